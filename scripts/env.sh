@@ -1,0 +1,7 @@
+# Sourced by the build scripts: where the tree is and how ccache shares work
+# between clones of it in other folders.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+jobs="$(nproc)"
