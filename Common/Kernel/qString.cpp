@@ -254,7 +254,7 @@ void qCTString<T>::_Assign(tStr const* a_psViews, unsigned int a_uCount, unsigne
     // The views lie a_uStride bytes apart (in an array of records that start
     // with a view): gather their addresses and concatenate as above.
     enum { eOnStack = 16 };
-    tStr const* apsOnStack[eOnStack];
+    tStr const* apsOnStack[eOnStack] = {};
     tStr const** ppsViews = apsOnStack;
     if (a_uCount > eOnStack)
         ppsViews = static_cast<tStr const**>(qCBasicAllocator::Allocate(a_uCount * sizeof(tStr const*), alignof(tStr const*)));
