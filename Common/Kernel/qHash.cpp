@@ -1,4 +1,4 @@
-// CRC-32 and CRC-64 (table driven, eight bytes per step), the chained
+// CRC-32 and CRC-64 (table driven, 16 and 8 bytes per step), the chained
 // checksum builder, MD5 (RFC 1321) and the XOR scrambler.
 #include "Common/Kernel/qHash.h"
 
@@ -8,11 +8,11 @@
 namespace
 {
 // Slicing tables: row 0 is the classic byte table; row k advances a byte that
-// sits k positions further from the end of an eight-byte step.
-template <typename T, T t_Poly>
+// sits k positions further from the end of a step of t_iRows bytes.
+template <typename T, T t_Poly, int t_iRows>
 struct qSCrcTables
 {
-    T m_a[8][256] = {};
+    T m_a[t_iRows][256] = {};
 
     constexpr qSCrcTables()
     {
@@ -24,13 +24,15 @@ struct qSCrcTables
             m_a[0][i] = c;
         }
         for (unsigned int i = 0; i < 256; ++i)
-            for (int k = 1; k < 8; ++k)
+            for (int k = 1; k < t_iRows; ++k)
                 m_a[k][i] = (m_a[k - 1][i] >> 8) ^ m_a[0][m_a[k - 1][i] & 0xFF];
     }
 };
 
-constexpr qSCrcTables<unsigned int, 0xEDB88320u> c_oCrc32Tables;
-constexpr qSCrcTables<unsigned long long, 0x95AC9329AC4BC9B5ull> c_oCrc64Tables;
+// Sixteen bytes per step for CRC-32 (the bulk checksum of files and
+// archives), eight for CRC-64 (short texts of the shared strings).
+constexpr qSCrcTables<unsigned int, 0xEDB88320u, 16> c_oCrc32Tables;
+constexpr qSCrcTables<unsigned long long, 0x95AC9329AC4BC9B5ull, 8> c_oCrc64Tables;
 
 constexpr bool c_bLittleEndian = std::endian::native == std::endian::little;
 
@@ -56,15 +58,17 @@ unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, un
     unsigned int r = ~a_uCrc;
     if constexpr (c_bLittleEndian)
     {
-        while (a_uSize >= 8)
+        while (a_uSize >= 16)
         {
-            const unsigned long long w = _qLoad64(a_pData) ^ r;
-            const unsigned int lo = (unsigned int)w;
-            const unsigned int hi = (unsigned int)(w >> 32);
-            r = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-                t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-            a_pData += 8;
-            a_uSize -= 8;
+            const unsigned long long w0 = _qLoad64(a_pData) ^ r;
+            const unsigned long long w1 = _qLoad64(a_pData + 8);
+            r = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^
+                t[12][(w0 >> 24) & 0xFF] ^ t[11][(w0 >> 32) & 0xFF] ^ t[10][(w0 >> 40) & 0xFF] ^
+                t[9][(w0 >> 48) & 0xFF] ^ t[8][w0 >> 56] ^ t[7][w1 & 0xFF] ^ t[6][(w1 >> 8) & 0xFF] ^
+                t[5][(w1 >> 16) & 0xFF] ^ t[4][(w1 >> 24) & 0xFF] ^ t[3][(w1 >> 32) & 0xFF] ^
+                t[2][(w1 >> 40) & 0xFF] ^ t[1][(w1 >> 48) & 0xFF] ^ t[0][w1 >> 56];
+            a_pData += 16;
+            a_uSize -= 16;
         }
     }
     while (a_uSize--)
