@@ -180,7 +180,18 @@ public:
 
 extern qCBasicMemoryManager g_oBasicMemMgr;
 
-class qILibrary;
+class qCRefCountObject;
+
+// Whoever owns counted objects (the resource libraries derive from this) hears
+// when an object's last reference goes; it decides what happens to the object.
+class qIRefCountOwner
+{
+public:
+    virtual void ObjectRefCountReachedZero(qCRefCountObject& a_rObject) = 0;   // first virtual operation
+
+protected:
+    ~qIRefCountOwner() = default;       // owners are never destroyed through this interface
+};
 
 // The counted part of a shared object; the counted pointer changes the count
 // and reads the owning library (null when no library owns the object).
@@ -191,7 +202,7 @@ public:
     ~qCRefCountObject() = default;
 
     int m_iRefCount = 0;
-    qILibrary* m_pLibrary = nullptr;
+    qIRefCountOwner* m_pLibrary = nullptr;
 };
 
 // Fills a_sSize bytes with zero; a size of 0 touches nothing (not even a null pointer).
