@@ -2,6 +2,9 @@
 // only counts its instances.
 #include "SceneLib/src/plcore/LwColor.h"
 
+#include "SceneLib/src/LwEngineModules.h"
+
+#include <climits>
 #include <cmath>
 
 static LwInt32 s_colorInstances = 0;
@@ -17,6 +20,8 @@ void* _lwColorClose(void* instance, LwInt32 /*offset*/, LwInt32 /*size*/)
     --s_colorInstances;
     return instance;
 }
+
+static LwEngineModuleProvider s_colorModule({lwID_COLORMODULE, 0, _lwColorOpen, _lwColorClose});
 
 LwInt32 _lwRealToInt32(float value)
 {

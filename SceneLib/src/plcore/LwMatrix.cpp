@@ -3,10 +3,12 @@
 // so the identity and orthonormal shortcuts stay exact.
 #include "SceneLib/src/plcore/LwMatrix.h"
 
-#include "SceneLib/src/plcore/LwSceneCore.h"
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwEngineModules.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 LwInt32 matrixModule = 0;
 static LwInt32 s_matrixInstances = 0;
@@ -15,7 +17,7 @@ static LwFreeList _lwMatrixFreeList;
 
 static LwMatrixGlobals* MatrixGlobals()
 {
-    return reinterpret_cast<LwMatrixGlobals*>(reinterpret_cast<LwUInt8*>(LwEngineInstance) + matrixModule);
+    return static_cast<LwMatrixGlobals*>(_lwEngineGlobals(matrixModule));
 }
 
 static bool IsIdentity(const LwMatrix* m)
@@ -78,6 +80,9 @@ void* _lwMatrixClose(void* instance, LwInt32 /*offset*/, LwInt32 /*size*/)
     --s_matrixInstances;
     return instance;
 }
+
+static LwEngineModuleProvider s_matrixModule(
+    {lwID_MATRIXMODULE, static_cast<LwInt32>(sizeof(LwMatrixGlobals)), _lwMatrixOpen, _lwMatrixClose});
 
 LwInt32 LwMatrixSetFreeListCreateParams(LwInt32 entriesPerBlock)
 {

@@ -3,7 +3,8 @@
 #include "SceneLib/src/plcore/LwVector.h"
 
 #include "SceneLib/src/plcore/LwMatrix.h"
-#include "SceneLib/src/plcore/LwSceneCore.h"
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwEngineModules.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,7 @@ static LwInt32 s_vectorInstances = 0;
 
 static LwVectorGlobals* VectorGlobals()
 {
-    return reinterpret_cast<LwVectorGlobals*>(reinterpret_cast<LwUInt8*>(LwEngineInstance) + vectorModule);
+    return static_cast<LwVectorGlobals*>(_lwEngineGlobals(vectorModule));
 }
 
 static LwUInt32 FloatBits(float value)
@@ -150,6 +151,9 @@ void* _lwVectorClose(void* instance, LwInt32 /*offset*/, LwInt32 /*size*/)
     --s_vectorInstances;
     return instance;
 }
+
+static LwEngineModuleProvider s_vectorModule(
+    {lwID_VECTORMODULE, static_cast<LwInt32>(sizeof(LwVectorGlobals)), _lwVectorOpen, _lwVectorClose});
 
 LwV3d* LwV3dAssign(LwV3d* out, const LwV3d* a)
 {

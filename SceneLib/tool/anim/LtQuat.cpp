@@ -3,7 +3,7 @@
 // tables, so results carry its small approximation error.
 #include "SceneLib/tool/anim/LtQuat.h"
 
-#include "SceneLib/src/plcore/LwSceneCore.h"
+#include "SceneLib/src/LwEngine.h"
 
 #include <cmath>
 
