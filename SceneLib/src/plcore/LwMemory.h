@@ -36,11 +36,14 @@ const LwChar *LwMemoryGetLastAllocFile();
 LwUInt32 LwMemoryGetLastAllocLine();
 void _lwMemorySetLastAlloc(const LwChar *pFile, LwUInt32 uLine);
 
-// Shorthands for the engine record's memory table.
-void *LwMalloc(size_t uSize, LwUInt32 uHint);
+// Shorthands for the engine record's memory table; they note the caller's
+// file and line as the last allocation first.
+void *LwMalloc(size_t uSize, LwUInt32 uHint, const LwChar *pFile = __builtin_FILE(), LwUInt32 uLine = __builtin_LINE());
 void LwFree(void *pMemory);
-void *LwRealloc(void *pMemory, size_t uSize, LwUInt32 uHint);
-void *LwCalloc(size_t uCount, size_t uSize, LwUInt32 uHint);
+void *LwRealloc(void *pMemory, size_t uSize, LwUInt32 uHint, const LwChar *pFile = __builtin_FILE(),
+                LwUInt32 uLine = __builtin_LINE());
+void *LwCalloc(size_t uCount, size_t uSize, LwUInt32 uHint, const LwChar *pFile = __builtin_FILE(),
+               LwUInt32 uLine = __builtin_LINE());
 
 // ---- Free lists ---------------------------------------------------------
 
