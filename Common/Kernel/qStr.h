@@ -88,7 +88,6 @@ public:
     constexpr unsigned int GetLength() const { return m_uStrWord & c_uLengthMask; }
     constexpr bool IsConst() const { return (m_uStrWord & c_uConstBit) != 0; }
     constexpr bool IsPure() const { return (m_uStrWord & c_uPureBit) != 0; }
-    bool IsEmpty() const { return GetLength() == 0; }
 
     T GetAt(unsigned int a_uIndex) const { return m_sz[a_uIndex]; }      // unchecked; the length gives the terminator
     T operator[](unsigned int a_uIndex) const { return m_sz[a_uIndex]; }

@@ -180,10 +180,15 @@ inline unsigned int qCTString<T>::_AddChar(T a_c)
 {
     unsigned int const uLength = this->GetLength();
     T* const pBuffer = Resize(uLength + 1);
+    // Resize has checked the new length against the mask (and may have
+    // cleared the constant flag), so adding one to the word cannot carry into
+    // the flags. The word is written before the characters: a char store may
+    // alias it, and the next call would wait on a reload.
+    unsigned int const uWord = this->m_uStrWord + 1;
+    this->m_uStrWord = uWord;
     pBuffer[uLength] = a_c;
     pBuffer[uLength + 1] = 0;
-    _SetLength(uLength + 1);
-    return this->m_uStrWord;
+    return uWord;
 }
 
 template <class T>
