@@ -87,7 +87,8 @@ function(q_add_library name)
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "Q_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+        PROPERTIES ENVIRONMENT
+          "Q_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
     endif()
   endif()
 endfunction()

@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build ccache g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libutfcpp-dev libogg-dev libvorbis-dev libtheora-dev
-  libgl-dev libegl-dev xvfb xauth x11-utils xdotool
+  libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
+  xvfb xauth x11-utils xdotool
   zlib1g-dev libglm-dev
 )
 

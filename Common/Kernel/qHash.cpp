@@ -1,0 +1,212 @@
+// CRC-32 and CRC-64 (table driven, 16 and 8 bytes per step), the chained
+// checksum builder, MD5 (RFC 1321) and the XOR scrambler.
+#include "Common/Kernel/qHash.h"
+
+#include <bit>
+#include <cstring>
+
+namespace
+{
+// Slicing tables: row 0 is the classic byte table; row k advances a byte that
+// sits k positions further from the end of a step of t_iRows bytes.
+template <typename T, T t_Poly, int t_iRows>
+struct qSCrcTables
+{
+    T m_a[t_iRows][256] = {};
+
+    constexpr qSCrcTables()
+    {
+        for (unsigned int i = 0; i < 256; ++i)
+        {
+            T c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ t_Poly : (c >> 1);
+            m_a[0][i] = c;
+        }
+        for (unsigned int i = 0; i < 256; ++i)
+            for (int k = 1; k < t_iRows; ++k)
+                m_a[k][i] = (m_a[k - 1][i] >> 8) ^ m_a[0][m_a[k - 1][i] & 0xFF];
+    }
+};
+
+// Sixteen bytes per step for CRC-32 (the bulk checksum of files and
+// archives), eight for CRC-64 (short texts of the shared strings).
+constexpr qSCrcTables<unsigned int, 0xEDB88320u, 16> c_oCrc32Tables;
+constexpr qSCrcTables<unsigned long long, 0x95AC9329AC4BC9B5ull, 8> c_oCrc64Tables;
+
+constexpr bool c_bLittleEndian = std::endian::native == std::endian::little;
+
+inline unsigned long long _qLoad64(const unsigned char* a_p)
+{
+    unsigned long long u;
+    std::memcpy(&u, a_p, 8);
+    return u;
+}
+} // namespace
+
+const unsigned int (&c_au32CrcTable)[256] = c_oCrc32Tables.m_a[0];
+const unsigned long long (&c_au64CrcTable)[256] = c_oCrc64Tables.m_a[0];
+
+unsigned int g_au32Crc32Table[256];
+bool qCChecksumBuildTable::ms_bInitDone = false;
+
+unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc)
+{
+    if (a_uSize == 0)
+        return a_uCrc;
+    const auto& t = c_oCrc32Tables.m_a;
+    unsigned int r = ~a_uCrc;
+    if constexpr (c_bLittleEndian)
+    {
+        while (a_uSize >= 16)
+        {
+            const unsigned long long w0 = _qLoad64(a_pData) ^ r;
+            const unsigned long long w1 = _qLoad64(a_pData + 8);
+            r = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^
+                t[12][(w0 >> 24) & 0xFF] ^ t[11][(w0 >> 32) & 0xFF] ^ t[10][(w0 >> 40) & 0xFF] ^
+                t[9][(w0 >> 48) & 0xFF] ^ t[8][w0 >> 56] ^ t[7][w1 & 0xFF] ^ t[6][(w1 >> 8) & 0xFF] ^
+                t[5][(w1 >> 16) & 0xFF] ^ t[4][(w1 >> 24) & 0xFF] ^ t[3][(w1 >> 32) & 0xFF] ^
+                t[2][(w1 >> 40) & 0xFF] ^ t[1][(w1 >> 48) & 0xFF] ^ t[0][w1 >> 56];
+            a_pData += 16;
+            a_uSize -= 16;
+        }
+    }
+    while (a_uSize--)
+        r = t[0][(r ^ *a_pData++) & 0xFF] ^ (r >> 8);
+    return ~r;
+}
+
+unsigned long long qCrc64(const unsigned char* a_pData, unsigned long long a_uSize, unsigned long long a_uCrc)
+{
+    const auto& t = c_oCrc64Tables.m_a;
+    unsigned long long r = a_uCrc;
+    if constexpr (c_bLittleEndian)
+    {
+        while (a_uSize >= 8)
+        {
+            const unsigned long long w = _qLoad64(a_pData) ^ r;
+            r = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
+                t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+            a_pData += 8;
+            a_uSize -= 8;
+        }
+    }
+    while (a_uSize--)
+        r = t[0][(r ^ *a_pData++) & 0xFF] ^ (r >> 8);
+    return r;
+}
+
+namespace
+{
+unsigned int _qReflect(unsigned int a_u, int a_iBits)
+{
+    unsigned int r = 0;
+    for (int i = 0; i < a_iBits; ++i)
+        if (a_u & (1u << i))
+            r |= 1u << (a_iBits - 1 - i);
+    return r;
+}
+
+void _qFillCrc32Table()
+{
+    for (unsigned int i = 0; i < 256; ++i)
+    {
+        unsigned int c = _qReflect(i, 8) << 24;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : (c << 1);
+        g_au32Crc32Table[i] = _qReflect(c, 32);
+    }
+}
+} // namespace
+
+void qCChecksumBuildTable::BuildIfNeeded()
+{
+    // A guarded static, so a builder cleared on another thread never sees the
+    // flag set over a half-filled table.
+    static const bool s_bBuilt = [] {
+        if (!ms_bInitDone)
+        {
+            _qFillCrc32Table();
+            ms_bInitDone = true;
+        }
+        return true;
+    }();
+    (void)s_bBuilt;
+}
+
+unsigned int _qAddCrc32(unsigned int a_uA, unsigned int a_uB)
+{
+    const unsigned char au8Bytes[8] = {
+        (unsigned char)a_uA,         (unsigned char)a_uB,         (unsigned char)(a_uA >> 8),
+        (unsigned char)(a_uB >> 8),  (unsigned char)(a_uA >> 16), (unsigned char)(a_uB >> 16),
+        (unsigned char)(a_uA >> 24), (unsigned char)(a_uB >> 24)};
+    // The constant table equals the built one, and does not depend on a
+    // Clear having run first.
+    return qCrc32(au8Bytes, 8, 0);
+}
+
+void qCChecksumBuilder::Clear()
+{
+    qCChecksumBuildTable::BuildIfNeeded();
+    m_uCrc = 0;
+}
+
+unsigned int qCChecksumBuilder::AddUInt(unsigned int a_uValue)
+{
+    m_uCrc = _qAddCrc32(m_uCrc, a_uValue);
+    return m_uCrc;
+}
+
+unsigned int qCChecksumBuilder::AddBuffer(const void* a_pData, unsigned int a_uSize)
+{
+    const unsigned int h = a_uSize ? qCrc32(static_cast<const unsigned char*>(a_pData), a_uSize, 0) : 0;
+    return AddUInt(h);
+}
+
+unsigned int qCChecksumBuilder::AddString(const qCTStr<char>& a_s)
+{
+    if (a_s.GetLength())
+        AddBuffer(a_s.m_sz, a_s.GetLength());
+    return m_uCrc;
+}
+
+unsigned int qCHashId::BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlags)
+{
+    const unsigned int uLength = a_sName.GetLength();
+    if (uLength == 0)
+        return 0;
+    qCChecksumBuilder oBuilder;
+    oBuilder.Clear();
+    if (!(a_uFlags & c_uLowerCase))
+    {
+        oBuilder.AddString(a_sName);
+        return oBuilder.m_uCrc;
+    }
+    // Lowered piece by piece through a small buffer, so a name of any length
+    // is lowered whole. Only A-Z change: ids must not depend on the locale.
+    unsigned char au8Lowered[256];
+    unsigned int uCrc = 0;
+    for (unsigned int uDone = 0; uDone < uLength;)
+    {
+        const unsigned int uCount = uLength - uDone < sizeof(au8Lowered) ? uLength - uDone : sizeof(au8Lowered);
+        for (unsigned int i = 0; i < uCount; ++i)
+        {
+            const unsigned char c = (unsigned char)a_sName.m_sz[uDone + i];
+            au8Lowered[i] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : c;
+        }
+        uCrc = qCrc32(au8Lowered, uCount, uCrc);
+        uDone += uCount;
+    }
+    return oBuilder.AddUInt(uCrc);
+}
+
+void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key)
+{
+    for (unsigned int i = 0; i < a_uSize; ++i)
+        a_pData[i] ^= (unsigned char)(a_u8Key + i);
+}
+
+void qDecryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key)
+{
+    qEncryptXor8(a_pData, a_uSize, a_u8Key);
+}

@@ -1,0 +1,491 @@
+// The shell on SDL2. Converts SDL's events into the neutral records of
+// PfEvent.h and keeps the key and button state the engine polls.
+#include "Platform/Shell/PfShell.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace Pf
+{
+    struct Window
+    {
+        SDL_Window*   pWindow = nullptr;
+        SDL_GLContext pContext = nullptr;
+        int           iDepthBits = 0;
+    };
+}
+
+namespace
+{
+    struct ShellState
+    {
+        bool                    bRunning = false;
+        bool                    bOffscreen = false;
+        bool                    bBoxesToStandardError = false;
+        std::vector<Pf::Window*> apWindows;
+        std::deque<Pf::Event>   aPushed;
+        uint8_t                 auKeyDown[128] = {};
+        uint32_t                uButtons = 0;
+        SDL_Cursor*             apCursors[7] = {};
+    };
+
+    ShellState& _pfState()
+    {
+        static ShellState s_State;
+        return s_State;
+    }
+
+    bool _pfEnvHasDisplay()
+    {
+        const char* szX = std::getenv("DISPLAY");
+        const char* szWayland = std::getenv("WAYLAND_DISPLAY");
+        return (szX && *szX) || (szWayland && *szWayland);
+    }
+
+    uint32_t _pfModifiers(uint16_t a_uSdlMod)
+    {
+        uint32_t uMods = 0;
+        if (a_uSdlMod & KMOD_SHIFT) uMods |= Pf::c_uModShift;
+        if (a_uSdlMod & KMOD_CTRL)  uMods |= Pf::c_uModControl;
+        if (a_uSdlMod & KMOD_ALT)   uMods |= Pf::c_uModOption;
+        if (a_uSdlMod & KMOD_GUI)   uMods |= Pf::c_uModCommand;
+        if (a_uSdlMod & KMOD_CAPS)  uMods |= Pf::c_uModCapsLock;
+        return uMods;
+    }
+
+    // SDL numbers its buttons left, middle, right, back, forward from 1.
+    uint8_t _pfButton(uint8_t a_uSdlButton)
+    {
+        switch (a_uSdlButton)
+        {
+            case SDL_BUTTON_LEFT:   return Pf::c_uButtonLeft;
+            case SDL_BUTTON_RIGHT:  return Pf::c_uButtonRight;
+            case SDL_BUTTON_MIDDLE: return Pf::c_uButtonMiddle;
+            case SDL_BUTTON_X1:     return Pf::c_uButtonBack;
+            default:                return Pf::c_uButtonForward;
+        }
+    }
+
+    bool _pfIsModifierScancode(int a_iScancode)
+    {
+        return (a_iScancode >= SDL_SCANCODE_LCTRL && a_iScancode <= SDL_SCANCODE_RGUI) ||
+               a_iScancode == SDL_SCANCODE_CAPSLOCK;
+    }
+
+    void _pfEncodeUtf8(uint32_t a_uCode, char (&a_szOut)[8])
+    {
+        std::memset(a_szOut, 0, sizeof(a_szOut));
+        if (a_uCode < 0x80)
+            a_szOut[0] = char(a_uCode);
+        else if (a_uCode < 0x800)
+        {
+            a_szOut[0] = char(0xC0 | (a_uCode >> 6));
+            a_szOut[1] = char(0x80 | (a_uCode & 0x3F));
+        }
+        else if (a_uCode < 0x10000)
+        {
+            a_szOut[0] = char(0xE0 | (a_uCode >> 12));
+            a_szOut[1] = char(0x80 | ((a_uCode >> 6) & 0x3F));
+            a_szOut[2] = char(0x80 | (a_uCode & 0x3F));
+        }
+        else if (a_uCode < 0x110000)
+        {
+            a_szOut[0] = char(0xF0 | (a_uCode >> 18));
+            a_szOut[1] = char(0x80 | ((a_uCode >> 12) & 0x3F));
+            a_szOut[2] = char(0x80 | ((a_uCode >> 6) & 0x3F));
+            a_szOut[3] = char(0x80 | (a_uCode & 0x3F));
+        }
+    }
+
+    // Fills a_Event from an SDL event; false for events the engine does not see.
+    bool _pfConvert(const SDL_Event& a_Sdl, Pf::Event& a_Event)
+    {
+        a_Event = Pf::Event();
+        switch (a_Sdl.type)
+        {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+            {
+                const SDL_KeyboardEvent& Key = a_Sdl.key;
+                const bool bDown = a_Sdl.type == SDL_KEYDOWN;
+                if (_pfIsModifierScancode(Key.keysym.scancode))
+                    a_Event.kind = Pf::EEventKind::FlagsChanged;
+                else
+                    a_Event.kind = bDown ? Pf::EEventKind::KeyDown : Pf::EEventKind::KeyUp;
+                a_Event.uWindowId = Key.windowID;
+                a_Event.uKeyCode = Pf::KeyCodeFromScancode(Key.keysym.scancode);
+                a_Event.bRepeat = Key.repeat != 0;
+                a_Event.uModifiers = _pfModifiers(Key.keysym.mod);
+                const SDL_Keycode Sym = Key.keysym.sym;
+                if (!(Sym & SDLK_SCANCODE_MASK) && Sym > 0 && Sym < 0x110000)
+                    _pfEncodeUtf8(uint32_t(Sym), a_Event.szChars);
+                return true;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                a_Event.kind = a_Sdl.type == SDL_MOUSEBUTTONDOWN ? Pf::EEventKind::MouseDown : Pf::EEventKind::MouseUp;
+                a_Event.uWindowId = a_Sdl.button.windowID;
+                a_Event.uButton = _pfButton(a_Sdl.button.button);
+                a_Event.fX = float(a_Sdl.button.x);
+                a_Event.fY = float(a_Sdl.button.y);
+                a_Event.uModifiers = _pfModifiers(uint16_t(SDL_GetModState()));
+                return true;
+            case SDL_MOUSEMOTION:
+                a_Event.kind = Pf::EEventKind::MouseMove;
+                a_Event.uWindowId = a_Sdl.motion.windowID;
+                a_Event.fX = float(a_Sdl.motion.x);
+                a_Event.fY = float(a_Sdl.motion.y);
+                return true;
+            case SDL_MOUSEWHEEL:
+            {
+                a_Event.kind = Pf::EEventKind::Wheel;
+                a_Event.uWindowId = a_Sdl.wheel.windowID;
+                float fY = a_Sdl.wheel.preciseY;
+                if (a_Sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                    fY = -fY;
+                a_Event.fWheelY = fY;
+                return true;
+            }
+            case SDL_WINDOWEVENT:
+            {
+                a_Event.uWindowId = a_Sdl.window.windowID;
+                switch (a_Sdl.window.event)
+                {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    {
+                        a_Event.kind = Pf::EEventKind::WindowResized;
+                        Pf::Window* pWindow = Pf::FindWindow(a_Sdl.window.windowID);
+                        if (pWindow)
+                            Pf::GetDrawableSize(pWindow, a_Event.iWidth, a_Event.iHeight);
+                        else
+                        {
+                            a_Event.iWidth = a_Sdl.window.data1;
+                            a_Event.iHeight = a_Sdl.window.data2;
+                        }
+                        return true;
+                    }
+                    case SDL_WINDOWEVENT_MINIMIZED:    a_Event.kind = Pf::EEventKind::WindowMinimized; return true;
+                    case SDL_WINDOWEVENT_RESTORED:     a_Event.kind = Pf::EEventKind::WindowRestored; return true;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: a_Event.kind = Pf::EEventKind::FocusGained; return true;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:   a_Event.kind = Pf::EEventKind::FocusLost; return true;
+                    case SDL_WINDOWEVENT_CLOSE:        a_Event.kind = Pf::EEventKind::WindowClose; return true;
+                    default: return false;
+                }
+            }
+            case SDL_QUIT:
+                a_Event.kind = Pf::EEventKind::Quit;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Keeps the polled key and button state in step with what was pumped.
+    void _pfTrack(const Pf::Event& a_Event)
+    {
+        ShellState& State = _pfState();
+        switch (a_Event.kind)
+        {
+            case Pf::EEventKind::KeyDown:
+            case Pf::EEventKind::KeyUp:
+                if (a_Event.uKeyCode < 128)
+                    State.auKeyDown[a_Event.uKeyCode] = a_Event.kind == Pf::EEventKind::KeyDown;
+                break;
+            case Pf::EEventKind::FlagsChanged:
+                // A modifier key toggles: the record says which key, not which way.
+                if (a_Event.uKeyCode < 128)
+                    State.auKeyDown[a_Event.uKeyCode] = !State.auKeyDown[a_Event.uKeyCode];
+                break;
+            case Pf::EEventKind::MouseDown:
+                State.uButtons |= 1u << a_Event.uButton;
+                break;
+            case Pf::EEventKind::MouseUp:
+                State.uButtons &= ~(1u << a_Event.uButton);
+                break;
+            case Pf::EEventKind::FocusLost:
+                // Releases happen elsewhere while we have no focus.
+                std::memset(State.auKeyDown, 0, sizeof(State.auKeyDown));
+                State.uButtons = 0;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+namespace Pf
+{
+    bool ShellInit()
+    {
+        ShellState& State = _pfState();
+        if (State.bRunning)
+            return true;
+        State.bOffscreen = false;
+        if (!_pfEnvHasDisplay() && !std::getenv("SDL_VIDEODRIVER"))
+        {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            State.bOffscreen = true;
+        }
+        // PollEvent answers "is anything pending", not "until the end of this pass".
+        SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        {
+            std::fprintf(stderr, "shell: cannot start the window system: %s\n", SDL_GetError());
+            return false;
+        }
+        const char* szDriver = SDL_GetCurrentVideoDriver();
+        if (szDriver && (std::strcmp(szDriver, "offscreen") == 0 || std::strcmp(szDriver, "dummy") == 0))
+            State.bOffscreen = true;
+        State.bRunning = true;
+        return true;
+    }
+
+    void ShellQuit()
+    {
+        ShellState& State = _pfState();
+        while (!State.apWindows.empty())
+            DestroyWindow(State.apWindows.back());
+        for (SDL_Cursor*& pCursor : State.apCursors)
+        {
+            if (pCursor)
+                SDL_FreeCursor(pCursor);
+            pCursor = nullptr;
+        }
+        State.aPushed.clear();
+        std::memset(State.auKeyDown, 0, sizeof(State.auKeyDown));
+        State.uButtons = 0;
+        if (State.bRunning)
+            SDL_Quit();
+        State.bRunning = false;
+    }
+
+    bool IsShellRunning() { return _pfState().bRunning; }
+
+    bool HasDisplay()
+    {
+        const ShellState& State = _pfState();
+        return State.bRunning ? !State.bOffscreen : _pfEnvHasDisplay();
+    }
+
+    Window* CreateGlWindow(const WindowDesc& a_Desc)
+    {
+        ShellState& State = _pfState();
+        if (!State.bRunning)
+            return nullptr;
+        Uint32 uFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (a_Desc.bResizable)
+            uFlags |= SDL_WINDOW_RESIZABLE;
+        if (a_Desc.bFullscreen)
+            uFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+        // The deepest depth buffer the driver gives.
+        static const int c_aiDepths[] = { 32, 24, 16 };
+        for (int iDepth : c_aiDepths)
+        {
+            SDL_GL_ResetAttributes();
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+            SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, iDepth);
+            SDL_Window* pSdlWindow = SDL_CreateWindow(a_Desc.szTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                                      a_Desc.iWidth, a_Desc.iHeight, uFlags);
+            if (!pSdlWindow)
+                continue;
+            SDL_GLContext pContext = SDL_GL_CreateContext(pSdlWindow);
+            if (!pContext)
+            {
+                SDL_DestroyWindow(pSdlWindow);
+                continue;
+            }
+            Window* pWindow = new Window;
+            pWindow->pWindow = pSdlWindow;
+            pWindow->pContext = pContext;
+            int iGot = 0;
+            pWindow->iDepthBits = SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &iGot) == 0 ? iGot : iDepth;
+            State.apWindows.push_back(pWindow);
+            return pWindow;
+        }
+        std::fprintf(stderr, "shell: cannot create an OpenGL window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+
+    void DestroyWindow(Window* a_pWindow)
+    {
+        if (!a_pWindow)
+            return;
+        ShellState& State = _pfState();
+        for (size_t i = 0; i < State.apWindows.size(); ++i)
+            if (State.apWindows[i] == a_pWindow)
+            {
+                State.apWindows.erase(State.apWindows.begin() + long(i));
+                break;
+            }
+        if (a_pWindow->pContext)
+            SDL_GL_DeleteContext(a_pWindow->pContext);
+        if (a_pWindow->pWindow)
+            SDL_DestroyWindow(a_pWindow->pWindow);
+        delete a_pWindow;
+    }
+
+    uint32_t GetWindowId(const Window* a_pWindow)
+    {
+        return a_pWindow ? SDL_GetWindowID(a_pWindow->pWindow) : 0;
+    }
+
+    Window* FindWindow(uint32_t a_uWindowId)
+    {
+        for (Window* pWindow : _pfState().apWindows)
+            if (SDL_GetWindowID(pWindow->pWindow) == a_uWindowId)
+                return pWindow;
+        return nullptr;
+    }
+
+    void ShowWindow(Window* a_pWindow)
+    {
+        if (!a_pWindow)
+            return;
+        SDL_ShowWindow(a_pWindow->pWindow);
+        SDL_RaiseWindow(a_pWindow->pWindow);
+    }
+
+    void ShowAllWindows()
+    {
+        ShellState& State = _pfState();
+        for (Window* pWindow : State.apWindows)
+            ShowWindow(pWindow);
+        // With no window manager (a virtual X server) nobody else gives focus.
+        if (!State.apWindows.empty() && !State.bOffscreen)
+            SDL_SetWindowInputFocus(State.apWindows.front()->pWindow);
+    }
+
+    void GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight)
+    {
+        a_iWidth = a_iHeight = 0;
+        if (a_pWindow)
+            SDL_GL_GetDrawableSize(a_pWindow->pWindow, &a_iWidth, &a_iHeight);
+    }
+
+    void GetWindowSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight)
+    {
+        a_iWidth = a_iHeight = 0;
+        if (a_pWindow)
+            SDL_GetWindowSize(a_pWindow->pWindow, &a_iWidth, &a_iHeight);
+    }
+
+    bool MakeCurrent(Window* a_pWindow)
+    {
+        return a_pWindow && SDL_GL_MakeCurrent(a_pWindow->pWindow, a_pWindow->pContext) == 0;
+    }
+
+    void SwapBuffers(Window* a_pWindow)
+    {
+        if (a_pWindow)
+            SDL_GL_SwapWindow(a_pWindow->pWindow);
+    }
+
+    bool SetSwapInterval(int a_iInterval) { return SDL_GL_SetSwapInterval(a_iInterval) == 0; }
+
+    void MinimizeWindow(Window* a_pWindow)
+    {
+        if (a_pWindow)
+            SDL_MinimizeWindow(a_pWindow->pWindow);
+    }
+
+    bool IsFullscreen(const Window* a_pWindow)
+    {
+        return a_pWindow && (SDL_GetWindowFlags(a_pWindow->pWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+
+    bool SetFullscreen(Window* a_pWindow, bool a_bFullscreen)
+    {
+        return a_pWindow &&
+               SDL_SetWindowFullscreen(a_pWindow->pWindow, a_bFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    }
+
+    int GetContextDepthBits(const Window* a_pWindow) { return a_pWindow ? a_pWindow->iDepthBits : 0; }
+
+    bool PollEvent(Event& a_Event)
+    {
+        ShellState& State = _pfState();
+        if (State.bRunning)
+        {
+            SDL_Event Sdl;
+            while (SDL_PollEvent(&Sdl))
+                if (_pfConvert(Sdl, a_Event))
+                {
+                    _pfTrack(a_Event);
+                    return true;
+                }
+        }
+        if (State.aPushed.empty())
+            return false;
+        a_Event = State.aPushed.front();
+        State.aPushed.pop_front();
+        _pfTrack(a_Event);
+        return true;
+    }
+
+    void PushEvent(const Event& a_Event) { _pfState().aPushed.push_back(a_Event); }
+
+    bool IsKeyDown(uint16_t a_uKeyCode)
+    {
+        return a_uKeyCode < 128 && _pfState().auKeyDown[a_uKeyCode] != 0;
+    }
+
+    uint32_t PressedMouseButtons() { return _pfState().uButtons; }
+
+    void SetMessageBoxesToStandardError(bool a_bToStandardError)
+    {
+        _pfState().bBoxesToStandardError = a_bToStandardError;
+    }
+
+    void ShowMessageBox(const char* a_szTitle, const char* a_szMessage)
+    {
+        const char* szTitle = a_szTitle ? a_szTitle : "";
+        const char* szMessage = a_szMessage ? a_szMessage : "";
+        if (!_pfState().bBoxesToStandardError && HasDisplay() &&
+            SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, szTitle, szMessage, nullptr) == 0)
+            return;
+        std::fprintf(stderr, "%s: %s\n", szTitle, szMessage);
+    }
+
+    void SetSystemCursor(ESystemCursor a_eCursor)
+    {
+        ShellState& State = _pfState();
+        if (!State.bRunning)
+            return;
+        static const SDL_SystemCursor c_aeCursors[] = {
+            SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_CROSSHAIR,
+            SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
+        };
+        const unsigned uIndex = unsigned(a_eCursor);
+        if (uIndex >= sizeof(c_aeCursors) / sizeof(c_aeCursors[0]))
+            return;
+        if (!State.apCursors[uIndex])
+            State.apCursors[uIndex] = SDL_CreateSystemCursor(c_aeCursors[uIndex]);
+        if (State.apCursors[uIndex])
+            SDL_SetCursor(State.apCursors[uIndex]);
+    }
+
+    void ShowCursor(bool a_bShow)
+    {
+        if (_pfState().bRunning)
+            SDL_ShowCursor(a_bShow ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void SetDisplaySleepAllowed(bool a_bAllowed)
+    {
+        if (a_bAllowed)
+            SDL_EnableScreenSaver();
+        else
+            SDL_DisableScreenSaver();
+    }
+
+    bool OpenUrl(const char* a_szUrl) { return a_szUrl && SDL_OpenURL(a_szUrl) == 0; }
+}

@@ -1,0 +1,61 @@
+// The window system as the engine's shell needs it: start and stop, windows with
+// an OpenGL context, the event pump with its key and button state, message
+// boxes, cursors, display sleep and web pages. Runs on the main thread only.
+// Without a display (no X or Wayland server) windows live off screen, so the
+// program and its tests run headless.
+#pragma once
+
+#include "Platform/Shell/PfEvent.h"
+
+namespace Pf
+{
+    struct Window;  // opaque: a window with its OpenGL context
+
+    // Start and stop ---------------------------------------------------------
+    bool ShellInit();                       // video and events; false when no video driver works
+    void ShellQuit();                       // destroys what is left; safe without ShellInit
+    bool IsShellRunning();
+    bool HasDisplay();                      // a real screen (not the off-screen driver)
+
+    // Windows ----------------------------------------------------------------
+    struct WindowDesc
+    {
+        const char* szTitle = "";
+        int         iWidth = 1280, iHeight = 720;
+        bool        bResizable = true;
+        bool        bFullscreen = false;
+    };
+    Window*  CreateGlWindow(const WindowDesc& a_Desc);  // hidden; null on failure
+    void     DestroyWindow(Window* a_pWindow);
+    uint32_t GetWindowId(const Window* a_pWindow);
+    Window*  FindWindow(uint32_t a_uWindowId);
+    void     ShowAllWindows();                 // shows and raises every window, focus to the first
+    void     ShowWindow(Window* a_pWindow);
+    void     GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
+    void     GetWindowSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
+    bool     MakeCurrent(Window* a_pWindow);
+    void     SwapBuffers(Window* a_pWindow);
+    bool     SetSwapInterval(int a_iInterval);
+    void     MinimizeWindow(Window* a_pWindow);
+    bool     IsFullscreen(const Window* a_pWindow);
+    bool     SetFullscreen(Window* a_pWindow, bool a_bFullscreen);
+    int      GetContextDepthBits(const Window* a_pWindow);
+
+    // Events -----------------------------------------------------------------
+    bool     PollEvent(Event& a_Event);        // next pending event, never waits
+    void     PushEvent(const Event& a_Event);  // queued behind pending ones, same pump
+    bool     IsKeyDown(uint16_t a_uKeyCode);   // from the events pumped so far
+    uint32_t PressedMouseButtons();            // bit n: EMouseButton n held
+    uint16_t KeyCodeFromScancode(int a_iScancode);  // c_uNoKeyCode when the key has none
+
+    // Services ---------------------------------------------------------------
+    // Shows a box with one button and waits, on a screen; elsewhere, or when
+    // boxes are routed to standard error, prints "title: message" there.
+    void     ShowMessageBox(const char* a_szTitle, const char* a_szMessage);
+    void     SetMessageBoxesToStandardError(bool a_bToStandardError);
+    enum class ESystemCursor { Arrow, IBeam, Wait, Crosshair, Hand, SizeAll, No };
+    void     SetSystemCursor(ESystemCursor a_eCursor);
+    void     ShowCursor(bool a_bShow);
+    void     SetDisplaySleepAllowed(bool a_bAllowed);
+    bool     OpenUrl(const char* a_szUrl);
+}
