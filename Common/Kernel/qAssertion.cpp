@@ -28,7 +28,7 @@ std::atomic<bool> s_bFailureRunning{false};
 }
 } // namespace
 
-char const* const qAssertion::c_asAssertionTypeLabel[2] = {"Assertion", "Warning"};
+qCTStr<char> const qAssertion::c_asAssertionTypeLabel[2] = {"Assertion"_qs, "Warning"_qs};
 
 qCAssertNode* qCAssertNode::AddNext(char const* a_szName, char const* a_szValue)
 {
@@ -90,7 +90,7 @@ bool qAssertion::IsFailureRunning()
     return s_bFailureRunning.load();
 }
 
-char const* qAssertion::GetTypeLabel(unsigned int a_uType)
+qCTStr<char> const& qAssertion::GetTypeLabel(unsigned int a_uType)
 {
     if (a_uType > eWarning)
         _Fatal("qAssertion::GetTypeLabel", "a_uType", __LINE__);

@@ -65,8 +65,9 @@ protected:
 
 TEST_F(qAssertionTest, TypeLabels)
 {
-    EXPECT_STREQ(qAssertion::GetTypeLabel(qAssertion::eAssertion), "Assertion");
-    EXPECT_STREQ(qAssertion::GetTypeLabel(qAssertion::eWarning), "Warning");
+    EXPECT_TRUE(qAssertion::GetTypeLabel(qAssertion::eAssertion).Equals("Assertion"));
+    EXPECT_TRUE(qAssertion::GetTypeLabel(qAssertion::eWarning).Equals("Warning"));
+    EXPECT_TRUE(qAssertion::GetTypeLabel(qAssertion::eWarning).IsConst());
 }
 
 TEST_F(qAssertionTest, DefaultFailureShowsOneMessageForAnAssertionOnly)
