@@ -55,7 +55,12 @@ TEST(qThread, StackSizesAreRaisedToTheMinimum)
         EXPECT_EQ(uId, static_cast<uint64_t>(h));
         EXPECT_EQ(oSettings.m_pfEntry, &ProbeStack);
         qThread::Join(h);
+#ifdef __SANITIZE_THREAD__
+        // The thread sanitizer enlarges every stack it is asked for.
+        EXPECT_GE(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
+#else
         EXPECT_EQ(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
+#endif
         EXPECT_FALSE(oProbe.m_bMain);
         EXPECT_EQ(oProbe.m_uId, uId);
     }
