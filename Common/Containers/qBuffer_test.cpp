@@ -2,6 +2,8 @@
 // over many sorted runs), linear searches, swap and range assignment.
 #include "Common/Containers/qBuffer.h"
 
+#include "Common/Kernel/qString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +120,23 @@ TEST(qCTBuffer, FindAndContains)
     EXPECT_TRUE(at.ContainsT<long>(9L));
     EXPECT_FALSE(at.ContainsT<long>(5L));
     EXPECT_FALSE(qCTBuffer<int>().ContainsT<long>(0L));
+}
+
+TEST(qCTBuffer, ContainsComparesTheTextsOfStrings)
+{
+    std::vector<qCTString<char>> as;
+    as.emplace_back("alpha");
+    as.emplace_back("");
+    as.emplace_back("beta");
+    qCTBuffer<qCTString<char>> const at = _View(as);
+    struct qSCase
+    {
+        char const* m_szText;
+        bool m_bFound;
+    };
+    for (qSCase const& c : {qSCase{"beta", true}, qSCase{"bet", false}, qSCase{"betas", false},
+                            qSCase{"Alpha", false}, qSCase{"", true}})
+        EXPECT_EQ(at.ContainsT<char const*>(c.m_szText), c.m_bFound) << c.m_szText;
 }
 
 TEST(qCTBuffer, SwapInstancesExchangesTwoElements)

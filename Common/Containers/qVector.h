@@ -140,6 +140,40 @@ public:
         return m_ptData[uIndex];
     }
 
+    // Element operations (qVectorOperations.h). Insertions and removals keep the
+    // order of the other elements and move the tail with one byte move; the
+    // Insert forms answer the first new element, valid until the next change of
+    // length or capacity. Values, sources and arguments must not lie inside
+    // this vector: the block may move before they are read.
+    T* Insert(unsigned int a_uIndex);                                           // value-initialised
+    T* InsertN(unsigned int a_uIndex, unsigned int a_uCount);                   // value-initialised
+    T* InsertCopyN(unsigned int a_uIndex, T const& a_rtValue, unsigned int a_uCount);
+    T* InsertCopyRange(unsigned int a_uIndex, T const* a_ptSource, unsigned int a_uCount);
+    // Every new element is built from the same arguments.
+    template <class... Arguments>
+    T* InsertParamN(unsigned int a_uIndex, unsigned int a_uCount, Arguments const&... a_Arguments);
+    // Element index + i is built from a_pSource[i], a value of another type.
+    template <class Source>
+    T* InsertParamRange(unsigned int a_uIndex, Source const* a_pSource, unsigned int a_uCount);
+
+    void Remove(unsigned int a_uIndex);          // destroys, closes the gap, shrinks
+    void RemoveInstance(T const& a_rtElement);   // one of this vector's own elements; no comparison
+    // The first element equal to the value, from index 0; false (and the index
+    // untouched) when there is none.
+    bool FindAndRemove(T const& a_rtValue);
+    bool FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex);
+    // For each value in order, the last equal element; answers how many went.
+    unsigned int FindAndRemove(qCTBuffer<T const> const& a_atValues);
+    // Keeps the first of every group that Equal(a, b) calls equal, in order.
+    template <auto Equal>
+    void RemoveDuplicatesT();
+
+    // The first element equal to the value or argument, else a new last one
+    // built from it.
+    T& AddCopyIfNotFound(T const& a_rtValue);
+    template <class Argument>
+    T& AddParamIfNotFound(Argument const& a_Argument);
+
     // Internal: these change the length and the block but never construct or
     // destroy elements; callers construct after _Grow and destroy before _Shrink.
 
@@ -215,6 +249,8 @@ private:
         _Realloc(m_uLength, static_cast<unsigned int>(uCapacity));
     }
 
+    T* _OpenGap(unsigned int a_uIndex, unsigned int a_uCount);
+
     static void _CopyConstruct(T* a_ptTarget, T const* a_ptSource, unsigned int a_uCount)
     {
         if constexpr (std::is_trivially_copy_constructible_v<T>)
@@ -229,3 +265,5 @@ private:
         }
     }
 };
+
+#include "Common/Containers/qVectorOperations.h"

@@ -3,6 +3,8 @@
 // in which order), value-initialisation per kind, and the allocator calls.
 #include "Common/Containers/qVector.h"
 
+#include "Common/Kernel/qString.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -378,6 +380,28 @@ TEST_F(qCTVectorTest, NewElementsAreValueInitialisedPerKind)
     qCTVector<qCTracked> aoTracked;
     aoTracked.SetLength(2, false);
     EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"new", "new"}));
+}
+
+// Owning strings move as bytes through every reallocation; a wrong move
+// would show as a double release or a leak under the sanitizer.
+TEST_F(qCTVectorTest, StringElementsStartEmptyAndCopyDeeply)
+{
+    qCTVector<qCTString<char>> as;
+    as.SetLength(2, true);
+    EXPECT_EQ(as[0].m_uStrWord, 0x40000000u);
+    EXPECT_EQ(as[1].m_uCapacity, 0u);
+    for (int i = 0; i < 40; ++i)
+        as.AddParam(std::to_string(i).c_str());
+    as.SetLength(10, false);
+    EXPECT_TRUE(as[9].Equals("7"));
+
+    qCTVector<qCTString<char>> asCopy(as);
+    EXPECT_NE(asCopy[9].m_sz, as[9].m_sz);
+    as[9] = "changed";
+    EXPECT_TRUE(asCopy[9].Equals("7"));
+    asCopy.CopyFrom(as.GetData() + 8, 2);
+    EXPECT_TRUE(asCopy[1].Equals("changed"));
+    EXPECT_EQ(asCopy.GetLength(), 2u);
 }
 
 TEST_F(qCTVectorTest, EveryAllocatorCallCarriesTheBlockSizeAndAlignment)

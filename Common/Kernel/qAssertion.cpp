@@ -3,6 +3,8 @@
 // failure raised on another thread meanwhile is caught as a nested failure.
 #include "Common/Kernel/qAssertion.h"
 
+#include "Common/Kernel/qGlobalFunction.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,14 @@ std::atomic<bool> s_bFailureRunning{false};
 }
 } // namespace
 
-char const* const qAssertion::c_asAssertionTypeLabel[2] = {"Assertion", "Warning"};
+// The failure channel needs no set-up; its init/term function holds its
+// place in the start-up order all the same.
+static void _qInitTermAssertion(bool)
+{
+}
+static qCGlobalFunction _qInitTermAssertion_GlobFunc(&_qInitTermAssertion, 9999);
+
+qCTStr<char> const qAssertion::c_asAssertionTypeLabel[2] = {"Assertion"_qs, "Warning"_qs};
 
 qCAssertNode* qCAssertNode::AddNext(char const* a_szName, char const* a_szValue)
 {
@@ -90,7 +99,7 @@ bool qAssertion::IsFailureRunning()
     return s_bFailureRunning.load();
 }
 
-char const* qAssertion::GetTypeLabel(unsigned int a_uType)
+qCTStr<char> const& qAssertion::GetTypeLabel(unsigned int a_uType)
 {
     if (a_uType > eWarning)
         _Fatal("qAssertion::GetTypeLabel", "a_uType", __LINE__);

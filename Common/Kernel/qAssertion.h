@@ -4,7 +4,7 @@
 // failure through them. Fatal errors of the kernel itself use _Fatal.
 #pragma once
 
-template <class T> class qCTStr;
+#include "Common/Kernel/qStr.h"
 
 namespace qAssertion
 {
@@ -64,14 +64,14 @@ using tFailurePf = bool (*)(qCAssertParam const&);
 // box here, tests a recorder. The default writes to standard error.
 using tMessageBoxPf = void (*)(char const* a_szMessage, char const* a_szTitle);
 
-extern char const* const c_asAssertionTypeLabel[2];
+extern qCTStr<char> const c_asAssertionTypeLabel[2];  // "Assertion", "Warning"
 
 bool Failure(qCAssertParam const& a_roParam);          // true = carry on, false = stop the program
 bool DefaultFailure(qCAssertParam const& a_roParam);
 void SetFailureFunction(tFailurePf a_pfFailure);        // null is refused and keeps the current one
 tFailurePf GetFailureFunction();
 bool IsFailureRunning();
-char const* GetTypeLabel(unsigned int a_uType);         // type above 1 is a fatal error
+qCTStr<char> const& GetTypeLabel(unsigned int a_uType);  // a type above 1 is a fatal error
 void AddSkipRule(qCTStr<char> const& a_rsRule, unsigned int a_uFlags);   // ignored
 void AddCrashEmailAddress(qCTStr<char> const& a_rsAddress);              // ignored
 

@@ -163,6 +163,43 @@ unsigned int qCChecksumBuilder::AddBuffer(const void* a_pData, unsigned int a_uS
     return AddUInt(h);
 }
 
+unsigned int qCChecksumBuilder::AddString(const qCTStr<char>& a_s)
+{
+    if (a_s.GetLength())
+        AddBuffer(a_s.m_sz, a_s.GetLength());
+    return m_uCrc;
+}
+
+unsigned int qCHashId::BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlags)
+{
+    const unsigned int uLength = a_sName.GetLength();
+    if (uLength == 0)
+        return 0;
+    qCChecksumBuilder oBuilder;
+    oBuilder.Clear();
+    if (!(a_uFlags & c_uLowerCase))
+    {
+        oBuilder.AddString(a_sName);
+        return oBuilder.m_uCrc;
+    }
+    // Lowered piece by piece through a small buffer, so a name of any length
+    // is lowered whole. Only A-Z change: ids must not depend on the locale.
+    unsigned char au8Lowered[256];
+    unsigned int uCrc = 0;
+    for (unsigned int uDone = 0; uDone < uLength;)
+    {
+        const unsigned int uCount = uLength - uDone < sizeof(au8Lowered) ? uLength - uDone : sizeof(au8Lowered);
+        for (unsigned int i = 0; i < uCount; ++i)
+        {
+            const unsigned char c = (unsigned char)a_sName.m_sz[uDone + i];
+            au8Lowered[i] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : c;
+        }
+        uCrc = qCrc32(au8Lowered, uCount, uCrc);
+        uDone += uCount;
+    }
+    return oBuilder.AddUInt(uCrc);
+}
+
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key)
 {
     for (unsigned int i = 0; i < a_uSize; ++i)

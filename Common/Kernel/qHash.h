@@ -1,11 +1,10 @@
 // Integrity and identity functions of the kernel: CRC-32 and CRC-64 over
-// bytes, the checksum builder that chains CRC-32 values, the MD5 digest as
-// hexadecimal text and the byte-wise XOR scrambler. Pure functions over the
-// caller's bytes: nothing here allocates except the MD5 text output.
+// bytes, the checksum builder that chains CRC-32 values, the named 32-bit
+// identifier qCHashId, the MD5 digest as hexadecimal text and the byte-wise
+// XOR scrambler. Nothing here allocates except the texts it is given to fill.
 #pragma once
 
-template <typename T> class qCTStr;
-template <typename T> class qCTString;
+#include "Common/Kernel/qString.h"
 
 // Table of the reflected CRC-32 polynomial 0xEDB88320: entry i is the CRC of byte i.
 extern const unsigned int (&c_au32CrcTable)[256];
@@ -47,6 +46,47 @@ public:
 
 // MD5 digest of the text's bytes as 32 lower-case hexadecimal digits, replacing out.
 void qComputeMd5Hexa(const qCTStr<char>& a_sText, qCTString<char>& a_sOut);
+
+// A name and the 32-bit id computed from it: the id is the CRC-32 of the
+// eight bytes 0, h0, 0, h1, 0, h2, 0, h3, h being the CRC-32 of the name's
+// bytes (lowered first when asked); an empty name has id 0.
+class qCHashId
+{
+public:
+    static constexpr unsigned int c_uLowerCase = 1;         // flag bit 0: ids ignore A-Z case
+
+    unsigned int m_uId = 0;
+    qCTString<char> m_sName;
+
+    qCHashId() = default;
+    qCHashId(const qCTStr<char>& a_sName, unsigned int a_uFlags) { SetName(a_sName, a_uFlags); }
+    // For literals only: the text is shared, not copied, and the id is case-sensitive.
+    template <unsigned int N>
+    qCHashId(const char (&a_szLiteral)[N])
+    {
+        SetName(qCTStr<char>(a_szLiteral, (unsigned int)__builtin_strlen(a_szLiteral), true, true));
+    }
+
+    static unsigned int BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlags);
+
+    void SetName(const qCTStr<char>& a_sName, unsigned int a_uFlags)
+    {
+        m_sName = a_sName;
+        m_uId = BuildId(m_sName, a_uFlags);
+    }
+    void SetName(const qCTStr<char>& a_sName)
+    {
+        m_uId = BuildId(a_sName, 0);
+        m_sName = a_sName;
+    }
+    void Clear()
+    {
+        m_uId = 0;
+        m_sName.Clear();
+    }
+    const qCTString<char>& GetNameString() const { return m_sName; }
+    void SetNameString(const qCTString<char>& a_sName) { SetName(a_sName); }
+};
 
 // Byte i becomes itself xor (key + i) mod 256; applying it twice restores the data.
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key);

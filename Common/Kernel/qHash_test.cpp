@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -132,4 +133,112 @@ TEST(qXor8, ScramblesWithARunningKeyAndRestores)
     qDecryptXor8(au8, 4, 0xFE);
     const unsigned char au8Original[4] = {0x00, 0x00, 0xFF, 0x10};
     EXPECT_EQ(std::memcmp(au8, au8Original, 4), 0);
+}
+
+TEST(qCHashId, IdRuleCheckValues)
+{
+    struct
+    {
+        const char* m_sz;
+        unsigned int m_uFlags;
+        unsigned int m_uId;
+    } const aCases[] = {
+        {"abc", 0, 851708461u},
+        {"ABC", 0, 4190816556u},
+        {"ABC", qCHashId::c_uLowerCase, 851708461u},
+        {"aBc", qCHashId::c_uLowerCase, 851708461u},
+        {"", 0, 0u},
+        {"", qCHashId::c_uLowerCase | 0xF0, 0u},
+        {"abc", 0xFFFFFFFEu, 851708461u}, // no bit but bit 0 is read
+    };
+    for (const auto& c : aCases)
+    {
+        EXPECT_EQ(qCHashId::BuildId(qCTStr<char>(c.m_sz), c.m_uFlags), c.m_uId) << c.m_sz << " " << c.m_uFlags;
+        const qCHashId oId(qCTStr<char>(c.m_sz), c.m_uFlags);
+        EXPECT_EQ(oId.m_uId, c.m_uId);
+        EXPECT_EQ(std::string(oId.m_sName.m_sz, oId.m_sName.GetLength()), c.m_sz);
+    }
+    // The rule in full: CRC-32 of 0, h0, 0, h1, 0, h2, 0, h3.
+    const unsigned int h = qCrc32(Bytes("some/name"), 9, 0);
+    const unsigned char au8[8] = {0, (unsigned char)h, 0, (unsigned char)(h >> 8), 0, (unsigned char)(h >> 16), 0,
+                                  (unsigned char)(h >> 24)};
+    EXPECT_EQ(qCHashId::BuildId("some/name"_qs, 0), qCrc32(au8, 8, 0));
+}
+
+// Names past any fixed lowering buffer are lowered whole.
+TEST(qCHashId, LongNamesAreLoweredWhole)
+{
+    for (size_t uLength : {255u, 256u, 1023u, 1024u, 1025u, 5000u})
+    {
+        std::string sUpper(uLength, 'A'), sLower(uLength, 'a');
+        sUpper.back() = 'Z';
+        sLower.back() = 'z';
+        EXPECT_EQ(qCHashId::BuildId(qCTStr<char>(sUpper), qCHashId::c_uLowerCase),
+                  qCHashId::BuildId(qCTStr<char>(sLower), 0))
+            << uLength;
+        EXPECT_NE(qCHashId::BuildId(qCTStr<char>(sUpper), 0), qCHashId::BuildId(qCTStr<char>(sLower), 0));
+    }
+    // Bytes outside A-Z are left alone.
+    EXPECT_EQ(qCHashId::BuildId(qCTStr<char>("\xC3\x89T\xC3\x89"), qCHashId::c_uLowerCase),
+              qCHashId::BuildId(qCTStr<char>("\xC3\x89t\xC3\x89"), 0));
+}
+
+TEST(qCHashId, LiteralsAreSharedAndSettersKeepNameAndId)
+{
+    static const char c_szName[] = "Hero";
+    const qCHashId oLiteral(c_szName);
+    EXPECT_EQ(oLiteral.m_sName.m_sz, c_szName);
+    EXPECT_TRUE(oLiteral.m_sName.IsConst());
+    EXPECT_EQ(oLiteral.m_uId, qCHashId::BuildId("Hero"_qs, 0));
+
+    qCHashId oId;
+    EXPECT_EQ(oId.m_uId, 0u);
+    oId.SetName(qCTStr<char>("ABC"));
+    EXPECT_EQ(oId.m_uId, 4190816556u);
+    oId.SetNameString(qCTString<char>("abc"));
+    EXPECT_EQ(oId.m_uId, 851708461u);
+    EXPECT_EQ(oId.GetNameString(), "abc");
+    oId.Clear();
+    EXPECT_EQ(oId.m_uId, 0u);
+    EXPECT_EQ(oId.m_sName.GetLength(), 0u);
+}
+
+TEST(qChecksumBuilder, EmptyStringsChangeNothing)
+{
+    qCChecksumBuilder oBuilder;
+    oBuilder.Clear();
+    oBuilder.AddString(qCTStr<char>());
+    oBuilder.AddString(""_qs);
+    EXPECT_EQ(oBuilder.m_uCrc, 0u);
+    EXPECT_EQ(oBuilder.AddString("abc"_qs), 851708461u);
+}
+
+TEST(qComputeMd5Hexa, Rfc1321Vectors)
+{
+    struct
+    {
+        std::string m_sText;
+        const char* m_szDigest;
+    } const aCases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        // Around the padding boundary: the length fits in the last block or not.
+        {std::string(55, 'x'), "04364420e25c512fd958a70738aa8f72"},
+        {std::string(56, 'x'), "668a72d5ba17f08e62dabcafad6db14b"},
+        {std::string(63, 'x'), "7dc2ca208106a2f703567bdff99d8981"},
+        {std::string(64, 'x'), "c1bb4f81d892b2d57947682aeb252456"},
+        {std::string(65, 'x'), "1bc932052302d074bdec39795fe00cf6"},
+        {std::string(120, 'x'), "fb98667f98096de92620b64f46e1c5b5"},
+    };
+    for (const auto& c : aCases)
+    {
+        qCTString<char> sOut("previous");
+        qComputeMd5Hexa(qCTStr<char>(c.m_sText), sOut);
+        EXPECT_EQ(sOut, c.m_szDigest) << c.m_sText.size();
+    }
 }

@@ -17,6 +17,7 @@ public:
 
     unsigned char m_u8Nil = 0;                          // non-zero only in the tree object
     unsigned char m_u8Color = c_u8Red;
+    unsigned char m_u8Spare = 0;                        // unused by the tree: free for its user
     qCTinyNodeRbTreeNodeBase* m_pLeft = nullptr;        // all three null while in no tree
     qCTinyNodeRbTreeNodeBase* m_pRight = nullptr;
     qCTinyNodeRbTreeNodeBase* m_pParent = nullptr;

@@ -1,0 +1,236 @@
+// Callables and signals. A callable names one member function of one object;
+// it owns nothing and does not keep the object alive. A signal is an ordered
+// list of callables called with the same arguments. The plain signal must not
+// lose callables while emitting; the safe signal lets a callable remove itself
+// or others during an emission, and calls those added during it. No lock: a
+// signal belongs to the thread that owns it.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "Common/Containers/qVector.h"
+
+// Common part of qCTCall0 to qCTCall3. The member function is stored as a
+// member pointer of a stand-in class and converted back to its own class by
+// the typed trampoline recorded with it, so every call is well-defined.
+template <class R, class... A>
+class _qCTCall
+{
+    class _qCStandIn;
+    typedef R (_qCStandIn::*tMethod)(A...);
+    typedef R (*tInvoke)(void*, tMethod, A...);
+
+public:
+    void* m_pObject = nullptr;
+    tMethod m_pfMethod = nullptr;
+    tInvoke m_pfInvoke = nullptr;
+
+    _qCTCall() = default;
+    // O is the object's class, C the class that declares the member function (O
+    // or one of its bases): the object pointer is adjusted to C here.
+    template <class O, class C>
+        requires std::is_base_of_v<C, O>
+    _qCTCall(O* a_pObject, R (C::*a_pfMethod)(A...))
+        : m_pObject(static_cast<void*>(static_cast<C*>(a_pObject))),
+          m_pfMethod(reinterpret_cast<tMethod>(a_pfMethod)),
+          m_pfInvoke(&_Invoke<C, R (C::*)(A...)>)
+    {
+    }
+    template <class O, class C>
+        requires std::is_base_of_v<C, O>
+    _qCTCall(O const* a_pObject, R (C::*a_pfMethod)(A...) const)
+        : m_pObject(const_cast<void*>(static_cast<void const*>(static_cast<C const*>(a_pObject)))),
+          m_pfMethod(reinterpret_cast<tMethod>(a_pfMethod)),
+          m_pfInvoke(&_Invoke<C const, R (C::*)(A...) const>)
+    {
+    }
+
+    bool IsSet() const { return m_pObject != nullptr || m_pfMethod != nullptr; }
+    explicit operator bool() const { return IsSet(); }
+
+    // Calls the member function on the object (virtual ones dispatch on the
+    // object's dynamic type). An empty callable does nothing and answers R().
+    R Call(A... a_args) const
+    {
+        if (!m_pfInvoke)
+            return R();
+        return m_pfInvoke(m_pObject, m_pfMethod, static_cast<A>(a_args)...);
+    }
+    R operator()(A... a_args) const { return Call(static_cast<A>(a_args)...); }
+
+    // Same object and same member function (two null ones are equal).
+    bool operator==(_qCTCall const& a_roOther) const
+    {
+        return m_pObject == a_roOther.m_pObject && m_pfMethod == a_roOther.m_pfMethod;
+    }
+    bool operator!=(_qCTCall const& a_roOther) const { return !(*this == a_roOther); }
+
+private:
+    template <class C, class M>
+    static R _Invoke(void* a_pObject, tMethod a_pfMethod, A... a_args)
+    {
+        return (static_cast<C*>(a_pObject)->*reinterpret_cast<M>(a_pfMethod))(static_cast<A>(a_args)...);
+    }
+};
+
+template <class R = void>
+class qCTCall0 : public _qCTCall<R>
+{
+public:
+    using _qCTCall<R>::_qCTCall;
+};
+
+template <class A1, class R = void>
+class qCTCall1 : public _qCTCall<R, A1>
+{
+public:
+    using _qCTCall<R, A1>::_qCTCall;
+};
+
+template <class A1, class A2, class R = void>
+class qCTCall2 : public _qCTCall<R, A1, A2>
+{
+public:
+    using _qCTCall<R, A1, A2>::_qCTCall;
+};
+
+template <class A1, class A2, class A3, class R = void>
+class qCTCall3 : public _qCTCall<R, A1, A2, A3>
+{
+public:
+    using _qCTCall<R, A1, A2, A3>::_qCTCall;
+};
+
+// Common part of the plain signals: callables in order of addition.
+template <class tCall, class... A>
+class _qCTCallSignal
+{
+public:
+    qCTVector<tCall, qCBasicAllocator, 0> m_vCalls;
+
+    // Appends; a callable added twice is called twice.
+    void Add(tCall const& a_roCall) { m_vCalls.AddParam(a_roCall); }
+    template <class C, class M>
+    void Add(C* a_pObject, M a_pfMethod) { m_vCalls.AddParam(tCall(a_pObject, a_pfMethod)); }
+    // Removes the first equal callable; nothing when none is equal.
+    void Remove(tCall const& a_roCall) { m_vCalls.FindAndRemove(a_roCall); }
+    unsigned int GetCount() const { return m_vCalls.GetLength(); }
+
+    // The count is read once, so callables added during the emission wait for
+    // the next one. The bound is checked again each turn: a callable removed
+    // during the emission (a caller error) must not make it read past the end.
+    void Call(A... a_args) const
+    {
+        unsigned int const uCount = m_vCalls.GetLength();
+        for (unsigned int i = 0; i < uCount && i < m_vCalls.GetLength(); ++i)
+        {
+            tCall const oCall = m_vCalls[i];
+            oCall.Call(static_cast<A>(a_args)...);
+        }
+    }
+};
+
+template <class A1, class R = void>
+class qCTCallSignal1 : public _qCTCallSignal<qCTCall1<A1, R>, A1>
+{
+};
+
+template <class A1, class A2, class R = void>
+class qCTCallSignal2 : public _qCTCallSignal<qCTCall2<A1, A2, R>, A1, A2>
+{
+};
+
+// Allows removal during an emission: m_uNextCall is the 1-based position of
+// the next callable to call while emitting, all-ones while idle.
+template <class A1, class R = void>
+class qCTCallSafeSignal1
+{
+public:
+    typedef qCTCall1<A1, R> tCall;
+    static constexpr unsigned int c_uIdle = 0xFFFFFFFFu;
+
+    qCTVector<tCall, qCBasicAllocator, 0> m_vCalls;
+    unsigned int m_uNextCall = c_uIdle;
+
+    qCTCallSafeSignal1() = default;
+    // A copy starts idle whatever the source is doing.
+    qCTCallSafeSignal1(qCTCallSafeSignal1 const& a_roOther) : m_vCalls(a_roOther.m_vCalls) {}
+    qCTCallSafeSignal1& operator=(qCTCallSafeSignal1 const& a_roOther)
+    {
+        m_vCalls = a_roOther.m_vCalls;
+        return *this;
+    }
+
+    void Add(tCall const& a_roCall) { m_vCalls.AddParam(a_roCall); }
+    template <class C, class M>
+    void Add(C* a_pObject, M a_pfMethod) { m_vCalls.AddParam(tCall(a_pObject, a_pfMethod)); }
+    unsigned int GetCount() const { return m_vCalls.GetLength(); }
+    bool IsEmitting() const { return m_uNextCall != c_uIdle; }
+
+    // Removes the first equal callable; during an emission a removal below the
+    // next position moves that position back, so no callable is skipped.
+    void Remove(tCall const& a_roCall)
+    {
+        unsigned int uIndex = 0;
+        if (!m_vCalls.Find(a_roCall, &uIndex))
+            return;
+        if (m_uNextCall != c_uIdle && uIndex < m_uNextCall)
+            --m_uNextCall;
+        m_vCalls.Remove(uIndex);
+    }
+
+    // Calls every callable, those added during the emission included. Emitting
+    // again from one of its own callables is a caller error; that inner
+    // emission does nothing rather than disturb the running one.
+    void Call(A1 a_arg)
+    {
+        if (m_uNextCall != c_uIdle)
+            return;
+        m_uNextCall = 1;
+        while (m_uNextCall <= m_vCalls.GetLength())
+        {
+            tCall const oCall = m_vCalls[m_uNextCall - 1];
+            oCall.Call(static_cast<A1>(a_arg));
+            ++m_uNextCall;
+        }
+        m_uNextCall = c_uIdle;
+    }
+};
+
+// A connection handle: removes its callable from the safe signal when it is
+// disconnected or destroyed. It must be disconnected before its signal dies.
+template <class A1, class R = void>
+class qCTCallSafeSignal1Proxy
+{
+public:
+    typedef qCTCallSafeSignal1<A1, R> tSignal;
+    typedef qCTCall1<A1, R> tCall;
+
+    tSignal* m_pSignal = nullptr;
+    tCall m_oCall;
+
+    qCTCallSafeSignal1Proxy() = default;
+    qCTCallSafeSignal1Proxy(qCTCallSafeSignal1Proxy const&) = delete;
+    qCTCallSafeSignal1Proxy& operator=(qCTCallSafeSignal1Proxy const&) = delete;
+    ~qCTCallSafeSignal1Proxy() { Disconnect(); }
+
+    // A connected handle is disconnected first.
+    void Connect(tSignal& a_roSignal, tCall const& a_roCall)
+    {
+        Disconnect();
+        m_oCall = a_roCall;
+        a_roSignal.Add(a_roCall);
+        m_pSignal = &a_roSignal;
+    }
+    void Disconnect()
+    {
+        if (m_pSignal)
+        {
+            m_pSignal->Remove(m_oCall);
+            m_pSignal = nullptr;
+        }
+        m_oCall = tCall();
+    }
+    bool IsConnected() const { return m_pSignal != nullptr; }
+};

@@ -1,0 +1,193 @@
+#include "Common/Kernel/qMutex.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+int64_t MillisecondsSince(Clock::time_point a_o)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - a_o).count();
+}
+
+// Answers TryLock from another thread.
+bool TryLockElsewhere(qCMutex& a_ro)
+{
+    bool bLocked = false;
+    std::thread o([&] {
+        bLocked = a_ro.TryLock();
+        if (bLocked)
+            a_ro.Unlock();
+    });
+    o.join();
+    return bLocked;
+}
+} // namespace
+
+TEST(qCMutex, RecursiveMutexNeedsAsManyUnlocks)
+{
+    qCMutex oMutex(true, "recursive");
+    oMutex.Lock();
+    EXPECT_TRUE(oMutex.TryLock());
+    oMutex.Unlock();
+    EXPECT_FALSE(TryLockElsewhere(oMutex));
+    oMutex.Unlock();
+    EXPECT_TRUE(TryLockElsewhere(oMutex));
+}
+
+TEST(qCMutex, PlainMutexExcludesOtherThreads)
+{
+    qCMutex oMutex;
+    EXPECT_TRUE(oMutex.TryLock());
+    EXPECT_FALSE(TryLockElsewhere(oMutex));
+    oMutex.Unlock();
+
+    int iCounter = 0;
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 4; ++t)
+        vThreads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i)
+            {
+                oMutex.Lock();
+                ++iCounter;
+                oMutex.Unlock();
+            }
+        });
+    for (std::thread& o : vThreads)
+        o.join();
+    EXPECT_EQ(iCounter, 40000);
+}
+
+TEST(qCMutex, TimedLockWaitsForTheTimeAtMost)
+{
+    qCMutex oMutex;
+    EXPECT_TRUE(oMutex.TimedLock(1000));
+    std::atomic<bool> bHeld{false}, bRelease{false};
+    std::thread oHolder;
+    oMutex.Unlock();
+    oHolder = std::thread([&] {
+        oMutex.Lock();
+        bHeld = true;
+        while (!bRelease)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        oMutex.Unlock();
+    });
+    while (!bHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Clock::time_point const oStart = Clock::now();
+    EXPECT_FALSE(oMutex.TimedLock(100000));
+    EXPECT_GE(MillisecondsSince(oStart), 100);
+    bRelease = true;
+    EXPECT_TRUE(oMutex.TimedLock(INT64_MAX / 2));
+    oMutex.Unlock();
+    oHolder.join();
+}
+
+TEST(qCMutex, BuiltWithoutPlatformObjectUntilInitialised)
+{
+    _qCNoInitArg oNoInit;
+    {
+        qCMutex oMutex(oNoInit);
+        EXPECT_FALSE(oMutex.IsInitialized());
+    }
+    qCMutex oMutex(oNoInit);
+    oMutex.Initialize(false, nullptr);
+    EXPECT_TRUE(oMutex.IsInitialized());
+    EXPECT_TRUE(oMutex.TryLock());
+    oMutex.Unlock();
+    oMutex.Terminate();
+    EXPECT_FALSE(oMutex.IsInitialized());
+}
+
+TEST(qCSemaphore, CountsReleasedUnits)
+{
+    qCSemaphore oSemaphore;
+    Clock::time_point const oStart = Clock::now();
+    EXPECT_FALSE(oSemaphore.TryAcquire(0));
+    EXPECT_LT(MillisecondsSince(oStart), 1000);
+    oSemaphore.Release(0);
+    EXPECT_FALSE(oSemaphore.TryAcquire(0));
+    oSemaphore.Release(3);
+    EXPECT_TRUE(oSemaphore.TryAcquire(0));
+    EXPECT_TRUE(oSemaphore.TryAcquire(0));
+    EXPECT_TRUE(oSemaphore.TryAcquire(0));
+    EXPECT_FALSE(oSemaphore.TryAcquire(0));
+
+    qCSemaphore oCounted(5);  // the count is not an initial value
+    EXPECT_FALSE(oCounted.TryAcquire(0));
+}
+
+TEST(qCSemaphore, TryAcquireGivesUpAfterTheTime)
+{
+    for (uint32_t uMilliseconds : {150u, 1200u})  // the second also has whole seconds
+    {
+        qCSemaphore oSemaphore;
+        Clock::time_point const oStart = Clock::now();
+        EXPECT_FALSE(oSemaphore.TryAcquire(uMilliseconds));
+        EXPECT_GE(MillisecondsSince(oStart), uMilliseconds);
+    }
+}
+
+TEST(qCSemaphore, AcquireWaitsForAReleaseFromAnotherThread)
+{
+    qCSemaphore oRequest, oAnswer;
+    int iShared = 0;
+    std::thread oWorker([&] {
+        oRequest.Acquire();
+        iShared = 42;  // published by the release below
+        oAnswer.Release(1);
+    });
+    EXPECT_FALSE(oAnswer.TryAcquire(20));
+    oRequest.Release(1);
+    EXPECT_TRUE(oAnswer.TryAcquire(10000));
+    EXPECT_EQ(iShared, 42);
+    oWorker.join();
+
+    _qCNoInitArg oNoInit;
+    qCSemaphore oLate(oNoInit);
+    EXPECT_FALSE(oLate.IsInitialized());
+    oLate.Initialize(0);
+    oLate.Release(1);
+    EXPECT_TRUE(oLate.TryAcquire(0));
+}
+
+TEST(qCEvent, WaitWithoutSignalReturnsAfterTheTime)
+{
+    qCEvent oEvent;
+    Clock::time_point const oStart = Clock::now();
+    oEvent.Wait(200000);
+    EXPECT_GE(MillisecondsSince(oStart), 200);
+    oEvent.Signal();  // nobody waits: lost
+    Clock::time_point const oAgain = Clock::now();
+    oEvent.Wait(50000);
+    EXPECT_GE(MillisecondsSince(oAgain), 50);
+}
+
+TEST(qCEvent, OneSignalReleasesEveryWaiter)
+{
+    qCEvent oEvent;
+    std::atomic<int> iReady{0}, iReleased{0};
+    std::vector<std::thread> vWaiters;
+    for (int t = 0; t < 3; ++t)
+        vWaiters.emplace_back([&] {
+            ++iReady;
+            oEvent.Wait(qCEvent::c_iInfinite);
+            ++iReleased;
+        });
+    while (iReady < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A signal before a waiter has started waiting would be lost: give the
+    // waiters ample time to be inside Wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(iReleased, 0);
+    oEvent.Signal();
+    for (std::thread& o : vWaiters)
+        o.join();
+    EXPECT_EQ(iReleased, 3);
+}

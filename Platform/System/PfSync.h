@@ -1,0 +1,29 @@
+// Counting semaphores and the timed waits of threads and mutexes, as the
+// kernel's thread and lock classes need them, on POSIX. Time-outs run on the
+// monotonic clock (a change of the wall clock neither shortens nor lengthens
+// them), except the timed join and lock, which take the wall clock. Safe from
+// any thread.
+#pragma once
+
+#include <cstdint>
+#include <pthread.h>
+
+namespace Pf
+{
+    struct Semaphore;  // opaque; its value starts at 0
+
+    Semaphore* SemaphoreCreate();                   // null when the system has none left
+    void       SemaphoreDestroy(Semaphore* a_pSem); // null does nothing
+    void       SemaphoreSignal(Semaphore* a_pSem);  // wakes one waiter or adds one
+    void       SemaphoreWait(Semaphore* a_pSem);    // until the value is positive, then takes one
+    // Takes one unit if it comes within the time; 0 only polls.
+    bool       SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNanoseconds);
+
+    // Joins the thread if it has ended (TryJoin) or ends within the time
+    // (TimedJoin); false leaves it joinable.
+    bool       ThreadTryJoin(pthread_t a_hThread);
+    bool       ThreadTimedJoin(pthread_t a_hThread, int64_t a_iMicroseconds);
+
+    // Locks the mutex if it comes free within the time.
+    bool       MutexTimedLock(pthread_mutex_t* a_pMutex, int64_t a_iMicroseconds);
+}
