@@ -3,6 +3,8 @@
 // failure raised on another thread meanwhile is caught as a nested failure.
 #include "Common/Kernel/qAssertion.h"
 
+#include "Common/Kernel/qGlobalFunction.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,13 @@ std::atomic<bool> s_bFailureRunning{false};
     std::exit(a_iCode);
 }
 } // namespace
+
+// The failure channel needs no set-up; its init/term function holds its
+// place in the start-up order all the same.
+static void _qInitTermAssertion(bool)
+{
+}
+static qCGlobalFunction _qInitTermAssertion_GlobFunc(&_qInitTermAssertion, 9999);
 
 qCTStr<char> const qAssertion::c_asAssertionTypeLabel[2] = {"Assertion"_qs, "Warning"_qs};
 

@@ -2,6 +2,8 @@
 // and the comparison checks that must never raise anything.
 #include "Common/Kernel/qAssertion.h"
 
+#include "Common/Kernel/qGlobalFunction.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -148,6 +150,16 @@ TEST_F(qAssertionTest, AddNextCopiesTheValueAndLinksTheNode)
     // The kernel never frees them; the test does, to keep the leak checker quiet.
     std::free(const_cast<char*>(pNext->m_szValue));
     std::free(pNext);
+}
+
+TEST(qAssertionInitTerm, HoldsItsPlaceInTheStartUpOrder)
+{
+    qCGlobalFunction::List* const pList = qCGlobalFunction::GetGlobalList();
+    ASSERT_NE(pList, nullptr);
+    unsigned uAt9999 = 0;
+    for (qCGlobalFunction* p = pList->GetFirst(); !qCGlobalFunction::List::IsEnd(p); p = p->GetNext())
+        uAt9999 += p->GetPriority() == 9999 && p->HasCallback();
+    EXPECT_GE(uAt9999, 1u);
 }
 
 using qAssertionDeathTest = qAssertionTest;

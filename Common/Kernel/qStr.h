@@ -19,6 +19,11 @@ inline constexpr wchar_t _qaEmptyTextW[1] = {};
 inline constexpr char const* c_szaEmpty = _qaEmptyTextA;
 inline constexpr wchar_t const* c_szwEmpty = _qaEmptyTextW;
 
+class qCBasicAllocator;
+template <class T> class qCTString;
+template <class T> class qCTBuffer;
+template <class T, class Allocator, unsigned long Alignment> class qCTVector;
+
 template <class T> inline constexpr T const* _qTEmptySz = nullptr;
 template <> inline constexpr char const* _qTEmptySz<char> = c_szaEmpty;
 template <> inline constexpr wchar_t const* _qTEmptySz<wchar_t> = c_szwEmpty;
@@ -141,6 +146,29 @@ public:
     unsigned int ComputeLengthForCodepointsCount(unsigned int a_uCount) const;   // characters of the first n code points
     bool ContainsMoreCodepointsThan(unsigned int a_uCount) const;
 
+    // Searching (qStringSearch.cpp). Results that are views are tails of this
+    // text: constant flag copied, pure set; a tail of length 0 is the shared
+    // empty text. Every read stays within the view's length. Indices are
+    // 0xFFFFFFFF when nothing is found.
+    qCTStr FindFirst(qCTStr const& a_rs) const;             // the shared empty view when absent
+    qCTStr FindFirst(T a_c) const;                          // the length-0 tail when absent (and for 0)
+    unsigned int FindFirstIndex(qCTStr const& a_rs) const;
+    unsigned int FindFirstIndex(T a_c) const;
+    unsigned int FindFirstIndexInsensitive(qCTStr const& a_rs) const;   // an empty text is never found
+    unsigned int FindFirstIndexInsensitive(T a_c) const;
+    qCTStr FindLast(qCTStr const& a_rs) const;              // an empty text matches at the end
+    qCTStr FindLast(T a_c) const;                           // 0 finds the end; absent gives the shared empty view
+    bool EndsWith(qCTStr const& a_rs) const;
+    bool EndsWith(T a_c) const;
+    bool EndsWithInsensitive(qCTStr const& a_rs) const;
+    // Appends this text to a_rsOut with every occurrence of a_rsFrom replaced,
+    // left to right, not overlapping; an empty a_rsFrom is never found.
+    void Replace(qCTStr const& a_rsFrom, qCTStr const& a_rsTo, qCTString<T>& a_rsOut) const;
+    bool CopyTo(T* a_pDestination, unsigned int a_uSize) const;   // false when cut to a_uSize - 1 characters
+    // Clears a_rvOut, then one element per piece between separators; empty
+    // pieces only with a_bKeepEmpty.
+    void Split(T a_cSeparator, qCTVector<qCTString<T>, qCBasicAllocator, 0>& a_rvOut, bool a_bKeepEmpty) const;
+
 protected:
     static constexpr unsigned int _Word(unsigned int a_uLength, bool a_bConst, bool a_bPure)
     {
@@ -159,7 +187,8 @@ protected:
     }
 };
 
-// Bounded UTF-8 counting used by the code-point operations of char views.
+// Bounded UTF-8 counting used by the code-point operations of char views
+// (the decoding automaton of qUnicode.h).
 unsigned int _qStrUtf8CountCodepoints(char const* a_sz, unsigned int a_uLength);
 unsigned int _qStrUtf8CharsForCodepoints(char const* a_sz, unsigned int a_uLength, unsigned int a_uCount);
 

@@ -8,7 +8,8 @@
 #include <cwchar>
 
 #include "Common/Kernel/qAssertion.h"
-#include "Common/Kernel/qStringUtf8.h"
+#include "Common/Kernel/qStringPrint.h"
+#include "Common/Kernel/qUnicode.h"
 
 constinit qCTStr<char> const c_sEmptyA;
 constinit qCTStr<wchar_t> const c_sEmptyW;
@@ -26,47 +27,6 @@ int g_iInitEmptyString = _qInitEmptyString();
 
 namespace
 {
-enum class EPrint
-{
-    eFits,
-    eCut,
-    eFailed,
-};
-
-// Prints into a_pBuffer with room for a_uSize characters (terminator
-// included) from a fresh copy of the arguments, so a caller may try again
-// with a larger buffer. A cut output keeps a terminated prefix. An encoding
-// error is told apart from a cut: retrying with more room would never end.
-template <class T>
-EPrint _PrintInto(unsigned int& a_ruWritten, T* a_pBuffer, unsigned int a_uSize, T const* a_szFormat, va_list a_Args)
-{
-    va_list Args;
-    va_copy(Args, a_Args);
-    int const iSavedErrno = errno;
-    errno = 0;
-    int iResult;
-    if constexpr (sizeof(T) == 1)
-        iResult = std::vsnprintf(a_pBuffer, a_uSize, a_szFormat, Args);
-    else
-        iResult = std::vswprintf(a_pBuffer, a_uSize, a_szFormat, Args);
-    int const iErrno = errno;
-    errno = iSavedErrno;
-    va_end(Args);
-
-    if (iResult >= 0 && static_cast<unsigned int>(iResult) < a_uSize)
-    {
-        a_ruWritten = static_cast<unsigned int>(iResult);
-        return EPrint::eFits;
-    }
-    a_pBuffer[a_uSize - 1] = 0;
-    a_ruWritten = a_uSize - 1;
-    // The narrow form reports the needed length when cut, so a negative
-    // result is always an error; the wide form answers -1 for both.
-    if (iResult < 0 && (sizeof(T) == 1 || iErrno == EILSEQ))
-        return EPrint::eFailed;
-    return EPrint::eCut;
-}
-
 template <class T>
 bool _IsSafeFileNameChar(T a_c)
 {
@@ -273,7 +233,7 @@ unsigned int qCTString<T>::AddUtf8(char const* a_szUtf8, T a_cFallback, unsigned
         return 0;
     unsigned int uFirst = 0xFFFFFFFFu;
     unsigned int uCount = 0;
-    _qStrConvertFromUtf8(a_szUtf8, a_cFallback, uFirst, uCount, *this);
+    qSUnicode::ConvertFromUtf8(a_szUtf8, a_cFallback, uFirst, uCount, *this);
     if (a_puFirst)
         *a_puFirst = uFirst;
     return uCount;
@@ -284,17 +244,17 @@ void qCTString<T>::_AddPrint(T const* a_szFormat, va_list a_Args)
 {
     unsigned int const uAt = this->GetLength();
     unsigned int uWritten = 0;
-    EPrint eResult;
+    _EStrPrint eResult;
     if (!this->IsConst())
     {
         T* const pBuffer = _GetBuffer();
-        eResult = _PrintInto(uWritten, pBuffer + uAt, m_uCapacity - uAt + 1, a_szFormat, a_Args);
-        if (eResult == EPrint::eFits)
+        eResult = _qStrPrintArgs(uWritten, pBuffer + uAt, m_uCapacity - uAt + 1, a_szFormat, a_Args);
+        if (eResult == _EStrPrint::eFits)
         {
             _SetLength(uAt + uWritten);
             return;
         }
-        if (eResult == EPrint::eFailed)
+        if (eResult == _EStrPrint::eFailed)
         {
             pBuffer[uAt] = 0;
             return;
@@ -304,15 +264,15 @@ void qCTString<T>::_AddPrint(T const* a_szFormat, va_list a_Args)
     do
     {
         T* const pBuffer = _Grow(uTarget);
-        eResult = _PrintInto(uWritten, pBuffer + uAt, m_uCapacity - uAt + 1, a_szFormat, a_Args);
-        if (eResult == EPrint::eFailed)
+        eResult = _qStrPrintArgs(uWritten, pBuffer + uAt, m_uCapacity - uAt + 1, a_szFormat, a_Args);
+        if (eResult == _EStrPrint::eFailed)
         {
             pBuffer[uAt] = 0;
             return;
         }
         // Past the longest length _Grow ends the program rather than loop.
         uTarget = m_uCapacity > c_uLengthMask / 2 ? c_uLengthMask + 1 : 2 * m_uCapacity;
-    } while (eResult == EPrint::eCut);
+    } while (eResult == _EStrPrint::eCut);
     _SetLength(uAt + uWritten);
 }
 
@@ -371,19 +331,6 @@ template <class T>
 void qCTString<T>::AddPrint(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>
 {
     _AddPrint(a_szFormat, a_Args);
-}
-
-template <class T>
-void qCTString<T>::_AddHexadecimal(unsigned long long a_uValue, unsigned int a_uBytes)
-{
-    static char const c_acDigits[] = "0123456789abcdef";
-    unsigned int const uDigits = 2 * a_uBytes;
-    unsigned int const uLength = this->GetLength();
-    T* const pBuffer = Resize(uLength + uDigits);
-    for (unsigned int i = 0; i < uDigits; ++i)
-        pBuffer[uLength + uDigits - 1 - i] = static_cast<T>(c_acDigits[(a_uValue >> (4 * i)) & 15u]);
-    pBuffer[uLength + uDigits] = 0;
-    _SetLength(uLength + uDigits);
 }
 
 template <class T>

@@ -13,6 +13,11 @@
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qStr.h"
 
+// The low N bytes of the value as 2 x N lower-case hexadecimal digits (N = 1,
+// 2, 4 or 8); the kernel's one hexadecimal writer (qStringFormat.cpp).
+template <class T, unsigned int N>
+void _qCTStringAddHexadecimal(unsigned long a_uValue, qCTString<T>& a_rsOut);
+
 template <class T>
 class qCTString : public qCTStr<T>
 {
@@ -88,17 +93,17 @@ public:
     void AddPrint(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>;
 
     // Lower-case hexadecimal, zero-padded to two digits per byte of the type.
-    void AddHexadecimal(signed char a_v) { _AddHexadecimal(static_cast<unsigned char>(a_v), 1); }
-    void AddHexadecimal(unsigned char a_v) { _AddHexadecimal(a_v, 1); }
-    void AddHexadecimal(short a_v) { _AddHexadecimal(static_cast<unsigned short>(a_v), 2); }
-    void AddHexadecimal(unsigned short a_v) { _AddHexadecimal(a_v, 2); }
-    void AddHexadecimal(int a_v) { _AddHexadecimal(static_cast<unsigned int>(a_v), 4); }
-    void AddHexadecimal(unsigned int a_v) { _AddHexadecimal(a_v, 4); }
-    void AddHexadecimal(long a_v) { _AddHexadecimal(static_cast<unsigned long>(a_v), 8); }
-    void AddHexadecimal(unsigned long a_v) { _AddHexadecimal(a_v, 8); }
-    void AddHexadecimal(long long a_v) { _AddHexadecimal(static_cast<unsigned long long>(a_v), 8); }
-    void AddHexadecimal(unsigned long long a_v) { _AddHexadecimal(a_v, 8); }
-    void AddHexadecimal(void const* a_p) { _AddHexadecimal(reinterpret_cast<uintptr_t>(a_p), 8); }
+    void AddHexadecimal(signed char a_v) { _qCTStringAddHexadecimal<T, 1>(static_cast<unsigned char>(a_v), *this); }
+    void AddHexadecimal(unsigned char a_v) { _qCTStringAddHexadecimal<T, 1>(a_v, *this); }
+    void AddHexadecimal(short a_v) { _qCTStringAddHexadecimal<T, 2>(static_cast<unsigned short>(a_v), *this); }
+    void AddHexadecimal(unsigned short a_v) { _qCTStringAddHexadecimal<T, 2>(a_v, *this); }
+    void AddHexadecimal(int a_v) { _qCTStringAddHexadecimal<T, 4>(static_cast<unsigned int>(a_v), *this); }
+    void AddHexadecimal(unsigned int a_v) { _qCTStringAddHexadecimal<T, 4>(a_v, *this); }
+    void AddHexadecimal(long a_v) { _qCTStringAddHexadecimal<T, 8>(static_cast<unsigned long>(a_v), *this); }
+    void AddHexadecimal(unsigned long a_v) { _qCTStringAddHexadecimal<T, 8>(a_v, *this); }
+    void AddHexadecimal(long long a_v) { _qCTStringAddHexadecimal<T, 8>(static_cast<unsigned long>(a_v), *this); }
+    void AddHexadecimal(unsigned long long a_v) { _qCTStringAddHexadecimal<T, 8>(static_cast<unsigned long>(a_v), *this); }
+    void AddHexadecimal(void const* a_p) { _qCTStringAddHexadecimal<T, 8>(reinterpret_cast<uintptr_t>(a_p), *this); }
 
     // Each byte as two letters 'a' + low nibble, 'a' + high nibble, and back.
     void EncodeSimple16(qCTStr<char> const& a_rs) requires std::is_same_v<T, char>;
@@ -133,6 +138,27 @@ public:
     T* UnConstBuffer();                     // copies constant text into an owned buffer
     T* UnConstBufferIfNeeded() { return this->IsConst() ? UnConstBuffer() : _GetBuffer(); }
     bool SelfCheck() const;                 // every character in the safe file-name set
+
+    // Editing (qStringSearch.cpp). Every write first turns constant text into
+    // an owned buffer; an operation that finds nothing to change keeps it shared.
+    // Positions and counts past the text change nothing.
+    unsigned int Remove(unsigned int a_uIndex);             // returns the new word
+    void RemoveRange(unsigned int a_uIndex, unsigned int a_uCount);
+    unsigned int RemoveAny(T a_c);                          // how many were removed
+    // Removes each position p where a_pfMatch(p, text of a_rs, its length) holds,
+    // skipping the match; an empty a_rs is never found.
+    unsigned int _RemoveAny(tStr const& a_rs, bool (*a_pfMatch)(T const*, T const*, unsigned int));
+    bool RemoveEndIfIs(tStr const& a_rs);
+    void ReplaceEnd(tStr const& a_rsOldEnd, tStr const& a_rsNewEnd);   // the caller knows the text ends with the old end
+    bool ReplaceEndIfIs(tStr const& a_rsOldEnd, tStr const& a_rsNewEnd);
+    unsigned int Replace(T a_cFrom, T a_cTo);
+    unsigned int Replace(tStr const& a_rsFrom, tStr const& a_rsTo);    // rebuilt and assigned, even without a match
+    void ToLower();                         // the C library's mapping; bytes 0x80-0xFF unchanged
+    void ToUpper();
+    void TrimRight(T a_c);
+    qCTString SubStr(unsigned int a_uStart, unsigned int a_uCount) const;
+    void SubStr(unsigned int a_uStart, unsigned int a_uCount, qCTString& a_rsOut) const;
+    void Concat(T a_cSeparator, qCTBuffer<qCTString<T>> const& a_rParts);
 
 private:
     T* _GetBuffer() const { return const_cast<T*>(this->m_sz); }
@@ -170,7 +196,6 @@ private:
     bool _AliasesAny(tStr const* const* a_ppsViews, unsigned int a_uCount) const;
     void _Swap(qCTString& a_rs);
     void _AddPrint(T const* a_szFormat, va_list a_Args);
-    void _AddHexadecimal(unsigned long long a_uValue, unsigned int a_uBytes);
 };
 
 // Appending is the hot path: kept inline so a loop of single characters costs

@@ -1,0 +1,15 @@
+// Axis-aligned bounding boxes of the scene library.
+#pragma once
+
+#include "SceneLib/src/plcore/LwVector.h"
+
+struct LwBBox
+{
+    LwV3d sup;   // maximum corner
+    LwV3d inf;   // minimum corner
+};
+
+LwBBox* LwBBoxInitialize(LwBBox* box, const LwV3d* point);
+LwBBox* LwBBoxAddPoint(LwBBox* box, const LwV3d* point);
+LwBBox* LwBBoxCalculate(LwBBox* box, const LwV3d* points, LwInt32 count);   // count 0 leaves the box untouched
+LwInt32 LwBBoxContainsPoint(const LwBBox* box, const LwV3d* point);         // both ends included

@@ -1,0 +1,280 @@
+// Matrix flags, products, inversion, orthonormalisation, rotations with
+// combine modes, decomposition and the matrix chunk.
+#include "SceneLib/src/plcore/LwMatrix.h"
+#include "SceneLib/src/plcore/LwStream.h"
+
+#include "SceneLib/src/LwTestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct LwMatrixTest : ::testing::Test {
+    LwTestEngine m_engine;
+    LwInt32 PendingError() {
+        LwError error;
+        LwErrorGet(&error);
+        return error.m_iErrorCode;
+    }
+};
+
+LwMatrix General() {
+    LwMatrix m = {};
+    m.right = {2, 0, 1};
+    m.up = {0, 3, 0};
+    m.at = {1, 0, 4};
+    m.pos = {5, 6, 7};
+    return m;
+}
+
+void ExpectNear(const LwV3d &v, float x, float y, float z, float eps = 1e-4f) {
+    EXPECT_NEAR(v.x, x, eps);
+    EXPECT_NEAR(v.y, y, eps);
+    EXPECT_NEAR(v.z, z, eps);
+}
+
+TEST_F(LwMatrixTest, CreateIsIdentityWithAllFlags) {
+    ASSERT_TRUE(m_engine.m_bStart);
+    LwMatrix *m = LwMatrixCreate();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags, 0x20003u);
+    EXPECT_EQ(m->up.y, 1.0f);
+    EXPECT_EQ(m->pos.x, 0.0f);
+    LwMatrixUpdate(m);
+    EXPECT_EQ(m->flags, 0u);
+    EXPECT_EQ(LwMatrixDestroy(m), 1);
+}
+
+TEST_F(LwMatrixTest, IdentityOperandCopiesTheOtherBitForBit) {
+    LwMatrix identity;
+    LwMatrixSetIdentity(&identity);
+    identity.flags = 0x20003;
+    LwMatrix g = General();
+    g.flags = 0x8BC00;
+    g.pad1 = 0x11111111;
+    LwMatrix out;
+    LwMatrixMultiply(&out, &identity, &g);
+    EXPECT_EQ(std::memcmp(&out, &g, sizeof g), 0);
+    LwMatrixMultiply(&out, &g, &identity);
+    EXPECT_EQ(std::memcmp(&out, &g, sizeof g), 0);
+
+    // Without the optimisation the full product runs and the flags are ANDed.
+    _lwMatrixSetOptimizations(0);
+    LwMatrixMultiply(&out, &identity, &g);
+    EXPECT_EQ(out.flags, 0x20003u & 0x8BC00u);
+    ExpectNear(out.pos, 5, 6, 7);
+}
+
+TEST_F(LwMatrixTest, ProductMapsRowVectorsAThenB) {
+    LwMatrix a = General(), b = {}, out;
+    a.flags = 0;
+    b.right = {0, 1, 0};
+    b.up = {-1, 0, 0};
+    b.at = {0, 0, 1};
+    b.pos = {1, 0, 0};
+    b.flags = 3;
+    LwMatrixMultiply(&out, &a, &b);
+    LwV3d p = {1, 1, 1}, viaProduct, viaSteps;
+    LwV3dTransformPoint(&viaSteps, &p, &a);
+    LwV3dTransformPoint(&viaSteps, &viaSteps, &b);
+    LwV3dTransformPoint(&viaProduct, &p, &out);
+    ExpectNear(viaProduct, viaSteps.x, viaSteps.y, viaSteps.z);
+}
+
+TEST_F(LwMatrixTest, InverseUndoesTheMatrixOnEachPath) {
+    LwMatrix general = General();
+    general.flags = 0;
+    LwMatrix rotation;
+    LwMatrixSetIdentity(&rotation);
+    LwV3d axis = {1, 2, 3}, t = {4, 5, 6};
+    LwMatrixRotate(&rotation, &axis, 33.0f, lwCOMBINEREPLACE);
+    LwMatrixTranslate(&rotation, &t, lwCOMBINEPOSTCONCAT);
+    for (LwMatrix *m : {&general, &rotation}) {
+        LwMatrix inverse, product;
+        LwMatrixInvert(&inverse, m);
+        EXPECT_EQ(inverse.flags, (m->flags & 3) == 3 ? 3u : 0u);
+        _lwMatrixSetOptimizations(0);
+        LwMatrixMultiply(&product, m, &inverse);
+        _lwMatrixSetOptimizations(0x20000);
+        EXPECT_LT(_lwMatrixIdentityError(&product), 1e-6f);
+    }
+}
+
+TEST_F(LwMatrixTest, SingularInverseUsesFactorOne) {
+    LwMatrix m = {};
+    m.right = {1, 2, 3};
+    m.up = {2, 4, 6};
+    m.at = {0, 0, 1};
+    ASSERT_EQ(_lwMatrixDeterminant(&m), 0.0f);
+    LwMatrix inverse;
+    LwMatrixInvert(&inverse, &m);
+    // The adjugate itself: finite, no division by zero.
+    EXPECT_EQ(inverse.right.x, 4.0f * 1 - 6.0f * 0);
+    EXPECT_EQ(inverse.flags, 0u);
+}
+
+TEST_F(LwMatrixTest, RotateNormalisesTheAxisAndConvertsDegrees) {
+    LwMatrix m;
+    LwMatrixSetIdentity(&m);
+    LwV3d axis = {0, 0, 2};
+    ASSERT_EQ(LwMatrixRotate(&m, &axis, 90.0f, lwCOMBINEREPLACE), &m);
+    ExpectNear(m.right, 0, 1, 0);
+    ExpectNear(m.up, -1, 0, 0);
+    EXPECT_EQ(m.flags, 3u);
+}
+
+TEST_F(LwMatrixTest, BadCombineIsRefusedAndLeavesTheMatrix) {
+    LwMatrix m = General(), before = m, other = General();
+    LwV3d v = {1, 1, 1};
+    EXPECT_EQ(LwMatrixTranslate(&m, &v, 3), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_BADPARAM);
+    EXPECT_EQ(LwMatrixScale(&m, &v, -1), nullptr);
+    EXPECT_EQ(LwMatrixRotate(&m, &v, 10.0f, 7), nullptr);
+    EXPECT_EQ(LwMatrixTransform(&m, &other, 3), nullptr);
+    EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
+    EXPECT_STREQ(_lwdbGetDiagnostic() + std::strlen(_lwdbGetDiagnostic()) - std::strlen("Invalid combination type"),
+                 "Invalid combination type");
+}
+
+TEST_F(LwMatrixTest, TranslateAndScaleCombineModes) {
+    struct Case { LwInt32 combine; LwV3d pos; };
+    LwV3d t = {1, 2, 3};
+    const Case cases[] = {{lwCOMBINEREPLACE, {1, 2, 3}}, {lwCOMBINEPRECONCAT, {5 + 2 + 3, 6 + 6, 7 + 1 + 12}},
+                          {lwCOMBINEPOSTCONCAT, {6, 8, 10}}};
+    for (const Case &c : cases) {
+        LwMatrix m = General();
+        m.flags = 0x20003;
+        LwMatrixTranslate(&m, &t, c.combine);
+        ExpectNear(m.pos, c.pos.x, c.pos.y, c.pos.z);
+        EXPECT_EQ(m.flags & 0x20000u, 0u);
+        EXPECT_EQ(m.flags & 3u, 3u);
+    }
+    LwMatrix s;
+    LwMatrixSetIdentity(&s);
+    LwV3d two = {2, 2, 2};
+    LwMatrixScale(&s, &two, lwCOMBINEREPLACE);
+    EXPECT_EQ(s.flags & 0x20003u, 0u);
+    LwMatrix post = General();
+    LwV3d k = {1, 10, 100};
+    LwMatrixScale(&post, &k, lwCOMBINEPOSTCONCAT);
+    ExpectNear(post.pos, 5, 60, 700);
+}
+
+TEST_F(LwMatrixTest, OptimizeSetsFlagsFromTolerances) {
+    LwMatrix m;
+    LwMatrixSetIdentity(&m);
+    m.flags = 0;
+    LwMatrixOptimize(&m, nullptr);
+    EXPECT_EQ(m.flags, 0x20003u);
+    m.pos.x = 1.0f;
+    LwMatrixOptimize(&m, nullptr);
+    EXPECT_EQ(m.flags, 3u);
+    m.right.x = std::nanf("");
+    LwMatrixOptimize(&m, nullptr);
+    EXPECT_EQ(m.flags & 1u, 0u);
+}
+
+TEST_F(LwMatrixTest, OrthoNormalizeRepairsAndKeepsZeroAxesCase) {
+    LwMatrix m = General();
+    m.flags = 0x100;
+    LwMatrixOrthoNormalize(&m, &m);
+    EXPECT_EQ(m.flags, 0x103u);
+    EXPECT_LT(_lwMatrixNormalError(&m), 1e-5f);
+    EXPECT_LT(_lwMatrixOrthogonalError(&m), 1e-5f);
+    ExpectNear(m.pos, 5, 6, 7);
+
+    LwMatrix zeroRight = {};
+    zeroRight.up = {0, 2, 0};
+    zeroRight.at = {0, 0, 3};
+    LwMatrixOrthoNormalize(&zeroRight, &zeroRight);
+    ExpectNear(zeroRight.right, 1, 0, 0);
+}
+
+TEST_F(LwMatrixTest, QueryRotateRecoversAxisAndAngle) {
+    LwMatrix m;
+    LwMatrixSetIdentity(&m);
+    LwV3d axis = {0, -1, 0};
+    LwMatrixRotate(&m, &axis, 60.0f, lwCOMBINEREPLACE);
+    LwV3d outAxis, centre;
+    float angle;
+    LwMatrixQueryRotate(&m, &outAxis, &angle, &centre);
+    ExpectNear(outAxis, 0, -1, 0);
+    EXPECT_NEAR(angle, 60.0f, 0.05f);
+
+    LwMatrix half;
+    LwMatrixSetIdentity(&half);
+    LwV3d x = {1, 0, 0};
+    LwMatrixRotate(&half, &x, 180.0f, lwCOMBINEREPLACE);
+    LwMatrixQueryRotate(&half, &outAxis, &angle, &centre);
+    ExpectNear(outAxis, 1, 0, 0, 1e-3f);
+    EXPECT_NEAR(angle, 180.0f, 0.05f);
+}
+
+TEST_F(LwMatrixTest, ChunkOfTheIdentityIs76BytesAndRoundTrips) {
+    LwMatrix m;
+    LwMatrixSetIdentity(&m);
+    m.flags = 0x20003;
+    LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    ASSERT_NE(LwMatrixStreamWrite(&m, out), nullptr);
+    LwMemory mem;
+    LwStreamClose(out, &mem);
+    ASSERT_EQ(mem.length, 76u);
+    LwUInt32 words[19];
+    std::memcpy(words, mem.start, sizeof words);
+    EXPECT_EQ(words[0], 13u);
+    EXPECT_EQ(words[1], 64u);
+    EXPECT_EQ(words[2], 0x1C020065u);
+    EXPECT_EQ(words[3], 1u);
+    EXPECT_EQ(words[4], 52u);
+    EXPECT_EQ(words[18], 3u);
+
+    LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    ASSERT_TRUE(LwStreamFindChunk(in, lwID_MATRIX, nullptr, nullptr));
+    LwMatrix *read = LwMatrixStreamRead(in, nullptr);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->flags, 3u);
+    EXPECT_EQ(read->right.x, 1.0f);
+    LwStreamClose(in, nullptr);
+
+    LwStream *again = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    LwMatrixStreamWrite(read, again);
+    LwMemory mem2;
+    LwStreamClose(again, &mem2);
+    ASSERT_EQ(mem2.length, mem.length);
+    EXPECT_EQ(std::memcmp(mem.start, mem2.start, mem.length), 0);
+    LwMatrixDestroy(read);
+    LwFree(mem.start);
+    LwFree(mem2.start);
+}
+
+TEST_F(LwMatrixTest, ChunkInfoReadReportsSizeAndSkipsExtra) {
+    // A structure chunk of 56 bytes: the record plus one extra word.
+    LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    _lwStreamWriteChunkHeader(out, lwID_STRUCT, 56);
+    float values[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 9, 8, 7};
+    LwStreamWriteReal(out, values, sizeof values);
+    LwInt32 tail[2] = {3, 0x7777};
+    LwStreamWriteInt32(out, tail, sizeof tail);
+    LwInt32 after = 42;
+    LwStreamWriteInt32(out, &after, 4);
+    LwMemory mem;
+    LwStreamClose(out, &mem);
+
+    LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    LwMatrixChunkInfo info;
+    LwInt32 size = 0;
+    ASSERT_NE(LwMatrixChunkInfoRead(in, &info, &size), nullptr);
+    EXPECT_EQ(size, 68);
+    EXPECT_EQ(info.pos.x, 9.0f);
+    EXPECT_EQ(info.type, 3u);
+    LwInt32 next = 0;
+    ASSERT_NE(LwStreamReadInt32(in, &next, 4), nullptr);
+    EXPECT_EQ(next, 42);
+    LwStreamClose(in, nullptr);
+    LwFree(mem.start);
+}
+
+} // namespace

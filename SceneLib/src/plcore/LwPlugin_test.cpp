@@ -1,0 +1,198 @@
+// Registry core: block layout and validation words, duplicates, refusals,
+// constructor unwinding, copy, static size and the reset at close.
+
+#include "SceneLib/src/plcore/LwPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SceneLib/src/LwTestHost.h"
+
+namespace {
+
+std::vector<std::string> g_Calls;
+
+template <char t_cName>
+void *Construct(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
+    g_Calls.push_back(std::string("ctor ") + t_cName);
+    memset(static_cast<LwUInt8 *>(pObject) + iOffset, t_cName, size_t(iSize));
+    return pObject;
+}
+template <char t_cName>
+void *Destruct(void *pObject, LwInt32, LwInt32) {
+    g_Calls.push_back(std::string("dtor ") + t_cName);
+    return pObject;
+}
+template <char t_cName>
+void *Copy(void *pDst, const void *pSrc, LwInt32 iOffset, LwInt32 iSize) {
+    g_Calls.push_back(std::string("copy ") + t_cName);
+    memcpy(static_cast<LwUInt8 *>(pDst) + iOffset, static_cast<const LwUInt8 *>(pSrc) + iOffset, size_t(iSize));
+    return pDst;
+}
+void *Fails(void *, LwInt32, LwInt32) {
+    g_Calls.push_back("ctor fails");
+    return nullptr;
+}
+void *Overruns(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
+    memset(static_cast<LwUInt8 *>(pObject) + iOffset, 0, size_t(iSize) + 4);
+    return pObject;
+}
+
+LwUInt32 WordAt(const std::vector<LwUInt8> &object, size_t uOffset) {
+    LwUInt32 u;
+    memcpy(&u, object.data() + uOffset, 4);
+    return u;
+}
+
+LwError TakeError() {
+    LwError error;
+    LwErrorGet(&error);
+    return error;
+}
+
+// Each engine flag: registries live across engine instances.
+class LwPluginRegistryTest : public ::testing::TestWithParam<LwUInt32> {};
+
+}  // namespace
+
+TEST_P(LwPluginRegistryTest, LayoutAndValidationWords) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(100);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 8, 0x101, nullptr, nullptr, nullptr), 104);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 5, 0x102, nullptr, nullptr, nullptr), 120);
+    EXPECT_EQ(registry.m_iSizeOfStruct, 132);
+    EXPECT_EQ(_lwPluginRegistryGetPluginOffset(&registry, 0x102), 120);
+    EXPECT_EQ(_lwPluginRegistryGetPluginOffset(&registry, 0x103), -1);
+
+    std::vector<LwUInt8> object(132, 0);
+    _lwPluginRegistryPlaceValidationCodes(&registry, object.data());
+    for (size_t uWord : {100u, 112u, 116u, 128u}) {
+        EXPECT_EQ(WordAt(object, uWord), 0x12345678u) << uWord;
+    }
+    EXPECT_EQ(std::count(object.begin(), object.end(), 0x78), 4);  // nothing else written
+    EXPECT_TRUE(_lwPluginRegistryValidateObject(&registry, object.data()));
+    object[125] = 1;  // inside the second block's padding: still valid
+    EXPECT_TRUE(_lwPluginRegistryValidateObject(&registry, object.data()));
+    object[129] = 0;
+    EXPECT_FALSE(_lwPluginRegistryValidateObject(&registry, object.data()));
+
+    LwPluginRegistry empty = LwPluginRegistryMake(16);
+    EXPECT_TRUE(_lwPluginRegistryValidateObject(&empty, object.data()));
+    _lwPluginRegistryClose();
+    EXPECT_EQ(registry.m_iSizeOfStruct, 100);  // close resets every registry to its base
+    EXPECT_EQ(registry.m_pFirstRegEntry, nullptr);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 8, 0x101, nullptr, nullptr, nullptr), -1);  // until next init
+    _lwPluginRegistryOpen();
+}
+
+TEST_P(LwPluginRegistryTest, DuplicatesAndRefusals) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(20);
+    LwInt32 iFirst = _lwPluginRegistryAddPlugin(&registry, 8, 0x1F05, nullptr, nullptr, nullptr);
+    TakeError();
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 64, 0x1F05, nullptr, nullptr, nullptr), iFirst);
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_PLUGININIT);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Plugin ,Vendor ID = 0x1f, Object ID = 0x05, already registered.\n");
+    EXPECT_EQ(registry.m_iSizeOfStruct, 36);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, -1, 0x1F06, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 0x7FFFFFF0, 0x1F07, nullptr, nullptr, nullptr), -1);
+
+    // Static size: refused once something is registered; caps later growth.
+    EXPECT_FALSE(_lwPluginRegistrySetStaticPluginsSize(&registry, 8));
+    LwPluginRegistry capped = LwPluginRegistryMake(20);
+    EXPECT_TRUE(_lwPluginRegistrySetStaticPluginsSize(&capped, 16));
+    EXPECT_EQ(capped.m_iMaxSizeOfStruct, 36);
+    EXPECT_EQ(capped.m_iStaticAlloc, 1);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&capped, 8, 0x1, nullptr, nullptr, nullptr), 24);
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&capped, 1, 0x2, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOERROR);  // nothing recorded for the cap
+
+    ASSERT_TRUE(engine.Open());
+    EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 4, 0x1F08, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_PLUGININIT);
+}
+
+TEST_P(LwPluginRegistryTest, StreamCallbacksAreStoredByID) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(8);
+    LwInt32 iOffset = _lwPluginRegistryAddPlugin(&registry, 4, 0x7, nullptr, nullptr, nullptr);
+    auto fpSize = [](const void *, LwInt32, LwInt32) -> LwInt32 { return 4; };
+    auto fpAlways = [](void *, LwInt32, LwInt32) -> LwBool { return 1; };
+    auto fpRights = [](void *, LwInt32, LwInt32, LwUInt32) -> LwBool { return 1; };
+    EXPECT_EQ(_lwPluginRegistryAddPluginStream(&registry, 0x7, nullptr, nullptr, fpSize), iOffset);
+    EXPECT_EQ(_lwPluginRegistryAddPlgnStrmlwysCB(&registry, 0x7, fpAlways), iOffset);
+    EXPECT_EQ(_lwPluginRegistryAddPlgnStrmRightsCB(&registry, 0x7, fpRights), iOffset);
+    EXPECT_EQ(_lwPluginRegistryAddPluginStream(&registry, 0x8, nullptr, nullptr, fpSize), -1);
+    EXPECT_EQ(_lwPluginRegistryAddPlgnStrmlwysCB(&registry, 0x8, fpAlways), -1);
+    EXPECT_EQ(_lwPluginRegistryAddPlgnStrmRightsCB(&registry, 0x8, fpRights), -1);
+    const LwPluginRegEntry *pEntry = _lwPluginRegistryFindEntry(&registry, 0x7);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(pEntry->m_fpGetSizeCB, +fpSize);
+    EXPECT_EQ(pEntry->m_fpAlwaysCB, +fpAlways);
+    EXPECT_EQ(pEntry->m_fpRightsCB, +fpRights);
+    EXPECT_EQ(pEntry->m_fpConstructCB, PluginDefaultConstructor);
+    EXPECT_EQ(pEntry->m_pRegistry, &registry);
+}
+
+TEST_P(LwPluginRegistryTest, FailingConstructorUnwindsTheEarlierOnes) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(12);
+    _lwPluginRegistryAddPlugin(&registry, 4, 0x1, Construct<'A'>, Destruct<'A'>, nullptr);
+    _lwPluginRegistryAddPlugin(&registry, 4, 0x2, Construct<'B'>, Destruct<'B'>, nullptr);
+    _lwPluginRegistryAddPlugin(&registry, 4, 0x3, Fails, Destruct<'C'>, nullptr);
+    _lwPluginRegistryAddPlugin(&registry, 4, 0x4, Construct<'D'>, Destruct<'D'>, nullptr);
+    std::vector<LwUInt8> object(size_t(registry.m_iSizeOfStruct));
+    g_Calls.clear();
+    EXPECT_EQ(_lwPluginRegistryInitObject(&registry, object.data()), nullptr);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"ctor A", "ctor B", "ctor fails", "dtor B", "dtor A"}));
+}
+
+TEST_P(LwPluginRegistryTest, InitDeInitAndCopyRunInOrderAndReportCorruption) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(12);
+    _lwPluginRegistryAddPlugin(&registry, 3, 0x1, Construct<'A'>, Destruct<'A'>, Copy<'A'>);
+    _lwPluginRegistryAddPlugin(&registry, 6, 0x2, Construct<'B'>, Destruct<'B'>, Copy<'B'>);
+    std::vector<LwUInt8> source(size_t(registry.m_iSizeOfStruct)), destination(source.size());
+    g_Calls.clear();
+    ASSERT_EQ(_lwPluginRegistryInitObject(&registry, source.data()), &registry);
+    ASSERT_EQ(_lwPluginRegistryInitObject(&registry, destination.data()), &registry);
+    memset(destination.data() + 16, 0, 3);
+    EXPECT_EQ(_lwPluginRegistryCopyObject(&registry, destination.data(), source.data()), &registry);
+    EXPECT_EQ(destination, source);
+    EXPECT_EQ(_lwPluginRegistryDeInitObject(&registry, source.data()), &registry);
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"ctor A", "ctor B", "ctor A", "ctor B", "copy A", "copy B",
+                                                 "dtor B", "dtor A"}));
+
+    _lwdbsprintf("-");
+    source[12] = 0;  // the first block's leading word
+    _lwPluginRegistryCopyObject(&registry, destination.data(), source.data());
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Source object plugin memory has become corrupt during copy");
+    _lwPluginRegistryDeInitObject(&registry, source.data());
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Object plugin memory is corrupt at destruction");
+
+    LwPluginRegistry overrun = LwPluginRegistryMake(8);
+    _lwPluginRegistryAddPlugin(&overrun, 4, 0x9, Overruns, nullptr, nullptr);
+    std::vector<LwUInt8> object(size_t(overrun.m_iSizeOfStruct));
+    _lwdbsprintf("-");
+    EXPECT_EQ(_lwPluginRegistryInitObject(&overrun, object.data()), &overrun);  // goes on
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Object plugin memory has become corrupt during construction");
+}
+
+TEST_P(LwPluginRegistryTest, AlignedBlocksFitTheirRegistration) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(20);
+    LwInt32 iOffset = _lwPluginRegistryAddPlugin(&registry, _lwPluginAlignedSize(sizeof(void *) * 2), 0x1, nullptr,
+                                                 nullptr, nullptr);
+    alignas(8) LwUInt8 aObject[64];
+    ASSERT_LE(size_t(registry.m_iSizeOfStruct), sizeof(aObject));
+    _lwPluginRegistryPlaceValidationCodes(&registry, aObject);
+    void *pBlock = _lwPluginBlock(aObject, iOffset);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pBlock) % 8, 0u);
+    memset(pBlock, 0xAB, sizeof(void *) * 2);
+    EXPECT_TRUE(_lwPluginRegistryValidateObject(&registry, aObject));
+}
+
+INSTANTIATE_TEST_SUITE_P(FreeListsOnAndOff, LwPluginRegistryTest, ::testing::Values(0u, 1u));

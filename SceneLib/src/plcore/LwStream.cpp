@@ -1,0 +1,475 @@
+// Stream records and their primitive transfers: open, close, read, write,
+// skip and the typed little-endian reads and writes, plus the stream module
+// that pools the records.
+#include "SceneLib/src/plcore/LwStream.h"
+
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwEngineModules.h"
+#include "SceneLib/src/plcore/LwFile.h"
+#include "SceneLib/tool/fsyst/LtFSManager.h"
+
+#include <bit>
+#include <cstring>
+
+LwInt32 streamModule = 0;
+static LwInt32 s_streamInstances = 0;
+static LwInt32 _lwStreamFreeListBlockSize = 16;
+static LwFreeList s_streamFreeList;
+
+static LwStreamGlobals *StreamGlobals()
+{
+    return static_cast<LwStreamGlobals *>(_lwEngineGlobals(streamModule));
+}
+
+static void *_lwStreamModuleOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/)
+{
+    streamModule = iOffset;
+    LwFreeList *pList = LwFreeListCreateAndPreallocateSpace(sizeof(LwStream), _lwStreamFreeListBlockSize,
+                                                            alignof(LwStream) > 4 ? alignof(LwStream) : 4, 0,
+                                                            &s_streamFreeList, 0x40404);
+    if (!pList)
+        return nullptr;
+    StreamGlobals()->m_pStreamFreeList = pList;
+    ++s_streamInstances;
+    return pInstance;
+}
+
+static void *_lwStreamModuleClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/)
+{
+    LwStreamGlobals *pGlobals = StreamGlobals();
+    if (pGlobals->m_pStreamFreeList)
+    {
+        LwFreeListDestroy(pGlobals->m_pStreamFreeList);
+        pGlobals->m_pStreamFreeList = nullptr;
+    }
+    --s_streamInstances;
+    return pInstance;
+}
+
+static LwEngineModuleProvider s_streamModule(
+    {lwID_STREAMMODULE, static_cast<LwInt32>(sizeof(LwStreamGlobals)), _lwStreamModuleOpen, _lwStreamModuleClose});
+
+void LwStreamSetFreeListCreateParams(LwInt32 iEntriesPerBlock)
+{
+    _lwStreamFreeListBlockSize = iEntriesPerBlock;
+}
+
+LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, LwInt32 iAccess, const void *pData)
+{
+    std::memset(&pStream->Type, 0, sizeof pStream->Type);
+    pStream->type = iType;
+    pStream->accessType = iAccess;
+    pStream->rwOwned = iOwned;
+    switch (iType)
+    {
+    case lwSTREAMFILE:
+    {
+        auto *pFile = static_cast<LtFile *>(const_cast<void *>(pData));
+        if (!pFile || LwFtell(pFile) == -1)
+            return nullptr;
+        pStream->Type.file = pFile;
+        return pStream;
+    }
+    case lwSTREAMFILENAME:
+    {
+        const LwChar *pMode = iAccess == lwSTREAMREAD ? "rb" : iAccess == lwSTREAMWRITE ? "wb"
+                            : iAccess == lwSTREAMAPPEND ? "ab" : nullptr;
+        if (!pMode)
+        {
+            _lwErrorRecord(E_LW_INVSTREAMACCESSTYPE);
+            return nullptr;
+        }
+        const auto *pName = static_cast<const LwChar *>(pData);
+        pStream->Type.file = pName ? LwFopen(pName, pMode) : nullptr;
+        if (!pStream->Type.file)
+        {
+            _lwErrorRecord(E_LW_BADOPEN, pName ? pName : "");
+            return nullptr;
+        }
+        return pStream;
+    }
+    case lwSTREAMMEMORY:
+    {
+        const auto *pMemory = static_cast<const LwMemory *>(pData);
+        LwStreamMemory &mem = pStream->Type.memory;
+        switch (iAccess)
+        {
+        case lwSTREAMREAD:
+        case lwSTREAMAPPEND:
+            if (!pMemory)
+            {
+                _lwErrorRecord(E_LW_NULLP);
+                return nullptr;
+            }
+            mem.memBlock = pMemory->start;
+            mem.nSize = pMemory->length;
+            mem.position = iAccess == lwSTREAMREAD ? 0 : pMemory->length;
+            return pStream;
+        case lwSTREAMWRITE:
+            mem.memBlock = nullptr;
+            mem.nSize = 0;
+            mem.position = 0;
+            return pStream;
+        default:
+            _lwErrorRecord(E_LW_INVSTREAMACCESSTYPE);
+            return nullptr;
+        }
+    }
+    case lwSTREAMCUSTOM:
+        if (!pData)
+        {
+            _lwErrorRecord(E_LW_NULLP);
+            return nullptr;
+        }
+        pStream->Type.custom = *static_cast<const LwStreamCustom *>(pData);
+        return pStream;
+    default:
+        _lwErrorRecord(E_LW_INVSTREAMTYPE);
+        return nullptr;
+    }
+}
+
+LwStream *LwStreamOpen(LwInt32 iType, LwInt32 iAccess, const void *pData)
+{
+    LwFreeList *pList = StreamGlobals()->m_pStreamFreeList;
+    auto *pStream = static_cast<LwStream *>(LwFreeListAlloc(pList, 0x30404));
+    if (!pStream)
+    {
+        _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(sizeof(LwStream)));
+        return nullptr;
+    }
+    if (!_lwStreamInitialize(pStream, 1, iType, iAccess, pData))
+    {
+        LwFreeListFree(pList, pStream);
+        return nullptr;
+    }
+    return pStream;
+}
+
+LwBool LwStreamClose(LwStream *pStream, void *pData)
+{
+    switch (pStream->type)
+    {
+    case lwSTREAMFILE:
+        break;
+    case lwSTREAMFILENAME:
+        LwFclose(pStream->Type.file);
+        break;
+    case lwSTREAMMEMORY:
+        if (pStream->accessType != lwSTREAMREAD)
+        {
+            if (pData)
+            {
+                auto *pMemory = static_cast<LwMemory *>(pData);
+                pMemory->start = pStream->Type.memory.memBlock;
+                pMemory->length = pStream->Type.memory.position;
+            }
+            else
+            {
+                // Nobody takes the written block: free it rather than lose it.
+                LwFree(pStream->Type.memory.memBlock);
+            }
+        }
+        break;
+    case lwSTREAMCUSTOM:
+        if (pStream->Type.custom.sfnclose)
+            pStream->Type.custom.sfnclose(pStream->Type.custom.data);
+        break;
+    default:
+        _lwErrorRecord(E_LW_INVSTREAMTYPE);
+        return 0;
+    }
+    if (pStream->rwOwned)
+        LwFreeListFree(StreamGlobals()->m_pStreamFreeList, pStream);
+    return 1;
+}
+
+LwUInt32 _lwStreamBytesLeft(const LwStream *pStream)
+{
+    switch (pStream->type)
+    {
+    case lwSTREAMMEMORY:
+        return pStream->Type.memory.nSize - pStream->Type.memory.position;
+    case lwSTREAMFILE:
+    case lwSTREAMFILENAME:
+    {
+        const LtFile *pFile = pStream->Type.file;
+        int64_t iLeft = pFile->m_iLength - pFile->m_iPosition;
+        if (iLeft <= 0 || pFile->m_iPosition < 0)
+            return 0;
+        return iLeft > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<LwUInt32>(iLeft);
+    }
+    default:
+        return 0xFFFFFFFFu;
+    }
+}
+
+LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+{
+    switch (pStream->type)
+    {
+    case lwSTREAMFILE:
+    case lwSTREAMFILENAME:
+    {
+        LtFile *pFile = pStream->Type.file;
+        LwUInt32 uRead = LwFread(pBuffer, 1, uLength, pFile);
+        if (uRead != uLength)
+        {
+            LtFileSystem *pFS = pFile->m_pOwner;
+            bool bEnd = pFS && pFS->m_fpIsEOF && pFS->m_fpIsEOF(pFile);
+            _lwErrorRecord(bEnd ? E_LW_ENDOFSTREAM : E_LW_READ);
+        }
+        return uRead;
+    }
+    case lwSTREAMMEMORY:
+    {
+        LwStreamMemory &mem = pStream->Type.memory;
+        LwUInt32 uLeft = mem.nSize - mem.position;
+        if (uLeft < uLength)
+        {
+            _lwErrorRecord(E_LW_ENDOFSTREAM);
+            uLength = uLeft;
+        }
+        if (uLength)
+            std::memcpy(pBuffer, mem.memBlock + mem.position, uLength);
+        mem.position += uLength;
+        return uLength;
+    }
+    case lwSTREAMCUSTOM:
+        return pStream->Type.custom.sfnread ? pStream->Type.custom.sfnread(pStream->Type.custom.data, pBuffer, uLength)
+                                            : 0;
+    default:
+        _lwErrorRecord(E_LW_INVSTREAMTYPE);
+        return 0;
+    }
+}
+
+static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength)
+{
+    LwStreamMemory &mem = pStream->Type.memory;
+    if (!mem.memBlock)
+    {
+        mem.memBlock = static_cast<LwUInt8 *>(LwMalloc(512, 0x30404));
+        if (!mem.memBlock)
+        {
+            _lwErrorRecord(E_LW_NOMEM, 512);
+            return nullptr;
+        }
+        mem.nSize = 512;
+    }
+    if (mem.nSize - mem.position < uLength)
+    {
+        LwUInt32 uGrow = uLength > 512 ? uLength : 512;
+        if (uGrow > 0xFFFFFFFFu - mem.nSize)
+        {
+            _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrow));
+            return nullptr;
+        }
+        auto *pBlock = static_cast<LwUInt8 *>(LwRealloc(mem.memBlock, mem.nSize + uGrow, 0x1030404));
+        if (!pBlock)
+        {
+            _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrow));
+            return nullptr;
+        }
+        mem.memBlock = pBlock;
+        mem.nSize += uGrow;
+    }
+    if (uLength)
+        std::memcpy(mem.memBlock + mem.position, pBuffer, uLength);
+    mem.position += uLength;
+    return pStream;
+}
+
+LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength)
+{
+    switch (pStream->type)
+    {
+    case lwSTREAMFILE:
+    case lwSTREAMFILENAME:
+        if (LwFwrite(pBuffer, 1, uLength, pStream->Type.file) != uLength)
+        {
+            _lwErrorRecord(E_LW_WRITE);
+            return nullptr;
+        }
+        return pStream;
+    case lwSTREAMMEMORY:
+        return MemoryWrite(pStream, pBuffer, uLength);
+    case lwSTREAMCUSTOM:
+        if (!pStream->Type.custom.sfnwrite || !pStream->Type.custom.sfnwrite(pStream->Type.custom.data, pBuffer, uLength))
+            return nullptr;
+        return pStream;
+    default:
+        _lwErrorRecord(E_LW_INVSTREAMTYPE);
+        return nullptr;
+    }
+}
+
+LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
+{
+    if (uOffset == 0)
+        return pStream;
+    switch (pStream->type)
+    {
+    case lwSTREAMFILE:
+    case lwSTREAMFILENAME:
+    {
+        // Offsets beyond int32 are skipped in steps the file systems can take.
+        LtFile *pFile = pStream->Type.file;
+        while (uOffset)
+        {
+            LwUInt32 uStep = uOffset > 0x7FFFFFFFu ? 0x7FFFFFFFu : uOffset;
+            if (LwFseek(pFile, static_cast<LwInt32>(uStep), 1) != 0)
+            {
+                _lwErrorRecord(E_LW_READ);
+                return nullptr;
+            }
+            uOffset -= uStep;
+        }
+        return pStream;
+    }
+    case lwSTREAMMEMORY:
+    {
+        LwStreamMemory &mem = pStream->Type.memory;
+        if (uOffset > mem.nSize - mem.position)
+        {
+            mem.position = mem.nSize;
+            _lwErrorRecord(E_LW_ENDOFSTREAM);
+            return nullptr;
+        }
+        mem.position += uOffset;
+        return pStream;
+    }
+    case lwSTREAMCUSTOM:
+        if (!pStream->Type.custom.sfnskip || !pStream->Type.custom.sfnskip(pStream->Type.custom.data, uOffset))
+            return nullptr;
+        return pStream;
+    default:
+        _lwErrorRecord(E_LW_INVSTREAMTYPE);
+        return nullptr;
+    }
+}
+
+// ---- Byte order -------------------------------------------------------------
+
+static void Swap16(void *pBuffer, LwUInt32 uBytes)
+{
+    auto *p = static_cast<LwUInt8 *>(pBuffer);
+    for (LwUInt32 i = 0; i + 1 < uBytes; i += 2)
+    {
+        LwUInt8 t = p[i];
+        p[i] = p[i + 1];
+        p[i + 1] = t;
+    }
+}
+
+static void Swap32(void *pBuffer, LwUInt32 uBytes)
+{
+    auto *p = static_cast<LwUInt8 *>(pBuffer);
+    for (LwUInt32 i = 0; i + 3 < uBytes; i += 4)
+    {
+        LwUInt8 a = p[i], b = p[i + 1];
+        p[i] = p[i + 3];
+        p[i + 1] = p[i + 2];
+        p[i + 2] = b;
+        p[i + 3] = a;
+    }
+}
+
+constexpr bool kBigEndianHost = std::endian::native == std::endian::big;
+
+void *LwMemNative16(void *pBuffer, LwUInt32 uBytes)
+{
+    if constexpr (kBigEndianHost)
+        Swap16(pBuffer, uBytes);
+    return pBuffer;
+}
+
+void *LwMemNative32(void *pBuffer, LwUInt32 uBytes)
+{
+    if constexpr (kBigEndianHost)
+        Swap32(pBuffer, uBytes);
+    return pBuffer;
+}
+
+void *LwMemLittleEndian16(void *pBuffer, LwUInt32 uBytes)
+{
+    return LwMemNative16(pBuffer, uBytes);
+}
+
+void *LwMemLittleEndian32(void *pBuffer, LwUInt32 uBytes)
+{
+    return LwMemNative32(pBuffer, uBytes);
+}
+
+// ---- Typed transfers -------------------------------------------------------
+
+static LwStream *ReadTyped(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, void *(*fpNative)(void *, LwUInt32))
+{
+    LwUInt32 uRead = LwStreamRead(pStream, pBuffer, uBytes);
+    if (uRead != uBytes)
+    {
+        // A short read is a failure too: the caller's values past uRead are garbage.
+        _lwErrorRecord(E_LW_READ);
+        return nullptr;
+    }
+    fpNative(pBuffer, uBytes);
+    return pStream;
+}
+
+LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes)
+{
+    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative16);
+}
+
+LwStream *LwStreamReadInt32(LwStream *pStream, LwInt32 *pBuffer, LwUInt32 uBytes)
+{
+    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative32);
+}
+
+LwStream *LwStreamReadReal(LwStream *pStream, LwReal *pBuffer, LwUInt32 uBytes)
+{
+    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative32);
+}
+
+// Converts through a small scratch buffer on big-endian hosts; on
+// little-endian hosts the bytes already have the stream's order.
+static LwStream *WriteTyped(LwStream *pStream, const void *pBuffer, LwUInt32 uBytes,
+                            void *(*fpLittle)(void *, LwUInt32))
+{
+    if constexpr (!kBigEndianHost)
+    {
+        (void)fpLittle;
+        return LwStreamWrite(pStream, pBuffer, uBytes);
+    }
+    else
+    {
+        LwUInt8 aScratch[256];
+        const auto *pSource = static_cast<const LwUInt8 *>(pBuffer);
+        while (uBytes)
+        {
+            LwUInt32 uPiece = uBytes < sizeof aScratch ? uBytes : static_cast<LwUInt32>(sizeof aScratch);
+            std::memcpy(aScratch, pSource, uPiece);
+            fpLittle(aScratch, uPiece);
+            if (!LwStreamWrite(pStream, aScratch, uPiece))
+                return nullptr;
+            pSource += uPiece;
+            uBytes -= uPiece;
+        }
+        return pStream;
+    }
+}
+
+LwStream *LwStreamWriteInt16(LwStream *pStream, const LwInt16 *pBuffer, LwUInt32 uBytes)
+{
+    return WriteTyped(pStream, pBuffer, uBytes, LwMemLittleEndian16);
+}
+
+LwStream *LwStreamWriteInt32(LwStream *pStream, const LwInt32 *pBuffer, LwUInt32 uBytes)
+{
+    return WriteTyped(pStream, pBuffer, uBytes, LwMemLittleEndian32);
+}
+
+LwStream *LwStreamWriteReal(LwStream *pStream, const LwReal *pBuffer, LwUInt32 uBytes)
+{
+    return WriteTyped(pStream, pBuffer, uBytes, LwMemLittleEndian32);
+}

@@ -1,0 +1,158 @@
+// Binary streams (file, file by name, memory, custom), their little-endian
+// primitive reads and writes, chunk headers with the library stamp, the chunk
+// search and string chunks. A reader never trusts a size it read: every
+// length is checked against what the stream and the caller's buffer hold.
+#pragma once
+
+#include "SceneLib/src/plcore/LwTypes.h"
+
+struct LtFile;
+
+enum LwStreamType : LwInt32
+{
+    lwNASTREAM = 0,
+    lwSTREAMFILE = 1,       // an already open LtFile
+    lwSTREAMFILENAME = 2,   // a file opened by name
+    lwSTREAMMEMORY = 3,
+    lwSTREAMCUSTOM = 4,
+};
+
+enum LwStreamAccessType : LwInt32
+{
+    lwNASTREAMACCESS = 0,
+    lwSTREAMREAD = 1,
+    lwSTREAMWRITE = 2,
+    lwSTREAMAPPEND = 3,
+};
+
+// The data of a memory stream: a block and its length.
+struct LwMemory
+{
+    LwUInt8 *start;
+    LwUInt32 length;
+};
+
+typedef LwBool (*LwStreamCustomClose)(void *pData);
+typedef LwUInt32 (*LwStreamCustomRead)(void *pData, void *pBuffer, LwUInt32 uLength);
+typedef LwBool (*LwStreamCustomWrite)(void *pData, const void *pBuffer, LwUInt32 uLength);
+typedef LwBool (*LwStreamCustomSkip)(void *pData, LwUInt32 uOffset);
+
+// The data of a custom stream.
+struct LwStreamCustom
+{
+    LwStreamCustomClose sfnclose;
+    LwStreamCustomRead sfnread;
+    LwStreamCustomWrite sfnwrite;
+    LwStreamCustomSkip sfnskip;
+    void *data;
+};
+
+struct LwStreamMemory
+{
+    LwUInt32 position;
+    LwUInt32 nSize;
+    LwUInt8 *memBlock;
+};
+
+union LwStreamUnion
+{
+    LwStreamMemory memory;
+    LtFile *file;
+    LwStreamCustom custom;
+};
+
+struct LwStream
+{
+    LwInt32 type;         // LwStreamType
+    LwInt32 accessType;   // LwStreamAccessType
+    LwStreamUnion Type;
+    LwInt32 rwOwned;      // 1 when the record came from the stream free list
+};
+
+struct LwChunkHeaderInfo
+{
+    LwUInt32 type;
+    LwUInt32 length;
+    LwUInt32 version;
+    LwUInt32 buildNum;
+    LwInt32 isComplex;
+};
+
+// Generic chunk types.
+enum : LwUInt32
+{
+    lwID_STRUCT = 1,
+    lwID_STRING = 2,
+    lwID_EXTENSION = 3,
+    lwID_MATRIX = 13,
+    lwID_UNICODESTRING = 19,
+    lwID_CHUNKGROUPSTART = 41,
+    lwID_CHUNKGROUPEND = 42,
+};
+
+constexpr LwUInt32 lwCHUNKHEADERSIZE = 12;
+constexpr LwUInt32 lwLIBRARYBASEVERSION = 0x35000;
+constexpr LwUInt32 lwLIBRARYMAXVERSION = 0x37002;
+constexpr LwUInt32 lwLIBRARYSTAMP = 0x1C020065;   // version 0x37002, build 0x65
+
+// Stream module globals, kept in the engine record at `streamModule`.
+struct LwFreeList;
+struct LwStreamGlobals
+{
+    LwFreeList *m_pStreamFreeList;
+};
+extern LwInt32 streamModule;
+
+LwStream *LwStreamOpen(LwInt32 iType, LwInt32 iAccess, const void *pData);
+LwBool LwStreamClose(LwStream *pStream, void *pData);   // pData: an LwMemory* that receives a written block
+LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength);
+LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength);
+LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset);
+LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, LwInt32 iAccess, const void *pData);
+void LwStreamSetFreeListCreateParams(LwInt32 iEntriesPerBlock);
+
+// Bytes a reader can still expect: exact for memory and file streams,
+// 0xFFFFFFFF when a custom stream cannot tell. Readers bound sizes they read by it.
+LwUInt32 _lwStreamBytesLeft(const LwStream *pStream);
+
+// Typed transfers of uBytes bytes, little-endian in the stream. Null when
+// fewer bytes move than asked (the error is recorded).
+LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes);
+LwStream *LwStreamReadInt32(LwStream *pStream, LwInt32 *pBuffer, LwUInt32 uBytes);
+LwStream *LwStreamReadReal(LwStream *pStream, LwReal *pBuffer, LwUInt32 uBytes);
+LwStream *LwStreamWriteInt16(LwStream *pStream, const LwInt16 *pBuffer, LwUInt32 uBytes);
+LwStream *LwStreamWriteInt32(LwStream *pStream, const LwInt32 *pBuffer, LwUInt32 uBytes);
+LwStream *LwStreamWriteReal(LwStream *pStream, const LwReal *pBuffer, LwUInt32 uBytes);
+
+// In-place conversion between little-endian and host order.
+void *LwMemNative16(void *pBuffer, LwUInt32 uBytes);
+void *LwMemNative32(void *pBuffer, LwUInt32 uBytes);
+void *LwMemLittleEndian16(void *pBuffer, LwUInt32 uBytes);
+void *LwMemLittleEndian32(void *pBuffer, LwUInt32 uBytes);
+
+// ---- Chunks ---------------------------------------------------------------
+
+LwUInt32 _lwStreamMakeStamp(LwUInt32 uVersion, LwUInt32 uBuild);
+void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild);
+LwBool _lwStreamVersionInWindow(LwUInt32 uVersion);   // 0x35000 to 0x37002
+
+LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                LwUInt32 *pBuild);   // outputs may be null
+LwStream *LwStreamReadChunkHeaderInfo(LwStream *pStream, LwChunkHeaderInfo *pInfo);
+// Skips whole chunks until one of uType; the stream then stands at its payload.
+LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion);
+// The same walk without the version check, for the readers that take any version.
+LwBool _lwStreamFindChunkAnyVersion(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion);
+LwStream *_lwStreamWriteVersionedChunkHeader(LwStream *pStream, LwInt32 iType, LwInt32 iLength, LwUInt32 uVersion,
+                                             LwUInt32 uBuild);
+LwStream *_lwStreamWriteChunkHeader(LwStream *pStream, LwUInt32 uType, LwUInt32 uLength);   // library stamp
+
+// ---- Strings --------------------------------------------------------------
+
+LwUInt32 _lwStringStreamGetSize(const LwChar *pString);   // payload: (length + 4) & ~3
+const LwChar *_lwStringStreamWrite(const LwChar *pString, LwStream *pStream);
+// Finds the next string chunk (type 2 or 19) and reads it. With pBuffer it
+// holds uCapacity bytes: a longer string is refused (null, E_LW_READ); the
+// result is always terminated. With a null pBuffer the string is allocated
+// and belongs to the caller (_lwStringDestroy).
+LwChar *_lwStringStreamFindAndRead(LwChar *pBuffer, LwUInt32 uCapacity, LwStream *pStream);

@@ -1,0 +1,188 @@
+// The file-system manager, the standard file system and the case-insensitive
+// path resolver.
+#include "SceneLib/tool/fsyst/LtFSManager.h"
+#include "SceneLib/tool/fsyst/LtCWFSystem.h"
+#include "SceneLib/tool/fsyst/LtPathCase.h"
+#include "SceneLib/tool/fsyst/LtTestFS.h"
+
+#include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/src/plcore/LwFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<LwInt32> g_errors;
+
+struct LtFSManagerTest : ::testing::Test {
+    LwTestEngine m_engine;
+    LtTestDir m_dir;
+    LtFileSystem *m_pStd = nullptr;
+    LtFileSystem *m_pZqb = nullptr;
+
+    void SetUp() override {
+        g_errors.clear();
+        ASSERT_TRUE(LtFSManagerOpen(2, 0));
+        LtFSManagerSetCallBack(1, [](LwInt32 code) { g_errors.push_back(code); });
+        m_pStd = LtCWFSystemInit(1, nullptr, 0, "", "std");
+        ASSERT_NE(m_pStd, nullptr);
+        ASSERT_TRUE(LtFSManagerRegister(m_pStd));
+        LtFSManagerSetDefaultFileSystem(m_pStd);
+        m_pZqb = LtRecordingFS::Create("ZQB", "ZQB:", 1);
+        ASSERT_NE(m_pZqb, nullptr);
+        ASSERT_TRUE(LtFSManagerRegister(m_pZqb));
+        g_errors.clear();
+    }
+    void TearDown() override { LtFSManagerClose(); }
+};
+
+TEST_F(LtFSManagerTest, PrefixChoosesTheFileSystemCaseInsensitively) {
+    struct Case { const char *name; LtFileSystem *LtFSManagerTest::*fs; };
+    const Case cases[] = {
+        {"ZQB:level.kwn", &LtFSManagerTest::m_pZqb},
+        {"zqb:level.kwn", &LtFSManagerTest::m_pZqb},
+        {"level.kwn", &LtFSManagerTest::m_pStd},
+        {"QQ:level.kwn", &LtFSManagerTest::m_pStd},
+        {"a:ZQB:x", &LtFSManagerTest::m_pStd},   // "a:" then "a:ZQB:": neither is a device name
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LtFSManagerGetFileSystemFromFileName(c.name), this->*c.fs) << c.name;
+    EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(LtFSManagerTest, SecondColonIsTriedAfterTheFirst) {
+    LtFSManagerClose();
+    LtFSManagerOpen(0, 0);
+    LtFileSystem *pLong = LtRecordingFS::Create("long", "AB:CD:", 1);
+    ASSERT_TRUE(LtFSManagerRegister(pLong));
+    EXPECT_EQ(LtFSManagerGetFileSystemFromFileName("ab:cd:file"), pLong);
+    EXPECT_EQ(LtFSManagerGetFileSystemFromFileName("ab:file"), nullptr);   // no default
+    std::string longPrefix(500, 'x');
+    EXPECT_EQ(LtFSManagerGetFileSystemFromFileName((longPrefix + ":f").c_str()), nullptr);
+}
+
+TEST_F(LtFSManagerTest, RegistrationLimitsAndNames) {
+    // The limit of 2 is reached.
+    LtFileSystem *pThird = LtCWFSystemInit(1, nullptr, 0, "C:", "third");
+    EXPECT_EQ(pThird, nullptr);
+    EXPECT_EQ(g_errors, std::vector<LwInt32>{5});
+
+    LtFSManagerUnregister(m_pZqb);
+    m_pZqb = nullptr;
+    g_errors.clear();
+    EXPECT_EQ(LtCWFSystemInit(1, nullptr, 0, "D:", "std"), nullptr);   // name in use
+    EXPECT_EQ(LtCWFSystemInit(1, nullptr, 0, "D:", "eightchr"), nullptr);   // longer than 7
+    LtFileSystem *pSeven = LtCWFSystemInit(1, nullptr, 0, "D:", "sevench");
+    ASSERT_NE(pSeven, nullptr);
+    EXPECT_STREQ(pSeven->m_acName, "sevench");
+    EXPECT_TRUE(LtFSManagerRegister(pSeven));
+    EXPECT_EQ(LtFSManagerGetFileSystemFromName("sevench"), pSeven);
+    EXPECT_EQ(LtFSManagerGetFileSystemFromName("SEVENCH"), nullptr);
+}
+
+TEST_F(LtFSManagerTest, ExhaustedPoolSetsLastErrorButExistenceStillAnswers) {
+    m_dir.Write("a.bin", "0123456789");
+    m_dir.Write("b.bin", "x");
+    LtFile *pFile = LwFopen((m_dir / "a.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(LwFopen((m_dir / "b.bin").c_str(), "rb"), nullptr);
+    EXPECT_EQ(_ltGetFSManager()->m_iLastError, 8);
+    EXPECT_EQ(g_errors, std::vector<LwInt32>{8});
+    // The pool is busy, yet an existing file is reported as existing.
+    EXPECT_EQ(LwFexist((m_dir / "b.bin").c_str()), 1);
+    EXPECT_EQ(LwFexist((m_dir / "none.bin").c_str()), 0);
+    LwFclose(pFile);
+    EXPECT_NE(pFile = LwFopen((m_dir / "b.bin").c_str(), "rb"), nullptr);
+    LwFclose(pFile);
+}
+
+TEST_F(LtFSManagerTest, StandardFileSystemReadsAtTheEnd) {
+    m_dir.Write("hundred.bin", std::string(100, 'h'));
+    LtFile *pFile = LwFopen((m_dir / "hundred.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iPosition, 0);
+    EXPECT_EQ(pFile->m_iLength, 100);
+    ASSERT_EQ(LwFseek(pFile, 95, 0), 0);
+    char buffer[10];
+    EXPECT_EQ(LwFread(buffer, 1, 10, pFile), 5u);
+    EXPECT_EQ(LwFtell(pFile), 100);
+    EXPECT_EQ(LwFeof(pFile), 1);
+    EXPECT_EQ(LwFseek(pFile, -1000, 1), -1);   // a failed seek is reported and changes nothing
+    EXPECT_EQ(LwFtell(pFile), 100);
+    LwFclose(pFile);
+}
+
+TEST_F(LtFSManagerTest, StandardFileSystemModesBackslashesAndCase) {
+    LtFile *pFile = LwFopen((m_dir / "Sub\\Out.BIN").c_str(), "wb");   // no folder yet
+    EXPECT_EQ(pFile, nullptr);
+    m_dir.Write("Sub/keep.txt", "");
+    pFile = LwFopen((m_dir / "sub\\Out.BIN").c_str(), "wb");   // folder found ignoring case
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(LwFwrite("abc", 1, 3, pFile), 3u);
+    LwFclose(pFile);
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "Sub/Out.BIN"));
+
+    pFile = LwFopen((m_dir / "SUB/out.bin").c_str(), "ab");   // flags 0xE: append to the existing file
+    ASSERT_NE(pFile, nullptr);
+    LwFwrite("de", 1, 2, pFile);
+    LwFclose(pFile);
+    pFile = LwFopen((m_dir / "sub/OUT.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(LwFread(text, 1, 8, pFile), 5u);
+    EXPECT_STREQ(text, "abcde");
+    LwFclose(pFile);
+
+    std::string tooLong = m_dir / (std::string(300, 'n'));
+    EXPECT_EQ(LwFopen(tooLong.c_str(), "wb"), nullptr);
+    EXPECT_EQ(LwFexist(tooLong.c_str()), 0);
+}
+
+TEST(LtPathCase, ResolvesEachComponentAndPrefersExactNames) {
+    LtTestDir dir;
+    dir.Write("Data/Level1/MAP.kwn", "m");
+    dir.Write("Data/Level1/map.KWN", "n");
+    char out[256];
+    EXPECT_TRUE(_ltFSResolvePathCase((dir / "data/level1/Map.kwn").c_str(), out, sizeof out, 0));
+    EXPECT_EQ(std::string(out), dir / "Data/Level1/MAP.kwn");   // smallest of the case variants
+    EXPECT_TRUE(_ltFSResolvePathCase((dir / "Data/Level1/map.KWN").c_str(), out, sizeof out, 0));
+    EXPECT_EQ(std::string(out), dir / "Data/Level1/map.KWN");   // exact path wins
+    EXPECT_FALSE(_ltFSResolvePathCase((dir / "data/none/map.kwn").c_str(), out, sizeof out, 1));
+    EXPECT_EQ(std::string(out), dir / "data/none/map.kwn");
+    EXPECT_TRUE(_ltFSResolvePathCase((dir / "DATA/new.kwn").c_str(), out, sizeof out, 1));
+    EXPECT_EQ(std::string(out), dir / "Data/new.kwn");
+    EXPECT_FALSE(_ltFSResolvePathCase("abc", out, 3, 0));
+    EXPECT_STREQ(out, "");
+}
+
+TEST(LtFSBuildFileName, FitsOrRefuses) {
+    char buffer[8];
+    EXPECT_EQ(_ltFSBuildFileName(buffer, 7, "ab:", "c/d", '\\'), buffer);
+    EXPECT_STREQ(buffer, "ab:c\\d");
+    EXPECT_EQ(_ltFSBuildFileName(buffer, 6, "ab:", "c/d", '\\'), nullptr);
+    EXPECT_STREQ(_ltGetFileNameFromDeviceName("ZQB:x:y"), "x:y");
+    EXPECT_STREQ(_ltGetFileNameFromDeviceName("plain"), "plain");
+}
+
+TEST(LtFSManagerLifecycle, OpenWithoutManagerOrFileSystemsFails) {
+    LwTestEngine engine;
+    EXPECT_EQ(LtFSManagerFOpen("x", 1, nullptr, nullptr), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "The file system manager hasn't been initialised.");
+    LtFSManagerOpen(0, 7);
+    EXPECT_EQ(LtFSManagerIsMediaOnBoard(), 7);
+    EXPECT_EQ(LtFSManagerFOpen("x", 1, nullptr, nullptr), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "There are no file system registered.");
+    static std::vector<std::string> s_notes;
+    LtFileSystem *pFS = LtRecordingFS::Create("rec", "R:", 2);
+    LtFileSystemSetCallBack(pFS, 1, [](const LwChar *n) { s_notes.push_back(std::string("+") + n); });
+    LtFileSystemSetCallBack(pFS, 2, [](const LwChar *n) { s_notes.push_back(std::string("-") + n); });
+    EXPECT_TRUE(LtFSManagerRegister(pFS));
+    EXPECT_FALSE(LtFSManagerRegister(pFS));   // same name again
+    LtFile *pFile = LtFSManagerFOpen("R:new", ltFILEFLAGWRITE, nullptr, nullptr);
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iOpenMode, 2);
+    LtFSManagerClose();   // closes the open file and frees the file system
+    EXPECT_EQ(s_notes, (std::vector<std::string>{"+rec", "-rec"}));
+}
+
+} // namespace
