@@ -200,6 +200,36 @@ unsigned int qCHashId::BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlag
     return oBuilder.AddUInt(uCrc);
 }
 
+namespace
+{
+template <class T>
+void _qFormatHashId(const qCHashId& a_oId, qCTString<T>& a_s)
+{
+    if (a_oId.m_uId == 0)
+    {
+        a_s._AddStr("<empty GfxId>"_qs);
+        return;
+    }
+    a_s._AddStr(a_oId.m_sName);
+    a_s._AddChar(T('('));
+    qCTTextTypeFormatParam<T> oEmpty;
+    qSTStringFormat<unsigned int>::Format(a_oId.m_uId, a_s, oEmpty);
+    a_s._AddChar(T(')'));
+}
+} // namespace
+
+template <>
+void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const& a_oId, qCTString<char>& a_s, qITypeFormatParam&)
+{
+    _qFormatHashId(a_oId, a_s);
+}
+
+template <>
+void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const& a_oId, qCTString<wchar_t>& a_s, qITypeFormatParam&)
+{
+    _qFormatHashId(a_oId, a_s);
+}
+
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key)
 {
     for (unsigned int i = 0; i < a_uSize; ++i)
