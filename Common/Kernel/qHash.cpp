@@ -70,6 +70,15 @@ unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, un
             a_pData += 16;
             a_uSize -= 16;
         }
+        // Short texts (names) mostly end here: one eight-byte step.
+        if (a_uSize >= 8)
+        {
+            const unsigned long long w = _qLoad64(a_pData) ^ r;
+            r = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
+                t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+            a_pData += 8;
+            a_uSize -= 8;
+        }
     }
     while (a_uSize--)
         r = t[0][(r ^ *a_pData++) & 0xFF] ^ (r >> 8);
@@ -198,6 +207,36 @@ unsigned int qCHashId::BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlag
         uDone += uCount;
     }
     return oBuilder.AddUInt(uCrc);
+}
+
+namespace
+{
+template <class T>
+void _qFormatHashId(const qCHashId& a_oId, qCTString<T>& a_s)
+{
+    if (a_oId.m_uId == 0)
+    {
+        a_s._AddStr("<empty GfxId>"_qs);
+        return;
+    }
+    a_s._AddStr(a_oId.m_sName);
+    a_s._AddChar(T('('));
+    qCTTextTypeFormatParam<T> oEmpty;
+    qSTStringFormat<unsigned int>::Format(a_oId.m_uId, a_s, oEmpty);
+    a_s._AddChar(T(')'));
+}
+} // namespace
+
+template <>
+void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const& a_oId, qCTString<char>& a_s, qITypeFormatParam&)
+{
+    _qFormatHashId(a_oId, a_s);
+}
+
+template <>
+void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const& a_oId, qCTString<wchar_t>& a_s, qITypeFormatParam&)
+{
+    _qFormatHashId(a_oId, a_s);
 }
 
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key)

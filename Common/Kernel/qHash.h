@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Kernel/qString.h"
+#include "Common/Kernel/qStringFormat.h"
 
 // Table of the reflected CRC-32 polynomial 0xEDB88320: entry i is the CRC of byte i.
 extern const unsigned int (&c_au32CrcTable)[256];
@@ -87,6 +88,11 @@ public:
     const qCTString<char>& GetNameString() const { return m_sName; }
     void SetNameString(const qCTString<char>& a_sName) { SetName(a_sName); }
 };
+
+// Placeholder formatting of a hash id: "name(id)", or "<empty GfxId>" for id 0.
+template <> struct qSTStringFormat<qCHashId> : _qSTStringFormatDecl<qCHashId> {};
+template <> void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const&, qCTString<char>&, qITypeFormatParam&);
+template <> void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const&, qCTString<wchar_t>&, qITypeFormatParam&);
 
 // Byte i becomes itself xor (key + i) mod 256; applying it twice restores the data.
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key);

@@ -242,3 +242,15 @@ TEST(qComputeMd5Hexa, Rfc1321Vectors)
         EXPECT_EQ(sOut, c.m_szDigest) << c.m_sText.size();
     }
 }
+
+TEST(qCHashId, PlaceholderFormatting)
+{
+    const qCHashId oAbc("abc"_qs, 0), oEmpty;
+    qCTString<char> s;
+    qStringBlindFormat(s, "[{0}] [{1}] [{0:x}]", oAbc, oEmpty);
+    EXPECT_EQ(s, "[abc(851708461)] [<empty GfxId>] [abc(851708461)]");
+
+    qCTString<wchar_t> w;
+    qStringBlindFormat(w, L"{0}", oAbc);
+    EXPECT_EQ(std::wstring(w.m_sz, w.GetLength()), L"abc(851708461)");
+}
