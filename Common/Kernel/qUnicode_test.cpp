@@ -336,3 +336,18 @@ TEST(qSUnicodeSimple16, BytesAsLetters)
     qSUnicode::DecodeFromSimple16("beb", qCTBuffer<char>(acOut, 3));   // the odd last letter is dropped
     EXPECT_STREQ(acOut, "A");
 }
+
+TEST(qSUnicodeFallback, RecordHoldsUpToThreeCodePoints)
+{
+    qSUnicodeFallback o;
+    EXPECT_EQ(o.m_uIsSet, 0u);
+    EXPECT_EQ(o.m_aCodepoints[0], 0u);
+    o.Set('a', 'b', 'c');
+    o.Set('x');
+    EXPECT_EQ(o.m_aCodepoints[0], uint32_t('x'));
+    EXPECT_EQ(o.m_aCodepoints[1], 0u);
+    EXPECT_EQ(o.m_uIsSet, 1u);
+    o.Set('p', 'q');
+    EXPECT_EQ(o.m_aCodepoints[1], uint32_t('q'));
+    EXPECT_EQ(o.m_aCodepoints[2], 0u);
+}
