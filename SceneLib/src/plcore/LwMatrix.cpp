@@ -33,20 +33,23 @@ static bool InvalidCombine(LwInt32 combine)
     return true;
 }
 
-static void DefaultMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
+static void DefaultMultiply(LwMatrix *__restrict out, const LwMatrix *__restrict a, const LwMatrix *__restrict b)
 {
-    auto row = [b](LwV3d* o, const LwV3d* r) {
-        o->x = r->x * b->right.x + r->y * b->up.x + r->z * b->at.x;
-        o->y = r->x * b->right.y + r->y * b->up.y + r->z * b->at.y;
-        o->z = r->x * b->right.z + r->y * b->up.z + r->z * b->at.z;
+    // Loaded once into locals: out never aliases a or b, and the compiler may
+    // keep b's rows in registers across the four products.
+    const LwV3d r = b->right, u = b->up, t = b->at, p = b->pos;
+    auto row = [&](LwV3d *o, const LwV3d v) {
+        o->x = v.x * r.x + v.y * u.x + v.z * t.x;
+        o->y = v.x * r.y + v.y * u.y + v.z * t.y;
+        o->z = v.x * r.z + v.y * u.z + v.z * t.z;
     };
-    row(&out->right, &a->right);
-    row(&out->up, &a->up);
-    row(&out->at, &a->at);
-    row(&out->pos, &a->pos);
-    out->pos.x += b->pos.x;
-    out->pos.y += b->pos.y;
-    out->pos.z += b->pos.z;
+    row(&out->right, a->right);
+    row(&out->up, a->up);
+    row(&out->at, a->at);
+    row(&out->pos, a->pos);
+    out->pos.x += p.x;
+    out->pos.y += p.y;
+    out->pos.z += p.z;
 }
 
 static void ResetGlobals(LwMatrixGlobals* g)
