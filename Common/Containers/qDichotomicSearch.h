@@ -17,10 +17,11 @@ struct qSTDichotomicSearch
         {
             // Summed on 64 bits so that no run length can wrap the middle.
             const unsigned int uMid = (unsigned int)(((unsigned long long)a_uLo + a_uHi) >> 1);
-            if (!t_pfIsLess(a_oKey, a_pElements[uMid]))
-                a_uLo = uMid;
-            else
-                a_uHi = uMid;
+            // Both bounds by selection, not by branch: the compiler can use
+            // conditional moves, and random keys mispredict no jump.
+            const bool bBelow = t_pfIsLess(a_oKey, a_pElements[uMid]);
+            a_uLo = bBelow ? a_uLo : uMid;
+            a_uHi = bBelow ? uMid : a_uHi;
         }
         if (!t_pfIsLess(a_pElements[a_uLo], a_oKey))
             return a_uLo;

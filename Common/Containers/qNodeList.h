@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "Common/Kernel/qAssertion.h"
+
 template <class T, unsigned int N> class qCTNodeList;
 
 template <class T, unsigned int N = 0>
@@ -48,7 +50,10 @@ public:
     qCTNodeList() = default;
     qCTNodeList(qCTNodeList const&) = delete;
     qCTNodeList& operator=(qCTNodeList const&) = delete;
-    ~qCTNodeList() {}  // must be empty: owners unlink their objects first
+    ~qCTNodeList()  // must be empty: owners unlink their objects first
+    {
+        qAssertion::TestUIntEq(0, m_uLength, true, "0", "m_uLength", __LINE__);
+    }
 
     static T* GetEnd() { return reinterpret_cast<T*>(~std::uintptr_t(0)); }
     static bool IsEnd(T const* p) { return p == GetEnd(); }
@@ -170,6 +175,7 @@ T* qCTNodeList<T, N>::RemoveFirst()
 template <class T, unsigned int N>
 void qCTNodeList<T, N>::MoveFirst(T& node)
 {
+    qAssertion::TestUIntGt(m_uLength, 0, "m_uLength", "0", __LINE__);
     if (m_uLength < 2 || &node == m_pFirst)
         return;
     Node& n = _Node(node);
@@ -193,6 +199,7 @@ void qCTNodeList<T, N>::MoveFirst(T& node)
 template <class T, unsigned int N>
 void qCTNodeList<T, N>::MoveLast(T& node)
 {
+    qAssertion::TestUIntGt(m_uLength, 0, "m_uLength", "0", __LINE__);
     if (m_uLength < 2 || &node == m_pLast)
         return;
     Node& n = _Node(node);

@@ -9,32 +9,12 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qAssertion.h"
 
-#include <cstring>
 #include <functional>
-#include <new>
 
 // Flag: a template switch that no operation reads.
 template <class T, class Allocator, unsigned long Alignment, bool Flag, bool (*IsLess)(const T&, const T&)>
 class qCTSortedVector : public qCTVector<T, Allocator, Alignment>
 {
-    using tVector = qCTVector<T, Allocator, Alignment>;
-
-public:
-    using tVector::m_ptData;
-    using tVector::m_uLength;
-
-protected:
-    // A copy of a_rtItem at a_uIndex, the tail moved up by one as raw bytes.
-    // a_rtItem must not lie in this vector.
-    T& _InsertCopy(unsigned int a_uIndex, const T& a_rtItem)
-    {
-        const unsigned int uOld = m_uLength;
-        this->_Grow(uOld + 1);
-        if (a_uIndex < uOld)
-            std::memmove(static_cast<void*>(m_ptData + a_uIndex + 1), static_cast<const void*>(m_ptData + a_uIndex),
-                         size_t(uOld - a_uIndex) * sizeof(T));
-        return *::new (static_cast<void*>(m_ptData + a_uIndex)) T(a_rtItem);
-    }
 };
 
 template <class K, class V>
@@ -64,7 +44,7 @@ public:
         qAssertion::TestPtrEq(FindByKey(a_rKey), nullptr, true, "FindByKey(a_rKey)", "nullptr", __LINE__);
         const tPair oRecord{a_rKey, a_rValue};
         const unsigned int uIndex = this->template FindSortedInsertIndexT<&tPair::IsLess>(oRecord);
-        return &this->_InsertCopy(uIndex, oRecord).m_Value;
+        return &this->InsertCopyN(uIndex, oRecord, 1)->m_Value;
     }
 
     // The value stored under the key, or null.

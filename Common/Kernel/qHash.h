@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Kernel/qString.h"
+#include "Common/Kernel/qStringFormat.h"
 
 // Table of the reflected CRC-32 polynomial 0xEDB88320: entry i is the CRC of byte i.
 extern const unsigned int (&c_au32CrcTable)[256];
@@ -16,6 +17,9 @@ extern unsigned int g_au32Crc32Table[256];
 // The standard CRC-32 continued from crc: feeding a result back as crc
 // continues the checksum over the next bytes. Size 0 returns crc.
 unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc);
+// qCrc32 by the tables alone: the path of processors without carry-less
+// multiplication, kept callable so that it is tested everywhere.
+unsigned int _qCrc32Sliced(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc);
 // CRC-64 with no inversion at either end; size 0 returns crc.
 unsigned long long qCrc64(const unsigned char* a_pData, unsigned long long a_uSize,
                           unsigned long long a_uCrc);
@@ -87,6 +91,11 @@ public:
     const qCTString<char>& GetNameString() const { return m_sName; }
     void SetNameString(const qCTString<char>& a_sName) { SetName(a_sName); }
 };
+
+// Placeholder formatting of a hash id: "name(id)", or "<empty GfxId>" for id 0.
+template <> struct qSTStringFormat<qCHashId> : _qSTStringFormatDecl<qCHashId> {};
+template <> void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const&, qCTString<char>&, qITypeFormatParam&);
+template <> void _qSTStringFormatDecl<qCHashId>::Format(qCHashId const&, qCTString<wchar_t>&, qITypeFormatParam&);
 
 // Byte i becomes itself xor (key + i) mod 256; applying it twice restores the data.
 void qEncryptXor8(unsigned char* a_pData, unsigned int a_uSize, unsigned char a_u8Key);

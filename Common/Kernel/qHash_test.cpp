@@ -72,14 +72,17 @@ TEST(qCrc, SizeZeroReturnsTheStartValue)
 TEST(qCrc, MatchesBitwiseReferenceAtEveryLengthAndOffset)
 {
     std::mt19937 oRandom(7);
-    std::vector<unsigned char> v(300);
+    std::vector<unsigned char> v(600);
     for (unsigned char& u : v)
         u = (unsigned char)oRandom();
     for (size_t uOffset = 0; uOffset < 8; ++uOffset)
-        for (size_t uSize = 0; uSize + uOffset <= 70; ++uSize)
+        for (size_t uSize = 0; uSize + uOffset <= v.size(); ++uSize)
         {
             const unsigned char* p = v.data() + uOffset;
-            ASSERT_EQ(qCrc32(p, uSize, 0), ReferenceCrc32(p, uSize, 0)) << uOffset << " " << uSize;
+            const unsigned int uCrc = uSize % 3 == 0 ? 0u : 0x9E3779B9u; // also continued checksums
+            const unsigned int uExpected = ReferenceCrc32(p, uSize, uCrc);
+            ASSERT_EQ(qCrc32(p, uSize, uCrc), uExpected) << uOffset << " " << uSize;
+            ASSERT_EQ(_qCrc32Sliced(p, uSize, uCrc), uExpected) << uOffset << " " << uSize;
             ASSERT_EQ(qCrc64(p, uSize, 0), ReferenceCrc64(p, uSize, 0)) << uOffset << " " << uSize;
         }
     const unsigned int uWhole = qCrc32(v.data(), v.size(), 0);
@@ -241,4 +244,16 @@ TEST(qComputeMd5Hexa, Rfc1321Vectors)
         qComputeMd5Hexa(qCTStr<char>(c.m_sText), sOut);
         EXPECT_EQ(sOut, c.m_szDigest) << c.m_sText.size();
     }
+}
+
+TEST(qCHashId, PlaceholderFormatting)
+{
+    const qCHashId oAbc("abc"_qs, 0), oEmpty;
+    qCTString<char> s;
+    qStringBlindFormat(s, "[{0}] [{1}] [{0:x}]", oAbc, oEmpty);
+    EXPECT_EQ(s, "[abc(851708461)] [<empty GfxId>] [abc(851708461)]");
+
+    qCTString<wchar_t> w;
+    qStringBlindFormat(w, L"{0}", oAbc);
+    EXPECT_EQ(std::wstring(w.m_sz, w.GetLength()), L"abc(851708461)");
 }

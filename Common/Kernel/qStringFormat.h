@@ -234,12 +234,16 @@ public:
     qCStringBlindFormatArgsSet(qCStringBlindFormatArgsSet const&) = default;
     void Copy(qCStringBlindFormatArgsSet const& a_rOther) { *this = a_rOther; }
 
-    void const* GetArgument(unsigned int a_uIndex) const { return m_apArg[a_uIndex]; }     // index below 7
-    qTStringFormatFunc<char> GetFormatFunc(unsigned int a_uIndex) const { return m_apfFormat[a_uIndex]; }
+    // Slots past the seven hold nothing: null, and no call.
+    void const* GetArgument(unsigned int a_uIndex) const { return a_uIndex < c_uStringBlindFormatMaxArgs ? m_apArg[a_uIndex] : nullptr; }
+    qTStringFormatFunc<char> GetFormatFunc(unsigned int a_uIndex) const
+    {
+        return a_uIndex < c_uStringBlindFormatMaxArgs ? m_apfFormat[a_uIndex] : nullptr;
+    }
     void FormatArg(unsigned int a_uIndex, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam) const
     {
-        if (a_uIndex < m_uArgCount && m_apfFormat[a_uIndex])
-            m_apfFormat[a_uIndex](m_apArg[a_uIndex], a_rsOut, a_rParam);
+        if (qTStringFormatFunc<char> const pfFormat = GetFormatFunc(a_uIndex))
+            pfFormat(m_apArg[a_uIndex], a_rsOut, a_rParam);
     }
     void FormatAllArgs(qCTString<char>& a_rsOut, char const* a_szFormat, qCTCall1<bool, void> const& a_roPrePost) const
     {
@@ -247,7 +251,8 @@ public:
     }
 };
 
-// Texts shared by the formatters of other types.
+// Texts shared by the formatters of other types. A null a_sz is written as a
+// null text pointer is ("NULL").
 void _qStringFormatSz(char const* a_sz, unsigned int a_uLength, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam);
 void _qStringFormatSz(wchar_t const* a_sz, unsigned int a_uLength, qCTString<wchar_t>& a_rsOut, qITypeFormatParam& a_rParam);
 // Whole units of B, KB, MB or GB, the remainder in the next lower unit as four

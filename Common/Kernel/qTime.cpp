@@ -144,6 +144,33 @@ void _qStringFormatDate(const qCDate& a_oDate, qCTString<T>& a_s, const qCDateFo
     }
 }
 
+namespace
+{
+template <class T>
+void _qFormatDateArg(const qCDate& a_oDate, qCTString<T>& a_s, qITypeFormatParam& a_rParam)
+{
+    // Codes are at most five characters; a wide code is narrowed to look it up.
+    const qCTStr<T>& sCode = _qStringFormatCode<T>(a_rParam);
+    char acCode[8] = {};
+    const unsigned int uLength = sCode.GetLength() < 7 ? sCode.GetLength() : 7;
+    for (unsigned int i = 0; i < uLength; ++i)
+        acCode[i] = (char)sCode[i];
+    _qStringFormatDate(a_oDate, a_s, qCDateFormatStyle::FindFromCode(qCTStr<char>(acCode, uLength)));
+}
+} // namespace
+
+template <>
+void _qSTStringFormatDecl<qCDate>::Format(qCDate const& a_oDate, qCTString<char>& a_s, qITypeFormatParam& a_rParam)
+{
+    _qFormatDateArg(a_oDate, a_s, a_rParam);
+}
+
+template <>
+void _qSTStringFormatDecl<qCDate>::Format(qCDate const& a_oDate, qCTString<wchar_t>& a_s, qITypeFormatParam& a_rParam)
+{
+    _qFormatDateArg(a_oDate, a_s, a_rParam);
+}
+
 template void _qStringFormatDate<char>(const qCDate&, qCTString<char>&, const qCDateFormatStyle&);
 template void _qStringFormatDate<wchar_t>(const qCDate&, qCTString<wchar_t>&, const qCDateFormatStyle&);
 

@@ -8,8 +8,7 @@
 #include <ctime>
 
 #include "Common/Kernel/qStr.h"
-
-template <class T> class qCTString;
+#include "Common/Kernel/qStringFormat.h"
 
 // Passed by reference to every update.
 struct qSTime
@@ -144,3 +143,9 @@ void qFormatDateTime(long a_iSeconds, qCTString<char>& a_s, const char* a_szForm
 // Appends a duration as "1d, 1h, 1mn, 1s".
 void qFormatDateTimeDiff(long a_iSeconds, qCTString<char>& a_s);
 void qFormatDateTimeDiff(long a_iStart, long a_iEnd, qCTString<char>& a_s);
+
+// Placeholder formatting of a date: the style named by the code ("f", "d",
+// "h"; any other code gives the reader-friendly style).
+template <> struct qSTStringFormat<qCDate> : _qSTStringFormatDecl<qCDate> {};
+template <> void _qSTStringFormatDecl<qCDate>::Format(qCDate const&, qCTString<char>&, qITypeFormatParam&);
+template <> void _qSTStringFormatDecl<qCDate>::Format(qCDate const&, qCTString<wchar_t>&, qITypeFormatParam&);

@@ -288,3 +288,30 @@ TEST(qTime, FormatSystemTimeAlwaysWritesDateHourAndMinute)
     qTime::FormatSystemTime(s, &qCDateFormatStyle::FilePathSafe);
     EXPECT_TRUE(std::regex_match(Text(s), std::regex(R"(\d{4}-\d\d-\d\d_\d\dh-\d\dm-\d\ds)"))) << Text(s);
 }
+
+TEST(qCDate, PlaceholderFormattingPicksTheStyleByCode)
+{
+    const qCDate o = MakeDate(2013, 3, 1, 14, 5, 9);
+    struct
+    {
+        const char* m_szFormat;
+        const char* m_szExpected;
+    } const aCases[] = {
+        {"{0}", "2013/03/01 14h:05m:09s"},
+        {"{0:f}", "2013-03-01_14h-05m-09s"},
+        {"{0:d}", "2013/03/01"},
+        {"{0:h}", " 14:05"},
+        {"{0:t}", "2013/03/01 14h:05m:09s"},
+        {"{0:zz}", "2013/03/01 14h:05m:09s"},
+        {"at {0:d}, {0:h}", "at 2013/03/01,  14:05"},
+    };
+    for (const auto& c : aCases)
+    {
+        qCTString<char> s;
+        qStringBlindFormat(s, c.m_szFormat, o);
+        EXPECT_EQ(Text(s), c.m_szExpected) << c.m_szFormat;
+    }
+    qCTString<wchar_t> w;
+    qStringBlindFormat(w, L"{0:f}", o);
+    EXPECT_EQ(std::wstring(w.m_sz, w.GetLength()), L"2013-03-01_14h-05m-09s");
+}

@@ -3,6 +3,7 @@
 // them, so every lane gives what the vector back ends give.
 #include "Common/Simd/qSimdMath.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -17,16 +18,22 @@ float    FromBits(uint32_t a_u) { return std::bit_cast<float>(a_u); }
 // 0x80000000 rather than undefined behaviour.
 uint32_t TruncToInt(float a_f)
 {
-    if (!(a_f > -2147483648.0f && a_f < 2147483648.0f))
-        return 0x80000000u;
-    return uint32_t(int32_t(a_f));
+    bool const     inRange = a_f > -2147483648.0f && a_f < 2147483648.0f;
+    uint32_t const t       = uint32_t(int32_t(inRange ? a_f : 0.0f));
+    return inRange ? t : 0x80000000u;
 }
 
 float IntToFloat(uint32_t a_u) { return float(int32_t(a_u)); }
 
+// One loop over the four lanes of branch-free lane code, which the compiler turns
+// into vector instructions where the target has them.
 template <class F> qC4Float Lanes(qC4Float const& a_v, F a_f)
 {
-    return {a_f(a_v.x), a_f(a_v.y), a_f(a_v.z), a_f(a_v.w)};
+    auto const           in = std::bit_cast<std::array<float, 4>>(a_v);
+    std::array<float, 4> out;
+    for (int i = 0; i < 4; ++i)
+        out[i] = a_f(in[i]);
+    return std::bit_cast<qC4Float>(out);
 }
 
 // Octant of |x| (even, as the reduction needs) and x reduced to [-pi/4, pi/4].
@@ -125,17 +132,28 @@ float LogLane(float a_x)
     return invalid ? FromBits(0xFFFFFFFFu) : x;
 }
 
+// a_fA where a_bTake, else a_fB, as a bit blend: a plain conditional here lets
+// the optimiser split the lane code into constant paths it then cannot vectorise.
+float Blend(bool a_bTake, float a_fA, float a_fB)
+{
+    uint32_t const m = 0u - uint32_t(a_bTake);
+    return FromBits((Bits(a_fA) & m) | (Bits(a_fB) & ~m));
+}
+
 float ExpLane(float a_x)
 {
-    float x = a_x > c_Simdf4_Cephes_Exp_hi.x ? c_Simdf4_Cephes_Exp_hi.x : a_x;
-    x       = x < c_Simdf4_Cephes_Exp_lo.x ? c_Simdf4_Cephes_Exp_lo.x : x;
+    float x = Blend(a_x > c_Simdf4_Cephes_Exp_hi.x, c_Simdf4_Cephes_Exp_hi.x, a_x);
+    x       = Blend(x < c_Simdf4_Cephes_Exp_lo.x, c_Simdf4_Cephes_Exp_lo.x, x);
 
-    float const f = x * c_Simdf4_Cephes_Log2EF.x + c_Simdf4FloatHalf.x;
-    float       n = IntToFloat(TruncToInt(f));
-    n             = n > f ? n - 1.0f : n;
+    // n = floor(f): truncation, one less where truncation rounded up.
+    float const    f     = x * c_Simdf4_Cephes_Log2EF.x + c_Simdf4FloatHalf.x;
+    uint32_t const t     = TruncToInt(f);
+    bool const     above = IntToFloat(t) > f;
+    uint32_t const n     = above ? t - 1u : t;
+    float const    fn    = IntToFloat(n);
 
-    x             = x - n * c_Simdf4_Cephes_Exp_C1.x;
-    x             = x - n * c_Simdf4_Cephes_Exp_C2.x;
+    x             = x - fn * c_Simdf4_Cephes_Exp_C1.x;
+    x             = x - fn * c_Simdf4_Cephes_Exp_C2.x;
     float const z = x * x;
 
     float y = c_Simdf4_Cephes_Exp_p0.x;
@@ -146,8 +164,8 @@ float ExpLane(float a_x)
     y       = y * x + c_Simdf4_Cephes_Exp_p5.x;
     y       = y * z + x + 1.0f;
 
-    uint32_t const pow2n = (TruncToInt(n) + c_Simdi4_7F.x) << 23;
-    return y * FromBits(pow2n);
+    // 2^n placed in the exponent field.
+    return y * FromBits((n + c_Simdi4_7F.x) << 23);
 }
 } // namespace
 
@@ -159,21 +177,18 @@ qC4Float qSimdExp4(qC4Float const& a_x) { return Lanes(a_x, ExpLane); }
 void qSimdSinCos4(qC4Float const& a_x, qC4Float& a_rSin, qC4Float& a_rCos)
 {
     // Cosine's octant is sine's minus 2, so both share the reduction and polynomials.
-    auto lane = [](float a_v, float& a_rS, float& a_rC)
+    auto const           in = std::bit_cast<std::array<float, 4>>(a_x);
+    std::array<float, 4> s, c;
+    for (int i = 0; i < 4; ++i)
     {
-        uint32_t const sign = Bits(a_v) & Bits(c_Simdf4SignMask.x);
-        qSOctant const o    = Reduce(FromBits(Bits(a_v) & Bits(c_Simdf4InvSignMask.x)));
+        uint32_t const sign = Bits(in[i]) & Bits(c_Simdf4SignMask.x);
+        qSOctant const o    = Reduce(FromBits(Bits(in[i]) & Bits(c_Simdf4InvSignMask.x)));
         float const    ps   = SinPoly(o.x, o.z);
         float const    pc   = CosPoly(o.z);
-        a_rS                = Select(o.j, ps, pc, sign ^ ((o.j & c_Simdi4_4.x) << 29));
+        s[i]                = Select(o.j, ps, pc, sign ^ ((o.j & c_Simdi4_4.x) << 29));
         uint32_t const jc   = o.j - c_Simdi4_2.x;
-        a_rC                = Select(jc, ps, pc, (~jc & c_Simdi4_4.x) << 29);
-    };
-    qC4Float s, c;
-    lane(a_x.x, s.x, c.x);
-    lane(a_x.y, s.y, c.y);
-    lane(a_x.z, s.z, c.z);
-    lane(a_x.w, s.w, c.w);
-    a_rSin = s;
-    a_rCos = c;
+        c[i]                = Select(jc, ps, pc, (~jc & c_Simdi4_4.x) << 29);
+    }
+    a_rSin = std::bit_cast<qC4Float>(s);
+    a_rCos = std::bit_cast<qC4Float>(c);
 }

@@ -114,6 +114,13 @@ const LwPluginRegistry *_lwPluginRegistryReadDataChunks(const LwPluginRegistry *
         _lwErrorRecord(E_LW_BADVERSION);
         return nullptr;
     }
+    // Sizes are checked before any callback sees them: a plug-in sizes its
+    // allocations by its sub-chunk, which must lie inside the stream.
+    if (uRemaining > _lwStreamBytesLeft(pStream))
+    {
+        _lwErrorRecord(E_LW_ENDOFSTREAM);
+        return nullptr;
+    }
     while (uRemaining > 0)
     {
         LwUInt32 uID, uSize;

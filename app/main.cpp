@@ -1,0 +1,14 @@
+// The program's entry and its one application object, built during static
+// initialisation before main runs.
+#include "Common/Engine/qEngineApplication.h"
+#include "Common/Kernel/qMac.h"
+
+qCEngineApplication g_qEngineApplication("Zorb"_qs, "ZorbResources/"_qs);
+
+int main(int a_iArgc, char** a_pszArgv)
+{
+    qMac::PreMain();
+    int const iResult = qMac::Main(a_iArgc, a_pszArgv);
+    qMac::PreReturn();
+    return iResult;
+}
