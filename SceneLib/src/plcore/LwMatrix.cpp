@@ -6,6 +6,7 @@
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwEngineModules.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -280,7 +281,16 @@ LwMatrix* LwMatrixOptimize(LwMatrix* matrix, const LwMatrixTolerance* tolerance)
 
 static void NormalizeOrZero(LwV3d* v)
 {
-    LwV3dScale(v, v, _lwInvSqrt(LwV3dDotProduct(v, v)));
+    float squared = LwV3dDotProduct(v, v);
+    if (squared > FLT_MAX && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z))
+    {
+        // The squared length overflowed: bring the largest component to 1
+        // first, or the "unit" axis would come out far from unit length.
+        float largest = std::fmax(std::fabs(v->x), std::fmax(std::fabs(v->y), std::fabs(v->z)));
+        LwV3dScale(v, v, 1.0f / largest);
+        squared = LwV3dDotProduct(v, v);
+    }
+    LwV3dScale(v, v, _lwInvSqrt(squared));
 }
 
 static bool IsZero(const LwV3d& v)
