@@ -1,5 +1,7 @@
 #include "Common/Containers/qSortedVector.h"
 
+#include "Common/Containers/qRefCountPointer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,4 +161,25 @@ TEST(qCTSortedVector, PlainValuesInTheirOwnOrder)
     constexpr auto pfIsLess = &qSTTypeLess<unsigned int, unsigned int>::IsLess;
     for (auto const& c : aCases)
         EXPECT_EQ(v.FindSortedInsertIndexT<pfIsLess>(c.m_uValue), c.m_uIndex) << c.m_uValue;
+}
+
+TEST(qCTIndexVector, CountedValuesStartEmptyAndAreReleasedWithThePairs)
+{
+    struct qCThing : qCRefCountObject
+    {
+    } oThing;
+    {
+        qCTIndexVector<unsigned long long, qCTRefCountPointer<qCThing> > v;
+        for (unsigned long long u : {0x100000000ull, 7ull, 0xFFFFFFFFFFFFFFFFull})
+        {
+            qCTRefCountPointer<qCThing>& rp = v.Add(u);
+            EXPECT_EQ(rp.Get(), nullptr);
+            rp._Set(&oThing);
+        }
+        EXPECT_EQ(v.m_ptData[1].m_Key, 0x100000000ull);
+        EXPECT_EQ(oThing.m_iRefCount, 3);
+        v.Remove(0);
+        EXPECT_EQ(oThing.m_iRefCount, 2);
+    }
+    EXPECT_EQ(oThing.m_iRefCount, 0);
 }
