@@ -102,6 +102,7 @@ struct _qSTStringFormatDecl
 };
 
 class qCColor;
+class qCFileOpen;
 template <> struct qSTStringFormat<bool> : _qSTStringFormatDecl<bool> {};
 template <> struct qSTStringFormat<char> : _qSTStringFormatDecl<char> {};
 template <> struct qSTStringFormat<wchar_t> : _qSTStringFormatDecl<wchar_t> {};
@@ -124,6 +125,7 @@ template <> struct qSTStringFormat<qCTStr<char>> : _qSTStringFormatDecl<qCTStr<c
 template <> struct qSTStringFormat<qCTStr<wchar_t>> : _qSTStringFormatDecl<qCTStr<wchar_t>> {};
 template <> struct qSTStringFormat<qNoFormatType> : _qSTStringFormatDecl<qNoFormatType> {};
 template <> struct qSTStringFormat<qCColor> : _qSTStringFormatDecl<qCColor> {};
+template <> struct qSTStringFormat<qCFileOpen> : _qSTStringFormatDecl<qCFileOpen> {};   // qFile.cpp
 
 // Reinterprets an argument address as its type and calls the type's
 // formatter. Texts reach the text formatters whatever their exact type
