@@ -2,8 +2,8 @@
 // slots of the fixed-size pool of the element's size. Each element is the
 // three intrusive links followed by the value, constructed in place.
 // Where it differs from std::list: no heap allocation per value (the pool
-// recycles slots at once); Add links at the front; a reference to a stored
-// value identifies its element; iteration ends at the all-ones address.
+// recycles slots at once); Add and AddParam link at the front; a reference to
+// a stored value identifies its element; iteration ends at the all-ones address.
 // Removing a value of another list is a caller error that is not detected.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 template <class T>
 class qCTFreeList
@@ -24,6 +25,10 @@ public:
     {
     public:
         qCElement() : m_Value() {}  // numbers, pointers and bool start at zero
+        template <class A>
+        qCElement(std::in_place_t, A&& a_Arg) : m_Value(std::forward<A>(a_Arg))
+        {
+        }
 
         T m_Value;
     };
@@ -65,6 +70,14 @@ public:
         m_oList.AddFirst(ro);
         return ro.m_Value;
     }
+    // A new value built from the argument (a copy when it is a T), at the front.
+    template <class A>
+    T& AddParam(A&& a_Arg)
+    {
+        qCElement& ro = *::new (m_oProxy.Allocate()) qCElement(std::in_place, std::forward<A>(a_Arg));
+        m_oList.AddFirst(ro);
+        return ro.m_Value;
+    }
     T& InsertLast()
     {
         qCElement& ro = _New();
@@ -85,6 +98,25 @@ public:
         qCElement& ro = GetElement(a_rValue);
         m_oList.Remove(ro);
         _Delete(ro);
+    }
+
+    // The iterator moves on to the next element first, then the element it
+    // designated is removed. An iterator at the end removes nothing.
+    void Remove(qCTIterator<false>& a_roPosition)
+    {
+        if (a_roPosition.IsEnd())
+            return;
+        qCElement& ro = *a_roPosition.m_pElement;
+        a_roPosition.Next();
+        m_oList.Remove(ro);
+        _Delete(ro);
+    }
+
+    // The first value; nothing on an empty list.
+    void RemoveFirst()
+    {
+        if (m_oList.m_uLength > 0)
+            _Delete(*m_oList.RemoveFirst());
     }
 
     // Front to back, each value destroyed after it left the list.

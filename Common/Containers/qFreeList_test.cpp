@@ -170,3 +170,91 @@ TEST(qCTFreeList, ElementsOfOverAlignedValuesStayAligned)
     }
     EXPECT_EQ(oList.m_oProxy.m_uObjectSize, sizeof(qCTFreeList<qCWide>::qCElement));
 }
+
+TEST(qCTFreeList, AddParamBuildsAtTheFront)
+{
+    qCTFreeList<qCTracked> oList;
+    qCTracked oA;
+    oA.m_cName = 'a';
+    qCTracked& roA = oList.AddParam(oA);    // a copy
+    EXPECT_NE(&roA, &oA);
+    EXPECT_EQ(roA.m_cName, 'a');
+    oA.m_cName = 'b';
+    oList.AddParam(oA);
+    EXPECT_EQ(Names(oList), "ba");
+
+    // From another type the value's own constructor runs.
+    qCTFreeList<qCTString<char> > oTexts;
+    oTexts.AddParam("x");
+    oTexts.Add();
+    qCTString<char>& rs = oTexts.AddParam(qCTStr<char>("yz"));
+    EXPECT_TRUE(rs.Equals("yz"));
+    std::string s;
+    for (auto it = oTexts.GetFirst(); !it.IsEnd(); it.Next())
+        s += std::string(it->m_sz) + ",";
+    EXPECT_EQ(s, "yz,,x,");
+}
+
+TEST(qCTFreeList, RemoveAtAnIteratorMovesItOnFirst)
+{
+    struct
+    {
+        char const* szName;
+        int iSteps;             // from the first element
+        char const* szLeft;
+        char cNext;             // the iterator's element afterwards, '$' for the end
+    } const aCases[] = {
+        {"first", 0, "bcd", 'b'},
+        {"middle", 2, "abd", 'd'},
+        {"last", 3, "abc", '$'},
+        {"at the end", 4, "abcd", '$'},     // nothing to remove
+    };
+    for (auto const& c : aCases)
+    {
+        std::string sLog;
+        qCTFreeList<qCTracked> oList;
+        for (char cName : std::string("abcd"))
+        {
+            qCTracked& ro = oList.InsertLast();
+            ro.m_cName = cName;
+            ro.m_psLog = &sLog;
+        }
+        auto it = oList.GetFirst();
+        for (int i = 0; i < c.iSteps; ++i)
+            it.Next();
+        oList.Remove(it);
+        EXPECT_EQ(Names(oList), c.szLeft) << c.szName;
+        EXPECT_EQ(it.IsEnd() ? '$' : it->m_cName, c.cNext) << c.szName;
+        EXPECT_EQ(sLog.size(), 4 - std::string(c.szLeft).size()) << c.szName;
+    }
+
+    // Removing every element while walking.
+    qCTFreeList<qCTracked> oList;
+    for (int i = 0; i < 5; ++i)
+        oList.Add();
+    for (auto it = oList.GetFirst(); !it.IsEnd();)
+        oList.Remove(it);
+    EXPECT_TRUE(oList.IsEmpty());
+    EXPECT_EQ(oList.m_oList.m_pLast, nullptr);
+    EXPECT_TRUE(AllSlotsBack(oList.m_oProxy));
+}
+
+TEST(qCTFreeList, RemoveFirst)
+{
+    std::string sLog;
+    qCTFreeList<qCTracked> oList;
+    oList.RemoveFirst();                    // empty: nothing
+    for (char cName : std::string("xy"))
+    {
+        qCTracked& ro = oList.InsertLast();
+        ro.m_cName = cName;
+        ro.m_psLog = &sLog;
+    }
+    oList.RemoveFirst();
+    EXPECT_EQ(sLog, "x");
+    EXPECT_EQ(Names(oList), "y");
+    oList.RemoveFirst();
+    EXPECT_TRUE(oList.IsEmpty());
+    EXPECT_EQ(oList.m_oList.m_pFirst, qCTFreeList<qCTracked>::tList::GetEnd());
+    EXPECT_TRUE(AllSlotsBack(oList.m_oProxy));
+}
