@@ -518,6 +518,11 @@ int ini_puts(char const* a_szSection, char const* a_szKey, char const* a_szValue
     FILE* const pIn = _q_ini_openread(sFile.m_sz);
     if (!pIn)
     {
+        // Only a missing file is made anew: one that exists but cannot be read
+        // would lose every other setting it holds, and nothing was deleted.
+        struct stat oStatus;
+        if (stat(sFile.m_sz, &oStatus) == 0 || errno != ENOENT)
+            return 0;
         if (!szKey || !szValue)
             return 1;
         FILE* const pOut = _q_ini_openwrite(sFile.m_sz);
