@@ -35,6 +35,15 @@ void BM_qCrc32(benchmark::State& a_oState)
     a_oState.SetBytesProcessed(int64_t(a_oState.iterations()) * int64_t(v.size()));
 }
 
+// The tables alone: what processors without carry-less multiplication run.
+void BM_qCrc32_TablesOnly(benchmark::State& a_oState)
+{
+    const std::vector<unsigned char> v = MakeBytes(a_oState.range(0));
+    for (auto _ : a_oState)
+        benchmark::DoNotOptimize(_qCrc32Sliced(v.data(), v.size(), 0));
+    a_oState.SetBytesProcessed(int64_t(a_oState.iterations()) * int64_t(v.size()));
+}
+
 void BM_zlib_crc32(benchmark::State& a_oState)
 {
     const std::vector<unsigned char> v = MakeBytes(a_oState.range(0));
@@ -89,4 +98,5 @@ void BM_std_hash_string_view(benchmark::State& a_oState)
 BENCHMARK(BM_qCHashId_BuildId)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK(BM_std_hash_string_view)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
 BENCHMARK(BM_qCrc32)->RangeMultiplier(16)->Range(64, 1 << 20);
+BENCHMARK(BM_qCrc32_TablesOnly)->RangeMultiplier(16)->Range(64, 1 << 20);
 BENCHMARK(BM_zlib_crc32)->RangeMultiplier(16)->Range(64, 1 << 20);

@@ -103,7 +103,8 @@ public:
     }
 
     // Exchanges two elements as raw bytes (elements are relocatable). The
-    // indexes must differ and lie inside the buffer.
+    // indexes must lie inside the buffer; an element exchanged with itself
+    // stays as it was.
     void SwapInstances(unsigned int a_uFirst, unsigned int a_uSecond)
     {
         T* const pVal1 = m_ptData + a_uFirst;

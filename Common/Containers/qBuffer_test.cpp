@@ -145,6 +145,8 @@ TEST(qCTBuffer, SwapInstancesExchangesTwoElements)
     std::vector<int*> ap = {&i1, &i2, &i3};
     _View(ap).SwapInstances(0, 2);
     EXPECT_EQ(ap, (std::vector<int*>{&i3, &i2, &i1}));
+    _View(ap).SwapInstances(1, 1);          // with itself: unchanged
+    EXPECT_EQ(ap, (std::vector<int*>{&i3, &i2, &i1}));
 }
 
 TEST(qCTBuffer, AssignAllRangeChangesContentsOnly)

@@ -1,15 +1,22 @@
 // qCTSortedVector: a growable vector (qCTVector) whose elements stay in
-// ascending IsLess order; qCTIndexVector: a sorted vector of unique key/value
+// ascending IsLess order; qCTIndexVector: a sorted vector of key/value
 // records, a compact dictionary with bisection lookups. Insertion is one
-// bisection plus one tail move; pointers returned stay valid until the next
-// insertion or removal (the block may move).
+// bisection plus one tail move; references and pointers returned stay valid
+// until the next insertion or removal (the block may move).
 #pragma once
 
 #include "Common/Containers/qDichotomicSearch.h"
 #include "Common/Containers/qVector.h"
-#include "Common/Kernel/qAssertion.h"
 
 #include <functional>
+
+// Plain a < b: the order of sorted vectors of plain values (pointers by
+// address).
+template <class A, class B>
+struct qSTTypeLess
+{
+    static bool IsLess(const A& a_rA, const B& a_rB) { return std::less<>()(a_rA, a_rB); }
+};
 
 // Flag: a template switch that no operation reads.
 template <class T, class Allocator, unsigned long Alignment, bool Flag, bool (*IsLess)(const T&, const T&)>
@@ -28,26 +35,37 @@ struct qSTIndexVectorPair
     {
         return std::less<K>()(a_rA.m_Key, a_rB.m_Key);
     }
+    // Searches of a vector of pairs go by key alone, whatever the values.
+    bool operator==(const qSTIndexVectorPair& a_rOther) const { return m_Key == a_rOther.m_Key; }
 };
 
-template <class K, class V, class Allocator, bool Flag>
+template <class K, class V, class Allocator = qCBasicAllocator, bool Flag = false>
 class qCTIndexVector
     : public qCTSortedVector<qSTIndexVectorPair<K, V>, Allocator, 0, Flag, &qSTIndexVectorPair<K, V>::IsLess>
 {
     using tPair = qSTIndexVectorPair<K, V>;
 
 public:
-    // Inserts {key, value} at its sorted place; the key must not be present.
-    // Returns the stored value.
-    V* AddCopy(const K& a_rKey, const V& a_rValue)
+    // The adding operations insert after every pair whose key is not greater
+    // and answer the stored value. They do not look for the key: callers that
+    // keep keys unique look it up first.
+
+    // A pair with the key and a default value (zero, null, an empty handle).
+    V& Add(const K& a_rKey)
     {
-        qAssertion::TestPtrEq(FindByKey(a_rKey), nullptr, true, "FindByKey(a_rKey)", "nullptr", __LINE__);
-        const tPair oRecord{a_rKey, a_rValue};
-        const unsigned int uIndex = this->template FindSortedInsertIndexT<&tPair::IsLess>(oRecord);
-        return &this->InsertCopyN(uIndex, oRecord, 1)->m_Value;
+        tPair* const p = this->InsertN(_UpperBound(a_rKey), 1);
+        p->m_Key = a_rKey;
+        return p->m_Value;
     }
 
-    // The value stored under the key, or null.
+    V& AddCopy(const K& a_rKey, const V& a_rValue)
+    {
+        const tPair oRecord{a_rKey, a_rValue};
+        const unsigned int uIndex = this->template FindSortedInsertIndexT<&tPair::IsLess>(oRecord);
+        return this->InsertCopyN(uIndex, oRecord, 1)->m_Value;
+    }
+
+    // The value stored under the key, or null. With equal keys, one of them.
     V* FindByKey(const K& a_rKey) const
     {
         if (this->m_uLength == 0)
@@ -57,5 +75,12 @@ public:
             oProbe, this->m_ptData, 0, this->m_uLength - 1);
         return uIndex == qSTDichotomicSearch<tPair, &tPair::IsLess>::c_uNotFound ? nullptr
                                                                                   : &this->m_ptData[uIndex].m_Value;
+    }
+
+private:
+    unsigned int _UpperBound(const K& a_rKey) const
+    {
+        const tPair oProbe{a_rKey, V()};
+        return this->template FindSortedInsertIndexT<&tPair::IsLess>(oProbe);
     }
 };

@@ -6,7 +6,11 @@
 
 #include "Common/Kernel/qMemory.h"
 
+#include <functional>
+#include <list>
+#include <map>
 #include <new>
+#include <string>
 #include <type_traits>
 
 // Plain: a new element is all-zero bytes and its own constructor, if declared,
@@ -16,6 +20,37 @@ template <class T>
 struct qSTIsPlainType
 {
     static constexpr bool c_bValue = std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>;
+};
+
+// Containers that relocate their elements as raw bytes (realloc, memmove)
+// need element types that hold no pointer into themselves. The standard types
+// that do (a short-text buffer, an embedded list or tree head, a small-callable
+// buffer) are refused at compile time; the engine's strings and containers
+// are the ones to store.
+template <class T>
+struct qSTIsBytewiseRelocatable
+{
+    static constexpr bool c_bValue = true;
+};
+template <class C, class Tr, class A>
+struct qSTIsBytewiseRelocatable<std::basic_string<C, Tr, A> >
+{
+    static constexpr bool c_bValue = false;
+};
+template <class T, class A>
+struct qSTIsBytewiseRelocatable<std::list<T, A> >
+{
+    static constexpr bool c_bValue = false;
+};
+template <class K, class V, class C, class A>
+struct qSTIsBytewiseRelocatable<std::map<K, V, C, A> >
+{
+    static constexpr bool c_bValue = false;
+};
+template <class S>
+struct qSTIsBytewiseRelocatable<std::function<S> >
+{
+    static constexpr bool c_bValue = false;
 };
 
 template <class T>

@@ -16,10 +16,19 @@
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qMemory.h"
 
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
+
+// The searching operations compare with the element type's own ==; they exist
+// only for element types that have one, so that every other operation of a
+// vector of any type can still be instantiated.
+template <class T, class U = T>
+concept qTEqualityComparable = requires(T const& a_rt, U const& a_ru) {
+    { a_rt == a_ru } -> std::convertible_to<bool>;
+};
 
 template <class T, class Allocator = qCBasicAllocator, unsigned long Alignment = 0>
 class qCTVector : public qCTBuffer<T>
@@ -33,6 +42,8 @@ public:
     // The alignment passed to every allocator call: Alignment, or T's own when 0.
     static constexpr size_t c_sAlign = Alignment ? Alignment : alignof(T);
     static_assert((c_sAlign & (c_sAlign - 1)) == 0, "the alignment must be a power of two");
+    static_assert(qSTIsBytewiseRelocatable<T>::c_bValue,
+                  "elements move as raw bytes: a type holding a pointer into itself cannot be stored");
 
     qCTVector() = default;
     qCTVector(qCTVector const& a_rOther) : tBuffer() { CopyFrom(a_rOther.m_ptData, a_rOther.m_uLength); }
@@ -149,9 +160,10 @@ public:
     T* InsertN(unsigned int a_uIndex, unsigned int a_uCount);                   // value-initialised
     T* InsertCopyN(unsigned int a_uIndex, T const& a_rtValue, unsigned int a_uCount);
     T* InsertCopyRange(unsigned int a_uIndex, T const* a_ptSource, unsigned int a_uCount);
-    // Every new element is built from the same arguments.
+    // Every new element is built from the same arguments, each passed as the
+    // lvalue it was given (a non-const reference stays non-const).
     template <class... Arguments>
-    T* InsertParamN(unsigned int a_uIndex, unsigned int a_uCount, Arguments const&... a_Arguments);
+    T* InsertParamN(unsigned int a_uIndex, unsigned int a_uCount, Arguments&&... a_Arguments);
     // Element index + i is built from a_pSource[i], a value of another type.
     template <class Source>
     T* InsertParamRange(unsigned int a_uIndex, Source const* a_pSource, unsigned int a_uCount);
@@ -160,17 +172,21 @@ public:
     void RemoveInstance(T const& a_rtElement);   // one of this vector's own elements; no comparison
     // The first element equal to the value, from index 0; false (and the index
     // untouched) when there is none.
-    bool FindAndRemove(T const& a_rtValue);
-    bool FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex);
+    bool FindAndRemove(T const& a_rtValue)
+        requires qTEqualityComparable<T>;
+    bool FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex)
+        requires qTEqualityComparable<T>;
     // For each value in order, the last equal element; answers how many went.
-    unsigned int FindAndRemove(qCTBuffer<T const> const& a_atValues);
+    unsigned int FindAndRemove(qCTBuffer<T const> const& a_atValues)
+        requires qTEqualityComparable<T>;
     // Keeps the first of every group that Equal(a, b) calls equal, in order.
     template <auto Equal>
     void RemoveDuplicatesT();
 
     // The first element equal to the value or argument, else a new last one
     // built from it.
-    T& AddCopyIfNotFound(T const& a_rtValue);
+    T& AddCopyIfNotFound(T const& a_rtValue)
+        requires qTEqualityComparable<T>;
     template <class Argument>
     T& AddParamIfNotFound(Argument const& a_Argument);
 

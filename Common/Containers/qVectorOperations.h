@@ -57,7 +57,7 @@ T* qCTVector<T, Allocator, Alignment>::InsertCopyRange(unsigned int a_uIndex, T 
 template <class T, class Allocator, unsigned long Alignment>
 template <class... Arguments>
 T* qCTVector<T, Allocator, Alignment>::InsertParamN(unsigned int a_uIndex, unsigned int a_uCount,
-                                                     Arguments const&... a_Arguments)
+                                                     Arguments&&... a_Arguments)
 {
     T* const p = _OpenGap(a_uIndex, a_uCount);
     for (unsigned int u = 0; u < a_uCount; ++u)
@@ -95,6 +95,7 @@ void qCTVector<T, Allocator, Alignment>::RemoveInstance(T const& a_rtElement)
 
 template <class T, class Allocator, unsigned long Alignment>
 bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue)
+    requires qTEqualityComparable<T>
 {
     unsigned int uIndex;
     return FindAndRemove(a_rtValue, uIndex);
@@ -102,6 +103,7 @@ bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue)
 
 template <class T, class Allocator, unsigned long Alignment>
 bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex)
+    requires qTEqualityComparable<T>
 {
     for (unsigned int u = 0; u < m_uLength; ++u)
     {
@@ -117,6 +119,7 @@ bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue, unsig
 
 template <class T, class Allocator, unsigned long Alignment>
 unsigned int qCTVector<T, Allocator, Alignment>::FindAndRemove(qCTBuffer<T const> const& a_atValues)
+    requires qTEqualityComparable<T>
 {
     unsigned int uRemoved = 0;
     for (unsigned int v = 0; v < a_atValues.GetLength(); ++v)
@@ -147,6 +150,7 @@ void qCTVector<T, Allocator, Alignment>::RemoveDuplicatesT()
 
 template <class T, class Allocator, unsigned long Alignment>
 T& qCTVector<T, Allocator, Alignment>::AddCopyIfNotFound(T const& a_rtValue)
+    requires qTEqualityComparable<T>
 {
     for (unsigned int u = 0; u < m_uLength; ++u)
         if (m_ptData[u] == a_rtValue)

@@ -200,6 +200,25 @@ TEST_F(qCTVectorTest, ShrinkingWaitsForHalfTheSlotsAndStopsAtEight)
     }
 }
 
+TEST_F(qCTVectorTest, ShrinkingFromUnevenCapacities)
+{
+    struct qSCase
+    {
+        unsigned m_uCapacity;   // left by an exact SetLength
+        unsigned m_uLength;     // then SetLength(m_uLength, false)
+        unsigned m_uExpected;
+    };
+    for (qSCase const& c : {qSCase{15, 7, 15},      // 8 is above 15 / 2
+                            qSCase{64, 10, 10},     // max(10, 8), not a power of two
+                            qSCase{64, 33, 64}, qSCase{64, 32, 32}, qSCase{17, 8, 8}, qSCase{17, 9, 17}})
+    {
+        qCTVector<int> ai;
+        ai.SetLength(c.m_uCapacity, true);
+        ai.SetLength(c.m_uLength, false);
+        EXPECT_EQ(ai.GetCapacity(), c.m_uExpected) << c.m_uCapacity << " -> " << c.m_uLength;
+    }
+}
+
 TEST_F(qCTVectorTest, ExactAndGrowingSetLengthDestroyTheSameElements)
 {
     struct qSCase

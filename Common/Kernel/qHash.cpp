@@ -1,9 +1,14 @@
-// CRC-32 and CRC-64 (table driven, 16 and 8 bytes per step), the chained
+// CRC-32 (folded with carry-less multiplication where the processor has it,
+// else 16 bytes per table step) and CRC-64 (8 bytes per step), the chained
 // checksum builder, MD5 (RFC 1321) and the XOR scrambler.
 #include "Common/Kernel/qHash.h"
 
 #include <bit>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -50,12 +55,12 @@ const unsigned long long (&c_au64CrcTable)[256] = c_oCrc64Tables.m_a[0];
 unsigned int g_au32Crc32Table[256];
 bool qCChecksumBuildTable::ms_bInitDone = false;
 
-unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc)
+namespace
 {
-    if (a_uSize == 0)
-        return a_uCrc;
+// The register after the bytes, by the tables.
+unsigned int _qCrc32Register(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int r)
+{
     const auto& t = c_oCrc32Tables.m_a;
-    unsigned int r = ~a_uCrc;
     if constexpr (c_bLittleEndian)
     {
         while (a_uSize >= 16)
@@ -82,7 +87,100 @@ unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, un
     }
     while (a_uSize--)
         r = t[0][(r ^ *a_pData++) & 0xFF] ^ (r >> 8);
-    return ~r;
+    return r;
+}
+
+#if defined(__x86_64__)
+// Folding with carry-less multiplication. A 16-byte block of the reflected
+// message is Lo(x) x^64 + Hi(x) (the low quadword holds the higher degrees);
+// moving it D bits on is Lo x^(64+D) + Hi x^D modulo P. A reflected product
+// comes out multiplied by x, so the constants are x^(64+D-1) and x^(D-1)
+// modulo P, each reflected into the high bits of a quadword. What remains
+// after the last fold is equivalent, modulo P, to a final 16-byte block read
+// from a zero register, which the tables finish.
+constexpr unsigned long long _qCrc32FoldConstant(unsigned int a_uPower)
+{
+    unsigned int r = 1; // x^0, normal order: bit m is x^m
+    for (unsigned int i = 0; i < a_uPower; ++i)
+        r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+    unsigned long long u = 0;
+    for (unsigned int m = 0; m < 32; ++m)
+        if (r & (1u << m))
+            u |= 1ull << (63 - m);
+    return u;
+}
+
+constexpr unsigned long long c_uFold512Lo = _qCrc32FoldConstant(64 + 512 - 1);
+constexpr unsigned long long c_uFold512Hi = _qCrc32FoldConstant(512 - 1);
+constexpr unsigned long long c_uFold128Lo = _qCrc32FoldConstant(64 + 128 - 1);
+constexpr unsigned long long c_uFold128Hi = _qCrc32FoldConstant(128 - 1);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i _qFold(__m128i a_x, __m128i a_k)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(a_x, a_k, 0x00), _mm_clmulepi64_si128(a_x, a_k, 0x11));
+}
+
+// a_uSize at least 64; folds every whole 16-byte block and answers the register after them.
+__attribute__((target("pclmul,sse2"))) unsigned int _qCrc32Fold(const unsigned char*& a_rpData,
+                                                                 unsigned long long& a_ruSize, unsigned int a_uRegister)
+{
+    const unsigned char* p = a_rpData;
+    unsigned long long uSize = a_ruSize;
+    auto Load = [](const unsigned char* a_p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a_p)); };
+    __m128i x0 = _mm_xor_si128(Load(p), _mm_cvtsi32_si128((int)a_uRegister));
+    __m128i x1 = Load(p + 16), x2 = Load(p + 32), x3 = Load(p + 48);
+    p += 64;
+    uSize -= 64;
+    const __m128i k512 = _mm_set_epi64x((long long)c_uFold512Hi, (long long)c_uFold512Lo);
+    while (uSize >= 64)
+    {
+        x0 = _mm_xor_si128(_qFold(x0, k512), Load(p));
+        x1 = _mm_xor_si128(_qFold(x1, k512), Load(p + 16));
+        x2 = _mm_xor_si128(_qFold(x2, k512), Load(p + 32));
+        x3 = _mm_xor_si128(_qFold(x3, k512), Load(p + 48));
+        p += 64;
+        uSize -= 64;
+    }
+    const __m128i k128 = _mm_set_epi64x((long long)c_uFold128Hi, (long long)c_uFold128Lo);
+    __m128i x = _mm_xor_si128(_qFold(x0, k128), x1);
+    x = _mm_xor_si128(_qFold(x, k128), x2);
+    x = _mm_xor_si128(_qFold(x, k128), x3);
+    while (uSize >= 16)
+    {
+        x = _mm_xor_si128(_qFold(x, k128), Load(p));
+        p += 16;
+        uSize -= 16;
+    }
+    unsigned char au8Last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(au8Last), x);
+    a_rpData = p;
+    a_ruSize = uSize;
+    return _qCrc32Register(au8Last, 16, 0);
+}
+
+// Read during static initialisation; until then the tables serve.
+const bool c_bHasClmul = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") != 0;
+}();
+#endif
+} // namespace
+
+unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc)
+{
+    if (a_uSize == 0)
+        return a_uCrc;
+    unsigned int r = ~a_uCrc;
+#if defined(__x86_64__)
+    if (a_uSize >= 64 && c_bHasClmul)
+        r = _qCrc32Fold(a_pData, a_uSize, r);
+#endif
+    return ~_qCrc32Register(a_pData, a_uSize, r);
+}
+
+unsigned int _qCrc32Sliced(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc)
+{
+    return a_uSize ? ~_qCrc32Register(a_pData, a_uSize, ~a_uCrc) : a_uCrc;
 }
 
 unsigned long long qCrc64(const unsigned char* a_pData, unsigned long long a_uSize, unsigned long long a_uCrc)

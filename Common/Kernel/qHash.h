@@ -17,6 +17,9 @@ extern unsigned int g_au32Crc32Table[256];
 // The standard CRC-32 continued from crc: feeding a result back as crc
 // continues the checksum over the next bytes. Size 0 returns crc.
 unsigned int qCrc32(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc);
+// qCrc32 by the tables alone: the path of processors without carry-less
+// multiplication, kept callable so that it is tested everywhere.
+unsigned int _qCrc32Sliced(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int a_uCrc);
 // CRC-64 with no inversion at either end; size 0 returns crc.
 unsigned long long qCrc64(const unsigned char* a_pData, unsigned long long a_uSize,
                           unsigned long long a_uCrc);

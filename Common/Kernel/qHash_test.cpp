@@ -72,14 +72,17 @@ TEST(qCrc, SizeZeroReturnsTheStartValue)
 TEST(qCrc, MatchesBitwiseReferenceAtEveryLengthAndOffset)
 {
     std::mt19937 oRandom(7);
-    std::vector<unsigned char> v(300);
+    std::vector<unsigned char> v(600);
     for (unsigned char& u : v)
         u = (unsigned char)oRandom();
     for (size_t uOffset = 0; uOffset < 8; ++uOffset)
-        for (size_t uSize = 0; uSize + uOffset <= 70; ++uSize)
+        for (size_t uSize = 0; uSize + uOffset <= v.size(); ++uSize)
         {
             const unsigned char* p = v.data() + uOffset;
-            ASSERT_EQ(qCrc32(p, uSize, 0), ReferenceCrc32(p, uSize, 0)) << uOffset << " " << uSize;
+            const unsigned int uCrc = uSize % 3 == 0 ? 0u : 0x9E3779B9u; // also continued checksums
+            const unsigned int uExpected = ReferenceCrc32(p, uSize, uCrc);
+            ASSERT_EQ(qCrc32(p, uSize, uCrc), uExpected) << uOffset << " " << uSize;
+            ASSERT_EQ(_qCrc32Sliced(p, uSize, uCrc), uExpected) << uOffset << " " << uSize;
             ASSERT_EQ(qCrc64(p, uSize, 0), ReferenceCrc64(p, uSize, 0)) << uOffset << " " << uSize;
         }
     const unsigned int uWhole = qCrc32(v.data(), v.size(), 0);

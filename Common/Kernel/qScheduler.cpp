@@ -42,9 +42,19 @@ void* qIScheduleStep::operator new(size_t a_sSize)
     return qCBasicAllocator::Allocate(a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 }
 
+void* qIScheduleStep::operator new(size_t a_sSize, std::align_val_t a_eAlign)
+{
+    return qCBasicAllocator::Allocate(a_sSize, static_cast<size_t>(a_eAlign));
+}
+
 void qIScheduleStep::operator delete(void* a_pBlock, size_t a_sSize)
 {
     qCBasicAllocator::Deallocate(a_pBlock, a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+}
+
+void qIScheduleStep::operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign)
+{
+    qCBasicAllocator::Deallocate(a_pBlock, a_sSize, static_cast<size_t>(a_eAlign));
 }
 
 void qCScheduler::AddStep(qIScheduleStep& a_roStep)

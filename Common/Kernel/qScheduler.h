@@ -13,6 +13,7 @@
 #include "Common/Kernel/qTime.h"
 
 #include <cstddef>
+#include <new>
 
 class qIScheduleStep : public qCTNodeListNode<qIScheduleStep, 0>
 {
@@ -33,7 +34,9 @@ public:
     // Steps created with new come from the general allocator, and a scheduler
     // destroying a delete-on-remove step gives its memory back there.
     static void* operator new(size_t a_sSize);
+    static void* operator new(size_t a_sSize, std::align_val_t a_eAlign);
     static void operator delete(void* a_pBlock, size_t a_sSize);
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign);
 
     // A scheduler places a step by priority when it is added only.
     void SetPriority(int a_iPriority) { m_iPriority = a_iPriority; }

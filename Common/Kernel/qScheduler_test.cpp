@@ -1,6 +1,7 @@
 #include "Common/Kernel/qScheduler.h"
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,30 @@ TEST(qCMainScheduler, PreModulesUpdateStepLivesBetweenInitAndTerm)
     qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::Utilities);
     EXPECT_EQ(g_oMainScheduler.GrabPreModulesUpdateStep(), nullptr);
     EXPECT_TRUE(g_oMainScheduler.m_oSteps.IsEmpty());
+}
+
+namespace
+{
+struct alignas(64) qCWideStep : qIScheduleStep
+{
+    qCWideStep() : qIScheduleStep(0, "Schedule step") {}
+    void StepRun(qSTime const&) override { m_af[0] += 1; }
+    bool CanBeRemoved() override { return true; }
+    float m_af[16] = {};
+};
+} // namespace
+
+TEST(qIScheduleStep, StepsComeFromTheGeneralAllocatorAndGoBackAfterTheirLastRun)
+{
+    uint64_t const uAllocated = g_sTotalAlloc.load();
+    uint64_t const uReleased = g_sTotalDealloc.load();
+    qCWideStep* p = new qCWideStep;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+    EXPECT_EQ(g_sTotalAlloc.load() - uAllocated, sizeof(qCWideStep));
+    p->SetDeleteOnRemove(true);
+    qCScheduler oScheduler;
+    oScheduler.AddStep(*p);
+    oScheduler.Run(qSTime());
+    EXPECT_TRUE(oScheduler.m_oSteps.IsEmpty());
+    EXPECT_EQ(g_sTotalDealloc.load() - uReleased, sizeof(qCWideStep));
 }

@@ -579,11 +579,11 @@ wchar_t const* _qStringFormatGetCode(wchar_t const* a_p, wchar_t (&a_acCode)[6],
 
 void _qStringFormatSz(char const* a_sz, unsigned int, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam)
 {
-    _qFormatValue(a_sz[0] ? a_sz : c_szaEmpty, a_rsOut, a_rParam);
+    _qFormatValue(a_sz && a_sz[0] == 0 ? c_szaEmpty : a_sz, a_rsOut, a_rParam);
 }
 void _qStringFormatSz(wchar_t const* a_sz, unsigned int, qCTString<wchar_t>& a_rsOut, qITypeFormatParam& a_rParam)
 {
-    _qFormatValue(a_sz[0] ? a_sz : c_szwEmpty, a_rsOut, a_rParam);
+    _qFormatValue(a_sz && a_sz[0] == 0 ? c_szwEmpty : a_sz, a_rsOut, a_rParam);
 }
 
 void _qStringFormatSize(unsigned long long a_uBytes, qCTString<char>& a_rsOut) { __qStringFormatSize(a_uBytes, a_rsOut); }

@@ -102,6 +102,7 @@ struct _qSTStringFormatDecl
 };
 
 class qCColor;
+class qCFileOpen;
 template <> struct qSTStringFormat<bool> : _qSTStringFormatDecl<bool> {};
 template <> struct qSTStringFormat<char> : _qSTStringFormatDecl<char> {};
 template <> struct qSTStringFormat<wchar_t> : _qSTStringFormatDecl<wchar_t> {};
@@ -124,6 +125,7 @@ template <> struct qSTStringFormat<qCTStr<char>> : _qSTStringFormatDecl<qCTStr<c
 template <> struct qSTStringFormat<qCTStr<wchar_t>> : _qSTStringFormatDecl<qCTStr<wchar_t>> {};
 template <> struct qSTStringFormat<qNoFormatType> : _qSTStringFormatDecl<qNoFormatType> {};
 template <> struct qSTStringFormat<qCColor> : _qSTStringFormatDecl<qCColor> {};
+template <> struct qSTStringFormat<qCFileOpen> : _qSTStringFormatDecl<qCFileOpen> {};   // qFile.cpp
 
 // Reinterprets an argument address as its type and calls the type's
 // formatter. Texts reach the text formatters whatever their exact type
@@ -232,12 +234,16 @@ public:
     qCStringBlindFormatArgsSet(qCStringBlindFormatArgsSet const&) = default;
     void Copy(qCStringBlindFormatArgsSet const& a_rOther) { *this = a_rOther; }
 
-    void const* GetArgument(unsigned int a_uIndex) const { return m_apArg[a_uIndex]; }     // index below 7
-    qTStringFormatFunc<char> GetFormatFunc(unsigned int a_uIndex) const { return m_apfFormat[a_uIndex]; }
+    // Slots past the seven hold nothing: null, and no call.
+    void const* GetArgument(unsigned int a_uIndex) const { return a_uIndex < c_uStringBlindFormatMaxArgs ? m_apArg[a_uIndex] : nullptr; }
+    qTStringFormatFunc<char> GetFormatFunc(unsigned int a_uIndex) const
+    {
+        return a_uIndex < c_uStringBlindFormatMaxArgs ? m_apfFormat[a_uIndex] : nullptr;
+    }
     void FormatArg(unsigned int a_uIndex, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam) const
     {
-        if (a_uIndex < m_uArgCount && m_apfFormat[a_uIndex])
-            m_apfFormat[a_uIndex](m_apArg[a_uIndex], a_rsOut, a_rParam);
+        if (qTStringFormatFunc<char> const pfFormat = GetFormatFunc(a_uIndex))
+            pfFormat(m_apArg[a_uIndex], a_rsOut, a_rParam);
     }
     void FormatAllArgs(qCTString<char>& a_rsOut, char const* a_szFormat, qCTCall1<bool, void> const& a_roPrePost) const
     {
@@ -245,7 +251,8 @@ public:
     }
 };
 
-// Texts shared by the formatters of other types.
+// Texts shared by the formatters of other types. A null a_sz is written as a
+// null text pointer is ("NULL").
 void _qStringFormatSz(char const* a_sz, unsigned int a_uLength, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam);
 void _qStringFormatSz(wchar_t const* a_sz, unsigned int a_uLength, qCTString<wchar_t>& a_rsOut, qITypeFormatParam& a_rParam);
 // Whole units of B, KB, MB or GB, the remainder in the next lower unit as four

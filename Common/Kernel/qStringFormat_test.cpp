@@ -11,6 +11,30 @@
 #include <cwchar>
 #include <string>
 
+// A type of another subsystem becomes formattable by its own specialisation.
+namespace
+{
+struct _qSPoint
+{
+    int m_iX, m_iY;
+};
+} // namespace
+template <>
+struct qSTStringFormat<_qSPoint> : _qSTStringFormatDecl<_qSPoint>
+{
+};
+template <>
+void _qSTStringFormatDecl<_qSPoint>::Format(_qSPoint const& a_r, qCTString<char>& a_rsOut, qITypeFormatParam& a_rParam)
+{
+    bool const bHexa = _qStringFormatCode<char>(a_rParam) == "x";
+    a_rsOut.AddPrint(bHexa ? "(%x;%x)" : "(%d;%d)", a_r.m_iX, a_r.m_iY);
+}
+template <>
+void _qSTStringFormatDecl<_qSPoint>::Format(_qSPoint const& a_r, qCTString<wchar_t>& a_rsOut, qITypeFormatParam&)
+{
+    a_rsOut.AddPrint(L"(%d;%d)", a_r.m_iX, a_r.m_iY);
+}
+
 namespace
 {
 template <class... A> std::string _Format(char const* a_szFormat, A const&... a_Args)
@@ -95,6 +119,13 @@ TEST(qStringBlindFormat, PrePostCallableSurroundsEveryPlaceholderOnly)
     oCopy.Copy(oArgs);
     EXPECT_EQ(oCopy.GetArgument(1), &sz);
     EXPECT_EQ(oCopy.GetFormatFunc(0), oArgs.m_apfFormat[0]);
+    EXPECT_EQ(oCopy.GetArgument(7), nullptr);
+    EXPECT_EQ(oCopy.GetFormatFunc(9), nullptr);
+    qCTString<char> sOne;
+    oCopy.FormatArg(0, sOne, qCTTextTypeFormatParam<char>::GetEmpty());
+    oCopy.FormatArg(8, sOne, qCTTextTypeFormatParam<char>::GetEmpty());
+    oCopy.FormatArg(5, sOne, qCTTextTypeFormatParam<char>::GetEmpty());   // an empty slot
+    EXPECT_TRUE(sOne == "4");
 }
 
 TEST(qStringBlindFormat, Integers)
@@ -250,6 +281,20 @@ TEST(qStringBlindFormat, WideOutput)
     EXPECT_EQ(_FormatW(L"{0}", static_cast<char>(0xE9)), std::wstring(1, wchar_t(0xE9)));
 }
 
+TEST(qStringBlindFormat, ZeroTerminatedTextHelper)
+{
+    qCTString<char> s;
+    qCTStr<char> const sCode("U"_qs);
+    qCTTextTypeFormatParam<char> oParam(sCode);
+    _qStringFormatSz("abc", 3, s, oParam);
+    _qStringFormatSz("", 0, s, oParam);
+    _qStringFormatSz(nullptr, 0, s, oParam);
+    EXPECT_TRUE(s == "ABCNULL") << s.m_sz;
+    qCTString<wchar_t> w;
+    _qStringFormatSz(L"w", 1, w, qCTTextTypeFormatParam<wchar_t>::GetEmpty());
+    EXPECT_TRUE(w == L"w");
+}
+
 TEST(qStringBlindFormat, EnumValueText)
 {
     qCTString<char> s;
@@ -355,4 +400,16 @@ TEST(_qCTStringAddHexadecimal, WritesTwoDigitsPerByteOfTheType)
     _qCTStringAddHexadecimal<char, 4>(0xDEADBEEF, s);
     _qCTStringAddHexadecimal<char, 8>(0x1ul << 40, s);
     EXPECT_TRUE(s == "ff000adeadbeef0000010000000000") << s.m_sz;
+}
+
+TEST(qStringBlindFormat, OtherTypesPlugInTheirFormatter)
+{
+    EXPECT_EQ(_Format("p={0} {0:x} {1}", _qSPoint{10, -1}, 3), "p=(10;-1) (a;ffffffff) 3");
+    EXPECT_EQ(_FormatW(L"{0}", _qSPoint{1, 2}), L"(1;2)");
+    // The format may be a view too (a literal or an owning string).
+    qCTString<char> const sFormat("[{0}]");
+    qCTString<char> s;
+    qStringBlindFormat(s, sFormat, _qSPoint{0, 0});
+    qStringBlindFormat(s, "<{}>"_qs, 5);
+    EXPECT_TRUE(s == "[(0;0)]<5>") << s.m_sz;
 }

@@ -8,6 +8,7 @@
 #include "Common/Containers/qVector.h"
 
 #include <cctype>
+#include <cstring>
 #include <cwctype>
 #include <strings.h>
 
@@ -33,7 +34,7 @@ template <class T> inline bool _qSame(T const* a_p1, T const* a_p2, unsigned int
 template <class T>
 unsigned int _qFind(T const* a_p, unsigned int a_uCount, unsigned int a_uFrom, T const* a_pFind, unsigned int a_uFind)
 {
-    if (a_uFind > a_uCount)
+    if (a_uFind > a_uCount || a_uFrom > a_uCount - a_uFind)
         return c_uNotFound;
     unsigned int const uLast = a_uCount - a_uFind;   // last position a match can start at
     T const cFirst = a_pFind[0];
@@ -386,14 +387,19 @@ unsigned int qCTString<T>::Replace(tStr const& a_rsFrom, tStr const& a_rsTo)
             unsigned int const uHit = _qFind(this->m_sz, uLength, uAt, a_rsFrom.m_sz, uFrom);
             if (uHit == c_uNotFound)
                 break;
+            if (uCount++ == 0 && uHit != 0)
+                sResult.Resize(uLength);   // room for the text as it was: most results are near it
             sResult.AddRange(*this, uAt, uHit - uAt);
             sResult._AddStr(a_rsTo);
             uAt = uHit + uFrom;
-            ++uCount;
         }
     }
     sResult.AddRange(*this, uAt, uLength - uAt);
-    _Assign(sResult);
+    // The rebuilt text takes this one's place; an empty result is the empty
+    // constant string, and one that only shares a constant text stays shared.
+    if (sResult.GetLength() == 0)
+        sResult.Clear();
+    _Swap(sResult);
     return uCount;
 }
 

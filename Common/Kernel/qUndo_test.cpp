@@ -160,6 +160,19 @@ TEST_F(qCUndoActionProcessorTest, NestedActionsBelongToTheOuterStep)
     EXPECT_EQ(g_vLog, (std::vector<std::string>{"undo I2", "~I2", "undo I1", "~I1", "undo O", "~O"}));
 }
 
+TEST_F(qCUndoActionProcessorTest, NestedExecuteLeavesTheOuterExecutionMarked)
+{
+    qCUndoActionProcessor& p = m_oP;
+    bool                   afterInner = false;
+    m_oP.Execute(Make("O", true, [&p, &afterInner] {
+        p.Execute(Make("I"));
+        afterInner = p.IsExecuting();
+    }));
+    EXPECT_TRUE(afterInner);
+    EXPECT_FALSE(m_oP.IsExecuting());
+    EXPECT_EQ(Stack(m_oP), "OI|");
+}
+
 TEST_F(qCUndoActionProcessorTest, ClearStackDestroysWithoutUndoing)
 {
     m_oP.Execute(Make("A"));

@@ -293,23 +293,40 @@ void qSUnicode::ConvertFromUtf8(const char* a_sz, wchar_t, uint32_t& a_uFirst, u
 {
     a_uFirst = c_uNone;
     a_uCount = 0;
-    // Decoded in chunks on the stack: one append per chunk, not per code point.
+    // Decoded in chunks on the stack: one append per chunk, not per code
+    // point. ASCII bytes between sequences skip the automaton.
     enum { eChunk = 256 };
     wchar_t awChunk[eChunk];
-    uint32_t uUsed = 0;
-    const uint32_t uRejected = _qWalkUtf8(a_sz, [&](uint32_t a_c, uint32_t) {
-        awChunk[uUsed++] = static_cast<wchar_t>(a_c);
+    uint32_t uUsed = 0, uState = 0, uCodepoint = 0;
+    for (uint32_t i = 0;; ++i)
+    {
+        const uint32_t uByte = static_cast<unsigned char>(a_sz[i]);
+        if (uState == 0 && uByte < 0x80)
+        {
+            if (uByte == 0)
+                break;
+            awChunk[uUsed++] = static_cast<wchar_t>(uByte);
+        }
+        else
+        {
+            // A terminator inside a sequence is rejected here too.
+            if (_qUtf8Decode(&uState, &uCodepoint, uByte) == c_uReject)
+            {
+                _qNoteProblem(i, a_uFirst, a_uCount);
+                break;
+            }
+            if (uState != 0)
+                continue;
+            awChunk[uUsed++] = static_cast<wchar_t>(uCodepoint);
+        }
         if (uUsed == eChunk)
         {
             a_sOut._AddStr(qCTStr<wchar_t>(awChunk, nullptr, uUsed, false, true));
             uUsed = 0;
         }
-        return true;
-    });
+    }
     if (uUsed != 0)
         a_sOut._AddStr(qCTStr<wchar_t>(awChunk, nullptr, uUsed, false, true));
-    if (uRejected != c_uNone)
-        _qNoteProblem(uRejected, a_uFirst, a_uCount);
 }
 
 void qSUnicode::ConvertFromUtf8(const char* a_sz, qCTString<wchar_t>& a_sOut)

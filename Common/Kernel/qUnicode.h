@@ -94,6 +94,27 @@ struct qSUnicode
     static void DecodeFromSimple16(const char* a_sz, const qCTBuffer<char>& a_Out);
 };
 
+// Up to three replacement code points, zero-terminated, and whether any were set.
+struct qSUnicodeFallback
+{
+    qSUnicode::ECodepoint m_aCodepoints[4] = {};
+    uint32_t m_uIsSet = 0;
+
+    void Set(qSUnicode::ECodepoint a_c0) { _Set(a_c0, 0, 0, 1); }
+    void Set(qSUnicode::ECodepoint a_c0, qSUnicode::ECodepoint a_c1) { _Set(a_c0, a_c1, 0, 2); }
+    void Set(qSUnicode::ECodepoint a_c0, qSUnicode::ECodepoint a_c1, qSUnicode::ECodepoint a_c2) { _Set(a_c0, a_c1, a_c2, 3); }
+
+private:
+    void _Set(qSUnicode::ECodepoint a_c0, qSUnicode::ECodepoint a_c1, qSUnicode::ECodepoint a_c2, unsigned int a_uCount)
+    {
+        m_aCodepoints[0] = a_c0;
+        m_aCodepoints[1] = a_c1;
+        m_aCodepoints[2] = a_c2;
+        m_aCodepoints[a_uCount] = 0;   // the slot after the last one given
+        m_uIsSet = 1;
+    }
+};
+
 // The decoding automaton: 256 byte classes, then 9 states x 16 classes.
 // State 0 accepts, state 1 rejects and is never left.
 extern const uint8_t c_au8Utf8d[400];

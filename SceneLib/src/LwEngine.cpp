@@ -18,6 +18,10 @@ LwInt32 s_iNumInstances = 0;
 
 LwDevice *Device() { return &LwEngineInstance->m_dDevice; }
 
+// Start, stop and close work on the instance block: on the static head they
+// would reach module globals past its end, or free it.
+bool InstanceOpen() { return LwEngineInstance && LwEngineInstance != &staticGlobals; }
+
 }  // namespace
 
 LwBool LwEngineInit(const LwMemoryFunctions *pMemFuncs, LwUInt32 uFlags, LwUInt32 uResArenaSize) {
@@ -97,6 +101,9 @@ LwBool LwEngineOpen(LwEngineOpenParams *pParams) {
 }
 
 LwBool LwEngineStart() {
+    if (!InstanceOpen()) {
+        return 0;
+    }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTART, nullptr, nullptr, 0)) {
         return 0;
     }
@@ -110,6 +117,9 @@ LwBool LwEngineStart() {
 }
 
 void LwEngineStop() {
+    if (!InstanceOpen()) {
+        return;
+    }
     Device()->m_fpSystem(lwDEVICESYSTEMINITIATESTOP, nullptr, nullptr, 0);
     _lwPluginRegistryDeInitObject(&engineTKList, LwEngineInstance);
     if (_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTOP, nullptr, nullptr, 0)) {
@@ -118,6 +128,9 @@ void LwEngineStop() {
 }
 
 LwBool LwEngineClose() {
+    if (!InstanceOpen()) {
+        return 0;
+    }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMCLOSE, nullptr, nullptr, 0)) {
         return 0;
     }

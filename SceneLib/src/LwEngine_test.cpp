@@ -231,7 +231,23 @@ TEST(LwEngine, RefusedOpenCopiesTheHeadBack) {
     EXPECT_FLOAT_EQ(staticGlobals.m_dDevice.m_fZBufferNear, 65535.0f);
     EXPECT_EQ(_lwGetNumEngineInstances(), 0);
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLiveBefore);  // the block was freed
+    // No instance block: start, stop and close leave the static head alone.
+    EXPECT_FALSE(LwEngineStart());
+    LwEngineStop();
+    EXPECT_FALSE(LwEngineClose());
+    EXPECT_EQ(staticGlobals.m_iEngineStatus, lwENGINESTATUSINITED);
     EXPECT_TRUE(engine.Open());  // the refusal left nothing behind
+}
+
+TEST(LwEngine, LifecycleCallsOutOfOrderAreRefused) {
+    EXPECT_FALSE(LwEngineStart());
+    LwEngineStop();
+    EXPECT_FALSE(LwEngineClose());
+    EXPECT_TRUE(LwEngineTerm());
+    LwTestEngine engine(lwENGINEFLAG_FREELISTSOFF, false);
+    EXPECT_FALSE(LwEngineStart());
+    EXPECT_FALSE(LwEngineClose());
+    EXPECT_EQ(staticGlobals.m_iEngineStatus, lwENGINESTATUSINITED);
 }
 
 TEST(LwEngine, CloseCopiesChangesOfTheHeadBack) {

@@ -6,6 +6,7 @@
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwEngineModules.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -33,20 +34,23 @@ static bool InvalidCombine(LwInt32 combine)
     return true;
 }
 
-static void DefaultMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
+static void DefaultMultiply(LwMatrix *__restrict out, const LwMatrix *__restrict a, const LwMatrix *__restrict b)
 {
-    auto row = [b](LwV3d* o, const LwV3d* r) {
-        o->x = r->x * b->right.x + r->y * b->up.x + r->z * b->at.x;
-        o->y = r->x * b->right.y + r->y * b->up.y + r->z * b->at.y;
-        o->z = r->x * b->right.z + r->y * b->up.z + r->z * b->at.z;
+    // Loaded once into locals: out never aliases a or b, and the compiler may
+    // keep b's rows in registers across the four products.
+    const LwV3d r = b->right, u = b->up, t = b->at, p = b->pos;
+    auto row = [&](LwV3d *o, const LwV3d v) {
+        o->x = v.x * r.x + v.y * u.x + v.z * t.x;
+        o->y = v.x * r.y + v.y * u.y + v.z * t.y;
+        o->z = v.x * r.z + v.y * u.z + v.z * t.z;
     };
-    row(&out->right, &a->right);
-    row(&out->up, &a->up);
-    row(&out->at, &a->at);
-    row(&out->pos, &a->pos);
-    out->pos.x += b->pos.x;
-    out->pos.y += b->pos.y;
-    out->pos.z += b->pos.z;
+    row(&out->right, a->right);
+    row(&out->up, a->up);
+    row(&out->at, a->at);
+    row(&out->pos, a->pos);
+    out->pos.x += p.x;
+    out->pos.y += p.y;
+    out->pos.z += p.z;
 }
 
 static void ResetGlobals(LwMatrixGlobals* g)
@@ -277,7 +281,16 @@ LwMatrix* LwMatrixOptimize(LwMatrix* matrix, const LwMatrixTolerance* tolerance)
 
 static void NormalizeOrZero(LwV3d* v)
 {
-    LwV3dScale(v, v, _lwInvSqrt(LwV3dDotProduct(v, v)));
+    float squared = LwV3dDotProduct(v, v);
+    if (squared > FLT_MAX && std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z))
+    {
+        // The squared length overflowed: bring the largest component to 1
+        // first, or the "unit" axis would come out far from unit length.
+        float largest = std::fmax(std::fabs(v->x), std::fmax(std::fabs(v->y), std::fabs(v->z)));
+        LwV3dScale(v, v, 1.0f / largest);
+        squared = LwV3dDotProduct(v, v);
+    }
+    LwV3dScale(v, v, _lwInvSqrt(squared));
 }
 
 static bool IsZero(const LwV3d& v)

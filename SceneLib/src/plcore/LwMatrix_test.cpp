@@ -186,6 +186,15 @@ TEST_F(LwMatrixTest, OrthoNormalizeRepairsAndKeepsZeroAxesCase) {
     EXPECT_LT(_lwMatrixOrthogonalError(&m), 1e-5f);
     ExpectNear(m.pos, 5, 6, 7);
 
+    // Axes whose squared length overflows still come out unit length.
+    LwMatrix huge = {};
+    huge.right = {3e38f, 1e38f, 0};
+    huge.up = {-1e38f, 3e38f, 0};
+    huge.at = {0, 0, 2e38f};
+    LwMatrixOrthoNormalize(&huge, &huge);
+    EXPECT_LT(_lwMatrixNormalError(&huge), 1e-5f);
+    EXPECT_LT(_lwMatrixOrthogonalError(&huge), 1e-5f);
+
     LwMatrix zeroRight = {};
     zeroRight.up = {0, 2, 0};
     zeroRight.at = {0, 0, 3};

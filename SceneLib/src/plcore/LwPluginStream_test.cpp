@@ -146,6 +146,8 @@ TEST_F(LwPluginStreamTest, UnknownPluginDataIsSkippedWithADiagnostic) {
     LwStreamClose(out, &mem);
     LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     ASSERT_NE(_lwPluginRegistryReadDataChunks(&g_registry, in, &m_object), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Plugin [Vendor ID 0x7, Object ID 0x77] data found but not attached. Data will "
+                                       "be skipped and not read. ");
     EXPECT_EQ(Value(&m_object, m_offset1), 99);
     LwStreamClose(in, nullptr);
     LwFree(mem.start);

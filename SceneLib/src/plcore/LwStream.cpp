@@ -351,7 +351,7 @@ LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
 
 // ---- Byte order -------------------------------------------------------------
 
-static void Swap16(void *pBuffer, LwUInt32 uBytes)
+[[maybe_unused]] static void Swap16(void *pBuffer, LwUInt32 uBytes)
 {
     auto *p = static_cast<LwUInt8 *>(pBuffer);
     for (LwUInt32 i = 0; i + 1 < uBytes; i += 2)
@@ -362,7 +362,7 @@ static void Swap16(void *pBuffer, LwUInt32 uBytes)
     }
 }
 
-static void Swap32(void *pBuffer, LwUInt32 uBytes)
+[[maybe_unused]] static void Swap32(void *pBuffer, LwUInt32 uBytes)
 {
     auto *p = static_cast<LwUInt8 *>(pBuffer);
     for (LwUInt32 i = 0; i + 3 < uBytes; i += 4)

@@ -94,15 +94,24 @@ static LwV3d* MultVector(LwV3d* out, const LwV3d* in, const LwMatrixTag* m)
 
 static LwV3d* MultPoints(LwV3d* out, const LwV3d* in, LwInt32 count, const LwMatrixTag* m)
 {
+    const LwV3d r = m->right, u = m->up, a = m->at, p = m->pos;
     for (LwInt32 i = 0; i < count; ++i)
-        MultPoint(out + i, in + i, m);
+    {
+        const LwV3d v = in[i];   // read before writing: out may be in
+        out[i] = {v.x * r.x + v.y * u.x + v.z * a.x + p.x, v.x * r.y + v.y * u.y + v.z * a.y + p.y,
+                  v.x * r.z + v.y * u.z + v.z * a.z + p.z};
+    }
     return out;
 }
 
 static LwV3d* MultVectors(LwV3d* out, const LwV3d* in, LwInt32 count, const LwMatrixTag* m)
 {
+    const LwV3d r = m->right, u = m->up, a = m->at;
     for (LwInt32 i = 0; i < count; ++i)
-        MultVector(out + i, in + i, m);
+    {
+        const LwV3d v = in[i];
+        out[i] = {v.x * r.x + v.y * u.x + v.z * a.x, v.x * r.y + v.y * u.y + v.z * a.y, v.x * r.z + v.y * u.z + v.z * a.z};
+    }
     return out;
 }
 

@@ -110,6 +110,14 @@ TEST_F(LtFSManagerTest, StandardFileSystemReadsAtTheEnd) {
     EXPECT_EQ(LwFseek(pFile, -1000, 1), -1);   // a failed seek is reported and changes nothing
     EXPECT_EQ(LwFtell(pFile), 100);
     LwFclose(pFile);
+
+    // The same pool slot opened again starts at 0, not where the last file stood.
+    m_dir.Write("short.bin", "abc");
+    LtFile *pAgain = LwFopen((m_dir / "short.bin").c_str(), "rb");
+    ASSERT_EQ(pAgain, pFile);
+    EXPECT_EQ(LwFtell(pAgain), 0);
+    EXPECT_EQ(LwFeof(pAgain), 0);
+    LwFclose(pAgain);
 }
 
 TEST_F(LtFSManagerTest, StandardFileSystemModesBackslashesAndCase) {

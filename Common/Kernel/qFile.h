@@ -1,0 +1,206 @@
+// All file-system access of the general engine: how a file is opened
+// (qCFileOpen), the handle functions of qFile over the C file API, and path
+// functions for existence, size, date, copy, deletion, directories and whole
+// files. Failures answer false (or 0 and empty texts); nothing is logged and
+// no handle stays open between calls. A path that is not found as written is
+// looked up again without regard to letter case (qFile::ResolvePathCase): the
+// data was made for a case-insensitive file system.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "Common/Containers/qVector.h"
+#include "Common/Kernel/qString.h"
+#include "Common/Kernel/qStringFormat.h"
+
+struct qSFileOpenTarget
+{
+    enum EType : unsigned int
+    {
+        New = 0,
+        Existing = 1,
+        Any = 2,
+    };
+    static EType const m_aeValues[3];
+    static qCTStr<char> const m_asLabels[3];               // "New", "Existing", "Any"
+    static unsigned int GetValuesCount() { return 3; }
+    static qCTStr<char> const& GetLabel(unsigned int a_uValue);   // value below 3
+};
+
+struct qSFileOpenRights
+{
+    enum EType : unsigned int
+    {
+        Read = 0,
+        Write = 1,
+        Both = 2,
+    };
+    static EType const m_aeValues[3];
+    static qCTStr<char> const m_asLabels[3];               // "Read", "Write", "Both"
+    static unsigned int GetValuesCount() { return 3; }
+    static qCTStr<char> const& GetLabel(unsigned int a_uValue);
+    static bool HasRead(EType a_eRights) { return a_eRights != Write; }
+    static bool HasWrite(EType a_eRights) { return a_eRights != Read; }
+};
+
+struct qSFileOpenPosition
+{
+    enum EType : unsigned int
+    {
+        Begin = 0,
+        End = 1,
+    };
+    static EType const m_aeValues[2];
+    static qCTStr<char> const m_asLabels[2];               // "Begin", "End"
+    static unsigned int GetValuesCount() { return 2; }
+    static qCTStr<char> const& GetLabel(unsigned int a_uValue);
+};
+
+struct qSFileCreateMode
+{
+    enum EType : unsigned int
+    {
+        Always = 0,
+        New = 1,
+    };
+    static EType const m_aeValues[2];
+    static qCTStr<char> const m_asLabels[2];               // "Always", "New"
+    static unsigned int GetValuesCount() { return 2; }
+    static qCTStr<char> const& GetLabel(unsigned int a_uValue);
+};
+
+// How a file is opened. Formatted for placeholders as "[target|rights|position]".
+class qCFileOpen
+{
+public:
+    qSFileOpenTarget::EType m_eTarget;
+    qSFileOpenRights::EType m_eRights;
+    qSFileOpenPosition::EType m_ePosition;
+    bool m_bBinary;
+
+    constexpr qCFileOpen(qSFileOpenTarget::EType a_eTarget, qSFileOpenRights::EType a_eRights,
+                         qSFileOpenPosition::EType a_ePosition, bool a_bBinary)
+        : m_eTarget(a_eTarget), m_eRights(a_eRights), m_ePosition(a_ePosition), m_bBinary(a_bBinary)
+    {
+    }
+
+    static qCFileOpen const TextReadExisting;
+    static qCFileOpen const TextWriteNew;
+    static qCFileOpen const BinaryReadExisting;
+    static qCFileOpen const BinaryWriteNew;
+    static qCFileOpen const BinaryWriteExistingStart;
+
+    // The C mode text; empty for a combination that cannot be opened.
+    static char const* FileMode(qSFileOpenTarget::EType a_eTarget, qSFileOpenRights::EType a_eRights,
+                                qSFileOpenPosition::EType a_ePosition, bool a_bBinary);
+    static char const* BinaryFileMode(qSFileOpenTarget::EType a_eTarget, qSFileOpenRights::EType a_eRights,
+                                      qSFileOpenPosition::EType a_ePosition);
+    static char const* TextFileMode(qSFileOpenTarget::EType a_eTarget, qSFileOpenRights::EType a_eRights,
+                                    qSFileOpenPosition::EType a_ePosition);
+    char const* FileMode() const { return FileMode(m_eTarget, m_eRights, m_ePosition, m_bBinary); }
+};
+
+template <>
+void _qSTStringFormatDecl<qCFileOpen>::Format(qCFileOpen const& a_roOpen, qCTString<char>& a_rsOut, qITypeFormatParam&);
+template <>
+void _qSTStringFormatDecl<qCFileOpen>::Format(qCFileOpen const& a_roOpen, qCTString<wchar_t>& a_rsOut, qITypeFormatParam&);
+
+// One entry of a listing: the name alone, and the full path when asked for
+// (the listed directory + the name, + "/" for a directory).
+struct qSDirectoryContentEntry
+{
+    qCTString<char> m_sName;
+    qCTString<char> m_sFullPath;
+};
+using qCDirectoryContent = qCTVector<qSDirectoryContentEntry>;
+
+struct qSDirectoryCreate
+{
+    enum EType : unsigned int
+    {
+        ExistingIsSuccess = 0,
+        Always = 1,                         // an existing directory makes the creation fail
+    };
+};
+
+// Handle functions. A handle is the C FILE*; only OpenFile and CloseFile
+// change it. Sizes and positions are byte counts.
+namespace qFile
+{
+using tHandle = FILE*;
+
+bool OpenFile(tHandle& a_rhFile, qCTStr<char> const& a_rsPath, qCFileOpen const& a_roOpen);   // null on failure
+bool CloseFile(tHandle& a_rhFile);          // the handle becomes null; false when the close failed
+// Exactly a_uSize bytes (0 is true). The end flag is cleared first and set only
+// when nothing at all was read because the file was at its end.
+bool ReadFile(tHandle& a_rhFile, void* a_pBuffer, uint64_t a_uSize, bool* a_pbEnd = nullptr);
+// Up to a_uSize bytes; true when something was read or the end was reached.
+// A size of 0 is true and leaves the count alone.
+bool ReadFileAvailable(tHandle& a_rhFile, void* a_pBuffer, uint64_t a_uSize, uint64_t& a_ruCount);
+bool WriteFile(tHandle& a_rhFile, void const* a_pData, uint64_t a_uSize);   // whole block; 0 is true
+bool GetFileSize(tHandle& a_rhFile, uint64_t& a_ruSize);
+bool GetFileSize(qCTStr<char> const& a_rsPath, uint64_t& a_ruSize);
+bool GetFilePosition(tHandle& a_rhFile, uint64_t& a_ruPosition);
+bool IsFileAtEnd(tHandle& a_rhFile);
+bool SeekFileToPosition(tHandle& a_rhFile, uint64_t a_uPosition);
+bool SeekFileToBeginning(tHandle& a_rhFile);
+// One line, line feed kept, at most a_uSize - 1 bytes: false when the line
+// does not fit (its rest stays unread), on a read error, or at the end with
+// nothing read (end flag set). A last line without a line feed is true with
+// the end flag set. A 512-byte buffer takes 510 characters and the line feed.
+bool ReadFileTextLine(tHandle& a_rhFile, char* a_pBuffer, unsigned int a_uSize, bool* a_pbEnd = nullptr);
+bool GetFileExists(qCTStr<char> const& a_rsPath);          // a directory exists too
+
+// The path as it exists on disk: as written when it exists so, else with each
+// component matched without regard to ASCII case (the first match in name
+// order). With a_bLeafMayBeMissing a missing last component is kept as
+// written, for files about to be created. False when no such path exists.
+// Matches are cached; a cached name that has gone is looked up again.
+bool ResolvePathCase(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsResolved, bool a_bLeafMayBeMissing);
+// The path an operation on a_rsPath should use: the path itself when it
+// exists or cannot be resolved, else its case-resolved form.
+qCTStr<char> const& GetRealPath(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsStorage, bool a_bLeafMayBeMissing);
+void ClearPathCaseCache();
+} // namespace qFile
+
+bool qDeleteFile(qCTStr<char> const& a_rsPath);
+// Data and permissions, and the extended attributes as far as both file
+// systems allow. An existing destination is replaced; a copy onto the source
+// itself is refused. The flag only states what the caller expects.
+bool qCopyFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination, bool a_bOverwrite);
+bool qFileIsReadOnly(qCTStr<char> const& a_rsPath);        // also true when the status cannot be read
+bool qSetFileReadOnly(qCTStr<char> const& a_rsPath, bool a_bReadOnly);   // 0444, or owner-write added
+bool qDirectoryExists(qCTStr<char> const& a_rsPath);
+bool qCreateDirectory(qCTStr<char> const& a_rsPath, qSDirectoryCreate::EType a_eMode, bool a_bHierarchy);
+
+// Listings append to the content in the system's order. The pattern must be
+// "*": any other selects nothing. False when the directory cannot be read.
+bool qGetDirectorySubDirectories(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a_rContent,
+                                 qCTStr<char> const& a_rsPattern, bool a_bFullPath);
+bool qGetDirectoryFiles(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a_rContent,
+                        qCTStr<char> const& a_rsPattern, bool a_bFullPath);
+// The files of the directory, then those of each subdirectory, depth first.
+bool qGetDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a_rContent,
+                                 qCTStr<char> const& a_rsPattern, bool a_bFullPath);
+// Deletes every file of the tree; the directories stay. Links are removed,
+// never followed.
+bool qDeleteDirectoryContent(qCTStr<char> const& a_rsDirectory);
+// Deletes the whole tree, the directory itself included; true when it is gone.
+bool qDeleteDirectory(qCTStr<char> const& a_rsDirectory, bool a_bUnused);
+
+qCTString<char> qGetCurrentUserDirectory();                // the user's data folder, ending with "/"
+qCTString<char> qGetCurrentUserSaveGameDirectory();        // the executable's folder, ending with "/"
+
+int64_t qGetFileLastModifTime(qCTStr<char> const& a_rsPath);   // seconds since 1970; 0 when unknown
+uint64_t qGetFileSize(qCTStr<char> const& a_rsPath);           // 0 when unknown
+
+// Whole-file reads: the bytes up to the first NUL of what was read.
+bool qGetTextFileContentS(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsContent);
+bool qGetTextFileContent(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsContent);
+// The exact bytes; an empty file leaves the vector as it was, a failed read empties it.
+bool qGetBinaryFileContent(qCTStr<char> const& a_rsPath, qCTVector<unsigned char>& a_rvContent);
+// Create or truncate, then write the block whole (0 bytes: an empty file, true).
+bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
+bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText);
+bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText);

@@ -1,0 +1,192 @@
+// Whole files: text and binary reads and writes, the copy of a file with its
+// permissions and extended attributes, and the user's folders. A write is
+// successful only once the bytes have left the C buffers (the close result
+// counts): a full disk is a failure, not a short file reported as written.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qFile_local.h"
+#include "Common/Kernel/qMemory.h"
+#include "Common/Kernel/qUnicode.h"
+#include "Platform/System/PfPaths.h"
+
+namespace
+{
+bool _qWriteWholeFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize)
+{
+    FILE* const pFile = _qFileOpen(a_rsPath, "wb");
+    if (!pFile)
+        return false;
+    bool const bWritten = a_uSize == 0 || std::fwrite(a_pData, a_uSize, 1, pFile) == 1;
+    bool const bClosed = std::fclose(pFile) == 0;
+    return bWritten && bClosed;
+}
+
+// Writes the whole block, through interruptions and partial writes.
+bool _qWriteAll(int a_iFd, char const* a_pData, size_t a_uSize)
+{
+    while (a_uSize > 0)
+    {
+        ssize_t const iWritten = write(a_iFd, a_pData, a_uSize);
+        if (iWritten < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        a_pData += iWritten;
+        a_uSize -= size_t(iWritten);
+    }
+    return true;
+}
+
+bool _qCopyData(int a_iFrom, int a_iTo)
+{
+    size_t const c_uBlock = 65536;
+    qCBasicAllocator::qCGuard oBuffer(c_uBlock, 1);
+    char* const pBuffer = static_cast<char*>(oBuffer.m_pBlock);
+    for (;;)
+    {
+        ssize_t const iRead = read(a_iFrom, pBuffer, c_uBlock);
+        if (iRead == 0)
+            return true;
+        if (iRead < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!_qWriteAll(a_iTo, pBuffer, size_t(iRead)))
+            return false;
+    }
+}
+} // namespace
+
+bool qGetTextFileContentS(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsContent)
+{
+    FILE* pFile = _qFileOpen(a_rsPath, "rb");
+    if (!pFile)
+        return false;
+    long iSize = -1;
+    if (std::fseek(pFile, 0, SEEK_END) == 0)
+        iSize = std::ftell(pFile);
+    if (iSize < 0 || std::fseek(pFile, 0, SEEK_SET) != 0)
+    {
+        std::fclose(pFile);
+        return false;
+    }
+    bool bResult = true;
+    if (iSize == 0)
+        a_rsContent.Clear();
+    else
+    {
+        // The file may have shrunk since its size was taken: only the bytes
+        // actually read are text.
+        size_t const uSize = static_cast<size_t>(iSize);
+        qCBasicAllocator::qCGuard oBuffer(uSize + 1, 1);
+        char* const pBuffer = static_cast<char*>(oBuffer.m_pBlock);
+        size_t const uRead = std::fread(pBuffer, 1, uSize, pFile);
+        if (std::ferror(pFile))
+            bResult = false;
+        else
+        {
+            pBuffer[uRead] = 0;
+            a_rsContent = qCTStr<char>(pBuffer);
+        }
+    }
+    std::fclose(pFile);
+    return bResult;
+}
+
+bool qGetTextFileContent(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsContent)
+{
+    return qGetTextFileContentS(a_rsPath, a_rsContent);
+}
+
+bool qGetBinaryFileContent(qCTStr<char> const& a_rsPath, qCTVector<unsigned char>& a_rvContent)
+{
+    qFile::tHandle hFile = nullptr;
+    if (!qFile::OpenFile(hFile, a_rsPath, qCFileOpen::BinaryReadExisting))
+        return false;
+    uint64_t uSize = 0;
+    bool bResult = qFile::GetFileSize(hFile, uSize);
+    if (bResult && uSize > 0)
+    {
+        if (uSize > 0xFFFFFFFFu)
+            bResult = false;                // more than a vector can hold
+        else
+        {
+            a_rvContent.SetLength(static_cast<unsigned int>(uSize), true);
+            bResult = qFile::ReadFile(hFile, a_rvContent.GetData(), uSize);
+        }
+        if (!bResult)
+            a_rvContent.Clear();
+    }
+    qFile::CloseFile(hFile);
+    return bResult;
+}
+
+bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize)
+{
+    return _qWriteWholeFile(a_rsPath, a_pData, a_uSize);
+}
+
+bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText)
+{
+    return _qWriteWholeFile(a_rsPath, a_rsText.m_sz, a_rsText.GetLength());
+}
+
+bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText)
+{
+    qCTString<char> sUtf8;
+    qSUnicode::EncodeToUtf8(sUtf8, a_rsText);
+    return _qWriteWholeFile(a_rsPath, sUtf8.m_sz, sUtf8.GetLength());
+}
+
+bool qCopyFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination, bool)
+{
+    qCTString<char> sSourceStorage;
+    qCTString<char> sDestinationStorage;
+    qCTStr<char> const& rsSource = qFile::GetRealPath(a_rsSource, sSourceStorage, false);
+    qCTStr<char> const& rsDestination = qFile::GetRealPath(a_rsDestination, sDestinationStorage, true);
+
+    int const iFrom = open(rsSource.m_sz, O_RDONLY | O_CLOEXEC);
+    if (iFrom < 0)
+        return false;
+    struct stat oSource;
+    struct stat oDestination;
+    // Truncating the destination would destroy a source that is the same file.
+    if (fstat(iFrom, &oSource) != 0 || !S_ISREG(oSource.st_mode) ||
+        (stat(rsDestination.m_sz, &oDestination) == 0 && oDestination.st_dev == oSource.st_dev &&
+         oDestination.st_ino == oSource.st_ino))
+    {
+        close(iFrom);
+        return false;
+    }
+    int const iTo = open(rsDestination.m_sz, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, oSource.st_mode & 0777);
+    if (iTo < 0)
+    {
+        close(iFrom);
+        return false;
+    }
+    bool bResult = _qCopyData(iFrom, iTo) && fchmod(iTo, oSource.st_mode & 07777) == 0;
+    if (bResult)
+        Pf::CopyExtendedAttributes(iFrom, iTo);   // best effort: the target may not keep them
+    close(iFrom);
+    if (close(iTo) != 0)
+        bResult = false;
+    return bResult;
+}
+
+qCTString<char> qGetCurrentUserDirectory()
+{
+    return qCTString<char>(Pf::GetUserDataDirectory().c_str());
+}
+
+qCTString<char> qGetCurrentUserSaveGameDirectory()
+{
+    return qCTString<char>(Pf::GetExecutableDirectory().c_str());
+}

@@ -1,0 +1,392 @@
+#include "Common/Kernel/qFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "Common/Kernel/qFile_testutil.h"
+#include "Common/Kernel/qStringFormat.h"
+
+namespace
+{
+std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+qCTStr<char> Q(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
+
+TEST(qCFileOpen, ModeTablesAndPlaceholderText)
+{
+    using T = qSFileOpenTarget;
+    using R = qSFileOpenRights;
+    using P = qSFileOpenPosition;
+    struct
+    {
+        T::EType m_eTarget;
+        R::EType m_eRights;
+        P::EType m_ePosition;
+        char const* m_szText;
+        char const* m_szBinary;
+    } const aCases[] = {
+        {T::New, R::Read, P::Begin, "", ""},          {T::New, R::Read, P::End, "", ""},
+        {T::New, R::Write, P::Begin, "wt", "wb"},     {T::New, R::Write, P::End, "at", "ab"},
+        {T::New, R::Both, P::Begin, "wt+", "wb+"},    {T::New, R::Both, P::End, "wt+", "wb+"},
+        {T::Existing, R::Read, P::Begin, "rt", "rb"}, {T::Existing, R::Read, P::End, "", ""},
+        {T::Existing, R::Write, P::Begin, "r+", "r+b"}, {T::Existing, R::Write, P::End, "at", "ab"},
+        {T::Existing, R::Both, P::Begin, "rt+", "rb+"}, {T::Existing, R::Both, P::End, "", ""},
+        {T::Any, R::Read, P::Begin, "", ""},          {T::Any, R::Read, P::End, "", ""},
+        {T::Any, R::Write, P::Begin, "wt", "wb"},     {T::Any, R::Write, P::End, "at", "ab"},
+        {T::Any, R::Both, P::Begin, "wt+", "wb+"},    {T::Any, R::Both, P::End, "at+", "ab+"},
+    };
+    for (auto const& c : aCases)
+    {
+        EXPECT_STREQ(qCFileOpen::TextFileMode(c.m_eTarget, c.m_eRights, c.m_ePosition), c.m_szText);
+        EXPECT_STREQ(qCFileOpen::BinaryFileMode(c.m_eTarget, c.m_eRights, c.m_ePosition), c.m_szBinary);
+        EXPECT_STREQ(qCFileOpen(c.m_eTarget, c.m_eRights, c.m_ePosition, true).FileMode(), c.m_szBinary);
+    }
+    EXPECT_STREQ(qCFileOpen::TextReadExisting.FileMode(), "rt");
+    EXPECT_STREQ(qCFileOpen::TextWriteNew.FileMode(), "wt");
+    EXPECT_STREQ(qCFileOpen::BinaryReadExisting.FileMode(), "rb");
+    EXPECT_STREQ(qCFileOpen::BinaryWriteNew.FileMode(), "wb");
+    EXPECT_STREQ(qCFileOpen::BinaryWriteExistingStart.FileMode(), "r+b");
+    EXPECT_TRUE(R::HasRead(R::Both) && R::HasRead(R::Read) && !R::HasRead(R::Write));
+    EXPECT_TRUE(R::HasWrite(R::Both) && R::HasWrite(R::Write) && !R::HasWrite(R::Read));
+
+    qCTString<char> s;
+    qStringBlindFormat(s, "open {0} / {1}", qCFileOpen::BinaryReadExisting, qCFileOpen(T::Any, R::Both, P::End, false));
+    EXPECT_EQ(S(s), "open [Existing|Read|Begin] / [Any|Both|End]");
+    qCTString<wchar_t> sWide;
+    qStringBlindFormat(sWide, L"{0}", qCFileOpen::TextWriteNew);
+    EXPECT_TRUE(sWide == L"[New|Write|Begin]");
+}
+
+class qFileTest : public ::testing::Test
+{
+protected:
+    qCTestFolder m_oFolder;
+    std::string P(std::string const& a_sName) const { return m_oFolder / a_sName; }
+};
+
+TEST_F(qFileTest, UnsupportedModeAndMissingFileFailToOpen)
+{
+    qFile::tHandle h = reinterpret_cast<FILE*>(1);
+    qCFileOpen const oNewRead(qSFileOpenTarget::New, qSFileOpenRights::Read, qSFileOpenPosition::Begin, true);
+    EXPECT_FALSE(qFile::OpenFile(h, Q(P("x")), oNewRead));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_FALSE(qFile::OpenFile(h, Q(P("missing")), qCFileOpen::BinaryReadExisting));
+    // Writing an existing file from its start neither creates nor truncates.
+    EXPECT_FALSE(qFile::OpenFile(h, Q(P("missing")), qCFileOpen::BinaryWriteExistingStart));
+    EXPECT_FALSE(qCTestFolder::Exists(P("missing")));
+    qCTestFolder::Write(P("data"), "abcdef");
+    ASSERT_TRUE(qFile::OpenFile(h, Q(P("data")), qCFileOpen::BinaryWriteExistingStart));
+    EXPECT_TRUE(qFile::WriteFile(h, "XY", 2));
+    EXPECT_TRUE(qFile::CloseFile(h));
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(qCTestFolder::Read(P("data")), "XYcdef");
+}
+
+TEST_F(qFileTest, ReadsLinesWithinTheBuffer)
+{
+    std::string const s510(510, 'a');
+    std::string const s511(511, 'b');
+    qCTestFolder::Write(P("lines"), s510 + "\n" + s511 + "\nx\r\nlast");
+    qFile::tHandle h = nullptr;
+    ASSERT_TRUE(qFile::OpenFile(h, Q(P("lines")), qCFileOpen::TextReadExisting));
+    char acLine[512];
+    bool bEnd = true;
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));
+    EXPECT_FALSE(bEnd);
+    EXPECT_EQ(std::string(acLine), s510 + "\n");
+    EXPECT_FALSE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));   // does not fit
+    EXPECT_FALSE(bEnd);
+    EXPECT_EQ(std::string(acLine), s511);
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));    // the rest of it: the line feed
+    EXPECT_EQ(std::string(acLine), "\n");
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));
+    EXPECT_EQ(std::string(acLine), "x\r\n");
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 1, &bEnd) == false && acLine[0] == 0);
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 0, &bEnd));
+    EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));
+    EXPECT_TRUE(bEnd);
+    EXPECT_EQ(std::string(acLine), "last");
+    EXPECT_FALSE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));
+    EXPECT_TRUE(bEnd);
+    EXPECT_EQ(acLine[0], 0);
+    qFile::CloseFile(h);
+}
+
+TEST_F(qFileTest, ReadsBlocksSizesAndPositions)
+{
+    qCTestFolder::Write(P("bytes"), "0123456789");
+    qFile::tHandle h = nullptr;
+    ASSERT_TRUE(qFile::OpenFile(h, Q(P("bytes")), qCFileOpen::BinaryReadExisting));
+    uint64_t uSize = 0;
+    EXPECT_TRUE(qFile::GetFileSize(h, uSize));
+    EXPECT_EQ(uSize, 10u);
+    char ac[16] = {};
+    bool bEnd = true;
+    EXPECT_TRUE(qFile::ReadFile(h, ac, 0, &bEnd));
+    EXPECT_TRUE(qFile::ReadFile(h, ac, 4, &bEnd));
+    EXPECT_FALSE(bEnd);
+    uint64_t uPosition = 0;
+    EXPECT_TRUE(qFile::GetFilePosition(h, uPosition));
+    EXPECT_EQ(uPosition, 4u);
+    EXPECT_FALSE(qFile::ReadFile(h, ac, 10, &bEnd));   // only 6 left
+    EXPECT_FALSE(bEnd);
+    EXPECT_TRUE(qFile::IsFileAtEnd(h));
+    EXPECT_FALSE(qFile::ReadFile(h, ac, 1, &bEnd));
+    EXPECT_TRUE(bEnd);                                  // nothing at all: at its end
+    uint64_t uCount = 99;
+    EXPECT_TRUE(qFile::ReadFileAvailable(h, ac, 0, uCount));
+    EXPECT_EQ(uCount, 99u);
+    EXPECT_TRUE(qFile::ReadFileAvailable(h, ac, 4, uCount));   // the end counts as success
+    EXPECT_EQ(uCount, 0u);
+    EXPECT_TRUE(qFile::SeekFileToPosition(h, 7));
+    EXPECT_TRUE(qFile::ReadFileAvailable(h, ac, 8, uCount));
+    EXPECT_EQ(uCount, 3u);
+    EXPECT_EQ(std::string(ac, 3), "789");
+    EXPECT_TRUE(qFile::SeekFileToBeginning(h));
+    EXPECT_TRUE(qFile::ReadFile(h, ac, 2));
+    EXPECT_EQ(std::string(ac, 2), "01");
+    qFile::CloseFile(h);
+
+    EXPECT_TRUE(qFile::GetFileSize(Q(P("bytes")), uSize));
+    EXPECT_EQ(uSize, 10u);
+    EXPECT_FALSE(qFile::GetFileSize(Q(P("none")), uSize));
+    EXPECT_EQ(qGetFileSize(Q(P("bytes"))), 10u);
+    EXPECT_EQ(qGetFileSize(Q(P("none"))), 0u);
+    EXPECT_GT(qGetFileLastModifTime(Q(P("bytes"))), 0);
+    EXPECT_EQ(qGetFileLastModifTime(Q(P("none"))), 0);
+}
+
+TEST_F(qFileTest, ExistenceDirectoriesAndReadOnlyState)
+{
+    qCTestFolder::Write(P("file"), "x");
+    EXPECT_TRUE(qFile::GetFileExists(Q(m_oFolder.Path())));
+    EXPECT_TRUE(qFile::GetFileExists(Q(P("file"))));
+    EXPECT_FALSE(qFile::GetFileExists(Q(P("nothing"))));
+    EXPECT_FALSE(qDirectoryExists(Q(P("file"))));
+    EXPECT_TRUE(qDirectoryExists(Q(m_oFolder.Path())));
+
+    EXPECT_FALSE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, false));
+    EXPECT_TRUE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    EXPECT_TRUE(qDirectoryExists(Q(P("a/b/c/"))));
+    EXPECT_TRUE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    EXPECT_FALSE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::Always, true));
+    EXPECT_TRUE(qCreateDirectory(Q(P("a/d")), qSDirectoryCreate::Always, false));
+
+    EXPECT_FALSE(qFileIsReadOnly(Q(P("file"))));
+    EXPECT_TRUE(qSetFileReadOnly(Q(P("file")), true));
+    EXPECT_TRUE(qFileIsReadOnly(Q(P("file"))));
+    struct stat oStatus;
+    ASSERT_EQ(stat(P("file").c_str(), &oStatus), 0);
+    EXPECT_EQ(oStatus.st_mode & 0777, 0444u);
+    EXPECT_TRUE(qSetFileReadOnly(Q(P("file")), false));
+    EXPECT_FALSE(qFileIsReadOnly(Q(P("file"))));
+    EXPECT_TRUE(qFileIsReadOnly(Q(P("nothing"))));
+    EXPECT_FALSE(qSetFileReadOnly(Q(P("nothing")), true));
+    EXPECT_TRUE(qDeleteFile(Q(P("file"))));
+    EXPECT_FALSE(qDeleteFile(Q(P("file"))));
+}
+
+TEST_F(qFileTest, ListsEntriesOfOneKind)
+{
+    ASSERT_TRUE(qCreateDirectory(Q(P("top/sub/deep/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    qCTestFolder::Write(P("top/a.txt"), "a");
+    qCTestFolder::Write(P("top/sub/b.txt"), "b");
+    qCTestFolder::Write(P("top/sub/deep/c.txt"), "c");
+    ASSERT_EQ(symlink(P("top/a.txt").c_str(), P("top/link").c_str()), 0);
+
+    qCDirectoryContent vDirs;
+    EXPECT_TRUE(qGetDirectorySubDirectories(Q(P("top/")), vDirs, "*"_qs, true));
+    ASSERT_EQ(vDirs.GetLength(), 1u);
+    EXPECT_EQ(S(vDirs[0].m_sName), "sub");
+    EXPECT_EQ(S(vDirs[0].m_sFullPath), P("top/sub/"));
+
+    qCDirectoryContent vFiles;
+    EXPECT_TRUE(qGetDirectoryFiles(Q(P("top/")), vFiles, "*"_qs, false));
+    ASSERT_EQ(vFiles.GetLength(), 1u);                  // the link is not a regular file
+    EXPECT_EQ(S(vFiles[0].m_sName), "a.txt");
+    EXPECT_EQ(vFiles[0].m_sFullPath.GetLength(), 0u);
+
+    qCDirectoryContent vNone;
+    EXPECT_TRUE(qGetDirectoryFiles(Q(P("top/")), vNone, "*.txt"_qs, true));
+    EXPECT_EQ(vNone.GetLength(), 0u);
+
+    qCDirectoryContent vAll;
+    EXPECT_TRUE(qGetDirectoryFilesRecursive(Q(P("top/")), vAll, "*"_qs, true));
+    ASSERT_EQ(vAll.GetLength(), 3u);
+    EXPECT_EQ(S(vAll[0].m_sFullPath), P("top/a.txt"));
+    EXPECT_EQ(S(vAll[1].m_sFullPath), P("top/sub/b.txt"));
+    EXPECT_EQ(S(vAll[2].m_sFullPath), P("top/sub/deep/c.txt"));
+
+    qCDirectoryContent vMissing;
+    EXPECT_FALSE(qGetDirectoryFiles(Q(P("nowhere/")), vMissing, "*"_qs, true));
+    EXPECT_EQ(vMissing.GetLength(), 0u);
+}
+
+TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)
+{
+    ASSERT_TRUE(qCreateDirectory(Q(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    qCTestFolder::Write(P("outside/keep.txt"), "keep");
+    ASSERT_TRUE(qCreateDirectory(Q(P("tree/x/y/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    qCTestFolder::Write(P("tree/1"), "1");
+    qCTestFolder::Write(P("tree/x/2"), "2");
+    qCTestFolder::Write(P("tree/x/y/3"), "3");
+    ASSERT_EQ(symlink(P("outside").c_str(), P("tree/x/out").c_str()), 0);
+
+    EXPECT_TRUE(qDeleteDirectoryContent(Q(P("tree/"))));
+    EXPECT_TRUE(qDirectoryExists(Q(P("tree/x/y/"))));
+    EXPECT_FALSE(qCTestFolder::Exists(P("tree/x/y/3")));
+    EXPECT_FALSE(qCTestFolder::Exists(P("tree/x/out")));
+    EXPECT_EQ(qCTestFolder::Read(P("outside/keep.txt")), "keep");
+
+    qCTestFolder::Write(P("tree/x/4"), "4");
+    EXPECT_TRUE(qDeleteDirectory(Q(P("tree/")), false));
+    EXPECT_FALSE(qCTestFolder::Exists(P("tree")));
+    EXPECT_EQ(qCTestFolder::Read(P("outside/keep.txt")), "keep");
+    EXPECT_FALSE(qDeleteDirectory(Q(P("tree/")), false));   // already gone
+    EXPECT_FALSE(qDeleteDirectoryContent(Q(P("tree/"))));
+}
+
+TEST_F(qFileTest, ReadsAndWritesWholeFiles)
+{
+    std::string const sWithNul("text\0after", 10);
+    qCTestFolder::Write(P("nul"), sWithNul);
+    qCTString<char> s("old");
+    EXPECT_TRUE(qGetTextFileContent(Q(P("nul")), s));
+    EXPECT_EQ(S(s), "text");
+    qCTestFolder::Write(P("empty"), "");
+    EXPECT_TRUE(qGetTextFileContentS(Q(P("empty")), s));
+    EXPECT_EQ(s.GetLength(), 0u);
+    EXPECT_FALSE(qGetTextFileContentS(Q(P("none")), s));
+
+    qCTVector<unsigned char> v;
+    EXPECT_TRUE(qGetBinaryFileContent(Q(P("nul")), v));
+    ASSERT_EQ(v.GetLength(), 10u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v.GetData()), 10), sWithNul);
+    EXPECT_TRUE(qGetBinaryFileContent(Q(P("empty")), v));
+    EXPECT_EQ(v.GetLength(), 10u);                      // an empty file leaves the vector as it was
+    EXPECT_FALSE(qGetBinaryFileContent(Q(P("none")), v));
+
+    // Zero bytes still make the file, and say so.
+    EXPECT_TRUE(qWriteBinaryFile(Q(P("zero")), nullptr, 0));
+    EXPECT_TRUE(qCTestFolder::Exists(P("zero")));
+    EXPECT_TRUE(qWriteTextFile(Q(P("nul")), ""_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("nul")), "");
+    EXPECT_TRUE(qWriteTextFile(Q(P("t")), "line\nline"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("t")), "line\nline");
+    EXPECT_TRUE(qWriteUtf8TextFile(Q(P("u")), qCTStr<wchar_t>(L"\u00e9\u20ac")));
+    EXPECT_EQ(qCTestFolder::Read(P("u")), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_TRUE(qWriteUtf8TextFile(Q(P("u")), qCTStr<wchar_t>()));
+    EXPECT_EQ(qCTestFolder::Read(P("u")), "");
+    EXPECT_FALSE(qWriteBinaryFile(Q(P("no/such/dir/f")), "x", 1));
+}
+
+TEST_F(qFileTest, FullDiskIsAFailedWrite)
+{
+    if (!qCTestFolder::Exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    std::string const sBig(100000, 'x');
+    EXPECT_FALSE(qWriteTextFile("/dev/full"_qs, qCTStr<char>(sBig.c_str())));
+    EXPECT_FALSE(qWriteTextFile("/dev/full"_qs, "small"_qs));   // fails only when flushed
+}
+
+TEST_F(qFileTest, CopiesDataModeAndAttributes)
+{
+    qCTestFolder::Write(P("src"), std::string(200000, 'q') + "end");
+    ASSERT_EQ(chmod(P("src").c_str(), 0640), 0);
+    bool const bAttributes = setxattr(P("src").c_str(), "user.origin", "level1", 6, 0) == 0;
+
+    qCTestFolder::Write(P("dst"), "previous content that is longer");
+    EXPECT_TRUE(qCopyFile(Q(P("src")), Q(P("dst")), true));
+    EXPECT_EQ(qCTestFolder::Read(P("dst")), qCTestFolder::Read(P("src")));
+    struct stat oStatus;
+    ASSERT_EQ(stat(P("dst").c_str(), &oStatus), 0);
+    EXPECT_EQ(oStatus.st_mode & 07777, 0640u);
+    if (bAttributes)
+    {
+        char acValue[16] = {};
+        EXPECT_EQ(getxattr(P("dst").c_str(), "user.origin", acValue, sizeof(acValue)), 6);
+        EXPECT_STREQ(acValue, "level1");
+    }
+
+    // A copy onto itself would truncate the only copy of the data.
+    EXPECT_FALSE(qCopyFile(Q(P("src")), Q(P("src")), true));
+    ASSERT_EQ(symlink(P("src").c_str(), P("alias").c_str()), 0);
+    EXPECT_FALSE(qCopyFile(Q(P("src")), Q(P("alias")), true));
+    EXPECT_EQ(qCTestFolder::Read(P("src")).size(), 200003u);
+    EXPECT_FALSE(qCopyFile(Q(P("none")), Q(P("dst2")), true));
+    EXPECT_FALSE(qCTestFolder::Exists(P("dst2")));
+}
+
+TEST_F(qFileTest, ResolvesPathsWhateverTheirCase)
+{
+    ASSERT_TRUE(qCreateDirectory(Q(P("Data/Sub/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    qCTestFolder::Write(P("Data/Sub/File.TXT"), "content");
+
+    qCTString<char> sResolved;
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/SUB/file.txt")), sResolved, false));
+    EXPECT_EQ(S(sResolved), P("Data/Sub/File.TXT"));
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("DATA//sub/")), sResolved, false));
+    EXPECT_EQ(S(sResolved), P("Data//Sub/"));
+    EXPECT_FALSE(qFile::ResolvePathCase(Q(P("data/sub/other.txt")), sResolved, false));
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/sub/other.txt")), sResolved, true));
+    EXPECT_EQ(S(sResolved), P("Data/Sub/other.txt"));
+    EXPECT_FALSE(qFile::ResolvePathCase(Q(P("nodata/sub/other.txt")), sResolved, true));
+
+    // Every path function goes through it.
+    EXPECT_TRUE(qFile::GetFileExists(Q(P("DATA/sub/FILE.txt"))));
+    EXPECT_EQ(qGetFileSize(Q(P("data/sub/file.txt"))), 7u);
+    EXPECT_TRUE(qDirectoryExists(Q(P("data/sub/"))));
+    qCTString<char> s;
+    EXPECT_TRUE(qGetTextFileContent(Q(P("data/sub/file.txt")), s));
+    EXPECT_EQ(S(s), "content");
+    qCDirectoryContent vFiles;
+    EXPECT_TRUE(qGetDirectoryFiles(Q(P("data/sub/")), vFiles, "*"_qs, true));
+    ASSERT_EQ(vFiles.GetLength(), 1u);
+    EXPECT_EQ(S(vFiles[0].m_sFullPath), P("Data/Sub/File.TXT"));
+
+    // Writing replaces the file a case-insensitive system would, and a new
+    // file lands in the existing folder.
+    EXPECT_TRUE(qWriteTextFile(Q(P("data/sub/file.txt")), "new"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("Data/Sub/File.TXT")), "new");
+    EXPECT_FALSE(qCTestFolder::Exists(P("data")));
+    EXPECT_TRUE(qWriteTextFile(Q(P("data/sub/second.txt")), "2"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("Data/Sub/second.txt")), "2");
+
+    // A renamed entry is found again, not taken from the cache.
+    ASSERT_EQ(rename(P("Data/Sub/File.TXT").c_str(), P("Data/Sub/file.Txt").c_str()), 0);
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/sub/FILE.TXT")), sResolved, false));
+    EXPECT_EQ(S(sResolved), P("Data/Sub/file.Txt"));
+    EXPECT_TRUE(qDeleteFile(Q(P("DATA/SUB/FILE.TXT"))));
+    EXPECT_FALSE(qFile::GetFileExists(Q(P("data/sub/file.txt"))));
+    qFile::ClearPathCaseCache();
+    EXPECT_TRUE(qFile::GetFileExists(Q(P("data/sub/second.TXT"))));
+}
+
+TEST(qFileFolders, UserAndSaveGameFolders)
+{
+    char const* szOld = std::getenv("XDG_DATA_HOME");
+    std::string const sOld = szOld ? szOld : "";
+    setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(S(qGetCurrentUserDirectory()), "/srv/data/");
+    setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    std::string const sHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    if (!sHome.empty())
+    {
+        EXPECT_EQ(S(qGetCurrentUserDirectory()), sHome + (sHome.back() == '/' ? "" : "/") + ".local/share/");
+    }
+    unsetenv("XDG_DATA_HOME");
+    std::string const sDefault = S(qGetCurrentUserDirectory());
+    EXPECT_TRUE(sDefault.ends_with("/.local/share/")) << sDefault;
+    if (szOld)
+        setenv("XDG_DATA_HOME", sOld.c_str(), 1);
+
+    std::string const sExe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
+    EXPECT_EQ(S(qGetCurrentUserSaveGameDirectory()), sExe);
+}
+} // namespace
