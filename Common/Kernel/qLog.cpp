@@ -74,8 +74,9 @@ void _qConsoleTextColor()
     qCColor const& rBackground = roState.m_oBackground.Top();
     if (rForeground == roState.m_cLastForeground && rBackground == roState.m_cLastBackground)
         return;
+    // The background is never written, so a change of it alone writes nothing.
     char const* const szSequence = qConsole::GetAnsiEscapeSequence(rForeground);
-    if (*szSequence)
+    if (*szSequence && !(rForeground == roState.m_cLastForeground))
         std::fputs(szSequence, stdout);
     roState.m_cLastForeground = rForeground;
     roState.m_cLastBackground = rBackground;

@@ -4,6 +4,11 @@
 
 #include <cstdio>
 
+#include "Common/Containers/qMap.h"
+#include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qFilePath.h"
+#include "Common/Kernel/qGlobalFunction.h"
+
 #include "Common/Kernel/qAssertion.h"
 #include "Platform/Shell/PfShell.h"
 
@@ -13,6 +18,14 @@ qPlatform::qCursor::EType s_eCursorType = qPlatform::qCursor::None;
 qPlatform::qCustomCursor* s_pCustomCursor = nullptr;
 qPlatform::qCursorVisibilityMode::EType s_eCursorVisibilityMode = static_cast<qPlatform::qCursorVisibilityMode::EType>(0);
 bool s_bCursorVisible = true;
+
+// Answers of message boxes the user asked not to show again; nothing fills
+// it on this platform.
+qCTMap<qCTString<char>, bool>& _qMsgBoxDontAskAgainAnswers()
+{
+    static qCTMap<qCTString<char>, bool> s_oAnswers;
+    return s_oAnswers;
+}
 
 bool s_bInteractiveMode = false;
 uint32_t s_uInteractiveAssertionId = 0;
@@ -52,6 +65,13 @@ void qPlatform::MessageBoxOk(char const* a_szMessage, char const* a_szTitle, cha
     }
     Pf::ShowMessageBox(a_szTitle, a_szMessage);
 }
+
+static void _qCleanupMsgBoxDontAskAgainAnswer(bool a_bInit)
+{
+    if (!a_bInit)
+        _qMsgBoxDontAskAgainAnswers().m_oPairs.Clear();
+}
+static qCGlobalFunction _qCleanupMsgBoxDontAskAgainAnswer_GlobFunc(&_qCleanupMsgBoxDontAskAgainAnswer, 1500);
 
 bool qPlatform::MessageBoxYesNo(char const*, char const*, char const*, char const*, char const*)
 {
@@ -199,6 +219,16 @@ void qPlatform::OpenWebPage(qCTStr<char> const& a_rsAddress)
     qCTString<char> sAddress;
     _BuildWebAddress(a_rsAddress, sAddress);
     Pf::OpenUrl(sAddress.m_sz);
+}
+
+void qPlatform::OpenTextEditor(qCTStr<char> const& a_rsText)
+{
+    // Created exclusively, so no other process can slip a file in between
+    // choosing the name and writing it.
+    qCTString<char> sPath;
+    if (!qFilePath::CreateTemporaryFile(".txt"_qs, sPath) || !qWriteTextFile(sPath, a_rsText))
+        return;
+    StartAsynchronousProcess(sPath, qCTStr<char>());
 }
 
 // The assertion handler's fatal message goes through the platform's message

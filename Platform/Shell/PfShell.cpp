@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dlfcn.h>
 #include <set>
 #include <vector>
 
@@ -104,6 +105,23 @@ namespace
             a_szOut[2] = char(0x80 | ((a_uCode >> 6) & 0x3F));
             a_szOut[3] = char(0x80 | (a_uCode & 0x3F));
         }
+    }
+
+    // The OpenGL driver keeps allocations for the life of the process. Its
+    // libraries stay mapped after the shell stops, so those allocations keep
+    // a known owner (and a second start does not load the driver again).
+    void _pfPinGlLibraries()
+    {
+        static bool s_bPinned = false;
+        if (s_bPinned)
+            return;
+        s_bPinned = true;
+        const char* c_aszLibraries[] = {
+            "libEGL_mesa.so.0", "libEGL.so.1", "libGLX_mesa.so.0", "libGLX.so.0", "libGL.so.1",
+            "libGLdispatch.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1",
+        };
+        for (const char* szLibrary : c_aszLibraries)
+            dlopen(szLibrary, RTLD_NOW | RTLD_NOLOAD);
     }
 
     // Fills a_Event from an SDL event; false for events the engine does not see.
@@ -316,6 +334,7 @@ namespace Pf
             int iGot = 0;
             pWindow->iDepthBits = SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &iGot) == 0 ? iGot : iDepth;
             State.apWindows.push_back(pWindow);
+            _pfPinGlLibraries();
             return pWindow;
         }
         std::fprintf(stderr, "shell: cannot create an OpenGL window: %s\n", SDL_GetError());
