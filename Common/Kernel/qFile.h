@@ -153,8 +153,8 @@ bool ReadFileTextLine(tHandle& a_rhFile, char* a_pBuffer, unsigned int a_uSize, 
 bool GetFileExists(qCTStr<char> const& a_rsPath);          // a directory exists too
 
 // The path as it exists on disk: as written when it exists so, else with each
-// component matched without regard to ASCII case (the first match in name
-// order). With a_bLeafMayBeMissing a missing last component is kept as
+// component matched without regard to ASCII case; where several entries
+// match, the first in name order under which the rest of the path exists. With a_bLeafMayBeMissing a missing last component is kept as
 // written, for files about to be created. False when no such path exists.
 // Matches are cached; a cached name that has gone is looked up again.
 bool ResolvePathCase(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsResolved, bool a_bLeafMayBeMissing);
@@ -204,3 +204,12 @@ bool qGetBinaryFileContent(qCTStr<char> const& a_rsPath, qCTVector<unsigned char
 bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
 bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText);
 bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText);
+
+// Puts begin marker, content and end marker into the text file: in place of
+// the section it holds, else before the first anchor, else (empty anchor) at
+// the end. Nothing is written when the text does not change. False when the
+// file cannot be read or written, when its markers are missing or out of
+// order, or when the anchor is absent: the file is then as it was. A
+// read-only file is made writable only with a_bMakeWritable.
+bool qInsertTextFileSection(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsBegin, qCTStr<char> const& a_rsEnd,
+                            qCTStr<char> const& a_rsContent, qCTStr<char> const& a_rsAnchor, bool a_bMakeWritable);
