@@ -447,6 +447,11 @@ TEST_F(qIniTest, ConfigFileTypedReads)
     char acFive[5];
     EXPECT_TRUE(oFile._ReadValueFromIniFile("Render", "int", acFive, 5));
     EXPECT_STREQ(acFive, "-3");
+    // No key: nothing is read, and the buffer is not taken for a value.
+    s = "kept"_qs;
+    EXPECT_FALSE(oFile.ReadString("Render", nullptr, s));
+    EXPECT_EQ(S(s), "kept");
+    EXPECT_FALSE(oFile._ReadValueFromIniFile("Render", nullptr, acSmall, 4));
 
     EXPECT_TRUE(oFile._WriteValueToIniFile("Second", "only", "8"));
     EXPECT_TRUE(oFile.ReadInt("Second", "only", i1));
