@@ -1,6 +1,8 @@
 // POSIX semaphores, joins and locks with time-outs on the monotonic clock.
 #include "Platform/System/PfSync.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <new>
@@ -8,9 +10,13 @@
 
 namespace Pf
 {
+// The units live in an atomic count in front of the system semaphore: taking
+// or adding units needs no system call, and a release posts only for threads
+// that are asleep, however many units it adds.
 struct Semaphore
 {
-    sem_t m_oSem;
+    sem_t m_oSem;                    // one post per sleeper served
+    std::atomic<int64_t> m_iCount;   // units when positive; minus the sleepers when negative
 };
 
 #ifdef __SANITIZE_THREAD__
@@ -53,7 +59,10 @@ timespec _DeadlineInMicroseconds(clockid_t a_eClock, int64_t a_iMicroseconds)
 Semaphore* SemaphoreCreate()
 {
     Semaphore* pSem = new (std::nothrow) Semaphore;
-    if (pSem && sem_init(&pSem->m_oSem, 0, 0) != 0)
+    if (!pSem)
+        return nullptr;
+    pSem->m_iCount.store(0, std::memory_order_relaxed);
+    if (sem_init(&pSem->m_oSem, 0, 0) != 0)
     {
         delete pSem;
         pSem = nullptr;
@@ -69,19 +78,34 @@ void SemaphoreDestroy(Semaphore* a_pSem)
     delete a_pSem;
 }
 
-void SemaphoreSignal(Semaphore* a_pSem)
+void SemaphoreSignal(Semaphore* a_pSem, uint32_t a_uCount)
 {
-    if (a_pSem)
+    if (!a_pSem || a_uCount == 0)
+        return;
+    int64_t const iOld = a_pSem->m_iCount.fetch_add(a_uCount, std::memory_order_acq_rel);
+    // Each sleeper counted before this release gets one of its units.
+    int64_t const iWake = iOld < 0 ? std::min<int64_t>(-iOld, a_uCount) : 0;
+    for (int64_t i = 0; i < iWake; ++i)
         sem_post(&a_pSem->m_oSem);
 }
+
+namespace
+{
+void _Sleep(Semaphore* a_pSem)
+{
+    while (sem_wait(&a_pSem->m_oSem) != 0 && errno == EINTR)
+    {
+    }
+}
+} // namespace
 
 void SemaphoreWait(Semaphore* a_pSem)
 {
     if (!a_pSem)
         return;
-    while (sem_wait(&a_pSem->m_oSem) != 0 && errno == EINTR)
-    {
-    }
+    if (a_pSem->m_iCount.fetch_sub(1, std::memory_order_acq_rel) > 0)
+        return;
+    _Sleep(a_pSem);
 }
 
 bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNanoseconds)
@@ -89,8 +113,17 @@ bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNano
     if (!a_pSem)
         return false;
     if (a_uSeconds == 0 && a_uNanoseconds == 0)
-        return sem_trywait(&a_pSem->m_oSem) == 0;
+    {
+        int64_t iCount = a_pSem->m_iCount.load(std::memory_order_relaxed);
+        while (iCount > 0)
+            if (a_pSem->m_iCount.compare_exchange_weak(iCount, iCount - 1, std::memory_order_acq_rel,
+                                                       std::memory_order_relaxed))
+                return true;
+        return false;
+    }
     timespec const oDeadline = _Deadline(CLOCK_MONOTONIC, a_uSeconds, a_uNanoseconds);
+    if (a_pSem->m_iCount.fetch_sub(1, std::memory_order_acq_rel) > 0)
+        return true;
     for (;;)
     {
         if (sem_clockwait(&a_pSem->m_oSem, CLOCK_MONOTONIC, &oDeadline) == 0)
@@ -99,8 +132,18 @@ bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNano
             return true;
         }
         if (errno != EINTR)
-            return false;
+            break;
     }
+    // Timed out: stop counting as a sleeper, unless a release already gave
+    // this thread its unit; then its post is on the way and must be taken,
+    // or the next sleeper would wake without a unit.
+    int64_t iCount = a_pSem->m_iCount.load(std::memory_order_relaxed);
+    while (iCount < 0)
+        if (a_pSem->m_iCount.compare_exchange_weak(iCount, iCount + 1, std::memory_order_acq_rel,
+                                                   std::memory_order_relaxed))
+            return false;
+    _Sleep(a_pSem);
+    return true;
 }
 
 bool ThreadTryJoin(pthread_t a_hThread)
