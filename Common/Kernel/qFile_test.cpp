@@ -370,6 +370,41 @@ TEST_F(qFileTest, ResolvesPathsWhateverTheirCase)
     EXPECT_TRUE(qFile::GetFileExists(Q(P("data/sub/second.TXT"))));
 }
 
+// Entries that differ only by case: the one under which the rest of the path
+// exists is the answer, whatever the cache or the name order prefer.
+TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
+{
+    // Made directly: to the file layer, the second is the first already.
+    ASSERT_EQ(mkdir(P("Maps").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(P("mAPS").c_str(), 0700), 0);
+    qCTestFolder::Write(P("Maps/first.txt"), "1");
+    qCTestFolder::Write(P("mAPS/second.txt"), "2");
+    struct
+    {
+        char const* m_szAsked;
+        char const* m_szFound;              // empty: not found
+    } const aCases[] = {
+        {"maps/SECOND.txt", "mAPS/second.txt"},   // the first in name order ("Maps") does not hold it
+        {"MAPS/first.TXT", "Maps/first.txt"},     // the cache now prefers "mAPS", which does not either
+        {"maps/second.txt", "mAPS/second.txt"},
+        {"maps/third.txt", ""},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szAsked);
+        qCTString<char> sResolved;
+        bool const bFound = qFile::ResolvePathCase(Q(P(c.m_szAsked)), sResolved, false);
+        EXPECT_EQ(bFound, c.m_szFound[0] != 0);
+        if (bFound)
+        {
+            EXPECT_EQ(S(sResolved), P(c.m_szFound));
+        }
+    }
+    qCTString<char> s;
+    EXPECT_TRUE(qGetTextFileContent(Q(P("MAPS/Second.txt")), s));
+    EXPECT_EQ(S(s), "2");
+}
+
 // The cache is shared: threads that resolve (and one that empties the cache)
 // at the same time all get the right answer.
 TEST_F(qFileTest, ResolvesFromSeveralThreadsAtOnce)
