@@ -265,6 +265,9 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     EXPECT_TRUE(qGetTextFileContentS(Q(P("empty")), s));
     EXPECT_EQ(s.GetLength(), 0u);
     EXPECT_FALSE(qGetTextFileContentS(Q(P("none")), s));
+    s = "kept"_qs;
+    EXPECT_FALSE(qGetTextFileContent(Q(m_oFolder.Path()), s));   // a directory is no text
+    EXPECT_EQ(S(s), "kept");
 
     qCTVector<unsigned char> v;
     EXPECT_TRUE(qGetBinaryFileContent(Q(P("nul")), v));
