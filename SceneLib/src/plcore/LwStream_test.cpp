@@ -302,6 +302,14 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
     LwStreamClose(in, nullptr);
 
+    // The caller's block behind a read stream is not written to.
+    in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    EXPECT_EQ(LwStreamWrite(in, "wxyz", 4), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_WRITE);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(in->Type.memory.position, 0u);
+    LwStreamClose(in, nullptr);
+
     LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
     LwStreamWrite(out, block, 3);
     EXPECT_EQ(out->Type.memory.nSize, 512u);
