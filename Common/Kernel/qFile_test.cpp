@@ -406,6 +406,13 @@ TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
     qCTString<char> s;
     EXPECT_TRUE(qGetTextFileContent(Q(P("MAPS/Second.txt")), s));
     EXPECT_EQ(S(s), "2");
+    // For a file about to be written, the folder that holds it already wins
+    // over the cached one, where it would be new.
+    qCTString<char> sResolved;
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("MAPS/FIRST.txt")), sResolved, true));
+    EXPECT_EQ(S(sResolved), P("Maps/first.txt"));
+    EXPECT_TRUE(qWriteTextFile(Q(P("maps/SECOND.TXT")), "two"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("mAPS/second.txt")), "two");
 }
 
 // The cache is shared: threads that resolve (and one that empties the cache)
