@@ -10,6 +10,15 @@ namespace
 constexpr uint8_t LowMask(uint32_t a_uBits) { return uint8_t((1u << a_uBits) - 1u); }
 
 uint32_t BytesFor(uint32_t a_uBits) { return uint32_t((uint64_t(a_uBits) + 7) / 8); }
+
+// Both runs start on a byte: n whole bytes, then the low r bits of the next one.
+void CopyWholeBytes(uint8_t* a_pDst, uint8_t const* a_pSrc, uint32_t n, uint32_t r)
+{
+    if (n)
+        std::memcpy(a_pDst, a_pSrc, n);
+    if (r)
+        a_pDst[n] = uint8_t((a_pDst[n] & ~LowMask(r)) | (a_pSrc[n] & LowMask(r)));
+}
 } // namespace
 
 void qMemCopyBits(void* a_pDst, uint32_t a_uDstBit, void const* a_pSrc, uint32_t a_uCount)
@@ -21,13 +30,7 @@ void qMemCopyBits(void* a_pDst, uint32_t a_uDstBit, void const* a_pSrc, uint32_t
     uint32_t const r = a_uCount % 8;
 
     if (s == 0)
-    {
-        if (n)
-            std::memcpy(d, c, n);
-        if (r)
-            d[n] = uint8_t((d[n] & ~LowMask(r)) | (c[n] & LowMask(r)));
-        return;
-    }
+        return CopyWholeBytes(d, c, n, r);
     for (uint32_t i = 0; i < n; ++i)
     {
         d[i]     = uint8_t((d[i] & LowMask(s)) | (c[i] << s));
@@ -53,13 +56,7 @@ void qMemCopyBits(void* a_pDst, void const* a_pSrc, uint32_t a_uSrcBit, uint32_t
     uint32_t const r = a_uCount % 8;
 
     if (s == 0)
-    {
-        if (n)
-            std::memcpy(d, c, n);
-        if (r)
-            d[n] = uint8_t((d[n] & ~LowMask(r)) | (c[n] & LowMask(r)));
-        return;
-    }
+        return CopyWholeBytes(d, c, n, r);
     for (uint32_t i = 0; i < n; ++i)
         d[i] = uint8_t((c[i] >> s) | (c[i + 1] << (8 - s)));
     if (r)

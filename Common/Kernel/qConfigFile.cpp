@@ -29,7 +29,8 @@ bool qCConfigFile::Open(qCTStr<char> const& a_rsPath)
 
 bool qCConfigFile::__ReadValueFromIniFile(char const* a_szSection, char const* a_szKey, char* a_pBuffer, int a_iSize) const
 {
-    if (a_iSize <= 0)
+    // Without a key the reader leaves the buffer as it was: nothing to test.
+    if (a_iSize <= 0 || !a_szKey)
         return false;
     // The "not found" text must fit to be recognised.
     char acSmall[16];

@@ -265,6 +265,22 @@ TEST_F(qIniTest, WrittenLinesStayWithinTheLimits)
     EXPECT_EQ(Get(nullptr, "key"), std::string(503, 'q'));
 }
 
+TEST_F(qIniTest, PathsLongerThanALineWork)
+{
+    std::string sFolder = m_oFolder.Path();
+    for (int i = 0; i < 6; ++i)
+    {
+        sFolder += std::string(100, static_cast<char>('a' + i)) + "/";
+        ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
+    }
+    std::string const sFile = sFolder + "deep.ini";
+    ASSERT_GT(sFile.size(), 600u);
+    EXPECT_EQ(ini_puts("S", "k", "1", sFile.c_str()), 1);   // created
+    EXPECT_EQ(ini_puts("S", "j", "2", sFile.c_str()), 1);   // rewritten through its copy
+    EXPECT_EQ(qCTestFolder::Read(sFile), "[S]\nk=1\n\nj=2\n");
+    EXPECT_EQ(ini_getl("S", "j", 0, sFile.c_str()), 2);
+}
+
 TEST_F(qIniTest, TheCopyIsNamedAfterTheWholeFileName)
 {
     // A name ending in "~" must not be its own copy, and the file whose name
@@ -297,6 +313,56 @@ TEST_F(qIniTest, FailuresLeaveTheFileAsItWas)
     struct stat oStatus;
     ASSERT_EQ(stat(sFolder.c_str(), &oStatus), 0);
     EXPECT_TRUE(S_ISDIR(oStatus.st_mode));
+}
+
+// A file that exists but cannot be read is neither replaced by a new one
+// holding the single key nor reported as changed.
+TEST_F(qIniTest, AnUnreadableFileIsNotReplaced)
+{
+    std::string const sOld = "[A]\nx=1\ny=2\n";
+    qCTestFolder::Write(m_sFile, sOld);
+    bool const bRoot = geteuid() == 0;
+    // Root reads everything: the check runs as another user, who may write
+    // the file and the folder but not read the file.
+    ASSERT_EQ(chmod(m_sFile.c_str(), bRoot ? 0222 : 0200), 0);
+    ASSERT_EQ(chmod(m_oFolder.Path().c_str(), 0777), 0);
+    pid_t const iChild = fork();
+    ASSERT_GE(iChild, 0);
+    if (iChild == 0)
+    {
+        if (bRoot && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(77);
+        int const iSet = ini_puts("A", "x", "5", m_sFile.c_str());
+        int const iDelete = ini_puts("A", "y", nullptr, m_sFile.c_str());
+        int const iDeleteSection = ini_puts("A", nullptr, nullptr, m_sFile.c_str());
+        _exit(iSet * 4 + iDelete * 2 + iDeleteSection);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(iChild, &iStatus, 0), iChild);
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    if (WEXITSTATUS(iStatus) == 77)
+        GTEST_SKIP() << "cannot run as another user";
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0);                  // all three fail
+    ASSERT_EQ(chmod(m_sFile.c_str(), 0600), 0);
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), sOld);
+    EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
+}
+
+// A copy left behind by an interrupted rewrite is replaced, never written
+// through: here it is a link to another file.
+TEST_F(qIniTest, ALeftoverCopyIsReplacedNotFollowed)
+{
+    std::string const sOther = m_oFolder / "other.txt";
+    qCTestFolder::Write(sOther, "not settings");
+    qCTestFolder::Write(m_sFile, "[A]\nx=1\n");
+    ASSERT_EQ(symlink(sOther.c_str(), (m_sFile + "~").c_str()), 0);
+    EXPECT_EQ(ini_puts("A", "x", "2", m_sFile.c_str()), 1);
+    EXPECT_EQ(qCTestFolder::Read(sOther), "not settings");
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), "[A]\nx=2\n");
+    struct stat oStatus;
+    ASSERT_EQ(lstat(m_sFile.c_str(), &oStatus), 0);
+    EXPECT_TRUE(S_ISREG(oStatus.st_mode));
+    EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
 }
 
 TEST_F(qIniTest, KeepsTheFileModeAndItsCase)
@@ -414,6 +480,11 @@ TEST_F(qIniTest, ConfigFileTypedReads)
     char acFive[5];
     EXPECT_TRUE(oFile._ReadValueFromIniFile("Render", "int", acFive, 5));
     EXPECT_STREQ(acFive, "-3");
+    // No key: nothing is read, and the buffer is not taken for a value.
+    s = "kept"_qs;
+    EXPECT_FALSE(oFile.ReadString("Render", nullptr, s));
+    EXPECT_EQ(S(s), "kept");
+    EXPECT_FALSE(oFile._ReadValueFromIniFile("Render", nullptr, acSmall, 4));
 
     EXPECT_TRUE(oFile._WriteValueToIniFile("Second", "only", "8"));
     EXPECT_TRUE(oFile.ReadInt("Second", "only", i1));

@@ -153,8 +153,8 @@ bool ReadFileTextLine(tHandle& a_rhFile, char* a_pBuffer, unsigned int a_uSize, 
 bool GetFileExists(qCTStr<char> const& a_rsPath);          // a directory exists too
 
 // The path as it exists on disk: as written when it exists so, else with each
-// component matched without regard to ASCII case (the first match in name
-// order). With a_bLeafMayBeMissing a missing last component is kept as
+// component matched without regard to ASCII case; where several entries
+// match, the first in name order under which the rest of the path exists. With a_bLeafMayBeMissing a missing last component is kept as
 // written, for files about to be created. False when no such path exists.
 // Matches are cached; a cached name that has gone is looked up again.
 bool ResolvePathCase(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsResolved, bool a_bLeafMayBeMissing);

@@ -138,6 +138,10 @@ void _qFilePath_SimplifyPath(qCTString<char>& a_rsPath, char a_cSeparator)
             ++u;
     }
     qCTString<char> sJoined;
+    // A rooted path that folds down to its root ("/..", "/a/..") keeps it:
+    // the lone empty part left would join to nothing.
+    if (vParts.GetLength() == 1 && vParts[0].GetLength() == 0 && a_rsPath.GetFirst() == a_cSeparator)
+        sJoined._AddChar(a_cSeparator);
     for (unsigned int v = 0; v < vParts.GetLength(); ++v)
     {
         if (v > 0)

@@ -93,6 +93,10 @@ TEST(qFilePath, SimplifiesDotsAndSeparators)
         {"a/..", false, ""},
         {"/../x", false, "/x"},              // the parent of the root is the root
         {"/a/../../x", false, "/x"},
+        {"/..", false, "/"},                 // folded down to the root, which stays
+        {"/a/..", false, "/"},
+        {"/.", false, "/"},
+        {"\\a\\..", true, "\\"},
         {"a\\\\b\\..\\c", true, "a\\c"},
         {"a/b\\..\\c", true, "c"},        // "a/b" is one part for the backslash pass
     };

@@ -81,57 +81,112 @@ bool _qExists(qCTStr<char> const& a_rsPath)
     return lstat(a_rsPath.m_sz, &oStatus) == 0;
 }
 
-// The entry of the folder whose name equals a_rsName but for case: the first
-// in byte order when several do, so the answer does not depend on the listing.
-bool _qScanFolder(qCTStr<char> const& a_rsFolder, qCTStr<char> const& a_rsName, qCTString<char>& a_rsFound)
+// The entries of the folder whose names equal a_rsName but for case, in byte
+// order so the answer does not depend on the listing.
+void _qScanFolder(qCTStr<char> const& a_rsFolder, qCTStr<char> const& a_rsName, qCTVector<qCTString<char>>& a_rvFound)
 {
     DIR* const pDir = opendir(a_rsFolder.GetLength() ? a_rsFolder.m_sz : ".");
     if (!pDir)
-        return false;
-    bool bFound = false;
+        return;
     while (dirent* const pEntry = readdir(pDir))
     {
         if (strcasecmp(pEntry->d_name, a_rsName.m_sz) != 0)
             continue;
-        if (!bFound || std::strcmp(pEntry->d_name, a_rsFound.m_sz) < 0)
-            a_rsFound = pEntry->d_name;
-        bFound = true;
+        unsigned int u = a_rvFound.GetLength();
+        while (u > 0 && std::strcmp(a_rvFound[u - 1].m_sz, pEntry->d_name) > 0)
+            --u;
+        *a_rvFound.Insert(u) = pEntry->d_name;
     }
     closedir(pDir);
-    return bFound;
 }
 
-// The name on disk of a component of a real folder, through the cache.
-bool _qFindComponent(qCTStr<char> const& a_rsFolder, qCTStr<char> const& a_rsName, qCTString<char>& a_rsFound)
+qCTString<char> _qCacheKey(qCTStr<char> const& a_rsFolder, qCTStr<char> const& a_rsName)
 {
     qCTString<char> sKey(a_rsFolder);
     qCTString<char> sLower(a_rsName);
     sLower.ToLower();
     sKey._AddStr(sLower);
+    return sKey;
+}
 
+// The name the cache holds for the key, when it still exists in the folder.
+bool _qFindCached(qCTStr<char> const& a_rsKey, qCTStr<char> const& a_rsFolder, qCTString<char>& a_rsFound)
+{
     _qCPathCaseCache& roCache = _qGetPathCaseCache();
     roCache.m_oLock.Lock();
-    unsigned int const uFound = roCache.Find(sKey);
-    if (uFound < roCache.m_vEntries.GetLength())
-    {
+    unsigned int const uFound = roCache.Find(a_rsKey);
+    bool const bFound = uFound < roCache.m_vEntries.GetLength();
+    if (bFound)
         a_rsFound = roCache.m_vEntries[uFound].m_sName;
-        roCache.m_oLock.Unlock();
-        qCTString<char> sPath(a_rsFolder);
-        sPath._AddStr(a_rsFound);
-        if (_qExists(sPath))
-            return true;
-        roCache.m_oLock.Lock();
-    }
     roCache.m_oLock.Unlock();
-
-    // The folder is scanned without the lock: another thread may store the
-    // same answer meanwhile, which is harmless.
-    if (!_qScanFolder(a_rsFolder, a_rsName, a_rsFound))
+    if (!bFound)
         return false;
+    qCTString<char> sPath(a_rsFolder);
+    sPath._AddStr(a_rsFound);
+    return _qExists(sPath);
+}
+
+void _qStoreCached(qCTStr<char> const& a_rsKey, qCTStr<char> const& a_rsName)
+{
+    _qCPathCaseCache& roCache = _qGetPathCaseCache();
     roCache.m_oLock.Lock();
-    roCache.Store(sKey, a_rsFound);
+    roCache.Store(a_rsKey, a_rsName);
     roCache.m_oLock.Unlock();
-    return true;
+}
+
+// Resolves the path from a_uAt on; a_rsReal holds the real text before it.
+// Where a component is not found as written and several entries match it
+// but for case, each is tried until the rest of the path resolves under one:
+// the cached one first, then the others in byte order.
+bool _qResolveFrom(qCTStr<char> const& a_rsPath, unsigned int a_uAt, qCTString<char>& a_rsReal, bool a_bLeafMayBeMissing)
+{
+    char const* const sz = a_rsPath.m_sz;
+    unsigned int const uLength = a_rsPath.GetLength();
+    if (a_uAt >= uLength)
+        return true;
+    unsigned int j = a_uAt;
+    while (j < uLength && sz[j] != '/')
+        ++j;
+    unsigned int k = j;
+    while (k < uLength && sz[k] == '/')
+        ++k;
+    bool const bLast = k >= uLength;
+    qCTString<char> sName;
+    sName.AddRange(a_rsPath, a_uAt, j - a_uAt);
+    unsigned int const uBase = a_rsReal.GetLength();
+    auto const Try = [&](qCTStr<char> const& a_rsComponent) {
+        a_rsReal.ReduceLength(uBase);
+        a_rsReal._AddStr(a_rsComponent);
+        a_rsReal.AddRange(a_rsPath, j, k - j);
+        return _qResolveFrom(a_rsPath, k, a_rsReal, a_bLeafMayBeMissing);
+    };
+
+    qCTString<char> sCandidate(a_rsReal);
+    sCandidate._AddStr(sName);
+    if (sName == "."_qs || sName == ".."_qs || _qExists(sCandidate))
+        return Try(sName);
+    if (errno != ENOENT)
+        return false;
+
+    qCTString<char> const sFolder(a_rsReal);
+    qCTString<char> const sKey = _qCacheKey(sFolder, sName);
+    qCTString<char> sCached;
+    bool const bCached = _qFindCached(sKey, sFolder, sCached);
+    if (bCached && Try(sCached))
+        return true;
+    qCTVector<qCTString<char>> vFound;
+    _qScanFolder(sFolder, sName, vFound);
+    for (qCTString<char> const& rsFound : vFound)
+    {
+        if (bCached && rsFound == sCached)
+            continue;
+        if (Try(rsFound))
+        {
+            _qStoreCached(sKey, rsFound);
+            return true;
+        }
+    }
+    return bLast && a_bLeafMayBeMissing && Try(sName);
 }
 } // namespace
 
@@ -145,33 +200,14 @@ bool ResolvePathCase(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsResolved
     unsigned int i = 0;
     while (i < uLength && sz[i] == '/')
         sReal._AddChar(sz[i++]);
-    qCTString<char> sName;
-    qCTString<char> sFound;
-    while (i < uLength)
+    // A file that exists under one of the spellings wins over a folder where
+    // it would be new.
+    unsigned int const uRoot = sReal.GetLength();
+    if (!_qResolveFrom(a_rsPath, i, sReal, false))
     {
-        unsigned int j = i;
-        while (j < uLength && sz[j] != '/')
-            ++j;
-        unsigned int k = j;
-        while (k < uLength && sz[k] == '/')
-            ++k;
-        bool const bLast = k >= uLength;
-        sName = qCTString<char>();
-        sName.AddRange(a_rsPath, i, j - i);
-
-        qCTString<char> sCandidate(sReal);
-        sCandidate._AddStr(sName);
-        bool const bDots = sName == "."_qs || sName == ".."_qs;
-        if (bDots || _qExists(sCandidate))
-            sReal._AddStr(sName);
-        else if (errno == ENOENT && _qFindComponent(sReal, sName, sFound))
-            sReal._AddStr(sFound);
-        else if (bLast && a_bLeafMayBeMissing)
-            sReal._AddStr(sName);
-        else
+        sReal.ReduceLength(uRoot);
+        if (!a_bLeafMayBeMissing || !_qResolveFrom(a_rsPath, i, sReal, true))
             return false;
-        sReal.AddRange(a_rsPath, j, k - j);
-        i = k;
     }
     a_rsResolved = sReal;
     return true;

@@ -265,6 +265,9 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     EXPECT_TRUE(qGetTextFileContentS(Q(P("empty")), s));
     EXPECT_EQ(s.GetLength(), 0u);
     EXPECT_FALSE(qGetTextFileContentS(Q(P("none")), s));
+    s = "kept"_qs;
+    EXPECT_FALSE(qGetTextFileContent(Q(m_oFolder.Path()), s));   // a directory is no text
+    EXPECT_EQ(S(s), "kept");
 
     qCTVector<unsigned char> v;
     EXPECT_TRUE(qGetBinaryFileContent(Q(P("nul")), v));
@@ -368,6 +371,48 @@ TEST_F(qFileTest, ResolvesPathsWhateverTheirCase)
     EXPECT_FALSE(qFile::GetFileExists(Q(P("data/sub/file.txt"))));
     qFile::ClearPathCaseCache();
     EXPECT_TRUE(qFile::GetFileExists(Q(P("data/sub/second.TXT"))));
+}
+
+// Entries that differ only by case: the one under which the rest of the path
+// exists is the answer, whatever the cache or the name order prefer.
+TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
+{
+    // Made directly: to the file layer, the second is the first already.
+    ASSERT_EQ(mkdir(P("Maps").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(P("mAPS").c_str(), 0700), 0);
+    qCTestFolder::Write(P("Maps/first.txt"), "1");
+    qCTestFolder::Write(P("mAPS/second.txt"), "2");
+    struct
+    {
+        char const* m_szAsked;
+        char const* m_szFound;              // empty: not found
+    } const aCases[] = {
+        {"maps/SECOND.txt", "mAPS/second.txt"},   // the first in name order ("Maps") does not hold it
+        {"MAPS/first.TXT", "Maps/first.txt"},     // the cache now prefers "mAPS", which does not either
+        {"maps/second.txt", "mAPS/second.txt"},
+        {"maps/third.txt", ""},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szAsked);
+        qCTString<char> sResolved;
+        bool const bFound = qFile::ResolvePathCase(Q(P(c.m_szAsked)), sResolved, false);
+        EXPECT_EQ(bFound, c.m_szFound[0] != 0);
+        if (bFound)
+        {
+            EXPECT_EQ(S(sResolved), P(c.m_szFound));
+        }
+    }
+    qCTString<char> s;
+    EXPECT_TRUE(qGetTextFileContent(Q(P("MAPS/Second.txt")), s));
+    EXPECT_EQ(S(s), "2");
+    // For a file about to be written, the folder that holds it already wins
+    // over the cached one, where it would be new.
+    qCTString<char> sResolved;
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("MAPS/FIRST.txt")), sResolved, true));
+    EXPECT_EQ(S(sResolved), P("Maps/first.txt"));
+    EXPECT_TRUE(qWriteTextFile(Q(P("maps/SECOND.TXT")), "two"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("mAPS/second.txt")), "two");
 }
 
 // The cache is shared: threads that resolve (and one that empties the cache)

@@ -47,6 +47,16 @@ inline unsigned long long _qLoad64(const unsigned char* a_p)
     std::memcpy(&u, a_p, 8);
     return u;
 }
+
+// The eight bytes of a word, the first byte furthest from the end of the step:
+// rows t_iRow + 7 (byte 0) down to t_iRow (byte 7).
+template <int t_iRow, typename T, int t_iRows>
+inline T _qSlice8(const T (&a_t)[t_iRows][256], unsigned long long w)
+{
+    return a_t[t_iRow + 7][w & 0xFF] ^ a_t[t_iRow + 6][(w >> 8) & 0xFF] ^ a_t[t_iRow + 5][(w >> 16) & 0xFF] ^
+           a_t[t_iRow + 4][(w >> 24) & 0xFF] ^ a_t[t_iRow + 3][(w >> 32) & 0xFF] ^
+           a_t[t_iRow + 2][(w >> 40) & 0xFF] ^ a_t[t_iRow + 1][(w >> 48) & 0xFF] ^ a_t[t_iRow][w >> 56];
+}
 } // namespace
 
 const unsigned int (&c_au32CrcTable)[256] = c_oCrc32Tables.m_a[0];
@@ -67,11 +77,7 @@ unsigned int _qCrc32Register(const unsigned char* a_pData, unsigned long long a_
         {
             const unsigned long long w0 = _qLoad64(a_pData) ^ r;
             const unsigned long long w1 = _qLoad64(a_pData + 8);
-            r = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^
-                t[12][(w0 >> 24) & 0xFF] ^ t[11][(w0 >> 32) & 0xFF] ^ t[10][(w0 >> 40) & 0xFF] ^
-                t[9][(w0 >> 48) & 0xFF] ^ t[8][w0 >> 56] ^ t[7][w1 & 0xFF] ^ t[6][(w1 >> 8) & 0xFF] ^
-                t[5][(w1 >> 16) & 0xFF] ^ t[4][(w1 >> 24) & 0xFF] ^ t[3][(w1 >> 32) & 0xFF] ^
-                t[2][(w1 >> 40) & 0xFF] ^ t[1][(w1 >> 48) & 0xFF] ^ t[0][w1 >> 56];
+            r = _qSlice8<8>(t, w0) ^ _qSlice8<0>(t, w1);
             a_pData += 16;
             a_uSize -= 16;
         }
@@ -79,8 +85,7 @@ unsigned int _qCrc32Register(const unsigned char* a_pData, unsigned long long a_
         if (a_uSize >= 8)
         {
             const unsigned long long w = _qLoad64(a_pData) ^ r;
-            r = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
-                t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+            r = _qSlice8<0>(t, w);
             a_pData += 8;
             a_uSize -= 8;
         }
@@ -192,8 +197,7 @@ unsigned long long qCrc64(const unsigned char* a_pData, unsigned long long a_uSi
         while (a_uSize >= 8)
         {
             const unsigned long long w = _qLoad64(a_pData) ^ r;
-            r = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
-                t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+            r = _qSlice8<0>(t, w);
             a_pData += 8;
             a_uSize -= 8;
         }

@@ -33,7 +33,12 @@ public:
 
     void CopyFromBlock(T const* a_p) { m_vBlock.CopyFrom(a_p, ComputeBlockLength(a_p)); }
 
-    void InsertLastString(qCTStr<T> const& a_rs) { _InsertLastBuffer(a_rs.m_sz, a_rs.GetLength() + 1); }
+    // A view need not end at a terminator: the terminator is written, not copied.
+    void InsertLastString(qCTStr<T> const& a_rs)
+    {
+        _InsertLastBuffer(a_rs.m_sz, a_rs.GetLength());
+        m_vBlock.AddParam(T(0));
+    }
 
     // Appends each text of the block at a_p; an empty block has none to append.
     void InsertLastBlock(T const* a_p)

@@ -29,6 +29,26 @@ TEST(qCTSzzBlock, AppendingTextsKeepsOneFinalExtraZero)
     EXPECT_EQ(Chars(w), std::wstring(L"ab\0c\0\0", 6));
 }
 
+// A view into a longer text ends at its length: the character after it is not
+// taken for its terminator, so the block still ends with two zeros.
+TEST(qCTSzzBlock, AppendingAViewStopsAtItsLength)
+{
+    char const acLonger[] = "abcdef";
+    qCTSzzBlock<char> b;
+    b.InsertLastString(qCTStr<char>(acLonger, 3));
+    EXPECT_EQ(Chars(b), std::string("abc\0\0", 5));
+    b.InsertLastString(qCTStr<char>(acLonger + 4, 1));
+    EXPECT_EQ(Chars(b), std::string("abc\0e\0\0", 7));
+    EXPECT_EQ(qCTSzzBlock<char>::ComputeBlockLength(b.Szz()), 7u);
+    b.InsertLastString(qCTStr<char>());  // an empty text adds its terminator only
+    EXPECT_EQ(Chars(b), std::string("abc\0e\0\0\0", 8));
+
+    wchar_t const awcLonger[] = L"xyz";
+    qCTSzzBlock<wchar_t> w;
+    w.InsertLastString(qCTStr<wchar_t>(awcLonger, 2));
+    EXPECT_EQ(Chars(w), std::wstring(L"xy\0\0", 4));
+}
+
 TEST(qCTSzzBlock, AppendingABlockAppendsEachOfItsTexts)
 {
     qCTSzzBlock<char> src, dst;

@@ -1,4 +1,4 @@
-// The machine's clocks as the kernel's time Part asks for them: a monotonic
+// The machine's clocks as the kernel's time code needs them: a monotonic
 // tick counter with its time base, the wall clock, and the C library's
 // broken-down calendar time. Safe from any thread.
 #pragma once
