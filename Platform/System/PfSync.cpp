@@ -15,9 +15,11 @@ namespace Pf
 {
 // The units are an atomic count the threads take from without a system call;
 // only a thread that finds none sleeps, on the count's own address. A release
-// of n units is one wake-up call for at most min(n, sleepers) threads, and a
-// woken thread competes for the units like any other (none is reserved for
-// it), so a thread that is already awake never waits for one to wake.
+// is one wake-up call for at most two sleepers; a woken thread that takes a
+// unit passes the wake-up on while units and sleepers are left, so a release
+// of n units still wakes up to min(n, sleepers) threads without paying for
+// all of them itself. A woken thread competes for the units like any other
+// (none is reserved for it): a thread already awake never waits for one to wake.
 // Units and sleepers share one word: a release learns the sleepers from the
 // same operation that adds its units, and touches the semaphore no more (a
 // thread that takes the unit may destroy the semaphore at once).
@@ -61,14 +63,41 @@ timespec _DeadlineInMicroseconds(clockid_t a_eClock, int64_t a_iMicroseconds)
     return _Deadline(a_eClock, a_iMicroseconds / 1000000, (a_iMicroseconds % 1000000) * 1000);
 }
 
-bool _TakeUnit(Semaphore* a_pSem)
+// Wakes at most two sleepers for the given units: the woken ones pass the
+// wake-up on, so the wake-ups spread over the threads as a tree.
+void _WakeSome(uint32_t* a_puUnits, uint64_t a_uUnits, uint64_t a_uSleepers)
+{
+    uint64_t uWake = a_uUnits < a_uSleepers ? a_uUnits : a_uSleepers;
+    if (uWake > 2)
+        uWake = 2;
+    if (uWake != 0)
+        syscall(SYS_futex, a_puUnits, FUTEX_WAKE_PRIVATE, int(uWake), nullptr, nullptr, 0);
+}
+
+// a_puLeft: the word just after the take.
+bool _TakeUnit(Semaphore* a_pSem, uint64_t* a_puLeft = nullptr)
 {
     uint64_t uWord = a_pSem->m_uWord.load(std::memory_order_relaxed);
     while ((uWord & c_uUnitsMask) != 0)
         if (a_pSem->m_uWord.compare_exchange_weak(uWord, uWord - 1, std::memory_order_acquire,
                                                   std::memory_order_relaxed))
+        {
+            if (a_puLeft)
+                *a_puLeft = uWord - 1;
             return true;
+        }
     return false;
+}
+
+// A thread back from sleep passes the wake-up on while units and sleepers are
+// left (it names the semaphore's address only: the unit it took keeps it alive).
+bool _TakeUnitAfterSleep(Semaphore* a_pSem)
+{
+    uint64_t uLeft = 0;
+    if (!_TakeUnit(a_pSem, &uLeft))
+        return false;
+    _WakeSome(_Units(a_pSem), uLeft & c_uUnitsMask, uLeft >> 32);
+    return true;
 }
 
 // Sleeps while there is no unit, until the absolute monotonic deadline (null:
@@ -114,22 +143,19 @@ void SemaphoreSignal(Semaphore* a_pSem, uint32_t a_uCount)
         uAdded = a_uCount < uRoom ? a_uCount : uRoom;
     } while (!a_pSem->m_uWord.compare_exchange_weak(uWord, uWord + uAdded, std::memory_order_release,
                                                     std::memory_order_relaxed));
-    uint32_t const uSleepers = static_cast<uint32_t>(uWord >> 32);
-    if (uSleepers == 0 || uAdded == 0)
-        return;
-    uint32_t uWake = uAdded < uSleepers ? uAdded : uSleepers;
-    if (uWake > INT_MAX)
-        uWake = INT_MAX;
     // The semaphore may be gone already: the wake-up only names its address.
-    syscall(SYS_futex, puUnits, FUTEX_WAKE_PRIVATE, uWake, nullptr, nullptr, 0);
+    _WakeSome(puUnits, uAdded, uWord >> 32);
 }
 
 void SemaphoreWait(Semaphore* a_pSem)
 {
     if (!a_pSem)
         return;
-    while (!_TakeUnit(a_pSem))
+    if (_TakeUnit(a_pSem))
+        return;
+    do
         _SleepWhileEmpty(a_pSem, nullptr);
+    while (!_TakeUnitAfterSleep(a_pSem));
 }
 
 bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNanoseconds)
@@ -144,7 +170,7 @@ bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNano
     for (;;)
     {
         bool const bInTime = _SleepWhileEmpty(a_pSem, &oDeadline);
-        if (_TakeUnit(a_pSem))
+        if (_TakeUnitAfterSleep(a_pSem))
             return true;
         if (!bInTime)
             return false;

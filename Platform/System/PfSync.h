@@ -14,7 +14,7 @@ namespace Pf
 
     Semaphore* SemaphoreCreate();                   // null when the system has none left
     void       SemaphoreDestroy(Semaphore* a_pSem); // null does nothing
-    // Adds the units and wakes as many sleepers as they serve, at most.
+    // Adds the units; the sleepers they serve, at most, are woken in turn.
     void       SemaphoreSignal(Semaphore* a_pSem, uint32_t a_uCount);
     void       SemaphoreWait(Semaphore* a_pSem);    // until the value is positive, then takes one
     // Takes one unit if it comes within the time; 0 only polls.
