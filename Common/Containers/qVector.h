@@ -142,13 +142,25 @@ public:
     }
 
     // One element at the end constructed from the arguments (with one argument
-    // of the element type, a copy). The arguments must not lie in this vector.
+    // of the element type, a copy). An argument may be one of this vector's own
+    // elements (v.AddParam(v[0])): when the block must grow, which may move it,
+    // the element is built first and then relocated into place as bytes.
     template <class... Arguments>
     T& AddParam(Arguments&&... a_Arguments)
     {
         unsigned int const uIndex = m_uLength;
-        _Grow(uIndex + 1);
-        ::new (static_cast<void*>(m_ptData + uIndex)) T(std::forward<Arguments>(a_Arguments)...);
+        if (uIndex < m_uCapacity)
+        {
+            m_uLength = uIndex + 1;
+            ::new (static_cast<void*>(m_ptData + uIndex)) T(std::forward<Arguments>(a_Arguments)...);
+        }
+        else
+        {
+            alignas(T) unsigned char acBuilt[sizeof(T)];
+            ::new (static_cast<void*>(acBuilt)) T(std::forward<Arguments>(a_Arguments)...);
+            _Grow(uIndex + 1);
+            std::memcpy(static_cast<void*>(m_ptData + uIndex), acBuilt, sizeof(T));
+        }
         return m_ptData[uIndex];
     }
 

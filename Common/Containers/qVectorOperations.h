@@ -159,7 +159,8 @@ T& qCTVector<T, Allocator, Alignment>::AddCopyIfNotFound(T const& a_rtValue)
     for (unsigned int u = 0; u < m_uLength; ++u)
         if (m_ptData[u] == a_rtValue)
             return m_ptData[u];
-    return *InsertParamN(m_uLength, 1, a_rtValue);
+    // A value that equals none of the elements may still be one of them (NaN).
+    return AddParam(a_rtValue);
 }
 
 template <class T, class Allocator, unsigned long Alignment>
@@ -169,5 +170,5 @@ T& qCTVector<T, Allocator, Alignment>::AddParamIfNotFound(Argument const& a_Argu
     for (unsigned int u = 0; u < m_uLength; ++u)
         if (m_ptData[u] == a_Argument)
             return m_ptData[u];
-    return *InsertParamN(m_uLength, 1, a_Argument);
+    return AddParam(a_Argument);
 }

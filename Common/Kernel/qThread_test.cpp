@@ -55,12 +55,11 @@ TEST(qThread, StackSizesAreRaisedToTheMinimum)
         EXPECT_EQ(uId, static_cast<uint64_t>(h));
         EXPECT_EQ(oSettings.m_pfEntry, &ProbeStack);
         qThread::Join(h);
-#ifdef __SANITIZE_THREAD__
-        // The thread sanitizer enlarges every stack it is asked for.
+        // The thread sanitizer enlarges every stack it is asked for, and the
+        // system may hand out a cached stack somewhat larger than asked; a
+        // refused size would give its default of megabytes instead.
         EXPECT_GE(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
-#else
-        EXPECT_EQ(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
-#endif
+        EXPECT_LT(oProbe.m_sStack, size_t(1) << 20) << c.m_uAsked;
         EXPECT_FALSE(oProbe.m_bMain);
         EXPECT_EQ(oProbe.m_uId, uId);
     }
