@@ -98,6 +98,16 @@ TEST(qThread, DetachedThreadsRunWithoutJoin)
     EXPECT_TRUE(s_oDone.TryAcquire(10000));
 }
 
+TEST(qThread, SettingsMayBeReleasedByTheEntry)
+{
+    // The entry owns its settings and frees them; nothing may touch them after.
+    qCThreadStart* const pSettings = new qCThreadStart(qCThreadStart::Default());
+    qThreadHandle const hThread =
+        qThread::Start(*pSettings, [](void* a_p) { delete static_cast<qCThreadStart*>(a_p); }, pSettings, nullptr);
+    ASSERT_NE(hThread, qThreadHandle(0));
+    qThread::Join(hThread);
+}
+
 namespace
 {
 std::string g_sLog;
