@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qStringPrint.h"
 #include "Common/Kernel/qUnicode.h"
 
@@ -24,30 +25,6 @@ int _qInitEmptyString()
 }
 
 int g_iInitEmptyString = _qInitEmptyString();
-
-namespace
-{
-template <class T>
-bool _IsSafeFileNameChar(T a_c)
-{
-    unsigned int const uChar = sizeof(T) == 1 ? static_cast<unsigned char>(a_c) : static_cast<unsigned int>(a_c);
-    if (uChar < 32 || uChar > 126)
-        return false;
-    switch (uChar)
-    {
-    case '"':
-    case '*':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '|':
-        return false;
-    default:
-        return true;
-    }
-}
-} // namespace
 
 template <class T>
 void qCTString<T>::_InitFrom(tStr const& a_rs)
@@ -418,11 +395,7 @@ T* qCTString<T>::UnConstBuffer()
 template <class T>
 bool qCTString<T>::SelfCheck() const
 {
-    unsigned int const uLength = this->GetLength();
-    for (unsigned int i = 0; i < uLength; ++i)
-        if (!_IsSafeFileNameChar(this->m_sz[i]))
-            return false;
-    return true;
+    return qFilePath::IsSafeCharset(*this);
 }
 
 template class qCTString<char>;
