@@ -53,11 +53,14 @@ function(q_link target)
 endfunction()
 
 # The environment of every test: message boxes go to standard error (none
-# waits for a click) and the leak checker knows the system libraries' leaks.
+# waits for a click), the leak checker knows the system libraries' leaks, and
+# death tests start their child afresh (a fork of a process whose worker
+# threads hold locks can deadlock).
 # It is given through the test launcher: test discovery (CMake 3.25) keeps
 # only the first entry of an ENVIRONMENT list.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
+    "GTEST_DEATH_TEST_STYLE=threadsafe"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 function(q_test_environment target)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${Q_TEST_ENVIRONMENT} ${ARGN})
