@@ -1,9 +1,9 @@
 // The program's entry and its one application object, built during static
 // initialisation before main runs.
-#include "Common/Engine/qEngineApplication.h"
 #include "Common/Kernel/qMac.h"
+#include "app/qZorbStandIn.h"
 
-qCEngineApplication g_qEngineApplication("Zorb"_qs, "ZorbResources/"_qs);
+qCZorbApplication g_qEngineApplication("Zorb"_qs, "ZorbResources/"_qs);
 
 int main(int a_iArgc, char** a_pszArgv)
 {

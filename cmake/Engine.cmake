@@ -6,7 +6,7 @@
 #   of its object files (see q_link): classes and init/term functions register
 #   themselves during static initialisation and nothing else references them,
 #   so an archive would drop them. Its *_test.cpp files become one GoogleTest
-#   program, <name>_tests, linked with TEST_DEPS too.
+#   program, <name>_tests, linked with TEST_DEPS too, run in Q_TEST_ENVIRONMENT.
 #
 # q_link(<target> <lib>...)
 #   Links our libraries, and all the libraries they depend on, into a program.
@@ -52,6 +52,17 @@ function(q_link target)
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _q_link_now ${target} ${ARGN})")
 endfunction()
 
+# The environment of every test: message boxes go to standard error (none
+# waits for a click) and the leak checker knows the system libraries' leaks.
+# It is given through the test launcher: test discovery (CMake 3.25) keeps
+# only the first entry of an ENVIRONMENT list.
+set(Q_TEST_ENVIRONMENT
+    "Q_MESSAGE_BOXES_TO_STDERR=1"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+function(q_test_environment target)
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${Q_TEST_ENVIRONMENT} ${ARGN})
+endfunction()
+
 function(q_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -84,11 +95,10 @@ function(q_add_library name)
       q_compile_options(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
+      q_test_environment(${name}_tests "Q_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        PROPERTIES ENVIRONMENT
-          "Q_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     endif()
   endif()
 endfunction()

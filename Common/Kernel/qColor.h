@@ -15,7 +15,7 @@ public:
     float m_fR = 1.0f, m_fG = 1.0f, m_fB = 1.0f, m_fA = 1.0f;  // opaque white by default
 
     qCColor() = default;
-    qCColor(float a_fR, float a_fG, float a_fB, float a_fA) : m_fR(a_fR), m_fG(a_fG), m_fB(a_fB), m_fA(a_fA) {}
+    constexpr qCColor(float a_fR, float a_fG, float a_fB, float a_fA) : m_fR(a_fR), m_fG(a_fG), m_fB(a_fB), m_fA(a_fA) {}
     explicit qCColor(const qCColor4u& a_rColor) { Set(a_rColor); }
 
     void Set(const qCColor4u& a_rColor);
@@ -34,6 +34,16 @@ public:
 
     bool operator==(const qCColor& a_rOther) const = default;
 };
+
+// Named colours of the kernel (constant-initialised, usable at any time).
+namespace qColors
+{
+inline constexpr qCColor White{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr qCColor Red{1.0f, 0.0f, 0.0f, 1.0f};
+inline constexpr qCColor Green{0.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
+} // namespace qColors
 
 class qCColor4u
 {

@@ -5,6 +5,7 @@
 // leaves the old file whole, and a failure reading the old file abandons the
 // copy instead of replacing the file with a part of it.
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -145,6 +146,19 @@ void _qExtractValue(char* a_sp, char* a_pBuffer, int a_iSize)
 
 FILE* _q_ini_openread(char const* a_szFile) { return _qFileOpen(a_szFile, "rt"); }
 FILE* _q_ini_openwrite(char const* a_szFile) { return std::fopen(a_szFile, "wt"); }
+// The copy is always a new file: one left by an interrupted rewrite may be
+// read-only, or a link that would have the copy written somewhere else.
+FILE* _qOpenCopy(char const* a_szCopy)
+{
+    unlink(a_szCopy);
+    int const iFd = open(a_szCopy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (iFd < 0)
+        return nullptr;
+    FILE* const pFile = fdopen(iFd, "w");
+    if (!pFile)
+        close(iFd);
+    return pFile;
+}
 bool _q_ini_read(char* a_pBuffer, int a_iSize, FILE* a_pFile)
 {
     return qFile::ReadFileTextLine(a_pFile, a_pBuffer, static_cast<unsigned int>(a_iSize));
@@ -553,7 +567,7 @@ int ini_puts(char const* a_szSection, char const* a_szKey, char const* a_szValue
     // in "~" still gets a copy of its own.
     qCTString<char> sCopy(sFile);
     sCopy._AddChar('~');
-    FILE* const pOut = _q_ini_openwrite(sCopy.m_sz);
+    FILE* const pOut = _qOpenCopy(sCopy.m_sz);
     if (!pOut)
     {
         _q_ini_close(pIn);

@@ -332,6 +332,23 @@ TEST_F(qIniTest, AnUnreadableFileIsNotReplaced)
     EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
 }
 
+// A copy left behind by an interrupted rewrite is replaced, never written
+// through: here it is a link to another file.
+TEST_F(qIniTest, ALeftoverCopyIsReplacedNotFollowed)
+{
+    std::string const sOther = m_oFolder / "other.txt";
+    qCTestFolder::Write(sOther, "not settings");
+    qCTestFolder::Write(m_sFile, "[A]\nx=1\n");
+    ASSERT_EQ(symlink(sOther.c_str(), (m_sFile + "~").c_str()), 0);
+    EXPECT_EQ(ini_puts("A", "x", "2", m_sFile.c_str()), 1);
+    EXPECT_EQ(qCTestFolder::Read(sOther), "not settings");
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), "[A]\nx=2\n");
+    struct stat oStatus;
+    ASSERT_EQ(lstat(m_sFile.c_str(), &oStatus), 0);
+    EXPECT_TRUE(S_ISREG(oStatus.st_mode));
+    EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
+}
+
 TEST_F(qIniTest, KeepsTheFileModeAndItsCase)
 {
     std::string const sReal = m_oFolder / "Engine.ini";

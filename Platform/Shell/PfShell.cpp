@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <dlfcn.h>
+#include <set>
 #include <vector>
 
 namespace Pf
@@ -32,6 +34,9 @@ namespace
         uint8_t                 auKeyDown[128] = {};
         uint32_t                uButtons = 0;
         SDL_Cursor*             apCursors[7] = {};
+        std::set<uint32_t>      auSleepPreventions;
+        uint32_t                uNextSleepId = 1;
+        bool                  (*pfOpenUrlHook)(const char*) = nullptr;
     };
 
     ShellState& _pfState()
@@ -100,6 +105,23 @@ namespace
             a_szOut[2] = char(0x80 | ((a_uCode >> 6) & 0x3F));
             a_szOut[3] = char(0x80 | (a_uCode & 0x3F));
         }
+    }
+
+    // The OpenGL driver keeps allocations for the life of the process. Its
+    // libraries stay mapped after the shell stops, so those allocations keep
+    // a known owner (and a second start does not load the driver again).
+    void _pfPinGlLibraries()
+    {
+        static bool s_bPinned = false;
+        if (s_bPinned)
+            return;
+        s_bPinned = true;
+        const char* c_aszLibraries[] = {
+            "libEGL_mesa.so.0", "libEGL.so.1", "libGLX_mesa.so.0", "libGLX.so.0", "libGL.so.1",
+            "libGLdispatch.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1",
+        };
+        for (const char* szLibrary : c_aszLibraries)
+            dlopen(szLibrary, RTLD_NOW | RTLD_NOLOAD);
     }
 
     // Fills a_Event from an SDL event; false for events the engine does not see.
@@ -233,6 +255,8 @@ namespace Pf
         }
         // PollEvent answers "is anything pending", not "until the end of this pass".
         SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
+        // Closing the last window is one close request, not a second quit one.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
             std::fprintf(stderr, "shell: cannot start the window system: %s\n", SDL_GetError());
@@ -259,6 +283,7 @@ namespace Pf
         State.aPushed.clear();
         std::memset(State.auKeyDown, 0, sizeof(State.auKeyDown));
         State.uButtons = 0;
+        State.auSleepPreventions.clear();
         if (State.bRunning)
             SDL_Quit();
         State.bRunning = false;
@@ -309,6 +334,7 @@ namespace Pf
             int iGot = 0;
             pWindow->iDepthBits = SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &iGot) == 0 ? iGot : iDepth;
             State.apWindows.push_back(pWindow);
+            _pfPinGlLibraries();
             return pWindow;
         }
         std::fprintf(stderr, "shell: cannot create an OpenGL window: %s\n", SDL_GetError());
@@ -354,6 +380,25 @@ namespace Pf
         SDL_RaiseWindow(a_pWindow->pWindow);
     }
 
+    void HideWindow(Window* a_pWindow)
+    {
+        if (a_pWindow)
+            SDL_HideWindow(a_pWindow->pWindow);
+    }
+
+    void FocusWindow(Window* a_pWindow)
+    {
+        // With no window manager (a virtual X server) nobody else gives focus.
+        if (a_pWindow && !_pfState().bOffscreen)
+            SDL_SetWindowInputFocus(a_pWindow->pWindow);
+    }
+
+    void SetWindowTitle(Window* a_pWindow, const char* a_szTitle)
+    {
+        if (a_pWindow)
+            SDL_SetWindowTitle(a_pWindow->pWindow, a_szTitle ? a_szTitle : "");
+    }
+
     void ShowAllWindows()
     {
         ShellState& State = _pfState();
@@ -389,7 +434,9 @@ namespace Pf
             SDL_GL_SwapWindow(a_pWindow->pWindow);
     }
 
-    bool SetSwapInterval(int a_iInterval) { return SDL_GL_SetSwapInterval(a_iInterval) == 0; }
+    bool SetSwapInterval(int a_iInterval) { return _pfState().bRunning && SDL_GL_SetSwapInterval(a_iInterval) == 0; }
+
+    int GetSwapInterval() { return _pfState().bRunning ? SDL_GL_GetSwapInterval() : 0; }
 
     void MinimizeWindow(Window* a_pWindow)
     {
@@ -445,14 +492,21 @@ namespace Pf
         _pfState().bBoxesToStandardError = a_bToStandardError;
     }
 
+    bool AreMessageBoxesOnStandardError()
+    {
+        const char* szTests = std::getenv("Q_MESSAGE_BOXES_TO_STDERR");
+        return _pfState().bBoxesToStandardError || (szTests && *szTests) || !HasDisplay();
+    }
+
     void ShowMessageBox(const char* a_szTitle, const char* a_szMessage)
     {
         const char* szTitle = a_szTitle ? a_szTitle : "";
         const char* szMessage = a_szMessage ? a_szMessage : "";
-        if (!_pfState().bBoxesToStandardError && HasDisplay() &&
+        if (!AreMessageBoxesOnStandardError() &&
             SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, szTitle, szMessage, nullptr) == 0)
             return;
         std::fprintf(stderr, "%s: %s\n", szTitle, szMessage);
+        std::fflush(stderr);
     }
 
     void SetSystemCursor(ESystemCursor a_eCursor)
@@ -487,5 +541,37 @@ namespace Pf
             SDL_DisableScreenSaver();
     }
 
-    bool OpenUrl(const char* a_szUrl) { return a_szUrl && SDL_OpenURL(a_szUrl) == 0; }
+    bool PreventDisplaySleep(uint32_t& a_ruId)
+    {
+        ShellState& State = _pfState();
+        if (!State.bRunning)
+            return false;
+        a_ruId = State.uNextSleepId++;
+        if (State.uNextSleepId == 0)
+            State.uNextSleepId = 1;
+        State.auSleepPreventions.insert(a_ruId);
+        SDL_DisableScreenSaver();
+        return true;
+    }
+
+    bool ReleaseDisplaySleep(uint32_t a_uId)
+    {
+        ShellState& State = _pfState();
+        if (State.auSleepPreventions.erase(a_uId) == 0)
+            return false;
+        if (State.auSleepPreventions.empty() && State.bRunning)
+            SDL_EnableScreenSaver();
+        return true;
+    }
+
+    bool OpenUrl(const char* a_szUrl)
+    {
+        if (!a_szUrl)
+            return false;
+        if (_pfState().pfOpenUrlHook)
+            return _pfState().pfOpenUrlHook(a_szUrl);
+        return SDL_OpenURL(a_szUrl) == 0;
+    }
+
+    void SetOpenUrlHook(bool (*a_pfHook)(const char* a_szUrl)) { _pfState().pfOpenUrlHook = a_pfHook; }
 }

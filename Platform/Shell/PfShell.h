@@ -31,11 +31,15 @@ namespace Pf
     Window*  FindWindow(uint32_t a_uWindowId);
     void     ShowAllWindows();                 // shows and raises every window, focus to the first
     void     ShowWindow(Window* a_pWindow);
+    void     HideWindow(Window* a_pWindow);
+    void     FocusWindow(Window* a_pWindow);       // input focus; nothing off screen
+    void     SetWindowTitle(Window* a_pWindow, const char* a_szTitle);
     void     GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     void     GetWindowSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     bool     MakeCurrent(Window* a_pWindow);
     void     SwapBuffers(Window* a_pWindow);
-    bool     SetSwapInterval(int a_iInterval);
+    bool     SetSwapInterval(int a_iInterval);     // on the current context
+    int      GetSwapInterval();
     void     MinimizeWindow(Window* a_pWindow);
     bool     IsFullscreen(const Window* a_pWindow);
     bool     SetFullscreen(Window* a_pWindow, bool a_bFullscreen);
@@ -49,13 +53,23 @@ namespace Pf
     uint16_t KeyCodeFromScancode(int a_iScancode);  // c_uNoKeyCode when the key has none
 
     // Services ---------------------------------------------------------------
-    // Shows a box with one button and waits, on a screen; elsewhere, or when
-    // boxes are routed to standard error, prints "title: message" there.
+    // Shows a box with one button and waits, on a screen; elsewhere, when
+    // boxes are routed to standard error, or when the environment variable
+    // Q_MESSAGE_BOXES_TO_STDERR is set (test runs), prints "title: message"
+    // there and returns at once.
     void     ShowMessageBox(const char* a_szTitle, const char* a_szMessage);
     void     SetMessageBoxesToStandardError(bool a_bToStandardError);
+    bool     AreMessageBoxesOnStandardError();     // what ShowMessageBox would do now
     enum class ESystemCursor { Arrow, IBeam, Wait, Crosshair, Hand, SizeAll, No };
     void     SetSystemCursor(ESystemCursor a_eCursor);
     void     ShowCursor(bool a_bShow);
     void     SetDisplaySleepAllowed(bool a_bAllowed);
+    // Display sleep is kept off while any prevention is held. False (and no
+    // id) when there is no window system to ask.
+    bool     PreventDisplaySleep(uint32_t& a_ruId);
+    bool     ReleaseDisplaySleep(uint32_t a_uId);  // false for an unknown id
+    // Hands the address to the desktop's opener (no shell involved). A
+    // non-null hook replaces the opener, for tests; null restores it.
     bool     OpenUrl(const char* a_szUrl);
+    void     SetOpenUrlHook(bool (*a_pfHook)(const char* a_szUrl));
 }

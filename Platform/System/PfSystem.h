@@ -1,0 +1,44 @@
+// The operating system as the kernel's platform services ask for it: where
+// the executable lives, the working and user folders, the system's name,
+// dynamic libraries, the user's preferred languages and random identifiers.
+// Nothing here shows anything or keeps state besides the test overrides.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pf
+{
+    // The folder holding the executable, ending in "/" ("" when the system
+    // cannot tell). A non-null override replaces it, for tests; null restores.
+    std::string ExecutableDirectory();
+    void        SetExecutableDirectoryOverride(const char* a_szDirectory);
+
+    std::string CurrentDirectory();             // no trailing "/"; "" when unknown
+    // Where the user's application data goes: $XDG_DATA_HOME when it is an
+    // absolute path, else $HOME/.local/share, else the account's home folder
+    // plus ".local/share"; no trailing "/"; "" when there is no home.
+    std::string UserDataDirectory();
+
+    // "NAME" and "VERSION_ID" of the os-release file (quotes and escapes
+    // removed); false when neither file is readable.
+    bool        OsRelease(std::string& a_rsName, std::string& a_rsVersion);
+    void        ParseOsRelease(const std::string& a_rsText, std::string& a_rsName, std::string& a_rsVersion);
+
+    // Loads with immediate binding and global symbols. A relative path is
+    // taken from the executable's folder, never from the working folder. On
+    // failure the loader's pending error is consumed and null returned.
+    void*       LoadLibrary(const char* a_szPath);
+    const char* UnloadLibrary(void* a_pHandle);  // null on success, else the loader's error text
+
+    // The user's languages, most wanted first, as language tags ("pt-BR",
+    // "zh-Hans"): the entries of $LANGUAGE (":"-separated), then $LC_ALL,
+    // $LC_MESSAGES and $LANG. "C" and "POSIX" are skipped.
+    void        PreferredLanguages(std::vector<std::string>& a_rvOut);
+    std::string LanguageTagFromLocale(const std::string& a_rsLocale);  // "" for "C", "POSIX" or ""
+
+    // 16 random bytes shaped as a version 4 identifier; false when the
+    // system's random source fails.
+    bool        GenerateUuid(uint8_t (&a_au8Bytes)[16]);
+}

@@ -1,0 +1,306 @@
+// The program as a user runs it: headless it runs until a signal; on a
+// (virtual) desktop its window appears under the program's name and a close
+// request, Command+Q or a signal end it cleanly with exit code 0.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+constexpr auto c_StartTime = 60s;   // the sanitizer build starts slowly on a busy machine
+
+// A child process started with the current environment plus changes (a null
+// value unsets the variable); killed and reaped if the test leaves it running.
+class ZorbProcess
+{
+public:
+    ZorbProcess(const std::vector<std::string>& a_asArgs, const std::vector<std::pair<std::string, const char*>>& a_aEnv,
+                int a_iKeepFd = -1)
+    {
+        m_iPid = fork();
+        if (m_iPid != 0)
+            return;
+        // Never outlive the test, whatever way it ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (const auto& Variable : a_aEnv)
+            if (Variable.second)
+                setenv(Variable.first.c_str(), Variable.second, 1);
+            else
+                unsetenv(Variable.first.c_str());
+        if (a_iKeepFd >= 0)
+            fcntl(a_iKeepFd, F_SETFD, 0);
+        std::vector<char*> apArgs;
+        for (const std::string& s : a_asArgs)
+            apArgs.push_back(const_cast<char*>(s.c_str()));
+        apArgs.push_back(nullptr);
+        execvp(apArgs[0], apArgs.data());
+        _exit(127);
+    }
+    ~ZorbProcess()
+    {
+        if (m_iPid > 0 && !m_bReaped)
+        {
+            kill(m_iPid, SIGKILL);
+            waitpid(m_iPid, nullptr, 0);
+        }
+    }
+    ZorbProcess(const ZorbProcess&) = delete;
+    ZorbProcess& operator=(const ZorbProcess&) = delete;
+
+    pid_t Pid() const { return m_iPid; }
+    bool Running()
+    {
+        if (m_bReaped)
+            return false;
+        int iStatus = 0;
+        if (waitpid(m_iPid, &iStatus, WNOHANG) == m_iPid)
+        {
+            m_bReaped = true;
+            m_iStatus = iStatus;
+            return false;
+        }
+        return true;
+    }
+    // True once the process has ended within the time; its wait status is kept.
+    bool WaitForExit(std::chrono::seconds a_Timeout)
+    {
+        const auto End = std::chrono::steady_clock::now() + a_Timeout;
+        while (Running())
+        {
+            if (std::chrono::steady_clock::now() > End)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    int ExitStatus() const { return m_iStatus; }
+
+    // The process has installed its own handler for the signal (it is past
+    // the window system's start-up, where the signal becomes a quit request).
+    bool CatchesSignal(int a_iSignal)
+    {
+        std::ifstream StatusFile("/proc/" + std::to_string(m_iPid) + "/status");
+        std::string sLine;
+        while (std::getline(StatusFile, sLine))
+            if (sLine.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(sLine.substr(7), nullptr, 16) >> (a_iSignal - 1)) & 1u;
+        return false;
+    }
+
+private:
+    pid_t m_iPid = -1;
+    bool  m_bReaped = false;
+    int   m_iStatus = 0;
+};
+
+std::string ExitText(int a_iStatus)
+{
+    if (WIFEXITED(a_iStatus))
+        return "exit code " + std::to_string(WEXITSTATUS(a_iStatus));
+    if (WIFSIGNALED(a_iStatus))
+        return std::string("signal ") + strsignal(WTERMSIG(a_iStatus));
+    return "status " + std::to_string(a_iStatus);
+}
+
+bool WaitFor(const std::function<bool()>& a_fReady, std::chrono::seconds a_Timeout)
+{
+    const auto End = std::chrono::steady_clock::now() + a_Timeout;
+    while (!a_fReady())
+    {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool OnPath(const char* a_szProgram)
+{
+    const char* szPath = std::getenv("PATH");
+    std::stringstream Dirs(szPath ? szPath : "/usr/bin:/bin");
+    std::string sDir;
+    while (std::getline(Dirs, sDir, ':'))
+        if (!sDir.empty() && access((sDir + "/" + a_szProgram).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+void ExpectCleanExit(ZorbProcess& a_Zorb)
+{
+    ASSERT_TRUE(a_Zorb.WaitForExit(c_StartTime)) << "the program did not stop";
+    EXPECT_TRUE(WIFEXITED(a_Zorb.ExitStatus()) && WEXITSTATUS(a_Zorb.ExitStatus()) == 0) << ExitText(a_Zorb.ExitStatus());
+}
+
+// A virtual X server on a free display, for the life of the object.
+class VirtualDesktop : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb"))
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+        int aiPipe[2];
+        ASSERT_EQ(pipe2(aiPipe, O_CLOEXEC), 0);
+        m_pServer = std::make_unique<ZorbProcess>(
+            std::vector<std::string>{ "Xvfb", "-displayfd", std::to_string(aiPipe[1]), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp" },
+            std::vector<std::pair<std::string, const char*>>{}, aiPipe[1]);
+        close(aiPipe[1]);
+        std::string sNumber;
+        pollfd Poll{ aiPipe[0], POLLIN, 0 };
+        char c = 0;
+        while (poll(&Poll, 1, 30000) > 0 && read(aiPipe[0], &c, 1) == 1 && c != '\n')
+            sNumber += c;
+        close(aiPipe[0]);
+        ASSERT_FALSE(sNumber.empty()) << "Xvfb did not report its display";
+        m_sDisplay = ":" + sNumber;
+        // Windows come and go while the tree is read: an error about one that
+        // just went is expected, and must not end the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        m_pDisplay = XOpenDisplay(m_sDisplay.c_str());
+        ASSERT_NE(m_pDisplay, nullptr) << "cannot reach the virtual display " << m_sDisplay;
+    }
+    void TearDown() override
+    {
+        if (m_pDisplay)
+            XCloseDisplay(m_pDisplay);
+        m_pServer.reset();
+    }
+
+    std::unique_ptr<ZorbProcess> StartZorb()
+    {
+        return std::make_unique<ZorbProcess>(std::vector<std::string>{ Q_ZORB_PROGRAM },
+                                             std::vector<std::pair<std::string, const char*>>{
+                                                 { "DISPLAY", m_sDisplay.c_str() }, { "WAYLAND_DISPLAY", nullptr },
+                                                 { "SDL_VIDEODRIVER", nullptr } });
+    }
+
+    // The viewable top-level window whose name is the title, or 0.
+    Window FindWindow(const char* a_szTitle)
+    {
+        Window Root = 0, Parent = 0, *pChildren = nullptr;
+        unsigned int uCount = 0;
+        Window Found = 0;
+        if (!XQueryTree(m_pDisplay, DefaultRootWindow(m_pDisplay), &Root, &Parent, &pChildren, &uCount))
+            return 0;
+        for (unsigned int i = 0; i < uCount && !Found; ++i)
+        {
+            char* szName = nullptr;
+            XWindowAttributes Attributes;
+            if (XFetchName(m_pDisplay, pChildren[i], &szName) && szName)
+            {
+                if (std::strcmp(szName, a_szTitle) == 0 && XGetWindowAttributes(m_pDisplay, pChildren[i], &Attributes) &&
+                    Attributes.map_state == IsViewable)
+                    Found = pChildren[i];
+                XFree(szName);
+            }
+        }
+        if (pChildren)
+            XFree(pChildren);
+        return Found;
+    }
+
+    Window WaitForWindow(ZorbProcess& a_Zorb)
+    {
+        Window Found = 0;
+        WaitFor([&] { return !a_Zorb.Running() || (Found = FindWindow("Zorb")) != 0; }, c_StartTime);
+        return Found;
+    }
+
+    // What a window manager sends when the user clicks the close box.
+    void SendCloseRequest(Window a_Window)
+    {
+        XEvent Event;
+        std::memset(&Event, 0, sizeof(Event));
+        Event.xclient.type = ClientMessage;
+        Event.xclient.window = a_Window;
+        Event.xclient.message_type = XInternAtom(m_pDisplay, "WM_PROTOCOLS", False);
+        Event.xclient.format = 32;
+        Event.xclient.data.l[0] = long(XInternAtom(m_pDisplay, "WM_DELETE_WINDOW", False));
+        Event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_pDisplay, a_Window, False, NoEventMask, &Event);
+        XFlush(m_pDisplay);
+    }
+
+    std::unique_ptr<ZorbProcess> m_pServer;
+    std::string m_sDisplay;
+    Display* m_pDisplay = nullptr;
+};
+}
+
+TEST(Zorb, RunsHeadlessUntilASignal)
+{
+    for (int iSignal : { SIGTERM, SIGINT })
+    {
+        ZorbProcess Zorb({ Q_ZORB_PROGRAM }, { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr },
+                                               { "SDL_VIDEODRIVER", nullptr } });
+        ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(iSignal); }, c_StartTime));
+        ASSERT_TRUE(Zorb.Running()) << "stopped by itself: " << ExitText(Zorb.ExitStatus());
+        // It keeps running with nothing to stop it.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
+        kill(Zorb.Pid(), iSignal);
+        ExpectCleanExit(Zorb);
+    }
+}
+
+TEST_F(VirtualDesktop, TheWindowClosesOnACloseRequest)
+{
+    auto pZorb = StartZorb();
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    SendCloseRequest(ZorbWindow);
+    ExpectCleanExit(*pZorb);
+}
+
+TEST_F(VirtualDesktop, CommandQStopsTheProgram)
+{
+    if (!OnPath("xdotool"))
+        GTEST_FAIL() << "xdotool is missing: scripts/setup.sh installs it";
+    auto pZorb = StartZorb();
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u);
+    // The shell gave its window the focus: no window manager does it here.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Window Focus = 0;
+            int iRevert = 0;
+            XGetInputFocus(m_pDisplay, &Focus, &iRevert);
+            return Focus == ZorbWindow;
+        },
+        c_StartTime));
+    ZorbProcess Keys({ "xdotool", "key", "super+q" }, { { "DISPLAY", m_sDisplay.c_str() } });
+    ASSERT_TRUE(Keys.WaitForExit(c_StartTime));
+    ExpectCleanExit(*pZorb);
+}
+
+TEST_F(VirtualDesktop, ASignalStopsTheProgramOnADesktopToo)
+{
+    auto pZorb = StartZorb();
+    ASSERT_NE(WaitForWindow(*pZorb), 0u);
+    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+}
