@@ -152,9 +152,12 @@ qCPlainPool& _PlainPool()
     return s_oPool;
 }
 
+// Asked once: counting the processors is a system query, not part of a set's cost.
 unsigned int _Parts()
 {
-    return qCTaskScheduler::GetPartsCount(qCTaskScheduler::GetDefaultWorkersCount());
+    static unsigned int const s_uParts =
+        qCTaskScheduler::GetPartsCount(qCTaskScheduler::GetDefaultWorkersCount());
+    return s_uParts;
 }
 
 void BM_qTaskSet(benchmark::State& a_rState)

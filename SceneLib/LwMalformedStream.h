@@ -303,9 +303,12 @@ inline std::vector<std::pair<std::string, Bytes>> Mutations(const Bytes &seed, L
         for (LwUInt32 v : {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, w + 1, w - 1, w * 16})
             out.emplace_back("word " + std::to_string(at) + " = " + std::to_string(v), WithWord(seed, at, v));
     }
-    // Size fields: the word before each writer stamp.
+    // Size fields: the word before each stamp in the readable window (the
+    // writers' own and the versioned headers of hand-made seeds).
     for (size_t at = 4; at + 8 <= seed.size(); at += 4) {
-        if (Word(seed, at + 4) != lwLIBRARYSTAMP)
+        LwUInt32 stamp = Word(seed, at + 4), version = 0;
+        _lwStreamDecodeStamp(stamp, &version, nullptr);
+        if (stamp <= 0xFFFF || !_lwStreamVersionInWindow(version))
             continue;
         LwUInt32 size = Word(seed, at);
         for (LwInt32 d : {1, -1, 4, -4, 12, -12})

@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t uSize)
     const size_t uEntries = sizeof kEntries / sizeof kEntries[0];
     const LwMalformedEntry &entry = kEntries[pData[0] % uEntries];
     Bytes input(pData + 1, pData + uSize);
+    // The counting table logs every request; nothing here reads the log, and
+    // kept across millions of inputs it alone would exhaust memory.
+    LwTestMemory::s_Requests.clear();
 
     size_t uLive = LwTestMemory::s_Live.size();
     Outcome outcome = RunReader(entry, input);

@@ -108,6 +108,11 @@ endfunction()
 #   small driver that replays every file of the seed corpus, registered with
 #   CTest; with Q_FUZZ (clang) it links libFuzzer for long local runs.
 option(Q_FUZZ "Build fuzz targets with libFuzzer (clang only)" OFF)
+if(Q_FUZZ)
+  # Every object gets the coverage hooks, or libFuzzer would only see the
+  # target's own file and mutate blindly.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 function(q_add_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})

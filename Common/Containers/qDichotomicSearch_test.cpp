@@ -33,6 +33,10 @@ TEST(qSTDichotomicSearch, FindEqTable)
     for (const auto& c : aCases)
         EXPECT_EQ(qSSearch::FindEq(c.m_iKey, v.data(), c.m_uLo, c.m_uHi), c.m_uExpected)
             << c.m_iKey << " in " << c.m_uLo << ".." << c.m_uHi;
+
+    // Equal keys: the bisection settles on the middle one of three.
+    const std::vector<int> vSame = {5, 5, 5};
+    EXPECT_EQ(qSSearch::FindEq(5, vSame.data(), 0, 2), 1u);
 }
 
 // Every key in and around every run length up to 40, checked against std::binary_search.

@@ -24,7 +24,8 @@
 
 // The searching operations compare with the element type's own ==; they exist
 // only for element types that have one, so that every other operation of a
-// vector of any type can still be instantiated.
+// vector of any type can still be instantiated. They are member templates (U
+// is always T) so that instantiating the class never instantiates them.
 template <class T, class U = T>
 concept qTEqualityComparable = requires(T const& a_rt, U const& a_ru) {
     { a_rt == a_ru } -> std::convertible_to<bool>;
@@ -141,13 +142,25 @@ public:
     }
 
     // One element at the end constructed from the arguments (with one argument
-    // of the element type, a copy). The arguments must not lie in this vector.
+    // of the element type, a copy). An argument may be one of this vector's own
+    // elements (v.AddParam(v[0])): when the block must grow, which may move it,
+    // the element is built first and then relocated into place as bytes.
     template <class... Arguments>
     T& AddParam(Arguments&&... a_Arguments)
     {
         unsigned int const uIndex = m_uLength;
-        _Grow(uIndex + 1);
-        ::new (static_cast<void*>(m_ptData + uIndex)) T(std::forward<Arguments>(a_Arguments)...);
+        if (uIndex < m_uCapacity)
+        {
+            m_uLength = uIndex + 1;
+            ::new (static_cast<void*>(m_ptData + uIndex)) T(std::forward<Arguments>(a_Arguments)...);
+        }
+        else
+        {
+            alignas(T) unsigned char acBuilt[sizeof(T)];
+            ::new (static_cast<void*>(acBuilt)) T(std::forward<Arguments>(a_Arguments)...);
+            _Grow(uIndex + 1);
+            std::memcpy(static_cast<void*>(m_ptData + uIndex), acBuilt, sizeof(T));
+        }
         return m_ptData[uIndex];
     }
 
@@ -172,21 +185,25 @@ public:
     void RemoveInstance(T const& a_rtElement);   // one of this vector's own elements; no comparison
     // The first element equal to the value, from index 0; false (and the index
     // untouched) when there is none.
-    bool FindAndRemove(T const& a_rtValue)
-        requires qTEqualityComparable<T>;
-    bool FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex)
-        requires qTEqualityComparable<T>;
+    template <class U = T>
+        requires qTEqualityComparable<U>
+    bool FindAndRemove(T const& a_rtValue);
+    template <class U = T>
+        requires qTEqualityComparable<U>
+    bool FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex);
     // For each value in order, the last equal element; answers how many went.
-    unsigned int FindAndRemove(qCTBuffer<T const> const& a_atValues)
-        requires qTEqualityComparable<T>;
+    template <class U = T>
+        requires qTEqualityComparable<U>
+    unsigned int FindAndRemove(qCTBuffer<T const> const& a_atValues);
     // Keeps the first of every group that Equal(a, b) calls equal, in order.
     template <auto Equal>
     void RemoveDuplicatesT();
 
     // The first element equal to the value or argument, else a new last one
     // built from it.
-    T& AddCopyIfNotFound(T const& a_rtValue)
-        requires qTEqualityComparable<T>;
+    template <class U = T>
+        requires qTEqualityComparable<U>
+    T& AddCopyIfNotFound(T const& a_rtValue);
     template <class Argument>
     T& AddParamIfNotFound(Argument const& a_Argument);
 

@@ -94,16 +94,18 @@ void qCTVector<T, Allocator, Alignment>::RemoveInstance(T const& a_rtElement)
 }
 
 template <class T, class Allocator, unsigned long Alignment>
+template <class U>
+    requires qTEqualityComparable<U>
 bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue)
-    requires qTEqualityComparable<T>
 {
     unsigned int uIndex;
     return FindAndRemove(a_rtValue, uIndex);
 }
 
 template <class T, class Allocator, unsigned long Alignment>
+template <class U>
+    requires qTEqualityComparable<U>
 bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue, unsigned int& a_ruIndex)
-    requires qTEqualityComparable<T>
 {
     for (unsigned int u = 0; u < m_uLength; ++u)
     {
@@ -118,8 +120,9 @@ bool qCTVector<T, Allocator, Alignment>::FindAndRemove(T const& a_rtValue, unsig
 }
 
 template <class T, class Allocator, unsigned long Alignment>
+template <class U>
+    requires qTEqualityComparable<U>
 unsigned int qCTVector<T, Allocator, Alignment>::FindAndRemove(qCTBuffer<T const> const& a_atValues)
-    requires qTEqualityComparable<T>
 {
     unsigned int uRemoved = 0;
     for (unsigned int v = 0; v < a_atValues.GetLength(); ++v)
@@ -149,13 +152,15 @@ void qCTVector<T, Allocator, Alignment>::RemoveDuplicatesT()
 }
 
 template <class T, class Allocator, unsigned long Alignment>
+template <class U>
+    requires qTEqualityComparable<U>
 T& qCTVector<T, Allocator, Alignment>::AddCopyIfNotFound(T const& a_rtValue)
-    requires qTEqualityComparable<T>
 {
     for (unsigned int u = 0; u < m_uLength; ++u)
         if (m_ptData[u] == a_rtValue)
             return m_ptData[u];
-    return *InsertParamN(m_uLength, 1, a_rtValue);
+    // A value that equals none of the elements may still be one of them (NaN).
+    return AddParam(a_rtValue);
 }
 
 template <class T, class Allocator, unsigned long Alignment>
@@ -165,5 +170,5 @@ T& qCTVector<T, Allocator, Alignment>::AddParamIfNotFound(Argument const& a_Argu
     for (unsigned int u = 0; u < m_uLength; ++u)
         if (m_ptData[u] == a_Argument)
             return m_ptData[u];
-    return *InsertParamN(m_uLength, 1, a_Argument);
+    return AddParam(a_Argument);
 }

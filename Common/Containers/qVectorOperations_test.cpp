@@ -2,8 +2,12 @@
 // constructed and destroyed, and the block's capacity along the way.
 #include "Common/Containers/qVector.h"
 
+#include "Common/Kernel/qString.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -287,4 +291,34 @@ TEST_F(qCTVectorOperationsTest, AddIfNotFoundReturnsTheFirstMatchOrAppends)
     qCItem& roBuilt = v.AddParamIfNotFound(8);
     EXPECT_EQ(roBuilt.m_iKey, 8);
     EXPECT_EQ(Keys(v), (std::vector<int>{1, 2, 2, 5, 8}));
+}
+
+// v.AddParam(v[i]) on a full vector: the growth may move the block before the
+// new element is built, and the argument must not be read from the old block
+// (the sanitizer build reports such a read).
+TEST_F(qCTVectorOperationsTest, AnElementOfTheVectorCanBeAddedAgainWhenTheBlockGrows)
+{
+    Items v;
+    Fill(v, {1, 2, 3, 4, 5, 6, 7, 8});
+    ASSERT_EQ(v.GetCapacity(), 8u);
+    v.AddParam(v[2]);
+    EXPECT_EQ(Keys(v), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 3}));
+    EXPECT_EQ(Ids(v)[8], 3);
+    EXPECT_EQ(qCItem::s_asLog, Log({"copy3"}));     // built once, then moved as bytes
+
+    qCTVector<qCTString<char>> as;
+    for (int i = 0; i < 16; ++i)
+        as.AddParam(("owned text number " + std::to_string(i)).c_str());
+    ASSERT_EQ(as.GetCapacity(), 16u);
+    as.AddParam(as[15]);
+    EXPECT_TRUE(as[16].Equals("owned text number 15"));
+    EXPECT_NE(as[16].m_sz, as[15].m_sz);
+
+    // A NaN equals nothing, itself included: it is appended from its own slot.
+    qCTVector<float> af;
+    for (int i = 0; i < 8; ++i)
+        af.Add() = std::numeric_limits<float>::quiet_NaN();
+    float const& rfAdded = af.AddCopyIfNotFound(af[7]);
+    EXPECT_EQ(&rfAdded, &af[8]);
+    EXPECT_TRUE(std::isnan(af[8]));
 }

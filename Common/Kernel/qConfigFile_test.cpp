@@ -265,6 +265,22 @@ TEST_F(qIniTest, WrittenLinesStayWithinTheLimits)
     EXPECT_EQ(Get(nullptr, "key"), std::string(503, 'q'));
 }
 
+TEST_F(qIniTest, PathsLongerThanALineWork)
+{
+    std::string sFolder = m_oFolder.Path();
+    for (int i = 0; i < 6; ++i)
+    {
+        sFolder += std::string(100, static_cast<char>('a' + i)) + "/";
+        ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
+    }
+    std::string const sFile = sFolder + "deep.ini";
+    ASSERT_GT(sFile.size(), 600u);
+    EXPECT_EQ(ini_puts("S", "k", "1", sFile.c_str()), 1);   // created
+    EXPECT_EQ(ini_puts("S", "j", "2", sFile.c_str()), 1);   // rewritten through its copy
+    EXPECT_EQ(qCTestFolder::Read(sFile), "[S]\nk=1\n\nj=2\n");
+    EXPECT_EQ(ini_getl("S", "j", 0, sFile.c_str()), 2);
+}
+
 TEST_F(qIniTest, TheCopyIsNamedAfterTheWholeFileName)
 {
     // A name ending in "~" must not be its own copy, and the file whose name

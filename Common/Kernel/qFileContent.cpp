@@ -70,6 +70,13 @@ bool qGetTextFileContentS(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsCon
     FILE* pFile = _qFileOpen(a_rsPath, "rb");
     if (!pFile)
         return false;
+    // A directory opens too, and seeking to its end may give an absurd size.
+    struct stat oStatus;
+    if (fstat(fileno(pFile), &oStatus) != 0 || S_ISDIR(oStatus.st_mode))
+    {
+        std::fclose(pFile);
+        return false;
+    }
     long iSize = -1;
     if (std::fseek(pFile, 0, SEEK_END) == 0)
         iSize = std::ftell(pFile);

@@ -200,8 +200,15 @@ bool ResolvePathCase(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsResolved
     unsigned int i = 0;
     while (i < uLength && sz[i] == '/')
         sReal._AddChar(sz[i++]);
-    if (!_qResolveFrom(a_rsPath, i, sReal, a_bLeafMayBeMissing))
-        return false;
+    // A file that exists under one of the spellings wins over a folder where
+    // it would be new.
+    unsigned int const uRoot = sReal.GetLength();
+    if (!_qResolveFrom(a_rsPath, i, sReal, false))
+    {
+        sReal.ReduceLength(uRoot);
+        if (!a_bLeafMayBeMissing || !_qResolveFrom(a_rsPath, i, sReal, true))
+            return false;
+    }
     a_rsResolved = sReal;
     return true;
 }

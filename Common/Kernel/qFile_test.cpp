@@ -265,6 +265,9 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     EXPECT_TRUE(qGetTextFileContentS(Q(P("empty")), s));
     EXPECT_EQ(s.GetLength(), 0u);
     EXPECT_FALSE(qGetTextFileContentS(Q(P("none")), s));
+    s = "kept"_qs;
+    EXPECT_FALSE(qGetTextFileContent(Q(m_oFolder.Path()), s));   // a directory is no text
+    EXPECT_EQ(S(s), "kept");
 
     qCTVector<unsigned char> v;
     EXPECT_TRUE(qGetBinaryFileContent(Q(P("nul")), v));
@@ -403,6 +406,13 @@ TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
     qCTString<char> s;
     EXPECT_TRUE(qGetTextFileContent(Q(P("MAPS/Second.txt")), s));
     EXPECT_EQ(S(s), "2");
+    // For a file about to be written, the folder that holds it already wins
+    // over the cached one, where it would be new.
+    qCTString<char> sResolved;
+    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("MAPS/FIRST.txt")), sResolved, true));
+    EXPECT_EQ(S(sResolved), P("Maps/first.txt"));
+    EXPECT_TRUE(qWriteTextFile(Q(P("maps/SECOND.TXT")), "two"_qs));
+    EXPECT_EQ(qCTestFolder::Read(P("mAPS/second.txt")), "two");
 }
 
 // The cache is shared: threads that resolve (and one that empties the cache)

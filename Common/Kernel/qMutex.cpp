@@ -152,6 +152,5 @@ bool qCSemaphore::TryAcquire(uint32_t a_uMilliseconds)
 
 void qCSemaphore::Release(unsigned int a_uCount)
 {
-    for (unsigned int u = 0; u < a_uCount; ++u)
-        Pf::SemaphoreSignal(m_pSemaphore);
+    Pf::SemaphoreSignal(m_pSemaphore, a_uCount);
 }

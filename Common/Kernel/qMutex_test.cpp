@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -155,6 +156,98 @@ TEST(qCSemaphore, AcquireWaitsForAReleaseFromAnotherThread)
     oLate.Initialize(0);
     oLate.Release(1);
     EXPECT_TRUE(oLate.TryAcquire(0));
+}
+
+TEST(qCSemaphore, TimedOutWaitLeavesNoSleeperBehind)
+{
+    // A waiter that gave up must not be counted: the next unit stays available.
+    qCSemaphore oSemaphore;
+    EXPECT_FALSE(oSemaphore.TryAcquire(20));
+    EXPECT_FALSE(oSemaphore.TryAcquire(5));
+    oSemaphore.Release(1);
+    EXPECT_TRUE(oSemaphore.TryAcquire(0));
+    EXPECT_FALSE(oSemaphore.TryAcquire(0));
+}
+
+TEST(qCSemaphore, ReleaseServesSleepersAndKeepsTheRest)
+{
+    // Sleepers, units: more units than sleepers, as many, and fewer.
+    struct SCase
+    {
+        unsigned int m_uSleepers;
+        unsigned int m_uUnits;
+    };
+    for (SCase const& ro : {SCase{3, 8}, SCase{4, 4}, SCase{4, 2}})
+    {
+        SCOPED_TRACE(ro.m_uUnits);
+        qCSemaphore oSemaphore;
+        std::atomic<unsigned int> uWoken{0};
+        std::vector<std::thread> vSleepers;
+        for (unsigned int u = 0; u < ro.m_uSleepers; ++u)
+            vSleepers.emplace_back([&] {
+                oSemaphore.Acquire();
+                ++uWoken;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));  // most are asleep by now
+        oSemaphore.Release(ro.m_uUnits);
+        unsigned int const uServed = std::min(ro.m_uSleepers, ro.m_uUnits);
+        Clock::time_point const oStart = Clock::now();
+        while (uWoken.load() < uServed && MillisecondsSince(oStart) < 10000)
+            std::this_thread::yield();
+        EXPECT_EQ(uWoken.load(), uServed);
+        // The units no sleeper took are there once, and no more.
+        for (unsigned int u = uServed; u < ro.m_uUnits; ++u)
+            EXPECT_TRUE(oSemaphore.TryAcquire(0));
+        EXPECT_FALSE(oSemaphore.TryAcquire(0));
+        // The sleepers left over wake for later units only, one each.
+        EXPECT_EQ(uWoken.load(), uServed);
+        oSemaphore.Release(ro.m_uSleepers - uServed);
+        for (std::thread& o : vSleepers)
+            o.join();
+        EXPECT_EQ(uWoken.load(), ro.m_uSleepers);
+        EXPECT_FALSE(oSemaphore.TryAcquire(10));
+    }
+}
+
+TEST(qCSemaphore, EveryReleasedUnitIsTakenOnce)
+{
+    // Takers that block, poll and time out against releases of many sizes.
+    constexpr unsigned int c_uTakers = 6;
+    constexpr unsigned int c_uPerTaker = 400;
+    qCSemaphore oSemaphore;
+    std::atomic<unsigned int> uTaken{0};
+    std::vector<std::thread> vTakers;
+    for (unsigned int uTaker = 0; uTaker < c_uTakers; ++uTaker)
+        vTakers.emplace_back([&, uTaker] {
+            for (unsigned int u = 0; u < c_uPerTaker;)
+            {
+                bool bTaken = true;
+                switch ((u + uTaker) % 3)
+                {
+                case 0: oSemaphore.Acquire(); break;
+                case 1: bTaken = oSemaphore.TryAcquire(0); break;
+                default: bTaken = oSemaphore.TryAcquire(1); break;
+                }
+                if (bTaken)
+                {
+                    ++uTaken;
+                    ++u;
+                }
+            }
+        });
+    unsigned int const uTotal = c_uTakers * c_uPerTaker;
+    for (unsigned int uReleased = 0, uSize = 1; uReleased < uTotal; uSize = uSize % 7 + 1)
+    {
+        unsigned int const u = std::min(uSize, uTotal - uReleased);
+        oSemaphore.Release(u);
+        uReleased += u;
+        if (uSize == 7)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (std::thread& o : vTakers)
+        o.join();
+    EXPECT_EQ(uTaken.load(), uTotal);
+    EXPECT_FALSE(oSemaphore.TryAcquire(0));
 }
 
 TEST(qCEvent, WaitWithoutSignalReturnsAfterTheTime)

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qStringPrint.h"
 #include "Common/Kernel/qUnicode.h"
 
@@ -24,30 +25,6 @@ int _qInitEmptyString()
 }
 
 int g_iInitEmptyString = _qInitEmptyString();
-
-namespace
-{
-template <class T>
-bool _IsSafeFileNameChar(T a_c)
-{
-    unsigned int const uChar = sizeof(T) == 1 ? static_cast<unsigned char>(a_c) : static_cast<unsigned int>(a_c);
-    if (uChar < 32 || uChar > 126)
-        return false;
-    switch (uChar)
-    {
-    case '"':
-    case '*':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '|':
-        return false;
-    default:
-        return true;
-    }
-}
-} // namespace
 
 template <class T>
 void qCTString<T>::_InitFrom(tStr const& a_rs)
@@ -277,7 +254,9 @@ void qCTString<T>::_AddPrint(T const* a_szFormat, va_list a_Args)
 }
 
 template <class T>
-void qCTString<T>::Print(char const* a_szFormat, ...) requires std::is_same_v<T, char>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::Print(char const* a_szFormat, ...)
 {
     _SetLength(0);
     va_list Args;
@@ -286,41 +265,17 @@ void qCTString<T>::Print(char const* a_szFormat, ...) requires std::is_same_v<T,
     va_end(Args);
 }
 template <class T>
-void qCTString<T>::Print(char const* a_szFormat, va_list a_Args) requires std::is_same_v<T, char>
-{
-    _SetLength(0);
-    _AddPrint(a_szFormat, a_Args);
-}
-template <class T>
-void qCTString<T>::AddPrint(char const* a_szFormat, ...) requires std::is_same_v<T, char>
-{
-    va_list Args;
-    va_start(Args, a_szFormat);
-    _AddPrint(a_szFormat, Args);
-    va_end(Args);
-}
-template <class T>
-void qCTString<T>::AddPrint(char const* a_szFormat, va_list a_Args) requires std::is_same_v<T, char>
-{
-    _AddPrint(a_szFormat, a_Args);
-}
-template <class T>
-void qCTString<T>::Print(wchar_t const* a_szFormat, ...) requires std::is_same_v<T, wchar_t>
-{
-    _SetLength(0);
-    va_list Args;
-    va_start(Args, a_szFormat);
-    _AddPrint(a_szFormat, Args);
-    va_end(Args);
-}
-template <class T>
-void qCTString<T>::Print(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::Print(char const* a_szFormat, va_list a_Args)
 {
     _SetLength(0);
     _AddPrint(a_szFormat, a_Args);
 }
 template <class T>
-void qCTString<T>::AddPrint(wchar_t const* a_szFormat, ...) requires std::is_same_v<T, wchar_t>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::AddPrint(char const* a_szFormat, ...)
 {
     va_list Args;
     va_start(Args, a_szFormat);
@@ -328,13 +283,53 @@ void qCTString<T>::AddPrint(wchar_t const* a_szFormat, ...) requires std::is_sam
     va_end(Args);
 }
 template <class T>
-void qCTString<T>::AddPrint(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::AddPrint(char const* a_szFormat, va_list a_Args)
+{
+    _AddPrint(a_szFormat, a_Args);
+}
+template <class T>
+template <class U>
+    requires std::is_same_v<U, wchar_t>
+void qCTString<T>::Print(wchar_t const* a_szFormat, ...)
+{
+    _SetLength(0);
+    va_list Args;
+    va_start(Args, a_szFormat);
+    _AddPrint(a_szFormat, Args);
+    va_end(Args);
+}
+template <class T>
+template <class U>
+    requires std::is_same_v<U, wchar_t>
+void qCTString<T>::Print(wchar_t const* a_szFormat, va_list a_Args)
+{
+    _SetLength(0);
+    _AddPrint(a_szFormat, a_Args);
+}
+template <class T>
+template <class U>
+    requires std::is_same_v<U, wchar_t>
+void qCTString<T>::AddPrint(wchar_t const* a_szFormat, ...)
+{
+    va_list Args;
+    va_start(Args, a_szFormat);
+    _AddPrint(a_szFormat, Args);
+    va_end(Args);
+}
+template <class T>
+template <class U>
+    requires std::is_same_v<U, wchar_t>
+void qCTString<T>::AddPrint(wchar_t const* a_szFormat, va_list a_Args)
 {
     _AddPrint(a_szFormat, a_Args);
 }
 
 template <class T>
-void qCTString<T>::EncodeSimple16(qCTStr<char> const& a_rs) requires std::is_same_v<T, char>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::EncodeSimple16(qCTStr<char> const& a_rs)
 {
     unsigned int const uSource = a_rs.GetLength();
     if (uSource == 0)
@@ -352,7 +347,9 @@ void qCTString<T>::EncodeSimple16(qCTStr<char> const& a_rs) requires std::is_sam
 }
 
 template <class T>
-void qCTString<T>::DecodeSimple16(qCTStr<char> const& a_rs) requires std::is_same_v<T, char>
+template <class U>
+    requires std::is_same_v<U, char>
+void qCTString<T>::DecodeSimple16(qCTStr<char> const& a_rs)
 {
     unsigned int const uBytes = a_rs.GetLength() / 2;
     if (uBytes == 0)
@@ -398,12 +395,18 @@ T* qCTString<T>::UnConstBuffer()
 template <class T>
 bool qCTString<T>::SelfCheck() const
 {
-    unsigned int const uLength = this->GetLength();
-    for (unsigned int i = 0; i < uLength; ++i)
-        if (!_IsSafeFileNameChar(this->m_sz[i]))
-            return false;
-    return true;
+    return qFilePath::IsSafeCharset(*this);
 }
 
 template class qCTString<char>;
 template class qCTString<wchar_t>;
+template void qCTString<char>::Print(char const*, ...);
+template void qCTString<char>::Print(char const*, va_list);
+template void qCTString<char>::AddPrint(char const*, ...);
+template void qCTString<char>::AddPrint(char const*, va_list);
+template void qCTString<char>::EncodeSimple16(qCTStr<char> const&);
+template void qCTString<char>::DecodeSimple16(qCTStr<char> const&);
+template void qCTString<wchar_t>::Print(wchar_t const*, ...);
+template void qCTString<wchar_t>::Print(wchar_t const*, va_list);
+template void qCTString<wchar_t>::AddPrint(wchar_t const*, ...);
+template void qCTString<wchar_t>::AddPrint(wchar_t const*, va_list);

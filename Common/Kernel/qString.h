@@ -67,7 +67,9 @@ public:
     void _AddStr(tStr const& a_rs);
     void _AddStr(qCTStr<TOther> const& a_rs);               // width conversion
     qCTString& operator+=(char const* a_sz) { _AddStr(qCTStr<char>(a_sz)); return *this; }
-    qCTString& operator+=(wchar_t const* a_sz) requires std::is_same_v<T, wchar_t>
+    template <class U = T>
+        requires std::is_same_v<U, wchar_t>
+    qCTString& operator+=(wchar_t const* a_sz)
     {
         _AddStr(tStr(a_sz));
         return *this;
@@ -81,16 +83,33 @@ public:
     // gives: 0 stops, 1 its low 8 bits, 2 and 3 nothing, any other value itself.
     unsigned int AddUtf8(char const* a_szUtf8, T a_cFallback, unsigned int* a_puFirst);
 
-    __attribute__((format(printf, 2, 3))) void Print(char const* a_szFormat, ...) requires std::is_same_v<T, char>;
-    __attribute__((format(printf, 2, 0))) void Print(char const* a_szFormat, va_list a_Args)
-        requires std::is_same_v<T, char>;
-    __attribute__((format(printf, 2, 3))) void AddPrint(char const* a_szFormat, ...) requires std::is_same_v<T, char>;
-    __attribute__((format(printf, 2, 0))) void AddPrint(char const* a_szFormat, va_list a_Args)
-        requires std::is_same_v<T, char>;
-    void Print(wchar_t const* a_szFormat, ...) requires std::is_same_v<T, wchar_t>;
-    void Print(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>;
-    void AddPrint(wchar_t const* a_szFormat, ...) requires std::is_same_v<T, wchar_t>;
-    void AddPrint(wchar_t const* a_szFormat, va_list a_Args) requires std::is_same_v<T, wchar_t>;
+    // The members of one width only are member templates (U is always T), so
+    // that instantiating the class never instantiates the other width's ones;
+    // qString.cpp instantiates them for their width.
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    __attribute__((format(printf, 2, 3))) void Print(char const* a_szFormat, ...);
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    __attribute__((format(printf, 2, 0))) void Print(char const* a_szFormat, va_list a_Args);
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    __attribute__((format(printf, 2, 3))) void AddPrint(char const* a_szFormat, ...);
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    __attribute__((format(printf, 2, 0))) void AddPrint(char const* a_szFormat, va_list a_Args);
+    template <class U = T>
+        requires std::is_same_v<U, wchar_t>
+    void Print(wchar_t const* a_szFormat, ...);
+    template <class U = T>
+        requires std::is_same_v<U, wchar_t>
+    void Print(wchar_t const* a_szFormat, va_list a_Args);
+    template <class U = T>
+        requires std::is_same_v<U, wchar_t>
+    void AddPrint(wchar_t const* a_szFormat, ...);
+    template <class U = T>
+        requires std::is_same_v<U, wchar_t>
+    void AddPrint(wchar_t const* a_szFormat, va_list a_Args);
 
     // Lower-case hexadecimal, zero-padded to two digits per byte of the type.
     void AddHexadecimal(signed char a_v) { _qCTStringAddHexadecimal<T, 1>(static_cast<unsigned char>(a_v), *this); }
@@ -106,8 +125,12 @@ public:
     void AddHexadecimal(void const* a_p) { _qCTStringAddHexadecimal<T, 8>(reinterpret_cast<uintptr_t>(a_p), *this); }
 
     // Each byte as two letters 'a' + low nibble, 'a' + high nibble, and back.
-    void EncodeSimple16(qCTStr<char> const& a_rs) requires std::is_same_v<T, char>;
-    void DecodeSimple16(qCTStr<char> const& a_rs) requires std::is_same_v<T, char>;
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    void EncodeSimple16(qCTStr<char> const& a_rs);
+    template <class U = T>
+        requires std::is_same_v<U, char>
+    void DecodeSimple16(qCTStr<char> const& a_rs);
 
     // A writable buffer of at least n characters besides the terminator; the
     // length word is left to the caller. n = 0 releases the buffer and returns null.

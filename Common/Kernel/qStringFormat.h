@@ -231,7 +231,6 @@ public:
     qTStringFormatFunc<char> m_apfFormat[c_uStringBlindFormatMaxArgs] = {};
 
     qCStringBlindFormatArgsSet() = default;
-    qCStringBlindFormatArgsSet(qCStringBlindFormatArgsSet const&) = default;
     void Copy(qCStringBlindFormatArgsSet const& a_rOther) { *this = a_rOther; }
 
     // Slots past the seven hold nothing: null, and no call.

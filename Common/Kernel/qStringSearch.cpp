@@ -5,6 +5,7 @@
 #include "Common/Kernel/qString.h"
 
 #include "Common/Containers/qBuffer.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Containers/qVector.h"
 
 #include <cctype>
@@ -469,6 +470,8 @@ void qCTString<T>::Concat(T a_cSeparator, qCTBuffer<qCTString<T>> const& a_rPart
     unsigned long long uTotal = uParts - 1;
     for (unsigned int i = 0; i < uParts; ++i)
         uTotal += a_rParts[i].GetLength();
+    if (uTotal > c_uLengthMask)
+        qAssertion::_Fatal("qCTString::Concat", "text longer than 0x3FFFFFFF characters", __LINE__);
     qCTString sResult;
     T* const pBuffer = sResult.Resize(static_cast<unsigned int>(uTotal));
     T* p = pBuffer;

@@ -330,3 +330,19 @@ TEST(qCTStringEdit, Concat)
     aSelf[0].Concat('+', qCTBuffer<qCTString<char>>(aSelf, 2));
     EXPECT_EQ(_Text(aSelf[0]), "left+right");
 }
+
+// Parts whose total passes the longest length end the program before anything
+// is copied, even when the total would wrap to a small 32-bit number.
+void _ConcatPastTheLongestLength()
+{
+    qCTStr<char> const sHuge("y", nullptr, 0x3FFFFFFFu, true, true);   // shared, never read
+    qCTString<char> aParts[5] = {qCTString<char>(sHuge), qCTString<char>(sHuge), qCTString<char>(sHuge),
+                                 qCTString<char>(sHuge), qCTString<char>("12345678")};
+    qCTString<char> s;
+    s.Concat('/', qCTBuffer<qCTString<char>>(aParts, 5));   // 2^32 + 8 characters
+}
+
+TEST(qCTStringEditDeathTest, ConcatPastTheLongestLengthIsFatal)
+{
+    EXPECT_EXIT(_ConcatPastTheLongestLength(), ::testing::ExitedWithCode(1000 & 0xFF), "A fatal error occurred");
+}

@@ -230,3 +230,13 @@ private:
         return this->m_uStrWord;
     }
 };
+
+// Its text pointer points into the object, so containers that move elements as
+// raw bytes must refuse it (Common/Containers/qTypeSpecifierUtil.h).
+template <class T>
+struct qSTIsBytewiseRelocatable;
+template <class T>
+struct qSTIsBytewiseRelocatable<qCTStrChars<T> >
+{
+    static constexpr bool c_bValue = false;
+};

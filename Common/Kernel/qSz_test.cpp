@@ -2,6 +2,7 @@
 // element lists, scanning) and the small inline texts.
 #include "Common/Kernel/qSz.h"
 
+#include "Common/Containers/qTypeSpecifierUtil.h"
 #include "Common/Kernel/qString.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,10 @@ TEST(qCTStrChars, CarriesItsOwnCharacters)
     EXPECT_EQ(sCopy.m_sz, sCopy.m_acChars);
     EXPECT_STREQ(sCopy.m_sz, "km");
     EXPECT_EQ(sCopy.GetLength(), 2u);
+    // Moved as raw bytes it would point into the place it left: containers refuse it.
+    static_assert(!qSTIsBytewiseRelocatable<qCTStrChars<char>>::c_bValue);
+    static_assert(!qSTIsBytewiseRelocatable<qCTStrChars<wchar_t>>::c_bValue);
+    static_assert(qSTIsBytewiseRelocatable<qCTStr<char>>::c_bValue);
     // Usable wherever a view is expected.
     qCTString<char> sOut;
     sOut._AddStr(qCTStrChars<char>('/'));

@@ -7,6 +7,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMemory.h"
 
+#include <cstdlib>
 #include <new>
 
 qCTaskScheduler g_oMainTaskScheduler;
@@ -56,6 +57,10 @@ void qCTaskSchedulerThread::Run()
 
 qCTaskScheduler::~qCTaskScheduler()
 {
+    // A fatal stop exits with the pools running: their workers would go on
+    // reading this object (and the semaphore they sleep on) once destroyed.
+    if (m_vWorkers.GetLength() != 0)
+        WaitforAllAndTerminate();
     _ReleaseQueuedParts();
 }
 
@@ -179,10 +184,27 @@ _qCSubTaskSet* qCTaskScheduler::SplitTask(_qCSubTaskSet& a_roPart, unsigned int 
     return p;
 }
 
+// A fatal stop leaves through exit() with both pools running. Registered after
+// static initialisation, this runs before any static object is destroyed, so
+// no worker still reads the thread functions' list or a pool while they go.
+static void _qStopPoolsAtExit()
+{
+    if (g_oLongTermTaskScheduler.GetWorkersCount() != 0)
+        g_oLongTermTaskScheduler.WaitforAllAndTerminate();
+    if (g_oMainTaskScheduler.GetWorkersCount() != 0)
+        g_oMainTaskScheduler.WaitforAllAndTerminate();
+}
+
 static void _qInitTermMainTaskScheduler(bool a_bInit)
 {
     if (a_bInit)
     {
+        static bool s_bStopAtExit = false;
+        if (!s_bStopAtExit)
+        {
+            s_bStopAtExit = true;
+            std::atexit(&_qStopPoolsAtExit);
+        }
         g_oMainTaskScheduler.Initialize(
             qCThreadStart("qMainTaskScheduler", 65536, static_cast<qThreadPriority::EType>(5), false, true));
         g_oLongTermTaskScheduler.Initialize(

@@ -61,7 +61,9 @@ class qCTaskScheduler
 {
 public:
     qCTaskScheduler() = default;
-    ~qCTaskScheduler();  // owners stop the pool first; queued parts are released here at the latest
+    // Owners stop the pool first; a pool still running (a fatal exit) is stopped
+    // here, and queued parts are released here at the latest.
+    ~qCTaskScheduler();
     qCTaskScheduler(qCTaskScheduler const&) = delete;
     qCTaskScheduler& operator=(qCTaskScheduler const&) = delete;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -174,6 +175,22 @@ TEST(qCTaskScheduler, TerminationStopsIdleWorkersAndReleasesQueuedParts)
     EXPECT_EQ(oPool.m_vQueue.GetLength(), 0u);
     EXPECT_TRUE(oSet.m_vRanges.empty());
     EXPECT_FALSE(oPool.m_oWorkSemaphore.TryAcquire(0));
+}
+
+TEST(qCTaskSchedulerDeathTest, APoolStillRunningAtExitStopsItsWorkersFirst)
+{
+    // A fatal stop leaves the process through exit() with the pools running:
+    // their workers must not outlive the pool objects destroyed then.
+    auto const pfRun = [] {
+        static qCThreadFunction s_oSlowStart([](bool a_bStart) {
+            if (a_bStart)
+                qThread::LocalSleep(100000);
+        });
+        static qCTaskScheduler s_oPool;
+        s_oPool.Initialize(Settings(), 3);
+        std::exit(0);
+    };
+    EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(qCTaskScheduler, SplitTaskTakesTheNextItemsOfAPart)

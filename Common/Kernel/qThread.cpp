@@ -37,10 +37,12 @@ qCThreadStart qCThreadStart::Default()
 
 void qCThreadStart::Run()
 {
-    if (m_bRunThreadFunctions)
+    // The owner may release these settings as soon as the entry returns.
+    bool const bRunThreadFunctions = m_bRunThreadFunctions;
+    if (bRunThreadFunctions)
         qCThreadFunction::InvokeAll(true);
     m_pfEntry(m_pArgument);
-    if (m_bRunThreadFunctions)
+    if (bRunThreadFunctions)
         qCThreadFunction::InvokeAll(false);
 }
 

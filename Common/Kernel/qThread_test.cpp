@@ -55,12 +55,11 @@ TEST(qThread, StackSizesAreRaisedToTheMinimum)
         EXPECT_EQ(uId, static_cast<uint64_t>(h));
         EXPECT_EQ(oSettings.m_pfEntry, &ProbeStack);
         qThread::Join(h);
-#ifdef __SANITIZE_THREAD__
-        // The thread sanitizer enlarges every stack it is asked for.
+        // The thread sanitizer enlarges every stack it is asked for, and the
+        // system may hand out a cached stack somewhat larger than asked; a
+        // refused size would give its default of megabytes instead.
         EXPECT_GE(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
-#else
-        EXPECT_EQ(oProbe.m_sStack, c.m_sExpected) << c.m_uAsked;
-#endif
+        EXPECT_LT(oProbe.m_sStack, size_t(1) << 20) << c.m_uAsked;
         EXPECT_FALSE(oProbe.m_bMain);
         EXPECT_EQ(oProbe.m_uId, uId);
     }
@@ -97,6 +96,16 @@ TEST(qThread, DetachedThreadsRunWithoutJoin)
     static qCThreadStart s_oSettings("detached"_qs, 65536, static_cast<qThreadPriority::EType>(3), false, false);
     EXPECT_NE(qThread::Start(s_oSettings, &ReleaseSemaphore, &s_oDone, nullptr), qThreadHandle(0));
     EXPECT_TRUE(s_oDone.TryAcquire(10000));
+}
+
+TEST(qThread, SettingsMayBeReleasedByTheEntry)
+{
+    // The entry owns its settings and frees them; nothing may touch them after.
+    qCThreadStart* const pSettings = new qCThreadStart(qCThreadStart::Default());
+    qThreadHandle const hThread =
+        qThread::Start(*pSettings, [](void* a_p) { delete static_cast<qCThreadStart*>(a_p); }, pSettings, nullptr);
+    ASSERT_NE(hThread, qThreadHandle(0));
+    qThread::Join(hThread);
 }
 
 namespace

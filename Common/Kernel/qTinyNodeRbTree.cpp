@@ -9,9 +9,6 @@ using qCNode = qCTinyNodeRbTreeNodeBase;
 
 namespace
 {
-constexpr unsigned char c_u8Red = qCNode::c_u8Red;
-constexpr unsigned char c_u8Black = qCNode::c_u8Black;
-
 qCNode* _qLeftmost(qCNode* a_p)
 {
     while (a_p->m_pLeft->_IsReal())

@@ -61,5 +61,5 @@ private:
 
     bool                     m_bExecuting = false;
     qCTVector<qIUndoAction*> m_vpStack;
-    void*                    m_pReserved = nullptr;
+    [[maybe_unused]] void*   m_pReserved = nullptr;    // reserved, unused by the kernel
 };

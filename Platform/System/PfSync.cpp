@@ -1,31 +1,45 @@
-// POSIX semaphores, joins and locks with time-outs on the monotonic clock.
+// Semaphores on the kernel's wait queues (futexes), joins and locks with
+// time-outs on the monotonic clock.
 #include "Platform/System/PfSync.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <ctime>
+#include <linux/futex.h>
 #include <new>
-#include <semaphore.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Pf
 {
+// The units are an atomic count the threads take from without a system call;
+// only a thread that finds none sleeps, on the count's own address. A release
+// is one wake-up call for at most two sleepers; a woken thread that takes a
+// unit passes the wake-up on while units and sleepers are left, so a release
+// of n units still wakes up to min(n, sleepers) threads without paying for
+// all of them itself. A woken thread competes for the units like any other
+// (none is reserved for it): a thread already awake never waits for one to wake.
+// Units and sleepers share one word: a release learns the sleepers from the
+// same operation that adds its units, and touches the semaphore no more (a
+// thread that takes the unit may destroy the semaphore at once).
 struct Semaphore
 {
-    sem_t m_oSem;
+    std::atomic<uint64_t> m_uWord;  // units in the low half, threads in or entering the kernel wait in the high half
 };
-
-#ifdef __SANITIZE_THREAD__
-extern "C" void __tsan_acquire(void* a_pAddress);
-#endif
 
 namespace
 {
-// The thread sanitizer sees sem_post as a release but does not know
-// sem_clockwait: tell it that a successful wait acquires.
-void _AnnotateAcquired([[maybe_unused]] Semaphore* a_pSem)
+static_assert(sizeof(std::atomic<uint64_t>) == sizeof(uint64_t) && std::atomic<uint64_t>::is_always_lock_free,
+              "the kernel waits on the plain low half of the word");
+constexpr uint64_t c_uSleeper = uint64_t(1) << 32;
+constexpr uint64_t c_uUnitsMask = c_uSleeper - 1;
+
+// The units' half, where the kernel compares and queues.
+uint32_t* _Units(Semaphore* a_pSem)
 {
-#ifdef __SANITIZE_THREAD__
-    __tsan_acquire(&a_pSem->m_oSem);
-#endif
+    uint32_t* const p = reinterpret_cast<uint32_t*>(&a_pSem->m_uWord);
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? p : p + 1;
 }
 
 constexpr int64_t c_iNanosPerSecond = 1000000000;
@@ -48,57 +62,117 @@ timespec _DeadlineInMicroseconds(clockid_t a_eClock, int64_t a_iMicroseconds)
         a_iMicroseconds = 0;
     return _Deadline(a_eClock, a_iMicroseconds / 1000000, (a_iMicroseconds % 1000000) * 1000);
 }
+
+// Wakes at most two sleepers for the given units: the woken ones pass the
+// wake-up on, so the wake-ups spread over the threads as a tree.
+void _WakeSome(uint32_t* a_puUnits, uint64_t a_uUnits, uint64_t a_uSleepers)
+{
+    uint64_t uWake = a_uUnits < a_uSleepers ? a_uUnits : a_uSleepers;
+    if (uWake > 2)
+        uWake = 2;
+    if (uWake != 0)
+        syscall(SYS_futex, a_puUnits, FUTEX_WAKE_PRIVATE, int(uWake), nullptr, nullptr, 0);
+}
+
+// a_puLeft: the word just after the take.
+bool _TakeUnit(Semaphore* a_pSem, uint64_t* a_puLeft = nullptr)
+{
+    uint64_t uWord = a_pSem->m_uWord.load(std::memory_order_relaxed);
+    while ((uWord & c_uUnitsMask) != 0)
+        if (a_pSem->m_uWord.compare_exchange_weak(uWord, uWord - 1, std::memory_order_acquire,
+                                                  std::memory_order_relaxed))
+        {
+            if (a_puLeft)
+                *a_puLeft = uWord - 1;
+            return true;
+        }
+    return false;
+}
+
+// A thread back from sleep passes the wake-up on while units and sleepers are
+// left (it names the semaphore's address only: the unit it took keeps it alive).
+bool _TakeUnitAfterSleep(Semaphore* a_pSem)
+{
+    uint64_t uLeft = 0;
+    if (!_TakeUnit(a_pSem, &uLeft))
+        return false;
+    _WakeSome(_Units(a_pSem), uLeft & c_uUnitsMask, uLeft >> 32);
+    return true;
+}
+
+// Sleeps while there is no unit, until the absolute monotonic deadline (null:
+// none); false once the deadline has passed.
+bool _SleepWhileEmpty(Semaphore* a_pSem, timespec const* a_pDeadline)
+{
+    // Counted before the kernel compares the units with 0: a release either
+    // added its units before this count (the kernel then sees them and does
+    // not sleep) or finds this sleeper in the word it changes and wakes one.
+    a_pSem->m_uWord.fetch_add(c_uSleeper, std::memory_order_relaxed);
+    long const iResult = syscall(SYS_futex, _Units(a_pSem), FUTEX_WAIT_BITSET_PRIVATE, 0u, a_pDeadline, nullptr,
+                                 FUTEX_BITSET_MATCH_ANY);
+    int const iError = errno;
+    a_pSem->m_uWord.fetch_sub(c_uSleeper, std::memory_order_relaxed);
+    return iResult == 0 || iError != ETIMEDOUT;
+}
 } // namespace
 
 Semaphore* SemaphoreCreate()
 {
-    Semaphore* pSem = new (std::nothrow) Semaphore;
-    if (pSem && sem_init(&pSem->m_oSem, 0, 0) != 0)
-    {
-        delete pSem;
-        pSem = nullptr;
-    }
+    Semaphore* const pSem = new (std::nothrow) Semaphore;
+    if (pSem)
+        pSem->m_uWord.store(0, std::memory_order_relaxed);
     return pSem;
 }
 
 void SemaphoreDestroy(Semaphore* a_pSem)
 {
-    if (!a_pSem)
-        return;
-    sem_destroy(&a_pSem->m_oSem);
     delete a_pSem;
 }
 
-void SemaphoreSignal(Semaphore* a_pSem)
+void SemaphoreSignal(Semaphore* a_pSem, uint32_t a_uCount)
 {
-    if (a_pSem)
-        sem_post(&a_pSem->m_oSem);
+    if (!a_pSem || a_uCount == 0)
+        return;
+    // Saturates instead of wrapping round to no units at all.
+    uint32_t* const puUnits = _Units(a_pSem);
+    uint64_t uWord = a_pSem->m_uWord.load(std::memory_order_relaxed);
+    uint32_t uAdded;
+    do
+    {
+        uint32_t const uRoom = static_cast<uint32_t>(c_uUnitsMask - (uWord & c_uUnitsMask));
+        uAdded = a_uCount < uRoom ? a_uCount : uRoom;
+    } while (!a_pSem->m_uWord.compare_exchange_weak(uWord, uWord + uAdded, std::memory_order_release,
+                                                    std::memory_order_relaxed));
+    // The semaphore may be gone already: the wake-up only names its address.
+    _WakeSome(puUnits, uAdded, uWord >> 32);
 }
 
 void SemaphoreWait(Semaphore* a_pSem)
 {
     if (!a_pSem)
         return;
-    while (sem_wait(&a_pSem->m_oSem) != 0 && errno == EINTR)
-    {
-    }
+    if (_TakeUnit(a_pSem))
+        return;
+    do
+        _SleepWhileEmpty(a_pSem, nullptr);
+    while (!_TakeUnitAfterSleep(a_pSem));
 }
 
 bool SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNanoseconds)
 {
     if (!a_pSem)
         return false;
+    if (_TakeUnit(a_pSem))
+        return true;
     if (a_uSeconds == 0 && a_uNanoseconds == 0)
-        return sem_trywait(&a_pSem->m_oSem) == 0;
+        return false;
     timespec const oDeadline = _Deadline(CLOCK_MONOTONIC, a_uSeconds, a_uNanoseconds);
     for (;;)
     {
-        if (sem_clockwait(&a_pSem->m_oSem, CLOCK_MONOTONIC, &oDeadline) == 0)
-        {
-            _AnnotateAcquired(a_pSem);
+        bool const bInTime = _SleepWhileEmpty(a_pSem, &oDeadline);
+        if (_TakeUnitAfterSleep(a_pSem))
             return true;
-        }
-        if (errno != EINTR)
+        if (!bInTime)
             return false;
     }
 }

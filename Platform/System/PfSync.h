@@ -14,7 +14,8 @@ namespace Pf
 
     Semaphore* SemaphoreCreate();                   // null when the system has none left
     void       SemaphoreDestroy(Semaphore* a_pSem); // null does nothing
-    void       SemaphoreSignal(Semaphore* a_pSem);  // wakes one waiter or adds one
+    // Adds the units; the sleepers they serve, at most, are woken in turn.
+    void       SemaphoreSignal(Semaphore* a_pSem, uint32_t a_uCount);
     void       SemaphoreWait(Semaphore* a_pSem);    // until the value is positive, then takes one
     // Takes one unit if it comes within the time; 0 only polls.
     bool       SemaphoreTimedWait(Semaphore* a_pSem, uint32_t a_uSeconds, uint32_t a_uNanoseconds);

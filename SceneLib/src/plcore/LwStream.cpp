@@ -293,6 +293,12 @@ LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength
         }
         return pStream;
     case lwSTREAMMEMORY:
+        // A read stream's block is the caller's: never written over or reallocated.
+        if (pStream->accessType == lwSTREAMREAD)
+        {
+            _lwErrorRecord(E_LW_WRITE);
+            return nullptr;
+        }
         return MemoryWrite(pStream, pBuffer, uLength);
     case lwSTREAMCUSTOM:
         if (!pStream->Type.custom.sfnwrite || !pStream->Type.custom.sfnwrite(pStream->Type.custom.data, pBuffer, uLength))

@@ -228,8 +228,16 @@ LwChar *_lwStringStreamFindAndRead(LwChar *pBuffer, LwUInt32 uCapacity, LwStream
     LwChar *pOut = pBuffer;
     if (!pOut)
     {
-        // One byte more than the characters can fill, so the result is always terminated.
-        uCapacity = (bUnicode ? uSize / 2 : uSize) + 1;
+        // One byte more than the characters can fill, so the result is always
+        // terminated; a size whose extra byte does not fit in 32 bits (only a
+        // stream that cannot tell its length lets one through) is refused.
+        const LwUInt32 uCharacters = bUnicode ? uSize / 2 : uSize;
+        if (uCharacters == 0xFFFFFFFFu)
+        {
+            _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uCharacters));
+            return nullptr;
+        }
+        uCapacity = uCharacters + 1;
         pOut = static_cast<LwChar *>(LwMalloc(uCapacity, 0x30002));
         if (!pOut)
         {

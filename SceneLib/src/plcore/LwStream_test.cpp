@@ -269,6 +269,24 @@ TEST_F(LwStreamTest, StringReaderHonoursTheBufferAndAlwaysTerminates) {
     LwFree(mem.start);
 }
 
+TEST_F(LwStreamTest, StringOfAnUnboundedSizeOnAStreamWithoutLengthIsRefused) {
+    // A custom stream cannot tell its length, so the announced size reaches
+    // the allocation: 0xFFFFFFFF characters plus a terminator do not fit in 32 bits.
+    CustomBytes bytes;
+    const LwUInt32 header[3] = {lwID_STRING, 0xFFFFFFFFu, lwLIBRARYSTAMP};
+    bytes.m_bytes.resize(sizeof header + 64, 0);
+    std::memcpy(bytes.m_bytes.data(), header, sizeof header);
+    LwStreamCustom custom = bytes.Descriptor();
+    LwStream *in = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &custom);
+    size_t live = LwTestMemory::s_Live.size();
+    size_t requests = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(_lwStringStreamFindAndRead(nullptr, 0, in), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_NOMEM);
+    EXPECT_EQ(LwTestMemory::s_Requests.size(), requests);   // no wrapped (0-byte) string buffer
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+    LwStreamClose(in, nullptr);
+}
+
 TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwUInt8 block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     LwMemory mem = {block, 10};
@@ -282,6 +300,14 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     EXPECT_EQ(LwStreamSkip(in, 11), nullptr);
     EXPECT_EQ(in->Type.memory.position, 10u);
     EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    LwStreamClose(in, nullptr);
+
+    // The caller's block behind a read stream is not written to.
+    in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    EXPECT_EQ(LwStreamWrite(in, "wxyz", 4), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_WRITE);
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(in->Type.memory.position, 0u);
     LwStreamClose(in, nullptr);
 
     LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);

@@ -42,6 +42,8 @@ TEST_F(LtQuatTest, FromMatrixBranches) {
         {Diagonal(-1, 1, -1), 0, 1, 0, 0},    // Y
         {Diagonal(-1, -1, 1), 0, 0, 1, 0},    // Z
         {Diagonal(-1, -1, -1), 0, 0, 0.70710678f, 0},   // equal diagonal below 0: Z branch, s = sqrt(2)
+        {Diagonal(0, 0, -1), 0, 0.70710678f, 0, 0},     // x ties y: the later axis, Y
+        {Diagonal(0, -1, 0), 0, 0, 0.70710678f, 0},     // x ties z: the later axis, Z
     };
     for (const Case &c : cases) {
         LtQuat q;

@@ -72,7 +72,9 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
     }
     pFile->m_pHandle = pC;
     pFile->m_iLength = iEnd - iStart;
-    pFile->m_iPosition = 0;
+    // Appended bytes always land at the end, so that is where an appending
+    // file stands; every other file starts at its beginning.
+    pFile->m_iPosition = (uFlags & ltFILEFLAGAPPEND) ? pFile->m_iLength : 0;
     pFile->m_iAsync = (uFlags & ltFILEFLAGASYNC) ? 1 : 0;
     pFile->m_iStatus = pFile->m_iAsync ? ltFILESTATUSBUSY : ltFILESTATUSIDLE;
     return 1;

@@ -132,7 +132,10 @@ TEST_F(LtFSManagerTest, StandardFileSystemModesBackslashesAndCase) {
 
     pFile = LwFopen((m_dir / "SUB/out.bin").c_str(), "ab");   // flags 0xE: append to the existing file
     ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(LwFtell(pFile), 3);   // appending stands at the end
     LwFwrite("de", 1, 2, pFile);
+    EXPECT_EQ(LwFtell(pFile), 5);
+    EXPECT_EQ(pFile->m_iLength, 5);
     LwFclose(pFile);
     pFile = LwFopen((m_dir / "sub/OUT.bin").c_str(), "rb");
     ASSERT_NE(pFile, nullptr);
