@@ -32,11 +32,15 @@ qCSharedStringData* qCSharedStringManager::Reference(unsigned long long a_u64Crc
 {
     // The first block with the key (equal keys sit side by side in order),
     // then every block with that key: a key shared by two texts is a
-    // collision, and each text keeps its own block.
+    // collision, and each text keeps its own block. Until a block with the
+    // key is met, the walk is also the insertion path of a new block.
     qCNode* pFirstEqual = nullptr;
+    _qCInsertionBase oPlace{this, false};
     for (qCNode* p = _GetRoot(); p->_IsReal();)
     {
         const unsigned long long u64Key = static_cast<qCSharedStringData*>(p)->m_u64Crc;
+        if (!pFirstEqual)
+            oPlace = {p, a_u64Crc < u64Key};
         if (u64Key >= a_u64Crc)
         {
             if (u64Key == a_u64Crc)
@@ -59,13 +63,13 @@ qCSharedStringData* qCSharedStringManager::Reference(unsigned long long a_u64Crc
     }
 
     qCSharedStringData* pData = NewData(a_u64Crc, a_pText, a_uLength, a_bConst, a_uCharSize);
-    _qCInsertionBase oPlace{this, false};
-    for (qCNode* p = _GetRoot(); p->_IsReal();)
-    {
-        oPlace.m_pParent = p;
-        oPlace.m_bAsLeft = a_u64Crc < static_cast<qCSharedStringData*>(p)->m_u64Crc;
-        p = oPlace.m_bAsLeft ? p->m_pLeft : p->m_pRight;
-    }
+    // A colliding key: the new block goes after the blocks that have it.
+    if (pFirstEqual)
+        for (qCNode* p = _GetRoot(); p->_IsReal();)
+        {
+            oPlace = {p, a_u64Crc < static_cast<qCSharedStringData*>(p)->m_u64Crc};
+            p = oPlace.m_bAsLeft ? p->m_pLeft : p->m_pRight;
+        }
     _Insert(pData, oPlace);
     pData->m_uRefCount = 1;
     return pData;

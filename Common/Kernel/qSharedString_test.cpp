@@ -163,6 +163,42 @@ TEST_F(qCSharedStringTest, CollidingKeysKeepTextsApart)
     EXPECT_EQ(Text(oNarrow), "a");
 }
 
+// Keys that collide in groups among keys that do not: the tree stays ordered
+// by key and every text finds its own block again.
+TEST_F(qCSharedStringTest, CollisionsAmongDistinctKeysKeepTheTreeOrdered)
+{
+    struct qCKeyByFirstByte
+    {
+        qCKeyByFirstByte() { qCSharedStringManager::ms_pfCrcHook = &Key; }
+        ~qCKeyByFirstByte() { qCSharedStringManager::ms_pfCrcHook = nullptr; }
+        static unsigned long long Key(const void* a_p, unsigned long long) { return *static_cast<const char*>(a_p); }
+    } oHook;
+    std::vector<std::string> vsTexts;
+    for (int i = 0; i < 40; ++i)
+        vsTexts.push_back(std::string(1, char('a' + (i * 7) % 9)) + std::to_string(i));
+    std::vector<std::unique_ptr<qCSharedA>> v;
+    for (const std::string& s : vsTexts)
+        v.push_back(std::make_unique<qCSharedA>(qCTStr<char>(s.c_str())));
+
+    unsigned long long u64Previous = 0;
+    unsigned int uCount = 0;
+    for (qCTinyNodeRbTreeNodeBase* p = g_oSharedStringManager._GetFirst(); p != qCTinyNodeRbTreeBase::_EndMarker();
+         p = g_oSharedStringManager._GetNext(p), ++uCount)
+    {
+        const unsigned long long u64Key = static_cast<qCSharedStringData*>(p)->m_u64Crc;
+        EXPECT_LE(u64Previous, u64Key);
+        u64Previous = u64Key;
+    }
+    EXPECT_EQ(uCount, vsTexts.size());
+    for (size_t i = 0; i < vsTexts.size(); ++i)
+    {
+        const std::string sCopy = vsTexts[i];
+        const qCSharedA oAgain{qCTStr<char>(sCopy.c_str())};
+        EXPECT_EQ(oAgain.m_pData, v[i]->m_pData) << vsTexts[i];
+        EXPECT_EQ(Text(oAgain), vsTexts[i]);
+    }
+}
+
 // Many texts with real keys: every one finds its block, and all go at the end.
 TEST_F(qCSharedStringTest, ManyTextsShareAndRelease)
 {

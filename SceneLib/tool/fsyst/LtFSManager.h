@@ -68,6 +68,8 @@ typedef void (*LtFileOutstandingOpCallBack)(LtFile *pFile, LwInt32 iValue, LwInt
 
 struct LtFile
 {
+    // Every file system keeps both current in its open, read, write and set
+    // position: file streams bound each size they read by length - position.
     int64_t m_iLength;
     int64_t m_iPosition;
     LwInt32 m_iAsync;
