@@ -192,7 +192,12 @@ long long GetSystemTime()
 
 long long GetSystemTimeT()
 {
-    return (long long)std::time(nullptr);
+    // The same clock as GetSystemTime: the C library's time() reads a coarse
+    // clock that can still show the previous second.
+    int64_t iSeconds;
+    int32_t iNanoseconds;
+    Pf::WallClock(iSeconds, iNanoseconds);
+    return iSeconds;
 }
 
 void GetLocalSystemDate(qCDate& a_oDate)

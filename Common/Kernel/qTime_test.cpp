@@ -276,6 +276,21 @@ TEST_F(qTimeUtc, ClocksAgree)
     EXPECT_GE(iUp2, iUp1);
 }
 
+TEST(qTime, SecondsNeverLagTheFinerClock)
+{
+    // Read across one change of second: a seconds reading taken after a finer
+    // one never shows the previous second.
+    const long long iStart = qTime::GetSystemTimeT();
+    for (;;)
+    {
+        const long long iFine = qTime::GetSystemTime() / 1000000;
+        const long long iSeconds = qTime::GetSystemTimeT();
+        ASSERT_LE(iFine, iSeconds);
+        if (iSeconds > iStart)
+            break;
+    }
+}
+
 TEST(qTime, FormatSystemTimeAlwaysWritesDateHourAndMinute)
 {
     qCTString<char> s;
