@@ -42,9 +42,24 @@ function(_q_closure out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# With the address sanitizer, every program carries the leak suppressions of
+# scripts/lsan.supp, so it runs clean outside the test runner too.
+if("address" IN_LIST Q_SANITIZE)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/scripts/lsan.supp _q_lsan_lines REGEX "^leak:")
+  list(JOIN _q_lsan_lines "\\n" Q_LSAN_SUPPRESSIONS)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/qLeakSuppressions.cpp.in
+                 ${PROJECT_BINARY_DIR}/qLeakSuppressions.cpp @ONLY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/scripts/lsan.supp)
+endif()
+
 function(_q_link_now target)
   _q_closure(libs ${ARGN})
   target_link_libraries(${target} PRIVATE ${libs})
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE" AND "address" IN_LIST Q_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/qLeakSuppressions.cpp)
+  endif()
 endfunction()
 
 function(q_link target)
@@ -53,15 +68,13 @@ function(q_link target)
 endfunction()
 
 # The environment of every test: message boxes go to standard error (none
-# waits for a click), the leak checker knows the system libraries' leaks, and
-# death tests start their child afresh (a fork of a process whose worker
-# threads hold locks can deadlock).
+# waits for a click) and death tests start their child afresh (a fork of a
+# process whose worker threads hold locks can deadlock).
 # It is given through the test launcher: test discovery (CMake 3.25) keeps
 # only the first entry of an ENVIRONMENT list.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
-    "GTEST_DEATH_TEST_STYLE=threadsafe"
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+    "GTEST_DEATH_TEST_STYLE=threadsafe")
 function(q_test_environment target)
   set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${Q_TEST_ENVIRONMENT} ${ARGN})
 endfunction()
