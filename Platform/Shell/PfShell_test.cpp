@@ -5,22 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace
 {
-    // The OpenGL driver keeps allocations for the life of the process; keeping
-    // its libraries mapped after the shell stops lets the leak checker name them.
-    void _pfPinGlLibraries()
-    {
-        const char* c_aszLibraries[] = {
-            "libEGL_mesa.so.0", "libEGL.so.1", "libGLdispatch.so.0", "libglapi.so.0",
-            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1",
-        };
-        for (const char* szLibrary : c_aszLibraries)
-            dlopen(szLibrary, RTLD_NOW | RTLD_NOLOAD);
-    }
-
     // Every test runs on the off-screen driver: no screen, no waiting.
     class PfShellTest : public ::testing::Test
     {
@@ -174,7 +161,6 @@ TEST_F(PfShellTest, WindowsHaveAContextAndAreFoundById)
     Pf::Window* pWindow = Pf::CreateGlWindow(Desc);
     ASSERT_NE(pWindow, nullptr);
     EXPECT_GE(Pf::GetContextDepthBits(pWindow), 16);
-    _pfPinGlLibraries();
     EXPECT_TRUE(Pf::MakeCurrent(pWindow));
     int iWidth = 0, iHeight = 0;
     Pf::GetDrawableSize(pWindow, iWidth, iHeight);
