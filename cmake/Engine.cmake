@@ -111,7 +111,9 @@ function(q_add_library name)
       q_compile_options(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
-      q_test_environment(${name}_tests "Q_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
+      q_test_environment(${name}_tests)
+      # Test data kept beside the tests is found from any working folder.
+      target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

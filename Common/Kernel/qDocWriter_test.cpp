@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,8 +15,7 @@ std::string Text(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.
 
 std::string ReadSourceFile(char const* a_szName)
 {
-    char const* const dir = std::getenv("Q_TEST_SOURCE_DIR");
-    std::ifstream     in(std::string(dir ? dir : ".") + "/" + a_szName, std::ios::binary);
+    std::ifstream in(std::string(Q_TEST_SOURCE_DIR) + "/" + a_szName, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
