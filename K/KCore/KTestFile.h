@@ -15,7 +15,11 @@
 class CKTestMemFile : public IKFile
 {
 public:
-    explicit CKTestMemFile(std::vector<unsigned char> a_Bytes = {}) : m_Bytes(std::move(a_Bytes)) {}
+    explicit CKTestMemFile(std::vector<unsigned char> a_Bytes = {}, IKLoadingInterfaces* a_pLoading = nullptr)
+        : m_Bytes(std::move(a_Bytes))
+    {
+        m_pLoadingInterface = a_pLoading;
+    }
 
     bool Open(char const*, EOpenFlags, void*) override { return true; }
     int Close() override { return 0; }
