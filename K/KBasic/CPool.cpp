@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "K/KCore/IKFile.h"
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 
 CPool::~CPool()
 {

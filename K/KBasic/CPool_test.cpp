@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/KTestFile.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Group tree, loading and the rules a hook must pass to join a group.
 #include "K/KCore/IKBaseGroup.h"
 
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 
 void IKBaseGroup::Destroy()
 {

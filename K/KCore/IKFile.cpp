@@ -113,18 +113,3 @@ int IKFile::GetFileLength()
     Seek(iPosition, eSeekBegin);
     return iLength;
 }
-
-int64_t KFileBytesLeft(IKFile* a_pFile)
-{
-    int64_t i64Left = static_cast<int64_t>(a_pFile->GetFileLength()) - a_pFile->Tell();
-    return i64Left > 0 ? i64Left : 0;
-}
-
-bool KFileReadExact(IKFile* a_pFile, void* a_pBuffer, unsigned a_uSize)
-{
-    if (static_cast<uint64_t>(KFileBytesLeft(a_pFile)) < a_uSize)
-    {
-        return false;
-    }
-    return a_uSize == 0 || a_pFile->Read(a_pBuffer, a_uSize) == a_uSize;
-}

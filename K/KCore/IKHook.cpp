@@ -2,7 +2,7 @@
 #include "K/KCore/IKHook.h"
 
 #include "K/KCore/IKMirrorEntityHost.h"
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "K/KCore/IKLife.h"
 
 #include "K/KCore/IKFile.h"
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 
 int IKLife::Load(IKFile* a_pFile, ESerializationType a_eType)
 {

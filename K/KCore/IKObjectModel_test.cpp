@@ -9,7 +9,7 @@
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKMirrorEntityHost.h"
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/KTestFile.h"
 
 namespace

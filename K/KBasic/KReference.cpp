@@ -1,5 +1,5 @@
 // Reading and writing object references.
-#include "K/KCore/KReference.h"
+#include "K/KBasic/KReference.h"
 
 #include <cstring>
 
