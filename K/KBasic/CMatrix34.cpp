@@ -23,16 +23,11 @@ LwV3d Cross(LwV3d const& a_vA, LwV3d const& a_vB)
     return vOut;
 }
 
-// Scaled to unit length unless it is zero.
+// Unit length; the library's inverse square root of 0 is 0, so zero stays zero.
 LwV3d Normalized(LwV3d const& a_v)
 {
-    float fSquared = LwV3dDotProduct(&a_v, &a_v);
-    if (fSquared == 0.0f)
-    {
-        return a_v;
-    }
     LwV3d vOut;
-    LwV3dScale(&vOut, &a_v, _lwInvSqrt(fSquared));
+    _lwV3dNormalize(&vOut, &a_v);
     return vOut;
 }
 

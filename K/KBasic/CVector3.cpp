@@ -67,15 +67,10 @@ bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance, flo
 
 void CVector3::NormalizedCrossProduct(CVector3 const& a_vA, CVector3 const& a_vB)
 {
+    // The library's inverse square root of 0 is 0: a zero product stays zero.
     LwV3d vCross;
     LwV3dCrossProduct(&vCross, &a_vA, &a_vB);
-    float fSquared = LwV3dDotProduct(&vCross, &vCross);
-    if (fSquared == 0.0f)
-    {
-        *this = vCross;
-        return;
-    }
-    LwV3dScale(this, &vCross, _lwInvSqrt(fSquared));
+    _lwV3dNormalize(this, &vCross);
 }
 
 float CVector3::GetAngleAroundXAxis() const

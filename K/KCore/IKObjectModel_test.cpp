@@ -55,6 +55,25 @@ class CTestBundle : public TTestClass<12, 901, IKSerializable>
 class CTestLife : public TTestClass<12, 902, IKLife>
 {
 };
+// Counts the registrations that reach it.
+class CCountingLeaf : public TTestClass<11, 5, IKSerializable>
+{
+public:
+    int RecursiveRegistration(ESerializationType) override { return ++m_iCount; }
+    int m_iCount = 0;
+};
+template <int TBaseGroupID>
+class TTestHookLife : public TTestClass<12, 903, IKHookLife>
+{
+public:
+    int GetBaseGroupID() const override { return TBaseGroupID; }
+};
+template <int TBaseGroupID>
+class TTestGroupLife : public TTestClass<12, 904, IKGroupLife>
+{
+public:
+    int GetBaseGroupID() const override { return TBaseGroupID; }
+};
 
 }  // namespace
 
@@ -169,6 +188,54 @@ TEST(IKObjectModel, GroupTreeAndHookList)
     parent.Destroy();
     EXPECT_EQ(parent.m_pFirstHook, nullptr);
     EXPECT_EQ(parent.m_pFirstChild, nullptr);
+}
+
+TEST(IKObjectModel, RegistrationReachesLeavesChildrenAndHooks)
+{
+    CCountingLeaf leaf;
+    CTestHook hook;
+    hook.m_apRefs[1] = &leaf;
+    for (ESerializationType eType : {eSerializationLevel, eSerializationActivePlayer, eSerializationSaveSlots,
+                                     eSerializationOptions, eSerializationGameObjectCommon})
+    {
+        EXPECT_EQ(hook.RecursiveRegistration(eType), 1);
+    }
+    EXPECT_EQ(leaf.m_iCount, 2) << "not during the save passes 4, 5 and 6";
+
+    CCountingLeaf leaf2, leaf3;
+    CTestHook hook2, hook3;
+    hook2.m_apRefs[1] = &leaf2;
+    hook3.m_apRefs[1] = &leaf3;
+    CTestGroup parent, child;
+    parent.AttachChild(&child);
+    child.AddHookToList(&hook2);
+    parent.AddHookToList(&hook3);
+    parent.RecursiveRegistration(eSerializationLevel);
+    EXPECT_EQ(leaf2.m_iCount, 1);
+    EXPECT_EQ(leaf3.m_iCount, 1);
+}
+
+TEST(IKObjectModel, LifeRulesMatchTheGroupKind)
+{
+    CTestHook hook;
+    CTestGroup upper;                   // class id 1
+    TTestGroup<IKHook, 7> lower;        // class id 7
+    upper.AttachChild(&lower);
+    TTestHookLife<1> forUpper;
+    TTestHookLife<7> forLower;
+    TTestHookLife<9> forNone;
+    EXPECT_TRUE(lower.TestHookLifeFundamentalRules(&hook, &forLower));
+    EXPECT_TRUE(lower.TestHookLifeFundamentalRules(&hook, &forUpper)) << "found one group up";
+    EXPECT_FALSE(lower.TestHookLifeFundamentalRules(&hook, &forNone)) << "runs out of parents";
+    CRootGroup root;                    // group type 1: the walk may not step past it
+    root.AttachChild(&upper);
+    TTestHookLife<3> forRoot;
+    EXPECT_FALSE(lower.TestHookLifeFundamentalRules(&hook, &forRoot));
+
+    TTestGroupLife<7> groupLife;
+    TTestGroupLife<1> otherGroupLife;
+    EXPECT_TRUE(lower.TestGroupLifeFundamentalRules(&groupLife));
+    EXPECT_FALSE(lower.TestGroupLifeFundamentalRules(&otherGroupLife));
 }
 
 // The objects a level file's handles index, and the two ways of writing them.
@@ -302,6 +369,28 @@ TEST_F(CBaseLoadTest, ReferencesOfTheWrongKindFailAndOtherTypesReadNothing)
     EXPECT_EQ(hook.Load(&game, eSerializationGame), 1);
     EXPECT_EQ(game.Tell(), 0);
     EXPECT_EQ(hook.m_i32LockCount, 0);
+}
+
+TEST_F(CBaseLoadTest, HookAndGroupLivesReadTheLifeThenTheirObject)
+{
+    CKTestMemFile file;
+    file.m_pSavingInterface = &m_Saving;
+    Life(file, 1, 2, nullptr);
+    KWriteReference(&file, &m_Hook);
+    TTestHookLife<1> hookLife;
+    CKTestMemFile reader = Reader(file.m_Bytes, true);
+    ASSERT_EQ(hookLife.HookLifeBasicLoad(&reader, eSerializationLevel), 1);
+    EXPECT_EQ(hookLife.m_pHook, &m_Hook);
+    EXPECT_EQ(hookLife.m_i32Sector, 2);
+    TTestGroupLife<1> groupLife;
+    CKTestMemFile groupReader = Reader(file.m_Bytes, true);
+    ASSERT_EQ(groupLife.GroupLifeBasicLoad(&groupReader, eSerializationLevel), 1);
+    EXPECT_EQ(groupLife.m_pGroup, &m_Hook);
+    KForEachStrictPrefix(file.m_Bytes, [&](std::vector<unsigned char> a_Bytes, size_t a_uLength) {
+        CKTestMemFile prefix = Reader(std::move(a_Bytes), true);
+        TTestHookLife<1> target;
+        EXPECT_EQ(target.HookLifeBasicLoad(&prefix, eSerializationLevel), 0) << a_uLength;
+    });
 }
 
 TEST_F(CBaseLoadTest, SectorValidity)
