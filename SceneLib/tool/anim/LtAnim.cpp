@@ -395,8 +395,9 @@ LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pI, LwReal fTime) {
     bool bFire = pI->callBackTime > fOld && fNew >= pI->callBackTime;
     bool bLooped = false;
     if (fNew > fDuration) {
-        // The first wrap leaves the largest time: it alone decides whether the callback time was passed.
-        bFire = bFire || fNew - fDuration >= pI->callBackTime;
+        // The first wrap leaves the largest time: it alone decides whether the
+        // callback time was passed. A negative time (-1) means none is set.
+        bFire = bFire || (pI->callBackTime >= 0.0f && fNew - fDuration >= pI->callBackTime);
         if (fNew > fDuration * ltANIMMAXWRAPS) {
             fNew = std::fmod(fNew, fDuration);
             if (fNew == 0.0f) {
