@@ -84,28 +84,30 @@ void WriteFrame(const LpHAnimHierarchy *h, LwFrame *pFrame, const LwMatrixTag *p
 }
 
 // The parent stack: entry 0 is the base, so 31 pushes may be outstanding.
+// A push past that is dropped, a pop below the base answers the base; either
+// is reported before the next node (a last node may pop what no node follows).
 template <typename T>
 struct ParentStack {
     T aEntries[lpHANIMSTACKSIZE];
     LwInt32 iTop = 0;
-    bool bReported = false;
+    bool bInvalid = false, bReported = false;
     explicit ParentStack(const T &base) { aEntries[0] = base; }
-    void Invalid() {
-        if (!bReported) {
+    void CheckBeforeNode() {
+        if (bInvalid && !bReported) {
             _lwdbsprintf("Invalid hierarchy node flags.");
             bReported = true;
         }
     }
     void Push(const T &value) {
         if (iTop + 1 >= lpHANIMSTACKSIZE) {
-            Invalid();
+            bInvalid = true;
             return;
         }
         aEntries[++iTop] = value;
     }
     T Pop() {
         if (iTop == 0) {
-            Invalid();
+            bInvalid = true;
             return aEntries[0];
         }
         return aEntries[iTop--];
@@ -492,6 +494,7 @@ LwBool LpHAnimHierarchyUpdateMatrices(LpHAnimHierarchy *h) {
         ListRoot(h);
         ParentStack<const LwMatrixTag *> stack(pB);
         for (LwInt32 i = 0; i < h->nodeCount; ++i) {
+            stack.CheckBeforeNode();
             LwMatrixTag l;
             LocalMatrix(pI, i, &l);
             LwMatrixMultiply(&h->matrices[i], &l, pB);
@@ -512,6 +515,7 @@ LwBool LpHAnimHierarchyUpdateMatrices(LpHAnimHierarchy *h) {
     LwMatrixTag p = w;
     ParentStack<LwMatrixTag> stack(p);
     for (LwInt32 i = 0; i < h->nodeCount; ++i) {
+        stack.CheckBeforeNode();
         LwMatrixTag l, m;
         LocalMatrix(pI, i, &l);
         LwMatrixMultiply(&m, &l, &p);
