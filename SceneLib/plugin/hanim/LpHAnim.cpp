@@ -18,7 +18,8 @@ LwInt32 _lpHAnimHierarchyFreeListBlockSize = 128;
 LwFreeList _lpHAnimHierarchyFreeList;
 
 LpHAnimFrameRecord *Record(void *pFrame) {
-    return static_cast<LpHAnimFrameRecord *>(_lwPluginBlock(pFrame, LpHAnimAtomicGlobals.frameOffset));
+    // Registry blocks are 8-aligned: the record's pointer may sit there as is.
+    return reinterpret_cast<LpHAnimFrameRecord *>(static_cast<LwUInt8 *>(pFrame) + LpHAnimAtomicGlobals.frameOffset);
 }
 const LpHAnimFrameRecord *Record(const void *pFrame) { return Record(const_cast<void *>(pFrame)); }
 
@@ -275,7 +276,7 @@ LwBool LpHAnimPluginAttach() {
     if (LwEngineRegisterPlugin(0, lwID_HANIMPLUGIN, HAnimOpen, HAnimClose) < 0) {
         return 0;
     }
-    LpHAnimAtomicGlobals.frameOffset = LwFrameRegisterPlugin(_lwPluginAlignedSize(sizeof(LpHAnimFrameRecord)),
+    LpHAnimAtomicGlobals.frameOffset = LwFrameRegisterPlugin(LwInt32(sizeof(LpHAnimFrameRecord)),
                                                              lwID_HANIMPLUGIN, HAnimConstructor, HAnimDestructor,
                                                              HAnimCopy);
     LwInt32 iStream = LwFrameRegisterPluginStream(lwID_HANIMPLUGIN, HAnimRead, HAnimWrite, HAnimSize);
