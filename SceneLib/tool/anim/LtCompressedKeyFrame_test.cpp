@@ -155,3 +155,27 @@ TEST(LtCompressedKeyFrame, DeltaAgainstThePoseInKeyframeForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game raises both schemes' data size by 16 before loading: animations
+// are created from the live registry entry and still read and write as before.
+TEST(LtCompressedKeyFrame, RaisedSchemeDataSizeIsHonoured) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtAnimAnimation *a = Compressed(6);
+    Bytes written = Write(a);
+    LtAnimAnimationDestroy(a);
+    LtAnimGetInterpolatorInfo(1)->schemeDataSize += 16;
+    LtAnimGetInterpolatorInfo(2)->schemeDataSize += 16;
+    LtAnimAnimation *read = Read(written);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(static_cast<LwUInt8 *>(read->schemeData) - static_cast<LwUInt8 *>(read->keyFrames), 6 * 32);
+    EXPECT_EQ(Write(read), written);
+    LtAnimAnimationDestroy(read);
+    LtAnimAnimation *standard = LtAnimAnimationCreate(1, 2, 0, 1.0f);
+    EXPECT_NE(standard->schemeData, nullptr);
+    LtAnimAnimationDestroy(standard);
+}
+
+}  // namespace
