@@ -237,6 +237,23 @@ TEST_F(LpHAnimTest, SubHierarchies) {
     LpHAnimHierarchyDestroy(sub);
 }
 
+TEST_F(LpHAnimTest, ClonedFramesGetHierarchiesOfTheirOwn) {
+    LwFrame *copy = LwFrameCloneHierarchy(P);
+    ASSERT_NE(copy, nullptr);
+    LwFrame *copyR = copy->firstChild;
+    LpHAnimHierarchy *h = LpHAnimFrameGetHierarchy(copyR);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(h, H);
+    EXPECT_EQ(h->baseFrame, copyR);
+    EXPECT_EQ(h->nodeCount, 3);
+    EXPECT_EQ(h->interpolator->maxInterpolatedSize, 48);
+    EXPECT_EQ(h->nodes[1].id, 20);
+    EXPECT_EQ(h->nodes[1].frame, nullptr);
+    EXPECT_EQ(LpHAnimFrameGetID(copyR->firstChild), 20);  // children come out reversed
+    LwFrameDestroyHierarchy(copy);  // takes its hierarchy along; the source keeps its own
+    EXPECT_EQ(LpHAnimFrameGetHierarchy(R), H);
+}
+
 TEST(LpHAnimBare, UnplayedAndMalformedHierarchies) {
     LtAnimTestEngine engine;
     ASSERT_TRUE(engine.Ready());
