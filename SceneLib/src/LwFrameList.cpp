@@ -131,9 +131,7 @@ lwFrameList *_lwFrameListStreamRead(LwStream *pStream, lwFrameList *pList) {
         _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
-    // The count must fit the structure chunk, and the chunk the stream.
-    LwUInt32 uRecords = uLength - 4;
-    if (n < 0 || LwUInt32(n) > uRecords / lwFRAMERECORDSIZE || uRecords > _lwStreamBytesLeft(pStream)) {
+    if (n < 0 || LwUInt32(n) > (uLength - 4) / lwFRAMERECORDSIZE) {
         _lwErrorRecord(E_LW_READ);
         _lwdbsprintf("Frame list of %d frames in a %u-byte structure", n, uLength);
         return nullptr;
@@ -143,30 +141,35 @@ lwFrameList *_lwFrameListStreamRead(LwStream *pStream, lwFrameList *pList) {
     if (n == 0) {
         return pList;
     }
+    // The records are read before anything is sized by their count, so a
+    // count the stream cannot back never becomes an allocation.
+    LwUInt32 uRecordBytes = lwFRAMERECORDSIZE * LwUInt32(n);
+    auto *pRecords = static_cast<FrameRecord *>(_lwStreamReadAllocated(pStream, uRecordBytes, 0x1000E));
+    if (!pRecords) {
+        return nullptr;
+    }
+    LwMemNative32(pRecords, uRecordBytes);
     size_t uBytes = sizeof(LwFrame *) * size_t(n);
     pList->frames = static_cast<LwFrame **>(LwMalloc(uBytes, 0x3000E));
     if (!pList->frames) {
         _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+        LwFree(pRecords);
         return nullptr;
     }
     pList->frameCount = n;
     for (LwInt32 i = 0; i < n; ++i) {
-        FrameRecord record;
-        if (LwStreamRead(pStream, &record, sizeof record) != sizeof record) {
-            _lwErrorRecord(E_LW_READ);
-            DestroyRead(pList, i);
-            return nullptr;
-        }
-        LwMemNative32(&record, sizeof record);
+        const FrameRecord &record = pRecords[i];
         if (record.parentIndex < -1 || record.parentIndex >= i) {
             _lwErrorRecord(E_LW_READ);
             _lwdbsprintf("Frame %d names parent %d", i, record.parentIndex);
             DestroyRead(pList, i);
+            LwFree(pRecords);
             return nullptr;
         }
         LwFrame *pFrame = LwFrameCreate();
         if (!pFrame) {
             DestroyRead(pList, i);
+            LwFree(pRecords);
             return nullptr;
         }
         pList->frames[i] = pFrame;
@@ -190,6 +193,7 @@ lwFrameList *_lwFrameListStreamRead(LwStream *pStream, lwFrameList *pList) {
             }
         }
     }
+    LwFree(pRecords);
     for (LwInt32 j = 0; j < n; ++j) {
         if (!_lwPluginRegistryReadDataChunks(&frameTKList, pStream, pList->frames[j])) {
             _lwErrorRecord(E_LW_READ);

@@ -235,19 +235,24 @@ LwStream *HAnimRead(LwStream *pStream, LwInt32 iLength, void *pFrame, LwInt32, L
         return nullptr;
     }
     LwInt32 iMaxInterp = aTail[1] < 48 ? 48 : aTail[1];
+    // The nodes are read before the hierarchy is sized by their count.
+    LwUInt32 uNodeBytes = 12 * LwUInt32(n);
+    auto *pNodes = static_cast<LwInt32 *>(_lwStreamReadAllocated(pStream, uNodeBytes, 0x1011E));
+    if (!pNodes) {
+        return nullptr;
+    }
+    LwMemNative32(pNodes, uNodeBytes);
     // A streamed hierarchy is always a main one: it owns its arrays.
     LpHAnimHierarchy *h =
         LpHAnimHierarchyCreate(n, nullptr, nullptr, aTail[0] & ~hAnimHierarchySubHierarchy, iMaxInterp);
+    if (h) {
+        for (LwInt32 i = 0; i < n; ++i) {
+            h->nodes[i] = {pNodes[3 * i], pNodes[3 * i + 1], pNodes[3 * i + 2], nullptr};
+        }
+    }
+    LwFree(pNodes);
     if (!h) {
         return nullptr;
-    }
-    for (LwInt32 i = 0; i < n; ++i) {
-        LwInt32 aNode[3];
-        if (!LwStreamReadInt32(pStream, aNode, sizeof aNode)) {
-            LpHAnimHierarchyDestroy(h);
-            return nullptr;
-        }
-        h->nodes[i] = {aNode[0], aNode[1], aNode[2], nullptr};
     }
     h->baseFrame = static_cast<LwFrame *>(pFrame);
     r->hierarchy = h;

@@ -200,20 +200,39 @@ LtAnimAnimation *LtAnimAnimationStreamRead(LwStream *pStream) {
         !LwStreamReadInt32(pStream, &iFlags, 4) || !LwStreamReadReal(pStream, &fDuration, 4)) {
         return nullptr;
     }
-    // Every keyframe takes at least its time in the stream.
-    if (iCount < 0 || LwUInt32(iCount) > _lwStreamBytesLeft(pStream) / 4 || !PlayableDuration(fDuration)) {
+    // Room for the largest keyframe record a scheme may have keeps every size below in range.
+    if (iCount < 0 || int64_t(iCount) * 64 > 0x7FFFFFFF || !PlayableDuration(fDuration)) {
         _lwErrorRecord(E_LW_READ);
         _lwdbsprintf("Animation of %d keyframes over %g seconds", iCount, double(fDuration));
         return nullptr;
     }
-    LtAnimAnimation *pAnim = LtAnimAnimationCreate2(iSchemeId, iCount, 0, iFlags, fDuration);
-    if (!pAnim) {
+    // The scheme's payload is read before the animation is sized by its
+    // count, so a count the stream cannot back never becomes an allocation.
+    // The size callbacks of the schemes depend on the count alone.
+    LtAnimAnimation probe = {pScheme, iCount, iFlags, fDuration, nullptr, nullptr};
+    LwInt32 iPayload = pScheme->keyFramesSizeCallBack(&probe);
+    if (iPayload < 0) {
+        _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
-    void *pKeyFrames = pAnim->keyFrames;
-    if (!pScheme->keyFrameStreamReadCB(pStream, pAnim)) {
+    void *pPayload = _lwStreamReadAllocated(pStream, LwUInt32(iPayload), 0x1001B);
+    if (!pPayload) {
+        return nullptr;
+    }
+    LtAnimAnimation *pAnim = LtAnimAnimationCreate2(iSchemeId, iCount, 0, iFlags, fDuration);
+    LwMemory payload = {static_cast<LwUInt8 *>(pPayload), LwUInt32(iPayload)};
+    LwStream *pKeys = pAnim ? LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &payload) : nullptr;
+    void *pKeyFrames = pAnim ? pAnim->keyFrames : nullptr;
+    bool bRead = pKeys && pScheme->keyFrameStreamReadCB(pKeys, pAnim);
+    if (pKeys) {
+        LwStreamClose(pKeys, nullptr);
+    }
+    LwFree(pPayload);
+    if (!bRead) {
         _lwErrorRecord(E_LW_READ);
-        LtAnimAnimationDestroy(pAnim);
+        if (pAnim) {
+            LtAnimAnimationDestroy(pAnim);
+        }
         return nullptr;
     }
     if (pAnim->keyFrames != pKeyFrames) {

@@ -10,10 +10,19 @@
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/tool/anim/LtCompressedKeyFrame.h"
 
+// The attaches as the game makes them, between init and open.
+inline bool LtAnimAttachAsTheGame() {
+    return LpHAnimPluginAttach() && LtAnimInitialize() && LtCompressedKeyFrameRegister();
+}
+
+// The same for the malformed-stream rows: one function for every row, so the
+// harness attaches once however many rows name it.
+inline void LtAnimAttachForRows() { LtAnimAttachAsTheGame(); }
+
 struct LtAnimTestEngine : LwTestEngine {
     bool m_bAttached = false;
     LtAnimTestEngine() : LwTestEngine(lwENGINEFLAG_FREELISTSOFF, false) {
-        m_bAttached = m_bInit && LpHAnimPluginAttach() && LtAnimInitialize() && LtCompressedKeyFrameRegister();
+        m_bAttached = m_bInit && LtAnimAttachAsTheGame();
         if (m_bAttached) {
             Open();
             Start();
