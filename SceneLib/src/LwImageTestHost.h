@@ -1,0 +1,53 @@
+// Helpers of the raster, image, quantizer and texture tests: the pending
+// error, images filled from a list of colours, and a raster given pixel
+// memory of the test's own (the null device never has any). Tests only.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "SceneLib/src/LwImage.h"
+#include "SceneLib/src/LwRaster.h"
+#include "SceneLib/src/LwTestHost.h"
+
+inline LwInt32 LwTakeErrorCode() {
+    LwError error;
+    LwErrorGet(&error);
+    return error.m_iErrorCode;
+}
+
+// A 32-bit image of the given size whose pixels repeat the colours in order.
+inline LwImage *LwTestImage32(LwInt32 iWidth, LwInt32 iHeight, const std::vector<LwRGBA> &colours) {
+    LwImage *pImage = LwImageAllocatePixels(LwImageCreate(iWidth, iHeight, 32));
+    for (LwInt32 i = 0; i < iWidth * iHeight; ++i) {
+        auto *pRow = reinterpret_cast<LwRGBA *>(pImage->pixels + (i / iWidth) * pImage->stride);
+        pRow[i % iWidth] = colours[size_t(i) % colours.size()];
+    }
+    return pImage;
+}
+
+// A palettised image: palette entries from the list, pixel i holds index i % entries.
+inline LwImage *LwTestImagePalettised(LwInt32 iWidth, LwInt32 iHeight, LwInt32 iDepth,
+                                      const std::vector<LwRGBA> &palette) {
+    LwImage *pImage = LwImageAllocatePixels(LwImageCreate(iWidth, iHeight, iDepth));
+    memset(pImage->palette, 0, sizeof(LwRGBA) << iDepth);
+    memcpy(pImage->palette, palette.data(), palette.size() * sizeof(LwRGBA));
+    for (LwInt32 i = 0; i < iWidth * iHeight; ++i) {
+        pImage->pixels[(i / iWidth) * pImage->stride + i % iWidth] = LwUInt8(size_t(i) % palette.size());
+    }
+    return pImage;
+}
+
+// Lends a raster pixel (and palette) memory for the scope, as a device that
+// allocates would; taken back before the raster is destroyed.
+struct LwTestRasterPixels {
+    LwRaster *m_pRaster;
+    std::vector<LwUInt8> m_pixels, m_palette;
+    explicit LwTestRasterPixels(LwRaster *pRaster)
+        : m_pRaster(pRaster), m_pixels(size_t(pRaster->m_iStride) * size_t(pRaster->m_iHeight) * 2, 0xEE),
+          m_palette(1024, 0xEE) {
+        pRaster->m_pPixels = pRaster->m_pSavedPixels = m_pixels.data();
+        pRaster->m_pPalette = m_palette.data();
+    }
+    ~LwTestRasterPixels() { m_pRaster->m_pPixels = m_pRaster->m_pSavedPixels = m_pRaster->m_pPalette = nullptr; }
+};
