@@ -1,14 +1,18 @@
 // Helpers of the raster, image, quantizer and texture tests: the pending
-// error, images filled from a list of colours, and a raster given pixel
-// memory of the test's own (the null device never has any). Tests only.
+// error, images filled from a list of colours, a raster given pixel memory
+// of the test's own (the null device never has any), and image files in a
+// recording file system. Tests only.
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "SceneLib/src/LwImage.h"
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/tool/fsyst/LtFSManager.h"
+#include "SceneLib/tool/fsyst/LtTestFS.h"
 
 inline LwInt32 LwTakeErrorCode() {
     LwError error;
@@ -50,4 +54,23 @@ struct LwTestRasterPixels {
         pRaster->m_pPalette = m_palette.data();
     }
     ~LwTestRasterPixels() { m_pRaster->m_pPixels = m_pRaster->m_pSavedPixels = m_pRaster->m_pPalette = nullptr; }
+};
+
+// A recording file system as the default, for image files by name; the
+// manager closes with the scope.
+struct LwTestImageFiles {
+    LtFileSystem *m_pFS = nullptr;
+    bool Open() {
+        if (!LtFSManagerOpen(2, 0)) {
+            return false;
+        }
+        m_pFS = LtRecordingFS::Create("rec", "R:", 2);
+        if (!m_pFS || !LtFSManagerRegister(m_pFS)) {
+            return false;
+        }
+        LtFSManagerSetDefaultFileSystem(m_pFS);
+        return true;
+    }
+    void Add(const std::string &name) { (*LtRecordingFS::Of(m_pFS)->m_pFiles)[name] = {}; }
+    ~LwTestImageFiles() { LtFSManagerClose(); }
 };

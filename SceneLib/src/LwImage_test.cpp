@@ -7,8 +7,6 @@
 
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/plcore/LwStream.h"
-#include "SceneLib/tool/fsyst/LtFSManager.h"
-#include "SceneLib/tool/fsyst/LtTestFS.h"
 
 namespace {
 
@@ -292,18 +290,14 @@ std::vector<std::string> g_Tried;
 std::vector<std::string> g_Read;
 
 struct LwImageFileTest : LwImageTest {
-    LtFileSystem *m_pFS = nullptr;
+    LwTestImageFiles m_files;
     void SetUp() override {
         LwImageTest::SetUp();
-        ASSERT_TRUE(LtFSManagerOpen(2, 0));
-        m_pFS = LtRecordingFS::Create("rec", "R:", 2);
-        ASSERT_TRUE(LtFSManagerRegister(m_pFS));
-        LtFSManagerSetDefaultFileSystem(m_pFS);
+        ASSERT_TRUE(m_files.Open());
         g_Tried.clear();
         g_Read.clear();
     }
-    void TearDown() override { LtFSManagerClose(); }
-    void AddFile(const std::string &name) { (*LtRecordingFS::Of(m_pFS)->m_pFiles)[name] = {}; }
+    void AddFile(const std::string &name) { m_files.Add(name); }
     static LwImage *ReadAny(const LwChar *pName) {
         g_Read.push_back(pName);
         return LwTestImage32(2, 2, {{7, 7, 7, 7}});

@@ -190,8 +190,8 @@ LwTexDictionary *LwTexDictionaryStreamRead(LwStream *pStream) {
     }
     LwUInt16 uDevice = DeviceID(), uStored = aStruct[1];
     if (uDevice && uStored && uDevice != uStored) {
-        _lwdbsprintf("Texture dictionary for wrong platform");
         _lwErrorRecord(E_LW_READ);
+        _lwdbsprintf("Texture dictionary for wrong platform");
         return nullptr;
     }
     LwTexDictionary *pDict = LwTexDictionaryCreate();
