@@ -377,3 +377,76 @@ TEST_F(LwImageFileTest, FileTypeAndMaskedReadWalkThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LwImageTest, FixedLayoutsPackAndUnpack) {
+    LwImage *pImage = LwTestImage32(2, 1, {{0x12, 0x34, 0x56, 0x78}, {0xFF, 0x80, 0x07, 0xF0}});
+    LwImage *pBack = LwImageAllocatePixels(LwImageCreate(2, 1, 32));
+    struct Case {
+        const char *m_pName;
+        LwBool (*m_fpPack)(LwUInt8 *, LwInt32, const LwImage *);
+        LwBool (*m_fpUnpack)(LwImage *, const LwUInt8 *, LwInt32);
+        LwUInt32 m_uFirstPixel;
+        LwRGBA m_firstBack;
+    };
+    const Case cases[] = {
+        {"8888", _lwRasterSetFromImage8888, _lwImageSetFromRaster8888, 0x78123456, {0x12, 0x34, 0x56, 0x78}},
+        {"888", _lwRasterSetFromImage888, _lwImageSetFromRaster888, 0xFF123456, {0x12, 0x34, 0x56, 0xFF}},
+        {"4444", _lwRasterSetFromImage4444, _lwImageSetFromRaster4444, 0x7135, {0x10, 0x30, 0x50, 0x70}},
+        {"1555", _lwRasterSetFromImage1555, _lwImageSetFromRaster1555, 0x08CA, {0x10, 0x30, 0x50, 0}},
+        {"565", _lwRasterSetFromImage565, _lwImageSetFromRaster565, 0x11AA, {0x10, 0x34, 0x50, 255}},
+    };
+    for (const Case &c : cases) {
+        LwUInt32 aPixels[2] = {0, 0};
+        auto *pBytes = reinterpret_cast<LwUInt8 *>(aPixels);
+        ASSERT_TRUE(c.m_fpPack(pBytes, 8, pImage)) << c.m_pName;
+        LwUInt32 uFirst = 0;
+        memcpy(&uFirst, pBytes, c.m_uFirstPixel > 0xFFFF ? 4 : 2);
+        EXPECT_EQ(uFirst, c.m_uFirstPixel) << c.m_pName;
+        ASSERT_TRUE(c.m_fpUnpack(pBack, pBytes, 8)) << c.m_pName;
+        EXPECT_EQ(memcmp(pBack->pixels, &c.m_firstBack, 4), 0) << c.m_pName;
+    }
+    LwImage *pOdd = LwImageCreate(2, 1, 16);
+    LwUInt32 aSink[2];
+    EXPECT_FALSE(_lwRasterSetFromImage8888(reinterpret_cast<LwUInt8 *>(aSink), 8, pOdd));
+    for (LwImage *p : {pImage, pBack, pOdd}) {
+        LwImageDestroy(p);
+    }
+}
+
+TEST_F(LwImageTest, MipLevelsAverageTheirBlocks) {
+    LwImage *pPal = LwTestImagePalettised(4, 2, 8, {{0, 0, 0, 255}, {200, 100, 40, 255}});
+    LwUInt32 aLevel[2] = {0, 0};
+    ASSERT_TRUE(_lwMipmapRasterSetFromImage8888(reinterpret_cast<LwUInt8 *>(aLevel), 8, pPal, 1));
+    EXPECT_EQ(aLevel[0], 0xFF643214u);  // half of each channel, full alpha
+    LwImage *pPal4 = LwTestImagePalettised(4, 2, 4, {{0, 0, 0, 255}});
+    EXPECT_FALSE(_lwMipmapRasterSetFromImage8888(reinterpret_cast<LwUInt8 *>(aLevel), 8, pPal4, 1));
+    for (LwImage *p : {pPal, pPal4}) {
+        LwImageDestroy(p);
+    }
+}
+
+TEST_F(LwImageTest, AlphaKindsAndNearestColours) {
+    struct Case {
+        LwImage *pImage;
+        LwInt32 iType;
+    };
+    const Case cases[] = {
+        {LwTestImage32(2, 1, {{0, 0, 0, 255}}), 1},
+        {LwTestImage32(2, 1, {{0, 0, 0, 255}, {0, 0, 0, 15}}), 2},
+        {LwTestImage32(2, 1, {{0, 0, 0, 250}}), 3},
+        {LwTestImagePalettised(2, 1, 8, {{0, 0, 0, 240}, {0, 0, 0, 0}}), 2},
+        {LwTestImagePalettised(2, 1, 4, {{0, 0, 0, 239}}), 3},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(_lwImageFindAlphaType(c.pImage), c.iType);
+        LwImageDestroy(c.pImage);
+    }
+    const LwRGBA aPalette[3] = {{0, 0, 0, 255}, {250, 0, 0, 255}, {250, 0, 0, 255}};
+    LwRGBA colour = {200, 10, 0, 255};
+    EXPECT_EQ(_lwImageFindNearestPaletteColor(aPalette, &colour, 3), 1);  // the first of equals
+    EXPECT_EQ(_lwImageFindNearestPaletteColor(aPalette, &colour, 0), 0);
+}
+
+}  // namespace
