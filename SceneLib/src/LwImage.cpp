@@ -22,10 +22,6 @@ LwInt32 s_iImageFreeListBlockSize = 128;
 LwFreeList s_imageFreeList;        // _lwImageFreeList
 LwFreeList s_imageFormatFreeList;  // _lwImageFormatFreeList
 
-LwBool Standard(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
-    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
-}
-
 LwInt32 PaletteEntries(LwInt32 iDepth) { return iDepth == 4 ? 16 : iDepth == 8 ? 256 : 0; }
 
 // Row bytes rounded up to 4, the block's size with the palette behind the
@@ -516,7 +512,7 @@ LwInt32 FormatPixelDepth(LwInt32 iFormat) {
 LwImage *LwImageFindRasterFormat(LwImage *pImage, LwInt32 iRasterType, LwInt32 *piWidth, LwInt32 *piHeight,
                                  LwInt32 *piDepth, LwInt32 *piFormat) {
     LwRaster raster = {};
-    if (!Standard(lwSTANDARDIMAGEFINDRASTERFORMAT, &raster, pImage, iRasterType)) {
+    if (!_lwStandardCall(lwSTANDARDIMAGEFINDRASTERFORMAT, &raster, pImage, iRasterType)) {
         return nullptr;
     }
     *piWidth = raster.m_iWidth;
@@ -542,7 +538,7 @@ LwImage *LwImageFindRasterFormat(LwImage *pImage, LwInt32 iRasterType, LwInt32 *
 }
 
 LwImage *LwImageSetFromRaster(LwImage *pImage, LwRaster *pRaster) {
-    if (!Standard(lwSTANDARDIMAGEGETRASTER, pImage, pRaster, 0)) {
+    if (!_lwStandardCall(lwSTANDARDIMAGEGETRASTER, pImage, pRaster, 0)) {
         return nullptr;
     }
     if (pRaster->m_uPrivateFlags & lwRASTERGAMMACORRECTED) {
@@ -553,12 +549,12 @@ LwImage *LwImageSetFromRaster(LwImage *pImage, LwRaster *pRaster) {
 
 LwInt32 LwRGBAToPixel(LwRGBA *pRGBIn, LwInt32 iRasterFormat) {
     LwInt32 iPixel = 0;
-    Standard(lwSTANDARDRGBTOPIXEL, &iPixel, pRGBIn, iRasterFormat);
+    _lwStandardCall(lwSTANDARDRGBTOPIXEL, &iPixel, pRGBIn, iRasterFormat);
     return iPixel;
 }
 
 LwRGBA *LwRGBASetFromPixel(LwRGBA *pRGBOut, LwInt32 iPixelValue, LwInt32 iRasterFormat) {
-    Standard(lwSTANDARDPIXELTORGB, pRGBOut, &iPixelValue, iRasterFormat);
+    _lwStandardCall(lwSTANDARDPIXELTORGB, pRGBOut, &iPixelValue, iRasterFormat);
     return pRGBOut;
 }
 

@@ -11,6 +11,7 @@
 #include "SceneLib/src/LwImage.h"
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/tool/fsyst/LtFSManager.h"
 #include "SceneLib/tool/fsyst/LtTestFS.h"
 
@@ -18,6 +19,16 @@ inline LwInt32 LwTakeErrorCode() {
     LwError error;
     LwErrorGet(&error);
     return error.m_iErrorCode;
+}
+
+// Runs a chunk reader on the bytes, after their first chunk header of the type.
+template <typename Reader>
+auto LwTestReadChunk(std::vector<LwUInt8> bytes, LwUInt32 uType, Reader &&read) {
+    LwMemory mem = {bytes.data(), LwUInt32(bytes.size())};
+    LwStream *pIn = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    auto result = LwStreamFindChunk(pIn, uType, nullptr, nullptr) ? read(pIn) : nullptr;
+    LwStreamClose(pIn, nullptr);
+    return result;
 }
 
 // A 32-bit image of the given size whose pixels repeat the colours in order.

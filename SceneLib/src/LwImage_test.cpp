@@ -5,12 +5,14 @@
 #include <cmath>
 #include <string>
 
+#include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/plcore/LwStream.h"
 
 namespace {
 
-using Bytes = std::vector<LwUInt8>;
+using lwmalformed::Bytes;
+using lwmalformed::Written;
 
 struct LwImageTest : ::testing::Test {
     LwTestEngine m_engine;
@@ -20,26 +22,7 @@ struct LwImageTest : ::testing::Test {
     }
 };
 
-// Bytes a writer puts in a memory stream.
-template <typename Writer>
-Bytes Written(Writer &&write) {
-    LwStream *pOut = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
-    write(pOut);
-    LwMemory mem = {nullptr, 0};
-    LwStreamClose(pOut, &mem);
-    Bytes bytes(mem.start, mem.start + mem.length);
-    LwFree(mem.start);
-    return bytes;
-}
-
-// Reads an image chunk (header included) from the bytes.
-LwImage *ReadChunk(Bytes bytes) {
-    LwMemory mem = {bytes.data(), LwUInt32(bytes.size())};
-    LwStream *pIn = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
-    LwImage *pImage = LwStreamFindChunk(pIn, 24, nullptr, nullptr) ? LwImageStreamRead(pIn) : nullptr;
-    LwStreamClose(pIn, nullptr);
-    return pImage;
-}
+LwImage *ReadChunk(const Bytes &bytes) { return LwTestReadChunk(bytes, 24, LwImageStreamRead); }
 
 Bytes ChunkOf(const LwImage *pImage) {
     return Written([&](LwStream *s) { LwImageStreamWrite(pImage, s); });

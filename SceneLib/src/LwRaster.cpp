@@ -28,10 +28,6 @@ LwFreeList s_rasterFreeList;  // _lwRasterFreeList
 
 LwRasterGlobals *Globals() { return static_cast<LwRasterGlobals *>(_lwEngineGlobals(rasterModule)); }
 
-LwBool Standard(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
-    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
-}
-
 void WarnInsideCameraUpdate() {
     if (LwEngineInstance->m_pCurCamera) {
         _lwdbsprintf("LwRasterPushContext has been used between LwCameraBeginUpdate and LwCameraEndUpdate.");
@@ -106,12 +102,12 @@ LwRaster *LwRasterCreate(LwInt32 iWidth, LwInt32 iHeight, LwInt32 iDepth, LwInt3
     pRaster->m_uType = pRaster->m_uFlags = pRaster->m_uPrivateFlags = pRaster->m_uFormat = 0;
     pRaster->m_pSavedPixels = nullptr;
     pRaster->m_iSavedWidth = pRaster->m_iSavedHeight = pRaster->m_iSavedStride = 0;
-    if (!Standard(lwSTANDARDRASTERCREATE, pRaster, nullptr, iFlags)) {
+    if (!_lwStandardCall(lwSTANDARDRASTERCREATE, pRaster, nullptr, iFlags)) {
         LwFreeListFree(pGlobals->m_pRasterFreeList, pRaster);
         return nullptr;
     }
     if (!_lwPluginRegistryInitObject(&rasterTKList, pRaster)) {
-        Standard(lwSTANDARDRASTERDESTROY, nullptr, pRaster, 0);
+        _lwStandardCall(lwSTANDARDRASTERDESTROY, nullptr, pRaster, 0);
         LwFreeListFree(pGlobals->m_pRasterFreeList, pRaster);
         return nullptr;
     }
@@ -120,7 +116,7 @@ LwRaster *LwRasterCreate(LwInt32 iWidth, LwInt32 iHeight, LwInt32 iDepth, LwInt3
 
 LwBool LwRasterDestroy(LwRaster *pRaster) {
     _lwPluginRegistryDeInitObject(&rasterTKList, pRaster);
-    Standard(lwSTANDARDRASTERDESTROY, nullptr, pRaster, 0);
+    _lwStandardCall(lwSTANDARDRASTERDESTROY, nullptr, pRaster, 0);
     LwFreeListFree(Globals()->m_pRasterFreeList, pRaster);
     return 1;
 }
@@ -133,7 +129,7 @@ LwRaster *LwRasterSubRaster(LwRaster *pSub, LwRaster *pParent, LwRect *pRect) {
     pSub->m_iHeight = pRect->h;
     pSub->m_iOffsetX = LwInt16(pRect->x + pParent->m_iOffsetX);
     pSub->m_iOffsetY = LwInt16(pRect->y + pParent->m_iOffsetY);
-    if (!Standard(lwSTANDARDRASTERSUBRASTER, pSub, pParent, 0)) {
+    if (!_lwStandardCall(lwSTANDARDRASTERSUBRASTER, pSub, pParent, 0)) {
         return nullptr;
     }
     pSub->m_pParent = pParent->m_pParent;
@@ -152,24 +148,24 @@ LwUInt8 *LwRasterLock(LwRaster *pRaster, LwUInt8 uLevel, LwInt32 iLockMode) {
         return nullptr;
     }
     LwUInt8 *pPixels = nullptr;
-    if (!Standard(lwSTANDARDRASTERLOCK, &pPixels, pRaster, (LwInt32(uLevel) << 8) + iLockMode)) {
+    if (!_lwStandardCall(lwSTANDARDRASTERLOCK, &pPixels, pRaster, (LwInt32(uLevel) << 8) + iLockMode)) {
         return nullptr;
     }
     return pPixels;
 }
 
 LwRaster *LwRasterUnlock(LwRaster *pRaster) {
-    Standard(lwSTANDARDRASTERUNLOCK, nullptr, pRaster, 0);
+    _lwStandardCall(lwSTANDARDRASTERUNLOCK, nullptr, pRaster, 0);
     return pRaster;
 }
 
 LwUInt8 *LwRasterLockPalette(LwRaster *pRaster, LwInt32 iLockMode) {
     LwUInt8 *pPalette = nullptr;
-    return Standard(lwSTANDARDRASTERLOCKPALETTE, &pPalette, pRaster, iLockMode) ? pPalette : nullptr;
+    return _lwStandardCall(lwSTANDARDRASTERLOCKPALETTE, &pPalette, pRaster, iLockMode) ? pPalette : nullptr;
 }
 
 LwRaster *LwRasterUnlockPalette(LwRaster *pRaster) {
-    Standard(lwSTANDARDRASTERUNLOCKPALETTE, nullptr, pRaster, 0);
+    _lwStandardCall(lwSTANDARDRASTERUNLOCKPALETTE, nullptr, pRaster, 0);
     pRaster->m_uPrivateFlags &= LwUInt8(~(lwRASTERPALETTELOCKED | lwRASTERPALETTELOCKEDWRITE));
     return pRaster;
 }
@@ -179,7 +175,7 @@ LwInt32 LwRasterGetNumLevels(LwRaster *pRaster) {
         return 1;
     }
     LwInt32 iLevels = 0;
-    return Standard(lwSTANDARDRASTERGETMIPLEVELS, &iLevels, pRaster, 0) ? iLevels : -1;
+    return _lwStandardCall(lwSTANDARDRASTERGETMIPLEVELS, &iLevels, pRaster, 0) ? iLevels : -1;
 }
 
 LwRaster *LwRasterPushContext(LwRaster *pRaster) {
@@ -189,7 +185,7 @@ LwRaster *LwRasterPushContext(LwRaster *pRaster) {
         _lwErrorRecord(E_LW_RASTERSTACK);
         return nullptr;
     }
-    if (!Standard(lwSTANDARDSETRASTERCONTEXT, nullptr, pRaster, 0)) {
+    if (!_lwStandardCall(lwSTANDARDSETRASTERCONTEXT, nullptr, pRaster, 0)) {
         return nullptr;
     }
     pGlobals->m_apContextStack[++pGlobals->m_iTop] = pRaster;
@@ -204,7 +200,7 @@ LwRaster *LwRasterPopContext() {
         return nullptr;
     }
     LwRaster *pPopped = pGlobals->m_apContextStack[pGlobals->m_iTop--];
-    if (!Standard(lwSTANDARDSETRASTERCONTEXT, nullptr, pGlobals->m_apContextStack[pGlobals->m_iTop], 0)) {
+    if (!_lwStandardCall(lwSTANDARDSETRASTERCONTEXT, nullptr, pGlobals->m_apContextStack[pGlobals->m_iTop], 0)) {
         return nullptr;
     }
     return pPopped;
@@ -220,12 +216,12 @@ LwInt32 LwRasterClear(LwInt32 iPixelValue) {
         _lwErrorRecord(E_LW_RASTERSTACKEMPTY);
         return 0;
     }
-    Standard(lwSTANDARDRASTERCLEAR, nullptr, nullptr, iPixelValue);
+    _lwStandardCall(lwSTANDARDRASTERCLEAR, nullptr, nullptr, iPixelValue);
     return 1;
 }
 
 LwInt32 LwRasterClearRect(LwRect *pRect, LwInt32 iPixelValue) {
-    Standard(lwSTANDARDRASTERCLEARRECT, nullptr, pRect, iPixelValue);
+    _lwStandardCall(lwSTANDARDRASTERCLEARRECT, nullptr, pRect, iPixelValue);
     return 1;
 }
 
@@ -237,24 +233,24 @@ struct RenderPoint {
 
 LwRaster *LwRasterRender(LwRaster *pRaster, LwInt32 iX, LwInt32 iY) {
     RenderPoint point = {iX, iY};
-    Standard(lwSTANDARDRASTERRENDER, pRaster, &point, 0);
+    _lwStandardCall(lwSTANDARDRASTERRENDER, pRaster, &point, 0);
     return pRaster;
 }
 
 LwRaster *LwRasterRenderFast(LwRaster *pRaster, LwInt32 iX, LwInt32 iY) {
     RenderPoint point = {iX, iY};
-    Standard(lwSTANDARDRASTERRENDERFAST, pRaster, &point, 0);
+    _lwStandardCall(lwSTANDARDRASTERRENDERFAST, pRaster, &point, 0);
     return pRaster;
 }
 
 LwRaster *LwRasterRenderScaled(LwRaster *pRaster, LwRect *pRect) {
-    Standard(lwSTANDARDRASTERRENDERSCALED, pRaster, pRect, 0);
+    _lwStandardCall(lwSTANDARDRASTERRENDERSCALED, pRaster, pRect, 0);
     return pRaster;
 }
 
 LwRaster *LwRasterShowRaster(LwRaster *pRaster, void *pDev, LwUInt32 uFlags) {
     _lwResourcesPurge();
-    return Standard(lwSTANDARDRASTERSHOWRASTER, pRaster, pDev, LwInt32(uFlags)) ? pRaster : nullptr;
+    return _lwStandardCall(lwSTANDARDRASTERSHOWRASTER, pRaster, pDev, LwInt32(uFlags)) ? pRaster : nullptr;
 }
 
 static void CopyGammaFlag(LwRaster *pRaster, const LwImage *pImage) {
@@ -266,7 +262,7 @@ static void CopyGammaFlag(LwRaster *pRaster, const LwImage *pImage) {
 }
 
 LwRaster *LwRasterSetFromImage(LwRaster *pRaster, LwImage *pImage) {
-    if (!Standard(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
+    if (!_lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
         return nullptr;
     }
     CopyGammaFlag(pRaster, pImage);
@@ -292,7 +288,7 @@ LwRaster *LwRasterRead(const LwChar *pFilename) {
         pImage = pResampled;
     }
     LwRaster *pRaster = LwRasterCreate(iWidth, iHeight, iDepth, iFormat);
-    if (pRaster && Standard(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
+    if (pRaster && _lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
         CopyGammaFlag(pRaster, pImage);
     }
     LwImageDestroy(pImage);
@@ -305,7 +301,7 @@ LwRaster *LwRasterReadMaskedRaster(const LwChar *pFilename, const LwChar *pMaskn
         return nullptr;
     }
     LwRaster *pRaster = LwRasterCreate(pImage->width, pImage->height, 0, 0);
-    if (pRaster && Standard(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
+    if (pRaster && _lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0)) {
         CopyGammaFlag(pRaster, pImage);
     }
     LwImageDestroy(pImage);

@@ -180,7 +180,7 @@ LwTexture *LwTextureSetRaster(LwTexture *pTexture, LwRaster *pRaster) {
         pTexture->raster = nullptr;
         return pTexture;
     }
-    return LwEngineInstance->m_aStdFunc[lwSTANDARDTEXTURESETRASTER](pTexture, pRaster, 0) ? pTexture : nullptr;
+    return _lwStandardCall(lwSTANDARDTEXTURESETRASTER, pTexture, pRaster, 0) ? pTexture : nullptr;
 }
 
 LwTexture *LwTextureSetFilterMode(LwTexture *pTexture, LwInt32 iFilter) {

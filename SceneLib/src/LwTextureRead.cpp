@@ -16,10 +16,6 @@ namespace {
 constexpr LwInt32 lwTEXTUREPATHBUFFER = 256;
 constexpr LwInt32 lwMAXMIPLEVELS = 16;
 
-LwBool Standard(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
-    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
-}
-
 void CopyName(LwChar (&aBuffer)[lwTEXTUREPATHBUFFER], const LwChar *pName) {
     size_t uLength = pName ? strlen(pName) : 0;
     if (uLength >= lwTEXTUREPATHBUFFER) {
@@ -244,11 +240,11 @@ LwTexture *TextureDefaultRead(const LwChar *pName, const LwChar *pMaskName) {
             return nullptr;
         }
         LwImageGammaCorrect(pImage);
-        Standard(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0);
+        _lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0);
         CopyGammaBit(pRaster, pImage);
         LwImageDestroy(pImage);
     } else if (iFormat & lwRASTERFORMATAUTOMIPMAP) {
-        Standard(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0);  // the device makes the other levels
+        _lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, pImage, 0);  // the device makes the other levels
         CopyGammaBit(pRaster, pImage);
         LwImageDestroy(pImage);
     } else {
@@ -281,7 +277,7 @@ LwTexture *TextureDefaultRead(const LwChar *pName, const LwChar *pMaskName) {
         }
         for (LwInt32 l = 0; bDone && l < iLevels; ++l) {
             LwRasterLock(pRaster, LwUInt8(l), lwRASTERLOCKWRITE | lwRASTERLOCKNOFETCH);
-            bDone = Standard(lwSTANDARDRASTERSETIMAGE, pRaster, apImages[l], 0);
+            bDone = _lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, apImages[l], 0);
             if (bDone) {
                 CopyGammaBit(pRaster, apImages[l]);
             }
@@ -312,7 +308,7 @@ LwRaster *TextureRasterDefaultBuildMipmaps(LwRaster *pRaster, LwImage *pImage) {
         if (!pLevel0) {
             return nullptr;
         }
-        if (!Standard(lwSTANDARDIMAGEGETRASTER, pLevel0, pRaster, 0)) {
+        if (!_lwStandardCall(lwSTANDARDIMAGEGETRASTER, pLevel0, pRaster, 0)) {
             LwImageDestroy(pLevel0);
             return nullptr;
         }
@@ -352,7 +348,7 @@ LwRaster *TextureRasterDefaultBuildMipmaps(LwRaster *pRaster, LwImage *pImage) {
     }
     for (LwInt32 l = 0; bDone && l < iLevels; ++l) {
         LwRasterLock(pRaster, LwUInt8(l), lwRASTERLOCKWRITE | lwRASTERLOCKNOFETCH);
-        if (Standard(lwSTANDARDRASTERSETIMAGE, pRaster, apImages[l], 0)) {
+        if (_lwStandardCall(lwSTANDARDRASTERSETIMAGE, pRaster, apImages[l], 0)) {
             CopyGammaBit(pRaster, apImages[l]);
         }
         LwRasterUnlock(pRaster);

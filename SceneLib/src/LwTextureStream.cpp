@@ -17,10 +17,6 @@ constexpr LwUInt32 lwID_TEXDICTIONARY = 22;
 constexpr LwUInt32 lwID_TEXTURE = 6;
 constexpr LwUInt32 lwTEXTURENAMEBUFFER = 128;
 
-LwBool Standard(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
-    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
-}
-
 // The struct chunk's first four bytes, the rest of its payload skipped; its length in *puLength.
 bool ReadStructWord(LwStream *pStream, void *pWord, bool bInt16Pair, LwUInt32 *puLength) {
     LwUInt32 uLength = 0;
@@ -50,7 +46,7 @@ LwUInt16 DeviceID() {
 
 LwInt32 NativeSize(const LwTexture *pTexture) {
     LwInt32 iSize = 0;
-    return Standard(lwSTANDARDNATIVETEXTUREGETSIZE, &iSize, const_cast<LwTexture *>(pTexture), 0) ? iSize : 0;
+    return _lwStandardCall(lwSTANDARDNATIVETEXTUREGETSIZE, &iSize, const_cast<LwTexture *>(pTexture), 0) ? iSize : 0;
 }
 
 LwInt32 TextureCount(const LwTexDictionary *pDict) {
@@ -175,7 +171,7 @@ const LwTexDictionary *LwTexDictionaryStreamWrite(const LwTexDictionary *pDict, 
         bDone = _lwStreamWriteChunkHeader(pStream, lwID_TEXTURENATIVE,
                                           LwUInt32(iNative) + 12 +
                                               LwUInt32(_lwPluginRegistryGetSize(&textureTKList, pTexture))) &&
-                Standard(lwSTANDARDNATIVETEXTUREWRITE, pStream, pTexture, iNative) &&
+                _lwStandardCall(lwSTANDARDNATIVETEXTUREWRITE, pStream, pTexture, iNative) &&
                 _lwPluginRegistryWriteDataChunks(&textureTKList, pStream, pTexture);
     }
     // The dictionary's own data follows even after a texture failed.
@@ -203,7 +199,7 @@ LwTexDictionary *LwTexDictionaryStreamRead(LwStream *pStream) {
         LwUInt32 uLength = 0;
         LwTexture *pTexture = nullptr;
         bDone = LwStreamFindChunk(pStream, lwID_TEXTURENATIVE, &uLength, nullptr);
-        if (bDone && !Standard(lwSTANDARDNATIVETEXTUREREAD, &pTexture, pStream, LwInt32(uLength))) {
+        if (bDone && !_lwStandardCall(lwSTANDARDNATIVETEXTUREREAD, &pTexture, pStream, LwInt32(uLength))) {
             _lwErrorRecord(E_LW_READ);  // the device has no native textures to read
             bDone = false;
         }

@@ -4,12 +4,14 @@
 
 #include <string>
 
+#include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/plcore/LwStream.h"
 
 namespace {
 
-using Bytes = std::vector<LwUInt8>;
+using lwmalformed::Bytes;
+using lwmalformed::Written;
 
 struct LwTextureTest : ::testing::Test {
     LwTestEngine m_engine;
@@ -18,27 +20,6 @@ struct LwTextureTest : ::testing::Test {
         LwTakeErrorCode();
     }
 };
-
-template <typename Writer>
-Bytes Written(Writer &&write) {
-    LwStream *pOut = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
-    write(pOut);
-    LwMemory mem = {nullptr, 0};
-    LwStreamClose(pOut, &mem);
-    Bytes bytes(mem.start, mem.start + mem.length);
-    LwFree(mem.start);
-    return bytes;
-}
-
-// Runs a chunk reader on the bytes after finding their first chunk of the type.
-template <typename Reader>
-auto ReadChunk(Bytes bytes, LwUInt32 uType, Reader &&read) {
-    LwMemory mem = {bytes.data(), LwUInt32(bytes.size())};
-    LwStream *pIn = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
-    auto result = LwStreamFindChunk(pIn, uType, nullptr, nullptr) ? read(pIn) : nullptr;
-    LwStreamClose(pIn, nullptr);
-    return result;
-}
 
 LwTexture *Named(const char *pName, LwTexDictionary *pDict = nullptr) {
     LwTexture *pTexture = LwTextureSetName(LwTextureCreate(nullptr), pName);
@@ -188,7 +169,7 @@ TEST_F(LwTextureTest, TextureChunkRoundTrip) {
     EXPECT_EQ(chunk[26], 0x00);  // no raster: bit 16 clear
     LwTextureDestroy(pTexture);
 
-    LwTexture *pRead = ReadChunk(chunk, 6, LwTextureStreamRead);
+    LwTexture *pRead = LwTestReadChunk(chunk, 6, LwTextureStreamRead);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(g_iSeenMipmapping, 1);
     EXPECT_EQ(g_iSeenAuto, 1);
@@ -197,7 +178,7 @@ TEST_F(LwTextureTest, TextureChunkRoundTrip) {
     EXPECT_EQ(Written([&](LwStream *s) { LwTextureStreamWrite(pRead, s); }), chunk);
 
     // Known now: the same chunk finds it, adds a reference and skips the plug-in data.
-    LwTexture *pAgain = ReadChunk(chunk, 6, LwTextureStreamRead);
+    LwTexture *pAgain = LwTestReadChunk(chunk, 6, LwTextureStreamRead);
     EXPECT_EQ(pAgain, pRead);
     EXPECT_EQ(pRead->referenceCount, 2);
     LwTextureDestroy(pRead);
@@ -210,7 +191,7 @@ TEST_F(LwTextureTest, TextureChunkRoundTrip) {
     const Bytes plain = Written([&](LwStream *s) { LwTextureStreamWrite(pPlain, s); });
     EXPECT_EQ(plain[26], 0x01);
     LwTextureDestroy(pPlain);
-    LwTexture *pPlainRead = ReadChunk(plain, 6, LwTextureStreamRead);
+    LwTexture *pPlainRead = LwTestReadChunk(plain, 6, LwTextureStreamRead);
     ASSERT_NE(pPlainRead, nullptr);
     EXPECT_EQ(pPlainRead->samplingModes, 0x3301u);
     EXPECT_EQ(g_iSeenMipmapping, 0);
@@ -218,7 +199,7 @@ TEST_F(LwTextureTest, TextureChunkRoundTrip) {
 
     LwTextureChunkInfo info = {};
     LwInt32 iBytes = 0;
-    EXPECT_NE(ReadChunk(chunk, 6, [&](LwStream *s) { return _lwTextureChunkInfoRead(s, &info, &iBytes); }), nullptr);
+    EXPECT_NE(LwTestReadChunk(chunk, 6, [&](LwStream *s) { return _lwTextureChunkInfoRead(s, &info, &iBytes); }), nullptr);
     EXPECT_EQ(info.filtering, 4);
     EXPECT_EQ(info.addressingU, 3);
     EXPECT_EQ(info.addressingV, 2);
@@ -233,7 +214,7 @@ TEST_F(LwTextureTest, TextureChunkRefusals) {
     LwTextureDestroy(pTexture);
     const size_t uLive = LwTestMemory::s_Live.size();
     // Nothing to find and no file: the lookup's error, the plug-in data skipped.
-    EXPECT_EQ(ReadChunk(chunk, 6, LwTextureStreamRead), nullptr);
+    EXPECT_EQ(LwTestReadChunk(chunk, 6, LwTextureStreamRead), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READTEXMASK);
 
     // A longer struct payload is read in part; a name past the 128-byte buffer is refused.
@@ -247,7 +228,7 @@ TEST_F(LwTextureTest, TextureChunkRefusals) {
         _lwStringStreamWrite("", s);
         _lwStreamWriteChunkHeader(s, 3, 0);
     });
-    LwTexture *pWide = ReadChunk(longStruct, 6, LwTextureStreamRead);
+    LwTexture *pWide = LwTestReadChunk(longStruct, 6, LwTextureStreamRead);
     ASSERT_NE(pWide, nullptr);
     EXPECT_EQ(pWide->samplingModes, 0x1102u);
     LwTextureDestroy(pWide);
@@ -260,7 +241,7 @@ TEST_F(LwTextureTest, TextureChunkRefusals) {
         _lwStringStreamWrite("", s);
         _lwStreamWriteChunkHeader(s, 3, 0);
     });
-    EXPECT_EQ(ReadChunk(longName, 6, LwTextureStreamRead), nullptr);
+    EXPECT_EQ(LwTestReadChunk(longName, 6, LwTextureStreamRead), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
     LwTexDictionaryDestroy(pDict);
@@ -273,7 +254,7 @@ TEST_F(LwTextureTest, DictionaryChunks) {
     ASSERT_EQ(empty.size(), 40u);
     EXPECT_EQ(empty[24], 0);  // count
     EXPECT_EQ(empty[26], 4);  // the null device's id
-    LwTexDictionary *pRead = ReadChunk(empty, 22, LwTexDictionaryStreamRead);
+    LwTexDictionary *pRead = LwTestReadChunk(empty, 22, LwTexDictionaryStreamRead);
     ASSERT_NE(pRead, nullptr);
     EXPECT_TRUE(_lwLinkListEmpty(&pRead->textureList));
     EXPECT_NE(LwTexDictionaryGetCurrent(), pRead);
@@ -287,11 +268,11 @@ TEST_F(LwTextureTest, DictionaryChunks) {
     const size_t uLive = LwTestMemory::s_Live.size();
     Bytes other = empty;
     other[26] = 5;
-    EXPECT_EQ(ReadChunk(other, 22, LwTexDictionaryStreamRead), nullptr);
+    EXPECT_EQ(LwTestReadChunk(other, 22, LwTexDictionaryStreamRead), nullptr);
     EXPECT_STREQ(_lwdbGetDiagnostic(), "Texture dictionary for wrong platform");
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
     other[26] = 0;  // no id: any device
-    LwTexDictionary *pAny = ReadChunk(other, 22, LwTexDictionaryStreamRead);
+    LwTexDictionary *pAny = LwTestReadChunk(other, 22, LwTexDictionaryStreamRead);
     ASSERT_NE(pAny, nullptr);
     LwTexDictionaryDestroy(pAny);
     // A native texture chunk has no reader on the null device.
@@ -305,7 +286,7 @@ TEST_F(LwTextureTest, DictionaryChunks) {
         LwStreamWriteInt32(s, aData, 16);
         _lwStreamWriteChunkHeader(s, 3, 0);
     });
-    EXPECT_EQ(ReadChunk(native, 22, LwTexDictionaryStreamRead), nullptr);
+    EXPECT_EQ(LwTestReadChunk(native, 22, LwTexDictionaryStreamRead), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
 }
