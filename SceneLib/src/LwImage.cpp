@@ -255,8 +255,9 @@ LwImage *LwImageResize(LwImage *pImage, LwInt32 iWidth, LwInt32 iHeight) {
 }
 
 // ---- Resampling ---------------------------------------------------------------
-// Positions are 16.16 fixed point; a destination pixel covers its span one
-// unit short of the next, and every channel is averaged as a real in [0, 1].
+// Positions are 16.16 fixed point (64-bit, so tall and wide images do not
+// overflow); a destination pixel covers its span one unit short of the next,
+// and every channel is averaged as a real in [0, 1].
 
 namespace {
 
@@ -265,9 +266,10 @@ struct Colour {
 };
 
 Colour Pixel(const LwImage *pImage, LwInt32 iRow, LwInt32 iColumn) {
-    // Float steps may round a span's end one unit past the last pixel.
-    iRow = iRow < pImage->height ? iRow : pImage->height - 1;
-    iColumn = iColumn < pImage->width ? iColumn : pImage->width - 1;
+    // Float steps may round a span's end one unit past the last pixel, and a
+    // step of 0 (enlarging more than 65536 times) ends one unit before the first.
+    iRow = iRow < 0 ? 0 : iRow < pImage->height ? iRow : pImage->height - 1;
+    iColumn = iColumn < 0 ? 0 : iColumn < pImage->width ? iColumn : pImage->width - 1;
     const LwUInt8 *p = pImage->pixels + size_t(iRow) * size_t(pImage->stride) + size_t(iColumn) * 4;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
@@ -279,17 +281,17 @@ void AddScaled(Colour &sum, const Colour &c, float fWeight) {
     sum.a += c.a * fWeight;
 }
 
-Colour ImageResampleGetSpan(const LwImage *pImage, LwInt32 iRow, LwInt32 x0, LwInt32 x1) {
-    LwInt32 iFirst = x0 >> 16, iLast = x1 >> 16;
+Colour ImageResampleGetSpan(const LwImage *pImage, LwInt32 iRow, int64_t x0, int64_t x1) {
+    LwInt32 iFirst = LwInt32(x0 >> 16), iLast = LwInt32(x1 >> 16);
     if (iFirst == iLast) {
         return Pixel(pImage, iRow, iFirst);
     }
     Colour sum = {0, 0, 0, 0};
-    AddScaled(sum, Pixel(pImage, iRow, iFirst), float(((iFirst + 1) << 16) - x0) / 65536.0f);
+    AddScaled(sum, Pixel(pImage, iRow, iFirst), float((int64_t(iFirst + 1) << 16) - x0) / 65536.0f);
     for (LwInt32 p = iFirst + 1; p < iLast; ++p) {
         AddScaled(sum, Pixel(pImage, iRow, p), 1.0f);
     }
-    AddScaled(sum, Pixel(pImage, iRow, iLast), float(x1 - (iLast << 16)) / 65536.0f);
+    AddScaled(sum, Pixel(pImage, iRow, iLast), float(x1 - (int64_t(iLast) << 16)) / 65536.0f);
     float fWidth = float(x1 - x0) / 65536.0f;
     return {sum.r / fWidth, sum.g / fWidth, sum.b / fWidth, sum.a / fWidth};
 }
@@ -306,20 +308,20 @@ LwImage *LwImageResample(LwImage *pDest, const LwImage *pSource) {
     LwInt32 xStep = _lwRealToInt32(float(pSource->width) / float(pDest->width) * 65536.0f);
     LwInt32 yStep = _lwRealToInt32(float(pSource->height) / float(pDest->height) * 65536.0f);
     for (LwInt32 i = 0; i < pDest->height; ++i) {
-        LwInt32 y0 = i * yStep, y1 = y0 + yStep - 1;
-        LwInt32 iTop = y0 >> 16, iBottom = y1 >> 16;
+        int64_t y0 = int64_t(i) * yStep, y1 = y0 + yStep - 1;
+        LwInt32 iTop = LwInt32(y0 >> 16), iBottom = LwInt32(y1 >> 16);
         LwUInt8 *pOut = pDest->pixels + size_t(i) * size_t(pDest->stride);
         for (LwInt32 j = 0; j < pDest->width; ++j) {
-            LwInt32 x0 = j * xStep, x1 = x0 + xStep - 1;
+            int64_t x0 = int64_t(j) * xStep, x1 = x0 + xStep - 1;
             Colour c = {0, 0, 0, 0};
             if (iTop == iBottom) {
                 AddScaled(c, ImageResampleGetSpan(pSource, iTop, x0, x1), float(yStep - 1) / 65536.0f);
             } else {
-                AddScaled(c, ImageResampleGetSpan(pSource, iTop, x0, x1), float(((iTop + 1) << 16) - y0) / 65536.0f);
+                AddScaled(c, ImageResampleGetSpan(pSource, iTop, x0, x1), float((int64_t(iTop + 1) << 16) - y0) / 65536.0f);
                 for (LwInt32 r = iTop + 1; r < iBottom; ++r) {
                     AddScaled(c, ImageResampleGetSpan(pSource, r, x0, x1), 1.0f);
                 }
-                AddScaled(c, ImageResampleGetSpan(pSource, iBottom, x0, x1), float(y1 - (iBottom << 16)) / 65536.0f);
+                AddScaled(c, ImageResampleGetSpan(pSource, iBottom, x0, x1), float(y1 - (int64_t(iBottom) << 16)) / 65536.0f);
             }
             float fScale = 65536.0f / float(yStep - 1);
             pOut[j * 4 + 0] = _lwRealToColorByte(c.r * fScale);

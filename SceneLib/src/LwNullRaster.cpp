@@ -13,7 +13,11 @@ namespace {
 
 bool IsPowerOfTwo(LwInt32 iValue) { return iValue > 0 && (iValue & (iValue - 1)) == 0; }
 
-LwInt32 Max1(LwInt32 iValue) { return iValue > 1 ? iValue : 1; }
+// max(1, size >> level); levels past the word's width leave 1.
+LwInt32 LevelSize(LwInt32 iSize, LwInt32 iLevel) {
+    LwInt32 iValue = iLevel < 31 ? iSize >> iLevel : 0;
+    return iValue > 1 ? iValue : 1;
+}
 
 bool Palettised(const LwRaster *pRaster) {
     return (LwRasterGetFormat(pRaster) & (lwRASTERFORMATPAL4 | lwRASTERFORMATPAL8)) != 0;
@@ -130,6 +134,12 @@ LwBool NullRasterCreate(void *pTarget, void *, LwInt32 iFlags) {
         return 0;
     }
     pRaster->m_pPixels = nullptr;
+    // Sizes whose rows or levels would not fit the library's 32-bit sizes are refused.
+    if (pRaster->m_iWidth < 0 || pRaster->m_iHeight < 0 ||
+        int64_t(pRaster->m_iWidth) * int64_t(pRaster->m_iHeight) * 4 > 0x7FFFFFFF) {
+        _lwErrorRecord(E_LW_INVRASTERSIZE);
+        return 0;
+    }
     if (pRaster->m_iWidth == 0 || pRaster->m_iHeight == 0) {
         pRaster->m_uFlags = lwRASTERDONTALLOCATE;
         pRaster->m_iStride = 0;
@@ -207,7 +217,7 @@ LwInt32 NullRasterGetMipLevelSize(const LwRaster *pRaster, LwInt32 iLevel) {
                 return 0;
         }
     }
-    return Max1(pRaster->m_iSavedWidth >> iLevel) * Max1(pRaster->m_iSavedHeight >> iLevel) * iBytes;
+    return LevelSize(pRaster->m_iSavedWidth, iLevel) * LevelSize(pRaster->m_iSavedHeight, iLevel) * iBytes;
 }
 
 LwBool NullRasterGetMipLevels(void *pCount, void *pSource, LwInt32) {
@@ -229,8 +239,8 @@ LwBool NullRasterLock(void *pOut, void *pSource, LwInt32 iLevelAndMode) {
         }
         // Without pixel memory the answer stays null: no pointer into nothing.
         pRaster->m_pPixels = pRaster->m_pSavedPixels ? pRaster->m_pSavedPixels + iOffset : nullptr;
-        pRaster->m_iWidth = Max1(pRaster->m_iSavedWidth >> iLevel);
-        pRaster->m_iHeight = Max1(pRaster->m_iSavedHeight >> iLevel);
+        pRaster->m_iWidth = LevelSize(pRaster->m_iSavedWidth, iLevel);
+        pRaster->m_iHeight = LevelSize(pRaster->m_iSavedHeight, iLevel);
         pRaster->m_iStride = pRaster->m_iSavedStride >> (_lwMsbBitOf(LwUInt32(pRaster->m_iSavedWidth)) -
                                                          _lwMsbBitOf(LwUInt32(pRaster->m_iWidth)));
     }

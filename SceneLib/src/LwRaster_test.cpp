@@ -36,6 +36,8 @@ TEST_F(LwRasterTest, CreationFollowsTheCreateWord) {
         {10, 10, 0, 4, false, 0, 0, 0, E_LW_INVRASTERFORMAT},
         {10, 10, 0, 4 | 0x700, false, 0, 0, 0, E_LW_INVRASTERFORMAT},
         {10, 10, 0, 3, false, 0, 0, 0, E_LW_NOERROR},
+        {-1, 10, 0, 0, false, 0, 0, 0, E_LW_INVRASTERSIZE},
+        {0x10000, 0x10000, 0, 4 | 0x500, false, 0, 0, 0, E_LW_INVRASTERSIZE},
     };
     const size_t uLive = LwTestMemory::s_Live.size();
     for (const Case &c : cases) {
@@ -80,6 +82,7 @@ TEST_F(LwRasterTest, MipLevelsAndTheirLocks) {
     EXPECT_EQ(LwRasterGetNumLevels(pMip), 7);
     EXPECT_EQ(NullRasterGetMipLevelSize(pMip, 3), 8 * 2 * 4);
     EXPECT_EQ(NullRasterGetMipLevelSize(pMip, 6), 1 * 1 * 4);
+    EXPECT_EQ(NullRasterGetMipLevelSize(pMip, 200), 1 * 1 * 4);
 
     // No pixel memory: the lock answers null, not an offset from null, and still describes the level.
     EXPECT_EQ(LwRasterLock(pMip, 3, lwRASTERLOCKWRITE), nullptr);
