@@ -1,12 +1,13 @@
 // The image chunk (type 24): a struct of width, height, depth and stored
 // stride, the rows as held in memory, then the palette for depths 4 and 8.
-// The reader checks every field against the bytes the stream still holds
-// before it allocates anything.
+// The reader checks every field, and the payload against the bytes the
+// stream still holds, before it allocates anything.
 
 #include <cstring>
 
 #include "SceneLib/src/LwImage.h"
 #include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/src/plcore/LwStream.h"
 
 namespace {
@@ -63,38 +64,47 @@ LwImage *LwImageStreamRead(LwStream *pStream) {
     }
     const int64_t iRowBytes = int64_t(iWidth) * ((iDepth + 7) / 8);
     const int64_t iPayload = int64_t(iStored) * iHeight + PaletteBytes(iDepth);
-    if (iStored < iRowBytes || iPayload > int64_t(_lwStreamBytesLeft(pStream))) {
+    if (iStored < iRowBytes || iPayload > 0x7FFFFFFF || iPayload > int64_t(_lwStreamBytesLeft(pStream))) {
+        ReadFailed();
+        return nullptr;
+    }
+    // The stored rows and palette come in as they arrive, so a size field
+    // never becomes an allocation the stream cannot fill.
+    auto *pStored = static_cast<LwUInt8 *>(_lwStreamReadAllocated(pStream, LwUInt32(iPayload), 0x230018));
+    if (!pStored) {
         ReadFailed();
         return nullptr;
     }
     LwImage *pImage = LwImageCreate(iWidth, iHeight, iDepth);
     if (!pImage) {
+        LwFree(pStored);
         return nullptr;
+    }
+    const LwInt32 iOwnStride = LwInt32((iRowBytes + 3) & ~int64_t(3));
+    if (iStored == iOwnStride) {
+        // Laid out as the image's own block: rows, then the palette.
+        pImage->stride = iOwnStride;
+        pImage->pixels = pStored;
+        pImage->palette = iDepth <= 8 ? reinterpret_cast<LwRGBA *>(pStored + size_t(iStored) * size_t(iHeight))
+                                      : nullptr;
+        pImage->flags |= lwIMAGEOWNSPIXELS;
+        return pImage;
     }
     if (!LwImageAllocatePixels(pImage)) {
+        LwFree(pStored);
         LwImageDestroy(pImage);
         return nullptr;
     }
-    bool bRead = true;
-    if (iStored == pImage->stride) {
-        LwUInt32 uBytes = LwUInt32(iStored) * LwUInt32(iHeight);
-        bRead = LwStreamRead(pStream, pImage->pixels, uBytes) == uBytes;
-    } else {
-        // Rows of another stride: the common part of each, the stored surplus skipped.
-        LwUInt32 uCopy = LwUInt32(iStored < pImage->stride ? iStored : pImage->stride);
-        memset(pImage->pixels, 0, size_t(pImage->stride) * size_t(iHeight));  // padding writes back as zeros
-        for (LwInt32 y = 0; bRead && y < iHeight; ++y) {
-            bRead = LwStreamRead(pStream, pImage->pixels + size_t(y) * size_t(pImage->stride), uCopy) == uCopy &&
-                    (LwUInt32(iStored) == uCopy || LwStreamSkip(pStream, LwUInt32(iStored) - uCopy));
-        }
+    // Rows of another stride: the common part of each, padding zeroed, the stored surplus skipped.
+    const size_t uCopy = size_t(iStored < pImage->stride ? iStored : pImage->stride);
+    for (LwInt32 y = 0; y < iHeight; ++y) {
+        LwUInt8 *pRow = pImage->pixels + size_t(y) * size_t(pImage->stride);
+        memcpy(pRow, pStored + size_t(y) * size_t(iStored), uCopy);
+        memset(pRow + uCopy, 0, size_t(pImage->stride) - uCopy);
     }
-    if (bRead && iDepth <= 8) {
-        bRead = LwStreamRead(pStream, pImage->palette, PaletteBytes(iDepth)) == PaletteBytes(iDepth);
+    if (iDepth <= 8) {
+        memcpy(pImage->palette, pStored + size_t(iStored) * size_t(iHeight), PaletteBytes(iDepth));
     }
-    if (!bRead) {
-        ReadFailed();
-        LwImageDestroy(pImage);
-        return nullptr;
-    }
+    LwFree(pStored);
     return pImage;
 }
