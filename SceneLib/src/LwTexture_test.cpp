@@ -39,8 +39,7 @@ TEST_F(LwTextureTest, NewTexturesAndTheirModes) {
     EXPECT_EQ(LwTextureGetAddressing(pTexture), 2);
     EXPECT_EQ(pTexture->samplingModes, 0x2205u);
 
-    const std::string name40(40, 'n');
-    LwTextureSetName(pTexture, (std::string(31, 'a') + "Bcdefghi").c_str());
+    LwTextureSetName(pTexture, (std::string(31, 'a') + "Bcdefghij").c_str());  // 40 characters
     EXPECT_EQ(std::string(LwTextureGetName(pTexture)), std::string(31, 'a'));
     EXPECT_EQ(LwTakeErrorCode(), E_LW_STRING_TRUNCATION);
     EXPECT_NE(std::string(_lwdbGetDiagnostic()).find("truncating at character #31  == B"), std::string::npos);
