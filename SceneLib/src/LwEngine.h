@@ -55,6 +55,11 @@ inline LwGlobals *_lwEngineHead() { return LwEngineInstance ? LwEngineInstance :
 // (8-aligned, as every registry block is).
 inline void *_lwEngineGlobals(LwInt32 iOffset) { return reinterpret_cast<LwUInt8 *>(LwEngineInstance) + iOffset; }
 
+// Calls the device's standard function of the slot through the engine record.
+inline LwBool _lwStandardCall(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
+    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
+}
+
 struct LwEngineOpenParams {
     void *m_pDisplayID;  // handed unchanged to the device
 };
