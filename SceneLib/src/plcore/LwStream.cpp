@@ -248,15 +248,16 @@ void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint)
     return pBlock;
 }
 
-LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+LwUInt32 _lwStreamReadGeneral(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
 {
     switch (pStream->type)
     {
     case lwSTREAMFILE:
     case lwSTREAMFILENAME:
     {
+        // Straight to the file system: chunk readers ask for a few bytes at a time.
         LtFile *pFile = pStream->Type.file;
-        LwUInt32 uRead = LwFread(pBuffer, 1, uLength, pFile);
+        LwUInt32 uRead = pFile->m_pOwner->m_fpRead(pFile, pBuffer, uLength);
         if (uRead != uLength)
         {
             LtFileSystem *pFS = pFile->m_pOwner;
@@ -361,7 +362,7 @@ LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength
     }
 }
 
-LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
+LwStream *_lwStreamSkipGeneral(LwStream *pStream, LwUInt32 uOffset)
 {
     if (uOffset == 0)
         return pStream;

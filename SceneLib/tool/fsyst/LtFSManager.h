@@ -81,6 +81,15 @@ struct LtFile
     void *m_pUserData;
     LtFileSystem *m_pOwner;
     void *m_pHandle;           // the file system's own handle
+
+    // A read buffer that the file system may keep (the standard one does for
+    // files opened for reading): the bytes [m_iBufferStart, m_iBufferStart +
+    // m_uBufferFill) of the file. Streams take bytes from it and move
+    // m_iPosition past them, and skip inside it, without a call; only the file
+    // system fills or moves it. The manager empties it before every open.
+    LwUInt8 *m_pBuffer;
+    int64_t m_iBufferStart;
+    LwUInt32 m_uBufferFill;
 };
 
 struct LtFileSystem

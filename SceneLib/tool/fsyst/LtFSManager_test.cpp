@@ -149,6 +149,27 @@ TEST_F(LtFSManagerTest, StandardFileSystemModesBackslashesAndCase) {
     EXPECT_EQ(LwFexist(tooLong.c_str()), 0);
 }
 
+TEST_F(LtFSManagerTest, AppendingFileAgreesWithItsRecordBeforeTheFirstWrite) {
+    m_dir.Write("log.bin", "abc");
+    LtFile *pFile = LwFopen((m_dir / "log.bin").c_str(), "ab");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(LwFseek(pFile, -1, 1), 0);   // relative, before any write: lands at 2
+    EXPECT_EQ(LwFtell(pFile), 2);
+    EXPECT_EQ(LwFseek(pFile, 1, 1), 0);
+    EXPECT_EQ(LwFtell(pFile), 3);
+    EXPECT_EQ(LwFwrite("de", 1, 2, pFile), 2u);
+    EXPECT_EQ(LwFseek(pFile, -3, 1), 0);
+    EXPECT_EQ(LwFwrite("f", 1, 1, pFile), 1u);   // still appended at the end
+    EXPECT_EQ(LwFtell(pFile), 6);
+    EXPECT_EQ(pFile->m_iLength, 6);
+    LwFclose(pFile);
+    pFile = LwFopen((m_dir / "log.bin").c_str(), "rb");
+    char text[8] = {};
+    EXPECT_EQ(LwFread(text, 1, 8, pFile), 6u);
+    EXPECT_STREQ(text, "abcdef");
+    LwFclose(pFile);
+}
+
 TEST(LtPathCase, ResolvesEachComponentAndPrefersExactNames) {
     LtTestDir dir;
     dir.Write("Data/Level1/MAP.kwn", "m");
