@@ -53,6 +53,7 @@ struct LwStreamMemory
     LwUInt32 position;
     LwUInt32 nSize;
     LwUInt8 *memBlock;
+    LwInt32 blockOwned;   // 1 once the block is the stream's: it allocated it, or grew the caller's
 };
 
 union LwStreamUnion
@@ -67,7 +68,7 @@ struct LwStream
     LwInt32 type;         // LwStreamType
     LwInt32 accessType;   // LwStreamAccessType
     LwStreamUnion Type;
-    LwInt32 rwOwned;      // 1 when the record came from the stream free list
+    LwInt32 lwOwned;      // 1 when the record came from the stream free list
 };
 
 struct LwChunkHeaderInfo
@@ -93,7 +94,7 @@ enum : LwUInt32
 
 constexpr LwUInt32 lwCHUNKHEADERSIZE = 12;
 constexpr LwUInt32 lwLIBRARYBASEVERSION = 0x35000;
-constexpr LwUInt32 lwLIBRARYMAXVERSION = 0x37002;
+constexpr LwUInt32 lwLIBRARYCURRENTVERSION = 0x37002;
 constexpr LwUInt32 lwLIBRARYSTAMP = 0x1C020065;   // version 0x37002, build 0x65
 
 // Stream module globals, kept in the engine record at `streamModule`.
@@ -105,7 +106,12 @@ struct LwStreamGlobals
 extern LwInt32 streamModule;
 
 LwStream *LwStreamOpen(LwInt32 iType, LwInt32 iAccess, const void *pData);
-LwBool LwStreamClose(LwStream *pStream, void *pData);   // pData: an LwMemory* that receives a written block
+// pData: an LwMemory* that receives a written block (and the bytes written),
+// which then belongs to the caller. Without one, a write or append stream
+// frees only a block it owns: one it allocated, or a caller's block that it
+// grew by reallocation (the caller's pointer went stale with that growth, so
+// the block became the stream's). A caller's block never grown stays the caller's.
+LwBool LwStreamClose(LwStream *pStream, void *pData);
 LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength);
 
 // Every kind of stream; LwStreamRead and LwStreamSkip below answer the common

@@ -424,6 +424,23 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwStreamWrite(out, block, 10);
     LwStreamClose(out, nullptr);
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+
+    // Appending to a caller's block without taking it back: the block stays
+    // the caller's unless the stream had to grow it, which made it the stream's.
+    auto *callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    LwMemory owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "ab", 2);   // the stream knows only the 4 bytes given: it grows the block
+    LwStreamClose(out, nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);   // grown, so the stream's, and freed
+    callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "", 0);
+    LwStreamClose(out, nullptr);
+    ASSERT_EQ(LwTestMemory::s_Live.count(callers), 1u);   // never grown: still the caller's
+    callers[0] = 1;
+    LwFree(callers);
 }
 
 TEST_F(LwStreamTest, OpenRefusesBadTypesAccessAndMissingFiles) {

@@ -164,7 +164,7 @@ void LtFileSystemDefaultToAsync(LtFileSystem *pFS, LwInt32 iAsync);
 LwInt32 LtFileSystemIsDefaultedToAsync(LtFileSystem *pFS);
 LwBool LtFileSystemSetCallBack(LtFileSystem *pFS, LwInt32 iType, LtFileSystemCallBack fpCallBack);   // 1 registered, 2 unregistered
 LtFileSystemCallBack LtFileSystemGetCallBack(LtFileSystem *pFS, LwInt32 iType);
-void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType);
+void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType, void *pArguments);   // the notification gets the name
 void LtFileSystemSetOutstandingOpCallback(LtFile *pFile, LtFileOutstandingOpCallBack fpCallBack, void *pUserData);
 void ltFSTriggerFileOutstandingOpCallback(LtFile *pFile);
 LwBool _ltFSFileExists(LtFileSystem *pFS, const LwChar *pName);
