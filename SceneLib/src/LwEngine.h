@@ -8,6 +8,7 @@
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/src/plcore/LwPlugin.h"
+#include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/src/plcore/LwString.h"
 
 struct LwCamera;
@@ -21,7 +22,6 @@ enum LwEngineStatus : LwInt32 {
 };
 
 constexpr LwUInt32 lwENGINEFLAG_FREELISTSOFF = 0x1;
-constexpr LwUInt32 lwLIBRARYCURRENTVERSION = 0x37002;
 
 // The fixed head of the engine record; module and plug-in globals follow it
 // at the offsets engineTKList handed out (reach them with _lwEngineGlobals).
