@@ -48,6 +48,20 @@ class qITestAbstract
     virtual void Run() = 0;
 };
 
+// An interface registered as a kind, and a kind derived from it.
+class qITestKind
+{
+    qDECLARE_KIND_CLASS(qITestKind, qCNullClass, 900060)
+    virtual ~qITestKind() = default;
+    virtual void Pick() = 0;
+};
+
+class qCTestKind : public qITestKind
+{
+    qDECLARE_KIND_CLASS(qCTestKind, qITestKind, 900061)
+    void Pick() override {}
+};
+
 class qCTestLayoutRoot
 {
     qDECLARE_VIRTUAL_CLASS(qCTestLayoutRoot, qCNullClass, 900030)

@@ -153,6 +153,13 @@ public:                                                                         
             return (void)a_pObject, qCTRegisterClass<Class>::ms_pMetaClass;                                      \
     }
 
+// An interface registered as a kind: its meta-class is a qCKindMetaClass
+// with no size, no construction functions and no static constructor.
+#define qDECLARE_KIND_CLASS(Class, SuperClass, Id)                                                               \
+    _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
+    static constexpr bool c_bKindClass = true;                                                                   \
+    virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
+
 // SuperClass is qCNullClass for a root class.
 #define qDECLARE_CLASS(Class, SuperClass, Id)                                                                    \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
@@ -184,24 +191,29 @@ void qCTRegisterClass<T>::InitializeMetaClass()
         ms_pMetaClass = pFound;
         return;
     }
-    qCMetaClass* const pMetaClass = new qCMetaClass();
+    constexpr bool c_bKind = requires { requires T::c_bKindClass; };
+    typedef std::conditional_t<c_bKind, qCKindMetaClass, qCMetaClass> tMetaClass;
+    tMetaClass* const pMetaClass = new tMetaClass(0, true, false, false, false);
     ms_pMetaClass = pMetaClass;
     if constexpr (c_bRoot)
         qCTRegisterNativeClass<qCNullClass, 1>::InitializeMetaClass();
     else
         qCTRegisterClass<tSuper>::InitializeMetaClass();
-    pMetaClass->SetObjectSizeAndAlign(sizeof(T), alignof(T));
-    if constexpr (qSTClassConstruction<T>::c_bConstructible)
-        pMetaClass->m_pfDefaultConstruct = &T::_DefaultConstructObject;
-    if constexpr (qSTClassConstruction<T>::c_bCopyable)
-        pMetaClass->m_pfCopyConstruct = &T::_CopyConstructObject;
-    pMetaClass->m_pfDestruct = &T::_DestructObject;
+    if constexpr (!c_bKind)
+    {
+        pMetaClass->SetObjectSizeAndAlign(sizeof(T), alignof(T));
+        if constexpr (qSTClassConstruction<T>::c_bConstructible)
+            pMetaClass->m_pfDefaultConstruct = &T::_DefaultConstructObject;
+        if constexpr (qSTClassConstruction<T>::c_bCopyable)
+            pMetaClass->m_pfCopyConstruct = &T::_CopyConstructObject;
+        pMetaClass->m_pfDestruct = &T::_DestructObject;
+    }
     pMetaClass->SetName(T::ClassName());
     pMetaClass->SetId(T::c_uClassId);
     pMetaClass->SetFlag(qIMetaItem::c_uFlagNoVTable | qIMetaItem::c_uFlagAbstract, false);
     pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, std::is_abstract_v<T>);
     qCMetaClassLister::tStaticConstructor pfStaticConstructor = nullptr;
-    if constexpr (requires(qCMetaClass& a_roMetaClass) { T::StaticConstructor(a_roMetaClass); })
+    if constexpr (!c_bKind && requires(qCMetaClass& a_roMetaClass) { T::StaticConstructor(a_roMetaClass); })
         pfStaticConstructor = &_InvokeStaticConstructor;
     roLister.RegisterMetaClass(*pMetaClass, pfStaticConstructor);
     if constexpr (!c_bRoot)

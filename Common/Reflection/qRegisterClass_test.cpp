@@ -11,6 +11,7 @@ qIMPLEMENT_CLASS(qCTestMiddle);
 qIMPLEMENT_CLASS(qCTestRoot);
 qIMPLEMENT_CLASS(qCTestOther);
 qIMPLEMENT_CLASS(qITestAbstract);
+qIMPLEMENT_CLASS(qCTestKind);
 qIMPLEMENT_CLASS(qCTestLayoutChild);
 qIMPLEMENT_CLASS(qCTestLayoutRoot);
 qIMPLEMENT_ENUM(ETestColour, c_uTestColourId);
@@ -225,7 +226,7 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 30u) << "17 natives, void, 2 engine classes, 10 test classes";
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 32u) << "17 natives, void, 2 engine classes, 12 test classes";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)
@@ -250,6 +251,19 @@ TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)
     EXPECT_EQ(pVoid->GetVersion(), qCVersion::ReflectionVersion);
     EXPECT_EQ(qTGetNativeMetaClass<void>(), pVoid);
     EXPECT_TRUE(roLister.TryFindMetaClass(1754)->GetLabel().Equals("Enum super type"));
+}
+
+TEST(qCMetaClassLister, KindsHaveNoSizeNorConstructionButATree)
+{
+    qIMetaClass* const pKind = qCTRegisterClass<qCTestKind>::ms_pMetaClass;
+    qIMetaClass* const pInterface = qCTRegisterClass<qITestKind>::ms_pMetaClass;
+    ASSERT_EQ(typeid(*pKind), typeid(qCKindMetaClass));
+    EXPECT_EQ(pKind->GetSuperClass(), pInterface);
+    EXPECT_TRUE(pInterface->HasFlag(qIMetaItem::c_uFlagAbstract));
+    EXPECT_FALSE(pKind->HasFlag(qIMetaItem::c_uFlagAbstract));
+    EXPECT_TRUE(pKind->IsKindOf(*pInterface));
+    qCTestKind const oObject;
+    EXPECT_EQ(static_cast<qCKindMetaClass*>(pInterface)->GetObjectBestMetaClass(&oObject), pKind);
 }
 
 TEST(qCMetaClassLister, LookupsAnswerTheFirstClassOrNullWithoutReport)
