@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Reflection/qEnumMetaClass.h"
+#include "Common/Reflection/qVariant.h"
 
 class qCTestRoot
 {
@@ -115,6 +116,8 @@ struct qSTestStartUp
     bool m_bRootInitializedAfter7000 = false;
     bool m_bRootHasDefaultAspectAfter7000 = false;
     unsigned int m_uRootAttributesAfter7000 = 0;
+    unsigned int m_uFloatAdaptersAfter7000 = 0;
+    unsigned int m_uFloatAdaptersAfter6000 = 0;
     unsigned int m_uRootAttributesAfter4000 = 0;
     unsigned int m_uInitFunctionsAfter4000 = 0;
     bool m_bLabelledAfter4000 = false;
@@ -137,6 +140,15 @@ public:
     explicit qCTestProperty(bool a_bSetter) : m_bSetter(a_bSetter) {}
     bool HasGetter() const override { return true; }
     bool HasSetter() const override { return m_bSetter; }
+    // Reads and writes an int at the start of the object.
+    void _GetValue(void* a_pObject, qCVariant& a_roOut, unsigned int, unsigned int) const override
+    {
+        a_roOut.Construct(a_pObject, *qTGetNativeMetaClass<int>(), false);
+    }
+    void _SetValue(void* a_pObject, qCVariant const& a_roValue, unsigned int, unsigned int) const override
+    {
+        *static_cast<int*>(a_pObject) = a_roValue.GetValue<int>();
+    }
     bool m_bSetter;
 };
 

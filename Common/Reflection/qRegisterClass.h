@@ -104,10 +104,10 @@ public:
     }
 };
 
-// Construction helpers of the generated registration: an abstract class (or
-// one without the constructor) gets none.
+// Construction of one T in place, as registrations store it: an abstract
+// class (or one without the constructor) has no construction.
 template <class T>
-struct qSTClassConstruction
+struct qSTTypeConstruction
 {
     static void DefaultConstruct(void* a_pObject)
     {
@@ -119,9 +119,10 @@ struct qSTClassConstruction
         if constexpr (std::is_copy_constructible_v<T> && !std::is_abstract_v<T>)
             new (a_pObject) T(*static_cast<T const*>(a_pSource));
     }
+    // An abstract class is destroyed through its virtual destructor.
     static void Destruct(void* a_pObject)
     {
-        if constexpr (!std::is_abstract_v<T>)
+        if constexpr (!std::is_abstract_v<T> || std::has_virtual_destructor_v<T>)
             static_cast<T*>(a_pObject)->~T();
         else
             (void)a_pObject;
@@ -139,12 +140,12 @@ public:                                                                         
         static qCTStr<char> const s_sName(#Class, true, true);                                                   \
         return s_sName;                                                                                          \
     }                                                                                                            \
-    static void _DefaultConstructObject(void* a_pObject) { qSTClassConstruction<Class>::DefaultConstruct(a_pObject); } \
+    static void _DefaultConstructObject(void* a_pObject) { qSTTypeConstruction<Class>::DefaultConstruct(a_pObject); } \
     static void _CopyConstructObject(void* a_pObject, void const* a_pSource)                                     \
     {                                                                                                            \
-        qSTClassConstruction<Class>::CopyConstruct(a_pObject, a_pSource);                                        \
+        qSTTypeConstruction<Class>::CopyConstruct(a_pObject, a_pSource);                                        \
     }                                                                                                            \
-    static void _DestructObject(void* a_pObject) { qSTClassConstruction<Class>::Destruct(a_pObject); }           \
+    static void _DestructObject(void* a_pObject) { qSTTypeConstruction<Class>::Destruct(a_pObject); }           \
     static qIMetaClass const* _GetBestMetaClass(void const* a_pObject)                                           \
     {                                                                                                            \
         if constexpr (std::is_polymorphic_v<Class>)                                                              \
@@ -202,9 +203,9 @@ void qCTRegisterClass<T>::InitializeMetaClass()
     if constexpr (!c_bKind)
     {
         pMetaClass->SetObjectSizeAndAlign(sizeof(T), alignof(T));
-        if constexpr (qSTClassConstruction<T>::c_bConstructible)
+        if constexpr (qSTTypeConstruction<T>::c_bConstructible)
             pMetaClass->m_pfDefaultConstruct = &T::_DefaultConstructObject;
-        if constexpr (qSTClassConstruction<T>::c_bCopyable)
+        if constexpr (qSTTypeConstruction<T>::c_bCopyable)
             pMetaClass->m_pfCopyConstruct = &T::_CopyConstructObject;
         pMetaClass->m_pfDestruct = &T::_DestructObject;
     }

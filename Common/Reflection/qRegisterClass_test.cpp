@@ -90,6 +90,10 @@ public:
         ro.m_uRootAttributesAfter7000 = roRoot.GetAttributes().GetLength();
         roLister.InitializeRegisteredMetaClasses();
         ro.m_uClassesAfterSecondInit = roLister.GetMetaClasses().GetLength();
+        ro.m_uFloatAdaptersAfter7000 = qTGetNativeMetaClass<float>()->GetAdapters().GetLength();
+
+        qCGlobalFunction::InvokeAll(true, 6000, 6000);
+        ro.m_uFloatAdaptersAfter6000 = qTGetNativeMetaClass<float>()->GetAdapters().GetLength();
 
         qCGlobalFunction::InvokeAll(true, 4000, 4000);
         ro.m_uRootAttributesAfter4000 = roRoot.GetAttributes().GetLength();
@@ -189,6 +193,8 @@ TEST(qCMetaClassLister, StartUpPhasesRunInPriorityOrder)
     EXPECT_TRUE(ro.m_bRootHasDefaultAspectAfter7000);
     EXPECT_EQ(ro.m_uRootAttributesAfter7000, 0u) << "static constructors wait for 4000";
     EXPECT_EQ(ro.m_uClassesAfterSecondInit, ro.m_uClassesAfter7000) << "initializers run twice build nothing new";
+    EXPECT_EQ(ro.m_uFloatAdaptersAfter7000, 0u);
+    EXPECT_EQ(ro.m_uFloatAdaptersAfter6000, 1u) << "the string-format adapter comes at 6000";
     EXPECT_EQ(ro.m_uRootAttributesAfter4000, 3u);
     EXPECT_EQ(ro.m_uInitFunctionsAfter4000, 0u) << "the initializer list is freed after the static constructors";
     EXPECT_FALSE(ro.m_bLabelledAfter4000);
@@ -214,7 +220,8 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
         {22, "qUInt64", 8, 8},        {23, "qInt64", 8, 8},        {17, "qCTypedPtr", 16, 8},
         {1754, "qIEnumSuperType", 8, 8}, {900001, "qCTestRoot", sizeof(qCTestRoot), 8},
         {900002, "qCTestMiddle", sizeof(qCTestMiddle), 8}, {900003, "qCTestLeaf", sizeof(qCTestLeaf), 8},
-        {900020, "qITestAbstract", 8, 8}, {c_uTestColourId, "ETestColour", 4, 4}, {c_uTestSmallId, "ETestSmall", 1, 1},
+        {900020, "qITestAbstract", 8, 8}, {1856083, "qIAccess", 8, 8}, {56093, "qIStringFormatAccess", 8, 8},
+        {17615403, "qCVariant", sizeof(qCVariant), 8}, {c_uTestColourId, "ETestColour", 4, 4}, {c_uTestSmallId, "ETestSmall", 1, 1},
     };
     for (Case const& c : aCases)
     {
@@ -226,7 +233,7 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 32u) << "17 natives, void, 2 engine classes, 12 test classes";
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 35u) << "17 natives, void, 5 engine classes, 12 test classes";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)

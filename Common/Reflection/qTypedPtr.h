@@ -1,6 +1,7 @@
 // An untyped object address paired with the meta-class of the object.
 #pragma once
 
+#include "Common/Kernel/qStringFormat.h"
 #include "Common/Reflection/qRegisterClass.h"
 
 class qCTypedPtr
@@ -14,3 +15,6 @@ class qCTypedPtr
     void* m_pObject = nullptr;
     qIMetaClass const* m_pMetaClass = nullptr;
 };
+
+// "(TypePtr " address " Type " the meta-class's name ")".
+template <> struct qSTStringFormat<qCTypedPtr> : _qSTStringFormatDecl<qCTypedPtr> {};
