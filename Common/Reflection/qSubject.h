@@ -54,6 +54,11 @@ public:
     {
     }
     qCRecSubject(qCSubject const& a_roSubject, qIMetaField const* a_pField, unsigned int a_uElementIndex);
+    qCRecSubject(qCVariant const& a_roValue, qIMetaAspect const* a_pAspect, unsigned int a_uIndex,
+                 qIMetaField const* a_pField, unsigned int a_uElementIndex)
+        : qCRecSubject(qCSubject(a_roValue, a_pAspect, a_uIndex), a_pField, a_uElementIndex)
+    {
+    }
     qCRecSubject& operator=(qCRecSubject const& a_roOther)
     {
         Copy(a_roOther);

@@ -2,6 +2,7 @@
 #include "Common/Reflection/qVariant.h"
 
 #include "Common/Reflection/qComposedMetaType.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMember.h"
 #include "Common/Reflection/qTypedPtr.h"
 
@@ -206,4 +207,37 @@ void _qSTStringFormatDecl<qCMetaTypeFullId>::Format(qCMetaTypeFullId const& a_ro
                                                     qITypeFormatParam& a_rParam)
 {
     _qFormatFullId(a_roValue, a_rsOut, a_rParam);
+}
+
+template <>
+void _qSTStringFormatDecl<qIMetaClass>::Format(qIMetaClass const& a_roValue, qCTString<char>& a_rsOut,
+                                               qITypeFormatParam& a_rParam)
+{
+    _qFormatItem(a_roValue, a_rsOut, a_rParam);
+}
+template <>
+void _qSTStringFormatDecl<qIMetaClass>::Format(qIMetaClass const& a_roValue, qCTString<wchar_t>& a_rsOut,
+                                               qITypeFormatParam& a_rParam)
+{
+    _qFormatItem(a_roValue, a_rsOut, a_rParam);
+}
+template <>
+void _qSTStringFormatDecl<qIMetaField>::Format(qIMetaField const& a_roValue, qCTString<char>& a_rsOut,
+                                               qITypeFormatParam& a_rParam)
+{
+    _qFormatItem(a_roValue, a_rsOut, a_rParam);
+}
+template <>
+void _qSTStringFormatDecl<qIMetaField>::Format(qIMetaField const& a_roValue, qCTString<wchar_t>& a_rsOut,
+                                               qITypeFormatParam& a_rParam)
+{
+    _qFormatItem(a_roValue, a_rsOut, a_rParam);
+}
+template <>
+void _qSTStringFormatDecl<qCMetaClass>::Format(qCMetaClass const&, qCTString<char>&, qITypeFormatParam&)
+{
+}
+template <>
+void _qSTStringFormatDecl<qCMetaClass>::Format(qCMetaClass const&, qCTString<wchar_t>&, qITypeFormatParam&)
+{
 }

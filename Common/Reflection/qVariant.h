@@ -75,4 +75,10 @@ void qCTRegisterClass<qCVariant>::InitializeMetaClass();
 template <> struct qSTStringFormat<qCVariant> : _qSTStringFormatDecl<qCVariant> {};
 template <> struct qSTStringFormat<qIMetaItem> : _qSTStringFormatDecl<qIMetaItem> {};
 template <> struct qSTStringFormat<qIMetaType> : _qSTStringFormatDecl<qIMetaType> {};
+class qIMetaClass;
+class qCMetaClass;
+// A meta-class and a field are written as meta items; a concrete meta-class writes nothing.
+template <> struct qSTStringFormat<qIMetaClass> : _qSTStringFormatDecl<qIMetaClass> {};
+template <> struct qSTStringFormat<qIMetaField> : _qSTStringFormatDecl<qIMetaField> {};
+template <> struct qSTStringFormat<qCMetaClass> : _qSTStringFormatDecl<qCMetaClass> {};
 template <> struct qSTStringFormat<qCMetaTypeFullId> : _qSTStringFormatDecl<qCMetaTypeFullId> {};

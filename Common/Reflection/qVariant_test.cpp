@@ -138,6 +138,14 @@ TEST(qCVariant, TextFormsOfReflectionObjects)
         EXPECT_STREQ(sOut.m_sz, c.m_sExpected.m_sz) << c.m_szCode;
     }
 
+    qCTString<char> sClass, sField, sConcrete;
+    qSTStringFormat<qIMetaClass>::Format(roRoot, sClass, qCTTextTypeFormatParam<char>::GetEmpty());
+    qSTStringFormat<qIMetaField>::Format(roCount, sField, qCTTextTypeFormatParam<char>::GetEmpty());
+    qSTStringFormat<qCMetaClass>::Format(roRoot, sConcrete, qCTTextTypeFormatParam<char>::GetEmpty());
+    EXPECT_STREQ(sClass.m_sz, "Test root(900001)");
+    EXPECT_STREQ(sField.m_sz, "Count(100)");
+    EXPECT_STREQ(sConcrete.m_sz, "");
+
     qCMetaTypeFullId oEmpty, oThree;
     oThree.Append(17615500, false);
     oThree.Append(8456, true);
