@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qColor.h"
 #include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qReflection_testutil.h"
@@ -238,4 +239,39 @@ TEST(qCStringMetaClassDeathTest, RenamingIsFatal)
     qCTStringMetaClass<qCTString<char>> oAscii;
     EXPECT_DEATH(oAscii.SetName("Other"_qs), "");
     EXPECT_DEATH(oAscii.SetLabel("Other"_qs), "");
+}
+
+TEST(qSTTypeConstruction, ValueTypesInPlace)
+{
+    alignas(qCColor) unsigned char aColor[sizeof(qCColor)];
+    qSTTypeConstruction<qCColor>::DefaultConstruct(aColor);
+    qCColor const& roColor = *reinterpret_cast<qCColor*>(aColor);
+    EXPECT_EQ(roColor.m_fR + roColor.m_fG + roColor.m_fB + roColor.m_fA, 4.0f) << "opaque white";
+    qSTTypeConstruction<qCColor>::Destruct(aColor);
+
+    qCMetaClass& roVariantClass = qTTestMetaClass<qCVariant>();
+    EXPECT_TRUE(roVariantClass.GetLabel().Equals("Variant"));
+    qCVariant oSource = _qOwned("inside");
+    qCVariant* const pCopy = static_cast<qCVariant*>(roVariantClass.CopyCreateObject(&oSource));
+    EXPECT_TRUE(pCopy->IsOwned());
+    EXPECT_NE(pCopy->GetValuePtr(), oSource.GetValuePtr());
+    roVariantClass.DestroyObject(pCopy);
+}
+
+TEST(qCRecVariant, WritesDoNothingAndAskTheField)
+{
+    qCRecVariant oRecord;
+    oRecord.m_oVariant = _qOwned("held");
+    qCVariant oOut;
+    oRecord.GetValue(oOut);
+    EXPECT_TRUE(_qText(oOut).Equals("held"));
+    EXPECT_FALSE(oRecord.CanSetValue()) << "no field";
+    qCTestProperty oWritable(true);
+    oRecord.m_pField = &oWritable;
+    EXPECT_TRUE(oRecord.CanSetValue());
+    EXPECT_TRUE(oRecord.TrySetValue(oOut));
+    oWritable.SetFlag(qIMetaField::c_uFlagReadOnly, true);
+    EXPECT_FALSE(oRecord.CanSetValue());
+    oRecord.SetValue(qCVariant());
+    EXPECT_TRUE(_qText(oRecord.m_oVariant).Equals("held"));
 }
