@@ -8,10 +8,10 @@
 
 namespace
 {
-class qCTestEngine : public qIEngine
+class qCListeningEngine : public qIEngine
 {
 public:
-    explicit qCTestEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
+    explicit qCListeningEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
     void _Changed(qCConfigFile const&) { m_roLog.Add("Engine.Changed"); }
     qSEngineCallLog& m_roLog;
 };
@@ -67,7 +67,7 @@ TEST(qIEngine, TheSettingsFileChangeSignalIsRaisedOnlyForAChangedDate)
     qCEngineSettingsFolder oFolder;
     oFolder.WriteSettings("[Render]\nMaxFps=30\n");
     qSEngineCallLog oLog;
-    qCTestEngine oEngine(oLog);
+    qCListeningEngine oEngine(oLog);
     qCRecordingModule oA(oLog, "A"), oB(oLog, "B");
     qCFileDateChecker& roChecker = _qGrabEngineSettingsDateChecker();
 
@@ -78,7 +78,7 @@ TEST(qIEngine, TheSettingsFileChangeSignalIsRaisedOnlyForAChangedDate)
     EXPECT_EQ(uMaxFps, 30u);
     oA.PreInitialize(roFile, oEngine.m_oConfigFileModified);
     oB.PreInitialize(roFile, oEngine.m_oConfigFileModified);
-    oEngine.m_oConfigFileModified.Add(&oEngine, &qCTestEngine::_Changed);
+    oEngine.m_oConfigFileModified.Add(&oEngine, &qCListeningEngine::_Changed);
 
     // The first open raised nothing; an unchanged date past the interval neither.
     roChecker.m_iLastCheckTime = 0;
@@ -106,7 +106,7 @@ TEST(qIEngine, AMissingSettingsFileStaysClosedAndRaisesNothing)
 {
     qCEngineSettingsFolder oFolder;
     qSEngineCallLog oLog;
-    qCTestEngine oEngine(oLog);
+    qCListeningEngine oEngine(oLog);
     EXPECT_FALSE(oEngine.GrabEngineConfigFile().IsOpen());
     _qGrabEngineSettingsDateChecker().m_iLastCheckTime = 0;
     EXPECT_FALSE(oEngine.GrabEngineConfigFile().IsOpen());
@@ -121,7 +121,7 @@ TEST(qIEngine, IsTheSingletonWhileItLives)
     qSEngineCallLog oLog;
     EXPECT_EQ(*qIEngine::_GrabPointer(), nullptr);
     {
-        qCTestEngine oEngine(oLog);
+        qCListeningEngine oEngine(oLog);
         EXPECT_EQ(*qIEngine::_GrabPointer(), &oEngine);
     }
     EXPECT_EQ(*qIEngine::_GrabPointer(), nullptr);

@@ -2,6 +2,8 @@
 // the change signal raised when "EngineSettings.ini" changes on disk.
 #include "Common/Engine/qEngine.h"
 
+#include "Common/Render/qRenderSettings.h"
+
 qCTStr<char> const c_sEngineSettingFileName("EngineSettings.ini", true, true);
 qCTStr<char> const c_sEngineSettingInternalFileName("EngineSettingsInternal.ini", true, true);
 qCTStr<char> const c_sLevelTextFileExt(".level.ot", true, true);
@@ -97,4 +99,64 @@ void qIEngine::_GrabInternalEngineConfigFile()
 qCConfigFile const& qIEngine::GetInternalEngineConfigFile() const
 {
     return _GrabSettings().m_oInternalFile;
+}
+
+namespace
+{
+// A missing or unreadable key keeps the current value.
+void _ReadUInt(qCConfigFile const& a_roFile, char const* a_szKey, unsigned int& a_ruValue)
+{
+    unsigned int uValue = 0;
+    if (a_roFile.ReadUInt("Render", a_szKey, uValue))
+        a_ruValue = uValue;
+}
+void _ReadBool(qCConfigFile const& a_roFile, char const* a_szSection, char const* a_szKey, bool& a_rbValue)
+{
+    bool bValue = false;
+    if (a_roFile.ReadBool(a_szSection, a_szKey, bValue))
+        a_rbValue = bValue;
+}
+} // namespace
+
+void qIEngine::_OnConfigFileModified(qCConfigFile const& a_roFile)
+{
+    qCRenderSettings& roRender = qCRenderSettings::Grab();
+    _ReadUInt(a_roFile, "LowFPS", m_uLowFps);
+    _ReadUInt(a_roFile, "SlowMode", m_uSlowModeDivisor);
+    if (m_uSlowModeDivisor == 0)
+        m_uSlowModeDivisor = 1;             // it divides the frame delta
+    _ReadBool(a_roFile, "Render", "ShowLoadingProgress", roRender.m_bShowLoadingProgress);
+    _ReadBool(a_roFile, "Render", "RunIfNoFocus", roRender.m_bRunIfNoFocus);
+    _ReadBool(a_roFile, "Render", "LastFrameLensFlareQuery", roRender.m_bLastFrameLensFlareQuery);
+    _ReadBool(a_roFile, "Render", "VSync", roRender.m_bVSync);
+    _ReadBool(a_roFile, "Render", "SimulateLowFps", m_bSimulateLowFps);
+    _ReadUInt(a_roFile, "FpsIfNoFocus", roRender.m_uFpsIfNoFocus);
+    if (roRender.m_uFpsIfNoFocus == 0)
+        roRender.m_uFpsIfNoFocus = 1;
+    _ReadUInt(a_roFile, "MaxFps", roRender.m_uMaxFps);
+}
+
+void qIEngine::_InitInternalEngine(qCConfigFile const& a_roFile)
+{
+    if (!_qIsInternalEngineSettingsPresent())
+        return;
+    _ReadBool(a_roFile, "Version", "showVersion", m_oInternalVars.m_bShowVersion);
+    if (m_oInternalVars.m_bShowVersion)
+    {
+        a_roFile.ReadString("Version", "verNumber", m_oInternalVars.m_sVersionNumber);
+        a_roFile.ReadString("Version", "verName", m_oInternalVars.m_sVersionName);
+    }
+    _ReadBool(a_roFile, "Debug", "showFps", m_oInternalVars.m_bShowFps);
+    _ReadBool(a_roFile, "Debug", "showUser", m_oInternalVars.m_bShowUser);
+    _ReadBool(a_roFile, "Cheats", "cheats", m_oInternalVars.m_bAllowCheats);
+}
+
+void stInternalEngineVars::Reset()
+{
+    m_bShowVersion = false;
+    m_sVersionNumber.Clear();
+    m_sVersionName.Clear();
+    m_bShowFps = false;
+    m_bShowUser = false;
+    m_bAllowCheats = false;
 }
