@@ -34,6 +34,13 @@ struct _qSMinors
 
     float GetDeterminent() const { return s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0; }
 };
+
+// In and out may be the same array: each element is read before it is written.
+template <class F> void _qTransformArray(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount, F const& a_fnTransform)
+{
+    for (unsigned int i = 0; i < a_uCount; ++i)
+        a_pOut[i] = a_fnTransform(a_pIn[i]);
+}
 } // namespace
 
 bool qCMatrix4::operator==(qCMatrix4 const& a_m) const
@@ -188,26 +195,22 @@ qCVec3 qCMatrix4::TransformVectorH(qCVec3 const& a_v) const
 
 void qCMatrix4::TransformPoints(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = TransformPoint(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return TransformPoint(a_v); });
 }
 
 void qCMatrix4::TransformVectors(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = TransformVector(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return TransformVector(a_v); });
 }
 
 void qCMatrix4::TransformPointsH(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = TransformPointH(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return TransformPointH(a_v); });
 }
 
 void qCMatrix4::TransformVectorsH(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = TransformVectorH(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return TransformVectorH(a_v); });
 }
 
 void qCMatrix4::TransformMatrix(qCMatrix4 const& a_m, qCMatrix4& a_rOut) const
@@ -322,26 +325,22 @@ qCVec3 qCMatrix4::OrthoInvTransformPoint(qCVec3 const& a_p) const { return Ortho
 
 void qCMatrix4::OrthoNormInvTransformPoints(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = OrthoNormInvTransformPoint(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return OrthoNormInvTransformPoint(a_v); });
 }
 
 void qCMatrix4::OrthoNormInvTransformVectors(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = OrthoNormInvTransformVector(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return OrthoNormInvTransformVector(a_v); });
 }
 
 void qCMatrix4::OrthoInvTransformPoints(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = OrthoInvTransformPoint(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return OrthoInvTransformPoint(a_v); });
 }
 
 void qCMatrix4::OrthoInvTransformVectors(qCVec3 const* a_pIn, qCVec3* a_pOut, unsigned int a_uCount) const
 {
-    for (unsigned int i = 0; i < a_uCount; ++i)
-        a_pOut[i] = OrthoInvTransformVector(a_pIn[i]);
+    _qTransformArray(a_pIn, a_pOut, a_uCount, [this](qCVec3 const& a_v) { return OrthoInvTransformVector(a_v); });
 }
 
 qCQuaternion qCMatrix4::OrthoNormInvTransformRotation(qCQuaternion const& a_q) const
