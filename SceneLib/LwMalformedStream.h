@@ -114,13 +114,15 @@ struct Blob {
     LwUInt8 *m_pData;
     LwUInt32 m_uSize;
 };
-inline Blob *BlobOf(const void *object) { return static_cast<Blob *>(const_cast<void *>(_lwPluginBlock(object, g_blobOffset))); }
+inline Blob *BlobOf(const void *object) {
+    return reinterpret_cast<Blob *>(static_cast<LwUInt8 *>(const_cast<void *>(object)) + g_blobOffset);
+}
 
 inline void RegisterObjectPlugins() {
     g_objectTKList = LwPluginRegistryMake(8);
     g_intOffset = _lwPluginRegistryAddPlugin(&g_objectTKList, 4, 0x0F01, nullptr, nullptr, nullptr);
     g_blobOffset = _lwPluginRegistryAddPlugin(
-        &g_objectTKList, _lwPluginAlignedSize(sizeof(Blob)), 0x0F02,
+        &g_objectTKList, sizeof(Blob), 0x0F02,
         [](void *o, LwInt32, LwInt32) -> void * { *BlobOf(o) = {nullptr, 0}; return o; },
         [](void *o, LwInt32, LwInt32) -> void * { LwFree(BlobOf(o)->m_pData); return o; }, nullptr);
     _lwPluginRegistryAddPluginStream(

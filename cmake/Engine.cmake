@@ -6,7 +6,8 @@
 #   of its object files (see q_link): classes and init/term functions register
 #   themselves during static initialisation and nothing else references them,
 #   so an archive would drop them. Its *_test.cpp files become one GoogleTest
-#   program, <name>_tests, linked with TEST_DEPS too, run in Q_TEST_ENVIRONMENT.
+#   program, <name>_tests, linked with TEST_DEPS too, registered with CTest by
+#   q_add_gtests (one entry per test suite, named <name>.<suite>).
 #
 # q_link(<target> <lib>...)
 #   Links our libraries, and all the libraries they depend on, into a program.
@@ -69,14 +70,73 @@ endfunction()
 
 # The environment of every test: message boxes go to standard error (none
 # waits for a click) and death tests start their child afresh (a fork of a
-# process whose worker threads hold locks can deadlock).
-# It is given through the test launcher: test discovery (CMake 3.25) keeps
-# only the first entry of an ENVIRONMENT list.
+# process whose worker threads hold locks can deadlock). It reaches the tests
+# through CTest's ENVIRONMENT test property, so a test program run by hand
+# sees none of it.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
     "GTEST_DEATH_TEST_STYLE=threadsafe")
+
+# q_test_environment(<target> [<VAR>=<value>...])
+#   More environment for the tests of one test program, on top of
+#   Q_TEST_ENVIRONMENT. Call it before q_add_gtests for that program.
 function(q_test_environment target)
-  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${Q_TEST_ENVIRONMENT} ${ARGN})
+  set_property(TARGET ${target} APPEND PROPERTY Q_TEST_ENVIRONMENT ${ARGN})
+endfunction()
+
+# q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...])
+#   Registers a GoogleTest program with CTest, one entry per test suite,
+#   named <prefix>.<suite> (so `ctest -R qCTString` picks a suite and the
+#   failing tests are named in its output). One process per test case would
+#   spend most of the run starting processes; one per program would leave the
+#   cores idle behind the biggest one. The suites are read from the program's
+#   sources; an entry <prefix>.others runs whatever the reading missed (tests
+#   declared through a macro), so no test is ever left out.
+function(q_add_gtests target prefix)
+  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(suites "")
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    if(NOT source MATCHES "_test\\.cpp$")
+      continue()
+    endif()
+    # A new suite in a test file shows up without a manual re-configure.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} lines REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*,")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*).*$" "\\3" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  get_target_property(extra ${target} Q_TEST_ENVIRONMENT)
+  if(NOT extra)
+    set(extra "")
+  endif()
+  # Plain, typed (Suite/0.Test) and instantiated (Inst/Suite.Test/0,
+  # Inst/Suite/0.Test) names of one suite.
+  set(all_patterns "")
+  set(tests "")
+  foreach(suite IN LISTS suites)
+    set(patterns "${suite}.*:${suite}/*:*/${suite}.*:*/${suite}/*")
+    string(APPEND all_patterns ":${patterns}")
+    add_test(NAME ${prefix}.${suite} COMMAND ${target} --gtest_filter=${patterns})
+    list(APPEND tests ${prefix}.${suite})
+  endforeach()
+  string(SUBSTRING "${all_patterns}" 1 -1 all_patterns)
+  add_test(NAME ${prefix}.others COMMAND ${target} --gtest_filter=-${all_patterns})
+  list(APPEND tests ${prefix}.others)
+  # Test data kept beside the tests is found from any working folder; the
+  # binary folder is where a test may leave files of its own.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_tests_properties(${tests} PROPERTIES
+    ENVIRONMENT "${Q_TEST_ENVIRONMENT};${extra}"
+    WORKING_DIRECTORY ${binary_dir}
+    ${ARG_PROPERTIES})
 endfunction()
 
 function(q_add_library name)
@@ -98,8 +158,7 @@ function(q_add_library name)
     set(scope INTERFACE)
   endif()
   # Every library includes from the repository root, so DEPS only say which
-  # objects a program needs (q_link); they may form cycles, as the kernel and
-  # the container instances do.
+  # objects a program needs (q_link), lower layers only.
   if(ARG_PACKAGES)
     target_link_libraries(${name} ${scope} ${ARG_PACKAGES})
   endif()
@@ -111,12 +170,9 @@ function(q_add_library name)
       q_compile_options(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
-      q_test_environment(${name}_tests)
       # Test data kept beside the tests is found from any working folder.
       target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      q_add_gtests(${name}_tests ${name})
     endif()
   endif()
 endfunction()
@@ -143,6 +199,7 @@ function(q_add_fuzz name)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/qFuzzReplay.cpp)
     if(Q_BUILD_TESTS)
       add_test(NAME ${name}.corpus COMMAND ${name} ${ARG_CORPUS})
+      set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "${Q_TEST_ENVIRONMENT}")
     endif()
   endif()
 endfunction()

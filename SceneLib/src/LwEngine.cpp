@@ -49,8 +49,7 @@ LwBool LwEngineInit(const LwMemoryFunctions *pMemFuncs, LwUInt32 uFlags, LwUInt3
     }
     for (LwInt32 i = 0; i < lwNUMCOREMODULES; ++i) {
         const LwEngineModule *pModule = _lwEngineModuleGet(i);
-        LwInt32 iSize = pModule->m_iGlobalsSize > 0 ? _lwPluginAlignedSize(size_t(pModule->m_iGlobalsSize)) : 0;
-        if (_lwPluginRegistryAddPlugin(&engineTKList, iSize, pModule->m_uPluginID,
+        if (_lwPluginRegistryAddPlugin(&engineTKList, pModule->m_iGlobalsSize, pModule->m_uPluginID,
                                        pModule->m_fpOpen, pModule->m_fpClose, nullptr) < 0) {
             _lwPluginRegistryClose();
             _lwMemoryClose();

@@ -51,10 +51,9 @@ extern LwPluginRegistry engineTKList;
 // The current head: the static one before the first init.
 inline LwGlobals *_lwEngineHead() { return LwEngineInstance ? LwEngineInstance : &staticGlobals; }
 
-// Module or engine plug-in globals at iOffset in the current engine record,
-// 8-aligned (see _lwPluginBlock: engine plug-ins holding pointers register
-// _lwPluginAlignedSize(sizeof(globals)); core modules get that done for them).
-inline void *_lwEngineGlobals(LwInt32 iOffset) { return _lwPluginBlock(LwEngineInstance, iOffset); }
+// Module or engine plug-in globals at iOffset in the current engine record
+// (8-aligned, as every registry block is).
+inline void *_lwEngineGlobals(LwInt32 iOffset) { return reinterpret_cast<LwUInt8 *>(LwEngineInstance) + iOffset; }
 
 struct LwEngineOpenParams {
     void *m_pDisplayID;  // handed unchanged to the device

@@ -272,7 +272,7 @@ TEST(LwEngine, CoreModulesRegisterInOrder) {
         registered.push_back(p->m_uPluginID);
     }
     EXPECT_EQ(registered, std::vector<LwUInt32>(std::begin(aOrder), std::end(aOrder)));
-    EXPECT_EQ(LwEngineGetPluginOffset(0x40F), LwInt32(sizeof(LwGlobals)) + 4);
+    EXPECT_EQ(LwEngineGetPluginOffset(0x40F), (LwInt32(sizeof(LwGlobals)) + 4 + 7) / 8 * 8);  // right after the head
     EXPECT_EQ(LwEngineGetPluginOffset(0x999), -1);
 }
 
