@@ -18,9 +18,17 @@ LwInt32 s_iNumInstances = 0;
 
 LwDevice *Device() { return &LwEngineInstance->m_dDevice; }
 
-// Start, stop and close work on the instance block: on the static head they
-// would reach module globals past its end, or free it.
-bool InstanceOpen() { return LwEngineInstance && LwEngineInstance != &staticGlobals; }
+// Start, stop and close work on the instance block in a given state: on the
+// static head they would reach module globals past its end or free it, and
+// out of order they would close modules never opened or leave opened ones
+// behind.
+bool InState(LwInt32 iStatus) {
+    if (LwEngineInstance && LwEngineInstance != &staticGlobals && LwEngineInstance->m_iEngineStatus == iStatus) {
+        return true;
+    }
+    _lwErrorRecord(E_LW_BADENGINESTATE);
+    return false;
+}
 
 }  // namespace
 
@@ -100,7 +108,7 @@ LwBool LwEngineOpen(LwEngineOpenParams *pParams) {
 }
 
 LwBool LwEngineStart() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSOPENED)) {
         return 0;
     }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTART, nullptr, nullptr, 0)) {
@@ -116,7 +124,7 @@ LwBool LwEngineStart() {
 }
 
 void LwEngineStop() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSSTARTED)) {
         return;
     }
     Device()->m_fpSystem(lwDEVICESYSTEMINITIATESTOP, nullptr, nullptr, 0);
@@ -127,7 +135,7 @@ void LwEngineStop() {
 }
 
 LwBool LwEngineClose() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSOPENED)) {
         return 0;
     }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMCLOSE, nullptr, nullptr, 0)) {
@@ -172,6 +180,11 @@ LwInt32 LwEngineGetNumSubSystems() {
 }
 
 LwSubSystemInfo *LwEngineGetSubSystemInfo(LwSubSystemInfo *pInfo, LwInt32 iIndex) {
+    // The default answer copies through the string table, filled by init.
+    if (_lwEngineHead()->m_iEngineStatus == lwENGINESTATUSIDLE) {
+        _lwErrorRecord(E_LW_BADENGINESTATE);
+        return nullptr;
+    }
     return _lwDeviceSystemRequest(&_lwEngineHead()->m_dDevice, lwDEVICESYSTEMGETSUBSYSTEMINFO, pInfo, nullptr,
                                   iIndex)
                ? pInfo

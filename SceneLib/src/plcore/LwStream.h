@@ -115,6 +115,13 @@ void LwStreamSetFreeListCreateParams(LwInt32 iEntriesPerBlock);
 // 0xFFFFFFFF when a custom stream cannot tell. Readers bound sizes they read by it.
 LwUInt32 _lwStreamBytesLeft(const LwStream *pStream);
 
+// Reads uSize bytes into a new block (uHint) that belongs to the caller, or
+// answers null with the error recorded. A stream that holds fewer bytes is
+// refused before anything is allocated; one that cannot tell is read in
+// pieces into a block grown as they arrive, so a size read from the stream
+// never becomes an allocation the stream cannot fill.
+void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint);
+
 // Typed transfers of uBytes bytes, little-endian in the stream. Null when
 // fewer bytes move than asked (the error is recorded).
 LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes);

@@ -287,6 +287,42 @@ TEST_F(LwStreamTest, StringOfAnUnboundedSizeOnAStreamWithoutLengthIsRefused) {
     LwStreamClose(in, nullptr);
 }
 
+TEST_F(LwStreamTest, SizesFromAStreamWithoutLengthNeverBecomeAllocations) {
+    // A 76-byte custom stream: a string chunk claiming 2 GB, then a block of the same claim.
+    CustomBytes bytes;
+    const LwUInt32 header[3] = {lwID_STRING, 0x80000000u, lwLIBRARYSTAMP};
+    bytes.m_bytes.resize(76, 'a');
+    std::memcpy(bytes.m_bytes.data(), header, sizeof header);
+    LwStreamCustom custom = bytes.Descriptor();
+    LwStream *in = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &custom);
+    size_t live = LwTestMemory::s_Live.size(), requests = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(_lwStringStreamFindAndRead(nullptr, 0, in), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_READ);
+    bytes.m_uAt = 12;
+    EXPECT_EQ(_lwStreamReadAllocated(in, 0x80000000u, 0x30001), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_READ);
+    for (size_t i = requests; i < LwTestMemory::s_Requests.size(); ++i)
+        EXPECT_LE(LwTestMemory::s_Requests[i].m_uSize, 1024u);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+
+    // What the stream does hold is read whole, the block grown as it came.
+    bytes.m_uAt = 12;
+    auto *block = static_cast<LwUInt8 *>(_lwStreamReadAllocated(in, 64, 0x30001));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[63], 'a');
+    LwFree(block);
+    LwStreamClose(in, nullptr);
+
+    // A stream that knows its length refuses before allocating.
+    LwMemory mem = {bytes.m_bytes.data(), 76};
+    in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    requests = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(_lwStreamReadAllocated(in, 77, 0x30001), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(LwTestMemory::s_Requests.size(), requests);
+    LwStreamClose(in, nullptr);
+}
+
 TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwUInt8 block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     LwMemory mem = {block, 10};
