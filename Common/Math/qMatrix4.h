@@ -13,6 +13,8 @@ class qCMatrix2;
 class qCMatrix4
 {
 public:
+    qDECLARE_CLASS(qCMatrix4, qCNullClass, 6742714)
+
     float m_af[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 
     static const qCMatrix4 Identity;

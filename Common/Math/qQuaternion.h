@@ -11,6 +11,9 @@ class qCMatrix4;
 class qCQuaternion
 {
 public:
+    qDECLARE_CLASS(qCQuaternion, qCNullClass, 22084384)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 1.0f;
 
     static const qCQuaternion Identity;

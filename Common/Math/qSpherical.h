@@ -10,6 +10,9 @@ class qCRandom;
 class qCSpherical
 {
 public:
+    qDECLARE_CLASS(qCSpherical, qCNullClass, 1882845)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fLongitude = 0.0f;          // radians
     float m_fLatitude = 0.0f;           // radians
     float m_fRadius = 0.0f;             // metres
@@ -33,6 +36,9 @@ public:
 class qCCylindrical
 {
 public:
+    qDECLARE_CLASS(qCCylindrical, qCNullClass, 1882851)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fLongitude = 0.0f;          // radians
     float m_fHeight = 0.0f;             // metres, along Y
     float m_fRadius = 0.0f;             // metres

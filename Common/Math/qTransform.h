@@ -8,6 +8,8 @@
 class qCTransform
 {
 public:
+    qDECLARE_CLASS(qCTransform, qCNullClass, 6742715)
+
     qCMatrix4 m_mMatrix;                // the full transform; its translation row is the position
     qCQuaternion m_qRotation;
     qCVec3 m_vVector;                   // stored, copied and shown; nothing here reads it

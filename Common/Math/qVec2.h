@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/Kernel/qStringFormat.h"
+#include "Common/Reflection/qRegisterClass.h"
 
 #include <cmath>
 
@@ -20,6 +21,9 @@ template <class V> struct qSTMemberStringFormat
 class qCVec2
 {
 public:
+    qDECLARE_CLASS(qCVec2, qCNullClass, 1882834)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fX = 0.0f, m_fY = 0.0f;
 
     static const qCVec2 Null, UnitX, UnitY, UnitAll, NegUnitX, NegUnitY, NegUnitAll, MinFloat, MaxFloat;

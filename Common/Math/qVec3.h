@@ -29,6 +29,9 @@ inline constexpr float c_fNormalizableSquareEpsilon = 3e-6f;
 class qCVec3
 {
 public:
+    qDECLARE_CLASS(qCVec3, qCNullClass, 1882833)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f;
 
     static const qCVec3 Null, UnitX, UnitY, UnitZ, UnitAll, MinFloat, MaxFloat;

@@ -10,6 +10,9 @@
 class alignas(16) qCVec3f
 {
 public:
+    qDECLARE_CLASS(qCVec3f, qCNullClass, 1882843)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 0.0f;
 
     // Taken from the kernel's lane tables: Null is entry 0 of the zero-one

@@ -10,6 +10,9 @@
 class qCVec4
 {
 public:
+    qDECLARE_CLASS(qCVec4, qCNullClass, 41876522)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 0.0f;
 
     static const qCVec4 Null, UnitAll;
