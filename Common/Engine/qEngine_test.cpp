@@ -210,3 +210,17 @@ TEST_F(qCEngineTest, TheInternalFileSwitchesTheInternalVariables)
     EXPECT_FALSE(oEngine.GetAllowCheats());
     oEngine.ShutDownModules();
 }
+
+TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)
+{
+    qSNotifyProcessParam const oParam;
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    qCTestEngine oEngine(m_oLog);
+    oEngine.Initialize();
+    EXPECT_EQ(qPlatform::GetNotifyProcessFunction(), &qEngine_NotifyProcess);
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    oEngine.ForceShutDownOnBruteExit(false);
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    oEngine.m_bNotifyStop = true;
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+}
