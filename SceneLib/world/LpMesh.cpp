@@ -12,6 +12,7 @@
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpMaterial.h"
+#include "SceneLib/world/LpTriStrip.h"
 
 LwInt32 meshModule = 0;
 
@@ -25,8 +26,7 @@ struct MeshopStatic {
     LpMeshTriStripMethod triStripMethod;
     void *triStripData;
 };
-// Until the greedy builders exist the trivial one stands in for the default.
-MeshopStatic s_meshop = {{}, LpBuildMeshGenerateTrivialTriStrip, nullptr};
+MeshopStatic s_meshop = {{}, LpBuildMeshGenerateDefaultTriStrip, nullptr};
 
 LpMeshModuleGlobals *Globals() { return static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule)); }
 
@@ -228,7 +228,7 @@ LpMeshHeader *_lpMeshOptimise(LpBuildMesh *pBuildMesh, LwUInt32 uStripFlag) {
 }
 
 LwBool LpMeshSetTriStripMethod(LpMeshTriStripMethod fpMethod, void *pData) {
-    s_meshop.triStripMethod = fpMethod ? fpMethod : LpBuildMeshGenerateTrivialTriStrip;
+    s_meshop.triStripMethod = fpMethod ? fpMethod : LpBuildMeshGenerateDefaultTriStrip;
     s_meshop.triStripData = fpMethod ? pData : nullptr;
     return 1;
 }
