@@ -20,6 +20,15 @@ struct Edge {
     LwUInt16 from, to;  // in the creating triangle's winding
     Entry *triangles[2];  // the creator, and the neighbour with opposite winding
     Edge *next;
+    Edge *nextOpen;  // the next older edge of the same vertices still without a neighbour
+};
+
+// The edges still without a neighbour, by their vertices, newest first: the
+// edge search of a linear walk of the edge list, in constant time.
+struct EdgeSlot {
+    LwUInt32 key;
+    LwUInt32 filled;
+    Edge *open;
 };
 
 struct Entry {
@@ -48,6 +57,8 @@ struct Run {
     Edge *edges;
     LwUInt32 edgeCount;
     Edge *edgeList;  // newest first
+    EdgeSlot *slots;
+    LwUInt32 slotMask;
     Entry *bins[4];
     Strip *strips;  // newest first
     Strip *stripPool;
@@ -86,18 +97,34 @@ void BinPush(Run &run, Entry *e) {
     run.bins[e->adjacency] = e;
 }
 
-// TriStripAddEdge: the newest edge b-a without a neighbour takes the triangle; else a new edge.
-Edge *AddEdge(Run &run, LwUInt16 a, LwUInt16 b, Entry *pEntry) {
-    for (Edge *edge = run.edgeList; edge; edge = edge->next) {
-        if (edge->from == b && edge->to == a && !edge->triangles[1]) {
-            edge->triangles[1] = pEntry;
-            ++pEntry->adjacency;
-            ++edge->triangles[0]->adjacency;
-            return edge;
+EdgeSlot &SlotOf(Run &run, LwUInt16 from, LwUInt16 to) {
+    const LwUInt32 uKey = LwUInt32(from) << 16 | to;
+    for (LwUInt32 i = (uKey * 0x9E3779B1u) >> 7 & run.slotMask;; i = (i + 1) & run.slotMask) {
+        EdgeSlot &slot = run.slots[i];
+        if (!slot.filled) {
+            slot = EdgeSlot{uKey, 1, nullptr};
+            return slot;
+        }
+        if (slot.key == uKey) {
+            return slot;
         }
     }
+}
+
+// TriStripAddEdge: the newest edge b-a without a neighbour takes the triangle; else a new edge.
+Edge *AddEdge(Run &run, LwUInt16 a, LwUInt16 b, Entry *pEntry) {
+    EdgeSlot &reverse = SlotOf(run, b, a);
+    if (Edge *edge = reverse.open) {
+        reverse.open = edge->nextOpen;
+        edge->triangles[1] = pEntry;
+        ++pEntry->adjacency;
+        ++edge->triangles[0]->adjacency;
+        return edge;
+    }
     Edge *edge = &run.edges[run.edgeCount++];
-    *edge = Edge{a, b, {pEntry, nullptr}, run.edgeList};
+    EdgeSlot &slot = SlotOf(run, a, b);
+    *edge = Edge{a, b, {pEntry, nullptr}, run.edgeList, slot.open};
+    slot.open = edge;
     run.edgeList = edge;
     return edge;
 }
@@ -288,7 +315,9 @@ void DefaultStrips(Run &run, bool bPreprocess) {
             }
             g = iBest;
         }
-        ResetTrials(run);
+        if (bPreprocess) {
+            ResetTrials(run);  // without trials every trial mark already equals its commit mark
+        }
         Walk(run, h, g, kCommit);
     }
 }
@@ -404,7 +433,8 @@ bool Join(Run &run, Strip *pOut) {
 
 void FreeRun(Run &run) {
     for (void *p : {static_cast<void *>(run.entries), static_cast<void *>(run.edges),
-                    static_cast<void *>(run.stripPool), static_cast<void *>(run.indexPool)}) {
+                    static_cast<void *>(run.stripPool), static_cast<void *>(run.indexPool),
+                    static_cast<void *>(run.slots)}) {
         if (p) {
             LwFree(p);
         }
@@ -413,6 +443,7 @@ void FreeRun(Run &run) {
     run.edges = nullptr;
     run.stripPool = nullptr;
     run.indexPool = nullptr;
+    run.slots = nullptr;
 }
 
 // Strips of one material run, joined into *pOut.
@@ -425,7 +456,13 @@ bool BuildRun(Run &run, bool bExhaustive, bool bPreprocess, Strip *pOut) {
     // and the two working strips of 2n + 2.
     run.indexCapacity = 6 * n + 8 + 2 * (2 * n + 2);
     run.indexPool = static_cast<LwUInt16 *>(LwMalloc(2 * size_t(run.indexCapacity), 0x10502));
-    if (!run.entries || !run.edges || !run.stripPool || !run.indexPool) {
+    LwUInt32 uSlots = 16;
+    while (uSlots < 4 * n) {
+        uSlots *= 2;
+    }
+    run.slotMask = uSlots - 1;
+    run.slots = static_cast<EdgeSlot *>(LwCalloc(uSlots, sizeof(EdgeSlot), 0x10502));
+    if (!run.entries || !run.edges || !run.stripPool || !run.indexPool || !run.slots) {
         _lwErrorRecord(E_LW_NOMEM, int(sizeof(Entry) * n));
         FreeRun(run);
         return false;
