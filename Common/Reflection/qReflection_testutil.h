@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/Reflection/qEnumMetaClass.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qVariant.h"
 
 class qCTestRoot
@@ -111,6 +111,7 @@ enum class ETestSmall : signed char
 void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, ETestSmall*);
 
 constexpr unsigned int c_uTestColourId = 900040;
+template <> inline constexpr unsigned int qTEnumClassId<ETestColour> = c_uTestColourId;
 constexpr unsigned int c_uTestSmallId = 900041;
 constexpr unsigned int c_uTestNamedId = 900050;     // a meta-class that builds a final name
 

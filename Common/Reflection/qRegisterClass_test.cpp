@@ -364,9 +364,10 @@ TEST(qCMetaClassLister, RegisteredClassIdsAreUnique)
     for (qCTStr<char> const& rsName : roLister.GetSharedIdNames())
         EXPECT_TRUE(rsName.Equals("qCTestDuplicate")) << rsName.m_sz << " shares the id of another class";
     qCMetaClassLister::tMetaClasses const& rvClasses = roLister.GetMetaClasses();
+    // Collection meta-classes share their kind's class id and differ by full id.
     for (unsigned int i = 0; i < rvClasses.GetLength(); ++i)
         for (unsigned int j = i + 1; j < rvClasses.GetLength(); ++j)
-            EXPECT_NE(rvClasses[i]->GetId(), rvClasses[j]->GetId()) << rvClasses[i]->GetName().m_sz;
+            EXPECT_NE(rvClasses[i]->ComputeFullId(), rvClasses[j]->ComputeFullId()) << rvClasses[i]->GetName().m_sz;
 }
 
 TEST(qCMetaClassLister, ADuplicateIdSharesTheFirstMetaClass)
