@@ -201,8 +201,9 @@ template <class T>
 class qCTBufferMetaClass<qCTBuffer<T>> : public qIBufferMetaClass
 {
 public:
-    // The element's meta-class may not exist yet: Initialize stores it again.
-    qCTBufferMetaClass() : qIBufferMetaClass(qTGetMetaType<T>()) {}
+    // The element's class is built first (a pointer meta-type is made over
+    // it); Initialize stores the element type again all the same.
+    qCTBufferMetaClass() : qIBufferMetaClass(_Element()) {}
 
     static void AppendIdT(qCMetaTypeFullId& a_roId)
     {
@@ -216,6 +217,13 @@ public:
         m_pObjectType = qTGetMetaType<T>();
     }
     static void StaticConstructor(qIMetaClass& a_roMetaClass);
+
+private:
+    static qIMetaType const* _Element()
+    {
+        qTInitializeElementMetaClass<T>();
+        return qTGetMetaType<T>();
+    }
 };
 
 template <class T>
