@@ -251,3 +251,99 @@ TEST(qCTMetaProperty, HashIdName)
     EXPECT_TRUE(oId.m_sName.Equals("second"));
     EXPECT_EQ(oId.m_uId, qCHashId::BuildId("second"_qs, 0));
 }
+
+// A stand-in for the cinematic sound bloc: the one function property of the program.
+class qCTestCineBloc
+{
+    qDECLARE_CLASS(qCTestCineBloc, qCNullClass, 900104)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+    struct _qThisUiType
+    {
+        static float GetInformativeDuration(qSFunctionsMetaPropertyInfo const& a_roInfo, qCTestCineBloc const& a_roBloc)
+        {
+            ms_uSeenMemberId = a_roInfo.m_uMemberId;
+            ms_uSeenIndex = a_roInfo.m_uIndex;
+            return a_roBloc.m_bHasEvent ? a_roBloc.m_fEventDuration : 0.0f;
+        }
+        static void SetInformativeDuration(qSFunctionsMetaPropertyInfo const&, qCTestCineBloc&, float) {}
+    };
+
+    bool m_bHasEvent = false;
+    float m_fEventDuration = 0.0f;
+    static inline unsigned int ms_uSeenMemberId = 0;
+    static inline unsigned int ms_uSeenIndex = 0;
+};
+
+qIMPLEMENT_CLASS(qCTestCineBloc);
+
+void qCTestCineBloc::StaticConstructor(qCMetaClass&)
+{
+    qIMetaProperty& roProperty = _qRegisterFunctionsProperty(
+        0, 115140827,
+        "qThisType::_qThisUiType::GetInformativeDuration/qThisType::_qThisUiType::SetInformativeDuration"_qs,
+        &_qThisUiType::GetInformativeDuration, &_qThisUiType::SetInformativeDuration, g_sCurrentCategory);
+    roProperty.SetLabel("Informative duration"_qs);
+    static_cast<qIMetaField&>(roProperty).SetUnit(qCUnit::S);
+    roProperty.SetFlag(qIMetaField::c_uFlagReadOnly, true);
+}
+
+TEST(qCTFunctionsMetaProperty, ReadsThroughFreeFunctionsWithTheAccessRecord)
+{
+    qIMetaProperty const* const pDuration =
+        qCTRegisterClass<qCTestCineBloc>::ms_pMetaClass->FindProperty(115140827, false);
+    ASSERT_NE(pDuration, nullptr);
+    EXPECT_TRUE(pDuration->GetLabel().Equals("Informative duration"));
+    EXPECT_TRUE(pDuration->HasFlag(qIMetaField::c_uFlagReadOnly));
+    EXPECT_EQ(pDuration->GetType(), qTGetNativeMetaClass<float>());
+    EXPECT_TRUE(pDuration->HasGetter() && pDuration->HasSetter() && pDuration->_CanSetValue());
+    EXPECT_FALSE(pDuration->_IsIndexed());
+    qCTestCineBloc oBloc;
+    qCVariant oRead;
+    pDuration->_GetValue(&oBloc, oRead, 0xFFFFFFFFu, 0);
+    EXPECT_TRUE(oRead.IsOwned());
+    EXPECT_EQ(oRead.GetValue<float>(), 0.0f) << "no event";
+    oBloc.m_bHasEvent = true;
+    oBloc.m_fEventDuration = 2.5f;
+    pDuration->_GetValue(&oBloc, oRead, 4, 0);
+    EXPECT_EQ(oRead.GetValue<float>(), 2.5f);
+    EXPECT_EQ(qCTestCineBloc::ms_uSeenMemberId, 115140827u);
+    EXPECT_EQ(qCTestCineBloc::ms_uSeenIndex, 4u);
+
+    // Without functions: nothing to read or write.
+    qCTFunctionsMetaProperty<qCTestCineBloc, float> oNone(nullptr, nullptr);
+    EXPECT_FALSE(oNone.HasGetter() || oNone.HasSetter() || oNone._CanSetValue());
+    oNone._GetValue(&oBloc, oRead, 0xFFFFFFFFu, 0);
+    EXPECT_TRUE(oRead.IsEmpty());
+    EXPECT_FALSE(oNone.SetValue(&oBloc, oRead, 0xFFFFFFFFu, 0));
+}
+
+// "Value" of a variant: an owned copy out, an owned copy in, any type.
+TEST(qCVariantValueMetaProperty, CopiesTheHeldValue)
+{
+    qIMetaClass const& roVariantClass = *qCTRegisterClass<qCVariant>::ms_pMetaClass;
+    qIMetaProperty const* const pValue = roVariantClass.FindProperty(1810, false);
+    ASSERT_NE(pValue, nullptr);
+    EXPECT_TRUE(pValue->GetName().Equals("Value"));
+    EXPECT_EQ(pValue->GetType(), nullptr);
+    qCColor oColor(0.25f, 0.5f, 0.75f, 1.0f);
+    qCVariant oHolder;
+    oHolder.Construct(&oColor, *qCTRegisterClass<qCColor>::ms_pMetaClass, false);
+    qCVariant oRead;
+    pValue->_GetValue(&oHolder, oRead, 0xFFFFFFFFu, 0);
+    ASSERT_TRUE(oRead.IsOwned());
+    EXPECT_NE(oRead.GetValuePtr(), &oColor);
+    EXPECT_EQ(oRead.GetType(), qCTRegisterClass<qCColor>::ms_pMetaClass);
+    EXPECT_EQ(oRead.GetValue<qCColor>().m_fB, 0.75f);
+    // Any type is written; the holder then owns a copy.
+    EXPECT_TRUE(pValue->SetValue(&oHolder, _qOwned(3.5f), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(oHolder.IsOwned());
+    EXPECT_EQ(oHolder.GetType(), qTGetNativeMetaClass<float>());
+    EXPECT_EQ(oHolder.GetValue<float>(), 3.5f);
+    // An empty source is refused; an empty holder reads as nothing.
+    EXPECT_FALSE(pValue->SetValue(&oHolder, qCVariant(), 0xFFFFFFFFu, 0));
+    EXPECT_EQ(oHolder.GetValue<float>(), 3.5f);
+    qCVariant oEmpty;
+    pValue->_GetValue(&oEmpty, oRead, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(oRead.GetType(), qCTRegisterClass<qCColor>::ms_pMetaClass) << "left as it was";
+}
