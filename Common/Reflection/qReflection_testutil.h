@@ -132,6 +132,9 @@ struct qSTestStartUp
     bool m_bLabelledAfter3800 = false;
     bool m_bNamedAfter3800 = false;
     bool m_bNamedAfter3700 = false;
+    bool m_bColorPlaceholderBeforeStartUp = false;
+    bool m_bBufferObjectsAfter4000 = false;
+    bool m_bBufferObjectsAfter3900 = false;
 };
 extern qSTestStartUp g_oTestStartUp;
 
