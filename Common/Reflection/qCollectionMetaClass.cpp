@@ -201,6 +201,91 @@ void _qInitArrayMetaClass(qIMetaClass& a_roMetaClass, qIMetaType const& a_roElem
     a_roMetaClass.SetId(17615501);
 }
 
+namespace
+{
+void _qSetUnderCollectionBase(qIMetaClass& a_roMetaClass)
+{
+    qCTRegisterClass<qICollectionBase>::InitializeMetaClass();
+    if (qIMetaClass* const pBase = qCTRegisterClass<qICollectionBase>::ms_pMetaClass)
+        static_cast<qCKindMetaClass&>(a_roMetaClass).SetSuperClass(*pBase);
+}
+} // namespace
+
+void _qInitMapMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const& a_roPair)
+{
+    qIPairMetaClass const& roPair = static_cast<qIPairMetaClass const&>(a_roPair);
+    qCTString<char>& rsName = a_roMetaClass.m_sComposedName;
+    rsName = "qCTMap<"_qs;
+    roPair.m_pFirstType->AppendName(rsName);
+    rsName._AddStr(", "_qs);
+    roPair.m_pSecondType->AppendName(rsName);
+    rsName._AddChar('>');
+    a_roMetaClass.SetName(rsName);
+    qCTString<char>& rsLabel = a_roMetaClass.m_sComposedLabel;
+    rsLabel = "Map of "_qs;
+    roPair.m_pFirstType->AppendLabel(rsLabel);
+    rsLabel._AddStr(" to "_qs);
+    roPair.m_pSecondType->AppendLabel(rsLabel);
+    a_roMetaClass.SetLabel(rsLabel);
+    _qSetUnderCollectionBase(a_roMetaClass);
+    a_roMetaClass.SetId(17615400);
+}
+
+void _qInitNodeListMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const&)
+{
+    a_roMetaClass.SetName("qCTNodeList<>"_qs);
+    a_roMetaClass.SetLabel("Node list"_qs);
+    _qSetUnderCollectionBase(a_roMetaClass);
+    a_roMetaClass.SetId(17615401);
+}
+
+void _qInitTinyNodeListMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const& a_roElement,
+                                 unsigned int a_uCount)
+{
+    qCTString<char>& rsName = a_roMetaClass.m_sComposedName;
+    rsName = "qCTTinyNodeList<"_qs;
+    a_roElement.AppendName(rsName);
+    rsName.AddPrint(", %d>", static_cast<int>(a_uCount));
+    a_roMetaClass.SetName(rsName);
+    qCTString<char>& rsLabel = a_roMetaClass.m_sComposedLabel;
+    rsLabel = "Tiny node list of "_qs;
+    a_roElement.AppendLabel(rsLabel);
+    a_roMetaClass.SetLabel(rsLabel);
+    a_roMetaClass.SetObjectSizeAndAlign(8, 8);
+    a_roMetaClass.SetId(17615497);
+}
+
+qIPairMetaClass::qIPairMetaClass(qIMetaType const& a_roFirst, qIMetaType const& a_roSecond)
+    : m_pFirstType(&a_roFirst), m_pSecondType(&a_roSecond)
+{
+    m_sComposedName = "qCTPair<"_qs;
+    a_roFirst.AppendName(m_sComposedName);
+    m_sComposedName._AddStr(", "_qs);
+    a_roSecond.AppendName(m_sComposedName);
+    m_sComposedName._AddChar('>');
+    SetName(m_sComposedName);
+    m_sComposedLabel = "Pair of "_qs;
+    a_roFirst.AppendLabel(m_sComposedLabel);
+    m_sComposedLabel._AddStr(" and "_qs);
+    a_roSecond.AppendLabel(m_sComposedLabel);
+    SetLabel(m_sComposedLabel);
+    SetId(c_uClassId);
+}
+
+void qIPairMetaClass::Clear()
+{
+    qCMetaClass::Clear();
+    m_sComposedName.Clear();
+    m_sComposedLabel.Clear();
+}
+
+void qIPairMetaClass::AppendId(qCMetaTypeFullId& a_roId) const
+{
+    a_roId.Append(c_uClassId, false);
+    m_pFirstType->AppendId(a_roId);
+    m_pSecondType->AppendId(a_roId);
+}
+
 void qINativeArrayMetaAttribute::_GetValue(void* a_pObject, qCVariant& a_roOut, unsigned int a_uIndex,
                                            unsigned int a_uExtra) const
 {

@@ -264,6 +264,31 @@ void _qRegisterBufferObjectProperties(bool a_bInit);
 void _qInitArrayMetaClass(qIMetaClass& a_roMetaClass, qIMetaType const& a_roElement, unsigned int a_uCount,
                           unsigned long a_uSize, unsigned long a_uAlign);
 
+// The initializers of the other collection kinds; each also sets its
+// kind's class id. A map takes its key and value types from a pair meta-class.
+void _qInitMapMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const& a_roPair);
+void _qInitNodeListMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const& a_roElement);
+void _qInitTinyNodeListMetaClass(qICollectionMetaClass& a_roMetaClass, qIMetaType const& a_roElement,
+                                 unsigned int a_uCount);
+
+// "qCTPair<first, second>"/"Pair of <first> and <second>"; its full id is
+// the kind's id followed by both types' full ids.
+class qIPairMetaClass : public qCMetaClass
+{
+public:
+    static constexpr unsigned int c_uClassId = 17615399;
+
+    qIPairMetaClass(qIMetaType const& a_roFirst, qIMetaType const& a_roSecond);
+
+    void Clear() override;                              // also empties the composed texts
+    void AppendId(qCMetaTypeFullId& a_roId) const override;
+
+    qCTString<char> m_sComposedName;
+    qCTString<char> m_sComposedLabel;
+    qIMetaType const* m_pFirstType;
+    qIMetaType const* m_pSecondType;
+};
+
 // An attribute over a C array member: indexed, one child per element.
 class qINativeArrayMetaAttribute : public qIMetaAttribute
 {

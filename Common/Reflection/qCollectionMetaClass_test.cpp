@@ -249,6 +249,44 @@ TEST(qCTArrayMetaClass, FixedArraysAndNativeArrayAttributes)
     EXPECT_TRUE(oRead.IsEmpty());
 }
 
+// No instance of these kinds exists in the program; the initializers are checked on local meta-classes.
+TEST(qICollectionMetaClass, InitializersOfTheOtherKinds)
+{
+    qIMetaType const& roInt = *qTGetNativeMetaClass<int>();
+    qIMetaType const& roFloat = *qTGetNativeMetaClass<float>();
+    qIMetaClass const* const pBase = qCTRegisterClass<qICollectionBase>::ms_pMetaClass;
+    qIPairMetaClass oPair(roInt, roFloat);
+    EXPECT_TRUE(oPair.GetName().Equals("qCTPair<qInt, qFloat>")) << oPair.GetName().m_sz;
+    EXPECT_TRUE(oPair.GetLabel().Equals("Pair of qInt and qFloat")) << oPair.GetLabel().m_sz;
+    EXPECT_TRUE(oPair.ComputeFullId() == _qFullId({17615399, 8, 15}));
+    struct Case
+    {
+        char const* m_szName;
+        char const* m_szLabel;
+        unsigned int m_uId;
+        bool m_bUnderBase;
+    } const aCases[] = {
+        {"qCTMap<qInt, qFloat>", "Map of qInt to qFloat", 17615400, true},
+        {"qCTNodeList<>", "Node list", 17615401, true},
+        {"qCTTinyNodeList<qFloat, 3>", "Tiny node list of qFloat", 17615497, false},
+    };
+    for (unsigned int i = 0; i < 3; ++i)
+    {
+        Case const& c = aCases[i];
+        qICollectionMetaClass oClass;
+        if (i == 0)
+            _qInitMapMetaClass(oClass, oPair);
+        else if (i == 1)
+            _qInitNodeListMetaClass(oClass, roFloat);
+        else
+            _qInitTinyNodeListMetaClass(oClass, roFloat, 3);
+        EXPECT_TRUE(oClass.GetName().Equals(c.m_szName)) << oClass.GetName().m_sz;
+        EXPECT_TRUE(oClass.GetLabel().Equals(c.m_szLabel)) << oClass.GetLabel().m_sz;
+        EXPECT_EQ(oClass.GetId(), c.m_uId);
+        EXPECT_EQ(oClass.GetSuperClass(), c.m_bUnderBase ? pBase : nullptr) << c.m_szName;
+    }
+}
+
 namespace
 {
 struct qSTestPair
