@@ -246,6 +246,14 @@ TEST(qCOBox3, SphereTestsDivideTheRadiusByTheFrameScale)
     EXPECT_TRUE(o.GetProximity({2.5f, 2.5f, 1}, 1.0f));
     EXPECT_TRUE(o.GetProximity({1, 1, 1}, 0.1f)) << "inside";
     EXPECT_TRUE(o.ContainsPoint({2, 2, 2})) << "bounds included";
+
+    // Only the Z row's length counts: a frame stretched along Z alone halves the local radius.
+    qCMatrix4 mStretched;
+    mStretched.SetRow(2, {0, 0, 2});
+    qCOBox3 const oStretched(mStretched, qCBox3({0, 0, 0}, {1, 1, 1}));
+    EXPECT_TRUE(oStretched.ContainsSphere({0.5f, 0.5f, 1}, 1.0f));
+    EXPECT_FALSE(oStretched.GetProximity({2, 0.5f, 1}, 1.9f)) << "1 away along X, yet 1.9 counts as 0.95";
+    EXPECT_TRUE(oStretched.GetProximity({2, 0.5f, 1}, 2.0f));
     EXPECT_FALSE(o.ContainsPoint({2, 2, 2.01f}));
 }
 

@@ -25,8 +25,6 @@ public:
     explicit qCInt2(qCVec2 const& a_v) : m_iX(static_cast<int32_t>(a_v.m_fX)), m_iY(static_cast<int32_t>(a_v.m_fY)) {}
     explicit constexpr qCInt2(qCUInt2 const& a_v);
 
-    constexpr qCInt2 operator+(qCInt2 const& a_v) const { return {m_iX + a_v.m_iX, m_iY + a_v.m_iY}; }
-    constexpr qCInt2 operator-(qCInt2 const& a_v) const { return {m_iX - a_v.m_iX, m_iY - a_v.m_iY}; }
     constexpr bool operator==(qCInt2 const&) const = default;
 
     void Format(qCTString<char>& a_rsOut) const;    // appends "[x,y]"
