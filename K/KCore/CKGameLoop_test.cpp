@@ -179,6 +179,17 @@ class CLevel : public TRecorder<TClass<12, 5, IKUpdatable>>
 {
 public:
     CLevel() : TRecorder("level") { Log(m_sName, "new"); }
+    void Start() override
+    {
+        s_States.push_back(GetGameLoopState());
+        TRecorder::Start();
+    }
+    void SectorLoaded(int a_iSector) override
+    {
+        s_States.push_back(GetGameLoopState());
+        TRecorder::SectorLoaded(a_iSector);
+    }
+    static inline std::vector<EGameLoopState> s_States;  // the loop's state as each call came
 };
 
 class CLocManager : public TNamed<TClass<12, 59, IKSerializable>>
@@ -504,6 +515,14 @@ TEST_F(CGameLoopTest, StopDisablesEventsMarksTheRendererAndRunsOneModalFrame)
     EXPECT_EQ(m_pPages->GetTimeManager()->GetTime()->GetState(), IKTime::eStopped);
     m_loop.Loop();  // stopped: events stay disabled
     EXPECT_EQ(m_pPages->GetTrcManager()->m_u8EnableA, 0);
+
+    // Forwarders mark the loop busy; sector events only while the time is not stopped.
+    CLevel::s_States.clear();
+    m_loop.SectorLoaded(1);
+    m_loop.Start();
+    m_loop.SectorLoaded(1);
+    EXPECT_EQ(CLevel::s_States, (std::vector<EGameLoopState>{eGameLoopIdle, eGameLoopBusy, eGameLoopBusy}));
+    EXPECT_EQ(GetGameLoopState(), eGameLoopIdle);
 }
 
 TEST_F(CGameLoopTest, SetRunningResumesOnlyWhatItPaused)

@@ -1,10 +1,9 @@
-// Time object, platform time and time manager.
+// Time object and time manager.
 #include "K/KCore/IKTime.h"
 
-#include "Common/Kernel/qTime.h"
+#include "K/KCore/Q_CKTime.h"
 
 CTimeManager* g_pTimeManager = nullptr;
-double g_f64StartTime = 0.0;
 uint32_t CTimeManager::s_ui32NumFrame = 0;
 float CTimeManager::s_fAccumTime = 0.0f;
 
@@ -76,17 +75,6 @@ void IKTime::Update()
         }
     }
     m_f64LastExactTime = f64Now;
-}
-
-double CKTime::KGetExactTime() const
-{
-    return static_cast<double>(qTime::GetUpTime()) / 1000000.0 - g_f64StartTime;
-}
-
-void CKTime::Start()
-{
-    g_f64StartTime = static_cast<double>(qTime::GetUpTime()) / 1000000.0;
-    IKTime::Start();
 }
 
 CTimeManager::CTimeManager()

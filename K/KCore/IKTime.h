@@ -1,6 +1,7 @@
 // The game engine's time: one time object, owned by the time manager, gives
 // every update its deltas and totals (game: clamped to 0.1 s and scaled; play:
-// clamped; real: raw) in one of four states. Main thread only.
+// clamped; real: raw) in one of four states. Main thread only. The platform's
+// time is CKTime (Q_CKTime.h).
 #pragma once
 
 #include <cstdint>
@@ -54,17 +55,6 @@ public:
     int32_t m_i32SavedState = 4;
 };
 
-// The platform's time: the kernel's monotonic clock from the last Start.
-class CKTime : public IKTime
-{
-public:
-    double KGetExactTime() const override;
-    int Initialize() override { return 1; }
-    void Destroy() override {}
-    void Start() override;
-    void Stop() override { IKTime::Stop(); }
-};
-
 // Owns the time object, measures the frame rate and holds the time scale.
 // Constructing one makes it the current g_pTimeManager.
 class CTimeManager
@@ -96,4 +86,3 @@ public:
 };
 
 extern CTimeManager* g_pTimeManager;
-extern double g_f64StartTime;  // seconds of the kernel clock at the last CKTime::Start

@@ -1,5 +1,6 @@
 // Game time: clamping, scaling, the four states, holds and the frame rate.
 #include "K/KCore/IKTime.h"
+#include "K/KCore/Q_CKTime.h"
 
 #include <gtest/gtest.h>
 
