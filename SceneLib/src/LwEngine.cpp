@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "SceneLib/src/LwEngineModules.h"
+#include "SceneLib/src/LwImage.h"
 
 LwGlobals staticGlobals;
 LwGlobals *LwEngineInstance = nullptr;
@@ -118,6 +119,7 @@ LwBool LwEngineStart() {
         _lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTOP, nullptr, nullptr, 0);
         return 0;
     }
+    LwImageSetGamma(Device()->m_fGammaCorrection);
     Device()->m_fpSystem(lwDEVICESYSTEMFINALIZESTART, nullptr, nullptr, 0);
     LwEngineInstance->m_iEngineStatus = lwENGINESTATUSSTARTED;
     return 1;

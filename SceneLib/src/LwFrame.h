@@ -5,20 +5,12 @@
 // non-recursive lock that the host may provide (LwDirtyFrameListLockHooks).
 #pragma once
 
+#include "SceneLib/src/LwObject.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "SceneLib/src/plcore/LwPlugin.h"
 #include "SceneLib/src/plcore/LwTypes.h"
 
 struct LwStream;
-
-// The head of every library object.
-struct ObjectHeader {
-    LwUInt8 objectType;     // 0 for a frame
-    LwUInt8 objectSubType;
-    LwUInt8 objectFlags;
-    LwUInt8 internalFlags;  // the library's state bits
-    void *parent;           // a frame's parent frame; the frame an object hangs on
-};
 
 // Frame bits in internalFlags.
 enum : LwUInt8 {

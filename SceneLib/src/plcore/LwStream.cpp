@@ -59,7 +59,7 @@ LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, 
     std::memset(&pStream->Type, 0, sizeof pStream->Type);
     pStream->type = iType;
     pStream->accessType = iAccess;
-    pStream->rwOwned = iOwned;
+    pStream->lwOwned = iOwned;
     switch (iType)
     {
     case lwSTREAMFILE:
@@ -164,9 +164,9 @@ LwBool LwStreamClose(LwStream *pStream, void *pData)
                 pMemory->start = pStream->Type.memory.memBlock;
                 pMemory->length = pStream->Type.memory.position;
             }
-            else
+            else if (pStream->Type.memory.blockOwned)
             {
-                // Nobody takes the written block: free it rather than lose it.
+                // Nobody takes the stream's own block: free it rather than lose it.
                 LwFree(pStream->Type.memory.memBlock);
             }
         }
@@ -179,7 +179,7 @@ LwBool LwStreamClose(LwStream *pStream, void *pData)
         _lwErrorRecord(E_LW_INVSTREAMTYPE);
         return 0;
     }
-    if (pStream->rwOwned)
+    if (pStream->lwOwned)
         LwFreeListFree(StreamGlobals()->m_pStreamFreeList, pStream);
     return 1;
 }
@@ -248,15 +248,16 @@ void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint)
     return pBlock;
 }
 
-LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+LwUInt32 _lwStreamReadGeneral(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
 {
     switch (pStream->type)
     {
     case lwSTREAMFILE:
     case lwSTREAMFILENAME:
     {
+        // Straight to the file system: chunk readers ask for a few bytes at a time.
         LtFile *pFile = pStream->Type.file;
-        LwUInt32 uRead = LwFread(pBuffer, 1, uLength, pFile);
+        LwUInt32 uRead = pFile->m_pOwner->m_fpRead(pFile, pBuffer, uLength);
         if (uRead != uLength)
         {
             LtFileSystem *pFS = pFile->m_pOwner;
@@ -307,6 +308,7 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
             return nullptr;
         }
         mem.nSize = 512;
+        mem.blockOwned = 1;
     }
     if (mem.nSize - mem.position < uLength)
     {
@@ -324,6 +326,7 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
         }
         mem.memBlock = pBlock;
         mem.nSize += uGrow;
+        mem.blockOwned = 1;
     }
     if (uLength)
         std::memcpy(mem.memBlock + mem.position, pBuffer, uLength);
@@ -361,7 +364,7 @@ LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength
     }
 }
 
-LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
+LwStream *_lwStreamSkipGeneral(LwStream *pStream, LwUInt32 uOffset)
 {
     if (uOffset == 0)
         return pStream;

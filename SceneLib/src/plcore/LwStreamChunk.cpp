@@ -32,7 +32,7 @@ void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild)
 
 LwBool _lwStreamVersionInWindow(LwUInt32 uVersion)
 {
-    return uVersion >= lwLIBRARYBASEVERSION && uVersion <= lwLIBRARYMAXVERSION;
+    return uVersion >= lwLIBRARYBASEVERSION && uVersion <= lwLIBRARYCURRENTVERSION;
 }
 
 LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
@@ -102,10 +102,10 @@ LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, L
                      uVersion, lwLIBRARYBASEVERSION);
         return 0;
     }
-    if (uVersion > lwLIBRARYMAXVERSION)
+    if (uVersion > lwLIBRARYCURRENTVERSION)
     {
         _lwErrorRecord(E_LW_BADVERSION);
-        _lwdbsprintf("Version 0x%x is newer than lwLIBRARYCURRENTVERSION 0x%x", uVersion, lwLIBRARYMAXVERSION);
+        _lwdbsprintf("Version 0x%x is newer than lwLIBRARYCURRENTVERSION 0x%x", uVersion, lwLIBRARYCURRENTVERSION);
         return 0;
     }
     if (uVersion <= 0x35FFF)

@@ -323,6 +323,60 @@ TEST_F(LwStreamTest, SizesFromAStreamWithoutLengthNeverBecomeAllocations) {
     LwStreamClose(in, nullptr);
 }
 
+TEST_F(LwStreamTest, FileReadAlternatelyByChunkStreamAndDirectlyKeepsOnePosition) {
+    // Chunks with the host's own fields between them, over several read buffers.
+    std::vector<LwUInt8> file;
+    std::vector<long> fieldAt;
+    LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    std::vector<LwUInt8> payload(3001);
+    for (LwInt32 i = 0; i < 100; ++i) {
+        for (size_t b = 0; b < payload.size(); ++b)
+            payload[b] = LwUInt8(i + b);
+        _lwStreamWriteChunkHeader(out, lwID_STRUCT, LwUInt32(payload.size()));
+        LwStreamWrite(out, payload.data(), LwUInt32(payload.size()));
+        _lwStreamWriteChunkHeader(out, 0x99, 7);   // skipped by the search
+        LwStreamWrite(out, "skipped", 7);
+        LwStreamWriteInt32(out, &i, 4);            // read directly
+    }
+    LwMemory mem;
+    LwStreamClose(out, &mem);
+    m_dir.Write("mixed.bin", std::string(reinterpret_cast<char *>(mem.start), mem.length));
+    LwFree(mem.start);
+
+    LtFile *pFile = LwFopen((m_dir / "mixed.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    LwStream *in = LwStreamOpen(lwSTREAMFILE, lwSTREAMREAD, pFile);
+    ASSERT_NE(in, nullptr);
+    const long unit = 12 + 3001 + 12 + 7 + 4;
+    for (LwInt32 i = 0; i < 100; ++i) {
+        LwUInt32 length = 0;
+        ASSERT_TRUE(LwStreamFindChunk(in, lwID_STRUCT, &length, nullptr)) << i;
+        ASSERT_EQ(length, 3001u);
+        ASSERT_EQ(LwStreamRead(in, payload.data(), 1000), 1000u);
+        EXPECT_EQ(payload[999], LwUInt8(i + 999)) << i;
+        EXPECT_EQ(LwFtell(pFile), i * unit + 12 + 1000);
+        char direct[2001];
+        ASSERT_EQ(LwFread(direct, 1, 2001, pFile), 2001u);   // the rest of the payload, directly
+        EXPECT_EQ(LwUInt8(direct[2000]), LwUInt8(i + 3000)) << i;
+        ASSERT_TRUE(LwStreamFindChunk(in, 0x99, nullptr, nullptr));
+        ASSERT_EQ(LwFseek(pFile, 7, 1), 0);   // the host skips what the stream found
+        LwInt32 value = -1;
+        ASSERT_EQ(LwFread(&value, 4, 1, pFile), 1u);
+        EXPECT_EQ(value, i);
+        EXPECT_EQ(LwFtell(pFile), (i + 1) * unit);
+    }
+    // Back to the start and through the stream again.
+    ASSERT_EQ(LwFseek(pFile, 12, 0), 0);
+    ASSERT_EQ(LwStreamRead(in, payload.data(), 4), 4u);
+    EXPECT_EQ(payload[3], 3);
+    EXPECT_FALSE(LwStreamFindChunk(in, 0x1234, nullptr, nullptr));   // to the end, and no further
+    EXPECT_EQ(LwFtell(pFile), 100 * unit);
+    EXPECT_EQ(LwFeof(pFile), 1);
+    LwStreamClose(in, nullptr);
+    LwFclose(pFile);
+    PendingError();
+}
+
 TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwUInt8 block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     LwMemory mem = {block, 10};
@@ -370,6 +424,23 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwStreamWrite(out, block, 10);
     LwStreamClose(out, nullptr);
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+
+    // Appending to a caller's block without taking it back: the block stays
+    // the caller's unless the stream had to grow it, which made it the stream's.
+    auto *callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    LwMemory owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "ab", 2);   // the stream knows only the 4 bytes given: it grows the block
+    LwStreamClose(out, nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);   // grown, so the stream's, and freed
+    callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "", 0);
+    LwStreamClose(out, nullptr);
+    ASSERT_EQ(LwTestMemory::s_Live.count(callers), 1u);   // never grown: still the caller's
+    callers[0] = 1;
+    LwFree(callers);
 }
 
 TEST_F(LwStreamTest, OpenRefusesBadTypesAccessAndMissingFiles) {
