@@ -1,4 +1,5 @@
-// The default triangle-strip builder on grids of 20k and 200k triangles, time
+// The triangle-list builder's batch reordering on a fan (informative), and
+// the default triangle-strip builder on grids of 20k and 200k triangles, time
 // and strip length. 16-bit indices hold at most 65536 vertices, so 200k is four
 // grids of 50k, one material each. Its peer, a standard stripifier, is not
 // installed on this machine: the ratio here is 200k against 20k, which shows
@@ -58,5 +59,21 @@ void BM_DefaultTriStrip(benchmark::State &state) {
     _lpBuildMeshDestroy(pBuild);
 }
 BENCHMARK(BM_DefaultTriStrip)->Args({100, 1})->Args({158, 4})->Unit(benchmark::kMillisecond);
+
+// The triangle-list builder's vertex-disjoint batches on a fan: every triangle
+// shares the centre, so each pass places one triangle (informative).
+void BM_TriListFan(benchmark::State &state) {
+    static Engine engine;
+    const int iTriangles = int(state.range(0));
+    LpBuildMesh *pBuild = _lpBuildMeshCreate(LwUInt32(iTriangles));
+    for (int i = 1; i <= iTriangles; ++i) {
+        _lpBuildMeshAddTriangle(pBuild, engine.m_apMaterials[0], 0, i, i + 1, 0, 0, 0, 0);
+    }
+    for (auto _ : state) {
+        _lpMeshDestroy(_lpTriListMeshGenerate(pBuild, nullptr));
+    }
+    _lpBuildMeshDestroy(pBuild);
+}
+BENCHMARK(BM_TriListFan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
