@@ -1,0 +1,271 @@
+#include "Common/Serialization/qTextSaver.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool qCTextSaver::Open(char const* a_szPath)
+{
+    Close();
+    m_sTargetPath = a_szPath;
+    qCTString<char> const sTemporary(m_sTargetPath, ".tmp");
+    if (!m_oFile.OpenAsWriteCreate(sTemporary))
+    {
+        m_sTargetPath.Clear();
+        return false;
+    }
+    if (!Open(m_oFile))
+    {
+        m_bSaveFailed = true;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool qCTextSaver::Open(qIWriteTextStream& a_roStream)
+{
+    m_pStream = &a_roStream;
+    m_bSaveFailed = false;
+    bool bOk = m_pStream->PrintF("//QPROJECT qCTextSaver\n//V%u.%u\n", c_uTextMajorVersion, c_uTextMinorVersion);
+    bOk = bOk && (m_bCooked ? m_pStream->PrintF("//FLAGS=1\n//FLAG:%s=1\n", "Cooked") : m_pStream->PrintF("//FLAGS=0\n"));
+    if (!bOk)
+    {
+        m_pStream = nullptr;
+        return _Failed();
+    }
+    return true;
+}
+
+void qCTextSaver::Close()
+{
+    bool const bOwned = m_pStream == &m_oFile;
+    m_pStream = nullptr;
+    if (!bOwned)
+        return;
+    m_oFile.Close();
+    qCTString<char> const sTemporary(m_sTargetPath, ".tmp");
+    if (m_bSaveFailed || std::rename(sTemporary.m_sz, m_sTargetPath.m_sz) != 0)
+        std::remove(sTemporary.m_sz);
+    m_sTargetPath.Clear();
+}
+
+bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)
+{
+    if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
+        return _Failed();
+    m_oObjectIndex.Build(m_vpObjects);
+    if (!m_pStream->PrintF("*Classes=%u\n", m_vClassTable.GetLength()))
+        return _Failed();
+    for (unsigned int u = 0; u < m_vClassTable.GetLength(); ++u)
+    {
+        qCMetaClassSaveInfo const& ro = m_vClassTable[u];
+        bool const bOk = ro.m_uParentId == c_uNoParent
+            ? m_pStream->PrintF("*Class%u=%s[%i](%d.%d)\n", u, ro.m_sName.m_sz, static_cast<int>(ro.m_uId),
+                                ro.m_uVersionMaj, ro.m_uVersionMin)
+            : m_pStream->PrintF("*Class%u=%s[%i](%d.%d)<[%i]\n", u, ro.m_sName.m_sz, static_cast<int>(ro.m_uId),
+                                ro.m_uVersionMaj, ro.m_uVersionMin, static_cast<int>(ro.m_uParentId));
+        if (!bOk)
+            return _Failed();
+    }
+    if (!m_pStream->PrintF("*Objects=%u\n", m_vpObjects.GetLength()))
+        return _Failed();
+    for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
+    {
+        qIMetaClass const* const pClass = m_vpObjects[u]->GetMetaClass();
+        unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
+        if (uClass == 0xFFFFFFFF || !m_pStream->PrintF("*SingleObject%u=C%u\n", u, uClass))
+            return _Failed();
+    }
+    char acName[32];
+    for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
+    {
+        std::snprintf(acName, sizeof(acName), "SingleObject%u", u);
+        if (!Serialize(*m_vpObjects[u], acName))
+            return _Failed();
+    }
+    return Serialize(a_roObject, a_szName) || _Failed();
+}
+
+void qCTextSaver::AddDebug(char const* a_szText)
+{
+    if (!m_pStream || !a_szText || !*a_szText)
+        return;
+    m_sLine = "// ";
+    for (char const* p = a_szText; *p; ++p)
+    {
+        m_sLine._AddChar(*p);
+        if (*p == '\n')
+            m_sLine += "//";
+    }
+    m_pStream->WriteLine(m_sLine);
+}
+
+bool qCTextSaver::_Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue)
+{
+    if (!m_pStream || !m_pStream->PrintF("%s%s=%s\n", a_szPrefix, a_szName ? a_szName : "", a_szValue))
+        return _Failed();
+    return true;
+}
+
+bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
+{
+    char ac[16];
+    if (!a_rpObject)
+        return _Write("", a_szName, "NULL");
+    if (a_rpObject == m_pMainObject)
+        return _Write("", a_szName, "MAIN");
+    unsigned int const uIndex = m_oObjectIndex.Find(a_rpObject);
+    if (uIndex == qCObjectIndexMap::c_uNone)
+        return _Failed();                   // the pre-pass did not see this pointer
+    std::snprintf(ac, sizeof(ac), "&%u", uIndex);
+    return _Write("", a_szName, ac);
+}
+
+bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
+{
+    qIMetaClass const* const pClass = a_roObject.GetMetaClass();
+    unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
+    if (uClass == 0xFFFFFFFF || !m_pStream)
+        return _Failed();
+    if (!m_pStream->PrintF("%s=C%i\n{\n", a_szName ? a_szName : "", static_cast<int>(uClass)))
+        return _Failed();
+    if (!a_roObject.Serialize(*this))
+        return _Failed();
+    return m_pStream->PrintF("}\n") || _Failed();
+}
+
+bool qCTextSaver::Serialize(int& a_ri, char const* a_szName)
+{
+    return m_pStream && (m_pStream->PrintF("i|%s=%d\n", a_szName ? a_szName : "", a_ri) || _Failed());
+}
+
+bool qCTextSaver::Serialize(unsigned int& a_ru, char const* a_szName)
+{
+    return m_pStream && (m_pStream->PrintF("u|%s=%u\n", a_szName ? a_szName : "", a_ru) || _Failed());
+}
+
+bool qCTextSaver::Serialize(long long& a_ri, char const* a_szName)
+{
+    return m_pStream && (m_pStream->PrintF("i|%s=%lld\n", a_szName ? a_szName : "", a_ri) || _Failed());
+}
+
+bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
+{
+    return m_pStream && (m_pStream->PrintF("u|%s=%llu\n", a_szName ? a_szName : "", a_ru) || _Failed());
+}
+
+bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
+{
+    return m_pStream
+        && (m_pStream->PrintF("f|%s=%.9g\n", a_szName ? a_szName : "", static_cast<double>(a_rf)) || _Failed());
+}
+
+bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _Write("b|", a_szName, a_rb ? "1" : "0"); }
+
+bool qCTextSaver::Serialize(unsigned char& a_ru, char const* a_szName)
+{
+    return m_pStream && (m_pStream->PrintF("uc|%s=%d\n", a_szName ? a_szName : "", a_ru) || _Failed());
+}
+
+void qEscapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut)
+{
+    a_rsOut.Clear();
+    bool bEscape = false;
+    for (unsigned int u = 0; u < a_uLength && !bEscape; ++u)
+        bEscape = a_pText[u] == '\n' || a_pText[u] == '\r' || a_pText[u] == '\\';
+    if (!bEscape)
+    {
+        a_rsOut.AddRange(qCTStr<char>(a_pText, a_uLength), 0, a_uLength);
+        return;
+    }
+    for (unsigned int u = 0; u < a_uLength; ++u)
+    {
+        char const c = a_pText[u];
+        if (c == '\\')
+            a_rsOut += "\\\\";
+        else if (c == '\n')
+            a_rsOut += "\\n";
+        else if (c == '\r')
+            a_rsOut += "\\r";       // a raw carriage return would end the line on reading
+        else
+            a_rsOut._AddChar(c);
+    }
+}
+
+void qUnescapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut)
+{
+    a_rsOut.Clear();
+    if (!std::memchr(a_pText, '\\', a_uLength))
+    {
+        a_rsOut.AddRange(qCTStr<char>(a_pText, a_uLength), 0, a_uLength);
+        return;
+    }
+    for (unsigned int u = 0; u < a_uLength; ++u)
+    {
+        char const c = a_pText[u];
+        if (c != '\\' || u + 1 == a_uLength)
+        {
+            a_rsOut._AddChar(c);
+            continue;
+        }
+        char const cNext = a_pText[u + 1];
+        if (cNext == 'n')
+            a_rsOut._AddChar('\n');
+        else if (cNext == 'r')
+            a_rsOut._AddChar('\r');
+        else if (cNext == '\\')
+            a_rsOut._AddChar('\\');
+        else
+        {
+            a_rsOut._AddChar('\\');
+            a_rsOut._AddChar(cNext);
+        }
+        ++u;
+    }
+}
+
+bool qCTextSaver::_WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength)
+{
+    qEscapeTextValue(a_pText, a_uLength, m_sLine);
+    return _Write(a_szPrefix, a_szName, m_sLine.m_sz);
+}
+
+bool qCTextSaver::Serialize(qCTString<char>& a_rs, char const* a_szName)
+{
+    return _WriteText("s|", a_szName, a_rs.m_sz, a_rs.GetLength());
+}
+
+bool qCTextSaver::Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName)
+{
+    return _WriteText("s|", a_szName, a_pBuffer, static_cast<unsigned int>(strnlen(a_pBuffer, a_uSize)));
+}
+
+bool qCTextSaver::Serialize(qCTString<wchar_t>& a_rs, char const* a_szName)
+{
+    if (!m_pStream || !m_pStream->PrintF("qCStringW|%s\nver=0\n", a_szName ? a_szName : ""))
+        return _Failed();
+    unsigned int uLength = a_rs.GetLength();
+    if (!Serialize(uLength, "length"))
+        return false;
+    for (unsigned int u = 0; u < uLength; ++u)
+    {
+        unsigned int uChar = static_cast<unsigned int>(a_rs.m_sz[u]);
+        if (!Serialize(uChar, "char"))
+            return false;
+    }
+    return true;
+}
+
+bool qCTextSaver::Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName)
+{
+    unsigned char const* const pBytes = static_cast<unsigned char const*>(a_pBuffer);
+    char* const pLetters = m_sLine.Resize(a_uSize * 2 + 2);
+    for (unsigned int u = 0; u < a_uSize; ++u)
+    {
+        pLetters[u * 2] = static_cast<char>('a' + (pBytes[u] & 15));
+        pLetters[u * 2 + 1] = static_cast<char>('a' + (pBytes[u] >> 4));
+    }
+    pLetters[a_uSize * 2] = 'z';
+    pLetters[a_uSize * 2 + 1] = 0;
+    return m_pStream && (m_pStream->PrintF("%s(bin)=%s\n", a_szName ? a_szName : "", pLetters) || _Failed());
+}
