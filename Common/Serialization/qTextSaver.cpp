@@ -1,5 +1,6 @@
 #include "Common/Serialization/qTextSaver.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -73,7 +74,7 @@ bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char cons
     {
         qIMetaClass const* const pClass = m_vpObjects[u]->GetMetaClass();
         unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
-        if (uClass == 0xFFFFFFFF || !m_pStream->PrintF("*SingleObject%u=C%u\n", u, uClass))
+        if (uClass == 0xFFFFFFFF || !_Line("*SingleObject%u=C%u", u, uClass))
             return _Failed();
     }
     char acName[32];
@@ -100,11 +101,30 @@ void qCTextSaver::AddDebug(char const* a_szText)
     m_pStream->WriteLine(m_sLine);
 }
 
+bool qCTextSaver::_Line(char const* a_szFormat, ...)
+{
+    if (!m_pStream)
+        return _Failed();
+    va_list Args;
+    va_start(Args, a_szFormat);
+    int const iLength = std::vsnprintf(m_acLine, sizeof(m_acLine), a_szFormat, Args);
+    va_end(Args);
+    if (iLength < 0)
+        return _Failed();
+    if (static_cast<unsigned int>(iLength) < sizeof(m_acLine))
+        return m_pStream->WriteLine(qCTStr<char>(m_acLine, static_cast<unsigned int>(iLength))) || _Failed();
+    // Longer than the line buffer: formatted again into a text of its size.
+    qCTString<char> sLong;
+    char* const p = sLong.Resize(static_cast<unsigned int>(iLength) + 1);
+    va_start(Args, a_szFormat);
+    std::vsnprintf(p, static_cast<size_t>(iLength) + 1, a_szFormat, Args);
+    va_end(Args);
+    return m_pStream->WriteLine(qCTStr<char>(p, static_cast<unsigned int>(iLength))) || _Failed();
+}
+
 bool qCTextSaver::_Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue)
 {
-    if (!m_pStream || !m_pStream->PrintF("%s%s=%s\n", a_szPrefix, a_szName ? a_szName : "", a_szValue))
-        return _Failed();
-    return true;
+    return _Line("%s%s=%s", a_szPrefix, a_szName ? a_szName : "", a_szValue);
 }
 
 bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
@@ -127,44 +147,43 @@ bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
     unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
     if (uClass == 0xFFFFFFFF || !m_pStream)
         return _Failed();
-    if (!m_pStream->PrintF("%s=C%i\n{\n", a_szName ? a_szName : "", static_cast<int>(uClass)))
-        return _Failed();
+    if (!_Line("%s=C%i", a_szName ? a_szName : "", static_cast<int>(uClass)) || !_Line("{"))
+        return false;
     if (!a_roObject.Serialize(*this))
         return _Failed();
-    return m_pStream->PrintF("}\n") || _Failed();
+    return _Line("}");
 }
 
 bool qCTextSaver::Serialize(int& a_ri, char const* a_szName)
 {
-    return m_pStream && (m_pStream->PrintF("i|%s=%d\n", a_szName ? a_szName : "", a_ri) || _Failed());
+    return _Line("i|%s=%d", a_szName ? a_szName : "", a_ri);
 }
 
 bool qCTextSaver::Serialize(unsigned int& a_ru, char const* a_szName)
 {
-    return m_pStream && (m_pStream->PrintF("u|%s=%u\n", a_szName ? a_szName : "", a_ru) || _Failed());
+    return _Line("u|%s=%u", a_szName ? a_szName : "", a_ru);
 }
 
 bool qCTextSaver::Serialize(long long& a_ri, char const* a_szName)
 {
-    return m_pStream && (m_pStream->PrintF("i|%s=%lld\n", a_szName ? a_szName : "", a_ri) || _Failed());
+    return _Line("i|%s=%lld", a_szName ? a_szName : "", a_ri);
 }
 
 bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 {
-    return m_pStream && (m_pStream->PrintF("u|%s=%llu\n", a_szName ? a_szName : "", a_ru) || _Failed());
+    return _Line("u|%s=%llu", a_szName ? a_szName : "", a_ru);
 }
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
-    return m_pStream
-        && (m_pStream->PrintF("f|%s=%.9g\n", a_szName ? a_szName : "", static_cast<double>(a_rf)) || _Failed());
+    return _Line("f|%s=%.9g", a_szName ? a_szName : "", static_cast<double>(a_rf));
 }
 
 bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _Write("b|", a_szName, a_rb ? "1" : "0"); }
 
 bool qCTextSaver::Serialize(unsigned char& a_ru, char const* a_szName)
 {
-    return m_pStream && (m_pStream->PrintF("uc|%s=%d\n", a_szName ? a_szName : "", a_ru) || _Failed());
+    return _Line("uc|%s=%d", a_szName ? a_szName : "", a_ru);
 }
 
 void qEscapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut)
@@ -242,8 +261,8 @@ bool qCTextSaver::Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a
 
 bool qCTextSaver::Serialize(qCTString<wchar_t>& a_rs, char const* a_szName)
 {
-    if (!m_pStream || !m_pStream->PrintF("qCStringW|%s\nver=0\n", a_szName ? a_szName : ""))
-        return _Failed();
+    if (!_Line("qCStringW|%s", a_szName ? a_szName : "") || !_Line("ver=0"))
+        return false;
     unsigned int uLength = a_rs.GetLength();
     if (!Serialize(uLength, "length"))
         return false;
@@ -267,5 +286,5 @@ bool qCTextSaver::Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a
     }
     pLetters[a_uSize * 2] = 'z';
     pLetters[a_uSize * 2 + 1] = 0;
-    return m_pStream && (m_pStream->PrintF("%s(bin)=%s\n", a_szName ? a_szName : "", pLetters) || _Failed());
+    return _Line("%s(bin)=%s", a_szName ? a_szName : "", pLetters);
 }

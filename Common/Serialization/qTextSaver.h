@@ -46,11 +46,15 @@ public:
 
 private:
     bool _Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue);
+    // One line (the line feed is added): formatted here and handed over whole,
+    // so the stream does no formatting of its own.
+    bool _Line(char const* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
     bool _WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength);
     bool _Failed() { m_bSaveFailed = true; return false; }
 
     qCObjectIndexMap m_oObjectIndex;
     qCTString<char> m_sLine;
+    char m_acLine[256];
     qCTString<char> m_sTargetPath;          // renamed to at Close, when writing a file
     bool m_bSaveFailed = false;
 };
