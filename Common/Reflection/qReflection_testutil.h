@@ -63,6 +63,13 @@ class qCTestKind : public qITestKind
     void Pick() override {}
 };
 
+// A class of its own, derived from a kind.
+class qCTestFromKind : public qITestKind
+{
+    qDECLARE_CLASS(qCTestFromKind, qITestKind, 900062)
+    void Pick() override {}
+};
+
 class qCTestLayoutRoot
 {
     qDECLARE_VIRTUAL_CLASS(qCTestLayoutRoot, qCNullClass, 900030)

@@ -164,11 +164,13 @@ public:                                                                         
 // SuperClass is qCNullClass for a root class.
 #define qDECLARE_CLASS(Class, SuperClass, Id)                                                                    \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
+    static constexpr bool c_bKindClass = false;                                                                  \
     qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
 
 // The root of a hierarchy whose objects tell their own meta-class.
 #define qDECLARE_VIRTUAL_CLASS(Class, SuperClass, Id)                                                            \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
+    static constexpr bool c_bKindClass = false;                                                                  \
     virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
 
 #define _qREGISTER_CONCAT2(a, b) a##b
@@ -192,7 +194,7 @@ void qCTRegisterClass<T>::InitializeMetaClass()
         ms_pMetaClass = pFound;
         return;
     }
-    constexpr bool c_bKind = requires { requires T::c_bKindClass; };
+    constexpr bool c_bKind = T::c_bKindClass;
     typedef std::conditional_t<c_bKind, qCKindMetaClass, qCMetaClass> tMetaClass;
     tMetaClass* const pMetaClass = new tMetaClass(0, true, false, false, false);
     ms_pMetaClass = pMetaClass;

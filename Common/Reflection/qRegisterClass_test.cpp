@@ -12,6 +12,7 @@ qIMPLEMENT_CLASS(qCTestRoot);
 qIMPLEMENT_CLASS(qCTestOther);
 qIMPLEMENT_CLASS(qITestAbstract);
 qIMPLEMENT_CLASS(qCTestKind);
+qIMPLEMENT_CLASS(qCTestFromKind);
 qIMPLEMENT_CLASS(qCTestLayoutChild);
 qIMPLEMENT_CLASS(qCTestLayoutRoot);
 qIMPLEMENT_ENUM(ETestColour, c_uTestColourId);
@@ -233,7 +234,7 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 35u) << "17 natives, void, 5 engine classes, 12 test classes";
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 36u) << "17 natives, void, 5 engine classes, 13 test classes";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)
@@ -271,6 +272,10 @@ TEST(qCMetaClassLister, KindsHaveNoSizeNorConstructionButATree)
     EXPECT_TRUE(pKind->IsKindOf(*pInterface));
     qCTestKind const oObject;
     EXPECT_EQ(static_cast<qCKindMetaClass*>(pInterface)->GetObjectBestMetaClass(&oObject), pKind);
+    qIMetaClass* const pFromKind = qCTRegisterClass<qCTestFromKind>::ms_pMetaClass;
+    EXPECT_EQ(typeid(*pFromKind), typeid(qCMetaClass)) << "a class declared as a class stays one under a kind";
+    EXPECT_EQ(pFromKind->GetObjectSizeAndAlign().m_uSize, sizeof(qCTestFromKind));
+    EXPECT_EQ(pFromKind->GetSuperClass(), pInterface);
 }
 
 TEST(qCMetaClassLister, LookupsAnswerTheFirstClassOrNullWithoutReport)

@@ -1,0 +1,182 @@
+// The math value types are registered with their class ids, labels and
+// members, and their accessor properties read and write through variants.
+#include "Common/Math/qQuaternion.h"
+#include "Common/Math/qSpherical.h"
+#include "Common/Math/qTransform.h"
+#include "Common/Math/qVec3f.h"
+#include "Common/Math/qVec4.h"
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qUnit.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qVariant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+// The reflection phases of start-up (classes built at 7000 down to final
+// names at 3700), run once for this program, and undone after the last test.
+class qCMathReflectionStartUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true, 3700, 7000);
+    }
+    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
+};
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCMathReflectionStartUp);
+
+std::string _Str(qCTStr<char> const& a_rs)
+{
+    return std::string(a_rs.m_sz, a_rs.GetLength());
+}
+
+qCMetaClass& _MetaClass(unsigned int a_uId)
+{
+    qIMetaClass* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(a_uId);
+    EXPECT_NE(p, nullptr) << a_uId;
+    return *static_cast<qCMetaClass*>(p);
+}
+} // namespace
+
+TEST(qMathReflection, ClassesAreRegisteredUnderTheirIdsWithTheirLabels)
+{
+    struct
+    {
+        unsigned int uId;
+        char const* szName;
+        char const* szLabel;    // null: none
+        unsigned int uSize;
+    } const aCases[] = {
+        {1882834, "qCVec2", nullptr, sizeof(qCVec2)},
+        {1882833, "qCVec3", "3D vector", sizeof(qCVec3)},
+        {1882843, "qCVec3f", nullptr, sizeof(qCVec3f)},
+        {41876522, "qCVec4", "Vec4", sizeof(qCVec4)},
+        {6742714, "qCMatrix4", nullptr, sizeof(qCMatrix4)},
+        {6742715, "qCTransform", nullptr, sizeof(qCTransform)},
+        {22084384, "qCQuaternion", "Quaternion", sizeof(qCQuaternion)},
+        {1882845, "qCSpherical", "Spherical", sizeof(qCSpherical)},
+        {1882851, "qCCylindrical", "Cylindrical", sizeof(qCCylindrical)},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        qCMetaClass& ro = _MetaClass(c.uId);
+        EXPECT_EQ(_Str(ro.GetName()), c.szName);
+        if (c.szLabel)
+        {
+            EXPECT_EQ(_Str(ro.GetLabel()), c.szLabel);
+        }
+        EXPECT_EQ(ro.GetSuperClass(), nullptr);
+        EXPECT_FALSE(ro.HasFlag(qIMetaItem::c_uFlagAbstract));
+    }
+    EXPECT_TRUE(_MetaClass(1882833).HasFlag(qIMetaItem::c_uFlagOption2));  // qCVec3 offers methods to scripts
+    EXPECT_TRUE(_MetaClass(6742714).GetAttributes().GetLength() == 0u);            // a matrix is stored only whole
+    EXPECT_TRUE(_MetaClass(6742714).GetProperties().GetLength() == 0u);
+}
+
+TEST(qMathReflection, MembersCarryTheirIdsNamesAndLabels)
+{
+    struct
+    {
+        unsigned int uClass, uMember;
+        char const* szName;
+        char const* szLabel;
+        unsigned long uOffset;   // attributes only
+    } const aAttributes[] = {
+        {1882834, 239195120, "m_fX", "X", offsetof(qCVec2, m_fX)},
+        {1882834, 239195121, "m_fY", "Y", offsetof(qCVec2, m_fY)},
+        {41876522, 41876562, "m_fX", "X", offsetof(qCVec4, m_fX)},
+        {41876522, 41876565, "m_fW", "W", offsetof(qCVec4, m_fW)},
+        {1882845, 1882846, "m_fLongitude", "Longitude", offsetof(qCSpherical, m_fLongitude)},
+        {1882845, 1882848, "m_fRadius", "Radius", offsetof(qCSpherical, m_fRadius)},
+        {1882851, 1882853, "m_fHeight", "Height", offsetof(qCCylindrical, m_fHeight)},
+        {1882851, 1882854, "m_fRadius", "Radius", offsetof(qCCylindrical, m_fRadius)},
+    };
+    for (auto const& c : aAttributes)
+    {
+        SCOPED_TRACE(c.szName);
+        qIMetaAttribute const* const p = _MetaClass(c.uClass).FindAttribute(c.uMember, false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(_Str(p->GetName()), c.szName);
+        EXPECT_EQ(_Str(p->GetLabel()), c.szLabel);
+        EXPECT_EQ(p->GetAttributeOffset(0), c.uOffset);
+    }
+    EXPECT_EQ(_MetaClass(41876522).GetAttributes().GetLength(), 4u);
+
+    struct
+    {
+        unsigned int uClass, uMember;
+        char const* szName;
+        char const* szLabel;
+    } const aProperties[] = {
+        {1882843, 6559016, "_GetX/_SetX", "X"},
+        {1882843, 6559017, "_GetY/_SetY", "Y"},
+        {1882843, 6559018, "_GetZ/_SetZ", "ZY"},
+        {22084384, 22084611, "Ui_ComputeEuler/SetFromEuler", "Angles"},
+    };
+    for (auto const& c : aProperties)
+    {
+        SCOPED_TRACE(c.szName);
+        qIMetaProperty const* const p = _MetaClass(c.uClass).FindProperty(c.uMember, false);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(_Str(p->GetName()), c.szName);
+        EXPECT_EQ(_Str(p->GetLabel()), c.szLabel);
+    }
+
+    // qCVec3: the getters and the setters share their member ids.
+    auto const& vpMethods = _MetaClass(1882833).GetMethods();
+    ASSERT_EQ(vpMethods.GetLength(), 7u);
+    char const* const aszNames[] = {"GetX", "GetY", "GetZ", "SetX", "SetY", "SetZ", "GetNorm"};
+    unsigned int const auIds[] = {23393687, 23393706, 23393708, 23393687, 23393706, 23393708, 23393709};
+    for (unsigned int i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(_Str(vpMethods[i]->GetName()), aszNames[i]);
+        EXPECT_EQ(vpMethods[i]->GetId(), auIds[i]);
+        EXPECT_EQ(vpMethods[i]->GetArgumentsCount(), (i >= 3 && i < 6) ? 1u : 0u);
+    }
+    EXPECT_EQ(_Str(vpMethods[5]->GrabArgument(0).GetName()), "Z");
+}
+
+TEST(qMathReflection, PropertiesAndAttributesReadAndWriteThroughVariants)
+{
+    qCVec3f v(1, 2, 3);
+    qIMetaProperty const* const pZ = _MetaClass(1882843).FindProperty(6559018, false);
+    ASSERT_NE(pZ, nullptr);
+    qCVariant oValue;
+    pZ->_GetValue(&v, oValue, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(oValue.GetValue<float>(), 3.0f);
+    float fNew = 7.5f;
+    qCVariant oNew;
+    oNew.Construct(&fNew, *qTGetNativeMetaClass<float>(), false);
+    EXPECT_TRUE(pZ->SetValue(&v, oNew, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(v, qCVec3f(1, 2, 7.5f));
+
+    // The quaternion is edited as Euler angles.
+    qCQuaternion q;
+    qIMetaProperty const* const pAngles = _MetaClass(22084384).FindProperty(22084611, false);
+    ASSERT_NE(pAngles, nullptr);
+    qCVec3 vAngles(0.25f, -0.5f, 1.0f);
+    qCVariant oAngles;
+    oAngles.Construct(&vAngles, *qCTRegisterClass<qCVec3>::MetaClass(), false);
+    EXPECT_TRUE(pAngles->SetValue(&q, oAngles, 0xFFFFFFFFu, 0));
+    qCQuaternion qExpected;
+    qExpected.SetFromEuler(vAngles);
+    EXPECT_EQ(q, qExpected);
+    qCVariant oRead;
+    pAngles->_GetValue(&q, oRead, 0xFFFFFFFFu, 0);
+    EXPECT_TRUE(oRead.IsOwned());
+    EXPECT_EQ(oRead.GetValue<qCVec3>(), q.Ui_ComputeEuler());
+
+    qCVec4 w(1, 2, 3, 4);
+    qCVariant oW;
+    _MetaClass(41876522).FindAttribute(41876565, false)->_GetValue(&w, oW, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(oW.GetValue<float>(), 4.0f);
+}
