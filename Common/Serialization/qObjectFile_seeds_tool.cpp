@@ -123,6 +123,7 @@ void WriteText(std::string const& a_sFolder)
     qSGraph oGraph;
     std::string const sGraph = SaveText(oGraph.m_oMain);
     Write(a_sFolder, "graph", sGraph);
+    Write(a_sFolder, "empty", "");
     Write(a_sFolder, "graph-cooked", SaveText(oGraph.m_oMain, true));
     qSNest oNest29(29);
     qSNest oNest30(30);
@@ -193,6 +194,7 @@ void WriteBinary(std::string const& a_sFolder)
     qSGraph oGraph;
     std::string const sGraph = SaveBinary(oGraph.m_oMain);
     Write(a_sFolder, "graph", sGraph);
+    Write(a_sFolder, "empty", "");
     Write(a_sFolder, "graph-cooked", SaveBinary(oGraph.m_oMain, true));
     qSNest oNest29(29);
     qSNest oNest30(30);

@@ -17,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     for (int iPass = 0; iPass < (bCreate ? 1 : 2); ++iPass)
     {
         qCMemoryTextStream oStream;
-        oStream.m_sContent.AddRange(qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize)),
-                                    0, static_cast<unsigned int>(a_sSize));
+        if (a_sSize)                        // an empty input may come without a buffer
+            oStream.m_sContent.AddRange(
+                qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize)), 0,
+                static_cast<unsigned int>(a_sSize));
         qCSerTestLeaf oLeaf;
         qCSerTestNest oNest;
         qCTextLoader oLoader;
