@@ -33,7 +33,15 @@ qCTStr<char> qCBinaryLoader::GetDebugDataSourceName() const
 
 bool qCBinaryLoader::_Get(void* a_p, unsigned int a_uSize)
 {
-    if (!m_pStream || !m_pStream->Read(a_p, a_uSize))
+    if (m_pMemory && m_pStream == m_pMemory)
+    {
+        qCMemoryBinaryStream& ro = *m_pMemory;
+        if (ro.m_uPosition >= ro.m_vContent.GetLength() || a_uSize > ro.m_vContent.GetLength() - ro.m_uPosition)
+            return _Fail("short read");
+        std::memcpy(a_p, ro.m_vContent.m_ptData + ro.m_uPosition, a_uSize);
+        ro.m_uPosition += a_uSize;
+    }
+    else if (!m_pStream || !m_pStream->Read(a_p, a_uSize))
         return _Fail("short read");
     m_uOffset += a_uSize;
     return true;
@@ -47,9 +55,9 @@ bool qCBinaryLoader::ReadCheckBlock(unsigned int a_uMarker)
 
 unsigned long long qCBinaryLoader::_Remaining()
 {
-    if (auto* const pMemory = dynamic_cast<qCMemoryBinaryStream*>(m_pStream))
-        return pMemory->m_vContent.GetLength() - pMemory->m_uPosition;
-    if (auto* const pFile = dynamic_cast<qCFileBinaryStream*>(m_pStream); pFile && pFile->m_pFile)
+    if (m_pMemory && m_pStream == m_pMemory)
+        return m_pMemory->m_vContent.GetLength() - m_pMemory->m_uPosition;
+    if (qCFileBinaryStream* const pFile = m_pStream == m_pFileStream ? m_pFileStream : nullptr; pFile && pFile->m_pFile)
     {
         uint64_t const uSize = pFile->GetFileSize();
         long long const iPosition = std::ftell(pFile->m_pFile);
@@ -62,6 +70,8 @@ unsigned long long qCBinaryLoader::_Remaining()
 bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
 {
     m_pStream = &a_roStream;
+    m_pMemory = dynamic_cast<qCMemoryBinaryStream*>(&a_roStream);
+    m_pFileStream = dynamic_cast<qCFileBinaryStream*>(&a_roStream);
     m_uOffset = 0;
     m_szFailureRule = nullptr;
     unsigned int uMinor = 0;

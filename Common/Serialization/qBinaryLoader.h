@@ -51,6 +51,9 @@ private:
     bool _ReadObjectTable();
 
     qCTVector<char> m_vcText;               // string bytes as read
+    // The stream's kind, found once at Open: memory content is read in place.
+    qCMemoryBinaryStream* m_pMemory = nullptr;
+    qCFileBinaryStream* m_pFileStream = nullptr;
 };
 
 // Class descriptions written with each object by files of minor 2 to 9.

@@ -65,7 +65,8 @@ qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
 
 void qISerializer::AddLoadedClassInfo(unsigned int a_uClassId, qCTStr<char> const&, qSClassInfo const& a_roInfo)
 {
-    if (!m_bUseLoadInfoStack)
+    // With a class table GetLoadedClassInfo never reads the stack: nothing to record.
+    if (!m_bUseLoadInfoStack || m_vClassTable.GetLength())
         return;
     if (tLoadInfo* const pTop = m_oLoadInfoStack.GetTop())
         pTop->AddOrSet(a_uClassId, a_roInfo);
@@ -357,13 +358,13 @@ bool qCClassInfoLoaderHarvester::OnNewClass(qCTStr<char> const& a_rsName, unsign
     qCMetaClassSaveInfo const* const pRow = m_roLoader.FastFindMetaClassSaveInfoFromId(m_uExpectedId);
     if (!pRow)
         return false;
-    // Copied: a change handler may add rows, which moves the table.
-    qCTString<char> sStoredName(pRow->m_sName);
     unsigned int const uStoredId = pRow->m_uId;
     unsigned int const uParentId = pRow->m_uParentId;
     qSClassInfo oInfo(pRow->m_uVersionMaj, pRow->m_uVersionMin);
-    if (uStoredId != a_uId || !sStoredName.Equals(a_rsName))
+    if (uStoredId != a_uId || !pRow->m_sName.Equals(a_rsName))
     {
+        // Copied: a change handler may add rows, which moves the table.
+        qCTString<char> sStoredName(pRow->m_sName);
         bool const bNamesEqual = sStoredName.Equals(a_rsName);
         qCSerializationChangeInfo oChange(m_roLoader, sStoredName, a_rsName, oInfo, m_iAddedClasses);
         oChange.m_uLoadedId = uStoredId;
