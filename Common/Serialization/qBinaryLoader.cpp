@@ -107,16 +107,18 @@ bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
 
 bool qCBinaryLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
 {
+    if (!m_pStream)
+        return _Fail("loader not open");
     m_pMainObject = &a_roObject;
-    bool bOk = m_pStream != nullptr || _Fail("loader not open");
-    bOk = bOk && (GetMinorVersion() < 10 || _ReadClassTable());
+    bool bOk = GetMinorVersion() < 10 || _ReadClassTable();
     bOk = bOk && _ReadObjectTable();
     for (unsigned int u = 0; bOk && u < m_vpObjects.GetLength(); ++u)
         bOk = Serialize(*m_vpObjects[u], "");
+    bool const bMainRead = bOk;
     bOk = bOk && Serialize(a_roObject, "");
     if (!bOk)
     {
-        _DiscardAfterFailedLoad();
+        _DiscardAfterFailedLoad(bMainRead);
         return false;
     }
     CallPostLoads();

@@ -184,9 +184,9 @@ static bool _qCanConstruct(qIMetaClass const* a_pClass)
         && !a_pClass->HasFlag(qIMetaItem::c_uFlagAbstract);
 }
 
-void qISerializer::_DiscardAfterFailedLoad()
+void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
 {
-    if (m_pMainObject)
+    if (a_bMainRead && m_pMainObject)
     {
         qIMetaClass const* const pClass = m_pMainObject->GetMetaClass();
         if (_qCanConstruct(pClass))

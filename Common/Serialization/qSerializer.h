@@ -114,10 +114,11 @@ public:
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.
     bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
-    // After a failed load: the main object back to its default content (so it
-    // reaches none of them), then every object made for the table and every
-    // object queued for deletion destroyed.
-    void _DiscardAfterFailedLoad();
+    // After a failed load: the main object back to its default content when
+    // its reading began (so it reaches none of them; before that it holds the
+    // caller's content untouched), then every object made for the table and
+    // every object queued for deletion destroyed.
+    void _DiscardAfterFailedLoad(bool a_bMainRead);
     // Creates an empty object of the class for the object table: only a
     // constructible, non-abstract kind of qISerializable.
     static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);

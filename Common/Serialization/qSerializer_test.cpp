@@ -3,6 +3,8 @@
 // nesting bound. The test classes are registered here for the whole program.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qSerializationTestClasses.h"
@@ -243,6 +245,24 @@ TEST(qISerializer, AFailedLoadDestroysWhatItMadeAndResetsTheMainObject)
         EXPECT_STREQ(oLoader.GetFailureRule().m_sz, "short read");
         EXPECT_EQ(oLoader.GetFailurePosition(), oBytes.m_vContent.GetLength() - 3);
         EXPECT_EQ(oLoaded.m_pA, nullptr);
+    }
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+
+    // A failure before the main object is read leaves the caller's content alone.
+    {
+        qCMemoryTextStream oBadTable;
+        oBadTable.m_sContent = oStream.m_sContent;
+        qCTString<char>& rs = oBadTable.m_sContent;
+        char* const pRow = std::strstr(rs.UnConstBuffer(), "*SingleObject3=C4");
+        ASSERT_NE(pRow, nullptr);
+        pRow[16] = '9';                     // class index 9 of 6
+        qCSerTestLeaf oKept;
+        oKept.m_i = 42;
+        qCTextLoader oLoader;
+        ASSERT_TRUE(oLoader.Open(oBadTable));
+        EXPECT_FALSE(oLoader.ProcessObjectAndPointers(oKept, "Object"));
+        EXPECT_STREQ(oLoader.GetFailureRule().m_sz, "object class index outside the class table");
+        EXPECT_EQ(oKept.m_i, 42);
     }
     EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
 }

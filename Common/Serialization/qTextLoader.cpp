@@ -162,7 +162,7 @@ bool qCTextLoader::Open(char const* a_szPath)
         return false;
     if (!Open(m_oFile))
     {
-        Close();
+        m_oFile.Close();
         return false;
     }
     return true;
@@ -254,17 +254,19 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 
 bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
 {
+    if (!m_pStream)
+        return _Fail("loader not open");
     m_pMainObject = &a_roObject;
     unsigned int const uMinor = GetMinorVersion();
-    bool bOk = m_pStream != nullptr || _Fail("loader not open");
-    bOk = bOk && (uMinor < 10 || _ReadClassTable());
+    bool bOk = uMinor < 10 || _ReadClassTable();
     bOk = bOk && (uMinor < 1 || _ReadObjectTable());
     for (unsigned int u = 0; bOk && u < m_vpObjects.GetLength(); ++u)
         bOk = Serialize(*m_vpObjects[u], "");
+    bool const bMainRead = bOk;
     bOk = bOk && Serialize(a_roObject, "");
     if (!bOk)
     {
-        _DiscardAfterFailedLoad();
+        _DiscardAfterFailedLoad(bMainRead);
         return false;
     }
     CallPostLoads();

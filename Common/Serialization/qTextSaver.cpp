@@ -16,6 +16,7 @@ bool qCTextSaver::Open(char const* a_szPath)
     }
     if (!Open(m_oFile))
     {
+        m_pStream = &m_oFile;               // so Close removes the temporary
         m_bSaveFailed = true;
         Close();
         return false;
