@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "Common/Serialization/qSerialization_testutil.h"
@@ -78,6 +79,22 @@ TEST(qCTextSaver, WritesTheHeaderTablesAndValueLines)
     EXPECT_EQ(std::wstring(oLoaded.m_ws.m_sz), L"AB");
     EXPECT_EQ(oLoaded.m_ull, o.m_ull);
     EXPECT_EQ(oLoaded.m_ush, 65535);
+}
+
+TEST(qCTextSaver, NumbersAreWrittenAsThePrintfFormatsWriteThem)
+{
+    float const afValues[] = {0.0f, -0.0f, 0.1f, 1.5f, -2.25e-5f, 3.4028235e38f, 1.17549435e-38f, 1e-45f,
+                              123456789.0f, 16777216.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (float f : afValues)
+    {
+        qCSerTestRoot o;
+        o.m_f = f;
+        o.m_i = -2147483647 - 1;
+        o.m_u = 4294967295u;
+        char ac[96];
+        std::snprintf(ac, sizeof(ac), "i|Int=%d\nu|UInt=%u\nf|Float=%.9g\n", o.m_i, o.m_u, static_cast<double>(f));
+        EXPECT_NE(Save(o).find(ac), std::string::npos) << ac;
+    }
 }
 
 TEST(qCTextSaver, GraphRoundTripsByteIdentical)

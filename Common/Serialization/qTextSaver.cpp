@@ -1,5 +1,6 @@
 #include "Common/Serialization/qTextSaver.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -123,14 +124,41 @@ bool qCTextSaver::_Line(char const* a_szFormat, ...)
     return m_pStream->WriteLine(qCTStr<char>(p, static_cast<unsigned int>(iLength))) || _Failed();
 }
 
+bool qCTextSaver::_WriteValue(char const* a_szPrefix, char const* a_szName, char const* a_pValue, size_t a_sLength)
+{
+    char const* const szName = a_szName ? a_szName : "";
+    size_t const sPrefix = std::strlen(a_szPrefix);
+    size_t const sName = std::strlen(szName);
+    size_t const sTotal = sPrefix + sName + 1 + a_sLength;
+    if (!m_pStream)
+        return _Failed();
+    if (sTotal >= sizeof(m_acLine))
+        return _Line("%s%s=%.*s", a_szPrefix, szName, static_cast<int>(a_sLength), a_pValue);
+    std::memcpy(m_acLine, a_szPrefix, sPrefix);
+    std::memcpy(m_acLine + sPrefix, szName, sName);
+    m_acLine[sPrefix + sName] = '=';
+    std::memcpy(m_acLine + sPrefix + sName + 1, a_pValue, a_sLength);
+    return m_pStream->WriteLine(qCTStr<char>(m_acLine, static_cast<unsigned int>(sTotal))) || _Failed();
+}
+
 bool qCTextSaver::_Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue)
 {
-    return _Line("%s%s=%s", a_szPrefix, a_szName ? a_szName : "", a_szValue);
+    return _WriteValue(a_szPrefix, a_szName, a_szValue, std::strlen(a_szValue));
 }
+
+namespace
+{
+// Decimal digits of a number, as "%d", "%u", "%lld" and "%llu" write them.
+template <class T>
+size_t _qDecimal(T a_Value, char (&a_rac)[32])
+{
+    return static_cast<size_t>(std::to_chars(a_rac, a_rac + sizeof(a_rac), a_Value).ptr - a_rac);
+}
+} // namespace
 
 bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
 {
-    char ac[16];
+    char ac[40];
     if (!a_rpObject)
         return _Write("", a_szName, "NULL");
     if (a_rpObject == m_pMainObject)
@@ -138,8 +166,11 @@ bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
     unsigned int const uIndex = m_oObjectIndex.Find(a_rpObject);
     if (uIndex == qCObjectIndexMap::c_uNone)
         return _Failed();                   // the pre-pass did not see this pointer
-    std::snprintf(ac, sizeof(ac), "&%u", uIndex);
-    return _Write("", a_szName, ac);
+    char acIndex[32];
+    size_t const sLength = _qDecimal(uIndex, acIndex);
+    ac[0] = '&';
+    std::memcpy(ac + 1, acIndex, sLength);
+    return _WriteValue("", a_szName, ac, sLength + 1);
 }
 
 bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
@@ -148,7 +179,12 @@ bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
     unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
     if (uClass == 0xFFFFFFFF || !m_pStream)
         return _Failed();
-    if (!_Line("%s=C%i", a_szName ? a_szName : "", static_cast<int>(uClass)) || !_Line("{"))
+    char ac[40];
+    ac[0] = 'C';
+    char acIndex[32];
+    size_t const sLength = _qDecimal(static_cast<int>(uClass), acIndex);
+    std::memcpy(ac + 1, acIndex, sLength);
+    if (!_WriteValue("", a_szName, ac, sLength + 1) || !_Line("{"))
         return false;
     if (!a_roObject.Serialize(*this))
         return _Failed();
@@ -157,34 +193,43 @@ bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
 
 bool qCTextSaver::Serialize(int& a_ri, char const* a_szName)
 {
-    return _Line("i|%s=%d", a_szName ? a_szName : "", a_ri);
+    char ac[32];
+    return _WriteValue("i|", a_szName, ac, _qDecimal(a_ri, ac));
 }
 
 bool qCTextSaver::Serialize(unsigned int& a_ru, char const* a_szName)
 {
-    return _Line("u|%s=%u", a_szName ? a_szName : "", a_ru);
+    char ac[32];
+    return _WriteValue("u|", a_szName, ac, _qDecimal(a_ru, ac));
 }
 
 bool qCTextSaver::Serialize(long long& a_ri, char const* a_szName)
 {
-    return _Line("i|%s=%lld", a_szName ? a_szName : "", a_ri);
+    char ac[32];
+    return _WriteValue("i|", a_szName, ac, _qDecimal(a_ri, ac));
 }
 
 bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 {
-    return _Line("u|%s=%llu", a_szName ? a_szName : "", a_ru);
+    char ac[32];
+    return _WriteValue("u|", a_szName, ac, _qDecimal(a_ru, ac));
 }
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
-    return _Line("f|%s=%.9g", a_szName ? a_szName : "", static_cast<double>(a_rf));
+    // As "%.9g" writes it (the float promoted to double).
+    char ac[32];
+    char const* const pEnd =
+        std::to_chars(ac, ac + sizeof(ac), static_cast<double>(a_rf), std::chars_format::general, 9).ptr;
+    return _WriteValue("f|", a_szName, ac, static_cast<size_t>(pEnd - ac));
 }
 
 bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _Write("b|", a_szName, a_rb ? "1" : "0"); }
 
 bool qCTextSaver::Serialize(unsigned char& a_ru, char const* a_szName)
 {
-    return _Line("uc|%s=%d", a_szName ? a_szName : "", a_ru);
+    char ac[32];
+    return _WriteValue("uc|", a_szName, ac, _qDecimal(static_cast<int>(a_ru), ac));
 }
 
 void qEscapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut)

@@ -46,6 +46,8 @@ public:
 
 private:
     bool _Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue);
+    // prefix, name, '=' and the value's characters as one line, put together without formatting.
+    bool _WriteValue(char const* a_szPrefix, char const* a_szName, char const* a_pValue, size_t a_sLength);
     // One line (the line feed is added): formatted here and handed over whole,
     // so the stream does no formatting of its own.
     bool _Line(char const* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
