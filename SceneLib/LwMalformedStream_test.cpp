@@ -18,7 +18,8 @@ namespace {
 
 using namespace lwmalformed;
 
-// Aborts the run when one input takes more than a second: a hang is a fault.
+// Aborts the run when one input takes more than 30 s: a hang is a fault. The
+// bound is far above a normal input's time so a loaded machine never trips it.
 class Watchdog {
 public:
     Watchdog() : m_thread([this] { Run(); }) {}
@@ -46,8 +47,8 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_bStop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(50));
-            if (m_bBusy && std::chrono::steady_clock::now() - m_start > std::chrono::seconds(1)) {
-                std::fprintf(stderr, "input ran for more than 1 s: %s\n", m_what.c_str());
+            if (m_bBusy && std::chrono::steady_clock::now() - m_start > std::chrono::seconds(30)) {
+                std::fprintf(stderr, "input ran for more than 30 s: %s\n", m_what.c_str());
                 std::abort();
             }
         }

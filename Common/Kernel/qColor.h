@@ -43,6 +43,11 @@ inline constexpr qCColor Red{1.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr qCColor Green{0.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
+// The selected and pre-selected items pulse from their base towards their glow colour.
+inline constexpr qCColor SelectBase{0.8f, 0.4f, 0.0f, 1.0f};
+inline constexpr qCColor SelectGlow{1.0f, 0.85f, 0.2f, 1.0f};
+inline constexpr qCColor PreSelectBase{0.1f, 0.4f, 0.8f, 1.0f};
+inline constexpr qCColor PreSelectGlow{0.5f, 0.85f, 1.0f, 1.0f};
 } // namespace qColors
 
 class qCColor4u

@@ -1,0 +1,166 @@
+// The engine object: construction, registration, games and the life cycle
+// from start-up to shut-down. The frame itself is in qEngineMainStep.cpp.
+#include "Common/Engine/qEngine.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <ctime>
+
+#include "Common/Engine/qEngineClock.h"
+#include "Common/Engine/qGame.h"
+#include "Common/Kernel/qCommandLine.h"
+#include "Common/Render/qRenderSettings.h"
+
+qIMPLEMENT_CLASS(qIEngine);
+
+qIEngine::qIEngine() : qCTSingleton<qIEngine>(this), m_sTitle("QEngine")
+{
+    srand(static_cast<unsigned int>(time(nullptr)));
+}
+
+qIEngine::~qIEngine()
+{
+    _qClearEngineSettings();
+}
+
+void qIEngine::Initialize()
+{
+    qPlatform::SetNotifyProcessFunction(&qEngine_NotifyProcess);
+    qPlatform::NotifyProcessBegin(-FLT_MAX);
+    m_iPreviousFrameStart = qEngineClock::GetUpTime();
+    m_iUpTimeGameClock = m_iPreviousFrameStart;
+    m_iLastFpsEvaluation = m_iPreviousFrameStart;
+}
+
+void qIEngine::InitializeModules()
+{
+    RegisterPlatformSpecificModules();
+    qCConfigFile const& roFile = GrabEngineConfigFile();
+
+    // The kernel's list holds the module registered last first: the vector
+    // takes that order.
+    if (qIEngineModule::List* const pList = qIEngineModule::GetGlobalList())
+        for (qIEngineModule* p = pList->GetFirst(); !qIEngineModule::List::IsEnd(p); p = p->GetNext())
+            m_vModules.AddParam(p);
+
+    qCRenderSettings& roRender = qCRenderSettings::Grab();
+    roRender.m_bCookedVariants = true;
+    bool bCooked = false;
+    if (roFile.ReadBool("Debug", "EnableCookedVariants", bCooked))
+        roRender.m_bCookedVariants = bCooked;
+    if (qCCommandLine const* const pCommandLine = *qCCommandLine::_GrabPointer())
+    {
+        if (pCommandLine->Has("-enablecookedvariants"_qs))
+            roRender.m_bCookedVariants = true;
+        else if (pCommandLine->Has("-disablecookedvariants"_qs))
+            roRender.m_bCookedVariants = false;
+    }
+
+    for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
+        m_vModules[i]->PreInitialize(GrabEngineConfigFile(), m_oConfigFileModified);
+    for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
+        if (!m_vModules[i]->_HackLoadAfter())
+        {
+            m_vModules[i]->InitializeModule();
+            m_vModules[i]->ConfigFileModified();
+        }
+
+    // The engine hears a change after every module.
+    m_oConfigFileModified.Add(this, &qIEngine::_OnConfigFileModified);
+    _OnConfigFileModified(GrabEngineConfigFile());
+    _GrabInternalEngineConfigFile();
+    _InitInternalEngine(GetInternalEngineConfigFile());
+
+    OnInitializeMain();
+    OnInitializeGraphics();
+    for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
+        m_vModules[i]->LoadModuleResources();
+    OnPostInitialize();
+    qPlatform::NotifyProcessEnd();
+}
+
+void qIEngine::ShutDownModules()
+{
+    OnPreShutDown();
+    m_oInternalVars.Reset();
+    m_oConfigFileModified.Remove(qCTCall1<qCConfigFile const&>(this, &qIEngine::_OnConfigFileModified));
+    OnShutDownMain();
+    for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
+        m_vModules[i]->FreeModuleResources();
+    OnShutDownGraphics();
+    for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
+        m_vModules[i]->TerminateModule();
+    while (m_vModules.GetLength() != 0)
+        m_vModules.Remove(m_vModules.GetLength() - 1);
+    UnregisterPlatformSpecificModules();
+    _qClearEngineSettings();
+    m_oConfigFileModified.m_vCalls.Clear();
+    m_sTitle.Clear();
+}
+
+void qIEngine::ShutDown()
+{
+    _qClearEngineSettings();
+}
+
+void qIEngine::ForceShutDownOnBruteExit(bool a_bStopGames)
+{
+    m_bShuttingDown = true;
+    if (!a_bStopGames)
+        return;
+    for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
+        if (m_vGames[i]->IsStarted())
+            m_vGames[i]->Stopping();
+    for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
+    {
+        qIGame& roGame = *m_vGames[i];
+        if (!roGame.IsStarted())
+            continue;
+        qSTime const t = roGame.GetLastFrameTime();
+        roGame.ExitGame(t);
+        roGame.Stop(t);
+    }
+}
+
+void qIEngine::RegisterGame(qIGame& a_roGame, bool a_bMainGame)
+{
+    m_vGames.AddParam(&a_roGame);
+    if (a_bMainGame)
+        m_pMainGame = &a_roGame;
+}
+
+void qIEngine::UnregisterGame(qIGame& a_roGame)
+{
+    m_vGames.FindAndRemove(&a_roGame);
+    if (m_pMainGame == &a_roGame)
+        m_pMainGame = nullptr;
+}
+
+bool qIEngine::ToggleImRender()
+{
+    m_bDebugImRender = !m_bDebugImRender;
+    UpdateDbgCheckboxes();
+    return m_bDebugImRender;
+}
+
+bool qIEngine::ToggleLowFps()
+{
+    m_bSimulateLowFps = !m_bSimulateLowFps;
+    UpdateDbgCheckboxes();
+    return m_bSimulateLowFps;
+}
+
+bool qIEngine::ToggleSlowMode()
+{
+    m_bSlowMode = !m_bSlowMode;
+    UpdateDbgCheckboxes();
+    return m_bSlowMode;
+}
+
+qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg::Type, qSNotifyProcessParam const&)
+{
+    qIEngine const* const pEngine = *qIEngine::_GrabPointer();
+    if (pEngine && pEngine->m_bShuttingDown && pEngine->m_bNotifyStop)
+        return static_cast<qPlatform::EProcessReturnMsg::Type>(2);
+    return static_cast<qPlatform::EProcessReturnMsg::Type>(0);
+}

@@ -1,0 +1,111 @@
+// One frame: the frame limiter, the frame time, the frame-rate counters, the
+// main scheduler, the games' updates and the selection pulse.
+#include <cmath>
+
+#include "Common/Engine/qEngine.h"
+#include "Common/Engine/qEngineClock.h"
+#include "Common/Engine/qGame.h"
+#include "Common/Kernel/qScheduler.h"
+#include "Common/Render/qRenderSettings.h"
+
+qCColor g_cSelectAnim = qColors::SelectBase;
+qCColor g_cPreSelectAnim = qColors::PreSelectBase;
+
+namespace
+{
+constexpr int64_t c_iMaxFrameDelta = 100000;  // a stalled frame advances time by 0.1 s at most
+float s_fSelectPhase = 0.0f;
+float const c_fSelectSpeed = 0.5f;
+} // namespace
+
+void qIEngine::MainStep()
+{
+    qCRenderSettings const& roRender = qCRenderSettings::Get();
+    int64_t iPeriod = roRender.m_uMaxFps != 0 ? 1000000 / roRender.m_uMaxFps : 0;
+    if (qPlatform::HasFocus() || roRender.m_bRunIfNoFocus)
+    {
+        if (m_bSimulateLowFps && m_uLowFps != 0)
+            iPeriod = 1000000 / m_uLowFps;
+    }
+    else if (roRender.m_uFpsIfNoFocus != 0)
+        iPeriod = 1000000 / roRender.m_uFpsIfNoFocus;
+
+    // Sleep to within a millisecond of the target, spin the rest: the sleep
+    // is coarse and frames should start on time.
+    int64_t const iTarget = m_iPreviousFrameStart + iPeriod;
+    int64_t iNow = qEngineClock::GetUpTime();
+    if (iNow < iTarget)
+    {
+        if (iTarget - iNow >= 1001)
+            qEngineClock::Sleep(static_cast<uint64_t>(iTarget - iNow - 1000));
+        do
+            iNow = qEngineClock::GetUpTime();
+        while (iNow < iTarget);
+    }
+
+    int64_t iDelta = iNow - m_iPreviousFrameStart;
+    if (m_bSlowMode)
+        iDelta /= m_uSlowModeDivisor;
+    if (iDelta > c_iMaxFrameDelta)
+        iDelta = c_iMaxFrameDelta;
+    m_iPreviousFrameStart = iNow;
+    m_iUpTimeGameClock += iDelta;
+
+    qSTime t;
+    t.m_fDelta = static_cast<float>(iDelta) * 1e-6f;
+    t.m_fTime = static_cast<float>(m_iUpTimeGameClock) * 1e-6f;
+    _MainStep(t);
+}
+
+void qIEngine::_MainStep(qSTime const& a_rt)
+{
+    // Measured on the 64-bit clock: float seconds since boot lose their
+    // milliseconds after a day of uptime.
+    int64_t const iElapsed = m_iUpTimeGameClock - m_iLastFpsEvaluation;
+    if (iElapsed > 1000000)
+    {
+        m_fMeasuredFps = static_cast<float>(static_cast<double>(m_uFpsFrames) * 1e6 / static_cast<double>(iElapsed));
+        m_iLastFpsEvaluation = m_iUpTimeGameClock;
+        m_uFpsFrames = 1;
+    }
+    if (m_oInternalVars.m_bShowFps)
+    {
+        m_fFpsDisplayTimer += a_rt.m_fDelta;
+        ++m_uFpsDisplayFrames;
+        if (m_fFpsDisplayTimer >= 1.0f)
+        {
+            m_oInternalVars.m_u16LastFps =
+                static_cast<unsigned short>(1.0f / (m_fFpsDisplayTimer / static_cast<float>(m_uFpsDisplayFrames)));
+            m_fFpsDisplayTimer = 0.0f;
+            m_uFpsDisplayFrames = 0;
+        }
+    }
+
+    // Every update sees the time since the engine started, not the up time.
+    m_fLastFrameDelta = a_rt.m_fDelta;
+    m_dEngineTime += a_rt.m_fDelta;
+    qSTime tFrame;
+    tFrame.m_fDelta = a_rt.m_fDelta;
+    tFrame.m_fTime = static_cast<float>(m_dEngineTime);
+
+    g_oMainScheduler.Run(tFrame);
+    ++m_uFpsFrames;
+    if (!MainStepImplementation(tFrame))
+        ForceShutDownOnBruteExit(true);
+
+    s_fSelectPhase = fmodf(a_rt.m_fDelta * c_fSelectSpeed + s_fSelectPhase, 1.0f);
+    float fPulse = sinf(s_fSelectPhase * c_fSelectSpeed * 2.0f * static_cast<float>(M_PI)) * 0.4f + 0.6f;
+    fPulse = fPulse < 0.0f ? 0.0f : (fPulse > 1.0f ? 1.0f : fPulse);
+    g_cSelectAnim.Lerp(qColors::SelectBase, qColors::SelectGlow, fPulse);
+    g_cPreSelectAnim.Lerp(qColors::PreSelectBase, qColors::PreSelectGlow, fPulse);
+}
+
+bool qIEngine::MainStepImplementation(qSTime const& a_rt)
+{
+    for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
+    {
+        if (!m_vGames[i]->IsStarted() || !m_vGames[i]->Update(a_rt))
+            return false;
+    }
+    return true;
+}

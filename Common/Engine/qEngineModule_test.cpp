@@ -1,0 +1,128 @@
+#include "Common/Engine/qEngineModule.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Common/Engine/qEngine_testutil.h"
+
+namespace
+{
+class qCListeningEngine : public qIEngine
+{
+public:
+    explicit qCListeningEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
+    void _Changed(qCConfigFile const&) { m_roLog.Add("Engine.Changed"); }
+    qSEngineCallLog& m_roLog;
+};
+
+std::string Names(qIEngineModule::List const* a_pList)
+{
+    std::string s;
+    if (!a_pList)
+        return s;
+    for (qIEngineModule* p = a_pList->GetFirst(); !qIEngineModule::List::IsEnd(p); p = p->GetNext())
+        s += std::string(p->GetName()) + " ";
+    return s;
+}
+
+// Moves the file's date by a whole minute, whatever the clock's resolution.
+void Touch(std::string const& a_sPath)
+{
+    auto const oTime = std::filesystem::last_write_time(a_sPath);
+    std::filesystem::last_write_time(a_sPath, oTime + std::chrono::minutes(1));
+}
+} // namespace
+
+TEST(qIEngineModule, TheGlobalListHoldsTheLastRegisteredFirst)
+{
+    qSEngineCallLog oLog;
+    EXPECT_EQ(qIEngineModule::GetGlobalList(), nullptr);
+    {
+        qCRecordingModule oA(oLog, "A"), oB(oLog, "B"), oC(oLog, "C", true);
+        EXPECT_EQ(Names(qIEngineModule::GetGlobalList()), "C B A ");
+        EXPECT_EQ(oA.GetConfigFile(), nullptr);
+        EXPECT_FALSE(oA._HackLoadAfter());
+        EXPECT_TRUE(oC._HackLoadAfter());
+    }
+    EXPECT_EQ(qIEngineModule::GetGlobalList(), nullptr);
+}
+
+TEST(qIEngineModule, PreInitializeListensOnTheSignalOwnSignalFirst)
+{
+    qSEngineCallLog oLog;
+    qCRecordingModule oA(oLog, "A"), oB(oLog, "B");
+    qIEngineModule::tConfigSignal oSignal;
+    qCConfigFile oFile;
+    oA.PreInitialize(oFile, oSignal);
+    oB.PreInitialize(oFile, oSignal);
+    EXPECT_EQ(oA.GetConfigFile(), &oFile);
+    EXPECT_EQ(oLog.m_s, "");
+    oSignal.Call(oFile);
+    EXPECT_EQ(oLog.m_s, "A.Signal A.ConfigFileModified B.Signal B.ConfigFileModified ");
+}
+
+TEST(qIEngine, TheSettingsFileChangeSignalIsRaisedOnlyForAChangedDate)
+{
+    qCEngineSettingsFolder oFolder;
+    oFolder.WriteSettings("[Render]\nMaxFps=30\n");
+    qSEngineCallLog oLog;
+    qCListeningEngine oEngine(oLog);
+    qCRecordingModule oA(oLog, "A"), oB(oLog, "B");
+    qCFileDateChecker& roChecker = _qGrabEngineSettingsDateChecker();
+
+    qCConfigFile const& roFile = oEngine.GrabEngineConfigFile();
+    ASSERT_TRUE(roFile.IsOpen());
+    unsigned int uMaxFps = 0;
+    EXPECT_TRUE(roFile.ReadUInt("Render", "MaxFps", uMaxFps));
+    EXPECT_EQ(uMaxFps, 30u);
+    oA.PreInitialize(roFile, oEngine.m_oConfigFileModified);
+    oB.PreInitialize(roFile, oEngine.m_oConfigFileModified);
+    oEngine.m_oConfigFileModified.Add(&oEngine, &qCListeningEngine::_Changed);
+
+    // The first open raised nothing; an unchanged date past the interval neither.
+    roChecker.m_iLastCheckTime = 0;
+    EXPECT_EQ(&oEngine.GrabEngineConfigFile(), &roFile);
+    EXPECT_EQ(oLog.m_s, "");
+
+    oFolder.WriteSettings("[Render]\nMaxFps=60\n");
+    Touch(oFolder / "EngineSettings.ini");
+    // Within the interval the new date is not looked at.
+    EXPECT_TRUE(oEngine.GetEngineConfigFile().IsOpen());
+    EXPECT_EQ(oLog.m_s, "");
+    // Past it: reopened, the signal raised once, handlers in the order they were connected.
+    roChecker.m_iLastCheckTime = 0;
+    oEngine.GrabEngineConfigFile();
+    EXPECT_EQ(oLog.m_s, "A.Signal A.ConfigFileModified B.Signal B.ConfigFileModified Engine.Changed ");
+    EXPECT_TRUE(roFile.ReadUInt("Render", "MaxFps", uMaxFps));
+    EXPECT_EQ(uMaxFps, 60u);
+    oLog.m_s.clear();
+    roChecker.m_iLastCheckTime = 0;
+    oEngine.GrabEngineConfigFile();
+    EXPECT_EQ(oLog.m_s, "");
+}
+
+TEST(qIEngine, AMissingSettingsFileStaysClosedAndRaisesNothing)
+{
+    qCEngineSettingsFolder oFolder;
+    qSEngineCallLog oLog;
+    qCListeningEngine oEngine(oLog);
+    EXPECT_FALSE(oEngine.GrabEngineConfigFile().IsOpen());
+    _qGrabEngineSettingsDateChecker().m_iLastCheckTime = 0;
+    EXPECT_FALSE(oEngine.GrabEngineConfigFile().IsOpen());
+    oEngine._GrabInternalEngineConfigFile();
+    EXPECT_FALSE(_qIsInternalEngineSettingsPresent());
+    EXPECT_FALSE(oEngine.GetInternalEngineConfigFile().IsOpen());
+    EXPECT_EQ(oLog.m_s, "");
+}
+
+TEST(qIEngine, IsTheSingletonWhileItLives)
+{
+    qSEngineCallLog oLog;
+    EXPECT_EQ(*qIEngine::_GrabPointer(), nullptr);
+    {
+        qCListeningEngine oEngine(oLog);
+        EXPECT_EQ(*qIEngine::_GrabPointer(), &oEngine);
+    }
+    EXPECT_EQ(*qIEngine::_GrabPointer(), nullptr);
+}

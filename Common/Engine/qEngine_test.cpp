@@ -1,0 +1,226 @@
+#include "Common/Engine/qEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "Common/Engine/qEngine_testutil.h"
+#include "Common/Kernel/qCommandLine.h"
+#include "Common/Kernel/qScheduler.h"
+#include "Common/Render/qRenderSettings.h"
+
+namespace
+{
+// A fresh settings folder, default render settings and the platform's
+// progress and focus functions put back at the end.
+class qCEngineTest : public ::testing::Test
+{
+protected:
+    qCEngineTest() { qCRenderSettings::Grab() = qCRenderSettings(); }
+    ~qCEngineTest() override
+    {
+        qPlatform::NotifyProcessEnd();
+        qPlatform::SetNotifyProcessFunction(nullptr);
+        qPlatform::SetHasFocusFunction(nullptr);
+        qCRenderSettings::Grab() = qCRenderSettings();
+    }
+    qCEngineSettingsFolder m_oFolder;
+    qSEngineCallLog m_oLog;
+};
+
+void Touch(std::string const& a_sPath)
+{
+    auto const oTime = std::filesystem::last_write_time(a_sPath);
+    std::filesystem::last_write_time(a_sPath, oTime + std::chrono::minutes(1));
+}
+} // namespace
+
+TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
+{
+    m_oFolder.WriteSettings("[Render]\nMaxFps=30\n");
+    qCRecordingModule oA(m_oLog, "A"), oB(m_oLog, "B");
+    qCTestEngine oEngine(m_oLog);
+    oEngine.Initialize();
+    oEngine.InitializeModules();
+    EXPECT_EQ(m_oLog.m_s,
+              "Engine.RegisterPlatformSpecificModules "
+              "B.InitializeModule B.ConfigFileModified A.InitializeModule A.ConfigFileModified "
+              "Engine.OnInitializeMain Engine.OnInitializeGraphics C.InitializeModule "
+              "C.LoadModuleResources B.LoadModuleResources A.LoadModuleResources Engine.OnPostInitialize ");
+    ASSERT_EQ(oEngine.m_vModules.GetLength(), 3u);
+    EXPECT_STREQ(oEngine.m_vModules[0]->GetName(), "C");
+    EXPECT_STREQ(oEngine.m_vModules[1]->GetName(), "B");
+    EXPECT_STREQ(oEngine.m_vModules[2]->GetName(), "A");
+    EXPECT_EQ(qCRenderSettings::Get().m_uMaxFps, 30u);
+
+    // A changed file: every module's handler, then the engine's.
+    m_oLog.m_s.clear();
+    m_oFolder.WriteSettings("[Render]\nMaxFps=60\n");
+    Touch(m_oFolder / "EngineSettings.ini");
+    _qGrabEngineSettingsDateChecker().m_iLastCheckTime = 0;
+    oEngine.GrabEngineConfigFile();
+    EXPECT_EQ(m_oLog.m_s, "C.Signal C.ConfigFileModified B.Signal B.ConfigFileModified A.Signal A.ConfigFileModified "
+                          "Engine.ConfigFileModified ");
+    EXPECT_EQ(qCRenderSettings::Get().m_uMaxFps, 60u);
+
+    m_oLog.m_s.clear();
+    oEngine.ShutDownModules();
+    EXPECT_EQ(m_oLog.m_s,
+              "Engine.OnPreShutDown Engine.OnShutDownMain "
+              "A.FreeModuleResources B.FreeModuleResources C.FreeModuleResources Engine.OnShutDownGraphics "
+              "A.TerminateModule B.TerminateModule C.TerminateModule Engine.UnregisterPlatformSpecificModules ");
+    EXPECT_EQ(oEngine.m_vModules.GetLength(), 0u);
+    EXPECT_EQ(oEngine.m_oConfigFileModified.GetCount(), 0u);
+    EXPECT_EQ(oEngine.m_sTitle.GetLength(), 0u);
+}
+
+TEST_F(qCEngineTest, SettingsFilesGiveTheLimiterKeysOrKeepTheDefaults)
+{
+    struct Case
+    {
+        char const* m_szName;
+        char const* m_szFile;               // null: no file
+        unsigned int m_uMaxFps, m_uFpsIfNoFocus;
+        bool m_bRunIfNoFocus, m_bVSync;
+        unsigned int m_uLowFps, m_uSlowMode;
+        bool m_bSimulateLowFps, m_bShowLoadingProgress, m_bLensFlareQuery;
+    };
+    std::string const sLongLine = "[Render]\nLowFPS=4\nMaxFps=" + std::string(2000, '7') + "\n";
+    Case const aCases[] = {
+        {"no file", nullptr, 0, 5, true, true, 8, 10, false, false, true},
+        {"empty", "", 0, 5, true, true, 8, 10, false, false, true},
+        {"every key",
+         "[Render]\nMaxFps=60\nFpsIfNoFocus=3\nRunIfNoFocus=0\nVSync=0\nLowFPS=12\nSlowMode=4\nSimulateLowFps=1\n"
+         "ShowLoadingProgress=1\nLastFrameLensFlareQuery=0\n",
+         60, 3, false, false, 12, 4, true, true, false},
+        {"a missing key keeps its value", "[Render]\nLowFPS=20\n", 0, 5, true, true, 20, 10, false, false, true},
+        {"zero divisors", "[Render]\nFpsIfNoFocus=0\nSlowMode=0\nLowFPS=0\n", 0, 1, true, true, 0, 1, false, false, true},
+        {"not numbers", "[Render]\nMaxFps=abc\nSlowMode=abc\nVSync=abc\n", 0, 5, true, true, 8, 10, false, false, true},
+        {"minus one", "[Render]\nMaxFps=-1\nLowFPS=-1\n", 4294967295u, 5, true, true, 4294967295u, 10, false, false, true},
+        {"another section", "[Debug]\nMaxFps=60\n", 0, 5, true, true, 8, 10, false, false, true},
+        {"a 2,000-character line", sLongLine.c_str(), 0, 5, true, true, 4, 10, false, false, true},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        qCRenderSettings::Grab() = qCRenderSettings();
+        std::filesystem::remove(m_oFolder / "EngineSettings.ini");
+        if (c.m_szFile)
+            m_oFolder.WriteSettings(c.m_szFile);
+        _qClearEngineSettings();
+        qCTestEngine oEngine(m_oLog);
+        oEngine._OnConfigFileModified(oEngine.GrabEngineConfigFile());
+        qCRenderSettings const& r = qCRenderSettings::Get();
+        EXPECT_EQ(r.m_uMaxFps, c.m_uMaxFps);
+        EXPECT_EQ(r.m_uFpsIfNoFocus, c.m_uFpsIfNoFocus);
+        EXPECT_EQ(r.m_bRunIfNoFocus, c.m_bRunIfNoFocus);
+        EXPECT_EQ(r.m_bVSync, c.m_bVSync);
+        EXPECT_EQ(oEngine.m_uLowFps, c.m_uLowFps);
+        EXPECT_EQ(oEngine.m_uSlowModeDivisor, c.m_uSlowMode);
+        EXPECT_EQ(oEngine.m_bSimulateLowFps, c.m_bSimulateLowFps);
+        EXPECT_EQ(r.m_bShowLoadingProgress, c.m_bShowLoadingProgress);
+        EXPECT_EQ(r.m_bLastFrameLensFlareQuery, c.m_bLensFlareQuery);
+    }
+}
+
+TEST_F(qCEngineTest, ValuesOutOfRangeOrGarbageLeaveNoZeroDivisor)
+{
+    std::string const aFiles[] = {
+        std::string("\x00\xff\x7f[Render\x01]\nSlowMode=\x80\x81\n", sizeof("\x00\xff\x7f[Render\x01]\nSlowMode=\x80\x81\n") - 1),
+        "[Render]\nFpsIfNoFocus=99999999999\nSlowMode=99999999999\nMaxFps=99999999999\n",
+        "[Render]\nSlowMode=-0\nFpsIfNoFocus=00\n",
+    };
+    for (std::string const& sFile : aFiles)
+    {
+        qCRenderSettings::Grab() = qCRenderSettings();
+        m_oFolder.WriteSettings(sFile);
+        _qClearEngineSettings();
+        qCTestEngine oEngine(m_oLog);
+        oEngine._OnConfigFileModified(oEngine.GrabEngineConfigFile());
+        EXPECT_GE(oEngine.m_uSlowModeDivisor, 1u);
+        EXPECT_GE(qCRenderSettings::Get().m_uFpsIfNoFocus, 1u);
+        // A frame runs with whatever was read.
+        qCFakeEngineClock oClock;
+        oEngine.Initialize();
+        oEngine.ToggleSlowMode();
+        qCFakeEngineClock::Set(5000);
+        oEngine.MainStep();
+        EXPECT_GE(oEngine.m_iPreviousFrameStart, 5000);
+    }
+}
+
+TEST_F(qCEngineTest, CookedVariantsFollowTheFileThenTheCommandLine)
+{
+    struct Case
+    {
+        char const* m_szFile;
+        char const* m_szSwitch;             // null: none
+        bool m_bCooked;
+    } const aCases[] = {
+        {"", nullptr, true},
+        {"[Debug]\nEnableCookedVariants=0\n", nullptr, false},
+        {"[Debug]\nEnableCookedVariants=0\n", "-enablecookedvariants", true},
+        {"[Debug]\nEnableCookedVariants=1\n", "-disablecookedvariants", false},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        m_oFolder.WriteSettings(c.m_szFile);
+        _qClearEngineSettings();
+        char const* aszArguments[] = {"zorb", c.m_szSwitch ? c.m_szSwitch : "-x"};
+        qCCommandLine oCommandLine(2, aszArguments);
+        qCRenderSettings::Grab().m_bCookedVariants = !c.m_bCooked;
+        qCTestEngine oEngine(m_oLog);
+        oEngine.InitializeModules();
+        EXPECT_EQ(qCRenderSettings::Get().m_bCookedVariants, c.m_bCooked);
+        oEngine.ShutDownModules();
+    }
+}
+
+TEST_F(qCEngineTest, TheInternalFileSwitchesTheInternalVariables)
+{
+    m_oFolder.WriteInternal("[Version]\nshowVersion=1\nverNumber=1.2.3\nverName=Alpha\n"
+                            "[Debug]\nshowFps=1\nshowUser=1\n[Cheats]\ncheats=1\n");
+    {
+        qCTestEngine oEngine(m_oLog);
+        oEngine.InitializeModules();
+        EXPECT_TRUE(_qIsInternalEngineSettingsPresent());
+        stInternalEngineVars const& r = oEngine.GetInternalEngineVars();
+        EXPECT_TRUE(r.m_bShowVersion);
+        EXPECT_TRUE(r.m_sVersionNumber.Equals("1.2.3"));
+        EXPECT_TRUE(r.m_sVersionName.Equals("Alpha"));
+        EXPECT_TRUE(oEngine.GetShowFps());
+        EXPECT_TRUE(oEngine.GetShowUser());
+        EXPECT_TRUE(oEngine.GetAllowCheats());
+        oEngine.ShutDownModules();
+        EXPECT_FALSE(r.m_bShowVersion);
+        EXPECT_EQ(r.m_sVersionNumber.GetLength(), 0u);
+        EXPECT_FALSE(oEngine.GetShowFps());
+        EXPECT_FALSE(oEngine.GetShowUser());
+        EXPECT_FALSE(oEngine.GetAllowCheats());
+    }
+    // Keys present, file absent: all off.
+    std::filesystem::remove(m_oFolder / "EngineSettingsInternal.ini");
+    m_oFolder.WriteSettings("[Debug]\nshowFps=1\n[Cheats]\ncheats=1\n");
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    EXPECT_FALSE(_qIsInternalEngineSettingsPresent());
+    EXPECT_FALSE(oEngine.GetShowFps());
+    EXPECT_FALSE(oEngine.GetAllowCheats());
+    oEngine.ShutDownModules();
+}
+
+TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)
+{
+    qSNotifyProcessParam const oParam;
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    qCTestEngine oEngine(m_oLog);
+    oEngine.Initialize();
+    EXPECT_EQ(qPlatform::GetNotifyProcessFunction(), &qEngine_NotifyProcess);
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    oEngine.ForceShutDownOnBruteExit(false);
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    oEngine.m_bNotifyStop = true;
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+}

@@ -1,0 +1,202 @@
+// Test help for the engine's tests and the tests of what runs on it: a call
+// log shared by recording modules, a recording game and a test engine whose
+// hooks do the concrete engine's duties; a settings folder the engine reads
+// from; a fake up-time clock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "Common/Engine/qEngine.h"
+#include "Common/Engine/qEngineClock.h"
+#include "Common/Engine/qGame.h"
+#include "Common/Kernel/qFile_testutil.h"
+
+// Every recorded call, space-separated, in order.
+struct qSEngineCallLog
+{
+    std::string m_s;
+    void Add(std::string const& a_s) { m_s += a_s + " "; }
+};
+
+class qCRecordingModule : public qIEngineModule
+{
+public:
+    qCRecordingModule(qSEngineCallLog& a_roLog, char const* a_szName, bool a_bLoadAfter = false)
+        : m_roLog(a_roLog), m_szName(a_szName), m_bLoadAfter(a_bLoadAfter)
+    {
+        m_oConfigFileModified.Add(this, &qCRecordingModule::_OwnSignal);
+    }
+
+    void ConfigFileModified() override { _Log("ConfigFileModified"); }
+    // Marked "!" when some module of the list has not been pre-initialised yet.
+    void InitializeModule() override
+    {
+        bool bAllPrepared = true;
+        for (qIEngineModule* p = GetGlobalList()->GetFirst(); !List::IsEnd(p); p = p->GetNext())
+            bAllPrepared = bAllPrepared && p->GetConfigFile() != nullptr;
+        _Log(bAllPrepared ? "InitializeModule" : "InitializeModule!");
+    }
+    void LoadModuleResources() override { _Log("LoadModuleResources"); }
+    void FreeModuleResources() override { _Log("FreeModuleResources"); }
+    void TerminateModule() override { _Log("TerminateModule"); }
+    char const* GetName() const override { return m_szName; }
+    bool _HackLoadAfter() const override { return m_bLoadAfter; }
+
+    void _OwnSignal(qCConfigFile const&) { _Log("Signal"); }
+    void _Log(char const* a_szCall) { m_roLog.Add(std::string(m_szName) + "." + a_szCall); }
+
+    qSEngineCallLog& m_roLog;
+    char const* m_szName;
+    bool m_bLoadAfter;
+};
+
+// A settings folder for one test: the engine reads its files from it, and
+// forgets them at the end.
+class qCEngineSettingsFolder : public qCTestFolder
+{
+public:
+    qCEngineSettingsFolder()
+    {
+        _qClearEngineSettings();
+        _qSetEngineSettingsDirectory(qCTStr<char>(Path().c_str()));
+    }
+    ~qCEngineSettingsFolder()
+    {
+        _qClearEngineSettings();
+        _qSetEngineSettingsDirectory(qCTStr<char>());
+    }
+    void WriteSettings(std::string const& a_sText) const { Write(*this / "EngineSettings.ini", a_sText); }
+    void WriteInternal(std::string const& a_sText) const { Write(*this / "EngineSettingsInternal.ini", a_sText); }
+};
+
+// Installed for its lifetime: every read advances the clock by 1 us (so a
+// spin ends), every sleep by the time slept.
+class qCFakeEngineClock
+{
+public:
+    static inline std::atomic<long long> s_iNow{0};
+    static inline std::atomic<unsigned long long> s_uLastSleep{0};
+    static inline std::atomic<unsigned int> s_uSleeps{0};
+
+    explicit qCFakeEngineClock(long long a_iStart = 0)
+    {
+        s_iNow = a_iStart;
+        s_uLastSleep = 0;
+        s_uSleeps = 0;
+        qEngineClock::_Install(&Read, &Sleep);
+    }
+    ~qCFakeEngineClock() { qEngineClock::_Install(nullptr, nullptr); }
+    qCFakeEngineClock(qCFakeEngineClock const&) = delete;
+    qCFakeEngineClock& operator=(qCFakeEngineClock const&) = delete;
+
+    static void Set(long long a_iNow) { s_iNow = a_iNow; }
+    static long long Read() { return s_iNow.fetch_add(1); }
+    static void Sleep(uint64_t a_uMicroseconds)
+    {
+        s_iNow += static_cast<long long>(a_uMicroseconds);
+        s_uLastSleep = a_uMicroseconds;
+        ++s_uSleeps;
+    }
+};
+
+// Logs start, stop, exit and updates; PreUpdate answers what the test says.
+class qCRecordingGame : public qIGame
+{
+public:
+    qCRecordingGame(qSEngineCallLog& a_roLog, char const* a_szName) : m_roLog(a_roLog), m_szName(a_szName) {}
+
+    void ExitGame(qSTime const&) override
+    {
+        _Log("ExitGame");
+        m_bExiting = true;
+    }
+    void Start(qSTime const& a_rt) override
+    {
+        _Log("Start");
+        qIGame::Start(a_rt);
+    }
+    void Stopping() override { _Log("Stopping"); }
+    void Stop(qSTime const& a_rt) override
+    {
+        _Log("Stop");
+        qIGame::Stop(a_rt);
+    }
+    bool PreUpdate(qSTime const& a_rt) override
+    {
+        _Log("PreUpdate");
+        m_tLastFrameTime = a_rt;
+        m_tSeen = a_rt;
+        return m_bPreUpdateAnswer;
+    }
+    void PostUpdate(qSTime const&) override { _Log("PostUpdate"); }
+
+    void _Log(char const* a_szCall) { m_roLog.Add(std::string(m_szName) + "." + a_szCall); }
+
+    qSEngineCallLog& m_roLog;
+    char const* m_szName;
+    bool m_bPreUpdateAnswer = true;
+    qSTime m_tSeen;                         // the time of the last update
+};
+
+// Does the concrete engine's duties the engine can have without a window:
+// makes the late module ("C", initialised after the window would exist),
+// listens on the change signal after the modules, answers the focus the test
+// sets, initialises the late modules in OnInitializeGraphics, and stops the
+// frame when shutting down or when the main game is not started.
+class qCTestEngine : public qIEngine
+{
+public:
+    static inline bool s_bFocus = true;
+
+    explicit qCTestEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) { s_bFocus = true; }
+    ~qCTestEngine() override { delete m_pLateModule; }
+
+    void RegisterPlatformSpecificModules() override
+    {
+        m_roLog.Add("Engine.RegisterPlatformSpecificModules");
+        m_pLateModule = new qCRecordingModule(m_roLog, "C", true);
+    }
+    void UnregisterPlatformSpecificModules() override
+    {
+        m_roLog.Add("Engine.UnregisterPlatformSpecificModules");
+        delete m_pLateModule;
+        m_pLateModule = nullptr;
+    }
+    void OnInitializeMain() override
+    {
+        m_roLog.Add("Engine.OnInitializeMain");
+        m_oConfigFileModified.Add(this, &qCTestEngine::_OnConfigFileModifiedTest);
+        qPlatform::SetHasFocusFunction(&_HasFocus);
+    }
+    void OnShutDownMain() override
+    {
+        m_roLog.Add("Engine.OnShutDownMain");
+        m_oConfigFileModified.Remove(qCTCall1<qCConfigFile const&>(this, &qCTestEngine::_OnConfigFileModifiedTest));
+        qPlatform::SetHasFocusFunction(nullptr);
+    }
+    void OnInitializeGraphics() override
+    {
+        m_roLog.Add("Engine.OnInitializeGraphics");
+        for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
+            if (m_vModules[i]->_HackLoadAfter())
+                m_vModules[i]->InitializeModule();
+    }
+    void OnShutDownGraphics() override { m_roLog.Add("Engine.OnShutDownGraphics"); }
+    void OnPostInitialize() override { m_roLog.Add("Engine.OnPostInitialize"); }
+    void OnPreShutDown() override { m_roLog.Add("Engine.OnPreShutDown"); }
+    bool MainStepImplementation(qSTime const& a_rt) override
+    {
+        m_roLog.Add("Engine.MainStepImplementation");
+        if (m_bShuttingDown || !m_pMainGame || !m_pMainGame->IsStarted())
+            return false;
+        return qIEngine::MainStepImplementation(a_rt);
+    }
+
+    void _OnConfigFileModifiedTest(qCConfigFile const&) { m_roLog.Add("Engine.ConfigFileModified"); }
+    static bool _HasFocus() { return s_bFocus; }
+
+    qSEngineCallLog& m_roLog;
+    qCRecordingModule* m_pLateModule = nullptr;
+};
