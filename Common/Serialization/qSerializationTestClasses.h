@@ -11,5 +11,6 @@ qIMPLEMENT_CLASS(qCSerTestMiddle);
 qIMPLEMENT_CLASS(qCSerTestLeaf);
 qIMPLEMENT_CLASS(qCSerTestNest);
 qIMPLEMENT_CLASS(qCSerTestQueuer);
+qIMPLEMENT_CLASS(qCSerTestRenamed);
 qIMPLEMENT_CLASS(qISerTestAbstract);
 qIMPLEMENT_CLASS(qCSerTestPlain);

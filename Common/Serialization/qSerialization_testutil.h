@@ -174,6 +174,20 @@ class qCSerTestQueuer : public qISerializable
     int m_i = 0;
 };
 
+// Once saved as "qCSerTestOldName", and before that under the id 777.
+class qCSerTestRenamed : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestRenamed, qISerializable, 910040)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override { return s.Serialize(m_i, "Int"); }
+    bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override
+    {
+        return a_roInfo.HandleClassNameChange("qCSerTestOldName"_qs, "qCSerTestRenamed"_qs)
+            || a_roInfo.HandleClassIdChange(777, c_uClassId) || qISerializable::OnLoadingChangedClassHierarchy(a_roInfo);
+    }
+    int m_i = 0;
+};
+
 class qISerTestAbstract : public qISerializable
 {
     qDECLARE_CLASS(qISerTestAbstract, qISerializable, 910030)

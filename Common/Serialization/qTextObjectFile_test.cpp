@@ -35,6 +35,15 @@ bool Load(std::string const& a_sText, qISerializable& a_roObject, std::string* a
     return bOk;
 }
 
+std::string Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const u = a_s.find(a_sFrom);
+    EXPECT_NE(u, std::string::npos) << a_sFrom;
+    if (u != std::string::npos)
+        a_s.replace(u, a_sFrom.size(), a_sTo);
+    return a_s;
+}
+
 std::string const c_sRootHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
                                   "*Class0=qCSerTestRoot[910001](1.2)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
                                   "*Objects=0\nObject=C0\n{\n";
@@ -364,6 +373,37 @@ TEST(qCTextLoader, LegacyFilesThroughTheClassDescriptions)
     ASSERT_NE(dynamic_cast<qCSerTestPart*>(pCreated), nullptr);
     EXPECT_EQ(static_cast<qCSerTestPart*>(pCreated)->m_iValue, 8);
     pCreated->GetMetaClass()->DestroyObject(pCreated);
+}
+
+TEST(qCTextLoader, ChangedClassesGoThroughTheObjectsHandler)
+{
+    qCSerTestRenamed oSource;
+    oSource.m_i = 5;
+    std::string const sSaved = Save(oSource);
+    struct qSCase
+    {
+        char const* m_szRow;
+        bool m_bRenamedLoads;
+    } const aCases[] = {
+        {"qCSerTestRenamed[910040](1.0)", true},
+        {"qCSerTestOldName[910040](1.0)", true},        // renamed: the handler maps the name
+        {"qCSerTestRenamed[777](1.0)", true},           // former id: the handler maps the id
+        {"qCSerTestOther[910040](1.0)", false},         // no handler accepts it
+        {"qCSerTestOldName[910040](2.0)", false},       // mapped, then the version check still applies
+    };
+    for (qSCase const& ro : aCases)
+    {
+        std::string const s = Replace(sSaved, "qCSerTestRenamed[910040](1.0)", ro.m_szRow);
+        qCSerTestRenamed oRenamed;
+        std::string sRule;
+        EXPECT_EQ(Load(s, oRenamed, &sRule), ro.m_bRenamedLoads) << ro.m_szRow << " " << sRule;
+        if (ro.m_bRenamedLoads)
+        {
+            EXPECT_EQ(oRenamed.m_i, 5) << ro.m_szRow;
+        }
+        qCSerTestRoot oRoot;                            // whose default handler accepts none of these
+        EXPECT_FALSE(Load(s, oRoot)) << ro.m_szRow;
+    }
 }
 
 TEST(qCTextSaver, AFileSaveReplacesTheTargetOnlyWhenItSucceeds)
