@@ -9,6 +9,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qUnit.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMethod.h"
 #include "Common/Reflection/qMetaMember.h"
 #include "Common/Reflection/qVariant.h"
 
@@ -143,6 +144,22 @@ TEST(qMathReflection, MembersCarryTheirIdsNamesAndLabels)
         EXPECT_EQ(vpMethods[i]->GetArgumentsCount(), (i >= 3 && i < 6) ? 1u : 0u);
     }
     EXPECT_EQ(_Str(vpMethods[5]->GrabArgument(0).GetName()), "Z");
+
+    // Data calls them by member id: the lookup answers the getter; the setter is called by its descriptor.
+    qCVec3 v(1.0f, 2.0f, 3.0f);
+    qIMetaMethod const* const pGetY = _MetaClass(1882833).FindMethod(23393706, false);
+    ASSERT_EQ(pGetY, vpMethods[1]);
+    EXPECT_TRUE(pGetY->IsConst());
+    qCVariant oResult;
+    EXPECT_TRUE(pGetY->Invoke(&v, qCTBuffer<qCVariant>(), &oResult));
+    EXPECT_EQ(oResult.GetValue<float>(), 2.0f);
+    float fY = 5.0f;
+    qCVariant oY;
+    oY.Construct(&fY, *qTGetNativeMetaClass<float>(), false);
+    EXPECT_FALSE(vpMethods[4]->IsConst());
+    EXPECT_TRUE(vpMethods[4]->Invoke(&v, qCTBuffer<qCVariant>(&oY, 1), nullptr));
+    EXPECT_EQ(v.m_fY, 5.0f);
+    EXPECT_FALSE(vpMethods[4]->Invoke(&v, qCTBuffer<qCVariant>(), nullptr)) << "a setter without its argument";
 }
 
 TEST(qMathReflection, PropertiesAndAttributesReadAndWriteThroughVariants)
