@@ -3,6 +3,7 @@
 
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Platform/Shell/PfPad.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,7 @@ static void _qRegisterIohidCreator(bool a_bInit)
         qIInputPadDriver::RegisterPadCreator(&qCIohidInputPadDriver::CreateIohidPadDriver);
 }
 static qCGlobalFunction s_oIohidCreator_GlobFunc(&_qRegisterIohidCreator, 10005);
+static qCGlobalFunction s_oIohid_GlobFunc(&qInput_InitTermIohid, 3000);
 static qCGlobalFunction s_oXInputCreator_GlobFunc(&qNullGlobalFunction, 10010);
 static qCGlobalFunction s_oDirectInputCreator_GlobFunc(&qNullGlobalFunction, 10009);
 static qCGlobalFunction s_oGenericHidCreator_GlobFunc(&qNullGlobalFunction, 10008);
@@ -248,4 +250,31 @@ void qInput_InputValue(uint32_t a_uDevice, qSInputHidValue const& a_roValue)
     auto* pDriver = dynamic_cast<qCIohidInputPadDriver*>(g_pInputFirstPadDriver);
     if (pDriver && pDriver->m_uDevice == a_uDevice)
         pDriver->InputValueCallback(a_roValue);
+}
+
+namespace
+{
+    void _qPadArrival(uint32_t a_uDevice, int32_t a_iVendorId, int32_t a_iProductId)
+    {
+        qInput_DeviceMatching(a_uDevice, a_iVendorId, a_iProductId);
+    }
+    void _qPadValue(uint32_t a_uDevice, Pf::PadValue const& a_roValue)
+    {
+        qInput_InputValue(a_uDevice, { a_roValue.uUsagePage, a_roValue.uUsage, a_roValue.iValue, a_roValue.iLogicalMin,
+                                       a_roValue.iLogicalMax });
+    }
+}
+
+void qInput_InitTermIohid(bool a_bInit)
+{
+    if (!a_bInit)
+    {
+        Pf::PadStop();
+        return;
+    }
+    Pf::PadCallbacks oCallbacks;
+    oCallbacks.pfArrival = &_qPadArrival;
+    oCallbacks.pfRemoval = &qInput_DeviceRemoval;
+    oCallbacks.pfValue = &_qPadValue;
+    Pf::PadStart(oCallbacks);
 }

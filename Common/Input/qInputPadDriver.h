@@ -77,3 +77,5 @@ public:
 void qInput_DeviceMatching(uint32_t a_uDevice, int32_t a_iVendorId, int32_t a_iProductId);
 void qInput_DeviceRemoval(uint32_t a_uDevice);
 void qInput_InputValue(uint32_t a_uDevice, qSInputHidValue const& a_roValue);
+// Starts (true) or stops the platform's pad watcher with the three above as its callbacks.
+void qInput_InitTermIohid(bool a_bInit);
