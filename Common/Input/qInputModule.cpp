@@ -6,9 +6,18 @@
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qUnicode.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Platform/Shell/PfShell.h"
 
 #include <algorithm>
+
+qIMPLEMENT_CLASS(qCInputModule);
+
+void qCInputModule::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Input module"_qs);
+}
 
 // Built by static initialisation in this order.
 qCInputModule g_oInputsModule;

@@ -10,6 +10,7 @@
 #include "Common/Input/qInputPad.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Kernel/qSingleton.h"
+#include "Common/Reflection/qRegisterClass.h"
 
 class qIDocWriter;
 class qIInputPadDriver;
@@ -35,13 +36,21 @@ struct qSInputTouchStatus
 class qCInputModule : public qIEngineModule, public qIScheduleStep, public qCTSingleton<qCInputModule>
 {
 public:
-    static constexpr unsigned int c_uClassId = 21855424;
+    qDECLARE_VIRTUAL_CLASS(qCInputModule, qCNullClass, 21855424)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);  // the label "Input module"
     static constexpr int c_iStepPriority = 200;
     typedef qCTCall1<qSInputPadChange&> tPadChangeCb;
     typedef qCTCall1<qSInputKey::EType*> tKeyBindingCb;
 
     qCInputModule();
+    qCInputModule(qCInputModule const&) : qCInputModule() {}   // reflection's copy: a fresh module, nothing copied
+    qCInputModule& operator=(qCInputModule const&) = delete;
     ~qCInputModule() override;
+    // Reflection builds modules in place; the step's own allocation stays for new.
+    using qIScheduleStep::operator new;
+    using qIScheduleStep::operator delete;
+    static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Engine module.
     void ConfigFileModified() override;

@@ -3,6 +3,9 @@
 #include "Common/Input/qInput_testutil.h"
 
 #include "Common/Kernel/qConfigFile.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
 
 #include <fstream>
 #include <string>
@@ -11,6 +14,18 @@
 namespace
 {
 using qSKey = qSInputKey;
+
+class qCInputReflectionStartUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true, 3700, 7000);
+    }
+    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
+};
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCInputReflectionStartUp);
 
 TEST_F(qCInputTest, AKeyDownAndUpInOnePumpIsHeldOneFrameThenReleased)
 {
@@ -231,6 +246,11 @@ TEST_F(qCInputTest, TheModuleIsAStepAt200UntilTerminated)
 {
     EXPECT_STREQ(g_oInputsModule.GetName(), "Input module");
     EXPECT_EQ(g_oInputsModule.GetClassId(), 21855424u);
+    qIMetaClass* const pMetaClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(21855424);
+    ASSERT_NE(pMetaClass, nullptr);
+    EXPECT_EQ(pMetaClass, g_oInputsModule.GetMetaClass());
+    EXPECT_STREQ(static_cast<qCMetaClass*>(pMetaClass)->GetName().m_sz, "qCInputModule");
+    EXPECT_STREQ(static_cast<qCMetaClass*>(pMetaClass)->GetLabel().m_sz, "Input module");
     EXPECT_EQ(g_oInputsModule.GetPriority(), 200);
     EXPECT_TRUE(g_oInputsModule.qIScheduleStep::IsLinked());
     g_oInputsModule.AddEvent(qCInputEvent::LeftDoubleClick);
