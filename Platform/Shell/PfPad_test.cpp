@@ -101,3 +101,38 @@ TEST_F(PfPadTest, AVirtualPadArrivesReportsTheLayoutAndLeaves)
     EXPECT_EQ(vsLast.back(), "removal");
     EXPECT_FALSE(Pf::DetachVirtualPad(iPad));
 }
+
+TEST(PfPad, PadsPresentAtStartArriveAtTheFirstPoll)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(Pf::ShellInit());
+    // A controller plugged in before the watcher starts.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+    SDL_VirtualJoystickDesc Desc;
+    SDL_zero(Desc);
+    Desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    Desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    Desc.naxes = 6;
+    Desc.nbuttons = 15;
+    Desc.button_mask = (1u << 15) - 1;
+    Desc.axis_mask = (1u << 6) - 1;
+    ASSERT_GE(SDL_JoystickAttachVirtualEx(&Desc), 0);
+    Pf::Event Drain;
+    while (Pf::PollEvent(Drain))
+    {
+    }
+    g_vsLog.clear();
+    Pf::PadCallbacks Callbacks;
+    Callbacks.pfArrival = [](uint32_t, int32_t a_iVendor, int32_t a_iProduct) {
+        g_vsLog.push_back("arrival " + std::to_string(a_iVendor) + " " + std::to_string(a_iProduct));
+    };
+    ASSERT_TRUE(Pf::PadStart(Callbacks));
+    while (Pf::PollEvent(Drain))
+    {
+    }
+    EXPECT_EQ(g_vsLog, std::vector<std::string>{ "arrival 0 0" });   // no ids: 0
+    Pf::PadStop();
+    SDL_JoystickDetachVirtual(0);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    Pf::ShellQuit();
+}
