@@ -7,8 +7,8 @@
 #include "Common/Math/qTransform.h"
 #include "Common/Math/qVec3f.h"
 #include "Common/Math/qVec4.h"
+#include "Common/Math/qMathReflection_local.h"
 #include "Common/Reflection/qMetaMethod.h"
-#include "Common/Reflection/qMetaProperty.h"
 
 #include <cstddef>
 
@@ -22,31 +22,6 @@ qIMPLEMENT_CLASS(qCQuaternion);
 qIMPLEMENT_CLASS(qCSpherical);
 qIMPLEMENT_CLASS(qCCylindrical);
 
-namespace
-{
-// A float attribute of a class, at its byte offset.
-qIMetaAttribute& _qAddFloatAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
-                                     std::size_t a_uOffset, char const* a_szLabel)
-{
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    pAttribute->SetType(qTGetNativeMetaClass<float>());
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
-                         static_cast<unsigned long>(a_uOffset));
-    pAttribute->SetLabel(qCTStr<char>(a_szLabel, true, true));
-    return *pAttribute;
-}
-
-// An accessor property with its display label.
-template <class C, class G, class S>
-qIMetaProperty& _qAddProperty(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName, G a_pGetter,
-                              S a_pSetter, char const* a_szLabel)
-{
-    qIMetaProperty& roProperty =
-        _qRegisterAccessorProperty<C>(a_roMetaClass, a_uId, qCTStr<char>(a_szName, true, true), a_pGetter, a_pSetter);
-    roProperty.SetLabel(qCTStr<char>(a_szLabel, true, true));
-    return roProperty;
-}
-} // namespace
 
 void qCVec2::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -71,10 +46,10 @@ void qCVec3::StaticConstructor(qCMetaClass& a_roMetaClass)
 
 void qCVec3f::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
-    _qAddProperty<qCVec3f>(a_roMetaClass, 6559016, "_GetX/_SetX", &qCVec3f::_GetX, &qCVec3f::_SetX, "X");
-    _qAddProperty<qCVec3f>(a_roMetaClass, 6559017, "_GetY/_SetY", &qCVec3f::_GetY, &qCVec3f::_SetY, "Y");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetX, &qCVec3f::_SetX>(a_roMetaClass, 6559016, "_GetX/_SetX", "X");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetY, &qCVec3f::_SetY>(a_roMetaClass, 6559017, "_GetY/_SetY", "Y");
     // "ZY" is the label the editor has always shown for the z lane.
-    _qAddProperty<qCVec3f>(a_roMetaClass, 6559018, "_GetZ/_SetZ", &qCVec3f::_GetZ, &qCVec3f::_SetZ, "ZY");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetZ, &qCVec3f::_SetZ>(a_roMetaClass, 6559018, "_GetZ/_SetZ", "ZY");
 }
 
 void qCVec4::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -90,8 +65,8 @@ void qCQuaternion::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Quaternion"_qs);
     // The editor shows and edits a rotation as Euler angles.
-    _qAddProperty<qCQuaternion>(a_roMetaClass, 22084611, "Ui_ComputeEuler/SetFromEuler", &qCQuaternion::Ui_ComputeEuler,
-                                &qCQuaternion::SetFromEuler, "Angles")
+    _qAddProperty<qCQuaternion, &qCQuaternion::Ui_ComputeEuler, &qCQuaternion::SetFromEuler>(
+        a_roMetaClass, 22084611, "Ui_ComputeEuler/SetFromEuler", "Angles")
         .SetUnit(qCUnit::Rad);
 }
 
