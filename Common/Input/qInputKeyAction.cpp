@@ -194,17 +194,33 @@ void qCInputKeyAction::AddFormat(qCTString<char>& a_rsText) const
     }
 }
 
-qCTString<char> qCInputKeyAction::ToText() const
+namespace
 {
-    qCTString<char> sText;
-    sText += "[P:";
-    sText += GetPressed() ? "true" : "false";
-    sText += "|JS:";
-    sText += GetJustStroke() ? "true" : "false";
-    sText += "|JR:";
-    sText += GetJustReleased() ? "true" : "false";
-    sText += "]";
-    return sText;
+    template <class T>
+    void _qFormatAction(qCInputKeyAction const& a_roAction, qCTString<T>& a_rsOut, qITypeFormatParam& a_rParam)
+    {
+        a_rsOut += "[P:";
+        qSTStringFormat<bool>::Format(a_roAction.GetPressed(), a_rsOut, a_rParam);
+        a_rsOut += "|JS:";
+        qSTStringFormat<bool>::Format(a_roAction.GetJustStroke(), a_rsOut, a_rParam);
+        a_rsOut += "|JR:";
+        qSTStringFormat<bool>::Format(a_roAction.GetJustReleased(), a_rsOut, a_rParam);
+        a_rsOut += "]";
+    }
+}
+
+template <>
+void _qSTStringFormatDecl<qCInputKeyAction>::Format(qCInputKeyAction const& a_roAction, qCTString<char>& a_rsOut,
+                                                    qITypeFormatParam& a_rParam)
+{
+    _qFormatAction(a_roAction, a_rsOut, a_rParam);
+}
+
+template <>
+void _qSTStringFormatDecl<qCInputKeyAction>::Format(qCInputKeyAction const& a_roAction, qCTString<wchar_t>& a_rsOut,
+                                                    qITypeFormatParam& a_rParam)
+{
+    _qFormatAction(a_roAction, a_rsOut, a_rParam);
 }
 
 bool qCInputKeyAction::_DetectKeyPressedState()

@@ -8,6 +8,7 @@
 #include "Common/Input/qInputKey.h"
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qString.h"
+#include "Common/Kernel/qStringFormat.h"
 #include "Common/Kernel/qTime.h"
 
 class qCInputKeyState
@@ -76,7 +77,6 @@ public:
     void SetEatenThisFrame();
     bool _GetAndEat(bool a_bValue) { if (a_bValue) SetEatenThisFrame(); return a_bValue; }
     void AddFormat(qCTString<char>& a_rsText) const;   // "Ctrl+A/Return"
-    qCTString<char> ToText() const;                     // "[P:..|JS:..|JR:..]"
 
     void Start();
     void Update(qSTime const& a_roTime);
@@ -97,3 +97,8 @@ public:
 private:
     bool _AnyKeyEaten() const;
 };
+
+// "[P:<pressed>|JS:<just stroke>|JR:<just released>]", each in the boolean text form.
+template <> struct qSTStringFormat<qCInputKeyAction> : _qSTStringFormatDecl<qCInputKeyAction> {};
+template <> void _qSTStringFormatDecl<qCInputKeyAction>::Format(qCInputKeyAction const&, qCTString<char>&, qITypeFormatParam&);
+template <> void _qSTStringFormatDecl<qCInputKeyAction>::Format(qCInputKeyAction const&, qCTString<wchar_t>&, qITypeFormatParam&);

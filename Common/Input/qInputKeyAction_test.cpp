@@ -238,6 +238,19 @@ TEST_F(qCKeyActionTest, AnActionAddedWhileItsKeyIsHeldDoesNotStrike)
     EXPECT_EQ(Get(oLate), "P--");
     Step();
     EXPECT_EQ(Get(oLate), "P--");
+    qCTString<char> sNarrow, sBoolean;
+    qCTString<wchar_t> sWide;
+    qCTTextTypeFormatParam<char> oParam;
+    qCTTextTypeFormatParam<wchar_t> oWideParam;
+    qSTStringFormat<qCInputKeyAction>::Format(oLate, sNarrow, oParam);
+    qSTStringFormat<qCInputKeyAction>::Format(oLate, sWide, oWideParam);
+    qSTStringFormat<bool>::Format(true, sBoolean, oParam);
+    qCTTextTypeFormatParam<char> oFalseParam;
+    qCTString<char> sFalse;
+    qSTStringFormat<bool>::Format(false, sFalse, oFalseParam);
+    std::string const sExpected = std::string("[P:") + sBoolean.m_sz + "|JS:" + sFalse.m_sz + "|JR:" + sFalse.m_sz + "]";
+    EXPECT_EQ(std::string(sNarrow.m_sz), sExpected);
+    EXPECT_EQ(std::wstring(sWide.m_sz), std::wstring(sExpected.begin(), sExpected.end()));
 }
 
 TEST_F(qCKeyActionTest, CallbacksRunStrokePressedReleasedNewestFirst)
