@@ -55,22 +55,27 @@ char const* qSInputPadButton::GetLabel(uint32_t a_uButton)
     return a_uButton < 24 ? c_asz[a_uButton] : "";
 }
 
-#define qINPUT_PAD_LABELS(Name, ...)                                   \
-    char const* qSInputPadButton::Name(uint32_t a_uButton)             \
-    {                                                                  \
-        static char const* const c_asz[10] = { __VA_ARGS__ };          \
-        return _qPadLabel(c_asz, a_uButton);                           \
-    }
-qINPUT_PAD_LABELS(GetLabelForX360, "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Back", "Start")
-qINPUT_PAD_LABELS(GetLabelForXOne, "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "View", "Menu")
-qINPUT_PAD_LABELS(GetLabelForDs3, "Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Select", "Start")
-qINPUT_PAD_LABELS(GetLabelForDs4, "Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Share", "Options")
-qINPUT_PAD_LABELS(GetLabelForTfdt, "Cross 1", "Circle 3", "Square 2", "Triangle 4", "L1 5", "R1 7", "L2 6", "R2 8",
-                  "Select 9", "Start 10")
-qINPUT_PAD_LABELS(GetLabelForSwitch, "B", "A", "Y", "X", "L", "R", "ZL", "ZR", "Minus", "Plus")
-qINPUT_PAD_LABELS(GetLabelForGc, "A", "B", "X", "Y", "L1", "R1", "L2", "R2", "Pause", "<unknown>")
-qINPUT_PAD_LABELS(GetLabelForAndroid, "A", "B", "X", "Y", "L1", "R1", "L2", "R2", "Start", "Back")
-#undef qINPUT_PAD_LABELS
+namespace
+{
+    // Entries 0 to 9 of each family; the rest are common.
+    char const* const c_aszX360[10] = { "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "Back", "Start" };
+    char const* const c_aszXOne[10] = { "A", "B", "X", "Y", "LB", "RB", "LT", "RT", "View", "Menu" };
+    char const* const c_aszDs3[10] = { "Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Select", "Start" };
+    char const* const c_aszDs4[10] = { "Cross", "Circle", "Square", "Triangle", "L1", "R1", "L2", "R2", "Share", "Options" };
+    char const* const c_aszTfdt[10] = { "Cross 1", "Circle 3", "Square 2", "Triangle 4", "L1 5", "R1 7", "L2 6", "R2 8", "Select 9", "Start 10" };
+    char const* const c_aszSwitch[10] = { "B", "A", "Y", "X", "L", "R", "ZL", "ZR", "Minus", "Plus" };
+    char const* const c_aszGc[10] = { "A", "B", "X", "Y", "L1", "R1", "L2", "R2", "Pause", "<unknown>" };
+    char const* const c_aszAndroid[10] = { "A", "B", "X", "Y", "L1", "R1", "L2", "R2", "Start", "Back" };
+}
+
+char const* qSInputPadButton::GetLabelForX360(uint32_t a_uButton) { return _qPadLabel(c_aszX360, a_uButton); }
+char const* qSInputPadButton::GetLabelForXOne(uint32_t a_uButton) { return _qPadLabel(c_aszXOne, a_uButton); }
+char const* qSInputPadButton::GetLabelForDs3(uint32_t a_uButton) { return _qPadLabel(c_aszDs3, a_uButton); }
+char const* qSInputPadButton::GetLabelForDs4(uint32_t a_uButton) { return _qPadLabel(c_aszDs4, a_uButton); }
+char const* qSInputPadButton::GetLabelForTfdt(uint32_t a_uButton) { return _qPadLabel(c_aszTfdt, a_uButton); }
+char const* qSInputPadButton::GetLabelForSwitch(uint32_t a_uButton) { return _qPadLabel(c_aszSwitch, a_uButton); }
+char const* qSInputPadButton::GetLabelForGc(uint32_t a_uButton) { return _qPadLabel(c_aszGc, a_uButton); }
+char const* qSInputPadButton::GetLabelForAndroid(uint32_t a_uButton) { return _qPadLabel(c_aszAndroid, a_uButton); }
 
 void qCInputPadState::SetButton(uint32_t a_uButton, bool a_bOn)
 {
