@@ -58,14 +58,17 @@ protected:
         s_bAnswer = true;
         s_bRunningSeen = false;
         m_pfSavedFailure = qAssertion::GetFailureFunction();
+        m_pfSavedMessageBox = qAssertion::_GetMessageBoxPf();
         qAssertion::_SetMessageBoxPf(&_RecordMessage);
     }
+    // The next test, in this process, finds the hooks as the start-up left them.
     void TearDown() override
     {
         qAssertion::SetFailureFunction(m_pfSavedFailure);
-        qAssertion::_SetMessageBoxPf(nullptr);
+        qAssertion::_SetMessageBoxPf(m_pfSavedMessageBox);
     }
     qAssertion::tFailurePf m_pfSavedFailure = nullptr;
+    qAssertion::tMessageBoxPf m_pfSavedMessageBox = nullptr;
 };
 } // namespace
 
