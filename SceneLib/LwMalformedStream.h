@@ -1,27 +1,76 @@
-// The table of the malformed-stream harness: for each chunk type the library
-// reads, writer-made seeds and a reader that writes back what it read. Shared
-// by the GoogleTest harness and the fuzz target; each reader of a chunk type
-// adds its row to kEntries. Tests only.
+// The malformed-stream harness: every reader of outside data in the scene
+// library declares a row; the GoogleTest harness (LwMalformedStream_test.cpp)
+// and the fuzz target (LwMalformedStream_fuzz.cpp) feed each row its seeds and
+// their mutations through every road a stream can take. Tests only.
+//
+// Adding a row: in a file of the reader's own named <Reader>_malformed_fuzz.cpp
+// (any folder of SceneLib; the build gives every such file to the test
+// program, the fuzz target and the seed writer), declare
+//
+//   LW_MALFORMED_ROW(kFrameListRow) = {
+//       .m_pName = "frame list",          // unique; keys the seed corpus, never rename lightly
+//       .m_fpSeeds = FrameListSeeds,      // writer-made inputs that read back
+//       .m_fpRead = ReadFrameList,        // reads one object from in, writes it to out, frees it
+//       .m_bSeedsRewriteExactly = true,   // write(read(seed)) == seed; else m_fpSame decides
+//       .m_fpAttach = AttachHAnim,        // optional: the plug-ins it needs, run between init and open
+//   };
+//
+// then run scripts/malformed-seeds.sh to write its seeds into the corpus
+// (ctest fails, naming the command, while the corpus misses a row's seeds).
+// A reader must fail through the error path without leaking, or succeed
+// with a result that writes back stably; the same on the memory, file-by-name
+// and custom roads; and never ask for more than 64 times its input's size.
 #pragma once
 
-#include "SceneLib/src/plcore/LwChunkGroup.h"
-#include "SceneLib/src/plcore/LwMatrix.h"
-#include "SceneLib/src/plcore/LwPluginStream.h"
-#include "SceneLib/src/plcore/LwStream.h"
-
+#include "SceneLib/LwMalformedMutations.h"
 #include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/src/plcore/LwFile.h"
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/tool/fsyst/LtFSManager.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace lwmalformed {
 
-using Bytes = std::vector<LwUInt8>;
+inline bool SameBytes(const Bytes &a, const Bytes &b) { return a == b; }
 
-// ---- Helpers for seeds ------------------------------------------------------
+struct LwMalformedRow {
+    const char *m_pName = nullptr;
+    std::vector<Bytes> (*m_fpSeeds)() = nullptr;
+    bool (*m_fpRead)(LwStream *in, LwStream *out) = nullptr;
+    bool m_bSeedsRewriteExactly = true;
+    bool (*m_fpSame)(const Bytes &, const Bytes &) = SameBytes;   // how write(read(x)) compares with x
+    void (*m_fpAttach)() = nullptr;
+};
+
+// Every declared row, sorted by name (static initialisation order is not).
+inline std::vector<const LwMalformedRow *> &RowList() {
+    static std::vector<const LwMalformedRow *> s_rows;
+    return s_rows;
+}
+inline const std::vector<const LwMalformedRow *> &Rows() {
+    std::vector<const LwMalformedRow *> &rows = RowList();
+    std::sort(rows.begin(), rows.end(),
+              [](const LwMalformedRow *a, const LwMalformedRow *b) { return std::strcmp(a->m_pName, b->m_pName) < 0; });
+    return rows;
+}
+inline const LwMalformedRow *FindRow(const std::string &name) {
+    for (const LwMalformedRow *row : Rows())
+        if (name == row->m_pName)
+            return row;
+    return nullptr;
+}
+struct RowRegistration {
+    explicit RowRegistration(const LwMalformedRow *pRow) { RowList().push_back(pRow); }
+};
+
+#define LW_MALFORMED_ROW(ident)                                                        \
+    extern const lwmalformed::LwMalformedRow ident;                                    \
+    static const lwmalformed::RowRegistration ident##Registration(&ident);             \
+    const lwmalformed::LwMalformedRow ident
 
 // Runs a writer into a memory stream and returns its bytes.
 template <typename Writer>
@@ -35,318 +84,144 @@ Bytes Written(Writer &&write) {
     return bytes;
 }
 
-// ---- Readers of this library's chunk types ------------------------------------
-// Each reads one object from `in`; on success it writes the object to `out`
-// with the type's writer, frees it and answers true.
+// ---- Roads --------------------------------------------------------------------
+// The file road opens "MAL:input" on a file system of the harness that serves
+// the current input from memory and keeps its own cursor: at every call it
+// checks that the file record's length and position are still what it last
+// left there, so a layer above that loses track of them is a finding.
 
-inline bool ReadString(LwStream *in, LwStream *out) {
-    LwChar *text = _lwStringStreamFindAndRead(nullptr, 0, in);
-    if (!text)
-        return false;
-    _lwStringStreamWrite(text, out);
-    _lwStringDestroy(text);
-    return true;
-}
+enum Road { kMemoryRoad, kFileRoad, kCustomRoad };
+inline const char *RoadName(int road) { return road == kMemoryRoad ? "memory" : road == kFileRoad ? "file" : "custom"; }
 
-// The bounded form, as texture-name readers call it.
-inline bool ReadStringInBuffer(LwStream *in, LwStream *out) {
-    LwChar name[32];
-    if (!_lwStringStreamFindAndRead(name, sizeof name, in))
-        return false;
-    _lwStringStreamWrite(name, out);
-    return true;
-}
+struct InputFS {
+    LtFileSystem m_base;
+    LtFile m_file;
+    static inline const Bytes *s_pInput = nullptr;
+    static inline int64_t s_iCursor = 0;
+    static inline std::string s_finding;
 
-inline bool ReadMatrix(LwStream *in, LwStream *out) {
-    if (!LwStreamFindChunk(in, lwID_MATRIX, nullptr, nullptr))
-        return false;
-    LwMatrix *m = LwMatrixStreamRead(in, nullptr);
-    if (!m)
-        return false;
-    LwMatrixStreamWrite(m, out);
-    LwMatrixDestroy(m);
-    return true;
-}
-
-inline bool ReadMatrixInfo(LwStream *in, LwStream *out) {
-    if (!LwStreamFindChunk(in, lwID_MATRIX, nullptr, nullptr))
-        return false;
-    LwMatrixChunkInfo info;
-    LwInt32 size;
-    if (!LwMatrixChunkInfoRead(in, &info, &size))
-        return false;
-    LwMatrix m = {};
-    m.right = info.right;
-    m.up = info.up;
-    m.at = info.at;
-    m.pos = info.pos;
-    m.flags = 0;   // written raw: the info reader never orthonormalises
-    LwMatrixStreamWrite(&m, out);
-    return true;
-}
-
-inline bool ReadChunkGroup(LwStream *in, LwStream *out) {
-    if (!LwStreamFindChunk(in, lwID_CHUNKGROUPSTART, nullptr, nullptr))
-        return false;
-    LwChunkGroup *group = LwChunkGroupBeginStreamRead(in);
-    if (!group)
-        return false;
-    LwChar *inner = _lwStringStreamFindAndRead(nullptr, 0, in);
-    bool ok = inner && LwStreamFindChunk(in, lwID_CHUNKGROUPEND, nullptr, nullptr);
-    if (ok) {
-        LwChunkGroupEndStreamRead(group);
-        LwChunkGroupBeginStreamWrite(group, out);
-        _lwStringStreamWrite(inner, out);
-        LwChunkGroupEndStreamWrite(group, out);
+    static void Check(LtFile *file, const char *what) {
+        if (s_finding.empty() && (file->m_iPosition != s_iCursor || file->m_iLength != int64_t(s_pInput->size())))
+            s_finding = std::string("file record out of date before ") + what + ": position " +
+                        std::to_string(file->m_iPosition) + " (really " + std::to_string(s_iCursor) + "), length " +
+                        std::to_string(file->m_iLength) + " (really " + std::to_string(s_pInput->size()) + ")";
     }
-    if (inner)
-        _lwStringDestroy(inner);
-    LwChunkGroupDestroy(group);
-    return ok;
-}
-
-// An object kind with two streaming plug-ins: a fixed int32 (0x0F01) and a
-// variable blob held in its own allocation (0x0F02), freed by its destructor.
-inline LwPluginRegistry g_objectTKList = LwPluginRegistryMake(8);
-inline LwInt32 g_intOffset = -1;
-inline LwInt32 g_blobOffset = -1;
-struct Blob {
-    LwUInt8 *m_pData;
-    LwUInt32 m_uSize;
-};
-inline Blob *BlobOf(const void *object) { return static_cast<Blob *>(const_cast<void *>(_lwPluginBlock(object, g_blobOffset))); }
-
-inline void RegisterObjectPlugins() {
-    g_objectTKList = LwPluginRegistryMake(8);
-    g_intOffset = _lwPluginRegistryAddPlugin(&g_objectTKList, 4, 0x0F01, nullptr, nullptr, nullptr);
-    g_blobOffset = _lwPluginRegistryAddPlugin(
-        &g_objectTKList, _lwPluginAlignedSize(sizeof(Blob)), 0x0F02,
-        [](void *o, LwInt32, LwInt32) -> void * { *BlobOf(o) = {nullptr, 0}; return o; },
-        [](void *o, LwInt32, LwInt32) -> void * { LwFree(BlobOf(o)->m_pData); return o; }, nullptr);
-    _lwPluginRegistryAddPluginStream(
-        &g_objectTKList, 0x0F01,
-        [](LwStream *s, LwInt32 length, void *o, LwInt32 off, LwInt32) -> LwStream * {
-            if (length != 4) {
-                _lwErrorRecord(E_LW_READ);
-                return nullptr;
-            }
-            return LwStreamReadInt32(s, reinterpret_cast<LwInt32 *>(static_cast<LwUInt8 *>(o) + off), 4);
-        },
-        [](LwStream *s, LwInt32, const void *o, LwInt32 off, LwInt32) {
-            return LwStreamWriteInt32(s, reinterpret_cast<const LwInt32 *>(static_cast<const LwUInt8 *>(o) + off), 4);
-        },
-        [](const void *, LwInt32, LwInt32) -> LwInt32 { return 4; });
-    _lwPluginRegistryAddPluginStream(
-        &g_objectTKList, 0x0F02,
-        [](LwStream *s, LwInt32 length, void *o, LwInt32, LwInt32) -> LwStream * {
-            Blob *blob = BlobOf(o);
-            if (blob->m_pData) {   // one blob per object
-                _lwErrorRecord(E_LW_READ);
-                return nullptr;
-            }
-            auto *data = static_cast<LwUInt8 *>(LwMalloc(static_cast<size_t>(length) + 1, 0x30F02));
-            if (!data)
-                return nullptr;
-            *blob = {data, static_cast<LwUInt32>(length)};
-            return LwStreamRead(s, data, blob->m_uSize) == blob->m_uSize ? s : nullptr;
-        },
-        [](LwStream *s, LwInt32, const void *o, LwInt32, LwInt32) {
-            return LwStreamWrite(s, BlobOf(o)->m_pData, BlobOf(o)->m_uSize);
-        },
-        [](const void *o, LwInt32, LwInt32) -> LwInt32 { return static_cast<LwInt32>(BlobOf(o)->m_uSize); });
-}
-
-inline bool ReadExtension(LwStream *in, LwStream *out) {
-    std::vector<uint64_t> storage((static_cast<size_t>(g_objectTKList.m_iSizeOfStruct) + 7) / 8);
-    void *object = storage.data();
-    if (!_lwPluginRegistryInitObject(&g_objectTKList, object))
-        return false;
-    bool ok = _lwPluginRegistryReadDataChunks(&g_objectTKList, in, object) != nullptr;
-    if (ok)
-        _lwPluginRegistryWriteDataChunks(&g_objectTKList, out, object);
-    _lwPluginRegistryDeInitObject(&g_objectTKList, object);
-    return ok;
-}
-
-inline Bytes ObjectSeed(LwInt32 value, const char *blob) {
-    std::vector<uint64_t> storage((static_cast<size_t>(g_objectTKList.m_iSizeOfStruct) + 7) / 8);
-    void *object = storage.data();
-    _lwPluginRegistryInitObject(&g_objectTKList, object);
-    *reinterpret_cast<LwInt32 *>(static_cast<LwUInt8 *>(object) + g_intOffset) = value;
-    LwUInt32 size = static_cast<LwUInt32>(std::strlen(blob));
-    auto *data = static_cast<LwUInt8 *>(LwMalloc(size + 1, 0x30F02));
-    std::memcpy(data, blob, size);
-    *BlobOf(object) = {data, size};
-    Bytes bytes = Written([&](LwStream *s) { _lwPluginRegistryWriteDataChunks(&g_objectTKList, s, object); });
-    _lwPluginRegistryDeInitObject(&g_objectTKList, object);
-    return bytes;
-}
-
-// ---- The table ------------------------------------------------------------------
-
-inline bool SameBytes(const Bytes &a, const Bytes &b) {
-    return a == b;
-}
-
-inline float RealAt(const Bytes &b, size_t at) {
-    float f;
-    std::memcpy(&f, b.data() + at, 4);
-    return f;
-}
-
-// Orthonormal matrices are orthonormalised again at every read and write
-// with the table square roots (12-bit mantissas), which moves the axes by up
-// to about 1e-4 each time: their reals compare within 1e-3. Axes holding a
-// NaN or an infinity have no fixed point under orthonormalisation, so such
-// matrices compare by everything but their axes.
-inline bool SameMatrixChunks(const Bytes &a, const Bytes &b) {
-    if (a.size() != b.size() || a.size() % 4 != 0)
-        return false;
-    const size_t axesBegin = 24, axesEnd = 24 + 36, realsEnd = 24 + 48;
-    bool finiteAxes = true;
-    for (size_t at = axesBegin; at < axesEnd && at + 4 <= a.size(); at += 4)
-        finiteAxes = finiteAxes && std::isfinite(RealAt(a, at)) && std::isfinite(RealAt(b, at));
-    for (size_t at = 0; at < a.size(); at += 4) {
-        if (std::memcmp(a.data() + at, b.data() + at, 4) == 0)
-            continue;
-        if (at < axesBegin || at >= realsEnd)
-            return false;   // headers and flags are exact
-        if (at < axesEnd && !finiteAxes)
-            continue;
-        float fa = RealAt(a, at), fb = RealAt(b, at);
-        if (std::isnan(fa) && std::isnan(fb))
-            continue;   // NaN payloads carry no value
-        if (!(std::fabs(fa - fb) <= 1e-3f * (1.0f + std::fabs(fa))))
-            return false;
+    static LtFileSystem *Create() {
+        auto *p = static_cast<InputFS *>(LwCalloc(1, sizeof(InputFS), 0x401BE));
+        LtFileSystem *fs = &p->m_base;
+        p->m_file.m_pOwner = fs;
+        fs->m_fpGetFileObject = [](LtFileSystem *f, LwUInt32 i) -> LtFile * {
+            return i == 0 ? &reinterpret_cast<InputFS *>(f)->m_file : nullptr;
+        };
+        fs->m_fpClose = [](LtFileSystem *) {};
+        fs->m_fpFOpen = [](LtFileSystem *, LtFile *file, const LwChar *, LwUInt32 flags) -> LwInt32 {
+            if (flags & ltFILEFLAGWRITE)
+                return 0;
+            s_iCursor = 0;
+            file->m_iPosition = 0;
+            file->m_iLength = int64_t(s_pInput->size());
+            file->m_iStatus = ltFILESTATUSIDLE;
+            return 1;
+        };
+        fs->m_fpFClose = [](LtFile *file) -> LwInt32 {
+            Check(file, "close");
+            return 0;
+        };
+        fs->m_fpRead = [](LtFile *file, void *buffer, LwUInt32 length) -> LwUInt32 {
+            Check(file, "read");
+            int64_t left = int64_t(s_pInput->size()) - s_iCursor;
+            LwUInt32 n = left <= 0 ? 0 : left < length ? LwUInt32(left) : length;
+            if (n)
+                std::memcpy(buffer, s_pInput->data() + s_iCursor, n);
+            file->m_iPosition = s_iCursor += n;
+            return n;
+        };
+        fs->m_fpWrite = [](LtFile *, const void *, LwUInt32) -> LwUInt32 { return 0; };
+        fs->m_fpSetPosition = [](LtFile *file, LwInt32 offset, LtFileSeekMethod method) -> int64_t {
+            Check(file, "seek");
+            int64_t base = method == ltFILESEEKBEGIN ? 0 : method == ltFILESEEKCURRENT ? s_iCursor : file->m_iLength;
+            if (base + offset < 0)
+                return -1;
+            return file->m_iPosition = s_iCursor = base + offset;
+        };
+        fs->m_fpIsEOF = _ltFSIsEOF;
+        fs->m_fpFExists = [](LtFileSystem *, const LwChar *) -> LwBool { return 1; };
+        if (_ltFSInit(fs, 1, "MAL", "MAL:") != ltFSINITOK) {
+            LwFree(fs->m_pDeviceName);
+            LwFree(p);
+            return nullptr;
+        }
+        return fs;
     }
-    return true;
-}
-
-struct LwMalformedEntry {
-    const char *m_pName;
-    std::vector<Bytes> (*m_fpSeeds)();      // writer-made (or hand-made where no writer exists)
-    bool (*m_fpRead)(LwStream *in, LwStream *out);
-    bool m_bSeedsRewriteExactly;           // write(read(seed)) == seed
-    bool (*m_fpSame)(const Bytes &, const Bytes &) = SameBytes;   // how write(read(x)) compares with x
 };
 
-inline const LwMalformedEntry kEntries[] = {
-    {"string", [] {
-         return std::vector<Bytes>{Written([](LwStream *s) { _lwStringStreamWrite("texture_name", s); }),
-                                   Written([](LwStream *s) { _lwStringStreamWrite("", s); })};
-     }, ReadString, true},
-    {"string in a 32-byte buffer", [] {
-         return std::vector<Bytes>{Written([](LwStream *s) { _lwStringStreamWrite("mask", s); }),
-                                   Written([](LwStream *s) { _lwStringStreamWrite(std::string(31, 'm').c_str(), s); })};
-     }, ReadStringInBuffer, true},
-    {"16-bit string", [] {   // read only: bytes by hand behind a versioned header
-         return std::vector<Bytes>{Written([](LwStream *s) {
-             _lwStreamWriteVersionedChunkHeader(s, lwID_UNICODESTRING, 8, 0x36003, 1);
-             LwStreamWrite(s, "a\0b\0c\0\0\0", 8);
-         })};
-     }, ReadString, false},
-    {"matrix", [] {
-         LwMatrix rotation;
-         LwMatrixSetIdentity(&rotation);
-         LwV3d axis = {1, 2, 3}, t = {4, 5, 6};
-         LwMatrixRotate(&rotation, &axis, 30.0f, lwCOMBINEREPLACE);
-         LwMatrixTranslate(&rotation, &t, lwCOMBINEPOSTCONCAT);
-         LwMatrix general = rotation;
-         LwV3d s = {1, 2, 3};
-         LwMatrixScale(&general, &s, lwCOMBINEPOSTCONCAT);
-         return std::vector<Bytes>{Written([&](LwStream *st) { LwMatrixStreamWrite(&rotation, st); }),
-                                   Written([&](LwStream *st) { LwMatrixStreamWrite(&general, st); })};
-     }, ReadMatrix, false, SameMatrixChunks},
-    {"matrix chunk info", [] {
-         LwMatrix general = {};
-         general.right = {1, 2, 3};
-         general.up = {4, 5, 6};
-         general.at = {7, 8, 9};
-         general.pos = {10, 11, 12};
-         return std::vector<Bytes>{Written([&](LwStream *st) { LwMatrixStreamWrite(&general, st); })};
-     }, ReadMatrixInfo, true},
-    {"extension", [] {
-         return std::vector<Bytes>{ObjectSeed(0x1234, "blob-data"), ObjectSeed(-1, "")};
-     }, ReadExtension, true},
-    {"chunk group", [] {
-         LwChunkGroup *group = LwChunkGroupCreate();
-         LwChunkGroupSetName(group, "group-name");
-         Bytes bytes = Written([&](LwStream *s) {
-             LwChunkGroupBeginStreamWrite(group, s);
-             _lwStringStreamWrite("inside", s);
-             LwChunkGroupEndStreamWrite(group, s);
-         });
-         LwChunkGroupDestroy(group);
-         return std::vector<Bytes>{bytes};
-     }, ReadChunkGroup, true},
+// A stream of unknown length: it reads and skips until the input runs out.
+struct CustomInput {
+    const Bytes *m_pInput;
+    size_t m_uAt;
+    static LwUInt32 Read(void *data, void *buffer, LwUInt32 length) {
+        auto *c = static_cast<CustomInput *>(data);
+        size_t n = std::min<size_t>(length, c->m_pInput->size() - c->m_uAt);
+        if (n)
+            std::memcpy(buffer, c->m_pInput->data() + c->m_uAt, n);
+        c->m_uAt += n;
+        return LwUInt32(n);
+    }
+    static LwBool Skip(void *data, LwUInt32 offset) {
+        auto *c = static_cast<CustomInput *>(data);
+        if (offset > c->m_pInput->size() - c->m_uAt) {
+            c->m_uAt = c->m_pInput->size();
+            return 0;
+        }
+        c->m_uAt += offset;
+        return 1;
+    }
 };
 
-// ---- Mutations --------------------------------------------------------------------
+// ---- Running a reader ----------------------------------------------------------
 
-inline LwUInt32 Word(const Bytes &b, size_t at) {
-    LwUInt32 w;
-    std::memcpy(&w, b.data() + at, 4);
-    return w;
-}
-
-inline Bytes WithWord(Bytes b, size_t at, LwUInt32 w) {
-    std::memcpy(b.data() + at, &w, 4);
-    return b;
-}
-
-inline std::vector<std::pair<std::string, Bytes>> Mutations(const Bytes &seed, LwUInt32 uRandomSeed) {
-    std::vector<std::pair<std::string, Bytes>> out;
-    for (size_t n = 0; n < seed.size(); ++n)
-        out.emplace_back("prefix " + std::to_string(n), Bytes(seed.begin(), seed.begin() + static_cast<long>(n)));
-    for (size_t at = 0; at + 4 <= seed.size(); at += 4) {
-        LwUInt32 w = Word(seed, at);
-        for (LwUInt32 v : {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, w + 1, w - 1, w * 16})
-            out.emplace_back("word " + std::to_string(at) + " = " + std::to_string(v), WithWord(seed, at, v));
-    }
-    // Size fields: the word before each stamp in the readable window (the
-    // writers' own and the versioned headers of hand-made seeds).
-    for (size_t at = 4; at + 8 <= seed.size(); at += 4) {
-        LwUInt32 stamp = Word(seed, at + 4), version = 0;
-        _lwStreamDecodeStamp(stamp, &version, nullptr);
-        if (stamp <= 0xFFFF || !_lwStreamVersionInWindow(version))
-            continue;
-        LwUInt32 size = Word(seed, at);
-        for (LwInt32 d : {1, -1, 4, -4, 12, -12})
-            out.emplace_back("size " + std::to_string(at) + " " + std::to_string(d),
-                             WithWord(seed, at, size + static_cast<LwUInt32>(d)));
-    }
-    std::mt19937 random(uRandomSeed);
-    for (int i = 0; i < 128 && !seed.empty(); ++i) {
-        Bytes b = seed;
-        int flips = 1 + static_cast<int>(random() % 4);
-        for (int f = 0; f < flips; ++f)
-            b[random() % b.size()] ^= static_cast<LwUInt8>(1u << (random() % 8));
-        out.emplace_back("flips " + std::to_string(i), std::move(b));
-    }
-    return out;
-}
+// A request above this during a read is trusting a size field: a finding.
+inline size_t AllocationLimit(size_t uInputSize) { return std::max<size_t>(uInputSize, 64) * 64; }
 
 struct Outcome {
-    bool m_bRead;
+    bool m_bRead = false;
     Bytes m_written;
-    LwInt32 m_iError;
+    LwInt32 m_iError = E_LW_NOERROR;
+    size_t m_uLeaked = 0;
+    size_t m_uLargestRequest = 0;
+    std::string m_fileFinding;
 };
 
-inline Outcome RunReader(const LwMalformedEntry &entry, const Bytes &input) {
+inline Outcome RunReader(const LwMalformedRow &row, const Bytes &input, int road = kMemoryRoad) {
     Bytes copy = input;   // the reader sees exactly these bytes, no slack after them
-    LwMemory mem = {copy.empty() ? nullptr : copy.data(), static_cast<LwUInt32>(copy.size())};
-    LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    size_t uLive = LwTestMemory::s_Live.size(), uRequests = LwTestMemory::s_Requests.size();
+    LwTestMemory::s_uRefuseAbove = AllocationLimit(input.size());
+    LwMemory mem = {copy.empty() ? nullptr : copy.data(), LwUInt32(copy.size())};
+    CustomInput custom = {&copy, 0};
+    LwStreamCustom descriptor = {nullptr, CustomInput::Read, nullptr, CustomInput::Skip, &custom};
+    InputFS::s_pInput = &copy;
+    InputFS::s_finding.clear();
+    LwStream *in = road == kMemoryRoad ? LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem)
+                   : road == kFileRoad ? LwStreamOpen(lwSTREAMFILENAME, lwSTREAMREAD, "MAL:input")
+                                       : LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &descriptor);
     LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
     Outcome outcome;
-    outcome.m_bRead = entry.m_fpRead(in, out);
+    outcome.m_bRead = in && out && row.m_fpRead(in, out);
     LwError error;
     LwErrorGet(&error);
     outcome.m_iError = error.m_iErrorCode;
     LwMemory written = {nullptr, 0};
-    LwStreamClose(out, &written);
-    LwStreamClose(in, nullptr);
+    if (out)
+        LwStreamClose(out, &written);
+    if (in)
+        LwStreamClose(in, nullptr);
+    outcome.m_fileFinding = InputFS::s_finding;
     outcome.m_written.assign(written.start, written.start + written.length);
     LwFree(written.start);
+    LwTestMemory::s_uRefuseAbove = 0;
+    outcome.m_uLeaked = LwTestMemory::s_Live.size() - std::min(uLive, LwTestMemory::s_Live.size());
+    for (size_t i = uRequests; i < LwTestMemory::s_Requests.size(); ++i)
+        outcome.m_uLargestRequest = std::max(outcome.m_uLargestRequest, LwTestMemory::s_Requests[i].m_uSize);
     return outcome;
 }
 
@@ -354,15 +229,90 @@ inline bool IsReadError(LwInt32 code) {
     return code == E_LW_READ || code == E_LW_ENDOFSTREAM || code == E_LW_BADVERSION || code == E_LW_NOMEM;
 }
 
-// Writes the library's engine up as the game starts it (free lists off) with
-// the harness's object plug-ins registered.
+// Everything wrong with one input, empty when the reader handled it soundly.
+// bMustFail: the input cannot hold a whole object (a strict prefix of a seed).
+inline std::vector<std::string> Findings(const LwMalformedRow &row, const Bytes &input, bool bMustFail, bool *pRead = nullptr) {
+    std::vector<std::string> findings;
+    Outcome byMemory;
+    for (int road : {kMemoryRoad, kFileRoad, kCustomRoad}) {
+        Outcome outcome = RunReader(row, input, road);
+        std::string where = std::string(" (") + RoadName(road) + " road)";
+        if (outcome.m_uLeaked)
+            findings.push_back("the reader leaked" + where);
+        if (outcome.m_uLargestRequest > AllocationLimit(input.size()))
+            findings.push_back("asked for " + std::to_string(outcome.m_uLargestRequest) + " bytes from " +
+                               std::to_string(input.size()) + where);
+        if (!outcome.m_fileFinding.empty())
+            findings.push_back(outcome.m_fileFinding + where);
+        if (bMustFail && outcome.m_bRead)
+            findings.push_back("read an incomplete input" + where);
+        if (!outcome.m_bRead && !IsReadError(outcome.m_iError))
+            findings.push_back("failed without a read error on record (0x" + std::to_string(outcome.m_iError) + ")" +
+                               where);
+        if (road == kMemoryRoad) {
+            byMemory = outcome;
+            if (pRead)
+                *pRead = outcome.m_bRead;
+        } else if (outcome.m_bRead != byMemory.m_bRead || outcome.m_written != byMemory.m_written) {
+            findings.push_back("differs from the memory road" + where);
+        }
+    }
+    if (byMemory.m_bRead) {   // what was accepted writes back to bytes that read and write back to themselves
+        Outcome again = RunReader(row, byMemory.m_written);
+        if (!again.m_bRead || !row.m_fpSame(again.m_written, byMemory.m_written))
+            findings.push_back("accepted input does not write back stably");
+    }
+    return findings;
+}
+
+// ---- Engine -------------------------------------------------------------------
+
+// Starts the engine as the game does (free lists off, so every object is its
+// own allocation) with every row's plug-ins attached once, and the file road's
+// file system registered.
 inline bool StartEngine() {
     LwTestMemory::Reset();
     if (!LwEngineInit(LwTestMemory::Table(), lwENGINEFLAG_FREELISTSOFF, 0x800000))
         return false;
-    RegisterObjectPlugins();
+    std::vector<void (*)()> attached;
+    for (const LwMalformedRow *row : Rows())
+        if (row->m_fpAttach && std::find(attached.begin(), attached.end(), row->m_fpAttach) == attached.end()) {
+            row->m_fpAttach();
+            attached.push_back(row->m_fpAttach);
+        }
     static LwEngineOpenParams params = {nullptr};
-    return LwEngineOpen(&params) && LwEngineStart();
+    if (!LwEngineOpen(&params) || !LwEngineStart())
+        return false;
+    LtFSManagerOpen(2, 0);
+    LtFileSystem *fs = InputFS::Create();
+    return fs && LtFSManagerRegister(fs);
+}
+
+inline void StopEngine() {
+    LtFSManagerClose();
+    LwEngineStop();
+    LwEngineClose();
+    LwEngineTerm();
+    LwError error;
+    LwErrorGet(&error);
+}
+
+// ---- Seed corpus -----------------------------------------------------------------
+// A corpus file is the row's name, a zero byte, then the stream; its file name
+// is the row's name made safe, a dash and the seed's number.
+
+inline std::string CorpusFileName(const LwMalformedRow &row, size_t uSeed) {
+    std::string name = row.m_pName;
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name + "-" + std::to_string(uSeed);
+}
+inline Bytes CorpusEntry(const LwMalformedRow &row, const Bytes &seed) {
+    Bytes entry(row.m_pName, row.m_pName + std::strlen(row.m_pName));
+    entry.push_back(0);
+    entry.insert(entry.end(), seed.begin(), seed.end());
+    return entry;
 }
 
 } // namespace lwmalformed

@@ -1,20 +1,15 @@
-// Malformed-stream harness: every reader of LwMalformedStream.h's table gets
-// its seeds and deterministic mutations of them (every strict prefix, word
-// values, size fields, byte flips) in a memory stream, with the engine
-// started as the game starts it (free lists off, so each object is its own
-// allocation). A reader must fail through the error path without leaking,
-// or succeed with a result that writes back stably.
+// Malformed-stream harness: every row declared with LW_MALFORMED_ROW gets its
+// seeds and their mutations (LwMalformedMutations.h) on every road, with the
+// engine started as the game starts it. The harness itself is checked too:
+// readers with the faults it exists to find must not pass it.
 #include "SceneLib/LwMalformedStream.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,63 +62,180 @@ private:
 };
 
 struct LwMalformedStreamTest : ::testing::TestWithParam<size_t> {
-    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
-    void SetUp() override {
-        RegisterObjectPlugins();
-        ASSERT_TRUE(m_engine.Open());
-        ASSERT_TRUE(m_engine.Start());
-    }
+    void SetUp() override { ASSERT_TRUE(StartEngine()); }
+    void TearDown() override { StopEngine(); }
 };
 
-TEST_P(LwMalformedStreamTest, FailsCleanlyOrReadsStably) {
-    const LwMalformedEntry &entry = kEntries[GetParam()];
+// Runs every mutation of every seed of a row; answers the findings, at most
+// a few per seed, and counts the mutations the reader accepted.
+std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = nullptr) {
     Watchdog watchdog;
+    std::vector<std::string> all;
     LwUInt32 seedNumber = 0;
-    for (const Bytes &seed : entry.m_fpSeeds()) {
-        SCOPED_TRACE(std::string(entry.m_pName) + ", seed " + std::to_string(seedNumber));
-        Outcome first = RunReader(entry, seed);
-        ASSERT_TRUE(first.m_bRead);
-        EXPECT_EQ(first.m_iError, LwInt32(E_LW_NOERROR));
-        if (entry.m_bSeedsRewriteExactly) {
-            EXPECT_EQ(first.m_written, seed);
-        } else {
-            EXPECT_TRUE(entry.m_fpSame(first.m_written, seed) || entry.m_fpSame(RunReader(entry, first.m_written).m_written,
-                                                                                first.m_written));
-        }
-        size_t accepted = 0;
+    for (const Bytes &seed : row.m_fpSeeds()) {
+        std::string where = std::string(row.m_pName) + ", seed " + std::to_string(seedNumber) + ": ";
+        bool read = false;
+        for (const std::string &f : Findings(row, seed, false, &read))
+            all.push_back(where + "the seed: " + f);
+        Outcome first = RunReader(row, seed);
+        if (!read)
+            all.push_back(where + "the seed does not read");
+        else if (row.m_bSeedsRewriteExactly ? first.m_written != seed
+                                            : !row.m_fpSame(first.m_written, seed) &&
+                                                  !row.m_fpSame(RunReader(row, first.m_written).m_written, first.m_written))
+            all.push_back(where + "the seed does not write back");
+        size_t found = 0;
         for (const auto &[what, input] : Mutations(seed, 0x5EED0000u + seedNumber)) {
-            watchdog.Begin(std::string(entry.m_pName) + ": " + what);
-            size_t live = LwTestMemory::s_Live.size();
-            Outcome outcome = RunReader(entry, input);
+            watchdog.Begin(where + what);
+            bool accepted = false;
+            std::vector<std::string> findings = Findings(row, input, what.rfind("prefix", 0) == 0, &accepted);
             watchdog.End();
-            EXPECT_EQ(LwTestMemory::s_Live.size(), live) << what << ": the reader leaked";
-            bool isPrefix = what.rfind("prefix", 0) == 0;
-            if (isPrefix) {
-                EXPECT_FALSE(outcome.m_bRead) << what;
-            }
-            if (!outcome.m_bRead) {
-                EXPECT_TRUE(IsReadError(outcome.m_iError)) << what << ": error 0x" << std::hex << outcome.m_iError;
-                continue;
-            }
-            ++accepted;
-            // What was accepted writes back to bytes that read and write back to themselves.
-            Outcome again = RunReader(entry, outcome.m_written);
-            EXPECT_TRUE(again.m_bRead) << what;
-            EXPECT_TRUE(entry.m_fpSame(again.m_written, outcome.m_written)) << what;
+            if (accepted && pAccepted)
+                ++*pAccepted;
+            for (const std::string &f : findings)
+                if (found++ < 8)
+                    all.push_back(where + what + ": " + f);
         }
-        EXPECT_GT(accepted, 0u);   // some mutations (payload bytes) must still read
         ++seedNumber;
     }
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, LwMalformedStreamTest,
-                         ::testing::Range<size_t>(0, sizeof kEntries / sizeof kEntries[0]),
+TEST_P(LwMalformedStreamTest, FailsCleanlyOrReadsStably) {
+    const LwMalformedRow &row = *Rows()[GetParam()];
+    size_t accepted = 0;
+    for (const std::string &finding : RunRow(row, &accepted))
+        ADD_FAILURE() << finding;
+    EXPECT_GT(accepted, 0u);   // some mutations (payload bytes) must still read
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, LwMalformedStreamTest, ::testing::Range<size_t>(0, Rows().size()),
                          [](const ::testing::TestParamInfo<size_t> &info) {
-                             std::string name = kEntries[info.param].m_pName;
+                             std::string name = Rows()[info.param]->m_pName;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
                              return name;
                          });
+
+// ---- Faults the harness must find ------------------------------------------------
+// Each reader below has a fault later readers are likely to have; it notes
+// the fault instead of committing it, so the run can tell it was reached.
+
+bool g_bFaultReached = false;
+
+// A length-prefixed name inside a structure chunk, bounded by the chunk but
+// copied into 32 bytes without a bound.
+bool ReadNameUnbounded(LwStream *in, LwStream *out) {
+    LwUInt32 length = 0;
+    LwInt32 count = 0;
+    if (!LwStreamFindChunk(in, lwID_STRUCT, &length, nullptr) || !LwStreamReadInt32(in, &count, 4))
+        return false;
+    if (count < 0 || LwUInt32(count) > length - 4) {
+        _lwErrorRecord(E_LW_READ);
+        return false;
+    }
+    LwChar name[32 + 4096];
+    if (LwStreamRead(in, name, LwUInt32(count)) != LwUInt32(count))
+        return false;
+    g_bFaultReached = g_bFaultReached || count > 32;
+    if (count > 32)
+        count = 32;
+    _lwStreamWriteChunkHeader(out, lwID_STRUCT, LwUInt32(count) + 4);
+    LwStreamWriteInt32(out, &count, 4);
+    LwStreamWrite(out, name, LwUInt32(count));
+    return true;
+}
+
+Bytes NameSeed() {
+    return Written([](LwStream *s) {
+        LwInt32 count = 5;
+        _lwStreamWriteChunkHeader(s, lwID_STRUCT, 9);
+        LwStreamWriteInt32(s, &count, 4);
+        LwStreamWrite(s, "hello", 5);
+    });
+}
+
+// Allocates what a count field announces before reading anything.
+bool ReadTrustingCount(LwStream *in, LwStream *out) {
+    LwInt32 count = 0;
+    if (!LwStreamFindChunk(in, lwID_STRUCT, nullptr, nullptr) || !LwStreamReadInt32(in, &count, 4))
+        return false;
+    void *data = LwMalloc(LwUInt32(count) * size_t(4), 0x30001);
+    if (!data) {
+        _lwErrorRecord(E_LW_NOMEM, count);
+        return false;
+    }
+    bool ok = LwStreamReadInt32(in, static_cast<LwInt32 *>(data), LwUInt32(count) * 4) != nullptr;
+    if (ok) {
+        _lwStreamWriteChunkHeader(out, lwID_STRUCT, LwUInt32(count) * 4 + 4);
+        LwStreamWriteInt32(out, &count, 4);
+        LwStreamWriteInt32(out, static_cast<LwInt32 *>(data), LwUInt32(count) * 4);
+    }
+    LwFree(data);
+    return ok;
+}
+
+TEST_F(LwMalformedStreamTest, FindsAnUnboundedNameCopyOnlyByGrowing) {
+    g_bFaultReached = false;
+    LwMalformedRow row = {.m_pName = "unbounded name", .m_fpSeeds = [] { return std::vector<Bytes>{NameSeed()}; },
+                          .m_fpRead = ReadNameUnbounded};
+    RunRow(row);
+    EXPECT_TRUE(g_bFaultReached);
+}
+
+TEST_F(LwMalformedStreamTest, ReportsAnAllocationAFieldAnnounced) {
+    LwMalformedRow row = {.m_pName = "trusting count",
+                          .m_fpSeeds = [] {
+                              return std::vector<Bytes>{Written([](LwStream *s) {
+                                  LwInt32 words[3] = {2, 7, 9};
+                                  _lwStreamWriteChunkHeader(s, lwID_STRUCT, 12);
+                                  LwStreamWriteInt32(s, words, 12);
+                              })};
+                          },
+                          .m_fpRead = ReadTrustingCount};
+    std::vector<std::string> findings = RunRow(row);
+    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                            [](const std::string &f) { return f.find("asked for") != std::string::npos; }));
+}
+
+TEST_F(LwMalformedStreamTest, WalksTheChunkTreeAtAnyOffsetAndGrowsItWhole) {
+    // A structure chunk holding a 3-byte field then a string chunk, then an extension chunk.
+    Bytes seed = Written([](LwStream *s) {
+        _lwStreamWriteChunkHeader(s, lwID_STRUCT, 3 + 12 + 4);
+        LwStreamWrite(s, "abc", 3);
+        _lwStringStreamWrite("xyz", s);
+        _lwStreamWriteChunkHeader(s, lwID_EXTENSION, 0);
+    });
+    std::vector<ChunkAt> chunks = Chunks(seed);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].m_uAt, 0u);
+    EXPECT_EQ(chunks[1].m_uAt, 15u);   // behind the odd field
+    EXPECT_EQ(chunks[1].m_enclosing, std::vector<size_t>{0});
+    EXPECT_EQ(chunks[2].m_uAt, 31u);
+    EXPECT_TRUE(chunks[2].m_enclosing.empty());
+
+    Bytes grown = Grown(seed, chunks, 15 + 12 + 4, 5, 'A');   // at the end of the string's payload
+    ASSERT_EQ(grown.size(), seed.size() + 5);
+    EXPECT_EQ(Word(grown, 4), 19u + 5);   // the structure chunk holds it too
+    EXPECT_EQ(Word(grown, 19), 4u + 5);
+    EXPECT_EQ(Word(grown, 36 + 4), 0u);   // the sibling after it only moved
+    EXPECT_EQ(Chunks(grown).size(), 3u);
+}
+
+TEST_F(LwMalformedStreamTest, FileRoadNoticesAPositionLeftBehind) {
+    // A layer that moves the file without telling its record.
+    LwMalformedRow row = {.m_pName = "stale position",
+                          .m_fpSeeds = [] { return std::vector<Bytes>{NameSeed()}; },
+                          .m_fpRead = [](LwStream *in, LwStream *) -> bool {
+                              if (in->type == lwSTREAMFILENAME)
+                                  in->Type.file->m_iPosition += 1;
+                              LwUInt8 byte;
+                              return LwStreamRead(in, &byte, 1) == 1;
+                          }};
+    std::vector<std::string> findings = Findings(row, NameSeed(), false);
+    EXPECT_TRUE(std::any_of(findings.begin(), findings.end(),
+                            [](const std::string &f) { return f.find("out of date") != std::string::npos; }));
+}
 
 } // namespace

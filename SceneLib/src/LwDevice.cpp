@@ -4,13 +4,14 @@
 #include "SceneLib/src/LwDevice.h"
 
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwNullDevice.h"
 #include "SceneLib/src/plcore/LwError.h"
 
 namespace {
 
 const LwMemoryFunctions *s_pNullDeviceMemory = nullptr;
 
-LwBool NullDeviceSystem(LwInt32 iRequest, void *pOut, void *pIn, LwInt32 /*iParam*/) {
+LwBool NullDeviceSystem(LwInt32 iRequest, void *pOut, void *pIn, LwInt32 iParam) {
     switch (iRequest) {
         case lwDEVICESYSTEMOPEN:
         case lwDEVICESYSTEMCLOSE:
@@ -24,6 +25,7 @@ LwBool NullDeviceSystem(LwInt32 iRequest, void *pOut, void *pIn, LwInt32 /*iPara
             return 1;
         case lwDEVICESYSTEMSTANDARDS:
             // The placeholders the engine put in stay where the null device has nothing.
+            _lwNullDeviceFillStandards(static_cast<LwStandardFunc *>(pOut), iParam);
             return 1;
         case lwDEVICESYSTEMRXPIPELINEREQUESTPIPE:
             *static_cast<void **>(pOut) = nullptr;
@@ -36,10 +38,19 @@ LwBool NullDeviceSystem(LwInt32 iRequest, void *pOut, void *pIn, LwInt32 /*iPara
     }
 }
 
+// Render states and 2D immediate mode: accepted, nothing drawn.
+LwBool NullSetRenderState(LwInt32, void *) { return 1; }
+LwBool NullGetRenderState(LwInt32, void *) { return 1; }
+LwBool NullIm2DRenderLine(_LwNull2DVertex *, LwInt32, LwInt32, LwInt32) { return 1; }
+LwBool NullIm2DRenderTriangle(_LwNull2DVertex *, LwInt32, LwInt32, LwInt32, LwInt32) { return 1; }
+LwBool NullIm2DRenderPrimitive(LwInt32, _LwNull2DVertex *, LwInt32) { return 1; }
+LwBool NullIm2DRenderIndexedPrimitive(LwInt32, _LwNull2DVertex *, LwInt32, LwUInt16 *, LwInt32) { return 1; }
+
 }  // namespace
 
 LwDevice dGNullDevice = {
-    1.0f, NullDeviceSystem, 65535.0f, 0.0f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, {},
+    1.0f, NullDeviceSystem, 65535.0f, 0.0f, NullSetRenderState, NullGetRenderState, NullIm2DRenderLine,
+    NullIm2DRenderTriangle, NullIm2DRenderPrimitive, NullIm2DRenderIndexedPrimitive, {},
 };
 
 const LwMemoryFunctions *_lwNullDeviceGetMemoryFunctions() { return s_pNullDeviceMemory; }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "SceneLib/src/LwEngineModules.h"
+#include "SceneLib/src/LwImage.h"
 
 LwGlobals staticGlobals;
 LwGlobals *LwEngineInstance = nullptr;
@@ -18,9 +19,17 @@ LwInt32 s_iNumInstances = 0;
 
 LwDevice *Device() { return &LwEngineInstance->m_dDevice; }
 
-// Start, stop and close work on the instance block: on the static head they
-// would reach module globals past its end, or free it.
-bool InstanceOpen() { return LwEngineInstance && LwEngineInstance != &staticGlobals; }
+// Start, stop and close work on the instance block in a given state: on the
+// static head they would reach module globals past its end or free it, and
+// out of order they would close modules never opened or leave opened ones
+// behind.
+bool InState(LwInt32 iStatus) {
+    if (LwEngineInstance && LwEngineInstance != &staticGlobals && LwEngineInstance->m_iEngineStatus == iStatus) {
+        return true;
+    }
+    _lwErrorRecord(E_LW_BADENGINESTATE);
+    return false;
+}
 
 }  // namespace
 
@@ -49,8 +58,7 @@ LwBool LwEngineInit(const LwMemoryFunctions *pMemFuncs, LwUInt32 uFlags, LwUInt3
     }
     for (LwInt32 i = 0; i < lwNUMCOREMODULES; ++i) {
         const LwEngineModule *pModule = _lwEngineModuleGet(i);
-        LwInt32 iSize = pModule->m_iGlobalsSize > 0 ? _lwPluginAlignedSize(size_t(pModule->m_iGlobalsSize)) : 0;
-        if (_lwPluginRegistryAddPlugin(&engineTKList, iSize, pModule->m_uPluginID,
+        if (_lwPluginRegistryAddPlugin(&engineTKList, pModule->m_iGlobalsSize, pModule->m_uPluginID,
                                        pModule->m_fpOpen, pModule->m_fpClose, nullptr) < 0) {
             _lwPluginRegistryClose();
             _lwMemoryClose();
@@ -101,7 +109,7 @@ LwBool LwEngineOpen(LwEngineOpenParams *pParams) {
 }
 
 LwBool LwEngineStart() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSOPENED)) {
         return 0;
     }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTART, nullptr, nullptr, 0)) {
@@ -111,13 +119,14 @@ LwBool LwEngineStart() {
         _lwDeviceSystemRequest(Device(), lwDEVICESYSTEMSTOP, nullptr, nullptr, 0);
         return 0;
     }
+    LwImageSetGamma(Device()->m_fGammaCorrection);
     Device()->m_fpSystem(lwDEVICESYSTEMFINALIZESTART, nullptr, nullptr, 0);
     LwEngineInstance->m_iEngineStatus = lwENGINESTATUSSTARTED;
     return 1;
 }
 
 void LwEngineStop() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSSTARTED)) {
         return;
     }
     Device()->m_fpSystem(lwDEVICESYSTEMINITIATESTOP, nullptr, nullptr, 0);
@@ -128,7 +137,7 @@ void LwEngineStop() {
 }
 
 LwBool LwEngineClose() {
-    if (!InstanceOpen()) {
+    if (!InState(lwENGINESTATUSOPENED)) {
         return 0;
     }
     if (!_lwDeviceSystemRequest(Device(), lwDEVICESYSTEMCLOSE, nullptr, nullptr, 0)) {
@@ -173,6 +182,11 @@ LwInt32 LwEngineGetNumSubSystems() {
 }
 
 LwSubSystemInfo *LwEngineGetSubSystemInfo(LwSubSystemInfo *pInfo, LwInt32 iIndex) {
+    // The default answer copies through the string table, filled by init.
+    if (_lwEngineHead()->m_iEngineStatus == lwENGINESTATUSIDLE) {
+        _lwErrorRecord(E_LW_BADENGINESTATE);
+        return nullptr;
+    }
     return _lwDeviceSystemRequest(&_lwEngineHead()->m_dDevice, lwDEVICESYSTEMGETSUBSYSTEMINFO, pInfo, nullptr,
                                   iIndex)
                ? pInfo

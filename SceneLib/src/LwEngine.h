@@ -8,6 +8,7 @@
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/src/plcore/LwPlugin.h"
+#include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/src/plcore/LwString.h"
 
 struct LwCamera;
@@ -21,7 +22,6 @@ enum LwEngineStatus : LwInt32 {
 };
 
 constexpr LwUInt32 lwENGINEFLAG_FREELISTSOFF = 0x1;
-constexpr LwUInt32 lwLIBRARYCURRENTVERSION = 0x37002;
 
 // The fixed head of the engine record; module and plug-in globals follow it
 // at the offsets engineTKList handed out (reach them with _lwEngineGlobals).
@@ -51,10 +51,14 @@ extern LwPluginRegistry engineTKList;
 // The current head: the static one before the first init.
 inline LwGlobals *_lwEngineHead() { return LwEngineInstance ? LwEngineInstance : &staticGlobals; }
 
-// Module or engine plug-in globals at iOffset in the current engine record,
-// 8-aligned (see _lwPluginBlock: engine plug-ins holding pointers register
-// _lwPluginAlignedSize(sizeof(globals)); core modules get that done for them).
-inline void *_lwEngineGlobals(LwInt32 iOffset) { return _lwPluginBlock(LwEngineInstance, iOffset); }
+// Module or engine plug-in globals at iOffset in the current engine record
+// (8-aligned, as every registry block is).
+inline void *_lwEngineGlobals(LwInt32 iOffset) { return reinterpret_cast<LwUInt8 *>(LwEngineInstance) + iOffset; }
+
+// Calls the device's standard function of the slot through the engine record.
+inline LwBool _lwStandardCall(LwInt32 iSlot, void *pTarget, void *pSource, LwInt32 iParam) {
+    return LwEngineInstance->m_aStdFunc[iSlot](pTarget, pSource, iParam);
+}
 
 struct LwEngineOpenParams {
     void *m_pDisplayID;  // handed unchanged to the device

@@ -11,6 +11,7 @@
 
 #include "SceneLib/src/LwEngineModules.h"
 #include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/src/plcore/LwResources.h"
 
 namespace {
 
@@ -244,10 +245,43 @@ TEST(LwEngine, LifecycleCallsOutOfOrderAreRefused) {
     LwEngineStop();
     EXPECT_FALSE(LwEngineClose());
     EXPECT_TRUE(LwEngineTerm());
+    LwSubSystemInfo info;
+    EXPECT_EQ(LwEngineGetSubSystemInfo(&info, 0), nullptr);   // the string table is not filled yet
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
     LwTestEngine engine(lwENGINEFLAG_FREELISTSOFF, false);
     EXPECT_FALSE(LwEngineStart());
     EXPECT_FALSE(LwEngineClose());
     EXPECT_EQ(staticGlobals.m_iEngineStatus, lwENGINESTATUSINITED);
+}
+
+TEST(LwEngine, EachStepChecksTheStatusItStartsFromAndLeavesTheEngineUsable) {
+    LwTestEngine engine(lwENGINEFLAG_FREELISTSOFF, false);
+    ASSERT_TRUE(engine.Open());
+    TakeError();
+    LwEngineStop();   // opened, never started
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(LwEngineInstance->m_iEngineStatus, lwENGINESTATUSOPENED);
+
+    ASSERT_TRUE(LwEngineStart());
+    size_t uLive = LwTestMemory::s_Live.size();
+    EXPECT_FALSE(LwEngineStart());   // twice
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_FALSE(LwEngineClose());   // still started
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(LwEngineInstance->m_iEngineStatus, lwENGINESTATUSSTARTED);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+
+    // Still usable: the arena answers, and the proper order closes everything.
+    LwResEntry *pEntry = nullptr;
+    EXPECT_NE(LwResourcesAllocateResEntry(&pEntry, &pEntry, 16, nullptr), nullptr);
+    EXPECT_EQ(LwResourcesGetArenaUsage(), 16u);
+    LwEngineStop();
+    EXPECT_EQ(LwEngineInstance->m_iEngineStatus, lwENGINESTATUSOPENED);
+    EXPECT_TRUE(LwEngineClose());
+    engine.m_bStart = engine.m_bOpen = false;
+    EXPECT_TRUE(LwEngineTerm());
+    engine.m_bInit = false;
+    EXPECT_TRUE(LwTestMemory::s_Live.empty());
 }
 
 TEST(LwEngine, CloseCopiesChangesOfTheHeadBack) {
@@ -272,7 +306,7 @@ TEST(LwEngine, CoreModulesRegisterInOrder) {
         registered.push_back(p->m_uPluginID);
     }
     EXPECT_EQ(registered, std::vector<LwUInt32>(std::begin(aOrder), std::end(aOrder)));
-    EXPECT_EQ(LwEngineGetPluginOffset(0x40F), LwInt32(sizeof(LwGlobals)) + 4);
+    EXPECT_EQ(LwEngineGetPluginOffset(0x40F), (LwInt32(sizeof(LwGlobals)) + 4 + 7) / 8 * 8);  // right after the head
     EXPECT_EQ(LwEngineGetPluginOffset(0x999), -1);
 }
 

@@ -9,7 +9,8 @@
 #include "SceneLib/Lw.h"
 
 // Every live block with its size and hint; allocation number iFailAt (1-based,
-// counted from Reset) and every one after it fail while bFailFromThere.
+// counted from Reset) and every one after it fail, and so does every request
+// above uRefuseAbove bytes when that is set.
 struct LwTestMemory {
     struct Block {
         size_t m_uSize;
@@ -19,17 +20,21 @@ struct LwTestMemory {
     static inline std::vector<Block> s_Requests;
     static inline long s_iCount = 0;
     static inline long s_iFailAt = 0;  // 0: never
+    static inline size_t s_uRefuseAbove = 0;  // 0: none
 
     static void Reset() {
         s_Live.clear();
         s_Requests.clear();
         s_iCount = 0;
         s_iFailAt = 0;
+        s_uRefuseAbove = 0;
     }
-    static bool Refuse() { return s_iFailAt != 0 && ++s_iCount >= s_iFailAt; }
+    static bool Refuse(size_t uSize) {
+        return (s_iFailAt != 0 && ++s_iCount >= s_iFailAt) || (s_uRefuseAbove != 0 && uSize > s_uRefuseAbove);
+    }
     static void *Malloc(size_t uSize, LwUInt32 uHint) {
         s_Requests.push_back({uSize, uHint});
-        if (Refuse()) {
+        if (Refuse(uSize)) {
             return nullptr;
         }
         void *p = malloc(uSize ? uSize : 1);
@@ -44,7 +49,7 @@ struct LwTestMemory {
     }
     static void *Realloc(void *p, size_t uSize, LwUInt32 uHint) {
         s_Requests.push_back({uSize, uHint});
-        if (Refuse()) {
+        if (Refuse(uSize)) {
             return nullptr;
         }
         void *pNew = realloc(p, uSize ? uSize : 1);
@@ -56,7 +61,7 @@ struct LwTestMemory {
     }
     static void *Calloc(size_t uCount, size_t uSize, LwUInt32 uHint) {
         s_Requests.push_back({uCount * uSize, uHint});
-        if (Refuse()) {
+        if (Refuse(uCount * uSize)) {
             return nullptr;
         }
         void *p = calloc(uCount ? uCount : 1, uSize ? uSize : 1);

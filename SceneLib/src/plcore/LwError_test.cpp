@@ -40,17 +40,22 @@ TEST(LwError, FirstErrorWinsAndGetEmptiesTheRecord) {
 }
 
 TEST(LwError, CodesAndPluginIds) {
+    // Each recorded with the arguments its text expects.
     struct Case {
         LwInt32 iCode;
         LwInt32 iPluginID;
+        void (*fpRecord)();
     };
     const Case cases[] = {
-        {E_LW_BADENGINESTATE, 0},     {E_LW_STRING_TRUNCATION, 0},  {E_LW_ENDOFSTREAM, 0x1B7},
-        {E_LW_INSUFFICIENTRESOURCES, 0x1B7}, {E_LX_UNSATISFIED_REQUIREMENTS, 0x1B7},
+        {E_LW_BADENGINESTATE, 0, [] { _lwErrorRecord(E_LW_BADENGINESTATE); }},
+        {E_LW_STRING_TRUNCATION, 0, [] { _lwErrorRecord(E_LW_STRING_TRUNCATION, "texture_name", 8, 8, 'r'); }},
+        {E_LW_ENDOFSTREAM, 0x1B7, [] { _lwErrorRecord(E_LW_ENDOFSTREAM); }},
+        {E_LW_INSUFFICIENTRESOURCES, 0x1B7, [] { _lwErrorRecord(E_LW_INSUFFICIENTRESOURCES, 64); }},
+        {E_LX_UNSATISFIED_REQUIREMENTS, 0x1B7, [] { _lwErrorRecord(E_LX_UNSATISFIED_REQUIREMENTS); }},
     };
     for (const Case &c : cases) {
         TakeError();
-        _lwErrorRecord(c.iCode, 0, 0, 0, 0);
+        c.fpRecord();
         LwError error = TakeError();
         EXPECT_EQ(error.m_iErrorCode, c.iCode);
         EXPECT_EQ(error.m_iPluginID, c.iPluginID);

@@ -227,25 +227,27 @@ LwFreeList *LwFreeListForAllUsed(LwFreeList *pList, LwFreeListCallBack fpCallBac
 }
 
 LwInt32 LwFreeListPurge(LwFreeList *pList) {
-    LwLLLink lKept;
-    _lwLinkListInitialize(&lKept);
-    LwInt32 iFreed = 0;
+    // Every block is unlinked in list order, and each that still holds an
+    // entry goes back at the front: the kept blocks end up in reverse order,
+    // so the next allocation looks first in the one that was last.
+    LwLLLink lUnlinked;
+    _lwLinkListInitialize(&lUnlinked);
     while (!_lwLinkListEmpty(&pList->m_lBlockList)) {
-        LwLLLink *pLink = pList->m_lBlockList.m_pNext;
+        LwLLLink *pLink = pList->m_lBlockList.m_pPrev;
+        _lwLinkListRemove(pLink);
+        _lwLinkListAddFront(&lUnlinked, pLink);
+    }
+    LwInt32 iFreed = 0;
+    while (!_lwLinkListEmpty(&lUnlinked)) {
+        LwLLLink *pLink = lUnlinked.m_pNext;
         _lwLinkListRemove(pLink);
         LwFreeListBlock *pBlock = BlockOf(pLink);
         if (BitmapEmpty(pList, pBlock)) {
             LwFree(pBlock);
             ++iFreed;
         } else {
-            _lwLinkListAddFront(&lKept, pLink);
+            _lwLinkListAddFront(&pList->m_lBlockList, pLink);
         }
-    }
-    // Back at the front, in their old order.
-    while (!_lwLinkListEmpty(&lKept)) {
-        LwLLLink *pLink = lKept.m_pNext;
-        _lwLinkListRemove(pLink);
-        _lwLinkListAddFront(&pList->m_lBlockList, pLink);
     }
     long long llBytes = (long long)iFreed * pList->m_uEntrySize;
     return llBytes > INT_MAX ? INT_MAX : LwInt32(llBytes);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SceneLib/src/LwTestHost.h"
@@ -181,6 +182,30 @@ TEST(LwFreeList, PurgeReleasesEmptyBlocksOnly) {
     EXPECT_TRUE(LwFreeListDestroy(pList));
 }
 
+TEST(LwFreeList, PurgePutsEachKeptBlockBackAtTheFront) {
+    LwTestEngine engine(0);
+    LwFreeList *pList = _lwFreeListCreate(8, 1, 8, 0x30000, "", 0);   // one entry per block
+    pList->m_uFlags = 0;
+    void *a = LwFreeListAlloc(pList, 0);
+    void *b = LwFreeListAlloc(pList, 0);
+    void *c = LwFreeListAlloc(pList, 0);
+    void *d = LwFreeListAlloc(pList, 0);
+    LwFreeListFree(pList, b);
+    auto blocks = [&] {
+        std::vector<const LwLLLink *> order;
+        for (const LwLLLink *p = pList->m_lBlockList.m_pNext; p != &pList->m_lBlockList; p = p->m_pNext)
+            order.push_back(p);
+        return order;
+    };
+    std::vector<const LwLLLink *> before = blocks();   // newest first: d, c, b, a
+    ASSERT_EQ(before.size(), 4u);
+    EXPECT_EQ(LwFreeListPurge(pList), 8);
+    EXPECT_EQ(blocks(), (std::vector<const LwLLLink *>{before[3], before[1], before[0]}));   // a, c, d
+    for (void *p : {a, c, d})
+        LwFreeListFree(pList, p);
+    EXPECT_TRUE(LwFreeListDestroy(pList));
+}
+
 TEST(LwFreeList, ForAllUsedVisitsInUseEntriesAndAllowsFreeing) {
     LwTestEngine engine(0);
     LwFreeList *pList = _lwFreeListCreate(8, 3, 8, 0x30000, "", 0);
@@ -247,6 +272,14 @@ TEST(LwMemory, DefaultsAndLastAllocation) {
     void *p = LwMalloc(10, 0);
     const LwUInt32 uLine = __LINE__ - 1;
     EXPECT_NE(std::string(LwMemoryGetLastAllocFile()).find("LwFreeList_test.cpp"), std::string::npos);
+    EXPECT_EQ(LwMemoryGetLastAllocLine(), uLine);
+    // Another thread's allocations are its own to ask about.
+    LwUInt32 uOtherLine = 0;
+    std::thread([&] {
+        LwFree(LwMalloc(4, 0, "other.cpp", 7));
+        uOtherLine = LwMemoryGetLastAllocLine();
+    }).join();
+    EXPECT_EQ(uOtherLine, 7u);
     EXPECT_EQ(LwMemoryGetLastAllocLine(), uLine);
     p = LwRealloc(p, 100, 0);
     auto *pZero = static_cast<LwUInt8 *>(LwCalloc(4, 4, 0));

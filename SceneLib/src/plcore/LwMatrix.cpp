@@ -13,7 +13,7 @@
 
 LwInt32 matrixModule = 0;
 static LwInt32 s_matrixInstances = 0;
-static LwInt32 s_matrixFreeListBlockSize = 256;
+static LwInt32 _lwMatrixFreeListBlockSize = 256;
 static LwFreeList _lwMatrixFreeList;
 
 static LwMatrixGlobals* MatrixGlobals()
@@ -64,7 +64,7 @@ void* _lwMatrixOpen(void* instance, LwInt32 offset, LwInt32 /*size*/)
 {
     matrixModule = offset;
     LwMatrixGlobals* g = MatrixGlobals();
-    g->m_pFreeList = LwFreeListCreateAndPreallocateSpace(sizeof(LwMatrix), s_matrixFreeListBlockSize, 4, 0,
+    g->m_pFreeList = LwFreeListCreateAndPreallocateSpace(sizeof(LwMatrix), _lwMatrixFreeListBlockSize, 4, 0,
                                                          &_lwMatrixFreeList, 0x4000D);
     if (!g->m_pFreeList)
         return nullptr;
@@ -90,7 +90,7 @@ static LwEngineModuleProvider s_matrixModule(
 
 LwInt32 LwMatrixSetFreeListCreateParams(LwInt32 entriesPerBlock)
 {
-    s_matrixFreeListBlockSize = entriesPerBlock;
+    _lwMatrixFreeListBlockSize = entriesPerBlock;
     return 1;
 }
 

@@ -163,6 +163,51 @@ TEST_F(LwMatrixTest, TranslateAndScaleCombineModes) {
     ExpectNear(post.pos, 5, 60, 700);
 }
 
+TEST_F(LwMatrixTest, RotateAndTransformPreAndPostConcatenate) {
+    // Pre-concatenating applies the operand first, post-concatenating after the matrix.
+    LwV3d axis = {1, 2, 3};
+    LwMatrix rotation;
+    LwMatrixSetIdentity(&rotation);
+    LwMatrixRotate(&rotation, &axis, 40.0f, lwCOMBINEREPLACE);
+    LwMatrix other = General();
+    other.pos = {-1, 0.5f, 2};
+    other.up = {0, 1, 1};
+    other.flags = 0;
+    auto expectSame = [](const LwMatrix &a, const LwMatrix &b, const char *what) {
+        SCOPED_TRACE(what);
+        ExpectNear(a.right, b.right.x, b.right.y, b.right.z);
+        ExpectNear(a.up, b.up.x, b.up.y, b.up.z);
+        ExpectNear(a.at, b.at.x, b.at.y, b.at.z);
+        ExpectNear(a.pos, b.pos.x, b.pos.y, b.pos.z);
+    };
+    const LwMatrix base = General();
+    for (LwInt32 combine : {lwCOMBINEPRECONCAT, lwCOMBINEPOSTCONCAT}) {
+        LwMatrix expected, m = base;
+        if (combine == lwCOMBINEPRECONCAT)
+            LwMatrixMultiply(&expected, &rotation, &base);
+        else
+            LwMatrixMultiply(&expected, &base, &rotation);
+        ASSERT_EQ(LwMatrixRotate(&m, &axis, 40.0f, combine), &m);
+        expectSame(m, expected, "rotate");
+
+        m = base;
+        if (combine == lwCOMBINEPRECONCAT)
+            LwMatrixMultiply(&expected, &other, &base);
+        else
+            LwMatrixMultiply(&expected, &base, &other);
+        ASSERT_EQ(LwMatrixTransform(&m, &other, combine), &m);
+        expectSame(m, expected, "transform");
+    }
+    // The two orders differ for these matrices, so each mode is told apart.
+    LwMatrix pre = base, post = base;
+    LwMatrixTransform(&pre, &other, lwCOMBINEPRECONCAT);
+    LwMatrixTransform(&post, &other, lwCOMBINEPOSTCONCAT);
+    EXPECT_GT(std::fabs(pre.pos.x - post.pos.x) + std::fabs(pre.pos.y - post.pos.y), 0.1f);
+    LwMatrix replaced = base;
+    LwMatrixTransform(&replaced, &other, lwCOMBINEREPLACE);
+    expectSame(replaced, other, "replace");
+}
+
 TEST_F(LwMatrixTest, OptimizeSetsFlagsFromTolerances) {
     LwMatrix m;
     LwMatrixSetIdentity(&m);

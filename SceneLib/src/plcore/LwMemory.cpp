@@ -11,8 +11,10 @@
 
 namespace {
 
-const LwChar *s_pLastAllocFile = "";
-LwUInt32 s_uLastAllocLine = 0;
+// Per thread: the loading thread and the main thread allocate at once, and
+// each asks about its own last allocation.
+thread_local const LwChar *s_pLastAllocFile = "";
+thread_local LwUInt32 s_uLastAllocLine = 0;
 
 LwFreeList s_MasterFreeList;
 LwFreeList s_SListFreeList;

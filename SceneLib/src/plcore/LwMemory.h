@@ -31,7 +31,8 @@ LwBool _lwMemoryOpen(const LwMemoryFunctions *pFunctions);  // null: the default
 void _lwMemoryClose();
 LwMemoryFunctions *LwOsGetMemoryInterface();  // the engine record's table
 
-// Where the last allocation came from (set by the library before allocating).
+// Where the calling thread's last allocation came from (set by the library
+// before allocating).
 const LwChar *LwMemoryGetLastAllocFile();
 LwUInt32 LwMemoryGetLastAllocLine();
 void _lwMemorySetLastAlloc(const LwChar *pFile, LwUInt32 uLine);

@@ -26,6 +26,10 @@ bool FreeListsOff() { return _lwEngineHead()->m_fpFreeListAlloc == MallocWrapper
 
 LwInt32 RoundUp4(LwInt32 i) { return (i + 3) & ~3; }
 
+long long BlockOffset(LwInt32 iCurrentSize) {
+    return ((long long)iCurrentSize + 4 + lwPLUGINBLOCKALIGNMENT - 1) & ~(long long)(lwPLUGINBLOCKALIGNMENT - 1);
+}
+
 void WriteWord(void *pObject, LwInt32 iOffset) {
     LwUInt32 uCode = lwPLUGINVALIDATIONCODE;
     memcpy(static_cast<LwUInt8 *>(pObject) + iOffset, &uCode, sizeof(uCode));
@@ -111,7 +115,8 @@ LwInt32 _lwPluginRegistryAddPlugin(LwPluginRegistry *pReg, LwInt32 iSize, LwUInt
                      unsigned(uPluginID & 0xFF));
         return pExisting->m_iOffset;
     }
-    long long llNewSize = (long long)pReg->m_iSizeOfStruct + ((iSize + 11LL) & ~3LL);
+    long long llOffset = BlockOffset(pReg->m_iSizeOfStruct);
+    long long llNewSize = llOffset + ((iSize + 3LL) & ~3LL) + 4;
     if (iSize < 0 || llNewSize > INT_MAX) {
         return -1;
     }
@@ -122,7 +127,7 @@ LwInt32 _lwPluginRegistryAddPlugin(LwPluginRegistry *pReg, LwInt32 iSize, LwUInt
     if (!pEntry) {
         return -1;
     }
-    pEntry->m_iOffset = pReg->m_iSizeOfStruct + 4;
+    pEntry->m_iOffset = LwInt32(llOffset);
     pEntry->m_iSize = iSize;
     pEntry->m_uPluginID = uPluginID;
     pEntry->m_fpReadCB = nullptr;

@@ -55,18 +55,12 @@ constexpr LwPluginRegistry LwPluginRegistryMake(LwInt32 iBaseSize) {
 
 constexpr LwUInt32 lwPLUGINVALIDATIONCODE = 0x12345678;
 
-// A block begins 4 bytes after a validation word, so on a 64-bit host it may
-// sit 4 bytes off the alignment of the pointers it holds. Such a block is
-// registered 4 bytes larger (_lwPluginAlignedSize) and reached through
-// _lwPluginBlock, which rounds its address up to 8 (objects are 8-aligned).
-constexpr LwInt32 _lwPluginAlignedSize(size_t uSize) { return LwInt32(uSize + 4); }
-inline void *_lwPluginBlock(void *pObject, LwInt32 iOffset) {
-    uintptr_t uAddress = reinterpret_cast<uintptr_t>(pObject) + uintptr_t(iOffset);
-    return reinterpret_cast<void *>((uAddress + 7) & ~uintptr_t(7));
-}
-inline const void *_lwPluginBlock(const void *pObject, LwInt32 iOffset) {
-    return _lwPluginBlock(const_cast<void *>(pObject), iOffset);
-}
+// Block layout: each block begins at the next multiple of 8 that leaves room
+// for its leading validation word (any padding goes before that word), so the
+// pointers and doubles a plug-in keeps there are aligned whatever sizes were
+// registered before it (objects themselves are allocated 8-aligned). The
+// trailing word sits at the next multiple of 4 after the block.
+constexpr LwInt32 lwPLUGINBLOCKALIGNMENT = 8;
 
 // Offset of the new block, -1 when refused; a duplicate id answers the first
 // registration's offset and records E_LW_PLUGININIT. Null callbacks mean

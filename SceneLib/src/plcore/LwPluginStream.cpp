@@ -6,6 +6,7 @@
 #include "SceneLib/src/plcore/LwPluginStream.h"
 
 #include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/src/plcore/LwPlugin.h"
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/tool/fsyst/LtFSManager.h"
@@ -102,6 +103,45 @@ static bool ReadSubChunk(const LwPluginRegEntry *pEntry, LwStream *pStream, LwUI
     return uLeft == 0 || LwStreamSkip(pStream, uLeft) != nullptr;
 }
 
+// The sub-chunks of an extension payload of uRemaining bytes, which the
+// stream is known to hold.
+static bool ReadSubChunks(const LwPluginRegistry *pReg, LwStream *pStream, LwUInt32 uRemaining, void *pObject)
+{
+    while (uRemaining > 0)
+    {
+        LwUInt32 uID, uSize;
+        if (uRemaining < lwCHUNKHEADERSIZE || !_lwStreamReadChunkHeader(pStream, &uID, &uSize, nullptr, nullptr))
+        {
+            _lwErrorRecord(E_LW_READ);
+            return false;
+        }
+        uRemaining -= lwCHUNKHEADERSIZE;
+        if (uSize > uRemaining || uSize > 0x7FFFFFFFu)
+        {
+            _lwErrorRecord(E_LW_READ);
+            _lwdbsprintf("Plugin [Vendor ID 0x%x, Object ID 0x%x] chunk of %u bytes overruns its extension (%u left)",
+                         uID >> 8, uID & 0xFF, uSize, uRemaining);
+            return false;
+        }
+        const LwPluginRegEntry *pEntry = _lwPluginRegistryFindEntry(pReg, uID);
+        if (pEntry && pEntry->m_fpReadCB)
+        {
+            if (!ReadSubChunk(pEntry, pStream, uSize, pObject))
+                return false;
+        }
+        else
+        {
+            _lwdbsprintf("Plugin [Vendor ID 0x%x, Object ID 0x%x] data found but not attached. Data will be skipped "
+                         "and not read. ",
+                         uID >> 8, uID & 0xFF);
+            if (!LwStreamSkip(pStream, uSize))
+                return false;
+        }
+        uRemaining -= uSize;
+    }
+    return true;
+}
+
 const LwPluginRegistry *_lwPluginRegistryReadDataChunks(const LwPluginRegistry *pReg, LwStream *pStream,
                                                         void *pObject)
 {
@@ -115,43 +155,31 @@ const LwPluginRegistry *_lwPluginRegistryReadDataChunks(const LwPluginRegistry *
         return nullptr;
     }
     // Sizes are checked before any callback sees them: a plug-in sizes its
-    // allocations by its sub-chunk, which must lie inside the stream.
-    if (uRemaining > _lwStreamBytesLeft(pStream))
+    // allocations by its sub-chunk, which must lie inside the stream. A stream
+    // that cannot tell its length gives the payload to a memory stream first,
+    // read in pieces, so that holds there too.
+    LwUInt32 uLeft = _lwStreamBytesLeft(pStream);
+    if (uLeft == 0xFFFFFFFFu)
+    {
+        void *pPayload = _lwStreamReadAllocated(pStream, uRemaining, 0x10404);
+        if (!pPayload)
+            return nullptr;
+        LwMemory memory = {static_cast<LwUInt8 *>(pPayload), uRemaining};
+        LwStream payload;
+        bool bRead = _lwStreamInitialize(&payload, 0, lwSTREAMMEMORY, lwSTREAMREAD, &memory) &&
+                     ReadSubChunks(pReg, &payload, uRemaining, pObject);
+        LwFree(pPayload);
+        if (!bRead)
+            return nullptr;
+    }
+    else if (uRemaining > uLeft)
     {
         _lwErrorRecord(E_LW_ENDOFSTREAM);
         return nullptr;
     }
-    while (uRemaining > 0)
+    else if (!ReadSubChunks(pReg, pStream, uRemaining, pObject))
     {
-        LwUInt32 uID, uSize;
-        if (uRemaining < lwCHUNKHEADERSIZE || !_lwStreamReadChunkHeader(pStream, &uID, &uSize, nullptr, nullptr))
-        {
-            _lwErrorRecord(E_LW_READ);
-            return nullptr;
-        }
-        uRemaining -= lwCHUNKHEADERSIZE;
-        if (uSize > uRemaining || uSize > 0x7FFFFFFFu)
-        {
-            _lwErrorRecord(E_LW_READ);
-            _lwdbsprintf("Plugin [Vendor ID 0x%x, Object ID 0x%x] chunk of %u bytes overruns its extension (%u left)",
-                         uID >> 8, uID & 0xFF, uSize, uRemaining);
-            return nullptr;
-        }
-        const LwPluginRegEntry *pEntry = _lwPluginRegistryFindEntry(pReg, uID);
-        if (pEntry && pEntry->m_fpReadCB)
-        {
-            if (!ReadSubChunk(pEntry, pStream, uSize, pObject))
-                return nullptr;
-        }
-        else
-        {
-            _lwdbsprintf("Plugin [Vendor ID 0x%x, Object ID 0x%x] data found but not attached. Data will be skipped "
-                         "and not read. ",
-                         uID >> 8, uID & 0xFF);
-            if (!LwStreamSkip(pStream, uSize))
-                return nullptr;
-        }
-        uRemaining -= uSize;
+        return nullptr;
     }
     Validate(pReg, pObject, "Object plugin memory is corrupt after reading binary data");
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext)

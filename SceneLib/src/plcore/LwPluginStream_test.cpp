@@ -134,6 +134,24 @@ TEST_F(LwPluginStreamTest, EmptyExtensionStillRunsAlwaysCallbacksAndSkipWorks) {
     LwFree(mem.start);
 }
 
+TEST_F(LwPluginStreamTest, AnAlwaysCallbackAnsweringZeroFailsTheReadAfterTheData) {
+    _lwPluginRegistryAddPlgnStrmlwysCB(&g_registry, 0x0102, [](void *, LwInt32, LwInt32) -> LwBool {
+        g_always.push_back(0x0102);
+        return 0;
+    });
+    Value(&m_object, m_offset1) = 99;
+    LwMemory mem = Write();
+    Object copy = {};
+    _lwPluginRegistryInitObject(&g_registry, &copy);
+    LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    EXPECT_EQ(_lwPluginRegistryReadDataChunks(&g_registry, in, &copy), nullptr);
+    EXPECT_EQ(g_always, (std::vector<LwUInt32>{0x0101, 0x0102}));   // in registration order, to the refusal
+    EXPECT_EQ(Value(&copy, m_offset1), 99);                          // left as far as it was read
+    EXPECT_EQ(_lwStreamBytesLeft(in), 0u);
+    LwStreamClose(in, nullptr);
+    LwFree(mem.start);
+}
+
 TEST_F(LwPluginStreamTest, UnknownPluginDataIsSkippedWithADiagnostic) {
     LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
     const LwInt32 value = 99;

@@ -181,18 +181,36 @@ TEST_P(LwPluginRegistryTest, InitDeInitAndCopyRunInOrderAndReportCorruption) {
     EXPECT_STREQ(_lwdbGetDiagnostic(), "Object plugin memory has become corrupt during construction");
 }
 
-TEST_P(LwPluginRegistryTest, AlignedBlocksFitTheirRegistration) {
+TEST_P(LwPluginRegistryTest, EveryBlockIsAlignedForPointersAndDoubles) {
+    const LwInt32 aBases[] = {4, 7, 12, 100, 101};
+    LwPluginRegistry aRegistries[5];   // outlive the engine, whose term resets them
     LwTestEngine engine(GetParam(), false);
-    LwPluginRegistry registry = LwPluginRegistryMake(20);
-    LwInt32 iOffset = _lwPluginRegistryAddPlugin(&registry, _lwPluginAlignedSize(sizeof(void *) * 2), 0x1, nullptr,
-                                                 nullptr, nullptr);
-    alignas(8) LwUInt8 aObject[64];
-    ASSERT_LE(size_t(registry.m_iSizeOfStruct), sizeof(aObject));
-    _lwPluginRegistryPlaceValidationCodes(&registry, aObject);
-    void *pBlock = _lwPluginBlock(aObject, iOffset);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(pBlock) % 8, 0u);
-    memset(pBlock, 0xAB, sizeof(void *) * 2);
-    EXPECT_TRUE(_lwPluginRegistryValidateObject(&registry, aObject));
+    for (size_t r = 0; r < 5; ++r) {
+        LwInt32 iBase = aBases[r];
+        LwPluginRegistry &registry = aRegistries[r] = LwPluginRegistryMake(iBase);
+        std::vector<LwInt32> offsets;
+        const LwInt32 aSizes[] = {1, 5, 8, 3, 0, 17, 2, 24, 6};
+        for (LwUInt32 i = 0; i < sizeof aSizes / sizeof aSizes[0]; ++i) {
+            LwInt32 iOffset = _lwPluginRegistryAddPlugin(&registry, aSizes[i], 0x100 + i, nullptr, nullptr, nullptr);
+            ASSERT_GE(iOffset, iBase + 4);
+            EXPECT_EQ(iOffset % 8, 0) << "base " << iBase << ", block " << i;
+            offsets.push_back(iOffset);
+        }
+        // Blocks and their words never overlap, and the object holds them all.
+        std::vector<LwUInt8> object(size_t(registry.m_iSizeOfStruct), 0);
+        _lwPluginRegistryPlaceValidationCodes(&registry, object.data());
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            memset(object.data() + offsets[i], 0xAB, size_t(aSizes[i]));
+        }
+        EXPECT_TRUE(_lwPluginRegistryValidateObject(&registry, object.data())) << "base " << iBase;
+    }
+    // Engine plug-ins (on the instance block, allocated 8-aligned) get the same rule.
+    LwInt32 iOdd = LwEngineRegisterPlugin(3, 0xF0, nullptr, nullptr);
+    LwInt32 iPointers = LwEngineRegisterPlugin(sizeof(void *) * 2, 0xF1, nullptr, nullptr);
+    EXPECT_EQ(iOdd % 8, 0);
+    EXPECT_EQ(iPointers % 8, 0);
+    ASSERT_TRUE(engine.Open());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(_lwEngineGlobals(iPointers)) % 8, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(FreeListsOnAndOff, LwPluginRegistryTest, ::testing::Values(0u, 1u));

@@ -24,6 +24,16 @@ LwInt32 s_iResourcesInstances = 0;
 
 LwResourcesGlobals *Globals() { return static_cast<LwResourcesGlobals *>(_lwEngineGlobals(resourcesModule)); }
 
+// The arena lives in the engine instance from start to stop; outside that
+// span its globals would be read from past the static head.
+bool ArenaOpen() {
+    if (s_iResourcesInstances > 0) {
+        return true;
+    }
+    _lwErrorRecord(E_LW_BADENGINESTATE);
+    return false;
+}
+
 LwResEntry *EntryOf(LwLLLink *pLink) { return LW_LINK_OWNER(pLink, LwResEntry, m_lLink); }
 
 // Frees least recently used entries until iExtra more bytes fit; false when
@@ -58,6 +68,12 @@ LwResEntry *LwResourcesAllocateResEntry(void *pOwner, LwResEntry **ppOwnerRef, L
                                         LwResEntryDestroyNotify fpDestroyNotify) {
     if (iSize < 0) {
         _lwErrorRecord(E_LW_BADPARAM, "negative resource entry size");
+        if (ppOwnerRef) {
+            *ppOwnerRef = nullptr;
+        }
+        return nullptr;
+    }
+    if (!ArenaOpen()) {
         if (ppOwnerRef) {
             *ppOwnerRef = nullptr;
         }
@@ -113,6 +129,9 @@ LwBool LwResourcesFreeResEntry(LwResEntry *pEntry) {
 }
 
 LwBool LwResourcesEmptyArena() {
+    if (!ArenaOpen()) {
+        return 0;
+    }
     LwResourcesGlobals *pGlobals = Globals();
     EmptyList(pGlobals->m_pFreeEntries);
     EmptyList(pGlobals->m_pUsedEntries);
@@ -130,9 +149,12 @@ LwBool LwResourcesSetArenaSize(LwUInt32 uSize) {
     return MakeRoom(pGlobals, 0) ? 1 : 0;
 }
 
-LwUInt32 LwResourcesGetArenaSize() { return Globals()->m_uMaxSize; }
+LwUInt32 LwResourcesGetArenaSize() { return ArenaOpen() ? Globals()->m_uMaxSize : 0; }
 
 LwUInt32 LwResourcesGetArenaUsage() {
+    if (!ArenaOpen()) {
+        return 0;
+    }
     LwResourcesGlobals *pGlobals = Globals();
     LwUInt32 uUsage = pGlobals->m_uReusageSize;
     for (LwLLLink *pLink = pGlobals->m_pUsedEntries->m_pNext; pLink != pGlobals->m_pUsedEntries;
@@ -143,6 +165,9 @@ LwUInt32 LwResourcesGetArenaUsage() {
 }
 
 void _lwResourcesPurge() {
+    if (s_iResourcesInstances == 0) {
+        return;
+    }
     LwResourcesGlobals *pGlobals = Globals();
     LwLLLink *pUsed = pGlobals->m_pUsedEntries;
     LwLLLink *pOlder = pGlobals->m_pFreeEntries;

@@ -134,3 +134,25 @@ TEST(LwResources, ArenaSizeBeforeAndAfterOpen) {
     EXPECT_EQ(LwResourcesGetArenaSize(), 699u);
     EXPECT_FALSE(LwResourcesSetArenaSize(0x80000000u));  // negative as a signed size: nothing can fit
 }
+
+TEST(LwResources, ArenaCallsOutsideTheStartedEngineAreRefused) {
+    {
+        LwTestEngine engine;
+        ASSERT_TRUE(engine.m_bStart);
+    }
+    TakeError();
+    Owner owner;
+    owner.pEntry = reinterpret_cast<LwResEntry *>(&owner);
+    EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);   // after a full cycle
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(LwResourcesGetArenaSize(), 0u);
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(LwResourcesAllocateResEntry(&owner, &owner.pEntry, 8, nullptr), nullptr);
+    EXPECT_EQ(owner.pEntry, nullptr);
+    EXPECT_FALSE(LwResourcesEmptyArena());
+    _lwResourcesPurge();   // nothing to age
+    LwTestEngine opened(lwENGINEFLAG_FREELISTSOFF, false);
+    ASSERT_TRUE(opened.Open());
+    EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);   // opened, not started
+    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+}

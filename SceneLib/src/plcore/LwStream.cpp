@@ -59,7 +59,7 @@ LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, 
     std::memset(&pStream->Type, 0, sizeof pStream->Type);
     pStream->type = iType;
     pStream->accessType = iAccess;
-    pStream->rwOwned = iOwned;
+    pStream->lwOwned = iOwned;
     switch (iType)
     {
     case lwSTREAMFILE:
@@ -164,9 +164,9 @@ LwBool LwStreamClose(LwStream *pStream, void *pData)
                 pMemory->start = pStream->Type.memory.memBlock;
                 pMemory->length = pStream->Type.memory.position;
             }
-            else
+            else if (pStream->Type.memory.blockOwned)
             {
-                // Nobody takes the written block: free it rather than lose it.
+                // Nobody takes the stream's own block: free it rather than lose it.
                 LwFree(pStream->Type.memory.memBlock);
             }
         }
@@ -179,7 +179,7 @@ LwBool LwStreamClose(LwStream *pStream, void *pData)
         _lwErrorRecord(E_LW_INVSTREAMTYPE);
         return 0;
     }
-    if (pStream->rwOwned)
+    if (pStream->lwOwned)
         LwFreeListFree(StreamGlobals()->m_pStreamFreeList, pStream);
     return 1;
 }
@@ -204,15 +204,60 @@ LwUInt32 _lwStreamBytesLeft(const LwStream *pStream)
     }
 }
 
-LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint)
+{
+    LwUInt32 uLeft = _lwStreamBytesLeft(pStream);
+    if (uLeft != 0xFFFFFFFFu && uSize > uLeft)
+    {
+        _lwErrorRecord(E_LW_ENDOFSTREAM);
+        return nullptr;
+    }
+    const LwUInt32 uFirstPiece = 1024;
+    LwUInt32 uCapacity = uLeft != 0xFFFFFFFFu || uSize <= uFirstPiece ? uSize : uFirstPiece;
+    auto *pBlock = static_cast<LwUInt8 *>(LwMalloc(uCapacity ? uCapacity : 1, uHint));
+    if (!pBlock)
+    {
+        _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uCapacity));
+        return nullptr;
+    }
+    LwUInt32 uDone = 0;
+    while (uDone < uSize)
+    {
+        if (uDone == uCapacity)
+        {
+            LwUInt32 uGrown = uCapacity > uSize / 2 ? uSize : uCapacity * 2;
+            auto *pGrown = static_cast<LwUInt8 *>(LwRealloc(pBlock, uGrown, uHint | 0x1000000));
+            if (!pGrown)
+            {
+                _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrown));
+                LwFree(pBlock);
+                return nullptr;
+            }
+            pBlock = pGrown;
+            uCapacity = uGrown;
+        }
+        LwUInt32 uRead = LwStreamRead(pStream, pBlock + uDone, uCapacity - uDone);
+        uDone += uRead;
+        if (uRead == 0 && uDone < uSize)
+        {
+            _lwErrorRecord(E_LW_READ);
+            LwFree(pBlock);
+            return nullptr;
+        }
+    }
+    return pBlock;
+}
+
+LwUInt32 _lwStreamReadGeneral(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
 {
     switch (pStream->type)
     {
     case lwSTREAMFILE:
     case lwSTREAMFILENAME:
     {
+        // Straight to the file system: chunk readers ask for a few bytes at a time.
         LtFile *pFile = pStream->Type.file;
-        LwUInt32 uRead = LwFread(pBuffer, 1, uLength, pFile);
+        LwUInt32 uRead = pFile->m_pOwner->m_fpRead(pFile, pBuffer, uLength);
         if (uRead != uLength)
         {
             LtFileSystem *pFS = pFile->m_pOwner;
@@ -236,8 +281,15 @@ LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
         return uLength;
     }
     case lwSTREAMCUSTOM:
-        return pStream->Type.custom.sfnread ? pStream->Type.custom.sfnread(pStream->Type.custom.data, pBuffer, uLength)
-                                            : 0;
+    {
+        // The callback cannot tell why it came short; the record says it did.
+        LwUInt32 uRead = pStream->Type.custom.sfnread
+                             ? pStream->Type.custom.sfnread(pStream->Type.custom.data, pBuffer, uLength)
+                             : 0;
+        if (uRead < uLength)
+            _lwErrorRecord(E_LW_READ);
+        return uRead < uLength ? uRead : uLength;
+    }
     default:
         _lwErrorRecord(E_LW_INVSTREAMTYPE);
         return 0;
@@ -256,6 +308,7 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
             return nullptr;
         }
         mem.nSize = 512;
+        mem.blockOwned = 1;
     }
     if (mem.nSize - mem.position < uLength)
     {
@@ -273,6 +326,7 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
         }
         mem.memBlock = pBlock;
         mem.nSize += uGrow;
+        mem.blockOwned = 1;
     }
     if (uLength)
         std::memcpy(mem.memBlock + mem.position, pBuffer, uLength);
@@ -310,7 +364,7 @@ LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength
     }
 }
 
-LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
+LwStream *_lwStreamSkipGeneral(LwStream *pStream, LwUInt32 uOffset)
 {
     if (uOffset == 0)
         return pStream;
@@ -319,8 +373,16 @@ LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
     case lwSTREAMFILE:
     case lwSTREAMFILENAME:
     {
-        // Offsets beyond int32 are skipped in steps the file systems can take.
+        // A read stream ends where its file does, as a memory stream does: a
+        // chunk claiming more than the file holds fails here, not later.
         LtFile *pFile = pStream->Type.file;
+        if (pStream->accessType == lwSTREAMREAD && uOffset > _lwStreamBytesLeft(pStream))
+        {
+            LwFseek(pFile, 0, 2);
+            _lwErrorRecord(E_LW_ENDOFSTREAM);
+            return nullptr;
+        }
+        // Offsets beyond int32 are skipped in steps the file systems can take.
         while (uOffset)
         {
             LwUInt32 uStep = uOffset > 0x7FFFFFFFu ? 0x7FFFFFFFu : uOffset;
@@ -347,7 +409,10 @@ LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
     }
     case lwSTREAMCUSTOM:
         if (!pStream->Type.custom.sfnskip || !pStream->Type.custom.sfnskip(pStream->Type.custom.data, uOffset))
+        {
+            _lwErrorRecord(E_LW_READ);
             return nullptr;
+        }
         return pStream;
     default:
         _lwErrorRecord(E_LW_INVSTREAMTYPE);

@@ -5,8 +5,9 @@
 #pragma once
 
 #include "SceneLib/src/plcore/LwTypes.h"
+#include "SceneLib/tool/fsyst/LtFSManager.h"
 
-struct LtFile;
+#include <cstring>
 
 enum LwStreamType : LwInt32
 {
@@ -52,6 +53,7 @@ struct LwStreamMemory
     LwUInt32 position;
     LwUInt32 nSize;
     LwUInt8 *memBlock;
+    LwInt32 blockOwned;   // 1 once the block is the stream's: it allocated it, or grew the caller's
 };
 
 union LwStreamUnion
@@ -66,7 +68,7 @@ struct LwStream
     LwInt32 type;         // LwStreamType
     LwInt32 accessType;   // LwStreamAccessType
     LwStreamUnion Type;
-    LwInt32 rwOwned;      // 1 when the record came from the stream free list
+    LwInt32 lwOwned;      // 1 when the record came from the stream free list
 };
 
 struct LwChunkHeaderInfo
@@ -92,7 +94,7 @@ enum : LwUInt32
 
 constexpr LwUInt32 lwCHUNKHEADERSIZE = 12;
 constexpr LwUInt32 lwLIBRARYBASEVERSION = 0x35000;
-constexpr LwUInt32 lwLIBRARYMAXVERSION = 0x37002;
+constexpr LwUInt32 lwLIBRARYCURRENTVERSION = 0x37002;
 constexpr LwUInt32 lwLIBRARYSTAMP = 0x1C020065;   // version 0x37002, build 0x65
 
 // Stream module globals, kept in the engine record at `streamModule`.
@@ -104,16 +106,74 @@ struct LwStreamGlobals
 extern LwInt32 streamModule;
 
 LwStream *LwStreamOpen(LwInt32 iType, LwInt32 iAccess, const void *pData);
-LwBool LwStreamClose(LwStream *pStream, void *pData);   // pData: an LwMemory* that receives a written block
-LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength);
+// pData: an LwMemory* that receives a written block (and the bytes written),
+// which then belongs to the caller. Without one, a write or append stream
+// frees only a block it owns: one it allocated, or a caller's block that it
+// grew by reallocation (the caller's pointer went stale with that growth, so
+// the block became the stream's). A caller's block never grown stays the caller's.
+LwBool LwStreamClose(LwStream *pStream, void *pData);
 LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength);
-LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset);
+
+// Every kind of stream; LwStreamRead and LwStreamSkip below answer the common
+// cases in line (a memory stream's bytes, a file's read buffer) and call these
+// for everything else.
+LwUInt32 _lwStreamReadGeneral(LwStream *pStream, void *pBuffer, LwUInt32 uLength);
+LwStream *_lwStreamSkipGeneral(LwStream *pStream, LwUInt32 uOffset);
+
+// Chunk readers ask for a few bytes at a time: taken where they lie without a call.
+inline LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+{
+    if (pStream->type == lwSTREAMMEMORY)
+    {
+        LwStreamMemory &mem = pStream->Type.memory;
+        if (uLength && mem.nSize - mem.position >= uLength)
+        {
+            std::memcpy(pBuffer, mem.memBlock + mem.position, uLength);
+            mem.position += uLength;
+            return uLength;
+        }
+    }
+    else if (pStream->type == lwSTREAMFILE || pStream->type == lwSTREAMFILENAME)
+    {
+        LtFile *pFile = pStream->Type.file;
+        int64_t iAt = pFile->m_iPosition - pFile->m_iBufferStart;
+        if (uLength && iAt >= 0 && iAt + int64_t(uLength) <= int64_t(pFile->m_uBufferFill))
+        {
+            std::memcpy(pBuffer, pFile->m_pBuffer + iAt, uLength);
+            pFile->m_iPosition += uLength;
+            return uLength;
+        }
+    }
+    return _lwStreamReadGeneral(pStream, pBuffer, uLength);
+}
+
+inline LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
+{
+    if ((pStream->type == lwSTREAMFILE || pStream->type == lwSTREAMFILENAME) && pStream->accessType == lwSTREAMREAD)
+    {
+        LtFile *pFile = pStream->Type.file;
+        int64_t iAt = pFile->m_iPosition - pFile->m_iBufferStart;
+        if (!pFile->m_iAsync && iAt >= 0 && iAt + int64_t(uOffset) <= int64_t(pFile->m_uBufferFill))
+        {
+            pFile->m_iPosition += uOffset;
+            return pStream;
+        }
+    }
+    return _lwStreamSkipGeneral(pStream, uOffset);
+}
 LwStream *_lwStreamInitialize(LwStream *pStream, LwInt32 iOwned, LwInt32 iType, LwInt32 iAccess, const void *pData);
 void LwStreamSetFreeListCreateParams(LwInt32 iEntriesPerBlock);
 
 // Bytes a reader can still expect: exact for memory and file streams,
 // 0xFFFFFFFF when a custom stream cannot tell. Readers bound sizes they read by it.
 LwUInt32 _lwStreamBytesLeft(const LwStream *pStream);
+
+// Reads uSize bytes into a new block (uHint) that belongs to the caller, or
+// answers null with the error recorded. A stream that holds fewer bytes is
+// refused before anything is allocated; one that cannot tell is read in
+// pieces into a block grown as they arrive, so a size read from the stream
+// never becomes an allocation the stream cannot fill.
+void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint);
 
 // Typed transfers of uBytes bytes, little-endian in the stream. Null when
 // fewer bytes move than asked (the error is recorded).

@@ -32,7 +32,7 @@ void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild)
 
 LwBool _lwStreamVersionInWindow(LwUInt32 uVersion)
 {
-    return uVersion >= lwLIBRARYBASEVERSION && uVersion <= lwLIBRARYMAXVERSION;
+    return uVersion >= lwLIBRARYBASEVERSION && uVersion <= lwLIBRARYCURRENTVERSION;
 }
 
 LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
@@ -102,10 +102,10 @@ LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, L
                      uVersion, lwLIBRARYBASEVERSION);
         return 0;
     }
-    if (uVersion > lwLIBRARYMAXVERSION)
+    if (uVersion > lwLIBRARYCURRENTVERSION)
     {
         _lwErrorRecord(E_LW_BADVERSION);
-        _lwdbsprintf("Version 0x%x is newer than lwLIBRARYCURRENTVERSION 0x%x", uVersion, lwLIBRARYMAXVERSION);
+        _lwdbsprintf("Version 0x%x is newer than lwLIBRARYCURRENTVERSION 0x%x", uVersion, lwLIBRARYCURRENTVERSION);
         return 0;
     }
     if (uVersion <= 0x35FFF)
@@ -157,10 +157,13 @@ const LwChar *_lwStringStreamWrite(const LwChar *pString, LwStream *pStream)
 }
 
 // Reads a string payload of uSize bytes in pieces; bUnicode keeps the low
-// byte of each 16-bit unit. Characters go into pOut (uCapacity bytes) up to
-// the first zero; a character that would leave no room for the terminator
-// refuses the string. The rest of the payload is consumed.
-static bool ReadStringPayload(LwStream *pStream, LwUInt32 uSize, bool bUnicode, LwChar *pOut, LwUInt32 uCapacity)
+// byte of each 16-bit unit. Characters go into *ppOut (*pCapacity bytes) up to
+// the first zero. A character that would leave no room for the terminator
+// refuses the string, unless bGrow: then the block doubles, up to uMaxCapacity,
+// so it only ever holds what the stream really gave. The rest of the payload
+// is consumed.
+static bool ReadStringPayload(LwStream *pStream, LwUInt32 uSize, bool bUnicode, LwChar **ppOut, LwUInt32 *pCapacity,
+                              bool bGrow, LwUInt32 uMaxCapacity)
 {
     LwUInt8 aPiece[128];
     const LwUInt32 uPieceMax = bUnicode ? 128 : 64;
@@ -184,16 +187,28 @@ static bool ReadStringPayload(LwStream *pStream, LwUInt32 uSize, bool bUnicode, 
                 bEnded = true;
                 break;
             }
-            if (uOut + 1 >= uCapacity)
+            if (uOut + 1 >= *pCapacity && bGrow && *pCapacity < uMaxCapacity)
+            {
+                LwUInt32 uGrown = *pCapacity > uMaxCapacity / 2 ? uMaxCapacity : *pCapacity * 2;
+                auto *pGrown = static_cast<LwChar *>(LwRealloc(*ppOut, uGrown, 0x1030002));
+                if (!pGrown)
+                {
+                    _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrown));
+                    return false;
+                }
+                *ppOut = pGrown;
+                *pCapacity = uGrown;
+            }
+            if (uOut + 1 >= *pCapacity)
             {
                 _lwErrorRecord(E_LW_READ);
-                _lwdbsprintf("String chunk longer than its %u-byte buffer", uCapacity);
+                _lwdbsprintf("String chunk longer than its %u-byte buffer", *pCapacity);
                 return false;
             }
-            pOut[uOut++] = c;
+            (*ppOut)[uOut++] = c;
         }
     }
-    pOut[uOut] = '\0';
+    (*ppOut)[uOut] = '\0';
     return true;
 }
 
@@ -226,18 +241,22 @@ LwChar *_lwStringStreamFindAndRead(LwChar *pBuffer, LwUInt32 uCapacity, LwStream
         return nullptr;
     }
     LwChar *pOut = pBuffer;
+    LwUInt32 uMaxCapacity = uCapacity;
     if (!pOut)
     {
         // One byte more than the characters can fill, so the result is always
         // terminated; a size whose extra byte does not fit in 32 bits (only a
         // stream that cannot tell its length lets one through) is refused.
+        // The block starts small and grows with what is read: a stream that
+        // cannot tell its length must not make a size field an allocation.
         const LwUInt32 uCharacters = bUnicode ? uSize / 2 : uSize;
         if (uCharacters == 0xFFFFFFFFu)
         {
             _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uCharacters));
             return nullptr;
         }
-        uCapacity = uCharacters + 1;
+        uMaxCapacity = uCharacters + 1;
+        uCapacity = uMaxCapacity < 256 ? uMaxCapacity : 256;
         pOut = static_cast<LwChar *>(LwMalloc(uCapacity, 0x30002));
         if (!pOut)
         {
@@ -245,7 +264,7 @@ LwChar *_lwStringStreamFindAndRead(LwChar *pBuffer, LwUInt32 uCapacity, LwStream
             return nullptr;
         }
     }
-    if (!ReadStringPayload(pStream, uSize, bUnicode, pOut, uCapacity))
+    if (!ReadStringPayload(pStream, uSize, bUnicode, &pOut, &uCapacity, pOut != pBuffer, uMaxCapacity))
     {
         if (pOut != pBuffer)
             LwFree(pOut);

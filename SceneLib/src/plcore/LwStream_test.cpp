@@ -287,6 +287,96 @@ TEST_F(LwStreamTest, StringOfAnUnboundedSizeOnAStreamWithoutLengthIsRefused) {
     LwStreamClose(in, nullptr);
 }
 
+TEST_F(LwStreamTest, SizesFromAStreamWithoutLengthNeverBecomeAllocations) {
+    // A 76-byte custom stream: a string chunk claiming 2 GB, then a block of the same claim.
+    CustomBytes bytes;
+    const LwUInt32 header[3] = {lwID_STRING, 0x80000000u, lwLIBRARYSTAMP};
+    bytes.m_bytes.resize(76, 'a');
+    std::memcpy(bytes.m_bytes.data(), header, sizeof header);
+    LwStreamCustom custom = bytes.Descriptor();
+    LwStream *in = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &custom);
+    size_t live = LwTestMemory::s_Live.size(), requests = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(_lwStringStreamFindAndRead(nullptr, 0, in), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_READ);
+    bytes.m_uAt = 12;
+    EXPECT_EQ(_lwStreamReadAllocated(in, 0x80000000u, 0x30001), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_READ);
+    for (size_t i = requests; i < LwTestMemory::s_Requests.size(); ++i)
+        EXPECT_LE(LwTestMemory::s_Requests[i].m_uSize, 1024u);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+
+    // What the stream does hold is read whole, the block grown as it came.
+    bytes.m_uAt = 12;
+    auto *block = static_cast<LwUInt8 *>(_lwStreamReadAllocated(in, 64, 0x30001));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[63], 'a');
+    LwFree(block);
+    LwStreamClose(in, nullptr);
+
+    // A stream that knows its length refuses before allocating.
+    LwMemory mem = {bytes.m_bytes.data(), 76};
+    in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    requests = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(_lwStreamReadAllocated(in, 77, 0x30001), nullptr);
+    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(LwTestMemory::s_Requests.size(), requests);
+    LwStreamClose(in, nullptr);
+}
+
+TEST_F(LwStreamTest, FileReadAlternatelyByChunkStreamAndDirectlyKeepsOnePosition) {
+    // Chunks with the host's own fields between them, over several read buffers.
+    std::vector<LwUInt8> file;
+    std::vector<long> fieldAt;
+    LwStream *out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    std::vector<LwUInt8> payload(3001);
+    for (LwInt32 i = 0; i < 100; ++i) {
+        for (size_t b = 0; b < payload.size(); ++b)
+            payload[b] = LwUInt8(i + b);
+        _lwStreamWriteChunkHeader(out, lwID_STRUCT, LwUInt32(payload.size()));
+        LwStreamWrite(out, payload.data(), LwUInt32(payload.size()));
+        _lwStreamWriteChunkHeader(out, 0x99, 7);   // skipped by the search
+        LwStreamWrite(out, "skipped", 7);
+        LwStreamWriteInt32(out, &i, 4);            // read directly
+    }
+    LwMemory mem;
+    LwStreamClose(out, &mem);
+    m_dir.Write("mixed.bin", std::string(reinterpret_cast<char *>(mem.start), mem.length));
+    LwFree(mem.start);
+
+    LtFile *pFile = LwFopen((m_dir / "mixed.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    LwStream *in = LwStreamOpen(lwSTREAMFILE, lwSTREAMREAD, pFile);
+    ASSERT_NE(in, nullptr);
+    const long unit = 12 + 3001 + 12 + 7 + 4;
+    for (LwInt32 i = 0; i < 100; ++i) {
+        LwUInt32 length = 0;
+        ASSERT_TRUE(LwStreamFindChunk(in, lwID_STRUCT, &length, nullptr)) << i;
+        ASSERT_EQ(length, 3001u);
+        ASSERT_EQ(LwStreamRead(in, payload.data(), 1000), 1000u);
+        EXPECT_EQ(payload[999], LwUInt8(i + 999)) << i;
+        EXPECT_EQ(LwFtell(pFile), i * unit + 12 + 1000);
+        char direct[2001];
+        ASSERT_EQ(LwFread(direct, 1, 2001, pFile), 2001u);   // the rest of the payload, directly
+        EXPECT_EQ(LwUInt8(direct[2000]), LwUInt8(i + 3000)) << i;
+        ASSERT_TRUE(LwStreamFindChunk(in, 0x99, nullptr, nullptr));
+        ASSERT_EQ(LwFseek(pFile, 7, 1), 0);   // the host skips what the stream found
+        LwInt32 value = -1;
+        ASSERT_EQ(LwFread(&value, 4, 1, pFile), 1u);
+        EXPECT_EQ(value, i);
+        EXPECT_EQ(LwFtell(pFile), (i + 1) * unit);
+    }
+    // Back to the start and through the stream again.
+    ASSERT_EQ(LwFseek(pFile, 12, 0), 0);
+    ASSERT_EQ(LwStreamRead(in, payload.data(), 4), 4u);
+    EXPECT_EQ(payload[3], 3);
+    EXPECT_FALSE(LwStreamFindChunk(in, 0x1234, nullptr, nullptr));   // to the end, and no further
+    EXPECT_EQ(LwFtell(pFile), 100 * unit);
+    EXPECT_EQ(LwFeof(pFile), 1);
+    LwStreamClose(in, nullptr);
+    LwFclose(pFile);
+    PendingError();
+}
+
 TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwUInt8 block[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     LwMemory mem = {block, 10};
@@ -334,6 +424,23 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwStreamWrite(out, block, 10);
     LwStreamClose(out, nullptr);
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+
+    // Appending to a caller's block without taking it back: the block stays
+    // the caller's unless the stream had to grow it, which made it the stream's.
+    auto *callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    LwMemory owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "ab", 2);   // the stream knows only the 4 bytes given: it grows the block
+    LwStreamClose(out, nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), live);   // grown, so the stream's, and freed
+    callers = static_cast<LwUInt8 *>(LwMalloc(8, 0));
+    owned = {callers, 4};
+    out = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMAPPEND, &owned);
+    LwStreamWrite(out, "", 0);
+    LwStreamClose(out, nullptr);
+    ASSERT_EQ(LwTestMemory::s_Live.count(callers), 1u);   // never grown: still the caller's
+    callers[0] = 1;
+    LwFree(callers);
 }
 
 TEST_F(LwStreamTest, OpenRefusesBadTypesAccessAndMissingFiles) {

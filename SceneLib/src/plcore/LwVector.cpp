@@ -36,6 +36,10 @@ static constexpr LwUInt32 kTableEntries = 4096;
 // x runs over [1, 4) in steps of 0x1000 in its bit pattern; the exponent part of
 // the result is put back at lookup, so each entry keeps only what the
 // mantissa decides.
+// In the library's own arithmetic, single precision throughout: the inverse
+// is 1 divided by the single-precision root, each step rounded to float (in
+// about a quarter of the entries one unit in the last place off the exactly
+// rounded inverse root).
 static void BuildTables(LwUInt32* sqrtTable, LwUInt32* invTable)
 {
     LwUInt32 bits = FloatBits(1.0f);
@@ -43,13 +47,13 @@ static void BuildTables(LwUInt32* sqrtTable, LwUInt32* invTable)
     {
         float x = BitsFloat(bits);
         sqrtTable[2048 + i] = FloatBits(std::sqrt(x)) - 0x1FC00000u;
-        invTable[2048 + i] = FloatBits(static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)))) - 0x20000000u;
+        invTable[2048 + i] = FloatBits(1.0f / std::sqrt(x)) - 0x20000000u;
     }
     for (LwUInt32 i = 0; i < 2048; ++i, bits += 0x1000)
     {
         float x = BitsFloat(bits);
         sqrtTable[i] = FloatBits(std::sqrt(x)) - 0x20000000u;
-        invTable[i] = FloatBits(static_cast<float>(1.0 / std::sqrt(static_cast<double>(x)))) - 0x1FC00000u;
+        invTable[i] = FloatBits(1.0f / std::sqrt(x)) - 0x1FC00000u;
     }
 }
 

@@ -35,6 +35,21 @@ TEST_F(LwVectorTest, TableRootsAreExactOnSquaresAndZero) {
     }
 }
 
+TEST_F(LwVectorTest, InverseTableIsBuiltInSinglePrecision) {
+    // Entries where 1.0f / sqrtf(x) and the exactly rounded 1 / sqrt(x) differ by one unit.
+    struct Case { LwUInt32 in, inverse; };
+    const Case cases[] = {{0x3F80A000u, 0x3F7F6096u}, {0x3F80B000u, 0x3F7F50B4u}, {0x3F80E000u, 0x3F7F2125u},
+                          {0x40006000u, 0x3F34C138u}};
+    for (const Case &c : cases) {
+        float in, result;
+        std::memcpy(&in, &c.in, 4);
+        result = _lwInvSqrt(in);
+        LwUInt32 bits;
+        std::memcpy(&bits, &result, 4);
+        EXPECT_EQ(bits, c.inverse) << std::hex << c.in;
+    }
+}
+
 TEST_F(LwVectorTest, TableRootsStayCloseOverTheRange) {
     for (float x = 1e-6f; x < 1e6f; x *= 1.37f) {
         EXPECT_NEAR(_lwSqrt(x), std::sqrt(x), std::sqrt(x) * 2e-4f) << x;

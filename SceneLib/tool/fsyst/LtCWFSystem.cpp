@@ -1,6 +1,9 @@
 // The standard file system on the C library. Every open measures the file
-// and starts at position 0; existence is tested on disk without taking a file
-// from the pool, so a busy pool cannot make an existing file look absent.
+// and starts at position 0 (an appending one at its end); existence is tested
+// on disk without taking a file from the pool, so a busy pool cannot make an
+// existing file look absent. A chunk stream reads a few bytes at a time and
+// skips small chunks between them: served from a buffer of this layer, that
+// costs a copy instead of a C library seek that throws its buffer away.
 #include "SceneLib/tool/fsyst/LtCWFSystem.h"
 
 #include "SceneLib/tool/fsyst/LtPathCase.h"
@@ -8,6 +11,7 @@
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -15,6 +19,17 @@
 static FILE *Handle(LtFile *pFile)
 {
     return static_cast<FILE *>(pFile->m_pHandle);
+}
+
+// Moves the C file to iPosition; the buffer then holds nothing. The C file
+// always stands at the end of what the buffer holds.
+static bool SeekTo(LtFile *pFile, int64_t iPosition)
+{
+    if (iPosition < 0 || fseeko(Handle(pFile), static_cast<off_t>(iPosition), SEEK_SET) != 0)
+        return false;
+    pFile->m_iBufferStart = iPosition;
+    pFile->m_uBufferFill = 0;
+    return true;
 }
 
 // The on-disk form of a name: '\\' becomes '/', then case is resolved.
@@ -63,8 +78,7 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
     pFile->m_iStatus = ltFILESTATUSIDLE;
     long iStart = -1, iEnd = -1;
     bool bMeasured = std::fseek(pC, 0, SEEK_SET) == 0 && (iStart = std::ftell(pC)) >= 0 &&
-                     std::fseek(pC, 0, SEEK_END) == 0 && (iEnd = std::ftell(pC)) >= 0 &&
-                     std::fseek(pC, 0, SEEK_SET) == 0;
+                     std::fseek(pC, 0, SEEK_END) == 0 && (iEnd = std::ftell(pC)) >= 0;
     if (!bMeasured)
     {
         std::fclose(pC);
@@ -73,8 +87,17 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
     pFile->m_pHandle = pC;
     pFile->m_iLength = iEnd - iStart;
     // Appended bytes always land at the end, so that is where an appending
-    // file stands; every other file starts at its beginning.
+    // file stands, the C file with it; every other file starts at its beginning.
     pFile->m_iPosition = (uFlags & ltFILEFLAGAPPEND) ? pFile->m_iLength : 0;
+    pFile->m_pBuffer = nullptr;
+    if (!SeekTo(pFile, pFile->m_iPosition))
+    {
+        std::fclose(pC);
+        pFile->m_pHandle = nullptr;
+        return 3;
+    }
+    if (pMode[0] == 'r')   // without the memory it reads unbuffered, just slower
+        pFile->m_pBuffer = static_cast<LwUInt8 *>(LwMalloc(ltCWFSREADBUFFERSIZE, 0x401BE));
     pFile->m_iAsync = (uFlags & ltFILEFLAGASYNC) ? 1 : 0;
     pFile->m_iStatus = pFile->m_iAsync ? ltFILESTATUSBUSY : ltFILESTATUSIDLE;
     return 1;
@@ -83,6 +106,9 @@ LwInt32 TkCWFSystemFOpen(LtFileSystem * /*pFS*/, LtFile *pFile, const LwChar *pN
 LwInt32 TkCWFSystemFClose(LtFile *pFile)
 {
     FILE *pC = Handle(pFile);
+    LwFree(pFile->m_pBuffer);
+    pFile->m_pBuffer = nullptr;
+    pFile->m_uBufferFill = 0;
     pFile->m_pHandle = nullptr;
     pFile->m_iStatus = ltFILESTATUSFREE;
     return pC ? std::fclose(pC) : EOF;
@@ -97,49 +123,89 @@ static void Advance(LtFile *pFile, size_t uCount)
         pFile->m_iLength = pFile->m_iPosition;
 }
 
-LwUInt32 TkCWFSystemFRead(LtFile *pFile, void *pBuffer, LwUInt32 uLength)
+LwUInt32 TkCWFSystemFRead(LtFile *pFile, void *pOut, LwUInt32 uLength)
 {
     if (!Handle(pFile))
         return 0;
-    size_t uCount = std::fread(pBuffer, 1, uLength, Handle(pFile));
-    Advance(pFile, uCount);
-    return static_cast<LwUInt32>(uCount);
+    auto *pTo = static_cast<LwUInt8 *>(pOut);
+    size_t uDone = 0;
+    int64_t iAt = pFile->m_iPosition;
+    while (uDone < uLength)
+    {
+        int64_t iEnd = pFile->m_iBufferStart + pFile->m_uBufferFill;
+        if (iAt >= pFile->m_iBufferStart && iAt < iEnd)
+        {
+            size_t uPiece = std::min<size_t>(uLength - uDone, size_t(iEnd - iAt));
+            std::memcpy(pTo + uDone, pFile->m_pBuffer + (iAt - pFile->m_iBufferStart), uPiece);
+            uDone += uPiece;
+            iAt += int64_t(uPiece);
+            continue;
+        }
+        if (iAt != iEnd && !SeekTo(pFile, iAt))
+            break;
+        size_t uLeft = uLength - uDone;
+        if (!pFile->m_pBuffer || uLeft >= ltCWFSREADBUFFERSIZE)
+        {
+            size_t uCount = std::fread(pTo + uDone, 1, uLeft, Handle(pFile));
+            uDone += uCount;
+            iAt += int64_t(uCount);
+            pFile->m_iBufferStart = iAt;
+            pFile->m_uBufferFill = 0;
+            break;
+        }
+        pFile->m_iBufferStart = iAt;
+        pFile->m_uBufferFill = LwUInt32(std::fread(pFile->m_pBuffer, 1, ltCWFSREADBUFFERSIZE, Handle(pFile)));
+        if (pFile->m_uBufferFill == 0)
+            break;
+    }
+    Advance(pFile, uDone);
+    return static_cast<LwUInt32>(uDone);
 }
 
 LwUInt32 TkCWFSystemFWrite(LtFile *pFile, const void *pBuffer, LwUInt32 uLength)
 {
     if (!Handle(pFile))
         return 0;
+    if (pFile->m_iBufferStart + pFile->m_uBufferFill != pFile->m_iPosition && !SeekTo(pFile, pFile->m_iPosition))
+        return 0;
     size_t uCount = std::fwrite(pBuffer, 1, uLength, Handle(pFile));
-    Advance(pFile, uCount);
+    // An appending file writes at its end whatever its position said, so the
+    // position is taken from the C file.
+    int64_t iAt = ftello(Handle(pFile));
+    if (uCount && iAt >= 0)
+    {
+        pFile->m_iPosition = iAt;
+        if (iAt > pFile->m_iLength)
+            pFile->m_iLength = iAt;
+    }
+    pFile->m_iBufferStart = iAt >= 0 ? iAt : pFile->m_iPosition;
+    pFile->m_uBufferFill = 0;
     return static_cast<LwUInt32>(uCount);
 }
 
 int64_t TkCWFSystemSetPosition(LtFile *pFile, LwInt32 iOffset, LtFileSeekMethod eMethod)
 {
-    FILE *pC = Handle(pFile);
     int64_t iPosition;
-    int iWhence;
     switch (eMethod)
     {
     case ltFILESEEKBEGIN:
         iPosition = iOffset;
-        iWhence = SEEK_SET;
         break;
     case ltFILESEEKCURRENT:
         iPosition = pFile->m_iPosition + iOffset;
-        iWhence = SEEK_CUR;
         break;
     case ltFILESEEKEND:
         iPosition = pFile->m_iLength + iOffset;
-        iWhence = SEEK_END;
         break;
     default:
         return -1;
     }
-    // A failed seek leaves the file where it was: the position must keep
-    // describing the C file, or later reads would be accounted wrongly.
-    if (!pC || std::fseek(pC, iOffset, iWhence) != 0)
+    // Inside what the buffer holds only the position moves. A failed seek
+    // leaves the file where it was: the position must keep describing it, or
+    // later reads would be accounted wrongly.
+    bool bBuffered =
+        iPosition >= pFile->m_iBufferStart && iPosition <= pFile->m_iBufferStart + pFile->m_uBufferFill;
+    if (!Handle(pFile) || (!bBuffered && !SeekTo(pFile, iPosition)))
         return -1;
     pFile->m_iPosition = iPosition;
     pFile->m_iStatus = pFile->m_iAsync ? ltFILESTATUSBUSY : ltFILESTATUSIDLE;

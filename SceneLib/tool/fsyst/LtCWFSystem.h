@@ -1,10 +1,16 @@
-// The standard file system: the C library's buffered files behind the
-// manager's operations, with names resolved case-insensitively on disk.
+// The standard file system: the C library's files behind the manager's
+// operations, with names resolved case-insensitively on disk. Files opened
+// for reading keep a read buffer in this layer (the LtFile's), so small reads
+// and the skips between chunks are served from memory; every reader of a file
+// (streams, the file calls, a host file system reading the same LtFile) sees
+// one exact position, the file record's.
 #pragma once
 
 #include "SceneLib/tool/fsyst/LtFSManager.h"
 
 constexpr LwInt32 ltCWFSMAXNAME = 255;   // characters of a file name it opens
+
+constexpr LwUInt32 ltCWFSREADBUFFERSIZE = 0x10000;
 
 // An LtFileSystem followed by its pool of files.
 struct LtCWFileSystem

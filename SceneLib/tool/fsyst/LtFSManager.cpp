@@ -244,6 +244,7 @@ LtFile *_ltFSManagerFOpenOnFS(LtFileSystem *pFS, const LwChar *pFileName, LwUInt
         pFile->m_fpCallBack = fpCallBack;
         pFile->m_pUserData = pUserData;
     }
+    pFile->m_uBufferFill = 0;
     if (pFS->m_fpFOpen(pFS, pFile, pFileName, uFlags) == 1)
     {
         pFile->m_iOpenMode = 2;

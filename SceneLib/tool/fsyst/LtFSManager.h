@@ -81,6 +81,15 @@ struct LtFile
     void *m_pUserData;
     LtFileSystem *m_pOwner;
     void *m_pHandle;           // the file system's own handle
+
+    // A read buffer that the file system may keep (the standard one does for
+    // files opened for reading): the bytes [m_iBufferStart, m_iBufferStart +
+    // m_uBufferFill) of the file. Streams take bytes from it and move
+    // m_iPosition past them, and skip inside it, without a call; only the file
+    // system fills or moves it. The manager empties it before every open.
+    LwUInt8 *m_pBuffer;
+    int64_t m_iBufferStart;
+    LwUInt32 m_uBufferFill;
 };
 
 struct LtFileSystem
@@ -155,7 +164,7 @@ void LtFileSystemDefaultToAsync(LtFileSystem *pFS, LwInt32 iAsync);
 LwInt32 LtFileSystemIsDefaultedToAsync(LtFileSystem *pFS);
 LwBool LtFileSystemSetCallBack(LtFileSystem *pFS, LwInt32 iType, LtFileSystemCallBack fpCallBack);   // 1 registered, 2 unregistered
 LtFileSystemCallBack LtFileSystemGetCallBack(LtFileSystem *pFS, LwInt32 iType);
-void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType);
+void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType, void *pArguments);   // the notification gets the name
 void LtFileSystemSetOutstandingOpCallback(LtFile *pFile, LtFileOutstandingOpCallBack fpCallBack, void *pUserData);
 void ltFSTriggerFileOutstandingOpCallback(LtFile *pFile);
 LwBool _ltFSFileExists(LtFileSystem *pFS, const LwChar *pName);

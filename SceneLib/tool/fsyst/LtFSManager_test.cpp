@@ -149,6 +149,118 @@ TEST_F(LtFSManagerTest, StandardFileSystemModesBackslashesAndCase) {
     EXPECT_EQ(LwFexist(tooLong.c_str()), 0);
 }
 
+TEST_F(LtFSManagerTest, AppendingFileAgreesWithItsRecordBeforeTheFirstWrite) {
+    m_dir.Write("log.bin", "abc");
+    LtFile *pFile = LwFopen((m_dir / "log.bin").c_str(), "ab");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(LwFseek(pFile, -1, 1), 0);   // relative, before any write: lands at 2
+    EXPECT_EQ(LwFtell(pFile), 2);
+    EXPECT_EQ(LwFseek(pFile, 1, 1), 0);
+    EXPECT_EQ(LwFtell(pFile), 3);
+    EXPECT_EQ(LwFwrite("de", 1, 2, pFile), 2u);
+    EXPECT_EQ(LwFseek(pFile, -3, 1), 0);
+    EXPECT_EQ(LwFwrite("f", 1, 1, pFile), 1u);   // still appended at the end
+    EXPECT_EQ(LwFtell(pFile), 6);
+    EXPECT_EQ(pFile->m_iLength, 6);
+    LwFclose(pFile);
+    pFile = LwFopen((m_dir / "log.bin").c_str(), "rb");
+    char text[8] = {};
+    EXPECT_EQ(LwFread(text, 1, 8, pFile), 6u);
+    EXPECT_STREQ(text, "abcdef");
+    LwFclose(pFile);
+}
+
+struct Outstanding {
+    LtFile *pFile;
+    LwInt32 iValue, iStatus, iOperation;
+    void *pUserData;
+};
+std::vector<Outstanding> g_outstanding;
+void NoteOutstanding(LtFile *pFile, LwInt32 iValue, LwInt32 iStatus, LwInt32 iOperation, void *pUserData) {
+    g_outstanding.push_back({pFile, iValue, iStatus, iOperation, pUserData});
+}
+
+TEST_F(LtFSManagerTest, AsynchronousOpensAndSeeksReportTheirOutstandingOperation) {
+    m_dir.Write("async.bin", "0123456789");
+    g_outstanding.clear();
+    int userData = 0;
+    LtFile *pFile = LtFSManagerFOpen((m_dir / "async.bin").c_str(), ltFILEFLAGREAD | ltFILEFLAGASYNC, NoteOutstanding,
+                                     &userData);
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iAsync, 1);
+    EXPECT_EQ(pFile->m_iStatus, ltFILESTATUSBUSY);
+    EXPECT_EQ(pFile->m_iPendingOp, ltFILEOPOPEN);
+    pFile->m_iResultBytes = 10;
+    ltFSTriggerFileOutstandingOpCallback(pFile);
+    ltFSTriggerFileOutstandingOpCallback(pFile);   // nothing pending any more
+    ASSERT_EQ(g_outstanding.size(), 1u);
+    EXPECT_EQ(g_outstanding[0].iValue, 10);
+    EXPECT_EQ(g_outstanding[0].iStatus, ltFILESTATUSBUSY);
+    EXPECT_EQ(g_outstanding[0].iOperation, ltFILEOPOPEN);
+    EXPECT_EQ(g_outstanding[0].pUserData, &userData);
+
+    // A seek is pending too, and reports the position it reached; reads still see the bytes.
+    ASSERT_EQ(LwFseek(pFile, 4, 0), 0);
+    EXPECT_EQ(pFile->m_iPendingOp, ltFILEOPSEEK);
+    ltFSTriggerFileOutstandingOpCallback(pFile);
+    ASSERT_EQ(g_outstanding.size(), 2u);
+    EXPECT_EQ(g_outstanding[1].iValue, 4);
+    EXPECT_EQ(g_outstanding[1].iOperation, ltFILEOPSEEK);
+    EXPECT_EQ(pFile->m_iPendingOp, ltFILEOPNONE);
+    char c = 0;
+    EXPECT_EQ(LwFread(&c, 1, 1, pFile), 1u);
+    EXPECT_EQ(c, '4');
+    LwFclose(pFile);
+
+    // A file system that defaults to asynchronous makes every open so; a
+    // synchronous file reports nothing.
+    LtFileSystemDefaultToAsync(m_pStd, 1);
+    pFile = LwFopen((m_dir / "async.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(pFile->m_iAsync, 1);
+    EXPECT_EQ(pFile->m_iPendingOp, ltFILEOPOPEN);
+    LwFclose(pFile);
+    LtFileSystemDefaultToAsync(m_pStd, 0);
+    pFile = LwFopen((m_dir / "async.bin").c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    LwFseek(pFile, 2, 0);
+    ltFSTriggerFileOutstandingOpCallback(pFile);
+    EXPECT_EQ(g_outstanding.size(), 2u);
+    LwFclose(pFile);
+}
+
+std::vector<std::pair<LtFile *, LwInt32>> g_synced;
+std::vector<LtFile *> g_aborted;
+
+TEST_F(LtFSManagerTest, SyncCancelAndStatusReachTheFileSystemOperations) {
+    g_synced.clear();
+    g_aborted.clear();
+    m_pZqb->m_fpSync = [](LtFile *pFile, LwInt32 iBlocking) { g_synced.push_back({pFile, iBlocking}); };
+    m_pZqb->m_fpAbort = [](LtFile *pFile) { g_aborted.push_back(pFile); };
+    m_pZqb->m_fpGetStatus = [](LtFile *) -> LwInt32 { return 42; };
+
+    LtFSManagerSyncAllFiles();   // no file open: nothing to sync
+    EXPECT_TRUE(g_synced.empty());
+    LtFile *pZqb = LwFopen("ZQB:data", "wb");
+    ASSERT_NE(pZqb, nullptr);
+    m_dir.Write("std.bin", "x");
+    LtFile *pStd = LwFopen((m_dir / "std.bin").c_str(), "rb");   // a file system without sync
+    ASSERT_NE(pStd, nullptr);
+    LtFSManagerSyncAllFiles();
+    LtFSManagerSyncAllFilesOnFileSystem(m_pZqb);
+    LtFSManagerSyncAllFilesOnFileSystemBlocking(m_pZqb);
+    LtFSManagerSyncAllFilesOnFileSystemBlocking(m_pStd);
+    EXPECT_EQ(g_synced, (std::vector<std::pair<LtFile *, LwInt32>>{{pZqb, 0}, {pZqb, 0}, {pZqb, 1}}));
+
+    LwFAsyncCancel(pZqb);
+    LwFAsyncCancel(pStd);   // no abort operation: nothing happens
+    EXPECT_EQ(g_aborted, std::vector<LtFile *>{pZqb});
+    EXPECT_EQ(LwFGetFileStatus(pZqb), 42);
+    EXPECT_EQ(LwFGetFileStatus(pStd), ltFILESTATUSIDLE);   // no status operation: the file's own
+    LwFclose(pZqb);
+    LwFclose(pStd);
+}
+
 TEST(LtPathCase, ResolvesEachComponentAndPrefersExactNames) {
     LtTestDir dir;
     dir.Write("Data/Level1/MAP.kwn", "m");

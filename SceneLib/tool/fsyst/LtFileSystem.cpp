@@ -115,7 +115,7 @@ LtFileSystemCallBack LtFileSystemGetCallBack(LtFileSystem *pFS, LwInt32 iType)
     return nullptr;
 }
 
-void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType)
+void _ltFileSystemTriggerCallBack(LtFileSystem *pFS, LwInt32 iType, void * /*pArguments*/)
 {
     if (LtFileSystemCallBack fpCallBack = LtFileSystemGetCallBack(pFS, iType))
         fpCallBack(pFS->m_acName);

@@ -1,0 +1,89 @@
+// Free lists: block layout, slot spacing, reuse and the shared lists.
+#include "K/KBasic/CFreeList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace
+{
+struct CFreeListTest : ::testing::Test
+{
+    void SetUp() override { InitializeFreeLists(); }
+    void TearDown() override { DestroyFreeLists(); }
+};
+
+TEST_F(CFreeListTest, ListSevenBlockGives128SlotsOf40BytesInAddressOrder)
+{
+    CFreeList& list = g_aKFreeLists[7];
+    ASSERT_TRUE(list.AllocateBlock());
+    int iCount = 0;
+    uintptr_t uPrevious = 0;
+    for (void* pSlot = list.m_pFreeHead; pSlot; pSlot = *static_cast<void**>(pSlot), ++iCount)
+    {
+        uintptr_t uAddress = reinterpret_cast<uintptr_t>(pSlot);
+        if (iCount > 0)
+        {
+            EXPECT_EQ(uAddress - uPrevious, 40u);
+        }
+        uPrevious = uAddress;
+    }
+    EXPECT_EQ(iCount, 128);
+}
+
+TEST_F(CFreeListTest, SlotsAreSpacedForTheirLinkAndAligned)
+{
+    struct Case
+    {
+        int m_iList;
+        uint32_t m_u32Stride;
+        uint32_t m_u32PerBlock;
+    };
+    const Case cases[] = {{0, 8, 2047}, {1, 8, 2047}, {2, 16, 1024}, {3, 16, 1024},
+                          {4, 24, 512}, {5, 24, 512}, {6, 32, 512}, {7, 40, 128}};
+    for (Case const& c : cases)
+    {
+        CFreeList& list = g_aKFreeLists[c.m_iList];
+        EXPECT_EQ(list.m_u32SlotsPerBlock, c.m_u32PerBlock);
+        EXPECT_EQ(list.GetSlotStride(), c.m_u32Stride);
+        auto* pFirst = static_cast<unsigned char*>(list.Allocate());
+        auto* pSecond = static_cast<unsigned char*>(list.Allocate());
+        ASSERT_NE(pFirst, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pFirst) % 8, 0u);
+        EXPECT_EQ(static_cast<uint32_t>(pSecond - pFirst), c.m_u32Stride);
+        std::memset(pFirst, 0xAB, list.m_u32SlotSize);  // a full slot does not reach the next one
+        EXPECT_EQ(list.Allocate(), pSecond + c.m_u32Stride);
+    }
+}
+
+TEST_F(CFreeListTest, FreedSlotsComeBackFirstAndBlocksChainOn)
+{
+    CFreeList& list = g_aKFreeLists[6];
+    std::set<void*> slots;
+    for (int i = 0; i < 600; ++i)  // past one block of 512
+    {
+        slots.insert(list.Allocate());
+    }
+    EXPECT_EQ(slots.size(), 600u);
+    EXPECT_EQ(slots.count(nullptr), 0u);
+    void* pSome = *slots.begin();
+    list.Free(pSome);
+    EXPECT_EQ(list.Allocate(), pSome);
+
+    list.FreeAll();
+    std::set<void*> again;
+    for (int i = 0; i < 1024; ++i)
+    {
+        again.insert(list.Allocate());
+    }
+    EXPECT_EQ(again.size(), 1024u);
+    EXPECT_TRUE(std::includes(again.begin(), again.end(), slots.begin(), slots.end())) << "the same two blocks";
+
+    list.Purge();
+    EXPECT_EQ(list.m_pBlocks, nullptr);
+    EXPECT_EQ(list.m_pFreeHead, nullptr);
+}
+}  // namespace

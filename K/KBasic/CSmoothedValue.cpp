@@ -1,0 +1,123 @@
+// Smoothed-value steps.
+#include "K/KBasic/CSmoothedValue.h"
+
+namespace
+{
+constexpr float c_fPi = 3.1415927f;
+constexpr float c_fTwoPi = 6.2831855f;
+
+float StepLinear(float a_fCurrent, float a_fTarget, float a_fStep)
+{
+    if (a_fCurrent < a_fTarget)
+    {
+        return a_fCurrent + a_fStep >= a_fTarget ? a_fTarget : a_fCurrent + a_fStep;
+    }
+    return a_fCurrent - a_fStep <= a_fTarget ? a_fTarget : a_fCurrent - a_fStep;
+}
+
+float StepAngular(float a_fCurrent, float a_fTarget, float a_fStep)
+{
+    float d = a_fTarget - a_fCurrent;
+    if (d < 0.0f)
+    {
+        d += c_fTwoPi;
+    }
+    if (d <= c_fPi)
+    {
+        if (a_fStep > d)
+        {
+            return a_fTarget;
+        }
+        a_fCurrent += a_fStep;
+        return a_fCurrent >= c_fTwoPi ? a_fCurrent - c_fTwoPi : a_fCurrent;
+    }
+    if (a_fStep > c_fTwoPi - d)
+    {
+        return a_fTarget;
+    }
+    a_fCurrent -= a_fStep;
+    return a_fCurrent < 0.0f ? a_fCurrent + c_fTwoPi : a_fCurrent;
+}
+
+// The speed moves towards the maximum by acceleration * dt, stopping on it.
+float Accelerate(float a_fSpeed, float a_fMaxSpeed, float a_fAcceleration, float a_fDt)
+{
+    return StepLinear(a_fSpeed, a_fMaxSpeed, a_fAcceleration * a_fDt);
+}
+}  // namespace
+
+float CSmoothedFloat32Linear::UpdateCurrentValue(float a_fDt)
+{
+    if (m_fCurrent != m_fTarget)
+    {
+        m_fCurrent = StepLinear(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+    }
+    return m_fCurrent;
+}
+
+float CSmoothedFloat32Angular::UpdateCurrentValue(float a_fDt)
+{
+    if (m_fCurrent != m_fTarget)
+    {
+        m_fCurrent = StepAngular(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+    }
+    return m_fCurrent;
+}
+
+float CSmoothedFloat32AcceleratedLinear::UpdateCurrentValue(float a_fDt)
+{
+    if (m_fCurrent != m_fTarget)
+    {
+        m_fSpeed = Accelerate(m_fSpeed, m_fMaxSpeed, m_fAcceleration, a_fDt);
+        m_fCurrent = StepLinear(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+    }
+    else if (m_fSpeed > 0.0f)
+    {
+        m_fSpeed -= m_fAcceleration * a_fDt;
+        if (m_fSpeed < 0.0f)
+        {
+            m_fSpeed = 0.0f;
+        }
+    }
+    return m_fCurrent;
+}
+
+float CSmoothedFloat32AcceleratedAngular::UpdateCurrentValue(float a_fDt)
+{
+    if (m_fCurrent != m_fTarget)
+    {
+        m_fSpeed = Accelerate(m_fSpeed, m_fMaxSpeed, m_fAcceleration, a_fDt);
+        m_fCurrent = StepAngular(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+    }
+    return m_fCurrent;
+}
+
+CVector3 CSmoothedCVector3AcceleratedLinear::UpdateCurrentVector(float a_fDt)
+{
+    if (m_vCurrent == m_vTarget)
+    {
+        return m_vCurrent;
+    }
+    m_fSpeed += m_fAcceleration * a_fDt;
+    if (m_fAcceleration > 0.0f ? m_fSpeed > m_fMaxSpeed : m_fAcceleration < 0.0f && m_fSpeed < m_fMaxSpeed)
+    {
+        m_fSpeed = m_fMaxSpeed;
+    }
+    LwV3d vDir;
+    LwV3dSub(&vDir, &m_vTarget, &m_vCurrent);
+    float fDist = LwV3dLength(&vDir);
+    if (fDist != 0.0f)
+    {
+        LwV3dScale(&vDir, &vDir, 1.0f / fDist);
+    }
+    float fStep = m_fSpeed * a_fDt;
+    if (fStep > fDist)
+    {
+        m_vCurrent = m_vTarget;
+    }
+    else
+    {
+        LwV3dIncrementScaled(&m_vCurrent, &vDir, fStep);
+    }
+    return m_vCurrent;
+}

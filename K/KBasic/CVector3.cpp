@@ -1,0 +1,94 @@
+// Vector queries; square roots come from the scene library's tables, so the
+// library must be started.
+#include "K/KBasic/CVector3.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float c_fPi = 3.1415927f;
+constexpr float c_fTwoPi = 6.2831855f;
+
+bool ProximityTo(float a_fDx, float a_fDy, float a_fDz, float a_fDistance, float a_fSquared)
+{
+    if (std::fabs(a_fDx) > a_fDistance || std::fabs(a_fDz) > a_fDistance || std::fabs(a_fDy) > a_fDistance)
+    {
+        return false;
+    }
+    return a_fDx * a_fDx + a_fDy * a_fDy + a_fDz * a_fDz <= a_fSquared;
+}
+
+// Angle of (u, v) from +u towards +v.
+float PlaneAngle(float a_fU, float a_fV, bool a_bAllZero)
+{
+    if (a_bAllZero)
+    {
+        return 0.0f;
+    }
+    float fSquared = a_fU * a_fU + a_fV * a_fV;
+    if (fSquared != 0.0f)
+    {
+        float fInv = _lwInvSqrt(fSquared);
+        a_fU *= fInv;
+        a_fV *= fInv;
+    }
+    if (a_fU >= 1.0f)
+    {
+        return 0.0f;
+    }
+    if (a_fU <= -1.0f)
+    {
+        return c_fPi;
+    }
+    float fAngle = std::acos(a_fU);
+    return a_fV < 0.0f ? c_fTwoPi - fAngle : fAngle;
+}
+}  // namespace
+
+bool CVector3::GetProximityTo(CVector3 const& a_vOther, float a_fDistance) const
+{
+    return GetProximityTo(a_vOther, a_fDistance, a_fDistance * a_fDistance);
+}
+
+bool CVector3::GetProximityTo(CVector3 const& a_vOther, float a_fDistance, float a_fSquaredDistance) const
+{
+    return ProximityTo(a_vOther.x - x, a_vOther.y - y, a_vOther.z - z, a_fDistance, a_fSquaredDistance);
+}
+
+bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance) const
+{
+    return Get2DProximityTo(a_vOther, a_fDistance, a_fDistance * a_fDistance);
+}
+
+bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance, float a_fSquaredDistance) const
+{
+    return ProximityTo(a_vOther.x - x, 0.0f, a_vOther.z - z, a_fDistance, a_fSquaredDistance);
+}
+
+void CVector3::NormalizedCrossProduct(CVector3 const& a_vA, CVector3 const& a_vB)
+{
+    // The library's inverse square root of 0 is 0: a zero product stays zero.
+    LwV3d vCross;
+    LwV3dCrossProduct(&vCross, &a_vA, &a_vB);
+    _lwV3dNormalize(this, &vCross);
+}
+
+float CVector3::GetAngleAroundXAxis() const
+{
+    return PlaneAngle(y, z, x == 0.0f && y == 0.0f && z == 0.0f);
+}
+
+float CVector3::GetAngleAroundYAxis() const
+{
+    return PlaneAngle(x, z, x == 0.0f && y == 0.0f && z == 0.0f);
+}
+
+float CVector3::GetAngleAroundYAxisFromZ() const
+{
+    return PlaneAngle(z, x, x == 0.0f && y == 0.0f && z == 0.0f);
+}
+
+float CVector3::GetAngleAroundZAxis() const
+{
+    return PlaneAngle(x, y, x == 0.0f && y == 0.0f && z == 0.0f);
+}

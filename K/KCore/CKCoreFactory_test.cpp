@@ -1,0 +1,162 @@
+// The class factory: row growth, names, creation by ident, arrays and casts.
+#include "K/KCore/CKCoreFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKHook.h"
+
+namespace
+{
+std::vector<int> s_Destroyed;
+
+class CTestLoop : public IKSerializable
+{
+public:
+    ~CTestLoop() override { s_Destroyed.push_back(m_iTag); }
+    unsigned GetClassType() const override { return 12; }
+    unsigned GetClassID() const override { return 1; }
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == KMakeIdent(12, 1) || IKSerializable::IsKindOfClass(a_uIdent);
+    }
+    int m_iTag = ++s_iNextTag;
+    static inline int s_iNextTag = 0;
+};
+
+class CTestHook : public IKHook
+{
+public:
+    unsigned GetClassType() const override { return 2; }
+    unsigned GetClassID() const override { return 45; }
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == KMakeIdent(2, 45) || IKHook::IsKindOfClass(a_uIdent);
+    }
+};
+
+// A factory of the test's own, in the yellow pages for the test's length.
+struct CKCoreFactoryTest : ::testing::Test
+{
+    CKCoreFactory m_Factory;
+    CKCoreFactory* m_pSaved = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_NE(g_pYellowPages, nullptr) << "the registrations made the yellow pages before main";
+        m_pSaved = g_pYellowPages->GetCoreFactory();
+        g_pYellowPages->SetCoreFactory(&m_Factory);
+        s_Destroyed.clear();
+    }
+    void TearDown() override { g_pYellowPages->SetCoreFactory(m_pSaved); }
+
+    template <class T>
+    bool Register(unsigned a_uType, unsigned a_uId)
+    {
+        return m_Factory.AddPluginInfo(static_cast<uint16_t>(a_uType), static_cast<uint16_t>(a_uId), KTCreateClass<T>,
+                                       KTDeleteClass<T>, KTCreateArrayClass<T>, KTDeleteArrayClass<T>);
+    }
+};
+
+TEST_F(CKCoreFactoryTest, RowsGrowByTwentiesAndKeepGapsUnregistered)
+{
+    SKClassVector const* pRow = m_Factory.GetClassVector(2);
+    EXPECT_EQ(pRow->m_u32Capacity, 20u);
+    EXPECT_EQ(pRow->m_u32Count, 0u);
+    EXPECT_EQ(m_Factory.KGetTypeMaxID(2), 0u);
+
+    ASSERT_TRUE(Register<CTestHook>(2, 45));
+    EXPECT_EQ(pRow->m_u32Count, 46u);
+    EXPECT_EQ(pRow->m_u32Capacity, 60u);
+    EXPECT_EQ(m_Factory.KGetTypeMaxID(2), 45u);
+    for (unsigned uId = 0; uId < 45; ++uId)
+    {
+        EXPECT_EQ(m_Factory.KGetClassName(2, uId), nullptr) << uId;
+        EXPECT_EQ(m_Factory.CreateClass(2, uId), nullptr) << uId;
+    }
+    ASSERT_TRUE(Register<CTestLoop>(12, 20));
+    EXPECT_EQ(m_Factory.KGetTypeMaxID(12), 20u);
+    EXPECT_EQ(m_Factory.GetClassVector(12)->m_u32Capacity, 40u);
+    EXPECT_EQ(m_Factory.GetClassVector(15), nullptr);
+}
+
+TEST_F(CKCoreFactoryTest, NamesCreationAndCasts)
+{
+    ASSERT_TRUE(Register<CTestLoop>(12, 1));
+    ASSERT_TRUE(Register<CTestHook>(2, 45));
+    ASSERT_NE(KGetClassName(12, 1), nullptr);
+    EXPECT_STREQ(KGetClassName(12, 1), "Type '12', Id '1'");
+    EXPECT_STREQ(KGetClassName(76u), "Type '12', Id '1'");
+    EXPECT_EQ(KGetClassName(12, 2), nullptr);
+
+    IKBaseClass* pLoop = InternKCreateClassIdent(76);
+    ASSERT_NE(pLoop, nullptr);
+    EXPECT_EQ(pLoop->GetClassType(), 12u);
+    EXPECT_EQ(pLoop->GetClassID(), 1u);
+    EXPECT_STREQ(KGetClassName(pLoop), "Type '12', Id '1'");
+    KDeleteClass(pLoop);
+    EXPECT_EQ(s_Destroyed.size(), 1u);
+
+    IKBaseClass* pHook = InternKCreateClassTI(2, 45);
+    ASSERT_NE(pHook, nullptr);
+    EXPECT_EQ(KCheckCastEx(eIdentIKLife, pHook), pHook);
+    EXPECT_EQ(KCheckCastEx(eIdentIKBaseGroup, pHook), nullptr);
+    EXPECT_EQ(KCheckCastEx(eIdentIKLife, nullptr), nullptr);
+    KDeleteClass(pHook);
+}
+
+TEST_F(CKCoreFactoryTest, ArraysAreOneBlockDestroyedFromTheLast)
+{
+    ASSERT_TRUE(Register<CTestLoop>(12, 1));
+    unsigned short u16Size = 0;
+    CTestLoop::s_iNextTag = 0;
+    IKBaseClass* pFirst = m_Factory.CreateArrayClass(12, 1, 3, &u16Size);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(u16Size, sizeof(CTestLoop));
+    auto* pLoops = static_cast<CTestLoop*>(pFirst);
+    EXPECT_EQ(pLoops[0].m_iTag, 1);
+    EXPECT_EQ(pLoops[2].m_iTag, 3);
+    m_Factory.DeleteArrayClass(pFirst);
+    EXPECT_EQ(s_Destroyed, (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(CKCoreFactoryTest, RefusesWhatCannotBeCreatedOrPacked)
+{
+    EXPECT_FALSE(Register<CTestLoop>(15, 1)) << "past the 15 rows";
+    EXPECT_FALSE(Register<CTestLoop>(12, 2048)) << "does not fit an ident";
+    EXPECT_TRUE(Register<CTestLoop>(12, 2047));
+    EXPECT_EQ(m_Factory.CreateClass(15, 1), nullptr);
+    EXPECT_EQ(m_Factory.CreateClass(40, 0), nullptr);
+    EXPECT_EQ(m_Factory.CreateArrayClass(12, 3, 2, nullptr), nullptr);
+    EXPECT_EQ(m_Factory.KGetTypeMaxID(99), 0u);
+
+    // A repeated pair replaces the first registration.
+    ASSERT_TRUE(Register<CTestHook>(12, 5));
+    ASSERT_TRUE(Register<CTestLoop>(12, 5));
+    IKBaseClass* pObject = m_Factory.CreateClass(12, 5);
+    EXPECT_NE(dynamic_cast<CTestLoop*>(pObject), nullptr);
+    delete pObject;
+}
+
+TEST_F(CKCoreFactoryTest, ClassNamesAreFormattedPerThread)
+{
+    ASSERT_TRUE(Register<CTestLoop>(12, 1));
+    ASSERT_TRUE(Register<CTestHook>(2, 45));
+    char const* pMain = m_Factory.KGetClassName(12, 1);
+    char const* pOther = nullptr;
+    std::string sOther;
+    std::thread thread([&] {
+        pOther = m_Factory.KGetClassName(2, 45);
+        sOther = pOther;
+    });
+    thread.join();
+    EXPECT_NE(pMain, pOther);
+    EXPECT_STREQ(pMain, "Type '12', Id '1'");
+    EXPECT_EQ(sOther, "Type '2', Id '45'");
+}
+}  // namespace

@@ -1,0 +1,182 @@
+// The registry of the game engine's singletons: one pointer per module,
+// manager and service, set by each object as it comes and cleared as it goes.
+// One instance is current (g_pYellowPages); constructing one makes it current.
+#pragma once
+
+class CAnimationManager;
+class CFileIOManager;
+class CKCoreFactory;
+class CKCoreManager;
+class CKErrorManager;
+class CKFlashManager;
+class CKGameLoop;
+class CKGraphic;
+class CKInput;
+class CKLevel;
+class CKLoadingManager;
+class CKServiceLife;
+class CKServiceManager;
+class CKSoundManager;
+class CKSrvAvoidance;
+class CKSrvBeacon;
+class CKSrvCamera;
+class CKSrvCinematic;
+class CKSrvCollision;
+class CKSrvCounter;
+class CKSrvDetect;
+class CKSrvFx;
+class CKSrvMusic;
+class CKSrvPathFinding;
+class CKSrvProjectiles;
+class CKSrvSekensor;
+class CKSrvShadow;
+class CKSrvTrigger;
+class CKTrcManager;
+class CLocManager;
+class CManager2d;
+class CSGRootNode;
+class CSGSectorRoot;
+class CTextureManager;
+class CTimeManager;
+class CVideoManager;
+class IKGameManager;
+class IKLoadingInterfaces;
+class IKSavingInterfaces;
+struct CKParams;
+
+class CKYellowPages
+{
+public:
+    CKYellowPages();
+    ~CKYellowPages();  // no longer current when it was
+    CKYellowPages(CKYellowPages const&) = delete;
+    CKYellowPages& operator=(CKYellowPages const&) = delete;
+
+    static void SetInstance(CKYellowPages* a_pPages);
+    static CKYellowPages* GetInstance();
+
+    void SetLoadingInterface(IKLoadingInterfaces* a_p) { m_pLoadingInterface = a_p; }
+    IKLoadingInterfaces* GetLoadingInterface() const { return m_pLoadingInterface; }
+    void SetGraphicModule(CKGraphic* a_p) { m_pGraphicModule = a_p; }
+    CKGraphic* GetGraphicModule() const { return m_pGraphicModule; }
+    void SetRendererRootNode(CSGRootNode* a_p) { m_pRendererRootNode = a_p; }
+    CSGRootNode* GetRendererRootNode() const { return m_pRendererRootNode; }
+    void SetCommunSectorRootNode(CSGSectorRoot* a_p) { m_pCommunSectorRootNode = a_p; }
+    CSGSectorRoot* GetCommunSectorRootNode() const { return m_pCommunSectorRootNode; }
+    void SetInputModule(CKInput* a_p) { m_pInputModule = a_p; }
+    CKInput* GetInputModule() const { return m_pInputModule; }
+    void SetSoundModule(CKSoundManager* a_p) { m_pSoundModule = a_p; }
+    CKSoundManager* GetSoundModule() const { return m_pSoundModule; }
+    void SetCoreFactory(CKCoreFactory* a_p) { m_pCoreFactory = a_p; }
+    CKCoreFactory* GetCoreFactory() const { return m_pCoreFactory; }
+    void SetServiceManager(CKServiceManager* a_p) { m_pServiceManager = a_p; }
+    CKServiceManager* GetServiceManager() const { return m_pServiceManager; }
+    void SetServiceLife(CKServiceLife* a_p) { m_pServiceLife = a_p; }
+    CKServiceLife* GetServiceLife() const { return m_pServiceLife; }
+    void SetCoreManager(CKCoreManager* a_p) { m_pCoreManager = a_p; }
+    CKCoreManager* GetCoreManager() const { return m_pCoreManager; }
+    void SetFileIOManager(CFileIOManager* a_p) { m_pFileIOManager = a_p; }
+    CFileIOManager* GetFileIOManager() const { return m_pFileIOManager; }
+    void SetGameLoop(CKGameLoop* a_p) { m_pGameLoop = a_p; }
+    CKGameLoop* GetGameLoop() const { return m_pGameLoop; }
+    void SetManager2d(CManager2d* a_p) { m_pManager2d = a_p; }
+    CManager2d* GetManager2d() const { return m_pManager2d; }
+    void SetFlashManager(CKFlashManager* a_p) { m_pFlashManager = a_p; }
+    CKFlashManager* GetFlashManager() const { return m_pFlashManager; }
+    void SetTextureManager(CTextureManager* a_p) { m_pTextureManager = a_p; }
+    CTextureManager* GetTextureManager() const { return m_pTextureManager; }
+    void SetAnimationManager(CAnimationManager* a_p) { m_pAnimationManager = a_p; }
+    CAnimationManager* GetAnimationManager() const { return m_pAnimationManager; }
+    void SetTimeManager(CTimeManager* a_p) { m_pTimeManager = a_p; }
+    CTimeManager* GetTimeManager() const { return m_pTimeManager; }
+    void SetLoadingManager(CKLoadingManager* a_p) { m_pLoadingManager = a_p; }
+    CKLoadingManager* GetLoadingManager() const { return m_pLoadingManager; }
+    void SetSavingInterface(IKSavingInterfaces* a_p) { m_pSavingInterface = a_p; }
+    IKSavingInterfaces* GetSavingInterface() const { return m_pSavingInterface; }
+    void SetKParams(CKParams* a_p) { m_pKParams = a_p; }
+    CKParams* GetKParams() const { return m_pKParams; }
+    void SetServiceCollision(CKSrvCollision* a_p) { m_pServiceCollision = a_p; }
+    CKSrvCollision* GetServiceCollision() const { return m_pServiceCollision; }
+    void SetServiceFx(CKSrvFx* a_p) { m_pServiceFx = a_p; }
+    CKSrvFx* GetServiceFx() const { return m_pServiceFx; }
+    void SetServiceProjectiles(CKSrvProjectiles* a_p) { m_pServiceProjectiles = a_p; }
+    CKSrvProjectiles* GetServiceProjectiles() const { return m_pServiceProjectiles; }
+    void SetServicePathFinding(CKSrvPathFinding* a_p) { m_pServicePathFinding = a_p; }
+    CKSrvPathFinding* GetServicePathFinding() const { return m_pServicePathFinding; }
+    void SetServiceCamera(CKSrvCamera* a_p) { m_pServiceCamera = a_p; }
+    CKSrvCamera* GetServiceCamera() const { return m_pServiceCamera; }
+    void SetServiceAvoidance(CKSrvAvoidance* a_p) { m_pServiceAvoidance = a_p; }
+    CKSrvAvoidance* GetServiceAvoidance() const { return m_pServiceAvoidance; }
+    void SetServiceBeacon(CKSrvBeacon* a_p) { m_pServiceBeacon = a_p; }
+    CKSrvBeacon* GetServiceBeacon() const { return m_pServiceBeacon; }
+    void SetTrcManager(CKTrcManager* a_p) { m_pTrcManager = a_p; }
+    CKTrcManager* GetTrcManager() const { return m_pTrcManager; }
+    void SetServiceCinematic(CKSrvCinematic* a_p) { m_pServiceCinematic = a_p; }
+    CKSrvCinematic* GetServiceCinematic() const { return m_pServiceCinematic; }
+    void SetServiceSekensor(CKSrvSekensor* a_p) { m_pServiceSekensor = a_p; }
+    CKSrvSekensor* GetServiceSekensor() const { return m_pServiceSekensor; }
+    void SetServiceShadow(CKSrvShadow* a_p) { m_pServiceShadow = a_p; }
+    CKSrvShadow* GetServiceShadow() const { return m_pServiceShadow; }
+    void SetKGameManager(IKGameManager* a_p) { m_pKGameManager = a_p; }
+    IKGameManager* GetKGameManager() const { return m_pKGameManager; }
+    void SetCurrentLevel(CKLevel* a_p) { m_pCurrentLevel = a_p; }
+    CKLevel* GetCurrentLevel() const { return m_pCurrentLevel; }
+    void SetLocManager(CLocManager* a_p) { m_pLocManager = a_p; }
+    CLocManager* GetLocManager() const { return m_pLocManager; }
+    void SetServiceCounter(CKSrvCounter* a_p) { m_pServiceCounter = a_p; }
+    CKSrvCounter* GetServiceCounter() const { return m_pServiceCounter; }
+    void SetServiceTrigger(CKSrvTrigger* a_p) { m_pServiceTrigger = a_p; }
+    CKSrvTrigger* GetServiceTrigger() const { return m_pServiceTrigger; }
+    void SetServiceDetect(CKSrvDetect* a_p) { m_pServiceDetect = a_p; }
+    CKSrvDetect* GetServiceDetect() const { return m_pServiceDetect; }
+    void SetServiceMusic(CKSrvMusic* a_p) { m_pServiceMusic = a_p; }
+    CKSrvMusic* GetServiceMusic() const { return m_pServiceMusic; }
+    void SetVideoManager(CVideoManager* a_p) { m_pVideoManager = a_p; }
+    CVideoManager* GetVideoManager() const { return m_pVideoManager; }
+    void SetErrorManager(CKErrorManager* a_p) { m_pErrorManager = a_p; }
+    CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
+
+    IKLoadingInterfaces* m_pLoadingInterface = nullptr;
+    CKGraphic* m_pGraphicModule = nullptr;
+    void* m_pUnnamedEntry = nullptr;  // kept for the layout; nothing sets it
+    CSGRootNode* m_pRendererRootNode = nullptr;
+    CSGSectorRoot* m_pCommunSectorRootNode = nullptr;
+    CKInput* m_pInputModule = nullptr;
+    CKSoundManager* m_pSoundModule = nullptr;
+    CKCoreFactory* m_pCoreFactory = nullptr;
+    CKServiceManager* m_pServiceManager = nullptr;
+    CKServiceLife* m_pServiceLife = nullptr;
+    CKCoreManager* m_pCoreManager = nullptr;
+    CFileIOManager* m_pFileIOManager = nullptr;
+    CKGameLoop* m_pGameLoop = nullptr;
+    CManager2d* m_pManager2d = nullptr;
+    CKFlashManager* m_pFlashManager = nullptr;
+    CTextureManager* m_pTextureManager = nullptr;
+    CAnimationManager* m_pAnimationManager = nullptr;
+    CTimeManager* m_pTimeManager = nullptr;
+    CKLoadingManager* m_pLoadingManager = nullptr;
+    IKSavingInterfaces* m_pSavingInterface = nullptr;
+    CKParams* m_pKParams = nullptr;
+    CKSrvCollision* m_pServiceCollision = nullptr;
+    CKSrvFx* m_pServiceFx = nullptr;
+    CKSrvProjectiles* m_pServiceProjectiles = nullptr;
+    CKSrvPathFinding* m_pServicePathFinding = nullptr;
+    CKSrvCamera* m_pServiceCamera = nullptr;
+    CKSrvAvoidance* m_pServiceAvoidance = nullptr;
+    CKSrvBeacon* m_pServiceBeacon = nullptr;
+    CKTrcManager* m_pTrcManager = nullptr;
+    CKSrvCinematic* m_pServiceCinematic = nullptr;
+    CKSrvSekensor* m_pServiceSekensor = nullptr;
+    CKSrvShadow* m_pServiceShadow = nullptr;
+    IKGameManager* m_pKGameManager = nullptr;
+    CKLevel* m_pCurrentLevel = nullptr;
+    CLocManager* m_pLocManager = nullptr;
+    CKSrvCounter* m_pServiceCounter = nullptr;
+    CKSrvTrigger* m_pServiceTrigger = nullptr;
+    CKSrvDetect* m_pServiceDetect = nullptr;
+    CKSrvMusic* m_pServiceMusic = nullptr;
+    CVideoManager* m_pVideoManager = nullptr;
+    CKErrorManager* m_pErrorManager = nullptr;
+};
+
+extern constinit CKYellowPages* g_pYellowPages;

@@ -1,0 +1,92 @@
+// The game engine's file interface. Concrete files (disk, memory, memory card)
+// implement the pure operations; this base keeps the open mode and the loading
+// and saving interfaces that object loads and saves use for their references.
+// Readers of outside data check what they need against KFileBytesLeft before
+// reading or allocating: a file's Read does not report a short end.
+#pragma once
+
+#include <cstdint>
+
+struct LwStream;
+class IKLoadingInterfaces;
+class IKSavingInterfaces;
+
+class IKFile
+{
+public:
+    enum EInternalOpenMode : int
+    {
+        eModeRead = 1,
+        eModeWrite = 2,
+        eModeReadWrite = 3,
+        eModeRaw = 4,
+    };
+    // 0-2 attach a scene-library stream when asked, 4-6 never; 3 is refused.
+    enum EOpenFlags : int
+    {
+        eOpenRead = 0,
+        eOpenWrite = 1,
+        eOpenReadWrite = 2,
+        eOpenRefused = 3,
+        eOpenReadNoStream = 4,
+        eOpenWriteNoStream = 5,
+        eOpenReadWriteNoStream = 6,
+    };
+    enum ESeekPosition : int
+    {
+        eSeekBegin = 0,
+        eSeekCurrent = 1,
+        eSeekFromEnd = 2,  // the position becomes length minus offset
+    };
+
+    IKFile() = default;
+    IKFile(IKFile const&) = delete;
+    IKFile& operator=(IKFile const&) = delete;
+
+    virtual bool Open(char const* a_szName, EOpenFlags a_eFlags, void* a_pData) = 0;
+    virtual bool Open(char const*, EOpenFlags, int) { return false; }
+    virtual ~IKFile() = default;
+    virtual int Close() = 0;
+    virtual unsigned Read(void* a_pBuffer, unsigned a_uSize) = 0;
+    virtual unsigned Write(void const* a_pBuffer, unsigned a_uSize) = 0;
+    virtual int Seek(int a_iOffset, ESeekPosition a_ePosition) = 0;
+    virtual char* GetString(char* a_pBuffer, int a_iSize);  // no terminator; a line end stays; answers null
+    virtual int PutString(char const* a_szText);            // "\r\n" for every '\n'; bytes written
+    virtual int Printf(char const* a_szFormat, ...) __attribute__((format(printf, 2, 3)));  // 0: not on this base
+    virtual bool Eof() = 0;
+    virtual int Flush() = 0;
+    virtual int Tell() = 0;
+    virtual int GetFileLength();                            // seeks to the end and back
+    virtual bool CheckIntegrity() { return true; }
+
+    void SetInternalOpenMode(EInternalOpenMode a_eMode);  // takes the interfaces from the yellow pages
+    // An s16 length and that many bytes; the text is cut to a_iSize - 1
+    // characters (a negative size trusts the length) and the rest skipped.
+    // Answers the bytes consumed, length included, or 0 when the file ends
+    // first (the buffer then holds an empty text).
+    int ReadString(char* a_pBuffer, int a_iSize);
+    int WriteWString(unsigned short const* a_pText);  // u32 count and 16-bit characters; 0xFFFFFFFF for null
+
+    LwStream* m_pLwStream = nullptr;
+    EInternalOpenMode m_eInternalOpenMode = eModeRaw;
+    IKSavingInterfaces* m_pSavingInterface = nullptr;
+    IKLoadingInterfaces* m_pLoadingInterface = nullptr;
+    uint8_t m_bFlag = 0;
+};
+
+// Length minus position, never negative.
+inline int64_t KFileBytesLeft(IKFile* a_pFile)
+{
+    int64_t i64Left = static_cast<int64_t>(a_pFile->GetFileLength()) - a_pFile->Tell();
+    return i64Left > 0 ? i64Left : 0;
+}
+
+// False, nothing read, when fewer than a_uSize bytes are left.
+inline bool KFileReadExact(IKFile* a_pFile, void* a_pBuffer, unsigned a_uSize)
+{
+    if (static_cast<uint64_t>(KFileBytesLeft(a_pFile)) < a_uSize)
+    {
+        return false;
+    }
+    return a_uSize == 0 || a_pFile->Read(a_pBuffer, a_uSize) == a_uSize;
+}

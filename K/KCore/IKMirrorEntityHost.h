@@ -1,0 +1,34 @@
+// What a hook asks of its host for its mirror entity: the general-engine
+// object that stands for the hook in the host's game scene. Declared here so
+// the game engine builds alone; the bridge installs the real host at start-up,
+// tests a recording one. With none installed, hooks have no mirror.
+#pragma once
+
+class IKHook;
+class IKSerializable;
+class qCSpawnable;
+struct SKMirrorEntitySettings;  // the host's own description of the entity to spawn
+
+// The spawn data of one mirror entity; the host places it at the leaf's
+// position (the leaf's layout belongs to the scene graph, which the host sees).
+struct SKMirrorEntitySpawnData
+{
+    IKHook* m_pHook = nullptr;
+    IKSerializable* m_pSceneLeaf = nullptr;
+    float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
+    float m_afSecond[3] = {0.0f, 0.0f, 0.0f};
+};
+
+class IKMirrorEntityHost
+{
+public:
+    virtual ~IKMirrorEntityHost() = default;
+    // Creates a spawnable from the settings with the game scene's spawner and
+    // adds it there with the spawn data; the data is not kept.
+    virtual qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const* a_pSettings,
+                                           SKMirrorEntitySpawnData const& a_Data) = 0;
+    virtual void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) = 0;
+
+    static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
+    static IKMirrorEntityHost* Get();
+};

@@ -1,0 +1,548 @@
+// Frames and the dirty-frame list: creation, editing, attaching, destroying,
+// cloning and the two synchronisations, plus the frame module. Every link
+// into or out of the dirty-frame list happens under the dirty-frame lock,
+// and a root's two list bits change together with its link, so a root
+// carries them exactly while it is listed.
+#include "SceneLib/src/LwFrame.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwEngineModules.h"
+#include "SceneLib/src/plcore/LwMemory.h"
+
+LwInt32 DirtyFrameListSynchronization = 1;
+LwInt32 _lwFrameListDirtyListUpdate = 1;
+LwInt32 _lwFrameFreeListBlockSize = 50;
+LwInt32 frameModule = 0;
+LwPluginRegistry frameTKList = LwPluginRegistryMake(sizeof(LwFrame));
+
+namespace {
+
+constexpr LwUInt32 lwFRAMEHINT = 0x3000E;
+constexpr LwUInt8 lwROOTBITS = frameHierarchyWorldDirty | frameHierarchyObjectsDirty;
+
+LwInt32 s_iFrameInstances = 0;
+LwFreeList s_frameFreeListSpace;
+
+// The library's own lock while the host has installed none.
+std::mutex s_ownMutex;
+const LwDirtyFrameListLockHooks *s_pHooks = nullptr;
+
+struct LwFrameGlobals {
+    LwFreeList *m_pFrameFreeList;
+};
+
+LwFrameGlobals *FrameGlobals() { return static_cast<LwFrameGlobals *>(_lwEngineGlobals(frameModule)); }
+LwLLLink *DirtyList() { return &LwEngineInstance->m_lDirtyFrameList; }
+
+void SetRoot(LwFrame *pFrame, LwFrame *pRoot) {
+    pFrame->root = pRoot;
+    for (LwFrame *pChild = pFrame->firstChild; pChild; pChild = pChild->nextSibling) {
+        SetRoot(pChild, pRoot);
+    }
+}
+
+void SyncObjects(LwFrame *pFrame) {
+    LwLLLink *pHead = &pFrame->attachedObjects;
+    for (LwLLLink *pLink = pHead->m_pNext; pLink != pHead;) {
+        LwLLLink *pNext = pLink->m_pNext;
+        LwObjectHasFrame *pObject = LW_LINK_OWNER(pLink, LwObjectHasFrame, frameLink);
+        if (pObject->sync) {
+            pObject->sync(pObject);
+        }
+        pLink = pNext;
+    }
+}
+
+void DetachObjects(LwFrame *pFrame) {
+    LwLLLink *pHead = &pFrame->attachedObjects;
+    while (!_lwLinkListEmpty(pHead)) {
+        LwObjectHasFrame *pObject = LW_LINK_OWNER(pHead->m_pNext, LwObjectHasFrame, frameLink);
+        _lwLinkListRemove(&pObject->frameLink);
+        pObject->object.parent = nullptr;
+    }
+}
+
+// Full sync below pParent: world matrices where dirty, every object, bits.
+void SyncChildren(LwFrame *pParent, LwUInt8 uInherited) {
+    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
+        LwUInt8 b = LwUInt8(uInherited | pChild->object.internalFlags);
+        if (b & frameSubtreeWorldDirty) {
+            LwMatrixMultiply(&pChild->worldMatrix, &pChild->localMatrix, &pParent->worldMatrix);
+        }
+        SyncObjects(pChild);
+        pChild->object.internalFlags &= LwUInt8(~(frameSubtreeWorldDirty | frameSubtreeObjectsDirty));
+        SyncChildren(pChild, LwUInt8(b & frameSubtreeWorldDirty));
+    }
+}
+
+void SyncChildrenObjects(LwFrame *pParent) {
+    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
+        SyncObjects(pChild);
+        pChild->object.internalFlags &= LwUInt8(~frameSubtreeObjectsDirty);
+        SyncChildrenObjects(pChild);
+    }
+}
+
+void SyncChildrenLTM(LwFrame *pParent, LwUInt8 uInherited) {
+    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
+        LwUInt8 b = LwUInt8(uInherited | pChild->object.internalFlags);
+        if (b & frameSubtreeWorldDirty) {
+            LwMatrixMultiply(&pChild->worldMatrix, &pChild->localMatrix, &pParent->worldMatrix);
+            pChild->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
+        }
+        SyncChildrenLTM(pChild, LwUInt8(b & frameSubtreeWorldDirty));
+    }
+}
+
+void SyncHierarchy(LwFrame *pRoot) {
+    LwUInt8 f = pRoot->object.internalFlags;
+    if (f & frameHierarchyWorldDirty) {
+        if (f & frameSubtreeWorldDirty) {
+            LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
+        }
+        SyncObjects(pRoot);
+        SyncChildren(pRoot, LwUInt8(f & frameSubtreeWorldDirty));
+    } else {
+        SyncObjects(pRoot);
+        SyncChildrenObjects(pRoot);
+    }
+    pRoot->object.internalFlags = LwUInt8(f & 0xF0);
+}
+
+// Takes a listed root out of the list, under the lock, with its two bits.
+void Unlist(LwFrame *pFrame) {
+    if (DirtyFrameListSynchronization && (pFrame->object.internalFlags & lwROOTBITS)) {
+        _lwFrameLockDirtyList();
+        _lwLinkListRemove(&pFrame->dirtyLink);
+        _lwLinkListInitialize(&pFrame->dirtyLink);
+        pFrame->object.internalFlags &= LwUInt8(~lwROOTBITS);
+        _lwFrameUnlockDirtyList();
+    }
+}
+
+void InitFields(LwFrame *pFrame) {
+    std::memset(&pFrame->object, 0, sizeof pFrame->object);
+    _lwLinkListInitialize(&pFrame->dirtyLink);
+    std::memset(&pFrame->localMatrix, 0, sizeof pFrame->localMatrix);
+    LwMatrixSetIdentity(&pFrame->localMatrix);
+    pFrame->worldMatrix = pFrame->localMatrix;
+    _lwLinkListInitialize(&pFrame->attachedObjects);
+    pFrame->firstChild = nullptr;
+    pFrame->nextSibling = nullptr;
+    pFrame->root = pFrame;
+}
+
+// What destroying a frame does besides releasing its memory.
+void Teardown(LwFrame *pFrame) {
+    _lwPluginRegistryDeInitObject(&frameTKList, pFrame);
+    if (pFrame->object.parent) {
+        LwFrameRemoveChild(pFrame);
+    }
+    Unlist(pFrame);
+    DetachObjects(pFrame);
+}
+
+void Release(LwFrame *pFrame) {
+    if (!(pFrame->object.internalFlags & frameStatic)) {
+        LwFreeListFree(FrameGlobals()->m_pFrameFreeList, pFrame);
+    }
+}
+
+// Destroys a subtree whose top is already detached, children first.
+void DestroySubtree(LwFrame *pFrame) {
+    for (LwFrame *pChild = pFrame->firstChild; pChild;) {
+        LwFrame *pNext = pChild->nextSibling;
+        pChild->object.parent = nullptr;  // its parent goes too: nothing to unlink it from
+        DestroySubtree(pChild);
+        pChild = pNext;
+    }
+    pFrame->firstChild = nullptr;
+    Teardown(pFrame);
+    Release(pFrame);
+}
+
+LwFrame *CloneFrame(LwFrame *pSource, LwFrame *pTop) {
+    auto *pCopy = static_cast<LwFrame *>(LwFreeListAlloc(FrameGlobals()->m_pFrameFreeList, lwFRAMEHINT));
+    if (!pCopy) {
+        return nullptr;
+    }
+    InitFields(pCopy);
+    std::memcpy(&pCopy->object, &pSource->object, 4);
+    // Only the top copy becomes a root, and it is listed afresh afterwards.
+    pCopy->object.internalFlags &= LwUInt8(~(lwROOTBITS | frameStatic));
+    LwMatrixCopy(&pCopy->localMatrix, &pSource->localMatrix);
+    pCopy->root = pTop ? pTop : pCopy;
+    // Constructed before anything links it, so a failure below can destroy it whole.
+    if (!_lwPluginRegistryInitObject(&frameTKList, pCopy)) {
+        LwFreeListFree(FrameGlobals()->m_pFrameFreeList, pCopy);
+        return nullptr;
+    }
+    pSource->root = pCopy;
+    for (LwFrame *pChild = pSource->firstChild; pChild; pChild = pChild->nextSibling) {
+        LwFrame *pChildCopy = CloneFrame(pChild, pTop ? pTop : pCopy);
+        if (!pChildCopy) {
+            DestroySubtree(pCopy);
+            return nullptr;
+        }
+        pChildCopy->nextSibling = pCopy->firstChild;
+        pCopy->firstChild = pChildCopy;
+        pChildCopy->object.parent = pCopy;
+    }
+    _lwPluginRegistryCopyObject(&frameTKList, pCopy, pSource);
+    return pCopy;
+}
+
+}  // namespace
+
+// ---- The lock ---------------------------------------------------------------
+
+void LwFrameSetDirtyFrameListLockHooks(const LwDirtyFrameListLockHooks *pHooks) { s_pHooks = pHooks; }
+
+void _lwFrameLockDirtyList() {
+    if (s_pHooks) {
+        s_pHooks->Lock(s_pHooks->GetMutexDirtyFrameList());
+    } else {
+        s_ownMutex.lock();
+    }
+}
+
+void _lwFrameUnlockDirtyList() {
+    if (s_pHooks) {
+        s_pHooks->Unlock(s_pHooks->GetMutexDirtyFrameList());
+    } else {
+        s_ownMutex.unlock();
+    }
+}
+
+void BeginAccessDirtyFrameList() { _lwFrameLockDirtyList(); }
+void EndAccessDirtyFrameList() { _lwFrameUnlockDirtyList(); }
+
+// ---- Module -------------------------------------------------------------------
+
+void *_lwFrameOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
+    frameModule = iOffset;
+    // Frames hold pointers: entries are 8-aligned whatever the registry's size.
+    LwInt32 iEntry = (frameTKList.m_iSizeOfStruct + 7) & ~7;
+    LwFreeList *pList = LwFreeListCreateAndPreallocateSpace(iEntry, _lwFrameFreeListBlockSize, 8, 0,
+                                                            &s_frameFreeListSpace, 0x4000E);
+    if (!pList) {
+        return nullptr;
+    }
+    FrameGlobals()->m_pFrameFreeList = pList;
+    _lwFrameLockDirtyList();
+    _lwLinkListInitialize(DirtyList());
+    _lwFrameUnlockDirtyList();
+    ++s_iFrameInstances;
+    return pInstance;
+}
+
+void *_lwFrameClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
+    LwFrameGlobals *pGlobals = FrameGlobals();
+    if (pGlobals->m_pFrameFreeList) {
+        LwFreeListDestroy(pGlobals->m_pFrameFreeList);
+        pGlobals->m_pFrameFreeList = nullptr;
+    }
+    --s_iFrameInstances;
+    return pInstance;
+}
+
+static LwEngineModuleProvider s_frameModule(
+    {lwID_FRAMEMODULE, LwInt32(sizeof(LwFrameGlobals)), _lwFrameOpen, _lwFrameClose});
+
+void LwFrameSetFreeListCreateParams(LwInt32 iEntriesPerBlock) { _lwFrameFreeListBlockSize = iEntriesPerBlock; }
+
+// ---- Life -------------------------------------------------------------------------
+
+LwFrame *LwFrameCreate() {
+    auto *pFrame = static_cast<LwFrame *>(LwFreeListAlloc(FrameGlobals()->m_pFrameFreeList, lwFRAMEHINT));
+    if (!pFrame) {
+        return nullptr;
+    }
+    InitFields(pFrame);
+    if (!_lwPluginRegistryInitObject(&frameTKList, pFrame)) {
+        LwFreeListFree(FrameGlobals()->m_pFrameFreeList, pFrame);
+        return nullptr;
+    }
+    return pFrame;
+}
+
+LwBool _lwFrameInit(LwFrame *pFrame) {
+    InitFields(pFrame);
+    if (!_lwPluginRegistryInitObject(&frameTKList, pFrame)) {
+        return 0;
+    }
+    pFrame->object.internalFlags |= frameStatic;
+    return 1;
+}
+
+// Children become roots of their own (listed, as LwFrameRemoveChild leaves
+// them) rather than keeping a root that is about to vanish.
+static void Orphan(LwFrame *pFrame) {
+    while (LwFrame *pChild = pFrame->firstChild) {
+        LwFrameRemoveChild(pChild);
+    }
+}
+
+LwBool _lwFrameDeInit(LwFrame *pFrame) {
+    Teardown(pFrame);
+    Orphan(pFrame);
+    return 1;
+}
+
+LwBool LwFrameDestroy(LwFrame *pFrame) {
+    _lwFrameDeInit(pFrame);
+    Release(pFrame);
+    return 1;
+}
+
+LwBool LwFrameDestroyHierarchy(LwFrame *pFrame) {
+    if (pFrame->object.parent) {
+        LwFrameRemoveChild(pFrame);
+    }
+    DestroySubtree(pFrame);
+    return 1;
+}
+
+LwFrame *_lwFrameCloneAndLinkClones(LwFrame *pRoot) {
+    LwFrame *pCopy = CloneFrame(pRoot, nullptr);
+    if (!pCopy) {
+        _lwFramePurgeClone(pRoot);  // the source's roots named copies that are gone
+        return nullptr;
+    }
+    pCopy->object.internalFlags &= LwUInt8(~lwROOTBITS);
+    LwFrameUpdateObjects(pCopy);
+    return pCopy;
+}
+
+LwFrame *_lwFramePurgeClone(LwFrame *pRoot) {
+    LwFrame *pParent = static_cast<LwFrame *>(pRoot->object.parent);
+    SetRoot(pRoot, pParent ? pParent->root : pRoot);
+    return pRoot;
+}
+
+LwFrame *LwFrameCloneHierarchy(LwFrame *pRoot) {
+    LwFrame *pCopy = _lwFrameCloneAndLinkClones(pRoot);
+    if (pCopy) {
+        _lwFramePurgeClone(pRoot);
+    }
+    return pCopy;
+}
+
+// ---- Hierarchy -------------------------------------------------------------------
+
+LwFrame *LwFrameAddChildNoUpdate(LwFrame *pParent, LwFrame *pChild) {
+    for (LwFrame *pUp = pParent; pUp; pUp = static_cast<LwFrame *>(pUp->object.parent)) {
+        if (pUp == pChild) {
+            return nullptr;  // a frame below itself would make a cycle
+        }
+    }
+    if (pChild->object.parent) {
+        LwFrameRemoveChild(pChild);
+    }
+    pChild->nextSibling = pParent->firstChild;
+    pParent->firstChild = pChild;
+    pChild->object.parent = pParent;
+    SetRoot(pChild, pParent->root);
+    // A child taken from another parent was listed as a root by the detach;
+    // left listed it would be synchronised as a root of its own.
+    Unlist(pChild);
+    return pParent;
+}
+
+LwFrame *LwFrameAddChild(LwFrame *pParent, LwFrame *pChild) {
+    if (!LwFrameAddChildNoUpdate(pParent, pChild)) {
+        return nullptr;
+    }
+    LwFrameUpdateObjects(pChild);
+    return pParent;
+}
+
+LwFrame *LwFrameRemoveChild(LwFrame *pChild) {
+    auto *pParent = static_cast<LwFrame *>(pChild->object.parent);
+    if (!pParent) {
+        return pChild;
+    }
+    LwFrame **ppLink = &pParent->firstChild;
+    while (*ppLink && *ppLink != pChild) {
+        ppLink = &(*ppLink)->nextSibling;
+    }
+    if (*ppLink) {
+        *ppLink = pChild->nextSibling;
+    }
+    pChild->object.parent = nullptr;
+    pChild->nextSibling = nullptr;
+    SetRoot(pChild, pChild);
+    LwFrameUpdateObjects(pChild);
+    return pChild;
+}
+
+LwFrame *LwFrameGetParent(const LwFrame *pFrame) { return static_cast<LwFrame *>(pFrame->object.parent); }
+LwFrame *LwFrameGetRoot(const LwFrame *pFrame) { return pFrame->root; }
+LwMatrixTag *LwFrameGetMatrix(LwFrame *pFrame) { return &pFrame->localMatrix; }
+LwInt32 LwFrameDirty(const LwFrame *pFrame) { return pFrame->root->object.internalFlags & lwROOTBITS; }
+
+LwInt32 LwFrameCount(const LwFrame *pFrame) {
+    LwInt32 iCount = 1;
+    for (const LwFrame *pChild = pFrame->firstChild; pChild; pChild = pChild->nextSibling) {
+        iCount += LwFrameCount(pChild);
+    }
+    return iCount;
+}
+
+LwFrame *LwFrameForAllChildren(LwFrame *pFrame, LwFrameCallBack fpCallBack, void *pData) {
+    for (LwFrame *pChild = pFrame->firstChild; pChild;) {
+        LwFrame *pNext = pChild->nextSibling;
+        if (!fpCallBack(pChild, pData)) {
+            break;
+        }
+        pChild = pNext;
+    }
+    return pFrame;
+}
+
+LwFrame *LwFrameForAllObjects(LwFrame *pFrame, LwObjectCallBack fpCallBack, void *pData) {
+    LwLLLink *pHead = &pFrame->attachedObjects;
+    for (LwLLLink *pLink = pHead->m_pNext; pLink != pHead;) {
+        LwLLLink *pNext = pLink->m_pNext;
+        if (!fpCallBack(LW_LINK_OWNER(pLink, LwObjectHasFrame, frameLink), pData)) {
+            break;
+        }
+        pLink = pNext;
+    }
+    return pFrame;
+}
+
+void _lwObjectHasFrameSetFrame(LwObjectHasFrame *pObject, LwFrame *pFrame) {
+    if (pObject->object.parent) {
+        _lwLinkListRemove(&pObject->frameLink);
+    }
+    pObject->object.parent = pFrame;
+    if (pFrame) {
+        _lwLinkListAddFront(&pFrame->attachedObjects, &pObject->frameLink);
+        LwFrameUpdateObjects(pFrame);
+    }
+}
+
+void _lwObjectHasFrameReleaseFrame(LwObjectHasFrame *pObject) {
+    if (pObject->object.parent) {
+        _lwLinkListRemove(&pObject->frameLink);
+    }
+}
+
+// ---- Dirtying and synchronising -------------------------------------------------
+
+LwFrame *LwFrameUpdateObjects(LwFrame *pFrame) {
+    LwFrame *pRoot = pFrame->root;
+    constexpr LwUInt8 uChanged = frameSubtreeWorldDirty | frameSubtreeObjectsDirty;
+    if (DirtyFrameListSynchronization && !(pRoot->object.internalFlags & lwROOTBITS)) {
+        // The bits go in before the unlock: a sync running right after it must
+        // find the root flagged and the frame marked, or it would leave a
+        // flagged root out of the list or a stale world matrix behind.
+        _lwFrameLockDirtyList();
+        _lwLinkListAddFront(DirtyList(), &pRoot->dirtyLink);
+        pRoot->object.internalFlags |= lwROOTBITS;
+        pFrame->object.internalFlags |= uChanged;
+        _lwFrameUnlockDirtyList();
+        return pFrame;
+    }
+    pRoot->object.internalFlags |= lwROOTBITS;
+    pFrame->object.internalFlags |= uChanged;
+    return pFrame;
+}
+
+LwFrame *_lwFrameSyncHierarchyLTM(LwFrame *pRoot) {
+    LwUInt8 f = pRoot->object.internalFlags;
+    if (f & frameSubtreeWorldDirty) {
+        LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
+    }
+    SyncChildrenLTM(pRoot, LwUInt8(f & frameSubtreeWorldDirty));
+    pRoot->object.internalFlags = LwUInt8(f & 0xFA);
+    return pRoot;
+}
+
+LwMatrixTag *LwFrameGetLTM(LwFrame *pFrame) {
+    if (pFrame->root->object.internalFlags & frameHierarchyWorldDirty) {
+        _lwFrameSyncHierarchyLTM(pFrame->root);
+    }
+    return &pFrame->worldMatrix;
+}
+
+LwBool _lwFrameSyncDirty() {
+    LwInt32 iSwitch = DirtyFrameListSynchronization;
+    _lwFrameLockDirtyList();
+    if (iSwitch) {
+        LwLLLink *pHead = DirtyList();
+        for (LwLLLink *pLink = pHead->m_pNext; pLink != pHead;) {
+            LwLLLink *pNext = pLink->m_pNext;
+            SyncHierarchy(LW_LINK_OWNER(pLink, LwFrame, dirtyLink));
+            pLink = pNext;
+        }
+        _lwLinkListInitialize(pHead);
+    }
+    _lwFrameUnlockDirtyList();
+    return 1;
+}
+
+// ---- Editing ------------------------------------------------------------------------
+
+LwFrame *LwFrameTransform(LwFrame *pFrame, const LwMatrixTag *pMatrix, LwInt32 iCombine) {
+    LwMatrixTransform(&pFrame->localMatrix, pMatrix, iCombine);
+    return LwFrameUpdateObjects(pFrame);
+}
+
+LwFrame *LwFrameTranslate(LwFrame *pFrame, const LwV3d *pVector, LwInt32 iCombine) {
+    LwMatrixTranslate(&pFrame->localMatrix, pVector, iCombine);
+    return LwFrameUpdateObjects(pFrame);
+}
+
+LwFrame *LwFrameScale(LwFrame *pFrame, const LwV3d *pVector, LwInt32 iCombine) {
+    LwMatrixScale(&pFrame->localMatrix, pVector, iCombine);
+    return LwFrameUpdateObjects(pFrame);
+}
+
+LwFrame *LwFrameRotate(LwFrame *pFrame, const LwV3d *pAxis, LwReal fDegrees, LwInt32 iCombine) {
+    LwMatrixRotate(&pFrame->localMatrix, pAxis, fDegrees, iCombine);
+    return LwFrameUpdateObjects(pFrame);
+}
+
+LwFrame *LwFrameOrthoNormalize(LwFrame *pFrame) {
+    LwMatrixOrthoNormalize(&pFrame->localMatrix, &pFrame->localMatrix);
+    return LwFrameUpdateObjects(pFrame);
+}
+
+LwFrame *LwFrameSetIdentity(LwFrame *pFrame) {
+    LwMatrixTag *m = &pFrame->localMatrix;
+    m->right = {1, 0, 0};
+    m->up = {0, 1, 0};
+    m->at = {0, 0, 1};
+    m->pos = {0, 0, 0};
+    m->flags |= lwMATRIXTYPEMASK;
+    return LwFrameUpdateObjects(pFrame);
+}
+
+// ---- Plug-ins ---------------------------------------------------------------------
+
+LwInt32 LwFrameRegisterPlugin(LwInt32 iSize, LwUInt32 uPluginID, LwPluginObjectConstructor fpConstruct,
+                              LwPluginObjectDestructor fpDestruct, LwPluginObjectCopy fpCopy) {
+    return _lwPluginRegistryAddPlugin(&frameTKList, iSize, uPluginID, fpConstruct, fpDestruct, fpCopy);
+}
+
+LwInt32 LwFrameRegisterPluginStream(LwUInt32 uPluginID, LwPluginDataChunkReadCallBack fpRead,
+                                    LwPluginDataChunkWriteCallBack fpWrite, LwPluginDataChunkGetSizeCallBack fpGetSize) {
+    return _lwPluginRegistryAddPluginStream(&frameTKList, uPluginID, fpRead, fpWrite, fpGetSize);
+}
+
+LwInt32 LwFrameSetStreamAlwaysCallBack(LwUInt32 uPluginID, LwPluginDataChunkAlwaysCallBack fpAlways) {
+    return _lwPluginRegistryAddPlgnStrmlwysCB(&frameTKList, uPluginID, fpAlways);
+}
+
+LwInt32 LwFrameGetPluginOffset(LwUInt32 uPluginID) { return _lwPluginRegistryGetPluginOffset(&frameTKList, uPluginID); }
+
+LwBool LwFrameValidatePlugins(const LwFrame *pFrame) { return _lwPluginRegistryValidateObject(&frameTKList, pFrame); }
+
+LwBool _lwFrameSetStaticPluginsSize(LwInt32 iSize) {
+    return _lwPluginRegistrySetStaticPluginsSize(&frameTKList, (iSize + 3) & ~3);
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/src/plcore/LwStream.h"
+
+namespace {
+
+using Bytes = std::vector<LwUInt8>;
+
+Bytes WriteList(const lwFrameList *pList) {
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    EXPECT_NE(_lwFrameListStreamWrite(pList, s), nullptr);
+    LwMemory mem = {nullptr, 0};
+    LwStreamClose(s, &mem);
+    Bytes b(mem.start, mem.start + mem.length);
+    LwFree(mem.start);
+    return b;
+}
+
+// Reads a whole frame-list chunk; null on failure.
+lwFrameList *ReadList(Bytes bytes, lwFrameList *pList) {
+    LwMemory mem = {bytes.data(), LwUInt32(bytes.size())};
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    lwFrameList *pResult = nullptr;
+    if (LwStreamFindChunk(s, lwID_FRAMELIST, nullptr, nullptr)) {
+        pResult = _lwFrameListStreamRead(s, pList);
+    }
+    LwStreamClose(s, nullptr);
+    return pResult;
+}
+
+// Frames tagged by their position's x.
+LwFrame *Tagged(float fTag) {
+    LwFrame *f = LwFrameCreate();
+    LwV3d t = {fTag, 0, 0};
+    LwFrameTranslate(f, &t, lwCOMBINEREPLACE);
+    return f;
+}
+
+std::vector<float> Tags(const lwFrameList &list) {
+    std::vector<float> tags;
+    for (LwInt32 i = 0; i < list.frameCount; ++i) {
+        tags.push_back(list.frames[i]->localMatrix.pos.x);
+    }
+    return tags;
+}
+
+class LwFrameListTest : public ::testing::Test {
+protected:
+    LwTestEngine m_engine;
+    LwFrame *R, *P, *Q, *P1, *P3, *Q1;
+    void SetUp() override {
+        ASSERT_TRUE(m_engine.m_bStart);
+        R = Tagged(0), P = Tagged(1), Q = Tagged(2), P1 = Tagged(11), P3 = Tagged(13), Q1 = Tagged(21);
+        LwFrameAddChild(R, Q);
+        LwFrameAddChild(R, P);  // R: P then Q
+        LwFrameAddChild(P, P3);
+        LwFrameAddChild(P, P1);  // P: P1 then P3
+        LwFrameAddChild(Q, Q1);
+        _lwFrameSyncDirty();
+    }
+    void TearDown() override {
+        if (R) {
+            LwFrameDestroyHierarchy(R);
+        }
+        _lwFrameListDirtyListUpdate = 1;
+        _lwFrameSyncDirty();
+    }
+};
+
+TEST_F(LwFrameListTest, ListsEveryFrameAfterItsParent) {
+    lwFrameList list;
+    ASSERT_NE(_lwFrameListInitialize(&list, R), nullptr);
+    EXPECT_EQ(Tags(list), (std::vector<float>{0, 1, 2, 21, 11, 13}));
+    LwInt32 index = -1;
+    EXPECT_TRUE(_lwFrameListFindFrame(&list, Q1, &index));
+    EXPECT_EQ(index, 3);
+    _lwFrameListDeinitialize(&list);
+}
+
+TEST_F(LwFrameListTest, TripsReverseSiblingsAndASecondTripRestoresThem) {
+    lwFrameList list;
+    _lwFrameListInitialize(&list, R);
+    Bytes w1 = WriteList(&list);
+    EXPECT_EQ(_lwFrameListStreamGetSize(&list) + 12, w1.size());
+    _lwFrameListDeinitialize(&list);
+
+    std::vector<Bytes> writes = {w1};
+    std::vector<std::vector<float>> orders;
+    for (int trip = 0; trip < 3; ++trip) {
+        lwFrameList read;
+        ASSERT_NE(ReadList(writes.back(), &read), nullptr) << trip;
+        LwFrame *root = read.frames[0];
+        EXPECT_EQ(read.frames[4]->localMatrix.flags, 0x3u);  // never the fresh frame's 0x20003
+        _lwFrameListDeinitialize(&read);
+        _lwFrameListInitialize(&list, root);
+        orders.push_back(Tags(list));
+        writes.push_back(WriteList(&list));
+        _lwFrameListDeinitialize(&list);
+        LwFrameDestroyHierarchy(root);
+    }
+    EXPECT_EQ(orders[0], (std::vector<float>{0, 2, 1, 13, 11, 21}));
+    EXPECT_EQ(orders[1], (std::vector<float>{0, 1, 2, 21, 11, 13}));
+    EXPECT_NE(writes[1], writes[2]);
+    EXPECT_EQ(writes[1], writes[3]);
+}
+
+TEST_F(LwFrameListTest, DirtyUpdateSettingDecidesWhatIsListed) {
+    LwFrame *S = Tagged(99);
+    LwFrame *frames[] = {R, P, S};
+    lwFrameList list = {frames, 3};
+    Bytes bytes = WriteList(&list);
+    LwFrameDestroy(S);
+    struct Row {
+        LwInt32 setting;
+        bool rootDirty, secondRootDirty;
+    };
+    for (Row row : {Row{1, true, true}, Row{0, false, false}, Row{2, true, false}}) {
+        SCOPED_TRACE(row.setting);
+        LwFrameListSetAutoUpdate(row.setting);
+        lwFrameList read;
+        ASSERT_NE(ReadList(bytes, &read), nullptr);
+        EXPECT_EQ(LwFrameDirty(read.frames[0]) != 0, row.rootDirty);
+        EXPECT_EQ(LwFrameDirty(read.frames[2]) != 0, row.secondRootDirty);
+        EXPECT_EQ(read.frames[2]->object.parent, nullptr);
+        EXPECT_EQ(read.frames[1]->object.parent, read.frames[0]);
+        LwFrameDestroyHierarchy(read.frames[0]);
+        LwFrameDestroyHierarchy(read.frames[2]);
+        _lwFrameListDeinitialize(&read);
+        _lwFrameSyncDirty();
+    }
+}
+
+TEST_F(LwFrameListTest, RecordFlagsAreMeasuredNotRead) {
+    LwV3d s = {2, 1, 1};
+    LwFrameScale(Q, &s, lwCOMBINEPOSTCONCAT);
+    P->localMatrix.flags = 0xFFFFFFFF;  // a lie in the record
+    lwFrameList list;
+    _lwFrameListInitialize(&list, R);
+    Bytes bytes = WriteList(&list);
+    _lwFrameListDeinitialize(&list);
+    lwFrameList read;
+    ASSERT_NE(ReadList(bytes, &read), nullptr);
+    EXPECT_EQ(read.frames[1]->localMatrix.flags, 0x3u);
+    EXPECT_EQ(read.frames[2]->localMatrix.flags, 0u);
+    LwFrameDestroyHierarchy(read.frames[0]);
+    _lwFrameListDeinitialize(&read);
+}
+
+// Record words: the count at 24, record i at 28 + 56 i, its parent index 48 further on.
+TEST_F(LwFrameListTest, BadCountsAndParentsAreRefusedAndNothingLeaks) {
+    lwFrameList list;
+    _lwFrameListInitialize(&list, R);
+    Bytes good = WriteList(&list);
+    _lwFrameListDeinitialize(&list);
+    auto with = [&](size_t at, LwInt32 value) {
+        Bytes b = good;
+        std::memcpy(b.data() + at, &value, 4);
+        return b;
+    };
+    struct Row {
+        const char *what;
+        Bytes bytes;
+    };
+    const Row rows[] = {
+        {"negative count", with(24, -1)},
+        {"count past the structure", with(24, 7)},
+        {"huge count", with(24, 0x7FFFFFFF)},
+        {"parent index below -1", with(28 + 56 * 3 + 48, -2)},
+        {"parent index naming itself", with(28 + 56 * 3 + 48, 3)},
+        {"parent index naming a later record", with(28 + 56 * 1 + 48, 5)},
+        {"truncated extensions", Bytes(good.begin(), good.end() - 4)},
+    };
+    size_t live = LwTestMemory::s_Live.size();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        lwFrameList read = {nullptr, 0};
+        EXPECT_EQ(ReadList(row.bytes, &read), nullptr);
+        EXPECT_EQ(read.frames, nullptr);
+        EXPECT_EQ(read.frameCount, 0);
+        LwError error;
+        LwErrorGet(&error);
+        EXPECT_NE(error.m_iErrorCode, E_LW_NOERROR);
+        _lwFrameSyncDirty();
+        EXPECT_EQ(LwTestMemory::s_Live.size(), live);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "SceneLib/tool/anim/LtCompressedKeyFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/tool/anim/LtAnimTestHost.h"
+
+namespace {
+
+using Bytes = std::vector<LwUInt8>;
+
+TEST(LtCompressedKeyFrame, CodeTable) {
+    struct Row {
+        float value;
+        LwUInt16 code;
+    };
+    const Row rows[] = {
+        {1.0f, 0x7800},          {-1.0f, 0xF800},           {0.5f, 0x7000},          {2.0f, 0x7FFF},
+        {3.0f, 0x7FFF},          {1.9999f, 0x7FFF},         {-INFINITY, 0xFFFF},     {std::ldexp(1.0f, -15), 0x0000},
+        {1.5f * std::ldexp(1.0f, -15), 0x0400},             {1e-5f, 0x0000},         {-0.0f, 0x8000},
+        {1.000244140625f, 0x7801}, {1.99951171875f, 0x7FFF}, {0.75f, 0x7400},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(LtCompressedKeyFrameCompressFloat(row.value), row.code) << row.value;
+    }
+    EXPECT_EQ(_ltCompressedKeyFrameDecompressFloat(0x7801), 1.00048828125f);
+    EXPECT_EQ(_ltCompressedKeyFrameDecompressFloat(0x0000), 0.0f);
+    EXPECT_EQ(_ltCompressedKeyFrameDecompressFloat(0x7FFF), 1.99951171875f);
+    EXPECT_EQ(_ltCompressedKeyFrameDecompressFloat(0x0400), 1.5f * std::ldexp(1.0f, -15));
+}
+
+Bytes Write(const LtAnimAnimation *a) {
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    LtAnimAnimationStreamWrite(a, s);
+    LwMemory mem = {nullptr, 0};
+    LwStreamClose(s, &mem);
+    Bytes b(mem.start, mem.start + mem.length);
+    LwFree(mem.start);
+    return b;
+}
+
+LtAnimAnimation *Read(Bytes b) {
+    LwMemory mem = {b.data(), LwUInt32(b.size())};
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    LtAnimAnimation *a = LwStreamFindChunk(s, lwID_ANIMANIMATION, nullptr, nullptr) ? LtAnimAnimationStreamRead(s) : nullptr;
+    LwStreamClose(s, nullptr);
+    return a;
+}
+
+// Two nodes, three keys each; the second node's last rotation is its
+// previous one with the opposite sign.
+LtAnimAnimation *Compressed(LwInt32 iKeys) {
+    LtAnimAnimation *a = LtAnimAnimationCreate(ltCOMPRESSEDSCHEMEID, iKeys, 5, 2.0f);
+    auto *d = static_cast<LtCompressedKeyFrameCustomData *>(a->schemeData);
+    d->offset = {1, 2, 3};
+    d->scale = {0.5f, 4, -2};
+    const float times[6] = {0, 0, 1, 1, 2, 2};
+    const LwInt32 prev[6] = {-1, -1, 0, 1, 2, 3};
+    for (LwInt32 i = 0; i < iKeys; ++i) {
+        auto *k = static_cast<LtCompressedKeyFrame *>(_ltAnimKeyFrame(a, i));
+        k->prevFrame = prev[i] < 0 ? nullptr : static_cast<LtAnimKeyFrameBase *>(_ltAnimKeyFrame(a, prev[i]));
+        k->time = times[i];
+        LtQuat q = AxisAngle(1, float(i), 2, 20.0f * float(i));
+        if (i == 5) {
+            LtQuat third = AxisAngle(1, 3, 2, 60.0f);
+            LtQuatNegate(&q, &third);
+        }
+        const float values[7] = {q.imaginaryPart.x, q.imaginaryPart.y, q.imaginaryPart.z, q.realPart,
+                                 0.25f * float(i), -0.5f, 1.0f};
+        for (int c = 0; c < 4; ++c) {
+            k->rotation[c] = LtCompressedKeyFrameCompressFloat(values[c]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            k->translation[c] = LtCompressedKeyFrameCompressFloat(values[4 + c]);
+        }
+    }
+    return a;
+}
+
+TEST(LtCompressedKeyFrame, BothSchemesRewriteByteForByte) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtQuat id = {{0, 0, 0}, 1};
+    struct Row {
+        const char *what;
+        LtAnimAnimation *animation;
+        size_t payload;
+    };
+    const Row rows[] = {
+        {"compressed", Compressed(6), 24 + 6 * 22 + 24},
+        {"compressed, no keys", Compressed(0), 24 + 24},
+        {"standard", StandardAnimation({{-1, 0, id, {1, 2, 3}}, {0, 2, AxisAngle(0, 1, 0, 90), {4, 5, 6}}}, 2.0f),
+         24 + 2 * 36},
+        {"standard, no keys", StandardAnimation({}, 1.0f), 24},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes first = Write(row.animation);
+        EXPECT_EQ(first.size(), 12 + row.payload);
+        EXPECT_EQ(LtAnimAnimationStreamGetSize(row.animation), row.payload);
+        LtAnimAnimation *read = Read(first);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->flags, row.animation->flags);
+        EXPECT_EQ(Write(read), first);
+        if (read->schemeData) {
+            EXPECT_EQ(std::memcmp(read->schemeData, row.animation->schemeData, 24), 0);
+        }
+        LtAnimAnimationDestroy(read);
+        LtAnimAnimationDestroy(row.animation);
+    }
+}
+
+TEST(LtCompressedKeyFrame, PlaysInWorldUnitsTheShortWay) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtAnimAnimation *a = Compressed(6);
+    Bytes before(static_cast<LwUInt8 *>(a->keyFrames), static_cast<LwUInt8 *>(a->keyFrames) + 6 * 32);
+    LpHAnimHierarchy *h = LpHAnimHierarchyCreate(2, nullptr, nullptr, 0, 48);
+    ASSERT_TRUE(LpHAnimHierarchySetCurrentAnim(h, a));
+    LpHAnimHierarchyAddAnimTime(h, 1.5f);
+    auto *node1 = static_cast<LpHAnimInterpKeyFrame *>(_ltAnimInterpolatorFrame(h->interpolator, 1));
+    // Keys 3 and 5 hold one rotation with opposite signs: halfway is that rotation, not a half turn.
+    auto *k3 = static_cast<LtCompressedKeyFrame *>(_ltAnimKeyFrame(a, 3));
+    LtQuat q3 = {{_ltCompressedKeyFrameDecompressFloat(k3->rotation[0]), _ltCompressedKeyFrameDecompressFloat(k3->rotation[1]),
+                  _ltCompressedKeyFrameDecompressFloat(k3->rotation[2])},
+                 _ltCompressedKeyFrameDecompressFloat(k3->rotation[3])};
+    EXPECT_NEAR(node1->q.imaginaryPart.x, q3.imaginaryPart.x, 1e-3);
+    EXPECT_NEAR(node1->q.imaginaryPart.y, q3.imaginaryPart.y, 1e-3);
+    EXPECT_NEAR(node1->q.realPart, q3.realPart, 1e-3);
+    // x: codes 0.75 and 1.25 halfway, times the scale, plus the offset.
+    EXPECT_FLOAT_EQ(node1->t.x, 1.0f * 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(node1->t.y, -0.5f * 4 + 2);
+    EXPECT_FLOAT_EQ(node1->t.z, 1.0f * -2 + 3);
+    EXPECT_EQ(Bytes(static_cast<LwUInt8 *>(a->keyFrames), static_cast<LwUInt8 *>(a->keyFrames) + 6 * 32), before);
+    LpHAnimHierarchyDestroy(h);
+    LtAnimAnimationDestroy(a);
+}
+
+TEST(LtCompressedKeyFrame, DeltaAgainstThePoseInKeyframeForm) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtAnimAnimation *a = Compressed(6);
+    ASSERT_TRUE(LtAnimAnimationMakeDelta(a, 2, 0.0f));
+    // At time 0 every node's first key is its own reference: no rotation, no move.
+    for (LwInt32 i = 0; i < 2; ++i) {
+        auto *k = static_cast<LtCompressedKeyFrame *>(_ltAnimKeyFrame(a, i));
+        EXPECT_NEAR(_ltCompressedKeyFrameDecompressFloat(k->rotation[3]), 1.0f, 2e-3) << i;
+        EXPECT_NEAR(_ltCompressedKeyFrameDecompressFloat(k->rotation[0]), 0.0f, 2e-3) << i;
+        EXPECT_NEAR(_ltCompressedKeyFrameDecompressFloat(k->translation[0]), 0.0f, 2e-3) << i;
+    }
+    LtAnimAnimationDestroy(a);
+}
+
+}  // namespace
+
+namespace {
+
+// The game raises both schemes' data size by 16 before loading: animations
+// are created from the live registry entry and still read and write as before.
+TEST(LtCompressedKeyFrame, RaisedSchemeDataSizeIsHonoured) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtAnimAnimation *a = Compressed(6);
+    Bytes written = Write(a);
+    LtAnimAnimationDestroy(a);
+    LtAnimGetInterpolatorInfo(1)->schemeDataSize += 16;
+    LtAnimGetInterpolatorInfo(2)->schemeDataSize += 16;
+    LtAnimAnimation *read = Read(written);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(static_cast<LwUInt8 *>(read->schemeData) - static_cast<LwUInt8 *>(read->keyFrames), 6 * 32);
+    EXPECT_EQ(Write(read), written);
+    LtAnimAnimationDestroy(read);
+    LtAnimAnimation *standard = LtAnimAnimationCreate(1, 2, 0, 1.0f);
+    EXPECT_NE(standard->schemeData, nullptr);
+    LtAnimAnimationDestroy(standard);
+}
+
+}  // namespace
