@@ -1,18 +1,13 @@
 // Parameter sets: ownership, the lazily rebuilt index and the bulk marks.
 #include "Common/Render/qShaderParamSet.h"
 
-qIShaderParam* qCShaderParamSet::_FindParam(qCGfxId const& a_roId) const
+void qCShaderParamSet::_RebuildFastKeys() const
 {
-    if (!m_bFastKeysValid)
-    {
-        // Each at the upper bound of its id, so equal ids keep insertion order.
-        m_vFastKeys.Clear();
-        for (qIShaderParam* p : m_vpParams)
-            m_vFastKeys.Add(p->m_oId.m_uId) = p;
-        m_bFastKeysValid = true;
-    }
-    qIShaderParam* const* pp = m_vFastKeys.FindByKey(a_roId.m_uId);
-    return pp ? *pp : nullptr;
+    // Each at the upper bound of its id, so equal ids keep insertion order.
+    m_vFastKeys.Clear();
+    for (qIShaderParam* p : m_vpParams)
+        m_vFastKeys.Add(p->m_oId.m_uId) = p;
+    m_bFastKeysValid = true;
 }
 
 qIShaderParam* qCShaderParamSet::_FindParamDirect(qCGfxId const& a_roId) const

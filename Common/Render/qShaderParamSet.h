@@ -73,7 +73,15 @@ public:
     void SetParamVec4Array(qCGfxId const& a_roId, qCTBuffer<qCColor const> const& a_ro);
     void SetParamMatrix4Array(qCGfxId const& a_roId, qCTBuffer<qCMatrix4 const> const& a_ro) { _SetArray<qCMatrix4ArrayShaderParam>(a_roId, a_ro); }
 
-    qIShaderParam* _FindParam(qCGfxId const& a_roId) const;        // through the sorted index
+    // Through the sorted index, rebuilt first when stale. Inline: it runs per
+    // parameter and per draw.
+    qIShaderParam* _FindParam(qCGfxId const& a_roId) const
+    {
+        if (!m_bFastKeysValid)
+            _RebuildFastKeys();
+        qIShaderParam* const* pp = m_vFastKeys.FindByKey(a_roId.m_uId);
+        return pp ? *pp : nullptr;
+    }
     qIShaderParam* _FindParamDirect(qCGfxId const& a_roId) const;  // the first in insertion order
     void _AddParam(qIShaderParam* a_pParam);                       // the set takes ownership
 
@@ -89,6 +97,7 @@ public:
     qCTVector<qIShaderParam*, qCBasicAllocator, 0> m_vpParams;
 
 private:
+    void _RebuildFastKeys() const;
     template <class P, class... A>
     P* _AddNew(qCGfxId const& a_roId, A... a_Args)
     {
