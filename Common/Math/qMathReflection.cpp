@@ -7,9 +7,8 @@
 #include "Common/Math/qTransform.h"
 #include "Common/Math/qVec3f.h"
 #include "Common/Math/qVec4.h"
-#include "Common/Reflection/qMetaClass.h"
-#include "Common/Reflection/qMetaMember.h"
-#include "Common/Reflection/qVariant.h"
+#include "Common/Math/qMathReflection_local.h"
+#include "Common/Reflection/qMetaMethod.h"
 
 #include <cstddef>
 
@@ -23,71 +22,6 @@ qIMPLEMENT_CLASS(qCQuaternion);
 qIMPLEMENT_CLASS(qCSpherical);
 qIMPLEMENT_CLASS(qCCylindrical);
 
-namespace
-{
-template <class V> qIMetaType const* _qMetaTypeOf()
-{
-    if constexpr (qTNativeClassId<V> != 0)
-        return qTGetNativeMetaClass<V>();
-    else
-        return qCTRegisterClass<V>::MetaClass();
-}
-
-// A float attribute of a class, at its byte offset.
-qIMetaAttribute& _qAddFloatAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
-                                     std::size_t a_uOffset, char const* a_szLabel)
-{
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    pAttribute->SetType(_qMetaTypeOf<float>());
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
-                         static_cast<unsigned long>(a_uOffset));
-    pAttribute->SetLabel(qCTStr<char>(a_szLabel, true, true));
-    return *pAttribute;
-}
-
-// A property behind a getter returning V and a setter taking V: reads give
-// an owned copy of the getter's value, writes call the setter.
-template <class C, class V, auto Get, auto Set>
-class qCTMathProperty : public qIMetaProperty
-{
-public:
-    bool HasGetter() const override { return true; }
-    bool HasSetter() const override { return true; }
-    void _GetValue(void* a_pObject, qCVariant& a_roOut, unsigned int, unsigned int) const override
-    {
-        V const tValue = (static_cast<C const*>(a_pObject)->*Get)();
-        qIMetaType const& roType = *_qMetaTypeOf<V>();
-        a_roOut.Construct(roType.CopyCreateObject(&tValue), roType, true);
-    }
-    void _SetValue(void* a_pObject, qCVariant const& a_roValue, unsigned int, unsigned int) const override
-    {
-        (static_cast<C*>(a_pObject)->*Set)(a_roValue.GetValue<V>());
-    }
-};
-
-template <class C, class V, auto Get, auto Set>
-qIMetaProperty& _qAddProperty(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName, char const* a_szLabel)
-{
-    qIMetaProperty* const pProperty = new qCTMathProperty<C, V, Get, Set>();
-    pProperty->SetType(_qMetaTypeOf<V>());
-    __qRegisterProperty(0, a_roMetaClass, *pProperty, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory);
-    pProperty->SetLabel(qCTStr<char>(a_szLabel, true, true));
-    return *pProperty;
-}
-
-// A script method described by its name and its single argument's name, if any.
-void _qAddMethod(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName, char const* a_szArgument)
-{
-    qIMetaMethod* const pMethod = new qIMetaMethod();
-    if (a_szArgument)
-        pMethod->AddArgument();
-    qCTStr<char> const sNone;
-    __qRegisterMethod(0, *pMethod, a_uId, qCTStr<char>(a_szName, true, true),
-                      a_szArgument ? qCTStr<char>(a_szArgument, true, true) : sNone, sNone, sNone, sNone,
-                      a_szArgument ? 1u : 0u);
-    a_roMetaClass.RegisterMethod(*pMethod);
-}
-} // namespace
 
 void qCVec2::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -100,21 +34,22 @@ void qCVec3::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("3D vector"_qs);
     // The mark of classes that offer methods to scripts, set before the methods.
     a_roMetaClass.SetFlag(qIMetaItem::c_uFlagOption2, true);
-    _qAddMethod(a_roMetaClass, 23393687, "GetX", nullptr);
-    _qAddMethod(a_roMetaClass, 23393706, "GetY", nullptr);
-    _qAddMethod(a_roMetaClass, 23393708, "GetZ", nullptr);
-    _qAddMethod(a_roMetaClass, 23393687, "SetX", "X");
-    _qAddMethod(a_roMetaClass, 23393706, "SetY", "Y");
-    _qAddMethod(a_roMetaClass, 23393708, "SetZ", "Z");
-    _qAddMethod(a_roMetaClass, 23393709, "GetNorm", nullptr);
+    // Getters and setters share member ids: lookups answer the getter, registered first.
+    qTRegisterMethod(a_roMetaClass, &qCVec3::GetX, 23393687, "GetX"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::GetY, 23393706, "GetY"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::GetZ, 23393708, "GetZ"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::SetX, 23393687, "SetX"_qs, "X"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::SetY, 23393706, "SetY"_qs, "Y"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::SetZ, 23393708, "SetZ"_qs, "Z"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCVec3::GetNorm, 23393709, "GetNorm"_qs);
 }
 
 void qCVec3f::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
-    _qAddProperty<qCVec3f, float, &qCVec3f::_GetX, &qCVec3f::_SetX>(a_roMetaClass, 6559016, "_GetX/_SetX", "X");
-    _qAddProperty<qCVec3f, float, &qCVec3f::_GetY, &qCVec3f::_SetY>(a_roMetaClass, 6559017, "_GetY/_SetY", "Y");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetX, &qCVec3f::_SetX>(a_roMetaClass, 6559016, "_GetX/_SetX", "X");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetY, &qCVec3f::_SetY>(a_roMetaClass, 6559017, "_GetY/_SetY", "Y");
     // "ZY" is the label the editor has always shown for the z lane.
-    _qAddProperty<qCVec3f, float, &qCVec3f::_GetZ, &qCVec3f::_SetZ>(a_roMetaClass, 6559018, "_GetZ/_SetZ", "ZY");
+    _qAddProperty<qCVec3f, &qCVec3f::_GetZ, &qCVec3f::_SetZ>(a_roMetaClass, 6559018, "_GetZ/_SetZ", "ZY");
 }
 
 void qCVec4::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -130,7 +65,7 @@ void qCQuaternion::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Quaternion"_qs);
     // The editor shows and edits a rotation as Euler angles.
-    _qAddProperty<qCQuaternion, qCVec3, &qCQuaternion::Ui_ComputeEuler, &qCQuaternion::SetFromEuler>(
+    _qAddProperty<qCQuaternion, &qCQuaternion::Ui_ComputeEuler, &qCQuaternion::SetFromEuler>(
         a_roMetaClass, 22084611, "Ui_ComputeEuler/SetFromEuler", "Angles")
         .SetUnit(qCUnit::Rad);
 }

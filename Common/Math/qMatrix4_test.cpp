@@ -482,4 +482,5 @@ TEST(qCScreenProjection, PixelsMapThroughTheInverseViewProjection)
     qCVec3 const v = oProjection.ProjectScreenPoint(qCVec2(0, 0), 0.0f);
     EXPECT_LT(v.m_fX, 0.0f);
     EXPECT_GT(v.m_fY, 0.0f);
+    EXPECT_EQ(oProjection.ProjectScreenPoint(qCInt2(800, 400), 0.0f), oProjection.ProjectScreenPoint(800.0f, 400.0f, 0.0f));
 }

@@ -3,6 +3,7 @@
 // points for picking.
 #pragma once
 
+#include "Common/Math/qInt2.h"
 #include "Common/Math/qMatrix4.h"
 
 class qCTransform
@@ -45,6 +46,7 @@ public:
         return ProjectViewPoint({2.0f * a_fX * m_fInvWidth - 1.0f, 1.0f - 2.0f * a_fY * m_fInvHeight}, a_fDepth);
     }
     qCVec3 ProjectScreenPoint(qCVec2 const& a_p, float a_fDepth) const { return ProjectScreenPoint(a_p.m_fX, a_p.m_fY, a_fDepth); }
+    qCVec3 ProjectScreenPoint(qCInt2 const& a_p, float a_fDepth) const { return ProjectScreenPoint(qCVec2(a_p), a_fDepth); }
 };
 
 template <> struct qSTStringFormat<qCTransform> : qSTMemberStringFormat<qCTransform> {};

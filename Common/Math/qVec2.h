@@ -9,6 +9,8 @@
 #include <cmath>
 
 class qCVec3;
+class qCInt2;
+class qCUInt2;
 
 // The placeholder formatter of a math value type: its own Format, in the
 // default float form whatever the placeholder's code.
@@ -30,6 +32,8 @@ public:
 
     constexpr qCVec2() = default;
     constexpr qCVec2(float a_fX, float a_fY) : m_fX(a_fX), m_fY(a_fY) {}
+    explicit qCVec2(qCInt2 const& a_v);             // defined in qInt2.h
+    explicit qCVec2(qCUInt2 const& a_v);
 
     constexpr qCVec2 operator+(qCVec2 const& a_v) const { return {m_fX + a_v.m_fX, m_fY + a_v.m_fY}; }
     constexpr qCVec2 operator-(qCVec2 const& a_v) const { return {m_fX - a_v.m_fX, m_fY - a_v.m_fY}; }

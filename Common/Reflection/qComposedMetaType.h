@@ -4,7 +4,7 @@
 // is composed from.
 #pragma once
 
-#include "Common/Reflection/qRegisterClass.h"
+#include "Common/Reflection/qEnumMetaClass.h"
 
 class qCPointerMetaType : public qIMetaType
 {
@@ -130,3 +130,61 @@ private:
 
 // Registered with the pointer meta-type at 3900; nothing to attach in this program.
 void qRegisterPtrTvAdapter(bool a_bInit);
+
+// The reference meta-type over T that a T const& argument has.
+template <class T>
+class qCTRegisterType<T const&>
+{
+public:
+    static qCReferenceMetaType& MetaType();
+};
+
+// Stands for a T const& result: its reference meta-type is a second object
+// over the same T, made on its own first request.
+template <class T>
+class qCTReferableRef;
+
+template <class T>
+class qCTRegisterType<qCTReferableRef<T const>>
+{
+public:
+    static qCReferenceMetaType& MetaType();
+};
+
+// The class id of a registered enumeration; each enumeration that a
+// template member reads or writes specialises it.
+template <class E>
+inline constexpr unsigned int qTEnumClassId = 0;
+
+// The meta-type of a value of type T as members describe it: void the null
+// class (id 1), natives their native class, enumerations their enumeration
+// class, object pointers their pointer meta-type, classes their meta-class.
+// Null or all-ones before the classes are built.
+template <class T>
+qIMetaType const* qTGetMetaType()
+{
+    if constexpr (std::is_void_v<T>)
+        return qTGetNativeMetaClass<qCNullClass>();
+    else if constexpr (qTNativeClassId<T> != 0)
+        return qTGetNativeMetaClass<T>();
+    else if constexpr (std::is_enum_v<T>)
+        return qCTRegisterEnumClass<T, qTEnumClassId<T>>::ms_pMetaClass;
+    else if constexpr (std::is_pointer_v<T>)
+        return &qCTRegisterType<std::remove_cv_t<T>>::MetaType();
+    else
+        return qCTRegisterClass<T>::ms_pMetaClass;
+}
+
+template <class T>
+qCReferenceMetaType& qCTRegisterType<T const&>::MetaType()
+{
+    static qCReferenceMetaType s_oMetaType(*qTGetMetaType<T>());
+    return s_oMetaType;
+}
+
+template <class T>
+qCReferenceMetaType& qCTRegisterType<qCTReferableRef<T const>>::MetaType()
+{
+    static qCReferenceMetaType s_oMetaType(*qTGetMetaType<T>());
+    return s_oMetaType;
+}

@@ -47,3 +47,28 @@ public:
     T m_tMin;
     T m_tMax;
 };
+
+// Raises a smaller value to the minimum; a NaN passes unchanged.
+template <class T>
+class qCTMinMetaConstraint : public qIMetaConstraint
+{
+public:
+    explicit qCTMinMetaConstraint(T a_tMin) : m_tMin(a_tMin) {}
+
+    bool CanApply(qCVariant const&) const override { return true; }
+    // The variant holds a T.
+    bool Apply(qCVariant const& a_roValue) const override
+    {
+        T& rtValue = *static_cast<T*>(a_roValue.GetValuePtr());
+        if (rtValue < m_tMin)
+            rtValue = m_tMin;
+        return true;
+    }
+    void AppendText(qCTString<char>& a_rsOut) const override
+    {
+        a_rsOut += "minimum ";
+        qSTStringFormat<T>::Format(m_tMin, a_rsOut, qCTTextTypeFormatParam<char>::GetEmpty());
+    }
+
+    T m_tMin;
+};

@@ -51,7 +51,9 @@ bool qIMetaField::ApplyConstraints(qCVariant const& a_roValue) const
 bool qIMetaField::SetValue(void* a_pObject, qCVariant const& a_roValue, unsigned int a_uIndex,
                            unsigned int a_uExtra) const
 {
-    if (a_roValue.IsEmpty())
+    if (a_roValue.IsEmpty() || !_CanSetValue())
+        return false;
+    if (a_uIndex != 0xFFFFFFFFu && _IsIndexed() && a_uIndex >= _GetIndexMax(a_pObject))
         return false;
     // The variant-value property has no type and takes any value.
     if (m_pType && !a_roValue.GetType()->IsKindOf(*m_pType))

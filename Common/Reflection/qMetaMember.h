@@ -68,8 +68,9 @@ public:
     virtual bool _CanSetValue() const { return true; }
 
     // Writes through the constraints, applied to a copy. Refused (false,
-    // nothing written): an empty value, a value whose type is not a kind of
-    // the field's type (a field without a type takes any), a value a
+    // nothing written): an empty value, a field that cannot be set now, an
+    // index at or past an indexed field's bound, a value whose type is not a
+    // kind of the field's type (a field without a type takes any), a value a
     // constraint refuses.
     bool SetValue(void* a_pObject, qCVariant const& a_roValue, unsigned int a_uIndex, unsigned int a_uExtra) const;
     bool ApplyConstraints(qCVariant const& a_roValue) const;   // stops at the first refusal
@@ -128,6 +129,9 @@ public:
     unsigned int GetItemType() const override { return c_uItemProperty; }
     virtual bool HasGetter() const = 0;
     virtual bool HasSetter() const = 0;
+    // Names the property after its setter (its getter when there is none) and
+    // labels it from the accessor names once their prefixes are dropped.
+    void GuessPropertyNameAndLabel(qCTStr<char> const& a_rsGetterName, qCTStr<char> const& a_rsSetterName);
 
     qCTString<char> m_sGuessedLabel;
 };
@@ -170,6 +174,12 @@ class qIMetaMethod : public qIMetaCall
 {
 public:
     unsigned int GetItemType() const override { return c_uItemMethod; }
+    virtual bool IsConst() const { return false; }
+    // Calls the bound member function on the object with the argument
+    // variants; the result, when asked for and there is one, becomes an owned
+    // copy. False (nothing called, result untouched) when the call cannot be
+    // made: a bare method binds no function.
+    virtual bool Invoke(void*, qCTBuffer<qCVariant> const&, qCVariant*) const { return false; }
 };
 
 class qIMetaFunction : public qIMetaCall

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/Reflection/qEnumMetaClass.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qVariant.h"
 
 class qCTestRoot
@@ -111,6 +111,7 @@ enum class ETestSmall : signed char
 void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, ETestSmall*);
 
 constexpr unsigned int c_uTestColourId = 900040;
+template <> inline constexpr unsigned int qTEnumClassId<ETestColour> = c_uTestColourId;
 constexpr unsigned int c_uTestSmallId = 900041;
 constexpr unsigned int c_uTestNamedId = 900050;     // a meta-class that builds a final name
 
@@ -131,6 +132,9 @@ struct qSTestStartUp
     bool m_bLabelledAfter3800 = false;
     bool m_bNamedAfter3800 = false;
     bool m_bNamedAfter3700 = false;
+    bool m_bColorPlaceholderBeforeStartUp = false;
+    bool m_bBufferObjectsAfter4000 = false;
+    bool m_bBufferObjectsAfter3900 = false;
 };
 extern qSTestStartUp g_oTestStartUp;
 

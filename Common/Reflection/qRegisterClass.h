@@ -13,12 +13,19 @@
 
 #include "Common/Reflection/qMetaClassLister.h"
 
+// The argument type of the null setter.
+struct qCNullSetterParam
+{
+};
+
 // The class that stands for the absence of a class (native id 1). Every root
 // class's registration makes sure it exists; it is never a super class.
 class qCNullClass
 {
 public:
     static void _StaticConstructor(qCMetaClass&) {}
+    // The setter a read-only accessor property stores; never called through it.
+    void NullSetter(qCNullSetterParam) {}
 };
 
 // ------------------------------------------------------------ native types
@@ -298,6 +305,10 @@ template <class T> inline constexpr unsigned int qTNativeClassId = 0;
 qFOR_EACH_NATIVE_TYPE(_qDECLARE_NATIVE_ID)
 template <> inline constexpr unsigned int qTNativeClassId<void> = 2;
 #undef _qDECLARE_NATIVE_ID
+
+// The class id of a registered class; types registered by hand specialise it.
+template <class T>
+inline constexpr unsigned int qTClassId = T::c_uClassId;
 
 // The meta-class of native type T (null before the classes are built).
 template <class T>

@@ -1,6 +1,7 @@
 #include "Common/Reflection/qRegisterClass.h"
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qReflection_testutil.h"
 #include "Common/Reflection/qTypedPtr.h"
 
@@ -82,6 +83,8 @@ public:
         qSTestStartUp& ro = g_oTestStartUp;
         qCGlobalFunction::Sort();
         ro.m_uClassesBeforeStartUp = roLister.GetMetaClasses().GetLength();
+        ro.m_bColorPlaceholderBeforeStartUp =
+            qCTRegisterClass<qCColor>::MetaClass() == reinterpret_cast<qIMetaClass*>(~std::uintptr_t(0));
 
         qCGlobalFunction::InvokeAll(true, 7000, 7000);
         ro.m_uClassesAfter7000 = roLister.GetMetaClasses().GetLength();
@@ -101,7 +104,10 @@ public:
         ro.m_uInitFunctionsAfter4000 = roLister.GetInitFunctionsCount();
         ro.m_bLabelledAfter4000 = _qRootSpeedMean() && _qRootSpeedMean()->HasLabel();
 
+        qIMetaClass const* const pFloatBuffer = qCTRegisterClass<qCTBuffer<float>>::ms_pMetaClass;
+        ro.m_bBufferObjectsAfter4000 = pFloatBuffer->FindProperty(14683, false) != nullptr;
         qCGlobalFunction::InvokeAll(true, 3900, 3900);
+        ro.m_bBufferObjectsAfter3900 = pFloatBuffer->FindProperty(14683, false) != nullptr;
         qCGlobalFunction::InvokeAll(true, 3800, 3800);
         ro.m_bLabelledAfter3800 = _qRootSpeedMean() && _qRootSpeedMean()->HasLabel();
         qIMetaClass* const pNamed = roLister.TryFindMetaClass(c_uTestNamedId);
@@ -202,6 +208,9 @@ TEST(qCMetaClassLister, StartUpPhasesRunInPriorityOrder)
     EXPECT_TRUE(ro.m_bLabelledAfter3800);
     EXPECT_FALSE(ro.m_bNamedAfter3800);
     EXPECT_TRUE(ro.m_bNamedAfter3700);
+    EXPECT_TRUE(ro.m_bColorPlaceholderBeforeStartUp) << "registered, not built";
+    EXPECT_FALSE(ro.m_bBufferObjectsAfter4000) << "\"Objects\" comes after every static constructor";
+    EXPECT_TRUE(ro.m_bBufferObjectsAfter3900);
 }
 
 TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
@@ -234,7 +243,9 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 36u) << "17 natives, void, 5 engine classes, 13 test classes";
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 57u)
+        << "17 natives, void, 5 engine classes, 13 test classes, 11 kernel types and collections, "
+           "10 test classes and collections of the property, method and collection tests";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)
@@ -364,9 +375,10 @@ TEST(qCMetaClassLister, RegisteredClassIdsAreUnique)
     for (qCTStr<char> const& rsName : roLister.GetSharedIdNames())
         EXPECT_TRUE(rsName.Equals("qCTestDuplicate")) << rsName.m_sz << " shares the id of another class";
     qCMetaClassLister::tMetaClasses const& rvClasses = roLister.GetMetaClasses();
+    // Collection meta-classes share their kind's class id and differ by full id.
     for (unsigned int i = 0; i < rvClasses.GetLength(); ++i)
         for (unsigned int j = i + 1; j < rvClasses.GetLength(); ++j)
-            EXPECT_NE(rvClasses[i]->GetId(), rvClasses[j]->GetId()) << rvClasses[i]->GetName().m_sz;
+            EXPECT_NE(rvClasses[i]->ComputeFullId(), rvClasses[j]->ComputeFullId()) << rvClasses[i]->GetName().m_sz;
 }
 
 TEST(qCMetaClassLister, ADuplicateIdSharesTheFirstMetaClass)

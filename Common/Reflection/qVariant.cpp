@@ -4,6 +4,7 @@
 #include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qTypedPtr.h"
 
 qIMPLEMENT_CLASS(qCVariant);
@@ -26,7 +27,7 @@ void qCTRegisterClass<qCVariant>::InitializeMetaClass()
     pMetaClass->m_pfDefaultConstruct = &qSTTypeConstruction<qCVariant>::DefaultConstruct;
     pMetaClass->m_pfCopyConstruct = &qSTTypeConstruction<qCVariant>::CopyConstruct;
     pMetaClass->m_pfDestruct = &qSTTypeConstruction<qCVariant>::Destruct;
-    roLister.RegisterMetaClass(*pMetaClass, nullptr);
+    roLister.RegisterMetaClass(*pMetaClass, &_qVariantStaticConstructor);
 }
 
 qCVariant::qCVariant(qCTypedPtr const& a_roTypedPtr)

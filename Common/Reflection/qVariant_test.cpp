@@ -275,3 +275,29 @@ TEST(qCRecVariant, WritesDoNothingAndAskTheField)
     oRecord.SetValue(qCVariant());
     EXPECT_TRUE(_qText(oRecord.m_oVariant).Equals("held"));
 }
+
+TEST(qCTMinMetaConstraint, RaisesSmallerValuesOnly)
+{
+    struct Case
+    {
+        float m_fIn, m_fOut;
+    } const aCases[] = {{-1, 0}, {0, 0}, {2.5f, 2.5f}, {-0.0f, -0.0f}};
+    qCTMinMetaConstraint<float> const oMin(0);
+    for (Case const& c : aCases)
+    {
+        float fValue = c.m_fIn;
+        qCVariant oValue;
+        oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(oMin.Apply(oValue));
+        EXPECT_EQ(fValue, c.m_fOut) << c.m_fIn;
+    }
+    float fNaN = std::nanf("");
+    qCVariant oNaN;
+    oNaN.Construct(&fNaN, *qTGetNativeMetaClass<float>(), false);
+    oMin.Apply(oNaN);
+    EXPECT_TRUE(std::isnan(fNaN));
+
+    qCTString<char> sText;
+    qCTMinMetaConstraint<float>(0.5f).AppendText(sText);
+    EXPECT_STREQ(sText.m_sz, "minimum 0.5");
+}

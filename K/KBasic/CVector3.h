@@ -36,3 +36,16 @@ struct CVector3 : LwV3d
 static_assert(sizeof(CVector3) == sizeof(LwV3d), "a vector is the library's vector");
 
 inline constexpr CVector3 g_nullVector{0.0f, 0.0f, 0.0f};
+inline constexpr CVector3 g_unitXVector{1.0f, 0.0f, 0.0f};
+inline constexpr CVector3 g_unitYVector{0.0f, 1.0f, 0.0f};
+inline constexpr CVector3 g_unitZVector{0.0f, 0.0f, 1.0f};
+inline constexpr CVector3 g_unitAllVector{1.0f, 1.0f, 1.0f};
+inline constexpr CVector3 g_NegUnitXVector{-1.0f, 0.0f, 0.0f};
+inline constexpr CVector3 g_NegUnitYVector{0.0f, -1.0f, 0.0f};
+inline constexpr CVector3 g_NegUnitZVector{0.0f, 0.0f, -1.0f};
+inline constexpr CVector2 g_unitXVector2{1.0f, 0.0f};
+inline constexpr CVector2 g_unitYVector2{0.0f, 1.0f};
+inline constexpr CVector2 g_unitAllVector2{1.0f, 1.0f};
+inline constexpr CVector2 g_nullVector2{0.0f, 0.0f};
+inline constexpr CVector2 g_NegUnitXVector2{-1.0f, 0.0f};
+inline constexpr CVector2 g_NegUnitYVector2{0.0f, -1.0f};

@@ -1,6 +1,9 @@
 // The current yellow pages.
 #include "K/KCore/CKYellowPages.h"
 
+#include "K/KCore/CKCoreManager.h"
+#include "K/KCore/CKGameLoop.h"
+
 constinit CKYellowPages* g_pYellowPages = nullptr;
 
 CKYellowPages::CKYellowPages()
@@ -24,4 +27,50 @@ void CKYellowPages::SetInstance(CKYellowPages* a_pPages)
 CKYellowPages* CKYellowPages::GetInstance()
 {
     return g_pYellowPages;
+}
+
+namespace
+{
+bool Give(IKSerializable* a_pObject, IKSerializable**& a_ppOut)
+{
+    if (a_ppOut)
+    {
+        a_ppOut[0] = a_pObject;
+    }
+    return a_pObject != nullptr;
+}
+}  // namespace
+
+bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, unsigned a_uCount,
+                                              IKSerializable**& a_ppOut) const
+{
+    switch (a_uType)
+    {
+    case 0:
+        switch (a_uId)
+        {
+        case 1: return Give(m_pServiceManager, a_ppOut);
+        case 2: return Give(m_pGraphicModule, a_ppOut);
+        case 3: return Give(m_pSoundModule, a_ppOut);
+        case 4: return Give(m_pInputModule, a_ppOut);
+        default: return m_pGameLoop && m_pGameLoop->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
+        }
+    case 1:
+        return false;  // services are found by the service manager, which is not built yet
+    case 2:
+    case 4:
+    case 12:
+        return m_pCoreManager && m_pCoreManager->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
+    case 11:
+        if (a_uId == 6)
+        {
+            return Give(m_pServiceCollision, a_ppOut);
+        }
+        [[fallthrough]];
+    case 10:
+    case 13:
+        return m_pGraphicModule && m_pGraphicModule->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
+    default:
+        return a_uCount == 0;
+    }
 }

@@ -1,7 +1,12 @@
 // The registry of the game engine's singletons: one pointer per module,
 // manager and service, set by each object as it comes and cleared as it goes.
 // One instance is current (g_pYellowPages); constructing one makes it current.
+// Entries whose classes belong to later layers are kept as the base they
+// derive from; their getters cast to the class asked for.
 #pragma once
+
+#include "K/KCore/IKLoadingInterfaces.h"
+#include "K/KCore/IKModule.h"
 
 class CAnimationManager;
 class CFileIOManager;
@@ -40,7 +45,6 @@ class CTextureManager;
 class CTimeManager;
 class CVideoManager;
 class IKGameManager;
-class IKLoadingInterfaces;
 class IKSavingInterfaces;
 struct CKParams;
 
@@ -55,22 +59,43 @@ public:
     static void SetInstance(CKYellowPages* a_pPages);
     static CKYellowPages* GetInstance();
 
+    // Objects that exist before any file is read, by the class a file names:
+    // a_ppOut points to a_uCount slots, and a single object goes to the first.
+    bool FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, unsigned a_uCount,
+                                   IKSerializable**& a_ppOut) const;
+
     void SetLoadingInterface(IKLoadingInterfaces* a_p) { m_pLoadingInterface = a_p; }
     IKLoadingInterfaces* GetLoadingInterface() const { return m_pLoadingInterface; }
-    void SetGraphicModule(CKGraphic* a_p) { m_pGraphicModule = a_p; }
-    CKGraphic* GetGraphicModule() const { return m_pGraphicModule; }
+    void SetGraphicModule(IKModule* a_p) { m_pGraphicModule = a_p; }
+    template <class T = CKGraphic>
+    T* GetGraphicModule() const
+    {
+        return dynamic_cast<T*>(m_pGraphicModule);
+    }
     void SetRendererRootNode(CSGRootNode* a_p) { m_pRendererRootNode = a_p; }
     CSGRootNode* GetRendererRootNode() const { return m_pRendererRootNode; }
     void SetCommunSectorRootNode(CSGSectorRoot* a_p) { m_pCommunSectorRootNode = a_p; }
     CSGSectorRoot* GetCommunSectorRootNode() const { return m_pCommunSectorRootNode; }
-    void SetInputModule(CKInput* a_p) { m_pInputModule = a_p; }
-    CKInput* GetInputModule() const { return m_pInputModule; }
-    void SetSoundModule(CKSoundManager* a_p) { m_pSoundModule = a_p; }
-    CKSoundManager* GetSoundModule() const { return m_pSoundModule; }
+    void SetInputModule(IKModule* a_p) { m_pInputModule = a_p; }
+    template <class T = CKInput>
+    T* GetInputModule() const
+    {
+        return dynamic_cast<T*>(m_pInputModule);
+    }
+    void SetSoundModule(IKModule* a_p) { m_pSoundModule = a_p; }
+    template <class T = CKSoundManager>
+    T* GetSoundModule() const
+    {
+        return dynamic_cast<T*>(m_pSoundModule);
+    }
     void SetCoreFactory(CKCoreFactory* a_p) { m_pCoreFactory = a_p; }
     CKCoreFactory* GetCoreFactory() const { return m_pCoreFactory; }
-    void SetServiceManager(CKServiceManager* a_p) { m_pServiceManager = a_p; }
-    CKServiceManager* GetServiceManager() const { return m_pServiceManager; }
+    void SetServiceManager(IKModule* a_p) { m_pServiceManager = a_p; }
+    template <class T = CKServiceManager>
+    T* GetServiceManager() const
+    {
+        return dynamic_cast<T*>(m_pServiceManager);
+    }
     void SetServiceLife(CKServiceLife* a_p) { m_pServiceLife = a_p; }
     CKServiceLife* GetServiceLife() const { return m_pServiceLife; }
     void SetCoreManager(CKCoreManager* a_p) { m_pCoreManager = a_p; }
@@ -89,14 +114,22 @@ public:
     CAnimationManager* GetAnimationManager() const { return m_pAnimationManager; }
     void SetTimeManager(CTimeManager* a_p) { m_pTimeManager = a_p; }
     CTimeManager* GetTimeManager() const { return m_pTimeManager; }
-    void SetLoadingManager(CKLoadingManager* a_p) { m_pLoadingManager = a_p; }
-    CKLoadingManager* GetLoadingManager() const { return m_pLoadingManager; }
+    void SetLoadingManager(IKLoadingInterfaces* a_p) { m_pLoadingManager = a_p; }
+    template <class T = CKLoadingManager>
+    T* GetLoadingManager() const
+    {
+        return dynamic_cast<T*>(m_pLoadingManager);
+    }
     void SetSavingInterface(IKSavingInterfaces* a_p) { m_pSavingInterface = a_p; }
     IKSavingInterfaces* GetSavingInterface() const { return m_pSavingInterface; }
     void SetKParams(CKParams* a_p) { m_pKParams = a_p; }
     CKParams* GetKParams() const { return m_pKParams; }
-    void SetServiceCollision(CKSrvCollision* a_p) { m_pServiceCollision = a_p; }
-    CKSrvCollision* GetServiceCollision() const { return m_pServiceCollision; }
+    void SetServiceCollision(IKService* a_p) { m_pServiceCollision = a_p; }
+    template <class T = CKSrvCollision>
+    T* GetServiceCollision() const
+    {
+        return dynamic_cast<T*>(m_pServiceCollision);
+    }
     void SetServiceFx(CKSrvFx* a_p) { m_pServiceFx = a_p; }
     CKSrvFx* GetServiceFx() const { return m_pServiceFx; }
     void SetServiceProjectiles(CKSrvProjectiles* a_p) { m_pServiceProjectiles = a_p; }
@@ -119,10 +152,18 @@ public:
     CKSrvShadow* GetServiceShadow() const { return m_pServiceShadow; }
     void SetKGameManager(IKGameManager* a_p) { m_pKGameManager = a_p; }
     IKGameManager* GetKGameManager() const { return m_pKGameManager; }
-    void SetCurrentLevel(CKLevel* a_p) { m_pCurrentLevel = a_p; }
-    CKLevel* GetCurrentLevel() const { return m_pCurrentLevel; }
-    void SetLocManager(CLocManager* a_p) { m_pLocManager = a_p; }
-    CLocManager* GetLocManager() const { return m_pLocManager; }
+    void SetCurrentLevel(IKUpdatable* a_p) { m_pCurrentLevel = a_p; }
+    template <class T = CKLevel>
+    T* GetCurrentLevel() const
+    {
+        return dynamic_cast<T*>(m_pCurrentLevel);
+    }
+    void SetLocManager(IKSerializable* a_p) { m_pLocManager = a_p; }
+    template <class T = CLocManager>
+    T* GetLocManager() const
+    {
+        return dynamic_cast<T*>(m_pLocManager);
+    }
     void SetServiceCounter(CKSrvCounter* a_p) { m_pServiceCounter = a_p; }
     CKSrvCounter* GetServiceCounter() const { return m_pServiceCounter; }
     void SetServiceTrigger(CKSrvTrigger* a_p) { m_pServiceTrigger = a_p; }
@@ -137,14 +178,14 @@ public:
     CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
 
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
-    CKGraphic* m_pGraphicModule = nullptr;
+    IKModule* m_pGraphicModule = nullptr;
     void* m_pUnnamedEntry = nullptr;  // kept for the layout; nothing sets it
     CSGRootNode* m_pRendererRootNode = nullptr;
     CSGSectorRoot* m_pCommunSectorRootNode = nullptr;
-    CKInput* m_pInputModule = nullptr;
-    CKSoundManager* m_pSoundModule = nullptr;
+    IKModule* m_pInputModule = nullptr;
+    IKModule* m_pSoundModule = nullptr;
     CKCoreFactory* m_pCoreFactory = nullptr;
-    CKServiceManager* m_pServiceManager = nullptr;
+    IKModule* m_pServiceManager = nullptr;
     CKServiceLife* m_pServiceLife = nullptr;
     CKCoreManager* m_pCoreManager = nullptr;
     CFileIOManager* m_pFileIOManager = nullptr;
@@ -154,10 +195,10 @@ public:
     CTextureManager* m_pTextureManager = nullptr;
     CAnimationManager* m_pAnimationManager = nullptr;
     CTimeManager* m_pTimeManager = nullptr;
-    CKLoadingManager* m_pLoadingManager = nullptr;
+    IKLoadingInterfaces* m_pLoadingManager = nullptr;
     IKSavingInterfaces* m_pSavingInterface = nullptr;
     CKParams* m_pKParams = nullptr;
-    CKSrvCollision* m_pServiceCollision = nullptr;
+    IKService* m_pServiceCollision = nullptr;
     CKSrvFx* m_pServiceFx = nullptr;
     CKSrvProjectiles* m_pServiceProjectiles = nullptr;
     CKSrvPathFinding* m_pServicePathFinding = nullptr;
@@ -169,8 +210,8 @@ public:
     CKSrvSekensor* m_pServiceSekensor = nullptr;
     CKSrvShadow* m_pServiceShadow = nullptr;
     IKGameManager* m_pKGameManager = nullptr;
-    CKLevel* m_pCurrentLevel = nullptr;
-    CLocManager* m_pLocManager = nullptr;
+    IKUpdatable* m_pCurrentLevel = nullptr;
+    IKSerializable* m_pLocManager = nullptr;
     CKSrvCounter* m_pServiceCounter = nullptr;
     CKSrvTrigger* m_pServiceTrigger = nullptr;
     CKSrvDetect* m_pServiceDetect = nullptr;

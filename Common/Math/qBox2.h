@@ -1,0 +1,27 @@
+// qCBox2: a 2D axis-aligned box, mostly footprints in the XZ plane (x holds
+// world X, y holds world Z). The all-zero box counts as not set yet.
+#pragma once
+
+#include "Common/Math/qVec2.h"
+
+class qCBox3;
+
+class qCBox2
+{
+public:
+    qCVec2 m_v2Min;
+    qCVec2 m_v2Max;
+
+    constexpr qCBox2() = default;
+    constexpr qCBox2(qCVec2 const& a_vMin, qCVec2 const& a_vMax) : m_v2Min(a_vMin), m_v2Max(a_vMax) {}
+
+    constexpr bool operator==(qCBox2 const&) const = default;
+
+    void SetFromXZ(qCBox3 const& a_b);
+    bool EqualsXZ(qCBox3 const& a_b) const;                           // exact
+    // The square of half side r around p in XZ: replaces an all-zero box, else extends.
+    void SetOrExtend(qCVec3 const& a_p, float a_fRadius);
+    bool TriangleIntersects(qCVec2 const& a_a, qCVec2 const& a_b, qCVec2 const& a_c) const;
+    // Borders count as inside.
+    bool LineIntersects(qCVec2 a_p0, qCVec2 a_p1) const;
+};

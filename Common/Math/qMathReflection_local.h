@@ -1,0 +1,49 @@
+// Helpers of the math types' registration files: attributes at byte offsets,
+// and accessor properties. Only the registration
+// sources include this.
+#pragma once
+
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
+
+#include <cstddef>
+
+template <class V> qIMetaType const* _qMetaTypeOf()
+{
+    if constexpr (qTNativeClassId<V> != 0)
+        return qTGetNativeMetaClass<V>();
+    else
+        return qCTRegisterClass<V>::MetaClass();
+}
+
+// An attribute of type V of a class, at its byte offset.
+template <class V>
+qIMetaAttribute& _qAddAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
+                                std::size_t a_uOffset, char const* a_szLabel)
+{
+    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
+    pAttribute->SetType(_qMetaTypeOf<V>());
+    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
+                         static_cast<unsigned long>(a_uOffset));
+    if (a_szLabel)  // otherwise the one made from the name
+        pAttribute->SetLabel(qCTStr<char>(a_szLabel, true, true));
+    return *pAttribute;
+}
+
+inline qIMetaAttribute& _qAddFloatAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
+                                            std::size_t a_uOffset, char const* a_szLabel)
+{
+    return _qAddAttribute<float>(a_roMetaClass, a_uId, a_szName, a_uOffset, a_szLabel);
+}
+
+// An accessor property with its display label.
+template <class C, auto Get, auto Set>
+qIMetaProperty& _qAddProperty(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName, char const* a_szLabel)
+{
+    qIMetaProperty& roProperty =
+        _qRegisterAccessorProperty<C>(a_roMetaClass, a_uId, qCTStr<char>(a_szName, true, true), Get, Set);
+    roProperty.SetLabel(qCTStr<char>(a_szLabel, true, true));
+    return roProperty;
+}

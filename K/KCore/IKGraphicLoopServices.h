@@ -1,0 +1,23 @@
+// What the graphics module's side gives the game loop beyond IKModule: the
+// renderer, world matrices, the video module, the requirement message box and
+// the scene library's file systems. The graphics module (ident 128) implements
+// it; the loop finds it on the module it created. Tests use a recording double.
+#pragma once
+
+#include <cstdint>
+
+struct CKParams;
+
+class IKGraphicLoopServices
+{
+public:
+    virtual ~IKGraphicLoopServices() = default;
+    virtual bool CreateRender(CKParams* a_pParams) = 0;  // false: no renderer
+    virtual uint32_t* GetRendererFlags() = 0;             // the renderer's flag word; null without one
+    virtual void UpdateAllWorldMatrices() = 0;
+    virtual void InitializeVideoModule() = 0;
+    virtual void TrcModalBox(uint32_t a_u32TextId, bool a_bFlag, float a_fValue) = 0;
+    virtual void HideMessageBox() = 0;
+    virtual void SyncAllFileSystems() = 0;
+    virtual void CloseLwFileSystem() = 0;
+};
