@@ -29,6 +29,10 @@ class qCGpuTimer;
 class qCRenderStates;
 class qIRenderLayer;
 class qCUInt2;
+class qCShaderParamSet;
+class qCDrawPrimitiveEx;
+class qCRenderContext;
+class qCRenderEffect;
 struct qSCompileShaderParams;
 
 // A pending occlusion query. The base sets the states 0 idle/cancelled,
@@ -83,6 +87,15 @@ class qIRenderModule : public qIEngineModule, public qCTSingleton<qIRenderModule
     qDECLARE_VIRTUAL_CLASS(qIRenderModule, qCNullClass, 27170017)
 
 public:
+    // How a parameter set is sent: kind 2 material and global parameters, 1
+    // object parameters, 0 per-draw parameters; force sends unmodified values too.
+    class qCParamApplyHint
+    {
+    public:
+        unsigned int m_uKind = 0;
+        bool m_bForce = false;
+    };
+
     qIRenderModule();                        // becomes the render-module singleton
     ~qIRenderModule() override;              // leaves it, when it still is
 
@@ -129,7 +142,13 @@ public:
     virtual void StopGpuTimer(qCGpuTimer&) {}
     virtual void GetGpuTimerResults(qCGpuTimer&) {}
     virtual void FlushCommandBuffer() {}
+    // Sends the set's parameters to the bound variant.
+    virtual void ApplyParamsToShaderVariant(qCShaderVariant const&, qCShaderParamSet const&, qCParamApplyHint const&) {}
+    // Context and effect may be null.
+    virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
     virtual void SetRenderTarget(qCRenderTarget*) {}   // null: the window's back buffer
+    virtual void UnApplyMaterial(qCMaterial const&) {}
+    virtual void UnApplyPrimitiveParams(qCMaterial const&, qCDrawPrimitiveEx const&, qCRenderEffect&) {}
     virtual void ApplyRenderStates(qCRenderStates const&) {}
     virtual void SetModelView(qCMatrix4 const& a_roMatrix) { m_oModelView = a_roMatrix; }
     virtual void SetProjection(qCMatrix4 const& a_roMatrix) { m_oProjection = a_roMatrix; }
