@@ -66,7 +66,16 @@ public:
     qCGfxView& GetGfxView() override { return *m_pView; }
     qCUIDesktop* GetDesktop() override { return nullptr; }
     void _ClearDesktop() override { m_roLog.Add("_ClearDesktop"); }
+    qCInt2 GetOuterScreenPos() const override { return m_oPos; }
+    void SetOuterScreenPos(qCInt2 const& a_roPos) override { m_oPos = a_roPos; }
     void BringToFront() override { m_roLog.Add("BringToFront"); }
+    void SetPixelSize(qCUInt2 const& a_roSize) override { m_oPixelSize = a_roSize; }
+    qCUInt2 GetOuterSize() const override { return m_oPixelSize; }
+    void GetOuterMargins(qCUInt2& a_roLeftTop, qCUInt2& a_roRightBottom) const override
+    {
+        a_roLeftTop = qCUInt2();
+        a_roRightBottom = qCUInt2();
+    }
     void Render() override { m_roLog.Add("Render"); }
     void Flush() override { m_roLog.Add("Flush"); }
     void PrepareBuffer() override { m_roLog.Add("PrepareBuffer"); }
@@ -77,6 +86,7 @@ public:
 
     qSRenderCallLog& m_roLog;
     qCGfxView* m_pView = nullptr;
+    qCInt2 m_oPos;
     bool m_bCurrent = true;
 };
 

@@ -9,6 +9,13 @@ void* qIRenderWindow::GetSystemContextHandle() const
     qAssertion::_Fatal("qIRenderWindow::GetSystemContextHandle", "no device context in the base window", __LINE__);
 }
 
+qCVec2 qIRenderWindow::GetScreenToViewCoords(qCVec2 const& a_roPoint) const
+{
+    const float fWidth = static_cast<float>(m_oPixelSize.m_uX);
+    const float fHeight = static_cast<float>(m_oPixelSize.m_uY);
+    return qCVec2(a_roPoint.m_fX / fWidth * 2.0f - 1.0f, (fHeight - a_roPoint.m_fY) / fHeight * 2.0f - 1.0f);
+}
+
 void qIRenderWindow::_GainFocus()
 {
     m_bFocused = true;

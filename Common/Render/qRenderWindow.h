@@ -7,13 +7,14 @@
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
+#include "Common/Math/qInt2.h"
+#include "Common/Math/qVec2.h"
 #include "Common/Containers/qVector.h"
 
 class qCGfxView;
 class qCUIDesktop;
 class qCUIWindowMgr;
 class qCCustomCursor;
-class qCUInt2;
 class qIRenderWindow;
 class qCRenderWindowProgress;
 
@@ -38,7 +39,12 @@ public:
     virtual qCGfxView& GetGfxView() = 0;
     virtual qCUIDesktop* GetDesktop() = 0;
     virtual void _ClearDesktop() = 0;        // leaves the UI window manager, releases the view
+    virtual qCInt2 GetOuterScreenPos() const = 0;
+    virtual void SetOuterScreenPos(qCInt2 const& a_roPos) = 0;
     virtual void BringToFront() = 0;
+    virtual void SetPixelSize(qCUInt2 const& a_roSize) = 0;
+    virtual qCUInt2 GetOuterSize() const = 0;
+    virtual void GetOuterMargins(qCUInt2& a_roLeftTop, qCUInt2& a_roRightBottom) const = 0;
     virtual void SetTitle(qCTStr<char> const& a_rsTitle) { m_sTitle = a_rsTitle; }
     virtual void Render() = 0;
     virtual void Flush() = 0;
@@ -56,6 +62,11 @@ public:
     void _LooseFocus();                      // not focused, then the focus-lost signal
 
     qCTStr<char> const& GetTitle() const { return m_sTitle; }
+    qCUInt2 const& GetPixelSize() const { return m_oPixelSize; }
+    qCInt2 const& GetMousePos() const { return m_oMousePos; }
+    // From pixels (origin top left, y down) to -1..1 with y up.
+    qCVec2 GetScreenToViewCoords(qCVec2 const& a_roPoint) const;
+    void _SetMousePos(qCInt2 const& a_roPos) { m_oMousePos = a_roPos; }   // called by the back end
 
     bool m_bFocused = false;
     qCTCallSafeSignal1<qCRenderWindowClosing&> m_oClosingSignal;
@@ -65,6 +76,8 @@ public:
     qCTCallSafeSignal1<qCRenderWindowProgress&> m_oProgressSignal;
     qCTVector<void*, qCBasicAllocator, 0> m_vBackEnd;   // the back end's own
     qCTString<char> m_sTitle;
+    qCUInt2 m_oPixelSize;
+    qCInt2 m_oMousePos;
     unsigned char m_au8Reserved[16] = {};
     bool m_bPresenting = true;               // the back end flushes and swaps only while set
     bool m_bMenuSwitch0 = false;

@@ -58,3 +58,31 @@ TEST(qCRenderGamma, UnsetUntilAValueIsStoredAndNeverSent)
     EXPECT_EQ(qCRenderGamma::GetGamma(), 2.2f);
     qCRenderGamma::SetGamma(-1.0f);
 }
+
+TEST(qIRenderWindow, ScreenCornersMapToTheViewCornersWithYUp)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderWindow oWindow(oLog);
+    oWindow.SetPixelSize(qCUInt2(1280, 720));
+    struct SCase
+    {
+        qCVec2 m_vScreen;
+        qCVec2 m_vView;
+    };
+    const SCase aCases[] = {
+        {qCVec2(0, 0), qCVec2(-1, 1)},
+        {qCVec2(1280, 720), qCVec2(1, -1)},
+        {qCVec2(640, 360), qCVec2(0, 0)},
+        {qCVec2(320, 540), qCVec2(-0.5f, -0.5f)},
+    };
+    for (SCase const& c : aCases)
+    {
+        const qCVec2 v = oWindow.GetScreenToViewCoords(c.m_vScreen);
+        EXPECT_FLOAT_EQ(v.m_fX, c.m_vView.m_fX) << c.m_vScreen.m_fX;
+        EXPECT_FLOAT_EQ(v.m_fY, c.m_vView.m_fY) << c.m_vScreen.m_fY;
+    }
+    EXPECT_EQ(oWindow.GetMousePos().m_iX, 0);
+    oWindow._SetMousePos(qCInt2(-3, 7));
+    EXPECT_EQ(oWindow.GetMousePos().m_iX, -3);
+    EXPECT_EQ(oWindow.GetMousePos().m_iY, 7);
+}
