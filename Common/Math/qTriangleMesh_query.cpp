@@ -6,14 +6,18 @@
 #include <cmath>
 #include <cstdlib>
 
-int intersect_RayTriangle(qCVec3 const& a_vStart, qCVec3 const& a_vEnd, qCVec3 const& a_p0, qCVec3 const& a_p1,
-                          qCVec3 const& a_p2, float& a_rfRatio)
+namespace
 {
-    qCVec3 const u = a_p1 - a_p0, v = a_p2 - a_p0;
-    qCVec3 const n = u.Cross(v);
-    if (n.m_fX == 0.0f && n.m_fY == 0.0f && n.m_fZ == 0.0f)
-        return -1;
-    qCVec3 const d = a_vEnd - a_vStart, w0 = a_vStart - a_p0;
+// The segment test on a triangle whose edges u, v and normal n = u x v the
+// caller has (n not zero). With a_bCull, a hit point outside the triangle's
+// box grown by 5 % of its edges per axis is rejected before the barycentric
+// step: the 0.01 margins reach 2 % at most, and the cull is used only on
+// triangles whose barycentric rounding is small (not slivers), so the answer
+// is the full test's.
+inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
+                      qCVec3 const& n, bool a_bCull, float& a_rfRatio)
+{
+    qCVec3 const w0 = a_vStart - p0;
     float const a = -n.Dot(w0);
     float const b = n.Dot(d);
     if (std::fabs(double(b)) < 1e-8)
@@ -21,7 +25,21 @@ int intersect_RayTriangle(qCVec3 const& a_vStart, qCVec3 const& a_vEnd, qCVec3 c
     float const r = a / b;
     if (r < 0.0f)
         return 0;
-    qCVec3 const w = a_vStart + d * r - a_p0;
+    qCVec3 const w = a_vStart + d * r - p0;
+    if (a_bCull)
+    {
+        float const* const pw = &w.m_fX;
+        float const* const pu = &u.m_fX;
+        float const* const pv = &v.m_fX;
+        for (unsigned int i = 0; i < 3; ++i)
+        {
+            float const fMargin = 0.05f * (std::fabs(pu[i]) + std::fabs(pv[i]));
+            float const fLow = std::fmin(0.0f, std::fmin(pu[i], pv[i])) - fMargin;
+            float const fHigh = std::fmax(0.0f, std::fmax(pu[i], pv[i])) + fMargin;
+            if (pw[i] < fLow || pw[i] > fHigh)
+                return 0;
+        }
+    }
     float const uu = u.Dot(u), uv = u.Dot(v), vv = v.Dot(v), wu = w.Dot(u), wv = w.Dot(v);
     float const D = uv * uv - uu * vv;
     double const s = double((uv * wv - vv * wu) / D);
@@ -30,6 +48,24 @@ int intersect_RayTriangle(qCVec3 const& a_vStart, qCVec3 const& a_vEnd, qCVec3 c
         return 0;
     a_rfRatio = r;
     return 1;
+}
+
+// Not a sliver: |u x v|^2 >= 1e-3 |u|^2 |v|^2, the sine of the corner angle
+// above about 0.03.
+inline bool _IsWellShaped(qCVec3 const& u, qCVec3 const& v, float a_fSquareNormal)
+{
+    return a_fSquareNormal >= 1e-3f * u.GetSquareNorm() * v.GetSquareNorm();
+}
+} // namespace
+
+int intersect_RayTriangle(qCVec3 const& a_vStart, qCVec3 const& a_vEnd, qCVec3 const& a_p0, qCVec3 const& a_p1,
+                          qCVec3 const& a_p2, float& a_rfRatio)
+{
+    qCVec3 const u = a_p1 - a_p0, v = a_p2 - a_p0;
+    qCVec3 const n = u.Cross(v);
+    if (n.m_fX == 0.0f && n.m_fY == 0.0f && n.m_fZ == 0.0f)
+        return -1;
+    return _Intersect(a_vStart, a_vEnd - a_vStart, a_p0, u, v, n, false, a_rfRatio);
 }
 
 float qSTriangleMesh::GetTriangleArea(unsigned int a_uTriangle) const
@@ -64,13 +100,15 @@ bool _Cast(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const&
         qCVec3 const& p0 = pV[rT.m_auIndices[0]].m_v3Position;
         qCVec3 const& p1 = pV[rT.m_auIndices[1]].m_v3Position;
         qCVec3 const& p2 = pV[rT.m_auIndices[2]].m_v3Position;
-        qCVec3 const n = (p1 - p0).Cross(p2 - p0);
-        if (n.GetSquareNorm() <= 9e-12f)
+        qCVec3 const u = p1 - p0, v = p2 - p0;
+        qCVec3 const n = u.Cross(v);
+        float const fSquare = n.GetSquareNorm();
+        if (fSquare <= 9e-12f)
             continue;
         if (a_bCullBack && !(vDir.Dot(n) < 0.0f))
             continue;
         float r = 0.0f;
-        if (intersect_RayTriangle(a_vStart, a_vEnd, p0, p1, p2, r) != 1)
+        if (_Intersect(a_vStart, vDir, p0, u, v, n, _IsWellShaped(u, v, fSquare), r) != 1)
             continue;
         if (!a_bClosest)
         {
@@ -127,12 +165,18 @@ bool qSTriangleMesh::RayCastY(qCVec2 const& a_vXZ, qCMatrix4 a_mTransform, bool 
     a_rPoint.m_fY = -FLT_MAX;
     bool bHit = false;
     qCVec2 const& p = a_vXZ;
+    // Each vertex transformed once (the same values as per corner).
+    qCTVector<qCVec3> vPoints;
+    vPoints.SetLength(GetNbVertices(), true);
+    for (unsigned int v = 0; v < GetNbVertices(); ++v)
+        vPoints[v] = a_mTransform.TransformPoint(m_vVertices[v].m_v3Position);
     for (qSTriangle const& rT : m_vTriangles)
     {
-        qCVec3 const p0 = a_mTransform.TransformPoint(m_vVertices[rT.m_auIndices[0]].m_v3Position);
-        qCVec3 const p1 = a_mTransform.TransformPoint(m_vVertices[rT.m_auIndices[1]].m_v3Position);
-        qCVec3 const p2 = a_mTransform.TransformPoint(m_vVertices[rT.m_auIndices[2]].m_v3Position);
-        qCVec3 const n = (p1 - p0).Cross(p2 - p0);
+        qCVec3 const& p0 = vPoints[rT.m_auIndices[0]];
+        qCVec3 const& p1 = vPoints[rT.m_auIndices[1]];
+        qCVec3 const& p2 = vPoints[rT.m_auIndices[2]];
+        qCVec3 const u = p1 - p0, v = p2 - p0;
+        qCVec3 const n = u.Cross(v);
         if (n.m_fX == 0.0f && n.m_fY == 0.0f && n.m_fZ == 0.0f)
             continue;
         float const fNorm = n.GetNorm();
@@ -145,7 +189,7 @@ bool qSTriangleMesh::RayCastY(qCVec2 const& a_vXZ, qCMatrix4 a_mTransform, bool 
         qCVec3 const vStart(p.m_fX, fTop, p.m_fY), vEnd(p.m_fX, fBottom, p.m_fY);
         float r = 0.0f;
         // A triangle the 2D test took at its very edge but the cast missed gives no height.
-        if (intersect_RayTriangle(vStart, vEnd, p0, p1, p2, r) != 1)
+        if (_Intersect(vStart, vEnd - vStart, p0, u, v, n, false, r) != 1)
             continue;
         float const y = vStart.m_fY * (1.0f - r) + vEnd.m_fY * r;
         if (y > a_rPoint.m_fY)

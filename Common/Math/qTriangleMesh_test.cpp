@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -695,4 +697,49 @@ TEST(qSTriangleMesh, ClassesAreRegisteredWithTheirIdsBasesAndVersions)
     qCMetaClass const* const pLine =
         static_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(2376391));
     EXPECT_EQ(std::string(pLine->GetLabel().m_sz), "Line 3D");
+}
+
+TEST(qSTriangleMesh, ClosestCastAgreesWithTheSegmentTestOnEveryTriangle)
+{
+    // Random triangles, slivers included, and random segments: the cast's
+    // early rejection must never lose a hit of the full test.
+    std::srand(7);
+    auto fnRand = [] { return float(std::rand() % 2001 - 1000) * 0.001f; };
+    qSTriangleMesh oMesh;
+    for (unsigned int t = 0; t < 300; ++t)
+    {
+        qSVertex* const pV = oMesh.AddTriangleAndVertices();
+        qCVec3 const vBase(fnRand(), fnRand(), fnRand());
+        float const fSize = t % 3 == 0 ? 0.01f : 0.5f;
+        for (unsigned int k = 0; k < 3; ++k)
+            pV[k].m_v3Position = vBase + qCVec3(fnRand(), fnRand(), fnRand()) * fSize;
+        if (t % 5 == 0)   // a sliver
+            pV[2].m_v3Position = pV[0].m_v3Position + (pV[1].m_v3Position - pV[0].m_v3Position) * 0.5f + qCVec3(1e-4f, 0, 0);
+    }
+    unsigned int uHits = 0;
+    for (unsigned int i = 0; i < 400; ++i)
+    {
+        qCVec3 const vStart(fnRand() * 2.0f, fnRand() * 2.0f, 3.0f);
+        qCVec3 const vEnd(fnRand() * 2.0f, fnRand() * 2.0f, -3.0f);
+        float fBest = FLT_MAX;
+        for (qSTriangle const& rT : oMesh.m_vTriangles)
+        {
+            qCVec3 const& p0 = oMesh.m_vVertices[rT.m_auIndices[0]].m_v3Position;
+            qCVec3 const& p1 = oMesh.m_vVertices[rT.m_auIndices[1]].m_v3Position;
+            qCVec3 const& p2 = oMesh.m_vVertices[rT.m_auIndices[2]].m_v3Position;
+            float r = 0.0f;
+            if ((p1 - p0).Cross(p2 - p0).GetSquareNorm() > 9e-12f && intersect_RayTriangle(vStart, vEnd, p0, p1, p2, r) == 1 &&
+                r < fBest)
+                fBest = r;
+        }
+        qCVec3 vHit;
+        bool const bHit = oMesh.RayCastClosest(vStart, vEnd, vHit);
+        ASSERT_EQ(bHit, fBest != FLT_MAX) << i;
+        if (bHit)
+        {
+            ++uHits;
+            EXPECT_EQ(vHit, vStart * (1.0f - fBest) + vEnd * fBest) << i;
+        }
+    }
+    EXPECT_GT(uHits, 20u);
 }
