@@ -11,9 +11,19 @@ namespace
 // The segment test on a triangle whose edges u, v and normal n = u x v the
 // caller has (n not zero). With a_bCull, a hit point outside the triangle's
 // box grown by 5 % of its edges per axis is rejected before the barycentric
-// step: the 0.01 margins reach 2 % at most, and the cull is used only on
-// triangles whose barycentric rounding is small (not slivers), so the answer
-// is the full test's.
+// step: the 0.01 margins reach 2 % at most, and a sliver (whose barycentric
+// rounding may be large) still goes through the full test, so the answer is
+// the full test's.
+inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
+                      qCVec3 const& n, bool a_bCull, float& a_rfRatio);
+
+// Not a sliver: |u x v|^2 >= 1e-3 |u|^2 |v|^2, the sine of the corner angle
+// above about 0.03.
+inline bool _IsWellShaped(qCVec3 const& u, qCVec3 const& v, qCVec3 const& n)
+{
+    return n.GetSquareNorm() >= 1e-3f * u.GetSquareNorm() * v.GetSquareNorm();
+}
+
 inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
                       qCVec3 const& n, bool a_bCull, float& a_rfRatio)
 {
@@ -37,7 +47,11 @@ inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0,
             float const fLow = std::fmin(0.0f, std::fmin(pu[i], pv[i])) - fMargin;
             float const fHigh = std::fmax(0.0f, std::fmax(pu[i], pv[i])) + fMargin;
             if (pw[i] < fLow || pw[i] > fHigh)
-                return 0;
+            {
+                if (_IsWellShaped(u, v, n))
+                    return 0;
+                break;   // a sliver: the full test decides
+            }
         }
     }
     float const uu = u.Dot(u), uv = u.Dot(v), vv = v.Dot(v), wu = w.Dot(u), wv = w.Dot(v);
@@ -48,13 +62,6 @@ inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0,
         return 0;
     a_rfRatio = r;
     return 1;
-}
-
-// Not a sliver: |u x v|^2 >= 1e-3 |u|^2 |v|^2, the sine of the corner angle
-// above about 0.03.
-inline bool _IsWellShaped(qCVec3 const& u, qCVec3 const& v, float a_fSquareNormal)
-{
-    return a_fSquareNormal >= 1e-3f * u.GetSquareNorm() * v.GetSquareNorm();
 }
 } // namespace
 
@@ -108,7 +115,7 @@ bool _Cast(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const&
         if (a_bCullBack && !(vDir.Dot(n) < 0.0f))
             continue;
         float r = 0.0f;
-        if (_Intersect(a_vStart, vDir, p0, u, v, n, _IsWellShaped(u, v, fSquare), r) != 1)
+        if (_Intersect(a_vStart, vDir, p0, u, v, n, true, r) != 1)
             continue;
         if (!a_bClosest)
         {
