@@ -41,7 +41,8 @@ qCTBuffer<qSTriangle const> qIcosahedron::GetTriangles()
 
 namespace qIcosahedron
 {
-// Edge midpoints by unordered vertex pair, for the whole build.
+// Edge midpoints by unordered vertex pair, for the whole build. Hashed: the
+// engine's map searches linearly, and a level-5 sphere has 30,720 edges.
 class _qCVertexIndexCache
 {
 public:
