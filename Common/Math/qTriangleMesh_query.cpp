@@ -9,11 +9,9 @@
 namespace
 {
 // The segment test on a triangle whose edges u, v and normal n = u x v the
-// caller has (n not zero). With a_bCull, a hit point outside the triangle's
-// box grown by 5 % of its edges per axis is rejected before the barycentric
-// step: the 0.01 margins reach 2 % at most, and a sliver (whose barycentric
-// rounding may be large) still goes through the full test, so the answer is
-// the full test's.
+// caller has (n not zero). With a_bCull, a hit whose coordinate along u lies
+// beyond -0.05 or 1.05 is rejected early; the full test's margins are 0.01, so
+// the answer is the full test's.
 inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
                       qCVec3 const& n, bool a_bCull, float& a_rfRatio);
 
@@ -32,28 +30,24 @@ inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0,
     float const b = n.Dot(d);
     if (std::fabs(double(b)) < 1e-8)
         return a == 0.0f ? 2 : 0;
+    if (a_bCull)
+    {
+        // The hit's coordinate along u, as the textbook test gets it without a
+        // division: (w0 . (d x v)) / (u . (d x v)). Far outside [-0.01, 1.01]
+        // it rejects; grazing segments and slivers, whose rounding may be
+        // large, take the full test.
+        qCVec3 const h = d.Cross(v);
+        float const fDet = u.Dot(h);
+        float const fU = w0.Dot(h) * (fDet < 0.0f ? -1.0f : 1.0f);
+        float const fAbsDet = std::fabs(fDet);
+        if ((fU < -0.05f * fAbsDet || fU > 1.05f * fAbsDet) && fDet * fDet >= 1e-6f * d.GetSquareNorm() * n.GetSquareNorm() &&
+            _IsWellShaped(u, v, n))
+            return 0;
+    }
     float const r = a / b;
     if (r < 0.0f)
         return 0;
     qCVec3 const w = a_vStart + d * r - p0;
-    if (a_bCull)
-    {
-        float const* const pw = &w.m_fX;
-        float const* const pu = &u.m_fX;
-        float const* const pv = &v.m_fX;
-        for (unsigned int i = 0; i < 3; ++i)
-        {
-            float const fMargin = 0.05f * (std::fabs(pu[i]) + std::fabs(pv[i]));
-            float const fLow = std::fmin(0.0f, std::fmin(pu[i], pv[i])) - fMargin;
-            float const fHigh = std::fmax(0.0f, std::fmax(pu[i], pv[i])) + fMargin;
-            if (pw[i] < fLow || pw[i] > fHigh)
-            {
-                if (_IsWellShaped(u, v, n))
-                    return 0;
-                break;   // a sliver: the full test decides
-            }
-        }
-    }
     float const uu = u.Dot(u), uv = u.Dot(v), vv = v.Dot(v), wu = w.Dot(u), wv = w.Dot(v);
     float const D = uv * uv - uu * vv;
     double const s = double((uv * wv - vv * wu) / D);
