@@ -3,6 +3,8 @@
 // buffers, so every label stays constant text for the life of the process.
 #include "Common/Input/qInputKey.h"
 
+#include "Common/Kernel/qStringUtil.h"
+
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -56,9 +58,9 @@ namespace
 
         void Set(unsigned int k, char const* a_szLabel, char const* a_szShort, char const* a_szId)
         {
-            std::snprintf(aLabels[k], sizeof(aLabels[k]), "%s", a_szLabel);
-            std::snprintf(aShort[k], sizeof(aShort[k]), "%s", a_szShort);
-            std::snprintf(aIds[k], sizeof(aIds[k]), "%s", a_szId);
+            qStrNCpy(aLabels[k], a_szLabel, sizeof(aLabels[k]) - 1);
+            qStrNCpy(aShort[k], a_szShort, sizeof(aShort[k]) - 1);
+            qStrNCpy(aIds[k], a_szId, sizeof(aIds[k]) - 1);
         }
 
         SKeyTable()
