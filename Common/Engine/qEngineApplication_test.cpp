@@ -11,7 +11,7 @@
 
 TEST(qCEngineApplication, KindsOfTheWholeChain)
 {
-    qCEngineApplication oApplication("Zorb"_qs, "ZorbResources/"_qs);
+    qCEngineApplication oApplication(nullptr, 1, 2, "Zorb"_qs, "ZorbResources/"_qs);
     struct Case
     {
         unsigned int m_uKind;
@@ -37,7 +37,7 @@ TEST(qCEngineApplicationDeathTest, ARunWithNothingToRunStopsCleanly)
 {
     auto const pfRun = [] {
         qCGlobalFunction oFunction(&Record, 0xF0000000u);
-        qCEngineApplication oApplication("Zorb"_qs, "ZorbResources/"_qs);
+        qCEngineApplication oApplication(nullptr, 0, 0, "Zorb"_qs, "ZorbResources/"_qs);
         char szProgram[] = "Zorb";
         char* aszArgs[] = {szProgram, nullptr};
         int const iResult = qMac::Main(1, aszArgs);
