@@ -1,9 +1,12 @@
 // The program's entry and its one application object, built during static
 // initialisation before main runs.
+#include "Common/Engine/qEngineApplication.h"
 #include "Common/Kernel/qMac.h"
 #include "app/qZorbStandIn.h"
 
-qCZorbApplication g_qEngineApplication("Zorb"_qs, "ZorbResources/"_qs);
+qCTEngineApplication<qCZorbStandInEngine> g_qEngineApplication(c_uZorbStandInGameClassId,
+                                                               c_uZorbStandInRootGsClassId, "Zorb"_qs,
+                                                               "ZorbResources/"_qs);
 
 int main(int a_iArgc, char** a_pszArgv)
 {
