@@ -191,7 +191,7 @@ LwInt32 _lwImageFindAlphaType(const LwImage *pImage) {
     LwInt32 iType = 1;
     for (LwInt32 y = 0; y < pImage->height; ++y) {
         for (LwInt32 x = 0; x < pImage->width; ++x) {
-            LwRGBA c;
+            LwRGBA c = {};
             ColourAt(pImage, x, y, &c);
             if (c.alpha <= 15) {
                 iType = 2;

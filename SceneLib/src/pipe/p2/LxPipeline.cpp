@@ -1,0 +1,769 @@
+// The pipeline module (0x409): pipelines created, locked for editing, edited
+// (fragments, paths, node replacement and deletion, entry point, cluster
+// requests), cloned and destroyed. Unlocking lives in LxPipelineUnlock.cpp.
+
+#include <cstring>
+#include <initializer_list>
+
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwEngineModules.h"
+#include "SceneLib/src/pipe/p2/LxPipelineLocal.h"
+
+LwInt32 _lxPipelineGlobalsOffset = 0;
+LwInt32 _lxPipelineMaxNodes = 64;
+LwInt32 _lxPipesFreeListBlockSize = 64;
+LwBool LxPipelineInstanced = 0;
+
+LxClusterDefinition LxClObjSpace3DVertices = {"LxObjSpace3DVertices.csl", 0, 0, nullptr};
+LxClusterDefinition LxClCamSpace3DVertices = {"LxCamSpace3DVertices.csl", 0, 0, nullptr};
+LxClusterDefinition LxClScrSpace2DVertices = {"LxScrSpace2DVertices.csl", 0, 0, nullptr};
+LxClusterDefinition LxClInterpolants = {"LxInterpolants.csl", 0, 0, nullptr};
+LxClusterDefinition LxClMeshState = {"MeshState.csl", 0, 0, nullptr};
+LxClusterDefinition LxClRenderState = {"RenderState.csl", 0, 0, nullptr};
+LxClusterDefinition LxClIndices = {"Indices.csl", 0, 0, nullptr};
+LxClusterDefinition LxClScatter = {"LxScatter.csl", 0, 0, nullptr};
+LxClusterDefinition LxClUVs = {"LxUVs.csl", 0, 0, nullptr};
+LxClusterDefinition LxClVSteps = {"LxVSteps.csl", 0, 0, nullptr};
+LxClusterDefinition LxClRGBAs = {"RGBAs.csl", 0, 0, nullptr};
+LxClusterDefinition LxClCamNorms = {"CamNorms.csl", 0, 0, nullptr};
+LxClusterDefinition LxClTriPlanes = {"LxTriPlanes.csl", 0, 0, nullptr};
+
+namespace {
+
+LwFreeList s_pipesFreeList;  // _lxPipesFreeList
+
+LwUInt32 Round4(LwUInt32 u) { return (u + 3) & ~3u; }
+
+}  // namespace
+
+LxPipelineGlobals *_lxPipelineGlobals() {
+    return static_cast<LxPipelineGlobals *>(_lwEngineGlobals(_lxPipelineGlobalsOffset));
+}
+
+LwUInt32 _lxPipelineMaxNodesOf() { return LwUInt32(_lxPipelineGlobals()->maxNodesPerPipeline); }
+LwUInt32 _lxPipelineEditBytes() { return lxNODEEDITBYTES * _lxPipelineMaxNodesOf(); }
+
+void *_lwRenderPipelineOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
+    _lxPipelineGlobalsOffset = iOffset;
+    if (LxPipelineInstanced) {
+        return pInstance;
+    }
+    LxPipelineGlobals *pGlobals = _lxPipelineGlobals();
+    *pGlobals = LxPipelineGlobals{};
+    pGlobals->maxNodesPerPipeline = _lxPipelineMaxNodes;
+    _lxHeapGlobal = LxHeapCreate(_lxHeapInitialSize);
+    if (!_lxHeapGlobal) {
+        return nullptr;
+    }
+    pGlobals->pipesFreeList = LwFreeListCreateAndPreallocateSpace(sizeof(LxPipeline), _lxPipesFreeListBlockSize,
+                                                                  alignof(LxPipeline), 0, &s_pipesFreeList,
+                                                                  0x40409);
+    if (!pGlobals->pipesFreeList) {
+        LxHeapDestroy(_lxHeapGlobal);
+        _lxHeapGlobal = nullptr;
+        return nullptr;
+    }
+    LxRenderStateVectorSetDefaultRenderStateVector(&pGlobals->defaultRenderStateVector);
+    LxPipelineInstanced = 1;
+    return pInstance;
+}
+
+void *_lwRenderPipelineClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
+    if (!LxPipelineInstanced) {
+        return pInstance;
+    }
+    LxPipelineGlobals *pGlobals = _lxPipelineGlobals();
+    LwFreeListDestroy(pGlobals->pipesFreeList);
+    pGlobals->pipesFreeList = nullptr;
+    LxHeapDestroy(_lxHeapGlobal);
+    _lxHeapGlobal = nullptr;
+    LxPipelineInstanced = 0;
+    return pInstance;
+}
+
+static LwEngineModuleProvider s_pipelineModule(
+    {lwID_PIPEMODULE, LwInt32(sizeof(LxPipelineGlobals)), _lwRenderPipelineOpen, _lwRenderPipelineClose});
+
+LwBool _lwPipeAttach() { return 1; }
+void _lwPipeInitForCamera() {}
+
+LwBool LxPipelineSetFreeListCreateParams(LwInt32 iEntriesPerBlock) {
+    _lxPipesFreeListBlockSize = iEntriesPerBlock;
+    return 1;
+}
+
+// ---- Super block and nodes -------------------------------------------------------
+
+void _lxPipelineRelink(LxPipeline *pPipeline) {
+    if (!pPipeline->superBlock) {
+        pPipeline->nodes = nullptr;
+        return;
+    }
+    const LwUInt32 uMax = _lxPipelineMaxNodesOf();
+    auto *pBase = static_cast<LwUInt8 *>(pPipeline->superBlock);
+    pPipeline->nodes = reinterpret_cast<LxPipelineNode *>(pBase);
+    auto *pOutputs = reinterpret_cast<LwUInt32 *>(pBase + uMax * sizeof(LxPipelineNode));
+    auto *pSort = reinterpret_cast<LxPipelineNodeTopSortData *>(pBase + uMax * (sizeof(LxPipelineNode) + 4 * lxNODEMAXOUTPUTS));
+    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
+        pPipeline->nodes[i].outputs = pOutputs + i * lxNODEMAXOUTPUTS;
+        pPipeline->nodes[i].topSortData = pSort + i;
+    }
+}
+
+LwInt32 _lxNodeClusterIndex(const LxNodeDefinition *pDef, const LxClusterDefinition *pCluster) {
+    for (LwUInt32 i = 0; i < pDef->clusterCount; ++i) {
+        if (pDef->clusters[i].clusterDef == pCluster) {
+            return LwInt32(i);
+        }
+    }
+    return -1;
+}
+
+LwUInt32 _lxPipelineNodeIndex(const LxPipeline *pPipeline, const LxPipelineNode *pNode) {
+    if (!pNode || !pPipeline->nodes || pNode < pPipeline->nodes || pNode >= pPipeline->nodes + pPipeline->numNodes) {
+        return pPipeline->numNodes;
+    }
+    return LwUInt32(pNode - pPipeline->nodes);
+}
+
+void _lxPipelineNodeRelease(LxPipelineNode *pNode) {
+    LxNodeDefinition *pDef = pNode->nodeDef;
+    if (!pDef) {
+        return;
+    }
+    if (pDef->nodeMethods.pipelineNodeTerm) {
+        pDef->nodeMethods.pipelineNodeTerm(pNode);
+    }
+    if (pDef->useCount > 0 && --pDef->useCount == 0 && pDef->nodeMethods.nodeTerm) {
+        pDef->nodeMethods.nodeTerm(pDef);
+    }
+}
+
+void _lxPipelineNodeFreeOwned(LxPipelineNode *pNode) {
+    if (pNode->initializationData) {
+        LwFree(pNode->initializationData);
+        pNode->initializationData = nullptr;
+        pNode->initializationDataSize = 0;
+    }
+    if (pNode->nodeDef && pNode->nodeDef->libraryOwned && pNode->nodeDef->useCount == 0) {
+        LwFree(pNode->nodeDef);
+    }
+    pNode->nodeDef = nullptr;
+}
+
+namespace {
+
+// Sets the super block to its editing size, keeping the nodes.
+bool EditingSuperBlock(LxPipeline *pPipeline) {
+    const LwUInt32 uBytes = _lxPipelineEditBytes();
+    if (pPipeline->superBlock && pPipeline->superBlockSize == uBytes) {
+        return true;
+    }
+    void *pBlock = pPipeline->superBlock ? LwRealloc(pPipeline->superBlock, uBytes, lxHINT_SUPERBLOCK)
+                                         : LwCalloc(1, uBytes, lxHINT_SUPERBLOCK);
+    if (!pBlock) {
+        _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+        return false;
+    }
+    pPipeline->superBlock = pBlock;
+    pPipeline->superBlockSize = uBytes;
+    _lxPipelineRelink(pPipeline);
+    return true;
+}
+
+LxPipelineNode *AppendNode(LxPipeline *pPipeline, LxNodeDefinition *pDef) {
+    if (pDef->outputCount > lxNODEMAXOUTPUTS) {
+        _lwErrorRecord(E_LX_NODETOOMANYOUTPUTS);
+        return nullptr;
+    }
+    if (pDef->clusterCount > lxNODEMAXCLUSTERS) {
+        _lwErrorRecord(E_LX_NODETOOMANYCLUSTERSOFINTEREST);
+        return nullptr;
+    }
+    if (pPipeline->numNodes >= _lxPipelineMaxNodesOf()) {
+        _lwErrorRecord(E_LX_PIPELINETOOMANYNODES);
+        return nullptr;
+    }
+    const LwUInt32 i = pPipeline->numNodes++;
+    _lxPipelineRelink(pPipeline);
+    LxPipelineNode *pNode = &pPipeline->nodes[i];
+    LwUInt32 *pOutputs = pNode->outputs;
+    LxPipelineNodeTopSortData *pSort = pNode->topSortData;
+    *pNode = LxPipelineNode{};
+    pNode->nodeDef = pDef;
+    pNode->numOutputs = pDef->outputCount;
+    pNode->outputs = pOutputs;
+    pNode->topSortData = pSort;
+    *pSort = LxPipelineNodeTopSortData{};
+    for (LwUInt32 k = 0; k < lxNODEMAXOUTPUTS; ++k) {
+        pOutputs[k] = lxUNCONNECTED;
+    }
+    return pNode;
+}
+
+// Removes node i: later nodes and their outputs move down; every output is renumbered.
+void RemoveNode(LxPipeline *pPipeline, LwUInt32 i) {
+    _lxPipelineNodeFreeOwned(&pPipeline->nodes[i]);
+    for (LwUInt32 j = i; j + 1 < pPipeline->numNodes; ++j) {
+        LwUInt32 *pOutputs = pPipeline->nodes[j].outputs;
+        LxPipelineNodeTopSortData *pSort = pPipeline->nodes[j].topSortData;
+        std::memcpy(pOutputs, pPipeline->nodes[j + 1].outputs, 4 * lxNODEMAXOUTPUTS);
+        pPipeline->nodes[j] = pPipeline->nodes[j + 1];
+        pPipeline->nodes[j].outputs = pOutputs;
+        pPipeline->nodes[j].topSortData = pSort;
+    }
+    --pPipeline->numNodes;
+    for (LwUInt32 j = 0; j < pPipeline->numNodes; ++j) {
+        for (LwUInt32 k = 0; k < lxNODEMAXOUTPUTS; ++k) {
+            LwUInt32 &uOut = pPipeline->nodes[j].outputs[k];
+            if (uOut == i) {
+                uOut = lxUNCONNECTED;
+            } else if (uOut != lxUNCONNECTED && uOut > i) {
+                --uOut;
+            }
+        }
+    }
+    if (pPipeline->entryPoint == i) {
+        pPipeline->entryPoint = 0;
+    } else if (pPipeline->entryPoint > i) {
+        --pPipeline->entryPoint;
+    }
+}
+
+bool CheckLocked(const LxPipeline *pPipeline) {
+    if (!pPipeline->locked) {
+        _lwErrorRecord(E_LX_UNLOCKEDPIPE);
+        return false;
+    }
+    return true;
+}
+
+bool OutputOf(const LxPipeline *pPipeline, const LwUInt32 *pOutput, LwUInt32 *puNode) {
+    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
+        const LxPipelineNode &node = pPipeline->nodes[i];
+        if (pOutput >= node.outputs && pOutput < node.outputs + node.numOutputs) {
+            *puNode = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One block holding a copy of the definition with its strings and arrays,
+// pAdded appended to the clusters of interest (requirement 0, each output's
+// value for every other cluster) and pReplace/pBy swapped.
+LxNodeDefinition *NodeClone(const LxNodeDefinition *pDef, LxClusterDefinition *pAdded, LxClusterDefinition *pReplace,
+                            LxClusterDefinition *pBy) {
+    const LwUInt32 uClusters = pDef->clusterCount + (pAdded ? 1 : 0);
+    const LwUInt32 uName = Round4(LwUInt32(std::strlen(pDef->name ? pDef->name : "")) + 1);
+    LwUInt32 uBytes = LwUInt32(sizeof(LxNodeDefinition)) + uName + uClusters * LwUInt32(sizeof(LxClusterRef)) +
+                      uClusters * 4 + pDef->outputCount * LwUInt32(sizeof(LxOutputSpec));
+    for (LwUInt32 k = 0; k < pDef->outputCount; ++k) {
+        const LxOutputSpec &spec = pDef->outputSpecs[k];
+        uBytes += Round4(LwUInt32(std::strlen(spec.name ? spec.name : "")) + 1) + uClusters * 4;
+    }
+    uBytes = (uBytes + 7) & ~7u;
+    auto *pBlock = static_cast<LwUInt8 *>(LwMalloc(uBytes, lxHINT_PIPELINE));
+    if (!pBlock) {
+        _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+        return nullptr;
+    }
+    auto *pCopy = reinterpret_cast<LxNodeDefinition *>(pBlock);
+    *pCopy = *pDef;
+    LwUInt8 *pAt = pBlock + sizeof(LxNodeDefinition);
+    pCopy->outputSpecs = reinterpret_cast<LxOutputSpec *>(pAt);
+    pAt += pDef->outputCount * sizeof(LxOutputSpec);
+    pCopy->clusters = reinterpret_cast<LxClusterRef *>(pAt);
+    pAt += uClusters * sizeof(LxClusterRef);
+    pCopy->clusterRequirements = reinterpret_cast<LwUInt32 *>(pAt);
+    pAt += uClusters * 4;
+    auto *pName = reinterpret_cast<LwChar *>(pAt);
+    std::strcpy(pName, pDef->name ? pDef->name : "");
+    pCopy->name = pName;
+    pAt += uName;
+    for (LwUInt32 i = 0; i < pDef->clusterCount; ++i) {
+        pCopy->clusters[i] = pDef->clusters[i];
+        if (pReplace && pCopy->clusters[i].clusterDef == pReplace) {
+            pCopy->clusters[i].clusterDef = pBy;
+        }
+        pCopy->clusterRequirements[i] = pDef->clusterRequirements ? pDef->clusterRequirements[i] : 0;
+    }
+    if (pAdded) {
+        pCopy->clusters[pDef->clusterCount] = LxClusterRef{pAdded, pAdded->defaultAttributes, 0};
+        pCopy->clusterRequirements[pDef->clusterCount] = lxCLREQ_DONTWANT;
+    }
+    pCopy->clusterCount = uClusters;
+    for (LwUInt32 k = 0; k < pDef->outputCount; ++k) {
+        const LxOutputSpec &spec = pDef->outputSpecs[k];
+        LxOutputSpec &copy = pCopy->outputSpecs[k];
+        copy.allOtherClusters = spec.allOtherClusters;
+        copy.outputClusters = reinterpret_cast<LwUInt32 *>(pAt);
+        pAt += uClusters * 4;
+        for (LwUInt32 i = 0; i < pDef->clusterCount; ++i) {
+            copy.outputClusters[i] = spec.outputClusters ? spec.outputClusters[i] : spec.allOtherClusters;
+        }
+        if (pAdded) {
+            copy.outputClusters[pDef->clusterCount] = spec.allOtherClusters;
+        }
+        auto *pOutName = reinterpret_cast<LwChar *>(pAt);
+        std::strcpy(pOutName, spec.name ? spec.name : "");
+        copy.name = pOutName;
+        pAt += Round4(LwUInt32(std::strlen(pOutName)) + 1);
+    }
+    pCopy->libraryOwned = 1;
+    pCopy->useCount = 0;
+    return pCopy;
+}
+
+// Puts the clone on the node, freeing the old definition when the library owns it and no one uses it.
+LxNodeDefinition *InstallClone(LxPipelineNode *pNode, LxNodeDefinition *pClone) {
+    if (!pClone) {
+        return nullptr;
+    }
+    LxNodeDefinition *pOld = pNode->nodeDef;
+    pNode->nodeDef = pClone;
+    if (pOld->libraryOwned && pOld->useCount == 0) {
+        LwFree(pOld);
+    }
+    return pClone;
+}
+
+}  // namespace
+
+// ---- Pipelines --------------------------------------------------------------------
+
+LxPipeline *LxPipelineCreate() {
+    auto *pPipeline = static_cast<LxPipeline *>(LwFreeListAlloc(_lxPipelineGlobals()->pipesFreeList, lxHINT_PIPELINE));
+    if (!pPipeline) {
+        _lwErrorRecord(E_LW_NOMEM, int(sizeof(LxPipeline)));
+        return nullptr;
+    }
+    *pPipeline = LxPipeline{};
+    pPipeline->packetState = 1;
+    return pPipeline;
+}
+
+void _lxPipelineDestroy(LxPipeline *pPipeline) {
+    if (!pPipeline) {
+        return;
+    }
+    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
+        if (!pPipeline->locked) {
+            _lxPipelineNodeRelease(&pPipeline->nodes[i]);
+        }
+        _lxPipelineNodeFreeOwned(&pPipeline->nodes[i]);
+    }
+    if (pPipeline->superBlock) {
+        LwFree(pPipeline->superBlock);
+    }
+    LwFreeListFree(_lxPipelineGlobals()->pipesFreeList, pPipeline);
+}
+
+LxPipeline *LxPipelineLock(LxPipeline *pPipeline) {
+    if (pPipeline->locked) {
+        return pPipeline;
+    }
+    if (!EditingSuperBlock(pPipeline)) {
+        return nullptr;
+    }
+    for (LwUInt32 i = 0; i < pPipeline->numNodes; ++i) {
+        LxPipelineNode &node = pPipeline->nodes[i];
+        _lxPipelineNodeRelease(&node);
+        node.slotClusterRefs = nullptr;
+        node.slotsContinue = nullptr;
+        node.privateData = nullptr;
+        node.inputToClusterSlot = nullptr;
+        *node.topSortData = LxPipelineNodeTopSortData{};
+    }
+    pPipeline->embeddedPacket = nullptr;
+    pPipeline->packetState = 1;
+    pPipeline->numInputRequirements = 0;
+    pPipeline->inputRequirements = nullptr;
+    pPipeline->packetNumClusterSlots = 0;
+    pPipeline->locked = 1;
+    return pPipeline;
+}
+
+LxPipeline *LxPipelineExecute(LxPipeline *, void *, LwBool) { return nullptr; }
+
+LxPipeline *LxPipelineClone(LxPipeline *pPipeline) {
+    if (!pPipeline || pPipeline->locked) {
+        return nullptr;
+    }
+    LxPipeline *pClone = LxPipelineCreate();
+    if (!pClone) {
+        return nullptr;
+    }
+    pClone->ownerPluginId = pPipeline->ownerPluginId;
+    pClone->ownerPluginData = pPipeline->ownerPluginData;
+    if (pPipeline->numNodes == 0) {
+        return pClone;
+    }
+    bool bOk = LxPipelineLock(pClone) != nullptr;
+    for (LwUInt32 i = 0; bOk && i < pPipeline->numNodes; ++i) {
+        const LxPipelineNode &source = pPipeline->nodes[i];
+        LxPipelineNode *pNode = AppendNode(pClone, source.nodeDef);
+        bOk = pNode != nullptr;
+        if (bOk) {
+            std::memcpy(pNode->outputs, source.outputs, 4 * source.numOutputs);
+            if (source.initializationData) {
+                bOk = LxPipelineNodeCreateInitData(pNode, source.initializationDataSize) != nullptr;
+                if (bOk) {
+                    std::memcpy(pNode->initializationData, source.initializationData, source.initializationDataSize);
+                }
+            }
+        }
+    }
+    if (!bOk || !LxLockedPipeUnlock(pClone)) {
+        // The definitions are the source's: only the clone's own init data goes.
+        for (LwUInt32 i = 0; i < pClone->numNodes; ++i) {
+            LxPipelineNode &node = pClone->nodes[i];
+            if (node.initializationData) {
+                LwFree(node.initializationData);
+            }
+            node.nodeDef = nullptr;
+        }
+        pClone->numNodes = 0;
+        _lxPipelineDestroy(pClone);
+        return nullptr;
+    }
+    return pClone;
+}
+
+// ---- Editing ------------------------------------------------------------------------
+
+LxPipeline *LxLockedPipeAddFragment(LxPipeline *pPipeline, LwUInt32 *puFirst, LxNodeDefinition **pDefinitions) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    LwUInt32 uCount = 0;
+    while (pDefinitions && pDefinitions[uCount]) {
+        ++uCount;
+    }
+    if (pPipeline->numNodes + uCount > _lxPipelineMaxNodesOf()) {
+        _lwErrorRecord(E_LX_PIPELINETOOMANYNODES);
+        return nullptr;
+    }
+    const LwUInt32 uFirst = pPipeline->numNodes;
+    for (LwUInt32 i = 0; i < uCount; ++i) {
+        LxPipelineNode *pNode = AppendNode(pPipeline, pDefinitions[i]);
+        if (!pNode) {
+            while (pPipeline->numNodes > uFirst) {
+                RemoveNode(pPipeline, pPipeline->numNodes - 1);
+            }
+            return nullptr;
+        }
+        if (i > 0) {
+            LxPipelineNode &previous = pPipeline->nodes[uFirst + i - 1];
+            if (previous.numOutputs > 0) {
+                previous.outputs[0] = uFirst + i;
+            }
+        }
+    }
+    if (puFirst) {
+        *puFirst = uFirst;
+    }
+    return pPipeline;
+}
+
+LxPipeline *LxLockedPipeAddPath(LxPipeline *pPipeline, LwUInt32 *pOutput, LxPipelineNode *pDestination) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    LwUInt32 uNode = 0;
+    const LwUInt32 uDest = _lxPipelineNodeIndex(pPipeline, pDestination);
+    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->numNodes) {
+        _lwErrorRecord(E_LW_BADPARAM, "output or node not of this pipeline");
+        return nullptr;
+    }
+    if (!pDestination->nodeDef) {
+        _lwdbsprintf("Node has been deleted from pipeline");
+        return nullptr;
+    }
+    if (*pOutput != lxUNCONNECTED) {
+        _lwdbsprintf("Path already in use, use LxLockedPipeDeletePath()");
+        return nullptr;
+    }
+    *pOutput = uDest;
+    return pPipeline;
+}
+
+LxPipeline *LxLockedPipeDeletePath(LxPipeline *pPipeline, LwUInt32 *pOutput, LxPipelineNode *pDestination) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    LwUInt32 uNode = 0;
+    const LwUInt32 uDest = _lxPipelineNodeIndex(pPipeline, pDestination);
+    if (!OutputOf(pPipeline, pOutput, &uNode) || uDest >= pPipeline->numNodes || *pOutput != uDest) {
+        return nullptr;
+    }
+    *pOutput = lxUNCONNECTED;
+    return pPipeline;
+}
+
+LxPipeline *LxLockedPipeReplaceNode(LxPipeline *pPipeline, LxPipelineNode *pNode, LxNodeDefinition *pDefinition) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    const LwUInt32 uOld = _lxPipelineNodeIndex(pPipeline, pNode);
+    if (uOld >= pPipeline->numNodes) {
+        return nullptr;
+    }
+    LxPipelineNode *pNew = AppendNode(pPipeline, pDefinition);
+    if (!pNew) {
+        return nullptr;
+    }
+    const LwUInt32 uNew = pPipeline->numNodes - 1;
+    LxPipelineNode &old = pPipeline->nodes[uOld];
+    const LwUInt32 uKeep = old.numOutputs < pNew->numOutputs ? old.numOutputs : pNew->numOutputs;
+    std::memcpy(pNew->outputs, old.outputs, 4 * uKeep);
+    for (LwUInt32 j = 0; j < pPipeline->numNodes; ++j) {
+        for (LwUInt32 k = 0; k < pPipeline->nodes[j].numOutputs; ++k) {
+            if (pPipeline->nodes[j].outputs[k] == uOld) {
+                pPipeline->nodes[j].outputs[k] = uNew;
+            }
+        }
+    }
+    if (pPipeline->entryPoint == uOld) {
+        pPipeline->entryPoint = uNew;
+    }
+    RemoveNode(pPipeline, uOld);
+    return pPipeline;
+}
+
+LxPipeline *LxLockedPipeDeleteNode(LxPipeline *pPipeline, LxPipelineNode *pNode) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    const LwUInt32 i = _lxPipelineNodeIndex(pPipeline, pNode);
+    if (i >= pPipeline->numNodes) {
+        return nullptr;
+    }
+    RemoveNode(pPipeline, i);
+    return pPipeline;
+}
+
+LxPipeline *LxLockedPipeSetEntryPoint(LxPipeline *pPipeline, LxPipelineNode *pNode) {
+    if (!CheckLocked(pPipeline)) {
+        return nullptr;
+    }
+    const LwUInt32 i = _lxPipelineNodeIndex(pPipeline, pNode);
+    if (i >= pPipeline->numNodes || !pNode->nodeDef) {
+        return nullptr;
+    }
+    pPipeline->entryPoint = i;
+    return pPipeline;
+}
+
+LxPipelineNode *LxLockedPipeGetEntryPoint(LxPipeline *pPipeline) {
+    if (!CheckLocked(pPipeline) || pPipeline->entryPoint >= pPipeline->numNodes) {
+        return nullptr;
+    }
+    return &pPipeline->nodes[pPipeline->entryPoint];
+}
+
+LxPipelineNode *LxPipelineFindNodeByName(LxPipeline *pPipeline, const LwChar *pName, LxPipelineNode *pStart,
+                                         LwInt32 *piIndex) {
+    LwUInt32 i = pStart ? _lxPipelineNodeIndex(pPipeline, pStart) + 1 : 0;
+    for (; i < pPipeline->numNodes; ++i) {
+        const LxNodeDefinition *pDef = pPipeline->nodes[i].nodeDef;
+        if (pDef && pDef->name && LwStringGetFunctions()->m_fpStrcmp(pDef->name, pName) == 0) {
+            if (piIndex) {
+                *piIndex = LwInt32(i);
+            }
+            return &pPipeline->nodes[i];
+        }
+    }
+    if (piIndex) {
+        *piIndex = -1;
+    }
+    return nullptr;
+}
+
+LxPipelineNode *LxPipelineFindNodeByIndex(LxPipeline *pPipeline, LwUInt32 uIndex) {
+    return uIndex < pPipeline->numNodes ? &pPipeline->nodes[uIndex] : nullptr;
+}
+
+LwUInt32 *LxPipelineNodeFindOutputByName(LxPipelineNode *pNode, const LwChar *pName) {
+    if (!pNode->nodeDef) {
+        return nullptr;
+    }
+    for (LwUInt32 k = 0; k < pNode->numOutputs; ++k) {
+        const LwChar *pOutName = pNode->nodeDef->outputSpecs[k].name;
+        if (pOutName && LwStringGetFunctions()->m_fpStrcmp(pOutName, pName) == 0) {
+            return &pNode->outputs[k];
+        }
+    }
+    return nullptr;
+}
+
+LwUInt32 *LxPipelineNodeFindOutputByIndex(LxPipelineNode *pNode, LwUInt32 uIndex) {
+    return uIndex < pNode->numOutputs ? &pNode->outputs[uIndex] : nullptr;
+}
+
+LxPipelineNode *LxPipelineNodeFindInput(LxPipelineNode *pNode) { return pNode && pNode->nodeDef ? pNode : nullptr; }
+
+// ---- Definitions, clusters and init data -----------------------------------------------
+
+LxNodeDefinition *LxPipelineNodeCloneDefinition(LxPipelineNode *pNode, LxClusterDefinition *pCluster) {
+    if (pCluster && _lxNodeClusterIndex(pNode->nodeDef, pCluster) >= 0) {
+        return nullptr;
+    }
+    if (pCluster && pNode->nodeDef->clusterCount >= lxNODEMAXCLUSTERS) {
+        _lwErrorRecord(E_LX_NODETOOMANYCLUSTERSOFINTEREST);
+        return nullptr;
+    }
+    return InstallClone(pNode, NodeClone(pNode->nodeDef, pCluster, nullptr, nullptr));
+}
+
+LxPipeline *LxPipelineNodeRequestCluster(LxPipeline *pPipeline, LxPipelineNode *pNode, LxClusterDefinition *pCluster) {
+    if (!CheckLocked(pPipeline) || !pCluster) {
+        return nullptr;
+    }
+    LxNodeDefinition *pDef = LxPipelineNodeCloneDefinition(pNode, pCluster);
+    if (!pDef) {
+        return nullptr;
+    }
+    pDef->clusterRequirements[pDef->clusterCount - 1] = lxCLREQ_OPTIONAL;
+    return pPipeline;
+}
+
+LxPipeline *LxPipelineNodeReplaceCluster(LxPipeline *pPipeline, LxPipelineNode *pNode, LxClusterDefinition *pOld,
+                                         LxClusterDefinition *pNew) {
+    if (!CheckLocked(pPipeline) || _lxNodeClusterIndex(pNode->nodeDef, pOld) < 0) {
+        return nullptr;
+    }
+    return InstallClone(pNode, NodeClone(pNode->nodeDef, nullptr, pOld, pNew)) ? pPipeline : nullptr;
+}
+
+void *LxPipelineNodeCreateInitData(LxPipelineNode *pNode, LwUInt32 uSize) {
+    void *pData = LwMalloc(uSize ? uSize : 1, lxHINT_PIPELINE);
+    if (!pData) {
+        _lwErrorRecord(E_LW_NOMEM, int(uSize));
+        return nullptr;
+    }
+    if (pNode->initializationData) {
+        LwFree(pNode->initializationData);
+    }
+    pNode->initializationData = pData;
+    pNode->initializationDataSize = uSize;
+    return pData;
+}
+
+void *LxPipelineNodeGetInitData(LxPipelineNode *pNode) { return pNode->initializationData; }
+
+LxPipelineCluster *LxPipelineNodeGetPipelineCluster(LxPipelineNode *pNode, LwUInt32 uClusterOfInterest) {
+    if (!pNode->inputToClusterSlot || !pNode->nodeDef || uClusterOfInterest >= pNode->nodeDef->clusterCount) {
+        return nullptr;
+    }
+    const LwUInt32 uSlot = pNode->inputToClusterSlot[uClusterOfInterest];
+    return uSlot == lxUNCONNECTED ? nullptr : pNode->slotClusterRefs[uSlot];
+}
+
+LwUInt32 LxPipelineClusterGetCreationAttributes(LxPipelineCluster *pCluster) {
+    return pCluster ? pCluster->creationAttributes : LwUInt32(-1);
+}
+
+LxPipelineCluster *LxPipelineClusterSetCreationAttributes(LxPipelineCluster *pCluster, LwUInt32 uAttributes) {
+    if (pCluster) {
+        pCluster->creationAttributes = uAttributes;
+    }
+    return pCluster;
+}
+
+LxPipelineNode *LxPipelineNodeForAllConnectedOutputs(LxPipelineNode *pNode, LxPipeline *pPipeline,
+                                                     LxPipelineNodeOutputCallBack fpCallBack, void *pData) {
+    for (LwUInt32 k = 0; k < pNode->numOutputs; ++k) {
+        const LwUInt32 uDest = pNode->outputs[k];
+        if (uDest != lxUNCONNECTED && uDest < pPipeline->numNodes &&
+            !fpCallBack(pNode, &pPipeline->nodes[uDest], pData)) {
+            break;
+        }
+    }
+    return pNode;
+}
+
+LwInt32 LxPipelineNodeSendConfigMsg(LxPipelineNode *pNode, LwUInt32 uMessage, LwUInt32 uIntParam,
+                                    LwUInt32 uIntParam2, void *pData) {
+    if (!pNode) {
+        return -1;
+    }
+    if (!pNode->nodeDef || !pNode->nodeDef->nodeMethods.configMsgHandler) {
+        return 0;
+    }
+    return LwInt32(pNode->nodeDef->nodeMethods.configMsgHandler(pNode, uMessage, uIntParam, uIntParam2, pData));
+}
+
+LxPipeline *LxPipelineInsertDebugNode(LxPipeline *pPipeline, LxPipelineNode *pBefore, LxPipelineNode *pAfter,
+                                      LxNodeDefinition *pDefinition) {
+    if ((!pBefore && !pAfter) || !pBefore) {
+        return nullptr;
+    }
+    const LwUInt32 uBefore = _lxPipelineNodeIndex(pPipeline, pBefore);
+    if (uBefore >= pPipeline->numNodes) {
+        return nullptr;
+    }
+    LwUInt32 uAfter = lxUNCONNECTED, uOutput = lxUNCONNECTED;
+    if (pAfter) {
+        uAfter = _lxPipelineNodeIndex(pPipeline, pAfter);
+        if (uAfter >= pPipeline->numNodes) {
+            return nullptr;
+        }
+        for (LwUInt32 k = 0; k < pBefore->numOutputs; ++k) {
+            if (pBefore->outputs[k] == uAfter) {
+                uOutput = k;
+            }
+        }
+        if (uOutput == lxUNCONNECTED) {
+            return nullptr;
+        }
+    } else {
+        for (LwUInt32 k = 0; k < pBefore->numOutputs; ++k) {
+            if (pBefore->outputs[k] != lxUNCONNECTED) {
+                return nullptr;
+            }
+        }
+    }
+    LxClusterDefinition *aClusters[2 * lxNODEMAXCLUSTERS];
+    LwUInt32 uClusters = 0;
+    for (const LxPipelineNode *pNeighbour : {pBefore, pAfter}) {
+        if (!pNeighbour) {
+            continue;
+        }
+        for (LwUInt32 i = 0; i < pNeighbour->nodeDef->clusterCount; ++i) {
+            LxClusterDefinition *pCluster = pNeighbour->nodeDef->clusters[i].clusterDef;
+            bool bSeen = false;
+            for (LwUInt32 j = 0; j < uClusters; ++j) {
+                bSeen = bSeen || aClusters[j] == pCluster;
+            }
+            if (!bSeen) {
+                aClusters[uClusters++] = pCluster;
+            }
+        }
+    }
+    if (!LxPipelineLock(pPipeline)) {
+        return nullptr;
+    }
+    LxNodeDefinition *aFragment[2] = {pDefinition, nullptr};
+    LwUInt32 uDebug = 0;
+    if (!LxLockedPipeAddFragment(pPipeline, &uDebug, aFragment)) {
+        return nullptr;
+    }
+    for (LwUInt32 j = 0; j < uClusters; ++j) {
+        LxPipelineNodeRequestCluster(pPipeline, &pPipeline->nodes[uDebug], aClusters[j]);
+    }
+    LxPipelineNode &before = pPipeline->nodes[uBefore];
+    if (uOutput != lxUNCONNECTED) {
+        before.outputs[uOutput] = uDebug;
+        if (pPipeline->nodes[uDebug].numOutputs > 0) {
+            pPipeline->nodes[uDebug].outputs[0] = uAfter;
+        }
+    } else if (before.numOutputs > 0) {
+        before.outputs[0] = uDebug;
+    }
+    if (!LxLockedPipeUnlock(pPipeline)) {
+        _lxPipelineDestroy(pPipeline);
+        return nullptr;
+    }
+    return pPipeline;
+}

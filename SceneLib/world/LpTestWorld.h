@@ -1,0 +1,22 @@
+// Tests only: registers the parts of the world plug-in that exist so far, in
+// the order the world plug-in's attach registers them (the material and mesh
+// modules, then the right-to-render sub-chunk on materials), between engine
+// init and open. The world plug-in's own attach replaces it; until geometries
+// exist, mesh owners are records of the test's own with the owner head.
+#pragma once
+
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/world/LpMaterial.h"
+#include "SceneLib/world/LpMesh.h"
+
+// Registers once per engine init, so several harness rows may ask for it.
+inline LwBool LpTestWorldPluginAttach() {
+    if (LwEngineGetPluginOffset(lpID_MATERIALMODULE) >= 0) {
+        return 1;
+    }
+    return LwEngineRegisterPlugin(8, lpID_MATERIALMODULE, _lpMaterialOpen, _lpMaterialClose) >= 0 &&
+           LwEngineRegisterPlugin(56, lpID_MESHMODULE, _lpMeshOpen, _lpMeshClose) >= 0 &&
+           LpMaterialRegisterPlugin(0, lpID_RIGHTTORENDER, nullptr, nullptr, nullptr) >= 0 &&
+           LpMaterialRegisterPluginStream(lpID_RIGHTTORENDER, _lpReadMaterialRights, _lpWriteMaterialRights,
+                                          _lpSizeMaterialRights) >= 0;
+}
