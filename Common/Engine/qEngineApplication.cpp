@@ -33,13 +33,7 @@ void qCEngineApplication::Initialize()
 {
     qCResourceApplication::Initialize();
     m_uStartTime = static_cast<uint64_t>(qTime::GetSystemTime());
-    if (!m_pGame || !m_pFirstGameState)
-        return;
-    qSTime const t;
-    m_pGame->Start(t);
-    qIGameState& roFirst = *m_pFirstGameState;
-    m_pFirstGameState = nullptr;
-    m_pGame->InitializeGame(t, roFirst);
+    _qStartGame(m_pGame, m_pFirstGameState);
 }
 
 void qCEngineApplication::Terminate()
@@ -88,38 +82,62 @@ void qCEngineApplication::_DestroyGame()
     m_pGame = nullptr;
 }
 
+void _qStartEngineAndGame(qIEngine& a_roEngine, qCTStr<char> const& a_rsTitle, qIGame*& a_rpGame,
+                          unsigned int a_uGameClassId, unsigned int a_uFirstGameStateClassId,
+                          qIGameState*& a_rpFirstGameState)
+{
+    a_roEngine.m_sTitle = a_rsTitle;
+    a_roEngine.Initialize();
+    if (!a_rpGame && a_uGameClassId)
+        a_rpGame = static_cast<qIGame*>(
+            _qCreateEngineObject(a_uGameClassId, *qCTRegisterClass<qIGame>::MetaClass(), "game"));
+    if (a_rpGame)
+    {
+        a_rpFirstGameState = static_cast<qIGameState*>(_qCreateEngineObject(
+            a_uFirstGameStateClassId, *qCTRegisterClass<qIGameState>::MetaClass(), "game state"));
+        a_roEngine.RegisterGame(*a_rpGame, true);
+        a_rpGame->PreModuleInitialization(*a_rpFirstGameState);
+    }
+    a_roEngine.InitializeModules();
+    if (a_rpGame)
+        a_rpGame->PostModuleInitialization();
+}
+
+void _qStopEngine(qIEngine& a_roEngine, qIGame* a_pGame, qIGameState*& a_rpFirstGameState)
+{
+    a_roEngine.ForceShutDownOnBruteExit(true);
+    a_roEngine.ShutDownModules();
+    if (a_pGame)
+        a_roEngine.UnregisterGame(*a_pGame);
+    // A first state that was never pushed has no stack to own it.
+    if (a_rpFirstGameState)
+    {
+        a_rpFirstGameState->GetMetaClass()->DestroyObject(a_rpFirstGameState);
+        a_rpFirstGameState = nullptr;
+    }
+}
+
+void _qStartGame(qIGame* a_pGame, qIGameState*& a_rpFirstGameState)
+{
+    if (!a_pGame || !a_rpFirstGameState)
+        return;
+    qSTime const t;
+    a_pGame->Start(t);
+    qIGameState& roFirst = *a_rpFirstGameState;
+    a_rpFirstGameState = nullptr;
+    a_pGame->InitializeGame(t, roFirst);
+}
+
 void qCEngineApplication::_Init()
 {
-    if (!m_pEngine)
-        return;
-    m_pEngine->m_sTitle = GetName();
-    m_pEngine->Initialize();
-    if (m_pGame)
-    {
-        m_pFirstGameState = static_cast<qIGameState*>(
-            _qCreateEngineObject(m_uFirstGameStateClassId, *qCTRegisterClass<qIGameState>::MetaClass(), "game state"));
-        m_pEngine->RegisterGame(*m_pGame, true);
-        m_pGame->PreModuleInitialization(*m_pFirstGameState);
-    }
-    m_pEngine->InitializeModules();
-    if (m_pGame)
-        m_pGame->PostModuleInitialization();
+    if (m_pEngine)
+        _qStartEngineAndGame(*m_pEngine, GetName(), m_pGame, 0, m_uFirstGameStateClassId, m_pFirstGameState);
 }
 
 void qCEngineApplication::_Term()
 {
-    if (!m_pEngine)
-        return;
-    m_pEngine->ForceShutDownOnBruteExit(true);
-    m_pEngine->ShutDownModules();
-    if (m_pGame)
-        m_pEngine->UnregisterGame(*m_pGame);
-    // A first state that was never pushed has no stack to own it.
-    if (m_pFirstGameState)
-    {
-        m_pFirstGameState->GetMetaClass()->DestroyObject(m_pFirstGameState);
-        m_pFirstGameState = nullptr;
-    }
+    if (m_pEngine)
+        _qStopEngine(*m_pEngine, m_pGame, m_pFirstGameState);
 }
 
 namespace

@@ -65,3 +65,16 @@ public:
 // Creates a game or a game state from its class id through its meta-class; a
 // class id that is unknown or not of the kind is a fatal error naming the id.
 void* _qCreateEngineObject(unsigned int a_uClassId, qIMetaClass const& a_roKind, char const* a_szWhat);
+
+// The engine's start-up and shut-down shared by the two drivers. Start-up:
+// the title, the engine, the game (made from its class id when not given),
+// the first state, the game registered as the main one, the modules between
+// the game's two initialisation hooks.
+void _qStartEngineAndGame(qIEngine& a_roEngine, qCTStr<char> const& a_rsTitle, qIGame*& a_rpGame,
+                          unsigned int a_uGameClassId, unsigned int a_uFirstGameStateClassId,
+                          qIGameState*& a_rpFirstGameState);
+// Every game stopped, the modules shut down, the game unregistered; a first
+// state never pushed is destroyed.
+void _qStopEngine(qIEngine& a_roEngine, qIGame* a_pGame, qIGameState*& a_rpFirstGameState);
+// Start at {0, 0}, then the first state pushed (the stack owns it then).
+void _qStartGame(qIGame* a_pGame, qIGameState*& a_rpFirstGameState);

@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "Common/Engine/qEngineMain.h"
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Kernel/qCommandLine.h"
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -144,37 +146,74 @@ std::string _ExpectedRun(unsigned int a_uFrames)
          "Engine.OnPreShutDown G.Destroyed ";
     return s;
 }
-} // namespace
 
-// The whole run through the platform's entry: the init functions in priority
-// order, the game made, started and given its first state, N frames until the
-// state pops itself in its N-th update, the game stopped once, the modules
-// shut down before the game is destroyed, and Main answering 0.
-TEST(qCEngineApplicationDeathTest, TheRunGoesFromStartUpToTheLastStateAndStopsTheGameOnce)
+enum class ERunDriver
 {
-    constexpr unsigned int c_uFrames = 3;
-    auto const pfRun = [] {
-        qCEngineSettingsFolder oFolder;
-        qCGlobalFunction oRoot(&_LogResourceRoot, 9501);
-        qCRecordingState::s_pLog = &g_oRunLog;
-        qCRecordingState::s_szName = "R";
-        qCRecordingState::s_uPopAtPreUpdate = c_uFrames;
-        qCTestEngine oEngine(g_oRunLog);
+    MacMain,              // the platform's entry
+    RunThenTerminate,     // the application's Initialize, Run N times, Terminate
+    EngineMainInKernel,   // the plain driver as the kernel's body
+};
+
+// One whole run in this (child) process; prints "[same result R]" when the
+// game's and states' calls are the expected ones, else the calls.
+[[noreturn]] void _RunAndReport(ERunDriver a_eDriver, unsigned int a_uFrames)
+{
+    qCEngineSettingsFolder oFolder;
+    qCGlobalFunction oRoot(&_LogResourceRoot, 9501);
+    qCRecordingState::s_pLog = &g_oRunLog;
+    qCRecordingState::s_szName = "R";
+    qCRecordingState::s_uPopAtPreUpdate = a_uFrames;
+    qCTestEngine oEngine(g_oRunLog);
+    char szProgram[] = "Zorb";
+    char* aszArgs[] = {szProgram, nullptr};
+    int iResult = -1;
+    bool bGameGone = false;
+    if (a_eDriver == ERunDriver::EngineMainInKernel)
+    {
+        qCCommandLine oLine(1, aszArgs);
+        qCEngineMain oMain(oEngine, qCLoggedGame::c_uClassId, qCRecordingState::c_uClassId, "Zorb"_qs,
+                           oFolder.Path().c_str());
+        iResult = qKernelMain(1, aszArgs, qCTCall0<int>(&oMain, &qCEngineMain::Call));
+        bGameGone = !oMain.m_pGame;
+    }
+    else
+    {
         qCEngineApplication oApplication(&oEngine, qCLoggedGame::c_uClassId, qCRecordingState::c_uClassId,
                                          "Zorb"_qs, "ZorbResources/"_qs);
-        char szProgram[] = "Zorb";
-        char* aszArgs[] = {szProgram, nullptr};
-        int const iResult = qMac::Main(1, aszArgs);
-        std::string const sCalls = _GameAndStateCalls(g_oRunLog.m_s);
-        bool const bSame = sCalls == _ExpectedRun(c_uFrames) && iResult == 0 && !oApplication.GetGame();
-        std::fprintf(stderr, "[%s result %d]\n", bSame ? "same" : sCalls.c_str(), iResult);
-        std::fflush(stderr);
-        _exit(0);
-    };
-    EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(0), "\\[same result 0\\]");
+        if (a_eDriver == ERunDriver::MacMain)
+            iResult = qMac::Main(1, aszArgs);
+        else
+        {
+            oApplication.GrabCommandLine().Build(1, aszArgs);
+            oApplication.Initialize();
+            for (unsigned int i = 0; i < a_uFrames; ++i)
+                oApplication.Run();
+            bool const bStops = oApplication.MustTerminate();
+            oApplication.Terminate();
+            iResult = bStops ? 0 : 1;
+        }
+        bGameGone = !oApplication.GetGame();
+    }
+    std::string const sCalls = _GameAndStateCalls(g_oRunLog.m_s);
+    bool const bSame = sCalls == _ExpectedRun(a_uFrames) && iResult == 0 && bGameGone;
+    std::fprintf(stderr, "[%s result %d]\n", bSame ? "same" : sCalls.c_str(), iResult);
+    std::fflush(stderr);
+    _exit(0);
+}
+} // namespace
+
+// The whole run: the init functions in priority order, the game made, started
+// and given its first state, N frames until the state pops itself in its N-th
+// update, the game stopped once, the modules shut down before the game is
+// destroyed, and 0 answered; through the platform's entry, through the
+// application's own calls, and through the plain driver under the kernel.
+TEST(qCEngineApplicationDeathTest, TheRunGoesFromStartUpToTheLastStateAndStopsTheGameOnce)
+{
+    for (ERunDriver eDriver : {ERunDriver::MacMain, ERunDriver::RunThenTerminate, ERunDriver::EngineMainInKernel})
+        EXPECT_EXIT(_RunAndReport(eDriver, 3), ::testing::ExitedWithCode(0), "\\[same result 0\\]")
+            << static_cast<int>(eDriver);
 }
 
-// Unknown class ids stop the program with a message naming the id.
 namespace
 {
 bool _PrintFailure(qCAssertParam const& a_roParam)
