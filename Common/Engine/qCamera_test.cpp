@@ -1,4 +1,5 @@
 #include "Common/Engine/qCamera.h"
+#include "Common/Engine/qGame.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +207,16 @@ TEST(qCCameraModifier, EachKindAppliesByItsWeight)
         oDecal.Apply(qSTime(), oCamera, w);
         EXPECT_FLOAT_EQ(oCamera.m_vTarget.m_fY, vTarget.m_fY + 4 * w);
     }
+}
+
+TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
+{
+    struct qCPlainGame : qIGame
+    {
+    } oGame;
+    qCCamera const& roFree = oGame.GrabFreeCamera();
+    EXPECT_EQ(roFree.m_vPos, qCVec3(100, 30, 80));
+    EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
+    EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
+    EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
 }

@@ -4,6 +4,7 @@
 // hooks. Main thread only.
 #pragma once
 
+#include "Common/Engine/qCamera.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"
@@ -41,7 +42,10 @@ public:
     bool IsExiting() const { return m_bExiting; }
     qSTime const& GetLastFrameTime() const { return m_tLastFrameTime; }
     qCGameStateStack& GrabStack() { return m_oStack; }
+    qCCamera& GrabCamera() { return m_oCamera; }
+    qCCamera& GrabFreeCamera() { return m_oFreeCamera; }
 
+    qCCamera m_oCamera;                     // the game camera
     qCGameStateStack m_oStack;
     qCTString<char> m_sString;              // kept with the game, read by nobody
     qSTime m_tLastFrameTime;                // the time of pushes and pops made outside an update
@@ -49,5 +53,6 @@ public:
     bool m_bExiting = false;
     bool m_bFreeCam = false;
     bool m_bFreeCamUsesPad = false;
+    qCCamera m_oFreeCamera;                 // at (100, 30, 80), looking at the origin
     bool m_bOptimizeLevel = true;
 };
