@@ -314,8 +314,19 @@ TEST(Zorb, TheIdleProgramIsPacedByTheSettingsFrameRate)
         ZorbProcess Zorb({ Q_ZORB_PROGRAM, "-ord=" + sRoot }, { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr },
                                                                  { "SDL_VIDEODRIVER", nullptr } });
         ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(SIGTERM); }, c_StartTime));
-        // Past the start-up's own work.
-        std::this_thread::sleep_for(500ms);
+        // Past the start-up's own work (slow in the sanitizer build on a busy
+        // machine): frames run once the main thread sleeps every few tens of
+        // milliseconds and uses little CPU between two looks.
+        MainThreadUse Last = ReadMainThreadUse(Zorb.Pid());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::this_thread::sleep_for(500ms);
+                const MainThreadUse Now = ReadMainThreadUse(Zorb.Pid());
+                const bool bIdle = Now.m_iSwitches - Last.m_iSwitches >= 5 && Now.m_dCpu - Last.m_dCpu < 0.1;
+                Last = Now;
+                return !Zorb.Running() || bIdle;
+            },
+            c_StartTime));
         ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
         const MainThreadUse Before = ReadMainThreadUse(Zorb.Pid());
         const auto Start = std::chrono::steady_clock::now();
