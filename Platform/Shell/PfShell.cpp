@@ -1,6 +1,7 @@
 // The shell on SDL2. Converts SDL's events into the neutral records of
 // PfEvent.h and keeps the key and button state the engine polls.
 #include "Platform/Shell/PfShell.h"
+#include "Platform/Shell/PfPad.h"
 
 #include <SDL2/SDL.h>
 
@@ -144,7 +145,9 @@ namespace
                 a_Event.bRepeat = Key.repeat != 0;
                 a_Event.uModifiers = _pfModifiers(Key.keysym.mod);
                 const SDL_Keycode Sym = Key.keysym.sym;
-                if (!(Sym & SDLK_SCANCODE_MASK) && Sym > 0 && Sym < 0x110000)
+                if (const char cKeypad = Pf::KeypadCharacter(Key.keysym.scancode))
+                    a_Event.szChars[0] = cKeypad;
+                else if (!(Sym & SDLK_SCANCODE_MASK) && Sym > 0 && Sym < 0x110000)
                     _pfEncodeUtf8(uint32_t(Sym), a_Event.szChars);
                 return true;
             }
@@ -284,6 +287,7 @@ namespace Pf
         std::memset(State.auKeyDown, 0, sizeof(State.auKeyDown));
         State.uButtons = 0;
         State.auSleepPreventions.clear();
+        PadStop();
         if (State.bRunning)
             SDL_Quit();
         State.bRunning = false;
@@ -464,7 +468,7 @@ namespace Pf
         {
             SDL_Event Sdl;
             while (SDL_PollEvent(&Sdl))
-                if (_pfConvert(Sdl, a_Event))
+                if (!Pf::_PadHandleEvent(&Sdl) && _pfConvert(Sdl, a_Event))
                 {
                     _pfTrack(a_Event);
                     return true;

@@ -51,6 +51,7 @@ namespace Pf
     bool     IsKeyDown(uint16_t a_uKeyCode);   // from the events pumped so far
     uint32_t PressedMouseButtons();            // bit n: EMouseButton n held
     uint16_t KeyCodeFromScancode(int a_iScancode);  // c_uNoKeyCode when the key has none
+    char     KeypadCharacter(int a_iScancode);      // the keypad key's ASCII character, 0 for other keys
 
     // Services ---------------------------------------------------------------
     // Shows a box with one button and waits, on a screen; elsewhere, when

@@ -1,0 +1,368 @@
+#include "Common/Serialization/qBinaryLoader.h"
+
+#include <cstring>
+
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Serialization/qTextLoader.h"
+
+bool qCBinaryLoader::Open(qCTStr<char> const& a_rsPath)
+{
+    Close();
+    if (!m_oFile.OpenAsRead(a_rsPath))
+        return false;
+    if (!Open(static_cast<qIReadBinaryStream&>(m_oFile)))
+    {
+        m_pStream = &m_oFile;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void qCBinaryLoader::Close()
+{
+    if (m_pStream == &m_oFile)
+        m_oFile.Close();
+    m_pStream = nullptr;
+}
+
+qCTStr<char> qCBinaryLoader::GetDebugDataSourceName() const
+{
+    return m_pStream ? m_pStream->GetDebugDataSourceName() : "<Null Binary Stream>"_qs;
+}
+
+bool qCBinaryLoader::_Get(void* a_p, unsigned int a_uSize)
+{
+    if (m_pMemory && m_pStream == m_pMemory)
+    {
+        qCMemoryBinaryStream& ro = *m_pMemory;
+        if (ro.m_uPosition >= ro.m_vContent.GetLength() || a_uSize > ro.m_vContent.GetLength() - ro.m_uPosition)
+            return _Fail("short read");
+        std::memcpy(a_p, ro.m_vContent.m_ptData + ro.m_uPosition, a_uSize);
+        ro.m_uPosition += a_uSize;
+    }
+    else if (!m_pStream || !m_pStream->Read(a_p, a_uSize))
+        return _Fail("short read");
+    m_uOffset += a_uSize;
+    return true;
+}
+
+bool qCBinaryLoader::ReadCheckBlock(unsigned int a_uMarker)
+{
+    unsigned int u = 0;
+    return _Get(&u, 4) && (u == a_uMarker || _Fail("missing block marker"));
+}
+
+unsigned long long qCBinaryLoader::_Remaining()
+{
+    if (m_pMemory && m_pStream == m_pMemory)
+        return m_pMemory->m_vContent.GetLength() - m_pMemory->m_uPosition;
+    if (qCFileBinaryStream* const pFile = m_pStream == m_pFileStream ? m_pFileStream : nullptr; pFile && pFile->m_pFile)
+    {
+        uint64_t const uSize = pFile->GetFileSize();
+        long long const iPosition = std::ftell(pFile->m_pFile);
+        if (uSize != ~uint64_t(0) && iPosition >= 0 && uSize >= static_cast<uint64_t>(iPosition))
+            return uSize - static_cast<uint64_t>(iPosition);
+    }
+    return ~0ull;
+}
+
+bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
+{
+    m_pStream = &a_roStream;
+    m_pMemory = dynamic_cast<qCMemoryBinaryStream*>(&a_roStream);
+    m_pFileStream = dynamic_cast<qCFileBinaryStream*>(&a_roStream);
+    m_uOffset = 0;
+    m_szFailureRule = nullptr;
+    unsigned int uMinor = 0;
+    bool bOk = Serialize(uMinor, "uMinor");
+    if (bOk && uMinor == ms_uBeginBlock)
+    {
+        // A file that starts with a block has no version word: 1.1, refused.
+        m_oVersion = qMakeClassVersion(1, 1);
+        m_pStream->SeekToBeginning();
+        bOk = _Fail("file without version word");
+    }
+    bOk = bOk && (uMinor <= 0xFFFF || _Fail("version word above 0xFFFF"));
+    bOk = bOk && (uMinor >= 2 || _Fail("minor version below 2"));
+    if (bOk)
+        m_oVersion = qMakeClassVersion(1, uMinor);
+    if (bOk && uMinor >= 3)
+    {
+        unsigned int uFlags = 0;
+        bOk = Serialize(uFlags, "uFlagsCount");
+        qCTString<char> sName;
+        qCTString<char> sValue;
+        for (unsigned int u = 0; bOk && u < uFlags; ++u)
+        {
+            bOk = Serialize(sName, "sFlagName") && Serialize(sValue, "sFlagValue");
+            if (bOk)
+                ProcessFlag(sName, sValue);
+        }
+    }
+    if (!bOk)
+        m_pStream = nullptr;
+    return bOk;
+}
+
+bool qCBinaryLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
+{
+    if (!m_pStream)
+        return _Fail("loader not open");
+    m_pMainObject = &a_roObject;
+    bool bOk = GetMinorVersion() < 10 || _ReadClassTable();
+    bOk = bOk && _ReadObjectTable();
+    for (unsigned int u = 0; bOk && u < m_vpObjects.GetLength(); ++u)
+        bOk = Serialize(*m_vpObjects[u], "");
+    bool const bMainRead = bOk;
+    bOk = bOk && Serialize(a_roObject, "");
+    if (!bOk)
+    {
+        _DiscardAfterFailedLoad(bMainRead);
+        return false;
+    }
+    CallPostLoads();
+    ClearPostLoads();
+    ProcessObjectsToDelete();
+    return true;
+}
+
+bool qCBinaryLoader::_ReadClassTable()
+{
+    unsigned int uCount = 0;
+    if (!ReadCheckBlock(ms_uBeginBlock) || !Serialize(uCount, "uClassCount"))
+        return false;
+    if (uCount > c_uMaxClasses)
+        return _Fail("more than 512 classes");
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        qCMetaClassSaveInfo oRow;
+        unsigned int uMajor = 0;
+        unsigned int uMinor = 0;
+        if (!Serialize(oRow.m_sName, "rInfo.m_sName") || !Serialize(oRow.m_uId, "rInfo.m_uId")
+            || !Serialize(uMajor, "rInfo.m_uVersionMaj") || !Serialize(uMinor, "rInfo.m_uVersionMin")
+            || !Serialize(oRow.m_uParentId, "rInfo.m_uParentId"))
+            return false;
+        if (uMajor > 0xFFFF || uMinor > 0xFFFF)
+            return _Fail("class version above 0xFFFF");
+        oRow.m_uVersionMaj = static_cast<unsigned short>(uMajor);
+        oRow.m_uVersionMin = static_cast<unsigned short>(uMinor);
+        m_vClassTable.AddParam(oRow);
+    }
+    if (!ReadCheckBlock(ms_uEndBlock))
+        return false;
+    if (uCount)
+        m_bUseLoadInfoStack = false;
+    RebuildBuildMetaClassInfoCache();
+    return true;
+}
+
+bool qCBinaryLoader::_ReadObjectTable()
+{
+    bool const bTable = GetMinorVersion() >= 10;
+    unsigned int uCount = 0;
+    if ((bTable && !ReadCheckBlock(ms_uBeginBlock)) || !Serialize(uCount, "uOjbectsCount"))
+        return false;
+    // Every object is made before any is read: no more than the bytes left can describe.
+    if (uCount * 4ull > _Remaining())
+        return _Fail("object count beyond the stream");
+    qCTString<char> sName;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        qIMetaClass* pClass = nullptr;
+        if (bTable)
+        {
+            unsigned int uClass = 0;
+            if (!Serialize(uClass, "uClassFinfoIndex"))
+                return false;
+            if (uClass >= m_vClassTable.GetLength())
+                return _Fail("object class index outside the class table");
+            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(m_vClassTable[uClass].m_uId);
+        }
+        else
+        {
+            unsigned int uId = 0;
+            if (!Serialize(uId, "uMetaClassId") || !Serialize(sName, "sMetaClassName"))
+                return false;
+            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+        }
+        qISerializable* const pObject = _CreateTableObject(pClass);
+        if (!pObject)
+            return _Fail("object of an unknown, abstract or non-serializable class");
+        m_vpObjects.AddParam(pObject);
+    }
+    return !bTable || ReadCheckBlock(ms_uEndBlock);
+}
+
+bool qCBinaryLoader::Serialize(qISerializable& a_roObject, char const*)
+{
+    if (!ReadCheckBlock(ms_uBeginBlock))
+        return false;
+    if (!PushLoadInfo())
+        return _Fail("objects nested deeper than 30 levels");
+    bool bOk;
+    if (GetMinorVersion() >= 10)
+    {
+        unsigned int uClass = 0;
+        bOk = Serialize(uClass, "uClassInfoIndex");
+        bOk = bOk && (uClass < m_vClassTable.GetLength() || _Fail("object class index outside the class table"));
+        if (bOk)
+        {
+            qCClassInfoLoaderHarvester oHarvester(*this, a_roObject, m_vClassTable[uClass].m_uId);
+            bOk = a_roObject.HarvestClassInfo(oHarvester) || _Fail("refused class chain");
+        }
+    }
+    else
+    {
+        qCBinaryLoaderHarvester oHarvester(*this, a_roObject);
+        bOk = a_roObject.HarvestClassInfo(oHarvester) || _Fail("refused class chain");
+    }
+    bOk = bOk && (a_roObject.Serialize(*this) || _Fail("object content refused"));
+    PopLoadInfo();
+    if (!bOk || !ReadCheckBlock(ms_uEndBlock))
+        return false;
+    RegisterPostLoad(a_roObject);
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(qISerializable*& a_rpObject, char const*)
+{
+    unsigned int u = 0;
+    if (!_Get(&u, 4))
+        return false;
+    if (u == 0xFFFFFFFF)
+        a_rpObject = nullptr;
+    else if (u == 0xFFFFFFFE)
+        a_rpObject = m_pMainObject;
+    else if (u < m_vpObjects.GetLength())
+        a_rpObject = m_vpObjects[u];
+    else
+        return _Fail("pointer outside the object table");
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(bool& a_rb, char const*)
+{
+    unsigned char u = 0;
+    if (!_Get(&u, 1))
+        return false;
+    a_rb = u != 0;
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
+{
+    unsigned int uLength = 0;
+    if (!_Get(&uLength, 4))
+        return false;
+    if (uLength > c_uMaxBinaryString)
+        return _Fail("string longer than 0x4000000");
+    if (uLength == 0)
+    {
+        a_rs.Clear();
+        return true;
+    }
+    if (m_pStream->Eof() || uLength > _Remaining())
+        return _Fail("string beyond the stream");
+    m_vcText.SetLength(uLength, true);
+    if (!_Get(m_vcText.m_ptData, uLength))
+        return false;
+    if (std::memchr(m_vcText.m_ptData, 0, uLength))
+        return _Fail("string holding a NUL");
+    a_rs.Clear();
+    a_rs.AddRange(qCTStr<char>(m_vcText.m_ptData, uLength), 0, uLength);
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(qCTString<wchar_t>& a_rs, char const*)
+{
+    unsigned int uCount = 0;
+    if (!_Get(&uCount, 4))
+        return false;
+    if (uCount > c_uMaxBinaryString)
+        return _Fail("wide string longer than 0x4000000");
+    a_rs.Clear();
+    if (uCount == 0)
+        return true;
+    if (m_pStream->Eof() || uCount * 2ull > _Remaining())
+        return _Fail("wide string beyond the stream");
+    qCTVector<unsigned short> vUnits;
+    vUnits.SetLength(uCount, true);
+    if (!_Get(vUnits.m_ptData, uCount * 2))
+        return false;
+    qCTString<wchar_t> s;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        unsigned int c = vUnits[u];
+        if (c >= 0xD800 && c < 0xDC00 && u + 1 < uCount && vUnits[u + 1] >= 0xDC00 && vUnits[u + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (vUnits[++u] - 0xDC00u);
+        s._AddChar(static_cast<wchar_t>(c));
+    }
+    a_rs = s;
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(char* a_pBuffer, unsigned int a_uSize, char const*)
+{
+    unsigned int uLength = 0;
+    if (!_Get(&uLength, 4))
+        return false;
+    if (uLength >= a_uSize)
+        return _Fail("string longer than its buffer");
+    if (uLength && (m_pStream->Eof() || !_Get(a_pBuffer, uLength)))
+        return _Fail("short read");
+    a_pBuffer[uLength] = 0;
+    return true;
+}
+
+bool qCBinaryLoader::Serialize(void* a_pBuffer, unsigned int a_uSize, char const*)
+{
+    unsigned int uLength = 0;
+    if (!_Get(&uLength, 4))
+        return false;
+    if (uLength > a_uSize)
+        return _Fail("byte buffer longer than its size");
+    return uLength == 0 || _Get(a_pBuffer, uLength);
+}
+
+// --------------------------------------------------------- legacy harvester
+
+bool qCBinaryLoaderHarvester::OnNewClass(qCTStr<char> const& a_rsName, unsigned int a_uId, unsigned int a_uMajor,
+                                         unsigned int a_uMinor)
+{
+    if (m_iAddedClasses > 0)
+    {
+        --m_iAddedClasses;
+        return true;
+    }
+    if (m_bStopped)
+        return true;
+    unsigned int uStoredId = 0;
+    unsigned int uMajor = 0;
+    unsigned int uMinor = 0;
+    if (!m_roLoader.Serialize(m_sName, "ClassName")
+        || (m_roLoader.GetMinorVersion() >= 5 && !m_roLoader.Serialize(uStoredId, "ClassId"))
+        || !m_roLoader.Serialize(uMajor, "Major") || !m_roLoader.Serialize(uMinor, "Minor"))
+        return false;
+    qSClassInfo oInfo(uMajor, uMinor);
+    if (uStoredId == 0 && !m_sName.Equals(a_rsName))
+    {
+        if (qIMetaClass const* const pStored = qFindStoredClassByName(m_sName))
+            m_roLoader.AddLoadedClassInfo(pStored->GetId(), m_sName, oInfo);
+        qCSerializationChangeInfo oChange(m_roLoader, m_sName, a_rsName, oInfo, m_iAddedClasses);
+        oChange.m_uLoadedId = uStoredId;
+        oChange.m_uCurrentId = a_uId;
+        if (!m_roObject.OnLoadingChangedClassHierarchy(oChange))
+            return false;
+        if (!m_sName.Equals(a_rsName))
+            m_bStopped = true;
+    }
+    if (oInfo.m_uMajor != a_uMajor || oInfo.m_uMinor > a_uMinor)
+        return false;
+    // Files before minor 5 store no id: a level of the same name is the current class.
+    if (uStoredId != 0)
+        m_roLoader.AddLoadedClassInfo(uStoredId, m_sName, oInfo);
+    else if (m_sName.Equals(a_rsName))
+        m_roLoader.AddLoadedClassInfo(a_uId, m_sName, oInfo);
+    return true;
+}

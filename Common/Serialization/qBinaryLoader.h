@@ -1,0 +1,75 @@
+// Binary object files, reading side. Every count read from the file is
+// checked before it sizes anything; a failed load destroys what it made.
+#pragma once
+
+#include "Common/Serialization/qBinarySaver.h"
+
+class qCBinaryLoader : public qISerializer
+{
+public:
+    qCFileBinaryStream m_oFile;
+    qIReadBinaryStream* m_pStream = nullptr;
+    qCVersion m_oVersion = qMakeClassVersion(1, c_u16BinaryMinorVersion);
+
+    qCBinaryLoader() { m_bUseLoadInfoStack = true; }
+    ~qCBinaryLoader() override { Close(); }
+
+    bool Open(qCTStr<char> const& a_rsPath);
+    bool Open(qIReadBinaryStream& a_roStream);
+    void Close();
+    unsigned int GetMinorVersion() const { return m_oVersion.m_uValue >> 16; }
+    bool ReadCheckBlock(unsigned int a_uMarker);
+
+    qCTStr<char> GetDebugDataSourceName() const override;
+    bool IsSaving() const override { return false; }
+    qCVersion GetFileVersion() const override { return m_oVersion; }
+    bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName) override;
+    using qISerializer::Serialize;
+    bool Serialize(qISerializable*& a_rpObject, char const* a_szName) override;
+    bool Serialize(qISerializable& a_roObject, char const* a_szName) override;
+    bool Serialize(int& a_ri, char const*) override { return _Get(&a_ri, 4); }
+    bool Serialize(unsigned int& a_ru, char const*) override { return _Get(&a_ru, 4); }
+    bool Serialize(long long& a_ri, char const*) override { return _Get(&a_ri, 8); }
+    bool Serialize(unsigned long long& a_ru, char const*) override { return _Get(&a_ru, 8); }
+    bool Serialize(float& a_rf, char const*) override { return _Get(&a_rf, 4); }
+    bool Serialize(bool& a_rb, char const* a_szName) override;
+    bool Serialize(unsigned char& a_ru, char const*) override { return _Get(&a_ru, 1); }
+    bool Serialize(qCTString<char>& a_rs, char const* a_szName) override;
+    bool Serialize(qCTString<wchar_t>& a_rs, char const* a_szName) override;   // surrogate pairs combined
+    bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+    bool Serialize(wchar_t*, unsigned int, char const*) override { return _Fail("fixed wide buffer"); }
+    bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+
+    unsigned long long m_uOffset = 0;       // bytes read, where a failure is reported
+
+private:
+    bool _Get(void* a_p, unsigned int a_uSize);
+    bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uOffset); }
+    // Bytes left in the stream when its size is known, else all ones.
+    unsigned long long _Remaining();
+    bool _ReadClassTable();
+    bool _ReadObjectTable();
+
+    qCTVector<char> m_vcText;               // string bytes as read
+    // The stream's kind, found once at Open: memory content is read in place.
+    qCMemoryBinaryStream* m_pMemory = nullptr;
+    qCFileBinaryStream* m_pFileStream = nullptr;
+};
+
+// Class descriptions written with each object by files of minor 2 to 9.
+class qCBinaryLoaderHarvester : public qIClassInfoHarvester
+{
+public:
+    qCBinaryLoaderHarvester(qCBinaryLoader& a_roLoader, qISerializable& a_roObject)
+        : m_roLoader(a_roLoader), m_roObject(a_roObject)
+    {
+    }
+    bool OnNewClass(qCTStr<char> const& a_rsName, unsigned int a_uId, unsigned int a_uMajor,
+                    unsigned int a_uMinor) override;
+
+    qCBinaryLoader& m_roLoader;
+    qISerializable& m_roObject;
+    int m_iAddedClasses = 0;
+    bool m_bStopped = false;
+    qCTString<char> m_sName;
+};

@@ -1,0 +1,272 @@
+// Writes the seed corpora of both loaders' fuzz targets from objects our own
+// savers wrote, plus the mutations of them that each rule of the loaders must
+// refuse (or accept): run by scripts/object-file-seeds.sh; commit the folders.
+//   qObjectFile_seeds <text corpus folder> <binary corpus folder>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qBinaryLoader.h"
+#include "Common/Serialization/qSerializationTestClasses.h"
+#include "Common/Serialization/qTextLoader.h"
+
+namespace
+{
+std::string SaveText(qISerializable& a_roObject, bool a_bCooked = false)
+{
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    oSaver.m_bCooked = a_bCooked;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(a_roObject, "Object"))
+        std::fprintf(stderr, "seeds: a text save failed\n");
+    return oStream.m_sContent.m_sz;
+}
+
+std::string SaveBinary(qISerializable& a_roObject, bool a_bCooked = false)
+{
+    qCMemoryBinaryStream oStream;
+    qCBinarySaver oSaver;
+    oSaver.m_bCooked = a_bCooked;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(a_roObject, "Object"))
+        std::fprintf(stderr, "seeds: a binary save failed\n");
+    return std::string(reinterpret_cast<char const*>(oStream.m_vContent.m_ptData), oStream.m_vContent.GetLength());
+}
+
+void Write(std::string const& a_sFolder, std::string const& a_sName, std::string const& a_sBytes)
+{
+    std::ofstream oFile(a_sFolder + "/" + a_sName, std::ios::binary | std::ios::trunc);
+    oFile.write(a_sBytes.data(), static_cast<std::streamsize>(a_sBytes.size()));
+}
+
+// The first occurrence of a_sFrom replaced; the text unchanged without one.
+std::string Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const u = a_s.find(a_sFrom);
+    if (u != std::string::npos)
+        a_s.replace(u, a_sFrom.size(), a_sTo);
+    return a_s;
+}
+
+std::string Word(unsigned int a_u) { return std::string(reinterpret_cast<char const*>(&a_u), 4); }
+
+// Every occurrence of a 4-byte word set to another (markers, counts).
+std::string ReplaceWord(std::string a_s, unsigned int a_uFrom, unsigned int a_uTo, bool a_bAll)
+{
+    std::string const sFrom = Word(a_uFrom);
+    for (size_t u = a_s.find(sFrom); u != std::string::npos; u = a_s.find(sFrom, u + 4))
+    {
+        a_s.replace(u, 4, Word(a_uTo));
+        if (!a_bAll)
+            break;
+    }
+    return a_s;
+}
+
+void SetWord(std::string& a_s, size_t a_uAt, unsigned int a_u)
+{
+    if (a_uAt + 4 <= a_s.size())
+        a_s.replace(a_uAt, 4, Word(a_u));
+}
+
+struct qSGraph
+{
+    qCSerTestLeaf m_oMain;
+    qCSerTestPart m_aoParts[4];
+    qSGraph()
+    {
+        m_oMain.m_i = -7;
+        m_oMain.m_u = 4000000000u;
+        m_oMain.m_f = 0.1f;
+        m_oMain.m_b = true;
+        m_oMain.m_ll = -1;
+        m_oMain.m_ull = ~0ull;
+        m_oMain.m_uc = 255;
+        m_oMain.m_s = "a\\b\nc\rd";
+        m_oMain.m_ws = L"w\u00e9\U0001F600";
+        m_oMain.m_sh = -2;
+        m_oMain.m_ush = 65535;
+        std::strcpy(m_oMain.m_acName, "seed");
+        m_oMain.m_aucBytes[0] = 0x12;
+        m_oMain.m_aucBytes[1] = 0xAB;
+        for (unsigned int u = 0; u < 4; ++u)
+            m_aoParts[u].m_uTag = u + 1;
+        m_oMain.m_pA = m_oMain.m_pB = &m_aoParts[0];
+        m_oMain.m_pMain = &m_oMain;
+        m_oMain.m_oPart.m_pLink = &m_aoParts[1];
+        m_aoParts[1].m_pLink = &m_aoParts[2];
+        m_aoParts[2].m_pLink = &m_oMain;
+        m_aoParts[0].m_pLink = &m_aoParts[3];
+    }
+};
+
+struct qSNest
+{
+    qCSerTestNest m_oRoot;
+    explicit qSNest(unsigned int a_uDepth)
+    {
+        m_oRoot.m_uDepth = a_uDepth;
+        qCSerTestNest* p = &m_oRoot;
+        for (unsigned int u = a_uDepth; u > 0; --u)
+        {
+            p->m_pChild = new qCSerTestNest;
+            p->m_pChild->m_uDepth = u - 1;
+            p = p->m_pChild;
+        }
+    }
+};
+
+void WriteText(std::string const& a_sFolder)
+{
+    qSGraph oGraph;
+    std::string const sGraph = SaveText(oGraph.m_oMain);
+    Write(a_sFolder, "graph", sGraph);
+    Write(a_sFolder, "empty", "");
+    Write(a_sFolder, "graph-cooked", SaveText(oGraph.m_oMain, true));
+    qSNest oNest29(29);
+    qSNest oNest30(30);
+    Write(a_sFolder, "nest-30-levels", SaveText(oNest29.m_oRoot));
+    Write(a_sFolder, "nest-31-levels", SaveText(oNest30.m_oRoot));
+
+    struct
+    {
+        char const* m_szName;
+        char const* m_szFrom;
+        std::string m_sTo;
+    } const aMutations[] = {
+        {"classes-4294967295", "*Classes=6", "*Classes=4294967295"},
+        {"classes-513", "*Classes=6", "*Classes=513"},
+        {"object-class-99999", "*SingleObject0=C4", "*SingleObject0=C99999"},
+        {"embedded-class-99999", "Part=C4", "Part=C99999"},
+        {"pointer-minus-1", "A=&0", "A=&-1"},
+        {"pointer-count", "A=&0", "A=&4"},
+        {"line-70000", "s|Text=", "s|Text=" + std::string(70000, 'x')},
+        {"lone-cr", "s|Name=seed", "s|Name=se\red"},
+        {"letters-q-y", "Bytes(bin)=cblkaaaaz", "Bytes(bin)=qrstuvwyz"},
+        {"float-inf", "f|Float=0.100000001", "f|Float=inf"},
+        {"float-nan", "f|Float=0.100000001", "f|Float=nan"},
+        {"float-1e999", "f|Float=0.100000001", "f|Float=1e999"},
+        {"parent-cycle", "*Class0=qCSerTestLeaf[910003](1.0)<[910002]", "*Class0=qCSerTestLeaf[910003](1.0)<[910003]"},
+        {"non-serializable-class", "*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[910031]"},
+        {"abstract-class", "*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[910030]"},
+        {"minor-0", "//V1.12", "//V1.0"},
+        {"minor-2", "//V1.12", "//V1.2"},
+        {"minor-9", "//V1.12", "//V1.9"},
+        {"minor-10", "//V1.12", "//V1.10"},
+        {"minor-13", "//V1.12", "//V1.13"},
+        {"no-v", "//V1.12", "//1.12"},
+        {"no-flags", "//FLAGS=0\n", ""},
+        {"stored-minor-above", "qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](1.3)"},
+        {"major-above-16-bits", "qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](65537.2)"},
+        {"wide-count-huge", "u|length=3", "u|length=4294967295"},
+        {"bool-2", "b|Bool=1", "b|Bool=2"},
+    };
+    for (auto const& ro : aMutations)
+        Write(a_sFolder, ro.m_szName, Replace(sGraph, ro.m_szFrom, ro.m_sTo));
+    // Nesting past the bound through a parent-less chain of many levels.
+    std::string sDeep = SaveText(oNest30.m_oRoot);
+    Write(a_sFolder, "nest-deep-braces", Replace(sDeep, "{", std::string(100, '{')));
+
+    // Legacy files: descriptions per object, and the per-object creation ('L' first).
+    Write(a_sFolder, "legacy-minor-9",
+          "//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n*Objects=1\n*SingleObject0=qCSerTestPart[910011]\n"
+          "SingleObject0=qCSerTestPart[910011](1.0)<qCSerTestPartBase[910010](1.0)<qISerializable[1941868](1.0)\n"
+          "u|Tag=9\ni|Value=1\nLink=MAIN\n"
+          "Object=qCSerTestRoot[910001](1.1)<qISerializable[1941868](1.0)\ni|Int=4\nu|UInt=5\nf|Float=2.5\n");
+    Write(a_sFolder, "legacy-minor-2",
+          "//QPROJECT qCTextSaver\n//V1.2\n*Objects=1\n*SingleObject0=qCSerTestPart\n"
+          "SingleObject0=qCSerTestPart(1.0)<qCSerTestPartBase(1.0)<qISerializable(1.0)\nu|Tag=9\ni|Value=0\nLink=NULL\n"
+          "Object=qCSerTestRoot(1.2)-qISerializable(1.0)\ni|Int=4\nu|UInt=5\nf|Float=2.5\nb|Bool=1\n");
+    Write(a_sFolder, "legacy-create",
+          "L\n//V1.9\n//FLAGS=0\n"
+          "Item=qCSerTestPart[910011](1.0)<qCSerTestPartBase[910010](1.0)<qISerializable[1941868](1.0)\n"
+          "u|Tag=3\ni|Value=8\nLink=NULL\n");
+    // Truncated at every line.
+    unsigned int uLine = 0;
+    for (size_t u = sGraph.find('\n'); u != std::string::npos; u = sGraph.find('\n', u + 1))
+        Write(a_sFolder, "truncated-line-" + std::to_string(++uLine), sGraph.substr(0, u));
+}
+
+void WriteBinary(std::string const& a_sFolder)
+{
+    qSGraph oGraph;
+    std::string const sGraph = SaveBinary(oGraph.m_oMain);
+    Write(a_sFolder, "graph", sGraph);
+    Write(a_sFolder, "empty", "");
+    Write(a_sFolder, "graph-cooked", SaveBinary(oGraph.m_oMain, true));
+    qSNest oNest29(29);
+    qSNest oNest30(30);
+    Write(a_sFolder, "nest-30-levels", SaveBinary(oNest29.m_oRoot));
+    Write(a_sFolder, "nest-31-levels", SaveBinary(oNest30.m_oRoot));
+
+    for (unsigned int uWord : {0xAABB1111u, 1u, 2u, 13u, 0x10000u})
+    {
+        std::string s = sGraph;
+        SetWord(s, 0, uWord);
+        Write(a_sFolder, "version-word-" + std::to_string(uWord), s);
+    }
+    // Counts: the class count (offset 12) and the object count (after the class table).
+    size_t const uObjectCount = sGraph.find(Word(0xAABB1111), sGraph.find(Word(0xAABB2222))) + 4;
+    for (unsigned int uCount : {0u, 1u, 512u, 513u, 0xFFFFFFFFu, 100000000u})
+    {
+        std::string s = sGraph;
+        SetWord(s, 12, uCount);
+        Write(a_sFolder, "class-count-" + std::to_string(uCount), s);
+        s = sGraph;
+        SetWord(s, uObjectCount, uCount);
+        Write(a_sFolder, "object-count-" + std::to_string(uCount), s);
+    }
+    Write(a_sFolder, "markers-swapped", ReplaceWord(ReplaceWord(sGraph, 0xAABB1111, 0xAABB3333, true), 0xAABB2222,
+                                                    0xAABB1111, true));
+    Write(a_sFolder, "end-marker-removed", ReplaceWord(sGraph, 0xAABB2222, 0, false));
+    // Class rows: the first row's major and minor, then its id.
+    size_t const uFirstMajor = 16 + 4 + std::strlen("qCSerTestLeaf") + 4;
+    for (unsigned int uValue : {0x10001u, 2u})
+    {
+        std::string s = sGraph;
+        SetWord(s, uFirstMajor, uValue);
+        Write(a_sFolder, "row-major-" + std::to_string(uValue), s);
+        s = sGraph;
+        SetWord(s, uFirstMajor + 4, uValue == 2 ? 1 : uValue);
+        Write(a_sFolder, "row-minor-" + std::to_string(uValue), s);
+    }
+    Write(a_sFolder, "unknown-class-id", ReplaceWord(sGraph, 910011, 12, false));
+    Write(a_sFolder, "abstract-class-id", ReplaceWord(sGraph, 910011, 910030, false));
+    Write(a_sFolder, "non-serializable-class-id", ReplaceWord(sGraph, 910011, 910031, false));
+    // Wide strings: a lone high surrogate, a reversed pair.
+    std::string s = sGraph;
+    std::string const sPair("\x3d\xd8\x00\xde", 4);
+    size_t const uPair = s.find(sPair);
+    if (uPair != std::string::npos)
+    {
+        Write(a_sFolder, "wide-lone-surrogate", s.substr(0, uPair + 2) + std::string("A\0", 2) + s.substr(uPair + 4));
+        Write(a_sFolder, "wide-reversed-pair", s.substr(0, uPair) + std::string("\x00\xde\x3d\xd8", 4) + s.substr(uPair + 4));
+    }
+    // Legacy minor 9: ids and names in the object table, descriptions per object.
+    std::string sLegacy = Word(9) + Word(0) + Word(0) + Word(0xAABB1111);
+    auto const Str = [](char const* sz) { return Word(static_cast<unsigned int>(std::strlen(sz))) + sz; };
+    sLegacy += Str("qCSerTestRoot") + Word(910001) + Word(1) + Word(1) + Str("qISerializable") + Word(1941868) + Word(1)
+        + Word(0) + Word(3) + Word(4) + Word(0) + Word(0xAABB2222);
+    Write(a_sFolder, "legacy-minor-9", sLegacy);
+    // Truncated at every offset.
+    for (size_t u = 0; u < sGraph.size(); u += 3)
+        Write(a_sFolder, "truncated-" + std::to_string(u), sGraph.substr(0, u));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s <text corpus folder> <binary corpus folder>\n", argv[0]);
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    WriteText(argv[1]);
+    WriteBinary(argv[2]);
+    qCGlobalFunction::InvokeAll(false);
+    return 0;
+}

@@ -1,0 +1,228 @@
+// The persistent classes the serialization tests, fuzz targets and seed
+// writer share: a three-level chain holding every value kind, parts reached
+// by pointer (with a base class of their own), a nesting node, an abstract
+// class and a class that is not serializable. Each program registers them
+// once with qSerializationTestClasses.h's qIMPLEMENT_CLASS lines.
+#pragma once
+
+#include <cstring>
+
+#include "Common/Serialization/qSerializer.h"
+
+// Post-load calls as they happen, and the parts alive.
+struct qSSerTestLog
+{
+    unsigned int m_auPostLoads[64] = {};
+    unsigned int m_uPostLoads = 0;
+    int m_iPartsAlive = 0;
+    int m_iTemporariesAlive = 0;
+    void Clear() { *this = qSSerTestLog(); }
+};
+inline qSSerTestLog g_oSerTestLog;
+
+class qCSerTestPartBase : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestPartBase, qISerializable, 910010)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override { return a_roSerializer.Serialize(m_uTag, "Tag"); }
+
+    unsigned int m_uTag = 0;
+};
+
+// Reached by pointer; with a post-load that logs its tag.
+class qCSerTestPart : public qCSerTestPartBase
+{
+    qDECLARE_CLASS(qCSerTestPart, qCSerTestPartBase, 910011)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCSerTestPart() { ++g_oSerTestLog.m_iPartsAlive; }
+    qCSerTestPart(qCSerTestPart const& a_ro) : qCSerTestPartBase(a_ro) { ++g_oSerTestLog.m_iPartsAlive; }
+    ~qCSerTestPart() override { --g_oSerTestLog.m_iPartsAlive; }
+
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        return qCSerTestPartBase::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_iValue, "Value")
+            && a_roSerializer.Serialize(m_pLink, "Link");
+    }
+    bool GetHasPostLoad() const override { return m_bPostLoad; }
+    void OnPostLoad(qISerializerPostLoad&) override
+    {
+        if (g_oSerTestLog.m_uPostLoads < 64)
+            g_oSerTestLog.m_auPostLoads[g_oSerTestLog.m_uPostLoads++] = m_uTag;
+    }
+
+    int m_iValue = 0;
+    qISerializable* m_pLink = nullptr;
+    bool m_bPostLoad = true;
+};
+
+class qCSerTestRoot : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestRoot, qISerializable, 910001)
+    // 1.2: the bool arrived in minor 2.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 2)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        if (!s.Serialize(m_i, "Int") || !s.Serialize(m_u, "UInt") || !s.Serialize(m_f, "Float"))
+            return false;
+        if (!s.IsSaving() && s.GetLoadedClassInfo(c_uClassId).m_uMinor < 2)
+            return true;
+        return s.Serialize(m_b, "Bool");
+    }
+
+    int m_i = 0;
+    unsigned int m_u = 0;
+    float m_f = 0.0f;
+    bool m_b = false;
+};
+
+class qCSerTestMiddle : public qCSerTestRoot
+{
+    qDECLARE_CLASS(qCSerTestMiddle, qCSerTestRoot, 910002)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        return qCSerTestRoot::Serialize(s) && s.Serialize(m_ll, "LongLong") && s.Serialize(m_ull, "ULongLong")
+            && s.Serialize(m_uc, "UChar") && s.Serialize(m_s, "Text") && s.Serialize(m_ws, "Wide")
+            && s.Serialize(m_sh, "Short") && s.Serialize(m_ush, "UShort");
+    }
+
+    long long m_ll = 0;
+    unsigned long long m_ull = 0;
+    unsigned char m_uc = 0;
+    qCTString<char> m_s;
+    qCTString<wchar_t> m_ws;
+    short m_sh = 0;
+    unsigned short m_ush = 0;
+};
+
+class qCSerTestLeaf : public qCSerTestMiddle
+{
+    qDECLARE_CLASS(qCSerTestLeaf, qCSerTestMiddle, 910003)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        return qCSerTestMiddle::Serialize(s) && s.Serialize(m_acName, sizeof(m_acName), "Name")
+            && s.Serialize(static_cast<void*>(m_aucBytes), sizeof(m_aucBytes), "Bytes") && s.Serialize(m_pA, "A")
+            && s.Serialize(m_pB, "B") && s.Serialize(m_pMain, "Main") && s.Serialize(m_pNull, "Null")
+            && s.Serialize(m_oPart, "Part");
+    }
+    bool GetHasPostLoad() const override { return true; }
+    void OnPostLoad(qISerializerPostLoad&) override
+    {
+        if (g_oSerTestLog.m_uPostLoads < 64)
+            g_oSerTestLog.m_auPostLoads[g_oSerTestLog.m_uPostLoads++] = 1000;
+    }
+
+    char m_acName[16] = {};
+    unsigned char m_aucBytes[4] = {};
+    qISerializable* m_pA = nullptr;
+    qISerializable* m_pB = nullptr;
+    qISerializable* m_pMain = nullptr;
+    qISerializable* m_pNull = nullptr;
+    qCSerTestPart m_oPart;                  // embedded
+};
+
+// Nests one more node of itself per level while its depth is above 0.
+class qCSerTestNest : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestNest, qISerializable, 910020)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCSerTestNest() = default;
+    qCSerTestNest(qCSerTestNest const&) = delete;
+    ~qCSerTestNest() override { delete m_pChild; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        if (!s.Serialize(m_uDepth, "Depth"))
+            return false;
+        if (m_uDepth == 0)
+            return true;
+        if (!m_pChild)
+            m_pChild = new qCSerTestNest;
+        return s.Serialize(*m_pChild, "Child");
+    }
+
+    unsigned int m_uDepth = 0;
+    qCSerTestNest* m_pChild = nullptr;
+};
+
+// Queues a temporary for deletion after post-load, as loaders of old data do.
+class qCSerTestQueuer : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestQueuer, qISerializable, 910021)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        if (!s.IsSaving())
+        {
+            qCSerTestPart* const pTemporary =
+                static_cast<qCSerTestPart*>(qCTRegisterClass<qCSerTestPart>::ms_pMetaClass->CreateObject());
+            ++g_oSerTestLog.m_iTemporariesAlive;
+            s.AddObjectToDeleteAfterPostLoad(*pTemporary);
+        }
+        return s.Serialize(m_i, "Int");
+    }
+    int m_i = 0;
+};
+
+// Once saved as "qCSerTestOldName", and before that under the id 777.
+class qCSerTestRenamed : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestRenamed, qISerializable, 910040)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override { return s.Serialize(m_i, "Int"); }
+    bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override
+    {
+        return a_roInfo.HandleClassNameChange("qCSerTestOldName"_qs, "qCSerTestRenamed"_qs)
+            || a_roInfo.HandleClassIdChange(777, c_uClassId) || qISerializable::OnLoadingChangedClassHierarchy(a_roInfo);
+    }
+    int m_i = 0;
+};
+
+class qISerTestAbstract : public qISerializable
+{
+    qDECLARE_CLASS(qISerTestAbstract, qISerializable, 910030)
+    virtual void Run() = 0;
+};
+
+class qCSerTestPlain
+{
+    qDECLARE_CLASS(qCSerTestPlain, qCNullClass, 910031)
+    int m_i = 0;
+};
+
+// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
+inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
+{
+    qISerializable* apFound[64];
+    unsigned int uFound = 0;
+    qISerializable* apPending[64] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
+    unsigned int uPending = 3;
+    while (uPending)
+    {
+        qISerializable* const p = apPending[--uPending];
+        if (!p || p == &a_roLeaf)
+            continue;
+        bool bKnown = false;
+        for (unsigned int u = 0; u < uFound; ++u)
+            bKnown = bKnown || apFound[u] == p;
+        if (bKnown || uFound == 64)
+            continue;
+        apFound[uFound++] = p;
+        if (auto* const pPart = dynamic_cast<qCSerTestPart*>(p); pPart && uPending < 64)
+            apPending[uPending++] = pPart->m_pLink;
+    }
+    for (unsigned int u = 0; u < uFound; ++u)
+        apFound[u]->GetMetaClass()->DestroyObject(apFound[u]);
+    a_roLeaf.m_pA = a_roLeaf.m_pB = nullptr;
+    a_roLeaf.m_oPart.m_pLink = nullptr;
+}

@@ -1,0 +1,222 @@
+// The serializer: one visitor with a typed operation per value kind, run by
+// every persistent object's Serialize both to save and to load. It holds what
+// both file kinds share: the class table, the object table, the main object,
+// the post-load and deferred-deletion lists and the stored class versions.
+// Every operation answers a bool; false travels up at once, nothing throws.
+#pragma once
+
+#include "Common/Containers/qMap.h"
+#include "Common/Containers/qSortedVector.h"
+#include "Common/Containers/qStack.h"
+#include "Common/Containers/qVector.h"
+#include "Common/Serialization/qSerializable.h"
+
+class qISerializerPostLoad
+{
+public:
+    virtual ~qISerializerPostLoad() = default;
+};
+
+class qISerializer : public qISerializerPostLoad
+{
+public:
+    static constexpr unsigned int ms_uBeginBlock = 0xAABB1111;
+    static constexpr unsigned int ms_uEndBlock = 0xAABB2222;
+    static constexpr unsigned int c_uMaxClasses = 512;
+    static constexpr unsigned int c_uNoParent = 0xFFFFFFFF;
+
+    typedef qCTMap<unsigned int, qSClassInfo> tLoadInfo;
+
+    qCTStack<tLoadInfo, 30> m_oLoadInfoStack;                       // one level per object being read
+    bool m_bUseLoadInfoStack = false;
+    qCTVector<qCMetaClassSaveInfo> m_vClassTable;
+    qCTIndexVector<unsigned int, qCMetaClassSaveInfo*> m_oClassTableIndex;   // by class id, into the table
+    qCTVector<qISerializable*> m_vpObjects;
+    qISerializable* m_pMainObject = nullptr;
+    qCTVector<qISerializable*> m_vpPostLoad;
+    qCTVector<qISerializable*> m_vpDeleteAfterPostLoad;            // owned until post-load is over
+    bool m_bSaveGroup1 = true;
+    bool m_bSaveGroup2 = true;
+    bool m_bSaveGroup3 = false;
+    bool m_bCooked = false;
+
+    qISerializer() = default;
+    qISerializer(qISerializer const&) = delete;
+    qISerializer& operator=(qISerializer const&) = delete;
+    ~qISerializer() override;
+
+    virtual void AddObjectToDeleteAfterPostLoad(qISerializable& a_roObject) { m_vpDeleteAfterPostLoad.AddParam(&a_roObject); }
+    virtual void RemoveObjectFromPostLoad(qISerializable& a_roObject);
+    virtual qCTStr<char> GetDebugDataSourceName() const { return "<Unknown>"_qs; }
+    virtual bool IsSaving() const = 0;
+    // The base is the dependency pre-pass that fills the class and object tables.
+    virtual bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName);
+    virtual void AddDebug(char const*) {}
+    virtual bool Serialize(qISerializable*& a_rpObject, char const* a_szName) = 0;
+    virtual bool Serialize(qISerializable& a_roObject, char const* a_szName) = 0;
+    virtual bool Serialize(int& a_ri, char const* a_szName) = 0;
+    virtual bool Serialize(unsigned int& a_ru, char const* a_szName) = 0;
+    virtual bool Serialize(long long& a_ri, char const* a_szName) = 0;
+    virtual bool Serialize(unsigned long long& a_ru, char const* a_szName) = 0;
+    virtual bool Serialize(float& a_rf, char const* a_szName) = 0;
+    virtual bool Serialize(bool& a_rb, char const* a_szName) = 0;
+    virtual bool Serialize(unsigned char& a_ru, char const* a_szName) = 0;
+    virtual bool Serialize(qCTString<char>& a_rs, char const* a_szName) = 0;
+    virtual bool Serialize(qCTString<wchar_t>& a_rs, char const* a_szName) = 0;
+    virtual bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
+    virtual bool Serialize(wchar_t* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
+    virtual bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
+    virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
+
+    // Through 32-bit temporaries: sign-extended, truncated back.
+    bool Serialize(short& a_ri, char const* a_szName);
+    bool Serialize(unsigned short& a_ru, char const* a_szName);
+    // Rejects pointers to types that are not serializable.
+    bool Serialize(void const*, char const*) = delete;
+    template <class T>
+        requires(std::is_base_of_v<qISerializable, T> && !std::is_same_v<T, qISerializable>)
+    bool Serialize(T*& a_rpObject, char const* a_szName)
+    {
+        qISerializable* p = a_rpObject;
+        if (!Serialize(p, a_szName))
+            return false;
+        if (!IsSaving())
+        {
+            T* const pTyped = dynamic_cast<T*>(p);
+            if (p && !pTyped)
+                return false;                               // a stored pointer to an object of another kind
+            a_rpObject = pTyped;
+        }
+        return true;
+    }
+    void AddDebugNameAndType(char const*, char const*) {}
+
+    // While loading, the stored version of the class (0.0 when unknown).
+    qSClassInfo GetLoadedClassInfo(unsigned int a_uClassId) const;
+    void AddLoadedClassInfo(unsigned int a_uClassId, qCTStr<char> const& a_rsName, qSClassInfo const& a_roInfo);
+    // One stack level per object read inside another: false past 30 levels.
+    bool PushLoadInfo();
+    void PopLoadInfo();
+    qCMetaClassSaveInfo* FindMetaClassSaveInfoFromId(unsigned int a_uId, unsigned int* a_puIndex = nullptr);
+    qCMetaClassSaveInfo* FastFindMetaClassSaveInfoFromId(unsigned int a_uId);
+    void RebuildBuildMetaClassInfoCache();                          // when the counts differ
+    void ProcessFlag(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsValue);
+    void RegisterPostLoad(qISerializable& a_roObject);
+    void CallPostLoads();
+    void ClearPostLoads();
+    void ProcessObjectsToDelete();
+
+    // Why the last load failed, for tests: the rule and where (line or byte
+    // offset as the loader counts it). Nothing is logged.
+    qCTStr<char> GetFailureRule() const { return m_szFailureRule ? qCTStr<char>(m_szFailureRule) : qCTStr<char>(); }
+    unsigned long long GetFailurePosition() const { return m_uFailurePosition; }
+
+protected:
+    // Records the first failure only and answers false, for `return _Fail(...)`.
+    bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
+    // After a failed load: the main object back to its default content when
+    // its reading began (so it reaches none of them; before that it holds the
+    // caller's content untouched), then every object made for the table and
+    // every object queued for deletion destroyed.
+    void _DiscardAfterFailedLoad(bool a_bMainRead);
+    // Creates an empty object of the class for the object table: only a
+    // constructible, non-abstract kind of qISerializable.
+    static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
+    static void _DestroyObject(qISerializable* a_pObject);
+    // The row index of a class id in the class table, or all ones.
+    unsigned int _FindClassIndex(unsigned int a_uId);
+
+    unsigned int m_uLoadDepth = 0;          // objects being read, one inside another
+    char const* m_szFailureRule = nullptr;
+    unsigned long long m_uFailurePosition = 0;
+};
+
+// Finds every class and every object reachable by pointer from the main
+// object by walking the same Serialize methods; values are not touched.
+class qCDependencyParser : public qISerializer
+{
+public:
+    qCTVector<qISerializable*>& m_rvpObjects;
+    qCTVector<qCMetaClassSaveInfo>& m_rvClasses;
+    qCTVector<qISerializable*> m_vpPending;                        // worked last in, first out
+    qISerializable* m_pParsedMain;
+
+    qCDependencyParser(qCTVector<qISerializable*>& a_rvpObjects, qCTVector<qCMetaClassSaveInfo>& a_rvClasses,
+                       qISerializable* a_pMain);
+    ~qCDependencyParser() override { m_vpPending.Clear(); }
+
+    bool IsSaving() const override { return true; }
+    bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName) override;
+    void AddMetaClassIfNeeded(qIMetaClass const& a_roClass);       // with its ancestors not yet listed
+    bool ContinueParsing();
+    bool ContainsClassInfo(unsigned int a_uId) const;
+
+    using qISerializer::Serialize;
+    bool Serialize(qISerializable*& a_rpObject, char const* a_szName) override;
+    bool Serialize(qISerializable& a_roObject, char const* a_szName) override;
+    bool Serialize(int&, char const*) override { return true; }
+    bool Serialize(unsigned int&, char const*) override { return true; }
+    bool Serialize(long long&, char const*) override { return true; }
+    bool Serialize(unsigned long long&, char const*) override { return true; }
+    bool Serialize(float&, char const*) override { return true; }
+    bool Serialize(bool&, char const*) override { return true; }
+    bool Serialize(unsigned char&, char const*) override { return true; }
+    bool Serialize(qCTString<char>&, char const*) override { return true; }
+    bool Serialize(qCTString<wchar_t>&, char const*) override { return true; }
+    bool Serialize(char*, unsigned int, char const*) override { return true; }
+    bool Serialize(wchar_t*, unsigned int, char const*) override { return true; }
+    bool Serialize(void*, unsigned int, char const*) override { return true; }
+
+private:
+    // Objects already in the table, so a graph of n objects is walked in about n steps.
+    qCTVector<qISerializable*> m_vpKnownSlots;
+    unsigned int m_uKnownCount = 0;
+    bool _AddKnown(qISerializable* a_pObject);                      // false when already known
+};
+
+// Compares a loaded object's class chain with the class table, level by level.
+class qCClassInfoLoaderHarvester : public qIClassInfoHarvester
+{
+public:
+    qCClassInfoLoaderHarvester(qISerializer& a_roLoader, qISerializable& a_roObject, unsigned int a_uStoredId)
+        : m_roLoader(a_roLoader), m_roObject(a_roObject), m_uExpectedId(a_uStoredId)
+    {
+    }
+    bool OnNewClass(qCTStr<char> const& a_rsName, unsigned int a_uId, unsigned int a_uMajor,
+                    unsigned int a_uMinor) override;
+
+    qISerializer& m_roLoader;
+    qISerializable& m_roObject;
+    unsigned int m_uExpectedId;
+    int m_iAddedClasses = 0;
+    bool m_bStopped = false;
+};
+
+// The generic entry of reflection and container code.
+template <class T>
+struct qSTSerialize
+{
+    static bool Serialize(qISerializer& a_roSerializer, T& a_rValue, char const* a_szName)
+    {
+        return a_roSerializer.Serialize(a_rValue, a_szName);
+    }
+};
+
+// A table of object addresses to their object-table index, open addressing.
+class qCObjectIndexMap
+{
+public:
+    static constexpr unsigned int c_uNone = 0xFFFFFFFF;
+    void Build(qCTVector<qISerializable*> const& a_rvpObjects);
+    unsigned int Find(qISerializable const* a_pObject) const;       // c_uNone when absent
+
+private:
+    struct qSSlot
+    {
+        qISerializable const* m_pObject;
+        unsigned int m_uIndex;
+    };
+    qCTVector<qSSlot> m_vSlots;
+};
+
+unsigned int qHashObjectAddress(void const* a_p);

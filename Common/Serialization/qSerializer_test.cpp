@@ -1,0 +1,268 @@
+// The graph algorithm both file kinds share: what the pre-pass collects, the
+// post-load order, deferred deletions, the class-chain checks and the
+// nesting bound. The test classes are registered here for the whole program.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qBinaryLoader.h"
+#include "Common/Serialization/qSerializationTestClasses.h"
+#include "Common/Serialization/qTextLoader.h"
+
+namespace
+{
+class qCSerializationStartUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true);
+    }
+    void TearDown() override { qCGlobalFunction::InvokeAll(false); }
+};
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCSerializationStartUp);
+
+// Main leaf M: A and B both point at P1, Main at M, Null at nothing; its
+// embedded part links to P2. P2 links to P3, P1 to P4: the pending list is
+// worked last in, first out, so P3 is met before P4.
+struct qSGraph
+{
+    qCSerTestLeaf m_oMain;
+    qCSerTestPart m_aoParts[4];
+
+    qSGraph()
+    {
+        for (unsigned int u = 0; u < 4; ++u)
+            m_aoParts[u].m_uTag = u + 1;
+        m_oMain.m_oPart.m_uTag = 100;
+        m_oMain.m_pA = m_oMain.m_pB = &m_aoParts[0];
+        m_oMain.m_pMain = &m_oMain;
+        m_oMain.m_oPart.m_pLink = &m_aoParts[1];
+        m_aoParts[1].m_pLink = &m_aoParts[2];
+        m_aoParts[0].m_pLink = &m_aoParts[3];
+    }
+};
+} // namespace
+
+TEST(qCDependencyParser, TablesInFirstReachOrderWithALastInFirstOutPendingList)
+{
+    qSGraph oGraph;
+    qCBinarySaver oSaver;
+    qCMemoryBinaryStream oStream;
+    ASSERT_TRUE(oSaver.Open(oStream));
+    ASSERT_TRUE(oSaver.ProcessObjectAndPointers(oGraph.m_oMain, "Object"));
+
+    // The main chain first, then each class as first met followed by its ancestors not yet listed.
+    char const* const aszClasses[] = {"qCSerTestLeaf", "qCSerTestMiddle", "qCSerTestRoot", "qISerializable",
+                                      "qCSerTestPart", "qCSerTestPartBase"};
+    ASSERT_EQ(oSaver.m_vClassTable.GetLength(), 6u);
+    for (unsigned int u = 0; u < 6; ++u)
+        EXPECT_STREQ(oSaver.m_vClassTable[u].m_sName.m_sz, aszClasses[u]) << u;
+    EXPECT_EQ(oSaver.m_vClassTable[0].m_uParentId, qCSerTestMiddle::c_uClassId);
+    EXPECT_EQ(oSaver.m_vClassTable[3].m_uParentId, 0xFFFFFFFFu);
+    EXPECT_EQ(oSaver.m_vClassTable[2].m_uVersionMin, 2u);
+
+    // The shared target once, the main object never.
+    qISerializable* const apExpected[] = {&oGraph.m_aoParts[0], &oGraph.m_aoParts[1], &oGraph.m_aoParts[2],
+                                          &oGraph.m_aoParts[3]};
+    ASSERT_EQ(oSaver.m_vpObjects.GetLength(), 4u);
+    for (unsigned int u = 0; u < 4; ++u)
+        EXPECT_EQ(oSaver.m_vpObjects[u], apExpected[u]) << u;
+}
+
+TEST(qCDependencyParser, AChainWithoutPointersGivesItsClassesMostDerivedFirstAndNoObjects)
+{
+    qCSerTestMiddle oMiddle;
+    qCBinarySaver oCollector;               // only its pre-pass is run
+    ASSERT_TRUE(oCollector.qISerializer::ProcessObjectAndPointers(oMiddle, "Object"));
+    EXPECT_EQ(oCollector.m_vpObjects.GetLength(), 0u);
+    ASSERT_EQ(oCollector.m_vClassTable.GetLength(), 3u);
+    EXPECT_EQ(oCollector.m_vClassTable[0].m_uId, qCSerTestMiddle::c_uClassId);
+    EXPECT_EQ(oCollector.m_vClassTable[1].m_uId, qCSerTestRoot::c_uClassId);
+    EXPECT_EQ(oCollector.m_vClassTable[2].m_uId, qISerializable::c_uClassId);
+}
+
+TEST(qISerializer, PostLoadOrderThenDeferredDeletions)
+{
+    qSGraph oGraph;
+    qCMemoryTextStream oStream;
+    {
+        qCTextSaver oSaver;
+        ASSERT_TRUE(oSaver.Open(oStream));
+        ASSERT_TRUE(oSaver.ProcessObjectAndPointers(oGraph.m_oMain, "Object"));
+    }
+    g_oSerTestLog.Clear();
+    qCSerTestLeaf oLoaded;
+    qCTextLoader oLoader;
+    ASSERT_TRUE(oLoader.Open(oStream));
+    ASSERT_TRUE(oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+    // The main object, then the post-load list in registration order (each
+    // table object as read, then the embedded part), then the table objects again.
+    unsigned int const auExpected[] = {1000, 1, 2, 3, 4, 100, 1, 2, 3, 4};
+    ASSERT_EQ(g_oSerTestLog.m_uPostLoads, 10u);
+    for (unsigned int u = 0; u < 10; ++u)
+        EXPECT_EQ(g_oSerTestLog.m_auPostLoads[u], auExpected[u]) << u;
+    EXPECT_EQ(oLoader.m_vpObjects.GetLength(), 0u);      // cleared: the objects are the graph's now
+    EXPECT_EQ(oLoader.m_vpPostLoad.GetLength(), 0u);
+    qDestroyLoadedParts(oLoaded);
+
+    qCSerTestQueuer oQueuer;
+    qCMemoryBinaryStream oBytes;
+    {
+        qCBinarySaver oSaver;
+        ASSERT_TRUE(oSaver.Open(oBytes));
+        ASSERT_TRUE(oSaver.ProcessObjectAndPointers(oQueuer, "Object"));
+    }
+    int const iPartsBefore = g_oSerTestLog.m_iPartsAlive;
+    qCBinaryLoader oBinary;
+    ASSERT_TRUE(oBinary.Open(oBytes));
+    ASSERT_TRUE(oBinary.ProcessObjectAndPointers(oQueuer, "Object"));
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iPartsBefore);   // the queued temporary is gone
+    EXPECT_EQ(oBinary.m_vpDeleteAfterPostLoad.GetLength(), 0u);
+}
+
+TEST(qISerializer, FlagsVersionsAndChangeHandlers)
+{
+    qCBinaryLoader oLoader;
+    oLoader.ProcessFlag("Cooked"_qs, "1"_qs);
+    EXPECT_TRUE(oLoader.m_bCooked);
+    oLoader.ProcessFlag("Other"_qs, "0"_qs);
+    EXPECT_TRUE(oLoader.m_bCooked);
+    oLoader.ProcessFlag("Cooked"_qs, "0"_qs);
+    EXPECT_FALSE(oLoader.m_bCooked);
+
+    EXPECT_EQ(qSClassInfo(qMakeClassVersion(3, 7)), qSClassInfo(3, 7));
+    EXPECT_FALSE(qSClassInfo(1, 0).IsValid());
+    EXPECT_TRUE(qSClassInfo(1, 2).IsValid());
+    EXPECT_EQ(oLoader.GetLoadedClassInfo(12345), qSClassInfo());
+
+    qCTString<char> sName("qIObject");
+    qSClassInfo oInfo(1, 0);
+    int iAdded = 0;
+    qCTStr<char> const sCurrent("qCSerTestRoot");
+    qCSerializationChangeInfo oChange(oLoader, sName, sCurrent, oInfo, iAdded);
+    oChange.m_uLoadedId = 5;
+    oChange.m_uCurrentId = qCSerTestRoot::c_uClassId;
+    EXPECT_FALSE(oChange.HandleClassIdChange(6, qCSerTestRoot::c_uClassId));
+    EXPECT_EQ(oChange.m_uLoadedId, 5u);
+    EXPECT_TRUE(oChange.HandleClassIdChange(5, qCSerTestRoot::c_uClassId));
+    EXPECT_EQ(oChange.m_uLoadedId, qCSerTestRoot::c_uClassId);
+    qCSerTestRoot oRoot;
+    EXPECT_TRUE(oRoot.OnLoadingChangedClassHierarchy(oChange));   // "qIObject" 1.0 only
+    EXPECT_STREQ(sName.m_sz, "qIApiObject");
+    EXPECT_FALSE(oRoot.OnLoadingChangedClassHierarchy(oChange));
+    EXPECT_TRUE(oChange.HandleClassNameChange("qIApiObject"_qs, "qCSerTestRoot"_qs));
+    EXPECT_EQ(oChange.m_uLoadedId, qCSerTestRoot::c_uClassId);
+    EXPECT_FALSE(oChange.HandleNewIntermediateClass("qIApiObject"_qs, "qCSerTestRoot"_qs, 1, 0));
+}
+
+TEST(qISerializer, ThirtyNestedLevelsLoadAThirtyFirstIsRefused)
+{
+    for (unsigned int uDepth : {29u, 30u})          // depth n nests n + 1 objects
+    {
+        qCSerTestNest oNest;
+        oNest.m_uDepth = uDepth;
+        qCSerTestNest* p = &oNest;
+        for (unsigned int u = uDepth; u > 0; --u)
+        {
+            p->m_pChild = new qCSerTestNest;
+            p->m_pChild->m_uDepth = u - 1;
+            p = p->m_pChild;
+        }
+        for (int iKind = 0; iKind < 2; ++iKind)
+        {
+            qCSerTestNest oLoaded;
+            bool bLoaded;
+            qCTStr<char> sRule;
+            if (iKind == 0)
+            {
+                qCMemoryTextStream oStream;
+                qCTextSaver oSaver;
+                ASSERT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oNest, "Object"));
+                qCTextLoader oLoader;
+                ASSERT_TRUE(oLoader.Open(oStream));
+                bLoaded = oLoader.ProcessObjectAndPointers(oLoaded, "Object");
+                sRule = oLoader.GetFailureRule();
+            }
+            else
+            {
+                qCMemoryBinaryStream oStream;
+                qCBinarySaver oSaver;
+                ASSERT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oNest, "Object"));
+                qCBinaryLoader oLoader;
+                ASSERT_TRUE(oLoader.Open(oStream));
+                bLoaded = oLoader.ProcessObjectAndPointers(oLoaded, "Object");
+                sRule = oLoader.GetFailureRule();
+            }
+            EXPECT_EQ(bLoaded, uDepth == 29) << uDepth << " kind " << iKind;
+            if (!bLoaded)
+            {
+                EXPECT_STREQ(sRule.m_sz, "objects nested deeper than 30 levels");
+                EXPECT_EQ(oLoaded.m_pChild, nullptr);     // reset to its default content
+            }
+        }
+    }
+}
+
+TEST(qISerializer, AFailedLoadDestroysWhatItMadeAndResetsTheMainObject)
+{
+    qSGraph oGraph;
+    oGraph.m_aoParts[3].m_iValue = 7;
+    qCMemoryTextStream oStream;
+    {
+        qCTextSaver oSaver;
+        ASSERT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oGraph.m_oMain, "Object"));
+    }
+    qCMemoryBinaryStream oBytes;
+    {
+        qCBinarySaver oSaver;
+        ASSERT_TRUE(oSaver.Open(oBytes) && oSaver.ProcessObjectAndPointers(oGraph.m_oMain, "Object"));
+    }
+    // The text fails in the main object's last value, after every table object was read.
+    oStream.m_sContent.ReduceLength(oStream.m_sContent.GetLength() - 20);
+    oStream.m_sContent += "\nPart=C99\n";
+    // The binary fails at its last marker.
+    oBytes.m_vContent.SetLength(oBytes.m_vContent.GetLength() - 1, true);
+
+    int const iAlive = g_oSerTestLog.m_iPartsAlive;
+    {
+        qCSerTestLeaf oLoaded;
+        qCTextLoader oLoader;
+        ASSERT_TRUE(oLoader.Open(oStream));
+        EXPECT_FALSE(oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+        EXPECT_EQ(oLoaded.m_pA, nullptr);
+        EXPECT_EQ(oLoaded.m_i, 0);
+        EXPECT_EQ(oLoader.m_vpObjects.GetLength(), 0u);
+    }
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+    {
+        qCSerTestLeaf oLoaded;
+        qCBinaryLoader oLoader;
+        ASSERT_TRUE(oLoader.Open(oBytes));
+        EXPECT_FALSE(oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+        EXPECT_STREQ(oLoader.GetFailureRule().m_sz, "short read");
+        EXPECT_EQ(oLoader.GetFailurePosition(), oBytes.m_vContent.GetLength() - 3);
+        EXPECT_EQ(oLoaded.m_pA, nullptr);
+    }
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+
+    // A failure before the main object is read leaves the caller's content alone.
+    {
+        qCMemoryTextStream oBadTable;
+        oBadTable.m_sContent = oStream.m_sContent;
+        qCTString<char>& rs = oBadTable.m_sContent;
+        char* const pRow = std::strstr(rs.UnConstBuffer(), "*SingleObject3=C4");
+        ASSERT_NE(pRow, nullptr);
+        pRow[16] = '9';                     // class index 9 of 6
+        qCSerTestLeaf oKept;
+        oKept.m_i = 42;
+        qCTextLoader oLoader;
+        ASSERT_TRUE(oLoader.Open(oBadTable));
+        EXPECT_FALSE(oLoader.ProcessObjectAndPointers(oKept, "Object"));
+        EXPECT_STREQ(oLoader.GetFailureRule().m_sz, "object class index outside the class table");
+        EXPECT_EQ(oKept.m_i, 42);
+    }
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+}

@@ -1,0 +1,95 @@
+// Text object files, reading side. Values are read strictly in the order the
+// objects' Serialize methods ask for them; names, type prefixes and braces are
+// never checked. Each loader reads lines of any length into a buffer of its
+// own, so loaders on different threads share nothing.
+#pragma once
+
+#include "Common/Kernel/qStream.h"
+#include "Common/Serialization/qTextSaver.h"
+
+// Line readers on a text stream, into a growable buffer.
+// The line, or null at the end or when the read fails; a_puCount gets its length.
+char const* FileGetLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer);
+// The next line that, after its leading tabs, is not empty and does not start
+// with '/', '{' or '}' nor have '/' second; tabs skipped. The empty text at the
+// end, null when a read fails.
+char const* FileGetDataLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer);
+// The text after the first '=' of the next data line (empty without one).
+char const* FileGetDataOnDataLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer);
+
+class qCTextLoader : public qISerializer
+{
+public:
+    qIReadTextStream* m_pStream = nullptr;
+    qCFileTextStream m_oFile;
+    qCVersion m_oVersion;                   // 0.0 until a header is read
+
+    qCTextLoader() { m_bUseLoadInfoStack = true; }
+    ~qCTextLoader() override { Close(); }
+
+    bool Open(char const* a_szPath);
+    bool Open(qIReadTextStream& a_roStream);
+    void Close();
+    unsigned int GetMinorVersion() const { return m_oVersion.m_uValue >> 16; }
+
+    qCTStr<char> GetDebugDataSourceName() const override;
+    bool IsSaving() const override { return false; }
+    qCVersion GetFileVersion() const override { return m_oVersion; }
+    bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName) override;
+    using qISerializer::Serialize;
+    bool Serialize(qISerializable*& a_rpObject, char const* a_szName) override;
+    bool Serialize(qISerializable& a_roObject, char const* a_szName) override;
+    bool Serialize(int& a_ri, char const* a_szName) override;
+    bool Serialize(unsigned int& a_ru, char const* a_szName) override;
+    bool Serialize(long long& a_ri, char const* a_szName) override;
+    bool Serialize(unsigned long long& a_ru, char const* a_szName) override;
+    bool Serialize(float& a_rf, char const* a_szName) override;
+    bool Serialize(bool& a_rb, char const* a_szName) override;
+    bool Serialize(unsigned char& a_ru, char const* a_szName) override;
+    bool Serialize(qCTString<char>& a_rs, char const* a_szName) override;
+    bool Serialize(qCTString<wchar_t>& a_rs, char const* a_szName) override;
+    bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+    bool Serialize(wchar_t*, unsigned int, char const*) override { return false; }   // not a text value
+    bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+
+    // Files of minor 9 and older: the next value names a class followed by
+    // "(", and an object of it is made and read. Null and false on failure.
+    bool CreateAndUnSerializeObject(qISerializable*& a_rpOut);
+
+    unsigned long long m_uLinesRead = 0;    // where a failure is reported
+
+private:
+    char const* _Value(unsigned int& a_ruLength);                   // null when no data line could be read
+    bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
+    bool _ReadHeaderLine(qCTString<char>& a_rsOut);
+    bool _ReadClassTable();
+    bool _ReadObjectTable();
+    bool _ReadObject(qISerializable& a_roObject, char const* a_pValue, unsigned int a_uLength);
+
+    qCTVector<char> m_vcLine;
+    qCTString<char> m_sScratch;
+    bool m_bValueHasEquals = false;
+};
+
+// Class descriptions written with each object by files before minor 10:
+// Name[id](maj.min) one after another, most derived first, one separator between.
+class qCTextLoaderHarvester : public qIClassInfoHarvester
+{
+public:
+    qCTextLoaderHarvester(qCTextLoader& a_roLoader, qISerializable& a_roObject, char const* a_pText, unsigned int a_uLength)
+        : m_roLoader(a_roLoader), m_roObject(a_roObject), m_pText(a_pText), m_pEnd(a_pText + a_uLength)
+    {
+    }
+    bool OnNewClass(qCTStr<char> const& a_rsName, unsigned int a_uId, unsigned int a_uMajor,
+                    unsigned int a_uMinor) override;
+
+    qCTextLoader& m_roLoader;
+    qISerializable& m_roObject;
+    char const* m_pText;
+    char const* m_pEnd;
+    int m_iAddedClasses = 0;
+    bool m_bStopped = false;
+};
+
+// A class of the running program by a stored name, the one renamed class mapped.
+qIMetaClass* qFindStoredClassByName(qCTStr<char> const& a_rsName);

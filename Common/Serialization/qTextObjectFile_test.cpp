@@ -1,0 +1,435 @@
+// Text object files: the exact lines written, the round trip, the header and
+// value rules of the loader, legacy files and the refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "Common/Serialization/qSerialization_testutil.h"
+#include "Common/Serialization/qTextLoader.h"
+
+namespace
+{
+std::string Save(qISerializable& a_roObject, bool a_bCooked = false)
+{
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    oSaver.m_bCooked = a_bCooked;
+    EXPECT_TRUE(oSaver.Open(oStream));
+    EXPECT_TRUE(oSaver.ProcessObjectAndPointers(a_roObject, "Object"));
+    return oStream.m_sContent.m_sz;
+}
+
+// Loads the text into the object; the failure rule when refused.
+bool Load(std::string const& a_sText, qISerializable& a_roObject, std::string* a_psRule = nullptr,
+          qCTextLoader* a_pLoader = nullptr)
+{
+    qCMemoryTextStream oStream;
+    oStream.m_sContent = a_sText.c_str();
+    qCTextLoader oOwn;
+    qCTextLoader& roLoader = a_pLoader ? *a_pLoader : oOwn;
+    bool const bOk = roLoader.Open(oStream) && roLoader.ProcessObjectAndPointers(a_roObject, "Object");
+    if (a_psRule)
+        *a_psRule = roLoader.GetFailureRule().m_sz;
+    return bOk;
+}
+
+std::string Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const u = a_s.find(a_sFrom);
+    EXPECT_NE(u, std::string::npos) << a_sFrom;
+    if (u != std::string::npos)
+        a_s.replace(u, a_sFrom.size(), a_sTo);
+    return a_s;
+}
+
+std::string const c_sRootHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                                  "*Class0=qCSerTestRoot[910001](1.2)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                                  "*Objects=0\nObject=C0\n{\n";
+
+std::string RootFile(std::string const& a_sInt, std::string const& a_sUInt, std::string const& a_sFloat,
+                     std::string const& a_sBool)
+{
+    return c_sRootHeader + "i|Int=" + a_sInt + "\nu|UInt=" + a_sUInt + "\nf|Float=" + a_sFloat + "\nb|Bool=" + a_sBool
+        + "\n}\n";
+}
+} // namespace
+
+TEST(qCTextSaver, WritesTheHeaderTablesAndValueLines)
+{
+    qCSerTestMiddle o;
+    o.m_i = -5;
+    o.m_u = 7;
+    o.m_f = 1.5f;
+    o.m_b = true;
+    o.m_ll = -9000000000ll;
+    o.m_ull = 18000000000000000000ull;
+    o.m_uc = 200;
+    o.m_s = "a\\b\nc";
+    o.m_ws = L"AB";
+    o.m_sh = -3;
+    o.m_ush = 65535;
+    EXPECT_EQ(Save(o), "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+                       "*Class0=qCSerTestMiddle[910002](1.0)<[910001]\n"
+                       "*Class1=qCSerTestRoot[910001](1.2)<[1941868]\n"
+                       "*Class2=qISerializable[1941868](1.0)\n"
+                       "*Objects=0\nObject=C0\n{\n"
+                       "i|Int=-5\nu|UInt=7\nf|Float=1.5\nb|Bool=1\n"
+                       "i|LongLong=-9000000000\nu|ULongLong=18000000000000000000\nuc|UChar=200\n"
+                       "s|Text=a\\\\b\\nc\n"
+                       "qCStringW|Wide\nver=0\nu|length=2\nu|char=65\nu|char=66\n"
+                       "i|Short=-3\nu|UShort=65535\n}\n");
+    EXPECT_NE(Save(o, true).find("//FLAGS=1\n//FLAG:Cooked=1\n*Classes=3"), std::string::npos);
+    qCSerTestMiddle oLoaded;
+    qCTextLoader oLoader;
+    ASSERT_TRUE(Load(Save(o, true), oLoaded, nullptr, &oLoader));
+    EXPECT_TRUE(oLoader.m_bCooked);
+    EXPECT_EQ(std::wstring(oLoaded.m_ws.m_sz), L"AB");
+    EXPECT_EQ(oLoaded.m_ull, o.m_ull);
+    EXPECT_EQ(oLoaded.m_ush, 65535);
+}
+
+TEST(qCTextSaver, NumbersAreWrittenAsThePrintfFormatsWriteThem)
+{
+    float const afValues[] = {0.0f, -0.0f, 0.1f, 1.5f, -2.25e-5f, 3.4028235e38f, 1.17549435e-38f, 1e-45f,
+                              123456789.0f, 16777216.0f, std::numeric_limits<float>::quiet_NaN()};
+    for (float f : afValues)
+    {
+        qCSerTestRoot o;
+        o.m_f = f;
+        o.m_i = -2147483647 - 1;
+        o.m_u = 4294967295u;
+        char ac[96];
+        std::snprintf(ac, sizeof(ac), "i|Int=%d\nu|UInt=%u\nf|Float=%.9g\n", o.m_i, o.m_u, static_cast<double>(f));
+        EXPECT_NE(Save(o).find(ac), std::string::npos) << ac;
+    }
+}
+
+TEST(qCTextSaver, GraphRoundTripsByteIdentical)
+{
+    qCSerTestLeaf oMain;
+    qCSerTestPart aoParts[3];
+    for (unsigned int u = 0; u < 3; ++u)
+        aoParts[u].m_uTag = 10 + u;
+    oMain.m_i = 1 << 30;
+    oMain.m_f = 0.1f;
+    oMain.m_s = "line\r\nend";
+    oMain.m_ws = L"\u00e9\U0001F600";
+    std::snprintf(oMain.m_acName, sizeof(oMain.m_acName), "leaf");
+    oMain.m_aucBytes[0] = 0x12;
+    oMain.m_aucBytes[1] = 0xAB;
+    oMain.m_pA = &aoParts[0];
+    oMain.m_pB = &aoParts[0];
+    oMain.m_pMain = &oMain;
+    oMain.m_oPart.m_pLink = &aoParts[1];
+    aoParts[1].m_pLink = &aoParts[2];
+    aoParts[2].m_pLink = &oMain;
+    std::string const sFirst = Save(oMain);
+    EXPECT_NE(sFirst.find("Bytes(bin)=cblkaaaaz\n"), std::string::npos);
+    EXPECT_NE(sFirst.find("A=&0\nB=&0\nMain=MAIN\nNull=NULL\nPart=C4\n{\n"), std::string::npos);
+
+    qCSerTestLeaf oLoaded;
+    ASSERT_TRUE(Load(sFirst, oLoaded));
+    EXPECT_EQ(Save(oLoaded), sFirst);
+    EXPECT_EQ(oLoaded.m_pA, oLoaded.m_pB);
+    EXPECT_EQ(oLoaded.m_pMain, &oLoaded);
+    EXPECT_EQ(oLoaded.m_pNull, nullptr);
+    EXPECT_STREQ(oLoaded.m_s.m_sz, "line\r\nend");
+    EXPECT_EQ(std::wstring(oLoaded.m_ws.m_sz), L"\u00e9\U0001F600");
+    EXPECT_STREQ(oLoaded.m_acName, "leaf");
+    EXPECT_EQ(oLoaded.m_aucBytes[1], 0xAB);
+    auto* const pLinked = dynamic_cast<qCSerTestPart*>(oLoaded.m_oPart.m_pLink);
+    ASSERT_NE(pLinked, nullptr);
+    ASSERT_NE(pLinked->m_pLink, nullptr);
+    EXPECT_EQ(static_cast<qCSerTestPart*>(pLinked->m_pLink)->m_pLink, &oLoaded);
+    qDestroyLoadedParts(oLoaded);
+}
+
+TEST(qCTextLoader, HeaderVersionsAndFlags)
+{
+    struct qSCase
+    {
+        char const* m_szHeader;
+        bool m_bAccepted;
+    } const aCases[] = {
+        {"//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n", true},
+        {"//QPROJECT qCTextSaver\n//V1.13\n//FLAGS=0\n", false},
+        {"//QPROJECT qCTextSaver\n//V2.1\n//FLAGS=0\n", false},
+        {"//QPROJECT qCTextSaver\n//1.12\n//FLAGS=0\n", false},
+        {"//QPROJECT qCTextSaver\n//V1.\n//FLAGS=0\n", false},
+        {"//QPROJECT qCTextSaver\n//V1.12\n", false},                        // missing flags line
+        {"//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=1\n//FLAG:Cooked\n", false},
+        {"//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=1\n//FLAG:Other=2\n", true},
+        {"anything\n//V1.2\n", true},                                          // no flags before minor 3
+        {"", false},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        qCMemoryTextStream oStream;
+        oStream.m_sContent = ro.m_szHeader;
+        qCTextLoader oLoader;
+        EXPECT_EQ(oLoader.Open(oStream), ro.m_bAccepted) << ro.m_szHeader;
+    }
+}
+
+TEST(qCTextLoader, ValueRulesPerType)
+{
+    struct qSCase
+    {
+        char const* m_szInt;
+        char const* m_szUInt;
+        char const* m_szFloat;
+        char const* m_szBool;
+        bool m_bAccepted;
+    } const aCases[] = {
+        {"-2147483648", "4294967295", "-0.5", "0", true},
+        {"2147483648", "1", "1", "1", false},
+        {"x", "1", "1", "1", false},
+        {"1", "-1", "1", "1", false},
+        {"1", "4294967296", "1", "1", false},
+        {"1", "\t 12", "1", "1", true},
+        {"1", "1", "inf", "1", false},
+        {"1", "1", "1e999", "1", false},
+        {"1", "1", "nan", "1", true},
+        {"1", "1", "", "1", false},
+        {"1", "1", "1", "2", false},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        qCSerTestRoot o;
+        std::string sRule;
+        EXPECT_EQ(Load(RootFile(ro.m_szInt, ro.m_szUInt, ro.m_szFloat, ro.m_szBool), o, &sRule), ro.m_bAccepted)
+            << ro.m_szInt << " " << ro.m_szUInt << " " << ro.m_szFloat << " " << ro.m_szBool << " " << sRule;
+    }
+    // Blank lines, comments, braces and tab indentation between values are skipped; names are never checked.
+    qCSerTestRoot o;
+    ASSERT_TRUE(Load(c_sRootHeader + "\t\ti|Whatever=3\n\n// note\n{\n}\n\tu|=4\nf|F=2\nb|B=1\n", o));
+    EXPECT_EQ(o.m_i, 3);
+    EXPECT_EQ(o.m_u, 4u);
+    EXPECT_TRUE(o.m_b);
+}
+
+TEST(qCTextLoader, TextEscapesRoundTripAndDecode)
+{
+    char const* const aszTexts[] = {"plain", "back\\n", "lf\nhere", "lone\rcr", "cr\r\nlf", "end\\", ""};
+    for (char const* sz : aszTexts)
+    {
+        qCTString<char> sEscaped;
+        qEscapeTextValue(sz, static_cast<unsigned int>(std::strlen(sz)), sEscaped);
+        EXPECT_EQ(std::strpbrk(sEscaped.m_sz, "\r\n"), nullptr) << sz;
+        qCTString<char> sBack;
+        qUnescapeTextValue(sEscaped.m_sz, sEscaped.GetLength(), sBack);
+        EXPECT_STREQ(sBack.m_sz, sz);
+    }
+    struct qSDecode
+    {
+        char const* m_szIn;
+        char const* m_szOut;
+    } const aDecodes[] = {{"a\\nb", "a\nb"}, {"a\\\\b", "a\\b"}, {"a\\tb", "a\\tb"}, {"ab\\", "ab\\"}, {"\\r", "\r"}};
+    for (qSDecode const& ro : aDecodes)
+    {
+        qCTString<char> sOut;
+        qUnescapeTextValue(ro.m_szIn, static_cast<unsigned int>(std::strlen(ro.m_szIn)), sOut);
+        EXPECT_STREQ(sOut.m_sz, ro.m_szOut) << ro.m_szIn;
+    }
+}
+
+TEST(qCTextLoader, LinesOfAnyLengthAndBuffers)
+{
+    qCSerTestMiddle o;
+    o.m_s = std::string(70000, 'x').c_str();
+    qCSerTestMiddle oLoaded;
+    ASSERT_TRUE(Load(Save(o), oLoaded));
+    EXPECT_EQ(oLoaded.m_s.GetLength(), 70000u);
+
+    // An unterminated name buffer is written within its size.
+    qCSerTestLeaf oLeaf;
+    std::memset(oLeaf.m_acName, 'n', sizeof(oLeaf.m_acName));
+    std::string const sText = Save(oLeaf);
+    EXPECT_NE(sText.find("s|Name=nnnnnnnnnnnnnnnn\n"), std::string::npos);
+    qCSerTestLeaf oRefused;
+    std::string sRule;
+    EXPECT_FALSE(Load(sText, oRefused, &sRule));        // 16 characters and a NUL do not fit 16 bytes
+    EXPECT_EQ(sRule, "string longer than its buffer");
+
+    struct qSCase
+    {
+        char const* m_szBytes;
+        bool m_bAccepted;
+    } const aCases[] = {{"cblkaaaaz", true}, {"cblkaaaa", false}, {"cblkaaaazz", false}, {"cblkaaqaz", false},
+                        {"cblkaaaz", false}};
+    qCSerTestLeaf oSource;
+    std::string const sSource = Save(oSource);
+    for (qSCase const& ro : aCases)
+    {
+        std::string s = sSource;
+        size_t const uAt = s.find("Bytes(bin)=");
+        s.replace(uAt, s.find('\n', uAt) - uAt, std::string("Bytes(bin)=") + ro.m_szBytes);
+        qCSerTestLeaf oTry;
+        bool const bLoaded = Load(s, oTry);
+        EXPECT_EQ(bLoaded, ro.m_bAccepted) << ro.m_szBytes;
+        if (bLoaded)
+        {
+            EXPECT_EQ(oTry.m_aucBytes[0], 0x12);
+        }
+    }
+}
+
+TEST(qCTextLoader, RefusesBadTablesPointersAndClasses)
+{
+    qCSerTestLeaf oMain;
+    qCSerTestPart oPart;
+    oMain.m_pA = &oPart;
+    std::string const sGood = Save(oMain);
+    struct qSCase
+    {
+        char const* m_szFrom;
+        char const* m_szTo;
+        char const* m_szRule;
+    } const aCases[] = {
+        {"*Classes=6", "*Classes=4294967295", "more than 512 classes"},
+        {"*Classes=6", "*Classes=4294967296", "malformed unsigned int"},
+        {"*Classes=6", "*Classes=513", "more than 512 classes"},
+        {"*SingleObject0=C4", "*SingleObject0=C99999", "object class index outside the class table"},
+        {"Part=C4", "Part=C99999", "object class index outside the class table"},
+        {"A=&0", "A=&-1", "pointer outside the object table"},
+        {"A=&0", "A=&1", "pointer outside the object table"},
+        {"*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[910030]", "object of an unknown, abstract or non-serializable class"},
+        {"*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[910031]", "object of an unknown, abstract or non-serializable class"},
+        {"*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[12]", "object of an unknown, abstract or non-serializable class"},
+        {"qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](1.3)", "refused class chain"},    // stored minor above ours
+        {"qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](2.2)", "refused class chain"},
+        {"qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](1.65538)", "malformed class minor"},
+        {"qCSerTestRoot[910001](1.2)", "qCSerTestRoot910001", "class row without '('"},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        std::string s = sGood;
+        size_t const uAt = s.find(ro.m_szFrom);
+        ASSERT_NE(uAt, std::string::npos) << ro.m_szFrom;
+        s.replace(uAt, std::strlen(ro.m_szFrom), ro.m_szTo);
+        qCSerTestLeaf oLoaded;
+        int const iAlive = g_oSerTestLog.m_iPartsAlive;
+        std::string sRule;
+        EXPECT_FALSE(Load(s, oLoaded, &sRule)) << ro.m_szTo;
+        EXPECT_EQ(sRule, ro.m_szRule) << ro.m_szTo;
+        EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive) << ro.m_szTo;
+    }
+    // A lower stored minor loads, and the object reads the older layout.
+    qCSerTestRoot oRoot;
+    std::string sOld = RootFile("1", "2", "3", "1");
+    sOld.replace(sOld.find("(1.2)"), 5, "(1.1)");
+    sOld.replace(sOld.find("b|Bool=1\n"), 9, "");
+    ASSERT_TRUE(Load(sOld, oRoot));
+    EXPECT_FALSE(oRoot.m_b);
+    EXPECT_EQ(oRoot.m_u, 2u);
+}
+
+TEST(qCTextLoader, LegacyFilesThroughTheClassDescriptions)
+{
+    // Minor 9: descriptions with ids, a bool-less root of stored minor 1.
+    qCSerTestRoot o9;
+    ASSERT_TRUE(Load("//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n*Objects=0\n"
+                     "Object=qCSerTestRoot[910001](1.1)<qISerializable[1941868](1.0)\ni|Int=4\nu|UInt=5\nf|Float=2.5\n",
+                     o9));
+    EXPECT_EQ(o9.m_i, 4);
+    EXPECT_FLOAT_EQ(o9.m_f, 2.5f);
+    EXPECT_FALSE(o9.m_b);
+
+    // Minor 2: no flags, names without ids, an object table by class name.
+    qCSerTestLeaf o2;
+    qCSerTestLeaf oSource;
+    std::string sBody = Save(oSource);
+    sBody = sBody.substr(sBody.find("{\n"));
+    std::string const sDescriptions =
+        "qCSerTestLeaf(1.0)<qCSerTestMiddle(1.0)<qCSerTestRoot(1.2)<qISerializable(1.0)";
+    sBody.replace(sBody.find("Part=C4"), 7, "Part=qCSerTestPart(1.0)<qCSerTestPartBase(1.0)<qISerializable(1.0)");
+    sBody.replace(sBody.find("A=NULL"), 6, "A=&0");
+    std::string const sFile = "//QPROJECT qCTextSaver\n//V1.2\n*Objects=1\n*SingleObject0=qCSerTestPart\n"
+                              "SingleObject0=qCSerTestPart(1.0)<qCSerTestPartBase(1.0)<qISerializable(1.0)\n"
+                              "u|Tag=9\ni|Value=0\nLink=NULL\nObject="
+        + sDescriptions + "\n" + sBody;
+    std::string sRule;
+    ASSERT_TRUE(Load(sFile, o2, &sRule)) << sRule << "\n" << sFile;
+    auto* const pPart = dynamic_cast<qCSerTestPart*>(o2.m_pA);
+    ASSERT_NE(pPart, nullptr);
+    EXPECT_EQ(pPart->m_uTag, 9u);
+    qDestroyLoadedParts(o2);
+
+    // A stored chain of another class is refused; the per-object creation makes the named class.
+    qCSerTestRoot oWrong;
+    EXPECT_FALSE(Load("//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n*Objects=0\n"
+                      "Object=qCSerTestPart[910011](1.0)<qISerializable[1941868](1.0)\n",
+                      oWrong));
+    qCMemoryTextStream oStream;
+    oStream.m_sContent = "//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n"
+                         "Item=qCSerTestPart[910011](1.0)<qCSerTestPartBase[910010](1.0)<qISerializable[1941868](1.0)\n"
+                         "u|Tag=3\ni|Value=8\nLink=NULL\n";
+    qCTextLoader oLoader;
+    ASSERT_TRUE(oLoader.Open(oStream));
+    qISerializable* pCreated = nullptr;
+    ASSERT_TRUE(oLoader.CreateAndUnSerializeObject(pCreated));
+    ASSERT_NE(dynamic_cast<qCSerTestPart*>(pCreated), nullptr);
+    EXPECT_EQ(static_cast<qCSerTestPart*>(pCreated)->m_iValue, 8);
+    pCreated->GetMetaClass()->DestroyObject(pCreated);
+}
+
+TEST(qCTextLoader, ChangedClassesGoThroughTheObjectsHandler)
+{
+    qCSerTestRenamed oSource;
+    oSource.m_i = 5;
+    std::string const sSaved = Save(oSource);
+    struct qSCase
+    {
+        char const* m_szRow;
+        bool m_bRenamedLoads;
+    } const aCases[] = {
+        {"qCSerTestRenamed[910040](1.0)", true},
+        {"qCSerTestOldName[910040](1.0)", true},        // renamed: the handler maps the name
+        {"qCSerTestRenamed[777](1.0)", true},           // former id: the handler maps the id
+        {"qCSerTestOther[910040](1.0)", false},         // no handler accepts it
+        {"qCSerTestOldName[910040](2.0)", false},       // mapped, then the version check still applies
+    };
+    for (qSCase const& ro : aCases)
+    {
+        std::string const s = Replace(sSaved, "qCSerTestRenamed[910040](1.0)", ro.m_szRow);
+        qCSerTestRenamed oRenamed;
+        std::string sRule;
+        EXPECT_EQ(Load(s, oRenamed, &sRule), ro.m_bRenamedLoads) << ro.m_szRow << " " << sRule;
+        if (ro.m_bRenamedLoads)
+        {
+            EXPECT_EQ(oRenamed.m_i, 5) << ro.m_szRow;
+        }
+        qCSerTestRoot oRoot;                            // whose default handler accepts none of these
+        EXPECT_FALSE(Load(s, oRoot)) << ro.m_szRow;
+    }
+}
+
+TEST(qCTextSaver, AFileSaveReplacesTheTargetOnlyWhenItSucceeds)
+{
+    char const* const szPath = "qTextSaver_test.ot";
+    std::remove(szPath);
+    qCSerTestRoot o;
+    o.m_i = 11;
+    {
+        qCTextSaver oSaver;
+        ASSERT_TRUE(oSaver.Open(szPath));
+        ASSERT_TRUE(oSaver.ProcessObjectAndPointers(o, "Object"));
+    }
+    qCSerTestLeaf oUnsaveable;
+    qCSerTestPart oPart;
+    oUnsaveable.m_pA = &oPart;
+    {
+        qCTextSaver oSaver;
+        ASSERT_TRUE(oSaver.Open(szPath));
+        oSaver.m_pMainObject = &oUnsaveable;                 // no pre-pass: the pointer cannot be written
+        EXPECT_FALSE(oSaver.Serialize(oUnsaveable.m_pA, "A"));
+    }
+    qCSerTestRoot oLoaded;
+    qCTextLoader oLoader;
+    ASSERT_TRUE(oLoader.Open(szPath));
+    ASSERT_TRUE(oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+    EXPECT_EQ(oLoaded.m_i, 11);
+    std::remove(szPath);
+}
