@@ -8,16 +8,19 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Serialization/qSerializable.h"
 
-class qIGame
+// Serializable, without a stored form of its own.
+class qIGame : public qISerializable
 {
-    qDECLARE_VIRTUAL_CLASS(qIGame, qCNullClass, 5789)
+    qDECLARE_CLASS(qIGame, qISerializable, 5789)
 
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);  // the label "Game"
+    unsigned int GetClassId() const override { return c_uClassId; }
 
     qIGame();
-    virtual ~qIGame();
+    ~qIGame() override;
     qIGame(qIGame const&) = delete;
     qIGame& operator=(qIGame const&) = delete;
 

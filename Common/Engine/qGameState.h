@@ -9,17 +9,18 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qTriBool.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Serialization/qSerializable.h"
 
 class qIGame;
 class qCGameStateStack;
 
-class qIGameState
+class qIGameState : public qIBase
 {
     qDECLARE_VIRTUAL_CLASS(qIGameState, qCNullClass, 5790)
 
 public:
     qIGameState() = default;
-    virtual ~qIGameState() = default;
+    ~qIGameState() override = default;
     qIGameState(qIGameState const&) = delete;
     qIGameState& operator=(qIGameState const&) = delete;
 
