@@ -202,3 +202,16 @@ TEST_F(qCStackTest, SixtyFourStatesAtMostAndNoPopOfAnEmptyStack)
     roStack.PopAll(m_t);
     EXPECT_EXIT(roStack.Pop(m_t), ::testing::ExitedWithCode(1000 & 0xFF), "");
 }
+
+TEST(qIGame, IsASerializableClassLabelledGameAndStatesARootClass)
+{
+    qIMetaClass const& roGame = *qCTRegisterClass<qIGame>::MetaClass();
+    EXPECT_EQ(roGame.GetId(), 5789u);
+    EXPECT_TRUE(roGame.IsChildOfClass(*qCTRegisterClass<qISerializable>::MetaClass()));
+    qCTString<char> sLabel;
+    roGame.AppendLabel(sLabel);
+    EXPECT_TRUE(sLabel.Equals("Game"));
+    qIMetaClass const& roState = *qCTRegisterClass<qIGameState>::MetaClass();
+    EXPECT_EQ(roState.GetId(), 5790u);
+    EXPECT_EQ(roState.GetSuperClass(), nullptr);
+}
