@@ -76,7 +76,8 @@ void qCZorbStandInWindow::Close()
 
 void qCZorbStandInEngine::OnInitializeGraphics()
 {
-    if (!m_oWindow.Create(qPlatform::GetApplicationName()))
+    m_bWindowFailed = !m_oWindow.Create(qPlatform::GetApplicationName());
+    if (m_bWindowFailed)
     {
         qPlatform::MessageBoxOk("The window could not be opened.", "Zorb", "");
         ForceShutDownOnBruteExit(false);

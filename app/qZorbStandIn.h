@@ -55,8 +55,10 @@ public:
     // Pumps the events; once shutting down the frame ends the run.
     bool MainStepImplementation(qSTime const& a_rt) override;
     void* GetGameWindowHandle() const override { return m_oWindow.m_pWindow; }
+    bool WindowFailed() const { return m_bWindowFailed; }   // the window could not be opened: the program failed
 
     qCZorbStandInWindow m_oWindow;
+    bool m_bWindowFailed = false;
 };
 
 class qCZorbStandInGame : public qIGame

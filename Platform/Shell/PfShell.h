@@ -29,7 +29,6 @@ namespace Pf
     void     DestroyWindow(Window* a_pWindow);
     uint32_t GetWindowId(const Window* a_pWindow);
     Window*  FindWindow(uint32_t a_uWindowId);
-    void     ShowAllWindows();                 // shows and raises every window, focus to the first
     void     ShowWindow(Window* a_pWindow);
     void     HideWindow(Window* a_pWindow);
     void     FocusWindow(Window* a_pWindow);       // input focus; nothing off screen
@@ -64,7 +63,6 @@ namespace Pf
     enum class ESystemCursor { Arrow, IBeam, Wait, Crosshair, Hand, SizeAll, No };
     void     SetSystemCursor(ESystemCursor a_eCursor);
     void     ShowCursor(bool a_bShow);
-    void     SetDisplaySleepAllowed(bool a_bAllowed);
     // Display sleep is kept off while any prevention is held. False (and no
     // id) when there is no window system to ask.
     bool     PreventDisplaySleep(uint32_t& a_ruId);
