@@ -268,6 +268,85 @@ TEST(Zorb, RunsHeadlessUntilASignal)
     }
 }
 
+namespace
+{
+// The main thread's CPU time (user and system, seconds) and its voluntary
+// context switches (one per limiter sleep).
+struct MainThreadUse
+{
+    double m_dCpu = 0.0;
+    long   m_iSwitches = -1;
+};
+MainThreadUse ReadMainThreadUse(pid_t a_iPid)
+{
+    MainThreadUse Use;
+    const std::string sTask = "/proc/" + std::to_string(a_iPid) + "/task/" + std::to_string(a_iPid);
+    std::ifstream StatFile(sTask + "/stat");
+    std::string sStat;
+    std::getline(StatFile, sStat);
+    // The fields after the command name, which is in parentheses: utime and
+    // stime are the 12th and 13th of them.
+    std::istringstream Fields(sStat.substr(sStat.rfind(')') + 2));
+    std::string sField;
+    unsigned long long uUser = 0, uSystem = 0;
+    for (int i = 1; i <= 13 && Fields >> sField; ++i)
+        if (i == 12)
+            uUser = std::stoull(sField);
+        else if (i == 13)
+            uSystem = std::stoull(sField);
+    Use.m_dCpu = double(uUser + uSystem) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream StatusFile(sTask + "/status");
+    std::string sLine;
+    while (std::getline(StatusFile, sLine))
+        if (sLine.rfind("voluntary_ctxt_switches:", 0) == 0)
+            Use.m_iSwitches = std::stol(sLine.substr(24));
+    return Use;
+}
+}
+
+// The engine runs the frames, paced by "MaxFps" of the settings in the root
+// given with "-ord=": idle, the main thread mostly sleeps, once a frame.
+TEST(Zorb, TheIdleProgramIsPacedByTheSettingsFrameRate)
+{
+    char szRoot[] = "/tmp/zorb_root_XXXXXX";
+    ASSERT_NE(mkdtemp(szRoot), nullptr);
+    const std::string sRoot = std::string(szRoot) + "/";
+    std::ofstream(sRoot + "EngineSettings.ini") << "[Render]\nMaxFps=20\n";
+    {
+        ZorbProcess Zorb({ Q_ZORB_PROGRAM, "-ord=" + sRoot }, { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr },
+                                                                 { "SDL_VIDEODRIVER", nullptr } });
+        ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(SIGTERM); }, c_StartTime));
+        // Past the start-up's own work (slow in the sanitizer build on a busy
+        // machine): frames run once the main thread sleeps every few tens of
+        // milliseconds and uses little CPU between two looks.
+        MainThreadUse Last = ReadMainThreadUse(Zorb.Pid());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::this_thread::sleep_for(500ms);
+                const MainThreadUse Now = ReadMainThreadUse(Zorb.Pid());
+                const bool bIdle = Now.m_iSwitches - Last.m_iSwitches >= 5 && Now.m_dCpu - Last.m_dCpu < 0.1;
+                Last = Now;
+                return !Zorb.Running() || bIdle;
+            },
+            c_StartTime));
+        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
+        const MainThreadUse Before = ReadMainThreadUse(Zorb.Pid());
+        const auto Start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(2s);
+        const MainThreadUse After = ReadMainThreadUse(Zorb.Pid());
+        const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        ASSERT_GE(Before.m_iSwitches, 0);
+        EXPECT_LT(After.m_dCpu - Before.m_dCpu, dElapsed / 4) << "CPU seconds over " << dElapsed << " s";
+        const long iSwitches = After.m_iSwitches - Before.m_iSwitches;
+        EXPECT_GE(iSwitches, 20);
+        EXPECT_LE(iSwitches, 120);
+        kill(Zorb.Pid(), SIGTERM);
+        ExpectCleanExit(Zorb);
+    }
+    std::remove((sRoot + "EngineSettings.ini").c_str());
+    rmdir(szRoot);
+}
+
 TEST(Zorb, FailsClearlyWhenTheDisplayCannotBeOpened)
 {
     // A display that no server serves: the program must not run on unseen.

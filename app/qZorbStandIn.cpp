@@ -1,27 +1,29 @@
-// The program's window and run until the engine's own exist.
+// The engine, game and root state the program runs on until the real ones
+// exist, and the search for the resource root until the archive manager does it.
 #include "app/qZorbStandIn.h"
 
+#include "Common/Kernel/qApplication.h"
+#include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
-#include "Common/Kernel/qThread.h"
+#include "Common/Resource/qResourceApplication.h"
 #include "Platform/Shell/PfShell.h"
+
+qIMPLEMENT_CLASS(qCZorbStandInGame);
+qIMPLEMENT_CLASS(qCZorbStandInRootGs);
 
 namespace
 {
-qCZorbStandInWindow g_oStandInWindow;
-bool g_bMustTerminate = false;
-bool g_bWindowFailed = false;
-
 // The shell's termination request (window close, Command+Q, a quit or a
-// signal): the program stops itself and refuses the shell's own termination.
+// signal): the engine shuts down at its next loop test; the shell's own
+// termination is refused.
 bool _ShutDown()
 {
-    g_bMustTerminate = true;
+    if (qIEngine* const pEngine = *qIEngine::_GrabPointer())
+        pEngine->ForceShutDownOnBruteExit(false);
     return false;
 }
-
-constexpr unsigned int c_uFrameMicroseconds = 16000;
 } // namespace
 
 void qCZorbStandInWindow::OnResize(unsigned int a_uWidth, unsigned int a_uHeight)
@@ -61,48 +63,90 @@ bool qCZorbStandInWindow::Create(qCTStr<char> const& a_rsTitle)
     int iWidth = 0, iHeight = 0;
     Pf::GetDrawableSize(m_pWindow->_GetPfWindow(), iWidth, iHeight);
     OnResize(static_cast<unsigned int>(iWidth), static_cast<unsigned int>(iHeight));
-    qMac::SetShutDownPf(&_ShutDown);
     return true;
 }
 
 void qCZorbStandInWindow::Close()
 {
-    qMac::SetShutDownPf(nullptr);
     delete m_pView;
     m_pView = nullptr;
     delete m_pWindow;
     m_pWindow = nullptr;
 }
 
-void qCZorbApplication::Run()
+void qCZorbStandInEngine::OnInitializeGraphics()
 {
-    qMac::PeekTranslateDispatchMessage();
-    if (!g_bMustTerminate)
-        qThread::LocalSleep(c_uFrameMicroseconds);
-}
-
-bool qCZorbApplication::MustTerminate() const
-{
-    return g_bMustTerminate || !g_oStandInWindow.m_pWindow;
-}
-
-bool qCZorbApplication::WindowFailed() const
-{
-    return g_bWindowFailed;
-}
-
-// In the engine's place in the start-up order: the window exists before the
-// shell finishes launching, which shows it.
-static void _qZorbStandInWindow(bool a_bInit)
-{
-    if (!a_bInit)
+    m_bWindowFailed = !m_oWindow.Create(qPlatform::GetApplicationName());
+    if (m_bWindowFailed)
     {
-        g_oStandInWindow.Close();
+        qPlatform::MessageBoxOk("The window could not be opened.", "Zorb", "");
+        ForceShutDownOnBruteExit(false);
         return;
     }
-    g_bMustTerminate = false;
-    g_bWindowFailed = !g_oStandInWindow.Create(qPlatform::GetApplicationName());
-    if (g_bWindowFailed)
-        qPlatform::MessageBoxOk("The window could not be opened.", "Zorb", "");
+    qMac::SetShutDownPf(&_ShutDown);
 }
-static qCGlobalFunction _qZorbStandInWindow_GlobFunc(&_qZorbStandInWindow, qSGlobalFunctionPriority::Engine);
+
+void qCZorbStandInEngine::OnShutDownGraphics()
+{
+    qMac::SetShutDownPf(nullptr);
+    m_oWindow.Close();
+}
+
+bool qCZorbStandInEngine::MainStepImplementation(qSTime const& a_rt)
+{
+    qMac::PeekTranslateDispatchMessage();
+    if (IsShuttingDown())
+        return false;
+    return qIEngine::MainStepImplementation(a_rt);
+}
+
+qCTString<char> _qZorbResourceFolder()
+{
+    qCTString<char> sFolder;
+    qIApplication* const pApplication = *qIApplication::_GrabPointer();
+    if (!pApplication)
+        return sFolder;
+    if (char const* const szOverride = pApplication->GrabCommandLine().FindValue("-ord="_qs))
+        sFolder = szOverride;
+    else if (pApplication->IsKind(1))
+        sFolder = static_cast<qCResourceApplication*>(pApplication)->GetResourceFolder();
+    return sFolder;
+}
+
+qCTString<char> _qZorbComputeResourceRoot(qCTStr<char> const& a_rsFolder)
+{
+    qCTString<char> sRoot;
+    if (a_rsFolder.GetLength() && a_rsFolder[0] == '/')
+        sRoot = a_rsFolder;
+    else
+    {
+        qCTString<char> sExecutable, sCurrent;
+        qPlatform::GetExecutableDirectory(sExecutable);
+        if (sExecutable.GetLength() && sExecutable[sExecutable.GetLength() - 1] != '/')
+            sExecutable += "/";
+        qPlatform::GetCurrentDirectory(sCurrent);
+        char const* const aszUp[] = {"", nullptr, "../../", "../../../", "../../../../"};
+        for (char const* szUp : aszUp)
+        {
+            sRoot._Assign(szUp ? sExecutable : sCurrent, qCTStr<char>(szUp ? szUp : ""));
+            sRoot._AddStr(a_rsFolder);
+            if (qDirectoryExists(sRoot))
+                break;
+        }
+    }
+    if (!sRoot.GetLength() || sRoot[sRoot.GetLength() - 1] != '/')
+        sRoot += "/";
+    return sRoot;
+}
+
+// In the resource application's place in the start-up order: the settings are
+// read from the root found here.
+static void _qZorbSetupResourceRoot(bool a_bInit)
+{
+    if (!a_bInit)
+        return;
+    static qCTString<char> s_sRoot;
+    s_sRoot = _qZorbComputeResourceRoot(_qZorbResourceFolder());
+    _qSetEngineSettingsDirectory(s_sRoot);
+}
+static qCGlobalFunction _qZorbSetupResourceRoot_GlobFunc(&_qZorbSetupResourceRoot, 9501);

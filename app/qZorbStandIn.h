@@ -1,11 +1,20 @@
-// Until the engine and its OpenGL render window exist, the program opens its
-// window itself, through the shell's own path (the shell's window and view, the
-// termination callback answering false, the event pump), and runs until that
-// callback has asked it to stop. Nothing is drawn. Main thread only.
+// Until the OpenGL engine and the bridge's game exist, the program runs the
+// engine on stand-ins: an engine whose hooks do the back end's duties on the
+// shell's window (the window made with the graphics, the event pump each
+// frame, a termination request turned into the engine's shut-down), and a game
+// with a root state under class ids of the program's own. Nothing is drawn.
+// Main thread only.
 #pragma once
 
-#include "Common/Engine/qEngineApplication.h"
+#include "Common/Engine/qEngine.h"
+#include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qMacShell.h"
+
+// Class ids of the stand-in game and root state (the game's own are taken by
+// the bridge's classes, which do not exist yet).
+constexpr unsigned int c_uZorbStandInGameClassId = 4000000001u;
+constexpr unsigned int c_uZorbStandInRootGsClassId = 4000000002u;
 
 // The window's stand-in for the render window: it keeps the size and the
 // mouse position the view hands it, and minimises on request.
@@ -23,9 +32,9 @@ public:
     unsigned int GetHeight() const override { return m_uHeight; }
 
     // Through the shell: a hidden window that the shell shows once it has
-    // finished launching, with the termination callback installed.
+    // finished launching.
     bool Create(qCTStr<char> const& a_rsTitle);
-    void Close();                                   // removes the callback, destroys the window
+    void Close();
 
     qCMacWindow* m_pWindow = nullptr;
     qCMacGlView* m_pView = nullptr;
@@ -34,14 +43,39 @@ public:
     bool m_bMiniaturized = false;
 };
 
-// The program's application: the engine application whose run, until the
-// engine exists, is the shell's event pump.
-class qCZorbApplication : public qCEngineApplication
+class qCZorbStandInEngine : public qIEngine
 {
 public:
-    using qCEngineApplication::qCEngineApplication;
+    qCZorbStandInEngine() = default;
 
-    void Run() override;                            // pumps the events, then waits a frame's time
-    bool MustTerminate() const override;            // once the shell asked to stop, or without a window
-    bool WindowFailed() const;                      // the window could not be opened: the program failed
+    // The window, with the termination callback installed; a window that
+    // cannot be opened is told and shuts the engine down.
+    void OnInitializeGraphics() override;
+    void OnShutDownGraphics() override;
+    // Pumps the events; once shutting down the frame ends the run.
+    bool MainStepImplementation(qSTime const& a_rt) override;
+    void* GetGameWindowHandle() const override { return m_oWindow.m_pWindow; }
+    bool WindowFailed() const { return m_bWindowFailed; }   // the window could not be opened: the program failed
+
+    qCZorbStandInWindow m_oWindow;
+    bool m_bWindowFailed = false;
 };
+
+class qCZorbStandInGame : public qIGame
+{
+    qDECLARE_CLASS(qCZorbStandInGame, qIGame, c_uZorbStandInGameClassId)
+};
+
+class qCZorbStandInRootGs : public qIGameState
+{
+    qDECLARE_CLASS(qCZorbStandInRootGs, qIGameState, c_uZorbStandInRootGsClassId)
+};
+
+// The folder the resource root is searched for under: "-ord=" when given,
+// else the application's resource folder.
+qCTString<char> _qZorbResourceFolder();
+// The resource root, ending in "/": the folder as given when absolute; else
+// the first that exists of the executable's folder, the current folder, then
+// the executable's folder followed by "../../", "../../../" and "../../../../";
+// the last when none does.
+qCTString<char> _qZorbComputeResourceRoot(qCTStr<char> const& a_rsFolder);

@@ -162,6 +162,7 @@ qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg:
 // root. Set by whoever finds the root, before the first grab; tests point it
 // at a folder of their own.
 void _qSetEngineSettingsDirectory(qCTStr<char> const& a_rsDirectory);
+qCTStr<char> _qGetEngineSettingsDirectory();
 // Clears the date checker's path, closes both settings files and forgets their paths.
 void _qClearEngineSettings();
 // The checker of the settings file's date (tests reset its last poll).

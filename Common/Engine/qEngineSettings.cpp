@@ -36,6 +36,11 @@ void _qSetEngineSettingsDirectory(qCTStr<char> const& a_rsDirectory)
     _GrabSettings().m_sDirectory = a_rsDirectory;
 }
 
+qCTStr<char> _qGetEngineSettingsDirectory()
+{
+    return _GrabSettings().m_sDirectory;
+}
+
 void _qClearEngineSettings()
 {
     qSEngineSettings& s = _GrabSettings();

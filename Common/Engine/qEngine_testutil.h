@@ -11,6 +11,7 @@
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qFile_testutil.h"
 
 // Every recorded call, space-separated, in order.
@@ -101,11 +102,98 @@ public:
     }
 };
 
+// A state that logs every hook as "<name>.<hook>" to the log it is given
+// (nothing without one), and asks to pop in OnEnter or in its N-th PreUpdate
+// when told to. Built by its meta-class too: the name and log then come from
+// the statics.
+class qCRecordingState : public qIGameState
+{
+    qDECLARE_CLASS(qCRecordingState, qIGameState, 0x7E57A001u)
+
+public:
+    static inline qSEngineCallLog* s_pLog = nullptr;
+    static inline char const* s_szName = "S";
+    static inline unsigned int s_uPopAtPreUpdate = 0;   // for states built by the meta-class
+
+    qCRecordingState() : m_pLog(s_pLog), m_szName(s_szName), m_uPopAtPreUpdate(s_uPopAtPreUpdate) {}
+
+    void OnEnter(qSTime const& a_rt) override
+    {
+        _Log("OnEnter");
+        qIGameState::OnEnter(a_rt);
+        if (m_bPopInOnEnter)
+            AskPopThisStateRec();
+    }
+    void OnExit(qSTime const& a_rt) override
+    {
+        _Log("OnExit");
+        qIGameState::OnExit(a_rt);
+    }
+    void OnChildPushing(qSTime const&) override { _Log("OnChildPushing"); }
+    void OnChildPushed(qSTime const&) override { _Log("OnChildPushed"); }
+    void OnChildPoping(qSTime const&) override { _Log("OnChildPoping"); }
+    void OnChildPoped(qSTime const&) override { _Log("OnChildPoped"); }
+    void OnGainFocus(qSTime const& a_rt) override
+    {
+        _Log("OnGainFocus");
+        qIGameState::OnGainFocus(a_rt);
+    }
+    void OnLooseFocus(qSTime const& a_rt) override
+    {
+        _Log("OnLooseFocus");
+        qIGameState::OnLooseFocus(a_rt);
+    }
+    void PreUpdate(qSTime const&) override
+    {
+        _Log("PreUpdate");
+        if (++m_uPreUpdates == m_uPopAtPreUpdate)
+            AskPopThisStateRec();
+    }
+    void PostUpdate(qSTime const&) override { _Log("PostUpdate"); }
+    void OnGameStopping() override { _Log("OnGameStopping"); }
+    ~qCRecordingState() override { _Log("Destroyed"); }
+
+    void _Log(char const* a_szCall)
+    {
+        if (m_pLog)
+            m_pLog->Add(std::string(m_szName) + "." + a_szCall);
+    }
+
+    qSEngineCallLog* m_pLog;
+    char const* m_szName;
+    unsigned int m_uPopAtPreUpdate = 0;
+    unsigned int m_uPreUpdates = 0;
+    bool m_bPopInOnEnter = false;
+};
+qIMPLEMENT_CLASS(qCRecordingState);
+
+// A kind of recording state, for the searches by exact class and by kind.
+class qCRecordingSubState : public qCRecordingState
+{
+    qDECLARE_CLASS(qCRecordingSubState, qCRecordingState, 0x7E57A002u)
+};
+qIMPLEMENT_CLASS(qCRecordingSubState);
+
+// A state built as the stack expects (by its meta-class, which destroys it).
+template <class T = qCRecordingState>
+T* qNewRecordingState(qSEngineCallLog* a_pLog, char const* a_szName)
+{
+    T* const p = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+    p->m_pLog = a_pLog;
+    p->m_szName = a_szName;
+    p->m_uPopAtPreUpdate = 0;
+    return p;
+}
+
 // Logs start, stop, exit and updates; PreUpdate answers what the test says.
+// Its stack holds one silent state, so the run goes on while PreUpdate says so.
 class qCRecordingGame : public qIGame
 {
 public:
-    qCRecordingGame(qSEngineCallLog& a_roLog, char const* a_szName) : m_roLog(a_roLog), m_szName(a_szName) {}
+    qCRecordingGame(qSEngineCallLog& a_roLog, char const* a_szName) : m_roLog(a_roLog), m_szName(a_szName)
+    {
+        m_oStack.Push(*qNewRecordingState(nullptr, "-"));
+    }
 
     void ExitGame(qSTime const&) override
     {

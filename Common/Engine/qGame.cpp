@@ -1,13 +1,45 @@
-// The game's start, stop and update.
+// The game's start, stop, exit and update.
 #include "Common/Engine/qGame.h"
 
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qMetaClass.h"
+
+qIMPLEMENT_CLASS(qIGame);
+
+void qIGame::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Game"_qs);
+}
+
+qIGame::qIGame() : m_oStack(*this)
+{
+    m_oFreeCamera.SetPos({100.0f, 30.0f, 80.0f});
+    m_oFreeCamera.SetLookAt({0.0f, 0.0f, 0.0f}, true);
+}
+
+qIGame::~qIGame() = default;
+
+void qIGame::InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst)
+{
+    m_oStack.Push(a_rt, a_roFirst);
+}
+
+void qIGame::ExitGame(qSTime const& a_rt)
+{
+    m_bExiting = true;
+    m_oStack.PopAll(a_rt);
+}
 
 void qIGame::Start(qSTime const& a_rt)
 {
     m_bStarted = true;
     m_tLastFrameTime = a_rt;
     qPlatform::StartInteractiveMode();
+}
+
+void qIGame::Stopping()
+{
+    m_oStack.StoppingGame();
 }
 
 void qIGame::Stop(qSTime const& a_rt)
@@ -17,10 +49,16 @@ void qIGame::Stop(qSTime const& a_rt)
     qPlatform::StopInteractiveMode();
 }
 
+bool qIGame::PreUpdate(qSTime const& a_rt)
+{
+    m_tLastFrameTime = a_rt;
+    return m_oStack.Update(a_rt);
+}
+
 bool qIGame::Update(qSTime const& a_rt)
 {
     if (!PreUpdate(a_rt))
         return false;
     PostUpdate(a_rt);
-    return true;
+    return m_oStack.GetCount() != 0;
 }

@@ -1,23 +1,41 @@
-// The game: the one object the engine updates each frame, holding the stack
-// of game states. The engine uses its started flag, start, stop, exit and
-// update; the states, cameras and desktop come with the game framework.
+// The game: the one object the application creates from the game class id
+// and the engine updates once a frame. It holds the stack of game states and
+// forwards start, stop and update to it; the concrete game overrides the
+// hooks. Main thread only.
 #pragma once
 
+#include "Common/Engine/qCamera.h"
+#include "Common/Engine/qGameState.h"
+#include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Serialization/qSerializable.h"
 
-class qIGame
+// Serializable, without a stored form of its own.
+class qIGame : public qISerializable
 {
+    qDECLARE_CLASS(qIGame, qISerializable, 5789)
+
 public:
-    qIGame() = default;
-    virtual ~qIGame() = default;
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);  // the label "Game"
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qIGame();
+    ~qIGame() override;
     qIGame(qIGame const&) = delete;
     qIGame& operator=(qIGame const&) = delete;
 
-    virtual void ExitGame(qSTime const& a_rt) = 0;   // sets the exiting flag and pops every state
+    virtual void InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst);  // pushes the first state
+    virtual void ExitGame(qSTime const& a_rt);       // exiting, then every state pops
+    // Before the engine's modules start. The start options it would set from
+    // "StartScreenIndex" and "Fullscreen" are not in the engine yet.
+    virtual void PreModuleInitialization(qIGameState&) {}
+    virtual void PostModuleInitialization() {}       // the game UI desktop comes with the UI
     virtual void Start(qSTime const& a_rt);          // started, last frame time = t, interactive mode on
-    virtual void Stopping() = 0;                     // every state, bottom first, hears that the game stops
+    virtual void Stopping();                         // every state, bottom first, hears that the game stops
     virtual void Stop(qSTime const& a_rt);           // not started, last frame time = t, interactive mode off
-    virtual bool PreUpdate(qSTime const& a_rt) = 0;  // false once the stack is empty
+    virtual char const* GetName() const { return "Game interface"; }
+    virtual bool GetAllowPlayInEditor() const { return false; }
+    virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
 
     // PreUpdate, then PostUpdate unless PreUpdate answered false; false ends the run.
@@ -26,8 +44,18 @@ public:
     bool IsStarted() const { return m_bStarted; }
     bool IsExiting() const { return m_bExiting; }
     qSTime const& GetLastFrameTime() const { return m_tLastFrameTime; }
+    qCGameStateStack& GrabStack() { return m_oStack; }
+    qCCamera& GrabCamera() { return m_oCamera; }
+    qCCamera& GrabFreeCamera() { return m_oFreeCamera; }
 
-    qSTime m_tLastFrameTime;
+    qCCamera m_oCamera;                     // the game camera
+    qCGameStateStack m_oStack;
+    qCTString<char> m_sString;              // kept with the game, read by nobody
+    qSTime m_tLastFrameTime;                // the time of pushes and pops made outside an update
     bool m_bStarted = false;
     bool m_bExiting = false;
+    bool m_bFreeCam = false;
+    bool m_bFreeCamUsesPad = false;
+    qCCamera m_oFreeCamera;                 // at (100, 30, 80), looking at the origin
+    bool m_bOptimizeLevel = true;
 };

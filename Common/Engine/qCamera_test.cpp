@@ -1,0 +1,222 @@
+#include "Common/Engine/qCamera.h"
+#include "Common/Engine/qGame.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cmath>
+
+namespace
+{
+// glm stores columns of column-vector matrices: the same 16 floats as our
+// rows of row-vector matrices.
+void ExpectSameFloats(qCMatrix4 const& a_m, glm::mat4 const& a_g, char const* a_szWhat)
+{
+    float const* const pfG = glm::value_ptr(a_g);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(a_m.m_af[i / 4][i % 4], pfG[i], 2e-4f * std::max(1.0f, std::fabs(pfG[i]))) << a_szWhat << " " << i;
+}
+
+glm::vec3 G(qCVec3 const& a_v)
+{
+    return {a_v.m_fX, a_v.m_fY, a_v.m_fZ};
+}
+} // namespace
+
+TEST(qCCamera, MatricesMatchTheReferenceLookAtAndPerspective)
+{
+    struct Case
+    {
+        qCVec3 m_vPos, m_vTarget, m_vUp;
+        float m_fFov, m_fNear, m_fFar;
+        qCUInt2 m_vViewport;
+    } const aCases[] = {
+        {{100, 30, 80}, {0, 0, 0}, {0, 1, 0}, 70, 0.1f, 5000, {1280, 720}},
+        {{0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 45, 1, 100, {800, 800}},
+        {{-3, 2, 1}, {4, -1, 7}, {0, 1, 0}, 90, 0.5f, 50, {1024, 768}},
+        {{1, 2, 3}, {1, 5, 4}, {0, 0, 1}, 60, 0.2f, 300, {640, 480}},
+    };
+    for (Case const& c : aCases)
+    {
+        qCCamera oCamera;
+        oCamera.SetPos(c.m_vPos);
+        oCamera.SetLookAt(c.m_vTarget, true);
+        oCamera.SetRequiredUp(c.m_vUp);
+        oCamera.SetHeightFovInDegree(c.m_fFov);
+        oCamera.SetNear(c.m_fNear);
+        oCamera.SetFar(c.m_fFar);
+        qCMatrix4 mView, mProjection, mViewProjection;
+        oCamera.ComputeViewMatrix(mView);
+        oCamera.ComputeProjectionMatrix(c.m_vViewport, mProjection, false, false);
+        oCamera.ComputeViewProjectionMatrix(c.m_vViewport, mViewProjection, false, false);
+        glm::mat4 const gView = glm::lookAtRH(G(c.m_vPos), G(c.m_vTarget), G(c.m_vUp));
+        glm::mat4 const gProjection =
+            glm::perspectiveRH_NO(glm::radians(c.m_fFov), float(c.m_vViewport.m_uX) / float(c.m_vViewport.m_uY),
+                                  c.m_fNear, c.m_fFar);
+        ExpectSameFloats(mView, gView, "view");
+        ExpectSameFloats(mProjection, gProjection, "projection");
+        ExpectSameFloats(mViewProjection, gProjection * gView, "view-projection");
+    }
+}
+
+TEST(qCCamera, EdgeCases)
+{
+    qCCamera oCamera;
+    // Position equal to the target: identity rotation placed at the position.
+    oCamera.SetPos({1, 2, 3});
+    oCamera.SetLookAt({1, 2, 3}, true);
+    EXPECT_FLOAT_EQ(oCamera.m_fDistanceToTarget, 1e-7f);
+    qCMatrix4 mWorld;
+    oCamera.ComputeInvertedViewMatrix(mWorld);
+    EXPECT_EQ(mWorld.GetRow(0), qCVec3::UnitX);
+    EXPECT_EQ(mWorld.GetRow(2), qCVec3::UnitZ);
+    EXPECT_EQ(mWorld.GetTranslation(), qCVec3(1, 2, 3));
+    // Looking straight down: the flat direction is X.
+    oCamera.SetLookAt({1, -5, 3}, true);
+    EXPECT_EQ(oCamera.GetAtDirFlat(), qCVec3::UnitX);
+    // No aspect override on 1280 x 720; a minimised (zero-height) viewport counts as 1.
+    oCamera.SetLookAt({0, 0, 0}, true);
+    qCMatrix4 mWide, mSquare, mMinimised;
+    oCamera.ComputeProjectionMatrix({1280, 720}, mWide, false, false);
+    oCamera.ComputeProjectionMatrix({720, 720}, mSquare, false, false);
+    oCamera.ComputeProjectionMatrix({1280, 0}, mMinimised, false, false);
+    EXPECT_NEAR(mSquare.m_af[0][0] / mWide.m_af[0][0], 1.7777778f, 1e-5f);
+    EXPECT_EQ(mMinimised.m_af[0][0], mSquare.m_af[0][0]);
+    EXPECT_TRUE(std::isfinite(mMinimised.m_af[0][0]));
+    // The fog end shortens the far distance only when asked and enabled.
+    oCamera.m_oFog.m_bEnabled = true;
+    EXPECT_EQ(oCamera.GetBestFarUsingFog(), 400.0f);
+    // A forced matrix is the view until the position is set again.
+    qCMatrix4 mForced;
+    mForced.SetRow(3, {5, 6, 7});
+    oCamera.SetForcedMatrix(mForced);
+    qCMatrix4 mView;
+    oCamera.ComputeViewMatrix(mView);
+    EXPECT_EQ(mView.GetTranslation(), qCVec3(5, 6, 7));
+    oCamera.SetPos({0, 0, 10});
+    EXPECT_FALSE(oCamera.m_bForced);
+}
+
+// The frustum's near plane is where the camera's near distance is: a point
+// just beyond it is inside, one just before it outside.
+TEST(qCCamera, TheFrustumsNearPlaneIsAtTheNearDistance)
+{
+    qCCamera oCamera;
+    oCamera.SetPos({0, 0, 0});
+    oCamera.SetLookAt({0, 0, -1}, true);
+    oCamera.SetNear(1.0f);
+    oCamera.SetFar(100.0f);
+    qCFrustum oFrustum;
+    oCamera.ComputeFrustum(oFrustum, {800, 600});
+    auto const pfInside = [&](qCVec3 const& p) {
+        for (qCPlane const& roPlane : oFrustum.m_aPlanes)
+            if (roPlane.m_v3Normal.Dot(p) > roPlane.m_fDistance + 1e-5f)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(pfInside({0, 0, -1.2f}));
+    EXPECT_FALSE(pfInside({0, 0, -0.8f}));
+    EXPECT_TRUE(pfInside({0, 0, -99.0f}));
+    EXPECT_FALSE(pfInside({0, 0, -101.0f}));
+}
+
+TEST(qCCameraModifier, LinearFadesInAndOutAndIsDroppedWhenOut)
+{
+    qCCamera oCamera;
+    qCCameraModifier oRoot;
+    qCDecalCameraModifier oDecal;
+    oDecal.m_eMode = qECameraTransitionMode::Linear;
+    oDecal.m_fDuration = 0.5f;
+    oDecal.Start(oRoot, false);
+    qSTime t;
+    t.m_fDelta = 0.25f;
+    oRoot.Update(t, oCamera, 1.0f);
+    EXPECT_FLOAT_EQ(oDecal.m_fWeight, 0.5f);
+    oRoot.Update(t, oCamera, 1.0f);
+    EXPECT_FLOAT_EQ(oDecal.m_fWeight, 1.0f);
+    oDecal.StopAndRemove(false);
+    oRoot.Update(t, oCamera, 1.0f);
+    EXPECT_FLOAT_EQ(oDecal.m_fWeight, 0.5f);
+    EXPECT_TRUE(oRoot.HasModifier(oDecal));
+    oRoot.Update(t, oCamera, 1.0f);
+    EXPECT_FLOAT_EQ(oDecal.m_fWeight, 0.0f);
+    EXPECT_FALSE(oRoot.HasModifier(oDecal));  // removed in the update that brought it to 0
+}
+
+TEST(qCCameraModifier, NoneNeverFadesAndAChildUnderAWeightZeroParentAdvancesUnapplied)
+{
+    qCCamera oCamera;
+    qCCameraModifier oRoot, oSilent;
+    qCDecalCameraModifier oNone, oChild;
+    oNone.m_vOffset = {1, 0, 0};
+    oNone.Start(oRoot, false);
+    oNone.StopAndRemove(false);
+    qSTime t;
+    t.m_fDelta = 0.1f;
+    oRoot.Update(t, oCamera, 1.0f);
+    EXPECT_EQ(oNone.m_fWeight, 1.0f);
+    EXPECT_FALSE(oRoot.HasModifier(oNone));  // its time was already 0
+    // Under a parent of weight 0.
+    oSilent.m_fWeight = 0.0f;
+    oChild.m_vOffset = {0, 1, 0};
+    oChild.m_eMode = qECameraTransitionMode::EaseIn;
+    oChild.m_fDuration = 1.0f;
+    oChild.Start(oSilent, false);
+    qCVec3 const vBefore = oCamera.m_vPos;
+    oSilent.Update(t, oCamera, 1.0f);
+    EXPECT_EQ(oCamera.m_vPos, vBefore);
+    EXPECT_FLOAT_EQ(oChild.m_fTime, 0.1f);
+    EXPECT_NEAR(oChild.m_fWeight, 1.0f - std::cos(0.1f * 3.14159265f / 2), 1e-6f);
+}
+
+TEST(qCCameraModifier, EachKindAppliesByItsWeight)
+{
+    for (float w : {0.5f, 1.0f})
+    {
+        qCCamera oCamera;
+        oCamera.SetPos({0, 0, 0});
+        oCamera.SetLookAt({0, 0, -10}, true);
+        qCPositionCameraModifier oPosition;
+        oPosition.m_vPos = {10, 0, 0};
+        oPosition.m_vTarget = {10, 0, -10};
+        oPosition.m_fFovY = 30;
+        oPosition.Apply(qSTime(), oCamera, w);
+        EXPECT_FLOAT_EQ(oCamera.m_vPos.m_fX, 10 * w);
+        EXPECT_FLOAT_EQ(oCamera.m_fFovY, 70 + (30 - 70) * w);
+        qCNearFarCameraModifier oNearFar;
+        oNearFar.m_oNearFar.m_fMin = 1.1f;
+        oNearFar.m_oNearFar.m_fMax = 1000;
+        oNearFar.Apply(qSTime(), oCamera, w);
+        EXPECT_FLOAT_EQ(oCamera.m_fNear, 0.1f + (1.1f - 0.1f) * w);
+        EXPECT_FLOAT_EQ(oCamera.m_fFar, 5000 + (1000 - 5000) * w);
+        qCFogCameraModifier oFog;
+        oFog.m_oFogNearFar = qCFloatInterval();
+        oFog.m_oFogNearFar.m_fMin = 0;
+        oFog.m_oFogNearFar.m_fMax = 100;
+        oFog.m_cFogColor = qCColor(0, 0, 0, 1);
+        oFog.Apply(qSTime(), oCamera, w);
+        EXPECT_TRUE(oCamera.m_oFog.m_bEnabled);
+        EXPECT_FLOAT_EQ(oCamera.m_oFog.m_fFar, 400 + (100 - 400) * w);
+        EXPECT_FLOAT_EQ(oCamera.m_oFog.m_cColor.m_fR, 1 - w);
+        qCDecalCameraModifier oDecal;
+        oDecal.m_vOffset = {0, 4, 0};
+        qCVec3 const vTarget = oCamera.m_vTarget;
+        oDecal.Apply(qSTime(), oCamera, w);
+        EXPECT_FLOAT_EQ(oCamera.m_vTarget.m_fY, vTarget.m_fY + 4 * w);
+    }
+}
+
+TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
+{
+    struct qCPlainGame : qIGame
+    {
+    } oGame;
+    qCCamera const& roFree = oGame.GrabFreeCamera();
+    EXPECT_EQ(roFree.m_vPos, qCVec3(100, 30, 80));
+    EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
+    EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
+    EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
+}
