@@ -14,3 +14,4 @@ qIMPLEMENT_CLASS(qCSerTestQueuer);
 qIMPLEMENT_CLASS(qCSerTestRenamed);
 qIMPLEMENT_CLASS(qISerTestAbstract);
 qIMPLEMENT_CLASS(qCSerTestPlain);
+qIMPLEMENT_CLASS(qCSerTestValues);

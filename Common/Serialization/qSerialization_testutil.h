@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 // Post-load calls as they happen, and the parts alive.
 struct qSSerTestLog
@@ -200,17 +201,97 @@ class qCSerTestPlain
     int m_i = 0;
 };
 
-// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
-inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
+// Holds one of every value layout that is not a persistent object.
+class qCSerTestValues : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestValues, qISerializable, 910050)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        return qSTSerialize<qCDate>::Serialize(s, m_oDate, "Date")
+            && qSTSerialize<qCVersion>::Serialize(s, m_oVersion, "Version")
+            && qSTSerialize<qCHashId>::Serialize(s, m_oHash, "Hash")
+            && qSTSerialize<qCUniqueId>::Serialize(s, m_oUnique, "Unique")
+            && qSTSerialize<qCColor>::Serialize(s, m_oColor, "Color")
+            && qSTSerialize<qCMetaTypeFullId>::Serialize(s, m_oFullId, "FullId")
+            && qSTSerialize<qCBitsVector>::Serialize(s, m_oBits, "Bits")
+            && qSTSerialize<qCTSharedString<char>>::Serialize(s, m_sShared, "Shared")
+            && qSTSerialize<qCTSharedString<wchar_t>>::Serialize(s, m_wsShared, "WideShared")
+            && qSTSerialize<qCTVector<qCTString<wchar_t>>>::Serialize(s, m_vwsTexts, "Texts")
+            && qSTSerialize<qCTVector<qISerializable*>>::Serialize(s, m_vpObjects, "Objects")
+            && qSTSerialize<qCTMapStorage<unsigned int, bool>>::Serialize(s, m_oMap, "Map")
+            && qSTSerialize<qCTMapStorage<float, qCColor>>::Serialize(s, m_oColors, "Colors")
+            && (s.IsSaving() ? _qSaveEnumValue(s, m_iPlatform, "Platform", 0, 8)
+                             : _qLoadEnumValue(s, m_iPlatform, "Platform", 0, 8));
+    }
+
+    qCDate m_oDate;
+    qCVersion m_oVersion;
+    qCHashId m_oHash;
+    qCUniqueId m_oUnique;
+    qCColor m_oColor;
+    qCMetaTypeFullId m_oFullId;
+    qCBitsVector m_oBits;
+    qCTSharedString<char> m_sShared;
+    qCTSharedString<wchar_t> m_wsShared;        // non-empty fails: see _qSerializeSharedString
+    qCTVector<qCTString<wchar_t>> m_vwsTexts;
+    qCTVector<qISerializable*> m_vpObjects;     // not owned
+    qCTMapStorage<unsigned int, bool> m_oMap;
+    qCTMapStorage<float, qCColor> m_oColors;
+    int m_iPlatform = 0;                        // an enumeration of [0, 8)
+};
+
+// Every value layout with edge values; the vector points at the part twice.
+inline void qFillTestValues(qCSerTestValues& o, qCSerTestPart& a_roPart)
+{
+    o.m_oDate.m_u16Year = 2026;
+    o.m_oDate.m_u16Month = 12;
+    o.m_oDate.m_u16DayOfWeek = 2;
+    o.m_oDate.m_u16Day = 14;
+    o.m_oDate.m_u16Hour = 23;
+    o.m_oDate.m_u16Minute = 59;
+    o.m_oDate.m_u16Second = 58;
+    o.m_oDate.m_u16Millisecond = 65535;
+    o.m_oVersion = qMakeClassVersion(3, 65535);
+    o.m_oHash.SetName("Some Name"_qs);
+    o.m_oUnique.m_u32Val1 = 0xFFFFFFFF;
+    o.m_oUnique.m_u32Val2 = 2;
+    o.m_oUnique.m_u32Val3 = 0x80000000;
+    o.m_oUnique.m_u32Val4 = 4;
+    o.m_oColor = qCColor(0.25f, -1.5f, 3e10f, 0.0f);
+    for (unsigned int u = 0; u < 8; ++u)
+        o.m_oFullId.Append(1000 + u, u % 3 == 0);
+    unsigned char const aucBits[2] = {0xA5, 0x01};
+    o.m_oBits.Add(aucBits, 9);
+    o.m_sShared.~qCTSharedString();
+    new (&o.m_sShared) qCTSharedString<char>(qCTString<char>("shared text"));
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>(L"one"));
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>());
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>(L"thr\x1F600"));
+    a_roPart.m_uTag = 77;
+    o.m_vpObjects.AddParam(&a_roPart);
+    o.m_vpObjects.AddParam(nullptr);
+    o.m_vpObjects.AddParam(&a_roPart);
+    o.m_oMap.AddOrSet(7, true);
+    o.m_oMap.AddOrSet(3, false);
+    o.m_oColors.AddOrSet(0.5f, qCColor(0.1f, 0.2f, 0.3f, 0.4f));
+}
+
+// Destroys every object reached from the given pointers and the parts' links
+// (never the main object).
+inline void qDestroyReachedParts(qISerializable const* a_pMain, qISerializable* const* a_apStart, unsigned int a_uStart)
 {
     qISerializable* apFound[64];
     unsigned int uFound = 0;
-    qISerializable* apPending[64] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
-    unsigned int uPending = 3;
+    qISerializable* apPending[64];
+    unsigned int uPending = 0;
+    for (unsigned int u = 0; u < a_uStart && uPending < 64; ++u)
+        apPending[uPending++] = a_apStart[u];
     while (uPending)
     {
         qISerializable* const p = apPending[--uPending];
-        if (!p || p == &a_roLeaf)
+        if (!p || p == a_pMain)
             continue;
         bool bKnown = false;
         for (unsigned int u = 0; u < uFound; ++u)
@@ -223,6 +304,20 @@ inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
     }
     for (unsigned int u = 0; u < uFound; ++u)
         apFound[u]->GetMetaClass()->DestroyObject(apFound[u]);
+}
+
+// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
+inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
+{
+    qISerializable* const apStart[3] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
+    qDestroyReachedParts(&a_roLeaf, apStart, 3);
     a_roLeaf.m_pA = a_roLeaf.m_pB = nullptr;
     a_roLeaf.m_oPart.m_pLink = nullptr;
+}
+
+// The same for the objects a loaded value holder points at.
+inline void qDestroyLoadedParts(qCSerTestValues& a_roValues)
+{
+    qDestroyReachedParts(&a_roValues, a_roValues.m_vpObjects.m_ptData, a_roValues.m_vpObjects.GetLength());
+    a_roValues.m_vpObjects.Clear();
 }

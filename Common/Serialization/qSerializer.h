@@ -67,6 +67,9 @@ public:
     virtual bool Serialize(wchar_t* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
+    // While loading, the bytes left in the input, or all ones when unknown:
+    // an upper bound for lengths read from it.
+    virtual unsigned long long GetRemainingInput() { return ~0ull; }
 
     // Through 32-bit temporaries: sign-extended, truncated back.
     bool Serialize(short& a_ri, char const* a_szName);
