@@ -118,6 +118,21 @@ struct qSNest
     }
 };
 
+// The older record, with a removed field, surplus list values and a variant.
+struct qSFields
+{
+    qCSerTestFieldsHolder m_oMain;
+    qSFields()
+    {
+        m_oMain.m_iWhich = 1;
+        m_oMain.m_oB.m_iA = 42;
+        m_oMain.m_oB.m_uGone = 7;
+        m_oMain.m_oB.m_afList[3] = 2.5f;
+        qCColor* const pColor = static_cast<qCColor*>(qCTRegisterClass<qCColor>::ms_pMetaClass->CreateObject());
+        m_oMain.m_oVariant.Construct(pColor, *qCTRegisterClass<qCColor>::ms_pMetaClass, true);
+    }
+};
+
 struct qSValues
 {
     qCSerTestValues m_oMain;
@@ -140,6 +155,15 @@ void WriteText(std::string const& a_sFolder)
                                                     "s|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=3"));
         Write(a_sFolder, "values-map-count-big", Replace(sValues, "u|=2\n", "u|=4294967295\n"));
         Write(a_sFolder, "values-enum-8", Replace(sValues, "i|Platform=0", "i|Platform=8"));
+    }
+    {
+        qSFields oFields;
+        std::string const sFields = SaveText(oFields.m_oMain);
+        Write(a_sFolder, "fields", sFields);
+        Write(a_sFolder, "fields-unknown-type", Replace(sFields, "u|Field id=506\nu|Count=1\nu|Item=", "u|Field id=506\nu|Count=1\nu|Item=9"));
+        Write(a_sFolder, "fields-index-max-big", Replace(sFields, "u|Field index max=4", "u|Field index max=4294967295"));
+        Write(a_sFolder, "fields-count-big", Replace(sFields, "u|Fields count=4", "u|Fields count=4294967295"));
+        Write(a_sFolder, "fields-variant-unknown", Replace(sFields, "b|HasValue=1\nu|Count=1\nu|Item=", "b|HasValue=1\nu|Count=1\nu|Item=9"));
     }
     qSGraph oGraph;
     std::string const sGraph = SaveText(oGraph.m_oMain);
@@ -229,6 +253,15 @@ void WriteBinary(std::string const& a_sFolder)
         Write(a_sFolder, "values-vector-1000001", ReplaceWord(sValues, 3, 1000001, false));
         for (size_t u = sValues.size() * 3 / 4; u < sValues.size(); u += 5)
             Write(a_sFolder, "values-truncated-" + std::to_string(u), sValues.substr(0, u));
+    }
+    {
+        qSFields oFields;
+        std::string const sFields = SaveBinary(oFields.m_oMain);
+        Write(a_sFolder, "fields", sFields);
+        Write(a_sFolder, "fields-unknown-id", ReplaceWord(sFields, 506, 99999, false));
+        Write(a_sFolder, "fields-index-max-big", ReplaceWord(sFields, 4, 0xFFFFFFFF, false));
+        for (size_t u = sFields.size() / 2; u < sFields.size(); u += 7)
+            Write(a_sFolder, "fields-truncated-" + std::to_string(u), sFields.substr(0, u));
     }
     qSGraph oGraph;
     std::string const sGraph = SaveBinary(oGraph.m_oMain);

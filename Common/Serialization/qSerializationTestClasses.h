@@ -15,3 +15,8 @@ qIMPLEMENT_CLASS(qCSerTestRenamed);
 qIMPLEMENT_CLASS(qISerTestAbstract);
 qIMPLEMENT_CLASS(qCSerTestPlain);
 qIMPLEMENT_CLASS(qCSerTestValues);
+qIMPLEMENT_CLASS(qCSerTestRecordA);
+qIMPLEMENT_CLASS(qCSerTestRecordBase);
+qIMPLEMENT_CLASS(qCSerTestRecordB);
+qIMPLEMENT_CLASS(qCSerTestRecordC);
+qIMPLEMENT_CLASS(qCSerTestFieldsHolder);

@@ -7,7 +7,9 @@
 
 #include <cstring>
 
+#include "Common/Reflection/qKernelTypesReflection.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qTextSerializationAccess.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 // Post-load calls as they happen, and the parts alive.
@@ -241,6 +243,125 @@ class qCSerTestValues : public qISerializable
     qCTMapStorage<float, qCColor> m_oColors;
     int m_iPlatform = 0;                        // an enumeration of [0, 8)
 };
+
+// Reflected records written field by field.
+// An array attribute whose element count lives in the object.
+class qCTestCountedAttribute : public qIMetaAttribute
+{
+public:
+    bool _IsIndexed() const override { return true; }
+    unsigned int _GetIndexMax(void const* a_pObject) const override
+    {
+        return *reinterpret_cast<unsigned int const*>(static_cast<char const*>(a_pObject) + m_uCountOffset);
+    }
+    unsigned long m_uCountOffset = 0;
+};
+
+// A member's byte offset; offsetof is not defined for classes with a base.
+template <class C, class M>
+inline unsigned long qSerTestOffsetOf(M C::*a_pMember)
+{
+    C const o{};
+    return static_cast<unsigned long>(reinterpret_cast<char const*>(&(o.*a_pMember)) - reinterpret_cast<char const*>(&o));
+}
+
+inline void qSerTestAddAttribute(qCMetaClass& a_roClass, qIMetaType const* a_pType, unsigned int a_uId, char const* a_szName,
+                  unsigned long a_uOffset, bool a_bSerialized = true)
+{
+    qIMetaAttribute* const p = new qIMetaAttribute();
+    __qRegisterAttribute(0, a_roClass, *p, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory, a_uOffset);
+    p->SetType(a_pType);
+    p->SetFlag(qIMetaField::c_uFlagSerialized, a_bSerialized);
+}
+
+inline void qSerTestAddCounted(qCMetaClass& a_roClass, unsigned int a_uId, char const* a_szName, unsigned long a_uOffset,
+                unsigned long a_uCountOffset)
+{
+    qCTestCountedAttribute* const p = new qCTestCountedAttribute();
+    __qRegisterAttribute(0, a_roClass, *p, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory, a_uOffset);
+    p->SetType(qTGetNativeMetaClass<float>());
+    p->m_uCountOffset = a_uCountOffset;
+}
+
+// Three fields, one of them serialized.
+class qCSerTestRecordA
+{
+    qDECLARE_CLASS(qCSerTestRecordA, qCNullClass, 910061)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 501, "m_iA", qSerTestOffsetOf(&qCSerTestRecordA::m_iA));
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 503, "m_uB", qSerTestOffsetOf(&qCSerTestRecordA::m_uB), false);
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 505, "m_fC", qSerTestOffsetOf(&qCSerTestRecordA::m_fC), false);
+    }
+    int m_iA = 0;
+    unsigned int m_uB = 0;
+    float m_fC = 0.0f;
+};
+
+class qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordBase, qCNullClass, 910065)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 501, "m_iA", qSerTestOffsetOf(&qCSerTestRecordBase::m_iA));
+    }
+    int m_iA = 0;
+};
+
+// The older record: a field since removed, four list values.
+class qCSerTestRecordB : public qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordB, qCSerTestRecordBase, 910062)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 506, "m_uGone", qSerTestOffsetOf(&qCSerTestRecordB::m_uGone));
+        qSerTestAddCounted(a_ro, 502, "m_afList", qSerTestOffsetOf(&qCSerTestRecordB::m_afList), qSerTestOffsetOf(&qCSerTestRecordB::m_uCount));
+        qSerTestAddAttribute(a_ro, qCTRegisterClass<qCColor>::ms_pMetaClass, 504, "m_oColor", qSerTestOffsetOf(&qCSerTestRecordB::m_oColor));
+    }
+    unsigned int m_uGone = 0;
+    unsigned int m_uCount = 4;
+    float m_afList[4] = {};
+    qCColor m_oColor;
+};
+
+// The current record: two list values now, the removed field gone.
+class qCSerTestRecordC : public qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordC, qCSerTestRecordBase, 910063)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qCTRegisterClass<qCColor>::ms_pMetaClass, 504, "m_oColor", qSerTestOffsetOf(&qCSerTestRecordC::m_oColor));
+        qSerTestAddCounted(a_ro, 502, "m_afList", qSerTestOffsetOf(&qCSerTestRecordC::m_afList), qSerTestOffsetOf(&qCSerTestRecordC::m_uCount));
+    }
+    unsigned int m_uCount = 2;
+    float m_afList[2] = {};
+    qCColor m_oColor;
+};
+
+// Writes one record field by field (which one is not stored), then a variant.
+class qCSerTestFieldsHolder : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestFieldsHolder, qISerializable, 910064)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override
+    {
+        qCVariant oRecord;
+        if (m_iWhich == 0)
+            oRecord.Construct(&m_oA, *qCTRegisterClass<qCSerTestRecordA>::ms_pMetaClass, false);
+        else if (m_iWhich == 1)
+            oRecord.Construct(&m_oB, *qCTRegisterClass<qCSerTestRecordB>::ms_pMetaClass, false);
+        else
+            oRecord.Construct(&m_oC, *qCTRegisterClass<qCSerTestRecordC>::ms_pMetaClass, false);
+        return qReflectionSerialization::SerializeFields(s, qCSubject(oRecord, nullptr, 0))
+            && qSTSerialize<qCVariant>::Serialize(s, m_oVariant, "Variant");
+    }
+    int m_iWhich = 0;
+    qCSerTestRecordA m_oA;
+    qCSerTestRecordB m_oB;
+    qCSerTestRecordC m_oC;
+    qCVariant m_oVariant;
+};
+
 
 // Every value layout with edge values; the vector points at the part twice.
 inline void qFillTestValues(qCSerTestValues& o, qCSerTestPart& a_roPart)
