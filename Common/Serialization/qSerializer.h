@@ -114,6 +114,11 @@ public:
     qCTStr<char> GetFailureRule() const { return m_szFailureRule ? qCTStr<char>(m_szFailureRule) : qCTStr<char>(); }
     unsigned long long GetFailurePosition() const { return m_uFailurePosition; }
 
+    // Creates an empty object of the class for the object table: only a
+    // constructible, non-abstract kind of qISerializable.
+    static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
+    static void _DestroyObject(qISerializable* a_pObject);
+
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.
     bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
@@ -122,10 +127,6 @@ protected:
     // caller's content untouched), then every object made for the table and
     // every object queued for deletion destroyed.
     void _DiscardAfterFailedLoad(bool a_bMainRead);
-    // Creates an empty object of the class for the object table: only a
-    // constructible, non-abstract kind of qISerializable.
-    static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
-    static void _DestroyObject(qISerializable* a_pObject);
     // The row index of a class id in the class table, or all ones.
     unsigned int _FindClassIndex(unsigned int a_uId);
 
