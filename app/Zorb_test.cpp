@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <poll.h>
@@ -264,6 +266,22 @@ TEST(Zorb, RunsHeadlessUntilASignal)
         kill(Zorb.Pid(), iSignal);
         ExpectCleanExit(Zorb);
     }
+}
+
+TEST(Zorb, FailsClearlyWhenTheDisplayCannotBeOpened)
+{
+    // A display that no server serves: the program must not run on unseen.
+    const std::string sErrors = (std::filesystem::temp_directory_path() /
+                                 ("zorb-errors-" + std::to_string(getpid()))).string();
+    ZorbProcess Zorb({ "/bin/sh", "-c", std::string("exec ") + Q_ZORB_PROGRAM + " 2>" + sErrors },
+                     { { "DISPLAY", ":97531" }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", nullptr } });
+    ASSERT_TRUE(Zorb.WaitForExit(c_StartTime)) << "still running";
+    EXPECT_TRUE(WIFEXITED(Zorb.ExitStatus()) && WEXITSTATUS(Zorb.ExitStatus()) != 0) << ExitText(Zorb.ExitStatus());
+    std::ifstream ErrorsFile(sErrors);
+    const std::string sText((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+    std::remove(sErrors.c_str());
+    EXPECT_NE(sText.find("cannot open the display :97531"), std::string::npos) << sText;
+    EXPECT_NE(sText.find("The window could not be opened."), std::string::npos) << sText;
 }
 
 TEST_F(VirtualDesktop, TheWindowClosesOnACloseRequest)

@@ -9,6 +9,8 @@ int main(int a_iArgc, char** a_pszArgv)
 {
     qMac::PreMain();
     int const iResult = qMac::Main(a_iArgc, a_pszArgv);
+    // Without its window the program did not do its job, whatever the shell answers.
+    bool const bWindowFailed = g_qEngineApplication.WindowFailed();
     qMac::PreReturn();
-    return iResult;
+    return bWindowFailed ? 1 : iResult;
 }

@@ -11,6 +11,7 @@ namespace
 {
 qCZorbStandInWindow g_oStandInWindow;
 bool g_bMustTerminate = false;
+bool g_bWindowFailed = false;
 
 // The shell's termination request (window close, Command+Q, a quit or a
 // signal): the program stops itself and refuses the shell's own termination.
@@ -85,6 +86,11 @@ bool qCZorbApplication::MustTerminate() const
     return g_bMustTerminate || !g_oStandInWindow.m_pWindow;
 }
 
+bool qCZorbApplication::WindowFailed() const
+{
+    return g_bWindowFailed;
+}
+
 // In the engine's place in the start-up order: the window exists before the
 // shell finishes launching, which shows it.
 static void _qZorbStandInWindow(bool a_bInit)
@@ -95,7 +101,8 @@ static void _qZorbStandInWindow(bool a_bInit)
         return;
     }
     g_bMustTerminate = false;
-    if (!g_oStandInWindow.Create(qPlatform::GetApplicationName()))
+    g_bWindowFailed = !g_oStandInWindow.Create(qPlatform::GetApplicationName());
+    if (g_bWindowFailed)
         qPlatform::MessageBoxOk("The window could not be opened.", "Zorb", "");
 }
 static qCGlobalFunction _qZorbStandInWindow_GlobFunc(&_qZorbStandInWindow, qSGlobalFunctionPriority::Engine);

@@ -43,4 +43,5 @@ public:
 
     void Run() override;                            // pumps the events, then waits a frame's time
     bool MustTerminate() const override;            // once the shell asked to stop, or without a window
+    bool WindowFailed() const;                      // the window could not be opened: the program failed
 };

@@ -19,6 +19,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +31,16 @@ template <class T, class U = T>
 concept qTEqualityComparable = requires(T const& a_rt, U const& a_ru) {
     { a_rt == a_ru } -> std::convertible_to<bool>;
 };
+
+// InsertParamN takes the element's arguments first and the count last, as an
+// unsigned int: a call that puts the count anywhere else, or gives it as
+// another type (InsertParamN(i, 7, 1)), does not compile rather than insert
+// seven ones.
+template <class... ArgumentsThenCount>
+concept qTArgumentsThenCount =
+    sizeof...(ArgumentsThenCount) >= 2 &&
+    std::is_same_v<std::remove_cvref_t<std::tuple_element_t<sizeof...(ArgumentsThenCount) - 1, std::tuple<ArgumentsThenCount...>>>,
+                   unsigned int>;
 
 template <class T, class Allocator = qCBasicAllocator, unsigned long Alignment = 0>
 class qCTVector : public qCTBuffer<T>
@@ -173,10 +184,12 @@ public:
     T* InsertN(unsigned int a_uIndex, unsigned int a_uCount);                   // value-initialised
     T* InsertCopyN(unsigned int a_uIndex, T const& a_rtValue, unsigned int a_uCount);
     T* InsertCopyRange(unsigned int a_uIndex, T const* a_ptSource, unsigned int a_uCount);
-    // Every new element is built from the same arguments, each passed as the
-    // lvalue it was given (a non-const reference stays non-const).
-    template <class... Arguments>
-    T* InsertParamN(unsigned int a_uIndex, unsigned int a_uCount, Arguments&&... a_Arguments);
+    // InsertParamN(index, arguments..., count): every new element is built
+    // from the same arguments, each passed as the lvalue it was given (a
+    // non-const reference stays non-const).
+    template <class... ArgumentsThenCount>
+        requires qTArgumentsThenCount<ArgumentsThenCount...>
+    T* InsertParamN(unsigned int a_uIndex, ArgumentsThenCount&&... a_ArgumentsThenCount);
     // Element index + i is built from a_pSource[i], a value of another type.
     template <class Source>
     T* InsertParamRange(unsigned int a_uIndex, Source const* a_pSource, unsigned int a_uCount);

@@ -87,7 +87,7 @@ TEST(qCTVectorInstances, NewElementsOfTheEnginesTypes)
 TEST(qCTVectorInstances, ElementsBuiltFromOtherArguments)
 {
     qCTVector<qCTString<char> > as;
-    as.InsertParamN(0, 2, qCTStr<char>("ab"));
+    as.InsertParamN(0, qCTStr<char>("ab"), 2u);
     as.AddParam("c");
     ASSERT_EQ(as.GetLength(), 3u);
     EXPECT_TRUE(as[1].Equals("ab"));
@@ -97,14 +97,14 @@ TEST(qCTVectorInstances, ElementsBuiltFromOtherArguments)
     // An object and one of its member functions make a call record.
     qCListener oListener;
     qCTVector<tCall> aCalls;
-    aCalls.InsertParamN(0, 2, &oListener, &qCListener::OnValue);
+    aCalls.InsertParamN(0, &oListener, &qCListener::OnValue, 2u);
     EXPECT_EQ(aCalls[0], aCalls[1]);
     for (tCall const& o : aCalls)
         o.Call(20);
     EXPECT_EQ(oListener.m_uSum, 40u);
 
     qCTVector<qCBound> aBound;
-    aBound.InsertParamN(0, 1, oListener);
+    aBound.InsertParamN(0, oListener, 1u);
     aBound.AddParam(oListener);
     EXPECT_EQ(aBound[1].m_pListener, &oListener);
 }

@@ -55,13 +55,18 @@ T* qCTVector<T, Allocator, Alignment>::InsertCopyRange(unsigned int a_uIndex, T 
 }
 
 template <class T, class Allocator, unsigned long Alignment>
-template <class... Arguments>
-T* qCTVector<T, Allocator, Alignment>::InsertParamN(unsigned int a_uIndex, unsigned int a_uCount,
-                                                     Arguments&&... a_Arguments)
+template <class... ArgumentsThenCount>
+    requires qTArgumentsThenCount<ArgumentsThenCount...>
+T* qCTVector<T, Allocator, Alignment>::InsertParamN(unsigned int a_uIndex, ArgumentsThenCount&&... a_ArgumentsThenCount)
 {
-    T* const p = _OpenGap(a_uIndex, a_uCount);
-    for (unsigned int u = 0; u < a_uCount; ++u)
-        ::new (static_cast<void*>(p + u)) T(a_Arguments...);
+    constexpr size_t c_sArguments = sizeof...(ArgumentsThenCount) - 1;
+    auto const oAll = std::forward_as_tuple(a_ArgumentsThenCount...);   // references to the caller's lvalues
+    unsigned int const uCount = std::get<c_sArguments>(oAll);
+    T* const p = _OpenGap(a_uIndex, uCount);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        for (unsigned int u = 0; u < uCount; ++u)
+            ::new (static_cast<void*>(p + u)) T(std::get<I>(oAll)...);
+    }(std::make_index_sequence<c_sArguments>{});
     return p;
 }
 

@@ -142,11 +142,31 @@ TEST_F(qCTVectorOperationsTest, InsertCopiesAndConstructsFromArguments)
 
     qCItem const oFive(5);
     v.InsertCopyN(0, oFive, 2);
-    v.InsertParamN(v.GetLength(), 2, 6, 60);  // built from (key, id)
+    v.InsertParamN(v.GetLength(), 6, 60, 2u);  // two built from (key, id)
     int const aiKeys[] = {4, 3};
     v.InsertParamRange(2, aiKeys, 2);
     EXPECT_EQ(Keys(v), (std::vector<int>{5, 5, 4, 3, 1, 7, 8, 9, 2, 3, 6, 6}));
     EXPECT_EQ(v[11].m_iId, 60);
+}
+
+// The count comes last, as an unsigned int; written any other way the call
+// does not compile rather than insert something else.
+template <class V, class... A>
+constexpr bool c_bInsertParamNCompiles = requires(V& v, A... a) { v.InsertParamN(0u, a...); };
+static_assert(c_bInsertParamNCompiles<qCTVector<int>, int, unsigned int>);
+static_assert(!c_bInsertParamNCompiles<qCTVector<int>, int, int>);            // InsertParamN(i, 7, 1)
+static_assert(!c_bInsertParamNCompiles<qCTVector<int>, unsigned int, int>);   // the count given first
+static_assert(!c_bInsertParamNCompiles<qCTVector<int>, unsigned int>);        // no arguments
+
+TEST_F(qCTVectorOperationsTest, InsertParamNTakesTheArgumentsThenTheCount)
+{
+    qCTVector<int> v;
+    v.InsertN(0, 2);
+    v.InsertParamN(1, 7, 1u);
+    EXPECT_EQ(std::vector<int>(v.GetData(), v.GetData() + v.GetLength()), (std::vector<int>{0, 7, 0}));
+    unsigned int const uThree = 3;
+    v.InsertParamN(0, 9, uThree);
+    EXPECT_EQ(std::vector<int>(v.GetData(), v.GetData() + v.GetLength()), (std::vector<int>{9, 9, 9, 0, 7, 0}));
 }
 
 TEST_F(qCTVectorOperationsTest, InsertingTwentyIntoAnEmptyVectorGivesThirtyTwoSlots)

@@ -23,16 +23,21 @@ std::atomic<qAssertion::tFailurePf> s_pfFailure{&qAssertion::DefaultFailure};
 std::atomic<qAssertion::tMessageBoxPf> s_pfMessageBox{&_DefaultMessageBox};
 std::atomic<bool> s_bFailureRunning{false};
 
-// The process exit of the platform services: a normal exit, static destructors run.
+// A fatal error ends the process without running static destructors: the
+// failing thread may hold a kernel lock that a destructor takes again (the
+// pools' mutex, a task queue), and other threads keep running while the
+// objects they use would be destroyed. The C streams are flushed first so the
+// message and what was printed before it are not lost.
 [[noreturn]] void _ExitProcess(int a_iCode)
 {
-    std::exit(a_iCode);
+    std::fflush(nullptr);
+    std::_Exit(a_iCode);
 }
 } // namespace
 
 // The failure channel needs no set-up; its init/term function holds its
 // place in the start-up order all the same.
-static void _qInitTermAssertion(bool)
+void _qInitTermAssertion(bool)
 {
 }
 static qCGlobalFunction _qInitTermAssertion_GlobFunc(&_qInitTermAssertion, 9999);

@@ -94,3 +94,6 @@ inline void TestFloatGt(float, float, char const*, char const*, unsigned long) {
 inline void TestFloatGte(float, float, char const*, char const*, unsigned long) {}
 inline void TestPtrEq(void const*, void const*, bool, char const*, char const*, unsigned long) {}
 } // namespace qAssertion
+
+// The failure channel's init/term function (priority 9999): nothing to set up.
+void _qInitTermAssertion(bool a_bInit);

@@ -2,13 +2,17 @@
 // and the comparison checks that must never raise anything.
 #include "Common/Kernel/qAssertion.h"
 
+#include "Common/Kernel/qFreeAllocator.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qTaskScheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -54,14 +58,17 @@ protected:
         s_bAnswer = true;
         s_bRunningSeen = false;
         m_pfSavedFailure = qAssertion::GetFailureFunction();
+        m_pfSavedMessageBox = qAssertion::_GetMessageBoxPf();
         qAssertion::_SetMessageBoxPf(&_RecordMessage);
     }
+    // The next test, in this process, finds the hooks as the start-up left them.
     void TearDown() override
     {
         qAssertion::SetFailureFunction(m_pfSavedFailure);
-        qAssertion::_SetMessageBoxPf(nullptr);
+        qAssertion::_SetMessageBoxPf(m_pfSavedMessageBox);
     }
     qAssertion::tFailurePf m_pfSavedFailure = nullptr;
+    qAssertion::tMessageBoxPf m_pfSavedMessageBox = nullptr;
 };
 } // namespace
 
@@ -156,10 +163,11 @@ TEST(qAssertionInitTerm, HoldsItsPlaceInTheStartUpOrder)
 {
     qCGlobalFunction::List* const pList = qCGlobalFunction::GetGlobalList();
     ASSERT_NE(pList, nullptr);
-    unsigned uAt9999 = 0;
+    std::vector<unsigned int> auPriorities;
     for (qCGlobalFunction* p = pList->GetFirst(); !qCGlobalFunction::List::IsEnd(p); p = p->GetNext())
-        uAt9999 += p->GetPriority() == 9999 && p->HasCallback();
-    EXPECT_GE(uAt9999, 1u);
+        if (p->m_pfFunction == &_qInitTermAssertion)
+            auPriorities.push_back(p->GetPriority());
+    EXPECT_EQ(auPriorities, std::vector<unsigned int>{9999u});
 }
 
 using qAssertionDeathTest = qAssertionTest;
@@ -185,4 +193,76 @@ TEST_F(qAssertionDeathTest, FailureInsideAFailureStopsTheProgram)
     qAssertion::SetFailureFunction(&_FailAgain);
     EXPECT_EXIT(qAssertion::Failure(qCAssertParam("a", "b", 7, qAssertion::eWarning)),
                 ::testing::KilledBySignal(SIGABRT), "");
+}
+
+// A fatal error must end the process whatever it interrupts. Each child bounds
+// itself with an alarm, so a fatal path that hangs fails the test instead of
+// holding the run.
+namespace
+{
+constexpr unsigned int c_uChildSeconds = 20;
+
+// Gives a slot back to its pool when the static objects are destroyed.
+struct qSSlotKeptToTheEnd
+{
+    qCFreeAllocator* m_pPool;
+    void* m_pSlot;
+    ~qSSlotKeptToTheEnd() { m_pPool->Deallocate(m_pSlot); }
+};
+
+// The first part a worker runs fails; every other part never finishes (a
+// second failure meanwhile would be a failure inside a failure).
+class qCFailingOnAWorkerSet : public qITaskSet
+{
+public:
+    qCFailingOnAWorkerSet() : qITaskSet(64) {}
+    void ExecuteRange(qCTaskSetPartition, unsigned int a_uThread) override
+    {
+        if (a_uThread != 0 && !m_bFailed.exchange(true))
+            qAssertion::_Fatal("qCFailingOnAWorkerSet", "worker", __LINE__);
+        for (;;)
+            qThread::LocalSleep(1000);
+    }
+    std::atomic<bool> m_bFailed{false};
+};
+} // namespace
+
+TEST_F(qAssertionDeathTest, FatalErrorUnderThePoolsMutexEndsTheProcessPromptly)
+{
+    qAssertion::_SetMessageBoxPf(nullptr);
+    auto const pfRun = [] {
+        alarm(c_uChildSeconds);
+        qCFreeAllocator::InitializeAll();
+        qCFreeAllocator* const pPool = qCFreeAllocator::GetOrRequest(40);
+        static qSSlotKeptToTheEnd s_oKept{pPool, pPool->Allocate()};
+        qCFreeAllocator oUnclaimed;
+        oUnclaimed.Allocate();  // fatal with the pools' mutex held
+    };
+    EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(c_iFatalExitStatus), c_szFatalLine);
+}
+
+TEST_F(qAssertionDeathTest, FatalErrorUnderATaskQueueMutexEndsTheProcessPromptly)
+{
+    qAssertion::_SetMessageBoxPf(nullptr);
+    auto const pfRun = [] {
+        alarm(c_uChildSeconds);
+        static qCTaskScheduler s_oPool;  // its destructor takes the queue mutex
+        s_oPool.Initialize(qCThreadStart("", 65536, static_cast<qThreadPriority::EType>(3), false, true), 2);
+        s_oPool.m_oQueueMutex.Lock();
+        qAssertion::_Fatal("queue", "held", __LINE__);
+    };
+    EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(c_iFatalExitStatus), c_szFatalLine);
+}
+
+TEST_F(qAssertionDeathTest, FatalErrorOnAWorkerWhileTheMainThreadWaitsEndsTheProcessPromptly)
+{
+    qAssertion::_SetMessageBoxPf(nullptr);
+    auto const pfRun = [] {
+        alarm(c_uChildSeconds);
+        g_oMainTaskScheduler.Initialize(qCThreadStart("", 65536, static_cast<qThreadPriority::EType>(3), false, true), 2);
+        qCFailingOnAWorkerSet oSet;
+        g_oMainTaskScheduler.AddTaskSetToPipe(oSet);
+        g_oMainTaskScheduler.WaitforTaskSet(oSet);
+    };
+    EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(c_iFatalExitStatus), c_szFatalLine);
 }

@@ -448,6 +448,57 @@ void _qRewrite(_qCIniRewrite& a_ro, char const* a_szSection, char const* a_szKey
     }
 }
 
+// Names a line of the format could not give back as they are: a key holding
+// the separator '=', starting like a header or a comment, or with blanks or
+// control bytes at either end (the reader skips them), and a section name
+// holding the header's end. A key holding ':' is fine: a written key line
+// always has '=', which is looked for first; blanks inside the brackets
+// belong to a section's name.
+bool _qIsWritableKey(char const* a_sz)
+{
+    size_t const uLength = std::strlen(a_sz);
+    if (std::strchr(a_sz, '=') || (uLength != 0 && (_qIsBlank(a_sz[0]) || _qIsBlank(a_sz[uLength - 1]))))
+        return false;
+    return a_sz[0] != '[' && a_sz[0] != ';' && a_sz[0] != '#';
+}
+bool _qIsWritableSection(char const* a_sz)
+{
+    return !std::strchr(a_sz, ']');
+}
+
+// After a rename, the folder's own entry must reach the disk too, or a power
+// loss may bring back the old name.
+void _qSyncFolderOf(char const* a_szFile)
+{
+    qCTString<char> sFolder;
+    char const* const szSlash = std::strrchr(a_szFile, '/');
+    if (szSlash)
+        sFolder.AddRange(qCTStr<char>(a_szFile), 0, static_cast<unsigned int>(szSlash - a_szFile) + 1);
+    else
+        sFolder = "."_qs;
+    int const iFd = open(sFolder.m_sz, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFd < 0)
+        return;
+    fsync(iFd);
+    close(iFd);
+}
+
+// A settings file that is a symbolic link is rewritten where the link points,
+// and the link stays. A dangling link is left to the C library, which writes
+// through it.
+qCTString<char> _qFollowLink(qCTString<char> const& a_rsFile)
+{
+    struct stat oStatus;
+    if (lstat(a_rsFile.m_sz, &oStatus) != 0 || !S_ISLNK(oStatus.st_mode))
+        return a_rsFile;
+    char* const szTarget = realpath(a_rsFile.m_sz, nullptr);
+    if (!szTarget)
+        return a_rsFile;
+    qCTString<char> sTarget(szTarget);
+    std::free(szTarget);
+    return sTarget;
+}
+
 // Writes and closes the copy, making sure its bytes are on disk before it
 // takes the file's place.
 bool _qFinishCopy(FILE* a_pOut, bool a_bOk)
@@ -524,9 +575,11 @@ int ini_puts(char const* a_szSection, char const* a_szKey, char const* a_szValue
     char const* const szSection = sSection.m_sz;
     char const* const szKey = a_szKey ? sKey.m_sz : nullptr;
     char const* const szValue = a_szValue ? sValue.m_sz : nullptr;
+    if ((szKey && !_qIsWritableKey(szKey)) || !_qIsWritableSection(szSection))
+        return 0;
 
     qCTString<char> sStorage;
-    qCTString<char> const sFile(qFile::GetRealPath(qCTStr<char>(a_szFile), sStorage, true));
+    qCTString<char> const sFile = _qFollowLink(qCTString<char>(qFile::GetRealPath(qCTStr<char>(a_szFile), sStorage, true)));
     char acBuffer[c_iLineBuffer];
 
     FILE* const pIn = _q_ini_openread(sFile.m_sz);
@@ -593,6 +646,9 @@ int ini_puts(char const* a_szSection, char const* a_szKey, char const* a_szValue
         std::remove(sCopy.m_sz);
         return 0;
     }
+    // The new file is in place whatever the folder's sync answers (some file
+    // systems refuse to sync a folder): the write itself succeeded.
+    _qSyncFolderOf(sFile.m_sz);
     return 1;
 }
 

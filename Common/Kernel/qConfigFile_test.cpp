@@ -365,6 +365,56 @@ TEST_F(qIniTest, ALeftoverCopyIsReplacedNotFollowed)
     EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
 }
 
+TEST_F(qIniTest, NamesThatWouldReadBackDifferentlyAreRefused)
+{
+    std::string const sOld = "[S]\nk=1\n\n[T]\nj=2\n";
+    struct
+    {
+        char const* m_szSection;
+        char const* m_szKey;
+    } const aRefused[] = {
+        {"S", "a=b"}, {"S", "[x"}, {"S", ";x"}, {"S", "#x"}, {"S", " k"}, {"S", "k "},
+        {"S", "k\t"}, {"S", "\x01k"}, {"S", "k\x1F"}, {"S]x", "k"}, {"]", "k"},
+    };
+    for (auto const& c : aRefused)
+    {
+        qCTestFolder::Write(m_sFile, sOld);
+        EXPECT_EQ(ini_puts(c.m_szSection, c.m_szKey, "v", m_sFile.c_str()), 0) << c.m_szSection << " " << c.m_szKey;
+        EXPECT_EQ(ini_puts(c.m_szSection, c.m_szKey, nullptr, m_sFile.c_str()), 0) << c.m_szKey;
+        EXPECT_EQ(qCTestFolder::Read(m_sFile), sOld) << c.m_szSection << " " << c.m_szKey;
+    }
+    EXPECT_EQ(ini_puts("S]x", nullptr, nullptr, m_sFile.c_str()), 0);
+    EXPECT_FALSE(qCTestFolder::Exists(m_oFolder / "none.ini~"));
+    EXPECT_EQ(ini_puts("S", "[x", "v", (m_oFolder / "none.ini").c_str()), 0);
+    EXPECT_FALSE(qCTestFolder::Exists(m_oFolder / "none.ini"));
+
+    // These read back as written.
+    char const* const aszAccepted[] = {"a:b", "a;b", "a#b", "a[b]", "a b", "a\x01" "b", "k\x7F"};
+    for (char const* szKey : aszAccepted)
+    {
+        qCTestFolder::Write(m_sFile, sOld);
+        EXPECT_EQ(ini_puts("S", szKey, "v", m_sFile.c_str()), 1) << szKey;
+        EXPECT_EQ(Get("S", szKey), "v") << szKey;
+        EXPECT_EQ(Get("T", "j"), "2") << szKey;
+    }
+}
+
+TEST_F(qIniTest, ALinkedFileIsRewrittenWhereItPoints)
+{
+    ASSERT_EQ(mkdir((m_oFolder / "real").c_str(), 0700), 0);
+    std::string const sTarget = m_oFolder / "real/settings.ini";
+    qCTestFolder::Write(sTarget, "[A]\nx=1\n");
+    ASSERT_EQ(symlink("real/settings.ini", m_sFile.c_str()), 0);
+    EXPECT_EQ(ini_puts("A", "x", "2", m_sFile.c_str()), 1);
+    struct stat oStatus;
+    ASSERT_EQ(lstat(m_sFile.c_str(), &oStatus), 0);
+    EXPECT_TRUE(S_ISLNK(oStatus.st_mode));
+    EXPECT_EQ(qCTestFolder::Read(sTarget), "[A]\nx=2\n");
+    EXPECT_EQ(Get("A", "x"), "2");
+    EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
+    EXPECT_FALSE(qCTestFolder::Exists(sTarget + "~"));
+}
+
 TEST_F(qIniTest, KeepsTheFileModeAndItsCase)
 {
     std::string const sReal = m_oFolder / "Engine.ini";

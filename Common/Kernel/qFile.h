@@ -189,6 +189,15 @@ bool qDeleteDirectoryContent(qCTStr<char> const& a_rsDirectory);
 // Deletes the whole tree, the directory itself included; true when it is gone.
 bool qDeleteDirectory(qCTStr<char> const& a_rsDirectory, bool a_bUnused);
 
+// Part of the interface but not served on this platform, and called by
+// nothing: each answers false and touches nothing.
+bool qMoveFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination);
+bool qMoveDirectory(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination);
+bool qCopyDirectory(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination);
+bool qDirectoryIsEmpty(qCTStr<char> const& a_rsDirectory);
+bool qDirectoryHasSubDirectories(qCTStr<char> const& a_rsDirectory);
+bool qDirectoryHasFiles(qCTStr<char> const& a_rsDirectory);
+
 qCTString<char> qGetCurrentUserDirectory();                // the user's data folder, ending with "/"
 qCTString<char> qGetCurrentUserSaveGameDirectory();        // the executable's folder, ending with "/"
 

@@ -11,7 +11,7 @@
 #include "Common/Kernel/qFile_local.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qUnicode.h"
-#include "Platform/System/PfPaths.h"
+#include "Platform/System/PfSystem.h"
 
 namespace
 {
@@ -190,10 +190,10 @@ bool qCopyFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestinati
 
 qCTString<char> qGetCurrentUserDirectory()
 {
-    return qCTString<char>(Pf::GetUserDataDirectory().c_str());
+    return qCTString<char>(Pf::UserDataDirectory().c_str());
 }
 
 qCTString<char> qGetCurrentUserSaveGameDirectory()
 {
-    return qCTString<char>(Pf::GetExecutableDirectory().c_str());
+    return qCTString<char>(Pf::ExecutableDirectory().c_str());
 }

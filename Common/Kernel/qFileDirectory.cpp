@@ -202,3 +202,33 @@ uint64_t qGetFileSize(qCTStr<char> const& a_rsPath)
     struct stat oStatus;
     return _qFileStat(a_rsPath, oStatus) ? static_cast<uint64_t>(oStatus.st_size) : 0;
 }
+
+bool qMoveFile(qCTStr<char> const&, qCTStr<char> const&)
+{
+    return false;
+}
+
+bool qMoveDirectory(qCTStr<char> const&, qCTStr<char> const&)
+{
+    return false;
+}
+
+bool qCopyDirectory(qCTStr<char> const&, qCTStr<char> const&)
+{
+    return false;
+}
+
+bool qDirectoryIsEmpty(qCTStr<char> const&)
+{
+    return false;
+}
+
+bool qDirectoryHasSubDirectories(qCTStr<char> const&)
+{
+    return false;
+}
+
+bool qDirectoryHasFiles(qCTStr<char> const&)
+{
+    return false;
+}

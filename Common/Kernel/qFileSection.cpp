@@ -27,9 +27,15 @@ qCGlobalFunction _qInitPS4SaveDataService_GlobFunc(&_qInitPS4SaveDataService, 30
 bool qInsertTextFileSection(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsBegin, qCTStr<char> const& a_rsEnd,
                             qCTStr<char> const& a_rsContent, qCTStr<char> const& a_rsAnchor, bool a_bMakeWritable)
 {
-    qCTString<char> sOld;
-    if (!qGetTextFileContentS(a_rsPath, sOld))
+    // Read as bytes: a text read stops at a zero byte, and writing that back
+    // would cut the file there.
+    qCTVector<unsigned char> vBytes;
+    if (!qGetBinaryFileContent(a_rsPath, vBytes))
         return false;
+    qCTString<char> sOld;
+    if (vBytes.GetLength() != 0)
+        sOld.AddRange(qCTStr<char>(reinterpret_cast<char const*>(vBytes.GetData()), nullptr, vBytes.GetLength(), false, true),
+                      0, vBytes.GetLength());
     unsigned int const uBegin = sOld.FindFirstIndex(a_rsBegin);
     unsigned int const uEnd = sOld.FindFirstIndex(a_rsEnd);
     unsigned int const uLength = sOld.GetLength();

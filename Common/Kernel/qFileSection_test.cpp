@@ -47,6 +47,18 @@ TEST_F(qInsertTextFileSectionTest, PlacesTheSection)
     }
 }
 
+TEST_F(qInsertTextFileSectionTest, BytesAfterAZeroByteAreKept)
+{
+    using namespace std::string_literals;
+    qCTestFolder::Write(m_sFile, "a\0b\n// begin\nold\n// end\nc\0d"s);
+    EXPECT_TRUE(Insert("X\n", ""));
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), "a\0b\n// begin\nX\n// end\nc\0d"s);
+    // An anchor after the zero byte is found too.
+    qCTestFolder::Write(m_sFile, "a\0#anchor\n"s);
+    EXPECT_TRUE(Insert("X\n", "#anchor"));
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), "a\0// begin\nX\n// end\n#anchor\n"s);
+}
+
 TEST_F(qInsertTextFileSectionTest, UnchangedTextIsNotWritten)
 {
     qCTestFolder::Write(m_sFile, "top\n");

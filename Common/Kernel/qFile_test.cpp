@@ -300,6 +300,21 @@ TEST_F(qFileTest, FullDiskIsAFailedWrite)
     EXPECT_FALSE(qWriteTextFile("/dev/full"_qs, "small"_qs));   // fails only when flushed
 }
 
+TEST_F(qFileTest, MovesAndDirectoryTestsAnswerFalseAndTouchNothing)
+{
+    ASSERT_EQ(mkdir(P("dir").c_str(), 0700), 0);
+    qCTestFolder::Write(P("dir/file"), "data");
+    EXPECT_FALSE(qMoveFile(Q(P("dir/file")), Q(P("moved"))));
+    EXPECT_FALSE(qMoveDirectory(Q(P("dir")), Q(P("moved"))));
+    EXPECT_FALSE(qCopyDirectory(Q(P("dir")), Q(P("moved"))));
+    EXPECT_FALSE(qCTestFolder::Exists(P("moved")));
+    EXPECT_EQ(qCTestFolder::Read(P("dir/file")), "data");
+    ASSERT_EQ(mkdir(P("empty").c_str(), 0700), 0);
+    EXPECT_FALSE(qDirectoryIsEmpty(Q(P("empty"))));
+    EXPECT_FALSE(qDirectoryHasSubDirectories(Q(m_oFolder.Path())));
+    EXPECT_FALSE(qDirectoryHasFiles(Q(P("dir"))));
+}
+
 TEST_F(qFileTest, CopiesDataModeAndAttributes)
 {
     qCTestFolder::Write(P("src"), std::string(200000, 'q') + "end");

@@ -64,11 +64,14 @@ public:
 
     qCHashId() = default;
     qCHashId(const qCTStr<char>& a_sName, unsigned int a_uFlags) { SetName(a_sName, a_uFlags); }
-    // For literals only: the text is shared, not copied, and the id is case-sensitive.
+    // For literals only: the text is shared, not copied, and the id is
+    // case-sensitive. The length is the array's less its terminator, so an
+    // array is never read past its end.
     template <unsigned int N>
     qCHashId(const char (&a_szLiteral)[N])
     {
-        SetName(qCTStr<char>(a_szLiteral, (unsigned int)__builtin_strlen(a_szLiteral), true, true));
+        static_assert(N >= 1, "a literal holds at least its terminator");
+        SetName(qCTStr<char>(a_szLiteral, N - 1, true, true));
     }
 
     static unsigned int BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlags);

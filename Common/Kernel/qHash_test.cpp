@@ -92,13 +92,21 @@ TEST(qCrc, MatchesBitwiseReferenceAtEveryLengthAndOffset)
 
 TEST(qCrc, ConstantTablesHoldTheCrcOfEachByte)
 {
+    // Entry i is the register after byte i from register 0, worked out bit by
+    // bit, never through the tables themselves.
     for (unsigned int i = 0; i < 256; ++i)
     {
         const unsigned char u8 = (unsigned char)i;
-        // A one-byte CRC from register 0 is the table entry.
-        ASSERT_EQ(c_au32CrcTable[i], ~qCrc32(&u8, 1, 0xFFFFFFFFu));
-        ASSERT_EQ(c_au64CrcTable[i], qCrc64(&u8, 1, 0));
+        ASSERT_EQ(c_au32CrcTable[i], ~ReferenceCrc32(&u8, 1, 0xFFFFFFFFu)) << i;
+        ASSERT_EQ(c_au64CrcTable[i], ReferenceCrc64(&u8, 1, 0)) << i;
     }
+    // Published entries of the two polynomials.
+    EXPECT_EQ(c_au32CrcTable[1], 0x77073096u);
+    EXPECT_EQ(c_au32CrcTable[128], 0xEDB88320u);
+    EXPECT_EQ(c_au32CrcTable[255], 0x2D02EF8Du);
+    EXPECT_EQ(c_au64CrcTable[1], 0x7AD870C830358979ull);
+    EXPECT_EQ(c_au64CrcTable[128], 0x95AC9329AC4BC9B5ull);
+    EXPECT_EQ(c_au64CrcTable[255], 0x29B7D047EFEC8728ull);
 }
 
 TEST(qCChecksumBuildTable, BuiltTableEqualsTheConstantTable)
@@ -193,6 +201,12 @@ TEST(qCHashId, LiteralsAreSharedAndSettersKeepNameAndId)
     EXPECT_EQ(oLiteral.m_sName.m_sz, c_szName);
     EXPECT_TRUE(oLiteral.m_sName.IsConst());
     EXPECT_EQ(oLiteral.m_uId, qCHashId::BuildId("Hero"_qs, 0));
+    // The length comes from the array: nothing past it is read, terminated or not.
+    static const char c_acUnterminated[4] = {'H', 'e', 'r', 'o'};
+    const qCHashId oArray(c_acUnterminated);
+    EXPECT_EQ(oArray.m_sName.m_sz, c_acUnterminated);
+    EXPECT_EQ(oArray.m_sName.GetLength(), 3u);
+    EXPECT_EQ(oArray.m_uId, qCHashId::BuildId("Her"_qs, 0));
 
     qCHashId oId;
     EXPECT_EQ(oId.m_uId, 0u);

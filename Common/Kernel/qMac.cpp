@@ -133,7 +133,6 @@ qCTString<char> qMac::GetCurrentUserDirectory()
     if (sData.empty())
         return sDirectory;
     sDirectory._AddStr(qCTStr<char>(sData.c_str(), static_cast<unsigned int>(sData.size())));
-    sDirectory._AddChar('/');
     return sDirectory;
 }
 

@@ -131,14 +131,17 @@ void qCMacApplication::PeekTranslateDispatchMessage()
 qCMacWindow* qCMacApplication::_TargetWindow(Pf::Event const& a_rEvent) const
 {
     if (a_rEvent.uWindowId)
-        if (qCMacWindow* const pWindow = FindWindow(a_rEvent.uWindowId))
-            return pWindow;
+        return FindWindow(a_rEvent.uWindowId);
     return m_pKeyWindow ? m_pKeyWindow : (m_vpWindows.GetLength() ? m_vpWindows[0] : nullptr);
 }
 
 void qCMacApplication::SendEvent(Pf::Event const& a_rEvent)
 {
     qCMacWindow* const pWindow = _TargetWindow(a_rEvent);
+    // An event for a window that is not ours (a closed one, another
+    // program's) belongs to no window here.
+    if (a_rEvent.uWindowId && !pWindow)
+        return;
     qCMacGlView* const pView = pWindow ? pWindow->GetContentView() : nullptr;
     switch (a_rEvent.kind)
     {

@@ -36,7 +36,7 @@ void RecordInput(void* a_pEvent)
     g_vsLog.push_back("input " + KindName(rEvent.kind));
 }
 
-// The render window as the OpenGL issue will give it, recording what the view calls.
+// A render window as the OpenGL back end will give it, recording what the view calls.
 class qCRecordingRenderWindow : public qIMacRenderWindow
 {
 public:
@@ -196,6 +196,25 @@ TEST_F(qMacShellTest, FocusResizeAndMinimise)
     Pf::PushEvent(oResize);
     Pf::PushEvent(Of(Pf::EEventKind::WindowMinimized));
     EXPECT_EQ(Pump(), tLog{});
+}
+
+TEST_F(qMacShellTest, EventsForAnUnknownWindowAreIgnored)
+{
+    uint32_t const uOurs = Pf::GetWindowId(m_pWindow->_GetPfWindow());
+    ASSERT_NE(uOurs, 0u);
+    Pf::Event oResize = Of(Pf::EEventKind::WindowResized);
+    oResize.iWidth = 800;
+    oResize.iHeight = 600;
+    oResize.uWindowId = uOurs + 1000;
+    Pf::Event oGained = Of(Pf::EEventKind::FocusGained);
+    oGained.uWindowId = uOurs + 1000;
+    Pf::PushEvent(oResize);
+    Pf::PushEvent(oGained);
+    Pf::PushEvent(Of(Pf::EEventKind::WindowMinimized));
+    EXPECT_EQ(Pump(), tLog{"will-miniaturize"});
+    oResize.uWindowId = uOurs;
+    Pf::PushEvent(oResize);
+    EXPECT_EQ(Pump(), (tLog{"resize 800x600", "invalidate"}));
 }
 
 TEST_F(qMacShellTest, CommandKeyEquivalents)

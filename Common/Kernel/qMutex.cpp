@@ -1,4 +1,5 @@
-// Mutex, event and semaphore on POSIX threads and the platform's semaphores.
+// Mutex and event on POSIX threads, the semaphore on the platform layer's
+// futex-based one.
 #include "Common/Kernel/qMutex.h"
 
 #include <cerrno>

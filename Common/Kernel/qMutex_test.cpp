@@ -264,23 +264,32 @@ TEST(qCEvent, WaitWithoutSignalReturnsAfterTheTime)
 
 TEST(qCEvent, OneSignalReleasesEveryWaiter)
 {
+    // Each waiter waits with a bound: one that missed the signal (late into
+    // Wait) comes back at the bound and fails the test instead of hanging it.
+    using tClock = std::chrono::steady_clock;
+    constexpr int64_t c_iBoundMicroseconds = 10000000;
     qCEvent oEvent;
-    std::atomic<int> iReady{0}, iReleased{0};
+    std::atomic<int> iReady{0};
+    std::vector<tClock::time_point> vReleased(3);
     std::vector<std::thread> vWaiters;
     for (int t = 0; t < 3; ++t)
-        vWaiters.emplace_back([&] {
+        vWaiters.emplace_back([&, t] {
             ++iReady;
-            oEvent.Wait(qCEvent::c_iInfinite);
-            ++iReleased;
+            oEvent.Wait(c_iBoundMicroseconds);
+            vReleased[size_t(t)] = tClock::now();
         });
     while (iReady < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A signal before a waiter has started waiting would be lost: give the
     // waiters ample time to be inside Wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(iReleased, 0);
+    tClock::time_point const oSignalled = tClock::now();
     oEvent.Signal();
     for (std::thread& o : vWaiters)
         o.join();
-    EXPECT_EQ(iReleased, 3);
+    for (tClock::time_point const& o : vReleased)
+    {
+        EXPECT_GE(o, oSignalled);                                   // not before the signal
+        EXPECT_LT(o - oSignalled, std::chrono::seconds(5));         // by the signal, not at the bound
+    }
 }

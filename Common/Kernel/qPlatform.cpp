@@ -224,8 +224,8 @@ void qPlatform::GetOsName(qCTString<char>& a_rsOut)
     _qAddStd(a_rsOut, sVersion);
 }
 
-// The version tests ask about the one system the Parts were written for;
-// everything they guard is available here.
+// The version tests ask about the one system the engine was first written
+// for; everything they guard is available here.
 bool qPlatform::GetOsGreaterOrEqualTo_10_6()
 {
     return true;

@@ -31,25 +31,27 @@ bool s_bInteractiveMode = false;
 uint32_t s_uInteractiveAssertionId = 0;
 unsigned int s_uInteractiveResult = qPlatform::c_uInteractiveModeNoAssertion;
 
-bool _qIsSchemeChar(char a_c)
+// Only web addresses reach the desktop's opener: any other scheme ("file:",
+// "javascript:", a store's or a program's own) would hand it a local file or
+// another program. The scheme's case does not matter.
+bool _qIsWebAddress(qCTStr<char> const& a_rsAddress)
 {
-    return (a_c >= 'a' && a_c <= 'z') || (a_c >= 'A' && a_c <= 'Z') || (a_c >= '0' && a_c <= '9') || a_c == '+' ||
-           a_c == '-' || a_c == '.';
-}
-
-// A scheme is a letter, then letters, digits, "+", "-" or ".", then ":"; a
-// digit right after the colon is a port ("localhost:8080"), not a scheme.
-bool _qHasScheme(qCTStr<char> const& a_rsAddress)
-{
-    unsigned int const uLength = a_rsAddress.GetLength();
-    if (uLength == 0 || !((a_rsAddress[0] >= 'a' && a_rsAddress[0] <= 'z') || (a_rsAddress[0] >= 'A' && a_rsAddress[0] <= 'Z')))
-        return false;
-    unsigned int i = 1;
-    while (i < uLength && _qIsSchemeChar(a_rsAddress[i]))
-        ++i;
-    if (i >= uLength || a_rsAddress[i] != ':')
-        return false;
-    return i + 1 >= uLength || !(a_rsAddress[i + 1] >= '0' && a_rsAddress[i + 1] <= '9');
+    for (qCTStr<char> const& rsScheme : {"http://"_qs, "https://"_qs})
+    {
+        unsigned int const uLength = rsScheme.GetLength();
+        if (a_rsAddress.GetLength() < uLength)
+            continue;
+        unsigned int i = 0;
+        for (; i < uLength; ++i)
+        {
+            char const c = a_rsAddress[i];
+            if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != rsScheme[i])
+                break;
+        }
+        if (i == uLength)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -207,7 +209,7 @@ bool qPlatform::IsScreenSaverRunning()
 void qPlatform::_BuildWebAddress(qCTStr<char> const& a_rsAddress, qCTString<char>& a_rsOut)
 {
     a_rsOut.Clear();
-    if (!_qHasScheme(a_rsAddress))
+    if (!_qIsWebAddress(a_rsAddress))
         a_rsOut._AddStr("http://"_qs);
     a_rsOut._AddStr(a_rsAddress);
 }

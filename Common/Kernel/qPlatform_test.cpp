@@ -355,7 +355,7 @@ namespace
 std::vector<std::string> g_vsOpened;
 } // namespace
 
-TEST(qPlatform, WebAddressesGetTheSchemeOnlyWhenTheyHaveNone)
+TEST(qPlatform, OnlyWebAddressesReachTheOpenerWhole)
 {
     struct
     {
@@ -364,9 +364,15 @@ TEST(qPlatform, WebAddressesGetTheSchemeOnlyWhenTheyHaveNone)
     } const aCases[] = {
         {"http://example.com/a", "http://example.com/a"},
         {"https://example.com", "https://example.com"},
+        {"HTTPS://example.com", "HTTPS://example.com"},
         {"www.example.com", "http://www.example.com"},
         {"localhost:8080/page", "http://localhost:8080/page"},
-        {"mailto:someone@example.com", "mailto:someone@example.com"},
+        {"mailto:someone@example.com", "http://mailto:someone@example.com"},
+        {"file:///etc/passwd", "http://file:///etc/passwd"},
+        {"javascript:alert(1)", "http://javascript:alert(1)"},
+        {"steam://run/1", "http://steam://run/1"},
+        {"https:", "http://https:"},
+        {"http:/x", "http://http:/x"},
         {"-option", "http://-option"},
         {"a/b:c", "http://a/b:c"},
         {"", "http://"},

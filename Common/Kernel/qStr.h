@@ -21,6 +21,7 @@ inline constexpr wchar_t const* c_szwEmpty = _qaEmptyTextW;
 
 class qCBasicAllocator;
 template <class T> class qCTString;
+template <class T> class qCTSz;
 template <class T> class qCTBuffer;
 template <class T, class Allocator, unsigned long Alignment> class qCTVector;
 
@@ -68,6 +69,9 @@ public:
         : m_sz(a_sz[0] ? a_sz : _qTEmptySz<T>), m_uStrWord(_Word(a_sz[0] ? a_uLength : 0, a_bConst, a_bPure))
     {
     }
+    // The bare text's pointer as it is (no shared empty text put in its
+    // place), length to its terminator, not constant. Defined in qSz.h.
+    qCTStr(qCTSz<T> const& a_rs);
     // Unchecked: the pointer is stored as given (the void* only selects this form).
     constexpr qCTStr(T const* a_sz, void*, unsigned int a_uLength, bool a_bConst, bool a_bPure)
         : m_sz(a_sz), m_uStrWord(_Word(a_uLength, a_bConst, a_bPure))

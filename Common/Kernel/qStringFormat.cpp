@@ -6,6 +6,7 @@
 
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStringPrint.h"
+#include "Common/Kernel/qUnicode.h"
 
 #include <cctype>
 #include <cwctype>
@@ -293,6 +294,24 @@ template <class T, class TText>
 void _qFormatText(TText const* a_sz, unsigned int a_uLength, qCTString<T>& a_rsOut, qITypeFormatParam& a_rParam)
 {
     qCTStr<T> const& rsCode = _qStringFormatCode<T>(a_rParam);
+    // Text of the other width is converted exactly (narrow text is UTF-8),
+    // then formatted as text of the output's width. A printf code names the
+    // argument's own width, so that path takes the text as it is.
+    if constexpr (sizeof(T) != sizeof(TText))
+        if (a_sz && !_qCodeStarts(rsCode, '%'))
+        {
+            qCTString<T> sConverted;
+            if constexpr (sizeof(T) == 1)
+                qSUnicode::EncodeToUtf8(sConverted, qCTStr<wchar_t>(a_sz, nullptr, a_uLength, false, true));
+            else
+            {
+                qCTString<char> sTerminated;   // the decoder reads to a terminator
+                sTerminated.AddRange(qCTStr<char>(a_sz, nullptr, a_uLength, false, true), 0, a_uLength);
+                qSUnicode::ConvertFromUtf8(sTerminated.m_sz, sConverted);
+            }
+            _qFormatText(sConverted.m_sz, sConverted.GetLength(), a_rsOut, a_rParam);
+            return;
+        }
     if (_qCodeStarts(rsCode, '%'))
     {
         if (!_qIsSafePrintfCode(rsCode, sizeof(TText) == 1 ? _EPrintfKind::eNarrowText : _EPrintfKind::eWideText))
@@ -333,12 +352,8 @@ void _qFormatText(TText const* a_sz, unsigned int a_uLength, qCTString<T>& a_rsO
     }
     else if (!a_sz)
         _qAddAscii(a_rsOut, "NULL");
-    else if constexpr (sizeof(T) == sizeof(TText))
+    else if constexpr (sizeof(T) == sizeof(TText))   // the other width was converted above
         a_rsOut.AddRange(qCTStr<T>(a_sz, nullptr, a_uLength, false, true), 0, a_uLength);
-    else if constexpr (sizeof(T) == 1)
-        a_rsOut.AddPrint("%.*ls", static_cast<int>(a_uLength), a_sz);   // the platform converts; bounded by the length
-    else
-        a_rsOut.AddPrint(L"%.*s", static_cast<int>(a_uLength), a_sz);
     if (bQuote)
         a_rsOut._AddChar(static_cast<T>('\''));
 }

@@ -103,6 +103,7 @@ struct _qSTStringFormatDecl
 
 class qCColor;
 class qCFileOpen;
+template <class T> class qCTSz;
 template <> struct qSTStringFormat<bool> : _qSTStringFormatDecl<bool> {};
 template <> struct qSTStringFormat<char> : _qSTStringFormatDecl<char> {};
 template <> struct qSTStringFormat<wchar_t> : _qSTStringFormatDecl<wchar_t> {};
@@ -129,8 +130,8 @@ template <> struct qSTStringFormat<qCFileOpen> : _qSTStringFormatDecl<qCFileOpen
 
 // Reinterprets an argument address as its type and calls the type's
 // formatter. Texts reach the text formatters whatever their exact type
-// (arrays, non-constant pointers, owning strings, qCTPrint); other pointers
-// are written as addresses.
+// (arrays, non-constant pointers, owning strings, qCTPrint, bare qCTSz);
+// other pointers are written as addresses.
 template <class V, class TChar>
 struct qSTStringBlindFormat
 {
@@ -158,6 +159,10 @@ struct qSTStringBlindFormat
                 qSTStringFormat<void const*>::Format(p, a_rsOut, a_rParam);
             }
         }
+        else if constexpr (std::is_base_of_v<qCTSz<char>, tValue>)
+            qSTStringFormat<char const*>::Format(static_cast<tValue const*>(a_pArg)->m_sz, a_rsOut, a_rParam);
+        else if constexpr (std::is_base_of_v<qCTSz<wchar_t>, tValue>)
+            qSTStringFormat<wchar_t const*>::Format(static_cast<tValue const*>(a_pArg)->m_sz, a_rsOut, a_rParam);
         else if constexpr (std::is_base_of_v<qCTStr<char>, tValue>)
             qSTStringFormat<qCTStr<char>>::Format(*static_cast<tValue const*>(a_pArg), a_rsOut, a_rParam);
         else if constexpr (std::is_base_of_v<qCTStr<wchar_t>, tValue>)

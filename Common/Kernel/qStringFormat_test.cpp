@@ -5,6 +5,7 @@
 
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStringPrint.h"
+#include "Common/Kernel/qSz.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,26 @@ TEST(qStringBlindFormat, FloatsPointersAndColours)
     std::string const sAddress = _Format("{0}", &i);
     EXPECT_EQ(sAddress.size(), 18u);
     EXPECT_EQ(sAddress.substr(0, 2), "0x");
+}
+
+TEST(qStringBlindFormat, TextOfTheOtherWidthIsConvertedExactly)
+{
+    // Narrow text is UTF-8, whatever the process's locale.
+    EXPECT_EQ(_Format("[{0}|{1}]", L"caf\u00E9", 5), "[caf\xC3\xA9|5]");
+    EXPECT_EQ(_Format("{0}", qCTStr<wchar_t>(L"\u20AC\U0001F600")), "\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(_Format("{0:f}", L"\u00E9"), "'\xC3\xA9'");
+    EXPECT_EQ(_FormatW(L"[{0}]", "caf\xC3\xA9"), L"[caf\u00E9]");
+    // A view of narrow text is read to its length only.
+    char const acText[] = {'\xC3', '\xA9', '\xC3', '\xA9'};
+    EXPECT_EQ(_FormatW(L"[{0}]", qCTStr<char>(acText, nullptr, 2, false, true)), L"[\u00E9]");
+}
+
+TEST(qStringBlindFormat, BareTextsFormatLikeTheOtherTexts)
+{
+    qCTSz<char> const sNarrow("ab");
+    qCTSz<wchar_t> const sWide(L"\u00E9");
+    EXPECT_EQ(_Format("{0}|{1}|{2:U}", sNarrow, sWide, sNarrow), "ab|\xC3\xA9|AB");
+    EXPECT_EQ(_FormatW(L"{0}|{1}", sNarrow, sWide), L"ab|\u00E9");
 }
 
 TEST(qStringBlindFormat, WideOutput)

@@ -189,6 +189,11 @@ private:
     }
 };
 
+template <class T>
+qCTStr<T>::qCTStr(qCTSz<T> const& a_rs) : qCTStr(a_rs.m_sz, nullptr, _Length(a_rs.m_sz), false, true)
+{
+}
+
 // A view whose text (up to four characters) lives in the object itself. A copy
 // points at its own characters, never into the object it was copied from.
 template <class T>

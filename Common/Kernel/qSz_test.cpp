@@ -22,6 +22,20 @@ TEST(qCTSz, EmptyTextsAreTheSharedEmptyText)
     EXPECT_EQ((qCTSz<char>(sz) + 1).m_sz, sz + 1);
 }
 
+TEST(qCTSz, AViewOfABareTextKeepsItsPointer)
+{
+    char const acEmpty[] = "";
+    char const acText[] = "abc";
+    qCTStr<char> const sEmpty(qCTSz<char>(acEmpty, nullptr));
+    EXPECT_EQ(sEmpty.m_sz, acEmpty);                  // no shared empty text put in its place
+    EXPECT_EQ(sEmpty.m_uStrWord, 0x80000000u);
+    qCTStr<char> const sText = qCTSz<char>(acText);
+    EXPECT_EQ(sText.m_sz, acText);
+    EXPECT_EQ(sText.m_uStrWord, 0x80000003u);         // pure, not constant
+    qCTStr<wchar_t> const sWide(qCTSz<wchar_t>(L"xy"));
+    EXPECT_EQ(sWide.GetLength(), 2u);
+}
+
 TEST(qCTSz, Comparisons)
 {
     qCTSz<char> const s("Abc");

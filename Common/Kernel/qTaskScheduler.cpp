@@ -57,8 +57,9 @@ void qCTaskSchedulerThread::Run()
 
 qCTaskScheduler::~qCTaskScheduler()
 {
-    // A fatal stop exits with the pools running: their workers would go on
-    // reading this object (and the semaphore they sleep on) once destroyed.
+    // An exit through the C library with the pools running: their workers
+    // would go on reading this object (and the semaphore they sleep on) once
+    // destroyed.
     if (m_vWorkers.GetLength() != 0)
         WaitforAllAndTerminate();
     _ReleaseQueuedParts();
@@ -87,6 +88,9 @@ void qCTaskScheduler::Initialize(qCThreadStart const& a_roSettings)
 
 void qCTaskScheduler::Initialize(qCThreadStart const& a_roSettings, unsigned int a_uWorkers)
 {
+    // Starting a running pool again would move its live thread objects.
+    if (m_vWorkers.GetLength() != 0)
+        return;
     qCThreadStart oSettings = a_roSettings;
     if (oSettings.m_sName.GetLength() == 0)
         oSettings.m_sName = "qCTaskSchedulerThread";
@@ -184,7 +188,7 @@ _qCSubTaskSet* qCTaskScheduler::SplitTask(_qCSubTaskSet& a_roPart, unsigned int 
     return p;
 }
 
-// A fatal stop leaves through exit() with both pools running. Registered after
+// A quit through exit() may leave with both pools running. Registered after
 // static initialisation, this runs before any static object is destroyed, so
 // no worker still reads the thread functions' list or a pool while they go.
 static void _qStopPoolsAtExit()

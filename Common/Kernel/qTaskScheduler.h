@@ -61,8 +61,8 @@ class qCTaskScheduler
 {
 public:
     qCTaskScheduler() = default;
-    // Owners stop the pool first; a pool still running (a fatal exit) is stopped
-    // here, and queued parts are released here at the latest.
+    // Owners stop the pool first; a pool still running (an exit through the C
+    // library) is stopped here, and queued parts are released here at the latest.
     ~qCTaskScheduler();
     qCTaskScheduler(qCTaskScheduler const&) = delete;
     qCTaskScheduler& operator=(qCTaskScheduler const&) = delete;
@@ -70,7 +70,7 @@ public:
     // Default settings "qThread", 65,536-byte stacks, and/or the default worker count.
     void Initialize();
     void Initialize(qCThreadStart const& a_roSettings);
-    void Initialize(qCThreadStart const& a_roSettings, unsigned int a_uWorkers);
+    void Initialize(qCThreadStart const& a_roSettings, unsigned int a_uWorkers);  // ignored while running
 
     void AddTaskSetToPipe(qITaskSet& a_roSet);  // returns at once
     // Returns when every part of the set has finished, executing queued parts

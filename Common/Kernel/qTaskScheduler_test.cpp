@@ -193,6 +193,22 @@ TEST(qCTaskSchedulerDeathTest, APoolStillRunningAtExitStopsItsWorkersFirst)
     EXPECT_EXIT(pfRun(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(qCTaskScheduler, InitializingARunningPoolIsRefused)
+{
+    qCTaskScheduler oPool;
+    oPool.Initialize(Settings(), 2);
+    qCTaskSchedulerThread const* const pFirst = &oPool.m_vWorkers[0];
+    oPool.Initialize(Settings(), 3);
+    EXPECT_EQ(oPool.GetWorkersCount(), 2u);
+    EXPECT_EQ(&oPool.m_vWorkers[0], pFirst);
+    // The running workers still serve the pool.
+    qCRecordingSet oSet(100);
+    oPool.AddTaskSetToPipe(oSet);
+    oPool.WaitforTaskSet(oSet);
+    EXPECT_EQ(std::count(oSet.m_vHits.begin(), oSet.m_vHits.end(), 1), 100);
+    oPool.WaitforAllAndTerminate();
+}
+
 TEST(qCTaskScheduler, SplitTaskTakesTheNextItemsOfAPart)
 {
     qCRecordingSet oSet(10);

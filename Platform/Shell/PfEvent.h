@@ -24,6 +24,7 @@ namespace Pf
         FocusLost,
         WindowClose,        // the user asked to close a window
         Quit,               // a quit request: last window, signal, session end
+        TextInput,          // typed text (szText), as the window system composed it
     };
 
     // Modifier flags, one bit each, as the engine's handlers test them.
@@ -55,6 +56,8 @@ namespace Pf
         uint32_t   uWindowId = 0;              // 0: no particular window
         uint16_t   uKeyCode = c_uNoKeyCode;    // virtual key code of the engine's key tables
         char       szChars[8] = {};            // characters of the key without modifiers, UTF-8
+        char       szCharacters[8] = {};       // the same with Shift (and Caps Lock) applied, UTF-8
+        char       szText[32] = {};            // TextInput: the typed text, UTF-8
         bool       bRepeat = false;
         uint32_t   uModifiers = 0;             // EModifier bits held when the event happened
         uint8_t    uButton = 0;                // EMouseButton of a button event

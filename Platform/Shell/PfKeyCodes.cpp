@@ -70,6 +70,32 @@ namespace
 
 namespace Pf
 {
+    char KeypadCharacter(int a_iScancode)
+    {
+        // The window system gives keypad keys no character; the engine's keypad
+        // rule reads them by their character, as a keyboard with Num Lock on types it.
+        switch (a_iScancode)
+        {
+            case SDL_SCANCODE_KP_0: return '0';
+            case SDL_SCANCODE_KP_1: return '1';
+            case SDL_SCANCODE_KP_2: return '2';
+            case SDL_SCANCODE_KP_3: return '3';
+            case SDL_SCANCODE_KP_4: return '4';
+            case SDL_SCANCODE_KP_5: return '5';
+            case SDL_SCANCODE_KP_6: return '6';
+            case SDL_SCANCODE_KP_7: return '7';
+            case SDL_SCANCODE_KP_8: return '8';
+            case SDL_SCANCODE_KP_9: return '9';
+            case SDL_SCANCODE_KP_PERIOD: return '.';
+            case SDL_SCANCODE_KP_MULTIPLY: return '*';
+            case SDL_SCANCODE_KP_PLUS: return '+';
+            case SDL_SCANCODE_KP_MINUS: return '-';
+            case SDL_SCANCODE_KP_DIVIDE: return '/';
+            case SDL_SCANCODE_KP_EQUALS: return '=';
+            default: return 0;
+        }
+    }
+
     uint16_t KeyCodeFromScancode(int a_iScancode)
     {
         if (a_iScancode < 0 || a_iScancode >= SDL_NUM_SCANCODES)

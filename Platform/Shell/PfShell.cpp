@@ -1,6 +1,7 @@
 // The shell on SDL2. Converts SDL's events into the neutral records of
 // PfEvent.h and keeps the key and button state the engine polls.
 #include "Platform/Shell/PfShell.h"
+#include "Platform/Shell/PfPad.h"
 
 #include <SDL2/SDL.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <dlfcn.h>
+#include <link.h>
 #include <set>
 #include <vector>
 
@@ -82,6 +84,43 @@ namespace
                a_iScancode == SDL_SCANCODE_CAPSLOCK;
     }
 
+    // The modifier flag a modifier key's engine code stands for; 0 for other keys.
+    uint32_t _pfModifierOfKeyCode(uint16_t a_uKeyCode)
+    {
+        static const struct { SDL_Scancode eScancode; uint32_t uModifier; } c_aKeys[] = {
+            { SDL_SCANCODE_LSHIFT, Pf::c_uModShift },   { SDL_SCANCODE_RSHIFT, Pf::c_uModShift },
+            { SDL_SCANCODE_LCTRL, Pf::c_uModControl },  { SDL_SCANCODE_RCTRL, Pf::c_uModControl },
+            { SDL_SCANCODE_LALT, Pf::c_uModOption },    { SDL_SCANCODE_RALT, Pf::c_uModOption },
+            { SDL_SCANCODE_LGUI, Pf::c_uModCommand },   { SDL_SCANCODE_RGUI, Pf::c_uModCommand },
+            { SDL_SCANCODE_CAPSLOCK, Pf::c_uModCapsLock },
+        };
+        for (const auto& Key : c_aKeys)
+            if (Pf::KeyCodeFromScancode(Key.eScancode) == a_uKeyCode)
+                return Key.uModifier;
+        return 0;
+    }
+
+    // The character a key types with Shift and Caps Lock as held. The window
+    // system names a key by its unshifted character only; the shifted
+    // punctuation is that of the US layout. Typed text proper comes from the
+    // TextInput records, which follow the user's layout.
+    uint32_t _pfShiftedCharacter(uint32_t a_uCode, uint32_t a_uModifiers)
+    {
+        const bool bShift = (a_uModifiers & Pf::c_uModShift) != 0;
+        const bool bCaps = (a_uModifiers & Pf::c_uModCapsLock) != 0;
+        if (a_uCode >= 'a' && a_uCode <= 'z')
+            return bShift != bCaps ? a_uCode - 'a' + 'A' : a_uCode;
+        if (!bShift)
+            return a_uCode;
+        static const char c_szPlain[] = "1234567890-=[]\\;',./`";
+        static const char c_szShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+        static_assert(sizeof(c_szPlain) == sizeof(c_szShifted), "one shifted character per plain one");
+        for (size_t i = 0; c_szPlain[i] != 0; ++i)
+            if (uint32_t(uint8_t(c_szPlain[i])) == a_uCode)
+                return uint8_t(c_szShifted[i]);
+        return a_uCode;
+    }
+
     void _pfEncodeUtf8(uint32_t a_uCode, char (&a_szOut)[8])
     {
         std::memset(a_szOut, 0, sizeof(a_szOut));
@@ -110,18 +149,22 @@ namespace
     // The OpenGL driver keeps allocations for the life of the process. Its
     // libraries stay mapped after the shell stops, so those allocations keep
     // a known owner (and a second start does not load the driver again).
+    // Whatever the first context loaded is pinned, under whatever names the
+    // system's driver has: one more reference to each library loaded by then.
+    int _pfPinLibrary(dl_phdr_info* a_pInfo, size_t, void*)
+    {
+        if (a_pInfo->dlpi_name && a_pInfo->dlpi_name[0])
+            dlopen(a_pInfo->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+        return 0;
+    }
+
     void _pfPinGlLibraries()
     {
         static bool s_bPinned = false;
         if (s_bPinned)
             return;
         s_bPinned = true;
-        const char* c_aszLibraries[] = {
-            "libEGL_mesa.so.0", "libEGL.so.1", "libGLX_mesa.so.0", "libGLX.so.0", "libGL.so.1",
-            "libGLdispatch.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libLLVM-15.so.1",
-        };
-        for (const char* szLibrary : c_aszLibraries)
-            dlopen(szLibrary, RTLD_NOW | RTLD_NOLOAD);
+        dl_iterate_phdr(&_pfPinLibrary, nullptr);
     }
 
     // Fills a_Event from an SDL event; false for events the engine does not see.
@@ -144,10 +187,26 @@ namespace
                 a_Event.bRepeat = Key.repeat != 0;
                 a_Event.uModifiers = _pfModifiers(Key.keysym.mod);
                 const SDL_Keycode Sym = Key.keysym.sym;
-                if (!(Sym & SDLK_SCANCODE_MASK) && Sym > 0 && Sym < 0x110000)
+                if (const char cKeypad = Pf::KeypadCharacter(Key.keysym.scancode))
+                {
+                    // Keypad keys type the same character whatever the modifiers.
+                    a_Event.szChars[0] = cKeypad;
+                    a_Event.szCharacters[0] = cKeypad;
+                }
+                else if (!(Sym & SDLK_SCANCODE_MASK) && Sym > 0 && Sym < 0x110000)
+                {
                     _pfEncodeUtf8(uint32_t(Sym), a_Event.szChars);
+                    _pfEncodeUtf8(_pfShiftedCharacter(uint32_t(Sym), a_Event.uModifiers), a_Event.szCharacters);
+                }
                 return true;
             }
+            case SDL_TEXTINPUT:
+                a_Event.kind = Pf::EEventKind::TextInput;
+                a_Event.uWindowId = a_Sdl.text.windowID;
+                static_assert(sizeof(a_Event.szText) >= sizeof(a_Sdl.text.text), "the record holds a whole text event");
+                std::memcpy(a_Event.szText, a_Sdl.text.text, sizeof(a_Sdl.text.text));
+                a_Event.szText[sizeof(a_Event.szText) - 1] = 0;
+                return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 a_Event.kind = a_Sdl.type == SDL_MOUSEBUTTONDOWN ? Pf::EEventKind::MouseDown : Pf::EEventKind::MouseUp;
@@ -219,9 +278,11 @@ namespace
                     State.auKeyDown[a_Event.uKeyCode] = a_Event.kind == Pf::EEventKind::KeyDown;
                 break;
             case Pf::EEventKind::FlagsChanged:
-                // A modifier key toggles: the record says which key, not which way.
+                // The window system's own modifier state, never a toggle: a
+                // lost or repeated event must not invert it. Left and right
+                // keys share one flag.
                 if (a_Event.uKeyCode < 128)
-                    State.auKeyDown[a_Event.uKeyCode] = !State.auKeyDown[a_Event.uKeyCode];
+                    State.auKeyDown[a_Event.uKeyCode] = (a_Event.uModifiers & _pfModifierOfKeyCode(a_Event.uKeyCode)) != 0;
                 break;
             case Pf::EEventKind::MouseDown:
                 State.uButtons |= 1u << a_Event.uButton;
@@ -257,6 +318,9 @@ namespace Pf
         SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
         // Closing the last window is one close request, not a second quit one.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // The window system would keep the display awake from the start; it
+        // stays awake only while a prevention is held.
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
             std::fprintf(stderr, "shell: cannot start the window system: %s\n", SDL_GetError());
@@ -264,7 +328,19 @@ namespace Pf
         }
         const char* szDriver = SDL_GetCurrentVideoDriver();
         if (szDriver && (std::strcmp(szDriver, "offscreen") == 0 || std::strcmp(szDriver, "dummy") == 0))
+        {
+            // A display was named but could not be opened: the window system
+            // fell back to drawing off screen, where the user sees nothing.
+            if (!State.bOffscreen && _pfEnvHasDisplay() && !std::getenv("SDL_VIDEODRIVER"))
+            {
+                const char* szDisplay = std::getenv("DISPLAY");
+                std::fprintf(stderr, "shell: cannot open the display %s\n",
+                             szDisplay && *szDisplay ? szDisplay : std::getenv("WAYLAND_DISPLAY"));
+                SDL_Quit();
+                return false;
+            }
             State.bOffscreen = true;
+        }
         State.bRunning = true;
         return true;
     }
@@ -284,6 +360,7 @@ namespace Pf
         std::memset(State.auKeyDown, 0, sizeof(State.auKeyDown));
         State.uButtons = 0;
         State.auSleepPreventions.clear();
+        PadStop();
         if (State.bRunning)
             SDL_Quit();
         State.bRunning = false;
@@ -399,16 +476,6 @@ namespace Pf
             SDL_SetWindowTitle(a_pWindow->pWindow, a_szTitle ? a_szTitle : "");
     }
 
-    void ShowAllWindows()
-    {
-        ShellState& State = _pfState();
-        for (Window* pWindow : State.apWindows)
-            ShowWindow(pWindow);
-        // With no window manager (a virtual X server) nobody else gives focus.
-        if (!State.apWindows.empty() && !State.bOffscreen)
-            SDL_SetWindowInputFocus(State.apWindows.front()->pWindow);
-    }
-
     void GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight)
     {
         a_iWidth = a_iHeight = 0;
@@ -464,7 +531,7 @@ namespace Pf
         {
             SDL_Event Sdl;
             while (SDL_PollEvent(&Sdl))
-                if (_pfConvert(Sdl, a_Event))
+                if (!Pf::_PadHandleEvent(&Sdl) && _pfConvert(Sdl, a_Event))
                 {
                     _pfTrack(a_Event);
                     return true;
@@ -531,14 +598,6 @@ namespace Pf
     {
         if (_pfState().bRunning)
             SDL_ShowCursor(a_bShow ? SDL_ENABLE : SDL_DISABLE);
-    }
-
-    void SetDisplaySleepAllowed(bool a_bAllowed)
-    {
-        if (a_bAllowed)
-            SDL_EnableScreenSaver();
-        else
-            SDL_DisableScreenSaver();
     }
 
     bool PreventDisplaySleep(uint32_t& a_ruId)

@@ -29,7 +29,6 @@ namespace Pf
     void     DestroyWindow(Window* a_pWindow);
     uint32_t GetWindowId(const Window* a_pWindow);
     Window*  FindWindow(uint32_t a_uWindowId);
-    void     ShowAllWindows();                 // shows and raises every window, focus to the first
     void     ShowWindow(Window* a_pWindow);
     void     HideWindow(Window* a_pWindow);
     void     FocusWindow(Window* a_pWindow);       // input focus; nothing off screen
@@ -51,6 +50,7 @@ namespace Pf
     bool     IsKeyDown(uint16_t a_uKeyCode);   // from the events pumped so far
     uint32_t PressedMouseButtons();            // bit n: EMouseButton n held
     uint16_t KeyCodeFromScancode(int a_iScancode);  // c_uNoKeyCode when the key has none
+    char     KeypadCharacter(int a_iScancode);      // the keypad key's ASCII character, 0 for other keys
 
     // Services ---------------------------------------------------------------
     // Shows a box with one button and waits, on a screen; elsewhere, when
@@ -63,7 +63,6 @@ namespace Pf
     enum class ESystemCursor { Arrow, IBeam, Wait, Crosshair, Hand, SizeAll, No };
     void     SetSystemCursor(ESystemCursor a_eCursor);
     void     ShowCursor(bool a_bShow);
-    void     SetDisplaySleepAllowed(bool a_bAllowed);
     // Display sleep is kept off while any prevention is held. False (and no
     // id) when there is no window system to ask.
     bool     PreventDisplaySleep(uint32_t& a_ruId);

@@ -97,6 +97,77 @@ TEST_F(PfShellTest, KeysBecomeRecordsAndKeepTheKeyState)
     EXPECT_FALSE(Pf::PollEvent(Event));
 }
 
+TEST_F(PfShellTest, KeysCarryTheirShiftedCharactersAndTextComesWhole)
+{
+    struct Case { SDL_Scancode eScancode; SDL_Keycode Sym; Uint16 uMod; const char* szChars; const char* szCharacters; };
+    const Case c_aCases[] = {
+        { SDL_SCANCODE_A, SDLK_a, 0, "a", "a" },
+        { SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT, "a", "A" },
+        { SDL_SCANCODE_A, SDLK_a, KMOD_CAPS, "a", "A" },
+        { SDL_SCANCODE_A, SDLK_a, KMOD_RSHIFT | KMOD_CAPS, "a", "a" },
+        { SDL_SCANCODE_1, SDLK_1, KMOD_LSHIFT, "1", "!" },
+        { SDL_SCANCODE_1, SDLK_1, KMOD_CAPS, "1", "1" },
+        { SDL_SCANCODE_SLASH, SDLK_SLASH, KMOD_LSHIFT, "/", "?" },
+        { SDL_SCANCODE_APOSTROPHE, SDLK_QUOTE, KMOD_RSHIFT, "'", "\"" },
+        { SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LSHIFT, "", "" },
+    };
+    for (const Case& c : c_aCases)
+    {
+        PushKey(SDL_KEYDOWN, c.eScancode, c.Sym, c.uMod);
+        Pf::Event Event;
+        ASSERT_TRUE(Pf::PollEvent(Event));
+        EXPECT_STREQ(Event.szChars, c.szChars);
+        EXPECT_STREQ(Event.szCharacters, c.szCharacters) << c.szChars << " " << c.uMod;
+    }
+
+    SDL_Event Sdl;
+    std::memset(&Sdl, 0, sizeof(Sdl));
+    Sdl.type = SDL_TEXTINPUT;
+    Sdl.text.windowID = 3;
+    std::strcpy(Sdl.text.text, "caf\xC3\xA9 \xE2\x82\xAC");
+    ASSERT_EQ(SDL_PushEvent(&Sdl), 1);
+    Pf::Event Event;
+    ASSERT_TRUE(Pf::PollEvent(Event));
+    EXPECT_EQ(Event.kind, Pf::EEventKind::TextInput);
+    EXPECT_EQ(Event.uWindowId, 3u);
+    EXPECT_STREQ(Event.szText, "caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST_F(PfShellTest, ModifierKeysFollowTheModifierStateNeverAToggle)
+{
+    // Down, a repeated down, an up, a stray up: the key is down exactly
+    // while the window system's state holds its modifier.
+    struct Step { Uint32 uType; Uint16 uMod; bool bDown; };
+    const Step c_aSteps[] = {
+        { SDL_KEYDOWN, KMOD_LCTRL, true }, { SDL_KEYDOWN, KMOD_LCTRL, true },
+        { SDL_KEYUP, KMOD_NONE, false },   { SDL_KEYUP, KMOD_NONE, false },
+        { SDL_KEYDOWN, KMOD_LCTRL, true },
+    };
+    const uint16_t uControl = Pf::KeyCodeFromScancode(SDL_SCANCODE_LCTRL);
+    for (const Step& s : c_aSteps)
+    {
+        PushKey(s.uType, SDL_SCANCODE_LCTRL, SDLK_LCTRL, s.uMod);
+        Pf::Event Event;
+        ASSERT_TRUE(Pf::PollEvent(Event));
+        EXPECT_EQ(Event.kind, Pf::EEventKind::FlagsChanged);
+        EXPECT_EQ(Pf::IsKeyDown(uControl), s.bDown);
+    }
+}
+
+TEST_F(PfShellTest, TheDisplaySleepsUnlessAPreventionIsHeld)
+{
+    // The window system's own switch, read back.
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    uint32_t uFirst = 0, uSecond = 0;
+    ASSERT_TRUE(Pf::PreventDisplaySleep(uFirst));
+    ASSERT_TRUE(Pf::PreventDisplaySleep(uSecond));
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    EXPECT_TRUE(Pf::ReleaseDisplaySleep(uFirst));
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    EXPECT_TRUE(Pf::ReleaseDisplaySleep(uSecond));
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
 TEST_F(PfShellTest, MouseButtonsUseTheEngineOrder)
 {
     struct Case { Uint8 uSdlButton; uint8_t uButton; };

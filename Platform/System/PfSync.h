@@ -1,5 +1,8 @@
 // Counting semaphores and the timed waits of threads and mutexes, as the
-// kernel's thread and lock classes need them, on POSIX. Time-outs run on the
+// kernel's thread and lock classes need them. The semaphore is our own: an
+// atomic count with the Linux kernel's futex wait queue for the threads that
+// find it empty (no system call while units are left); the timed joins and
+// locks are the POSIX threads' own. Time-outs run on the
 // monotonic clock (a change of the wall clock neither shortens nor lengthens
 // them), except the timed join and lock, which take the wall clock. Safe from
 // any thread.

@@ -8,19 +8,20 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <mutex>
 #include <pwd.h>
 #include <sstream>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
-    std::string& _pfExecutableOverride()
-    {
-        static std::string s_sOverride;
-        return s_sOverride;
-    }
-    bool s_bExecutableOverride = false;
+    // The test override of the executable's folder; read from any thread.
+    std::mutex        s_oExecutableOverrideMutex;
+    bool              s_bExecutableOverride = false;
+    std::string       s_sExecutableOverride;
 
     std::string _pfEnv(const char* a_szName)
     {
@@ -54,23 +55,32 @@ namespace Pf
 {
     std::string ExecutableDirectory()
     {
-        if (s_bExecutableOverride)
-            return _pfExecutableOverride();
-        char acPath[PATH_MAX + 1];
-        const ssize_t iLength = readlink("/proc/self/exe", acPath, PATH_MAX);
-        if (iLength <= 0)
-            return std::string();
-        std::string sPath(acPath, size_t(iLength));
-        const size_t uSlash = sPath.rfind('/');
-        if (uSlash == std::string::npos)
-            return std::string();
-        return sPath.substr(0, uSlash + 1);
+        {
+            std::lock_guard<std::mutex> oLock(s_oExecutableOverrideMutex);
+            if (s_bExecutableOverride)
+                return s_sExecutableOverride;
+        }
+        std::vector<char> acBuffer(PATH_MAX + 1);
+        for (;;)
+        {
+            const ssize_t iLength = readlink("/proc/self/exe", acBuffer.data(), acBuffer.size());
+            if (iLength <= 0)
+                return std::string();
+            if (size_t(iLength) < acBuffer.size())
+            {
+                const std::string sPath(acBuffer.data(), size_t(iLength));
+                const size_t uSlash = sPath.rfind('/');
+                return uSlash == std::string::npos ? std::string() : sPath.substr(0, uSlash + 1);
+            }
+            acBuffer.resize(acBuffer.size() * 2);   // the link may have been cut
+        }
     }
 
     void SetExecutableDirectoryOverride(const char* a_szDirectory)
     {
+        std::lock_guard<std::mutex> oLock(s_oExecutableOverrideMutex);
         s_bExecutableOverride = a_szDirectory != nullptr;
-        _pfExecutableOverride() = a_szDirectory ? a_szDirectory : "";
+        s_sExecutableOverride = a_szDirectory ? a_szDirectory : "";
     }
 
     std::string CurrentDirectory()
@@ -88,21 +98,61 @@ namespace Pf
 
     std::string UserDataDirectory()
     {
-        const std::string sXdg = _pfEnv("XDG_DATA_HOME");
-        if (!sXdg.empty() && sXdg[0] == '/')
-            return sXdg;
-        std::string sHome = _pfEnv("HOME");
-        if (sHome.empty())
+        // The base-directory rules ignore a relative value.
+        std::string sPath = _pfEnv("XDG_DATA_HOME");
+        if (sPath.empty() || sPath[0] != '/')
         {
-            const passwd* pAccount = getpwuid(getuid());
-            if (pAccount && pAccount->pw_dir)
-                sHome = pAccount->pw_dir;
+            sPath = _pfEnv("HOME");
+            if (sPath.empty())
+            {
+                // The reentrant form: the account database's own buffer is shared.
+                std::vector<char> acBuffer(16384);
+                passwd oEntry;
+                passwd* pEntry = nullptr;
+                if (getpwuid_r(getuid(), &oEntry, acBuffer.data(), acBuffer.size(), &pEntry) == 0 && pEntry &&
+                    pEntry->pw_dir)
+                    sPath = pEntry->pw_dir;
+            }
+            if (sPath.empty())
+                return sPath;
+            if (sPath.back() != '/')
+                sPath += '/';
+            sPath += ".local/share";
         }
-        if (sHome.empty())
-            return std::string();
-        if (sHome.back() != '/')
-            sHome += '/';
-        return sHome + ".local/share";
+        if (sPath.back() != '/')
+            sPath += '/';
+        return sPath;
+    }
+
+    bool CopyExtendedAttributes(int a_iFromFd, int a_iToFd)
+    {
+        ssize_t iNamesLength = flistxattr(a_iFromFd, nullptr, 0);
+        if (iNamesLength < 0)
+            return errno == ENOTSUP;              // a file system without attributes has none to copy
+        if (iNamesLength == 0)
+            return true;
+        std::vector<char> acNames(static_cast<size_t>(iNamesLength));
+        iNamesLength = flistxattr(a_iFromFd, acNames.data(), acNames.size());
+        if (iNamesLength < 0)
+            return false;
+        bool bAll = true;
+        std::vector<char> acValue;
+        for (size_t uAt = 0; uAt < size_t(iNamesLength);)
+        {
+            const char* szName = acNames.data() + uAt;
+            uAt += std::strlen(szName) + 1;
+            const ssize_t iSize = fgetxattr(a_iFromFd, szName, nullptr, 0);
+            if (iSize < 0)
+            {
+                bAll = false;
+                continue;
+            }
+            acValue.resize(size_t(iSize) + 1);
+            const ssize_t iRead = fgetxattr(a_iFromFd, szName, acValue.data(), acValue.size());
+            if (iRead < 0 || fsetxattr(a_iToFd, szName, acValue.data(), size_t(iRead), 0) != 0)
+                bAll = false;
+        }
+        return bAll;
     }
 
     void ParseOsRelease(const std::string& a_rsText, std::string& a_rsName, std::string& a_rsVersion)

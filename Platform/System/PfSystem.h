@@ -1,7 +1,9 @@
 // The operating system as the kernel's platform services ask for it: where
 // the executable lives, the working and user folders, the system's name,
-// dynamic libraries, the user's preferred languages and random identifiers.
-// Nothing here shows anything or keeps state besides the test overrides.
+// dynamic libraries, the user's preferred languages, random identifiers and
+// the copy of a file's extended attributes. Nothing here shows anything or
+// keeps state besides the test override; every function may be called from
+// any thread.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,12 @@ namespace Pf
     std::string CurrentDirectory();             // no trailing "/"; "" when unknown
     // Where the user's application data goes: $XDG_DATA_HOME when it is an
     // absolute path, else $HOME/.local/share, else the account's home folder
-    // plus ".local/share"; no trailing "/"; "" when there is no home.
+    // plus ".local/share"; ending in "/"; "" when there is no home.
     std::string UserDataDirectory();
+
+    // Copies every extended attribute of one open file onto another, as far as
+    // both file systems allow. True when all were copied (none is success).
+    bool        CopyExtendedAttributes(int a_iFromFd, int a_iToFd);
 
     // "NAME" and "VERSION_ID" of the os-release file (quotes and escapes
     // removed); false when neither file is readable.

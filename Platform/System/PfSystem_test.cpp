@@ -64,10 +64,11 @@ TEST(PfSystem, UserDataDirectoryFollowsTheXdgRules)
     const std::string sHomeSlash = sHome + "/";
     struct Case { const char* szXdg; const char* szHome; std::string sExpected; };
     const Case c_aCases[] = {
-        { "/data/xdg", sHome.c_str(), "/data/xdg" },
-        { "relative/xdg", sHome.c_str(), sHome + "/.local/share" },
-        { nullptr, sHome.c_str(), sHome + "/.local/share" },
-        { "", sHomeSlash.c_str(), sHome + "/.local/share" },
+        { "/data/xdg", sHome.c_str(), "/data/xdg/" },
+        { "/data/xdg/", sHome.c_str(), "/data/xdg/" },
+        { "relative/xdg", sHome.c_str(), sHome + "/.local/share/" },
+        { nullptr, sHome.c_str(), sHome + "/.local/share/" },
+        { "", sHomeSlash.c_str(), sHome + "/.local/share/" },
     };
     for (const Case& c : c_aCases)
     {
@@ -77,7 +78,7 @@ TEST(PfSystem, UserDataDirectoryFollowsTheXdgRules)
     // Without HOME the account's home folder is asked.
     PfEnvironment Env({ { "XDG_DATA_HOME", nullptr }, { "HOME", nullptr } });
     const std::string sFromAccount = Pf::UserDataDirectory();
-    EXPECT_TRUE(sFromAccount.empty() || sFromAccount.find("/.local/share") != std::string::npos) << sFromAccount;
+    EXPECT_TRUE(sFromAccount.empty() || sFromAccount.find("/.local/share/") != std::string::npos) << sFromAccount;
 }
 
 TEST(PfSystem, CurrentDirectoryIsTheWorkingFolder)
