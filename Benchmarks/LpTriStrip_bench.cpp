@@ -1,10 +1,13 @@
 // The triangle-list builder's batch reordering on a fan (informative), and
 // the default triangle-strip builder on grids of 20k and 200k triangles, time
-// and strip length. 16-bit indices hold at most 65536 vertices, so 200k is four
-// grids of 50k, one material each. Its peer, a standard stripifier, is not
-// installed on this machine: the ratio here is 200k against 20k, which shows
-// whether the builder stays near linear.
+// and strip length, beside meshoptimizer's meshopt_stripify on the same
+// triangles (one call per material run, degenerate triangles as joins).
+// 16-bit indices hold at most 65536 vertices, so 200k is four grids of 50k,
+// one material each.
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
+
+#include <vector>
 
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/world/LpTestWorld.h"
@@ -59,6 +62,49 @@ void BM_DefaultTriStrip(benchmark::State &state) {
     _lpBuildMeshDestroy(pBuild);
 }
 BENCHMARK(BM_DefaultTriStrip)->Args({100, 1})->Args({158, 4})->Unit(benchmark::kMillisecond);
+
+// The peer on the build mesh's own triangles, one index list per material run
+// (the grids are added run by run). Its output buffers are sized once, outside
+// the timing; its working memory is allocated on every call, as ours is.
+void BM_MeshoptStripify(benchmark::State &state) {
+    static Engine engine;
+    LpBuildMesh *pBuild = Grids(engine.m_apMaterials, int(state.range(0)), int(state.range(1)));
+    struct Run {
+        std::vector<unsigned int> indices, strip;
+        size_t vertexCount = 0;
+    };
+    std::vector<Run> runs;
+    const LpMaterial *pRunMaterial = nullptr;
+    for (LwUInt32 t = 0; t < pBuild->triangleCount; ++t) {
+        const LpBuildMeshTriangle &triangle = pBuild->triangles[t];
+        if (runs.empty() || triangle.material != pRunMaterial) {
+            runs.emplace_back();
+            pRunMaterial = triangle.material;
+        }
+        for (LwUInt16 v : triangle.vertexIndex) {
+            runs.back().indices.push_back(v);
+            if (v >= runs.back().vertexCount) {
+                runs.back().vertexCount = size_t(v) + 1;
+            }
+        }
+    }
+    for (Run &run : runs) {
+        run.strip.resize(meshopt_stripifyBound(run.indices.size()));
+    }
+    size_t uIndices = 0;
+    for (auto _ : state) {
+        uIndices = 0;
+        for (Run &run : runs) {
+            uIndices += meshopt_stripify(run.strip.data(), run.indices.data(), run.indices.size(),
+                                         run.vertexCount, 0);
+        }
+        benchmark::DoNotOptimize(uIndices);
+    }
+    state.counters["triangles"] = double(pBuild->triangleCount);
+    state.counters["indices"] = double(uIndices);
+    _lpBuildMeshDestroy(pBuild);
+}
+BENCHMARK(BM_MeshoptStripify)->Args({100, 1})->Args({158, 4})->Unit(benchmark::kMillisecond);
 
 // The triangle-list builder's vertex-disjoint batches on a fan: every triangle
 // shares the centre, so each pass places one triangle (informative).

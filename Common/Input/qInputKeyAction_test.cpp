@@ -134,13 +134,13 @@ TEST_F(qCKeyActionTest, ModifiersMustMatchUnlessAny)
     oPlain.AddToModule(0);
     oAny.AddToModule(0);
     // Shift is polled from the shell's key state.
-    Pf::PushEvent(Key(Pf::EEventKind::FlagsChanged, 0x38, ""));
+    Pf::PushEvent(Modifiers(0x38, Pf::c_uModShift));
     qMac::PeekTranslateDispatchMessage();
     Hold(qSKey::KEY_A, true);
     Step();
     EXPECT_EQ(Get(oPlain), "---");
     EXPECT_EQ(Get(oAny), "PS-");
-    Pf::PushEvent(Key(Pf::EEventKind::FlagsChanged, 0x38, ""));
+    Pf::PushEvent(Modifiers(0x38, 0));
     qMac::PeekTranslateDispatchMessage();
 }
 

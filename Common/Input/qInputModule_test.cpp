@@ -91,12 +91,12 @@ TEST_F(qCInputTest, OneWheelRecordHoldsWheelUpForExactlyOneUpdate)
 
 TEST_F(qCInputTest, PolledShiftSetsTheShiftModifier)
 {
-    Pf::PushEvent(Key(Pf::EEventKind::FlagsChanged, 0x38, ""));
+    Pf::PushEvent(Modifiers(0x38, Pf::c_uModShift));
     Frame();
     Frame();
     EXPECT_TRUE(State(qSKey::KEY_Shift).IsHeld());
     EXPECT_EQ(qCInputModule::GetCurrentKeyModifier(), qCInputKeyModifierFlags(qCInputKeyModifierFlags::Shift));
-    Pf::PushEvent(Key(Pf::EEventKind::FlagsChanged, 0x38, ""));
+    Pf::PushEvent(Modifiers(0x38, 0));
     Frame();
     Frame();
     EXPECT_EQ(qCInputModule::GetCurrentKeyModifier(), qCInputKeyModifierFlags());

@@ -2,6 +2,7 @@
 #include "Common/Input/qInputPad.h"
 
 #include "Common/Input/qInputModule.h"
+#include "Common/Serialization/qSerializer.h"
 
 #include <algorithm>
 
@@ -202,6 +203,33 @@ void qCInputVirtualStickState::SetLeftStick(bool a_bUsesLeftStick, bool a_bSecon
     m_bUsesLeftStick = a_bUsesLeftStick;
     m_bSecondFlag = a_bSecondFlag;
     m_pStick = a_bUsesLeftStick ? &g_oInputFirstPadState.m_oLeftStick : &g_oInputFirstPadState.m_oRightStick;
+}
+
+bool qCInputVirtualStickState::Serialize(qISerializer& a_roSerializer, char const*)
+{
+    static char const* const c_aszNames[2][DirectionCount] = { { "Up", "Down", "Left", "Right" },
+                                                              { "Up2", "Down2", "Left2", "Right2" } };
+    bool const bSaving = a_roSerializer.IsSaving();
+    // Read into copies: a file cut short leaves the stick as it was.
+    bool bUsesLeftStick = bSaving ? m_bUsesLeftStick : true;
+    int aiKeys[2][DirectionCount];
+    for (unsigned int b = 0; b < 2; ++b)
+        for (unsigned int d = 0; d < DirectionCount; ++d)
+            aiKeys[b][d] = static_cast<int>(m_auKeys[d][b]);
+    if (!qSTSerialize<bool>::Serialize(a_roSerializer, bUsesLeftStick, "UsesLeftStick"))
+        return false;
+    for (unsigned int b = 0; b < 2; ++b)
+        for (unsigned int d = 0; d < DirectionCount; ++d)
+            if (!qSTSerialize<int>::Serialize(a_roSerializer, aiKeys[b][d], c_aszNames[b][d]))
+                return false;
+    if (bSaving)
+        return true;
+    // Bindings outside the key table are kept: they read as never held.
+    for (unsigned int b = 0; b < 2; ++b)
+        for (unsigned int d = 0; d < DirectionCount; ++d)
+            m_auKeys[d][b] = static_cast<uint32_t>(aiKeys[b][d]);
+    SetLeftStick(bUsesLeftStick, true);
+    return true;
 }
 
 bool qCInputVirtualStickState::_IsPressed(EDirection a_eDirection) const

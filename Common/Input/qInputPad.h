@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class qIInputPadDriver;
+class qISerializer;
 
 class qCInputPadStickState
 {
@@ -140,6 +141,9 @@ public:
     void SetInputPadStick(qCInputPadStickState const* a_pStick) { m_pStick = a_pStick; }
     qCVec2 GetPosition() const;
     qCVec2 ComputeStrikeDirection();
+    // The flag, then the four first bindings and the four second ones (up, down,
+    // left, right). A load changes nothing unless every value was read.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     enum EDirection { Up, Down, Left, Right, DirectionCount };
 

@@ -85,6 +85,13 @@ protected:
         oEvent.bRepeat = a_bRepeat;
         return oEvent;
     }
+    // A modifier key's event carries the window system's whole modifier state.
+    static Pf::Event Modifiers(uint16_t a_uCode, uint32_t a_uModifiers)
+    {
+        Pf::Event oEvent = Key(Pf::EEventKind::FlagsChanged, a_uCode, "");
+        oEvent.uModifiers = a_uModifiers;
+        return oEvent;
+    }
     static Pf::Event Button(Pf::EEventKind a_eKind, uint8_t a_uButton)
     {
         Pf::Event oEvent;

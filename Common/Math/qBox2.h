@@ -9,6 +9,7 @@ class qCBox3;
 class qCBox2
 {
 public:
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
     qCVec2 m_v2Min;
     qCVec2 m_v2Max;
 

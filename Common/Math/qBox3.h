@@ -14,6 +14,7 @@ class qCBox3
 public:
     qDECLARE_CLASS(qCBox3, qCNullClass, 42244338)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCVec3 m_v3Min;
     qCVec3 m_v3Max;

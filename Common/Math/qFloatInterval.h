@@ -7,6 +7,7 @@ class qCFloatInterval
 {
 public:
     qDECLARE_CLASS(qCFloatInterval, qCNullClass, 81692256)
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fMin = 0.0f;
     float m_fMax = 0.0f;

@@ -14,6 +14,7 @@ class qCInt2
 public:
     qDECLARE_CLASS(qCInt2, qCNullClass, 1882836)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     int32_t m_iX = 0, m_iY = 0;
 
@@ -36,6 +37,7 @@ class qCUInt2
 public:
     qDECLARE_CLASS(qCUInt2, qCNullClass, 1882858)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     uint32_t m_uX = 0, m_uY = 0;
 

@@ -14,6 +14,8 @@ class qCMatrix4
 {
 public:
     qDECLARE_CLASS(qCMatrix4, qCNullClass, 6742714)
+    // The 16 floats row by row, each named "value[]".
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_af[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 

@@ -12,6 +12,7 @@ class qCOBox3
 public:
     qDECLARE_CLASS(qCOBox3, qCNullClass, 136359471)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCMatrix4 m_m4Transform;
     qCBox3 m_b3Box;

@@ -13,6 +13,7 @@ class qCQuaternion
 public:
     qDECLARE_CLASS(qCQuaternion, qCNullClass, 22084384)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 1.0f;
 

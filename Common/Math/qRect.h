@@ -12,6 +12,8 @@ class qCIntRect
 public:
     qDECLARE_CLASS(qCIntRect, qCNullClass, 1882837)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // A "typeof" debug comment, then the top left and the size as four ints.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCInt2 m_i2TopLeft;
     qCInt2 m_i2Size;
@@ -49,6 +51,8 @@ class qCUIntRect
 public:
     qDECLARE_CLASS(qCUIntRect, qCNullClass, 188846)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // A "typeof" debug comment, then four ints (the bit patterns of the unsigned values).
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCUInt2 m_u2TopLeft;
     qCUInt2 m_u2Size;
@@ -82,6 +86,8 @@ class qCFloatRect
 public:
     qDECLARE_CLASS(qCFloatRect, qCNullClass, 213480901)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // A "typeof" debug comment, then the top left and the size as four floats.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCVec2 m_v2TopLeft;
     qCVec2 m_v2Size;

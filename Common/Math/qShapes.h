@@ -12,6 +12,8 @@ class qCSphere
 public:
     qDECLARE_CLASS(qCSphere, qCNullClass, 1882830)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // Centre, radius and squared radius: a load takes the stored squared radius.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCVec3 m_v3Center;
     float m_fRadius = 0.0f;
@@ -38,6 +40,7 @@ class qCCone
 public:
     qDECLARE_CLASS(qCCone, qCNullClass, 931)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCVec3 m_v3Apex;
     qCVec3 m_v3At;                  // from the apex into the cone; unit through Ui_SetAt
@@ -53,6 +56,7 @@ class qCCylinder
 public:
     qDECLARE_CLASS(qCCylinder, qCNullClass, 887)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCVec3 m_v3Center;              // on the vertical axis
     float m_fRadius = 0.0f;

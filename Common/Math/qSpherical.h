@@ -12,6 +12,7 @@ class qCSpherical
 public:
     qDECLARE_CLASS(qCSpherical, qCNullClass, 1882845)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fLongitude = 0.0f;          // radians
     float m_fLatitude = 0.0f;           // radians
@@ -38,6 +39,7 @@ class qCCylindrical
 public:
     qDECLARE_CLASS(qCCylindrical, qCNullClass, 1882851)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fLongitude = 0.0f;          // radians
     float m_fHeight = 0.0f;             // metres, along Y

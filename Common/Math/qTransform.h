@@ -10,6 +10,8 @@ class qCTransform
 {
 public:
     qDECLARE_CLASS(qCTransform, qCNullClass, 6742715)
+    // A version word (0, ignored on load), the matrix, the rotation, the vector.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     qCMatrix4 m_mMatrix;                // the full transform; its translation row is the position
     qCQuaternion m_qRotation;

@@ -12,6 +12,8 @@ class qCTriBool
 public:
     qDECLARE_CLASS(qCTriBool, qCNullClass, 95515525)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // The state as one u32 under the given name; a loaded value is kept as read.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     enum EType : uint32_t
     {

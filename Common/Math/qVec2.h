@@ -11,6 +11,7 @@
 class qCVec3;
 class qCInt2;
 class qCUInt2;
+class qISerializer;
 
 // The placeholder formatter of a math value type: its own Format, in the
 // default float form whatever the placeholder's code.
@@ -25,6 +26,7 @@ class qCVec2
 public:
     qDECLARE_CLASS(qCVec2, qCNullClass, 1882834)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fX = 0.0f, m_fY = 0.0f;
 

@@ -31,6 +31,7 @@ class qCVec3
 public:
     qDECLARE_CLASS(qCVec3, qCNullClass, 1882833)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f;
 

@@ -12,6 +12,8 @@ class alignas(16) qCVec3f
 public:
     qDECLARE_CLASS(qCVec3f, qCNullClass, 1882843)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    // "m_fX", "m_fY", "m_fZ"; the fourth lane is not stored.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 0.0f;
 

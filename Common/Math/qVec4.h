@@ -12,6 +12,7 @@ class qCVec4
 public:
     qDECLARE_CLASS(qCVec4, qCNullClass, 41876522)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     float m_fX = 0.0f, m_fY = 0.0f, m_fZ = 0.0f, m_fW = 0.0f;
 

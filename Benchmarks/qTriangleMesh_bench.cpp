@@ -1,0 +1,95 @@
+// Segment casts over 100k triangles beside a plain Moller-Trumbore loop that
+// finds the nearest hit of the same segment over the same triangles.
+#include "Common/Math/qTriangleMesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cfloat>
+#include <cmath>
+
+namespace
+{
+// A 224 x 224 height field of 100,352 triangles around the origin.
+qSTriangleMesh& _Terrain()
+{
+    static qSTriangleMesh* s_pMesh = [] {
+        qSTriangleMesh* const p = new qSTriangleMesh;
+        unsigned int const n = 225;
+        p->SetVertexCount(n * n);
+        for (unsigned int z = 0; z < n; ++z)
+            for (unsigned int x = 0; x < n; ++x)
+                p->m_vVertices[z * n + x].m_v3Position =
+                    qCVec3(float(x) - 112.0f, std::sin(float(x) * 0.1f) + std::cos(float(z) * 0.13f), float(z) - 112.0f);
+        for (unsigned int z = 0; z + 1 < n; ++z)
+            for (unsigned int x = 0; x + 1 < n; ++x)
+            {
+                uint32_t const a = z * n + x;
+                p->m_vTriangles.Add().Set(a, a + n, a + 1);
+                p->m_vTriangles.Add().Set(a + 1, a + n, a + n + 1);
+            }
+        return p;
+    }();
+    return *s_pMesh;
+}
+
+qCVec3 const c_vStart(3.3f, 20.0f, -7.7f);
+qCVec3 const c_vEnd(3.3f, -20.0f, -7.7f);
+
+// The peer: the textbook ray-triangle test, the nearest t in [0, 1].
+bool _MollerTrumboreClosest(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const& a_vEnd, float& a_rfT)
+{
+    qCVec3 const d = a_vEnd - a_vStart;
+    float fBest = FLT_MAX;
+    qSVertex const* const pV = a_roMesh.m_vVertices.GetData();
+    for (qSTriangle const& rT : a_roMesh.m_vTriangles)
+    {
+        qCVec3 const& p0 = pV[rT.m_auIndices[0]].m_v3Position;
+        qCVec3 const e1 = pV[rT.m_auIndices[1]].m_v3Position - p0, e2 = pV[rT.m_auIndices[2]].m_v3Position - p0;
+        qCVec3 const h = d.Cross(e2);
+        float const a = e1.Dot(h);
+        if (std::fabs(a) < 1e-12f)
+            continue;
+        float const f = 1.0f / a;
+        qCVec3 const s = a_vStart - p0;
+        float const u = f * s.Dot(h);
+        if (u < 0.0f || u > 1.0f)
+            continue;
+        qCVec3 const q = s.Cross(e1);
+        float const v = f * d.Dot(q);
+        if (v < 0.0f || u + v > 1.0f)
+            continue;
+        float const t = f * e2.Dot(q);
+        if (t >= 0.0f && t < fBest)
+            fBest = t;
+    }
+    a_rfT = fBest;
+    return fBest != FLT_MAX;
+}
+
+void BM_RayCastClosest(benchmark::State& a_rState)
+{
+    qSTriangleMesh const& roMesh = _Terrain();
+    qCVec3 vHit;
+    for (auto _ : a_rState)
+        benchmark::DoNotOptimize(roMesh.RayCastClosest(c_vStart, c_vEnd, vHit));
+}
+BENCHMARK(BM_RayCastClosest);
+
+void BM_RayCastY(benchmark::State& a_rState)
+{
+    qSTriangleMesh const& roMesh = _Terrain();
+    qCVec3 vHit;
+    for (auto _ : a_rState)
+        benchmark::DoNotOptimize(roMesh.RayCastY(qCVec2(c_vStart.m_fX, c_vStart.m_fZ), qCMatrix4::Identity, true, vHit, nullptr));
+}
+BENCHMARK(BM_RayCastY);
+
+void BM_MollerTrumboreLoop(benchmark::State& a_rState)
+{
+    qSTriangleMesh const& roMesh = _Terrain();
+    float t;
+    for (auto _ : a_rState)
+        benchmark::DoNotOptimize(_MollerTrumboreClosest(roMesh, c_vStart, c_vEnd, t));
+}
+BENCHMARK(BM_MollerTrumboreLoop);
+} // namespace

@@ -1,0 +1,133 @@
+// What the render-module base does itself: the singleton, the query states,
+// the depth decoding, the shader file name and the quality labels.
+#include "Common/Render/qRenderModule.h"
+
+#include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qGlobalFunction.h"
+
+qIMPLEMENT_CLASS(qIRenderModule);
+
+qIRenderModule::qIRenderModule() : qCTSingleton<qIRenderModule>(this), qIInfoFeed(0)
+{
+}
+
+qIRenderModule::~qIRenderModule() = default;
+
+bool qIRenderModule::CompileShader(qCTStr<char> const&, qCTStr<char> const&, qSCompileShaderParams const&)
+{
+    return false;
+}
+
+void qIRenderModule::BeginQuery(qCRenderQueryParams& a_roQuery, bool)
+{
+    a_roQuery.m_uState = 1;
+    m_pCurrentQuery = &a_roQuery;
+}
+
+void qIRenderModule::EndQuery(qCRenderQueryParams& a_roQuery)
+{
+    m_pCurrentQuery = nullptr;
+    a_roQuery.m_uState = 2;
+}
+
+bool qIRenderModule::ReadRenderTargetDepth(qCRenderTarget*, qCUInt2 const&, float&)
+{
+    return false;
+}
+
+float qIRenderModule::ReadAndDecodeRenderTargetDepth(qCRenderTarget* a_pTarget, qCUInt2 const& a_roPixel,
+                                                     float a_fNear, float a_fFar)
+{
+    // A depth that could not be read leaves d at the far plane rather than undefined.
+    float d = 1.0f;
+    ReadRenderTargetDepth(a_pTarget, a_roPixel, d);
+    return 2.0f * a_fNear * a_fFar / (a_fNear + a_fFar - (a_fFar - a_fNear) * (2.0f * d - 1.0f));
+}
+
+void qIRenderModule::RequestShaderFile(qCTStr<char> const& a_rsShader, qCTString<char>& a_rsFile)
+{
+    a_rsFile = a_rsShader;
+    a_rsFile += ".px.ot";
+}
+
+qCTStr<char> const& qIRenderModule::GetFeedName() const
+{
+    // GetName is virtual, so the name is taken when first asked, not at construction.
+    if (m_sFeedName.GetLength() == 0)
+        m_sFeedName = qCTStr<char>(GetName());
+    return m_sFeedName;
+}
+
+qIRenderModule& qIRenderModule::CreateNewRenderer()
+{
+    qAssertion::_Fatal("qIRenderModule::CreateNewRenderer", "not supported by this render module", __LINE__);
+}
+
+void qIRenderModule::GetTextureBufferFromVideoMemory(qCTexture&, void*, unsigned int)
+{
+    qAssertion::_Fatal("qIRenderModule::GetTextureBufferFromVideoMemory", "not supported by this render module",
+                       __LINE__);
+}
+
+void qIRenderModule::TakeScreenShotToMemory(unsigned char*&, unsigned int&)
+{
+    qAssertion::_Fatal("qIRenderModule::TakeScreenShotToMemory", "not supported by this render module", __LINE__);
+}
+
+namespace
+{
+qCTVector<qCTString<char>, qCBasicAllocator, 0>& _GrabQualityLabels()
+{
+    static qCTVector<qCTString<char>, qCBasicAllocator, 0> s_vLabels;
+    return s_vLabels;
+}
+
+qRenderQuality::EType s_eCurrentQuality = qRenderQuality::Fastest;
+
+void _qInitRenderQualities(bool a_bInit)
+{
+    qCTVector<qCTString<char>, qCBasicAllocator, 0>& rvLabels = _GrabQualityLabels();
+    rvLabels.Clear();
+    if (!a_bInit)
+        return;
+    for (char const* sz : {"Fastest", "Fast", "Good", "Beautiful", "Ultra"})
+        rvLabels.AddParam(qCTString<char>(sz));
+}
+} // namespace
+
+static qCGlobalFunction _qInitRenderQualities_GlobFunc(&_qInitRenderQualities, qSGlobalFunctionPriority::Utilities);
+
+unsigned int qRenderQuality::RegisterNewQuality(qCTStr<char> const& a_rsLabel)
+{
+    qCTVector<qCTString<char>, qCBasicAllocator, 0>& rvLabels = _GrabQualityLabels();
+    rvLabels.AddParam(qCTString<char>(a_rsLabel));
+    return rvLabels.GetLength() - 1;
+}
+
+qCTStr<char> const& qRenderQuality::GetLabel(unsigned int a_uIndex)
+{
+    return _GrabQualityLabels()[a_uIndex];
+}
+
+unsigned int qRenderQuality::GetCount()
+{
+    return _GrabQualityLabels().GetLength();
+}
+
+qRenderQuality::EType qRenderQuality::GetCurrent()
+{
+    return s_eCurrentQuality;
+}
+
+void qRenderQuality::SetCurrent(EType a_eQuality)
+{
+    s_eCurrentQuality = a_eQuality;
+}
+
+void qRenderQuality::Format(EType a_eQuality, qCTString<char>& a_rsOut)
+{
+    a_rsOut = GetLabel(a_eQuality);
+    a_rsOut += "(";
+    a_rsOut.AddPrint("%u", static_cast<unsigned int>(a_eQuality));
+    a_rsOut += ")";
+}

@@ -1,0 +1,201 @@
+// The render module: the one engine module every drawing subsystem calls,
+// between the device-independent render core and a graphics back end. The base
+// keeps the view counter, the query states, the quality labels and the
+// capability defaults; device work belongs to the back end deriving from it.
+#pragma once
+
+#include "Common/Engine/qEngineModule.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qInfoFeed.h"
+#include "Common/Kernel/qSingleton.h"
+#include "Common/Kernel/qString.h"
+#include "Common/Containers/qVector.h"
+#include "Common/Math/qMatrix4.h"
+#include "Common/Reflection/qRegisterClass.h"
+
+class qCTexture;
+class qCCubeMapTexture;
+class qCParticleTank;
+class qCTrailTank;
+class qCMeshBuffer;
+class qCMaterial;
+class qCRenderTarget;
+class qCShader;
+class qCShaderVariant;
+class qCMesh;
+class qCGeometry;
+class qCGfxView;
+class qCGpuTimer;
+class qCRenderStates;
+class qIRenderLayer;
+class qCUInt2;
+class qCShaderParamSet;
+class qCDrawPrimitiveEx;
+class qCRenderContext;
+class qCRenderEffect;
+struct qSCompileShaderParams;
+
+// A pending occlusion query. The base sets the states 0 idle/cancelled,
+// 1 begun, 2 ended; a back end adds 3 result ready and 4 given up.
+class qCRenderQueryParams
+{
+public:
+    qCRenderQueryParams* m_pNext = nullptr;
+    qCRenderQueryParams* m_pPrev = nullptr;
+    void* m_pList = nullptr;                 // the owning list, if any
+    unsigned int m_uState = 0;
+    unsigned int m_uResult = 0;
+    unsigned int m_uGlQuery = 0;             // the back end's query name
+    long long m_iWaitStart = 0;              // up time (µs) at which waiting began
+};
+
+class qSRenderModuleCaps
+{
+public:
+    unsigned int m_auBackEnd[2] = {0, 0};
+    unsigned int m_uMaxTextureSize = 8192;   // the shadow layer caps its map size with it
+    unsigned int m_auLimits[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};  // all ones: no limit
+    unsigned long long m_uVideoMemory = 0;   // 0 when the back end cannot tell
+};
+
+// Quality levels: an index into a label table filled at start-up with
+// "Fastest", "Fast", "Good", "Beautiful", "Ultra".
+class qRenderQuality
+{
+public:
+    enum EType : unsigned int
+    {
+        Fastest = 0,
+        Fast,
+        Good,
+        Beautiful,
+        Ultra,
+    };
+
+    // Appends in any case, even a label already there, and answers its index.
+    static unsigned int RegisterNewQuality(qCTStr<char> const& a_rsLabel);
+    static qCTStr<char> const& GetLabel(unsigned int a_uIndex);   // index below GetCount()
+    static unsigned int GetCount();
+    static EType GetCurrent();
+    static void SetCurrent(EType a_eQuality);
+    // The label, "(", the number, ")": "Good(2)".
+    static void Format(EType a_eQuality, qCTString<char>& a_rsOut);
+};
+
+class qIRenderModule : public qIEngineModule, public qCTSingleton<qIRenderModule>, public qIInfoFeed
+{
+    qDECLARE_VIRTUAL_CLASS(qIRenderModule, qCNullClass, 27170017)
+
+public:
+    // How a parameter set is sent: kind 2 material and global parameters, 1
+    // object parameters, 0 per-draw parameters; force sends unmodified values too.
+    class qCParamApplyHint
+    {
+    public:
+        unsigned int m_uKind = 0;
+        bool m_bForce = false;
+    };
+
+    qIRenderModule();                        // becomes the render-module singleton
+    ~qIRenderModule() override;              // leaves it, when it still is
+
+    virtual void HardwareContextLost() {}
+    virtual void HardwareContextRestored() {}
+    virtual bool CompileShader(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsCode,
+                               qSCompileShaderParams const& a_roParams);
+    // Install operations answer false when the resource is left without device
+    // data; the base has no device and succeeds.
+    virtual bool InstallTexture(qCTexture&) { return true; }
+    virtual bool UninstallTexture(qCTexture&) { return true; }
+    virtual bool InstallCubeMapTexture(qCCubeMapTexture&) { return true; }
+    virtual bool UninstallCubeMapTexture(qCCubeMapTexture&) { return true; }
+    virtual bool InstallParticleTank(qCParticleTank&) { return true; }
+    virtual bool UninstallParticleTank(qCParticleTank&) { return true; }
+    virtual bool InstallTrailTank(qCTrailTank&) { return true; }
+    virtual bool UninstallTrailTank(qCTrailTank&) { return true; }
+    virtual bool InstallMeshBuffer(qCMeshBuffer&) { return true; }
+    virtual bool UninstallMeshBuffer(qCMeshBuffer&) { return true; }
+    virtual bool InstallMaterial(qCMaterial&) { return true; }
+    virtual bool UninstallMaterial(qCMaterial&) { return true; }
+    virtual bool InstallRenderTarget(qCRenderTarget&) { return true; }
+    virtual bool UninstallRenderTarget(qCRenderTarget&) { return true; }
+    virtual bool DecompressDepth(qCTexture&) { return true; }
+    virtual bool InstallShader(qCShader&) { return true; }
+    virtual bool UninstallShader(qCShader&) { return true; }
+    virtual bool InstallShaderVariant(qCShaderVariant&) { return true; }
+    virtual bool UninstallShaderVariant(qCShaderVariant&) { return true; }
+    virtual bool InstallMesh(qCMesh&) { return true; }
+    virtual bool UninstallMesh(qCMesh&) { return true; }
+    virtual bool InstallGeometry(qCGeometry&) { return true; }
+    virtual bool UninstallGeometry(qCGeometry&) { return true; }
+    virtual bool InstallGfxView(qCGfxView&) { return true; }
+    virtual bool UninstallGfxView(qCGfxView&) { return true; }
+    virtual void BeginRenderingOnView(qCGfxView const&) { ++m_uViewCounter; }  // back ends call the base
+    virtual void EndRenderingOnView(qCGfxView const&) {}
+    virtual void BeginRenderingUiOnView(qCUInt2 const&) {}
+    virtual void BeginQuery(qCRenderQueryParams& a_roQuery, bool a_bFlag);
+    virtual void EndQuery(qCRenderQueryParams& a_roQuery);
+    virtual bool IsQueryReady(qCRenderQueryParams&) { return true; }
+    virtual void GetQueryValue(qCRenderQueryParams&) {}
+    virtual void CancelQuery(qCRenderQueryParams& a_roQuery) { a_roQuery.m_uState = 0; }
+    virtual void StartGpuTimer(qCGpuTimer&) {}
+    virtual void StopGpuTimer(qCGpuTimer&) {}
+    virtual void GetGpuTimerResults(qCGpuTimer&) {}
+    virtual void FlushCommandBuffer() {}
+    // Sends the set's parameters to the bound variant.
+    virtual void ApplyParamsToShaderVariant(qCShaderVariant const&, qCShaderParamSet const&, qCParamApplyHint const&) {}
+    // Context and effect may be null.
+    virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
+    virtual void SetRenderTarget(qCRenderTarget*) {}   // null: the window's back buffer
+    virtual void UnApplyMaterial(qCMaterial const&) {}
+    virtual void UnApplyPrimitiveParams(qCMaterial const&, qCDrawPrimitiveEx const&, qCRenderEffect&) {}
+    virtual void ApplyRenderStates(qCRenderStates const&) {}
+    virtual void SetModelView(qCMatrix4 const& a_roMatrix) { m_oModelView = a_roMatrix; }
+    virtual void SetProjection(qCMatrix4 const& a_roMatrix) { m_oProjection = a_roMatrix; }
+    virtual void PolygonOffsetFill(float, float) {}
+    // One stored depth (0 to 1). The base has no device to read: false.
+    virtual bool ReadRenderTargetDepth(qCRenderTarget* a_pTarget, qCUInt2 const& a_roPixel, float& a_rfDepth);
+    // The eye distance of a stored depth; an unreadable depth decodes as far.
+    virtual float ReadAndDecodeRenderTargetDepth(qCRenderTarget* a_pTarget, qCUInt2 const& a_roPixel,
+                                                 float a_fNear, float a_fFar);
+    virtual void Clear(qCColor const&, bool a_bClearColor, bool a_bClearDepth, bool a_bClearStencil)
+    {
+        (void)a_bClearColor, (void)a_bClearDepth, (void)a_bClearStencil;
+    }
+    virtual void PrepareRender(qIRenderLayer&, qCGfxView const&) {}
+    virtual void EndRender(qIRenderLayer&, qCGfxView const&) {}
+    virtual void BindShaderVariant(qCShaderVariant&) {}
+    virtual void UnBindShaderVariant(qCShaderVariant&) {}
+    virtual void FillCaps(qSRenderModuleCaps&) const {}
+    virtual void RequestShaderFile(qCTStr<char> const& a_rsShader, qCTString<char>& a_rsFile);  // name + ".px.ot"
+    virtual qCTStr<char> GetShaderExtension() const { return qCTStr<char>(); }
+    qCTStr<char> const& GetFeedName() const override;   // the module's name
+    void AppendFeed(qIInfoFeedParam&) const override {}
+    // Fatal in the base: a back end that can be asked for them overrides them.
+    virtual qIRenderModule& CreateNewRenderer();
+    virtual void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize);
+    virtual void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize);
+    virtual bool EdTryCompileShader(qCTStr<char> const&, qCTStr<char> const&, qCTStr<char> const&, bool) const
+    {
+        return false;
+    }
+
+    void SetDefaultShadowMapSize(unsigned int a_uSize) { m_uDefaultShadowMapSize = a_uSize; }
+    unsigned int GetDefaultShadowMapSize() const { return m_uDefaultShadowMapSize; }   // 0: the layer computes it
+    unsigned int GetViewCounter() const { return m_uViewCounter; }
+    qCRenderQueryParams* GetCurrentQuery() const { return m_pCurrentQuery; }
+
+    static qIRenderModule* Get() { return *_GrabPointer(); }   // null while there is no module
+
+    qCTString<char> m_sRendererName;         // filled by the back end at initialisation
+    qCTString<char> m_sVendorName;
+    qCTString<char> m_sVersion;
+    qCMatrix4 m_oModelView;
+    qCMatrix4 m_oProjection;
+    unsigned int m_uDefaultShadowMapSize = 0;
+    qCRenderQueryParams* m_pCurrentQuery = nullptr;
+    unsigned int m_uViewCounter = 1;         // only grows; its parity picks the 3D quad buffer
+
+private:
+    mutable qCTString<char> m_sFeedName;
+};

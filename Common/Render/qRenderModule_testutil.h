@@ -1,0 +1,111 @@
+// Test support for the render core before a back end exists: a render module,
+// a render window and a window manager that log each call they receive. Never
+// linked into the program.
+#pragma once
+
+#include <string>
+
+#include "Common/Render/qRenderModule.h"
+#include "Common/Render/qRenderWindow.h"
+
+// A stand-in argument of a type that is only declared so far (views, pixels,
+// textures): the render core passes it through and never reads it.
+template <class T>
+T& qUnreadArgument()
+{
+    alignas(64) static unsigned char s_au8Storage[256] = {};
+    return *reinterpret_cast<T*>(s_au8Storage);
+}
+
+// Every recorded call, space-separated, in order.
+struct qSRenderCallLog
+{
+    std::string m_s;
+    void Add(std::string const& a_s) { m_s += a_s + " "; }
+};
+
+class qCRecordingRenderModule : public qIRenderModule
+{
+public:
+    explicit qCRecordingRenderModule(qSRenderCallLog& a_roLog) : m_roLog(a_roLog) {}
+
+    char const* GetName() const override { return "RecordingRenderModule"; }
+    void BeginRenderingOnView(qCGfxView const& a_roView) override
+    {
+        m_roLog.Add("BeginRenderingOnView");
+        qIRenderModule::BeginRenderingOnView(a_roView);
+    }
+    void BeginRenderingUiOnView(qCUInt2 const&) override { m_roLog.Add("BeginRenderingUiOnView"); }
+    void FlushCommandBuffer() override { m_roLog.Add("FlushCommandBuffer"); }
+    void SetRenderTarget(qCRenderTarget* a_pTarget) override
+    {
+        m_roLog.Add(a_pTarget ? "SetRenderTarget" : "SetRenderTarget(null)");
+    }
+    // Answers the scripted depth when one is set, else what the base answers.
+    bool ReadRenderTargetDepth(qCRenderTarget* a_pTarget, qCUInt2 const& a_roPixel, float& a_rfDepth) override
+    {
+        if (!m_bHasDepth)
+            return qIRenderModule::ReadRenderTargetDepth(a_pTarget, a_roPixel, a_rfDepth);
+        a_rfDepth = m_fDepth;
+        return true;
+    }
+
+    qSRenderCallLog& m_roLog;
+    bool m_bHasDepth = false;
+    float m_fDepth = 0.0f;
+};
+
+// A windowless window: focused on request, no device, presents nothing.
+class qCRecordingRenderWindow : public qIRenderWindow
+{
+public:
+    explicit qCRecordingRenderWindow(qSRenderCallLog& a_roLog) : m_roLog(a_roLog) {}
+
+    void SetFocus() override { _GainFocus(); }
+    bool IsFocused() const override { return m_bFocused; }
+    qCGfxView& GetGfxView() override { return *m_pView; }
+    qCUIDesktop* GetDesktop() override { return nullptr; }
+    void _ClearDesktop() override { m_roLog.Add("_ClearDesktop"); }
+    qCInt2 GetOuterScreenPos() const override { return m_oPos; }
+    void SetOuterScreenPos(qCInt2 const& a_roPos) override { m_oPos = a_roPos; }
+    void BringToFront() override { m_roLog.Add("BringToFront"); }
+    void SetPixelSize(qCUInt2 const& a_roSize) override { m_oPixelSize = a_roSize; }
+    qCUInt2 GetOuterSize() const override { return m_oPixelSize; }
+    void GetOuterMargins(qCUInt2& a_roLeftTop, qCUInt2& a_roRightBottom) const override
+    {
+        a_roLeftTop = qCUInt2();
+        a_roRightBottom = qCUInt2();
+    }
+    void Render() override { m_roLog.Add("Render"); }
+    void Flush() override { m_roLog.Add("Flush"); }
+    void PrepareBuffer() override { m_roLog.Add("PrepareBuffer"); }
+    void SwapBuffer() override { m_roLog.Add("SwapBuffer"); }
+    void SetCurrent() override { m_bCurrent = true; }
+    bool IsCurrent() const override { return m_bCurrent; }
+    void* GetSystemHandle() const override { return nullptr; }
+
+    qSRenderCallLog& m_roLog;
+    qCGfxView* m_pView = nullptr;
+    qCInt2 m_oPos;
+    bool m_bCurrent = true;
+};
+
+class qCRecordingRenderWindowMgr : public qIRenderWindowMgr
+{
+public:
+    explicit qCRecordingRenderWindowMgr(qSRenderCallLog& a_roLog) : m_roLog(a_roLog) {}
+
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr&, qCUInt2 const&, bool, qCTStr<char> const&, bool,
+                                    bool) override
+    {
+        m_roLog.Add("AddRenderWindow");
+        return m_pWindow;
+    }
+    void RemoveRenderWindow(qIRenderWindow&) override { m_roLog.Add("RemoveRenderWindow"); }
+    void AsyncRemoveRenderWindow(qIRenderWindow&) override { m_roLog.Add("AsyncRemoveRenderWindow"); }
+    unsigned int GetRenderWindowCount() const override { return m_pWindow ? 1u : 0u; }
+    qIRenderWindow* GetFirstRenderWindow() const override { return m_pWindow; }
+
+    qSRenderCallLog& m_roLog;
+    qIRenderWindow* m_pWindow = nullptr;
+};

@@ -1,0 +1,195 @@
+// Shader parameters: one named, typed value a shader program reads (a
+// uniform), or a fixed-size array of them. Parameters live in a parameter set,
+// which owns them; every write sets the changed mark, and only marked
+// parameters are sent to a program. Arrays never grow: a copy into one stops at
+// the length given at construction.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "Common/Containers/qVector.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qStringFormat.h"
+#include "Common/Math/qMatrix4.h"
+#include "Common/Math/qVec2.h"
+#include "Common/Math/qVec3.h"
+#include "Common/Math/qVec4.h"
+#include "Common/Render/qGfxId.h"
+
+class qIShaderParam
+{
+public:
+    qIShaderParam() = default;
+    explicit qIShaderParam(qCGfxId const& a_roId) : m_oId(a_roId) {}
+    qIShaderParam(qIShaderParam const&) = default;   // back-end words, mark, id
+    qIShaderParam& operator=(qIShaderParam const&) = delete;
+    virtual ~qIShaderParam() = default;
+
+    virtual void ZeroValue() = 0;                             // zero, identity or empty
+    virtual void FormatValue(qCTString<char>& a_rsOut) const = 0;   // appends the value as text
+
+    // From the general allocator, like every engine object.
+    static void* operator new(size_t a_sSize);
+    static void* operator new(size_t a_sSize, std::align_val_t a_eAlign);
+    static void operator delete(void* a_pBlock, size_t a_sSize);
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign);
+
+    unsigned long long m_au64BackEnd[4] = {0, 0, 0, 0};   // the back end's binding cache; never stored
+    bool m_bModified = false;
+    qCGfxId m_oId;
+};
+
+template <class T>
+inline T qShaderParamZero()
+{
+    return T();                                              // 0, zero vectors and the identity matrix
+}
+
+template <class T>
+class qCTShaderParam : public qIShaderParam
+{
+public:
+    qCTShaderParam() = default;
+    explicit qCTShaderParam(qCGfxId const& a_roId) : qIShaderParam(a_roId) {}
+
+    void ZeroValue() override
+    {
+        m_tValue = qShaderParamZero<T>();
+        m_bModified = true;
+    }
+    void FormatValue(qCTString<char>& a_rsOut) const override
+    {
+        qCTString<char> s;
+        qStringBlindFormat(s, "{0}", m_tValue);
+        a_rsOut._AddStr(s);
+    }
+    void SetValue(T const& a_rtValue)
+    {
+        m_tValue = a_rtValue;
+        m_bModified = true;
+    }
+    T const& GetValue() const { return m_tValue; }
+
+    T m_tValue = qShaderParamZero<T>();
+};
+
+template <class T>
+class qCTShaderParamArray : public qIShaderParam
+{
+public:
+    // The element count is the uniform's array size; it never changes.
+    qCTShaderParamArray(qCGfxId const& a_roId, unsigned int a_uCapacity) : qIShaderParam(a_roId)
+    {
+        m_vtValues.SetLength(a_uCapacity, true);
+        for (T& rt : m_vtValues)
+            rt = qShaderParamZero<T>();
+    }
+    explicit qCTShaderParamArray(unsigned int a_uCapacity) : qCTShaderParamArray(qCGfxId(), a_uCapacity) {}
+
+    // Every element reset, none used; the changed mark is left alone.
+    void ZeroValue() override
+    {
+        for (T& rt : m_vtValues)
+            rt = qShaderParamZero<T>();
+        m_uUsed = 0;
+    }
+    void FormatValue(qCTString<char>& a_rsOut) const override
+    {
+        qCTString<char> s;
+        s += "[";
+        for (unsigned int i = 0; i < m_uUsed; ++i)
+        {
+            qCTString<char> sValue;
+            qStringBlindFormat(sValue, "{0}", m_vtValues[i]);
+            if (i)
+                s += ", ";
+            s._AddStr(sValue);
+        }
+        s += "]";
+        a_rsOut._AddStr(s);
+    }
+    // Copies from element 0, at most the capacity; the used count is what was copied.
+    void SetValues(T const* a_ptValues, unsigned int a_uCount)
+    {
+        const unsigned int uCount = a_uCount < GetCapacity() ? a_uCount : GetCapacity();
+        for (unsigned int i = 0; i < uCount; ++i)
+            m_vtValues[i] = a_ptValues[i];
+        m_uUsed = uCount;
+        m_bModified = true;
+    }
+    unsigned int GetCapacity() const { return m_vtValues.GetLength(); }
+    unsigned int GetUsedCount() const { return m_uUsed; }
+
+    qCTVector<T, qCBasicAllocator, 0> m_vtValues;
+    unsigned int m_uUsed = 0;
+};
+
+class qCFloatShaderParam : public qCTShaderParam<float>
+{
+public:
+    using qCTShaderParam<float>::qCTShaderParam;
+};
+class qCIntShaderParam : public qCTShaderParam<int>
+{
+public:
+    using qCTShaderParam<int>::qCTShaderParam;
+};
+class qCVec2ShaderParam : public qCTShaderParam<qCVec2>
+{
+public:
+    using qCTShaderParam<qCVec2>::qCTShaderParam;
+};
+class qCVec3ShaderParam : public qCTShaderParam<qCVec3>
+{
+public:
+    using qCTShaderParam<qCVec3>::qCTShaderParam;
+};
+class qCVec4ShaderParam : public qCTShaderParam<qCVec4>
+{
+public:
+    using qCTShaderParam<qCVec4>::qCTShaderParam;
+    void SetValueColor(qCColor const& a_roColor) { SetValue(qCVec4(a_roColor)); }
+    qCColor GetValueColor() const { return qCColor(m_tValue.m_fX, m_tValue.m_fY, m_tValue.m_fZ, m_tValue.m_fW); }
+};
+class qCMatrix4ShaderParam : public qCTShaderParam<qCMatrix4>
+{
+public:
+    using qCTShaderParam<qCMatrix4>::qCTShaderParam;
+};
+
+class qCFloatArrayShaderParam : public qCTShaderParamArray<float>
+{
+public:
+    using qCTShaderParamArray<float>::qCTShaderParamArray;
+};
+class qCIntArrayShaderParam : public qCTShaderParamArray<int>
+{
+public:
+    using qCTShaderParamArray<int>::qCTShaderParamArray;
+};
+class qCVec2ArrayShaderParam : public qCTShaderParamArray<qCVec2>
+{
+public:
+    using qCTShaderParamArray<qCVec2>::qCTShaderParamArray;
+};
+class qCVec3ArrayShaderParam : public qCTShaderParamArray<qCVec3>
+{
+public:
+    using qCTShaderParamArray<qCVec3>::qCTShaderParamArray;
+};
+class qCVec4ArrayShaderParam : public qCTShaderParamArray<qCVec4>
+{
+public:
+    using qCTShaderParamArray<qCVec4>::qCTShaderParamArray;
+    // Raises the used count to index + 1; an index beyond the array is ignored.
+    void SetValueColor(unsigned int a_uIndex, qCColor const& a_roColor);
+    // From element 0, at most the capacity; the used count is what was copied.
+    void SetValueColor(qCTBuffer<qCColor const> const& a_roColors);
+    qCColor GetValueColor(unsigned int a_uIndex) const;
+};
+class qCMatrix4ArrayShaderParam : public qCTShaderParamArray<qCMatrix4>
+{
+public:
+    using qCTShaderParamArray<qCMatrix4>::qCTShaderParamArray;
+};
