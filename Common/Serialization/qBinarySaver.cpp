@@ -66,6 +66,14 @@ bool qCBinarySaver::_Put(void const* a_p, unsigned int a_uSize)
 
 bool qCBinarySaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)
 {
+    if (_ProcessGraph(a_roObject, a_szName))
+        return true;
+    m_bSaveFailed = true;
+    return false;
+}
+
+bool qCBinarySaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName)
+{
     if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
         return m_bSaveFailed = true, false;
     m_oObjectIndex.Build(m_vpObjects);

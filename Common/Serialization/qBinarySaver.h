@@ -25,6 +25,7 @@ public:
     void Close();
 
     bool IsSaving() const override { return true; }
+    // Any failure, not only a failed write, keeps a file save from replacing its target.
     bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName) override;
     using qISerializer::Serialize;
     bool Serialize(qISerializable*& a_rpObject, char const* a_szName) override;
@@ -48,6 +49,7 @@ public:
     bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
 
 private:
+    bool _ProcessGraph(qISerializable& a_roObject, char const* a_szName);
     bool _Put(void const* a_p, unsigned int a_uSize);
     bool _PutText(char const* a_p, unsigned int a_uLength);
 

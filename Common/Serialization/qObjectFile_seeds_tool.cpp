@@ -62,8 +62,53 @@ struct qSNest
     }
 };
 
+// The older record, with a removed field, surplus list values and a variant.
+struct qSFields
+{
+    qCSerTestFieldsHolder m_oMain;
+    qSFields()
+    {
+        m_oMain.m_iWhich = 1;
+        m_oMain.m_oB.m_iA = 42;
+        m_oMain.m_oB.m_uGone = 7;
+        m_oMain.m_oB.m_afList[3] = 2.5f;
+        qCColor* const pColor = static_cast<qCColor*>(qCTRegisterClass<qCColor>::ms_pMetaClass->CreateObject());
+        m_oMain.m_oVariant.Construct(pColor, *qCTRegisterClass<qCColor>::ms_pMetaClass, true);
+    }
+};
+
+struct qSValues
+{
+    qCSerTestValues m_oMain;
+    qCSerTestPart m_oPart;
+    qSValues() { qFillTestValues(m_oMain, m_oPart); }
+};
+
 void WriteText(std::string const& a_sFolder)
 {
+    {
+        qSValues oValues;
+        std::string const sValues = SaveText(oValues.m_oMain);
+        Write(a_sFolder, "values", sValues);
+        Write(a_sFolder, "values-full-id-9", Replace(sValues, "u|Count=8", "u|Count=9"));
+        Write(a_sFolder, "values-bits-count-big", Replace(sValues, "u|BitsCount=9", "u|BitsCount=4294967295"));
+        Write(a_sFolder, "values-shared-length-big", Replace(sValues, "u|Length=11", "u|Length=67108865"));
+        Write(a_sFolder, "values-vector-1000001", Replace(sValues, "u|Vector.Length=3", "u|Vector.Length=1000001"));
+        Write(a_sFolder, "values-vector-legacy",
+              Replace(sValues, "u|Vector.Length=3", "u|Vector.Length=2864386321\ns|ClassName=qCOther\nu|=1\nu|=2\n"
+                                                    "s|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=3"));
+        Write(a_sFolder, "values-map-count-big", Replace(sValues, "u|=2\n", "u|=4294967295\n"));
+        Write(a_sFolder, "values-enum-8", Replace(sValues, "i|Platform=0", "i|Platform=8"));
+    }
+    {
+        qSFields oFields;
+        std::string const sFields = SaveText(oFields.m_oMain);
+        Write(a_sFolder, "fields", sFields);
+        Write(a_sFolder, "fields-unknown-type", Replace(sFields, "u|Field id=506\nu|Count=1\nu|Item=", "u|Field id=506\nu|Count=1\nu|Item=9"));
+        Write(a_sFolder, "fields-index-max-big", Replace(sFields, "u|Field index max=4", "u|Field index max=4294967295"));
+        Write(a_sFolder, "fields-count-big", Replace(sFields, "u|Fields count=4", "u|Fields count=4294967295"));
+        Write(a_sFolder, "fields-variant-unknown", Replace(sFields, "b|HasValue=1\nu|Count=1\nu|Item=", "b|HasValue=1\nu|Count=1\nu|Item=9"));
+    }
     qSGraph oGraph;
     std::string const sGraph = SaveText(oGraph.m_oMain);
     Write(a_sFolder, "graph", sGraph);
@@ -135,6 +180,33 @@ void WriteText(std::string const& a_sFolder)
 
 void WriteBinary(std::string const& a_sFolder)
 {
+    {
+        qSValues oValues;
+        std::string const sValues = SaveBinary(oValues.m_oMain);
+        Write(a_sFolder, "values", sValues);
+        // The full id's count precedes its first item, 1000.
+        size_t const uFullId = sValues.find(Word(1000));
+        for (unsigned int uCount : {9u, 0xFFFFFFFFu})
+        {
+            std::string s = sValues;
+            SetWord(s, uFullId - 4, uCount);
+            Write(a_sFolder, "values-full-id-" + std::to_string(uCount), s);
+        }
+        Write(a_sFolder, "values-bits-count-big", ReplaceWord(sValues, 9, 0x7FFFFFFF, false));
+        Write(a_sFolder, "values-shared-length-big", ReplaceWord(sValues, 11, 0x4000000, false));
+        Write(a_sFolder, "values-vector-1000001", ReplaceWord(sValues, 3, 1000001, false));
+        for (size_t u = sValues.size() * 3 / 4; u < sValues.size(); u += 5)
+            Write(a_sFolder, "values-truncated-" + std::to_string(u), sValues.substr(0, u));
+    }
+    {
+        qSFields oFields;
+        std::string const sFields = SaveBinary(oFields.m_oMain);
+        Write(a_sFolder, "fields", sFields);
+        Write(a_sFolder, "fields-unknown-id", ReplaceWord(sFields, 506, 99999, false));
+        Write(a_sFolder, "fields-index-max-big", ReplaceWord(sFields, 4, 0xFFFFFFFF, false));
+        for (size_t u = sFields.size() / 2; u < sFields.size(); u += 7)
+            Write(a_sFolder, "fields-truncated-" + std::to_string(u), sFields.substr(0, u));
+    }
     qSGraph oGraph;
     std::string const sGraph = SaveBinary(oGraph.m_oMain);
     Write(a_sFolder, "graph", sGraph);

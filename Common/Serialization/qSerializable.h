@@ -4,6 +4,7 @@
 // Nothing here reads or writes a file; the serializers do (qSerializer.h).
 #pragma once
 
+#include "Common/Containers/qVector.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qUniqueId.h"
 #include "Common/Reflection/qRegisterClass.h"
@@ -12,6 +13,10 @@ class qISerializer;
 class qISerializerPostLoad;
 class qCSerializationChangeInfo;
 class qIMetaAspect;
+class qIWriteBinaryStream;
+class qIReadBinaryStream;
+class qIWriteTextStream;
+class qIReadTextStream;
 
 class qIBase
 {
@@ -63,6 +68,31 @@ class qISerializable : public qIBase
     // The object's class and each super class up to the root, most derived first.
     bool HarvestClassInfo(qIClassInfoHarvester& a_roHarvester) const;
     static qIMetaAspect const* DefaultAspect();
+
+    // Whole graphs to and from files, streams and memory; the main object is
+    // named "Object" ("Object Vector" for several objects copied as text).
+    // A file save writes a temporary file beside the target and renames it
+    // over the target only when the whole save succeeded.
+    static bool SaveContentToBinaryStream(qISerializable& a_roObject, qIWriteBinaryStream& a_roStream);
+    static bool LoadContentFromBinaryStream(qISerializable& a_roObject, qIReadBinaryStream& a_roStream);
+    static bool SaveContentToTextStream(qISerializable& a_roObject, qIWriteTextStream& a_roStream);
+    static bool LoadContentFromTextStream(qISerializable& a_roObject, qIReadTextStream& a_roStream);
+    static bool SaveContentToFile(qISerializable& a_roObject, char const* a_szPath, bool a_bBinary);
+    static bool LoadContentFromFile(qISerializable& a_roObject, char const* a_szPath, bool a_bBinary);
+    static bool CloneObject(qISerializable& a_roObject, qISerializable*& a_rpOut);
+    // Every slot gets a new object of the object's class; on failure none is left.
+    static bool CloneObject(qISerializable& a_roObject, unsigned int a_uCount, qCTBuffer<qISerializable*>& a_rapOut);
+    // Through binary memory; then one more post-load of the destination.
+    static bool CopyValues(qISerializable& a_roDestination, qISerializable& a_roSource);
+    static bool CopyToString(qISerializable& a_roObject, qCTString<char>& a_rsOut);
+    static bool CopyToString(qCTBuffer<qISerializable*>& a_rapObjects, qCTString<char>& a_rsOut);
+    static bool CopyInstanceToString(qISerializable& a_roObject, qCTString<char>& a_rsOut);
+    static bool CopyInstanceToMemory(qISerializable& a_roObject, qCTVector<unsigned char>& a_rvOut);
+    static bool PasteFromString(qCTStr<char> const& a_rsText, qCTVector<qISerializable*>& a_rvpOut);
+    // Exactly one object; several are destroyed and refused.
+    static bool PasteFromString(qCTStr<char> const& a_rsText, qISerializable*& a_rpOut);
+    static bool PasteInstanceFromString(qCTStr<char> const& a_rsText, qISerializable& a_roObject);
+    static bool PasteInstanceFromMemory(qCTVector<unsigned char> const& a_rvBytes, qISerializable& a_roObject);
 };
 
 class qIApiObject : public qISerializable

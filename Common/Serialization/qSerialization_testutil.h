@@ -7,7 +7,10 @@
 
 #include <cstring>
 
+#include "Common/Reflection/qKernelTypesReflection.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qTextSerializationAccess.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 // Post-load calls as they happen, and the parts alive.
 struct qSSerTestLog
@@ -200,17 +203,216 @@ class qCSerTestPlain
     int m_i = 0;
 };
 
-// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
-inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
+// Holds one of every value layout that is not a persistent object.
+class qCSerTestValues : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestValues, qISerializable, 910050)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    bool Serialize(qISerializer& s) override
+    {
+        return qSTSerialize<qCDate>::Serialize(s, m_oDate, "Date")
+            && qSTSerialize<qCVersion>::Serialize(s, m_oVersion, "Version")
+            && qSTSerialize<qCHashId>::Serialize(s, m_oHash, "Hash")
+            && qSTSerialize<qCUniqueId>::Serialize(s, m_oUnique, "Unique")
+            && qSTSerialize<qCColor>::Serialize(s, m_oColor, "Color")
+            && qSTSerialize<qCMetaTypeFullId>::Serialize(s, m_oFullId, "FullId")
+            && qSTSerialize<qCBitsVector>::Serialize(s, m_oBits, "Bits")
+            && qSTSerialize<qCTSharedString<char>>::Serialize(s, m_sShared, "Shared")
+            && qSTSerialize<qCTSharedString<wchar_t>>::Serialize(s, m_wsShared, "WideShared")
+            && qSTSerialize<qCTVector<qCTString<wchar_t>>>::Serialize(s, m_vwsTexts, "Texts")
+            && qSTSerialize<qCTVector<qISerializable*>>::Serialize(s, m_vpObjects, "Objects")
+            && qSTSerialize<qCTMapStorage<unsigned int, bool>>::Serialize(s, m_oMap, "Map")
+            && qSTSerialize<qCTMapStorage<float, qCColor>>::Serialize(s, m_oColors, "Colors")
+            && (s.IsSaving() ? _qSaveEnumValue(s, m_iPlatform, "Platform", 0, 8)
+                             : _qLoadEnumValue(s, m_iPlatform, "Platform", 0, 8));
+    }
+
+    qCDate m_oDate;
+    qCVersion m_oVersion;
+    qCHashId m_oHash;
+    qCUniqueId m_oUnique;
+    qCColor m_oColor;
+    qCMetaTypeFullId m_oFullId;
+    qCBitsVector m_oBits;
+    qCTSharedString<char> m_sShared;
+    qCTSharedString<wchar_t> m_wsShared;        // non-empty fails: see _qSerializeSharedString
+    qCTVector<qCTString<wchar_t>> m_vwsTexts;
+    qCTVector<qISerializable*> m_vpObjects;     // not owned
+    qCTMapStorage<unsigned int, bool> m_oMap;
+    qCTMapStorage<float, qCColor> m_oColors;
+    int m_iPlatform = 0;                        // an enumeration of [0, 8)
+};
+
+// Reflected records written field by field.
+// An array attribute whose element count lives in the object.
+class qCTestCountedAttribute : public qIMetaAttribute
+{
+public:
+    bool _IsIndexed() const override { return true; }
+    unsigned int _GetIndexMax(void const* a_pObject) const override
+    {
+        return *reinterpret_cast<unsigned int const*>(static_cast<char const*>(a_pObject) + m_uCountOffset);
+    }
+    unsigned long m_uCountOffset = 0;
+};
+
+// A member's byte offset; offsetof is not defined for classes with a base.
+template <class C, class M>
+inline unsigned long qSerTestOffsetOf(M C::*a_pMember)
+{
+    C const o{};
+    return static_cast<unsigned long>(reinterpret_cast<char const*>(&(o.*a_pMember)) - reinterpret_cast<char const*>(&o));
+}
+
+inline void qSerTestAddAttribute(qCMetaClass& a_roClass, qIMetaType const* a_pType, unsigned int a_uId, char const* a_szName,
+                  unsigned long a_uOffset, bool a_bSerialized = true)
+{
+    qIMetaAttribute* const p = new qIMetaAttribute();
+    __qRegisterAttribute(0, a_roClass, *p, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory, a_uOffset);
+    p->SetType(a_pType);
+    p->SetFlag(qIMetaField::c_uFlagSerialized, a_bSerialized);
+}
+
+inline void qSerTestAddCounted(qCMetaClass& a_roClass, unsigned int a_uId, char const* a_szName, unsigned long a_uOffset,
+                unsigned long a_uCountOffset)
+{
+    qCTestCountedAttribute* const p = new qCTestCountedAttribute();
+    __qRegisterAttribute(0, a_roClass, *p, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory, a_uOffset);
+    p->SetType(qTGetNativeMetaClass<float>());
+    p->m_uCountOffset = a_uCountOffset;
+}
+
+// Three fields, one of them serialized.
+class qCSerTestRecordA
+{
+    qDECLARE_CLASS(qCSerTestRecordA, qCNullClass, 910061)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 501, "m_iA", qSerTestOffsetOf(&qCSerTestRecordA::m_iA));
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 503, "m_uB", qSerTestOffsetOf(&qCSerTestRecordA::m_uB), false);
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 505, "m_fC", qSerTestOffsetOf(&qCSerTestRecordA::m_fC), false);
+    }
+    int m_iA = 0;
+    unsigned int m_uB = 0;
+    float m_fC = 0.0f;
+};
+
+class qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordBase, qCNullClass, 910065)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 501, "m_iA", qSerTestOffsetOf(&qCSerTestRecordBase::m_iA));
+    }
+    int m_iA = 0;
+};
+
+// The older record: a field since removed, four list values.
+class qCSerTestRecordB : public qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordB, qCSerTestRecordBase, 910062)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 506, "m_uGone", qSerTestOffsetOf(&qCSerTestRecordB::m_uGone));
+        qSerTestAddCounted(a_ro, 502, "m_afList", qSerTestOffsetOf(&qCSerTestRecordB::m_afList), qSerTestOffsetOf(&qCSerTestRecordB::m_uCount));
+        qSerTestAddAttribute(a_ro, qCTRegisterClass<qCColor>::ms_pMetaClass, 504, "m_oColor", qSerTestOffsetOf(&qCSerTestRecordB::m_oColor));
+    }
+    unsigned int m_uGone = 0;
+    unsigned int m_uCount = 4;
+    float m_afList[4] = {};
+    qCColor m_oColor;
+};
+
+// The current record: two list values now, the removed field gone.
+class qCSerTestRecordC : public qCSerTestRecordBase
+{
+    qDECLARE_CLASS(qCSerTestRecordC, qCSerTestRecordBase, 910063)
+    static void StaticConstructor(qCMetaClass& a_ro)
+    {
+        qSerTestAddAttribute(a_ro, qCTRegisterClass<qCColor>::ms_pMetaClass, 504, "m_oColor", qSerTestOffsetOf(&qCSerTestRecordC::m_oColor));
+        qSerTestAddCounted(a_ro, 502, "m_afList", qSerTestOffsetOf(&qCSerTestRecordC::m_afList), qSerTestOffsetOf(&qCSerTestRecordC::m_uCount));
+    }
+    unsigned int m_uCount = 2;
+    float m_afList[2] = {};
+    qCColor m_oColor;
+};
+
+// Writes one record field by field (which one is not stored), then a variant.
+class qCSerTestFieldsHolder : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestFieldsHolder, qISerializable, 910064)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override
+    {
+        qCVariant oRecord;
+        if (m_iWhich == 0)
+            oRecord.Construct(&m_oA, *qCTRegisterClass<qCSerTestRecordA>::ms_pMetaClass, false);
+        else if (m_iWhich == 1)
+            oRecord.Construct(&m_oB, *qCTRegisterClass<qCSerTestRecordB>::ms_pMetaClass, false);
+        else
+            oRecord.Construct(&m_oC, *qCTRegisterClass<qCSerTestRecordC>::ms_pMetaClass, false);
+        return qReflectionSerialization::SerializeFields(s, qCSubject(oRecord, nullptr, 0))
+            && qSTSerialize<qCVariant>::Serialize(s, m_oVariant, "Variant");
+    }
+    int m_iWhich = 0;
+    qCSerTestRecordA m_oA;
+    qCSerTestRecordB m_oB;
+    qCSerTestRecordC m_oC;
+    qCVariant m_oVariant;
+};
+
+
+// Every value layout with edge values; the vector points at the part twice.
+inline void qFillTestValues(qCSerTestValues& o, qCSerTestPart& a_roPart)
+{
+    o.m_oDate.m_u16Year = 2026;
+    o.m_oDate.m_u16Month = 12;
+    o.m_oDate.m_u16DayOfWeek = 2;
+    o.m_oDate.m_u16Day = 14;
+    o.m_oDate.m_u16Hour = 23;
+    o.m_oDate.m_u16Minute = 59;
+    o.m_oDate.m_u16Second = 58;
+    o.m_oDate.m_u16Millisecond = 65535;
+    o.m_oVersion = qMakeClassVersion(3, 65535);
+    o.m_oHash.SetName("Some Name"_qs);
+    o.m_oUnique.m_u32Val1 = 0xFFFFFFFF;
+    o.m_oUnique.m_u32Val2 = 2;
+    o.m_oUnique.m_u32Val3 = 0x80000000;
+    o.m_oUnique.m_u32Val4 = 4;
+    o.m_oColor = qCColor(0.25f, -1.5f, 3e10f, 0.0f);
+    for (unsigned int u = 0; u < 8; ++u)
+        o.m_oFullId.Append(1000 + u, u % 3 == 0);
+    unsigned char const aucBits[2] = {0xA5, 0x01};
+    o.m_oBits.Add(aucBits, 9);
+    o.m_sShared.~qCTSharedString();
+    new (&o.m_sShared) qCTSharedString<char>(qCTString<char>("shared text"));
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>(L"one"));
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>());
+    o.m_vwsTexts.AddParam(qCTString<wchar_t>(L"thr\x1F600"));
+    a_roPart.m_uTag = 77;
+    o.m_vpObjects.AddParam(&a_roPart);
+    o.m_vpObjects.AddParam(nullptr);
+    o.m_vpObjects.AddParam(&a_roPart);
+    o.m_oMap.AddOrSet(7, true);
+    o.m_oMap.AddOrSet(3, false);
+    o.m_oColors.AddOrSet(0.5f, qCColor(0.1f, 0.2f, 0.3f, 0.4f));
+}
+
+// Destroys every object reached from the given pointers and the parts' links
+// (never the main object).
+inline void qDestroyReachedParts(qISerializable const* a_pMain, qISerializable* const* a_apStart, unsigned int a_uStart)
 {
     qISerializable* apFound[64];
     unsigned int uFound = 0;
-    qISerializable* apPending[64] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
-    unsigned int uPending = 3;
+    qISerializable* apPending[64];
+    unsigned int uPending = 0;
+    for (unsigned int u = 0; u < a_uStart && uPending < 64; ++u)
+        apPending[uPending++] = a_apStart[u];
     while (uPending)
     {
         qISerializable* const p = apPending[--uPending];
-        if (!p || p == &a_roLeaf)
+        if (!p || p == a_pMain)
             continue;
         bool bKnown = false;
         for (unsigned int u = 0; u < uFound; ++u)
@@ -223,6 +425,20 @@ inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
     }
     for (unsigned int u = 0; u < uFound; ++u)
         apFound[u]->GetMetaClass()->DestroyObject(apFound[u]);
+}
+
+// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
+inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
+{
+    qISerializable* const apStart[3] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
+    qDestroyReachedParts(&a_roLeaf, apStart, 3);
     a_roLeaf.m_pA = a_roLeaf.m_pB = nullptr;
     a_roLeaf.m_oPart.m_pLink = nullptr;
+}
+
+// The same for the objects a loaded value holder points at.
+inline void qDestroyLoadedParts(qCSerTestValues& a_roValues)
+{
+    qDestroyReachedParts(&a_roValues, a_roValues.m_vpObjects.m_ptData, a_roValues.m_vpObjects.GetLength());
+    a_roValues.m_vpObjects.Clear();
 }

@@ -67,6 +67,9 @@ public:
     virtual bool Serialize(wchar_t* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
+    // While loading, the bytes left in the input, or all ones when unknown:
+    // an upper bound for lengths read from it.
+    virtual unsigned long long GetRemainingInput() { return ~0ull; }
 
     // Through 32-bit temporaries: sign-extended, truncated back.
     bool Serialize(short& a_ri, char const* a_szName);
@@ -111,6 +114,11 @@ public:
     qCTStr<char> GetFailureRule() const { return m_szFailureRule ? qCTStr<char>(m_szFailureRule) : qCTStr<char>(); }
     unsigned long long GetFailurePosition() const { return m_uFailurePosition; }
 
+    // Creates an empty object of the class for the object table: only a
+    // constructible, non-abstract kind of qISerializable.
+    static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
+    static void _DestroyObject(qISerializable* a_pObject);
+
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.
     bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
@@ -119,10 +127,6 @@ protected:
     // caller's content untouched), then every object made for the table and
     // every object queued for deletion destroyed.
     void _DiscardAfterFailedLoad(bool a_bMainRead);
-    // Creates an empty object of the class for the object table: only a
-    // constructible, non-abstract kind of qISerializable.
-    static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
-    static void _DestroyObject(qISerializable* a_pObject);
     // The row index of a class id in the class table, or all ones.
     unsigned int _FindClassIndex(unsigned int a_uId);
 

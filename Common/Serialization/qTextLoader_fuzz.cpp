@@ -1,5 +1,5 @@
 // Feeds any bytes to the text loader as a text object file whose main object
-// is a leaf of the test chain or a nesting node; the load must answer, never crash or leak.
+// is a leaf of the test chain, a nesting node, a holder of every value layout or a reflected record; the load must answer, never crash or leak.
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     // The legacy per-object creation is reached by a first byte of 'L'; other
     // inputs load once into a leaf of the test chain, once into a nesting node.
     bool const bCreate = a_sSize && a_pData[0] == 'L';
-    for (int iPass = 0; iPass < (bCreate ? 1 : 2); ++iPass)
+    for (int iPass = 0; iPass < (bCreate ? 1 : 4); ++iPass)
     {
         qCMemoryTextStream oStream;
         if (a_sSize)                        // an empty input may come without a buffer
@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
                 static_cast<unsigned int>(a_sSize));
         qCSerTestLeaf oLeaf;
         qCSerTestNest oNest;
+        qCSerTestValues oValues;
+        qCSerTestFieldsHolder oFields;
+        oFields.m_iWhich = 2;              // the current record: stored fields it lacks are dropped
         qCTextLoader oLoader;
         if (!oLoader.Open(oStream))
             return 0;
@@ -34,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         }
         else if (iPass == 1)
             oLoader.ProcessObjectAndPointers(oNest, "Object");
+        else if (iPass == 2)
+        {
+            if (oLoader.ProcessObjectAndPointers(oValues, "Object"))
+                qDestroyLoadedParts(oValues);
+        }
+        else if (iPass == 3)
+            oLoader.ProcessObjectAndPointers(oFields, "Object");
         else if (oLoader.ProcessObjectAndPointers(oLeaf, "Object"))
             qDestroyLoadedParts(oLeaf);
     }

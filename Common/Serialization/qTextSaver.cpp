@@ -54,6 +54,14 @@ void qCTextSaver::Close()
 
 bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)
 {
+    if (_ProcessGraph(a_roObject, a_szName))
+        return true;
+    m_bSaveFailed = true;
+    return false;
+}
+
+bool qCTextSaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName)
+{
     if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
         return _Failed();
     m_oObjectIndex.Build(m_vpObjects);

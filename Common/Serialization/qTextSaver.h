@@ -26,6 +26,7 @@ public:
     void Close();
 
     bool IsSaving() const override { return true; }
+    // Any failure, not only a failed write, keeps a file save from replacing its target.
     bool ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName) override;
     void AddDebug(char const* a_szText) override;                   // comment lines
     using qISerializer::Serialize;
@@ -45,6 +46,7 @@ public:
     bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
 
 private:
+    bool _ProcessGraph(qISerializable& a_roObject, char const* a_szName);
     bool _Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue);
     // prefix, name, '=' and the value's characters as one line, put together without formatting.
     bool _WriteValue(char const* a_szPrefix, char const* a_szName, char const* a_pValue, size_t a_sLength);
