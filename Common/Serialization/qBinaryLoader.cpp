@@ -112,19 +112,7 @@ bool qCBinaryLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char c
     m_pMainObject = &a_roObject;
     bool bOk = GetMinorVersion() < 10 || _ReadClassTable();
     bOk = bOk && _ReadObjectTable();
-    for (unsigned int u = 0; bOk && u < m_vpObjects.GetLength(); ++u)
-        bOk = Serialize(*m_vpObjects[u], "");
-    bool const bMainRead = bOk;
-    bOk = bOk && Serialize(a_roObject, "");
-    if (!bOk)
-    {
-        _DiscardAfterFailedLoad(bMainRead);
-        return false;
-    }
-    CallPostLoads();
-    ClearPostLoads();
-    ProcessObjectsToDelete();
-    return true;
+    return _LoadObjectsAndMain(bOk, a_roObject);
 }
 
 bool qCBinaryLoader::_ReadClassTable()

@@ -201,6 +201,22 @@ void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
     ProcessObjectsToDelete();
 }
 
+bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
+{
+    for (unsigned int u = 0; a_bOk && u < m_vpObjects.GetLength(); ++u)
+        a_bOk = Serialize(*m_vpObjects[u], "");
+    bool const bMainRead = a_bOk;
+    if (!a_bOk || !Serialize(a_roObject, ""))
+    {
+        _DiscardAfterFailedLoad(bMainRead);
+        return false;
+    }
+    CallPostLoads();
+    ClearPostLoads();
+    ProcessObjectsToDelete();
+    return true;
+}
+
 qISerializable* qISerializer::_CreateTableObject(qIMetaClass const* a_pClass)
 {
     qIMetaClass const* const pSerializable = qCTRegisterClass<qISerializable>::ms_pMetaClass;

@@ -127,6 +127,10 @@ protected:
     // caller's content untouched), then every object made for the table and
     // every object queued for deletion destroyed.
     void _DiscardAfterFailedLoad(bool a_bMainRead);
+    // A load's end once its tables are read (a_bOk false when they were not):
+    // the table's objects, then the main object, then the post-loads and
+    // deletions; a failure discards what the load made.
+    bool _LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject);
     // The row index of a class id in the class table, or all ones.
     unsigned int _FindClassIndex(unsigned int a_uId);
 

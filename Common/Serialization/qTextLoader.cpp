@@ -260,19 +260,7 @@ bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char con
     unsigned int const uMinor = GetMinorVersion();
     bool bOk = uMinor < 10 || _ReadClassTable();
     bOk = bOk && (uMinor < 1 || _ReadObjectTable());
-    for (unsigned int u = 0; bOk && u < m_vpObjects.GetLength(); ++u)
-        bOk = Serialize(*m_vpObjects[u], "");
-    bool const bMainRead = bOk;
-    bOk = bOk && Serialize(a_roObject, "");
-    if (!bOk)
-    {
-        _DiscardAfterFailedLoad(bMainRead);
-        return false;
-    }
-    CallPostLoads();
-    ClearPostLoads();
-    ProcessObjectsToDelete();
-    return true;
+    return _LoadObjectsAndMain(bOk, a_roObject);
 }
 
 bool qCTextLoader::_ReadClassTable()
