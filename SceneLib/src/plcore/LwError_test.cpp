@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,7 +158,9 @@ TEST(LwDebug, HandlerIsGreetedOnceAndGetsFormattedMessages) {
     }
     EXPECT_EQ(g_Messages[0].second, " ");
     const std::string &sBanner = g_Messages[1].second;
-    EXPECT_EQ(sBanner.rfind(std::string("Scene library V3.7.0.2(") + __DATE__ + ") Debugging Session: ", 0), 0u);
+    // The build date is the library's own, which need not be this file's.
+    EXPECT_TRUE(std::regex_search(sBanner, std::regex(R"(^Scene library V3\.7\.0\.2\([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}\) Debugging Session: )")))
+        << sBanner;
     EXPECT_EQ(sBanner.find('\n'), std::string::npos);
     EXPECT_EQ(g_Messages[2].second, std::string(sBanner.size(), '-'));
     EXPECT_EQ(g_Messages[3].second, " ");
