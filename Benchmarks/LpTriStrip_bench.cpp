@@ -16,7 +16,7 @@
 namespace {
 
 struct Engine {
-    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
+    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, nullptr};
     LpMaterial *m_apMaterials[4] = {};
     Engine() {
         LpTestWorldPluginAttach();

@@ -3,6 +3,7 @@
 // node, and per-node key search with glm's slerp.
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/tool/anim/LtAnim.h"
 
@@ -18,19 +19,15 @@
 
 namespace {
 
+// The engine as the game starts it: the animation plug-ins attach between
+// init and open.
 struct Engine {
+    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, nullptr};
     Engine() {
-        LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x800000);
         LpHAnimPluginAttach();
         LtAnimInitialize();
-        static LwEngineOpenParams params = {nullptr};
-        LwEngineOpen(&params);
-        LwEngineStart();
-    }
-    ~Engine() {
-        LwEngineStop();
-        LwEngineClose();
-        LwEngineTerm();
+        m_engine.Open();
+        m_engine.Start();
     }
 };
 

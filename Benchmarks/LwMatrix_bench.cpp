@@ -1,6 +1,7 @@
 // Scene-library matrix products and point transforms beside glm on the same
 // data: 4x3 affine matrices against glm's 4x4 product and its 4x3 transform.
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 
 #include <benchmark/benchmark.h>
@@ -13,22 +14,8 @@ namespace {
 constexpr size_t c_uMatrices = 1024;
 constexpr size_t c_uPoints = 1000000;
 
-struct Engine {
-    Engine() {
-        LwEngineInit(nullptr, lwENGINEFLAG_FREELISTSOFF, 0x800000);
-        static LwEngineOpenParams params = {nullptr};
-        LwEngineOpen(&params);
-        LwEngineStart();
-    }
-    ~Engine() {
-        LwEngineStop();
-        LwEngineClose();
-        LwEngineTerm();
-    }
-};
-
-Engine &TheEngine() {
-    static Engine engine;
+LwTestEngine &TheEngine() {
+    static LwTestEngine engine(lwENGINEFLAG_FREELISTSOFF, true, nullptr);
     return engine;
 }
 

@@ -74,13 +74,16 @@ struct LwTestMemory {
     }
 };
 
-// Init (counting memory, the given flags, 8 MiB arena), open and start;
-// the destructor stops, closes and terminates whatever was reached.
+// Init (counting memory unless told otherwise, the given flags, 8 MiB arena),
+// open and start; the destructor stops, closes and terminates whatever was
+// reached. Benchmarks pass a null memory table: the counting one records
+// every request and would be what they measure.
 struct LwTestEngine {
     bool m_bInit = false, m_bOpen = false, m_bStart = false;
-    explicit LwTestEngine(LwUInt32 uFlags = lwENGINEFLAG_FREELISTSOFF, bool bStart = true) {
+    explicit LwTestEngine(LwUInt32 uFlags = lwENGINEFLAG_FREELISTSOFF, bool bStart = true,
+                          const LwMemoryFunctions *pMemory = LwTestMemory::Table()) {
         LwTestMemory::Reset();
-        m_bInit = LwEngineInit(LwTestMemory::Table(), uFlags, 0x800000);
+        m_bInit = LwEngineInit(pMemory, uFlags, 0x800000);
         if (m_bInit && bStart) {
             Open();
             Start();
