@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamSet_testutil.h"
 
 namespace
@@ -179,3 +182,48 @@ TEST(qCShaderParamSet, ClonesCopyEveryParameterWithItsMarkAndBackEndWords)
 }
 
 qIMPLEMENT_CLASS(qCGfxIdTestHolder);
+
+TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
+{
+    struct qSRow
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        unsigned int m_uParent;
+        char const* m_szLabel;                // null: unlabelled (the name)
+        bool m_bConstructible;                // by the loaders, with no argument
+    };
+    qSRow const aRows[] = {
+        {1941981, "qIShaderParam", 1941868, "Shaders param", false},
+        {5819, "qCFloatShaderParam", 1941981, nullptr, true},
+        {5820, "qCIntShaderParam", 1941981, nullptr, true},
+        {40134103, "qCVec2ShaderParam", 1941981, nullptr, true},
+        {5821, "qCVec3ShaderParam", 1941981, nullptr, true},
+        {40090579, "qCVec4ShaderParam", 1941981, nullptr, true},
+        {40089883, "qCMatrix4ShaderParam", 1941981, nullptr, true},
+        {41875461, "qCFloatArrayShaderParam", 1941981, nullptr, false},
+        {41876079, "qCIntArrayShaderParam", 1941981, nullptr, false},
+        {41876113, "qCVec2ArrayShaderParam", 1941981, nullptr, false},
+        {41876136, "qCVec3ArrayShaderParam", 1941981, nullptr, false},
+        {41876190, "qCVec4ArrayShaderParam", 1941981, nullptr, false},
+        {41876219, "qCMatrix4ArrayShaderParam", 1941981, nullptr, false},
+        {40046466, "qCShaderParamSet", 1941868, "Shaders params", true},
+        {231694491, "qCShaderParamSetEx", 40046466, nullptr, true},
+        {231594485, "qCShaderParamBlocDef", 1941868, "Shaders params bloc definition", true},
+        {231594486, "qCShaderParamBlocValues", 1941868, "Shaders params bloc values", true},
+    };
+    for (qSRow const& roRow : aRows)
+    {
+        qCMetaClass const* const p =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(roRow.m_uId));
+        ASSERT_NE(p, nullptr) << roRow.m_szName;
+        EXPECT_EQ(std::string(p->GetName().m_sz), roRow.m_szName);
+        ASSERT_NE(p->GetSuperClass(), nullptr) << roRow.m_szName;
+        EXPECT_EQ(p->GetSuperClass()->GetId(), roRow.m_uParent) << roRow.m_szName;
+        EXPECT_EQ(std::string(p->GetLabel().m_sz), roRow.m_szLabel ? roRow.m_szLabel : roRow.m_szName);
+        EXPECT_EQ(p->m_pfDefaultConstruct != nullptr, roRow.m_bConstructible) << roRow.m_szName;
+    }
+    qIMetaClass const* const pBase = qCMetaClassLister::GrabInstance().TryFindMetaClass(1941981);
+    ASSERT_NE(pBase, nullptr);
+    EXPECT_EQ(qSClassInfo(pBase->GetVersion()), qSClassInfo(1, 1));
+}
