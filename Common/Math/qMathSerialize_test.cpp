@@ -2,6 +2,7 @@
 // text and binary object files, the exact values each form writes, and a read
 // that stops at the first failing value.
 #include "Common/Math/qFloatInterval.h"
+#include "Common/Math/qLine3d.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Math/qRect.h"
 #include "Common/Math/qShapes.h"
@@ -112,6 +113,30 @@ TEST(qMathSerialize, EveryTypeRoundTripsThroughTextAndBinaryFiles)
     _ExpectRoundTrip(oSphere, "qCSphere");
     _ExpectRoundTrip(oCone, "qCCone");
     _ExpectRoundTrip(oCylinder, "qCCylinder");
+}
+
+// A line stores its points as a generic vector of points; the switches stay as they are.
+TEST(qMathSerialize, ALineStoresOnlyItsPoints)
+{
+    struct qSLine
+    {
+        qCLine3d m_o;
+        bool Serialize(qISerializer& a_roSerializer, char const*) { return m_o.Serialize(a_roSerializer); }
+    };
+    qSLine oLine;
+    for (qCVec3 const& v : {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(1.5f, -2.0f, 0.25f), qCVec3(0.0f, 1.0f / 3.0f, 9.0f)})
+        oLine.m_o.AddPoint(v);
+    _ExpectRoundTrip(oLine, "qCLine3d");
+
+    oLine.m_o.SetVisible(false);
+    std::string const sText = _Save(oLine, false);
+    EXPECT_NE(sText.find("u|Vector.Length=3\n"), std::string::npos) << sText;
+    qSLine oLoaded;
+    oLoaded.m_o.AddPoint(qCVec3(7.0f, 7.0f, 7.0f));   // replaced, not appended to
+    ASSERT_TRUE(_Load(sText, oLoaded, false));
+    ASSERT_EQ(oLoaded.m_o.m_vPoints.GetLength(), 3u);
+    EXPECT_EQ(oLoaded.m_o.m_vPoints[1].m_fZ, 0.25f);
+    EXPECT_TRUE(oLoaded.m_o.IsVisible());
 }
 
 TEST(qMathSerialize, EachFormWritesItsValuesInOrderWithItsNames)
