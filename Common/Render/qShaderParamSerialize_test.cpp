@@ -223,6 +223,28 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
         EXPECT_EQ(std::string(p->GetLabel().m_sz), roRow.m_szLabel ? roRow.m_szLabel : roRow.m_szName);
         EXPECT_EQ(p->m_pfDefaultConstruct != nullptr, roRow.m_bConstructible) << roRow.m_szName;
     }
+    // The value attribute "m_tValue", labelled "Value", where the class has one.
+    struct qSValue
+    {
+        unsigned int m_uClass;
+        unsigned int m_uMember;
+    };
+    qSValue const aValues[] = {{5819, 40152658}, {5820, 40152726}, {40134103, 40152724},
+                               {5821, 40152722}, {40089883, 41876239}};
+    for (qSValue const& roValue : aValues)
+    {
+        qCMetaClass const* const p =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(roValue.m_uClass));
+        ASSERT_NE(p, nullptr);
+        qIMetaAttribute const* const pMember = p->FindAttribute(roValue.m_uMember, false);
+        ASSERT_NE(pMember, nullptr) << roValue.m_uClass;
+        EXPECT_EQ(std::string(pMember->GetName().m_sz), "m_tValue");
+        EXPECT_EQ(std::string(pMember->GetLabel().m_sz), "Value");
+    }
+    qCMetaClass const* const pVec4 = dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(40090579));
+    ASSERT_NE(pVec4, nullptr);
+    EXPECT_EQ(pVec4->GetAttributes().GetLength(), 0u);
+
     qIMetaClass const* const pBase = qCMetaClassLister::GrabInstance().TryFindMetaClass(1941981);
     ASSERT_NE(pBase, nullptr);
     EXPECT_EQ(qSClassInfo(pBase->GetVersion()), qSClassInfo(1, 1));

@@ -82,22 +82,11 @@ bool qCShaderParamSet::Serialize(qISerializer& a_roSerializer)
 {
     if (!qISerializable::Serialize(a_roSerializer))
         return false;
+    if (a_roSerializer.IsSaving())
+        return qSTSerialize<qCTVector<qIShaderParam*>>::Serialize(a_roSerializer, m_vpParams, "Params");
+    // Read here rather than by the generic vector: each element must become the set's own.
     a_roSerializer.AddDebug("typeof(_qCVector)");
     char acName[32];
-    if (a_roSerializer.IsSaving())
-    {
-        unsigned int uCount = m_vpParams.GetLength();
-        if (!a_roSerializer.Serialize(uCount, "Vector.Length"))
-            return false;
-        for (unsigned int u = 0; u < uCount; ++u)
-        {
-            std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
-            qISerializable* p = m_vpParams[u];
-            if (!a_roSerializer.Serialize(p, acName))
-                return false;
-        }
-        return true;
-    }
     Clear();
     unsigned int uCount = 0;
     bool bLegacy = false;
