@@ -7,6 +7,8 @@
 
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qCollectionMetaClass.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamSet_testutil.h"
 
@@ -244,6 +246,17 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
     qCMetaClass const* const pVec4 = dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(40090579));
     ASSERT_NE(pVec4, nullptr);
     EXPECT_EQ(pVec4->GetAttributes().GetLength(), 0u);
+
+    // The set's parameters as the read-only property "UiGetParams", labelled "Params".
+    qIMetaClass const* const pSetClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(40046466);
+    ASSERT_NE(pSetClass, nullptr);
+    qIMetaProperty const* const pParams = pSetClass->FindProperty(40131953, false);
+    ASSERT_NE(pParams, nullptr);
+    EXPECT_EQ(std::string(pParams->GetName().m_sz), "UiGetParams");
+    EXPECT_EQ(std::string(pParams->GetLabel().m_sz), "Params");
+    EXPECT_FALSE(pParams->HasSetter());
+    ASSERT_NE(pParams->GetType(), nullptr);
+    EXPECT_EQ(pParams->GetType(), qCTRegisterClass<qCTVector<qIShaderParam*>>::MetaClass());
 
     qIMetaClass const* const pBase = qCMetaClassLister::GrabInstance().TryFindMetaClass(1941981);
     ASSERT_NE(pBase, nullptr);

@@ -4,13 +4,19 @@
 
 #include <cstdio>
 
+#include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qCShaderParamSet);
+qIMPLEMENT_COLLECTION(qCTVector<qIShaderParam*, qCBasicAllocator, 0>);
 
 void qCShaderParamSet::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Shaders params"_qs);
+    // The parameters, read-only: they are added through the set's own operations.
+    _qRegisterAccessorProperty<qCShaderParamSet>(a_roMetaClass, 40131953, "UiGetParams"_qs, &qCShaderParamSet::UiGetParams,
+                                                 tNullSetter(&qCNullClass::NullSetter))
+        .SetLabel("Params"_qs);
 }
 
 void qCShaderParamSet::_RebuildFastKeys() const
