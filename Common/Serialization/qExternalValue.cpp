@@ -272,8 +272,10 @@ bool qCExternalValueSet::Serialize(qISerializer& a_roSerializer)
     _DeleteAllValues();
     if (!qSTSerialize<qCTVector<qCExternalValue*>>::Serialize(a_roSerializer, m_vpValues, "Values"))
         return false;
-    for (qCExternalValue const* p : m_vpValues)
-        if (!p)
-            return false;
+    // The set frees its values: each must be there once.
+    for (unsigned int u = 0; u < m_vpValues.GetLength(); ++u)
+        for (unsigned int v = 0; v <= u; ++v)
+            if (!m_vpValues[u] || (v < u && m_vpValues[v] == m_vpValues[u]))
+                return false;
     return true;
 }

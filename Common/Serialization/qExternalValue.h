@@ -47,7 +47,7 @@ class qCExternalValueSet : public qISerializable
     ~qCExternalValueSet() override = default;
 
     // The target class id, then the values as objects of the file. A load
-    // frees the values the set held; a null value fails it.
+    // frees the values the set held; a null or repeated value fails it.
     bool Serialize(qISerializer& a_roSerializer) override;
 
     void SetTargetMetaClassId(unsigned int a_uId) { m_uTargetMetaClassId = a_uId; }

@@ -121,8 +121,10 @@ bool qCSerializableCallSignal0::Serialize(qISerializer& a_roSerializer, char con
     Clear();
     if (!qSTSerialize<qCTVector<qISerializableCall0*>>::Serialize(a_roSerializer, m_vpCalls, "Calls"))
         return false;
-    for (qISerializableCall0 const* p : m_vpCalls)
-        if (!p)
-            return false;
+    // The signal destroys its calls: each must be there once.
+    for (unsigned int u = 0; u < m_vpCalls.GetLength(); ++u)
+        for (unsigned int v = 0; v <= u; ++v)
+            if (!m_vpCalls[u] || (v < u && m_vpCalls[v] == m_vpCalls[u]))
+                return false;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "Common/Serialization/qExternalValue.h"
 #include "Common/Serialization/qSerializableCallSignal.h"
+#include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qSynchronizable.h"
 
 // Its sync mode, Desync, reaches fields whose type derives from it.
