@@ -321,3 +321,43 @@ TEST(qCReflectionClipboard, FloatsConvertOnlyBetweenUnitsOfOneQuantity)
     oClipboard.Paste(oCentimeters);
     EXPECT_FLOAT_EQ(oTree.m_oOwner.m_fCentimeters, 300.0f);
 }
+
+TEST(qIAccess, EditorAccessesRegisterUnderTheAccessRoot)
+{
+    qIMetaClass const& roAccess = *qCTRegisterClass<qIAccess>::ms_pMetaClass;
+    struct Case
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uId;
+        bool m_bConstructible;
+    } const aCases[] = {
+        {qCTRegisterClass<qIMemberNotificationAccess>::ms_pMetaClass, 218289110, false},
+        {qCTRegisterClass<qIPopupMenuAccess>::ms_pMetaClass, 23040494, false},
+        {qCTRegisterClass<qIConfirmDestroyAccess>::ms_pMetaClass, 57191, false},
+        {qCTRegisterClass<qISaveRestoreAccess>::ms_pMetaClass, 263940145, false},
+        {qCTRegisterClass<qIValuesUiAccess>::ms_pMetaClass, 56092, false},
+        {qCTRegisterClass<qCFuncValuesUiAccess>::ms_pMetaClass, 56095, true},
+        {qCTRegisterClass<qIDraw3dAccess>::ms_pMetaClass, 2118893, false},
+        {qCTRegisterClass<qCFuncDraw3dAccess>::ms_pMetaClass, 2118894, false},
+        {qCTRegisterClass<qISnap3dAccess>::ms_pMetaClass, 8422812, false},
+    };
+    for (Case const& c : aCases)
+    {
+        ASSERT_NE(c.m_pClass, nullptr) << c.m_uId;
+        EXPECT_EQ(c.m_pClass->GetId(), c.m_uId);
+        EXPECT_TRUE(c.m_pClass->IsKindOf(roAccess)) << c.m_uId;
+        qCMetaClass const& roClass = static_cast<qCMetaClass const&>(*c.m_pClass);
+        EXPECT_EQ(roClass.m_pfDefaultConstruct != nullptr, c.m_bConstructible) << c.m_uId;
+        EXPECT_EQ(roClass.m_pfCopyConstruct != nullptr, c.m_bConstructible) << c.m_uId;
+    }
+    // The function forms call their pointer when it is set.
+    qCFuncMemberNotificationAccess oNotification;
+    EXPECT_EQ(oNotification.GetMetaClass(), qCTRegisterClass<qIMemberNotificationAccess>::ms_pMetaClass);
+    qCRecSubject const oSubject;
+    oNotification.FieldSet(oSubject, oSubject, qSMemberNotificationCause::Edit);
+    qCFuncValuesUiAccess oValues;
+    EXPECT_EQ(oValues.GetHandler(oSubject), nullptr);
+    oValues.m_pfFunction = &_qFieldHandler;
+    qCFuncValuesUiAccess const oCopy(oValues);
+    EXPECT_EQ(oCopy.GetHandler(oSubject), _qFieldHandler(oSubject));
+}

@@ -6,6 +6,7 @@
 
 #include "Common/Serialization/qExternalValue.h"
 #include "Common/Serialization/qSerializableCallSignal.h"
+#include "Common/Serialization/qSerialization_testutil.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qSynchronizable.h"
 
@@ -31,13 +32,6 @@ public:
     unsigned int _GetIndexMax(void const*) const override { return 2; }
 };
 
-template <class C, class M>
-unsigned long qSyncTestOffsetOf(M C::*a_pMember)
-{
-    C const o{};
-    return static_cast<unsigned long>(reinterpret_cast<char const*>(&(o.*a_pMember)) - reinterpret_cast<char const*>(&o));
-}
-
 inline qIMetaAttribute& qSyncTestAddAttribute(qCMetaClass& a_roClass, qIMetaType const* a_pType, unsigned int a_uId,
                                               char const* a_szName, unsigned long a_uOffset,
                                               qIMetaAttribute* a_pAttribute = nullptr)
@@ -57,24 +51,24 @@ class qCSyncTestObject : public qISynchronizable
     static void StaticConstructor(qCMetaClass& a_ro)
     {
         a_ro.SetVersion(qMakeClassVersion(1, 0));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910311, "m_fSpeed", qSyncTestOffsetOf(&qCSyncTestObject::m_fSpeed));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910311, "m_fSpeed", qSerTestOffsetOf(&qCSyncTestObject::m_fSpeed));
         qSetSyncMode(qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910312, "m_iLevel",
-                                           qSyncTestOffsetOf(&qCSyncTestObject::m_iLevel)),
+                                           qSerTestOffsetOf(&qCSyncTestObject::m_iLevel)),
                      qSSyncMode::Desync);
         qSyncTestAddAttribute(a_ro, qCTRegisterClass<qCSyncTestValue>::ms_pMetaClass, 910313, "m_oValue",
-                              qSyncTestOffsetOf(&qCSyncTestObject::m_oValue));
+                              qSerTestOffsetOf(&qCSyncTestObject::m_oValue));
         qSetSyncMode(qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 910314, "m_uDisabled",
-                                           qSyncTestOffsetOf(&qCSyncTestObject::m_uDisabled)),
+                                           qSerTestOffsetOf(&qCSyncTestObject::m_uDisabled)),
                      qSSyncMode::Disabled);
         qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910315, "m_afArray",
-                              qSyncTestOffsetOf(&qCSyncTestObject::m_afArray), new qCSyncTestIndexedAttribute());
+                              qSerTestOffsetOf(&qCSyncTestObject::m_afArray), new qCSyncTestIndexedAttribute());
         qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 910316, "m_uReadOnly",
-                              qSyncTestOffsetOf(&qCSyncTestObject::m_uReadOnly))
+                              qSerTestOffsetOf(&qCSyncTestObject::m_uReadOnly))
             .SetFlag(qIMetaField::c_uFlagReadOnly, true);
         qCBasicMetaAspect* const pAspect = new qCBasicMetaAspect();
         a_ro.RegisterAspect(*pAspect, 910318, "Tool aspect"_qs);
         qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910317, "m_iAspect",
-                              qSyncTestOffsetOf(&qCSyncTestObject::m_iAspect))
+                              qSerTestOffsetOf(&qCSyncTestObject::m_iAspect))
             .m_pAspect = pAspect;
     }
 
@@ -94,7 +88,7 @@ class qCSyncTestDerived : public qCSyncTestObject
     static void StaticConstructor(qCMetaClass& a_ro)
     {
         a_ro.SetVersion(qMakeClassVersion(1, 0));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910321, "m_iExtra", qSyncTestOffsetOf(&qCSyncTestDerived::m_iExtra));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910321, "m_iExtra", qSerTestOffsetOf(&qCSyncTestDerived::m_iExtra));
     }
     int m_iExtra = 0;
 };
@@ -107,7 +101,7 @@ class qCSyncTestOther : public qISynchronizable
     static void StaticConstructor(qCMetaClass& a_ro)
     {
         a_ro.SetVersion(qMakeClassVersion(1, 0));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910331, "m_fOther", qSyncTestOffsetOf(&qCSyncTestOther::m_fOther));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910331, "m_fOther", qSerTestOffsetOf(&qCSyncTestOther::m_fOther));
     }
     float m_fOther = 0.0f;
 };
@@ -120,10 +114,10 @@ struct qCExtTestTarget
     qDECLARE_CLASS(qCExtTestTarget, qCNullClass, 910350)
     static void StaticConstructor(qCMetaClass& a_ro)
     {
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910351, "m_fSpeed", qSyncTestOffsetOf(&qCExtTestTarget::m_fSpeed));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910352, "m_iCount", qSyncTestOffsetOf(&qCExtTestTarget::m_iCount));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 910353, "m_uFlags", qSyncTestOffsetOf(&qCExtTestTarget::m_uFlags));
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910354, "m_afPair", qSyncTestOffsetOf(&qCExtTestTarget::m_afPair),
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910351, "m_fSpeed", qSerTestOffsetOf(&qCExtTestTarget::m_fSpeed));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<int>(), 910352, "m_iCount", qSerTestOffsetOf(&qCExtTestTarget::m_iCount));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<unsigned int>(), 910353, "m_uFlags", qSerTestOffsetOf(&qCExtTestTarget::m_uFlags));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910354, "m_afPair", qSerTestOffsetOf(&qCExtTestTarget::m_afPair),
                               new qCSyncTestIndexedAttribute());
     }
     float m_fSpeed = 0.0f;
@@ -137,7 +131,7 @@ struct qCExtTestDerived : qCExtTestTarget
     qDECLARE_CLASS(qCExtTestDerived, qCExtTestTarget, 910360)
     static void StaticConstructor(qCMetaClass& a_ro)
     {
-        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910361, "m_fExtra", qSyncTestOffsetOf(&qCExtTestDerived::m_fExtra));
+        qSyncTestAddAttribute(a_ro, qTGetNativeMetaClass<float>(), 910361, "m_fExtra", qSerTestOffsetOf(&qCExtTestDerived::m_fExtra));
     }
     float m_fExtra = 0.0f;
 };
