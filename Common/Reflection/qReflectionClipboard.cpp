@@ -5,12 +5,9 @@
 
 namespace
 {
-constexpr unsigned int c_uFloatTypeId = 15;
-
 bool _qIsFloat(qCVariant const& a_roValue)
 {
-    return !a_roValue.IsEmpty() && a_roValue.GetType() == qTGetNativeMetaClass<float>()
-        && a_roValue.GetType()->GetId() == c_uFloatTypeId;
+    return !a_roValue.IsEmpty() && a_roValue.GetType() == qTGetNativeMetaClass<float>();
 }
 } // namespace
 

@@ -65,12 +65,15 @@ public:
         }
     }
     // The owner's field, read through a temporary; the default value when the
-    // subject has no owner or the field gives no T.
+    // subject has no owner, the index is past the field's elements or the
+    // field gives no T (it would be read as one).
     T _GetValueFromField(qCRecSubject const& a_roSubject) const
     {
         qCRecSubject const* const pParent = a_roSubject.GetParent();
         void* const pObject = pParent ? pParent->m_oValue.GetValuePtr() : nullptr;
         if (!m_pField || !pObject)
+            return T();
+        if (m_uIndex != 0xFFFFFFFFu && m_pField->_IsIndexed() && m_uIndex >= m_pField->_GetIndexMax(pObject))
             return T();
         qCVariant oTemporary;
         m_pField->_GetValue(pObject, oTemporary, m_uIndex, m_uSubIndex);

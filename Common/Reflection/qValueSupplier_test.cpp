@@ -11,6 +11,19 @@ namespace
 void _qWriteNothing(qCRecSubject const&, qCColor&) {}
 qCTString<char> _qName(qCRecSubject const& a_roSubject) { return qCTString<char>(a_roSubject.GetLabel()); }
 void _qFillFalse(qCRecSubject const&, bool& a_rb) { a_rb = false; }
+
+// One float element at the root's speed.
+class qCTestOneElement : public qIMetaAttribute
+{
+public:
+    qCTestOneElement()
+    {
+        SetType(qTGetNativeMetaClass<float>());
+        SetAttributeOffset(qTTestMetaClass<qCTestRoot>().FindAttribute(101, false)->m_uOffset);
+    }
+    bool _IsIndexed() const override { return true; }
+    unsigned int _GetIndexMax(void const*) const override { return 1; }
+};
 } // namespace
 
 TEST(qCBoolMetaValueSupplier, CompareValueAndCollectors)
@@ -62,6 +75,17 @@ TEST(qCTMetaValueSupplier, SourcesOfStringsAndColours)
     oRoot.AddChild(aOne[0]);
     EXPECT_EQ(oFloat.Collect(qCTBuffer<qCRecSubject>(aOne, 1)), 0.5f) << "the first value collector";
     EXPECT_EQ(oFloat.GetValue(oRoot), 0.0f) << "a root has no owner to read";
+    // A field of another type is not read as a float.
+    oObject.m_uCount = 0x40400000u;         // the bits of 3.0f
+    oFloat._SetField(*qTTestMetaClass<qCTestRoot>().FindField(100, false), 0xFFFFFFFFu, 0);
+    EXPECT_EQ(oFloat.GetValue(oChild), 0.0f);
+    // An index past the field's elements reads nothing.
+    qCTestOneElement const oElement;
+    oObject.m_b = true;                     // the bytes past the element are not all zero
+    oFloat._SetField(oElement, 0, 0);
+    EXPECT_EQ(oFloat.GetValue(oChild), 0.5f);
+    oFloat._SetField(oElement, 1, 0);
+    EXPECT_EQ(oFloat.GetValue(oChild), 0.0f);
 
     qCStringMetaValueSupplier const oConstant(qCTString<char>("text"));
     EXPECT_EQ(oConstant.m_uSource, qIMetaValueSupplier::c_uConstant);
