@@ -2,6 +2,7 @@
 #include "Common/Serialization/qExternalValue.h"
 
 #include "Common/Reflection/qCollectionMetaClass.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qTextSerializationAccess.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -19,16 +20,6 @@ unsigned long _qOffsetOf(M C::*a_pMember)
     C const o;
     return static_cast<unsigned long>(reinterpret_cast<char const*>(&(o.*a_pMember)) - reinterpret_cast<char const*>(&o));
 }
-
-qIMetaAttribute& _qAddAttribute(qCMetaClass& a_roMetaClass, qIMetaType const* a_pType, unsigned int a_uId,
-                                char const* a_szName, unsigned long a_uOffset)
-{
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
-                         a_uOffset);
-    pAttribute->SetType(a_pType);
-    return *pAttribute;
-}
 } // namespace
 
 // ------------------------------------------------------------ one value
@@ -37,8 +28,7 @@ void qCExternalValue::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     // Generic editing must not write the value: its type follows the field.
-    _qAddAttribute(a_roMetaClass, qCTRegisterClass<qCVariant>::ms_pMetaClass, 1877, "m_oValue",
-                   _qOffsetOf(&qCExternalValue::m_oValue))
+    qTRegisterAttribute<qCVariant>(a_roMetaClass, 1877, "m_oValue"_qs, _qOffsetOf(&qCExternalValue::m_oValue))
         .SetFlag(qIMetaField::c_uFlagReadOnly, true);
 }
 
@@ -111,8 +101,8 @@ bool qCExternalValue::Serialize(qISerializer& a_roSerializer)
 void qCExternalValueSet::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
-    _qAddAttribute(a_roMetaClass, qCTRegisterClass<qCTVector<qCExternalValue*>>::ms_pMetaClass, 1871, "m_vpValues",
-                   _qOffsetOf(&qCExternalValueSet::m_vpValues));
+    qTRegisterAttribute<qCTVector<qCExternalValue*>>(a_roMetaClass, 1871, "m_vpValues"_qs,
+                                                     _qOffsetOf(&qCExternalValueSet::m_vpValues));
 }
 
 bool qCExternalValueSet::CanApplyToMetaClass(qIMetaClass const& a_roClass) const

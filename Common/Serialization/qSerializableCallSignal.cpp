@@ -1,6 +1,7 @@
 // Call objects and the signals that own, order, fire and store them.
 #include "Common/Serialization/qSerializableCallSignal.h"
 
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -10,8 +11,7 @@ qIMPLEMENT_CLASS(qCSerializableCallSignal0);
 void qISerializableCall0::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    // The flag sits right after the serializable part; measured on a call of this layout.
+    // Measured on a concrete call: the class itself is abstract.
     struct qSLayout : qISerializableCall0
     {
         void Call() override {}
@@ -19,8 +19,7 @@ void qISerializableCall0::StaticConstructor(qCMetaClass& a_roMetaClass)
     qSLayout const oSample;
     unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&oSample.m_bEnable)
                                                              - reinterpret_cast<char const*>(static_cast<qISerializableCall0 const*>(&oSample)));
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, 5234, "m_bEnable"_qs, g_sCurrentCategory, uOffset);
-    pAttribute->SetType(qTGetNativeMetaClass<bool>());
+    qTRegisterAttribute<bool>(a_roMetaClass, 5234, "m_bEnable"_qs, uOffset);
 }
 
 bool qISerializableCall0::Serialize(qISerializer& a_roSerializer)
