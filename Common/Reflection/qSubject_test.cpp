@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Common/Reflection/qEditorAccess.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qReflectionClipboard.h"
@@ -92,11 +93,9 @@ namespace
 qIMetaAttribute& _qAddFloat(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName, unsigned long a_uOffset,
                             char const* a_szLabel)
 {
-    qIMetaAttribute* const p = new qIMetaAttribute();
-    __qRegisterAttribute(0, a_roMetaClass, *p, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory, a_uOffset);
-    p->SetType(qTGetNativeMetaClass<float>());
-    p->SetLabel(qCTStr<char>(a_szLabel, true, true));
-    return *p;
+    qIMetaAttribute& ro = qTRegisterAttribute<float>(a_roMetaClass, a_uId, qCTStr<char>(a_szName, true, true), a_uOffset);
+    ro.SetLabel(qCTStr<char>(a_szLabel, true, true));
+    return ro;
 }
 } // namespace
 
@@ -125,11 +124,8 @@ void qCSubjTestOwner::StaticConstructor(qCMetaClass& a_roMetaClass)
     _qAddFloat(a_roMetaClass, 900414, "m_fSeconds", offsetof(qCSubjTestOwner, m_fSeconds), "Seconds").SetUnit(qCUnit::S);
     qCreateMemberNotificationAdapter(
         _qAddFloat(a_roMetaClass, 900415, "m_fPlain", offsetof(qCSubjTestOwner, m_fPlain), "Plain"), &_qOnFieldSet);
-    qIMetaAttribute* const pFixed = new qIMetaAttribute();
-    __qRegisterAttribute(0, a_roMetaClass, *pFixed, 900416, "m_uFixed"_qs, g_sCurrentCategory,
-                         offsetof(qCSubjTestOwner, m_uFixed));
-    pFixed->SetType(qTGetNativeMetaClass<unsigned int>());
-    pFixed->SetFlag(qIMetaField::c_uFlagReadOnly, true);
+    qTRegisterAttribute<unsigned int>(a_roMetaClass, 900416, "m_uFixed"_qs, offsetof(qCSubjTestOwner, m_uFixed))
+        .SetFlag(qIMetaField::c_uFlagReadOnly, true);
     qTRegisterMethod(a_roMetaClass, &qCSubjTestOwner::Twice, 900417, "Twice"_qs, "a_i"_qs);
     typedef qCTMetaAdapterImpl<qIMemberNotificationAccess, qCFuncMemberNotificationAccess> tNotification;
     tNotification* const pNotification = new tNotification();
