@@ -36,6 +36,7 @@ public:
         qIRenderModule::BeginRenderingOnView(a_roView);
     }
     void BeginRenderingUiOnView(qCUInt2 const&) override { m_roLog.Add("BeginRenderingUiOnView"); }
+    void EndRenderingUiOnView() override { m_roLog.Add("EndRenderingUiOnView"); }
     void FlushCommandBuffer() override { m_roLog.Add("FlushCommandBuffer"); }
     void SetRenderTarget(qCRenderTarget* a_pTarget) override
     {
