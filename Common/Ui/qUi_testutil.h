@@ -178,9 +178,14 @@ public:
 struct qSUiFrame
 {
     enum : unsigned int { L = 1, R = 2, M = 4, Back = 8, Fwd = 16, WheelUp = 32, WheelDown = 64 };
-    float m_fDt = 0.1f;
+    qSUiFrame(float a_fDt, qCInt2 a_i2Mouse = qCInt2(), unsigned int a_uHeld = 0, std::string a_sChars = "",
+              std::vector<std::pair<qSInputKey::EType, bool>> a_vKeys = {})
+        : m_fDt(a_fDt), m_i2Mouse(a_i2Mouse), m_uHeld(a_uHeld), m_vKeys(a_vKeys), m_sChars(a_sChars)
+    {
+    }
+    float m_fDt;
     qCInt2 m_i2Mouse;
-    unsigned int m_uHeld = 0;
+    unsigned int m_uHeld;
     std::vector<std::pair<qSInputKey::EType, bool>> m_vKeys;   // key, up
     std::string m_sChars;
 };
