@@ -109,11 +109,13 @@ void qCUIWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_
             p->OnMouseQuit();
     }
 
+    // Deeper windows ran first: the deepest receiver owns the mouse, the
+    // deepest that also takes the focus on a click takes it.
     qCUIWindowMgr* const pMgr = GetMgr();
-    if (pMgr && HasFlag(c_uFlagReceiveMouse) &&
-        (!pMgr->MouseIsOverWindowThisFrame() || pMgr->MouseIsOverWindowThisFrame() == this))
+    if (pMgr && HasFlag(c_uFlagReceiveMouse))
     {
-        pMgr->m_pMouseOverThisFrame = this;
+        if (!pMgr->MouseIsOverWindowThisFrame() || pMgr->MouseIsOverWindowThisFrame() == this)
+            pMgr->m_pMouseOverThisFrame = this;
         if (!pMgr->m_pFocusThisFrame && HasFlag(c_uFlagFocusOnClick) && _AnyClickPressed(a_roStatus))
         {
             pMgr->SetFocus(this);
