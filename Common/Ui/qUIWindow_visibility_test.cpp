@@ -2,6 +2,8 @@
 #include "Common/Ui/qUIWindowUpdater.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <cmath>
+
 namespace
 {
 // Logs its hooks; finishes on the frame given.
@@ -133,5 +135,54 @@ TEST_F(qCUiTest, AnUpdaterDoneAtOnceStartsUpdatesStopsAndIsFreedInOneFrame)
     EXPECT_TRUE(bDeleted);
     EXPECT_EQ(vLog, (std::vector<std::string>{"Start", "Update"}));
     EXPECT_EQ(m_pDesktop->m_TimeSignal.GetCount(), 0u);
+}
+} // namespace
+
+namespace
+{
+TEST(qCSizeWindowUpdater, EasingCurvesRunFromZeroToOneAndUnknownKindsAreLinear)
+{
+    for (int iType : {0, 1, 2, 3, 5})
+    {
+        EXPECT_NEAR(qCSizeWindowUpdater::Ease(iType, 0.0f), 0.0f, 1e-6f) << iType;
+        EXPECT_NEAR(qCSizeWindowUpdater::Ease(iType, 1.0f), 1.0f, 1e-6f) << iType;
+    }
+    EXPECT_FLOAT_EQ(qCSizeWindowUpdater::Ease(5, 0.3f), 0.3f);
+    EXPECT_NEAR(qCSizeWindowUpdater::Ease(3, 0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(qCSizeWindowUpdater::Ease(1, 0.5f), 1.0f - std::cos(0.25f * 3.14159265f), 1e-6f);
+}
+
+TEST_F(qCUiTest, ASizeUpdaterEasesThenHandsTheSizeBackToTheLayout)
+{
+    qCUIWindow* const pWindow = m_pDesktop->AddWindow();
+    pWindow->SetSize(100, 20, true);
+    qCSizeWindowUpdater* const pUpdater = new qCSizeWindowUpdater(true);
+    pUpdater->m_v2TargetSize = qCVec2(200.0f, 40.0f);
+    pWindow->RegisterUpdater(*pUpdater);
+    Run(qSUiFrame(0.1f));          // starts at 0.1, ends at 1.1
+    Run(qSUiFrame(0.5f));
+    EXPECT_EQ(pWindow->GetSize(), qCInt2(150, 30));
+    EXPECT_FALSE(pWindow->m_bAutoWidth);
+    Run(qSUiFrame(0.5f));
+    EXPECT_TRUE(pWindow->m_bAutoWidth && pWindow->m_bAutoHeight);
+    EXPECT_EQ(pWindow->GetSize(), qCInt2(150, 30)) << "not forced to the target";
+    EXPECT_TRUE(pWindow->m_Updaters.IsEmpty());
+}
+
+TEST_F(qCUiTest, APositionUpdaterMovesAndSetsTheMinimumClientWidth)
+{
+    qCUIWindow* const pWindow = m_pDesktop->AddWindow();
+    qCPositionSizeWindowUpdater* const pUpdater = new qCPositionSizeWindowUpdater(true);
+    pUpdater->m_v2TargetPos = qCVec2(100.0f, 50.0f);
+    pUpdater->m_v2TargetSize = qCVec2(80.0f, 10.0f);
+    pUpdater->m_v2InitSize = qCVec2(0.0f, 10.0f);
+    pWindow->RegisterUpdater(*pUpdater);
+    Run(qSUiFrame(0.1f));
+    Run(qSUiFrame(0.5f));
+    EXPECT_EQ(pWindow->GetPos(), qCInt2(50, 25));
+    EXPECT_EQ(pWindow->m_i2MinSize.m_iX, 40);
+    EXPECT_EQ(pWindow->GetWidth(), 50) << "auto width: 40 plus the inner margins";
+    Run(qSUiFrame(1.0f));
+    EXPECT_EQ(pWindow->GetPos(), qCInt2(50, 25)) << "the end does not move it again";
 }
 } // namespace
