@@ -41,9 +41,11 @@ namespace qColors
 inline constexpr qCColor White{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr qCColor Red{1.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr qCColor Green{0.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
+// What the editor shows for disabled things.
+inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
 inline constexpr qCColor Black{0.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr qCColor TransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr qCColor Gray{0.5f, 0.5f, 0.5f, 1.0f};

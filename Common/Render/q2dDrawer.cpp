@@ -3,7 +3,7 @@
 
 #include "Common/Render/q2dRenderModule.h"
 
-qC2dDrawer::qC2dDrawer() : m_p2dRenderModule(qI2dRenderModule::Get())
+qC2dDrawer::qC2dDrawer() : m_p2dRenderModule(*qCTSingleton<qI2dRenderModule>::_GrabPointer())
 {
 }
 
@@ -57,7 +57,7 @@ void qC2dDrawer::Disable2dClipping()
     if (m_oClipRect.m_i2Size.m_iX < 0 || m_oClipRect.m_i2Size.m_iY < 0)
         return;
     m_p2dRenderModule->Disable2dClipping();
-    m_oClipRect = qCIntRect(2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1);
+    m_oClipRect = qCIntRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
 }
 
 qCFont const* qC2dDrawer::GetFont() const

@@ -4,6 +4,8 @@
 // clip and unclip only through the drawer, or its memory and the module's part.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStr.h"
 #include "Common/Math/qRect.h"
@@ -18,13 +20,13 @@ class qI2dDrawer
 public:
     virtual ~qI2dDrawer() = default;
     virtual void DrawDebug2dText(qCTStr<char> const& a_rsText, qCInt2 const& a_roPos, qCColor const& a_roColor) = 0;
-    virtual qCInt2 DrawDebug2dGetDesktopSize() = 0;
+    virtual qCInt2 DrawDebug2dGetDesktopSize() { return qCInt2(); }   // no desktop, no size
 };
 
 class qC2dDrawer : public qI2dDrawer
 {
 public:
-    qC2dDrawer();                            // takes the 2D module singleton
+    qC2dDrawer();                            // takes the 2D module singleton, or null
 
     void DrawDebug2dText(qCTStr<char> const& a_rsText, qCInt2 const& a_roPos, qCColor const& a_roColor) override;
 
@@ -46,8 +48,8 @@ public:
     qI2dRenderModule* m_p2dRenderModule = nullptr;
     float m_fScale = 1.0f;
     qCVec2 m_v2Offset;
-    // "None" is a position of all 2147483647 and a size of all -2147483648.
-    qCIntRect m_oClipRect{2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1};
+    // "None": a position and a size no clip request can equal.
+    qCIntRect m_oClipRect = qCIntRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
 
     qCVec2 _TransformFloatPoint(qCVec2 const& a_v) const { return a_v * m_fScale + m_v2Offset; }
     qCInt2 _TransformIntPoint(qCInt2 const& a_i) const { return qCInt2(_TransformFloatPoint(qCVec2(a_i))); }

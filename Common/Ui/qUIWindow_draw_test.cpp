@@ -62,7 +62,7 @@ TEST_F(qCUiTest, TheTreeDrawsClippedTurnedAndFaded)
     m_oLog.m_vLines.clear();
     m_oRenderLog.m_s.clear();
     Draw();
-    EXPECT_EQ(m_oRenderLog.m_s, "BeginRenderingUiOnView EndRenderingUiOnView ");
+    EXPECT_EQ(m_oRenderLog.m_s, "BeginRenderingUiOnView(640x480) EndRenderingUiOnView ");
     ExpectGolden("draw_tree", m_oLog.Text());
 }
 
