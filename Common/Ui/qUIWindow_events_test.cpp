@@ -190,3 +190,48 @@ TEST_F(qCUiTest, ScriptMethodsRunThroughReflectionByMemberId)
     EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pWindow));
 }
 } // namespace
+
+namespace
+{
+TEST_F(qCUiTest, HitsFindTheFirstReceivingChildAndLayoutWindowsOnlyOverTheirChildren)
+{
+    qCUIWindow* const pLayout = m_pDesktop->AddLayoutWindow(qIUILayouter::Null);
+    pLayout->SetSize(100, 100, true);
+    pLayout->SetFlag(qCUIWindow::c_uFlagReceiveMouse, false);
+    qCUIWindow* const pDeaf = pLayout->AddWindow();
+    pDeaf->SetSize(50, 50, true);
+    pDeaf->SetFlag(qCUIWindow::c_uFlagReceiveMouse, false);
+    qCUIWindow* const pChild = pLayout->AddLayoutWindow(qIUILayouter::Null);
+    pChild->SetSize(50, 50, true);
+    pChild->_SetPosition(qCInt2(10, 10));
+    EXPECT_TRUE(pLayout->HitTest(qCInt2(20, 20)));
+    EXPECT_FALSE(pLayout->HitTest(qCInt2(90, 90))) << "a non-receiving layout window is hit only over a child";
+    EXPECT_EQ(pLayout->GetHigherWindowAt(qCInt2(20, 20), false), pChild);
+    EXPECT_EQ(pLayout->GetHigherWindowAt(qCInt2(20, 20), true), pDeaf);
+    EXPECT_EQ(pLayout->GetHigherWindowAt(qCInt2(90, 90), false), nullptr) << "its own hit test fails there";
+    EXPECT_EQ(pLayout->GetHigherWindowAt(qCInt2(0, 0), false), nullptr);
+
+    pLayout->_SetPosition(qCInt2(100, 200));
+    pLayout->m_i2ClientOffset = qCInt2(-7, -3);
+    EXPECT_EQ(pChild->ComputeScreenPosition(), qCInt2(103, 207));
+    qCIntRect oBounds;
+    pChild->_SetPosition(qCInt2(90, 90));
+    pLayout->CalcCurrentChildrenBounds(oBounds, false);
+    EXPECT_EQ(oBounds, qCIntRect(100, 200, 140, 140));
+    pChild->HideRightNow();
+    pLayout->CalcCurrentChildrenBounds(oBounds, false);
+    EXPECT_EQ(oBounds, qCIntRect(100, 200, 100, 100));
+    pLayout->CalcCurrentChildrenBounds(oBounds, true);
+    EXPECT_EQ(oBounds, qCIntRect(100, 200, 140, 140));
+}
+
+TEST_F(qCUiTest, TheDesktopKeepsItsAspectRatioAndLaysOutOnResize)
+{
+    qCUIWindow* const pFill = m_pDesktop->AddWindow();
+    pFill->FitToParent(true, 0);
+    EXPECT_FLOAT_EQ(m_pDesktop->m_fAspectRatio, 640.0f / 480.0f);
+    m_pDesktop->SetSize(800, 400, true);
+    EXPECT_FLOAT_EQ(m_pDesktop->m_fAspectRatio, 2.0f);
+    EXPECT_EQ(pFill->GetSize(), qCInt2(800, 400)) << "attached on all sides";
+}
+} // namespace
