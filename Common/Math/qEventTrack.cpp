@@ -174,7 +174,7 @@ bool qCEventTrack::Serialize(qISerializer& a_roSerializer)
         return false;
     if (a_roSerializer.IsSaving())
         return qSTSerialize<qCTVector<qIEventTrackKey*>>::Serialize(a_roSerializer, m_vpKeys, nullptr);
-    // Until the load succeeds the read keys belong to the serializer's
+    // Until the whole load succeeds the read keys belong to the loader's
     // object table, which frees them when the load fails.
     qCTVector<qIEventTrackKey*> vpRead;
     if (!qSTSerialize<qCTVector<qIEventTrackKey*>>::Serialize(a_roSerializer, vpRead, nullptr))
@@ -184,7 +184,18 @@ bool qCEventTrack::Serialize(qISerializer& a_roSerializer)
     std::sort(vpSorted.begin(), vpSorted.end());
     if ((vpSorted.GetLength() && !vpSorted[0]) || std::adjacent_find(vpSorted.begin(), vpSorted.end()) != vpSorted.end())
         return false;
-    Clear();
-    m_vpKeys = vpRead;
+    m_vpPendingKeys = vpRead;
+    m_bKeysPending = true;
     return true;
+}
+
+void qCEventTrack::OnPostLoad(qISerializerPostLoad&)
+{
+    // Called again (a table object, a copy of values) it finds nothing pending.
+    if (!m_bKeysPending)
+        return;
+    Clear();
+    m_vpKeys = m_vpPendingKeys;
+    m_vpPendingKeys.Clear();
+    m_bKeysPending = false;
 }

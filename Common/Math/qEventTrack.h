@@ -61,8 +61,13 @@ class qCEventTrack : public qISerializable
     ~qCEventTrack() override { Clear(); }
 
     // The keys in the vector form, each an object of its own class. A load
-    // with a null or repeated key fails; a failed load keeps the keys.
+    // with a null or repeated key fails. Read keys stay the loader's until
+    // the whole load succeeds: the track takes them (freeing its former keys)
+    // in its post-load, so a track is read through the serializer's object
+    // entry, and a failed load leaves it as it was.
     bool Serialize(qISerializer& a_roSerializer) override;
+    bool GetHasPostLoad() const override { return m_bKeysPending; }
+    void OnPostLoad(qISerializerPostLoad& a_roLoader) override;
 
     void Clear();                                       // unloads and frees every key
     void AddKey(qIEventTrackKey& a_roKey);              // takes it, then loads it
@@ -83,6 +88,9 @@ class qCEventTrack : public qISerializable
     qCTVector<qIEventTrackKey*> m_vpKeys;               // insertion order, owned
 
 private:
+    qCTVector<qIEventTrackKey*> m_vpPendingKeys;        // read, not yet owned
+    bool m_bKeysPending = false;
+
     static qCEventTrack* _TrackOf(qCRecSubject const& a_roSubject);
     static void _Destroy(qIEventTrackKey& a_roKey);
 };

@@ -8,6 +8,7 @@
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qSubject.h"
+#include "Common/Serialization/qSerializer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,22 @@ class qCEventTrackTestKey : public qIEventTrackKey
     void Trigger(qIEventTrackParam&) const override {}
 };
 qIMPLEMENT_CLASS(qCEventTrackTestKey);
+
+// A track followed by one more value, read through the object entry.
+class qCEventTrackTestHolder : public qISerializable
+{
+    qDECLARE_CLASS(qCEventTrackTestHolder, qISerializable, 910961)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        return a_roSerializer.Serialize(m_oTrack, "Track") && a_roSerializer.Serialize(m_uAfter, "After");
+    }
+
+    qCEventTrack m_oTrack;
+    unsigned int m_uAfter = 7;
+};
+qIMPLEMENT_CLASS(qCEventTrackTestHolder);
 
 namespace
 {
@@ -198,6 +215,30 @@ TEST_F(qCEventTrackTest, StoredKeysKeepTheirClasses)
         EXPECT_FALSE(_LoadText(oTarget, sBad)) << sBad;
         EXPECT_EQ(oTarget.GetKeysCount(), 0u);
         EXPECT_EQ(g_oKeyLog.m_iAlive, 2);               // the two of the saved and the loaded tracks
+    }
+}
+
+TEST_F(qCEventTrackTest, KeysAreTakenOnlyOnceTheWholeLoadSucceeded)
+{
+    qCEventTrackTestHolder oSaved;
+    oSaved.m_oTrack.AddKey(_New<qCEventTrackTestKey>());
+    oSaved.m_oTrack.AddKey(_New<qCEventTrackTestKey>());
+    qCMemoryTextStream oStream;
+    ASSERT_TRUE(qISerializable::SaveContentToTextStream(oSaved, oStream));
+    std::string const sText = oStream.m_sContent.m_sz;
+    ASSERT_NE(sText.find("u|After=7"), std::string::npos) << sText;
+    for (bool bBreak : {false, true})
+    {
+        qCEventTrackTestHolder oLoaded;
+        oLoaded.m_oTrack.AddKey(_New<qCEventTrackTestKey>());
+        qCMemoryTextStream oIn;
+        // The value after the track is refused: the keys the track read go
+        // with the loader's objects, and its former key with its reset.
+        std::string const sIn = bBreak ? sText.substr(0, sText.find("u|After=7")) + "s|After=seven\n}\n" : sText;
+        oIn.m_sContent = sIn.c_str();
+        EXPECT_EQ(qISerializable::LoadContentFromTextStream(oLoaded, oIn), !bBreak);
+        EXPECT_EQ(oLoaded.m_oTrack.GetKeysCount(), bBreak ? 0u : 2u);
+        EXPECT_EQ(g_oKeyLog.m_iAlive, bBreak ? 2 : 4);
     }
 }
 
