@@ -6,6 +6,7 @@
 
 #include "Common/Math/qAxis3d.h"
 #include "Common/Math/qOBox3.h"
+#include "Common/Math/qPlane.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Reflection/qAccess.h"
 
@@ -23,6 +24,9 @@ class qIPick3dAccess : public qIAccess
     // origin to start with): no pick volume when it stays all zero or is
     // empty; the entry parameter in a_rfT on a hit.
     virtual int IntersectsRay(qCSubject const& a_roSubject, qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float& a_rfT) const;
+    // The same box: no pick volume only when it is empty (a box at a point
+    // counts); missed when the frustum has it outside.
+    virtual int IntersectsFrustum(qCSubject const& a_roSubject, qCFrustum const& a_roFrustum) const;
     virtual bool GetBoundingBox(qCSubject const& a_roSubject, qCOBox3& a_roBox) const = 0;
     virtual bool IsAccessibleForUser(qCSubject const&) const { return true; }
     virtual bool IsRectSelectable(qCSubject const&) const { return false; }

@@ -7,6 +7,7 @@
 #include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qSubject.h"
+#include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 #include <algorithm>
@@ -132,9 +133,13 @@ void qCEventTrack::Ui_CreateKey(unsigned int a_uClassId)
 {
     qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(a_uClassId);
     qIMetaClass const* const pKeyClass = qCTRegisterClass<qIEventTrackKey>::ms_pMetaClass;
-    if (!pClass || !pKeyClass || !pClass->IsKindOf(*pKeyClass) || pClass->HasFlag(qIMetaItem::c_uFlagAbstract))
+    if (!pClass || !pKeyClass || !pClass->IsKindOf(*pKeyClass))
         return;
-    AddKey(*static_cast<qIEventTrackKey*>(pClass->CreateObject()));
+    // Null for a kind that cannot be built (abstract, or without construction).
+    qISerializable* const pKey = qISerializer::_CreateTableObject(pClass);
+    if (!pKey)
+        return;
+    AddKey(*static_cast<qIEventTrackKey*>(pKey));
     g_oCUiEditorControl.RefreshPropGrid();
 }
 

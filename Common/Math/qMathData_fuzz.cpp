@@ -6,8 +6,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qMathData_testutil.h"
-#include "Common/Serialization/qBinaryLoader.h"
-#include "Common/Serialization/qTextLoader.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCMathDataTestHolder);
 
@@ -16,25 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
     (void)s_bStarted;
     qCMathDataTestHolder oHolder;
-    if (a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/')
-    {
-        qCMemoryTextStream oStream;
-        oStream.m_sContent.AddRange(
-            qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize)), 0,
-            static_cast<unsigned int>(a_sSize));
-        qCTextLoader oLoader;
-        if (oLoader.Open(oStream))
-            oLoader.ProcessObjectAndPointers(oHolder, "Object");
-    }
-    else
-    {
-        qCMemoryBinaryStream oStream;
-        if (a_sSize)                        // an empty input may come without a buffer
-            oStream.m_vContent.CopyFrom(a_pData, static_cast<unsigned int>(a_sSize));
-        qCBinaryLoader oLoader;
-        if (oLoader.Open(oStream))
-            oLoader.ProcessObjectAndPointers(oHolder, "Object");
-    }
+    LoadObjectFileBytes(a_pData, a_sSize, oHolder);
     oHolder.Use();
     return 0;
 }

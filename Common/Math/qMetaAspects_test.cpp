@@ -374,6 +374,26 @@ TEST(qIPick3dAccess, DefaultRayPickNeedsAVolume)
             EXPECT_FLOAT_EQ(t, 0.4f);
         }
     }
+    // The frustum: a box at a point is still a volume; an empty box is none.
+    qCFrustum oFrustum;
+    oFrustum.m_aPlanes[0] = qCPlane(qCVec3(1.0f, 0.0f, 0.0f), 1.0f);   // x > 1 is outside
+    for (unsigned int u = 1; u < 6; ++u)
+        oFrustum.m_aPlanes[u] = qCPlane(qCVec3(-1.0f, 0.0f, 0.0f), 100.0f);
+    struct
+    {
+        qCBox3 m_b3Box;
+        int m_iResult;
+    } const aFrustumCases[] = {
+        {qCBox3(), qIPick3dAccess::c_iHit},
+        {qCBox3(qCVec3(1.0f, 0.0f, 0.0f), qCVec3(-1.0f, 1.0f, 1.0f)), qIPick3dAccess::c_iNoPickVolume},
+        {qCBox3(qCVec3(2.0f, 0.0f, 0.0f), qCVec3(3.0f, 1.0f, 1.0f)), qIPick3dAccess::c_iMissed},
+    };
+    for (auto const& c : aFrustumCases)
+    {
+        qCBoxPick oFrustumPick;
+        oFrustumPick.m_b3Box = c.m_b3Box;
+        EXPECT_EQ(oFrustumPick.IntersectsFrustum(_Subject(o, nullptr), oFrustum), c.m_iResult);
+    }
     qCBoxPick const oPick;
     EXPECT_TRUE(oPick.IsAccessibleForUser(_Subject(o, nullptr)));
     EXPECT_FALSE(oPick.IsRectSelectable(_Subject(o, nullptr)));
