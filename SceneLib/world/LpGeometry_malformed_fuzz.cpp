@@ -1,10 +1,11 @@
 // Malformed-stream rows of the geometry chunk: a full geometry (pre-lit
 // colours, two coordinate sets, normals, two morph targets, a mesh
-// sub-chunk), a native one, and an unsorted one without a mesh sub-chunk
+// sub-chunk), a native one made by instancing, and an unsorted one without a mesh sub-chunk
 // (the reader unlocks it) that no writer makes: a sorted seed's triangles
 // patched. What the writer refuses (an unsorted geometry) is sorted by
 // material first.
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
 #include "SceneLib/world/LpTestWorld.h"
 
@@ -23,9 +24,14 @@ std::vector<Bytes> Seeds() {
     LpGeometry *pFull = LpTestGeometryFull();
     seeds.push_back(Chunk(pFull));
     LpGeometryDestroy(pFull);
+    // Instancing makes a geometry of one morph target native.
     LpGeometry *pNative = LpTestGeometryFull();
-    pNative->flags |= GeometryNative;  // as instancing leaves it on the null device
+    LpGeometryRemoveMorphTarget(pNative, 1);
+    LpAtomic *pAtomic = LpAtomicCreate();
+    LpAtomicSetGeometry(pAtomic, pNative, 0);
+    LpAtomicInstance(pAtomic);
     seeds.push_back(Chunk(pNative));
+    LpAtomicDestroy(pAtomic);
     LpGeometryDestroy(pNative);
     return seeds;
 }

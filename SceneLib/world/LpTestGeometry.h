@@ -49,27 +49,45 @@ inline LpGeometry *LpTestGeometryFull() {
     return LpGeometryUnlock(pGeometry);
 }
 
-// The harness row's reader: one geometry chunk read and written again; an
-// unsorted geometry, which the writer refuses, is sorted by material first.
+// A geometry the writer takes: the one read, or, when it is unsorted (the
+// writer refuses those), its copy sorted by material. The given reference
+// is used up; null with a read error when no sorted copy can be made.
+inline LpGeometry *LpTestWritableGeometry(LpGeometry *pGeometry) {
+    LwBool bSorted = 1;
+    if (pGeometry->materialList.count < 2 || !LpGeometryIsCorrectlySorted(pGeometry, &bSorted) || bSorted) {
+        return pGeometry;
+    }
+    LpGeometry *pSorted = LpGeometrySortByMaterial(pGeometry, nullptr);
+    LpGeometryDestroy(pGeometry);
+    if (!pSorted) {
+        LwError error;
+        LwErrorGet(&error);
+        _lwErrorRecord(E_LW_READ);
+    }
+    return pSorted;
+}
+
+// Three vertices and one triangle under one material: the small geometry of clump seeds.
+inline LpGeometry *LpTestGeometrySmall() {
+    LpGeometry *pGeometry = LpGeometryCreate(3, 1, 0);
+    LpTestGeometryAddMaterials(pGeometry, 1);
+    LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[0], 0, 1, 2);
+    pGeometry->triangles[0].materialIndex = 0;
+    for (LwInt32 v = 0; v < 3; ++v) {
+        pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), float(v & 1), 0.0f};
+    }
+    LpMorphTargetCalcBoundingSphere(&pGeometry->morphTargets[0], &pGeometry->morphTargets[0].boundingSphere);
+    return LpGeometryUnlock(pGeometry);
+}
+
+// The harness row's reader: one geometry chunk read and written again.
 inline bool LpTestGeometryReadAndWrite(LwStream *in, LwStream *out) {
     if (!LwStreamFindChunk(in, lpID_GEOMETRY, nullptr, nullptr)) {
         return false;
     }
     LpGeometry *pGeometry = LpGeometryStreamRead(in);
-    if (!pGeometry) {
+    if (!pGeometry || !(pGeometry = LpTestWritableGeometry(pGeometry))) {
         return false;
-    }
-    LwBool bSorted = 1;
-    if (pGeometry->materialList.count >= 2 && LpGeometryIsCorrectlySorted(pGeometry, &bSorted) && !bSorted) {
-        LpGeometry *pSorted = LpGeometrySortByMaterial(pGeometry, nullptr);
-        LpGeometryDestroy(pGeometry);
-        if (!pSorted) {  // a geometry that cannot be sorted cannot be written
-            LwError error;
-            LwErrorGet(&error);
-            _lwErrorRecord(E_LW_READ);
-            return false;
-        }
-        pGeometry = pSorted;
     }
     const bool bWritten = LpGeometryStreamWrite(pGeometry, out) != nullptr;
     LpGeometryDestroy(pGeometry);

@@ -1,0 +1,58 @@
+// Tests only: the clump the clump tests and harness rows share (three
+// atomics on frames sharing one geometry, a light and a camera), and
+// textures supplied by name.
+#pragma once
+
+#include "SceneLib/src/LwCamera.h"
+#include "SceneLib/src/LwTexture.h"
+#include "SceneLib/world/LpClump.h"
+#include "SceneLib/world/LpTestGeometry.h"
+
+// The texture read callback of the tests: a texture without raster of the asked name.
+inline LwTexture *LpTestRasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
+    LwTexture *pTexture = LwTextureCreate(nullptr);
+    if (pTexture) {
+        LwTextureSetMaskName(LwTextureSetName(pTexture, pName), pMaskName ? pMaskName : "");
+    }
+    return pTexture;
+}
+
+// Atomics A, B, C (flags 0x11, 0x21, 0x41, listed in that order) on the root
+// and two child frames, all with one small geometry; a light on the first
+// child, a camera on the second.
+inline LpClump *LpTestClump() {
+    LpClump *pClump = LpClumpCreate();
+    LwFrame *pRoot = LwFrameCreate(), *pLeft = LwFrameCreate(), *pRight = LwFrameCreate();
+    LwFrameAddChild(pRoot, pLeft);
+    LwFrameAddChild(pRoot, pRight);
+    const LwV3d offset = {0, 0, 4};
+    LwFrameTranslate(pRight, &offset, lwCOMBINEREPLACE);
+    LpClumpSetFrame(pClump, pRoot);
+    LpGeometry *pGeometry = LpTestGeometrySmall();
+    LwFrame *aFrames[3] = {pRoot, pLeft, pRight};
+    for (int i = 2; i >= 0; --i) {  // linked at the head: C first
+        LpAtomic *pAtomic = LpAtomicCreate();
+        LpAtomicSetGeometry(pAtomic, pGeometry, 0);
+        LpAtomicSetFlags(pAtomic, 0x01 | (0x10 << i));
+        LpAtomicSetFrame(pAtomic, aFrames[i]);
+        LpClumpAddAtomic(pClump, pAtomic);
+    }
+    LpGeometryDestroy(pGeometry);
+    LpLight *pLight = LpLightCreate(1);
+    LpLightSetFrame(pLight, pLeft);
+    LpClumpAddLight(pClump, pLight);
+    LwCamera *pCamera = LwCameraCreate();
+    LwCameraSetFrame(pCamera, pRight);
+    LpClumpAddCamera(pClump, pCamera);
+    return pClump;
+}
+
+// Runs a read with the tests' texture callback in place.
+template <typename Reader>
+auto LpTestWithTextures(Reader &&read) {
+    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
+    LwTextureSetReadCallBack(LpTestRasterlessTexture);
+    auto result = read();
+    LwTextureSetReadCallBack(fpPrevious);
+    return result;
+}
