@@ -169,16 +169,32 @@ const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBoo
     for (LwInt32 i = 0; i < iMaterials; ++i) {
         pRanges[i] = Range{0xFFFF, 0};
     }
-    for (LwInt32 t = 0; pGeometry->triangles && t < pGeometry->triangleCount; ++t) {
-        const LpGeometryTriangle &triangle = pGeometry->triangles[t];
+    const LpGeometryTriangle *pTriangles = pGeometry->triangles;
+    const LwInt32 iTriangles = pTriangles ? pGeometry->triangleCount : 0;
+    // Triangles of one material usually come in runs: the run's range is kept at hand.
+    LwInt32 iRun = -1;
+    LwUInt16 uRunMin = 0xFFFF, uRunMax = 0;
+    for (LwInt32 t = 0; t < iTriangles; ++t) {
+        const LpGeometryTriangle triangle = pTriangles[t];
         if (triangle.materialIndex >= iMaterials) {
             continue;  // a geometry with a read mesh header may keep triangles without material
         }
-        Range &range = pRanges[triangle.materialIndex];
-        for (LwUInt16 v : triangle.vertexIndices) {
-            range.min = v < range.min ? v : range.min;
-            range.max = v > range.max ? v : range.max;
+        if (triangle.materialIndex != iRun) {
+            if (iRun >= 0) {
+                pRanges[iRun] = Range{uRunMin, uRunMax};
+            }
+            iRun = triangle.materialIndex;
+            uRunMin = pRanges[iRun].min;
+            uRunMax = pRanges[iRun].max;
         }
+        const LwUInt16 a = triangle.vertexIndices[0], b = triangle.vertexIndices[1], c = triangle.vertexIndices[2];
+        const LwUInt16 uLow = a < b ? (a < c ? a : c) : (b < c ? b : c);
+        const LwUInt16 uHigh = a > b ? (a > c ? a : c) : (b > c ? b : c);
+        uRunMin = uLow < uRunMin ? uLow : uRunMin;
+        uRunMax = uHigh > uRunMax ? uHigh : uRunMax;
+    }
+    if (iRun >= 0) {
+        pRanges[iRun] = Range{uRunMin, uRunMax};
     }
     int64_t iSum = 0;
     for (LwInt32 i = 0; i < iMaterials; ++i) {

@@ -62,20 +62,26 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
         if (uTriangleBytes && LwStreamRead(pStream, pGeometry->triangles, uTriangleBytes) != uTriangleBytes) {
             return false;
         }
-        for (LwInt32 t = 0; t < pGeometry->triangleCount; ++t) {
-            LwUInt32 aWords[2];
-            std::memcpy(aWords, &pGeometry->triangles[t], 8);
-            LwMemNative32(aWords, 8);
-            LpGeometryTriangle &triangle = pGeometry->triangles[t];
-            triangle.vertexIndices[0] = LwUInt16(aWords[0] >> 16);
-            triangle.vertexIndices[1] = LwUInt16(aWords[0]);
-            triangle.vertexIndices[2] = LwUInt16(aWords[1] >> 16);
-            triangle.materialIndex = LwUInt16(aWords[1]);
-            if (triangle.vertexIndices[0] >= uVertices || triangle.vertexIndices[1] >= uVertices ||
-                triangle.vertexIndices[2] >= uVertices) {
-                _lwErrorRecord(E_LW_READ);
-                return false;
-            }
+        // Each triangle's two words become its four halves in place.
+        LpGeometryTriangle *pTriangles = pGeometry->triangles;
+        const LwInt32 iTriangles = pGeometry->triangleCount;
+        LwMemNative32(pTriangles, uTriangleBytes);
+        LwUInt32 uLargest = 0;
+        for (LwInt32 t = 0; t < iTriangles; ++t) {
+            // The words (v0 << 16 | v1) and (v2 << 16 | material), each rotated by 16 bits.
+            uint64_t uWords;
+            std::memcpy(&uWords, &pTriangles[t], 8);
+            uWords = ((uWords >> 16) & 0x0000FFFF0000FFFFull) | ((uWords & 0x0000FFFF0000FFFFull) << 16);
+            std::memcpy(&pTriangles[t], &uWords, 8);
+            const LwUInt32 v0 = LwUInt32(uWords & 0xFFFF), v1 = LwUInt32((uWords >> 16) & 0xFFFF),
+                           v2 = LwUInt32((uWords >> 32) & 0xFFFF);
+            const LwUInt32 uHigh = v0 > v1 ? v0 : v1;
+            uLargest = uHigh > uLargest ? uHigh : uLargest;
+            uLargest = v2 > uLargest ? v2 : uLargest;
+        }
+        if (iTriangles > 0 && uLargest >= uVertices) {
+            _lwErrorRecord(E_LW_READ);
+            return false;
         }
         *puConsumed += (pGeometry->preLitColors ? 4 * uVertices : 0) +
                        8 * uVertices * LwUInt32(pGeometry->texCoordSetCount) + uTriangleBytes;
