@@ -1,21 +1,10 @@
-// Tests only: the clump the clump tests and harness rows share (three
-// atomics on frames sharing one geometry, a light and a camera), and
-// textures supplied by name.
+// Tests only: the clump the clump tests and harness rows share: three
+// atomics on frames sharing one geometry, a light and a camera.
 #pragma once
 
 #include "SceneLib/src/LwCamera.h"
-#include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
-
-// The texture read callback of the tests: a texture without raster of the asked name.
-inline LwTexture *LpTestRasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
-    LwTexture *pTexture = LwTextureCreate(nullptr);
-    if (pTexture) {
-        LwTextureSetMaskName(LwTextureSetName(pTexture, pName), pMaskName ? pMaskName : "");
-    }
-    return pTexture;
-}
 
 // Atomics A, B, C (flags 0x11, 0x21, 0x41, listed in that order) on the root
 // and two child frames, all with one small geometry; a light on the first
@@ -45,14 +34,4 @@ inline LpClump *LpTestClump() {
     LwCameraSetFrame(pCamera, pRight);
     LpClumpAddCamera(pClump, pCamera);
     return pClump;
-}
-
-// Runs a read with the tests' texture callback in place.
-template <typename Reader>
-auto LpTestWithTextures(Reader &&read) {
-    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
-    LwTextureSetReadCallBack(LpTestRasterlessTexture);
-    auto result = read();
-    LwTextureSetReadCallBack(fpPrevious);
-    return result;
 }

@@ -3,10 +3,12 @@
 // geometry, clump and light modules; the mesh and native-data sub-chunks on
 // geometries, the right-to-render sub-chunk on atomics and materials; the
 // clump extension of cameras and lights), between engine init and open.
-// The world plug-in's own attach replaces it.
+// The world plug-in's own attach replaces it. Also the tests' texture read
+// callback, which makes any asked texture.
 #pragma once
 
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpGeometry.h"
 #include "SceneLib/world/LpMaterial.h"
@@ -35,4 +37,23 @@ inline LwBool LpTestWorldPluginAttach() {
            LpMaterialRegisterPluginStream(lpID_RIGHTTORENDER, _lpReadMaterialRights, _lpWriteMaterialRights,
                                           _lpSizeMaterialRights) >= 0 &&
            _lpClumpRegisterExtensions();
+}
+
+// The texture read callback of the tests: a texture without raster of the asked name.
+inline LwTexture *LpTestRasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
+    LwTexture *pTexture = LwTextureCreate(nullptr);
+    if (pTexture) {
+        LwTextureSetMaskName(LwTextureSetName(pTexture, pName), pMaskName ? pMaskName : "");
+    }
+    return pTexture;
+}
+
+// Runs a read with the tests' texture callback in place.
+template <typename Reader>
+auto LpTestWithTextures(Reader &&read) {
+    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
+    LwTextureSetReadCallBack(LpTestRasterlessTexture);
+    auto result = read();
+    LwTextureSetReadCallBack(fpPrevious);
+    return result;
 }
