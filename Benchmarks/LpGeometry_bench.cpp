@@ -1,6 +1,7 @@
 // Reading a geometry chunk from a memory stream beside memcpy of the same
 // bytes into a new block: a full geometry (65,535 vertices with pre-lit
-// colours, one coordinate set and normals, 100k triangles, a mesh sub-chunk),
+// colours, one coordinate set and normals, 100k triangles under four
+// materials, a mesh sub-chunk),
 // and the raw vertex arrays alone (no triangles, so no split, mesh or check).
 // Both sides allocate what they produce and free it inside the timing.
 #include <benchmark/benchmark.h>
@@ -17,24 +18,31 @@ namespace {
 
 constexpr LwInt32 kVertices = 65535;
 constexpr LwInt32 kTriangles = 100000;
+constexpr int kMaterials = 4;
 
 std::vector<LwUInt8> Chunk(LwInt32 iTriangles) {
     LpGeometry *pGeometry = LpGeometryCreate(kVertices, iTriangles, GeometryPrelit | GeometryNormals | GeometryTextured);
-    LpMaterial *pMaterial = LpMaterialCreate();
-    _lpMaterialListAppendMaterial(&pGeometry->materialList, pMaterial);
-    LpMaterialDestroy(pMaterial);
+    for (int m = 0; m < kMaterials; ++m) {
+        LpMaterial *pMaterial = LpMaterialCreate();
+        _lpMaterialListAppendMaterial(&pGeometry->materialList, pMaterial);
+        LpMaterialDestroy(pMaterial);
+    }
     for (LwInt32 v = 0; v < kVertices; ++v) {
         pGeometry->preLitColors[v] = LwRGBA{LwUInt8(v), LwUInt8(v >> 8), 7, 255};
         pGeometry->texCoords[0][v] = LwTexCoords{float(v % 256) / 256.0f, float(v / 256) / 256.0f};
         pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v % 256), float(v / 256), 0.0f};
         pGeometry->morphTargets[0].normals[v] = LwV3d{0.0f, 0.0f, 1.0f};
     }
-    // Each run of 21,845 triangles covers the vertices once, so the list builder needs few passes.
+    // Four materials, each over its own quarter of the vertices (sorted), its triangles in one run
+    // that walks the quarter a few times, so the list builder needs few passes.
+    const LwInt32 iQuarter = kVertices / kMaterials, iPerMaterial = iTriangles / kMaterials;
     for (LwInt32 t = 0; t < iTriangles; ++t) {
-        const LwInt32 a = (3 * t) % (kVertices - 2);
+        const LwInt32 m = t / (iPerMaterial ? iPerMaterial : 1) < kMaterials ? t / (iPerMaterial ? iPerMaterial : 1)
+                                                                               : kMaterials - 1;
+        const LwInt32 a = m * iQuarter + (3 * t) % (iQuarter - 2);
         LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[t], LwUInt16(a), LwUInt16(a + 1),
                                            LwUInt16(a + 2));
-        pGeometry->triangles[t].materialIndex = 0;
+        pGeometry->triangles[t].materialIndex = LwUInt16(m);
     }
     LpMorphTargetCalcBoundingSphere(&pGeometry->morphTargets[0], &pGeometry->morphTargets[0].boundingSphere);
     LpGeometryUnlock(pGeometry);

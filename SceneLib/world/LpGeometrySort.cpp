@@ -171,30 +171,26 @@ const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBoo
     }
     const LpGeometryTriangle *pTriangles = pGeometry->triangles;
     const LwInt32 iTriangles = pTriangles ? pGeometry->triangleCount : 0;
-    // Triangles of one material usually come in runs: the run's range is kept at hand.
-    LwInt32 iRun = -1;
-    LwUInt16 uRunMin = 0xFFFF, uRunMax = 0;
-    for (LwInt32 t = 0; t < iTriangles; ++t) {
-        const LpGeometryTriangle triangle = pTriangles[t];
-        if (triangle.materialIndex >= iMaterials) {
-            continue;  // a geometry with a read mesh header may keep triangles without material
+    // Triangles of one material usually come in runs: each run's range is found in one tight pass.
+    for (LwInt32 t = 0; t < iTriangles;) {
+        const LwUInt16 uMaterial = pTriangles[t].materialIndex;
+        LwInt32 iEnd = t + 1;
+        while (iEnd < iTriangles && pTriangles[iEnd].materialIndex == uMaterial) {
+            ++iEnd;
         }
-        if (triangle.materialIndex != iRun) {
-            if (iRun >= 0) {
-                pRanges[iRun] = Range{uRunMin, uRunMax};
+        if (uMaterial < iMaterials) {  // a geometry with a read mesh header may keep triangles without material
+            LwUInt16 uLow = pRanges[uMaterial].min, uHigh = pRanges[uMaterial].max;
+            for (LwInt32 i = t; i < iEnd; ++i) {
+                const LwUInt16 *v = pTriangles[i].vertexIndices;
+                const LwUInt16 a = v[0] < v[1] ? v[0] : v[1], b = v[0] > v[1] ? v[0] : v[1];
+                uLow = a < uLow ? a : uLow;
+                uLow = v[2] < uLow ? v[2] : uLow;
+                uHigh = b > uHigh ? b : uHigh;
+                uHigh = v[2] > uHigh ? v[2] : uHigh;
             }
-            iRun = triangle.materialIndex;
-            uRunMin = pRanges[iRun].min;
-            uRunMax = pRanges[iRun].max;
+            pRanges[uMaterial] = Range{uLow, uHigh};
         }
-        const LwUInt16 a = triangle.vertexIndices[0], b = triangle.vertexIndices[1], c = triangle.vertexIndices[2];
-        const LwUInt16 uLow = a < b ? (a < c ? a : c) : (b < c ? b : c);
-        const LwUInt16 uHigh = a > b ? (a > c ? a : c) : (b > c ? b : c);
-        uRunMin = uLow < uRunMin ? uLow : uRunMin;
-        uRunMax = uHigh > uRunMax ? uHigh : uRunMax;
-    }
-    if (iRun >= 0) {
-        pRanges[iRun] = Range{uRunMin, uRunMax};
+        t = iEnd;
     }
     int64_t iSum = 0;
     for (LwInt32 i = 0; i < iMaterials; ++i) {

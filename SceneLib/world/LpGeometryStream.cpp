@@ -66,18 +66,18 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
         LpGeometryTriangle *pTriangles = pGeometry->triangles;
         const LwInt32 iTriangles = pGeometry->triangleCount;
         LwMemNative32(pTriangles, uTriangleBytes);
+        // The words (v0 << 16 | v1) and (v2 << 16 | material) become the four
+        // halves by rotating each word by 16 bits; then the largest index.
+        auto *pWords = reinterpret_cast<LwUInt32 *>(pTriangles);
+        for (LwUInt32 w = 0; w < 2 * LwUInt32(iTriangles); ++w) {
+            pWords[w] = (pWords[w] >> 16) | (pWords[w] << 16);
+        }
         LwUInt32 uLargest = 0;
         for (LwInt32 t = 0; t < iTriangles; ++t) {
-            // The words (v0 << 16 | v1) and (v2 << 16 | material), each rotated by 16 bits.
-            uint64_t uWords;
-            std::memcpy(&uWords, &pTriangles[t], 8);
-            uWords = ((uWords >> 16) & 0x0000FFFF0000FFFFull) | ((uWords & 0x0000FFFF0000FFFFull) << 16);
-            std::memcpy(&pTriangles[t], &uWords, 8);
-            const LwUInt32 v0 = LwUInt32(uWords & 0xFFFF), v1 = LwUInt32((uWords >> 16) & 0xFFFF),
-                           v2 = LwUInt32((uWords >> 32) & 0xFFFF);
-            const LwUInt32 uHigh = v0 > v1 ? v0 : v1;
-            uLargest = uHigh > uLargest ? uHigh : uLargest;
-            uLargest = v2 > uLargest ? v2 : uLargest;
+            const LwUInt16 *pIndices = pTriangles[t].vertexIndices;
+            const LwUInt32 uHigh = pIndices[0] > pIndices[1] ? pIndices[0] : pIndices[1];
+            const LwUInt32 uTop = uHigh > pIndices[2] ? uHigh : pIndices[2];
+            uLargest = uTop > uLargest ? uTop : uLargest;
         }
         if (iTriangles > 0 && uLargest >= uVertices) {
             _lwErrorRecord(E_LW_READ);
