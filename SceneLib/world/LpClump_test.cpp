@@ -391,13 +391,18 @@ TEST_F(LpClumpTest, ClumpWritersAndReadersRefuseWhatTheListsCannotName) {
     const size_t uGeometryList = 36 + 12 + Word(chunk, 40);
     const size_t uFirstAtomic = uGeometryList + 12 + Word(chunk, uGeometryList + 4);
     ASSERT_EQ(Word(chunk, uFirstAtomic), lpID_ATOMIC);
+    const size_t uLightIndex = uFirstAtomic + 3 * (12 + Word(chunk, uFirstAtomic + 4));
+    ASSERT_EQ(Word(chunk, uLightIndex + 16), lpID_LIGHT);
+    const size_t uCameraIndex = uLightIndex + 16 + 12 + Word(chunk, uLightIndex + 20);
+    ASSERT_EQ(Word(chunk, uCameraIndex + 16), 5u);
     struct Case {
         const char *m_pName;
         size_t m_uAt;
         LwUInt32 m_uWord;
     };
     for (const Case &test : {Case{"frame index", uFirstAtomic + 24, 9}, Case{"geometry index", uFirstAtomic + 28, 1},
-                             Case{"negative frame index", uFirstAtomic + 24, 0xFFFFFFFF}}) {
+                             Case{"negative frame index", uFirstAtomic + 24, 0xFFFFFFFF},
+                             Case{"light frame index", uLightIndex + 12, 3}, Case{"camera frame index", uCameraIndex + 12, 3}}) {
         Bytes bytes = chunk;
         SetWord(bytes, test.m_uAt, test.m_uWord);
         const size_t uLive = LwTestMemory::s_Live.size();
