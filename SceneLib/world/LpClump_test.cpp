@@ -340,6 +340,10 @@ TEST_F(LpClumpTest, ClumpsReadBackInReverseOrderAndRestoreOnTheSecondTrip) {
         EXPECT_NE(LpLightGetFrame(pLight), nullptr);
         return pLight;
     }, pRead);
+    LpClumpForAllCameras(pRead, [](LwCamera *pCamera, void *p) {
+        EXPECT_EQ(LwCameraGetClump(pCamera), p);
+        return pCamera;
+    }, pRead);
     const Bytes again = ClumpChunk(pRead);
     EXPECT_NE(again, chunk);
     LpClump *pTwice = ReadClump(again);
@@ -451,6 +455,22 @@ TEST_F(LpClumpTest, ClonesReverseTheAtomicsAndShareTheGeometries) {
     EXPECT_EQ(error.m_iErrorCode, lpWORLDERRORFRAMELESSCLONE);
     EXPECT_EQ(AtomicFlags(pClone), (std::vector<LwInt32>{0x11}));
     LpClumpDestroy(pClone);
+    LpClumpDestroy(pClump);
+
+    // Rendering calls every rendered atomic; one null answer makes the result null.
+    pClump = LpTestClump();
+    static int s_iRendered = 0;
+    s_iRendered = 0;
+    LpClumpForAllAtomics(pClump, [](LpAtomic *pAtomic, void *) {
+        LpAtomicSetFlags(pAtomic, LpAtomicGetFlags(pAtomic) | AtomicRender);
+        LpAtomicSetRenderCallBack(pAtomic, [](LpAtomic *p) {
+            ++s_iRendered;
+            return LpAtomicGetFlags(p) == (0x21 | AtomicRender) ? nullptr : p;
+        });
+        return pAtomic;
+    }, nullptr);
+    EXPECT_EQ(LpClumpRender(pClump), nullptr);
+    EXPECT_EQ(s_iRendered, 3);
     LpClumpDestroy(pClump);
 
     LwV3d position = {1, 2, 3};
