@@ -36,15 +36,24 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
+// Two materials over vertices 0-2 and 3-5, without mesh sub-chunk; then the
+// second triangle (3, 4, 5) becomes (1, 4, 5): material 1 spans 1 to 5.
 std::vector<Bytes> UnsortedSeeds() {
-    LpGeometry *pFull = LpTestGeometryFull();
-    LpGeometryLock(pFull, GeometryLockPolygons);
-    Bytes seed = Chunk(pFull);
-    LpGeometryDestroy(pFull);
-    // The last triangle (4, 5, 6; material 1) becomes (2, 5, 6): material 1 then spans 2 to 6.
-    const size_t uLast = 24 + 16 + 4 * LpTestGeometryVertices + 8 * 2 * LpTestGeometryVertices + 8 * 2;
-    const LwUInt32 uWord = (2u << 16) | 5u;
-    std::memcpy(&seed[uLast], &uWord, 4);
+    LpGeometry *pGeometry = LpGeometryCreate(6, 2, 0);
+    LpTestGeometryAddMaterials(pGeometry, 2);
+    for (LwUInt16 t = 0; t < 2; ++t) {
+        LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[t], LwUInt16(3 * t), LwUInt16(3 * t + 1),
+                                           LwUInt16(3 * t + 2));
+        pGeometry->triangles[t].materialIndex = t;
+    }
+    for (LwInt32 v = 0; v < 6; ++v) {
+        pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), float(v % 2), 0.0f};
+    }
+    Bytes seed = Chunk(pGeometry);
+    LpGeometryDestroy(pGeometry);
+    const size_t uSecond = 24 + 16 + 8;
+    const LwUInt32 uWord = (1u << 16) | 4u;
+    std::memcpy(&seed[uSecond], &uWord, 4);
     return {seed};
 }
 

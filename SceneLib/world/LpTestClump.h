@@ -6,19 +6,18 @@
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
 
-// Atomics A, B, C (flags 0x11, 0x21, 0x41, listed in that order) on the root
-// and two child frames, all with one small geometry; a light on the first
-// child, a camera on the second.
+// Atomics A, B, C (flags 0x11, 0x21, 0x41, listed in that order), A on the
+// root frame and B, C on its child, all with one small geometry; a light on
+// the child, a camera on the root.
 inline LpClump *LpTestClump() {
     LpClump *pClump = LpClumpCreate();
-    LwFrame *pRoot = LwFrameCreate(), *pLeft = LwFrameCreate(), *pRight = LwFrameCreate();
-    LwFrameAddChild(pRoot, pLeft);
-    LwFrameAddChild(pRoot, pRight);
+    LwFrame *pRoot = LwFrameCreate(), *pChild = LwFrameCreate();
+    LwFrameAddChild(pRoot, pChild);
     const LwV3d offset = {0, 0, 4};
-    LwFrameTranslate(pRight, &offset, lwCOMBINEREPLACE);
+    LwFrameTranslate(pChild, &offset, lwCOMBINEREPLACE);
     LpClumpSetFrame(pClump, pRoot);
     LpGeometry *pGeometry = LpTestGeometrySmall();
-    LwFrame *aFrames[3] = {pRoot, pLeft, pRight};
+    LwFrame *aFrames[3] = {pRoot, pChild, pChild};
     for (int i = 2; i >= 0; --i) {  // linked at the head: C first
         LpAtomic *pAtomic = LpAtomicCreate();
         LpAtomicSetGeometry(pAtomic, pGeometry, 0);
@@ -28,10 +27,10 @@ inline LpClump *LpTestClump() {
     }
     LpGeometryDestroy(pGeometry);
     LpLight *pLight = LpLightCreate(1);
-    LpLightSetFrame(pLight, pLeft);
+    LpLightSetFrame(pLight, pChild);
     LpClumpAddLight(pClump, pLight);
     LwCamera *pCamera = LwCameraCreate();
-    LwCameraSetFrame(pCamera, pRight);
+    LwCameraSetFrame(pCamera, pRoot);
     LpClumpAddCamera(pClump, pCamera);
     return pClump;
 }

@@ -8,8 +8,6 @@
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/world/LpGeometry.h"
 
-constexpr LwInt32 LpTestGeometryVertices = 7;
-
 // Gives the geometry n new materials (the list holds the only references).
 inline void LpTestGeometryAddMaterials(LpGeometry *pGeometry, int n) {
     for (int i = 0; i < n; ++i) {
@@ -24,7 +22,7 @@ inline void LpTestGeometryAddMaterials(LpGeometry *pGeometry, int n) {
 // Seven vertices with pre-lit colours, two coordinate sets and normals, two
 // morph targets, two materials over three triangles (sorted), strips, unlocked.
 inline LpGeometry *LpTestGeometryFull() {
-    constexpr LwInt32 V = LpTestGeometryVertices;
+    constexpr LwInt32 V = 7;
     LpGeometry *pGeometry = LpGeometryCreate(V, 3, GeometryPrelit | GeometryNormals | GeometryTextured2 | GeometryTriStrip);
     LpTestGeometryAddMaterials(pGeometry, 2);
     const LwUInt16 aTriangles[3][4] = {{0, 1, 2, 0}, {2, 1, 3, 0}, {4, 5, 6, 1}};
