@@ -17,6 +17,7 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/qGfxId.h"  // qTimeGfxId comes with the engine's declarations
 
 class qIGame;
 
