@@ -29,11 +29,13 @@ bool _qSerializeSentenceList(qCTVector<S>& a_rvList, qISerializer& a_roSerialize
 {
     unsigned int uVersion = 0;
     unsigned int uCount = a_rvList.GetLength();
+    if (a_roSerializer.IsSaving())
+        return a_roSerializer.Serialize(uVersion, "Version") && a_roSerializer.Serialize(uCount, "Count")
+            && qSTSerialize<qCTVector<S>>::Serialize(a_roSerializer, a_rvList, "Sentences");
+    // The version and the count are read past: no stored value depends on them.
+    a_rvList.Clear();
     if (!a_roSerializer.Serialize(uVersion, "Version") || !a_roSerializer.Serialize(uCount, "Count"))
         return false;
-    if (a_roSerializer.IsSaving())
-        return qSTSerialize<qCTVector<S>>::Serialize(a_roSerializer, a_rvList, "Sentences");
-    a_rvList.Clear();
     bool bLegacy = false;
     if (!_qLoadVectorCount(a_roSerializer, uCount, bLegacy) || uCount * 4ull > a_roSerializer.GetRemainingInput())
         return false;
