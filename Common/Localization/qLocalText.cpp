@@ -54,6 +54,8 @@ bool _qSerializeSentenceList(qCTVector<S>& a_rvList, qISerializer& a_roSerialize
 void qCLocalText::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Localized text"_qs);
+    // Tables are reached through explicit references, never by extension.
+    RegisterResourceFileExtensions(a_roMetaClass, ""_qs);
 }
 
 qCLocalText::~qCLocalText()

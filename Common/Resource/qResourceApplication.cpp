@@ -3,6 +3,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 qCResourceApplication::qCResourceApplication(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsResourceFolder)
     : qIApplication(a_rsName), m_sResourceFolder(a_rsResourceFolder)
@@ -31,6 +32,11 @@ void qCResourceApplication::_SetupRscDir()
     qCArchiveManager::ComputeResourceRootDirectory(GetRscDir(), sRoot);
     if (qCArchiveManager* const pManager = *qCArchiveManager::_GrabPointer())
         pManager->Init(sRoot);
+}
+
+void qCResourceApplication::OnLowMemory()
+{
+    g_oLibraryManager.ForceFlushDynamicAndFileResources();
 }
 
 void _qResourceApplicationSetupRscDir(bool a_bInit)

@@ -13,6 +13,8 @@ public:
     qCResourceApplication(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsResourceFolder);
 
     bool IsKind(unsigned int a_uKind) const override;  // 1, else the base's answer
+    // Flushes every file and dynamic resource nobody holds.
+    void OnLowMemory() override;
 
     qCTStr<char> const& GetResourceFolder() const { return m_sResourceFolder; }
     // The "-ord=" value when the command line has one, else the folder given at construction.
