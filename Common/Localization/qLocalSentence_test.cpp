@@ -25,6 +25,7 @@ protected:
     {
         qCLocalTextFilesTest::SetUp();
         m_oTree.Add("Texts/Menu~LTK.xls");
+        m_oTree.Add("_Hidden/Secret~LTK.xls");   // never shown to the user: its default content is not listed
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(Q(m_oTree.Path()));
         g_oArchiveManager.ScanArchives(Q(m_oTree / "EngineSettings.ini"));
@@ -283,4 +284,26 @@ TEST_F(qCLocalTextLibraryTest, ShortNameCutsAtTwentyCodePoints)
         EXPECT_EQ(S(sShort), c.m_szShort);
         oSentence.OnGameUnregister();
     }
+}
+
+TEST_F(qCLocalTextLibraryTest, CharacterInventoryOfALanguage)
+{
+    // D has no French sentence (its id counts); "bad" ends with a cut sequence.
+    WriteList(m_sCooked + ".EN", {"one", "two", "thr\xc3\xa9\xc3\xa9", "bad\xc3"});
+    qSLanguage::EType const eSystem = qLocal::GetSystemLanguage();
+    WriteList(m_sCooked, {"A", "B", "C", "D"});
+    struct
+    {
+        qSLanguage::EType m_eLanguage;
+        wchar_t const* m_wszExpected;
+    } const aCases[] = {{qSLanguage::FR, L"undextroisD"}, {qSLanguage::EN, L"onetwhr\u00e9bad"}};
+    for (auto const& c : aCases)
+    {
+        qCTString<wchar_t> sOut;
+        qLocalTextExtractLangToString(c.m_eLanguage, sOut);
+        EXPECT_EQ(std::wstring(sOut.m_sz, sOut.GetLength()), c.m_wszExpected);
+        EXPECT_EQ(qLocal::GetKindCurrentLanguage("LTK"_qs), c.m_eLanguage);
+        EXPECT_EQ(qLocal::GetSystemLanguage(), c.m_eLanguage);
+    }
+    qLocal::SetSystemLanguage(eSystem);
 }

@@ -2,6 +2,7 @@
 #include "Common/Localization/qLocalText.h"
 
 #include "Common/Kernel/qFile.h"
+#include "Common/Resource/qArchiveManager.h"
 #include "Common/Kernel/qUnicode.h"
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -234,4 +235,42 @@ unsigned int qCLocalText::FindFirstIndexFromRaw(qCTStr<char> const& a_rsRaw) con
 unsigned int qCLocalText::FindFirstIndexFromSentence(qCTStr<char> const& a_rsSentence) const
 {
     return _qFindFirst(m_vSentences, a_rsSentence);
+}
+
+namespace
+{
+void _qAddUnseenCodepoint(uint32_t a_uCodepoint, void* a_pOut)
+{
+    qCTString<wchar_t>& rsOut = *static_cast<qCTString<wchar_t>*>(a_pOut);
+    wchar_t const c = static_cast<wchar_t>(a_uCodepoint);
+    if (rsOut.FindFirstIndex(c) == 0xFFFFFFFFu)
+        rsOut._AddChar(c);
+}
+} // namespace
+
+void qLocalTextExtractLangToString(qSLanguage::EType a_eLanguage, qCTString<wchar_t>& a_rsOut)
+{
+    // Every kind first: the tables already loaded reload in that language.
+    for (unsigned int u = 0; u < qLocal::GetAllKindsCount(); ++u)
+    {
+        qCTString<char> const sKind(qLocal::GetKindNameByIndex(u).m_sName);
+        qLocal::ChangeKindCurrentLanguage(sKind, a_eLanguage);
+    }
+    for (auto itArchive = g_oArchiveManager.GetArchivesList().GetFirst(); !itArchive.IsEnd(); itArchive.Next())
+    {
+        if (!itArchive->IsVisibleForUser())
+            continue;
+        for (auto itEntry = itArchive->GetResourcesList().GetFirst(); !itEntry.IsEnd(); itEntry.Next())
+        {
+            if (!itEntry->GetName().EndsWith(".xls"_qs))
+                continue;
+            qCTResourcePtr<qCLocalText> const pText = qCLocalText::Request(
+                qCResourceRef(itArchive->GetArchiveId(), itEntry->GetName(), nullptr), qCRscRequest::Default);
+            if (!pText.Get())
+                continue;
+            // Invalid UTF-8 ends a sentence's decoding; what came before it counts.
+            for (unsigned int uIndex = 0; uIndex < pText->GetSentencesCount(); ++uIndex)
+                qSUnicode::DecodeFromUtf8(pText->GetSentence(uIndex).m_sz, &_qAddUnseenCodepoint, &a_rsOut);
+        }
+    }
 }
