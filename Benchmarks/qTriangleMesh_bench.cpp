@@ -1,8 +1,12 @@
 // Segment casts over 100k triangles beside a plain Moller-Trumbore loop that
-// finds the nearest hit of the same segment over the same triangles.
+// finds the nearest hit of the same segment over the same triangles; the weld
+// of a 100k-vertex triangle soup beside meshoptimizer's vertex remap.
 #include "Common/Math/qTriangleMesh.h"
 
 #include <benchmark/benchmark.h>
+#include <meshoptimizer.h>
+
+#include <vector>
 
 #include <cfloat>
 #include <cmath>
@@ -92,4 +96,62 @@ void BM_MollerTrumboreLoop(benchmark::State& a_rState)
         benchmark::DoNotOptimize(_MollerTrumboreClosest(roMesh, c_vStart, c_vEnd, t));
 }
 BENCHMARK(BM_MollerTrumboreLoop);
+
+// The first 33,334 terrain triangles as a soup: three vertices of their own
+// each (100,002 in all), so the weld keeps about one vertex in six.
+qSTriangleMesh& _Soup()
+{
+    static qSTriangleMesh* s_pMesh = [] {
+        qSTriangleMesh const& roTerrain = _Terrain();
+        qSTriangleMesh* const p = new qSTriangleMesh;
+        unsigned int const uTriangles = 33334;
+        p->SetVertexCount(uTriangles * 3);
+        p->SetTriangleCount(uTriangles);
+        for (unsigned int t = 0; t < uTriangles; ++t)
+        {
+            for (unsigned int c = 0; c < 3; ++c)
+                p->m_vVertices[3 * t + c] = roTerrain.m_vVertices[roTerrain.m_vTriangles[t].m_auIndices[c]];
+            p->m_vTriangles[t].Set(3 * t, 3 * t + 1, 3 * t + 2);
+        }
+        return p;
+    }();
+    return *s_pMesh;
+}
+
+void BM_WeldCoincident(benchmark::State& a_rState)
+{
+    qSTriangleMesh oMesh;
+    for (auto _ : a_rState)
+    {
+        a_rState.PauseTiming();
+        oMesh.CopyFrom(_Soup(), true);
+        a_rState.ResumeTiming();
+        benchmark::DoNotOptimize(oMesh.WeldCoincident());
+    }
+}
+BENCHMARK(BM_WeldCoincident)->Unit(benchmark::kMillisecond);
+
+// The peer does the same work: find the remap, then compact the vertices and
+// rewrite the indices.
+void BM_MeshoptWeld(benchmark::State& a_rState)
+{
+    qSTriangleMesh const& roSoup = _Soup();
+    size_t const uIndices = size_t(roSoup.GetNbTriangles()) * 3;
+    size_t const uVertices = roSoup.GetNbVertices();
+    std::vector<unsigned int> vuIndices(uIndices), vuRemap(uVertices), vuOut(uIndices);
+    std::vector<qSVertex> vVertices(uVertices);
+    for (size_t t = 0; t < roSoup.GetNbTriangles(); ++t)
+        for (unsigned int c = 0; c < 3; ++c)
+            vuIndices[3 * t + c] = roSoup.m_vTriangles[unsigned(t)].m_auIndices[c];
+    for (auto _ : a_rState)
+    {
+        size_t const uKept = meshopt_generateVertexRemap(vuRemap.data(), vuIndices.data(), uIndices,
+                                                         roSoup.m_vVertices.GetData(), uVertices, sizeof(qSVertex));
+        meshopt_remapVertexBuffer(vVertices.data(), roSoup.m_vVertices.GetData(), uVertices, sizeof(qSVertex), vuRemap.data());
+        meshopt_remapIndexBuffer(vuOut.data(), vuIndices.data(), uIndices, vuRemap.data());
+        benchmark::DoNotOptimize(uKept);
+        benchmark::DoNotOptimize(vuOut.data());
+    }
+}
+BENCHMARK(BM_MeshoptWeld)->Unit(benchmark::kMillisecond);
 } // namespace

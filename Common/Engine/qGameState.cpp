@@ -21,10 +21,14 @@ bool _IsEngineShuttingDown()
 // The state's key actions join and leave the input module here once it exists.
 void qIGameState::OnEnter(qSTime const&)
 {
+    if (g_oGameInputHooks.m_pfAddStateKeyActions)
+        g_oGameInputHooks.m_pfAddStateKeyActions(*this);
 }
 
 void qIGameState::OnExit(qSTime const&)
 {
+    if (g_oGameInputHooks.m_pfRemoveStateKeyActions)
+        g_oGameInputHooks.m_pfRemoveStateKeyActions(*this);
 }
 
 void qIGameState::OnGainFocus(qSTime const&)

@@ -5,6 +5,7 @@
 // its meta-class, so every state class is registered. Main thread only.
 #pragma once
 
+#include "Common/Containers/qNodeList.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qTriBool.h"
@@ -13,6 +14,18 @@
 
 class qIGame;
 class qCGameStateStack;
+class qIGameState;
+class qCGameStateInputKeyAction;   // the input library's
+
+// What game states and the game ask of the input module. The input library,
+// which builds on this one, installs them; without an input module they stay null.
+struct qSGameInputHooks
+{
+    void (*m_pfAddStateKeyActions)(qIGameState&) = nullptr;      // front of the state's list first
+    void (*m_pfRemoveStateKeyActions)(qIGameState&) = nullptr;   // same order
+    void (*m_pfCallCheatsCb)() = nullptr;
+};
+inline constinit qSGameInputHooks g_oGameInputHooks;
 
 class qIGameState : public qIBase
 {
@@ -25,8 +38,8 @@ public:
     qIGameState& operator=(qIGameState const&) = delete;
 
     virtual bool OnAskedBruteExit() { return true; }
-    virtual void OnEnter(qSTime const& a_rt);
-    virtual void OnExit(qSTime const& a_rt);
+    virtual void OnEnter(qSTime const& a_rt);        // adds the state's key actions to the input module
+    virtual void OnExit(qSTime const& a_rt);         // removes them
     virtual void OnChildPushing(qSTime const&) {}
     virtual void OnChildPushed(qSTime const&) {}
     virtual void OnChildPoping(qSTime const&) {}
@@ -66,6 +79,10 @@ public:
     bool m_bFocus = false;
     qPlatform::qCursorVisibilityMode::EType m_eSavedCursorMode = static_cast<qPlatform::qCursorVisibilityMode::EType>(1);
     qCTriBool m_oCursorRequest;             // the cursor mode wanted while focused
+    // Each key action links itself here while it exists (newest first); the
+    // actions are members of the derived state, so the list is empty by the
+    // time this destructor runs.
+    qCTNodeList<qCGameStateInputKeyAction, 1> m_lKeyActions;
 };
 
 class qCGameStateStack

@@ -41,6 +41,9 @@ namespace qColors
 inline constexpr qCColor White{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr qCColor Red{1.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr qCColor Green{0.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
+// What the editor shows for disabled things.
+inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
 // The selected and pre-selected items pulse from their base towards their glow colour.

@@ -2,6 +2,7 @@
 #include "Common/Math/qLine3d.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCLine3d);
 
@@ -21,4 +22,9 @@ void qCLine3d::ComputeBoundingBox(qCBox3& a_rBox) const
     a_rBox = qCBox3(m_vPoints[0], m_vPoints[0]);
     for (qCVec3 const& rPoint : m_vPoints)
         a_rBox.Extend(rPoint);
+}
+
+bool qCLine3d::Serialize(qISerializer& a_roSerializer)
+{
+    return qSTSerialize<qCTVector<qCVec3>>::Serialize(a_roSerializer, m_vPoints, "Points");
 }

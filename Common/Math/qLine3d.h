@@ -8,6 +8,8 @@
 #include "Common/Math/qVec3.h"
 #include "Common/Reflection/qRegisterClass.h"
 
+class qISerializer;
+
 class qCLine3d
 {
 public:
@@ -19,6 +21,7 @@ public:
     bool m_bPickable = true;
 
     virtual ~qCLine3d() = default;
+    virtual bool Serialize(qISerializer& a_roSerializer);   // the points only, not the switches
     virtual void CopyFrom(qCLine3d const& a_roOther) { m_vPoints = a_roOther.m_vPoints; }   // the points only
     virtual void Clear() { m_vPoints.Clear(); }
     virtual void SetVisible(bool a_bVisible) { m_bVisible = a_bVisible; }

@@ -5,6 +5,8 @@
 
 #include "Common/Kernel/qHash.h"
 
+class qISerializer;
+
 class qCGfxId : public qCHashId
 {
 public:
@@ -14,6 +16,10 @@ public:
     qCGfxId(char const (&a_szLiteral)[N]) : qCHashId(a_szLiteral) {}
 
     static unsigned int BuildId(qCTStr<char> const& a_rsName) { return qCHashId::BuildId(a_rsName, 0); }
+
+    // A word 0, the name, the id. The stored id is kept on loading, not
+    // rebuilt from the name, so data made under another rule still matches.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
     unsigned int GetId() const { return m_uId; }
     bool IsEmpty() const { return m_uId == 0; }

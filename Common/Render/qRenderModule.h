@@ -133,6 +133,9 @@ public:
     virtual void BeginRenderingOnView(qCGfxView const&) { ++m_uViewCounter; }  // back ends call the base
     virtual void EndRenderingOnView(qCGfxView const&) {}
     virtual void BeginRenderingUiOnView(qCUInt2 const&) {}
+    // After the UI is drawn. The 2D module's pending quads are flushed here
+    // once that module exists.
+    virtual void EndRenderingUiOnView() {}
     virtual void BeginQuery(qCRenderQueryParams& a_roQuery, bool a_bFlag);
     virtual void EndQuery(qCRenderQueryParams& a_roQuery);
     virtual bool IsQueryReady(qCRenderQueryParams&) { return true; }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Common/Math/qInt2.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderWindow.h"
 
@@ -35,7 +36,11 @@ public:
         m_roLog.Add("BeginRenderingOnView");
         qIRenderModule::BeginRenderingOnView(a_roView);
     }
-    void BeginRenderingUiOnView(qCUInt2 const&) override { m_roLog.Add("BeginRenderingUiOnView"); }
+    void BeginRenderingUiOnView(qCUInt2 const& a_roSize) override
+    {
+        m_roLog.Add("BeginRenderingUiOnView(" + std::to_string(a_roSize.m_uX) + "x" + std::to_string(a_roSize.m_uY) + ")");
+    }
+    void EndRenderingUiOnView() override { m_roLog.Add("EndRenderingUiOnView"); }
     void FlushCommandBuffer() override { m_roLog.Add("FlushCommandBuffer"); }
     void SetRenderTarget(qCRenderTarget* a_pTarget) override
     {

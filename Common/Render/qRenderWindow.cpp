@@ -1,8 +1,48 @@
 // What the render-window base does itself: title, focus changes, the
-// single window manager and the requested gamma.
+// progress display, the single window manager and the requested gamma.
 #include "Common/Render/qRenderWindow.h"
 
+#include "Common/Engine/qEngineClock.h"
 #include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qMac.h"
+#include "Common/Render/q2dDrawer.h"
+#include "Common/Render/qRenderModule.h"
+#include "Common/Render/qRenderSettings.h"
+
+long long qIRenderWindow::ms_iLastProgressDisplay = qIRenderWindow::c_iProgressUnprimed;
+
+void qIRenderWindow::DisplayProgress(qSNotifyProcessParam const& a_roParam)
+{
+    if (!qCRenderSettings::Get().m_bShowLoadingProgress || !IsCurrent())
+        return;
+    long long const iNow = qEngineClock::GetUpTime();
+    if (ms_iLastProgressDisplay == c_iProgressUnprimed)
+        ms_iLastProgressDisplay = iNow;     // the first call only primes
+    long long const iPrevious = ms_iLastProgressDisplay;
+    if (iNow - iPrevious < 50000)
+        return;
+    ms_iLastProgressDisplay = iNow;
+    if (!m_oProgressSignal.GetCount())
+        return;
+
+    qIRenderModule* const pModule = qIRenderModule::Get();
+    PrepareBuffer();
+    if (pModule)
+    {
+        pModule->FlushCommandBuffer();
+        pModule->SetRenderTarget(nullptr);
+        pModule->BeginRenderingUiOnView(m_oPixelSize);
+    }
+    qC2dDrawer oDrawer;
+    qCRenderWindowProgress oProgress{*this, oDrawer, a_roParam.m_fTotal, a_roParam.m_fCurrent, iNow, iNow - iPrevious};
+    m_oProgressSignal.Call(oProgress);
+    if (pModule)
+        pModule->EndRenderingUiOnView();
+    Flush();
+    SwapBuffer();
+    // Handlers may run from here, inside the long operation that notified.
+    qMac::PeekTranslateDispatchMessage();
+}
 
 void* qIRenderWindow::GetSystemContextHandle() const
 {

@@ -4,12 +4,15 @@
 // nothing here talks to the platform.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Containers/qVector.h"
+#include "Common/Kernel/qPlatform.h"
 
 class qCGfxView;
 class qCUIDesktop;
@@ -17,6 +20,7 @@ class qCUIWindowMgr;
 class qCCustomCursor;
 class qIRenderWindow;
 class qCRenderWindowProgress;
+class qC2dDrawer;
 
 // Handed to the closing signal: a handler sets m_bCancel to refuse the closing.
 class qCRenderWindowClosing
@@ -56,6 +60,10 @@ public:
     virtual void* GetSystemContextHandle() const;  // fatal: a back end asked for it overrides it
     virtual void SetDefaultCustomCursor(qCCustomCursor* a_pCursor) { (void)a_pCursor; }
     virtual void SetIconFromFile(qCTStr<char> const& a_rsPath) { (void)a_rsPath; }
+    // Draws the loading screen over the window while something long runs on
+    // the main thread: at most once per 50 ms, only while the settings show
+    // progress, the window is current and the progress signal has a handler.
+    virtual void DisplayProgress(qSNotifyProcessParam const& a_roParam);
 
     // Called by the back end when the platform reports a focus change.
     void _GainFocus();                       // focused, then the focus-gained signal
@@ -82,6 +90,23 @@ public:
     bool m_bPresenting = true;               // the back end flushes and swaps only while set
     bool m_bMenuSwitch0 = false;
     bool m_bMenuSwitch1 = true;
+
+    // Up time (µs) of the last progress display, shared by every window;
+    // c_iProgressUnprimed until the first call sets it.
+    static constexpr long long c_iProgressUnprimed = INT64_MIN;
+    static long long ms_iLastProgressDisplay;
+};
+
+// Handed to the progress signal's handler, which draws the loading screen.
+class qCRenderWindowProgress
+{
+public:
+    qIRenderWindow& m_roWindow;
+    qC2dDrawer& m_roDrawer;
+    float m_fTotal;                          // the notification's total and current values
+    float m_fCurrent;
+    long long m_iNow;                        // up time, µs
+    long long m_iSincePrevious;              // µs since the previous display
 };
 
 // The engine implements it; constructing one makes it the single manager.

@@ -1,4 +1,6 @@
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Engine/qEngineClock.h"
+#include "Common/Render/qRenderSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,84 @@ TEST(qIRenderWindow, ScreenCornersMapToTheViewCornersWithYUp)
     oWindow._SetMousePos(qCInt2(-3, 7));
     EXPECT_EQ(oWindow.GetMousePos().m_iX, -3);
     EXPECT_EQ(oWindow.GetMousePos().m_iY, 7);
+}
+
+namespace
+{
+long long s_iFakeNow = 0;
+long long _FakeUpTime() { return s_iFakeNow; }
+} // namespace
+
+TEST(qIRenderWindow, ProgressDrawsAtMostEvery50MsOnlyWhenShownCurrentAndHandled)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCRecordingRenderWindow oWindow(oLog);
+    oWindow.m_oPixelSize = qCUInt2(640, 480);
+    struct SHandler
+    {
+        qSRenderCallLog* m_pLog;
+        long long m_iSince = -1;
+        float m_fCurrent = 0.0f;
+        void Draw(qCRenderWindowProgress& a_ro)
+        {
+            m_pLog->Add("handler");
+            m_iSince = a_ro.m_iSincePrevious;
+            m_fCurrent = a_ro.m_fCurrent;
+        }
+    } oHandler{&oLog};
+    qCRenderSettings& roSettings = qCRenderSettings::Grab();
+    bool const bWasShown = roSettings.m_bShowLoadingProgress;
+    roSettings.m_bShowLoadingProgress = true;
+    qEngineClock::_Install(&_FakeUpTime, nullptr);
+    qIRenderWindow::ms_iLastProgressDisplay = qIRenderWindow::c_iProgressUnprimed;
+    qSNotifyProcessParam oParam;
+    oParam.m_fTotal = 10.0f;
+    oParam.m_fCurrent = 4.0f;
+
+    // No handler yet: the first call primes, a later one passes the time gate and stops.
+    s_iFakeNow = 1000000;
+    oWindow.DisplayProgress(oParam);
+    s_iFakeNow += 60000;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_EQ(oLog.m_s, "");
+    EXPECT_EQ(qIRenderWindow::ms_iLastProgressDisplay, 1060000);
+
+    // 50 ms on, two calls 10 ms apart: one draw, in this order.
+    oWindow.m_oProgressSignal.Add(&oHandler, &SHandler::Draw);
+    s_iFakeNow += 50000;
+    oWindow.DisplayProgress(oParam);
+    s_iFakeNow += 10000;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_EQ(oLog.m_s, "PrepareBuffer FlushCommandBuffer SetRenderTarget(null) BeginRenderingUiOnView(640x480) "
+                        "handler EndRenderingUiOnView Flush SwapBuffer ");
+    EXPECT_EQ(oHandler.m_iSince, 50000);
+    EXPECT_EQ(oHandler.m_fCurrent, 4.0f);
+
+    // 40 ms after the last display: none; exactly 50 ms: a draw.
+    oLog.m_s.clear();
+    s_iFakeNow += 30000;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_EQ(oLog.m_s, "");
+    s_iFakeNow += 10000;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_NE(oLog.m_s.find("handler"), std::string::npos);
+    EXPECT_EQ(oHandler.m_iSince, 50000);
+
+    // Hidden, then not current: nothing, and the time of the last display stays.
+    oLog.m_s.clear();
+    s_iFakeNow += 100000;
+    roSettings.m_bShowLoadingProgress = false;
+    oWindow.DisplayProgress(oParam);
+    roSettings.m_bShowLoadingProgress = true;
+    oWindow.m_bCurrent = false;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_EQ(oLog.m_s, "");
+    oWindow.m_bCurrent = true;
+    oWindow.DisplayProgress(oParam);
+    EXPECT_NE(oLog.m_s.find("handler"), std::string::npos);
+    EXPECT_EQ(oHandler.m_iSince, 100000);
+
+    qEngineClock::_Install(nullptr, nullptr);
+    roSettings.m_bShowLoadingProgress = bWasShown;
 }

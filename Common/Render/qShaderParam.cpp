@@ -1,6 +1,51 @@
-// Parameter storage from the general allocator, and the colour forms of the
-// vec4 array.
+// Parameter storage from the general allocator, the registration and stored
+// form of the parameter classes, and the colour forms of the vec4 array.
 #include "Common/Render/qShaderParam.h"
+
+#include "Common/Reflection/qMetaClass.h"
+
+qIMPLEMENT_CLASS(qIShaderParam);
+qIMPLEMENT_CLASS(qCFloatShaderParam);
+qIMPLEMENT_CLASS(qCIntShaderParam);
+qIMPLEMENT_CLASS(qCVec2ShaderParam);
+qIMPLEMENT_CLASS(qCVec3ShaderParam);
+qIMPLEMENT_CLASS(qCVec4ShaderParam);
+qIMPLEMENT_CLASS(qCMatrix4ShaderParam);
+qIMPLEMENT_CLASS(qCFloatArrayShaderParam);
+qIMPLEMENT_CLASS(qCIntArrayShaderParam);
+qIMPLEMENT_CLASS(qCVec2ArrayShaderParam);
+qIMPLEMENT_CLASS(qCVec3ArrayShaderParam);
+qIMPLEMENT_CLASS(qCVec4ArrayShaderParam);
+qIMPLEMENT_CLASS(qCMatrix4ArrayShaderParam);
+
+void qIShaderParam::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Shaders param"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));   // 1.1: the whole graphics id
+}
+
+bool qIShaderParam::Serialize(qISerializer& a_roSerializer)
+{
+    if (!qISerializable::Serialize(a_roSerializer))
+        return false;
+    if (!a_roSerializer.IsSaving() && a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor == 0)
+    {
+        qCTString<char> sName;
+        if (!a_roSerializer.Serialize(sName, "Name"))
+            return false;
+        m_oId.SetName(sName);
+        return true;
+    }
+    return m_oId.Serialize(a_roSerializer, "Id");
+}
+
+qIShaderParam* qIShaderParam::CloneParam() const
+{
+    qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(GetMetaClass());
+    if (!pClass || !pClass->m_pfCopyConstruct)
+        return nullptr;
+    return static_cast<qIShaderParam*>(pClass->CopyCreateObject(this));
+}
 
 void* qIShaderParam::operator new(size_t a_sSize)
 {

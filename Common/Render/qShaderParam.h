@@ -2,7 +2,8 @@
 // uniform), or a fixed-size array of them. Parameters live in a parameter set,
 // which owns them; every write sets the changed mark, and only marked
 // parameters are sent to a program. Arrays never grow: a copy into one stops at
-// the length given at construction.
+// the length given at construction. Single values are stored in object files;
+// arrays are built at run time only and refuse to be stored.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +17,26 @@
 #include "Common/Math/qVec3.h"
 #include "Common/Math/qVec4.h"
 #include "Common/Render/qGfxId.h"
+#include "Common/Serialization/qValueSerialization.h"
 
-class qIShaderParam
+class qIShaderParam : public qISerializable
 {
-public:
+    qDECLARE_CLASS(qIShaderParam, qISerializable, 1941981)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     qIShaderParam() = default;
     explicit qIShaderParam(qCGfxId const& a_roId) : m_oId(a_roId) {}
     qIShaderParam(qIShaderParam const&) = default;   // back-end words, mark, id
     qIShaderParam& operator=(qIShaderParam const&) = delete;
-    virtual ~qIShaderParam() = default;
+    ~qIShaderParam() override = default;
+
+    // The id: files of class version 1.0 hold the bare name, and the id is
+    // rebuilt from it; later ones the whole graphics id.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    // A copy of the same class through its meta-class (id, mark, back-end
+    // words and value); null for a class that cannot be copied.
+    qIShaderParam* CloneParam() const;
 
     virtual void ZeroValue() = 0;                             // zero, identity or empty
     virtual void FormatValue(qCTString<char>& a_rsOut) const = 0;   // appends the value as text
@@ -34,6 +46,9 @@ public:
     static void* operator new(size_t a_sSize, std::align_val_t a_eAlign);
     static void operator delete(void* a_pBlock, size_t a_sSize);
     static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign);
+    // In place, as the meta-classes construct loaded and copied parameters.
+    static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     unsigned long long m_au64BackEnd[4] = {0, 0, 0, 0};   // the back end's binding cache; never stored
     bool m_bModified = false;
@@ -70,6 +85,15 @@ public:
         m_bModified = true;
     }
     T const& GetValue() const { return m_tValue; }
+    // The id, then the value; a loaded parameter is marked modified.
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        if (!qIShaderParam::Serialize(a_roSerializer) || !_qSerializeVectorElement(a_roSerializer, m_tValue, "Value"))
+            return false;
+        if (!a_roSerializer.IsSaving())
+            m_bModified = true;
+        return true;
+    }
 
     T m_tValue = qShaderParamZero<T>();
 };
@@ -120,6 +144,12 @@ public:
     }
     unsigned int GetCapacity() const { return m_vtValues.GetLength(); }
     unsigned int GetUsedCount() const { return m_uUsed; }
+    // Arrays are never stored: saving or loading one fails.
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        (void)qISerializable::Serialize(a_roSerializer);
+        return false;
+    }
 
     qCTVector<T, qCBasicAllocator, 0> m_vtValues;
     unsigned int m_uUsed = 0;
@@ -127,60 +157,93 @@ public:
 
 class qCFloatShaderParam : public qCTShaderParam<float>
 {
-public:
+    qDECLARE_CLASS(qCFloatShaderParam, qIShaderParam, 5819)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<float>::qCTShaderParam;
 };
 class qCIntShaderParam : public qCTShaderParam<int>
 {
-public:
+    qDECLARE_CLASS(qCIntShaderParam, qIShaderParam, 5820)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<int>::qCTShaderParam;
 };
 class qCVec2ShaderParam : public qCTShaderParam<qCVec2>
 {
-public:
+    qDECLARE_CLASS(qCVec2ShaderParam, qIShaderParam, 40134103)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<qCVec2>::qCTShaderParam;
 };
 class qCVec3ShaderParam : public qCTShaderParam<qCVec3>
 {
-public:
+    qDECLARE_CLASS(qCVec3ShaderParam, qIShaderParam, 5821)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<qCVec3>::qCTShaderParam;
 };
 class qCVec4ShaderParam : public qCTShaderParam<qCVec4>
 {
-public:
+    qDECLARE_CLASS(qCVec4ShaderParam, qIShaderParam, 40090579)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<qCVec4>::qCTShaderParam;
     void SetValueColor(qCColor const& a_roColor) { SetValue(qCVec4(a_roColor)); }
     qCColor GetValueColor() const { return qCColor(m_tValue.m_fX, m_tValue.m_fY, m_tValue.m_fZ, m_tValue.m_fW); }
 };
 class qCMatrix4ShaderParam : public qCTShaderParam<qCMatrix4>
 {
-public:
+    qDECLARE_CLASS(qCMatrix4ShaderParam, qIShaderParam, 40089883)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParam<qCMatrix4>::qCTShaderParam;
 };
 
 class qCFloatArrayShaderParam : public qCTShaderParamArray<float>
 {
-public:
+    qDECLARE_CLASS(qCFloatArrayShaderParam, qIShaderParam, 41875461)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<float>::qCTShaderParamArray;
 };
 class qCIntArrayShaderParam : public qCTShaderParamArray<int>
 {
-public:
+    qDECLARE_CLASS(qCIntArrayShaderParam, qIShaderParam, 41876079)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<int>::qCTShaderParamArray;
 };
 class qCVec2ArrayShaderParam : public qCTShaderParamArray<qCVec2>
 {
-public:
+    qDECLARE_CLASS(qCVec2ArrayShaderParam, qIShaderParam, 41876113)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<qCVec2>::qCTShaderParamArray;
 };
 class qCVec3ArrayShaderParam : public qCTShaderParamArray<qCVec3>
 {
-public:
+    qDECLARE_CLASS(qCVec3ArrayShaderParam, qIShaderParam, 41876136)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<qCVec3>::qCTShaderParamArray;
 };
 class qCVec4ArrayShaderParam : public qCTShaderParamArray<qCVec4>
 {
-public:
+    qDECLARE_CLASS(qCVec4ArrayShaderParam, qIShaderParam, 41876190)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<qCVec4>::qCTShaderParamArray;
     // Raises the used count to index + 1; an index beyond the array is ignored.
     void SetValueColor(unsigned int a_uIndex, qCColor const& a_roColor);
@@ -190,6 +253,9 @@ public:
 };
 class qCMatrix4ArrayShaderParam : public qCTShaderParamArray<qCMatrix4>
 {
-public:
+    qDECLARE_CLASS(qCMatrix4ArrayShaderParam, qIShaderParam, 41876219)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     using qCTShaderParamArray<qCMatrix4>::qCTShaderParamArray;
 };

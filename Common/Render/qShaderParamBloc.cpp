@@ -1,5 +1,75 @@
-// Bloc definitions and their manager.
+// Bloc definitions and their manager, bloc values and extended sets.
 #include "Common/Render/qShaderParamBloc.h"
+
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Render/qRenderModule.h"
+
+qIMPLEMENT_CLASS(qCShaderParamBlocDef);
+qIMPLEMENT_CLASS(qCShaderParamBlocValues);
+qIMPLEMENT_CLASS(qCShaderParamSetEx);
+
+void qCShaderParamBlocDef::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Shaders params bloc definition"_qs);
+}
+
+void qCShaderParamBlocValues::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Shaders params bloc values"_qs);
+}
+
+void* qCShaderParamBlocValues::operator new(size_t a_sSize)
+{
+    return qCBasicAllocator::Allocate(a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+}
+
+void qCShaderParamBlocValues::operator delete(void* a_pBlock, size_t a_sSize)
+{
+    qCBasicAllocator::Deallocate(a_pBlock, a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+}
+
+void qCShaderParamBlocValues::_SetDef(qCShaderParamBlocDef const& a_roDef)
+{
+    m_uUid = a_roDef.GetUid();
+    m_uRegisterIndex = a_roDef.GetRegisterIndex();
+    m_oValues.CloneAllParametersFrom(a_roDef.m_oParams);
+}
+
+qCShaderParamSet& qCShaderParamBlocValues::LockSet()
+{
+    m_bLocked = true;
+    return m_oValues;
+}
+
+void qCShaderParamBlocValues::UnlockSet()
+{
+    m_bLocked = false;
+    if (qIRenderModule const* const pModule = qIRenderModule::Get())
+        m_uUnlockViewCounter = pModule->GetViewCounter();
+}
+
+qCShaderParamBlocValues* qCShaderParamSetEx::AddBloc(qCShaderParamBlocDef const& a_roDef)
+{
+    qCShaderParamBlocValues* const pValues = new qCShaderParamBlocValues;
+    pValues->_SetDef(a_roDef);
+    m_vpBlocs.AddParam(pValues);
+    for (qIShaderParam const* p : pValues->m_oValues.UiGetParams())
+    {
+        unsigned int const uId = p->m_oId.GetId();
+        unsigned int const uAt = m_vuBlocParamIds.FindSortedInsertIndexT<&qSTTypeLess<unsigned int, unsigned int>::IsLess>(uId);
+        if (uAt == 0 || m_vuBlocParamIds[uAt - 1] != uId)
+            m_vuBlocParamIds.InsertCopyN(uAt, uId, 1);
+    }
+    return pValues;
+}
+
+void qCShaderParamSetEx::ClearBlocs()
+{
+    for (qCShaderParamBlocValues* p : m_vpBlocs)
+        delete p;
+    m_vpBlocs.Clear();
+    m_vuBlocParamIds.Clear();
+}
 
 void* qCShaderParamBlocDef::operator new(size_t a_sSize)
 {

@@ -1,5 +1,6 @@
 #include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamHolder.h"
+#include "Common/Render/qRenderModule_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,62 @@ TEST(qCShaderParamHolder, HoldersOwnOneParameterOfTheSet)
     EXPECT_EQ(oSet.GetParamCount(), 1u);
     oFloat.SetValue(5.0f);
     EXPECT_EQ(oFloat.GetValue(), 0.0f);
+}
+
+TEST(qCShaderParamSetEx, BlocsCopyTheirDefinitionAndListEachParameterIdOnce)
+{
+    qCShaderParamBlocManager oManager;
+    qCShaderParamBlocDef* const pLight = oManager.RegisterNewDef("Light"_qs, 77);
+    pLight->m_oParams.AddParamVec3("lightDir")->SetValue(qCVec3(0.0f, 1.0f, 0.0f));
+    pLight->m_oParams.AddParamVec4("lightColor");
+    qCShaderParamBlocDef* const pFog = oManager.RegisterNewDef("Fog"_qs, 12);
+    pFog->m_oParams.AddParamVec4("lightColor");   // shared with the light bloc
+    pFog->m_oParams.AddParamFloat("fogNear");
+
+    qCShaderParamSetEx oSet;
+    oSet.AddParamFloat("own");
+    qCShaderParamBlocValues* const pLightValues = oSet.AddBloc(*pLight);
+    qCShaderParamBlocValues* const pFogValues = oSet.AddBloc(*pFog);
+    ASSERT_EQ(oSet.GetBlocCount(), 2u);
+    EXPECT_EQ(oSet.GetBloc(0), pLightValues);
+    EXPECT_EQ(pLightValues->m_uUid, 77u);
+    EXPECT_EQ(pLightValues->m_uRegisterIndex, pLight->GetRegisterIndex());
+    EXPECT_EQ(pFogValues->m_uRegisterIndex, pFog->GetRegisterIndex());
+    // Copies: writing the values leaves the definition's defaults alone.
+    qIShaderParam* const pDir = pLightValues->m_oValues._FindParam("lightDir");
+    ASSERT_NE(pDir, nullptr);
+    EXPECT_NE(pDir, pLight->m_oParams._FindParam("lightDir"));
+    pLightValues->LockSet().SetParamVec3("lightDir", qCVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(static_cast<qCVec3ShaderParam*>(pLight->m_oParams._FindParam("lightDir"))->m_tValue.m_fY, 1.0f);
+
+    // Three distinct ids, sorted, "lightColor" once.
+    unsigned int const auIds[] = {qCGfxId::BuildId("lightDir"_qs), qCGfxId::BuildId("lightColor"_qs),
+                                  qCGfxId::BuildId("fogNear"_qs)};
+    ASSERT_EQ(oSet.m_vuBlocParamIds.GetLength(), 3u);
+    for (unsigned int u : auIds)
+        EXPECT_TRUE(oSet.m_vuBlocParamIds.Find(u, nullptr)) << u;
+    EXPECT_LT(oSet.m_vuBlocParamIds[0], oSet.m_vuBlocParamIds[1]);
+    EXPECT_LT(oSet.m_vuBlocParamIds[1], oSet.m_vuBlocParamIds[2]);
+
+    oSet.ClearBlocs();
+    EXPECT_EQ(oSet.GetBlocCount(), 0u);
+    EXPECT_EQ(oSet.m_vuBlocParamIds.GetLength(), 0u);
+    EXPECT_NE(oSet._FindParam("own"), nullptr);     // the set's own parameters stay
+}
+
+TEST(qCShaderParamBlocValues, UnlockingStoresTheViewCounter)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCShaderParamBlocDef oDef;
+    oDef.m_oParams.AddParamFloat("a");
+    qCShaderParamBlocValues oValues;
+    oValues._SetDef(oDef);
+    oModule.BeginRenderingOnView(qUnreadArgument<qCGfxView>());
+    oModule.BeginRenderingOnView(qUnreadArgument<qCGfxView>());
+    oValues.LockSet().SetParamFloat("a", 2.0f);
+    EXPECT_TRUE(oValues.m_bLocked);
+    oValues.UnlockSet();
+    EXPECT_FALSE(oValues.m_bLocked);
+    EXPECT_EQ(oValues.m_uUnlockViewCounter, 3u);
 }

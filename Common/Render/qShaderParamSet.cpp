@@ -1,5 +1,17 @@
-// Parameter sets: ownership, the lazily rebuilt index and the bulk marks.
+// Parameter sets: ownership, the lazily rebuilt index, the bulk marks, copies
+// and the stored form.
 #include "Common/Render/qShaderParamSet.h"
+
+#include <cstdio>
+
+#include "Common/Reflection/qMetaClass.h"
+
+qIMPLEMENT_CLASS(qCShaderParamSet);
+
+void qCShaderParamSet::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Shaders params"_qs);
+}
 
 void qCShaderParamSet::_RebuildFastKeys() const
 {
@@ -49,4 +61,63 @@ void qCShaderParamSet::Clear()
     m_vpParams.Clear();
     m_vFastKeys.Clear();
     m_bFastKeysValid = false;
+}
+
+qIShaderParam* qCShaderParamSet::AddCloneParameter(qIShaderParam const& a_roParam)
+{
+    qIShaderParam* const pClone = a_roParam.CloneParam();
+    if (pClone)
+        _AddParam(pClone);
+    return pClone;
+}
+
+void qCShaderParamSet::CloneAllParametersFrom(qCShaderParamSet const& a_roOther)
+{
+    Clear();
+    for (qIShaderParam* p : a_roOther.m_vpParams)
+        AddCloneParameter(*p);
+}
+
+bool qCShaderParamSet::Serialize(qISerializer& a_roSerializer)
+{
+    if (!qISerializable::Serialize(a_roSerializer))
+        return false;
+    a_roSerializer.AddDebug("typeof(_qCVector)");
+    char acName[32];
+    if (a_roSerializer.IsSaving())
+    {
+        unsigned int uCount = m_vpParams.GetLength();
+        if (!a_roSerializer.Serialize(uCount, "Vector.Length"))
+            return false;
+        for (unsigned int u = 0; u < uCount; ++u)
+        {
+            std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+            qISerializable* p = m_vpParams[u];
+            if (!a_roSerializer.Serialize(p, acName))
+                return false;
+        }
+        return true;
+    }
+    Clear();
+    unsigned int uCount = 0;
+    bool bLegacy = false;
+    if (!_qLoadVectorCount(a_roSerializer, uCount, bLegacy))
+        return false;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+        qISerializable* p = nullptr;
+        if (!a_roSerializer.Serialize(p, acName))
+            break;
+        // Each element becomes the set's own: once only, and only a parameter.
+        qIShaderParam* const pParam = dynamic_cast<qIShaderParam*>(p);
+        if (!pParam || !a_roSerializer.AdoptTableObject(p))
+            break;
+        _AddParam(pParam);
+    }
+    unsigned int uEnd = 0;
+    if (m_vpParams.GetLength() == uCount && (!bLegacy || a_roSerializer.Serialize(uEnd, "End")))
+        return true;
+    Clear();                                // the adopted parameters are the set's to destroy
+    return false;
 }

@@ -2,17 +2,21 @@
 // found by id through a sorted index rebuilt on the first lookup after a
 // change. Adding never checks for an existing id; setters on an absent id do
 // nothing. Materials, shader variants, overrides and the render module's
-// world, view and light values are all sets.
+// world, view and light values are all sets. A set is stored as the vector of
+// its parameters, each an object of the file that the set then owns.
 #pragma once
 
 #include "Common/Containers/qSortedVector.h"
 #include "Common/Render/qShaderParam.h"
 
-class qCShaderParamSet
+class qCShaderParamSet : public qISerializable
 {
-public:
+    qDECLARE_CLASS(qCShaderParamSet, qISerializable, 40046466)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     qCShaderParamSet() = default;
-    ~qCShaderParamSet() { Clear(); }
+    ~qCShaderParamSet() override { Clear(); }
     qCShaderParamSet(qCShaderParamSet const&) = delete;
     qCShaderParamSet& operator=(qCShaderParamSet const&) = delete;
 
@@ -84,6 +88,16 @@ public:
     }
     qIShaderParam* _FindParamDirect(qCGfxId const& a_roId) const;  // the first in insertion order
     void _AddParam(qIShaderParam* a_pParam);                       // the set takes ownership
+    // A copy of the parameter appended; null when it cannot be copied.
+    qIShaderParam* AddCloneParameter(qIShaderParam const& a_roParam);
+    // Clear, then a copy of each of the other set's parameters in its order.
+    void CloneAllParametersFrom(qCShaderParamSet const& a_roOther);
+
+    // "Vector.Length", then each parameter as an object. Loading clears the
+    // set first, refuses more than 1,000,000 parameters, an element that is
+    // not a parameter or that something else owns, and leaves the set empty
+    // after any failure.
+    bool Serialize(qISerializer& a_roSerializer) override;
 
     void SetAllModified();                  // every value zero and modified
     void SetAllClear();                     // no parameter modified

@@ -5,6 +5,24 @@
 
 qISerializer::~qISerializer() { ProcessObjectsToDelete(); }
 
+bool qISerializer::AdoptTableObject(qISerializable* a_pObject)
+{
+    if (!a_pObject || IsSaving())
+        return false;
+    // The table is complete before any object is read; each load starts without marks.
+    if (m_vuAdopted.GetLength() != m_vpObjects.GetLength() || !m_vuAdopted.GetLength())
+    {
+        m_oAdoptIndex.Build(m_vpObjects);
+        m_vuAdopted.Clear();
+        m_vuAdopted.SetLength(m_vpObjects.GetLength(), true);
+    }
+    unsigned int const uIndex = m_oAdoptIndex.Find(a_pObject);
+    if (uIndex == qCObjectIndexMap::c_uNone || m_vuAdopted[uIndex])
+        return false;
+    m_vuAdopted[uIndex] = 1;
+    return true;
+}
+
 void qISerializer::RemoveObjectFromPostLoad(qISerializable& a_roObject)
 {
     qISerializable* const p = &a_roObject;
@@ -195,8 +213,10 @@ void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
             pClass->DefaultConstructObject(m_pMainObject);
         }
     }
+    bool const bMarks = m_vuAdopted.GetLength() == m_vpObjects.GetLength();
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
-        _DestroyObject(m_vpObjects[u]);
+        if (!bMarks || !m_vuAdopted[u])             // an adopted object is its owner's to destroy
+            _DestroyObject(m_vpObjects[u]);
     ClearPostLoads();
     ProcessObjectsToDelete();
 }
@@ -209,8 +229,10 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
     if (!a_bOk || !Serialize(a_roObject, ""))
     {
         _DiscardAfterFailedLoad(bMainRead);
+        m_vuAdopted.Clear();
         return false;
     }
+    m_vuAdopted.Clear();                    // the next load starts with no owner taken
     CallPostLoads();
     ClearPostLoads();
     ProcessObjectsToDelete();

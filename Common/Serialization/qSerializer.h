@@ -11,6 +11,23 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Serialization/qSerializable.h"
 
+// A table of object addresses to their object-table index, open addressing.
+class qCObjectIndexMap
+{
+public:
+    static constexpr unsigned int c_uNone = 0xFFFFFFFF;
+    void Build(qCTVector<qISerializable*> const& a_rvpObjects);
+    unsigned int Find(qISerializable const* a_pObject) const;       // c_uNone when absent
+
+private:
+    struct qSSlot
+    {
+        qISerializable const* m_pObject;
+        unsigned int m_uIndex;
+    };
+    qCTVector<qSSlot> m_vSlots;
+};
+
 class qISerializerPostLoad
 {
 public:
@@ -119,6 +136,12 @@ public:
     static qISerializable* _CreateTableObject(qIMetaClass const* a_pClass);
     static void _DestroyObject(qISerializable* a_pObject);
 
+    // While loading, an owning container takes an object of the table as its
+    // own element: a failed load then leaves that object to its owner instead
+    // of destroying it. False for an object the table does not hold (null, the
+    // main object) or that an owner took already, so no object gets two owners.
+    bool AdoptTableObject(qISerializable* a_pObject);
+
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.
     bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
@@ -135,6 +158,8 @@ protected:
     unsigned int _FindClassIndex(unsigned int a_uId);
 
     unsigned int m_uLoadDepth = 0;          // objects being read, one inside another
+    qCObjectIndexMap m_oAdoptIndex;                     // built at the first adoption of a load
+    qCTVector<unsigned char> m_vuAdopted;               // one mark per table object
     char const* m_szFailureRule = nullptr;
     unsigned long long m_uFailurePosition = 0;
 };
@@ -208,23 +233,6 @@ struct qSTSerialize
     {
         return a_roSerializer.Serialize(a_rValue, a_szName);
     }
-};
-
-// A table of object addresses to their object-table index, open addressing.
-class qCObjectIndexMap
-{
-public:
-    static constexpr unsigned int c_uNone = 0xFFFFFFFF;
-    void Build(qCTVector<qISerializable*> const& a_rvpObjects);
-    unsigned int Find(qISerializable const* a_pObject) const;       // c_uNone when absent
-
-private:
-    struct qSSlot
-    {
-        qISerializable const* m_pObject;
-        unsigned int m_uIndex;
-    };
-    qCTVector<qSSlot> m_vSlots;
 };
 
 unsigned int qHashObjectAddress(void const* a_p);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qBinaryLoader.h"
@@ -265,4 +266,108 @@ TEST(qISerializer, AFailedLoadDestroysWhatItMadeAndResetsTheMainObject)
         EXPECT_EQ(oKept.m_i, 42);
     }
     EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+}
+
+namespace
+{
+// Owns the two parts it loads by taking them from the table; then one more value.
+class qCSerTestOwner : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestOwner, qISerializable, 910060)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCSerTestOwner() = default;
+    qCSerTestOwner(qCSerTestOwner const&) = delete;
+    ~qCSerTestOwner() override
+    {
+        for (qISerializable* p : m_apParts)
+            _qDestroy(p);
+    }
+
+    bool Serialize(qISerializer& s) override
+    {
+        for (qISerializable*& rp : m_apParts)
+        {
+            if (s.IsSaving())
+            {
+                if (!s.Serialize(rp, "Part"))
+                    return false;
+                continue;
+            }
+            qISerializable* p = nullptr;
+            if (!s.Serialize(p, "Part") || !s.AdoptTableObject(p))
+                return false;
+            rp = p;
+        }
+        return s.Serialize(m_iTail, "Tail");
+    }
+
+    static void _qDestroy(qISerializable* a_p)
+    {
+        if (a_p)
+            a_p->GetMetaClass()->DestroyObject(a_p);
+    }
+
+    qISerializable* m_apParts[2] = {nullptr, nullptr};
+    int m_iTail = 0;
+};
+} // namespace
+qIMPLEMENT_CLASS(qCSerTestOwner);
+
+TEST(qISerializer, AnAdoptedTableObjectHasOneOwnerAndAFailedLoadLeavesItToThatOwner)
+{
+    qCSerTestPart aoParts[2];
+    std::string sText;
+    {
+        qCSerTestOwner oSaved;
+        oSaved.m_apParts[0] = &aoParts[0];
+        oSaved.m_apParts[1] = &aoParts[1];
+        oSaved.m_iTail = 5;
+        qCMemoryTextStream oStream;
+        qCTextSaver oSaver;
+        EXPECT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oSaved, "Object"));
+        sText = oStream.m_sContent.m_sz;
+        oSaved.m_apParts[0] = oSaved.m_apParts[1] = nullptr;
+    }
+    auto _Load = [](std::string const& a_sFile, qCSerTestOwner& a_roOwner)
+    {
+        qCMemoryTextStream oStream;
+        oStream.m_sContent = a_sFile.c_str();
+        qCTextLoader oLoader;
+        bool const bOk = oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roOwner, "Object");
+        // Outside a load nothing can be adopted, and the main object never.
+        EXPECT_FALSE(oLoader.AdoptTableObject(&a_roOwner));
+        return bOk;
+    };
+    auto _Replace = [](std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
+    {
+        size_t const u = a_s.find(a_sFrom);
+        EXPECT_NE(u, std::string::npos) << a_sFrom;
+        return u == std::string::npos ? a_s : a_s.replace(u, a_sFrom.size(), a_sTo);
+    };
+
+    int const iAlive = g_oSerTestLog.m_iPartsAlive;
+    {
+        qCSerTestOwner oLoaded;
+        ASSERT_TRUE(_Load(sText, oLoaded)) << sText;
+        EXPECT_NE(oLoaded.m_apParts[0], oLoaded.m_apParts[1]);
+        EXPECT_EQ(oLoaded.m_iTail, 5);
+        EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + 2);
+    }
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+    // The same object taken twice, the main object, a failure after both were taken:
+    // each part is destroyed once (by its owner or by the discard), none leaks.
+    std::string const asBad[] = {
+        _Replace(sText, "Part=&1", "Part=&0"),
+        _Replace(sText, "Part=&1", "Part=MAIN"),
+        _Replace(sText, "i|Tail=5\n", ""),
+    };
+    for (std::string const& rsBad : asBad)
+    {
+        {
+            qCSerTestOwner oLoaded;
+            EXPECT_FALSE(_Load(rsBad, oLoaded)) << rsBad;
+            EXPECT_EQ(oLoaded.m_apParts[0], nullptr);      // reset to its default content
+        }
+        EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive) << rsBad;
+    }
 }
