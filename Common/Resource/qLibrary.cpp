@@ -3,6 +3,8 @@
 #include "Common/Resource/qLibrary.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <strings.h>
 
 #include "Common/Resource/qArchiveManager.h"
@@ -58,19 +60,130 @@ void qILibrary::ObjectRefCountReachedZero(qCRefCountObject& a_rObject)
     }
     else if (rResource.GetOwner() == &m_lFileResources && rResource.m_uReleasePolicy == 1)
     {
-        m_lFileResources.Remove(rResource);
+        _RemoveFileResource(rResource);
         m_lPendingResources.AddFirst(rResource);
     }
 }
 
 qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest) const
 {
-    qCTString<char> sStream(a_rRef.m_sStreamId);
-    sStream.Replace('\\', '/');
-    for (qIResource* p = m_lFileResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
-        if (p->m_oRequest == a_rRequest && _qHasIds(*p, a_rRef.m_sArchiveId, sStream))
-            return p;
-    return nullptr;
+    // The stream id is read with '\\' as '/': a copy only when it holds one.
+    qCTString<char> sCopy;
+    qCTStr<char> sStream(a_rRef.m_sStreamId);
+    if (sStream.FindFirstIndex('\\') != 0xFFFFFFFFu)
+    {
+        sCopy = sStream;
+        sCopy.Replace('\\', '/');
+        sStream = sCopy;
+    }
+    return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qIResource const& a_rResource) {
+        return a_rResource.m_oRequest == a_rRequest && _qHasIds(a_rResource, a_rRef.m_sArchiveId, sStream);
+    });
+}
+
+// Eight bytes at a time, each with bit 5 set: A-Z hash as a-z (other pairs
+// may share a hash too; the ids themselves are compared on every hit). The
+// stream id reaches here with '/' only.
+unsigned int qILibrary::_ComputeIdsHash(qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
+{
+    uint64_t uHash = 0x243F6A8885A308D3ull;
+    for (qCTStr<char> const* ps : {&a_rsArchiveId, &a_rsStreamId})
+    {
+        char const* const sz = ps->m_sz;
+        unsigned int const uLength = ps->GetLength();
+        unsigned int u = 0;
+        for (; u + 8 <= uLength; u += 8)
+        {
+            uint64_t uWord;
+            std::memcpy(&uWord, sz + u, 8);
+            uHash = (uHash ^ (uWord | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
+            uHash ^= uHash >> 29;
+        }
+        uint64_t uWord = 0;
+        std::memcpy(&uWord, sz + u, uLength - u);
+        uint64_t const uMask = uLength - u ? 0x2020202020202020ull >> (8 * (8 - (uLength - u))) : 0;
+        uHash = (uHash ^ (uWord | uMask) ^ uLength) * 0x9E3779B97F4A7C15ull;
+        uHash ^= uHash >> 29;
+    }
+    return static_cast<unsigned int>(uHash ^ (uHash >> 32));
+}
+
+void qILibrary::_AddFileResource(qIResource& a_roResource)
+{
+    m_lFileResources.AddFirst(a_roResource);
+    m_oFileIndex.Add(_ComputeIdsHash(a_roResource.GetArchiveId(), a_roResource.GetStreamId()), a_roResource);
+}
+
+void qILibrary::_RemoveFileResource(qIResource& a_roResource)
+{
+    m_lFileResources.Remove(a_roResource);
+    m_oFileIndex.Remove(_ComputeIdsHash(a_roResource.GetArchiveId(), a_roResource.GetStreamId()), a_roResource);
+}
+
+// The file index.
+
+void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
+{
+    if ((m_uCount + 1) * 2 > m_vSlots.GetLength())
+        _Grow();
+    _Place(qSSlot{a_uHash, ++m_uSequence, &a_roResource});
+    ++m_uCount;
+}
+
+void qCLibraryFileIndex::_Place(qSSlot const& a_rSlot)
+{
+    unsigned int const uMask = m_vSlots.GetLength() - 1;
+    unsigned int u = a_rSlot.m_uHash & uMask;
+    while (m_vSlots[u].m_pResource)
+        u = (u + 1) & uMask;
+    m_vSlots[u] = a_rSlot;
+}
+
+void qCLibraryFileIndex::_Grow()
+{
+    qCTVector<qSSlot> vOld(m_vSlots);
+    unsigned int const uSize = m_vSlots.GetLength() ? m_vSlots.GetLength() * 2 : 16;
+    m_vSlots.Clear();
+    m_vSlots.SetLength(uSize, true);
+    for (unsigned int u = 0; u < uSize; ++u)
+        m_vSlots[u] = qSSlot{0, 0, nullptr};
+    for (qSSlot const& rSlot : vOld)
+        if (rSlot.m_pResource)
+            _Place(rSlot);
+}
+
+void qCLibraryFileIndex::Remove(unsigned int a_uHash, qIResource const& a_roResource)
+{
+    if (m_vSlots.GetLength() == 0)
+        return;
+    unsigned int const uMask = m_vSlots.GetLength() - 1;
+    unsigned int uHole = a_uHash & uMask;
+    for (;; uHole = (uHole + 1) & uMask)
+    {
+        if (!m_vSlots[uHole].m_pResource)
+            return;
+        if (m_vSlots[uHole].m_pResource == &a_roResource)
+            break;
+    }
+    // Later slots of the run move back into the hole unless their home lies
+    // cyclically after it (then they are already as near home as they can be).
+    for (unsigned int u = (uHole + 1) & uMask; m_vSlots[u].m_pResource; u = (u + 1) & uMask)
+    {
+        unsigned int const uHome = m_vSlots[u].m_uHash & uMask;
+        bool const bStays = uHole <= u ? (uHole < uHome && uHome <= u) : (uHole < uHome || uHome <= u);
+        if (bStays)
+            continue;
+        m_vSlots[uHole] = m_vSlots[u];
+        uHole = u;
+    }
+    m_vSlots[uHole] = qSSlot{0, 0, nullptr};
+    --m_uCount;
+}
+
+void qCLibraryFileIndex::Clear()
+{
+    m_vSlots.Clear();
+    m_uCount = 0;
 }
 
 bool qILibrary::_UseCooking(qIResource const& a_roResource, qCRscRequest const& a_rRequest) const
@@ -93,15 +206,21 @@ void qILibrary::_RequestResource(qCResourceRef const& a_rRef, qCRscRequest const
         a_rPtr._Set(&rResource);
         return;
     }
-    // A folder, or ids that would leave the root, name no file.
-    if (a_rRef.m_sStreamId.EndsWith('/') || !a_rRef.HasSafePath())
+    if (a_rRef.m_sStreamId.GetLength() != 0 && a_rRef.m_sStreamId.GetLast() == '/')
     {
         a_rPtr._Set(LoadAndReturnDefaultRessource());
         return;
     }
+    // Loaded resources were checked when their entries were made.
     if (qIResource* const pFound = FindResource(a_rRef, a_rRequest))
     {
         a_rPtr._Set(pFound);
+        return;
+    }
+    // Ids that would leave the root name no file.
+    if (!a_rRef.HasSafePath())
+    {
+        a_rPtr._Set(LoadAndReturnDefaultRessource());
         return;
     }
     qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_rRef.m_sArchiveId, true);
@@ -151,7 +270,7 @@ void qILibrary::_RequestResource(qCArchive& a_roArchive, qCResourceRef const& a_
         rResource.m_bDefaultLoaded = true;
         rResource.InvalidateAllLockFlags();
     }
-    m_lFileResources.AddFirst(rResource);
+    _AddFileResource(rResource);
     if (a_rRequest.Has(qCRscRequest::c_uInstall))
         rResource.InstallResource();
     if (!bLoaded)
@@ -174,7 +293,7 @@ qIResource* qILibrary::LoadAndReturnDefaultRessource()
     rResource.InvalidateAllLockFlags();
     rResource.m_bDefaultLoaded = true;
     rResource.InstallResource();
-    m_lFileResources.AddFirst(rResource);
+    _AddFileResource(rResource);
     m_pDefaultResource = &rResource;
     return m_pDefaultResource;
 }
@@ -183,7 +302,7 @@ bool qILibrary::FlushFileResource(qIResource& a_roResource)
 {
     if (a_roResource.m_iRefCount != 0 || m_lFileResources.IsEmpty() || a_roResource.GetOwner() != &m_lFileResources)
         return false;
-    m_lFileResources.Remove(a_roResource);
+    _RemoveFileResource(a_roResource);
     _UninstallUnloadDestroyResource(a_roResource);
     return true;
 }
@@ -214,7 +333,7 @@ unsigned int qILibrary::FlushPendingResources()
         }
         // Held again through a pointer kept past its release: back to its list.
         else if (p->m_pArchiveEntry)
-            m_lFileResources.AddFirst(*p);
+            _AddFileResource(*p);
         else
             m_lDynamicResources.AddFirst(*p);
     }
@@ -223,6 +342,7 @@ unsigned int qILibrary::FlushPendingResources()
 
 void qILibrary::Clear()
 {
+    m_oFileIndex.Clear();
     while (!m_lFileResources.IsEmpty())
         _UninstallUnloadDestroyResource(*m_lFileResources.RemoveFirst());
     while (!m_lDynamicResources.IsEmpty())

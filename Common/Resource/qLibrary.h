@@ -20,6 +20,50 @@ struct EHardwareRessourceContext
     };
 };
 
+// The file resources of one library by the hash of their ids: open
+// addressing with linear probing, at most half full, removal by shifting back.
+// Of several resources with matching ids, the one added last is found, as the
+// newest-first file list would give it.
+class qCLibraryFileIndex
+{
+public:
+    void Add(unsigned int a_uHash, qIResource& a_roResource);
+    void Remove(unsigned int a_uHash, qIResource const& a_roResource);
+    // The last added resource with the hash for which a_pfMatch holds.
+    template <class Match>
+    qIResource* Find(unsigned int a_uHash, Match const& a_rMatch) const
+    {
+        if (m_vSlots.GetLength() == 0)
+            return nullptr;
+        unsigned int const uMask = m_vSlots.GetLength() - 1;
+        qSSlot const* pBest = nullptr;
+        for (unsigned int u = a_uHash & uMask;; u = (u + 1) & uMask)
+        {
+            qSSlot const& rSlot = m_vSlots[u];
+            if (!rSlot.m_pResource)
+                return pBest ? pBest->m_pResource : nullptr;
+            if (rSlot.m_uHash == a_uHash && (!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(*rSlot.m_pResource))
+                pBest = &rSlot;
+        }
+    }
+    void Clear();
+    unsigned int GetCount() const { return m_uCount; }
+
+private:
+    struct qSSlot
+    {
+        unsigned int m_uHash;
+        unsigned int m_uSequence;
+        qIResource* m_pResource;            // null: empty
+    };
+    void _Grow();
+    void _Place(qSSlot const& a_rSlot);
+
+    qCTVector<qSSlot> m_vSlots;             // a power of two, or empty
+    unsigned int m_uCount = 0;
+    unsigned int m_uSequence = 0;
+};
+
 class qILibrary : public qIRefCountOwner, public qCTGlobalListNode<qILibrary, 0>
 {
 public:
@@ -72,6 +116,7 @@ public:
     qCResourceRef m_oDefaultRef;
     qIResource* m_pDefaultResource = nullptr;
     tResourceList m_lFileResources;                    // newest first
+    qCLibraryFileIndex m_oFileIndex;
     tResourceList m_lDynamicResources;
     tResourceList m_lPendingResources;
 
@@ -80,8 +125,13 @@ public:
 protected:
     qILibrary() { _Register(); }
 
+    static unsigned int _ComputeIdsHash(qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId);
+
 private:
     bool _UseCooking(qIResource const& a_roResource, qCRscRequest const& a_rRequest) const;
+    // The file list and its index change together.
+    void _AddFileResource(qIResource& a_roResource);
+    void _RemoveFileResource(qIResource& a_roResource);
 };
 
 // The library of resource class T, its resources taken from one fixed-size pool.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qPlatform.h"
@@ -313,4 +315,43 @@ TEST(qCLibraryManager, SortsByAscendingPriorityKeepingEqualOnesInOrder)
         delete p;
     g_oLibraryManager.RegisterAllLibraries();   // the static library is the class's own again
     g_oLibraryManager.m_vpLibraries.Clear();
+}
+
+TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
+{
+    std::vector<std::unique_ptr<qCTestResource>> vResources;
+    for (unsigned int u = 0; u < 300; ++u)
+        vResources.push_back(std::make_unique<qCTestResource>());
+    // Few distinct hashes, some near the top of the table: long runs that wrap.
+    auto const Hash = [](unsigned int a_u) { return a_u % 5 == 0 ? 0xFFFFFFFFu : a_u % 11; };
+    qCLibraryFileIndex oIndex;
+    for (unsigned int u = 0; u < 300; ++u)
+        oIndex.Add(Hash(u), *vResources[u]);
+    std::vector<bool> vPresent(300, true);
+    std::mt19937 oRandom(3);
+    for (unsigned int uRound = 0; uRound < 200; ++uRound)
+    {
+        unsigned int const u = oRandom() % 300;
+        if (vPresent[u])
+            oIndex.Remove(Hash(u), *vResources[u]);
+        else
+            oIndex.Add(Hash(u), *vResources[u]);
+        vPresent[u] = !vPresent[u];
+    }
+    unsigned int uCount = 0;
+    for (unsigned int u = 0; u < 300; ++u)
+    {
+        qIResource* const pFound =
+            oIndex.Find(Hash(u), [&](qIResource const& a_r) { return &a_r == vResources[u].get(); });
+        EXPECT_EQ(pFound, vPresent[u] ? vResources[u].get() : nullptr) << u;
+        uCount += vPresent[u];
+    }
+    EXPECT_EQ(oIndex.GetCount(), uCount);
+    // Of several matches, the one added last.
+    qCLibraryFileIndex oOrder;
+    oOrder.Add(7, *vResources[0]);
+    oOrder.Add(7, *vResources[1]);
+    oOrder.Add(7, *vResources[2]);
+    oOrder.Remove(7, *vResources[2]);
+    EXPECT_EQ(oOrder.Find(7, [](qIResource const&) { return true; }), vResources[1].get());
 }
