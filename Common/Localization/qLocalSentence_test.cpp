@@ -69,9 +69,14 @@ TEST_F(qCLocalTextLibraryTest, TextReloadsWhenItsKindChangesLanguage)
     ASSERT_NE(pText.Get(), nullptr);
     EXPECT_FALSE(pText->IsDefaultLoaded());
     EXPECT_EQ(S(pText->GetSentence(1)), "deux");
+    // The same table asked with another request word is another text; both follow.
+    qCTResourcePtr<qCLocalText> const pOther = qCLocalText::Request(c_oMenuRef, qCRscRequest(3));
+    ASSERT_NE(pOther.Get(), nullptr);
+    EXPECT_NE(pOther.Get(), pText.Get());
     qLocal::ChangeKindCurrentLanguage("LTK"_qs, qSLanguage::EN);
     EXPECT_EQ(pText->GetLoadedLanguage(), qSLanguage::EN);
     EXPECT_EQ(S(pText->GetSentence(1)), "two");
+    EXPECT_EQ(S(pOther->GetSentence(1)), "two");
 
     // A table that is not there gives the library's default content.
     qCTResourcePtr<qCLocalText> const pMissing =

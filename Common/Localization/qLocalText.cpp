@@ -181,8 +181,11 @@ void qCLocalText::Unload()
 
 void qCLocalText::_LanguangeChanged(qCTStr<char> const&, qSLanguage::EType, qSLanguage::EType)
 {
-    qCResourceRef const oRef = ComputeResourceRef();
-    g_oLocalTextLibrary.ReloadResource(oRef);
+    // This very text: a look-up by its ids would reload only the first text
+    // of those ids, and one asked with another request word would keep the
+    // old language. A text without an entry has nothing to reload from.
+    if (m_pArchiveEntry)
+        g_oLocalTextLibrary.ReloadResource(*this);
 }
 
 qCTStr<char> const& qCLocalText::GetId(unsigned int a_uIndex) const
