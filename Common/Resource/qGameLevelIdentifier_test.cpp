@@ -146,4 +146,18 @@ TEST(qCGameLevelIdentifier, Reflection)
     qIMetaClass const* const pUniqueId = qCMetaClassLister::GrabInstance().TryFindMetaClass(105465753);
     ASSERT_NE(pUniqueId, nullptr);
     EXPECT_TRUE(pUniqueId->GetName().Equals("qCResourceUniqueId"));
+    EXPECT_NE(pUniqueId->FindAttribute(105476172, false), nullptr);
+    EXPECT_NE(pUniqueId->FindAttribute(105476182, false), nullptr);
+    EXPECT_NE(pClass->FindAttribute(105465709, false), nullptr);
+    EXPECT_NE(pClass->FindAttribute(105465710, false), nullptr);
+    EXPECT_NE(pClass->FindProperty(132065340, false), nullptr);
+
+    // Through reflection a copy copies every field.
+    qCGameLevelIdentifier const oSource = _MakeLevel();
+    auto* const pCopy = static_cast<qCGameLevelIdentifier*>(pClass->CopyCreateObject(&oSource));
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_TRUE(pCopy->m_oIdentifier.m_oId == oSource.m_oIdentifier.m_oId);
+    EXPECT_TRUE(pCopy->m_sLevelFolder.Equals("World"));
+    EXPECT_TRUE(pCopy->GetLevelShortId().Equals("Forest"));
+    pClass->DestroyObject(pCopy);
 }
