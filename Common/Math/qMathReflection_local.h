@@ -3,6 +3,7 @@
 // sources include this.
 #pragma once
 
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMember.h"
 #include "Common/Reflection/qMetaProperty.h"
@@ -10,23 +11,13 @@
 
 #include <cstddef>
 
-template <class V> qIMetaType const* _qMetaTypeOf()
-{
-    if constexpr (qTNativeClassId<V> != 0)
-        return qTGetNativeMetaClass<V>();
-    else
-        return qCTRegisterClass<V>::MetaClass();
-}
-
 // An attribute of type V of a class, at its byte offset.
 template <class V>
 qIMetaAttribute& _qAddAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
                                 std::size_t a_uOffset, char const* a_szLabel)
 {
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    pAttribute->SetType(_qMetaTypeOf<V>());
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
-                         static_cast<unsigned long>(a_uOffset));
+    qIMetaAttribute* const pAttribute =
+        &qTRegisterAttribute<V>(a_roMetaClass, a_uId, qCTStr<char>(a_szName, true, true), static_cast<unsigned long>(a_uOffset));
     if (a_szLabel)  // otherwise the one made from the name
         pAttribute->SetLabel(qCTStr<char>(a_szLabel, true, true));
     return *pAttribute;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class qISerializer;
+
 struct qSSkinningWeights
 {
     uint8_t m_auIndices[4] = {0, 0, 0, 0};
@@ -18,4 +20,6 @@ struct qSSkinningWeights
     unsigned int DetectForm(unsigned int& a_ruCount) const;
     void SetRigid0();
     void SetRigidX(uint8_t a_uBone);
+    // For each influence, its index (u8) then its weight.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 };

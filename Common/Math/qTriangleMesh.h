@@ -14,6 +14,7 @@
 #include "Common/Math/qVertexLayer.h"
 
 class qCLine3d;
+class qISerializer;
 
 struct qSTriangle
 {
@@ -26,6 +27,7 @@ struct qSTriangle
         m_auIndices[2] = a_u2;
     }
     bool operator==(qSTriangle const&) const = default;
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 };
 
 // A new vertex is all zero, its colour (0, 0, 0, 0) included.
@@ -37,6 +39,7 @@ struct qSVertex
     qCColor m_cColor{0.0f, 0.0f, 0.0f, 0.0f};
 
     bool operator==(qSVertex const&) const = default;   // the twelve floats
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 };
 
 struct qSTriangleMeshTriangleSerializationFormat
@@ -68,7 +71,11 @@ public:
     qSTriangleMesh() = default;
     qSTriangleMesh(qSTriangleMesh const&) = delete;
     qSTriangleMesh& operator=(qSTriangleMesh const&) = delete;
+    virtual unsigned int GetClassId() const { return c_uClassId; }
     virtual ~qSTriangleMesh();
+    // Writes version 3 in the formats the mesh and its layers hold; reads
+    // versions 0 to 3. A failed read leaves the mesh empty.
+    virtual bool Serialize(qISerializer& a_roSerializer);
 
     // Created and freed through the meta-class, as layers are.
     static qSTriangleMesh* Create();
@@ -194,6 +201,9 @@ public:
     qCTriangleMeshInstances& operator=(qCTriangleMeshInstances const&) = delete;
     ~qCTriangleMeshInstances() { Clear(); }
 
+    // The meshes once each, then each instance's mesh index and transform; a
+    // failed read leaves no mesh and no instance.
+    bool Serialize(qISerializer& a_roSerializer);
     void Clear();
     void ClearDontFreeMeshes();                                   // the meshes pass to whoever holds them
     void AddMesh(qSTriangleMesh* a_pMesh, qCMatrix4 const& a_mTransform);

@@ -668,7 +668,7 @@ TEST(qSTriangleMesh, ClassesAreRegisteredWithTheirIdsBasesAndVersions)
         unsigned int uVersion;
     } const aCases[] = {
         {1941987, "qSTriangleMesh", 0, 0x00010001},
-        {222192790, "qIVertexLayer", 0, 0},
+        {222192790, "qIVertexLayer", 1941868, 0},   // under qISerializable
         {222193080, "qCVec2VertexLayer", 222192790, 0x00010001},
         {222532171, "qCVec3VertexLayer", 222192790, 0x00010001},
         {222192923, "qCVec4VertexLayer", 222192790, 0},

@@ -10,14 +10,16 @@
 #include "Common/Math/qVec3.h"
 #include "Common/Math/qVec4.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Serialization/qSerializable.h"
 
 #include <cstring>
 
-class qIVertexLayer
+class qIVertexLayer : public qISerializable
 {
 public:
-    qDECLARE_VIRTUAL_CLASS(qIVertexLayer, qCNullClass, 222192790)
+    qDECLARE_CLASS(qIVertexLayer, qISerializable, 222192790)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
 
     static char const* const c_sNameUV1;        // "uv1"
     static char const* const c_sNameUV2;        // "uv2"
@@ -28,8 +30,13 @@ public:
     static char const* const c_sNameTangent;    // "tangent"
 
     qCTString<char> m_sName;
+    // Set by the mesh that reads this layer: a layer read after its mesh takes
+    // the mesh's vertex count, whatever length its data had.
+    unsigned int m_uExpectedCount = ~0u;
 
-    virtual ~qIVertexLayer() = default;
+    ~qIVertexLayer() override = default;
+    // The serializable part and the name; each class adds its data.
+    bool Serialize(qISerializer& a_roSerializer) override;
     virtual void AddVertices(unsigned int a_uCount) = 0;         // zero-filled
     virtual void SetVerticesCount(unsigned int a_uCount) = 0;    // exact; new elements zero-filled
     virtual void CopyDataFrom(qIVertexLayer const& a_roSource) = 0;   // same element type
@@ -110,6 +117,8 @@ class qCVec2VertexLayer : public qCTVertexLayer<qCVec2>
 public:
     qDECLARE_CLASS(qCVec2VertexLayer, qIVertexLayer, 222193080)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;
     uint32_t m_uFormat = 0;
     void SetSerializationFormat(qSVec2VertexLayerSerializationFormat::EType a_e) { m_uFormat = a_e; }
 };
@@ -119,6 +128,8 @@ class qCVec3VertexLayer : public qCTVertexLayer<qCVec3>
 public:
     qDECLARE_CLASS(qCVec3VertexLayer, qIVertexLayer, 222532171)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;
     uint32_t m_uFormat = 0;
     void SetSerializationFormat(qSVec3VertexLayerSerializationFormat::EType a_e) { m_uFormat = a_e; }
 };
@@ -128,6 +139,8 @@ class qCVec4VertexLayer : public qCTVertexLayer<qCVec4>
 public:
     qDECLARE_CLASS(qCVec4VertexLayer, qIVertexLayer, 222192923)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;
 };
 
 class qCSkinningVertexLayer : public qCTVertexLayer<qSSkinningWeights>
@@ -135,6 +148,8 @@ class qCSkinningVertexLayer : public qCTVertexLayer<qSSkinningWeights>
 public:
     qDECLARE_CLASS(qCSkinningVertexLayer, qIVertexLayer, 222265247)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;
     uint32_t m_uFormat = 0;
     void SetSerializationFormat(qSSkinningVertexLayerSerializationFormat::EType a_e) { m_uFormat = a_e; }
 };

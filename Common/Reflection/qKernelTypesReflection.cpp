@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "Common/Reflection/qCollectionMetaClass.h"
+#include "Common/Reflection/qMetaAttribute.h"
 
 qIMetaAttribute* g_pUniqueIdVal1MetaField = nullptr;
 qIMetaAttribute* g_pUniqueIdVal2MetaField = nullptr;
@@ -54,14 +55,11 @@ void _qInitializeStringMetaClass()
     roLister.RegisterMetaClass(*pMetaClass, nullptr);
 }
 
-qIMetaAttribute* _qRegisterWordAttribute(qCMetaClass& a_roMetaClass, qIMetaType const* a_pType, unsigned int a_uId,
-                                         char const* a_szName, unsigned long a_uOffset)
+template <class T>
+qIMetaAttribute* _qRegisterWordAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId, char const* a_szName,
+                                         unsigned long a_uOffset)
 {
-    qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-    __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a_uId, qCTStr<char>(a_szName, true, true), g_sCurrentCategory,
-                         a_uOffset);
-    pAttribute->SetType(a_pType);
-    return pAttribute;
+    return &qTRegisterAttribute<T>(a_roMetaClass, a_uId, qCTStr<char>(a_szName, true, true), a_uOffset);
 }
 
 void _qHashIdStaticConstructor(qIMetaClass& a_roMetaClass)
@@ -75,12 +73,11 @@ void _qHashIdStaticConstructor(qIMetaClass& a_roMetaClass)
 void _qColorStaticConstructor(qIMetaClass& a_roMetaClass)
 {
     qCMetaClass& roMetaClass = static_cast<qCMetaClass&>(a_roMetaClass);
-    qIMetaType const* const pFloat = qTGetNativeMetaClass<float>();
     qIMetaAttribute* const apComponents[4] = {
-        _qRegisterWordAttribute(roMetaClass, pFloat, 17842, "m_fR", offsetof(qCColor, m_fR)),
-        _qRegisterWordAttribute(roMetaClass, pFloat, 17843, "m_fG", offsetof(qCColor, m_fG)),
-        _qRegisterWordAttribute(roMetaClass, pFloat, 17844, "m_fB", offsetof(qCColor, m_fB)),
-        _qRegisterWordAttribute(roMetaClass, pFloat, 17845, "m_fA", offsetof(qCColor, m_fA)),
+        _qRegisterWordAttribute<float>(roMetaClass, 17842, "m_fR", offsetof(qCColor, m_fR)),
+        _qRegisterWordAttribute<float>(roMetaClass, 17843, "m_fG", offsetof(qCColor, m_fG)),
+        _qRegisterWordAttribute<float>(roMetaClass, 17844, "m_fB", offsetof(qCColor, m_fB)),
+        _qRegisterWordAttribute<float>(roMetaClass, 17845, "m_fA", offsetof(qCColor, m_fA)),
     };
     for (qIMetaAttribute* pComponent : apComponents)
         pComponent->SetFlag(qIMetaItem::c_uFlagOption1, false);
@@ -89,11 +86,10 @@ void _qColorStaticConstructor(qIMetaClass& a_roMetaClass)
 void _qUniqueIdStaticConstructor(qIMetaClass& a_roMetaClass)
 {
     qCMetaClass& roMetaClass = static_cast<qCMetaClass&>(a_roMetaClass);
-    qIMetaType const* const pUInt = qTGetNativeMetaClass<unsigned int>();
-    g_pUniqueIdVal1MetaField = _qRegisterWordAttribute(roMetaClass, pUInt, 17852, "m_u32Val1", offsetof(qCUniqueId, m_u32Val1));
-    g_pUniqueIdVal2MetaField = _qRegisterWordAttribute(roMetaClass, pUInt, 17853, "m_u32Val2", offsetof(qCUniqueId, m_u32Val2));
-    g_pUniqueIdVal3MetaField = _qRegisterWordAttribute(roMetaClass, pUInt, 17854, "m_u32Val3", offsetof(qCUniqueId, m_u32Val3));
-    g_pUniqueIdVal4MetaField = _qRegisterWordAttribute(roMetaClass, pUInt, 17855, "m_u32Val4", offsetof(qCUniqueId, m_u32Val4));
+    g_pUniqueIdVal1MetaField = _qRegisterWordAttribute<unsigned int>(roMetaClass, 17852, "m_u32Val1", offsetof(qCUniqueId, m_u32Val1));
+    g_pUniqueIdVal2MetaField = _qRegisterWordAttribute<unsigned int>(roMetaClass, 17853, "m_u32Val2", offsetof(qCUniqueId, m_u32Val2));
+    g_pUniqueIdVal3MetaField = _qRegisterWordAttribute<unsigned int>(roMetaClass, 17854, "m_u32Val3", offsetof(qCUniqueId, m_u32Val3));
+    g_pUniqueIdVal4MetaField = _qRegisterWordAttribute<unsigned int>(roMetaClass, 17855, "m_u32Val4", offsetof(qCUniqueId, m_u32Val4));
     for (qIMetaAttribute* pWord : {g_pUniqueIdVal1MetaField, g_pUniqueIdVal2MetaField, g_pUniqueIdVal3MetaField,
                                    g_pUniqueIdVal4MetaField})
     {

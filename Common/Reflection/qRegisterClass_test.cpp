@@ -243,9 +243,9 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 57u)
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 60u)
         << "17 natives, void, 5 engine classes, 13 test classes, 11 kernel types and collections, "
-           "10 test classes and collections of the property, method and collection tests";
+           "13 test classes and collections of the property, method, collection and attribute tests";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)

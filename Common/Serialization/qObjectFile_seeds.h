@@ -42,6 +42,8 @@ inline std::string Replace(std::string a_s, std::string const& a_sFrom, std::str
     size_t const u = a_s.find(a_sFrom);
     if (u != std::string::npos)
         a_s.replace(u, a_sFrom.size(), a_sTo);
+    else    // a seed that silently equals its source tests nothing: say so
+        std::fprintf(stderr, "seed mutation not applied: \"%s\" not found\n", a_sFrom.c_str());
     return a_s;
 }
 

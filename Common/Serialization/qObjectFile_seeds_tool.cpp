@@ -98,7 +98,7 @@ void WriteText(std::string const& a_sFolder)
               Replace(sValues, "u|Vector.Length=3", "u|Vector.Length=2864386321\ns|ClassName=qCOther\nu|=1\nu|=2\n"
                                                     "s|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=3"));
         Write(a_sFolder, "values-map-count-big", Replace(sValues, "u|=2\n", "u|=4294967295\n"));
-        Write(a_sFolder, "values-enum-8", Replace(sValues, "i|Platform=0", "i|Platform=8"));
+        Write(a_sFolder, "values-enum-8", Replace(sValues, "i|Platform=7", "i|Platform=8"));
     }
     {
         qSFields oFields;

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "Common/Reflection/qKernelTypesReflection.h"
+#include "Common/Serialization/qCookingPlatform.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qStringPtr.h"
 #include "Common/Serialization/qTextSerializationAccess.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -224,8 +226,8 @@ class qCSerTestValues : public qISerializable
             && qSTSerialize<qCTVector<qISerializable*>>::Serialize(s, m_vpObjects, "Objects")
             && qSTSerialize<qCTMapStorage<unsigned int, bool>>::Serialize(s, m_oMap, "Map")
             && qSTSerialize<qCTMapStorage<float, qCColor>>::Serialize(s, m_oColors, "Colors")
-            && (s.IsSaving() ? _qSaveEnumValue(s, m_iPlatform, "Platform", 0, 8)
-                             : _qLoadEnumValue(s, m_iPlatform, "Platform", 0, 8));
+            && qSTSerialize<qSCookingPlatform::EType>::Serialize(s, m_ePlatform, "Platform")
+            && qSTSerialize<qIStringPtr>::Serialize(s, m_oTarget, "Target");
     }
 
     qCDate m_oDate;
@@ -241,7 +243,8 @@ class qCSerTestValues : public qISerializable
     qCTVector<qISerializable*> m_vpObjects;     // not owned
     qCTMapStorage<unsigned int, bool> m_oMap;
     qCTMapStorage<float, qCColor> m_oColors;
-    int m_iPlatform = 0;                        // an enumeration of [0, 8)
+    qSCookingPlatform::EType m_ePlatform = qSCookingPlatform::Win;
+    qIStringPtr m_oTarget;
 };
 
 // Reflected records written field by field.
@@ -397,6 +400,8 @@ inline void qFillTestValues(qCSerTestValues& o, qCSerTestPart& a_roPart)
     o.m_oMap.AddOrSet(7, true);
     o.m_oMap.AddOrSet(3, false);
     o.m_oColors.AddOrSet(0.5f, qCColor(0.1f, 0.2f, 0.3f, 0.4f));
+    o.m_ePlatform = qSCookingPlatform::Android;
+    o.m_oTarget.m_sText = "Levels/Main Hall";
 }
 
 // Destroys every object reached from the given pointers and the parts' links

@@ -79,6 +79,19 @@ bool _SerializeValue(qISerializer& a_roSerializer, qITextSerializationAccess con
 }
 } // namespace
 
+bool _qInvokeParentSerializationAccess(qISerializer& a_roSerializer, qCSubject const& a_roSubject, char const* a_szName)
+{
+    qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
+    qIMetaClass const* const pParent = pClass ? pClass->GetSuperClass() : nullptr;
+    qITextSerializationAccess const* const pAccess = pParent ? qFindTextSerializationAccess(*pParent) : nullptr;
+    if (!pAccess)
+        return false;
+    // A super class starts at the object's address: classes derive singly.
+    qCVariant oParent;
+    oParent.Construct(a_roSubject.m_oValue.GetValuePtr(), *pParent, false);
+    return pAccess->Serialize(a_roSerializer, qCSubject(oParent, nullptr, 0), a_szName);
+}
+
 bool qReflectionSerialization::SerializeFields(qISerializer& a_roSerializer, qCSubject const& a_roSubject)
 {
     return a_roSerializer.IsSaving() ? SaveFields(a_roSerializer, a_roSubject) : LoadFields(a_roSerializer, a_roSubject);

@@ -38,6 +38,11 @@ public:
 void _qCreateNativeTextSerializationAccesses(bool a_bInit);
 // The type's access under its default aspect, or null: no access, no serialization.
 qITextSerializationAccess const* qFindTextSerializationAccess(qIMetaType const& a_roType);
+// The subject's object seen as its super class, through that class's access
+// (or the nearest ancestor's), so an access can hand the inherited part on.
+// False when the subject is not an object of a class with a super class that
+// has an access.
+bool _qInvokeParentSerializationAccess(qISerializer& a_roSerializer, qCSubject const& a_roSubject, char const* a_szName);
 
 namespace qReflectionSerialization
 {

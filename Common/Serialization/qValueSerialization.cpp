@@ -178,7 +178,8 @@ bool _qLoadVectorCount(qISerializer& s, unsigned int& a_ruCount, bool& a_rbLegac
             return false;
         a_rbLegacy = true;
     }
-    return a_ruCount <= c_uMaxSerializedVectorLength;
+    // Every element takes at least one byte, so a count above the input left is refused before any sizing.
+    return a_ruCount <= c_uMaxSerializedVectorLength && a_ruCount <= s.GetRemainingInput();
 }
 
 bool qIMapStorage::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo)

@@ -105,6 +105,9 @@ void ExpectLoaded(qCSerTestValues const& a, qCSerTestValues const& b)
     EXPECT_EQ(const_cast<qCSerTestValues&>(b).m_oMap.FindOrAdd(3), false);
     ASSERT_EQ(b.m_oColors.GetLength(), 1u);
     EXPECT_EQ(const_cast<qCSerTestValues&>(b).m_oColors.FindOrAdd(0.5f).m_fB, 0.3f);
+    EXPECT_EQ(a.m_ePlatform, b.m_ePlatform);
+    EXPECT_TRUE(a.m_oTarget == b.m_oTarget);
+    EXPECT_TRUE(b.m_oTarget.m_sText.Equals("Levels/Main Hall"));
 }
 
 } // namespace
@@ -277,10 +280,11 @@ TEST(qValueSerialization, ANonEmptyWideSharedStringFailsCleanly)
     EXPECT_FALSE(LoadBinary(v, oBinary));
 }
 
+// A platform number counts only when it is one of the eight.
 TEST(qValueSerialization, EnumValuesInRange)
 {
     qCSerTestValues oSaved;
-    oSaved.m_iPlatform = 3;
+    oSaved.m_ePlatform = qSCookingPlatform::XOne;
     std::string const sText = SaveText(oSaved);
     struct qSRow
     {
@@ -296,7 +300,7 @@ TEST(qValueSerialization, EnumValuesInRange)
             << r.m_szValue;
         if (r.m_bOk)
         {
-            EXPECT_EQ(o.m_iPlatform, std::atoi(r.m_szValue));
+            EXPECT_EQ(static_cast<int>(o.m_ePlatform), std::atoi(r.m_szValue));
         }
     }
 }
