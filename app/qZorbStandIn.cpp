@@ -7,6 +7,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qResourceApplication.h"
 #include "Platform/Shell/PfShell.h"
 
@@ -113,40 +114,14 @@ qCTString<char> _qZorbResourceFolder()
     return sFolder;
 }
 
-qCTString<char> _qZorbComputeResourceRoot(qCTStr<char> const& a_rsFolder)
-{
-    qCTString<char> sRoot;
-    if (a_rsFolder.GetLength() && a_rsFolder[0] == '/')
-        sRoot = a_rsFolder;
-    else
-    {
-        qCTString<char> sExecutable, sCurrent;
-        qPlatform::GetExecutableDirectory(sExecutable);
-        if (sExecutable.GetLength() && sExecutable[sExecutable.GetLength() - 1] != '/')
-            sExecutable += "/";
-        qPlatform::GetCurrentDirectory(sCurrent);
-        char const* const aszUp[] = {"", nullptr, "../../", "../../../", "../../../../"};
-        for (char const* szUp : aszUp)
-        {
-            sRoot._Assign(szUp ? sExecutable : sCurrent, qCTStr<char>(szUp ? szUp : ""));
-            sRoot._AddStr(a_rsFolder);
-            if (qDirectoryExists(sRoot))
-                break;
-        }
-    }
-    if (!sRoot.GetLength() || sRoot[sRoot.GetLength() - 1] != '/')
-        sRoot += "/";
-    return sRoot;
-}
-
-// In the resource application's place in the start-up order: the settings are
-// read from the root found here.
+// In the resource application's place in the start-up order: the archive
+// manager is set on the root found here, and the settings are read from it.
 static void _qZorbSetupResourceRoot(bool a_bInit)
 {
     if (!a_bInit)
         return;
-    static qCTString<char> s_sRoot;
-    s_sRoot = _qZorbComputeResourceRoot(_qZorbResourceFolder());
-    _qSetEngineSettingsDirectory(s_sRoot);
+    qCTString<char> sRoot;
+    qCArchiveManager::ComputeResourceRootDirectory(_qZorbResourceFolder(), sRoot);
+    g_oArchiveManager.Init(sRoot);
 }
 static qCGlobalFunction _qZorbSetupResourceRoot_GlobFunc(&_qZorbSetupResourceRoot, 9501);

@@ -9,6 +9,7 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qLibrary.h"
 
 namespace
 {
@@ -168,6 +169,8 @@ TEST_F(qCEngineTest, CookedVariantsFollowTheFileThenTheCommandLine)
         SCOPED_TRACE(c.m_szFile);
         m_oFolder.WriteSettings(c.m_szFile);
         _qClearEngineSettings();
+        // Each engine's shut-down ends with the archive manager's: set the root again.
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
         char const* aszArguments[] = {"zorb", c.m_szSwitch ? c.m_szSwitch : "-x"};
         qCCommandLine oCommandLine(2, aszArguments);
         qCRenderSettings::Grab().m_bCookedVariants = !c.m_bCooked;
@@ -223,4 +226,22 @@ TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
     oEngine.m_bNotifyStop = true;
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+}
+
+TEST_F(qCEngineTest, ModulesStartWithTheArchivesScannedAndStopWithThemGone)
+{
+    m_oFolder.WriteSettings("[Debug]\nUseRscCache=0\n");
+    std::filesystem::create_directories(m_oFolder / "Levels");
+    qCTestFolder::Write(m_oFolder / "Levels/a.level.ot", "x");
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    qCArchive* const pLevels = g_oArchiveManager.FindArchive("Levels"_qs, false);
+    ASSERT_NE(pLevels, nullptr);
+    EXPECT_NE(pLevels->FindEntry("a.level.ot"_qs), nullptr);
+    EXPECT_EQ(g_oLibraryManager.m_pArchiveManager, &g_oArchiveManager);
+    EXPECT_STREQ(oEngine.ComputeFullResourceDirectory(qCTStr<char>(m_oFolder.Path().c_str())).m_sz,
+                 m_oFolder.Path().c_str());
+    oEngine.ShutDownModules();
+    EXPECT_EQ(g_oArchiveManager.GetArchivesCount(), 0u);
+    EXPECT_EQ(g_oLibraryManager.m_pArchiveManager, nullptr);
 }

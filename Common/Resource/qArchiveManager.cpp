@@ -303,6 +303,14 @@ bool qCArchiveManager::ImportEntriesFromCookingDir()
 
 void qCArchiveManager::ComputeResourceRootDirectory(qCTStr<char> const& a_rsName, qCTString<char>& a_rsOut)
 {
+    // An absolute folder (a "-ord=" value, a test's folder) names the root itself.
+    if (qFilePath::IsAbsolute(a_rsName))
+    {
+        a_rsOut = a_rsName;
+        qFilePath::AddEndingSeparatorIfNone(a_rsOut);
+        qFilePath::SimplifyPath(a_rsOut, false);
+        return;
+    }
     qCTString<char> sExecutable;
     qPlatform::GetExecutableDirectory(sExecutable);
     qCTString<char> sCurrent;
@@ -316,6 +324,7 @@ void qCArchiveManager::ComputeResourceRootDirectory(qCTStr<char> const& a_rsName
         if (qDirectoryExists(a_rsOut))
             break;
     }
+    qFilePath::AddEndingSeparatorIfNone(a_rsOut);
     qFilePath::SimplifyPath(a_rsOut, false);
 }
 
