@@ -312,3 +312,30 @@ TEST_F(qCLocalTextLibraryTest, CharacterInventoryOfALanguage)
     }
     qLocal::SetSystemLanguage(eSystem);
 }
+
+TEST(qLocalizationClasses, RegisteredUnderTheirIdsAndLabels)
+{
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        char const* m_szLabel;
+    } const aCases[] = {{22016549, "qCLocalText", "Localized text"},
+                        {875, "qCLocalSentence", "Local sentence"},
+                        {876, "qCLocalSentencesSet", "Local sentence"},
+                        {877, "qCLocalSentencesSetItem", nullptr}};
+    for (auto const& c : aCases)
+    {
+        qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(c.m_uId);
+        ASSERT_NE(pClass, nullptr) << c.m_uId;
+        EXPECT_TRUE(pClass->GetName().Equals(c.m_szName)) << c.m_uId;
+        if (c.m_szLabel)
+        {
+            EXPECT_TRUE(pClass->GetLabel().Equals(c.m_szLabel)) << c.m_uId;
+        }
+    }
+    // Tables are reached by explicit references: no file extension names them.
+    qCTString<char> const* const psExtensions = TryGetResourceFileExtensions(*qCTRegisterClass<qCLocalText>::MetaClass());
+    ASSERT_NE(psExtensions, nullptr);
+    EXPECT_EQ(psExtensions->GetLength(), 0u);
+}
