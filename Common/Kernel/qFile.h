@@ -183,6 +183,11 @@ bool qGetDirectoryFiles(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a
 // The files of the directory, then those of each subdirectory, depth first.
 bool qGetDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a_rContent,
                                  qCTStr<char> const& a_rsPattern, bool a_bFullPath);
+// The same files in the same order, without building a listing: the visitor
+// gets each file's full path (valid during the call only); one read of each
+// directory, links never followed. False when the directory cannot be read.
+bool qVisitDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, void (*a_pfVisit)(void*, qCTStr<char> const&),
+                                   void* a_pContext);
 // Deletes every file of the tree; the directories stay. Links are removed,
 // never followed.
 bool qDeleteDirectoryContent(qCTStr<char> const& a_rsDirectory);

@@ -228,6 +228,19 @@ TEST_F(qFileTest, ListsEntriesOfOneKind)
     qCDirectoryContent vMissing;
     EXPECT_FALSE(qGetDirectoryFiles(Q(P("nowhere/")), vMissing, "*"_qs, true));
     EXPECT_EQ(vMissing.GetLength(), 0u);
+
+    // The visit gives the recursive listing's files in its order, a folder
+    // link included in the tree or not.
+    ASSERT_EQ(symlink(P("top/").c_str(), P("top/sub/loop").c_str()), 0);
+    std::vector<std::string> vVisited;
+    EXPECT_TRUE(qVisitDirectoryFilesRecursive(
+        Q(P("top")),
+        [](void* a_p, qCTStr<char> const& a_rsPath) {
+            static_cast<std::vector<std::string>*>(a_p)->emplace_back(a_rsPath.m_sz, a_rsPath.GetLength());
+        },
+        &vVisited));
+    EXPECT_EQ(vVisited, (std::vector<std::string>{P("top/a.txt"), P("top/sub/b.txt"), P("top/sub/deep/c.txt")}));
+    EXPECT_FALSE(qVisitDirectoryFilesRecursive(Q(P("nowhere/")), [](void*, qCTStr<char> const&) {}, nullptr));
 }
 
 TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)

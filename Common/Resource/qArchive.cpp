@@ -102,29 +102,33 @@ void qCArchive::_LazyLoad()
 
 void qCArchive::_AddListedFiles(qCTStr<char> const& a_rsDirectory)
 {
-    qCDirectoryContent vFiles;
+    struct qSListing
+    {
+        qCArchive* m_pArchive;
+        unsigned int m_uDirectoryLength;
+    } oListing{this, a_rsDirectory.GetLength()};
     // The listing reads entry types without following links: a link to a
     // folder is never walked, so a loop of links cannot hold the scan.
-    if (!qGetDirectoryFilesRecursive(a_rsDirectory, vFiles, qFilePath::All, true))
-        return;
-    unsigned int const uDirectoryLength = a_rsDirectory.GetLength();
-    unsigned int const uOld = m_ivIndex.GetLength();
-    m_ivIndex.SetLength(uOld + vFiles.GetLength(), false);
-    unsigned int uNew = uOld;
-    for (qSDirectoryContentEntry& rFile : vFiles)
-    {
-        // The listing answers the resolved folder; its length is the one given.
-        qCTStr<char> const sName = rFile.m_sFullPath + uDirectoryLength;
-        if (sName.GetLength() == 0)
-            continue;
-        qCArchiveEntry& rEntry = m_lEntries.Add();
-        rEntry.m_pArchive = this;
-        rEntry.m_oName.SetName(sName, qCHashId::c_uLowerCase);
-        rEntry.m_sSourcePath = rFile.m_sFullPath;
-        tIndexPair& rPair = m_ivIndex[uNew++];
-        rPair.m_Key = rEntry.m_oName.m_uId;
-        rPair.m_Value = &rEntry;
-    }
+    qVisitDirectoryFilesRecursive(
+        a_rsDirectory,
+        [](void* a_pContext, qCTStr<char> const& a_rsPath) {
+            qSListing& rListing = *static_cast<qSListing*>(a_pContext);
+            // The visit answers the resolved folder; its length is the one given.
+            qCTStr<char> const sName = a_rsPath + rListing.m_uDirectoryLength;
+            if (sName.GetLength() == 0)
+                return;
+            qCArchive& rArchive = *rListing.m_pArchive;
+            qCArchiveEntry& rEntry = rArchive.m_lEntries.Add();
+            rEntry.m_pArchive = &rArchive;
+            rEntry.m_sSourcePath = a_rsPath;
+            rEntry.m_oName.SetName(sName, qCHashId::c_uLowerCase);
+            // Appended unsorted; the whole listing is sorted once below.
+            tIndexPair& rPair = rArchive.m_ivIndex.qCTVector<tIndexPair, qCBasicAllocator, 0>::Add();
+            rPair.m_Key = rEntry.m_oName.m_uId;
+            rPair.m_Value = &rEntry;
+        },
+        &oListing);
+    unsigned int const uNew = m_ivIndex.GetLength();
     // One sort for the whole listing. Stable: known entries stay before new
     // ones of the same hash, and new ones keep the listing's order.
     tIndexPair* const pData = m_ivIndex.GetData();

@@ -9,6 +9,8 @@
 
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qComposedMetaType.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResource_testutil.h"
 
@@ -354,4 +356,27 @@ TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
     oOrder.Add(7, *vResources[2]);
     oOrder.Remove(7, *vResources[2]);
     EXPECT_EQ(oOrder.Find(7, [](qIResource const&) { return true; }), vResources[1].get());
+}
+
+TEST_F(qCLibraryTest, EditorProperties)
+{
+    qCResourcePtr const p = _Request("Levels", "Menus/Main.level.ot");
+    qCMetaClass const& rClass = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCTestResource>::MetaClass());
+    qIMetaProperty* const pName = rClass.FindProperty(22892710, true);
+    qIMetaProperty* const pLock = rClass.FindProperty(22890428, true);
+    ASSERT_TRUE(pName && pLock);
+    EXPECT_STREQ(pName->GetLabel().m_sz, "Resource name");
+    EXPECT_STREQ(pLock->GetLabel().m_sz, "Lock");
+    EXPECT_FALSE(pName->_CanSetValue());
+    qCVariant oName;
+    pName->_GetValue(p.m_pObject, oName, 0xFFFFFFFFu, 0);
+    ASSERT_FALSE(oName.IsEmpty());
+    EXPECT_STREQ(oName.GetValue<qCTString<char>>().m_sz, "Menus/Main.level.ot");
+    bool const bTrue = true;
+    qCVariant oTrue;
+    oTrue.Construct(qTGetMetaType<bool>()->CopyCreateObject(&bTrue), *qTGetMetaType<bool>(), true);
+    EXPECT_TRUE(pLock->SetValue(p.m_pObject, oTrue, 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(p.m_pObject->m_bLocked);
+    p.m_pObject->Ui_SetLocked(false);
+    EXPECT_FALSE(p.m_pObject->m_bLocked);
 }

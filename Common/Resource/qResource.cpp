@@ -7,6 +7,7 @@
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
@@ -31,6 +32,12 @@ void qIResource::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Resource"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
     RegisterResourceFileExtensions(a_roMetaClass, "*.*"_qs);
+    _qRegisterAccessorProperty<qIResource>(a_roMetaClass, 22892710, "Ui_GetName"_qs, &qIResource::Ui_GetName,
+                                           tNullSetter(nullptr))
+        .SetLabel("Resource name"_qs);
+    _qRegisterAccessorProperty<qIResource>(a_roMetaClass, 22890428, "Ui_GetLocked/Ui_SetLocked"_qs,
+                                           &qIResource::Ui_GetLocked, &qIResource::Ui_SetLocked)
+        .SetLabel("Lock"_qs);
 }
 
 void qIResource::_Notify(unsigned int a_uKind)
