@@ -60,33 +60,10 @@ TEST(qIResourceImporter, ExtensionsOfEveryConcreteImporter)
     EXPECT_EQ(s.GetLength(), 0u);
 }
 
-TEST(qIResourceImporter, FirstImporterThatCanImportDoesIt)
+TEST(qIResourceImporter, ObjectFilesReadDirectlyOthersByTheFirstImporterThatCan)
 {
     qCTestResourceTree oTree;
     oTree.Add("Scripts/Any.tsa");
-    qCResourceRootScope const oScope(oTree.Path());
-    struct
-    {
-        char const* m_szStream;
-        bool m_bImported;
-        unsigned int m_uImports;
-    } const aCases[] = {{"Any.tsa", true, 1}, {"Any.tsb", false, 1}, {"Any.none", false, 0}};
-    for (auto const& c : aCases)
-    {
-        g_uImports = 0;
-        qCResourceImportParams oParams;
-        oParams.m_oRef.Set("Scripts"_qs, qCTStr<char>(c.m_szStream));
-        qCTextStream oResource;
-        EXPECT_EQ(qIResourceImporter::_TryImport(oParams, qCTRegisterClass<qCTextStream>::MetaClass(), oResource),
-                  c.m_bImported)
-            << c.m_szStream;
-        EXPECT_EQ(g_uImports, c.m_uImports) << c.m_szStream;
-    }
-}
-
-TEST(qIResourceImporter, ObjectFileSourcesAreReadIntoTheResource)
-{
-    qCTestResourceTree oTree;
     oTree.AddFolder("Meshes");
     qCResourceRootScope const oScope(oTree.Path());
     qCTextStream oSaved;
@@ -94,18 +71,27 @@ TEST(qIResourceImporter, ObjectFileSourcesAreReadIntoTheResource)
     oTree.Add("Meshes/Broken.vudi", "not an object file");
     struct
     {
+        char const* m_szArchive;
         char const* m_szStream;
-        bool m_bRead;
-    } const aCases[] = {{"Rock.qgeo", true}, {"Broken.vudi", false}, {"Missing.dadu", false}};
+        bool m_bImported;
+        unsigned int m_uImports;   // importers asked to import
+    } const aCases[] = {
+        {"Scripts", "Any.tsa", true, 1},      // A can and does
+        {"Scripts", "Any.tsb", false, 1},     // B can, and fails
+        {"Scripts", "Any.none", false, 0},    // nobody can
+        {"Meshes", "Rock.qgeo", true, 0},     // an object file, read without importers
+        {"Meshes", "Broken.vudi", false, 0},
+        {"Meshes", "Missing.dadu", false, 0},
+    };
     for (auto const& c : aCases)
     {
         g_uImports = 0;
         qCResourceImportParams oParams;
-        oParams.m_oRef.Set("Meshes"_qs, qCTStr<char>(c.m_szStream));
+        oParams.m_oRef.Set(qCTStr<char>(c.m_szArchive), qCTStr<char>(c.m_szStream));
         qCTextStream oResource;
         EXPECT_EQ(qIResourceImporter::_TryImport(oParams, qCTRegisterClass<qCTextStream>::MetaClass(), oResource),
-                  c.m_bRead)
+                  c.m_bImported)
             << c.m_szStream;
-        EXPECT_EQ(g_uImports, 0u);
+        EXPECT_EQ(g_uImports, c.m_uImports) << c.m_szStream;
     }
 }
