@@ -1,15 +1,24 @@
 // Segment casts over 100k triangles beside a plain Moller-Trumbore loop that
 // finds the nearest hit of the same segment over the same triangles; the weld
-// of a 100k-vertex triangle soup beside meshoptimizer's vertex remap.
+// of a 100k-vertex triangle soup beside meshoptimizer's vertex remap; a 200k-
+// vertex, 400k-triangle mesh saved and loaded as a binary object file in each
+// form beside a memcpy of the same bytes.
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Math/qTriangleMeshSerialize_testutil.h"
+#include "Common/Serialization/qBinarySaver.h"
 
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
+
+#include <cstring>
 
 #include <vector>
 
 #include <cfloat>
 #include <cmath>
+
+qIMPLEMENT_CLASS(qCMeshTestHolder);
 
 namespace
 {
@@ -154,4 +163,97 @@ void BM_MeshoptWeld(benchmark::State& a_rState)
     }
 }
 BENCHMARK(BM_MeshoptWeld)->Unit(benchmark::kMillisecond);
+
+// The stored mesh: a 448 x 447 grid, 200,256 vertices and 398,034 triangles.
+qCMeshTestHolder& _StoredMesh(unsigned int a_uTriangles, unsigned int a_uVertices)
+{
+    static qCMeshTestHolder* s_pHolder = [] {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true);
+        qCMeshTestHolder* const p = new qCMeshTestHolder;
+        qSTriangleMesh& roMesh = p->m_oMesh;
+        unsigned int const uW = 448, uH = 447;
+        roMesh.SetVertexCount(uW * uH);
+        for (unsigned int z = 0; z < uH; ++z)
+            for (unsigned int x = 0; x < uW; ++x)
+            {
+                qSVertex& rV = roMesh.m_vVertices[z * uW + x];
+                rV.m_v3Position = qCVec3(float(x), std::sin(float(x) * 0.1f) * std::cos(float(z) * 0.07f), float(z));
+                rV.m_v3Normal = qCVec3(0.0f, 1.0f, 0.0f);
+                rV.m_v2TexCoord = qCVec2(float(x) / uW, float(z) / uH);
+                rV.m_cColor = qCColor(1.0f, 0.5f, 0.25f, 1.0f);
+            }
+        for (unsigned int z = 0; z + 1 < uH; ++z)
+            for (unsigned int x = 0; x + 1 < uW; ++x)
+            {
+                uint32_t const a = z * uW + x;
+                roMesh.m_vTriangles.Add().Set(a, a + uW, a + 1);
+                roMesh.m_vTriangles.Add().Set(a + 1, a + uW, a + uW + 1);
+            }
+        return p;
+    }();
+    s_pHolder->m_oMesh.m_uTriangleSerializationFormat = uint8_t(a_uTriangles);
+    s_pHolder->m_oMesh.m_uVertexSerializationFormat = uint8_t(a_uVertices);
+    return *s_pHolder;
+}
+
+std::string _SaveMesh(qCMeshTestHolder& a_roHolder)
+{
+    qCMemoryBinaryStream oStream;
+    qCBinarySaver oSaver;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(a_roHolder, "Object"))
+        return {};
+    return std::string(reinterpret_cast<char const*>(oStream.m_vContent.GetData()), oStream.m_vContent.GetLength());
+}
+
+// Arguments: triangle form, vertex form.
+void _Forms(benchmark::internal::Benchmark* a_pBench)
+{
+    for (long lTri : {0, 1, 2})
+        a_pBench->Args({lTri, 0});
+    a_pBench->Args({1, 1})->Args({1, 2})->Unit(benchmark::kMillisecond);
+}
+
+void BM_MeshSave(benchmark::State& a_rState)
+{
+    qCMeshTestHolder& roHolder = _StoredMesh(unsigned(a_rState.range(0)), unsigned(a_rState.range(1)));
+    size_t uBytes = 0;
+    for (auto _ : a_rState)
+    {
+        qCMemoryBinaryStream oStream;
+        qCBinarySaver oSaver;
+        if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(roHolder, "Object"))
+            a_rState.SkipWithError("save failed");
+        uBytes = oStream.m_vContent.GetLength();
+    }
+    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(uBytes));
+}
+BENCHMARK(BM_MeshSave)->Apply(_Forms);
+
+void BM_MeshLoad(benchmark::State& a_rState)
+{
+    std::string const sFile = _SaveMesh(_StoredMesh(unsigned(a_rState.range(0)), unsigned(a_rState.range(1))));
+    for (auto _ : a_rState)
+    {
+        qCMeshTestHolder oLoaded;
+        if (!qLoadMeshTestHolder(sFile, oLoaded))
+            a_rState.SkipWithError("load failed");
+    }
+    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(sFile.size()));
+}
+BENCHMARK(BM_MeshLoad)->Apply(_Forms);
+
+// The peer: a copy of the same file's bytes into fresh memory.
+void BM_MeshMemcpy(benchmark::State& a_rState)
+{
+    std::string const sFile = _SaveMesh(_StoredMesh(unsigned(a_rState.range(0)), unsigned(a_rState.range(1))));
+    for (auto _ : a_rState)
+    {
+        std::string sCopy(sFile.size(), '\0');
+        std::memcpy(sCopy.data(), sFile.data(), sFile.size());
+        benchmark::DoNotOptimize(sCopy.data());
+    }
+    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(sFile.size()));
+}
+BENCHMARK(BM_MeshMemcpy)->Apply(_Forms);
 } // namespace

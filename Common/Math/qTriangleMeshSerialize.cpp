@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -105,6 +106,33 @@ struct qSLegacyVertex
 template <class T> bool _qSerializeVector(qISerializer& a_roSerializer, qCTVector<T>& a_rv)
 {
     return qSTSerialize<qCTVector<T>>::Serialize(a_roSerializer, a_rv, "");
+}
+
+// A vector of records whose values, stored one by one, are their bytes in
+// memory order (floats and u32s, no padding): files that take raw bytes get
+// the array at once, with the same bytes; others go value by value.
+template <class T> bool _qSerializeRecords(qISerializer& a_roSerializer, qCTVector<T>& a_rv)
+{
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 4 == 0);
+    if (!a_roSerializer.SerializeRawBytes(nullptr, 0))
+        return _qSerializeVector(a_roSerializer, a_rv);
+    if (a_roSerializer.IsSaving())
+    {
+        a_roSerializer.AddDebug("typeof(_qCVector)");
+        unsigned int uCount = a_rv.GetLength();
+        return a_roSerializer.Serialize(uCount, "Vector.Length")
+            && a_roSerializer.SerializeRawBytes(a_rv.GetData(), uCount * static_cast<unsigned int>(sizeof(T)));
+    }
+    a_rv.Clear();
+    unsigned int uCount = 0;
+    bool bLegacy = false;
+    if (!_qLoadVectorCount(a_roSerializer, uCount, bLegacy) || 1ull * uCount * sizeof(T) > a_roSerializer.GetRemainingInput())
+        return false;
+    a_rv.SetLength(uCount, true);
+    if (!a_roSerializer.SerializeRawBytes(a_rv.GetData(), uCount * static_cast<unsigned int>(sizeof(T))))
+        return false;
+    unsigned int uEnd = 0;
+    return !bLegacy || a_roSerializer.Serialize(uEnd, "End");
 }
 
 // The layer found by name, or a new one of class T added under that name.
@@ -352,7 +380,7 @@ bool qCMeshStream::Run()
 bool qCMeshStream::_Triangles(unsigned int a_uVersion)
 {
     if (a_uVersion < 3)
-        return _qSerializeVector(m_roSerializer, m_roMesh.m_vTriangles);
+        return _qSerializeRecords(m_roSerializer, m_roMesh.m_vTriangles);
     unsigned char uFormat = m_roMesh.m_uTriangleSerializationFormat;
     if (!m_roSerializer.Serialize(uFormat, ""))
         return false;
@@ -361,7 +389,7 @@ bool qCMeshStream::_Triangles(unsigned int a_uVersion)
         return _SmallestIntegerTriangles();
     if (uFormat == qSTriangleMeshTriangleSerializationFormat::MinimumBits)
         return _MinimumBitsTriangles();
-    return _qSerializeVector(m_roSerializer, m_roMesh.m_vTriangles);
+    return _qSerializeRecords(m_roSerializer, m_roMesh.m_vTriangles);
 }
 
 bool qCMeshStream::_SmallestIntegerTriangles()
@@ -430,24 +458,37 @@ bool qCMeshStream::_MinimumBitsTriangles()
     qCTVector<unsigned char> vBlock;
     if (!_qSizeBlock(m_roSerializer, (uBitsCount + 7ull) / 8, vBlock))
         return false;
-    unsigned char* const p = vBlock.GetData();
-    unsigned long long uBit = 0;
+    // Least significant bit first, through a 64-bit accumulator (indices are at most 32 bits).
+    unsigned char* p = vBlock.GetData();
+    uint64_t const uMask = uBits == 32 ? 0xFFFFFFFFull : (1ull << uBits) - 1;
+    uint64_t uAccumulator = 0;
+    unsigned int uHeld = 0;
     if (m_bSaving)
+    {
         for (qSTriangle const& rT : m_roMesh.m_vTriangles)
             for (uint32_t uIndex : rT.m_auIndices)
-                for (unsigned int b = 0; b < uBits; ++b, ++uBit)
-                    if ((uIndex >> b) & 1)
-                        p[uBit >> 3] = static_cast<unsigned char>(p[uBit >> 3] | (1u << (uBit & 7)));
+            {
+                uAccumulator |= (uIndex & uMask) << uHeld;
+                uHeld += uBits;
+                for (; uHeld >= 8; uHeld -= 8, uAccumulator >>= 8)
+                    *p++ = static_cast<unsigned char>(uAccumulator);
+            }
+        if (uHeld)
+            *p = static_cast<unsigned char>(uAccumulator);
+        return _qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Bytes");
+    }
     if (!_qSerializeExactBlock(m_roSerializer, p, vBlock.GetLength(), "Bytes"))
         return false;
-    if (!m_bSaving)
-        for (qSTriangle& rT : m_roMesh.m_vTriangles)
-            for (uint32_t& ruIndex : rT.m_auIndices)
-            {
-                ruIndex = 0;
-                for (unsigned int b = 0; b < uBits; ++b, ++uBit)
-                    ruIndex |= static_cast<uint32_t>((p[uBit >> 3] >> (uBit & 7)) & 1) << b;
-            }
+    unsigned char const* const pEnd = p + vBlock.GetLength();
+    for (qSTriangle& rT : m_roMesh.m_vTriangles)
+        for (uint32_t& ruIndex : rT.m_auIndices)
+        {
+            for (; uHeld < uBits && p < pEnd; uHeld += 8)
+                uAccumulator |= static_cast<uint64_t>(*p++) << uHeld;
+            ruIndex = static_cast<uint32_t>(uAccumulator & uMask);
+            uAccumulator >>= uBits;
+            uHeld -= uBits;
+        }
     return true;
 }
 
@@ -456,7 +497,7 @@ bool qCMeshStream::_Vertices(unsigned int a_uVersion)
     if (a_uVersion <= 1)
         return _LegacyVertices(a_uVersion);
     if (a_uVersion == 2)
-        return _qSerializeVector(m_roSerializer, m_roMesh.m_vVertices);
+        return _qSerializeRecords(m_roSerializer, m_roMesh.m_vVertices);
     // The compact forms take their count from the triangle section: under
     // plain triangles they are written plain.
     unsigned char uFormat = m_roMesh.m_uVertexSerializationFormat;
@@ -469,7 +510,7 @@ bool qCMeshStream::_Vertices(unsigned int a_uVersion)
     if (uFormat == qSTriangleMeshVertexSerializationFormat::P3F16_N3F16_T2F16_C4U8
         || uFormat == qSTriangleMeshVertexSerializationFormat::P3F16_NA16B15_T2F16_C4U8)
         return m_bHasVertexCount && _CompactVertices(uFormat);
-    return _qSerializeVector(m_roSerializer, m_roMesh.m_vVertices);
+    return _qSerializeRecords(m_roSerializer, m_roMesh.m_vVertices);
 }
 
 bool qCMeshStream::_CompactVertices(unsigned int a_uFormat)

@@ -9,41 +9,15 @@
 namespace
 {
 // The segment test on a triangle whose edges u, v and normal n = u x v the
-// caller has (n not zero). With a_bCull, a hit whose coordinate along u lies
-// beyond -0.05 or 1.05 is rejected early; the full test's margins are 0.01, so
-// the answer is the full test's.
+// caller has (n not zero).
 inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
-                      qCVec3 const& n, bool a_bCull, float& a_rfRatio);
-
-// Not a sliver: |u x v|^2 >= 1e-3 |u|^2 |v|^2, the sine of the corner angle
-// above about 0.03.
-inline bool _IsWellShaped(qCVec3 const& u, qCVec3 const& v, qCVec3 const& n)
-{
-    return n.GetSquareNorm() >= 1e-3f * u.GetSquareNorm() * v.GetSquareNorm();
-}
-
-inline int _Intersect(qCVec3 const& a_vStart, qCVec3 const& d, qCVec3 const& p0, qCVec3 const& u, qCVec3 const& v,
-                      qCVec3 const& n, bool a_bCull, float& a_rfRatio)
+                      qCVec3 const& n, float& a_rfRatio)
 {
     qCVec3 const w0 = a_vStart - p0;
     float const a = -n.Dot(w0);
     float const b = n.Dot(d);
     if (std::fabs(double(b)) < 1e-8)
         return a == 0.0f ? 2 : 0;
-    if (a_bCull)
-    {
-        // The hit's coordinate along u, as the textbook test gets it without a
-        // division: (w0 . (d x v)) / (u . (d x v)). Far outside [-0.01, 1.01]
-        // it rejects; grazing segments and slivers, whose rounding may be
-        // large, take the full test.
-        qCVec3 const h = d.Cross(v);
-        float const fDet = u.Dot(h);
-        float const fU = w0.Dot(h) * (fDet < 0.0f ? -1.0f : 1.0f);
-        float const fAbsDet = std::fabs(fDet);
-        if ((fU < -0.05f * fAbsDet || fU > 1.05f * fAbsDet) && fDet * fDet >= 1e-6f * d.GetSquareNorm() * n.GetSquareNorm() &&
-            _IsWellShaped(u, v, n))
-            return 0;
-    }
     float const r = a / b;
     if (r < 0.0f)
         return 0;
@@ -66,7 +40,7 @@ int intersect_RayTriangle(qCVec3 const& a_vStart, qCVec3 const& a_vEnd, qCVec3 c
     qCVec3 const n = u.Cross(v);
     if (n.m_fX == 0.0f && n.m_fY == 0.0f && n.m_fZ == 0.0f)
         return -1;
-    return _Intersect(a_vStart, a_vEnd - a_vStart, a_p0, u, v, n, false, a_rfRatio);
+    return _Intersect(a_vStart, a_vEnd - a_vStart, a_p0, u, v, n, a_rfRatio);
 }
 
 float qSTriangleMesh::GetTriangleArea(unsigned int a_uTriangle) const
@@ -93,6 +67,7 @@ bool _Cast(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const&
            bool a_bClosest, float& a_rfRatio)
 {
     qCVec3 const vDir = a_vEnd - a_vStart;
+    float const fDirSquare = vDir.GetSquareNorm();
     float fBest = FLT_MAX;
     bool bHit = false;
     qSVertex const* const pV = a_roMesh.m_vVertices.GetData();
@@ -102,6 +77,21 @@ bool _Cast(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const&
         qCVec3 const& p1 = pV[rT.m_auIndices[1]].m_v3Position;
         qCVec3 const& p2 = pV[rT.m_auIndices[2]].m_v3Position;
         qCVec3 const u = p1 - p0, v = p2 - p0;
+        // Most triangles are rejected here, before their normal is made: the
+        // hit's coordinate along u, without a division, far outside [0, 1].
+        // Only for triangles that are neither slivers (|u x v|^2 = uu vv - uv^2
+        // below 1e-3 uu vv) nor grazed (|det|^2 below 1e-6 |d|^2 uu vv, which
+        // bounds 1e-6 |d|^2 |n|^2): their rounding stays far below the margin.
+        qCVec3 const h = vDir.Cross(v);
+        float const fDet = u.Dot(h);
+        float const fU = (a_vStart - p0).Dot(h) * (fDet < 0.0f ? -1.0f : 1.0f);
+        float const fAbsDet = std::fabs(fDet);
+        if (fU < -0.05f * fAbsDet || fU > 1.05f * fAbsDet)
+        {
+            float const uu = u.GetSquareNorm(), vv = v.GetSquareNorm(), uv = u.Dot(v);
+            if (fDet * fDet >= 1e-6f * fDirSquare * uu * vv && uv * uv <= 0.999f * uu * vv)
+                continue;
+        }
         qCVec3 const n = u.Cross(v);
         float const fSquare = n.GetSquareNorm();
         if (fSquare <= 9e-12f)
@@ -109,7 +99,7 @@ bool _Cast(qSTriangleMesh const& a_roMesh, qCVec3 const& a_vStart, qCVec3 const&
         if (a_bCullBack && !(vDir.Dot(n) < 0.0f))
             continue;
         float r = 0.0f;
-        if (_Intersect(a_vStart, vDir, p0, u, v, n, true, r) != 1)
+        if (_Intersect(a_vStart, vDir, p0, u, v, n, r) != 1)
             continue;
         if (!a_bClosest)
         {
@@ -166,16 +156,30 @@ bool qSTriangleMesh::RayCastY(qCVec2 const& a_vXZ, qCMatrix4 a_mTransform, bool 
     a_rPoint.m_fY = -FLT_MAX;
     bool bHit = false;
     qCVec2 const& p = a_vXZ;
-    // Each vertex transformed once (the same values as per corner).
+    // Each vertex transformed once (the same values as per corner); under the
+    // identity the positions are read where they are.
     qCTVector<qCVec3> vPoints;
-    vPoints.SetLength(GetNbVertices(), true);
-    for (unsigned int v = 0; v < GetNbVertices(); ++v)
-        vPoints[v] = a_mTransform.TransformPoint(m_vVertices[v].m_v3Position);
+    char const* pBase = reinterpret_cast<char const*>(&m_vVertices.GetData()->m_v3Position);
+    size_t uStride = sizeof(qSVertex);
+    if (!(a_mTransform == qCMatrix4::Identity))
+    {
+        vPoints.SetLength(GetNbVertices(), true);
+        for (unsigned int v = 0; v < GetNbVertices(); ++v)
+            vPoints[v] = a_mTransform.TransformPoint(m_vVertices[v].m_v3Position);
+        pBase = reinterpret_cast<char const*>(vPoints.GetData());
+        uStride = sizeof(qCVec3);
+    }
+    auto const _Point = [pBase, uStride](uint32_t a_u) -> qCVec3 const& {
+        return *reinterpret_cast<qCVec3 const*>(pBase + a_u * uStride);
+    };
     for (qSTriangle const& rT : m_vTriangles)
     {
-        qCVec3 const& p0 = vPoints[rT.m_auIndices[0]];
-        qCVec3 const& p1 = vPoints[rT.m_auIndices[1]];
-        qCVec3 const& p2 = vPoints[rT.m_auIndices[2]];
+        qCVec3 const& p0 = _Point(rT.m_auIndices[0]);
+        qCVec3 const& p1 = _Point(rT.m_auIndices[1]);
+        qCVec3 const& p2 = _Point(rT.m_auIndices[2]);
+        // The 2D test first: it rejects most triangles, and the order of the skips changes no answer.
+        if (!qCVec2::IsPointInTriangle(p, qCVec2(p0.m_fX, p0.m_fZ), qCVec2(p1.m_fX, p1.m_fZ), qCVec2(p2.m_fX, p2.m_fZ)))
+            continue;
         qCVec3 const u = p1 - p0, v = p2 - p0;
         qCVec3 const n = u.Cross(v);
         if (n.m_fX == 0.0f && n.m_fY == 0.0f && n.m_fZ == 0.0f)
@@ -183,14 +187,12 @@ bool qSTriangleMesh::RayCastY(qCVec2 const& a_vXZ, qCMatrix4 a_mTransform, bool 
         float const fNorm = n.GetNorm();
         if (fNorm < 0.1f || std::fabs(n.m_fY) / fNorm < 0.1f)
             continue;
-        if (!qCVec2::IsPointInTriangle(p, qCVec2(p0.m_fX, p0.m_fZ), qCVec2(p1.m_fX, p1.m_fZ), qCVec2(p2.m_fX, p2.m_fZ)))
-            continue;
         float const fTop = std::fmax(p0.m_fY, std::fmax(p1.m_fY, p2.m_fY)) + 1.0f;
         float const fBottom = std::fmin(p0.m_fY, std::fmin(p1.m_fY, p2.m_fY)) - 1.0f;
         qCVec3 const vStart(p.m_fX, fTop, p.m_fY), vEnd(p.m_fX, fBottom, p.m_fY);
         float r = 0.0f;
         // A triangle the 2D test took at its very edge but the cast missed gives no height.
-        if (_Intersect(vStart, vEnd - vStart, p0, u, v, n, false, r) != 1)
+        if (_Intersect(vStart, vEnd - vStart, p0, u, v, n, r) != 1)
             continue;
         float const y = vStart.m_fY * (1.0f - r) + vEnd.m_fY * r;
         if (y > a_rPoint.m_fY)

@@ -243,9 +243,10 @@ TEST(qCMetaClassLister, EveryClassRegistersBeforeMainWithoutAList)
     }
     for (unsigned int uFree : {14u, 18u, 19u, 20u})
         EXPECT_EQ(roLister.TryFindMetaClass(uFree), nullptr) << uFree;
-    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 60u)
+    EXPECT_EQ(roLister.GetMetaClasses().GetLength(), 71u)
         << "17 natives, void, 5 engine classes, 13 test classes, 11 kernel types and collections, "
-           "13 test classes and collections of the property, method, collection and attribute tests";
+           "13 test classes and collections of the property, method, collection and attribute tests, "
+           "9 editor accesses, 2 test classes of the subject tests";
 }
 
 TEST(qCMetaClassLister, NativeVoidAbstractAndTypedPtrFlags)

@@ -2,6 +2,9 @@
 // form of the parameter classes, and the colour forms of the vec4 array.
 #include "Common/Render/qShaderParam.h"
 
+#include <type_traits>
+
+#include "Common/Math/qMathReflection_local.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qIShaderParam);
@@ -22,6 +25,33 @@ void qIShaderParam::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Shaders param"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));   // 1.1: the whole graphics id
+}
+
+namespace
+{
+// The value's byte offset; offsetof is not defined for classes with a base.
+template <class P>
+unsigned long _qValueOffset()
+{
+    P const o;
+    return static_cast<unsigned long>(reinterpret_cast<char const*>(&o.m_tValue) - reinterpret_cast<char const*>(&o));
+}
+
+template <class P>
+void _qAddValueAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId)
+{
+    _qAddAttribute<std::remove_cvref_t<decltype(P::m_tValue)>>(a_roMetaClass, a_uId, "m_tValue", _qValueOffset<P>(),
+                                                                 "Value");
+}
+} // namespace
+
+void qCFloatShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCFloatShaderParam>(a_ro, 40152658); }
+void qCIntShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCIntShaderParam>(a_ro, 40152726); }
+void qCVec2ShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCVec2ShaderParam>(a_ro, 40152724); }
+void qCVec3ShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCVec3ShaderParam>(a_ro, 40152722); }
+void qCMatrix4ShaderParam::StaticConstructor(qCMetaClass& a_ro)
+{
+    _qAddValueAttribute<qCMatrix4ShaderParam>(a_ro, 41876239);
 }
 
 bool qIShaderParam::Serialize(qISerializer& a_roSerializer)

@@ -158,7 +158,7 @@ public:
 class qCFloatShaderParam : public qCTShaderParam<float>
 {
     qDECLARE_CLASS(qCFloatShaderParam, qIShaderParam, 5819)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the value attribute
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<float>::qCTShaderParam;
@@ -166,7 +166,7 @@ class qCFloatShaderParam : public qCTShaderParam<float>
 class qCIntShaderParam : public qCTShaderParam<int>
 {
     qDECLARE_CLASS(qCIntShaderParam, qIShaderParam, 5820)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the value attribute
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<int>::qCTShaderParam;
@@ -174,7 +174,7 @@ class qCIntShaderParam : public qCTShaderParam<int>
 class qCVec2ShaderParam : public qCTShaderParam<qCVec2>
 {
     qDECLARE_CLASS(qCVec2ShaderParam, qIShaderParam, 40134103)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the value attribute
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCVec2>::qCTShaderParam;
@@ -182,7 +182,7 @@ class qCVec2ShaderParam : public qCTShaderParam<qCVec2>
 class qCVec3ShaderParam : public qCTShaderParam<qCVec3>
 {
     qDECLARE_CLASS(qCVec3ShaderParam, qIShaderParam, 5821)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the value attribute
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCVec3>::qCTShaderParam;
@@ -200,7 +200,7 @@ class qCVec4ShaderParam : public qCTShaderParam<qCVec4>
 class qCMatrix4ShaderParam : public qCTShaderParam<qCMatrix4>
 {
     qDECLARE_CLASS(qCMatrix4ShaderParam, qIShaderParam, 40089883)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the value attribute
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCMatrix4>::qCTShaderParam;

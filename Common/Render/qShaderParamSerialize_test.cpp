@@ -7,6 +7,8 @@
 
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qCollectionMetaClass.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamSet_testutil.h"
 
@@ -223,6 +225,39 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
         EXPECT_EQ(std::string(p->GetLabel().m_sz), roRow.m_szLabel ? roRow.m_szLabel : roRow.m_szName);
         EXPECT_EQ(p->m_pfDefaultConstruct != nullptr, roRow.m_bConstructible) << roRow.m_szName;
     }
+    // The value attribute "m_tValue", labelled "Value", where the class has one.
+    struct qSValue
+    {
+        unsigned int m_uClass;
+        unsigned int m_uMember;
+    };
+    qSValue const aValues[] = {{5819, 40152658}, {5820, 40152726}, {40134103, 40152724},
+                               {5821, 40152722}, {40089883, 41876239}};
+    for (qSValue const& roValue : aValues)
+    {
+        qCMetaClass const* const p =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(roValue.m_uClass));
+        ASSERT_NE(p, nullptr);
+        qIMetaAttribute const* const pMember = p->FindAttribute(roValue.m_uMember, false);
+        ASSERT_NE(pMember, nullptr) << roValue.m_uClass;
+        EXPECT_EQ(std::string(pMember->GetName().m_sz), "m_tValue");
+        EXPECT_EQ(std::string(pMember->GetLabel().m_sz), "Value");
+    }
+    qCMetaClass const* const pVec4 = dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(40090579));
+    ASSERT_NE(pVec4, nullptr);
+    EXPECT_EQ(pVec4->GetAttributes().GetLength(), 0u);
+
+    // The set's parameters as the read-only property "UiGetParams", labelled "Params".
+    qIMetaClass const* const pSetClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(40046466);
+    ASSERT_NE(pSetClass, nullptr);
+    qIMetaProperty const* const pParams = pSetClass->FindProperty(40131953, false);
+    ASSERT_NE(pParams, nullptr);
+    EXPECT_EQ(std::string(pParams->GetName().m_sz), "UiGetParams");
+    EXPECT_EQ(std::string(pParams->GetLabel().m_sz), "Params");
+    EXPECT_FALSE(pParams->HasSetter());
+    ASSERT_NE(pParams->GetType(), nullptr);
+    EXPECT_EQ(pParams->GetType(), qCTRegisterClass<qCTVector<qIShaderParam*>>::MetaClass());
+
     qIMetaClass const* const pBase = qCMetaClassLister::GrabInstance().TryFindMetaClass(1941981);
     ASSERT_NE(pBase, nullptr);
     EXPECT_EQ(qSClassInfo(pBase->GetVersion()), qSClassInfo(1, 1));

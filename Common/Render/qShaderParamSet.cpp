@@ -4,13 +4,19 @@
 
 #include <cstdio>
 
+#include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qCShaderParamSet);
+qIMPLEMENT_COLLECTION(qCTVector<qIShaderParam*, qCBasicAllocator, 0>);
 
 void qCShaderParamSet::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Shaders params"_qs);
+    // The parameters, read-only: they are added through the set's own operations.
+    _qRegisterAccessorProperty<qCShaderParamSet>(a_roMetaClass, 40131953, "UiGetParams"_qs, &qCShaderParamSet::UiGetParams,
+                                                 tNullSetter(&qCNullClass::NullSetter))
+        .SetLabel("Params"_qs);
 }
 
 void qCShaderParamSet::_RebuildFastKeys() const
@@ -82,22 +88,11 @@ bool qCShaderParamSet::Serialize(qISerializer& a_roSerializer)
 {
     if (!qISerializable::Serialize(a_roSerializer))
         return false;
+    if (a_roSerializer.IsSaving())
+        return qSTSerialize<qCTVector<qIShaderParam*>>::Serialize(a_roSerializer, m_vpParams, "Params");
+    // Read here rather than by the generic vector: each element must become the set's own.
     a_roSerializer.AddDebug("typeof(_qCVector)");
     char acName[32];
-    if (a_roSerializer.IsSaving())
-    {
-        unsigned int uCount = m_vpParams.GetLength();
-        if (!a_roSerializer.Serialize(uCount, "Vector.Length"))
-            return false;
-        for (unsigned int u = 0; u < uCount; ++u)
-        {
-            std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
-            qISerializable* p = m_vpParams[u];
-            if (!a_roSerializer.Serialize(p, acName))
-                return false;
-        }
-        return true;
-    }
     Clear();
     unsigned int uCount = 0;
     bool bLegacy = false;

@@ -1,16 +1,31 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
-// loader as an object file holding a parameter set, then one holding a
-// graphics id; each load must answer, never crash or leak, and a loaded set
-// holds parameters only, each found by its id.
+// loader as an object file holding a parameter set, then a bloc definition,
+// bloc values and a graphics id; each load must answer, never crash or leak,
+// and a loaded set holds parameters only, each found by its id.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamSet_testutil.h"
 
 qIMPLEMENT_CLASS(qCGfxIdTestHolder);
+
+namespace
+{
+void _CheckSet(qCShaderParamSet const& a_roSet)
+{
+    for (unsigned int u = 0; u < a_roSet.GetParamCount(); ++u)
+    {
+        qIShaderParam* const pParam = a_roSet.GetParam(u);
+        if (!pParam || !a_roSet._FindParam(pParam->m_oId))
+            std::abort();
+        qRenderTestValue(*pParam);
+    }
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
@@ -22,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCShaderParamSet oSet;
     oSet.AddParamFloat("held");
     if (qLoadRenderTestObject(sFile, oSet, !bText))
-        for (unsigned int u = 0; u < oSet.GetParamCount(); ++u)
-        {
-            qIShaderParam* const pParam = oSet.GetParam(u);
-            if (!pParam || !oSet._FindParam(pParam->m_oId))
-                std::abort();
-            qRenderTestValue(*pParam);
-        }
+        _CheckSet(oSet);
     oSet.Clear();
+
+    qCShaderParamBlocDef oDef;
+    if (qLoadRenderTestObject(sFile, oDef, !bText))
+        _CheckSet(oDef.m_oParams);
+    qCShaderParamBlocValues oValues;
+    if (qLoadRenderTestObject(sFile, oValues, !bText))
+        _CheckSet(oValues.m_oValues);
 
     qCGfxIdTestHolder oHolder;
     qLoadRenderTestObject(sFile, oHolder, !bText);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qShaderParamBloc.h"
 #include "Common/Render/qShaderParamSet_testutil.h"
 
 qIMPLEMENT_CLASS(qCGfxIdTestHolder);
@@ -74,5 +75,15 @@ int main(int a_iArgc, char** a_aszArgv)
                                          "Vector[1]=&1", "Vector[1]=&0"));
     Write(sFolder, "text-main", Replace(sOne, "Vector[0]=&0", "Vector[0]=MAIN"));
     Write(sFolder, "text-id-letters", Replace(qSaveRenderTestObject(oId, false), "851708461", "abc"));
+
+    // A bloc definition and bloc values, each holding an embedded set.
+    qCShaderParamBlocDef oDef;
+    qFillRenderTestSet(oDef.m_oParams);
+    qCShaderParamBlocValues oValues;
+    oValues._SetDef(oDef);
+    WriteCuts(sFolder, "text-bloc-def", qSaveRenderTestObject(oDef, false), false);
+    Write(sFolder, "binary-bloc-def", qSaveRenderTestObject(oDef, true));
+    Write(sFolder, "text-bloc-values", qSaveRenderTestObject(oValues, false));
+    WriteCuts(sFolder, "binary-bloc-values", qSaveRenderTestObject(oValues, true), true);
     return 0;
 }

@@ -39,6 +39,7 @@ public:
     bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
     bool Serialize(wchar_t*, unsigned int, char const*) override { return _Fail("fixed wide buffer"); }
     bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+    bool SerializeRawBytes(void* a_pBuffer, unsigned int a_uSize) override { return a_uSize == 0 || _Get(a_pBuffer, a_uSize); }
     unsigned long long GetRemainingInput() override { return _Remaining(); }
 
     unsigned long long m_uOffset = 0;       // bytes read, where a failure is reported

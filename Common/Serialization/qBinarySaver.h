@@ -47,6 +47,7 @@ public:
     bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;   // up to its NUL, within the size
     bool Serialize(wchar_t*, unsigned int, char const*) override { return false; }
     bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
+    bool SerializeRawBytes(void* a_pBuffer, unsigned int a_uSize) override { return a_uSize == 0 || _Put(a_pBuffer, a_uSize); }
 
 private:
     bool _ProcessGraph(qISerializable& a_roObject, char const* a_szName);

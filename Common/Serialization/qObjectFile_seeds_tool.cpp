@@ -11,6 +11,7 @@
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Serialization/qSerializationTestClasses.h"
+#include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
 namespace
@@ -272,6 +273,57 @@ void WriteBinary(std::string const& a_sFolder)
 }
 } // namespace
 
+// A synchronizable, an external-value set and a call signal, with the
+// mutations their readers refuse, in both file kinds.
+void WriteSyncAndSignals(std::string const& a_sTextFolder, std::string const& a_sBinaryFolder)
+{
+    qCSyncTestObject oSync;
+    oSync.SetSyncAllowed(true);
+    oSync.SetSyncFieldMode(*oSync.GetMetaClass()->FindField(910312, true), qSSyncMode::Sync);
+    qCExtTestHolder oHolder;
+    oHolder.m_oSet.SetTargetMetaClassId(qCExtTestDerived::c_uClassId);
+    for (unsigned int uField : {910351u, 910361u})
+    {
+        qCExternalValue* const p = qCTRegisterClass<qCExternalValue>::ms_pMetaClass->CreateObjectPtrT<qCExternalValue>();
+        p->SetMetaField(*qCTRegisterClass<qCExtTestDerived>::ms_pMetaClass->FindField(uField, true), false);
+        oHolder.m_oSet._AddValue(*p);
+    }
+    qCCallTestOwner oOwner;
+    for (char const* szTag : {"x", "y"})
+        static_cast<qCCallTest*>(oOwner.m_oSignal.CreateCall(*qCTRegisterClass<qCCallTest>::ms_pMetaClass))->m_sTag = szTag;
+
+    std::string const sSync = SaveText(oSync);
+    std::string const sSet = SaveText(oHolder);
+    std::string const sCalls = SaveText(oOwner);
+    Write(a_sTextFolder, "sync", sSync);
+    Write(a_sTextFolder, "sync-mode-3", Replace(sSync, "u|Mode=1", "u|Mode=3"));
+    Write(a_sTextFolder, "sync-count-big", Replace(sSync, "u|SyncFieldsCount=3", "u|SyncFieldsCount=4294967295"));
+    Write(a_sTextFolder, "sync-unknown-field", Replace(sSync, "u|FieldId=910311", "u|FieldId=123"));
+    Write(a_sTextFolder, "value-set", sSet);
+    Write(a_sTextFolder, "value-set-unknown-class", Replace(sSet, "u|ClassId=910350", "u|ClassId=1"));
+    Write(a_sTextFolder, "value-set-repeated", Replace(sSet, "Vector[1]=&1", "Vector[1]=&0"));
+    Write(a_sTextFolder, "calls", sCalls);
+    Write(a_sTextFolder, "calls-repeated", Replace(sCalls, "Vector[1]=&1", "Vector[1]=&0"));
+    Write(a_sTextFolder, "calls-null", Replace(sCalls, "Vector[1]=&1", "Vector[1]=NULL"));
+    Write(a_sTextFolder, "calls-minor-7", Replace(sCalls, "//V1.12", "//V1.7"));
+
+    std::string const sSyncBytes = SaveBinary(oSync);
+    std::string const sSetBytes = SaveBinary(oHolder);
+    std::string const sCallBytes = SaveBinary(oOwner);
+    Write(a_sBinaryFolder, "sync", sSyncBytes);
+    Write(a_sBinaryFolder, "sync-unknown-field", ReplaceWord(sSyncBytes, 910311, 123, false));
+    Write(a_sBinaryFolder, "value-set", sSetBytes);
+    Write(a_sBinaryFolder, "value-set-unknown-field", ReplaceWord(sSetBytes, 910351, 910399, false));
+    Write(a_sBinaryFolder, "calls", sCallBytes);
+    for (std::string const* ps : {&sSyncBytes, &sSetBytes, &sCallBytes})
+        for (size_t u = ps->size() / 2; u < ps->size(); u += 7)
+            Write(a_sBinaryFolder, std::string(ps == &sSyncBytes ? "sync" : ps == &sSetBytes ? "value-set" : "calls")
+                                       + "-truncated-" + std::to_string(u),
+                  ps->substr(0, u));
+    oHolder.m_oSet.Clear();
+    oOwner.m_oSignal.Clear();
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -283,6 +335,7 @@ int main(int argc, char** argv)
     qCGlobalFunction::InvokeAll(true);
     WriteText(argv[1]);
     WriteBinary(argv[2]);
+    WriteSyncAndSignals(argv[1], argv[2]);
     qCGlobalFunction::InvokeAll(false);
     return 0;
 }

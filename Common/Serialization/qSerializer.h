@@ -83,6 +83,10 @@ public:
     virtual bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual bool Serialize(wchar_t* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
     virtual bool Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName) = 0;
+    // The bytes as they stand, with no length and no name, where that is what
+    // writing the same values one by one would give (binary files). False
+    // when the serializer has no such form: the caller then goes value by value.
+    virtual bool SerializeRawBytes(void*, unsigned int) { return false; }
     virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
     // While loading, the bytes left in the input, or all ones when unknown:
     // an upper bound for lengths read from it.
@@ -196,6 +200,7 @@ public:
     bool Serialize(unsigned char&, char const*) override { return true; }
     bool Serialize(qCTString<char>&, char const*) override { return true; }
     bool Serialize(qCTString<wchar_t>&, char const*) override { return true; }
+    bool SerializeRawBytes(void*, unsigned int) override { return true; }   // no pointer in plain bytes
     bool Serialize(char*, unsigned int, char const*) override { return true; }
     bool Serialize(wchar_t*, unsigned int, char const*) override { return true; }
     bool Serialize(void*, unsigned int, char const*) override { return true; }

@@ -1,10 +1,13 @@
 // Feeds any bytes to the text loader as a text object file whose main object
-// is a leaf of the test chain, a nesting node, a holder of every value layout or a reflected record; the load must answer, never crash or leak.
+// is a leaf of the test chain, a nesting node, a holder of every value layout,
+// a reflected record, a synchronizable, an external-value set or a call
+// signal; the load must answer, never crash or leak.
 #include <cstddef>
 #include <cstdint>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qSerializationTestClasses.h"
+#include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -14,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     // The legacy per-object creation is reached by a first byte of 'L'; other
     // inputs load once into a leaf of the test chain, once into a nesting node.
     bool const bCreate = a_sSize && a_pData[0] == 'L';
-    for (int iPass = 0; iPass < (bCreate ? 1 : 4); ++iPass)
+    for (int iPass = 0; iPass < (bCreate ? 1 : 7); ++iPass)
     {
         qCMemoryTextStream oStream;
         if (a_sSize)                        // an empty input may come without a buffer
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         }
         else if (iPass == 3)
             oLoader.ProcessObjectAndPointers(oFields, "Object");
+        else if (iPass >= 4)
+            qSyncAndSignalLoad(oLoader, iPass - 4);
         else if (oLoader.ProcessObjectAndPointers(oLeaf, "Object"))
             qDestroyLoadedParts(oLeaf);
     }
