@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 #include "Common/Resource/qArchiveManager.h"
 
@@ -16,15 +15,31 @@ namespace
 {
 constexpr unsigned int c_uLibraryUserDataId = 5486157;
 
+// Ids ignore the case of A-Z only, as their hashes do.
 bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
 {
-    return a_rs1.GetLength() == a_rs2.GetLength() && strncasecmp(a_rs1.m_sz, a_rs2.m_sz, a_rs1.GetLength()) == 0;
+    unsigned int const uLength = a_rs1.GetLength();
+    if (uLength != a_rs2.GetLength())
+        return false;
+    for (unsigned int u = 0; u < uLength; ++u)
+    {
+        unsigned char c1 = static_cast<unsigned char>(a_rs1.m_sz[u]);
+        unsigned char c2 = static_cast<unsigned char>(a_rs2.m_sz[u]);
+        if (c1 == c2)
+            continue;
+        c1 = c1 >= 'A' && c1 <= 'Z' ? static_cast<unsigned char>(c1 + ('a' - 'A')) : c1;
+        c2 = c2 >= 'A' && c2 <= 'Z' ? static_cast<unsigned char>(c2 + ('a' - 'A')) : c2;
+        if (c1 != c2)
+            return false;
+    }
+    return true;
 }
 
 bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
-    return a_rResource.m_pArchiveEntry && _qEqualsInsensitive(a_rResource.GetStreamId(), a_rsStreamId)
-        && _qEqualsInsensitive(a_rResource.GetArchiveId(), a_rsArchiveId);
+    qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
+    return pEntry && pEntry->m_pArchive && _qEqualsInsensitive(pEntry->GetName(), a_rsStreamId)
+        && _qEqualsInsensitive(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
 }
 
 // The entry whose name ends with the file name at a '/' (or is the file name),
