@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "Common/Kernel/qPlatform.h"
-#include "Common/Reflection/qComposedMetaType.h"
-#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -20,15 +19,9 @@ void qCGameLevelIdentifier::StaticConstructor(qCMetaClass& a_roMetaClass)
     auto const Offset = [&oSample](void const* a_pMember) {
         return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - reinterpret_cast<char const*>(&oSample));
     };
-    qIMetaAttribute* const pIdentifier = new qIMetaAttribute();
-    pIdentifier->SetType(qTGetMetaType<qCResourceUniqueId>());
-    __qRegisterAttribute(0, a_roMetaClass, *pIdentifier, 105465709, "m_oIdentifier"_qs, g_sCurrentCategory,
-                         Offset(&oSample.m_oIdentifier));
-    qIMetaAttribute* const pFolder = new qIMetaAttribute();
-    pFolder->SetType(qTGetMetaType<qCTString<char>>());
-    __qRegisterAttribute(0, a_roMetaClass, *pFolder, 105465710, "m_sLevelFolder"_qs, g_sCurrentCategory,
-                         Offset(&oSample.m_sLevelFolder));
-    pFolder->SetLabel("Editor folder"_qs);
+    qTRegisterAttribute<qCResourceUniqueId>(a_roMetaClass, 105465709, "m_oIdentifier"_qs, Offset(&oSample.m_oIdentifier));
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 105465710, "m_sLevelFolder"_qs, Offset(&oSample.m_sLevelFolder))
+        .SetLabel("Editor folder"_qs);
     qIMetaProperty& roShortId = _qRegisterAccessorProperty<qCGameLevelIdentifier>(
         a_roMetaClass, 132065340, "GetLevelShortId/UiSetLevelShortId"_qs, &qCGameLevelIdentifier::GetLevelShortId,
         &qCGameLevelIdentifier::UiSetLevelShortId);

@@ -1,8 +1,7 @@
 // The resource unique id and its stored form.
 #include "Common/Resource/qResourceUniqueId.h"
 
-#include "Common/Reflection/qComposedMetaType.h"
-#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCResourceUniqueId);
@@ -14,23 +13,8 @@ void qCResourceUniqueId::StaticConstructor(qCMetaClass& a_roMetaClass)
     auto const Offset = [&oSample](void const* a_pMember) {
         return static_cast<unsigned long>(static_cast<char const*>(a_pMember) - reinterpret_cast<char const*>(&oSample));
     };
-    struct qSAttribute
-    {
-        qIMetaType const* m_pType;
-        unsigned int m_uId;
-        char const* m_szName;
-        unsigned long m_uOffset;
-    } const aAttributes[] = {
-        {qTGetMetaType<qCResourceRef>(), 105476172, "m_oRef", Offset(&oSample.m_oRef)},
-        {qTGetMetaType<qCUniqueId>(), 105476182, "m_oId", Offset(&oSample.m_oId)},
-    };
-    for (qSAttribute const& a : aAttributes)
-    {
-        qIMetaAttribute* const pAttribute = new qIMetaAttribute();
-        pAttribute->SetType(a.m_pType);
-        __qRegisterAttribute(0, a_roMetaClass, *pAttribute, a.m_uId, qCTStr<char>(a.m_szName, true, true),
-                             g_sCurrentCategory, a.m_uOffset);
-    }
+    qTRegisterAttribute<qCResourceRef>(a_roMetaClass, 105476172, "m_oRef"_qs, Offset(&oSample.m_oRef));
+    qTRegisterAttribute<qCUniqueId>(a_roMetaClass, 105476182, "m_oId"_qs, Offset(&oSample.m_oId));
 }
 
 void qCResourceUniqueId::SetupNew(qCResourceRef const& a_roRef)
