@@ -91,8 +91,9 @@ qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest co
         sCopy.Replace('\\', '/');
         sStream = sCopy;
     }
-    return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qIResource const& a_rResource) {
-        return a_rResource.m_oRequest == a_rRequest && _qHasIds(a_rResource, a_rRef.m_sArchiveId, sStream);
+    return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
+        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && _qEqualsInsensitive(a_rSlot.m_sStreamId, sStream)
+            && _qEqualsInsensitive(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
     });
 }
 
@@ -141,7 +142,9 @@ void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
 {
     if ((m_uCount + 1) * 2 > m_vSlots.GetLength())
         _Grow();
-    _Place(qSSlot{a_uHash, ++m_uSequence, &a_roResource});
+    qCArchiveEntry const* const pEntry = a_roResource.m_pArchiveEntry;
+    _Place(qSSlot{a_uHash, ++m_uSequence, &a_roResource, pEntry ? qCTStr<char>(pEntry->GetName()) : qCTStr<char>(),
+                  pEntry ? pEntry->m_pArchive : nullptr, a_roResource.m_oRequest});
     ++m_uCount;
 }
 
@@ -161,7 +164,7 @@ void qCLibraryFileIndex::_Grow()
     m_vSlots.Clear();
     m_vSlots.SetLength(uSize, true);
     for (unsigned int u = 0; u < uSize; ++u)
-        m_vSlots[u] = qSSlot{0, 0, nullptr};
+        m_vSlots[u] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
     for (qSSlot const& rSlot : vOld)
         if (rSlot.m_pResource)
             _Place(rSlot);
@@ -191,7 +194,7 @@ void qCLibraryFileIndex::Remove(unsigned int a_uHash, qIResource const& a_roReso
         m_vSlots[uHole] = m_vSlots[u];
         uHole = u;
     }
-    m_vSlots[uHole] = qSSlot{0, 0, nullptr};
+    m_vSlots[uHole] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
     --m_uCount;
 }
 

@@ -27,9 +27,21 @@ struct EHardwareRessourceContext
 class qCLibraryFileIndex
 {
 public:
+    // A slot keeps what a look-up compares (request word, stream id view,
+    // archive), so a probe reads the resource's entry only through it.
+    struct qSSlot
+    {
+        unsigned int m_uHash;
+        unsigned int m_uSequence;
+        qIResource* m_pResource;            // null: empty
+        qCTStr<char> m_sStreamId;           // the entry's name, which never changes while listed
+        qCArchive const* m_pArchive;
+        qCRscRequest m_oRequest;
+    };
+
     void Add(unsigned int a_uHash, qIResource& a_roResource);
     void Remove(unsigned int a_uHash, qIResource const& a_roResource);
-    // The last added resource with the hash for which a_pfMatch holds.
+    // The last added resource with the hash whose slot a_rMatch accepts.
     template <class Match>
     qIResource* Find(unsigned int a_uHash, Match const& a_rMatch) const
     {
@@ -42,7 +54,7 @@ public:
             qSSlot const& rSlot = m_vSlots[u];
             if (!rSlot.m_pResource)
                 return pBest ? pBest->m_pResource : nullptr;
-            if (rSlot.m_uHash == a_uHash && (!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(*rSlot.m_pResource))
+            if (rSlot.m_uHash == a_uHash && (!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(rSlot))
                 pBest = &rSlot;
         }
     }
@@ -50,12 +62,6 @@ public:
     unsigned int GetCount() const { return m_uCount; }
 
 private:
-    struct qSSlot
-    {
-        unsigned int m_uHash;
-        unsigned int m_uSequence;
-        qIResource* m_pResource;            // null: empty
-    };
     void _Grow();
     void _Place(qSSlot const& a_rSlot);
 

@@ -344,7 +344,7 @@ TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
     for (unsigned int u = 0; u < 300; ++u)
     {
         qIResource* const pFound =
-            oIndex.Find(Hash(u), [&](qIResource const& a_r) { return &a_r == vResources[u].get(); });
+            oIndex.Find(Hash(u), [&](qCLibraryFileIndex::qSSlot const& a_r) { return a_r.m_pResource == vResources[u].get(); });
         EXPECT_EQ(pFound, vPresent[u] ? vResources[u].get() : nullptr) << u;
         uCount += vPresent[u];
     }
@@ -355,7 +355,7 @@ TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
     oOrder.Add(7, *vResources[1]);
     oOrder.Add(7, *vResources[2]);
     oOrder.Remove(7, *vResources[2]);
-    EXPECT_EQ(oOrder.Find(7, [](qIResource const&) { return true; }), vResources[1].get());
+    EXPECT_EQ(oOrder.Find(7, [](qCLibraryFileIndex::qSSlot const&) { return true; }), vResources[1].get());
 }
 
 TEST_F(qCLibraryTest, EditorProperties)
