@@ -7,8 +7,6 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
-#include "Common/Resource/qArchiveManager.h"
-#include "Common/Resource/qResourceApplication.h"
 #include "Platform/Shell/PfShell.h"
 
 qIMPLEMENT_CLASS(qCZorbStandInGame);
@@ -100,28 +98,3 @@ bool qCZorbStandInEngine::MainStepImplementation(qSTime const& a_rt)
         return false;
     return qIEngine::MainStepImplementation(a_rt);
 }
-
-qCTString<char> _qZorbResourceFolder()
-{
-    qCTString<char> sFolder;
-    qIApplication* const pApplication = *qIApplication::_GrabPointer();
-    if (!pApplication)
-        return sFolder;
-    if (char const* const szOverride = pApplication->GrabCommandLine().FindValue("-ord="_qs))
-        sFolder = szOverride;
-    else if (pApplication->IsKind(1))
-        sFolder = static_cast<qCResourceApplication*>(pApplication)->GetResourceFolder();
-    return sFolder;
-}
-
-// In the resource application's place in the start-up order: the archive
-// manager is set on the root found here, and the settings are read from it.
-static void _qZorbSetupResourceRoot(bool a_bInit)
-{
-    if (!a_bInit)
-        return;
-    qCTString<char> sRoot;
-    qCArchiveManager::ComputeResourceRootDirectory(_qZorbResourceFolder(), sRoot);
-    g_oArchiveManager.Init(sRoot);
-}
-static qCGlobalFunction _qZorbSetupResourceRoot_GlobFunc(&_qZorbSetupResourceRoot, 9501);

@@ -71,6 +71,3 @@ class qCZorbStandInRootGs : public qIGameState
     qDECLARE_CLASS(qCZorbStandInRootGs, qIGameState, c_uZorbStandInRootGsClassId)
 };
 
-// The folder the resource root is searched for under: "-ord=" when given,
-// else the application's resource folder.
-qCTString<char> _qZorbResourceFolder();

@@ -3,6 +3,7 @@
 #include "Common/Engine/qEngine.h"
 
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qGlobalResourceRef.h"
 #include "Common/Resource/qLibrary.h"
 
 #include <cfloat>
@@ -39,6 +40,7 @@ void qIEngine::InitializeModules()
 {
     RegisterPlatformSpecificModules();
     qCConfigFile const& roFile = GrabEngineConfigFile();
+    qIGlobalResourceRef::InitializeAll();
     g_oLibraryManager.Init(&g_oArchiveManager);
 
     // The kernel's list holds the module registered last first: the vector
@@ -94,6 +96,7 @@ void qIEngine::ShutDownModules()
     OnShutDownMain();
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->FreeModuleResources();
+    qIGlobalResourceRef::TerminateAll();
     g_oLibraryManager.ShutDown();
     OnShutDownGraphics();
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)

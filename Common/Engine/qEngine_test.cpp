@@ -9,7 +9,9 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qGlobalResourceRef.h"
 #include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qTextStream.h"
 
 namespace
 {
@@ -244,4 +246,26 @@ TEST_F(qCEngineTest, ModulesStartWithTheArchivesScannedAndStopWithThemGone)
     oEngine.ShutDownModules();
     EXPECT_EQ(g_oArchiveManager.GetArchivesCount(), 0u);
     EXPECT_EQ(g_oLibraryManager.m_pArchiveManager, nullptr);
+}
+
+namespace
+{
+qCTGlobalResourceRef<qCTextStream, 97001> g_oEngineTestText("Levels", "a.level.ot");
+}
+
+TEST_F(qCEngineTest, GlobalReferencesLiveBetweenModuleStartAndShutDown)
+{
+    m_oFolder.WriteSettings("[Debug]\nUseRscCache=0\n");
+    std::filesystem::create_directories(m_oFolder / "Levels");
+    qCTestFolder::Write(m_oFolder / "Levels/a.level.ot", "x");
+    g_oEngineTestText.m_pClass = nullptr;
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    EXPECT_EQ(g_oEngineTestText.m_pClass, qCTRegisterClass<qCTextStream>::MetaClass());
+    qIGlobalResourceRef::LoadAll(97001, qCRscRequest::Default);
+    ASSERT_NE(g_oEngineTestText.GetResource(), nullptr);
+    EXPECT_TRUE(g_oEngineTestText.GetResource()->GetPath().EndsWith("Levels/a.level.ot"_qs));
+    // Released before the libraries destroy their resources.
+    oEngine.ShutDownModules();
+    EXPECT_EQ(g_oEngineTestText.GetResource(), nullptr);
 }

@@ -218,6 +218,10 @@ bool qGetBinaryFileContent(qCTStr<char> const& a_rsPath, qCTVector<unsigned char
 bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
 bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText);
 bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText);
+// Writes the block to a new file beside the target, syncs it to the disk and
+// renames it over the target: a failure at any step leaves the previous file
+// whole (and no temporary file behind).
+bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
 
 // Puts begin marker, content and end marker into the text file: in place of
 // the section it holds, else before the first anchor, else (empty anchor) at

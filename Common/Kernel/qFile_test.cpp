@@ -304,6 +304,28 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     EXPECT_FALSE(qWriteBinaryFile(Q(P("no/such/dir/f")), "x", 1));
 }
 
+TEST_F(qFileTest, ReplacingKeepsThePreviousFileWhenAStepFails)
+{
+    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "first", 5));
+    EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "first");
+    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "second", 6));
+    EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "second");
+    struct stat oStatus;
+    ASSERT_EQ(stat(P("cache.txt").c_str(), &oStatus), 0);
+    EXPECT_NE(oStatus.st_mode & 0044u, 0u);                      // not left private like a temporary file
+    // A target that cannot be replaced (a folder with content) stays whole,
+    // and no temporary file is left beside it.
+    ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+    qCTestFolder::Write(P("folder/inside"), "kept");
+    EXPECT_FALSE(qReplaceFileContent(Q(P("folder")), "x", 1));
+    EXPECT_EQ(qCTestFolder::Read(P("folder/inside")), "kept");
+    unsigned int uEntries = 0;
+    for ([[maybe_unused]] auto const& rEntry : std::filesystem::directory_iterator(m_oFolder.Path()))
+        ++uEntries;
+    EXPECT_EQ(uEntries, 2u);
+    EXPECT_FALSE(qReplaceFileContent(Q(P("no/such/dir/f")), "x", 1));
+}
+
 TEST_F(qFileTest, FullDiskIsAFailedWrite)
 {
     if (!qCTestFolder::Exists("/dev/full"))

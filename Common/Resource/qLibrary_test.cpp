@@ -3,6 +3,7 @@
 // overrides, the file-name search, cooked loads and the typed reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -286,6 +287,10 @@ TEST_F(qCLibraryTest, TypedReferences)
 TEST(qCLibraryManager, SortsByAscendingPriorityKeepingEqualOnesInOrder)
 {
     std::vector<unsigned int> const vPriorities = {3, 1, 0, 1, 2};
+    // The static libraries of the program's resource classes take part too.
+    g_oLibraryManager.RegisterAllLibraries();
+    size_t const uStatic = g_oLibraryManager.m_vpLibraries.GetLength();
+    g_oLibraryManager.m_vpLibraries.Clear();
     qCTVector<qILibrary*> vLibraries;
     std::vector<qCTLibrary<qCTestResource>*> vOwned;
     for (unsigned int u : vPriorities)
@@ -297,14 +302,14 @@ TEST(qCLibraryManager, SortsByAscendingPriorityKeepingEqualOnesInOrder)
     std::vector<std::pair<unsigned int, qILibrary*>> vSeen;
     for (qILibrary* p : g_oLibraryManager.m_vpLibraries)
         vSeen.emplace_back(p->m_uPriority, p);
-    ASSERT_EQ(vSeen.size(), vPriorities.size() + 1);
+    ASSERT_EQ(vSeen.size(), vPriorities.size() + uStatic);
     for (size_t u = 1; u < vSeen.size(); ++u)
         EXPECT_LE(vSeen[u - 1].first, vSeen[u].first);
     // The global list is newest first: of the two libraries of priority 1,
     // the later one comes first, and the static test library after both.
     std::vector<qILibrary*> vOnes;
     for (auto const& r : vSeen)
-        if (r.first == 1)
+        if (r.first == 1 && (r.second == &g_oTestLibrary || std::find(vOwned.begin(), vOwned.end(), r.second) != vOwned.end()))
             vOnes.push_back(r.second);
     EXPECT_EQ(vOnes, (std::vector<qILibrary*>{vOwned[3], vOwned[1], &g_oTestLibrary}));
     g_oLibraryManager.m_vpLibraries.Clear();
