@@ -46,6 +46,11 @@ inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
 inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr qCColor Black{0.0f, 0.0f, 0.0f, 1.0f};
+inline constexpr qCColor TransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
+inline constexpr qCColor Gray{0.5f, 0.5f, 0.5f, 1.0f};
+inline constexpr qCColor DarkGray{0.25f, 0.25f, 0.25f, 1.0f};
+inline constexpr qCColor DarkGreen{0.0f, 0.5f, 0.0f, 1.0f};
 // The selected and pre-selected items pulse from their base towards their glow colour.
 inline constexpr qCColor SelectBase{0.8f, 0.4f, 0.0f, 1.0f};
 inline constexpr qCColor SelectGlow{1.0f, 0.85f, 0.2f, 1.0f};

@@ -211,41 +211,53 @@ bool _qSerializeL16(qISerializer& a_roSerializer, qCTVector<V>& a_rv)
 }
 } // namespace
 
+namespace
+{
+// What every layer with a format stores first: the serializable part, the
+// name, then the format byte (a_uWritten when saving), except in data stored
+// at class minor 0, which hold the element vector alone (a_rbOldForm).
+bool _qLayerHead(qIVertexLayer& a_roLayer, qISerializer& a_roSerializer, unsigned char a_uWritten, unsigned char& a_ruFormat,
+                 bool& a_rbOldForm)
+{
+    if (!a_roLayer.qIVertexLayer::Serialize(a_roSerializer))
+        return false;
+    a_rbOldForm = !a_roSerializer.IsSaving() && a_roSerializer.GetLoadedClassInfo(a_roLayer.GetClassId()).m_uMinor == 0;
+    a_ruFormat = a_uWritten;
+    return a_rbOldForm || a_roSerializer.Serialize(a_ruFormat, "");
+}
+} // namespace
+
 bool qCVec2VertexLayer::Serialize(qISerializer& a_roSerializer)
 {
-    if (!qIVertexLayer::Serialize(a_roSerializer))
-        return false;
-    bool const bSaving = a_roSerializer.IsSaving();
-    if (!bSaving && a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor == 0)
-        return _qEndLayerRead(*this, _qSerializeVector(a_roSerializer, m_vtData));
-    unsigned char uFormat = static_cast<unsigned char>(m_uFormat);
-    if (!a_roSerializer.Serialize(uFormat, ""))
-        return _qEndLayerRead(*this, false);
-    m_uFormat = uFormat;
-    bool const bOk = uFormat == 0 ? _qSerializeVector(a_roSerializer, m_vtData) : _qSerializeL16<qCVec2, 2>(a_roSerializer, m_vtData);
-    return bSaving ? bOk : _qEndLayerRead(*this, bOk);
+    unsigned char uFormat = 0;
+    bool bOldForm = false;
+    if (!_qLayerHead(*this, a_roSerializer, static_cast<unsigned char>(m_uFormat), uFormat, bOldForm))
+        return a_roSerializer.IsSaving() ? false : _qEndLayerRead(*this, false);
+    if (!bOldForm)
+        m_uFormat = uFormat;
+    bool const bOk = bOldForm || uFormat == 0 ? _qSerializeVector(a_roSerializer, m_vtData)
+                                              : _qSerializeL16<qCVec2, 2>(a_roSerializer, m_vtData);
+    return a_roSerializer.IsSaving() ? bOk : _qEndLayerRead(*this, bOk);
 }
 
 bool qCVec3VertexLayer::Serialize(qISerializer& a_roSerializer)
 {
-    if (!qIVertexLayer::Serialize(a_roSerializer))
-        return false;
-    bool const bSaving = a_roSerializer.IsSaving();
-    if (!bSaving && a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor == 0)
-        return _qEndLayerRead(*this, _qSerializeVector(a_roSerializer, m_vtData));
     // "A16B15" would store nothing a reader could use: such a layer is written plain.
-    unsigned char uFormat = static_cast<unsigned char>(m_uFormat == qSVec3VertexLayerSerializationFormat::A16B15 ? 0 : m_uFormat);
-    if (!a_roSerializer.Serialize(uFormat, ""))
-        return _qEndLayerRead(*this, false);
-    if (bSaving)
+    unsigned char uFormat = 0;
+    bool bOldForm = false;
+    unsigned char const uWritten = static_cast<unsigned char>(m_uFormat == qSVec3VertexLayerSerializationFormat::A16B15 ? 0 : m_uFormat);
+    if (!_qLayerHead(*this, a_roSerializer, uWritten, uFormat, bOldForm))
+        return a_roSerializer.IsSaving() ? false : _qEndLayerRead(*this, false);
+    if (a_roSerializer.IsSaving())
         return uFormat == 0 ? _qSerializeVector(a_roSerializer, m_vtData) : _qSerializeL16<qCVec3, 3>(a_roSerializer, m_vtData);
-    m_uFormat = uFormat;
-    if (uFormat == qSVec3VertexLayerSerializationFormat::A16B15)
+    if (!bOldForm)
+        m_uFormat = uFormat;
+    if (!bOldForm && uFormat == qSVec3VertexLayerSerializationFormat::A16B15)
     {
         m_vtData.Clear();   // no data: the mesh gives it zeros
         return _qEndLayerRead(*this, true);
     }
-    return _qEndLayerRead(*this, uFormat == qSVec3VertexLayerSerializationFormat::L16
+    return _qEndLayerRead(*this, !bOldForm && uFormat == qSVec3VertexLayerSerializationFormat::L16
                                      ? _qSerializeL16<qCVec3, 3>(a_roSerializer, m_vtData)
                                      : _qSerializeVector(a_roSerializer, m_vtData));
 }
@@ -260,14 +272,13 @@ bool qCVec4VertexLayer::Serialize(qISerializer& a_roSerializer)
 
 bool qCSkinningVertexLayer::Serialize(qISerializer& a_roSerializer)
 {
-    if (!qIVertexLayer::Serialize(a_roSerializer))
-        return false;
     bool const bSaving = a_roSerializer.IsSaving();
-    if (!bSaving && a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor == 0)
+    unsigned char uFormat = 0;
+    bool bOldForm = false;
+    if (!_qLayerHead(*this, a_roSerializer, static_cast<unsigned char>(m_uFormat), uFormat, bOldForm))
+        return bSaving ? false : _qEndLayerRead(*this, false);
+    if (bOldForm)
         return _qEndLayerRead(*this, _qSerializeVector(a_roSerializer, m_vtData));
-    unsigned char uFormat = static_cast<unsigned char>(m_uFormat);
-    if (!a_roSerializer.Serialize(uFormat, ""))
-        return _qEndLayerRead(*this, false);
     m_uFormat = uFormat;
     bool bOk = true;
     if (uFormat != qSSkinningVertexLayerSerializationFormat::Plain)
