@@ -171,9 +171,11 @@ TEST(qSGameReportLevel, IsStoredAsAU32UnderItsFieldNameAndKeptWhenTheReadFails)
     qSLevelValue oSaved{qSGameReportLevel::Warn};
     std::string sBad = _Save(oSaved, false);
     sBad.replace(sBad.find("u|Value=1"), 9, "u|Value=x");
-    EXPECT_FALSE(_Load(sBad, oKept, false));
-    EXPECT_EQ(oKept.m_eLevel, qSGameReportLevel::Error);
     std::string const sBinary = _Save(oSaved, true);
-    EXPECT_FALSE(_Load(sBinary.substr(0, sBinary.size() - 6), oKept, true));
-    EXPECT_EQ(oKept.m_eLevel, qSGameReportLevel::Error);
+    for (bool bBinary : {false, true})
+    {
+        qSLevelValue oLoaded{qSGameReportLevel::Error};
+        EXPECT_FALSE(_Load(bBinary ? sBinary.substr(0, sBinary.size() - 6) : sBad, oLoaded, bBinary));
+        EXPECT_EQ(oLoaded.m_eLevel, qSGameReportLevel::Error);
+    }
 }
