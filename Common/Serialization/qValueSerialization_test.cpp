@@ -7,62 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qSerialization_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
 namespace
 {
-std::string SaveText(qISerializable& a_roObject, bool* a_pbOk = nullptr)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    bool const bOk = oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_roObject, "Object");
-    if (a_pbOk)
-        *a_pbOk = bOk;
-    else
-        EXPECT_TRUE(bOk);
-    return oStream.m_sContent.m_sz;
-}
-
-bool LoadText(std::string const& a_sText, qISerializable& a_roObject)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_sText.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roObject, "Object");
-}
-
-std::vector<unsigned char> SaveBinary(qISerializable& a_roObject, bool* a_pbOk = nullptr)
-{
-    qCMemoryBinaryStream oStream;
-    qCBinarySaver oSaver;
-    bool const bOk = oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_roObject, "Object");
-    if (a_pbOk)
-        *a_pbOk = bOk;
-    else
-        EXPECT_TRUE(bOk);
-    return std::vector<unsigned char>(oStream.m_vContent.m_ptData,
-                                      oStream.m_vContent.m_ptData + oStream.m_vContent.GetLength());
-}
-
-bool LoadBinary(std::vector<unsigned char> const& a_vBytes, qISerializable& a_roObject)
-{
-    qCMemoryBinaryStream oStream;
-    oStream.m_vContent.CopyFrom(a_vBytes.data(), static_cast<unsigned int>(a_vBytes.size()));
-    qCBinaryLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roObject, "Object");
-}
-
-std::string Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
-{
-    size_t const u = a_s.find(a_sFrom);
-    EXPECT_NE(u, std::string::npos) << a_sFrom;
-    if (u != std::string::npos)
-        a_s.replace(u, a_sFrom.size(), a_sTo);
-    return a_s;
-}
-
 // The offset of the first little-endian word a_u in the bytes.
 size_t FindWord(std::vector<unsigned char> const& a_v, unsigned int a_u)
 {
@@ -119,20 +70,20 @@ TEST(qValueSerialization, EveryLayoutRoundTripsInBothFileKinds)
     qCSerTestValues oSaved;
     qFillTestValues(oSaved, oPart);
     {
-        std::string const sText = SaveText(oSaved);
+        std::string const sText = qTestSaveText(oSaved);
         EXPECT_NE(sText.find("u|BitsCount=9\n"), std::string::npos);
         qCSerTestValues oLoaded;
-        ASSERT_TRUE(LoadText(sText, oLoaded));
+        ASSERT_TRUE(qTestLoadText(sText, oLoaded));
         ExpectLoaded(oSaved, oLoaded);
-        EXPECT_EQ(SaveText(oLoaded), sText);
+        EXPECT_EQ(qTestSaveText(oLoaded), sText);
         qDestroyLoadedParts(oLoaded);
     }
     {
-        std::vector<unsigned char> const vBytes = SaveBinary(oSaved);
+        std::vector<unsigned char> const vBytes = qTestSaveBinary(oSaved);
         qCSerTestValues oLoaded;
-        ASSERT_TRUE(LoadBinary(vBytes, oLoaded));
+        ASSERT_TRUE(qTestLoadBinary(vBytes, oLoaded));
         ExpectLoaded(oSaved, oLoaded);
-        EXPECT_EQ(SaveBinary(oLoaded), vBytes);
+        EXPECT_EQ(qTestSaveBinary(oLoaded), vBytes);
         qDestroyLoadedParts(oLoaded);
     }
     EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + 1);             // the loaded parts are gone
@@ -144,7 +95,7 @@ TEST(qValueSerialization, BinaryWordsOfTheSmallLayouts)
     unsigned char const aucBits[2] = {0xA5, 0x01};
     o.m_oBits.Add(aucBits, 9);
     o.m_oVersion = qMakeClassVersion(0x1234, 0x5678);
-    std::vector<unsigned char> const v = SaveBinary(o);
+    std::vector<unsigned char> const v = qTestSaveBinary(o);
     // A version is two 32-bit words, major first.
     size_t const uVersion = FindWord(v, 0x1234);
     unsigned int u = 0;
@@ -165,8 +116,8 @@ TEST(qValueSerialization, RefusesCountsAndLengthsTheFileCannotHold)
     oSaved.m_oBits.Add("\x5A", 7);
     oSaved.m_sShared.~qCTSharedString();
     new (&oSaved.m_sShared) qCTSharedString<char>(qCTString<char>("abc"));
-    std::string const sText = SaveText(oSaved);
-    std::vector<unsigned char> const vBytes = SaveBinary(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
+    std::vector<unsigned char> const vBytes = qTestSaveBinary(oSaved);
 
     struct qSRow
     {
@@ -182,7 +133,7 @@ TEST(qValueSerialization, RefusesCountsAndLengthsTheFileCannotHold)
     for (qSRow const& r : aRows)
     {
         qCSerTestValues o;
-        EXPECT_FALSE(LoadText(Replace(sText, r.m_szFrom, r.m_szTo), o)) << r.m_szTo;
+        EXPECT_FALSE(qTestLoadText(qTestReplace(sText, r.m_szFrom, r.m_szTo), o)) << r.m_szTo;
     }
     // Nine full-id items with their words present, so only the bound refuses them.
     {
@@ -190,8 +141,8 @@ TEST(qValueSerialization, RefusesCountsAndLengthsTheFileCannotHold)
         for (int i = 0; i < 9; ++i)
             sNine += "u|Item=1\nb|Flag=0\n";
         qCSerTestValues o;
-        EXPECT_FALSE(LoadText(Replace(sText, "u|Count=1\nu|Item=4242\nb|Flag=1\n", sNine), o));
-        EXPECT_TRUE(LoadText(Replace(sText, "u|Count=1\nu|Item=4242\nb|Flag=1\n", "u|Count=8\n" + sNine.substr(10, 8 * 18)), o));
+        EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|Count=1\nu|Item=4242\nb|Flag=1\n", sNine), o));
+        EXPECT_TRUE(qTestLoadText(qTestReplace(sText, "u|Count=1\nu|Item=4242\nb|Flag=1\n", "u|Count=8\n" + sNine.substr(10, 8 * 18)), o));
         EXPECT_EQ(o.m_oFullId.GetCount(), 8u);
     }
     size_t const uFullId = FindWord(vBytes, 4242) - 4;
@@ -208,7 +159,7 @@ TEST(qValueSerialization, RefusesCountsAndLengthsTheFileCannotHold)
         std::vector<unsigned char> v = vBytes;
         SetWord(v, w.m_uAt, w.m_u);
         qCSerTestValues o;
-        EXPECT_FALSE(LoadBinary(v, o)) << w.m_u;
+        EXPECT_FALSE(qTestLoadBinary(v, o)) << w.m_u;
     }
 }
 
@@ -216,7 +167,7 @@ TEST(qValueSerialization, OlderVectorHeadersAndTheCountLimit)
 {
     qCSerTestValues oSaved;
     oSaved.m_vwsTexts.AddParam(qCTString<wchar_t>(L"x"));
-    std::string const sText = SaveText(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
     std::string const sCount = "u|Vector.Length=1\n";
     struct qSRow
     {
@@ -234,10 +185,10 @@ TEST(qValueSerialization, OlderVectorHeadersAndTheCountLimit)
     };
     for (qSRow const& r : aRows)
     {
-        std::string s = Replace(sText, sCount, r.m_sHeader);
-        s = Replace(s, "u|char=120\n", "u|char=120\n" + r.m_sEnd);
+        std::string s = qTestReplace(sText, sCount, r.m_sHeader);
+        s = qTestReplace(s, "u|char=120\n", "u|char=120\n" + r.m_sEnd);
         qCSerTestValues o;
-        EXPECT_EQ(LoadText(s, o), r.m_bOk) << r.m_sHeader;
+        EXPECT_EQ(qTestLoadText(s, o), r.m_bOk) << r.m_sHeader;
         if (r.m_bOk)
         {
             ASSERT_EQ(o.m_vwsTexts.GetLength(), 1u);
@@ -252,24 +203,24 @@ TEST(qValueSerialization, ANonEmptyWideSharedStringFailsCleanly)
     o.m_wsShared.~qCTSharedString();
     new (&o.m_wsShared) qCTSharedString<wchar_t>(qCTString<wchar_t>(L"wide"));
     bool bOk = true;
-    SaveText(o, &bOk);
+    qTestSaveText(o, &bOk);
     EXPECT_FALSE(bOk);
-    SaveBinary(o, &bOk);
+    qTestSaveBinary(o, &bOk);
     EXPECT_FALSE(bOk);
 
     // Files claiming one: both loaders refuse them and the object stays destructible.
     qCSerTestValues oShared;
     oShared.m_sShared.~qCTSharedString();
     new (&oShared.m_sShared) qCTSharedString<char>(qCTString<char>("abc"));
-    std::string const sText = SaveText(oShared);
+    std::string const sText = qTestSaveText(oShared);
     size_t const uAt = sText.find("u|Length=0\n");
     ASSERT_NE(uAt, std::string::npos);
     std::string s = sText;
     s.replace(uAt, 11, "u|Length=1\nU|Hash=0\nw|Buffer=a\n");
     qCSerTestValues oText;
-    EXPECT_FALSE(LoadText(s, oText));
+    EXPECT_FALSE(qTestLoadText(s, oText));
 
-    std::vector<unsigned char> v = SaveBinary(oShared);
+    std::vector<unsigned char> v = qTestSaveBinary(oShared);
     size_t uAbc = 0;
     while (uAbc + 3 <= v.size() && std::memcmp(v.data() + uAbc, "abc", 3) != 0)
         ++uAbc;
@@ -277,7 +228,7 @@ TEST(qValueSerialization, ANonEmptyWideSharedStringFailsCleanly)
     EXPECT_EQ(v[uAbc + 7], 0u);                     // the wide string's length word
     SetWord(v, uAbc + 7, 1);
     qCSerTestValues oBinary;
-    EXPECT_FALSE(LoadBinary(v, oBinary));
+    EXPECT_FALSE(qTestLoadBinary(v, oBinary));
 }
 
 // A platform number counts only when it is one of the eight.
@@ -285,7 +236,7 @@ TEST(qValueSerialization, EnumValuesInRange)
 {
     qCSerTestValues oSaved;
     oSaved.m_ePlatform = qSCookingPlatform::XOne;
-    std::string const sText = SaveText(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
     struct qSRow
     {
         char const* m_szValue;
@@ -295,7 +246,7 @@ TEST(qValueSerialization, EnumValuesInRange)
     for (qSRow const& r : aRows)
     {
         qCSerTestValues o;
-        EXPECT_EQ(LoadText(Replace(sText, "i|Platform=3\n", std::string("i|Platform=") + r.m_szValue + "\n"), o),
+        EXPECT_EQ(qTestLoadText(qTestReplace(sText, "i|Platform=3\n", std::string("i|Platform=") + r.m_szValue + "\n"), o),
                   r.m_bOk)
             << r.m_szValue;
         if (r.m_bOk)
