@@ -1,6 +1,7 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
-// loader as an object file holding an element animation; each load must
-// answer, never crash or leak, and a loaded animation must transform and save.
+// loader as an object file holding an element animation, then edition
+// parameters; each load must answer, never crash or leak, and a loaded object
+// must save again (an animation also transforms).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -26,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         if ((bText ? SaveText(oAnim) : SaveBinary(oAnim)).empty())
             std::abort();
     }
+    qC2dElementEditionParam oParams;
+    if (qUiLoadObject(sFile, oParams, !bText) && (bText ? SaveText(oParams) : SaveBinary(oParams)).empty())
+        std::abort();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
 namespace
@@ -55,5 +56,18 @@ int main(int a_iArgc, char** a_aszArgv)
     Write(sFolder, "anim-text-key-1e30", Replace(sKeyed, "3.14159", "1e30"));
     Write(sFolder, "anim-text-version-1.12", Replace(sKeyed, "(1.0)", "(1.12)"));
     Write(sFolder, "anim-text-count-1000001", Replace(sKeyed, "Length=2", "Length=1000001"));
+
+    // Edition parameters at each minor: each older one lacks a value more.
+    qC2dElementEditionParam oParams;
+    oParams.m_u2Size0 = qCUInt2(1280, 720);
+    std::string const sParams = SaveText(oParams);
+    WriteCuts(sFolder, "params-text-1.3", sParams, false);
+    WriteCuts(sFolder, "params-binary-1.3", SaveBinary(oParams), true);
+    std::string const sMinor2 = Replace(Replace(sParams, "(1.3)", "(1.2)"), "u|=1280\nu|=720\n", "");
+    Write(sFolder, "params-text-1.2", sMinor2);
+    std::string const sMinor1 = Replace(Replace(sMinor2, "(1.2)", "(1.1)"), "f|=0.949999988\n", "");
+    Write(sFolder, "params-text-1.1", sMinor1);
+    Write(sFolder, "params-text-1.0", Replace(Replace(sMinor1, "(1.1)", "(1.0)"), "b|=0\n", ""));
+    Write(sFolder, "params-text-1.12", Replace(sParams, "(1.3)", "(1.12)"));
     return 0;
 }
