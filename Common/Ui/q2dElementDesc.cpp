@@ -143,8 +143,10 @@ bool qC2dElementDesc::Serialize(qISerializer& a_roSerializer)
             if (!s.Serialize(p, acName))
                 return false;
             qC2dElementDesc* const pChild = dynamic_cast<qC2dElementDesc*>(p);
-            if (!pChild || pChild == this || !s.AdoptTableObject(p))
+            if (!pChild || _IsSelfOrAncestor(*pChild) || !s.AdoptTableObject(p))
                 return false;
+            // Linked now so that a later adoption closing a loop is seen.
+            pChild->m_pParent = this;
             m_vpChildren.AddParam(pChild);
         }
         unsigned int uEnd = 0;
@@ -154,6 +156,14 @@ bool qC2dElementDesc::Serialize(qISerializer& a_roSerializer)
             m_bWidthFromHeight = true;
     }
     return uMinor < 11 || s.Serialize(m_sShowHideAnim, nullptr);
+}
+
+bool qC2dElementDesc::_IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const
+{
+    for (qC2dElementDesc const* p = this; p; p = p->m_pParent)
+        if (p == &a_roOther)
+            return true;
+    return false;
 }
 
 void qC2dElementDesc::OnPostLoad(qISerializerPostLoad& a_roPostLoad)

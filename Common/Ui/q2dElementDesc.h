@@ -76,4 +76,7 @@ public:
     qCTString<char> m_sShowHideAnim;
     unsigned int m_uElementClassId = 0;
     qC2dElementDesc* m_pParent = nullptr;                   // run time
+
+private:
+    bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;
 };

@@ -137,6 +137,13 @@ TEST(qC2dElementDesc, MinorElevenSavesByteIdenticalAndRoundTripsThroughBinary)
     EXPECT_EQ(SaveText(oTree), sTree);
 }
 
+// The first a_sFrom after the marker replaced.
+std::string InObject(std::string a_s, std::string const& a_sMarker, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const uAt = a_s.find(a_sFrom, a_s.find(a_sMarker));
+    return uAt == std::string::npos ? a_s : a_s.replace(uAt, a_sFrom.size(), a_sTo);
+}
+
 TEST(qC2dElementDesc, SharedCyclicOrForeignChildrenAndWildAlignmentsAreRefused)
 {
     qC2dElementDesc oRoot;
@@ -150,6 +157,9 @@ TEST(qC2dElementDesc, SharedCyclicOrForeignChildrenAndWildAlignmentsAreRefused)
         {"shared", Replace(sTree, "Vector[0]=&2", "Vector[0]=&1")},
         {"cyclic", Replace(sTree, "Vector[0]=&2", "Vector[0]=&0")},
         {"self", Replace(sTree, "u|Vector.Length=0", "u|Vector.Length=1\nVector[0]=&1")},
+        {"through a grandchild", InObject(sTree, "SingleObject2=C0\n{", "u|Vector.Length=0", "u|Vector.Length=1\nVector[0]=&0")},
+        {"unreached loop", InObject(InObject(sTree, "SingleObject2=C0\n{", "u|Vector.Length=0", "u|Vector.Length=1\nVector[0]=&0"),
+                                    "Object=C0\n{", "Vector[0]=&0", "Vector[0]=&1")},
         {"the main object", Replace(sTree, "Vector[0]=&2", "Vector[0]=MAIN")},
         {"not a description", Replace(Replace(sTree, "*Classes=2", "*Classes=3\n*Class2=qC2dElementAnim[263665083](1.0)<[1941868]"),
                                       "*SingleObject2=C0", "*SingleObject2=C2")},
