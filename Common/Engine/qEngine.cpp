@@ -136,6 +136,15 @@ void qIEngine::UnregisterGame(qIGame& a_roGame)
         m_pMainGame = nullptr;
 }
 
+void qIEngine::SetStartOptions(qCUInt2 const& a_u2Size, bool a_bFullScreen, qCTStr<char> const& a_rsScreenName,
+                               bool a_bResizable)
+{
+    m_u2StartSize = a_u2Size;
+    m_bStartFullScreen = a_bFullScreen;
+    m_sStartScreenName = a_rsScreenName;
+    m_bStartResizable = a_bResizable;
+}
+
 bool qIEngine::ToggleImRender()
 {
     m_bDebugImRender = !m_bDebugImRender;

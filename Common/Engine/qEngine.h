@@ -15,7 +15,9 @@
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/qGfxId.h"  // qTimeGfxId comes with the engine's declarations
 
 class qIGame;
 
@@ -71,6 +73,10 @@ public:
     void RegisterEngineModule(qIEngineModule& a_roModule) { m_vModules.AddParam(&a_roModule); }
     void UnregisterEngineModule(qIEngineModule& a_roModule) { m_vModules.FindAndRemove(&a_roModule); }
     qIGame* GetMainGame() const { return m_pMainGame; }
+    // The render window's options, read when the modules start (the game sets
+    // them in PreModuleInitialization).
+    void SetStartOptions(qCUInt2 const& a_u2Size, bool a_bFullScreen, qCTStr<char> const& a_rsScreenName,
+                         bool a_bResizable);
 
     // Settings. The engine settings file is closed and opened again (raising
     // the change signal) when its date changed; the date is looked at at most
@@ -115,6 +121,12 @@ public:
     virtual void OnPreShutDown() {}
     // The base updates every registered game; false ends the run.
     virtual bool MainStepImplementation(qSTime const& a_rt);
+
+    // Start options.
+    bool m_bStartResizable = true;          // handed unchanged as the window creation's last argument
+    bool m_bStartFullScreen = false;
+    qCUInt2 m_u2StartSize;                  // 0 x 0: the window chooses
+    qCTString<char> m_sStartScreenName;     // empty: the main display
 
     // Start-up state.
     tConfigSignal m_oConfigFileModified;

@@ -1,7 +1,9 @@
 // The game's start, stop, exit and update.
 #include "Common/Engine/qGame.h"
 
+#include "Common/Engine/qEngine.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Render/qScreenDevice.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qIGame);
@@ -28,6 +30,25 @@ void qIGame::ExitGame(qSTime const& a_rt)
 {
     m_bExiting = true;
     m_oStack.PopAll(a_rt);
+}
+
+void qIGame::PreModuleInitialization(qIGameState&)
+{
+    qIEngine* const pEngine = *qIEngine::_GrabPointer();
+    if (!pEngine)
+        return;
+    qCConfigFile const& roSettings = pEngine->GrabEngineConfigFile();
+    unsigned int uScreenIndex = 0;
+    if (roSettings.ReadUInt("Render", "StartScreenIndex", uScreenIndex))
+    {
+        qCTVector<qCScreenDevice> vDevices;
+        qCScreenDevice::Enum(vDevices, true);
+        if (uScreenIndex < vDevices.GetLength())
+            pEngine->SetStartOptions(qCUInt2(0, 0), false, vDevices[uScreenIndex].m_sName, true);
+    }
+    unsigned int uFullScreen = 0;
+    if (roSettings.ReadUInt("Render", "Fullscreen", uFullScreen))
+        pEngine->SetStartOptions(qCUInt2(0, 0), uFullScreen != 0, qCTStr<char>(), true);
 }
 
 void qIGame::Start(qSTime const& a_rt)

@@ -26,9 +26,10 @@ public:
 
     virtual void InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst);  // pushes the first state
     virtual void ExitGame(qSTime const& a_rt);       // exiting, then every state pops
-    // Before the engine's modules start. The start options it would set from
-    // "StartScreenIndex" and "Fullscreen" are not in the engine yet.
-    virtual void PreModuleInitialization(qIGameState&) {}
+    // Before the engine's modules start: the engine's start options from the
+    // settings' "StartScreenIndex" (a display by its place in the list), then
+    // "Fullscreen", which when present also clears the display's name.
+    virtual void PreModuleInitialization(qIGameState& a_roFirst);
     virtual void PostModuleInitialization() {}       // the game UI desktop comes with the UI
     virtual void Start(qSTime const& a_rt);          // started, last frame time = t, interactive mode on
     virtual void Stopping();                         // every state, bottom first, hears that the game stops

@@ -7,8 +7,7 @@
 
 #include "Common/Input/qInputVirtualStick_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
-#include "Common/Serialization/qBinaryLoader.h"
-#include "Common/Serialization/qTextLoader.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCInputTestStickHolder);
 
@@ -19,24 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCInputTestStickHolder oHolder;
     oHolder.m_oStick.SetLeftStick(false, false);
     oHolder.m_oStick.m_auKeys[qCInputVirtualStickState::Up][1] = 7;
-    bool bLoaded = false;
-    if (a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/')
-    {
-        qCMemoryTextStream oStream;
-        oStream.m_sContent.AddRange(
-            qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize)), 0,
-            static_cast<unsigned int>(a_sSize));
-        qCTextLoader oLoader;
-        bLoaded = oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(oHolder, "Object");
-    }
-    else
-    {
-        qCMemoryBinaryStream oStream;
-        if (a_sSize)                        // an empty input may come without a buffer
-            oStream.m_vContent.CopyFrom(a_pData, static_cast<unsigned int>(a_sSize));
-        qCBinaryLoader oLoader;
-        bLoaded = oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(oHolder, "Object");
-    }
+    bool const bLoaded = LoadObjectFileBytes(a_pData, a_sSize, oHolder);
     // Loaded, refused or reset by the loader, the stick follows one of the first pad's sticks.
     if (!oHolder.m_oStick.m_pStick || (bLoaded && !oHolder.m_oStick.m_bSecondFlag))
         std::abort();

@@ -3,9 +3,12 @@
 #include "Common/Math/qBezierSpline.h"
 
 #include "Common/Math/qImRenderer.h"
+#include "Common/Math/qMetaAspects.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 #include <cfloat>
+#include <cstdio>
 
 qIMPLEMENT_CLASS(qCBezierSpline);
 
@@ -171,6 +174,42 @@ bool qCBezierSpline::Serialize(qISerializer& a_roSerializer, char const* a_szNam
         return false;
     m_vControlPoints = vRead;
     return true;
+}
+
+// ---------------------------------------------------------------- editor
+
+void qCBezierSpline::SetEditablePoints(qCMetaClass& a_roOwner)
+{
+    using tGetter = qCVec3 (qCBezierSpline::*)() const;
+    using tSetter = void (qCBezierSpline::*)(qCVec3 const&);
+    static tGetter const c_apfGet[4] = {&qCBezierSpline::Ui_GetWorldTargetPos0, &qCBezierSpline::Ui_GetWorldTargetPos1,
+                                        &qCBezierSpline::Ui_GetWorldTargetPos2, &qCBezierSpline::Ui_GetWorldTargetPos3};
+    static tSetter const c_apfSet[4] = {&qCBezierSpline::Ui_SetWorldTargetPos0, &qCBezierSpline::Ui_SetWorldTargetPos1,
+                                        &qCBezierSpline::Ui_SetWorldTargetPos2, &qCBezierSpline::Ui_SetWorldTargetPos3};
+    qCMetaClass& roSpline = *static_cast<qCMetaClass*>(qCTRegisterClass<qCBezierSpline>::ms_pMetaClass);
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        char acName[64];
+        std::snprintf(acName, sizeof(acName), "Ui_GetWorldTargetPos%u/Ui_SetWorldTargetPos%u", u, u);
+        unsigned int const uId = 263722930 + u;
+        // Several owners share the spline's four properties.
+        auto* pField = static_cast<qIMetaField*>(roSpline.FindMember(uId, false));
+        if (!pField)
+        {
+            qIMetaProperty& roProperty =
+                _qRegisterAccessorProperty<qCBezierSpline>(roSpline, uId, qCTStr<char>(acName), c_apfGet[u], c_apfSet[u]);
+            roProperty.SetUnit(qCUnit::M);
+            roProperty.SetFlag(qIMetaItem::c_uFlagOption1, false);
+            pField = &roProperty;
+        }
+        qCPosRotMetaAspect* const pAspect = new qCPosRotMetaAspect();
+        char acLabel[16];
+        std::snprintf(acLabel, sizeof(acLabel), "Point %u", u);
+        pAspect->SetLabel(qCTStr<char>(acLabel));
+        pAspect->SetFromFields(pField, nullptr, qCVec3(1.0f, 1.0f, 1.0f));
+        // Registering the aspect sets its class, which adds its adapters there.
+        a_roOwner.RegisterAspect(*pAspect, qIMetaItem::GetNewDynamicId(), "PosRot"_qs);
+    }
 }
 
 // ---------------------------------------------------------------- drawing

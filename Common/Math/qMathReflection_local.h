@@ -38,3 +38,14 @@ qIMetaProperty& _qAddProperty(qCMetaClass& a_roMetaClass, unsigned int a_uId, ch
     roProperty.SetLabel(qCTStr<char>(a_szLabel, true, true));
     return roProperty;
 }
+
+// The byte offset of a member in objects of class C, measured on an object of
+// Concrete (C itself, or a kind of C when C is abstract): offsetof is not
+// defined for classes with a base or virtual functions.
+template <class Concrete, class C, class M>
+std::size_t _qMemberOffset(M C::*a_pMember)
+{
+    Concrete const o{};
+    C const& r = o;
+    return static_cast<std::size_t>(reinterpret_cast<char const*>(&(r.*a_pMember)) - reinterpret_cast<char const*>(&r));
+}

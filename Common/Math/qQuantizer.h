@@ -39,7 +39,8 @@ public:
 };
 
 // One float range mapped onto the codes 0..top. The step and its inverse
-// follow the range and the count; both are 0 for a range of 1e-7 or less.
+// follow the range and the count; both are 0 for a range of 1e-7 or less,
+// or a single code.
 class qCFloatQuantizer
 {
 public:
@@ -77,7 +78,9 @@ private:
     constexpr void _ComputeStep()
     {
         float const fRange = m_fRangeMax - m_fRangeMin;
-        bool const bStep = fRange > 1e-7f;
+        // One code only (top 0) has no step either: the step would be infinite
+        // and every code would decode to a NaN.
+        bool const bStep = fRange > 1e-7f && m_uTopQuantum != 0;
         m_fStep = bStep ? fRange / static_cast<float>(m_uTopQuantum) : 0.0f;
         m_fInvStep = bStep ? static_cast<float>(m_uTopQuantum) / fRange : 0.0f;
     }

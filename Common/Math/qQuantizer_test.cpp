@@ -72,6 +72,12 @@ TEST(qCFloatQuantizer, CodesRoundToTheNearestAndClampAtTheEnds)
     EXPECT_EQ(oByte.Dequantize(128), 128.0f / 255.0f);
     EXPECT_NEAR(oByte.ComputeQuantizationError(0.3f), std::fabs(0.3f - 77.0f / 255.0f), 1e-7f);
 
+    // A single code: no step, and code 0 decodes to the minimum (not 0 x infinity).
+    qCFloatQuantizer const oOneCode = _Quantizer(0.0f, 1.0f, 1);
+    EXPECT_EQ(oOneCode.GetStep(), 0.0f);
+    EXPECT_EQ(oOneCode.Dequantize(0), 0.0f);
+    EXPECT_EQ(oOneCode.Quantize(0.5f), 0u);
+
     qCFloatQuantizer const oZeroCount = _Quantizer(0.0f, 1.0f, 0);
     EXPECT_EQ(oZeroCount.GetTopQuantum(), 4294967295u);
     EXPECT_EQ(oZeroCount.GetQuantumsCount(), 0u);

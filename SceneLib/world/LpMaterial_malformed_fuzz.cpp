@@ -44,14 +44,6 @@ void AttachMaterialRows() {
     LpMaterialSetStreamRightsCallBack(kRowPlugin, Rights);
 }
 
-LwTexture *RasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
-    LwTexture *pTexture = LwTextureCreate(nullptr);
-    if (pTexture) {
-        LwTextureSetMaskName(LwTextureSetName(pTexture, pName), pMaskName ? pMaskName : "");
-    }
-    return pTexture;
-}
-
 // Plain, textured, with rights, with plug-in data.
 std::vector<LpMaterial *> SeedMaterials() {
     std::vector<LpMaterial *> materials;
@@ -60,7 +52,7 @@ std::vector<LpMaterial *> SeedMaterials() {
         const LwRGBA colour = {LwUInt8(10 * i), 20, 30, 40};
         LpMaterialSetColor(pMaterial, &colour);
         if (i == 1) {
-            LwTexture *pTexture = RasterlessTexture("bark", "bark_mask");
+            LwTexture *pTexture = LpTestRasterlessTexture("bark", "bark_mask");
             LpMaterialSetTexture(pMaterial, pTexture);
             LwTextureDestroy(pTexture);
         } else if (i == 2) {
@@ -105,19 +97,10 @@ std::vector<Bytes> MaterialSeeds() {
     return seeds;
 }
 
-template <typename Reader>
-auto WithRowTextures(Reader &&read) {
-    LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
-    LwTextureSetReadCallBack(RasterlessTexture);
-    auto result = read();
-    LwTextureSetReadCallBack(fpPrevious);
-    return result;
-}
-
 bool ReadMaterial(LwStream *in, LwStream *out) {
     if (!LwStreamFindChunk(in, lpID_MATERIAL, nullptr, nullptr))
         return false;
-    LpMaterial *pMaterial = WithRowTextures([&] { return LpMaterialStreamRead(in); });
+    LpMaterial *pMaterial = LpTestWithTextures([&] { return LpMaterialStreamRead(in); });
     if (!pMaterial)
         return false;
     LpMaterialStreamWrite(pMaterial, out);
@@ -145,7 +128,7 @@ bool ReadList(LwStream *in, LwStream *out) {
     if (!LwStreamFindChunk(in, lpID_MATLIST, nullptr, nullptr))
         return false;
     LpMaterialList list;
-    if (!WithRowTextures([&] { return _lpMaterialListStreamRead(in, &list); }))
+    if (!LpTestWithTextures([&] { return _lpMaterialListStreamRead(in, &list); }))
         return false;
     _lpMaterialListStreamWrite(&list, out);
     _lpMaterialListDeinitialize(&list);

@@ -26,10 +26,10 @@ LwInt32 MaterialIndex(const LpMaterialList *pList, const LpMaterial *pMaterial) 
     return i < 0 ? 0 : i;
 }
 
-LwUInt32 Word(const LwUInt8 *p) {
+// A word of a block already in host order.
+LwUInt32 NativeWord(const LwUInt8 *p) {
     LwUInt32 u;
     std::memcpy(&u, p, 4);
-    LwMemNative32(&u, 4);
     return u;
 }
 
@@ -91,6 +91,7 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
     if (!pData && uData) {
         return nullptr;
     }
+    LwMemNative32(pData, LwUInt32(uData));  // every field is a 32-bit word: converted once
     const size_t uBytes = sizeof(LpMeshHeader) + sizeof(LpMesh) * uMeshes + (bIndices ? 2 * size_t(uTotal) : 0);
     LpMeshHeader *pHeader = _lpMeshHeaderCreate(LwUInt32(uBytes));
     if (!pHeader) {
@@ -105,8 +106,8 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
     uint64_t uSeen = 0;
     bool bOk = true;
     for (LwUInt32 m = 0; bOk && m < uMeshes; ++m) {
-        const LwUInt32 uCount = Word(pAt);
-        const LwInt32 iMaterial = LwInt32(Word(pAt + 4));
+        const LwUInt32 uCount = NativeWord(pAt);
+        const LwInt32 iMaterial = LwInt32(NativeWord(pAt + 4));
         pAt += 8;
         uSeen += uCount;
         if (uSeen > uTotal || iMaterial < 0 || iMaterial >= pMaterialList->count) {
@@ -114,13 +115,18 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
             break;
         }
         pMeshes[m] = LpMesh{pIndex, uCount, pMaterialList->materials[iMaterial]};
-        for (LwUInt32 i = 0; bIndices && i < uCount; ++i, pAt += 4) {
-            const LwUInt32 uVertex = Word(pAt);
-            if (uVertex > 0xFFFF || LwInt32(uVertex) >= iVertexCount) {
+        if (bIndices) {
+            LwUInt32 uLargest = 0;
+            for (LwUInt32 i = 0; i < uCount; ++i, pAt += 4) {
+                const LwUInt32 uVertex = NativeWord(pAt);
+                uLargest = uVertex > uLargest ? uVertex : uLargest;
+                pIndex[i] = LwUInt16(uVertex);
+            }
+            pIndex += uCount;
+            if (uCount && (uLargest > 0xFFFF || int64_t(uLargest) >= iVertexCount)) {
                 bOk = false;
                 break;
             }
-            *pIndex++ = LwUInt16(uVertex);
         }
     }
     if (bOk && bIndices && uSeen != uTotal) {

@@ -3,6 +3,13 @@
 
 #include "SceneLib/src/plcore/LwVector.h"
 
+// A bounding sphere: centre, then radius (16 bytes, streamed in this order).
+struct LwSphere
+{
+    LwV3d center;
+    float radius;
+};
+
 struct LwBBox
 {
     LwV3d sup;   // maximum corner

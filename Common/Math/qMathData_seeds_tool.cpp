@@ -1,0 +1,54 @@
+// Writes the seed corpus of the math data fuzz target from data our own
+// savers wrote, as text and binary object files, plus cut and edited copies;
+// commit the folder.
+//   qMathData_seeds <corpus folder>
+#include <cstdio>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Math/qMathData_testutil.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+qIMPLEMENT_CLASS(qCMathDataTestHolder);
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qMathData_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+    qCMathDataTestHolder oFilled;
+    oFilled.Fill();
+    qCMathDataTestHolder oEmpty;
+    for (auto const& [rsName, roHolder] : {std::pair<std::string, qCMathDataTestHolder*>{"filled", &oFilled}, {"empty", &oEmpty}})
+    {
+        std::string const sText = SaveText(*roHolder);
+        std::string const sBinary = SaveBinary(*roHolder);
+        Write(sFolder, "text-" + rsName, sText);
+        Write(sFolder, "binary-" + rsName, sBinary);
+        // Cut at every line, and every byte.
+        unsigned int uLine = 0;
+        for (size_t u = sText.find('\n'); u != std::string::npos; u = sText.find('\n', u + 1))
+            Write(sFolder, "text-" + rsName + "-cut-" + std::to_string(++uLine), sText.substr(0, u));
+        for (size_t u = 0; u < sBinary.size(); u += 3)
+            Write(sFolder, "binary-" + rsName + "-cut-" + std::to_string(u), sBinary.substr(0, u));
+    }
+    // Edited: counts past the limit or the data, an older header, a bad normal
+    // pair, a buffer of another size, an older file version (the ramps' map form).
+    std::string const sText = SaveText(oFilled);
+    Write(sFolder, "text-count-1000001", Replace(sText, "u|Vector.Length=4", "u|Vector.Length=1000001"));
+    Write(sFolder, "text-count-more", Replace(sText, "u|Vector.Length=2", "u|Vector.Length=3"));
+    Write(sFolder, "text-legacy-header",
+          Replace(sText, "u|Vector.Length=2", "u|Vector.Length=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=2"));
+    Write(sFolder, "text-normal-pair", Replace(sText, "uc|=2\nuc|=0", "uc|=1\nuc|=1"));
+    Write(sFolder, "text-version-1.11", Replace(sText, "//V1.12", "//V1.11"));
+    std::string sBinary = SaveBinary(oFilled);
+    Write(sFolder, "binary-buffer-shorter", ReplaceWord(sBinary, 24, 18, false));
+    Write(sFolder, "binary-buffer-longer", ReplaceWord(sBinary, 24, 30, false));
+    Write(sFolder, "binary-count-1000001", ReplaceWord(sBinary, 4, 1000001, true));
+    return 0;
+}

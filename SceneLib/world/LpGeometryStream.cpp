@@ -1,0 +1,335 @@
+// The geometry chunk (type 15): a structure with the head, the vertex and
+// triangle arrays and the morph targets, the material list, the extension
+// with the mesh (0x50E) and native-data (0x510) sub-chunks. The reader checks
+// every count against the structure's length before anything is sized by it.
+
+#include <cstring>
+
+#include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/src/plcore/LwMemory.h"
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/world/LpGeometry.h"
+#include "SceneLib/world/LpMesh.h"
+
+namespace {
+
+bool HasVertexData(const LpGeometry *pGeometry) {
+    return !(pGeometry->flags & GeometryNative) && pGeometry->vertexCount > 0;
+}
+
+LwUInt32 StructureSize(const LpGeometry *pGeometry) {
+    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
+    LwUInt32 uSize = 16;
+    if (HasVertexData(pGeometry)) {
+        uSize += (pGeometry->flags & GeometryPrelit) ? 4 * uVertices : 0;
+        uSize += 8 * (LwUInt32(pGeometry->texCoordSetCount) * uVertices + LwUInt32(pGeometry->triangleCount));
+    }
+    for (LwInt32 i = 0; i < pGeometry->morphTargetCount; ++i) {
+        const LpMorphTarget &target = pGeometry->morphTargets[i];
+        uSize += 24;
+        if (HasVertexData(pGeometry)) {
+            uSize += target.vertexPositions ? 12 * uVertices : 0;
+            uSize += target.normals ? 12 * uVertices : 0;
+        }
+    }
+    return uSize;
+}
+
+// Reads an array of 32-bit values, or zeroes it when the stream does not carry it.
+bool ReadReals(LwStream *pStream, void *pArray, LwUInt32 uBytes, bool bPresent) {
+    if (!bPresent) {
+        std::memset(pArray, 0, uBytes);
+        return true;
+    }
+    return LwStreamReadReal(pStream, static_cast<LwReal *>(pArray), uBytes) != nullptr;
+}
+
+// The structure's body after the head, into a geometry made from the head.
+// Every size was checked against the structure's length, and that length
+// against what the stream holds, before the geometry was created.
+bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt32 *puConsumed) {
+    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
+    if (HasVertexData(pGeometry)) {
+        if (pGeometry->preLitColors && LwStreamRead(pStream, pGeometry->preLitColors, 4 * uVertices) != 4 * uVertices) {
+            return false;
+        }
+        for (LwInt32 s = 0; s < pGeometry->texCoordSetCount; ++s) {
+            if (!ReadReals(pStream, pGeometry->texCoords[s], 8 * uVertices, true)) {
+                return false;
+            }
+        }
+        const LwUInt32 uTriangleBytes = 8 * LwUInt32(pGeometry->triangleCount);
+        if (uTriangleBytes && LwStreamRead(pStream, pGeometry->triangles, uTriangleBytes) != uTriangleBytes) {
+            return false;
+        }
+        // Each triangle's two words become its four halves in place.
+        LpGeometryTriangle *pTriangles = pGeometry->triangles;
+        const LwInt32 iTriangles = pGeometry->triangleCount;
+        LwMemNative32(pTriangles, uTriangleBytes);
+        // The words (v0 << 16 | v1) and (v2 << 16 | material) become the four
+        // halves by rotating each word by 16 bits; then the largest index.
+        auto *pWords = reinterpret_cast<LwUInt32 *>(pTriangles);
+        for (LwUInt32 w = 0; w < 2 * LwUInt32(iTriangles); ++w) {
+            pWords[w] = (pWords[w] >> 16) | (pWords[w] << 16);
+        }
+        LwUInt32 uLargest = 0;
+        for (LwInt32 t = 0; t < iTriangles; ++t) {
+            const LwUInt16 *pIndices = pTriangles[t].vertexIndices;
+            const LwUInt32 uHigh = pIndices[0] > pIndices[1] ? pIndices[0] : pIndices[1];
+            const LwUInt32 uTop = uHigh > pIndices[2] ? uHigh : pIndices[2];
+            uLargest = uTop > uLargest ? uTop : uLargest;
+        }
+        if (iTriangles > 0 && uLargest >= uVertices) {
+            _lwErrorRecord(E_LW_READ);
+            return false;
+        }
+        *puConsumed += (pGeometry->preLitColors ? 4 * uVertices : 0) +
+                       8 * uVertices * LwUInt32(pGeometry->texCoordSetCount) + uTriangleBytes;
+    }
+    for (LwInt32 i = 0; i < pGeometry->morphTargetCount; ++i) {
+        LpMorphTarget &target = pGeometry->morphTargets[i];
+        struct {
+            LwSphere sphere;
+            LwInt32 positions;
+            LwInt32 normals;
+        } record;
+        static_assert(sizeof record == 24, "a morph-target record is 24 bytes");
+        if (uint64_t(*puConsumed) + 24 > uLength || LwStreamRead(pStream, &record, 24) != 24) {
+            _lwErrorRecord(E_LW_READ);
+            return false;
+        }
+        LwMemNative32(&record, 24);
+        target.boundingSphere = record.sphere;
+        *puConsumed += 24;
+        // Data the geometry has no array for is refused rather than read.
+        const LwUInt32 uArray = 12 * uVertices;
+        const LwUInt32 uCarried = (record.positions ? uArray : 0) + (record.normals ? uArray : 0);
+        if ((record.positions && !target.vertexPositions) || (record.normals && !target.normals) ||
+            uCarried > uLength - *puConsumed) {
+            _lwErrorRecord(E_LW_READ);
+            return false;
+        }
+        if ((target.vertexPositions && !ReadReals(pStream, target.vertexPositions, uArray, record.positions != 0)) ||
+            (target.normals && !ReadReals(pStream, target.normals, uArray, record.normals != 0))) {
+            return false;
+        }
+        *puConsumed += uCarried;
+    }
+    return true;
+}
+
+// Creates the geometry from the structure (of uLength bytes at the stream's position) and reads it.
+LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
+    LpGeometryChunkInfo head;
+    if (uLength < sizeof head || !LwStreamReadInt32(pStream, &head.format, sizeof head)) {
+        _lwErrorRecord(E_LW_READ);
+        return nullptr;
+    }
+    const LwUInt32 uFormat = LwUInt32(head.format);
+    LwInt32 iSets = LwInt32((uFormat & lpGEOMETRYTEXCOORDSETS) >> 16);
+    if (iSets == 0) {
+        iSets = (uFormat & GeometryTextured2) ? 2 : (uFormat & GeometryTextured) ? 1 : 0;
+    }
+    const bool bVertexData = !(uFormat & GeometryNative) && head.numVertices > 0;
+    const uint64_t uVertices = bVertexData ? uint64_t(head.numVertices) : 0;
+    const uint64_t uTargets = head.numMorphTargets > 1 ? uint64_t(head.numMorphTargets) : 1;
+    // What the structure must hold: the arrays, and each morph target's record
+    // and positions (the geometry has position arrays for every target).
+    const uint64_t uNeeded = 16 +
+                             (bVertexData ? ((uFormat & GeometryPrelit) ? 4 : 0) * uVertices +
+                                                8 * (uint64_t(iSets) * uVertices + uint64_t(head.numTriangles))
+                                          : 0) +
+                             uTargets * (24 + 12 * uVertices);
+    if (head.numVertices < 0 || head.numVertices > 0xFFFF || head.numTriangles < 0 || iSets > lpMAXTEXCOORDSETS ||
+        (!(uFormat & GeometryNative) && head.numVertices == 0 && head.numTriangles > 0) || uNeeded > uLength) {
+        _lwErrorRecord(E_LW_READ);
+        return nullptr;
+    }
+    LpGeometry *pGeometry = LpGeometryCreate(head.numVertices, head.numTriangles, uFormat);
+    if (!pGeometry) {
+        _lwErrorRecord(E_LW_READ);
+        return nullptr;
+    }
+    LwUInt32 uConsumed = 16;
+    if ((uTargets > 1 && LpGeometryAddMorphTargets(pGeometry, LwInt32(uTargets - 1)) < 0) ||
+        !ReadBody(pStream, pGeometry, uLength, &uConsumed) ||
+        (uConsumed < uLength && !LwStreamSkip(pStream, uLength - uConsumed))) {
+        _lwErrorRecord(E_LW_READ);
+        LpGeometryDestroy(pGeometry);
+        return nullptr;
+    }
+    return pGeometry;
+}
+
+}  // namespace
+
+const LwChar *_lpStreamTypeName(const LwStream *pStream) {
+    switch (pStream->type) {
+        case lwNASTREAM: return "lwNASTREAM";
+        case lwSTREAMFILE: return "lwSTREAMFILE";
+        case lwSTREAMFILENAME: return "lwSTREAMFILENAME";
+        case lwSTREAMMEMORY: return "lwSTREAMMEMORY";
+        default: return "Unknown";
+    }
+}
+
+LwUInt32 LpGeometryStreamGetSize(const LpGeometry *pGeometry) {
+    return StructureSize(pGeometry) + _lpMaterialListStreamGetSize(&pGeometry->materialList) +
+           LwUInt32(_lwPluginRegistryGetSize(&geometryTKList, pGeometry)) + 36;
+}
+
+const LpGeometry *LpGeometryStreamWrite(const LpGeometry *pGeometry, LwStream *pStream) {
+    if (pGeometry->materialList.count >= 2) {
+        LwBool bSorted = 0;
+        if (!LpGeometryIsCorrectlySorted(pGeometry, &bSorted)) {
+            return nullptr;
+        }
+        if (!bSorted) {
+            _lwErrorRecord(E_LX_MESHES_RANGES_OVERLAP, static_cast<void *>(pStream), _lpStreamTypeName(pStream));
+            return nullptr;
+        }
+    }
+    const LwInt32 aHead[4] = {pGeometry->flags | ((pGeometry->texCoordSetCount << 16) & LwInt32(0xFF0000)),
+                              pGeometry->triangleCount, pGeometry->vertexCount, pGeometry->morphTargetCount};
+    if (!_lwStreamWriteChunkHeader(pStream, lpID_GEOMETRY, LpGeometryStreamGetSize(pGeometry)) ||
+        !_lwStreamWriteChunkHeader(pStream, lwID_STRUCT, StructureSize(pGeometry)) ||
+        !LwStreamWriteInt32(pStream, aHead, sizeof aHead)) {
+        return nullptr;
+    }
+    const bool bNative = (pGeometry->flags & GeometryNative) != 0;
+    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
+    if (HasVertexData(pGeometry)) {
+        if ((pGeometry->flags & GeometryPrelit) && pGeometry->preLitColors &&
+            !LwStreamWrite(pStream, pGeometry->preLitColors, 4 * uVertices)) {
+            return nullptr;
+        }
+        for (LwInt32 s = 0; s < pGeometry->texCoordSetCount; ++s) {
+            if (!LwStreamWriteReal(pStream, &pGeometry->texCoords[s]->u, 8 * uVertices)) {
+                return nullptr;
+            }
+        }
+        for (LwInt32 t = 0; t < pGeometry->triangleCount; ++t) {
+            const LpGeometryTriangle &triangle = pGeometry->triangles[t];
+            const LwInt32 aWords[2] = {LwInt32((LwUInt32(triangle.vertexIndices[0]) << 16) | triangle.vertexIndices[1]),
+                                       LwInt32((LwUInt32(triangle.vertexIndices[2]) << 16) | triangle.materialIndex)};
+            if (!LwStreamWriteInt32(pStream, aWords, sizeof aWords)) {
+                return nullptr;
+            }
+        }
+    }
+    for (LwInt32 i = 0; i < pGeometry->morphTargetCount; ++i) {
+        const LpMorphTarget &target = pGeometry->morphTargets[i];
+        const bool bPositions = !bNative && target.vertexPositions && uVertices;
+        const bool bNormals = !bNative && target.normals && uVertices;
+        const LwReal aSphere[4] = {target.boundingSphere.center.x, target.boundingSphere.center.y,
+                                   target.boundingSphere.center.z, target.boundingSphere.radius};
+        const LwInt32 aPresent[2] = {bPositions ? 1 : 0, bNormals ? 1 : 0};
+        if (!LwStreamWriteReal(pStream, aSphere, sizeof aSphere) ||
+            !LwStreamWriteInt32(pStream, aPresent, sizeof aPresent) ||
+            (bPositions && !LwStreamWriteReal(pStream, &target.vertexPositions->x, 12 * uVertices)) ||
+            (bNormals && !LwStreamWriteReal(pStream, &target.normals->x, 12 * uVertices))) {
+            return nullptr;
+        }
+    }
+    if (!_lpMaterialListStreamWrite(&pGeometry->materialList, pStream) ||
+        !_lwPluginRegistryWriteDataChunks(&geometryTKList, pStream, pGeometry)) {
+        return nullptr;
+    }
+    return pGeometry;
+}
+
+LpGeometry *LpGeometryStreamRead(LwStream *pStream) {
+    LwUInt32 uLength = 0;
+    if (!LwStreamFindChunk(pStream, lwID_STRUCT, &uLength, nullptr)) {
+        return nullptr;
+    }
+    LpGeometry *pGeometry = nullptr;
+    const LwUInt32 uLeft = _lwStreamBytesLeft(pStream);
+    if (uLeft == 0xFFFFFFFFu) {
+        // A stream that cannot tell its length gives the structure to a memory
+        // stream first, read in pieces, so the checks against it hold there too.
+        void *pPayload = _lwStreamReadAllocated(pStream, uLength, 0x1050F);
+        if (!pPayload && uLength) {
+            return nullptr;
+        }
+        LwMemory memory = {static_cast<LwUInt8 *>(pPayload), uLength};
+        LwStream structure;
+        if (_lwStreamInitialize(&structure, 0, lwSTREAMMEMORY, lwSTREAMREAD, &memory)) {
+            pGeometry = ReadStructure(&structure, uLength);
+        }
+        LwFree(pPayload);
+    } else if (uLength > uLeft) {
+        _lwErrorRecord(E_LW_ENDOFSTREAM);
+    } else {
+        pGeometry = ReadStructure(pStream, uLength);
+    }
+    if (!pGeometry) {
+        return nullptr;
+    }
+    LwBool bSorted = 1;
+    if (!LwStreamFindChunk(pStream, lpID_MATLIST, nullptr, nullptr) ||
+        !_lpMaterialListStreamRead(pStream, &pGeometry->materialList) ||
+        !_lwPluginRegistryReadDataChunks(&geometryTKList, pStream, pGeometry) || !LpGeometryUnlock(pGeometry) ||
+        !LpGeometryIsCorrectlySorted(pGeometry, &bSorted)) {
+        _lwErrorRecord(E_LW_READ);
+        LpGeometryDestroy(pGeometry);
+        return nullptr;
+    }
+    if (!bSorted) {
+        _lwErrorRecord(E_LX_MESHES_RANGES_OVERLAP, static_cast<void *>(pStream), _lpStreamTypeName(pStream));
+    }
+    return pGeometry;
+}
+
+LpGeometryChunkInfo *_lpGeometryChunkInfoRead(LwStream *pStream, LpGeometryChunkInfo *pInfo, LwInt32 *piBytesRead) {
+    LwUInt32 uLength = 0;
+    if (!_lwStreamFindChunkAnyVersion(pStream, lwID_STRUCT, &uLength, nullptr)) {
+        return nullptr;
+    }
+    std::memset(pInfo, 0, sizeof *pInfo);
+    if (uLength < sizeof *pInfo || !LwStreamReadInt32(pStream, &pInfo->format, sizeof *pInfo) ||
+        !LwStreamSkip(pStream, uLength - LwUInt32(sizeof *pInfo))) {
+        return nullptr;
+    }
+    *piBytesRead = LwInt32(uLength + 12);
+    return pInfo;
+}
+
+// ---- Extension sub-chunks ----------------------------------------------------------------------------
+
+LwStream *readGeometryMesh(LwStream *pStream, LwInt32, void *pObject, LwInt32, LwInt32) {
+    auto *pGeometry = static_cast<LpGeometry *>(pObject);
+    LpMeshHeader *pHeader = _lpMeshRead(pStream, pGeometry, &pGeometry->materialList, pGeometry->vertexCount);
+    if (pGeometry->meshHeader) {
+        _lpMeshDestroy(pGeometry->meshHeader);  // a repeated sub-chunk replaces the first
+    }
+    pGeometry->meshHeader = pHeader;
+    return pHeader ? pStream : nullptr;
+}
+
+LwStream *writeGeometryMesh(LwStream *pStream, LwInt32, const void *pObject, LwInt32, LwInt32) {
+    const auto *pGeometry = static_cast<const LpGeometry *>(pObject);
+    return _lpMeshWrite(pGeometry->meshHeader, pGeometry, pStream, &pGeometry->materialList);
+}
+
+LwInt32 sizeGeometryMesh(const void *pObject, LwInt32, LwInt32) {
+    const auto *pGeometry = static_cast<const LpGeometry *>(pObject);
+    return pGeometry->meshHeader ? _lpMeshSize(pGeometry->meshHeader, pGeometry) : 0;
+}
+
+LwStream *readGeometryNative(LwStream *pStream, LwInt32, void *pObject, LwInt32, LwInt32) {
+    return pObject && _lpGeometryNativeRead(pStream, static_cast<LpGeometry *>(pObject)) ? pStream : nullptr;
+}
+
+LwStream *writeGeometryNative(LwStream *pStream, LwInt32, const void *pObject, LwInt32, LwInt32) {
+    return _lpGeometryNativeWrite(pStream, static_cast<const LpGeometry *>(pObject));
+}
+
+LwInt32 sizeGeometryNative(const void *pObject, LwInt32, LwInt32) {
+    return _lpGeometryNativeSize(static_cast<const LpGeometry *>(pObject));
+}
+
+// The null device keeps no native data.
+LpGeometry *_lpGeometryNativeRead(LwStream *, LpGeometry *pGeometry) { return pGeometry; }
+LwStream *_lpGeometryNativeWrite(LwStream *pStream, const LpGeometry *) { return pStream; }
+LwInt32 _lpGeometryNativeSize(const LpGeometry *) { return 0; }

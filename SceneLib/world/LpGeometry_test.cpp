@@ -1,0 +1,423 @@
+#include "SceneLib/world/LpGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/src/LwImageTestHost.h"
+#include "SceneLib/world/LpTestGeometry.h"
+#include "SceneLib/world/LpTestWorld.h"
+
+namespace {
+
+using lwmalformed::Bytes;
+using lwmalformed::Written;
+
+struct LpGeometryTest : ::testing::Test {
+    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
+    void SetUp() override {
+        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(m_engine.Open() && m_engine.Start());
+        LwTakeErrorCode();
+    }
+};
+
+LwUInt32 Word(const Bytes &bytes, size_t uAt) {
+    LwUInt32 u;
+    std::memcpy(&u, &bytes[uAt], 4);
+    return u;
+}
+
+void SetWord(Bytes &bytes, size_t uAt, LwUInt32 u) { std::memcpy(&bytes[uAt], &u, 4); }
+
+// Where the structure's payload begins in a written geometry chunk.
+constexpr size_t kStruct = 24;
+
+Bytes Chunk(const LpGeometry *pGeometry) {
+    return Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
+}
+
+LpGeometry *Read(const Bytes &bytes) { return LwTestReadChunk(bytes, lpID_GEOMETRY, LpGeometryStreamRead); }
+
+// Vertices on a line (x = index), triangles given as (v0, v1, v2, material).
+LpGeometry *Made(LwInt32 iVertices, const std::vector<std::array<LwUInt16, 4>> &triangles, int iMaterials,
+                 LwUInt32 uFormat = 0) {
+    LpGeometry *pGeometry = LpGeometryCreate(iVertices, LwInt32(triangles.size()), uFormat);
+    if (!pGeometry) {
+        return nullptr;
+    }
+    LpTestGeometryAddMaterials(pGeometry, iMaterials);
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[t], triangles[t][0], triangles[t][1],
+                                           triangles[t][2]);
+        pGeometry->triangles[t].materialIndex = triangles[t][3];
+    }
+    for (LwInt32 v = 0; v < iVertices; ++v) {
+        pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), 0.0f, 0.0f};
+    }
+    return pGeometry;
+}
+
+TEST_F(LpGeometryTest, CreationCountsSetsAndRefusals) {
+    EXPECT_EQ(LpGeometryCreate(65536, 1, 0), nullptr);
+    LwError error;
+    LwErrorGet(&error);
+    EXPECT_EQ(error.m_iPluginID, lpWORLDPLUGINID);
+    EXPECT_EQ(error.m_iErrorCode, lpWORLDERRORTOOMANYVERTICES);
+    EXPECT_EQ(LpGeometryCreate(-1, 1, 0), nullptr);
+    EXPECT_EQ(LpGeometryCreate(3, -1, 0), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_NOERROR);
+    EXPECT_EQ(LpGeometryCreate(3, 1, 0x00090000), nullptr);  // nine sets against eight pointers
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+
+    LpGeometry *pLarge = LpGeometryCreate(65535, 1, 0);
+    ASSERT_NE(pLarge, nullptr);
+    EXPECT_EQ(pLarge->morphTargetCount, 1);
+    EXPECT_EQ(pLarge->triangles[0].materialIndex, 0xFFFF);
+    EXPECT_EQ(pLarge->meshHeader, nullptr);
+    LpGeometryDestroy(pLarge);
+
+    struct Case {
+        LwUInt32 m_uFormat;
+        LwInt32 m_iSets;
+        LwInt32 m_iFlags;
+    };
+    for (const Case &test : {Case{0x00030000, 3, GeometryTextured2}, Case{GeometryTextured, 1, GeometryTextured},
+                             Case{GeometryTextured2, 2, GeometryTextured2},
+                             Case{0x00010000 | GeometryTextured2 | GeometryPrelit | 0x04000000, 1,
+                                  GeometryTextured | GeometryPrelit | 0x04000000}}) {
+        LpGeometry *pGeometry = Made(3, {{0, 1, 2, 0}}, 1, test.m_uFormat);
+        ASSERT_NE(pGeometry, nullptr);
+        EXPECT_EQ(pGeometry->texCoordSetCount, test.m_iSets);
+        EXPECT_EQ(pGeometry->flags, test.m_iFlags);
+        for (LwInt32 s = 1; s <= 8; ++s) {
+            EXPECT_EQ(LpGeometryGetVertexTexCoords(pGeometry, s) != nullptr, s <= test.m_iSets);
+        }
+        for (LwInt32 s = 0; s < test.m_iSets; ++s) {
+            for (LwInt32 v = 0; v < 3; ++v) {
+                pGeometry->texCoords[s][v] = LwTexCoords{float(s), float(v)};
+            }
+        }
+        if (pGeometry->preLitColors) {
+            std::memset(pGeometry->preLitColors, 7, 12);
+        }
+        ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+        const Bytes chunk = Chunk(pGeometry);
+        EXPECT_EQ(Word(chunk, kStruct), LwUInt32(test.m_iFlags) | (LwUInt32(test.m_iSets) << 16));
+        EXPECT_EQ(chunk.size(), 12 + LpGeometryStreamGetSize(pGeometry));
+        LpGeometry *pRead = Read(chunk);
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_EQ(pRead->texCoordSetCount, test.m_iSets);
+        EXPECT_EQ(pRead->flags, test.m_iFlags);
+        EXPECT_EQ(Chunk(pRead), chunk);
+        LpGeometryDestroy(pRead);
+        LpGeometryDestroy(pGeometry);
+    }
+}
+
+TEST(LpGeometryPluginTest, ConstructorFailureReleasesTheGeometry) {
+    LwTestEngine engine{lwENGINEFLAG_FREELISTSOFF, false};
+    ASSERT_TRUE(LpTestWorldPluginAttach());
+    static bool s_bRefuse = false;
+    ASSERT_GE(LpGeometryRegisterPlugin(
+                  4, 0xF3, [](void *p, LwInt32, LwInt32) { return s_bRefuse ? nullptr : p; }, nullptr, nullptr),
+              0);
+    ASSERT_TRUE(engine.Open() && engine.Start());
+    const size_t uLive = LwTestMemory::s_Live.size();
+    s_bRefuse = true;
+    EXPECT_EQ(LpGeometryCreate(3, 1, GeometryPrelit), nullptr);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+    s_bRefuse = false;
+    LpGeometry *pGeometry = LpGeometryCreate(3, 1, GeometryPrelit);
+    ASSERT_NE(pGeometry, nullptr);
+    EXPECT_TRUE(LpGeometryValidatePlugins(pGeometry));
+    LpGeometryDestroy(pGeometry);
+}
+
+TEST_F(LpGeometryTest, MorphTargetsKeepTheirDataWhenAddedAndRemoved) {
+    LpGeometry *pGeometry = LpGeometryCreate(4, 0, GeometryNormals);
+    LpMorphTarget *pFirst = &pGeometry->morphTargets[0];
+    for (LwInt32 v = 0; v < 4; ++v) {
+        pFirst->vertexPositions[v] = LwV3d{float(v), 1.0f, 2.0f};
+        pFirst->normals[v] = LwV3d{0.0f, float(v), 0.0f};
+    }
+    pFirst->boundingSphere = LwSphere{{1, 2, 3}, 4};
+    EXPECT_EQ(LpGeometryAddMorphTargets(pGeometry, 2), 1);
+    ASSERT_EQ(LpGeometryGetNumMorphTargets(pGeometry), 3);
+    for (LwInt32 m = 0; m < 3; ++m) {
+        LpMorphTarget *pTarget = LpGeometryGetMorphTarget(pGeometry, m);
+        EXPECT_EQ(pTarget->ownerGeometry, pGeometry);
+        ASSERT_NE(pTarget->vertexPositions, nullptr);
+        ASSERT_NE(pTarget->normals, nullptr);
+        for (LwInt32 v = 0; v < 4; ++v) {
+            pTarget->vertexPositions[v].z = m == 0 ? pTarget->vertexPositions[v].z : float(10 * m + v);
+        }
+    }
+    const LpMorphTarget *pKept = LpGeometryGetMorphTarget(pGeometry, 0);
+    EXPECT_EQ(pKept->boundingSphere.radius, 4.0f);
+    EXPECT_EQ(pGeometry->morphTargets[1].boundingSphere.radius, 0.0f);
+    for (LwInt32 v = 0; v < 4; ++v) {
+        EXPECT_EQ(pKept->vertexPositions[v].x, float(v));
+        EXPECT_EQ(pKept->vertexPositions[v].z, 2.0f);
+        EXPECT_EQ(pKept->normals[v].y, float(v));
+    }
+    ASSERT_EQ(LpGeometryRemoveMorphTarget(pGeometry, 1), pGeometry);
+    ASSERT_EQ(pGeometry->morphTargetCount, 2);
+    EXPECT_EQ(pGeometry->morphTargets[1].vertexPositions[3].z, 23.0f);
+    EXPECT_EQ(pGeometry->morphTargets[0].normals[3].y, 3.0f);
+    EXPECT_EQ(LpGeometryRemoveMorphTarget(pGeometry, 2), nullptr);
+    EXPECT_TRUE(LpGeometryRemoveMorphTarget(pGeometry, 0));
+    EXPECT_EQ(LpGeometryRemoveMorphTarget(pGeometry, 0), nullptr);  // the last one stays
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+    EXPECT_EQ(pGeometry->morphTargets[0].vertexPositions[3].z, 23.0f);
+
+    LwTestMemory::s_iFailAt = LwTestMemory::s_iCount + 1;
+    EXPECT_EQ(LpGeometryAddMorphTarget(pGeometry), -1);
+    LwTestMemory::s_iFailAt = 0;
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_NOMEM);
+    EXPECT_EQ(pGeometry->morphTargetCount, 1);
+    LpGeometryDestroy(pGeometry);
+
+    LpGeometry *pNative = LpGeometryCreate(4, 0, GeometryNative | GeometryNormals);
+    EXPECT_EQ(LpGeometryAddMorphTarget(pNative), 1);
+    EXPECT_EQ(pNative->morphTargets[1].vertexPositions, nullptr);
+    EXPECT_EQ(pNative->morphTargets[1].normals, nullptr);
+    LpGeometryDestroy(pNative);
+}
+
+TEST_F(LpGeometryTest, LockingDropsTheMeshHeaderAndUnlockingRebuildsIt) {
+    LpGeometry *pGeometry = Made(4, {{0, 1, 2, 0}, {1, 2, 3, 1}}, 2);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    ASSERT_NE(pGeometry->meshHeader, nullptr);
+    EXPECT_EQ(pGeometry->meshHeader->meshCount, 2);
+    EXPECT_EQ(pGeometry->lockFlags, 0);
+    LpGeometryLock(pGeometry, GeometryLockVertices | 0x0800);
+    EXPECT_NE(pGeometry->meshHeader, nullptr);
+    pGeometry->triangles[1].materialIndex = 0;
+    LpGeometryUnlock(pGeometry);  // a header exists: the change does not reach the meshes
+    EXPECT_EQ(pGeometry->meshHeader->meshCount, 2);
+    LpGeometryLock(pGeometry, GeometryLockPolygons);
+    EXPECT_EQ(pGeometry->meshHeader, nullptr);
+    EXPECT_EQ(pGeometry->lockFlags, GeometryLockVertices | 0x0800 | GeometryLockPolygons);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    EXPECT_EQ(pGeometry->meshHeader->meshCount, 1);
+    EXPECT_EQ(pGeometry->lockFlags, GeometryLockVertices | 0x0800 | GeometryLockPolygons);
+
+    LpGeometryLock(pGeometry, GeometryLockPolygons);
+    pGeometry->triangles[0].materialIndex = 0xFFFF;
+    EXPECT_EQ(LpGeometryUnlock(pGeometry), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(),
+                 "All triangles in a geometry must have materials assigned to unlock the geometry");
+    EXPECT_EQ(pGeometry->meshHeader, nullptr);
+    LpGeometryTriangleSetMaterial(pGeometry, &pGeometry->triangles[0], pGeometry->materialList.materials[1]);
+    EXPECT_EQ(pGeometry->triangles[0].materialIndex, 1);
+    EXPECT_EQ(LpGeometryTriangleGetMaterial(pGeometry, &pGeometry->triangles[0]), pGeometry->materialList.materials[1]);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    EXPECT_EQ(pGeometry->meshHeader->meshCount, 2);
+    LpGeometryDestroy(pGeometry);
+
+    LpGeometry *pBare = Made(3, {{0, 1, 2, 0xFFFF}}, 0);  // no materials: the message, an empty header
+    ASSERT_TRUE(LpGeometryUnlock(pBare));
+    EXPECT_EQ(pBare->meshHeader->meshCount, 0);
+    LpGeometryDestroy(pBare);
+}
+
+TEST_F(LpGeometryTest, BoundingSpheresAndTransforms) {
+    LpGeometry *pGeometry = Made(2, {}, 0);
+    pGeometry->morphTargets[0].vertexPositions[1] = LwV3d{2.0f, 0.0f, 0.0f};
+    LwSphere sphere;
+    LpMorphTargetCalcBoundingSphere(&pGeometry->morphTargets[0], &sphere);
+    EXPECT_EQ(sphere.center.x, 1.0f);
+    EXPECT_EQ(sphere.center.y, 0.0f);
+    EXPECT_EQ(sphere.center.z, 0.0f);
+    EXPECT_FLOAT_EQ(sphere.radius, 1.001f);
+
+    LwMatrixTag matrix;
+    LwMatrixSetIdentity(&matrix);
+    matrix.pos = LwV3d{0.0f, 5.0f, 0.0f};
+    matrix.flags = 0;
+    ASSERT_EQ(LpGeometryTransform(pGeometry, &matrix), pGeometry);
+    EXPECT_EQ(pGeometry->morphTargets[0].vertexPositions[1].y, 5.0f);
+    EXPECT_EQ(pGeometry->morphTargets[0].boundingSphere.center.y, 5.0f);
+    EXPECT_EQ(pGeometry->lockFlags, GeometryLockVertices | GeometryLockNormals);
+    LpGeometryDestroy(pGeometry);
+
+    LpGeometry *pSpace = LpGeometryCreateSpace(3.0f);
+    ASSERT_NE(pSpace, nullptr);
+    EXPECT_EQ(pSpace->morphTargets[0].boundingSphere.radius, 3.0f);
+    EXPECT_NE(pSpace->meshHeader, nullptr);
+    LpGeometryDestroy(pSpace);
+}
+
+TEST_F(LpGeometryTest, TrianglesAreStoredAsTwoWords) {
+    LpGeometry *pGeometry = Made(4, {{1, 2, 3, 4}}, 5);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    const Bytes chunk = Chunk(pGeometry);
+    EXPECT_EQ(Word(chunk, kStruct + 16), 0x00010002u);
+    EXPECT_EQ(Word(chunk, kStruct + 20), 0x00030004u);
+    LpGeometry *pRead = Read(chunk);
+    ASSERT_NE(pRead, nullptr);
+    LwUInt16 a, b, c;
+    LpGeometryTriangleGetVertexIndices(pRead, &pRead->triangles[0], &a, &b, &c);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(pRead->triangles[0].materialIndex, 4);
+    EXPECT_EQ(pRead->materialList.count, 5);
+    LpGeometryDestroy(pRead);
+    LpGeometryDestroy(pGeometry);
+}
+
+TEST_F(LpGeometryTest, FullGeometryRewritesByteForByte) {
+    LpGeometry *pGeometry = LpTestGeometryFull();
+    ASSERT_NE(pGeometry, nullptr);
+    const Bytes chunk = Chunk(pGeometry);
+    ASSERT_EQ(chunk.size(), 12 + LpGeometryStreamGetSize(pGeometry));
+    EXPECT_EQ(Word(chunk, kStruct - 8), 16u + 4 * 7 + 8 * (2 * 7 + 3) + 2 * (24 + 2 * 12 * 7));
+    LpGeometry *pRead = Read(chunk);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->morphTargetCount, 2);
+    EXPECT_EQ(pRead->morphTargets[1].vertexPositions[5].z, 5.0f);
+    EXPECT_EQ(pRead->preLitColors[4].red, 4);
+    EXPECT_NE(pRead->meshHeader, nullptr);
+    EXPECT_EQ(pRead->meshHeader->flags & 0xFF, pGeometry->meshHeader->flags & 0xFF);
+    EXPECT_EQ(Chunk(pRead), chunk);
+    LwInt32 iBytes = 0;
+    LpGeometryChunkInfo info;
+    LwTestReadChunk(chunk, lpID_GEOMETRY, [&](LwStream *s) { return _lpGeometryChunkInfoRead(s, &info, &iBytes); });
+    EXPECT_EQ(info.numMorphTargets, 2);
+    EXPECT_EQ(info.numVertices, 7);
+    EXPECT_EQ(iBytes, LwInt32(Word(chunk, kStruct - 8)) + 12);
+    LpGeometryDestroy(pRead);
+    LpGeometryDestroy(pGeometry);
+}
+
+TEST_F(LpGeometryTest, NativeGeometriesWriteNoVertexData) {
+    LpGeometry *pGeometry = LpGeometryCreate(4, 2, GeometryNative | GeometryPrelit | GeometryNormals | GeometryTextured);
+    ASSERT_NE(pGeometry, nullptr);
+    EXPECT_EQ(pGeometry->triangles, nullptr);
+    EXPECT_EQ(pGeometry->morphTargets[0].vertexPositions, nullptr);
+    LpGeometryAddMorphTarget(pGeometry);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    const Bytes chunk = Chunk(pGeometry);
+    EXPECT_EQ(Word(chunk, kStruct - 8), 16u + 24 * 2);
+    LpGeometry *pRead = Read(chunk);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(Chunk(pRead), chunk);
+    LpGeometryDestroy(pRead);
+    LpGeometryDestroy(pGeometry);
+}
+
+TEST_F(LpGeometryTest, OverlappingMaterialRangesAreWrittenNeverAndReadWithAnError) {
+    // Material 0 uses vertices 0 to 5, material 1 uses 3 to 8 of 9: 6 + 6 > 9.
+    LpGeometry *pUnsorted = Made(9, {{0, 1, 5, 0}, {3, 7, 8, 1}}, 2);
+    LwBool bSorted = 1;
+    ASSERT_TRUE(LpGeometryIsCorrectlySorted(pUnsorted, &bSorted));
+    EXPECT_FALSE(bSorted);
+    ASSERT_TRUE(LpGeometryUnlock(pUnsorted));
+    EXPECT_TRUE(Chunk(pUnsorted).empty());
+    EXPECT_EQ(LwTakeErrorCode(), E_LX_MESHES_RANGES_OVERLAP);
+    LpTestGeometryAddMaterials(pUnsorted, 1);  // a material no triangle uses changes nothing
+    ASSERT_TRUE(LpGeometryIsCorrectlySorted(pUnsorted, &bSorted));
+    EXPECT_FALSE(bSorted);
+
+    LpGeometry *pSorted = Made(9, {{0, 1, 5, 0}, {6, 7, 8, 1}}, 3);
+    ASSERT_TRUE(LpGeometryIsCorrectlySorted(pSorted, &bSorted));
+    EXPECT_TRUE(bSorted);
+    LpGeometryLock(pSorted, GeometryLockPolygons);  // no mesh sub-chunk: the reader unlocks
+    Bytes chunk = Chunk(pSorted);
+    ASSERT_FALSE(chunk.empty());
+    const size_t uSecond = kStruct + 16 + 8;
+    ASSERT_EQ(Word(chunk, uSecond), 0x00060007u);
+    SetWord(chunk, uSecond, 0x00030007u);
+    LpGeometry *pRead = Read(chunk);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LX_MESHES_RANGES_OVERLAP);
+    EXPECT_NE(std::string(_lwdbGetDiagnostic()).find(" type lwSTREAMMEMORY]"), std::string::npos);
+    EXPECT_EQ(pRead->triangles[1].vertexIndices[0], 3);
+    LpGeometryDestroy(pRead);
+    LpGeometryDestroy(pSorted);
+    LpGeometryDestroy(pUnsorted);
+}
+
+TEST_F(LpGeometryTest, SortingCopiesSharedVerticesPerMaterial) {
+    LpGeometry *pSource = Made(5, {{0, 1, 4, 0}, {2, 3, 4, 1}}, 2, GeometryPrelit | GeometryTextured);
+    for (LwInt32 v = 0; v < 5; ++v) {
+        pSource->preLitColors[v] = LwRGBA{LwUInt8(10 + v), 0, 0, 255};
+        pSource->texCoords[0][v] = LwTexCoords{float(v), 0.0f};
+    }
+    ASSERT_TRUE(LpGeometryUnlock(pSource));
+    static std::vector<LwUInt16> s_remap;
+    s_remap.clear();
+    LpGeometry *pSorted = LpGeometrySortByMaterial(pSource, [](LpGeometry *, LpGeometry *p, LwUInt16 *pRemap, LwUInt16 n) {
+        s_remap.assign(pRemap, pRemap + n);
+        return p;
+    });
+    ASSERT_NE(pSorted, nullptr);
+    EXPECT_EQ(pSorted->vertexCount, 6);
+    EXPECT_EQ(s_remap, (std::vector<LwUInt16>{0, 1, 4, 2, 3, 4}));
+    for (LwInt32 k = 0; k < 6; ++k) {
+        EXPECT_EQ(pSorted->morphTargets[0].vertexPositions[k].x, float(s_remap[size_t(k)]));
+        EXPECT_EQ(pSorted->preLitColors[k].red, 10 + s_remap[size_t(k)]);
+        EXPECT_EQ(pSorted->texCoords[0][k].u, float(s_remap[size_t(k)]));
+    }
+    EXPECT_EQ(pSorted->triangles[1].vertexIndices[2], 5);
+    EXPECT_EQ(pSorted->materialList.materials[1], pSource->materialList.materials[1]);
+    EXPECT_EQ(pSource->materialList.materials[1]->referenceCount, 2);
+    EXPECT_NE(pSorted->meshHeader, nullptr);
+    LwBool bSorted = 0;
+    LpGeometryIsCorrectlySorted(pSorted, &bSorted);
+    EXPECT_TRUE(bSorted);
+    EXPECT_EQ(pSource->vertexCount, 5);
+    LpGeometryDestroy(pSorted);
+    LpGeometryDestroy(pSource);
+}
+
+// Structures that must be refused, each a patch of a valid chunk.
+TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
+    LpGeometry *pGeometry = Made(3, {{0, 1, 2, 0}}, 1);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    const Bytes seed = Chunk(pGeometry);
+    LpGeometryDestroy(pGeometry);
+    pGeometry = LpGeometryCreate(3, 1, GeometryNative);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    const Bytes native = Chunk(pGeometry);
+    LpGeometryDestroy(pGeometry);
+    const size_t uRecord = kStruct + 16 + 8;  // the morph target's record
+    struct Case {
+        const char *m_pName;
+        size_t m_uAt;
+        LwUInt32 m_uWord;
+        bool m_bNative = false;
+    };
+    for (const Case &test : {Case{"nine sets", kStruct, 0x00090000},
+                             Case{"a vertex index at the count", kStruct + 16, 0x00010003},
+                             Case{"normals the geometry lacks", uRecord + 20, 1},
+                             Case{"more vertices than indices hold", kStruct + 8, 70000},
+                             Case{"more triangles than the structure holds", kStruct + 4, 0x10000000},
+                             Case{"morph targets beyond the structure", kStruct + 12, 0x7FFFFFFF},
+                             Case{"a native geometry with positions", kStruct + 16 + 16, 1, true},
+                             Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00}}) {
+        Bytes bytes = test.m_bNative ? native : seed;
+        SetWord(bytes, test.m_uAt, test.m_uWord);
+        const size_t uLive = LwTestMemory::s_Live.size();
+        EXPECT_EQ(Read(bytes), nullptr) << test.m_pName;
+        const LwInt32 iError = LwTakeErrorCode();
+        EXPECT_TRUE(iError == E_LW_READ || iError == E_LW_ENDOFSTREAM) << test.m_pName << " " << iError;
+        EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << test.m_pName;
+    }
+    pGeometry = Read(seed);
+    ASSERT_NE(pGeometry, nullptr);
+    LpGeometryLock(pGeometry, GeometryLockPolygons);
+    pGeometry->triangles[0].materialIndex = 0xFFFF;
+    const Bytes bytes = Chunk(pGeometry);  // one material: written without the check, and without a mesh sub-chunk
+    LpGeometryDestroy(pGeometry);
+    EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
+}
+
+}  // namespace
