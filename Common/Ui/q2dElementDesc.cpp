@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dElementStyle.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qC2dElemCoord);
@@ -189,6 +191,30 @@ int qC2dElementDesc::AutoComputeWidth(qCIntRect const&, int a_iHeight) const
 int qC2dElementDesc::AutoComputeHeight(qCIntRect const&, int a_iWidth) const
 {
     return qUiRoundTruncate(_F(a_iWidth) / GetDefaultAspectRatio());
+}
+
+qCTString<char> const& qC2dElementEvent::GetId() const { return m_pDesc->m_sName; }
+
+qC2dElementStyleMgr* qC2dElementDesc::GetStyleManager() { return qC2dElementStyleMgr::GetStyleManager(); }
+qC2dElementStyleMgr& qC2dElementDesc::GrabStyleManager() { return qC2dElementStyleMgr::GrabStyleManager(); }
+qC2dElementAnimMgr* qC2dElementDesc::GetAnimManager() { return qC2dElementAnimMgr::GetAnimManager(); }
+qC2dElementAnimMgr& qC2dElementDesc::GrabAnimManager() { return qC2dElementAnimMgr::GrabAnimManager(); }
+
+void qC2dElementDesc::SetCall(qCTCall1<qC2dElementEvent&, void> const& a_roCall, qCTStr<char> const& a_rsName,
+                              bool a_bRecursive)
+{
+    if (a_rsName.GetLength() != 0 && !(a_rsName == m_sName))
+    {
+        for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
+            m_vpChildren[u]->SetCall(a_roCall, a_rsName, a_bRecursive);
+        return;
+    }
+    if (m_oCall.IsSet())
+        return;
+    m_oCall = a_roCall;
+    if (a_bRecursive)
+        for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
+            m_vpChildren[u]->SetCall(a_roCall, qCTStr<char>(), true);
 }
 
 qC2dElementDesc* qC2dElementDesc::GetRootParent()

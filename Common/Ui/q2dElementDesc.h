@@ -5,12 +5,27 @@
 #pragma once
 
 #include "Common/Containers/qVector.h"
+#include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qRect.h"
 #include "Common/Serialization/qSerializable.h"
 
 // Layout rounding: t + 1 when v - t > 0.5, t being v truncated toward zero.
 int qUiRound(float a_fValue);
+
+class qC2dElementDesc;
+class qC2dElementStyleMgr;
+class qC2dElementAnimMgr;
+
+// What the element event callback receives; kinds that fire it add their data.
+class qC2dElementEvent
+{
+public:
+    explicit qC2dElementEvent(qC2dElementDesc& a_roDesc) : m_pDesc(&a_roDesc) {}
+    qCTString<char> const& GetId() const;                   // the description's name
+
+    qC2dElementDesc* m_pDesc;
+};
 
 class qC2dElemCoord
 {
@@ -53,6 +68,15 @@ public:
     virtual int AutoComputeWidth(qCIntRect const& a_roRect, int a_iHeight) const;
     virtual int AutoComputeHeight(qCIntRect const& a_roRect, int a_iWidth) const;
 
+    static qC2dElementStyleMgr* GetStyleManager();
+    static qC2dElementStyleMgr& GrabStyleManager();
+    static qC2dElementAnimMgr* GetAnimManager();
+    static qC2dElementAnimMgr& GrabAnimManager();
+
+    // The first callback set on an element wins; a name other than this
+    // one's passes the call to the children, and a recursive call fills every
+    // descendant still without one.
+    void SetCall(qCTCall1<qC2dElementEvent&, void> const& a_roCall, qCTStr<char> const& a_rsName, bool a_bRecursive);
     qC2dElementDesc* GetRootParent();
     qC2dElementDesc* FindChild(qCTStr<char> const& a_rsName) const;
     qC2dElementDesc* FindChildRec(qCTStr<char> const& a_rsName) const;   // direct children first
@@ -76,6 +100,7 @@ public:
     qCTString<char> m_sShowHideAnim;
     unsigned int m_uElementClassId = 0;
     qC2dElementDesc* m_pParent = nullptr;                   // run time
+    qCTCall1<qC2dElementEvent&, void> m_oCall;              // run time
 
 private:
     bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;

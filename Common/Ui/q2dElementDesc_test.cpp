@@ -1,7 +1,9 @@
 // Descriptions: the layout arithmetic of one node, the stored form at every
 // minor (fixtures edited from what the saver writes), and the mends for
 // shared, cyclic or foreign children, non-finite factors and alignments.
+#include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
 #include <gtest/gtest.h>
@@ -244,4 +246,37 @@ TEST(qC2dElementDesc, FindChildRecPrefersADirectChild)
     qCTString<char> sShort;
     oRoot.m_vpChildren[0]->m_vpChildren[0]->BuildShortName(sShort);
     EXPECT_EQ(sShort, "c"_qs);
+}
+
+TEST(qC2dElementDesc, TheFirstCallbackWinsAndARecursiveOneFillsOnlyEmptyElements)
+{
+    struct qSClicks
+    {
+        void First(qC2dElementEvent& a_ro) { m_sLog += "1" + std::string(a_ro.GetId().m_sz) + " "; }
+        void Second(qC2dElementEvent& a_ro) { m_sLog += "2" + std::string(a_ro.GetId().m_sz) + " "; }
+        std::string m_sLog;
+    } oClicks;
+    qCTCall1<qC2dElementEvent&, void> const oFirst(&oClicks, &qSClicks::First), oSecond(&oClicks, &qSClicks::Second);
+    qC2dElementDesc oRoot;
+    MakeTree(oRoot);
+    qC2dElementDesc& rA = *oRoot.m_vpChildren[0];
+    qC2dElementDesc& rB = *oRoot.m_vpChildren[1];
+    qC2dElementDesc& rC = *rA.m_vpChildren[0];
+
+    oRoot.SetCall(oFirst, "c"_qs, false);          // found below, set there only
+    oRoot.SetCall(oSecond, "c"_qs, false);         // the first wins
+    oRoot.SetCall(oSecond, "a"_qs, true);          // a, and c keeps its own
+    oRoot.SetCall(oFirst, "a"_qs, true);           // a has one: nothing, not even below
+    for (qC2dElementDesc* p : {&oRoot, &rA, &rB, &rC})
+    {
+        qC2dElementEvent oEvent(*p);
+        if (p->m_oCall.IsSet())
+            p->m_oCall(oEvent);
+    }
+    EXPECT_EQ(oClicks.m_sLog, "2a 1c ");
+    oRoot.SetCall(oFirst, ""_qs, true);            // every element still without one
+    EXPECT_TRUE(oRoot.m_oCall == oFirst && rB.m_oCall == oFirst);
+    EXPECT_TRUE(rA.m_oCall == oSecond);
+    EXPECT_EQ(oRoot.GetAnimManager(), &qC2dElementAnimMgr::GrabAnimManager());
+    EXPECT_EQ(oRoot.GetStyleManager(), &qC2dElementStyleMgr::GrabStyleManager());
 }
