@@ -7,7 +7,6 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
-#include "Common/Resource/qResourceApplication.h"
 #include "Platform/Shell/PfShell.h"
 
 qIMPLEMENT_CLASS(qCZorbStandInGame);
@@ -99,54 +98,3 @@ bool qCZorbStandInEngine::MainStepImplementation(qSTime const& a_rt)
         return false;
     return qIEngine::MainStepImplementation(a_rt);
 }
-
-qCTString<char> _qZorbResourceFolder()
-{
-    qCTString<char> sFolder;
-    qIApplication* const pApplication = *qIApplication::_GrabPointer();
-    if (!pApplication)
-        return sFolder;
-    if (char const* const szOverride = pApplication->GrabCommandLine().FindValue("-ord="_qs))
-        sFolder = szOverride;
-    else if (pApplication->IsKind(1))
-        sFolder = static_cast<qCResourceApplication*>(pApplication)->GetResourceFolder();
-    return sFolder;
-}
-
-qCTString<char> _qZorbComputeResourceRoot(qCTStr<char> const& a_rsFolder)
-{
-    qCTString<char> sRoot;
-    if (a_rsFolder.GetLength() && a_rsFolder[0] == '/')
-        sRoot = a_rsFolder;
-    else
-    {
-        qCTString<char> sExecutable, sCurrent;
-        qPlatform::GetExecutableDirectory(sExecutable);
-        if (sExecutable.GetLength() && sExecutable[sExecutable.GetLength() - 1] != '/')
-            sExecutable += "/";
-        qPlatform::GetCurrentDirectory(sCurrent);
-        char const* const aszUp[] = {"", nullptr, "../../", "../../../", "../../../../"};
-        for (char const* szUp : aszUp)
-        {
-            sRoot._Assign(szUp ? sExecutable : sCurrent, qCTStr<char>(szUp ? szUp : ""));
-            sRoot._AddStr(a_rsFolder);
-            if (qDirectoryExists(sRoot))
-                break;
-        }
-    }
-    if (!sRoot.GetLength() || sRoot[sRoot.GetLength() - 1] != '/')
-        sRoot += "/";
-    return sRoot;
-}
-
-// In the resource application's place in the start-up order: the settings are
-// read from the root found here.
-static void _qZorbSetupResourceRoot(bool a_bInit)
-{
-    if (!a_bInit)
-        return;
-    static qCTString<char> s_sRoot;
-    s_sRoot = _qZorbComputeResourceRoot(_qZorbResourceFolder());
-    _qSetEngineSettingsDirectory(s_sRoot);
-}
-static qCGlobalFunction _qZorbSetupResourceRoot_GlobFunc(&_qZorbSetupResourceRoot, 9501);

@@ -71,11 +71,3 @@ class qCZorbStandInRootGs : public qIGameState
     qDECLARE_CLASS(qCZorbStandInRootGs, qIGameState, c_uZorbStandInRootGsClassId)
 };
 
-// The folder the resource root is searched for under: "-ord=" when given,
-// else the application's resource folder.
-qCTString<char> _qZorbResourceFolder();
-// The resource root, ending in "/": the folder as given when absolute; else
-// the first that exists of the executable's folder, the current folder, then
-// the executable's folder followed by "../../", "../../../" and "../../../../";
-// the last when none does.
-qCTString<char> _qZorbComputeResourceRoot(qCTStr<char> const& a_rsFolder);

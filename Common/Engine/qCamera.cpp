@@ -1,8 +1,21 @@
 // Camera matrices, frustum and directions; modifier transitions and kinds.
 #include "Common/Engine/qCamera.h"
 
+#include "Common/Reflection/qKernelTypesReflection.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Serialization/qValueSerialization.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+qIMPLEMENT_CLASS(qCCamera);
+qIMPLEMENT_CLASS(qCFogSettings);
+qIMPLEMENT_CLASS(qCCameraModifier);
+qIMPLEMENT_CLASS(qCPositionCameraModifier);
+qIMPLEMENT_CLASS(qCNearFarCameraModifier);
+qIMPLEMENT_CLASS(qCFogCameraModifier);
+qIMPLEMENT_CLASS(qCDecalCameraModifier);
 
 namespace
 {
@@ -23,7 +36,40 @@ float _Lerp(float a_f0, float a_f1, float a_fT)
 {
     return a_f0 * (1.0f - a_fT) + a_f1 * a_fT;
 }
+// The members have no fixed ids (the fog is stored by its own Serialize, not
+// by member), so they take dynamic ones.
+template <class T>
+void _AddFogAttribute(qCMetaClass& a_roMetaClass, char const* a_szName, std::size_t a_uOffset, char const* a_szLabel)
+{
+    qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), qCTStr<char>(a_szName, true, true),
+                           static_cast<unsigned long>(a_uOffset))
+        .SetLabel(qCTStr<char>(a_szLabel, true, true));
+}
 } // namespace
+
+void qCFogSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    _AddFogAttribute<bool>(a_roMetaClass, "m_bEnabled", offsetof(qCFogSettings, m_bEnabled), "Enabled");
+    _AddFogAttribute<float>(a_roMetaClass, "m_fNear", offsetof(qCFogSettings, m_fNear), "Near");
+    _AddFogAttribute<float>(a_roMetaClass, "m_fFar", offsetof(qCFogSettings, m_fFar), "Far");
+    _AddFogAttribute<qCColor>(a_roMetaClass, "m_cColor", offsetof(qCFogSettings, m_cColor), "Color");
+}
+
+bool qCFogSettings::Serialize(qISerializer& a_roSerializer, char const*)
+{
+    unsigned int uVersion = 0;
+    return a_roSerializer.Serialize(uVersion, "") && qSTSerialize<qCColor>::Serialize(a_roSerializer, m_cColor, "")
+        && a_roSerializer.Serialize(m_fNear, "") && a_roSerializer.Serialize(m_fFar, "")
+        && a_roSerializer.Serialize(m_bEnabled, "");
+}
+
+void qCCameraModifier::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    // Constructing or copying a plain modifier through reflection stops the program.
+    a_roMetaClass.m_pfDefaultConstruct = nullptr;
+    a_roMetaClass.m_pfCopyConstruct = nullptr;
+    a_roMetaClass.SetFlag(qIMetaItem::c_uFlagAbstract, true);
+}
 
 void qCCamera::SetPos(qCVec3 const& a_vPos)
 {

@@ -14,16 +14,26 @@
 
 class qCFogSettings
 {
-public:
+    qDECLARE_CLASS(qCFogSettings, qCNullClass, 5777)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the four members, by their labels
+
+    // Unnamed: a u32 version written as 0 (read and ignored), colour, start,
+    // end, enabled; stops at the first value that fails.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
+
     qCColor m_cColor = qColors::White;
     float m_fNear = 200.0f;                 // fog start
     float m_fFar = 400.0f;                  // fog end
     bool m_bEnabled = false;
 };
 
+// Copied member by member; no reflected members.
 class qCCamera
 {
-public:
+    qDECLARE_VIRTUAL_CLASS(qCCamera, qCNullClass, 5775)
+    virtual unsigned int GetClassId() const { return c_uClassId; }
+    virtual ~qCCamera() = default;
+
     void SetPos(qCVec3 const& a_vPos);
     // With a_bUpdateDistance the distance to target becomes max(|pos - target|, 1e-7).
     void SetLookAt(qCVec3 const& a_vTarget, bool a_bUpdateDistance);
@@ -77,10 +87,14 @@ struct qECameraTransitionMode
     static qCTStr<char> GetLabel(EType a_eMode);
 };
 
-// A node of a modifier tree; the tree does not own its modifiers.
+// A node of a modifier tree; the tree does not own its modifiers. Abstract
+// for reflection (nothing constructs or copies a plain one through its
+// meta-class); the kinds are copied member by member, children included.
 class qCCameraModifier
 {
-public:
+    qDECLARE_VIRTUAL_CLASS(qCCameraModifier, qCNullClass, 110886456)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    virtual unsigned int GetClassId() const { return c_uClassId; }
     virtual ~qCCameraModifier() = default;
     virtual void Apply(qSTime const&, qCCamera&, float) {}
 
@@ -104,7 +118,9 @@ public:
 
 class qCPositionCameraModifier : public qCCameraModifier
 {
-public:
+    qDECLARE_CLASS(qCPositionCameraModifier, qCCameraModifier, 115762287)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's: the kinds are made and copied
+    unsigned int GetClassId() const override { return c_uClassId; }
     void Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight) override;
     void CopyCamPosition(qCCamera const& a_roCamera);
 
@@ -116,7 +132,9 @@ public:
 
 class qCNearFarCameraModifier : public qCCameraModifier
 {
-public:
+    qDECLARE_CLASS(qCNearFarCameraModifier, qCCameraModifier, 173020085)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's: the kinds are made and copied
+    unsigned int GetClassId() const override { return c_uClassId; }
     void Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight) override;
 
     qCFloatInterval m_oNearFar;             // min = near, max = far
@@ -124,7 +142,9 @@ public:
 
 class qCFogCameraModifier : public qCCameraModifier
 {
-public:
+    qDECLARE_CLASS(qCFogCameraModifier, qCCameraModifier, 201973452)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's: the kinds are made and copied
+    unsigned int GetClassId() const override { return c_uClassId; }
     void Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight) override;
 
     qCFloatInterval m_oFogNearFar;
@@ -134,7 +154,9 @@ public:
 
 class qCDecalCameraModifier : public qCCameraModifier
 {
-public:
+    qDECLARE_CLASS(qCDecalCameraModifier, qCCameraModifier, 115886478)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's: the kinds are made and copied
+    unsigned int GetClassId() const override { return c_uClassId; }
     void Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight) override;
 
     qCVec3 m_vOffset;

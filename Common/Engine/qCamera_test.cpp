@@ -1,6 +1,12 @@
 #include "Common/Engine/qCamera.h"
 #include "Common/Engine/qGame.h"
 
+#include "Common/Math/qMathSerialize_testutil.h"
+#include "Common/Reflection/qKernelTypesReflection.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qVariant.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -8,6 +14,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
+#include <cstddef>
+#include <string>
+
+qIMPLEMENT_CLASS(qCMathSerTestHolder);
 
 namespace
 {
@@ -219,4 +229,199 @@ TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
     EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
     EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
     EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
+}
+
+TEST(qCCamera, ClassesAreRegisteredUnderTheirIdsAndParents)
+{
+    qIMetaClass* const pModifier = qCTRegisterClass<qCCameraModifier>::MetaClass();
+    struct
+    {
+        qIMetaClass* pClass;
+        unsigned int uId;
+        char const* szName;
+        qIMetaClass* pParent;
+    } const aCases[] = {
+        {qCTRegisterClass<qCCamera>::MetaClass(), 5775, "qCCamera", nullptr},
+        {qCTRegisterClass<qCFogSettings>::MetaClass(), 5777, "qCFogSettings", nullptr},
+        {pModifier, 110886456, "qCCameraModifier", nullptr},
+        {qCTRegisterClass<qCPositionCameraModifier>::MetaClass(), 115762287, "qCPositionCameraModifier", pModifier},
+        {qCTRegisterClass<qCNearFarCameraModifier>::MetaClass(), 173020085, "qCNearFarCameraModifier", pModifier},
+        {qCTRegisterClass<qCDecalCameraModifier>::MetaClass(), 115886478, "qCDecalCameraModifier", pModifier},
+        {qCTRegisterClass<qCFogCameraModifier>::MetaClass(), 201973452, "qCFogCameraModifier", pModifier},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        ASSERT_NE(c.pClass, nullptr);
+        EXPECT_EQ(qCMetaClassLister::GrabInstance().TryFindMetaClass(c.uId), c.pClass);
+        EXPECT_STREQ(c.pClass->GetName().m_sz, c.szName);
+        EXPECT_STREQ(c.pClass->GetLabel().m_sz, c.szName);   // no label of their own
+        EXPECT_EQ(c.pClass->GetSuperClass(), c.pParent);
+        EXPECT_EQ(c.pClass->HasFlag(qIMetaItem::c_uFlagAbstract), c.pClass == pModifier);
+    }
+
+    // Objects tell their own class, through the base too.
+    qCFogCameraModifier oFog;
+    qCCameraModifier const& roAsBase = oFog;
+    EXPECT_EQ(roAsBase.GetMetaClass()->GetId(), 201973452u);
+    EXPECT_EQ(roAsBase.GetClassId(), 201973452u);
+    EXPECT_EQ(qCCamera().GetMetaClass()->GetId(), 5775u);
+}
+
+TEST(qCCamera, TheKindsAndTheCameraCopyThroughReflectionButNotAPlainModifier)
+{
+    qCCameraModifier oChild;
+    qCPositionCameraModifier oSource;
+    oSource.m_vPos = qCVec3(1, 2, 3);
+    oSource.m_fFovY = 45.0f;
+    oSource.m_eMode = qECameraTransitionMode::EaseOut;
+    oSource.AddModifier(oChild);
+    alignas(qCPositionCameraModifier) unsigned char abCopy[sizeof(qCPositionCameraModifier)];
+    qIMetaClass const& roPosition = *oSource.GetMetaClass();
+    roPosition.CopyConstructObject(abCopy, &oSource);
+    qCPositionCameraModifier& roCopy = *reinterpret_cast<qCPositionCameraModifier*>(abCopy);
+    EXPECT_EQ(roCopy.m_vPos, qCVec3(1, 2, 3));
+    EXPECT_EQ(roCopy.m_fFovY, 45.0f);
+    EXPECT_EQ(roCopy.m_eMode, qECameraTransitionMode::EaseOut);
+    EXPECT_TRUE(roCopy.HasModifier(oChild));   // the child list is copied too
+    roPosition.DestructObject(abCopy);
+
+    qCCamera oCamera;
+    oCamera.SetPos(qCVec3(4, 5, 6));
+    oCamera.m_oFog.m_fFar = 77.0f;
+    alignas(qCCamera) unsigned char abCamera[sizeof(qCCamera)];
+    qIMetaClass const& roCamera = *oCamera.GetMetaClass();
+    roCamera.CopyConstructObject(abCamera, &oCamera);
+    EXPECT_EQ(reinterpret_cast<qCCamera*>(abCamera)->m_vPos, qCVec3(4, 5, 6));
+    EXPECT_EQ(reinterpret_cast<qCCamera*>(abCamera)->m_oFog.m_fFar, 77.0f);
+    roCamera.DestructObject(abCamera);
+
+    qIMetaClass const& roModifier = *oChild.GetMetaClass();
+    alignas(qCCameraModifier) unsigned char abModifier[sizeof(qCCameraModifier)];
+    EXPECT_DEATH(roModifier.CopyConstructObject(abModifier, &oChild), "");
+    EXPECT_DEATH(roModifier.DefaultConstructObject(abModifier), "");
+}
+
+TEST(qCFogSettings, ItsFourMembersAreReflectedByLabel)
+{
+    qCMetaClass const& roFog = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCFogSettings>::MetaClass());
+    struct
+    {
+        char const* szName;
+        char const* szLabel;
+        std::size_t uOffset;
+        qIMetaType const* pType;
+    } const aCases[] = {
+        {"m_bEnabled", "Enabled", offsetof(qCFogSettings, m_bEnabled), qTGetNativeMetaClass<bool>()},
+        {"m_fNear", "Near", offsetof(qCFogSettings, m_fNear), qTGetNativeMetaClass<float>()},
+        {"m_fFar", "Far", offsetof(qCFogSettings, m_fFar), qTGetNativeMetaClass<float>()},
+        {"m_cColor", "Color", offsetof(qCFogSettings, m_cColor), qCTRegisterClass<qCColor>::MetaClass()},
+    };
+    ASSERT_EQ(roFog.GetAttributes().GetLength(), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(aCases[i].szName);
+        qIMetaAttribute const& ro = *roFog.GetAttributes()[i];
+        EXPECT_STREQ(ro.GetName().m_sz, aCases[i].szName);
+        EXPECT_STREQ(ro.GetLabel().m_sz, aCases[i].szLabel);
+        EXPECT_EQ(ro.GetAttributeOffset(0), aCases[i].uOffset);
+        EXPECT_EQ(ro.GetType(), aCases[i].pType);
+        EXPECT_EQ(roFog.FindAttribute(ro.GetId(), false), &ro);
+    }
+
+    // Written through reflection, the member changes and nothing else.
+    qCFogSettings oFog;
+    float fNear = 12.5f;
+    qCVariant oValue;
+    oValue.Construct(&fNear, *qTGetNativeMetaClass<float>(), false);
+    EXPECT_TRUE(roFog.GetAttributes()[1]->SetValue(&oFog, oValue, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(oFog.m_fNear, 12.5f);
+    EXPECT_EQ(oFog.m_fFar, 400.0f);
+}
+
+namespace
+{
+qCFogSettings _SomeFog()
+{
+    qCFogSettings oFog;
+    oFog.m_cColor = qCColor(0.25f, 0.5f, 0.75f, 0.125f);
+    oFog.m_fNear = 12.5f;
+    oFog.m_fFar = 80.0f;
+    oFog.m_bEnabled = true;
+    return oFog;
+}
+
+void _ExpectFog(qCFogSettings const& a_ro, qCFogSettings const& a_roExpected)
+{
+    EXPECT_EQ(a_ro.m_cColor, a_roExpected.m_cColor);
+    EXPECT_EQ(a_ro.m_fNear, a_roExpected.m_fNear);
+    EXPECT_EQ(a_ro.m_fFar, a_roExpected.m_fFar);
+    EXPECT_EQ(a_ro.m_bEnabled, a_roExpected.m_bEnabled);
+}
+} // namespace
+
+TEST(qCFogSettings, StoresAVersionThenColourStartEndAndEnabledUnnamed)
+{
+    using namespace qMathSerTest;
+    qCFogSettings oSaved = _SomeFog();
+
+    std::string const sText = _Save(oSaved, false);
+    // The colour keeps its own layout (named channels) inside the unnamed fields.
+    EXPECT_EQ(_TextPayload(sText), "u|=0\nf|r=0.25\nf|g=0.5\nf|b=0.75\nf|a=0.125\nf|=12.5\nf|=80\nb|=1\n");
+    std::string const sBinary = _Save(oSaved, true);
+    std::string const sWords = qSWords().U32(0).F32(0.25f).F32(0.5f).F32(0.75f).F32(0.125f).F32(12.5f).F32(80.0f).m_s;
+    EXPECT_EQ(_BinaryPayload(sBinary, sWords.size() + 1), sWords + std::string(1, '\1'));
+
+    for (bool bBinary : {false, true})
+    {
+        SCOPED_TRACE(bBinary ? "binary" : "text");
+        qCFogSettings oLoaded;
+        ASSERT_TRUE(_Load(bBinary ? sBinary : sText, oLoaded, bBinary));
+        _ExpectFog(oLoaded, oSaved);
+    }
+
+    // The version word is read and not looked at.
+    std::string sVersion7 = sBinary;
+    size_t const uVersion = sVersion7.find(sWords);
+    ASSERT_NE(uVersion, std::string::npos);
+    sVersion7[uVersion] = 7;
+    qCFogSettings oLoaded;
+    ASSERT_TRUE(_Load(sVersion7, oLoaded, true));
+    _ExpectFog(oLoaded, oSaved);
+}
+
+TEST(qCFogSettings, ATruncatedRecordIsRefused)
+{
+    using namespace qMathSerTest;
+    qCFogSettings oSaved = _SomeFog();
+    std::string const sBinary = _Save(oSaved, true);
+    size_t const uRecord = 4 * 7 + 1 + 4;   // the values and the end marker
+    for (size_t uCut = sBinary.size() - uRecord; uCut < sBinary.size(); ++uCut)
+    {
+        qCFogSettings oLoaded;
+        EXPECT_FALSE(_Load(sBinary.substr(0, uCut), oLoaded, true)) << uCut;
+    }
+
+    std::string const sText = _Save(oSaved, false);
+    std::string const sPayload = _TextPayload(sText);
+    size_t const uPayload = sText.find(sPayload);
+    ASSERT_NE(uPayload, std::string::npos);
+    for (size_t uEnd = sPayload.rfind('\n', sPayload.size() - 2); uEnd != std::string::npos && uEnd > 0;
+         uEnd = sPayload.rfind('\n', uEnd - 1))
+    {
+        qCFogSettings oLoaded;
+        std::string const sCut = sText.substr(0, uPayload) + sPayload.substr(0, uEnd + 1) + "}\n";
+        EXPECT_FALSE(_Load(sCut, oLoaded, false)) << sCut;
+    }
+
+    // A serializer failing at each value stops there: nothing after it is asked for.
+    for (unsigned int uFailAt = 0; uFailAt < 8; ++uFailAt)
+    {
+        qCFailingSerializer oFailing;
+        oFailing.m_bSaving = false;
+        oFailing.m_uFailAt = uFailAt;
+        qCFogSettings oLoaded;
+        EXPECT_FALSE(oLoaded.Serialize(oFailing, "")) << uFailAt;
+        EXPECT_EQ(oFailing.m_uCalls, uFailAt + 1);
+    }
 }

@@ -2,6 +2,10 @@
 // from start-up to shut-down. The frame itself is in qEngineMainStep.cpp.
 #include "Common/Engine/qEngine.h"
 
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qGlobalResourceRef.h"
+#include "Common/Resource/qLibrary.h"
+
 #include <cfloat>
 #include <cstdlib>
 #include <ctime>
@@ -36,6 +40,8 @@ void qIEngine::InitializeModules()
 {
     RegisterPlatformSpecificModules();
     qCConfigFile const& roFile = GrabEngineConfigFile();
+    qIGlobalResourceRef::InitializeAll();
+    g_oLibraryManager.Init(&g_oArchiveManager);
 
     // The kernel's list holds the module registered last first: the vector
     // takes that order.
@@ -72,6 +78,9 @@ void qIEngine::InitializeModules()
     _InitInternalEngine(GetInternalEngineConfigFile());
 
     OnInitializeMain();
+    // Before any module loads a resource.
+    qCTString<char> const sSettings(g_oArchiveManager.GetRootDirectory(), c_sEngineSettingFileName.m_sz);
+    g_oArchiveManager.ScanArchives(sSettings);
     OnInitializeGraphics();
     for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
         m_vModules[i]->LoadModuleResources();
@@ -87,9 +96,12 @@ void qIEngine::ShutDownModules()
     OnShutDownMain();
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->FreeModuleResources();
+    qIGlobalResourceRef::TerminateAll();
+    g_oLibraryManager.ShutDown();
     OnShutDownGraphics();
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->TerminateModule();
+    g_oArchiveManager.ShutDown();
     while (m_vModules.GetLength() != 0)
         m_vModules.Remove(m_vModules.GetLength() - 1);
     UnregisterPlatformSpecificModules();
@@ -106,8 +118,13 @@ void qIEngine::ShutDown()
 void qIEngine::ForceShutDownOnBruteExit(bool a_bStopGames)
 {
     m_bShuttingDown = true;
-    if (!a_bStopGames)
-        return;
+    if (a_bStopGames)
+        _StopGames();
+    g_oLibraryManager.FlushPendingResources(true);
+}
+
+void qIEngine::_StopGames()
+{
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
         if (m_vGames[i]->IsStarted())
             m_vGames[i]->Stopping();
@@ -172,4 +189,11 @@ qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg:
     if (pEngine && pEngine->m_bShuttingDown && pEngine->m_bNotifyStop)
         return static_cast<qPlatform::EProcessReturnMsg::Type>(2);
     return static_cast<qPlatform::EProcessReturnMsg::Type>(0);
+}
+
+qCTString<char> qIEngine::ComputeFullResourceDirectory(qCTStr<char> const& a_rsFolder) const
+{
+    qCTString<char> sRoot;
+    qCArchiveManager::ComputeResourceRootDirectory(a_rsFolder, sRoot);
+    return sRoot;
 }

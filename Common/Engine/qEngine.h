@@ -64,6 +64,7 @@ public:
     void _MainStep(qSTime const& a_rt);
     // Sets the shutting-down flag; with a_bStopGames, stops every started game.
     void ForceShutDownOnBruteExit(bool a_bStopGames);
+    void _StopGames();                      // the games' stop sequence of ForceShutDownOnBruteExit
     void ShutDownModules();
     void ShutDown();                        // closes the settings files
 
@@ -82,6 +83,7 @@ public:
     // the change signal) when its date changed; the date is looked at at most
     // once a second, only when somebody grabs the file.
     qCConfigFile const& GrabEngineConfigFile();
+    qCTString<char> ComputeFullResourceDirectory(qCTStr<char> const& a_rsFolder) const;   // the archive manager's root for it
     qCConfigFile const& GetEngineConfigFile() const;
     qCConfigFile const& GetInternalEngineConfigFile() const;  // open after _GrabInternalEngineConfigFile, when present
     void _GrabInternalEngineConfigFile();
@@ -173,8 +175,6 @@ qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg:
 // The folder the settings files are read from (ending in "/"): the resource
 // root. Set by whoever finds the root, before the first grab; tests point it
 // at a folder of their own.
-void _qSetEngineSettingsDirectory(qCTStr<char> const& a_rsDirectory);
-qCTStr<char> _qGetEngineSettingsDirectory();
 // Clears the date checker's path, closes both settings files and forgets their paths.
 void _qClearEngineSettings();
 // The checker of the settings file's date (tests reset its last poll).

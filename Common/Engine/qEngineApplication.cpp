@@ -11,6 +11,7 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Resource/qArchiveManager.h"
 
 qCEngineApplication::qCEngineApplication(qIEngine* a_pEngine, unsigned int a_uGameClassId,
                                          unsigned int a_uFirstGameStateClassId, qCTStr<char> const& a_rsName,
@@ -148,14 +149,13 @@ qCEngineApplication* _GetEngineApplication()
     return pApplication && pApplication->IsKind(2) ? static_cast<qCEngineApplication*>(pApplication) : nullptr;
 }
 
-// The configuration file lies in the resource root, which the settings
-// directory holds until the archive manager keeps it.
+// The configuration file lies in the archive manager's resource root.
 void _qEngineApplicationSetupConfigFileName(bool a_bInit)
 {
     if (!a_bInit || !_GetEngineApplication())
         return;
     qCTString<char> sPath;
-    sPath._Assign(_qGetEngineSettingsDirectory(), c_sEngineSettingFileName);
+    sPath._Assign(g_oArchiveManager.GetRootDirectory(), c_sEngineSettingFileName);
     qFilePath::SimplifyPath(sPath, false);
     qPlatform::SetConfigFileName(sPath);
 }

@@ -1,6 +1,8 @@
 // The engine's plain driver and its init/term functions.
 #include "Common/Engine/qEngineMain.h"
 
+#include "Common/Resource/qArchiveManager.h"
+
 #include "Common/Engine/qEngineApplication.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qFilePath.h"
@@ -56,9 +58,11 @@ int qCEngineMain::Call()
 
 void qCEngineMain::SetupResourceDirectory()
 {
-    _qSetEngineSettingsDirectory(m_sResourceFolder);
+    qCTString<char> sRoot;
+    qCArchiveManager::ComputeResourceRootDirectory(m_sResourceFolder, sRoot);
+    g_oArchiveManager.Init(sRoot);
     qCTString<char> sPath;
-    sPath._Assign(m_sResourceFolder, c_sEngineSettingFileName);
+    sPath._Assign(sRoot, c_sEngineSettingFileName);
     qFilePath::SimplifyPath(sPath, false);
     qPlatform::SetConfigFileName(sPath);
 }

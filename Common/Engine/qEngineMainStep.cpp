@@ -7,6 +7,8 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 qCColor g_cSelectAnim = qColors::SelectBase;
 qCColor g_cPreSelectAnim = qColors::PreSelectBase;
@@ -90,8 +92,12 @@ void qIEngine::_MainStep(qSTime const& a_rt)
 
     g_oMainScheduler.Run(tFrame);
     ++m_uFpsFrames;
+    g_oLibraryManager.PreGameUpdate();
     if (!MainStepImplementation(tFrame))
         ForceShutDownOnBruteExit(true);
+    // Resources released during the frame and waiting in a pending list go now.
+    g_oArchiveManager.PostGameUpdate();
+    g_oLibraryManager.PostGameUpdate();
 
     s_fSelectPhase = fmodf(a_rt.m_fDelta * c_fSelectSpeed + s_fSelectPhase, 1.0f);
     float fPulse = sinf(s_fSelectPhase * c_fSelectSpeed * 2.0f * static_cast<float>(M_PI)) * 0.4f + 0.6f;

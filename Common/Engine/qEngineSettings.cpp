@@ -3,6 +3,7 @@
 #include "Common/Engine/qEngine.h"
 
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qArchiveManager.h"
 
 qCTStr<char> const c_sEngineSettingFileName("EngineSettings.ini", true, true);
 qCTStr<char> const c_sEngineSettingInternalFileName("EngineSettingsInternal.ini", true, true);
@@ -14,7 +15,6 @@ namespace
 {
 struct qSEngineSettings
 {
-    qCTString<char> m_sDirectory;
     qCTString<char> m_sPath;
     qCTString<char> m_sInternalPath;
     qCConfigFile m_oFile;
@@ -30,16 +30,6 @@ qSEngineSettings& _GrabSettings()
     return s_oSettings;
 }
 } // namespace
-
-void _qSetEngineSettingsDirectory(qCTStr<char> const& a_rsDirectory)
-{
-    _GrabSettings().m_sDirectory = a_rsDirectory;
-}
-
-qCTStr<char> _qGetEngineSettingsDirectory()
-{
-    return _GrabSettings().m_sDirectory;
-}
 
 void _qClearEngineSettings()
 {
@@ -67,7 +57,7 @@ qCConfigFile const& qIEngine::GrabEngineConfigFile()
     qSEngineSettings& s = _GrabSettings();
     if (s.m_sPath.GetLength() == 0)
     {
-        s.m_sPath = s.m_sDirectory;
+        s.m_sPath = g_oArchiveManager.GetRootDirectory();
         s.m_sPath._AddStr(c_sEngineSettingFileName);
         s.m_oDateChecker.SetPath(s.m_sPath, false);
     }
@@ -95,7 +85,7 @@ void qIEngine::_GrabInternalEngineConfigFile()
     qSEngineSettings& s = _GrabSettings();
     if (s.m_sInternalPath.GetLength() == 0)
     {
-        s.m_sInternalPath = s.m_sDirectory;
+        s.m_sInternalPath = g_oArchiveManager.GetRootDirectory();
         s.m_sInternalPath._AddStr(c_sEngineSettingInternalFileName);
     }
     s.m_bInternalPresent = s.m_oInternalFile.Open(s.m_sInternalPath);

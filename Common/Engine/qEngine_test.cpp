@@ -9,6 +9,9 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qGlobalResourceRef.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qTextStream.h"
 
 namespace
 {
@@ -168,6 +171,8 @@ TEST_F(qCEngineTest, CookedVariantsFollowTheFileThenTheCommandLine)
         SCOPED_TRACE(c.m_szFile);
         m_oFolder.WriteSettings(c.m_szFile);
         _qClearEngineSettings();
+        // Each engine's shut-down ends with the archive manager's: set the root again.
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
         char const* aszArguments[] = {"zorb", c.m_szSwitch ? c.m_szSwitch : "-x"};
         qCCommandLine oCommandLine(2, aszArguments);
         qCRenderSettings::Grab().m_bCookedVariants = !c.m_bCooked;
@@ -223,4 +228,44 @@ TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
     oEngine.m_bNotifyStop = true;
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+}
+
+TEST_F(qCEngineTest, ModulesStartWithTheArchivesScannedAndStopWithThemGone)
+{
+    m_oFolder.WriteSettings("[Debug]\nUseRscCache=0\n");
+    std::filesystem::create_directories(m_oFolder / "Levels");
+    qCTestFolder::Write(m_oFolder / "Levels/a.level.ot", "x");
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    qCArchive* const pLevels = g_oArchiveManager.FindArchive("Levels"_qs, false);
+    ASSERT_NE(pLevels, nullptr);
+    EXPECT_NE(pLevels->FindEntry("a.level.ot"_qs), nullptr);
+    EXPECT_EQ(g_oLibraryManager.m_pArchiveManager, &g_oArchiveManager);
+    EXPECT_STREQ(oEngine.ComputeFullResourceDirectory(qCTStr<char>(m_oFolder.Path().c_str())).m_sz,
+                 m_oFolder.Path().c_str());
+    oEngine.ShutDownModules();
+    EXPECT_EQ(g_oArchiveManager.GetArchivesCount(), 0u);
+    EXPECT_EQ(g_oLibraryManager.m_pArchiveManager, nullptr);
+}
+
+namespace
+{
+qCTGlobalResourceRef<qCTextStream, 97001> g_oEngineTestText("Levels", "a.level.ot");
+}
+
+TEST_F(qCEngineTest, GlobalReferencesLiveBetweenModuleStartAndShutDown)
+{
+    m_oFolder.WriteSettings("[Debug]\nUseRscCache=0\n");
+    std::filesystem::create_directories(m_oFolder / "Levels");
+    qCTestFolder::Write(m_oFolder / "Levels/a.level.ot", "x");
+    g_oEngineTestText.m_pClass = nullptr;
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    EXPECT_EQ(g_oEngineTestText.m_pClass, qCTRegisterClass<qCTextStream>::MetaClass());
+    qIGlobalResourceRef::LoadAll(97001, qCRscRequest::Default);
+    ASSERT_NE(g_oEngineTestText.GetResource(), nullptr);
+    EXPECT_TRUE(g_oEngineTestText.GetResource()->GetPath().EndsWith("Levels/a.level.ot"_qs));
+    // Released before the libraries destroy their resources.
+    oEngine.ShutDownModules();
+    EXPECT_EQ(g_oEngineTestText.GetResource(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qFile_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
 
 // Every recorded call, space-separated, in order.
 struct qSEngineCallLog
@@ -61,12 +62,12 @@ public:
     qCEngineSettingsFolder()
     {
         _qClearEngineSettings();
-        _qSetEngineSettingsDirectory(qCTStr<char>(Path().c_str()));
+        g_oArchiveManager.Init(qCTStr<char>(Path().c_str()));
     }
     ~qCEngineSettingsFolder()
     {
         _qClearEngineSettings();
-        _qSetEngineSettingsDirectory(qCTStr<char>());
+        g_oArchiveManager.ShutDown();
     }
     void WriteSettings(std::string const& a_sText) const { Write(*this / "EngineSettings.ini", a_sText); }
     void WriteInternal(std::string const& a_sText) const { Write(*this / "EngineSettingsInternal.ini", a_sText); }

@@ -78,8 +78,8 @@ bool qIGame::PreUpdate(qSTime const& a_rt)
 
 bool qIGame::Update(qSTime const& a_rt)
 {
-    if (g_oGameInputHooks.m_pfCallCheatsCb)
-        g_oGameInputHooks.m_pfCallCheatsCb();
+    if (g_oGameNeighbourHooks.m_pfCallCheatsCb)
+        g_oGameNeighbourHooks.m_pfCallCheatsCb();
     if (!PreUpdate(a_rt))
         return false;
     PostUpdate(a_rt);

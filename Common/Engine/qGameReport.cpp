@@ -1,6 +1,8 @@
 // The game report's entries, counts and listener; the level and check labels.
 #include "Common/Engine/qGameReport.h"
 
+#include "Common/Serialization/qSerializer.h"
+
 #include <new>
 
 qCTStr<char> qSGameReportLevel::GetLabel(unsigned int a_uLevel)
@@ -13,6 +15,15 @@ qSLogLevel::EType qSGameReportLevel::GetLogLevel(EType a_eLevel)
 {
     static qSLogLevel::EType const s_aeLevels[c_uCount] = {qSLogLevel::Info, qSLogLevel::Warn, qSLogLevel::Error};
     return s_aeLevels[a_eLevel < c_uCount ? a_eLevel : Error];
+}
+
+bool qSGameReportLevel::Serialize(qISerializer& a_roSerializer, EType& a_reLevel, char const* a_szName)
+{
+    unsigned int uLevel = a_reLevel;
+    if (!a_roSerializer.Serialize(uLevel, a_szName))
+        return false;
+    a_reLevel = static_cast<EType>(uLevel);
+    return true;
 }
 
 qCTStr<char> qSGameCheck::GetLabel(EType a_eCheck)

@@ -13,6 +13,7 @@
 
 class qIGameAtom;
 class qCGameReport;
+class qISerializer;
 
 struct qSGameReportLevel
 {
@@ -26,6 +27,8 @@ struct qSGameReportLevel
 
     static qCTStr<char> GetLabel(unsigned int a_uLevel);        // "Info", "Warn", "Error"; empty above
     static qSLogLevel::EType GetLogLevel(EType a_eLevel);       // Info, Warn, Error of the log
+    // A u32 under the field name; a load changes the level only when the read succeeded.
+    static bool Serialize(qISerializer& a_roSerializer, EType& a_reLevel, char const* a_szName);
 };
 
 // The moment of a check.

@@ -1,8 +1,12 @@
 #include "Common/Engine/qGameReport.h"
 
+#include "Common/Math/qMathSerialize_testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+qIMPLEMENT_CLASS(qCMathSerTestHolder);   // idempotent: the camera's tests hold their values in it too
 
 namespace
 {
@@ -109,4 +113,69 @@ TEST(qSGameReportLevel, LabelsLogLevelsAndCheckMoments)
     qCTString<char> sOut;
     qStringBlindFormat(sOut, "at {0}", qSGameCheck::SaveGame);
     EXPECT_TRUE(sOut.Equals("at Save game"));
+}
+
+namespace
+{
+// A level as a value the test holder can store under its field name.
+struct qSLevelValue
+{
+    qSGameReportLevel::EType m_eLevel;
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName)
+    {
+        return qSGameReportLevel::Serialize(a_roSerializer, m_eLevel, a_szName);
+    }
+};
+
+// Writes into the value it is given, then reports a failure.
+class qCSpoilingSerializer : public qMathSerTest::qCFailingSerializer
+{
+public:
+    using qMathSerTest::qCFailingSerializer::Serialize;
+    bool Serialize(unsigned int& a_ru, char const*) override
+    {
+        a_ru = 1;
+        return false;
+    }
+};
+} // namespace
+
+TEST(qSGameReportLevel, IsStoredAsAU32UnderItsFieldNameAndKeptWhenTheReadFails)
+{
+    using namespace qMathSerTest;
+    for (qSGameReportLevel::EType eLevel : {qSGameReportLevel::Info, qSGameReportLevel::Warn, qSGameReportLevel::Error})
+    {
+        SCOPED_TRACE(eLevel);
+        qSLevelValue oSaved{eLevel};
+        std::string const sText = _Save(oSaved, false);
+        EXPECT_EQ(_TextPayload(sText), "u|Value=" + std::to_string(eLevel) + "\n");
+        std::string const sBinary = _Save(oSaved, true);
+        EXPECT_EQ(_BinaryPayload(sBinary, 4), qSWords().U32(eLevel).m_s);
+        for (bool bBinary : {false, true})
+        {
+            qSLevelValue oLoaded{qSGameReportLevel::Info};
+            if (eLevel == qSGameReportLevel::Info)
+                oLoaded.m_eLevel = qSGameReportLevel::Warn;
+            ASSERT_TRUE(_Load(bBinary ? sBinary : sText, oLoaded, bBinary));
+            EXPECT_EQ(oLoaded.m_eLevel, eLevel);
+        }
+    }
+
+    // A read that fails leaves the level as it was, whatever the serializer wrote.
+    qSLevelValue oKept{qSGameReportLevel::Error};
+    qCSpoilingSerializer oSpoiling;
+    oSpoiling.m_bSaving = false;
+    EXPECT_FALSE(oKept.Serialize(oSpoiling, "Value"));
+    EXPECT_EQ(oKept.m_eLevel, qSGameReportLevel::Error);
+
+    qSLevelValue oSaved{qSGameReportLevel::Warn};
+    std::string sBad = _Save(oSaved, false);
+    sBad.replace(sBad.find("u|Value=1"), 9, "u|Value=x");
+    std::string const sBinary = _Save(oSaved, true);
+    for (bool bBinary : {false, true})
+    {
+        qSLevelValue oLoaded{qSGameReportLevel::Error};
+        EXPECT_FALSE(_Load(bBinary ? sBinary.substr(0, sBinary.size() - 6) : sBad, oLoaded, bBinary));
+        EXPECT_EQ(oLoaded.m_eLevel, qSGameReportLevel::Error);
+    }
 }

@@ -21,14 +21,14 @@ bool _IsEngineShuttingDown()
 // The state's key actions join and leave the input module here once it exists.
 void qIGameState::OnEnter(qSTime const&)
 {
-    if (g_oGameInputHooks.m_pfAddStateKeyActions)
-        g_oGameInputHooks.m_pfAddStateKeyActions(*this);
+    if (g_oGameNeighbourHooks.m_pfAddStateKeyActions)
+        g_oGameNeighbourHooks.m_pfAddStateKeyActions(*this);
 }
 
 void qIGameState::OnExit(qSTime const&)
 {
-    if (g_oGameInputHooks.m_pfRemoveStateKeyActions)
-        g_oGameInputHooks.m_pfRemoveStateKeyActions(*this);
+    if (g_oGameNeighbourHooks.m_pfRemoveStateKeyActions)
+        g_oGameNeighbourHooks.m_pfRemoveStateKeyActions(*this);
 }
 
 void qIGameState::OnGainFocus(qSTime const&)
@@ -74,9 +74,9 @@ bool qIGameState::AskedForPop() const
     return m_bPopAsked || _IsEngineShuttingDown();
 }
 
-bool qIGameState::HasFocus(bool) const
+bool qIGameState::HasFocus(bool a_bCountModal) const
 {
-    return m_bFocus;
+    return m_bFocus || (a_bCountModal && g_oGameNeighbourHooks.m_pfHasTopModal && g_oGameNeighbourHooks.m_pfHasTopModal());
 }
 
 void qIGameState::SetFocus(bool a_bFocus, qSTime const& a_rt)

@@ -17,15 +17,17 @@ class qCGameStateStack;
 class qIGameState;
 class qCGameStateInputKeyAction;   // the input library's
 
-// What game states and the game ask of the input module. The input library,
-// which builds on this one, installs them; without an input module they stay null.
-struct qSGameInputHooks
+// What game states and the game ask of the input module and the UI window
+// manager. Their libraries build on this one and install these when their
+// singleton is made; without them they stay null.
+struct qSGameNeighbourHooks
 {
     void (*m_pfAddStateKeyActions)(qIGameState&) = nullptr;      // front of the state's list first
     void (*m_pfRemoveStateKeyActions)(qIGameState&) = nullptr;   // same order
     void (*m_pfCallCheatsCb)() = nullptr;
+    bool (*m_pfHasTopModal)() = nullptr;                          // a UI modal window is open
 };
-inline constinit qSGameInputHooks g_oGameInputHooks;
+inline constinit qSGameNeighbourHooks g_oGameNeighbourHooks;
 
 class qIGameState : public qIBase
 {
@@ -56,8 +58,7 @@ public:
     void AskPopThisStateRec();                        // the states above first, then this one
     void AskPopChildStateRec();
     bool AskedForPop() const;                         // asked, or the engine is shutting down
-    // The focus flag; with a_bCountModal an open UI modal window would count
-    // too, once the UI window manager exists.
+    // The focus flag; with a_bCountModal an open UI modal window counts too.
     bool HasFocus(bool a_bCountModal) const;
     void SetFocus(bool a_bFocus, qSTime const& a_rt); // OnGainFocus or OnLooseFocus on a change
     qIGameState* FindFirstParentState(qIMetaClass const& a_roClass) const;  // parents only, exact class

@@ -127,9 +127,9 @@ qCInputModule::qCInputModule() : qIScheduleStep(c_iStepPriority, "Input module")
 {
     // The engine's states and game reach the module through these; each looks
     // up the current module when called.
-    g_oGameInputHooks.m_pfAddStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, true); };
-    g_oGameInputHooks.m_pfRemoveStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, false); };
-    g_oGameInputHooks.m_pfCallCheatsCb = [] {
+    g_oGameNeighbourHooks.m_pfAddStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, true); };
+    g_oGameNeighbourHooks.m_pfRemoveStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, false); };
+    g_oGameNeighbourHooks.m_pfCallCheatsCb = [] {
         if (qCInputModule* const pModule = *_GrabPointer())
             pModule->CallCheatsCb();
     };

@@ -183,6 +183,11 @@ bool qGetDirectoryFiles(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a
 // The files of the directory, then those of each subdirectory, depth first.
 bool qGetDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, qCDirectoryContent& a_rContent,
                                  qCTStr<char> const& a_rsPattern, bool a_bFullPath);
+// The same files in the same order, without building a listing: the visitor
+// gets each file's full path (valid during the call only); one read of each
+// directory, links never followed. False when the directory cannot be read.
+bool qVisitDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, void (*a_pfVisit)(void*, qCTStr<char> const&),
+                                   void* a_pContext);
 // Deletes every file of the tree; the directories stay. Links are removed,
 // never followed.
 bool qDeleteDirectoryContent(qCTStr<char> const& a_rsDirectory);
@@ -213,6 +218,10 @@ bool qGetBinaryFileContent(qCTStr<char> const& a_rsPath, qCTVector<unsigned char
 bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
 bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText);
 bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText);
+// Writes the block to a new file beside the target, syncs it to the disk and
+// renames it over the target: a failure at any step leaves the previous file
+// whole (and no temporary file behind).
+bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
 
 // Puts begin marker, content and end marker into the text file: in place of
 // the section it holds, else before the first anchor, else (empty anchor) at

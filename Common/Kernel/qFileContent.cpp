@@ -3,6 +3,8 @@
 // successful only once the bytes have left the C buffers (the close result
 // counts): a full disk is a failure, not a short file reported as written.
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +153,27 @@ bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_r
     qCTString<char> sUtf8;
     qSUnicode::EncodeToUtf8(sUtf8, a_rsText);
     return _qWriteWholeFile(a_rsPath, sUtf8.m_sz, sUtf8.GetLength());
+}
+
+bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize)
+{
+    qCTString<char> sStorage;
+    qCTStr<char> const& rsPath = qFile::GetRealPath(a_rsPath, sStorage, true);
+    qCTString<char> sTemporary(rsPath, ".XXXXXX");
+    int const iFile = mkstemp(sTemporary.UnConstBufferIfNeeded());
+    if (iFile < 0)
+        return false;
+    // mkstemp makes the file private; the target gets the usual mode.
+    mode_t const uMask = umask(0);
+    umask(uMask);
+    bool bOk = fchmod(iFile, 0666 & ~uMask) == 0;
+    bOk = bOk && _qWriteAll(iFile, static_cast<char const*>(a_pData), static_cast<size_t>(a_uSize));
+    bOk = bOk && fsync(iFile) == 0;
+    bOk = close(iFile) == 0 && bOk;
+    bOk = bOk && rename(sTemporary.m_sz, rsPath.m_sz) == 0;
+    if (!bOk)
+        unlink(sTemporary.m_sz);
+    return bOk;
 }
 
 bool qCopyFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestination, bool)

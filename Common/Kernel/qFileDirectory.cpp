@@ -187,6 +187,58 @@ bool qGetDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, qCDirectoryC
     return true;
 }
 
+namespace
+{
+// a_rsPath holds the directory with its final "/" on entry and on return.
+bool _qVisitFiles(qCTString<char>& a_rsPath, void (*a_pfVisit)(void*, qCTStr<char> const&), void* a_pContext)
+{
+    DIR* const pDir = opendir(a_rsPath.m_sz);
+    if (!pDir)
+        return false;
+    unsigned int const uLength = a_rsPath.GetLength();
+    qCTVector<qCTString<char>> vSubDirectories;
+    while (dirent* const pEntry = readdir(pDir))
+    {
+        char const* const szName = pEntry->d_name;
+        if ((szName[0] == '.' && szName[1] == 0) || (szName[0] == '.' && szName[1] == '.' && szName[2] == 0))
+            continue;
+        a_rsPath._AddStr(qCTStr<char>(szName));
+        unsigned char uType = pEntry->d_type;
+        if (uType == DT_UNKNOWN)
+        {
+            struct stat oStatus;
+            uType = lstat(a_rsPath.m_sz, &oStatus) != 0 ? DT_UNKNOWN
+                  : S_ISDIR(oStatus.st_mode)            ? DT_DIR
+                  : S_ISREG(oStatus.st_mode)            ? DT_REG
+                                                        : DT_LNK;
+        }
+        if (uType == DT_REG)
+            a_pfVisit(a_pContext, a_rsPath);
+        else if (uType == DT_DIR)
+            vSubDirectories.AddParam(qCTStr<char>(szName));
+        a_rsPath.ReduceLength(uLength);
+    }
+    closedir(pDir);
+    for (qCTString<char> const& rsName : vSubDirectories)
+    {
+        a_rsPath._AddStr(rsName);
+        a_rsPath._AddChar('/');
+        _qVisitFiles(a_rsPath, a_pfVisit, a_pContext);
+        a_rsPath.ReduceLength(uLength);
+    }
+    return true;
+}
+} // namespace
+
+bool qVisitDirectoryFilesRecursive(qCTStr<char> const& a_rsDirectory, void (*a_pfVisit)(void*, qCTStr<char> const&),
+                                   void* a_pContext)
+{
+    qCTString<char> sStorage;
+    qCTString<char> sPath(qFile::GetRealPath(a_rsDirectory, sStorage, false));
+    qFilePath::AddEndingSeparatorIfNone(sPath);
+    return _qVisitFiles(sPath, a_pfVisit, a_pContext);
+}
+
 bool qDeleteDirectoryContent(qCTStr<char> const& a_rsDirectory) { return _qDeleteTree(a_rsDirectory, false); }
 
 bool qDeleteDirectory(qCTStr<char> const& a_rsDirectory, bool) { return _qDeleteTree(a_rsDirectory, true); }

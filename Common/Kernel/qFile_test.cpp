@@ -228,6 +228,19 @@ TEST_F(qFileTest, ListsEntriesOfOneKind)
     qCDirectoryContent vMissing;
     EXPECT_FALSE(qGetDirectoryFiles(Q(P("nowhere/")), vMissing, "*"_qs, true));
     EXPECT_EQ(vMissing.GetLength(), 0u);
+
+    // The visit gives the recursive listing's files in its order, a folder
+    // link included in the tree or not.
+    ASSERT_EQ(symlink(P("top/").c_str(), P("top/sub/loop").c_str()), 0);
+    std::vector<std::string> vVisited;
+    EXPECT_TRUE(qVisitDirectoryFilesRecursive(
+        Q(P("top")),
+        [](void* a_p, qCTStr<char> const& a_rsPath) {
+            static_cast<std::vector<std::string>*>(a_p)->emplace_back(a_rsPath.m_sz, a_rsPath.GetLength());
+        },
+        &vVisited));
+    EXPECT_EQ(vVisited, (std::vector<std::string>{P("top/a.txt"), P("top/sub/b.txt"), P("top/sub/deep/c.txt")}));
+    EXPECT_FALSE(qVisitDirectoryFilesRecursive(Q(P("nowhere/")), [](void*, qCTStr<char> const&) {}, nullptr));
 }
 
 TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)
@@ -289,6 +302,28 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     EXPECT_TRUE(qWriteUtf8TextFile(Q(P("u")), qCTStr<wchar_t>()));
     EXPECT_EQ(qCTestFolder::Read(P("u")), "");
     EXPECT_FALSE(qWriteBinaryFile(Q(P("no/such/dir/f")), "x", 1));
+}
+
+TEST_F(qFileTest, ReplacingKeepsThePreviousFileWhenAStepFails)
+{
+    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "first", 5));
+    EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "first");
+    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "second", 6));
+    EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "second");
+    struct stat oStatus;
+    ASSERT_EQ(stat(P("cache.txt").c_str(), &oStatus), 0);
+    EXPECT_NE(oStatus.st_mode & 0044u, 0u);                      // not left private like a temporary file
+    // A target that cannot be replaced (a folder with content) stays whole,
+    // and no temporary file is left beside it.
+    ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
+    qCTestFolder::Write(P("folder/inside"), "kept");
+    EXPECT_FALSE(qReplaceFileContent(Q(P("folder")), "x", 1));
+    EXPECT_EQ(qCTestFolder::Read(P("folder/inside")), "kept");
+    unsigned int uEntries = 0;
+    for ([[maybe_unused]] auto const& rEntry : std::filesystem::directory_iterator(m_oFolder.Path()))
+        ++uEntries;
+    EXPECT_EQ(uEntries, 2u);
+    EXPECT_FALSE(qReplaceFileContent(Q(P("no/such/dir/f")), "x", 1));
 }
 
 TEST_F(qFileTest, FullDiskIsAFailedWrite)

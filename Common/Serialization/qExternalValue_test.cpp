@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
@@ -39,31 +40,6 @@ qCExternalValue& _qAdd(qCExternalValueSet& a_roSet, unsigned int a_uField, T con
     return *p;
 }
 
-std::string _qSaveText(qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    EXPECT_TRUE(oSaver.Open(oStream));
-    EXPECT_TRUE(oSaver.ProcessObjectAndPointers(a_ro, "Object"));
-    return oStream.m_sContent.m_sz;
-}
-
-bool _qLoadText(std::string const& a_s, qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_s.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_ro, "Object");
-}
-
-std::string _qReplace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
-{
-    size_t const u = a_s.find(a_sFrom);
-    EXPECT_NE(u, std::string::npos) << a_sFrom;
-    if (u != std::string::npos)
-        a_s.replace(u, a_sFrom.size(), a_sTo);
-    return a_s;
-}
 } // namespace
 
 TEST(qCExternalValue, FieldsValuesAndWhatCanBeApplied)
@@ -174,11 +150,11 @@ TEST(qCExternalValueSet, RoundTripAndRefusedReads)
     oSaved.m_oSet.SetTargetMetaClassId(qCExtTestDerived::c_uClassId);
     _qAdd(oSaved.m_oSet, 910351, 1.5f);
     _qAdd(oSaved.m_oSet, 910361, 2.5f);
-    std::string const sText = _qSaveText(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
 
     qCExtTestHolder oLoaded;
     _qAdd(oLoaded.m_oSet, 910352, 9);       // replaced (and freed) by the load
-    ASSERT_TRUE(_qLoadText(sText, oLoaded)) << sText;
+    ASSERT_TRUE(qTestLoadText(sText, oLoaded)) << sText;
     EXPECT_EQ(oLoaded.m_oSet.GetTargetMetaClassId(), qCExtTestDerived::c_uClassId);
     ASSERT_EQ(oLoaded.m_oSet.GetValues().GetLength(), 2u);
     EXPECT_EQ(oLoaded.m_oSet.GetValues()[1]->GetMetaField(), &_qTargetField(910361));
@@ -198,12 +174,12 @@ TEST(qCExternalValueSet, RoundTripAndRefusedReads)
     // A class or a field that no longer exists fails the read.
     std::string const sClass = std::to_string(qCExtTestTarget::c_uClassId);
     // A value listed twice would be freed twice.
-    for (std::string const& sBad : {_qReplace(sText, "u|FieldId=910351", "u|FieldId=910399"),
-                                    _qReplace(sText, "u|ClassId=" + sClass, "u|ClassId=910398"),
-                                    _qReplace(sText, "Vector[1]=&1", "Vector[1]=&0")})
+    for (std::string const& sBad : {qTestReplace(sText, "u|FieldId=910351", "u|FieldId=910399"),
+                                    qTestReplace(sText, "u|ClassId=" + sClass, "u|ClassId=910398"),
+                                    qTestReplace(sText, "Vector[1]=&1", "Vector[1]=&0")})
     {
         qCExtTestHolder oRefused;
-        EXPECT_FALSE(_qLoadText(sBad, oRefused));
+        EXPECT_FALSE(qTestLoadText(sBad, oRefused));
         EXPECT_EQ(oRefused.m_oSet.GetValues().GetLength(), 0u);
     }
     for (qCExtTestHolder* p : {&oSaved, &oLoaded, &oBinary})

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
@@ -30,23 +31,6 @@ std::string _qLog()
     std::string const s = g_sCallTestLog.m_sz;
     g_sCallTestLog.Clear();
     return s;
-}
-
-std::string _qSaveText(qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    EXPECT_TRUE(oSaver.Open(oStream));
-    EXPECT_TRUE(oSaver.ProcessObjectAndPointers(a_ro, "Object"));
-    return oStream.m_sContent.m_sz;
-}
-
-bool _qLoadText(std::string const& a_s, qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_s.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_ro, "Object");
 }
 
 } // namespace
@@ -94,13 +78,13 @@ TEST(qCSerializableCallSignal0, StoredCallsRoundTripInOldAndNewFiles)
     qCCallTestOwner oSaved;
     _qCreate(oSaved.m_oSignal, "x");
     _qCreate(oSaved.m_oSignal, "y").m_bEnable = false;
-    std::string const sText = _qSaveText(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
     EXPECT_NE(sText.find("u|Version=1"), std::string::npos);
 
     qCCallTestOwner oLoaded;
     _qCreate(oLoaded.m_oSignal, "old");     // destroyed by the load
     _qLog();
-    ASSERT_TRUE(_qLoadText(sText, oLoaded)) << sText;
+    ASSERT_TRUE(qTestLoadText(sText, oLoaded)) << sText;
     EXPECT_EQ(_qTags(oLoaded.m_oSignal), "xy");
     EXPECT_FALSE(oLoaded.m_oSignal.GetCall(1)->m_bEnable);
     EXPECT_EQ(_qLog(), "hook- old;removing old;added x;hook+ x;added y;hook+ y;") << "told at post-load";
@@ -118,18 +102,18 @@ TEST(qCSerializableCallSignal0, StoredCallsRoundTripInOldAndNewFiles)
                               + "s|Tag=y\nObject=qCCallTestOwner[910390](1.0)<qISerializable[1941868](1.0)\n";
     std::string const sCalls = "// typeof(_qCVector)\nu|Vector.Length=2\nVector[0]=&0\nVector[1]=&1\n";
     qCCallTestOwner oOld;
-    ASSERT_TRUE(_qLoadText(sHead + sCalls, oOld)) << sHead + sCalls;
+    ASSERT_TRUE(qTestLoadText(sHead + sCalls, oOld)) << sHead + sCalls;
     EXPECT_EQ(_qTags(oOld.m_oSignal), "xy");
     EXPECT_TRUE(oOld.m_oSignal.GetCall(1)->m_bEnable) << "true at construction";
     // The same file with a version word reads it as the call count.
     qCCallTestOwner oRefused;
-    EXPECT_FALSE(_qLoadText(sHead + "u|Version=1\n" + sCalls, oRefused));
+    EXPECT_FALSE(qTestLoadText(sHead + "u|Version=1\n" + sCalls, oRefused));
     // One call listed twice, or no call, would be destroyed twice or called through null.
     for (char const* szSecond : {"Vector[1]=&0\n", "Vector[1]=NULL\n"})
     {
         std::string sTwice = sHead + sCalls;
         sTwice.replace(sTwice.find("Vector[1]=&1\n"), 13, szSecond);
-        EXPECT_FALSE(_qLoadText(sTwice, oRefused)) << szSecond;
+        EXPECT_FALSE(qTestLoadText(sTwice, oRefused)) << szSecond;
         EXPECT_EQ(oRefused.m_oSignal.GetCallsCount(), 0u);
     }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qSyncAndSignal_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
@@ -30,31 +31,6 @@ std::string _qEntries(qISynchronizable const& a_ro)
     return s;
 }
 
-std::string _qSaveText(qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    EXPECT_TRUE(oSaver.Open(oStream));
-    EXPECT_TRUE(oSaver.ProcessObjectAndPointers(a_ro, "Object"));
-    return oStream.m_sContent.m_sz;
-}
-
-bool _qLoadText(std::string const& a_s, qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_s.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_ro, "Object");
-}
-
-std::string _qReplace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
-{
-    size_t const u = a_s.find(a_sFrom);
-    EXPECT_NE(u, std::string::npos) << a_sFrom;
-    if (u != std::string::npos)
-        a_s.replace(u, a_sFrom.size(), a_sTo);
-    return a_s;
-}
 } // namespace
 
 TEST(qISynchronizable, ModesCascadeFromFieldToTypeToAncestors)
@@ -218,12 +194,12 @@ TEST(qISynchronizable, StoredModesRoundTripAndRefresh)
     oSaved.SetSyncAllowed(true);
     oSaved.SetSyncFieldMode(_qField(910312), qSSyncMode::Sync);     // differs from the class's Desync
     oSaved.SetSyncFieldMode(_qField(910311), qSSyncMode::Desync);
-    std::string const sText = _qSaveText(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
     EXPECT_NE(sText.find("qISynchronizable[836570](1.1)"), std::string::npos);
 
     // Minor 1: the saved modes come back, in both file kinds.
     qCSyncTestObject oText;
-    ASSERT_TRUE(_qLoadText(sText, oText));
+    ASSERT_TRUE(qTestLoadText(sText, oText));
     EXPECT_TRUE(oText.IsSyncAllowed());
     EXPECT_EQ(_qEntries(oText), "910311:0 910312:1 910313:0 ");
     qCSyncTestObject oBinary;
@@ -233,30 +209,30 @@ TEST(qISynchronizable, StoredModesRoundTripAndRefresh)
     EXPECT_EQ(_qEntries(oBinary), "910311:0 910312:1 910313:0 ");
 
     // Loading into an object that already had its list replaces it.
-    ASSERT_TRUE(_qLoadText(sText, oText));
+    ASSERT_TRUE(qTestLoadText(sText, oText));
     EXPECT_EQ(_qEntries(oText), "910311:0 910312:1 910313:0 ");
 
     // An entry for a field no longer admitted drops out, an unknown id is
     // skipped, and a field without entry gets its class-given mode.
-    std::string sEdited = _qReplace(sText, "u|FieldId=910311", "u|FieldId=910314");
-    sEdited = _qReplace(sEdited, "u|FieldId=910313", "u|FieldId=123");
+    std::string sEdited = qTestReplace(sText, "u|FieldId=910311", "u|FieldId=910314");
+    sEdited = qTestReplace(sEdited, "u|FieldId=910313", "u|FieldId=123");
     qCSyncTestObject oEdited;
-    ASSERT_TRUE(_qLoadText(sEdited, oEdited));
+    ASSERT_TRUE(qTestLoadText(sEdited, oEdited));
     EXPECT_EQ(_qEntries(oEdited), "910312:1 910311:1 910313:0 ");
 
     // Minor 0: none of the members is read.
     size_t const uFrom = sText.find("b|SyncAllowed=");
     size_t const uTo = sText.find("}", uFrom);
     ASSERT_NE(uFrom, std::string::npos);
-    std::string sMinor0 = _qReplace(sText, "qISynchronizable[836570](1.1)", "qISynchronizable[836570](1.0)");
+    std::string sMinor0 = qTestReplace(sText, "qISynchronizable[836570](1.1)", "qISynchronizable[836570](1.0)");
     sMinor0.erase(sMinor0.find("b|SyncAllowed="), uTo - uFrom);
     qCSyncTestObject oFresh;
-    ASSERT_TRUE(_qLoadText(sMinor0, oFresh)) << sMinor0;
+    ASSERT_TRUE(qTestLoadText(sMinor0, oFresh)) << sMinor0;
     EXPECT_FALSE(oFresh.IsSyncAllowed());
     EXPECT_EQ(oFresh.GetSyncFieldInfos().GetLength(), 0u);
 
     // A stored mode is 0, 1 or 2.
     qCSyncTestObject oBad;
-    EXPECT_FALSE(_qLoadText(_qReplace(sText, "u|Mode=0", "u|Mode=3"), oBad));
-    EXPECT_FALSE(_qLoadText(_qReplace(sText, "u|SyncDefaultMode=1", "u|SyncDefaultMode=7"), oBad));
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|Mode=0", "u|Mode=3"), oBad));
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|SyncDefaultMode=1", "u|SyncDefaultMode=7"), oBad));
 }

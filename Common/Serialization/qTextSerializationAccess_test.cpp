@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qBinarySaver.h"
 #include "Common/Serialization/qTextLoader.h"
@@ -15,43 +16,6 @@
 
 namespace
 {
-std::string SaveText(qISerializable& a_ro, bool* a_pbOk = nullptr)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    bool const bOk = oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_ro, "Object");
-    if (a_pbOk)
-        *a_pbOk = bOk;
-    return oStream.m_sContent.m_sz;
-}
-
-bool LoadText(std::string const& a_s, qISerializable& a_ro)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_s.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_ro, "Object");
-}
-
-std::vector<unsigned char> SaveBinary(qISerializable& a_ro, bool* a_pbOk = nullptr)
-{
-    qCMemoryBinaryStream oStream;
-    qCBinarySaver oSaver;
-    bool const bOk = oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_ro, "Object");
-    if (a_pbOk)
-        *a_pbOk = bOk;
-    return std::vector<unsigned char>(oStream.m_vContent.m_ptData,
-                                      oStream.m_vContent.m_ptData + oStream.m_vContent.GetLength());
-}
-
-bool LoadBinary(std::vector<unsigned char> const& a_v, qISerializable& a_ro)
-{
-    qCMemoryBinaryStream oStream;
-    oStream.m_vContent.CopyFrom(a_v.data(), static_cast<unsigned int>(a_v.size()));
-    qCBinaryLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_ro, "Object");
-}
-
 // An owned variant value, allocated through its meta-type as variants free it.
 template <class T>
 void Hold(qCVariant& a_ro, qIMetaType const& a_roType, T const& a_rt)
@@ -61,14 +25,6 @@ void Hold(qCVariant& a_ro, qIMetaType const& a_roType, T const& a_rt)
     a_ro.Construct(p, a_roType, true);
 }
 
-std::string Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
-{
-    size_t const u = a_s.find(a_sFrom);
-    EXPECT_NE(u, std::string::npos) << a_sFrom;
-    if (u != std::string::npos)
-        a_s.replace(u, a_sFrom.size(), a_sTo);
-    return a_s;
-}
 } // namespace
 
 TEST(qReflectionSerialization, OnlySerializedFieldsAreWritten)
@@ -78,18 +34,18 @@ TEST(qReflectionSerialization, OnlySerializedFieldsAreWritten)
     o.m_oA.m_uB = 5;
     o.m_oA.m_fC = 1.5f;
     bool bOk = false;
-    std::string const s = SaveText(o, &bOk);
+    std::string const s = qTestSaveText(o, &bOk);
     ASSERT_TRUE(bOk);
     EXPECT_NE(s.find("u|Fields count=1\nu|Field id=501\n"), std::string::npos) << s;
     EXPECT_EQ(s.find("Field id=503"), std::string::npos);
     qCSerTestFieldsHolder oText;
-    ASSERT_TRUE(LoadText(s, oText));
+    ASSERT_TRUE(qTestLoadText(s, oText));
     EXPECT_EQ(oText.m_oA.m_iA, -9);
     EXPECT_EQ(oText.m_oA.m_uB, 0u);
-    std::vector<unsigned char> const v = SaveBinary(o, &bOk);
+    std::vector<unsigned char> const v = qTestSaveBinary(o, &bOk);
     ASSERT_TRUE(bOk);
     qCSerTestFieldsHolder oBinary;
-    ASSERT_TRUE(LoadBinary(v, oBinary));
+    ASSERT_TRUE(qTestLoadBinary(v, oBinary));
     EXPECT_EQ(oBinary.m_oA.m_iA, -9);
 }
 
@@ -104,7 +60,7 @@ TEST(qReflectionSerialization, RemovedFieldsAndSurplusValuesAreReadAndDropped)
     oOld.m_oB.m_oColor = qCColor(0.1f, 0.2f, 0.3f, 0.4f);
     Hold(oOld.m_oVariant, *qTGetNativeMetaClass<float>(), 2.5f);
     bool bOk = false;
-    std::string const sText = SaveText(oOld, &bOk);
+    std::string const sText = qTestSaveText(oOld, &bOk);
     ASSERT_TRUE(bOk);
     // Super class first, then registration order; the colour by its four components.
     size_t const uA = sText.find("Field id=501"), uGone = sText.find("Field id=506"), uList = sText.find("Field id=502");
@@ -113,14 +69,14 @@ TEST(qReflectionSerialization, RemovedFieldsAndSurplusValuesAreReadAndDropped)
     EXPECT_NE(sText.find("u|Field index max=4\n"), std::string::npos);
     for (char const* sz : {"u|Field id=17842\n", "u|Field id=17843\n", "u|Field id=17844\n", "u|Field id=17845\n"})
         EXPECT_NE(sText.find(sz), std::string::npos) << sz;
-    std::vector<unsigned char> const vBytes = SaveBinary(oOld, &bOk);
+    std::vector<unsigned char> const vBytes = qTestSaveBinary(oOld, &bOk);
     ASSERT_TRUE(bOk);
 
     for (int iKind = 0; iKind < 2; ++iKind)
     {
         qCSerTestFieldsHolder oNew;
         oNew.m_iWhich = 2;
-        ASSERT_TRUE(iKind == 0 ? LoadText(sText, oNew) : LoadBinary(vBytes, oNew)) << iKind;
+        ASSERT_TRUE(iKind == 0 ? qTestLoadText(sText, oNew) : qTestLoadBinary(vBytes, oNew)) << iKind;
         EXPECT_EQ(oNew.m_oC.m_iA, 42);
         EXPECT_EQ(oNew.m_oC.m_afList[0], 0.5f);
         EXPECT_EQ(oNew.m_oC.m_afList[1], 1.5f);
@@ -131,42 +87,42 @@ TEST(qReflectionSerialization, RemovedFieldsAndSurplusValuesAreReadAndDropped)
         EXPECT_TRUE(oNew.m_oVariant.IsOwned());
     }
     // A stored type no one knows fails the load.
-    std::string const sUnknown = Replace(sText, "u|Field id=506\nu|Count=1\nu|Item=" + std::to_string(qTGetNativeMetaClass<unsigned int>()->GetId()),
+    std::string const sUnknown = qTestReplace(sText, "u|Field id=506\nu|Count=1\nu|Item=" + std::to_string(qTGetNativeMetaClass<unsigned int>()->GetId()),
                                          "u|Field id=506\nu|Count=1\nu|Item=99999");
     qCSerTestFieldsHolder oNew;
     oNew.m_iWhich = 2;
-    EXPECT_FALSE(LoadText(sUnknown, oNew));
+    EXPECT_FALSE(qTestLoadText(sUnknown, oNew));
 }
 
 TEST(qReflectionSerialization, VariantsWithAndWithoutValue)
 {
     qCSerTestFieldsHolder oEmpty;
     bool bOk = false;
-    std::string const s = SaveText(oEmpty, &bOk);
+    std::string const s = qTestSaveText(oEmpty, &bOk);
     ASSERT_TRUE(bOk);
     EXPECT_NE(s.find("u|Version=0\nb|HasValue=0\n}"), std::string::npos) << s;
     // Read with the flag false, a variant keeps what it held.
     qCSerTestFieldsHolder oHeld;
     Hold(oHeld.m_oVariant, *qTGetNativeMetaClass<int>(), 3);
-    ASSERT_TRUE(LoadText(s, oHeld));
+    ASSERT_TRUE(qTestLoadText(s, oHeld));
     ASSERT_FALSE(oHeld.m_oVariant.IsEmpty());
     EXPECT_EQ(oHeld.m_oVariant.GetValue<int>(), 3);
 
     // A colour variant round-trips through the colour's fields.
     qCSerTestFieldsHolder oColor;
     Hold(oColor.m_oVariant, *qCTRegisterClass<qCColor>::ms_pMetaClass, qCColor(1.0f, 0.5f, 0.25f, 0.0f));
-    std::vector<unsigned char> const v = SaveBinary(oColor, &bOk);
+    std::vector<unsigned char> const v = qTestSaveBinary(oColor, &bOk);
     ASSERT_TRUE(bOk);
     qCSerTestFieldsHolder oLoaded;
-    ASSERT_TRUE(LoadBinary(v, oLoaded));
+    ASSERT_TRUE(qTestLoadBinary(v, oLoaded));
     ASSERT_EQ(oLoaded.m_oVariant.GetType(), qCTRegisterClass<qCColor>::ms_pMetaClass);
     EXPECT_EQ(oLoaded.m_oVariant.GetValue<qCColor>().m_fB, 0.25f);
 
     // A value of a type without an access cannot be saved.
     qCSerTestFieldsHolder oNoAccess;
     Hold(oNoAccess.m_oVariant, *qCTRegisterClass<qCSerTestRecordA>::ms_pMetaClass, qCSerTestRecordA());
-    SaveText(oNoAccess, &bOk);
+    qTestSaveText(oNoAccess, &bOk);
     EXPECT_FALSE(bOk);
-    SaveBinary(oNoAccess, &bOk);
+    qTestSaveBinary(oNoAccess, &bOk);
     EXPECT_FALSE(bOk);
 }

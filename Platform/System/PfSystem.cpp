@@ -11,7 +11,9 @@
 #include <mutex>
 #include <pwd.h>
 #include <sstream>
+#include <spawn.h>
 #include <sys/random.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -270,4 +272,34 @@ namespace Pf
         a_au8Bytes[8] = uint8_t((a_au8Bytes[8] & 0x3F) | 0x80);  // variant 1
         return true;
     }
+}
+
+std::string Pf::ExecutablePath()
+{
+    std::vector<char> acBuffer(PATH_MAX + 1);
+    const ssize_t iLength = readlink("/proc/self/exe", acBuffer.data(), acBuffer.size() - 1);
+    return iLength > 0 ? std::string(acBuffer.data(), static_cast<size_t>(iLength)) : std::string();
+}
+
+int Pf::SpawnProcess(const std::string& a_rsPath, const std::vector<std::string>& a_rvArguments)
+{
+    std::vector<char*> vArgv;
+    vArgv.push_back(const_cast<char*>(a_rsPath.c_str()));
+    for (const std::string& rs : a_rvArguments)
+        vArgv.push_back(const_cast<char*>(rs.c_str()));
+    vArgv.push_back(nullptr);
+    pid_t iProcess = -1;
+    if (posix_spawn(&iProcess, a_rsPath.c_str(), nullptr, nullptr, vArgv.data(), environ) != 0)
+        return -1;
+    return static_cast<int>(iProcess);
+}
+
+int Pf::WaitProcess(int a_iProcess)
+{
+    int iStatus = 0;
+    pid_t iResult;
+    do
+        iResult = waitpid(static_cast<pid_t>(a_iProcess), &iStatus, 0);
+    while (iResult < 0 && errno == EINTR);
+    return iResult == a_iProcess && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
 }

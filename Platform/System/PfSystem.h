@@ -47,4 +47,12 @@ namespace Pf
     // 16 random bytes shaped as a version 4 identifier; false when the
     // system's random source fails.
     bool        GenerateUuid(uint8_t (&a_au8Bytes)[16]);
+
+    // The running executable's own path ("" when the system cannot tell).
+    std::string ExecutablePath();
+    // Starts a program with exactly these arguments (argument 0 is the path),
+    // without a shell and without waiting. The process id, or -1.
+    int         SpawnProcess(const std::string& a_rsPath, const std::vector<std::string>& a_rvArguments);
+    // Waits for a spawned process; its exit code, or -1.
+    int         WaitProcess(int a_iProcess);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -147,4 +148,20 @@ TEST(PfSystem, UuidsAreRandomVersionFour)
         aSeen.insert(std::string(reinterpret_cast<const char*>(au8Bytes), 16));
     }
     EXPECT_EQ(aSeen.size(), 64u);
+}
+
+// The arguments reach the program as given: quotes and spaces are not a
+// shell's to interpret.
+TEST(PfSystem, SpawnedProcessGetsItsArgumentsVerbatim)
+{
+    const std::string sOut = std::filesystem::temp_directory_path() / ("pfspawn." + std::to_string(getpid()));
+    const int iProcess = Pf::SpawnProcess("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2\"", "sh", "-ed=\"a b;c\"", sOut});
+    ASSERT_GT(iProcess, 0);
+    EXPECT_EQ(Pf::WaitProcess(iProcess), 0);
+    std::ifstream oIn(sOut);
+    std::string sText((std::istreambuf_iterator<char>(oIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(sText, "-ed=\"a b;c\"");
+    std::filesystem::remove(sOut);
+    EXPECT_EQ(Pf::SpawnProcess("/nonexistent/program", {}), -1);
+    EXPECT_FALSE(Pf::ExecutablePath().empty());
 }

@@ -1,0 +1,651 @@
+// Libraries and the library manager: requests, the default resource, the
+// three lists and their flushes, reloads and hardware-context changes.
+#include "Common/Resource/qLibrary.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "Common/Resource/qArchiveManager.h"
+
+unsigned int qILibrary::ms_uInternalUnnamedResourceCounter = 0;
+qCLibraryManager g_oLibraryManager;
+
+namespace
+{
+constexpr unsigned int c_uLibraryUserDataId = 5486157;
+
+// Ids ignore the case of A-Z only, as their hashes do.
+bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
+{
+    unsigned int const uLength = a_rs1.GetLength();
+    if (uLength != a_rs2.GetLength())
+        return false;
+    for (unsigned int u = 0; u < uLength; ++u)
+    {
+        unsigned char c1 = static_cast<unsigned char>(a_rs1.m_sz[u]);
+        unsigned char c2 = static_cast<unsigned char>(a_rs2.m_sz[u]);
+        if (c1 == c2)
+            continue;
+        c1 = c1 >= 'A' && c1 <= 'Z' ? static_cast<unsigned char>(c1 + ('a' - 'A')) : c1;
+        c2 = c2 >= 'A' && c2 <= 'Z' ? static_cast<unsigned char>(c2 + ('a' - 'A')) : c2;
+        if (c1 != c2)
+            return false;
+    }
+    return true;
+}
+
+bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
+{
+    qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
+    return pEntry && pEntry->m_pArchive && _qEqualsInsensitive(pEntry->GetName(), a_rsStreamId)
+        && _qEqualsInsensitive(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
+}
+
+// The entry whose name ends with the file name at a '/' (or is the file name),
+// archives and entries newest first.
+qCArchiveEntry* _qFindEntryByFileName(qCTStr<char> const& a_rsFileName)
+{
+    unsigned int const uLength = a_rsFileName.GetLength();
+    for (auto it = g_oArchiveManager.GetArchivesList().GetFirst(); !it.IsEnd(); it.Next())
+        for (auto itEntry = it->GetResourcesList().GetFirst(); !itEntry.IsEnd(); itEntry.Next())
+        {
+            qCTString<char> const& rsName = itEntry->GetName();
+            if (!rsName.EndsWithInsensitive(a_rsFileName))
+                continue;
+            if (rsName.GetLength() == uLength || rsName[rsName.GetLength() - uLength - 1] == '/')
+                return &*itEntry;
+        }
+    return nullptr;
+}
+} // namespace
+
+qILibrary::~qILibrary()
+{
+    _Unregister();
+}
+
+void qILibrary::ObjectRefCountReachedZero(qCRefCountObject& a_rObject)
+{
+    qIResource& rResource = static_cast<qIResource&>(a_rObject);
+    if (rResource.GetOwner() == &m_lDynamicResources)
+    {
+        m_lDynamicResources.Remove(rResource);
+        m_lPendingResources.AddFirst(rResource);
+    }
+    else if (rResource.GetOwner() == &m_lFileResources && rResource.m_uReleasePolicy == 1)
+    {
+        _RemoveFileResource(rResource);
+        m_lPendingResources.AddFirst(rResource);
+    }
+}
+
+qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest) const
+{
+    // The stream id is read with '\\' as '/': a copy only when it holds one.
+    qCTString<char> sCopy;
+    qCTStr<char> sStream(a_rRef.m_sStreamId);
+    if (sStream.FindFirstIndex('\\') != 0xFFFFFFFFu)
+    {
+        sCopy = sStream;
+        sCopy.Replace('\\', '/');
+        sStream = sCopy;
+    }
+    return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
+        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && _qEqualsInsensitive(a_rSlot.m_sStreamId, sStream)
+            && _qEqualsInsensitive(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
+    });
+}
+
+// Eight bytes at a time, each with bit 5 set: A-Z hash as a-z (other pairs
+// may share a hash too; the ids themselves are compared on every hit). The
+// stream id reaches here with '/' only.
+unsigned int qILibrary::_ComputeIdsHash(qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
+{
+    uint64_t uHash = 0x243F6A8885A308D3ull;
+    for (qCTStr<char> const* ps : {&a_rsArchiveId, &a_rsStreamId})
+    {
+        char const* const sz = ps->m_sz;
+        unsigned int const uLength = ps->GetLength();
+        unsigned int u = 0;
+        for (; u + 8 <= uLength; u += 8)
+        {
+            uint64_t uWord;
+            std::memcpy(&uWord, sz + u, 8);
+            uHash = (uHash ^ (uWord | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
+            uHash ^= uHash >> 29;
+        }
+        uint64_t uWord = 0;
+        std::memcpy(&uWord, sz + u, uLength - u);
+        uint64_t const uMask = uLength - u ? 0x2020202020202020ull >> (8 * (8 - (uLength - u))) : 0;
+        uHash = (uHash ^ (uWord | uMask) ^ uLength) * 0x9E3779B97F4A7C15ull;
+        uHash ^= uHash >> 29;
+    }
+    return static_cast<unsigned int>(uHash ^ (uHash >> 32));
+}
+
+void qILibrary::_AddFileResource(qIResource& a_roResource)
+{
+    m_lFileResources.AddFirst(a_roResource);
+    m_oFileIndex.Add(_ComputeIdsHash(a_roResource.GetArchiveId(), a_roResource.GetStreamId()), a_roResource);
+}
+
+void qILibrary::_RemoveFileResource(qIResource& a_roResource)
+{
+    m_lFileResources.Remove(a_roResource);
+    m_oFileIndex.Remove(_ComputeIdsHash(a_roResource.GetArchiveId(), a_roResource.GetStreamId()), a_roResource);
+}
+
+// The file index.
+
+void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
+{
+    if ((m_uCount + 1) * 2 > m_vSlots.GetLength())
+        _Grow();
+    qCArchiveEntry const* const pEntry = a_roResource.m_pArchiveEntry;
+    _Place(qSSlot{a_uHash, ++m_uSequence, &a_roResource, pEntry ? qCTStr<char>(pEntry->GetName()) : qCTStr<char>(),
+                  pEntry ? pEntry->m_pArchive : nullptr, a_roResource.m_oRequest});
+    ++m_uCount;
+}
+
+void qCLibraryFileIndex::_Place(qSSlot const& a_rSlot)
+{
+    unsigned int const uMask = m_vSlots.GetLength() - 1;
+    unsigned int u = a_rSlot.m_uHash & uMask;
+    while (m_vSlots[u].m_pResource)
+        u = (u + 1) & uMask;
+    m_vSlots[u] = a_rSlot;
+}
+
+void qCLibraryFileIndex::_Grow()
+{
+    qCTVector<qSSlot> vOld(m_vSlots);
+    unsigned int const uSize = m_vSlots.GetLength() ? m_vSlots.GetLength() * 2 : 16;
+    m_vSlots.Clear();
+    m_vSlots.SetLength(uSize, true);
+    for (unsigned int u = 0; u < uSize; ++u)
+        m_vSlots[u] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
+    for (qSSlot const& rSlot : vOld)
+        if (rSlot.m_pResource)
+            _Place(rSlot);
+}
+
+void qCLibraryFileIndex::Remove(unsigned int a_uHash, qIResource const& a_roResource)
+{
+    if (m_vSlots.GetLength() == 0)
+        return;
+    unsigned int const uMask = m_vSlots.GetLength() - 1;
+    unsigned int uHole = a_uHash & uMask;
+    for (;; uHole = (uHole + 1) & uMask)
+    {
+        if (!m_vSlots[uHole].m_pResource)
+            return;
+        if (m_vSlots[uHole].m_pResource == &a_roResource)
+            break;
+    }
+    // Later slots of the run move back into the hole unless their home lies
+    // cyclically after it (then they are already as near home as they can be).
+    for (unsigned int u = (uHole + 1) & uMask; m_vSlots[u].m_pResource; u = (u + 1) & uMask)
+    {
+        unsigned int const uHome = m_vSlots[u].m_uHash & uMask;
+        bool const bStays = uHole <= u ? (uHole < uHome && uHome <= u) : (uHole < uHome || uHome <= u);
+        if (bStays)
+            continue;
+        m_vSlots[uHole] = m_vSlots[u];
+        uHole = u;
+    }
+    m_vSlots[uHole] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
+    --m_uCount;
+}
+
+void qCLibraryFileIndex::Clear()
+{
+    m_vSlots.Clear();
+    m_uCount = 0;
+}
+
+bool qILibrary::_UseCooking(qIResource const& a_roResource, qCRscRequest const& a_rRequest) const
+{
+    return !a_rRequest.Has(qCRscRequest::c_uNoCooking) && a_roResource.UsesCooking();
+}
+
+void qILibrary::_RequestResource(qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest, qCResourcePtr& a_rPtr,
+                                 qIRscListenerNode* a_pNode)
+{
+    if (a_rRef.IsDynamic())
+    {
+        ++ms_uInternalUnnamedResourceCounter;
+        qIResource& rResource = *_CreateResource();
+        rResource.m_oRequest = a_rRequest;
+        rResource.m_eLoadState = qIResource::Loaded;
+        if (a_rRequest.Has(qCRscRequest::c_uInstall))
+            rResource.InstallResource();
+        m_lDynamicResources.AddFirst(rResource);
+        a_rPtr._Set(&rResource);
+        return;
+    }
+    if (a_rRef.m_sStreamId.GetLength() != 0 && a_rRef.m_sStreamId.GetLast() == '/')
+    {
+        a_rPtr._Set(LoadAndReturnDefaultRessource());
+        return;
+    }
+    // Loaded resources were checked when their entries were made.
+    if (qIResource* const pFound = FindResource(a_rRef, a_rRequest))
+    {
+        a_rPtr._Set(pFound);
+        return;
+    }
+    // Ids that would leave the root name no file.
+    if (!a_rRef.HasSafePath())
+    {
+        a_rPtr._Set(LoadAndReturnDefaultRessource());
+        return;
+    }
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive(a_rRef.m_sArchiveId, true);
+    if (!pArchive || pArchive == &qCArchiveManager::_GrabDefaultArchive())
+    {
+        a_rPtr._Set(LoadAndReturnDefaultRessource());
+        return;
+    }
+    _RequestResource(*pArchive, a_rRef, a_rRequest, a_rPtr, a_pNode);
+}
+
+void qILibrary::_RequestResource(qCArchive& a_roArchive, qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest,
+                                 qCResourcePtr& a_rPtr, qIRscListenerNode*)
+{
+    qCTString<char> sStream(a_rRef.m_sStreamId);
+    sStream.Replace('\\', '/');
+    qCArchive* pArchive = &a_roArchive;
+    qCArchiveEntry* pEntry = pArchive->FindEntry(sStream);
+    // Override links are followed at most once per archive: a ring ends.
+    for (unsigned int uSteps = g_oArchiveManager.GetArchivesCount(); !pEntry && pArchive->m_pNext && uSteps; --uSteps)
+    {
+        pArchive = pArchive->m_pNext;
+        pEntry = pArchive->FindEntry(sStream);
+    }
+    if (!pEntry && a_rRequest.Has(qCRscRequest::c_uSearchAllArchives))
+    {
+        qCTStr<char> const sLast = sStream.FindLast('/');
+        pEntry = _qFindEntryByFileName(sLast.GetLength() ? sLast + 1u : qCTStr<char>(sStream));
+    }
+    bool const bFound = pEntry != nullptr;
+    if (!pEntry)
+        pEntry = &pArchive->AddEntry(qCTString<char>(pArchive->GetMainDirectory(), sStream.m_sz), sStream);
+
+    qIResource& rResource = *_CreateResource();
+    rResource.m_pArchiveEntry = pEntry;
+    rResource.m_oRequest = a_rRequest;
+    bool bLoaded = false;
+    if (bFound && rResource.LoadResource(_UseCooking(rResource, a_rRequest)))
+    {
+        rResource.m_eLoadState = qIResource::Loaded;
+        bLoaded = true;
+    }
+    if (!bLoaded)
+    {
+        rResource.Lock();
+        rResource.LoadDefault();
+        rResource.m_bDefaultLoaded = true;
+        rResource.InvalidateAllLockFlags();
+    }
+    _AddFileResource(rResource);
+    if (a_rRequest.Has(qCRscRequest::c_uInstall))
+        rResource.InstallResource();
+    if (!bLoaded)
+        rResource.Unlock();
+    a_rPtr._Set(&rResource);
+}
+
+qIResource* qILibrary::LoadAndReturnDefaultRessource()
+{
+    if (m_pDefaultResource)
+        return m_pDefaultResource;
+    qIResource& rResource = *_CreateResource();
+    qCArchive& rDefault = qCArchiveManager::_GrabDefaultArchive();
+    qCArchiveEntry* pEntry = rDefault.FindEntry(g_DefaultResourceId);
+    if (!pEntry)
+        pEntry = &rDefault.AddEntry(g_DefaultResourceId, g_DefaultResourceId);
+    rResource.m_pArchiveEntry = pEntry;
+    m_oDefaultRef.Set(rDefault.GetArchiveId(), g_DefaultResourceId);
+    rResource.LoadDefault();
+    rResource.InvalidateAllLockFlags();
+    rResource.m_bDefaultLoaded = true;
+    rResource.InstallResource();
+    _AddFileResource(rResource);
+    m_pDefaultResource = &rResource;
+    return m_pDefaultResource;
+}
+
+bool qILibrary::FlushFileResource(qIResource& a_roResource)
+{
+    if (a_roResource.m_iRefCount != 0 || m_lFileResources.IsEmpty() || a_roResource.GetOwner() != &m_lFileResources)
+        return false;
+    _RemoveFileResource(a_roResource);
+    _UninstallUnloadDestroyResource(a_roResource);
+    return true;
+}
+
+unsigned int qILibrary::FlushFileResources()
+{
+    unsigned int uCount = 0;
+    for (qIResource *p = m_lFileResources.GetFirst(), *pNext; !tResourceList::IsEnd(p); p = pNext)
+    {
+        pNext = p->GetNext();
+        if (FlushFileResource(*p))
+            ++uCount;
+    }
+    return uCount;
+}
+
+unsigned int qILibrary::FlushPendingResources()
+{
+    unsigned int uCount = 0;
+    for (qIResource *p = m_lPendingResources.GetFirst(), *pNext; !tResourceList::IsEnd(p); p = pNext)
+    {
+        pNext = p->GetNext();
+        m_lPendingResources.Remove(*p);
+        if (p->m_iRefCount == 0)
+        {
+            _UninstallUnloadDestroyResource(*p);
+            ++uCount;
+        }
+        // Held again through a pointer kept past its release: back to its list.
+        else if (p->m_pArchiveEntry)
+            _AddFileResource(*p);
+        else
+            m_lDynamicResources.AddFirst(*p);
+    }
+    return uCount;
+}
+
+void qILibrary::Clear()
+{
+    m_oFileIndex.Clear();
+    while (!m_lFileResources.IsEmpty())
+        _UninstallUnloadDestroyResource(*m_lFileResources.RemoveFirst());
+    while (!m_lDynamicResources.IsEmpty())
+        _UninstallUnloadDestroyResource(*m_lDynamicResources.RemoveFirst());
+}
+
+void qILibrary::_UninstallUnloadDestroyResource(qIResource& a_roResource)
+{
+    if (a_roResource.m_uInstallState == 1 && !a_roResource.m_bContextLost)
+        a_roResource.UninstallResource(false);
+    if (&a_roResource == m_pDefaultResource)
+        m_pDefaultResource = nullptr;
+    if (a_roResource.m_eLoadState == qIResource::Loaded || a_roResource.m_bDefaultLoaded)
+        a_roResource.Unload();
+    a_roResource.m_pLibrary = nullptr;
+    _DestroyResource(a_roResource);
+}
+
+void qILibrary::ReloadResource(qCResourceRef const& a_rRef)
+{
+    for (qIResource* p = m_lFileResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+        if (_qHasIds(*p, a_rRef.m_sArchiveId, a_rRef.m_sStreamId))
+        {
+            ReloadResource(*p);
+            return;
+        }
+}
+
+void qILibrary::ReloadResource(qIResource& a_roResource)
+{
+    a_roResource._Notify(qCRscEvent::Unloading);
+    bool const bDefault = a_roResource.m_bDefaultLoaded;
+    bool const bLoaded = a_roResource.m_eLoadState == qIResource::Loaded;
+    bool const bInstalled = a_roResource.m_uInstallState == 1;
+    if (bInstalled)
+        a_roResource.UninstallResource(false);
+    if (bDefault || bLoaded)
+    {
+        a_roResource.Unload();
+        if (a_roResource.LoadResource(_UseCooking(a_roResource, a_roResource.m_oRequest)))
+            a_roResource.m_eLoadState = qIResource::Loaded;
+        else
+        {
+            a_roResource.LoadDefault();
+            a_roResource.m_bDefaultLoaded = true;
+        }
+    }
+    if (bInstalled)
+        a_roResource.InstallResource();
+    a_roResource._Notify(qCRscEvent::Reloaded);
+}
+
+void qILibrary::ReloadAll()
+{
+    for (qIResource* p = m_lFileResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+        if (!p->m_bDefaultLoaded)
+            ReloadResource(*p);
+}
+
+void qILibrary::UninstallUnloadAll(qCTVector<qIResource*>& a_rvOut)
+{
+    for (qIResource* p = m_lFileResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+    {
+        if (p->m_bDefaultLoaded || p->m_eLoadState != qIResource::Loaded)
+            continue;
+        p->UninstallResource(false);
+        p->Unload();
+        p->m_eLoadState = qIResource::NotLoaded;
+        a_rvOut.AddParam(p);
+    }
+}
+
+void qILibrary::ReloadInstall(qCTVector<qIResource*> const& a_rvResources)
+{
+    for (qIResource* p : a_rvResources)
+    {
+        // A resource whose file no longer loads holds default content, as a new request would.
+        if (p->LoadResource(_UseCooking(*p, p->m_oRequest)))
+            p->m_eLoadState = qIResource::Loaded;
+        else
+        {
+            p->LoadDefault();
+            p->m_bDefaultLoaded = true;
+        }
+        p->InstallResource();
+    }
+}
+
+void qILibrary::HardwareContextLost()
+{
+    for (tResourceList* pList : {&m_lFileResources, &m_lDynamicResources})
+        for (qIResource* p = pList->GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+            if (p->m_uInstallState == 1)
+                p->UninstallResource(true);
+}
+
+void qILibrary::HardwareContextRestored()
+{
+    qCArchive const* const pDefault = &qCArchiveManager::_GrabDefaultArchive();
+    for (tResourceList* pList : {&m_lFileResources, &m_lDynamicResources})
+        for (qIResource* p = pList->GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+        {
+            bool const bDefaultArchive = p->m_pArchiveEntry && p->m_pArchiveEntry->m_pArchive == pDefault;
+            if (p->m_bContextLost && !bDefaultArchive)
+                p->ReinstallAfterHardwareContextRestored();
+        }
+}
+
+void qILibrary::DumpCSV(qCTString<char>& a_rsOut) const
+{
+    qCTString<char> sInfo;
+    for (qIResource* p = m_lFileResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+    {
+        unsigned int uRam = 0;
+        unsigned int uVram = 0;
+        p->EstimateMemorySize(uRam, uVram);
+        p->DumpInfo(sInfo);
+        a_rsOut.AddPrint("FILE;%s;%s/%s;%d;%u;%u;%s;\n", GetResourceMetaClass()->GetLabel().m_sz,
+                         qCTString<char>(p->GetArchiveId()).m_sz, qCTString<char>(p->GetStreamId()).m_sz,
+                         p->m_iRefCount, uRam, uVram, sInfo.m_sz);
+    }
+    for (qIResource* p = m_lDynamicResources.GetFirst(); !tResourceList::IsEnd(p); p = p->GetNext())
+    {
+        unsigned int uRam = 0;
+        unsigned int uVram = 0;
+        p->EstimateMemorySize(uRam, uVram);
+        p->DumpInfo(sInfo);
+        a_rsOut.AddPrint("DYNA;%s;;%d;%u;%u;%s;\n", GetResourceMetaClass()->GetLabel().m_sz, p->m_iRefCount, uRam,
+                         uVram, sInfo.m_sz);
+    }
+}
+
+void qILibrary::_InstallResourceNow(qIResource& a_roResource)
+{
+    if (a_roResource.InstallResource())
+        return;
+    a_roResource.Unload();
+    a_roResource.LoadDefault();
+    a_roResource.m_bDefaultLoaded = true;
+    a_roResource.InstallResource();
+}
+
+// The manager.
+
+int qCompareLibPrio(qILibrary* const& a_rp1, qILibrary* const& a_rp2)
+{
+    return a_rp1->m_uPriority < a_rp2->m_uPriority ? -1 : a_rp1->m_uPriority > a_rp2->m_uPriority ? 1 : 0;
+}
+
+void qCLibraryManager::Init(qCArchiveManager* a_pArchiveManager)
+{
+    m_pArchiveManager = a_pArchiveManager;
+    RegisterAllLibraries();
+}
+
+void qCLibraryManager::RegisterAllLibraries()
+{
+    m_vpLibraries.Clear();
+    qCTNodeList<qILibrary, 0>* const pList = qCTGlobalListNode<qILibrary, 0>::GetGlobalList();
+    for (qILibrary* p = pList ? pList->GetFirst() : nullptr; p && !qCTNodeList<qILibrary, 0>::IsEnd(p); p = p->GetNext())
+    {
+        m_vpLibraries.AddParam(p);
+        qIMetaClass& rClass = *p->GetResourceMetaClass();
+        if (auto* const pData = static_cast<qCTMetaItemUserData<qILibrary*>*>(rClass.FindUserData(c_uLibraryUserDataId)))
+            pData->m_tValue = p;
+        else
+            rClass.AddUserData(*new qCTMetaItemUserData<qILibrary*>(c_uLibraryUserDataId, p));
+    }
+    // Stable: libraries of one priority keep the list's order.
+    qILibrary** const ppData = m_vpLibraries.GetData();
+    std::stable_sort(ppData, ppData + m_vpLibraries.GetLength(),
+                     [](qILibrary* a_p1, qILibrary* a_p2) { return qCompareLibPrio(a_p1, a_p2) < 0; });
+}
+
+qILibrary* qCLibraryManager::FindLibrary(qIMetaClass const& a_roClass) const
+{
+    for (qILibrary* p : m_vpLibraries)
+        if (p->GetResourceMetaClass() == &a_roClass)
+            return p;
+    return nullptr;
+}
+
+unsigned int qCLibraryManager::FlushPendingResources(bool a_bRepeat)
+{
+    unsigned int uTotal = 0;
+    for (;;)
+    {
+        unsigned int uPass = 0;
+        for (qILibrary* p : m_vpLibraries)
+            uPass += p->FlushPendingResources();
+        uTotal += uPass;
+        if (!a_bRepeat || uPass == 0)
+            return uTotal;
+    }
+}
+
+void qCLibraryManager::PreGameUpdate()
+{
+    qILibrary::ProcessPendingAsyncInstalls();
+    qILibrary::ProcessPendingAsyncNotifs();
+}
+
+unsigned int qCLibraryManager::ForceFlushDynamicAndFileResources()
+{
+    unsigned int uTotal = 0;
+    for (;;)
+    {
+        unsigned int uPass = 0;
+        for (qILibrary* p : m_vpLibraries)
+        {
+            uPass += p->FlushFileResources();
+            uPass += p->FlushPendingResources();
+        }
+        uTotal += uPass;
+        if (uPass == 0)
+            return uTotal;
+    }
+}
+
+unsigned int qCLibraryManager::CountFileResources() const
+{
+    unsigned int uCount = 0;
+    for (qILibrary* p : m_vpLibraries)
+        uCount += p->m_lFileResources.GetLength();
+    return uCount;
+}
+
+unsigned int qCLibraryManager::CountDynamicResources() const
+{
+    unsigned int uCount = 0;
+    for (qILibrary* p : m_vpLibraries)
+        uCount += p->m_lDynamicResources.GetLength();
+    return uCount;
+}
+
+void qCLibraryManager::ReloadResource(qCResourceRef const& a_rRef)
+{
+    for (qILibrary* p : m_vpLibraries)
+        p->ReloadResource(a_rRef);
+}
+
+void qCLibraryManager::ReloadResourceAll()
+{
+    for (qILibrary* p : m_vpLibraries)
+        p->ReloadAll();
+}
+
+void qCLibraryManager::DumpAllLibraries(bool a_b)
+{
+    for (qILibrary* p : m_vpLibraries)
+        p->Dump(a_b);
+}
+
+void qCLibraryManager::DumpAllLibrariesCSV(qCTString<char>& a_rsOut) const
+{
+    a_rsOut._AddStr("F/D;Type;Path;Refs;Ram;VRam;Info;\n"_qs);
+    for (qILibrary* p : m_vpLibraries)
+        p->DumpCSV(a_rsOut);
+}
+
+void qCLibraryManager::HardwareContextLost(EHardwareRessourceContext::Type a_eKind)
+{
+    for (qILibrary* p : m_vpLibraries)
+        if (p->m_eHardwareContext == a_eKind)
+            p->HardwareContextLost();
+}
+
+void qCLibraryManager::HardwareContextRestored(EHardwareRessourceContext::Type a_eKind)
+{
+    for (qILibrary* p : m_vpLibraries)
+        if (p->m_eHardwareContext == a_eKind)
+            p->HardwareContextRestored();
+}
+
+void qCLibraryManager::ShutDown()
+{
+    ClearAllLibraries();
+    m_pArchiveManager = nullptr;
+}
+
+void qCLibraryManager::ClearAllLibraries()
+{
+    ForceFlushDynamicAndFileResources();
+    for (qILibrary* p : m_vpLibraries)
+        p->Clear();
+    ForceFlushDynamicAndFileResources();
+    m_vpLibraries.Clear();
+}
