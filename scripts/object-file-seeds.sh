@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, meshes,
-# math data, parameter sets, localized texts, resource paths and the reference
-# cache: the folders below), from what those writers save. Run it after
-# changing a format or a mutation, and commit the folders. Minimized crash
-# inputs are added to them by hand.
+# math data, parameter sets, localized texts, resource paths, the reference
+# cache and the UI's stored objects: the folders below), from what those
+# writers save. Run it after changing a format or a mutation, and commit the
+# folders. Minimized crash inputs are added to them by hand.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
@@ -19,7 +19,8 @@ mathdata=Common/Math/fuzz/qMathData
 texts=Common/Localization/fuzz/qLocalText
 paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$mathdata" "$texts" "$paths" "$refs")
+ui=Common/Ui/fuzz/qUiStored
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$mathdata" "$texts" "$paths" "$refs" "$ui")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -27,6 +28,7 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
+./build/dev/Common/Ui/qUiStored_seeds "$ui"
 ./build/dev/Common/Render/qShaderParamSet_seeds "$params"
 ./build/dev/Common/Localization/qLocalText_seeds "$texts"
 ./build/dev/Common/Resource/qResourcePath_seeds "$paths"

@@ -22,6 +22,7 @@ class qCUIDeferredRenderWindow;
 class qIUILayouter;
 class qIUIWindowUpdater;
 class qCFont;
+class qC2dElementAnim;
 
 // The four sides of a margin, in pixels.
 class qCUIMargin
@@ -148,6 +149,15 @@ public:
     void _NotifyVisibilityChanged(qCUIWindow* a_pOrigin);
     void UpdateAnimation(qSTime const& a_roTime);
     void _StopAnimationUpdate();
+    void _UpdateFade(float a_fDelta);
+    void _UpdateMatrixFromAnimation();                     // the show animation at alpha / full alpha
+    // A timed play; false (and nothing played) for an animation without a
+    // positive duration or a name the animation manager does not know.
+    bool PlayAnimation(qC2dElementAnim const& a_roAnim, bool a_bLoop);
+    bool PlayAnimation(qCTStr<char> const& a_rsName, bool a_bLoop);
+    void StopAnimation();
+    void _SetShowAnim(qC2dElementAnim const* a_pAnim);
+    void _ForgetAnimation(qC2dElementAnim const& a_roAnim);   // it is being unregistered
     void RegisterForUpdate(void (qCUIWindow::*a_pfMember)(qSTime const&));
     void UnregisterForUpdate(void (qCUIWindow::*a_pfMember)(qSTime const&), qCUIDesktop* a_pDesktop);
     void RegisterUpdater(qIUIWindowUpdater& a_roUpdater);
@@ -281,6 +291,11 @@ public:
     qCTCallSafeSignal1Proxy<qSTime const&> m_UpdateProxy;  // this window's UpdateAnimation in the time signal
     qCTinyNodeListBase m_Updaters;
     qCMatrix2 m_m2Anim;
+    qC2dElementAnim const* m_pShowAnim = nullptr;          // driven by the visibility alpha
+    qC2dElementAnim const* m_pPlayingAnim = nullptr;       // played over time
+    float m_fAnimTime = 0.0f, m_fAnimDuration = 0.0f;      // seconds
+    bool m_bAnimLoop = false;
+    bool m_bAnimUser = false;                              // listed by the animation manager
     qCIntRect m_LastRect;
     qCIntRect m_Rect{0, 0, 5, 5};
     bool m_bDestroying = false, m_bDestroyed = false;

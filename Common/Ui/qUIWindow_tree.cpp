@@ -1,6 +1,7 @@
 // The window tree: construction, attaching and detaching children, tear-down,
 // order among siblings, ancestry, recursive state and lookups.
 #include "Common/Kernel/qMemory.h"
+#include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUIWindowUpdater.h"
@@ -25,6 +26,8 @@ qCUIWindow::qCUIWindow() : m_pLayouter(&qIUILayouter::BoundChildren)
 qCUIWindow::~qCUIWindow()
 {
     m_UpdateProxy.Disconnect();
+    if (m_bAnimUser)
+        qC2dElementAnimMgr::GrabAnimManager()._RemoveUser(*this);
 }
 
 qCUILayoutWindow::qCUILayoutWindow()

@@ -1,6 +1,7 @@
 // Showing and hiding with alpha fades, the per-frame tick in the desktop's
 // time signal, member updates and window updaters. A window is in its
 // desktop's signal only while it has something to tick.
+#include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUIWindowUpdater.h"
 
@@ -40,6 +41,7 @@ void qCUIWindow::_SetVisible(bool a_bShow, bool a_bImmediate)
             if (a_bImmediate || m_fFadeDuration == 0.0f)
             {
                 m_fAlpha = a_bShow ? m_fAlphaWhenVisible : 0.0f;
+                _UpdateMatrixFromAnimation();
                 if (a_bImmediate)
                 {
                     m_fFadeStartAlpha = m_fAlpha;
@@ -53,6 +55,7 @@ void qCUIWindow::_SetVisible(bool a_bShow, bool a_bImmediate)
                 {
                     m_fAlpha = a_bShow ? m_fAlphaWhenVisible : 0.0f;
                     m_fFadeTime = m_fFadeDuration;
+                    _UpdateMatrixFromAnimation();
                 }
             }
             if (!a_bShow)
@@ -102,9 +105,21 @@ void qCUIWindow::_NotifyVisibilityChanged(qCUIWindow* a_pOrigin)
 
 void qCUIWindow::UpdateAnimation(qSTime const& a_roTime)
 {
-    if (m_fFadeDuration == 0.0f)
+    if (m_fFadeDuration != 0.0f)
+        _UpdateFade(a_roTime.m_fDelta);
+    if (!(m_fAnimDuration > 0.0f) || !m_pPlayingAnim)
         return;
-    m_fFadeTime += a_roTime.m_fDelta;
+    m_fAnimTime += a_roTime.m_fDelta;
+    if (m_fAnimTime > m_fAnimDuration)
+        m_fAnimTime = m_bAnimLoop ? m_fAnimTime - m_fAnimDuration : m_fAnimDuration;
+    m_pPlayingAnim->UpdateTransform(*this, m_fAnimTime / m_fAnimDuration, m_m2Anim);
+    if (m_fAnimTime == m_fAnimDuration && !m_bAnimLoop)
+        StopAnimation();
+}
+
+void qCUIWindow::_UpdateFade(float a_fDelta)
+{
+    m_fFadeTime += a_fDelta;
     if (m_fFadeTime >= m_fFadeDuration)
     {
         m_fFadeTime = m_fFadeDuration;
@@ -118,20 +133,87 @@ void qCUIWindow::UpdateAnimation(qSTime const& a_roTime)
                 _HideTooltip();
         }
         _LeaveTimeSignal();
-        return;
     }
-    float const fStart = m_fFadeStartAlpha, fRatio = m_fFadeTime / m_fFadeDuration;
-    if (IsVisible() && m_fAlpha < m_fAlphaWhenVisible)
-        m_fAlpha = std::clamp(fStart + (m_fAlphaWhenVisible - fStart) * fRatio, 0.0f, m_fAlphaWhenVisible);
-    else if (!IsVisible() && m_fAlpha > 0.0f)
-        m_fAlpha = std::max(0.0f, std::min(fStart - fStart * fRatio, m_fAlphaWhenVisible));
+    else
+    {
+        float const fStart = m_fFadeStartAlpha, fRatio = m_fFadeTime / m_fFadeDuration;
+        if (IsVisible() && m_fAlpha < m_fAlphaWhenVisible)
+            m_fAlpha = std::clamp(fStart + (m_fAlphaWhenVisible - fStart) * fRatio, 0.0f, m_fAlphaWhenVisible);
+        else if (!IsVisible() && m_fAlpha > 0.0f)
+            m_fAlpha = std::max(0.0f, std::min(fStart - fStart * fRatio, m_fAlphaWhenVisible));
+    }
+    _UpdateMatrixFromAnimation();
 }
 
 void qCUIWindow::_StopAnimationUpdate()
 {
     _LeaveTimeSignal();
     m_fAlpha = m_fFadeStartAlpha = IsVisible() ? m_fAlphaWhenVisible : 0.0f;
+    _UpdateMatrixFromAnimation();
     m_fFadeTime = 0.0f;
+}
+
+void qCUIWindow::_UpdateMatrixFromAnimation()
+{
+    if (!m_pShowAnim)
+        return;
+    float const fRatio = m_fAlphaWhenVisible != 0.0f ? m_fAlpha / m_fAlphaWhenVisible : 0.0f;
+    m_pShowAnim->UpdateTransform(*this, fRatio > 0.0f ? std::min(fRatio, 1.0f) : 0.0f, m_m2Anim);
+}
+
+bool qCUIWindow::PlayAnimation(qC2dElementAnim const& a_roAnim, bool a_bLoop)
+{
+    // A duration that is not positive (or NaN) has no timed play.
+    if (!a_roAnim.HasTimedPlay())
+        return false;
+    if (!m_bAnimUser)
+    {
+        qC2dElementAnimMgr::GrabAnimManager()._AddUser(*this);
+        m_bAnimUser = true;
+    }
+    m_pPlayingAnim = &a_roAnim;
+    m_bAnimLoop = a_bLoop;
+    m_fAnimTime = 0.0f;
+    m_fAnimDuration = a_roAnim.m_fDuration;
+    _JoinTimeSignal();
+    return true;
+}
+
+bool qCUIWindow::PlayAnimation(qCTStr<char> const& a_rsName, bool a_bLoop)
+{
+    if (a_rsName.GetLength() == 0)
+        return false;
+    qC2dElementAnim const* const pAnim = qC2dElementAnimMgr::GetAnimManager()->FindAnim(a_rsName);
+    return pAnim && PlayAnimation(*pAnim, a_bLoop);
+}
+
+void qCUIWindow::StopAnimation()
+{
+    m_fAnimTime = m_fAnimDuration = 0.0f;
+    m_pPlayingAnim = nullptr;
+    if (m_fFadeTime == m_fFadeDuration)
+        _LeaveTimeSignal();
+}
+
+void qCUIWindow::_SetShowAnim(qC2dElementAnim const* a_pAnim)
+{
+    if (a_pAnim && !m_bAnimUser)
+    {
+        qC2dElementAnimMgr::GrabAnimManager()._AddUser(*this);
+        m_bAnimUser = true;
+    }
+    m_pShowAnim = a_pAnim;
+}
+
+void qCUIWindow::_ForgetAnimation(qC2dElementAnim const& a_roAnim)
+{
+    if (m_pPlayingAnim == &a_roAnim)
+        StopAnimation();
+    if (m_pShowAnim == &a_roAnim)
+    {
+        m_pShowAnim = nullptr;
+        m_m2Anim = qCMatrix2::Identity;
+    }
 }
 
 void qCUIWindow::RegisterForUpdate(void (qCUIWindow::*a_pfMember)(qSTime const&))

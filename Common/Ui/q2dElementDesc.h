@@ -1,0 +1,107 @@
+// qC2dElementDesc: a node of a stored 2D layout (where its element sits in its
+// parent, its size, pivot, rotation, name, visibility) and qC2dElemCoord, the
+// coordinate value descriptions and styles share. A description owns its
+// children; stored values are read by position, guarded by the minor.
+#pragma once
+
+#include "Common/Containers/qVector.h"
+#include "Common/Kernel/qCall.h"
+#include "Common/Kernel/qString.h"
+#include "Common/Math/qRect.h"
+#include "Common/Serialization/qSerializable.h"
+
+// Layout rounding: t + 1 when v - t > 0.5, t being v truncated toward zero.
+int qUiRound(float a_fValue);
+
+class qC2dElementDesc;
+class qC2dElementStyleMgr;
+class qC2dElementAnimMgr;
+
+// What the element event callback receives; kinds that fire it add their data.
+class qC2dElementEvent
+{
+public:
+    explicit qC2dElementEvent(qC2dElementDesc& a_roDesc) : m_pDesc(&a_roDesc) {}
+    qCTString<char> const& GetId() const;                   // the description's name
+
+    qC2dElementDesc* m_pDesc;
+};
+
+class qC2dElemCoord
+{
+public:
+    qDECLARE_CLASS(qC2dElemCoord, qCNullClass, 12343333)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);   // bool, bool, float, float
+
+    void SetPosX(float a_f) { m_fPosX = a_f; }
+    void SetPosY(float a_f) { m_fPosY = a_f; }
+    // Multiples of the root height when absolute, else fractions of the parent.
+    qCInt2 ComputeLocalCoord(qCIntRect const& a_roRoot, qCIntRect const& a_roParent) const;
+
+    bool m_bFlag = false;                                   // stored only
+    bool m_bAbsolute = false;
+    float m_fPosX = 0.0f, m_fPosY = 0.0f;
+};
+
+class qC2dElementDesc : public qISerializable
+{
+    qDECLARE_CLASS(qC2dElementDesc, qISerializable, 126437069)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    static bool ms_bDefaultAbsPos, ms_bDefaultAbsSize;      // read by the constructor only
+
+    qC2dElementDesc();
+    ~qC2dElementDesc() override;                            // deletes the children
+    qC2dElementDesc(qC2dElementDesc const&) = delete;
+    qC2dElementDesc& operator=(qC2dElementDesc const&) = delete;
+
+    unsigned int GetClassId() const override { return c_uClassId; }
+    // Fails on the first value that fails; a child must be a description that
+    // no other description holds, so loaded trees are never shared or cyclic.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    void OnPostLoad(qISerializerPostLoad& a_roPostLoad) override;   // links the children's parent
+    bool GetHasPostLoad() const override { return true; }
+    void BuildShortName(qCTString<char>& a_rsOut) const override;
+    virtual float GetDefaultAspectRatio() const { return 1.0f; }
+    virtual int AutoComputeWidth(qCIntRect const& a_roRect, int a_iHeight) const;
+    virtual int AutoComputeHeight(qCIntRect const& a_roRect, int a_iWidth) const;
+
+    static qC2dElementStyleMgr* GetStyleManager();
+    static qC2dElementStyleMgr& GrabStyleManager();
+    static qC2dElementAnimMgr* GetAnimManager();
+    static qC2dElementAnimMgr& GrabAnimManager();
+
+    // The first callback set on an element wins; a name other than this
+    // one's passes the call to the children, and a recursive call fills every
+    // descendant still without one.
+    void SetCall(qCTCall1<qC2dElementEvent&, void> const& a_roCall, qCTStr<char> const& a_rsName, bool a_bRecursive);
+    qC2dElementDesc* GetRootParent();
+    qC2dElementDesc* FindChild(qCTStr<char> const& a_rsName) const;
+    qC2dElementDesc* FindChildRec(qCTStr<char> const& a_rsName) const;   // direct children first
+    // The rectangle relative to the parent window's origin. Factors that are
+    // not finite count as 0; both 0 keep the size out holds on entry.
+    void ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCIntRect& a_roOut) const;
+
+    qCTVector<qC2dElementDesc*> m_vpChildren;
+    float m_fRotation = 0.0f;                               // radians
+    qC2dElemCoord m_oPos;
+    bool m_bSizeFlag = false;                               // stored only (and the 1.6-1.7 conversion)
+    bool m_bSizeAbsolute = false;
+    bool m_bWidthFromHeight = false;
+    float m_fSizeX = 0.5f, m_fSizeY = 0.5f;
+    qC2dElemCoord m_oPivot;
+    qCTString<char> m_sName;
+    bool m_bVisible = true;
+    bool m_bClipChildren = false;
+    float m_fShowHideTime = 0.0f;                           // seconds
+    qCTString<char> m_sDeferredRenderWindow;
+    qCTString<char> m_sShowHideAnim;
+    unsigned int m_uElementClassId = 0;
+    qC2dElementDesc* m_pParent = nullptr;                   // run time
+    qCTCall1<qC2dElementEvent&, void> m_oCall;              // run time
+
+private:
+    bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;
+};

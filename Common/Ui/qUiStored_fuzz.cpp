@@ -1,0 +1,68 @@
+// Feeds any bytes to the text loader (inputs starting "//") or the binary
+// loader as an object file holding a description tree, an element animation,
+// then edition parameters; each load must answer, never crash or leak, a
+// loaded object must save again, every node of a loaded tree must lay out to
+// a finite rectangle, and an animation must transform.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/qUiStored_testutil.h"
+
+namespace
+{
+constexpr int c_iLimit = 1073741824;
+
+void _LayOut(qC2dElementDesc const& a_roDesc, qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int a_uDepth)
+{
+    if (a_uDepth > 64)
+        std::abort();   // a loop got through
+    qCIntRect oLocal(0, 0, 5, 5);
+    a_roDesc.ComputeLocalRect(a_roRoot, a_roParent, oLocal);
+    for (int i : {oLocal.m_i2TopLeft.m_iX, oLocal.m_i2TopLeft.m_iY, oLocal.m_i2Size.m_iX, oLocal.m_i2Size.m_iY})
+        if (i < -c_iLimit || i > c_iLimit)
+            std::abort();
+    for (unsigned int u = 0; u < a_roDesc.m_vpChildren.GetLength(); ++u)
+    {
+        if (a_roDesc.m_vpChildren[u]->m_pParent != &a_roDesc)
+            std::abort();
+        _LayOut(*a_roDesc.m_vpChildren[u], a_roRoot, qCIntRect(0, 0, 1920, 1080), a_uDepth + 1);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
+    (void)s_bStarted;
+    std::string const sFile(reinterpret_cast<char const*>(a_pData), a_sSize);
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+
+    qC2dElementDesc oDesc;
+    if (qUiLoadObject(sFile, oDesc, !bText))
+    {
+        qCIntRect const oRoot(0, 0, 1920, 1080);
+        _LayOut(oDesc, oRoot, oRoot, 0);
+        if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
+            std::abort();
+    }
+
+    qC2dElementAnim oAnim;
+    if (qUiLoadObject(sFile, oAnim, !bText))
+    {
+        qCMatrix2 m;
+        for (float fProgress : {0.0f, 0.5f, 1.0f})
+            oAnim.UpdateTransform(qCVec2(100.0f, 100.0f), qCVec2(1920.0f, 1080.0f), fProgress, m);
+        if ((bText ? SaveText(oAnim) : SaveBinary(oAnim)).empty())
+            std::abort();
+    }
+    qC2dElementEditionParam oParams;
+    if (qUiLoadObject(sFile, oParams, !bText) && (bText ? SaveText(oParams) : SaveBinary(oParams)).empty())
+        std::abort();
+    return 0;
+}

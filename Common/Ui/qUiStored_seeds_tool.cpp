@@ -1,0 +1,149 @@
+// Writes the seed corpus of the UI's stored-object fuzz target from objects
+// our own savers wrote, as text and binary object files, plus cut and edited
+// copies (descriptions at every minor, shared, cyclic and foreign children,
+// factors not finite, wild alignments; durations not positive or not finite,
+// a newer version, a count past the bound). Commit the folder.
+//   qUiStored_seeds <corpus folder>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/qUiStored_testutil.h"
+
+namespace
+{
+void WriteCuts(std::string const& a_sFolder, std::string const& a_sName, std::string const& a_sFile, bool a_bBinary)
+{
+    Write(a_sFolder, a_sName, a_sFile);
+    if (a_bBinary)
+    {
+        for (size_t u = 0; u < a_sFile.size(); ++u)
+            Write(a_sFolder, a_sName + "-cut-" + std::to_string(u), a_sFile.substr(0, u));
+        return;
+    }
+    unsigned int uLine = 0;
+    for (size_t u = a_sFile.find('\n'); u != std::string::npos; u = a_sFile.find('\n', u + 1))
+        Write(a_sFolder, a_sName + "-cut-" + std::to_string(++uLine), a_sFile.substr(0, u));
+}
+
+qC2dElementDesc* AddChild(qC2dElementDesc& a_roParent, char const* a_szName)
+{
+    qC2dElementDesc* const p =
+        static_cast<qC2dElementDesc*>(qCTRegisterClass<qC2dElementDesc>::MetaClass()->CreateObject());
+    p->m_sName = qCTString<char>(a_szName);
+    p->m_pParent = &a_roParent;
+    a_roParent.m_vpChildren.AddParam(p);
+    return p;
+}
+
+// The first a_sFrom after the marker replaced.
+std::string InObject(std::string a_s, std::string const& a_sMarker, std::string const& a_sFrom, std::string const& a_sTo)
+{
+    size_t const uAt = a_s.find(a_sFrom, a_s.find(a_sMarker));
+    return uAt == std::string::npos ? a_s : a_s.replace(uAt, a_sFrom.size(), a_sTo);
+}
+
+void WriteDescriptions(std::string const& a_sFolder)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_sName = "root"_qs;
+    oRoot.m_sShowHideAnim = "pop"_qs;
+    oRoot.m_oPivot.m_fPosX = 0.5f;
+    AddChild(*AddChild(oRoot, "a"), "c")->m_bWidthFromHeight = true;
+    AddChild(oRoot, "b")->m_fSizeX = 0.0f;
+    std::string const sTree = SaveText(oRoot);
+    WriteCuts(a_sFolder, "desc-text-tree", sTree, false);
+    WriteCuts(a_sFolder, "desc-binary-tree", SaveBinary(oRoot), true);
+    Write(a_sFolder, "desc-text-shared", Replace(sTree, "Vector[0]=&2", "Vector[0]=&1"));
+    Write(a_sFolder, "desc-text-self", Replace(sTree, "Vector[0]=&2", "Vector[0]=&0"));
+    Write(a_sFolder, "desc-text-cyclic",
+          InObject(sTree, "SingleObject2=C0\n{", "u|Vector.Length=0", "u|Vector.Length=1\nVector[0]=&0"));
+    Write(a_sFolder, "desc-text-main", Replace(sTree, "Vector[0]=&2", "Vector[0]=MAIN"));
+    Write(a_sFolder, "desc-text-foreign",
+          Replace(Replace(sTree, "*Classes=2", "*Classes=3\n*Class2=qC2dElementAnim[263665083](1.0)<[1941868]"),
+                  "*SingleObject2=C0", "*SingleObject2=C2"));
+    Write(a_sFolder, "desc-text-count-1000001", Replace(sTree, "Vector.Length=2", "Vector.Length=1000001"));
+    Write(a_sFolder, "desc-text-minor-12", Replace(sTree, "(1.11)", "(1.12)"));
+    for (char const* sz : {"nan", "inf", "-inf", "1e30", "-1e30"})
+        Write(a_sFolder, std::string("desc-text-factor-") + sz, Replace(sTree, "f|=0.5\nf|=0.5\nb|=0\nb|=0\nb|=0\nf|=0.5",
+                                                                       std::string("f|=") + sz + "\nf|=0.5\nb|=0\nb|=0\nb|=0\nf|=" + sz));
+
+    // One node at each older minor, read by position.
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qC2dElementDesc[126437069](1.";
+    std::string const sTail = ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\n";
+    std::string const sNone = "// typeof(_qCVector)\nu|Vector.Length=0\n";
+    std::string const sOld = "f|=0.25\nf|=0.75\nf|=0.5\nf|=0.25\n";
+    std::string const sPos5 = "b|=1\nb|=1\nf|=0.25\nf|=0.75\nb|=1\nf|=0.5\nf|=0.25\n";
+    std::string const sPos6 = "b|=0\nb|=0\nf|=0.25\nf|=0.75\nb|=0\nb|=1\nb|=0\nf|=0.5\nf|=0.25\nb|=0\nb|=0\nf|=1\nf|=0.5\n";
+    struct
+    {
+        char const* m_szMinor;
+        std::string m_sBody;
+    } const aMinors[] = {
+        {"0", sOld + "u|=7\nu|=8\nu|=2\nu|=1\ns|=n\n" + sNone},
+        {"2", sOld + "u|=2\nu|=1\ns|=n\nb|=0\n" + sNone},
+        {"2-align-3", sOld + "u|=3\nu|=4294967295\ns|=n\nb|=0\n" + sNone},
+        {"3", sOld + "u|=2\nu|=1\ns|=n\nb|=0\nf|=1.5\n" + sNone},
+        {"4", sOld + "u|=2\nu|=1\ns|=n\nb|=1\nf|=1.5\nu|=0\n" + sNone},
+        {"5", sPos5 + "u|=2\nu|=1\ns|=n\nb|=1\nf|=1.5\nu|=0\n" + sNone},
+        {"6", sPos6 + "s|=n\nb|=1\nf|=1.5\nu|=0\n" + sNone},
+        {"7", sPos6 + "s|=n\nb|=1\nb|=1\nf|=1.5\nu|=0\n" + sNone},
+        {"9", sPos6 + "s|=n\nb|=1\nb|=1\nf|=-1\nf|=1.5\nu|=0\n" + sNone},
+        {"10", sPos6 + "s|=n\nb|=1\nb|=1\nf|=2\ns|=deferred\nf|=1.5\nu|=0\n" + sNone},
+    };
+    for (auto const& c : aMinors)
+    {
+        std::string const sMinor = c.m_szMinor;
+        Write(a_sFolder, "desc-text-minor-" + sMinor, sHead + sMinor.substr(0, sMinor.find('-')) + sTail + c.m_sBody + "}\n");
+    }
+}
+} // namespace
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qUiStored_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+
+    WriteDescriptions(sFolder);
+
+    qC2dElementAnim oDefault;
+    qC2dElementAnim oKeyed;
+    oKeyed.m_fDuration = 0.5f;
+    oKeyed.m_oMoveAnim.SetOrInsertAt(1.0f, qCVec2(1.0f, 0.0f));
+    oKeyed.m_oScaleAnim.SetOrInsertAt(0.5f, qCVec2(2.0f, 2.0f));
+    oKeyed.m_oRotAnim.SetOrInsertAt(1.0f, 3.14159f);
+    WriteCuts(sFolder, "anim-text-default", SaveText(oDefault), false);
+    Write(sFolder, "anim-binary-default", SaveBinary(oDefault));
+    std::string const sKeyed = SaveText(oKeyed);
+    WriteCuts(sFolder, "anim-text-keyed", sKeyed, false);
+    WriteCuts(sFolder, "anim-binary-keyed", SaveBinary(oKeyed), true);
+    Write(sFolder, "anim-text-duration-0", Replace(sKeyed, "f|=0.5\n", "f|=0\n"));
+    Write(sFolder, "anim-text-duration-negative", Replace(sKeyed, "f|=0.5\n", "f|=-1\n"));
+    Write(sFolder, "anim-text-duration-nan", Replace(sKeyed, "f|=0.5\n", "f|=nan\n"));
+    Write(sFolder, "anim-text-duration-inf", Replace(sKeyed, "f|=0.5\n", "f|=inf\n"));
+    Write(sFolder, "anim-text-key-1e30", Replace(sKeyed, "3.14159", "1e30"));
+    Write(sFolder, "anim-text-version-1.12", Replace(sKeyed, "(1.0)", "(1.12)"));
+    Write(sFolder, "anim-text-count-1000001", Replace(sKeyed, "Length=2", "Length=1000001"));
+
+    // Edition parameters at each minor: each older one lacks a value more.
+    qC2dElementEditionParam oParams;
+    oParams.m_u2Size0 = qCUInt2(1280, 720);
+    std::string const sParams = SaveText(oParams);
+    WriteCuts(sFolder, "params-text-1.3", sParams, false);
+    WriteCuts(sFolder, "params-binary-1.3", SaveBinary(oParams), true);
+    std::string const sMinor2 = Replace(Replace(sParams, "(1.3)", "(1.2)"), "u|=1280\nu|=720\n", "");
+    Write(sFolder, "params-text-1.2", sMinor2);
+    std::string const sMinor1 = Replace(Replace(sMinor2, "(1.2)", "(1.1)"), "f|=0.949999988\n", "");
+    Write(sFolder, "params-text-1.1", sMinor1);
+    Write(sFolder, "params-text-1.0", Replace(Replace(sMinor1, "(1.1)", "(1.0)"), "b|=0\n", ""));
+    Write(sFolder, "params-text-1.12", Replace(sParams, "(1.3)", "(1.12)"));
+    return 0;
+}
