@@ -351,6 +351,9 @@ private:
 
 bool qCMeshStream::Run()
 {
+    // The pass that gathers the objects of a save needs only the layers: no quantizing or packing for it.
+    if (m_roSerializer.IsGatheringObjects())
+        return _Layers();
     unsigned int uVersion = c_uMeshVersion;
     if (!m_roSerializer.Serialize(uVersion, "") || uVersion > c_uMeshVersion)
         return false;

@@ -87,6 +87,9 @@ public:
     // writing the same values one by one would give (binary files). False
     // when the serializer has no such form: the caller then goes value by value.
     virtual bool SerializeRawBytes(void*, unsigned int) { return false; }
+    // True for the pass before a save that only gathers the objects pointed
+    // to: values may be skipped, pointers must all be given.
+    virtual bool IsGatheringObjects() const { return false; }
     virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
     // While loading, the bytes left in the input, or all ones when unknown:
     // an upper bound for lengths read from it.
@@ -201,6 +204,7 @@ public:
     bool Serialize(qCTString<char>&, char const*) override { return true; }
     bool Serialize(qCTString<wchar_t>&, char const*) override { return true; }
     bool SerializeRawBytes(void*, unsigned int) override { return true; }   // no pointer in plain bytes
+    bool IsGatheringObjects() const override { return true; }
     bool Serialize(char*, unsigned int, char const*) override { return true; }
     bool Serialize(wchar_t*, unsigned int, char const*) override { return true; }
     bool Serialize(void*, unsigned int, char const*) override { return true; }
