@@ -1,8 +1,9 @@
 // Tests only: registers the parts of the world plug-in that exist so far, in
 // the order the world plug-in's attach registers them (the material, mesh,
-// geometry, clump and light modules; the mesh and native-data sub-chunks on
-// geometries, the right-to-render sub-chunk on atomics and materials; the
-// clump extension of cameras and lights), between engine init and open.
+// geometry, clump, light, sector, world and world-stream modules; the mesh
+// and native-data sub-chunks on geometries, the right-to-render sub-chunk on
+// atomics and materials; the clump extension of cameras and lights), between
+// engine init and open.
 // The world plug-in's own attach replaces it. Also the tests' texture read
 // callback, which makes any asked texture.
 #pragma once
@@ -13,6 +14,7 @@
 #include "SceneLib/world/LpGeometry.h"
 #include "SceneLib/world/LpMaterial.h"
 #include "SceneLib/world/LpMesh.h"
+#include "SceneLib/world/LpWorld.h"
 
 // Registers once per engine init, so several harness rows may ask for it.
 inline LwBool LpTestWorldPluginAttach() {
@@ -24,6 +26,9 @@ inline LwBool LpTestWorldPluginAttach() {
            LwEngineRegisterPlugin(8, lpID_GEOMETRYMODULE, _lpGeometryOpen, _lpGeometryClose) >= 0 &&
            LwEngineRegisterPlugin(16, lpID_CLUMPMODULE, _lpClumpOpen, _lpClumpClose) >= 0 &&
            LwEngineRegisterPlugin(8, lpID_LIGHTMODULE, _lpLightOpen, _lpLightClose) >= 0 &&
+           LwEngineRegisterPlugin(0, lpID_SECTORMODULE, _lpSectorOpen, _lpSectorClose) >= 0 &&
+           LwEngineRegisterPlugin(24, lpID_WORLDMODULE, _lpWorldOpen, _lpWorldClose) >= 0 &&
+           LwEngineRegisterPlugin(0, lpID_BINWORLDMODULE, _lpBinaryWorldOpen, _lpBinaryWorldClose) >= 0 &&
            LpGeometryRegisterPlugin(0, lpID_BINMESHPLUGIN, nullptr, nullptr, nullptr) >= 0 &&
            LpGeometryRegisterPluginStream(lpID_BINMESHPLUGIN, readGeometryMesh, writeGeometryMesh,
                                           sizeGeometryMesh) >= 0 &&
