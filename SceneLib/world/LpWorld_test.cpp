@@ -5,36 +5,83 @@
 #include <utility>
 #include <vector>
 
+#include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpMaterial.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpMesh.h"
 
 namespace {
 
 struct LpWorldModuleTest : ::testing::Test {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
     void SetUp() override {
-        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(LpWorldPluginAttach());
         ASSERT_TRUE(m_engine.Open() && m_engine.Start());
     }
 };
 
-// The engine plug-ins of the world plug-in (ids 0x5xx), in registration order, with their sizes.
-std::vector<std::pair<LwUInt32, LwInt32>> WorldEnginePlugins() {
-    std::vector<std::pair<LwUInt32, LwInt32>> plugins;
-    for (const LwPluginRegEntry *p = engineTKList.m_pFirstRegEntry; p; p = p->m_pNext) {
-        if ((p->m_uPluginID & ~0xFFu) == 0x500) {
+using Plugins = std::vector<std::pair<LwUInt32, LwInt32>>;  // id, size, in registration order
+
+Plugins Registered(const LwPluginRegistry &registry, LwUInt32 uVendor = ~0u) {
+    Plugins plugins;
+    for (const LwPluginRegEntry *p = registry.m_pFirstRegEntry; p; p = p->m_pNext) {
+        if (uVendor == ~0u || p->m_uPluginID >> 8 == uVendor) {
             plugins.emplace_back(p->m_uPluginID, p->m_iSize);
         }
     }
     return plugins;
 }
 
-TEST_F(LpWorldModuleTest, EngineModulesAreRegisteredInOrderWithTheirSizes) {
-    const std::vector<std::pair<LwUInt32, LwInt32>> expected = {
-        {0x501, 8}, {0x502, 56}, {0x503, 8}, {0x504, 16}, {0x505, 8}, {0x50A, 0}, {0x507, 24}, {0x50B, 0}};
-    EXPECT_EQ(WorldEnginePlugins(), expected);
+// The entries of the stream-only sub-chunks carry their callbacks.
+bool HasStreamCallBacks(const LwPluginRegistry &registry, LwUInt32 uPluginID) {
+    for (const LwPluginRegEntry *p = registry.m_pFirstRegEntry; p; p = p->m_pNext) {
+        if (p->m_uPluginID == uPluginID) {
+            return p->m_fpReadCB && p->m_fpWriteCB && p->m_fpGetSizeCB;
+        }
+    }
+    return false;
+}
+
+TEST_F(LpWorldModuleTest, AttachRegistersEveryModuleAndExtensionInItsOrder) {
+    // Only the world plug-in attached, so the object registries hold exactly
+    // what it registered; the engine's also holds the core modules (vendor 4).
+    EXPECT_EQ(Registered(engineTKList, 5), (Plugins{{0x501, 8},
+                                                 {0x502, 56},
+                                                 {0x503, 8},
+                                                 {0x504, 16},
+                                                 {0x505, 8},
+                                                 {0x50A, 0},
+                                                 {0x507, 24},
+                                                 {0x50B, 0},
+                                                 {0x509, 24}}));
+    EXPECT_EQ(Registered(cameraTKList), (Plugins{{0x509, 48}, {0x10, LwInt32(sizeof(LpClumpExtension))}}));
+    EXPECT_EQ(Registered(atomicTKList), (Plugins{{0x509, 16}, {0x1F, 0}}));
+    EXPECT_EQ(Registered(clumpTKList), (Plugins{{0x509, 16}}));
+    EXPECT_EQ(Registered(lightTKList), (Plugins{{0x509, 16}, {0x10, LwInt32(sizeof(LpClumpExtension))}}));
+    EXPECT_EQ(Registered(geometryTKList), (Plugins{{0x50E, 0}, {0x510, 0}}));
+    EXPECT_EQ(Registered(_sectorTKList), (Plugins{{0x50E, 0}, {0x510, 0}, {0x1F, 0}}));
+    EXPECT_EQ(Registered(_worldTKList), (Plugins{{0x1F, 0}}));
+    EXPECT_EQ(Registered(materialTKList), (Plugins{{0x1F, 0}}));
+    for (const auto &[pRegistry, uID] : {std::pair{&geometryTKList, 0x50Eu}, std::pair{&geometryTKList, 0x510u},
+                                         std::pair{&_sectorTKList, 0x50Eu}, std::pair{&_sectorTKList, 0x510u},
+                                         std::pair{&_sectorTKList, 0x1Fu}, std::pair{&_worldTKList, 0x1Fu},
+                                         std::pair{&atomicTKList, 0x1Fu}, std::pair{&materialTKList, 0x1Fu}}) {
+        EXPECT_TRUE(HasStreamCallBacks(*pRegistry, uID)) << std::hex << uID;
+    }
+    EXPECT_EQ(LwCameraGetPluginOffset(0x509), cameraExtOffset);
+    EXPECT_EQ(LpAtomicGetPluginOffset(0x509), atomicExtOffset);
+
+    // With an engine open no registration is accepted, so attaching again answers 0.
+    EXPECT_FALSE(LpWorldPluginAttach());
+    LwTakeErrorCode();
+}
+
+TEST_F(LpWorldModuleTest, ModulesOpenWithTheEngine) {
+    EXPECT_EQ(LwEngineInstance->m_uRenderFrame, 1);
+    EXPECT_EQ(_lpWorldObjectGlobals()->queryCounter, 0);
+    EXPECT_NE(_lpWorldObjectGlobals()->tieFreeList, nullptr);
+    EXPECT_NE(_lpWorldObjectGlobals()->lightTieFreeList, nullptr);
     EXPECT_EQ(sectorModule, 1);
     EXPECT_EQ(binWorldModule, 1);
     EXPECT_EQ(worldModule.numInstances, 1);
