@@ -78,6 +78,17 @@ qCTString<char> qCResourceCookingInfo::GetTmpFileFromEntry(qCTStr<char> const& a
     return sPath;
 }
 
+bool qCResourceCookingInfo::AddExtraResourceToCook(qCResourceRef const& a_roRef, qIMetaClass const* a_pClass)
+{
+    if (!m_pvExtraResources)
+        return false;
+    qCResourceRefClass oItem;
+    oItem.m_oRef = a_roRef;
+    oItem.m_pClass = a_pClass;
+    m_pvExtraResources->AddParam(oItem);
+    return true;
+}
+
 bool qCResourceCookingInfo::CopySourceToCooking(qCTStr<char> const& a_rsFrom, qCTStr<char> const& a_rsTo)
 {
     if (!qFile::GetFileExists(a_rsFrom))

@@ -7,6 +7,7 @@
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qResourceRef.h"
+#include "Common/Resource/qResourceTools.h"
 
 struct qSCookingPlatform
 {
@@ -59,12 +60,16 @@ public:
                                        qCCookingPlatform const* a_pPlatform);
     // '.' then at least one character, none of them a separator, ':' or NUL.
     static bool IsSafeVariant(qCTStr<char> const& a_rsVariant);
+    // Appends {ref, class} to the extra resources; false (nothing kept) while
+    // the info has no list.
+    bool AddExtraResourceToCook(qCResourceRef const& a_roRef, qIMetaClass const* a_pClass);
 
     qCArchiveEntry const* m_pEntry;
     qCTString<char> m_sCookedFilePath;
     qCTString<char> m_sCookingFolder;
     qCTString<char> m_sScratchFolder;
     qCConfigFileSet* m_pConfigFileSet;
+    qCTVector<qCResourceRefClass>* m_pvExtraResources = nullptr;   // not owned; the cooking pass sets it
     qCCookingPlatform const* m_pPlatform;
 };
 
