@@ -7,7 +7,27 @@
 
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Kernel/qStream.h"
 #include "Common/Resource/qCookingConfigItem.h"
+#include "Common/Serialization/qTextSerializationAccess.h"
+
+namespace
+{
+// Stores one item through the field serializer, by member id.
+class qCCookingItemHolder : public qISerializable
+{
+    qDECLARE_CLASS(qCCookingItemHolder, qISerializable, 990140)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        qCVariant oItem;
+        oItem.Construct(m_pItem, *m_pItem->GetMetaClass(), false);
+        return qReflectionSerialization::SerializeFields(a_roSerializer, qCSubject(oItem, nullptr, 0));
+    }
+    qICookingConfigItem* m_pItem = nullptr;
+};
+} // namespace
+qIMPLEMENT_CLASS(qCCookingItemHolder);
 
 TEST(qICookingConfigItem, ClassesAndMembersById)
 {
@@ -120,4 +140,54 @@ TEST(qICookingConfigItem, CopiesCopyEveryField)
     for (bool b : pEmpty->m_abPlatformsFilter)
         EXPECT_FALSE(b);
     qCTRegisterClass<qCPreloadCookingConfigItem>::ms_pMetaClass->DestroyObject(pEmpty);
+}
+
+TEST(qICookingConfigItem, FieldSerializerStoresTheMembersById)
+{
+    qCResourceCookingConfigItem oSaved;
+    oSaved.m_sSkuFilter = "Demo"_qs;
+    oSaved.m_abPlatformsFilter[3] = true;
+    oSaved.m_abPlatformsFilter[6] = true;
+    oSaved.m_sFileFilter = "Ui/*.tga"_qs;
+    oSaved.m_sResourceTypeFilter = "Texture"_qs;
+    oSaved.m_sName = "Mips"_qs;
+    oSaved.m_sValue = "0"_qs;
+    for (bool bBinary : {false, true})
+    {
+        qCCookingItemHolder oSaver;
+        oSaver.m_pItem = &oSaved;
+        qCResourceCookingConfigItem oLoaded;
+        oLoaded.m_abPlatformsFilter[0] = true;
+        qCCookingItemHolder oLoader;
+        oLoader.m_pItem = &oLoaded;
+        if (bBinary)
+        {
+            qCMemoryBinaryStream oStream;
+            ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(oSaver, oStream));
+            oStream.SeekToBeginning();
+            ASSERT_TRUE(qISerializable::LoadContentFromBinaryStream(oLoader, oStream));
+        }
+        else
+        {
+            qCMemoryTextStream oStream;
+            ASSERT_TRUE(qISerializable::SaveContentToTextStream(oSaver, oStream));
+            ASSERT_TRUE(qISerializable::LoadContentFromTextStream(oLoader, oStream));
+        }
+        EXPECT_TRUE(oLoaded.m_sSkuFilter.Equals("Demo")) << bBinary;
+        for (unsigned int i = 0; i < 8; ++i)
+            EXPECT_EQ(oLoaded.m_abPlatformsFilter[i], i == 3 || i == 6) << bBinary << " " << i;
+        EXPECT_TRUE(oLoaded.m_sFileFilter.Equals("Ui/*.tga")) << bBinary;
+        EXPECT_TRUE(oLoaded.m_sResourceTypeFilter.Equals("Texture")) << bBinary;
+        EXPECT_TRUE(oLoaded.m_sName.Equals("Mips")) << bBinary;
+        EXPECT_TRUE(oLoaded.m_sValue.Equals("0")) << bBinary;
+    }
+
+    // A resource reference has no text serialization access, so the field
+    // serializer refuses the preload item rather than store part of it.
+    qCPreloadCookingConfigItem oPreload;
+    oPreload.m_rrLevel = qCResourceRef("Levels"_qs, "A.level.ot"_qs, nullptr);
+    qCCookingItemHolder oSaver;
+    oSaver.m_pItem = &oPreload;
+    qCMemoryTextStream oStream;
+    EXPECT_FALSE(qISerializable::SaveContentToTextStream(oSaver, oStream));
 }
