@@ -6,15 +6,8 @@
 #include "Common/Kernel/qFilePath.h"
 #include "Common/Resource/qArchiveManager.h"
 
-qCTStr<char> const qSCookingPlatform::c_asSkuTargetLabel[8] = {"Win"_qs,    "Mac"_qs,    "Linux"_qs, "XOne"_qs,
-                                                                "Ps4"_qs,    "Switch"_qs, "Ios"_qs,   "Android"_qs};
 qCCookingPlatform const qCCookingPlatform::PfmEditor("Editor"_qs);
 qCTStr<char> const qCResourceCookingInfo::c_sGenCookExtension = ".gen"_qs;
-
-qCTStr<char> const& qSCookingPlatform::GetLabel(unsigned int a_uPlatform)
-{
-    return c_asSkuTargetLabel[a_uPlatform];
-}
 
 namespace
 {

@@ -8,25 +8,7 @@
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qResourceRef.h"
 #include "Common/Resource/qResourceTools.h"
-
-struct qSCookingPlatform
-{
-    enum EType : unsigned int
-    {
-        Win = 0,
-        Mac = 1,
-        Linux = 2,
-        XOne = 3,
-        Ps4 = 4,
-        Switch = 5,
-        Ios = 6,
-        Android = 7,
-    };
-    static qCTStr<char> const c_asSkuTargetLabel[8];
-    static qCTStr<char> const& GetLabel(unsigned int a_uPlatform);      // below 8
-    static bool IsPc(unsigned int a_uPlatform) { return a_uPlatform < 3; }
-    static bool IsTablet(unsigned int a_uPlatform) { return a_uPlatform == 6 || a_uPlatform == 7; }
-};
+#include "Common/Serialization/qCookingPlatform.h"
 
 class qCCookingPlatform
 {

@@ -139,7 +139,7 @@ TEST(qIResourceCooker, VariantForPlatform)
                                   sVariant);
     EXPECT_STREQ(sVariant.m_sz, ".pvr");
 
-    EXPECT_STREQ(qSCookingPlatform::GetLabel(qSCookingPlatform::Android).m_sz, "Android");
+    EXPECT_STREQ(qSCookingPlatform::GetLabel(qSCookingPlatform::Android), "Android");
     EXPECT_TRUE(qSCookingPlatform::IsPc(qSCookingPlatform::Linux));
     EXPECT_FALSE(qSCookingPlatform::IsPc(qSCookingPlatform::XOne));
     EXPECT_TRUE(qSCookingPlatform::IsTablet(qSCookingPlatform::Ios));
