@@ -114,6 +114,11 @@ void qC2dElementDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
     // Starts from the window's size, which both factors 0 keep.
     qCIntRect oLocal = roWindow.m_Rect;
     ComputeLocalRect(a_roRoot, oParent, oLocal);
+    // The layouters add positions, sizes and their moves as ints: a window is
+    // held where those sums cannot overflow, whatever the stored factors.
+    constexpr int c_iLimit = 268435456;
+    for (int* p : {&oLocal.m_i2TopLeft.m_iX, &oLocal.m_i2TopLeft.m_iY, &oLocal.m_i2Size.m_iX, &oLocal.m_i2Size.m_iY})
+        *p = *p < -c_iLimit ? -c_iLimit : (*p > c_iLimit ? c_iLimit : *p);
     roWindow._SetPosition(oLocal.m_i2TopLeft);
     roWindow.SetSize(oLocal.m_i2Size.m_iX, oLocal.m_i2Size.m_iY, true);
     roWindow.m_fAngle = m_fRotation;

@@ -176,6 +176,21 @@ TEST_F(qCDescBuildTest, BuildMakesPlainNodesInOrderAndLeavesTheRectanglesToTheLa
     EXPECT_EQ(pRoot->m_pShowAnim, nullptr) << "forgotten when unregistered";
 }
 
+TEST_F(qCDescBuildTest, HugeFactorsGiveWindowsWhoseEdgesStillAddUp)
+{
+    // 1e30 lays out to 2^30 and back to -2^30 from one layout to the next:
+    // the window is held to 2^28 so that its edges and their moves fit.
+    Place(m_oRoot, 1e30f, 0.0f, 1e30f, 0.5f, 0.0f, 0.0f);
+    m_oRoot.Build(*m_pDesktop);
+    m_oRoot.UpdateWindowsRectRec(m_pDesktop->m_Rect);
+    EXPECT_EQ(m_oRoot.m_pWindow->GetPos(), qCInt2(268435456, 0));
+    EXPECT_EQ(m_oRoot.m_pWindow->GetSize(), qCInt2(268435456, 240));
+    Place(m_oRoot, -1e30f, 0.0f, -1e30f, 0.5f, 0.0f, 0.0f);
+    m_oRoot.UpdateWindowsRectRec(m_pDesktop->m_Rect);
+    EXPECT_EQ(m_oRoot.m_pWindow->GetPos(), qCInt2(-268435456, 0));
+    EXPECT_EQ(m_oRoot.m_pWindow->GetSize(), qCInt2(-268435456, 240));
+}
+
 TEST_F(qCDescBuildTest, AShowAnimationIsTakenByNameAndAMissingOneLeavesNone)
 {
     qC2dElementAnim oPop, oOther;
