@@ -85,6 +85,23 @@ public:
         return true;
     }
 
+    void BindShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("Bind(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+    }
+    void UnBindShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("UnBind(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+    }
+    // Sets have no name: the first parameter's name stands for the set.
+    void ApplyParamsToShaderVariant(qCShaderVariant const& a_roVariant, qCShaderParamSet const& a_roSet,
+                                    qCParamApplyHint const& a_roHint) override
+    {
+        std::string const sFirst = a_roSet.GetParamCount() ? a_roSet.GetParam(0)->m_oId.m_sName.m_sz : "";
+        m_roLog.Add("Apply(" + std::to_string(a_roVariant.m_oKey.m_uKey) + "," + sFirst + ",{" +
+                    std::to_string(a_roHint.m_uKind) + "," + (a_roHint.m_bForce ? "true" : "false") + "})");
+    }
+
     qSRenderCallLog& m_roLog;
     bool m_bHasDepth = false;
     float m_fDepth = 0.0f;
