@@ -56,6 +56,16 @@ public:
         return true;
     }
 
+    bool InstallMaterial(qCMaterial&) override
+    {
+        m_roLog.Add("InstallMaterial");
+        return true;
+    }
+    bool UninstallMaterial(qCMaterial&) override
+    {
+        m_roLog.Add("UninstallMaterial");
+        return true;
+    }
     bool InstallShader(qCShader&) override
     {
         m_roLog.Add("InstallShader");
