@@ -1,11 +1,17 @@
 // The render effect: binding a variant and sending it parameter sets.
 #include "Common/Render/qRenderEffect.h"
 
-#include "Common/Render/qShader.h"
+#include "Common/Render/qMaterial.h"
 
 void qCRenderEffect::SetVariant(qCShader& a_roShader, qCShaderCompileParam const& a_roKey)
 {
     m_pVariant = a_roShader.GetVariant(a_roKey).Get();
+}
+
+void qCRenderEffect::SetVariant(qCMaterial const& a_roMaterial, qCShaderCompileParam const& a_roKey)
+{
+    if (qCShader* const pShader = a_roMaterial.m_pShader.Get())
+        SetVariant(*pShader, a_roKey);
 }
 
 bool qCRenderEffect::Bind()

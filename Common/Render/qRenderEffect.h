@@ -5,6 +5,7 @@
 
 #include "Common/Render/qRenderModule.h"
 
+class qCMaterial;
 class qCShader;
 class qCShaderCompileParam;
 class qCShaderParamSet;
@@ -16,6 +17,7 @@ class qCRenderEffect
 {
 public:
     void SetVariant(qCShader& a_roShader, qCShaderCompileParam const& a_roKey);
+    void SetVariant(qCMaterial const& a_roMaterial, qCShaderCompileParam const& a_roKey);  // no shader: unchanged
     bool Bind();                            // false for a missing or uninstalled variant; nothing bound then
     void Unbind();
     void ApplyParams(qCShaderParamSet const& a_roSet, qCRenderEffectApplyHint const& a_roHint) const;  // empty sets are not sent

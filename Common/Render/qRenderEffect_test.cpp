@@ -1,6 +1,6 @@
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderModule_testutil.h"
-#include "Common/Render/qShader.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qShaderParamBloc.h"
 
 #include <gtest/gtest.h>
@@ -89,4 +89,19 @@ TEST_F(qCRenderEffectTest, SetsReachTheVariantWithTheirHintAndEmptySetsNever)
             sExpected.replace(u, 1, m_sKey);
         EXPECT_EQ(m_oLog.m_s, sExpected);
     }
+}
+
+TEST_F(qCRenderEffectTest, AMaterialWithoutAShaderKeepsThePreviousVariant)
+{
+    qCShaderVariant* const pBefore = m_oEffect.m_pVariant;
+    qCMaterial oNoShader;
+    m_oEffect.SetVariant(oNoShader, qCShaderCompileParam::Default);
+    EXPECT_EQ(m_oEffect.m_pVariant, pBefore);
+
+    qCMaterial oMaterial;
+    oMaterial.m_pShader = m_pShader;
+    qCRenderEffect oOther;
+    oOther.SetVariant(oMaterial, qCShaderCompileParam::Default);
+    EXPECT_EQ(oOther.m_pVariant, pBefore);     // the shader's variant for the key
+    oMaterial.m_pShader._Set(nullptr);
 }
