@@ -12,7 +12,8 @@
 
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/src/plcore/LwStream.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct Engine {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, nullptr};
     std::vector<LwUInt8> m_full, m_arrays;
     Engine() {
-        LpTestWorldPluginAttach();
+        LpWorldPluginAttach();
         m_engine.Open();
         m_engine.Start();
         m_full = Chunk(kTriangles);

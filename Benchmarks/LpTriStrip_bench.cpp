@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "SceneLib/src/LwTestHost.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 #include "SceneLib/world/LpTriStrip.h"
 
 namespace {
@@ -19,7 +20,7 @@ struct Engine {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, nullptr};
     LpMaterial *m_apMaterials[4] = {};
     Engine() {
-        LpTestWorldPluginAttach();
+        LpWorldPluginAttach();
         m_engine.Open();
         m_engine.Start();
         for (LpMaterial *&pMaterial : m_apMaterials) {

@@ -27,6 +27,7 @@
 #include "SceneLib/src/plcore/LwFile.h"
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/tool/fsyst/LtFSManager.h"
+#include "SceneLib/world/LpWorld.h"
 
 #include <algorithm>
 #include <cstring>
@@ -268,11 +269,11 @@ inline std::vector<std::string> Findings(const LwMalformedRow &row, const Bytes 
 // ---- Engine -------------------------------------------------------------------
 
 // Starts the engine as the game does (free lists off, so every object is its
-// own allocation) with every row's plug-ins attached once, and the file road's
-// file system registered.
+// own allocation; the world plug-in attached first) with every row's further
+// plug-ins attached once, and the file road's file system registered.
 inline bool StartEngine() {
     LwTestMemory::Reset();
-    if (!LwEngineInit(LwTestMemory::Table(), lwENGINEFLAG_FREELISTSOFF, 0x800000))
+    if (!LwEngineInit(LwTestMemory::Table(), lwENGINEFLAG_FREELISTSOFF, 0x800000) || !LpWorldPluginAttach())
         return false;
     std::vector<void (*)()> attached;
     for (const LwMalformedRow *row : Rows())

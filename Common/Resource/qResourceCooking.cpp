@@ -6,15 +6,8 @@
 #include "Common/Kernel/qFilePath.h"
 #include "Common/Resource/qArchiveManager.h"
 
-qCTStr<char> const qSCookingPlatform::c_asSkuTargetLabel[8] = {"Win"_qs,    "Mac"_qs,    "Linux"_qs, "XOne"_qs,
-                                                                "Ps4"_qs,    "Switch"_qs, "Ios"_qs,   "Android"_qs};
 qCCookingPlatform const qCCookingPlatform::PfmEditor("Editor"_qs);
 qCTStr<char> const qCResourceCookingInfo::c_sGenCookExtension = ".gen"_qs;
-
-qCTStr<char> const& qSCookingPlatform::GetLabel(unsigned int a_uPlatform)
-{
-    return c_asSkuTargetLabel[a_uPlatform];
-}
 
 namespace
 {
@@ -76,6 +69,17 @@ qCTString<char> qCResourceCookingInfo::GetTmpFileFromEntry(qCTStr<char> const& a
     qCTString<char> sPath;
     sPath.Set(asParts, 3);
     return sPath;
+}
+
+bool qCResourceCookingInfo::AddExtraResourceToCook(qCResourceRef const& a_roRef, qIMetaClass const* a_pClass)
+{
+    if (!m_pvExtraResources)
+        return false;
+    qCResourceRefClass oItem;
+    oItem.m_oRef = a_roRef;
+    oItem.m_pClass = a_pClass;
+    m_pvExtraResources->AddParam(oItem);
+    return true;
 }
 
 bool qCResourceCookingInfo::CopySourceToCooking(qCTStr<char> const& a_rsFrom, qCTStr<char> const& a_rsTo)

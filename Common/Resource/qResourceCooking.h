@@ -7,25 +7,8 @@
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qResourceRef.h"
-
-struct qSCookingPlatform
-{
-    enum EType : unsigned int
-    {
-        Win = 0,
-        Mac = 1,
-        Linux = 2,
-        XOne = 3,
-        Ps4 = 4,
-        Switch = 5,
-        Ios = 6,
-        Android = 7,
-    };
-    static qCTStr<char> const c_asSkuTargetLabel[8];
-    static qCTStr<char> const& GetLabel(unsigned int a_uPlatform);      // below 8
-    static bool IsPc(unsigned int a_uPlatform) { return a_uPlatform < 3; }
-    static bool IsTablet(unsigned int a_uPlatform) { return a_uPlatform == 6 || a_uPlatform == 7; }
-};
+#include "Common/Resource/qResourceTools.h"
+#include "Common/Serialization/qCookingPlatform.h"
 
 class qCCookingPlatform
 {
@@ -59,12 +42,16 @@ public:
                                        qCCookingPlatform const* a_pPlatform);
     // '.' then at least one character, none of them a separator, ':' or NUL.
     static bool IsSafeVariant(qCTStr<char> const& a_rsVariant);
+    // Appends {ref, class} to the extra resources; false (nothing kept) while
+    // the info has no list.
+    bool AddExtraResourceToCook(qCResourceRef const& a_roRef, qIMetaClass const* a_pClass);
 
     qCArchiveEntry const* m_pEntry;
     qCTString<char> m_sCookedFilePath;
     qCTString<char> m_sCookingFolder;
     qCTString<char> m_sScratchFolder;
     qCConfigFileSet* m_pConfigFileSet;
+    qCTVector<qCResourceRefClass>* m_pvExtraResources = nullptr;   // not owned; the cooking pass sets it
     qCCookingPlatform const* m_pPlatform;
 };
 

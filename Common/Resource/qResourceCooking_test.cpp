@@ -139,7 +139,7 @@ TEST(qIResourceCooker, VariantForPlatform)
                                   sVariant);
     EXPECT_STREQ(sVariant.m_sz, ".pvr");
 
-    EXPECT_STREQ(qSCookingPlatform::GetLabel(qSCookingPlatform::Android).m_sz, "Android");
+    EXPECT_STREQ(qSCookingPlatform::GetLabel(qSCookingPlatform::Android), "Android");
     EXPECT_TRUE(qSCookingPlatform::IsPc(qSCookingPlatform::Linux));
     EXPECT_FALSE(qSCookingPlatform::IsPc(qSCookingPlatform::XOne));
     EXPECT_TRUE(qSCookingPlatform::IsTablet(qSCookingPlatform::Ios));
@@ -151,4 +151,35 @@ TEST(qCResourceCookingInfo, SafeVariants)
         EXPECT_TRUE(qCResourceCookingInfo::IsSafeVariant(qCTStr<char>(sz))) << sz;
     for (char const* sz : {"", ".", "gen", "./x", ".a/../../x", ".a\\b", ".c:"})
         EXPECT_FALSE(qCResourceCookingInfo::IsSafeVariant(qCTStr<char>(sz))) << sz;
+}
+
+TEST(qCResourceCookingInfo, ExtraResourcesToCook)
+{
+    qCTestResourceTree oTree;
+    oTree.Add("Textures/A.tga", "source");
+    qCResourceRootScope oRoot(oTree.Path());
+    qCArchive& rArchive = g_oArchiveManager._CreateArchive("Textures"_qs, false);
+    rArchive._SetMainDirectory(qCTStr<char>(oTree / "Textures/"));
+    qCArchiveEntry& rEntry = rArchive.AddEntry(qCTStr<char>(oTree / "Textures/A.tga"), "A.tga"_qs);
+    qIMetaClass const* const pClass = qCTRegisterClass<qCCookedThing>::MetaClass();
+    qCResourceCookingInfo oInfo(*pClass, rEntry, ".gen"_qs, "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
+    qCResourceRef const oFirst("Textures"_qs, "B.tga"_qs, nullptr);
+    qCResourceRef const oSecond("Levels"_qs, "L/C.level.ot"_qs, nullptr);
+
+    // No list yet: nothing is kept and the caller hears of it.
+    EXPECT_EQ(oInfo.m_pvExtraResources, nullptr);
+    EXPECT_FALSE(oInfo.AddExtraResourceToCook(oFirst, pClass));
+
+    // Appended in call order, the same pair twice included, a null class kept as given.
+    qCTVector<qCResourceRefClass> vExtra;
+    oInfo.m_pvExtraResources = &vExtra;
+    EXPECT_TRUE(oInfo.AddExtraResourceToCook(oFirst, pClass));
+    EXPECT_TRUE(oInfo.AddExtraResourceToCook(oSecond, nullptr));
+    EXPECT_TRUE(oInfo.AddExtraResourceToCook(oFirst, pClass));
+    ASSERT_EQ(vExtra.GetLength(), 3u);
+    EXPECT_TRUE(vExtra[0].m_oRef == oFirst);
+    EXPECT_EQ(vExtra[0].m_pClass, pClass);
+    EXPECT_TRUE(vExtra[1].m_oRef == oSecond);
+    EXPECT_EQ(vExtra[1].m_pClass, nullptr);
+    EXPECT_TRUE(vExtra[2] == vExtra[0]);
 }

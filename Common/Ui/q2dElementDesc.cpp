@@ -72,6 +72,7 @@ qC2dElementDesc::qC2dElementDesc()
 
 qC2dElementDesc::~qC2dElementDesc()
 {
+    _DestroyElementClass();
     for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
         qISerializer::_DestroyObject(m_vpChildren[u]);
 }

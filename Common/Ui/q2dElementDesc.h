@@ -16,6 +16,21 @@ int qUiRound(float a_fValue);
 class qC2dElementDesc;
 class qC2dElementStyleMgr;
 class qC2dElementAnimMgr;
+class qCUIWindow;
+
+// A behaviour given to a built element: it finds named children of the
+// description, keeps their windows and wires their callbacks. Exists at run
+// time only; the description (or an instance's root window) owns it.
+class qI2dElementClass : public qISerializable
+{
+    qDECLARE_CLASS(qI2dElementClass, qISerializable, 127903693)
+
+public:
+    ~qI2dElementClass() override = 0;                       // abstract: only its kinds are made
+    unsigned int GetClassId() const override { return c_uClassId; }
+    virtual bool Attach(qC2dElementDesc& a_roDesc) = 0;     // false: the object is destroyed
+    virtual void OnWindowReplaced() {}                      // after each relayout of its element
+};
 
 // What the element event callback receives; kinds that fire it add their data.
 class qC2dElementEvent
@@ -84,6 +99,23 @@ public:
     // not finite count as 0; both 0 keep the size out holds on entry.
     void ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCIntRect& a_roOut) const;
 
+    // Building (q2dElementDesc_build.cpp). Build makes no rectangle: callers
+    // follow it with UpdateWindowsRectRec.
+    virtual qCUIWindow* Create2dElement(qCUIWindow& a_roParent);   // added last under the parent
+    void Build(qCUIWindow& a_roParent);
+    // A free window tree; the description stays unbuilt, and the element-class
+    // objects of the build go to the returned window, which destroys them.
+    qCUIWindow* BuildInstance(qCUIWindow& a_roParent, qCIntRect const& a_roRoot);
+    void DetachWindowsRec();                                // forgets the windows, touches none
+    void Destroy(bool a_bDelayed);                          // children first; delayed: the manager's queue
+    virtual void UpdateWindowsRect(qCIntRect const& a_roRoot);
+    void UpdateWindowsRectRec(qCIntRect const& a_roRoot);
+    // A copy through the stored form, inserted just before the child; null
+    // when the child is not this one's or the copy fails.
+    qC2dElementDesc* DuplicateChild(qC2dElementDesc& a_roChild);
+    virtual void OnGameRegister();
+    virtual void OnGameUnregister();
+
     qCTVector<qC2dElementDesc*> m_vpChildren;
     float m_fRotation = 0.0f;                               // radians
     qC2dElemCoord m_oPos;
@@ -101,7 +133,12 @@ public:
     unsigned int m_uElementClassId = 0;
     qC2dElementDesc* m_pParent = nullptr;                   // run time
     qCTCall1<qC2dElementEvent&, void> m_oCall;              // run time
+    qCUIWindow* m_pWindow = nullptr;                        // run time: null when not built
+    qI2dElementClass* m_pElementClass = nullptr;            // run time, owned
+    bool m_bRegistered = false;                             // run time
 
 private:
     bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;
+    void _DestroyElementClass();
+    void _GiveElementClassesRec(qCUIWindow& a_roOwner);
 };

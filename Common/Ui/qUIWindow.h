@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Common/Containers/qNodeList.h"
+#include "Common/Containers/qVector.h"
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qHierarchyNode.h"
@@ -261,6 +262,9 @@ public:
     qCTCall1<qCUISizeEvent&> m_OnSizeChanged;
     qCTCall1<qCUIEvent&> m_OnDestroying;
     qCUIWindow* m_pToolTipWnd = nullptr;                   // owned, given by m_OnShowToolTip
+    // Objects acting on this window tree (an instance's element classes),
+    // destroyed first when the window is destroyed.
+    qCTVector<qISerializable*> m_vpOwnedObjects;
     qIUILayouter const* m_pLayouter;
     qCTString<char> m_sToolTip;
     qCColor m_cTextColor = qColors::Black;

@@ -1,6 +1,7 @@
 // The window tree: construction, attaching and detaching children, tear-down,
 // order among siblings, ancestry, recursive state and lookups.
 #include "Common/Kernel/qMemory.h"
+#include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -118,6 +119,9 @@ void qCUIWindow::Destroy()
 {
     m_bDestroying = true;
     OnDestroying();
+    for (unsigned int u = 0; u < m_vpOwnedObjects.GetLength(); ++u)
+        qISerializer::_DestroyObject(m_vpOwnedObjects[u]);
+    m_vpOwnedObjects.Clear();
     if (qCUIWindowMgr* const pMgr = GetMgr())
         pMgr->OnWindowDestroyed(*this);
     if (m_pToolTipWnd)

@@ -2,7 +2,8 @@
 // loader as an object file holding a description tree, an element animation,
 // then edition parameters; each load must answer, never crash or leak, a
 // loaded object must save again, every node of a loaded tree must lay out to
-// a finite rectangle, and an animation must transform.
+// a finite rectangle, the tree must build into windows whose laid-out
+// rectangles are as bounded, and an animation must transform.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUiStored_testutil.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 namespace
 {
@@ -34,6 +36,16 @@ void _LayOut(qC2dElementDesc const& a_roDesc, qCIntRect const& a_roRoot, qCIntRe
         _LayOut(*a_roDesc.m_vpChildren[u], a_roRoot, qCIntRect(0, 0, 1920, 1080), a_uDepth + 1);
     }
 }
+
+void _CheckWindows(qCUIWindow const& a_roWindow)
+{
+    qCIntRect const& r = a_roWindow.m_Rect;
+    for (int i : {r.m_i2TopLeft.m_iX, r.m_i2TopLeft.m_iY, r.m_i2Size.m_iX, r.m_i2Size.m_iY})
+        if (i < -c_iLimit || i > c_iLimit)
+            std::abort();
+    for (qCUIWindow* p = a_roWindow.GetFirstChild(); p; p = p->GetNextSibling())
+        _CheckWindows(*p);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -48,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     {
         qCIntRect const oRoot(0, 0, 1920, 1080);
         _LayOut(oDesc, oRoot, oRoot, 0);
+        // One manager and desktop for the whole run, as the game has.
+        static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
+        static qCUIDesktop* const s_pDesktop = s_pMgr->_AddDesktop(nullptr);
+        s_pDesktop->SetSize(1920, 1080, true);
+        oDesc.Build(*s_pDesktop);
+        oDesc.UpdateWindowsRectRec(oRoot);
+        if (!oDesc.m_pWindow)
+            std::abort();
+        _CheckWindows(*oDesc.m_pWindow);
+        oDesc.Destroy(false);
+        if (s_pDesktop->GetFirstChild())
+            std::abort();
         if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
             std::abort();
     }

@@ -3,13 +3,12 @@
 // so clump chunks compare after a second trip.
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/world/LpTestClump.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
 using namespace lwmalformed;
-
-void AttachClumpRows() { LpTestWorldPluginAttach(); }
 
 std::vector<Bytes> AtomicSeeds() {
     LpClump *pClump = LpTestClump();
@@ -102,14 +101,12 @@ LW_MALFORMED_ROW(kAtomicRow) = {
     .m_pName = "stand-alone atomic",
     .m_fpSeeds = AtomicSeeds,
     .m_fpRead = ReadAtomic,
-    .m_fpAttach = AttachClumpRows,
 };
 
 LW_MALFORMED_ROW(kLightRow) = {
     .m_pName = "light",
     .m_fpSeeds = LightSeeds,
     .m_fpRead = ReadLight,
-    .m_fpAttach = AttachClumpRows,
 };
 
 LW_MALFORMED_ROW(kClumpRow) = {
@@ -118,7 +115,6 @@ LW_MALFORMED_ROW(kClumpRow) = {
     .m_fpRead = ReadClump,
     .m_bSeedsRewriteExactly = false,
     .m_fpSame = SameAfterASecondTrip,
-    .m_fpAttach = AttachClumpRows,
 };
 
 namespace {

@@ -12,7 +12,8 @@
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpTestClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using lwmalformed::Written;
 struct LpClumpTest : ::testing::Test {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
     void SetUp() override {
-        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(LpWorldPluginAttach());
         ASSERT_TRUE(m_engine.Open() && m_engine.Start());
         LwTextureSetReadCallBack(LpTestRasterlessTexture);
         LwTexDictionarySetCurrent(nullptr);
@@ -111,7 +112,7 @@ TEST_F(LpClumpTest, NewObjectsAndTheirDefaults) {
 
 TEST(LpClumpPluginTest, RefusedConstructorsGiveNoObject) {
     LwTestEngine engine{lwENGINEFLAG_FREELISTSOFF, false};
-    ASSERT_TRUE(LpTestWorldPluginAttach());
+    ASSERT_TRUE(LpWorldPluginAttach());
     static bool s_bRefuse = false;
     auto refuse = [](void *p, LwInt32, LwInt32) { return s_bRefuse ? nullptr : p; };
     ASSERT_GE(LpAtomicRegisterPlugin(4, 0xF4, refuse, nullptr, nullptr), 0);

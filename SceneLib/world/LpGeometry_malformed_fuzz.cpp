@@ -7,13 +7,12 @@
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
 using namespace lwmalformed;
-
-void AttachGeometryRows() { LpTestWorldPluginAttach(); }
 
 Bytes Chunk(const LpGeometry *pGeometry) {
     return Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
@@ -63,7 +62,6 @@ LW_MALFORMED_ROW(kGeometryRow) = {
     .m_pName = "geometry",
     .m_fpSeeds = Seeds,
     .m_fpRead = LpTestGeometryReadAndWrite,
-    .m_fpAttach = AttachGeometryRows,
 };
 
 LW_MALFORMED_ROW(kUnsortedGeometryRow) = {
@@ -71,5 +69,4 @@ LW_MALFORMED_ROW(kUnsortedGeometryRow) = {
     .m_fpSeeds = UnsortedSeeds,
     .m_fpRead = LpTestGeometryReadAndWrite,
     .m_bSeedsRewriteExactly = false,
-    .m_fpAttach = AttachGeometryRows,
 };

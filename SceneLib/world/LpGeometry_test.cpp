@@ -10,7 +10,8 @@
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/world/LpTestGeometry.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using lwmalformed::Written;
 struct LpGeometryTest : ::testing::Test {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
     void SetUp() override {
-        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(LpWorldPluginAttach());
         ASSERT_TRUE(m_engine.Open() && m_engine.Start());
         LwTakeErrorCode();
     }
@@ -121,7 +122,7 @@ TEST_F(LpGeometryTest, CreationCountsSetsAndRefusals) {
 
 TEST(LpGeometryPluginTest, ConstructorFailureReleasesTheGeometry) {
     LwTestEngine engine{lwENGINEFLAG_FREELISTSOFF, false};
-    ASSERT_TRUE(LpTestWorldPluginAttach());
+    ASSERT_TRUE(LpWorldPluginAttach());
     static bool s_bRefuse = false;
     ASSERT_GE(LpGeometryRegisterPlugin(
                   4, 0xF3, [](void *p, LwInt32, LwInt32) { return s_bRefuse ? nullptr : p; }, nullptr, nullptr),

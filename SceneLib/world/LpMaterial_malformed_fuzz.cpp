@@ -4,7 +4,8 @@
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/src/pipe/p2/LxPipeline.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ void *ZeroWord(void *o, LwInt32 off, LwInt32) {
 }
 
 void AttachMaterialRows() {
-    LpTestWorldPluginAttach();
     LpMaterialRegisterPlugin(4, kRowPlugin, ZeroWord, nullptr, nullptr);
     LpMaterialRegisterPluginStream(kRowPlugin, ReadWord, WriteWord, SizeWord);
     LpMaterialSetStreamRightsCallBack(kRowPlugin, Rights);

@@ -9,7 +9,8 @@
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/src/pipe/p2/LxPipeline.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ LwTexture *RasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
 struct LpMaterialTest : ::testing::Test {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
     void SetUp() override {
-        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(LpWorldPluginAttach());
         ASSERT_GE(LpMaterialRegisterPlugin(4, 2, RightsPlugin::Construct, nullptr, nullptr), 0);
         ASSERT_GE(LpMaterialSetStreamRightsCallBack(2, RightsPlugin::Rights), 0);
         ASSERT_TRUE(m_engine.Open() && m_engine.Start());

@@ -2,15 +2,14 @@
 // for a test owner (plain, and native: counts only) with a fixed list of
 // three materials and 16 vertices.
 #include "SceneLib/LwMalformedStream.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
 using namespace lwmalformed;
 
 constexpr LwInt32 kVertices = 16;
-
-void AttachMeshRows() { LpTestWorldPluginAttach(); }
 
 // Three materials in a list, for the scope.
 struct FixedList {
@@ -67,12 +66,10 @@ LW_MALFORMED_ROW(kMeshRow) = {
     .m_pName = "mesh",
     .m_fpSeeds = [] { return Seeds(false); },
     .m_fpRead = [](LwStream *in, LwStream *out) { return Read(in, out, false); },
-    .m_fpAttach = AttachMeshRows,
 };
 
 LW_MALFORMED_ROW(kNativeMeshRow) = {
     .m_pName = "mesh, native owner",
     .m_fpSeeds = [] { return Seeds(true); },
     .m_fpRead = [](LwStream *in, LwStream *out) { return Read(in, out, true); },
-    .m_fpAttach = AttachMeshRows,
 };

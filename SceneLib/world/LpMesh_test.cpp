@@ -8,7 +8,8 @@
 
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/src/LwImageTestHost.h"
-#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpTestTextures.h"
+#include "SceneLib/world/LpWorld.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct LpMeshTest : ::testing::Test {
     LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
     LpMaterial *m_pA = nullptr, *m_pB = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(LpTestWorldPluginAttach());
+        ASSERT_TRUE(LpWorldPluginAttach());
         ASSERT_TRUE(m_engine.Open() && m_engine.Start());
         m_pA = LpMaterialCreate();
         m_pB = LpMaterialCreate();
