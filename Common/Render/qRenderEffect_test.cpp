@@ -38,6 +38,10 @@ TEST_F(qCRenderEffectTest, OnlyAnInstalledVariantBinds)
 {
     qCRenderEffect oNone;
     EXPECT_FALSE(oNone.Bind());
+    qCShaderParamSet oSet;
+    oSet.AddParamFloat("time");
+    oNone.ApplyParams(oSet, {0, true});      // no variant: nothing to send to
+    oNone.Unbind();
     m_oEffect.m_pVariant->m_pPlatformData = nullptr;      // not installed by the back end
     EXPECT_FALSE(m_oEffect.Bind());
     EXPECT_FALSE(m_oEffect.m_bBound);
