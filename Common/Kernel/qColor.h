@@ -46,6 +46,8 @@ inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
 inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
+// What a material that could not be loaded shows: loud on purpose.
+inline constexpr qCColor Purple{1.0f, 0.0f, 1.0f, 1.0f};
 inline constexpr qCColor Black{0.0f, 0.0f, 0.0f, 1.0f};
 inline constexpr qCColor TransparentBlack{0.0f, 0.0f, 0.0f, 0.0f};
 inline constexpr qCColor Gray{0.5f, 0.5f, 0.5f, 1.0f};

@@ -8,6 +8,7 @@
 #include "Common/Math/qInt2.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderWindow.h"
+#include "Common/Render/qShaderVariant.h"
 
 // A stand-in argument of a type that is only declared so far (views, pixels,
 // textures): the render core passes it through and never reads it.
@@ -55,9 +56,67 @@ public:
         return true;
     }
 
+    bool InstallMaterial(qCMaterial&) override
+    {
+        m_roLog.Add("InstallMaterial");
+        return true;
+    }
+    bool UninstallMaterial(qCMaterial&) override
+    {
+        m_roLog.Add("UninstallMaterial");
+        return true;
+    }
+    bool InstallShader(qCShader&) override
+    {
+        m_roLog.Add("InstallShader");
+        return true;
+    }
+    bool UninstallShader(qCShader&) override
+    {
+        m_roLog.Add("UninstallShader");
+        return true;
+    }
+    // Logs the key; the variant becomes bindable unless the install is told to
+    // fail (m_bFailVariants), optionally only above a shadow quality.
+    bool InstallShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("InstallShaderVariant(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+        unsigned int const uQuality = a_roVariant.m_oKey.GetField(qCShaderCompileParam::c_uShadowQualityBit,
+                                                                  qCShaderCompileParam::c_uShadowQualityWidth);
+        if (m_bFailVariants && uQuality >= m_uFailFromShadowQuality)
+            return false;
+        a_roVariant.m_pPlatformData = &a_roVariant;
+        return true;
+    }
+    bool UninstallShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("UninstallShaderVariant(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+        a_roVariant.m_pPlatformData = nullptr;
+        return true;
+    }
+
+    void BindShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("Bind(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+    }
+    void UnBindShaderVariant(qCShaderVariant& a_roVariant) override
+    {
+        m_roLog.Add("UnBind(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
+    }
+    // Sets have no name: the first parameter's name stands for the set.
+    void ApplyParamsToShaderVariant(qCShaderVariant const& a_roVariant, qCShaderParamSet const& a_roSet,
+                                    qCParamApplyHint const& a_roHint) override
+    {
+        std::string const sFirst = a_roSet.GetParamCount() ? a_roSet.GetParam(0)->m_oId.m_sName.m_sz : "";
+        m_roLog.Add("Apply(" + std::to_string(a_roVariant.m_oKey.m_uKey) + "," + sFirst + ",{" +
+                    std::to_string(a_roHint.m_uKind) + "," + (a_roHint.m_bForce ? "true" : "false") + "})");
+    }
+
     qSRenderCallLog& m_roLog;
     bool m_bHasDepth = false;
     float m_fDepth = 0.0f;
+    bool m_bFailVariants = false;
+    unsigned int m_uFailFromShadowQuality = 0;
 };
 
 // A windowless window: focused on request, no device, presents nothing.

@@ -2,6 +2,7 @@
 #include "Common/Render/qShaderParamBloc.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderModule.h"
 
 qIMPLEMENT_CLASS(qCShaderParamBlocDef);
@@ -117,4 +118,14 @@ void qCShaderParamBlocManager::ClearAndFreeAll()
     for (auto& rPair : m_vDefs)
         delete rPair.m_Value;
     m_vDefs.Clear();
+}
+
+void qCShaderParamSetEx::Apply(qCRenderEffect const& a_roEffect, bool a_bOnlyModified) const
+{
+    qCRenderEffectApplyHint oHint;
+    oHint.m_uKind = 2;
+    oHint.m_bForce = !a_bOnlyModified;
+    a_roEffect.ApplyParams(*this, oHint);
+    for (qCShaderParamBlocValues const* pBloc : m_vpBlocs)
+        a_roEffect.ApplyParams(pBloc->m_oValues, oHint);
 }

@@ -9,6 +9,8 @@
 #include "Common/Kernel/qMemory.h"
 #include "Common/Render/qShaderParamSet.h"
 
+class qCRenderEffect;
+
 class qCShaderParamBlocDef : public qISerializable, public qCRefCountObject
 {
     qDECLARE_CLASS(qCShaderParamBlocDef, qISerializable, 231594485)
@@ -108,6 +110,8 @@ class qCShaderParamSetEx : public qCShaderParamSet
     // joins the sorted id list once.
     qCShaderParamBlocValues* AddBloc(qCShaderParamBlocDef const& a_roDef);
     void ClearBlocs();                      // destroys every bloc's values; empties both lists
+    // Hint {2, not only-modified}: the set's own parameters, then each bloc's values in order.
+    void Apply(qCRenderEffect const& a_roEffect, bool a_bOnlyModified) const;
     unsigned int GetBlocCount() const { return m_vpBlocs.GetLength(); }
     qCShaderParamBlocValues* GetBloc(unsigned int a_uIndex) const { return m_vpBlocs[a_uIndex]; }
 

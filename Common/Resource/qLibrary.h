@@ -17,6 +17,7 @@ struct EHardwareRessourceContext
     enum Type : unsigned int
     {
         None = 0,
+        Graphics = 1,       // every GPU resource library
     };
 };
 

@@ -1,0 +1,40 @@
+// The shader resource: a cache of its variants, one per 64-bit variant key,
+// made on first use. It holds no compiled code; the back end compiles each
+// variant when the variant installs.
+#pragma once
+
+#include "Common/Containers/qSortedVector.h"
+#include "Common/Render/qShaderVariant.h"
+
+class qCShader : public qIResource
+{
+    qDECLARE_CLASS(qCShader, qIResource, 40075118)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCShader() = default;
+    qCShader(qCShader const&) = delete;
+    ~qCShader() override = default;
+
+    void Unlock() override;                 // an installed shader installs again
+    bool Install() override;
+    bool Uninstall() override;              // drops the variants first
+    bool LoadFromEntry() override;          // drops the variants
+    void LoadDefault() override { m_bDefaultLoaded = true; }
+    void Unload() override;
+    bool UsesCooking() const override;      // the render settings' cooked-variants switch
+    bool LoadFromCooking(qCTStr<char> const&) override { return true; }
+
+    static qCTResourcePtr<qCShader> Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
+
+    // The variant of the key, requested on first use. A shader without an
+    // archive entry serves the default-key variant under every key.
+    qCTResourcePtr<qCShaderVariant>& GetVariant(qCShaderCompileParam const& a_roKey);
+    qCTResourcePtr<qCShaderVariant>& _GetVariant(qCShaderCompileParam const& a_roKey);
+    void ClearAllVariants() { m_vVariants.Clear(); }
+    void SetAllVariantModified();
+
+    qCTIndexVector<unsigned long long, qCTResourcePtr<qCShaderVariant>> m_vVariants;
+};
+
+extern qCTLibrary<qCShader> g_oShaderLibrary;
