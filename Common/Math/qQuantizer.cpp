@@ -4,6 +4,7 @@
 
 #include "Common/Kernel/qMath.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,17 +112,10 @@ bool qCTVecLinearQuantizer<V, t_uAxes>::SerializeQuantized(qISerializer& a_roSer
         }
         return a_roSerializer.Serialize(static_cast<void*>(vBlock.GetData()), vBlock.GetLength(), "Buff");
     }
-    // The binary byte field takes a shorter stored block and says nothing:
-    // where the input is measured (a u32 length, then the bytes), a block
-    // that is not exactly this buffer's size fails before any vector changes.
-    // The text form refuses another size by itself.
-    unsigned long long const uBefore = a_roSerializer.GetRemainingInput();
+    // A block that is not exactly this buffer's size fails before any vector changes.
     if (uBytes)
         std::memset(vBlock.GetData(), 0, uBytes);
-    if (!a_roSerializer.Serialize(static_cast<void*>(vBlock.GetData()), vBlock.GetLength(), "Buff"))
-        return false;
-    unsigned long long const uAfter = a_roSerializer.GetRemainingInput();
-    if (uBefore != ~0ull && uBefore - uAfter != uBytes + 4)
+    if (!qSerializeExactBlock(a_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Buff"))
         return false;
     for (V& rv : a_av)
     {

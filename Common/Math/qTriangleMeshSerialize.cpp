@@ -18,22 +18,6 @@ constexpr unsigned int c_uMeshVersion = 3;
 constexpr unsigned int c_uInstancesVersion = 1;
 constexpr unsigned int c_uCompactLevels = 65535;   // top code 65534
 
-// A byte block whose stored length must be exactly a_uSize. The binary loader
-// takes a shorter block without a word; where the input is measured, the
-// bytes it consumed tell (the length word, then the bytes). The text loader
-// refuses another size by itself.
-bool _qSerializeExactBlock(qISerializer& a_roSerializer, void* a_pBuffer, unsigned int a_uSize, char const* a_szName)
-{
-    if (a_roSerializer.IsSaving())
-        return a_roSerializer.Serialize(a_pBuffer, a_uSize, a_szName);
-    unsigned long long const uBefore = a_roSerializer.GetRemainingInput();
-    if (a_uSize > uBefore)
-        return false;
-    if (!a_roSerializer.Serialize(a_pBuffer, a_uSize, a_szName))
-        return false;
-    return uBefore == ~0ull || uBefore - a_roSerializer.GetRemainingInput() == a_uSize + 4ull;
-}
-
 // A byte block sized by a count read from the input: refused when it cannot fit.
 bool _qSizeBlock(qISerializer& a_roSerializer, unsigned long long a_uBytes, qCTVector<unsigned char>& a_rvBlock)
 {
@@ -426,7 +410,7 @@ bool qCMeshStream::_SmallestIntegerTriangles()
             for (uint32_t uIndex : rT.m_auIndices)
                 for (unsigned int b = 0; b < uWidth; ++b)
                     *p++ = static_cast<unsigned char>(uIndex >> (8 * b));
-    if (!_qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Tris"))
+    if (!qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Tris"))
         return false;
     if (!m_bSaving)
         for (qSTriangle& rT : m_roMesh.m_vTriangles)
@@ -489,9 +473,9 @@ bool qCMeshStream::_MinimumBitsTriangles()
             }
         if (uHeld)
             *p = static_cast<unsigned char>(uAccumulator);
-        return _qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Bytes");
+        return qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Bytes");
     }
-    if (!_qSerializeExactBlock(m_roSerializer, p, vBlock.GetLength(), "Bytes"))
+    if (!qSerializeExactBlock(m_roSerializer, p, vBlock.GetLength(), "Bytes"))
         return false;
     unsigned char const* const pEnd = p + vBlock.GetLength();
     for (qSTriangle& rT : m_roMesh.m_vTriangles)
@@ -588,7 +572,7 @@ bool qCMeshStream::_CompactVertices(unsigned int a_uFormat)
             _qPut16(p + uTexCoord, au[0]);
             _qPut16(p + uTexCoord + 2, au[1]);
         }
-    if (!_qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Tris"))
+    if (!qSerializeExactBlock(m_roSerializer, vBlock.GetData(), vBlock.GetLength(), "Tris"))
         return false;
     if (m_bSaving)
         return true;

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "Common/Math/qTriangleMesh.h"
-#include "Common/Serialization/qBinaryLoader.h"
-#include "Common/Serialization/qTextLoader.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 
 #include <functional>
 #include <string>
@@ -34,19 +33,7 @@ class qCMeshTestHolder : public qISerializable
 // Text files start with "//"; anything else goes to the binary loader.
 inline bool qLoadMeshTestHolder(std::string const& a_sFile, qCMeshTestHolder& a_roHolder)
 {
-    if (a_sFile.size() >= 2 && a_sFile[0] == '/' && a_sFile[1] == '/')
-    {
-        qCMemoryTextStream oStream;
-        oStream.m_sContent.AddRange(qCTStr<char>(a_sFile.data(), static_cast<unsigned int>(a_sFile.size())), 0,
-                                    static_cast<unsigned int>(a_sFile.size()));
-        qCTextLoader oLoader;
-        return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roHolder, "Object");
-    }
-    qCMemoryBinaryStream oStream;
-    if (!a_sFile.empty())
-        oStream.m_vContent.CopyFrom(reinterpret_cast<unsigned char const*>(a_sFile.data()), static_cast<unsigned int>(a_sFile.size()));
-    qCBinaryLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roHolder, "Object");
+    return LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(a_sFile.data()), a_sFile.size(), a_roHolder);
 }
 
 // a_uVertices vertices on a bumpy grid, a fan of triangles over them, three

@@ -1,6 +1,6 @@
 // What the object-file fuzz targets share: any bytes loaded into an object,
 // through the text loader when they start "//", else the binary loader.
-// Fuzz targets only.
+// Fuzz targets and the tests that share their holders.
 #pragma once
 
 #include <cstddef>

@@ -158,6 +158,16 @@ bool _qLoadEnumValue(qISerializer& s, int& a_riValue, char const* a_szName, int 
     return s.Serialize(a_riValue, a_szName) && a_riValue >= a_iMin && a_riValue < a_iEnd;
 }
 
+bool qSerializeExactBlock(qISerializer& s, void* a_pBuffer, unsigned int a_uSize, char const* a_szName)
+{
+    if (s.IsSaving())
+        return s.Serialize(a_pBuffer, a_uSize, a_szName);
+    unsigned long long const uBefore = s.GetRemainingInput();
+    if (a_uSize > uBefore || !s.Serialize(a_pBuffer, a_uSize, a_szName))
+        return false;
+    return uBefore == ~0ull || uBefore - s.GetRemainingInput() == a_uSize + 4ull;
+}
+
 bool _qLoadVectorCount(qISerializer& s, unsigned int& a_ruCount, bool& a_rbLegacy)
 {
     a_rbLegacy = false;

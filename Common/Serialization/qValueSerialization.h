@@ -49,6 +49,12 @@ template <class T> struct qSTSerialize<qCTSharedString<T>>
     static bool Serialize(qISerializer& s, qCTSharedString<T>& v, char const* n) { return _qSerializeSharedString(s, v, n); }
 };
 
+// A byte block whose stored length must be exactly a_uSize. The binary loader
+// takes a shorter block without a word; where the input is measured, the
+// bytes it consumed (the length word, then the bytes) tell. The text loader
+// refuses another size by itself. Saving writes the block as it is.
+bool qSerializeExactBlock(qISerializer& a_roSerializer, void* a_pBuffer, unsigned int a_uSize, char const* a_szName);
+
 // Enumerations are stored as int; a loaded value counts only when min <= v < end.
 bool _qSaveEnumValue(qISerializer& a_roSerializer, int& a_riValue, char const* a_szName, int a_iMin, int a_iEnd);
 bool _qLoadEnumValue(qISerializer& a_roSerializer, int& a_riValue, char const* a_szName, int a_iMin, int a_iEnd);
