@@ -420,6 +420,30 @@ TEST_F(LpSkinTest, MalformedChunksAreRefusedAndZeroCountsComputedFromTheArraysRe
     LpGeometryDestroy(pRead);
 }
 
+TEST_F(LpSkinTest, GeometryOwnsItsSkinAndCopiesStartWithout) {
+    // Vertex 4 is shared by both materials: sorting copies it.
+    const size_t uLive = LwTestMemory::s_Live.size();
+    LpGeometry *pGeometry = LpGeometryCreate(5, 2, 0);
+    LpTestGeometryAddMaterials(pGeometry, 2);
+    LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[0], 0, 1, 4);
+    LpGeometryTriangleSetVertexIndices(pGeometry, &pGeometry->triangles[1], 2, 3, 4);
+    pGeometry->triangles[0].materialIndex = 0;
+    pGeometry->triangles[1].materialIndex = 1;
+    for (LwInt32 v = 0; v < 5; ++v) {
+        pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), float(v % 2), 0.0f};
+    }
+    ASSERT_NE(LpGeometryUnlock(pGeometry), nullptr);
+    LpSkin *pSkin = LpTestSkinCreate(LpTestSkinPattern(5, 2), 2);
+    LpSkinGeometrySetSkin(pGeometry, pSkin);
+    LpGeometry *pSorted = LpGeometrySortByMaterial(pGeometry, nullptr);
+    ASSERT_NE(pSorted, nullptr);
+    EXPECT_EQ(LpSkinGeometryGetSkin(pSorted), nullptr);
+    EXPECT_EQ(LpSkinGeometryGetSkin(pGeometry), pSkin);
+    LpGeometryDestroy(pGeometry);  // destroys the skin once
+    LpGeometryDestroy(pSorted);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
 // ---- Blending with a skeleton ---------------------------------------------------------------
 
 // A rigid motion in double precision: p -> rotate(q, p) + t.
