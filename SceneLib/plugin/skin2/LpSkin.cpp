@@ -107,17 +107,6 @@ LwBool GiveSkinnedAtomicThePipeline(void *pAtomic) {
 LwBool AtomicAlways(void *pAtomic, LwInt32, LwInt32) { return GiveSkinnedAtomicThePipeline(pAtomic); }
 LwBool AtomicRights(void *pAtomic, LwInt32, LwInt32, LwUInt32) { return GiveSkinnedAtomicThePipeline(pAtomic); }
 
-bool NonZero(LwReal f) {
-    LwUInt32 u;
-    std::memcpy(&u, &f, 4);
-    return u != 0;
-}
-
-LwReal Weight(const LwMatrixWeights &w, LwUInt32 k) {
-    const LwReal a[4] = {w.w0, w.w1, w.w2, w.w3};
-    return a[k];
-}
-
 }  // namespace
 
 // ---- Plug-in ------------------------------------------------------------------------
@@ -150,12 +139,20 @@ LpSkin **_lpSkinGeometrySlot(const LpGeometry *pGeometry) {
 
 // ---- Skins ------------------------------------------------------------------------------
 
+// By bit pattern, as the files were made: -0.0 counts as a weight.
+bool _lpSkinWeightIsSet(const LwMatrixWeights &w, LwUInt32 k) {
+    const LwReal a[4] = {w.w0, w.w1, w.w2, w.w3};
+    LwUInt32 u;
+    std::memcpy(&u, &a[k], 4);
+    return u != 0;
+}
+
 // Positional: a vertex raises the maximum only while its weight at the
 // current maximum is set, so (0.5, 0, 0.5, 0) gives 1.
 LwUInt32 _lpSkinFindMaxWeights(LwUInt32 uVertices, const LwMatrixWeights *pWeights) {
     LwUInt32 uMax = 1;
     for (LwUInt32 v = 0; pWeights && v < uVertices && uMax < lpSKINMAXWEIGHTS; ++v) {
-        while (uMax < lpSKINMAXWEIGHTS && NonZero(Weight(pWeights[v], uMax))) {
+        while (uMax < lpSKINMAXWEIGHTS && _lpSkinWeightIsSet(pWeights[v], uMax)) {
             ++uMax;
         }
     }
@@ -168,7 +165,7 @@ LwUInt32 _lpSkinFindUsedBones(LwUInt32 uVertices, LwUInt32 uMaxWeights, const Lw
     LwUInt32 uCount = 0;
     for (LwUInt32 v = 0; pWeights && pIndices && v < uVertices; ++v) {
         for (LwUInt32 k = 0; k < uMaxWeights && k < lpSKINMAXWEIGHTS; ++k) {
-            if (!NonZero(Weight(pWeights[v], k))) {
+            if (!_lpSkinWeightIsSet(pWeights[v], k)) {
                 continue;
             }
             const LwUInt8 uBone = LwUInt8(pIndices[v] >> (8 * k));

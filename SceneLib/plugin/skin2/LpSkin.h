@@ -119,6 +119,7 @@ LwInt32 _lpSkinGeometryNativeSize(const LpGeometry *pGeometry);
 // Shared by the plug-in's two files.
 LpSkin *_lpSkinCreate(LwUInt32 uVertices, LwUInt32 uBones, LwUInt32 uUsedBones, LwUInt32 uMaxWeights,
                       const LwMatrixWeights *pWeights, const LwUInt32 *pIndices, const LwMatrix *pMatrices);
+bool _lpSkinWeightIsSet(const LwMatrixWeights &w, LwUInt32 k);  // k: 0 to 3
 LwUInt32 _lpSkinFindMaxWeights(LwUInt32 uVertices, const LwMatrixWeights *pWeights);
 LwUInt32 _lpSkinFindUsedBones(LwUInt32 uVertices, LwUInt32 uMaxWeights, const LwMatrixWeights *pWeights,
                               const LwUInt32 *pIndices, LwUInt8 *pUsed);  // pUsed: room for 256

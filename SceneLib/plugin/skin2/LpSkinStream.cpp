@@ -5,7 +5,6 @@
 // anything is allocated, and every bone index that carries weight must name
 // one of the skin's bones.
 #include <cstdint>
-#include <cstring>
 
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/plcore/LwError.h"
@@ -24,19 +23,11 @@ LwStream *Refuse(const LwChar *pWhat, int64_t iNeeded, LwInt32 iLength) {
 
 bool IsNative(const LpGeometry *pGeometry) { return (pGeometry->flags & GeometryNative) != 0; }
 
-bool NonZero(LwReal f) {
-    LwUInt32 u;
-    std::memcpy(&u, &f, 4);
-    return u != 0;
-}
-
 // Every weighted index and every used bone names a bone of the skin.
 bool BonesInRange(const LpSkin *pSkin, LwUInt32 uVertices) {
     for (LwUInt32 v = 0; v < uVertices; ++v) {
-        const LwMatrixWeights &w = pSkin->vertexWeights[v];
-        const LwReal a[4] = {w.w0, w.w1, w.w2, w.w3};
         for (LwUInt32 k = 0; k < lpSKINMAXWEIGHTS; ++k) {
-            if (NonZero(a[k]) && ((pSkin->vertexBones[v] >> (8 * k)) & 0xFF) >= pSkin->boneCount) {
+            if (_lpSkinWeightIsSet(pSkin->vertexWeights[v], k) && ((pSkin->vertexBones[v] >> (8 * k)) & 0xFF) >= pSkin->boneCount) {
                 return false;
             }
         }

@@ -18,15 +18,7 @@ namespace {
 
 using Bytes = std::vector<LwUInt8>;
 
-Bytes ToBytes(const std::function<void(LwStream *)> &write) {
-    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
-    write(s);
-    LwMemory mem = {nullptr, 0};
-    LwStreamClose(s, &mem);
-    Bytes bytes(mem.start, mem.start + mem.length);
-    LwFree(mem.start);
-    return bytes;
-}
+Bytes ToBytes(const std::function<void(LwStream *)> &write) { return LpTestSkinWritten(write); }
 
 Bytes GeometryBytes(const LpGeometry *pGeometry) {
     return ToBytes([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });

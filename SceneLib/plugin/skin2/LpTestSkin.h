@@ -75,23 +75,26 @@ inline LpSkin *LpTestSkinSplit(LpSkin *pSkin) {
     return pSkin;
 }
 
+// What a writer puts in a memory stream.
+template <typename Writer>
+std::vector<LwUInt8> LpTestSkinWritten(Writer &&write) {
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    write(s);
+    LwMemory mem = {nullptr, 0};
+    LwStreamClose(s, &mem);
+    std::vector<LwUInt8> bytes(mem.start, mem.start + mem.length);
+    LwFree(mem.start);
+    return bytes;
+}
+
 // An atomic chunk as the writer makes it, with the older skin chunk appended
 // to the atomic's extension: bone count, a skipped word, the indices and
 // weights, then per bone 12 skipped bytes and its matrix.
 inline std::vector<LwUInt8> LpTestLegacySkinAtomic(const LpAtomic *pAtomic, const LpTestSkinArrays &a) {
-    auto written = [](auto &&write) {
-        LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
-        write(s);
-        LwMemory mem = {nullptr, 0};
-        LwStreamClose(s, &mem);
-        std::vector<LwUInt8> bytes(mem.start, mem.start + mem.length);
-        LwFree(mem.start);
-        return bytes;
-    };
-    std::vector<LwUInt8> atomic = written([&](LwStream *s) { LpAtomicStreamWrite(pAtomic, s); });
+    std::vector<LwUInt8> atomic = LpTestSkinWritten([&](LwStream *s) { LpAtomicStreamWrite(pAtomic, s); });
     const LwUInt32 uBones = LwUInt32(a.matrices.size()), uVertices = LwUInt32(a.weights.size());
     const LwUInt32 uPayload = 8 + 20 * uVertices + 76 * uBones;
-    std::vector<LwUInt8> chunk = written([&](LwStream *s) {
+    std::vector<LwUInt8> chunk = LpTestSkinWritten([&](LwStream *s) {
         _lwStreamWriteVersionedChunkHeader(s, LwInt32(lwID_SKINPLUGIN), LwInt32(uPayload), 0x35000, 0);
         const LwInt32 aHead[2] = {LwInt32(uBones), 0x0BADF00D};
         LwStreamWriteInt32(s, aHead, sizeof aHead);
