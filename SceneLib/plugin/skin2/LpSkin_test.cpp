@@ -64,11 +64,13 @@ struct SkinChunk {
         head.assign(bytes.begin(), bytes.end() - LwInt32(uPayload + lwCHUNKHEADERSIZE));
         payload.assign(bytes.end() - LwInt32(uPayload), bytes.end());
     }
-    Bytes Joined() const {
+    Bytes Joined(int iCopies = 1) const {
         Bytes out = head;
         Bytes header = ToBytes([&](LwStream *s) { _lwStreamWriteChunkHeader(s, lwID_SKINPLUGIN, LwUInt32(payload.size())); });
-        out.insert(out.end(), header.begin(), header.end());
-        out.insert(out.end(), payload.begin(), payload.end());
+        for (int i = 0; i < iCopies; ++i) {
+            out.insert(out.end(), header.begin(), header.end());
+            out.insert(out.end(), payload.begin(), payload.end());
+        }
         SetWord(out, 4, LwUInt32(out.size() - lwCHUNKHEADERSIZE));
         SetWord(out, uExtensionAt + 4, LwUInt32(out.size() - uExtensionAt - lwCHUNKHEADERSIZE));
         return out;
@@ -397,10 +399,17 @@ TEST_F(LpSkinTest, MalformedChunksAreRefusedAndZeroCountsComputedFromTheArraysRe
         EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << c.what;
     }
 
-    // Used bones and maximum weights stored as 0 come from the arrays once read.
+    // A second skin in one extension would leave the first without owner.
     LpGeometry *pGeometry = SkinnedGeometry(false);
     SkinChunk chunk(GeometryBytes(pGeometry), pGeometry);
     LpGeometryDestroy(pGeometry);
+    const size_t uLive = LwTestMemory::s_Live.size();
+    LastError();
+    EXPECT_EQ(ReadGeometry(chunk.Joined(2)), nullptr);
+    EXPECT_EQ(LastError(), E_LW_READ);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+
+    // Used bones and maximum weights stored as 0 come from the arrays once read.
     chunk.payload.erase(chunk.payload.begin() + 4, chunk.payload.begin() + 7);
     chunk.payload[1] = chunk.payload[2] = 0;
     LpGeometry *pRead = ReadGeometry(chunk.Joined());
