@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "SceneLib/src/LwEngine.h"
-#include "SceneLib/src/pipe/p2/LxPipeline.h"
+#include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpGeometry.h"
 
