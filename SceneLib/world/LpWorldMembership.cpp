@@ -92,14 +92,6 @@ LwBool TieLight(LpLight *pLight, LpWorldSector *pSector) {
     return 1;
 }
 
-// What LpWorldRemoveLight, world destruction and a light's destructor share.
-void TakeLightOut(LpLight *pLight) {
-    _lpLightWorldExt(pLight)->world = nullptr;
-    LightDestroyTies(pLight);
-    _lwLinkListRemove(&pLight->worldLink);
-    _lwLinkListInitialize(&pLight->worldLink);
-}
-
 LpLight *AddClumpLight(LpLight *pLight, void *pWorld) {
     LpWorldAddLight(static_cast<LpWorld *>(pWorld), pLight);
     return pLight;
@@ -112,7 +104,7 @@ LwCamera *AddClumpCamera(LwCamera *pCamera, void *pWorld) {
 
 LpLight *RemoveClumpLight(LpLight *pLight, void *pWorld) {
     if (_lpLightWorldExt(pLight)->world == pWorld) {
-        TakeLightOut(pLight);
+        WorldRemoveLight(pLight, nullptr);
     }
     return pLight;
 }
@@ -224,7 +216,7 @@ void *WorldDeInitLightExt(void *pObject, LwInt32, LwInt32) {
     auto *pLight = static_cast<LpLight *>(pObject);
     if (_lpLightWorldExt(pLight)->world) {
         _lwdbsprintf("Light destroyed whilst still in a world");
-        TakeLightOut(pLight);
+        WorldRemoveLight(pLight, nullptr);
     }
     LightDestroyTies(pLight);
     return pObject;
@@ -332,42 +324,13 @@ LpWorld *LpWorldAddLight(LpWorld *pWorld, LpLight *pLight) {
 }
 
 LpWorld *LpWorldRemoveLight(LpWorld *pWorld, LpLight *pLight) {
-    TakeLightOut(pLight);
+    WorldRemoveLight(pLight, nullptr);
     return pWorld;
 }
 
 LpWorld *LpLightGetWorld(const LpLight *pLight) { return _lpLightWorldExt(pLight)->world; }
 
-LpLight *WorldRemoveLight(LpLight *pLight, void *) {
-    TakeLightOut(pLight);
-    return pLight;
-}
-
 // ---- Ties ---------------------------------------------------------------------------------
-
-LwBool _lpTieDestroy(LpTie *pTie) {
-    if (pTie->atomic && pTie->sector) {
-        _lwLinkListRemove(&pTie->sectorLink);
-        _lwLinkListRemove(&pTie->atomicLink);
-        LwFreeListFree(_lpWorldObjectGlobals()->tieFreeList, pTie);
-    }
-    return 1;
-}
-
-LwBool _lpLightTieDestroy(LpLightTie *pTie) {
-    _lwLinkListRemove(&pTie->sectorLink);
-    _lwLinkListRemove(&pTie->lightLink);
-    LwFreeListFree(_lpWorldObjectGlobals()->lightTieFreeList, pTie);
-    return 1;
-}
-
-void LightDestroyTies(LpLight *pLight) {
-    LwLLLink *pHead = &pLight->sectorTies;
-    for (LwLLLink *pLink = pHead->m_pNext, *pNext; pLink != pHead; pLink = pNext) {
-        pNext = pLink->m_pNext;
-        _lpLightTieDestroy(LW_LINK_OWNER(pLink, LpLightTie, lightLink));
-    }
-}
 
 void LpTieSetFreeListCreateParams(LwInt32 iEntriesPerBlock) { _lpTieFreeListBlockSize = iEntriesPerBlock; }
 

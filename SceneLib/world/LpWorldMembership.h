@@ -57,9 +57,6 @@ LpWorld *LpLightGetWorld(const LpLight *pLight);
 
 // ---- Ties and walks -----------------------------------------------------------------------
 
-LwBool _lpTieDestroy(LpTie *pTie);  // releases only a tie that names both its atomic and its sector
-LwBool _lpLightTieDestroy(LpLightTie *pTie);
-void LightDestroyTies(LpLight *pLight);
 void LpTieSetFreeListCreateParams(LwInt32 iEntriesPerBlock);       // at the next module open
 void LpLightTieSetFreeListCreateParams(LwInt32 iEntriesPerBlock);  // at the next module open
 
@@ -143,5 +140,4 @@ LwCamera *WorldCameraBeginUpdate(LwCamera *pCamera);           // current world,
 LwCamera *WorldCameraEndUpdate(LwCamera *pCamera);
 LwObjectHasFrame *WorldAtomicSync(LwObjectHasFrame *pObject);  // rebuilds the atomic's ties
 LwObjectHasFrame *WorldLightSync(LwObjectHasFrame *pObject);   // rebuilds a local light's ties
-LpLight *WorldRemoveLight(LpLight *pLight, void *pData);       // world destruction's walk over its lights
 LpWorldSector *WorldSectorRenderAtomics(LpWorldSector *pSector);  // each atomic once per camera update
