@@ -13,8 +13,9 @@ using namespace lwmalformed;
 std::vector<Bytes> SkinnedGeometrySeeds() {
     std::vector<Bytes> seeds;
     for (bool bSplit : {false, true}) {
-        LpGeometry *pGeometry = LpTestGeometryFull();
-        LpSkin *pSkin = LpTestSkinCreate(LpTestSkinPattern(7, 3), 3);
+        // The small geometry: the skin's bytes are what the mutations are for.
+        LpGeometry *pGeometry = LpTestGeometrySmall();
+        LpSkin *pSkin = LpTestSkinCreate(LpTestSkinPattern(3, 3), 3);
         if (bSplit) {
             LpTestSkinSplit(pSkin);
         }
