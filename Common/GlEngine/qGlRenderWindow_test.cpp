@@ -205,8 +205,16 @@ TEST_F(qCGlRenderWindowTest, MinimisingLeavesFullScreenAndRestoringReEntersIt)
     EXPECT_TRUE(roWindow.IsActive());
     roWindow.SetAppActive(false);
     EXPECT_FALSE(roWindow.IsActive());
-    // Closing gives the desktop its mode back.
+    // Closing tells its listeners, once, and gives the desktop its mode back.
+    struct qSClosed
+    {
+        int iCount = 0;
+        void OnClosed(qIRenderWindow&) { ++iCount; }
+    } oClosed;
+    roWindow.m_oClosedSignal.Add(&oClosed, &qSClosed::OnClosed);
     roWindow.Close();
+    roWindow.Close();
+    EXPECT_EQ(oClosed.iCount, 1);
     EXPECT_EQ(roWindow.GetDesktopMode(), nullptr);
     EXPECT_EQ(roWindow.GetDesktop(), nullptr);
     EXPECT_EQ(g_pCurrentGlStates, nullptr);
