@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
@@ -182,12 +184,20 @@ TEST_F(qCGlRenderWindowTest, MinimisingLeavesFullScreenAndRestoringReEntersIt)
 {
     qCGlRenderWindow& roWindow = Create(qCUInt2(1280, 720), true);
     Pf::Window* const pPfWindow = roWindow.GetMacWindow()->_GetPfWindow();
-    // The cursor was moved to the view's centre.
-    bool bMoved = false;
+    // The cursor moves to the view's centre once the window shows.
     Pf::Event oEvent;
     while (Pf::PollEvent(oEvent))
-        if (oEvent.kind == Pf::EEventKind::MouseMove)
-            bMoved = oEvent.fX == 640.f && oEvent.fY == 360.f;
+        ASSERT_NE(oEvent.kind, Pf::EEventKind::MouseMove);
+    roWindow.GetMacWindow()->DoShow();
+    bool bMoved = false;
+    for (int i = 0; i < 200 && !bMoved; ++i)    // the window system may answer late; 2 s at most
+    {
+        while (Pf::PollEvent(oEvent))
+            if (oEvent.kind == Pf::EEventKind::MouseMove)
+                bMoved = oEvent.fX == 640.f && oEvent.fY == 360.f;
+        if (!bMoved)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(bMoved);
 
     roWindow.SetAppActive(true);
