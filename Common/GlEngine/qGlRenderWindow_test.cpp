@@ -315,3 +315,28 @@ TEST_F(qCGlRenderWindowTest, ARefusedWindowFailsCreateWithAClearMessage)
     EXPECT_EQ(oRecorder.Total(), 0u);
     EXPECT_FALSE(qMac::ShutDown());         // no callback was left behind
 }
+
+TEST_F(qCGlRenderWindowTest, AResizeReachesTheViewAndTheDesktop)
+{
+    qCGlRenderWindow& roWindow = Create(qCUInt2(320, 180), false);
+    struct
+    {
+        unsigned int uWidth, uHeight;
+        unsigned int uExpectedWidth, uExpectedHeight;
+    } const aCases[] = {{640, 360, 640, 360}, {0, 200, 640, 360}, {200, 0, 640, 360}, {640, 360, 640, 360}, {100, 50, 100, 50}};
+    for (auto const& c : aCases)
+    {
+        roWindow.OnResize(c.uWidth, c.uHeight);
+        EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(c.uExpectedWidth, c.uExpectedHeight)) << c.uWidth << "x" << c.uHeight;
+        EXPECT_EQ(roWindow.GetGfxView().GetSize(), roWindow.GetPixelSize());
+        EXPECT_EQ(roWindow.GetDesktop()->GetWidth(), int(c.uExpectedWidth));
+        EXPECT_EQ(roWindow.GetDesktop()->GetHeight(), int(c.uExpectedHeight));
+    }
+    // The shell's view forwards the window system's resize while sizeable.
+    Pf::Event oResize;
+    oResize.kind = Pf::EEventKind::WindowResized;
+    oResize.iWidth = 400;
+    oResize.iHeight = 300;
+    roWindow.GetView()->WindowDidResize(oResize);
+    EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(400, 300));
+}
