@@ -48,6 +48,13 @@ class qCZorbStandInEngine : public qIEngine
 public:
     qCZorbStandInEngine() = default;
 
+    // The stand-in opens the shell's window itself, outside the window list.
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr&, qCUInt2 const&, bool, qCTStr<char> const&, bool, bool) override
+    {
+        return nullptr;
+    }
+    void _RemoveRenderWindow(qIRenderWindow&) override {}
+
     // The window, with the termination callback installed; a window that
     // cannot be opened is told and shuts the engine down.
     void OnInitializeGraphics() override;

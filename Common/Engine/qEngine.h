@@ -18,8 +18,10 @@
 #include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
 #include "Common/Render/qGfxId.h"  // qTimeGfxId comes with the engine's declarations
+#include "Common/Render/qRenderWindow.h"
 
 class qIGame;
+class qCUIWindowMgr;
 
 extern qCTStr<char> const c_sEngineSettingFileName;          // "EngineSettings.ini"
 extern qCTStr<char> const c_sEngineSettingInternalFileName;  // "EngineSettingsInternal.ini"
@@ -45,12 +47,13 @@ struct stInternalEngineVars
     void Reset();                           // flags and texts cleared
 };
 
-class qIEngine : public qCTSingleton<qIEngine>
+class qIEngine : public qCTSingleton<qIEngine>, public qIRenderWindowMgr
 {
     qDECLARE_VIRTUAL_CLASS(qIEngine, qCNullClass, 1941940)
 
 public:
     typedef qIEngineModule::tConfigSignal tConfigSignal;
+    using qCTSingleton<qIEngine>::_GrabPointer;   // the engine's, not the window manager's
 
     qIEngine();                             // seeds the C random generator with the calendar time
     virtual ~qIEngine();                    // clears the settings files
@@ -65,6 +68,7 @@ public:
     // Sets the shutting-down flag; with a_bStopGames, stops every started game.
     void ForceShutDownOnBruteExit(bool a_bStopGames);
     void _StopGames();                      // the games' stop sequence of ForceShutDownOnBruteExit
+    void _RemoveRenderWindowsButMain();
     void ShutDownModules();
     void ShutDown();                        // closes the settings files
 
@@ -106,6 +110,16 @@ public:
     bool ToggleSlowMode();
     void TakeScreenShot() { m_bScreenShotRequested = true; }
 
+    // Render windows. The back end creates them (AddRenderWindow) and destroys
+    // them (_RemoveRenderWindow); the first one made is the main window. A
+    // window removed while the UI update walks the windows leaves at its end.
+    void RemoveRenderWindow(qIRenderWindow& a_roWindow) override;
+    void AsyncRemoveRenderWindow(qIRenderWindow& a_roWindow) override;
+    unsigned int GetRenderWindowCount() const override { return m_vpRenderWindows.GetLength(); }
+    qIRenderWindow* GetFirstRenderWindow() const override;
+    virtual void _RemoveRenderWindow(qIRenderWindow& a_roWindow) = 0;   // closes and destroys it
+    qIRenderWindow* GetMainRenderWindow() const { return m_pMainRenderWindow; }
+
     // Hooks of the concrete engine.
     virtual void UpdateDbgCheckboxes() {}
     virtual void SetDebugUiActive(bool) {}
@@ -121,7 +135,8 @@ public:
     virtual void OnShutDownGraphics() {}
     virtual void OnPostInitialize() {}
     virtual void OnPreShutDown() {}
-    // The base updates every registered game; false ends the run.
+    // The base feeds the mouse to the input module, updates the UI and every
+    // registered game; false ends the run.
     virtual bool MainStepImplementation(qSTime const& a_rt);
 
     // Start options.
@@ -137,6 +152,12 @@ public:
     qIGame* m_pMainGame = nullptr;
     qCTString<char> m_sTitle;               // "QEngine" until the application names itself
     stInternalEngineVars m_oInternalVars;
+
+    // Render windows.
+    qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindows;          // creation order
+    qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindowsToRemove;  // drained at the end of the UI update
+    qIRenderWindow* m_pMainRenderWindow = nullptr;
+    qCUIWindowMgr* m_pUIWindowMgr = nullptr; // owned: made by InitializeModules, destroyed by ShutDownModules
 
     // Flags.
     bool m_bShuttingDown = false;

@@ -1,10 +1,12 @@
 // One frame: the frame limiter, the frame time, the frame-rate counters, the
 // main scheduler, the games' updates and the selection pulse.
+#include <climits>
 #include <cmath>
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -108,6 +110,28 @@ void qIEngine::_MainStep(qSTime const& a_rt)
 
 bool qIEngine::MainStepImplementation(qSTime const& a_rt)
 {
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
+    if (m_pMainRenderWindow && pInput)
+    {
+        // A hidden, free cursor is outside every window.
+        if (!pInput->GetFixMousePosition() &&
+            qPlatform::GetCursorVisibilityMode() == static_cast<qPlatform::qCursorVisibilityMode::EType>(2))
+            m_pMainRenderWindow->_SetMousePos(qCInt2(INT_MAX, INT_MAX));
+        qCInt2 const& roPos = m_pMainRenderWindow->GetMousePos();
+        qCUInt2 const& roSize = m_pMainRenderWindow->GetPixelSize();
+        pInput->_UpdateMousePosState(qCVec2(static_cast<float>(roPos.m_iX), static_cast<float>(roPos.m_iY)),
+                                     qCVec2(static_cast<float>(roSize.m_uX), static_cast<float>(roSize.m_uY)));
+    }
+    for (unsigned int i = 0; i < m_vpRenderWindows.GetLength(); ++i)
+    {
+        qIRenderWindow& roWindow = *m_vpRenderWindows[i];
+        // Differences of far-apart positions (the hidden cursor's) wrap rather than overflow.
+        roWindow.m_oMouseDelta = qCInt2(static_cast<int>(static_cast<unsigned int>(roWindow.m_oMousePos.m_iX) -
+                                                         static_cast<unsigned int>(roWindow.m_oLastMousePos.m_iX)),
+                                        static_cast<int>(static_cast<unsigned int>(roWindow.m_oMousePos.m_iY) -
+                                                         static_cast<unsigned int>(roWindow.m_oLastMousePos.m_iY)));
+        roWindow.m_oLastMousePos = roWindow.m_oMousePos;
+    }
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
     {
         if (!m_vGames[i]->IsStarted() || !m_vGames[i]->Update(a_rt))
