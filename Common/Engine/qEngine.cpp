@@ -12,6 +12,7 @@
 
 #include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -20,6 +21,7 @@ qIMPLEMENT_CLASS(qIEngine);
 
 qIEngine::qIEngine() : qCTSingleton<qIEngine>(this), m_sTitle("QEngine")
 {
+    m_oScreenShotKeyAction.m_oOnJustStroke = qCInputKeyAction::tCallback(this, &qIEngine::_qTakeScreenShot);
     srand(static_cast<unsigned int>(time(nullptr)));
 }
 
@@ -120,6 +122,13 @@ void qIEngine::ShutDownModules()
     _qClearEngineSettings();
     m_oConfigFileModified.m_vCalls.Clear();
     m_sTitle.Clear();
+}
+
+void qIEngine::OnPreShutDown()
+{
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
+    if (pInput && m_oScreenShotKeyAction.IsInModule())
+        pInput->RemoveKeyAction(m_oScreenShotKeyAction);
 }
 
 void qIEngine::ShutDown()

@@ -9,6 +9,7 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Engine/qEngineModule.h"
+#include "Common/Input/qInputKeyAction.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Kernel/qPlatform.h"
@@ -109,6 +110,7 @@ public:
     bool ToggleLowFps();
     bool ToggleSlowMode();
     void TakeScreenShot() { m_bScreenShotRequested = true; }
+    void _qTakeScreenShot(qCInputKeyAction const&) { TakeScreenShot(); }   // the screenshot key's callback
 
     // Render windows. The back end creates them (AddRenderWindow) and destroys
     // them (_RemoveRenderWindow); the first one made is the main window. A
@@ -134,10 +136,14 @@ public:
     virtual void OnInitializeGraphics() {}  // main window made, load-after modules initialised
     virtual void OnShutDownGraphics() {}
     virtual void OnPostInitialize() {}
-    virtual void OnPreShutDown() {}
+    virtual void OnPreShutDown();           // takes the screenshot key out of the input module
     // The base feeds the mouse to the input module, updates the UI and every
     // registered game; false ends the run.
     virtual bool MainStepImplementation(qSTime const& a_rt);
+    // The UI's frame: window updates, then the input module's mouse, typed
+    // text and keys injected into the desktops; windows queued for removal
+    // go at its end.
+    void UpdateUI(qSTime const& a_rt);
 
     // Start options.
     bool m_bStartResizable = true;          // handed unchanged as the window creation's last argument
@@ -158,6 +164,7 @@ public:
     qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindowsToRemove;  // drained at the end of the UI update
     qIRenderWindow* m_pMainRenderWindow = nullptr;
     qCUIWindowMgr* m_pUIWindowMgr = nullptr; // owned: made by InitializeModules, destroyed by ShutDownModules
+    bool m_abPreviousMouseDown[5] = {};      // left, right, middle, back, forward in the previous UI update
 
     // Flags.
     bool m_bShuttingDown = false;
@@ -166,6 +173,7 @@ public:
     bool m_bDebugImRender = false;
     bool m_bDebugUi = false;
     bool m_bScreenShotRequested = false;
+    qCInputKeyAction m_oScreenShotKeyAction;  // calls _qTakeScreenShot once bound to a key
 
     // Limiter settings kept by the engine (the others are render settings).
     bool m_bSlowMode = false;

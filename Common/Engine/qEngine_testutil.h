@@ -366,7 +366,11 @@ public:
     }
     void OnShutDownGraphics() override { m_roLog.Add("Engine.OnShutDownGraphics"); }
     void OnPostInitialize() override { m_roLog.Add("Engine.OnPostInitialize"); }
-    void OnPreShutDown() override { m_roLog.Add("Engine.OnPreShutDown"); }
+    void OnPreShutDown() override
+    {
+        m_roLog.Add("Engine.OnPreShutDown");
+        qIEngine::OnPreShutDown();
+    }
     bool MainStepImplementation(qSTime const& a_rt) override
     {
         m_roLog.Add("Engine.MainStepImplementation");
