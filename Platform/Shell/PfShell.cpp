@@ -495,6 +495,19 @@ namespace Pf
         return a_pWindow && SDL_GL_MakeCurrent(a_pWindow->pWindow, a_pWindow->pContext) == 0;
     }
 
+    void ClearCurrentContext()
+    {
+        if (_pfState().bRunning)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+
+    void* GetGlProcAddress(const char* a_szName)
+    {
+        if (!a_szName || !_pfState().bRunning)
+            return nullptr;
+        return SDL_GL_GetProcAddress(a_szName);
+    }
+
     void SwapBuffers(Window* a_pWindow)
     {
         if (a_pWindow)

@@ -36,6 +36,10 @@ namespace Pf
     void     GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     void     GetWindowSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     bool     MakeCurrent(Window* a_pWindow);
+    void     ClearCurrentContext();               // no context current on this thread
+    // The driver's entry point of a GL function ("glClear"), for the current
+    // context's driver; null when unknown or before any window exists.
+    void*    GetGlProcAddress(const char* a_szName);
     void     SwapBuffers(Window* a_pWindow);
     bool     SetSwapInterval(int a_iInterval);     // on the current context
     int      GetSwapInterval();

@@ -239,6 +239,11 @@ TEST_F(PfShellTest, WindowsHaveAContextAndAreFoundById)
     EXPECT_EQ(iHeight, 200);
     EXPECT_EQ(Pf::FindWindow(Pf::GetWindowId(pWindow)), pWindow);
     EXPECT_FALSE(Pf::IsFullscreen(pWindow));
+    EXPECT_NE(Pf::GetGlProcAddress("glClear"), nullptr);
+    EXPECT_EQ(Pf::GetGlProcAddress(nullptr), nullptr);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    Pf::ClearCurrentContext();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
     Pf::DestroyWindow(pWindow);
     EXPECT_EQ(Pf::FindWindow(1234567u), nullptr);
 }
