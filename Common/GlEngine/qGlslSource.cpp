@@ -68,10 +68,17 @@ int qCGlslTextureUnits::GetUnit(int a_iLocation)
     return riUnit;
 }
 
-void qCGlslTextureUnits::Reset()
+qCGlslTextureUnits::qCGlslTextureUnits()
 {
     for (int& ri : m_aiUnits)
         ri = -1;
+}
+
+void qCGlslTextureUnits::Reset()
+{
+    // Only locations up to the highest one can hold a unit.
+    for (unsigned int i = 0; i <= m_uHighestLocation; ++i)
+        m_aiUnits[i] = -1;
     m_uCount = 0;
     m_uHighestLocation = 0;
 }

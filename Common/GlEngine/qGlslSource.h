@@ -46,12 +46,12 @@ class qCGlslTextureUnits
 public:
     static constexpr unsigned int c_uTableSize = 2048;
 
-    qCGlslTextureUnits() { Reset(); }
+    qCGlslTextureUnits();                   // every entry -1
 
     // The unit of the location, a new one on first use; -1 (no unit) for a
     // location outside the table.
     int GetUnit(int a_iLocation);
-    // Every entry back to -1; nothing handed out.
+    // Every entry back to -1 (those up to the highest location); nothing handed out.
     void Reset();
     unsigned int GetCount() const { return m_uCount; }
     unsigned int GetHighestLocation() const { return m_uHighestLocation; }
