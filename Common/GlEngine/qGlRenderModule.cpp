@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Common/GlEngine/qGfxView.h"
 #include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qAssertion.h"
@@ -121,7 +122,28 @@ void qIGlRenderModule::HardwareContextRestored()
     }
 }
 
-// UI pass ---------------------------------------------------------------------
+// Views and UI pass -------------------------------------------------------------
+
+bool qIGlRenderModule::InstallGfxView(qCGfxView& a_roView)
+{
+    int32_t* const piName = static_cast<int32_t*>(qCBasicAllocator::Allocate(sizeof(int32_t), alignof(int32_t)));
+    *piName = -1;
+    g_oGl.GenFramebuffers(1, reinterpret_cast<GLuint*>(piName));
+    a_roView.m_pPlatformData = piName;
+    return true;
+}
+
+bool qIGlRenderModule::UninstallGfxView(qCGfxView& a_roView)
+{
+    int32_t* const piName = static_cast<int32_t*>(a_roView.m_pPlatformData);
+    if (!piName)
+        return true;
+    if (!a_roView.m_bContextLost && *piName > 0)
+        g_oGl.DeleteFramebuffers(1, reinterpret_cast<GLuint const*>(piName));
+    qCBasicAllocator::Deallocate(piName, sizeof(int32_t), alignof(int32_t));
+    a_roView.m_pPlatformData = nullptr;
+    return true;
+}
 
 void qIGlRenderModule::BeginRenderingUiOnView(qCUInt2 const& a_roSize)
 {

@@ -22,6 +22,11 @@ class qIGlRenderModule : public qI3dRenderModule
     void HardwareContextLost() override {}
     void HardwareContextRestored() override; // pending queries get a fresh, empty GL query
 
+    // A view's handle is one signed 32-bit framebuffer name (-1 until made),
+    // from the engine allocator. A window's own view deletes its framebuffer
+    // and sets the name to 0: it draws into the window.
+    bool InstallGfxView(qCGfxView& a_roView) override;
+    bool UninstallGfxView(qCGfxView& a_roView) override;   // a view that lost its context deletes no GL name
     void BeginRenderingUiOnView(qCUInt2 const& a_roSize) override;
     void EndRenderingUiOnView() override;
     // Null: the window's framebuffer and the main view's viewport. Render

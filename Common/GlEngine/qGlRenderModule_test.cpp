@@ -6,7 +6,11 @@
 #include <string>
 
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/GlEngine/qGfxView.h"
+#include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qCommandLine.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderEffect.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qRenderModule_testutil.h"
@@ -39,7 +43,23 @@ void APIENTRY _NeverAvailable64(GLuint, GLenum, GLuint64* a_puValue)
 }
 } // namespace
 
-using qIGlRenderModuleTest = qCGlslModuleTest;
+class qIGlRenderModuleTest : public qCGlslModuleTest
+{
+protected:
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        qCGlslModuleTest::TearDown();
+    }
+    // A state cache made current, its first sends done.
+    void UseStateCache()
+    {
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+    }
+    qCGlStates m_oStates;
+};
 
 TEST_F(qIGlRenderModuleTest, StartUpReadsTheContextTextsAndSettingsAndFeedsThem)
 {
@@ -190,12 +210,94 @@ TEST_F(qIGlRenderModuleTest, TheWindowFramebufferGetsTheMainViewsViewportAndClea
                                       qGlCallText("glViewport", 0, 0, 64, 48) + "\n");
     EXPECT_EQ(g_pGlCurRt, nullptr);
 
+    // No flag: no clear, but the default states with depth writing are applied.
+    UseStateCache();
     oRecorder.Clear();
     roModule.Clear(qCColor(1, 0, 0, 1), false, false, true);
     EXPECT_EQ(oRecorder.Count("glClear"), 0u);
+    EXPECT_TRUE(m_oStates.IsDepthWriteEnabled());
+    EXPECT_EQ(oRecorder.Count("glDepthMask"), 1u);
     roModule.Clear(qCColor(1, 0, 0, 1), true, true, false);
     EXPECT_EQ(oRecorder.Count("glClear"), 1u);
     EXPECT_EQ(oRecorder.m_vsCalls.back(), qGlCallText("glClear", GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    EXPECT_EQ(m_oStates.GetClearColor(), qCColor(1, 0, 0, 1));
+    EXPECT_EQ(m_oStates.GetClearDepth(), 1.0f);
+
+    // On the window: the cleared colour is what the frame holds.
+    g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
+    roModule.Clear(qCColor(0, 1, 0, 1), true, false, false);
+    const std::vector<unsigned char> vPixels = ReadPixels();
+    EXPECT_EQ(vPixels[0], 0);
+    EXPECT_EQ(vPixels[1], 255);
+}
+
+TEST_F(qIGlRenderModuleTest, TheUiPassAndMaterialsSetTheStateCache)
+{
+    qCGlslRenderModule& roModule = Module();
+    UseStateCache();
+    m_oStates.SetWireframeMode(true);
+    m_oStates.SetZTest(2);
+    m_oStates.SetFaceCulling(2);
+    roModule.BeginRenderingUiOnView(qCUInt2(32, 16));
+    EXPECT_EQ(m_oStates.GetZTest(), 0);
+    EXPECT_FALSE(m_oStates.IsDepthWriteEnabled());
+    EXPECT_TRUE(m_oStates.IsBlendEnabled());
+    EXPECT_FALSE(m_oStates.IsAdditive());
+    EXPECT_FALSE(m_oStates.IsWireframe());
+    EXPECT_FALSE(m_oStates.IsAlphaTestEnabled());
+    EXPECT_FALSE(m_oStates.IsPolygonOffsetFillEnabled());
+    EXPECT_EQ(m_oStates.GetFaceCulling(), 0);
+    EXPECT_EQ(m_oStates.GetBlendEquation(), 0);
+    EXPECT_TRUE(m_oStates.IsTexture2dEnabled());
+    EXPECT_FALSE(m_oStates.IsScissorEnabled());
+    GLint aiViewport[4] = {};
+    g_oGl.GetIntegerv(GL_VIEWPORT, aiViewport);
+    EXPECT_EQ(aiViewport[2], 32);
+    EXPECT_EQ(aiViewport[3], 16);
+
+    qCMaterial oMaterial;
+    qCRenderEffect oEffect;
+    oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Binary;
+    oMaterial.m_uFaceCulling = qCMaterial::CullFront;
+    roModule.ApplyMaterial(oMaterial, oEffect);
+    EXPECT_TRUE(m_oStates.IsAlphaTestEnabled());
+    EXPECT_FALSE(m_oStates.IsWireframe());
+    EXPECT_EQ(m_oStates.GetFaceCulling(), 1);
+    oMaterial.m_bWireframe = true;
+    oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Blend;
+    roModule.ApplyMaterial(oMaterial, oEffect);
+    EXPECT_TRUE(m_oStates.IsWireframe());
+    EXPECT_TRUE(m_oStates.IsAlphaTestEnabled());   // wireframe leaves alpha test as it was
+    roModule.UnApplyMaterial(oMaterial);
+    EXPECT_FALSE(m_oStates.IsWireframe());
+    oMaterial.m_bWireframe = false;
+    roModule.ApplyMaterial(oMaterial, oEffect);
+    EXPECT_FALSE(m_oStates.IsAlphaTestEnabled());
+    roModule.PolygonOffsetFill(1.0f, 0.0f);
+    EXPECT_TRUE(m_oStates.IsPolygonOffsetFillEnabled());
+    roModule.PolygonOffsetFill(0.0f, 0.0f);
+    EXPECT_FALSE(m_oStates.IsPolygonOffsetFillEnabled());
+}
+
+TEST_F(qIGlRenderModuleTest, AViewHoldsOneFramebufferNameUntilUninstalled)
+{
+    qCGlslRenderModule& roModule = Module();
+    qCGfxView oView;
+    qCGlCallRecorder oRecorder;
+    ASSERT_TRUE(roModule.InstallGfxView(oView));
+    ASSERT_NE(oView.m_pPlatformData, nullptr);
+    const int32_t iName = *static_cast<int32_t*>(oView.m_pPlatformData);
+    EXPECT_GT(iName, 0);
+    EXPECT_TRUE(roModule.UninstallGfxView(oView));
+    EXPECT_EQ(oView.m_pPlatformData, nullptr);
+    EXPECT_EQ(oRecorder.Count("glDeleteFramebuffers"), 1u);
+    // After a context loss the name is gone with the context: nothing to delete.
+    ASSERT_TRUE(roModule.InstallGfxView(oView));
+    oView.m_bContextLost = true;
+    oRecorder.Clear();
+    EXPECT_TRUE(roModule.UninstallGfxView(oView));
+    EXPECT_EQ(oRecorder.Count("glDeleteFramebuffers"), 0u);
+    EXPECT_TRUE(roModule.UninstallGfxView(oView));   // twice: nothing more
 }
 
 TEST(qIGlRenderModuleScreenShot, A1280By720ShotIs2764800BytesTopRowFirst)

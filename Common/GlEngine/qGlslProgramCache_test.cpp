@@ -77,6 +77,9 @@ TEST_F(qCGlslRenderModuleCacheChild, OneRun)
     m_vpShaders.push_back(std::make_unique<qCGlslTestShader>("cached.px.ot", c_uKey));
     qCShaderVariant& roVariant = m_vpShaders.back()->m_oVariant;
     qCGlCallRecorder oRecorder;
+    // A driver that refuses a binary without a GL error: only the link status tells.
+    if (std::getenv("Q_GLSL_CHILD_SILENT_REFUSAL"))
+        oRecorder.m_oReal.ProgramBinary = [](GLuint, GLenum, void const*, GLsizei) {};
     const bool bInstalled = m_pModule->InstallShaderVariant(roVariant);
     std::ofstream(std::string(szRoot) + "child.out") << oRecorder.Count("glCompileShader") << " " << bInstalled << " "
                                                       << m_pModule->m_viBinaryFormats.GetLength();
@@ -142,6 +145,8 @@ TEST_F(qCGlslRenderModuleCache, ABadFileIsRefusedDeletedAndTheProgramCompiledAga
         EXPECT_EQ(_RunChild(m_sRoot, true, m_sMesa), "2 1 1") << rsBad.size();
         EXPECT_EQ(qCTestFolder::Read(m_sFile).size(), sGood.size());   // written again whole
     }
+    EXPECT_EQ(_RunChild(m_sRoot, true, m_sMesa, "Q_GLSL_CHILD_SILENT_REFUSAL=1"), "2 1 1");
+    EXPECT_EQ(_RunChild(m_sRoot, true, m_sMesa), "0 1 1");
 }
 
 TEST_F(qCGlslRenderModuleCache, NothingIsWrittenWithoutTheSettingOrWithTheDriverCacheOff)
