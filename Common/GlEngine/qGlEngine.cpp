@@ -117,6 +117,7 @@ void qGlEngine::OnInitializeGraphics()
     if (!m_pMainRenderWindow)
     {
         // Nothing can be drawn: the window system's refusal is already told.
+        m_bMainWindowFailed = true;
         ForceShutDownOnBruteExit(false);
         return;
     }

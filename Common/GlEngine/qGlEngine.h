@@ -71,8 +71,11 @@ public:
     void _OnConfigFileModifiedGl(qCConfigFile const&) {}
     static bool _qGlGameWindowHasFocus();   // any render window focused
 
+    bool MainWindowFailed() const { return m_bMainWindowFailed; }   // the program could not show anything
+
     qCTResourcePtr<qCGfxView> m_pMainView;
     qCGlslRenderModule* m_pGlslModule = nullptr;
+    bool m_bMainWindowFailed = false;
 
 protected:
     // Where windows come from and go: tests make windows that log.
