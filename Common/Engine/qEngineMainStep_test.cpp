@@ -253,6 +253,14 @@ TEST_F(qCMainStepTest, TheMouseReachesTheInputModuleAndEachWindowItsDelta)
     ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
     EXPECT_EQ(roMain.GetMousePos(), qCInt2(INT_MAX, INT_MAX));
     EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(INT_MAX - 90, INT_MAX - 60));
+    // From left of the window to the hidden place: the difference wraps
+    // instead of overflowing.
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
+    roMain._SetMousePos(qCInt2(-5, -5));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(2));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(INT_MIN + 4, INT_MIN + 4));
     qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
     m_oEngine.RemoveRenderWindow(roSecond);
     m_oEngine.RemoveRenderWindow(roMain);
