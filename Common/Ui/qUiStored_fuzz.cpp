@@ -1,6 +1,6 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree, an element animation,
-// then edition parameters; each load must answer, never crash or leak, a
+// then edition parameters, then a text style; each load must answer, never crash or leak, a
 // loaded object must save again, every node of a loaded tree must lay out to
 // a finite rectangle, the tree must build into windows whose laid-out
 // rectangles are as bounded, and an animation must transform.
@@ -87,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     }
     qC2dElementEditionParam oParams;
     if (qUiLoadObject(sFile, oParams, !bText) && (bText ? SaveText(oParams) : SaveBinary(oParams)).empty())
+        std::abort();
+    qCTextStyle oStyle;
+    if (qUiLoadObject(sFile, oStyle, !bText) && (bText ? SaveText(oStyle) : SaveBinary(oStyle)).empty())
         std::abort();
     return 0;
 }
