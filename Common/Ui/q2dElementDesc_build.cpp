@@ -4,7 +4,9 @@
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/qUIDeferredRenderWindow.h"
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUIWindow.h"
 
 qIMPLEMENT_CLASS(qI2dElementClass);
@@ -32,6 +34,9 @@ void qC2dElementDesc::Build(qCUIWindow& a_roParent)
     pWindow->_SetVisible(m_bVisible, true);
     pWindow->SetFlag(qCUIWindow::c_uFlagClip, m_bClipChildren);
     pWindow->m_fFadeDuration = m_fShowHideTime;
+    if (m_sDeferredRenderWindow.GetLength() != 0 && a_roParent.m_pDesktop)
+        pWindow->_SetDeferredRenderWindow(
+            a_roParent.m_pDesktop->FindChildByIdentifierRecT<qCUIDeferredRenderWindow>(m_sDeferredRenderWindow));
     for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
         m_vpChildren[u]->Build(*pWindow);
     if (m_uElementClassId != 0)

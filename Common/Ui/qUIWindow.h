@@ -108,6 +108,8 @@ public:
     void SendToBack() { _SendToBackNow(); }
     void _SendToBackNow();
     void _SetDesktop(qCUIDesktop* a_pDesktop);
+    // Leaves the old layer's list and joins the new one's (null: drawn by its parent).
+    void _SetDeferredRenderWindow(qCUIDeferredRenderWindow* a_pWindow);
     // The callable answers 0 to walk into the child, 1 to skip its children,
     // anything else to stop; true when stopped.
     bool _IterateAllChildren(qCTCall1<qCUIWindow&, qRecursiveIteration::EType> const& a_roCall);
