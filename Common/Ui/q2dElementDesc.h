@@ -144,6 +144,9 @@ public:
     void SetPivotY(float a_f);
 
     qCTVector<qC2dElementDesc*> m_vpChildren;
+    // Run time, beside the children and the layout values a relayout reads.
+    qCUIWindow* m_pWindow = nullptr;                        // null when not built
+    qI2dElementClass* m_pElementClass = nullptr;            // owned
     float m_fRotation = 0.0f;                               // radians
     qC2dElemCoord m_oPos;
     bool m_bSizeFlag = false;                               // stored only (and the 1.6-1.7 conversion)
@@ -160,8 +163,6 @@ public:
     unsigned int m_uElementClassId = 0;
     qC2dElementDesc* m_pParent = nullptr;                   // run time
     qCTCall1<qC2dElementEvent&, void> m_oCall;              // run time
-    qCUIWindow* m_pWindow = nullptr;                        // run time: null when not built
-    qI2dElementClass* m_pElementClass = nullptr;            // run time, owned
     bool m_bRegistered = false;                             // run time
     qIGoPtrOwner* m_pGameOwner = nullptr;                   // run time, not owned
 
