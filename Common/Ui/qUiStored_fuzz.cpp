@@ -1,10 +1,10 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree, an element animation,
 // then edition parameters, then a text style; each load must answer, never
-// crash or leak, a loaded object must save again, every node of a loaded tree must lay out to
-// a finite rectangle, the tree must build into windows (joining the drawing
-// layer it names) whose laid-out rectangles are as bounded and which draw,
-// and an animation must transform.
+// crash or leak, and a loaded object must save again. Every node of a loaded
+// tree must lay out to a finite rectangle; the tree must build into windows
+// (joining the drawing layer it names) whose laid-out rectangles are as
+// bounded and which draw; an animation must transform.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
