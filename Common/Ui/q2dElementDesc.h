@@ -18,6 +18,9 @@ class qC2dElementStyleMgr;
 class qC2dElementAnimMgr;
 class qCUIWindow;
 class qIGoPtrOwner;
+class qCImRenderer;
+class qCDebugDrawInfo;
+class qCColor;
 struct qSTime;
 
 // A behaviour given to a built element: it finds named children of the
@@ -100,6 +103,12 @@ public:
     // The rectangle relative to the parent window's origin. Factors that are
     // not finite count as 0; both 0 keep the size out holds on entry.
     void ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCIntRect& a_roOut) const;
+
+    // The element's outline for the editor view, in world units (0.02 a
+    // pixel, y up), turned by the rotation about its centre. The unsigned
+    // value is not used.
+    void DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int, qCColor const& a_roColor,
+                           float a_fWidth, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
 
     // Building (q2dElementDesc_build.cpp). Build makes no rectangle: callers
     // follow it with UpdateWindowsRectRec.
