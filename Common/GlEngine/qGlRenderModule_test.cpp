@@ -226,7 +226,7 @@ TEST_F(qIGlRenderModuleTest, TheWindowFramebufferGetsTheMainViewsViewportAndClea
     // On the window: the cleared colour is what the frame holds.
     g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
     roModule.Clear(qCColor(0, 1, 0, 1), true, false, false);
-    const std::vector<unsigned char> vPixels = ReadPixels();
+    const std::vector<unsigned char> vPixels = ReadFrame().vRgba;
     EXPECT_EQ(vPixels[0], 0);
     EXPECT_EQ(vPixels[1], 255);
 }
