@@ -125,6 +125,17 @@ TEST_F(qIGlRenderModuleTest, AFullTriangleOn64By48PassesEverySampleOnce)
     roModule.EndQuery(oFirst);
     EXPECT_EQ(roModule.GetPendingQueryCount(), 2u);
     EXPECT_EQ(roModule.GetFirstPendingQuery(), &oSecond);
+    // A restored context re-issues every pending query empty, so that its result arrives.
+    {
+        qCGlCallRecorder oRecorder;
+        roModule.HardwareContextRestored();
+        EXPECT_EQ(oRecorder.Count("glBeginQuery"), 2u);
+        EXPECT_EQ(oRecorder.Count("glEndQuery"), 2u);
+        EXPECT_EQ(oRecorder.Count("glDeleteQueries"), 0u);   // the old names died with the context
+    }
+    EXPECT_EQ(roModule.GetPendingQueryCount(), 2u);
+    EXPECT_NE(oFirst.m_uGlQuery, 0u);
+    EXPECT_EQ(oFirst.m_uState, 2u);
     roModule.CancelQuery(oSecond);
     roModule.CancelQuery(oFirst);
     EXPECT_EQ(roModule.GetPendingQueryCount(), 0u);

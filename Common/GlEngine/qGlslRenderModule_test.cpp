@@ -158,6 +158,13 @@ TEST_F(qCGlslRenderModuleTest, AFullScreenTriangleDrawsUColorEverywhere)
     EXPECT_EQ(uBad, 0u);
     m_pModule->UnBindShaderVariant(roVariant);
     EXPECT_EQ(m_pModule->GetCurrentProgram(), 0u);
+
+    // After a context loss the GL objects are gone: uninstalling deletes none.
+    roVariant.m_bContextLost = true;
+    qCGlCallRecorder oRecorder;
+    EXPECT_TRUE(m_pModule->UninstallShaderVariant(roVariant));
+    EXPECT_EQ(roVariant.m_pPlatformData, nullptr);
+    EXPECT_EQ(oRecorder.Total(), 0u);
 }
 
 TEST_F(qCGlslRenderModuleTest, AUvGradientMatchesItsReference)
