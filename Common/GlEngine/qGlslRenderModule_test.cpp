@@ -224,6 +224,14 @@ TEST_F(qCGlslRenderModuleTest, AShaderWithoutAVertexSourceUsesTheDefaultOne)
     qCTestFolder::Write(m_oFolder / "@shaders/_default_vx.gl.vx", c_szFullScreenVertex);
     qCShaderVariant& roVariant = Shader("pixelonly", nullptr, c_szColorFragment);
     EXPECT_TRUE(m_pModule->InstallShaderVariant(roVariant));
+
+    // Installed again: the old program goes first. Uninstalling the bound
+    // variant leaves no current program behind.
+    m_pModule->BindShaderVariant(roVariant);
+    qCGlCallRecorder oRecorder;
+    EXPECT_TRUE(m_pModule->InstallShaderVariant(roVariant));
+    EXPECT_EQ(oRecorder.Count("glDeleteProgram"), 1u);
+    EXPECT_EQ(m_pModule->GetCurrentProgram(), 0u);
 }
 
 TEST_F(qCGlslRenderModuleTest, AFailedInstallLeavesNoProgramNoShaderAndBindsNothing)
