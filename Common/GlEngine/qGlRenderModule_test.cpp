@@ -12,6 +12,8 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qRenderModule_testutil.h"
 
@@ -338,4 +340,22 @@ TEST(qIGlRenderModuleScreenShot, A1280By720ShotIs2764800BytesTopRowFirst)
     EXPECT_EQ(pPixels[uSize - 3], 0);
     EXPECT_EQ(pPixels[uSize - 1], 255);
     qCBasicAllocator::Deallocate(pPixels);
+}
+
+TEST(qIGlRenderModuleClasses, BothModulesAreRegisteredUnderTheirIdsAndParents)
+{
+    struct SCase
+    {
+        unsigned int uId;
+        char const* szName;
+        unsigned int uParent;
+    };
+    for (SCase const& rCase : {SCase{27180112u, "qIGlRenderModule", 27170018u}, SCase{27110118u, "qCGlslRenderModule", 27180112u}})
+    {
+        qIMetaClass* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uId);
+        ASSERT_NE(p, nullptr) << rCase.szName;
+        EXPECT_EQ(std::string(p->GetName().m_sz, p->GetName().GetLength()), rCase.szName);
+        ASSERT_NE(p->GetSuperClass(), nullptr);
+        EXPECT_EQ(p->GetSuperClass(), qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uParent));
+    }
 }
