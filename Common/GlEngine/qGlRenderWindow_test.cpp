@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
@@ -182,12 +184,20 @@ TEST_F(qCGlRenderWindowTest, MinimisingLeavesFullScreenAndRestoringReEntersIt)
 {
     qCGlRenderWindow& roWindow = Create(qCUInt2(1280, 720), true);
     Pf::Window* const pPfWindow = roWindow.GetMacWindow()->_GetPfWindow();
-    // The cursor was moved to the view's centre.
-    bool bMoved = false;
+    // The cursor moves to the view's centre once the window shows.
     Pf::Event oEvent;
     while (Pf::PollEvent(oEvent))
-        if (oEvent.kind == Pf::EEventKind::MouseMove)
-            bMoved = oEvent.fX == 640.f && oEvent.fY == 360.f;
+        ASSERT_NE(oEvent.kind, Pf::EEventKind::MouseMove);
+    roWindow.GetMacWindow()->DoShow();
+    bool bMoved = false;
+    for (int i = 0; i < 200 && !bMoved; ++i)    // the window system may answer late; 2 s at most
+    {
+        while (Pf::PollEvent(oEvent))
+            if (oEvent.kind == Pf::EEventKind::MouseMove)
+                bMoved = oEvent.fX == 640.f && oEvent.fY == 360.f;
+        if (!bMoved)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_TRUE(bMoved);
 
     roWindow.SetAppActive(true);
@@ -205,8 +215,16 @@ TEST_F(qCGlRenderWindowTest, MinimisingLeavesFullScreenAndRestoringReEntersIt)
     EXPECT_TRUE(roWindow.IsActive());
     roWindow.SetAppActive(false);
     EXPECT_FALSE(roWindow.IsActive());
-    // Closing gives the desktop its mode back.
+    // Closing tells its listeners, once, and gives the desktop its mode back.
+    struct qSClosed
+    {
+        int iCount = 0;
+        void OnClosed(qIRenderWindow&) { ++iCount; }
+    } oClosed;
+    roWindow.m_oClosedSignal.Add(&oClosed, &qSClosed::OnClosed);
     roWindow.Close();
+    roWindow.Close();
+    EXPECT_EQ(oClosed.iCount, 1);
     EXPECT_EQ(roWindow.GetDesktopMode(), nullptr);
     EXPECT_EQ(roWindow.GetDesktop(), nullptr);
     EXPECT_EQ(g_pCurrentGlStates, nullptr);
@@ -296,4 +314,29 @@ TEST_F(qCGlRenderWindowTest, ARefusedWindowFailsCreateWithAClearMessage)
     EXPECT_EQ(oWindow.GetDesktop(), nullptr);
     EXPECT_EQ(oRecorder.Total(), 0u);
     EXPECT_FALSE(qMac::ShutDown());         // no callback was left behind
+}
+
+TEST_F(qCGlRenderWindowTest, AResizeReachesTheViewAndTheDesktop)
+{
+    qCGlRenderWindow& roWindow = Create(qCUInt2(320, 180), false);
+    struct
+    {
+        unsigned int uWidth, uHeight;
+        unsigned int uExpectedWidth, uExpectedHeight;
+    } const aCases[] = {{640, 360, 640, 360}, {0, 200, 640, 360}, {200, 0, 640, 360}, {640, 360, 640, 360}, {100, 50, 100, 50}};
+    for (auto const& c : aCases)
+    {
+        roWindow.OnResize(c.uWidth, c.uHeight);
+        EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(c.uExpectedWidth, c.uExpectedHeight)) << c.uWidth << "x" << c.uHeight;
+        EXPECT_EQ(roWindow.GetGfxView().GetSize(), roWindow.GetPixelSize());
+        EXPECT_EQ(roWindow.GetDesktop()->GetWidth(), int(c.uExpectedWidth));
+        EXPECT_EQ(roWindow.GetDesktop()->GetHeight(), int(c.uExpectedHeight));
+    }
+    // The shell's view forwards the window system's resize while sizeable.
+    Pf::Event oResize;
+    oResize.kind = Pf::EEventKind::WindowResized;
+    oResize.iWidth = 400;
+    oResize.iHeight = 300;
+    roWindow.GetView()->WindowDidResize(oResize);
+    EXPECT_EQ(roWindow.GetPixelSize(), qCUInt2(400, 300));
 }

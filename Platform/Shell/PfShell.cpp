@@ -25,6 +25,8 @@ namespace Pf
         bool          bMinimizeOnFocusLoss = false;
         DisplayMode   oFullscreenMode;          // copy of the mode given; its count unused
         bool          bHasFullscreenMode = false;
+        bool          bPendingWarp = false;     // a cursor move asked while hidden
+        int           iWarpX = 0, iWarpY = 0;
     };
 }
 
@@ -474,6 +476,11 @@ namespace Pf
             return;
         SDL_ShowWindow(a_pWindow->pWindow);
         SDL_RaiseWindow(a_pWindow->pWindow);
+        if (a_pWindow->bPendingWarp)
+        {
+            a_pWindow->bPendingWarp = false;
+            SDL_WarpMouseInWindow(a_pWindow->pWindow, a_pWindow->iWarpX, a_pWindow->iWarpY);
+        }
     }
 
     void HideWindow(Window* a_pWindow)
@@ -605,8 +612,18 @@ namespace Pf
 
     void WarpMouseInWindow(Window* a_pWindow, int a_iX, int a_iY)
     {
-        if (a_pWindow)
-            SDL_WarpMouseInWindow(a_pWindow->pWindow, a_iX, a_iY);
+        if (!a_pWindow)
+            return;
+        // The window system ignores a move into a window not yet on screen:
+        // it happens when the window shows.
+        if (SDL_GetWindowFlags(a_pWindow->pWindow) & SDL_WINDOW_HIDDEN)
+        {
+            a_pWindow->bPendingWarp = true;
+            a_pWindow->iWarpX = a_iX;
+            a_pWindow->iWarpY = a_iY;
+            return;
+        }
+        SDL_WarpMouseInWindow(a_pWindow->pWindow, a_iX, a_iY);
     }
 
     int GetContextDepthBits(const Window* a_pWindow) { return a_pWindow ? a_pWindow->iDepthBits : 0; }

@@ -67,7 +67,9 @@ namespace Pf
     void     GetWindowPosition(const Window* a_pWindow, int& a_iX, int& a_iY);
     bool     IsWindowBorderless(const Window* a_pWindow);
     bool     IsWindowResizable(const Window* a_pWindow);
-    void     WarpMouseInWindow(Window* a_pWindow, int a_iX, int a_iY);  // window points
+    // The cursor to a point of the window (window points); for a hidden
+    // window, when it shows.
+    void     WarpMouseInWindow(Window* a_pWindow, int a_iX, int a_iY);
     int      GetContextDepthBits(const Window* a_pWindow);
 
     // Events -----------------------------------------------------------------
