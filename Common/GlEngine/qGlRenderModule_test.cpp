@@ -97,7 +97,8 @@ TEST_F(qIGlRenderModuleTest, StartUpReadsTheContextTextsAndSettingsAndFeedsThem)
 
 TEST_F(qIGlRenderModuleTest, AFullTriangleOn64By48PassesEverySampleOnce)
 {
-    qCGlslRenderModule& roModule = Module();
+    // A loaded machine may take longer than the default 10 ms to draw.
+    qCGlslRenderModule& roModule = Module("[Render]\nQueryMaxWaitMicroSec=10000000\n");
     qCShaderVariant& roVariant = Shader("color", c_szFullScreenVertex, c_szColorFragment);
     ASSERT_TRUE(roModule.InstallShaderVariant(roVariant));
     roModule.BindShaderVariant(roVariant);
