@@ -360,3 +360,15 @@ TEST(qIGlRenderModuleClasses, BothModulesAreRegisteredUnderTheirIdsAndParents)
         EXPECT_EQ(p->GetSuperClass(), qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uParent));
     }
 }
+
+// Asking before any context exists must not read through empty entries.
+TEST(qGlExtensions, WithoutAContextNothingIsOffered)
+{
+    qGlClearDispatch();
+    EXPECT_FALSE(qGlHasExtension("GL_EXT_texture_filter_anisotropic"));
+    glHasAnisotropic();
+    qCGlTestContext oContext;
+    if (!oContext.Create(64, 64))
+        GTEST_SKIP() << "no GL context: " << oContext.GetError();
+    EXPECT_TRUE(glHasAnisotropic());
+}
