@@ -53,6 +53,8 @@ bool qGlDrainErrors()
 
 bool qGlHasExtension(char const* a_szName)
 {
+    if (!g_oGl.GetIntegerv || !g_oGl.GetStringi)
+        return false;                       // no context: nothing is offered
     GLint iCount = 0;
     g_oGl.GetIntegerv(GL_NUM_EXTENSIONS, &iCount);
     for (GLint i = 0; i < iCount; ++i)
@@ -66,8 +68,11 @@ bool qGlHasExtension(char const* a_szName)
 
 bool glHasAnisotropic()
 {
-    static const bool s_bHas = qGlHasExtension("GL_EXT_texture_filter_anisotropic");
-    return s_bHas;
+    // Asked once a context exists; before that the answer is not kept.
+    static int s_iHas = -1;
+    if (s_iHas < 0 && g_oGl.GetStringi)
+        s_iHas = qGlHasExtension("GL_EXT_texture_filter_anisotropic") ? 1 : 0;
+    return s_iHas == 1;
 }
 
 qIGlRenderModule::~qIGlRenderModule()

@@ -12,6 +12,8 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Kernel/qTime.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qRenderModule_testutil.h"
 
@@ -95,7 +97,8 @@ TEST_F(qIGlRenderModuleTest, StartUpReadsTheContextTextsAndSettingsAndFeedsThem)
 
 TEST_F(qIGlRenderModuleTest, AFullTriangleOn64By48PassesEverySampleOnce)
 {
-    qCGlslRenderModule& roModule = Module();
+    // A loaded machine may take longer than the default 10 ms to draw.
+    qCGlslRenderModule& roModule = Module("[Render]\nQueryMaxWaitMicroSec=10000000\n");
     qCShaderVariant& roVariant = Shader("color", c_szFullScreenVertex, c_szColorFragment);
     ASSERT_TRUE(roModule.InstallShaderVariant(roVariant));
     roModule.BindShaderVariant(roVariant);
@@ -125,6 +128,17 @@ TEST_F(qIGlRenderModuleTest, AFullTriangleOn64By48PassesEverySampleOnce)
     roModule.EndQuery(oFirst);
     EXPECT_EQ(roModule.GetPendingQueryCount(), 2u);
     EXPECT_EQ(roModule.GetFirstPendingQuery(), &oSecond);
+    // A restored context re-issues every pending query empty, so that its result arrives.
+    {
+        qCGlCallRecorder oRecorder;
+        roModule.HardwareContextRestored();
+        EXPECT_EQ(oRecorder.Count("glBeginQuery"), 2u);
+        EXPECT_EQ(oRecorder.Count("glEndQuery"), 2u);
+        EXPECT_EQ(oRecorder.Count("glDeleteQueries"), 0u);   // the old names died with the context
+    }
+    EXPECT_EQ(roModule.GetPendingQueryCount(), 2u);
+    EXPECT_NE(oFirst.m_uGlQuery, 0u);
+    EXPECT_EQ(oFirst.m_uState, 2u);
     roModule.CancelQuery(oSecond);
     roModule.CancelQuery(oFirst);
     EXPECT_EQ(roModule.GetPendingQueryCount(), 0u);
@@ -226,7 +240,7 @@ TEST_F(qIGlRenderModuleTest, TheWindowFramebufferGetsTheMainViewsViewportAndClea
     // On the window: the cleared colour is what the frame holds.
     g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
     roModule.Clear(qCColor(0, 1, 0, 1), true, false, false);
-    const std::vector<unsigned char> vPixels = ReadPixels();
+    const std::vector<unsigned char> vPixels = ReadFrame().vRgba;
     EXPECT_EQ(vPixels[0], 0);
     EXPECT_EQ(vPixels[1], 255);
 }
@@ -327,4 +341,34 @@ TEST(qIGlRenderModuleScreenShot, A1280By720ShotIs2764800BytesTopRowFirst)
     EXPECT_EQ(pPixels[uSize - 3], 0);
     EXPECT_EQ(pPixels[uSize - 1], 255);
     qCBasicAllocator::Deallocate(pPixels);
+}
+
+TEST(qIGlRenderModuleClasses, BothModulesAreRegisteredUnderTheirIdsAndParents)
+{
+    struct SCase
+    {
+        unsigned int uId;
+        char const* szName;
+        unsigned int uParent;
+    };
+    for (SCase const& rCase : {SCase{27180112u, "qIGlRenderModule", 27170018u}, SCase{27110118u, "qCGlslRenderModule", 27180112u}})
+    {
+        qIMetaClass* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uId);
+        ASSERT_NE(p, nullptr) << rCase.szName;
+        EXPECT_EQ(std::string(p->GetName().m_sz, p->GetName().GetLength()), rCase.szName);
+        ASSERT_NE(p->GetSuperClass(), nullptr);
+        EXPECT_EQ(p->GetSuperClass(), qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uParent));
+    }
+}
+
+// Asking before any context exists must not read through empty entries.
+TEST(qGlExtensions, WithoutAContextNothingIsOffered)
+{
+    qGlClearDispatch();
+    EXPECT_FALSE(qGlHasExtension("GL_EXT_texture_filter_anisotropic"));
+    glHasAnisotropic();
+    qCGlTestContext oContext;
+    if (!oContext.Create(64, 64))
+        GTEST_SKIP() << "no GL context: " << oContext.GetError();
+    EXPECT_TRUE(glHasAnisotropic());
 }

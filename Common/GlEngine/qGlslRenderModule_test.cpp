@@ -150,7 +150,7 @@ TEST_F(qCGlslRenderModuleTest, AFullScreenTriangleDrawsUColorEverywhere)
     EXPECT_EQ(oMaterial.GetParam(1)->m_au64BackEnd[0], 0u);   // absent: located once as none
     EXPECT_EQ(pUnsent->m_au64BackEnd[1], 0u);                  // unmodified: not even located
     DrawFullScreenTriangle();
-    const std::vector<unsigned char> vPixels = ReadPixels();
+    const std::vector<unsigned char> vPixels = ReadFrame().vRgba;
     const int aiExpected[4] = {51, 102, 153, 255};
     size_t uBad = 0;
     for (size_t i = 0; i < vPixels.size(); ++i)
@@ -158,6 +158,13 @@ TEST_F(qCGlslRenderModuleTest, AFullScreenTriangleDrawsUColorEverywhere)
     EXPECT_EQ(uBad, 0u);
     m_pModule->UnBindShaderVariant(roVariant);
     EXPECT_EQ(m_pModule->GetCurrentProgram(), 0u);
+
+    // After a context loss the GL objects are gone: uninstalling deletes none.
+    roVariant.m_bContextLost = true;
+    qCGlCallRecorder oRecorder;
+    EXPECT_TRUE(m_pModule->UninstallShaderVariant(roVariant));
+    EXPECT_EQ(roVariant.m_pPlatformData, nullptr);
+    EXPECT_EQ(oRecorder.Total(), 0u);
 }
 
 TEST_F(qCGlslRenderModuleTest, AUvGradientMatchesItsReference)
@@ -170,16 +177,13 @@ TEST_F(qCGlslRenderModuleTest, AUvGradientMatchesItsReference)
     m_pModule->BindShaderVariant(roVariant);
     DrawFullScreenTriangle();
     m_pModule->UnBindShaderVariant(roVariant);
-    const std::vector<unsigned char> vPixels = ReadPixels();
-    size_t uOff = 0;
+    // u grows rightward, v upward: the top row has the largest v.
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
     for (int y = 0; y < c_iHeight; ++y)
         for (int x = 0; x < c_iWidth; ++x)
-        {
-            unsigned char const* p = &vPixels[(size_t(y) * c_iWidth + x) * 4];
-            const int iU = int((x + 0.5) / c_iWidth * 255.0 + 0.5), iV = int((y + 0.5) / c_iHeight * 255.0 + 0.5);
-            uOff += std::abs(p[0] - iU) > 2 || std::abs(p[1] - iV) > 2 || p[2] > 2 || p[3] < 253;
-        }
-    EXPECT_LE(uOff, size_t(c_iWidth) * c_iHeight / 1000);   // at most 0.1 % outside 2/255
+            oReference.Set(x, y, uint8_t((x + 0.5) / c_iWidth * 255.0 + 0.5),
+                           uint8_t((c_iHeight - 1 - y + 0.5) / c_iHeight * 255.0 + 0.5), 0);
+    EXPECT_TRUE(qMatchesReference(ReadFrame(), oReference, "GlslUvGradient"));
 }
 
 TEST_F(qCGlslRenderModuleTest, ActiveUniformsBecomeParametersUnderTheirCutNames)
@@ -220,6 +224,14 @@ TEST_F(qCGlslRenderModuleTest, AShaderWithoutAVertexSourceUsesTheDefaultOne)
     qCTestFolder::Write(m_oFolder / "@shaders/_default_vx.gl.vx", c_szFullScreenVertex);
     qCShaderVariant& roVariant = Shader("pixelonly", nullptr, c_szColorFragment);
     EXPECT_TRUE(m_pModule->InstallShaderVariant(roVariant));
+
+    // Installed again: the old program goes first. Uninstalling the bound
+    // variant leaves no current program behind.
+    m_pModule->BindShaderVariant(roVariant);
+    qCGlCallRecorder oRecorder;
+    EXPECT_TRUE(m_pModule->InstallShaderVariant(roVariant));
+    EXPECT_EQ(oRecorder.Count("glDeleteProgram"), 1u);
+    EXPECT_EQ(m_pModule->GetCurrentProgram(), 0u);
 }
 
 TEST_F(qCGlslRenderModuleTest, AFailedInstallLeavesNoProgramNoShaderAndBindsNothing)

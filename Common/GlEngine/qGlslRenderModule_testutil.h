@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qFile_testutil.h"
@@ -103,14 +104,11 @@ protected:
         m_vpShaders.push_back(std::make_unique<qCGlslTestShader>(a_sName + ".px.ot", a_uKey));
         return m_vpShaders.back()->m_oVariant;
     }
-    // The bottom-up RGBA bytes of the framebuffer.
-    std::vector<unsigned char> ReadPixels()
+    // The frame, top row first.
+    qSTestImage ReadFrame()
     {
-        std::vector<unsigned char> v(size_t(c_iWidth) * c_iHeight * 4);
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
-        g_oGl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        g_oGl.ReadPixels(0, 0, c_iWidth, c_iHeight, GL_RGBA, GL_UNSIGNED_BYTE, v.data());
-        return v;
+        return qReadFramebuffer(c_iWidth, c_iHeight);
     }
     // Draws the full-screen triangle with whatever program is bound.
     void DrawFullScreenTriangle()
