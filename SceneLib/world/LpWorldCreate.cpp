@@ -8,6 +8,7 @@
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpMesh.h"
 #include "SceneLib/world/LpWorld.h"
+#include "SceneLib/world/LpWorldMembership.h"
 
 namespace {
 
@@ -87,17 +88,13 @@ void ReleaseWorldSector(LpWorldSector *pSector) {
     LockSector(pSector, nullptr);
 }
 
-// Clumps still in a world at its destruction leave it here.
+// Clumps still in a world at its destruction leave it here, with their atomics and cameras.
 void TakeOutClumps(LpWorld *pWorld) {
     for (LwLLLink *pLink = pWorld->worldClumps.m_pNext; pLink != &pWorld->worldClumps;) {
         LwLLLink *pNext = pLink->m_pNext;
-        LpClump *pClump = RecordOf<LpClump>(pLink, offsetof(LpClump, worldLink));
-        _lwLinkListRemove(pLink);
-        --pWorld->clumpCount;
-        ExtOf<LpClumpWorldExt>(pClump, clumpExtOffset)->world = nullptr;
+        LpWorldRemoveClump(pWorld, RecordOf<LpClump>(pLink, offsetof(LpClump, worldLink)));
         pLink = pNext;
     }
-    pWorld->currentClumpLink = &pWorld->worldClumps;
 }
 
 struct BoxedSector {
