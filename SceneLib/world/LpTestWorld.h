@@ -14,6 +14,17 @@ T *LpTestWorldArray(LwInt32 iCount) {
     return static_cast<T *>(LwMalloc(sizeof(T) * size_t(iCount), 0x3000B));
 }
 
+// A sector without vertices or triangles, as a created world's.
+inline LpWorldSector *LpTestEmptyWorldSector() {
+    auto *pSector = static_cast<LpWorldSector *>(LwMalloc(size_t(_sectorTKList.m_iSizeOfStruct), 0x3000B));
+    *pSector = LpWorldSector{};
+    pSector->type = lpWORLDSECTOR_TYPE;
+    _lwLinkListInitialize(&pSector->atomicTies);
+    _lwLinkListInitialize(&pSector->lightTies);
+    _lwPluginRegistryInitObject(&_sectorTKList, pSector);
+    return pSector;
+}
+
 // A sector of four vertices (x, y0 + i, i) with normals, pre-lit colours and
 // one coordinate set, and two triangles naming materials 0 and iTopMaterial
 // of its window from iBase on.

@@ -259,4 +259,82 @@ TEST_F(LpWorldStreamTest, ALongerWorldStructureIsReadUpToItsRecord) {
     LpWorldDestroy(pRead);
 }
 
+// A created world whose root is split iDepth times, each new plane above the
+// last with an empty sector on its high side.
+LpWorld *ChainWorld(int iDepth) {
+    const LwBBox box = {{1.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, -1.0f}};
+    LpWorld *pWorld = LpWorldCreate(&box);
+    for (int i = 0; i < iDepth; ++i) {
+        auto *pPlane = static_cast<LpPlaneSector *>(LwMalloc(sizeof(LpPlaneSector), 0x3000B));
+        *pPlane = LpPlaneSector{0, 0.0f, pWorld->topSector, LpTestEmptyWorldSector(), 0.0f, 0.0f};
+        pWorld->topSector = pPlane;
+    }
+    LpWorldUnlock(pWorld);
+    return pWorld;
+}
+
+Bytes Header(LwUInt32 uType, size_t uLength) {
+    LwStream *pStream = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    _lwStreamWriteChunkHeader(pStream, uType, LwUInt32(uLength));
+    LwMemory memory = {nullptr, 0};
+    LwStreamClose(pStream, &memory);
+    Bytes bytes(memory.start, memory.start + memory.length);
+    LwFree(memory.start);
+    return bytes;
+}
+
+// The world a chain of iDepth planes writes, put under one plane more whose
+// high side is a created world's empty sector: written by hand, as the
+// writer refuses a tree deeper than the walks' stack.
+Bytes UnderOneMorePlane(int iDepth) {
+    LpWorld *pChain = ChainWorld(iDepth);
+    const Bytes chain = Write(pChain);
+    const size_t uRoot = RootAt(pChain);
+    LpWorldDestroy(pChain);
+    LpWorld *pCreated = ChainWorld(0);
+    const Bytes created = Write(pCreated);
+    const Bytes sector(created.begin() + long(RootAt(pCreated)), created.end() - 12);
+    LpWorldDestroy(pCreated);
+    const Bytes oldRoot(chain.begin() + long(uRoot), chain.end() - 12);
+    const LpPlaneSectorChunkInfo plane = {0, 0.0f, 0, 1, 0.0f, 0.0f};
+    Bytes root = Header(lpID_PLANESECTOR, 36 + oldRoot.size() + sector.size());
+    for (const Bytes &part : {Header(lwID_STRUCT, 24), Bytes(reinterpret_cast<const LwUInt8 *>(&plane),
+                                                           reinterpret_cast<const LwUInt8 *>(&plane + 1)),
+                              oldRoot, sector}) {
+        root.insert(root.end(), part.begin(), part.end());
+    }
+    Bytes payload(chain.begin() + 12, chain.begin() + long(uRoot));
+    Put<LwInt32>(payload, kStructure - 12 + 24, iDepth + 1);
+    Put<LwInt32>(payload, kStructure - 12 + 28, iDepth + 2);
+    payload.insert(payload.end(), root.begin(), root.end());
+    payload.insert(payload.end(), chain.end() - 12, chain.end());  // the world's extension
+    Bytes bytes = Header(lpID_WORLD, payload.size());
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+TEST_F(LpWorldStreamTest, TreesDeeperThanTheWalksStackAreRefused) {
+    // A tree as deep as the walks' stack reads, walks and writes back.
+    const Bytes deepest = UnderOneMorePlane(lpWORLD_MAXBSPDEPTH - 1);
+    LpWorld *pRead = Read(deepest);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(Write(pRead), deepest);
+    LpWorldDestroy(pRead);
+
+    // One plane more is refused in a stream...
+    const size_t uLive = LwTestMemory::s_Live.size();
+    EXPECT_EQ(Read(UnderOneMorePlane(lpWORLD_MAXBSPDEPTH)), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+
+    // ...and by the walks and the writer in memory.
+    LpWorld *pTooDeep = ChainWorld(lpWORLD_MAXBSPDEPTH + 1);
+    EXPECT_EQ(_lpWorldSetupSectorBoundingBoxes(pTooDeep), nullptr);
+    LwStream *pOut = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+    EXPECT_EQ(LpWorldStreamWrite(pTooDeep, pOut), nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+    LwStreamClose(pOut, nullptr);
+    LpWorldDestroy(pTooDeep);
+}
+
 }  // namespace
