@@ -222,4 +222,34 @@ TEST_F(LpWorldCreateTest, InstancingRendersEachSectorOnceAndMakesTheWorldNative)
     LpWorldDestroy(pWorld);
 }
 
+TEST_F(LpWorldCreateTest, UnlockingNeedsAMaterialForEveryTriangle) {
+    LpWorld *pWorld = LpTestBspWorld();
+    auto *pPlane = static_cast<LpPlaneSector *>(pWorld->topSector);
+    auto *pLeft = static_cast<LpWorldSector *>(pPlane->leftChild);
+    auto *pRight = static_cast<LpWorldSector *>(pPlane->rightChild);
+    ASSERT_NE(pLeft->meshHeader, nullptr);
+    EXPECT_EQ(pLeft->meshHeader->meshCount, 2);  // both materials of its window
+    EXPECT_EQ(pRight->meshHeader->meshCount, 1);  // its window starts at the second
+
+    // A triangle whose window entry is missing fails the unlock.
+    LpWorldLock(pWorld);
+    EXPECT_EQ(pLeft->meshHeader, nullptr);
+    pRight->triangles[1].materialIndex = 1;  // 1 + 1 is past the two materials
+    EXPECT_EQ(LpWorldUnlock(pWorld), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "All triangles in a world must have materials assigned to unlock the world");
+    pRight->triangles[1].materialIndex = 0;
+
+    // Without materials the triangles are left out of the meshes, with a message.
+    LpWorldLock(pWorld);
+    LpMaterialList materials = pWorld->materialList;
+    _lpMaterialListInitialize(&pWorld->materialList);
+    EXPECT_EQ(LpWorldUnlock(pWorld), pWorld);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Must have materials assigned to triangles to unlock the world");
+    EXPECT_EQ(pLeft->meshHeader->meshCount, 0);
+    LpWorldLock(pWorld);
+    pWorld->materialList = materials;
+    EXPECT_EQ(LpWorldUnlock(pWorld), pWorld);
+    LpWorldDestroy(pWorld);
+}
+
 }  // namespace
