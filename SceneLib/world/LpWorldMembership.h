@@ -57,6 +57,8 @@ LpWorld *LpLightGetWorld(const LpLight *pLight);
 
 // ---- Ties and walks -----------------------------------------------------------------------
 
+// _lpTieDestroy, _lpLightTieDestroy, LightDestroyTies and WorldRemoveLight sit
+// in LpWorld.h: releasing a world's sectors and lights uses them too.
 void LpTieSetFreeListCreateParams(LwInt32 iEntriesPerBlock);       // at the next module open
 void LpLightTieSetFreeListCreateParams(LwInt32 iEntriesPerBlock);  // at the next module open
 
