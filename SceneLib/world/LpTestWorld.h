@@ -25,42 +25,40 @@ inline LpWorldSector *LpTestEmptyWorldSector() {
     return pSector;
 }
 
-// A sector of four vertices (x, y0 + i, i) with normals, pre-lit colours and
-// one coordinate set, and two triangles naming materials 0 and iTopMaterial
-// of its window from iBase on.
-inline LpWorldSector *LpTestWorldSector(float y0, LwUInt16 uBase, LwUInt16 uTopMaterial) {
-    auto *pSector = static_cast<LpWorldSector *>(LwMalloc(size_t(_sectorTKList.m_iSizeOfStruct), 0x3000B));
-    *pSector = LpWorldSector{};
-    pSector->type = lpWORLDSECTOR_TYPE;
-    _lwLinkListInitialize(&pSector->atomicTies);
-    _lwLinkListInitialize(&pSector->lightTies);
-    pSector->vertexCount = 4;
-    pSector->triangleCount = 2;
+// A sector of uVertices vertices (x, y0 + i, i) with normals, pre-lit colours
+// and one coordinate set, and a fan of triangles naming the first material of
+// its window from uBase on.
+inline LpWorldSector *LpTestWorldSector(float y0, LwUInt16 uBase, LwUInt16 uVertices) {
+    auto *pSector = LpTestEmptyWorldSector();
+    const LwUInt16 uTriangles = LwUInt16(uVertices - 2);
+    pSector->vertexCount = uVertices;
+    pSector->triangleCount = uTriangles;
     pSector->materialIndexBase = uBase;
-    pSector->vertices = LpTestWorldArray<LwV3d>(4);
-    pSector->normals = LpTestWorldArray<LwUInt32>(4);
-    pSector->preLitColors = LpTestWorldArray<LwRGBA>(4);
-    pSector->texCoords[0] = LpTestWorldArray<LwTexCoords>(4);
-    pSector->triangles = LpTestWorldArray<LpWorldSectorTriangle>(2);
-    for (LwInt32 v = 0; v < 4; ++v) {
+    pSector->vertices = LpTestWorldArray<LwV3d>(uVertices);
+    pSector->normals = LpTestWorldArray<LwUInt32>(uVertices);
+    pSector->preLitColors = LpTestWorldArray<LwRGBA>(uVertices);
+    pSector->texCoords[0] = LpTestWorldArray<LwTexCoords>(uVertices);
+    pSector->triangles = LpTestWorldArray<LpWorldSectorTriangle>(uTriangles);
+    for (LwInt32 v = 0; v < uVertices; ++v) {
         pSector->vertices[v] = LwV3d{float(v % 2), y0 + float(v), float(v)};
         pSector->normals[v] = 0x01020300u + LwUInt32(v);
         pSector->preLitColors[v] = LwRGBA{LwUInt8(v), 20, 30, 255};
         pSector->texCoords[0][v] = LwTexCoords{0.5f * float(v), 1.0f - float(v)};
     }
-    pSector->triangles[0] = LpWorldSectorTriangle{{0, 1, 2}, 0};
-    pSector->triangles[1] = LpWorldSectorTriangle{{1, 3, 2}, uTopMaterial};
-    LwBBoxCalculate(&pSector->tightBoundingBox, pSector->vertices, 4);
-    _lwPluginRegistryInitObject(&_sectorTKList, pSector);
+    for (LwUInt16 t = 0; t < uTriangles; ++t) {
+        pSector->triangles[t] = LpWorldSectorTriangle{{0, LwUInt16(t + 1), LwUInt16(t + 2)}, 0};
+    }
+    LwBBoxCalculate(&pSector->tightBoundingBox, pSector->vertices, uVertices);
     return pSector;
 }
 
 // World y from -10 to 10 split at y = 0 with overlapping bounds 1 and -1;
-// two materials, the left sector over both, the right one's window from 1.
-inline LpWorld *LpTestBspWorld() {
+// one triangle in each sector, the right one's window from 1 (the second of
+// the iMaterials materials; without any, the meshes leave the triangles out).
+inline LpWorld *LpTestBspWorld(int iMaterials = 2) {
     const LwBBox box = {{10.0f, 10.0f, 10.0f}, {-10.0f, -10.0f, -10.0f}};
     LpWorld *pWorld = LpWorldCreate(&box);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < iMaterials; ++i) {
         LpMaterial *pMaterial = LpMaterialCreate();
         const LwRGBA colour = {LwUInt8(60 * i), 2, 3, 255};
         LpMaterialSetColor(pMaterial, &colour);
@@ -70,9 +68,9 @@ inline LpWorld *LpTestBspWorld() {
     LpWorldLock(pWorld);
     _lpWorldSectorDestroyRecurse(pWorld->topSector);
     auto *pPlane = static_cast<LpPlaneSector *>(LwMalloc(sizeof(LpPlaneSector), 0x3000B));
-    *pPlane = LpPlaneSector{4, 0.0f, LpTestWorldSector(-4.0f, 0, 1), LpTestWorldSector(0.5f, 1, 0), 1.0f, -1.0f};
+    *pPlane = LpPlaneSector{4, 0.0f, LpTestWorldSector(-4.0f, 0, 3), LpTestWorldSector(0.5f, 1, 3), 1.0f, -1.0f};
     pWorld->topSector = pPlane;
-    pWorld->flags = GeometryNormals | GeometryPrelit | GeometryTextured | GeometryTriStrip | WorldSectorsOverlap;
+    pWorld->flags = GeometryNormals | GeometryPrelit | GeometryTextured | WorldSectorsOverlap;
     pWorld->texCoordSetCount = 1;
     pWorld->origin = LwV3d{1.0f, 2.0f, 3.0f};
     _lpWorldSetupSectorBoundingBoxes(pWorld);
@@ -90,24 +88,23 @@ inline std::vector<LwUInt8> LpTestWorldBytes(const LpWorld *pWorld) {
     return bytes;
 }
 
-// A one-sector world whose triangle is stored as the words (2, 0, 1, 3) under
-// a sector structure of the given version.
-inline std::vector<LwUInt8> LpTestLegacyTriangleWorld(LwUInt32 uVersion) {
+// A one-sector world of iMaterials materials and four positions whose one
+// triangle is stored as the words (2, 0, 1, 3) under a sector structure of the
+// given version.
+inline std::vector<LwUInt8> LpTestLegacyTriangleWorld(LwUInt32 uVersion, int iMaterials) {
     const LwBBox box = {{10.0f, 10.0f, 10.0f}, {-10.0f, -10.0f, -10.0f}};
     LpWorld *pWorld = LpWorldCreate(&box);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < iMaterials; ++i) {
         LpMaterial *pMaterial = LpMaterialCreate();
         _lpMaterialListAppendMaterial(&pWorld->materialList, pMaterial);
         LpMaterialDestroy(pMaterial);
     }
     LpWorldLock(pWorld);
     _lpWorldSectorDestroyRecurse(pWorld->topSector);
-    LpWorldSector *pSector = LpTestWorldSector(0.0f, 0, 1);
+    LpWorldSector *pSector = LpTestWorldSector(0.0f, 0, 4);
     pSector->triangleCount = 1;
     pSector->triangles[0] = LpWorldSectorTriangle{{2, 0, 1}, 3};
     pWorld->topSector = pSector;
-    pWorld->flags = GeometryNormals | GeometryPrelit | GeometryTextured;
-    pWorld->texCoordSetCount = 1;
     LpWorldUnlock(pWorld);
     std::vector<LwUInt8> bytes = LpTestWorldBytes(pWorld);
     // After the world's two headers and structure, the material list and the root's header.

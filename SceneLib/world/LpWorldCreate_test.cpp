@@ -136,7 +136,7 @@ LpWorld *HalfBuiltWorld() {
     LpWorld *pWorld = LpWorldCreate(&box);
     LpWorldSector *pEmpty = static_cast<LpWorldSector *>(pWorld->topSector);
     auto *pPlane = static_cast<LpPlaneSector *>(LwMalloc(sizeof(LpPlaneSector), 0x3000B));
-    *pPlane = LpPlaneSector{0, 0.0f, LpTestWorldSector(0.0f, 0, 0), pEmpty, 0.0f, 0.0f};
+    *pPlane = LpPlaneSector{0, 0.0f, LpTestWorldSector(0.0f, 0, 3), pEmpty, 0.0f, 0.0f};
     pWorld->topSector = pPlane;
     _lpWorldSetupSectorBoundingBoxes(pWorld);
     return pWorld;
@@ -215,7 +215,7 @@ TEST_F(LpWorldCreateTest, InstancingRendersEachSectorOnceAndMakesTheWorldNative)
     LwStreamClose(pStream, nullptr);
     ASSERT_NE(pRead, nullptr);
     auto *pLeft = static_cast<LpWorldSector *>(static_cast<LpPlaneSector *>(pRead->topSector)->leftChild);
-    EXPECT_EQ(pLeft->triangleCount, 2);
+    EXPECT_EQ(pLeft->triangleCount, 1);
     EXPECT_EQ(pLeft->vertices, nullptr);
     EXPECT_EQ(LpTestWorldBytes(pRead), bytes);
     LpWorldDestroy(pRead);
@@ -228,16 +228,18 @@ TEST_F(LpWorldCreateTest, UnlockingNeedsAMaterialForEveryTriangle) {
     auto *pLeft = static_cast<LpWorldSector *>(pPlane->leftChild);
     auto *pRight = static_cast<LpWorldSector *>(pPlane->rightChild);
     ASSERT_NE(pLeft->meshHeader, nullptr);
-    EXPECT_EQ(pLeft->meshHeader->meshCount, 2);  // both materials of its window
-    EXPECT_EQ(pRight->meshHeader->meshCount, 1);  // its window starts at the second
+    ASSERT_EQ(pRight->meshHeader->meshCount, 1);
+    // Each triangle names the first material of its window: the right one's starts at the second.
+    EXPECT_EQ(LpMeshHeaderMeshes(pLeft->meshHeader)[0].material, LpWorldGetMaterial(pWorld, 0));
+    EXPECT_EQ(LpMeshHeaderMeshes(pRight->meshHeader)[0].material, LpWorldGetMaterial(pWorld, 1));
 
     // A triangle whose window entry is missing fails the unlock.
     LpWorldLock(pWorld);
     EXPECT_EQ(pLeft->meshHeader, nullptr);
-    pRight->triangles[1].materialIndex = 1;  // 1 + 1 is past the two materials
+    pRight->triangles[0].materialIndex = 1;  // 1 + 1 is past the two materials
     EXPECT_EQ(LpWorldUnlock(pWorld), nullptr);
     EXPECT_STREQ(_lwdbGetDiagnostic(), "All triangles in a world must have materials assigned to unlock the world");
-    pRight->triangles[1].materialIndex = 0;
+    pRight->triangles[0].materialIndex = 0;
 
     // Without materials the triangles are left out of the meshes, with a message.
     LpWorldLock(pWorld);

@@ -2,7 +2,9 @@
 // sector, the game's kind), the hand-built tree of two sectors under a plane
 // with every array, and a sector structure of the older version that stores
 // each triangle material first, which no writer makes (its header rewritten
-// with that version); that one reads back as the current version.
+// with that version); that one reads back as the current version. The seeds
+// carry no materials (their chunks are the material rows' own): the
+// harness's mutations grow with chunks times bytes.
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/world/LpTestWorld.h"
 #include "SceneLib/world/LpWorld.h"
@@ -17,13 +19,13 @@ std::vector<Bytes> Seeds() {
     LpWorld *pCreated = LpWorldCreate(&box);
     seeds.push_back(LpTestWorldBytes(pCreated));
     LpWorldDestroy(pCreated);
-    LpWorld *pTree = LpTestBspWorld();
+    LpWorld *pTree = LpTestBspWorld(0);
     seeds.push_back(LpTestWorldBytes(pTree));
     LpWorldDestroy(pTree);
     return seeds;
 }
 
-std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGACYTRIANGLEVERSION)}; }
+std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGACYTRIANGLEVERSION, 0)}; }
 
 } // namespace
 

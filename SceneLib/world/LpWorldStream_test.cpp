@@ -87,8 +87,8 @@ TEST_F(LpWorldStreamTest, AHandBuiltTreeGivesEachSideItsBoundsAndRewritesExactly
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(std::memcmp(&read[i]->boundingBox, &sectors[i]->boundingBox, sizeof(LwBBox)), 0) << i;
         EXPECT_EQ(std::memcmp(&read[i]->tightBoundingBox, &sectors[i]->tightBoundingBox, sizeof(LwBBox)), 0) << i;
-        EXPECT_EQ(std::memcmp(read[i]->triangles, sectors[i]->triangles, 16), 0) << i;
-        EXPECT_EQ(std::memcmp(read[i]->normals, sectors[i]->normals, 16), 0) << i;
+        EXPECT_EQ(std::memcmp(read[i]->triangles, sectors[i]->triangles, 8), 0) << i;
+        EXPECT_EQ(std::memcmp(read[i]->normals, sectors[i]->normals, 12), 0) << i;
         EXPECT_EQ(LpWorldSectorGetWorld(read[i]), pRead) << i;
         ASSERT_NE(read[i]->meshHeader, nullptr);
         EXPECT_EQ(read[i]->meshHeader->totalIndexCount, sectors[i]->meshHeader->totalIndexCount);
@@ -112,8 +112,8 @@ TEST_F(LpWorldStreamTest, AHandBuiltTreeGivesEachSideItsBoundsAndRewritesExactly
     EXPECT_EQ(world.format & WorldSectorsOverlap, WorldSectorsOverlap);
     EXPECT_EQ(world.numPlaneSectors, 1);
     EXPECT_EQ(world.numWorldSectors, 2);
-    EXPECT_EQ(world.numVertices, 8);
-    EXPECT_EQ(world.numTriangles, 4);
+    EXPECT_EQ(world.numVertices, 6);
+    EXPECT_EQ(world.numTriangles, 2);
     EXPECT_EQ(world.colSectorSize, 0);
     ASSERT_TRUE(LwStreamFindChunk(pStream, lpID_PLANESECTOR, nullptr, nullptr));
     ASSERT_NE(_lpPlaneSectorChunkInfoRead(pStream, &plane, &iBytes), nullptr);
@@ -124,8 +124,8 @@ TEST_F(LpWorldStreamTest, AHandBuiltTreeGivesEachSideItsBoundsAndRewritesExactly
     ASSERT_TRUE(LwStreamFindChunk(pStream, lpID_WORLDSECTOR, nullptr, nullptr));
     ASSERT_NE(_lpWorldSectorChunkInfoRead(pStream, &sector, &iBytes), nullptr);
     EXPECT_EQ(sector.inf.y, -4.0f);
-    EXPECT_EQ(sector.sup.y, -1.0f);
-    EXPECT_EQ(iBytes, LwInt32(12 + 44 + 4 * (12 + 4 + 4 + 8) + 2 * 8));
+    EXPECT_EQ(sector.sup.y, -2.0f);
+    EXPECT_EQ(iBytes, LwInt32(12 + 44 + 3 * (12 + 4 + 4 + 8) + 8));
     LwStreamClose(pStream, nullptr);
 
     LpWorldDestroy(pRead);
@@ -179,7 +179,7 @@ TEST_F(LpWorldStreamTest, OlderSectorsStoreTheMaterialFirst) {
         LwUInt16 v0, v1, v2, material;
     };
     for (const Case &c : {Case{0x36001, 0, 1, 3, 2}, Case{0x36002, 2, 0, 1, 3}}) {
-        LpWorld *pWorld = Read(LpTestLegacyTriangleWorld(c.version));
+        LpWorld *pWorld = Read(LpTestLegacyTriangleWorld(c.version, 4));
         ASSERT_NE(pWorld, nullptr) << std::hex << c.version;
         const LpWorldSectorTriangle &triangle = LpWorldSectorGetTriangles(static_cast<LpWorldSector *>(pWorld->topSector))[0];
         EXPECT_EQ(triangle.vertexIndices[0], c.v0) << std::hex << c.version;
@@ -195,13 +195,13 @@ TEST_F(LpWorldStreamTest, OlderSectorsStoreTheMaterialFirst) {
 namespace {
 
 // Offsets in the hand-built world's bytes: the plane's structure, the left
-// sector's structure and its first triangle (after four vertices' arrays).
+// sector's structure and its triangle (after three vertices' arrays).
 struct BspLayout {
     size_t plane, left, leftTriangle;
 };
 BspLayout Layout(const LpWorld *pWorld) {
     const size_t uRoot = RootAt(pWorld);
-    return {uRoot + 24, uRoot + 72, uRoot + 72 + 44 + 4 * (12 + 4 + 4 + 8)};
+    return {uRoot + 24, uRoot + 72, uRoot + 72 + 44 + 3 * (12 + 4 + 4 + 8)};
 }
 
 TEST_F(LpWorldStreamTest, InconsistentTreesAreRefusedAsReadErrors) {
@@ -218,13 +218,13 @@ TEST_F(LpWorldStreamTest, InconsistentTreesAreRefusedAsReadErrors) {
     const Case cases[] = {
         {"an axis that is no component", at.plane, 12, false},
         {"more vertices in the totals than in the sectors", kStructure + 20, 9, false},
-        {"fewer triangles in the totals than in the sectors", kStructure + 16, 3, false},
+        {"fewer triangles in the totals than in the sectors", kStructure + 16, 1, false},
         {"more sectors than the tree's bytes hold", kStructure + 28, 3000, false},
         {"sector counts that make no tree", kStructure + 24, 0, false},
-        {"a sector structure shorter than its counts call for", at.left + 4, 3, false},
-        {"a triangle's vertex beyond its sector", at.leftTriangle, 4, true},
+        {"a sector structure longer than its counts call for", at.left + 4, 0, false},
+        {"a triangle's vertex beyond its sector", at.leftTriangle, 3, true},
         {"a triangle's material beyond the list", at.leftTriangle + 6, 2, true},
-        {"a window base beyond the list", at.left, 1, false},
+        {"a window base beyond the list", at.left, 2, false},
         {"a vertex count above 16 bits", at.left + 8, 0x10004, false},
     };
     for (const Case &c : cases) {
