@@ -53,9 +53,10 @@ inline LpWorldSector *LpTestWorldSector(float y0, LwUInt16 uBase, LwUInt16 uVert
 }
 
 // World y from -10 to 10 split at y = 0 with overlapping bounds 1 and -1;
-// one triangle in each sector, the right one's window from 1 (the second of
-// the iMaterials materials; without any, the meshes leave the triangles out).
-inline LpWorld *LpTestBspWorld(int iMaterials = 2) {
+// sectors of uVertices vertices (none: empty sectors) with one triangle per
+// vertex past two, the right one's window from 1 (the second of the
+// iMaterials materials; without any, the meshes leave the triangles out).
+inline LpWorld *LpTestBspWorld(int iMaterials = 2, LwUInt16 uVertices = 3) {
     const LwBBox box = {{10.0f, 10.0f, 10.0f}, {-10.0f, -10.0f, -10.0f}};
     LpWorld *pWorld = LpWorldCreate(&box);
     for (int i = 0; i < iMaterials; ++i) {
@@ -67,8 +68,11 @@ inline LpWorld *LpTestBspWorld(int iMaterials = 2) {
     }
     LpWorldLock(pWorld);
     _lpWorldSectorDestroyRecurse(pWorld->topSector);
+    auto Sector = [uVertices](float y0, LwUInt16 uBase) {
+        return uVertices ? LpTestWorldSector(y0, uBase, uVertices) : LpTestEmptyWorldSector();
+    };
     auto *pPlane = static_cast<LpPlaneSector *>(LwMalloc(sizeof(LpPlaneSector), 0x3000B));
-    *pPlane = LpPlaneSector{4, 0.0f, LpTestWorldSector(-4.0f, 0, 3), LpTestWorldSector(0.5f, 1, 3), 1.0f, -1.0f};
+    *pPlane = LpPlaneSector{4, 0.0f, Sector(-4.0f, 0), Sector(0.5f, 1), 1.0f, -1.0f};
     pWorld->topSector = pPlane;
     pWorld->flags = GeometryNormals | GeometryPrelit | GeometryTextured | WorldSectorsOverlap;
     pWorld->texCoordSetCount = 1;
@@ -88,8 +92,8 @@ inline std::vector<LwUInt8> LpTestWorldBytes(const LpWorld *pWorld) {
     return bytes;
 }
 
-// A one-sector world of iMaterials materials and four positions whose one
-// triangle is stored as the words (2, 0, 1, 3) under a sector structure of the
+// A one-sector world of iMaterials materials and four vertices with every
+// array whose one triangle is stored as the words (2, 0, 1, 3) under a sector structure of the
 // given version.
 inline std::vector<LwUInt8> LpTestLegacyTriangleWorld(LwUInt32 uVersion, int iMaterials) {
     const LwBBox box = {{10.0f, 10.0f, 10.0f}, {-10.0f, -10.0f, -10.0f}};
@@ -105,6 +109,8 @@ inline std::vector<LwUInt8> LpTestLegacyTriangleWorld(LwUInt32 uVersion, int iMa
     pSector->triangleCount = 1;
     pSector->triangles[0] = LpWorldSectorTriangle{{2, 0, 1}, 3};
     pWorld->topSector = pSector;
+    pWorld->flags = GeometryNormals | GeometryPrelit | GeometryTextured;
+    pWorld->texCoordSetCount = 1;
     LpWorldUnlock(pWorld);
     std::vector<LwUInt8> bytes = LpTestWorldBytes(pWorld);
     // After the world's two headers and structure, the material list and the root's header.

@@ -1,10 +1,10 @@
 // Malformed-stream rows of the world chunk: a created world (one empty
-// sector, the game's kind), the hand-built tree of two sectors under a plane
-// with every array, and a sector structure of the older version that stores
-// each triangle material first, which no writer makes (its header rewritten
-// with that version); that one reads back as the current version. The seeds
-// carry no materials (their chunks are the material rows' own): the
-// harness's mutations grow with chunks times bytes.
+// sector, the game's kind), the hand-built tree of two empty sectors under a
+// plane, and a sector with every array whose structure has the older version
+// that stores each triangle material first, which no writer makes (its header
+// rewritten with that version); that one reads back as the current version.
+// The seeds are small and carry no materials (their chunks are the material
+// rows' own): the harness's mutations grow with chunks times bytes.
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/world/LpTestWorld.h"
 #include "SceneLib/world/LpWorld.h"
@@ -19,7 +19,7 @@ std::vector<Bytes> Seeds() {
     LpWorld *pCreated = LpWorldCreate(&box);
     seeds.push_back(LpTestWorldBytes(pCreated));
     LpWorldDestroy(pCreated);
-    LpWorld *pTree = LpTestBspWorld(0);
+    LpWorld *pTree = LpTestBspWorld(0, 0);
     seeds.push_back(LpTestWorldBytes(pTree));
     LpWorldDestroy(pTree);
     return seeds;
