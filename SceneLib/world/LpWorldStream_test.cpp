@@ -73,6 +73,13 @@ TEST_F(LpWorldStreamTest, AHandBuiltTreeGivesEachSideItsBoundsAndRewritesExactly
     EXPECT_EQ(sectors[1]->boundingBox.inf.x, -10.0f);
     EXPECT_EQ(sectors[0]->boundingBox.sup.z, 10.0f);
 
+    // The union of the stored boxes: y from the left sector's -4 to the right one's 2.5.
+    LwBBox tight;
+    EXPECT_TRUE(_lpWorldFindBBox(pWorld, &tight));
+    EXPECT_EQ(tight.inf.y, -4.0f);
+    EXPECT_EQ(tight.sup.y, 2.5f);
+    EXPECT_EQ(tight.sup.z, 2.0f);
+
     const Bytes first = Write(pWorld);
     ASSERT_EQ(first.size(), LpWorldStreamGetSize(pWorld) + 12);
     LpWorld *pRead = Read(first);
