@@ -1,17 +1,90 @@
 // What the render-module base does itself: the singleton, the query states,
-// the depth decoding, the shader file name and the quality labels.
+// the depth decoding, the shader file name, the quality labels, the built-in
+// materials with the "time" step, and the material parameter upload.
 #include "Common/Render/qRenderModule.h"
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qRenderEffect.h"
 
 qIMPLEMENT_CLASS(qIRenderModule);
 
-qIRenderModule::qIRenderModule() : qCTSingleton<qIRenderModule>(this), qIInfoFeed(0)
+qIRenderModule::qIRenderModule()
+    : qCTSingleton<qIRenderModule>(this), qIInfoFeed(0), qIScheduleStep("Render module time"_qs)
 {
 }
 
-qIRenderModule::~qIRenderModule() = default;
+qIRenderModule::~qIRenderModule()
+{
+    // A module destroyed without FreeModuleResources must not stay linked in the scheduler.
+    if (qIScheduleStep::IsLinked())
+        g_oMainScheduler.RemoveStep(*this);
+}
+
+void qIRenderModule::LoadModuleResources()
+{
+    qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass());
+    struct
+    {
+        bool m_bColored;
+        qCColor m_cColor;
+        bool m_bWireframe;
+    } const aoEmissive[6] = {
+        {false, qColors::White, false}, {true, qColors::White, false}, {true, qColors::Black, false},
+        {true, qColors::White, false},  {true, qColors::Red, false},   {true, qColors::White, true},
+    };
+    for (unsigned int u = 0; u < 6; ++u)
+    {
+        qCTResourcePtr<qCMaterial>& rp = m_apBuiltInMaterials[u];
+        rp = qCMaterial::Request(oDynamic, qCRscRequest::DefaultMaterial);
+        if (!rp.Get())
+            continue;
+        rp->Lock();
+        rp->SetShaderName("u_EmissiveColor"_qs);
+        rp->m_bWireframe = aoEmissive[u].m_bWireframe;
+        rp->Unlock();
+        // Added after the unlock: the colour is a value, not a change to reinstall for.
+        if (aoEmissive[u].m_bColored)
+            rp->m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValueColor(aoEmissive[u].m_cColor);
+    }
+    m_apBuiltInMaterials[6] = qCMaterial::Request(oDynamic, qCRscRequest::DefaultMaterial);
+
+    m_pTimeParam = qCMaterial::ms_oGlobalParams.AddParamFloat(qTimeGfxId);
+
+    if (!qIScheduleStep::IsLinked())
+    {
+        SetPriority(200);
+        g_oMainScheduler.AddStep(*this);
+    }
+}
+
+void qIRenderModule::FreeModuleResources()
+{
+    for (qCTResourcePtr<qCMaterial>& rp : m_apBuiltInMaterials)
+        rp._Set(nullptr);
+    // "time" goes with the rest of the global parameters.
+    m_pTimeParam = nullptr;
+    if (qIScheduleStep::IsLinked())
+        g_oMainScheduler.RemoveStep(*this);
+    qCMaterial::ms_oGlobalParams.Clear();
+    qCMaterial::ms_oGlobalParams.ClearBlocs();
+    m_oBlocManager.ClearAndFreeAll();
+}
+
+void qIRenderModule::StepRun(qSTime const& a_roTime)
+{
+    if (m_pTimeParam)
+        m_pTimeParam->SetValue(a_roTime.m_fTime);
+}
+
+void qIRenderModule::ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect)
+{
+    qCParamApplyHint oHint;
+    oHint.m_uKind = 2;
+    oHint.m_bForce = true;
+    a_roEffect.ApplyParams(a_roMaterial.m_oParams, oHint);
+    qCMaterial::ms_oGlobalParams.Apply(a_roEffect, true);
+}
 
 bool qIRenderModule::CompileShader(qCTStr<char> const&, qCTStr<char> const&, qSCompileShaderParams const&)
 {

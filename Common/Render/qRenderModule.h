@@ -1,24 +1,26 @@
 // The render module: the one engine module every drawing subsystem calls,
 // between the device-independent render core and a graphics back end. The base
-// keeps the view counter, the query states, the quality labels and the
-// capability defaults; device work belongs to the back end deriving from it.
+// keeps the view counter, the query states, the quality labels, the capability
+// defaults, the built-in materials, the "time" parameter and the material
+// parameter upload; device work belongs to the back end deriving from it.
 #pragma once
 
 #include "Common/Engine/qEngineModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qInfoFeed.h"
+#include "Common/Kernel/qScheduler.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/qMaterial.h"
 
 class qCTexture;
 class qCCubeMapTexture;
 class qCParticleTank;
 class qCTrailTank;
 class qCMeshBuffer;
-class qCMaterial;
 class qCRenderTarget;
 class qCShader;
 class qCShaderVariant;
@@ -33,7 +35,9 @@ class qCShaderParamSet;
 class qCDrawPrimitiveEx;
 class qCRenderContext;
 class qCRenderEffect;
+class qCSkeleton;
 struct qSCompileShaderParams;
+struct qSTriangleMesh;
 
 // A pending occlusion query. The base sets the states 0 idle/cancelled,
 // 1 begun, 2 ended; a back end adds 3 result ready and 4 given up.
@@ -82,7 +86,12 @@ public:
     static void Format(EType a_eQuality, qCTString<char>& a_rsOut);
 };
 
-class qIRenderModule : public qIEngineModule, public qCTSingleton<qIRenderModule>, public qIInfoFeed
+// Also the schedule step that keeps the global "time" parameter at the game
+// time, in the main scheduler from LoadModuleResources to FreeModuleResources.
+class qIRenderModule : public qIEngineModule,
+                       public qCTSingleton<qIRenderModule>,
+                       public qIInfoFeed,
+                       public qIScheduleStep
 {
     qDECLARE_VIRTUAL_CLASS(qIRenderModule, qCNullClass, 27170017)
 
@@ -97,7 +106,15 @@ public:
     };
 
     qIRenderModule();                        // becomes the render-module singleton
-    ~qIRenderModule() override;              // leaves it, when it still is
+    ~qIRenderModule() override;              // leaves it, when it still is, and the scheduler
+
+    // The built-in materials, "time" and the time step at priority 200. A back
+    // end calls the base first. The built-in textures, font and quad buffers
+    // come with textures, fonts and mesh buffers.
+    void LoadModuleResources() override;
+    // Releases them, empties the global material parameters and their blocs,
+    // frees every bloc definition and leaves the scheduler.
+    void FreeModuleResources() override;
 
     virtual void HardwareContextLost() {}
     virtual void HardwareContextRestored() {}
@@ -147,10 +164,19 @@ public:
     virtual void FlushCommandBuffer() {}
     // Sends the set's parameters to the bound variant.
     virtual void ApplyParamsToShaderVariant(qCShaderVariant const&, qCShaderParamSet const&, qCParamApplyHint const&) {}
+    // Immediate drawing; index buffer, skeleton, bone matrices, mesh buffer and colour may be null.
+    virtual void InternalDrawTriangleMesh(qSTriangleMesh const&, float, unsigned int const*, qCSkeleton const*,
+                                          qCMatrix4 const*, qCMeshBuffer const*, qCColor const*)
+    {
+    }
     // Context and effect may be null.
     virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
     virtual void SetRenderTarget(qCRenderTarget*) {}   // null: the window's back buffer
+    // The material's parameters {2, force}, then the global ones {2, not forced}.
+    virtual void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect);
     virtual void UnApplyMaterial(qCMaterial const&) {}
+    // Per primitive: nothing here; the 3D module sends transforms, view, fog and lights.
+    virtual void ApplyPrimitiveParams(qCMaterial const&, qCDrawPrimitiveEx const&, qCRenderContext&, qCRenderEffect&) {}
     virtual void UnApplyPrimitiveParams(qCMaterial const&, qCDrawPrimitiveEx const&, qCRenderEffect&) {}
     virtual void ApplyRenderStates(qCRenderStates const&) {}
     virtual void SetModelView(qCMatrix4 const& a_roMatrix) { m_oModelView = a_roMatrix; }
@@ -182,6 +208,8 @@ public:
     {
         return false;
     }
+    // The time step: "time" takes the game time and is marked modified.
+    void StepRun(qSTime const& a_roTime) override;
 
     void SetDefaultShadowMapSize(unsigned int a_uSize) { m_uDefaultShadowMapSize = a_uSize; }
     unsigned int GetDefaultShadowMapSize() const { return m_uDefaultShadowMapSize; }   // 0: the layer computes it
@@ -198,6 +226,11 @@ public:
     unsigned int m_uDefaultShadowMapSize = 0;
     qCRenderQueryParams* m_pCurrentQuery = nullptr;
     unsigned int m_uViewCounter = 1;         // only grows; its parity picks the 3D quad buffer
+    qCShaderParamBlocManager m_oBlocManager;
+    // Emissive: no colour, white, black, white, red, white wireframe; the
+    // seventh has no shader.
+    qCTResourcePtr<qCMaterial> m_apBuiltInMaterials[7];
+    qCFloatShaderParam* m_pTimeParam = nullptr;   // in the global material parameters while loaded
 
 private:
     mutable qCTString<char> m_sFeedName;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Common/Math/qInt2.h"
-#include "Common/Render/qRenderModule.h"
+#include "Common/Render/q3dRenderModule.h"
 #include "Common/Render/qRenderWindow.h"
 #include "Common/Render/qShaderVariant.h"
 
@@ -26,7 +26,7 @@ struct qSRenderCallLog
     void Add(std::string const& a_s) { m_s += a_s + " "; }
 };
 
-class qCRecordingRenderModule : public qIRenderModule
+class qCRecordingRenderModule : public qI3dRenderModule
 {
 public:
     explicit qCRecordingRenderModule(qSRenderCallLog& a_roLog) : m_roLog(a_roLog) {}
@@ -103,6 +103,30 @@ public:
     {
         m_roLog.Add("UnBind(" + std::to_string(a_roVariant.m_oKey.m_uKey) + ")");
     }
+    // Materials are logged by their first parameter's name, or "-" when they have none.
+    void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect) override
+    {
+        m_roLog.Add("ApplyMaterial(" + _MaterialName(a_roMaterial) + ")");
+        qI3dRenderModule::ApplyMaterial(a_roMaterial, a_roEffect);
+    }
+    void UnApplyMaterial(qCMaterial const& a_roMaterial) override
+    {
+        m_roLog.Add("UnApplyMaterial(" + _MaterialName(a_roMaterial) + ")");
+    }
+    void ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDrawPrimitiveEx const& a_roPrimitive,
+                              qCRenderContext& a_roContext, qCRenderEffect& a_roEffect) override
+    {
+        m_roLog.Add("ApplyPrimitiveParams");
+        qI3dRenderModule::ApplyPrimitiveParams(a_roMaterial, a_roPrimitive, a_roContext, a_roEffect);
+    }
+    void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) override
+    {
+        m_roLog.Add("DrawPrimitive");
+    }
+    void UnApplyPrimitiveParams(qCMaterial const&, qCDrawPrimitiveEx const&, qCRenderEffect&) override
+    {
+        m_roLog.Add("UnApplyPrimitiveParams");
+    }
     // Sets have no name: the first parameter's name stands for the set.
     void ApplyParamsToShaderVariant(qCShaderVariant const& a_roVariant, qCShaderParamSet const& a_roSet,
                                     qCParamApplyHint const& a_roHint) override
@@ -110,6 +134,11 @@ public:
         std::string const sFirst = a_roSet.GetParamCount() ? a_roSet.GetParam(0)->m_oId.m_sName.m_sz : "";
         m_roLog.Add("Apply(" + std::to_string(a_roVariant.m_oKey.m_uKey) + "," + sFirst + ",{" +
                     std::to_string(a_roHint.m_uKind) + "," + (a_roHint.m_bForce ? "true" : "false") + "})");
+    }
+
+    static std::string _MaterialName(qCMaterial const& a_roMaterial)
+    {
+        return a_roMaterial.m_oParams.GetParamCount() ? a_roMaterial.m_oParams.GetParam(0)->m_oId.m_sName.m_sz : "-";
     }
 
     qSRenderCallLog& m_roLog;

@@ -1,0 +1,115 @@
+// What the 3D render module adds to the base: the per-primitive world, view,
+// fog and light parameters.
+#include "Common/Render/q3dRenderModule.h"
+
+#include "Common/Engine/qCamera.h"
+#include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qRenderContext.h"
+#include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qRenderSettings.h"
+
+qIMPLEMENT_CLASS(qI3dRenderModule);
+
+namespace
+{
+// Built once, on first use.
+struct qSPrimitiveParamIds
+{
+    qCGfxId m_oWorld{"world"};
+    qCGfxId m_oNormalWorld{"normalWorld"};
+    qCGfxId m_oModelViewProj{"modelViewProj"};
+    qCGfxId m_oViewProj{"viewProj"};
+    qCGfxId m_oViewPos{"viewPos"};
+    qCGfxId m_oFogNearInvRange{"f2FogNearInvRange"};
+    qCGfxId m_oFogColor{"f4FogColor"};
+};
+
+qSPrimitiveParamIds const& _GrabPrimitiveParamIds()
+{
+    static qSPrimitiveParamIds const s_oIds;
+    return s_oIds;
+}
+
+qCRenderEffectApplyHint _Hint(unsigned int a_uKind)
+{
+    qCRenderEffectApplyHint oHint;
+    oHint.m_uKind = a_uKind;
+    oHint.m_bForce = true;
+    return oHint;
+}
+} // namespace
+
+void qI3dRenderModule::LoadModuleResources()
+{
+    qIRenderModule::LoadModuleResources();
+    qSPrimitiveParamIds const& roIds = _GrabPrimitiveParamIds();
+    m_pWorld = m_oWorldParams.AddParamMatrix4(roIds.m_oWorld);
+    m_pNormalWorld = m_oWorldParams.AddParamMatrix4(roIds.m_oNormalWorld);
+    m_pModelViewProj = m_oWorldParams.AddParamMatrix4(roIds.m_oModelViewProj);
+    m_pViewProj = m_oWorldParams.AddParamMatrix4(roIds.m_oViewProj);
+    m_pViewPos = m_oViewParams.AddParamVec3(roIds.m_oViewPos);
+    m_pFogNearInvRange = m_oViewParams.AddParamVec2(roIds.m_oFogNearInvRange);
+    m_pFogColor = m_oViewParams.AddParamVec4(roIds.m_oFogColor);
+}
+
+void qI3dRenderModule::FreeModuleResources()
+{
+    m_oWorldParams.Clear();
+    m_oViewParams.Clear();
+    m_oLightParams.Clear();
+    m_pWorld = m_pNormalWorld = m_pModelViewProj = m_pViewProj = nullptr;
+    m_pViewPos = nullptr;
+    m_pFogNearInvRange = nullptr;
+    m_pFogColor = nullptr;
+    qIRenderModule::FreeModuleResources();
+}
+
+void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDrawPrimitiveEx const& a_roPrimitive,
+                                            qCRenderContext& a_roContext, qCRenderEffect& a_roEffect)
+{
+    // Without loaded resources there are no parameters to fill.
+    if (!a_roMaterial.m_pShader.Get() || !m_pWorld)
+        return;
+
+    // A primitive without a transform is drawn where its vertices are.
+    qCMatrix4 const& roWorld = a_roPrimitive.m_pWorldMatrix ? *a_roPrimitive.m_pWorldMatrix : qCMatrix4::Identity;
+    qCMatrix4 oMatrix;
+    m_pWorld->SetValue(roWorld);
+    oMatrix.Mul(a_roContext.m_oViewProj, roWorld);
+    m_pModelViewProj->SetValue(oMatrix);
+    m_pViewProj->SetValue(a_roContext.m_oViewProj);
+    oMatrix.InvertTranspose3x3(roWorld);
+    m_pNormalWorld->SetValue(oMatrix);
+    a_roEffect.ApplyParams(m_oWorldParams, _Hint(1));
+
+    if (a_roContext.m_bColorPass)
+    {
+        // Light counts above four are light modes (none, default): no light values then.
+        if (a_roPrimitive.m_oLightsParams.GetLightCount() <= 4)
+        {
+            m_oLightParams.SetAllClear();
+            a_roEffect.ApplyParams(m_oLightParams, _Hint(0));
+        }
+        m_pViewPos->SetValue(a_roContext.GetEyePosition());
+        qCFogSettings const* const pFog = a_roContext.m_pFogSettings;
+        if (pFog && qCRenderSettings::Get().m_bFogEnabled && pFog->m_bEnabled)
+        {
+            float const fRange = pFog->m_fFar - pFog->m_fNear;
+            m_pFogNearInvRange->SetValue(qCVec2(pFog->m_fNear, fRange != 0.0f ? 1.0f / fRange : 0.0f));
+            m_pFogColor->SetValue(qCVec4(pFog->m_cColor));
+        }
+        else
+        {
+            m_pFogNearInvRange->m_bModified = false;
+            m_pFogColor->m_bModified = false;
+        }
+        a_roEffect.ApplyParams(m_oViewParams, _Hint(0));
+    }
+
+    if (a_roContext.m_bApplyPrimitiveParams && a_roPrimitive.m_pMaterialOverride)
+    {
+        a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oVxParams, _Hint(1));
+        if (a_roContext.m_bColorPass)
+            a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oPxParams, _Hint(0));
+    }
+}

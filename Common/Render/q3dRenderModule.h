@@ -1,0 +1,38 @@
+// The 3D render module: the render module a 3D back end derives from. It
+// keeps the world, view and light parameter sets a draw sends per primitive,
+// with cached pointers into them so that no draw looks a parameter up.
+#pragma once
+
+#include "Common/Render/qRenderModule.h"
+
+class qI3dRenderModule : public qIRenderModule
+{
+    qDECLARE_CLASS(qI3dRenderModule, qIRenderModule, 27170018)
+
+public:
+    qI3dRenderModule() = default;
+    ~qI3dRenderModule() override = default;
+
+    // The base's resources, then "world", "normalWorld", "modelViewProj",
+    // "viewProj" in the world set and "viewPos", "f2FogNearInvRange",
+    // "f4FogColor" in the view set.
+    void LoadModuleResources() override;
+    void FreeModuleResources() override;     // empties the three sets, then the base's
+    // A material without a shader gets nothing. Transforms {1, force}; in a
+    // colour pass lights {0, force} (at most four), eye and fog {0, force};
+    // the override's vertex {1, force} and, in a colour pass, pixel {0, force}
+    // parameters when the context applies them per primitive.
+    void ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDrawPrimitiveEx const& a_roPrimitive,
+                              qCRenderContext& a_roContext, qCRenderEffect& a_roEffect) override;
+
+    qCShaderParamSet m_oWorldParams;
+    qCShaderParamSet m_oViewParams;
+    qCShaderParamSet m_oLightParams;        // refilled per primitive by its light parameters
+    qCMatrix4ShaderParam* m_pWorld = nullptr;
+    qCMatrix4ShaderParam* m_pNormalWorld = nullptr;
+    qCMatrix4ShaderParam* m_pModelViewProj = nullptr;
+    qCMatrix4ShaderParam* m_pViewProj = nullptr;
+    qCVec3ShaderParam* m_pViewPos = nullptr;
+    qCVec2ShaderParam* m_pFogNearInvRange = nullptr;
+    qCVec4ShaderParam* m_pFogColor = nullptr;
+};

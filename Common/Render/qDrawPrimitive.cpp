@@ -1,0 +1,56 @@
+// The batch's apply/draw sequence through the render module.
+#include "Common/Render/qDrawPrimitive.h"
+
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderContext.h"
+#include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qRenderModule.h"
+
+qCDrawPrimitiveEx& qCDrawPrimitiveBatch::Add(qCDrawPrimitiveEx const& a_roPrimitive)
+{
+    qCDrawPrimitiveEx& ro = m_oPrimitives.InsertLast();
+    ro = a_roPrimitive;
+    return ro;
+}
+
+void qCDrawPrimitiveBatch::Render(qCRenderContext& a_roContext)
+{
+    qIRenderModule* const pModule = qIRenderModule::Get();
+    if (pModule && !m_oPrimitives.IsEmpty())
+    {
+        qCRenderEffect oEffect;
+        oEffect.m_pVariant = m_oPrimitives.GetFirst()->m_pShaderVariant;
+        if (oEffect.Bind())
+        {
+            qCMaterial const* pCurrent = nullptr;
+            bool bReapply = false;
+            for (auto it = m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
+            {
+                qCDrawPrimitiveEx const& roPrimitive = *it;
+                if (!roPrimitive.m_pMaterial)
+                    continue;                   // nothing to draw it with
+                qCMaterial const& roMaterial = *roPrimitive.m_pMaterial;
+                if (&roMaterial != pCurrent)
+                {
+                    if (pCurrent)
+                        pModule->UnApplyMaterial(*pCurrent);
+                    pModule->ApplyMaterial(roMaterial, oEffect);
+                    pCurrent = &roMaterial;
+                }
+                else if (bReapply)
+                    pModule->ApplyMaterial(roMaterial, oEffect);
+                pModule->ApplyPrimitiveParams(roMaterial, roPrimitive, a_roContext, oEffect);
+                pModule->DrawPrimitive(roPrimitive, &a_roContext, &oEffect);
+                pModule->UnApplyPrimitiveParams(roMaterial, roPrimitive, oEffect);
+                // The override's pixel values replaced the material's: the next
+                // primitive of the same material needs them back.
+                bReapply = a_roContext.m_bApplyPrimitiveParams && roPrimitive.m_pMaterialOverride &&
+                           roPrimitive.m_pMaterialOverride->m_oPxParams.GetParamCount() > 0;
+            }
+            if (pCurrent)
+                pModule->UnApplyMaterial(*pCurrent);
+            oEffect.Unbind();
+        }
+    }
+    Clear();
+}

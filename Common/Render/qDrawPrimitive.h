@@ -1,0 +1,72 @@
+// Draw primitives: one submission of geometry with a material, as a scene
+// object hands it to the frame pipeline, and the batch of primitives sharing
+// one shader variant that drives the render module's apply/draw sequence.
+// Every pointer of a primitive is borrowed; batches live within one frame.
+#pragma once
+
+#include "Common/Containers/qFreeList.h"
+#include "Common/Render/qLightsParams.h"
+
+class qCBox3;
+class qCMaterial;
+class qCMaterialOverride;
+class qCMatrix4;
+class qCMeshBuffer;
+class qCRenderContext;
+class qCRenderLightConfig;
+class qCShaderVariant;
+class qCSkeleton;
+
+// A plain record copied by value; everything starts null, zero or false.
+class qCDrawPrimitive
+{
+public:
+    qCMeshBuffer* m_pMeshData = nullptr;
+    void const* m_pParticleData = nullptr;  // the particle system's render data; null for meshes
+    qCMaterialOverride* m_pMaterialOverride = nullptr;
+    qCMaterial* m_pMaterial = nullptr;
+    qCMatrix4 const* m_pWorldMatrix = nullptr;
+    qCBox3 const* m_pWorldBox = nullptr;
+    qCRenderLightConfig const* m_pLightConfig = nullptr;
+    void* m_pReserved = nullptr;
+    qCMatrix4 const* m_pBoneMatrices = nullptr;
+    void const* m_pBonePalette = nullptr;   // the mesh-to-skeleton mapping entry
+    qCSkeleton const* m_pSkeleton = nullptr;
+    unsigned int m_uInstanceCount = 0;      // non-zero: drawn instanced
+    bool m_bUnlit = false;                  // no lights are searched for it
+    bool m_bReceiveShadows = false;
+    unsigned char m_u8Flags = 0;            // filled by the scene objects; not read here
+};
+
+// A primitive with the variant chosen for it and the lights found for it.
+class qCDrawPrimitiveEx : public qCDrawPrimitive
+{
+public:
+    void ClearVariant() { m_pShaderVariant = nullptr; }
+
+    qCShaderVariant* m_pShaderVariant = nullptr;
+    qCLightsParams m_oLightsParams;
+};
+
+// Primitives of one shader variant, drawn in list order.
+class qCDrawPrimitiveBatch
+{
+public:
+    qCDrawPrimitiveBatch() = default;
+    ~qCDrawPrimitiveBatch() { Clear(); }
+    qCDrawPrimitiveBatch(qCDrawPrimitiveBatch const&) = delete;
+    qCDrawPrimitiveBatch& operator=(qCDrawPrimitiveBatch const&) = delete;
+
+    qCDrawPrimitiveEx& Add(qCDrawPrimitiveEx const& a_roPrimitive);   // at the end
+    // Binds the first primitive's variant; when bound, applies each material
+    // when it changes (again after a primitive whose override had pixel
+    // parameters, when the context applies them per primitive), draws every
+    // primitive with its parameters, un-applies the last material and unbinds.
+    // The list is empty afterwards, whether or not anything was drawn.
+    void Render(qCRenderContext& a_roContext);
+    void Clear() { m_oPrimitives.Clear(); }
+    void ClearPrimitives() { Clear(); }
+    unsigned int GetLength() const { return m_oPrimitives.GetLength(); }
+
+    qCTFreeList<qCDrawPrimitiveEx> m_oPrimitives;
+};
