@@ -69,8 +69,14 @@ TEST(qCGfxView, ANewViewIsInstalledThroughTheModuleAndSizedByItsOwner)
         g_oGfxViewLibrary.HardwareContextRestored();
         EXPECT_NE(oLog.m_s.find("UninstallGfxView"), std::string::npos);
         EXPECT_EQ(pA->m_pPlatformData, pA.Get());
+        oLog.m_s.clear();
     }
-    g_oGfxViewLibrary.Clear();
+    // Released views wait in the library; flushed while their module lives,
+    // they leave through it and nothing is left for a later module.
+    EXPECT_EQ(g_oGfxViewLibrary.FlushPendingResources(), 2u);
+    EXPECT_EQ(oLog.m_s, "UninstallGfxView UninstallGfxView ");
+    EXPECT_TRUE(g_oGfxViewLibrary.m_lPendingResources.IsEmpty());
+    EXPECT_TRUE(g_oGfxViewLibrary.m_lDynamicResources.IsEmpty());
 }
 
 TEST(qCGfxView, IsRegisteredWithAGraphicsLibrary)

@@ -37,8 +37,12 @@ TEST(qGlCallRecorder, CountsWithoutAContextAndLetsATestFailACall)
         EXPECT_EQ(oRecorder.Total(), 6u);
         oRecorder.Clear();
         EXPECT_EQ(oRecorder.Total(), 0u);
+        // The forced answer goes with the test: a window made later loads the
+        // table only while glGetError is empty.
+        oRecorder.m_oReal.GetError = nullptr;
     }
     EXPECT_EQ(g_oGl.Enable, nullptr);  // the table is back as it was
+    EXPECT_EQ(g_oGl.GetError, nullptr);
 }
 
 using qGlDispatchTest = qCGlContextTest;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
@@ -42,6 +43,8 @@ public:
     void SwapBuffer() override
     {
         _Log("SwapBuffer");
+        if (m_pShots)
+            _TakeShot();
         qCGlRenderWindow::SwapBuffer();
     }
     void SetTitle(qCTStr<char> const& a_rsTitle) override
@@ -52,9 +55,42 @@ public:
     }
 
     void _Log(char const* a_szCall) { m_roLog.Add(m_sName + "." + a_szCall); }
+    // The engine's screenshot of the frame about to be presented.
+    void _TakeShot()
+    {
+        unsigned char* pPixels = nullptr;
+        unsigned int uSize = 0;
+        qIRenderModule::Get()->TakeScreenShotToMemory(pPixels, uSize);
+        m_pShots->emplace_back(pPixels, pPixels + uSize);
+        qCBasicAllocator::Deallocate(pPixels);
+    }
 
     qSEngineCallLog& m_roLog;
     std::string m_sName;
+    std::vector<std::vector<uint8_t>>* m_pShots = nullptr;  // a screenshot before each swap when set
+};
+
+// A game that clears the main window in its update, a new colour each frame.
+class qCClearingGame : public qCRecordingGame
+{
+public:
+    using qCRecordingGame::qCRecordingGame;
+    static qSTestImage FrameImage(unsigned int a_uFrame, int a_iWidth, int a_iHeight)
+    {
+        return qSTestImage::Filled(a_iWidth, a_iHeight, uint8_t(a_uFrame * 50u % 256u), 64, uint8_t(255u - a_uFrame * 30u % 256u));
+    }
+    void PostUpdate(qSTime const& a_rt) override
+    {
+        qCRecordingGame::PostUpdate(a_rt);
+        if (!m_bClears)
+            return;
+        qSTestImage const oPixel = FrameImage(++m_uFrame, 1, 1);
+        uint8_t const* const p = oPixel.At(0, 0);
+        qIRenderModule::Get()->Clear(qCColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f), true, true, false);
+    }
+
+    bool m_bClears = false;
+    unsigned int m_uFrame = 0;                  // the frames cleared so far
 };
 
 // The OpenGL engine with logging windows (W1, W2...) and its hooks logged.
@@ -112,13 +148,12 @@ protected:
             qMac::PreReturn();
             GTEST_SKIP() << "no window system";
         }
-        // Views an earlier test left waiting would go through this engine's module.
-        g_oGfxViewLibrary.FlushPendingResources();
         m_vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {{1920, 1080, 60, 4}, {1280, 720, 60, 4}}}};
         Pf::SetFakeDisplays(&m_vDisplays);
         m_pEngine = new qCLoggingGlEngine(m_oLog);
         m_pEngine->m_sTitle = "Zorb";
         m_pEngine->Initialize();
+        BeforeModules();
         m_pEngine->InitializeModules();
         qMac::PreMainLoop();
         m_bStarted = true;
@@ -137,6 +172,7 @@ protected:
         Pf::SetFakeDisplays(nullptr);
         qMac::PreReturn();
     }
+    virtual void BeforeModules() {}             // where the application starts its game
     qCGlRenderWindow& Main() const { return static_cast<qCGlRenderWindow&>(*m_pEngine->GetMainRenderWindow()); }
     void StartGame()
     {
@@ -153,11 +189,35 @@ protected:
     qCEngineSettingsFolder m_oFolder;
     qSEngineCallLog m_oLog;
     qCRecordingModule m_oA{m_oLog, "A"}, m_oC{m_oLog, "C", true};
-    qCRecordingGame m_oGame{m_oLog, "G"};
+    qCClearingGame m_oGame{m_oLog, "G"};
     std::vector<Pf::FakeDisplay> m_vDisplays;
     qCLoggingGlEngine* m_pEngine = nullptr;
     bool m_bStarted = false;
     bool m_bLastFrame = false;
+};
+
+// The main window at 320 x 180, so its frames fit the image harness.
+class qCGlEngineSmallWindowTest : public qCGlEngineTest
+{
+protected:
+    void BeforeModules() override { m_pEngine->SetStartOptions(qCUInt2(320, 180), false, qCTStr<char>(), true); }
+};
+
+// "Fullscreen"=1 in the settings, read by the game before the modules start,
+// as the application does.
+class qCGlEngineFullScreenTest : public qCGlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        m_oFolder.WriteSettings("[Render]\nFullscreen=1\n");
+        qCGlEngineTest::SetUp();
+    }
+    void BeforeModules() override
+    {
+        m_pEngine->RegisterGame(m_oGame, true);
+        m_oGame.PreModuleInitialization(*m_oGame.GrabStack().GetTop());
+    }
 };
 } // namespace
 
@@ -282,4 +342,38 @@ TEST_F(qCGlEngineTest, TheUiPassNeedsTheFontsAVisibleDesktopAndA2dModule)
         EXPECT_EQ(oRecorder.Count("glViewport") != 0, c.m_bPass) << oRecorder.Joined();
     }
     m_pEngine->m_pUIWindowMgr->m_bFontsLoaded = false;
+}
+
+TEST_F(qCGlEngineSmallWindowTest, EachFramesScreenShotShowsTheColourTheGameClearedIn)
+{
+    StartGame();
+    m_oGame.m_bClears = true;
+    std::vector<std::vector<uint8_t>> vShots;
+    static_cast<qCLoggingGlWindow&>(Main()).m_pShots = &vShots;
+    for (unsigned int uFrame = 1; uFrame <= 3; ++uFrame)
+    {
+        SCOPED_TRACE(uFrame);
+        Frame();
+        EXPECT_TRUE(m_bLastFrame);
+        ASSERT_EQ(vShots.size(), uFrame);
+        ASSERT_EQ(vShots.back().size(), 320u * 180u * 3u);
+        EXPECT_TRUE(qMatchesReference(qImageFromRgb(vShots.back().data(), 320, 180),
+                                      qCClearingGame::FrameImage(uFrame, 320, 180), "qGlEngineClearedFrame"));
+    }
+    EXPECT_NE(vShots[0], vShots[1]);
+    static_cast<qCLoggingGlWindow&>(Main()).m_pShots = nullptr;
+}
+
+TEST_F(qCGlEngineFullScreenTest, TheSettingsFullScreenKeyStartsTheMainWindowFullScreen)
+{
+    qCGlRenderWindow& roMain = Main();
+    Pf::Window* const pPfWindow = roMain.GetMacWindow()->_GetPfWindow();
+    EXPECT_TRUE(roMain.IsFullscreen());
+    EXPECT_TRUE(roMain.IsFullscreenActive());
+    EXPECT_TRUE(Pf::IsFullscreen(pPfWindow));
+    EXPECT_TRUE(Pf::IsWindowBorderless(pPfWindow));
+    EXPECT_EQ(roMain.GetStyleMask(), 0u);
+    // No size asked: the display's current mode.
+    EXPECT_EQ(roMain.GetPixelSize(), qCUInt2(1920, 1080));
+    EXPECT_STREQ(Pf::GetWindowTitle(pPfWindow), "Zorb");
 }

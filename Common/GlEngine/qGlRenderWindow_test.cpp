@@ -59,6 +59,9 @@ protected:
     void TearDown() override
     {
         m_apWindows.clear();
+        // The closed windows' views wait in the library: gone now, no later
+        // module meets them.
+        g_oGfxViewLibrary.FlushPendingResources();
         m_pEngine.reset();
         Pf::SetFakeDisplays(nullptr);
         Pf::ShellQuit();
