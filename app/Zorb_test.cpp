@@ -425,8 +425,9 @@ bool ReadPixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, unsigne
 }
 }
 
-// The stand-in game clears the main view each frame with green 64 and blue
-// 192, red changing from frame to frame: the presented window shows them.
+// The window opens centred at nine tenths of the screen. The stand-in game
+// clears the main view each frame with green 64 and blue 192, red changing
+// from frame to frame: the presented window shows them.
 TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
 {
     auto pZorb = StartZorb();
@@ -434,6 +435,14 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    // Nine tenths of the 1280 x 1024 screen, centred.
+    EXPECT_EQ(Attributes.width, 1152);
+    EXPECT_EQ(Attributes.height, 921);
+    int iLeft = 0, iTop = 0;
+    Window Child = 0;
+    XTranslateCoordinates(m_pDisplay, ZorbWindow, DefaultRootWindow(m_pDisplay), 0, 0, &iLeft, &iTop, &Child);
+    EXPECT_EQ(iLeft, 64);
+    EXPECT_EQ(iTop, 51);
     const int iX = Attributes.width / 2, iY = Attributes.height / 2;
     auto const IsGameColour = [](const unsigned int (&a_auRgb)[3]) {
         return a_auRgb[1] + 2 >= 64 && a_auRgb[1] <= 64 + 2 && a_auRgb[2] + 2 >= 192 && a_auRgb[2] <= 192 + 2;
