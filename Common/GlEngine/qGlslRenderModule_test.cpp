@@ -130,6 +130,23 @@ TEST_F(qCGlslRenderModuleTest, ASourceWithItsOwnVersionIsCompiledAlone)
     }
 }
 
+// The outputs are bound by name before linking: "fragOutColor" is drawn to
+// the window whatever order a source declares its outputs in.
+TEST_F(qCGlslRenderModuleTest, TheFirstOutputIsFragOutColorWhereverItIsDeclared)
+{
+    Module();
+    qCShaderVariant& roVariant = Shader("outputs", c_szFullScreenVertex,
+                                        "out vec4 fragOutColor4;\nout vec4 fragOutColor2;\nout vec4 fragOutColor;\n"
+                                        "void main() { fragOutColor4 = vec4(1.0, 0.0, 0.0, 1.0); "
+                                        "fragOutColor2 = vec4(0.0, 0.0, 1.0, 1.0); fragOutColor = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    ASSERT_TRUE(m_pModule->InstallShaderVariant(roVariant));
+    m_pModule->BindShaderVariant(roVariant);
+    DrawFullScreenTriangle();
+    EXPECT_TRUE(qMatchesReference(ReadFrame(), qSTestImage::Filled(c_iWidth, c_iHeight, 0, 255, 0),
+                                  "qGlslFragOutputs"));
+    m_pModule->UnBindShaderVariant(roVariant);
+}
+
 TEST_F(qCGlslRenderModuleTest, AFullScreenTriangleDrawsUColorEverywhere)
 {
     Module();
