@@ -1,6 +1,8 @@
 // Camera matrices, frustum and directions; modifier transitions and kinds.
 #include "Common/Engine/qCamera.h"
 
+#include "Common/Math/qPerlinNoise.h"
+
 #include "Common/Reflection/qKernelTypesReflection.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -12,6 +14,7 @@
 qIMPLEMENT_CLASS(qCCamera);
 qIMPLEMENT_CLASS(qCFogSettings);
 qIMPLEMENT_CLASS(qCCameraModifier);
+qIMPLEMENT_CLASS(qCNoiseCameraModifier);
 qIMPLEMENT_CLASS(qCPositionCameraModifier);
 qIMPLEMENT_CLASS(qCNearFarCameraModifier);
 qIMPLEMENT_CLASS(qCFogCameraModifier);
@@ -291,6 +294,49 @@ bool qCCameraModifier::HasModifier(qCCameraModifier const& a_roChild) const
         if (m_vChildren[i] == &a_roChild)
             return true;
     return false;
+}
+
+void qCNoiseCameraModifier::Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight)
+{
+    float const T = a_rt.m_fTime;
+    auto const N = [](float a_f) { return qCPerlinNoise1d::InterpolatedNoise25(a_f); };
+    qCMatrix4 mWorld;
+    a_roCamera.ComputeInvertedViewMatrix(mWorld);
+    qCVec3 const vOffset = (mWorld.GetRow(0) * (N(m_vPosFrequency.m_fX * T + 50.0f) * m_vPosAmplitude.m_fX)
+                            + mWorld.GetRow(1) * (N(m_vPosFrequency.m_fY * T) * m_vPosAmplitude.m_fY)
+                            + mWorld.GetRow(2) * (N(m_vPosFrequency.m_fZ * T + 10.0f) * m_vPosAmplitude.m_fZ))
+                         * a_fWeight;
+    a_roCamera.SetPos(a_roCamera.m_vPos + vOffset);
+    a_roCamera.SetLookAt(a_roCamera.m_vTarget + vOffset, true);
+
+    qCVec3 const vAngles = qCVec3(N(m_vRotFrequency.m_fX * T + 13.0f) * m_vRotAmplitude.m_fX,
+                                  N(m_vRotFrequency.m_fY * T + 50.0f) * m_vRotAmplitude.m_fY,
+                                  N(m_vRotFrequency.m_fZ * T + 131.0f) * m_vRotAmplitude.m_fZ)
+                         * a_fWeight;
+    qCMatrix4 mRotation;
+    mRotation.SetRotation(vAngles);
+    qCVec3 const vPos = a_roCamera.m_vPos;
+    a_roCamera.SetLookAt(vPos + mRotation.TransformVector(a_roCamera.m_vTarget - vPos), false);
+
+    qCVec3 vUp = a_roCamera.m_vRequiredUp;
+    if (vAngles.m_fZ != 0.0f)
+    {
+        // Roll: the up vector turns about the view direction. An up along the
+        // view direction spans no plane to turn in and is kept.
+        qCVec3 vDir = a_roCamera.m_vTarget - vPos;
+        vDir.SelfNormalizeOr(qCVec3::UnitZ);
+        qCVec3 vSide = vUp.Cross(vDir);
+        qCVec3 vUpInPlane = vDir.Cross(vSide);
+        if (vSide.SelfNormalizeOr(qCVec3::Null) && vUpInPlane.SelfNormalizeOr(qCVec3::Null))
+            vUp = vUpInPlane * std::cos(vAngles.m_fZ) - vSide * std::sin(vAngles.m_fZ);
+    }
+    a_roCamera.SetRequiredUp(vUp);
+}
+
+bool qCNoiseCameraModifier::Serialize(qISerializer& a_roSerializer, char const*)
+{
+    return m_vPosAmplitude.Serialize(a_roSerializer, "") && m_vPosFrequency.Serialize(a_roSerializer, "")
+        && m_vRotAmplitude.Serialize(a_roSerializer, "") && m_vRotFrequency.Serialize(a_roSerializer, "");
 }
 
 void qCPositionCameraModifier::Apply(qSTime const&, qCCamera& a_roCamera, float a_fWeight)

@@ -116,6 +116,24 @@ class qCCameraModifier
     qCTVector<qCCameraModifier*, qCBasicAllocator, 0> m_vChildren;
 };
 
+// A shake: smooth noise in time moves the camera along its own axes and turns
+// its view about the position.
+class qCNoiseCameraModifier : public qCCameraModifier
+{
+    qDECLARE_CLASS(qCNoiseCameraModifier, qCCameraModifier, 110886478)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's: the kinds are made and copied
+    unsigned int GetClassId() const override { return c_uClassId; }
+    void Apply(qSTime const& a_rt, qCCamera& a_roCamera, float a_fWeight) override;
+    // Unnamed: position amplitude and frequency, rotation amplitude and
+    // frequency; stops at the first value that fails.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
+
+    qCVec3 m_vPosAmplitude;                 // per camera axis X, Y, Z
+    qCVec3 m_vPosFrequency;
+    qCVec3 m_vRotAmplitude;                 // radians per Euler axis
+    qCVec3 m_vRotFrequency;
+};
+
 class qCPositionCameraModifier : public qCCameraModifier
 {
     qDECLARE_CLASS(qCPositionCameraModifier, qCCameraModifier, 115762287)

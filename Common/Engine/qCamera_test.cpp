@@ -2,6 +2,7 @@
 #include "Common/Engine/qGame.h"
 
 #include "Common/Math/qMathSerialize_testutil.h"
+#include "Common/Math/qPerlinNoise.h"
 #include "Common/Reflection/qKernelTypesReflection.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMember.h"
@@ -219,6 +220,113 @@ TEST(qCCameraModifier, EachKindAppliesByItsWeight)
     }
 }
 
+// Each axis of the shake alone, at a frequency of 0 so that the noise is read
+// at the axis's fixed phase; the camera looks down -Z from (0, 0, 10).
+TEST(qCCameraModifier, NoiseMovesAlongTheCameraAxesAndTurnsAboutThePosition)
+{
+    auto const N = [](float a_f) { return qCPerlinNoise1d::InterpolatedNoise25(a_f); };
+    qSTime t;
+    t.m_fTime = 3.0f;
+    auto const MakeCamera = []
+    {
+        qCCamera oCamera;
+        oCamera.SetPos({0, 0, 10});
+        oCamera.SetLookAt({0, 0, 0}, true);
+        return oCamera;
+    };
+    for (float w : {0.5f, 1.0f})
+    {
+        SCOPED_TRACE(w);
+        // Position: X, Y, Z of the camera's frame at phases 50, 0 and 10.
+        qCNoiseCameraModifier oMove;
+        oMove.m_vPosAmplitude = {2, 3, 4};
+        qCCamera oCamera = MakeCamera();
+        oMove.Apply(t, oCamera, w);
+        qCVec3 const vOffset = qCVec3(N(50) * 2, N(0) * 3, N(10) * 4) * w;
+        EXPECT_NEAR(oCamera.m_vPos.m_fX, vOffset.m_fX, 1e-5f);
+        EXPECT_NEAR(oCamera.m_vPos.m_fY, vOffset.m_fY, 1e-5f);
+        EXPECT_NEAR(oCamera.m_vPos.m_fZ, 10 + vOffset.m_fZ, 1e-5f);
+        EXPECT_NEAR(oCamera.m_vTarget.m_fX, vOffset.m_fX, 1e-5f);
+        EXPECT_NEAR(oCamera.m_vTarget.m_fZ, vOffset.m_fZ, 1e-5f);
+        EXPECT_EQ(oCamera.m_vRequiredUp, qCVec3(0, 1, 0));
+
+        // Yaw at phase 50 turns the target about the position, keeping its distance.
+        qCNoiseCameraModifier oYaw;
+        oYaw.m_vRotAmplitude = {0, 1, 0};
+        oYaw.m_vRotFrequency = {5, 0, 7};   // no amplitude on those axes: no effect
+        oCamera = MakeCamera();
+        oYaw.Apply(t, oCamera, w);
+        float const fYaw = N(50) * w;
+        qCVec3 const vDir = oCamera.m_vTarget - oCamera.m_vPos;
+        EXPECT_NEAR(vDir.GetNorm(), 10.0f, 1e-4f);
+        EXPECT_NEAR(std::atan2(vDir.m_fX, -vDir.m_fZ), std::atan2(std::sin(-fYaw), std::cos(fYaw)), 1e-5f);
+        EXPECT_NEAR(vDir.m_fY, 0.0f, 1e-5f);
+        EXPECT_EQ(oCamera.m_vRequiredUp, qCVec3(0, 1, 0));
+
+        // Roll at phase 131 turns the up vector about the view direction.
+        qCNoiseCameraModifier oRoll;
+        oRoll.m_vRotAmplitude = {0, 0, 1};
+        oCamera = MakeCamera();
+        oRoll.Apply(t, oCamera, w);
+        float const fRoll = N(131) * w;
+        qCVec3 const vUp = oCamera.m_vRequiredUp;
+        EXPECT_NEAR(vUp.GetNorm(), 1.0f, 1e-5f);
+        EXPECT_NEAR(vUp.m_fY, std::cos(fRoll), 1e-5f);
+        EXPECT_NEAR(vUp.m_fX, std::sin(fRoll), 1e-5f);   // - normalize(up x dir) sin, with dir = -Z
+        EXPECT_NEAR(vUp.m_fZ, 0.0f, 1e-5f);
+    }
+
+    // An up along the view has no plane to roll in: it is kept as it was.
+    qCNoiseCameraModifier oRoll;
+    oRoll.m_vRotAmplitude = {0, 0, 1};
+    qCCamera oCamera = MakeCamera();
+    oCamera.SetRequiredUp({0, 0, 1});
+    oRoll.Apply(t, oCamera, 1.0f);
+    EXPECT_EQ(oCamera.m_vRequiredUp, qCVec3(0, 0, 1));
+
+    // The frame time's total seconds drive the noise.
+    qCNoiseCameraModifier oTimed;
+    oTimed.m_vPosAmplitude = {1, 0, 0};
+    oTimed.m_vPosFrequency = {0.5f, 0, 0};
+    oCamera = MakeCamera();
+    oTimed.Apply(t, oCamera, 1.0f);
+    EXPECT_NEAR(oCamera.m_vPos.m_fX, N(0.5f * 3.0f + 50), 1e-5f);
+}
+
+TEST(qCCameraModifier, TheNoiseStoresItsFourVectorsUnnamed)
+{
+    using namespace qMathSerTest;
+    qCNoiseCameraModifier oSaved;
+    oSaved.m_vPosAmplitude = {1, 2, 3};
+    oSaved.m_vPosFrequency = {4, 5, 6};
+    oSaved.m_vRotAmplitude = {0.25f, 0.5f, 0.75f};
+    oSaved.m_vRotFrequency = {7, 8, 9};
+    std::string const sBinary = _Save(oSaved, true);
+    std::string const sWords = qSWords().F32(1).F32(2).F32(3).F32(4).F32(5).F32(6).F32(0.25f).F32(0.5f).F32(0.75f)
+                                   .F32(7).F32(8).F32(9).m_s;
+    EXPECT_NE(sBinary.find(sWords), std::string::npos);
+    for (bool bBinary : {false, true})
+    {
+        SCOPED_TRACE(bBinary ? "binary" : "text");
+        qCNoiseCameraModifier oLoaded;
+        ASSERT_TRUE(_Load(bBinary ? sBinary : _Save(oSaved, false), oLoaded, bBinary));
+        EXPECT_EQ(oLoaded.m_vPosAmplitude, oSaved.m_vPosAmplitude);
+        EXPECT_EQ(oLoaded.m_vPosFrequency, oSaved.m_vPosFrequency);
+        EXPECT_EQ(oLoaded.m_vRotAmplitude, oSaved.m_vRotAmplitude);
+        EXPECT_EQ(oLoaded.m_vRotFrequency, oSaved.m_vRotFrequency);
+    }
+    // A serializer failing at each value stops there.
+    for (unsigned int uFailAt = 0; uFailAt < 12; ++uFailAt)
+    {
+        qCFailingSerializer oFailing;
+        oFailing.m_bSaving = false;
+        oFailing.m_uFailAt = uFailAt;
+        qCNoiseCameraModifier oLoaded;
+        EXPECT_FALSE(oLoaded.Serialize(oFailing, "")) << uFailAt;
+        EXPECT_EQ(oFailing.m_uCalls, uFailAt + 1);
+    }
+}
+
 TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
 {
     struct qCPlainGame : qIGame
@@ -244,6 +352,7 @@ TEST(qCCamera, ClassesAreRegisteredUnderTheirIdsAndParents)
         {qCTRegisterClass<qCCamera>::MetaClass(), 5775, "qCCamera", nullptr},
         {qCTRegisterClass<qCFogSettings>::MetaClass(), 5777, "qCFogSettings", nullptr},
         {pModifier, 110886456, "qCCameraModifier", nullptr},
+        {qCTRegisterClass<qCNoiseCameraModifier>::MetaClass(), 110886478, "qCNoiseCameraModifier", pModifier},
         {qCTRegisterClass<qCPositionCameraModifier>::MetaClass(), 115762287, "qCPositionCameraModifier", pModifier},
         {qCTRegisterClass<qCNearFarCameraModifier>::MetaClass(), 173020085, "qCNearFarCameraModifier", pModifier},
         {qCTRegisterClass<qCDecalCameraModifier>::MetaClass(), 115886478, "qCDecalCameraModifier", pModifier},

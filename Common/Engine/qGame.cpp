@@ -2,6 +2,7 @@
 #include "Common/Engine/qGame.h"
 
 #include "Common/Engine/qEngine.h"
+#include "Common/Engine/qUserProfile.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Render/qScreenDevice.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -74,6 +75,12 @@ bool qIGame::PreUpdate(qSTime const& a_rt)
 {
     m_tLastFrameTime = a_rt;
     return m_oStack.Update(a_rt);
+}
+
+void qIGame::LoadConfigAndRpcIdentify(qCCommandLine const&, bool)
+{
+    if (qCLocalGameInfoManager* const pManager = qCLocalGameInfoManager::Get())
+        pManager->CreateDefaultProfile();
 }
 
 bool qIGame::Update(qSTime const& a_rt)

@@ -10,6 +10,8 @@
 #include "Common/Kernel/qTime.h"
 #include "Common/Serialization/qSerializable.h"
 
+class qCCommandLine;
+
 // Serializable, without a stored form of its own.
 class qIGame : public qISerializable
 {
@@ -38,6 +40,9 @@ public:
     virtual bool GetAllowPlayInEditor() const { return false; }
     virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
+
+    // Creates the default user profile (none without a profile manager).
+    void LoadConfigAndRpcIdentify(qCCommandLine const& a_roCommandLine, bool a_b);
 
     // PreUpdate, then PostUpdate unless PreUpdate answered false; false ends the run.
     bool Update(qSTime const& a_rt);

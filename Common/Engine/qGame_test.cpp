@@ -1,4 +1,6 @@
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qUserProfile.h"
+#include "Common/Kernel/qCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +66,18 @@ TEST(qIGame, StartOptionsFollowTheScreenIndexThenTheFullScreenKey)
         }
     }
     Pf::SetFakeDisplays(nullptr);
+}
+
+// Loading the configuration adds a default profile and makes it current.
+TEST(qIGame, LoadingTheConfigurationCreatesTheCurrentDefaultProfile)
+{
+    struct qCPlainGame : qIGame
+    {
+    } oGame;
+    qCLocalGameInfoManager& roManager = *qCLocalGameInfoManager::Get();
+    unsigned int const uBefore = roManager.GetProfilesCount();
+    qCCommandLine const oCommandLine;
+    oGame.LoadConfigAndRpcIdentify(oCommandLine, false);
+    ASSERT_EQ(roManager.GetProfilesCount(), uBefore + 1);
+    EXPECT_EQ(roManager.GetCurrentProfile(), &roManager.m_vProfiles[uBefore]);
 }
