@@ -19,46 +19,35 @@ std::string _Str(qCTStr<char> const& a_rs)
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
 
-// Every "K" of the expected log stands for the variant's key.
-std::string _WithKey(std::string a_s, std::string const& a_sKey)
-{
-    for (size_t u = a_s.find("K"); u != std::string::npos; u = a_s.find("K", u + a_sKey.size()))
-        a_s.replace(u, 1, a_sKey);
-    return a_s;
-}
-
 // The built-in materials load their shader by name, so the archive and
 // library managers run on an empty root; the effect binds a dynamic shader's
 // variant, which the recording module installs.
-class qI3dRenderModuleTest : public ::testing::Test
+// Running for as long as the resources made under them.
+struct qSResourceManagers
 {
-protected:
-    void SetUp() override
+    explicit qSResourceManagers(qCTestResourceTree const& a_roTree)
     {
-        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
+        g_oArchiveManager.Init(qCTStr<char>(a_roTree.Path().c_str()));
         g_oLibraryManager.Init(&g_oArchiveManager);
-        qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass());
-        m_pShader = qCShader::Request(oDynamic, qCRscRequest::Default);
-        ASSERT_NE(m_pShader.Get(), nullptr);
-        m_oEffect.SetVariant(*m_pShader, qCShaderCompileParam::Default);
-        ASSERT_NE(m_oEffect.m_pVariant, nullptr);
-        m_sKey = std::to_string(qCShaderCompileParam::Default.m_uKey);
     }
-    void TearDown() override
+    ~qSResourceManagers()
     {
-        m_oModule.FreeModuleResources();
-        m_pShader->ClearAllVariants();
-        m_pShader._Set(nullptr);
         g_oLibraryManager.ShutDown();
         g_oArchiveManager.ShutDown();
     }
+};
+
+class qI3dRenderModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(m_oShader.m_oEffect.m_pVariant, nullptr); }
+    void TearDown() override { m_oModule.FreeModuleResources(); }
 
     qCTestResourceTree m_oTree;
+    qSResourceManagers m_oManagers{m_oTree};
     qSRenderCallLog m_oLog;
     qCRecordingRenderModule m_oModule{m_oLog};
-    qCTResourcePtr<qCShader> m_pShader;
-    qCRenderEffect m_oEffect;
-    std::string m_sKey;
+    qSRecordingShader m_oShader;
 };
 } // namespace
 
@@ -171,7 +160,7 @@ TEST_F(qI3dRenderModuleTest, PrimitiveParametersFollowThePassTheLightsAndTheFog)
 {
     m_oModule.LoadModuleResources();
     qCMaterial oMaterial;
-    oMaterial.m_pShader = m_pShader;
+    oMaterial.m_pShader = m_oShader.m_pShader;
     qCMaterial oNoShader;
 
     qCMatrix4 oWorld;
@@ -244,9 +233,9 @@ TEST_F(qI3dRenderModuleTest, PrimitiveParametersFollowThePassTheLightsAndTheFog)
         m_oModule.m_oWorldParams.SetAllClear();
         m_oLog.m_s.clear();
 
-        m_oModule.ApplyPrimitiveParams(c.m_bShader ? oMaterial : oNoShader, oPrimitive, oContext, m_oEffect);
+        m_oModule.ApplyPrimitiveParams(c.m_bShader ? oMaterial : oNoShader, oPrimitive, oContext, m_oShader.m_oEffect);
 
-        EXPECT_EQ(m_oLog.m_s, _WithKey(c.m_szLog, m_sKey)) << c.m_szCase;
+        EXPECT_EQ(m_oLog.m_s, m_oShader.WithKey(c.m_szLog)) << c.m_szCase;
         if (!c.m_bShader)
         {
             EXPECT_FALSE(m_oModule.m_pWorld->m_bModified) << c.m_szCase;

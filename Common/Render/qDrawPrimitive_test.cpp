@@ -17,12 +17,8 @@ class qCDrawPrimitiveBatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass());
-        m_pShader = qCShader::Request(oDynamic, qCRscRequest::Default);
-        ASSERT_NE(m_pShader.Get(), nullptr);
-        m_pVariant = m_pShader->GetVariant(qCShaderCompileParam::Default).Get();
+        m_pVariant = m_oShader.m_oEffect.m_pVariant;
         ASSERT_NE(m_pVariant, nullptr);
-        m_sKey = std::to_string(qCShaderCompileParam::Default.m_uKey);
         m_oM1.m_oParams.AddParamFloat("m1");
         m_oM2.m_oParams.AddParamFloat("m2");
         m_oOverride.m_oPxParams.AddParamVec4("tint");
@@ -30,11 +26,7 @@ protected:
         qCMaterial::ms_oGlobalParams.AddParamFloat("g");
         m_oLog.m_s.clear();
     }
-    void TearDown() override
-    {
-        qCMaterial::ms_oGlobalParams.Clear();
-        m_pShader->ClearAllVariants();
-    }
+    void TearDown() override { qCMaterial::ms_oGlobalParams.Clear(); }
 
     void _Add(qCMaterial& a_roMaterial, qCMaterialOverride* a_pOverride = nullptr)
     {
@@ -44,19 +36,10 @@ protected:
         o.m_pShaderVariant = m_pVariant;
         m_oBatch.Add(o);
     }
-    // Every "K" of the expected log stands for the variant's key.
-    std::string _WithKey(std::string a_s) const
-    {
-        for (size_t u = a_s.find("K"); u != std::string::npos; u = a_s.find("K", u + m_sKey.size()))
-            a_s.replace(u, 1, m_sKey);
-        return a_s;
-    }
-
     qSRenderCallLog m_oLog;
     qCRecordingRenderModule m_oModule{m_oLog};
-    qCTResourcePtr<qCShader> m_pShader;
+    qSRecordingShader m_oShader;
     qCShaderVariant* m_pVariant = nullptr;
-    std::string m_sKey;
     qCMaterial m_oM1;
     qCMaterial m_oM2;
     qCMaterialOverride m_oOverride;         // pixel values: the material is sent again after it
@@ -99,7 +82,7 @@ TEST_F(qCDrawPrimitiveBatchTest, AMaterialIsAppliedWhenItChangesAndAfterAPixelOv
 
         std::string const sExpected = "Bind(K) " + c_sM1 + c_sDraw + (c.m_bReapplied ? c_sM1 : "") + c_sDraw +
                                       "UnApplyMaterial(m1) " + c_sM2 + c_sDraw + "UnApplyMaterial(m2) UnBind(K) ";
-        EXPECT_EQ(m_oLog.m_s, _WithKey(sExpected)) << c.m_szCase;
+        EXPECT_EQ(m_oLog.m_s, m_oShader.WithKey(sExpected)) << c.m_szCase;
         EXPECT_EQ(m_oBatch.GetLength(), 0u) << c.m_szCase;
     }
 }
