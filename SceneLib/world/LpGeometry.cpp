@@ -59,6 +59,39 @@ LwUInt16 Key(const void **pSeen, LwInt32 *piSeen, const void *pValue) {
 
 }  // namespace
 
+LwBool _lpBuildMeshAddTriangles(LpBuildMesh *pBuild, LpMaterial *const *ppMaterials, LwInt32 iMaterials,
+                                const LpGeometryTriangle *pTriangles, LwInt32 iTriangles, const LwChar *pMissing) {
+    const size_t uBytes = sizeof(void *) * size_t(iMaterials);
+    auto **pTextures = static_cast<const void **>(LwMalloc(uBytes, 0x10006));
+    auto **pRasters = static_cast<const void **>(LwMalloc(uBytes, 0x10503));
+    auto **pPipelines = static_cast<const void **>(LwMalloc(uBytes, 0x10503));
+    LwInt32 iTextures = 0, iRasters = 0, iPipelines = 0;
+    bool bOk = pTextures && pRasters && pPipelines;
+    if (!bOk) {
+        _lwErrorRecord(E_LW_NOMEM, int(uBytes));
+    }
+    for (LwInt32 i = 0; bOk && i < iTriangles; ++i) {
+        const LpGeometryTriangle &triangle = pTriangles[i];
+        if (triangle.materialIndex >= iMaterials) {
+            _lwdbsprintf("%s", pMissing);
+            bOk = false;
+            break;
+        }
+        LpMaterial *pMaterial = ppMaterials[triangle.materialIndex];
+        const LwTexture *pTexture = pMaterial->texture;
+        const LwUInt16 uTexture = Key(pTextures, &iTextures, pTexture);
+        const LwUInt16 uRaster = Key(pRasters, &iRasters, pTexture ? pTexture->raster : nullptr);
+        const LwUInt16 uPipeline = Key(pPipelines, &iPipelines, pMaterial->pipeline);
+        bOk = _lpBuildMeshAddTriangle(pBuild, pMaterial, triangle.vertexIndices[0], triangle.vertexIndices[1],
+                                      triangle.vertexIndices[2], triangle.materialIndex, uTexture, uRaster,
+                                      uPipeline) != nullptr;
+    }
+    LwFree(pTextures);
+    LwFree(pRasters);
+    LwFree(pPipelines);
+    return bOk;
+}
+
 // ---- Module -----------------------------------------------------------------------------
 
 void *_lpGeometryOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
@@ -274,38 +307,13 @@ LpGeometry *LpGeometryUnlock(LpGeometry *pGeometry) {
     const LwInt32 iMaterials = pGeometry->materialList.count;
     // A native geometry keeps its triangles in the device's form only: nothing to add here.
     const LwInt32 iTriangles = pGeometry->triangles ? pGeometry->triangleCount : 0;
+    static const LwChar kMissing[] = "All triangles in a geometry must have materials assigned to unlock the geometry";
     bool bOk = true;
     if (iMaterials == 0 && iTriangles > 0) {
-        _lwdbsprintf("All triangles in a geometry must have materials assigned to unlock the geometry");
+        _lwdbsprintf("%s", kMissing);
     } else if (iMaterials > 0 && iTriangles > 0) {
-        const size_t uBytes = sizeof(void *) * size_t(iMaterials);
-        auto **pTextures = static_cast<const void **>(LwMalloc(uBytes, 0x10006));
-        auto **pRasters = static_cast<const void **>(LwMalloc(uBytes, 0x10503));
-        auto **pPipelines = static_cast<const void **>(LwMalloc(uBytes, 0x10503));
-        LwInt32 iTextures = 0, iRasters = 0, iPipelines = 0;
-        bOk = pTextures && pRasters && pPipelines;
-        if (!bOk) {
-            _lwErrorRecord(E_LW_NOMEM, int(uBytes));
-        }
-        for (LwInt32 i = 0; bOk && i < iTriangles; ++i) {
-            const LpGeometryTriangle &triangle = pGeometry->triangles[i];
-            if (triangle.materialIndex >= iMaterials) {
-                _lwdbsprintf("All triangles in a geometry must have materials assigned to unlock the geometry");
-                bOk = false;
-                break;
-            }
-            LpMaterial *pMaterial = pGeometry->materialList.materials[triangle.materialIndex];
-            const LwTexture *pTexture = pMaterial->texture;
-            const LwUInt16 uTexture = Key(pTextures, &iTextures, pTexture);
-            const LwUInt16 uRaster = Key(pRasters, &iRasters, pTexture ? pTexture->raster : nullptr);
-            const LwUInt16 uPipeline = Key(pPipelines, &iPipelines, pMaterial->pipeline);
-            bOk = _lpBuildMeshAddTriangle(pBuild, pMaterial, triangle.vertexIndices[0], triangle.vertexIndices[1],
-                                          triangle.vertexIndices[2], triangle.materialIndex, uTexture, uRaster,
-                                          uPipeline) != nullptr;
-        }
-        LwFree(pTextures);
-        LwFree(pRasters);
-        LwFree(pPipelines);
+        bOk = _lpBuildMeshAddTriangles(pBuild, pGeometry->materialList.materials, iMaterials, pGeometry->triangles,
+                                       iTriangles, kMissing);
     }
     if (!bOk) {
         _lpBuildMeshDestroy(pBuild);

@@ -150,6 +150,12 @@ LpGeometry *LpGeometrySortByMaterial(const LpGeometry *pSource, LpGeometrySortBy
 // Triangles without a valid material belong to no material's range.
 const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBool *pResult);
 
+// Adds each triangle to the build mesh with the material its materialIndex names
+// among ppMaterials, keyed by the distinct textures, rasters and pipelines met
+// so far; a triangle without one gives pMissing as debug message and 0.
+LwBool _lpBuildMeshAddTriangles(LpBuildMesh *pBuild, LpMaterial *const *ppMaterials, LwInt32 iMaterials,
+                                const LpGeometryTriangle *pTriangles, LwInt32 iTriangles, const LwChar *pMissing);
+
 LwUInt32 LpGeometryStreamGetSize(const LpGeometry *pGeometry);
 const LpGeometry *LpGeometryStreamWrite(const LpGeometry *pGeometry, LwStream *pStream);
 LpGeometry *LpGeometryStreamRead(LwStream *pStream);  // after the type-15 header

@@ -58,6 +58,8 @@ constexpr LwInt32 lpWORLDSECTOR_TYPE = -1;
 constexpr LwInt32 lpSECTOR_OWNSNOTHING = -2;  // skipped by the walks that release sectors
 
 struct LpWorld;
+struct LpClump;
+struct LpLight;
 typedef LpWorldSector *(*LpWorldSectorCallBackRender)(LpWorldSector *pSector);
 
 struct LpWorld {
@@ -220,6 +222,107 @@ LpWorld *LpWorldSectorGetWorld(const LpWorldSector *pSector);  // null when no r
 // Calls fpCallBack for every world sector, left subtrees first, until it answers null.
 typedef LpWorldSector *(*LpWorldSectorCallBack)(LpWorldSector *pSector, void *pData);
 LpWorld *LpWorldForAllWorldSectors(LpWorld *pWorld, LpWorldSectorCallBack fpCallBack, void *pData);
+
+// ---- Worlds and their sectors --------------------------------------------------------------
+
+constexpr LwUInt32 lpID_WORLD = 11;
+constexpr LwUInt32 lpID_WORLDSECTOR = 9;
+constexpr LwUInt32 lpID_PLANESECTOR = 10;
+constexpr LwUInt32 lpWORLD_LEGACYTRIANGLEVERSION = 0x36001;  // sector triangles stored material first up to here
+
+// The structures of the three chunks as they are stored.
+struct LpWorldChunkInfo {
+    LwInt32 rootIsWorldSector;
+    LwV3d invWorldOrigin;  // the origin, negated
+    LwInt32 numTriangles;
+    LwInt32 numVertices;
+    LwInt32 numPlaneSectors;
+    LwInt32 numWorldSectors;
+    LwInt32 colSectorSize;  // written 0; collision data is refused
+    LwInt32 format;
+    LwBBox boundingBox;  // sup, then inf
+};
+struct LpWorldSectorChunkInfo {
+    LwInt32 matListWindowBase;
+    LwInt32 numTriangles;
+    LwInt32 numVertices;
+    LwV3d inf;  // inf first here, unlike the world's box
+    LwV3d sup;
+    LwInt32 collSectorPresent;  // ignored on read
+    LwInt32 unused;
+};
+struct LpPlaneSectorChunkInfo {
+    LwInt32 type;
+    LwReal value;
+    LwInt32 leftIsWorldSector;
+    LwInt32 rightIsWorldSector;
+    LwReal leftBound;
+    LwReal rightBound;
+};
+static_assert(sizeof(LpWorldChunkInfo) == 64 && sizeof(LpWorldSectorChunkInfo) == 44 &&
+                  sizeof(LpPlaneSectorChunkInfo) == 24,
+              "the stored structures are 64, 24 and 44 bytes");
+
+LpWorld *LpWorldCreate(const LwBBox *pBox);  // one empty sector covering the box, unlocked
+LwBool LpWorldDestroy(LpWorld *pWorld);       // takes its lights and clumps out first
+LpWorld *LpWorldLock(LpWorld *pWorld);        // null without a root; every sector loses its meshes
+LpWorld *LpWorldUnlock(LpWorld *pWorld);      // null when a sector's meshes cannot be built
+LwBool LpWorldInstance(LpWorld *pWorld);      // makes the world native
+LwInt32 LpWorldGetFlags(const LpWorld *pWorld);
+LpWorld *LpWorldSetFlags(LpWorld *pWorld, LwInt32 iFlags);
+LwInt32 LpWorldGetRenderOrder(const LpWorld *pWorld);
+LpWorld *LpWorldSetRenderOrder(LpWorld *pWorld, LwInt32 iOrder);
+LpWorldSectorCallBackRender LpWorldGetSectorRenderCallBack(const LpWorld *pWorld);
+LpWorld *LpWorldSetSectorRenderCallBack(LpWorld *pWorld, LpWorldSectorCallBackRender fpCallBack);  // null: default
+LwBBox *LpWorldGetBBox(LpWorld *pWorld);
+LwV3d *_lpWorldGetOrigin(LpWorld *pWorld);
+LwInt32 LpWorldGetNumMaterials(const LpWorld *pWorld);
+LpMaterial *LpWorldGetMaterial(const LpWorld *pWorld, LwInt32 iIndex);  // no range check
+LwInt32 LpWorldGetNumClumps(const LpWorld *pWorld);
+typedef LpMaterial *(*LpWorldMaterialCallBack)(LpMaterial *pMaterial, void *pData);
+typedef LpClump *(*LpWorldClumpCallBack)(LpClump *pClump, void *pData);
+typedef LpLight *(*LpWorldLightCallBack)(LpLight *pLight, void *pData);
+LpWorld *LpWorldForAllMaterials(LpWorld *pWorld, LpWorldMaterialCallBack fpCallBack, void *pData);
+LpWorld *LpWorldForAllClumps(LpWorld *pWorld, LpWorldClumpCallBack fpCallBack, void *pData);
+LpWorld *LpWorldForAllLights(LpWorld *pWorld, LpWorldLightCallBack fpCallBack, void *pData);  // global, then local
+LwBool _lpWorldForAllGlobalLights(LpWorldLightCallBack fpCallBack, void *pData);  // of the current world
+LpWorldSector *_lpWorldSectorForAllLocalLights(LpWorldSector *pSector, LpWorldLightCallBack fpCallBack, void *pData);
+LpWorld *LpWorldSetSectorPipeline(LpWorld *pWorld, LxPipeline *pPipeline);
+LpWorld *LpWorldGetSectorPipeline(LpWorld *pWorld, LxPipeline **ppPipeline);
+
+LwBBox *LpWorldSectorGetBBox(LpWorldSector *pSector);
+LwBBox *LpWorldSectorGetTightBBox(LpWorldSector *pSector);
+LwInt32 LpWorldSectorGetNumTriangles(const LpWorldSector *pSector);
+LwInt32 LpWorldSectorGetNumVertices(const LpWorldSector *pSector);
+LwV3d *LpWorldSectorGetVertices(const LpWorldSector *pSector);
+LpWorldSectorTriangle *LpWorldSectorGetTriangles(const LpWorldSector *pSector);
+LpWorldSector *LpWorldSectorForAllMeshes(LpWorldSector *pSector, LpMeshCallBack fpCallBack, void *pData);
+LpWorldSector *LpWorldSectorRender(LpWorldSector *pSector);  // the current world's callback's answer
+LpWorldSector *LpWorldSectorSetPipeline(LpWorldSector *pSector, LxPipeline *pPipeline);
+LpWorldSector *LpWorldSectorGetPipeline(LpWorldSector *pSector, LxPipeline **ppPipeline);
+LpWorldSector *_lpSectorDefaultRenderCallBack(LpWorldSector *pSector);  // the sector when it has no triangles
+
+LpWorld *_lpWorldSetupSectorBoundingBoxes(LpWorld *pWorld);  // null on a tree deeper than the walks' stack
+LwBool _lpWorldFindBBox(LpWorld *pWorld, LwBBox *pBox);
+void _lpWorldSectorDeinstanceAll(void *pSector);   // releases what the sectors hold, not their memory
+void _lpWorldSectorDestroyRecurse(void *pSector);  // and frees every sector and array
+LwBool _lpWorldPipeAttach();
+LwBool _lxWorldDevicePluginAttach();
+
+// Ties and lights leave their sectors and worlds through these.
+LwBool _lpTieDestroy(LpTie *pTie);
+LwBool _lpLightTieDestroy(LpLightTie *pTie);
+void LightDestroyTies(LpLight *pLight);
+LpLight *WorldRemoveLight(LpLight *pLight, void *pData);  // what LpWorldRemoveLight does, as a callback
+
+LwUInt32 LpWorldStreamGetSize(const LpWorld *pWorld);
+const LpWorld *LpWorldStreamWrite(const LpWorld *pWorld, LwStream *pStream);
+LpWorld *LpWorldStreamRead(LwStream *pStream);  // after the type-11 header
+LpWorldChunkInfo *_lpWorldChunkInfoRead(LwStream *pStream, LpWorldChunkInfo *pInfo, LwInt32 *piBytesRead);
+LpWorldSectorChunkInfo *_lpWorldSectorChunkInfoRead(LwStream *pStream, LpWorldSectorChunkInfo *pInfo,
+                                                    LwInt32 *piBytesRead);
+LpPlaneSectorChunkInfo *_lpPlaneSectorChunkInfoRead(LwStream *pStream, LpPlaneSectorChunkInfo *pInfo,
+                                                    LwInt32 *piBytesRead);
 
 // ---- Plug-ins -----------------------------------------------------------------------------
 

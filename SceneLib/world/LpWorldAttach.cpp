@@ -6,6 +6,7 @@
 
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpMesh.h"
+#include "SceneLib/world/LpWorldMembership.h"
 
 LwInt32 worldObjModule = 0;
 LwInt32 cameraExtOffset = -1;
@@ -19,11 +20,6 @@ namespace {
 
 LwFreeList s_tieFreeList;
 LwFreeList s_lightTieFreeList;
-
-template <typename Ext>
-Ext *ExtOf(void *pObject, LwInt32 iOffset) {
-    return reinterpret_cast<Ext *>(static_cast<LwUInt8 *>(pObject) + iOffset);
-}
 
 void *WorldObjectOpen(void *pInstance, LwInt32 iOffset, LwInt32) {
     worldObjModule = iOffset;
@@ -58,44 +54,19 @@ void *WorldObjectClose(void *pInstance, LwInt32, LwInt32) {
     return pInstance;
 }
 
-// Every object starts outside any world.
-void *WorldInitCameraExt(void *pCamera, LwInt32 iOffset, LwInt32) {
-    auto *pCam = static_cast<LwCamera *>(pCamera);
-    *ExtOf<LpCameraWorldExt>(pCamera, iOffset) =
-        LpCameraWorldExt{nullptr, 0, 0, nullptr, pCam->beginUpdateHook, pCam->endUpdateHook, pCam->object.sync};
-    return pCamera;
-}
-
-void *WorldInitAtomicExt(void *pAtomic, LwInt32 iOffset, LwInt32) {
-    auto *pAt = static_cast<LpAtomic *>(pAtomic);
-    pAt->lastRenderFrame = LwUInt16(LwEngineInstance->m_uRenderFrame - 1);
-    *ExtOf<LpAtomicWorldExt>(pAtomic, iOffset) = LpAtomicWorldExt{nullptr, pAt->object.sync};
-    return pAtomic;
-}
-
-void *WorldInitClumpExt(void *pClump, LwInt32 iOffset, LwInt32) {
-    *ExtOf<LpClumpWorldExt>(pClump, iOffset) = LpClumpWorldExt{nullptr, _lpWorldObjectGlobals()->queryCounter};
-    return pClump;
-}
-
-void *WorldInitLightExt(void *pLight, LwInt32 iOffset, LwInt32) {
-    *ExtOf<LpLightWorldExt>(pLight, iOffset) = LpLightWorldExt{nullptr, static_cast<LpLight *>(pLight)->object.sync};
-    return pLight;
-}
-
 }  // namespace
 
 LwBool _lpWorldObjRegisterExtensions() {
     const LwInt32 iEngine = LwEngineRegisterPlugin(sizeof(LpWorldObjectGlobals), lpID_WORLDOBJECTEXTENSION,
                                                    WorldObjectOpen, WorldObjectClose);
     cameraExtOffset = LwCameraRegisterPlugin(sizeof(LpCameraWorldExt), lpID_WORLDOBJECTEXTENSION,
-                                             WorldInitCameraExt, nullptr, nullptr);
+                                             WorldInitCameraExt, WorldDeInitCameraExt, WorldCopyCameraExt);
     atomicExtOffset = LpAtomicRegisterPlugin(sizeof(LpAtomicWorldExt), lpID_WORLDOBJECTEXTENSION,
-                                             WorldInitAtomicExt, nullptr, nullptr);
+                                             WorldInitAtomicExt, WorldDeInitAtomicExt, WorldCopyAtomicExt);
     clumpExtOffset = LpClumpRegisterPlugin(sizeof(LpClumpWorldExt), lpID_WORLDOBJECTEXTENSION, WorldInitClumpExt,
-                                           nullptr, nullptr);
+                                           WorldDeInitClumpExt, WorldCopyClumpExt);
     lightExtOffset = LpLightRegisterPlugin(sizeof(LpLightWorldExt), lpID_WORLDOBJECTEXTENSION, WorldInitLightExt,
-                                           nullptr, nullptr);
+                                           WorldDeInitLightExt, WorldCopyLightExt);
     // Stream-only sub-chunks: no extension space, only their callbacks.
     const LwInt32 aOffsets[] = {
         iEngine,
