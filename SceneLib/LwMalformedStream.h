@@ -23,6 +23,7 @@
 #pragma once
 
 #include "SceneLib/LwMalformedMutations.h"
+#include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/src/plcore/LwFile.h"
 #include "SceneLib/src/plcore/LwStream.h"
@@ -269,11 +270,13 @@ inline std::vector<std::string> Findings(const LwMalformedRow &row, const Bytes 
 // ---- Engine -------------------------------------------------------------------
 
 // Starts the engine as the game does (free lists off, so every object is its
-// own allocation; the world plug-in attached first) with every row's further
-// plug-ins attached once, and the file road's file system registered.
+// own allocation; the world and skin plug-ins attached first, in that order)
+// with every row's further plug-ins attached once, and the file road's file
+// system registered.
 inline bool StartEngine() {
     LwTestMemory::Reset();
-    if (!LwEngineInit(LwTestMemory::Table(), lwENGINEFLAG_FREELISTSOFF, 0x800000) || !LpWorldPluginAttach())
+    if (!LwEngineInit(LwTestMemory::Table(), lwENGINEFLAG_FREELISTSOFF, 0x800000) || !LpWorldPluginAttach() ||
+        !LpSkinPluginAttach())
         return false;
     std::vector<void (*)()> attached;
     for (const LwMalformedRow *row : Rows())

@@ -10,6 +10,7 @@ packages=(
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-utils xdotool libx11-dev
   zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev
+  libpng-dev libglu1-mesa-dev
 )
 
 missing=()

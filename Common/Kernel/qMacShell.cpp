@@ -275,11 +275,29 @@ void qCMacApplication::_RemoveWindow(qCMacWindow& a_rWindow)
 
 qCMacWindow::qCMacWindow(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uStyleMask)
 {
+    _Create(0, 0, false, a_uWidth, a_uHeight, a_uStyleMask, 0, 32);
+}
+
+qCMacWindow::qCMacWindow(int a_iX, int a_iY, unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uStyleMask,
+                         unsigned int a_uColorBits, unsigned int a_uDepthBits)
+{
+    _Create(a_iX, a_iY, true, a_uWidth, a_uHeight, a_uStyleMask, a_uColorBits, a_uDepthBits);
+}
+
+void qCMacWindow::_Create(int a_iX, int a_iY, bool a_bPositioned, unsigned int a_uWidth, unsigned int a_uHeight,
+                          unsigned int a_uStyleMask, unsigned int a_uColorBits, unsigned int a_uDepthBits)
+{
     Pf::WindowDesc oDesc;
     oDesc.szTitle = "";
     oDesc.iWidth = static_cast<int>(a_uWidth);
     oDesc.iHeight = static_cast<int>(a_uHeight);
     oDesc.bResizable = (a_uStyleMask & 8) != 0;
+    oDesc.bBorderless = (a_uStyleMask & 1) == 0;
+    oDesc.bPositioned = a_bPositioned;
+    oDesc.iX = a_iX;
+    oDesc.iY = a_iY;
+    oDesc.iColorBits = static_cast<int>(a_uColorBits);
+    oDesc.iDepthBits = static_cast<int>(a_uDepthBits);
     m_pWindow = Pf::CreateGlWindow(oDesc);
     if (qCMacApplication* const pApplication = qCMacApplication::SharedApplication())
         pApplication->_AddWindow(*this);
@@ -317,6 +335,16 @@ void qCMacWindow::OrderOut()
 void qCMacWindow::Miniaturize()
 {
     Pf::MinimizeWindow(m_pWindow);
+}
+
+void qCMacWindow::SetFrameTopLeftPoint(int a_iX, int a_iY)
+{
+    Pf::SetWindowPosition(m_pWindow, a_iX, a_iY);
+}
+
+void qCMacWindow::SetHidesOnDeactivate(bool a_bHides)
+{
+    Pf::SetMinimizeOnFocusLoss(m_pWindow, a_bHides);
 }
 
 void qCMacWindow::SetTitle(qCTStr<char> const& a_rsTitle)

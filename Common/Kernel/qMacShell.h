@@ -89,11 +89,16 @@ private:
 };
 
 // A window with its OpenGL context, hidden until the application finishes
-// launching. Style bits: 1 titled, 2 closable, 4 miniaturisable, 8 resizable.
+// launching. Style bits: 1 titled, 2 closable, 4 miniaturisable, 8 resizable;
+// without 1 the window is borderless.
 class qCMacWindow
 {
 public:
-    qCMacWindow(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uStyleMask);
+    qCMacWindow(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uStyleMask);  // centred
+    // At (a_iX, a_iY) on the desktop, its context of a_uColorBits colour and
+    // a_uDepthBits depth (or less when the driver has no deeper one), GL 3.2 core.
+    qCMacWindow(int a_iX, int a_iY, unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uStyleMask,
+                unsigned int a_uColorBits, unsigned int a_uDepthBits);
     ~qCMacWindow();
     qCMacWindow(qCMacWindow const&) = delete;
     qCMacWindow& operator=(qCMacWindow const&) = delete;
@@ -105,11 +110,15 @@ public:
     void OrderOut();
     void Miniaturize();
     bool IsMiniaturized() const { return m_bMiniaturized; }
+    void SetFrameTopLeftPoint(int a_iX, int a_iY);   // desktop position
+    void SetHidesOnDeactivate(bool a_bHides);         // minimised on focus loss while full screen
     void SetTitle(qCTStr<char> const& a_rsTitle);
     void SetContentView(qCMacGlView* a_pView) { m_pView = a_pView; }  // also the window's delegate
     qCMacGlView* GetContentView() const { return m_pView; }
     uint32_t GetWindowNumber() const;
     Pf::Window* _GetPfWindow() const { return m_pWindow; }
+    void _Create(int a_iX, int a_iY, bool a_bPositioned, unsigned int a_uWidth, unsigned int a_uHeight,
+                 unsigned int a_uStyleMask, unsigned int a_uColorBits, unsigned int a_uDepthBits);
     void _SetMiniaturized(bool a_bMiniaturized) { m_bMiniaturized = a_bMiniaturized; }
 
 private:

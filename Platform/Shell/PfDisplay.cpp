@@ -1,19 +1,7 @@
 // Displays and display modes on SDL2. Display 0 is the main one. The video
 // subsystem is started for the query when the shell has not started it.
 #include "Platform/Shell/PfDisplay.h"
-
-#include <SDL2/SDL.h>
-
-#include <atomic>
-
-namespace Pf
-{
-    struct DisplayMode
-    {
-        SDL_DisplayMode  oMode{};
-        std::atomic<int> iReferences{1};
-    };
-}
+#include "Platform/Shell/PfDisplay_local.h"
 
 namespace
 {
@@ -163,6 +151,40 @@ namespace Pf
                                 oMode.refresh_rate > 0 ? static_cast<uint32_t>(oMode.refresh_rate) : 0u,
                                 _pfDepth(oMode.format), _pfNewMode(oMode)});
         }
+        return true;
+    }
+
+    DisplayMode* CopyCurrentDisplayMode(uint32_t a_uDisplayId)
+    {
+        if (s_pFakeDisplays)
+        {
+            if (a_uDisplayId >= s_pFakeDisplays->size())
+                return nullptr;
+            const FakeDisplay& rFake = (*s_pFakeDisplays)[a_uDisplayId];
+            SDL_DisplayMode oMode{};
+            oMode.w = static_cast<int>(rFake.uWidth);
+            oMode.h = static_cast<int>(rFake.uHeight);
+            oMode.refresh_rate = static_cast<int>(rFake.uRefreshRate);
+            return _pfNewMode(oMode);
+        }
+        VideoScope oVideo;
+        SDL_DisplayMode oMode{};
+        if (!oVideo.IsUp() || a_uDisplayId >= static_cast<uint32_t>(c_iMaxDisplays) ||
+            SDL_GetCurrentDisplayMode(static_cast<int>(a_uDisplayId), &oMode) != 0)
+            return nullptr;
+        return _pfNewMode(oMode);
+    }
+
+    bool GetDisplayModeInfo(const DisplayMode* a_pMode, DisplayModeInfo& a_rInfo)
+    {
+        if (!a_pMode)
+            return false;
+        const SDL_DisplayMode& roMode = a_pMode->oMode;
+        a_rInfo.uWidth = roMode.w > 0 ? static_cast<uint32_t>(roMode.w) : 0;
+        a_rInfo.uHeight = roMode.h > 0 ? static_cast<uint32_t>(roMode.h) : 0;
+        a_rInfo.uRefreshRate = roMode.refresh_rate > 0 ? static_cast<uint32_t>(roMode.refresh_rate) : 0;
+        a_rInfo.uDepth = roMode.format ? _pfDepth(roMode.format) : 0;
+        a_rInfo.pMode = nullptr;
         return true;
     }
 

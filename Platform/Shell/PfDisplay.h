@@ -40,6 +40,11 @@ namespace Pf
     // Every mode of the display in the window system's order; false (nothing
     // appended) for an unknown display or one without modes.
     bool GetDisplayModes(uint32_t a_uDisplayId, std::vector<DisplayModeInfo>& a_rModes);
+    // The display's current mode, one reference for the caller; null for an
+    // unknown display.
+    DisplayMode* CopyCurrentDisplayMode(uint32_t a_uDisplayId);
+    // Size and refresh rate of a mode; false for null.
+    bool GetDisplayModeInfo(const DisplayMode* a_pMode, DisplayModeInfo& a_rInfo);
     // Bytes per pixel to colour depth: 4 (X's 24-bit visuals too) 32, 2 16, 1 8, else 0.
     uint32_t DepthFromBytesPerPixel(uint32_t a_uBytes);
 

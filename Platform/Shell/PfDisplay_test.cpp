@@ -40,6 +40,16 @@ TEST(PfDisplay, AFakeListGivesItsDisplaysAndModesInOrder)
     EXPECT_FALSE(Pf::GetDisplayModes(1, aModes));   // no modes
     EXPECT_FALSE(Pf::GetDisplayModes(7, aModes));   // no display
     EXPECT_EQ(aModes.size(), 2u);
+    // The current mode of a fake display, as a handle of its own.
+    Pf::DisplayMode* pCurrent = Pf::CopyCurrentDisplayMode(0);
+    Pf::DisplayModeInfo oCurrent;
+    ASSERT_TRUE(Pf::GetDisplayModeInfo(pCurrent, oCurrent));
+    EXPECT_EQ(oCurrent.uWidth, 1920u);
+    EXPECT_EQ(oCurrent.uHeight, 1080u);
+    EXPECT_EQ(oCurrent.uRefreshRate, 60u);
+    Pf::ReleaseDisplayMode(pCurrent);
+    EXPECT_EQ(Pf::CopyCurrentDisplayMode(2), nullptr);
+    EXPECT_FALSE(Pf::GetDisplayModeInfo(nullptr, oCurrent));
     // A retained handle outlives the list's reference.
     Pf::DisplayMode* pKept = Pf::RetainDisplayMode(aModes[0].pMode);
     for (const Pf::DisplayModeInfo& r : aModes)

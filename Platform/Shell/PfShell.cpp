@@ -1,6 +1,7 @@
 // The shell on SDL2. Converts SDL's events into the neutral records of
 // PfEvent.h and keeps the key and button state the engine polls.
 #include "Platform/Shell/PfShell.h"
+#include "Platform/Shell/PfDisplay_local.h"
 #include "Platform/Shell/PfPad.h"
 
 #include <SDL2/SDL.h>
@@ -21,6 +22,11 @@ namespace Pf
         SDL_Window*   pWindow = nullptr;
         SDL_GLContext pContext = nullptr;
         int           iDepthBits = 0;
+        bool          bMinimizeOnFocusLoss = false;
+        DisplayMode   oFullscreenMode;          // copy of the mode given; its count unused
+        bool          bHasFullscreenMode = false;
+        bool          bPendingWarp = false;     // a cursor move asked while hidden
+        int           iWarpX = 0, iWarpY = 0;
     };
 }
 
@@ -321,6 +327,8 @@ namespace Pf
         // The window system would keep the display awake from the start; it
         // stays awake only while a prevention is held.
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Each window says whether losing the focus minimises it.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         {
             std::fprintf(stderr, "shell: cannot start the window system: %s\n", SDL_GetError());
@@ -384,19 +392,32 @@ namespace Pf
             uFlags |= SDL_WINDOW_RESIZABLE;
         if (a_Desc.bFullscreen)
             uFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (a_Desc.bBorderless)
+            uFlags |= SDL_WINDOW_BORDERLESS;
+        const int iX = a_Desc.bPositioned ? a_Desc.iX : int(SDL_WINDOWPOS_CENTERED);
+        const int iY = a_Desc.bPositioned ? a_Desc.iY : int(SDL_WINDOWPOS_CENTERED);
 
-        // The deepest depth buffer the driver gives.
+        // The deepest depth buffer the driver gives, from the one asked for.
         static const int c_aiDepths[] = { 32, 24, 16 };
         for (int iDepth : c_aiDepths)
         {
+            if (iDepth > a_Desc.iDepthBits)
+                continue;
             SDL_GL_ResetAttributes();
             SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a_Desc.iGlMajor);
+            SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a_Desc.iGlMinor);
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
             SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, iDepth);
-            SDL_Window* pSdlWindow = SDL_CreateWindow(a_Desc.szTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                                      a_Desc.iWidth, a_Desc.iHeight, uFlags);
+            if (a_Desc.iColorBits >= 24)
+            {
+                // 32 bits of colour: eight per channel, with alpha.
+                SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+                SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+                SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+                SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a_Desc.iColorBits >= 32 ? 8 : 0);
+            }
+            SDL_Window* pSdlWindow = SDL_CreateWindow(a_Desc.szTitle, iX, iY, a_Desc.iWidth, a_Desc.iHeight, uFlags);
             if (!pSdlWindow)
                 continue;
             SDL_GLContext pContext = SDL_GL_CreateContext(pSdlWindow);
@@ -455,6 +476,11 @@ namespace Pf
             return;
         SDL_ShowWindow(a_pWindow->pWindow);
         SDL_RaiseWindow(a_pWindow->pWindow);
+        if (a_pWindow->bPendingWarp)
+        {
+            a_pWindow->bPendingWarp = false;
+            SDL_WarpMouseInWindow(a_pWindow->pWindow, a_pWindow->iWarpX, a_pWindow->iWarpY);
+        }
     }
 
     void HideWindow(Window* a_pWindow)
@@ -476,6 +502,11 @@ namespace Pf
             SDL_SetWindowTitle(a_pWindow->pWindow, a_szTitle ? a_szTitle : "");
     }
 
+    const char* GetWindowTitle(const Window* a_pWindow)
+    {
+        return a_pWindow ? SDL_GetWindowTitle(a_pWindow->pWindow) : "";
+    }
+
     void GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight)
     {
         a_iWidth = a_iHeight = 0;
@@ -493,6 +524,19 @@ namespace Pf
     bool MakeCurrent(Window* a_pWindow)
     {
         return a_pWindow && SDL_GL_MakeCurrent(a_pWindow->pWindow, a_pWindow->pContext) == 0;
+    }
+
+    void ClearCurrentContext()
+    {
+        if (_pfState().bRunning)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
+    }
+
+    void* GetGlProcAddress(const char* a_szName)
+    {
+        if (!a_szName || !_pfState().bRunning)
+            return nullptr;
+        return SDL_GL_GetProcAddress(a_szName);
     }
 
     void SwapBuffers(Window* a_pWindow)
@@ -519,7 +563,67 @@ namespace Pf
     bool SetFullscreen(Window* a_pWindow, bool a_bFullscreen)
     {
         return a_pWindow &&
-               SDL_SetWindowFullscreen(a_pWindow->pWindow, a_bFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+               SDL_SetWindowFullscreen(a_pWindow->pWindow, a_bFullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+    }
+
+    bool SetWindowDisplayMode(Window* a_pWindow, const DisplayMode* a_pMode)
+    {
+        if (!a_pWindow || SDL_SetWindowDisplayMode(a_pWindow->pWindow, a_pMode ? &a_pMode->oMode : nullptr) != 0)
+            return false;
+        a_pWindow->bHasFullscreenMode = a_pMode != nullptr;
+        if (a_pMode)
+            a_pWindow->oFullscreenMode.oMode = a_pMode->oMode;
+        return true;
+    }
+
+    const DisplayMode* GetWindowDisplayMode(const Window* a_pWindow)
+    {
+        return a_pWindow && a_pWindow->bHasFullscreenMode ? &a_pWindow->oFullscreenMode : nullptr;
+    }
+
+    void SetMinimizeOnFocusLoss(Window* a_pWindow, bool a_bMinimize)
+    {
+        if (a_pWindow)
+            a_pWindow->bMinimizeOnFocusLoss = a_bMinimize;
+    }
+
+    void SetWindowPosition(Window* a_pWindow, int a_iX, int a_iY)
+    {
+        if (a_pWindow)
+            SDL_SetWindowPosition(a_pWindow->pWindow, a_iX, a_iY);
+    }
+
+    void GetWindowPosition(const Window* a_pWindow, int& a_iX, int& a_iY)
+    {
+        a_iX = a_iY = 0;
+        if (a_pWindow)
+            SDL_GetWindowPosition(a_pWindow->pWindow, &a_iX, &a_iY);
+    }
+
+    bool IsWindowBorderless(const Window* a_pWindow)
+    {
+        return a_pWindow && (SDL_GetWindowFlags(a_pWindow->pWindow) & SDL_WINDOW_BORDERLESS) != 0;
+    }
+
+    bool IsWindowResizable(const Window* a_pWindow)
+    {
+        return a_pWindow && (SDL_GetWindowFlags(a_pWindow->pWindow) & SDL_WINDOW_RESIZABLE) != 0;
+    }
+
+    void WarpMouseInWindow(Window* a_pWindow, int a_iX, int a_iY)
+    {
+        if (!a_pWindow)
+            return;
+        // The window system ignores a move into a window not yet on screen:
+        // it happens when the window shows.
+        if (SDL_GetWindowFlags(a_pWindow->pWindow) & SDL_WINDOW_HIDDEN)
+        {
+            a_pWindow->bPendingWarp = true;
+            a_pWindow->iWarpX = a_iX;
+            a_pWindow->iWarpY = a_iY;
+            return;
+        }
+        SDL_WarpMouseInWindow(a_pWindow->pWindow, a_iX, a_iY);
     }
 
     int GetContextDepthBits(const Window* a_pWindow) { return a_pWindow ? a_pWindow->iDepthBits : 0; }
@@ -534,6 +638,16 @@ namespace Pf
                 if (!Pf::_PadHandleEvent(&Sdl) && _pfConvert(Sdl, a_Event))
                 {
                     _pfTrack(a_Event);
+                    if (a_Event.kind == EEventKind::FocusLost)
+                    {
+                        // Out of full screen first: the desktop gets its mode back.
+                        Window* pWindow = FindWindow(a_Event.uWindowId);
+                        if (pWindow && pWindow->bMinimizeOnFocusLoss && IsFullscreen(pWindow))
+                        {
+                            SetFullscreen(pWindow, false);
+                            SDL_MinimizeWindow(pWindow->pWindow);
+                        }
+                    }
                     return true;
                 }
         }

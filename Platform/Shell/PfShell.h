@@ -10,6 +10,7 @@
 namespace Pf
 {
     struct Window;  // opaque: a window with its OpenGL context
+    struct DisplayMode;  // PfDisplay.h
 
     // Start and stop ---------------------------------------------------------
     bool ShellInit();                       // video and events; false when no video driver works
@@ -24,6 +25,14 @@ namespace Pf
         int         iWidth = 1280, iHeight = 720;
         bool        bResizable = true;
         bool        bFullscreen = false;
+        bool        bBorderless = false;
+        bool        bPositioned = false;        // at (iX, iY) on the desktop; else centred
+        int         iX = 0, iY = 0;
+        // The context: colour and depth bits, GL version, core profile. The
+        // depth is the deepest of this and the smaller ones the driver gives.
+        int         iColorBits = 0;             // 0: the driver's choice
+        int         iDepthBits = 32;
+        int         iGlMajor = 3, iGlMinor = 2;
     };
     Window*  CreateGlWindow(const WindowDesc& a_Desc);  // hidden; null on failure
     void     DestroyWindow(Window* a_pWindow);
@@ -33,15 +42,34 @@ namespace Pf
     void     HideWindow(Window* a_pWindow);
     void     FocusWindow(Window* a_pWindow);       // input focus; nothing off screen
     void     SetWindowTitle(Window* a_pWindow, const char* a_szTitle);
+    const char* GetWindowTitle(const Window* a_pWindow);   // "" without a window
     void     GetDrawableSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     void     GetWindowSize(const Window* a_pWindow, int& a_iWidth, int& a_iHeight);
     bool     MakeCurrent(Window* a_pWindow);
+    void     ClearCurrentContext();               // no context current on this thread
+    // The driver's entry point of a GL function ("glClear"), for the current
+    // context's driver; null when unknown or before any window exists.
+    void*    GetGlProcAddress(const char* a_szName);
     void     SwapBuffers(Window* a_pWindow);
     bool     SetSwapInterval(int a_iInterval);     // on the current context
     int      GetSwapInterval();
     void     MinimizeWindow(Window* a_pWindow);
     bool     IsFullscreen(const Window* a_pWindow);
+    // Full screen on the window's display mode (SetWindowDisplayMode; without
+    // one, the mode closest to the window's size), and back to the desktop's.
     bool     SetFullscreen(Window* a_pWindow, bool a_bFullscreen);
+    bool     SetWindowDisplayMode(Window* a_pWindow, const DisplayMode* a_pMode);
+    // The mode last given to SetWindowDisplayMode, without a reference; null when none.
+    const DisplayMode* GetWindowDisplayMode(const Window* a_pWindow);
+    // A full-screen window with this set is minimised when it loses the focus.
+    void     SetMinimizeOnFocusLoss(Window* a_pWindow, bool a_bMinimize);
+    void     SetWindowPosition(Window* a_pWindow, int a_iX, int a_iY);
+    void     GetWindowPosition(const Window* a_pWindow, int& a_iX, int& a_iY);
+    bool     IsWindowBorderless(const Window* a_pWindow);
+    bool     IsWindowResizable(const Window* a_pWindow);
+    // The cursor to a point of the window (window points); for a hidden
+    // window, when it shows.
+    void     WarpMouseInWindow(Window* a_pWindow, int a_iX, int a_iY);
     int      GetContextDepthBits(const Window* a_pWindow);
 
     // Events -----------------------------------------------------------------

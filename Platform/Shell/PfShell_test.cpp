@@ -239,6 +239,11 @@ TEST_F(PfShellTest, WindowsHaveAContextAndAreFoundById)
     EXPECT_EQ(iHeight, 200);
     EXPECT_EQ(Pf::FindWindow(Pf::GetWindowId(pWindow)), pWindow);
     EXPECT_FALSE(Pf::IsFullscreen(pWindow));
+    EXPECT_NE(Pf::GetGlProcAddress("glClear"), nullptr);
+    EXPECT_EQ(Pf::GetGlProcAddress(nullptr), nullptr);
+    EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+    Pf::ClearCurrentContext();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
     Pf::DestroyWindow(pWindow);
     EXPECT_EQ(Pf::FindWindow(1234567u), nullptr);
 }
@@ -250,4 +255,64 @@ TEST(PfShell, MessageBoxesWithoutAScreenGoToStandardError)
     Pf::ShowMessageBox("Fatal error", "A fatal error occurred");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fatal error: A fatal error occurred\n");
     Pf::SetMessageBoxesToStandardError(false);
+}
+
+// A full-screen window that asked for it leaves full screen (the desktop gets
+// its mode back) and is minimised when it loses the focus; others stay.
+TEST_F(PfShellTest, LosingTheFocusMinimisesOnlyTheWindowsThatAskForIt)
+{
+    Pf::WindowDesc Desc;
+    Desc.iWidth = 320;
+    Desc.iHeight = 200;
+    for (bool bAsk : {false, true})
+    {
+        Pf::Window* pWindow = Pf::CreateGlWindow(Desc);
+        ASSERT_NE(pWindow, nullptr);
+        ASSERT_TRUE(Pf::SetFullscreen(pWindow, true));
+        Pf::SetMinimizeOnFocusLoss(pWindow, bAsk);
+        Pf::Event Drain;
+        while (Pf::PollEvent(Drain))
+        {
+        }
+        SDL_Event Sdl;
+        std::memset(&Sdl, 0, sizeof(Sdl));
+        Sdl.type = SDL_WINDOWEVENT;
+        Sdl.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        Sdl.window.windowID = Pf::GetWindowId(pWindow);
+        ASSERT_EQ(SDL_PushEvent(&Sdl), 1);
+        Pf::Event Event;
+        ASSERT_TRUE(Pf::PollEvent(Event));
+        EXPECT_EQ(Event.kind, Pf::EEventKind::FocusLost);
+        EXPECT_EQ(Pf::IsFullscreen(pWindow), !bAsk) << bAsk;
+        Pf::DestroyWindow(pWindow);
+    }
+}
+
+TEST_F(PfShellTest, WindowsArePlacedBorderlessAndTitledAsAsked)
+{
+    Pf::WindowDesc Desc;
+    Desc.szTitle = "placed";
+    Desc.iWidth = 320;
+    Desc.iHeight = 200;
+    Desc.bPositioned = true;
+    Desc.iX = 40;
+    Desc.iY = 30;
+    Desc.bBorderless = true;
+    Desc.bResizable = false;
+    Pf::Window* pWindow = Pf::CreateGlWindow(Desc);
+    ASSERT_NE(pWindow, nullptr);
+    int iX = 0, iY = 0;
+    Pf::GetWindowPosition(pWindow, iX, iY);
+    EXPECT_EQ(iX, 40);
+    EXPECT_EQ(iY, 30);
+    EXPECT_TRUE(Pf::IsWindowBorderless(pWindow));
+    EXPECT_FALSE(Pf::IsWindowResizable(pWindow));
+    EXPECT_STREQ(Pf::GetWindowTitle(pWindow), "placed");
+    Pf::SetWindowPosition(pWindow, 5, 6);
+    Pf::GetWindowPosition(pWindow, iX, iY);
+    EXPECT_EQ(iX, 5);
+    EXPECT_EQ(iY, 6);
+    EXPECT_EQ(Pf::GetWindowDisplayMode(pWindow), nullptr);
+    Pf::DestroyWindow(pWindow);
+    EXPECT_STREQ(Pf::GetWindowTitle(nullptr), "");
 }

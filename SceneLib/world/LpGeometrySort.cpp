@@ -141,6 +141,9 @@ LpGeometry *LpGeometrySortByMaterial(const LpGeometry *pSource, LpGeometrySortBy
                         reinterpret_cast<const LwUInt8 *>(pSource) + pEntry->m_iOffset, size_t(pEntry->m_iSize));
         }
     }
+    // A plug-in that owns what its block points at (a skin) says through its
+    // copy callback what a copy may keep; the others keep their bytes.
+    _lwPluginRegistryCopyObject(&geometryTKList, pSorted, pSource);
     if (fpCallBack) {
         fpCallBack(const_cast<LpGeometry *>(pSource), pSorted, pRemap, LwUInt16(uNewVertices));
     }
