@@ -360,7 +360,7 @@ TEST(Zorb, FailsClearlyWhenTheDisplayCannotBeOpened)
     const std::string sText((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
     std::remove(sErrors.c_str());
     EXPECT_NE(sText.find("cannot open the display :97531"), std::string::npos) << sText;
-    EXPECT_NE(sText.find("The window could not be opened."), std::string::npos) << sText;
+    EXPECT_NE(sText.find("Cannot create the render window"), std::string::npos) << sText;
 }
 
 TEST_F(VirtualDesktop, TheWindowClosesOnACloseRequest)
@@ -397,6 +397,57 @@ TEST_F(VirtualDesktop, ASignalStopsTheProgramOnADesktopToo)
 {
     auto pZorb = StartZorb();
     ASSERT_NE(WaitForWindow(*pZorb), 0u);
+    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+}
+
+namespace
+{
+// The colour of the pixel at (x, y) of a window, as 8-bit red, green, blue;
+// false when the window cannot be read.
+bool ReadPixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, unsigned int (&a_auRgb)[3])
+{
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, 1, 1, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    const unsigned long uPixel = XGetPixel(pImage, 0, 0);
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    for (int i = 0; i < 3; ++i)
+    {
+        const unsigned long uMask = auMasks[i];
+        const int iShift = uMask ? __builtin_ctzl(uMask) : 0;
+        const unsigned long uMax = uMask >> iShift;
+        a_auRgb[i] = uMax ? static_cast<unsigned int>(((uPixel & uMask) >> iShift) * 255 / uMax) : 0;
+    }
+    XDestroyImage(pImage);
+    return true;
+}
+}
+
+// The stand-in game clears the main view each frame with green 64 and blue
+// 192, red changing from frame to frame: the presented window shows them.
+TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
+{
+    auto pZorb = StartZorb();
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
+    auto const IsGameColour = [](const unsigned int (&a_auRgb)[3]) {
+        return a_auRgb[1] + 2 >= 64 && a_auRgb[1] <= 64 + 2 && a_auRgb[2] + 2 >= 192 && a_auRgb[2] <= 192 + 2;
+    };
+    unsigned int auFirst[3] = {}, auLater[3] = {};
+    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auFirst) && IsGameColour(auFirst); },
+                        c_StartTime))
+        << "the centre shows " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auLater) && IsGameColour(auLater) && auLater[0] != auFirst[0];
+        },
+        c_StartTime))
+        << "the colour stays " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);

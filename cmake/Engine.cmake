@@ -1,13 +1,15 @@
 # Build helpers shared by every library of the project.
 #
-# q_add_library(<name> [DEPS <lib>...] [PACKAGES <target>...] [TEST_DEPS <lib>...])
+# q_add_library(<name> [DEPS <lib>...] [PACKAGES <target>...] [TEST_DEPS <lib>...]
+#               [TEST_SHARDS <suite>=<count>...])
 #   An object library of the *.cpp files of the calling folder and its
 #   subfolders (tests, fuzz targets and tools excluded). Programs get every one
 #   of its object files (see q_link): classes and init/term functions register
 #   themselves during static initialisation and nothing else references them,
 #   so an archive would drop them. Its *_test.cpp files become one GoogleTest
 #   program, <name>_tests, linked with TEST_DEPS too, registered with CTest by
-#   q_add_gtests (one entry per test suite, named <name>.<suite>).
+#   q_add_gtests (one entry per test suite, named <name>.<suite>; a suite
+#   listed in TEST_SHARDS gets <count> entries <name>.<suite>.<index>).
 #
 # q_link(<target> <lib>...)
 #   Links our libraries, and all the libraries they depend on, into a program.
@@ -84,7 +86,7 @@ function(q_test_environment target)
   set_property(TARGET ${target} APPEND PROPERTY Q_TEST_ENVIRONMENT ${ARGN})
 endfunction()
 
-# q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...])
+# q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...] [SHARDS <suite>=<count>...])
 #   Registers a GoogleTest program with CTest, one entry per test suite,
 #   named <prefix>.<suite> (so `ctest -R qCTString` picks a suite and the
 #   failing tests are named in its output). One process per test case would
@@ -92,8 +94,10 @@ endfunction()
 #   cores idle behind the biggest one. The suites are read from the program's
 #   sources; an entry <prefix>.others runs whatever the reading missed (tests
 #   declared through a macro), so no test is ever left out.
+# SHARDS Suite=N splits one long suite into N CTest entries (gtest sharding),
+# so its cases spread over the machine's cores like the other suites.
 function(q_add_gtests target prefix)
-  cmake_parse_arguments(ARG "" "" "PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PROPERTIES;SHARDS" ${ARGN})
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(suites "")
@@ -121,11 +125,26 @@ function(q_add_gtests target prefix)
   # Inst/Suite/0.Test) names of one suite.
   set(all_patterns "")
   set(tests "")
+  set(sharded "")
   foreach(suite IN LISTS suites)
     set(patterns "${suite}.*:${suite}/*:*/${suite}.*:*/${suite}/*")
     string(APPEND all_patterns ":${patterns}")
-    add_test(NAME ${prefix}.${suite} COMMAND ${target} --gtest_filter=${patterns})
-    list(APPEND tests ${prefix}.${suite})
+    set(shards 1)
+    foreach(entry IN LISTS ARG_SHARDS)
+      if(entry MATCHES "^${suite}=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(shards GREATER 1)
+      math(EXPR last "${shards} - 1")
+      foreach(index RANGE ${last})
+        add_test(NAME ${prefix}.${suite}.${index} COMMAND ${target} --gtest_filter=${patterns})
+        list(APPEND sharded "${prefix}.${suite}.${index}|${shards}|${index}")
+      endforeach()
+    else()
+      add_test(NAME ${prefix}.${suite} COMMAND ${target} --gtest_filter=${patterns})
+      list(APPEND tests ${prefix}.${suite})
+    endif()
   endforeach()
   string(SUBSTRING "${all_patterns}" 1 -1 all_patterns)
   add_test(NAME ${prefix}.others COMMAND ${target} --gtest_filter=-${all_patterns})
@@ -137,10 +156,20 @@ function(q_add_gtests target prefix)
     ENVIRONMENT "${Q_TEST_ENVIRONMENT};${extra}"
     WORKING_DIRECTORY ${binary_dir}
     ${ARG_PROPERTIES})
+  foreach(entry IN LISTS sharded)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 test)
+    list(GET parts 1 shards)
+    list(GET parts 2 index)
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "${Q_TEST_ENVIRONMENT};${extra};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      WORKING_DIRECTORY ${binary_dir}
+      ${ARG_PROPERTIES})
+  endforeach()
 endfunction()
 
 function(q_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS;TEST_SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "(_test|_fuzz|_tool|_bench)\\.(cpp|c)$")
@@ -172,7 +201,7 @@ function(q_add_library name)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.
       target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-      q_add_gtests(${name}_tests ${name})
+      q_add_gtests(${name}_tests ${name} SHARDS ${ARG_TEST_SHARDS})
     endif()
   endif()
 endfunction()

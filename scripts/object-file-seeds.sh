@@ -2,7 +2,8 @@
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, meshes,
 # math data, parameter sets, localized texts, resource paths, the reference
-# cache and the UI's stored objects: the folders below), from what those
+# cache, the UI's stored objects and the program-binary cache: the folders
+# below), from what those
 # writers save. Run it after changing a format or a mutation, and commit the
 # folders. Minimized crash inputs are added to them by hand.
 set -euo pipefail
@@ -20,7 +21,8 @@ texts=Common/Localization/fuzz/qLocalText
 paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$mathdata" "$texts" "$paths" "$refs" "$ui")
+glsl=Common/GlEngine/fuzz/qGlslBinaryCache
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -32,4 +34,11 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Render/qShaderParamSet_seeds "$params"
 ./build/dev/Common/Localization/qLocalText_seeds "$texts"
 ./build/dev/Common/Resource/qResourcePath_seeds "$paths"
+# A cache file is a little-endian format word and the driver's blob: the
+# shapes its check tells apart.
+: >"$glsl/empty"
+printf '\x01\x00\x00' >"$glsl/short"
+printf '\x02\x00\x00\x00blob' >"$glsl/unknown-format"
+printf '\x01\x00\x00\x00blob' >"$glsl/usable"
+printf '\x40\x87\x00\x00\x00' >"$glsl/usable-one-byte"
 exec ./build/dev/Common/Resource/qResourceRefClassList_seeds "$refs"

@@ -12,13 +12,16 @@
 
 #include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 qIMPLEMENT_CLASS(qIEngine);
 
 qIEngine::qIEngine() : qCTSingleton<qIEngine>(this), m_sTitle("QEngine")
 {
+    m_oScreenShotKeyAction.m_oOnJustStroke = qCInputKeyAction::tCallback(this, &qIEngine::_qTakeScreenShot);
     srand(static_cast<unsigned int>(time(nullptr)));
 }
 
@@ -81,6 +84,7 @@ void qIEngine::InitializeModules()
     // Before any module loads a resource.
     qCTString<char> const sSettings(g_oArchiveManager.GetRootDirectory(), c_sEngineSettingFileName.m_sz);
     g_oArchiveManager.ScanArchives(sSettings);
+    m_pUIWindowMgr = new qCUIWindowMgr();
     OnInitializeGraphics();
     for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
         m_vModules[i]->LoadModuleResources();
@@ -97,8 +101,18 @@ void qIEngine::ShutDownModules()
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->FreeModuleResources();
     qIGlobalResourceRef::TerminateAll();
+    _RemoveRenderWindowsButMain();
+    if (m_pMainRenderWindow)
+        m_pMainRenderWindow->_ClearDesktop();
+    if (m_pUIWindowMgr)
+        m_pUIWindowMgr->FreeModuleResources();
     g_oLibraryManager.ShutDown();
     OnShutDownGraphics();
+    if (m_pMainRenderWindow)
+        RemoveRenderWindow(*m_pMainRenderWindow);
+    m_pMainRenderWindow = nullptr;
+    delete m_pUIWindowMgr;
+    m_pUIWindowMgr = nullptr;
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->TerminateModule();
     g_oArchiveManager.ShutDown();
@@ -108,6 +122,13 @@ void qIEngine::ShutDownModules()
     _qClearEngineSettings();
     m_oConfigFileModified.m_vCalls.Clear();
     m_sTitle.Clear();
+}
+
+void qIEngine::OnPreShutDown()
+{
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
+    if (pInput && m_oScreenShotKeyAction.IsInModule())
+        pInput->RemoveKeyAction(m_oScreenShotKeyAction);
 }
 
 void qIEngine::ShutDown()
@@ -128,6 +149,7 @@ void qIEngine::_StopGames()
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
         if (m_vGames[i]->IsStarted())
             m_vGames[i]->Stopping();
+    _RemoveRenderWindowsButMain();
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
     {
         qIGame& roGame = *m_vGames[i];
@@ -137,6 +159,40 @@ void qIEngine::_StopGames()
         roGame.ExitGame(t);
         roGame.Stop(t);
     }
+}
+
+void qIEngine::_RemoveRenderWindowsButMain()
+{
+    for (unsigned int i = m_vpRenderWindows.GetLength(); i-- > 0;)
+        if (i < m_vpRenderWindows.GetLength() && m_vpRenderWindows[i] != m_pMainRenderWindow)
+            RemoveRenderWindow(*m_vpRenderWindows[i]);
+}
+
+void qIEngine::RemoveRenderWindow(qIRenderWindow& a_roWindow)
+{
+    if (m_bInUIUpdate)
+    {
+        AsyncRemoveRenderWindow(a_roWindow);
+        return;
+    }
+    // Out of the lists first: the back end destroys the window.
+    m_vpRenderWindows.FindAndRemove(&a_roWindow);
+    m_vpRenderWindowsToRemove.FindAndRemove(&a_roWindow);
+    if (m_pMainRenderWindow == &a_roWindow)
+        m_pMainRenderWindow = nullptr;
+    _RemoveRenderWindow(a_roWindow);
+}
+
+void qIEngine::AsyncRemoveRenderWindow(qIRenderWindow& a_roWindow)
+{
+    // Once, however often it is asked: the drain destroys each window once.
+    if (!m_vpRenderWindowsToRemove.Find(&a_roWindow, nullptr))
+        m_vpRenderWindowsToRemove.AddParam(&a_roWindow);
+}
+
+qIRenderWindow* qIEngine::GetFirstRenderWindow() const
+{
+    return m_vpRenderWindows.GetLength() != 0 ? m_vpRenderWindows[0] : nullptr;
 }
 
 void qIEngine::RegisterGame(qIGame& a_roGame, bool a_bMainGame)
@@ -183,11 +239,16 @@ bool qIEngine::ToggleSlowMode()
     return m_bSlowMode;
 }
 
-qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg::Type, qSNotifyProcessParam const&)
+qPlatform::EProcessReturnMsg::Type qEngine_NotifyProcess(qPlatform::EProcessMsg::Type,
+                                                         qSNotifyProcessParam const& a_roParam)
 {
     qIEngine const* const pEngine = *qIEngine::_GrabPointer();
-    if (pEngine && pEngine->m_bShuttingDown && pEngine->m_bNotifyStop)
+    if (!pEngine)
+        return static_cast<qPlatform::EProcessReturnMsg::Type>(0);
+    if (pEngine->m_bShuttingDown && pEngine->m_bNotifyStop)
         return static_cast<qPlatform::EProcessReturnMsg::Type>(2);
+    if (pEngine->m_pMainRenderWindow)
+        pEngine->m_pMainRenderWindow->DisplayProgress(a_roParam);
     return static_cast<qPlatform::EProcessReturnMsg::Type>(0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Engine/qEngineModule.h"
+#include "Common/Input/qInputKeyAction.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qConfigFile.h"
 #include "Common/Kernel/qPlatform.h"
@@ -18,8 +19,10 @@
 #include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
 #include "Common/Render/qGfxId.h"  // qTimeGfxId comes with the engine's declarations
+#include "Common/Render/qRenderWindow.h"
 
 class qIGame;
+class qCUIWindowMgr;
 
 extern qCTStr<char> const c_sEngineSettingFileName;          // "EngineSettings.ini"
 extern qCTStr<char> const c_sEngineSettingInternalFileName;  // "EngineSettingsInternal.ini"
@@ -45,12 +48,13 @@ struct stInternalEngineVars
     void Reset();                           // flags and texts cleared
 };
 
-class qIEngine : public qCTSingleton<qIEngine>
+class qIEngine : public qCTSingleton<qIEngine>, public qIRenderWindowMgr
 {
     qDECLARE_VIRTUAL_CLASS(qIEngine, qCNullClass, 1941940)
 
 public:
     typedef qIEngineModule::tConfigSignal tConfigSignal;
+    using qCTSingleton<qIEngine>::_GrabPointer;   // the engine's, not the window manager's
 
     qIEngine();                             // seeds the C random generator with the calendar time
     virtual ~qIEngine();                    // clears the settings files
@@ -65,6 +69,7 @@ public:
     // Sets the shutting-down flag; with a_bStopGames, stops every started game.
     void ForceShutDownOnBruteExit(bool a_bStopGames);
     void _StopGames();                      // the games' stop sequence of ForceShutDownOnBruteExit
+    void _RemoveRenderWindowsButMain();
     void ShutDownModules();
     void ShutDown();                        // closes the settings files
 
@@ -105,6 +110,17 @@ public:
     bool ToggleLowFps();
     bool ToggleSlowMode();
     void TakeScreenShot() { m_bScreenShotRequested = true; }
+    void _qTakeScreenShot(qCInputKeyAction const&) { TakeScreenShot(); }   // the screenshot key's callback
+
+    // Render windows. The back end creates them (AddRenderWindow) and destroys
+    // them (_RemoveRenderWindow); the first one made is the main window. A
+    // window removed while the UI update walks the windows leaves at its end.
+    void RemoveRenderWindow(qIRenderWindow& a_roWindow) override;
+    void AsyncRemoveRenderWindow(qIRenderWindow& a_roWindow) override;
+    unsigned int GetRenderWindowCount() const override { return m_vpRenderWindows.GetLength(); }
+    qIRenderWindow* GetFirstRenderWindow() const override;
+    virtual void _RemoveRenderWindow(qIRenderWindow& a_roWindow) = 0;   // closes and destroys it
+    qIRenderWindow* GetMainRenderWindow() const { return m_pMainRenderWindow; }
 
     // Hooks of the concrete engine.
     virtual void UpdateDbgCheckboxes() {}
@@ -120,9 +136,14 @@ public:
     virtual void OnInitializeGraphics() {}  // main window made, load-after modules initialised
     virtual void OnShutDownGraphics() {}
     virtual void OnPostInitialize() {}
-    virtual void OnPreShutDown() {}
-    // The base updates every registered game; false ends the run.
+    virtual void OnPreShutDown();           // takes the screenshot key out of the input module
+    // The base feeds the mouse to the input module, updates the UI and every
+    // registered game; false ends the run.
     virtual bool MainStepImplementation(qSTime const& a_rt);
+    // The UI's frame: window updates, then the input module's mouse, typed
+    // text and keys injected into the desktops; windows queued for removal
+    // go at its end.
+    void UpdateUI(qSTime const& a_rt);
 
     // Start options.
     bool m_bStartResizable = true;          // handed unchanged as the window creation's last argument
@@ -138,6 +159,13 @@ public:
     qCTString<char> m_sTitle;               // "QEngine" until the application names itself
     stInternalEngineVars m_oInternalVars;
 
+    // Render windows.
+    qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindows;          // creation order
+    qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindowsToRemove;  // drained at the end of the UI update
+    qIRenderWindow* m_pMainRenderWindow = nullptr;
+    qCUIWindowMgr* m_pUIWindowMgr = nullptr; // owned: made by InitializeModules, destroyed by ShutDownModules
+    bool m_abPreviousMouseDown[5] = {};      // left, right, middle, back, forward in the previous UI update
+
     // Flags.
     bool m_bShuttingDown = false;
     bool m_bNotifyStop = false;             // tested with the shutting-down flag by the progress callback; never set
@@ -145,6 +173,7 @@ public:
     bool m_bDebugImRender = false;
     bool m_bDebugUi = false;
     bool m_bScreenShotRequested = false;
+    qCInputKeyAction m_oScreenShotKeyAction;  // calls _qTakeScreenShot once bound to a key
 
     // Limiter settings kept by the engine (the others are render settings).
     bool m_bSlowMode = false;

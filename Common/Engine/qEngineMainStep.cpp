@@ -1,14 +1,17 @@
 // One frame: the frame limiter, the frame time, the frame-rate counters, the
 // main scheduler, the games' updates and the selection pulse.
+#include <climits>
 #include <cmath>
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 qCColor g_cSelectAnim = qColors::SelectBase;
 qCColor g_cPreSelectAnim = qColors::PreSelectBase;
@@ -108,10 +111,111 @@ void qIEngine::_MainStep(qSTime const& a_rt)
 
 bool qIEngine::MainStepImplementation(qSTime const& a_rt)
 {
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
+    if (m_pMainRenderWindow && pInput)
+    {
+        // A hidden, free cursor is outside every window.
+        if (!pInput->GetFixMousePosition() &&
+            qPlatform::GetCursorVisibilityMode() == static_cast<qPlatform::qCursorVisibilityMode::EType>(2))
+            m_pMainRenderWindow->_SetMousePos(qCInt2(INT_MAX, INT_MAX));
+        qCInt2 const& roPos = m_pMainRenderWindow->GetMousePos();
+        qCUInt2 const& roSize = m_pMainRenderWindow->GetPixelSize();
+        pInput->_UpdateMousePosState(qCVec2(static_cast<float>(roPos.m_iX), static_cast<float>(roPos.m_iY)),
+                                     qCVec2(static_cast<float>(roSize.m_uX), static_cast<float>(roSize.m_uY)));
+    }
+    for (unsigned int i = 0; i < m_vpRenderWindows.GetLength(); ++i)
+    {
+        qIRenderWindow& roWindow = *m_vpRenderWindows[i];
+        // Differences of far-apart positions (the hidden cursor's) wrap rather than overflow.
+        roWindow.m_oMouseDelta = qCInt2(static_cast<int>(static_cast<unsigned int>(roWindow.m_oMousePos.m_iX) -
+                                                         static_cast<unsigned int>(roWindow.m_oLastMousePos.m_iX)),
+                                        static_cast<int>(static_cast<unsigned int>(roWindow.m_oMousePos.m_iY) -
+                                                         static_cast<unsigned int>(roWindow.m_oLastMousePos.m_iY)));
+        roWindow.m_oLastMousePos = roWindow.m_oMousePos;
+    }
+    UpdateUI(a_rt);
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
     {
         if (!m_vGames[i]->IsStarted() || !m_vGames[i]->Update(a_rt))
             return false;
     }
     return true;
+}
+
+void qIEngine::UpdateUI(qSTime const& a_rt)
+{
+    qCInputModule* const pInput = *qCInputModule::_GrabPointer();
+    if (m_pUIWindowMgr && pInput)
+    {
+        qCUIWindowMgr& roUi = *m_pUIWindowMgr;
+        roUi.CallWindowUpdates(a_rt);
+
+        qCUIMouseBtnStatus oStatus;
+        qCUISingleMouseBtnStatus* const apButtons[5] = {&oStatus.m_Left, &oStatus.m_Right, &oStatus.m_Middle,
+                                                         &oStatus.m_Back, &oStatus.m_Forward};
+        uint32_t const auKeys[5] = {qSInputKey::KEY_MouseButtonLeft, qSInputKey::KEY_MouseButtonRight,
+                                    qSInputKey::KEY_MouseButtonMiddle, qSInputKey::KEY_MouseButtonBack,
+                                    qSInputKey::KEY_MouseButtonForward};
+        for (unsigned int i = 0; i < 5; ++i)
+        {
+            bool const bDown = qCInputModule::GetKeyState(auKeys[i]).IsHeld();
+            apButtons[i]->m_bDown = bDown;
+            apButtons[i]->m_bPressed = bDown && !m_abPreviousMouseDown[i];
+            apButtons[i]->m_bReleased = m_abPreviousMouseDown[i] && !bDown;
+            m_abPreviousMouseDown[i] = bDown;
+        }
+        oStatus.m_Left.m_bDoubleClick = pInput->HasPendingEvent(qCInputEvent::LeftDoubleClick);
+        oStatus.m_Right.m_bDoubleClick = pInput->HasPendingEvent(qCInputEvent::RightDoubleClick);
+        if (qCInputModule::GetKeyState(qSInputKey::KEY_MouseWheelUp).IsHeld())
+            oStatus.m_iWheel = 1;
+        else if (qCInputModule::GetKeyState(qSInputKey::KEY_MouseWheelDown).IsHeld())
+            oStatus.m_iWheel = -1;
+
+        // A window removed by a handler from here waits for the end of the update.
+        m_bInUIUpdate = true;
+        for (unsigned int i = 0; i < m_vpRenderWindows.GetLength(); ++i)
+        {
+            qIRenderWindow& roWindow = *m_vpRenderWindows[i];
+            qCUIDesktop* const pDesktop = roWindow.GetDesktop();
+            if (!pDesktop || !roWindow.IsFocused())
+                continue;
+            qCInt2 const& roPos = roWindow.GetMousePos();
+            qCUInt2 const& roSize = roWindow.GetPixelSize();
+            if (roPos.m_iX > 0 && static_cast<unsigned int>(roPos.m_iX) < roSize.m_uX && roPos.m_iY > 0 &&
+                static_cast<unsigned int>(roPos.m_iY) < roSize.m_uY)
+                roUi._InjectMouseInformation(*pDesktop, roPos, oStatus);
+        }
+        m_bInUIUpdate = false;
+
+        if (pInput->HasCharactersPressed())
+        {
+            qCTString<char> sTyped;
+            pInput->GetCharactersPressed(sTyped);
+            for (unsigned int i = 0; i < sTyped.GetLength(); ++i)
+                roUi.InjectCharPress(sTyped.m_sz[i]);
+            pInput->ClearCharactersPressed();
+        }
+        for (unsigned int i = 0; i < pInput->m_vTypedCodepoints.GetLength(); ++i)
+            roUi.InjectTypedCodepoint(pInput->m_vTypedCodepoints[i]);
+        pInput->m_vTypedCodepoints.Clear();
+
+        // The gate is the status byte's bit value 2, the key's active flag:
+        // a key the hardware lacks (the double clicks among them, which reach
+        // the UI through the button status) sends no key event.
+        for (uint32_t k = 0; k < qSInputKey::KEY_Count; ++k)
+        {
+            if (k == qSInputKey::KEY_MouseButtonLeft)
+                continue;
+            uint8_t const uState = qCInputModule::GetKeyState(k).m_uStatus;
+            if ((uState & qCInputKeyState::Active) == 0)
+                continue;
+            if ((uState & (qCInputKeyState::Eaten | qCInputKeyState::JustStroke)) == qCInputKeyState::JustStroke)
+                roUi.InjectKeyDown(static_cast<qSInputKey::EType>(k));
+            if ((uState & (qCInputKeyState::Eaten | qCInputKeyState::JustReleased)) == qCInputKeyState::JustReleased)
+                roUi.InjectKeyUp(static_cast<qSInputKey::EType>(k));
+        }
+    }
+
+    while (m_vpRenderWindowsToRemove.GetLength() != 0)
+        RemoveRenderWindow(*m_vpRenderWindowsToRemove[0]);
 }

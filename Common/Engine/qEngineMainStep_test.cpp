@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/qRenderSettings.h"
 
@@ -197,16 +199,69 @@ TEST_F(qCMainStepTest, BruteExitStopsOnlyStartedGamesOnce)
 {
     qCRecordingGame oIdle(m_oLog, "H");
     m_oEngine.RegisterGame(oIdle, false);
+    qCUIWindowMgr oUi;
+    m_oEngine.m_pMainRenderWindow = m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    m_oLog.m_s.clear();
     m_oEngine.ForceShutDownOnBruteExit(false);
     EXPECT_TRUE(m_oEngine.IsShuttingDown());
     EXPECT_EQ(m_oLog.m_s, "");
+    EXPECT_EQ(m_oEngine.GetRenderWindowCount(), 3u);
+    // The windows go after the games heard they stop, before they exit.
     m_oEngine.ForceShutDownOnBruteExit(true);
-    EXPECT_EQ(m_oLog.m_s, "G.Stopping G.ExitGame G.Stop ");
+    EXPECT_EQ(m_oLog.m_s, "G.Stopping Engine._RemoveRenderWindow(W3) Engine._RemoveRenderWindow(W2) G.ExitGame G.Stop ");
     EXPECT_FALSE(m_oGame.IsStarted());
+    ASSERT_EQ(m_oEngine.GetRenderWindowCount(), 1u);
+    EXPECT_EQ(m_oEngine.GetFirstRenderWindow(), m_oEngine.GetMainRenderWindow());
     m_oLog.m_s.clear();
     m_oEngine.ForceShutDownOnBruteExit(true);
     EXPECT_EQ(m_oLog.m_s, "");
     m_oEngine.UnregisterGame(oIdle);
     m_oEngine.UnregisterGame(m_oGame);
     EXPECT_EQ(m_oEngine.GetMainGame(), nullptr);
+    m_oEngine.RemoveRenderWindow(*m_oEngine.GetMainRenderWindow());
+}
+
+TEST_F(qCMainStepTest, TheMouseReachesTheInputModuleAndEachWindowItsDelta)
+{
+    qCUIWindowMgr oUi;
+    m_oEngine.m_pMainRenderWindow = m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    qIRenderWindow& roMain = *m_oEngine.m_pMainRenderWindow;
+    qIRenderWindow& roSecond = *m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    qSTime const t;
+    roMain._SetMousePos(qCInt2(100, 50));
+    roSecond._SetMousePos(qCInt2(-3, 7));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(g_oInputMousePosState.m_vPosition, qCVec2(100.0f, 50.0f));
+    EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(100, 50));
+    EXPECT_EQ(roSecond.m_oMouseDelta, qCInt2(-3, 7));
+    roMain._SetMousePos(qCInt2(90, 60));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(-10, 10));
+    EXPECT_EQ(roSecond.m_oMouseDelta, qCInt2(0, 0));
+    EXPECT_EQ(roMain.m_oLastMousePos, qCInt2(90, 60));
+
+    // A hidden cursor that the input module does not hold is outside every
+    // window; a held one keeps its place.
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(2));
+    g_oInputsModule.SetFixMousePosition(true);
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roMain.GetMousePos(), qCInt2(90, 60));
+    g_oInputsModule.SetFixMousePosition(false);
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(2));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roMain.GetMousePos(), qCInt2(INT_MAX, INT_MAX));
+    EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(INT_MAX - 90, INT_MAX - 60));
+    // From left of the window to the hidden place: the difference wraps
+    // instead of overflowing.
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
+    roMain._SetMousePos(qCInt2(-5, -5));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(2));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roMain.m_oMouseDelta, qCInt2(INT_MIN + 4, INT_MIN + 4));
+    qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
+    m_oEngine.RemoveRenderWindow(roSecond);
+    m_oEngine.RemoveRenderWindow(roMain);
 }

@@ -12,6 +12,12 @@ class qCListeningEngine : public qIEngine
 {
 public:
     explicit qCListeningEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
+    // No window is made here.
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr&, qCUInt2 const&, bool, qCTStr<char> const&, bool, bool) override
+    {
+        return nullptr;
+    }
+    void _RemoveRenderWindow(qIRenderWindow&) override {}
     void _Changed(qCConfigFile const&) { m_roLog.Add("Engine.Changed"); }
     qSEngineCallLog& m_roLog;
 };
@@ -36,16 +42,36 @@ void Touch(std::string const& a_sPath)
 
 TEST(qIEngineModule, TheGlobalListHoldsTheLastRegisteredFirst)
 {
+    // The static modules linked into the program registered first.
     qSEngineCallLog oLog;
-    EXPECT_EQ(qIEngineModule::GetGlobalList(), nullptr);
+    std::string const sStatic = Names(qIEngineModule::GetGlobalList());
     {
         qCRecordingModule oA(oLog, "A"), oB(oLog, "B"), oC(oLog, "C", true);
-        EXPECT_EQ(Names(qIEngineModule::GetGlobalList()), "C B A ");
+        EXPECT_EQ(Names(qIEngineModule::GetGlobalList()), "C B A " + sStatic);
         EXPECT_EQ(oA.GetConfigFile(), nullptr);
         EXPECT_FALSE(oA._HackLoadAfter());
         EXPECT_TRUE(oC._HackLoadAfter());
     }
+    EXPECT_EQ(Names(qIEngineModule::GetGlobalList()), sStatic);
+}
+
+TEST(qIEngineModule, TheListIsUnbuiltWhenItsLastModuleLeaves)
+{
+    // Taken out of the list (and put back) so that it holds only test modules.
+    std::vector<qIEngineModule*> vStatic;
+    while (qIEngineModule::List* const pList = qIEngineModule::GetGlobalList())
+    {
+        vStatic.push_back(pList->GetFirst());
+        vStatic.back()->_Unregister();
+    }
+    {
+        qSEngineCallLog oLog;
+        qCRecordingModule oA(oLog, "A");
+        EXPECT_NE(qIEngineModule::GetGlobalList(), nullptr);
+    }
     EXPECT_EQ(qIEngineModule::GetGlobalList(), nullptr);
+    for (auto it = vStatic.rbegin(); it != vStatic.rend(); ++it)
+        (*it)->_Register();
 }
 
 TEST(qIEngineModule, PreInitializeListensOnTheSignalOwnSignalFirst)

@@ -46,16 +46,23 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
     qCTestEngine oEngine(m_oLog);
     oEngine.Initialize();
     oEngine.InitializeModules();
+    // The end of the start-up's progress notification shows on the main window.
     EXPECT_EQ(m_oLog.m_s,
               "Engine.RegisterPlatformSpecificModules "
               "B.InitializeModule B.ConfigFileModified A.InitializeModule A.ConfigFileModified "
-              "Engine.OnInitializeMain Engine.OnInitializeGraphics C.InitializeModule "
-              "C.LoadModuleResources B.LoadModuleResources A.LoadModuleResources Engine.OnPostInitialize ");
-    ASSERT_EQ(oEngine.m_vModules.GetLength(), 3u);
-    EXPECT_STREQ(oEngine.m_vModules[0]->GetName(), "C");
-    EXPECT_STREQ(oEngine.m_vModules[1]->GetName(), "B");
-    EXPECT_STREQ(oEngine.m_vModules[2]->GetName(), "A");
+              "Engine.OnInitializeMain Engine.OnInitializeGraphics Engine.AddRenderWindow(W1) W1.SetTitle(QEngine) "
+              "C.InitializeModule C.LoadModuleResources B.LoadModuleResources A.LoadModuleResources "
+              "Engine.OnPostInitialize W1.DisplayProgress ");
+    // Other linked modules (the input module) take their places too.
+    std::string sOrder;
+    for (unsigned int i = 0; i < oEngine.m_vModules.GetLength(); ++i)
+        if (std::string(oEngine.m_vModules[i]->GetName()).size() == 1)
+            sOrder += oEngine.m_vModules[i]->GetName();
+    EXPECT_EQ(sOrder, "CBA");
     EXPECT_EQ(qCRenderSettings::Get().m_uMaxFps, 30u);
+    ASSERT_NE(oEngine.m_pUIWindowMgr, nullptr);
+    EXPECT_EQ(oEngine.GetMainRenderWindow(), oEngine.GetFirstRenderWindow());
+    EXPECT_EQ(oEngine.m_pUIWindowMgr->GetDesktopCount(), 1u);
 
     // A changed file: every module's handler, then the engine's.
     m_oLog.m_s.clear();
@@ -67,15 +74,23 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
                           "Engine.ConfigFileModified ");
     EXPECT_EQ(qCRenderSettings::Get().m_uMaxFps, 60u);
 
+    // A second window goes before the main window's desktop is cleared; the
+    // main window goes after the graphics shut down.
+    oEngine.AddRenderWindow(*oEngine.m_pUIWindowMgr, qCUInt2(), false, ""_qs, true, false);
     m_oLog.m_s.clear();
     oEngine.ShutDownModules();
     EXPECT_EQ(m_oLog.m_s,
               "Engine.OnPreShutDown Engine.OnShutDownMain "
-              "A.FreeModuleResources B.FreeModuleResources C.FreeModuleResources Engine.OnShutDownGraphics "
+              "A.FreeModuleResources B.FreeModuleResources C.FreeModuleResources "
+              "Engine._RemoveRenderWindow(W2) W1._ClearDesktop Engine.OnShutDownGraphics Engine._RemoveRenderWindow(W1) "
               "A.TerminateModule B.TerminateModule C.TerminateModule Engine.UnregisterPlatformSpecificModules ");
     EXPECT_EQ(oEngine.m_vModules.GetLength(), 0u);
     EXPECT_EQ(oEngine.m_oConfigFileModified.GetCount(), 0u);
     EXPECT_EQ(oEngine.m_sTitle.GetLength(), 0u);
+    EXPECT_EQ(oEngine.GetRenderWindowCount(), 0u);
+    EXPECT_EQ(oEngine.GetMainRenderWindow(), nullptr);
+    EXPECT_EQ(oEngine.m_pUIWindowMgr, nullptr);
+    EXPECT_EQ(qCUIWindowMgr::Get(), nullptr);
 }
 
 TEST_F(qCEngineTest, SettingsFilesGiveTheLimiterKeysOrKeepTheDefaults)
@@ -228,6 +243,28 @@ TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
     oEngine.m_bNotifyStop = true;
     EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+}
+
+TEST_F(qCEngineTest, TheProgressShowsOnTheMainWindowWhenThereIsOne)
+{
+    qSNotifyProcessParam const oParam;
+    qCTestEngine oEngine(m_oLog);
+    qCUIWindowMgr oUi;
+    qIRenderWindow* const pSecond = oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    m_oLog.m_s.clear();
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    EXPECT_EQ(m_oLog.m_s, "");
+    oEngine.m_pMainRenderWindow = oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    m_oLog.m_s.clear();
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 0u);
+    EXPECT_EQ(m_oLog.m_s, "W2.DisplayProgress ");
+    // Told to stop while shutting down: the loader stops, nothing is shown.
+    oEngine.m_bShuttingDown = oEngine.m_bNotifyStop = true;
+    m_oLog.m_s.clear();
+    EXPECT_EQ(qEngine_NotifyProcess(qPlatform::EProcessMsg::Update, oParam), 2u);
+    EXPECT_EQ(m_oLog.m_s, "");
+    oEngine.RemoveRenderWindow(*pSecond);
+    oEngine.RemoveRenderWindow(*oEngine.m_pMainRenderWindow);
 }
 
 TEST_F(qCEngineTest, ModulesStartWithTheArchivesScannedAndStopWithThemGone)

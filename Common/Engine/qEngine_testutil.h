@@ -14,6 +14,7 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 // Every recorded call, space-separated, in order.
 struct qSEngineCallLog
@@ -229,18 +230,106 @@ public:
     qSTime m_tSeen;                         // the time of the last update
 };
 
-// Does the concrete engine's duties the engine can have without a window:
-// makes the late module ("C", initialised after the window would exist),
-// listens on the change signal after the modules, answers the focus the test
-// sets, initialises the late modules in OnInitializeGraphics, and stops the
-// frame when shutting down or when the main game is not started.
+// A windowless window of 1280 x 720, focused, with a desktop of the UI window
+// manager when one exists. Logs what the engine asks of it as "<name>.<call>";
+// presents nothing.
+class qCTestRenderWindow : public qIRenderWindow
+{
+public:
+    qCTestRenderWindow(qSEngineCallLog& a_roLog, std::string const& a_sName) : m_roLog(a_roLog), m_sName(a_sName)
+    {
+        m_oPixelSize = qCUInt2(1280, 720);
+        m_bFocused = true;
+        if (qCUIWindowMgr* const pMgr = qCUIWindowMgr::Get())
+        {
+            m_pDesktop = pMgr->_AddDesktop(this);
+            m_pDesktop->SetSize(1280, 720, true);
+        }
+    }
+    ~qCTestRenderWindow() override { _Forget(); }
+
+    void SetFocus() override { _GainFocus(); }
+    bool IsFocused() const override { return m_bFocused; }
+    qCGfxView& GetGfxView() override { return *m_pView; }   // no view: never asked in these tests
+    qCUIDesktop* GetDesktop() override { return m_pDesktop; }
+    void _ClearDesktop() override
+    {
+        _Log("_ClearDesktop");
+        _Forget();
+    }
+    qCInt2 GetOuterScreenPos() const override { return qCInt2(); }
+    void SetOuterScreenPos(qCInt2 const&) override {}
+    void BringToFront() override {}
+    void SetPixelSize(qCUInt2 const& a_roSize) override { m_oPixelSize = a_roSize; }
+    qCUInt2 GetOuterSize() const override { return m_oPixelSize; }
+    void GetOuterMargins(qCUInt2& a_roLeftTop, qCUInt2& a_roRightBottom) const override
+    {
+        a_roLeftTop = qCUInt2();
+        a_roRightBottom = qCUInt2();
+    }
+    void SetTitle(qCTStr<char> const& a_rsTitle) override
+    {
+        qIRenderWindow::SetTitle(a_rsTitle);
+        _Log((std::string("SetTitle(") + a_rsTitle.m_sz + ")").c_str());
+    }
+    void Render() override {}
+    void Flush() override { _Log("Flush"); }
+    void SwapBuffer() override { _Log("SwapBuffer"); }
+    void SetCurrent() override { _Log("SetCurrent"); }
+    bool IsCurrent() const override { return true; }
+    void* GetSystemHandle() const override { return nullptr; }
+    void DisplayProgress(qSNotifyProcessParam const&) override { _Log("DisplayProgress"); }
+
+    void _Log(char const* a_szCall) { m_roLog.Add(m_sName + "." + a_szCall); }
+    void _Forget()
+    {
+        qCUIWindowMgr* const pMgr = qCUIWindowMgr::Get();
+        if (m_pDesktop && pMgr)
+            pMgr->_RemoveDesktop(*m_pDesktop);
+        m_pDesktop = nullptr;
+    }
+
+    qSEngineCallLog& m_roLog;
+    std::string m_sName;
+    qCUIDesktop* m_pDesktop = nullptr;
+    qCGfxView* m_pView = nullptr;
+};
+
+// Does the concrete engine's duties with windowless windows: makes the late
+// module ("C", initialised after the window exists), listens on the change
+// signal after the modules, answers the focus the test sets, makes the main
+// window and initialises the late modules in OnInitializeGraphics, and stops
+// the frame when shutting down or when the main game is not started. Windows
+// are named W1, W2... in creation order.
 class qCTestEngine : public qIEngine
 {
 public:
     static inline bool s_bFocus = true;
 
     explicit qCTestEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) { s_bFocus = true; }
-    ~qCTestEngine() override { delete m_pLateModule; }
+    ~qCTestEngine() override
+    {
+        delete m_pLateModule;
+        while (m_vpRenderWindows.GetLength() != 0)
+        {
+            delete m_vpRenderWindows[0];
+            m_vpRenderWindows.Remove(0);
+        }
+        delete m_pUIWindowMgr;
+    }
+
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr&, qCUInt2 const&, bool, qCTStr<char> const&, bool, bool) override
+    {
+        qCTestRenderWindow* const p = new qCTestRenderWindow(m_roLog, "W" + std::to_string(++m_uWindowsMade));
+        m_vpRenderWindows.AddParam(p);
+        m_roLog.Add("Engine.AddRenderWindow(" + p->m_sName + ")");
+        return p;
+    }
+    void _RemoveRenderWindow(qIRenderWindow& a_roWindow) override
+    {
+        m_roLog.Add("Engine._RemoveRenderWindow(" + static_cast<qCTestRenderWindow&>(a_roWindow).m_sName + ")");
+        delete &a_roWindow;
+    }
 
     void RegisterPlatformSpecificModules() override
     {
@@ -268,13 +357,20 @@ public:
     void OnInitializeGraphics() override
     {
         m_roLog.Add("Engine.OnInitializeGraphics");
+        m_pMainRenderWindow = AddRenderWindow(*m_pUIWindowMgr, m_u2StartSize, m_bStartFullScreen, m_sStartScreenName,
+                                              m_bStartResizable, false);
+        m_pMainRenderWindow->SetTitle(m_sTitle);
         for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
             if (m_vModules[i]->_HackLoadAfter())
                 m_vModules[i]->InitializeModule();
     }
     void OnShutDownGraphics() override { m_roLog.Add("Engine.OnShutDownGraphics"); }
     void OnPostInitialize() override { m_roLog.Add("Engine.OnPostInitialize"); }
-    void OnPreShutDown() override { m_roLog.Add("Engine.OnPreShutDown"); }
+    void OnPreShutDown() override
+    {
+        m_roLog.Add("Engine.OnPreShutDown");
+        qIEngine::OnPreShutDown();
+    }
     bool MainStepImplementation(qSTime const& a_rt) override
     {
         m_roLog.Add("Engine.MainStepImplementation");
@@ -288,4 +384,5 @@ public:
 
     qSEngineCallLog& m_roLog;
     qCRecordingModule* m_pLateModule = nullptr;
+    unsigned int m_uWindowsMade = 0;
 };

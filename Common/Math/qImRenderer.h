@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qVec2.h"
 
 class qCPlaneSet;
 class qCRenderContext;
@@ -30,4 +31,10 @@ public:
 
     // Derived operations.
     virtual void DrawSphere(qCVec3 const& a_vCenter, float a_fRadius, qCImDrawOpt const& a_roOptions) const;   // a translated frame
+    // At z = 0; the line's width is the options' size, the argument unused.
+    virtual void Draw2dLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth,
+                            qCImDrawOpt const& a_roOptions) const;
+    // Four lines from corner a round to the opposite corner b and back.
+    virtual void Draw2dLineRect(qCVec2 const& a_vA, qCVec2 const& a_vB, float a_fWidth,
+                                qCImDrawOpt const& a_roOptions) const;
 };

@@ -3,6 +3,9 @@
 
 #include "Common/Render/q2dRenderModule.h"
 
+#include <cmath>
+#include <numbers>
+
 qC2dDrawer::qC2dDrawer() : m_p2dRenderModule(*qCTSingleton<qI2dRenderModule>::_GrabPointer())
 {
 }
@@ -27,6 +30,25 @@ void qC2dDrawer::Draw2DLineRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, flo
 void qC2dDrawer::Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor)
 {
     m_p2dRenderModule->Draw2DLine(_TransformFloatPoint(a_vFrom), _TransformFloatPoint(a_vTo), a_fWidth, a_roColor);
+}
+
+void qC2dDrawer::Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fHeadSize, float a_fWidth,
+                             qCColor const& a_roColor)
+{
+    m_p2dRenderModule->Draw2DArrow(_TransformFloatPoint(a_vFrom), _TransformFloatPoint(a_vTo), a_fHeadSize * m_fScale,
+                                   a_fWidth * m_fScale, a_roColor);
+}
+
+void qC2dDrawer::Draw2DCircle(qCVec2 const& a_vCentre, float a_fRadius, float a_fWidth, qCColor const& a_roColor)
+{
+    qCVec2 av[13];
+    for (unsigned int i = 0; i < 12; ++i)
+    {
+        float const fAngle = static_cast<float>(i) * std::numbers::pi_v<float> / 6.0f;
+        av[i] = qCVec2(a_vCentre.m_fX + a_fRadius * std::cos(fAngle), a_vCentre.m_fY + a_fRadius * std::sin(fAngle));
+    }
+    av[12] = av[0];
+    m_p2dRenderModule->Draw2DLineStrip(av, 13, a_fWidth, a_roColor);
 }
 
 void qC2dDrawer::Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCInt2 const& a_a, qCInt2 const& a_b,

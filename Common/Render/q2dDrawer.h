@@ -33,6 +33,11 @@ public:
     void Draw2DRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, qCColor const& a_roColor);
     void Draw2DLineRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, float a_fWidth, qCColor const& a_roColor);
     void Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor);
+    // Ends transformed, head size and width scaled.
+    void Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fHeadSize, float a_fWidth,
+                     qCColor const& a_roColor);
+    // Twelve sides, closed: 13 points to the module's strip, not transformed.
+    void Draw2DCircle(qCVec2 const& a_vCentre, float a_fRadius, float a_fWidth, qCColor const& a_roColor);
     // Texture corners unchanged, outer screen corners e and f transformed.
     void Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCInt2 const& a_a, qCInt2 const& a_b, qCInt2 const& a_c,
                                   qCInt2 const& a_d, qCInt2 const& a_e, qCInt2 const& a_f, qCColor const& a_roColor);

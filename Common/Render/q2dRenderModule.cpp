@@ -1,6 +1,9 @@
-// The device-independent part of the 2D module: the outline rectangle as four
-// lines and the transform it hands on; the rest is the back end's.
+// The device-independent part of the 2D module: the outline rectangle, line
+// strips and arrows as lines, and the transform it hands on; the rest is the
+// back end's.
 #include "Common/Render/q2dRenderModule.h"
+
+#include <cmath>
 
 qIMPLEMENT_CLASS(qI2dRenderModule);
 
@@ -41,6 +44,26 @@ void qI2dRenderModule::Draw2DLineRect(qCVec2 const& a_vPos, qCVec2 const& a_vSiz
     Draw2DLine(vTopRight, vBottomRight, a_fWidth, a_roColor);
     Draw2DLine(vBottomRight, vBottomLeft, a_fWidth, a_roColor);
     Draw2DLine(vBottomLeft, a_vPos, a_fWidth, a_roColor);
+}
+
+void qI2dRenderModule::Draw2DLineStrip(qCVec2 const* a_pvPoints, unsigned int a_uCount, float a_fWidth,
+                                       qCColor const& a_roColor)
+{
+    for (unsigned int u = 1; u < a_uCount; ++u)
+        Draw2DLine(a_pvPoints[u - 1], a_pvPoints[u], a_fWidth, a_roColor);
+}
+
+void qI2dRenderModule::Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fHeadSize, float a_fWidth,
+                                   qCColor const& a_roColor)
+{
+    qCVec2 vD = a_vTo - a_vFrom;
+    float const fLength = std::sqrt(vD.m_fX * vD.m_fX + vD.m_fY * vD.m_fY);
+    if (fLength > 0.0001f)
+        vD = vD * (2.0f * a_fHeadSize / fLength);
+    qCVec2 const vSide(0.5f * vD.m_fY, -0.5f * vD.m_fX);
+    Draw2DLine(a_vFrom, a_vTo, a_fWidth, a_roColor);
+    Draw2DLine(a_vTo, a_vTo - vD + vSide, a_fWidth, a_roColor);
+    Draw2DLine(a_vTo, a_vTo - vD - vSide, a_fWidth, a_roColor);
 }
 
 void qI2dRenderModule::Draw2DSplitStretchBitmap(qCTexture const*, qCInt2 const&, qCInt2 const&, qCInt2 const&,

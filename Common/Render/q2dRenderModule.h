@@ -31,6 +31,12 @@ public:
     virtual void Draw2DRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, qCColor const& a_roColor);
     // Four lines: top, right, bottom, left, each drawn from its first corner clockwise.
     virtual void Draw2DLineRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, float a_fWidth, qCColor const& a_roColor);
+    // A line from each point to the next; fewer than two points draw nothing.
+    virtual void Draw2DLineStrip(qCVec2 const* a_pvPoints, unsigned int a_uCount, float a_fWidth,
+                                 qCColor const& a_roColor);
+    // The line, then two head strokes back from its end, each 2 x head size long.
+    virtual void Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fHeadSize, float a_fWidth,
+                             qCColor const& a_roColor);
     // Texture corners a..d in texture pixels (outer top-left, inner top-left,
     // inner bottom-right, outer bottom-right); e and f the outer screen corners.
     virtual void Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCInt2 const& a_a, qCInt2 const& a_b,

@@ -86,7 +86,8 @@ public:
     qCTString<char> m_sTitle;
     qCUInt2 m_oPixelSize;
     qCInt2 m_oMousePos;
-    unsigned char m_au8Reserved[16] = {};
+    qCInt2 m_oLastMousePos;                  // the mouse position of the previous frame
+    qCInt2 m_oMouseDelta;                    // this frame's move: position - last position
     bool m_bPresenting = true;               // the back end flushes and swaps only while set
     bool m_bMenuSwitch0 = false;
     bool m_bMenuSwitch1 = true;

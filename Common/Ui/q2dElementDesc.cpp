@@ -2,6 +2,8 @@
 // arithmetic of one node.
 #include "Common/Ui/q2dElementDesc.h"
 
+#include "Common/Math/qImRenderer.h"
+
 #include <cmath>
 
 #include "Common/Serialization/qSerializer.h"
@@ -268,4 +270,22 @@ void qC2dElementDesc::ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect cons
     float const fDx = -(fPivX * (m_oPivot.m_bAbsolute ? fRootH : _F(a_roOut.m_i2Size.m_iX)));
     float const fDy = -(fPivY * (m_oPivot.m_bAbsolute ? fRootH : _F(a_roOut.m_i2Size.m_iY)));
     a_roOut.m_i2TopLeft = qCInt2(qUiRound(fAx + fDx), qUiRound(fAy + fDy));
+}
+
+void qC2dElementDesc::DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int,
+                                        qCColor const& a_roColor, float a_fWidth, qCImRenderer const& a_roRenderer,
+                                        qCDebugDrawInfo const&) const
+{
+    qCIntRect oLocal(0, 0, 0, 0);
+    ComputeLocalRect(a_roRoot, a_roParent, oLocal);
+    float const fLeft = static_cast<float>(oLocal.m_i2TopLeft.m_iX) + static_cast<float>(a_roParent.m_i2TopLeft.m_iX);
+    float const fTop = static_cast<float>(oLocal.m_i2TopLeft.m_iY) + static_cast<float>(a_roParent.m_i2TopLeft.m_iY);
+    qCVec2 const vA(fLeft * 0.02f, -fTop * 0.02f);
+    qCVec2 const vB((fLeft + static_cast<float>(oLocal.m_i2Size.m_iX)) * 0.02f,
+                    -(fTop + static_cast<float>(oLocal.m_i2Size.m_iY)) * 0.02f);
+    qCImDrawOpt oOptions(a_roColor);
+    oOptions.m_fSize = a_fWidth;
+    oOptions.m_m4Transform.SetRotation(qCVec3(0.0f, 0.0f, -m_fRotation),
+                                       qCVec3((vA.m_fX + vB.m_fX) * 0.5f, (vA.m_fY + vB.m_fY) * 0.5f, 0.0f));
+    a_roRenderer.Draw2dLineRect(vA, vB, a_fWidth, oOptions);
 }

@@ -17,6 +17,11 @@ class qC2dElementDesc;
 class qC2dElementStyleMgr;
 class qC2dElementAnimMgr;
 class qCUIWindow;
+class qIGoPtrOwner;
+class qCImRenderer;
+class qCDebugDrawInfo;
+class qCColor;
+struct qSTime;
 
 // A behaviour given to a built element: it finds named children of the
 // description, keeps their windows and wires their callbacks. Exists at run
@@ -99,6 +104,12 @@ public:
     // not finite count as 0; both 0 keep the size out holds on entry.
     void ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCIntRect& a_roOut) const;
 
+    // The element's outline for the editor view, in world units (0.02 a
+    // pixel, y up), turned by the rotation about its centre. The unsigned
+    // value is not used.
+    void DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int, qCColor const& a_roColor,
+                           float a_fWidth, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
+
     // Building (q2dElementDesc_build.cpp). Build makes no rectangle: callers
     // follow it with UpdateWindowsRectRec.
     virtual qCUIWindow* Create2dElement(qCUIWindow& a_roParent);   // added last under the parent
@@ -116,7 +127,35 @@ public:
     virtual void OnGameRegister();
     virtual void OnGameUnregister();
 
+    // Editing the tree (q2dElementDesc_edit.cpp).
+    // A registered child of that description kind, appended; null for a
+    // class that is not a constructible description.
+    qC2dElementDesc* NewChild(qIMetaClass const& a_roClass);
+    // Unregistered and deleted, its built windows destroyed with it (its
+    // element class, which they call, goes); nothing for a non-child.
+    void DeleteChild(qC2dElementDesc& a_roChild);
+    bool CanReparentChild(qC2dElementDesc const& a_roChild) const;   // not this one nor an ancestor
+    void ReparentChild(qC2dElementDesc& a_roChild);                  // nothing when it cannot
+    // Same parent and not this one; before: this one comes first.
+    bool CanDragMove(qC2dElementDesc const& a_roOther, bool& a_rbBefore) const;
+    void DragMove(qC2dElementDesc& a_roOther);
+    void DragMoveChild(qC2dElementDesc& a_roMoved, qC2dElementDesc const& a_roTarget);   // nothing for non-children
+    void SetGameOwner(qIGoPtrOwner* a_pOwner);                       // the whole subtree
+    void Update(qSTime const& a_roTime);                             // relayout from desktop 0
+    virtual void Ui_OnModified();                                    // relayout from desktop 0, when built
+    // Store the value, then relayout from desktop 0 when built.
+    void SetRotation(float a_f);
+    void SetPosX(float a_f);
+    void SetPosY(float a_f);
+    void SetSizeX(float a_f);
+    void SetSizeY(float a_f);
+    void SetPivotX(float a_f);
+    void SetPivotY(float a_f);
+
     qCTVector<qC2dElementDesc*> m_vpChildren;
+    // Run time, beside the children and the layout values a relayout reads.
+    qCUIWindow* m_pWindow = nullptr;                        // null when not built
+    qI2dElementClass* m_pElementClass = nullptr;            // owned
     float m_fRotation = 0.0f;                               // radians
     qC2dElemCoord m_oPos;
     bool m_bSizeFlag = false;                               // stored only (and the 1.6-1.7 conversion)
@@ -133,12 +172,13 @@ public:
     unsigned int m_uElementClassId = 0;
     qC2dElementDesc* m_pParent = nullptr;                   // run time
     qCTCall1<qC2dElementEvent&, void> m_oCall;              // run time
-    qCUIWindow* m_pWindow = nullptr;                        // run time: null when not built
-    qI2dElementClass* m_pElementClass = nullptr;            // run time, owned
     bool m_bRegistered = false;                             // run time
+    qIGoPtrOwner* m_pGameOwner = nullptr;                   // run time, not owned
 
 private:
     bool _IsSelfOrAncestor(qC2dElementDesc const& a_roOther) const;
     void _DestroyElementClass();
     void _GiveElementClassesRec(qCUIWindow& a_roOwner);
+    void _RelayoutFromDesktop();
+    void _RelayoutWhenBuilt();
 };

@@ -4,8 +4,12 @@
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/qUIDeferredRenderWindow.h"
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUIWindow.h"
+
+#include <algorithm>
 
 qIMPLEMENT_CLASS(qI2dElementClass);
 
@@ -32,6 +36,9 @@ void qC2dElementDesc::Build(qCUIWindow& a_roParent)
     pWindow->_SetVisible(m_bVisible, true);
     pWindow->SetFlag(qCUIWindow::c_uFlagClip, m_bClipChildren);
     pWindow->m_fFadeDuration = m_fShowHideTime;
+    if (m_sDeferredRenderWindow.GetLength() != 0 && a_roParent.m_pDesktop)
+        pWindow->_SetDeferredRenderWindow(
+            a_roParent.m_pDesktop->FindChildByIdentifierRecT<qCUIDeferredRenderWindow>(m_sDeferredRenderWindow));
     for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
         m_vpChildren[u]->Build(*pWindow);
     if (m_uElementClassId != 0)
@@ -116,19 +123,22 @@ void qC2dElementDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
     ComputeLocalRect(a_roRoot, oParent, oLocal);
     // The layouters add positions, sizes and their moves as ints: a window is
     // held where those sums cannot overflow, whatever the stored factors.
-    constexpr int c_iLimit = 268435456;
-    for (int* p : {&oLocal.m_i2TopLeft.m_iX, &oLocal.m_i2TopLeft.m_iY, &oLocal.m_i2Size.m_iX, &oLocal.m_i2Size.m_iY})
-        *p = *p < -c_iLimit ? -c_iLimit : (*p > c_iLimit ? c_iLimit : *p);
-    roWindow._SetPosition(oLocal.m_i2TopLeft);
-    roWindow.SetSize(oLocal.m_i2Size.m_iX, oLocal.m_i2Size.m_iY, true);
+    auto const Held = [](int a_i) { return std::clamp(a_i, -268435456, 268435456); };
+    roWindow._SetPosition(qCInt2(Held(oLocal.m_i2TopLeft.m_iX), Held(oLocal.m_i2TopLeft.m_iY)));
+    roWindow.SetSize(Held(oLocal.m_i2Size.m_iX), Held(oLocal.m_i2Size.m_iY), true);
     roWindow.m_fAngle = m_fRotation;
 }
 
 void qC2dElementDesc::UpdateWindowsRectRec(qCIntRect const& a_roRoot)
 {
     UpdateWindowsRect(a_roRoot);
-    for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
+    unsigned int const uCount = m_vpChildren.GetLength();
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        // Windows are separate blocks: the next one is fetched while this
+        // subtree is laid out.
         m_vpChildren[u]->UpdateWindowsRectRec(a_roRoot);
+    }
     if (m_pElementClass)
         m_pElementClass->OnWindowReplaced();
 }

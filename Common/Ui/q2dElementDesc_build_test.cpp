@@ -316,3 +316,155 @@ TEST(qC2dElementDesc, TheCloneOfTheThirdChildGoesThird)
     EXPECT_EQ(pThird->DuplicateChild(*oRoot.m_vpChildren[0]), nullptr);
     EXPECT_EQ(oRoot.m_vpChildren.GetLength(), 5u);
 }
+
+namespace
+{
+std::string Names(qC2dElementDesc const& a_ro)
+{
+    std::string s;
+    for (unsigned int u = 0; u < a_ro.m_vpChildren.GetLength(); ++u)
+        s += (s.empty() ? "" : " ") + std::string(a_ro.m_vpChildren[u]->m_sName.m_sz);
+    return s;
+}
+} // namespace
+
+TEST_F(qCDescBuildTest, NewAndDeletedChildrenAreRegisteredUnregisteredAndTakeTheirWindows)
+{
+    qC2dElementDesc* const pMade = m_oRoot.NewChild(*qCTRegisterClass<qCTestRecordingDesc>::MetaClass());
+    ASSERT_NE(pMade, nullptr);
+    EXPECT_EQ(pMade->GetClassId(), qCTestRecordingDesc::c_uClassId);
+    EXPECT_EQ(pMade->m_pParent, &m_oRoot);
+    EXPECT_TRUE(pMade->m_bRegistered);
+    ASSERT_EQ(m_oRoot.m_vpChildren.GetLength(), 1u);
+    // Not a description, or not constructible: nothing made, nothing added.
+    EXPECT_EQ(m_oRoot.NewChild(*qCTRegisterClass<qC2dElementAnim>::MetaClass()), nullptr);
+    EXPECT_EQ(m_oRoot.NewChild(*qCTRegisterClass<qI2dElementClass>::MetaClass()), nullptr);
+    EXPECT_EQ(m_oRoot.m_vpChildren.GetLength(), 1u);
+
+    // A built child leaves with its windows and its element class.
+    qC2dElementDesc* const pBuilt = m_oRoot.NewChild(*qCTRegisterClass<qC2dElementDesc>::MetaClass());
+    pBuilt->m_sName = "built";
+    pBuilt->m_uElementClassId = qCTestElementClass::c_uClassId;
+    AddDesc(*pBuilt, "inner");
+    m_oRoot.Build(*m_pDesktop);
+    ASSERT_NE(m_oRoot.m_pWindow->FindChildByIdentifier("built"_qs), nullptr);
+    EXPECT_EQ(g_iLiveClasses, 1);
+    qC2dElementDesc oStranger;
+    m_oRoot.DeleteChild(oStranger);   // not a child: nothing
+    m_oRoot.DeleteChild(*pBuilt);
+    EXPECT_EQ(m_oRoot.m_vpChildren.GetLength(), 1u);
+    EXPECT_EQ(m_oRoot.m_pWindow->FindChildByIdentifierRec("built"_qs), nullptr);
+    EXPECT_EQ(m_oRoot.m_pWindow->FindChildByIdentifierRec("inner"_qs), nullptr);
+    EXPECT_EQ(g_iLiveClasses, 0);
+    EXPECT_EQ(m_oMgr.m_vpDelayDeleteWindows.GetLength(), 0u);
+}
+
+TEST(qC2dElementDesc, ReparentingRefusesLoopsAndDragMovesLandBesideTheTarget)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_sName = "root";
+    qC2dElementDesc* const pA = AddDesc(oRoot, "a");
+    qC2dElementDesc* const pB = AddDesc(oRoot, "b");
+    qC2dElementDesc* const pC = AddDesc(oRoot, "c");
+    qC2dElementDesc* const pA1 = AddDesc(*pA, "a1");
+    qC2dElementDesc oLone;
+    struct qSCase
+    {
+        char const* m_szWhat;
+        qC2dElementDesc* m_pNewParent;
+        qC2dElementDesc* m_pChild;
+        bool m_bCan;
+    } const aCases[] = {
+        {"a root has no parent", pB, &oRoot, false},
+        {"no parent", pB, &oLone, false},
+        {"itself", pA, pA, false},
+        {"its parent into its child", pA1, pA, false},
+        {"the root into a grandchild", pA1, &oRoot, false},
+        {"a sibling's child", pB, pA1, true},
+        {"a sibling", pB, pC, true},
+    };
+    for (qSCase const& c : aCases)
+        EXPECT_EQ(c.m_pNewParent->CanReparentChild(*c.m_pChild), c.m_bCan) << c.m_szWhat;
+
+    pA1->ReparentChild(*pA);   // refused: the tree is unchanged
+    EXPECT_EQ(Names(oRoot), "a b c");
+    EXPECT_EQ(pA->m_pParent, &oRoot);
+    pB->ReparentChild(*pA1);
+    EXPECT_EQ(Names(*pA), "");
+    EXPECT_EQ(Names(*pB), "a1");
+    EXPECT_EQ(pA1->m_pParent, pB);
+
+    qC2dElementDesc* const pD = AddDesc(oRoot, "d");
+    bool bBefore = true;
+    EXPECT_FALSE(pA->CanDragMove(*pA, bBefore));
+    EXPECT_FALSE(pA->CanDragMove(*pA1, bBefore));   // another parent
+    EXPECT_FALSE(oRoot.CanDragMove(*pA, bBefore));   // none
+    ASSERT_TRUE(pA->CanDragMove(*pC, bBefore));
+    EXPECT_TRUE(bBefore);
+    ASSERT_TRUE(pD->CanDragMove(*pB, bBefore));
+    EXPECT_FALSE(bBefore);
+
+    pB->DragMove(*pD);   // came after b: lands just before it
+    EXPECT_EQ(Names(oRoot), "a d b c");
+    pC->DragMove(*pA);   // came before c: lands just after it
+    EXPECT_EQ(Names(oRoot), "d b c a");
+    oRoot.DragMoveChild(*pA, oLone);   // a target that is not a child: nothing
+    oRoot.DragMoveChild(oLone, *pA);
+    EXPECT_EQ(Names(oRoot), "d b c a");
+
+    int iOwner = 0;
+    qIGoPtrOwner* const pOwner = reinterpret_cast<qIGoPtrOwner*>(&iOwner);
+    oRoot.SetGameOwner(pOwner);
+    EXPECT_EQ(pA1->m_pGameOwner, pOwner);
+    EXPECT_EQ(pD->m_pGameOwner, pOwner);
+}
+
+TEST_F(qCDescBuildTest, SettersStoreAndRelayoutFromTheFirstDesktopOnceBuilt)
+{
+    qC2dElementDesc* const pChild = AddDesc(m_oRoot, "child");
+    Place(m_oRoot, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+    Place(*pChild, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.0f);
+    pChild->SetSizeX(0.25f);   // unbuilt: stored only
+    EXPECT_EQ(pChild->m_fSizeX, 0.25f);
+    m_oRoot.Build(*m_pDesktop);
+    EXPECT_EQ(pChild->m_pWindow->GetSize(), qCInt2(5, 5));   // no layout yet
+    m_oRoot.Ui_OnModified();
+    EXPECT_EQ(pChild->m_pWindow->m_Rect, qCIntRect(0, 0, 80, 120));
+
+    // Each setter relays out its subtree from the 640x480 desktop, in the
+    // root's 320x240.
+    struct qSCase
+    {
+        void (qC2dElementDesc::*m_pfSet)(float);
+        float m_fValue;
+        qCIntRect m_oExpected;
+    } const aCases[] = {
+        {&qC2dElementDesc::SetPosX, 0.5f, {160, 0, 80, 120}},
+        {&qC2dElementDesc::SetPosY, 0.5f, {160, 120, 80, 120}},
+        {&qC2dElementDesc::SetSizeX, 0.5f, {160, 120, 160, 120}},
+        {&qC2dElementDesc::SetSizeY, 1.0f, {160, 120, 160, 240}},
+        {&qC2dElementDesc::SetPivotX, 0.5f, {80, 120, 160, 240}},
+        {&qC2dElementDesc::SetPivotY, 0.5f, {80, 0, 160, 240}},
+        {&qC2dElementDesc::SetRotation, 0.25f, {80, 0, 160, 240}},
+    };
+    for (qSCase const& c : aCases)
+    {
+        (pChild->*c.m_pfSet)(c.m_fValue);
+        EXPECT_EQ(pChild->m_pWindow->m_Rect, c.m_oExpected) << c.m_fValue;
+    }
+    EXPECT_EQ(pChild->m_pWindow->m_fAngle, 0.25f);
+    EXPECT_EQ(m_oRoot.m_pWindow->m_Rect, qCIntRect(0, 0, 320, 240));
+
+    // Ui_OnModified and Update relayout after a change made directly.
+    m_pDesktop->SetSize(1280, 960, true);
+    m_oRoot.Ui_OnModified();
+    EXPECT_EQ(m_oRoot.m_pWindow->m_Rect, qCIntRect(0, 0, 640, 480));
+    m_pDesktop->SetSize(640, 480, true);
+    m_oRoot.Update(qSTime());
+    EXPECT_EQ(m_oRoot.m_pWindow->m_Rect, qCIntRect(0, 0, 320, 240));
+    m_oRoot.Destroy(false);
+    m_pDesktop->SetSize(1280, 960, true);
+    m_oRoot.Ui_OnModified();   // unbuilt: nothing to lay out
+    m_oRoot.SetSizeX(1.0f);
+    EXPECT_EQ(m_oRoot.m_fSizeX, 1.0f);
+}

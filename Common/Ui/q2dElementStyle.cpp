@@ -27,6 +27,30 @@ void qC2dElementEditionParam::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
 }
 
+bool qCTextStyle::Serialize(qISerializer& a_roSerializer)
+{
+    bool const bSaving = a_roSerializer.IsSaving();
+    qCTextStyle oRead;
+    qCTextStyle& r = bSaving ? *this : oRead;
+    qCColor& c = r.m_cColor;
+    if (!r.m_rrFont.Serialize(a_roSerializer, nullptr) || !a_roSerializer.Serialize(c.m_fR, nullptr) ||
+        !a_roSerializer.Serialize(c.m_fG, nullptr) || !a_roSerializer.Serialize(c.m_fB, nullptr) ||
+        !a_roSerializer.Serialize(c.m_fA, nullptr) || !a_roSerializer.Serialize(r.m_fSize, nullptr) ||
+        !a_roSerializer.Serialize(r.m_bJustify, nullptr) || !a_roSerializer.Serialize(r.m_uHAlign, nullptr) ||
+        !a_roSerializer.Serialize(r.m_uVAlign, nullptr))
+        return false;
+    if (!bSaving)
+    {
+        m_rrFont = oRead.m_rrFont;
+        m_cColor = oRead.m_cColor;
+        m_fSize = oRead.m_fSize;
+        m_bJustify = oRead.m_bJustify;
+        m_uHAlign = oRead.m_uHAlign;
+        m_uVAlign = oRead.m_uVAlign;
+    }
+    return true;
+}
+
 const qC2dElementEditionParam qC2dElementEditionParam::Default;
 
 bool qC2dElementEditionParam::Serialize(qISerializer& a_roSerializer)

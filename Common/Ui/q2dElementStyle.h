@@ -9,6 +9,7 @@
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Resource/qResourceRef.h"
 #include "Common/Serialization/qSerializable.h"
 
 class qI2dElementStyle : public qISerializable
@@ -32,10 +33,11 @@ class qCTextStyle : public qI2dElementStyle
 
 public:
     unsigned int GetClassId() const override { return c_uClassId; }
-    // Its stored form begins with the font's resource reference, which is not
-    // in the system yet: saving and loading answer false until it is.
-    bool Serialize(qISerializer&) override { return false; }
+    // Font reference, colour, size, justify, alignments; a failed load leaves
+    // the style as it was. The font itself is loaded with the fonts.
+    bool Serialize(qISerializer& a_roSerializer) override;
 
+    qCResourceRef m_rrFont;                                 // empty: the default font
     qCColor m_cColor = qColors::White;
     float m_fSize = 1.0f / 72.0f;                           // a line's height over the root height
     bool m_bJustify = false;

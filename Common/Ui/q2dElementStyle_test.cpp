@@ -101,3 +101,42 @@ TEST(qC2dElementEditionParam, OlderMinorsKeepTheDefaultsOfTheValuesTheyLack)
     EXPECT_FALSE(qUiLoadObject(sText.substr(0, sText.find("u|=480")), oCut, false));
     EXPECT_EQ(oCut.m_u2Size1, qCUInt2(1920, 1080));
 }
+
+TEST(qCTextStyle, TheStoredFormRoundTripsAndACutFileChangesNothing)
+{
+    qCTextStyle oStyle;
+    oStyle.m_rrFont.Set("fonts"_qs, "menu/title.fnt"_qs);
+    oStyle.m_cColor = qCColor(1.0f, 0.5f, 0.25f, 0.75f);
+    oStyle.m_fSize = 0.05f;
+    oStyle.m_bJustify = true;
+    oStyle.m_uHAlign = 0;
+    oStyle.m_uVAlign = 2;
+    std::string const sText = SaveText(oStyle);
+    // Font reference (archive, stream with the stored, escaped separator), colour, size, justify, h, v.
+    EXPECT_NE(sText.find("s|=fonts\ns|=menu\\\\title.fnt\nf|=1\nf|=0.5\nf|=0.25\nf|=0.75\nf|=0.0500000007\nb|=1\nu|=0\nu|=2\n"),
+              std::string::npos)
+        << sText;
+    for (bool bBinary : {false, true})
+    {
+        std::string const sFile = bBinary ? SaveBinary(oStyle) : sText;
+        qCTextStyle oRead;
+        ASSERT_TRUE(qUiLoadObject(sFile, oRead, bBinary));
+        EXPECT_EQ(oRead.m_rrFont, oStyle.m_rrFont);
+        EXPECT_EQ(oRead.m_rrFont.m_sStreamId, "menu/title.fnt"_qs);
+        EXPECT_EQ(oRead.m_cColor, oStyle.m_cColor);
+        EXPECT_EQ(oRead.m_fSize, 0.05f);
+        EXPECT_TRUE(oRead.m_bJustify);
+        EXPECT_EQ(oRead.m_uHAlign, 0u);
+        EXPECT_EQ(oRead.m_uVAlign, 2u);
+        EXPECT_EQ(bBinary ? SaveBinary(oRead) : SaveText(oRead), sFile);
+    }
+    // An empty reference stays empty; a file cut before the alignments changes nothing.
+    qCTextStyle oPlain, oEmpty;
+    ASSERT_TRUE(qUiLoadObject(SaveText(oPlain), oEmpty, false));
+    EXPECT_TRUE(oEmpty.m_rrFont.IsEmpty());
+    qCTextStyle oCut;
+    EXPECT_FALSE(qUiLoadObject(sText.substr(0, sText.find("u|=0")), oCut, false));
+    EXPECT_TRUE(oCut.m_rrFont.IsEmpty());
+    EXPECT_EQ(oCut.m_cColor, qColors::White);
+    EXPECT_FALSE(oCut.m_bJustify);
+}

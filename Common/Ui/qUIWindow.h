@@ -108,6 +108,8 @@ public:
     void SendToBack() { _SendToBackNow(); }
     void _SendToBackNow();
     void _SetDesktop(qCUIDesktop* a_pDesktop);
+    // Leaves the old layer's list and joins the new one's (null: drawn by its parent).
+    void _SetDeferredRenderWindow(qCUIDeferredRenderWindow* a_pWindow);
     // The callable answers 0 to walk into the child, 1 to skip its children,
     // anything else to stop; true when stopped.
     bool _IterateAllChildren(qCTCall1<qCUIWindow&, qRecursiveIteration::EType> const& a_roCall);
@@ -199,7 +201,11 @@ public:
     void EnsureFitsInParent(qCIntRect const& a_roAvoid, bool a_bResize);
     qCInt2 ComputeScreenPosition() const;
     void _DragSetPosition(qCInt2 const& a_roPos);
-    void _SetPosition(qCInt2 const& a_roPos);             // and the last position, no notification
+    void _SetPosition(qCInt2 const& a_roPos)              // and the last position, no notification
+    {
+        m_Rect.m_i2TopLeft = a_roPos;
+        m_LastRect.m_i2TopLeft = a_roPos;
+    }
 
     // Events, focus, tooltips, navigation (qUIWindow_events.cpp).
     void StealMouse();
@@ -248,6 +254,13 @@ public:
     qCUIWindow* GetFirstChild() const { return m_Children.IsEmpty() ? nullptr : m_Children.GetFirst(); }
     qCUIWindow* GetNextSibling() const { return qCTNodeList<qCUIWindow, 0>::IsEnd(m_pNext) ? nullptr : m_pNext; }
 
+    // What a relayout writes, kept together beside the links so placing a
+    // window touches as few cache lines as possible.
+    qCIntRect m_Rect{0, 0, 5, 5};
+    qCIntRect m_LastRect;
+    qCUIWindow* m_pParent = nullptr;
+    float m_fAngle = 0.0f;                                 // radians, about the client centre
+    bool m_bAutoWidth = true, m_bAutoHeight = true;
     qCInt2 m_i2ClientOffset;
     qCTCall1<qCUIValueEvent&> m_OnValueChanged;
     qCTCall1<qCUIEvent&> m_OnMouseEvent;
@@ -274,16 +287,13 @@ public:
     qCUIMargin m_Margin;                                   // kept from the parent's client edges
     qCUIMargin m_InnerMargin{5, 5, 5, 5};                  // between the edge and the client area
     qCInt2 m_i2MinSize;
-    bool m_bAutoWidth = true, m_bAutoHeight = true;
     uint8_t m_uFlags = 0x5D;
     void const* m_pTag = nullptr;
     float m_fAlphaWhenVisible = 1.0f;
     float m_fFadeDuration = 0.0f;                          // seconds; 0 is immediate
-    float m_fAngle = 0.0f;                                 // radians, about the client centre
     qCUIDeferredRenderWindow* m_pDeferredRenderWindow = nullptr;
     qCTString<char> m_sIdentifier;
     qCUIDesktop* m_pDesktop = nullptr;
-    qCUIWindow* m_pParent = nullptr;
     qCTNodeList<qCUIWindow, 0> m_Children;                 // first drawn first
     bool m_bLayoutLocked = false;
     bool m_bModalDisabled = false;
@@ -300,8 +310,6 @@ public:
     float m_fAnimTime = 0.0f, m_fAnimDuration = 0.0f;      // seconds
     bool m_bAnimLoop = false;
     bool m_bAnimUser = false;                              // listed by the animation manager
-    qCIntRect m_LastRect;
-    qCIntRect m_Rect{0, 0, 5, 5};
     bool m_bDestroying = false, m_bDestroyed = false;
     bool m_bRegisteredForUpdate = false;
 };

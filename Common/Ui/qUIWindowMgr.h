@@ -44,6 +44,12 @@ public:
     void DrawWithChildren(qCUiDrawer& a_roDrawer) override;
     void Draw(qCUiDrawer& a_roDrawer) override;              // the background, when not transparent
     void _DrawWatermarksOverlay(qCUiDrawer& a_roDrawer);
+    // A blinking highlight window over the area (qUIHighlightWindow.cpp):
+    // at a desktop position, over a window's client area, or at a position
+    // relative to a window's client origin.
+    void HighLight(qCInt2 const& a_roPos, qCInt2 const& a_roSize);
+    void HighLight(qCUIWindow const& a_roWindow);
+    void HighLight(qCUIWindow const& a_roWindow, qCInt2 const& a_roPos, qCInt2 const& a_roSize);
 
     qCTCallSignal1<qCUiDrawer const&> m_OverlaySignal;
     qCTCallSafeSignal1<qSTime const&> m_TimeSignal;           // fades, updaters, member updates

@@ -222,12 +222,6 @@ void qCUIWindow::OnSizeChanged(qCIntRect const& a_roPrevious)
     m_LastRect = m_Rect;
 }
 
-void qCUIWindow::_SetPosition(qCInt2 const& a_roPos)
-{
-    m_Rect.m_i2TopLeft = a_roPos;
-    m_LastRect.m_i2TopLeft = a_roPos;
-}
-
 void qCUIWindow::MoveTo(qSUIWindowAttach::EType a_eType, bool a_bKeepAttach)
 {
     qCUIWindow* const pParent = m_pParent;

@@ -3,6 +3,7 @@
 #include "Common/Kernel/qMemory.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/qUIDeferredRenderWindow.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUIWindowUpdater.h"
@@ -119,6 +120,7 @@ void qCUIWindow::Destroy()
 {
     m_bDestroying = true;
     OnDestroying();
+    _SetDeferredRenderWindow(nullptr);
     for (unsigned int u = 0; u < m_vpOwnedObjects.GetLength(); ++u)
         qISerializer::_DestroyObject(m_vpOwnedObjects[u]);
     m_vpOwnedObjects.Clear();
@@ -176,6 +178,17 @@ void qCUIWindow::_SendToBackNow()
 {
     if (m_pParent && m_pParent->m_Children.GetFirst() != this)
         m_pParent->m_Children.MoveFirst(*this);
+}
+
+void qCUIWindow::_SetDeferredRenderWindow(qCUIDeferredRenderWindow* a_pWindow)
+{
+    if (m_pDeferredRenderWindow == a_pWindow)
+        return;
+    if (m_pDeferredRenderWindow)
+        m_pDeferredRenderWindow->RemoveDeferredRenderedWindow(*this);
+    m_pDeferredRenderWindow = a_pWindow;
+    if (a_pWindow)
+        a_pWindow->AddDeferredRenderedWindow(*this);
 }
 
 void qCUIWindow::_SetDesktop(qCUIDesktop* a_pDesktop)

@@ -1,18 +1,22 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree, an element animation,
-// then edition parameters; each load must answer, never crash or leak, a
-// loaded object must save again, every node of a loaded tree must lay out to
-// a finite rectangle, the tree must build into windows whose laid-out
-// rectangles are as bounded, and an animation must transform.
+// then edition parameters, then a text style; each load must answer, never
+// crash or leak, and a loaded object must save again. Every node of a loaded
+// tree must lay out to a finite rectangle; the tree must build into windows
+// (joining the drawing layer it names) whose laid-out rectangles are as
+// bounded and which draw; an animation must transform.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/qUIDeferredRenderWindow.h"
+#include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
@@ -46,6 +50,22 @@ void _CheckWindows(qCUIWindow const& a_roWindow)
     for (qCUIWindow* p = a_roWindow.GetFirstChild(); p; p = p->GetNextSibling())
         _CheckWindows(*p);
 }
+// Draws nothing: the walk's arithmetic is what is checked.
+class qCSilent2dModule : public qI2dRenderModule
+{
+public:
+    char const* GetName() const override { return "Silent2dModule"; }
+};
+
+// The layer the seeds' descriptions name, so built windows join it.
+qCUIDeferredRenderWindow* _AddLayer(qCUIDesktop& a_roDesktop)
+{
+    qCUIDeferredRenderWindow* const pLayer = new qCUIDeferredRenderWindow();
+    a_roDesktop.AddChild(*pLayer);
+    pLayer->SetIdentifier("deferred"_qs);
+    pLayer->SetSize(1920, 1080, true);
+    return pLayer;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -60,17 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     {
         qCIntRect const oRoot(0, 0, 1920, 1080);
         _LayOut(oDesc, oRoot, oRoot, 0);
-        // One manager and desktop for the whole run, as the game has.
+        // One manager, desktop, drawing layer and 2D module for the whole
+        // run, as the game has.
         static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
         static qCUIDesktop* const s_pDesktop = s_pMgr->_AddDesktop(nullptr);
+        static qCUIDeferredRenderWindow* const s_pLayer = _AddLayer(*s_pDesktop);
+        static qCSilent2dModule s_o2d;
         s_pDesktop->SetSize(1920, 1080, true);
         oDesc.Build(*s_pDesktop);
         oDesc.UpdateWindowsRectRec(oRoot);
         if (!oDesc.m_pWindow)
             std::abort();
         _CheckWindows(*oDesc.m_pWindow);
+        qCUiDrawer oDrawer;
+        oDrawer.m_oUiClip = oRoot;
+        s_pDesktop->DrawWithChildren(oDrawer);
         oDesc.Destroy(false);
-        if (s_pDesktop->GetFirstChild())
+        if (s_pDesktop->GetFirstChild() != s_pLayer || s_pLayer->GetNextSibling() ||
+            s_pLayer->m_vpDeferredWindows.GetLength() != 0)
             std::abort();
         if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
             std::abort();
@@ -87,6 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     }
     qC2dElementEditionParam oParams;
     if (qUiLoadObject(sFile, oParams, !bText) && (bText ? SaveText(oParams) : SaveBinary(oParams)).empty())
+        std::abort();
+    qCTextStyle oStyle;
+    if (qUiLoadObject(sFile, oStyle, !bText) && (bText ? SaveText(oStyle) : SaveBinary(oStyle)).empty())
         std::abort();
     return 0;
 }

@@ -2,7 +2,8 @@
 // our own savers wrote, as text and binary object files, plus cut and edited
 // copies (descriptions at every minor, shared, cyclic and foreign children,
 // factors not finite, wild alignments; durations not positive or not finite,
-// a newer version, a count past the bound). Commit the folder.
+// a newer version, a count past the bound; text styles with wild values).
+// Commit the folder.
 //   qUiStored_seeds <corpus folder>
 #include <string>
 
@@ -145,5 +146,16 @@ int main(int a_iArgc, char** a_aszArgv)
     Write(sFolder, "params-text-1.1", sMinor1);
     Write(sFolder, "params-text-1.0", Replace(Replace(sMinor1, "(1.1)", "(1.0)"), "b|=0\n", ""));
     Write(sFolder, "params-text-1.12", Replace(sParams, "(1.3)", "(1.12)"));
+
+    // Text styles: a font reference, wild alignments, a newer version.
+    qCTextStyle oStyle;
+    oStyle.m_rrFont.Set("fonts"_qs, "menu/title.fnt"_qs);
+    oStyle.m_uHAlign = 2;
+    std::string const sStyle = SaveText(oStyle);
+    WriteCuts(sFolder, "style-text", sStyle, false);
+    WriteCuts(sFolder, "style-binary", SaveBinary(oStyle), true);
+    Write(sFolder, "style-text-align-4294967295", Replace(sStyle, "u|=2\n", "u|=4294967295\n"));
+    Write(sFolder, "style-text-size-nan", Replace(sStyle, "f|=0.013888889\n", "f|=nan\n"));
+    Write(sFolder, "style-text-version-1.12", Replace(sStyle, "(1.0)", "(1.12)"));
     return 0;
 }

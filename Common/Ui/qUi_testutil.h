@@ -62,6 +62,19 @@ public:
         m_roLog.Add(qUiFormat("line %.2f %.2f %.2f %.2f w %.2f ", a_vFrom.m_fX, a_vFrom.m_fY, a_vTo.m_fX, a_vTo.m_fY,
                               a_fWidth) + qUiColor(a_roColor));
     }
+    // A strip as its count, first and middle points (a circle's opposite ends).
+    void Draw2DLineStrip(qCVec2 const* a_pv, unsigned int a_uCount, float a_fWidth, qCColor const& a_roColor) override
+    {
+        qCVec2 const vFirst = a_uCount ? a_pv[0] : qCVec2(), vMiddle = a_uCount ? a_pv[a_uCount / 2] : qCVec2();
+        m_roLog.Add(qUiFormat("strip %u %.2f %.2f %.2f %.2f w %.2f ", a_uCount, vFirst.m_fX, vFirst.m_fY,
+                              vMiddle.m_fX, vMiddle.m_fY, a_fWidth) + qUiColor(a_roColor));
+    }
+    void Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fHead, float a_fWidth,
+                     qCColor const& a_roColor) override
+    {
+        m_roLog.Add(qUiFormat("arrow %.2f %.2f %.2f %.2f head %.2f w %.2f ", a_vFrom.m_fX, a_vFrom.m_fY, a_vTo.m_fX,
+                              a_vTo.m_fY, a_fHead, a_fWidth) + qUiColor(a_roColor));
+    }
     void Enable2dClipping(qCGfxView const*, qCInt2 const& a_roPos, qCInt2 const& a_roSize) override
     {
         m_roLog.Add(qUiFormat("clip %d %d %d %d", a_roPos.m_iX, a_roPos.m_iY, a_roSize.m_iX, a_roSize.m_iY));

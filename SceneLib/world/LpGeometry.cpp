@@ -117,10 +117,7 @@ LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFo
     if (iTriangles < 0) {
         return nullptr;
     }
-    LwInt32 iSets = LwInt32((uFormat & lpGEOMETRYTEXCOORDSETS) >> 16);
-    if (iSets == 0) {
-        iSets = (uFormat & GeometryTextured2) ? 2 : (uFormat & GeometryTextured) ? 1 : 0;
-    }
+    const LwInt32 iSets = _lpGeometryFormatTexCoordSets(uFormat);
     if (iSets > lpMAXTEXCOORDSETS) {  // there are eight set pointers
         _lwErrorRecord(E_LW_RANGE);
         return nullptr;

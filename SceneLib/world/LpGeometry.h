@@ -76,6 +76,13 @@ enum LpGeometryFlag : LwInt32 {
 constexpr LwUInt32 lpGEOMETRYTEXCOORDSETS = 0x00FF0000;  // set count, in a creation or stream format only
 constexpr LwUInt32 lpGEOMETRYSTOREDFLAGS = 0x0F00007B;
 
+// The texture-coordinate sets a creation or stream format names: its set
+// count, or else one or two by the textured bits.
+inline LwInt32 _lpGeometryFormatTexCoordSets(LwUInt32 uFormat) {
+    const LwInt32 iSets = LwInt32((uFormat & lpGEOMETRYTEXCOORDSETS) >> 16);
+    return iSets ? iSets : (uFormat & GeometryTextured2) ? 2 : (uFormat & GeometryTextured) ? 1 : 0;
+}
+
 enum LpGeometryLockMode : LwInt32 {
     GeometryLockPolygons = 0x0001,
     GeometryLockVertices = 0x0002,

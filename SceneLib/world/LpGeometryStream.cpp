@@ -126,10 +126,7 @@ LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
         return nullptr;
     }
     const LwUInt32 uFormat = LwUInt32(head.format);
-    LwInt32 iSets = LwInt32((uFormat & lpGEOMETRYTEXCOORDSETS) >> 16);
-    if (iSets == 0) {
-        iSets = (uFormat & GeometryTextured2) ? 2 : (uFormat & GeometryTextured) ? 1 : 0;
-    }
+    const LwInt32 iSets = _lpGeometryFormatTexCoordSets(uFormat);
     const bool bVertexData = !(uFormat & GeometryNative) && head.numVertices > 0;
     const uint64_t uVertices = bVertexData ? uint64_t(head.numVertices) : 0;
     const uint64_t uTargets = head.numMorphTargets > 1 ? uint64_t(head.numMorphTargets) : 1;

@@ -131,10 +131,10 @@ LpMeshHeader *_lpMeshHeaderCreate(LwUInt32 uSize) { return static_cast<LpMeshHea
 
 void _lpMeshHeaderDestroy(LpMeshHeader *pHeader) { LwFree(pHeader); }
 
+// Only the shared header is kept: an allocated one is all zero too when it
+// holds no meshes and the serial counter has wrapped to 0.
 LwBool _lpMeshDestroy(LpMeshHeader *pHeader) {
-    if (pHeader != &s_meshop.emptyHeader &&
-        (pHeader->flags || pHeader->meshCount || pHeader->serialNumber || pHeader->totalIndexCount ||
-         pHeader->meshOffset)) {
+    if (pHeader != &s_meshop.emptyHeader) {
         _lpMeshHeaderDestroy(pHeader);
     }
     return 1;

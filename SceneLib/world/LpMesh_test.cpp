@@ -126,6 +126,20 @@ LpMeshHeader *ReadMesh(const Bytes &bytes, const void *pOwner, const LpMaterialL
     return pHeader;
 }
 
+TEST_F(LpMeshTest, AnEmptyHeaderReadWhenTheSerialWrapsIsStillFreed) {
+    static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule))->nextSerialNumber = 0xFFFF;
+    LpMeshOwnerHead plain = {{lpMESHOWNERGEOMETRY, 0, 0, 0, nullptr}, 0};
+    LpMaterialList list{};
+    const size_t uLive = LwTestMemory::s_Live.size();
+    for (LwUInt16 uSerial : {0xFFFF, 0x0000}) {
+        LpMeshHeader *pRead = ReadMesh(Bytes(12, 0), &plain, &list, 0);
+        ASSERT_NE(pRead, nullptr);
+        EXPECT_EQ(pRead->serialNumber, uSerial);
+        EXPECT_EQ(_lpMeshDestroy(pRead), 1);
+        EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << "serial " << uSerial;
+    }
+}
+
 TEST_F(LpMeshTest, ChunksKeepTheirIndicesAndMaterialIndices) {
     LpMaterial *pMissing = LpMaterialCreate();
     LpMaterialList list;

@@ -297,6 +297,7 @@ LwInt32 LpWorldSectorGetNumVertices(const LpWorldSector *pSector);
 LwV3d *LpWorldSectorGetVertices(const LpWorldSector *pSector);
 LpWorldSectorTriangle *LpWorldSectorGetTriangles(const LpWorldSector *pSector);
 LpWorldSector *LpWorldSectorForAllMeshes(LpWorldSector *pSector, LpMeshCallBack fpCallBack, void *pData);
+LpWorld *LpWorldRender(LpWorld *pWorld);  // the current camera's frustum sectors the callback lets through
 LpWorldSector *LpWorldSectorRender(LpWorldSector *pSector);  // the current world's callback's answer
 LpWorldSector *LpWorldSectorSetPipeline(LpWorldSector *pSector, LxPipeline *pPipeline);
 LpWorldSector *LpWorldSectorGetPipeline(LpWorldSector *pSector, LxPipeline **ppPipeline);

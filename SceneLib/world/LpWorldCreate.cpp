@@ -325,6 +325,23 @@ LpWorldSector *_lpSectorDefaultRenderCallBack(LpWorldSector *pSector) {
     return pSector->triangleCount == 0 ? pSector : nullptr;
 }
 
+LpWorld *LpWorldRender(LpWorld *pWorld) {
+    // Outside a world camera's update there is no current world and no frustum to draw.
+    LwCamera *pCamera = LwEngineInstance->m_pCurCamera;
+    LpWorld *pCurrent = LwEngineInstance->m_pCurWorld;
+    if (!pCamera || !pCurrent) {
+        return pWorld;
+    }
+    const LpCameraWorldExt *pExt = _lpCameraWorldExt(pCamera);
+    for (LwInt32 i = 0; i < pExt->frustumSectorCount; ++i) {
+        LpWorldSector *pSector = pExt->frustumSectors[i];
+        if (pCurrent->sectorRenderCallBack(pSector)) {
+            WorldSectorRenderAtomics(pSector);
+        }
+    }
+    return pWorld;
+}
+
 LpWorldSector *LpWorldSectorRender(LpWorldSector *pSector) {
     LpWorld *pWorld = LwEngineInstance->m_pCurWorld;
     return pWorld ? pWorld->sectorRenderCallBack(pSector) : nullptr;

@@ -1,0 +1,84 @@
+// The program's concrete engine on OpenGL: it makes the OpenGL render windows
+// and the GLSL render module, pumps the window system's events at the start of
+// every frame, sets the swap interval, and after the engine's own step draws
+// and presents every render window. Main thread only.
+#pragma once
+
+#include "Common/Engine/qEngine.h"
+#include "Common/GlEngine/qGfxView.h"
+
+class qCGlRenderWindow;
+class qCGlslRenderModule;
+struct GLUquadric;
+
+// Immediate-mode draws and culled draws of the frame; zeroed as it starts.
+extern unsigned int g_uImrCount;
+extern unsigned int g_uImrCullCount;
+
+// The debug renderer's sphere and cylinder, drawn as lines; they live from
+// the graphics start to the graphics shut-down.
+class qCGlGlobal
+{
+public:
+    static GLUquadric* pSphereQuadric;
+    static GLUquadric* pCylinderQuadric;
+};
+
+// GLU's quadric objects, in a file of their own: GLU's header brings the
+// compatibility profile's declarations, which clash with the dispatch table's.
+GLUquadric* qGlNewLineQuadric();            // draw style lines; null when GLU has no memory
+void qGlDeleteQuadric(GLUquadric* a_pQuadric);   // null is ignored
+
+class qGlEngine : public qIEngine
+{
+    qDECLARE_CLASS(qGlEngine, qIEngine, 6004)
+
+public:
+    qGlEngine() = default;
+    ~qGlEngine() override = default;
+    qGlEngine(qGlEngine const&) = delete;
+    qGlEngine& operator=(qGlEngine const&) = delete;
+
+    // A new OpenGL window appended to the windows, its desktop taking part in
+    // mouse hit tests; null (the window system's refusal already told) when
+    // it cannot be made.
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr& a_roUIWindowMgr, qCUInt2 const& a_roSize, bool a_bFullScreen,
+                                    qCTStr<char> const& a_rsScreenName, bool a_bResizable, bool a_bOther) override;
+    void _RemoveRenderWindow(qIRenderWindow& a_roWindow) override;   // closed, destroyed, freed
+
+    void SetDebugUiActive(bool a_bActive) override;
+    bool GetDebugUiActive() const override { return m_bDebugUi; }
+    void SetDebugImRenderActive(bool a_bActive) override;
+    bool GetDebugImRenderActive() const override { return m_bDebugImRender; }
+    void* GetGameWindowHandle() const override;
+
+    void RegisterPlatformSpecificModules() override;    // the GLSL module, registered last
+    void UnregisterPlatformSpecificModules() override;
+    void OnInitializeMain() override;                   // change listener, focus query
+    void OnShutDownMain() override;
+    // The main window (a window system's refusal stops the engine), the
+    // modules that need a context, the main view on the window's framebuffer,
+    // the shader archive and the quadrics.
+    void OnInitializeGraphics() override;
+    void OnShutDownGraphics() override;
+    // Pump, stop when shutting down or the main game is not started, swap
+    // interval, the engine's step, then every window drawn and presented.
+    bool MainStepImplementation(qSTime const& a_rt) override;
+    // The window's UI desktop over its view, once the fonts are loaded, while
+    // the desktop shows and a 2D module draws.
+    void Draw(qIRenderWindow& a_roWindow);
+
+    void _OnConfigFileModifiedGl(qCConfigFile const&) {}
+    static bool _qGlGameWindowHasFocus();   // any render window focused
+
+    bool MainWindowFailed() const { return m_bMainWindowFailed; }   // the program could not show anything
+
+    qCTResourcePtr<qCGfxView> m_pMainView;
+    qCGlslRenderModule* m_pGlslModule = nullptr;
+    bool m_bMainWindowFailed = false;
+
+protected:
+    // Where windows come from and go: tests make windows that log.
+    virtual qCGlRenderWindow* _NewRenderWindow();
+    virtual void _DeleteRenderWindow(qCGlRenderWindow* a_pWindow);
+};

@@ -1,0 +1,285 @@
+#include "Common/GlEngine/qGlEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Common/Engine/qEngine_testutil.h"
+#include "Common/GlEngine/qGlRenderWindow.h"
+#include "Common/GlEngine/qGlTest_testutil.h"
+#include "Common/GlEngine/qGlslRenderModule.h"
+#include "Common/Kernel/qMac.h"
+#include "Common/Kernel/qMacShell.h"
+#include "Common/Render/qRenderSettings.h"
+#include "Common/Ui/qUi_testutil.h"
+#include "Platform/Shell/PfDisplay.h"
+
+namespace
+{
+// An OpenGL window that logs, as "<name>.<call>", what the engine asks of it
+// besides its GL work; its title change also tells the title it had.
+class qCLoggingGlWindow : public qCGlRenderWindow
+{
+public:
+    qCLoggingGlWindow(qSEngineCallLog& a_roLog, std::string const& a_sName) : m_roLog(a_roLog), m_sName(a_sName) {}
+
+    void SetCurrent() override
+    {
+        _Log("SetCurrent");
+        qCGlRenderWindow::SetCurrent();
+    }
+    qCUIDesktop* GetDesktop() override
+    {
+        _Log("GetDesktop");
+        return qCGlRenderWindow::GetDesktop();
+    }
+    void Flush() override
+    {
+        _Log("Flush");
+        qCGlRenderWindow::Flush();
+    }
+    void SwapBuffer() override
+    {
+        _Log("SwapBuffer");
+        qCGlRenderWindow::SwapBuffer();
+    }
+    void SetTitle(qCTStr<char> const& a_rsTitle) override
+    {
+        std::string const sWas = Pf::GetWindowTitle(GetMacWindow()->_GetPfWindow());
+        _Log((std::string("SetTitle(") + a_rsTitle.m_sz + ") was " + sWas).c_str());
+        qCGlRenderWindow::SetTitle(a_rsTitle);
+    }
+
+    void _Log(char const* a_szCall) { m_roLog.Add(m_sName + "." + a_szCall); }
+
+    qSEngineCallLog& m_roLog;
+    std::string m_sName;
+};
+
+// The OpenGL engine with logging windows (W1, W2...) and its hooks logged.
+class qCLoggingGlEngine : public qGlEngine
+{
+public:
+    explicit qCLoggingGlEngine(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
+
+    void RegisterPlatformSpecificModules() override
+    {
+        qGlEngine::RegisterPlatformSpecificModules();
+        m_roLog.Add("Engine.RegisterPlatformSpecificModules");
+    }
+    void OnInitializeMain() override
+    {
+        m_roLog.Add("Engine.OnInitializeMain");
+        qGlEngine::OnInitializeMain();
+    }
+    void OnInitializeGraphics() override
+    {
+        m_roLog.Add("Engine.OnInitializeGraphics");
+        qGlEngine::OnInitializeGraphics();
+    }
+    void OnShutDownGraphics() override
+    {
+        m_roLog.Add("Engine.OnShutDownGraphics");
+        qGlEngine::OnShutDownGraphics();
+    }
+
+    qCGlRenderWindow* _NewRenderWindow() override
+    {
+        return new qCLoggingGlWindow(m_roLog, "W" + std::to_string(++m_uWindowsMade));
+    }
+    void _DeleteRenderWindow(qCGlRenderWindow* a_pWindow) override
+    {
+        m_roLog.Add(static_cast<qCLoggingGlWindow*>(a_pWindow)->m_sName + ".Deleted");
+        delete a_pWindow;
+    }
+
+    qSEngineCallLog& m_roLog;
+    unsigned int m_uWindowsMade = 0;
+};
+
+// The engine started on one fake 1920 x 1080 display, with a recording
+// module that loads before the window (A) and one after it (C).
+class qCGlEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        qMac::PreMain();
+        if (!Pf::IsShellRunning())
+        {
+            qMac::PreReturn();
+            GTEST_SKIP() << "no window system";
+        }
+        // Views an earlier test left waiting would go through this engine's module.
+        g_oGfxViewLibrary.FlushPendingResources();
+        m_vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {{1920, 1080, 60, 4}, {1280, 720, 60, 4}}}};
+        Pf::SetFakeDisplays(&m_vDisplays);
+        m_pEngine = new qCLoggingGlEngine(m_oLog);
+        m_pEngine->m_sTitle = "Zorb";
+        m_pEngine->Initialize();
+        m_pEngine->InitializeModules();
+        qMac::PreMainLoop();
+        m_bStarted = true;
+    }
+    void TearDown() override
+    {
+        if (m_bStarted)
+        {
+            if (m_pEngine->GetMainGame())
+                m_pEngine->UnregisterGame(m_oGame);
+            m_pEngine->ShutDownModules();
+        }
+        delete m_pEngine;
+        qPlatform::NotifyProcessEnd();
+        qPlatform::SetNotifyProcessFunction(nullptr);
+        Pf::SetFakeDisplays(nullptr);
+        qMac::PreReturn();
+    }
+    qCGlRenderWindow& Main() const { return static_cast<qCGlRenderWindow&>(*m_pEngine->GetMainRenderWindow()); }
+    void StartGame()
+    {
+        m_pEngine->RegisterGame(m_oGame, true);
+        m_oGame.Start(qSTime());
+    }
+    std::string Frame()
+    {
+        m_oLog.m_s.clear();
+        m_bLastFrame = m_pEngine->MainStepImplementation(qSTime());
+        return m_oLog.m_s;
+    }
+
+    qCEngineSettingsFolder m_oFolder;
+    qSEngineCallLog m_oLog;
+    qCRecordingModule m_oA{m_oLog, "A"}, m_oC{m_oLog, "C", true};
+    qCRecordingGame m_oGame{m_oLog, "G"};
+    std::vector<Pf::FakeDisplay> m_vDisplays;
+    qCLoggingGlEngine* m_pEngine = nullptr;
+    bool m_bStarted = false;
+    bool m_bLastFrame = false;
+};
+} // namespace
+
+TEST_F(qCGlEngineTest, StartsOnTheDisplayWithTheGlslModuleAndTheMainViewOnTheWindow)
+{
+    // The GLSL module registered before any module started, so it is first in
+    // the vector; it needs the window's context, so it starts after it.
+    ASSERT_NE(m_pEngine->m_pGlslModule, nullptr);
+    EXPECT_EQ(m_pEngine->m_vModules[0], m_pEngine->m_pGlslModule);
+    EXPECT_EQ(qIRenderModule::Get(), m_pEngine->m_pGlslModule);
+    EXPECT_EQ(m_oLog.m_s,
+              "Engine.RegisterPlatformSpecificModules A.InitializeModule A.ConfigFileModified Engine.OnInitializeMain "
+              "Engine.OnInitializeGraphics W1.SetCurrent W1.GetDesktop W1.SetTitle(Zorb) was QEngine C.InitializeModule "
+              "C.LoadModuleResources A.LoadModuleResources ");
+    EXPECT_FALSE(m_pEngine->m_pGlslModule->m_sGlRenderer.GetLength() == 0);   // initialised on the context
+
+    qCGlRenderWindow& roMain = Main();
+    EXPECT_EQ(m_pEngine->GetFirstRenderWindow(), &roMain);
+    EXPECT_EQ(roMain.GetPixelSize(), qCUInt2(1728, 972));
+    EXPECT_EQ(roMain.GetCreatedPosition(), qCInt2(96, 54));
+    EXPECT_STREQ(Pf::GetWindowTitle(roMain.GetMacWindow()->_GetPfWindow()), "Zorb");
+    EXPECT_EQ(m_pEngine->GetGameWindowHandle(), roMain.GetMacWindow());
+    EXPECT_TRUE(roMain.GetDesktop()->HasFlag(qCUIWindow::c_uFlagReceiveMouse));
+    EXPECT_TRUE(qPlatform::HasFocus() == roMain.IsFocused());
+
+    // The main view is held and draws into framebuffer 0.
+    qCGfxView& roView = roMain.GetGfxView();
+    EXPECT_EQ(m_pEngine->m_pMainView.Get(), &roView);
+    EXPECT_TRUE(roView.m_bWindowView);
+    ASSERT_NE(roView.m_pPlatformData, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(roView.m_pPlatformData), 0);
+    EXPECT_NE(qCGlGlobal::pSphereQuadric, nullptr);
+    EXPECT_NE(qCGlGlobal::pCylinderQuadric, nullptr);
+
+    m_oLog.m_s.clear();
+    m_pEngine->ShutDownModules();
+    m_bStarted = false;
+    EXPECT_EQ(m_oLog.m_s, "A.FreeModuleResources C.FreeModuleResources Engine.OnShutDownGraphics "
+                          "W1.Deleted A.TerminateModule C.TerminateModule ");
+    EXPECT_EQ(m_pEngine->GetRenderWindowCount(), 0u);
+    EXPECT_EQ(m_pEngine->m_pGlslModule, nullptr);
+    EXPECT_EQ(qIRenderModule::Get(), nullptr);
+    EXPECT_EQ(m_pEngine->m_pMainView.Get(), nullptr);
+    EXPECT_EQ(qCGlGlobal::pSphereQuadric, nullptr);
+}
+
+TEST_F(qCGlEngineTest, AFrameStepsThenDrawsAndPresentsEveryWindowInOrder)
+{
+    StartGame();
+    qIRenderWindow* const pSecond =
+        m_pEngine->AddRenderWindow(*m_pEngine->m_pUIWindowMgr, qCUInt2(320, 180), false, ""_qs, true, false);
+    ASSERT_NE(pSecond, nullptr);
+    g_uImrCount = 5;
+    g_uImrCullCount = 7;
+    qCRenderSettings::Grab().m_bVSync = false;
+    // The UI update asks each window for its desktop, the game updates, then
+    // each window is drawn (its desktop again) and presented; the main window
+    // ends current.
+    EXPECT_EQ(Frame(), "W1.SetCurrent W1.GetDesktop W2.GetDesktop G.PreUpdate G.PostUpdate "
+                       "W1.SetCurrent W1.GetDesktop W1.Flush W1.SwapBuffer "
+                       "W2.SetCurrent W2.GetDesktop W2.Flush W2.SwapBuffer W1.SetCurrent ");
+    EXPECT_TRUE(m_bLastFrame);
+    EXPECT_TRUE(Main().IsCurrent());
+    EXPECT_EQ(g_uImrCount, 0u);
+    EXPECT_EQ(g_uImrCullCount, 0u);
+    EXPECT_EQ(Main().GetView()->m_iSwap, 0);
+    qCRenderSettings::Grab().m_bVSync = true;
+    Frame();
+    EXPECT_EQ(Main().GetView()->m_iSwap, 1);
+
+    // A game whose update fails: the frame still draws, and answers false.
+    m_oGame.m_bPreUpdateAnswer = false;
+    EXPECT_NE(Frame().find("W2.SwapBuffer"), std::string::npos);
+    EXPECT_FALSE(m_bLastFrame);
+    qCRenderSettings::Grab() = qCRenderSettings();
+}
+
+TEST_F(qCGlEngineTest, NoFrameIsDrawnWhenShuttingDownOrBeforeTheGameStarts)
+{
+    // Not started: nothing.
+    m_pEngine->RegisterGame(m_oGame, true);
+    EXPECT_EQ(Frame(), "");
+    EXPECT_FALSE(m_bLastFrame);
+    m_oGame.Start(qSTime());
+    EXPECT_NE(Frame(), "");
+    EXPECT_TRUE(m_bLastFrame);
+
+    // A quit request met by the pump ends the frame before any drawing.
+    Pf::Event oQuit;
+    oQuit.kind = Pf::EEventKind::Quit;
+    Pf::PushEvent(oQuit);
+    EXPECT_EQ(Frame(), "");
+    EXPECT_FALSE(m_bLastFrame);
+    EXPECT_TRUE(m_pEngine->IsShuttingDown());
+}
+
+TEST_F(qCGlEngineTest, TheUiPassNeedsTheFontsAVisibleDesktopAndA2dModule)
+{
+    qSUiLog oUiLog;
+    qCUIDesktop& roDesktop = *Main().GetDesktop();
+    struct Case
+    {
+        char const* m_szName;
+        bool m_bFonts;
+        float m_fAlpha;
+        bool m_b2d;
+        bool m_bPass;
+    } const aCases[] = {
+        {"fonts, shown, 2D module", true, 1.0f, true, true},  {"fonts not loaded", false, 1.0f, true, false},
+        {"transparent desktop", true, 0.0f, true, false},     {"negative alpha", true, -0.5f, true, false},
+        {"no 2D module", true, 1.0f, false, false},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        m_pEngine->m_pUIWindowMgr->m_bFontsLoaded = c.m_bFonts;
+        roDesktop.m_fAlpha = c.m_fAlpha;
+        std::unique_ptr<qCRecording2dModule> p2d(c.m_b2d ? new qCRecording2dModule(oUiLog) : nullptr);
+        qCGlCallRecorder oRecorder;
+        m_pEngine->Draw(Main());
+        // The UI pass sets the view's viewport first.
+        EXPECT_EQ(oRecorder.Count("glViewport") != 0, c.m_bPass) << oRecorder.Joined();
+    }
+    m_pEngine->m_pUIWindowMgr->m_bFontsLoaded = false;
+}

@@ -1,0 +1,103 @@
+// The GLSL module: the render module the program runs with. It turns a shader
+// variant into a linked GLSL program (sources from the shader tree or the
+// cooked folder, a version header and a define block ahead of them), keeps
+// linked programs as program binaries on disk when "UseLocalBinaryCache" is
+// on, reads the program's uniforms into the variant's parameter set, binds
+// programs and sends parameter values to uniforms. Compile and link logs are
+// gathered, never shown. Main thread, main window's context current.
+#pragma once
+
+#include "Common/GlEngine/qGlRenderModule.h"
+#include "Common/GlEngine/qGlslSource.h"
+#include "Common/Containers/qVector.h"
+
+class qCShaderCompileParamOut;
+
+// The GL objects of one installed variant, in the variant's back-end slot.
+class qGlslShaderInfo
+{
+public:
+    static constexpr unsigned int c_uAttribCount = 12;   // 10 static vertex attributes, then 2 instanced
+
+    static qGlslShaderInfo* Create(unsigned int a_uVertexShader, unsigned int a_uFragmentShader);  // engine allocator
+    static void Destroy(qGlslShaderInfo* a_pInfo);
+
+    // The variant's set emptied, then one parameter per active uniform (name
+    // cut at '['), each recording its location + 1 and the program + 1.
+    void ReadUniformsFromProgram(qCShaderVariant& a_roVariant) const;
+    void ReadLocationsFromProgram();
+
+    unsigned int m_uFragmentShader = 0;
+    unsigned int m_uVertexShader = 0;
+    unsigned int m_uProgram = 0;            // 0 until linked
+    bool m_bFailed = false;
+    int m_aiAttribLocations[c_uAttribCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// The attribute names, in the order of the info's locations.
+extern char const* const c_aszGlslAttribNames[qGlslShaderInfo::c_uAttribCount];
+
+class qCGlslRenderModule : public qIGlRenderModule
+{
+    qDECLARE_CLASS(qCGlslRenderModule, qIGlRenderModule, 27110118)
+    static void StaticConstructor(qCMetaClass&) {}
+
+    qCGlslRenderModule();
+    // From the general allocator like every schedule step; in place as
+    // reflection constructs (which the engine never asks of this module).
+    using qIRenderModule::operator new;
+    using qIRenderModule::operator delete;
+    static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
+    static void operator delete(void*, void*) noexcept {}
+    ~qCGlslRenderModule() override = default;
+
+    void InitializeModule() override;
+    qCTStr<char> GetShaderExtension() const override { return ".gl"_qs; }
+
+    bool InstallShaderVariant(qCShaderVariant& a_roVariant) override;
+    bool UninstallShaderVariant(qCShaderVariant& a_roVariant) override;
+    void BindShaderVariant(qCShaderVariant& a_roVariant) override;
+    // Unbinds the textures of every unit handed out; the next program starts at unit 0.
+    void UnBindShaderVariant(qCShaderVariant& a_roVariant) override;
+    // Every modified parameter of the set that the bound program has (the
+    // hint is not used). Locations are cached in the parameter per program.
+    void ApplyParamsToShaderVariant(qCShaderVariant const& a_roVariant, qCShaderParamSet const& a_roParams,
+                                    qCParamApplyHint const& a_roHint) override;
+    // Path, include directory (may be empty), defines separated by blanks,
+    // fragment or vertex: whether the source compiles.
+    bool EdTryCompileShader(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsIncludeDirectory,
+                            qCTStr<char> const& a_rsDefines, bool a_bFragment) const override;
+
+    bool LoadCompiledShaderFromLocalCache(qCShaderVariant& a_roVariant);
+    void SaveCompiledShaderToLocalCacheIfNotExist(qCShaderVariant& a_roVariant);
+    void RemoveCompiledShaderFromLocalCache(qCShaderVariant const& a_roVariant);
+    void BuildLocalCacheFileName(qCShaderVariant const& a_roVariant, qCTString<char>& a_rsOut) const;
+    void BuildAvailableBinaryFormatCache();
+    // Links the info's shaders into a program; the info records it, or program 0 and failed.
+    void LinkProgram(qCShaderVariant& a_roVariant);
+    // Reads (through the preprocessor, with the include directories and the
+    // defines, when asked) and compiles into the shader. A source that cannot
+    // be read or does not compile deletes the shader.
+    static bool _CompileShader(unsigned int a_uShader, qCTStr<char> const& a_rsPath,
+                               qCTVector<qCTString<char>> const& a_rvIncludeDirectories,
+                               char const* const* a_ppszDefines, bool a_bIgnored, bool a_bPreprocess);
+
+    // The sources a variant compiles from; false when they cannot be found.
+    bool _FindSources(qCShaderVariant const& a_roVariant, qCTString<char>& a_rsVertex, qCTString<char>& a_rsFragment,
+                      bool& a_rbPreprocess, bool& a_rbGlslDefine, qCTVector<qCTString<char>>& a_rvIncludes) const;
+
+    qCGlslTextureUnits& GrabTextureUnits() { return m_oTextureUnits; }
+    unsigned int GetCurrentProgram() const { return m_uCurrentProgram; }
+
+    qCTVector<int> m_viBinaryFormats;       // empty while the cache is off or the query failed
+    qCTString<char> m_sCacheId;
+    qCTString<char> m_sCacheDirectory;      // empty while the cache is off
+    bool m_bUseBinaryCache = false;
+    int64_t m_iExecutableTime = 0;
+    unsigned int m_uCurrentProgram = 0;
+    qGlslShaderInfo const* m_pCurrentInfo = nullptr;
+    qCGlslTextureUnits m_oTextureUnits;
+};
+
+void qGetShaderLog(unsigned int a_uShader, qCTString<char>& a_rsOut);
+void qGetProgramLog(unsigned int a_uProgram, qCTString<char>& a_rsOut);

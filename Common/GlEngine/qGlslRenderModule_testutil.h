@@ -1,0 +1,130 @@
+// Test support for the GLSL module (never in the program): a context, a
+// GLSL module on it, a resource root in a fresh folder and shaders whose
+// sources the test writes there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlTest_testutil.h"
+#include "Common/GlEngine/qGlslRenderModule.h"
+#include "Common/Kernel/qFile_testutil.h"
+#include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShader.h"
+#include "Common/Resource/qArchiveManager.h"
+
+// A full-screen triangle from the vertex index alone, with its UVs.
+inline constexpr char c_szFullScreenVertex[] =
+    "out vec2 v_uv;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);\n"
+    "    v_uv = p * 0.5 + 0.5;\n"
+    "    gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n";
+inline constexpr char c_szColorFragment[] =
+    "uniform vec4 u_color;\n"
+    "out vec4 fragOutColor;\n"
+    "void main() { fragOutColor = u_color; }\n";
+
+// A shader resource of the "@shaders" tree and one variant of it.
+class qCGlslTestShader
+{
+public:
+    qCGlslTestShader(std::string const& a_sStreamId, unsigned long long a_uKey)
+    {
+        m_oEntry.m_oName.SetName(qCTStr<char>(a_sStreamId.c_str()));
+        m_oShader.m_pArchiveEntry = &m_oEntry;
+        m_oVariant.m_pShader = &m_oShader;
+        m_oVariant.m_oKey.SetFromProgramUid(a_uKey);
+    }
+    qCArchiveEntry m_oEntry;
+    qCShader m_oShader;
+    qCShaderVariant m_oVariant;
+};
+
+class qCGlslModuleTest : public qCGlContextTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlContextTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_FALSE(m_oFolder.Path().empty());
+        m_sOldRoot = g_sArchiveManagerResourceRootDirectory;
+        g_sArchiveManagerResourceRootDirectory = qCTStr<char>(m_oFolder.Path().c_str());
+        std::filesystem::create_directories(m_oFolder / "@shaders");
+        m_bOldCooked = qCRenderSettings::Get().m_bCookedVariants;
+        qCRenderSettings::Grab().m_bCookedVariants = false;
+        g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
+    }
+    void TearDown() override
+    {
+        for (auto& rpShader : m_vpShaders)
+            if (m_pModule)
+                m_pModule->UninstallShaderVariant(rpShader->m_oVariant);
+        m_vpShaders.clear();
+        m_pModule.reset();
+        if (!IsSkipped())
+        {
+            g_sArchiveManagerResourceRootDirectory = m_sOldRoot;
+            qCRenderSettings::Grab().m_bCookedVariants = m_bOldCooked;
+        }
+        qCGlContextTest::TearDown();
+    }
+
+    // The module, initialised on the context, with the settings text as its
+    // configuration file ("" for none).
+    qCGlslRenderModule& Module(std::string const& a_sSettings = "")
+    {
+        m_pModule = std::make_unique<qCGlslRenderModule>();
+        if (!a_sSettings.empty())
+        {
+            qCTestFolder::Write(m_oFolder / "EngineSettings.ini", a_sSettings);
+            m_oConfig.Open(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+            m_pModule->m_pConfigFile = &m_oConfig;
+        }
+        m_pModule->InitializeModule();
+        return *m_pModule;
+    }
+    // Sources beside "@shaders/<name>.px.ot": name.gl.vx (unless null) and name.gl.px.
+    qCShaderVariant& Shader(std::string const& a_sName, char const* a_szVertex, char const* a_szFragment,
+                            unsigned long long a_uKey = 0)
+    {
+        if (a_szVertex)
+            qCTestFolder::Write(m_oFolder / ("@shaders/" + a_sName + ".gl.vx"), a_szVertex);
+        if (a_szFragment)
+            qCTestFolder::Write(m_oFolder / ("@shaders/" + a_sName + ".gl.px"), a_szFragment);
+        m_vpShaders.push_back(std::make_unique<qCGlslTestShader>(a_sName + ".px.ot", a_uKey));
+        return m_vpShaders.back()->m_oVariant;
+    }
+    // The frame, top row first.
+    qSTestImage ReadFrame()
+    {
+        g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
+        return qReadFramebuffer(c_iWidth, c_iHeight);
+    }
+    // Draws the full-screen triangle with whatever program is bound.
+    void DrawFullScreenTriangle()
+    {
+        GLuint uVao = 0;
+        g_oGl.GenVertexArrays(1, &uVao);
+        g_oGl.BindVertexArray(uVao);
+        g_oGl.DrawArrays(GL_TRIANGLES, 0, 3);
+        g_oGl.BindVertexArray(0);
+        g_oGl.DeleteVertexArrays(1, &uVao);
+    }
+
+    qCTestFolder m_oFolder;
+    qCConfigFile m_oConfig;
+    std::unique_ptr<qCGlslRenderModule> m_pModule;
+    std::vector<std::unique_ptr<qCGlslTestShader>> m_vpShaders;
+    qCTString<char> m_sOldRoot;
+    bool m_bOldCooked = false;
+};

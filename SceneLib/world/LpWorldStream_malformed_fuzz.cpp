@@ -1,0 +1,43 @@
+// Malformed-stream rows of the world chunk: a created world (one empty
+// sector, the game's kind), the hand-built tree of two empty sectors under a
+// plane, and a sector with every array whose structure has the older version
+// that stores each triangle material first, which no writer makes (its header
+// rewritten with that version); that one reads back as the current version.
+// The seeds are small and carry no materials (their chunks are the material
+// rows' own): the harness's mutations grow with chunks times bytes.
+#include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/world/LpTestWorld.h"
+#include "SceneLib/world/LpWorld.h"
+
+namespace {
+
+using namespace lwmalformed;
+
+std::vector<Bytes> Seeds() {
+    std::vector<Bytes> seeds;
+    const LwBBox box = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
+    LpWorld *pCreated = LpWorldCreate(&box);
+    seeds.push_back(LpTestWorldBytes(pCreated));
+    LpWorldDestroy(pCreated);
+    LpWorld *pTree = LpTestBspWorld(0, 0);
+    seeds.push_back(LpTestWorldBytes(pTree));
+    LpWorldDestroy(pTree);
+    return seeds;
+}
+
+std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGACYTRIANGLEVERSION, 0)}; }
+
+} // namespace
+
+LW_MALFORMED_ROW(kWorldRow) = {
+    .m_pName = "world",
+    .m_fpSeeds = Seeds,
+    .m_fpRead = LpTestWorldReadAndWrite,
+};
+
+LW_MALFORMED_ROW(kOlderWorldSectorRow) = {
+    .m_pName = "world, older sector triangles",
+    .m_fpSeeds = OlderSeeds,
+    .m_fpRead = LpTestWorldReadAndWrite,
+    .m_bSeedsRewriteExactly = false,
+};
