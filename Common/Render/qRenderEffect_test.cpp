@@ -12,25 +12,17 @@ class qCRenderEffectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass());
-        m_pShader = qCShader::Request(oDynamic, qCRscRequest::Default);
         ASSERT_NE(m_pShader.Get(), nullptr);
-        m_oEffect.SetVariant(*m_pShader, qCShaderCompileParam::Default);
         ASSERT_NE(m_oEffect.m_pVariant, nullptr);
-        m_sKey = std::to_string(qCShaderCompileParam::Default.m_uKey);
         m_oLog.m_s.clear();
-    }
-    void TearDown() override
-    {
-        if (m_pShader.Get())
-            m_pShader->ClearAllVariants();
     }
 
     qSRenderCallLog m_oLog;
     qCRecordingRenderModule m_oModule{m_oLog};
-    qCTResourcePtr<qCShader> m_pShader;
-    qCRenderEffect m_oEffect;
-    std::string m_sKey;
+    qSRecordingShader m_oShader;
+    qCTResourcePtr<qCShader>& m_pShader = m_oShader.m_pShader;
+    qCRenderEffect& m_oEffect = m_oShader.m_oEffect;
+    std::string const& m_sKey = m_oShader.m_sKey;
 };
 } // namespace
 
@@ -88,10 +80,7 @@ TEST_F(qCRenderEffectTest, SetsReachTheVariantWithTheirHintAndEmptySetsNever)
             oGlobal.AddParamFloat("time");
         m_oLog.m_s.clear();
         oGlobal.Apply(m_oEffect, c.m_bOnlyModified);
-        std::string sExpected = c.m_szLog;
-        for (size_t u = sExpected.find("K,"); u != std::string::npos; u = sExpected.find("K,", u))
-            sExpected.replace(u, 1, m_sKey);
-        EXPECT_EQ(m_oLog.m_s, sExpected);
+        EXPECT_EQ(m_oLog.m_s, m_oShader.WithKey(c.m_szLog));
     }
 }
 

@@ -7,8 +7,9 @@
 
 #include "Common/Math/qInt2.h"
 #include "Common/Render/q3dRenderModule.h"
+#include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderWindow.h"
-#include "Common/Render/qShaderVariant.h"
+#include "Common/Render/qShader.h"
 
 // A stand-in argument of a type that is only declared so far (views, pixels,
 // textures): the render core passes it through and never reads it.
@@ -146,6 +147,35 @@ public:
     float m_fDepth = 0.0f;
     bool m_bFailVariants = false;
     unsigned int m_uFailFromShadowQuality = 0;
+};
+
+// A dynamic shader and an effect on its default-key variant, which the
+// render module installs: made after the module, gone before it.
+struct qSRecordingShader
+{
+    qSRecordingShader()
+    {
+        qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass());
+        m_pShader = qCShader::Request(oDynamic, qCRscRequest::Default);
+        if (m_pShader.Get())
+            m_oEffect.SetVariant(*m_pShader, qCShaderCompileParam::Default);
+    }
+    ~qSRecordingShader()
+    {
+        if (m_pShader.Get())
+            m_pShader->ClearAllVariants();
+    }
+    // Every "K" of an expected log stands for the variant's key.
+    std::string WithKey(std::string a_s) const
+    {
+        for (size_t u = a_s.find('K'); u != std::string::npos; u = a_s.find('K', u + m_sKey.size()))
+            a_s.replace(u, 1, m_sKey);
+        return a_s;
+    }
+
+    qCTResourcePtr<qCShader> m_pShader;
+    qCRenderEffect m_oEffect;
+    std::string const m_sKey = std::to_string(qCShaderCompileParam::Default.m_uKey);
 };
 
 // A windowless window: focused on request, no device, presents nothing.

@@ -1,6 +1,8 @@
 // Shader variants and their library.
 #include "Common/Render/qShaderVariant.h"
 
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 
@@ -11,6 +13,10 @@ qCTLibrary<qCShaderVariant> g_oShaderVariantLibrary;
 void qCShaderVariant::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("qCShaderVariant"_qs);
+    // The uniforms the back end found, read-only: only an install fills them.
+    _qRegisterAccessorProperty<qCShaderVariant>(a_roMetaClass, 40131884, "UiGetParams"_qs, &qCShaderVariant::UiGetParams,
+                                                tNullSetter(&qCNullClass::NullSetter))
+        .SetLabel("Params"_qs);
     // Variants live on the graphics context: dropped when it is lost, rebuilt when restored.
     g_oShaderVariantLibrary.m_eHardwareContext = EHardwareRessourceContext::Graphics;
 }

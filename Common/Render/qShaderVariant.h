@@ -34,6 +34,8 @@ class qCShaderVariant : public qIResource
     static qCTResourcePtr<qCShaderVariant>& Request(qCTResourcePtr<qCShaderVariant>& a_rPtr, qCShader& a_roShader,
                                                     qCShaderCompileParam const& a_roKey);
 
+    qCShaderParamSet const& UiGetParams() const { return m_oParams; }   // reflected, read-only
+
     qCShaderParamSet m_oParams;             // filled by the back end at install
     qCShaderCompileParam m_oKey;
     qCShader* m_pShader = nullptr;          // not owned

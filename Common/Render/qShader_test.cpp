@@ -1,5 +1,7 @@
 #include "Common/Render/qShader.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,20 @@ TEST(qCShaderVariant, ClassesAreRegisteredWithTheirLibraries)
     EXPECT_EQ(g_oShaderVariantLibrary.m_eHardwareContext, EHardwareRessourceContext::Graphics);
     ASSERT_NE(TryGetResourceFileExtensions(*qCTRegisterClass<qCShader>::MetaClass()), nullptr);
     EXPECT_EQ(*TryGetResourceFileExtensions(*qCTRegisterClass<qCShader>::MetaClass()), "*.px.ot;*.shader.ot;"_qs);
+
+    // The variant's uniforms as the read-only property "UiGetParams", labelled
+    // "Params", seen in place (sets are never copied).
+    qIMetaProperty const* const pParams = qCTRegisterClass<qCShaderVariant>::MetaClass()->FindProperty(40131884, false);
+    ASSERT_NE(pParams, nullptr);
+    EXPECT_EQ(pParams->GetName(), "UiGetParams"_qs);
+    EXPECT_EQ(pParams->GetLabel(), "Params"_qs);
+    EXPECT_FALSE(pParams->HasSetter());
+    EXPECT_EQ(pParams->GetType(), qCTRegisterClass<qCShaderParamSet>::MetaClass());
+    qCShaderVariant oVariant;
+    qCVariant oValue;
+    pParams->_GetValue(&oVariant, oValue, 0, 0);
+    EXPECT_EQ(oValue.GetValuePtr(), &oVariant.m_oParams);
+    EXPECT_FALSE(oValue.IsOwned());
 }
 
 TEST_F(qCShaderTest, AKeyAskedTwiceMakesOneVariantAndAnUninstallDropsIt)
