@@ -592,8 +592,11 @@ LpWorldChunkInfo *_lpWorldChunkInfoRead(LwStream *pStream, LpWorldChunkInfo *pIn
     return pInfo;
 }
 
-LpWorldSectorChunkInfo *_lpWorldSectorChunkInfoRead(LwStream *pStream, LpWorldSectorChunkInfo *pInfo,
-                                                    LwInt32 *piBytesRead) {
+// Sector and plane records are read from chunks of any version and must hold
+// the whole record.
+namespace {
+template <class T>
+T *SectorRecordRead(LwStream *pStream, T *pInfo, LwInt32 *piBytesRead) {
     LwUInt32 uLength = 0;
     if (!_lwStreamFindChunkAnyVersion(pStream, lwID_STRUCT, &uLength, nullptr) || uLength < sizeof *pInfo ||
         !ReadStructure(pStream, pInfo, sizeof *pInfo, uLength)) {
@@ -602,14 +605,14 @@ LpWorldSectorChunkInfo *_lpWorldSectorChunkInfoRead(LwStream *pStream, LpWorldSe
     *piBytesRead = LwInt32(uLength + 12);
     return pInfo;
 }
+}  // namespace
+
+LpWorldSectorChunkInfo *_lpWorldSectorChunkInfoRead(LwStream *pStream, LpWorldSectorChunkInfo *pInfo,
+                                                    LwInt32 *piBytesRead) {
+    return SectorRecordRead(pStream, pInfo, piBytesRead);
+}
 
 LpPlaneSectorChunkInfo *_lpPlaneSectorChunkInfoRead(LwStream *pStream, LpPlaneSectorChunkInfo *pInfo,
                                                     LwInt32 *piBytesRead) {
-    LwUInt32 uLength = 0;
-    if (!_lwStreamFindChunkAnyVersion(pStream, lwID_STRUCT, &uLength, nullptr) || uLength < sizeof *pInfo ||
-        !ReadStructure(pStream, pInfo, sizeof *pInfo, uLength)) {
-        return nullptr;
-    }
-    *piBytesRead = LwInt32(uLength + 12);
-    return pInfo;
+    return SectorRecordRead(pStream, pInfo, piBytesRead);
 }
