@@ -2,27 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 
 namespace
 {
-// The start-up phases from the reflection classes down to the utilities,
-// once for this program, undone after the last test.
-class qCGlEngineStartUp : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qCGlobalFunction::Sort();
-        qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
-    }
-    void TearDown() override
-    {
-        qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
-    }
-};
-testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCGlEngineStartUp);
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
 
 class qCViewRecordingModule : public qCRecordingRenderModule
 {

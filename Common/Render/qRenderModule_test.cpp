@@ -1,6 +1,6 @@
 #include "Common/Render/qRenderModule_testutil.h"
 
-#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 
@@ -10,22 +10,7 @@
 
 namespace
 {
-// The start-up phases from the reflection classes down to the utilities
-// (quality labels), once for this program, undone after the last test.
-class qCRenderStartUp : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qCGlobalFunction::Sort();
-        qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
-    }
-    void TearDown() override
-    {
-        qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
-    }
-};
-testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCRenderStartUp);
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
 
 std::string _Str(qCTStr<char> const& a_rs)
 {
