@@ -47,8 +47,6 @@ bool qCGfxView::Uninstall()
 
 void qCGfxView::SetSize(qCUInt2 const& a_roSize)
 {
-    if (a_roSize == m_u2Size)
-        return;
     m_u2Size = a_roSize;
 }
 
