@@ -3,6 +3,7 @@
 
 #include "Common/Render/q2dRenderModule.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -41,12 +42,20 @@ void qC2dDrawer::Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a
 
 void qC2dDrawer::Draw2DCircle(qCVec2 const& a_vCentre, float a_fRadius, float a_fWidth, qCColor const& a_roColor)
 {
+    // The unit circle's twelve points, worked out once rather than per circle.
+    static std::array<qCVec2, 12> const s_avUnit = []
+    {
+        std::array<qCVec2, 12> av;
+        for (unsigned int i = 0; i < 12; ++i)
+        {
+            float const fAngle = static_cast<float>(i) * std::numbers::pi_v<float> / 6.0f;
+            av[i] = qCVec2(std::cos(fAngle), std::sin(fAngle));
+        }
+        return av;
+    }();
     qCVec2 av[13];
     for (unsigned int i = 0; i < 12; ++i)
-    {
-        float const fAngle = static_cast<float>(i) * std::numbers::pi_v<float> / 6.0f;
-        av[i] = qCVec2(a_vCentre.m_fX + a_fRadius * std::cos(fAngle), a_vCentre.m_fY + a_fRadius * std::sin(fAngle));
-    }
+        av[i] = qCVec2(a_vCentre.m_fX + a_fRadius * s_avUnit[i].m_fX, a_vCentre.m_fY + a_fRadius * s_avUnit[i].m_fY);
     av[12] = av[0];
     m_p2dRenderModule->Draw2DLineStrip(av, 13, a_fWidth, a_roColor);
 }

@@ -3,8 +3,6 @@
 // back end's.
 #include "Common/Render/q2dRenderModule.h"
 
-#include <cmath>
-
 qIMPLEMENT_CLASS(qI2dRenderModule);
 
 qI2dRenderModule::qI2dRenderModule() : qCTSingleton<qI2dRenderModule>(this)
@@ -57,7 +55,7 @@ void qI2dRenderModule::Draw2DArrow(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, f
                                    qCColor const& a_roColor)
 {
     qCVec2 vD = a_vTo - a_vFrom;
-    float const fLength = std::sqrt(vD.m_fX * vD.m_fX + vD.m_fY * vD.m_fY);
+    float const fLength = vD.GetNorm();
     if (fLength > 0.0001f)
         vD = vD * (2.0f * a_fHeadSize / fLength);
     qCVec2 const vSide(0.5f * vD.m_fY, -0.5f * vD.m_fX);

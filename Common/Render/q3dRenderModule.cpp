@@ -29,14 +29,6 @@ qSPrimitiveParamIds const& _GrabPrimitiveParamIds()
     static qSPrimitiveParamIds const s_oIds;
     return s_oIds;
 }
-
-qCRenderEffectApplyHint _Hint(unsigned int a_uKind)
-{
-    qCRenderEffectApplyHint oHint;
-    oHint.m_uKind = a_uKind;
-    oHint.m_bForce = true;
-    return oHint;
-}
 } // namespace
 
 void qI3dRenderModule::LoadModuleResources()
@@ -80,7 +72,7 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
     m_pViewProj->SetValue(a_roContext.m_oViewProj);
     oMatrix.InvertTranspose3x3(roWorld);
     m_pNormalWorld->SetValue(oMatrix);
-    a_roEffect.ApplyParams(m_oWorldParams, _Hint(1));
+    a_roEffect.ApplyParams(m_oWorldParams, qCRenderEffectApplyHint{1, true});
 
     if (a_roContext.m_bColorPass)
     {
@@ -88,7 +80,7 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
         if (a_roPrimitive.m_oLightsParams.GetLightCount() <= 4)
         {
             m_oLightParams.SetAllClear();
-            a_roEffect.ApplyParams(m_oLightParams, _Hint(0));
+            a_roEffect.ApplyParams(m_oLightParams, qCRenderEffectApplyHint{0, true});
         }
         m_pViewPos->SetValue(a_roContext.GetEyePosition());
         qCFogSettings const* const pFog = a_roContext.m_pFogSettings;
@@ -103,13 +95,13 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
             m_pFogNearInvRange->m_bModified = false;
             m_pFogColor->m_bModified = false;
         }
-        a_roEffect.ApplyParams(m_oViewParams, _Hint(0));
+        a_roEffect.ApplyParams(m_oViewParams, qCRenderEffectApplyHint{0, true});
     }
 
     if (a_roContext.m_bApplyPrimitiveParams && a_roPrimitive.m_pMaterialOverride)
     {
-        a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oVxParams, _Hint(1));
+        a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oVxParams, qCRenderEffectApplyHint{1, true});
         if (a_roContext.m_bColorPass)
-            a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oPxParams, _Hint(0));
+            a_roEffect.ApplyParams(a_roPrimitive.m_pMaterialOverride->m_oPxParams, qCRenderEffectApplyHint{0, true});
     }
 }

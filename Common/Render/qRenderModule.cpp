@@ -79,10 +79,7 @@ void qIRenderModule::StepRun(qSTime const& a_roTime)
 
 void qIRenderModule::ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect)
 {
-    qCParamApplyHint oHint;
-    oHint.m_uKind = 2;
-    oHint.m_bForce = true;
-    a_roEffect.ApplyParams(a_roMaterial.m_oParams, oHint);
+    a_roEffect.ApplyParams(a_roMaterial.m_oParams, qCParamApplyHint{2, true});
     qCMaterial::ms_oGlobalParams.Apply(a_roEffect, true);
 }
 

@@ -132,13 +132,8 @@ void qC2dElementDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
 void qC2dElementDesc::UpdateWindowsRectRec(qCIntRect const& a_roRoot)
 {
     UpdateWindowsRect(a_roRoot);
-    unsigned int const uCount = m_vpChildren.GetLength();
-    for (unsigned int u = 0; u < uCount; ++u)
-    {
-        // Windows are separate blocks: the next one is fetched while this
-        // subtree is laid out.
+    for (unsigned int u = 0; u < m_vpChildren.GetLength(); ++u)
         m_vpChildren[u]->UpdateWindowsRectRec(a_roRoot);
-    }
     if (m_pElementClass)
         m_pElementClass->OnWindowReplaced();
 }

@@ -45,9 +45,6 @@ void qCUIHighlightWindow::DrawWithChildren(qCUiDrawer& a_roDrawer)
         oColor.m_fA = GetAlphaRecursive();
         a_roDrawer.Draw2DRect(qCVec2(oArea.m_i2TopLeft), qCVec2(oArea.m_i2Size), oColor);
     }
-    if (m_fAlpha == 0.0f)
-        if (qCUIWindowMgr* const pMgr = GetMgr())
-            pMgr->DelayDeleteWindow(*this);
 }
 
 void qCUIDesktop::HighLight(qCInt2 const& a_roPos, qCInt2 const& a_roSize)
