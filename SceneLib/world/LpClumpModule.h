@@ -1,5 +1,6 @@
 // What the atomic, light and clump files share inside the library: the
-// modules' globals in the engine record and the structure-record reader.
+// modules' globals in the engine record and the structure-record reader
+// (which the world reader uses too).
 #pragma once
 
 #include <cstring>

@@ -14,16 +14,6 @@ namespace {
 
 constexpr LwUInt32 kWorldHint = 0x3000B;
 
-template <typename Ext>
-Ext *ExtOf(void *pObject, LwInt32 iOffset) {
-    return reinterpret_cast<Ext *>(static_cast<LwUInt8 *>(pObject) + iOffset);
-}
-
-template <typename Record>
-Record *RecordOf(LwLLLink *pLink, size_t uLinkOffset) {
-    return reinterpret_cast<Record *>(reinterpret_cast<LwUInt8 *>(pLink) - uLinkOffset);
-}
-
 LpWorldSector *LockSector(LpWorldSector *pSector, void *) {
     if (pSector->meshHeader) {
         _lpMeshDestroy(pSector->meshHeader);
@@ -76,12 +66,12 @@ void ReleaseWorldSector(LpWorldSector *pSector) {
     }
     for (LwLLLink *pLink = pSector->atomicTies.m_pNext; pLink != &pSector->atomicTies;) {
         LwLLLink *pNext = pLink->m_pNext;
-        _lpTieDestroy(RecordOf<LpTie>(pLink, offsetof(LpTie, sectorLink)));
+        _lpTieDestroy(LW_LINK_OWNER(pLink, LpTie, sectorLink));
         pLink = pNext;
     }
     for (LwLLLink *pLink = pSector->lightTies.m_pNext; pLink != &pSector->lightTies;) {
         LwLLLink *pNext = pLink->m_pNext;
-        _lpLightTieDestroy(RecordOf<LpLightTie>(pLink, offsetof(LpLightTie, sectorLink)));
+        _lpLightTieDestroy(LW_LINK_OWNER(pLink, LpLightTie, sectorLink));
         pLink = pNext;
     }
     _lwPluginRegistryDeInitObject(&_sectorTKList, pSector);
@@ -92,7 +82,7 @@ void ReleaseWorldSector(LpWorldSector *pSector) {
 void TakeOutClumps(LpWorld *pWorld) {
     for (LwLLLink *pLink = pWorld->worldClumps.m_pNext; pLink != &pWorld->worldClumps;) {
         LwLLLink *pNext = pLink->m_pNext;
-        LpWorldRemoveClump(pWorld, RecordOf<LpClump>(pLink, offsetof(LpClump, worldLink)));
+        LpWorldRemoveClump(pWorld, LW_LINK_OWNER(pLink, LpClump, worldLink));
         pLink = pNext;
     }
 }
@@ -371,13 +361,13 @@ LwBool _lpLightTieDestroy(LpLightTie *pTie) {
 void LightDestroyTies(LpLight *pLight) {
     for (LwLLLink *pLink = pLight->sectorTies.m_pNext; pLink != &pLight->sectorTies;) {
         LwLLLink *pNext = pLink->m_pNext;
-        _lpLightTieDestroy(RecordOf<LpLightTie>(pLink, offsetof(LpLightTie, lightLink)));
+        _lpLightTieDestroy(LW_LINK_OWNER(pLink, LpLightTie, lightLink));
         pLink = pNext;
     }
 }
 
 LpLight *WorldRemoveLight(LpLight *pLight, void *) {
-    ExtOf<LpLightWorldExt>(pLight, lightExtOffset)->world = nullptr;
+    _lpLightWorldExt(pLight)->world = nullptr;
     LightDestroyTies(pLight);
     _lwLinkListRemove(&pLight->worldLink);
     _lwLinkListInitialize(&pLight->worldLink);
@@ -398,7 +388,7 @@ LpWorld *LpWorldForAllMaterials(LpWorld *pWorld, LpWorldMaterialCallBack fpCallB
 LpWorld *LpWorldForAllClumps(LpWorld *pWorld, LpWorldClumpCallBack fpCallBack, void *pData) {
     for (LwLLLink *pLink = pWorld->worldClumps.m_pNext; pLink != &pWorld->worldClumps;) {
         LwLLLink *pNext = pLink->m_pNext;
-        if (!fpCallBack(RecordOf<LpClump>(pLink, offsetof(LpClump, worldLink)), pData)) {
+        if (!fpCallBack(LW_LINK_OWNER(pLink, LpClump, worldLink), pData)) {
             break;
         }
         pLink = pNext;
@@ -412,7 +402,7 @@ namespace {
 bool ForAllLightsOf(LwLLLink *pHead, LpWorldLightCallBack fpCallBack, void *pData) {
     for (LwLLLink *pLink = pHead->m_pNext; pLink != pHead;) {
         LwLLLink *pNext = pLink->m_pNext;
-        if (!fpCallBack(RecordOf<LpLight>(pLink, offsetof(LpLight, worldLink)), pData)) {
+        if (!fpCallBack(LW_LINK_OWNER(pLink, LpLight, worldLink), pData)) {
             return false;
         }
         pLink = pNext;
@@ -440,7 +430,7 @@ LpWorldSector *_lpWorldSectorForAllLocalLights(LpWorldSector *pSector, LpWorldLi
                                                void *pData) {
     for (LwLLLink *pLink = pSector->lightTies.m_pNext; pLink != &pSector->lightTies;) {
         LwLLLink *pNext = pLink->m_pNext;
-        if (!fpCallBack(RecordOf<LpLightTie>(pLink, offsetof(LpLightTie, sectorLink))->light, pData)) {
+        if (!fpCallBack(LW_LINK_OWNER(pLink, LpLightTie, sectorLink)->light, pData)) {
             break;
         }
         pLink = pNext;

@@ -20,11 +20,15 @@ void MarkFrame(const LwObjectHasFrame *pObject) {
 
 LwBool IsLocal(const LpLight *pLight) { return (pLight->object.object.objectSubType & lpLIGHTLOCAL) != 0; }
 
-// Calls onSector for every world sector the box reaches, left subtrees first,
-// until it answers false; false also for a tree deeper than the walks' stack
-// (no reader accepts one).
+// Calls onSector for every world sector the sphere's box reaches, left
+// subtrees first, until it answers false; false also for a tree deeper than
+// the walks' stack (no reader accepts one).
 template <typename OnSector>
-bool ForAllSectorsReached(const LpWorld *pWorld, const LwV3d &inf, const LwV3d &sup, OnSector onSector) {
+bool ForAllSectorsReached(const LpWorld *pWorld, const LwV3d &center, LwReal radius, OnSector onSector) {
+    const LwV3d r = {radius, radius, radius};
+    LwV3d inf, sup;
+    LwV3dSub(&inf, &center, &r);
+    LwV3dAdd(&sup, &center, &r);
     void *aPending[lpWORLD_MAXBSPDEPTH];
     LwInt32 iPending = 0;
     void *pSector = pWorld->topSector;
@@ -347,11 +351,7 @@ LwObjectHasFrame *WorldAtomicSync(LwObjectHasFrame *pObject) {
     }
     DestroyAtomicTies(pAtomic);
     const LwSphere *pSphere = LpAtomicGetWorldBoundingSphere(pAtomic);
-    const LwV3d r = {pSphere->radius, pSphere->radius, pSphere->radius};
-    LwV3d inf, sup;
-    LwV3dSub(&inf, &pSphere->center, &r);
-    LwV3dAdd(&sup, &pSphere->center, &r);
-    ForAllSectorsReached(pExt->world, inf, sup,
+    ForAllSectorsReached(pExt->world, pSphere->center, pSphere->radius,
                          [pAtomic](LpWorldSector *pSector) { return TieAtomic(pAtomic, pSector) != 0; });
     return pObject;
 }
@@ -368,12 +368,7 @@ LwObjectHasFrame *WorldLightSync(LwObjectHasFrame *pObject) {
         return pObject;
     }
     LightDestroyTies(pLight);
-    const LwV3d &position = LwFrameGetLTM(pFrame)->pos;
-    const LwV3d r = {pLight->radius, pLight->radius, pLight->radius};
-    LwV3d inf, sup;
-    LwV3dSub(&inf, &position, &r);
-    LwV3dAdd(&sup, &position, &r);
-    ForAllSectorsReached(pExt->world, inf, sup,
+    ForAllSectorsReached(pExt->world, LwFrameGetLTM(pFrame)->pos, pLight->radius,
                          [pLight](LpWorldSector *pSector) { return TieLight(pLight, pSector) != 0; });
     return pObject;
 }

@@ -3,11 +3,10 @@
 // and their arrays handed out by a cursor in stream order. The reader checks
 // every count the structures give against what the tree's bytes can hold
 // before the block is sized by them, and the cursor never passes the block.
-#include <cstring>
-
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwPluginStream.h"
 #include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/world/LpClumpModule.h"
 #include "SceneLib/world/LpMesh.h"
 #include "SceneLib/world/LpWorld.h"
 
@@ -145,16 +144,6 @@ bool WriteSector(const LpWorld *pWorld, const void *pSector, LwStream *pStream) 
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
-
-// Reads a structure of uLength bytes into a zeroed record of uRecord bytes:
-// what a longer one holds beyond the record is skipped.
-bool ReadStructure(LwStream *pStream, void *pRecord, LwUInt32 uRecord, LwUInt32 uLength) {
-    std::memset(pRecord, 0, uRecord);
-    const LwUInt32 uRead = uLength < uRecord ? uLength : uRecord;
-    return (uRead == 0 || LwStreamReadInt32(pStream, static_cast<LwInt32 *>(pRecord), uRead & ~3u)) &&
-           (uRead % 4 == 0 || LwStreamSkip(pStream, uRead % 4)) &&
-           (uLength == uRead || LwStreamSkip(pStream, uLength - uRead));
-}
 
 // Hands out the block in stream order and counts what the structure promised.
 struct Cursor {
@@ -369,7 +358,7 @@ LpPlaneSector *ReadPlaneSector(Reader *pReader, LwInt32 iDepth) {
         return nullptr;
     }
     LpPlaneSectorChunkInfo info;
-    if (!ReadStructure(pStream, &info, sizeof info, uLength)) {
+    if (!_lpReadStructRecord(pStream, &info, sizeof info, uLength)) {
         return nullptr;
     }
     Cursor &cursor = pReader->cursor;
@@ -485,7 +474,7 @@ LpWorld *LpWorldStreamRead(LwStream *pStream) {
     LwUInt32 uLength = 0;
     LpWorldChunkInfo info;
     if (!LwStreamFindChunk(pStream, lwID_STRUCT, &uLength, nullptr) ||
-        !ReadStructure(pStream, &info, sizeof info, uLength)) {
+        !_lpReadStructRecord(pStream, &info, sizeof info, uLength)) {
         return nullptr;
     }
     if (info.colSectorSize > 0) {
@@ -585,7 +574,7 @@ LpWorld *LpWorldStreamRead(LwStream *pStream) {
 LpWorldChunkInfo *_lpWorldChunkInfoRead(LwStream *pStream, LpWorldChunkInfo *pInfo, LwInt32 *piBytesRead) {
     LwUInt32 uLength = 0;
     if (!LwStreamFindChunk(pStream, lwID_STRUCT, &uLength, nullptr) ||
-        !ReadStructure(pStream, pInfo, sizeof *pInfo, uLength)) {
+        !_lpReadStructRecord(pStream, pInfo, sizeof *pInfo, uLength)) {
         return nullptr;
     }
     *piBytesRead = LwInt32(uLength + 12);
@@ -599,7 +588,7 @@ template <class T>
 T *SectorRecordRead(LwStream *pStream, T *pInfo, LwInt32 *piBytesRead) {
     LwUInt32 uLength = 0;
     if (!_lwStreamFindChunkAnyVersion(pStream, lwID_STRUCT, &uLength, nullptr) || uLength < sizeof *pInfo ||
-        !ReadStructure(pStream, pInfo, sizeof *pInfo, uLength)) {
+        !_lpReadStructRecord(pStream, pInfo, sizeof *pInfo, uLength)) {
         return nullptr;
     }
     *piBytesRead = LwInt32(uLength + 12);

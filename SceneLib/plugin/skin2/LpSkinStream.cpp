@@ -23,6 +23,11 @@ LwStream *Refuse(const LwChar *pWhat, int64_t iNeeded, LwInt32 iLength) {
 
 bool IsNative(const LpGeometry *pGeometry) { return (pGeometry->flags & GeometryNative) != 0; }
 
+// The owning geometry's vertex count sizes the skin's per-vertex arrays.
+LwUInt32 VertexCount(const LpGeometry *pGeometry) {
+    return LwUInt32(pGeometry->vertexCount > 0 ? pGeometry->vertexCount : 0);
+}
+
 // Every weighted index and every used bone names a bone of the skin.
 bool BonesInRange(const LpSkin *pSkin, LwUInt32 uVertices) {
     for (LwUInt32 v = 0; v < uVertices; ++v) {
@@ -65,7 +70,7 @@ LwStream *_lpSkinGeometryRead(LwStream *pStream, LwInt32 iLength, void *pObject,
     }
     const LwUInt32 uBones = LwUInt32(iWord) & 0xFF, uUsed = (LwUInt32(iWord) >> 8) & 0xFF;
     const LwUInt32 uMaxWeights = (LwUInt32(iWord) >> 16) & 0xFF;
-    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount > 0 ? pGeometry->vertexCount : 0);
+    const LwUInt32 uVertices = VertexCount(pGeometry);
     const int64_t iNeeded = ChunkBytes(uBones, uUsed, uVertices) + 12;
     if (uMaxWeights > lpSKINMAXWEIGHTS) {
         return Refuse("more than four weights", iNeeded, iLength);
@@ -114,7 +119,7 @@ LwStream *_lpSkinGeometryWrite(LwStream *pStream, LwInt32, const void *pObject, 
     if (!pSkin || IsNative(pGeometry)) {
         return pStream;
     }
-    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount > 0 ? pGeometry->vertexCount : 0);
+    const LwUInt32 uVertices = VertexCount(pGeometry);
     const LwInt32 iWord = LwInt32(pSkin->boneCount | pSkin->usedBoneCount << 8 | pSkin->maxWeights << 16);
     if (!LwStreamWriteInt32(pStream, &iWord, 4) ||
         (pSkin->usedBoneCount && !LwStreamWrite(pStream, pSkin->usedBones, pSkin->usedBoneCount))) {
@@ -138,7 +143,7 @@ LwInt32 _lpSkinGeometrySize(const void *pObject, LwInt32, LwInt32) {
     if (!pSkin || IsNative(pGeometry)) {
         return 0;
     }
-    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount > 0 ? pGeometry->vertexCount : 0);
+    const LwUInt32 uVertices = VertexCount(pGeometry);
     return LwInt32(ChunkBytes(pSkin->boneCount, pSkin->usedBoneCount, uVertices)) + _lpSkinSplitDataStreamGetSize(pSkin);
 }
 
@@ -215,7 +220,7 @@ LwStream *_lpSkinAtomicRead(LwStream *pStream, LwInt32 iLength, void *pObject, L
         return Refuse("no bone count", 8, iLength);
     }
     const LwUInt32 uBones = LwUInt32(aHead[0]);
-    const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount > 0 ? pGeometry->vertexCount : 0);
+    const LwUInt32 uVertices = VertexCount(pGeometry);
     const int64_t iNeeded = 8 + 20 * int64_t(uVertices) + 76 * int64_t(uBones);
     if (iNeeded > iLength) {
         return Refuse("arrays beyond the chunk", iNeeded, iLength);
