@@ -277,6 +277,15 @@ function(q_add_library name)
     if(tests)
       add_executable(${name}_tests ${tests})
       q_compile_options(${name}_tests)
+      # GCC 12's optimiser takes libstdc++'s inlined string and vector code in
+      # test helpers ("x" + std::string, bytes pushed into a vector, a grown
+      # vector in a loop) for overlapping, overflowing or freed accesses:
+      # known false positives of that compiler, silenced for the optimised test
+      # programs alone. The libraries keep every warning.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${name}_tests PRIVATE
+          "$<$<NOT:$<CONFIG:Debug>>:-Wno-restrict;-Wno-stringop-overflow;-Wno-use-after-free>")
+      endif()
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.
