@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "K/KBasic/CFreeList.h"
@@ -259,9 +260,9 @@ TEST_F(CDbgRecordTest, GameRecordsNameTheirObjects)
 
     SRecordWriter empty;
     empty.U32(0);
-    m_a.m_pDbgInfo = nullptr;
     ASSERT_EQ(ReadGame(empty.m_Bytes), 1);
     EXPECT_EQ(m_manager.m_GameDbgInfo.m_u32Capacity, 1u);  // room for one
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);                    // the first read's records are gone
 }
 
 TEST_F(CDbgRecordTest, SectorRecordsLinkAndUnlinkWithTheirSector)
@@ -292,7 +293,100 @@ TEST_F(CDbgRecordTest, SectorRecordsLinkAndUnlinkWithTheirSector)
     m_manager.Destroy();
     EXPECT_EQ(m_manager.m_u32SectorCount, 0u);
     EXPECT_EQ(m_manager.m_u32LevelDbgBytes, 0u);
-    m_a.m_pDbgInfo = nullptr;
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
+}
+
+// Every way records are freed while their objects live on detaches the
+// objects first, so no debug pointer is left into freed memory.
+TEST_F(CDbgRecordTest, FreeingRecordsDetachesTheObjectsStillLinked)
+{
+    SRecordWriter game;
+    game.U32(2);
+    game.Record(0, "game a");
+    game.Record(1, "game b");
+    SRecordWriter level;
+    level.U32(0);
+    level.U32(1);
+    level.U32(1);
+    level.Record(2, "level c");
+    auto const Cut = [](SRecordWriter const& a_w) {
+        return std::vector<unsigned char>(a_w.m_Bytes.begin(), a_w.m_Bytes.end() - 3);
+    };
+    struct Case
+    {
+        char const* m_szName;
+        std::function<void()> m_Free;
+    };
+    const Case cases[] = {
+        {"read again", [&] {
+             EXPECT_EQ(ReadGame({0, 0, 0, 0}), 1);
+             EXPECT_EQ(ReadLevel({0, 0, 0, 0, 0, 0, 0, 0}), 1);
+         }},
+        {"failed second read", [&] {
+             EXPECT_EQ(ReadGame(Cut(game)), 0);
+             EXPECT_EQ(ReadLevel(Cut(level)), 0);
+         }},
+        {"Destroy and DestroyGame", [&] {
+             m_manager.DestroyGame();
+             m_manager.Destroy();
+         }},
+    };
+    for (Case const& c : cases)
+    {
+        ASSERT_EQ(ReadGame(game.m_Bytes), 1) << c.m_szName;
+        ASSERT_EQ(ReadLevel(level.m_Bytes), 1) << c.m_szName;
+        ASSERT_STREQ(m_a.GetName(), "game a") << c.m_szName;
+        ASSERT_STREQ(m_c.GetName(), "level c") << c.m_szName;
+        c.m_Free();
+        EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << c.m_szName;
+        EXPECT_EQ(m_b.m_pDbgInfo, nullptr) << c.m_szName;
+        EXPECT_EQ(m_c.m_pDbgInfo, nullptr) << c.m_szName;
+    }
+
+    // The manager goes before the objects: its destructor detaches them.
+    {
+        CKCoreManager manager;
+        CKTestMemFile gameFile(game.m_Bytes, &m_loading), levelFile(level.m_Bytes, &m_loading);
+        ASSERT_EQ(manager.ReadAllGameDbgObjectInfo(&gameFile), 1);
+        ASSERT_EQ(manager.ReadAllLevelDbgObjectInfo(&levelFile), 1);
+        ASSERT_NE(m_c.m_pDbgInfo, nullptr);
+    }
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
+    EXPECT_EQ(m_c.m_pDbgInfo, nullptr);
+}
+
+// An object deleted before its records lets go of them, and a record only
+// ever touches the object linked to it.
+TEST_F(CDbgRecordTest, ObjectsGoneFirstAreNeverTouched)
+{
+    auto* pGone = new CGuidObject;
+    auto* pUnloaded = new CGuidObject;
+    m_objects = {&m_a, pGone, pUnloaded};
+    SRecordWriter game;
+    game.U32(2);
+    game.Record(0, "a in the game");
+    game.Record(1, "gone");
+    SRecordWriter level;
+    level.U32(0);
+    level.U32(2);
+    level.U32(1);
+    level.Record(0, "a in the level");
+    level.U32(1);
+    level.Record(2, "sector 1");
+    ASSERT_EQ(ReadGame(game.m_Bytes), 1);
+    ASSERT_EQ(ReadLevel(level.m_Bytes), 1);
+    EXPECT_STREQ(m_a.GetName(), "a in the level");  // the newer record takes the object
+    m_manager.SectorLoaded(1);
+    m_manager.SectorUnload(1);
+    EXPECT_EQ(pUnloaded->m_pDbgInfo, nullptr);
+    delete pUnloaded;  // its sector's records stay, unlinked
+    delete pGone;      // linked: it unlinks itself
+    EXPECT_EQ(m_manager.m_GameDbgInfo.m_pRecords[1].m_pObject, nullptr);
+    EXPECT_FALSE(m_manager.m_GameDbgInfo.m_pRecords[0].m_bLinked);
+    m_manager.DestroyGame();
+    EXPECT_STREQ(m_a.GetName(), "a in the level");  // not the game record's to clear
+    m_manager.Destroy();
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
 }
 
 TEST_F(CDbgRecordTest, EveryStrictPrefixFailsAndLinksNothing)

@@ -361,6 +361,58 @@ TEST_F(CGameLoopTest, InitializeModuleCreatesInOrderAndStopsAtTheFirstFailure)
     EXPECT_NE(m_pPages->GetCurrentLevel<CLevel>(), nullptr);
 }
 
+// A start-up that stopped at any step leaves a loop with no game to run:
+// frames answer at once, events reach only what exists, and the modules
+// made so far are destroyed as usual.
+TEST_F(CGameLoopTest, AfterAFailedStartUpFramesRunNothing)
+{
+    for (char const* szFailAt : {"graphic", "render", "input", "sound", "services", "loading", "saving"})
+    {
+        s_sFailAt = szFailAt;
+        ASSERT_EQ(m_loop.InitializeModule(nullptr), 0) << szFailAt;
+        s_Log.clear();
+        EXPECT_FALSE(m_loop.Loop()) << szFailAt;
+        EXPECT_EQ(m_loop.ModalLoop(), 0) << szFailAt;
+        EXPECT_FALSE(m_loop.m_bModal) << szFailAt;
+        EXPECT_TRUE(TakeLog().empty()) << szFailAt;
+        m_loop.Start();
+        m_loop.Pause();
+        m_loop.SetRunning(false);
+        m_loop.SetRunning(true);
+        m_loop.Stop();  // no modal frame either
+        for (std::string const& sEntry : TakeLog())
+        {
+            EXPECT_EQ(sEntry.find("Update"), std::string::npos) << szFailAt << ": " << sEntry;
+        }
+        EXPECT_EQ(GetGameLoopState(), eGameLoopIdle);
+        m_loop.DestroyModules();
+    }
+    // Without yellow pages nothing is made at all: not even a time manager.
+    s_sFailAt.clear();
+    s_Log.clear();
+    CKGameLoop bare;
+    CKYellowPages::SetInstance(nullptr);
+    EXPECT_EQ(bare.InitializeModule(nullptr), 0);
+    CKYellowPages::SetInstance(m_pPages);
+    EXPECT_EQ(bare.m_pTimeManager, nullptr);
+    EXPECT_FALSE(bare.Loop());
+    EXPECT_EQ(bare.ModalLoop(), 0);
+    bare.Start();
+    bare.Stop();
+    bare.SetRunning(false);
+    EXPECT_TRUE(TakeLog().empty());
+
+    // A whole start-up runs frames; tearing it down ends them again.
+    ASSERT_EQ(m_loop.InitializeModule(nullptr), 1);
+    EXPECT_TRUE(m_loop.Loop());
+    EXPECT_EQ(m_loop.ModalLoop(), 1);
+    m_loop.DestroyModules();
+    s_Log.clear();
+    EXPECT_FALSE(m_loop.Loop());
+    EXPECT_EQ(m_loop.ModalLoop(), 0);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
 TEST_F(CGameLoopTest, ErrorTextsComeFromTheModulesErrorObject)
 {
     Initialize(false);
@@ -562,6 +614,7 @@ TEST_F(CGameLoopTest, AnExitRequestEndsTheLoopAtOnce)
     bare.m_pGraphicModule = m_pPages->GetGraphicModule<IKModule>();
     bare.m_pInputModule = m_pPages->GetInputModule<IKModule>();
     bare.m_pSoundModule = m_pPages->GetSoundModule<IKModule>();
+    bare.m_bModulesReady = true;
     bare.Start();
     EXPECT_TRUE(bare.Loop());
     for (std::string const& sEntry : TakeLog())
