@@ -255,7 +255,8 @@ void Register(CKCoreFactory& a_Factory)
                             &KTCreateClass<T>, &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
 }
 
-// Its own yellow pages and factory: every real class, then the doubles.
+// Its own yellow pages and factory: the doubles first, so that they hold
+// their pairs, then every real class (a pair taken is refused).
 class CGameLoopTest : public ::testing::Test
 {
 protected:
@@ -264,7 +265,6 @@ protected:
         qThread::SetMainId(qThread::GetLocalId());
         m_pSaved = g_pYellowPages;
         m_pPages = new CKYellowPages;
-        CRegisterClass::RegisterAll(&m_factory);
         Register<CServices>(m_factory);
         Register<CGraphic>(m_factory);
         Register<CSound>(m_factory);
@@ -273,6 +273,7 @@ protected:
         Register<CSaving>(m_factory);
         Register<CLevel>(m_factory);
         Register<CGameManager>(m_factory);
+        CRegisterClass::RegisterAll(&m_factory);
         m_pPages->SetCoreFactory(&m_factory);
         m_pPages->SetCoreManager(&m_core);
         m_pPages->SetGameLoop(&m_loop);
