@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "K/KBasic/CFreeList.h"
@@ -217,6 +219,34 @@ struct SRecordWriter
         U32(0xFFFFFFFF);
         U32(0xFFFFFFFF);
     }
+    using tList = std::initializer_list<std::pair<uint32_t, char const*>>;  // object handle, name
+    void List(tList a_Records)
+    {
+        U32(static_cast<uint32_t>(a_Records.size()));
+        for (auto const& record : a_Records)
+        {
+            Record(record.first, record.second);
+        }
+    }
+    // The game's form: one list.
+    static std::vector<unsigned char> Game(tList a_Records)
+    {
+        SRecordWriter w;
+        w.List(a_Records);
+        return w.m_Bytes;
+    }
+    // The level's form: a word nothing reads, the sector count, one list per sector.
+    static std::vector<unsigned char> Level(std::initializer_list<tList> a_Sectors)
+    {
+        SRecordWriter w;
+        w.U32(0);
+        w.U32(static_cast<uint32_t>(a_Sectors.size()));
+        for (tList sector : a_Sectors)
+        {
+            w.List(sector);
+        }
+        return w.m_Bytes;
+    }
 };
 
 class CDbgRecordTest : public ::testing::Test
@@ -300,17 +330,10 @@ TEST_F(CDbgRecordTest, SectorRecordsLinkAndUnlinkWithTheirSector)
 // objects first, so no debug pointer is left into freed memory.
 TEST_F(CDbgRecordTest, FreeingRecordsDetachesTheObjectsStillLinked)
 {
-    SRecordWriter game;
-    game.U32(2);
-    game.Record(0, "game a");
-    game.Record(1, "game b");
-    SRecordWriter level;
-    level.U32(0);
-    level.U32(1);
-    level.U32(1);
-    level.Record(2, "level c");
-    auto const Cut = [](SRecordWriter const& a_w) {
-        return std::vector<unsigned char>(a_w.m_Bytes.begin(), a_w.m_Bytes.end() - 3);
+    std::vector<unsigned char> const game = SRecordWriter::Game({{0, "game a"}, {1, "game b"}});
+    std::vector<unsigned char> const level = SRecordWriter::Level({{{2, "level c"}}});
+    auto const Cut = [](std::vector<unsigned char> const& a_Bytes) {
+        return std::vector<unsigned char>(a_Bytes.begin(), a_Bytes.end() - 3);
     };
     struct Case
     {
@@ -333,8 +356,8 @@ TEST_F(CDbgRecordTest, FreeingRecordsDetachesTheObjectsStillLinked)
     };
     for (Case const& c : cases)
     {
-        ASSERT_EQ(ReadGame(game.m_Bytes), 1) << c.m_szName;
-        ASSERT_EQ(ReadLevel(level.m_Bytes), 1) << c.m_szName;
+        ASSERT_EQ(ReadGame(game), 1) << c.m_szName;
+        ASSERT_EQ(ReadLevel(level), 1) << c.m_szName;
         ASSERT_STREQ(m_a.GetName(), "game a") << c.m_szName;
         ASSERT_STREQ(m_c.GetName(), "level c") << c.m_szName;
         c.m_Free();
@@ -346,7 +369,7 @@ TEST_F(CDbgRecordTest, FreeingRecordsDetachesTheObjectsStillLinked)
     // The manager goes before the objects: its destructor detaches them.
     {
         CKCoreManager manager;
-        CKTestMemFile gameFile(game.m_Bytes, &m_loading), levelFile(level.m_Bytes, &m_loading);
+        CKTestMemFile gameFile(game, &m_loading), levelFile(level, &m_loading);
         ASSERT_EQ(manager.ReadAllGameDbgObjectInfo(&gameFile), 1);
         ASSERT_EQ(manager.ReadAllLevelDbgObjectInfo(&levelFile), 1);
         ASSERT_NE(m_c.m_pDbgInfo, nullptr);
@@ -362,19 +385,8 @@ TEST_F(CDbgRecordTest, ObjectsGoneFirstAreNeverTouched)
     auto* pGone = new CGuidObject;
     auto* pUnloaded = new CGuidObject;
     m_objects = {&m_a, pGone, pUnloaded};
-    SRecordWriter game;
-    game.U32(2);
-    game.Record(0, "a in the game");
-    game.Record(1, "gone");
-    SRecordWriter level;
-    level.U32(0);
-    level.U32(2);
-    level.U32(1);
-    level.Record(0, "a in the level");
-    level.U32(1);
-    level.Record(2, "sector 1");
-    ASSERT_EQ(ReadGame(game.m_Bytes), 1);
-    ASSERT_EQ(ReadLevel(level.m_Bytes), 1);
+    ASSERT_EQ(ReadGame(SRecordWriter::Game({{0, "a in the game"}, {1, "gone"}})), 1);
+    ASSERT_EQ(ReadLevel(SRecordWriter::Level({{{0, "a in the level"}}, {{2, "sector 1"}}})), 1);
     EXPECT_STREQ(m_a.GetName(), "a in the level");  // the newer record takes the object
     m_manager.SectorLoaded(1);
     m_manager.SectorUnload(1);
@@ -391,23 +403,14 @@ TEST_F(CDbgRecordTest, ObjectsGoneFirstAreNeverTouched)
 
 TEST_F(CDbgRecordTest, EveryStrictPrefixFailsAndLinksNothing)
 {
-    SRecordWriter game;
-    game.U32(2);
-    game.Record(0, "one");
-    game.Record(2, "two");
-    SRecordWriter level;
-    level.U32(0);
-    level.U32(2);
-    level.U32(1);
-    level.Record(0, "common");
-    level.U32(1);
-    level.Record(1, "first");
-    KForEachStrictPrefix(game.m_Bytes, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
+    std::vector<unsigned char> const game = SRecordWriter::Game({{0, "one"}, {2, "two"}});
+    std::vector<unsigned char> const level = SRecordWriter::Level({{{0, "common"}}, {{1, "first"}}});
+    KForEachStrictPrefix(game, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
         EXPECT_EQ(ReadGame(a_Bytes), 0) << a_uLength;
         EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << a_uLength;
         EXPECT_EQ(m_manager.m_GameDbgInfo.m_pRecords, nullptr);
     });
-    KForEachStrictPrefix(level.m_Bytes, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
+    KForEachStrictPrefix(level, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
         EXPECT_EQ(ReadLevel(a_Bytes), 0) << a_uLength;
         EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << a_uLength;
         EXPECT_EQ(m_manager.m_pLevelDbgInfo, nullptr);
