@@ -24,8 +24,38 @@ constexpr uint32_t c_u32DbgGrowth = 10;
 // the string's length, the u32 and the 16 raw bytes.
 constexpr uint64_t c_u64DbgRecordLeast = 4 * 4 + 2 + 4 + 16;
 
+// Only a linked record touches its object: an unlinked one's object may be gone.
+void Link(SDbgObjectInfo& a_Record)
+{
+    IKSerializable* pObject = a_Record.m_pObject;
+    if (!pObject || a_Record.m_bLinked)
+    {
+        return;
+    }
+    if (pObject->m_pDbgInfo)
+    {
+        pObject->m_pDbgInfo->m_bLinked = false;  // the object's previous record lets it go
+    }
+    pObject->m_pDbgInfo = &a_Record;
+    a_Record.m_bLinked = true;
+}
+
+void Unlink(SDbgObjectInfo& a_Record)
+{
+    if (a_Record.m_bLinked)
+    {
+        a_Record.m_pObject->m_pDbgInfo = nullptr;
+        a_Record.m_bLinked = false;
+    }
+}
+
+// Objects still pointing into the array are detached before it goes.
 void FreeArray(SKDbgInfoArray& a_Array)
 {
+    for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
+    {
+        Unlink(a_Array.m_pRecords[i]);
+    }
     std::free(a_Array.m_pRecords);
     a_Array = SKDbgInfoArray();
 }
@@ -233,12 +263,8 @@ void CKCoreManager::DeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array, in
 {
     for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
     {
-        SDbgObjectInfo& record = a_Array.m_pRecords[i];
-        record.m_i32Sector = a_iSector;
-        if (record.m_pObject)
-        {
-            record.m_pObject->m_pDbgInfo = &record;
-        }
+        a_Array.m_pRecords[i].m_i32Sector = a_iSector;
+        Link(a_Array.m_pRecords[i]);
     }
 }
 
@@ -246,10 +272,7 @@ void CKCoreManager::UndeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array)
 {
     for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
     {
-        if (IKSerializable* pObject = a_Array.m_pRecords[i].m_pObject)
-        {
-            pObject->m_pDbgInfo = nullptr;
-        }
+        Unlink(a_Array.m_pRecords[i]);
     }
 }
 

@@ -65,7 +65,11 @@ public:
     IKSerializable* GetGuidObject(CGuid const& a_Guid) const;
     static uint32_t GuidBucket(CGuid const& a_Guid) { return (a_Guid.m_aui32Data[0] ^ a_Guid.m_aui32Data[1] ^ a_Guid.m_aui32Data[2] ^ a_Guid.m_aui32Data[3]) % c_u32BucketCount; }
 
-    // Debug records. A bad file answers 0 and leaves no record and no object linked.
+    // Debug records. A read first frees the records it replaces; a bad file
+    // answers 0 and leaves no record and no object linked. Freeing records
+    // (a read, Destroy, DestroyGame, the destructor) first clears the debug
+    // pointer of every object still linked to them; an object that is deleted
+    // first unlinks itself (IKSerializable's destructor).
     int ReadAllGameDbgObjectInfo(IKFile* a_pFile);
     int ReadAllLevelDbgObjectInfo(IKFile* a_pFile);
     static void DeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array, int a_iSector);
