@@ -12,6 +12,7 @@
 #include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKLifeService.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 
 K_REGISTER_CLASS(CKCoreManager, CKCoreManager::c_uClassType, CKCoreManager::c_uClassID, 1);
@@ -413,4 +414,28 @@ void CKCoreManager::KForceLockLife(IKLife* a_pLife, bool a_bLock)
     {
         a_pLife->UnlockCount();
     }
+}
+
+namespace
+{
+int AwakeThroughService(IKLifeService* a_pService, IKLife* a_pLife, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    bool bAsleep = (a_pLife->m_u32Flags & eLifeAsleep) != 0;
+    if (!a_pGroup || !a_pService || bAsleep != a_bAwake)
+    {
+        return 1;
+    }
+    a_pService->AwakeLife(a_pLife, a_bAwake, a_pGroup->GetBundle<IKLifeBundle>());
+    return 1;
+}
+}  // namespace
+
+int CKCoreManager::KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pHook, a_bAwake, a_pGroup);
+}
+
+int CKCoreManager::KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pGroup, a_bAwake, a_pGroup);
 }

@@ -81,6 +81,10 @@ public:
     // A hero's locked flag follows its lock count; any other life's the request.
     void KLockLife(IKLife* a_pLife, bool a_bLock);
     void KForceLockLife(IKLife* a_pLife, bool a_bLock);
+    // Through the life service (the one this manager keeps) with the group's
+    // bundle; nothing when the life is already as asked or there is no group.
+    int KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup);
+    int KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake);
 
     template <class T = CKGroupRoot>
     T* GetGroupRoot() const
