@@ -8,6 +8,7 @@
 #include "K/KBasic/CFreeList.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKFile.h"
@@ -335,6 +336,12 @@ void CKCoreManager::DestroyGame()
 {
     FreeArray(m_GameDbgInfo);
     m_u32GameDbgBytes = 0;
+}
+
+IKSerializable* CKCoreManager::GetUniqueInstance(unsigned a_uIdent)
+{
+    CKLoadingManager* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    return pLoading ? pLoading->GetInstance(KIdentType(a_uIdent), KIdentId(a_uIdent), 0) : nullptr;
 }
 
 bool CKCoreManager::KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup)

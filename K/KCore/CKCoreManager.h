@@ -72,6 +72,8 @@ public:
     static void UndeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array);
     void Destroy() override;  // the level's debug records
     void DestroyGame() override;  // the game's debug records
+    // Instance 0 of a class of the loaded level (the loading manager's GetInstance); null without one.
+    virtual IKSerializable* GetUniqueInstance(unsigned a_uIdent);
 
     // Hook moves: false, nothing moved, when the group's flags or rules refuse.
     bool KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup);

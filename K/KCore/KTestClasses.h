@@ -77,3 +77,25 @@ public:
     CKCoreManager m_Core;
     CFileIOManager m_Files;
 };
+
+#include <string>
+#include <vector>
+
+#include "K/KCore/IKMirrorEntityHost.h"
+
+// A host that records the level events, installed for its lifetime.
+class CKTestLevelHost : public IKMirrorEntityHost
+{
+public:
+    CKTestLevelHost() { Install(this); }
+    ~CKTestLevelHost() override { Install(nullptr); }
+    qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&) override
+    {
+        return nullptr;
+    }
+    void DespawnMirrorEntity(qCSpawnable*, bool) override {}
+    void OnLevelLoaded(unsigned char a_ucLevel) override { m_Events.push_back("loaded " + std::to_string(a_ucLevel)); }
+    void OnLevelUnloaded() override { m_Events.push_back("unloaded"); }
+
+    std::vector<std::string> m_Events;
+};

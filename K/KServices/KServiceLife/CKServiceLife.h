@@ -32,6 +32,7 @@ public:
         return a_uIdent == KMakeIdent(c_uClassType, c_uClassID) || IKLifeService::IsKindOfClass(a_uIdent);
     }
     void Destroy() override { m_pFirstBundle = nullptr; }
+    void DestroyGame() override { m_pFirstBundle = nullptr; }  // the game file's bundles go with it
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
     int RecursiveRegistration(ESerializationType a_eType) override;
