@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "K/KCore/CKGroupRoot.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KServices/KServiceLife/CKBundle.h"
 #include "K/KServices/KServiceLife/CKServiceLife.h"
@@ -327,5 +328,75 @@ TEST_F(CLevelTest, BadDataFailsTheImportAndLeavesNothing)
     EXPECT_FALSE(LoadStream(0));
     EXPECT_EQ(Instance(4)->m_u32Value, 0u);
     EXPECT_EQ(m_W.m_Loading.UnloadKLevel(), 1);
+}
+}  // namespace
+
+namespace
+{
+using namespace kwn;
+
+TEST_F(CLoadingTest, TextsLoadIntoTheExistingObjects)
+{
+    TItem<12, 59> loc;
+    m_W.m_World.m_pPages->SetLocManager(&loc);
+    TItem<12, 59> source;
+    source.m_u32Value = 42;
+    m_W.Put("02GLOC.KWN", TextFile({{&source}}, eSerializationGlobalTexts));
+    source.m_u32Value = 43;
+    m_W.Put("LVL007\\01LLOC07.KWN", TextFile({{&source}}, eSerializationLevelTexts));
+    ASSERT_EQ(m_W.m_Loading.ImportKLocalizedDatas(2, eSerializationGlobalTexts, 0), 1);
+    EXPECT_EQ(loc.m_u32Value, 42u);
+    ASSERT_EQ(m_W.m_Loading.ImportKLocalizedDatas(1, eSerializationLevelTexts, 7), 1);
+    EXPECT_EQ(loc.m_u32Value, 43u);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"Load 42/3", "PostLoad 42/3", "Load 43/2", "PostLoad 43/2"}));
+    EXPECT_EQ(m_W.m_Loading.ImportKLocalizedDatas(3, eSerializationGlobalTexts, 0), 0x20000);
+
+    CItem stranger;  // no such existing object
+    m_W.Put("02GLOC.KWN", TextFile({{&stranger}}, eSerializationGlobalTexts));
+    EXPECT_EQ(m_W.m_Loading.ImportKLocalizedDatas(2, eSerializationGlobalTexts, 0), 0x20002);
+    m_W.m_World.m_pPages->SetLocManager(nullptr);
+}
+
+TEST_F(CLoadingTest, TextureNamesAreLookedUpUpTo31Characters)
+{
+    LwTexDictionary* pDictionary = LwTexDictionaryCreate();
+    LwTexDictionarySetCurrent(pDictionary);
+    std::string const s31(31, 't');
+    LwTexture* pTexture = LwTextureCreate(nullptr);
+    LwTextureSetName(pTexture, s31.c_str());
+    LwTexDictionaryAddTexture(pDictionary, pTexture);
+    struct Case
+    {
+        std::string m_sName;
+        bool m_bFound;
+        unsigned m_uRead;
+    };
+    const Case cases[] = {{"", false, 2}, {s31, true, 33}, {s31 + "t", false, 34}, {"d\\" + s31, false, 35}};
+    for (Case const& c : cases)
+    {
+        CHandleWriter handles;
+        COut out(&handles);
+        CHandleWriter::WriteName(out.File(), c.m_sName);
+        Bytes bytes = out.Take();
+        CKTestMemFile file(bytes, &m_W.m_Loading);
+        CTexture* pRead = nullptr;
+        EXPECT_EQ(m_W.m_Loading.ReadTexture(&file, pRead), c.m_uRead) << c.m_sName;
+        EXPECT_EQ(pRead, c.m_bFound ? pTexture : nullptr) << c.m_sName;
+        EXPECT_EQ(pTexture->referenceCount, 1) << "borrowed from the dictionary";
+        CKTestMemFile again(bytes, &m_W.m_Loading);
+        EXPECT_EQ(again.ReadTexture(pRead, true), c.m_uRead);
+        EXPECT_EQ(pTexture->referenceCount, c.m_bFound ? 2 : 1) << "a reference of the caller's own";
+        if (pRead)
+        {
+            LwTextureDestroy(pRead);
+        }
+    }
+    // The look-up itself measures only the file-name part.
+    CTexture* pFound = CTexture::ReadTexture(s31.c_str());
+    EXPECT_EQ(pFound, pTexture);
+    LwTextureDestroy(pFound);
+    EXPECT_EQ(CTexture::ReadTexture(("dir\\" + s31 + "t").c_str()), nullptr);
+    LwTexDictionarySetCurrent(nullptr);
+    LwTexDictionaryDestroy(pDictionary);
 }
 }  // namespace

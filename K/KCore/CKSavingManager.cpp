@@ -61,7 +61,7 @@ int CKSavingManager::RegisterSerializableObject(IKSerializable* a_pObject, IKSer
     }
     if (m_ui32NbRegistered == m_ui32Capacity || !m_ppRegistered)
     {
-        uint32_t u32Capacity = m_ui32Capacity + c_u32Growth;
+        uint32_t u32Capacity = m_ppRegistered ? m_ui32Capacity + c_u32Growth : c_u32Growth;
         auto** ppGrown = static_cast<IKSerializable**>(std::realloc(m_ppRegistered, u32Capacity * sizeof(IKSerializable*)));
         if (!ppGrown)
         {
