@@ -76,6 +76,7 @@ public:
     }
     void DestroyManager() override { Log().push_back("DestroyManager"); }
     void StartGame() override { Log().push_back("StartGame"); }
+    void Stop() override { Log().push_back("Stop"); }
     void ExitLevel(uint32_t) override {}
     void ExitGame() override {}
     void NewGame() override {}
