@@ -627,6 +627,7 @@ int CKLoadingManager::ReadKStreamChunk(IKFile* a_pFile)
                 return 0;
             }
             CKIDBundleLoad& entry = bundle.m_pIDBundles[i];
+            entry.m_bBlockRead = false;
             if (entry.m_ui8Mode == 0)
             {
                 continue;

@@ -243,6 +243,7 @@ int CKTypeBundleLoad::LoadAllIDs(CKLoadingManager* a_pManager, IKFile* a_pFile, 
         {
             return iResult == -1 ? 0 : -1;
         }
+        entry.m_bBlockRead = true;
         u32Sum += static_cast<uint32_t>(iResult);
     }
     // A block that announces more classes than it holds is bad data.
@@ -255,7 +256,7 @@ bool CKTypeBundleLoad::PostLoadAllIDs(ESerializationType a_eType, char a_cStream
     for (uint32_t i = 0; i < m_ui16EntryCount; ++i)
     {
         CKIDBundleLoad& entry = m_pIDBundles[i];
-        if (a_cStream < 0 ? entry.HasLevelBlock() : entry.InStream())
+        if (entry.m_bBlockRead && (a_cStream < 0 ? entry.HasLevelBlock() : entry.InStream()))
         {
             bOk = entry.PostLoadAllInstances(a_eType, a_cStream) && bOk;
         }

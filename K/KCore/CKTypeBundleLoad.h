@@ -52,6 +52,7 @@ public:
     uint16_t m_ui16CreateCount = 0;  // A, the array size
     uint8_t m_ui8Mode = 0;
     uint8_t m_bByGuid = 0;
+    bool m_bBlockRead = false;  // the current level or stream read this entry's block: only then is it post-loaded
 };
 
 class CKTypeBundleLoad
