@@ -74,7 +74,7 @@ unsigned CKFileMem::Write(void const* a_pBuffer, unsigned a_uSize)
     {
         m_pBlock->m_i32Length = m_i32Position;
     }
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, GetFileLength());
     return u32Count;
 }
 
@@ -90,7 +90,7 @@ int CKFileMem::Seek(int a_iOffset, ESeekPosition a_ePosition)
         return 1;
     }
     m_i32Position = static_cast<int32_t>(i64Target);
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, GetFileLength());
     return 0;
 }
 
@@ -111,7 +111,7 @@ char* CKFileMem::GetString(char* a_pBuffer, int a_iSize)
         }
     }
     a_pBuffer[i] = '\0';
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, GetFileLength());
     return a_pBuffer;
 }
 
@@ -147,6 +147,6 @@ int CKFileMem::Printf(char const* a_szFormat, ...)
     m_pBlock->m_pData[i64End] = u8After;
     m_i32Position = static_cast<int32_t>(i64End);
     m_pBlock->m_i32Length = m_i32Position > m_pBlock->m_i32Length ? m_i32Position : m_pBlock->m_i32Length;
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, GetFileLength());
     return iLength;
 }

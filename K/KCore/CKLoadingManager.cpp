@@ -157,6 +157,9 @@ bool CKLoadingManager::ReadGameFile(IKFile* a_pFile)
     if (!pManager)
     {
         KDeleteClass(pObject);
+        // A class named by the file may be a manager that took the loading
+        // interface in its constructor and gave it up in its destructor.
+        g_pYellowPages->SetLoadingInterface(this);
         return false;
     }
     if (CKGameLoop* pLoop = g_pYellowPages->GetGameLoop())

@@ -400,3 +400,15 @@ TEST_F(CLoadingTest, TextureNamesAreLookedUpUpTo31Characters)
     LwTexDictionaryDestroy(pDictionary);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(CLoadingTest, AGameManagerOfAnotherClassFailsAndTakesNothingAway)
+{
+    // The loading manager's own class as the game manager: made, refused, deleted.
+    m_W.Put("GAME.KWN", kwn::GameFile(CKLoadingManager::c_uClassID, {}));
+    EXPECT_EQ(m_W.m_Loading.ImportKGame(), 0x20002);
+    EXPECT_EQ(m_W.m_World.m_pPages->GetLoadingInterface(), &m_W.m_Loading);
+    EXPECT_EQ(m_W.m_World.m_pPages->GetKGameManager(), nullptr);
+}
+}  // namespace

@@ -24,8 +24,9 @@ bool KLoadObjectBlock(IKFile* a_pFile, IKSerializable* a_pObject, ESerialization
     ++g_ui8ReadStackDepth;
     int iLoaded = a_pObject->Load(a_pFile, a_eType);
     --g_ui8ReadStackDepth;
-    return iLoaded == 1 && !a_pFile->HasReadError() && a_pFile->Tell() <= static_cast<int64_t>(u32End) &&
-           a_pFile->Seek(static_cast<int>(u32End), IKFile::eSeekBegin) == 0;
+    int64_t i64At = a_pFile->Tell();
+    return iLoaded == 1 && !a_pFile->HasReadError() && i64At <= static_cast<int64_t>(u32End) &&
+           (i64At == u32End || a_pFile->Seek(static_cast<int>(u32End), IKFile::eSeekBegin) == 0);
 }
 
 IKSerializable* CKIDBundleLoad::ArrayInstance(uint32_t a_uIndex) const

@@ -146,16 +146,18 @@ void IKFile::EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied)
             m_u32ReadErrorCount = a_u32Copied;
         }
     }
-    SyncStreamRecord();
+    if (m_pLwStream)
+    {
+        SyncStreamRecord();
+    }
 }
 
-void IKFile::SyncStreamRecord()
+void IKFile::SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length)
 {
     if (m_pLwStream && (m_pLwStream->type == lwSTREAMFILENAME || m_pLwStream->type == lwSTREAMFILE))
     {
         LtFile* pRecord = m_pLwStream->Type.file;
-        pRecord->m_iPosition = Tell();
-        int iLength = GetFileLength();
-        pRecord->m_iLength = iLength > Tell() ? iLength : Tell();
+        pRecord->m_iPosition = a_i64Position;
+        pRecord->m_iLength = a_i64Length > a_i64Position ? a_i64Length : a_i64Position;
     }
 }

@@ -82,6 +82,20 @@ int IKSBufferFile::Flush()
 
 unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
 {
+    // Most reads are a few bytes inside the buffered block.
+    if (m_i32BlockIndex >= 0 && a_uSize <= static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) &&
+        a_uSize <= static_cast<uint32_t>(m_i32Length - m_i32Position) && !m_bBufferStale)
+    {
+        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
+        m_i32BufferPosition += static_cast<int32_t>(a_uSize);
+        m_i32Position += static_cast<int32_t>(a_uSize);
+        m_u32LastReadCount = a_uSize;
+        if (m_pLwStream)
+        {
+            SyncStreamRecord(m_i32Position, m_i32Length);
+        }
+        return a_uSize;
+    }
     auto* pOut = static_cast<uint8_t*>(a_pBuffer);
     int64_t i64Left = static_cast<int64_t>(m_i32Length) - m_i32Position;
     uint32_t u32Wanted = i64Left <= 0 ? 0 : i64Left < a_uSize ? static_cast<uint32_t>(i64Left) : a_uSize;
@@ -185,7 +199,7 @@ unsigned IKSBufferFile::Write(void const* a_pBuffer, unsigned a_uSize)
         m_i32Length = m_i32Position > m_i32Length ? m_i32Position : m_i32Length;
         u32Done += u32Take;
     }
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, m_i32Length);
     return u32Done;
 }
 
@@ -209,12 +223,12 @@ int IKSBufferFile::Seek(int a_iOffset, ESeekPosition a_ePosition)
         {
             m_i32BlockIndex = -1;
             m_i32BufferPosition = m_i32BlockSize;
-            SyncStreamRecord();
+            SyncStreamRecord(m_i32Position, m_i32Length);
             return -1;
         }
     }
     m_i32BufferPosition = i32Target - i32Index * m_i32BlockSize;
     m_i32Position = i32Target;
-    SyncStreamRecord();
+    SyncStreamRecord(m_i32Position, m_i32Length);
     return 0;
 }

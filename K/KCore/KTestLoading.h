@@ -24,6 +24,12 @@ inline std::vector<std::string>& Log()
     static std::vector<std::string> s_Log;
     return s_Log;
 }
+// Items log their calls unless a benchmark measures them.
+inline bool& Logging()
+{
+    static bool s_bLogging = true;
+    return s_bLogging;
+}
 
 // A value, a reference and a texture, written as it reads them; the log
 // names each call and, on Load, whether its reference was resolved.
@@ -44,17 +50,26 @@ public:
         {
             return 0;
         }
-        Log().push_back("Load " + std::to_string(m_u32Value) + "/" + std::to_string(a_eType));
+        if (Logging())
+        {
+            Log().push_back("Load " + std::to_string(m_u32Value) + "/" + std::to_string(a_eType));
+        }
         return !a_pFile->m_pLoadingInterface || a_pFile->ReadTexture(m_pTexture, false) != 0 ? 1 : 0;
     }
     int PostLoad(ESerializationType a_eType) override
     {
-        Log().push_back("PostLoad " + std::to_string(m_u32Value) + "/" + std::to_string(a_eType));
+        if (Logging())
+        {
+            Log().push_back("PostLoad " + std::to_string(m_u32Value) + "/" + std::to_string(a_eType));
+        }
         return 1;
     }
     void Destroy() override
     {
-        Log().push_back("Destroy " + std::to_string(m_u32Value));
+        if (Logging())
+        {
+            Log().push_back("Destroy " + std::to_string(m_u32Value));
+        }
         m_pRef = nullptr;
     }
 
@@ -124,7 +139,7 @@ public:
 class CLoadingWorld
 {
 public:
-    CLoadingWorld()
+    explicit CLoadingWorld(LwMemoryFunctions const* a_pMemory = LwTestMemory::Table()) : m_Disk(a_pMemory)
     {
         Log().clear();
         CGameManager::s_Existing.clear();

@@ -71,6 +71,12 @@ class THarnessItem : public kwn::TItem<13, TId>
 {
 };
 inline size_t g_uArrayLimit = 0;  // 0: none
+// The engine's own classes make no arrays here: a file that asks for one (a
+// mutated mode) is refused, as the factory refuses what it cannot make.
+inline IKBaseClass* KwnRefusedArray(unsigned, unsigned short*)
+{
+    return nullptr;
+}
 template <class T>
 IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
 {
@@ -99,6 +105,19 @@ public:
                                         &KwnCappedCreateArray<CItemB>, &KTDeleteArrayClass<CItemB>);
         m_World.m_Factory.AddPluginInfo(12, 900, &KTCreateClass<kwn::CItem>, &KTDeleteClass<kwn::CItem>,
                                         &KwnCappedCreateArray<kwn::CItem>, &KTDeleteArrayClass<kwn::CItem>);
+        for (unsigned uType = 0; uType < CKCoreFactory::c_uTypeCount; ++uType)
+        {
+            SKClassVector& row = m_World.m_Factory.m_aRows[uType];
+            for (uint32_t i = 0; i < row.m_u32Count; ++i)
+            {
+                SKClassEntry& entry = row.m_pEntries[i];
+                bool bHarness = (uType == 13 && (i == 1 || i == 2)) || (uType == 12 && i == 900);
+                if (entry.m_pCreate && !bHarness)
+                {
+                    entry.m_pCreateArray = KwnRefusedArray;
+                }
+            }
+        }
         m_World.m_pPages->SetLocManager(&m_Loc);
         m_pGame = new kwn::CGameManager;
         m_Loop.SetGameManager(m_pGame);
@@ -187,6 +206,7 @@ struct SKwnRow
     char const* m_pName;
     std::vector<Bytes> (*m_fpSeeds)(CKwnWorld&);
     int (*m_fpRead)(CKwnWorld&, Bytes const&);
+    bool m_bOverLevel = false;  // reads over the world's loaded level; the others read with none
 };
 
 inline int ReadGame(CKwnWorld& a_W, Bytes const& a_Input)
@@ -348,10 +368,10 @@ inline std::vector<SKwnRow> const& Rows()
     static std::vector<SKwnRow> const s_Rows = {
         {"game file", GameSeeds, ReadGame},
         {"level", LevelSeeds, ReadLevel},
-        {"stream", StreamSeeds, ReadStream},
+        {"stream", StreamSeeds, ReadStream, true},
         {"global texts", TextSeeds<eSerializationGlobalTexts>, ReadTexts<eSerializationGlobalTexts>},
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
-        {"memory-card save", SaveSeeds, ReadSave},
+        {"memory-card save", SaveSeeds, ReadSave, true},
         {"memory block", BlockSeeds, ReadBlock},
     };
     return s_Rows;
@@ -375,6 +395,10 @@ inline SKwnRow const* FindRow(std::string const& a_sName)
 inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, Bytes const& a_Input, bool* a_pbRead = nullptr)
 {
     std::vector<std::string> findings;
+    if (a_Row.m_bOverLevel ? !a_W.LoadLevel() : !a_W.m_Loading.UnloadStream(-1))
+    {
+        findings.push_back("the world's level does not load");
+    }
     CKCoreManager& core = a_W.m_World.m_Core;
     uint32_t u32Guids = core.m_u32EntryCount;
     size_t uSceneLibLive = LwTestMemory::s_Live.size();

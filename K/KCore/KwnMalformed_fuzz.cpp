@@ -5,8 +5,6 @@
 // corpus under CTest.
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
 
 #include "K/KCore/KwnMalformed.h"
 
@@ -16,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_uSize)
 {
     static bool const s_bHooks = SAllocations::Install();
     (void)s_bHooks;
-    // One world per row, made at its first input: seeds first, as the replay does.
-    static std::map<SKwnRow const*, std::unique_ptr<CKwnWorld>> s_Worlds;
+    // One world for every row: a row that reads over a level loads the world's.
+    static CKwnWorld s_World;
     auto const* pEnd = static_cast<uint8_t const*>(std::memchr(a_pData, 0, a_uSize));
     if (!pEnd)
     {
@@ -28,13 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_uSize)
     {
         return 0;
     }
-    std::unique_ptr<CKwnWorld>& pWorld = s_Worlds[pRow];
-    if (!pWorld)
-    {
-        pWorld = std::make_unique<CKwnWorld>();
-        pRow->m_fpSeeds(*pWorld);
-    }
-    std::vector<std::string> findings = Findings(*pWorld, *pRow, Bytes(pEnd + 1, a_pData + a_uSize));
+    std::vector<std::string> findings = Findings(s_World, *pRow, Bytes(pEnd + 1, a_pData + a_uSize));
     if (!findings.empty())
     {
         for (std::string const& finding : findings)

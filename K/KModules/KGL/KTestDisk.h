@@ -11,7 +11,11 @@
 
 struct CKTestDisk
 {
-    CKTestDisk() : m_bOpen(OpenLwFileSystem()) {}
+    // Benchmarks pass a null table: the counting one records every request.
+    explicit CKTestDisk(LwMemoryFunctions const* a_pMemory = LwTestMemory::Table())
+        : m_Engine(lwENGINEFLAG_FREELISTSOFF, true, a_pMemory), m_bOpen(OpenLwFileSystem())
+    {
+    }
     ~CKTestDisk() { CloseLwFileSystem(); }
     CKTestDisk(CKTestDisk const&) = delete;
     CKTestDisk& operator=(CKTestDisk const&) = delete;
