@@ -21,6 +21,20 @@ bool CFileIOManagerStreamsAvailable()
     return LwEngineInstance && LwEngineInstance->m_iEngineStatus >= lwENGINESTATUSOPENED;
 }
 
+// A file of kind T in the flag's internal mode, or null (and nothing left) when it does not open.
+template <class T>
+IKFile* CFileIOManagerOpenAs(char const* a_szName, IKFile::EOpenFlags a_eFlags, void* a_pData)
+{
+    auto* pFile = new T;
+    pFile->SetInternalOpenMode(c_aeModes[a_eFlags]);
+    if (!pFile->Open(a_szName, a_eFlags, a_pData))
+    {
+        delete pFile;
+        return nullptr;
+    }
+    return pFile;
+}
+
 struct SCFileIOManagerLock
 {
     explicit SCFileIOManagerLock(qCMutex& a_Mutex) : m_Mutex(a_Mutex) { m_Mutex.Lock(); }
@@ -57,32 +71,13 @@ IKFile* CFileIOManager::OpenFile(char const* a_szName, IKFile::EOpenFlags a_eFla
     switch (a_eType)
     {
     case eFileDisk:
-    case eFileDiskToo:
-    {
-        auto* pDisk = new CKFile;
-        pDisk->SetInternalOpenMode(c_aeModes[a_eFlags]);
-        if (!pDisk->Open(szPath, a_eFlags, a_pData))
-        {
-            delete pDisk;
-            return nullptr;
-        }
-        pFile = pDisk;
-        break;
+    case eFileDiskToo: pFile = CFileIOManagerOpenAs<CKFile>(szPath, a_eFlags, a_pData); break;
+    case eFileMemory: pFile = CFileIOManagerOpenAs<CKFileMem>(a_szName, a_eFlags, a_pData); break;
+    default: break;  // no memory-card manager on this platform yet
     }
-    case eFileMemory:
+    if (!pFile)
     {
-        auto* pMemory = new CKFileMem;
-        pMemory->SetInternalOpenMode(c_aeModes[a_eFlags]);
-        if (!pMemory->Open(a_szName, a_eFlags, a_pData))
-        {
-            delete pMemory;
-            return nullptr;
-        }
-        pFile = pMemory;
-        break;
-    }
-    default:
-        return nullptr;  // no memory-card manager on this platform yet
+        return nullptr;
     }
     if (a_bWithStream && a_eFlags <= IKFile::eOpenReadWrite && CFileIOManagerStreamsAvailable())
     {
