@@ -8,10 +8,12 @@
 #include "K/KBasic/CFreeList.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKLifeService.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 
 K_REGISTER_CLASS(CKCoreManager, CKCoreManager::c_uClassType, CKCoreManager::c_uClassID, 1);
@@ -359,6 +361,12 @@ void CKCoreManager::DestroyGame()
     m_u32GameDbgBytes = 0;
 }
 
+IKSerializable* CKCoreManager::GetUniqueInstance(unsigned a_uIdent)
+{
+    CKLoadingManager* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    return pLoading ? pLoading->GetInstance(KIdentType(a_uIdent), KIdentId(a_uIdent), 0) : nullptr;
+}
+
 bool CKCoreManager::KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup)
 {
     if ((a_pGroup->m_u32Flags & eGroupRefusesNewHooks) || !a_pGroup->TestHookFundamentalRules(a_pHook))
@@ -436,4 +444,28 @@ void CKCoreManager::KForceLockLife(IKLife* a_pLife, bool a_bLock)
     {
         a_pLife->UnlockCount();
     }
+}
+
+namespace
+{
+int AwakeThroughService(IKLifeService* a_pService, IKLife* a_pLife, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    bool bAsleep = (a_pLife->m_u32Flags & eLifeAsleep) != 0;
+    if (!a_pGroup || !a_pService || bAsleep != a_bAwake)
+    {
+        return 1;
+    }
+    a_pService->AwakeLife(a_pLife, a_bAwake, a_pGroup->GetBundle<IKLifeBundle>());
+    return 1;
+}
+}  // namespace
+
+int CKCoreManager::KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pHook, a_bAwake, a_pGroup);
+}
+
+int CKCoreManager::KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pGroup, a_bAwake, a_pGroup);
 }

@@ -76,6 +76,8 @@ public:
     static void UndeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array);
     void Destroy() override;  // the level's debug records
     void DestroyGame() override;  // the game's debug records
+    // Instance 0 of a class of the loaded level (the loading manager's GetInstance); null without one.
+    virtual IKSerializable* GetUniqueInstance(unsigned a_uIdent);
 
     // Hook moves: false, nothing moved, when the group's flags or rules refuse.
     bool KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup);
@@ -85,6 +87,10 @@ public:
     // A hero's locked flag follows its lock count; any other life's the request.
     void KLockLife(IKLife* a_pLife, bool a_bLock);
     void KForceLockLife(IKLife* a_pLife, bool a_bLock);
+    // Through the life service (the one this manager keeps) with the group's
+    // bundle; nothing when the life is already as asked or there is no group.
+    int KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup);
+    int KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake);
 
     template <class T = CKGroupRoot>
     T* GetGroupRoot() const

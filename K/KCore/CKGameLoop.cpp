@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "K/KCore/CFileIOManager.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKTrcManager.h"
@@ -165,6 +166,10 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
         return 0;
     }
     pPages->SetServiceManager(m_pServiceManager);
+    if (CFileIOManager* pFiles = pPages->GetFileIOManager())
+    {
+        pFiles->InitializeData();
+    }
 
     m_pLoadingManager = CreateAs<IKLoadingInterfaces>(c_uLoadingManagerIdent);
     if (!m_pLoadingManager || m_pLoadingManager->KUInitialize() != 1)

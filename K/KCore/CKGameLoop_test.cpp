@@ -135,6 +135,7 @@ public:
     void HideMessageBox() override { Log(m_sName, "HideMessageBox"); }
     void SyncAllFileSystems() override { Log(m_sName, "SyncAllFileSystems"); }
     void CloseLwFileSystem() override { Log(m_sName, "CloseLwFileSystem"); }
+    void PurgeAllFreeList() override { Log(m_sName, "PurgeAllFreeList"); }
     static inline uint32_t s_u32RendererFlags = 0;
 };
 

@@ -421,6 +421,8 @@ struct CRecordingHost : IKMirrorEntityHost
         return reinterpret_cast<qCSpawnable*>(&m_iEntity);
     }
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override { m_Despawns.push_back({a_pEntity, a_bFlag}); }
+    void OnLevelLoaded(unsigned char) override {}
+    void OnLevelUnloaded() override {}
 
     struct Spawn
     {
