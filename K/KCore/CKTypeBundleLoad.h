@@ -13,8 +13,9 @@
 class CKLoadingManager;
 class IKFile;
 
-// The most instances one class array may hold: the instance index of a
-// handle has 15 bits. (The factory's own bound for loaders replaces it.)
+// The most instances one class array of a data file may hold: the instance
+// index of a handle has 15 bits. Tighter than the factory's own bound
+// (CKCoreFactory::c_uMaxArrayCount), which refuses what gets past this.
 inline constexpr uint32_t c_u32LoaderMaxArrayCount = 0x8000;
 
 // One object block: the u32 end offset, the object's Load, then the file put
