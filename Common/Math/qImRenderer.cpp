@@ -456,3 +456,22 @@ void qCImRenderer::DrawFlatYCone(qCVec3 const& a_vApex, qCVec3 const& a_vDirecti
         DrawLine(ArcPoint(u), ArcPoint(u + 1), 0.1f, a_rcColor, roOptions);
     DrawLine(ArcPoint(16), a_vApex, 0.1f, a_rcColor, roOptions);
 }
+
+// ---------------------------------------------------------------- shapes drawn in a frame
+
+void qCBox3::ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const
+{
+    a_roRenderer.DrawOBox(*this, a_m, a_roOptions);
+}
+
+void qCSphere::ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const
+{
+    qCMatrix4 mFrame(a_m);
+    mFrame.LocalTranslate(m_v3Center);
+    a_roRenderer.DrawSphere(mFrame, m_fRadius, a_roOptions);
+}
+
+void qCCylinder::ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const
+{
+    a_roRenderer.DrawCylinder(*this, a_m, a_roOptions);
+}

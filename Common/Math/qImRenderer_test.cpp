@@ -306,6 +306,21 @@ TEST(qCImRenderer, ShapesCirclesAndForwardingForms)
          _Polyline({{-1, 0, 0}, {-1, 1, 0}, {-1, 1, 0}, {0, 2, 0}, {1, 1, 0}, {1, 1, 0}, {1, 0, 0}, {-1, 0, 0}}, sRed)},
         {"flat stroke", [&](R const& r) { r.DrawFlatStroke({0, 0, 0}, {0, 0, 1}, {0, 1, 0}, qColors::Red, 2, 4); },
          _Polyline({{1, 0, -2}, {0, 0, 2}, {-1, 0, -2}, {1, 0, -2}}, sRed)},
+        {"shapes in a frame", [&](R const& r) {
+             qCMatrix4 mTurned;
+             mTurned.SetRow(0, qCVec3(0, 1, 0));
+             mTurned.SetRow(1, qCVec3(-1, 0, 0));
+             mTurned.SetRow(3, qCVec3(1, 2, 3));
+             qCSphere(qCVec3(1, 0, 0), 0.5f).ImDraw(mTurned, r, d);   // its centre along the frame's X
+             qCCylinder oCylinder;
+             oCylinder.m_fRadius = 2;
+             oCylinder.m_fTop = 1;
+             oCylinder.ImDraw(m, r, d);
+             qCBox3(qCVec3(0, 0, 0), qCVec3(1, 1, 1)).ImDraw(m, r, d);
+             qCBox3(qCVec3(2, 0, 0), qCVec3(1, 1, 1)).ImDraw(m, r, d);
+         },
+         "Sphere at (1|3|3) rows (0|1|0)(-1|0|0)(0|0|1) r0.5" + c_sWhite + "\nCylinder (0|0|0) r2 top 1 bottom 0 at (1|2|3)" + c_sWhite
+             + "\nOBox (0|0|0) (1|1|1) at (1|2|3)" + c_sWhite + "\n"},
         {"an item without icon, text with options", [&](R const& r) {
              r.DrawIcon(*qCTRegisterClass<qCVec3>::ms_pMetaClass, qCVec3(), 1, qEMetaIconType::Normal);
              r.DrawFacing3dText("a"_qs, pFont, qCVec3(), 1, d);
