@@ -4,14 +4,12 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qMathSerialize_testutil.h"
 #include "Common/Reflection/qSubject.h"
-#include "Common/Serialization/qTextLoader.h"
-#include "Common/Serialization/qTextSaver.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -174,52 +172,11 @@ TEST_F(qDebugDrawFlags, ALoadTakesSwitchesAndKeepsKeysUnique)
     EXPECT_EQ(_Keys(oLoaded), "264442687+WorldOBox 264442688+Graphic 264442689-Light 264442690- 42+ ");
 }
 
-namespace
-{
-// Hands out the given numbers in order, as a loader reads them, and reads nested objects in place.
-class qCScriptedLoader : public qISerializer
-{
-public:
-    qCScriptedLoader(std::initializer_list<unsigned int> a_lsValues) : m_vValues(a_lsValues) {}
-    bool IsSaving() const override { return false; }
-    using qISerializer::Serialize;
-    bool Serialize(qISerializable*&, char const*) override { return false; }
-    bool Serialize(qISerializable& a_ro, char const*) override { return a_ro.Serialize(*this); }
-    bool Serialize(int& a_ri, char const*) override { return _Next(reinterpret_cast<unsigned int&>(a_ri)); }
-    bool Serialize(unsigned int& a_ru, char const*) override { return _Next(a_ru); }
-    bool Serialize(long long&, char const*) override { return false; }
-    bool Serialize(unsigned long long&, char const*) override { return false; }
-    bool Serialize(float&, char const*) override { return false; }
-    bool Serialize(bool& a_rb, char const*) override
-    {
-        unsigned int u = 0;
-        return _Next(u) && ((a_rb = u != 0), true);
-    }
-    bool Serialize(unsigned char&, char const*) override { return false; }
-    bool Serialize(qCTString<char>&, char const*) override { return false; }
-    bool Serialize(qCTString<wchar_t>&, char const*) override { return false; }
-    bool Serialize(char*, unsigned int, char const*) override { return false; }
-    bool Serialize(wchar_t*, unsigned int, char const*) override { return false; }
-    bool Serialize(void*, unsigned int, char const*) override { return false; }
-
-private:
-    bool _Next(unsigned int& a_ru)
-    {
-        if (m_uNext >= m_vValues.size())
-            return false;
-        a_ru = m_vValues[m_uNext++];
-        return true;
-    }
-    std::vector<unsigned int> m_vValues;
-    size_t m_uNext = 0;
-};
-} // namespace
-
 TEST_F(qDebugDrawFlags, BadDataFailsTheLoadAndChangesNothing)
 {
     unsigned int const uLight = qSDebugDrawFlag::Light;
     {
-        qCScriptedLoader oGood{2, uLight, 42, 2, 1, 1};
+        qMathSerTest::qCScriptedLoader oGood{2, uLight, 42, 2, 1, 1};
         qCDebugDrawFlagsMgr oLoaded(g_oDebugDrawFlagMgr);
         ASSERT_TRUE(oLoaded.Serialize(oGood));
         EXPECT_EQ(_Keys(oLoaded), "264442687-WorldOBox 264442688-Graphic 264442689+Light 264442690-Sound 42+ ");
@@ -227,7 +184,7 @@ TEST_F(qDebugDrawFlags, BadDataFailsTheLoadAndChangesNothing)
     struct
     {
         char const* szCase;
-        qCScriptedLoader oLoader;
+        qMathSerTest::qCScriptedLoader oLoader;
     } aCases[] = {
         {"more keys than flags", {3, uLight, 42, 7, 2, 1, 1}},
         {"fewer keys than flags", {1, uLight, 2, 1, 1}},
