@@ -61,6 +61,9 @@ uint32_t _Pixel(float a_fRed, float a_fGreen, float a_fBlue)
 
 float _OctaveSum(int a_iX, int a_iY, float a_fPersistence, int a_iOctaves, float a_fZoom)
 {
+    // No zoom (0 or NaN) would divide every coordinate into saturation: it is the unzoomed picture.
+    if (a_fZoom == 0.0f || a_fZoom != a_fZoom)
+        a_fZoom = 1.0f;
     float fSum = 0.0f;
     float fAmplitude = 1.0f;
     float fFrequency = 1.0f;

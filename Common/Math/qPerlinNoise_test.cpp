@@ -135,3 +135,29 @@ TEST_F(qPerlinNoise, NormalizedFillsStretchBetweenTheExtremesAndStayDefinedWhenF
     qCPerlinNoise2d::GenerateNormalized(vPixels.data(), 0.5f, 2, w, h, 1.0f, 1.0f, 1.0f, 3, 0.0f);
     EXPECT_EQ(vPixels[0] >> 24, 0xFFu);
 }
+
+// With the seed at 0, as the process starts.
+TEST_F(qPerlinNoise, SeedZeroValues)
+{
+    EXPECT_NEAR(qCPerlinNoise1d::SmoothNoise25(0), 0.5051488f, 1e-6f);
+    EXPECT_NEAR(qCPerlinNoise1d::InterpolatedNoise25(0.5f), 0.0719006f, 1e-6f);
+    EXPECT_EQ(qCPerlinNoise1d::InterpolatedNoise25(-0.5f), qCPerlinNoise1d::InterpolatedNoise25(0.5f));
+}
+
+TEST_F(qPerlinNoise, NoZoomDrawsTheUnzoomedPicture)
+{
+    int const w = 9, h = 7;
+    for (auto pfFill : {&qCPerlinNoise2d::Generate, &qCPerlinNoise2d::GenerateNormalized})
+    {
+        std::vector<uint32_t> vOne(w * h, 0), vNone(w * h, 1);
+        pfFill(vOne.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, 1.0f);
+        for (float fZoom : {0.0f, std::numeric_limits<float>::quiet_NaN()})
+        {
+            pfFill(vNone.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, fZoom);
+            EXPECT_EQ(vNone, vOne) << fZoom;
+        }
+        std::vector<uint32_t> vTwo(w * h, 0);
+        pfFill(vTwo.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, 2.0f);
+        EXPECT_NE(vTwo, vOne) << "a zoom that is one changes the picture";
+    }
+}
