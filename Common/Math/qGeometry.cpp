@@ -285,28 +285,6 @@ bool qGeometry::SegmentIntersectsAABox(qCVec3 const& a_a, qCVec3 const& a_b, qCV
     return true;
 }
 
-bool qGeometry::LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre,
-                                     float a_fRadius)
-{
-    float fT1, fT2;
-    return LineIntersectsSphere(a_vOrigin, a_vDirection, a_vCentre, a_fRadius, fT1, fT2);
-}
-
-bool qGeometry::LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre,
-                                     float a_fRadius, float& a_rfT1, float& a_rfT2)
-{
-    float const A = a_vDirection.Dot(a_vDirection);
-    float const B = 2.0f * a_vDirection.Dot(a_vOrigin - a_vCentre);
-    float const C = a_vCentre.GetSquareNorm() + a_vOrigin.GetSquareNorm() - 2.0f * a_vOrigin.Dot(a_vCentre)
-                  - a_fRadius * a_fRadius;
-    if (!(4.0f * A * C <= B * B))
-        return false;
-    float const fRoot = std::sqrt(B * B - 4.0f * A * C);
-    a_rfT1 = -(B + fRoot) / (2.0f * A);
-    a_rfT2 = -(B - fRoot) / (2.0f * A);
-    return true;
-}
-
 bool qGeometry::SegmentIntersectsSphere(qCVec3 const& a_a, qCVec3 const& a_b, qCVec3 const& a_vCentre, float a_fRadius)
 {
     qCVec3 const d = a_b - a_a;

@@ -59,10 +59,28 @@ inline bool PointIsInNegativeHalfPlane(qCVec3 const& a_p, qCVec3 const& a_vNorma
 // Slab test; when a_pT is set it receives the entry parameter in [0, 1].
 bool SegmentIntersectsAABox(qCVec3 const& a_a, qCVec3 const& a_b, qCVec3 const& a_vMin, qCVec3 const& a_vMax, float* a_pT);
 // The line origin + direction t; the second form writes both parameters (t1 <= t2 for a
-// non-zero direction) when it answers true.
-bool LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre, float a_fRadius);
-bool LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre, float a_fRadius,
-                          float& a_rfT1, float& a_rfT2);
+// non-zero direction) when it answers true. Inline: culling and avoidance call it in loops.
+inline bool LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre,
+                                 float a_fRadius, float& a_rfT1, float& a_rfT2)
+{
+    float const A = a_vDirection.Dot(a_vDirection);
+    float const B = 2.0f * a_vDirection.Dot(a_vOrigin - a_vCentre);
+    float const C = a_vCentre.GetSquareNorm() + a_vOrigin.GetSquareNorm() - 2.0f * a_vOrigin.Dot(a_vCentre)
+                  - a_fRadius * a_fRadius;
+    if (!(4.0f * A * C <= B * B))
+        return false;
+    float const fRoot = std::sqrt(B * B - 4.0f * A * C);
+    float const fHalfInverse = 0.5f / A;                // one division for both roots
+    a_rfT1 = -(B + fRoot) * fHalfInverse;
+    a_rfT2 = -(B - fRoot) * fHalfInverse;
+    return true;
+}
+inline bool LineIntersectsSphere(qCVec3 const& a_vOrigin, qCVec3 const& a_vDirection, qCVec3 const& a_vCentre,
+                                 float a_fRadius)
+{
+    float fT1, fT2;
+    return LineIntersectsSphere(a_vOrigin, a_vDirection, a_vCentre, a_fRadius, fT1, fT2);
+}
 // Crosses the surface leaving it: a inside or on the sphere, b outside or on it.
 bool SegmentIntersectsSphere(qCVec3 const& a_a, qCVec3 const& a_b, qCVec3 const& a_vCentre, float a_fRadius);
 // Some point of the cone lies in the negative half space (or on the plane, at the apex).

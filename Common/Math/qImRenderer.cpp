@@ -15,7 +15,7 @@ namespace
 {
 constexpr float c_fImRendererSmallSquare = 3e-6f;
 
-qCVec3 _qImRenderer_Unit(qCVec3 const& a_v) { return a_v / a_v.GetNorm(); }
+qCVec3 _qImRenderer_Unit(qCVec3 const& a_v) { return a_v * (1.0f / a_v.GetNorm()); }
 
 // The unit of n x d, or +X when that is too short to normalise.
 qCVec3 _qImRenderer_Side(qCVec3 const& a_vNormal, qCVec3 const& a_vDirection)
@@ -259,7 +259,7 @@ void qCImRenderer::DrawArrow(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float a
     float const L = D.GetNorm();
     if (L <= 3e-6f)
         return;
-    qCVec3 const u = D / L;
+    qCVec3 const u = D * (1.0f / L);
     float const h = 0.02f * fDistance * a_fSize;
     qCVec3 s = u.Cross(qCVec3::UnitAll);
     if (s == qCVec3::Null)                              // along (1, 1, 1) either way

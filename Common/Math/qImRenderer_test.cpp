@@ -371,10 +371,11 @@ TEST(qCImRenderer, MatrixStarAndFlatCone)
 
 TEST(qCImRenderer, NoOperationAllocates)
 {
-    qCNullImRenderer r;
-    r.m_v3ViewPos = qCVec3(0, 0, 10);
-    r.m_v3ViewUp = qCVec3(0, 1, 0);
-    r.m_v3ViewBack = qCVec3(0, 0, 1);
+    qCNullImRenderer oNull;
+    oNull.m_v3ViewPos = qCVec3(0, 0, 10);
+    oNull.m_v3ViewUp = qCVec3(0, 1, 0);
+    oNull.m_v3ViewBack = qCVec3(0, 0, 1);
+    qCImRenderer const& r = oNull;
     qCTResourcePtr<qCTexture> const pTexture;
     qCCone oCone;
     oCone.m_v3At = qCVec3::UnitZ;
@@ -398,7 +399,7 @@ TEST(qCImRenderer, NoOperationAllocates)
     r.DrawLineGauge(1, 2, 3, qCVec3(), qCVec3::UnitX, qColors::Red, qColors::Green);
     r.Draw2dPicture(qCVec2(), qCVec2(1, 1), pTexture, d);
     EXPECT_EQ(g_sTotalAlloc.load(), uBefore);
-    EXPECT_EQ(r.m_uCount, 21u + 63u + 19u + 9u + 8u + 15u + 30u + 1u + 3u + 7u + 18u + 2u + 1u);
+    EXPECT_EQ(oNull.m_uCount, 21u + 63u + 19u + 9u + 8u + 15u + 30u + 1u + 3u + 7u + 18u + 2u + 1u);
 }
 
 TEST(qSImDrawFrustum, FrameAndCorners)

@@ -196,7 +196,8 @@ private:
     }
 };
 
-// Counts the primitives and keeps nothing: the renderer's own work, measured alone.
+// Counts the primitives and keeps nothing: the renderer's own work, measured
+// alone. Draw through a qCImRenderer reference: its overrides hide the derived forms.
 class qCNullImRenderer : public qCImRenderer
 {
 public:
@@ -235,18 +236,4 @@ public:
     {
         ++m_uCount;
     }
-
-    using qCImRenderer::DrawAABox;
-    using qCImRenderer::DrawAABoxCorners;
-    using qCImRenderer::DrawCircle;
-    using qCImRenderer::DrawCylinder;
-    using qCImRenderer::DrawFacing3dText;
-    using qCImRenderer::DrawIcon;
-    using qCImRenderer::DrawLine3d;
-    using qCImRenderer::DrawMeshBuffer;
-    using qCImRenderer::DrawOBox;
-    using qCImRenderer::DrawQuad;
-    using qCImRenderer::DrawSphere;
-    using qCImRenderer::DrawTriangle;
-    using qCImRenderer::DrawTriangleMesh;
 };

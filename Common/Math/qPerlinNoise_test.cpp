@@ -136,6 +136,31 @@ TEST_F(qPerlinNoise, NormalizedFillsStretchBetweenTheExtremesAndStayDefinedWhenF
     EXPECT_EQ(vPixels[0] >> 24, 0xFFu);
 }
 
+// Every pixel is the sum over the octaves of the interpolated noise at its
+// coordinates, however many pixels share a lattice cell, past 32 octaves too.
+TEST_F(qPerlinNoise, EveryPixelIsTheOctaveSumOfInterpolatedNoise)
+{
+    int const w = 37, h = 23;
+    for (int iOctaves : {4, 34})
+    {
+        std::vector<uint32_t> vPixels(w * h, 0);
+        qCPerlinNoise2d::Generate(vPixels.data(), 0.6f, iOctaves, w, h, 1.0f, 0.0f, 0.0f, 5, 7.3f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float fSum = 0.0f, fAmplitude = 1.0f, fFrequency = 1.0f;
+                for (int k = 0; k < iOctaves; ++k)
+                {
+                    fSum += qCPerlinNoise2d::InterpolatedNoise(x * fFrequency / 7.3f, y * fFrequency / 7.3f) * fAmplitude;
+                    fAmplitude *= 0.6f;
+                    fFrequency *= 2.0f;
+                }
+                uint32_t const uRed = static_cast<uint32_t>(static_cast<int>((fSum + 1.0f) * 127.5f)) & 0xFF;
+                ASSERT_EQ(vPixels[y * w + x], 0xFF000000u | uRed << 16) << x << ", " << y << ", " << iOctaves << " octaves";
+            }
+    }
+}
+
 // With the seed at 0, as the process starts.
 TEST_F(qPerlinNoise, SeedZeroValues)
 {
