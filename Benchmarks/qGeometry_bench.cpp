@@ -43,85 +43,64 @@ std::vector<qSBenchLine> const& _Lines()
 
 glm::vec3 G(qCVec3 const& a_v) { return {a_v.m_fX, a_v.m_fY, a_v.m_fZ}; }
 
-void BM_LineIntersectsSphere_Ours(benchmark::State& a_rState)
+// One call of the test on the next line per iteration.
+template <class F> void _RunLines(benchmark::State& a_rState, F const& a_fnTest)
 {
     auto const& v = _Lines();
     size_t u = 0;
-    qCVec3 const vCentre;
     for (auto _ : a_rState)
-    {
-        qSBenchLine const& r = v[u++ & 1023];
+        a_fnTest(v[u++ & 1023]);
+}
+
+void BM_LineIntersectsSphere_Ours(benchmark::State& a_rState)
+{
+    _RunLines(a_rState, [](qSBenchLine const& r) {
         float t1 = 0.0f, t2 = 0.0f;
-        bool const bHit = qGeometry::LineIntersectsSphere(r.a, r.vDirection, vCentre, 1.0f, t1, t2);
-        benchmark::DoNotOptimize(bHit);
+        benchmark::DoNotOptimize(qGeometry::LineIntersectsSphere(r.a, r.vDirection, qCVec3::Null, 1.0f, t1, t2));
         benchmark::DoNotOptimize(t1);
-    }
+    });
 }
 BENCHMARK(BM_LineIntersectsSphere_Ours);
 
 void BM_LineIntersectsSphere_GlmRaySphere(benchmark::State& a_rState)
 {
-    auto const& v = _Lines();
-    size_t u = 0;
-    glm::vec3 const vCentre(0.0f);
-    for (auto _ : a_rState)
-    {
-        qSBenchLine const& r = v[u++ & 1023];
+    _RunLines(a_rState, [](qSBenchLine const& r) {
         float fDistance = 0.0f;
-        bool const bHit = glm::intersectRaySphere(G(r.a), G(r.vDirection), vCentre, 1.0f, fDistance);
-        benchmark::DoNotOptimize(bHit);
+        benchmark::DoNotOptimize(glm::intersectRaySphere(G(r.a), G(r.vDirection), glm::vec3(0.0f), 1.0f, fDistance));
         benchmark::DoNotOptimize(fDistance);
-    }
+    });
 }
 BENCHMARK(BM_LineIntersectsSphere_GlmRaySphere);
 
 void BM_LineSphere_Ours(benchmark::State& a_rState)
 {
-    auto const& v = _Lines();
-    size_t u = 0;
-    qCVec3 const vCentre;
-    for (auto _ : a_rState)
-    {
-        qSBenchLine const& r = v[u++ & 1023];
+    _RunLines(a_rState, [](qSBenchLine const& r) {
         qCVec3 p1, p2;
-        bool const bHit = qIntersect::LineSphere(r.a, r.b, vCentre, 1.0f, &p1, &p2);
-        benchmark::DoNotOptimize(bHit);
+        benchmark::DoNotOptimize(qIntersect::LineSphere(r.a, r.b, qCVec3::Null, 1.0f, &p1, &p2));
         benchmark::DoNotOptimize(p1);
         benchmark::DoNotOptimize(p2);
-    }
+    });
 }
 BENCHMARK(BM_LineSphere_Ours);
 
 void BM_LineSphere_GlmLineSphere(benchmark::State& a_rState)
 {
-    auto const& v = _Lines();
-    size_t u = 0;
-    glm::vec3 const vCentre(0.0f);
-    for (auto _ : a_rState)
-    {
-        qSBenchLine const& r = v[u++ & 1023];
+    _RunLines(a_rState, [](qSBenchLine const& r) {
         glm::vec3 p1, n1, p2, n2;
-        bool const bHit = glm::intersectLineSphere(G(r.a), G(r.b), vCentre, 1.0f, p1, n1, p2, n2);
-        benchmark::DoNotOptimize(bHit);
+        benchmark::DoNotOptimize(glm::intersectLineSphere(G(r.a), G(r.b), glm::vec3(0.0f), 1.0f, p1, n1, p2, n2));
         benchmark::DoNotOptimize(p1);
         benchmark::DoNotOptimize(p2);
-    }
+    });
 }
 BENCHMARK(BM_LineSphere_GlmLineSphere);
 
 void BM_SegmentIntersectsAABox(benchmark::State& a_rState)
 {
-    auto const& v = _Lines();
-    size_t u = 0;
-    qCVec3 const vMin(-1, -1, -1), vMax(1, 1, 1);
-    for (auto _ : a_rState)
-    {
-        qSBenchLine const& r = v[u++ & 1023];
+    _RunLines(a_rState, [](qSBenchLine const& r) {
         float t = 0.0f;
-        bool const bHit = qGeometry::SegmentIntersectsAABox(r.a, r.b, vMin, vMax, &t);
-        benchmark::DoNotOptimize(bHit);
+        benchmark::DoNotOptimize(qGeometry::SegmentIntersectsAABox(r.a, r.b, qCVec3(-1, -1, -1), qCVec3(1, 1, 1), &t));
         benchmark::DoNotOptimize(t);
-    }
+    });
 }
 BENCHMARK(BM_SegmentIntersectsAABox);
 } // namespace

@@ -6,6 +6,7 @@
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qMathSerialize_testutil.h"
 #include "Common/Reflection/qSubject.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,30 +32,6 @@ std::string _Keys(qCDebugDrawFlagsMgr const& a_roManager)
     return s;
 }
 
-std::string _SaveText(qISerializable& a_roObject)
-{
-    qCMemoryTextStream oStream;
-    qCTextSaver oSaver;
-    EXPECT_TRUE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(a_roObject, "Object"));
-    return oStream.m_sContent.m_sz;
-}
-
-bool _LoadText(std::string const& a_sText, qISerializable& a_roObject)
-{
-    qCMemoryTextStream oStream;
-    oStream.m_sContent = a_sText.c_str();
-    qCTextLoader oLoader;
-    return oLoader.Open(oStream) && oLoader.ProcessObjectAndPointers(a_roObject, "Object");
-}
-
-std::string _Replace(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo)
-{
-    size_t const u = a_s.find(a_sFrom);
-    EXPECT_NE(u, std::string::npos) << a_sFrom;
-    if (u != std::string::npos)
-        a_s.replace(u, a_sFrom.size(), a_sTo);
-    return a_s;
-}
 } // namespace
 
 TEST_F(qDebugDrawFlags, TheBuiltInFlagsExistInactiveFromStartUpToShutDown)
@@ -155,20 +132,20 @@ TEST_F(qDebugDrawFlags, ALoadTakesSwitchesAndKeepsKeysUnique)
     qCDebugDrawFlagsMgr oSaved(g_oDebugDrawFlagMgr);
     oSaved._FindFlag(qSDebugDrawFlag::Graphic)->m_bActive = true;
     oSaved.RegisterFlag(42, "Mine"_qs, qCTStr<char>()).m_bActive = true;
-    std::string const sFile = _SaveText(oSaved);
+    std::string const sFile = qTestSaveText(oSaved);
 
     // Loaded into a registry where Light is on and Sound is gone.
     qCDebugDrawFlagsMgr oLoaded(g_oDebugDrawFlagMgr);
     oLoaded._FindFlag(qSDebugDrawFlag::Light)->m_bActive = true;
     oLoaded.UnregisterFlag(qSDebugDrawFlag::Sound);
-    ASSERT_TRUE(_LoadText(sFile, oLoaded));
+    ASSERT_TRUE(qTestLoadText(sFile, oLoaded));
     EXPECT_EQ(_Keys(oLoaded), "264442687-WorldOBox 264442688+Graphic 264442689-Light 264442690- 42+ ");
     EXPECT_FALSE(oLoaded.IsFlagRegistered(42)) << "names are not stored";
     EXPECT_TRUE(oLoaded.IsFlagActive(42));
 
     // Again, and with a key twice in the data: each key once, the last switch read.
-    std::string const sTwice = _Replace(sFile, "i|Vector[4]=42", "i|Vector[4]=264442687");
-    ASSERT_TRUE(_LoadText(sTwice, oLoaded));
+    std::string const sTwice = qTestReplace(sFile, "i|Vector[4]=42", "i|Vector[4]=264442687");
+    ASSERT_TRUE(qTestLoadText(sTwice, oLoaded));
     EXPECT_EQ(_Keys(oLoaded), "264442687+WorldOBox 264442688+Graphic 264442689-Light 264442690- 42+ ");
 }
 
