@@ -141,6 +141,25 @@ namespace PfSoundTest
         return vOut;
     }
 
+    // Opens the bytes of a WAV or Ogg file (or raw PCM, with a_pRaw's layout) from memory.
+    inline PfResult CreateFromMemory(PfSoundSystem* a_pSystem, const std::vector<uint8_t>& a_vBytes, unsigned a_uMode,
+                                     PfSound** a_ppSound, const PfCreateSoundExInfo* a_pRaw = nullptr)
+    {
+        PfCreateSoundExInfo oInfo = a_pRaw ? *a_pRaw : PfCreateSoundExInfo();
+        oInfo.m_uLength = uint32_t(a_vBytes.size());
+        return a_pSystem->createSound(reinterpret_cast<const char*>(a_vBytes.data()), a_uMode | PfMode::OpenMemory,
+                                      &oInfo, a_ppSound);
+    }
+
+    // Root mean square of one side (0 left, 1 right) of interleaved stereo frames.
+    inline double Rms(const std::vector<float>& a_vStereo, int a_iSide, size_t a_uFirst, size_t a_uFrames)
+    {
+        double dSum = 0.0;
+        for (size_t i = a_uFirst; i < a_uFirst + a_uFrames; ++i)
+            dSum += double(a_vStereo[2 * i + size_t(a_iSide)]) * a_vStereo[2 * i + size_t(a_iSide)];
+        return a_uFrames ? std::sqrt(dSum / double(a_uFrames)) : 0.0;
+    }
+
     // Interleaved samples of a sine (the same in every channel).
     inline std::vector<float> Sine(double a_dFrequency, int a_iRate, size_t a_uFrames, float a_fAmplitude,
                                    int a_iChannels = 1)
