@@ -260,3 +260,102 @@ TEST_P(PfSoundCapture, LinearRolloffFallsFromMinimumToMaximumDistance)
         ASSERT_EQ(pChannel->stop(), PfErr::Ok);
     }
 }
+
+namespace
+{
+    // Eight blocks of a full-scale 1 kHz sine through a fresh capture system,
+    // after a_fSetUp has shaped its master chain.
+    template <class F>
+    std::vector<float> _pfMixTestLoudSine(F a_fSetUp)
+    {
+        PfSoundTest::UseCaptureSink(true);
+        PfSoundSystem* pSystem = nullptr;
+        EXPECT_EQ(PfSoundSystemCreate(&pSystem), PfErr::Ok);
+        EXPECT_EQ(pSystem->init(8, PfInit::RightHanded3D, nullptr), PfErr::Ok);
+        PfSoundTest::ResetHooks();
+        PfSound* pSound = nullptr;
+        EXPECT_EQ(PfSoundTest::CreateFromMemory(
+                      pSystem, PfSoundTest::WriteWav(PfSoundTest::Sine(1000.0, 48000, 4800, 1.0f), 1, 48000, 16),
+                      PfMode::Loop | PfMode::Is2D, &pSound),
+                  PfErr::Ok);
+        a_fSetUp(pSystem);
+        EXPECT_EQ(pSystem->playSound(-1, pSound, false, nullptr), PfErr::Ok);
+        std::vector<float> vOut(2 * 8 * c_uPfMixTestBlock);
+        for (unsigned i = 0; i < 8; ++i)
+            EXPECT_EQ(PfSoundTest::MixFrames(pSystem, vOut.data() + 2 * i * c_uPfMixTestBlock, c_uPfMixTestBlock), PfErr::Ok);
+        pSystem->release();
+        return vOut;
+    }
+
+    PfDsp* _pfMixTestCompressor(PfSoundSystem* a_pSystem)
+    {
+        PfDsp* pDsp = nullptr;
+        EXPECT_EQ(a_pSystem->createDSPByType(PfDsp_Compressor, &pDsp), PfErr::Ok);
+        EXPECT_EQ(a_pSystem->addDSP(pDsp), PfErr::Ok);
+        return pDsp;
+    }
+}
+
+TEST(PfSoundCompressor, BypassedOrInactiveLeavesTheMixBitIdentical)
+{
+    const std::vector<float> vPlain = _pfMixTestLoudSine([](PfSoundSystem*) {});
+    const std::vector<float> vBypassed = _pfMixTestLoudSine([](PfSoundSystem* a_pSystem) {
+        PfDsp* pDsp = _pfMixTestCompressor(a_pSystem);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::Threshold, -40), PfErr::Ok);
+        EXPECT_EQ(pDsp->setBypass(true), PfErr::Ok);
+    });
+    const std::vector<float> vInactive = _pfMixTestLoudSine([](PfSoundSystem* a_pSystem) {
+        PfDsp* pDsp = _pfMixTestCompressor(a_pSystem);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::Threshold, -40), PfErr::Ok);
+        EXPECT_EQ(pDsp->setActive(false), PfErr::Ok);
+    });
+    EXPECT_GT(PfSoundTest::Rms(vPlain, 0, 0, 8 * c_uPfMixTestBlock), 0.7);
+    EXPECT_EQ(vBypassed, vPlain);
+    EXPECT_EQ(vInactive, vPlain);
+}
+
+TEST(PfSoundCompressor, ThresholdLowersALoudSineAndMakeupRaisesIt)
+{
+    float afDefaults[PfCompressor::Count] = {};
+    auto fRms = [](const std::vector<float>& a_v) { return PfSoundTest::Rms(a_v, 1, 4 * c_uPfMixTestBlock, 4 * c_uPfMixTestBlock); };
+    const double dPlain = fRms(_pfMixTestLoudSine([](PfSoundSystem*) {}));
+    const double dCompressed = fRms(_pfMixTestLoudSine([&](PfSoundSystem* a_pSystem) {
+        PfDsp* pDsp = _pfMixTestCompressor(a_pSystem);
+        for (int i = 0; i < PfCompressor::Count; ++i)
+            EXPECT_EQ(pDsp->getParameter(i, &afDefaults[i]), PfErr::Ok);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::Threshold, -20), PfErr::Ok);
+    }));
+    const double dMadeUp = fRms(_pfMixTestLoudSine([](PfSoundSystem* a_pSystem) {
+        PfDsp* pDsp = _pfMixTestCompressor(a_pSystem);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::Threshold, -20), PfErr::Ok);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::GainMakeup, 10), PfErr::Ok);
+    }));
+    EXPECT_EQ(afDefaults[PfCompressor::Threshold], 0.0f);
+    EXPECT_EQ(afDefaults[PfCompressor::Attack], 50.0f);
+    EXPECT_EQ(afDefaults[PfCompressor::Release], 50.0f);
+    EXPECT_EQ(afDefaults[PfCompressor::GainMakeup], 0.0f);
+    // The envelope settles near the sine's mean level (-4 dB), 16 dB over the
+    // threshold; 4:1 keeps 4 of them: about -12 dB.
+    EXPECT_LT(dCompressed, dPlain * 0.35);
+    EXPECT_GT(dCompressed, dPlain * 0.15);
+    EXPECT_NEAR(dMadeUp / dCompressed, std::pow(10.0, 0.5), 0.05);
+}
+
+TEST(PfSoundCompressor, RefusesUnknownParametersAndASecondChainPlace)
+{
+    _pfMixTestLoudSine([](PfSoundSystem* a_pSystem) {
+        PfDsp* pOther = nullptr;
+        EXPECT_EQ(a_pSystem->createDSPByType(PfDspType(3), &pOther), PfErr::Unsupported);
+        EXPECT_EQ(pOther, nullptr);
+        PfDsp* pDsp = _pfMixTestCompressor(a_pSystem);
+        float f = 0.0f;
+        EXPECT_EQ(a_pSystem->addDSP(pDsp), PfErr::DspInChain);
+        EXPECT_EQ(pDsp->setParameter(PfCompressor::Count, 0.0f), PfErr::DspParamIndex);
+        EXPECT_EQ(pDsp->getParameter(-1, &f), PfErr::DspParamIndex);
+        for (const auto& rBad : { std::pair { PfCompressor::Threshold, 1.0f }, std::pair { PfCompressor::Attack, 0.0f },
+                                  std::pair { PfCompressor::Release, 6000.0f }, std::pair { PfCompressor::GainMakeup, -1.0f } })
+            EXPECT_EQ(pDsp->setParameter(rBad.first, rBad.second), PfErr::DspParamRange) << rBad.first;
+        EXPECT_EQ(pDsp->getParameter(PfCompressor::Release, &f), PfErr::Ok);
+        EXPECT_EQ(f, 50.0f);
+    });
+}
