@@ -17,11 +17,12 @@ namespace
     class PfPcmDecoder : public PfSoundDecoder
     {
     public:
-        PfPcmDecoder(std::vector<uint8_t> a_vBytes, uint64_t a_uOffset, uint64_t a_uFrames, uint32_t a_uChannels,
+        PfPcmDecoder(PfSoundBytes a_oBytes, uint64_t a_uOffset, uint64_t a_uFrames, uint32_t a_uChannels,
                      uint32_t a_uRate, uint32_t a_uBits)
-            : m_vBytes(std::move(a_vBytes)), m_uOffset(a_uOffset), m_uBytesPerSample(a_uBits / 8)
+            : m_oBytes(std::move(a_oBytes)), m_uOffset(a_uOffset), m_uBytesPerSample(a_uBits / 8)
         {
             m_bExactFrames = true;
+            m_uInputBytes = m_oBytes.m_uSize;
             m_uChannels = a_uChannels;
             m_uRate = a_uRate;
             m_uFrames = a_uFrames;
@@ -31,7 +32,7 @@ namespace
         {
             const uint64_t uCount = std::min<uint64_t>(a_uFrames, m_uFrames - m_uNext);
             const uint64_t uSamples = uCount * m_uChannels;
-            const uint8_t* p = m_vBytes.data() + m_uOffset + m_uNext * m_uChannels * m_uBytesPerSample;
+            const uint8_t* p = m_oBytes.m_pData + m_uOffset + m_uNext * m_uChannels * m_uBytesPerSample;
             switch (m_uBytesPerSample)
             {
             case 1:
@@ -68,16 +69,16 @@ namespace
         }
 
     private:
-        std::vector<uint8_t> m_vBytes;
+        PfSoundBytes m_oBytes;
         uint64_t m_uOffset;
         uint32_t m_uBytesPerSample;
         uint64_t m_uNext = 0;
     };
 
-    PfResult _pfSoundDecodeWav(std::vector<uint8_t>& a_rvBytes, std::unique_ptr<PfSoundDecoder>& a_rpDecoder)
+    PfResult _pfSoundDecodeWav(PfSoundBytes& a_roBytes, std::unique_ptr<PfSoundDecoder>& a_rpDecoder)
     {
-        const uint8_t* p = a_rvBytes.data();
-        const uint64_t uSize = a_rvBytes.size();
+        const uint8_t* p = a_roBytes.m_pData;
+        const uint64_t uSize = a_roBytes.m_uSize;
         bool bFormat = false;
         uint16_t uTag = 0, uChannels = 0, uBlockAlign = 0, uBits = 0;
         uint32_t uRate = 0;
@@ -127,7 +128,7 @@ namespace
         const uint64_t uFrames = uDataSize / uBlockAlign;
         if (uFrames == 0)
             return PfErr::FileBad;
-        a_rpDecoder = std::make_unique<PfPcmDecoder>(std::move(a_rvBytes), uDataOffset, uFrames, uChannels, uRate,
+        a_rpDecoder = std::make_unique<PfPcmDecoder>(std::move(a_roBytes), uDataOffset, uFrames, uChannels, uRate,
                                                      uBits);
         return PfErr::Ok;
     }
@@ -136,7 +137,7 @@ namespace
     class PfOggDecoder : public PfSoundDecoder
     {
     public:
-        explicit PfOggDecoder(std::vector<uint8_t> a_vBytes) : m_vBytes(std::move(a_vBytes)) {}
+        explicit PfOggDecoder(PfSoundBytes a_oBytes) : m_oBytes(std::move(a_oBytes)) { m_uInputBytes = m_oBytes.m_uSize; }
         ~PfOggDecoder() override
         {
             if (m_bOpen)
@@ -195,9 +196,9 @@ namespace
             PfOggDecoder& rSelf = *static_cast<PfOggDecoder*>(a_pSource);
             if (a_uSize == 0)
                 return 0;
-            const size_t uLeft = rSelf.m_vBytes.size() - rSelf.m_uAt;
+            const size_t uLeft = rSelf.m_oBytes.m_uSize - rSelf.m_uAt;
             const size_t uCount = std::min(a_uCount, uLeft / a_uSize);
-            std::memcpy(a_pOut, rSelf.m_vBytes.data() + rSelf.m_uAt, uCount * a_uSize);
+            std::memcpy(a_pOut, rSelf.m_oBytes.m_pData + rSelf.m_uAt, uCount * a_uSize);
             rSelf.m_uAt += uCount * a_uSize;
             return uCount;
         }
@@ -205,7 +206,7 @@ namespace
         static int SeekBytes(void* a_pSource, ogg_int64_t a_iOffset, int a_iWhence)
         {
             PfOggDecoder& rSelf = *static_cast<PfOggDecoder*>(a_pSource);
-            const int64_t iSize = int64_t(rSelf.m_vBytes.size());
+            const int64_t iSize = int64_t(rSelf.m_oBytes.m_uSize);
             const int64_t iBase = a_iWhence == SEEK_SET ? 0 : a_iWhence == SEEK_CUR ? int64_t(rSelf.m_uAt) : iSize;
             if (a_iOffset < -iBase || a_iOffset > iSize - iBase)
                 return -1;
@@ -215,14 +216,14 @@ namespace
 
         static long TellBytes(void* a_pSource) { return long(static_cast<PfOggDecoder*>(a_pSource)->m_uAt); }
 
-        std::vector<uint8_t> m_vBytes;
+        PfSoundBytes m_oBytes;
         size_t m_uAt = 0;
         OggVorbis_File m_oFile {};
         bool m_bOpen = false;
     };
 }
 
-PfResult PfSoundDecoderOpen(std::vector<uint8_t> a_vBytes, const PfRawFormat* a_pRaw,
+PfResult PfSoundDecoderOpen(PfSoundBytes a_oBytes, const PfRawFormat* a_pRaw,
                             std::unique_ptr<PfSoundDecoder>& a_rpDecoder)
 {
     a_rpDecoder.reset();
@@ -231,19 +232,19 @@ PfResult PfSoundDecoderOpen(std::vector<uint8_t> a_vBytes, const PfRawFormat* a_
         const uint32_t uBits = a_pRaw->m_eFormat == PfFormat_Pcm8 ? 8 : a_pRaw->m_eFormat == PfFormat_Pcm16 ? 16 : 0;
         if (uBits == 0 || a_pRaw->m_iChannels < 1 || a_pRaw->m_iChannels > 2 || a_pRaw->m_iRate <= 0)
             return PfErr::BadExInfo;
-        const uint64_t uFrames = a_vBytes.size() / (uint64_t(a_pRaw->m_iChannels) * (uBits / 8));
+        const uint64_t uFrames = a_oBytes.m_uSize / (uint64_t(a_pRaw->m_iChannels) * (uBits / 8));
         if (uFrames == 0)
             return PfErr::FileBad;
-        a_rpDecoder = std::make_unique<PfPcmDecoder>(std::move(a_vBytes), 0, uFrames, uint32_t(a_pRaw->m_iChannels),
+        a_rpDecoder = std::make_unique<PfPcmDecoder>(std::move(a_oBytes), 0, uFrames, uint32_t(a_pRaw->m_iChannels),
                                                      uint32_t(a_pRaw->m_iRate), uBits);
         return PfErr::Ok;
     }
-    if (a_vBytes.size() >= 12 && std::memcmp(a_vBytes.data(), "RIFF", 4) == 0 &&
-        std::memcmp(a_vBytes.data() + 8, "WAVE", 4) == 0)
-        return _pfSoundDecodeWav(a_vBytes, a_rpDecoder);
-    if (a_vBytes.size() >= 4 && std::memcmp(a_vBytes.data(), "OggS", 4) == 0)
+    const uint8_t* p = a_oBytes.m_pData;
+    if (a_oBytes.m_uSize >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0)
+        return _pfSoundDecodeWav(a_oBytes, a_rpDecoder);
+    if (a_oBytes.m_uSize >= 4 && std::memcmp(p, "OggS", 4) == 0)
     {
-        auto pOgg = std::make_unique<PfOggDecoder>(std::move(a_vBytes));
+        auto pOgg = std::make_unique<PfOggDecoder>(std::move(a_oBytes));
         const PfResult iResult = pOgg->Open();
         if (iResult == PfErr::Ok)
             a_rpDecoder = std::move(pOgg);
@@ -252,24 +253,44 @@ PfResult PfSoundDecoderOpen(std::vector<uint8_t> a_vBytes, const PfRawFormat* a_
     return PfErr::Format;
 }
 
-PfResult PfSoundDecodeAll(PfSoundDecoder& a_rDecoder, uint64_t a_uMaxFrames, std::vector<float>& a_rvFrames,
+PfResult PfSoundDecodeAll(PfSoundDecoder& a_rDecoder, uint64_t a_uMaxFrames, PfSoundFrames& a_rvFrames,
                           uint64_t& a_ruFrames)
 {
     const uint32_t uChannels = a_rDecoder.Channels();
     a_rvFrames.clear();
     a_ruFrames = 0;
-    // Only a count the input proves (PCM: the bytes are there) is allocated
-    // at once; Ogg's stated length may lie, so its buffer grows with the data.
+    // PCM's count is proven by its bytes; Ogg's claim may lie, so it is
+    // believed only up to 32 frames a byte (more than any real bit rate gives)
+    // and the buffer grows past it only when the data goes on.
     const bool bExact = a_rDecoder.HasExactFrames();
     if (bExact && a_rDecoder.Frames() > a_uMaxFrames)
         return PfErr::TooLarge;
+    const uint64_t uClaim = bExact ? a_rDecoder.Frames()
+                                   : std::min({ a_rDecoder.Frames(), 32 * a_rDecoder.InputBytes(), a_uMaxFrames });
+    a_rvFrames.resize((uClaim + 1) * uChannels);
     constexpr uint32_t c_uChunk = 1 << 16;
     for (;;)
     {
-        const uint64_t uWanted = bExact ? a_rDecoder.Frames() + 1 : a_ruFrames + c_uChunk + 1;
-        if (a_rvFrames.size() < uWanted * uChannels)
-            a_rvFrames.resize(std::max<uint64_t>(bExact ? 0 : a_rvFrames.size() * 2, uWanted * uChannels));
-        const int64_t iRead = a_rDecoder.Read(a_rvFrames.data() + a_ruFrames * uChannels, c_uChunk);
+        const uint64_t uRoom = a_rvFrames.size() / uChannels - 1 - a_ruFrames;   // the guard frame stays free
+        if (uRoom == 0)
+        {
+            if (bExact)
+                break;
+            float afProbe[2];
+            const int64_t iMore = a_rDecoder.Read(afProbe, 1);
+            if (iMore <= 0)
+            {
+                if (iMore < 0)
+                    return PfErr::FileBad;
+                break;
+            }
+            a_rvFrames.resize(std::max<uint64_t>(2 * a_rvFrames.size(), (a_ruFrames + c_uChunk + 2) * uChannels));
+            std::copy_n(afProbe, uChannels, a_rvFrames.data() + a_ruFrames * uChannels);
+            ++a_ruFrames;
+            continue;
+        }
+        const int64_t iRead = a_rDecoder.Read(a_rvFrames.data() + a_ruFrames * uChannels,
+                                              uint32_t(std::min<uint64_t>(uRoom, c_uChunk)));
         if (iRead < 0)
             return PfErr::FileBad;
         if (iRead == 0)

@@ -2,13 +2,14 @@
 #include "Platform/Sound/PfSound_testutil.h"
 
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-    PfResult _pfDecodeTestAll(std::vector<uint8_t> a_vBytes, std::vector<float>& a_rvFrames, uint32_t& a_ruChannels,
+    PfResult _pfDecodeTestAll(std::vector<uint8_t> a_vBytes, PfSoundFrames& a_rvFrames, uint32_t& a_ruChannels,
                               uint32_t& a_ruRate, uint64_t& a_ruFrames)
     {
         std::unique_ptr<PfSoundDecoder> pDecoder;
@@ -18,44 +19,6 @@ namespace
         a_ruChannels = pDecoder->Channels();
         a_ruRate = pDecoder->Rate();
         return PfSoundDecodeAll(*pDecoder, c_uPfSoundMaxSampleFrames, a_rvFrames, a_ruFrames);
-    }
-
-    void _pfDecodeTestPut(std::vector<uint8_t>& a_rv, uint32_t a_uValue, int a_iBytes = 4)
-    {
-        for (int i = 0; i < a_iBytes; ++i)
-            a_rv.push_back(uint8_t(a_uValue >> (8 * i)));
-    }
-
-    // A chunk with its id, size and body, padded to an even size.
-    void _pfDecodeTestChunk(std::vector<uint8_t>& a_rv, const char* a_szId, const std::vector<uint8_t>& a_vBody)
-    {
-        a_rv.insert(a_rv.end(), a_szId, a_szId + 4);
-        _pfDecodeTestPut(a_rv, uint32_t(a_vBody.size()));
-        a_rv.insert(a_rv.end(), a_vBody.begin(), a_vBody.end());
-        if (a_vBody.size() & 1)
-            a_rv.push_back(0);
-    }
-
-    std::vector<uint8_t> _pfDecodeTestFormat(uint16_t a_uTag, uint16_t a_uChannels, uint32_t a_uRate,
-                                             uint16_t a_uBlockAlign, uint16_t a_uBits)
-    {
-        std::vector<uint8_t> v;
-        _pfDecodeTestPut(v, a_uTag, 2);
-        _pfDecodeTestPut(v, a_uChannels, 2);
-        _pfDecodeTestPut(v, a_uRate);
-        _pfDecodeTestPut(v, a_uRate * a_uBlockAlign);
-        _pfDecodeTestPut(v, a_uBlockAlign, 2);
-        _pfDecodeTestPut(v, a_uBits, 2);
-        return v;
-    }
-
-    std::vector<uint8_t> _pfDecodeTestRiff(const std::vector<uint8_t>& a_vChunks)
-    {
-        std::vector<uint8_t> v = { 'R', 'I', 'F', 'F' };
-        _pfDecodeTestPut(v, uint32_t(4 + a_vChunks.size()));
-        v.insert(v.end(), { 'W', 'A', 'V', 'E' });
-        v.insert(v.end(), a_vChunks.begin(), a_vChunks.end());
-        return v;
     }
 }
 
@@ -67,7 +30,7 @@ TEST(PfSoundDecode, WavFormatsDecodeToTheirSamples)
                           Row { 24, false, 1, 44100, 1.0f / 8000000 }, Row { 32, true, 2, 11025, 0.0f } })
     {
         SCOPED_TRACE(r.iBits);
-        std::vector<float> vFrames;
+        PfSoundFrames vFrames;
         uint32_t uChannels = 0, uRate = 0;
         uint64_t uFrames = 0;
         ASSERT_EQ(_pfDecodeTestAll(PfSoundTest::WriteWav(vSource, r.iChannels, r.iRate, r.iBits, r.bFloat), vFrames,
@@ -88,16 +51,16 @@ TEST(PfSoundDecode, WavSkipsOtherChunksPaddingAndTakesFormatAfterData)
 {
     std::vector<uint8_t> vData;
     for (int16_t i : { 1000, -2000, 3000 })
-        _pfDecodeTestPut(vData, uint16_t(i), 2);
+        PfSoundTest::PutLe(vData, uint16_t(i), 2);
     std::vector<uint8_t> vChunks;
-    _pfDecodeTestChunk(vChunks, "LIST", { 'a', 'b', 'c' });     // odd size: one pad byte follows
-    _pfDecodeTestChunk(vChunks, "data", vData);
-    _pfDecodeTestChunk(vChunks, "junk", std::vector<uint8_t>(7, 0xff));
-    _pfDecodeTestChunk(vChunks, "fmt ", _pfDecodeTestFormat(1, 1, 8000, 2, 16));
-    std::vector<float> vFrames;
+    PfSoundTest::AppendChunk(vChunks, "LIST", { 'a', 'b', 'c' });     // odd size: one pad byte follows
+    PfSoundTest::AppendChunk(vChunks, "data", vData);
+    PfSoundTest::AppendChunk(vChunks, "junk", std::vector<uint8_t>(7, 0xff));
+    PfSoundTest::AppendChunk(vChunks, "fmt ", PfSoundTest::FormatBody(1, 1, 8000, 2, 16));
+    PfSoundFrames vFrames;
     uint32_t uChannels = 0, uRate = 0;
     uint64_t uFrames = 0;
-    ASSERT_EQ(_pfDecodeTestAll(_pfDecodeTestRiff(vChunks), vFrames, uChannels, uRate, uFrames), PfErr::Ok);
+    ASSERT_EQ(_pfDecodeTestAll(PfSoundTest::Riff(vChunks), vFrames, uChannels, uRate, uFrames), PfErr::Ok);
     EXPECT_EQ(uRate, 8000u);
     ASSERT_EQ(uFrames, 3u);
     EXPECT_FLOAT_EQ(vFrames[0], 1000.0f / 32768);
@@ -110,9 +73,9 @@ TEST(PfSoundDecode, MalformedWavFailsCleanly)
     const std::vector<uint8_t> vGood = PfSoundTest::WriteWav(std::vector<float>(64, 0.25f), 2, 48000, 16);
     auto fFormat = [](uint16_t a_uTag, uint16_t a_uChannels, uint32_t a_uRate, uint16_t a_uAlign, uint16_t a_uBits) {
         std::vector<uint8_t> v;
-        _pfDecodeTestChunk(v, "fmt ", _pfDecodeTestFormat(a_uTag, a_uChannels, a_uRate, a_uAlign, a_uBits));
-        _pfDecodeTestChunk(v, "data", std::vector<uint8_t>(64, 0));
-        return _pfDecodeTestRiff(v);
+        PfSoundTest::AppendChunk(v, "fmt ", PfSoundTest::FormatBody(a_uTag, a_uChannels, a_uRate, a_uAlign, a_uBits));
+        PfSoundTest::AppendChunk(v, "data", std::vector<uint8_t>(64, 0));
+        return PfSoundTest::Riff(v);
     };
     std::vector<uint8_t> vDataPastEnd = vGood;
     vDataPastEnd[40] = uint8_t(vDataPastEnd[40] + 2);               // "data" claims two bytes more than there are
@@ -121,13 +84,13 @@ TEST(PfSoundDecode, MalformedWavFailsCleanly)
     std::vector<uint8_t> vHugeFormat = vGood;
     std::memset(vHugeFormat.data() + 16, 0xfe, 4);                  // "fmt " of nearly 2^32 bytes
     std::vector<uint8_t> vNoFormat, vNoData, vEmptyData;
-    _pfDecodeTestChunk(vNoFormat, "data", std::vector<uint8_t>(8, 0));
-    _pfDecodeTestChunk(vNoData, "fmt ", _pfDecodeTestFormat(1, 1, 8000, 2, 16));
+    PfSoundTest::AppendChunk(vNoFormat, "data", std::vector<uint8_t>(8, 0));
+    PfSoundTest::AppendChunk(vNoData, "fmt ", PfSoundTest::FormatBody(1, 1, 8000, 2, 16));
     vEmptyData = vNoData;
-    _pfDecodeTestChunk(vEmptyData, "data", {});
+    PfSoundTest::AppendChunk(vEmptyData, "data", {});
     std::vector<uint8_t> vShortFormat;
-    _pfDecodeTestChunk(vShortFormat, "fmt ", std::vector<uint8_t>(14, 1));
-    _pfDecodeTestChunk(vShortFormat, "data", std::vector<uint8_t>(8, 0));
+    PfSoundTest::AppendChunk(vShortFormat, "fmt ", std::vector<uint8_t>(14, 1));
+    PfSoundTest::AppendChunk(vShortFormat, "data", std::vector<uint8_t>(8, 0));
     struct Row { const char* szName; std::vector<uint8_t> vBytes; PfResult iExpected; };
     const Row aRows[] = {
         { "empty", {}, PfErr::Format },
@@ -137,10 +100,10 @@ TEST(PfSoundDecode, MalformedWavFailsCleanly)
         { "data past the file", vDataPastEnd, PfErr::FileEof },
         { "data of 4 GB", vHuge, PfErr::FileEof },
         { "format of 4 GB", vHugeFormat, PfErr::FileEof },
-        { "no format chunk", _pfDecodeTestRiff(vNoFormat), PfErr::FileBad },
-        { "no data chunk", _pfDecodeTestRiff(vNoData), PfErr::FileBad },
-        { "no frame", _pfDecodeTestRiff(vEmptyData), PfErr::FileBad },
-        { "short format chunk", _pfDecodeTestRiff(vShortFormat), PfErr::FileBad },
+        { "no format chunk", PfSoundTest::Riff(vNoFormat), PfErr::FileBad },
+        { "no data chunk", PfSoundTest::Riff(vNoData), PfErr::FileBad },
+        { "no frame", PfSoundTest::Riff(vEmptyData), PfErr::FileBad },
+        { "short format chunk", PfSoundTest::Riff(vShortFormat), PfErr::FileBad },
         { "0 channels", fFormat(1, 0, 8000, 0, 16), PfErr::FileBad },
         { "3 channels", fFormat(1, 3, 8000, 6, 16), PfErr::Format },
         { "rate 0", fFormat(1, 1, 0, 2, 16), PfErr::FileBad },
@@ -154,7 +117,7 @@ TEST(PfSoundDecode, MalformedWavFailsCleanly)
     for (const Row& r : aRows)
     {
         SCOPED_TRACE(r.szName);
-        std::vector<float> vFrames;
+        PfSoundFrames vFrames;
         uint32_t uChannels = 0, uRate = 0;
         uint64_t uFrames = 0;
         EXPECT_EQ(_pfDecodeTestAll(r.vBytes, vFrames, uChannels, uRate, uFrames), r.iExpected);
@@ -167,7 +130,7 @@ TEST(PfSoundDecode, OggDecodesCloseToItsSource)
     {
         SCOPED_TRACE(iChannels);
         const std::vector<float> vSource = PfSoundTest::Sine(1000.0, 44100, 8820, 0.5f, iChannels);
-        std::vector<float> vFrames;
+        PfSoundFrames vFrames;
         uint32_t uChannels = 0, uRate = 0;
         uint64_t uFrames = 0;
         ASSERT_EQ(_pfDecodeTestAll(PfSoundTest::EncodeOgg(vSource, iChannels, 44100), vFrames, uChannels, uRate,
@@ -205,18 +168,43 @@ TEST(PfSoundDecode, MalformedOggFailsCleanly)
     for (const Row& r : aRows)
     {
         SCOPED_TRACE(r.szName);
-        std::vector<float> vFrames;
+        PfSoundFrames vFrames;
         uint32_t uChannels = 0, uRate = 0;
         uint64_t uFrames = 0;
         EXPECT_NE(_pfDecodeTestAll(r.vBytes, vFrames, uChannels, uRate, uFrames), PfErr::Ok);
     }
 }
 
+TEST(PfSoundDecode, OggClaimingAHugeLengthGetsRoomForItsBytesOnly)
+{
+    // Several audio pages, so the last one's claim is not measured against the first's.
+    std::vector<uint8_t> vOgg = PfSoundTest::EncodeOgg(PfSoundTest::Sine(440.0, 22050, 5 * 22050, 0.5f), 1, 22050);
+    // The last page's granule position says how long the stream is: make it 2^40 frames.
+    size_t uLast = vOgg.size() - 4;
+    while (uLast > 0 && std::memcmp(vOgg.data() + uLast, "OggS", 4) != 0)
+        --uLast;
+    ogg_page oPage;
+    oPage.header = vOgg.data() + uLast;
+    oPage.header_len = 27 + vOgg[uLast + 26];
+    oPage.body = oPage.header + oPage.header_len;
+    oPage.body_len = long(vOgg.size() - uLast) - oPage.header_len;
+    for (int i = 0; i < 8; ++i)
+        oPage.header[6 + i] = uint8_t((uint64_t(1) << 40) >> (8 * i));
+    ogg_page_checksum_set(&oPage);
+    std::unique_ptr<PfSoundDecoder> pDecoder;
+    ASSERT_EQ(PfSoundDecoderOpen(vOgg, nullptr, pDecoder), PfErr::Ok);
+    EXPECT_GT(pDecoder->Frames(), uint64_t(1) << 39);
+    PfSoundFrames vFrames;
+    uint64_t uFrames = 0;
+    PfSoundDecodeAll(*pDecoder, c_uPfSoundMaxSampleFrames, vFrames, uFrames);
+    EXPECT_LE(vFrames.capacity(), (32 * vOgg.size() + 1) * 1);
+}
+
 TEST(PfSoundDecode, RawPcmTakesItsLayoutFromTheCaller)
 {
     std::vector<uint8_t> vBytes;
     for (int16_t i : { 16384, -16384, 8192, -8192 })
-        _pfDecodeTestPut(vBytes, uint16_t(i), 2);
+        PfSoundTest::PutLe(vBytes, uint16_t(i), 2);
     const PfRawFormat oStereo { 2, 32000, PfFormat_Pcm16 };
     std::unique_ptr<PfSoundDecoder> pDecoder;
     ASSERT_EQ(PfSoundDecoderOpen(vBytes, &oStereo, pDecoder), PfErr::Ok);
@@ -231,5 +219,5 @@ TEST(PfSoundDecode, RawPcmTakesItsLayoutFromTheCaller)
                                      PfRawFormat { 1, 8000, PfFormat_PcmFloat } })
         EXPECT_EQ(PfSoundDecoderOpen(vBytes, &rBad, pDecoder), PfErr::BadExInfo);
     const PfRawFormat oMono { 1, 8000, PfFormat_Pcm16 };
-    EXPECT_EQ(PfSoundDecoderOpen({ 1 }, &oMono, pDecoder), PfErr::FileBad);    // less than one frame
+    EXPECT_EQ(PfSoundDecoderOpen(std::vector<uint8_t> { 1 }, &oMono, pDecoder), PfErr::FileBad);    // less than one frame
 }

@@ -113,9 +113,13 @@ PfResult PfSoundSystemImpl::CreateSound(const char* a_szNameOrData, unsigned a_u
         return PfErr::FileNotFound;
     PfLoadJob oJob;
     oJob.m_uMode = a_uMode;
-    if (bMemory)
-        oJob.m_vBytes.assign(reinterpret_cast<const uint8_t*>(a_szNameOrData),
-                             reinterpret_cast<const uint8_t*>(a_szNameOrData) + a_pExInfo->m_uLength);
+    const auto* pMemory = reinterpret_cast<const uint8_t*>(a_szNameOrData);
+    // A sample opened while the caller waits decodes from the caller's memory;
+    // anything read later (a stream, a non-blocking open) takes a copy.
+    if (bMemory && !(a_uMode & (PfMode::NonBlocking | PfMode::CreateStream)))
+        oJob.m_oBytes = PfSoundBytes(pMemory, a_pExInfo->m_uLength);
+    else if (bMemory)
+        oJob.m_oBytes = PfSoundBytes(std::vector<uint8_t>(pMemory, pMemory + a_pExInfo->m_uLength));
     else
         oJob.m_sPath = a_szNameOrData;
     if (bRaw)

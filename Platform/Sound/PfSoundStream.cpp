@@ -65,17 +65,16 @@ namespace
 
 PfResult PfSoundSystemImpl::OpenSound(PfLoadJob& a_rJob)
 {
-    std::vector<uint8_t> vBytes;
     if (!a_rJob.m_sPath.empty())
     {
+        std::vector<uint8_t> vBytes;
         const PfResult iRead = _pfSoundStreamReadFile(a_rJob.m_sPath, vBytes);
         if (iRead != PfErr::Ok)
             return iRead;
+        a_rJob.m_oBytes = PfSoundBytes(std::move(vBytes));
     }
-    else
-        vBytes = std::move(a_rJob.m_vBytes);
     std::unique_ptr<PfSoundDecoder> pDecoder;
-    const PfResult iOpen = PfSoundDecoderOpen(std::move(vBytes), a_rJob.m_bRaw ? &a_rJob.m_oRaw : nullptr, pDecoder);
+    const PfResult iOpen = PfSoundDecoderOpen(std::move(a_rJob.m_oBytes), a_rJob.m_bRaw ? &a_rJob.m_oRaw : nullptr, pDecoder);
     if (iOpen != PfErr::Ok)
         return iOpen;
     PfSoundImpl& rSound = *a_rJob.m_pSound;
@@ -97,7 +96,7 @@ PfResult PfSoundSystemImpl::OpenSound(PfLoadJob& a_rJob)
     }
     else
     {
-        std::vector<float> vFrames;
+        PfSoundFrames vFrames;
         uint64_t uFrames = 0;
         const PfResult iDecode = PfSoundDecodeAll(*pDecoder, c_uPfSoundMaxSampleFrames, vFrames, uFrames);
         if (iDecode != PfErr::Ok)

@@ -77,7 +77,7 @@ public:
     uint32_t m_uChannels = 0;
     uint32_t m_uRate = 0;
     uint64_t m_uFrames = 0;                         // length; 0 for a stream that states none
-    std::vector<float> m_vFrames;                   // samples: interleaved, plus one guard frame
+    PfSoundFrames m_vFrames;                        // samples: interleaved, plus one guard frame
     std::unique_ptr<PfStream> m_pStream;
     int64_t m_iBytes = 0;                           // counted in the library's memory statistics
 };
@@ -163,8 +163,8 @@ struct PfLoadJob
 {
     PfSoundImpl* m_pSound = nullptr;
     uint32_t m_uMode = 0;
-    std::string m_sPath;                            // empty: m_vBytes holds the input
-    std::vector<uint8_t> m_vBytes;
+    std::string m_sPath;                            // empty: the input is in memory
+    PfSoundBytes m_oBytes;                          // borrowed only while the caller waits
     bool m_bRaw = false;
     PfRawFormat m_oRaw;
 };

@@ -29,30 +29,51 @@ namespace PfSoundTest
     void     SetVersion(unsigned a_uVersion);       // 0: the library's own
     void     ResetHooks();
 
-    // A RIFF WAV file: tag 1 (8, 16, 24 bits) or 3 (32-bit float), interleaved
-    // samples in -1..1 converted to the format.
-    inline std::vector<uint8_t> WriteWav(const std::vector<float>& a_vSamples, int a_iChannels, int a_iRate,
-                                         int a_iBits, bool a_bFloat = false)
+    // Little-endian bytes of a value.
+    inline void PutLe(std::vector<uint8_t>& a_rvOut, uint32_t a_uValue, int a_iBytes)
     {
-        std::vector<uint8_t> vOut;
-        auto fPut = [&](uint32_t a_uValue, int a_iBytes) {
-            for (int i = 0; i < a_iBytes; ++i)
-                vOut.push_back(uint8_t(a_uValue >> (8 * i)));
-        };
-        const int iBytes = a_iBits / 8;
-        const uint32_t uData = uint32_t(a_vSamples.size() * iBytes);
-        vOut.insert(vOut.end(), { 'R', 'I', 'F', 'F' });
-        fPut(36 + uData + (uData & 1), 4);
-        vOut.insert(vOut.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
-        fPut(16, 4);
-        fPut(a_bFloat ? 3 : 1, 2);
-        fPut(uint32_t(a_iChannels), 2);
-        fPut(uint32_t(a_iRate), 4);
-        fPut(uint32_t(a_iRate * a_iChannels * iBytes), 4);
-        fPut(uint32_t(a_iChannels * iBytes), 2);
-        fPut(uint32_t(a_iBits), 2);
-        vOut.insert(vOut.end(), { 'd', 'a', 't', 'a' });
-        fPut(uData, 4);
+        for (int i = 0; i < a_iBytes; ++i)
+            a_rvOut.push_back(uint8_t(a_uValue >> (8 * i)));
+    }
+
+    // The pieces of a RIFF WAV file: a chunk padded to an even size, the body
+    // of a "fmt " chunk, and the RIFF header around chunks.
+    inline void AppendChunk(std::vector<uint8_t>& a_rvOut, const char* a_szId, const std::vector<uint8_t>& a_vBody)
+    {
+        a_rvOut.insert(a_rvOut.end(), a_szId, a_szId + 4);
+        PutLe(a_rvOut, uint32_t(a_vBody.size()), 4);
+        a_rvOut.insert(a_rvOut.end(), a_vBody.begin(), a_vBody.end());
+        if (a_vBody.size() & 1)
+            a_rvOut.push_back(0);
+    }
+
+    inline std::vector<uint8_t> FormatBody(uint16_t a_uTag, uint16_t a_uChannels, uint32_t a_uRate,
+                                           uint16_t a_uBlockAlign, uint16_t a_uBits)
+    {
+        std::vector<uint8_t> v;
+        PutLe(v, a_uTag, 2);
+        PutLe(v, a_uChannels, 2);
+        PutLe(v, a_uRate, 4);
+        PutLe(v, a_uRate * a_uBlockAlign, 4);
+        PutLe(v, a_uBlockAlign, 2);
+        PutLe(v, a_uBits, 2);
+        return v;
+    }
+
+    inline std::vector<uint8_t> Riff(const std::vector<uint8_t>& a_vChunks)
+    {
+        std::vector<uint8_t> v = { 'R', 'I', 'F', 'F' };
+        PutLe(v, uint32_t(4 + a_vChunks.size()), 4);
+        v.insert(v.end(), { 'W', 'A', 'V', 'E' });
+        v.insert(v.end(), a_vChunks.begin(), a_vChunks.end());
+        return v;
+    }
+
+    // The samples (interleaved, -1..1) as the "data" body of a format: tag 1
+    // (8, 16, 24 bits) or 3 (32-bit float).
+    inline std::vector<uint8_t> WavData(const std::vector<float>& a_vSamples, int a_iBits, bool a_bFloat = false)
+    {
+        std::vector<uint8_t> v;
         for (float f : a_vSamples)
         {
             const double d = std::fmax(-1.0, std::fmin(1.0, double(f)));
@@ -60,16 +81,25 @@ namespace PfSoundTest
             {
                 uint32_t uBits;
                 std::memcpy(&uBits, &f, 4);
-                fPut(uBits, 4);
+                PutLe(v, uBits, 4);
             }
             else if (a_iBits == 8)
-                fPut(uint32_t(std::lround(d * 127.0) + 128), 1);
+                PutLe(v, uint32_t(std::lround(d * 127.0) + 128), 1);
             else
-                fPut(uint32_t(int32_t(std::lround(d * ((1 << (a_iBits - 1)) - 1)))), iBytes);
+                PutLe(v, uint32_t(int32_t(std::lround(d * ((1 << (a_iBits - 1)) - 1)))), a_iBits / 8);
         }
-        if (uData & 1)
-            vOut.push_back(0);
-        return vOut;
+        return v;
+    }
+
+    // A RIFF WAV file of the samples: "fmt " then "data".
+    inline std::vector<uint8_t> WriteWav(const std::vector<float>& a_vSamples, int a_iChannels, int a_iRate,
+                                         int a_iBits, bool a_bFloat = false)
+    {
+        std::vector<uint8_t> vChunks;
+        AppendChunk(vChunks, "fmt ", FormatBody(a_bFloat ? 3 : 1, uint16_t(a_iChannels), uint32_t(a_iRate),
+                                                uint16_t(a_iChannels * a_iBits / 8), uint16_t(a_iBits)));
+        AppendChunk(vChunks, "data", WavData(a_vSamples, a_iBits, a_bFloat));
+        return Riff(vChunks);
     }
 
     // An Ogg Vorbis file of the interleaved samples, encoded at the given quality (-0.1..1).
