@@ -42,6 +42,20 @@ namespace
             PfSoundTest::EncodeOgg(PfSoundTest::Sine(440.0, 44100, 20 * 44100, 0.5f, 2), 2, 44100);
         return s_vOgg;
     }
+
+    // Loads the file from memory into the mixer's format, whole, and lets it go.
+    void _pfBenchLoad(benchmark::State& a_rState, const std::vector<uint8_t>& a_rvFile)
+    {
+        PfSoundSystem* pSystem = _pfBenchCaptureSystem();
+        for (auto _ : a_rState)
+        {
+            PfSound* pSound = nullptr;
+            PfSoundTest::CreateFromMemory(pSystem, a_rvFile, PfMode::OneShot | PfMode::Is2D, &pSound);
+            pSound->release();
+        }
+        a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(a_rvFile.size()));
+        pSystem->release();
+    }
 }
 
 static void BM_PfSoundMixer128Voices(benchmark::State& a_rState)
@@ -122,16 +136,7 @@ BENCHMARK(BM_PfSoundResampleMono10sSrcLinear)->Unit(benchmark::kMillisecond);
 
 static void BM_PfSoundWavLoad10MB(benchmark::State& a_rState)
 {
-    PfSoundSystem* pSystem = _pfBenchCaptureSystem();
-    const std::vector<uint8_t>& rvWav = _pfBenchWav10MB();
-    for (auto _ : a_rState)
-    {
-        PfSound* pSound = nullptr;
-        PfSoundTest::CreateFromMemory(pSystem, rvWav, PfMode::OneShot | PfMode::Is2D, &pSound);
-        pSound->release();
-    }
-    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(rvWav.size()));
-    pSystem->release();
+    _pfBenchLoad(a_rState, _pfBenchWav10MB());
 }
 BENCHMARK(BM_PfSoundWavLoad10MB)->Unit(benchmark::kMillisecond);
 
@@ -150,15 +155,7 @@ BENCHMARK(BM_PfSoundWavLoad10MBMemcpy)->Unit(benchmark::kMillisecond);
 
 static void BM_PfSoundOggLoad(benchmark::State& a_rState)
 {
-    PfSoundSystem* pSystem = _pfBenchCaptureSystem();
-    const std::vector<uint8_t>& rvOgg = _pfBenchOgg();
-    for (auto _ : a_rState)
-    {
-        PfSound* pSound = nullptr;
-        PfSoundTest::CreateFromMemory(pSystem, rvOgg, PfMode::OneShot | PfMode::Is2D, &pSound);
-        pSound->release();
-    }
-    pSystem->release();
+    _pfBenchLoad(a_rState, _pfBenchOgg());
 }
 BENCHMARK(BM_PfSoundOggLoad)->Unit(benchmark::kMillisecond);
 
@@ -217,5 +214,6 @@ static void BM_PfSoundOggLoadVorbisfile(benchmark::State& a_rState)
         benchmark::DoNotOptimize(pOut.get());
         ov_clear(&oFile);
     }
+    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(rvOgg.size()));
 }
 BENCHMARK(BM_PfSoundOggLoadVorbisfile)->Unit(benchmark::kMillisecond);

@@ -13,7 +13,6 @@ namespace
     constexpr int c_iPfSoundDefaultPriority = 128;
     constexpr float c_fPfSoundMaxFrequency = 48000.0f * 256.0f;
 
-    bool _pfSoundObjectsFinite(float a_f) { return std::isfinite(a_f); }
 
     // Runs a_fDo on the channel's slot under the system lock, or answers InvalidHandle.
     template <class F>
@@ -32,10 +31,42 @@ namespace
         return a_fDo(*a_pObject);
     }
 
+    // Reads one value under the system lock into a required result argument.
+    template <class T, class V, class F>
+    PfResult _pfSoundObjectsGet(T* a_pObject, V* a_pOut, F a_fRead)
+    {
+        if (!a_pOut)
+            return PfErr::InvalidParam;
+        return _pfSoundObjectsLocked(a_pObject, [&](T& a_rObject) {
+            *a_pOut = V(a_fRead(a_rObject));
+            return PfErr::Ok;
+        });
+    }
+
+    bool _pfSoundObjectsVolume(float a_f) { return a_f >= 0.0f && std::isfinite(a_f); }
+
     PfSoundImpl* _pfSoundObjectsImpl(PfSound* a_p) { return static_cast<PfSoundImpl*>(a_p); }
     PfSoundGroupImpl* _pfSoundObjectsImpl(PfSoundGroup* a_p) { return static_cast<PfSoundGroupImpl*>(a_p); }
     PfChannelGroupImpl* _pfSoundObjectsImpl(PfChannelGroup* a_p) { return static_cast<PfChannelGroupImpl*>(a_p); }
     PfDspImpl* _pfSoundObjectsImpl(PfDsp* a_p) { return static_cast<PfDspImpl*>(a_p); }
+
+    // Makes a group or DSP unit of an initialised system, listed there until released.
+    template <class TImpl, class TBase>
+    PfResult _pfSoundObjectsCreate(PfSoundSystemImpl& a_rSystem, const char* a_szName, TBase** a_ppObject,
+                                   std::vector<TImpl*>& a_rvList)
+    {
+        if (!a_ppObject)
+            return PfErr::InvalidParam;
+        *a_ppObject = nullptr;
+        if (!a_rSystem.m_bInitialized)
+            return PfErr::Uninitialized;
+        auto* pObject = new TImpl(&a_rSystem);
+        pObject->m_sName = a_szName ? a_szName : "";
+        std::lock_guard<std::mutex> oLock(a_rSystem.m_oLock);
+        a_rvList.push_back(pObject);
+        *a_ppObject = pObject;
+        return PfErr::Ok;
+    }
 
     template <class T>
     void _pfSoundObjectsErase(std::vector<T*>& a_rv, T* a_p)
@@ -48,34 +79,12 @@ namespace
 
 PfResult PfSoundSystem::createSoundGroup(const char* a_szName, PfSoundGroup** a_ppGroup)
 {
-    PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
-    if (!a_ppGroup)
-        return PfErr::InvalidParam;
-    *a_ppGroup = nullptr;
-    if (!pSelf->m_bInitialized)
-        return PfErr::Uninitialized;
-    auto* pGroup = new PfSoundGroupImpl(pSelf);
-    pGroup->m_sName = a_szName ? a_szName : "";
-    std::lock_guard<std::mutex> oLock(pSelf->m_oLock);
-    pSelf->m_vSoundGroups.push_back(pGroup);
-    *a_ppGroup = pGroup;
-    return PfErr::Ok;
+    return _pfSoundObjectsCreate(*PfSoundImplOf(this), a_szName, a_ppGroup, PfSoundImplOf(this)->m_vSoundGroups);
 }
 
 PfResult PfSoundSystem::createChannelGroup(const char* a_szName, PfChannelGroup** a_ppGroup)
 {
-    PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
-    if (!a_ppGroup)
-        return PfErr::InvalidParam;
-    *a_ppGroup = nullptr;
-    if (!pSelf->m_bInitialized)
-        return PfErr::Uninitialized;
-    auto* pGroup = new PfChannelGroupImpl(pSelf);
-    pGroup->m_sName = a_szName ? a_szName : "";
-    std::lock_guard<std::mutex> oLock(pSelf->m_oLock);
-    pSelf->m_vChannelGroups.push_back(pGroup);
-    *a_ppGroup = pGroup;
-    return PfErr::Ok;
+    return _pfSoundObjectsCreate(*PfSoundImplOf(this), a_szName, a_ppGroup, PfSoundImplOf(this)->m_vChannelGroups);
 }
 
 PfResult PfSoundSystem::createSound(const char* a_szNameOrData, unsigned a_uMode, PfCreateSoundExInfo* a_pExInfo,
@@ -235,19 +244,12 @@ PfResult PfSoundSystem::playSound(int a_iChannel, PfSound* a_pSound, bool a_bPau
 
 PfResult PfSoundSystem::createDSPByType(PfDspType a_eType, PfDsp** a_ppDsp)
 {
-    PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
-    if (!a_ppDsp)
-        return PfErr::InvalidParam;
-    *a_ppDsp = nullptr;
-    if (!pSelf->m_bInitialized)
-        return PfErr::Uninitialized;
     if (a_eType != PfDsp_Compressor)
+    {
+        PfSoundOut(a_ppDsp, nullptr);
         return PfErr::Unsupported;
-    auto* pDsp = new PfDspImpl(pSelf);
-    std::lock_guard<std::mutex> oLock(pSelf->m_oLock);
-    pSelf->m_vDsps.push_back(pDsp);
-    *a_ppDsp = pDsp;
-    return PfErr::Ok;
+    }
+    return _pfSoundObjectsCreate(*PfSoundImplOf(this), nullptr, a_ppDsp, PfSoundImplOf(this)->m_vDsps);
 }
 
 PfResult PfSoundSystem::addDSP(PfDsp* a_pDsp)
@@ -291,14 +293,10 @@ PfResult PfSound::getDefaults(float* a_pfFrequency, float* a_pfVolume, float* a_
     const PfSoundImpl& rSound = *_pfSoundObjectsImpl(this);
     if (rSound.m_iOpenState.load(std::memory_order_acquire) != PfOpenState_Ready)
         return PfErr::NotReady;
-    if (a_pfFrequency)
-        *a_pfFrequency = float(rSound.m_uRate);
-    if (a_pfVolume)
-        *a_pfVolume = 1.0f;
-    if (a_pfPan)
-        *a_pfPan = 0.0f;
-    if (a_piPriority)
-        *a_piPriority = c_iPfSoundDefaultPriority;
+    PfSoundOut(a_pfFrequency, rSound.m_uRate);
+    PfSoundOut(a_pfVolume, 1.0f);
+    PfSoundOut(a_pfPan, 0.0f);
+    PfSoundOut(a_piPriority, c_iPfSoundDefaultPriority);
     return PfErr::Ok;
 }
 
@@ -366,12 +364,8 @@ PfResult PfSoundGroup::setMaxAudible(int a_iMax)
 
 PfResult PfSoundGroup::getMaxAudible(int* a_piMax)
 {
-    if (!a_piMax)
-        return PfErr::InvalidParam;
-    return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfSoundGroupImpl& a_rGroup) {
-        *a_piMax = a_rGroup.m_iMaxAudible;
-        return PfErr::Ok;
-    });
+    return _pfSoundObjectsGet(_pfSoundObjectsImpl(this), a_piMax,
+                              [](PfSoundGroupImpl& a_rGroup) { return a_rGroup.m_iMaxAudible; });
 }
 
 PfResult PfSoundGroup::setMaxAudibleBehavior(PfSoundGroupBehavior a_eBehavior)
@@ -381,32 +375,26 @@ PfResult PfSoundGroup::setMaxAudibleBehavior(PfSoundGroupBehavior a_eBehavior)
 
 PfResult PfSoundGroup::getNumPlaying(int* a_piCount)
 {
-    if (!a_piCount)
-        return PfErr::InvalidParam;
-    return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfSoundGroupImpl& a_rGroup) {
+    return _pfSoundObjectsGet(_pfSoundObjectsImpl(this), a_piCount, [](PfSoundGroupImpl& a_rGroup) {
         const std::vector<PfChannelSlot>& rvSlots = a_rGroup.m_pSystem->m_vSlots;
-        *a_piCount = int(std::count_if(rvSlots.begin(), rvSlots.end(), [&](const PfChannelSlot& a_rSlot) {
+        return std::count_if(rvSlots.begin(), rvSlots.end(), [&](const PfChannelSlot& a_rSlot) {
             return a_rSlot.m_bActive && a_rSlot.m_pSound->m_pGroup == &a_rGroup;
-        }));
-        return PfErr::Ok;
+        });
     });
 }
 
 PfResult PfSoundGroup::getNumSounds(int* a_piCount)
 {
-    if (!a_piCount)
-        return PfErr::InvalidParam;
-    return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfSoundGroupImpl& a_rGroup) {
+    return _pfSoundObjectsGet(_pfSoundObjectsImpl(this), a_piCount, [](PfSoundGroupImpl& a_rGroup) {
         const std::vector<PfSoundImpl*>& rvSounds = a_rGroup.m_pSystem->m_vSounds;
-        *a_piCount = int(std::count_if(rvSounds.begin(), rvSounds.end(),
-                                       [&](const PfSoundImpl* a_pSound) { return a_pSound->m_pGroup == &a_rGroup; }));
-        return PfErr::Ok;
+        return std::count_if(rvSounds.begin(), rvSounds.end(),
+                             [&](const PfSoundImpl* a_pSound) { return a_pSound->m_pGroup == &a_rGroup; });
     });
 }
 
 PfResult PfSoundGroup::setVolume(float a_fVolume)
 {
-    if (!(a_fVolume >= 0.0f) || !_pfSoundObjectsFinite(a_fVolume))
+    if (!_pfSoundObjectsVolume(a_fVolume))
         return PfErr::InvalidParam;
     return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfSoundGroupImpl& a_rGroup) {
         a_rGroup.m_fVolume = a_fVolume;
@@ -416,12 +404,8 @@ PfResult PfSoundGroup::setVolume(float a_fVolume)
 
 PfResult PfSoundGroup::getVolume(float* a_pfVolume)
 {
-    if (!a_pfVolume)
-        return PfErr::InvalidParam;
-    return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfSoundGroupImpl& a_rGroup) {
-        *a_pfVolume = a_rGroup.m_fVolume;
-        return PfErr::Ok;
-    });
+    return _pfSoundObjectsGet(_pfSoundObjectsImpl(this), a_pfVolume,
+                              [](PfSoundGroupImpl& a_rGroup) { return a_rGroup.m_fVolume; });
 }
 
 PfResult PfSoundGroup::release()
@@ -453,7 +437,7 @@ PfResult PfChannel::setPriority(int a_iPriority)
 
 PfResult PfChannel::setVolume(float a_fVolume)
 {
-    if (!(a_fVolume >= 0.0f) || !_pfSoundObjectsFinite(a_fVolume))
+    if (!_pfSoundObjectsVolume(a_fVolume))
         return PfErr::InvalidParam;
     return _pfSoundObjectsOnChannel(this, [&](PfSoundSystemImpl&, PfChannelSlot& a_rSlot) {
         a_rSlot.m_fVolume = a_fVolume;
@@ -507,7 +491,7 @@ PfResult PfChannel::set3DAttributes(const PfVector* a_pPosition, const PfVector*
 
 PfResult PfChannel::set3DMinMaxDistance(float a_fMin, float a_fMax)
 {
-    if (!(a_fMin >= 0.0f) || !(a_fMax >= a_fMin) || !_pfSoundObjectsFinite(a_fMax))
+    if (!(a_fMin >= 0.0f) || !(a_fMax >= a_fMin) || !std::isfinite(a_fMax))
         return PfErr::InvalidParam;
     return _pfSoundObjectsOnChannel(this, [&](PfSoundSystemImpl&, PfChannelSlot& a_rSlot) {
         a_rSlot.m_fMinDistance = a_fMin;
@@ -608,7 +592,7 @@ PfResult PfChannel::stop()
 
 PfResult PfChannelGroup::setVolume(float a_fVolume)
 {
-    if (!(a_fVolume >= 0.0f) || !_pfSoundObjectsFinite(a_fVolume))
+    if (!_pfSoundObjectsVolume(a_fVolume))
         return PfErr::InvalidParam;
     return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfChannelGroupImpl& a_rGroup) {
         a_rGroup.m_fVolume = a_fVolume;
@@ -685,10 +669,6 @@ PfResult PfDsp::getParameter(int a_iIndex, float* a_pfValue)
 {
     if (a_iIndex < 0 || a_iIndex >= PfCompressor::Count)
         return PfErr::DspParamIndex;
-    if (!a_pfValue)
-        return PfErr::InvalidParam;
-    return _pfSoundObjectsLocked(_pfSoundObjectsImpl(this), [&](PfDspImpl& a_rDsp) {
-        *a_pfValue = a_rDsp.m_afParams[a_iIndex];
-        return PfErr::Ok;
-    });
+    return _pfSoundObjectsGet(_pfSoundObjectsImpl(this), a_pfValue,
+                              [&](PfDspImpl& a_rDsp) { return a_rDsp.m_afParams[a_iIndex]; });
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -66,6 +67,17 @@ namespace
     }
 
     bool _pfSoundSystemFinite(float a_f) { return std::isfinite(a_f); }
+
+    // A channel count read under the system lock.
+    template <class F>
+    PfResult _pfSoundSystemCount(PfSoundSystemImpl* a_pSystem, int* a_piCount, F a_fCount)
+    {
+        if (!a_piCount)
+            return PfErr::InvalidParam;
+        std::lock_guard<std::mutex> oLock(a_pSystem->m_oLock);
+        *a_piCount = int(std::invoke(a_fCount, *a_pSystem));
+        return PfErr::Ok;
+    }
 }
 
 void PfSoundMemoryAdd(int64_t a_iBytes)
@@ -79,10 +91,8 @@ void PfSoundMemoryAdd(int64_t a_iBytes)
 
 PfResult PfMemoryGetStats(int* a_piCurrent, int* a_piMax, bool)
 {
-    if (a_piCurrent)
-        *a_piCurrent = int(std::min<int64_t>(g_iPfSoundBytes.load(), INT_MAX));
-    if (a_piMax)
-        *a_piMax = int(std::min<int64_t>(g_iPfSoundBytesMax.load(), INT_MAX));
+    PfSoundOut(a_piCurrent, std::min<int64_t>(g_iPfSoundBytes.load(), INT_MAX));
+    PfSoundOut(a_piMax, std::min<int64_t>(g_iPfSoundBytesMax.load(), INT_MAX));
     return PfErr::Ok;
 }
 
@@ -217,14 +227,10 @@ PfResult PfSoundSystem::getDriverCaps(int a_iDriver, unsigned* a_puCaps, int* a_
 {
     if (a_iDriver < 0 || a_iDriver >= PfSoundImplOf(this)->ProbeDrivers())
         return PfErr::InvalidDriver;
-    if (a_puCaps)
-        *a_puCaps = _pfSoundSystemHooks().bEmulated ? unsigned(PfCaps::Emulated) : 0u;
-    if (a_piMinRate)
-        *a_piMinRate = int(c_uPfSoundMixRate);
-    if (a_piMaxRate)
-        *a_piMaxRate = int(c_uPfSoundMixRate);
-    if (a_peSpeakerMode)
-        *a_peSpeakerMode = PfSpeaker_Stereo;
+    PfSoundOut(a_puCaps, _pfSoundSystemHooks().bEmulated ? unsigned(PfCaps::Emulated) : 0u);
+    PfSoundOut(a_piMinRate, c_uPfSoundMixRate);
+    PfSoundOut(a_piMaxRate, c_uPfSoundMixRate);
+    PfSoundOut(a_peSpeakerMode, PfSpeaker_Stereo);
     return PfErr::Ok;
 }
 
@@ -407,38 +413,24 @@ PfResult PfSoundSystem::update()
 
 PfResult PfSoundSystem::getChannelsPlaying(int* a_piCount)
 {
-    if (!a_piCount)
-        return PfErr::InvalidParam;
-    PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
-    std::lock_guard<std::mutex> oLock(pSelf->m_oLock);
-    *a_piCount = int(std::count_if(pSelf->m_vSlots.begin(), pSelf->m_vSlots.end(),
-                                   [](const PfChannelSlot& a_rSlot) { return a_rSlot.m_bActive; }));
-    return PfErr::Ok;
+    return _pfSoundSystemCount(PfSoundImplOf(this), a_piCount, &PfSoundSystemImpl::ActiveChannelsLocked);
 }
 
 PfResult PfSoundSystem::getHardwareChannels(int* a_piCount)
 {
-    if (!a_piCount)
-        return PfErr::InvalidParam;
-    *a_piCount = 0;
-    return PfErr::Ok;
+    return _pfSoundSystemCount(PfSoundImplOf(this), a_piCount, [](const PfSoundSystemImpl&) { return size_t(0); });
 }
 
 PfResult PfSoundSystem::getSoftwareChannels(int* a_piCount)
 {
-    if (!a_piCount)
-        return PfErr::InvalidParam;
-    PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
-    std::lock_guard<std::mutex> oLock(pSelf->m_oLock);
-    *a_piCount = int(pSelf->m_vSlots.size());
-    return PfErr::Ok;
+    return _pfSoundSystemCount(PfSoundImplOf(this), a_piCount,
+                               [](const PfSoundSystemImpl& a_rSystem) { return a_rSystem.m_vSlots.size(); });
 }
 
 PfResult PfSoundSystem::getSoundRAM(int* a_piCurrent, int* a_piMax, int* a_piTotal)
 {
     for (int* p : { a_piCurrent, a_piMax, a_piTotal })
-        if (p)
-            *p = 0;
+        PfSoundOut(p, 0);
     return PfErr::Ok;
 }
 
@@ -500,6 +492,12 @@ PfChannelSlot* PfSoundSystemImpl::ResolveLocked(const PfChannel* a_pChannel)
     return &rSlot;
 }
 
+size_t PfSoundSystemImpl::ActiveChannelsLocked() const
+{
+    return size_t(std::count_if(m_vSlots.begin(), m_vSlots.end(),
+                                [](const PfChannelSlot& a_rSlot) { return a_rSlot.m_bActive; }));
+}
+
 PfChannel* PfSoundSystemImpl::HandleLocked(uint32_t a_uSlot)
 {
     return &m_pCells[size_t(a_uSlot) * c_uPfSoundGenerations + m_vSlots[a_uSlot].m_uGeneration % c_uPfSoundGenerations];
@@ -525,10 +523,7 @@ void PfSoundSystemImpl::PushNoticeLocked(const PfSoundNotice& a_rNotice, bool a_
 {
     // Room for every channel's end is kept by playSound; a device notice only
     // takes what is left over, so the mixer never allocates.
-    size_t uNeeded = m_vNotices.size() + 1;
-    if (a_bDevice)
-        uNeeded += size_t(std::count_if(m_vSlots.begin(), m_vSlots.end(),
-                                        [](const PfChannelSlot& a_rSlot) { return a_rSlot.m_bActive; }));
+    const size_t uNeeded = m_vNotices.size() + 1 + (a_bDevice ? ActiveChannelsLocked() : 0);
     if (uNeeded <= m_vNotices.capacity())
         m_vNotices.push_back(a_rNotice);
 }

@@ -31,30 +31,6 @@ namespace
         return PfErr::Ok;
     }
 
-    // Sets an environment variable for one scope, restoring what was there.
-    class PfSystemTestEnv
-    {
-    public:
-        PfSystemTestEnv(const char* a_szName, const char* a_szValue) : m_sName(a_szName)
-        {
-            const char* szOld = std::getenv(a_szName);
-            m_bHad = szOld != nullptr;
-            m_sOld = szOld ? szOld : "";
-            setenv(a_szName, a_szValue, 1);
-        }
-        ~PfSystemTestEnv()
-        {
-            if (m_bHad)
-                setenv(m_sName.c_str(), m_sOld.c_str(), 1);
-            else
-                unsetenv(m_sName.c_str());
-        }
-
-    private:
-        std::string m_sName, m_sOld;
-        bool m_bHad = false;
-    };
-
     PfSoundSystem* _pfSystemTestCapture(int a_iChannels)
     {
         PfSoundTest::UseCaptureSink(true);
@@ -331,7 +307,7 @@ TEST(PfSoundSystem, RawPcmFromMemoryPlaysItsSamples)
 
 TEST(PfSoundSystem, DummyDeviceInitsPlaysNotifiesAndReleases)
 {
-    PfSystemTestEnv oDriver("SDL_AUDIODRIVER", "dummy");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);        // as the tests' environment has it: no sound card needed
     PfSoundSystem* pSystem = nullptr;
     ASSERT_EQ(PfSoundSystemCreate(&pSystem), PfErr::Ok);
     int iDrivers = 0;
@@ -370,7 +346,7 @@ TEST(PfSoundSystem, DummyDeviceInitsPlaysNotifiesAndReleases)
 
 TEST(PfSoundSystem, RefusedAudioSubsystemLeavesNoDriver)
 {
-    PfSystemTestEnv oDriver("SDL_AUDIODRIVER", "no-such-driver");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     PfSoundSystem* pSystem = nullptr;
     ASSERT_EQ(PfSoundSystemCreate(&pSystem), PfErr::Ok);
     int iDrivers = -1;
@@ -380,4 +356,5 @@ TEST(PfSoundSystem, RefusedAudioSubsystemLeavesNoDriver)
     ASSERT_EQ(pSystem->setOutput(PfOutput_NoSound), PfErr::Ok);
     EXPECT_EQ(pSystem->init(128, PfInit::RightHanded3D, nullptr), PfErr::Ok);
     EXPECT_EQ(pSystem->release(), PfErr::Ok);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }

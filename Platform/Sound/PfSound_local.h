@@ -29,6 +29,14 @@ constexpr uint32_t c_uPfSoundGenerations = 256;
 // Bytes of sound data held by every system (PfMemoryGetStats).
 void PfSoundMemoryAdd(int64_t a_iBytes);
 
+// Writes an optional result argument.
+template <class T, class V>
+void PfSoundOut(T* a_p, V a_Value)
+{
+    if (a_p)
+        *a_p = T(a_Value);
+}
+
 // Decoded frames between the stream thread (the only writer) and the mixer
 // (the only reader). Counts run from the last reset and never wrap.
 struct PfStreamRing
@@ -107,6 +115,7 @@ class PfDspImpl final : public PfDsp
 public:
     explicit PfDspImpl(PfSoundSystemImpl* a_pSystem) : m_pSystem(a_pSystem) {}
     PfSoundSystemImpl* const m_pSystem;
+    std::string m_sName;                            // empty: units are made by type
     bool m_bBypass = false;                         // system lock, as the rest
     bool m_bActive = false;
     bool m_bInChain = false;
@@ -176,6 +185,7 @@ public:
 
     // Locked helpers (system lock held by the caller).
     PfChannelSlot* ResolveLocked(const PfChannel* a_pChannel);
+    size_t ActiveChannelsLocked() const;
     PfChannel* HandleLocked(uint32_t a_uSlot);
     void EndChannelLocked(PfChannelSlot& a_rSlot);  // queues its end callback, frees the slot
     void ReserveNoticesLocked();                    // room for every end and a few device notices
