@@ -13,7 +13,6 @@ namespace
     constexpr int c_iPfSoundDefaultPriority = 128;
     constexpr float c_fPfSoundMaxFrequency = 48000.0f * 256.0f;
 
-
     // Runs a_fDo on the channel's slot under the system lock, or answers InvalidHandle.
     template <class F>
     PfResult _pfSoundObjectsOnChannel(PfChannel* a_pChannel, F a_fDo)
