@@ -166,26 +166,19 @@ namespace
 
         int64_t Read(float* a_pOut, uint32_t a_uFrames) override
         {
-            // A hole (lost or garbled pages) is skipped; a run of them without
-            // data is a broken file.
-            for (int iHoles = 0; iHoles < 64; ++iHoles)
-            {
-                float** ppPcm = nullptr;
-                int iLink = 0;
-                const long lCount = ov_read_float(&m_oFile, &ppPcm, int(std::min<uint32_t>(a_uFrames, 4096)), &iLink);
-                if (lCount == OV_HOLE)
-                    continue;
-                if (lCount <= 0)
-                    return lCount == 0 ? 0 : -1;
-                const vorbis_info* pInfo = ov_info(&m_oFile, iLink);
-                if (!pInfo || uint32_t(pInfo->channels) != m_uChannels)
-                    return -1;                      // a chained stream changing its layout
-                for (long i = 0; i < lCount; ++i)
-                    for (uint32_t c = 0; c < m_uChannels; ++c)
-                        a_pOut[i * m_uChannels + c] = ppPcm[c][i];
-                return lCount;
-            }
-            return -1;
+            // A hole (a lost or garbled page) is an error like any other: the file is damaged.
+            float** ppPcm = nullptr;
+            int iLink = 0;
+            const long lCount = ov_read_float(&m_oFile, &ppPcm, int(std::min<uint32_t>(a_uFrames, 4096)), &iLink);
+            if (lCount <= 0)
+                return lCount == 0 ? 0 : -1;
+            const vorbis_info* pInfo = ov_info(&m_oFile, iLink);
+            if (!pInfo || uint32_t(pInfo->channels) != m_uChannels)
+                return -1;                          // a chained stream changing its layout
+            for (long i = 0; i < lCount; ++i)
+                for (uint32_t c = 0; c < m_uChannels; ++c)
+                    a_pOut[i * m_uChannels + c] = ppPcm[c][i];
+            return lCount;
         }
 
         bool Rewind() override { return ov_pcm_seek(&m_oFile, 0) == 0; }

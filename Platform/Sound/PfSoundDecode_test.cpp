@@ -150,9 +150,12 @@ TEST(PfSoundDecode, MalformedOggFailsCleanly)
 {
     const std::vector<uint8_t> vGood = PfSoundTest::EncodeOgg(PfSoundTest::Sine(440.0, 22050, 22050, 0.5f), 1, 22050);
     ASSERT_GT(vGood.size(), 4000u);
-    std::vector<uint8_t> vGarbled = vGood;
-    for (size_t i = vGood.size() / 2; i < vGood.size() / 2 + 64; ++i)
+    // Long enough that the file opens and the damage is met while decoding.
+    std::vector<uint8_t> vGarbled = PfSoundTest::EncodeOgg(PfSoundTest::Sine(440.0, 22050, 5 * 22050, 0.5f), 1, 22050);
+    for (size_t i = vGarbled.size() / 2; i < vGarbled.size() / 2 + 64; ++i)
         vGarbled[i] ^= 0x5a;
+    std::unique_ptr<PfSoundDecoder> pOpens;
+    ASSERT_EQ(PfSoundDecoderOpen(vGarbled, nullptr, pOpens), PfErr::Ok);
     std::vector<uint8_t> vBadHeader = vGood;
     vBadHeader[30] ^= 0xff;                         // inside the identification packet
     const std::vector<uint8_t> vSurround = PfSoundTest::EncodeOgg(std::vector<float>(3 * 4096, 0.1f), 3, 22050);
