@@ -1,0 +1,113 @@
+// Sprite animation timing, its stored form, and the sprite sheet read from
+// its INI file.
+#include "Common/Render/qSpriteSheet.h"
+
+#include <cstdio>
+
+#include "Common/Kernel/qConfigFile.h"
+
+qIMPLEMENT_CLASS(qCSpriteAnimDef);
+qIMPLEMENT_CLASS(qCSpriteSheet);
+
+qCTLibrary<qCSpriteSheet> g_oSpriteSheetLibrary;
+
+void qCSpriteAnimDef::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Sprite animation"_qs);
+}
+
+bool qCSpriteAnimDef::IsFinished(float a_fTime) const
+{
+    if (m_bLoop)
+        return false;
+    return a_fTime > float(m_iEnd - m_iStart + 1) / m_fFps;
+}
+
+float qCSpriteAnimDef::ComputeOffset(float a_fTime) const
+{
+    int const iCount = m_iEnd - m_iStart + 1;
+    if (!m_bLoop && a_fTime > float(iCount) / m_fFps)
+        return float(m_iEnd);
+    if (iCount <= 0)
+        return float(m_iStart);
+    unsigned int const uFrame = static_cast<unsigned int>(static_cast<long long>(m_fFps * a_fTime));
+    return float(m_iStart + static_cast<int>(uFrame % static_cast<unsigned int>(iCount)));
+}
+
+bool qCSpriteAnimDef::Serialize(qISerializer& a_roSerializer, char const*)
+{
+    int iVersion = 3;
+    if (!a_roSerializer.Serialize(iVersion, "") || !a_roSerializer.Serialize(m_fFps, "")
+        || !a_roSerializer.Serialize(m_iStart, "") || !a_roSerializer.Serialize(m_iEnd, "")
+        || !a_roSerializer.Serialize(m_bLoop, ""))
+        return false;
+    bool const bSaving = a_roSerializer.IsSaving();
+    if ((bSaving || iVersion >= 2) && !a_roSerializer.Serialize(m_sName, ""))
+        return false;
+    return !(bSaving || iVersion >= 3) || a_roSerializer.Serialize(m_bHorizontalFlip, "");
+}
+
+void qCSpriteSheet::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Game Stream"_qs);
+    RegisterResourceFileExtensions(a_roMetaClass, "*.ini"_qs);
+}
+
+qCTResourcePtr<qCSpriteSheet> qCSpriteSheet::Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest)
+{
+    qCTResourcePtr<qCSpriteSheet> pSheet;
+    if (!a_roRef.IsEmpty())
+        g_oSpriteSheetLibrary.RequestResource(a_roRef, a_roRequest, pSheet, nullptr);
+    return pSheet;
+}
+
+bool qCSpriteSheet::LoadFromEntry()
+{
+    m_sSourcePath = GetArchiveEntry().m_sSourcePath;
+    qCConfigFile oFile;
+    if (m_sSourcePath.GetLength() == 0 || !oFile.Open(m_sSourcePath))
+        return true;
+    for (unsigned int n = 0;; ++n)
+    {
+        char szKey[32];
+        std::snprintf(szKey, sizeof(szKey), "Anim%uName", n);
+        qCTString<char> sName;
+        if (!oFile.ReadString("Animations", szKey, sName))
+            break;
+        int iStart = 0, iEnd = 0;
+        std::snprintf(szKey, sizeof(szKey), "Anim%uStart", n);
+        oFile.ReadInt("Animations", szKey, iStart);
+        std::snprintf(szKey, sizeof(szKey), "Anim%uEnd", n);
+        oFile.ReadInt("Animations", szKey, iEnd);
+        qCSpriteAnimDef& rDefinition = m_oAnimations._Add(sName).m_Value;
+        rDefinition.m_iStart = iStart;
+        rDefinition.m_iEnd = iEnd;
+    }
+    return true;
+}
+
+void qCSpriteSheet::LoadDefault()
+{
+    m_bDefaultLoaded = true;
+    m_sSourcePath.Clear();
+}
+
+void qCSpriteSheet::Unload()
+{
+    m_sSourcePath.Clear();
+    m_oAnimations.m_oPairs.Clear();
+    qIResource::Unload();
+}
+
+void qCSpriteSheet::ApplySettings(qCSpriteAnimDef& a_roDefinition) const
+{
+    if (a_roDefinition.m_sName.GetLength() == 0)
+        return;
+    for (auto it = m_oAnimations.m_oPairs.GetFirst(); !it.IsEnd(); it.Next())
+        if (it->m_Key == a_roDefinition.m_sName)
+        {
+            a_roDefinition.m_iStart = it->m_Value.m_iStart;
+            a_roDefinition.m_iEnd = it->m_Value.m_iEnd;
+            return;
+        }
+}
