@@ -51,6 +51,16 @@ qCTheoraVideoDecoder::qCTheoraVideoDecoder()
     vorbis_comment_init(&m_oVorbisComment);
 }
 
+qCTheoraVideoDecoder::~qCTheoraVideoDecoder()
+{
+    // CloseFile leaves the records initialised for another open: clear them.
+    CloseFile();
+    vorbis_comment_clear(&m_oVorbisComment);
+    vorbis_info_clear(&m_oVorbisInfo);
+    th_comment_clear(&m_oTheoraComment);
+    th_info_clear(&m_oTheoraInfo);
+}
+
 qCUInt2 qCTheoraVideoDecoder::GetBufferSize() const
 {
     return m_iTheoraHeaders == 3 ? qCUInt2(m_oTheoraInfo.frame_width, m_oTheoraInfo.frame_height) : qCUInt2();

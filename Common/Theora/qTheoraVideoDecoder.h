@@ -19,7 +19,7 @@ public:
     static constexpr unsigned int c_uMaxFrameSide = 8192;   // larger frames are refused
 
     qCTheoraVideoDecoder();
-    ~qCTheoraVideoDecoder() override { CloseFile(); }
+    ~qCTheoraVideoDecoder() override;
 
     qCUInt2 GetBufferSize() const override;
     qCUInt2 GetDisplaySize() const override;
