@@ -5,15 +5,42 @@
 #include <cstdio>
 
 #include "Common/Kernel/qConfigFile.h"
+#include "Common/Reflection/qKernelTypesReflection.h"
+#include "Common/Reflection/qMetaAttribute.h"
 
 qIMPLEMENT_CLASS(qCSpriteAnimDef);
 qIMPLEMENT_CLASS(qCSpriteSheet);
 
 qCTLibrary<qCSpriteSheet> g_oSpriteSheetLibrary;
 
+namespace
+{
+// The members have no fixed ids (a definition is stored by its own versioned
+// Serialize, never by member), so they take dynamic ones. Offsets are taken
+// on an object: the class is not standard-layout.
+template <class T>
+qCTMetaAttribute<T>& _qSpriteSheetAddAttribute(qCMetaClass& a_roMetaClass, qCSpriteAnimDef const& a_roSample,
+                                               T const& a_rMember, char const* a_szName, char const* a_szLabel)
+{
+    unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&a_rMember)
+                                                             - reinterpret_cast<char const*>(&a_roSample));
+    qCTMetaAttribute<T>& ro = qTRegisterAttribute<T>(a_roMetaClass, qIMetaItem::GetNewDynamicId(),
+                                                     qCTStr<char>(a_szName, true, true), uOffset);
+    ro.SetLabel(qCTStr<char>(a_szLabel, true, true));
+    return ro;
+}
+} // namespace
+
 void qCSpriteAnimDef::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Sprite animation"_qs);
+    qCSpriteAnimDef const o;
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_sName, "m_sName", "Name");
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_fFps, "m_fFps", "FPS").SetUnit(qCUnit::FPS);
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_iStart, "m_iStart", "Start frame");
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_iEnd, "m_iEnd", "End frame");
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_bLoop, "m_bLoop", "Loop");
+    _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_bHorizontalFlip, "m_bHorizontalFlip", "Horizontal Flip");
 }
 
 bool qCSpriteAnimDef::IsFinished(float a_fTime) const

@@ -9,6 +9,8 @@
 #include "Common/Render/q2dQuadUv.h"
 #include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qSpriteSheet.h"
+#include "Common/Reflection/qKernelTypesReflection.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 TEST(qCSpriteAnimDef, FramesFollowTimeLoopingOrNot)
@@ -63,6 +65,57 @@ TEST(qCSpriteAnimDef, OlderVersionsKeepWhatTheyLack)
         EXPECT_EQ(std::string(r.m_sName.m_sz), iVersion >= 2 ? "Run" : "");
         EXPECT_EQ(r.m_bHorizontalFlip, iVersion >= 3);
     }
+}
+
+TEST(qCSpriteAnimDef, SixMembersAreReflectedInOrderWithTheirLabelsAndDefaults)
+{
+    qCMetaClass const& roClass = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCSpriteAnimDef>::MetaClass());
+    qCSpriteAnimDef const oDefaults;
+    struct
+    {
+        char const* m_szName;
+        char const* m_szLabel;
+        void const* m_pMember;
+        qIMetaType const* m_pType;
+    } const aCases[] = {
+        {"m_sName", "Name", &oDefaults.m_sName, qCTRegisterClass<qCTString<char>>::MetaClass()},
+        {"m_fFps", "FPS", &oDefaults.m_fFps, qTGetNativeMetaClass<float>()},
+        {"m_iStart", "Start frame", &oDefaults.m_iStart, qTGetNativeMetaClass<int>()},
+        {"m_iEnd", "End frame", &oDefaults.m_iEnd, qTGetNativeMetaClass<int>()},
+        {"m_bLoop", "Loop", &oDefaults.m_bLoop, qTGetNativeMetaClass<bool>()},
+        {"m_bHorizontalFlip", "Horizontal Flip", &oDefaults.m_bHorizontalFlip,
+         qTGetNativeMetaClass<bool>()},
+    };
+    ASSERT_EQ(roClass.GetAttributes().GetLength(), 6u);
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(aCases[i].m_szName);
+        qIMetaAttribute const& ro = *roClass.GetAttributes()[i];
+        EXPECT_STREQ(ro.GetName().m_sz, aCases[i].m_szName);
+        EXPECT_STREQ(ro.GetLabel().m_sz, aCases[i].m_szLabel);
+        EXPECT_EQ(reinterpret_cast<char const*>(&oDefaults) + ro.GetAttributeOffset(0), aCases[i].m_pMember);
+        EXPECT_EQ(ro.GetType(), aCases[i].m_pType);
+        EXPECT_EQ(ro.m_oUnit.m_pCompute, i == 1 ? &qCUnit::FPS : nullptr);
+    }
+    // Built by its meta-class: the defaults; copied: all six members.
+    alignas(qCSpriteAnimDef) unsigned char abObject[sizeof(qCSpriteAnimDef)];
+    roClass.DefaultConstructObject(abObject);
+    qCSpriteAnimDef* const pMade = reinterpret_cast<qCSpriteAnimDef*>(abObject);
+    EXPECT_EQ(pMade->m_fFps, 25.0f);
+    EXPECT_EQ(pMade->m_iEnd, 9);
+    EXPECT_TRUE(pMade->m_bLoop);
+    EXPECT_FALSE(pMade->m_bHorizontalFlip);
+    pMade->~qCSpriteAnimDef();
+    qCSpriteAnimDef oSource;
+    oSource.m_sName = "Run"_qs;
+    oSource.m_iStart = 3;
+    oSource.m_bHorizontalFlip = true;
+    roClass.CopyConstructObject(abObject, &oSource);
+    qCSpriteAnimDef* const pCopy = reinterpret_cast<qCSpriteAnimDef*>(abObject);
+    EXPECT_STREQ(pCopy->m_sName.m_sz, "Run");
+    EXPECT_EQ(pCopy->m_iStart, 3);
+    EXPECT_TRUE(pCopy->m_bHorizontalFlip);
+    pCopy->~qCSpriteAnimDef();
 }
 
 class qCSpriteSheetTest : public qCRenderResourceTreeTest
