@@ -3,11 +3,14 @@
 // are not (whole) Ogg Theora.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Common/Kernel/qFile_testutil.h"
+#include "Common/Theora/qTheoraReference_testutil.h"
 #include "Common/Theora/qTheoraVideoDecoder.h"
 #include "tools/qClipMaker/qClipEncoder.h"
 
@@ -22,9 +25,11 @@ protected:
         EXPECT_TRUE(qClipWrite(s, a_ro));
         return s;
     }
-    // Plays to the end in steps; the indices of the pictures shown, in order.
+    // Plays to the end in steps; the indices of the pictures shown, in order,
+    // and, when asked, the pictures themselves.
     std::vector<unsigned int> Play(qCTheoraVideoDecoder& a_ro, qSClipOptions const& a_roClip, float a_fStep,
-                                   unsigned int a_uOutput = qEVideoDecodeOutput::RGBA)
+                                   unsigned int a_uOutput = qEVideoDecodeOutput::RGBA,
+                                   std::vector<std::vector<uint8_t>>* a_pvPictures = nullptr)
     {
         std::vector<unsigned int> vuShown;
         if (!a_ro.Open(qCTStr<char>(m_sLast.c_str()), a_roClip.m_bVorbis, a_uOutput))
@@ -33,7 +38,11 @@ protected:
         std::vector<uint8_t> vPixels(size_t(a_roClip.m_uFrameWidth) * a_roClip.m_uFrameHeight * 4);
         for (unsigned int u = 0; u < 100000 && !a_ro.IsFinished(); ++u)
             if (a_ro.Progress(a_fStep, vPixels.data()) == qIVideoDecoder::NewPicture)
+            {
                 vuShown.push_back(qClipReadIndex(vPixels.data(), a_roClip.m_uFrameWidth, a_roClip));
+                if (a_pvPictures)
+                    a_pvPictures->push_back(vPixels);
+            }
         m_vLastPixels = vPixels;
         return vuShown;
     }
@@ -98,6 +107,43 @@ TEST_F(qCTheoraTest, ShortClipsAndEveryChromaLayoutShowEveryPicture)
         qClipMakePicture(o, 0, vY, vCb, vCr);
         uint8_t const* const p = &m_vLastPixels[(size_t(40) * 80 + 70) * 4];
         EXPECT_GT(int(p[2]), int(p[0])) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    }
+}
+
+TEST_F(qCTheoraTest, PicturesMatchAnIndependentDecodeWithinOneAndTheSourceAbove30Db)
+{
+    for (unsigned int uChroma : {420u, 422u, 444u})
+    {
+        SCOPED_TRACE(uChroma);
+        qSClipOptions o;
+        o.m_uChroma = uChroma;
+        o.m_uPictures = 12;
+        m_sLast = Clip(o, "clip.ogv");
+        std::vector<std::vector<uint8_t>> const vvReference = qTheoraReferenceDecode(m_sLast);
+        std::vector<std::vector<uint8_t>> vvShown;
+        qCTheoraVideoDecoder oDecoder;
+        Play(oDecoder, o, 1.0f / 60.0f, qEVideoDecodeOutput::RGBA, &vvShown);
+        ASSERT_EQ(vvReference.size(), 12u);
+        ASSERT_EQ(vvShown.size(), 12u);
+        std::vector<uint8_t> vY, vCb, vCr;
+        for (unsigned int uPicture = 0; uPicture < 12; ++uPicture)
+        {
+            std::vector<uint8_t> const& rvShown = vvShown[uPicture];
+            ASSERT_EQ(rvShown.size(), vvReference[uPicture].size());
+            int iWorst = 0;
+            for (size_t u = 0; u < rvShown.size(); ++u)
+                iWorst = std::max(iWorst, std::abs(int(rvShown[u]) - int(vvReference[uPicture][u])));
+            EXPECT_LE(iWorst, 1) << "picture " << uPicture;
+            qClipMakePicture(o, uPicture, vY, vCb, vCr);
+            unsigned int const uCw = uChroma == 444 ? o.m_uFrameWidth : o.m_uFrameWidth / 2;
+            std::vector<uint8_t> const vSource =
+                qTheoraReferenceConvert(vY.data(), int(o.m_uFrameWidth), vCb.data(), vCr.data(), int(uCw), o.m_uFrameWidth,
+                                        o.m_uFrameHeight, uChroma == 444 ? 0 : 1, uChroma == 420 ? 1 : 0);
+            EXPECT_GE(qTheoraReferencePsnr(rvShown.data(), vSource.data(), o.m_uFrameWidth, o.m_uPicX, o.m_uPicY,
+                                           o.m_uPicWidth, o.m_uPicHeight),
+                      30.0)
+                << "picture " << uPicture;
+        }
     }
 }
 
