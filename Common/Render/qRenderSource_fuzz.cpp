@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
             std::abort();                   // a sheet always loads, empty at worst
         _qRenderSourceUseSheet(*pSheet);
     }
-    // Released resources go, so the next input is read afresh.
-    g_oLibraryManager.FlushPendingResources(true);
+    // Unused file resources go (the libraries keep them otherwise), so the
+    // next input is read afresh and the faces' textures do not pile up.
+    if (g_oLibraryManager.CountFileResources() != 0 && g_oLibraryManager.ForceFlushDynamicAndFileResources() == 0)
+        std::abort();
     return 0;
 }

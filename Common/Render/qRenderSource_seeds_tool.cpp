@@ -58,7 +58,7 @@ int main(int a_iArgc, char** a_aszArgv)
                             {"Anim1Name", "Jump"}, {"Anim1End", "2"},   {"Anim3Name", "Lost"}};
     _qRenderSourceSeed(sFolder, "ini-sheet", "Animations", vSprites);
     _qRenderSourceSeed(sFolder, "ini-odd-ranges", "Animations",
-                       {{"Anim0Name", "Back"}, {"Anim0Start", "7"}, {"Anim0End", "4"}, {"Anim1Name", "Back"},
+                       {{"Anim0Name", "Back"}, {"Anim0Start", "7"}, {"Anim0End", "4"}, {"Anim1Name", "Whole"},
                         {"Anim1Start", "-2147483648"}, {"Anim1End", "2147483647"}, {"Anim2Name", "Big"},
                         {"Anim2Start", "99999999999"}, {"Anim2End", "x"}});
     _qRenderSourceSeed(sFolder, "both", "Maps", vFaces, "Animations", vSprites);

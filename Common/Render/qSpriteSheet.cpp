@@ -2,6 +2,7 @@
 // its INI file.
 #include "Common/Render/qSpriteSheet.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "Common/Kernel/qConfigFile.h"
@@ -43,22 +44,35 @@ void qCSpriteAnimDef::StaticConstructor(qCMetaClass& a_roMetaClass)
     _qSpriteSheetAddAttribute(a_roMetaClass, o, o.m_bHorizontalFlip, "m_bHorizontalFlip", "Horizontal Flip");
 }
 
+namespace
+{
+// The frame count in 64 bits: a stored range may span the whole int range.
+long long _qSpriteSheetCount(int a_iStart, int a_iEnd)
+{
+    return static_cast<long long>(a_iEnd) - a_iStart + 1;
+}
+} // namespace
+
 bool qCSpriteAnimDef::IsFinished(float a_fTime) const
 {
     if (m_bLoop)
         return false;
-    return a_fTime > float(m_iEnd - m_iStart + 1) / m_fFps;
+    return a_fTime > float(_qSpriteSheetCount(m_iStart, m_iEnd)) / m_fFps;
 }
 
 float qCSpriteAnimDef::ComputeOffset(float a_fTime) const
 {
-    int const iCount = m_iEnd - m_iStart + 1;
+    long long const iCount = _qSpriteSheetCount(m_iStart, m_iEnd);
     if (!m_bLoop && a_fTime > float(iCount) / m_fFps)
         return float(m_iEnd);
     if (iCount <= 0)
         return float(m_iStart);
-    unsigned int const uFrame = static_cast<unsigned int>(static_cast<long long>(m_fFps * a_fTime));
-    return float(m_iStart + static_cast<int>(uFrame % static_cast<unsigned int>(iCount)));
+    // The frame number wraps as an unsigned 32-bit value; a product that no
+    // integer holds (infinite, not a number, past 2^63) counts as frame 0.
+    double const dFrame = std::trunc(double(m_fFps) * double(a_fTime));
+    unsigned int const uFrame =
+        std::fabs(dFrame) < 9.2e18 ? static_cast<unsigned int>(static_cast<long long>(dFrame)) : 0u;
+    return float(m_iStart + static_cast<long long>(uFrame % static_cast<unsigned long long>(iCount)));
 }
 
 bool qCSpriteAnimDef::Serialize(qISerializer& a_roSerializer, char const*)

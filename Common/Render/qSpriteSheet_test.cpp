@@ -3,6 +3,7 @@
 // their animation map in both file kinds; the equality of quad UVs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -29,6 +30,11 @@ TEST(qCSpriteAnimDef, FramesFollowTimeLoopingOrNot)
         // A one-shot run past count / fps (negative here) keeps its end frame.
         {7, 4, true, 0.55f, 7.0f, false},  {7, 4, false, -1.0f, 7.0f, false}, {7, 4, false, 0.0f, 4.0f, true},
         {5, 4, false, 0.3f, 4.0f, true},   {5, 4, true, 0.3f, 5.0f, false},
+        // The whole int range: 2^32 frames, counted without overflow.
+        {INT_MIN, INT_MAX, false, 0.55f, float(INT_MIN + 5), false},
+        // No frame number for the time: frame 0 of the range.
+        {4, 7, true, std::numeric_limits<float>::infinity(), 4.0f, false},
+        {4, 7, true, std::numeric_limits<float>::quiet_NaN(), 4.0f, false},
     };
     for (qSCase const& c : aCases)
     {
