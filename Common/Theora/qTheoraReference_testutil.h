@@ -1,5 +1,5 @@
-// Test support (never in the program): the tests' own decode of a clip,
-// straight through libogg and libtheora at the decoder's highest
+// Test and benchmark support (never in the program): the tests' own decode
+// of a clip, straight through libogg and libtheora at the decoder's highest
 // post-processing level, with a float BT.601 conversion that shares nothing
 // with the engine's fixed-point one; and the PSNR of two pictures.
 #pragma once
@@ -47,14 +47,16 @@ inline std::vector<uint8_t> qTheoraReferenceConvert(uint8_t const* a_pY, int a_i
     return v;
 }
 
-// Every picture of the file's Theora stream in order, whole frames as RGBA;
-// empty when the file cannot be read or holds no Theora stream.
-inline std::vector<std::vector<uint8_t>> qTheoraReferenceDecode(std::string const& a_sPath)
+// Hands every picture of the file's Theora stream, in order, to
+// a_fnPicture(planes, info): libogg pages into libtheora packets, decoded at
+// the decoder's highest post-processing level. False when the file cannot be
+// read or its stream cannot be decoded.
+template <class F>
+bool qTheoraDecodeEach(std::string const& a_sPath, F&& a_fnPicture)
 {
-    std::vector<std::vector<uint8_t>> vPictures;
     FILE* const pFile = std::fopen(a_sPath.c_str(), "rb");
     if (!pFile)
-        return vPictures;
+        return false;
     ogg_sync_state oSync;
     ogg_sync_init(&oSync);
     ogg_stream_state oStream;
@@ -110,10 +112,7 @@ inline std::vector<std::vector<uint8_t>> qTheoraReferenceDecode(std::string cons
                     continue;
                 th_ycbcr_buffer aoPlanes;
                 th_decode_ycbcr_out(pDecoder, aoPlanes);
-                vPictures.push_back(qTheoraReferenceConvert(
-                    aoPlanes[0].data, aoPlanes[0].stride, aoPlanes[1].data, aoPlanes[2].data, aoPlanes[1].stride,
-                    oInfo.frame_width, oInfo.frame_height, oInfo.pixel_fmt == TH_PF_444 ? 0 : 1,
-                    oInfo.pixel_fmt == TH_PF_420 ? 1 : 0));
+                a_fnPicture(aoPlanes, oInfo);
             }
         }
         if (uRead == 0 || bFailed)
@@ -128,7 +127,21 @@ inline std::vector<std::vector<uint8_t>> qTheoraReferenceDecode(std::string cons
     th_info_clear(&oInfo);
     ogg_sync_clear(&oSync);
     std::fclose(pFile);
-    if (bFailed)
+    return !bFailed;
+}
+
+// Every picture of the file's Theora stream in order, whole frames as RGBA;
+// empty when the file cannot be read or holds no Theora stream.
+inline std::vector<std::vector<uint8_t>> qTheoraReferenceDecode(std::string const& a_sPath)
+{
+    std::vector<std::vector<uint8_t>> vPictures;
+    bool const bDecoded = qTheoraDecodeEach(a_sPath, [&](th_ycbcr_buffer const& a_roPlanes, th_info const& a_roInfo) {
+        vPictures.push_back(qTheoraReferenceConvert(
+            a_roPlanes[0].data, a_roPlanes[0].stride, a_roPlanes[1].data, a_roPlanes[2].data, a_roPlanes[1].stride,
+            a_roInfo.frame_width, a_roInfo.frame_height, a_roInfo.pixel_fmt == TH_PF_444 ? 0 : 1,
+            a_roInfo.pixel_fmt == TH_PF_420 ? 1 : 0));
+    });
+    if (!bDecoded)
         vPictures.clear();
     return vPictures;
 }

@@ -5,22 +5,19 @@
 // bands of each read the picture the pacing shows at that frame.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
-#include "Common/GlEngine/qGlEngine.h"
+#include "Common/GlEngine/qGlEngine_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qGlobalFunction_testutil.h"
-#include "Common/Kernel/qMac.h"
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Theora/qTheoraReference_testutil.h"
 #include "Common/Theora/qTheoraVideoDecoder.h"
-#include "Platform/Shell/PfDisplay.h"
 #include "tools/qClipMaker/qClipEncoder.h"
 
 namespace
@@ -75,12 +72,7 @@ public:
                  true, true, false);
         ro.BindShaderVariant(*m_pVariant);
         ro.ApplyParamsToShaderVariant(*m_pVariant, m_oParams, qIRenderModule::qCParamApplyHint());
-        GLuint uVao = 0;
-        g_oGl.GenVertexArrays(1, &uVao);
-        g_oGl.BindVertexArray(uVao);
-        g_oGl.DrawArrays(GL_TRIANGLES, 0, 3);
-        g_oGl.BindVertexArray(0);
-        g_oGl.DeleteVertexArrays(1, &uVao);
+        qGlDrawFullScreenTriangle();
         ro.UnBindShaderVariant(*m_pVariant);
     }
 
@@ -143,21 +135,12 @@ class qCTheoraEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        qMac::PreMain();
-        if (!Pf::IsShellRunning())
-        {
-            qMac::PreReturn();
+        if (!m_oRun.Begin())
             GTEST_SKIP() << "no window system";
-        }
-        m_vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {{1920, 1080, 60, 4}}}};
-        Pf::SetFakeDisplays(&m_vDisplays);
         m_pEngine = new qCTheoraShotEngine;
-        m_pEngine->m_sTitle = "Zorb";
-        m_pEngine->Initialize();
-        m_pEngine->SetStartOptions(qCUInt2(c_iTheoraEngineWidth, c_iTheoraEngineHeight), false, qCTStr<char>(), true);
-        m_pEngine->InitializeModules();
-        qMac::PreMainLoop();
+        m_oRun.Run(*m_pEngine, [this] {
+            m_pEngine->SetStartOptions(qCUInt2(c_iTheoraEngineWidth, c_iTheoraEngineHeight), false, qCTStr<char>(), true);
+        });
         m_bStarted = true;
         qCRenderSettings::Grab().m_bCookedVariants = false;
         qIVideoDecoder::RegisterImplementation(&_qNewTheoraVideoDecoder, ".ogv"_qs, 0);
@@ -174,12 +157,7 @@ protected:
             m_pEngine->UnregisterGame(m_oGame);
         if (m_pShader)
             qIRenderModule::Get()->UninstallShaderVariant(m_pShader->m_oVariant);
-        m_pEngine->ShutDownModules();
-        delete m_pEngine;
-        qPlatform::NotifyProcessEnd();
-        qPlatform::SetNotifyProcessFunction(nullptr);
-        Pf::SetFakeDisplays(nullptr);
-        qMac::PreReturn();
+        m_oRun.End(m_pEngine, true);
         qCRenderSettings::Grab() = qCRenderSettings();
         qIVideoDecoder::_qInitTermVideoDecoders(false);
     }
@@ -191,7 +169,7 @@ protected:
     qCTheoraVideoGame m_oGame{m_oLog, "G"};
     qCVideo m_oVideo;
     std::unique_ptr<qCGlslTestShader> m_pShader;
-    std::vector<Pf::FakeDisplay> m_vDisplays;
+    qCGlEngineTestRun m_oRun;
     qCTheoraShotEngine* m_pEngine = nullptr;
     bool m_bStarted = false;
 };
