@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool libx11-dev
   zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev libnoise-dev
   libpng-dev libglu1-mesa-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
 )
 
 missing=()
