@@ -40,6 +40,19 @@ inline constexpr char c_szColorFragment[] =
     "out vec4 fragOutColor;\n"
     "void main() { fragOutColor = u_color; }\n";
 
+// Draws vertices without attributes with whatever program is bound.
+inline void qGlDrawVertices(GLenum a_eMode, GLsizei a_iCount)
+{
+    GLuint uVao = 0;
+    g_oGl.GenVertexArrays(1, &uVao);
+    g_oGl.BindVertexArray(uVao);
+    g_oGl.DrawArrays(a_eMode, 0, a_iCount);
+    g_oGl.BindVertexArray(0);
+    g_oGl.DeleteVertexArrays(1, &uVao);
+}
+// The full-screen triangle (c_szFullScreenVertex) with whatever program is bound.
+inline void qGlDrawFullScreenTriangle() { qGlDrawVertices(GL_TRIANGLES, 3); }
+
 // A shader resource of the "@shaders" tree and one variant of it.
 class qCGlslTestShader
 {
@@ -118,18 +131,8 @@ protected:
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
         return qReadFramebuffer(c_iWidth, c_iHeight);
     }
-    // Draws vertices without attributes with whatever program is bound.
-    void DrawVertices(GLenum a_eMode, GLsizei a_iCount)
-    {
-        GLuint uVao = 0;
-        g_oGl.GenVertexArrays(1, &uVao);
-        g_oGl.BindVertexArray(uVao);
-        g_oGl.DrawArrays(a_eMode, 0, a_iCount);
-        g_oGl.BindVertexArray(0);
-        g_oGl.DeleteVertexArrays(1, &uVao);
-    }
-    void DrawFullScreenTriangle() { DrawVertices(GL_TRIANGLES, 3); }   // with c_szFullScreenVertex
-    void DrawTopLeftQuad() { DrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex
+    void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
+    void DrawTopLeftQuad() { qGlDrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex
     // u_color of the bound variant.
     void SetColor(qCShaderVariant& a_roVariant, qCVec4 const& a_vColor)
     {
