@@ -23,6 +23,25 @@ if(Q_SANITIZE)
   add_link_options(-fsanitize=${_q_sanitizers})
 endif()
 
+# Unity builds: each library and each test program compiles its sources in
+# batches, one translation unit per batch, so the shared headers are parsed
+# once per batch rather than once per file. File-local names (static functions,
+# anonymous namespaces, macros) must therefore be unique within a library and
+# within its test program. Q_UNITY=OFF compiles file by file, which shows a
+# source that leans on an include of its neighbour in the batch; a batch size
+# of 0 puts a whole target in one batch, which shows every clash at once.
+option(Q_UNITY "Compile libraries and test programs in unity batches" ON)
+set(Q_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: one batch per target)")
+
+function(_q_unity target)
+  if(Q_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${Q_UNITY_BATCH})
+    # A batch includes its sources, so g++ takes a fixture in a test file's
+    # anonymous namespace for one defined in a header; it is not.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 function(q_compile_options target)
   target_compile_options(${target} PRIVATE ${Q_WARNINGS})
   if(Q_WERROR)
@@ -179,6 +198,7 @@ function(q_add_library name)
     add_library(${name} OBJECT ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     q_compile_options(${name})
+    _q_unity(${name})
     set(scope PUBLIC)
   else()
     # Templates only, so far.
@@ -197,6 +217,7 @@ function(q_add_library name)
     if(tests)
       add_executable(${name}_tests ${tests})
       q_compile_options(${name}_tests)
+      _q_unity(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.

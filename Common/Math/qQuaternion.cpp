@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fPiQuaternion = 3.1415927f;
 constexpr float c_fTwoPi = 6.2831855f;
 } // namespace
 
@@ -146,9 +146,9 @@ qCVec3 qCQuaternion::Ui_ComputeEuler() const
 {
     // The angles come from atan2 and asin, so one turn at most is needed.
     auto const fnWrap = [](float a) {
-        while (a >= c_fPi)
+        while (a >= c_fPiQuaternion)
             a -= c_fTwoPi;
-        while (a < -c_fPi)
+        while (a < -c_fPiQuaternion)
             a += c_fTwoPi;
         return a;
     };
@@ -160,7 +160,7 @@ float qCQuaternion::ComputeAtXZAngle() const
 {
     qCVec3 const vAt = ComputeAt();
     if (std::fabs(vAt.m_fZ) < 1e-6f)
-        return vAt.m_fX < 0.0f ? -c_fPi * 0.5f : c_fPi * 0.5f;
+        return vAt.m_fX < 0.0f ? -c_fPiQuaternion * 0.5f : c_fPiQuaternion * 0.5f;
     return std::atan2(vAt.m_fX, vAt.m_fZ);
 }
 

@@ -11,7 +11,7 @@ namespace
 {
 constexpr float c_fPi = 3.1415927f;
 
-void _ExpectNear(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTolerance = 1e-6f)
+void _ExpectNearQuaternion(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTolerance = 1e-6f)
 {
     EXPECT_NEAR(a_a.m_fX, a_b.m_fX, a_fTolerance);
     EXPECT_NEAR(a_a.m_fY, a_b.m_fY, a_fTolerance);
@@ -19,7 +19,7 @@ void _ExpectNear(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTole
     EXPECT_NEAR(a_a.m_fW, a_b.m_fW, a_fTolerance);
 }
 
-void _ExpectNear(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-6f)
+void _ExpectNearQuaternion(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-6f)
 {
     EXPECT_NEAR(a_a.m_fX, a_b.m_fX, a_fTolerance);
     EXPECT_NEAR(a_a.m_fY, a_b.m_fY, a_fTolerance);
@@ -38,16 +38,16 @@ TEST(qCQuaternion, EulerAnglesRotateAboutXThenYThenZ)
 {
     float const s = std::sin(c_fPi / 4);
     qCQuaternion const qZ = _FromEuler({0, 0, c_fPi / 2});
-    _ExpectNear(qZ, {0, 0, s, std::cos(c_fPi / 4)});
-    _ExpectNear(qZ.ComputeRight(), {0, 1, 0});
+    _ExpectNearQuaternion(qZ, {0, 0, s, std::cos(c_fPi / 4)});
+    _ExpectNearQuaternion(qZ.ComputeRight(), {0, 1, 0});
 
     // X first: +Y goes to +Z under the X turn, and stays under the Z turn.
     qCQuaternion const qXZ = _FromEuler({c_fPi / 2, 0, c_fPi / 2});
-    _ExpectNear(qXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
-    _ExpectNear(qXZ.InvTransformVector(qCVec3::UnitZ), qCVec3::UnitY);
+    _ExpectNearQuaternion(qXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
+    _ExpectNearQuaternion(qXZ.InvTransformVector(qCVec3::UnitZ), qCVec3::UnitY);
 
     qCVec3 const vAngles(0.3f, -0.6f, 1.2f);
-    _ExpectNear(_FromEuler(vAngles).ComputeEuler(), vAngles, 1e-5f);
+    _ExpectNearQuaternion(_FromEuler(vAngles).ComputeEuler(), vAngles, 1e-5f);
 
     qCVec3 const vIdentity = qCQuaternion::Identity.ComputeEuler();
     EXPECT_EQ(vIdentity, qCVec3(0, 0, 0));
@@ -95,14 +95,14 @@ TEST(qCQuaternion, FromMatrixTakesEachBranch)
 TEST(qCQuaternion, FromAtAndUp)
 {
     qCQuaternion const q = qCQuaternion::FromAtAndUp({0, 0, -3}, {0, 2, 0});
-    _ExpectNear(q.ComputeAt(), {0, 0, -1});
-    _ExpectNear(q.ComputeUp(), {0, 1, 0});
-    _ExpectNear(q.ComputeRight(), {-1, 0, 0});
+    _ExpectNearQuaternion(q.ComputeAt(), {0, 0, -1});
+    _ExpectNearQuaternion(q.ComputeUp(), {0, 1, 0});
+    _ExpectNearQuaternion(q.ComputeRight(), {-1, 0, 0});
 
     // Up along at: right falls back on +X.
     qCQuaternion const qDegenerate = qCQuaternion::FromAtAndUp({0, 1, 0}, {0, 1, 0});
-    _ExpectNear(qDegenerate.ComputeRight(), {1, 0, 0});
-    _ExpectNear(qDegenerate.ComputeAt(), {0, 1, 0});
+    _ExpectNearQuaternion(qDegenerate.ComputeRight(), {1, 0, 0});
+    _ExpectNearQuaternion(qDegenerate.ComputeAt(), {0, 1, 0});
 }
 
 TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
@@ -112,7 +112,7 @@ TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
     {
         qCQuaternion r;
         r.Slerp(q, -q, t);
-        _ExpectNear(r, -q);
+        _ExpectNearQuaternion(r, -q);
     }
 
     // Ten degrees apart: linear, then renormalised.
@@ -122,14 +122,14 @@ TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
     qCQuaternion qLinear(a.m_fX * 0.75f + b.m_fX * 0.25f, a.m_fY * 0.75f + b.m_fY * 0.25f, a.m_fZ * 0.75f + b.m_fZ * 0.25f,
                          a.m_fW * 0.75f + b.m_fW * 0.25f);
     float const fNorm = std::sqrt(qLinear.GetSquareNorm());
-    _ExpectNear(r, {qLinear.m_fX / fNorm, qLinear.m_fY / fNorm, qLinear.m_fZ / fNorm, qLinear.m_fW / fNorm}, 1e-7f);
+    _ExpectNearQuaternion(r, {qLinear.m_fX / fNorm, qLinear.m_fY / fNorm, qLinear.m_fZ / fNorm, qLinear.m_fW / fNorm}, 1e-7f);
 
     // A quarter turn apart: on the arc.
     r.Slerp(a, _FromEuler({0, c_fPi / 2, 0}), 0.5f);
-    _ExpectNear(r, _FromEuler({0, c_fPi / 4, 0}));
+    _ExpectNearQuaternion(r, _FromEuler({0, c_fPi / 4, 0}));
     qCQuaternion c = a;
     c.Slerp(c, _FromEuler({0, c_fPi / 2, 0}), 0.5f);  // into an operand
-    _ExpectNear(c, r);
+    _ExpectNearQuaternion(c, r);
 }
 
 TEST(qCQuaternion, RotationFromTo)
@@ -149,7 +149,7 @@ TEST(qCQuaternion, RotationFromTo)
     {
         qCQuaternion q;
         q.SetRotationFromTo(c.vFrom, c.vTo, {0, 1, 0});
-        _ExpectNear(q, c.qExpected);
+        _ExpectNearQuaternion(q, c.qExpected);
     }
 }
 

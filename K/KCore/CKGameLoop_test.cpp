@@ -43,7 +43,7 @@ int Answer(std::string const& a_sStep)
 }
 
 template <unsigned TType, unsigned TId, class TBase>
-class TClass : public TBase
+class TClassGameLoop : public TBase
 {
 public:
     bool IsKindOfClass(unsigned a_uIdent) const override
@@ -91,11 +91,11 @@ public:
 };
 
 template <unsigned TId>
-class TModule : public TRecorder<TClass<0, TId, IKModule>>
+class TModule : public TRecorder<TClassGameLoop<0, TId, IKModule>>
 {
 public:
     static constexpr char const* c_aszNames[] = {"", "services", "graphic", "sound", "input"};
-    TModule() : TRecorder<TClass<0, TId, IKModule>>(c_aszNames[TId]) {}
+    TModule() : TRecorder<TClassGameLoop<0, TId, IKModule>>(c_aszNames[TId]) {}
     int InitializeModule(CKParams*) override
     {
         Log(this->m_sName, "InitializeModule");
@@ -138,7 +138,7 @@ public:
     static inline uint32_t s_u32RendererFlags = 0;
 };
 
-class CLoading : public TNamed<TClass<12, 7, IKLoadingInterfaces>>
+class CLoading : public TNamed<TClassGameLoop<12, 7, IKLoadingInterfaces>>
 {
 public:
     CLoading() : TNamed("loading") {}
@@ -152,7 +152,7 @@ public:
     }
 };
 
-class CSaving : public TNamed<TClass<12, 6, IKSavingInterfaces>>
+class CSaving : public TNamed<TClassGameLoop<12, 6, IKSavingInterfaces>>
 {
 public:
     CSaving() : TNamed("saving") {}
@@ -175,7 +175,7 @@ public:
     }
 };
 
-class CLevel : public TRecorder<TClass<12, 5, IKUpdatable>>
+class CLevel : public TRecorder<TClassGameLoop<12, 5, IKUpdatable>>
 {
 public:
     CLevel() : TRecorder("level") { Log(m_sName, "new"); }
@@ -192,7 +192,7 @@ public:
     static inline std::vector<EGameLoopState> s_States;  // the loop's state as each call came
 };
 
-class CLocManager : public TNamed<TClass<12, 59, IKSerializable>>
+class CLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
 {
 public:
     CLocManager() : TNamed("loc") {}
@@ -203,7 +203,7 @@ public:
     }
 };
 
-class CGameManager : public TRecorder<TClass<12, 49, IKGameManager>>
+class CGameManager : public TRecorder<TClassGameLoop<12, 49, IKGameManager>>
 {
 public:
     CGameManager() : TRecorder("game") {}
