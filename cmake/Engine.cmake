@@ -200,6 +200,26 @@ function(q_add_gtests target prefix)
   endforeach()
 endfunction()
 
+# GoogleTest and its mocks take seconds to parse, in every batch of every test
+# program: they are compiled once, by a small target of their own, and every
+# test program reuses that precompiled header (ccache needs the sloppiness
+# scripts/env.sh sets to cache it).
+option(Q_TEST_PCH "Share one precompiled GoogleTest header between the test programs" ON)
+
+function(_q_test_pch target)
+  if(NOT Q_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET q_test_pch)
+    file(WRITE ${PROJECT_BINARY_DIR}/qTestPch.cpp "// Only makes the test programs' precompiled header.\n")
+    add_library(q_test_pch OBJECT ${PROJECT_BINARY_DIR}/qTestPch.cpp)
+    q_compile_options(q_test_pch)
+    target_link_libraries(q_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(q_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM q_test_pch)
+endfunction()
+
 function(q_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS;TEST_SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -231,6 +251,7 @@ function(q_add_library name)
       add_executable(${name}_tests ${tests})
       q_compile_options(${name}_tests)
       _q_unity(${name}_tests)
+      _q_test_pch(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.
