@@ -55,6 +55,24 @@ function(_q_unity target)
   endif()
 endfunction()
 
+# The tests compile one library file by file as well (<library>.WithoutUnity),
+# in a build folder of its own, without sanitizers or debug information: only
+# whether each source compiles alone matters there.
+set(Q_UNITY_CHECK qKernel CACHE STRING "Library the tests compile without unity batches")
+
+function(_q_unity_check name)
+  set(dir ${PROJECT_BINARY_DIR}/without-unity)
+  set(configure "\"${CMAKE_COMMAND}\" -S \"${PROJECT_SOURCE_DIR}\" -B \"${dir}\" -G Ninja"
+      "-DQ_UNITY=OFF -DQ_BUILD_TESTS=OFF -DQ_WERROR=${Q_WERROR} -DCMAKE_BUILD_TYPE="
+      "\"-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}\" \"-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}\""
+      "\"-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}\""
+      "\"-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}\"")
+  list(JOIN configure " " configure)
+  add_test(NAME ${name}.WithoutUnity
+           COMMAND sh -c "${configure} >/dev/null && \"${CMAKE_COMMAND}\" --build \"${dir}\" --target ${name} -j 2")
+  set_tests_properties(${name}.WithoutUnity PROPERTIES PROCESSORS 2 TIMEOUT 600)
+endfunction()
+
 function(q_compile_options target)
   target_compile_options(${target} PRIVATE ${Q_WARNINGS})
   if(Q_WERROR)
@@ -257,6 +275,9 @@ function(q_add_library name)
       # Test data kept beside the tests is found from any working folder.
       target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
       q_add_gtests(${name}_tests ${name} SHARDS ${ARG_TEST_SHARDS})
+    endif()
+    if(Q_UNITY AND name STREQUAL Q_UNITY_CHECK)
+      _q_unity_check(${name})
     endif()
   endif()
 endfunction()
