@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libutfcpp-dev libogg-dev libvorbis-dev libtheora-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0
   xvfb xauth x11-utils xdotool libx11-dev
-  zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev
+  zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev libnoise-dev
   libpng-dev libglu1-mesa-dev
 )
 
