@@ -147,7 +147,7 @@ qCVec3 qCQuaternion::ComputeEuler() const
     {
         // At a pole the X and Z turns share one axis, and the floats left to
         // the two atan2 are noise: all of the turn goes to X, none to Z.
-        return {std::atan2(2.0f * (x * w - y * z), 1.0f - 2.0f * (x * x + z * z)), g > 0.0f ? -c_fPi * 0.5f : c_fPi * 0.5f,
+        return {std::atan2(2.0f * (x * w - y * z), 1.0f - 2.0f * (x * x + z * z)), g > 0.0f ? -c_fPiQuaternion * 0.5f : c_fPiQuaternion * 0.5f,
                 0.0f};
     }
     return {std::atan2(2.0f * (w * x + y * z), w * w - x * x - y * y + z * z), std::asin(std::clamp(-g, -1.0f, 1.0f)),

@@ -78,7 +78,7 @@ TEST(qCQuaternion, EulerAnglesAtThePolesRebuildTheRotation)
                 qCVec3 const vAngles = q.ComputeEuler();
                 qCQuaternion const qBack = _FromEuler(vAngles);
                 for (qCVec3 const& v : {qCVec3::UnitX, qCVec3::UnitY, qCVec3::UnitZ})
-                    _ExpectNear(qBack.TransformVector(v), q.TransformVector(v), 2e-4f);
+                    _ExpectNearQuaternion(qBack.TransformVector(v), q.TransformVector(v), 2e-4f);
                 if (dFromPole == 0.0)
                 {
                     EXPECT_EQ(vAngles.m_fY, fSign * c_fPi / 2);
@@ -88,7 +88,7 @@ TEST(qCQuaternion, EulerAnglesAtThePolesRebuildTheRotation)
         }
     }
     // A little further from the pole the angles are the ones the rotation was built from.
-    _ExpectNear(_FromEuler({0.7f, 1.5f, -1.9f}).ComputeEuler(), {0.7f, 1.5f, -1.9f}, 2e-5f);
+    _ExpectNearQuaternion(_FromEuler({0.7f, 1.5f, -1.9f}).ComputeEuler(), {0.7f, 1.5f, -1.9f}, 2e-5f);
 }
 
 TEST(qCQuaternion, FromMatrixTakesEachBranch)
@@ -224,14 +224,14 @@ TEST(qCQuaternion, RotationFromToTurnsFromOntoToAtEveryAngle)
             // Up to a right angle the angle still comes from the sine alone,
             // whose float asin is good to about 5e-4 radians next to 90 degrees.
             float const fTolerance = dDegrees == 90.0 ? 1e-3f : dDegrees == 0.0 || dDegrees == 180.0 ? 1e-6f : 2e-5f;
-            _ExpectNear(vTurned, vTo / fTo, fTolerance);
+            _ExpectNearQuaternion(vTurned, vTo / fTo, fTolerance);
         }
     }
 
     // Within a tenth of a degree of a half turn: before, about 0.1 degree.
     qCQuaternion q;
     q.SetRotationFromTo({1, 0, 0}, {-1, 0.002f, 0}, {0, 1, 0});
-    _ExpectNear(q.TransformVector({1, 0, 0}), qCVec3(-1, 0.002f, 0) / qCVec3(-1, 0.002f, 0).GetNorm(), 1e-6f);
+    _ExpectNearQuaternion(q.TransformVector({1, 0, 0}), qCVec3(-1, 0.002f, 0) / qCVec3(-1, 0.002f, 0).GetNorm(), 1e-6f);
 }
 
 TEST(qCQuaternion, OppositeVectorsTurnHalfAboutAPerpendicularOfFrom)
@@ -257,8 +257,8 @@ TEST(qCQuaternion, OppositeVectorsTurnHalfAboutAPerpendicularOfFrom)
         EXPECT_NEAR(vAxis.GetSquareNorm(), 1.0f, 1e-6f);
         EXPECT_NEAR(vAxis.Dot(c.vFrom), 0.0f, 1e-6f);
         if (c.vExpectedAxis != qCVec3::Null)
-            _ExpectNear(vAxis, c.vExpectedAxis);
-        _ExpectNear(q.TransformVector(c.vFrom), -c.vFrom, 1e-6f);
+            _ExpectNearQuaternion(vAxis, c.vExpectedAxis);
+        _ExpectNearQuaternion(q.TransformVector(c.vFrom), -c.vFrom, 1e-6f);
     }
 }
 
