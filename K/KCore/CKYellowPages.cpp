@@ -59,7 +59,7 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     case 1:
     {
         CKServiceManager* pServices = GetServiceManager();
-        return pServices && Give(pServices->FindService(a_uId), a_ppOut);
+        return pServices && GiveYellowPages(pServices->FindService(a_uId), a_ppOut);
     }
     case 2:
     case 4:
