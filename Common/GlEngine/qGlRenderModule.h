@@ -67,8 +67,8 @@ class qIGlRenderModule : public qI3dRenderModule
 
     void FillCaps(qSRenderModuleCaps& a_roCaps) const override;
     void AppendFeed(qIInfoFeedParam& a_roParam) const override;
-    // The back buffer over the current viewport as RGB bytes, top row first,
-    // from the engine allocator; the caller frees it.
+    // The back buffer over the current viewport (from its origin) as RGB
+    // bytes, top row first, from the engine allocator; the caller frees it.
     void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize) override;
 
     // Kilobytes of free video memory, from a memory-information extension;

@@ -4,7 +4,7 @@
 // layout arrive with the fonts, the back end draws.
 #pragma once
 
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qStr.h"

@@ -5,7 +5,7 @@
 // parameter upload; device work belongs to the back end deriving from it.
 #pragma once
 
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qInfoFeed.h"
 #include "Common/Kernel/qScheduler.h"

@@ -1,4 +1,4 @@
-#include "Common/Input/qGameStateInputKeyAction.h"
+#include "Common/Engine/qGameStateInputKeyAction.h"
 
 qCGameStateInputKeyAction::qCGameStateInputKeyAction(qIGameState& a_roOwner) : m_roOwner(a_roOwner)
 {

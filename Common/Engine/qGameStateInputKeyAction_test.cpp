@@ -1,7 +1,7 @@
 // A state's key actions: they list themselves newest first for their whole
 // life and are in the input module exactly between the state's OnEnter and
 // OnExit; the game's update runs the module's cheat callbacks.
-#include "Common/Input/qGameStateInputKeyAction.h"
+#include "Common/Engine/qGameStateInputKeyAction.h"
 
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"

@@ -1,5 +1,5 @@
 // Camera matrices, frustum and directions; modifier transitions and kinds.
-#include "Common/Engine/qCamera.h"
+#include "Common/Basis/qCamera.h"
 
 #include "Common/Math/qImDrawShape.h"
 #include "Common/Math/qImRenderer.h"

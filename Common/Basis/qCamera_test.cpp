@@ -1,6 +1,6 @@
-#include "Common/Engine/qCamera.h"
-#include "Common/Engine/qGame.h"
+#include "Common/Basis/qCamera.h"
 
+#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qMathSerialize_testutil.h"
 #include "Common/Math/qPerlinNoise.h"
@@ -23,6 +23,9 @@ qIMPLEMENT_CLASS(qCMathSerTestHolder);
 
 namespace
 {
+// The camera classes are reflected: the start-up phases build their meta-classes.
+testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
+
 // glm stores columns of column-vector matrices: the same 16 floats as our
 // rows of row-vector matrices.
 void ExpectSameFloats(qCMatrix4 const& a_m, glm::mat4 const& a_g, char const* a_szWhat)
@@ -326,18 +329,6 @@ TEST(qCCameraModifier, TheNoiseStoresItsFourVectorsUnnamed)
         EXPECT_FALSE(oLoaded.Serialize(oFailing, "")) << uFailAt;
         EXPECT_EQ(oFailing.m_uCalls, uFailAt + 1);
     }
-}
-
-TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
-{
-    struct qCPlainGame : qIGame
-    {
-    } oGame;
-    qCCamera const& roFree = oGame.GrabFreeCamera();
-    EXPECT_EQ(roFree.m_vPos, qCVec3(100, 30, 80));
-    EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
-    EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
-    EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
 }
 
 TEST(qCCamera, ClassesAreRegisteredUnderTheirIdsAndParents)

@@ -1,5 +1,5 @@
 // The engine's clock seam.
-#include "Common/Engine/qEngineClock.h"
+#include "Common/Basis/qEngineClock.h"
 
 #include <atomic>
 

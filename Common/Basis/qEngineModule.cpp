@@ -1,5 +1,5 @@
 // The engine-module base.
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qString.h"
