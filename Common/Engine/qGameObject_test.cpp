@@ -1,0 +1,427 @@
+// Game objects, their components and game-object pointers, on a test kind
+// with two member components and one heap component: the lifecycle by call
+// log, synchronization parents, the stored form across minors, pointer names,
+// notifications and reflection, checks, scripts, categories and editions.
+#include "Common/Engine/qGameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstddef>
+#include <new>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Engine/qGameReport.h"
+#include "Common/Kernel/qUiEditorControl.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+namespace
+{
+std::string s_sGoTestLog;
+std::map<std::string, qCGameObject*> s_mGoTestTable;     // what the test kind's owner side resolves
+
+void GoTestLog(std::string const& a_s) { s_sGoTestLog += a_s + " "; }
+} // namespace
+
+// Logs its steps under its component name; member M1 and heap H update.
+class qCGoTestComponent : public qCGoComponent
+{
+    qDECLARE_CLASS(qCGoTestComponent, qCGoComponent, 920302)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    void OnGameRegister() override
+    {
+        GoTestLog(std::string(m_sName.m_sz) + ".Reg" + (m_pOwner && m_pGame && m_pScene ? "+links" : "-links"));
+        qCGoComponent::OnGameRegister();
+    }
+    void OnGameUnregister() override
+    {
+        qCGoComponent::OnGameUnregister();
+        GoTestLog(std::string(m_sName.m_sz) + ".Unreg" + (m_pOwner ? "+owner" : "-owner"));
+    }
+    void GameUpdate(qSTime const&) override { GoTestLog(std::string(m_sName.m_sz) + ".Update"); }
+    bool IsGameUpdatable() const override { return m_bUpdatable; }
+
+    bool m_bUpdatable = false;
+};
+
+class qCGoTestKind : public qCGameObject
+{
+    qDECLARE_CLASS(qCGoTestKind, qCGameObject, 920301)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    // As reading does: the pointer narrowed to this kind, then named.
+    void NameSyncParent(char const* a_szName)
+    {
+        m_oSyncParent.SpecializeTargetType(*GetMetaClass());
+        m_oSyncParent.SetTargetName(qCTStr<char>(a_szName));
+    }
+
+    qCGoTestKind()
+    {
+        m_oM1.m_bUpdatable = true;
+        AddExistingComponent(m_oM1, "M1"_qs);
+        AddExistingComponent(m_oM2, "M2"_qs);
+    }
+    void AddHeap()
+    {
+        qCGoTestComponent* const p = qCTRegisterClass<qCGoTestComponent>::ms_pMetaClass->CreateObjectPtrT<qCGoTestComponent>();
+        p->m_bUpdatable = true;
+        m_pH = p;
+        AddOwnedComponent(*p, "H"_qs);
+    }
+    bool Serialize(qISerializer& a_roSerializer) override
+    {
+        return qCGameObject::Serialize(a_roSerializer) && SerializeOwnedComponent(a_roSerializer, m_pH, "H"_qs);
+    }
+    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const&) const override
+    {
+        auto const it = s_mGoTestTable.find(std::string(a_rsName.m_sz, a_rsName.GetLength()));
+        return it == s_mGoTestTable.end() ? nullptr : it->second;
+    }
+    void GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType, qIGoPtr const&) override
+    {
+        GoTestLog(GetSyncParent() ? "Ptr.Unresolving+parent" : "Ptr.Unresolving-parent");
+    }
+
+    qCGoTestComponent m_oM1, m_oM2;
+    qCGoComponent* m_pH = nullptr;
+};
+
+qIMPLEMENT_CLASS(qCGoTestComponent);
+qIMPLEMENT_CLASS(qCGoTestKind);
+
+namespace
+{
+// A sub-atom that logs where the composite's own fan-out happens.
+class qCGoTestSubAtom : public qIGameLeaf
+{
+public:
+    void OnGameRegister() override { GoTestLog("Sub.Reg"), qIGameLeaf::OnGameRegister(); }
+    void OnGameUnregister() override { qIGameLeaf::OnGameUnregister(), GoTestLog("Sub.Unreg"); }
+};
+
+qCTinyNodeBase& GoTestNode(qCGoComponent& a_ro) { return qCTTinyNodeList<qCGoComponent, 0>::_Node(a_ro); }
+
+std::vector<std::string> GoTestUpdatableNames(qCGameObject const& a_ro)
+{
+    std::vector<std::string> v;
+    for (qCGoComponent* p = a_ro.GetUpdatableComponents().GetFirst(); p;
+         p = qCTTinyNodeList<qCGoComponent, 0>::GetNext(*p))
+        v.push_back(p->GetComponentName().m_sz);
+    return v;
+}
+
+struct qSGoTestLinks
+{
+    int m_iGame = 0, m_iScene = 0;
+    qIGame* Game() { return reinterpret_cast<qIGame*>(&m_iGame); }
+    qCGameScene* Scene() { return reinterpret_cast<qCGameScene*>(&m_iScene); }
+};
+} // namespace
+
+TEST(qCGameObject, RegistersUpdatesAndUnregistersItsComponentsInOrder)
+{
+    qSGoTestLinks oLinks;
+    qCGoTestKind oObject;
+    oObject.AddHeap();
+    qCGoTestSubAtom oSub;
+    oObject.AddSubAtom(oSub);
+    oObject.SetGame(oLinks.Game());
+    oObject.SetScene(oLinks.Scene());
+    oObject.SetGameUpdatable(true);
+
+    s_sGoTestLog.clear();
+    oObject.OnGameRegister();
+    EXPECT_EQ(s_sGoTestLog, "Sub.Reg M1.Reg+links M2.Reg+links H.Reg+links ");
+    EXPECT_EQ(GoTestUpdatableNames(oObject), (std::vector<std::string>{"H", "M1"}));
+
+    s_sGoTestLog.clear();
+    oObject.GameUpdate(qSTime{});
+    EXPECT_EQ(s_sGoTestLog, "H.Update M1.Update ");
+
+    // Added later: registered at once, updated from the next update on, newest first.
+    qCGoTestComponent oLate;
+    oLate.m_bUpdatable = true;
+    s_sGoTestLog.clear();
+    oObject.AddExistingComponent(oLate, "L"_qs);
+    EXPECT_EQ(s_sGoTestLog, "L.Reg+links ");
+    s_sGoTestLog.clear();
+    oObject.GameUpdate(qSTime{});
+    EXPECT_EQ(s_sGoTestLog, "L.Update H.Update M1.Update ");
+
+    // Removed: unregistered and unlinked before it leaves, even when it no longer answers updatable.
+    oLate.m_bUpdatable = false;
+    s_sGoTestLog.clear();
+    oObject.RemoveComponent(oLate);
+    EXPECT_EQ(s_sGoTestLog, "L.Unreg+owner ");
+    EXPECT_FALSE(GoTestNode(oLate).IsLinked());
+    EXPECT_EQ(GoTestUpdatableNames(oObject), (std::vector<std::string>{"H", "M1"}));
+    EXPECT_EQ(oObject.TryFindFirstComponentOfClass(qCGoTestComponent::c_uClassId, "L"_qs), nullptr);
+
+    s_sGoTestLog.clear();
+    oObject.OnGameUnregister();
+    EXPECT_EQ(s_sGoTestLog, "Sub.Unreg H.Unreg+owner M2.Unreg+owner M1.Unreg+owner ");
+    for (qCGoComponent* p : {static_cast<qCGoComponent*>(&oObject.m_oM1), static_cast<qCGoComponent*>(&oObject.m_oM2),
+                             static_cast<qCGoComponent*>(oObject.m_pH)})
+    {
+        EXPECT_TRUE(!p->GetOwnerGo() && !p->GetGame() && !p->GetScene() && !p->IsGameRegistered());
+        EXPECT_FALSE(GoTestNode(*p).IsLinked());
+    }
+    EXPECT_TRUE(oObject.GetUpdatableComponents().IsEmpty());
+
+    // An owned component removed is destroyed (the sanitizer sees a leak or a double free).
+    qCGoComponent* const pH = oObject.m_pH;
+    oObject.RemoveComponent(*pH);
+    oObject.m_pH = nullptr;
+    EXPECT_EQ(oObject.GetComponents().GetLength(), 2u);
+}
+
+TEST(qCGameObject, StartShowsWhatTheLevelAllowsAndStopRestoresTheEditionVisibility)
+{
+    qCGoTestKind oParent, oObject;
+    qCGameLevel oLevel;
+    oLevel.m_pParentGo = &oParent;
+    oObject.SetLevel(&oLevel);
+
+    oObject.OnGameRegister();
+    oObject.GameStart();
+    EXPECT_TRUE(oObject.IsVisible());
+    oObject.SetVisibleInEdition(false);                    // changed during play
+    oObject.GameStop();
+    EXPECT_TRUE(oObject.IsVisibleInEdition() && oObject.IsVisible());
+
+    oParent.SetVisible(false);                             // a hidden parent object hides the level
+    oObject.GameStart();
+    EXPECT_FALSE(oObject.IsVisible());
+    oObject.GameStop();
+    EXPECT_FALSE(oObject.IsVisible());
+    oObject.OnGameUnregister();
+
+    qCGoTestKind oAlone;
+    oAlone.SetVisibleOnStart(false);
+    oAlone.GameStart();
+    EXPECT_FALSE(oAlone.IsVisible());
+    oAlone.GameStop();
+    EXPECT_TRUE(oAlone.IsVisible());
+}
+
+namespace
+{
+class qCGoTestEditor : public qIEditorControlBehaviour
+{
+public:
+    void SetSubjectDirty(qCSubject const&) override {}
+    void PopupMenu(qCUIMenu&) override {}
+    void PopupSubClassMenu(qIMetaClass const&, qCTCall1<qIMetaClass const&, void> const&) override {}
+    void RefreshPropGrid() override { ++m_iRefreshes; }
+    void RefreshSceneTreeView() override {}
+    void RefreshManipulator() override {}
+    void SetCustomDirty(tStr const&, bool) override {}
+    void PopupResourceSelector(qIMetaClass const*, qCTCall1<qCTString<char>, void> const&) override {}
+    void SelectObject(qISerializable&) override {}
+    void SelectObjects(qCTVector<qISerializable*>&) override {}
+    bool IsObjectSelected(qISerializable const& a_ro) override { return &a_ro == m_pSelected; }
+    bool IsObjectValidAndSelectable(void*) override { return true; }
+    void CenterOnObjects(bool, qCTBuffer<qCSubject const> const&) override {}
+    void SetPrefValue(tStr const&, tStr const&) override {}
+    bool GetPrefValue(tStr const&, qCTString<char>&) override { return false; }
+    void ResetObjectToInitPos() override {}
+    void SetExternalEditableSubjects(qCTVector<qCSubject> const&, qCTCall1<qCTBuffer<qCSubject const> const&, void> const&) override {}
+    void ClearExternalEditableSubjects() override {}
+    void ClearSelection() override {}
+    void Focus3dWindow() override {}
+    void SetPickSelectionActive(bool) override {}
+
+    qISerializable const* m_pSelected = nullptr;
+    int m_iRefreshes = 0;
+};
+} // namespace
+
+TEST(qCGameObject, StartAndStopRefreshThePropertyGridOnlyForTheSelectedObject)
+{
+    qCGoTestEditor oEditor;
+    g_oCUiEditorControl.m_pBehaviour = &oEditor;
+    qCGoTestKind oSelected, oOther;
+    oEditor.m_pSelected = &oSelected;
+    oOther.GameStart();
+    oOther.GameStop();
+    EXPECT_EQ(oEditor.m_iRefreshes, 0);
+    oSelected.GameStart();
+    oSelected.GameStop();
+    EXPECT_EQ(oEditor.m_iRefreshes, 2);
+    g_oCUiEditorControl.m_pBehaviour = nullptr;
+}
+
+TEST(qIImmaterialGo, IsHiddenUnpickableFixedAndHasAnEmptyBox)
+{
+    class qCGoTestImmaterial : public qIImmaterialGo
+    {
+    };
+    qCGoTestImmaterial oObject;
+    EXPECT_FALSE(oObject.IsVisible() || oObject.IsPickAllowed() || oObject.IsImRVisible());
+    EXPECT_FALSE((oObject.GetPosFreedom().IsFree(qAxis3d::PosX) || oObject.GetRotFreedom().IsFree(qAxis3d::NegY)));
+    EXPECT_FALSE(oObject.GetVisibleInEditionVisible());
+    qCOBox3 oBox;
+    oObject.GetWorldOBox(oBox);
+    EXPECT_TRUE((oBox.m_b3Box == qCBox3(qCVec3(FLT_MAX, FLT_MAX, FLT_MAX), qCVec3(-FLT_MAX, -FLT_MAX, -FLT_MAX))));
+
+    qCGoTestKind oMaterial;
+    oMaterial.GetWorldOBox(oBox);
+    EXPECT_TRUE((oBox.m_b3Box == qCBox3(qCVec3(-0.5f, -0.5f, -0.5f), qCVec3(0.5f, 0.5f, 0.5f))));
+    EXPECT_TRUE(oMaterial.GetVisibleInEditionVisible());
+}
+
+TEST(qCGameObject, ShortNameIsTheNameElseTheClassLabel)
+{
+    qCGoTestKind oNamed, oUnnamed;
+    oNamed.SetGoName("Door"_qs);
+    qCTString<char> s;
+    oNamed.BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "Door");
+    oUnnamed.BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "DoorqCGoTestKind");
+    qCTString<char> sEmpty;
+    oUnnamed.BuildShortName(sEmpty);
+    EXPECT_STREQ(sEmpty.m_sz, "qCGoTestKind");
+    qCTString<char> sComponent("x");
+    oUnnamed.m_oM1.BuildShortName(sComponent);
+    EXPECT_STREQ(sComponent.m_sz, "M1");
+    qCGoTestComponent oLoose;
+    oLoose.BuildShortName(sComponent);
+    EXPECT_STREQ(sComponent.m_sz, "qCGoTestComponent");
+}
+
+// ------------------------------------------------------------ synchronization
+
+namespace
+{
+struct qSGoTestTable
+{
+    explicit qSGoTestTable(std::map<std::string, qCGameObject*> a_m) { s_mGoTestTable = std::move(a_m); }
+    ~qSGoTestTable() { s_mGoTestTable.clear(); }
+};
+} // namespace
+
+TEST(qCGameObject, SyncParentResolvesAtRegistrationAndMemberComponentsFollowItsComponents)
+{
+    qCGoTestKind oParent, oChild;
+    oParent.AddHeap();
+    oChild.AddHeap();
+    oParent.SetSyncEnabled(true);
+    qSGoTestTable const oTable({{"Parent", &oParent}, {"Child", &oChild}});
+    oChild.SetSyncEnabled(true);
+    oChild.SetSyncEnabled(true);                           // twice: nothing more
+    oChild.NameSyncParent("scene:Parent");
+    EXPECT_TRUE(oChild.IsSyncAllowed() && oChild.m_oM1.IsSyncAllowed() && oChild.m_oM2.IsSyncAllowed());
+    EXPECT_FALSE(oChild.m_pH->IsSyncAllowed());
+
+    oChild.OnGameRegister();
+    EXPECT_EQ(oChild.GetSyncParent(), &oParent);
+    EXPECT_EQ(oChild.m_oM1.GetSyncParent(), &oParent.m_oM1);
+    EXPECT_EQ(oChild.m_oM2.GetSyncParent(), &oParent.m_oM2);
+    EXPECT_EQ(oChild.m_pH->GetSyncParent(), nullptr);
+    EXPECT_TRUE(oChild.m_oM1.IsSyncAllowed() && !oChild.m_pH->IsSyncAllowed());
+
+    // Unregistration: the parent released before the pointer is unresolved.
+    s_sGoTestLog.clear();
+    oChild.OnGameUnregister();
+    EXPECT_EQ(s_sGoTestLog.rfind("Ptr.Unresolving-parent ", 0), 0u) << s_sGoTestLog;
+    EXPECT_EQ(oChild.GetSyncParent(), nullptr);
+    EXPECT_EQ(oChild.m_oM1.GetSyncParent(), nullptr);
+
+    // Disabled while named: parent, name and permissions go.
+    oChild.OnGameRegister();
+    oChild.SetSyncEnabled(false);
+    EXPECT_EQ(oChild.GetSyncParent(), nullptr);
+    EXPECT_EQ(oChild.m_oM2.GetSyncParent(), nullptr);
+    EXPECT_STREQ(oChild.GrabSyncParentPtr().GetTargetName().m_sz, "");
+    EXPECT_FALSE(oChild.IsSyncAllowed() || oChild.m_oM1.IsSyncAllowed() || oChild.m_oM2.IsSyncAllowed());
+    oChild.OnGameUnregister();
+}
+
+TEST(qCGameObject, ASyncParentThatIsTheObjectOrFollowsItLinksNoComponent)
+{
+    qCGoTestKind oA, oB;
+    qSGoTestTable const oTable({{"A", &oA}, {"B", &oB}});
+    oA.SetSyncEnabled(true);
+    oA.NameSyncParent("A");          // itself
+    oA.OnGameRegister();
+    EXPECT_EQ(oA.GetSyncParent(), nullptr);
+    EXPECT_EQ(oA.m_oM1.GetSyncParent(), nullptr);
+    oA.OnGameUnregister();
+
+    oB.SetSyncEnabled(true);
+    oB.NameSyncParent("A");
+    oB.OnGameRegister();                                   // B follows A
+    oA.NameSyncParent("B");
+    oA.OnGameRegister();                                   // A following B would close a cycle
+    EXPECT_EQ(oA.GetSyncParent(), nullptr);
+    EXPECT_EQ(oA.m_oM1.GetSyncParent(), nullptr);
+    EXPECT_EQ(oB.m_oM1.GetSyncParent(), &oA.m_oM1);
+    oA.OnGameUnregister();
+    oB.OnGameUnregister();
+}
+
+TEST(qCGameObject, AComponentOutsideTheObjectIsNeverAMember)
+{
+    // One block: a component, the object, a component; only members lie inside.
+    constexpr size_t c_uAlign = alignof(std::max_align_t);
+    constexpr size_t c_uComponent = (sizeof(qCGoTestComponent) + c_uAlign - 1) / c_uAlign * c_uAlign;
+    constexpr size_t c_uObject = (sizeof(qCGoTestKind) + c_uAlign - 1) / c_uAlign * c_uAlign;
+    alignas(std::max_align_t) unsigned char aBlock[c_uComponent * 2 + c_uObject];
+    auto* const pBelow = new (aBlock) qCGoTestComponent();
+    auto* const pObject = new (aBlock + c_uComponent) qCGoTestKind();
+    auto* const pAbove = new (aBlock + c_uComponent + c_uObject) qCGoTestComponent();
+    EXPECT_TRUE(pObject->GetSyncComponentPossible(pObject->m_oM1));
+    EXPECT_FALSE(pObject->GetSyncComponentPossible(*pBelow));
+    EXPECT_FALSE(pObject->GetSyncComponentPossible(*pAbove));
+    pAbove->~qCGoTestComponent();
+    pObject->~qCGoTestKind();
+    pBelow->~qCGoTestComponent();
+}
+
+// -------------------------------------------------------------- stored form
+
+TEST(qCGameObject, RoundTripsAtTheCurrentVersionInTextAndBinary)
+{
+    qCGoTestKind oSaved;
+    oSaved.AddHeap();
+    oSaved.SetGoName("Door"_qs);
+    oSaved.SetTvFolderName("Hall"_qs);
+    oSaved.SetExcludedFromPrefab(true);
+    oSaved.SetVisibleOnStart(false);
+    oSaved.SetPickAllowed(false);
+    oSaved.SetGameFlags(0x5A);
+    oSaved.SetSyncEnabled(true);
+    oSaved.GrabSyncParentPtr().SetTargetName("level:Frame"_qs);
+
+    std::string const sText = qTestSaveText(oSaved);
+    EXPECT_NE(sText.find("qCGameObject[6034](1.11)<[6033]"), std::string::npos) << sText;
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSaved);
+    for (int iForm = 0; iForm < 2; ++iForm)
+    {
+        qCGoTestKind oLoaded;
+        ASSERT_TRUE(iForm ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded)) << iForm;
+        EXPECT_STREQ(oLoaded.GetGoName().m_sz, "Door");
+        EXPECT_STREQ(oLoaded.GetTvFolderName().m_sz, "Hall");
+        EXPECT_TRUE(oLoaded.IsExcludedFromPrefab() && !oLoaded.IsVisibleOnStart() && oLoaded.IsVisibleInEdition());
+        EXPECT_FALSE(oLoaded.IsPickAllowed());
+        EXPECT_EQ(oLoaded.GetGameFlags(), 0x5Au);
+        EXPECT_TRUE(oLoaded.IsSyncEnabled());
+        EXPECT_STREQ(oLoaded.GrabSyncParentPtr().GetTargetName().m_sz, "level:Frame");
+        EXPECT_EQ(oLoaded.GrabSyncParentPtr().GetTargetType(), qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
+        ASSERT_NE(oLoaded.m_pH, nullptr);
+        EXPECT_EQ(oLoaded.TryFindFirstComponentOfClass(qCGoTestComponent::c_uClassId, "H"_qs), oLoaded.m_pH);
+        if (iForm)
+            EXPECT_EQ(qTestSaveBinary(oLoaded), vBinary);
+        else
+            EXPECT_EQ(qTestSaveText(oLoaded), sText);
+    }
+}
