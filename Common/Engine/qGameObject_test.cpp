@@ -425,3 +425,230 @@ TEST(qCGameObject, RoundTripsAtTheCurrentVersionInTextAndBinary)
             EXPECT_EQ(qTestSaveText(oLoaded), sText);
     }
 }
+
+// ---------------------------------------------------------------- pointers
+
+TEST(qIGoPtr, NameGrammar)
+{
+    struct
+    {
+        char const* m_szName;
+        bool m_bEmpty;
+        char const* m_szNameOnly;
+        char const* m_szContext;
+        char m_cReserved;                       // 's'cene, 'l'evel, 'i' sibling, '-' none
+        bool m_bForest;
+    } const aCases[] = {
+        {"Door", false, "Door", "level", '-', false},
+        {"scene:Door", false, "Door", "scene", 's', false},
+        {"level:Door", false, "Door", "level", 'l', false},
+        {"sib:Door", false, "Door", "sib", 'i', false},
+        {"Forest:Door", false, "Door", "Forest", '-', true},
+        {"ForestX:Door", false, "Door", "ForestX", '-', false},
+        {"Forest", false, "Forest", "level", '-', false},
+        {":Door", false, "Door", "level", '-', false},
+        {"level:", true, "", "level", 'l', false},
+        {":", true, "", "level", '-', false},
+        {"", true, "", "level", '-', false},
+    };
+    for (auto const& r : aCases)
+    {
+        qCTGoPtr<qCGameObject> oPtr;
+        oPtr.SetTargetName(qCTStr<char>(r.m_szName));
+        EXPECT_EQ(oPtr.IsEmpty(), r.m_bEmpty) << r.m_szName;
+        EXPECT_EQ(std::string(oPtr.GetGoNameOnly().m_sz, oPtr.GetGoNameOnly().GetLength()), r.m_szNameOnly) << r.m_szName;
+        qCTString<char> sContext;
+        oPtr.GetContextName(sContext);
+        EXPECT_STREQ(sContext.m_sz, r.m_szContext) << r.m_szName;
+        EXPECT_EQ(oPtr.IsContextScene(), r.m_cReserved == 's') << r.m_szName;
+        EXPECT_EQ(oPtr.IsContextLevel(), r.m_cReserved == 'l') << r.m_szName;
+        EXPECT_EQ(oPtr.IsContextSibling(), r.m_cReserved == 'i') << r.m_szName;
+        EXPECT_EQ(oPtr.IsContextEqualTo("Forest"_qs), r.m_bForest) << r.m_szName;
+    }
+}
+
+namespace
+{
+// Resolves from a table by (context, name) and records every notification.
+class qCGoTestPtrOwner : public qIGoPtrOwner
+{
+public:
+    qCTBuffer<qCGameObject*> const& GetSelectableGoList(qCTStr<char> const&) const override
+    {
+        return qCGameObject::c_vpEmptyGameObjectBuffer;
+    }
+    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override
+    {
+        auto const it = m_mObjects.find(std::string(a_rsContext.m_sz, a_rsContext.GetLength()) + "|"
+                                        + std::string(a_rsName.m_sz, a_rsName.GetLength()));
+        return it == m_mObjects.end() ? nullptr : it->second;
+    }
+    void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override
+    {
+        for (char const* sz : m_vszContexts)
+            a_roLister.AddContext(qCTStr<char>(sz));
+    }
+    void GoPtrResolved(qSGoPtrResolvingChangeReason::EType a_e, qIGoPtr const& a_ro) override
+    {
+        m_sLog += "R" + std::to_string(a_e) + (a_ro.GetResolved() ? "+ " : "- ");
+    }
+    void GoPtrUnresolving(qSGoPtrResolvingChangeReason::EType a_e, qIGoPtr const& a_ro) override
+    {
+        m_sLog += "U" + std::to_string(a_e) + (a_ro.GetResolved() ? "+ " : "- ");
+    }
+
+    std::map<std::string, qCGameObject*> m_mObjects;
+    std::vector<char const*> m_vszContexts;
+    std::string m_sLog;
+};
+} // namespace
+
+TEST(qIGoPtr, TellsItsOwnerBeforeClearingAndAfterSetting)
+{
+    qCGoTestKind oDoor, oGate;
+    qCGoTestPtrOwner oOwner;
+    oOwner.m_mObjects = {{"scene|Door", &oDoor}, {"scene|Gate", &oGate}, {"level|Door", &oDoor}};
+    {
+        qCTGoPtr<qCGameObject> oPtr(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Scene);
+        EXPECT_STREQ(oPtr.GetTargetName().m_sz, "scene:");
+        oPtr.SetTargetName("Door"_qs);                 // never resolves
+        EXPECT_FALSE(oPtr.IsResolved());
+        EXPECT_EQ(oPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration), &oDoor);
+        EXPECT_EQ(oOwner.m_sLog, "R2+ ");
+
+        qCTGoPtr<qCGameObject> oSame, oOther;
+        oSame.SetTargetName("Door"_qs);
+        oOther.SetTargetName("scene:Gate"_qs);
+        oOwner.m_sLog.clear();
+        oPtr = oSame;                                  // equal names: silent
+        EXPECT_EQ(oOwner.m_sLog, "");
+        oPtr = oOther;
+        EXPECT_EQ(oOwner.m_sLog, "U0+ R0+ ");
+        EXPECT_EQ(oPtr.GetResolved(), &oGate);
+
+        // The scene changed: Gate left, so the pointer lets go.
+        oOwner.m_mObjects.erase("scene|Gate");
+        oOwner.m_sLog.clear();
+        EXPECT_TRUE(oPtr.SceneChanged());
+        EXPECT_EQ(oOwner.m_sLog, "U1+ ");
+        EXPECT_FALSE(oPtr.SceneChanged());
+
+        // Clearing keeps the resolving flag; Unresolve clears it.
+        oPtr.SetTargetName("Door"_qs);
+        oOwner.m_sLog.clear();
+        EXPECT_TRUE(oPtr.SceneChanged());
+        EXPECT_EQ(oOwner.m_sLog, "R1+ ");
+        oPtr.ClearTargetName();
+        EXPECT_TRUE(oPtr.IsResolving() && !oPtr.IsResolved());
+        oPtr.SetTargetName("Door"_qs);
+        oPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+        oOwner.m_sLog.clear();
+        oPtr.Unresolve();
+        EXPECT_EQ(oOwner.m_sLog, "U2+ ");
+        EXPECT_FALSE(oPtr.IsResolving() || oPtr.IsResolved());
+        oPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+        oOwner.m_sLog.clear();
+    }
+    EXPECT_EQ(oOwner.m_sLog, "U2+ ");                  // destroyed while resolved
+
+    // A level-context pointer ignores scene changes.
+    qCTGoPtr<qCGameObject> oLevel(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Level);
+    oLevel.SetTargetName("level:Door"_qs);
+    oLevel._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+    oOwner.m_mObjects.erase("level|Door");
+    EXPECT_FALSE(oLevel.SceneChanged());
+    EXPECT_EQ(oLevel.GetResolved(), &oDoor);
+}
+
+TEST(qIGoPtr, AnObjectOfAnotherKindIsNotFound)
+{
+    class qCGoTestOtherKind : public qCGameObject
+    {
+    };
+    qCGoTestOtherKind oOther;
+    qCGoTestPtrOwner oOwner;
+    oOwner.m_mObjects = {{"scene|Door", &oOther}};
+    qCTGoPtr<qCGameObject> oPtr(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default);
+    oPtr.SpecializeTargetType(*qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
+    oPtr.SetTargetName("scene:Door"_qs);
+    EXPECT_EQ(oPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration), nullptr);
+    EXPECT_EQ(oOwner.m_sLog, "");
+    oPtr.SetTargetName("level:Door"_qs);
+    qCGameReport oReport;
+    qWarnIfGoPtrNotFound(oReport, oPtr, "Target"_qs, 7, nullptr);
+    ASSERT_EQ(oReport.GetEntryCount(), 1u);
+    EXPECT_STREQ(oReport.GetEntry(0).m_sMessage.m_sz, "Target: Pointer (qCGoTestKind): level:Door not found");
+}
+
+TEST(qIGoPtr, CheckTexts)
+{
+    qCGoTestKind oDoor;
+    qCGoTestPtrOwner oOwner;
+    oOwner.m_mObjects = {{"level|Door", &oDoor}, {"scene|Door", &oDoor}};
+    qCTGoPtr<qCGameObject> oPtr(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Level);
+    qCGameReport oReport;
+    qWarnIfGoPtrEmptyOrNotFound(oReport, oPtr, "Parent"_qs, 3, &oDoor);
+    oPtr.SetTargetName("scene:Door"_qs);
+    qWarnIfGoPtrEmptyOrNotFound(oReport, oPtr, "Parent"_qs, 3, &oDoor);
+    oPtr.SetTargetName("level:Gate"_qs);
+    qWarnIfGoPtrEmptyOrNotFound(oReport, oPtr, "Parent"_qs, 3, &oDoor);
+    oPtr.SetTargetName("level:Door"_qs);
+    qWarnIfGoPtrEmptyOrNotFound(oReport, oPtr, "Parent"_qs, 3, &oDoor);   // valid: nothing
+    ASSERT_EQ(oReport.GetEntryCount(), 3u);
+    EXPECT_STREQ(oReport.GetEntry(0).m_sMessage.m_sz, "Parent: Pointer (Game object): level: is empty");
+    EXPECT_EQ(oReport.GetEntry(0).m_eLevel, qSGameReportLevel::Warn);
+    EXPECT_STREQ(oReport.GetEntry(1).m_sMessage.m_sz, "Parent: Pointer (Game object): scene:Door is using scene instead of level");
+    EXPECT_EQ(oReport.GetEntry(1).m_eLevel, qSGameReportLevel::Info);
+    EXPECT_STREQ(oReport.GetEntry(2).m_sMessage.m_sz, "Parent: Pointer (Game object): level:Gate not found");
+    EXPECT_EQ(oReport.GetEntry(2).m_pAtom, &oDoor);
+    EXPECT_EQ(oReport.GetEntry(2).m_u64Value, 3u);
+
+    // Another level's context is checked only when that level is loaded.
+    oPtr.SetTargetName("Forest:Gate"_qs);
+    EXPECT_TRUE(qGoPtrIsValid(oPtr));
+    oOwner.m_vszContexts = {"Forest"};
+    EXPECT_FALSE(qGoPtrIsValid(oPtr));
+}
+
+TEST(qIGoPtr, TypedPointerMetaClassAndReflectedCopy)
+{
+    qIMetaClass const* const pClass = qCTRegisterClass<qCTGoPtr<qCGameObject>>::ms_pMetaClass;
+    ASSERT_NE(pClass, nullptr);
+    qCMetaTypeFullId oId;
+    oId.Append(17615506, false);
+    oId.Append(6034, false);
+    EXPECT_EQ(qCMetaClassLister::GrabInstance().TryFindMetaClassByFullId(oId), pClass);
+    EXPECT_STREQ(pClass->GetName().m_sz, "qCTGoPtr<qCGameObject>");
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Pointer to Game object");
+    qIMetaClass const* const pBase = qCTRegisterClass<qIGoPtr>::ms_pMetaClass;
+    EXPECT_TRUE(pClass->IsKindOf(*pBase));
+    EXPECT_STREQ(pBase->GetLabel().m_sz, "GO Pointer");
+    EXPECT_TRUE(pBase->HasFlag(qIMetaItem::c_uFlagAbstract));
+
+    qCGoTestKind oDoor;
+    qCGoTestPtrOwner oOwner;
+    oOwner.m_mObjects = {{"scene|Door", &oDoor}};
+    qCTGoPtr<qCGameObject> oSource(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default);
+    oSource.SpecializeTargetType(*qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
+    oSource.SetTargetName("Door"_qs);
+    oSource._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+    ASSERT_TRUE(oSource.IsResolved());
+    auto* const pCopy = static_cast<qIGoPtr*>(pClass->CopyCreateObject(&oSource));
+    EXPECT_FALSE(pCopy->IsResolved() || pCopy->IsResolving());
+    EXPECT_EQ(pCopy->GetTargetType(), oSource.GetTargetType());
+    EXPECT_EQ(pCopy->GetOwner(), &oOwner);
+    EXPECT_STREQ(pCopy->GetTargetName().m_sz, "Door");
+    pClass->DestroyObject(pCopy);
+
+    auto* const pMade = static_cast<qIGoPtr*>(pClass->CreateObject());
+    EXPECT_EQ(pMade->GetTargetType(), _qGetGameObjectMetaClass());
+    EXPECT_TRUE(pMade->GetOwner() == nullptr && pMade->IsEmpty());
+    pClass->DestroyObject(pMade);
+}
+
+TEST(qIGoPtrDeathTest, AReflectedCopyOfAPointerBuiltWithoutOwnerIsRefused)
+{
+    qCTGoPtr<qCGameObject> oPlain;
+    qIMetaClass const* const pClass = qCTRegisterClass<qCTGoPtr<qCGameObject>>::ms_pMetaClass;
+    EXPECT_DEATH(pClass->DestroyObject(pClass->CopyCreateObject(&oPlain)), "");
+}
