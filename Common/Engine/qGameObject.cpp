@@ -513,13 +513,19 @@ bool qCGameObject::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_r
         return true;
     if (!a_roInfo.m_rsLoadedName.Equals(qISerializable::ClassName()))
         return false;
-    bool const bAtom = a_roInfo.m_rsCurrentName.Equals(qIGameAtom::ClassName());
-    qCTStr<char> const& rsNew = bAtom ? qIGameAtom::ClassName() : qIGameObject::ClassName();
-    if (!a_roInfo.m_rsCurrentName.Equals(rsNew))
+    if (a_roInfo.m_rsCurrentName.Equals(qIGameAtom::ClassName()))
+    {
+        a_roInfo.m_rsLoadedName = qIGameAtom::ClassName();
+        a_roInfo.m_uLoadedId = qIGameAtom::c_uClassId;
+        a_roInfo.m_riAddedClasses += 2;
+        return true;
+    }
+    if (!a_roInfo.m_rsCurrentName.Equals(qIGameObject::ClassName()))
         return false;
-    a_roInfo.m_rsLoadedName = rsNew;
-    if (qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().FindMetaClassByName(rsNew.m_sz))
-        a_roInfo.m_uLoadedId = pClass->GetId();
+    // The game object's bases came later: the stored row, still the
+    // serializable, ends the stored chain, so every base up to it reads as
+    // absent (renaming it would leave those bases looking for rows the file
+    // does not have).
     a_roInfo.m_riAddedClasses += 2;
     return true;
 }
@@ -583,13 +589,11 @@ bool qIImmaterialGo::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a
 {
     if (qCGameObject::OnLoadingChangedClassHierarchy(a_roInfo))
         return true;
+    // Inserted over the game object, at its current version: the game
+    // object's own row is then read for the level below.
     if (a_roInfo.m_rsLoadedName.Equals(qCGameObject::ClassName()) && a_roInfo.m_rsCurrentName.Equals(ClassName()))
-    {
-        a_roInfo.m_rsLoadedName = ClassName();
-        a_roInfo.m_uLoadedId = c_uClassId;
-        a_roInfo.m_roLoadedInfo = qGetClassInfo(*GetMetaClass());
-        return true;
-    }
+        return a_roInfo.HandleNewIntermediateClass(qCGameObject::ClassName(), ClassName(), 1,
+                                                   qGetClassInfo(*qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass).m_uMinor);
     return a_roInfo.HandleClassNameChange("qIImmaterialGO"_qs, ClassName());
 }
 

@@ -652,3 +652,225 @@ TEST(qIGoPtrDeathTest, AReflectedCopyOfAPointerBuiltWithoutOwnerIsRefused)
     qIMetaClass const* const pClass = qCTRegisterClass<qCTGoPtr<qCGameObject>>::ms_pMetaClass;
     EXPECT_DEATH(pClass->DestroyObject(pClass->CopyCreateObject(&oPlain)), "");
 }
+
+namespace
+{
+// A file of the test kind with the game object's row at the given minor and
+// the rows below it as given (the current chain by default).
+std::string GoTestFile(unsigned int a_uMinor, std::string const& a_sBody, char const* a_szBelow = nullptr)
+{
+    std::string const sBelow = a_szBelow ? a_szBelow
+                                         : "qIGameObject[6033](1.0)<[45427]\nqIGameComposite[45427](1.0)<[45428]\n"
+                                           "qIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\n"
+                                           "qISerializable[1941868](1.0)\n";
+    std::vector<std::string> vRows = {"qCGoTestKind[920301](1.0)<[6034]",
+                                      "qCGameObject[6034](1." + std::to_string(a_uMinor) + ")<["
+                                          + (a_szBelow && std::string(a_szBelow).rfind("qISerializable", 0) == 0 ? "1941868" : "6033") + "]"};
+    for (size_t u = 0, v; u < sBelow.size(); u = v + 1)
+    {
+        v = sBelow.find('\n', u);
+        vRows.push_back(sBelow.substr(u, v - u));
+    }
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(vRows.size()) + "\n";
+    for (size_t u = 0; u < vRows.size(); ++u)
+        s += "*Class" + std::to_string(u) + "=" + vRows[u] + "\n";
+    return s + "*Objects=0\nObject=C0\n{\n" + a_sBody + "=NULL\n}\n";
+}
+} // namespace
+
+TEST(qCGameObject, ReadsEachOlderMinorAsStored)
+{
+    std::string const sSync = "b|SyncAllowed=0\n";
+    struct
+    {
+        unsigned int m_uMinor;
+        std::string m_sBody;
+        char const* m_szFolder;
+        bool m_bPick, m_bVisibleOnStart;
+        unsigned int m_uFlags;
+        bool m_bSync;
+    } const aCases[] = {
+        {1, sSync + "s|=Door\n", "", false, true, 0, false},
+        {2, sSync + "s|=Door\nb|=0\n", "", true, true, 0, false},   // the dropped bool forces picking
+        {7, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\n", "Hall", false, false, 0, false},
+        {9, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=90\n", "Hall", true, false, 90, false},
+        {10, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\n", "Hall", true, false, 90, false},
+        {11, sSync + "s|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\nb|=1\ni|=2\ns|=Frame\n", "Hall", true,
+         false, 90, true},
+    };
+    for (auto const& r : aCases)
+    {
+        qCGoTestKind oLoaded;
+        oLoaded.SetPickAllowed(false);                 // kept unless the data sets it
+        ASSERT_TRUE(qTestLoadText(GoTestFile(r.m_uMinor, r.m_sBody), oLoaded)) << r.m_uMinor;
+        EXPECT_STREQ(oLoaded.GetGoName().m_sz, "Door") << r.m_uMinor;
+        EXPECT_STREQ(oLoaded.GetTvFolderName().m_sz, r.m_szFolder) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsPickAllowed(), r.m_bPick) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsVisibleOnStart(), r.m_bVisibleOnStart) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.GetGameFlags(), r.m_uFlags) << r.m_uMinor;
+        EXPECT_EQ(oLoaded.IsSyncEnabled(), r.m_bSync) << r.m_uMinor;
+        EXPECT_STREQ(oLoaded.GrabSyncParentPtr().GetTargetName().m_sz, r.m_bSync ? "Frame" : "") << r.m_uMinor;
+        EXPECT_EQ(oLoaded.GrabSyncParentPtr().GetTargetType(), qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
+    }
+}
+
+TEST(qCGameObject, ReadsFilesFromBeforeTheCompositeAndTheAtom)
+{
+    struct
+    {
+        char const* m_szBelow;
+        std::string m_sBody;
+    } const aCases[] = {
+        // The composite inserted under the game object.
+        {"qIGameObject[6033](1.0)<[45428]\nqIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\n"
+         "qISerializable[1941868](1.0)\n",
+         "b|SyncAllowed=0\ns|=Door\n"},
+        // The game object directly on the serializable.
+        {"qISerializable[1941868](1.0)\n", "s|=Door\n"},
+    };
+    for (auto const& r : aCases)
+    {
+        qCGoTestKind oLoaded;
+        EXPECT_TRUE(qTestLoadText(GoTestFile(1, r.m_sBody, r.m_szBelow), oLoaded)) << r.m_szBelow;
+        EXPECT_STREQ(oLoaded.GetGoName().m_sz, "Door") << r.m_szBelow;
+    }
+}
+
+TEST(qCGameObject, PointerVersionOneNoneReadsEmpty)
+{
+    std::string const sHead = "b|SyncAllowed=0\ns|=Door\ns|=Hall\nb|=1\nb|=0\nb|=1\nb|=1\nu|=0\nu|=90\nb|=1\n";
+    struct
+    {
+        char const* m_szPointer;
+        char const* m_szName;
+    } const aCases[] = {
+        {"i|=1\ns|=-- None --\n", ""}, {"i|=1\ns|=Frame\n", "Frame"}, {"i|=2\ns|=-- None --\n", "-- None --"},
+        {"i|=0\ns|=Frame\n", "Frame"}, {"i|=3\ns|=Frame\n", "Frame"},   {"i|=-1\ns|=Frame\n", "Frame"},
+    };
+    for (auto const& r : aCases)
+    {
+        qCGoTestKind oLoaded;
+        ASSERT_TRUE(qTestLoadText(GoTestFile(11, sHead + r.m_szPointer), oLoaded)) << r.m_szPointer;
+        EXPECT_STREQ(oLoaded.GrabSyncParentPtr().GetTargetName().m_sz, r.m_szName) << r.m_szPointer;
+    }
+}
+
+namespace
+{
+std::string GoTestComponentFile(char const* a_szTop, unsigned int a_uMinor, std::string const& a_sBody)
+{
+    std::string const sTop = a_szTop ? std::string(a_szTop) + "\n" : "";
+    unsigned int const uRows = a_szTop ? 5 : 4;
+    std::string const sRows = sTop + "qCGoComponent[3845428](1." + std::to_string(a_uMinor)
+        + ")<[45428]\nqIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\nqISerializable[1941868](1.0)\n";
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(uRows) + "\n";
+    for (size_t u = 0, v, i = 0; u < sRows.size(); u = v + 1, ++i)
+    {
+        v = sRows.find('\n', u);
+        s += "*Class" + std::to_string(i) + "=" + sRows.substr(u, v - u) + "\n";
+    }
+    return s + "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\n" + a_sBody + "}\n";
+}
+} // namespace
+
+TEST(qCGoComponent, SkipsTheSettingsReferenceOfMinorsOneAndTwo)
+{
+    // The settings reference answers the serializable's class (row 4).
+    std::string const sReference = "=C4\n{\ns|=Arch\ns|=Stream\n}\n";
+    struct
+    {
+        unsigned int m_uMinor;
+        std::string m_sBody;
+        bool m_bLoads;
+    } const aCases[] = {
+        {0, "", true}, {1, sReference, true}, {2, sReference, true}, {3, "", true},
+        {1, "", false},                                 // the reference is missing
+    };
+    for (auto const& r : aCases)
+    {
+        qCGoTestComponent oLoaded;
+        EXPECT_EQ(qTestLoadText(GoTestComponentFile("qCGoTestComponent[920302](1.0)<[3845428]", r.m_uMinor, r.m_sBody),
+                                oLoaded),
+                  r.m_bLoads)
+            << r.m_uMinor << r.m_sBody;
+    }
+
+    // The transformed component's flag arrived with its minor 1.
+    qITransformedGoCpt oOld, oNew;
+    ASSERT_TRUE(qTestLoadText(GoTestComponentFile("qITransformedGoCpt[194963452](1.0)<[3845428]", 3, "b|=1\n"), oOld));
+    EXPECT_FALSE(oOld.GetFollowGoTransform());
+    ASSERT_TRUE(qTestLoadText(GoTestComponentFile("qITransformedGoCpt[194963452](1.1)<[3845428]", 3, "b|=1\n"), oNew));
+    EXPECT_TRUE(oNew.GetFollowGoTransform());
+}
+
+namespace
+{
+class qCGoTestTransformed : public qITransformedGoCpt
+{
+public:
+    void GoTransformChanged(unsigned int a_uBits, bool a_bInitial) override
+    {
+        m_vsSeen.push_back((a_bInitial ? "I" : "C") + std::to_string(a_uBits));
+    }
+    std::vector<std::string> m_vsSeen;
+};
+} // namespace
+
+TEST(qITransformedGoCpt, FollowsTheOwnerTransformWhileRegisteredAndFollowing)
+{
+    qCGoTestKind oObject;
+    qCGoTestTransformed oCpt;
+    oObject.AddExistingComponent(oCpt, "T"_qs);
+    oCpt.SetFollowGoTransform(true);                   // unregistered: from the next registration
+    oObject.SetCurPos(qCVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(oCpt.m_vsSeen.empty());
+    oObject.OnGameRegister();
+    oObject.SetInitRot(qCQuaternion::Identity);
+    oObject.SetCurPos(qCVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(oCpt.m_vsSeen, (std::vector<std::string>{"I56", "C7"}));
+    oCpt.SetFollowGoTransform(false);                  // registered: at once
+    oObject.SetCurRot(qCQuaternion::Identity);
+    EXPECT_EQ(oCpt.m_vsSeen.size(), 2u);
+    oCpt.SetFollowGoTransform(true);
+    oObject.OffsetEnginePos(qCVec3(0.0f, 1.0f, 0.0f), false);
+    EXPECT_EQ(oCpt.m_vsSeen.back(), "C7");
+    oObject.OnGameUnregister();
+    oObject.SetInitPos(qCVec3::Null);
+    EXPECT_EQ(oCpt.m_vsSeen.back(), "C7");
+    EXPECT_EQ(oObject.m_oInitialTransformChanged.GetCount(), 0u);
+}
+
+class qCGoTestLogic : public qIImmaterialGo
+{
+    qDECLARE_CLASS(qCGoTestLogic, qIImmaterialGo, 920303)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+qIMPLEMENT_CLASS(qCGoTestLogic);
+
+TEST(qIImmaterialGo, ReadsFilesFromBeforeItAndUnderItsOlderName)
+{
+    std::string const sBelow = "qIGameObject[6033](1.0)<[45427]\n*Class4=qIGameComposite[45427](1.0)<[45428]\n"
+                               "*Class5=qIGameAtom[45428](1.1)<[836570]\n*Class6=qISynchronizable[836570](1.1)<[1941868]\n"
+                               "*Class7=qISerializable[1941868](1.0)\n";
+    std::string const sBody = "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\ns|=Door\n}\n";
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const aFiles[] = {
+        // Under the older name of the class.
+        sHead + "*Classes=8\n*Class0=qCGoTestLogic[920303](1.0)<[5488623]\n*Class1=qIImmaterialGO[5488623](1.0)<[6034]\n"
+            + "*Class2=qCGameObject[6034](1.1)<[6033]\n*Class3=" + sBelow + sBody,
+        // Before the class was put under the game object.
+        sHead + "*Classes=7\n*Class0=qCGoTestLogic[920303](1.0)<[6034]\n*Class1=qCGameObject[6034](1.1)<[6033]\n"
+            + "*Class2=qIGameObject[6033](1.0)<[45427]\n*Class3=qIGameComposite[45427](1.0)<[45428]\n"
+            + "*Class4=qIGameAtom[45428](1.1)<[836570]\n*Class5=qISynchronizable[836570](1.1)<[1941868]\n"
+            + "*Class6=qISerializable[1941868](1.0)\n"
+            + sBody,
+    };
+    for (std::string const& sFile : aFiles)
+    {
+        qCGoTestLogic oLoaded;
+        EXPECT_TRUE(qTestLoadText(sFile, oLoaded)) << sFile;
+        EXPECT_STREQ(oLoaded.GetGoName().m_sz, "Door");
+        EXPECT_FALSE(oLoaded.IsVisible());
+    }
+}
