@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdlib>
 #include <cstddef>
 #include <new>
 #include <map>
@@ -16,6 +18,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameReport.h"
+#include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qUiEditorControl.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -873,4 +876,168 @@ TEST(qIImmaterialGo, ReadsFilesFromBeforeItAndUnderItsOlderName)
         EXPECT_STREQ(oLoaded.GetGoName().m_sz, "Door");
         EXPECT_FALSE(oLoaded.IsVisible());
     }
+}
+
+// ------------------------------------------------------------------ scripts
+
+namespace
+{
+class qCGoTestMover : public qCGameObject
+{
+public:
+    qCVec3 GetPos() const override { return m_vPos; }
+    void SetPos(qCVec3 const& a_v) override { m_vPos = a_v; }
+    qCQuaternion GetRot() const override { return m_qRot; }
+    void SetRot(qCQuaternion const& a_q) override { m_qRot = a_q; }
+
+    qCVec3 m_vPos;
+    qCQuaternion m_qRot = qCQuaternion::Identity;
+};
+
+qCTypedPtr GoTestTarget(qCVec3& a_rv) { return qCTypedPtr(&a_rv, qCTRegisterClass<qCVec3>::ms_pMetaClass); }
+qCTypedPtr GoTestTarget(qCGameObject& a_ro)
+{
+    return qCTypedPtr(static_cast<void*>(&a_ro), qCTRegisterClass<qCGoTestKind>::ms_pMetaClass);
+}
+} // namespace
+
+TEST(qCGameObject, ScriptMethodsTakeAPositionOrAnObjectAndDoNothingWithoutOne)
+{
+    qCGoTestMover oMover;
+    oMover.m_vPos = qCVec3(1.0f, 1.0f, 1.0f);
+    qCVec3 vTarget(4.0f, 5.0f, 1.0f);
+    EXPECT_FLOAT_EQ(oMover.Sc_GetDistanceTo(GoTestTarget(vTarget)), 5.0f);
+    EXPECT_FLOAT_EQ(oMover.Sc_GetDistanceTo(qCTypedPtr()), -1.0f);
+    int iOther = 0;
+    EXPECT_FLOAT_EQ(oMover.Sc_GetDistanceTo(qCTypedPtr(&iOther, qTGetNativeMetaClass<int>())), -1.0f);
+
+    struct
+    {
+        qCVec3 m_vTarget;
+        float m_fDistance;
+        bool m_bNear;
+    } const aCases[] = {
+        {qCVec3(4.0f, 1.0f, 1.0f), 3.0f, true},          // exactly at the distance on one axis
+        {qCVec3(3.0f, 3.0f, 3.0f), 3.0f, false},         // within on each axis, squared 12 > 9
+        {qCVec3(1.0f, 4.5f, 1.0f), 3.0f, false},
+    };
+    for (auto const& r : aCases)
+    {
+        qCVec3 v = r.m_vTarget;
+        EXPECT_EQ(oMover.Sc_GetProximity(GoTestTarget(v), r.m_fDistance), r.m_bNear);
+    }
+    EXPECT_FALSE(oMover.Sc_GetProximity(qCTypedPtr(), 100.0f));
+
+    qCGoTestMover oOther;
+    oOther.m_vPos = qCVec3(1.0f, 1.0f, 3.0f);
+    EXPECT_FLOAT_EQ(oMover.Sc_GetDistanceTo(GoTestTarget(oOther)), 2.0f);
+    oMover.Sc_LookTowards(GoTestTarget(oMover));          // its own position: unchanged
+    EXPECT_TRUE(oMover.m_qRot == qCQuaternion::Identity);
+    oMover.Sc_LookTowards(GoTestTarget(oOther));
+    EXPECT_TRUE(oMover.m_qRot == qCQuaternion::FromAtAndUp(qCVec3(0.0f, 0.0f, 2.0f), qCVec3::UnitY));
+    oMover.Sc_ForcePosition(GoTestTarget(vTarget));
+    EXPECT_TRUE(oMover.m_vPos == vTarget);
+    oMover.Sc_ForcePosition(qCTypedPtr());
+    EXPECT_TRUE(oMover.m_vPos == vTarget);
+
+    qIMetaClass const* const pClass = qCTRegisterClass<qCGameObject>::ms_pMetaClass;
+    for (unsigned int uId : {1273886u, 42559152u, 22442414u, 22442413u, 43612168u, 52164311u, 43613592u})
+        EXPECT_NE(pClass->FindMethod(uId, false), nullptr) << uId;
+    EXPECT_TRUE(pClass->HasFlag(qIMetaItem::c_uFlagOption2));
+}
+
+// ---------------------------------------------------- categories, editions
+
+class qCGoTestCategoryBase : public qCGameObject
+{
+    qDECLARE_CLASS(qCGoTestCategoryBase, qCGameObject, 920304)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass)
+    {
+        SetMetaClassCategory(a_roMetaClass, qGameObjectMetaClassCategory::Build());
+        SetMetaClassEdition(a_roMetaClass, qCGameObjectEdition::WorkInProgress());
+    }
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+class qCGoTestCategoryLeaf : public qCGoTestCategoryBase
+{
+    qDECLARE_CLASS(qCGoTestCategoryLeaf, qCGoTestCategoryBase, 920305)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+qIMPLEMENT_CLASS(qCGoTestCategoryBase);
+qIMPLEMENT_CLASS(qCGoTestCategoryLeaf);
+
+TEST(qIGameObject, CategoriesAndEditionsComeFromTheNearestClassThatHasOne)
+{
+    qIMetaClass const& roLeaf = *qCTRegisterClass<qCGoTestCategoryLeaf>::ms_pMetaClass;
+    qIMetaClass const& roKind = *qCTRegisterClass<qCGoTestKind>::ms_pMetaClass;
+    EXPECT_TRUE(qIGameObject::GetMetaClassCategory(roLeaf) == qGameObjectMetaClassCategory::Build());
+    EXPECT_TRUE(qIGameObject::GetMetaClassCategory(roKind) == qGameObjectMetaClassCategory::Default());
+    EXPECT_STREQ(qGameObjectMetaClassCategory::Build().m_sLabel.m_sz, "Level building");
+    EXPECT_STREQ(qGameObjectMetaClassCategory::Ui().m_sIcon.m_sz, "Editor/Icon/2dDesc.png");
+    EXPECT_STREQ(qGameObjectMetaClassCategory::Audio().m_sIcon.m_sz, "Editor/Icon/speaker-yellow.png");
+
+    struct
+    {
+        qIMetaClass const* m_pClass;
+        bool m_bCreatable;
+        char const* m_szReason;
+    } const aCases[] = {
+        {&roLeaf, false, "Work in progress"},
+        {&roKind, true, ""},
+        {qCTRegisterClass<qCGameObject>::ms_pMetaClass, false, "Abstract"},
+        {qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, false, "Abstract"},
+        {qCTRegisterClass<qIGameObject>::ms_pMetaClass, false, "Abstract"},
+    };
+    for (auto const& r : aCases)
+    {
+        qCTString<char> sReason("unchanged");
+        EXPECT_EQ(qIGameObject::CanMetaClassBeCreated(*r.m_pClass, &sReason), r.m_bCreatable) << r.m_pClass->GetName().m_sz;
+        EXPECT_STREQ(sReason.m_sz, r.m_szReason) << r.m_pClass->GetName().m_sz;
+        EXPECT_EQ(qIGameObject::CanMetaClassBeCreated(*r.m_pClass, nullptr), r.m_bCreatable);
+    }
+
+    // Obsolete comes before the edition.
+    qCMetaClass& roLogic = static_cast<qCMetaClass&>(*qCTRegisterClass<qCGoTestLogic>::ms_pMetaClass);
+    roLogic.SetFlag(qIMetaItem::c_uFlagObsolete, true);
+    qCTString<char> sReason;
+    EXPECT_FALSE(qIGameObject::CanMetaClassBeCreated(roLogic, &sReason));
+    EXPECT_STREQ(sReason.m_sz, "Obsolete");
+
+    std::vector<unsigned int> vuIds;
+    struct qSCollector
+    {
+        std::vector<unsigned int>* m_pvuIds;
+        qIteration::EType Take(qIMetaClass const& a_ro)
+        {
+            m_pvuIds->push_back(a_ro.GetId());
+            return qIteration::Continue;
+        }
+    } oCollector{&vuIds};
+    qIGameObject::IterateCreatableClasses(qCTCall1<qIMetaClass const&, qIteration::EType>(&oCollector, &qSCollector::Take));
+    roLogic.SetFlag(qIMetaItem::c_uFlagObsolete, false);
+    for (unsigned int uId : {6033u, 6034u, 5488623u, 920303u, 920304u, 920305u})
+        EXPECT_EQ(std::count(vuIds.begin(), vuIds.end(), uId), 0) << uId;
+    EXPECT_EQ(std::count(vuIds.begin(), vuIds.end(), 920301u), 1);
+}
+
+TEST(qIGameObjectDeathTest, EditionsAreBuiltOnFirstUseForTheLaunchMode)
+{
+    // Each in a process of its own: the edition is fixed when first asked for.
+    for (unsigned int uMode : {0u, 1u})
+        EXPECT_EXIT(
+            {
+                qPlatform::SetLaunchMode(static_cast<qPlatform::ELaunchMode::Type>(uMode));
+                qCTString<char> sReason;
+                bool const bCreatable = qCGameObjectEdition::Internal().CanBeCreated(&sReason);
+                std::exit(bCreatable && !sReason.GetLength() ? 10 : sReason.Equals("Internal"_qs) ? 11 : 12);
+            },
+            ::testing::ExitedWithCode(10 + uMode), "")
+            << uMode;
+}
+
+TEST(qIGameObjectDeathTest, ACategorySetTwiceStopsTheProgram)
+{
+    qCMetaClass& roBase = static_cast<qCMetaClass&>(*qCTRegisterClass<qCGoTestCategoryBase>::ms_pMetaClass);
+    EXPECT_DEATH(qIGameObject::SetMetaClassCategory(roBase, qGameObjectMetaClassCategory::Code()), "");
 }
