@@ -18,6 +18,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameReport.h"
+#include "Common/Engine/qLocalSentenceGoCpt.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qUiEditorControl.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -1040,4 +1041,33 @@ TEST(qIGameObjectDeathTest, ACategorySetTwiceStopsTheProgram)
 {
     qCMetaClass& roBase = static_cast<qCMetaClass&>(*qCTRegisterClass<qCGoTestCategoryBase>::ms_pMetaClass);
     EXPECT_DEATH(qIGameObject::SetMetaClassCategory(roBase, qGameObjectMetaClassCategory::Code()), "");
+}
+
+// --------------------------------------------------------- sentence component
+
+TEST(qCLocalSentenceGoCpt, ChecksItsSentenceBeforeStartAndReflectsIt)
+{
+    qIMetaClass const* const pClass = qCTRegisterClass<qCLocalSentenceGoCpt>::ms_pMetaClass;
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_EQ(pClass->GetId(), 196622893u);
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Local sentence");
+    ASSERT_NE(pClass->FindAttribute(196622894, false), nullptr);
+    EXPECT_STREQ(pClass->FindAttribute(196622894, false)->GetName().m_sz, "m_oSentence");
+
+    // Destroyed with its object while registered: the sentence lets go of its text.
+    auto* const pObject = new qCGoTestKind();
+    qCLocalSentenceGoCpt* const pCpt = pClass->CreateObjectPtrT<qCLocalSentenceGoCpt>();
+    pCpt->m_oSentence.Set("Texts"_qs, "Missing~LTK.xls"_qs, "B"_qs);
+    pObject->AddOwnedComponent(*pCpt, "Text"_qs);
+    pObject->OnGameRegister();
+    EXPECT_TRUE(pCpt->IsGameRegistered());
+    qCGameReport oReport;
+    pObject->GameCheck(qSGameCheck::PostStart, oReport);
+    EXPECT_EQ(oReport.GetEntryCount(), 0u);
+    pObject->GameCheck(qSGameCheck::PreStart, oReport);
+    ASSERT_EQ(oReport.GetEntryCount(), 1u);
+    EXPECT_STREQ(oReport.GetEntry(0).m_sMessage.m_sz, "m_oSentence : Local text resource file 'Missing~LTK.xls' loaded as default");
+    EXPECT_EQ(oReport.GetEntry(0).m_eLevel, qSGameReportLevel::Warn);
+    EXPECT_EQ(oReport.GetEntry(0).m_pAtom, pCpt);
+    delete pObject;
 }
