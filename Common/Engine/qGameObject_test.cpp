@@ -1071,3 +1071,31 @@ TEST(qCLocalSentenceGoCpt, ChecksItsSentenceBeforeStartAndReflectsIt)
     EXPECT_EQ(oReport.GetEntry(0).m_pAtom, pCpt);
     delete pObject;
 }
+
+TEST(qCGameObject, EveryTruncationFailsOrLoadsAConsistentObject)
+{
+    qCGoTestKind oSaved;
+    oSaved.AddHeap();
+    oSaved.SetGoName("Door"_qs);
+    oSaved.SetSyncEnabled(true);
+    oSaved.NameSyncParent("Frame");
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSaved);
+    std::string const sText = qTestSaveText(oSaved);
+    for (size_t u = 0; u < vBinary.size(); ++u)
+    {
+        qCGoTestKind oLoaded;
+        bool const bLoaded = qTestLoadBinary(std::vector<unsigned char>(vBinary.begin(), vBinary.begin() + u), oLoaded);
+        if (bLoaded && oLoaded.m_pH)
+        {
+            EXPECT_EQ(oLoaded.TryFindFirstComponentOfClass(qCGoTestComponent::c_uClassId, "H"_qs), oLoaded.m_pH) << u;
+        }
+    }
+    for (size_t u = 0; u < sText.size(); ++u)
+    {
+        qCGoTestKind oLoaded;
+        if (qTestLoadText(sText.substr(0, u), oLoaded) && oLoaded.m_pH)
+        {
+            EXPECT_EQ(oLoaded.GetComponents().GetLength(), 3u) << u;
+        }
+    }
+}
