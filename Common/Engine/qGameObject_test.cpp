@@ -20,6 +20,7 @@
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qLocalSentenceGoCpt.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Kernel/qUiEditorControl.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -659,6 +660,20 @@ TEST(qIGoPtrDeathTest, AReflectedCopyOfAPointerBuiltWithoutOwnerIsRefused)
 
 namespace
 {
+// A text object file: the class rows (one a line) and the main object's body.
+std::string GoTestObjectFile(std::string const& a_sRows, std::string const& a_sBody)
+{
+    std::string sTable;
+    unsigned int uCount = 0;
+    for (size_t u = 0, v; u < a_sRows.size(); u = v + 1, ++uCount)
+    {
+        v = a_sRows.find('\n', u);
+        sTable += "*Class" + std::to_string(uCount) + "=" + a_sRows.substr(u, v - u) + "\n";
+    }
+    return "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(uCount) + "\n" + sTable
+        + "*Objects=0\nObject=C0\n{\n" + a_sBody + "}\n";
+}
+
 // A file of the test kind with the game object's row at the given minor and
 // the rows below it as given (the current chain by default).
 std::string GoTestFile(unsigned int a_uMinor, std::string const& a_sBody, char const* a_szBelow = nullptr)
@@ -667,18 +682,10 @@ std::string GoTestFile(unsigned int a_uMinor, std::string const& a_sBody, char c
                                          : "qIGameObject[6033](1.0)<[45427]\nqIGameComposite[45427](1.0)<[45428]\n"
                                            "qIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\n"
                                            "qISerializable[1941868](1.0)\n";
-    std::vector<std::string> vRows = {"qCGoTestKind[920301](1.0)<[6034]",
-                                      "qCGameObject[6034](1." + std::to_string(a_uMinor) + ")<["
-                                          + (a_szBelow && std::string(a_szBelow).rfind("qISerializable", 0) == 0 ? "1941868" : "6033") + "]"};
-    for (size_t u = 0, v; u < sBelow.size(); u = v + 1)
-    {
-        v = sBelow.find('\n', u);
-        vRows.push_back(sBelow.substr(u, v - u));
-    }
-    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(vRows.size()) + "\n";
-    for (size_t u = 0; u < vRows.size(); ++u)
-        s += "*Class" + std::to_string(u) + "=" + vRows[u] + "\n";
-    return s + "*Objects=0\nObject=C0\n{\n" + a_sBody + "=NULL\n}\n";
+    bool const bOnSerializable = a_szBelow && std::string(a_szBelow).rfind("qISerializable", 0) == 0;
+    return GoTestObjectFile("qCGoTestKind[920301](1.0)<[6034]\nqCGameObject[6034](1." + std::to_string(a_uMinor) + ")<["
+                                + (bOnSerializable ? "1941868" : "6033") + "]\n" + sBelow,
+                            a_sBody + "=NULL\n");
 }
 } // namespace
 
@@ -764,16 +771,10 @@ namespace
 std::string GoTestComponentFile(char const* a_szTop, unsigned int a_uMinor, std::string const& a_sBody)
 {
     std::string const sTop = a_szTop ? std::string(a_szTop) + "\n" : "";
-    unsigned int const uRows = a_szTop ? 5 : 4;
-    std::string const sRows = sTop + "qCGoComponent[3845428](1." + std::to_string(a_uMinor)
-        + ")<[45428]\nqIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\nqISerializable[1941868](1.0)\n";
-    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=" + std::to_string(uRows) + "\n";
-    for (size_t u = 0, v, i = 0; u < sRows.size(); u = v + 1, ++i)
-    {
-        v = sRows.find('\n', u);
-        s += "*Class" + std::to_string(i) + "=" + sRows.substr(u, v - u) + "\n";
-    }
-    return s + "*Objects=0\nObject=C0\n{\nb|SyncAllowed=0\n" + a_sBody + "}\n";
+    return GoTestObjectFile(sTop + "qCGoComponent[3845428](1." + std::to_string(a_uMinor)
+                                + ")<[45428]\nqIGameAtom[45428](1.1)<[836570]\nqISynchronizable[836570](1.1)<[1941868]\n"
+                                  "qISerializable[1941868](1.0)\n",
+                            "b|SyncAllowed=0\n" + a_sBody);
 }
 } // namespace
 
@@ -1097,5 +1098,36 @@ TEST(qCGameObject, EveryTruncationFailsOrLoadsAConsistentObject)
         {
             EXPECT_EQ(oLoaded.GetComponents().GetLength(), 3u) << u;
         }
+    }
+}
+
+TEST(qCGameObject, Registrations)
+{
+    struct
+    {
+        unsigned int m_uId, m_uParentId, m_uMinor;
+        char const* m_szName;
+        char const* m_szLabel;
+        bool m_bAbstract, m_bDefault;
+    } const aCases[] = {
+        {6033, 45427, 0, "qIGameObject", "Game object", true, false},
+        {6034, 6033, 11, "qCGameObject", "Game object", true, false},
+        {5488623, 6034, 0, "qIImmaterialGo", "Immaterial game object", true, false},
+        {3845428, 45428, 3, "qCGoComponent", "Component", false, true},
+        {194963452, 3845428, 1, "qITransformedGoCpt", "Transformed component", false, true},
+        {196622893, 3845428, 0, "qCLocalSentenceGoCpt", "Local sentence", false, true},
+    };
+    for (auto const& r : aCases)
+    {
+        qCMetaClass const* const pClass =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(r.m_uId));
+        ASSERT_NE(pClass, nullptr) << r.m_szName;
+        EXPECT_STREQ(pClass->GetName().m_sz, r.m_szName);
+        EXPECT_STREQ(pClass->GetLabel().m_sz, r.m_szLabel);
+        EXPECT_EQ(pClass->GetSuperClass()->GetId(), r.m_uParentId) << r.m_szName;
+        EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, r.m_uMinor)) << r.m_szName;
+        EXPECT_EQ(pClass->HasFlag(qIMetaItem::c_uFlagAbstract), r.m_bAbstract) << r.m_szName;
+        EXPECT_EQ(pClass->m_pfDefaultConstruct != nullptr, r.m_bDefault) << r.m_szName;
+        EXPECT_EQ(pClass->m_pfCopyConstruct, nullptr) << r.m_szName;        // never copied
     }
 }
