@@ -43,7 +43,7 @@ class qCGameAtomTestStored : public qIGameAtom
     unsigned int GetClassId() const override { return c_uClassId; }
 };
 
-std::vector<qIGameAtom const*> SubAtoms(qIGameComposite const& a_ro)
+std::vector<qIGameAtom const*> GameAtomTestSubAtoms(qIGameComposite const& a_ro)
 {
     std::vector<qIGameAtom const*> v;
     for (qIGameAtom* p = a_ro.GetSubAtoms().GetFirst(); p; p = qIGameComposite::tSubAtoms::GetNext(*p))
@@ -60,7 +60,7 @@ TEST(qIGameComposite, FansTheCycleOutParentFirstOnTheWayInChildrenFirstOnTheWayO
     qCGameAtomTestLeaf oA("A"), oB("B");
     oComposite.AddSubAtom(oA);
     oComposite.AddSubAtom(oB);
-    EXPECT_EQ(SubAtoms(oComposite), (std::vector<qIGameAtom const*>{&oB, &oA}));
+    EXPECT_EQ(GameAtomTestSubAtoms(oComposite), (std::vector<qIGameAtom const*>{&oB, &oA}));
 
     s_sGameAtomTestLog.clear();
     oComposite.OnGameRegister();
@@ -82,20 +82,20 @@ TEST(qIGameComposite, RemovedAtomsAreUnlinkedAndFreeToJoinAnotherComposite)
     for (qIGameAtom* p : {static_cast<qIGameAtom*>(&oA), static_cast<qIGameAtom*>(&oB), static_cast<qIGameAtom*>(&oC)})
         oFirst.AddSubAtom(*p);
     oFirst.RemoveSubAtom(oB);
-    EXPECT_EQ(SubAtoms(oFirst), (std::vector<qIGameAtom const*>{&oC, &oA}));
+    EXPECT_EQ(GameAtomTestSubAtoms(oFirst), (std::vector<qIGameAtom const*>{&oC, &oA}));
     oSecond.RemoveSubAtom(oA);                         // not one of its own: nothing moves
     oSecond.AddSubAtom(oA);                            // still linked in the first: refused
-    EXPECT_EQ(SubAtoms(oFirst), (std::vector<qIGameAtom const*>{&oC, &oA}));
-    EXPECT_TRUE(SubAtoms(oSecond).empty());
+    EXPECT_EQ(GameAtomTestSubAtoms(oFirst), (std::vector<qIGameAtom const*>{&oC, &oA}));
+    EXPECT_TRUE(GameAtomTestSubAtoms(oSecond).empty());
 
     oFirst.RemoveAllSubAtoms();
-    EXPECT_TRUE(SubAtoms(oFirst).empty());
+    EXPECT_TRUE(GameAtomTestSubAtoms(oFirst).empty());
     for (qIGameAtom* p : {static_cast<qIGameAtom*>(&oA), static_cast<qIGameAtom*>(&oB), static_cast<qIGameAtom*>(&oC)})
     {
         EXPECT_FALSE(qIGameComposite::tSubAtoms::_Node(*p).IsLinked());
         oSecond.AddSubAtom(*p);
     }
-    EXPECT_EQ(SubAtoms(oSecond), (std::vector<qIGameAtom const*>{&oC, &oB, &oA}));
+    EXPECT_EQ(GameAtomTestSubAtoms(oSecond), (std::vector<qIGameAtom const*>{&oC, &oB, &oA}));
 
     qCGameAtomTestLeaf oLeaf("L");
     EXPECT_EQ(oLeaf.GetAtomParent(), nullptr);

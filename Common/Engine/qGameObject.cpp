@@ -12,6 +12,7 @@
 #include "Common/Engine/qGameVar.h"
 #include "Common/Kernel/qUiEditorControl.h"
 #include "Common/Math/qImRenderer.h"
+#include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Reflection/qTypedPtr.h"
@@ -20,6 +21,8 @@
 qIMPLEMENT_CLASS(qIGameObject);
 qIMPLEMENT_CLASS(qCGameObject);
 qIMPLEMENT_CLASS(qIImmaterialGo);
+// Levels list their objects in this vector type.
+qIMPLEMENT_COLLECTION(qCTVector<qCGameObject*, qCBasicAllocator, 0>);
 
 qCTBuffer<qCGameObject*> const qCGameObject::c_vpEmptyGameObjectBuffer;
 

@@ -1131,3 +1131,30 @@ TEST(qCGameObject, Registrations)
         EXPECT_EQ(pClass->m_pfCopyConstruct, nullptr) << r.m_szName;        // never copied
     }
 }
+
+TEST(qIGoPtr, DefaultContextAndTextForm)
+{
+    SetDefaultContext("sib"_qs);
+    qCTGoPtr<qCGameObject> oPtr(nullptr, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default);
+    qCTString<char> sContext;
+    oPtr.GetContextName(sContext);
+    EXPECT_STREQ(oPtr.GetTargetName().m_sz, "sib:");
+    EXPECT_STREQ(g_sGoPtrDefaultContextColon.m_sz, "sib:");
+    SetDefaultContext("forest"_qs);                        // not a context: nothing changes
+    EXPECT_STREQ(g_sGoPtrDefaultContext.m_sz, "sib");
+    SetDefaultContext("level"_qs);
+    EXPECT_STREQ(g_sGoPtrDefaultTargetName.m_sz, "level:");
+    SetDefaultContext(""_qs);
+    EXPECT_STREQ(g_sGoPtrDefaultTargetName.m_sz, "");
+    EXPECT_STREQ(g_sGoPtrDefaultContextColon.m_sz, ":");
+    SetDefaultContext("level"_qs);                         // back to the start values
+    g_sGoPtrDefaultTargetName.Clear();
+
+    oPtr.SetTargetName("level:Door"_qs);
+    qCTString<char> sText;
+    qSTStringFormat<qIGoPtr>::Format(oPtr, sText, qCTTextTypeFormatParam<char>::GetEmpty());
+    EXPECT_STREQ(sText.m_sz, "level:Door(qCGameObject)");
+
+    qIMetaClass const* const pVector = qCTRegisterClass<qCTVector<qCGameObject*, qCBasicAllocator, 0>>::ms_pMetaClass;
+    EXPECT_NE(pVector, nullptr);
+}

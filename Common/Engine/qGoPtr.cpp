@@ -25,6 +25,23 @@ void _qCleanupGoPtrGlobals(bool a_bInit)
     g_sGoPtrDefaultContextColon.Clear();
     g_sGoPtrDefaultTargetName.Clear();
 }
+void SetDefaultContext(qCTStr<char> const& a_rsContext)
+{
+    qCTStr<char> sTargetName;
+    if (a_rsContext.Equals(qIGoPtrOwner::ContextLevel))
+        sTargetName = qIGoPtrOwner::ContextLevelColon;
+    else if (a_rsContext.Equals(qIGoPtrOwner::ContextSibling))
+        sTargetName = qIGoPtrOwner::ContextSiblingColon;
+    else if (a_rsContext.Equals(qIGoPtrOwner::ContextScene))
+        sTargetName = qIGoPtrOwner::ContextSceneColon;
+    else if (a_rsContext.GetLength())
+        return;
+    g_sGoPtrDefaultContext = a_rsContext;
+    g_sGoPtrDefaultContextColon = a_rsContext;
+    g_sGoPtrDefaultContextColon += ":";
+    g_sGoPtrDefaultTargetName = sTargetName;
+}
+
 static qCGlobalFunction s_oCleanupGoPtrGlobals(&_qCleanupGoPtrGlobals, 1750, "_qCleanupGoPtrGlobals");
 
 namespace
@@ -336,6 +353,30 @@ bool qIGoPtr::Serialize(qISerializer& a_roSerializer, char const*)
     else if (!a_roSerializer.IsSaving() && iVersion == 1 && !m_sTargetName.GetLength())
         m_sTargetName = g_sGoPtrDefaultTargetName;
     return true;
+}
+
+namespace
+{
+template <class TChar>
+void FormatGoPtr(qIGoPtr const& a_roPtr, qCTString<TChar>& a_rsOut)
+{
+    a_rsOut._AddStr(a_roPtr.GetTargetName());
+    a_rsOut._AddChar('(');
+    if (a_roPtr.GetTargetType())
+        a_rsOut._AddStr(a_roPtr.GetTargetType()->GetName());
+    a_rsOut._AddChar(')');
+}
+} // namespace
+
+template <>
+void _qSTStringFormatDecl<qIGoPtr>::Format(qIGoPtr const& a_roValue, qCTString<char>& a_rsOut, qITypeFormatParam&)
+{
+    FormatGoPtr(a_roValue, a_rsOut);
+}
+template <>
+void _qSTStringFormatDecl<qIGoPtr>::Format(qIGoPtr const& a_roValue, qCTString<wchar_t>& a_rsOut, qITypeFormatParam&)
+{
+    FormatGoPtr(a_roValue, a_rsOut);
 }
 
 // ----------------------------------------------------- typed meta-classes

@@ -7,6 +7,7 @@
 
 #include "Common/Containers/qBuffer.h"
 #include "Common/Kernel/qGlobalList.h"
+#include "Common/Kernel/qStringFormat.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qRegisterClass.h"
 
@@ -104,6 +105,8 @@ extern qCTString<char> g_sGoPtrDefaultContext;          // "level"
 extern qCTString<char> g_sGoPtrDefaultContextColon;     // "level:"
 extern qCTString<char> g_sGoPtrDefaultTargetName;       // ""
 void _qCleanupGoPtrGlobals(bool a_bInit);
+// The context must be "", "level", "sib" or "scene"; anything else changes nothing.
+void SetDefaultContext(qCTStr<char> const& a_rsContext);
 
 // Holds no address of itself: a pointer may be moved bytewise.
 class qIGoPtr
@@ -286,6 +289,9 @@ public:
                                                  qTClassId<T>);
     }
 };
+
+// The name, then the target type's name in parentheses.
+template <> struct qSTStringFormat<qIGoPtr> : _qSTStringFormatDecl<qIGoPtr> {};
 
 // Checks for game checks; the label names the property under test.
 bool qGoPtrIsValid(qIGoPtr const& a_roPtr);
