@@ -284,6 +284,8 @@ public:
     static qIMetaClass* MetaClass() { return ms_pMetaClass; }
     static void InitializeMetaClass()
     {
+        // The pointed class first: its static constructor, which labels it, runs before this one's.
+        qCTRegisterClass<T>::InitializeMetaClass();
         qCTRegisterClass<qIGoPtr>::InitializeMetaClass();
         ms_pMetaClass = _qRegisterGoPtrMetaClass([]() -> qIGoPtrMetaClass* { return new qCTGoPtrMetaClass<T>(); },
                                                  qTClassId<T>);
