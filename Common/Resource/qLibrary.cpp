@@ -270,7 +270,14 @@ void qILibrary::_RequestResource(qCArchive& a_roArchive, qCResourceRef const& a_
     }
     bool const bFound = pEntry != nullptr;
     if (!pEntry)
-        pEntry = &pArchive->AddEntry(qCTString<char>(pArchive->GetMainDirectory(), sStream.m_sz), sStream);
+    {
+        // A name no listing gave: its file may lie through a link of the
+        // archive's folder, so it gets a source only inside the root.
+        qCTString<char> sSource(pArchive->GetMainDirectory(), sStream.m_sz);
+        if (!qPathStaysInside(sSource, g_sArchiveManagerResourceRootDirectory))
+            sSource.Clear();
+        pEntry = &pArchive->AddEntry(sSource, sStream);
+    }
 
     qIResource& rResource = *_CreateResource();
     rResource.m_pArchiveEntry = pEntry;
