@@ -76,7 +76,6 @@ bool qCBinarySaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szNa
 {
     if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
         return m_bSaveFailed = true, false;
-    m_oObjectIndex.Build(m_vpObjects);
     unsigned int uBegin = ms_uBeginBlock;
     unsigned int uEnd = ms_uEndBlock;
     unsigned int uCount = m_vClassTable.GetLength();
