@@ -127,7 +127,7 @@ struct SFixture
         qCTextSaver oSaver;
         if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(m_oScene, "Object"))
             std::abort();
-        return oStream.m_sContent.m_sz;
+        return std::string(oStream.m_sContent.m_sz, oStream.m_sContent.GetLength());
     }
 
     // Objects by index, then the scene's list of indexes: what the text file says.

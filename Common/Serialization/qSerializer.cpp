@@ -55,15 +55,33 @@ bool qISerializer::Serialize(unsigned short& a_ru, char const* a_szName)
 bool qISerializer::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
 {
     m_pMainObject = &a_roObject;
-    qCDependencyParser oParser(m_vpObjects, m_vClassTable, &a_roObject, m_oObjectIndex);
+    m_oReplay.m_vRecords.Clear();
+    m_oReplay.m_vuRanges.Clear();
+    m_uReplay = m_uReplayEnd = 0;
+    qCDependencyParser oParser(m_vpObjects, m_vClassTable, &a_roObject, m_oObjectIndex, &m_oReplay);
     if (qIMetaClass const* const pClass = a_roObject.GetMetaClass())
         oParser.AddMetaClassIfNeeded(*pClass);
     a_roObject.Serialize(oParser);          // its answer is not consulted
+    unsigned int const uMainEnd = m_oReplay.m_vRecords.GetLength();
     while (oParser.m_vpPending.GetLength())
         if (!oParser.ContinueParsing())
             return false;
+    // The main object's range after the table's.
+    m_oReplay.m_vuRanges.SetLength(m_vpObjects.GetLength() * 2 + 2, false);
+    m_oReplay.m_vuRanges[m_vpObjects.GetLength() * 2] = 0;
+    m_oReplay.m_vuRanges[m_vpObjects.GetLength() * 2 + 1] = uMainEnd;
     RebuildBuildMetaClassInfoCache();
     return true;
+}
+
+void qISerializer::_ReplayPointersOf(unsigned int a_uTop)
+{
+    m_uReplay = m_uReplayEnd = 0;
+    if (a_uTop * 2 + 1 < m_oReplay.m_vuRanges.GetLength())
+    {
+        m_uReplay = m_oReplay.m_vuRanges[a_uTop * 2];
+        m_uReplayEnd = m_oReplay.m_vuRanges[a_uTop * 2 + 1];
+    }
 }
 
 qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
@@ -366,8 +384,9 @@ void qISerializer::_DestroyObject(qISerializable* a_pObject)
 
 qCDependencyParser::qCDependencyParser(qCTVector<qISerializable*>& a_rvpObjects,
                                        qCTVector<qCMetaClassSaveInfo>& a_rvClasses, qISerializable* a_pMain,
-                                       qCObjectIndexMap& a_roIndex)
-    : m_rvpObjects(a_rvpObjects), m_rvClasses(a_rvClasses), m_pParsedMain(a_pMain), m_roIndex(a_roIndex)
+                                       qCObjectIndexMap& a_roIndex, qSPointerReplay* a_pReplay)
+    : m_rvpObjects(a_rvpObjects), m_rvClasses(a_rvClasses), m_pParsedMain(a_pMain), m_roIndex(a_roIndex),
+      m_pReplay(a_pReplay)
 {
     if (m_roIndex.GetCount() != m_rvpObjects.GetLength())
         m_roIndex.Build(m_rvpObjects);
@@ -401,8 +420,18 @@ bool qCDependencyParser::ContinueParsing()
 {
     unsigned int const uLast = m_vpPending.GetLength() - 1;
     qISerializable* const p = m_vpPending[uLast];
-    m_vpPending.Remove(uLast);
-    return p->Serialize(*this);
+    unsigned int const uIndex = m_vuPendingIndex[uLast];
+    m_vpPending.SetLength(uLast, false);
+    m_vuPendingIndex.SetLength(uLast, false);
+    if (!m_pReplay)
+        return p->Serialize(*this);
+    qCTVector<unsigned int>& rvuRanges = m_pReplay->m_vuRanges;
+    if (rvuRanges.GetLength() < uIndex * 2 + 2)
+        rvuRanges.SetLength(uIndex * 2 + 2, false);
+    rvuRanges[uIndex * 2] = m_pReplay->m_vRecords.GetLength();
+    bool const bOk = p->Serialize(*this);
+    rvuRanges[uIndex * 2 + 1] = m_pReplay->m_vRecords.GetLength();
+    return bOk;
 }
 
 bool qCDependencyParser::Serialize(qISerializable*& a_rpObject, char const*)
@@ -411,13 +440,17 @@ bool qCDependencyParser::Serialize(qISerializable*& a_rpObject, char const*)
     // The main object's class and a known object's were listed when each was first met.
     if (!p || p == m_pParsedMain)
         return true;
-    unsigned int const uIndex = m_rvpObjects.GetLength();
-    if (m_roIndex.Insert(p, uIndex) != uIndex)
+    unsigned int const uNew = m_rvpObjects.GetLength();
+    unsigned int const uIndex = m_roIndex.Insert(p, uNew);
+    if (m_pReplay)
+        m_pReplay->m_vRecords.AddParam(qSPointerReplay::qSRecord{p, uIndex});
+    if (uIndex != uNew)
         return true;
     if (qIMetaClass const* const pClass = p->GetMetaClass())
         AddMetaClassIfNeeded(*pClass);
     m_rvpObjects.AddParam(p);
     m_vpPending.AddParam(p);
+    m_vuPendingIndex.AddParam(uNew);
     return true;
 }
 

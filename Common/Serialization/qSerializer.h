@@ -36,6 +36,22 @@ private:
     unsigned int m_uCount = 0;
 };
 
+// What the saving pre-pass saw, so the writers need not look pointers up:
+// each pointer to a table object met while walking an object, in the order
+// met, and per object (table index; the main object after the table) the
+// range of its pointers. A save walks the same Serialize methods in the same
+// order, so the pointers come back as recorded; any other order looks up.
+struct qSPointerReplay
+{
+    struct qSRecord
+    {
+        qISerializable const* m_pObject;
+        unsigned int m_uIndex;
+    };
+    qCTVector<qSRecord> m_vRecords;
+    qCTVector<unsigned int> m_vuRanges;     // begin and end per object
+};
+
 class qISerializerPostLoad
 {
 public:
@@ -186,8 +202,23 @@ protected:
             m_vuPointerEdges.AddParam(m_uReadingTop), m_vuPointerEdges.AddParam(a_uIndex);
     }
 
+    // Saving: the pointers of the object written at the top (table index, or
+    // the table's count for the main object) come from the pre-pass's record.
+    void _ReplayPointersOf(unsigned int a_uTop);
+    // Saving: a pointed object's table index, c_uNone when the pre-pass did not meet it.
+    unsigned int _SavedIndexOf(qISerializable const* a_pObject)
+    {
+        if (m_uReplay < m_uReplayEnd && m_oReplay.m_vRecords[m_uReplay].m_pObject == a_pObject)
+            return m_oReplay.m_vRecords[m_uReplay++].m_uIndex;
+        m_uReplay = m_uReplayEnd;           // out of step: the rest of this object looks up
+        return m_oObjectIndex.Find(a_pObject);
+    }
+
     unsigned int m_uLoadDepth = 0;          // objects being read, one inside another
     qCObjectIndexMap m_oObjectIndex;                    // saving: the table's index; loading: built for adoptions
+    qSPointerReplay m_oReplay;
+    unsigned int m_uReplay = 0;
+    unsigned int m_uReplayEnd = 0;
     qCTVector<unsigned char> m_vuAdopted;               // one mark per table object
     char const* m_szFailureRule = nullptr;
     unsigned long long m_uFailurePosition = 0;
@@ -220,9 +251,10 @@ public:
     qCTVector<qISerializable*> m_vpPending;                        // worked last in, first out
     qISerializable* m_pParsedMain;
 
-    // a_roIndex maps the objects of a_rvpObjects to their indexes and is kept so.
+    // a_roIndex maps the objects of a_rvpObjects to their indexes and is kept
+    // so; a_pReplay, when given, records the pointers met object by object.
     qCDependencyParser(qCTVector<qISerializable*>& a_rvpObjects, qCTVector<qCMetaClassSaveInfo>& a_rvClasses,
-                       qISerializable* a_pMain, qCObjectIndexMap& a_roIndex);
+                       qISerializable* a_pMain, qCObjectIndexMap& a_roIndex, qSPointerReplay* a_pReplay = nullptr);
     ~qCDependencyParser() override { m_vpPending.Clear(); }
 
     bool IsSaving() const override { return true; }
@@ -251,6 +283,8 @@ public:
 
 private:
     qCObjectIndexMap& m_roIndex;            // objects already in the table: a graph of n objects takes about n steps
+    qSPointerReplay* m_pReplay;
+    qCTVector<unsigned int> m_vuPendingIndex;   // the table index of each pending object
     // Classes known to be listed with their ancestors, by address: most
     // objects repeat a few classes, so the table is rarely searched.
     qIMetaClass const* m_apListedClasses[16] = {};

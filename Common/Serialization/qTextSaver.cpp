@@ -68,27 +68,54 @@ void qCTextSaver::Close()
 bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)
 {
     m_bBatch = true;
+    _UseMemoryBlock();
     bool const bOk = _ProcessGraph(a_roObject, a_szName);
     m_bBatch = false;
-    if (_Flush() && bOk)
+    bool const bFlushed = _Flush();
+    m_pMemory = nullptr;
+    m_pBlock = m_acBlock;
+    if (bFlushed && bOk)
         return true;
     m_bSaveFailed = true;
     return false;
+}
+
+void qCTextSaver::_UseMemoryBlock()
+{
+    m_pMemory = dynamic_cast<qCMemoryTextStream*>(m_pStream);
+    if (!m_pMemory)
+        return;
+    qCTString<char>& rsText = m_pMemory->m_sContent;
+    unsigned int const uLength = rsText.GetLength();
+    // Resize leaves the length as it was and grows the buffer by doubling.
+    m_pBlock = rsText.Resize(uLength + c_uBlock) + uLength;
 }
 
 bool qCTextSaver::_Flush()
 {
     if (m_uBlock == 0)
         return true;
-    unsigned int const uLength = m_uBlock - 1;      // WriteLine adds the last line feed back
+    unsigned int const uUsed = m_uBlock;
     m_uBlock = 0;
-    if (!m_pStream || !m_pStream->WriteLine(qCTStr<char>(m_acBlock, nullptr, uLength, false, true)))
+    if (m_pMemory)
+    {
+        // The lines are in the text already: they become part of it.
+        qCTString<char>& rsText = m_pMemory->m_sContent;
+        unsigned int const uLength = rsText.GetLength() + uUsed;
+        rsText.m_uLength = uLength;
+        m_pBlock[uUsed] = 0;
+        if (m_bBatch)
+            m_pBlock = rsText.Resize(uLength + c_uBlock) + uLength;
+        return true;
+    }
+    // WriteLine adds the last line feed back.
+    if (!m_pStream || !m_pStream->WriteLine(qCTStr<char>(m_acBlock, nullptr, uUsed - 1, false, true)))
         return _Failed();
     return true;
 }
 
-char* qCTextSaver::_BeginLine(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName,
-                              size_t a_sValue, bool a_bEquals)
+char* qCTextSaver::_BeginLineSlow(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName,
+                                  size_t a_sValue, bool a_bEquals)
 {
     if (!m_pStream)
         return _Failed(), nullptr;
@@ -99,7 +126,7 @@ char* qCTextSaver::_BeginLine(char const* a_szPrefix, unsigned int a_uPrefix, ch
         return nullptr;
     m_bLongLine = sLine > c_uBlock;
     if (!m_bLongLine)
-        p = m_acBlock + m_uBlock;
+        p = m_pBlock + m_uBlock;
     else
     {
         if (sLine > 0xFFFFFFFFu)
@@ -117,16 +144,19 @@ char* qCTextSaver::_BeginLine(char const* a_szPrefix, unsigned int a_uPrefix, ch
     return p;
 }
 
-bool qCTextSaver::_EndLine(char* a_pEnd)
+bool qCTextSaver::_EndLineSlow(char* a_pEnd)
 {
     if (m_bLongLine)
     {
         // A line longer than the block went to its own buffer: straight to the stream.
         unsigned int const uLength = static_cast<unsigned int>(a_pEnd - m_vcLongLine.m_ptData);
-        return m_pStream->WriteLine(qCTStr<char>(m_vcLongLine.m_ptData, nullptr, uLength, false, true)) || _Failed();
+        bool const bWritten = m_pStream->WriteLine(qCTStr<char>(m_vcLongLine.m_ptData, nullptr, uLength, false, true));
+        if (m_pMemory)
+            _UseMemoryBlock();              // the text grew past the block, and may have moved
+        return bWritten || _Failed();
     }
     *a_pEnd++ = '\n';
-    m_uBlock = static_cast<unsigned int>(a_pEnd - m_acBlock);
+    m_uBlock = static_cast<unsigned int>(a_pEnd - m_pBlock);
     return m_bBatch || _Flush();
 }
 
@@ -198,13 +228,15 @@ bool qCTextSaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName
         if (!_EndLine(_qDecimal(p, uClass)))
             return false;
     }
-    char acName[32] = "SingleObject";
+    char acName[12 + c_uNumber + 1] = "SingleObject";
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
     {
         *_qDecimal(acName + 12, u) = 0;
+        _ReplayPointersOf(u);
         if (!Serialize(*m_vpObjects[u], acName))
             return _Failed();
     }
+    _ReplayPointersOf(m_vpObjects.GetLength());
     return Serialize(a_roObject, a_szName) || _Failed();
 }
 
@@ -232,7 +264,7 @@ bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
         return _WriteValue("", 0, a_szName, "NULL", 4);
     if (a_rpObject == m_pMainObject)
         return _WriteValue("", 0, a_szName, "MAIN", 4);
-    unsigned int const uIndex = m_oObjectIndex.Find(a_rpObject);
+    unsigned int const uIndex = _SavedIndexOf(a_rpObject);
     if (uIndex == qCObjectIndexMap::c_uNone)
         return _Failed();                   // the pre-pass did not see this pointer
     char* p = _BeginLine("", 0, a_szName, c_uNumber + 1);
