@@ -17,7 +17,7 @@ namespace
 constexpr unsigned int c_uLibraryUserDataId = 5486157;
 
 // Ids ignore the case of A-Z only, as their hashes do.
-bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
+bool _qEqualsInsensitiveLibrary(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
 {
     unsigned int const uLength = a_rs1.GetLength();
     if (uLength != a_rs2.GetLength())
@@ -39,8 +39,8 @@ bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
 bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
     qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
-    return pEntry && pEntry->m_pArchive && _qEqualsInsensitive(pEntry->GetName(), a_rsStreamId)
-        && _qEqualsInsensitive(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
+    return pEntry && pEntry->m_pArchive && _qEqualsInsensitiveLibrary(pEntry->GetName(), a_rsStreamId)
+        && _qEqualsInsensitiveLibrary(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
 }
 
 // The entry whose name ends with the file name at a '/' (or is the file name),
@@ -99,7 +99,7 @@ qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest co
     qCLibraryFileIndex::FoldStart(sStream, acStart);
     return m_oFileIndex.Find(uHash, [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
         return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && a_rSlot.HasStreamId(sStream, acStart)
-            && _qEqualsInsensitive(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
+            && _qEqualsInsensitiveLibrary(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
     });
 }
 
@@ -171,7 +171,7 @@ bool qCLibraryFileIndex::qSSlot::HasStreamId(qCTStr<char> const& a_rsStreamId, c
     if (m_uStreamLength != uLength || std::memcmp(m_acStreamStart, a_pStart, c_uInlineName) != 0)
         return false;
     return uLength <= c_uInlineName
-        || _qEqualsInsensitive(qCTStr<char>(m_szStreamId + c_uInlineName, uLength - c_uInlineName),
+        || _qEqualsInsensitiveLibrary(qCTStr<char>(m_szStreamId + c_uInlineName, uLength - c_uInlineName),
                                qCTStr<char>(a_rsStreamId.m_sz + c_uInlineName, uLength - c_uInlineName));
 }
 
