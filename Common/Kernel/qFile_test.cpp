@@ -269,8 +269,8 @@ TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)
 
 TEST_F(qFileTest, PathsStayInsideADirectoryOnlyWhenTheirLinksDo)
 {
-    ASSERT_TRUE(qCreateDirectory(Q(P("root/in/")), qSDirectoryCreate::ExistingIsSuccess, true));
-    ASSERT_TRUE(qCreateDirectory(Q(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("root/in/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
     qCTestFolder::Write(P("outside/secret.txt"), "s");
     qCTestFolder::Write(P("root/in/a.txt"), "a");
     ASSERT_EQ(symlink(P("outside").c_str(), P("root/out").c_str()), 0);
@@ -294,10 +294,10 @@ TEST_F(qFileTest, PathsStayInsideADirectoryOnlyWhenTheirLinksDo)
         {"root2/a.txt", false},                       // a name that only begins like the root
     };
     for (qSCase const& ro : aCases)
-        EXPECT_EQ(qPathStaysInside(Q(P(ro.m_szPath)), Q(P("root/"))), ro.m_bInside) << ro.m_szPath;
+        EXPECT_EQ(qPathStaysInside(QFile(P(ro.m_szPath)), QFile(P("root/"))), ro.m_bInside) << ro.m_szPath;
     // The directory's own links are followed too.
-    EXPECT_TRUE(qPathStaysInside(Q(P("root/in/a.txt")), Q(P("rootlink/"))));
-    EXPECT_FALSE(qPathStaysInside(Q(P("outside/secret.txt")), Q(P("rootlink"))));
+    EXPECT_TRUE(qPathStaysInside(QFile(P("root/in/a.txt")), QFile(P("rootlink/"))));
+    EXPECT_FALSE(qPathStaysInside(QFile(P("outside/secret.txt")), QFile(P("rootlink"))));
 }
 
 TEST_F(qFileTest, ReadsAndWritesWholeFiles)

@@ -200,7 +200,7 @@ TEST_F(qStreamTest, BothTextStreamsReadALoneCarriageReturnAlike)
     {
         qCTestFolder::Write(P("cr"), ro.m_szText);
         qCFileTextStream oFile;
-        ASSERT_TRUE(oFile.OpenAsRead(Q(P("cr"))));
+        ASSERT_TRUE(oFile.OpenAsRead(QStream(P("cr"))));
         qCMemoryTextStream oMemory;
         oMemory.m_sContent = ro.m_szText;
         EXPECT_EQ(_Lines(oFile), ro.m_vLines) << ro.m_szText;
