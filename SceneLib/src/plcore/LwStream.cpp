@@ -312,7 +312,11 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
     }
     if (mem.nSize - mem.position < uLength)
     {
+        // At least the bytes asked for and 512, and as much again as the block
+        // holds, so a long write costs a few copies rather than one per 512 bytes.
         LwUInt32 uGrow = uLength > 512 ? uLength : 512;
+        if (mem.nSize > uGrow && mem.nSize <= 0xFFFFFFFFu - mem.nSize)
+            uGrow = mem.nSize;
         if (uGrow > 0xFFFFFFFFu - mem.nSize)
         {
             _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrow));
