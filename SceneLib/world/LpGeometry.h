@@ -157,6 +157,11 @@ LpGeometry *LpGeometrySortByMaterial(const LpGeometry *pSource, LpGeometrySortBy
 // Triangles without a valid material belong to no material's range.
 const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBool *pResult);
 
+// Whether the triangles, whose largest material index is uLargest, each name
+// an entry of the material list, as the unlock requires (an empty list lets
+// them through, as the unlock does); 0 comes with the unlock's debug message.
+LwBool _lpGeometryTriangleMaterialsValid(const LpGeometry *pGeometry, LwUInt32 uLargest);
+
 // Adds each triangle to the build mesh with the material its materialIndex names
 // among ppMaterials, keyed by the distinct textures, rasters and pipelines met
 // so far; a triangle without one gives pMissing as debug message and 0.

@@ -46,8 +46,10 @@ bool ReadReals(LwStream *pStream, void *pArray, LwUInt32 uBytes, bool bPresent) 
 
 // The structure's body after the head, into a geometry made from the head.
 // Every size was checked against the structure's length, and that length
-// against what the stream holds, before the geometry was created.
-bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt32 *puConsumed) {
+// against what the stream holds, before the geometry was created. The
+// largest material index of the triangles goes to *puLargestMaterial.
+bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt32 *puConsumed,
+              LwUInt32 *puLargestMaterial) {
     const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
     if (HasVertexData(pGeometry)) {
         if (pGeometry->preLitColors && LwStreamRead(pStream, pGeometry->preLitColors, 4 * uVertices) != 4 * uVertices) {
@@ -72,13 +74,16 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
         for (LwUInt32 w = 0; w < 2 * LwUInt32(iTriangles); ++w) {
             pWords[w] = (pWords[w] >> 16) | (pWords[w] << 16);
         }
-        LwUInt32 uLargest = 0;
+        LwUInt32 uLargest = 0, uLargestMaterial = 0;
         for (LwInt32 t = 0; t < iTriangles; ++t) {
             const LwUInt16 *pIndices = pTriangles[t].vertexIndices;
             const LwUInt32 uHigh = pIndices[0] > pIndices[1] ? pIndices[0] : pIndices[1];
             const LwUInt32 uTop = uHigh > pIndices[2] ? uHigh : pIndices[2];
             uLargest = uTop > uLargest ? uTop : uLargest;
+            const LwUInt32 uMaterial = pTriangles[t].materialIndex;
+            uLargestMaterial = uMaterial > uLargestMaterial ? uMaterial : uLargestMaterial;
         }
+        *puLargestMaterial = uLargestMaterial;
         if (iTriangles > 0 && uLargest >= uVertices) {
             _lwErrorRecord(E_LW_READ);
             return false;
@@ -119,7 +124,7 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
 }
 
 // Creates the geometry from the structure (of uLength bytes at the stream's position) and reads it.
-LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
+LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength, LwUInt32 *puLargestMaterial) {
     LpGeometryChunkInfo head;
     if (uLength < sizeof head || !LwStreamReadInt32(pStream, &head.format, sizeof head)) {
         _lwErrorRecord(E_LW_READ);
@@ -137,7 +142,9 @@ LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
                                                 8 * (uint64_t(iSets) * uVertices + uint64_t(head.numTriangles))
                                           : 0) +
                              uTargets * (24 + 12 * uVertices);
-    if (head.numVertices < 0 || head.numVertices > 0xFFFF || head.numTriangles < 0 || iSets > lpMAXTEXCOORDSETS ||
+    // Every geometry has morph target 0, and every writer writes its record.
+    if (head.numMorphTargets < 1 || head.numVertices < 0 || head.numVertices > 0xFFFF || head.numTriangles < 0 ||
+        iSets > lpMAXTEXCOORDSETS ||
         (!(uFormat & GeometryNative) && head.numVertices == 0 && head.numTriangles > 0) || uNeeded > uLength) {
         _lwErrorRecord(E_LW_READ);
         return nullptr;
@@ -149,7 +156,7 @@ LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
     }
     LwUInt32 uConsumed = 16;
     if ((uTargets > 1 && LpGeometryAddMorphTargets(pGeometry, LwInt32(uTargets - 1)) < 0) ||
-        !ReadBody(pStream, pGeometry, uLength, &uConsumed) ||
+        !ReadBody(pStream, pGeometry, uLength, &uConsumed, puLargestMaterial) ||
         (uConsumed < uLength && !LwStreamSkip(pStream, uLength - uConsumed))) {
         _lwErrorRecord(E_LW_READ);
         LpGeometryDestroy(pGeometry);
@@ -241,6 +248,7 @@ LpGeometry *LpGeometryStreamRead(LwStream *pStream) {
         return nullptr;
     }
     LpGeometry *pGeometry = nullptr;
+    LwUInt32 uLargestMaterial = 0;
     const LwUInt32 uLeft = _lwStreamBytesLeft(pStream);
     if (uLeft == 0xFFFFFFFFu) {
         // A stream that cannot tell its length gives the structure to a memory
@@ -252,20 +260,23 @@ LpGeometry *LpGeometryStreamRead(LwStream *pStream) {
         LwMemory memory = {static_cast<LwUInt8 *>(pPayload), uLength};
         LwStream structure;
         if (_lwStreamInitialize(&structure, 0, lwSTREAMMEMORY, lwSTREAMREAD, &memory)) {
-            pGeometry = ReadStructure(&structure, uLength);
+            pGeometry = ReadStructure(&structure, uLength, &uLargestMaterial);
         }
         LwFree(pPayload);
     } else if (uLength > uLeft) {
         _lwErrorRecord(E_LW_ENDOFSTREAM);
     } else {
-        pGeometry = ReadStructure(pStream, uLength);
+        pGeometry = ReadStructure(pStream, uLength, &uLargestMaterial);
     }
     if (!pGeometry) {
         return nullptr;
     }
     LwBool bSorted = 1;
+    // A triangle naming no material fails the read whether the mesh sub-chunk
+    // spares the unlock or not: readers of triangles[] rely on it.
     if (!LwStreamFindChunk(pStream, lpID_MATLIST, nullptr, nullptr) ||
         !_lpMaterialListStreamRead(pStream, &pGeometry->materialList) ||
+        !_lpGeometryTriangleMaterialsValid(pGeometry, uLargestMaterial) ||
         !_lwPluginRegistryReadDataChunks(&geometryTKList, pStream, pGeometry) || !LpGeometryUnlock(pGeometry) ||
         !LpGeometryIsCorrectlySorted(pGeometry, &bSorted)) {
         _lwErrorRecord(E_LW_READ);

@@ -402,7 +402,13 @@ TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
                              Case{"more triangles than the structure holds", kStruct + 4, 0x10000000},
                              Case{"morph targets beyond the structure", kStruct + 12, 0x7FFFFFFF},
                              Case{"a native geometry with positions", kStruct + 16 + 16, 1, true},
-                             Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00}}) {
+                             Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00},
+                             Case{"no morph target", kStruct + 12, 0},
+                             Case{"a negative morph-target count", kStruct + 12, 0xFFFFFFFF},
+                             // The seed carries its mesh sub-chunk: the unlock does not see these.
+                             Case{"a triangle without material beside a mesh sub-chunk", kStruct + 20, 0x0002FFFF},
+                             Case{"a triangle past the material list beside a mesh sub-chunk", kStruct + 20,
+                                  0x00020001}}) {
         Bytes bytes = test.m_bNative ? native : seed;
         SetWord(bytes, test.m_uAt, test.m_uWord);
         const size_t uLive = LwTestMemory::s_Live.size();
@@ -419,6 +425,24 @@ TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
     LpGeometryDestroy(pGeometry);
     EXPECT_EQ(Read(bytes), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
+}
+
+// A native geometry carries no triangles: its count, whatever it says, sizes
+// nothing (a stream of a few hundred bytes once asked for 42 GB through it).
+TEST_F(LpGeometryTest, NativeTriangleCountSizesNothing) {
+    LpGeometry *pGeometry = LpGeometryCreate(3, 1, GeometryNative);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    Bytes bytes = Chunk(pGeometry);
+    LpGeometryDestroy(pGeometry);
+    SetWord(bytes, kStruct + 4, 0x69000003);
+    const size_t uFirst = LwTestMemory::s_Requests.size();
+    pGeometry = Read(bytes);
+    ASSERT_NE(pGeometry, nullptr);
+    EXPECT_EQ(pGeometry->triangleCount, 0x69000003);
+    for (size_t i = uFirst; i < LwTestMemory::s_Requests.size(); ++i) {
+        EXPECT_LT(LwTestMemory::s_Requests[i].m_uSize, 64 * bytes.size()) << i;
+    }
+    LpGeometryDestroy(pGeometry);
 }
 
 }  // namespace
