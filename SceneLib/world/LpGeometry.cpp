@@ -120,7 +120,9 @@ void *_lpGeometryClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) 
 
 // ---- Creation ------------------------------------------------------------------------------
 
-LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+namespace {
+
+LpGeometry *CreateGeometry(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat, bool bMarkTriangles) {
     if (LwUInt32(iVertices) > 0xFFFF) {
         if (iVertices >= 0x10000) {
             _lwErrorRecordPlugin(lpWORLDPLUGINID, lpWORLDERRORTOOMANYVERTICES);
@@ -166,7 +168,7 @@ LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFo
         }
         if (iTriangles > 0) {
             pGeometry->triangles = reinterpret_cast<LpGeometryTriangle *>(pAt);
-            for (LwInt32 i = 0; i < iTriangles; ++i) {
+            for (LwInt32 i = 0; bMarkTriangles && i < iTriangles; ++i) {
                 pGeometry->triangles[i].materialIndex = 0xFFFF;
             }
         }
@@ -182,6 +184,16 @@ LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFo
         return nullptr;
     }
     return pGeometry;
+}
+
+}  // namespace
+
+LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+    return CreateGeometry(iVertices, iTriangles, uFormat, true);
+}
+
+LpGeometry *_lpGeometryCreateToFill(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+    return CreateGeometry(iVertices, iTriangles, uFormat, false);
 }
 
 LwBool LpGeometryDestroy(LpGeometry *pGeometry) {

@@ -378,6 +378,38 @@ TEST_F(LpGeometryTest, SortingCopiesSharedVerticesPerMaterial) {
     LpGeometryDestroy(pSource);
 }
 
+// The reader learns the vertex ranges of the first materials while it splits
+// the triangles, and asks the check itself past them: both ways, and a run
+// of one material cut by another, tell the same.
+TEST_F(LpGeometryTest, ReadTellsUnsortedGeometriesWhateverTheirMaterialIndices) {
+    for (LwUInt16 uBase : {0, 1, 62, 63, 64, 70}) {
+        for (bool bUnsorted : {false, true}) {
+            SCOPED_TRACE(std::to_string(uBase) + (bUnsorted ? " unsorted" : " sorted"));
+            // Material base over vertices 0-5 in two runs around one of base + 1
+            // over 6-8, or over 3-8 when unsorted: 6 + 6 > 9.
+            LpGeometry *pGeometry =
+                Made(9, {{0, 1, 2, uBase}, {6, 7, 8, LwUInt16(uBase + 1)}, {3, 4, 5, uBase}}, uBase + 2);
+            LpGeometry *pSorted = LpGeometrySortByMaterial(pGeometry, nullptr);
+            ASSERT_NE(pSorted, nullptr);
+            LpGeometryDestroy(pGeometry);
+            LpGeometryLock(pSorted, GeometryLockPolygons);
+            Bytes chunk = Chunk(pSorted);
+            ASSERT_FALSE(chunk.empty());
+            LpGeometryDestroy(pSorted);
+            LwTakeErrorCode();
+            // The sorted copy keeps the triangles' order; its second triangle is material base + 1's.
+            const size_t uSecond = kStruct + 16 + 8;
+            if (bUnsorted) {
+                SetWord(chunk, uSecond, (Word(chunk, uSecond) & 0xFFFF) | (3u << 16));
+            }
+            LpGeometry *pRead = Read(chunk);
+            ASSERT_NE(pRead, nullptr);
+            EXPECT_EQ(LwTakeErrorCode(), bUnsorted ? E_LX_MESHES_RANGES_OVERLAP : E_LW_NOERROR);
+            LpGeometryDestroy(pRead);
+        }
+    }
+}
+
 // Structures that must be refused, each a patch of a valid chunk.
 TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
     LpGeometry *pGeometry = Made(3, {{0, 1, 2, 0}}, 1);
