@@ -5,6 +5,7 @@
 // carries them exactly while it is listed.
 #include "SceneLib/src/LwFrame.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -89,16 +90,39 @@ private:
 
 LwFrame *ParentOf(const LwFrame *pFrame) { return static_cast<LwFrame *>(pFrame->object.parent); }
 
+// The next frame of a walk is the first child, else the next sibling (else
+// one met climbing back): it is asked for while this one is done, as far as
+// its links (the matrices lie between).
+void Prefetch(const LwFrame *pFrame) {
+    if (pFrame) {
+        const auto *pBytes = reinterpret_cast<const char *>(pFrame);
+        for (size_t uAt = 0; uAt < offsetof(LwFrame, root); uAt += 64) {
+            __builtin_prefetch(pBytes + uAt);
+        }
+    }
+}
+
+// Writes only when a bit is set: a walk over clean frames then dirties no cache line.
+void ClearBits(LwFrame *pFrame, LwUInt8 uBits) {
+    if (pFrame->object.internalFlags & uBits) {
+        pFrame->object.internalFlags &= LwUInt8(~uBits);
+    }
+}
+
+const LwMatrixGlobals *MatrixGlobals() { return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule)); }
+
 // Full sync below the root: world matrices where dirty, every object, bits.
 void SyncChildren(LwFrame *pRoot, LwUInt8 uRootFlags) {
+    const LwMatrixGlobals *pMatrix = MatrixGlobals();
     InheritedWorldDirty dirty(uRootFlags);
     LwInt32 iDepth = 0;
     for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
+        Prefetch(p->firstChild ? p->firstChild : p->nextSibling);
         if (dirty.At(p, iDepth)) {
-            LwMatrixMultiply(&p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
+            _lwMatrixMultiplyWith(pMatrix, &p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
         }
         SyncObjects(p);
-        p->object.internalFlags &= LwUInt8(~(frameSubtreeWorldDirty | frameSubtreeObjectsDirty));
+        ClearBits(p, frameSubtreeWorldDirty | frameSubtreeObjectsDirty);
     }
 }
 
@@ -106,16 +130,18 @@ void SyncChildrenObjects(LwFrame *pRoot) {
     LwInt32 iDepth = 0;
     for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
         SyncObjects(p);
-        p->object.internalFlags &= LwUInt8(~frameSubtreeObjectsDirty);
+        ClearBits(p, frameSubtreeObjectsDirty);
     }
 }
 
 void SyncChildrenLTM(LwFrame *pRoot, LwUInt8 uRootFlags) {
+    const LwMatrixGlobals *pMatrix = MatrixGlobals();
     InheritedWorldDirty dirty(uRootFlags);
     LwInt32 iDepth = 0;
     for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
+        Prefetch(p->firstChild ? p->firstChild : p->nextSibling);
         if (dirty.At(p, iDepth)) {
-            LwMatrixMultiply(&p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
+            _lwMatrixMultiplyWith(pMatrix, &p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
             p->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
         }
     }
