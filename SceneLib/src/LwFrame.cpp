@@ -111,8 +111,10 @@ void ClearBits(LwFrame *pFrame, LwUInt8 uBits) {
 
 const LwMatrixGlobals *MatrixGlobals() { return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule)); }
 
-// Full sync below the root: world matrices where dirty, every object, bits.
-void SyncChildren(LwFrame *pRoot, LwUInt8 uRootFlags) {
+// The walk below the root: world matrices where stale; with bObjects also
+// every object's sync and every frame's two subtree bits (the full sync),
+// else only the world bit of the frames recomputed (the LTM-only sync).
+void SyncBelow(LwFrame *pRoot, LwUInt8 uRootFlags, bool bObjects) {
     const LwMatrixGlobals *pMatrix = MatrixGlobals();
     InheritedWorldDirty dirty(uRootFlags);
     LwInt32 iDepth = 0;
@@ -120,9 +122,14 @@ void SyncChildren(LwFrame *pRoot, LwUInt8 uRootFlags) {
         Prefetch(p->firstChild ? p->firstChild : p->nextSibling);
         if (dirty.At(p, iDepth)) {
             _lwMatrixMultiplyWith(pMatrix, &p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
+            if (!bObjects) {
+                p->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
+            }
         }
-        SyncObjects(p);
-        ClearBits(p, frameSubtreeWorldDirty | frameSubtreeObjectsDirty);
+        if (bObjects) {
+            SyncObjects(p);
+            ClearBits(p, frameSubtreeWorldDirty | frameSubtreeObjectsDirty);
+        }
     }
 }
 
@@ -134,19 +141,6 @@ void SyncChildrenObjects(LwFrame *pRoot) {
     }
 }
 
-void SyncChildrenLTM(LwFrame *pRoot, LwUInt8 uRootFlags) {
-    const LwMatrixGlobals *pMatrix = MatrixGlobals();
-    InheritedWorldDirty dirty(uRootFlags);
-    LwInt32 iDepth = 0;
-    for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
-        Prefetch(p->firstChild ? p->firstChild : p->nextSibling);
-        if (dirty.At(p, iDepth)) {
-            _lwMatrixMultiplyWith(pMatrix, &p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
-            p->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
-        }
-    }
-}
-
 void SyncHierarchy(LwFrame *pRoot) {
     LwUInt8 f = pRoot->object.internalFlags;
     if (f & frameHierarchyWorldDirty) {
@@ -154,7 +148,7 @@ void SyncHierarchy(LwFrame *pRoot) {
             LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
         }
         SyncObjects(pRoot);
-        SyncChildren(pRoot, f);
+        SyncBelow(pRoot, f, true);
     } else {
         SyncObjects(pRoot);
         SyncChildrenObjects(pRoot);
@@ -558,7 +552,7 @@ LwFrame *_lwFrameSyncHierarchyLTM(LwFrame *pRoot) {
     if (f & frameSubtreeWorldDirty) {
         LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
     }
-    SyncChildrenLTM(pRoot, f);
+    SyncBelow(pRoot, f, false);
     pRoot->object.internalFlags = LwUInt8(f & 0xFA);
     return pRoot;
 }
