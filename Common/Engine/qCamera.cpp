@@ -1,6 +1,8 @@
 // Camera matrices, frustum and directions; modifier transitions and kinds.
 #include "Common/Engine/qCamera.h"
 
+#include "Common/Math/qImDrawShape.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Math/qPerlinNoise.h"
 
 #include "Common/Reflection/qKernelTypesReflection.h"
@@ -213,6 +215,16 @@ qCVec3 qCCamera::ComputeRollUp(float a_fRoll, qCVec3 const& a_vFrom, qCVec3 cons
         vSide = _NormalizedOr(qCVec3::UnitY.Cross(d), qCVec3::UnitX);
     qCVec3 const vUp = _NormalizedOr(d.Cross(vSide), qCVec3::UnitY);
     return vUp * std::cos(a_fRoll) - vSide * std::sin(a_fRoll);
+}
+
+void qCCamera::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCImDrawOpt const oYellow(a_roInfo.m_oDefaultOptions, qColors::Yellow);
+    // Looking at its own position it has no direction: no arrow, a frustum up +Y.
+    qCVec3 const vDirection = _NormalizedOr(m_vTarget - m_vPos, qCVec3::Null);
+    a_roRenderer.DrawArrow(m_vPos, m_vPos + vDirection, 0.3f, oYellow);
+    a_roRenderer.DrawArrow(m_vPos, m_vTarget, 0.3f, oYellow);
+    a_roRenderer.DrawFrustum(qSImDrawFrustum(m_vPos, vDirection, m_fFovY * c_fPi / 180.0f, 0.0f, m_fNear, m_fFar), oYellow);
 }
 
 qCTStr<char> qECameraTransitionMode::GetLabel(EType a_eMode)

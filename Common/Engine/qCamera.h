@@ -12,6 +12,9 @@
 #include "Common/Math/qInt2.h"
 #include "Common/Math/qPlane.h"
 
+class qCDebugDrawInfo;
+class qCImRenderer;
+
 class qCFogSettings
 {
     qDECLARE_CLASS(qCFogSettings, qCNullClass, 5777)
@@ -57,6 +60,9 @@ class qCCamera
     qCVec3 GetLeftDir() const;
     qCVec3 GetLeftDirFlat() const;
     static qCVec3 ComputeRollUp(float a_fRoll, qCVec3 const& a_vFrom, qCVec3 const& a_vTo);
+    // In yellow over the info's default options: an arrow one unit toward the
+    // target and one to it (heads 0.3), then the view frustum from near to far.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
 
     qCVec3 m_vTarget;
     qCVec3 m_vPos{10.0f, 10.0f, 10.0f};

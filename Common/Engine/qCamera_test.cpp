@@ -1,6 +1,7 @@
 #include "Common/Engine/qCamera.h"
 #include "Common/Engine/qGame.h"
 
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qMathSerialize_testutil.h"
 #include "Common/Math/qPerlinNoise.h"
 #include "Common/Reflection/qKernelTypesReflection.h"
@@ -533,4 +534,36 @@ TEST(qCFogSettings, ATruncatedRecordIsRefused)
         EXPECT_FALSE(oLoaded.Serialize(oFailing, "")) << uFailAt;
         EXPECT_EQ(oFailing.m_uCalls, uFailAt + 1);
     }
+}
+
+TEST(qCCamera, DebugDrawShowsTwoYellowArrowsAndTheViewFrustum)
+{
+    qCCamera oCamera;
+    oCamera.SetPos(qCVec3(0, 0, 0));
+    oCamera.SetLookAt(qCVec3(0, 0, 4), false);
+    oCamera.SetHeightFovInDegree(90.0f);
+    oCamera.SetNear(1.0f);
+    oCamera.SetFar(2.0f);
+    qCRecordingImRenderer oRenderer;
+    oRenderer.m_v3ViewPos = qCVec3(0, 10, 1);           // 10 from the first tip: a head of 0.06
+    qCDebugDrawInfo oInfo;
+    oInfo.m_oDefaultOptions.m_fSize = 2;
+    oCamera.DebugDraw(oRenderer, oInfo);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 21u + 21u + 15u);
+    std::string const sTail = " w2 c(1 1 0 1) [WDT s2]";
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine, "LineWC (0|0|0) (0|0|1)" + sTail);
+    EXPECT_NEAR(1.0f - oRenderer.m_vDrawn[1].m_vPoints[1].m_fZ, 0.06f, 1e-6f);
+    EXPECT_EQ(oRenderer.m_vDrawn[21].m_sLine, "LineWC (0|0|0) (0|0|4)" + sTail);
+    EXPECT_NEAR(4.0f - oRenderer.m_vDrawn[22].m_vPoints[1].m_fZ, 0.02f * 0.3f * std::sqrt(109.0f), 1e-6f);
+    // The frustum's 16-point outline: near corners at 1, far ones at 2, 16:9.
+    EXPECT_EQ(oRenderer.m_vDrawn[42].m_sLine, "LineWC (1.7778|1|1) (-1.7778|1|1)" + sTail);
+    EXPECT_EQ(oRenderer.m_vDrawn[46].m_sLine, "LineWC (1.7778|1|1) (3.5556|2|2)" + sTail);
+    EXPECT_EQ(oRenderer.m_vDrawn[56].m_sLine, "LineWC (3.5556|-2|2) (1.7778|-1|1)" + sTail);
+
+    // Looking at itself: no arrow, the frustum up +Y.
+    oRenderer.Clear();
+    oCamera.SetLookAt(qCVec3(0, 0, 0), false);
+    oCamera.DebugDraw(oRenderer, oInfo);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 15u);
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine, "LineWC (1.7778|1|-1) (-1.7778|1|-1)" + sTail);
 }

@@ -3,51 +3,15 @@
 // debug drawing seen through a recording renderer.
 #include "Common/Math/qBezierSpline.h"
 
-#include "Common/Math/qImRenderer.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qMathSerialize_testutil.h"
 
 #include <cmath>
-#include <vector>
 
 using namespace qMathSerTest;
 
 namespace
 {
-// Records what is drawn.
-class qCRecordingImRenderer : public qCImRenderer
-{
-public:
-    struct qSSphere
-    {
-        qCVec3 m_vCenter;
-        float m_fRadius;
-        qCColor m_cColor;
-    };
-    struct qSLine
-    {
-        qCVec3 m_vFrom, m_vTo;
-        float m_fWidth;
-        qCColor m_cColor;
-    };
-    mutable std::vector<qSSphere> m_vSpheres;
-    mutable std::vector<qSLine> m_vLines;
-
-    void DrawSphere(qCMatrix4 const& a_mFrame, float a_fRadius, qCImDrawOpt const& a_roOptions) const override
-    {
-        m_vSpheres.push_back({a_mFrame.GetTranslation(), a_fRadius, a_roOptions.m_cColor});
-    }
-    void DrawLine(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float a_fWidth, qCColor const& a_rcColor,
-                  qCImDrawOpt const&) const override
-    {
-        m_vLines.push_back({a_vFrom, a_vTo, a_fWidth, a_rcColor});
-    }
-    void DrawLine(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, qCImDrawOpt const& a_roOptions) const override
-    {
-        m_vLines.push_back({a_vFrom, a_vTo, a_roOptions.m_fSize, a_roOptions.m_cColor});
-    }
-    using qCImRenderer::DrawSphere;
-};
-
 qCBezierSpline _Curved()
 {
     qCBezierSpline o;
@@ -174,22 +138,17 @@ TEST(qCBezierSpline, DrawsControlPointsAndSamples)
     qCRecordingImRenderer oRenderer;
     qCDebugDrawInfo const oInfo;
     o.DrawPoints(qCVec3(), oRenderer, oInfo);
-    EXPECT_TRUE(oRenderer.m_vLines.empty());            // nothing sampled yet
+    EXPECT_EQ(oRenderer.Log(), "") << "nothing sampled yet";
 
     o.DrawCurve(qCVec3(0.0f, 5.0f, 0.0f), oRenderer, oInfo, 9.0f);
-    ASSERT_EQ(oRenderer.m_vSpheres.size(), 4u);
-    EXPECT_EQ(oRenderer.m_vSpheres[2].m_vCenter, qCVec3(2.0f, 5.0f, 0.0f));
-    EXPECT_EQ(oRenderer.m_vSpheres[2].m_fRadius, 0.75f);
-    EXPECT_EQ(oRenderer.m_vSpheres[2].m_cColor, qColors::Blue);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 4u);
+    EXPECT_EQ(oRenderer.m_vDrawn[2].m_sLine, "Sphere at (2|5|0) r0.75 c(0 0 1 1) [WDT s1]");
 
+    oRenderer.Clear();
     o.m_uResolution = 4;
     o.ComputePointsOnSpline();
     o.DrawPoints(qCVec3(0.0f, 0.0f, 1.0f), oRenderer, oInfo);
-    ASSERT_EQ(oRenderer.m_vLines.size(), 8u);
-    EXPECT_EQ(oRenderer.m_vLines[0].m_vFrom, qCVec3(0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(oRenderer.m_vLines[0].m_vTo, qCVec3(0.75f, 0.0f, 1.0f));
-    EXPECT_EQ(oRenderer.m_vLines[0].m_cColor, qColors::White);
-    EXPECT_EQ(oRenderer.m_vLines[0].m_fWidth, 0.3f);
-    EXPECT_EQ(oRenderer.m_vLines[1].m_vTo, qCVec3(1.75f, 0.0f, 1.0f));   // the unit direction mark
-    EXPECT_EQ(oRenderer.m_vLines[1].m_cColor, qColors::Green);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 8u);
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine, "LineWC (0|0|1) (0.75|0|1) w0.3 c(1 1 1 1) [WDT s1]");
+    EXPECT_EQ(oRenderer.m_vDrawn[1].m_sLine, "LineWC (0.75|0|1) (1.75|0|1) w0.3 c(0 1 0 1) [WDT s1]") << "the unit direction mark";
 }

@@ -105,3 +105,29 @@ bool qCBox2::TriangleIntersects(qCVec2 const& a_a, qCVec2 const& a_b, qCVec2 con
         return true;
     return _qContains(*this, a_a) || _qContains(*this, a_b) || _qContains(*this, a_c);
 }
+
+namespace
+{
+// 0 low, 1 high, 2 across the split.
+unsigned int _qBox2_Side(float a_fMin, float a_fMax, float a_fSplit)
+{
+    return a_fMin >= a_fSplit ? 1u : (a_fMax < a_fSplit ? 0u : 2u);
+}
+
+unsigned int _qBox2_Quarter(unsigned int a_uX, unsigned int a_uSecond)
+{
+    return a_uX == 2 || a_uSecond == 2 ? 4u : a_uX * 2 + a_uSecond;
+}
+} // namespace
+
+unsigned int qGetQuadQuater(qCBox2 const& a_b, qCVec2 const& a_vCentre)
+{
+    return _qBox2_Quarter(_qBox2_Side(a_b.m_v2Min.m_fX, a_b.m_v2Max.m_fX, a_vCentre.m_fX),
+                          _qBox2_Side(a_b.m_v2Min.m_fY, a_b.m_v2Max.m_fY, a_vCentre.m_fY));
+}
+
+unsigned int qGetQuadQuater(qCBox3 const& a_b, qCVec2 const& a_vCentre)
+{
+    return _qBox2_Quarter(_qBox2_Side(a_b.m_v3Min.m_fX, a_b.m_v3Max.m_fX, a_vCentre.m_fX),
+                          _qBox2_Side(a_b.m_v3Min.m_fZ, a_b.m_v3Max.m_fZ, a_vCentre.m_fY));
+}

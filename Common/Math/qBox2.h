@@ -26,3 +26,11 @@ public:
     // Borders count as inside.
     bool LineIntersects(qCVec2 a_p0, qCVec2 a_p1) const;
 };
+
+// The quarter of a cell split at the centre that wholly holds the box: 0 low x
+// and low second axis, 1 low x and high second, 2 high x and low second, 3
+// both high; 4 when the box straddles a split line. The second axis is y of a
+// 2D box, z of a 3D one. A box touching a line from the low side straddles it;
+// one touching it from the high side lies above it.
+unsigned int qGetQuadQuater(qCBox2 const& a_b, qCVec2 const& a_vCentre);
+unsigned int qGetQuadQuater(qCBox3 const& a_b, qCVec2 const& a_vCentre);

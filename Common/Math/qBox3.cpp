@@ -141,15 +141,10 @@ bool qCBox3::ComputeBoxIntersect(qCBox3 const& a_b, qCBox3& a_rOut) const
 
 bool qCBox3::IntersectsCone(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHeight, float a_fHalfAngle) const
 {
-    float const c_fHalfPi = 1.5707964f;
-    float const fRadius = (1.0f - std::tan(c_fHalfPi - 2.0f * a_fHalfAngle) * std::tan(a_fHalfAngle)) * a_fHeight;
-    qCVec3 const vCentre = a_vApex + a_vAxis * fRadius;
-    qCVec3 const vNearest = _qMin(_qMax(vCentre, m_v3Min), m_v3Max);
-    qCVec3 const vDelta = vNearest - vCentre;
-    for (unsigned int i = 0; i < 3; ++i)
-        if (std::fabs(_qAt(vDelta, i)) > fRadius)
-            return false;
-    return fRadius * fRadius >= vDelta.GetSquareNorm();
+    qCVec3 vCentre;
+    float fRadius;
+    qGeometry::ComputeConeBoundingSphere(a_vApex, a_vAxis, a_fHeight, a_fHalfAngle, vCentre, fRadius);
+    return qGeometry::AABoxIntersectsSphere(m_v3Min, m_v3Max, vCentre, fRadius);
 }
 
 void qCBox3::ScaleFromCenter(qCVec3 const& a_vScale)

@@ -7,6 +7,8 @@
 #include "Common/Math/qMatrix4.h"
 
 class qCBox2;
+class qCImDrawOpt;
+class qCImRenderer;
 class qCPlane;
 
 class qCBox3
@@ -68,6 +70,9 @@ public:
     float GetRadius() const { return GetExtent().GetNorm() * 0.5f; }
     void GetXZ(qCBox2& a_rOut) const;
     void FixInverted();                                   // swaps min and max where inverted
+
+    // The oriented box of this box in the frame (nothing when it is empty).
+    void ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const;
 
     void Format(qCTString<char>& a_rsOut) const;          // "Min[x|y|z]  Max[x|y|z]"
     void Format(qCTString<wchar_t>& a_rsOut) const;

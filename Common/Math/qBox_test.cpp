@@ -308,3 +308,30 @@ TEST(qCBox2, SegmentsAndTriangles)
     EXPECT_FALSE(o.TriangleIntersects({-5, 4}, {-1, 4}, {-3, 8}));
     EXPECT_FALSE(o.TriangleIntersects({20, 20}, {20, 20}, {25, 25})) << "a flat triangle outside";
 }
+
+TEST(qCBox2, QuarterOfASplitCell)
+{
+    qCVec2 const vCentre(1, 2);
+    struct
+    {
+        char const* szCase;
+        qCVec2 vMin, vMax;                              // x, then the second axis
+        unsigned int uWant;
+    } const aCases[] = {
+        {"low x, low second", {0, 0}, {0.5f, 1}, 0},
+        {"low x, high second", {0, 2.5f}, {0.5f, 3}, 1},
+        {"high x, low second", {1.5f, 0}, {2, 1}, 2},
+        {"high x, high second", {1.5f, 2.5f}, {2, 3}, 3},
+        {"touching x from below", {0, 0}, {1, 1}, 4},
+        {"touching the second from below", {0, 0}, {0.5f, 2}, 4},
+        {"touching x from above", {1, 0}, {2, 1}, 2},
+        {"touching the second from above", {0, 2}, {0.5f, 3}, 1},
+        {"across x", {0.5f, 2.5f}, {1.5f, 3}, 4},
+    };
+    for (auto const& c : aCases)
+    {
+        EXPECT_EQ(qGetQuadQuater(qCBox2(c.vMin, c.vMax), vCentre), c.uWant) << c.szCase;
+        qCBox3 const o3(qCVec3(c.vMin.m_fX, -100, c.vMin.m_fY), qCVec3(c.vMax.m_fX, 100, c.vMax.m_fY));
+        EXPECT_EQ(qGetQuadQuater(o3, vCentre), c.uWant) << c.szCase << " (x, z)";
+    }
+}

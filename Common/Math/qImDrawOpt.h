@@ -1,7 +1,9 @@
 // What travels with every debug draw: qCImDrawOpt (render switches, colour,
 // size and transform of one draw) and qCDebugDrawInfo (how much a DebugDraw
-// operation shows, its colours and default options). Plain values; the
-// render back end turns the options into render states.
+// operation shows, its colours and default options, and whether a named flag
+// of qDebugDrawFlags.h is on). Plain values; the render back end turns the
+// options into render states: additive wins over alpha blending, the alpha
+// test keeps alpha above 0.5, the depth-test mode is 2 x m_bDepthTest.
 #pragma once
 
 #include "Common/Kernel/qColor.h"
@@ -16,7 +18,7 @@ public:
     // end, which alone reads them; null: its default debug material, no texture.
     void const* m_pMaterial = nullptr;
     void const* m_pTexture = nullptr;
-    unsigned int m_eFaceCulling = 0;
+    unsigned int m_eFaceCulling = 0;                    // the back end's face-culling mode
     bool m_bDepthWrite = true;
     bool m_bDepthTest = true;
     bool m_bAlphaBlend = false;
@@ -44,4 +46,7 @@ public:
     qCColor m_cColor;                                   // colour of drawn aids
     qCColor m_cAltColor;
     qCImDrawOpt m_oDefaultOptions;
+
+    // The key is registered (present and named) in the flags registry and on.
+    bool HasFlag(int a_iKey) const;
 };

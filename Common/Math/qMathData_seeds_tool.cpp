@@ -38,7 +38,9 @@ int main(int a_iArgc, char** a_aszArgv)
             Write(sFolder, "binary-" + rsName + "-cut-" + std::to_string(u), sBinary.substr(0, u));
     }
     // Edited: counts past the limit or the data, an older header, a bad normal
-    // pair, a buffer of another size, an older file version (the ramps' map form).
+    // pair, a buffer of another size, an older file version (the ramps' map
+    // form), flags that do not pair up, an extent of no kind, an extent file
+    // of the format before layout numbers.
     std::string const sText = SaveText(oFilled);
     Write(sFolder, "text-count-1000001", Replace(sText, "u|Vector.Length=4", "u|Vector.Length=1000001"));
     Write(sFolder, "text-count-more", Replace(sText, "u|Vector.Length=2", "u|Vector.Length=3"));
@@ -46,6 +48,17 @@ int main(int a_iArgc, char** a_aszArgv)
           Replace(sText, "u|Vector.Length=2", "u|Vector.Length=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=2"));
     Write(sFolder, "text-normal-pair", Replace(sText, "uc|=2\nuc|=0", "uc|=1\nuc|=1"));
     Write(sFolder, "text-version-1.11", Replace(sText, "//V1.12", "//V1.11"));
+    // The flags: more keys than flags, and a key twice.
+    Write(sFolder, "text-flags-unequal",
+          Replace(sText, "u|Vector.Length=5\ni|Vector[0]=264442687", "u|Vector.Length=6\ni|Vector[0]=77\ni|Vector[1]=264442687"));
+    Write(sFolder, "text-flags-repeated-key", Replace(sText, "i|Vector[4]=12345", "i|Vector[4]=264442687"));
+    Write(sFolder, "text-extent-kind-9", Replace(sText, "i|=7", "i|=9"));
+    // Format 1.5: the extents have no layout number and may hold negative sizes.
+    Write(sFolder, "text-extents-layout-0",
+          "//QPROJECT qCTextSaver\n//V1.5\n//FLAGS=0\n*Objects=0\n"
+          "Object=qCMathDataTestHolder[910995](1.0)<qISerializable[1941868](1.0)\n"
+          "i|=0\nf|=-1\nf|=-2\nf|=0.5\ni|=1\nf|Sphere radius=-2\ni|=2\nf|Cylinder radius=-1\nf|Cylinder half height=3\n"
+          "i|=3\nf|Cone half angle=-0.5\nf|Cone half height=-2\ni|=7\nf|=1\nf|=-1\nf|=1\n");
     std::string sBinary = SaveBinary(oFilled);
     Write(sFolder, "binary-buffer-shorter", ReplaceWord(sBinary, 24, 18, false));
     Write(sFolder, "binary-buffer-longer", ReplaceWord(sBinary, 24, 30, false));

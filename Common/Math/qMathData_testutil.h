@@ -1,11 +1,15 @@
-// A persistent holder of one of each stored math data form (quantizers, a
-// quantized buffer, ramps, a time curve, a spline, an event track), shared by
-// the fuzz target and its seed writer. Each program registers it once with
-// qIMPLEMENT_CLASS(qCMathDataTestHolder).
+// A persistent holder of one of each stored math data form (extents of every
+// kind, the debug-draw flags, quantizers, a quantized buffer, ramps, a time
+// curve, a spline, an event track), shared by the fuzz target and its seed
+// writer. Each program registers it once with qIMPLEMENT_CLASS(qCMathDataTestHolder).
 #pragma once
 
+#include "Common/Kernel/qRandom.h"
 #include "Common/Math/qBezierSpline.h"
+#include "Common/Math/qDebugDrawFlags.h"
 #include "Common/Math/qEventTrack.h"
+#include "Common/Math/qExtentUnion.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qQuantizer.h"
 #include "Common/Math/qRamp.h"
 #include "Common/Math/qTimeCurve.h"
@@ -19,10 +23,16 @@ class qCMathDataTestHolder : public qISerializable
     // The buffer's count is the caller's: four vectors.
     qCMathDataTestHolder() { m_vVectors.SetLength(4, true); }
 
+    // The extents come first, so a file of an older format reaches them.
     bool Serialize(qISerializer& s) override
     {
         qCTBuffer<qCVec3> av(m_vVectors.GetData(), m_vVectors.GetLength());
-        return qISerializable::Serialize(s) && m_oNormal.Serialize(s, "Normal") && m_oVec2.Serialize(s, "Vec2")
+        if (!qISerializable::Serialize(s))
+            return false;
+        for (qCExtentUnion& r : m_aoExtents)
+            if (!r.Serialize(s, "Extent"))
+                return false;
+        return s.Serialize(m_oFlags, "Flags") && m_oNormal.Serialize(s, "Normal") && m_oVec2.Serialize(s, "Vec2")
             && qCVec3LinearQuantizer::SerializeQuantizedAutoCalibrated<uint16_t>(s, av)
             && m_oFloatRamp.Serialize(s, "FloatRamp") && m_oVec2Ramp.Serialize(s, "Vec2Ramp")
             && m_oColorRamp.Serialize(s, "ColorRamp") && m_oCurve.Serialize(s, "Curve") && m_oSpline.Serialize(s, "Spline")
@@ -32,6 +42,13 @@ class qCMathDataTestHolder : public qISerializable
     // Some of everything, as a writer would store it.
     void Fill()
     {
+        m_aoExtents[0].SetBox(qCVec3(1.0f, 2.0f, 0.5f));
+        m_aoExtents[1].SetSphere(2.0f);
+        m_aoExtents[2].SetCylinder(1.0f, 3.0f);
+        m_aoExtents[3].SetCone(0.5f, 2.0f);
+        m_aoExtents[4].m_eKind = static_cast<qSExtent::EType>(7);   // no kind: read and written as a box
+        m_oFlags._FindFlag(qSDebugDrawFlag::Graphic)->m_bActive = true;
+        m_oFlags.RegisterFlag(12345, qCTStr<char>(), qCTStr<char>()).m_bActive = true;
         m_oNormal.Set(2, 0);
         qCVec2LinearQuantizerCalibration oCalibration;
         oCalibration.Set(qCVec2(-1.0f, 0.0f), qCVec2(1.0f, 4.0f));
@@ -56,6 +73,27 @@ class qCMathDataTestHolder : public qISerializable
     // What a reader does next with loaded data.
     void Use() const
     {
+        qCNullImRenderer oRenderer;
+        qCRandom oRandom;
+        qCMatrix4 m;
+        m.SetRow(3, qCVec3(1.0f, 2.0f, 3.0f));
+        for (qCExtentUnion const& r : m_aoExtents)
+        {
+            qCVec3 vOut, vNormal;
+            qCBox3 oBox;
+            r.ContainsPoint(qCVec3(0.5f, 0.5f, 0.5f), 0.1f);
+            r.ClampPoint(vOut, qCVec3(3.0f, -3.0f, 3.0f), -0.5f);
+            r.ComputePenetrationAndNormal(qCVec3(0.1f, 0.2f, 0.3f), vNormal);
+            r.IntersectsRay(qCVec3(-9.0f, 0.5f, 0.0f), qCVec3(9.0f, 0.5f, 0.0f), &vOut);
+            r.ComputeRandomPoint(vOut, oRandom, 0.25f);
+            r.ExtendBounding(oBox, m);
+            r.DebugDraw(oRenderer, m, qCImDrawOpt::DefaultValues, true);
+            r.DebugDraw(oRenderer, m, qCImDrawOpt::DefaultValues, false);
+            qCExtentUnion oScaled(r);
+            oScaled.Scale(qCVec3(2.0f, 0.5f, 1.0f));
+        }
+        for (int const iKey : m_oFlags.m_viKeys)
+            (void)(m_oFlags.IsFlagRegistered(iKey) && m_oFlags.IsFlagActive(iKey));
         qCVec3 v;
         m_oNormal.Dequantize(0x12345678u, v);
         for (float f : {-1.0f, 0.0f, 0.3f, 1.0f, 5.0f})
@@ -76,6 +114,8 @@ class qCMathDataTestHolder : public qISerializable
         }
     }
 
+    qCExtentUnion m_aoExtents[5];
+    qCDebugDrawFlagsMgr m_oFlags{g_oDebugDrawFlagMgr};    // the built-in flags, never the singleton
     qCA16B15NormalQuantizer m_oNormal;
     qCVec2LinearQuantizer m_oVec2;
     qCTVector<qCVec3> m_vVectors;

@@ -9,6 +9,7 @@
 #include "Common/Math/qVec4.h"
 #include "Common/Math/qMathReflection_local.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Serialization/qTextSerializationAccess.h"
 
 #include <cstddef>
 
@@ -42,6 +43,8 @@ void qCVec3::StaticConstructor(qCMetaClass& a_roMetaClass)
     qTRegisterMethod(a_roMetaClass, &qCVec3::SetY, 23393706, "SetY"_qs, "Y"_qs);
     qTRegisterMethod(a_roMetaClass, &qCVec3::SetZ, 23393708, "SetZ"_qs, "Z"_qs);
     qTRegisterMethod(a_roMetaClass, &qCVec3::GetNorm, 23393709, "GetNorm"_qs);
+    a_roMetaClass.AddMetaAdapter(*new qCTMetaAdapterImpl<qITextSerializationAccess, qCMetaFieldsTextSerializationAccess>(),
+                                 nullptr, 0, qCTStr<char>());
 }
 
 void qCVec3f::StaticConstructor(qCMetaClass& a_roMetaClass)

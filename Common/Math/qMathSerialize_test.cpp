@@ -1,6 +1,6 @@
 // The stored forms of the math value types: every type round-trips through
 // text and binary object files, the exact values each form writes, and a read
-// that stops at the first failing value.
+// that stops at the first failing value; the vector's field-wise text access.
 #include "Common/Math/qFloatInterval.h"
 #include "Common/Math/qLine3d.h"
 #include "Common/Math/qQuaternion.h"
@@ -13,6 +13,7 @@
 #include "Common/Math/qVec4.h"
 
 #include "Common/Math/qMathSerialize_testutil.h"
+#include "Common/Serialization/qTextSerializationAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -331,4 +332,48 @@ TEST(qMathSerialize, TruncatedRecordsAreRefused)
     sBad.replace(sBad.find("f|value[]=1.125"), 15, "f|value[]=oops");
     qCTransform oLoaded;
     EXPECT_FALSE(_Load(sBad, oLoaded, false));
+}
+
+
+namespace
+{
+struct qSVariantHolder
+{
+    qCVariant m_oValue;
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName)
+    {
+        return qSTSerialize<qCVariant>::Serialize(a_roSerializer, m_oValue, a_szName);
+    }
+};
+} // namespace
+
+// qCVec3 carries the field-wise text access, but lists no field (it is
+// reflected by its methods): saving a vector through it fails instead of
+// writing an empty record that would read back as (0, 0, 0), and such a
+// record, as files may hold, still reads.
+TEST(qMathSerialize, AVectorsFieldWiseTextAccessNeverDropsItsValue)
+{
+    qIMetaClass const& roVec3 = *qCTRegisterClass<qCVec3>::MetaClass();
+    qITextSerializationAccess const* const pAccess = qFindTextSerializationAccess(roVec3);
+    ASSERT_NE(pAccess, nullptr);
+    EXPECT_NE(dynamic_cast<qCMetaFieldsTextSerializationAccess const*>(pAccess), nullptr);
+
+    qSVariantHolder oHolder;
+    qCVec3* const pVector = static_cast<qCVec3*>(roVec3.CreateObject());
+    *pVector = qCVec3(1, 2, 3);
+    oHolder.m_oValue.Construct(pVector, roVec3, true);
+    qCMathSerTestHolder oObject;
+    oObject.Hold(oHolder);
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    EXPECT_FALSE(oSaver.Open(oStream) && oSaver.ProcessObjectAndPointers(oObject, "Object"));
+
+    std::string const sEmptyRecord = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
+                                     "*Class0=qCMathSerTestHolder[910901](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
+                                     "*Objects=0\nObject=C0\n{\nu|Version=0\nb|HasValue=1\nu|Count=1\nu|Item=1882833\n"
+                                     "b|Flag=0\nu|Fields count=0\n}\n";
+    qSVariantHolder oRead;
+    ASSERT_TRUE(_Load(sEmptyRecord, oRead, false));
+    ASSERT_EQ(oRead.m_oValue.GetType(), &roVec3);
+    EXPECT_EQ(oRead.m_oValue.GetValue<qCVec3>(), qCVec3::Null);
 }

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One math value, held by pointer, as the main object of a file.
 class qCMathSerTestHolder : public qISerializable
@@ -149,5 +150,44 @@ public:
 
 private:
     bool _Step() { return m_uCalls++ != m_uFailAt; }
+};
+// Loads the given numbers in order, as a file would hold them (unsigned and
+// int values converted, bools true when not 0), reads nested objects in
+// place, and fails every read after the last number or of another kind.
+class qCScriptedLoader : public qISerializer
+{
+public:
+    qCScriptedLoader(std::initializer_list<double> a_lsValues) : m_vValues(a_lsValues) {}
+    bool IsSaving() const override { return false; }
+    using qISerializer::Serialize;
+    bool Serialize(qISerializable*&, char const*) override { return false; }
+    bool Serialize(qISerializable& a_ro, char const*) override { return a_ro.Serialize(*this); }
+    bool Serialize(int& a_ri, char const*) override { return _Next(a_ri); }
+    bool Serialize(unsigned int& a_ru, char const*) override { return _Next(a_ru); }
+    bool Serialize(long long&, char const*) override { return false; }
+    bool Serialize(unsigned long long&, char const*) override { return false; }
+    bool Serialize(float& a_rf, char const*) override { return _Next(a_rf); }
+    bool Serialize(bool& a_rb, char const*) override { return _Next(a_rb); }
+    bool Serialize(unsigned char&, char const*) override { return false; }
+    bool Serialize(qCTString<char>&, char const*) override { return false; }
+    bool Serialize(qCTString<wchar_t>&, char const*) override { return false; }
+    bool Serialize(char*, unsigned int, char const*) override { return false; }
+    bool Serialize(wchar_t*, unsigned int, char const*) override { return false; }
+    bool Serialize(void*, unsigned int, char const*) override { return false; }
+
+private:
+    template <class T> bool _Next(T& a_rt)
+    {
+        if (m_uNext >= m_vValues.size())
+            return false;
+        double const d = m_vValues[m_uNext++];
+        if constexpr (std::is_same_v<T, bool>)
+            a_rt = d != 0.0;
+        else
+            a_rt = static_cast<T>(d);
+        return true;
+    }
+    std::vector<double> m_vValues;
+    size_t m_uNext = 0;
 };
 } // namespace qMathSerTest

@@ -59,21 +59,83 @@ uint32_t _Pixel(float a_fRed, float a_fGreen, float a_fBlue)
     return 0xFF000000u | _Channel(a_fRed) << 16 | _Channel(a_fGreen) << 8 | _Channel(a_fBlue);
 }
 
-float _OctaveSum(int a_iX, int a_iY, float a_fPersistence, int a_iOctaves, float a_fZoom)
+// The octave sums of one row of an image. Along a row an octave stays in one
+// lattice cell for many pixels, so each octave keeps its cell's four smoothed
+// values until the column leaves the cell: every sum is the one
+// InterpolatedNoise gives, for a fraction of the hashing.
+class _qPerlinNoise_Row
 {
-    float fSum = 0.0f;
-    float fAmplitude = 1.0f;
-    float fFrequency = 1.0f;
-    for (int k = 0; k < a_iOctaves; ++k)
+public:
+    _qPerlinNoise_Row(int a_iY, float a_fPersistence, int a_iOctaves, float a_fZoom)
+        : m_iY(a_iY), m_fPersistence(a_fPersistence), m_iOctaves(a_iOctaves), m_fZoom(a_fZoom)
     {
-        fSum += qCPerlinNoise2d::InterpolatedNoise(static_cast<float>(a_iX) * fFrequency / a_fZoom,
-                                                   static_cast<float>(a_iY) * fFrequency / a_fZoom)
-              * fAmplitude;
-        fAmplitude *= a_fPersistence;
-        fFrequency *= 2.0f;
+        // No zoom (0 or NaN) would divide every coordinate into saturation: it is the unzoomed picture.
+        if (m_fZoom == 0.0f || m_fZoom != m_fZoom)
+            m_fZoom = 1.0f;
+        float fFrequency = 1.0f;
+        for (int k = 0; k < a_iOctaves && k < c_iCachedOctaves; ++k)
+        {
+            qSOctave& o = m_aoOctaves[k];
+            float const v = static_cast<float>(a_iY) * fFrequency / m_fZoom;
+            o.j = _Trunc(v);
+            o.j1 = _Wrap(int64_t{o.j} + 1);
+            o.fWeight = _CosineWeight(v - static_cast<float>(o.j));
+            fFrequency *= 2.0f;
+        }
     }
-    return fSum;
-}
+
+    float Sum(int a_iX)
+    {
+        float fSum = 0.0f;
+        float fAmplitude = 1.0f;
+        float fFrequency = 1.0f;
+        for (int k = 0; k < m_iOctaves; ++k)
+        {
+            float const u = static_cast<float>(a_iX) * fFrequency / m_fZoom;
+            float const fValue = k < c_iCachedOctaves
+                               ? _Interpolated(m_aoOctaves[k], u)
+                               : qCPerlinNoise2d::InterpolatedNoise(u, static_cast<float>(m_iY) * fFrequency / m_fZoom);
+            fSum += fValue * fAmplitude;
+            fAmplitude *= m_fPersistence;
+            fFrequency *= 2.0f;
+        }
+        return fSum;
+    }
+
+private:
+    static constexpr int c_iCachedOctaves = 32;         // past 32 doublings every coordinate saturates anyway
+    struct qSOctave
+    {
+        int j = 0, j1 = 0;                              // the row's lattice lines
+        float fWeight = 0.0f;                           // and its weight between them
+        bool bCell = false;
+        int i = 0;                                      // the cell whose smoothed corners are kept
+        float fS00 = 0.0f, fS10 = 0.0f, fS01 = 0.0f, fS11 = 0.0f;
+    };
+
+    static float _Interpolated(qSOctave& a_ro, float a_fU)
+    {
+        int const i = _Trunc(a_fU);
+        if (!a_ro.bCell || a_ro.i != i)
+        {
+            int const i1 = _Wrap(int64_t{i} + 1);
+            a_ro.fS00 = qCPerlinNoise2d::SmoothNoise(i, a_ro.j);
+            a_ro.fS10 = qCPerlinNoise2d::SmoothNoise(i1, a_ro.j);
+            a_ro.fS01 = qCPerlinNoise2d::SmoothNoise(i, a_ro.j1);
+            a_ro.fS11 = qCPerlinNoise2d::SmoothNoise(i1, a_ro.j1);
+            a_ro.i = i;
+            a_ro.bCell = true;
+        }
+        float const fx = _CosineWeight(a_fU - static_cast<float>(i));
+        return _Mix(_Mix(a_ro.fS00, a_ro.fS10, fx), _Mix(a_ro.fS01, a_ro.fS11, fx), a_ro.fWeight);
+    }
+
+    int m_iY;
+    float m_fPersistence;
+    int m_iOctaves;
+    float m_fZoom;
+    qSOctave m_aoOctaves[c_iCachedOctaves];
+};
 
 std::size_t _PixelCount(int a_iWidth, int a_iHeight)
 {
@@ -134,12 +196,15 @@ void qCPerlinNoise2d::Generate(uint32_t* a_puPixels, float a_fPersistence, int a
     if (!a_puPixels || _PixelCount(a_iWidth, a_iHeight) == 0)
         return;
     for (int y = 0; y < a_iHeight; ++y)
+    {
+        _qPerlinNoise_Row oRow(y, a_fPersistence, a_iOctaves, a_fZoom);
         for (int x = 0; x < a_iWidth; ++x)
         {
-            float const fBase = _OctaveSum(x, y, a_fPersistence, a_iOctaves, a_fZoom) + 1.0f;
+            float const fBase = oRow.Sum(x) + 1.0f;
             a_puPixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(a_iWidth) + static_cast<std::size_t>(x)]
                 = _Pixel(fBase * a_fRedFactor * 127.5f, fBase * a_fGreenFactor * 127.5f, fBase * a_fBlueFactor * 127.5f);
         }
+    }
 }
 
 void qCPerlinNoise2d::GenerateNormalized(uint32_t* a_puPixels, float a_fPersistence, int a_iOctaves, int a_iWidth,
@@ -166,15 +231,18 @@ void qCPerlinNoise2d::GenerateNormalized(uint32_t* a_puPixels, float a_fPersiste
     std::unique_ptr<float[]> const pSums(new float[uCount]);
     float fMin = 0.0f, fMax = 0.0f;
     for (int y = 0; y < a_iHeight; ++y)
+    {
+        _qPerlinNoise_Row oRow(y, a_fPersistence, a_iOctaves, a_fZoom);
         for (int x = 0; x < a_iWidth; ++x)
         {
-            float const fSum = _OctaveSum(x, y, a_fPersistence, a_iOctaves, a_fZoom);
+            float const fSum = oRow.Sum(x);
             pSums[static_cast<std::size_t>(y) * static_cast<std::size_t>(a_iWidth) + static_cast<std::size_t>(x)] = fSum;
             if (fSum > fMax)
                 fMax = fSum;
             if (fSum < fMin)
                 fMin = fSum;
         }
+    }
     // A flat field (every sum 0) has no range to stretch: it maps to 0.
     float const fRange = fMax - fMin;
     for (std::size_t u = 0; u < uCount; ++u)

@@ -135,3 +135,54 @@ TEST_F(qPerlinNoise, NormalizedFillsStretchBetweenTheExtremesAndStayDefinedWhenF
     qCPerlinNoise2d::GenerateNormalized(vPixels.data(), 0.5f, 2, w, h, 1.0f, 1.0f, 1.0f, 3, 0.0f);
     EXPECT_EQ(vPixels[0] >> 24, 0xFFu);
 }
+
+// Every pixel is the sum over the octaves of the interpolated noise at its
+// coordinates, however many pixels share a lattice cell, past 32 octaves too.
+TEST_F(qPerlinNoise, EveryPixelIsTheOctaveSumOfInterpolatedNoise)
+{
+    int const w = 37, h = 23;
+    for (int iOctaves : {4, 34})
+    {
+        std::vector<uint32_t> vPixels(w * h, 0);
+        qCPerlinNoise2d::Generate(vPixels.data(), 0.6f, iOctaves, w, h, 1.0f, 0.0f, 0.0f, 5, 7.3f);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                float fSum = 0.0f, fAmplitude = 1.0f, fFrequency = 1.0f;
+                for (int k = 0; k < iOctaves; ++k)
+                {
+                    fSum += qCPerlinNoise2d::InterpolatedNoise(x * fFrequency / 7.3f, y * fFrequency / 7.3f) * fAmplitude;
+                    fAmplitude *= 0.6f;
+                    fFrequency *= 2.0f;
+                }
+                uint32_t const uRed = static_cast<uint32_t>(static_cast<int>((fSum + 1.0f) * 127.5f)) & 0xFF;
+                ASSERT_EQ(vPixels[y * w + x], 0xFF000000u | uRed << 16) << x << ", " << y << ", " << iOctaves << " octaves";
+            }
+    }
+}
+
+// With the seed at 0, as the process starts.
+TEST_F(qPerlinNoise, SeedZeroValues)
+{
+    EXPECT_NEAR(qCPerlinNoise1d::SmoothNoise25(0), 0.5051488f, 1e-6f);
+    EXPECT_NEAR(qCPerlinNoise1d::InterpolatedNoise25(0.5f), 0.0719006f, 1e-6f);
+    EXPECT_EQ(qCPerlinNoise1d::InterpolatedNoise25(-0.5f), qCPerlinNoise1d::InterpolatedNoise25(0.5f));
+}
+
+TEST_F(qPerlinNoise, NoZoomDrawsTheUnzoomedPicture)
+{
+    int const w = 9, h = 7;
+    for (auto pfFill : {&qCPerlinNoise2d::Generate, &qCPerlinNoise2d::GenerateNormalized})
+    {
+        std::vector<uint32_t> vOne(w * h, 0), vNone(w * h, 1);
+        pfFill(vOne.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, 1.0f);
+        for (float fZoom : {0.0f, std::numeric_limits<float>::quiet_NaN()})
+        {
+            pfFill(vNone.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, fZoom);
+            EXPECT_EQ(vNone, vOne) << fZoom;
+        }
+        std::vector<uint32_t> vTwo(w * h, 0);
+        pfFill(vTwo.data(), 0.5f, 3, w, h, 1.0f, 0.5f, 0.25f, 0, 2.0f);
+        EXPECT_NE(vTwo, vOne) << "a zoom that is one changes the picture";
+    }
+}

@@ -10,6 +10,11 @@ namespace
 {
 constexpr float c_fPi = 3.1415927f;
 constexpr float c_fTwoPi = 6.2831855f;
+// |sin| of the Y angle from which ComputeEuler treats it as a pole (about
+// 0.03 degrees from it): there the float round trip through SetFromEuler
+// loses less by snapping to the pole than by splitting the turn between X and Z.
+constexpr float c_fEulerPoleSine = 0.9999999f;
+constexpr qCVec3 c_avWorldAxes[3] = {qCVec3::UnitX, qCVec3::UnitY, qCVec3::UnitZ};
 } // namespace
 
 void qCQuaternion::_NormalizeIfNeeded()
@@ -137,8 +142,15 @@ void qCQuaternion::SetFromEuler(qCVec3 const& a_vAngles)
 qCVec3 qCQuaternion::ComputeEuler() const
 {
     float const x = m_fX, y = m_fY, z = m_fZ, w = m_fW;
-    return {std::atan2(2.0f * (w * x + y * z), w * w - x * x - y * y + z * z),
-            std::asin(std::clamp(-2.0f * (x * z - y * w), -1.0f, 1.0f)),
+    float const g = 2.0f * (x * z - y * w);
+    if (std::fabs(g) >= c_fEulerPoleSine)
+    {
+        // At a pole the X and Z turns share one axis, and the floats left to
+        // the two atan2 are noise: all of the turn goes to X, none to Z.
+        return {std::atan2(2.0f * (x * w - y * z), 1.0f - 2.0f * (x * x + z * z)), g > 0.0f ? -c_fPi * 0.5f : c_fPi * 0.5f,
+                0.0f};
+    }
+    return {std::atan2(2.0f * (w * x + y * z), w * w - x * x - y * y + z * z), std::asin(std::clamp(-g, -1.0f, 1.0f)),
             std::atan2(2.0f * (w * z + x * y), w * w + x * x - y * y - z * z)};
 }
 
@@ -169,18 +181,57 @@ float qCQuaternion::ComputeAngleWith(qCQuaternion const& a_q) const
     return 2.0f * std::acos(std::clamp(Dot(a_q), -1.0f, 1.0f));
 }
 
+namespace
+{
+// A turn by a_fTheta about the direction of the cross product c (|c|^2 given).
+qCQuaternion _TurnAboutCross(qCVec3 const& a_c, float a_fSquare, float a_fTheta)
+{
+    qCVec3 const vAxis = a_c * (std::sin(a_fTheta * 0.5f) / std::sqrt(a_fSquare));
+    return {vAxis.m_fX, vAxis.m_fY, vAxis.m_fZ, std::cos(a_fTheta * 0.5f)};
+}
+} // namespace
+
 void qCQuaternion::SetRotationFromTo(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, qCVec3 const& a_vHalfTurnAxis)
 {
     qCVec3 const c = a_vFrom.Cross(a_vTo);
     float const fSquare = c.GetSquareNorm();
-    if (fSquare >= c_fNormalizableSquareEpsilon)
+    float const fDot = a_vFrom.Dot(a_vTo);
+    float const fLengths = a_vFrom.GetSquareNorm() * a_vTo.GetSquareNorm();
+    // The sine of the angle squared, against the threshold: short vectors are
+    // measured by their angle, not by their cross product's length.
+    bool const bApart = fSquare > 0.0f && fSquare >= c_fNormalizableSquareEpsilon * fLengths;
+    if (fDot < 0.0f)
     {
-        float const fTheta = std::asin(std::min(1.0f, std::sqrt(fSquare / (a_vFrom.GetSquareNorm() * a_vTo.GetSquareNorm()))));
-        qCVec3 const vAxis = c * (std::sin(fTheta * 0.5f) / std::sqrt(fSquare));
-        *this = {vAxis.m_fX, vAxis.m_fY, vAxis.m_fZ, std::cos(fTheta * 0.5f)};
+        // More than a right angle apart: the sine alone would give the
+        // supplement, so the cosine's sign picks the side (atan2 of both).
+        if (bApart)
+        {
+            *this = _TurnAboutCross(c, fSquare, std::atan2(std::sqrt(fSquare), fDot));
+            return;
+        }
+        // Opposite: a half turn about an axis perpendicular to from, the given
+        // one made perpendicular, or, when it lies along from (or is null),
+        // the one perpendicular to from and the world axis least along it.
+        qCVec3 vAxis = a_vHalfTurnAxis;
+        float const fFromSquare = a_vFrom.GetSquareNorm();
+        if (fFromSquare > 0.0f)
+            vAxis -= a_vFrom * (vAxis.Dot(a_vFrom) / fFromSquare);
+        float fAxisSquare = vAxis.GetSquareNorm();
+        if (!(fAxisSquare > c_fNormalizableSquareEpsilon * a_vHalfTurnAxis.GetSquareNorm()))
+        {
+            qCVec3 const vAbs(std::fabs(a_vFrom.m_fX), std::fabs(a_vFrom.m_fY), std::fabs(a_vFrom.m_fZ));
+            vAxis = a_vFrom.Cross(c_avWorldAxes[vAbs.GetMinIndex()]);
+            fAxisSquare = vAxis.GetSquareNorm();
+        }
+        vAxis = fAxisSquare > 0.0f ? vAxis / std::sqrt(fAxisSquare) : qCVec3::UnitY;
+        *this = {vAxis.m_fX, vAxis.m_fY, vAxis.m_fZ, 0.0f};
+        return;
     }
-    else if (a_vFrom.Dot(a_vTo) < -1e-7f)
-        *this = {a_vHalfTurnAxis.m_fX, a_vHalfTurnAxis.m_fY, a_vHalfTurnAxis.m_fZ, 0.0f};
+    if (fSquare >= c_fNormalizableSquareEpsilon || bApart)
+    {
+        float const fTheta = std::asin(std::min(1.0f, std::sqrt(fSquare / fLengths)));
+        *this = _TurnAboutCross(c, fSquare, fTheta);
+    }
     else
         *this = Identity;
 }

@@ -50,13 +50,18 @@ public:
     void Slerp(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fT);
 
     void SetFromEuler(qCVec3 const& a_vAngles);
+    // Within about 0.03 degrees of a Y angle of +-pi/2 the X and Z turns share
+    // an axis: all of it is given to X, and Z is 0.
     qCVec3 ComputeEuler() const;
     qCVec3 Ui_ComputeEuler() const;               // each angle brought into [-pi, pi)
     float ComputeAtXZAngle() const;               // heading of the at axis, from +Z towards +X
     float ComputeAngleWith(qCQuaternion const& a_q) const;  // in [0, 2 pi]; the dot's sign is kept
-    // The rotation turning from towards to. The angle comes from the sine of the
-    // two vectors' angle, so it lies in [0, pi/2]; opposite vectors give a half
-    // turn about a_vHalfTurnAxis (not normalised).
+    // The rotation turning from onto to's direction, by their angle in [0, pi].
+    // Vectors whose angle's sine is below about 0.0017 count as parallel (when
+    // less than a right angle apart, only if their cross product's square is
+    // also below 3e-6): the identity, or for opposite ones a half turn about
+    // a_vHalfTurnAxis made perpendicular to from and unit, or about some
+    // perpendicular of from when it lies along it.
     void SetRotationFromTo(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, qCVec3 const& a_vHalfTurnAxis);
 
     void Format(qCTString<char>& a_rsOut) const;  // the qCVec3 form of ComputeEuler

@@ -244,9 +244,6 @@ T qCTRamp<T>::_EvalScanCovered(float a_fX) const
 template <class T>
 bool qCTRamp<T>::Serialize(qISerializer& a_roSerializer, char const* a_szName)
 {
-    qCVersion const oVersion = a_roSerializer.GetFileVersion();
-    unsigned int const uMajor = oVersion.m_uValue & 0xFFFF;
-    unsigned int const uMinor = oVersion.m_uValue >> 16;
     bool const bSaving = a_roSerializer.IsSaving();
     qCTVector<tPair>& rvKeys = m_vKeys;
     if (bSaving)
@@ -257,7 +254,7 @@ bool qCTRamp<T>::Serialize(qISerializer& a_roSerializer, char const* a_szName)
             && qSTSerialize<qCTVector<tPair>>::Serialize(a_roSerializer, rvKeys, a_szName);
     }
     qCTRamp oRead;
-    if (uMajor != 0 && !(uMajor == 1 && uMinor <= 11))
+    if (a_roSerializer.IsFileVersionAtLeast(12))
     {
         unsigned int uFormat = 0;
         qCTVector<tPair>& rvRead = oRead.m_vKeys;

@@ -5,6 +5,7 @@
 
 #include "Common/Math/qMathSerialize_testutil.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 #include <cmath>
@@ -254,5 +255,34 @@ TEST(qCTRamp, ReflectedRampsAreRegisteredWithoutMembers)
         EXPECT_STREQ(p->GetLabel().m_sz, c.m_szLabel);
         EXPECT_EQ(p->GetSuperClass(), nullptr);
         EXPECT_FALSE(p->HasFlag(0x20) || p->HasFlag(0x40));
+    }
+}
+// The maps' storage base is a class of its own: files name it in the stored
+// chain, and a chain written while it was not registered still reads.
+TEST(qIMapStorage, RegisteredUnderItsOwnIdWithoutAStaticConstructor)
+{
+    qIMetaClass* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(32651106);
+    ASSERT_NE(pClass, nullptr);
+    qCMetaClass const& ro = *static_cast<qCMetaClass*>(pClass);
+    EXPECT_TRUE(ro.GetName().Equals("qIMapStorage"_qs));
+    EXPECT_EQ(ro.GetSuperClass(), qCTRegisterClass<qISerializable>::MetaClass());
+    EXPECT_FALSE(ro.HasLabel()) << "the label qISerializable's static constructor sets";
+    qCTMapStorage<float, float> oMap;
+    EXPECT_EQ(oMap.GetMetaClass(), pClass);
+    EXPECT_EQ(oMap.GetClassId(), 32651106u);
+
+    qSMapHolder oHolder;
+    oHolder.m_oMap.AddOrSet(1.0f, 10.0f);
+    oHolder.m_oMap.AddOrSet(-2.0f, 4.0f);
+    std::string const sFile = _Save(oHolder, false);
+    ASSERT_NE(sFile.find("*Class2=qIMapStorage[32651106](1.0)<[1941868]\n"), std::string::npos) << sFile;
+    std::string sUnregistered = qTestReplace(sFile, "*Class2=qIMapStorage[32651106](1.0)<[1941868]\n", "");
+    sUnregistered = qTestReplace(qTestReplace(sUnregistered, "*Classes=3", "*Classes=2"), "Value=C2", "Value=C1");
+    for (std::string const& s : {sFile, sUnregistered})
+    {
+        qSMapHolder oRead;
+        ASSERT_TRUE(_Load(s, oRead, false)) << s;
+        ASSERT_EQ(oRead.m_oMap.GetLength(), 2u);
+        EXPECT_EQ(oRead.m_oMap.FindOrAdd(-2.0f), 4.0f);
     }
 }

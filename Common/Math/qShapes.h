@@ -7,6 +7,9 @@
 #include "Common/Math/qOBox3.h"
 #include "Common/Math/qPlane.h"
 
+class qCImDrawOpt;
+class qCImRenderer;
+
 class qCSphere
 {
 public:
@@ -33,6 +36,8 @@ public:
     void SetContainsCone(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHalfAngle, float a_fHeight);
     // Uniform in volume, from the C library's rand() (as qCFloatInterval).
     qCVec3 ComputeRandomPoint() const;
+    // At the centre moved along the frame's own axes.
+    void ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const;
 };
 
 class qCCone
@@ -65,6 +70,7 @@ public:
 
     bool Contains(qCVec3 const& a_p) const;                          // bounds included
     bool ContainsSphere(qCVec3 const& a_vCentre, float a_fRadius) const;
+    void ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const;
 };
 
 class qCPyramid

@@ -3,6 +3,7 @@
 #include "Common/Math/qVec4.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -61,8 +62,20 @@ bool qCVec3::SelfNormalizeOr(qCVec3 const& a_vFallback)
     float const fSquare = GetSquareNorm();
     if (fSquare > c_fNormalizableSquareEpsilon)
     {
-        *this = *this / std::sqrt(fSquare);
-        return true;
+        if (fSquare <= FLT_MAX)
+        {
+            *this = *this / std::sqrt(fSquare);
+            return true;
+        }
+        // The square overflowed: finite components are scaled down first (the
+        // largest becomes 1); an infinite one has no direction to keep.
+        float const fLargest = std::fmax(std::fabs(m_fX), std::fmax(std::fabs(m_fY), std::fabs(m_fZ)));
+        if (fLargest <= FLT_MAX)
+        {
+            qCVec3 const vScaled = *this / fLargest;
+            *this = vScaled / vScaled.GetNorm();
+            return true;
+        }
     }
     *this = a_vFallback;
     return false;

@@ -61,7 +61,8 @@ public:
     constexpr float GetSquareNorm() const { return Dot(*this); }
     float GetNorm() const { return std::sqrt(GetSquareNorm()); }
     // Scales to unit length when normalisable and answers true; otherwise takes
-    // the fallback and answers false.
+    // the fallback and answers false. Finite components too large to square
+    // are normalisable; an infinite or NaN component is not.
     bool SelfNormalizeOr(qCVec3 const& a_vFallback);
 
     float GetX() const { return m_fX; }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace
@@ -114,6 +115,33 @@ TEST(qCVec3, NormalisationFallsBackBelowTheSquaredLengthThreshold)
     qCVec3 w(0.0f, 0.002f, 0.0f);    // 4e-6
     EXPECT_TRUE(w.SelfNormalizeOr(qCVec3::UnitZ));
     EXPECT_FLOAT_EQ(w.m_fY, 1.0f);
+
+    // Squares past the float range: finite vectors are scaled down first;
+    // an infinite or NaN component has no direction and takes the fallback.
+    float const fInf = std::numeric_limits<float>::infinity(), fNan = std::numeric_limits<float>::quiet_NaN();
+    struct
+    {
+        qCVec3 v;
+        bool bNormalised;
+        qCVec3 vExpected;
+    } const aCases[] = {
+        {{3e19f, 4e19f, 0.0f}, true, {0.6f, 0.8f, 0.0f}},
+        {{-3.4e38f, 0.0f, 3.4e38f}, true, {-0.70710677f, 0.0f, 0.70710677f}},
+        {{0.0f, 1e30f, 0.0f}, true, {0.0f, 1.0f, 0.0f}},
+        {{fInf, 0.0f, 0.0f}, false, qCVec3::UnitZ},
+        {{1.0f, -fInf, 2.0f}, false, qCVec3::UnitZ},
+        {{fNan, 1.0f, 0.0f}, false, qCVec3::UnitZ},
+        {{3.0f, 4.0f, 0.0f}, true, {0.6f, 0.8f, 0.0f}},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.v.m_fX << "," << c.v.m_fY << "," << c.v.m_fZ);
+        qCVec3 v = c.v;
+        EXPECT_EQ(v.SelfNormalizeOr(qCVec3::UnitZ), c.bNormalised);
+        EXPECT_NEAR(v.m_fX, c.vExpected.m_fX, 1e-6f);
+        EXPECT_NEAR(v.m_fY, c.vExpected.m_fY, 1e-6f);
+        EXPECT_NEAR(v.m_fZ, c.vExpected.m_fZ, 1e-6f);
+    }
 }
 
 TEST(qCVec3f, ConstantsComeFromTheKernelLaneTables)

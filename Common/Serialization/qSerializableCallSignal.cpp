@@ -108,7 +108,7 @@ bool qCSerializableCallSignal0::Serialize(qISerializer& a_roSerializer, char con
     unsigned int uVersion = 1;
     bool const bSaving = a_roSerializer.IsSaving();
     // Format 1.7 and older stored no version word.
-    if (bSaving || qSClassInfo(a_roSerializer.GetFileVersion()).m_uMinor > 7)
+    if (bSaving || a_roSerializer.IsFileVersionAtLeast(8))
     {
         if (!a_roSerializer.Serialize(uVersion, "Version"))
             return false;

@@ -91,6 +91,13 @@ public:
     // to: values may be skipped, pointers must all be given.
     virtual bool IsGatheringObjects() const { return false; }
     virtual qCVersion GetFileVersion() const { return qMakeClassVersion(1, 12); }
+    // The file is of format 1.a_uMinor or later: the one test for fields that
+    // older files lack (a later major counts, a major of 0 does not).
+    bool IsFileVersionAtLeast(unsigned int a_uMinor) const
+    {
+        qSClassInfo const oVersion(GetFileVersion());
+        return oVersion.m_uMajor > 1 || (oVersion.m_uMajor == 1 && oVersion.m_uMinor >= a_uMinor);
+    }
     // While loading, the bytes left in the input, or all ones when unknown:
     // an upper bound for lengths read from it.
     virtual unsigned long long GetRemainingInput() { return ~0ull; }

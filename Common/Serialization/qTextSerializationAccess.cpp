@@ -54,12 +54,6 @@ qITextSerializationAccess const* qFindTextSerializationAccess(qIMetaType const& 
         *qCTRegisterClass<qITextSerializationAccess>::ms_pMetaClass, *pAspect, true));
 }
 
-bool qCMetaFieldsTextSerializationAccess::Serialize(qISerializer& a_roSerializer, qCSubject const& a_roSubject,
-                                                    char const*) const
-{
-    return qReflectionSerialization::SerializeFields(a_roSerializer, a_roSubject);
-}
-
 namespace
 {
 qCMetaClass const* _SubjectClass(qCSubject const& a_roSubject)
@@ -69,6 +63,27 @@ qCMetaClass const* _SubjectClass(qCSubject const& a_roSubject)
         return nullptr;
     return static_cast<qCMetaClass const*>(pType);
 }
+} // namespace
+
+bool qCMetaFieldsTextSerializationAccess::Serialize(qISerializer& a_roSerializer, qCSubject const& a_roSubject,
+                                                    char const*) const
+{
+    // A class that lists no field at all (a vector reflected by its methods)
+    // has nothing to store its value by: an empty record would lose it.
+    if (a_roSerializer.IsSaving())
+    {
+        qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
+        qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpAll;
+        if (pClass)
+            pClass->GetFields(vpAll, true);
+        if (!vpAll.GetLength())
+            return false;
+    }
+    return qReflectionSerialization::SerializeFields(a_roSerializer, a_roSubject);
+}
+
+namespace
+{
 
 // One value through its access, as a subject of the type's default aspect.
 bool _SerializeValue(qISerializer& a_roSerializer, qITextSerializationAccess const& a_roAccess, qCVariant const& a_roValue,

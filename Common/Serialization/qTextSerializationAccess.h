@@ -26,7 +26,9 @@ public:
     }
 };
 
-// The subject's class, field by field.
+// The subject's class, field by field. Saving a class that lists no field at
+// all fails: there is nothing to store its value by. Reading such a record
+// (a field count of 0) succeeds and changes nothing.
 class qCMetaFieldsTextSerializationAccess : public qITextSerializationAccess
 {
 public:

@@ -192,6 +192,8 @@ bool _qLoadVectorCount(qISerializer& s, unsigned int& a_ruCount, bool& a_rbLegac
     return a_ruCount <= c_uMaxSerializedVectorLength && a_ruCount <= s.GetRemainingInput();
 }
 
+qIMPLEMENT_CLASS(qIMapStorage);
+
 bool qIMapStorage::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo)
 {
     a_roInfo.m_rsLoadedName = qCTStr<char>("qIMapStorage");

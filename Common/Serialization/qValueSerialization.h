@@ -114,11 +114,14 @@ struct qSTSerialize<qCTVector<T>>
     }
 };
 
-// The serializable side of the reflected maps; it keeps the meta-class of
-// qISerializable.
+// The serializable side of the reflected maps, registered under its own id.
 class qIMapStorage : public qISerializable
 {
-public:
+    qDECLARE_CLASS(qIMapStorage, qISerializable, 32651106)
+    // Registered without a static constructor: qISerializable's is not run for it.
+    static void StaticConstructor(qCMetaClass&) = delete;
+    unsigned int GetClassId() const override { return c_uClassId; }
+
     // Accepts every change of the stored chain, read as "qIMapStorage".
     bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
 };

@@ -1,7 +1,7 @@
 // Descriptions: the layout arithmetic of one node, the stored form at every
 // minor (fixtures edited from what the saver writes), and the mends for
 // shared, cyclic or foreign children, non-finite factors and alignments.
-#include "Common/Math/qImRenderer.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
@@ -282,59 +282,38 @@ TEST(qC2dElementDesc, TheFirstCallbackWinsAndARecursiveOneFillsOnlyEmptyElements
     EXPECT_EQ(oRoot.GetStyleManager(), &qC2dElementStyleMgr::GrabStyleManager());
 }
 
-namespace
-{
-class qCLineImRenderer : public qCImRenderer
-{
-public:
-    void DrawSphere(qCMatrix4 const&, float, qCImDrawOpt const&) const override {}
-    void DrawLine(qCVec3 const&, qCVec3 const&, float, qCColor const&, qCImDrawOpt const&) const override {}
-    void DrawLine(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, qCImDrawOpt const& a_roOptions) const override
-    {
-        m_vLines.push_back({a_vFrom, a_vTo, a_roOptions});
-    }
-    using qCImRenderer::DrawSphere;
-
-    struct qSLine
-    {
-        qCVec3 m_vFrom, m_vTo;
-        qCImDrawOpt m_oOptions;
-    };
-    mutable std::vector<qSLine> m_vLines;
-};
-} // namespace
-
 TEST(qC2dElementDesc, TheEditorOutlineIsInWorldUnitsAndTurnsAboutItsCentre)
 {
     qC2dElementDesc oDesc;
     oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
-    qCLineImRenderer oRenderer;
+    qCRecordingImRenderer oRenderer;
     qCDebugDrawInfo const oInfo;
     // Parent at (100, 50) 400x200: the element's pixels run (100, 50) to (300, 150).
     oDesc.DebugDrawSelfLine(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), 7, qColors::Red, 3.0f,
                             oRenderer, oInfo);
-    ASSERT_EQ(oRenderer.m_vLines.size(), 4u);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 4u);
     float const afExpected[4][4] = {{2, -1, 6, -1}, {6, -1, 6, -3}, {6, -3, 2, -3}, {2, -3, 2, -1}};
     for (unsigned int u = 0; u < 4; ++u)
     {
-        qCLineImRenderer::qSLine const& r = oRenderer.m_vLines[u];
-        EXPECT_NEAR(r.m_vFrom.m_fX, afExpected[u][0], 1e-5f) << u;
-        EXPECT_NEAR(r.m_vFrom.m_fY, afExpected[u][1], 1e-5f) << u;
-        EXPECT_NEAR(r.m_vTo.m_fX, afExpected[u][2], 1e-5f) << u;
-        EXPECT_NEAR(r.m_vTo.m_fY, afExpected[u][3], 1e-5f) << u;
-        EXPECT_EQ(r.m_vFrom.m_fZ, 0.0f);
+        qCRecordingImRenderer::qSPrimitive const& r = oRenderer.m_vDrawn[u];
+        EXPECT_EQ(r.m_sLine.rfind("Line ", 0), 0u) << r.m_sLine;   // the options' form
+        EXPECT_NEAR(r.m_vPoints[0].m_fX, afExpected[u][0], 1e-5f) << u;
+        EXPECT_NEAR(r.m_vPoints[0].m_fY, afExpected[u][1], 1e-5f) << u;
+        EXPECT_NEAR(r.m_vPoints[1].m_fX, afExpected[u][2], 1e-5f) << u;
+        EXPECT_NEAR(r.m_vPoints[1].m_fY, afExpected[u][3], 1e-5f) << u;
+        EXPECT_EQ(r.m_vPoints[0].m_fZ, 0.0f);
         EXPECT_EQ(r.m_oOptions.m_cColor, qColors::Red);
         EXPECT_EQ(r.m_oOptions.m_fSize, 3.0f);
     }
-    EXPECT_TRUE(oRenderer.m_vLines[0].m_oOptions.m_m4Transform.IsRotationIdentity());
+    EXPECT_TRUE(oRenderer.m_vDrawn[0].m_oOptions.m_m4Transform.IsRotationIdentity());
 
     // Turned: the centre (4, -2) stays, a corner moves.
-    oRenderer.m_vLines.clear();
+    oRenderer.Clear();
     oDesc.m_fRotation = 0.5f;
     oDesc.DebugDrawSelfLine(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), 0, qColors::Red, 3.0f,
                             oRenderer, oInfo);
-    ASSERT_EQ(oRenderer.m_vLines.size(), 4u);
-    qCMatrix4 const& m = oRenderer.m_vLines[0].m_oOptions.m_m4Transform;
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 4u);
+    qCMatrix4 const& m = oRenderer.m_vDrawn[0].m_oOptions.m_m4Transform;
     qCVec3 const vCentre = m.TransformPoint(qCVec3(4.0f, -2.0f, 0.0f));
     EXPECT_NEAR(vCentre.m_fX, 4.0f, 1e-5f);
     EXPECT_NEAR(vCentre.m_fY, -2.0f, 1e-5f);

@@ -27,3 +27,23 @@ struct CSPriorityBaseNodeClassNameNextUpdatableLife
     T m_pNextUpdatableLife = nullptr;
     int32_t m_i32Priority = 0;
 };
+
+// Whether the list that a_Next walks from a_pHead comes back to a node it
+// passed (two walkers at one and two steps: no memory, linear time). Links
+// read from files may loop, and every walk of such a list would never end.
+template <class T, class TNext>
+bool KListLoops(T* a_pHead, TNext a_Next)
+{
+    T* pSlow = a_pHead;
+    T* pFast = a_pHead;
+    while (pFast && (pFast = a_Next(pFast)) != nullptr)
+    {
+        pFast = a_Next(pFast);
+        pSlow = a_Next(pSlow);
+        if (pFast && pFast == pSlow)
+        {
+            return true;
+        }
+    }
+    return false;
+}

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include "K/KCore/IKBaseClass.h"
+
 class IKFile;
-class IKSerializable;
 
 bool KReadReference(IKFile* a_pFile, IKSerializable*& a_pObject);  // false when the file ends first
 bool KReadReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCount);
@@ -16,3 +17,19 @@ bool KWriteReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCou
 // Whether a_u64Count references can still be in the file (4 bytes at least each
 // through the loading interface, 8 raw): checked before allocating for them.
 bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count);
+
+// One reference that must name an object of the kind a_uIdent (of class T):
+// another kind is dropped (null) when the reference is optional; when it is
+// required, another kind and null both fail. False also when the file ends.
+template <class T>
+bool KReadReferenceOfKind(IKFile* a_pFile, T*& a_pOut, unsigned a_uIdent, bool a_bRequired)
+{
+    a_pOut = nullptr;
+    IKSerializable* pObject = nullptr;
+    if (!KReadReference(a_pFile, pObject))
+    {
+        return false;
+    }
+    a_pOut = pObject && pObject->IsKindOfClass(a_uIdent) ? dynamic_cast<T*>(pObject) : nullptr;
+    return a_pOut || !a_bRequired;
+}

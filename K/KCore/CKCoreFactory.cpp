@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/Kernel/qAssertion.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/Projects/MainCommon/KMain.h"
 
@@ -59,6 +60,15 @@ bool CKCoreFactory::AddPluginInfo(uint16_t a_u16Type, uint16_t a_u16Id, KCreateF
         return false;
     }
     SKClassVector& row = m_aRows[a_u16Type];
+    if (a_u16Id < row.m_u32Count && row.m_pEntries[a_u16Id].m_pCreate)
+    {
+        // Replacing would delete objects made before through the other class.
+        char szText[64];
+        std::snprintf(szText, sizeof szText, "Type '%d', Id '%d' registered twice: the first class stays",
+                      static_cast<int>(a_u16Type), static_cast<int>(a_u16Id));
+        qCAssertTrigger report("CKCoreFactory::AddPluginInfo", szText, __LINE__, qAssertion::eWarning);
+        return false;
+    }
     if (a_u16Id >= row.m_u32Count)
     {
         if (a_u16Id >= row.m_u32Capacity)
@@ -114,7 +124,9 @@ IKBaseClass* CKCoreFactory::CreateArrayClass(unsigned a_uType, unsigned a_uId, u
                                              unsigned short* a_pElementSize)
 {
     SKClassEntry const* pEntry = FindEntry(a_uType, a_uId);
-    return pEntry ? pEntry->m_pCreateArray(a_uCount, a_pElementSize) : nullptr;
+    // An empty array would have no first element to be deleted by.
+    bool const bCountOk = a_uCount != 0 && a_uCount <= c_uMaxArrayCount;
+    return pEntry && bCountOk ? pEntry->m_pCreateArray(a_uCount, a_pElementSize) : nullptr;
 }
 
 void CKCoreFactory::DeleteArrayClass(IKBaseClass* a_pFirst)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "K/KCore/IKBaseClass.h"
 
@@ -37,18 +38,25 @@ class CKCoreFactory
 public:
     static constexpr unsigned c_uTypeCount = 15;
     static constexpr unsigned c_uMaxClassID = 0x7FF;
+    // The largest count CreateArrayClass makes: any count a level's class
+    // table can hold (u16). A count read from a file may be passed unchecked.
+    static constexpr unsigned c_uMaxArrayCount = 0xFFFF;
 
     CKCoreFactory();
     virtual ~CKCoreFactory();
     CKCoreFactory(CKCoreFactory const&) = delete;
     CKCoreFactory& operator=(CKCoreFactory const&) = delete;
 
-    // False, nothing changed, for a type above 14, an id above 2047 or no memory.
+    // False, nothing changed, for a type above 14, an id above 2047 or no memory,
+    // and for a pair already registered: the first class stays, and the refusal
+    // is reported as a warning through the kernel's failure channel.
     virtual bool AddPluginInfo(uint16_t a_u16Type, uint16_t a_u16Id, KCreateFunc a_pCreate, KDeleteFunc a_pDelete,
                                KCreateArrayFunc a_pCreateArray, KDeleteArrayFunc a_pDeleteArray);
 
     IKBaseClass* CreateClass(unsigned a_uType, unsigned a_uId);
     void DeleteClass(IKBaseClass* a_pObject);
+    // Null, nothing made and no size written, for an unregistered pair, a count
+    // of 0 or above c_uMaxArrayCount, or no memory.
     IKBaseClass* CreateArrayClass(unsigned a_uType, unsigned a_uId, unsigned a_uCount, unsigned short* a_pElementSize);
     void DeleteArrayClass(IKBaseClass* a_pFirst);
     // "Type '%d', Id '%d'" in a buffer of the calling thread, or null when unregistered.
@@ -104,11 +112,12 @@ template <class T>
 IKBaseClass* KTCreateArrayClass(unsigned a_uCount, unsigned short* a_pElementSize)
 {
     static_assert(sizeof(T) <= 0xFFFF, "the element size is 16 bits");
-    if (a_pElementSize)
+    T* pArray = new (std::nothrow) T[a_uCount];
+    if (pArray && a_pElementSize)
     {
         *a_pElementSize = static_cast<unsigned short>(sizeof(T));
     }
-    return new T[a_uCount];
+    return pArray;
 }
 template <class T>
 void KTDeleteArrayClass(IKBaseClass* a_pFirst)

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Common/Kernel/qAssertion.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKHook.h"
 
@@ -135,12 +136,67 @@ TEST_F(CKCoreFactoryTest, RefusesWhatCannotBeCreatedOrPacked)
     EXPECT_EQ(m_Factory.CreateArrayClass(12, 3, 2, nullptr), nullptr);
     EXPECT_EQ(m_Factory.KGetTypeMaxID(99), 0u);
 
-    // A repeated pair replaces the first registration.
-    ASSERT_TRUE(Register<CTestHook>(12, 5));
-    ASSERT_TRUE(Register<CTestLoop>(12, 5));
-    IKBaseClass* pObject = m_Factory.CreateClass(12, 5);
+}
+
+std::vector<std::string> s_Warnings;
+bool RecordWarning(qCAssertParam const& a_Param)
+{
+    s_Warnings.push_back(std::string(a_Param.m_szText2) + (a_Param.m_eType == qAssertion::eWarning ? " (warning)" : ""));
+    return true;
+}
+
+// Arrays made before a second registration of their pair are still deleted
+// through their own class: the second registration is refused and reported.
+TEST_F(CKCoreFactoryTest, ASecondRegistrationOfAPairIsRefusedAndReported)
+{
+    qAssertion::tFailurePf pfSaved = qAssertion::GetFailureFunction();
+    qAssertion::SetFailureFunction(&RecordWarning);
+    s_Warnings.clear();
+    ASSERT_TRUE(Register<CTestLoop>(12, 1));
+    IKBaseClass* pFirst = m_Factory.CreateArrayClass(12, 1, 2, nullptr);
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_FALSE(Register<CTestHook>(12, 1));
+    EXPECT_FALSE(Register<CTestLoop>(12, 1));
+    qAssertion::SetFailureFunction(pfSaved);
+    EXPECT_EQ(s_Warnings, (std::vector<std::string>(2, "Type '12', Id '1' registered twice: the first class stays (warning)")));
+
+    IKBaseClass* pObject = m_Factory.CreateClass(12, 1);
     EXPECT_NE(dynamic_cast<CTestLoop*>(pObject), nullptr);
-    delete pObject;
+    m_Factory.DeleteClass(pObject);
+    m_Factory.DeleteArrayClass(pFirst);
+    EXPECT_EQ(s_Destroyed.size(), 3u);
+    // A gap below the count is not a registration: filling it is.
+    EXPECT_TRUE(Register<CTestHook>(12, 3));
+}
+
+// A count read from a file goes to the factory unchecked: past the bound it
+// is refused like an unknown class, with nothing made and no size written. An
+// empty array has no first element to delete it by, so 0 makes nothing too.
+TEST_F(CKCoreFactoryTest, ArrayCountsPastTheBoundAreRefused)
+{
+    ASSERT_TRUE(Register<CTestHook>(2, 45));
+    struct Case
+    {
+        unsigned m_uCount;
+        bool m_bMade;
+    };
+    const Case cases[] = {
+        {0, false}, {1, true}, {CKCoreFactory::c_uMaxArrayCount, true},
+        {CKCoreFactory::c_uMaxArrayCount + 1, false}, {0x80000000u, false}, {0xFFFFFFFFu, false},
+    };
+    for (Case const& c : cases)
+    {
+        unsigned short u16Size = 0;
+        IKBaseClass* pFirst = m_Factory.CreateArrayClass(2, 45, c.m_uCount, &u16Size);
+        EXPECT_EQ(pFirst != nullptr, c.m_bMade) << c.m_uCount;
+        EXPECT_EQ(u16Size, c.m_bMade ? sizeof(CTestHook) : 0u) << c.m_uCount;
+        if (pFirst)
+        {
+            auto* pHooks = static_cast<CTestHook*>(pFirst);
+            EXPECT_EQ(pHooks[c.m_uCount - 1].m_i32Priority, INT32_MAX) << c.m_uCount;  // constructed
+        }
+        m_Factory.DeleteArrayClass(pFirst);
+    }
 }
 
 TEST_F(CKCoreFactoryTest, ClassNamesAreFormattedPerThread)

@@ -8,10 +8,12 @@
 #include "K/KBasic/CFreeList.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKBaseGroup.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKLifeService.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 
 K_REGISTER_CLASS(CKCoreManager, CKCoreManager::c_uClassType, CKCoreManager::c_uClassID, 1);
@@ -24,8 +26,38 @@ constexpr uint32_t c_u32DbgGrowth = 10;
 // the string's length, the u32 and the 16 raw bytes.
 constexpr uint64_t c_u64DbgRecordLeast = 4 * 4 + 2 + 4 + 16;
 
+// Only a linked record touches its object: an unlinked one's object may be gone.
+void Link(SDbgObjectInfo& a_Record)
+{
+    IKSerializable* pObject = a_Record.m_pObject;
+    if (!pObject || a_Record.m_bLinked)
+    {
+        return;
+    }
+    if (pObject->m_pDbgInfo)
+    {
+        pObject->m_pDbgInfo->m_bLinked = false;  // the object's previous record lets it go
+    }
+    pObject->m_pDbgInfo = &a_Record;
+    a_Record.m_bLinked = true;
+}
+
+void Unlink(SDbgObjectInfo& a_Record)
+{
+    if (a_Record.m_bLinked)
+    {
+        a_Record.m_pObject->m_pDbgInfo = nullptr;
+        a_Record.m_bLinked = false;
+    }
+}
+
+// Objects still pointing into the array are detached before it goes.
 void FreeArray(SKDbgInfoArray& a_Array)
 {
+    for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
+    {
+        Unlink(a_Array.m_pRecords[i]);
+    }
     std::free(a_Array.m_pRecords);
     a_Array = SKDbgInfoArray();
 }
@@ -233,12 +265,8 @@ void CKCoreManager::DeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array, in
 {
     for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
     {
-        SDbgObjectInfo& record = a_Array.m_pRecords[i];
-        record.m_i32Sector = a_iSector;
-        if (record.m_pObject)
-        {
-            record.m_pObject->m_pDbgInfo = &record;
-        }
+        a_Array.m_pRecords[i].m_i32Sector = a_iSector;
+        Link(a_Array.m_pRecords[i]);
     }
 }
 
@@ -246,10 +274,7 @@ void CKCoreManager::UndeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array)
 {
     for (uint32_t i = 0; i < a_Array.m_u32Count; ++i)
     {
-        if (IKSerializable* pObject = a_Array.m_pRecords[i].m_pObject)
-        {
-            pObject->m_pDbgInfo = nullptr;
-        }
+        Unlink(a_Array.m_pRecords[i]);
     }
 }
 
@@ -336,6 +361,12 @@ void CKCoreManager::DestroyGame()
     m_u32GameDbgBytes = 0;
 }
 
+IKSerializable* CKCoreManager::GetUniqueInstance(unsigned a_uIdent)
+{
+    CKLoadingManager* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager() : nullptr;
+    return pLoading ? pLoading->GetInstance(KIdentType(a_uIdent), KIdentId(a_uIdent), 0) : nullptr;
+}
+
 bool CKCoreManager::KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup)
 {
     if ((a_pGroup->m_u32Flags & eGroupRefusesNewHooks) || !a_pGroup->TestHookFundamentalRules(a_pHook))
@@ -413,4 +444,28 @@ void CKCoreManager::KForceLockLife(IKLife* a_pLife, bool a_bLock)
     {
         a_pLife->UnlockCount();
     }
+}
+
+namespace
+{
+int AwakeThroughService(IKLifeService* a_pService, IKLife* a_pLife, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    bool bAsleep = (a_pLife->m_u32Flags & eLifeAsleep) != 0;
+    if (!a_pGroup || !a_pService || bAsleep != a_bAwake)
+    {
+        return 1;
+    }
+    a_pService->AwakeLife(a_pLife, a_bAwake, a_pGroup->GetBundle<IKLifeBundle>());
+    return 1;
+}
+}  // namespace
+
+int CKCoreManager::KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pHook, a_bAwake, a_pGroup);
+}
+
+int CKCoreManager::KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake)
+{
+    return AwakeThroughService(GetServiceLife<IKLifeService>(), a_pGroup, a_bAwake, a_pGroup);
 }

@@ -65,13 +65,19 @@ public:
     IKSerializable* GetGuidObject(CGuid const& a_Guid) const;
     static uint32_t GuidBucket(CGuid const& a_Guid) { return (a_Guid.m_aui32Data[0] ^ a_Guid.m_aui32Data[1] ^ a_Guid.m_aui32Data[2] ^ a_Guid.m_aui32Data[3]) % c_u32BucketCount; }
 
-    // Debug records. A bad file answers 0 and leaves no record and no object linked.
+    // Debug records. A read first frees the records it replaces; a bad file
+    // answers 0 and leaves no record and no object linked. Freeing records
+    // (a read, Destroy, DestroyGame, the destructor) first clears the debug
+    // pointer of every object still linked to them; an object that is deleted
+    // first unlinks itself (IKSerializable's destructor).
     int ReadAllGameDbgObjectInfo(IKFile* a_pFile);
     int ReadAllLevelDbgObjectInfo(IKFile* a_pFile);
     static void DeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array, int a_iSector);
     static void UndeclareAllDbgObjectInfosOfSector(SKDbgInfoArray& a_Array);
     void Destroy() override;  // the level's debug records
     void DestroyGame() override;  // the game's debug records
+    // Instance 0 of a class of the loaded level (the loading manager's GetInstance); null without one.
+    virtual IKSerializable* GetUniqueInstance(unsigned a_uIdent);
 
     // Hook moves: false, nothing moved, when the group's flags or rules refuse.
     bool KAddHookToGroup(IKHook* a_pHook, IKBaseGroup* a_pGroup);
@@ -81,6 +87,10 @@ public:
     // A hero's locked flag follows its lock count; any other life's the request.
     void KLockLife(IKLife* a_pLife, bool a_bLock);
     void KForceLockLife(IKLife* a_pLife, bool a_bLock);
+    // Through the life service (the one this manager keeps) with the group's
+    // bundle; nothing when the life is already as asked or there is no group.
+    int KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup);
+    int KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake);
 
     template <class T = CKGroupRoot>
     T* GetGroupRoot() const

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "K/KBasic/CFreeList.h"
@@ -216,6 +219,34 @@ struct SRecordWriter
         U32(0xFFFFFFFF);
         U32(0xFFFFFFFF);
     }
+    using tList = std::initializer_list<std::pair<uint32_t, char const*>>;  // object handle, name
+    void List(tList a_Records)
+    {
+        U32(static_cast<uint32_t>(a_Records.size()));
+        for (auto const& record : a_Records)
+        {
+            Record(record.first, record.second);
+        }
+    }
+    // The game's form: one list.
+    static std::vector<unsigned char> Game(tList a_Records)
+    {
+        SRecordWriter w;
+        w.List(a_Records);
+        return w.m_Bytes;
+    }
+    // The level's form: a word nothing reads, the sector count, one list per sector.
+    static std::vector<unsigned char> Level(std::initializer_list<tList> a_Sectors)
+    {
+        SRecordWriter w;
+        w.U32(0);
+        w.U32(static_cast<uint32_t>(a_Sectors.size()));
+        for (tList sector : a_Sectors)
+        {
+            w.List(sector);
+        }
+        return w.m_Bytes;
+    }
 };
 
 class CDbgRecordTest : public ::testing::Test
@@ -259,9 +290,9 @@ TEST_F(CDbgRecordTest, GameRecordsNameTheirObjects)
 
     SRecordWriter empty;
     empty.U32(0);
-    m_a.m_pDbgInfo = nullptr;
     ASSERT_EQ(ReadGame(empty.m_Bytes), 1);
     EXPECT_EQ(m_manager.m_GameDbgInfo.m_u32Capacity, 1u);  // room for one
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);                    // the first read's records are gone
 }
 
 TEST_F(CDbgRecordTest, SectorRecordsLinkAndUnlinkWithTheirSector)
@@ -292,28 +323,94 @@ TEST_F(CDbgRecordTest, SectorRecordsLinkAndUnlinkWithTheirSector)
     m_manager.Destroy();
     EXPECT_EQ(m_manager.m_u32SectorCount, 0u);
     EXPECT_EQ(m_manager.m_u32LevelDbgBytes, 0u);
-    m_a.m_pDbgInfo = nullptr;
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
+}
+
+// Every way records are freed while their objects live on detaches the
+// objects first, so no debug pointer is left into freed memory.
+TEST_F(CDbgRecordTest, FreeingRecordsDetachesTheObjectsStillLinked)
+{
+    std::vector<unsigned char> const game = SRecordWriter::Game({{0, "game a"}, {1, "game b"}});
+    std::vector<unsigned char> const level = SRecordWriter::Level({{{2, "level c"}}});
+    auto const Cut = [](std::vector<unsigned char> const& a_Bytes) {
+        return std::vector<unsigned char>(a_Bytes.begin(), a_Bytes.end() - 3);
+    };
+    struct Case
+    {
+        char const* m_szName;
+        std::function<void()> m_Free;
+    };
+    const Case cases[] = {
+        {"read again", [&] {
+             EXPECT_EQ(ReadGame({0, 0, 0, 0}), 1);
+             EXPECT_EQ(ReadLevel({0, 0, 0, 0, 0, 0, 0, 0}), 1);
+         }},
+        {"failed second read", [&] {
+             EXPECT_EQ(ReadGame(Cut(game)), 0);
+             EXPECT_EQ(ReadLevel(Cut(level)), 0);
+         }},
+        {"Destroy and DestroyGame", [&] {
+             m_manager.DestroyGame();
+             m_manager.Destroy();
+         }},
+    };
+    for (Case const& c : cases)
+    {
+        ASSERT_EQ(ReadGame(game), 1) << c.m_szName;
+        ASSERT_EQ(ReadLevel(level), 1) << c.m_szName;
+        ASSERT_STREQ(m_a.GetName(), "game a") << c.m_szName;
+        ASSERT_STREQ(m_c.GetName(), "level c") << c.m_szName;
+        c.m_Free();
+        EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << c.m_szName;
+        EXPECT_EQ(m_b.m_pDbgInfo, nullptr) << c.m_szName;
+        EXPECT_EQ(m_c.m_pDbgInfo, nullptr) << c.m_szName;
+    }
+
+    // The manager goes before the objects: its destructor detaches them.
+    {
+        CKCoreManager manager;
+        CKTestMemFile gameFile(game, &m_loading), levelFile(level, &m_loading);
+        ASSERT_EQ(manager.ReadAllGameDbgObjectInfo(&gameFile), 1);
+        ASSERT_EQ(manager.ReadAllLevelDbgObjectInfo(&levelFile), 1);
+        ASSERT_NE(m_c.m_pDbgInfo, nullptr);
+    }
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
+    EXPECT_EQ(m_c.m_pDbgInfo, nullptr);
+}
+
+// An object deleted before its records lets go of them, and a record only
+// ever touches the object linked to it.
+TEST_F(CDbgRecordTest, ObjectsGoneFirstAreNeverTouched)
+{
+    auto* pGone = new CGuidObject;
+    auto* pUnloaded = new CGuidObject;
+    m_objects = {&m_a, pGone, pUnloaded};
+    ASSERT_EQ(ReadGame(SRecordWriter::Game({{0, "a in the game"}, {1, "gone"}})), 1);
+    ASSERT_EQ(ReadLevel(SRecordWriter::Level({{{0, "a in the level"}}, {{2, "sector 1"}}})), 1);
+    EXPECT_STREQ(m_a.GetName(), "a in the level");  // the newer record takes the object
+    m_manager.SectorLoaded(1);
+    m_manager.SectorUnload(1);
+    EXPECT_EQ(pUnloaded->m_pDbgInfo, nullptr);
+    delete pUnloaded;  // its sector's records stay, unlinked
+    delete pGone;      // linked: it unlinks itself
+    EXPECT_EQ(m_manager.m_GameDbgInfo.m_pRecords[1].m_pObject, nullptr);
+    EXPECT_FALSE(m_manager.m_GameDbgInfo.m_pRecords[0].m_bLinked);
+    m_manager.DestroyGame();
+    EXPECT_STREQ(m_a.GetName(), "a in the level");  // not the game record's to clear
+    m_manager.Destroy();
+    EXPECT_EQ(m_a.m_pDbgInfo, nullptr);
 }
 
 TEST_F(CDbgRecordTest, EveryStrictPrefixFailsAndLinksNothing)
 {
-    SRecordWriter game;
-    game.U32(2);
-    game.Record(0, "one");
-    game.Record(2, "two");
-    SRecordWriter level;
-    level.U32(0);
-    level.U32(2);
-    level.U32(1);
-    level.Record(0, "common");
-    level.U32(1);
-    level.Record(1, "first");
-    KForEachStrictPrefix(game.m_Bytes, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
+    std::vector<unsigned char> const game = SRecordWriter::Game({{0, "one"}, {2, "two"}});
+    std::vector<unsigned char> const level = SRecordWriter::Level({{{0, "common"}}, {{1, "first"}}});
+    KForEachStrictPrefix(game, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
         EXPECT_EQ(ReadGame(a_Bytes), 0) << a_uLength;
         EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << a_uLength;
         EXPECT_EQ(m_manager.m_GameDbgInfo.m_pRecords, nullptr);
     });
-    KForEachStrictPrefix(level.m_Bytes, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
+    KForEachStrictPrefix(level, [&](std::vector<unsigned char> const& a_Bytes, size_t a_uLength) {
         EXPECT_EQ(ReadLevel(a_Bytes), 0) << a_uLength;
         EXPECT_EQ(m_a.m_pDbgInfo, nullptr) << a_uLength;
         EXPECT_EQ(m_manager.m_pLevelDbgInfo, nullptr);

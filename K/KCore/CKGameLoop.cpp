@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "K/KCore/CFileIOManager.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKTrcManager.h"
@@ -106,6 +107,7 @@ void CKGameLoop::ForwardToAll(TCall a_Call)
 
 int CKGameLoop::InitializeModule(CKParams* a_pParams)
 {
+    m_bModulesReady = false;
     CKYellowPages* pPages = g_pYellowPages;
     if (!pPages)
     {
@@ -164,6 +166,10 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
         return 0;
     }
     pPages->SetServiceManager(m_pServiceManager);
+    if (CFileIOManager* pFiles = pPages->GetFileIOManager())
+    {
+        pFiles->InitializeData();
+    }
 
     m_pLoadingManager = CreateAs<IKLoadingInterfaces>(c_uLoadingManagerIdent);
     if (!m_pLoadingManager || m_pLoadingManager->KUInitialize() != 1)
@@ -184,11 +190,13 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
         return 0;
     }
     pPages->SetCurrentLevel(pLevel);
+    m_bModulesReady = true;
     return 1;
 }
 
 int CKGameLoop::DestroyModules()
 {
+    m_bModulesReady = false;
     CKYellowPages* pPages = g_pYellowPages;
     std::free(g_pScratchPad);
     g_pScratchPad = nullptr;
@@ -265,6 +273,10 @@ bool CKGameLoop::Loop()
         // Without a game manager there is nothing to wind down: the loop ends.
         return m_pGameManager ? !m_pGameManager->LoopExitGame() : false;
     }
+    if (!m_bModulesReady)
+    {
+        return false;
+    }
     SetGameLoopState(eGameLoopBusy);
     m_bModal = false;
     IKGraphicLoopServices* pServices = GraphicServices();
@@ -318,6 +330,10 @@ bool CKGameLoop::Loop()
 
 int CKGameLoop::ModalLoop()
 {
+    if (!m_bModulesReady)
+    {
+        return 0;
+    }
     m_bModal = true;
     SetGameLoopState(eGameLoopBusy);
     m_pTimeManager->Update(Time());
@@ -370,7 +386,7 @@ void CKGameLoop::SetRunning(bool a_bRunning)
             m_pTimeManager->Pause();
         }
     }
-    else if (m_bPausedByHost)
+    else if (m_bPausedByHost && m_pTimeManager)
     {
         m_pTimeManager->Resume();
     }
@@ -400,7 +416,10 @@ void CKGameLoop::Start()
 {
     SBusy busy;
     m_bPendingInitialization = true;
-    m_pTimeManager->Start();
+    if (m_pTimeManager)
+    {
+        m_pTimeManager->Start();
+    }
     ForwardToAll([](IKUpdatable* a_p) { a_p->Start(); });
 }
 
@@ -409,7 +428,10 @@ void CKGameLoop::Restart()
     PreRestart();
     SBusy busy;  // after the own PreRestart, which ends idle
     m_bPendingInitialization = true;
-    m_pTimeManager->Restart();
+    if (m_pTimeManager)
+    {
+        m_pTimeManager->Restart();
+    }
     ForwardToAll([](IKUpdatable* a_p) { a_p->Restart(); });
 }
 
@@ -429,14 +451,20 @@ void CKGameLoop::PreRestart()
 void CKGameLoop::Pause()
 {
     SBusy busy;
-    m_pTimeManager->Pause();
+    if (m_pTimeManager)
+    {
+        m_pTimeManager->Pause();
+    }
     ForwardToAll([](IKUpdatable* a_p) { a_p->Pause(); });
 }
 
 void CKGameLoop::Resume()
 {
     SBusy busy;
-    m_pTimeManager->Resume();
+    if (m_pTimeManager)
+    {
+        m_pTimeManager->Resume();
+    }
     ForwardToAll([](IKUpdatable* a_p) { a_p->Resume(); });
 }
 
@@ -448,7 +476,10 @@ void CKGameLoop::Stop()
         {
             pTrc->DisableEvents();
         }
-        m_pTimeManager->Stop();
+        if (m_pTimeManager)
+        {
+            m_pTimeManager->Stop();
+        }
         ForwardToAll([](IKUpdatable* a_p) { a_p->Stop(); });
     }
     IKGraphicLoopServices* pServices = GraphicServices();

@@ -55,6 +55,9 @@ public:
     virtual int InitializeModule(CKParams* a_pParams);
     virtual int DestroyModules();  // 1
 
+    // Until InitializeModule has succeeded (or after DestroyModules) there is
+    // no game to run: Loop answers false and ModalLoop 0, touching nothing;
+    // the events skip what is missing.
     bool Loop();       // one frame; false once the game has finished exiting
     int ModalLoop();   // one reduced frame: 1
     void ExitGame() { m_bExitRequested = true; }
@@ -80,6 +83,7 @@ public:
     bool m_bExitRequested = false;
     bool m_bExitAllowed = true;
     bool m_bModal = false;
+    bool m_bModulesReady = false;  // set by a whole InitializeModule, cleared by DestroyModules
 
 private:
     IKTime* Time() const;

@@ -135,6 +135,7 @@ public:
     void HideMessageBox() override { Log(m_sName, "HideMessageBox"); }
     void SyncAllFileSystems() override { Log(m_sName, "SyncAllFileSystems"); }
     void CloseLwFileSystem() override { Log(m_sName, "CloseLwFileSystem"); }
+    void PurgeAllFreeList() override { Log(m_sName, "PurgeAllFreeList"); }
     static inline uint32_t s_u32RendererFlags = 0;
 };
 
@@ -255,7 +256,8 @@ void Register(CKCoreFactory& a_Factory)
                             &KTCreateClass<T>, &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
 }
 
-// Its own yellow pages and factory: every real class, then the doubles.
+// Its own yellow pages and factory: the doubles first, so that they hold
+// their pairs, then every real class (a pair taken is refused).
 class CGameLoopTest : public ::testing::Test
 {
 protected:
@@ -264,7 +266,6 @@ protected:
         qThread::SetMainId(qThread::GetLocalId());
         m_pSaved = g_pYellowPages;
         m_pPages = new CKYellowPages;
-        CRegisterClass::RegisterAll(&m_factory);
         Register<CServices>(m_factory);
         Register<CGraphic>(m_factory);
         Register<CSound>(m_factory);
@@ -273,6 +274,7 @@ protected:
         Register<CSaving>(m_factory);
         Register<CLevel>(m_factory);
         Register<CGameManager>(m_factory);
+        CRegisterClass::RegisterAll(&m_factory);
         m_pPages->SetCoreFactory(&m_factory);
         m_pPages->SetCoreManager(&m_core);
         m_pPages->SetGameLoop(&m_loop);
@@ -359,6 +361,58 @@ TEST_F(CGameLoopTest, InitializeModuleCreatesInOrderAndStopsAtTheFirstFailure)
     EXPECT_NE(m_pPages->GetLoadingManager<CLoading>(), nullptr);
     EXPECT_NE(dynamic_cast<CSaving*>(m_pPages->GetSavingInterface()), nullptr);
     EXPECT_NE(m_pPages->GetCurrentLevel<CLevel>(), nullptr);
+}
+
+// A start-up that stopped at any step leaves a loop with no game to run:
+// frames answer at once, events reach only what exists, and the modules
+// made so far are destroyed as usual.
+TEST_F(CGameLoopTest, AfterAFailedStartUpFramesRunNothing)
+{
+    for (char const* szFailAt : {"graphic", "render", "input", "sound", "services", "loading", "saving"})
+    {
+        s_sFailAt = szFailAt;
+        ASSERT_EQ(m_loop.InitializeModule(nullptr), 0) << szFailAt;
+        s_Log.clear();
+        EXPECT_FALSE(m_loop.Loop()) << szFailAt;
+        EXPECT_EQ(m_loop.ModalLoop(), 0) << szFailAt;
+        EXPECT_FALSE(m_loop.m_bModal) << szFailAt;
+        EXPECT_TRUE(TakeLog().empty()) << szFailAt;
+        m_loop.Start();
+        m_loop.Pause();
+        m_loop.SetRunning(false);
+        m_loop.SetRunning(true);
+        m_loop.Stop();  // no modal frame either
+        for (std::string const& sEntry : TakeLog())
+        {
+            EXPECT_EQ(sEntry.find("Update"), std::string::npos) << szFailAt << ": " << sEntry;
+        }
+        EXPECT_EQ(GetGameLoopState(), eGameLoopIdle);
+        m_loop.DestroyModules();
+    }
+    // Without yellow pages nothing is made at all: not even a time manager.
+    s_sFailAt.clear();
+    s_Log.clear();
+    CKGameLoop bare;
+    CKYellowPages::SetInstance(nullptr);
+    EXPECT_EQ(bare.InitializeModule(nullptr), 0);
+    CKYellowPages::SetInstance(m_pPages);
+    EXPECT_EQ(bare.m_pTimeManager, nullptr);
+    EXPECT_FALSE(bare.Loop());
+    EXPECT_EQ(bare.ModalLoop(), 0);
+    bare.Start();
+    bare.Stop();
+    bare.SetRunning(false);
+    EXPECT_TRUE(TakeLog().empty());
+
+    // A whole start-up runs frames; tearing it down ends them again.
+    ASSERT_EQ(m_loop.InitializeModule(nullptr), 1);
+    EXPECT_TRUE(m_loop.Loop());
+    EXPECT_EQ(m_loop.ModalLoop(), 1);
+    m_loop.DestroyModules();
+    s_Log.clear();
+    EXPECT_FALSE(m_loop.Loop());
+    EXPECT_EQ(m_loop.ModalLoop(), 0);
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(CGameLoopTest, ErrorTextsComeFromTheModulesErrorObject)
@@ -562,6 +616,7 @@ TEST_F(CGameLoopTest, AnExitRequestEndsTheLoopAtOnce)
     bare.m_pGraphicModule = m_pPages->GetGraphicModule<IKModule>();
     bare.m_pInputModule = m_pPages->GetInputModule<IKModule>();
     bare.m_pSoundModule = m_pPages->GetSoundModule<IKModule>();
+    bare.m_bModulesReady = true;
     bare.Start();
     EXPECT_TRUE(bare.Loop());
     for (std::string const& sEntry : TakeLog())

@@ -3,6 +3,7 @@
 
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKServiceManager.h"
 
 constinit CKYellowPages* g_pYellowPages = nullptr;
 
@@ -56,7 +57,10 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
         default: return m_pGameLoop && m_pGameLoop->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
         }
     case 1:
-        return false;  // services are found by the service manager, which is not built yet
+    {
+        CKServiceManager* pServices = GetServiceManager();
+        return pServices && Give(pServices->FindService(a_uId), a_ppOut);
+    }
     case 2:
     case 4:
     case 12:

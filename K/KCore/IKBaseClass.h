@@ -87,6 +87,9 @@ public:
 };
 
 // A loaded object's debug record; the name comes first, which is all GetName reads.
+// Linked means the object's debug pointer is this record: then both are alive,
+// since the object unlinks itself when it goes and the core manager unlinks
+// every record it frees. An unlinked record never touches its object.
 struct SDbgObjectInfo
 {
     char m_szName[256];
@@ -96,12 +99,21 @@ struct SDbgObjectInfo
     uint8_t m_au8Raw[16];
     IKSerializable* m_apPair[2];
     int32_t m_i32Sector;
+    bool m_bLinked;
 };
 static_assert(offsetof(SDbgObjectInfo, m_szName) == 0, "the name opens the record");
 
 class IKSerializable : public IKBaseClass
 {
 public:
+    ~IKSerializable() override
+    {
+        if (m_pDbgInfo)
+        {
+            m_pDbgInfo->m_pObject = nullptr;
+            m_pDbgInfo->m_bLinked = false;
+        }
+    }
     bool IsKindOfClass(unsigned a_uIdent) const override { return a_uIdent == eIdentIKSerializable; }
     virtual int RecursiveRegistration(ESerializationType) { return 1; }  // before saving
     virtual int Save(IKFile*, ESerializationType) { return 1; }

@@ -9,6 +9,19 @@ void IKBaseGroup::Destroy()
     *GetHookList() = nullptr;
 }
 
+int IKBaseGroup::PostLoad(ESerializationType a_eType)
+{
+    IKLife::PostLoad(a_eType);
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    bool bLoops = KListLoops(this, [](IKBaseGroup* a_p) { return a_p->GetParent(); }) ||
+                  KListLoops(m_pFirstChild, [](IKBaseGroup* a_p) { return a_p->m_pNext; }) ||
+                  KListLoops(*GetHookList(), [](IKHook* a_p) { return a_p->m_pNext; });
+    return bLoops ? 0 : 1;
+}
+
 int IKBaseGroup::RecursiveRegistration(ESerializationType a_eType)
 {
     for (IKBaseGroup* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)

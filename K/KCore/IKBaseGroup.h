@@ -6,6 +6,7 @@
 #include "K/KBasic/KNode.h"
 #include "K/KCore/IKHook.h"
 #include "K/KCore/IKLife.h"
+#include "K/KCore/IKLifeService.h"
 
 class CKBundle;
 
@@ -17,6 +18,9 @@ public:
         return a_uIdent == eIdentIKBaseGroup || IKLife::IsKindOfClass(a_uIdent);
     }
     void Destroy() override;  // forgets the children and the hooks
+    // Type 0: a parent, sibling or hook chain that loops fails (0): every
+    // walk of the tree would never end.
+    int PostLoad(ESerializationType a_eType) override;
     int RecursiveRegistration(ESerializationType a_eType) override;  // child groups, then hooks
     int Save(IKFile*, ESerializationType) override { return 1; }
     // Type 0: the life, the next sibling, (parent, group life, bundle) as one
@@ -78,11 +82,17 @@ public:
     {
         return a_pHook->IsKindOfClass(T::c_uKindIdent) && TestHookSpecificRules(a_pHook);
     }
+    // First in the list, and into the bundle's lives.
     void AddHookToList(IKHook* a_pHook) override
     {
         a_pHook->m_pNext = m_pFirstHook;
         m_pFirstHook = a_pHook;
+        if (IKLifeBundle* pBundle = GetBundle<IKLifeBundle>())
+        {
+            pBundle->AttachLife(a_pHook);
+        }
     }
+    // Out of the list when there, and out of the bundle's lives in any case.
     void RemoveHookFromList(IKHook* a_pHook) override
     {
         for (IKHook** ppLink = &m_pFirstHook; *ppLink; ppLink = &(*ppLink)->m_pNext)
@@ -91,8 +101,12 @@ public:
             {
                 *ppLink = a_pHook->m_pNext;
                 a_pHook->m_pNext = nullptr;
-                return;
+                break;
             }
+        }
+        if (IKLifeBundle* pBundle = GetBundle<IKLifeBundle>())
+        {
+            pBundle->DetachLife(a_pHook);
         }
     }
     void HookAdded(IKHook*) override {}

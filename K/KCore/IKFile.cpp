@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/CTexture.h"
+#include "SceneLib/src/plcore/LwStream.h"
 
 void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
 {
@@ -112,4 +114,50 @@ int IKFile::GetFileLength()
     int iLength = Tell();
     Seek(iPosition, eSeekBegin);
     return iLength;
+}
+
+unsigned IKFile::ReadTexture(CTexture*& a_pTexture, bool a_bAddRef)
+{
+    if (!a_bAddRef)
+    {
+        a_pTexture = nullptr;
+    }
+    if (!m_pLoadingInterface)
+    {
+        return 0;
+    }
+    unsigned uRead = m_pLoadingInterface->ReadTexture(this, a_pTexture);
+    if (a_bAddRef && a_pTexture)
+    {
+        CTexture::AddRef(a_pTexture);
+    }
+    return uRead;
+}
+
+void IKFile::EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied)
+{
+    m_u32LastReadCount = a_u32Copied;
+    if (a_u32Copied < a_u32Asked)
+    {
+        std::memset(static_cast<unsigned char*>(a_pBuffer) + a_u32Copied, 0, a_u32Asked - a_u32Copied);
+        if (!m_bReadError)
+        {
+            m_bReadError = true;
+            m_u32ReadErrorCount = a_u32Copied;
+        }
+    }
+    if (m_pLwStream)
+    {
+        SyncStreamRecord();
+    }
+}
+
+void IKFile::SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length)
+{
+    if (m_pLwStream && (m_pLwStream->type == lwSTREAMFILENAME || m_pLwStream->type == lwSTREAMFILE))
+    {
+        LtFile* pRecord = m_pLwStream->Type.file;
+        pRecord->m_iPosition = a_i64Position;
+        pRecord->m_iLength = a_i64Length > a_i64Position ? a_i64Length : a_i64Position;
+    }
 }

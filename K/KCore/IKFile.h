@@ -2,12 +2,15 @@
 // implement the pure operations; this base keeps the open mode and the loading
 // and saving interfaces that object loads and saves use for their references.
 // Readers of outside data check what they need against KFileBytesLeft before
-// reading or allocating: a file's Read does not report a short end.
+// reading or allocating: a file's Read answers the count asked even when the
+// file ends first. It then zero-fills what was missing and sets the file's
+// sticky read error, which a loader tests after a whole object was read.
 #pragma once
 
 #include <cstdint>
 
 struct LwStream;
+class CTexture;
 class IKLoadingInterfaces;
 class IKSavingInterfaces;
 
@@ -66,12 +69,33 @@ public:
     // first (the buffer then holds an empty text).
     int ReadString(char* a_pBuffer, int a_iSize);
     int WriteWString(unsigned short const* a_pText);  // u32 count and 16-bit characters; 0xFFFFFFFF for null
+    // A texture reference through the loading interface (null without one);
+    // with a_bAddRef the caller gets a reference of its own. Bytes read.
+    unsigned ReadTexture(CTexture*& a_pTexture, bool a_bAddRef);
+
+    bool HasReadError() const { return m_bReadError; }
+    uint32_t GetReadErrorCount() const { return m_u32ReadErrorCount; }  // bytes the failed read really got
+    void ClearReadError() { m_bReadError = false; }
+    uint32_t GetLastReadCount() const { return m_u32LastReadCount; }    // bytes the last Read really copied
 
     LwStream* m_pLwStream = nullptr;
     EInternalOpenMode m_eInternalOpenMode = eModeRaw;
     IKSavingInterfaces* m_pSavingInterface = nullptr;
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
     uint8_t m_bFlag = 0;
+
+protected:
+    // Every concrete read ends here: a short one zero-fills the rest of the
+    // caller's buffer and sets the sticky error.
+    void EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied);
+    // A scene-library stream over this file bounds what it reads by its file
+    // record's length and position: kept current whatever moved the file.
+    void SyncStreamRecord() { SyncStreamRecord(Tell(), GetFileLength()); }
+    void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
+
+    bool m_bReadError = false;
+    uint32_t m_u32ReadErrorCount = 0;
+    uint32_t m_u32LastReadCount = 0;
 };
 
 // Length minus position, never negative.

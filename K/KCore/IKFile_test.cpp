@@ -35,6 +35,7 @@ TEST(IKFile, ReadStringCutsToTheBufferAndSkipsTheRest)
     };
     const Case cases[] = {
         {"cut", StoredString(40, s40), 32, 42, std::string(31, 'x'), 42},
+        {"the largest length", StoredString(32767, std::string(32767, 'y')), 32, 32769, std::string(31, 'y'), 32769},
         {"fits", StoredString(5, "hello"), 32, 7, "hello", 7},
         {"exactly the size", StoredString(4, "abcd"), 4, 6, "abc", 6},
         {"negative size trusts the length", StoredString(5, "hello"), -1, 7, "hello", 7},

@@ -20,4 +20,5 @@ public:
     virtual void HideMessageBox() = 0;
     virtual void SyncAllFileSystems() = 0;
     virtual void CloseLwFileSystem() = 0;
+    virtual void PurgeAllFreeList() = 0;  // the graphics module's cached free lists, when a level goes
 };

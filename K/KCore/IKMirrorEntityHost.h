@@ -1,5 +1,6 @@
-// What a hook asks of its host for its mirror entity: the general-engine
-// object that stands for the hook in the host's game scene. Declared here so
+// What the game engine tells its host: a hook's mirror entity (the
+// general-engine object that stands for the hook in the host's game scene)
+// and the coming and going of levels. Declared here so
 // the game engine builds alone; the bridge installs the real host at start-up,
 // tests a recording one. With none installed, hooks have no mirror.
 #pragma once
@@ -28,6 +29,10 @@ public:
     virtual qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const* a_pSettings,
                                            SKMirrorEntitySpawnData const& a_Data) = 0;
     virtual void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) = 0;
+    // A level file was read whole (a failed one is not announced), or the
+    // level is about to be unloaded.
+    virtual void OnLevelLoaded(unsigned char a_ucLevel) = 0;
+    virtual void OnLevelUnloaded() = 0;
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

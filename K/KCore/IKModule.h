@@ -19,7 +19,7 @@ public:
     void DestroyGame() override {}
     unsigned GetSerializationFlags() const override { return 0; }
 
-    virtual void InitializeService() {}
+    virtual int InitializeService() { return 1; }
     virtual void DestroyService() {}
     virtual void UpdateInitialize() {}
     virtual void UpdateLocalizedData(bool, CKUErrorReporting*) {}

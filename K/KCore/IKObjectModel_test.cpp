@@ -118,10 +118,10 @@ TEST(IKObjectModel, TypeTests)
 
 TEST(IKObjectModel, NamesComeFromTheDebugRecordElseTheFactory)
 {
+    SDbgObjectInfo info = {};  // outlives the hook, which lets go of it when deleted
     CTestHook hook;
     EXPECT_STREQ(hook.GetName(), "Type '2', Id '114'");
     EXPECT_STREQ(KGetNameOrClassName(&hook), "Type '2', Id '114'");
-    SDbgObjectInfo info = {};
     std::strcpy(info.m_szName, "Crate of the mill");
     hook.m_pDbgInfo = &info;
     EXPECT_STREQ(hook.GetName(), "Crate of the mill");
@@ -421,6 +421,8 @@ struct CRecordingHost : IKMirrorEntityHost
         return reinterpret_cast<qCSpawnable*>(&m_iEntity);
     }
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override { m_Despawns.push_back({a_pEntity, a_bFlag}); }
+    void OnLevelLoaded(unsigned char) override {}
+    void OnLevelUnloaded() override {}
 
     struct Spawn
     {

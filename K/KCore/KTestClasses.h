@@ -1,0 +1,101 @@
+// Test helpers for the object model: a class of a chosen ident over any base,
+// and a world of the test's own (yellow pages, factory filled with every
+// registered class, core manager with its GUID registry, file manager), made
+// current for the test and given back after. Tests only.
+#pragma once
+
+#include <cstdint>
+
+#include "K/KBasic/CFreeList.h"
+#include "K/KBasic/CGuid.h"
+#include "K/KCore/CFileIOManager.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKCoreManager.h"
+#include "K/KCore/CKYellowPages.h"
+
+template <unsigned TType, unsigned TId, class TBase>
+class TKTestClass : public TBase
+{
+public:
+    static constexpr unsigned c_uIdent = KMakeIdent(TType, TId);
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || TBase::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return TType; }
+    unsigned GetClassID() const override { return TId; }
+};
+
+// An object with an identity, as data files give them.
+template <unsigned TType, unsigned TId, class TBase>
+class TKTestGuidClass : public TKTestClass<TType, TId, TBase>
+{
+public:
+    CGuid const* GetGuid() const override { return &m_Guid; }
+    int SetGuid(CGuid const& a_Guid) override
+    {
+        m_Guid = a_Guid;
+        return 1;
+    }
+    CGuid m_Guid;
+};
+
+class CKTestWorld
+{
+public:
+    CKTestWorld() : m_pSaved(g_pYellowPages), m_pPages(new CKYellowPages)
+    {
+        InitializeFreeLists();
+        CRegisterClass::RegisterAll(&m_Factory);
+        m_pPages->SetCoreFactory(&m_Factory);
+        m_pPages->SetCoreManager(&m_Core);
+        m_pPages->SetFileIOManager(&m_Files);
+        m_Core.InitializeCoreManager();
+    }
+    ~CKTestWorld()
+    {
+        m_Core.DestroyCoreManager();
+        delete m_pPages;
+        CKYellowPages::SetInstance(m_pSaved);
+        DestroyFreeLists();
+    }
+    CKTestWorld(CKTestWorld const&) = delete;
+    CKTestWorld& operator=(CKTestWorld const&) = delete;
+
+    // Registers T under its own ident; a class already there is replaced.
+    template <class T>
+    void Register()
+    {
+        T probe;
+        m_Factory.AddPluginInfo(static_cast<uint16_t>(probe.GetClassType()), static_cast<uint16_t>(probe.GetClassID()),
+                                &KTCreateClass<T>, &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
+    }
+
+    CKYellowPages* m_pSaved;
+    CKYellowPages* m_pPages;
+    CKCoreFactory m_Factory;
+    CKCoreManager m_Core;
+    CFileIOManager m_Files;
+};
+
+#include <string>
+#include <vector>
+
+#include "K/KCore/IKMirrorEntityHost.h"
+
+// A host that records the level events, installed for its lifetime.
+class CKTestLevelHost : public IKMirrorEntityHost
+{
+public:
+    CKTestLevelHost() { Install(this); }
+    ~CKTestLevelHost() override { Install(nullptr); }
+    qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&) override
+    {
+        return nullptr;
+    }
+    void DespawnMirrorEntity(qCSpawnable*, bool) override {}
+    void OnLevelLoaded(unsigned char a_ucLevel) override { m_Events.push_back("loaded " + std::to_string(a_ucLevel)); }
+    void OnLevelUnloaded() override { m_Events.push_back("unloaded"); }
+
+    std::vector<std::string> m_Events;
+};

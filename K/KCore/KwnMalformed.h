@@ -1,0 +1,557 @@
+// The ".KWN" malformed-input harness: every reader of game-engine data files
+// has a row (game file, level, stream over a loaded level, global and level
+// texts, memory-card save, memory block) with writer-made seeds; the
+// GoogleTest replay (KwnMalformed_test.cpp), the fuzz target
+// (KwnMalformed_fuzz.cpp) and the seed writer (KwnMalformed_tool.cpp, run by
+// scripts/kwn-seeds.sh) feed each row its seeds and their mutations. A reader
+// must load an input or fail with 0x20000 or 0x20002 leaving nothing it made,
+// never ask for one block above 64 times the input, and never hang. Tests only.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "K/KCore/CFileInMem.h"
+#include "K/KCore/CKFile.h"
+#include "K/KCore/CKGameLoop.h"
+#include "K/KCore/KTestLoading.h"
+
+// The sanitizers' allocation hooks; absent from plain builds, which then skip
+// the allocation check.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(void const volatile*, size_t),
+                                                         void (*)(void const volatile*)) __attribute__((weak));
+
+namespace kwnmalformed
+{
+using kwn::Bytes;
+
+// ---- Allocations -------------------------------------------------------------------
+
+// The largest single block asked for while recording, leaving out the file
+// layer's own buffers (a disk file's block, the disk file system's read buffer).
+struct SAllocations
+{
+    static inline size_t s_uLargest = 0;
+    static inline bool s_bRecording = false;
+    static void OnAlloc(void const volatile*, size_t a_uSize)
+    {
+        bool bLayerBuffer = a_uSize == size_t(CKFile::c_iBlockSize + CKFile::c_iAlignment) || a_uSize == 0x10000;
+        if (s_bRecording && !bLayerBuffer && a_uSize > s_uLargest)
+        {
+            s_uLargest = a_uSize;
+        }
+    }
+    static void OnFree(void const volatile*) {}
+    static bool Install()
+    {
+        // The harness's own logs grow while it records: their room is made now.
+        LwTestMemory::s_Requests.reserve(1 << 16);
+        kwn::Log().reserve(1 << 12);
+        static bool const s_bInstalled =
+            __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(OnAlloc, OnFree);
+        return s_bInstalled;
+    }
+};
+
+inline size_t AllocationLimit(size_t a_uInputSize)
+{
+    return std::max<size_t>(a_uInputSize, 64) * 64;
+}
+
+// Harness items, of a class type with no class of the engine's (so low ids
+// keep the class table, and the inputs, small): their arrays refuse what the
+// limit would refuse, through the factory's null answer.
+template <unsigned TId>
+class THarnessItem : public kwn::TItem<13, TId>
+{
+};
+inline size_t g_uArrayLimit = 0;  // 0: none
+// The engine's own classes make no arrays here: a file that asks for one (a
+// mutated mode) is refused, as the factory refuses what it cannot make.
+inline IKBaseClass* KwnRefusedArray(unsigned, unsigned short*)
+{
+    return nullptr;
+}
+template <class T>
+IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
+{
+    if (g_uArrayLimit && size_t(a_uCount) * sizeof(T) > g_uArrayLimit)
+    {
+        return nullptr;
+    }
+    return KTCreateArrayClass<T>(a_uCount, a_pSize);
+}
+
+// ---- The world -----------------------------------------------------------------------
+
+// One world for a whole row: the loaders, a game loop whose game manager
+// registers the level's items for saving, and the baseline the reads must
+// come back to.
+class CKwnWorld : public kwn::CLoadingWorld
+{
+public:
+    using CItemA = THarnessItem<1>;
+    using CItemB = THarnessItem<2>;
+    CKwnWorld()
+    {
+        m_World.m_Factory.AddPluginInfo(13, 1, &KTCreateClass<CItemA>, &KTDeleteClass<CItemA>,
+                                        &KwnCappedCreateArray<CItemA>, &KTDeleteArrayClass<CItemA>);
+        m_World.m_Factory.AddPluginInfo(13, 2, &KTCreateClass<CItemB>, &KTDeleteClass<CItemB>,
+                                        &KwnCappedCreateArray<CItemB>, &KTDeleteArrayClass<CItemB>);
+        m_World.m_Factory.AddPluginInfo(12, 900, &KTCreateClass<kwn::CItem>, &KTDeleteClass<kwn::CItem>,
+                                        &KwnCappedCreateArray<kwn::CItem>, &KTDeleteArrayClass<kwn::CItem>);
+        for (unsigned uType = 0; uType < CKCoreFactory::c_uTypeCount; ++uType)
+        {
+            SKClassVector& row = m_World.m_Factory.m_aRows[uType];
+            for (uint32_t i = 0; i < row.m_u32Count; ++i)
+            {
+                SKClassEntry& entry = row.m_pEntries[i];
+                bool bHarness = (uType == 13 && (i == 1 || i == 2)) || (uType == 12 && i == 900);
+                if (entry.m_pCreate && !bHarness)
+                {
+                    entry.m_pCreateArray = KwnRefusedArray;
+                }
+            }
+        }
+        m_World.m_pPages->SetLocManager(&m_Loc);
+        m_pGame = new kwn::CGameManager;
+        m_Loop.SetGameManager(m_pGame);
+        m_World.m_pPages->SetGameLoop(&m_Loop);
+        m_Guided.m_Guid = CGuid{{77, 1, 2, 3}};
+        m_World.m_Core.RegisterGuidObject(&m_Guided);
+    }
+    ~CKwnWorld()
+    {
+        m_Loading.UnloadStream(-1);
+        m_World.m_Core.UnregisterGuidObject(&m_Guided);
+        m_World.m_pPages->SetGameLoop(nullptr);
+        m_Loop.SetGameManager(nullptr);
+        delete m_pGame;
+        m_World.m_pPages->SetLocManager(nullptr);
+    }
+    CKwnWorld(CKwnWorld const&) = delete;
+    CKwnWorld& operator=(CKwnWorld const&) = delete;
+
+    // A level of items of both harness classes (by GUID, with a GUID object,
+    // spread over two streams), the life service and the service manager's list.
+    kwn::CLevelWriter& Writer()
+    {
+        if (!m_pWriter)
+        {
+            for (int i = 0; i < 8; ++i)
+            {
+                m_aSource[i].m_u32Value = 500 + i;
+                m_aSource[i].m_Guid = CGuid{{uint32_t(600 + i), 9, 9, 9}};
+                m_aSourceB[i].m_u32Value = 700 + i;
+            }
+            m_aSource[1].m_pRef = &m_aSource[3];
+            m_aSource[2].m_pRef = &m_Guided;
+            m_aSourceB[0].m_pRef = &m_aSource[0];
+            m_aSource[5].m_pRef = &m_aSourceB[1];
+            kwn::SLevelClass items(13, 1, 1, 1);
+            items.m_GuidObjects = {{&m_Guided}};
+            items.m_Level = {{&m_aSource[0]}, {&m_aSource[1]}, {&m_aSource[2]}, {&m_aSource[3]}};
+            items.m_Streams[0] = {{&m_aSource[4]}, {&m_aSource[5]}};
+            items.m_Streams[1] = {{&m_aSource[6]}};
+            kwn::SLevelClass others(13, 2, 2);
+            others.m_Level = {{&m_aSourceB[0]}};
+            others.m_Streams[0] = {{&m_aSourceB[1]}, {&m_aSourceB[2]}};
+            IKService* pLife = m_Services.FindService(1);
+            kwn::SLevelClass life(1, 1, 0);
+            life.m_Level = {{pLife}};
+            kwn::SLevelClass services(0, 1, 0);
+            services.m_Level = {{&m_Services, [pLife](IKFile* a_pFile) {
+                                     uint32_t u32Count = 1;
+                                     return a_pFile->Write(&u32Count, 4) == 4 && KWriteReference(a_pFile, pLife);
+                                 }}};
+            m_pWriter = std::make_unique<kwn::CLevelWriter>(std::vector<kwn::SLevelClass>{items, others, life, services});
+        }
+        return *m_pWriter;
+    }
+    bool LoadLevel()
+    {
+        if (m_Loading.IsLevelLoaded())
+        {
+            return true;
+        }
+        Put("LVL001\\LVL01.KWN", Writer().Level());
+        return m_Loading.ImportKLevel(1) == 1;
+    }
+    // Opens bytes as a memory file of the file manager (read or write).
+    IKFile* OpenMemory(CFileInMem& a_rBlock, IKFile::EOpenFlags a_eFlags)
+    {
+        return m_World.m_Files.OpenFile(reinterpret_cast<char const*>(&a_rBlock), a_eFlags, CFileIOManager::eFileMemory,
+                                        CFileIOManager::ePathData, false, -1, nullptr);
+    }
+
+    CItemA m_Guided;
+    CItemA m_aSource[8];
+    CItemB m_aSourceB[8];
+    kwn::TItem<12, 59> m_Loc;
+    CKGameLoop m_Loop;
+    kwn::CGameManager* m_pGame = nullptr;
+    std::unique_ptr<kwn::CLevelWriter> m_pWriter;
+};
+
+// ---- Rows ----------------------------------------------------------------------------
+
+// A read answers the import's code; it has unloaded whatever it loaded.
+struct SKwnRow
+{
+    char const* m_pName;
+    std::vector<Bytes> (*m_fpSeeds)(CKwnWorld&);
+    int (*m_fpRead)(CKwnWorld&, Bytes const&);
+    bool m_bOverLevel = false;  // reads over the world's loaded level; the others read with none
+};
+
+inline int ReadGame(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("GAME.KWN", a_Input);
+    IKGameManager* pBefore = a_W.m_World.m_pPages->GetKGameManager();
+    int iResult = a_W.m_Loading.ImportKGame();
+    a_W.m_Loading.UnloadKGame();
+    IKGameManager* pMade = a_W.m_World.m_pPages->GetKGameManager();
+    if (pMade != pBefore)
+    {
+        pMade->DestroyManager();
+        KDeleteClass(pMade);
+        a_W.m_Loop.SetGameManager(pBefore);
+    }
+    return iResult;
+}
+
+inline std::vector<Bytes> GameSeeds(CKwnWorld& a_W)
+{
+    kwn::CItem items[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        items[i].m_u32Value = uint32_t(i);
+        items[i].m_Guid = CGuid{{uint32_t(40 + i), 0, 0, 7}};
+    }
+    items[0].m_pRef = &items[2];
+    items[1].m_pRef = &a_W.m_Guided;
+    IKService* pLife = a_W.m_Services.FindService(1);
+    CKCoreManager* pCore = &a_W.m_World.m_Core;
+    return {kwn::GameFile(49, {{12, 900, true, {{&items[0]}, {&items[1]}}},
+                               {12, 9, false, {{pCore, [pLife, &items](IKFile* a_pFile) {
+                                                    IKSerializable* apRoots[2] = {&items[2], pLife};
+                                                    return KWriteReferences(a_pFile, apRoots, 2);
+                                                }}}},
+                               {1, 1, false, {{pLife}}},
+                               {12, 900, true, {{&items[2]}}}})};
+}
+
+inline int ReadLevel(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("LVL002\\LVL02.KWN", a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(2);
+    a_W.m_Loading.UnloadKLevel();
+    return iResult;
+}
+
+inline std::vector<Bytes> LevelSeeds(CKwnWorld& a_W)
+{
+    return {a_W.Writer().Level()};
+}
+
+inline int ReadStream(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    if (!a_W.LoadLevel())
+    {
+        return -1;
+    }
+    a_W.Put("LVL001\\STR01_00.KWN", a_Input);
+    IKFile* pFile = a_W.m_World.m_Files.OpenFile("LVL001\\STR01_00.KWN", IKFile::eOpenRead, CFileIOManager::eFileDisk,
+                                                 CFileIOManager::ePathData, true, -1, nullptr);
+    a_W.m_Loading.m_i8CurrentStream = 0;
+    bool bLoaded = pFile && a_W.m_Loading.LoadAllRegisteredClassForStream(pFile, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    a_W.m_Loading.UnloadStream(0);
+    return bLoaded ? 1 : c_iKErrBadData;
+}
+
+inline std::vector<Bytes> StreamSeeds(CKwnWorld& a_W)
+{
+    a_W.LoadLevel();  // the streams read over it
+    return {a_W.Writer().Stream(0), a_W.Writer().Stream(1)};
+}
+
+template <ESerializationType TType>
+int ReadTexts(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put(TType == eSerializationGlobalTexts ? "01GLOC.KWN" : "LVL003\\01LLOC03.KWN", a_Input);
+    return a_W.m_Loading.ImportKLocalizedDatas(1, TType, 3);
+}
+
+template <ESerializationType TType>
+std::vector<Bytes> TextSeeds(CKwnWorld& a_W)
+{
+    kwn::TItem<12, 59> loc;
+    loc.m_u32Value = 3;
+    loc.m_pRef = &a_W.m_Guided;
+    return {kwn::TextFile({{&loc}}, TType)};
+}
+
+inline int ReadSave(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    if (!a_W.LoadLevel())
+    {
+        return -1;
+    }
+    Bytes copy = a_Input;
+    CFileInMem block;
+    block.Create(copy.data(), static_cast<unsigned>(copy.size()));
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenRead);
+    if (!pFile)
+    {
+        return c_iKErrBadData;  // no bytes at all: there is no file to open
+    }
+    int iResult = a_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return iResult;
+}
+
+inline std::vector<Bytes> SaveSeeds(CKwnWorld& a_W)
+{
+    if (!a_W.LoadLevel())
+    {
+        return {};
+    }
+    CKLoadingManager& loading = a_W.m_Loading;
+    kwn::CGameManager::s_ToSave = {loading.GetInstance(13, 1, 1), loading.GetInstance(13, 2, 0),
+                                   a_W.m_Services.FindService(1), loading.GetInstance(13, 1, 2)};
+    CFileInMem block;
+    block.Create(64, 256);
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
+    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    kwn::CGameManager::s_ToSave.clear();
+    return {Bytes(block.m_pData, block.m_pData + block.m_i32Length)};
+}
+
+inline int ReadBlock(CKwnWorld&, Bytes const& a_Input)
+{
+    Bytes copy = a_Input;
+    CFileInMem source;
+    source.Create(copy.data(), static_cast<unsigned>(copy.size()));
+    CKFileMem file;
+    file.Open(reinterpret_cast<char const*>(&source), IKFile::eOpenRead, nullptr);
+    CFileInMem* pBlock = CFileInMem::LoadAndCreate(&file, 16);
+    bool bRead = pBlock != nullptr;
+    delete pBlock;
+    return bRead ? 1 : c_iKErrBadData;
+}
+
+inline std::vector<Bytes> BlockSeeds(CKwnWorld&)
+{
+    Bytes seeds[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        CFileInMem target;
+        target.Create(16, 16);
+        CKFileMem file;
+        file.Open(reinterpret_cast<char const*>(&target), IKFile::eOpenWrite, nullptr);
+        char acData[] = "a block of bytes";
+        CFileInMem::Save(acData, i == 0 ? 16 : 0, &file, CFileInMem::eCompressionNone, -1);
+        seeds[i] = Bytes(target.m_pData, target.m_pData + target.m_i32Length);
+    }
+    return {seeds[0], seeds[1]};
+}
+
+inline std::vector<SKwnRow> const& Rows()
+{
+    static std::vector<SKwnRow> const s_Rows = {
+        {"game file", GameSeeds, ReadGame},
+        {"level", LevelSeeds, ReadLevel},
+        {"stream", StreamSeeds, ReadStream, true},
+        {"global texts", TextSeeds<eSerializationGlobalTexts>, ReadTexts<eSerializationGlobalTexts>},
+        {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
+        {"memory-card save", SaveSeeds, ReadSave, true},
+        {"memory block", BlockSeeds, ReadBlock},
+    };
+    return s_Rows;
+}
+
+inline SKwnRow const* FindRow(std::string const& a_sName)
+{
+    for (SKwnRow const& row : Rows())
+    {
+        if (a_sName == row.m_pName)
+        {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Running one input ------------------------------------------------------------------
+
+// Everything wrong with one input, empty when the reader handled it soundly.
+inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, Bytes const& a_Input, bool* a_pbRead = nullptr)
+{
+    std::vector<std::string> findings;
+    if (a_Row.m_bOverLevel ? !a_W.LoadLevel() : !a_W.m_Loading.UnloadStream(-1))
+    {
+        findings.push_back("the world's level does not load");
+    }
+    CKCoreManager& core = a_W.m_World.m_Core;
+    uint32_t u32Guids = core.m_u32EntryCount;
+    size_t uSceneLibLive = LwTestMemory::s_Live.size();
+    bool bLevelBefore = a_W.m_Loading.IsLevelLoaded();
+    kwn::Log().clear();
+    a_W.m_Host.m_Events.clear();
+    LwTestMemory::s_Requests.clear();  // nothing reads the log; kept, it would grow without end
+    g_uArrayLimit = AllocationLimit(a_Input.size());
+    SAllocations::s_uLargest = 0;
+    SAllocations::s_bRecording = true;
+    int iResult = a_Row.m_fpRead(a_W, a_Input);
+    SAllocations::s_bRecording = false;
+    g_uArrayLimit = 0;
+    if (a_pbRead)
+    {
+        *a_pbRead = iResult == 1;
+    }
+    if (iResult != 1 && iResult != c_iKErrCannotOpen && iResult != c_iKErrBadData)
+    {
+        findings.push_back("answered " + std::to_string(iResult));
+    }
+    if (SAllocations::s_uLargest > AllocationLimit(a_Input.size()))
+    {
+        findings.push_back("asked for " + std::to_string(SAllocations::s_uLargest) + " bytes from " +
+                           std::to_string(a_Input.size()));
+    }
+    if (core.m_u32EntryCount != u32Guids)
+    {
+        findings.push_back("left " + std::to_string(int(core.m_u32EntryCount) - int(u32Guids)) + " GUID entries");
+    }
+    if (a_W.m_Loading.IsLevelLoaded() != bLevelBefore || a_W.m_Loading.m_ui32NbGameObjects != 0)
+    {
+        findings.push_back("left a level or game objects behind");
+    }
+    if (LwTestMemory::s_Live.size() != uSceneLibLive)
+    {
+        findings.push_back("left scene-library memory behind");
+    }
+    if (g_ui8ReadStackDepth != 0 || g_ui8WriteStackDepth != 0)
+    {
+        findings.push_back("left the read or write stack unbalanced");
+    }
+    return findings;
+}
+
+// ---- Mutations ---------------------------------------------------------------------------
+
+using Mutation = std::pair<std::string, Bytes>;
+
+template <class T>
+Bytes WithField(Bytes a_Bytes, size_t a_uAt, T a_Value)
+{
+    std::memcpy(a_Bytes.data() + a_uAt, &a_Value, sizeof a_Value);
+    return a_Bytes;
+}
+
+template <class T>
+T FieldAt(Bytes const& a_Bytes, size_t a_uAt)
+{
+    T value;
+    std::memcpy(&value, a_Bytes.data() + a_uAt, sizeof value);
+    return value;
+}
+
+// Deterministic variants of a seed: prefixes; every 16- and 32-bit field at
+// every offset set to the values a careless reader trusts; words that look
+// like end offsets moved about; growth; byte flips.
+inline std::vector<Mutation> Mutations(Bytes const& a_Seed, uint32_t a_u32RandomSeed)
+{
+    std::vector<Mutation> out;
+    size_t const uSize = a_Seed.size();
+    for (size_t n = 0; n < uSize; ++n)
+    {
+        out.emplace_back("prefix " + std::to_string(n), Bytes(a_Seed.begin(), a_Seed.begin() + long(n)));
+    }
+    for (size_t at = 0; at + 2 <= uSize; ++at)
+    {
+        uint16_t u16 = FieldAt<uint16_t>(a_Seed, at);
+        for (uint16_t v : {uint16_t(0), uint16_t(1), uint16_t(0x7FFF), uint16_t(0xFFFF), uint16_t(u16 + 1),
+                           uint16_t(u16 - 1), uint16_t(u16 * 16)})
+        {
+            if (v != u16)
+            {
+                out.emplace_back("u16 " + std::to_string(at) + " = " + std::to_string(v), WithField(a_Seed, at, v));
+            }
+        }
+    }
+    for (size_t at = 0; at + 4 <= uSize; ++at)
+    {
+        uint32_t u32 = FieldAt<uint32_t>(a_Seed, at);
+        std::vector<uint32_t> values = {0u, 1u, 0xFFFFFFFFu, 0x7FFFu, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u,
+                                        u32 + 1, u32 - 1, u32 * 16};
+        if (u32 > at + 4 && u32 <= uSize)  // an end offset, likely: moved about
+        {
+            for (uint32_t v : {u32 + 4, u32 - 4, uint32_t(uSize)})
+            {
+                values.push_back(v);
+            }
+        }
+        for (uint32_t v : values)
+        {
+            if (v != u32)
+            {
+                out.emplace_back("u32 " + std::to_string(at) + " = " + std::to_string(v), WithField(a_Seed, at, v));
+            }
+        }
+    }
+    for (size_t uLength : {1u, 3u, 33u})
+    {
+        for (size_t uAt : {uSize, uSize / 2, size_t(4)})
+        {
+            if (uAt <= uSize)
+            {
+                Bytes grown = a_Seed;
+                grown.insert(grown.begin() + long(uAt), uLength, uint8_t(0xA5));
+                out.emplace_back("grown by " + std::to_string(uLength) + " at " + std::to_string(uAt), grown);
+            }
+        }
+    }
+    Bytes twice = a_Seed;
+    twice.insert(twice.end(), a_Seed.begin(), a_Seed.end());
+    out.emplace_back("followed by itself", twice);
+    std::mt19937 random(a_u32RandomSeed);
+    for (int i = 0; i < 96 && uSize; ++i)
+    {
+        Bytes b = a_Seed;
+        for (int f = 1 + int(random() % 4); f > 0; --f)
+        {
+            b[random() % uSize] ^= uint8_t(1u << (random() % 8));
+        }
+        out.emplace_back("flips " + std::to_string(i), std::move(b));
+    }
+    return out;
+}
+
+// ---- Seed corpus -------------------------------------------------------------------------
+// A corpus file is the row's name, a zero byte, then the input.
+
+inline std::string CorpusFileName(SKwnRow const& a_Row, size_t a_uSeed)
+{
+    std::string name = a_Row.m_pName;
+    for (char& c : name)
+    {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name + "-" + std::to_string(a_uSeed);
+}
+
+inline Bytes CorpusEntry(SKwnRow const& a_Row, Bytes const& a_Seed)
+{
+    Bytes entry(a_Row.m_pName, a_Row.m_pName + std::strlen(a_Row.m_pName));
+    entry.push_back(0);
+    entry.insert(entry.end(), a_Seed.begin(), a_Seed.end());
+    return entry;
+}
+}  // namespace kwnmalformed

@@ -1,0 +1,28 @@
+// Test helper: the scene library started as the game starts it, its file
+// systems open as the sound module opens them, and a temporary folder that
+// goes with the helper. Tests only.
+#pragma once
+
+#include <string>
+
+#include "K/KModules/KGL/KLwFileSystem.h"
+#include "SceneLib/src/LwTestHost.h"
+#include "SceneLib/tool/fsyst/LtTestFS.h"
+
+struct CKTestDisk
+{
+    // Benchmarks pass a null table: the counting one records every request.
+    explicit CKTestDisk(LwMemoryFunctions const* a_pMemory = LwTestMemory::Table())
+        : m_Engine(lwENGINEFLAG_FREELISTSOFF, true, a_pMemory), m_bOpen(OpenLwFileSystem())
+    {
+    }
+    ~CKTestDisk() { CloseLwFileSystem(); }
+    CKTestDisk(CKTestDisk const&) = delete;
+    CKTestDisk& operator=(CKTestDisk const&) = delete;
+
+    std::string Path(std::string const& a_sName) const { return m_Dir / a_sName; }
+
+    LwTestEngine m_Engine;
+    LtTestDir m_Dir;
+    bool m_bOpen;
+};

@@ -1,0 +1,173 @@
+// The host's entry points with doubles for the modules, the level, the
+// localisation manager and the game manager, registered under their real
+// idents: a start that loads GAME.KWN, steps until the game exits, a
+// shutdown and a second start, and starts that fail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "K/KCore/CKGameLoop.h"
+#include "K/KCore/IKGraphicLoopServices.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/KTestDisk.h"
+#include "K/Projects/MainCommon/KMain.h"
+
+namespace
+{
+std::vector<std::string>& s_Log = kwn::Log();
+bool s_bSoundFails = false;
+
+template <unsigned TId>
+class TModule : public TKTestClass<0, TId, IKModule>
+{
+public:
+    int InitializeModule(CKParams*) override { return 1; }
+    void DestroyModule() override {}
+    void PreUpdate(IKTime*) override {}
+    void PostUpdate(IKTime*) override {}
+};
+
+// The graphics module starts the scene library as the game's does.
+class CGraphic : public TModule<2>, public IKGraphicLoopServices
+{
+public:
+    int InitializeModule(CKParams*) override
+    {
+        m_pEngine = std::make_unique<LwTestEngine>();
+        return m_pEngine->m_bStart ? 1 : 0x10001;
+    }
+    void DestroyModule() override { m_pEngine.reset(); }
+    bool CreateRender(CKParams*) override { return true; }
+    uint32_t* GetRendererFlags() override { return &m_u32Flags; }
+    void UpdateAllWorldMatrices() override {}
+    void InitializeVideoModule() override {}
+    void TrcModalBox(uint32_t, bool, float) override {}
+    void HideMessageBox() override {}
+    void SyncAllFileSystems() override { ::SyncAllFileSystems(); }
+    void CloseLwFileSystem() override { ::CloseLwFileSystem(); }
+    void PurgeAllFreeList() override { s_Log.push_back("PurgeAllFreeList"); }
+
+    std::unique_ptr<LwTestEngine> m_pEngine;
+    uint32_t m_u32Flags = 0;
+};
+
+// The sound module opens the scene library's file systems.
+class CSound : public TModule<3>
+{
+public:
+    int InitializeModule(CKParams*) override { return !s_bSoundFails && OpenLwFileSystem() ? 1 : 0; }
+};
+
+class CLevel : public TKTestClass<12, 5, IKUpdatable>
+{
+};
+
+class CLoc : public TKTestClass<12, 59, IKSerializable>
+{
+public:
+    void Destroy() override { s_Log.push_back("loc Destroy"); }
+};
+
+using CGame = kwn::CGameManager;  // logs into kwn::Log()
+}  // namespace
+
+K_REGISTER_CLASS(CGraphic, 0, 2, 1);
+K_REGISTER_CLASS(CSound, 0, 3, 1);
+using CInput = TModule<4>;
+K_REGISTER_CLASS(CInput, 0, 4, 1);
+K_REGISTER_CLASS(CLevel, 12, 5, 1);
+K_REGISTER_CLASS(CLoc, 12, 59, 1);
+K_REGISTER_CLASS(CGame, 12, 49, 1);
+
+namespace
+{
+class CHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Log.clear();
+        s_bSoundFails = false;
+        m_sCommandLine = "-Path \"" + m_Dir.m_path.string() + "/K\\\" ";
+    }
+    void TearDown() override
+    {
+        Zorb_Shutdown();
+        Common_PreMain();  // the core objects again, for the tests that follow in this process
+    }
+    void WriteGameFile()
+    {
+        CKCoreManager* pCore = g_pYellowPages->GetCoreManager();
+        kwn::Bytes game = kwn::GameFile(49, {{12, 9, false, {{pCore, [](IKFile* a_pFile) {
+                                                                IKSerializable* apNone[2] = {nullptr, nullptr};
+                                                                return KWriteReferences(a_pFile, apNone, 2);
+                                                            }}}}});
+        m_Dir.Write("K/GAME.KWN", std::string(game.begin(), game.end()));
+    }
+
+    LtTestDir m_Dir;
+    std::string m_sCommandLine;
+};
+
+TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdown)
+{
+    WriteGameFile();
+    for (int iStart = 0; iStart < 2; ++iStart)
+    {
+        s_Log.clear();
+        Zorb_Init(m_sCommandLine.c_str());
+        ASSERT_NE(Common_GetGameLoop(), nullptr);
+        EXPECT_EQ(s_Log, (std::vector<std::string>{"InitializeManager", "StartGame"})) << iStart;
+        EXPECT_STREQ(g_pYellowPages->GetFileIOManager()->GetDataPath(), (m_Dir.m_path.string() + "/K\\").c_str());
+        EXPECT_NE(g_pYellowPages->GetLocManager<CLoc>(), nullptr);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Zorb_LoopStep());
+        }
+        Common_GetGameLoop()->ExitGame();
+        EXPECT_FALSE(Zorb_LoopStep());
+        s_Log.clear();
+        Zorb_Shutdown();
+        EXPECT_EQ(Common_GetGameLoop(), nullptr);
+        EXPECT_EQ(g_pYellowPages, nullptr);
+        EXPECT_EQ(s_Log, (std::vector<std::string>{"Stop", "DestroyManager", "loc Destroy"}));
+        EXPECT_EQ(g_pLwFileSys, nullptr) << "the file systems were closed";
+    }
+}
+
+TEST_F(CHostTest, AFailedStartStepsNothingAndShutsDownSafely)
+{
+    struct Case
+    {
+        char const* m_szWhat;
+        bool m_bSoundFails;
+        bool m_bGameFile;
+    };
+    const Case cases[] = {{"a module answers 0", true, true}, {"no game file", false, false}};
+    for (Case const& c : cases)
+    {
+        if (c.m_bGameFile)
+        {
+            WriteGameFile();
+        }
+        else
+        {
+            std::filesystem::remove(m_Dir.m_path / "K" / "GAME.KWN");
+        }
+        s_bSoundFails = c.m_bSoundFails;
+        s_Log.clear();
+        Zorb_Init(m_sCommandLine.c_str());
+        EXPECT_FALSE(Zorb_LoopStep()) << c.m_szWhat;
+        EXPECT_FALSE(Zorb_LoopStep()) << c.m_szWhat;
+        EXPECT_EQ(std::count(s_Log.begin(), s_Log.end(), "StartGame"), 0) << c.m_szWhat;
+        Zorb_Shutdown();
+        EXPECT_EQ(Common_GetGameLoop(), nullptr) << c.m_szWhat;
+        Common_PreMain();
+    }
+}
+}  // namespace
