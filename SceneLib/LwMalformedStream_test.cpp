@@ -67,9 +67,9 @@ struct LwMalformedStreamTest : ::testing::TestWithParam<size_t> {
     void TearDown() override { StopEngine(); }
 };
 
-// Runs every mutation of every seed of a row, or of one of uParts parts (the
-// mutations taken in turn, the seeds' own checks in part 0); answers the
-// findings, at most a few per seed, and counts the mutations the reader accepted.
+// Runs every mutation of every seed of a row, or those of one of uParts parts
+// (the seeds' own checks in part 0); answers the findings, at most a few per
+// seed, and counts the mutations the reader accepted.
 std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = nullptr, size_t uPart = 0,
                                 size_t uParts = 1) {
     Watchdog watchdog;
@@ -90,10 +90,8 @@ std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = n
                                !row.m_fpSame(RunReader(row, first.m_written).m_written, first.m_written))
                 all.push_back(where + "the seed does not write back");
         }
-        size_t found = 0, index = 0;
-        for (const auto &[what, input] : Mutations(seed, 0x5EED0000u + seedNumber)) {
-            if (index++ % uParts != uPart)
-                continue;
+        size_t found = 0;
+        for (const auto &[what, input] : Mutations(seed, 0x5EED0000u + seedNumber, uPart, uParts)) {
             watchdog.Begin(where + what);
             bool accepted = false;
             std::vector<std::string> findings = Findings(row, input, what.rfind("prefix", 0) == 0, &accepted);
