@@ -109,13 +109,13 @@ void ClearBits(LwFrame *pFrame, LwUInt8 uBits) {
     }
 }
 
-const LwMatrixGlobals *MatrixGlobals() { return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule)); }
+const LwMatrixGlobals *FrameMatrixGlobals() { return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule)); }
 
 // The walk below the root: world matrices where stale; with bObjects also
 // every object's sync and every frame's two subtree bits (the full sync),
 // else only the world bit of the frames recomputed (the LTM-only sync).
 void SyncBelow(LwFrame *pRoot, LwUInt8 uRootFlags, bool bObjects) {
-    const LwMatrixGlobals *pMatrix = MatrixGlobals();
+    const LwMatrixGlobals *pMatrix = FrameMatrixGlobals();
     InheritedWorldDirty dirty(uRootFlags);
     LwInt32 iDepth = 0;
     for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {

@@ -16,14 +16,14 @@ namespace {
 
 using namespace lwmalformed;
 
-Bytes Chunk(const LpGeometry *pGeometry) {
+Bytes ChunkGeometry(const LpGeometry *pGeometry) {
     return Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
 }
 
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds;
     LpGeometry *pFull = LpTestGeometryFull();
-    seeds.push_back(Chunk(pFull));
+    seeds.push_back(ChunkGeometry(pFull));
     LpGeometryDestroy(pFull);
     // Instancing makes a geometry of one morph target native.
     LpGeometry *pNative = LpTestGeometryFull();
@@ -31,7 +31,7 @@ std::vector<Bytes> Seeds() {
     LpAtomic *pAtomic = LpAtomicCreate();
     LpAtomicSetGeometry(pAtomic, pNative, 0);
     LpAtomicInstance(pAtomic);
-    seeds.push_back(Chunk(pNative));
+    seeds.push_back(ChunkGeometry(pNative));
     LpAtomicDestroy(pAtomic);
     LpGeometryDestroy(pNative);
     return seeds;
@@ -72,7 +72,7 @@ std::vector<Bytes> RepeatedMeshSeeds() {
         _lwStreamWriteChunkHeader(s, lpID_BINMESHPLUGIN, LwUInt32(sizeGeometryMesh(pFull, 0, 0)));
         writeGeometryMesh(s, 0, pFull, 0, 0);
     });
-    const Bytes seed = WithExtensionBytes(Chunk(pFull), mesh);
+    const Bytes seed = WithExtensionBytes(ChunkGeometry(pFull), mesh);
     LpGeometryDestroy(pFull);
     return {seed};
 }
@@ -90,7 +90,7 @@ std::vector<Bytes> UnsortedSeeds() {
     for (LwInt32 v = 0; v < 6; ++v) {
         pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), float(v % 2), 0.0f};
     }
-    Bytes seed = Chunk(pGeometry);
+    Bytes seed = ChunkGeometry(pGeometry);
     LpGeometryDestroy(pGeometry);
     const size_t uSecond = 24 + 16 + 8;
     const LwUInt32 uWord = (1u << 16) | 4u;

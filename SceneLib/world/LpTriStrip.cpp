@@ -413,24 +413,24 @@ bool Join(Run &run, Strip *pOut) {
 
 // ---- Working memory -------------------------------------------------------------------
 
-constexpr size_t kAlign = 8;
-size_t Aligned(size_t uBytes) { return (uBytes + kAlign - 1) & ~(kAlign - 1); }
+constexpr size_t kStripAlign = 8;
+size_t StripAligned(size_t uBytes) { return (uBytes + kStripAlign - 1) & ~(kStripAlign - 1); }
 
 // A run's working arrays: entries, edges, strip records, the index pool (every
 // strip's 3 indices for its first triangle, at most 2 for each further one, 1
 // for parity, and the two working strips of 2n + 2) and the open-edge heads.
 LwUInt32 IndexCapacity(LwUInt32 n) { return 6 * n + 8 + 2 * (2 * n + 2); }
 size_t RunBytes(LwUInt32 n, LwUInt32 uVertices) {
-    return Aligned(sizeof(Entry) * size_t(n)) + Aligned(sizeof(Edge) * 3 * size_t(n)) +
-           Aligned(sizeof(Strip) * size_t(n)) + Aligned(2 * size_t(IndexCapacity(n))) +
-           Aligned(sizeof(Edge *) * size_t(uVertices));
+    return StripAligned(sizeof(Entry) * size_t(n)) + StripAligned(sizeof(Edge) * 3 * size_t(n)) +
+           StripAligned(sizeof(Strip) * size_t(n)) + StripAligned(2 * size_t(IndexCapacity(n))) +
+           StripAligned(sizeof(Edge *) * size_t(uVertices));
 }
 
 // The kept block: its size, then its bytes.
 struct Workspace {
     size_t bytes;
 };
-LwUInt8 *Bytes(Workspace *pSpace) { return reinterpret_cast<LwUInt8 *>(pSpace) + Aligned(sizeof(Workspace)); }
+LwUInt8 *Bytes(Workspace *pSpace) { return reinterpret_cast<LwUInt8 *>(pSpace) + StripAligned(sizeof(Workspace)); }
 
 std::atomic_ref<void *> KeptSlot() {
     return std::atomic_ref<void *>(static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule))->stripFreeList);
@@ -438,11 +438,11 @@ std::atomic_ref<void *> KeptSlot() {
 
 // Takes the kept block (or none, when another call holds it) and grows it to
 // hold uBytes, keeping its contents; null with E_LW_NOMEM when it cannot.
-Workspace *Grow(Workspace *pSpace, size_t uBytes) {
+Workspace *GrowStripSpace(Workspace *pSpace, size_t uBytes) {
     if (pSpace && pSpace->bytes >= uBytes) {
         return pSpace;
     }
-    const size_t uTotal = Aligned(sizeof(Workspace)) + uBytes;
+    const size_t uTotal = StripAligned(sizeof(Workspace)) + uBytes;
     auto *pGrown = static_cast<Workspace *>(pSpace ? LwRealloc(pSpace, uTotal, 0x1030502) : LwMalloc(uTotal, 0x30502));
     if (!pGrown) {
         _lwErrorRecord(E_LW_NOMEM, int(uTotal));
@@ -454,7 +454,7 @@ Workspace *Grow(Workspace *pSpace, size_t uBytes) {
 
 // Gives the block back to the module, or frees it when the module kept
 // another meanwhile.
-void GiveBack(Workspace *pSpace) {
+void GiveBackStripSpace(Workspace *pSpace) {
     void *pExpected = nullptr;
     if (pSpace && !KeptSlot().compare_exchange_strong(pExpected, pSpace)) {
         LwFree(pSpace);
@@ -467,7 +467,7 @@ bool BuildRun(Run &run, LwUInt8 *pArea, LwUInt32 uVertices, bool bExhaustive, bo
     const LwUInt32 n = run.size;
     auto Carve = [&pArea](size_t uBytes) {
         LwUInt8 *p = pArea;
-        pArea += Aligned(uBytes);
+        pArea += StripAligned(uBytes);
         return p;
     };
     run.entries = reinterpret_cast<Entry *>(Carve(sizeof(Entry) * n));
@@ -501,11 +501,11 @@ bool BuildRun(Run &run, LwUInt8 *pArea, LwUInt32 uVertices, bool bExhaustive, bo
 
 LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreprocess, bool bKeepWinding) {
     const LwUInt32 uTriangles = pBuildMesh->triangleCount;
-    const size_t uSortedBytes = Aligned(size_t(uTriangles) * sizeof(void *));
+    const size_t uSortedBytes = StripAligned(size_t(uTriangles) * sizeof(void *));
     auto *pTaken = static_cast<Workspace *>(KeptSlot().exchange(nullptr));
-    Workspace *pSpace = Grow(pTaken, uSortedBytes);
+    Workspace *pSpace = GrowStripSpace(pTaken, uSortedBytes);
     if (!pSpace) {
-        GiveBack(pTaken);
+        GiveBackStripSpace(pTaken);
         return nullptr;
     }
     auto **ppSorted = reinterpret_cast<const LpBuildMeshTriangle **>(Bytes(pSpace));
@@ -522,9 +522,9 @@ LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreproce
             uVertices = v + 1u > uVertices ? v + 1u : uVertices;
         }
     }
-    Workspace *pGrown = Grow(pSpace, uSortedBytes + RunBytes(uLargestRun, uVertices));
+    Workspace *pGrown = GrowStripSpace(pSpace, uSortedBytes + RunBytes(uLargestRun, uVertices));
     if (!pGrown) {
-        GiveBack(pSpace);
+        GiveBackStripSpace(pSpace);
         return nullptr;
     }
     pSpace = pGrown;
@@ -579,13 +579,13 @@ LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreproce
     if (pMeshes) {
         LwFree(pMeshes);
     }
-    GiveBack(pSpace);
+    GiveBackStripSpace(pSpace);
     return pHeader;
 }
 
 }  // namespace
 
-void *_lpTriStripWorkspaceCreate() { return Grow(nullptr, 4096); }
+void *_lpTriStripWorkspaceCreate() { return GrowStripSpace(nullptr, 4096); }
 
 void _lpTriStripWorkspaceDestroy(void *pSpace) {
     if (pSpace) {

@@ -15,7 +15,7 @@ namespace {
 
 using namespace lwmalformed;
 
-std::vector<Bytes> Seeds() {
+std::vector<Bytes> SeedsWorldStream() {
     std::vector<Bytes> seeds;
     const LwBBox box = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
     LpWorld *pCreated = LpWorldCreate(&box);
@@ -27,7 +27,7 @@ std::vector<Bytes> Seeds() {
     return seeds;
 }
 
-std::vector<Bytes> MaterialSeeds() {
+std::vector<Bytes> WorldMaterialSeeds() {
     LpWorld *pTree = LpTestBspWorld(2, 3);
     Bytes seed = LpTestWorldBytes(pTree);
     LpWorldDestroy(pTree);
@@ -40,7 +40,7 @@ std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGA
 
 LW_MALFORMED_ROW(kWorldRow) = {
     .m_pName = "world",
-    .m_fpSeeds = Seeds,
+    .m_fpSeeds = SeedsWorldStream,
     .m_fpRead = LpTestWorldReadAndWrite,
 };
 
@@ -53,6 +53,6 @@ LW_MALFORMED_ROW(kOlderWorldSectorRow) = {
 
 LW_MALFORMED_ROW(kMaterialWorldRow) = {
     .m_pName = "world, with materials",
-    .m_fpSeeds = MaterialSeeds,
+    .m_fpSeeds = WorldMaterialSeeds,
     .m_fpRead = LpTestWorldReadAndWrite,
 };
