@@ -400,7 +400,7 @@ TEST_F(LpGeometryTest, ReadTellsUnsortedGeometriesWhateverTheirMaterialIndices) 
             // The sorted copy keeps the triangles' order; its second triangle is material base + 1's.
             const size_t uSecond = kStruct + 16 + 8;
             if (bUnsorted) {
-                SetWord(chunk, uSecond, (Word(chunk, uSecond) & 0xFFFF) | (3u << 16));
+                SetWordGeometry(chunk, uSecond, (WordGeometry(chunk, uSecond) & 0xFFFF) | (3u << 16));
             }
             LpGeometry *pRead = ReadGeometryChunk(chunk);
             ASSERT_NE(pRead, nullptr);
@@ -466,7 +466,7 @@ TEST_F(LpGeometryTest, NativeTriangleCountSizesNothing) {
     ASSERT_TRUE(LpGeometryUnlock(pGeometry));
     Bytes bytes = Chunk(pGeometry);
     LpGeometryDestroy(pGeometry);
-    SetWord(bytes, kStruct + 4, 0x69000003);
+    SetWordGeometry(bytes, kStruct + 4, 0x69000003);
     const size_t uFirst = LwTestMemory::s_Requests.size();
     pGeometry = ReadGeometryChunk(bytes);
     ASSERT_NE(pGeometry, nullptr);
