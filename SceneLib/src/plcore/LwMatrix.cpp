@@ -34,29 +34,10 @@ static bool InvalidCombine(LwInt32 combine)
     return true;
 }
 
-static void DefaultMultiply(LwMatrix *__restrict out, const LwMatrix *__restrict a, const LwMatrix *__restrict b)
-{
-    // Loaded once into locals: out never aliases a or b, and the compiler may
-    // keep b's rows in registers across the four products.
-    const LwV3d r = b->right, u = b->up, t = b->at, p = b->pos;
-    auto row = [&](LwV3d *o, const LwV3d v) {
-        o->x = v.x * r.x + v.y * u.x + v.z * t.x;
-        o->y = v.x * r.y + v.y * u.y + v.z * t.y;
-        o->z = v.x * r.z + v.y * u.z + v.z * t.z;
-    };
-    row(&out->right, a->right);
-    row(&out->up, a->up);
-    row(&out->at, a->at);
-    row(&out->pos, a->pos);
-    out->pos.x += p.x;
-    out->pos.y += p.y;
-    out->pos.z += p.z;
-}
-
 static void ResetGlobals(LwMatrixGlobals* g)
 {
     g->m_uOptimizations = lwMATRIXINTERNALIDENTITY;
-    g->m_pMultiply = DefaultMultiply;
+    g->m_pMultiply = _lwMatrixDefaultMultiply;
     g->m_tolerance = {0.01f, 0.01f, 0.01f};
 }
 
@@ -96,7 +77,7 @@ LwInt32 LwMatrixSetFreeListCreateParams(LwInt32 entriesPerBlock)
 
 LwInt32 _lwMatrixSetMultFn(LwMatrixMultFn function)
 {
-    MatrixGlobals()->m_pMultiply = function ? function : DefaultMultiply;
+    MatrixGlobals()->m_pMultiply = function ? function : _lwMatrixDefaultMultiply;
     return 1;
 }
 
@@ -169,13 +150,7 @@ LwV3d* LwMatrixGetPos(LwMatrix* matrix) { return &matrix->pos; }
 
 LwMatrix* LwMatrixMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
 {
-    if (IsIdentity(a))
-        return LwMatrixCopy(out, b);
-    if (IsIdentity(b))
-        return LwMatrixCopy(out, a);
-    MatrixGlobals()->m_pMultiply(out, a, b);
-    out->flags = a->flags & b->flags;
-    return out;
+    return _lwMatrixMultiplyWith(MatrixGlobals(), out, a, b);
 }
 
 static LwUInt32 RealBits(float value)
