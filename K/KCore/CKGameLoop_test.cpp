@@ -136,6 +136,13 @@ public:
     void SyncAllFileSystems() override { Log(m_sName, "SyncAllFileSystems"); }
     void CloseLwFileSystem() override { Log(m_sName, "CloseLwFileSystem"); }
     void PurgeAllFreeList() override { Log(m_sName, "PurgeAllFreeList"); }
+    bool AttachSectorRoot(IKSerializable*) override
+    {
+        Log(m_sName, "AttachSectorRoot");
+        return true;
+    }
+    void DetachSectorRoot(IKSerializable*) override { Log(m_sName, "DetachSectorRoot"); }
+    void RecursiveNodeReach(unsigned char, void*) override { Log(m_sName, "RecursiveNodeReach"); }
     static inline uint32_t s_u32RendererFlags = 0;
 };
 

@@ -51,6 +51,9 @@ public:
     void SyncAllFileSystems() override { ::SyncAllFileSystems(); }
     void CloseLwFileSystem() override { ::CloseLwFileSystem(); }
     void PurgeAllFreeList() override { s_Log.push_back("PurgeAllFreeList"); }
+    bool AttachSectorRoot(IKSerializable*) override { return true; }
+    void DetachSectorRoot(IKSerializable*) override {}
+    void RecursiveNodeReach(unsigned char, void*) override {}
 
     std::unique_ptr<LwTestEngine> m_pEngine;
     uint32_t m_u32Flags = 0;
