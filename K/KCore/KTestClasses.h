@@ -84,6 +84,7 @@ public:
 #include <vector>
 
 #include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KThread.h"
 
 // A host that records the level events, installed for its lifetime. Sector
 // changes come from the loading thread too: the record is locked.
@@ -99,7 +100,10 @@ public:
     void DespawnMirrorEntity(qCSpawnable*, bool) override {}
     void OnLevelLoaded(unsigned char a_ucLevel) override { Record("loaded " + std::to_string(a_ucLevel)); }
     void OnLevelUnloaded() override { Record("unloaded"); }
-    void OnSectorChange(unsigned a_uSector) override { Record("sector " + std::to_string(a_uSector)); }
+    void OnSectorChange(unsigned a_uSector) override
+    {
+        Record("sector " + std::to_string(a_uSector) + (IsMainThread() ? "" : " from another thread"));
+    }
     void OnLocVarValueModified() override { Record("variable"); }
     void Record(std::string a_sEvent)
     {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGraphicLoopServices.h"
@@ -101,6 +102,121 @@ public:
     CSectorRoot m_aRoots[c_u32Roots];
     std::vector<std::string> m_Calls;
 };
+
+// ---- Level, sector, klusters and airlocks ---------------------------------------
+
+struct SSectorData
+{
+    IKSerializable* m_pRoot = nullptr;
+    uint16_t m_u16Number = 0;
+    uint16_t m_u16Flags = 0;
+    std::vector<IKSerializable*> m_Sas;
+    IKSerializable* m_pBeaconHead = nullptr;
+    IKSerializable* m_pMeshHead = nullptr;
+    uint32_t m_u32StartTriggers = 0;  // null references in each trigger starter
+    uint32_t m_u32EndTriggers = 0;
+};
+
+inline bool WriteStarter(IKFile* a_pFile, uint32_t a_u32Count)
+{
+    bool bOk = a_pFile->Write(&a_u32Count, 4) == 4;
+    for (uint32_t i = 0; bOk && i < a_u32Count; ++i)
+    {
+        bOk = KWriteReference(a_pFile, nullptr);
+    }
+    return bOk;
+}
+
+inline Writer SectorData(SSectorData a_Data)
+{
+    return [a_Data](IKFile* a_pFile) {
+        uint16_t au16[2] = {a_Data.m_u16Number, a_Data.m_u16Flags};
+        uint32_t u32Sas = uint32_t(a_Data.m_Sas.size());
+        float afBox[6] = {1, 2, 3, -1, -2, -3};
+        bool bOk = WriteStarter(a_pFile, a_Data.m_u32StartTriggers) && WriteStarter(a_pFile, a_Data.m_u32EndTriggers) &&
+                   KWriteReference(a_pFile, a_Data.m_pRoot) && a_pFile->Write(au16, 4) == 4 &&
+                   a_pFile->Write(&u32Sas, 4) == 4;
+        for (IKSerializable* p : a_Data.m_Sas)
+        {
+            bOk = bOk && KWriteReference(a_pFile, p);
+        }
+        return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Data.m_pBeaconHead) &&
+               KWriteReference(a_pFile, a_Data.m_pMeshHead) && a_pFile->Write(afBox, 24) == 24 &&
+               KWriteReference(a_pFile, nullptr);
+    };
+}
+
+inline Writer LevelData(std::vector<IKSerializable*> a_Sectors, uint32_t a_u32Entry, int8_t a_i8FirstStream,
+                        CGuid a_Guid = CGuid{{7, 0, 0, 0}}, uint32_t a_u32Count = 0xFFFFFFFF)
+{
+    return [=](IKFile* a_pFile) {
+        uint32_t au32Head[2] = {0, a_u32Count == 0xFFFFFFFF ? uint32_t(a_Sectors.size()) : a_u32Count};
+        bool bOk = a_pFile->Write(au32Head, 8) == 8;
+        for (IKSerializable* p : a_Sectors)
+        {
+            bOk = bOk && KWriteReference(a_pFile, p);
+        }
+        uint32_t u32Data1 = 0;
+        return bOk && a_pFile->Write(&a_u32Entry, 4) == 4 && a_pFile->Write(&a_i8FirstStream, 1) == 1 &&
+               a_pFile->Write(&u32Data1, 4) == 4 && a_Guid.Save(a_pFile) == 1;
+    };
+}
+
+inline bool WriteBox(IKFile* a_pFile, CVector3 a_vMin, CVector3 a_vMax)
+{
+    float afBox[6] = {a_vMax.x, a_vMax.y, a_vMax.z, a_vMin.x, a_vMin.y, a_vMin.z};
+    return a_pFile->Write(afBox, 24) == 24;
+}
+
+// An airlock: each box given min, then max; written max first.
+inline Writer SasData(uint32_t a_u32First, uint32_t a_u32Second, CVector3 a_vMin1, CVector3 a_vMax1, CVector3 a_vMin2,
+                      CVector3 a_vMax2)
+{
+    return [=](IKFile* a_pFile) {
+        uint32_t au32Sectors[2] = {a_u32First, a_u32Second};
+        return a_pFile->Write(au32Sectors, 8) == 8 && WriteBox(a_pFile, a_vMin1, a_vMax1) &&
+               WriteBox(a_pFile, a_vMin2, a_vMax2);
+    };
+}
+
+inline Writer MeshKlusterData(std::vector<IKSerializable*> a_Grounds, std::vector<IKSerializable*> a_Walls,
+                              std::vector<IKSerializable*> a_Others, IKSerializable* a_pNext)
+{
+    return [=](IKFile* a_pFile) {
+        uint16_t au16Counts[3] = {uint16_t(a_Grounds.size()), uint16_t(a_Walls.size()), uint16_t(a_Others.size())};
+        bool bOk = WriteBox(a_pFile, {0, 0, 0}, {4, 4, 4}) && a_pFile->Write(au16Counts, 6) == 6;
+        for (auto const* pList : {&a_Grounds, &a_Walls, &a_Others})
+        {
+            for (IKSerializable* p : *pList)
+            {
+                bOk = bOk && KWriteReference(a_pFile, p);
+            }
+        }
+        return bOk && KWriteReference(a_pFile, a_pNext);
+    };
+}
+
+// A beacon kluster whose present slots hold a_u32SetBytes bytes of set data each.
+inline Writer BeaconKlusterData(IKSerializable* a_pNext, uint16_t a_u16SetParam, std::vector<uint8_t> a_Present,
+                                uint32_t a_u32SetBytes = 0)
+{
+    return [=](IKFile* a_pFile) {
+        float afSphere[5] = {1, 2, 3, 4, 5};
+        uint16_t au16[2] = {uint16_t(a_Present.size()), a_u16SetParam};
+        bool bOk = KWriteReference(a_pFile, a_pNext) && a_pFile->Write(afSphere, 20) == 20 &&
+                   a_pFile->Write(au16, 4) == 4;
+        for (uint8_t u8Present : a_Present)
+        {
+            bOk = bOk && a_pFile->Write(&u8Present, 1) == 1;
+            for (uint32_t i = 0; u8Present && i < a_u32SetBytes; ++i)
+            {
+                uint8_t u8Data = uint8_t(0xB0 + i);
+                bOk = bOk && a_pFile->Write(&u8Data, 1) == 1;
+            }
+        }
+        return bOk;
+    };
+}
 
 // ---- Localisation data ---------------------------------------------------------
 
