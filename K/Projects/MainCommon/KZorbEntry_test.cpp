@@ -1,5 +1,5 @@
-// The host's entry points with doubles for the modules, the level and the
-// game manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
+// The host's entry points with doubles for the modules and the game
+// manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKLevel.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/KTestClasses.h"
@@ -66,10 +67,6 @@ public:
     int InitializeModule(CKParams*) override { return !s_bSoundFails && OpenLwFileSystem() ? 1 : 0; }
 };
 
-class CLevel : public TKTestClass<12, 5, IKUpdatable>
-{
-};
-
 using CGame = kwn::CGameManager;  // logs into kwn::Log()
 }  // namespace
 
@@ -77,7 +74,6 @@ K_REGISTER_CLASS(CGraphic, 0, 2, 1);
 K_REGISTER_CLASS(CSound, 0, 3, 1);
 using CInput = TModule<4>;
 K_REGISTER_CLASS(CInput, 0, 4, 1);
-K_REGISTER_CLASS(CLevel, 12, 5, 1);
 K_REGISTER_CLASS(CGame, 12, 49, 1);
 
 namespace
@@ -121,6 +117,7 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
         EXPECT_EQ(s_Log, (std::vector<std::string>{"InitializeManager", "StartGame"})) << iStart;
         EXPECT_STREQ(g_pYellowPages->GetFileIOManager()->GetDataPath(), (m_Dir.m_path.string() + "/K\\").c_str());
         EXPECT_NE(g_pYellowPages->GetLocManager(), nullptr);
+        EXPECT_NE(g_pYellowPages->GetCurrentLevel<CKLevel>(), nullptr);
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_TRUE(Zorb_LoopStep());
