@@ -213,8 +213,14 @@ int CKBeaconKluster::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
+    // Every slot has its present flag in the file; a set no slot can use is
+    // never asked for.
+    if (au16Slots[0] > KFileBytesLeft(a_pFile))
+    {
+        return 0;
+    }
     m_ui16NbSetSlots = au16Slots[0];
-    m_ui16SetParam = au16Slots[1];
+    m_ui16SetParam = au16Slots[1] < au16Slots[0] ? au16Slots[1] : au16Slots[0];
     CKSrvBeacon* pService = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
     if (m_ui16NbSetSlots == 0 || !pService)
     {

@@ -77,9 +77,10 @@ public:
     unsigned GetClassID() const override { return c_uClassID; }
     unsigned GetSerializationFlags() const override { return 2; }
     // Type 0: next, sphere, slots, set parameter, then each slot's present
-    // flag and set. Without a beacon service no set is kept, and present
-    // slots beyond the sets handed out end the reading: the rest of the
-    // block is skipped by its end offset.
+    // flag and set. More slots than bytes left fail; the service is asked
+    // for at most one set per slot. Without a beacon service no set is kept,
+    // and present slots beyond the sets handed out end the reading: the rest
+    // of the block is skipped by its end offset.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;  // 0 when the list from here loops
 

@@ -190,30 +190,10 @@ TEST_F(CMeshKlusterTest, ASectorForwardsItsOwnAnnouncementsToItsKlusters)
     EXPECT_EQ(m_Kluster.m_pNext, nullptr);
 }
 
-// The beacon service: hands out param sets and a slot array, and takes them back.
-class CKlusterTestBeacons : public TKTestClass<1, 900, CKSrvBeacon>
-{
-public:
-    void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
-                                  unsigned a_uSlots) override
-    {
-        a_rpSets = new CKBeaconSet[a_uParam ? a_uParam : 1];
-        a_rpIndex = new char[a_uSlots];
-        ++m_iOut;
-    }
-    void FreeSectorBeaconSets(CKBeaconSet* a_pSets, unsigned, char* a_pIndex, unsigned) override
-    {
-        delete[] a_pSets;
-        delete[] a_pIndex;
-        --m_iOut;
-    }
-    int m_iOut = 0;
-};
-
 TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
 {
     CKTestWorld world;
-    CKlusterTestBeacons beacons;
+    kwn::CBeacons beacons;
     struct Case
     {
         char const* m_szWhat;
@@ -249,6 +229,22 @@ TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
         EXPECT_EQ(beacons.m_iOut, 0) << c.m_szWhat;
         EXPECT_EQ(kluster.m_pSetIndex, nullptr) << c.m_szWhat;
     }
+    // A slot count the bytes cannot hold fails before anything is asked for;
+    // more sets than slots are never asked for.
+    world.m_pPages->SetServiceBeacon(&beacons);
+    CKTestMemFile cut;
+    ASSERT_TRUE(kwn::BeaconKlusterData(nullptr, 2, {1, 0, 1})(&cut));
+    cut.m_Bytes.pop_back();
+    cut.Seek(0, IKFile::eSeekBegin);
+    CKBeaconKluster kluster;
+    EXPECT_EQ(kluster.Load(&cut, eSerializationLevel), 0);
+    EXPECT_EQ(beacons.m_iOut, 0);
+    CKTestMemFile many;
+    ASSERT_TRUE(kwn::BeaconKlusterData(nullptr, 60000, {1, 1})(&many));
+    many.Seek(0, IKFile::eSeekBegin);
+    ASSERT_EQ(kluster.Load(&many, eSerializationLevel), 1);
+    EXPECT_EQ(kluster.m_ui16SetParam, 2);
+    kluster.Destroy();
     world.m_pPages->SetServiceBeacon(nullptr);
 }
 

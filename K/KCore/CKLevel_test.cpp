@@ -291,17 +291,21 @@ TEST_F(CSectorStreamTest, AChangeDuringALoadBreaksItOffAndLoadsTheWantedSector)
     CLevelTestGate::s_bHold = false;
     m_Level.ChangeSector(2, false);  // the loading sector: nothing
     EXPECT_EQ(m_Level.m_i32LoadingSector, 2);
+    m_aStartEvents[1].m_ui8EventFlags = 0;
     m_Level.ChangeSector(1, false);
-    // The broken load has ended: the gate's object read, none post-loaded,
-    // the instances destroyed, the stream unloaded, the sector not current.
-    EXPECT_EQ(kwn::Log(), (Strings{"Load 0/0", "Destroy 102", "Destroy 0"}));
+    // The broken load has ended before the new one started: the stream
+    // unloaded, the end trigger fired, the sector not current.
     EXPECT_EQ(StreamState(1), uint32_t(CKLoadingManager::eStreamUnloaded));
     EXPECT_TRUE(Fired(m_aEndEvents[2])) << "fired for a broken load too";
-    EXPECT_EQ(m_Level.m_i32LoadingSector, 1);
-    EXPECT_EQ(m_Level.m_i32WantedSector, 1);
+    EXPECT_TRUE(Fired(m_aStartEvents[1]));
     ASSERT_TRUE(UpdateUntil([this] { return m_Graphic.m_aRoots[1].m_bAttached; }));
+    // The gate's object read, nothing post-loaded, the instances destroyed;
+    // then sector 1's stream read whole.
+    EXPECT_EQ(kwn::Log(), (Strings{"Load 0/0", "Destroy 102", "Destroy 0", "Load 101/0", "Load 0/0", "PostLoad 101/0",
+                                   "PostLoad 0/0"}));
     EXPECT_EQ(m_W.m_Host.Events(), (Strings{"loaded 3", "sector 1", "sector 0", "sector 1 from another thread"}));
     EXPECT_EQ(m_Level.m_i32CurrentSector, 1);
+    EXPECT_EQ(m_Level.m_i32WantedSector, CKLevel::c_i32NoSector);
     EXPECT_EQ(m_Game.Take(), (Strings{"PreSectorLoaded 1", "SectorLoaded 1"}));
 }
 

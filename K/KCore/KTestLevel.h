@@ -14,6 +14,7 @@
 
 #include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
+#include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/IKModule.h"
@@ -104,6 +105,27 @@ public:
 };
 
 // ---- Level, sector, klusters and airlocks ---------------------------------------
+
+// The beacon service: hands out a parameter's worth of sets and a slot
+// array, takes them back, and counts what is out.
+class CBeacons : public TKTestClass<1, 900, CKSrvBeacon>
+{
+public:
+    void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
+                                  unsigned a_uSlots) override
+    {
+        a_rpSets = new CKBeaconSet[a_uParam ? a_uParam : 1];
+        a_rpIndex = new char[a_uSlots];
+        ++m_iOut;
+    }
+    void FreeSectorBeaconSets(CKBeaconSet* a_pSets, unsigned, char* a_pIndex, unsigned) override
+    {
+        delete[] a_pSets;
+        delete[] a_pIndex;
+        --m_iOut;
+    }
+    int m_iOut = 0;
+};
 
 struct SSectorData
 {
