@@ -183,42 +183,49 @@ void CKSector::SetLoaded(bool a_bLoaded)
     m_ui16Flags = static_cast<uint16_t>(a_bLoaded ? m_ui16Flags | eFlagLoaded : m_ui16Flags & ~eFlagLoaded);
 }
 
+namespace
+{
+// A kluster list of a sector: a_pKluster goes first, or out (wherever it is).
+template <class T>
+void LevelListAttach(T*& a_rpHead, T* a_pKluster)
+{
+    a_pKluster->m_pNext = a_rpHead;
+    a_rpHead = a_pKluster;
+}
+
+template <class T>
+void LevelListDetach(T*& a_rpHead, T* a_pKluster)
+{
+    for (T** pp = &a_rpHead; *pp; pp = &(*pp)->m_pNext)
+    {
+        if (*pp == a_pKluster)
+        {
+            *pp = a_pKluster->m_pNext;
+            a_pKluster->m_pNext = nullptr;
+            return;
+        }
+    }
+}
+}  // namespace
+
 void CKSector::AttachMeshKulster(CKMeshKluster* a_pKluster)
 {
-    a_pKluster->m_pNext = m_pMeshKlusters;
-    m_pMeshKlusters = a_pKluster;
+    LevelListAttach(m_pMeshKlusters, a_pKluster);
 }
 
 void CKSector::DetachMeshKluster(CKMeshKluster* a_pKluster)
 {
-    for (CKMeshKluster** pp = &m_pMeshKlusters; *pp; pp = &(*pp)->m_pNext)
-    {
-        if (*pp == a_pKluster)
-        {
-            *pp = a_pKluster->m_pNext;
-            a_pKluster->m_pNext = nullptr;
-            return;
-        }
-    }
+    LevelListDetach(m_pMeshKlusters, a_pKluster);
 }
 
 void CKSector::AttachBeaconKulster(CKBeaconKluster* a_pKluster)
 {
-    a_pKluster->m_pNext = m_pBeaconKlusters;
-    m_pBeaconKlusters = a_pKluster;
+    LevelListAttach(m_pBeaconKlusters, a_pKluster);
 }
 
 void CKSector::DetachBeaconKluster(CKBeaconKluster* a_pKluster)
 {
-    for (CKBeaconKluster** pp = &m_pBeaconKlusters; *pp; pp = &(*pp)->m_pNext)
-    {
-        if (*pp == a_pKluster)
-        {
-            *pp = a_pKluster->m_pNext;
-            a_pKluster->m_pNext = nullptr;
-            return;
-        }
-    }
+    LevelListDetach(m_pBeaconKlusters, a_pKluster);
 }
 
 // ---- The level ------------------------------------------------------------------------

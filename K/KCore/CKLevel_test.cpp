@@ -64,7 +64,7 @@ public:
     std::vector<std::string> m_Events;
 };
 
-using Strings = std::vector<std::string>;
+using LevelTestStrings = std::vector<std::string>;
 using CLevelTestEvent = TKTestClass<12, 903, CKComparedData>;  // what a trigger starter raises
 
 class CSectorStreamTest : public ::testing::Test
@@ -218,16 +218,16 @@ TEST_F(CSectorStreamTest, TheFirstSectorIsReadAtOnceAndAttachedByTheFirstUpdate)
     EXPECT_EQ(m_Level.m_i32LoadingSector, CKLevel::c_i32NoSector);
     EXPECT_TRUE(Fired(m_aStartEvents[1]));
     EXPECT_TRUE(Fired(m_aEndEvents[1]));
-    EXPECT_EQ(m_W.m_Host.Events(), (Strings{"loaded 3", "sector 1"}));
+    EXPECT_EQ(m_W.m_Host.Events(), (LevelTestStrings{"loaded 3", "sector 1"}));
     EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(nullptr), m_Level.GetSector(0)) << "not attached yet";
     EXPECT_TRUE(m_Graphic.m_Calls.empty());
 
     m_Level.Start();
     EXPECT_EQ(m_Level.m_ui8ChangeFlags, 3);
     m_Level.Update(nullptr);
-    EXPECT_EQ(m_Graphic.m_Calls, (Strings{"attach 1", "matrices", "matrices"}));
+    EXPECT_EQ(m_Graphic.m_Calls, (LevelTestStrings{"attach 1", "matrices", "matrices"}));
     EXPECT_TRUE(m_Graphic.m_aRoots[1].m_bAttached);
-    EXPECT_EQ(m_Game.Take(), (Strings{"PreSectorLoaded 0", "SectorLoaded 0", "PreSectorLoaded 1", "SectorLoaded 1"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"PreSectorLoaded 0", "SectorLoaded 0", "PreSectorLoaded 1", "SectorLoaded 1"}));
     EXPECT_EQ(m_Level.GetSector(0)->m_ui16Flags, 0x8001) << "loaded, bit 1 gone";
     EXPECT_EQ(m_Level.GetSector(1)->m_ui16Flags, 0x8001);
     EXPECT_EQ(m_Level.GetSector(2)->m_ui16Flags, 0x8002) << "started, never announced";
@@ -249,8 +249,8 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
     Begin();
     m_Game.m_vLeader = {11, 0, 0};  // sector 1's airlock box toward 2
     m_Level.Update(nullptr);
-    EXPECT_EQ(m_Game.Take(), (Strings{"SectorUnload 1", "PostSectorUnload 1"}));
-    EXPECT_EQ(m_Graphic.m_Calls, Strings{"detach 1"});
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"SectorUnload 1", "PostSectorUnload 1"}));
+    EXPECT_EQ(m_Graphic.m_Calls, LevelTestStrings{"detach 1"});
     EXPECT_FALSE(m_Graphic.m_aRoots[1].m_bAttached);
     EXPECT_EQ(m_Level.m_i32WantedSector, 2);
     EXPECT_TRUE(Fired(m_aStartEvents[2]));
@@ -260,10 +260,10 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
 
     ASSERT_TRUE(UpdateUntil([this] { return m_Graphic.m_aRoots[2].m_bAttached; }));
     EXPECT_FALSE(CLevelTestGate::s_bOnMainThread);
-    EXPECT_EQ(m_W.m_Host.Events(), (Strings{"loaded 3", "sector 1", "sector 0", "sector 2 from another thread"}));
+    EXPECT_EQ(m_W.m_Host.Events(), (LevelTestStrings{"loaded 3", "sector 1", "sector 0", "sector 2 from another thread"}));
     EXPECT_TRUE(Fired(m_aEndEvents[2]));
     EXPECT_EQ(m_Level.m_i32WantedSector, CKLevel::c_i32NoSector);
-    EXPECT_EQ(m_Game.Take(), (Strings{"PreSectorLoaded 2", "SectorLoaded 2"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"PreSectorLoaded 2", "SectorLoaded 2"}));
     EXPECT_EQ(StreamState(1), uint32_t(CKLoadingManager::eStreamLoaded));
     EXPECT_EQ(m_Level.GetNextLoadedSectorReverse(nullptr), m_Level.GetSector(2));
 
@@ -271,7 +271,7 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
     m_Level.Update(nullptr);
     EXPECT_TRUE(m_Game.Take().empty());
     m_Level.Stop();
-    EXPECT_EQ(m_Game.Take(), (Strings{"SectorUnload 2", "PostSectorUnload 2", "SectorUnload 0", "PostSectorUnload 0"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"SectorUnload 2", "PostSectorUnload 2", "SectorUnload 0", "PostSectorUnload 0"}));
     EXPECT_EQ(m_W.m_Loading.m_pLoadingThread, pthread_t(0));
     EXPECT_EQ(s_ui32OtherThreadExist, 0u);
 }
@@ -282,7 +282,7 @@ TEST_F(CSectorStreamTest, AChangeDuringALoadBreaksItOffAndLoadsTheWantedSector)
     m_Level.ChangeSector(0, false);  // the common sector only: nothing loads
     EXPECT_EQ(m_Level.m_i32CurrentSector, 0);
     EXPECT_EQ(m_W.m_Loading.m_pLoadingThread, pthread_t(0));
-    EXPECT_EQ(m_Game.Take(), (Strings{"SectorUnload 1", "PostSectorUnload 1"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"SectorUnload 1", "PostSectorUnload 1"}));
 
     CLevelTestGate::s_bHold = true;
     m_Level.ChangeSector(2, false);
@@ -301,12 +301,12 @@ TEST_F(CSectorStreamTest, AChangeDuringALoadBreaksItOffAndLoadsTheWantedSector)
     ASSERT_TRUE(UpdateUntil([this] { return m_Graphic.m_aRoots[1].m_bAttached; }));
     // The gate's object read, nothing post-loaded, the instances destroyed;
     // then sector 1's stream read whole.
-    EXPECT_EQ(kwn::Log(), (Strings{"Load 0/0", "Destroy 102", "Destroy 0", "Load 101/0", "Load 0/0", "PostLoad 101/0",
+    EXPECT_EQ(kwn::Log(), (LevelTestStrings{"Load 0/0", "Destroy 102", "Destroy 0", "Load 101/0", "Load 0/0", "PostLoad 101/0",
                                    "PostLoad 0/0"}));
-    EXPECT_EQ(m_W.m_Host.Events(), (Strings{"loaded 3", "sector 1", "sector 0", "sector 1 from another thread"}));
+    EXPECT_EQ(m_W.m_Host.Events(), (LevelTestStrings{"loaded 3", "sector 1", "sector 0", "sector 1 from another thread"}));
     EXPECT_EQ(m_Level.m_i32CurrentSector, 1);
     EXPECT_EQ(m_Level.m_i32WantedSector, CKLevel::c_i32NoSector);
-    EXPECT_EQ(m_Game.Take(), (Strings{"PreSectorLoaded 1", "SectorLoaded 1"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"PreSectorLoaded 1", "SectorLoaded 1"}));
 }
 
 TEST_F(CSectorStreamTest, RefusedChangesAndSectorsOutsideTheLevelDoNothing)
@@ -336,10 +336,10 @@ TEST_F(CSectorStreamTest, AnEntryOfZeroLoadsNoStream)
     m_Level.Update(nullptr);
     EXPECT_EQ(m_Level.m_i32CurrentSector, 0);
     EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamUnloaded));
-    EXPECT_EQ(m_Game.Take(), (Strings{"PreSectorLoaded 0", "SectorLoaded 0"}));
-    EXPECT_EQ(m_Graphic.m_Calls, (Strings{"matrices", "matrices"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"PreSectorLoaded 0", "SectorLoaded 0"}));
+    EXPECT_EQ(m_Graphic.m_Calls, (LevelTestStrings{"matrices", "matrices"}));
     m_Level.Stop();
-    EXPECT_EQ(m_Game.Take(), (Strings{"SectorUnload 0", "PostSectorUnload 0"}));
+    EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"SectorUnload 0", "PostSectorUnload 0"}));
 }
 
 TEST_F(CSectorStreamTest, MessagesAndTheWaitReachTheSectorThroughTheRequirementManager)

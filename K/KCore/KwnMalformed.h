@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -350,10 +351,14 @@ inline std::vector<Bytes> GameSeeds(CKwnWorld& a_W)
                                {12, 900, true, {{&items[2]}}}})};
 }
 
-inline int ReadLevel(CKwnWorld& a_W, Bytes const& a_Input)
+// A level file read as level TLevel, then unloaded.
+template <unsigned char TLevel>
+int ReadLevel(CKwnWorld& a_W, Bytes const& a_Input)
 {
-    a_W.Put("LVL002\\LVL02.KWN", a_Input);
-    int iResult = a_W.m_Loading.ImportKLevel(2);
+    char szName[24];
+    std::snprintf(szName, sizeof szName, "LVL%03u\\LVL%02u.KWN", unsigned(TLevel), unsigned(TLevel));
+    a_W.Put(szName, a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(TLevel);
     a_W.m_Loading.UnloadKLevel();
     return iResult;
 }
@@ -465,14 +470,6 @@ inline std::vector<Bytes> BlockSeeds(CKwnWorld&)
         seeds[i] = Bytes(target.m_pData, target.m_pData + target.m_i32Length);
     }
     return {seeds[0], seeds[1]};
-}
-
-inline int ReadSectorLevel(CKwnWorld& a_W, Bytes const& a_Input)
-{
-    a_W.Put("LVL005\\LVL05.KWN", a_Input);
-    int iResult = a_W.m_Loading.ImportKLevel(5);
-    a_W.m_Loading.UnloadKLevel();
-    return iResult;
 }
 
 inline std::vector<Bytes> SectorLevelSeeds(CKwnWorld& a_W)
@@ -601,13 +598,13 @@ inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
         {"game file", GameSeeds, ReadGame},
-        {"level", LevelSeeds, ReadLevel},
+        {"level", LevelSeeds, ReadLevel<2>},
         {"stream", StreamSeeds, ReadStream, true},
         {"global texts", TextSeeds<eSerializationGlobalTexts>, ReadTexts<eSerializationGlobalTexts>},
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
         {"memory-card save", SaveSeeds, ReadSave, true},
         {"memory block", BlockSeeds, ReadBlock},
-        {"sector level", SectorLevelSeeds, ReadSectorLevel},
+        {"sector level", SectorLevelSeeds, ReadLevel<5>},
         {"sector stream", SectorStreamSeeds, ReadSectorStream, false, true},
         {"loc game data", LocGameSeeds, ReadLocGame},
         {"loc global texts", LocTextSeeds, ReadLocTexts},
