@@ -21,6 +21,7 @@
 #include "K/KCore/CKTrcManager.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KCore/KThread.h"
 
 namespace
 {
@@ -213,6 +214,8 @@ TEST_F(CSectorStreamTest, TheFirstSectorIsReadAtOnceAndAttachedByTheFirstUpdate)
     // Read and ended on this thread before the call returned.
     EXPECT_TRUE(CLevelTestGate::s_bOnMainThread);
     EXPECT_EQ(m_W.m_Loading.m_pLoadingThread, pthread_t(0));
+    ASSERT_TRUE(KTryWaitSemaphore(m_W.m_Loading.m_oStreamSemaphore, 0)) << "signalled before the return";
+    KSignalSemaphore(m_W.m_Loading.m_oStreamSemaphore);  // back, for Update to take
     EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamLoaded));
     EXPECT_EQ(m_Level.m_i32CurrentSector, 1);
     EXPECT_EQ(m_Level.m_i32LoadingSector, CKLevel::c_i32NoSector);
