@@ -200,10 +200,10 @@ public:
     static inline std::vector<EGameLoopState> s_States;  // the loop's state as each call came
 };
 
-class CLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
+class CGameLoopLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
 {
 public:
-    CLocManager() : TNamed("loc") {}
+    CGameLoopLocManager() : TNamed("loc") {}
     int RecursiveRegistration(ESerializationType) override
     {
         LogGameLoop(m_sName, "RecursiveRegistration");
@@ -510,7 +510,7 @@ TEST_F(CGameLoopTest, ModalFramesRunTheModulesOnlyAndShowTheBoxForAValidEvent)
 TEST_F(CGameLoopTest, EventsAreForwardedInTheirOrders)
 {
     Initialize();
-    m_pPages->SetLocManager(new CLocManager);
+    m_pPages->SetLocManager(new CGameLoopLocManager);
     m_loop.Start();
     s_LogGameLoop.clear();
     struct Case
@@ -557,7 +557,7 @@ TEST_F(CGameLoopTest, EventsAreForwardedInTheirOrders)
         EXPECT_EQ(TakeLog(), c.m_Expected) << c.m_szName;
         EXPECT_EQ(GetGameLoopState(), eGameLoopIdle) << c.m_szName;
     }
-    delete m_pPages->GetLocManager<CLocManager>();
+    delete m_pPages->GetLocManager<CGameLoopLocManager>();
     m_pPages->SetLocManager(nullptr);
 }
 
