@@ -1,6 +1,6 @@
 // What the game engine tells its host: a hook's mirror entity (the
-// general-engine object that stands for the hook in the host's game scene)
-// and the coming and going of levels. Declared here so
+// general-engine object that stands for the hook in the host's game scene),
+// the coming and going of levels, sector changes and text variables. Declared here so
 // the game engine builds alone; the bridge installs the real host at start-up,
 // tests a recording one. With none installed, hooks have no mirror.
 #pragma once
@@ -33,6 +33,10 @@ public:
     // level is about to be unloaded.
     virtual void OnLevelLoaded(unsigned char a_ucLevel) = 0;
     virtual void OnLevelUnloaded() = 0;
+    // The current sector changed (0: only the common sector is left). Called
+    // on the loading thread too: the host queues it for its main thread.
+    virtual void OnSectorChange(unsigned a_uSector) = 0;
+    virtual void OnLocVarValueModified() = 0;  // a text variable was set by its index
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

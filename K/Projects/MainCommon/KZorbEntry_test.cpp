@@ -1,6 +1,5 @@
-// The host's entry points with doubles for the modules, the level, the
-// localisation manager and the game manager, registered under their real
-// idents: a start that loads GAME.KWN, steps until the game exits, a
+// The host's entry points with doubles for the modules and the game
+// manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail.
 #include <gtest/gtest.h>
 
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CLocManager.h"
 #include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestLoading.h"
@@ -51,6 +52,9 @@ public:
     void SyncAllFileSystems() override { ::SyncAllFileSystems(); }
     void CloseLwFileSystem() override { ::CloseLwFileSystem(); }
     void PurgeAllFreeList() override { s_Log.push_back("PurgeAllFreeList"); }
+    bool AttachSectorRoot(IKSerializable*) override { return true; }
+    void DetachSectorRoot(IKSerializable*) override {}
+    void RecursiveNodeReach(unsigned char, void*) override {}
 
     std::unique_ptr<LwTestEngine> m_pEngine;
     uint32_t m_u32Flags = 0;
@@ -63,16 +67,6 @@ public:
     int InitializeModule(CKParams*) override { return !s_bSoundFails && OpenLwFileSystem() ? 1 : 0; }
 };
 
-class CLevel : public TKTestClass<12, 5, IKUpdatable>
-{
-};
-
-class CLoc : public TKTestClass<12, 59, IKSerializable>
-{
-public:
-    void Destroy() override { s_Log.push_back("loc Destroy"); }
-};
-
 using CGame = kwn::CGameManager;  // logs into kwn::Log()
 }  // namespace
 
@@ -80,8 +74,6 @@ K_REGISTER_CLASS(CGraphic, 0, 2, 1);
 K_REGISTER_CLASS(CSound, 0, 3, 1);
 using CInput = TModule<4>;
 K_REGISTER_CLASS(CInput, 0, 4, 1);
-K_REGISTER_CLASS(CLevel, 12, 5, 1);
-K_REGISTER_CLASS(CLoc, 12, 59, 1);
 K_REGISTER_CLASS(CGame, 12, 49, 1);
 
 namespace
@@ -124,7 +116,8 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
         ASSERT_NE(Common_GetGameLoop(), nullptr);
         EXPECT_EQ(s_Log, (std::vector<std::string>{"InitializeManager", "StartGame"})) << iStart;
         EXPECT_STREQ(g_pYellowPages->GetFileIOManager()->GetDataPath(), (m_Dir.m_path.string() + "/K\\").c_str());
-        EXPECT_NE(g_pYellowPages->GetLocManager<CLoc>(), nullptr);
+        EXPECT_NE(g_pYellowPages->GetLocManager(), nullptr);
+        EXPECT_NE(g_pYellowPages->GetCurrentLevel<CKLevel>(), nullptr);
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_TRUE(Zorb_LoopStep());
@@ -135,7 +128,7 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
         Zorb_Shutdown();
         EXPECT_EQ(Common_GetGameLoop(), nullptr);
         EXPECT_EQ(g_pYellowPages, nullptr);
-        EXPECT_EQ(s_Log, (std::vector<std::string>{"Stop", "DestroyManager", "loc Destroy"}));
+        EXPECT_EQ(s_Log, (std::vector<std::string>{"Stop", "DestroyManager"}));
         EXPECT_EQ(g_pLwFileSys, nullptr) << "the file systems were closed";
     }
 }
