@@ -1,7 +1,8 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
-// loader as the object file of a cooked texture, of a cooked cube map and of
-// a holder of a sprite-animation map; each load must answer, never crash or leak; what
-// loaded must be usable, and must save to a file of the same kind that loads again.
+// loader as the object file of a cooked texture, of a cooked cube map, of a
+// holder of a sprite-animation map and of a mesh buffer; each load must
+// answer, never crash or leak; what loaded must be usable, and must save to a
+// file of the same kind that loads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -58,6 +60,14 @@ void _qRenderDataUseSprites(qCSpriteMapTestHolder const& a_ro)
     for (auto it = a_ro.m_oMap.m_oPairs.GetFirst(); !it.IsEnd(); it.Next())
         (void)it->m_Value.ComputeOffset(1.5f);
 }
+
+void _qRenderDataUseMeshBuffer(qCMeshBuffer const& a_ro)
+{
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
+    qCBox3 oBox;
+    a_ro.m_oInstances.ComputeBBox(oBox);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -67,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCTexture>(a_pData, a_sSize, &_qRenderDataUseTexture);
     _qRenderDataFuzzOne<qCCubeMapTexture>(a_pData, a_sSize, &_qRenderDataUseCube);
     _qRenderDataFuzzOne<qCSpriteMapTestHolder>(a_pData, a_sSize, &_qRenderDataUseSprites);
+    _qRenderDataFuzzOne<qCMeshBuffer>(a_pData, a_sSize, &_qRenderDataUseMeshBuffer);
     return 0;
 }
