@@ -359,3 +359,26 @@ TEST_F(qCGlMeshBufferTest, TwoHundredInstancesDrawTwoHundredBoxes)
         EXPECT_EQ(pCorner[2], 51) << u;
     }
 }
+
+TEST_F(qCGlMeshBufferTest, FullScreenQuadCoversTheFrameWithItsUvs)
+{
+    qCShaderVariant& rVariant = Program("Gradient",
+                                        "in vec3 position;\n"
+                                        "in vec2 inUVs;\n"
+                                        "out vec2 v_uv;\n"
+                                        "void main() { gl_Position = vec4(position, 1.0); v_uv = inUVs; }\n",
+                                        "in vec2 v_uv;\n"
+                                        "out vec4 fragOutColor;\n"
+                                        "void main() { fragOutColor = vec4(v_uv, 0.0, 1.0); }\n");
+    Clear();
+    m_pModule->BindShaderVariant(rVariant);
+    m_pModule->RenderFullScreenQuad(1.0f);
+    m_pModule->UnBindShaderVariant(rVariant);
+    // u grows to the right, v upwards: the top-left pixel is (0, 1).
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+            oReference.Set(x, y, uint8_t((float(x) + 0.5f) / c_iWidth * 255.0f + 0.5f),
+                           uint8_t((1.0f - (float(y) + 0.5f) / c_iHeight) * 255.0f + 0.5f), 0);
+    EXPECT_TRUE(qMatchesReference(ReadFrame(), oReference, "FullScreenQuad"));
+}

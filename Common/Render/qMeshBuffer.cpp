@@ -3,6 +3,7 @@
 // render module.
 #include "Common/Render/qMeshBuffer.h"
 
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Serialization/qSerializer.h"
@@ -10,6 +11,17 @@
 qIMPLEMENT_CLASS(qCMeshBuffer);
 
 qCTLibrary<qCMeshBuffer> g_oMeshBufferLibrary;
+
+// Buffers still alive at the end free their triangle meshes through the
+// reflection classes: empty the library while those still exist.
+static void _qMeshBufferLibraryTerm(bool a_bInit)
+{
+    if (a_bInit)
+        return;
+    g_oMeshBufferLibrary.Clear();
+    g_oMeshBufferLibrary.FlushPendingResources();
+}
+static qCGlobalFunction _qMeshBufferLibraryTerm_GlobFunc(&_qMeshBufferLibraryTerm, qSGlobalFunctionPriority::Utilities);
 
 void qCMeshBuffer::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
