@@ -1,6 +1,6 @@
 // Writes the seed corpus of the render data fuzz target from objects our own
 // savers wrote (textures at every gate, with mips, DXT blocks, a cube map,
-// a sprite map, mesh buffers), plus cut and edited copies; commit the folder.
+// a sprite map, mesh buffers, materials), plus cut and edited copies; commit the folder.
 //   qRenderData_seeds <corpus folder>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -107,5 +108,17 @@ int main(int a_iArgc, char** a_aszArgv)
     mMoved.m_af[3][0] = 3.0f;
     oPlaced.m_oInstances.AddMesh(pMesh, mMoved);
     _qSeedsCuts(sFolder, "meshbuffer-placed", SaveText(oPlaced), SaveBinary(oPlaced));
+
+    // Materials: the current body, and its class line moved to the older gates.
+    qCMaterial oMaterial;
+    oMaterial.m_oShaderRef = qCResourceRef(c_sShadersArchive, "Rock.px.ot"_qs, qCTRegisterClass<qCShader>::MetaClass());
+    oMaterial.m_oParams.AddParamFloat(qCGfxId("u_gloss"))->SetValue(0.5f);
+    oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Blend;
+    std::string const sMaterial = SaveText(oMaterial);
+    _qSeedsCuts(sFolder, "material", sMaterial, SaveBinary(oMaterial));
+    for (char const* szMinor : {"0", "5", "6", "16"})
+        Write(sFolder, std::string("text-material-1.") + szMinor,
+              Replace(sMaterial, "qCMaterial[5822](1.17)", std::string("qCMaterial[5822](1.") + szMinor + ")"));
+    Write(sFolder, "text-material-alpha-3", Replace(sMaterial, "{\nu|=2\n", "{\nu|=3\n"));
     return 0;
 }
