@@ -11,6 +11,7 @@
 class qIGlRenderModule : public qI3dRenderModule
 {
     qDECLARE_CLASS(qIGlRenderModule, qI3dRenderModule, 27180112)
+    unsigned int GetClassId() const override { return c_uClassId; }
     static void StaticConstructor(qCMetaClass&) {}
 
     ~qIGlRenderModule() override;           // no query may still be pending

@@ -41,6 +41,7 @@ extern char const* const c_aszGlslAttribNames[qGlslShaderInfo::c_uAttribCount];
 class qCGlslRenderModule : public qIGlRenderModule
 {
     qDECLARE_CLASS(qCGlslRenderModule, qIGlRenderModule, 27110118)
+    unsigned int GetClassId() const override { return c_uClassId; }
     static void StaticConstructor(qCMetaClass&) {}
 
     qCGlslRenderModule();

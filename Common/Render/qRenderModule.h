@@ -98,6 +98,9 @@ class qIRenderModule : public qIEngineModule,
     qDECLARE_VIRTUAL_CLASS(qIRenderModule, qCNullClass, 27170017)
 
 public:
+    virtual unsigned int GetClassId() const { return c_uClassId; }
+
+public:
     // How a parameter set is sent: kind 2 material and global parameters, 1
     // object parameters, 0 per-draw parameters; force sends unmodified values too.
     class qCParamApplyHint
