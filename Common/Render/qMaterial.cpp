@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
+#include "Common/Resource/qArchiveManager.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Serialization/qTextLoader.h"
@@ -383,4 +384,62 @@ void qCMaterial::UiSetSpecIntensityMul(float a_f)
     Lock();
     m_fSpecIntensityMul = a_f;
     Unlock();
+}
+
+namespace
+{
+// One slot of UiAutoAssignMap: an empty texture parameter of that name takes
+// base + suffix + ".png" when that source file exists.
+bool _qMaterialTryAssign(qCShaderParamSet& a_roParams, char const* a_szParam, qCTStr<char> const& a_rsArchive,
+                         qCTString<char> const& a_rsBase, char const* a_szSuffix)
+{
+    qCTextureShaderParam* const pParam = dynamic_cast<qCTextureShaderParam*>(a_roParams._FindParam(qCGfxId(a_szParam)));
+    if (!pParam || pParam->GetValue().Get())
+        return false;
+    qCTString<char> sStream = a_rsBase;
+    sStream += a_szSuffix;
+    sStream += ".png";
+    qCResourceRef const oRef(a_rsArchive, sStream, qCTRegisterClass<qCTexture>::MetaClass());
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+    if (!pEntry || !pEntry->GetSourceFileExists())
+        return false;
+    pParam->SetValue(qCTexture::Request(oRef, g_oTextureLibrary.GetDefaultRscRequest()));
+    pParam->m_bModified = true;
+    return true;
+}
+} // namespace
+
+void qCMaterial::UiAutoAssignMap()
+{
+    qCTString<char> sArchive, sStream;
+    if (m_pArchiveEntry)
+    {
+        sArchive = GetArchiveId();
+        sStream = GetStreamId();
+    }
+    if (qCTextureShaderParam const* const pDiffuse =
+            dynamic_cast<qCTextureShaderParam const*>(m_oParams._FindParam(qCGfxId("u_diffuse"))))
+        if (qCTexture const* const pTexture = pDiffuse->GetValue().Get();
+            pDiffuse->m_bModified && pTexture && pTexture->m_pArchiveEntry)
+        {
+            sArchive = pTexture->GetArchiveId();
+            sStream = pTexture->GetStreamId();
+        }
+    if (sArchive.GetLength() == 0 && sStream.GetLength() == 0)
+        return;
+    // Every extension off: "Rock.mat.ot" and "Rock.png" both give "Rock".
+    unsigned int uSlash = 0;
+    for (unsigned int u = 0; u < sStream.GetLength(); ++u)
+        if (sStream[u] == '/')
+            uSlash = u + 1;
+    if (char const* const pDot = std::strchr(sStream.m_sz + uSlash, '.'))
+    {
+        qCTString<char> sShort;
+        sShort.AddRange(sStream, 0, static_cast<unsigned int>(pDot - sStream.m_sz));
+        sStream = sShort;
+    }
+    _qMaterialTryAssign(m_oParams, "u_diffuse", sArchive, sStream, "");
+    _qMaterialTryAssign(m_oParams, "u_normal", sArchive, sStream, "_Normal");
+    if (!_qMaterialTryAssign(m_oParams, "u_specmap", sArchive, sStream, "_Specmap"))
+        _qMaterialTryAssign(m_oParams, "u_specmap", sArchive, sStream, "_Roughness");
 }

@@ -1,6 +1,7 @@
 #include "Common/Kernel/qColor.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Resource/qResource_testutil.h"
 
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -339,4 +340,35 @@ TEST_F(qCMaterialTest, TextureOperationsReachEveryTextureParameter)
     // Only the texture that changed installs again.
     EXPECT_EQ(m_oLog.m_s.find("InstallTexture"), m_oLog.m_s.rfind("InstallTexture"));
     EXPECT_NE(m_oLog.m_s.find("InstallTexture"), std::string::npos);
+}
+
+class qCMaterialMapTest : public qCRenderResourceTreeTest
+{
+protected:
+    qSRenderCallLog m_oLog;
+    qCRecordingRenderModule m_oModule{m_oLog};
+};
+
+TEST_F(qCMaterialMapTest, AutoAssignFindsTheTexturesNamedAfterTheMaterial)
+{
+    AddSource("Rocks/Rock.mat.ot");
+    AddSource("Rocks/Rock_Normal.png");
+    AddSource("Rocks/Rock_Roughness.png");
+    Scan();
+    qCMaterial o;
+    o.m_pArchiveEntry =
+        g_oArchiveManager.FindArchiveEntry(qCResourceRef("Rocks"_qs, "Rock.mat.ot"_qs, qCTRegisterClass<qCMaterial>::MetaClass()));
+    ASSERT_NE(o.m_pArchiveEntry, nullptr);
+    qCTextureShaderParam* const pDiffuse = o.m_oParams.AddParamTexture("u_diffuse");
+    qCTextureShaderParam* const pNormal = o.m_oParams.AddParamTexture("u_normal");
+    qCTextureShaderParam* const pSpec = o.m_oParams.AddParamTexture("u_specmap");
+    o.UiAutoAssignMap();
+    EXPECT_EQ(pDiffuse->GetValue().Get(), nullptr);      // no "Rock.png"
+    ASSERT_NE(pNormal->GetValue().Get(), nullptr);
+    EXPECT_STREQ(pNormal->GetValue()->GetStreamId().m_sz, "Rock_Normal.png");
+    EXPECT_TRUE(pNormal->m_bModified);
+    ASSERT_NE(pSpec->GetValue().Get(), nullptr);         // no "_Specmap": the roughness map
+    EXPECT_STREQ(pSpec->GetValue()->GetStreamId().m_sz, "Rock_Roughness.png");
+    o.m_oParams.Clear();
+    o.m_pArchiveEntry = nullptr;
 }
