@@ -21,6 +21,9 @@ class qI2dRenderModule : public qIEngineModule, public qCTSingleton<qI2dRenderMo
     qDECLARE_VIRTUAL_CLASS(qI2dRenderModule, qCNullClass, 27251343)
 
 public:
+    virtual unsigned int GetClassId() const { return c_uClassId; }
+
+public:
     qI2dRenderModule();                      // becomes the 2D singleton
     ~qI2dRenderModule() override;            // leaves it, when it still is
 
