@@ -39,7 +39,7 @@ class qCRenderContext;
 class qCRenderEffect;
 class qCSkeleton;
 struct qSCompileShaderParams;
-struct qSTriangleMesh;
+class qSTriangleMesh;
 
 // A pending occlusion query. The base sets the states 0 idle/cancelled,
 // 1 begun, 2 ended; a back end adds 3 result ready and 4 given up.
