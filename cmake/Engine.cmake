@@ -185,10 +185,13 @@ endfunction()
 # waits for a click) and death tests start their child afresh (a fork of a
 # process whose worker threads hold locks can deadlock). It reaches the tests
 # through CTest's ENVIRONMENT test property, so a test program run by hand
-# sees none of it.
+# sees none of it. The software GL driver renders with two worker threads, as
+# on a two-core machine: with one per core, LeakSanitizer's exit scan of those
+# threads' dynamic TLS crashes on a many-core machine.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
-    "GTEST_DEATH_TEST_STYLE=threadsafe")
+    "GTEST_DEATH_TEST_STYLE=threadsafe"
+    "LP_NUM_THREADS=2")
 
 # q_test_environment(<target> [<VAR>=<value>...])
 #   More environment for the tests of one test program, on top of
