@@ -127,6 +127,9 @@ public:
     }
     uint32_t* GetRendererFlags() override { return &s_u32RendererFlags; }
     void UpdateAllWorldMatrices() override { Log(m_sName, "UpdateAllWorldMatrices"); }
+    bool AttachSectorRoot(IKSerializable*) override { return false; }
+    void DetachSectorRoot(IKSerializable*) override {}
+    void RefreshTexts2d() override {}
     void InitializeVideoModule() override { Log(m_sName, "InitializeVideoModule"); }
     void TrcModalBox(uint32_t a_u32TextId, bool a_bFlag, float a_fValue) override
     {

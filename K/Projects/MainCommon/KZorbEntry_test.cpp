@@ -45,6 +45,9 @@ public:
     bool CreateRender(CKParams*) override { return true; }
     uint32_t* GetRendererFlags() override { return &m_u32Flags; }
     void UpdateAllWorldMatrices() override {}
+    bool AttachSectorRoot(IKSerializable*) override { return false; }
+    void DetachSectorRoot(IKSerializable*) override {}
+    void RefreshTexts2d() override {}
     void InitializeVideoModule() override {}
     void TrcModalBox(uint32_t, bool, float) override {}
     void HideMessageBox() override {}
