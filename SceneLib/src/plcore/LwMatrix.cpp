@@ -53,6 +53,13 @@ static void DefaultMultiply(LwMatrix *__restrict out, const LwMatrix *__restrict
     out->pos.z += p.z;
 }
 
+// The pad words of a computed matrix: written, so a result copied whole
+// (Combine, a saved matrix) never carries undefined bytes.
+static void ClearPads(LwMatrix* m)
+{
+    m->pad1 = m->pad2 = m->pad3 = 0;
+}
+
 static void ResetGlobals(LwMatrixGlobals* g)
 {
     g->m_uOptimizations = lwMATRIXINTERNALIDENTITY;
@@ -175,6 +182,7 @@ LwMatrix* LwMatrixMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
         return LwMatrixCopy(out, a);
     MatrixGlobals()->m_pMultiply(out, a, b);
     out->flags = a->flags & b->flags;
+    ClearPads(out);
     return out;
 }
 
@@ -215,6 +223,7 @@ static void GeneralInverse(LwMatrix* out, const LwMatrix* in)
     out->pos.y = -(p.x * out->right.y + p.y * out->up.y + p.z * out->at.y);
     out->pos.z = -(p.x * out->right.z + p.y * out->up.z + p.z * out->at.z);
     out->flags = 0;
+    ClearPads(out);
 }
 
 LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
@@ -230,6 +239,7 @@ LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
         out->pos.y = -LwV3dDotProduct(&in->pos, &in->up);
         out->pos.z = -LwV3dDotProduct(&in->pos, &in->at);
         out->flags = lwMATRIXTYPEORTHONORMAL;
+        ClearPads(out);
         return out;
     }
     GeneralInverse(out, in);
