@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, meshes,
-# math data, parameter sets, localized texts, resource paths, the reference
-# cache, the UI's stored objects and the program-binary cache: the folders
-# below), from what those
-# writers save. Run it after changing a format or a mutation, and commit the
+# math data, parameter sets, textures, cube maps, sprite maps, localized texts, resource paths, the reference
+# cache, the UI's stored objects and the program-binary cache; the cube-map
+# and sprite-sheet sources and the video clips: the folders below), from what
+# those writers save. Run it after changing a format or a mutation, and commit the
 # folders. Minimized crash inputs are added to them by hand.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
+renderdata=Common/Render/fuzz/qRenderData
+rendersource=Common/Render/fuzz/qRenderSource
+video=Common/Theora/fuzz/qTheoraVideo
 mathdata=Common/Math/fuzz/qMathData
 texts=Common/Localization/fuzz/qLocalText
 paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -32,6 +35,9 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"
 ./build/dev/Common/Render/qShaderParamSet_seeds "$params"
+./build/dev/Common/Render/qRenderData_seeds "$renderdata"
+./build/dev/Common/Render/qRenderSource_seeds "$rendersource"
+./build/dev/Common/Theora/qTheoraVideo_seeds "$video"
 ./build/dev/Common/Localization/qLocalText_seeds "$texts"
 ./build/dev/Common/Resource/qResourcePath_seeds "$paths"
 # A cache file is a little-endian format word and the driver's blob: the

@@ -57,6 +57,7 @@
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                     \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
     X(PFNGLTEXPARAMETERFPROC, TexParameterf)                                   \
+    X(PFNGLTEXPARAMETERFVPROC, TexParameterfv)                                 \
     X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                 \
     X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                       \
     X(PFNGLCREATESHADERPROC, CreateShader)                                     \

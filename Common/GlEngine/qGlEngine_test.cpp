@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/GlEngine/qGlEngine_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
@@ -141,36 +142,19 @@ class qCGlEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        qMac::PreMain();
-        if (!Pf::IsShellRunning())
-        {
-            qMac::PreReturn();
+        if (!m_oRun.Begin())
             GTEST_SKIP() << "no window system";
-        }
-        m_vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {{1920, 1080, 60, 4}, {1280, 720, 60, 4}}}};
-        Pf::SetFakeDisplays(&m_vDisplays);
         m_pEngine = new qCLoggingGlEngine(m_oLog);
-        m_pEngine->m_sTitle = "Zorb";
-        m_pEngine->Initialize();
-        BeforeModules();
-        m_pEngine->InitializeModules();
-        qMac::PreMainLoop();
+        m_oRun.Run(*m_pEngine, [this] { BeforeModules(); });
         m_bStarted = true;
     }
     void TearDown() override
     {
-        if (m_bStarted)
-        {
-            if (m_pEngine->GetMainGame())
-                m_pEngine->UnregisterGame(m_oGame);
-            m_pEngine->ShutDownModules();
-        }
-        delete m_pEngine;
-        qPlatform::NotifyProcessEnd();
-        qPlatform::SetNotifyProcessFunction(nullptr);
-        Pf::SetFakeDisplays(nullptr);
-        qMac::PreReturn();
+        if (!m_pEngine)
+            return;
+        if (m_bStarted && m_pEngine->GetMainGame())
+            m_pEngine->UnregisterGame(m_oGame);
+        m_oRun.End(m_pEngine, m_bStarted);
     }
     virtual void BeforeModules() {}             // where the application starts its game
     qCGlRenderWindow& Main() const { return static_cast<qCGlRenderWindow&>(*m_pEngine->GetMainRenderWindow()); }
@@ -190,7 +174,7 @@ protected:
     qSEngineCallLog m_oLog;
     qCRecordingModule m_oA{m_oLog, "A"}, m_oC{m_oLog, "C", true};
     qCClearingGame m_oGame{m_oLog, "G"};
-    std::vector<Pf::FakeDisplay> m_vDisplays;
+    qCGlEngineTestRun m_oRun;
     qCLoggingGlEngine* m_pEngine = nullptr;
     bool m_bStarted = false;
     bool m_bLastFrame = false;

@@ -33,6 +33,14 @@ class qIGlRenderModule : public qI3dRenderModule
     // targets come with textures.
     void SetRenderTarget(qCRenderTarget* a_pTarget) override;
     bool UninstallMaterial(qCMaterial&) override { return true; }
+    // Textures and cube maps on the device (qGlTexture.cpp): the change bits
+    // say what to redo; a refused or failed upload leaves no GL texture.
+    bool InstallTexture(qCTexture& a_roTexture) override;
+    bool UninstallTexture(qCTexture& a_roTexture) override;   // a lost context deletes no GL name
+    bool InstallCubeMapTexture(qCCubeMapTexture& a_roCube) override;
+    bool UninstallCubeMapTexture(qCCubeMapTexture& a_roCube) override;
+    // Width x height RGBA pixels, first row at the top.
+    void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize) override;
     // The base's parameters, then wireframe, alpha test (binary alpha) and
     // face culling from the material.
     void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect) override;

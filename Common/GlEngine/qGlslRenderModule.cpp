@@ -5,12 +5,14 @@
 #include <new>
 
 #include "Common/GlEngine/qGlDispatch.h"
+#include "Common/GlEngine/qGlTexture.h"
 #include "Common/GlEngine/qGlslBinaryCache.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qSourcePreprocessor.h"
+#include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -115,8 +117,13 @@ void qGlslShaderInfo::ReadUniformsFromProgram(qCShaderVariant& a_roVariant) cons
                             : roSet.AddParamMatrix4(oId);
             break;
         case GL_SAMPLER_2D:
+            pParam = bArray ? static_cast<qIShaderParam*>(roSet.AddParamTextureArray(oId, uCount))
+                            : roSet.AddParamTexture(oId);
+            break;
         case GL_SAMPLER_CUBE:
-            break;                          // texture parameters come with textures
+            if (!bArray)                    // arrays of cube maps are not reflected
+                pParam = roSet.AddParamCubeMapTexture(oId);
+            break;
         default:
             pParam = bArray ? static_cast<qIShaderParam*>(roSet.AddParamIntArray(oId, uCount)) : roSet.AddParamInt(oId);
             break;
@@ -597,8 +604,32 @@ void qCGlslRenderModule::ApplyParamsToShaderVariant(qCShaderVariant const& a_roV
                                    &p->m_vtValues.GetData()->m_af[0][0]);
             break;
         }
+        case qCTextureShaderParam::c_uClassId:
+        {
+            // A texture that is missing, not loaded or not installed draws as the safe one.
+            qCTexture const* const pTexture =
+                BuildSafeTexture(static_cast<qCTextureShaderParam*>(pParam)->m_tValue.Get());
+            qCGlTexture const* const pRecord = pTexture ? static_cast<qCGlTexture const*>(pTexture->m_pApi) : nullptr;
+            int const iUnit = pRecord ? m_oTextureUnits.GetUnit(iLocation) : -1;
+            if (iUnit >= 0)
+                pRecord->BindAndSet(static_cast<unsigned int>(iUnit), iLocation);
+            break;
+        }
+        case qCCubeMapTextureShaderParam::c_uClassId:
+        {
+            // No cube map: nothing is bound (there is no safe cube map).
+            qCCubeMapTexture const* const pCube = static_cast<qCCubeMapTextureShaderParam*>(pParam)->m_tValue.Get();
+            qCGlCubeMapTexture const* const pRecord = pCube ? static_cast<qCGlCubeMapTexture const*>(pCube->m_pApi) : nullptr;
+            int const iUnit = pRecord ? m_oTextureUnits.GetUnit(iLocation) : -1;
+            if (iUnit < 0)
+                break;
+            g_oGl.ActiveTexture(GL_TEXTURE0 + static_cast<unsigned int>(iUnit));
+            pRecord->Bind();
+            g_oGl.Uniform1i(iLocation, iUnit);
+            break;
+        }
         default:
-            break;                          // texture parameters come with textures
+            break;                          // texture arrays are reflected, never sent
         }
     }
 }

@@ -32,6 +32,17 @@ inline constexpr char c_szColorFragment[] =
     "out vec4 fragOutColor;\n"
     "void main() { fragOutColor = u_color; }\n";
 
+// Draws the full-screen triangle with whatever program is bound.
+inline void qGlDrawFullScreenTriangle()
+{
+    GLuint uVao = 0;
+    g_oGl.GenVertexArrays(1, &uVao);
+    g_oGl.BindVertexArray(uVao);
+    g_oGl.DrawArrays(GL_TRIANGLES, 0, 3);
+    g_oGl.BindVertexArray(0);
+    g_oGl.DeleteVertexArrays(1, &uVao);
+}
+
 // A shader resource of the "@shaders" tree and one variant of it.
 class qCGlslTestShader
 {
@@ -110,16 +121,7 @@ protected:
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
         return qReadFramebuffer(c_iWidth, c_iHeight);
     }
-    // Draws the full-screen triangle with whatever program is bound.
-    void DrawFullScreenTriangle()
-    {
-        GLuint uVao = 0;
-        g_oGl.GenVertexArrays(1, &uVao);
-        g_oGl.BindVertexArray(uVao);
-        g_oGl.DrawArrays(GL_TRIANGLES, 0, 3);
-        g_oGl.BindVertexArray(0);
-        g_oGl.DeleteVertexArrays(1, &uVao);
-    }
+    void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
 
     qCTestFolder m_oFolder;
     qCConfigFile m_oConfig;

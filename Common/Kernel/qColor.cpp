@@ -247,3 +247,24 @@ void qColorConversion::YUV422_TO_YUV32(qCColor4u* a_pDestination, const uint8_t*
                         return qCColor4u(static_cast<uint8_t>(a_iY), static_cast<uint8_t>(a_iU), static_cast<uint8_t>(a_iV), 255);
                     });
 }
+
+void qColorConversion::YUV_TO_RGBA32(qCColor4u* a_pDestination, const uint8_t* a_pY, const uint8_t* a_pU, const uint8_t* a_pV,
+                                     unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uDestinationStride,
+                                     unsigned int a_uYStride, unsigned int a_uChromaStride, unsigned int a_uShiftX,
+                                     unsigned int a_uShiftY, bool a_bYuvOut)
+{
+    unsigned char* const pDestination = reinterpret_cast<unsigned char*>(a_pDestination);
+    for (unsigned int y = 0; y < a_uHeight; ++y)
+    {
+        const uint8_t* const pY = a_pY + static_cast<size_t>(y) * a_uYStride;
+        const uint8_t* const pU = a_pU + static_cast<size_t>(y >> a_uShiftY) * a_uChromaStride;
+        const uint8_t* const pV = a_pV + static_cast<size_t>(y >> a_uShiftY) * a_uChromaStride;
+        qCColor4u* const pRow = reinterpret_cast<qCColor4u*>(pDestination + static_cast<size_t>(y) * a_uDestinationStride);
+        for (unsigned int x = 0; x < a_uWidth; ++x)
+        {
+            const int iU = pU[x >> a_uShiftX], iV = pV[x >> a_uShiftX];
+            pRow[x] = a_bYuvOut ? qCColor4u(pY[x], static_cast<uint8_t>(iU), static_cast<uint8_t>(iV), 255)
+                                : _qYuvToRgba(pY[x], iU, iV);
+        }
+    }
+}

@@ -99,4 +99,10 @@ struct qColorConversion
     static void YUV422_TO_YUV32(qCColor4u* a_pDestination, const uint8_t* a_pY, const uint8_t* a_pU, const uint8_t* a_pV,
                                 unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uDestinationStride,
                                 unsigned int a_uYStride, unsigned int a_uChromaStride);
+    // Any chroma layout: one chroma sample per (1 << shift x) x (1 << shift y)
+    // pixels (1, 0 for 4:2:2; 0, 0 for 4:4:4); every pixel is written.
+    static void YUV_TO_RGBA32(qCColor4u* a_pDestination, const uint8_t* a_pY, const uint8_t* a_pU, const uint8_t* a_pV,
+                              unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uDestinationStride,
+                              unsigned int a_uYStride, unsigned int a_uChromaStride, unsigned int a_uShiftX,
+                              unsigned int a_uShiftY, bool a_bYuvOut);
 };

@@ -23,6 +23,23 @@ qIRenderModule::~qIRenderModule()
 
 void qIRenderModule::LoadModuleResources()
 {
+    m_pDefaultTexture = qCTexture::Request(g_DefaultResourceRef, g_oTextureLibrary.GetDefaultRscRequest());
+    static qCColor4u const s_acBuiltIn[BuiltInTextureCount] = {
+        {255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 0}, {136, 136, 136, 255}, {128, 128, 255, 255}};
+    qCResourceRef const oDynamicTexture(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCTexture>::MetaClass(), false);
+    for (unsigned int u = 0; u < BuiltInTextureCount; ++u)
+    {
+        qCTResourcePtr<qCTexture>& rp = m_apBuiltInTextures[u];
+        rp = qCTexture::Request(oDynamicTexture, qCRscRequest(37));
+        if (!rp.Get())
+            continue;
+        rp->Lock();
+        rp->SetDimensions(qCUInt2(1, 1));
+        if (void* const pPixel = rp->GetOrAllocPixelsRaw(4, 4))
+            *static_cast<qCColor4u*>(pPixel) = s_acBuiltIn[u];
+        rp->Unlock();
+    }
+
     qCResourceRef const oDynamic(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass());
     struct
     {
@@ -60,6 +77,9 @@ void qIRenderModule::LoadModuleResources()
 
 void qIRenderModule::FreeModuleResources()
 {
+    m_pDefaultTexture._Set(nullptr);
+    for (qCTResourcePtr<qCTexture>& rp : m_apBuiltInTextures)
+        rp._Set(nullptr);
     for (qCTResourcePtr<qCMaterial>& rp : m_apBuiltInMaterials)
         rp._Set(nullptr);
     // "time" goes with the rest of the global parameters.
@@ -69,6 +89,13 @@ void qIRenderModule::FreeModuleResources()
     qCMaterial::ms_oGlobalParams.Clear();
     qCMaterial::ms_oGlobalParams.ClearBlocs();
     m_oBlocManager.ClearAndFreeAll();
+}
+
+qCTexture* qIRenderModule::BuildSafeTexture(qCTexture* a_pTexture) const
+{
+    if (a_pTexture && a_pTexture->GetResourceState() == qIResource::Loaded && a_pTexture->m_uInstallState != 0)
+        return a_pTexture;
+    return m_apBuiltInTextures[White].Get();
 }
 
 void qIRenderModule::StepRun(qSTime const& a_roTime)

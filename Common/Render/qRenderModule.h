@@ -15,8 +15,8 @@
 #include "Common/Math/qMatrix4.h"
 #include "Common/Reflection/qRegisterClass.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qTexture.h"
 
-class qCTexture;
 class qCCubeMapTexture;
 class qCParticleTank;
 class qCTrailTank;
@@ -108,11 +108,11 @@ public:
     qIRenderModule();                        // becomes the render-module singleton
     ~qIRenderModule() override;              // leaves it, when it still is, and the scheduler
 
-    // The built-in materials, "time" and the time step at priority 200. A back
-    // end calls the base first. The built-in textures, font and quad buffers
-    // come with textures, fonts and mesh buffers.
+    // The default texture, the five 1 x 1 textures, the built-in materials,
+    // "time" and the time step at priority 200. A back end calls the base
+    // first. The font and the quad buffers come with fonts and mesh buffers.
     void LoadModuleResources() override;
-    // Releases them, empties the global material parameters and their blocs,
+    // Releases them (textures and materials), empties the global material parameters and their blocs,
     // frees every bloc definition and leaves the scheduler.
     void FreeModuleResources() override;
 
@@ -211,6 +211,10 @@ public:
     // The time step: "time" takes the game time and is marked modified.
     void StepRun(qSTime const& a_roTime) override;
 
+    // The texture when it is loaded and installed; otherwise the white 1 x 1
+    // texture (null before LoadModuleResources).
+    qCTexture* BuildSafeTexture(qCTexture* a_pTexture) const;
+
     void SetDefaultShadowMapSize(unsigned int a_uSize) { m_uDefaultShadowMapSize = a_uSize; }
     unsigned int GetDefaultShadowMapSize() const { return m_uDefaultShadowMapSize; }   // 0: the layer computes it
     unsigned int GetViewCounter() const { return m_uViewCounter; }
@@ -230,6 +234,9 @@ public:
     // Emissive: no colour, white, black, white, red, white wireframe; the
     // seventh has no shader.
     qCTResourcePtr<qCMaterial> m_apBuiltInMaterials[7];
+    enum EBuiltInTexture : unsigned int { White = 0, Black, Transparent, Grey, FlatNormal, BuiltInTextureCount };
+    qCTResourcePtr<qCTexture> m_pDefaultTexture;
+    qCTResourcePtr<qCTexture> m_apBuiltInTextures[BuiltInTextureCount];   // 1 x 1 each; white is the safe one
     qCFloatShaderParam* m_pTimeParam = nullptr;   // in the global material parameters while loaded
 
 private:

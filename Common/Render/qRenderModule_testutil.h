@@ -3,6 +3,7 @@
 // linked into the program.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "Common/Math/qInt2.h"
@@ -56,6 +57,22 @@ public:
         a_rfDepth = m_fDepth;
         return true;
     }
+
+    // Textures are logged with their change bits in hex; an install fails
+    // while m_bFailTextures is set.
+    bool InstallTexture(qCTexture& a_roTexture) override
+    {
+        char szBits[16];
+        std::snprintf(szBits, sizeof(szBits), "%x", a_roTexture.m_uChangeFlags);
+        m_roLog.Add(std::string("InstallTexture(") + szBits + ")");
+        return !m_bFailTextures;
+    }
+    bool UninstallTexture(qCTexture&) override
+    {
+        m_roLog.Add("UninstallTexture");
+        return true;
+    }
+    bool m_bFailTextures = false;
 
     bool InstallMaterial(qCMaterial&) override
     {

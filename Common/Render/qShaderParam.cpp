@@ -20,6 +20,9 @@ qIMPLEMENT_CLASS(qCVec2ArrayShaderParam);
 qIMPLEMENT_CLASS(qCVec3ArrayShaderParam);
 qIMPLEMENT_CLASS(qCVec4ArrayShaderParam);
 qIMPLEMENT_CLASS(qCMatrix4ArrayShaderParam);
+qIMPLEMENT_CLASS(qCTextureShaderParam);
+qIMPLEMENT_CLASS(qCCubeMapTextureShaderParam);
+qIMPLEMENT_CLASS(qCTextureArrayShaderParam);
 
 void qIShaderParam::StaticConstructor(qCMetaClass& a_roMetaClass)
 {

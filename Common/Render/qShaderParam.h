@@ -16,6 +16,7 @@
 #include "Common/Math/qVec2.h"
 #include "Common/Math/qVec3.h"
 #include "Common/Math/qVec4.h"
+#include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qGfxId.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -61,6 +62,16 @@ inline T qShaderParamZero()
     return T();                                              // 0, zero vectors and the identity matrix
 }
 
+// One value as text: texture pointers give "<NULL>" or the texture's short name.
+template <class T>
+inline void qShaderParamFormat(qCTString<char>& a_rsOut, T const& a_rtValue)
+{
+    if constexpr (requires { a_rtValue.FormatValue(a_rsOut); })
+        a_rtValue.FormatValue(a_rsOut);
+    else
+        qStringBlindFormat(a_rsOut, "{0}", a_rtValue);
+}
+
 template <class T>
 class qCTShaderParam : public qIShaderParam
 {
@@ -76,7 +87,7 @@ public:
     void FormatValue(qCTString<char>& a_rsOut) const override
     {
         qCTString<char> s;
-        qStringBlindFormat(s, "{0}", m_tValue);
+        qShaderParamFormat(s, m_tValue);
         a_rsOut._AddStr(s);
     }
     void SetValue(T const& a_rtValue)
@@ -125,7 +136,7 @@ public:
         for (unsigned int i = 0; i < m_uUsed; ++i)
         {
             qCTString<char> sValue;
-            qStringBlindFormat(sValue, "{0}", m_vtValues[i]);
+            qShaderParamFormat(sValue, m_vtValues[i]);
             if (i)
                 s += ", ";
             s._AddStr(sValue);
@@ -205,6 +216,22 @@ class qCMatrix4ShaderParam : public qCTShaderParam<qCMatrix4>
 
     using qCTShaderParam<qCMatrix4>::qCTShaderParam;
 };
+class qCTextureShaderParam : public qCTShaderParam<qCTResourcePtr<qCTexture>>
+{
+    qDECLARE_CLASS(qCTextureShaderParam, qIShaderParam, 40061399)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    using qCTShaderParam<qCTResourcePtr<qCTexture>>::qCTShaderParam;
+};
+class qCCubeMapTextureShaderParam : public qCTShaderParam<qCTResourcePtr<qCCubeMapTexture>>
+{
+    qDECLARE_CLASS(qCCubeMapTextureShaderParam, qIShaderParam, 213450224)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    using qCTShaderParam<qCTResourcePtr<qCCubeMapTexture>>::qCTShaderParam;
+};
 
 class qCFloatArrayShaderParam : public qCTShaderParamArray<float>
 {
@@ -258,4 +285,12 @@ class qCMatrix4ArrayShaderParam : public qCTShaderParamArray<qCMatrix4>
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParamArray<qCMatrix4>::qCTShaderParamArray;
+};
+class qCTextureArrayShaderParam : public qCTShaderParamArray<qCTResourcePtr<qCTexture>>
+{
+    qDECLARE_CLASS(qCTextureArrayShaderParam, qIShaderParam, 41876267)
+    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    using qCTShaderParamArray<qCTResourcePtr<qCTexture>>::qCTShaderParamArray;
 };

@@ -73,3 +73,8 @@ class qCMatrix4ShaderParamHolder
     : public qCTShaderParamHolder<qCMatrix4ShaderParam, qCMatrix4, &qCShaderParamSet::AddParamMatrix4>
 {
 };
+
+class qCTextureShaderParamHolder
+    : public qCTShaderParamHolder<qCTextureShaderParam, qCTResourcePtr<qCTexture>, &qCShaderParamSet::AddParamTexture>
+{
+};

@@ -116,3 +116,10 @@ bool qCShaderParamSet::Serialize(qISerializer& a_roSerializer)
     Clear();                                // the adopted parameters are the set's to destroy
     return false;
 }
+
+qCTextureShaderParam* qCShaderParamSet::FindOrAddParamTexture(qCGfxId const& a_roId)
+{
+    if (qCTextureShaderParam* const p = dynamic_cast<qCTextureShaderParam*>(_FindParam(a_roId)))
+        return p;
+    return AddParamTexture(a_roId);
+}

@@ -27,6 +27,17 @@ class qCShaderParamSet : public qISerializable
     qCVec3ShaderParam* AddParamVec3(qCGfxId const& a_roId) { return _AddNew<qCVec3ShaderParam>(a_roId); }
     qCVec4ShaderParam* AddParamVec4(qCGfxId const& a_roId) { return _AddNew<qCVec4ShaderParam>(a_roId); }
     qCMatrix4ShaderParam* AddParamMatrix4(qCGfxId const& a_roId) { return _AddNew<qCMatrix4ShaderParam>(a_roId); }
+    qCTextureShaderParam* AddParamTexture(qCGfxId const& a_roId) { return _AddNew<qCTextureShaderParam>(a_roId); }
+    qCCubeMapTextureShaderParam* AddParamCubeMapTexture(qCGfxId const& a_roId)
+    {
+        return _AddNew<qCCubeMapTextureShaderParam>(a_roId);
+    }
+    qCTextureArrayShaderParam* AddParamTextureArray(qCGfxId const& a_roId, unsigned int a_uCapacity)
+    {
+        return _AddNew<qCTextureArrayShaderParam>(a_roId, a_uCapacity);
+    }
+    // The texture parameter of that id, appended when there is none.
+    qCTextureShaderParam* FindOrAddParamTexture(qCGfxId const& a_roId);
     qCFloatArrayShaderParam* AddParamFloatArray(qCGfxId const& a_roId, unsigned int a_uCapacity)
     {
         return _AddNew<qCFloatArrayShaderParam>(a_roId, a_uCapacity);
@@ -66,6 +77,10 @@ class qCShaderParamSet : public qISerializable
     {
         return _Set<qCMatrix4ShaderParam>(a_roId, a_m);
     }
+    qCTextureShaderParam* SetParamTexture(qCGfxId const& a_roId, qCTResourcePtr<qCTexture> const& a_p)
+    {
+        return _Set<qCTextureShaderParam>(a_roId, a_p);
+    }
 
     // Found: marked modified, the buffer copied from element 0 up to the
     // array's capacity, the used count set to what was copied.
@@ -76,6 +91,10 @@ class qCShaderParamSet : public qISerializable
     void SetParamVec4Array(qCGfxId const& a_roId, qCTBuffer<qCVec4 const> const& a_ro) { _SetArray<qCVec4ArrayShaderParam>(a_roId, a_ro); }
     void SetParamVec4Array(qCGfxId const& a_roId, qCTBuffer<qCColor const> const& a_ro);
     void SetParamMatrix4Array(qCGfxId const& a_roId, qCTBuffer<qCMatrix4 const> const& a_ro) { _SetArray<qCMatrix4ArrayShaderParam>(a_roId, a_ro); }
+    void SetParamTextureArray(qCGfxId const& a_roId, qCTBuffer<qCTResourcePtr<qCTexture> const> const& a_ro)
+    {
+        _SetArray<qCTextureArrayShaderParam>(a_roId, a_ro);
+    }
 
     // Through the sorted index, rebuilt first when stale. Inline: it runs per
     // parameter and per draw.

@@ -1,0 +1,71 @@
+// Feeds any bytes to the text loader (inputs starting "//") or the binary
+// loader as the object file of a cooked texture, of a cooked cube map and of
+// a holder of a sprite-animation map; each load must answer, never crash or leak; what
+// loaded must be usable, and must save to a file of the same kind that loads again.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qRenderData_testutil.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+qIMPLEMENT_CLASS(qCSpriteMapTestHolder);
+
+namespace
+{
+template <class T>
+void _qRenderDataFuzzOne(uint8_t const* a_pData, size_t a_sSize, void (*a_pfUse)(T const&))
+{
+    T oObject;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
+        return;
+    a_pfUse(oObject);
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/';
+    std::string const sAgain = bText ? SaveText(oObject) : SaveBinary(oObject);
+    T oReloaded;
+    if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sAgain.data()), sAgain.size(), oReloaded))
+        std::abort();
+}
+
+void _qRenderDataUseTexture(qCTexture const& a_ro)
+{
+    // A loaded texture's block holds its level: read all of it.
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
+    unsigned int uSum = 0;
+    for (uint64_t u = 0; u < a_ro.GetRawPixelsSize(); ++u)
+        uSum += static_cast<uint8_t const*>(a_ro.GetRawPixels())[u];
+    for (qCTextureMip const& rMip : a_ro.m_vMips)
+        for (unsigned int u = 0; u < rMip.m_uSize; ++u)
+            uSum += rMip.m_pData[u];
+    if (!a_ro.HasConsistentData() || uSum == 0xFFFFFFFFu)
+        std::abort();
+}
+
+void _qRenderDataUseCube(qCCubeMapTexture const& a_ro)
+{
+    qCTString<char> s;
+    for (qCTResourcePtr<qCTexture> const& rp : a_ro.m_apFaces)
+        qFormatTexturePtr(rp, s);
+}
+
+void _qRenderDataUseSprites(qCSpriteMapTestHolder const& a_ro)
+{
+    for (auto it = a_ro.m_oMap.m_oPairs.GetFirst(); !it.IsEnd(); it.Next())
+        (void)it->m_Value.ComputeOffset(1.5f);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
+    (void)s_bStarted;
+    _qRenderDataFuzzOne<qCTexture>(a_pData, a_sSize, &_qRenderDataUseTexture);
+    _qRenderDataFuzzOne<qCCubeMapTexture>(a_pData, a_sSize, &_qRenderDataUseCube);
+    _qRenderDataFuzzOne<qCSpriteMapTestHolder>(a_pData, a_sSize, &_qRenderDataUseSprites);
+    return 0;
+}

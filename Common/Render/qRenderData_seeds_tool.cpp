@@ -1,0 +1,83 @@
+// Writes the seed corpus of the render data fuzz target from objects our own
+// savers wrote (textures at every gate, with mips, DXT blocks, a cube map,
+// a sprite map), plus cut and edited copies; commit the folder.
+//   qRenderData_seeds <corpus folder>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qRenderData_testutil.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+qIMPLEMENT_CLASS(qCSpriteMapTestHolder);
+
+namespace
+{
+void _qSeedsCuts(std::string const& a_sFolder, std::string const& a_sName, std::string const& a_sText,
+                 std::string const& a_sBinary)
+{
+    Write(a_sFolder, "text-" + a_sName, a_sText);
+    Write(a_sFolder, "binary-" + a_sName, a_sBinary);
+    unsigned int uLine = 0;
+    for (size_t u = a_sText.find('\n'); u != std::string::npos; u = a_sText.find('\n', u + 1))
+        Write(a_sFolder, "text-" + a_sName + "-cut-" + std::to_string(++uLine), a_sText.substr(0, u));
+    for (size_t u = 0; u < a_sBinary.size(); u += 5)
+        Write(a_sFolder, "binary-" + a_sName + "-cut-" + std::to_string(u), a_sBinary.substr(0, u));
+}
+} // namespace
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qRenderData_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+
+    qCTexture oRgba;
+    oRgba._SetDimensions(qCUInt2(4, 2));
+    std::memset(oRgba.GetOrAllocPixelsRawSize(32, 4), 0x5A, 32);
+    oRgba.m_vMips.AddParam(8u);
+    oRgba.m_vMips.AddParam(4u);
+    oRgba.m_uMinFilter = 1;
+    std::string const sText = SaveText(oRgba);
+    std::string const sBinary = SaveBinary(oRgba);
+    _qSeedsCuts(sFolder, "rgba-mips", sText, sBinary);
+
+    qCTexture oDxt;
+    oDxt._SetDimensions(qCUInt2(6, 6));
+    oDxt.m_uPixelFormat = qSTexturePixelFormat::DXT5;
+    std::memset(oDxt.GetOrAllocPixelsRawSize(64, 4), 0x11, 64);
+    oDxt.m_vMips.AddParam(16u);
+    Write(sFolder, "binary-dxt5", SaveBinary(oDxt));
+    Write(sFolder, "text-dxt5", SaveText(oDxt));
+    qCTexture oSized;                       // a size and no pixels, as render targets store
+    oSized._SetDimensions(qCUInt2(16384, 2));
+    Write(sFolder, "binary-sized-empty", SaveBinary(oSized));
+
+    // Older gates, huge and short counts.
+    for (char const* szMinor : {"0", "3", "4", "5", "7", "9", "11"})
+        Write(sFolder, std::string("text-version-1.") + szMinor, Replace(sText, "(1.12)", std::string("(1.") + szMinor + ")"));
+    Write(sFolder, "text-pixels-huge", Replace(sText, "u|=32\n", "u|=4294967295\n"));
+    Write(sFolder, "text-pixels-short", Replace(sText, "u|=32\n", "u|=31\n"));
+    Write(sFolder, "text-format-32", Replace(sText, "u|=0\nu|=32", "u|=32\nu|=32"));
+    Write(sFolder, "text-mips-1000001", Replace(sText, "u|Vector.Length=2", "u|Vector.Length=1000001"));
+    Write(sFolder, "binary-pixels-huge", ReplaceWord(sBinary, 32, 0xFFFFFFF0u, false));
+    Write(sFolder, "binary-mips-1000001", ReplaceWord(sBinary, 2, 1000001, false));
+    Write(sFolder, "binary-width-huge", ReplaceWord(sBinary, 4, 0x7FFFFFFF, false));
+
+    qCCubeMapTexture oCube;
+    Write(sFolder, "text-cube", SaveText(oCube));
+    Write(sFolder, "binary-cube", SaveBinary(oCube));
+
+    qCSpriteMapTestHolder oSprites;
+    oSprites.m_oMap._Add("Walk"_qs).m_Value.m_iEnd = 3;
+    oSprites.m_oMap._Add("Jump"_qs).m_Value.m_iStart = 7;
+    _qSeedsCuts(sFolder, "sprites", SaveText(oSprites), SaveBinary(oSprites));
+    return 0;
+}

@@ -1,0 +1,29 @@
+// Writes Ogg Theora clips of generated pictures: picture i shows its index
+// as eight black-or-white bands (bit 7 first, from the top) on the left
+// half and a colour ramp on the right half, in 4:2:0, 4:2:2 or 4:4:4,
+// optionally with a Vorbis tone. Tools and tests only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct qSClipOptions
+{
+    unsigned int m_uFrameWidth = 80, m_uFrameHeight = 48;        // multiples of 16
+    unsigned int m_uPicWidth = 74, m_uPicHeight = 44, m_uPicX = 2, m_uPicY = 2;
+    unsigned int m_uFps = 25;
+    unsigned int m_uPictures = 50;
+    unsigned int m_uChroma = 420;                                 // 420, 422 or 444
+    bool m_bVorbis = false;
+};
+
+// The picture of that index as full-frame Y, Cb, Cr planes (chroma planes
+// at the layout's resolution).
+void qClipMakePicture(qSClipOptions const& a_roOptions, unsigned int a_uIndex, std::vector<uint8_t>& a_rvY,
+                      std::vector<uint8_t>& a_rvCb, std::vector<uint8_t>& a_rvCr);
+// False when the encoder refuses the options or the file cannot be written.
+bool qClipWrite(std::string const& a_sPath, qSClipOptions const& a_roOptions);
+// The index the bands of an RGBA picture (display rectangle at its offset,
+// rows of a_uStride pixels) show: each band's middle pixel, dark or light.
+unsigned int qClipReadIndex(uint8_t const* a_pRgba, unsigned int a_uStride, qSClipOptions const& a_roOptions);
