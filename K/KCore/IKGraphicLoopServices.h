@@ -14,7 +14,7 @@ class IKGraphicLoopServices
 {
 public:
     virtual ~IKGraphicLoopServices() = default;
-    virtual bool CreateRender(CKParams* a_pParams) = 0;  // false: no renderer
+    virtual IKSerializable* CreateRender(CKParams* a_pParams) = 0;  // the renderer; null: none
     virtual uint32_t* GetRendererFlags() = 0;             // the renderer's flag word; null without one
     virtual void UpdateAllWorldMatrices() = 0;
     // A sector's root node under the renderer's root node; false, nothing

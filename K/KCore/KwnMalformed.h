@@ -63,9 +63,11 @@ inline size_t AllocationLimit(size_t a_uInputSize)
     return std::max<size_t>(a_uInputSize, 64) * 64;
 }
 
-// Harness items, of a class type with no class of the engine's (so low ids
-// keep the class table, and the inputs, small): their arrays refuse what the
-// limit would refuse, through the factory's null answer.
+// Harness items, of ids no class of the engine's takes (low ones keep the
+// class table, and the inputs, small): their arrays refuse what the limit
+// would refuse, through the factory's null answer.
+inline constexpr unsigned c_uItemAId = 7;
+inline constexpr unsigned c_uItemBId = 2;
 template <unsigned TId>
 class THarnessItem : public kwn::TItem<13, TId>
 {
@@ -95,13 +97,13 @@ IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
 class CKwnWorld : public kwn::CLoadingWorld
 {
 public:
-    using CItemA = THarnessItem<1>;
-    using CItemB = THarnessItem<2>;
+    using CItemA = THarnessItem<c_uItemAId>;
+    using CItemB = THarnessItem<c_uItemBId>;
     CKwnWorld()
     {
-        m_World.m_Factory.AddPluginInfo(13, 1, &KTCreateClass<CItemA>, &KTDeleteClass<CItemA>,
+        m_World.m_Factory.AddPluginInfo(13, c_uItemAId, &KTCreateClass<CItemA>, &KTDeleteClass<CItemA>,
                                         &KwnCappedCreateArray<CItemA>, &KTDeleteArrayClass<CItemA>);
-        m_World.m_Factory.AddPluginInfo(13, 2, &KTCreateClass<CItemB>, &KTDeleteClass<CItemB>,
+        m_World.m_Factory.AddPluginInfo(13, c_uItemBId, &KTCreateClass<CItemB>, &KTDeleteClass<CItemB>,
                                         &KwnCappedCreateArray<CItemB>, &KTDeleteArrayClass<CItemB>);
         m_World.m_Factory.AddPluginInfo(12, 900, &KTCreateClass<kwn::CItem>, &KTDeleteClass<kwn::CItem>,
                                         &KwnCappedCreateArray<kwn::CItem>, &KTDeleteArrayClass<kwn::CItem>);
@@ -111,7 +113,7 @@ public:
             for (uint32_t i = 0; i < row.m_u32Count; ++i)
             {
                 SKClassEntry& entry = row.m_pEntries[i];
-                bool bHarness = (uType == 13 && (i == 1 || i == 2)) || (uType == 12 && i == 900);
+                bool bHarness = (uType == 13 && (i == c_uItemAId || i == c_uItemBId)) || (uType == 12 && i == 900);
                 if (entry.m_pCreate && !bHarness)
                 {
                     entry.m_pCreateArray = KwnRefusedArray;
@@ -153,12 +155,12 @@ public:
             m_aSource[2].m_pRef = &m_Guided;
             m_aSourceB[0].m_pRef = &m_aSource[0];
             m_aSource[5].m_pRef = &m_aSourceB[1];
-            kwn::SLevelClass items(13, 1, 1, 1);
+            kwn::SLevelClass items(13, c_uItemAId, 1, 1);
             items.m_GuidObjects = {{&m_Guided}};
             items.m_Level = {{&m_aSource[0]}, {&m_aSource[1]}, {&m_aSource[2]}, {&m_aSource[3]}};
             items.m_Streams[0] = {{&m_aSource[4]}, {&m_aSource[5]}};
             items.m_Streams[1] = {{&m_aSource[6]}};
-            kwn::SLevelClass others(13, 2, 2);
+            kwn::SLevelClass others(13, c_uItemBId, 2);
             others.m_Level = {{&m_aSourceB[0]}};
             others.m_Streams[0] = {{&m_aSourceB[1]}, {&m_aSourceB[2]}};
             IKService* pLife = m_Services.FindService(1);
@@ -323,8 +325,8 @@ inline std::vector<Bytes> SaveSeeds(CKwnWorld& a_W)
         return {};
     }
     CKLoadingManager& loading = a_W.m_Loading;
-    kwn::CGameManager::s_ToSave = {loading.GetInstance(13, 1, 1), loading.GetInstance(13, 2, 0),
-                                   a_W.m_Services.FindService(1), loading.GetInstance(13, 1, 2)};
+    kwn::CGameManager::s_ToSave = {loading.GetInstance(13, c_uItemAId, 1), loading.GetInstance(13, c_uItemBId, 0),
+                                   a_W.m_Services.FindService(1), loading.GetInstance(13, c_uItemAId, 2)};
     CFileInMem block;
     block.Create(64, 256);
     IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
