@@ -81,20 +81,30 @@ public:
     std::vector<std::string> m_Reports;
 };
 
-// A manager double: logs "<name>.<call>" for its manager calls, frame calls
-// and deletion.
+// A renderable manager double: logs "<name>.<call>" for its frame calls and
+// its deletion.
 template <class TBase>
-class TManager : public TBase
+class TLoggedRendable : public TBase
 {
 public:
-    ~TManager() override { Log().push_back(std::string(Name()) + ".delete"); }
-    void InitializeManager() override { Log().push_back(std::string(Name()) + ".InitializeManager"); }
+    ~TLoggedRendable() override { Log().push_back(std::string(Name()) + ".delete"); }
     void PreUpdate(IKTime*) override { Log().push_back(std::string(Name()) + ".PreUpdate"); }
     void UpdateAndExtract(IAccumulator**, IKTime*) override
     {
         Log().push_back(std::string(Name()) + ".UpdateAndExtract");
     }
     static char const* Name();
+};
+
+// The same for the managers the renderer starts.
+template <class TBase>
+class TManager : public TLoggedRendable<TBase>
+{
+public:
+    void InitializeManager() override
+    {
+        Log().push_back(std::string(TLoggedRendable<TBase>::Name()) + ".InitializeManager");
+    }
 };
 
 class CManager2dDouble : public TManager<CManager2d>
@@ -150,36 +160,36 @@ public:
     void DestroyManager() override { Log().push_back("flash.DestroyManager"); }
     void Stop() override { Log().push_back("flash.Stop"); }
 };
-using CCloneManagerDouble = TManager<CCloneManager>;
+using CCloneManagerDouble = TLoggedRendable<CCloneManager>;
 using CBackgroundManagerDouble = TManager<CBackgroundManager>;
 
 template <>
-inline char const* TManager<CCloneManager>::Name()
+inline char const* TLoggedRendable<CCloneManager>::Name()
 {
     return "clone";
 }
 template <>
-inline char const* TManager<CManager2d>::Name()
+inline char const* TLoggedRendable<CManager2d>::Name()
 {
     return "2d";
 }
 template <>
-inline char const* TManager<CBackgroundManager>::Name()
+inline char const* TLoggedRendable<CBackgroundManager>::Name()
 {
     return "background";
 }
 template <>
-inline char const* TManager<CLightManager>::Name()
+inline char const* TLoggedRendable<CLightManager>::Name()
 {
     return "light";
 }
 template <>
-inline char const* TManager<CVideoManager>::Name()
+inline char const* TLoggedRendable<CVideoManager>::Name()
 {
     return "video";
 }
 template <>
-inline char const* TManager<CSpawnManager>::Name()
+inline char const* TLoggedRendable<CSpawnManager>::Name()
 {
     return "spawn";
 }
