@@ -31,8 +31,9 @@ inline std::vector<std::string>& Log()
     return s_Log;
 }
 
-// Records "attach parent leaf bone", "detach parent leaf" and "destroy leaf"
-// by the names in m_Names (pointers without one read "?").
+// Records "attach parent leaf bone", "detach parent leaf" and "destroy leaf";
+// Take names the objects by m_Names, given before or after the reports
+// (objects without a name read "?").
 class CSceneHost : public IKMirrorEntityHost
 {
 public:
@@ -51,13 +52,13 @@ public:
     void OnLevelUnloaded() override {}
     void OnBranchAttachChild(CSGBranch& a_rBranch, CSGLeaf& a_rLeaf, int a_iBone) override
     {
-        m_Reports.push_back("attach " + Name(&a_rBranch) + " " + Name(&a_rLeaf) + " " + std::to_string(a_iBone));
+        m_Reports.push_back({"attach", &a_rBranch, &a_rLeaf, a_iBone});
     }
     void OnBranchDetachChild(CSGBranch& a_rBranch, CSGLeaf& a_rLeaf) override
     {
-        m_Reports.push_back("detach " + Name(&a_rBranch) + " " + Name(&a_rLeaf));
+        m_Reports.push_back({"detach", &a_rBranch, &a_rLeaf, -1});
     }
-    void OnGraphicNodeDestroy(CSGLeaf& a_rLeaf) override { m_Reports.push_back("destroy " + Name(&a_rLeaf)); }
+    void OnGraphicNodeDestroy(CSGLeaf& a_rLeaf) override { m_Reports.push_back({"destroy", nullptr, &a_rLeaf, -1}); }
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
     {
         a_rWidth = m_u32Width;
@@ -71,14 +72,29 @@ public:
     std::vector<std::string> Take()
     {
         std::vector<std::string> reports;
-        reports.swap(m_Reports);
+        for (SReport const& r : m_Reports)
+        {
+            std::string s = r.m_pKind;
+            s += r.m_pBranch ? " " + Name(r.m_pBranch) : "";
+            s += " " + Name(r.m_pLeaf);
+            s += r.m_iBone >= 0 ? " " + std::to_string(r.m_iBone) : "";
+            reports.push_back(s);
+        }
+        m_Reports.clear();
         return reports;
     }
 
+    struct SReport
+    {
+        char const* m_pKind;
+        void const* m_pBranch;
+        void const* m_pLeaf;
+        int m_iBone;
+    };
     uint32_t m_u32Width;
     uint32_t m_u32Height;
     std::map<void const*, std::string> m_Names;
-    std::vector<std::string> m_Reports;
+    std::vector<SReport> m_Reports;
 };
 
 // A renderable manager double: logs "<name>.<call>" for its frame calls and
