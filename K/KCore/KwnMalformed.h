@@ -20,6 +20,8 @@
 #include "K/KCore/CKFile.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -120,6 +122,18 @@ public:
                 }
             }
         }
+        // The scene graph's classes, which the graph rows load, within the limit.
+        Capped<CSGMovable>();
+        Capped<CSGLeaf>();
+        Capped<CSGBranch>();
+        Capped<CNode>();
+        Capped<CSGRootNode>();
+        Capped<CSGSectorRoot>();
+        // The graphics module over the world's library (started already): its
+        // renderer takes the graph rows' renderer blocks and runs their frames.
+        m_World.m_pPages->SetGraphicModule(&m_Graphic);
+        m_Graphic.CreateRender(&m_GraphicParams);
+        m_Graphic.Update(nullptr);  // a first frame makes the cameras' lasting buffers
         m_World.m_pPages->SetLocManager(&m_Loc);
         m_pGame = new kwn::CGameManager;
         m_Loop.SetGameManager(m_pGame);
@@ -130,6 +144,8 @@ public:
     ~CKwnWorld()
     {
         m_Loading.UnloadStream(-1);
+        m_Graphic.DestroyModule();
+        m_World.m_pPages->SetGraphicModule(nullptr);
         m_World.m_Core.UnregisterGuidObject(&m_Guided);
         m_World.m_pPages->SetGameLoop(nullptr);
         m_Loop.SetGameManager(nullptr);
@@ -191,6 +207,16 @@ public:
                                         CFileIOManager::ePathData, false, -1, nullptr);
     }
 
+    template <class T>
+    void Capped()
+    {
+        T probe;
+        m_World.m_Factory.m_aRows[probe.GetClassType()].m_pEntries[probe.GetClassID()].m_pCreateArray =
+            KwnCappedCreateArray<T>;
+    }
+
+    CKParams m_GraphicParams;
+    CKGraphic m_Graphic;
     CItemA m_Guided;
     CItemA m_aSource[8];
     CItemB m_aSourceB[8];
@@ -365,6 +391,79 @@ inline std::vector<Bytes> BlockSeeds(CKwnWorld&)
     return {seeds[0], seeds[1]};
 }
 
+// A level of the scene graph under the graphics module's renderer: the
+// renderer's block (root, fog, flags, its list), the root node, a sector root
+// numbered 3 with a branch of three leaves (one on a bone) and a node, and a
+// lone movable. Links, flags and numbers are written here: the classes' Save
+// writes the matrix only.
+inline bool KwnWriteLeaf(IKFile* a_pFile, IKSerializable* a_pParent, uint32_t a_u32Flags, uint8_t a_u8Bone,
+                         IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    m.pos = {1.0f, 2.0f, 3.0f};
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&a_u32Flags, 4) == 4 && a_pFile->Write(&a_u8Bone, 1) == 1 &&
+           KWriteReference(a_pFile, a_pNext);
+}
+
+inline std::vector<Bytes> SceneGraphSeeds(CKwnWorld& a_W)
+{
+    CSGRootNode root;
+    CSGSectorRoot sector;
+    CSGBranch branch;
+    CSGLeaf leafA, leafB, leafC;
+    CNode node;
+    CSGMovable movable;
+    kwn::SLevelClass graphic(0, 2, 0), roots(11, 1), sectors(11, 2), branches(11, 9), leaves(11, 8), nodes(11, 3),
+        movables(11, 5);
+    graphic.m_Level = {{&a_W.m_Graphic, [&](IKFile* f) {
+                            uint8_t const aFog[4] = {10, 20, 30, 255};
+                            float const fFogStart = 0.5f;
+                            uint32_t const au32Words[2] = {0x0F, 2};  // flags (bits 1-3 cleared by the load), N
+                            return KWriteReference(f, &root) && f->Write(aFog, 4) == 4 &&
+                                   f->Write(&fFogStart, 4) == 4 && f->Write(au32Words, 8) == 8 &&
+                                   KWriteReference(f, nullptr) && KWriteReference(f, nullptr);
+                        }}};
+    roots.m_Level = {{&root, [&](IKFile* f) {
+                          return KwnWriteLeaf(f, nullptr, 0, 255, nullptr) && KWriteReference(f, &sector);
+                      }}};
+    sectors.m_Level = {{&sector, [&](IKFile* f) {
+                            int32_t const i32Number = 3;
+                            return KwnWriteLeaf(f, &root, 0x10, 255, nullptr) && KWriteReference(f, &branch) &&
+                                   KWriteReference(f, nullptr) && f->Write(&i32Number, 4) == 4 &&
+                                   KWriteReference(f, nullptr);
+                        }}};
+    branches.m_Level = {{&branch, [&](IKFile* f) {
+                             return KwnWriteLeaf(f, &sector, 0, 255, nullptr) && KWriteReference(f, &leafA);
+                         }}};
+    leaves.m_Level = {{&leafA, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x08, 255, &leafB); }},
+                      {&leafB, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x04, 3, &leafC); }},
+                      {&leafC, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x01, 255, &node); }}};
+    nodes.m_Level = {{&node, [&](IKFile* f) {
+                          return KwnWriteLeaf(f, &branch, 0x20, 255, nullptr) && KWriteReference(f, nullptr) &&
+                                 KWriteReference(f, nullptr);
+                      }}};
+    movables.m_Level = {{&movable}};
+    kwn::CLevelWriter writer({graphic, roots, sectors, branches, leaves, nodes, movables});
+    return {writer.Level()};
+}
+
+// An accepted level gets its world matrices brought up to date and one frame.
+inline int ReadSceneGraph(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("LVL004\\LVL04.KWN", a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(4);
+    if (iResult == 1)
+    {
+        a_W.m_Graphic.UpdateAllWorldMatrices();
+        a_W.m_Graphic.Update(nullptr);
+    }
+    a_W.m_Loading.UnloadKLevel();
+    return iResult;
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -375,6 +474,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
         {"memory-card save", SaveSeeds, ReadSave, true},
         {"memory block", BlockSeeds, ReadBlock},
+        {"scene graph", SceneGraphSeeds, ReadSceneGraph},
     };
     return s_Rows;
 }
