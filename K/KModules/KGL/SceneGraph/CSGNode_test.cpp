@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "K/KCore/CFileInMem.h"
+#include "K/KCore/CKFileMem.h"
 #include "K/KCore/IKHook.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KCore/KTestLoading.h"
@@ -131,6 +133,12 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
 {
     kwn::CLoadingWorld lw;
     kgl::CSceneHost host;
+    // The graphics module over the world's library: its renderer reads its block of the level.
+    CKParams params;
+    CKGraphic graphic;
+    lw.m_World.m_pPages->SetGraphicModule(&graphic);
+    CRenderer* pRenderer = graphic.CreateRender(&params);
+    ASSERT_NE(pRenderer, nullptr);
     // root > (sector 4 > branch > (leafA, leafB on bone 3, node)), leafC
     CSGRootNode root;
     CSGSectorRoot sector;
@@ -138,7 +146,15 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
     CSGLeaf leafA, leafB, leafC;
     CNode node;
     uint32_t const u32Spot = CSGLeaf::eFlagHotSpot;
-    kwn::SLevelClass roots(11, 1), sectors(11, 2), branches(11, 9), leaves(11, 8), nodes(11, 3);
+    kwn::SLevelClass roots(11, 1), sectors(11, 2), branches(11, 9), leaves(11, 8), nodes(11, 3), module(0, 2, 0);
+    module.m_Level = {{&graphic, [&](IKFile* f) {
+                           uint8_t const aFog[4] = {10, 20, 30, 40};
+                           float const fFogStart = 0.25f;
+                           uint32_t const au32Words[2] = {0x0F, 1};  // flags, one listed object (none named)
+                           return KWriteReference(f, &root) && f->Write(aFog, 4) == 4 &&
+                                  f->Write(&fFogStart, 4) == 4 && f->Write(au32Words, 8) == 8 &&
+                                  KWriteReference(f, nullptr);
+                       }}};
     roots.m_Level = {{&root, [&](IKFile* f) { return WriteNodeLeaf(f, 0, nullptr, 0, 255, nullptr) &&
                                                      KWriteReference(f, &sector); }}};
     sectors.m_Level = {{&sector, [&](IKFile* f) {
@@ -154,7 +170,7 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
                       {&leafC, [&](IKFile* f) { return WriteNodeLeaf(f, 5, &root, 0, 255, nullptr); }}};
     nodes.m_Level = {{&node, [&](IKFile* f) { return WriteNodeLeaf(f, 6, &branch, u32Spot, 255, nullptr) &&
                                                      KWriteReference(f, nullptr) && KWriteReference(f, nullptr); }}};
-    kwn::CLevelWriter writer({roots, sectors, branches, leaves, nodes});
+    kwn::CLevelWriter writer({module, roots, sectors, branches, leaves, nodes});
     lw.Put("LVL002\\LVL02.KWN", writer.Level());
     ASSERT_EQ(lw.m_Loading.ImportKLevel(2), 1);
 
@@ -169,6 +185,13 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
     ASSERT_TRUE(pRoot && pSector && pBranch && pA && pB && pC && pNode);
     host.m_Names = {{pRoot, "root"}, {pSector, "sector"}, {pBranch, "branch"}, {pA, "leafA"},
                     {pB, "leafB"},   {pC, "leafC"},       {pNode, "node"}};
+    // The renderer's block: the root published, fog read, the stop bits cleared.
+    EXPECT_EQ(pRenderer->m_pRootNode, pRoot);
+    EXPECT_EQ(lw.m_World.m_pPages->GetRendererRootNode(), pRoot);
+    EXPECT_EQ(pRenderer->m_FogColor, (CColor{10, 20, 30, 40}));
+    EXPECT_EQ(pRenderer->m_fFogStart, 0.25f);
+    EXPECT_EQ(pRenderer->m_ui32Flags, 0x01u);
+    EXPECT_EQ(pRenderer->m_pRendableList, nullptr);
     std::vector<std::string> reports = host.Take();
     std::sort(reports.begin(), reports.end());
     EXPECT_EQ(reports, (std::vector<std::string>{"attach branch leafA 255", "attach branch leafB 255",
@@ -208,6 +231,37 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
     EXPECT_EQ(pBranch->m_pFirstChild, pA);
     EXPECT_EQ(pNode->m_pNext, nullptr);
     l.UnloadKLevel();
+    EXPECT_EQ(pRenderer->m_pRootNode, nullptr);  // the module's Destroy at unload
+    graphic.DestroyModule();
+    lw.m_World.m_pPages->SetGraphicModule(nullptr);
+}
+
+TEST(CSGNodeTest, ASavedMatrixLoadsAndSavesAgainToTheSameBytes)
+{
+    kgl::CGraphicWorld w;
+    auto Save = [](CSGMovable& a_Movable) {
+        kwn::CHandleWriter handles;
+        kwn::COut out(&handles);
+        EXPECT_EQ(a_Movable.Save(out.File(), eSerializationLevel), 1);
+        return out.Take();
+    };
+    CSGLeaf first;
+    first.LocalRotate(CVector3(0.2f, 1.0f, 0.3f), 27.0f);
+    first.LocalScale(1.0f, 2.0f, 1.0f);
+    CMatrix34 const mSelf(first.LocalMatrix());
+    first.Transform(&mSelf);  // a product of the library's
+    Bytes saved = Save(first);
+    ASSERT_EQ(saved.size(), 64u);
+    CFileInMem block;
+    block.Create(saved.data(), unsigned(saved.size()));
+    CKFileMem file;
+    ASSERT_TRUE(file.Open(reinterpret_cast<char const*>(&block), IKFile::eOpenRead, nullptr));
+    CSGLeaf second;
+    second.m_pFrame->object.internalFlags = 0;
+    ASSERT_EQ(second.CSGMovable::Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(second.m_pFrame->object.internalFlags & 0x04, 0x04);
+    EXPECT_EQ(Save(second), saved);
+    EXPECT_EQ(Save(first), saved);
 }
 
 TEST(CSGNodeTest, AttachDetachAndDestroyReportToTheHost)
