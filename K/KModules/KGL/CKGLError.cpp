@@ -12,9 +12,8 @@ namespace
 // By code - 0x10000.
 char const* const c_aszKGLErrorTexts[] = {
     "L'attachement du plugin a echoue.",
-    "L'initialisation de la bibliotheque de scene a echouee. Verifier que vous avez une version recente de "
-    "DirectX. Et essayer aussi de fermer toutes les applications actuellement ouverte (3DSMAX, MAYA, etc...) et de "
-    "relancer l'application.",
+    // clang-format off
+    "L'initialisation de la bibliotheque de scene a echouee. Verifier que vous avez une version recente de DirectX. Et essayer aussi de fermer toutes les applications actuellement ouverte (3DSMAX, MAYA, etc...) et de relancer l'application.",
     "La creation du raster a echouee",
     "La destruction du raster a echouee",
     "Le stream n'a pu etre ouvert",
@@ -23,8 +22,8 @@ char const* const c_aszKGLErrorTexts[] = {
     "La geometrie n'a pu etre chargee",
     "Une geometrie ne peut etre creee sans vertice",
     "Une geometrie ne peut etre creee sans indices de triangulation",
-    "La geometrie ne dispose pas de coordonnees de textures alors que le nombre de sets de texture est different "
-    "de 0",
+    "La geometrie ne dispose pas de coordonnees de textures alors que le nombre de sets de texture est different de 0",
+    // clang-format on
     "La geometrie dispose de coordonnees de textures alors que le nombre de sets de texture est 0",
     "Le skin n'a pu etre cree",
     "La creation d'un skin necessite un CHierarchyNode (a_pHierarchyNode) non NULL",

@@ -156,11 +156,9 @@ int CKGraphic::SelectVideoMode(CKParams* a_pParams)
 
 CRenderer* CKGraphic::CreateRender(CKParams* a_pParams)
 {
-    IKBaseClass* pObject = InternKCreateClassIdent(CRenderer::c_uIdent);
-    m_pRenderer = dynamic_cast<CRenderer*>(pObject);
+    m_pRenderer = KCreateClassAs<CRenderer>(CRenderer::c_uIdent);
     if (!m_pRenderer)
     {
-        KDeleteClass(pObject);
         return nullptr;
     }
     if (m_pRenderer->InitializeRenderer(a_pParams) != 1)

@@ -39,18 +39,16 @@ CFreeList& CRendererNodes()
     return g_aKFreeLists[c_iRendableNodeList];
 }
 
-// The managers the renderer makes, through the factory: null for a class
-// that is not registered, and every step skips what is missing.
+// A manager made through the factory and started: null for a class that is
+// not registered, and every step skips what is missing.
 template <class T>
-T* CRendererCreate(unsigned a_uIdent)
+void CRendererStart(T*& a_rpManager)
 {
-    IKBaseClass* pObject = InternKCreateClassIdent(a_uIdent);
-    T* pManager = dynamic_cast<T*>(pObject);
-    if (pObject && !pManager)
+    a_rpManager = KCreateClassAs<T>(T::c_uIdent);
+    if (a_rpManager)
     {
-        KDeleteClass(pObject);
+        a_rpManager->InitializeManager();
     }
-    return pManager;
 }
 
 template <class T>
@@ -122,7 +120,7 @@ int CRenderer::InitializeRenderer(CKDisplayParams* a_pParams)
     }
     LpWorldAddCamera(m_pWorld, m_pScreen->m_pMainCamera);
     LpWorldAddCamera(m_pWorld, m_pScreen->m_pScreenSpaceCamera);
-    m_pCloneManager = CRendererCreate<CCloneManager>(CCloneManager::c_uIdent);
+    m_pCloneManager = KCreateClassAs<CCloneManager>(CCloneManager::c_uIdent);
 
     m_apAccumulators[0] = new CAccumulatorA;
     m_apAccumulators[1] = new CAccumulatorB;
@@ -150,31 +148,16 @@ int CRenderer::InitializeRenderer(CKDisplayParams* a_pParams)
         pAccumulator->Initialize();
     }
 
-    if ((m_pManager2d = CRendererCreate<CManager2d>(CManager2d::c_uIdent)) != nullptr)
+    if ((m_pManager2d = KCreateClassAs<CManager2d>(CManager2d::c_uIdent)) != nullptr)
     {
         g_pYellowPages->SetManager2d(m_pManager2d);
         m_pManager2d->InitializeManager();
     }
-    if ((m_pBackgroundManager = CRendererCreate<CBackgroundManager>(CBackgroundManager::c_uIdent)) != nullptr)
-    {
-        m_pBackgroundManager->InitializeManager();
-    }
-    if ((m_pLightManager = CRendererCreate<CLightManager>(CLightManager::c_uIdent)) != nullptr)
-    {
-        m_pLightManager->InitializeManager();
-    }
-    if ((m_pFlashManager = CRendererCreate<CKFlashManager>(CKFlashManager::c_uIdent)) != nullptr)
-    {
-        m_pFlashManager->InitializeManager();
-    }
-    if ((m_pVideoManager = CRendererCreate<CVideoManager>(CVideoManager::c_uIdent)) != nullptr)
-    {
-        m_pVideoManager->InitializeManager();
-    }
-    if ((m_pSpawnManager = CRendererCreate<CSpawnManager>(CSpawnManager::c_uIdent)) != nullptr)
-    {
-        m_pSpawnManager->InitializeManager();
-    }
+    CRendererStart(m_pBackgroundManager);
+    CRendererStart(m_pLightManager);
+    CRendererStart(m_pFlashManager);
+    CRendererStart(m_pVideoManager);
+    CRendererStart(m_pSpawnManager);
     return 1;
 }
 

@@ -41,7 +41,7 @@ int CScreen::InitializeData(CKDisplayParams* a_pParams)
     m_ClearColor = a_pParams->m_BackgroundColor;
     m_ClearColor.a = 0;
 
-    m_pCameraMovable = dynamic_cast<CSGMovable*>(InternKCreateClassIdent(CSGMovable::c_uIdent));
+    m_pCameraMovable = KCreateClassAs<CSGMovable>(CSGMovable::c_uIdent);
     if (!m_pCameraMovable || !m_pCameraMovable->m_pFrame)
     {
         return 0;
