@@ -12,63 +12,50 @@ float IAccumulatorKey(IRendableObject const* a_pObject)
     return std::isnan(a_pObject->m_fSortingCoef) ? -INFINITY : a_pObject->m_fSortingCoef;
 }
 
-// Stable merge sort of a singly linked list, larger keys first: bottom-up, so
-// it needs no stack and no memory. Answers the new head and its tail.
-IRendableObject* IAccumulatorSort(IRendableObject* a_pHead, IRendableObject**& a_rppTail)
+// Two sorted runs merged, larger keys first; from the right only when
+// strictly larger, so equal keys keep their order.
+IRendableObject* IAccumulatorMerge(IRendableObject* a_pLeft, IRendableObject* a_pRight)
 {
-    size_t uRun = 1;
-    while (true)
+    IRendableObject* pHead = nullptr;
+    IRendableObject** ppEnd = &pHead;
+    while (a_pLeft && a_pRight)
     {
-        IRendableObject* pRest = a_pHead;
-        IRendableObject* pSorted = nullptr;
-        IRendableObject** ppEnd = &pSorted;
-        size_t uMerges = 0;
-        while (pRest)
-        {
-            ++uMerges;
-            IRendableObject* pLeft = pRest;
-            size_t uLeft = 0;
-            while (pRest && uLeft < uRun)
-            {
-                pRest = pRest->m_pAccumulatorNext;
-                ++uLeft;
-            }
-            IRendableObject* pRight = pRest;
-            size_t uRight = 0;
-            while (pRest && uRight < uRun)
-            {
-                pRest = pRest->m_pAccumulatorNext;
-                ++uRight;
-            }
-            // Take from the right only when strictly larger: equal keys keep their order.
-            while (uLeft || uRight)
-            {
-                IRendableObject* pTaken;
-                if (!uRight || (uLeft && !(IAccumulatorKey(pRight) > IAccumulatorKey(pLeft))))
-                {
-                    pTaken = pLeft;
-                    pLeft = pLeft->m_pAccumulatorNext;
-                    --uLeft;
-                }
-                else
-                {
-                    pTaken = pRight;
-                    pRight = pRight->m_pAccumulatorNext;
-                    --uRight;
-                }
-                *ppEnd = pTaken;
-                ppEnd = &pTaken->m_pAccumulatorNext;
-            }
-        }
-        *ppEnd = nullptr;
-        a_pHead = pSorted;
-        if (uMerges <= 1)
-        {
-            a_rppTail = ppEnd;
-            return a_pHead;
-        }
-        uRun *= 2;
+        IRendableObject*& rpTaken = IAccumulatorKey(a_pRight) > IAccumulatorKey(a_pLeft) ? a_pRight : a_pLeft;
+        *ppEnd = rpTaken;
+        ppEnd = &rpTaken->m_pAccumulatorNext;
+        rpTaken = rpTaken->m_pAccumulatorNext;
     }
+    *ppEnd = a_pLeft ? a_pLeft : a_pRight;
+    return pHead;
+}
+
+// Stable merge sort of a singly linked list in one pass: run i of the
+// counter holds 2^i objects (older than every lower run), as a binary
+// counter carries. No memory beyond the 64 runs.
+IRendableObject* IAccumulatorSort(IRendableObject* a_pHead)
+{
+    IRendableObject* apRuns[64] = {};
+    int iUsed = 0;
+    while (a_pHead)
+    {
+        IRendableObject* pCarry = a_pHead;
+        a_pHead = a_pHead->m_pAccumulatorNext;
+        pCarry->m_pAccumulatorNext = nullptr;
+        int i = 0;
+        for (; i < iUsed && apRuns[i]; ++i)
+        {
+            pCarry = IAccumulatorMerge(apRuns[i], pCarry);
+            apRuns[i] = nullptr;
+        }
+        apRuns[i] = pCarry;
+        iUsed = i + 1 > iUsed ? i + 1 : iUsed;
+    }
+    IRendableObject* pSorted = nullptr;
+    for (int i = 0; i < iUsed; ++i)
+    {
+        pSorted = apRuns[i] ? IAccumulatorMerge(apRuns[i], pSorted) : pSorted;
+    }
+    return pSorted;
 }
 
 void IAccumulatorEmpty(IRendableObject*& a_rpHead)
@@ -111,7 +98,12 @@ IRendableObject* IAccumulator::GetFirst()
 {
     if (m_bUnsorted)
     {
-        m_pHead = IAccumulatorSort(m_pHead, m_ppTail);
+        m_pHead = IAccumulatorSort(m_pHead);
+        m_ppTail = &m_pHead;
+        while (*m_ppTail)
+        {
+            m_ppTail = &(*m_ppTail)->m_pAccumulatorNext;
+        }
         m_bUnsorted = false;
     }
     return m_pHead;
