@@ -337,3 +337,25 @@ TEST(CKGraphicTest, ErrorTextsByCode)
     EXPECT_TRUE(error.IsKindOfClass(78));
     EXPECT_TRUE(CKGraphic().IsKindOfClass(128));
 }
+
+TEST(CKGraphicTest, SectorRootsGoUnderTheRenderersRootOnce)
+{
+    CGraphicWorld w;
+    ASSERT_NE(w.m_pRenderer, nullptr);
+    CSGSectorRoot sector;
+    CSGLeaf notASector;
+    EXPECT_FALSE(w.m_Graphic.AttachSectorRoot(&sector));  // no root node yet
+    CSGRootNode root;
+    w.m_pRenderer->m_pRootNode = &root;
+    EXPECT_FALSE(w.m_Graphic.AttachSectorRoot(&notASector));
+    EXPECT_FALSE(w.m_Graphic.AttachSectorRoot(nullptr));
+    EXPECT_TRUE(w.m_Graphic.AttachSectorRoot(&sector));
+    EXPECT_EQ(root.m_pFirstChild, &sector);
+    EXPECT_EQ(sector.m_pParent, &root);
+    EXPECT_FALSE(w.m_Graphic.AttachSectorRoot(&sector));  // already under a parent
+    EXPECT_EQ(sector.m_pNext, nullptr);
+    w.m_Graphic.DetachSectorRoot(&sector);
+    EXPECT_EQ(root.m_pFirstChild, nullptr);
+    EXPECT_EQ(sector.m_pParent, nullptr);
+    w.m_pRenderer->m_pRootNode = nullptr;
+}
