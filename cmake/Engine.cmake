@@ -17,11 +17,61 @@
 
 set(Q_WARNINGS -Wall -Wextra)
 
+# Every test program links a large closure of objects under the sanitizers:
+# mold (scripts/setup.sh installs it) links them about six times faster than
+# the default linker, lld about two and a half times.
+find_program(Q_MOLD mold)
+find_program(Q_LLD ld.lld)
+if(Q_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(Q_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(Q_SANITIZE)
   string(REPLACE ";" "," _q_sanitizers "${Q_SANITIZE}")
   add_compile_options(-fsanitize=${_q_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${_q_sanitizers})
 endif()
+
+# Unity builds: each library and each test program compiles its sources in
+# batches of sixteen, one translation unit per batch (a third of the compile
+# time of single files, two thirds of that of batches of eight, and still
+# enough batches to keep eight cores busy), so the shared headers are parsed
+# once per batch rather than once per file. File-local names (static functions,
+# anonymous namespaces, macros) must therefore be unique within a library and
+# within its test program. Q_UNITY=OFF compiles file by file, which shows a
+# source that leans on an include of its neighbour in the batch; a batch size
+# of 0 puts a whole target in one batch, which shows every clash at once.
+option(Q_UNITY "Compile libraries and test programs in unity batches" ON)
+set(Q_UNITY_BATCH 16 CACHE STRING "Sources per unity batch (0: one batch per target)")
+
+function(_q_unity target)
+  if(Q_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${Q_UNITY_BATCH})
+    # A batch includes its sources, so g++ takes a fixture in a test file's
+    # anonymous namespace for one defined in a header; it is not.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
+# The tests compile one library file by file as well (<library>.WithoutUnity),
+# in a build folder of its own, without sanitizers or debug information: only
+# whether each source compiles alone matters there.
+set(Q_UNITY_CHECK qKernel CACHE STRING "Library the tests compile without unity batches")
+
+function(_q_unity_check name)
+  set(dir ${PROJECT_BINARY_DIR}/without-unity)
+  set(configure "\"${CMAKE_COMMAND}\" -S \"${PROJECT_SOURCE_DIR}\" -B \"${dir}\" -G Ninja"
+      "-DQ_UNITY=OFF -DQ_BUILD_TESTS=OFF -DQ_WERROR=${Q_WERROR} -DCMAKE_BUILD_TYPE="
+      "\"-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}\" \"-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}\""
+      "\"-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}\""
+      "\"-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}\"")
+  list(JOIN configure " " configure)
+  add_test(NAME ${name}.WithoutUnity
+           COMMAND sh -c "${configure} >/dev/null && \"${CMAKE_COMMAND}\" --build \"${dir}\" --target ${name} -j 2")
+  set_tests_properties(${name}.WithoutUnity PROPERTIES PROCESSORS 2 TIMEOUT 600)
+endfunction()
 
 function(q_compile_options target)
   target_compile_options(${target} PRIVATE ${Q_WARNINGS})
@@ -168,6 +218,26 @@ function(q_add_gtests target prefix)
   endforeach()
 endfunction()
 
+# GoogleTest and its mocks take seconds to parse, in every batch of every test
+# program: they are compiled once, by a small target of their own, and every
+# test program reuses that precompiled header (ccache needs the sloppiness
+# scripts/env.sh sets to cache it).
+option(Q_TEST_PCH "Share one precompiled GoogleTest header between the test programs" ON)
+
+function(_q_test_pch target)
+  if(NOT Q_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET q_test_pch)
+    file(WRITE ${PROJECT_BINARY_DIR}/qTestPch.cpp "// Only makes the test programs' precompiled header.\n")
+    add_library(q_test_pch OBJECT ${PROJECT_BINARY_DIR}/qTestPch.cpp)
+    q_compile_options(q_test_pch)
+    target_link_libraries(q_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(q_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM q_test_pch)
+endfunction()
+
 function(q_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS;TEST_SHARDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -179,6 +249,7 @@ function(q_add_library name)
     add_library(${name} OBJECT ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     q_compile_options(${name})
+    _q_unity(${name})
     set(scope PUBLIC)
   else()
     # Templates only, so far.
@@ -197,11 +268,16 @@ function(q_add_library name)
     if(tests)
       add_executable(${name}_tests ${tests})
       q_compile_options(${name}_tests)
+      _q_unity(${name}_tests)
+      _q_test_pch(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.
       target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
       q_add_gtests(${name}_tests ${name} SHARDS ${ARG_TEST_SHARDS})
+    endif()
+    if(Q_UNITY AND name STREQUAL Q_UNITY_CHECK)
+      _q_unity_check(${name})
     endif()
   endif()
 endfunction()

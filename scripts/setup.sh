@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libutfcpp-dev libogg-dev libvorbis-dev libtheora-dev libsamplerate0-dev
   libgl-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libglx-mesa0

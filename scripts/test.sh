@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the developer preset (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# UndefinedBehaviorSanitizer) and runs every test. Its last line tells what the
+# run cost, so every CI log shows how close it comes to its time limit.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$root/scripts/setup.sh"
 cd "$root"
+start=$SECONDS
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
-ctest --preset dev -j "$jobs"
+built=$SECONDS
+status=0
+ctest --preset dev -j "$jobs" || status=$?
+tested=$SECONDS
+entries="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')"
+echo "test.sh: build $((built - start)) s, tests $((tested - built)) s, ${entries:-?} CTest entries, $jobs jobs"
+exit $status

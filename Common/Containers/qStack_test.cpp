@@ -7,14 +7,14 @@
 namespace
 {
 // Counts live instances and marks default-constructed ones.
-struct qCCounted
+struct qCCountedStack
 {
     static inline int s_iLive = 0;
     int m_i = -1;
-    qCCounted() { ++s_iLive; }
-    qCCounted(qCCounted const& a_ro) : m_i(a_ro.m_i) { ++s_iLive; }
-    qCCounted& operator=(qCCounted const&) = default;
-    ~qCCounted() { --s_iLive; }
+    qCCountedStack() { ++s_iLive; }
+    qCCountedStack(qCCountedStack const& a_ro) : m_i(a_ro.m_i) { ++s_iLive; }
+    qCCountedStack& operator=(qCCountedStack const&) = default;
+    ~qCCountedStack() { --s_iLive; }
 };
 
 // A class-table row as the serializer's stack holds them.
@@ -28,24 +28,24 @@ struct qSVersion
 TEST(qCTStack, AllElementsLiveFromConstructionToDestruction)
 {
     {
-        qCTStack<qCCounted, 4> oStack;
-        EXPECT_EQ(qCCounted::s_iLive, 4);
+        qCTStack<qCCountedStack, 4> oStack;
+        EXPECT_EQ(qCCountedStack::s_iLive, 4);
         EXPECT_EQ(oStack.GetLength(), 0u);
         EXPECT_EQ(oStack.GetTop(), nullptr);
         oStack.Push()->m_i = 1;
         oStack.Pop();
-        EXPECT_EQ(qCCounted::s_iLive, 4);   // the popped element was reset, not lost
+        EXPECT_EQ(qCCountedStack::s_iLive, 4);   // the popped element was reset, not lost
         oStack.Push();
     }
-    EXPECT_EQ(qCCounted::s_iLive, 0);
+    EXPECT_EQ(qCCountedStack::s_iLive, 0);
 }
 
 TEST(qCTStack, PushAndPopStayInsideTheArray)
 {
-    qCTStack<qCCounted, 3> oStack;
+    qCTStack<qCCountedStack, 3> oStack;
     for (int i = 0; i < 3; ++i)
     {
-        qCCounted* p = oStack.Push();
+        qCCountedStack* p = oStack.Push();
         ASSERT_EQ(p, &oStack.m_at[i]);
         p->m_i = i;
     }
@@ -87,10 +87,10 @@ TEST(qCTStack, APoppedMapEndsEmpty)
     EXPECT_EQ(p->FindOrAdd(4).m_uMajor, 0u);
     EXPECT_EQ(p->GetLength(), 1u);
 
-    qCTStack<qCTMap<int, qCCounted>, 2> oValues;
+    qCTStack<qCTMap<int, qCCountedStack>, 2> oValues;
     oValues.Push()->FindOrAdd(1);
     oValues.GetTop()->FindOrAdd(2);
-    int const iBefore = qCCounted::s_iLive;
+    int const iBefore = qCCountedStack::s_iLive;
     oValues.Pop();
-    EXPECT_EQ(qCCounted::s_iLive, iBefore - 2);    // every pair's value destroyed
+    EXPECT_EQ(qCCountedStack::s_iLive, iBefore - 2);    // every pair's value destroyed
 }

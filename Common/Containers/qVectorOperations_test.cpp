@@ -43,9 +43,9 @@ struct qCItem
     bool operator==(int a_iKey) const { return m_iKey == a_iKey; }
 };
 
-typedef qCTVector<qCItem> Items;
+typedef qCTVector<qCItem> ItemsVectorOperations;
 
-std::vector<int> Keys(Items const& a_rv)
+std::vector<int> Keys(ItemsVectorOperations const& a_rv)
 {
     std::vector<int> v;
     for (qCItem const& o : a_rv)
@@ -53,7 +53,7 @@ std::vector<int> Keys(Items const& a_rv)
     return v;
 }
 
-std::vector<int> Ids(Items const& a_rv)
+std::vector<int> Ids(ItemsVectorOperations const& a_rv)
 {
     std::vector<int> v;
     for (qCItem const& o : a_rv)
@@ -61,7 +61,7 @@ std::vector<int> Ids(Items const& a_rv)
     return v;
 }
 
-void Fill(Items& a_rv, std::vector<int> const& a_viKeys)
+void Fill(ItemsVectorOperations& a_rv, std::vector<int> const& a_viKeys)
 {
     int iId = 1;
     for (int i : a_viKeys)
@@ -94,7 +94,7 @@ TEST_F(qCTVectorOperationsTest, InsertValueInitialisesAtThePosition)
     };
     for (Case const& c : aCases)
     {
-        Items v;
+        ItemsVectorOperations v;
         Fill(v, {1, 2, 3});
         qCItem* p = v.InsertN(c.m_uIndex, c.m_uCount);
         EXPECT_EQ(p, v.GetData() + c.m_uIndex);
@@ -132,7 +132,7 @@ TEST_F(qCTVectorOperationsTest, NewPlainElementsAreZero)
 
 TEST_F(qCTVectorOperationsTest, InsertCopiesAndConstructsFromArguments)
 {
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {1, 2, 3});
     qCItem const aSource[] = {{7}, {8}, {9}};
     qCItem::s_asLog.clear();
@@ -187,13 +187,13 @@ TEST_F(qCTVectorOperationsTest, RemoveKeepsOrderAndDestroysOnlyTheElement)
     } const aCases[] = {{0, {2, 3}}, {1, {1, 3}}, {2, {1, 2}}};
     for (Case const& c : aCases)
     {
-        Items v;
+        ItemsVectorOperations v;
         Fill(v, {1, 2, 3});
         v.Remove(c.m_uIndex);
         EXPECT_EQ(Keys(v), c.m_viExpected);
         EXPECT_EQ(qCItem::s_asLog, std::vector<std::string>{"del" + std::to_string(c.m_uIndex + 1)});
     }
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {1});
     v.Remove(0);
     EXPECT_EQ(v.GetCapacity(), 0u);
@@ -226,7 +226,7 @@ TEST_F(qCTVectorOperationsTest, RemovalsShrinkByTheRule)
 
 TEST_F(qCTVectorOperationsTest, RemoveInstanceGoesByAddressNotValue)
 {
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {4, 4, 4, 5});
     v.RemoveInstance(v[2]);
     EXPECT_EQ(Ids(v), (std::vector<int>{1, 2, 4}));
@@ -234,7 +234,7 @@ TEST_F(qCTVectorOperationsTest, RemoveInstanceGoesByAddressNotValue)
 
 TEST_F(qCTVectorOperationsTest, FindAndRemoveTakesTheFirstEqualElement)
 {
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {1, 2, 3, 2});
     unsigned int uIndex = 77;
     EXPECT_TRUE(v.FindAndRemove(qCItem(2), uIndex));
@@ -245,7 +245,7 @@ TEST_F(qCTVectorOperationsTest, FindAndRemoveTakesTheFirstEqualElement)
     EXPECT_EQ(uIndex, 77u);
     EXPECT_TRUE(v.FindAndRemove(qCItem(1)));
     EXPECT_EQ(Ids(v), (std::vector<int>{3, 4}));
-    Items vEmpty;
+    ItemsVectorOperations vEmpty;
     EXPECT_FALSE(vEmpty.FindAndRemove(qCItem(1)));
 }
 
@@ -260,7 +260,7 @@ TEST_F(qCTVectorOperationsTest, FindAndRemoveOfValuesTakesTheLastEqualElementFor
     EXPECT_EQ(v[0], 'x');
     EXPECT_EQ(v.FindAndRemove(qCTBuffer<char const>(acValues, 4)), 0u);
 
-    Items w;
+    ItemsVectorOperations w;
     Fill(w, {1, 2, 1});
     qCItem const aValues[] = {{1}};
     EXPECT_EQ(w.FindAndRemove(qCTBuffer<qCItem const>(aValues, 1)), 1u);
@@ -289,7 +289,7 @@ TEST_F(qCTVectorOperationsTest, RemoveDuplicatesKeepsTheFirstOfEachGroup)
     };
     for (Case const& c : aCases)
     {
-        Items v;
+        ItemsVectorOperations v;
         Fill(v, c.m_viKeys);
         v.RemoveDuplicatesT<&SameKey>();
         EXPECT_EQ(Ids(v), c.m_viIds);
@@ -298,7 +298,7 @@ TEST_F(qCTVectorOperationsTest, RemoveDuplicatesKeepsTheFirstOfEachGroup)
 
 TEST_F(qCTVectorOperationsTest, AddIfNotFoundReturnsTheFirstMatchOrAppends)
 {
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {1, 2, 2});
     qCItem& roFound = v.AddCopyIfNotFound(qCItem(2));
     EXPECT_EQ(&roFound, &v[1]);
@@ -318,7 +318,7 @@ TEST_F(qCTVectorOperationsTest, AddIfNotFoundReturnsTheFirstMatchOrAppends)
 // (the sanitizer build reports such a read).
 TEST_F(qCTVectorOperationsTest, AnElementOfTheVectorCanBeAddedAgainWhenTheBlockGrows)
 {
-    Items v;
+    ItemsVectorOperations v;
     Fill(v, {1, 2, 3, 4, 5, 6, 7, 8});
     ASSERT_EQ(v.GetCapacity(), 8u);
     v.AddParam(v[2]);

@@ -16,31 +16,31 @@ namespace
 constexpr int c_iFatalExitStatus = 1000 & 0xFF;
 
 // Logs every construction, copy, assignment and destruction with its value.
-struct qCTracked
+struct qCTrackedVector
 {
     static inline std::vector<std::string> s_asLog;
     static inline int s_iLive = 0;
 
     int m_iValue;
 
-    qCTracked() : m_iValue(-1)
+    qCTrackedVector() : m_iValue(-1)
     {
         ++s_iLive;
         s_asLog.push_back("new");
     }
-    explicit qCTracked(int a_iValue) : m_iValue(a_iValue) { ++s_iLive; }
-    qCTracked(qCTracked const& a_roOther) : m_iValue(a_roOther.m_iValue)
+    explicit qCTrackedVector(int a_iValue) : m_iValue(a_iValue) { ++s_iLive; }
+    qCTrackedVector(qCTrackedVector const& a_roOther) : m_iValue(a_roOther.m_iValue)
     {
         ++s_iLive;
         s_asLog.push_back("copy" + std::to_string(m_iValue));
     }
-    qCTracked& operator=(qCTracked const& a_roOther)
+    qCTrackedVector& operator=(qCTrackedVector const& a_roOther)
     {
         s_asLog.push_back("assign" + std::to_string(a_roOther.m_iValue));
         m_iValue = a_roOther.m_iValue;
         return *this;
     }
-    ~qCTracked()
+    ~qCTrackedVector()
     {
         --s_iLive;
         s_asLog.push_back("del" + std::to_string(m_iValue));
@@ -84,15 +84,15 @@ std::vector<int> _Values(qCTVector<T, A, N> const& a_roVector)
     return ai;
 }
 
-std::vector<int> _TrackedValues(qCTVector<qCTracked> const& a_roVector)
+std::vector<int> _TrackedValues(qCTVector<qCTrackedVector> const& a_roVector)
 {
     std::vector<int> ai;
-    for (qCTracked const& o : a_roVector)
+    for (qCTrackedVector const& o : a_roVector)
         ai.push_back(o.m_iValue);
     return ai;
 }
 
-void _AddTracked(qCTVector<qCTracked>& a_rVector, int a_iFrom, int a_iTo)
+void _AddTracked(qCTVector<qCTrackedVector>& a_rVector, int a_iFrom, int a_iTo)
 {
     for (int i = a_iFrom; i < a_iTo; ++i)
         a_rVector.AddParam(i);
@@ -101,8 +101,8 @@ void _AddTracked(qCTVector<qCTracked>& a_rVector, int a_iFrom, int a_iTo)
 class qCTVectorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { qCTracked::s_asLog.clear(); }
-    void TearDown() override { EXPECT_EQ(qCTracked::s_iLive, 0); }
+    void SetUp() override { qCTrackedVector::s_asLog.clear(); }
+    void TearDown() override { EXPECT_EQ(qCTrackedVector::s_iLive, 0); }
 };
 } // namespace
 
@@ -228,13 +228,13 @@ TEST_F(qCTVectorTest, ExactAndGrowingSetLengthDestroyTheSameElements)
     };
     for (qSCase const& c : {qSCase{true, 3}, qSCase{false, 8}})
     {
-        qCTVector<qCTracked> ao;
+        qCTVector<qCTrackedVector> ao;
         _AddTracked(ao, 0, 10);
         ASSERT_EQ(ao.GetCapacity(), 16u);
-        qCTracked::s_asLog.clear();
+        qCTrackedVector::s_asLog.clear();
         ao.SetLength(3, c.m_bExact);
         EXPECT_EQ(ao.GetCapacity(), c.m_uCapacity);
-        EXPECT_EQ(qCTracked::s_asLog,
+        EXPECT_EQ(qCTrackedVector::s_asLog,
                   (std::vector<std::string>{"del3", "del4", "del5", "del6", "del7", "del8", "del9"}));
         EXPECT_EQ(_TrackedValues(ao), (std::vector<int>{0, 1, 2}));
     }
@@ -259,12 +259,12 @@ TEST_F(qCTVectorTest, SetLengthZeroAndClearFreeTheBlock)
     uint64_t const sLive = g_sTotalAlloc.load() - g_sTotalDealloc.load();
     for (bool const bExact : {true, false})
     {
-        qCTVector<qCTracked> ao;
+        qCTVector<qCTrackedVector> ao;
         _AddTracked(ao, 0, 3);
         ao.SetLength(0, bExact);
         EXPECT_EQ(ao.GetData(), nullptr);
         EXPECT_EQ(ao.GetCapacity(), 0u);
-        EXPECT_EQ(qCTracked::s_iLive, 0);
+        EXPECT_EQ(qCTrackedVector::s_iLive, 0);
     }
     qCTVector<int> ai;
     ai.Clear();                 // never allocated: nothing happens
@@ -283,54 +283,54 @@ TEST_F(qCTVectorTest, SetLengthZeroAndClearFreeTheBlock)
 TEST_F(qCTVectorTest, ClearAndDestructorDestroyInAscendingOrder)
 {
     {
-        qCTVector<qCTracked> ao;
+        qCTVector<qCTrackedVector> ao;
         _AddTracked(ao, 0, 3);
         ao.Clear();
-        EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"del0", "del1", "del2"}));
-        qCTracked::s_asLog.clear();
+        EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"del0", "del1", "del2"}));
+        qCTrackedVector::s_asLog.clear();
         _AddTracked(ao, 5, 7);
     }
-    EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"del5", "del6"}));
+    EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"del5", "del6"}));
 }
 
 TEST_F(qCTVectorTest, ElementsMoveAsBytesWhenTheBlockChanges)
 {
-    qCTVector<qCTracked> ao;
+    qCTVector<qCTrackedVector> ao;
     _AddTracked(ao, 0, 8);
-    qCTracked::s_asLog.clear();
+    qCTrackedVector::s_asLog.clear();
     _AddTracked(ao, 8, 40);     // several reallocations
     ao.SetLength(9, false);     // and a shrink
     EXPECT_EQ(ao.GetCapacity(), 9u);
     std::vector<std::string> asExpected;
     for (int i = 9; i < 40; ++i)
         asExpected.push_back("del" + std::to_string(i));
-    EXPECT_EQ(qCTracked::s_asLog, asExpected);  // no copy, no destruction of moved elements
+    EXPECT_EQ(qCTrackedVector::s_asLog, asExpected);  // no copy, no destruction of moved elements
     EXPECT_EQ(_TrackedValues(ao), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
 TEST_F(qCTVectorTest, CopyFromReusesLiveElements)
 {
-    qCTVector<qCTracked> aoSource;
+    qCTVector<qCTrackedVector> aoSource;
     _AddTracked(aoSource, 10, 15);
 
-    qCTVector<qCTracked> ao;
+    qCTVector<qCTrackedVector> ao;
     _AddTracked(ao, 0, 3);
-    qCTracked::s_asLog.clear();
+    qCTrackedVector::s_asLog.clear();
     ao.CopyFrom(aoSource.GetData(), 5);
-    EXPECT_EQ(qCTracked::s_asLog,
+    EXPECT_EQ(qCTrackedVector::s_asLog,
               (std::vector<std::string>{"assign10", "assign11", "assign12", "copy13", "copy14"}));
     EXPECT_EQ(_TrackedValues(ao), (std::vector<int>{10, 11, 12, 13, 14}));
 
-    qCTracked::s_asLog.clear();
+    qCTrackedVector::s_asLog.clear();
     ao.CopyFrom(aoSource.GetData() + 3, 2);
-    EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"assign13", "assign14", "del12", "del13", "del14"}));
+    EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"assign13", "assign14", "del12", "del13", "del14"}));
     EXPECT_EQ(_TrackedValues(ao), (std::vector<int>{13, 14}));
 
     // Its own elements: each is assigned to itself, nothing else changes.
-    qCTracked const* const pData = ao.GetData();
-    qCTracked::s_asLog.clear();
+    qCTrackedVector const* const pData = ao.GetData();
+    qCTrackedVector::s_asLog.clear();
     ao.CopyFrom(ao.GetData(), ao.GetLength());
-    EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"assign13", "assign14"}));
+    EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"assign13", "assign14"}));
     EXPECT_EQ(ao.GetData(), pData);
     EXPECT_EQ(ao.GetCapacity(), 8u);
 
@@ -396,9 +396,9 @@ TEST_F(qCTVectorTest, NewElementsAreValueInitialisedPerKind)
     EXPECT_EQ(aoMixed[0].m_i, 0);
     EXPECT_EQ(aoMixed[1].m_oWhite.m_af[0], 1.0f);
 
-    qCTVector<qCTracked> aoTracked;
+    qCTVector<qCTrackedVector> aoTracked;
     aoTracked.SetLength(2, false);
-    EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"new", "new"}));
+    EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"new", "new"}));
 }
 
 // Owning strings move as bytes through every reallocation; a wrong move
@@ -449,13 +449,13 @@ TEST_F(qCTVectorTest, EveryAllocatorCallCarriesTheBlockSizeAndAlignment)
 
 TEST_F(qCTVectorTest, ARunIsConstructedAndDestructedInAscendingOrder)
 {
-    alignas(qCTracked) unsigned char acSlots[3 * sizeof(qCTracked)];
-    qCTracked* const p = reinterpret_cast<qCTracked*>(acSlots);
-    qSTTypeSpecifierUtil<qCTracked>::Construct(p, 3);
+    alignas(qCTrackedVector) unsigned char acSlots[3 * sizeof(qCTrackedVector)];
+    qCTrackedVector* const p = reinterpret_cast<qCTrackedVector*>(acSlots);
+    qSTTypeSpecifierUtil<qCTrackedVector>::Construct(p, 3);
     for (int i = 0; i < 3; ++i)
         p[i].m_iValue = i;
-    qSTTypeSpecifierUtil<qCTracked>::Destruct(p, 3);
-    EXPECT_EQ(qCTracked::s_asLog, (std::vector<std::string>{"new", "new", "new", "del0", "del1", "del2"}));
+    qSTTypeSpecifierUtil<qCTrackedVector>::Destruct(p, 3);
+    EXPECT_EQ(qCTrackedVector::s_asLog, (std::vector<std::string>{"new", "new", "new", "del0", "del1", "del2"}));
 }
 
 TEST_F(qCTVectorTest, BuffersViewAVector)

@@ -32,7 +32,7 @@ protected:
     qSEngineCallLog m_oLog;
 };
 
-void Touch(std::string const& a_sPath)
+void TouchEngine(std::string const& a_sPath)
 {
     auto const oTime = std::filesystem::last_write_time(a_sPath);
     std::filesystem::last_write_time(a_sPath, oTime + std::chrono::minutes(1));
@@ -67,7 +67,7 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
     // A changed file: every module's handler, then the engine's.
     m_oLog.m_s.clear();
     m_oFolder.WriteSettings("[Render]\nMaxFps=60\n");
-    Touch(m_oFolder / "EngineSettings.ini");
+    TouchEngine(m_oFolder / "EngineSettings.ini");
     _qGrabEngineSettingsDateChecker().m_iLastCheckTime = 0;
     oEngine.GrabEngineConfigFile();
     EXPECT_EQ(m_oLog.m_s, "C.Signal C.ConfigFileModified B.Signal B.ConfigFileModified A.Signal A.ConfigFileModified "

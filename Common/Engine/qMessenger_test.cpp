@@ -10,7 +10,7 @@
 
 namespace
 {
-std::string g_sLog;
+std::string g_sLogMessenger;
 
 class qCReceiver : public qIBase
 {
@@ -19,9 +19,9 @@ public:
 
     virtual void OnMessage(qCNativeUnion const& a_roArgument)
     {
-        g_sLog += m_c;
-        g_sLog += std::to_string(a_roArgument.m_uValue);
-        g_sLog += ' ';
+        g_sLogMessenger += m_c;
+        g_sLogMessenger += std::to_string(a_roArgument.m_uValue);
+        g_sLogMessenger += ' ';
     }
     // Queues a message to the next receiver while being called.
     void Chain(qCNativeUnion const& a_roArgument)
@@ -57,7 +57,7 @@ public:
     using qCReceiver::qCReceiver;
     void OnMessage(qCNativeUnion const& a_roArgument) override
     {
-        g_sLog += "LOUD ";
+        g_sLogMessenger += "LOUD ";
         qCReceiver::OnMessage(a_roArgument);
     }
 };
@@ -68,9 +68,9 @@ qCNativeUnion _Arg(uint64_t a_u) { return qCNativeUnion(a_u, 1); }
 TEST(qMessenger, ADispatchRunsUntilTheQueueIsEmptyInOrder)
 {
     qCMessenger oMessenger;
-    g_sLog.clear();
+    g_sLogMessenger.clear();
     oMessenger.Dispatch();   // empty: nothing
-    EXPECT_EQ(g_sLog, "");
+    EXPECT_EQ(g_sLogMessenger, "");
 
     qCReceiver oA('a', &oMessenger), oB('b', &oMessenger);
     qCLoudReceiver oC('c', &oMessenger);
@@ -82,7 +82,7 @@ TEST(qMessenger, ADispatchRunsUntilTheQueueIsEmptyInOrder)
     qCTDelegate<qIBase, void, qCNativeUnion const&> oDelegate{&oB, static_cast<qCMessage::tMethod>(&qCReceiver::OnMessage)};
     oMessenger.AddMessage().Set(oDelegate, _Arg(9));
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "a1 LOUD c7 b9 b2 ");   // the chained message runs last, in the same dispatch
+    EXPECT_EQ(g_sLogMessenger, "a1 LOUD c7 b9 b2 ");   // the chained message runs last, in the same dispatch
     EXPECT_EQ(oMessenger.GetCount(), 0u);
 }
 
@@ -92,34 +92,34 @@ TEST(qMessenger, MessagesCanBeRemovedFromInsideAMessage)
     qCReceiver oA('a', &oMessenger), oB('b', &oMessenger), oC('c', &oMessenger);
     oA.m_pNext = &oB;
 
-    g_sLog.clear();
+    g_sLogMessenger.clear();
     oMessenger.AddMessage().Set(oA, &qCReceiver::RemoveNext, _Arg(1));
     oMessenger.AddMessage().Set(oB, &qCReceiver::OnMessage, _Arg(2));
     oMessenger.AddMessage().Set(oC, &qCReceiver::OnMessage, _Arg(3));
     oMessenger.AddMessage().Set(oB, &qCReceiver::OnMessage, _Arg(4));
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "a1 c3 ");
+    EXPECT_EQ(g_sLogMessenger, "a1 c3 ");
 
     // Removing the messages of the running target, or clearing the queue, from
     // inside a message leaves the running one alone (ASan watches).
-    g_sLog.clear();
+    g_sLogMessenger.clear();
     oMessenger.AddMessage().Set(oA, &qCReceiver::RemoveSelf, _Arg(1));
     oMessenger.AddMessage().Set(oA, &qCReceiver::OnMessage, _Arg(2));
     oMessenger.AddMessage().Set(oC, &qCReceiver::OnMessage, _Arg(3));
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "a1 c3 ");
-    g_sLog.clear();
+    EXPECT_EQ(g_sLogMessenger, "a1 c3 ");
+    g_sLogMessenger.clear();
     oMessenger.AddMessage().Set(oA, &qCReceiver::ClearAll, _Arg(1));
     oMessenger.AddMessage().Set(oC, &qCReceiver::OnMessage, _Arg(2));
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "a1 ");
+    EXPECT_EQ(g_sLogMessenger, "a1 ");
 
     // Clear outside a dispatch drops everything uncalled.
-    g_sLog.clear();
+    g_sLogMessenger.clear();
     oMessenger.AddMessage().Set(oC, &qCReceiver::OnMessage, _Arg(1));
     oMessenger.Clear();
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "");
+    EXPECT_EQ(g_sLogMessenger, "");
 }
 
 TEST(qMessenger, FunctorsAndRelaysNeedWhatTheyCall)
@@ -131,18 +131,18 @@ TEST(qMessenger, FunctorsAndRelaysNeedWhatTheyCall)
     qCMessageRelay oRelay(qCTCall1<qCNativeUnion const&>(&oA, &qCReceiver::OnMessage)), oEmptyRelay;
 
     qCMessenger oMessenger;
-    g_sLog.clear();
+    g_sLogMessenger.clear();
     for (qCMessageFunctor* p : {&oFull, &oNoObject, &oNoCallback})
         oMessenger.AddMessage().Set(*p, _Arg(1));
     oMessenger.AddMessage().Set(oRelay, _Arg(2));
     oMessenger.AddMessage().Set(oEmptyRelay, _Arg(3));
     oMessenger.Dispatch();
-    EXPECT_EQ(g_sLog, "a1 a2 ");
+    EXPECT_EQ(g_sLogMessenger, "a1 a2 ");
 
     qCMessage oDirect;
     oDirect.Set(oRelay, _Arg(5));
     oDirect.Send();
-    EXPECT_EQ(g_sLog, "a1 a2 a5 ");
+    EXPECT_EQ(g_sLogMessenger, "a1 a2 a5 ");
 }
 
 TEST(qMessenger, NoHeapUseOnceThePoolHasGrown)
@@ -152,13 +152,13 @@ TEST(qMessenger, NoHeapUseOnceThePoolHasGrown)
     auto _Round = [&] {
         for (unsigned int u = 0; u < 1000; ++u)
             oMessenger.AddMessage().Set(oA, &qCReceiver::OnMessage, qCNativeUnion::Void);
-        g_sLog.clear();
+        g_sLogMessenger.clear();
         oMessenger.Dispatch();
     };
     _Round();
     uint64_t const uAllocated = g_sTotalAlloc.load();
     _Round();
-    g_sLog.clear();
-    g_sLog.shrink_to_fit();
+    g_sLogMessenger.clear();
+    g_sLogMessenger.shrink_to_fit();
     EXPECT_EQ(g_sTotalAlloc.load(), uAllocated);
 }

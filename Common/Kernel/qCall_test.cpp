@@ -8,7 +8,7 @@
 
 namespace
 {
-std::string g_sLog;
+std::string g_sLogCall;
 
 struct qCListener
 {
@@ -18,17 +18,17 @@ struct qCListener
     explicit qCListener(char a_cName) : m_cName(a_cName) {}
     void On(int a_i)
     {
-        g_sLog += m_cName;
-        g_sLog += std::to_string(a_i);
+        g_sLogCall += m_cName;
+        g_sLogCall += std::to_string(a_i);
         if (m_pfAction)
             m_pfAction();
     }
-    void Other(int) { g_sLog += '!'; }
+    void Other(int) { g_sLogCall += '!'; }
     void OnPair(int a_i, char a_c)
     {
-        g_sLog += m_cName;
-        g_sLog += std::to_string(a_i);
-        g_sLog += a_c;
+        g_sLogCall += m_cName;
+        g_sLogCall += std::to_string(a_i);
+        g_sLogCall += a_c;
     }
 };
 
@@ -95,36 +95,36 @@ TEST(qCTCall, CallsDispatchOnTheObject)
 
     // An empty callable does nothing and answers the empty result.
     EXPECT_EQ(qCTCall0<int>().Call(), 0);
-    g_sLog.clear();
+    g_sLogCall.clear();
     Call().Call(3);
-    EXPECT_EQ(g_sLog, "");
+    EXPECT_EQ(g_sLogCall, "");
 }
 
 TEST(qCTCallSignal, CallsInOrderOfAdditionAndRemovesTheFirstCopyOnly)
 {
     qCListener oA('a'), oB('b');
     qCTCallSignal1<int> oSignal;
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(0);
-    EXPECT_EQ(g_sLog, "");
+    EXPECT_EQ(g_sLogCall, "");
 
     oSignal.Add(&oA, &qCListener::On);
     oSignal.Add(Call(&oB, &qCListener::On));
     oSignal.Add(&oA, &qCListener::On);
     oSignal.Call(1);
-    EXPECT_EQ(g_sLog, "a1b1a1");
+    EXPECT_EQ(g_sLogCall, "a1b1a1");
 
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Remove(Call(&oA, &qCListener::On));
     oSignal.Remove(Call(&oB, &qCListener::Other));  // not in the signal: nothing
     oSignal.Call(2);
-    EXPECT_EQ(g_sLog, "b2a2");
+    EXPECT_EQ(g_sLogCall, "b2a2");
 
     qCTCallSignal1<int> oCopy(oSignal);
     oSignal.Remove(Call(&oB, &qCListener::On));
-    g_sLog.clear();
+    g_sLogCall.clear();
     oCopy.Call(3);
-    EXPECT_EQ(g_sLog, "b3a3");
+    EXPECT_EQ(g_sLogCall, "b3a3");
 }
 
 TEST(qCTCallSignal, AdditionsDuringAnEmissionWaitForTheNextOne)
@@ -134,12 +134,12 @@ TEST(qCTCallSignal, AdditionsDuringAnEmissionWaitForTheNextOne)
     oSignal.Add(&oA, &qCListener::On);
     oSignal.Add(&oB, &qCListener::On);
     oA.m_pfAction = [&] { oSignal.Add(&oC, &qCListener::On); oA.m_pfAction = nullptr; };
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(1);
-    EXPECT_EQ(g_sLog, "a1b1");
-    g_sLog.clear();
+    EXPECT_EQ(g_sLogCall, "a1b1");
+    g_sLogCall.clear();
     oSignal.Call(2);
-    EXPECT_EQ(g_sLog, "a2b2c2");
+    EXPECT_EQ(g_sLogCall, "a2b2c2");
 }
 
 TEST(qCTCallSignal, ARemovalDuringAnEmissionNeverReadsPastTheEnd)
@@ -149,9 +149,9 @@ TEST(qCTCallSignal, ARemovalDuringAnEmissionNeverReadsPastTheEnd)
     oSignal.Add(&oA, &qCListener::On);
     oSignal.Add(&oB, &qCListener::On);
     oA.m_pfAction = [&] { oSignal.Remove(Call(&oA, &qCListener::On)); };
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(1);  // b moved to a's place, past the bound that is left
-    EXPECT_EQ(g_sLog, "a1");
+    EXPECT_EQ(g_sLogCall, "a1");
     EXPECT_EQ(oSignal.GetCount(), 1u);
 }
 
@@ -160,9 +160,9 @@ TEST(qCTCallSignal, TwoArguments)
     qCListener oA('a');
     qCTCallSignal2<int, char> oSignal;
     oSignal.Add(&oA, &qCListener::OnPair);
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(4, 'x');
-    EXPECT_EQ(g_sLog, "a4x");
+    EXPECT_EQ(g_sLogCall, "a4x");
 }
 
 TEST(qCTCallSafeSignal1, RemovalsAndAdditionsDuringAnEmission)
@@ -202,9 +202,9 @@ TEST(qCTCallSafeSignal1, RemovalsAndAdditionsDuringAnEmission)
         for (int i = 0; i < 3; ++i)
             oSignal.Add(&ao[i], &qCListener::On);
         c.m_pfSetUp(oSignal, ao);
-        g_sLog.clear();
+        g_sLogCall.clear();
         oSignal.Call(1);
-        EXPECT_EQ(g_sLog, c.m_szExpected) << c.m_szWhat;
+        EXPECT_EQ(g_sLogCall, c.m_szExpected) << c.m_szWhat;
         EXPECT_EQ(oSignal.m_uNextCall, 0xFFFFFFFFu) << c.m_szWhat;
     }
 }
@@ -219,9 +219,9 @@ TEST(qCTCallSafeSignal1, IdleAfterEveryEmissionAndInertWhenReentered)
     oSignal.Add(&oA, &qCListener::On);
     oSignal.Add(&oB, &qCListener::On);
     oA.m_pfAction = [&] { oSignal.Call(9); };
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(1);
-    EXPECT_EQ(g_sLog, "a1b1");
+    EXPECT_EQ(g_sLogCall, "a1b1");
     EXPECT_FALSE(oSignal.IsEmitting());
 }
 
@@ -234,13 +234,13 @@ TEST(qCTCallSafeSignal1Proxy, DestroyingAConnectedHandleRemovesItsCallable)
         qCTCallSafeSignal1Proxy<int> oHandle;
         oHandle.Connect(oSignal, Call(&oA, &qCListener::On));
         EXPECT_TRUE(oHandle.IsConnected());
-        g_sLog.clear();
+        g_sLogCall.clear();
         oSignal.Call(1);
-        EXPECT_EQ(g_sLog, "b1a1");
+        EXPECT_EQ(g_sLogCall, "b1a1");
     }
-    g_sLog.clear();
+    g_sLogCall.clear();
     oSignal.Call(2);
-    EXPECT_EQ(g_sLog, "b2");
+    EXPECT_EQ(g_sLogCall, "b2");
 
     {
         qCTCallSafeSignal1Proxy<int> oHandle;

@@ -11,7 +11,7 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+std::string SFilePath(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
 
 struct SSplitCase
 {
@@ -44,14 +44,14 @@ TEST(qFilePath, SplitsPathsIntoNameDirectoryAndExtensions)
     {
         SCOPED_TRACE(c.m_szPath);
         qCTStr<char> const sPath(c.m_szPath);
-        EXPECT_EQ(S(qFilePath::GetFileName(sPath)), c.m_szFileName);
-        EXPECT_EQ(S(qFilePath::RemoveAllExtensions(sPath)), c.m_szWithoutExtensions);
-        EXPECT_EQ(S(qFilePath::GetAllExtensions(sPath)), c.m_szAllExtensions);
-        EXPECT_EQ(S(qFilePath::GetLastExtension(sPath)), c.m_szLastExtension);
-        EXPECT_EQ(S(qFilePath::GetDirectory(sPath)), c.m_szDirectory);
-        EXPECT_EQ(S(qFilePath::GetLastDirectory(sPath)), c.m_szLastDirectory);
+        EXPECT_EQ(SFilePath(qFilePath::GetFileName(sPath)), c.m_szFileName);
+        EXPECT_EQ(SFilePath(qFilePath::RemoveAllExtensions(sPath)), c.m_szWithoutExtensions);
+        EXPECT_EQ(SFilePath(qFilePath::GetAllExtensions(sPath)), c.m_szAllExtensions);
+        EXPECT_EQ(SFilePath(qFilePath::GetLastExtension(sPath)), c.m_szLastExtension);
+        EXPECT_EQ(SFilePath(qFilePath::GetDirectory(sPath)), c.m_szDirectory);
+        EXPECT_EQ(SFilePath(qFilePath::GetLastDirectory(sPath)), c.m_szLastDirectory);
     }
-    EXPECT_EQ(S(qFilePath::GetFileNameWithoutAllExtensions("dir.v/x.level.ot"_qs)), "x");
+    EXPECT_EQ(SFilePath(qFilePath::GetFileNameWithoutAllExtensions("dir.v/x.level.ot"_qs)), "x");
 }
 
 TEST(qFilePath, TellsRelativeAbsoluteAndDirectoryPaths)
@@ -105,7 +105,7 @@ TEST(qFilePath, SimplifiesDotsAndSeparators)
         SCOPED_TRACE(c.m_szIn);
         qCTString<char> s(c.m_szIn);
         qFilePath::SimplifyPath(s, c.m_bBackslash);
-        EXPECT_EQ(S(s), c.m_szOut);
+        EXPECT_EQ(SFilePath(s), c.m_szOut);
     }
 }
 
@@ -113,14 +113,14 @@ TEST(qFilePath, EditsSeparatorsAndQuotes)
 {
     qCTString<char> s("a\\b\\c");
     qFilePath::RectifySeparators(s, '\\', '/');
-    EXPECT_EQ(S(s), "a/b/c");
+    EXPECT_EQ(SFilePath(s), "a/b/c");
     qFilePath::AddEndingSeparatorIfNone(s);
-    EXPECT_EQ(S(s), "a/b/c/");
+    EXPECT_EQ(SFilePath(s), "a/b/c/");
     qFilePath::AddEndingSeparatorIfNone(s);
-    EXPECT_EQ(S(s), "a/b/c/");
+    EXPECT_EQ(SFilePath(s), "a/b/c/");
     qCTString<char> sEmpty;
     qFilePath::AddEndingSeparatorIfNone(sEmpty);
-    EXPECT_EQ(S(sEmpty), "/");
+    EXPECT_EQ(SFilePath(sEmpty), "/");
 
     struct
     {
@@ -131,7 +131,7 @@ TEST(qFilePath, EditsSeparatorsAndQuotes)
     {
         qCTString<char> sQuoted(c.m_szIn);
         qFilePath::ClearQuotes(sQuoted);
-        EXPECT_EQ(S(sQuoted), c.m_szOut) << c.m_szIn;
+        EXPECT_EQ(SFilePath(sQuoted), c.m_szOut) << c.m_szIn;
     }
 }
 
@@ -174,7 +174,7 @@ TEST(qFilePath, ClassifiesCharacters)
     EXPECT_EQ(qFilePath::CheckCharSet(31u), E::Forbidden);
     EXPECT_EQ(qFilePath::CheckCharSet(127u), E::Forbidden);
     EXPECT_EQ(qFilePath::CheckCharSet(126u), E::Safe);
-    EXPECT_EQ(S(E::GetLabel(E::Unsafe)), "Unsafe");
+    EXPECT_EQ(SFilePath(E::GetLabel(E::Unsafe)), "Unsafe");
 }
 
 TEST(qFilePath, TestsExtensionLists)
@@ -225,31 +225,31 @@ protected:
 TEST_F(qFilePathTemporary, MakesNamesDirectoriesAndFilesUnderTheTemporaryRoot)
 {
     std::string const sRoot = m_oFolder.Path().substr(0, m_oFolder.Path().size() - 1);
-    EXPECT_EQ(S(qFilePath::GetTemporaryRoot()), sRoot);
+    EXPECT_EQ(SFilePath(qFilePath::GetTemporaryRoot()), sRoot);
 
     qCTString<char> const sDir = qFilePath::GetTemporaryDirectory();
-    ASSERT_EQ(S(sDir).size(), sRoot.size() + 1 + 11);
-    EXPECT_EQ(S(sDir).substr(0, sRoot.size() + 6), sRoot + "/temp.");
+    ASSERT_EQ(SFilePath(sDir).size(), sRoot.size() + 1 + 11);
+    EXPECT_EQ(SFilePath(sDir).substr(0, sRoot.size() + 6), sRoot + "/temp.");
     struct stat oStatus;
     ASSERT_EQ(stat(sDir.m_sz, &oStatus), 0);
     EXPECT_TRUE(S_ISDIR(oStatus.st_mode));
     EXPECT_EQ(oStatus.st_mode & 0777, 0700u);
 
     qCTString<char> const sName = qFilePath::GetTemporaryFileName(""_qs);
-    EXPECT_EQ(S(sName).substr(0, sRoot.size() + 6), sRoot + "/temp.");
-    EXPECT_EQ(S(sName).size(), sRoot.size() + 12);
-    EXPECT_FALSE(qCTestFolder::Exists(S(sName)));
-    EXPECT_NE(S(sName), S(qFilePath::GetTemporaryFileName(""_qs)));
+    EXPECT_EQ(SFilePath(sName).substr(0, sRoot.size() + 6), sRoot + "/temp.");
+    EXPECT_EQ(SFilePath(sName).size(), sRoot.size() + 12);
+    EXPECT_FALSE(qCTestFolder::Exists(SFilePath(sName)));
+    EXPECT_NE(SFilePath(sName), SFilePath(qFilePath::GetTemporaryFileName(""_qs)));
 
     qCTString<char> sFile;
     ASSERT_TRUE(qFilePath::CreateTemporaryFile(".txt"_qs, sFile));
-    EXPECT_TRUE(S(sFile).ends_with(".txt"));
+    EXPECT_TRUE(SFilePath(sFile).ends_with(".txt"));
     ASSERT_EQ(stat(sFile.m_sz, &oStatus), 0);
     EXPECT_TRUE(S_ISREG(oStatus.st_mode));
     EXPECT_EQ(oStatus.st_size, 0);
     qCTString<char> sOther;
     ASSERT_TRUE(qFilePath::CreateTemporaryFile(".txt"_qs, sOther));
-    EXPECT_NE(S(sFile), S(sOther));
+    EXPECT_NE(SFilePath(sFile), SFilePath(sOther));
 }
 
 TEST_F(qFilePathTemporary, FailsCleanlyWithoutAUsableRoot)
@@ -259,6 +259,6 @@ TEST_F(qFilePathTemporary, FailsCleanlyWithoutAUsableRoot)
     qCTString<char> sFile;
     EXPECT_FALSE(qFilePath::CreateTemporaryFile(""_qs, sFile));
     unsetenv("TMPDIR");
-    EXPECT_EQ(S(qFilePath::GetTemporaryRoot()), "/tmp");
+    EXPECT_EQ(SFilePath(qFilePath::GetTemporaryRoot()), "/tmp");
 }
 } // namespace

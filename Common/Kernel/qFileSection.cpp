@@ -6,7 +6,7 @@
 
 namespace
 {
-unsigned int const c_uNotFound = 0xFFFFFFFFu;
+unsigned int const c_uNotFoundFileSection = 0xFFFFFFFFu;
 
 void _qAddRange(qCTString<char>& a_rsOut, qCTStr<char> const& a_rsText, unsigned int a_uStart, unsigned int a_uEnd)
 {
@@ -41,11 +41,11 @@ bool qInsertTextFileSection(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_
     unsigned int const uLength = sOld.GetLength();
 
     qCTString<char> sNew;
-    if (uBegin != c_uNotFound)
+    if (uBegin != c_uNotFoundFileSection)
     {
         // Without an end marker after the begin marker the text to keep is
         // unknown: the file stays as it is.
-        if (uEnd == c_uNotFound || uEnd < uBegin + a_rsBegin.GetLength())
+        if (uEnd == c_uNotFoundFileSection || uEnd < uBegin + a_rsBegin.GetLength())
             return false;
         _qAddRange(sNew, sOld, 0, uBegin);
         sNew._AddStr(a_rsBegin);
@@ -56,13 +56,13 @@ bool qInsertTextFileSection(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_
     else
     {
         // A lone end marker would be taken for this section's end next time.
-        if (uEnd != c_uNotFound)
+        if (uEnd != c_uNotFoundFileSection)
             return false;
         unsigned int uAt = uLength;
         if (a_rsAnchor.GetLength() != 0)
         {
             uAt = sOld.FindFirstIndex(a_rsAnchor);
-            if (uAt == c_uNotFound)
+            if (uAt == c_uNotFoundFileSection)
                 return false;
         }
         _qAddRange(sNew, sOld, 0, uAt);

@@ -9,8 +9,8 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
-qCTStr<char> Q(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
+std::string SFileSection(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+qCTStr<char> QFileSection(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
 
 class qInsertTextFileSectionTest : public ::testing::Test
 {
@@ -20,7 +20,7 @@ protected:
 
     bool Insert(char const* a_szContent, char const* a_szAnchor, bool a_bMakeWritable = false)
     {
-        return qInsertTextFileSection(Q(m_sFile), "// begin\n"_qs, "// end\n"_qs, qCTStr<char>(a_szContent),
+        return qInsertTextFileSection(QFileSection(m_sFile), "// begin\n"_qs, "// end\n"_qs, qCTStr<char>(a_szContent),
                                       qCTStr<char>(a_szAnchor), a_bMakeWritable);
     }
 };
@@ -64,7 +64,7 @@ TEST_F(qInsertTextFileSectionTest, UnchangedTextIsNotWritten)
     qCTestFolder::Write(m_sFile, "top\n");
     EXPECT_TRUE(Insert("X\n", ""));
     // Read-only now: a second write would fail, so true means nothing was written.
-    ASSERT_TRUE(qSetFileReadOnly(Q(m_sFile), true));
+    ASSERT_TRUE(qSetFileReadOnly(QFileSection(m_sFile), true));
     EXPECT_TRUE(Insert("X\n", ""));
     EXPECT_EQ(qCTestFolder::Read(m_sFile), "top\n// begin\nX\n// end\n");
 
@@ -72,7 +72,7 @@ TEST_F(qInsertTextFileSectionTest, UnchangedTextIsNotWritten)
     EXPECT_EQ(qCTestFolder::Read(m_sFile), "top\n// begin\nX\n// end\n");
     EXPECT_TRUE(Insert("Y\n", "", true));
     EXPECT_EQ(qCTestFolder::Read(m_sFile), "top\n// begin\nY\n// end\n");
-    EXPECT_FALSE(qFileIsReadOnly(Q(m_sFile)));
+    EXPECT_FALSE(qFileIsReadOnly(QFileSection(m_sFile)));
 }
 
 TEST_F(qInsertTextFileSectionTest, MisplacedMarkersLeaveTheFileAlone)
@@ -89,12 +89,12 @@ TEST_F(qInsertTextFileSectionTest, MisplacedMarkersLeaveTheFileAlone)
         EXPECT_FALSE(Insert("X\n", "#anchor")) << sz;
         EXPECT_EQ(qCTestFolder::Read(m_sFile), sz);
     }
-    EXPECT_FALSE(qInsertTextFileSection(Q(m_oFolder / "none"), "b"_qs, "e"_qs, "c"_qs, ""_qs, true));
+    EXPECT_FALSE(qInsertTextFileSection(QFileSection(m_oFolder / "none"), "b"_qs, "e"_qs, "c"_qs, ""_qs, true));
     EXPECT_FALSE(qCTestFolder::Exists(m_oFolder / "none"));
     // Equal markers can never enclose a section.
     qCTestFolder::Write(m_sFile, "m\n");
-    EXPECT_TRUE(qInsertTextFileSection(Q(m_sFile), "#\n"_qs, "#\n"_qs, "c\n"_qs, ""_qs, false));
-    EXPECT_FALSE(qInsertTextFileSection(Q(m_sFile), "#\n"_qs, "#\n"_qs, "d\n"_qs, ""_qs, false));
+    EXPECT_TRUE(qInsertTextFileSection(QFileSection(m_sFile), "#\n"_qs, "#\n"_qs, "c\n"_qs, ""_qs, false));
+    EXPECT_FALSE(qInsertTextFileSection(QFileSection(m_sFile), "#\n"_qs, "#\n"_qs, "d\n"_qs, ""_qs, false));
     EXPECT_EQ(qCTestFolder::Read(m_sFile), "m\n#\nc\n#\n");
 }
 
@@ -111,16 +111,16 @@ TEST(qSTTypeSwap, ExchangesTextsWithoutAllocating)
     qSTTypeSwap<qCTString<char>>::Swap(&s1, &s2);
     qSTTypeSwap<qCTString<char>>::Swap(&s2, &s3);
     EXPECT_EQ(g_sTotalAlloc.load(), uAllocated);
-    EXPECT_EQ(S(s1), "short");
+    EXPECT_EQ(SFileSection(s1), "short");
     EXPECT_EQ(s1.m_uCapacity, uCapacity2);
-    EXPECT_EQ(S(s2), "constant");
+    EXPECT_EQ(SFileSection(s2), "constant");
     EXPECT_TRUE(s2.IsConst());
     EXPECT_EQ(s2.m_uCapacity, 0u);
     EXPECT_EQ(s3.m_sz, p1);
     EXPECT_EQ(s3.m_uStrWord, uWord1);
     EXPECT_EQ(s3.m_uCapacity, uCapacity1);
     qSTTypeSwap<qCTString<char>>::Swap(&s1, nullptr);    // refused
-    EXPECT_EQ(S(s1), "short");
+    EXPECT_EQ(SFileSection(s1), "short");
 
     qCTString<wchar_t> w1(L"one");
     qCTString<wchar_t> w2(L"two two");
@@ -131,7 +131,7 @@ TEST(qSTTypeSwap, ExchangesTextsWithoutAllocating)
     qCTStr<char> v2;
     qSTTypeSwap<qCTStr<char>>::Swap(&v1, &v2);
     EXPECT_EQ(v1.GetLength(), 0u);
-    EXPECT_EQ(S(v2), "view");
+    EXPECT_EQ(SFileSection(v2), "view");
     qCTStr<wchar_t> vw1(L"w"), vw2;
     qSTTypeSwap<qCTStr<wchar_t>>::Swap(&vw1, &vw2);
     EXPECT_EQ(vw2.GetLength(), 1u);

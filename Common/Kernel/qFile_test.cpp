@@ -17,8 +17,8 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
-qCTStr<char> Q(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
+std::string SText(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+qCTStr<char> QFile(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
 
 TEST(qCFileOpen, ModeTablesAndPlaceholderText)
 {
@@ -59,7 +59,7 @@ TEST(qCFileOpen, ModeTablesAndPlaceholderText)
 
     qCTString<char> s;
     qStringBlindFormat(s, "open {0} / {1}", qCFileOpen::BinaryReadExisting, qCFileOpen(T::Any, R::Both, P::End, false));
-    EXPECT_EQ(S(s), "open [Existing|Read|Begin] / [Any|Both|End]");
+    EXPECT_EQ(SText(s), "open [Existing|Read|Begin] / [Any|Both|End]");
     qCTString<wchar_t> sWide;
     qStringBlindFormat(sWide, L"{0}", qCFileOpen::TextWriteNew);
     EXPECT_TRUE(sWide == L"[New|Write|Begin]");
@@ -76,14 +76,14 @@ TEST_F(qFileTest, UnsupportedModeAndMissingFileFailToOpen)
 {
     qFile::tHandle h = reinterpret_cast<FILE*>(1);
     qCFileOpen const oNewRead(qSFileOpenTarget::New, qSFileOpenRights::Read, qSFileOpenPosition::Begin, true);
-    EXPECT_FALSE(qFile::OpenFile(h, Q(P("x")), oNewRead));
+    EXPECT_FALSE(qFile::OpenFile(h, QFile(P("x")), oNewRead));
     EXPECT_EQ(h, nullptr);
-    EXPECT_FALSE(qFile::OpenFile(h, Q(P("missing")), qCFileOpen::BinaryReadExisting));
+    EXPECT_FALSE(qFile::OpenFile(h, QFile(P("missing")), qCFileOpen::BinaryReadExisting));
     // Writing an existing file from its start neither creates nor truncates.
-    EXPECT_FALSE(qFile::OpenFile(h, Q(P("missing")), qCFileOpen::BinaryWriteExistingStart));
+    EXPECT_FALSE(qFile::OpenFile(h, QFile(P("missing")), qCFileOpen::BinaryWriteExistingStart));
     EXPECT_FALSE(qCTestFolder::Exists(P("missing")));
     qCTestFolder::Write(P("data"), "abcdef");
-    ASSERT_TRUE(qFile::OpenFile(h, Q(P("data")), qCFileOpen::BinaryWriteExistingStart));
+    ASSERT_TRUE(qFile::OpenFile(h, QFile(P("data")), qCFileOpen::BinaryWriteExistingStart));
     EXPECT_TRUE(qFile::WriteFile(h, "XY", 2));
     EXPECT_TRUE(qFile::CloseFile(h));
     EXPECT_EQ(h, nullptr);
@@ -96,7 +96,7 @@ TEST_F(qFileTest, ReadsLinesWithinTheBuffer)
     std::string const s511(511, 'b');
     qCTestFolder::Write(P("lines"), s510 + "\n" + s511 + "\nx\r\nlast");
     qFile::tHandle h = nullptr;
-    ASSERT_TRUE(qFile::OpenFile(h, Q(P("lines")), qCFileOpen::TextReadExisting));
+    ASSERT_TRUE(qFile::OpenFile(h, QFile(P("lines")), qCFileOpen::TextReadExisting));
     char acLine[512];
     bool bEnd = true;
     EXPECT_TRUE(qFile::ReadFileTextLine(h, acLine, 512, &bEnd));
@@ -124,7 +124,7 @@ TEST_F(qFileTest, ReadsBlocksSizesAndPositions)
 {
     qCTestFolder::Write(P("bytes"), "0123456789");
     qFile::tHandle h = nullptr;
-    ASSERT_TRUE(qFile::OpenFile(h, Q(P("bytes")), qCFileOpen::BinaryReadExisting));
+    ASSERT_TRUE(qFile::OpenFile(h, QFile(P("bytes")), qCFileOpen::BinaryReadExisting));
     uint64_t uSize = 0;
     EXPECT_TRUE(qFile::GetFileSize(h, uSize));
     EXPECT_EQ(uSize, 10u);
@@ -155,78 +155,78 @@ TEST_F(qFileTest, ReadsBlocksSizesAndPositions)
     EXPECT_EQ(std::string(ac, 2), "01");
     qFile::CloseFile(h);
 
-    EXPECT_TRUE(qFile::GetFileSize(Q(P("bytes")), uSize));
+    EXPECT_TRUE(qFile::GetFileSize(QFile(P("bytes")), uSize));
     EXPECT_EQ(uSize, 10u);
-    EXPECT_FALSE(qFile::GetFileSize(Q(P("none")), uSize));
-    EXPECT_EQ(qGetFileSize(Q(P("bytes"))), 10u);
-    EXPECT_EQ(qGetFileSize(Q(P("none"))), 0u);
-    EXPECT_GT(qGetFileLastModifTime(Q(P("bytes"))), 0);
-    EXPECT_EQ(qGetFileLastModifTime(Q(P("none"))), 0);
+    EXPECT_FALSE(qFile::GetFileSize(QFile(P("none")), uSize));
+    EXPECT_EQ(qGetFileSize(QFile(P("bytes"))), 10u);
+    EXPECT_EQ(qGetFileSize(QFile(P("none"))), 0u);
+    EXPECT_GT(qGetFileLastModifTime(QFile(P("bytes"))), 0);
+    EXPECT_EQ(qGetFileLastModifTime(QFile(P("none"))), 0);
 }
 
 TEST_F(qFileTest, ExistenceDirectoriesAndReadOnlyState)
 {
     qCTestFolder::Write(P("file"), "x");
-    EXPECT_TRUE(qFile::GetFileExists(Q(m_oFolder.Path())));
-    EXPECT_TRUE(qFile::GetFileExists(Q(P("file"))));
-    EXPECT_FALSE(qFile::GetFileExists(Q(P("nothing"))));
-    EXPECT_FALSE(qDirectoryExists(Q(P("file"))));
-    EXPECT_TRUE(qDirectoryExists(Q(m_oFolder.Path())));
+    EXPECT_TRUE(qFile::GetFileExists(QFile(m_oFolder.Path())));
+    EXPECT_TRUE(qFile::GetFileExists(QFile(P("file"))));
+    EXPECT_FALSE(qFile::GetFileExists(QFile(P("nothing"))));
+    EXPECT_FALSE(qDirectoryExists(QFile(P("file"))));
+    EXPECT_TRUE(qDirectoryExists(QFile(m_oFolder.Path())));
 
-    EXPECT_FALSE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, false));
-    EXPECT_TRUE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
-    EXPECT_TRUE(qDirectoryExists(Q(P("a/b/c/"))));
-    EXPECT_TRUE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
-    EXPECT_FALSE(qCreateDirectory(Q(P("a/b/c/")), qSDirectoryCreate::Always, true));
-    EXPECT_TRUE(qCreateDirectory(Q(P("a/d")), qSDirectoryCreate::Always, false));
+    EXPECT_FALSE(qCreateDirectory(QFile(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, false));
+    EXPECT_TRUE(qCreateDirectory(QFile(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    EXPECT_TRUE(qDirectoryExists(QFile(P("a/b/c/"))));
+    EXPECT_TRUE(qCreateDirectory(QFile(P("a/b/c/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    EXPECT_FALSE(qCreateDirectory(QFile(P("a/b/c/")), qSDirectoryCreate::Always, true));
+    EXPECT_TRUE(qCreateDirectory(QFile(P("a/d")), qSDirectoryCreate::Always, false));
 
-    EXPECT_FALSE(qFileIsReadOnly(Q(P("file"))));
-    EXPECT_TRUE(qSetFileReadOnly(Q(P("file")), true));
-    EXPECT_TRUE(qFileIsReadOnly(Q(P("file"))));
+    EXPECT_FALSE(qFileIsReadOnly(QFile(P("file"))));
+    EXPECT_TRUE(qSetFileReadOnly(QFile(P("file")), true));
+    EXPECT_TRUE(qFileIsReadOnly(QFile(P("file"))));
     struct stat oStatus;
     ASSERT_EQ(stat(P("file").c_str(), &oStatus), 0);
     EXPECT_EQ(oStatus.st_mode & 0777, 0444u);
-    EXPECT_TRUE(qSetFileReadOnly(Q(P("file")), false));
-    EXPECT_FALSE(qFileIsReadOnly(Q(P("file"))));
-    EXPECT_TRUE(qFileIsReadOnly(Q(P("nothing"))));
-    EXPECT_FALSE(qSetFileReadOnly(Q(P("nothing")), true));
-    EXPECT_TRUE(qDeleteFile(Q(P("file"))));
-    EXPECT_FALSE(qDeleteFile(Q(P("file"))));
+    EXPECT_TRUE(qSetFileReadOnly(QFile(P("file")), false));
+    EXPECT_FALSE(qFileIsReadOnly(QFile(P("file"))));
+    EXPECT_TRUE(qFileIsReadOnly(QFile(P("nothing"))));
+    EXPECT_FALSE(qSetFileReadOnly(QFile(P("nothing")), true));
+    EXPECT_TRUE(qDeleteFile(QFile(P("file"))));
+    EXPECT_FALSE(qDeleteFile(QFile(P("file"))));
 }
 
 TEST_F(qFileTest, ListsEntriesOfOneKind)
 {
-    ASSERT_TRUE(qCreateDirectory(Q(P("top/sub/deep/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("top/sub/deep/")), qSDirectoryCreate::ExistingIsSuccess, true));
     qCTestFolder::Write(P("top/a.txt"), "a");
     qCTestFolder::Write(P("top/sub/b.txt"), "b");
     qCTestFolder::Write(P("top/sub/deep/c.txt"), "c");
     ASSERT_EQ(symlink(P("top/a.txt").c_str(), P("top/link").c_str()), 0);
 
     qCDirectoryContent vDirs;
-    EXPECT_TRUE(qGetDirectorySubDirectories(Q(P("top/")), vDirs, "*"_qs, true));
+    EXPECT_TRUE(qGetDirectorySubDirectories(QFile(P("top/")), vDirs, "*"_qs, true));
     ASSERT_EQ(vDirs.GetLength(), 1u);
-    EXPECT_EQ(S(vDirs[0].m_sName), "sub");
-    EXPECT_EQ(S(vDirs[0].m_sFullPath), P("top/sub/"));
+    EXPECT_EQ(SText(vDirs[0].m_sName), "sub");
+    EXPECT_EQ(SText(vDirs[0].m_sFullPath), P("top/sub/"));
 
     qCDirectoryContent vFiles;
-    EXPECT_TRUE(qGetDirectoryFiles(Q(P("top/")), vFiles, "*"_qs, false));
+    EXPECT_TRUE(qGetDirectoryFiles(QFile(P("top/")), vFiles, "*"_qs, false));
     ASSERT_EQ(vFiles.GetLength(), 1u);                  // the link is not a regular file
-    EXPECT_EQ(S(vFiles[0].m_sName), "a.txt");
+    EXPECT_EQ(SText(vFiles[0].m_sName), "a.txt");
     EXPECT_EQ(vFiles[0].m_sFullPath.GetLength(), 0u);
 
     qCDirectoryContent vNone;
-    EXPECT_TRUE(qGetDirectoryFiles(Q(P("top/")), vNone, "*.txt"_qs, true));
+    EXPECT_TRUE(qGetDirectoryFiles(QFile(P("top/")), vNone, "*.txt"_qs, true));
     EXPECT_EQ(vNone.GetLength(), 0u);
 
     qCDirectoryContent vAll;
-    EXPECT_TRUE(qGetDirectoryFilesRecursive(Q(P("top/")), vAll, "*"_qs, true));
+    EXPECT_TRUE(qGetDirectoryFilesRecursive(QFile(P("top/")), vAll, "*"_qs, true));
     ASSERT_EQ(vAll.GetLength(), 3u);
-    EXPECT_EQ(S(vAll[0].m_sFullPath), P("top/a.txt"));
-    EXPECT_EQ(S(vAll[1].m_sFullPath), P("top/sub/b.txt"));
-    EXPECT_EQ(S(vAll[2].m_sFullPath), P("top/sub/deep/c.txt"));
+    EXPECT_EQ(SText(vAll[0].m_sFullPath), P("top/a.txt"));
+    EXPECT_EQ(SText(vAll[1].m_sFullPath), P("top/sub/b.txt"));
+    EXPECT_EQ(SText(vAll[2].m_sFullPath), P("top/sub/deep/c.txt"));
 
     qCDirectoryContent vMissing;
-    EXPECT_FALSE(qGetDirectoryFiles(Q(P("nowhere/")), vMissing, "*"_qs, true));
+    EXPECT_FALSE(qGetDirectoryFiles(QFile(P("nowhere/")), vMissing, "*"_qs, true));
     EXPECT_EQ(vMissing.GetLength(), 0u);
 
     // The visit gives the recursive listing's files in its order, a folder
@@ -234,37 +234,37 @@ TEST_F(qFileTest, ListsEntriesOfOneKind)
     ASSERT_EQ(symlink(P("top/").c_str(), P("top/sub/loop").c_str()), 0);
     std::vector<std::string> vVisited;
     EXPECT_TRUE(qVisitDirectoryFilesRecursive(
-        Q(P("top")),
+        QFile(P("top")),
         [](void* a_p, qCTStr<char> const& a_rsPath) {
             static_cast<std::vector<std::string>*>(a_p)->emplace_back(a_rsPath.m_sz, a_rsPath.GetLength());
         },
         &vVisited));
     EXPECT_EQ(vVisited, (std::vector<std::string>{P("top/a.txt"), P("top/sub/b.txt"), P("top/sub/deep/c.txt")}));
-    EXPECT_FALSE(qVisitDirectoryFilesRecursive(Q(P("nowhere/")), [](void*, qCTStr<char> const&) {}, nullptr));
+    EXPECT_FALSE(qVisitDirectoryFilesRecursive(QFile(P("nowhere/")), [](void*, qCTStr<char> const&) {}, nullptr));
 }
 
 TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)
 {
-    ASSERT_TRUE(qCreateDirectory(Q(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
     qCTestFolder::Write(P("outside/keep.txt"), "keep");
-    ASSERT_TRUE(qCreateDirectory(Q(P("tree/x/y/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("tree/x/y/")), qSDirectoryCreate::ExistingIsSuccess, true));
     qCTestFolder::Write(P("tree/1"), "1");
     qCTestFolder::Write(P("tree/x/2"), "2");
     qCTestFolder::Write(P("tree/x/y/3"), "3");
     ASSERT_EQ(symlink(P("outside").c_str(), P("tree/x/out").c_str()), 0);
 
-    EXPECT_TRUE(qDeleteDirectoryContent(Q(P("tree/"))));
-    EXPECT_TRUE(qDirectoryExists(Q(P("tree/x/y/"))));
+    EXPECT_TRUE(qDeleteDirectoryContent(QFile(P("tree/"))));
+    EXPECT_TRUE(qDirectoryExists(QFile(P("tree/x/y/"))));
     EXPECT_FALSE(qCTestFolder::Exists(P("tree/x/y/3")));
     EXPECT_FALSE(qCTestFolder::Exists(P("tree/x/out")));
     EXPECT_EQ(qCTestFolder::Read(P("outside/keep.txt")), "keep");
 
     qCTestFolder::Write(P("tree/x/4"), "4");
-    EXPECT_TRUE(qDeleteDirectory(Q(P("tree/")), false));
+    EXPECT_TRUE(qDeleteDirectory(QFile(P("tree/")), false));
     EXPECT_FALSE(qCTestFolder::Exists(P("tree")));
     EXPECT_EQ(qCTestFolder::Read(P("outside/keep.txt")), "keep");
-    EXPECT_FALSE(qDeleteDirectory(Q(P("tree/")), false));   // already gone
-    EXPECT_FALSE(qDeleteDirectoryContent(Q(P("tree/"))));
+    EXPECT_FALSE(qDeleteDirectory(QFile(P("tree/")), false));   // already gone
+    EXPECT_FALSE(qDeleteDirectoryContent(QFile(P("tree/"))));
 }
 
 TEST_F(qFileTest, ReadsAndWritesWholeFiles)
@@ -272,43 +272,43 @@ TEST_F(qFileTest, ReadsAndWritesWholeFiles)
     std::string const sWithNul("text\0after", 10);
     qCTestFolder::Write(P("nul"), sWithNul);
     qCTString<char> s("old");
-    EXPECT_TRUE(qGetTextFileContent(Q(P("nul")), s));
-    EXPECT_EQ(S(s), "text");
+    EXPECT_TRUE(qGetTextFileContent(QFile(P("nul")), s));
+    EXPECT_EQ(SText(s), "text");
     qCTestFolder::Write(P("empty"), "");
-    EXPECT_TRUE(qGetTextFileContentS(Q(P("empty")), s));
+    EXPECT_TRUE(qGetTextFileContentS(QFile(P("empty")), s));
     EXPECT_EQ(s.GetLength(), 0u);
-    EXPECT_FALSE(qGetTextFileContentS(Q(P("none")), s));
+    EXPECT_FALSE(qGetTextFileContentS(QFile(P("none")), s));
     s = "kept"_qs;
-    EXPECT_FALSE(qGetTextFileContent(Q(m_oFolder.Path()), s));   // a directory is no text
-    EXPECT_EQ(S(s), "kept");
+    EXPECT_FALSE(qGetTextFileContent(QFile(m_oFolder.Path()), s));   // a directory is no text
+    EXPECT_EQ(SText(s), "kept");
 
     qCTVector<unsigned char> v;
-    EXPECT_TRUE(qGetBinaryFileContent(Q(P("nul")), v));
+    EXPECT_TRUE(qGetBinaryFileContent(QFile(P("nul")), v));
     ASSERT_EQ(v.GetLength(), 10u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(v.GetData()), 10), sWithNul);
-    EXPECT_TRUE(qGetBinaryFileContent(Q(P("empty")), v));
+    EXPECT_TRUE(qGetBinaryFileContent(QFile(P("empty")), v));
     EXPECT_EQ(v.GetLength(), 10u);                      // an empty file leaves the vector as it was
-    EXPECT_FALSE(qGetBinaryFileContent(Q(P("none")), v));
+    EXPECT_FALSE(qGetBinaryFileContent(QFile(P("none")), v));
 
     // Zero bytes still make the file, and say so.
-    EXPECT_TRUE(qWriteBinaryFile(Q(P("zero")), nullptr, 0));
+    EXPECT_TRUE(qWriteBinaryFile(QFile(P("zero")), nullptr, 0));
     EXPECT_TRUE(qCTestFolder::Exists(P("zero")));
-    EXPECT_TRUE(qWriteTextFile(Q(P("nul")), ""_qs));
+    EXPECT_TRUE(qWriteTextFile(QFile(P("nul")), ""_qs));
     EXPECT_EQ(qCTestFolder::Read(P("nul")), "");
-    EXPECT_TRUE(qWriteTextFile(Q(P("t")), "line\nline"_qs));
+    EXPECT_TRUE(qWriteTextFile(QFile(P("t")), "line\nline"_qs));
     EXPECT_EQ(qCTestFolder::Read(P("t")), "line\nline");
-    EXPECT_TRUE(qWriteUtf8TextFile(Q(P("u")), qCTStr<wchar_t>(L"\u00e9\u20ac")));
+    EXPECT_TRUE(qWriteUtf8TextFile(QFile(P("u")), qCTStr<wchar_t>(L"\u00e9\u20ac")));
     EXPECT_EQ(qCTestFolder::Read(P("u")), "\xC3\xA9\xE2\x82\xAC");
-    EXPECT_TRUE(qWriteUtf8TextFile(Q(P("u")), qCTStr<wchar_t>()));
+    EXPECT_TRUE(qWriteUtf8TextFile(QFile(P("u")), qCTStr<wchar_t>()));
     EXPECT_EQ(qCTestFolder::Read(P("u")), "");
-    EXPECT_FALSE(qWriteBinaryFile(Q(P("no/such/dir/f")), "x", 1));
+    EXPECT_FALSE(qWriteBinaryFile(QFile(P("no/such/dir/f")), "x", 1));
 }
 
 TEST_F(qFileTest, ReplacingKeepsThePreviousFileWhenAStepFails)
 {
-    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "first", 5));
+    EXPECT_TRUE(qReplaceFileContent(QFile(P("cache.txt")), "first", 5));
     EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "first");
-    EXPECT_TRUE(qReplaceFileContent(Q(P("cache.txt")), "second", 6));
+    EXPECT_TRUE(qReplaceFileContent(QFile(P("cache.txt")), "second", 6));
     EXPECT_EQ(qCTestFolder::Read(P("cache.txt")), "second");
     struct stat oStatus;
     ASSERT_EQ(stat(P("cache.txt").c_str(), &oStatus), 0);
@@ -317,13 +317,13 @@ TEST_F(qFileTest, ReplacingKeepsThePreviousFileWhenAStepFails)
     // and no temporary file is left beside it.
     ASSERT_EQ(mkdir(P("folder").c_str(), 0755), 0);
     qCTestFolder::Write(P("folder/inside"), "kept");
-    EXPECT_FALSE(qReplaceFileContent(Q(P("folder")), "x", 1));
+    EXPECT_FALSE(qReplaceFileContent(QFile(P("folder")), "x", 1));
     EXPECT_EQ(qCTestFolder::Read(P("folder/inside")), "kept");
     unsigned int uEntries = 0;
     for ([[maybe_unused]] auto const& rEntry : std::filesystem::directory_iterator(m_oFolder.Path()))
         ++uEntries;
     EXPECT_EQ(uEntries, 2u);
-    EXPECT_FALSE(qReplaceFileContent(Q(P("no/such/dir/f")), "x", 1));
+    EXPECT_FALSE(qReplaceFileContent(QFile(P("no/such/dir/f")), "x", 1));
 }
 
 TEST_F(qFileTest, FullDiskIsAFailedWrite)
@@ -339,15 +339,15 @@ TEST_F(qFileTest, MovesAndDirectoryTestsAnswerFalseAndTouchNothing)
 {
     ASSERT_EQ(mkdir(P("dir").c_str(), 0700), 0);
     qCTestFolder::Write(P("dir/file"), "data");
-    EXPECT_FALSE(qMoveFile(Q(P("dir/file")), Q(P("moved"))));
-    EXPECT_FALSE(qMoveDirectory(Q(P("dir")), Q(P("moved"))));
-    EXPECT_FALSE(qCopyDirectory(Q(P("dir")), Q(P("moved"))));
+    EXPECT_FALSE(qMoveFile(QFile(P("dir/file")), QFile(P("moved"))));
+    EXPECT_FALSE(qMoveDirectory(QFile(P("dir")), QFile(P("moved"))));
+    EXPECT_FALSE(qCopyDirectory(QFile(P("dir")), QFile(P("moved"))));
     EXPECT_FALSE(qCTestFolder::Exists(P("moved")));
     EXPECT_EQ(qCTestFolder::Read(P("dir/file")), "data");
     ASSERT_EQ(mkdir(P("empty").c_str(), 0700), 0);
-    EXPECT_FALSE(qDirectoryIsEmpty(Q(P("empty"))));
-    EXPECT_FALSE(qDirectoryHasSubDirectories(Q(m_oFolder.Path())));
-    EXPECT_FALSE(qDirectoryHasFiles(Q(P("dir"))));
+    EXPECT_FALSE(qDirectoryIsEmpty(QFile(P("empty"))));
+    EXPECT_FALSE(qDirectoryHasSubDirectories(QFile(m_oFolder.Path())));
+    EXPECT_FALSE(qDirectoryHasFiles(QFile(P("dir"))));
 }
 
 TEST_F(qFileTest, CopiesDataModeAndAttributes)
@@ -357,7 +357,7 @@ TEST_F(qFileTest, CopiesDataModeAndAttributes)
     bool const bAttributes = setxattr(P("src").c_str(), "user.origin", "level1", 6, 0) == 0;
 
     qCTestFolder::Write(P("dst"), "previous content that is longer");
-    EXPECT_TRUE(qCopyFile(Q(P("src")), Q(P("dst")), true));
+    EXPECT_TRUE(qCopyFile(QFile(P("src")), QFile(P("dst")), true));
     EXPECT_EQ(qCTestFolder::Read(P("dst")), qCTestFolder::Read(P("src")));
     struct stat oStatus;
     ASSERT_EQ(stat(P("dst").c_str(), &oStatus), 0);
@@ -370,57 +370,57 @@ TEST_F(qFileTest, CopiesDataModeAndAttributes)
     }
 
     // A copy onto itself would truncate the only copy of the data.
-    EXPECT_FALSE(qCopyFile(Q(P("src")), Q(P("src")), true));
+    EXPECT_FALSE(qCopyFile(QFile(P("src")), QFile(P("src")), true));
     ASSERT_EQ(symlink(P("src").c_str(), P("alias").c_str()), 0);
-    EXPECT_FALSE(qCopyFile(Q(P("src")), Q(P("alias")), true));
+    EXPECT_FALSE(qCopyFile(QFile(P("src")), QFile(P("alias")), true));
     EXPECT_EQ(qCTestFolder::Read(P("src")).size(), 200003u);
-    EXPECT_FALSE(qCopyFile(Q(P("none")), Q(P("dst2")), true));
+    EXPECT_FALSE(qCopyFile(QFile(P("none")), QFile(P("dst2")), true));
     EXPECT_FALSE(qCTestFolder::Exists(P("dst2")));
 }
 
 TEST_F(qFileTest, ResolvesPathsWhateverTheirCase)
 {
-    ASSERT_TRUE(qCreateDirectory(Q(P("Data/Sub/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("Data/Sub/")), qSDirectoryCreate::ExistingIsSuccess, true));
     qCTestFolder::Write(P("Data/Sub/File.TXT"), "content");
 
     qCTString<char> sResolved;
-    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/SUB/file.txt")), sResolved, false));
-    EXPECT_EQ(S(sResolved), P("Data/Sub/File.TXT"));
-    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("DATA//sub/")), sResolved, false));
-    EXPECT_EQ(S(sResolved), P("Data//Sub/"));
-    EXPECT_FALSE(qFile::ResolvePathCase(Q(P("data/sub/other.txt")), sResolved, false));
-    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/sub/other.txt")), sResolved, true));
-    EXPECT_EQ(S(sResolved), P("Data/Sub/other.txt"));
-    EXPECT_FALSE(qFile::ResolvePathCase(Q(P("nodata/sub/other.txt")), sResolved, true));
+    EXPECT_TRUE(qFile::ResolvePathCase(QFile(P("data/SUB/file.txt")), sResolved, false));
+    EXPECT_EQ(SText(sResolved), P("Data/Sub/File.TXT"));
+    EXPECT_TRUE(qFile::ResolvePathCase(QFile(P("DATA//sub/")), sResolved, false));
+    EXPECT_EQ(SText(sResolved), P("Data//Sub/"));
+    EXPECT_FALSE(qFile::ResolvePathCase(QFile(P("data/sub/other.txt")), sResolved, false));
+    EXPECT_TRUE(qFile::ResolvePathCase(QFile(P("data/sub/other.txt")), sResolved, true));
+    EXPECT_EQ(SText(sResolved), P("Data/Sub/other.txt"));
+    EXPECT_FALSE(qFile::ResolvePathCase(QFile(P("nodata/sub/other.txt")), sResolved, true));
 
     // Every path function goes through it.
-    EXPECT_TRUE(qFile::GetFileExists(Q(P("DATA/sub/FILE.txt"))));
-    EXPECT_EQ(qGetFileSize(Q(P("data/sub/file.txt"))), 7u);
-    EXPECT_TRUE(qDirectoryExists(Q(P("data/sub/"))));
+    EXPECT_TRUE(qFile::GetFileExists(QFile(P("DATA/sub/FILE.txt"))));
+    EXPECT_EQ(qGetFileSize(QFile(P("data/sub/file.txt"))), 7u);
+    EXPECT_TRUE(qDirectoryExists(QFile(P("data/sub/"))));
     qCTString<char> s;
-    EXPECT_TRUE(qGetTextFileContent(Q(P("data/sub/file.txt")), s));
-    EXPECT_EQ(S(s), "content");
+    EXPECT_TRUE(qGetTextFileContent(QFile(P("data/sub/file.txt")), s));
+    EXPECT_EQ(SText(s), "content");
     qCDirectoryContent vFiles;
-    EXPECT_TRUE(qGetDirectoryFiles(Q(P("data/sub/")), vFiles, "*"_qs, true));
+    EXPECT_TRUE(qGetDirectoryFiles(QFile(P("data/sub/")), vFiles, "*"_qs, true));
     ASSERT_EQ(vFiles.GetLength(), 1u);
-    EXPECT_EQ(S(vFiles[0].m_sFullPath), P("Data/Sub/File.TXT"));
+    EXPECT_EQ(SText(vFiles[0].m_sFullPath), P("Data/Sub/File.TXT"));
 
     // Writing replaces the file a case-insensitive system would, and a new
     // file lands in the existing folder.
-    EXPECT_TRUE(qWriteTextFile(Q(P("data/sub/file.txt")), "new"_qs));
+    EXPECT_TRUE(qWriteTextFile(QFile(P("data/sub/file.txt")), "new"_qs));
     EXPECT_EQ(qCTestFolder::Read(P("Data/Sub/File.TXT")), "new");
     EXPECT_FALSE(qCTestFolder::Exists(P("data")));
-    EXPECT_TRUE(qWriteTextFile(Q(P("data/sub/second.txt")), "2"_qs));
+    EXPECT_TRUE(qWriteTextFile(QFile(P("data/sub/second.txt")), "2"_qs));
     EXPECT_EQ(qCTestFolder::Read(P("Data/Sub/second.txt")), "2");
 
     // A renamed entry is found again, not taken from the cache.
     ASSERT_EQ(rename(P("Data/Sub/File.TXT").c_str(), P("Data/Sub/file.Txt").c_str()), 0);
-    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("data/sub/FILE.TXT")), sResolved, false));
-    EXPECT_EQ(S(sResolved), P("Data/Sub/file.Txt"));
-    EXPECT_TRUE(qDeleteFile(Q(P("DATA/SUB/FILE.TXT"))));
-    EXPECT_FALSE(qFile::GetFileExists(Q(P("data/sub/file.txt"))));
+    EXPECT_TRUE(qFile::ResolvePathCase(QFile(P("data/sub/FILE.TXT")), sResolved, false));
+    EXPECT_EQ(SText(sResolved), P("Data/Sub/file.Txt"));
+    EXPECT_TRUE(qDeleteFile(QFile(P("DATA/SUB/FILE.TXT"))));
+    EXPECT_FALSE(qFile::GetFileExists(QFile(P("data/sub/file.txt"))));
     qFile::ClearPathCaseCache();
-    EXPECT_TRUE(qFile::GetFileExists(Q(P("data/sub/second.TXT"))));
+    EXPECT_TRUE(qFile::GetFileExists(QFile(P("data/sub/second.TXT"))));
 }
 
 // Entries that differ only by case: the one under which the rest of the path
@@ -446,22 +446,22 @@ TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
     {
         SCOPED_TRACE(c.m_szAsked);
         qCTString<char> sResolved;
-        bool const bFound = qFile::ResolvePathCase(Q(P(c.m_szAsked)), sResolved, false);
+        bool const bFound = qFile::ResolvePathCase(QFile(P(c.m_szAsked)), sResolved, false);
         EXPECT_EQ(bFound, c.m_szFound[0] != 0);
         if (bFound)
         {
-            EXPECT_EQ(S(sResolved), P(c.m_szFound));
+            EXPECT_EQ(SText(sResolved), P(c.m_szFound));
         }
     }
     qCTString<char> s;
-    EXPECT_TRUE(qGetTextFileContent(Q(P("MAPS/Second.txt")), s));
-    EXPECT_EQ(S(s), "2");
+    EXPECT_TRUE(qGetTextFileContent(QFile(P("MAPS/Second.txt")), s));
+    EXPECT_EQ(SText(s), "2");
     // For a file about to be written, the folder that holds it already wins
     // over the cached one, where it would be new.
     qCTString<char> sResolved;
-    EXPECT_TRUE(qFile::ResolvePathCase(Q(P("MAPS/FIRST.txt")), sResolved, true));
-    EXPECT_EQ(S(sResolved), P("Maps/first.txt"));
-    EXPECT_TRUE(qWriteTextFile(Q(P("maps/SECOND.TXT")), "two"_qs));
+    EXPECT_TRUE(qFile::ResolvePathCase(QFile(P("MAPS/FIRST.txt")), sResolved, true));
+    EXPECT_EQ(SText(sResolved), P("Maps/first.txt"));
+    EXPECT_TRUE(qWriteTextFile(QFile(P("maps/SECOND.TXT")), "two"_qs));
     EXPECT_EQ(qCTestFolder::Read(P("mAPS/second.txt")), "two");
 }
 
@@ -469,7 +469,7 @@ TEST_F(qFileTest, ResolvesAmongSeveralMatchesTheOneThatLeadsOn)
 // at the same time all get the right answer.
 TEST_F(qFileTest, ResolvesFromSeveralThreadsAtOnce)
 {
-    ASSERT_TRUE(qCreateDirectory(Q(P("Shared/Level/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("Shared/Level/")), qSDirectoryCreate::ExistingIsSuccess, true));
     for (int i = 0; i < 8; ++i)
         qCTestFolder::Write(P("Shared/Level/File" + std::to_string(i) + ".Dat"), "x");
     std::vector<std::thread> vThreads;
@@ -488,7 +488,7 @@ TEST_F(qFileTest, ResolvesFromSeveralThreadsAtOnce)
                 std::string sAsked = "shared/LEVEL/" + sName;
                 for (char& c : sAsked)
                     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                if (!qFile::ResolvePathCase(Q(P(sAsked)), sResolved, false) || S(sResolved) != P("Shared/Level/" + sName))
+                if (!qFile::ResolvePathCase(QFile(P(sAsked)), sResolved, false) || SText(sResolved) != P("Shared/Level/" + sName))
                     ++vWrong[t];
             }
         });
@@ -502,20 +502,20 @@ TEST(qFileFolders, UserAndSaveGameFolders)
     char const* szOld = std::getenv("XDG_DATA_HOME");
     std::string const sOld = szOld ? szOld : "";
     setenv("XDG_DATA_HOME", "/srv/data", 1);
-    EXPECT_EQ(S(qGetCurrentUserDirectory()), "/srv/data/");
+    EXPECT_EQ(SText(qGetCurrentUserDirectory()), "/srv/data/");
     setenv("XDG_DATA_HOME", "relative/ignored", 1);
     std::string const sHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     if (!sHome.empty())
     {
-        EXPECT_EQ(S(qGetCurrentUserDirectory()), sHome + (sHome.back() == '/' ? "" : "/") + ".local/share/");
+        EXPECT_EQ(SText(qGetCurrentUserDirectory()), sHome + (sHome.back() == '/' ? "" : "/") + ".local/share/");
     }
     unsetenv("XDG_DATA_HOME");
-    std::string const sDefault = S(qGetCurrentUserDirectory());
+    std::string const sDefault = SText(qGetCurrentUserDirectory());
     EXPECT_TRUE(sDefault.ends_with("/.local/share/")) << sDefault;
     if (szOld)
         setenv("XDG_DATA_HOME", sOld.c_str(), 1);
 
     std::string const sExe = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(S(qGetCurrentUserSaveGameDirectory()), sExe);
+    EXPECT_EQ(SText(qGetCurrentUserSaveGameDirectory()), sExe);
 }
 } // namespace

@@ -26,7 +26,7 @@ protected:
     static unsigned int IndexOf(qCFreeAllocator const* a_p) { return unsigned(a_p - g_aFreeAllocators); }
 };
 
-constexpr int c_iFatalExitStatus = 1000 & 0xFF;  // what the parent sees of exit code 1000
+constexpr int c_iFatalExitStatusFreeAllocator = 1000 & 0xFF;  // what the parent sees of exit code 1000
 } // namespace
 
 TEST_F(qCFreeAllocatorTest, BlockGeometry)
@@ -199,7 +199,7 @@ TEST_F(qCFreeAllocatorTest, ThirtyThreeSizesAreFatalThirtyTwoAreNot)
     for (unsigned int u = 1; u <= 32; ++u)
         EXPECT_EQ(IndexOf(qCFreeAllocator::GetOrRequest(u * 8)), u - 1);
     EXPECT_EQ(IndexOf(qCFreeAllocator::GetOrRequest(17 * 8)), 16u);
-    EXPECT_EXIT(qCFreeAllocator::GetOrRequest(33 * 8), ::testing::ExitedWithCode(c_iFatalExitStatus),
+    EXPECT_EXIT(qCFreeAllocator::GetOrRequest(33 * 8), ::testing::ExitedWithCode(c_iFatalExitStatusFreeAllocator),
                 "A fatal error occurred");
 }
 

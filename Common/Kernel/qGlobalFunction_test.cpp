@@ -10,12 +10,12 @@ namespace
 {
 // The process registers its own init/term functions too: every test here
 // works in a priority band of its own, far from the real ones.
-constexpr unsigned int c_uBand = 0x70000000u;
+constexpr unsigned int c_uBandGlobalFunction = 0x70000000u;
 
 std::vector<std::string> g_vLog;
 
 template <char Name>
-void Record(bool a_bInit)
+void RecordGlobalFunction(bool a_bInit)
 {
     g_vLog.push_back(std::string(1, Name) + (a_bInit ? "+" : "-"));
 }
@@ -28,12 +28,12 @@ std::vector<std::string> Log(std::initializer_list<char const*> a_List)
 struct qCGlobalFunctionTest : ::testing::Test
 {
     void SetUp() override { g_vLog.clear(); }
-    static unsigned int Init(unsigned int a_uMin = c_uBand, unsigned int a_uMax = c_uBand + 0xFFFF)
+    static unsigned int Init(unsigned int a_uMin = c_uBandGlobalFunction, unsigned int a_uMax = c_uBandGlobalFunction + 0xFFFF)
     {
         qCGlobalFunction::Sort();
         return qCGlobalFunction::InvokeAll(true, a_uMin, a_uMax);
     }
-    static unsigned int Term(unsigned int a_uMin = c_uBand, unsigned int a_uMax = c_uBand + 0xFFFF)
+    static unsigned int Term(unsigned int a_uMin = c_uBandGlobalFunction, unsigned int a_uMax = c_uBandGlobalFunction + 0xFFFF)
     {
         return qCGlobalFunction::InvokeAll(false, a_uMin, a_uMax);
     }
@@ -42,9 +42,9 @@ struct qCGlobalFunctionTest : ::testing::Test
 
 TEST_F(qCGlobalFunctionTest, EqualPrioritiesRunInRegistrationOrderAndStopInReverse)
 {
-    qCGlobalFunction oA(&Record<'A'>, c_uBand + 5);
-    qCGlobalFunction oB(&Record<'B'>, c_uBand + 5);
-    qCGlobalFunction oC(&Record<'C'>, c_uBand + 5);
+    qCGlobalFunction oA(&RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 5);
+    qCGlobalFunction oB(&RecordGlobalFunction<'B'>, c_uBandGlobalFunction + 5);
+    qCGlobalFunction oC(&RecordGlobalFunction<'C'>, c_uBandGlobalFunction + 5);
     EXPECT_EQ(Init(), 3u);
     EXPECT_EQ(Term(), 3u);
     EXPECT_EQ(g_vLog, Log({"A+", "B+", "C+", "C-", "B-", "A-"}));
@@ -52,10 +52,10 @@ TEST_F(qCGlobalFunctionTest, EqualPrioritiesRunInRegistrationOrderAndStopInRever
 
 TEST_F(qCGlobalFunctionTest, DescendingPriorityWhateverTheRegistrationOrder)
 {
-    qCGlobalFunction o600(&Record<'6'>, c_uBand + 600);
-    qCGlobalFunction o9999(&Record<'9'>, c_uBand + 9999);
-    qCGlobalFunction o3000(&Record<'3'>, c_uBand + 3000);
-    qCGlobalFunction o3000b(&Record<'4'>, c_uBand + 3000);
+    qCGlobalFunction o600(&RecordGlobalFunction<'6'>, c_uBandGlobalFunction + 600);
+    qCGlobalFunction o9999(&RecordGlobalFunction<'9'>, c_uBandGlobalFunction + 9999);
+    qCGlobalFunction o3000(&RecordGlobalFunction<'3'>, c_uBandGlobalFunction + 3000);
+    qCGlobalFunction o3000b(&RecordGlobalFunction<'4'>, c_uBandGlobalFunction + 3000);
     Init();
     Term();
     EXPECT_EQ(g_vLog, Log({"9+", "3+", "4+", "6+", "6-", "4-", "3-", "9-"}));
@@ -63,9 +63,9 @@ TEST_F(qCGlobalFunctionTest, DescendingPriorityWhateverTheRegistrationOrder)
 
 TEST_F(qCGlobalFunctionTest, NullAndPlaceholderCallbacksAreSkippedUncounted)
 {
-    qCGlobalFunction oNull(nullptr, c_uBand + 7);
-    qCGlobalFunction oPlaceholder(&qNullGlobalFunction, c_uBand + 7);
-    qCGlobalFunction oA(&Record<'A'>, c_uBand + 7);
+    qCGlobalFunction oNull(nullptr, c_uBandGlobalFunction + 7);
+    qCGlobalFunction oPlaceholder(&qNullGlobalFunction, c_uBandGlobalFunction + 7);
+    qCGlobalFunction oA(&RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 7);
     EXPECT_FALSE(oNull.Invoke(true));
     EXPECT_FALSE(oPlaceholder.Invoke(true));
     EXPECT_EQ(Init(), 1u);
@@ -81,13 +81,13 @@ TEST_F(qCGlobalFunctionTest, NullAndPlaceholderCallbacksAreSkippedUncounted)
 
 TEST_F(qCGlobalFunctionTest, TerminateReachesOnlyFunctionsWhoseInitRan)
 {
-    qCGlobalFunction oA(&Record<'A'>, c_uBand + 30);
-    qCGlobalFunction oB(&Record<'B'>, c_uBand + 20);
-    qCGlobalFunction oC(&Record<'C'>, c_uBand + 10);
+    qCGlobalFunction oA(&RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 30);
+    qCGlobalFunction oB(&RecordGlobalFunction<'B'>, c_uBandGlobalFunction + 20);
+    qCGlobalFunction oC(&RecordGlobalFunction<'C'>, c_uBandGlobalFunction + 10);
     EXPECT_EQ(Term(), 3u);  // before any init: counted, nothing called
     EXPECT_TRUE(g_vLog.empty());
-    EXPECT_EQ(Init(c_uBand + 20, c_uBand + 20), 1u);  // the range holds both ends
-    EXPECT_EQ(Init(c_uBand + 25, c_uBand + 30), 1u);
+    EXPECT_EQ(Init(c_uBandGlobalFunction + 20, c_uBandGlobalFunction + 20), 1u);  // the range holds both ends
+    EXPECT_EQ(Init(c_uBandGlobalFunction + 25, c_uBandGlobalFunction + 30), 1u);
     EXPECT_EQ(g_vLog, Log({"B+", "A+"}));
     EXPECT_EQ(Term(), 3u);
     EXPECT_EQ(g_vLog, Log({"B+", "A+", "B-", "A-"}));
@@ -104,7 +104,7 @@ void RegisterLate(bool a_bInit)
 {
     g_vLog.push_back(a_bInit ? "R+" : "R-");
     if (a_bInit && !g_oLate)
-        g_oLate.emplace(&Record<'L'>, g_uLatePriority);
+        g_oLate.emplace(&RecordGlobalFunction<'L'>, g_uLatePriority);
 }
 } // namespace
 
@@ -117,25 +117,25 @@ TEST_F(qCGlobalFunctionTest, RegistrationDuringInvocationTakesItsSortedPlace)
         std::vector<std::string> m_vSecondPass;
     } const aCases[] = {
         // Below the registering function: reached by the running pass.
-        {c_uBand + 15, {"A+", "R+", "L+", "B+"}, {}},
+        {c_uBandGlobalFunction + 15, {"A+", "R+", "L+", "B+"}, {}},
         // Equal to it: placed before it, so not reached until the next pass.
-        {c_uBand + 20, {"A+", "R+", "B+"}, {"L+"}},
+        {c_uBandGlobalFunction + 20, {"A+", "R+", "B+"}, {"L+"}},
         // Above it: likewise.
-        {c_uBand + 25, {"A+", "R+", "B+"}, {"L+"}},
+        {c_uBandGlobalFunction + 25, {"A+", "R+", "B+"}, {"L+"}},
     };
     for (Case const& c : aCases)
     {
         g_vLog.clear();
         g_uLatePriority = c.m_uLate;
         {
-            qCGlobalFunction oA(&Record<'A'>, c_uBand + 30);
-            qCGlobalFunction oR(&RegisterLate, c_uBand + 20);
-            qCGlobalFunction oB(&Record<'B'>, c_uBand + 10);
+            qCGlobalFunction oA(&RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 30);
+            qCGlobalFunction oR(&RegisterLate, c_uBandGlobalFunction + 20);
+            qCGlobalFunction oB(&RecordGlobalFunction<'B'>, c_uBandGlobalFunction + 10);
             Init();
-            EXPECT_EQ(g_vLog, c.m_vFirstPass) << c.m_uLate - c_uBand;
+            EXPECT_EQ(g_vLog, c.m_vFirstPass) << c.m_uLate - c_uBandGlobalFunction;
             g_vLog.clear();
-            qCGlobalFunction::InvokeAll(true, c_uBand, c_uBand + 0xFFFF);
-            EXPECT_EQ(g_vLog, c.m_vSecondPass) << c.m_uLate - c_uBand;
+            qCGlobalFunction::InvokeAll(true, c_uBandGlobalFunction, c_uBandGlobalFunction + 0xFFFF);
+            EXPECT_EQ(g_vLog, c.m_vSecondPass) << c.m_uLate - c_uBandGlobalFunction;
             EXPECT_FALSE(qCGlobalFunction::m_bInvokingAll);
             Term();
         }
@@ -145,8 +145,8 @@ TEST_F(qCGlobalFunctionTest, RegistrationDuringInvocationTakesItsSortedPlace)
 
 TEST_F(qCGlobalFunctionTest, DestroyedRegistrationsLeaveTheList)
 {
-    std::optional<qCGlobalFunction> oA(std::in_place, &Record<'A'>, c_uBand + 1);
-    qCGlobalFunction oB(&Record<'B'>, c_uBand + 1);
+    std::optional<qCGlobalFunction> oA(std::in_place, &RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 1);
+    qCGlobalFunction oB(&RecordGlobalFunction<'B'>, c_uBandGlobalFunction + 1);
     oA.reset();
     EXPECT_EQ(Init(), 1u);
     Term();

@@ -19,7 +19,7 @@ public:
     qCTString<char> m_sName;
 };
 
-std::string Text(qCTStr<char> const& a_rs)
+std::string TextInfoFeed(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -59,13 +59,13 @@ TEST(qIInfoFeed, ReportOfAllFeeds)
 
     qCTString<char> s;
     qCStringInfoFeedParam::AppendAllFeeds(s, ""_qs, ""_qs);
-    EXPECT_EQ(Text(s), "\n====  (10) Screen ====\n * Width : 1920\n * Log : '/tmp/log.txt'\n"
+    EXPECT_EQ(TextInfoFeed(s), "\n====  (10) Screen ====\n * Width : 1920\n * Log : '/tmp/log.txt'\n"
                        "\n====  (0) Name ====\n * Value : v\n");
 
     qCTString<char> t;
     oScreen.Unregister();
     qCStringInfoFeedParam::AppendAllFeeds(t, "["_qs, "]"_qs);
-    EXPECT_EQ(Text(t), "[ (0) Name] * Value : v\n");
+    EXPECT_EQ(TextInfoFeed(t), "[ (0) Name] * Value : v\n");
 }
 
 TEST(qIInfoFeedParam, PropertyTexts)
@@ -77,7 +77,7 @@ TEST(qIInfoFeedParam, PropertyTexts)
     oParam.AddFloatProperty("Half"_qs, 0.5f);
     oParam.AddBooleanProperty("Yes"_qs, true);
     oParam.AddBooleanProperty("No"_qs, false);
-    EXPECT_EQ(Text(s), " * Empty : \n * Signed : -3\n * Half : 0.5\n * Yes : true\n * No : false\n");
+    EXPECT_EQ(TextInfoFeed(s), " * Empty : \n * Signed : -3\n * Half : 0.5\n * Yes : true\n * No : false\n");
 }
 
 TEST(qCBasicInfoFeedParam, CollectsPairs)
@@ -88,11 +88,11 @@ TEST(qCBasicInfoFeedParam, CollectsPairs)
     oFeed.AppendFeed(oParam);
     oBasic.AppendFeed(oParam);
     ASSERT_EQ(oParam.m_vProperties.GetLength(), 2u);
-    EXPECT_EQ(Text(oParam.m_vProperties[0].m_Key), "Width");
-    EXPECT_EQ(Text(oParam.m_vProperties[0].m_Value), "1920");
-    EXPECT_EQ(Text(oParam.m_vProperties[1].m_Key), "Value");
-    EXPECT_EQ(Text(oParam.m_vProperties[1].m_Value), "42");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vProperties[0].m_Key), "Width");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vProperties[0].m_Value), "1920");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vProperties[1].m_Key), "Value");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vProperties[1].m_Value), "42");
     ASSERT_EQ(oParam.m_vFiles.GetLength(), 1u);
-    EXPECT_EQ(Text(oParam.m_vFiles[0].m_Key), "Log");
-    EXPECT_EQ(Text(oParam.m_vFiles[0].m_Value), "/tmp/log.txt");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vFiles[0].m_Key), "Log");
+    EXPECT_EQ(TextInfoFeed(oParam.m_vFiles[0].m_Value), "/tmp/log.txt");
 }

@@ -10,7 +10,7 @@
 
 namespace
 {
-std::string Text(qCTStr<char> const& a_rs)
+std::string TextLocal(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -53,7 +53,7 @@ struct qSNotifierLog
     std::vector<std::string> m_vsCalls;
     void OnChange(qCTStr<char> const& a_rsKind, qSLanguage::EType a_eOld, qSLanguage::EType a_eNew)
     {
-        m_vsCalls.push_back(Text(a_rsKind) + " " + std::to_string(a_eOld) + ">" + std::to_string(a_eNew));
+        m_vsCalls.push_back(TextLocal(a_rsKind) + " " + std::to_string(a_eOld) + ">" + std::to_string(a_eNew));
     }
 };
 
@@ -68,13 +68,13 @@ protected:
 TEST(qSLanguage, TablesAndLookUps)
 {
     ASSERT_EQ(qSLanguage::GetValuesCount(), 29u);
-    EXPECT_EQ(Text(qSLanguage::GetSymbol(20)), "ZH-S");
-    EXPECT_EQ(Text(qSLanguage::GetSymbol(23)), "PT-BR");
-    EXPECT_EQ(Text(qSLanguage::GetSymbol(27)), "C0");
-    EXPECT_EQ(Text(qSLanguage::GetLabel(21)), "Traditional Chinese");
+    EXPECT_EQ(TextLocal(qSLanguage::GetSymbol(20)), "ZH-S");
+    EXPECT_EQ(TextLocal(qSLanguage::GetSymbol(23)), "PT-BR");
+    EXPECT_EQ(TextLocal(qSLanguage::GetSymbol(27)), "C0");
+    EXPECT_EQ(TextLocal(qSLanguage::GetLabel(21)), "Traditional Chinese");
     for (unsigned int i : {12u, 27u, 28u})
         EXPECT_EQ(c_asSteamLanguageNames[i].GetLength(), 0u) << i;
-    EXPECT_EQ(Text(c_asSteamLanguageNames[22]), "koreana");
+    EXPECT_EQ(TextLocal(c_asSteamLanguageNames[22]), "koreana");
 
     struct
     {
@@ -93,7 +93,7 @@ TEST_F(qLocalTest, KindsLanguagesAndNotifiers)
 {
     EXPECT_EQ(qLocal::GetSystemLanguage(), qSLanguage::None);
     EXPECT_EQ(qLocal::AddKind(qLocal::SystemKindSymbol, qSLanguage::FR), qSLanguage::FR);
-    EXPECT_EQ(Text(qLocal::GetSystemLanguageSymbol()), "FR");
+    EXPECT_EQ(TextLocal(qLocal::GetSystemLanguageSymbol()), "FR");
 
     // 29 takes the system's language and is listed as available.
     EXPECT_EQ(qLocal::AddKind("Game"_qs, qSLanguage::None), qSLanguage::FR);
@@ -128,7 +128,7 @@ TEST_F(qLocalTest, KindsLanguagesAndNotifiers)
     EXPECT_EQ(qLocal::GetAllKindsCount(), 4u);
     EXPECT_EQ(qLocal::GetKindIndex("Game"_qs), 1u);
     EXPECT_EQ(qLocal::GetKindCurrentLanguage("Game"_qs), qSLanguage::FR);
-    EXPECT_EQ(Text(qLocal::GetKindNameByIndex(3).m_sName), "Game");
+    EXPECT_EQ(TextLocal(qLocal::GetKindNameByIndex(3).m_sName), "Game");
 
     // Missing kinds: the answers of failed look-ups, and no change anywhere.
     EXPECT_FALSE(qLocal::IsKindExisting("Nope"_qs));
@@ -155,14 +155,14 @@ TEST_F(qLocalTest, KindFromFileName)
     {
         qCTString<char> sKind("stale"_qs);
         qLocal::DetectKindFromFileName(qCTStr<char>(c.m_szPath), sKind);
-        EXPECT_EQ(Text(sKind), c.m_szKind) << c.m_szPath;
+        EXPECT_EQ(TextLocal(sKind), c.m_szKind) << c.m_szPath;
     }
     qLocal::AddKind("JP"_qs, qSLanguage::JP);
     qCTString<char> sKind;
     qLocal::DetectRegisteredKindFromFileName("Fonts/Title~JP.fnt"_qs, sKind, "SYS"_qs);
-    EXPECT_EQ(Text(sKind), "JP");
+    EXPECT_EQ(TextLocal(sKind), "JP");
     qLocal::DetectRegisteredKindFromFileName("Fonts/Title~KO.fnt"_qs, sKind, "SYS"_qs);
-    EXPECT_EQ(Text(sKind), "SYS");
+    EXPECT_EQ(TextLocal(sKind), "SYS");
     EXPECT_FLOAT_EQ(qLocal::GetReadingDuration("twenty characters!!!"_qs, qSLanguage::EN), 3.0f);
 }
 

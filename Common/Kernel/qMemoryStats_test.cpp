@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int c_iFatalExitStatus = 1000 & 0xFF;
+constexpr int c_iFatalExitStatusMemoryStats = 1000 & 0xFF;
 constexpr char const* c_szFatal = "A fatal error occurred";
 
 // Each test counts on a table of its own; its destructor clears the shared
@@ -59,13 +59,13 @@ TEST_F(qCBasicMemoryStatsTest, RegistrationAppendsEntriesUpTo127)
 
 TEST_F(qCBasicMemoryStatsDeathTest, BrokenRegistrationsAreFatal)
 {
-    EXPECT_EXIT(m_pStats->RegisterId(0, "Again"_qs, 0), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
+    EXPECT_EXIT(m_pStats->RegisterId(0, "Again"_qs, 0), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
     char acName[] = "Owned";
-    EXPECT_EXIT(m_pStats->RegisterId(1, qCTStr<char>(acName), 0), testing::ExitedWithCode(c_iFatalExitStatus),
+    EXPECT_EXIT(m_pStats->RegisterId(1, qCTStr<char>(acName), 0), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats),
                 c_szFatal);
     for (unsigned uId = 1; uId < 127; ++uId)
         m_pStats->RegisterId(uId, "Filler"_qs, 0);
-    EXPECT_EXIT(m_pStats->RegisterId(500, "Last"_qs, 0), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
+    EXPECT_EXIT(m_pStats->RegisterId(500, "Last"_qs, 0), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
 }
 
 TEST_F(qCBasicMemoryStatsTest, CountingClampsAtZero)
@@ -137,10 +137,10 @@ TEST_F(qCBasicMemoryStatsTest, NothingCountsWhileNotInitialised)
 
 TEST_F(qCBasicMemoryStatsDeathTest, BadIndexesAndDivisorsAreFatal)
 {
-    EXPECT_EXIT(m_pStats->Alloc(1, 10), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
-    EXPECT_EXIT(m_pStats->Dealloc(1, 10), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
-    EXPECT_EXIT(m_pStats->SetIndexAllocValues(1, 0, 0), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
-    EXPECT_EXIT(m_pStats->FetchRecents(0), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
+    EXPECT_EXIT(m_pStats->Alloc(1, 10), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
+    EXPECT_EXIT(m_pStats->Dealloc(1, 10), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
+    EXPECT_EXIT(m_pStats->SetIndexAllocValues(1, 0, 0), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
+    EXPECT_EXIT(m_pStats->FetchRecents(0), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
 }
 
 TEST(qEAllocator, NamesTheThreeKinds)
@@ -150,5 +150,5 @@ TEST(qEAllocator, NamesTheThreeKinds)
     EXPECT_TRUE(qEAllocator::GetName(qEAllocator::eStack).Equals("Stack"));
     EXPECT_TRUE(qEAllocator::GetName(qEAllocator::eBasic).IsConst());
     EXPECT_EQ(&qEAllocator::GetName(1), &qEAllocator::GetName(1));
-    EXPECT_EXIT(qEAllocator::GetName(3), testing::ExitedWithCode(c_iFatalExitStatus), c_szFatal);
+    EXPECT_EXIT(qEAllocator::GetName(3), testing::ExitedWithCode(c_iFatalExitStatusMemoryStats), c_szFatal);
 }

@@ -20,7 +20,7 @@ extern "C" const char* __tsan_default_options()
 
 namespace
 {
-constexpr int c_iFatalExitStatus = 1000 & 0xFF;
+constexpr int c_iFatalExitStatusMemory = 1000 & 0xFF;
 
 uint64_t _Live()
 {
@@ -195,12 +195,12 @@ TEST(qCRefCountObject, StartsWithNoReferenceAndNoLibrary)
 TEST(qCBasicAllocatorDeathTest, RequestsTheHeapCannotSatisfyAreFatal)
 {
     char const* const szMessage = "Fatal error: A fatal error occurred";
-    EXPECT_EXIT(qCBasicAllocator::Allocate(SIZE_MAX - 8, 16), testing::ExitedWithCode(c_iFatalExitStatus), szMessage);
-    EXPECT_EXIT(qCBasicAllocator::Allocate(SIZE_MAX / 2, 16), testing::ExitedWithCode(c_iFatalExitStatus), szMessage);
+    EXPECT_EXIT(qCBasicAllocator::Allocate(SIZE_MAX - 8, 16), testing::ExitedWithCode(c_iFatalExitStatusMemory), szMessage);
+    EXPECT_EXIT(qCBasicAllocator::Allocate(SIZE_MAX / 2, 16), testing::ExitedWithCode(c_iFatalExitStatusMemory), szMessage);
     EXPECT_EXIT(
         {
             void* const pBlock = qCBasicAllocator::Allocate(16, 16);
             qCBasicAllocator::Reallocate(pBlock, 16, SIZE_MAX / 2, 16);
         },
-        testing::ExitedWithCode(c_iFatalExitStatus), szMessage);
+        testing::ExitedWithCode(c_iFatalExitStatusMemory), szMessage);
 }

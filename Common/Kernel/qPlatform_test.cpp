@@ -17,7 +17,7 @@
 
 namespace
 {
-std::string Text(qCTStr<char> const& a_rs)
+std::string TextPlatform(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -70,7 +70,7 @@ TEST(qPlatform, NameAndBuildIdKeepConstantTextsAndCopyOthersCutAtACharacter)
         tGet m_pfGet;
     } const aCases[] = {{&qPlatform::SetApplicationName, &qPlatform::GetApplicationName},
                         {&qPlatform::SetApplicationBuildId, &qPlatform::GetApplicationBuildId}};
-    EXPECT_EQ(Text(qPlatform::GetApplicationBuildId()), "Dev");
+    EXPECT_EQ(TextPlatform(qPlatform::GetApplicationBuildId()), "Dev");
     for (auto const& c : aCases)
     {
         qCTStr<char> const sConstant = "Constant"_qs;
@@ -80,7 +80,7 @@ TEST(qPlatform, NameAndBuildIdKeepConstantTextsAndCopyOthersCutAtACharacter)
         std::string sBuffer = "Copied";
         c.m_pfSet(qCTStr<char>(sBuffer.c_str()));
         sBuffer[0] = 'X';
-        EXPECT_EQ(Text(c.m_pfGet()), "Copied");
+        EXPECT_EQ(TextPlatform(c.m_pfGet()), "Copied");
         EXPECT_TRUE(c.m_pfGet().IsPure());
 
         // 70 ASCII bytes then a two-byte character: it would end at byte 72, so it is cut whole.
@@ -91,7 +91,7 @@ TEST(qPlatform, NameAndBuildIdKeepConstantTextsAndCopyOthersCutAtACharacter)
         std::string sFits(69, 'b');
         sFits += "\xC3\xA9zz";
         c.m_pfSet(qCTStr<char>(sFits.c_str()));
-        EXPECT_EQ(Text(c.m_pfGet()), sFits.substr(0, 71));
+        EXPECT_EQ(TextPlatform(c.m_pfGet()), sFits.substr(0, 71));
 
         c.m_pfSet(qCTStr<char>(std::string().c_str()));
         EXPECT_EQ(c.m_pfGet().m_sz, c_szaEmpty);
@@ -120,11 +120,11 @@ TEST(qPlatform, ExecutableFolderIsTheRealOne)
     qPlatform::GetExecutableFileName(sFolder);
     ASSERT_GT(sFolder.GetLength(), 1u);
     EXPECT_EQ(sFolder.GetLast(), '/');
-    EXPECT_TRUE(std::filesystem::exists(Text(sFolder) + "qKernel_tests"));
+    EXPECT_TRUE(std::filesystem::exists(TextPlatform(sFolder) + "qKernel_tests"));
 
     qCTString<char> sDirectory("prefix:"_qs);
     qPlatform::GetExecutableDirectory(sDirectory);
-    EXPECT_EQ(Text(sDirectory), "prefix:" + Text(sFolder));
+    EXPECT_EQ(TextPlatform(sDirectory), "prefix:" + TextPlatform(sFolder));
 }
 
 TEST(qPlatform, DerivedFolders)
@@ -132,9 +132,9 @@ TEST(qPlatform, DerivedFolders)
     qCExecutableFolder oFolder("/opt/zorb.v2/bin/");
     qCTString<char> s;
     qPlatform::GetOutputDirectory(s, ""_qs);
-    EXPECT_EQ(Text(s), "/opt/zorb.v2/bin/.Out/");
+    EXPECT_EQ(TextPlatform(s), "/opt/zorb.v2/bin/.Out/");
     qPlatform::GetOutputDirectory(s, "Logs"_qs);
-    EXPECT_EQ(Text(s), "/opt/zorb.v2/bin/.Logs/");
+    EXPECT_EQ(TextPlatform(s), "/opt/zorb.v2/bin/.Logs/");
 
     // The default configuration name cuts an extension of the last element
     // only: a dot in a folder name stays.
@@ -142,12 +142,12 @@ TEST(qPlatform, DerivedFolders)
     EXPECT_TRUE(qPlatform::IsDefaultConfigFileName());
     qCTString<char> sConfig;
     qPlatform::GetConfigFileName(sConfig);
-    EXPECT_EQ(Text(sConfig), "/opt/zorb.v2/bin/");
+    EXPECT_EQ(TextPlatform(sConfig), "/opt/zorb.v2/bin/");
     {
         qCExecutableFolder oNamed("/opt/zorb/game.bin");
         qCTString<char> sNamed;
         qPlatform::GetConfigFileName(sNamed);
-        EXPECT_EQ(Text(sNamed), "/opt/zorb/game");
+        EXPECT_EQ(TextPlatform(sNamed), "/opt/zorb/game");
     }
     std::string sName = "EngineSettings.ini";
     qPlatform::SetConfigFileName(qCTStr<char>(sName.c_str()));
@@ -155,7 +155,7 @@ TEST(qPlatform, DerivedFolders)
     EXPECT_FALSE(qPlatform::IsDefaultConfigFileName());
     qCTString<char> sSet("a/"_qs);
     qPlatform::GetConfigFileName(sSet);
-    EXPECT_EQ(Text(sSet), "a/EngineSettings.ini");
+    EXPECT_EQ(TextPlatform(sSet), "a/EngineSettings.ini");
     qPlatform::SetConfigFileName(""_qs);
 }
 
@@ -166,7 +166,7 @@ TEST(qPlatform, CurrentDirectoryEndsWithASlash)
     ASSERT_EQ(chdir(oFolder.Path().c_str()), 0);
     qCTString<char> s;
     qPlatform::GetCurrentDirectory(s);
-    EXPECT_EQ(std::filesystem::canonical(Text(s)).string() + "/", std::filesystem::canonical(oFolder.Path()).string() + "/");
+    EXPECT_EQ(std::filesystem::canonical(TextPlatform(s)).string() + "/", std::filesystem::canonical(oFolder.Path()).string() + "/");
     EXPECT_EQ(s.GetLast(), '/');
     ASSERT_EQ(chdir(sSaved.c_str()), 0);
 }
@@ -177,7 +177,7 @@ TEST(qPlatform, EnvironmentAndSystemName)
         qCEnvironment oSet("Q_PLATFORM_TEST_VALUE", "value");
         qCTString<char> s("x="_qs);
         EXPECT_TRUE(qPlatform::GetEnvVariable("Q_PLATFORM_TEST_VALUE", s));
-        EXPECT_EQ(Text(s), "x=value");
+        EXPECT_EQ(TextPlatform(s), "x=value");
     }
     qCTString<char> sUnset;
     EXPECT_FALSE(qPlatform::GetEnvVariable("Q_PLATFORM_TEST_VALUE", sUnset));
@@ -188,7 +188,7 @@ TEST(qPlatform, EnvironmentAndSystemName)
     ASSERT_TRUE(Pf::OsRelease(sName, sVersion));
     qCTString<char> sOs;
     qPlatform::GetOsName(sOs);
-    EXPECT_EQ(Text(sOs), sName + " " + sVersion);
+    EXPECT_EQ(TextPlatform(sOs), sName + " " + sVersion);
     EXPECT_FALSE(sName.empty());
     EXPECT_TRUE(qPlatform::GetOsGreaterOrEqualTo_10_6() && qPlatform::GetOsGreaterOrEqualTo_10_7());
 }
@@ -415,9 +415,9 @@ struct qSProfileListener
 
 TEST(qPlatform, EnumerationsProfileSignalAndProcessArguments)
 {
-    EXPECT_EQ(Text(qSPlatform::GetLabel(2)), "Linux");
-    EXPECT_EQ(Text(qSPlatformProfile::GetLabel(7)), "XBox One Scorpio");
-    EXPECT_EQ(Text(qSPlatformProfile::GetLabel(15)), " - ");
+    EXPECT_EQ(TextPlatform(qSPlatform::GetLabel(2)), "Linux");
+    EXPECT_EQ(TextPlatform(qSPlatformProfile::GetLabel(7)), "XBox One Scorpio");
+    EXPECT_EQ(TextPlatform(qSPlatformProfile::GetLabel(15)), " - ");
     EXPECT_TRUE(qSPlatform::IsPc(2));
     EXPECT_FALSE(qSPlatform::IsPc(3));
     EXPECT_TRUE(qSPlatform::ContainsPcLabel("Build for Pc"_qs));
@@ -434,8 +434,8 @@ TEST(qPlatform, EnumerationsProfileSignalAndProcessArguments)
     oArg.AddEnvironmentVariable("A=1"_qs);
     oArg.AddEnvironmentVariable("B"_qs, "2"_qs);
     ASSERT_EQ(oArg.m_vEnvironment.GetLength(), 2u);
-    EXPECT_EQ(Text(oArg.m_vEnvironment[0]), "A=1");
-    EXPECT_EQ(Text(oArg.m_vEnvironment[1]), "B=2");
+    EXPECT_EQ(TextPlatform(oArg.m_vEnvironment[0]), "A=1");
+    EXPECT_EQ(TextPlatform(oArg.m_vEnvironment[1]), "B=2");
     int iIn = 0;
     oArg.ForceStdHandles(&iIn, nullptr, nullptr);
     EXPECT_FALSE(oArg.m_bUseDefaultHandles);
@@ -448,7 +448,7 @@ TEST(qPlatform, FixedAnswers)
     EXPECT_FALSE(qPlatform::GetClipboard(s));
     EXPECT_FALSE(qPlatform::SetClipboard("x"_qs));
     qPlatform::GetOsUserName(s);
-    EXPECT_EQ(Text(s), "kept");
+    EXPECT_EQ(TextPlatform(s), "kept");
     EXPECT_EQ(qPlatform::FileChooserDialog(true, "t"_qs, "/"_qs, "*.ot"_qs, "f"_qs).GetLength(), 0u);
     EXPECT_EQ(qPlatform::StartAsynchronousProcess("ls"_qs, "/"_qs), nullptr);
     EXPECT_EQ(qPlatform::RunSynchronousProcess("ls"_qs, "/"_qs, 10), 0);

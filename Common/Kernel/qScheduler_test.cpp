@@ -256,13 +256,13 @@ TEST(qIScheduleStep, ConstructionAndCopy)
 
 namespace
 {
-struct qCListener
+struct qCListenerScheduler
 {
-    virtual ~qCListener() = default;
+    virtual ~qCListenerScheduler() = default;
     virtual void OnTime(qSTime const& a_roTime) { m_sLog += "base " + std::to_string(int(a_roTime.m_fTime)) + ";"; }
     std::string m_sLog;
 };
-struct qCDerivedListener : qCListener
+struct qCDerivedListener : qCListenerScheduler
 {
     void OnTime(qSTime const& a_roTime) override { m_sLog += "derived " + std::to_string(int(a_roTime.m_fTime)) + ";"; }
 };
@@ -278,7 +278,7 @@ TEST(qCCallScheduleStep, CallsItsCallableThroughTheObject)
     oScheduler.Run(oTime);  // unset: nothing
 
     qCDerivedListener oListener;
-    oStep.m_oCall = qCTCall1<qSTime const&, void>(static_cast<qCListener*>(&oListener), &qCListener::OnTime);
+    oStep.m_oCall = qCTCall1<qSTime const&, void>(static_cast<qCListenerScheduler*>(&oListener), &qCListenerScheduler::OnTime);
     oScheduler.Run(oTime);
     EXPECT_EQ(oListener.m_sLog, "derived 4;");
     oScheduler.RemoveStep(oStep);
@@ -297,11 +297,11 @@ TEST(qCMainScheduler, PreModulesUpdateStepLivesBetweenInitAndTerm)
 
     // Its callables run first in the frame, in connection order.
     qCCallScheduleStep oModule(200, "Input module");
-    qCListener a, b;
-    oModule.m_oCall = qCTCall1<qSTime const&, void>(&b, &qCListener::OnTime);
+    qCListenerScheduler a, b;
+    oModule.m_oCall = qCTCall1<qSTime const&, void>(&b, &qCListenerScheduler::OnTime);
     g_oMainScheduler.AddStep(oModule);
-    pStep->m_oSignal.Add(&a, &qCListener::OnTime);
-    pStep->m_oSignal.Add(&b, &qCListener::OnTime);
+    pStep->m_oSignal.Add(&a, &qCListenerScheduler::OnTime);
+    pStep->m_oSignal.Add(&b, &qCListenerScheduler::OnTime);
     qSTime oTime;
     oTime.m_fTime = 2;
     g_oMainScheduler.Run(oTime);

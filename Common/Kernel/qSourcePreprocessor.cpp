@@ -17,9 +17,9 @@
 
 namespace
 {
-unsigned int const c_uNotFound = 0xFFFFFFFFu;
+unsigned int const c_uNotFoundSourcePreprocessor = 0xFFFFFFFFu;
 
-bool _qIsBlank(char a_c) { return a_c == ' ' || a_c == '\t'; }
+bool _qIsBlankSourcePreprocessor(char a_c) { return a_c == ' ' || a_c == '\t'; }
 
 qCTStr<char> _qPrefix(qCTStr<char> const& a_rs, unsigned int a_uLength)
 {
@@ -47,7 +47,7 @@ bool _qStartsWith(qCTStr<char> const& a_rs, char const* a_szWord)
 bool _qIsWord(qCTStr<char> const& a_rs, char const* a_szWord)
 {
     size_t const uLength = std::strlen(a_szWord);
-    return _qStartsWith(a_rs, a_szWord) && a_rs.GetLength() > uLength && _qIsBlank(a_rs[static_cast<unsigned int>(uLength)]);
+    return _qStartsWith(a_rs, a_szWord) && a_rs.GetLength() > uLength && _qIsBlankSourcePreprocessor(a_rs[static_cast<unsigned int>(uLength)]);
 }
 
 bool _qContains(qCTStr<char> const& a_rs, char const* a_szAny)
@@ -196,7 +196,7 @@ bool qCSourcePreprocessor::_Directive(qCTStr<char> const& d, qCTString<char>& a_
         {
             unsigned int const uSpace = d.FindFirstIndex(' ');
             unsigned int const uParenthesis = d.FindFirstIndex('(');
-            if (uParenthesis != c_uNotFound && uParenthesis < uSpace)
+            if (uParenthesis != c_uNotFoundSourcePreprocessor && uParenthesis < uSpace)
                 _qAddLine(a_rsOutput, "#"_qs, d);   // function-like: the compiler's business
             else
             {
@@ -271,7 +271,7 @@ bool qCSourcePreprocessor::_Directive(qCTStr<char> const& d, qCTString<char>& a_
 void qCSourcePreprocessor::ScanCmdLineDefine(qCTStr<char> const& a_rsText)
 {
     unsigned int const uEqual = a_rsText.FindFirstIndex('=');
-    if (uEqual == c_uNotFound)
+    if (uEqual == c_uNotFoundSourcePreprocessor)
     {
         m_oDefines.AddOrSet(qCTString<char>(a_rsText), qCTString<char>());
         return;
@@ -283,7 +283,7 @@ void qCSourcePreprocessor::ScanCodeDefine(qCTStr<char> const& a_rsText)
 {
     qCTStr<char> const sText = SkipWhite(a_rsText);
     unsigned int const uSpace = sText.FindFirstIndex(' ');
-    if (uSpace == c_uNotFound)
+    if (uSpace == c_uNotFoundSourcePreprocessor)
     {
         m_oDefines.AddOrSet(qCTString<char>(sText), qCTString<char>());
         return;
@@ -299,19 +299,19 @@ bool qCSourcePreprocessor::_IsDefined(qCTStr<char> const& a_rsName)
 
 bool qCSourcePreprocessor::TestIfCondition(qCTStr<char> const& a_rsText)
 {
-    if (a_rsText.FindFirstIndex('(') != c_uNotFound)
+    if (a_rsText.FindFirstIndex('(') != c_uNotFoundSourcePreprocessor)
     {
         LogErrorAtCurrentLine("#if does not handle defined() function"_qs, a_rsText);
         return false;
     }
-    if (a_rsText.FindFirstIndex(')') != c_uNotFound)
+    if (a_rsText.FindFirstIndex(')') != c_uNotFoundSourcePreprocessor)
     {
         LogErrorAtCurrentLine("#if does not handle parenthesis"_qs, a_rsText);
         return false;
     }
     qCTStr<char> const sText = SkipWhite(a_rsText);
-    bool const bOr = sText.FindFirstIndex("||"_qs) != c_uNotFound;
-    if (bOr || sText.FindFirstIndex("&&"_qs) != c_uNotFound)
+    bool const bOr = sText.FindFirstIndex("||"_qs) != c_uNotFoundSourcePreprocessor;
+    if (bOr || sText.FindFirstIndex("&&"_qs) != c_uNotFoundSourcePreprocessor)
     {
         // "&&" binds tighter: a text with "||" is split there first.
         qCTVector<qCTString<char>> vParts;
@@ -326,7 +326,7 @@ bool qCSourcePreprocessor::TestIfCondition(qCTStr<char> const& a_rsText)
     for (char const* szOperator : c_aszOperators)
     {
         unsigned int const uAt = sText.FindFirstIndex(qCTStr<char>(szOperator));
-        if (uAt == c_uNotFound)
+        if (uAt == c_uNotFoundSourcePreprocessor)
             continue;
         unsigned int const uOperatorLength = static_cast<unsigned int>(std::strlen(szOperator));
         qCTString<char> const sLeft = DecodeValue(_qTrimRight(_qPrefix(sText, uAt)));
@@ -370,7 +370,7 @@ qCTString<char> qCSourcePreprocessor::DecodeValue(qCTStr<char> const& a_rsText)
         return qCTString<char>();
     }
     qCTStr<char> const sText = _qTrimRight(SkipWhite(a_rsText));
-    if (sText.FindFirstIndex('+') != c_uNotFound)
+    if (sText.FindFirstIndex('+') != c_uNotFoundSourcePreprocessor)
     {
         qCTVector<qCTString<char>> vParts;
         sText.Split('+', vParts, false);
@@ -395,7 +395,7 @@ qCTString<char> qCSourcePreprocessor::DecodeValue(qCTStr<char> const& a_rsText)
 qCTStr<char> qCSourcePreprocessor::SkipWhite(qCTStr<char> const& a_rsText)
 {
     unsigned int u = 0;
-    while (u < a_rsText.GetLength() && _qIsBlank(a_rsText[u]))
+    while (u < a_rsText.GetLength() && _qIsBlankSourcePreprocessor(a_rsText[u]))
         ++u;
     return a_rsText + u;
 }
@@ -403,7 +403,7 @@ qCTStr<char> qCSourcePreprocessor::SkipWhite(qCTStr<char> const& a_rsText)
 void qCSourcePreprocessor::TrimComment(qCTStr<char> const& a_rsText, qCTStr<char>& a_rsResult)
 {
     unsigned int const uComment = a_rsText.FindFirstIndex("//"_qs);
-    a_rsResult = uComment == c_uNotFound ? a_rsText : _qPrefix(a_rsText, uComment);
+    a_rsResult = uComment == c_uNotFoundSourcePreprocessor ? a_rsText : _qPrefix(a_rsText, uComment);
 }
 
 void qCSourcePreprocessor::LogErrorAtCurrentLine(qCTStr<char> const& a_rsMessage, qCTStr<char> const& a_rsText)

@@ -8,8 +8,8 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
-qCTStr<char> Q(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
+std::string SSourcePreprocessor(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+qCTStr<char> QSourcePreprocessor(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
 
 class qCSourcePreprocessorTest : public ::testing::Test
 {
@@ -23,10 +23,10 @@ protected:
     {
         qCTestFolder::Write(m_oFolder / "main.glsl", a_sSource);
         m_sOutput.Clear();
-        return m_oPreprocessor.OpenShaderFile(Q(m_oFolder / "main.glsl"), m_sOutput, a_ppszOptions, a_bConditions);
+        return m_oPreprocessor.OpenShaderFile(QSourcePreprocessor(m_oFolder / "main.glsl"), m_sOutput, a_ppszOptions, a_bConditions);
     }
-    std::string Output() const { return S(m_sOutput); }
-    std::string Errors() const { return S(m_oPreprocessor.m_sErrors); }
+    std::string Output() const { return SSourcePreprocessor(m_sOutput); }
+    std::string Errors() const { return SSourcePreprocessor(m_oPreprocessor.m_sErrors); }
 };
 
 TEST_F(qCSourcePreprocessorTest, KeepsActiveLinesAndPassesOtherDirectives)
@@ -198,8 +198,8 @@ TEST_F(qCSourcePreprocessorTest, UnreadableInputFails)
     EXPECT_FALSE(Run(std::string(8195, 'x') + "\n"));
     EXPECT_TRUE(Run(std::string(8194, 'x') + "\n"));
     qCTString<char> sOutput("kept ");
-    EXPECT_FALSE(m_oPreprocessor.OpenShaderFile(Q(m_oFolder / "none.glsl"), sOutput, nullptr, true));
-    EXPECT_EQ(S(sOutput), "kept ");
+    EXPECT_FALSE(m_oPreprocessor.OpenShaderFile(QSourcePreprocessor(m_oFolder / "none.glsl"), sOutput, nullptr, true));
+    EXPECT_EQ(SSourcePreprocessor(sOutput), "kept ");
 }
 
 TEST_F(qCSourcePreprocessorTest, DirectoriesAndStateBetweenParses)
@@ -208,20 +208,20 @@ TEST_F(qCSourcePreprocessorTest, DirectoriesAndStateBetweenParses)
     std::filesystem::create_directories(m_oFolder / "lib");
     qCTestFolder::Write(m_oFolder / "lib/defs.glsl", "#define FROM_LIB 1\n");
     qCTVector<qCTString<char>> vDirectories;
-    vDirectories.Add() = Q(m_oFolder / "none/");
-    vDirectories.Add() = Q(m_oFolder.Path());
-    vDirectories.Add() = Q(m_oFolder / "lib/");
+    vDirectories.Add() = QSourcePreprocessor(m_oFolder / "none/");
+    vDirectories.Add() = QSourcePreprocessor(m_oFolder.Path());
+    vDirectories.Add() = QSourcePreprocessor(m_oFolder / "lib/");
     qCTString<char> sOutput("// prefix\n");
     EXPECT_TRUE(m_oPreprocessor.OpenShaderFile("shader.glsl"_qs, sOutput, vDirectories, nullptr, true));
-    EXPECT_EQ(S(sOutput), "// prefix\n#define FROM_LIB 1\nlib\n");
+    EXPECT_EQ(SSourcePreprocessor(sOutput), "// prefix\n#define FROM_LIB 1\nlib\n");
 
     // The next parse starts with no macros and no errors.
     m_oPreprocessor.m_sErrors = "old";
     qCTestFolder::Write(m_oFolder / "other.glsl", "#ifdef FROM_LIB\nstale\n#endif\n");
     sOutput.Clear();
     EXPECT_TRUE(m_oPreprocessor.OpenShaderFile("other.glsl"_qs, sOutput, vDirectories, nullptr, true));
-    EXPECT_EQ(S(sOutput), "");
-    EXPECT_EQ(S(m_oPreprocessor.m_sErrors), "");
+    EXPECT_EQ(SSourcePreprocessor(sOutput), "");
+    EXPECT_EQ(SSourcePreprocessor(m_oPreprocessor.m_sErrors), "");
 }
 
 TEST(qCSourcePreprocessor, TextHelpers)
@@ -230,23 +230,23 @@ TEST(qCSourcePreprocessor, TextHelpers)
     qCSourcePreprocessor::TrimComment("// all"_qs, s);
     EXPECT_EQ(s.GetLength(), 0u);
     qCSourcePreprocessor::TrimComment("a / b // c"_qs, s);
-    EXPECT_EQ(S(s), "a / b ");
+    EXPECT_EQ(SSourcePreprocessor(s), "a / b ");
     qCSourcePreprocessor::TrimComment("no comment"_qs, s);
-    EXPECT_EQ(S(s), "no comment");
-    EXPECT_EQ(S(qCSourcePreprocessor::SkipWhite(" \t x "_qs)), "x ");
+    EXPECT_EQ(SSourcePreprocessor(s), "no comment");
+    EXPECT_EQ(SSourcePreprocessor(qCSourcePreprocessor::SkipWhite(" \t x "_qs)), "x ");
 
     qCSourcePreprocessor o;
     o.ScanCmdLineDefine("A=1=2"_qs);
     o.ScanCmdLineDefine("B"_qs);
     o.ScanCodeDefine("  C  value with  spaces \t"_qs);
     o.ScanCodeDefine("D"_qs);
-    EXPECT_EQ(S(o.DecodeValue("A"_qs)), "1=2");
-    EXPECT_EQ(S(o.DecodeValue("B"_qs)), "");
-    EXPECT_EQ(S(o.DecodeValue("C"_qs)), "value with  spaces ");
-    EXPECT_EQ(S(o.DecodeValue("D"_qs)), "");
-    EXPECT_EQ(S(o.DecodeValue(" 2147483647+1"_qs)), "-2147483648");
-    EXPECT_EQ(S(o.DecodeValue("other "_qs)), "other");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue("A"_qs)), "1=2");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue("B"_qs)), "");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue("C"_qs)), "value with  spaces ");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue("D"_qs)), "");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue(" 2147483647+1"_qs)), "-2147483648");
+    EXPECT_EQ(SSourcePreprocessor(o.DecodeValue("other "_qs)), "other");
     o.LogErrorAtCurrentLine("message"_qs, "text"_qs);
-    EXPECT_EQ(S(o.m_sErrors), "Error : message at text\n");
+    EXPECT_EQ(SSourcePreprocessor(o.m_sErrors), "Error : message at text\n");
 }
 } // namespace

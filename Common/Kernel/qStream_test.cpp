@@ -8,8 +8,8 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
-qCTStr<char> Q(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
+std::string SStream(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+qCTStr<char> QStream(std::string const& a_s) { return qCTStr<char>(a_s.c_str()); }
 
 TEST(qCMemoryBinaryStream, ReadsAndSeeksInsideTheContent)
 {
@@ -58,7 +58,7 @@ TEST(qCMemoryTextStream, ReadsLinesAndHexValuesWithinBounds)
     qCMemoryTextStream o;
     EXPECT_TRUE(o.WriteLine("first"_qs));
     EXPECT_TRUE(o.PrintF("\r\n%s%d", "sec", 2));
-    EXPECT_EQ(S(o.m_sContent), "first\n\r\nsec2");
+    EXPECT_EQ(SStream(o.m_sContent), "first\n\r\nsec2");
     char ac[16];
     EXPECT_EQ(o.ReadLine(ac, 16), 5);
     EXPECT_STREQ(ac, "first");
@@ -117,9 +117,9 @@ TEST_F(qStreamTest, FileBinaryStreamOpensReadsAndWrites)
     EXPECT_FALSE(o.Read(ac, 1));               // closed: failures, never a crash
     EXPECT_EQ(o.Write("x", 1), -1);
     EXPECT_EQ(o.GetFileSize(), ~uint64_t(0));
-    EXPECT_FALSE(o.OpenAsRead(Q(P("missing"))));
+    EXPECT_FALSE(o.OpenAsRead(QStream(P("missing"))));
 
-    ASSERT_TRUE(o.OpenAsWriteCreate(Q(P("bin"))));
+    ASSERT_TRUE(o.OpenAsWriteCreate(QStream(P("bin"))));
     EXPECT_TRUE(o.IsOpenAsWrite());
     EXPECT_FALSE(o.IsOpenAsRead());
     EXPECT_EQ(o.Write("0123456789", 10), 10);
@@ -128,7 +128,7 @@ TEST_F(qStreamTest, FileBinaryStreamOpensReadsAndWrites)
     o.Close();
     EXPECT_EQ(qCTestFolder::Read(P("bin")), "0123456789");
 
-    ASSERT_TRUE(o.OpenAsRead(Q(P("bin"))));
+    ASSERT_TRUE(o.OpenAsRead(QStream(P("bin"))));
     EXPECT_TRUE(o.IsOpenAsRead());
     EXPECT_EQ(o.GetFileSize(), 10u);
     EXPECT_TRUE(o.Read(ac, 0));
@@ -152,8 +152,8 @@ TEST_F(qStreamTest, GuardsCloseWhatIsStillOpen)
     {
         qCFileBinaryStreamGuard oBinaryGuard;
         qCFileTextStreamGuard oTextGuard;
-        ASSERT_TRUE(oBinary.OpenAsWriteCreate(Q(P("b")), oBinaryGuard));
-        ASSERT_TRUE(oText.OpenAsWriteCreate(Q(P("t")), oTextGuard));
+        ASSERT_TRUE(oBinary.OpenAsWriteCreate(QStream(P("b")), oBinaryGuard));
+        ASSERT_TRUE(oText.OpenAsWriteCreate(QStream(P("t")), oTextGuard));
         EXPECT_EQ(oBinaryGuard.m_pStream, &oBinary);
         EXPECT_TRUE(oText.WriteLine("line"_qs));
         oBinary.Close();                       // by hand: the guard then does nothing
@@ -162,7 +162,7 @@ TEST_F(qStreamTest, GuardsCloseWhatIsStillOpen)
     EXPECT_FALSE(oText.IsOpen());
     EXPECT_EQ(qCTestFolder::Read(P("t")), "line\n");
     qCFileBinaryStreamGuard oUnused;
-    EXPECT_FALSE(oBinary.OpenAsRead(Q(P("none")), oUnused));
+    EXPECT_FALSE(oBinary.OpenAsRead(QStream(P("none")), oUnused));
     EXPECT_EQ(oUnused.m_pStream, nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST_F(qStreamTest, FileTextStreamLinesAndValues)
 {
     qCTestFolder::Write(P("text"), "crlf\r\n\nA0ff\n" + std::string(20, 'x') + "\nlast");
     qCFileTextStream o;
-    ASSERT_TRUE(o.OpenAsRead(Q(P("text"))));
+    ASSERT_TRUE(o.OpenAsRead(QStream(P("text"))));
     char ac[16];
     EXPECT_EQ(o.ReadLine(ac, 16), 4);
     EXPECT_STREQ(ac, "crlf");
@@ -190,7 +190,7 @@ TEST_F(qStreamTest, FileTextStreamLinesAndValues)
     EXPECT_EQ(o.ReadLine(ac, 16), 0);
     EXPECT_EQ(o.ReadLine(ac, 0), -1);
 
-    ASSERT_TRUE(o.OpenAsWriteCreate(Q(P("out"))));
+    ASSERT_TRUE(o.OpenAsWriteCreate(QStream(P("out"))));
     EXPECT_TRUE(o.PrintF("%d-%s", 7, "x"));
     EXPECT_FALSE(o.PrintF("%s", ""));          // nothing written counts as failure
     EXPECT_TRUE(o.WriteLine(""_qs));
@@ -205,12 +205,12 @@ TEST_F(qStreamTest, MemoryContentToAndFromFiles)
     char ac[3];
     oMemory.Read(ac, 3);
     qCFileBinaryStream oFile;
-    ASSERT_TRUE(oFile.OpenAsWriteCreate(Q(P("m"))));
+    ASSERT_TRUE(oFile.OpenAsWriteCreate(QStream(P("m"))));
     EXPECT_EQ(oFile.WriteMemoryStreamContentToFile(oMemory), 7);   // whatever the read position
     oFile.Close();
     EXPECT_EQ(qCTestFolder::Read(P("m")), "payload");
 
-    ASSERT_TRUE(oFile.OpenAsRead(Q(P("m"))));
+    ASSERT_TRUE(oFile.OpenAsRead(QStream(P("m"))));
     EXPECT_TRUE(oFile.ReadFileContentToMemoryStream(oMemory, false));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(oMemory.m_vContent.GetData()), oMemory.m_vContent.GetLength()),
               "payloadpayload");
@@ -225,7 +225,7 @@ TEST_F(qStreamTest, MemoryContentToAndFromFiles)
     EXPECT_EQ(oMemory.m_vContent.GetLength(), 7u);
     oFile.Close();
     qCTestFolder::Write(P("empty"), "");
-    ASSERT_TRUE(oFile.OpenAsRead(Q(P("empty"))));
+    ASSERT_TRUE(oFile.OpenAsRead(QStream(P("empty"))));
     EXPECT_TRUE(oFile.ReadFileContentToMemoryStream(oMemory, false));
     EXPECT_EQ(oMemory.m_vContent.GetLength(), 7u);
     EXPECT_TRUE(oFile.ReadFileContentToMemoryStream(oMemory, true));
@@ -237,21 +237,21 @@ TEST_F(qStreamTest, TextStreamsCopyLineByLine)
 {
     qCTestFolder::Write(P("src"), "a\n\nb\n");
     qCFileTextStream oFile;
-    ASSERT_TRUE(oFile.OpenAsRead(Q(P("src"))));
+    ASSERT_TRUE(oFile.OpenAsRead(QStream(P("src"))));
     qCMemoryTextStream oMemory;
     EXPECT_TRUE(oMemory.ReadFromStream(oFile));
     // The file is seen at its end only after one more read: one extra empty line.
-    EXPECT_EQ(S(oMemory.m_sContent), "a\n\nb\n\n");
+    EXPECT_EQ(SStream(oMemory.m_sContent), "a\n\nb\n\n");
 
     qCMemoryTextStream oSource;
     oSource.m_sContent = "x\r\ny\n\n";
-    ASSERT_TRUE(oFile.OpenAsWriteCreate(Q(P("dst"))));
+    ASSERT_TRUE(oFile.OpenAsWriteCreate(QStream(P("dst"))));
     EXPECT_TRUE(oSource.WriteToStream(oFile));
     oFile.Close();
     EXPECT_EQ(qCTestFolder::Read(P("dst")), "x\ny\n");
 
     qCTestFolder::Write(P("long"), std::string(70000, 'l') + "\n");
-    ASSERT_TRUE(oFile.OpenAsRead(Q(P("long"))));
+    ASSERT_TRUE(oFile.OpenAsRead(QStream(P("long"))));
     qCMemoryTextStream oTarget;
     EXPECT_FALSE(oTarget.ReadFromStream(oFile));
     qCMemoryTextStream oEmpty;

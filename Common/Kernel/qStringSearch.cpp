@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr unsigned int c_uNotFound = 0xFFFFFFFFu;
+constexpr unsigned int c_uNotFoundStringSearch = 0xFFFFFFFFu;
 
 template <class T> inline T const* _qFindChar(T const* a_p, T a_c, unsigned int a_uCount)
 {
@@ -31,25 +31,25 @@ template <class T> inline bool _qSame(T const* a_p1, T const* a_p2, unsigned int
 }
 
 // Position of the first occurrence of a_pFind (a_uFind characters, at least
-// one) in a_p (a_uCount characters) at or after a_uFrom, or c_uNotFound.
+// one) in a_p (a_uCount characters) at or after a_uFrom, or c_uNotFoundStringSearch.
 template <class T>
 unsigned int _qFind(T const* a_p, unsigned int a_uCount, unsigned int a_uFrom, T const* a_pFind, unsigned int a_uFind)
 {
     if (a_uFind > a_uCount || a_uFrom > a_uCount - a_uFind)
-        return c_uNotFound;
+        return c_uNotFoundStringSearch;
     unsigned int const uLast = a_uCount - a_uFind;   // last position a match can start at
     T const cFirst = a_pFind[0];
     for (unsigned int uAt = a_uFrom; uAt <= uLast;)
     {
         T const* const pHit = _qFindChar(a_p + uAt, cFirst, uLast - uAt + 1);
         if (!pHit)
-            return c_uNotFound;
+            return c_uNotFoundStringSearch;
         unsigned int const uHit = static_cast<unsigned int>(pHit - a_p);
         if (_qSame(pHit + 1, a_pFind + 1, a_uFind - 1))
             return uHit;
         uAt = uHit + 1;
     }
-    return c_uNotFound;
+    return c_uNotFoundStringSearch;
 }
 
 inline unsigned int _qFold(char a_c) { return static_cast<unsigned int>(std::tolower(static_cast<unsigned char>(a_c))); }
@@ -78,14 +78,14 @@ template <class T>
 qCTStr<T> qCTStr<T>::FindFirst(qCTStr const& a_rs) const
 {
     unsigned int const uAt = FindFirstIndex(a_rs);
-    return uAt == c_uNotFound ? qCTStr() : qCTStr(m_sz + uAt, GetLength() - uAt, IsConst(), true);
+    return uAt == c_uNotFoundStringSearch ? qCTStr() : qCTStr(m_sz + uAt, GetLength() - uAt, IsConst(), true);
 }
 
 template <class T>
 qCTStr<T> qCTStr<T>::FindFirst(T a_c) const
 {
     unsigned int const uAt = FindFirstIndex(a_c);
-    if (uAt == c_uNotFound)
+    if (uAt == c_uNotFoundStringSearch)
         return qCTStr(_qTEmptySz<T>, 0, IsConst(), true);
     return qCTStr(m_sz + uAt, GetLength() - uAt, IsConst(), true);
 }
@@ -102,9 +102,9 @@ template <class T>
 unsigned int qCTStr<T>::FindFirstIndex(T a_c) const
 {
     if (a_c == 0)
-        return c_uNotFound;
+        return c_uNotFoundStringSearch;
     T const* const p = _qFindChar(m_sz, a_c, GetLength());
-    return p ? static_cast<unsigned int>(p - m_sz) : c_uNotFound;
+    return p ? static_cast<unsigned int>(p - m_sz) : c_uNotFoundStringSearch;
 }
 
 template <class T>
@@ -112,7 +112,7 @@ unsigned int qCTStr<T>::FindFirstIndexInsensitive(qCTStr const& a_rs) const
 {
     unsigned int const uFind = a_rs.GetLength(), uLength = GetLength();
     if (uFind == 0 || uFind > uLength)
-        return c_uNotFound;
+        return c_uNotFoundStringSearch;
     for (unsigned int uAt = 0; uAt + uFind <= uLength; ++uAt)
     {
         bool bSame = true;
@@ -121,14 +121,14 @@ unsigned int qCTStr<T>::FindFirstIndexInsensitive(qCTStr const& a_rs) const
         if (bSame)
             return uAt;
     }
-    return c_uNotFound;
+    return c_uNotFoundStringSearch;
 }
 
 template <class T>
 unsigned int qCTStr<T>::FindFirstIndexInsensitive(T a_c) const
 {
     if (a_c == 0)
-        return c_uNotFound;
+        return c_uNotFoundStringSearch;
     T const acFind[2] = {a_c, 0};
     return FindFirstIndexInsensitive(qCTStr(acFind, 1));
 }
@@ -192,7 +192,7 @@ void qCTStr<T>::Replace(qCTStr const& a_rsFrom, qCTStr const& a_rsTo, qCTString<
     for (;;)
     {
         unsigned int const uHit = _qFind(m_sz, uLength, uAt, a_rsFrom.m_sz, uFrom);
-        if (uHit == c_uNotFound)
+        if (uHit == c_uNotFoundStringSearch)
             break;
         a_rsOut.AddRange(*this, uAt, uHit - uAt);
         a_rsOut._AddStr(a_rsTo);
@@ -286,7 +286,7 @@ template <class T>
 unsigned int qCTString<T>::RemoveAny(T a_c)
 {
     unsigned int const uFirst = this->FindFirstIndex(a_c);
-    if (uFirst == c_uNotFound)
+    if (uFirst == c_uNotFoundStringSearch)
         return 0;
     unsigned int const uLength = this->GetLength();
     T* const pBuffer = UnConstBufferIfNeeded();
@@ -361,7 +361,7 @@ template <class T>
 unsigned int qCTString<T>::Replace(T a_cFrom, T a_cTo)
 {
     unsigned int uAt = this->FindFirstIndex(a_cFrom);
-    if (uAt == c_uNotFound)
+    if (uAt == c_uNotFoundStringSearch)
         return 0;
     unsigned int const uLength = this->GetLength();
     T* const pBuffer = UnConstBufferIfNeeded();
@@ -386,7 +386,7 @@ unsigned int qCTString<T>::Replace(tStr const& a_rsFrom, tStr const& a_rsTo)
         for (;;)
         {
             unsigned int const uHit = _qFind(this->m_sz, uLength, uAt, a_rsFrom.m_sz, uFrom);
-            if (uHit == c_uNotFound)
+            if (uHit == c_uNotFoundStringSearch)
                 break;
             if (uCount++ == 0 && uHit != 0)
                 sResult.Resize(uLength);   // room for the text as it was: most results are near it

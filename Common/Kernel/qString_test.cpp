@@ -11,7 +11,7 @@
 namespace
 {
 char const c_sz20[] = "abcdefghijklmnopqrst";
-int const c_iFatalExitStatus = 1000 & 0xFF;
+int const c_iFatalExitStatusString = 1000 & 0xFF;
 
 // The allocator's header records the block size: the buffer must be
 // (capacity + 1) characters.
@@ -601,8 +601,8 @@ void _ConcatenatePastTheLongestLength()
 
 TEST(qCTStringDeathTest, ImpossibleLengthIsFatal)
 {
-    EXPECT_EXIT(_ResizePastTheLongestLength(), ::testing::ExitedWithCode(c_iFatalExitStatus), "A fatal error occurred");
-    EXPECT_EXIT(_ConcatenatePastTheLongestLength(), ::testing::ExitedWithCode(c_iFatalExitStatus),
+    EXPECT_EXIT(_ResizePastTheLongestLength(), ::testing::ExitedWithCode(c_iFatalExitStatusString), "A fatal error occurred");
+    EXPECT_EXIT(_ConcatenatePastTheLongestLength(), ::testing::ExitedWithCode(c_iFatalExitStatusString),
                 "A fatal error occurred");
 }
 } // namespace

@@ -13,7 +13,7 @@ namespace
 {
 typedef std::chrono::steady_clock Clock;
 
-int64_t MillisecondsSince(Clock::time_point a_o)
+int64_t MillisecondsSinceThread(Clock::time_point a_o)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - a_o).count();
 }
@@ -110,13 +110,13 @@ TEST(qThread, SettingsMayBeReleasedByTheEntry)
 
 namespace
 {
-std::string g_sLog;
+std::string g_sLogThread;
 qCMutex g_oLogMutex;
 
 void Log(char const* a_sz)
 {
     g_oLogMutex.Lock();
-    g_sLog += a_sz;
+    g_sLogThread += a_sz;
     g_oLogMutex.Unlock();
 }
 void FirstThreadFunction(bool a_bStart)
@@ -135,7 +135,7 @@ void Body(void*)
 
 TEST(qCThreadFunction, ThreadsThatAskRunThemAroundTheirEntry)
 {
-    g_sLog.clear();
+    g_sLogThread.clear();
     unsigned int const uOthers = qCThreadFunction::InvokeAll(true);
     qCThreadFunction::InvokeAll(false);
     qCThreadFunction oNull(nullptr);
@@ -144,23 +144,23 @@ TEST(qCThreadFunction, ThreadsThatAskRunThemAroundTheirEntry)
         qCThreadFunction oFirst(&FirstThreadFunction, "first");
         qCThreadFunction oSecond(&SecondThreadFunction, "second");
         EXPECT_EQ(qCThreadFunction::InvokeAll(true) - uOthers, 2u);
-        EXPECT_EQ(g_sLog, "2+1+");  // first to last: the latest registration first
-        g_sLog.clear();
+        EXPECT_EQ(g_sLogThread, "2+1+");  // first to last: the latest registration first
+        g_sLogThread.clear();
         qCThreadFunction::InvokeAll(false);
 
         for (bool bRun : {false, true})
         {
-            g_sLog.clear();
+            g_sLogThread.clear();
             qCThreadStart oSettings = qCThreadStart::Default();
             oSettings.m_bRunThreadFunctions = bRun;
             qThread::Join(qThread::Start(oSettings, &Body, nullptr, nullptr));
-            EXPECT_EQ(g_sLog, bRun ? "2+1+body2-1-" : "body");
+            EXPECT_EQ(g_sLogThread, bRun ? "2+1+body2-1-" : "body");
         }
     }
-    g_sLog.clear();
+    g_sLogThread.clear();
     EXPECT_EQ(qCThreadFunction::InvokeAll(true), uOthers);
     qCThreadFunction::InvokeAll(false);
-    EXPECT_EQ(g_sLog, "");
+    EXPECT_EQ(g_sLogThread, "");
 }
 
 namespace
@@ -203,7 +203,7 @@ TEST(qIThread, StartStopAndJoin)
     EXPECT_FALSE(oThread.TryJoin());
     Clock::time_point const oStart = Clock::now();
     EXPECT_FALSE(oThread.TimedJoin(50000));
-    EXPECT_GE(MillisecondsSince(oStart), 50);
+    EXPECT_GE(MillisecondsSinceThread(oStart), 50);
     EXPECT_TRUE(oThread.IsStarted());
 
     oThread.RequireStop();
@@ -232,5 +232,5 @@ TEST(qThread, SleepLastsAtLeastTheTime)
 {
     Clock::time_point const oStart = Clock::now();
     qThread::LocalSleep(20000);
-    EXPECT_GE(MillisecondsSince(oStart), 20);
+    EXPECT_GE(MillisecondsSinceThread(oStart), 20);
 }

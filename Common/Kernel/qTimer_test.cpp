@@ -7,14 +7,14 @@
 
 namespace
 {
-std::string Text(const qCTString<char>& a_s)
+std::string TextTimer(const qCTString<char>& a_s)
 {
     return std::string(a_s.m_sz, a_s.GetLength());
 }
 
 std::string Name(const qCTimer2& a_r)
 {
-    return Text(a_r.m_sName);
+    return TextTimer(a_r.m_sName);
 }
 
 class qCRecordingListener : public qIRootTimerListener
@@ -59,7 +59,7 @@ TEST(qCTickerMeasure, CountsRunningMeasuresAndIgnoresAStopWhenNotRunning)
         EXPECT_FALSE(oIdle.IsStarted());
         EXPECT_EQ(g_uTickerMeasureStackCount, uBase + 1);
         EXPECT_EQ(oRunning.m_iThreshold, 5);
-        EXPECT_EQ(Text(oRunning.m_sName), "a");
+        EXPECT_EQ(TextTimer(oRunning.m_sName), "a");
     }
     EXPECT_EQ(g_uTickerMeasureStackCount, uBase); // the running one stopped when destroyed
 }
@@ -110,7 +110,7 @@ TEST(qCTimer2, TreeNamesAndSearch)
     EXPECT_EQ(oRoot.FindByName("none"_qs), nullptr);
     qCTString<char> s;
     b.GetHierarchicalName(s);
-    EXPECT_EQ(Text(s), "Root timer > A > B");
+    EXPECT_EQ(TextTimer(s), "Root timer > A > B");
     EXPECT_EQ(b.GetRootTimer(), &oRoot);
     qCTimer2 oLoose("Loose"_qs);
     EXPECT_EQ(oLoose.GetRootTimer(), nullptr);
@@ -171,7 +171,7 @@ TEST(qCTimer2, ReportLines)
 
     qCTString<char> s;
     oRoot.BuildString(s, 0);
-    EXPECT_EQ(Text(s), "Root timer( 2000 us)(   2) : \r\n"
+    EXPECT_EQ(TextTimer(s), "Root timer( 2000 us)(   2) : \r\n"
                        "    ( 25%)Child(  500 us)(   4) : \r\n"
                        "        (  0%)Grand(    0 us)(   0) : \r\n");
 
@@ -179,7 +179,7 @@ TEST(qCTimer2, ReportLines)
     oChild.Clear();
     s.Clear();
     oChild.BuildString(s, 1);
-    EXPECT_EQ(Text(s), "    (  0%)Child(    0 us)(   0) : \r\n"
+    EXPECT_EQ(TextTimer(s), "    (  0%)Child(    0 us)(   0) : \r\n"
                        "        (   %)Grand(    0 us)(   0) : \r\n");
     oRoot.ClearAll();
     EXPECT_EQ(oRoot.m_uMeasuresCount, 0u);

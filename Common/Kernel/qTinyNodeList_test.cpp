@@ -19,12 +19,12 @@ struct qSRecordCompare
     static bool IsAfter(const qCRecord& a, const qCRecord& b) { return a.m_fTime > b.m_fTime; }
 };
 
-using qCList = qCTTinyNodeList<qCRecord, 0>;
+using qCTinyList = qCTTinyNodeList<qCRecord, 0>;
 
-std::string Names(const qCList& a_oList)
+std::string Names(const qCTinyList& a_oList)
 {
     std::string s;
-    for (qCRecord* p = a_oList.GetFirst(); p; p = qCList::GetNext(*p))
+    for (qCRecord* p = a_oList.GetFirst(); p; p = qCTinyList::GetNext(*p))
         s += p->m_cName;
     return s;
 }
@@ -34,7 +34,7 @@ TEST(qCTTinyNodeList, AddFirstLinksAtTheFrontAndRemoveUnlinks)
 {
     qCRecord a(0, 'a'), b(0, 'b'), c(0, 'c');
     EXPECT_FALSE(a.IsLinked());
-    qCList oList;
+    qCTinyList oList;
     oList.AddFirst(a);
     oList.AddFirst(b);
     oList.AddFirst(c);
@@ -55,7 +55,7 @@ TEST(qCTTinyNodeList, AddFirstLinksAtTheFrontAndRemoveUnlinks)
 TEST(qCTTinyNodeList, RemoveLastReturnsTheLastNodeUnlinked)
 {
     qCRecord a(0, 'a'), b(0, 'b'), c(0, 'c');
-    qCList oList;
+    qCTinyList oList;
     oList.AddFirst(c);
     oList.AddFirst(b);
     oList.AddFirst(a);
@@ -72,7 +72,7 @@ TEST(qCTTinyNodeList, RemoveLastReturnsTheLastNodeUnlinked)
 TEST(qCTTinyNodeList, TransfersKeepOrderAndEmptyTheSource)
 {
     qCRecord a(0, 'a'), b(0, 'b'), x(0, 'x'), y(0, 'y');
-    qCList oSource, oTarget;
+    qCTinyList oSource, oTarget;
     oSource.AddFirst(b);
     oSource.AddFirst(a);
     oTarget.AddFirst(y);
@@ -88,7 +88,7 @@ TEST(qCTTinyNodeList, TransfersKeepOrderAndEmptyTheSource)
     EXPECT_EQ(Names(oTarget), "abxy");
 
     // Into an empty list the source's first becomes the target's first.
-    qCList oEmpty;
+    qCTinyList oEmpty;
     oTarget.TransferToLast(oEmpty);
     EXPECT_EQ(oEmpty.GetFirst(), &a);
     EXPECT_EQ(Names(oEmpty), "abxy");
@@ -120,7 +120,7 @@ TEST(qCTTinyNodeList, InsertSortedOrdersByTimeAndPutsEqualsFirst)
     {
         std::vector<qCRecord> vRecords;
         vRecords.reserve(oCase.m_vInserts.size());
-        qCList oList;
+        qCTinyList oList;
         for (auto [fTime, cName] : oCase.m_vInserts)
         {
             vRecords.emplace_back(fTime, cName);

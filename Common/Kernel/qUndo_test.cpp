@@ -13,7 +13,7 @@
 
 namespace
 {
-std::vector<std::string> g_vLog;
+std::vector<std::string> g_vLogUndo;
 
 // An action that logs what happens to it; its Do may run nested work first.
 class qCLoggedAction : public qIUndoAction
@@ -23,15 +23,15 @@ public:
         : m_sName(a_szName), m_bSucceeds(a_bSucceeds), m_fNested(std::move(a_fNested))
     {
     }
-    ~qCLoggedAction() override { g_vLog.push_back("~" + m_sName); }
+    ~qCLoggedAction() override { g_vLogUndo.push_back("~" + m_sName); }
     bool Do() override
     {
-        g_vLog.push_back("do " + m_sName);
+        g_vLogUndo.push_back("do " + m_sName);
         if (m_fNested)
             m_fNested();
         return m_bSucceeds;
     }
-    void         Undo() override { g_vLog.push_back("undo " + m_sName); }
+    void         Undo() override { g_vLogUndo.push_back("undo " + m_sName); }
     qCTStr<char> GetActionName() override { return "qCLoggedAction"_qs; }
 
     std::string           m_sName;
@@ -59,7 +59,7 @@ std::string Stack(qCUndoActionProcessor const& a_rP)
 class qCUndoActionProcessorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_vLog.clear(); }
+    void SetUp() override { g_vLogUndo.clear(); }
     qCUndoActionProcessor m_oP;
 };
 
@@ -73,7 +73,7 @@ TEST_F(qCUndoActionProcessorTest, ExecuteClosesTheStepAndUndoEmptiesIt)
 
     EXPECT_TRUE(m_oP.Undo());
     EXPECT_EQ(Stack(m_oP), "");
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"do A", "undo A", "~A"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"do A", "undo A", "~A"}));
     EXPECT_FALSE(m_oP.Undo());
     EXPECT_EQ(m_oP.GetStack().GetCapacity(), 0u);
 }
@@ -85,11 +85,11 @@ TEST_F(qCUndoActionProcessorTest, OneUndoRevertsOneStepNewestFirst)
     m_oP.ExecuteNoStopPoint(Make("C"));
     m_oP.AddStopPoint();
     ASSERT_EQ(Stack(m_oP), "A|BC|");
-    g_vLog.clear();
+    g_vLogUndo.clear();
 
     EXPECT_TRUE(m_oP.Undo());
     EXPECT_EQ(Stack(m_oP), "A|");
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"undo C", "~C", "undo B", "~B"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"undo C", "~C", "undo B", "~B"}));
 
     EXPECT_TRUE(m_oP.Undo());
     EXPECT_EQ(Stack(m_oP), "");
@@ -126,14 +126,14 @@ TEST_F(qCUndoActionProcessorTest, RecordOnlyNeitherDoesNorClaimsTheAction)
     qCLoggedAction& r = Make("R");
     m_oP.AddRecordOnly(r);
     EXPECT_EQ(r.m_pProcessor, nullptr);
-    EXPECT_TRUE(g_vLog.empty());
+    EXPECT_TRUE(g_vLogUndo.empty());
     EXPECT_EQ(r.Stringize().GetLength(), 0u);
 }
 
 TEST_F(qCUndoActionProcessorTest, FailedActionTakesWhatItPushedWithItUndoingNothing)
 {
     m_oP.Execute(Make("A"));
-    g_vLog.clear();
+    g_vLogUndo.clear();
     qCUndoActionProcessor& p = m_oP;
     qCLoggedAction& failing = Make("F", false, [&p] {
         p.ExecuteNoStopPoint(Make("N1"));
@@ -141,7 +141,7 @@ TEST_F(qCUndoActionProcessorTest, FailedActionTakesWhatItPushedWithItUndoingNoth
     });
     EXPECT_FALSE(m_oP.Execute(failing));
     EXPECT_EQ(Stack(m_oP), "A|");
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"do F", "do N1", "~N2", "~N1", "~F"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"do F", "do N1", "~N2", "~N1", "~F"}));
 }
 
 TEST_F(qCUndoActionProcessorTest, NestedActionsBelongToTheOuterStep)
@@ -155,9 +155,9 @@ TEST_F(qCUndoActionProcessorTest, NestedActionsBelongToTheOuterStep)
     }));
     EXPECT_TRUE(executingInside);
     EXPECT_EQ(Stack(m_oP), "OI1I2|");
-    g_vLog.clear();
+    g_vLogUndo.clear();
     m_oP.Undo();
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"undo I2", "~I2", "undo I1", "~I1", "undo O", "~O"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"undo I2", "~I2", "undo I1", "~I1", "undo O", "~O"}));
 }
 
 TEST_F(qCUndoActionProcessorTest, NestedExecuteLeavesTheOuterExecutionMarked)
@@ -177,10 +177,10 @@ TEST_F(qCUndoActionProcessorTest, ClearStackDestroysWithoutUndoing)
 {
     m_oP.Execute(Make("A"));
     m_oP.ExecuteNoStopPoint(Make("B"));
-    g_vLog.clear();
+    g_vLogUndo.clear();
     m_oP.ClearStack();
     EXPECT_EQ(Stack(m_oP), "");
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"~A", "~B"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"~A", "~B"}));
     EXPECT_EQ(m_oP.GetStack().GetCapacity(), 0u);
 }
 
@@ -191,6 +191,6 @@ TEST_F(qCUndoActionProcessorTest, DestructionReleasesEveryAction)
         local.Execute(Make("X"));
         local.ExecuteNoStopPoint(Make("Y"));
     }
-    EXPECT_EQ(g_vLog, (std::vector<std::string>{"do X", "do Y", "~X", "~Y"}));
+    EXPECT_EQ(g_vLogUndo, (std::vector<std::string>{"do X", "do Y", "~X", "~Y"}));
 }
 } // namespace

@@ -10,7 +10,7 @@
 
 namespace
 {
-std::string Text(qCTStr<char> const& a_rs)
+std::string TextUniqueId(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -50,7 +50,7 @@ TEST(qCUniqueId, TextForms)
     qCTString<char> sBraced, sWords;
     oId.Format(sBraced, true);
     oId.Format(sWords, false);
-    EXPECT_EQ(Text(sBraced), "{01234567-89ab-cdef-0011-223344556677}");
+    EXPECT_EQ(TextUniqueId(sBraced), "{01234567-89ab-cdef-0011-223344556677}");
     // The words of the same bytes, in the machine's order.
     unsigned char au8[16];
     std::memcpy(au8, &oId, 16);
@@ -58,7 +58,7 @@ TEST(qCUniqueId, TextForms)
     EXPECT_EQ(au8[4], 0xab);
     EXPECT_EQ(au8[8], 0x00);
     EXPECT_EQ(au8[15], 0x77);
-    EXPECT_EQ(Text(sWords), "01234567-cdef89ab-33221100-77665544");
+    EXPECT_EQ(TextUniqueId(sWords), "01234567-cdef89ab-33221100-77665544");
 
     qCTString<wchar_t> w;
     oId.Format(w, true);
@@ -77,7 +77,7 @@ TEST(qCUniqueId, TextForms)
     {
         qCTString<char> sOut;
         qStringBlindFormat(sOut, c.m_szFormat, oId);
-        EXPECT_EQ(Text(sOut), c.m_szExpected) << c.m_szFormat;
+        EXPECT_EQ(TextUniqueId(sOut), c.m_szExpected) << c.m_szFormat;
     }
 }
 
@@ -130,16 +130,16 @@ TEST(qErrno, Texts)
     {
         qCTString<char> s("> "_qs);
         qAddPrintErrno(s, c.m_iErrno);
-        EXPECT_EQ(Text(s), std::string("> ") + c.m_szText);
+        EXPECT_EQ(TextUniqueId(s), std::string("> ") + c.m_szText);
     }
     errno = EACCES;
     EXPECT_EQ(qGetLastErrno(), EACCES);
-    EXPECT_EQ(Text(qGetLastErrnoText()), "Errno = 13 : EACCES");
+    EXPECT_EQ(TextUniqueId(qGetLastErrnoText()), "Errno = 13 : EACCES");
 
     qCNamedErrno const aoTable[] = {{7, "SEVEN"_qs}, {9, "NINE"_qs}, {7, "LATER"_qs}};
     qCTBuffer<qCNamedErrno const> const oTable(aoTable, 3);
-    EXPECT_EQ(Text(qCNamedErrno::GetFormat(oTable, 7)), "7 : SEVEN");
-    EXPECT_EQ(Text(qCNamedErrno::GetFormat(oTable, -4)), "-4 : Unknown error code");
+    EXPECT_EQ(TextUniqueId(qCNamedErrno::GetFormat(oTable, 7)), "7 : SEVEN");
+    EXPECT_EQ(TextUniqueId(qCNamedErrno::GetFormat(oTable, -4)), "-4 : Unknown error code");
     EXPECT_FALSE(qCNamedErrno::StartError(oTable, 9, "context"_qs));
 }
 
@@ -160,12 +160,12 @@ TEST(qCBuildInfoManager, NewerRecordsByModuleInDateOrder)
     auto const* pRender = oNewer._Find(qCTString<char>("Render"_qs));
     ASSERT_NE(pRender, nullptr);
     ASSERT_EQ(pRender->m_Value.GetLength(), 3u);
-    EXPECT_EQ(Text(pRender->m_Value[0]->m_sText), "five");
-    EXPECT_EQ(Text(pRender->m_Value[1]->m_sText), "five again");
-    EXPECT_EQ(Text(pRender->m_Value[2]->m_sText), "seven");
+    EXPECT_EQ(TextUniqueId(pRender->m_Value[0]->m_sText), "five");
+    EXPECT_EQ(TextUniqueId(pRender->m_Value[1]->m_sText), "five again");
+    EXPECT_EQ(TextUniqueId(pRender->m_Value[2]->m_sText), "seven");
     auto const* pAudio = oNewer._Find(qCTString<char>("Audio"_qs));
     ASSERT_NE(pAudio, nullptr);
-    EXPECT_EQ(Text(pAudio->m_Value[0]->m_sText), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(TextUniqueId(pAudio->m_Value[0]->m_sText), "\xC3\xA9t\xC3\xA9");
     pManager->Clear();
     EXPECT_EQ(pManager->GetCount(), 0u);
 }

@@ -26,7 +26,7 @@ public:
 };
 testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCLocalizationStartUp);
 
-std::string S(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+std::string SLocalText(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
 
 // A body written word by word, for the malformed cases.
 template <class F>
@@ -54,7 +54,7 @@ TEST(qLocalTextBody, ListsRoundTripNarrowAndWide)
     qCLocalText::tSentences vRead;
     ASSERT_TRUE(_LoadBody([&](qCBinarySaver& s) { qCLocalText::SerializeSentences(vNarrow, s); }, vRead));
     ASSERT_EQ(vRead.GetLength(), 3u);
-    EXPECT_EQ(S(vRead[2]), "D\xc3\xa9marrer");
+    EXPECT_EQ(SLocalText(vRead[2]), "D\xc3\xa9marrer");
 
     qCTVector<qCTString<wchar_t>> vWide;
     vWide.AddParam(L"*raw");
@@ -123,7 +123,7 @@ TEST_F(qCLocalTextFilesTest, LoadsTheLanguageOfItsKindWithFallbacks)
 
     qCLocalText oText;
     ASSERT_TRUE(oText.LoadFromCooking(Q(sBase)));
-    EXPECT_EQ(S(oText.GetTextKind()), "LTK");
+    EXPECT_EQ(SLocalText(oText.GetTextKind()), "LTK");
     EXPECT_EQ(oText.GetLoadedLanguage(), qSLanguage::FR);
     ASSERT_EQ(oText.GetSentencesCount(), 5u);
     struct
@@ -142,9 +142,9 @@ TEST_F(qCLocalTextFilesTest, LoadsTheLanguageOfItsKindWithFallbacks)
     };
     for (auto const& c : aFrench)
     {
-        EXPECT_EQ(S(oText.GetId(c.m_uIndex)), c.m_szId) << c.m_uIndex;
-        EXPECT_EQ(S(oText.GetRaw(c.m_uIndex)), c.m_szRaw) << c.m_uIndex;
-        EXPECT_EQ(S(oText.GetSentence(c.m_uIndex)), c.m_szSentence) << c.m_uIndex;
+        EXPECT_EQ(SLocalText(oText.GetId(c.m_uIndex)), c.m_szId) << c.m_uIndex;
+        EXPECT_EQ(SLocalText(oText.GetRaw(c.m_uIndex)), c.m_szRaw) << c.m_uIndex;
+        EXPECT_EQ(SLocalText(oText.GetSentence(c.m_uIndex)), c.m_szSentence) << c.m_uIndex;
     }
     // A text that is not UTF-8 still converts to wide text (the character inventory's step).
     qCTString<wchar_t> sWide;
@@ -155,16 +155,16 @@ TEST_F(qCLocalTextFilesTest, LoadsTheLanguageOfItsKindWithFallbacks)
     ASSERT_TRUE(oText.LoadFromCooking(Q(sBase)));
     EXPECT_EQ(oText.GetLoadedLanguage(), qSLanguage::EN);
     ASSERT_EQ(oText.GetSentencesCount(), 5u);
-    EXPECT_EQ(S(oText.GetSentence(0)), "one");
-    EXPECT_EQ(S(oText.GetSentence(1)), "*b");   // padded: the raw text
-    EXPECT_EQ(S(oText.GetSentence(4)), "E");
+    EXPECT_EQ(SLocalText(oText.GetSentence(0)), "one");
+    EXPECT_EQ(SLocalText(oText.GetSentence(1)), "*b");   // padded: the raw text
+    EXPECT_EQ(SLocalText(oText.GetSentence(4)), "E");
 
     // No German stream: every sentence falls back.
     qLocal::ChangeKindCurrentLanguage("LTK"_qs, qSLanguage::DE);
     ASSERT_TRUE(oText.LoadFromCooking(Q(sBase)));
     ASSERT_EQ(oText.GetSentencesCount(), 5u);
-    EXPECT_EQ(S(oText.GetSentence(0)), "*a");
-    EXPECT_EQ(S(oText.GetSentence(2)), "C");
+    EXPECT_EQ(SLocalText(oText.GetSentence(0)), "*a");
+    EXPECT_EQ(SLocalText(oText.GetSentence(2)), "C");
 }
 
 TEST_F(qCLocalTextFilesTest, LookUps)
@@ -187,11 +187,11 @@ TEST_F(qCLocalTextFilesTest, LookUps)
     EXPECT_TRUE(oText.IsLoadedWithRaw());
 
     oText.LoadDefault();
-    EXPECT_EQ(S(oText.GetId(0)), "<default id>");
-    EXPECT_EQ(S(oText.GetRaw(0)), "<default raw>");
-    EXPECT_EQ(S(oText.GetSentence(0)), "<default sentence>");
+    EXPECT_EQ(SLocalText(oText.GetId(0)), "<default id>");
+    EXPECT_EQ(SLocalText(oText.GetRaw(0)), "<default raw>");
+    EXPECT_EQ(SLocalText(oText.GetSentence(0)), "<default sentence>");
     oText.Unload();
-    EXPECT_EQ(S(oText.GetSentence(0)), "<no sentence, invalid sentence index>");
+    EXPECT_EQ(SLocalText(oText.GetSentence(0)), "<no sentence, invalid sentence index>");
     EXPECT_EQ(oText.GetLoadedLanguage(), qSLanguage::None);
 }
 
@@ -203,8 +203,8 @@ TEST_F(qCLocalTextFilesTest, RawAndIdStreamsDecideTheLoad)
     WriteList(sEmptyRaw + ".RAW", {});
     qCLocalText oText;
     ASSERT_TRUE(oText.LoadFromCooking(Q(sEmptyRaw)));
-    EXPECT_EQ(S(oText.GetRaw(1)), "");
-    EXPECT_EQ(S(oText.GetSentence(1)), "B");
+    EXPECT_EQ(SLocalText(oText.GetRaw(1)), "");
+    EXPECT_EQ(SLocalText(oText.GetSentence(1)), "B");
 
     // Without the raw stream, or the id stream, the load fails and the text is empty.
     struct
@@ -225,7 +225,7 @@ TEST_F(qCLocalTextFilesTest, RawAndIdStreamsDecideTheLoad)
         ASSERT_TRUE(oText.LoadFromCooking(Q(sEmptyRaw)));
         EXPECT_FALSE(oText.LoadFromCooking(Q(sBase))) << c.m_szName;
         EXPECT_EQ(oText.GetSentencesCount(), 0u) << c.m_szName;
-        EXPECT_EQ(S(oText.GetLoadFailureFile()), c.m_szFile) << c.m_szName;
+        EXPECT_EQ(SLocalText(oText.GetLoadFailureFile()), c.m_szFile) << c.m_szName;
         EXPECT_NE(oText.GetLoadFailureRule().GetLength(), 0u) << c.m_szName;
     }
 
@@ -235,8 +235,8 @@ TEST_F(qCLocalTextFilesTest, RawAndIdStreamsDecideTheLoad)
     WriteList(sCut + ".RAW", {"*a"});
     ASSERT_TRUE(qWriteBinaryFile(Q(sCut + ".FR"), "\x0c\0\0\0\0\0\0\0\0\0\0\0\x01\0\0\0\x01\0\0\0\x05\0\0\0ab", 26));
     EXPECT_FALSE(oText.LoadFromCooking(Q(sCut)));
-    EXPECT_EQ(S(oText.GetLoadFailureFile()), "FR");
-    EXPECT_EQ(S(oText.GetLoadFailureRule()), "string beyond the stream");
+    EXPECT_EQ(SLocalText(oText.GetLoadFailureFile()), "FR");
+    EXPECT_EQ(SLocalText(oText.GetLoadFailureRule()), "string beyond the stream");
     EXPECT_EQ(oText.GetLoadFailurePosition(), 24u);
 }
 
@@ -254,7 +254,7 @@ TEST_F(qCLocalTextFilesTest, KindFromTheFileName)
         WriteList(sBase + ".RAW", {"*a"});
         qCLocalText oText;
         ASSERT_TRUE(oText.LoadFromCooking(Q(sBase))) << c.m_szName;
-        EXPECT_EQ(S(oText.GetTextKind()), c.m_szKind) << c.m_szName;
+        EXPECT_EQ(SLocalText(oText.GetTextKind()), c.m_szKind) << c.m_szName;
         EXPECT_EQ(oText.GetLoadedLanguage(), _qLocalTextGetLanguageToLoad(qCTStr<char>(c.m_szKind))) << c.m_szName;
     }
     EXPECT_EQ(_qLocalTextGetLanguageToLoad("LTK"_qs), qSLanguage::FR);

@@ -32,14 +32,14 @@ qCMatrix4 _Random(qCRandom& a_rRandom)
     return m;
 }
 
-void _ExpectNear(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-5f)
+void _ExpectNearMatrix4(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-5f)
 {
     EXPECT_NEAR(a_a.m_fX, a_b.m_fX, a_fTolerance);
     EXPECT_NEAR(a_a.m_fY, a_b.m_fY, a_fTolerance);
     EXPECT_NEAR(a_a.m_fZ, a_b.m_fZ, a_fTolerance);
 }
 
-void _ExpectNear(qCMatrix4 const& a_a, qCMatrix4 const& a_b, float a_fTolerance = 1e-5f)
+void _ExpectNearMatrix4(qCMatrix4 const& a_a, qCMatrix4 const& a_b, float a_fTolerance = 1e-5f)
 {
     for (unsigned int r = 0; r < 4; ++r)
         for (unsigned int c = 0; c < 4; ++c)
@@ -60,8 +60,8 @@ TEST(qCMatrix4, MulAppliesTheSecondOperandFirst)
     mRotZ.SetRotation({0, 0, c_fHalfPi});
     qCMatrix4 m;
     m.Mul(_Translation({1, 0, 0}), mRotZ);
-    _ExpectNear(m.TransformPoint({0, 0, 0}), {1, 0, 0});
-    _ExpectNear(m.TransformPoint({1, 0, 0}), {1, 1, 0});
+    _ExpectNearMatrix4(m.TransformPoint({0, 0, 0}), {1, 0, 0});
+    _ExpectNearMatrix4(m.TransformPoint({1, 0, 0}), {1, 1, 0});
 }
 
 TEST(qCMatrix4, MulMayWriteIntoEitherOperand)
@@ -96,9 +96,9 @@ TEST(qCMatrix4, InversesAndDeterminants)
         qCMatrix4 mInverse, mProduct;
         ASSERT_TRUE(mInverse.TryInvert(m));
         mProduct.Mul(m, mInverse);
-        _ExpectNear(mProduct, qCMatrix4::Identity, 2e-3f);
+        _ExpectNearMatrix4(mProduct, qCMatrix4::Identity, 2e-3f);
         mInverse.Invert(mInverse);  // in place
-        _ExpectNear(mInverse, m, 2e-3f);
+        _ExpectNearMatrix4(mInverse, m, 2e-3f);
     }
 
     qCMatrix4 mDiag;
@@ -169,30 +169,30 @@ TEST(qCMatrix4, RotationSettersAgreeWithEachOther)
     qCQuaternion q;
     q.SetFromEuler(vEuler);
     mQuat.SetOrientation(q);
-    _ExpectNear(mEuler, mQuat);
+    _ExpectNearMatrix4(mEuler, mQuat);
     mInverse.SetInverseRotation(vEuler);
     mInverse.SelfTranspose();
-    _ExpectNear(mInverse, mEuler, 0.0f);
+    _ExpectNearMatrix4(mInverse, mEuler, 0.0f);
 
     // X first: a quarter turn about X then one about Z sends +Y to +Z, then +Z stays.
     qCMatrix4 mXZ;
     mXZ.SetRotation({c_fHalfPi, 0, c_fHalfPi});
-    _ExpectNear(mXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
-    _ExpectNear(mXZ.TransformVector(qCVec3::UnitX), qCVec3::UnitY);
+    _ExpectNearMatrix4(mXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
+    _ExpectNearMatrix4(mXZ.TransformVector(qCVec3::UnitX), qCVec3::UnitY);
 
     qCMatrix4 mScaled;
     mScaled.SetOrientation(q, {2, 3, 4});
-    _ExpectNear(mScaled.GetRow(1), q.ComputeUp() * 3.0f);
+    _ExpectNearMatrix4(mScaled.GetRow(1), q.ComputeUp() * 3.0f);
 
     // A turn about a pivot keeps the pivot in place.
     qCMatrix4 mPivot;
     mPivot.SetRotation(vEuler, {1, 2, 3});
-    _ExpectNear(mPivot.TransformPoint({1, 2, 3}), {1, 2, 3});
+    _ExpectNearMatrix4(mPivot.TransformPoint({1, 2, 3}), {1, 2, 3});
 
     qCMatrix4 mAt;
     mAt.SetRotationFromAtBestUp(qCVec3::UnitX, qCVec3(0, 5, 0));
-    _ExpectNear(mAt.GetRow(0), {0, 0, -1});
-    _ExpectNear(mAt.GetRow(1), {0, 1, 0});
+    _ExpectNearMatrix4(mAt.GetRow(0), {0, 0, -1});
+    _ExpectNearMatrix4(mAt.GetRow(1), {0, 1, 0});
     EXPECT_EQ(mAt.GetRow(2), qCVec3::UnitX);
 }
 
@@ -212,7 +212,7 @@ TEST(qCMatrix4, AxisQuarterTurnsFollowTheRightHandRule)
         qCMatrix4 mExpected, mTurn;
         mExpected.SetOrientation(qCQuaternion(vAxis.m_fX * s, vAxis.m_fY * s, vAxis.m_fZ * s, c));
         mTurn.SetOrientation(qAxis3d::EType(e));
-        _ExpectNear(mTurn, mExpected);
+        _ExpectNearMatrix4(mTurn, mExpected);
 
         // Rotate applies the turn before the current transform, exactly.
         qCMatrix4 m = mBase, mProduct;
@@ -228,28 +228,28 @@ TEST(qCMatrix4, TransformsAndTranslations)
     qCMatrix4 m;
     m.SetRotation({0, c_fHalfPi, 0});
     m.SetRow(3, {10, 0, 0});
-    _ExpectNear(m.TransformVector(qCVec3::UnitZ), qCVec3::UnitX);
-    _ExpectNear(m.TransformPoint(qCVec3::UnitZ), {11, 0, 0});
+    _ExpectNearMatrix4(m.TransformVector(qCVec3::UnitZ), qCVec3::UnitX);
+    _ExpectNearMatrix4(m.TransformPoint(qCVec3::UnitZ), {11, 0, 0});
 
     qCVec3 av[2] = {{0, 0, 1}, {1, 0, 0}};
     m.TransformPoints(av, av, 2);  // in place
-    _ExpectNear(av[0], {11, 0, 0});
-    _ExpectNear(av[1], {10, 0, -1});
+    _ExpectNearMatrix4(av[0], {11, 0, 0});
+    _ExpectNearMatrix4(av[1], {10, 0, -1});
 
     qCMatrix4 h;  // w = 2 for points and vectors along x
     h.m_af[0][3] = 1;
     h.m_af[3][3] = 1;
-    _ExpectNear(h.TransformPointH({1, 4, 0}), {0.5f, 2, 0});
-    _ExpectNear(h.TransformVectorH({2, 4, 0}), {1, 2, 0});
+    _ExpectNearMatrix4(h.TransformPointH({1, 4, 0}), {0.5f, 2, 0});
+    _ExpectNearMatrix4(h.TransformVectorH({2, 4, 0}), {1, 2, 0});
 
     qCMatrix4 mLocal = m;
     mLocal.LocalTranslate({0, 0, 2});  // along the frame's own at axis (world +X)
-    _ExpectNear(mLocal.GetTranslation(), {12, 0, 0});
+    _ExpectNearMatrix4(mLocal.GetTranslation(), {12, 0, 0});
     mLocal.LocalTranslateNegative({0, 0, 2});
-    _ExpectNear(mLocal.GetTranslation(), {10, 0, 0});
+    _ExpectNearMatrix4(mLocal.GetTranslation(), {10, 0, 0});
     qCMatrix4 mCopy;
     mCopy.ComputeLocalTranslation(m, {0, 0, -1});
-    _ExpectNear(mCopy.GetTranslation(), {9, 0, 0});
+    _ExpectNearMatrix4(mCopy.GetTranslation(), {9, 0, 0});
 
     // TransformMatrix is the affine product with m applied first.
     qCMatrix4 mOther;
@@ -260,18 +260,18 @@ TEST(qCMatrix4, TransformsAndTranslations)
     m.TransformMatrix(mOther, mComposed);
     mOther.m_af[1][3] = 0;
     mExpected.Mul(m, mOther);
-    _ExpectNear(mComposed, mExpected);
+    _ExpectNearMatrix4(mComposed, mExpected);
 
     qCQuaternion q;
     q.SetFromEuler({0.5f, 0, 0});
     qCQuaternion const qTransformed = m.TransformRotation(q);
-    _ExpectNear(qTransformed.ComputeAt(), m.TransformVector(q.ComputeAt()));
+    _ExpectNearMatrix4(qTransformed.ComputeAt(), m.TransformVector(q.ComputeAt()));
 
     // Rotate turns every axis row and keeps the translation.
     qCMatrix4 mRot = m;
     mRot.Rotate(qCVec3(0, 0, c_fHalfPi));
-    _ExpectNear(mRot.GetRow(0), {0, 0, -1});  // at the turn's axis: unchanged
-    _ExpectNear(mRot.GetRow(1), {-1, 0, 0});
+    _ExpectNearMatrix4(mRot.GetRow(0), {0, 0, -1});  // at the turn's axis: unchanged
+    _ExpectNearMatrix4(mRot.GetRow(1), {-1, 0, 0});
     EXPECT_EQ(mRot.GetTranslation(), m.GetTranslation());
 }
 
@@ -281,18 +281,18 @@ TEST(qCMatrix4, OrthogonalInverseTransforms)
     m.SetRotation({0.7f, -0.3f, 1.9f});
     m.SetRow(3, {4, -5, 6});
     qCVec3 const p(1.5f, 2.5f, -3.5f);
-    _ExpectNear(m.OrthoNormInvTransformPoint(m.TransformPoint(p)), p);
-    _ExpectNear(m.InvTransformPointT<qSBaseProperty::Orthonormal>(m.TransformPoint(p)), p);
-    _ExpectNear(m.OrthoNormInvTransformVector(m.TransformVector(p)), p);
+    _ExpectNearMatrix4(m.OrthoNormInvTransformPoint(m.TransformPoint(p)), p);
+    _ExpectNearMatrix4(m.InvTransformPointT<qSBaseProperty::Orthonormal>(m.TransformPoint(p)), p);
+    _ExpectNearMatrix4(m.OrthoNormInvTransformVector(m.TransformVector(p)), p);
 
     qCMatrix4 mScaled = m;
     mScaled.SetRow(0, m.GetRow(0) * 2.0f);
     mScaled.SetRow(2, m.GetRow(2) * 0.5f);
-    _ExpectNear(mScaled.OrthoInvTransformPoint(mScaled.TransformPoint(p)), p);
-    _ExpectNear(mScaled.InvTransformPointT<qSBaseProperty::Orthogonal>(mScaled.TransformPoint(p)), p);
+    _ExpectNearMatrix4(mScaled.OrthoInvTransformPoint(mScaled.TransformPoint(p)), p);
+    _ExpectNearMatrix4(mScaled.InvTransformPointT<qSBaseProperty::Orthogonal>(mScaled.TransformPoint(p)), p);
     qCVec3 av[1] = {mScaled.TransformVector(p)};
     mScaled.OrthoInvTransformVectors(av, av, 1);
-    _ExpectNear(av[0], p);
+    _ExpectNearMatrix4(av[0], p);
 
     qCQuaternion q;
     q.SetFromEuler({0.1f, 0.2f, 0.3f});
@@ -301,7 +301,7 @@ TEST(qCMatrix4, OrthogonalInverseTransforms)
 
     qCQuaternion qRotation;
     qRotation.SetFromEuler({0.7f, -0.3f, 1.9f});
-    _ExpectNear(qInvTransformPoint(m.TransformPoint(p), m.GetTranslation(), qRotation), p);
+    _ExpectNearMatrix4(qInvTransformPoint(m.TransformPoint(p), m.GetTranslation(), qRotation), p);
 }
 
 TEST(qCMatrix4, ProjectionsMapNearAndFarToTheirDepthRange)
@@ -326,22 +326,22 @@ TEST(qCMatrix4, ProjectionsMapNearAndFarToTheirDepthRange)
 
     qCMatrix4 mOrtho;
     mOrtho.OrthographicRH(4.0f, 2.0f, 1.0f, 11.0f);  // depth 0 to 1
-    _ExpectNear(mOrtho.TransformPoint({2, 1, -1}), {1, 1, 0});
-    _ExpectNear(mOrtho.TransformPoint({0, 0, -11}), {0, 0, 1});
+    _ExpectNearMatrix4(mOrtho.TransformPoint({2, 1, -1}), {1, 1, 0});
+    _ExpectNearMatrix4(mOrtho.TransformPoint({0, 0, -11}), {0, 0, 1});
 
     qCMatrix4 mBox;
     mBox.OrthographicRH(-2.0f, 3.0f, 6.0f, -1.0f, 1.0f, 11.0f);  // left, top, right, bottom: depth -1 to 1
-    _ExpectNear(mBox.TransformPoint({-2, -1, -1}), {-1, -1, -1});
-    _ExpectNear(mBox.TransformPoint({6, 3, -11}), {1, 1, 1});
+    _ExpectNearMatrix4(mBox.TransformPoint({-2, -1, -1}), {-1, -1, -1});
+    _ExpectNearMatrix4(mBox.TransformPoint({6, 3, -11}), {1, 1, 1});
 }
 
 TEST(qCMatrix4, LookAtLooksAlongMinusZ)
 {
     qCMatrix4 m;
     m.LookAtRH({1, 2, 3}, {1, 2, -7}, qCVec3::UnitY);
-    _ExpectNear(m.TransformPoint({1, 2, 3}), qCVec3::Null);
-    _ExpectNear(m.TransformPoint({1, 2, -7}), {0, 0, -10});
-    _ExpectNear(m.TransformPoint({1, 5, 3}), {0, 3, 0});
+    _ExpectNearMatrix4(m.TransformPoint({1, 2, 3}), qCVec3::Null);
+    _ExpectNearMatrix4(m.TransformPoint({1, 2, -7}), {0, 0, -10});
+    _ExpectNearMatrix4(m.TransformPoint({1, 5, 3}), {0, 3, 0});
     EXPECT_EQ(m.m_af[3][3], 1.0f);
 
     // Up along the view direction: x falls back on +X.
@@ -350,7 +350,7 @@ TEST(qCMatrix4, LookAtLooksAlongMinusZ)
     EXPECT_EQ(mDegenerate.m_af[0][0], 1.0f);
     EXPECT_EQ(mDegenerate.m_af[1][0], 0.0f);
     EXPECT_EQ(mDegenerate.m_af[2][0], 0.0f);
-    _ExpectNear(mDegenerate.TransformPoint({0, 0, 0}), {0, 0, -5});
+    _ExpectNearMatrix4(mDegenerate.TransformPoint({0, 0, 0}), {0, 0, -5});
 }
 
 TEST(qCMatrix4, SlerpKeepsTheEndsExactlyAndBlendsBetween)
@@ -371,9 +371,9 @@ TEST(qCMatrix4, SlerpKeepsTheEndsExactlyAndBlendsBetween)
     qCMatrix4 mHalf;
     mHalf.SetRotation({0, c_fHalfPi * 0.5f, 0});
     mHalf.SetRow(3, {2, 0, 0});
-    _ExpectNear(m, mHalf);  // scale and column 3 are not kept
+    _ExpectNearMatrix4(m, mHalf);  // scale and column 3 are not kept
     a.Slerp(a, b, 0.5f);    // into an operand
-    _ExpectNear(a, mHalf);
+    _ExpectNearMatrix4(a, mHalf);
 }
 
 TEST(qCMatrix4, ValidityAndRotationIdentityIgnoreWhatTheyDoNotTest)
@@ -476,8 +476,8 @@ TEST(qCScreenProjection, PixelsMapThroughTheInverseViewProjection)
     oProjection.m_fInvWidth = 1.0f / 800.0f;
     oProjection.m_fInvHeight = 1.0f / 400.0f;
     // The screen centre at depth 0 is the centre of the near plane.
-    _ExpectNear(oProjection.ProjectScreenPoint(400, 200, 0.0f), {0, 0, 9}, 1e-4f);
-    _ExpectNear(oProjection.ProjectViewPoint({0, 0}, 1.0f), {0, 0, -40}, 2e-2f);
+    _ExpectNearMatrix4(oProjection.ProjectScreenPoint(400, 200, 0.0f), {0, 0, 9}, 1e-4f);
+    _ExpectNearMatrix4(oProjection.ProjectViewPoint({0, 0}, 1.0f), {0, 0, -40}, 2e-2f);
     // The top left pixel lies up and to the left.
     qCVec3 const v = oProjection.ProjectScreenPoint(qCVec2(0, 0), 0.0f);
     EXPECT_LT(v.m_fX, 0.0f);

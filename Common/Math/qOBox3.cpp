@@ -7,7 +7,7 @@
 
 namespace
 {
-float _qAt(qCVec3 const& a_v, unsigned int a_i) { return (&a_v.m_fX)[a_i]; }
+float _qAtOBox3(qCVec3 const& a_v, unsigned int a_i) { return (&a_v.m_fX)[a_i]; }
 
 // Per axis into [min, max]; an inverted axis gives its max, never a fault.
 float _qClamp(float a_f, float a_fMin, float a_fMax) { return std::min(std::max(a_f, a_fMin), a_fMax); }
@@ -54,7 +54,7 @@ bool qCOBox3::ContainsPoint(qCVec3 const& a_p) const
 {
     qCVec3 const vLocal = m_m4Transform.OrthoInvTransformPoint(a_p);
     for (unsigned int i = 0; i < 3; ++i)
-        if (_qAt(vLocal, i) < _qAt(m_b3Box.m_v3Min, i) || _qAt(vLocal, i) > _qAt(m_b3Box.m_v3Max, i))
+        if (_qAtOBox3(vLocal, i) < _qAtOBox3(m_b3Box.m_v3Min, i) || _qAtOBox3(vLocal, i) > _qAtOBox3(m_b3Box.m_v3Max, i))
             return false;
     return true;
 }
@@ -64,7 +64,7 @@ bool qCOBox3::ContainsSphere(qCVec3 const& a_vCentre, float a_fRadius) const
     qCVec3 const vLocal = m_m4Transform.OrthoInvTransformPoint(a_vCentre);
     float const fRadius = a_fRadius / m_m4Transform.GetRow(2).GetNorm();
     for (unsigned int i = 0; i < 3; ++i)
-        if (!(_qAt(m_b3Box.m_v3Min, i) + fRadius <= _qAt(vLocal, i) && _qAt(vLocal, i) <= _qAt(m_b3Box.m_v3Max, i) - fRadius))
+        if (!(_qAtOBox3(m_b3Box.m_v3Min, i) + fRadius <= _qAtOBox3(vLocal, i) && _qAtOBox3(vLocal, i) <= _qAtOBox3(m_b3Box.m_v3Max, i) - fRadius))
             return false;
     return true;
 }
@@ -74,10 +74,10 @@ bool qCOBox3::GetProximity(qCVec3 const& a_vCentre, float a_fRadius) const
     qCVec3 const vLocal = m_m4Transform.OrthoInvTransformPoint(a_vCentre);
     float const fRadius = a_fRadius / m_m4Transform.GetRow(2).GetNorm();
     for (unsigned int i = 0; i < 3; ++i)
-        if (_qAt(vLocal, i) < _qAt(m_b3Box.m_v3Min, i) - fRadius)
+        if (_qAtOBox3(vLocal, i) < _qAtOBox3(m_b3Box.m_v3Min, i) - fRadius)
             return false;
     for (unsigned int i = 0; i < 3; ++i)
-        if (_qAt(vLocal, i) > _qAt(m_b3Box.m_v3Max, i) + fRadius)
+        if (_qAtOBox3(vLocal, i) > _qAtOBox3(m_b3Box.m_v3Max, i) + fRadius)
             return false;
     return fRadius * fRadius >= (_qClamp(vLocal, m_b3Box) - vLocal).GetSquareNorm();
 }
@@ -93,7 +93,7 @@ bool qCOBox3::Intersects(qCBox3 const& a_b) const
     qCBox3 oWorld;
     ComputeWorldBox(oWorld);
     for (unsigned int i = 0; i < 3; ++i)
-        if (_qAt(oWorld.m_v3Max, i) < _qAt(a_b.m_v3Min, i) || _qAt(a_b.m_v3Max, i) < _qAt(oWorld.m_v3Min, i))
+        if (_qAtOBox3(oWorld.m_v3Max, i) < _qAtOBox3(a_b.m_v3Min, i) || _qAtOBox3(a_b.m_v3Max, i) < _qAtOBox3(oWorld.m_v3Min, i))
             return false;
     return true;
 }

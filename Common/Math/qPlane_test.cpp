@@ -9,7 +9,7 @@
 
 namespace
 {
-void _ExpectNear(qCVec3 const& a_v, qCVec3 const& a_vExpected, float a_fTolerance)
+void _ExpectNearPlane(qCVec3 const& a_v, qCVec3 const& a_vExpected, float a_fTolerance)
 {
     EXPECT_NEAR(a_v.m_fX, a_vExpected.m_fX, a_fTolerance);
     EXPECT_NEAR(a_v.m_fY, a_vExpected.m_fY, a_fTolerance);
@@ -100,7 +100,7 @@ TEST(qCFrustum, PlanesOfAZeroToOnePerspectiveAreUnitAndOutward)
     qCVec3 const aOut[6] = {{-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (unsigned int i = 0; i < 6; ++i)
         EXPECT_GT(oFrustum.m_aPlanes[i].m_v3Normal.Dot(aOut[i]), 0.3f) << i;
-    _ExpectNear(oFrustum.m_aPlanes[4].m_v3Normal, {0, 0, 1}, 1e-6f);
+    _ExpectNearPlane(oFrustum.m_aPlanes[4].m_v3Normal, {0, 0, 1}, 1e-6f);
     EXPECT_NEAR(oFrustum.m_aPlanes[4].m_fDistance, -0.5f, 1e-6f) << "the near plane z = -near";
     EXPECT_NEAR(oFrustum.m_aPlanes[5].m_fDistance, 100.0f, 1e-3f);
     // The near plane is where the clip depth is 0.
@@ -153,7 +153,7 @@ TEST(qCSphere, RadiusConstructionsAndRandomPoints)
     s.SetContainsCone({1, 0, 0}, {0, 0, 1}, 0.78539819f, 2);
     EXPECT_NEAR(s.m_fRadius, 2.0f, 1e-5f);
     EXPECT_NEAR(s.m_fSquareRadius, s.m_fRadius * s.m_fRadius, 1e-6f);
-    _ExpectNear(s.m_v3Center, {1, 0, 2}, 1e-5f);
+    _ExpectNearPlane(s.m_v3Center, {1, 0, 2}, 1e-5f);
     s.SetContainsCone({0, 0, 0}, {0, 1, 0}, 0.0f, 2);
     EXPECT_EQ(s.m_fRadius, 1.0f);
 
@@ -222,8 +222,8 @@ TEST(qCPyramid, BoxesBehindASidePlaneAreOutside)
 TEST(qCOArc3, PointsRunFromStartToEnd)
 {
     qCOArc3 const o({1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 2, 0, 1.5707964f);
-    _ExpectNear(o.ComputePoint(0), {1, 0, 2}, 1e-6f);
-    _ExpectNear(o.ComputePoint(1), {1, 2, 0}, 1e-6f);
-    _ExpectNear(o.ComputePoint(1, 0.5f), {1, 1, 0}, 1e-6f);
+    _ExpectNearPlane(o.ComputePoint(0), {1, 0, 2}, 1e-6f);
+    _ExpectNearPlane(o.ComputePoint(1), {1, 2, 0}, 1e-6f);
+    _ExpectNearPlane(o.ComputePoint(1, 0.5f), {1, 1, 0}, 1e-6f);
     EXPECT_EQ(qCArc(1, 2, 3).m_fEndAngle, 3.0f);
 }

@@ -16,7 +16,7 @@ constinit qCFloatQuantizer const qCFloatQuantizer::SignedNorm15(qCFloatQuantizer
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fPiQuantizer = 3.1415927f;
 }
 
 // ---------------------------------------------------------------- float
@@ -248,7 +248,7 @@ bool qCA16B15NormalQuantizer::Serialize(qISerializer& a_roSerializer, char const
 // ---------------------------------------------------------------- rotations
 
 qC4F16QuaternionQuantizer::qC4F16QuaternionQuantizer()
-    : m_oAxis(qCFloatQuantizerCalibration(-1.0f, 1.0f), 65535), m_oAngle(qCFloatQuantizerCalibration(-c_fPi, c_fPi), 65535)
+    : m_oAxis(qCFloatQuantizerCalibration(-1.0f, 1.0f), 65535), m_oAngle(qCFloatQuantizerCalibration(-c_fPiQuantizer, c_fPiQuantizer), 65535)
 {
 }
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fPiQuaternion = 3.1415927f;
 constexpr float c_fTwoPi = 6.2831855f;
 // |sin| of the Y angle from which ComputeEuler treats it as a pole (about
 // 0.03 degrees from it): there the float round trip through SetFromEuler
@@ -147,7 +147,7 @@ qCVec3 qCQuaternion::ComputeEuler() const
     {
         // At a pole the X and Z turns share one axis, and the floats left to
         // the two atan2 are noise: all of the turn goes to X, none to Z.
-        return {std::atan2(2.0f * (x * w - y * z), 1.0f - 2.0f * (x * x + z * z)), g > 0.0f ? -c_fPi * 0.5f : c_fPi * 0.5f,
+        return {std::atan2(2.0f * (x * w - y * z), 1.0f - 2.0f * (x * x + z * z)), g > 0.0f ? -c_fPiQuaternion * 0.5f : c_fPiQuaternion * 0.5f,
                 0.0f};
     }
     return {std::atan2(2.0f * (w * x + y * z), w * w - x * x - y * y + z * z), std::asin(std::clamp(-g, -1.0f, 1.0f)),
@@ -158,9 +158,9 @@ qCVec3 qCQuaternion::Ui_ComputeEuler() const
 {
     // The angles come from atan2 and asin, so one turn at most is needed.
     auto const fnWrap = [](float a) {
-        while (a >= c_fPi)
+        while (a >= c_fPiQuaternion)
             a -= c_fTwoPi;
-        while (a < -c_fPi)
+        while (a < -c_fPiQuaternion)
             a += c_fTwoPi;
         return a;
     };
@@ -172,7 +172,7 @@ float qCQuaternion::ComputeAtXZAngle() const
 {
     qCVec3 const vAt = ComputeAt();
     if (std::fabs(vAt.m_fZ) < 1e-6f)
-        return vAt.m_fX < 0.0f ? -c_fPi * 0.5f : c_fPi * 0.5f;
+        return vAt.m_fX < 0.0f ? -c_fPiQuaternion * 0.5f : c_fPiQuaternion * 0.5f;
     return std::atan2(vAt.m_fX, vAt.m_fZ);
 }
 

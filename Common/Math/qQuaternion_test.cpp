@@ -11,7 +11,7 @@ namespace
 {
 constexpr float c_fPi = 3.1415927f;
 
-void _ExpectNear(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTolerance = 1e-6f)
+void _ExpectNearQuaternion(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTolerance = 1e-6f)
 {
     EXPECT_NEAR(a_a.m_fX, a_b.m_fX, a_fTolerance);
     EXPECT_NEAR(a_a.m_fY, a_b.m_fY, a_fTolerance);
@@ -19,7 +19,7 @@ void _ExpectNear(qCQuaternion const& a_a, qCQuaternion const& a_b, float a_fTole
     EXPECT_NEAR(a_a.m_fW, a_b.m_fW, a_fTolerance);
 }
 
-void _ExpectNear(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-6f)
+void _ExpectNearQuaternion(qCVec3 const& a_a, qCVec3 const& a_b, float a_fTolerance = 1e-6f)
 {
     EXPECT_NEAR(a_a.m_fX, a_b.m_fX, a_fTolerance);
     EXPECT_NEAR(a_a.m_fY, a_b.m_fY, a_fTolerance);
@@ -38,16 +38,16 @@ TEST(qCQuaternion, EulerAnglesRotateAboutXThenYThenZ)
 {
     float const s = std::sin(c_fPi / 4);
     qCQuaternion const qZ = _FromEuler({0, 0, c_fPi / 2});
-    _ExpectNear(qZ, {0, 0, s, std::cos(c_fPi / 4)});
-    _ExpectNear(qZ.ComputeRight(), {0, 1, 0});
+    _ExpectNearQuaternion(qZ, {0, 0, s, std::cos(c_fPi / 4)});
+    _ExpectNearQuaternion(qZ.ComputeRight(), {0, 1, 0});
 
     // X first: +Y goes to +Z under the X turn, and stays under the Z turn.
     qCQuaternion const qXZ = _FromEuler({c_fPi / 2, 0, c_fPi / 2});
-    _ExpectNear(qXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
-    _ExpectNear(qXZ.InvTransformVector(qCVec3::UnitZ), qCVec3::UnitY);
+    _ExpectNearQuaternion(qXZ.TransformVector(qCVec3::UnitY), qCVec3::UnitZ);
+    _ExpectNearQuaternion(qXZ.InvTransformVector(qCVec3::UnitZ), qCVec3::UnitY);
 
     qCVec3 const vAngles(0.3f, -0.6f, 1.2f);
-    _ExpectNear(_FromEuler(vAngles).ComputeEuler(), vAngles, 1e-5f);
+    _ExpectNearQuaternion(_FromEuler(vAngles).ComputeEuler(), vAngles, 1e-5f);
 
     qCVec3 const vIdentity = qCQuaternion::Identity.ComputeEuler();
     EXPECT_EQ(vIdentity, qCVec3(0, 0, 0));
@@ -78,7 +78,7 @@ TEST(qCQuaternion, EulerAnglesAtThePolesRebuildTheRotation)
                 qCVec3 const vAngles = q.ComputeEuler();
                 qCQuaternion const qBack = _FromEuler(vAngles);
                 for (qCVec3 const& v : {qCVec3::UnitX, qCVec3::UnitY, qCVec3::UnitZ})
-                    _ExpectNear(qBack.TransformVector(v), q.TransformVector(v), 2e-4f);
+                    _ExpectNearQuaternion(qBack.TransformVector(v), q.TransformVector(v), 2e-4f);
                 if (dFromPole == 0.0)
                 {
                     EXPECT_EQ(vAngles.m_fY, fSign * c_fPi / 2);
@@ -88,7 +88,7 @@ TEST(qCQuaternion, EulerAnglesAtThePolesRebuildTheRotation)
         }
     }
     // A little further from the pole the angles are the ones the rotation was built from.
-    _ExpectNear(_FromEuler({0.7f, 1.5f, -1.9f}).ComputeEuler(), {0.7f, 1.5f, -1.9f}, 2e-5f);
+    _ExpectNearQuaternion(_FromEuler({0.7f, 1.5f, -1.9f}).ComputeEuler(), {0.7f, 1.5f, -1.9f}, 2e-5f);
 }
 
 TEST(qCQuaternion, FromMatrixTakesEachBranch)
@@ -125,14 +125,14 @@ TEST(qCQuaternion, FromMatrixTakesEachBranch)
 TEST(qCQuaternion, FromAtAndUp)
 {
     qCQuaternion const q = qCQuaternion::FromAtAndUp({0, 0, -3}, {0, 2, 0});
-    _ExpectNear(q.ComputeAt(), {0, 0, -1});
-    _ExpectNear(q.ComputeUp(), {0, 1, 0});
-    _ExpectNear(q.ComputeRight(), {-1, 0, 0});
+    _ExpectNearQuaternion(q.ComputeAt(), {0, 0, -1});
+    _ExpectNearQuaternion(q.ComputeUp(), {0, 1, 0});
+    _ExpectNearQuaternion(q.ComputeRight(), {-1, 0, 0});
 
     // Up along at: right falls back on +X.
     qCQuaternion const qDegenerate = qCQuaternion::FromAtAndUp({0, 1, 0}, {0, 1, 0});
-    _ExpectNear(qDegenerate.ComputeRight(), {1, 0, 0});
-    _ExpectNear(qDegenerate.ComputeAt(), {0, 1, 0});
+    _ExpectNearQuaternion(qDegenerate.ComputeRight(), {1, 0, 0});
+    _ExpectNearQuaternion(qDegenerate.ComputeAt(), {0, 1, 0});
 }
 
 TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
@@ -142,7 +142,7 @@ TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
     {
         qCQuaternion r;
         r.Slerp(q, -q, t);
-        _ExpectNear(r, -q);
+        _ExpectNearQuaternion(r, -q);
     }
 
     // Ten degrees apart: linear, then renormalised.
@@ -152,14 +152,14 @@ TEST(qCQuaternion, SlerpNegatesTheFirstArgumentOnly)
     qCQuaternion qLinear(a.m_fX * 0.75f + b.m_fX * 0.25f, a.m_fY * 0.75f + b.m_fY * 0.25f, a.m_fZ * 0.75f + b.m_fZ * 0.25f,
                          a.m_fW * 0.75f + b.m_fW * 0.25f);
     float const fNorm = std::sqrt(qLinear.GetSquareNorm());
-    _ExpectNear(r, {qLinear.m_fX / fNorm, qLinear.m_fY / fNorm, qLinear.m_fZ / fNorm, qLinear.m_fW / fNorm}, 1e-7f);
+    _ExpectNearQuaternion(r, {qLinear.m_fX / fNorm, qLinear.m_fY / fNorm, qLinear.m_fZ / fNorm, qLinear.m_fW / fNorm}, 1e-7f);
 
     // A quarter turn apart: on the arc.
     r.Slerp(a, _FromEuler({0, c_fPi / 2, 0}), 0.5f);
-    _ExpectNear(r, _FromEuler({0, c_fPi / 4, 0}));
+    _ExpectNearQuaternion(r, _FromEuler({0, c_fPi / 4, 0}));
     qCQuaternion c = a;
     c.Slerp(c, _FromEuler({0, c_fPi / 2, 0}), 0.5f);  // into an operand
-    _ExpectNear(c, r);
+    _ExpectNearQuaternion(c, r);
 }
 
 TEST(qCQuaternion, RotationFromTo)
@@ -179,7 +179,7 @@ TEST(qCQuaternion, RotationFromTo)
     {
         qCQuaternion q;
         q.SetRotationFromTo(c.vFrom, c.vTo, {0, 1, 0});
-        _ExpectNear(q, c.qExpected);
+        _ExpectNearQuaternion(q, c.qExpected);
     }
 }
 
@@ -224,14 +224,14 @@ TEST(qCQuaternion, RotationFromToTurnsFromOntoToAtEveryAngle)
             // Up to a right angle the angle still comes from the sine alone,
             // whose float asin is good to about 5e-4 radians next to 90 degrees.
             float const fTolerance = dDegrees == 90.0 ? 1e-3f : dDegrees == 0.0 || dDegrees == 180.0 ? 1e-6f : 2e-5f;
-            _ExpectNear(vTurned, vTo / fTo, fTolerance);
+            _ExpectNearQuaternion(vTurned, vTo / fTo, fTolerance);
         }
     }
 
     // Within a tenth of a degree of a half turn: before, about 0.1 degree.
     qCQuaternion q;
     q.SetRotationFromTo({1, 0, 0}, {-1, 0.002f, 0}, {0, 1, 0});
-    _ExpectNear(q.TransformVector({1, 0, 0}), qCVec3(-1, 0.002f, 0) / qCVec3(-1, 0.002f, 0).GetNorm(), 1e-6f);
+    _ExpectNearQuaternion(q.TransformVector({1, 0, 0}), qCVec3(-1, 0.002f, 0) / qCVec3(-1, 0.002f, 0).GetNorm(), 1e-6f);
 }
 
 TEST(qCQuaternion, OppositeVectorsTurnHalfAboutAPerpendicularOfFrom)
@@ -257,8 +257,8 @@ TEST(qCQuaternion, OppositeVectorsTurnHalfAboutAPerpendicularOfFrom)
         EXPECT_NEAR(vAxis.GetSquareNorm(), 1.0f, 1e-6f);
         EXPECT_NEAR(vAxis.Dot(c.vFrom), 0.0f, 1e-6f);
         if (c.vExpectedAxis != qCVec3::Null)
-            _ExpectNear(vAxis, c.vExpectedAxis);
-        _ExpectNear(q.TransformVector(c.vFrom), -c.vFrom, 1e-6f);
+            _ExpectNearQuaternion(vAxis, c.vExpectedAxis);
+        _ExpectNearQuaternion(q.TransformVector(c.vFrom), -c.vFrom, 1e-6f);
     }
 }
 

@@ -9,13 +9,13 @@
 
 namespace
 {
-template <class T> struct _qSText;
-template <> struct _qSText<char>
+template <class T> struct _qSTextRect;
+template <> struct _qSTextRect<char>
 {
     static constexpr char const* c_szPair = "[{0},{1}]";
     static constexpr char const* c_szRect = "[{0}|{1}]";
 };
-template <> struct _qSText<wchar_t>
+template <> struct _qSTextRect<wchar_t>
 {
     static constexpr wchar_t const* c_szPair = L"[{0},{1}]";
     static constexpr wchar_t const* c_szRect = L"[{0}|{1}]";
@@ -133,9 +133,9 @@ template <class R> R _qLerpSigned(R const& a_ra, R const& a_rb, float a_fT)
 template <class T, class P> void _qFormatPair(P const& a_p, qCTString<T>& a_rsOut)
 {
     if constexpr (std::is_same_v<P, qCInt2>)
-        qStringBlindFormat(a_rsOut, _qSText<T>::c_szPair, a_p.m_iX, a_p.m_iY);
+        qStringBlindFormat(a_rsOut, _qSTextRect<T>::c_szPair, a_p.m_iX, a_p.m_iY);
     else
-        qStringBlindFormat(a_rsOut, _qSText<T>::c_szPair, a_p.m_uX, a_p.m_uY);
+        qStringBlindFormat(a_rsOut, _qSTextRect<T>::c_szPair, a_p.m_uX, a_p.m_uY);
 }
 } // namespace
 
@@ -164,11 +164,11 @@ void qCIntRect::Extend(qCIntRect const& a_r)
 }
 void qCIntRect::Format(qCTString<char>& a_rsOut) const
 {
-    qStringBlindFormat(a_rsOut, _qSText<char>::c_szRect, m_i2TopLeft, m_i2Size);
+    qStringBlindFormat(a_rsOut, _qSTextRect<char>::c_szRect, m_i2TopLeft, m_i2Size);
 }
 void qCIntRect::Format(qCTString<wchar_t>& a_rsOut) const
 {
-    qStringBlindFormat(a_rsOut, _qSText<wchar_t>::c_szRect, m_i2TopLeft, m_i2Size);
+    qStringBlindFormat(a_rsOut, _qSTextRect<wchar_t>::c_szRect, m_i2TopLeft, m_i2Size);
 }
 
 qCUIntRect::qCUIntRect(qCFloatRect const& a_r)
@@ -190,11 +190,11 @@ void qCUIntRect::Extend(qCUIntRect const& a_r)
 }
 void qCUIntRect::Format(qCTString<char>& a_rsOut) const
 {
-    qStringBlindFormat(a_rsOut, _qSText<char>::c_szRect, m_u2TopLeft, m_u2Size);
+    qStringBlindFormat(a_rsOut, _qSTextRect<char>::c_szRect, m_u2TopLeft, m_u2Size);
 }
 void qCUIntRect::Format(qCTString<wchar_t>& a_rsOut) const
 {
-    qStringBlindFormat(a_rsOut, _qSText<wchar_t>::c_szRect, m_u2TopLeft, m_u2Size);
+    qStringBlindFormat(a_rsOut, _qSTextRect<wchar_t>::c_szRect, m_u2TopLeft, m_u2Size);
 }
 
 qCFloatRect qCFloatRect::Lerp(qCFloatRect const& a_a, qCFloatRect const& a_b, float a_fT)

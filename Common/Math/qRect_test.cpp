@@ -9,7 +9,7 @@
 
 namespace
 {
-template <class V> std::string _Text(V const& a_v)
+template <class V> std::string _TextRect(V const& a_v)
 {
     qCTString<char> s;
     a_v.Format(s);
@@ -54,8 +54,8 @@ TEST(qCIntRect, IntersectionTable)
     for (auto const& c : aCases)
     {
         qCIntRect r(99, 99, 99, 99);
-        EXPECT_EQ(r.ComputeIntersection(c.a, c.b), c.bResult) << _Text(c.a) << _Text(c.b);
-        EXPECT_EQ(r, c.out) << _Text(c.a) << _Text(c.b);
+        EXPECT_EQ(r.ComputeIntersection(c.a, c.b), c.bResult) << _TextRect(c.a) << _TextRect(c.b);
+        EXPECT_EQ(r, c.out) << _TextRect(c.a) << _TextRect(c.b);
     }
     // An empty input leaves the target as it was.
     qCIntRect r(1, 2, 3, 4);
@@ -142,11 +142,11 @@ TEST(qCFloatRect, IntersectionUnionAndBottomRight)
 
 TEST(qCIntRect, TextForms)
 {
-    EXPECT_EQ(_Text(qCInt2(640, 480)), "[640,480]");
-    EXPECT_EQ(_Text(qCInt2(-1, 0)), "[-1,0]");
-    EXPECT_EQ(_Text(qCUInt2(0xFFFFFFFFu, 1)), "[4294967295,1]");
-    EXPECT_EQ(_Text(qCIntRect(0, 0, 640, 480)), "[[0,0]|[640,480]]");
-    EXPECT_EQ(_Text(qCUIntRect(1, 2, 3, 4)), "[[1,2]|[3,4]]");
+    EXPECT_EQ(_TextRect(qCInt2(640, 480)), "[640,480]");
+    EXPECT_EQ(_TextRect(qCInt2(-1, 0)), "[-1,0]");
+    EXPECT_EQ(_TextRect(qCUInt2(0xFFFFFFFFu, 1)), "[4294967295,1]");
+    EXPECT_EQ(_TextRect(qCIntRect(0, 0, 640, 480)), "[[0,0]|[640,480]]");
+    EXPECT_EQ(_TextRect(qCUIntRect(1, 2, 3, 4)), "[[1,2]|[3,4]]");
     EXPECT_EQ(_WideText(qCIntRect(-5, 0, 1, 2)), L"[[-5,0]|[1,2]]");
     qCTString<char> s;
     qStringBlindFormat(s, "at {0}", qCInt2(3, 4));

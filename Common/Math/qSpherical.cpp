@@ -8,13 +8,13 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
-constexpr float c_fTwoPi = 6.2831855f;
+constexpr float c_fPiSpherical = 3.1415927f;
+constexpr float c_fTwoPiSpherical = 6.2831855f;
 constexpr float c_fHalfPi = 1.5707964f;
 } // namespace
 
 qCSpherical::qCSpherical(float a_fLongitude, float a_fLatitude, float a_fRadius)
-    : m_fLongitude(std::fmod(a_fLongitude, c_fTwoPi)), m_fLatitude(std::clamp(a_fLatitude, -c_fHalfPi, c_fHalfPi)),
+    : m_fLongitude(std::fmod(a_fLongitude, c_fTwoPiSpherical)), m_fLatitude(std::clamp(a_fLatitude, -c_fHalfPi, c_fHalfPi)),
       m_fRadius(a_fRadius)
 {
 }
@@ -29,9 +29,9 @@ void qCSpherical::Set(qCVec3 const& a_v)
     }
     float const x = a_v.m_fX, z = a_v.m_fZ;
     if (z > 0.0f)
-        m_fLongitude = x > 0.0f ? std::atan(x / z) : c_fTwoPi - std::atan(-x / z);
+        m_fLongitude = x > 0.0f ? std::atan(x / z) : c_fTwoPiSpherical - std::atan(-x / z);
     else if (z < 0.0f)
-        m_fLongitude = x > 0.0f ? c_fPi - std::atan(-x / z) : std::atan(x / z) + c_fPi;
+        m_fLongitude = x > 0.0f ? c_fPiSpherical - std::atan(-x / z) : std::atan(x / z) + c_fPiSpherical;
     else
         m_fLongitude = x > 0.0f ? c_fHalfPi : x < 0.0f ? 4.712389f : 0.0f;
     m_fLatitude = std::asin(a_v.m_fY / fRadius);
@@ -40,9 +40,9 @@ void qCSpherical::Set(qCVec3 const& a_v)
 
 void qCSpherical::RandomizeOnSphere(qCRandom& a_rRandom)
 {
-    m_fLongitude = a_rRandom.GetFloat(0.0f, 1.0f) * c_fTwoPi;
+    m_fLongitude = a_rRandom.GetFloat(0.0f, 1.0f) * c_fTwoPiSpherical;
     float const u = 2.0f * a_rRandom.GetFloat(0.0f, 1.0f) - 1.0f;
-    m_fLatitude = u >= 0.0f ? c_fPi * u * u : -c_fPi * u * u;
+    m_fLatitude = u >= 0.0f ? c_fPiSpherical * u * u : -c_fPiSpherical * u * u;
     m_fRadius = 1.0f;
 }
 

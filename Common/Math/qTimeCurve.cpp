@@ -7,26 +7,26 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
-constexpr float c_fTwoPi = 6.2831855f;
+constexpr float c_fPiTimeCurve = 3.1415927f;
+constexpr float c_fTwoPiTimeCurve = 6.2831855f;
 
 // The asymptotic angle's wrap: strictly above pi loses a turn.
 float _qWrapAbove(float a_f)
 {
-    if (a_f > c_fPi)
-        return a_f - c_fTwoPi;
-    return a_f < -c_fPi ? a_f + c_fTwoPi : a_f;
+    if (a_f > c_fPiTimeCurve)
+        return a_f - c_fTwoPiTimeCurve;
+    return a_f < -c_fPiTimeCurve ? a_f + c_fTwoPiTimeCurve : a_f;
 }
 
 // The two algorithms' wrap: pi itself loses a turn.
 float _qWrapFrom(float a_f)
 {
-    if (a_f >= c_fPi)
-        return a_f - c_fTwoPi;
-    return a_f < -c_fPi ? a_f + c_fTwoPi : a_f;
+    if (a_f >= c_fPiTimeCurve)
+        return a_f - c_fTwoPiTimeCurve;
+    return a_f < -c_fPiTimeCurve ? a_f + c_fTwoPiTimeCurve : a_f;
 }
 
-float _qClamp(float a_f, float a_fMin, float a_fMax) { return a_f < a_fMin ? a_fMin : (a_f > a_fMax ? a_fMax : a_f); }
+float _qClampTimeCurve(float a_f, float a_fMin, float a_fMax) { return a_f < a_fMin ? a_fMin : (a_f > a_fMax ? a_fMax : a_f); }
 } // namespace
 
 // ---------------------------------------------------------------- time curve
@@ -119,7 +119,7 @@ float qCSmoothFloatAccelDecelAlgo::Update(float a_fTarget, float a_fCurrent, flo
         return a_fCurrent;
     float const fDiff = a_fTarget - a_fCurrent;
     m_fSpeed += (fDiff > 0.0f ? m_fAcceleration : m_fDeceleration) * a_fDeltaTime;
-    m_fSpeed = _qClamp(m_fSpeed, -m_fMaxSpeed, m_fMaxSpeed);
+    m_fSpeed = _qClampTimeCurve(m_fSpeed, -m_fMaxSpeed, m_fMaxSpeed);
     float const fStep = m_fSpeed * a_fDeltaTime;
     return std::fabs(fDiff) < std::fabs(fStep) ? a_fTarget : a_fCurrent + fStep;
 }
@@ -153,16 +153,16 @@ float qCSmoothAngleSpeedAlgo::Update(float a_fTarget, float a_fCurrent, float a_
     if (a_fCurrent == a_fTarget)
         return a_fCurrent;
     float const fDiff = _qWrapFrom(a_fTarget - a_fCurrent);
-    float const fStep = _qClamp(a_fDeltaTime * m_fAngularSpeed, -c_fPi, c_fPi);
+    float const fStep = _qClampTimeCurve(a_fDeltaTime * m_fAngularSpeed, -c_fPiTimeCurve, c_fPiTimeCurve);
     if (fStep >= std::fabs(fDiff))
         return a_fTarget;
     if (fDiff >= 0.0f)
     {
         float const f = a_fCurrent + fStep;
-        return f > c_fPi ? f - c_fTwoPi : f;
+        return f > c_fPiTimeCurve ? f - c_fTwoPiTimeCurve : f;
     }
     float const f = a_fCurrent - fStep;
-    return f < -c_fPi ? f + c_fTwoPi : f;
+    return f < -c_fPiTimeCurve ? f + c_fTwoPiTimeCurve : f;
 }
 
 float qCSmoothAngleAccelAlgo::Update(float a_fTarget, float a_fCurrent, float a_fDeltaTime)
@@ -173,7 +173,7 @@ float qCSmoothAngleAccelAlgo::Update(float a_fTarget, float a_fCurrent, float a_
     float fAccel = m_fAngularAcceleration * a_fDeltaTime;
     if ((fAccel >= 0.0f) != (fDiff >= 0.0f))
         fAccel = -fAccel;
-    float const fSpeed = _qClamp(m_fAngularSpeed + fAccel, -m_fMaxAngularSpeed, m_fMaxAngularSpeed);
+    float const fSpeed = _qClampTimeCurve(m_fAngularSpeed + fAccel, -m_fMaxAngularSpeed, m_fMaxAngularSpeed);
     float const fStep = a_fDeltaTime * fSpeed;
     if (std::fabs(fStep) >= std::fabs(fDiff))
     {

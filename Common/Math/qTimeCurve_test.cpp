@@ -10,7 +10,7 @@ using namespace qMathSerTest;
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fPiTimeCurve = 3.1415927f;
 }
 
 TEST(qSmoothFloat, StepsTowardTheTargetNeverPastIt)
@@ -67,17 +67,17 @@ TEST(qSmoothAngle, ShorterArcsAndWraps)
     // Across the seam: from 3 toward -3 the short way, through pi.
     qCAsymptoticAngle oSeam{-3.0f, 3.0f, 10.0f};
     float const fSeam = oSeam.UpdateCurrentAngle(1.0f);
-    EXPECT_NEAR(fSeam, 3.0f + (2.0f * c_fPi - 6.0f) * (10.0f / 11.0f) - 2.0f * c_fPi, 1e-5f);
+    EXPECT_NEAR(fSeam, 3.0f + (2.0f * c_fPiTimeCurve - 6.0f) * (10.0f / 11.0f) - 2.0f * c_fPiTimeCurve, 1e-5f);
     EXPECT_LT(fSeam, -3.0f);
     // A difference of exactly pi: the asymptotic angle keeps it, the algorithms turn it round.
-    qCAsymptoticAngle oHalf{c_fPi, 0.0f, 1.0f};
-    EXPECT_FLOAT_EQ(oHalf.UpdateCurrentAngle(1.0f), c_fPi * 0.5f);
+    qCAsymptoticAngle oHalf{c_fPiTimeCurve, 0.0f, 1.0f};
+    EXPECT_FLOAT_EQ(oHalf.UpdateCurrentAngle(1.0f), c_fPiTimeCurve * 0.5f);
     qCSmoothAngleSpeedAlgo const oHalfSpeed{1.0f};
-    EXPECT_FLOAT_EQ(oHalfSpeed.Update(c_fPi, 0.0f, 0.5f), -0.5f);
+    EXPECT_FLOAT_EQ(oHalfSpeed.Update(c_fPiTimeCurve, 0.0f, 0.5f), -0.5f);
 
     qCSmoothAngleSpeedAlgo const oSpeed{0.2f};
     float const fNear = oSpeed.Update(-3.0f, 3.0f, 1.0f);
-    EXPECT_NEAR(fNear, 3.2f - 2.0f * c_fPi, 1e-6f);            // near -pi after crossing it
+    EXPECT_NEAR(fNear, 3.2f - 2.0f * c_fPiTimeCurve, 1e-6f);            // near -pi after crossing it
     EXPECT_EQ(oSpeed.Update(-3.0f, 3.0f, 10.0f), -3.0f);        // step within reach: the target
     EXPECT_FLOAT_EQ(oSpeed.Update(-1.0f, 1.0f, 1.0f), 0.8f);
     EXPECT_FLOAT_EQ(oSpeed.Update(-3.0f, -3.0f, 1.0f), -3.0f);
@@ -91,7 +91,7 @@ TEST(qSmoothAngle, ShorterArcsAndWraps)
     EXPECT_FLOAT_EQ(oAccel.Update(-2.0f, 0.0f, 0.5f), -0.25f);
     qCSmoothAngleAccelAlgo oWrap{0.0f, 10.0f, 1.0f};
     EXPECT_FLOAT_EQ(oWrap.Update(-3.0f, 3.0f, 0.1f), 3.1f);   // not yet across
-    EXPECT_NEAR(oWrap.Update(-3.0f, 3.1f, 0.1f), 3.2f - 2.0f * c_fPi, 1e-5f);
+    EXPECT_NEAR(oWrap.Update(-3.0f, 3.1f, 0.1f), 3.2f - 2.0f * c_fPiTimeCurve, 1e-5f);
 }
 
 TEST(qCTimeCurve, BoundsAndStoredForm)

@@ -12,13 +12,13 @@
 
 namespace
 {
-template <class V> std::string _Text(V const& a_v)
+template <class V> std::string _TextVec(V const& a_v)
 {
     qCTString<char> s;
     a_v.Format(s);
     return std::string(s.m_sz, s.GetLength());
 }
-template <class V> std::wstring _WideText(V const& a_v)
+template <class V> std::wstring _WideTextVec(V const& a_v)
 {
     qCTString<wchar_t> s;
     qStringBlindFormat(s, L"{0}", a_v);
@@ -28,12 +28,12 @@ template <class V> std::wstring _WideText(V const& a_v)
 
 TEST(qCVec, TextFormsPrintEveryComponentInTheDefaultFloatForm)
 {
-    EXPECT_EQ(_Text(qCVec3::UnitX), "[1|0|0]");
-    EXPECT_EQ(_Text(qCVec2(0.5f, -2.0f)), "[0.5|-2]");
-    EXPECT_EQ(_Text(qCVec4(1.0f, 0.25f, -0.0f, 3e10f)), "[1|0.25|-0|3e+10]");
-    EXPECT_EQ(_Text(qCVec3f(1.5f, 2.0f, -3.0f)), "[1.5|2|-3]");
-    EXPECT_EQ(_WideText(qCVec3(0.5f, 1.0f, 2.0f)), L"[0.5|1|2]");
-    EXPECT_EQ(_WideText(qCVec2(0.5f, -2.0f)), L"[0.5|-2]");
+    EXPECT_EQ(_TextVec(qCVec3::UnitX), "[1|0|0]");
+    EXPECT_EQ(_TextVec(qCVec2(0.5f, -2.0f)), "[0.5|-2]");
+    EXPECT_EQ(_TextVec(qCVec4(1.0f, 0.25f, -0.0f, 3e10f)), "[1|0.25|-0|3e+10]");
+    EXPECT_EQ(_TextVec(qCVec3f(1.5f, 2.0f, -3.0f)), "[1.5|2|-3]");
+    EXPECT_EQ(_WideTextVec(qCVec3(0.5f, 1.0f, 2.0f)), L"[0.5|1|2]");
+    EXPECT_EQ(_WideTextVec(qCVec2(0.5f, -2.0f)), L"[0.5|-2]");
 
     // The placeholder formatter gives the same text, whatever its code.
     qCTString<char> s;
@@ -59,7 +59,7 @@ TEST(qCVec, IndexAndAbsoluteQueriesKeepTheEarlierComponentOnTies)
     };
     for (auto const& c : aCases)
     {
-        SCOPED_TRACE(_Text(c.v));
+        SCOPED_TRACE(_TextVec(c.v));
         EXPECT_EQ(c.v.GetMaxIndex(), c.uMax);
         EXPECT_EQ(c.v.GetMinIndex(), c.uMin);
         EXPECT_EQ(c.v.GetAbsMax(), c.fAbsMax);

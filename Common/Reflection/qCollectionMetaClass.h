@@ -357,7 +357,7 @@ public:
 
 // Registers the collection type C during static initialisation; at file scope.
 #define qIMPLEMENT_COLLECTION(...)                                                                               \
-    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterCollection_, __LINE__) =             \
+    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterCollection_, __COUNTER__) =          \
         qCTRegisterClass<__VA_ARGS__>::Register()
 
 // --------------------------------------------------- static constructors

@@ -106,5 +106,5 @@ public:
 
 // In the enumeration's source file, at namespace scope.
 #define qIMPLEMENT_ENUM(Enum, Id)                                                                                \
-    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterEnum_, __LINE__) =                   \
+    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterEnum_, __COUNTER__) =                \
         qCTRegisterEnumClass<Enum, Id>::Register(#Enum)

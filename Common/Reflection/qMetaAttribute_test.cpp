@@ -96,7 +96,7 @@ qIMetaAttribute& _qAttribute(unsigned int a_uId)
 }
 
 template <class T>
-qCVariant _qView(T& a_rtValue)
+qCVariant _qViewMetaAttribute(T& a_rtValue)
 {
     qCVariant oVariant;
     oVariant.Construct(&a_rtValue, *qTGetMetaType<T>(), false);
@@ -128,7 +128,7 @@ TEST(qCTMetaAttribute, WritesWithTheTypesOwnAssignment)
     qCTestAssigned oSource;
     oSource.m_i = 5;
     unsigned int const uAssigned = s_uAssigned, uCopied = s_uCopied, uDestroyed = s_uDestroyed;
-    EXPECT_TRUE(_qAttribute(c_uCountedId).SetValue(&oOwner, _qView(oSource), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uCountedId).SetValue(&oOwner, _qViewMetaAttribute(oSource), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_oCounted.m_i, 5);
     EXPECT_EQ(s_uAssigned - uAssigned, 1u);
     EXPECT_EQ(s_uCopied - uCopied, 0u) << "not rebuilt in place";
@@ -138,7 +138,7 @@ TEST(qCTMetaAttribute, WritesWithTheTypesOwnAssignment)
     // and an index plays no part.
     ASSERT_EQ(_qAttribute(c_uRadiusId).m_uOffset, 12u);
     float fValue = 2.5f;
-    EXPECT_TRUE(_qAttribute(c_uRadiusId).SetValue(&oOwner, _qView(fValue), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uRadiusId).SetValue(&oOwner, _qViewMetaAttribute(fValue), 0xFFFFFFFFu, 0));
     float fStored = 0.0f;
     std::memcpy(&fStored, reinterpret_cast<char const*>(&oOwner) + 12, sizeof(fStored));
     EXPECT_EQ(fStored, 2.5f);
@@ -147,7 +147,7 @@ TEST(qCTMetaAttribute, WritesWithTheTypesOwnAssignment)
     EXPECT_EQ(oRead.GetValuePtr(), reinterpret_cast<char*>(&oOwner) + 12);
     EXPECT_FALSE(oRead.IsOwned());
     fValue = 3.5f;
-    _qAttribute(c_uRadiusId)._SetValue(&oOwner, _qView(fValue), 4, 7);
+    _qAttribute(c_uRadiusId)._SetValue(&oOwner, _qViewMetaAttribute(fValue), 4, 7);
     EXPECT_EQ(oOwner.m_fRadius, 3.5f);
     EXPECT_EQ(oRead.GetValue<float>(), 3.5f) << "the view is live";
     EXPECT_EQ(oOwner.m_auHead[2], 0u);
@@ -157,18 +157,18 @@ TEST(qCTMetaAttribute, TextsVectorsAndVariantsFollowTheirOwnCopyRules)
 {
     qCTestAttributeOwner oOwner;
     qCTString<char> sOwnText("abc");
-    EXPECT_TRUE(_qAttribute(c_uNameId).SetValue(&oOwner, _qView(sOwnText), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uNameId).SetValue(&oOwner, _qViewMetaAttribute(sOwnText), 0xFFFFFFFFu, 0));
     sOwnText = "zzz";
     EXPECT_TRUE(oOwner.m_sName.Equals("abc")) << "a text of its own is copied";
     qCTString<char> sConstant("constant"_qs);
-    EXPECT_TRUE(_qAttribute(c_uNameId).SetValue(&oOwner, _qView(sConstant), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uNameId).SetValue(&oOwner, _qViewMetaAttribute(sConstant), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_sName.m_sz, sConstant.m_sz) << "constant text stays shared";
 
     qCTVector<float, qCBasicAllocator, 0> vfSource;
     vfSource.AddParam(1.0f);
     vfSource.AddParam(2.0f);
     oOwner.m_vfList.AddParam(9.0f);
-    EXPECT_TRUE(_qAttribute(c_uListId).SetValue(&oOwner, _qView(vfSource), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uListId).SetValue(&oOwner, _qViewMetaAttribute(vfSource), 0xFFFFFFFFu, 0));
     ASSERT_EQ(oOwner.m_vfList.GetLength(), 2u);
     EXPECT_EQ(oOwner.m_vfList[1], 2.0f);
     EXPECT_NE(&oOwner.m_vfList[0], &vfSource[0]);
@@ -176,13 +176,13 @@ TEST(qCTMetaAttribute, TextsVectorsAndVariantsFollowTheirOwnCopyRules)
     // A viewing variant makes the member a view of the same value; an owning
     // one gives the member a copy of its own.
     float fShared = 4.0f;
-    qCVariant oViewing = _qView(fShared);
-    EXPECT_TRUE(_qAttribute(c_uAnyId).SetValue(&oOwner, _qView(oViewing), 0xFFFFFFFFu, 0));
+    qCVariant oViewing = _qViewMetaAttribute(fShared);
+    EXPECT_TRUE(_qAttribute(c_uAnyId).SetValue(&oOwner, _qViewMetaAttribute(oViewing), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_oAny.GetValuePtr(), &fShared);
     EXPECT_FALSE(oOwner.m_oAny.IsOwned());
     qCVariant oOwning;
     oOwning.ConstructCopy(oViewing);
-    EXPECT_TRUE(_qAttribute(c_uAnyId).SetValue(&oOwner, _qView(oOwning), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uAnyId).SetValue(&oOwner, _qViewMetaAttribute(oOwning), 0xFFFFFFFFu, 0));
     EXPECT_TRUE(oOwner.m_oAny.IsOwned());
     EXPECT_NE(oOwner.m_oAny.GetValuePtr(), oOwning.GetValuePtr());
     EXPECT_EQ(oOwner.m_oAny.GetValue<float>(), 4.0f);
@@ -197,8 +197,8 @@ TEST(qCTMetaAttribute, ATypeWithoutAssignmentIsNeverWrittenWhole)
     qCTestFixed oOther;
     oOther.m_i = 8;
     EXPECT_FALSE(roFixed._CanSetValue());
-    EXPECT_FALSE(roFixed.SetValue(&oOwner, _qView(oOther), 0xFFFFFFFFu, 0));
-    roFixed._SetValue(&oOwner, _qView(oOther), 0xFFFFFFFFu, 0);
+    EXPECT_FALSE(roFixed.SetValue(&oOwner, _qViewMetaAttribute(oOther), 0xFFFFFFFFu, 0));
+    roFixed._SetValue(&oOwner, _qViewMetaAttribute(oOther), 0xFFFFFFFFu, 0);
     EXPECT_EQ(oOwner.m_oFixed.m_i, 3);
 
     // Still read and descended into.
@@ -229,7 +229,7 @@ TEST(qCTMetaAttribute, ElementsShareAnIdAndAreFoundByOffset)
         EXPECT_TRUE(pElement->GetName().Equals("m_acTints[i]")) << i;
         if (i == 2)
         {
-            EXPECT_TRUE(pElement->SetValue(&oOwner, _qView(oMark), 0xFFFFFFFFu, 0));
+            EXPECT_TRUE(pElement->SetValue(&oOwner, _qViewMetaAttribute(oMark), 0xFFFFFFFFu, 0));
         }
     }
     EXPECT_EQ(oOwner.m_acTints[2].m_fB, 0.75f);
@@ -238,7 +238,7 @@ TEST(qCTMetaAttribute, ElementsShareAnIdAndAreFoundByOffset)
 
     // The member of a record in an array element: exactly that member.
     oOwner.m_asLights[1].m_fRange = 6.0f;
-    EXPECT_TRUE(_qAttribute(c_uLightColorId).SetValue(&oOwner, _qView(oMark), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(_qAttribute(c_uLightColorId).SetValue(&oOwner, _qViewMetaAttribute(oMark), 0xFFFFFFFFu, 0));
     EXPECT_EQ(oOwner.m_asLights[1].m_cColor.m_fB, 0.75f);
     EXPECT_EQ(oOwner.m_asLights[1].m_fRange, 6.0f);
     EXPECT_EQ(oOwner.m_asLights[0].m_cColor.m_fB, 1.0f);

@@ -8,7 +8,7 @@ namespace
 // Counts down from all ones, so dynamic ids stay far above the hand-given ones.
 unsigned int s_uNextDynamicId = 0xFFFFFFFFu;
 
-bool _qIsUpperAscii(char a_c)
+bool _qIsUpperAsciiMetaItem(char a_c)
 {
     return a_c >= 'A' && a_c <= 'Z';
 }
@@ -69,7 +69,7 @@ void qIMetaItem::BuildDummyLabel(qCTStr<char> const& a_rsName, qCTString<char>& 
             a_rsLabel._AddChar(' ');
             a_rsLabel._AddChar(c);
         }
-        else if (_qIsUpperAscii(c))
+        else if (_qIsUpperAsciiMetaItem(c))
         {
             a_rsLabel._AddChar(' ');
             a_rsLabel._AddChar(static_cast<char>(c - 'A' + 'a'));

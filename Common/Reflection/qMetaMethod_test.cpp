@@ -74,7 +74,7 @@ qIMetaMethod const& _qMethod(unsigned int a_uId)
 }
 
 template <class T>
-qCVariant _qView(T& a_rtValue)
+qCVariant _qViewMetaMethod(T& a_rtValue)
 {
     qCVariant oVariant;
     oVariant.Construct(&a_rtValue, *qTGetMetaType<T>(), false);
@@ -138,14 +138,14 @@ TEST(qCTMetaMethod, InvokeResults)
     EXPECT_TRUE(_qMethod(1).Invoke(&oCallee, _qArgs(nullptr, 0), &oResult));
     EXPECT_TRUE(oResult.IsEmpty());
     float fHeld = 3.0f;
-    oResult = _qView(fHeld);
+    oResult = _qViewMetaMethod(fHeld);
     EXPECT_TRUE(_qMethod(1).Invoke(&oCallee, _qArgs(nullptr, 0), &oResult));
     EXPECT_EQ(oResult.GetValuePtr(), &fHeld);
     // A null result: the method still runs, its value is dropped (a vector is destroyed).
     EXPECT_TRUE(_qMethod(1).Invoke(&oCallee, _qArgs(nullptr, 0), nullptr));
     EXPECT_EQ(oCallee.m_uTouches, 3u);
     int iFirst = 4;
-    qCVariant oFirst = _qView(iFirst);
+    qCVariant oFirst = _qViewMetaMethod(iFirst);
     EXPECT_TRUE(_qMethod(8).Invoke(&oCallee, _qArgs(&oFirst, 1), nullptr));
     // An owned result is freed and replaced by an owned copy (the sanitizer sees the free).
     EXPECT_TRUE(_qMethod(8).Invoke(&oCallee, _qArgs(&oFirst, 1), &oResult));
@@ -175,7 +175,7 @@ TEST(qCTMetaMethod, InvokeArgumentsAndDispatch)
     // A T const& argument reaches the method at the caller's address; by-value ones are copies.
     qCColor oColor(0.5f, 0.5f, 0.5f, 1.0f);
     unsigned int uCount = 6;
-    qCVariant aArgs[3] = {_qView(oColor), _qView(uCount), qCVariant()};
+    qCVariant aArgs[3] = {_qViewMetaMethod(oColor), _qViewMetaMethod(uCount), qCVariant()};
     EXPECT_TRUE(_qMethod(4).Invoke(&oChild, _qArgs(aArgs, 3), &oResult)) << "extra arguments are ignored";
     EXPECT_EQ(oChild.m_pSeenColor, &oColor);
     EXPECT_EQ(oChild.m_uSeen, 6u);
@@ -184,7 +184,7 @@ TEST(qCTMetaMethod, InvokeArgumentsAndDispatch)
     EXPECT_TRUE(_qMethod(4).Invoke(&oChild, _qArgs(aArgs, 2), nullptr));
     EXPECT_EQ(oChild.m_pSeenColor, &oColor);
     float fValue = 1.25f;
-    qCVariant oValue = _qView(fValue);
+    qCVariant oValue = _qViewMetaMethod(fValue);
     EXPECT_TRUE(_qMethod(3).Invoke(&oChild, _qArgs(&oValue, 1), &oResult));
     EXPECT_EQ(oResult.GetValue<float>(), 2.5f);
 }
@@ -205,17 +205,17 @@ TEST(qCTMetaMethod, InvokeRefusesWhatItCannotCall)
         unsigned int m_uArgs;
     } aCases[] = {
         {"no argument for an arity of one", 3, &oCallee, {}, 0},
-        {"an int for a float", 3, &oCallee, {_qView(iValue)}, 1},
+        {"an int for a float", 3, &oCallee, {_qViewMetaMethod(iValue)}, 1},
         {"an empty argument", 3, &oCallee, {qCVariant()}, 1},
-        {"a float for a colour reference", 4, &oCallee, {_qView(fValue), _qView(iValue)}, 2},
-        {"one argument of two", 4, &oCallee, {_qView(oColor)}, 1},
+        {"a float for a colour reference", 4, &oCallee, {_qViewMetaMethod(fValue), _qViewMetaMethod(iValue)}, 2},
+        {"one argument of two", 4, &oCallee, {_qViewMetaMethod(oColor)}, 1},
         {"a null object", 1, nullptr, {}, 0},
     };
     for (Case& c : aCases)
     {
         qCVariant oResult;
         float fHeld = 9.0f;
-        oResult = _qView(fHeld);
+        oResult = _qViewMetaMethod(fHeld);
         EXPECT_FALSE(_qMethod(c.m_uMethod).Invoke(c.m_pObject, _qArgs(c.m_aArgs, c.m_uArgs), &oResult)) << c.m_szWhat;
         EXPECT_EQ(oResult.GetValuePtr(), &fHeld) << c.m_szWhat;
     }

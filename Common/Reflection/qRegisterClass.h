@@ -184,7 +184,7 @@ public:                                                                         
 #define _qREGISTER_CONCAT(a, b) _qREGISTER_CONCAT2(a, b)
 // In the class's source file, at namespace scope.
 #define qIMPLEMENT_CLASS(Class)                                                                                  \
-    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterClass_, __LINE__) =                  \
+    [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterClass_, __COUNTER__) =               \
         qCTRegisterClass<Class>::Register()
 
 template <class T>

@@ -12,7 +12,7 @@ namespace
 {
 testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
 
-std::string _Str(qCTStr<char> const& a_rs)
+std::string _StrRenderModule(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -25,7 +25,7 @@ TEST(qIRenderModule, TheModuleIsTheSingletonWhileItLives)
     {
         qCRecordingRenderModule oModule(oLog);
         EXPECT_EQ(qIRenderModule::Get(), &oModule);
-        EXPECT_EQ(_Str(oModule.GetFeedName()), "RecordingRenderModule");
+        EXPECT_EQ(_StrRenderModule(oModule.GetFeedName()), "RecordingRenderModule");
         EXPECT_EQ(oModule.m_sRendererName.GetLength(), 0u);
         EXPECT_EQ(oModule.GetDefaultShadowMapSize(), 0u);
         oModule.SetDefaultShadowMapSize(1024);
@@ -70,7 +70,7 @@ TEST(qIRenderModule, ShaderFilesCapsAndMatrices)
     qCRecordingRenderModule oModule(oLog);
     qCTString<char> sFile;
     oModule.RequestShaderFile("u_Diffuse", sFile);
-    EXPECT_EQ(_Str(sFile), "u_Diffuse.px.ot");
+    EXPECT_EQ(_StrRenderModule(sFile), "u_Diffuse.px.ot");
     EXPECT_EQ(oModule.GetShaderExtension().GetLength(), 0u);
 
     qSRenderModuleCaps oCaps;
@@ -137,14 +137,14 @@ TEST(qRenderQuality, FiveLabelsAtStartUpAndRegistrationAlwaysAppends)
     ASSERT_EQ(qRenderQuality::GetCount(), 5u);
     char const* const aszLabels[] = {"Fastest", "Fast", "Good", "Beautiful", "Ultra"};
     for (unsigned int i = 0; i < 5; ++i)
-        EXPECT_EQ(_Str(qRenderQuality::GetLabel(i)), aszLabels[i]);
+        EXPECT_EQ(_StrRenderModule(qRenderQuality::GetLabel(i)), aszLabels[i]);
     qCTString<char> s;
     qRenderQuality::Format(qRenderQuality::Good, s);
-    EXPECT_EQ(_Str(s), "Good(2)");
+    EXPECT_EQ(_StrRenderModule(s), "Good(2)");
 
     EXPECT_EQ(qRenderQuality::RegisterNewQuality("Good"), 5u);
     EXPECT_EQ(qRenderQuality::GetCount(), 6u);
-    EXPECT_EQ(_Str(qRenderQuality::GetLabel(5)), "Good");
+    EXPECT_EQ(_StrRenderModule(qRenderQuality::GetLabel(5)), "Good");
 
     EXPECT_EQ(qRenderQuality::GetCurrent(), qRenderQuality::Fastest);
     qRenderQuality::SetCurrent(qRenderQuality::Ultra);
@@ -156,5 +156,5 @@ TEST(qIRenderModule, TheModuleClassIsRegisteredUnderItsId)
 {
     qIMetaClass* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(27170017u);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(_Str(p->GetName()), "qIRenderModule");
+    EXPECT_EQ(_StrRenderModule(p->GetName()), "qIRenderModule");
 }

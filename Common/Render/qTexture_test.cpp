@@ -62,7 +62,7 @@ std::string _Dump(qCTexture const& a_ro)
     return s.m_sz;
 }
 
-std::string _Text(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
+std::string _StdStringTexture(qCTStr<char> const& a_rs) { return std::string(a_rs.m_sz, a_rs.GetLength()); }
 } // namespace
 
 TEST(qCTexture, EveryVersionGateReadsItsOwnLayout)
@@ -266,8 +266,8 @@ TEST(qCTexture, MemoryEstimateAndDumpFollowTheMipChain)
     o.m_uPixelFormat = qSTexturePixelFormat::DXT1;
     o.m_bMipmapped = false;
     EXPECT_EQ(o.GetVideoMemorySize(), 32768u);
-    EXPECT_EQ(_Text(qSTexturePixelFormat::GetName(31)), "");
-    EXPECT_EQ(_Text(qSTexturePixelFormat::GetName(99)), "");
+    EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(31)), "");
+    EXPECT_EQ(_StdStringTexture(qSTexturePixelFormat::GetName(99)), "");
     EXPECT_EQ(qSTexturePixelFormat::GetBitsPerPixel(16), 2u);
     EXPECT_EQ(qSTexturePixelFormat::GetGlInternalFormat(30), 0x93BDu);
 }

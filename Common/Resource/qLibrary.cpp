@@ -16,7 +16,7 @@ namespace
 constexpr unsigned int c_uLibraryUserDataId = 5486157;
 
 // Ids ignore the case of A-Z only, as their hashes do.
-bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
+bool _qEqualsInsensitiveLibrary(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
 {
     unsigned int const uLength = a_rs1.GetLength();
     if (uLength != a_rs2.GetLength())
@@ -38,8 +38,8 @@ bool _qEqualsInsensitive(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
 bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
     qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
-    return pEntry && pEntry->m_pArchive && _qEqualsInsensitive(pEntry->GetName(), a_rsStreamId)
-        && _qEqualsInsensitive(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
+    return pEntry && pEntry->m_pArchive && _qEqualsInsensitiveLibrary(pEntry->GetName(), a_rsStreamId)
+        && _qEqualsInsensitiveLibrary(pEntry->m_pArchive->GetArchiveId(), a_rsArchiveId);
 }
 
 // The entry whose name ends with the file name at a '/' (or is the file name),
@@ -92,8 +92,8 @@ qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest co
         sStream = sCopy;
     }
     return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
-        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && _qEqualsInsensitive(a_rSlot.m_sStreamId, sStream)
-            && _qEqualsInsensitive(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
+        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && _qEqualsInsensitiveLibrary(a_rSlot.m_sStreamId, sStream)
+            && _qEqualsInsensitiveLibrary(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
     });
 }
 

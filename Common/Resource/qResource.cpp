@@ -16,7 +16,7 @@ qIMPLEMENT_CLASS(qIResource);
 
 namespace
 {
-constexpr unsigned int c_uLibraryUserDataId = 5486157;
+constexpr unsigned int c_uLibraryUserDataIdResource = 5486157;
 constexpr unsigned int c_uFileExtensionsUserDataId = 4467238;
 constexpr unsigned int c_uEditorUserDataId = 107191336;
 
@@ -205,7 +205,7 @@ bool qIResource::_CreateCookingFolderIfNeeded(qCTStr<char> const& a_rsPath)
 
 qILibrary* qFindLibraryFromResourceClass(qIMetaClass const& a_roClass)
 {
-    qCTMetaItemUserData<qILibrary*>* const pData = _qFindUserData<qILibrary*>(a_roClass, c_uLibraryUserDataId);
+    qCTMetaItemUserData<qILibrary*>* const pData = _qFindUserData<qILibrary*>(a_roClass, c_uLibraryUserDataIdResource);
     return pData ? pData->m_tValue : nullptr;
 }
 

@@ -11,7 +11,7 @@
 
 namespace
 {
-std::string Save(qISerializable& a_roObject, bool a_bCooked = false)
+std::string SaveTextObjectFile(qISerializable& a_roObject, bool a_bCooked = false)
 {
     qCMemoryTextStream oStream;
     qCTextSaver oSaver;
@@ -70,7 +70,7 @@ TEST(qCTextSaver, WritesTheHeaderTablesAndValueLines)
     o.m_ws = L"AB";
     o.m_sh = -3;
     o.m_ush = 65535;
-    EXPECT_EQ(Save(o), "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
+    EXPECT_EQ(SaveTextObjectFile(o), "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=3\n"
                        "*Class0=qCSerTestMiddle[910002](1.0)<[910001]\n"
                        "*Class1=qCSerTestRoot[910001](1.2)<[1941868]\n"
                        "*Class2=qISerializable[1941868](1.0)\n"
@@ -80,10 +80,10 @@ TEST(qCTextSaver, WritesTheHeaderTablesAndValueLines)
                        "s|Text=a\\\\b\\nc\n"
                        "qCStringW|Wide\nver=0\nu|length=2\nu|char=65\nu|char=66\n"
                        "i|Short=-3\nu|UShort=65535\n}\n");
-    EXPECT_NE(Save(o, true).find("//FLAGS=1\n//FLAG:Cooked=1\n*Classes=3"), std::string::npos);
+    EXPECT_NE(SaveTextObjectFile(o, true).find("//FLAGS=1\n//FLAG:Cooked=1\n*Classes=3"), std::string::npos);
     qCSerTestMiddle oLoaded;
     qCTextLoader oLoader;
-    ASSERT_TRUE(Load(Save(o, true), oLoaded, nullptr, &oLoader));
+    ASSERT_TRUE(Load(SaveTextObjectFile(o, true), oLoaded, nullptr, &oLoader));
     EXPECT_TRUE(oLoader.m_bCooked);
     EXPECT_EQ(std::wstring(oLoaded.m_ws.m_sz), L"AB");
     EXPECT_EQ(oLoaded.m_ull, o.m_ull);
@@ -102,7 +102,7 @@ TEST(qCTextSaver, NumbersAreWrittenAsThePrintfFormatsWriteThem)
         o.m_u = 4294967295u;
         char ac[96];
         std::snprintf(ac, sizeof(ac), "i|Int=%d\nu|UInt=%u\nf|Float=%.9g\n", o.m_i, o.m_u, static_cast<double>(f));
-        EXPECT_NE(Save(o).find(ac), std::string::npos) << ac;
+        EXPECT_NE(SaveTextObjectFile(o).find(ac), std::string::npos) << ac;
     }
 }
 
@@ -125,13 +125,13 @@ TEST(qCTextSaver, GraphRoundTripsByteIdentical)
     oMain.m_oPart.m_pLink = &aoParts[1];
     aoParts[1].m_pLink = &aoParts[2];
     aoParts[2].m_pLink = &oMain;
-    std::string const sFirst = Save(oMain);
+    std::string const sFirst = SaveTextObjectFile(oMain);
     EXPECT_NE(sFirst.find("Bytes(bin)=cblkaaaaz\n"), std::string::npos);
     EXPECT_NE(sFirst.find("A=&0\nB=&0\nMain=MAIN\nNull=NULL\nPart=C4\n{\n"), std::string::npos);
 
     qCSerTestLeaf oLoaded;
     ASSERT_TRUE(Load(sFirst, oLoaded));
-    EXPECT_EQ(Save(oLoaded), sFirst);
+    EXPECT_EQ(SaveTextObjectFile(oLoaded), sFirst);
     EXPECT_EQ(oLoaded.m_pA, oLoaded.m_pB);
     EXPECT_EQ(oLoaded.m_pMain, &oLoaded);
     EXPECT_EQ(oLoaded.m_pNull, nullptr);
@@ -240,13 +240,13 @@ TEST(qCTextLoader, LinesOfAnyLengthAndBuffers)
     qCSerTestMiddle o;
     o.m_s = std::string(70000, 'x').c_str();
     qCSerTestMiddle oLoaded;
-    ASSERT_TRUE(Load(Save(o), oLoaded));
+    ASSERT_TRUE(Load(SaveTextObjectFile(o), oLoaded));
     EXPECT_EQ(oLoaded.m_s.GetLength(), 70000u);
 
     // An unterminated name buffer is written within its size.
     qCSerTestLeaf oLeaf;
     std::memset(oLeaf.m_acName, 'n', sizeof(oLeaf.m_acName));
-    std::string const sText = Save(oLeaf);
+    std::string const sText = SaveTextObjectFile(oLeaf);
     EXPECT_NE(sText.find("s|Name=nnnnnnnnnnnnnnnn\n"), std::string::npos);
     qCSerTestLeaf oRefused;
     std::string sRule;
@@ -260,7 +260,7 @@ TEST(qCTextLoader, LinesOfAnyLengthAndBuffers)
     } const aCases[] = {{"cblkaaaaz", true}, {"cblkaaaa", false}, {"cblkaaaazz", false}, {"cblkaaqaz", false},
                         {"cblkaaaz", false}};
     qCSerTestLeaf oSource;
-    std::string const sSource = Save(oSource);
+    std::string const sSource = SaveTextObjectFile(oSource);
     for (qSCase const& ro : aCases)
     {
         std::string s = sSource;
@@ -281,7 +281,7 @@ TEST(qCTextLoader, RefusesBadTablesPointersAndClasses)
     qCSerTestLeaf oMain;
     qCSerTestPart oPart;
     oMain.m_pA = &oPart;
-    std::string const sGood = Save(oMain);
+    std::string const sGood = SaveTextObjectFile(oMain);
     struct qSCase
     {
         char const* m_szFrom;
@@ -340,7 +340,7 @@ TEST(qCTextLoader, LegacyFilesThroughTheClassDescriptions)
     // Minor 2: no flags, names without ids, an object table by class name.
     qCSerTestLeaf o2;
     qCSerTestLeaf oSource;
-    std::string sBody = Save(oSource);
+    std::string sBody = SaveTextObjectFile(oSource);
     sBody = sBody.substr(sBody.find("{\n"));
     std::string const sDescriptions =
         "qCSerTestLeaf(1.0)<qCSerTestMiddle(1.0)<qCSerTestRoot(1.2)<qISerializable(1.0)";
@@ -379,7 +379,7 @@ TEST(qCTextLoader, ChangedClassesGoThroughTheObjectsHandler)
 {
     qCSerTestRenamed oSource;
     oSource.m_i = 5;
-    std::string const sSaved = Save(oSource);
+    std::string const sSaved = SaveTextObjectFile(oSource);
     struct qSCase
     {
         char const* m_szRow;

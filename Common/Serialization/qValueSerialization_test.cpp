@@ -24,7 +24,7 @@ size_t FindWord(std::vector<unsigned char> const& a_v, unsigned int a_u)
     return 0;
 }
 
-void SetWord(std::vector<unsigned char>& a_v, size_t a_uAt, unsigned int a_u) { std::memcpy(a_v.data() + a_uAt, &a_u, 4); }
+void SetWordValueSerialization(std::vector<unsigned char>& a_v, size_t a_uAt, unsigned int a_u) { std::memcpy(a_v.data() + a_uAt, &a_u, 4); }
 
 void ExpectLoaded(qCSerTestValues const& a, qCSerTestValues const& b)
 {
@@ -157,7 +157,7 @@ TEST(qValueSerialization, RefusesCountsAndLengthsTheFileCannotHold)
     for (qSWord const& w : aWords)
     {
         std::vector<unsigned char> v = vBytes;
-        SetWord(v, w.m_uAt, w.m_u);
+        SetWordValueSerialization(v, w.m_uAt, w.m_u);
         qCSerTestValues o;
         EXPECT_FALSE(qTestLoadBinary(v, o)) << w.m_u;
     }
@@ -226,7 +226,7 @@ TEST(qValueSerialization, ANonEmptyWideSharedStringFailsCleanly)
         ++uAbc;
     ASSERT_LT(uAbc + 11, v.size());
     EXPECT_EQ(v[uAbc + 7], 0u);                     // the wide string's length word
-    SetWord(v, uAbc + 7, 1);
+    SetWordValueSerialization(v, uAbc + 7, 1);
     qCSerTestValues oBinary;
     EXPECT_FALSE(qTestLoadBinary(v, oBinary));
 }

@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
-constexpr float c_fTwoPi = 6.2831855f;
+constexpr float c_fPiVector3 = 3.1415927f;
+constexpr float c_fTwoPiVector3 = 6.2831855f;
 
 bool ProximityTo(float a_fDx, float a_fDy, float a_fDz, float a_fDistance, float a_fSquared)
 {
@@ -38,10 +38,10 @@ float PlaneAngle(float a_fU, float a_fV, bool a_bAllZero)
     }
     if (a_fU <= -1.0f)
     {
-        return c_fPi;
+        return c_fPiVector3;
     }
     float fAngle = std::acos(a_fU);
-    return a_fV < 0.0f ? c_fTwoPi - fAngle : fAngle;
+    return a_fV < 0.0f ? c_fTwoPiVector3 - fAngle : fAngle;
 }
 }  // namespace
 

@@ -38,7 +38,7 @@ public:
     CGuid m_Guid;
 };
 
-class CHook : public TClass<2, 950, IKHook>
+class CHookCoreManager : public TClass<2, 950, IKHook>
 {
 };
 class CHero : public TClass<2, 218, IKHook>
@@ -131,7 +131,7 @@ TEST_F(CCoreManagerTest, HookMovesFollowFlagsAndRules)
 {
     TGroup<IKHook> source, target;
     TGroup<COtherHook> picky;
-    CHook hook;
+    CHookCoreManager hook;
     ASSERT_TRUE(m_manager.KAddHookToGroup(&hook, &source));
     EXPECT_TRUE(source.IsHookInGroup(&hook));
 

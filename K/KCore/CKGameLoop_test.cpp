@@ -28,14 +28,14 @@
 
 namespace
 {
-std::vector<std::string> s_Log;
+std::vector<std::string> s_LogGameLoop;
 std::string s_sFailAt;  // the step whose double answers failure
 int s_iModalFrames = 0;
 std::vector<int32_t> s_TimeStatesInModalFrames;
 
-void Log(std::string const& a_sName, char const* a_szCall)
+void LogGameLoop(std::string const& a_sName, char const* a_szCall)
 {
-    s_Log.push_back(a_sName + "." + a_szCall);
+    s_LogGameLoop.push_back(a_sName + "." + a_szCall);
 }
 int Answer(std::string const& a_sStep)
 {
@@ -43,7 +43,7 @@ int Answer(std::string const& a_sStep)
 }
 
 template <unsigned TType, unsigned TId, class TBase>
-class TClass : public TBase
+class TClassGameLoop : public TBase
 {
 public:
     bool IsKindOfClass(unsigned a_uIdent) const override
@@ -60,7 +60,7 @@ class TNamed : public TBase
 {
 public:
     explicit TNamed(char const* a_szName) : m_sName(a_szName) {}
-    ~TNamed() override { Log(m_sName, "delete"); }
+    ~TNamed() override { LogGameLoop(m_sName, "delete"); }
     std::string m_sName;
 };
 
@@ -71,47 +71,47 @@ class TRecorder : public TNamed<TBase>
 public:
     using TNamed<TBase>::TNamed;
     using TNamed<TBase>::m_sName;
-    void Start() override { Log(m_sName, "Start"); }
-    void Restart() override { Log(m_sName, "Restart"); }
-    void PreRestart() override { Log(m_sName, "PreRestart"); }
-    void Stop() override { Log(m_sName, "Stop"); }
-    void Pause() override { Log(m_sName, "Pause"); }
-    void Resume() override { Log(m_sName, "Resume"); }
-    void Update(IKTime*) override { Log(m_sName, "Update"); }
-    void SetDefaultState(bool) override { Log(m_sName, "SetDefaultState"); }
-    void PreSectorLoaded(int) override { Log(m_sName, "PreSectorLoaded"); }
-    void SectorLoaded(int) override { Log(m_sName, "SectorLoaded"); }
-    void SectorUnload(int) override { Log(m_sName, "SectorUnload"); }
-    void PostSectorUnload(int) override { Log(m_sName, "PostSectorUnload"); }
+    void Start() override { LogGameLoop(m_sName, "Start"); }
+    void Restart() override { LogGameLoop(m_sName, "Restart"); }
+    void PreRestart() override { LogGameLoop(m_sName, "PreRestart"); }
+    void Stop() override { LogGameLoop(m_sName, "Stop"); }
+    void Pause() override { LogGameLoop(m_sName, "Pause"); }
+    void Resume() override { LogGameLoop(m_sName, "Resume"); }
+    void Update(IKTime*) override { LogGameLoop(m_sName, "Update"); }
+    void SetDefaultState(bool) override { LogGameLoop(m_sName, "SetDefaultState"); }
+    void PreSectorLoaded(int) override { LogGameLoop(m_sName, "PreSectorLoaded"); }
+    void SectorLoaded(int) override { LogGameLoop(m_sName, "SectorLoaded"); }
+    void SectorUnload(int) override { LogGameLoop(m_sName, "SectorUnload"); }
+    void PostSectorUnload(int) override { LogGameLoop(m_sName, "PostSectorUnload"); }
     int RecursiveRegistration(ESerializationType) override
     {
-        Log(m_sName, "RecursiveRegistration");
+        LogGameLoop(m_sName, "RecursiveRegistration");
         return 1;
     }
 };
 
 template <unsigned TId>
-class TModule : public TRecorder<TClass<0, TId, IKModule>>
+class TModule : public TRecorder<TClassGameLoop<0, TId, IKModule>>
 {
 public:
     static constexpr char const* c_aszNames[] = {"", "services", "graphic", "sound", "input"};
-    TModule() : TRecorder<TClass<0, TId, IKModule>>(c_aszNames[TId]) {}
+    TModule() : TRecorder<TClassGameLoop<0, TId, IKModule>>(c_aszNames[TId]) {}
     int InitializeModule(CKParams*) override
     {
-        Log(this->m_sName, "InitializeModule");
+        LogGameLoop(this->m_sName, "InitializeModule");
         return Answer(this->m_sName);
     }
-    void DestroyModule() override { Log(this->m_sName, "DestroyModule"); }
+    void DestroyModule() override { LogGameLoop(this->m_sName, "DestroyModule"); }
     void PreUpdate(IKTime*) override
     {
-        Log(this->m_sName, "PreUpdate");
+        LogGameLoop(this->m_sName, "PreUpdate");
         if (TId == 4 && g_pTimeManager)
         {
             s_TimeStatesInModalFrames.push_back(g_pTimeManager->GetTime()->GetState());
         }
     }
-    void PostUpdate(IKTime*) override { Log(this->m_sName, "PostUpdate"); }
-    void UpdateInitialize() override { Log(this->m_sName, "UpdateInitialize"); }
+    void PostUpdate(IKTime*) override { LogGameLoop(this->m_sName, "PostUpdate"); }
+    void UpdateInitialize() override { LogGameLoop(this->m_sName, "UpdateInitialize"); }
 };
 using CServices = TModule<1>;
 using CSound = TModule<3>;
@@ -122,27 +122,27 @@ class CGraphic : public TModule<2>, public IKGraphicLoopServices
 public:
     IKSerializable* CreateRender(CKParams*) override
     {
-        Log(m_sName, "CreateRender");
+        LogGameLoop(m_sName, "CreateRender");
         return Answer("render") == 1 ? this : nullptr;
     }
     uint32_t* GetRendererFlags() override { return &s_u32RendererFlags; }
-    void UpdateAllWorldMatrices() override { Log(m_sName, "UpdateAllWorldMatrices"); }
+    void UpdateAllWorldMatrices() override { LogGameLoop(m_sName, "UpdateAllWorldMatrices"); }
     bool AttachSectorRoot(IKSerializable*) override { return false; }
     void DetachSectorRoot(IKSerializable*) override {}
     void RefreshTexts2d() override {}
-    void InitializeVideoModule() override { Log(m_sName, "InitializeVideoModule"); }
+    void InitializeVideoModule() override { LogGameLoop(m_sName, "InitializeVideoModule"); }
     void TrcModalBox(uint32_t a_u32TextId, bool a_bFlag, float a_fValue) override
     {
-        Log(m_sName, a_u32TextId == (0x40000000u | 7u) && !a_bFlag && a_fValue == 1.0f ? "TrcModalBox(7)" : "TrcModalBox(?)");
+        LogGameLoop(m_sName, a_u32TextId == (0x40000000u | 7u) && !a_bFlag && a_fValue == 1.0f ? "TrcModalBox(7)" : "TrcModalBox(?)");
     }
-    void HideMessageBox() override { Log(m_sName, "HideMessageBox"); }
-    void SyncAllFileSystems() override { Log(m_sName, "SyncAllFileSystems"); }
-    void CloseLwFileSystem() override { Log(m_sName, "CloseLwFileSystem"); }
-    void PurgeAllFreeList() override { Log(m_sName, "PurgeAllFreeList"); }
+    void HideMessageBox() override { LogGameLoop(m_sName, "HideMessageBox"); }
+    void SyncAllFileSystems() override { LogGameLoop(m_sName, "SyncAllFileSystems"); }
+    void CloseLwFileSystem() override { LogGameLoop(m_sName, "CloseLwFileSystem"); }
+    void PurgeAllFreeList() override { LogGameLoop(m_sName, "PurgeAllFreeList"); }
     static inline uint32_t s_u32RendererFlags = 0;
 };
 
-class CLoading : public TNamed<TClass<12, 7, IKLoadingInterfaces>>
+class CLoading : public TNamed<TClassGameLoop<12, 7, IKLoadingInterfaces>>
 {
 public:
     CLoading() : TNamed("loading") {}
@@ -151,12 +151,12 @@ public:
     unsigned ReadTexture(IKFile*, CTexture*&) override { return 0; }
     int KUInitialize() override
     {
-        Log(m_sName, "KUInitialize");
+        LogGameLoop(m_sName, "KUInitialize");
         return Answer(m_sName);
     }
 };
 
-class CSaving : public TNamed<TClass<12, 6, IKSavingInterfaces>>
+class CSaving : public TNamed<TClassGameLoop<12, 6, IKSavingInterfaces>>
 {
 public:
     CSaving() : TNamed("saving") {}
@@ -174,15 +174,15 @@ public:
     int ExportMemoryCard(IKFile*, ESerializationType, unsigned) override { return 0; }
     int KUInitialize() override
     {
-        Log(m_sName, "KUInitialize");
+        LogGameLoop(m_sName, "KUInitialize");
         return Answer(m_sName);
     }
 };
 
-class CLevel : public TRecorder<TClass<12, 5, IKUpdatable>>
+class CLevel : public TRecorder<TClassGameLoop<12, 5, IKUpdatable>>
 {
 public:
-    CLevel() : TRecorder("level") { Log(m_sName, "new"); }
+    CLevel() : TRecorder("level") { LogGameLoop(m_sName, "new"); }
     void Start() override
     {
         s_States.push_back(GetGameLoopState());
@@ -196,24 +196,24 @@ public:
     static inline std::vector<EGameLoopState> s_States;  // the loop's state as each call came
 };
 
-class CLocManager : public TNamed<TClass<12, 59, IKSerializable>>
+class CLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
 {
 public:
     CLocManager() : TNamed("loc") {}
     int RecursiveRegistration(ESerializationType) override
     {
-        Log(m_sName, "RecursiveRegistration");
+        LogGameLoop(m_sName, "RecursiveRegistration");
         return 1;
     }
 };
 
-class CGameManager : public TRecorder<TClass<12, 49, IKGameManager>>
+class CGameManagerGameLoop : public TRecorder<TClassGameLoop<12, 49, IKGameManager>>
 {
 public:
-    CGameManager() : TRecorder("game") {}
-    void Update(IKTime*) override { Log(m_sName, GetGameLoopState() == eGameLoopBusy ? "Update" : "Update(idle)"); }
+    CGameManagerGameLoop() : TRecorder("game") {}
+    void Update(IKTime*) override { LogGameLoop(m_sName, GetGameLoopState() == eGameLoopBusy ? "Update" : "Update(idle)"); }
     int InitializeManager() override { return 1; }
-    void DestroyManager() override { Log(m_sName, "DestroyManager"); }
+    void DestroyManager() override { LogGameLoop(m_sName, "DestroyManager"); }
     void StartGame() override {}
     void ExitLevel(uint32_t) override {}
     void ExitGame() override {}
@@ -228,10 +228,10 @@ public:
     CVector3 GetLeaderDirection() override { return g_nullVector; }
     CVector3 GetLeaderTargetedDirection() override { return g_nullVector; }
     unsigned GetGameStructureClassIdent() override { return 0; }
-    void UpdateInitialize() override { Log(m_sName, "UpdateInitialize"); }
+    void UpdateInitialize() override { LogGameLoop(m_sName, "UpdateInitialize"); }
     bool LoopExitGame() override
     {
-        Log(m_sName, "LoopExitGame");
+        LogGameLoop(m_sName, "LoopExitGame");
         return true;
     }
 };
@@ -241,12 +241,12 @@ class CCoreManager : public CKCoreManager
 public:
     void SectorLoaded(int a_iSector) override
     {
-        Log("core", "SectorLoaded");
+        LogGameLoop("core", "SectorLoaded");
         CKCoreManager::SectorLoaded(a_iSector);
     }
     void SectorUnload(int a_iSector) override
     {
-        Log("core", "SectorUnload");
+        LogGameLoop("core", "SectorUnload");
         CKCoreManager::SectorUnload(a_iSector);
     }
 };
@@ -276,12 +276,12 @@ protected:
         Register<CLoading>(m_factory);
         Register<CSaving>(m_factory);
         Register<CLevel>(m_factory);
-        Register<CGameManager>(m_factory);
+        Register<CGameManagerGameLoop>(m_factory);
         CRegisterClass::RegisterAll(&m_factory);
         m_pPages->SetCoreFactory(&m_factory);
         m_pPages->SetCoreManager(&m_core);
         m_pPages->SetGameLoop(&m_loop);
-        s_Log.clear();
+        s_LogGameLoop.clear();
         s_sFailAt.clear();
         s_iModalFrames = 0;
         s_TimeStatesInModalFrames.clear();
@@ -292,24 +292,24 @@ protected:
         m_loop.DestroyModules();
         delete m_pPages;
         CKYellowPages::SetInstance(m_pSaved);
-        s_Log.clear();
+        s_LogGameLoop.clear();
     }
     void Initialize(bool a_bWithGame = true)
     {
         ASSERT_EQ(m_loop.InitializeModule(nullptr), 1);
         if (a_bWithGame)
         {
-            auto* pGame = dynamic_cast<CGameManager*>(InternKCreateClassTI(12, 49));
+            auto* pGame = dynamic_cast<CGameManagerGameLoop*>(InternKCreateClassTI(12, 49));
             ASSERT_NE(pGame, nullptr);
             pGame->m_pLevel = m_pPages->GetCurrentLevel<IKUpdatable>();
             m_loop.SetGameManager(pGame);
         }
-        s_Log.clear();
+        s_LogGameLoop.clear();
     }
     std::vector<std::string> TakeLog()
     {
         std::vector<std::string> log;
-        log.swap(s_Log);
+        log.swap(s_LogGameLoop);
         return log;
     }
 
@@ -341,7 +341,7 @@ TEST_F(CGameLoopTest, InitializeModuleCreatesInOrderAndStopsAtTheFirstFailure)
         Log_t log = TakeLog();
         EXPECT_EQ(log, Log_t(full.begin(), full.begin() + static_cast<long>(c.m_uLogged))) << c.m_szFailAt;
         m_loop.DestroyModules();
-        s_Log.clear();
+        s_LogGameLoop.clear();
     }
     // A class the factory cannot make fails its step instead of being used.
     s_sFailAt.clear();
@@ -351,7 +351,7 @@ TEST_F(CGameLoopTest, InitializeModuleCreatesInOrderAndStopsAtTheFirstFailure)
     m_loop.DestroyModules();
     Register<CLevel>(m_factory);
 
-    s_Log.clear();
+    s_LogGameLoop.clear();
     ASSERT_EQ(m_loop.InitializeModule(nullptr), 1);
     EXPECT_EQ(TakeLog(), full);
     EXPECT_NE(g_pScratchPad, nullptr);
@@ -375,7 +375,7 @@ TEST_F(CGameLoopTest, AfterAFailedStartUpFramesRunNothing)
     {
         s_sFailAt = szFailAt;
         ASSERT_EQ(m_loop.InitializeModule(nullptr), 0) << szFailAt;
-        s_Log.clear();
+        s_LogGameLoop.clear();
         EXPECT_FALSE(m_loop.Loop()) << szFailAt;
         EXPECT_EQ(m_loop.ModalLoop(), 0) << szFailAt;
         EXPECT_FALSE(m_loop.m_bModal) << szFailAt;
@@ -394,7 +394,7 @@ TEST_F(CGameLoopTest, AfterAFailedStartUpFramesRunNothing)
     }
     // Without yellow pages nothing is made at all: not even a time manager.
     s_sFailAt.clear();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     CKGameLoop bare;
     CKYellowPages::SetInstance(nullptr);
     EXPECT_EQ(bare.InitializeModule(nullptr), 0);
@@ -412,7 +412,7 @@ TEST_F(CGameLoopTest, AfterAFailedStartUpFramesRunNothing)
     EXPECT_TRUE(m_loop.Loop());
     EXPECT_EQ(m_loop.ModalLoop(), 1);
     m_loop.DestroyModules();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     EXPECT_FALSE(m_loop.Loop());
     EXPECT_EQ(m_loop.ModalLoop(), 0);
     EXPECT_TRUE(TakeLog().empty());
@@ -483,7 +483,7 @@ TEST_F(CGameLoopTest, ModalFramesRunTheModulesOnlyAndShowTheBoxForAValidEvent)
 {
     Initialize();
     m_loop.Start();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     const Log_t plain = {"input.PreUpdate", "sound.PreUpdate", "graphic.PreUpdate", "sound.Update", "graphic.Update",
                          "sound.PostUpdate", "graphic.PostUpdate"};
     EXPECT_EQ(m_loop.ModalLoop(), 1);
@@ -508,7 +508,7 @@ TEST_F(CGameLoopTest, EventsAreForwardedInTheirOrders)
     Initialize();
     m_pPages->SetLocManager(new CLocManager);
     m_loop.Start();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     struct Case
     {
         char const* m_szName;
@@ -562,7 +562,7 @@ TEST_F(CGameLoopTest, StopDisablesEventsMarksTheRendererAndRunsOneModalFrame)
     Initialize();
     m_loop.Start();
     m_loop.Loop();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     m_loop.Stop();
     EXPECT_EQ(TakeLog(), (Log_t{"level.Stop", "game.Stop", "services.Stop", "graphic.Stop", "input.Stop",
                                 "sound.Stop", "input.PreUpdate", "sound.PreUpdate", "graphic.PreUpdate",
@@ -603,13 +603,13 @@ TEST_F(CGameLoopTest, AnExitRequestEndsTheLoopAtOnce)
 {
     Initialize();
     m_loop.Start();
-    s_Log.clear();
+    s_LogGameLoop.clear();
     m_loop.ExitGame();
     EXPECT_FALSE(m_loop.Loop());
     EXPECT_EQ(TakeLog(), (Log_t{"game.LoopExitGame"}));
     m_loop.m_bExitAllowed = false;
     EXPECT_TRUE(m_loop.Loop());
-    s_Log.clear();
+    s_LogGameLoop.clear();
 
     // Before a game file is imported there is no game manager: frames and
     // events skip it, and an exit request ends the loop.
@@ -699,7 +699,7 @@ TEST_F(CTrcTest, FlagBGatesKeys200To204Only)
     EXPECT_EQ(Pending(), (std::vector<uint32_t>{203}));
     EXPECT_FALSE(m_pTrc->IsValidTrcDeclared());
     m_pTrc->CheckTrcCompletion();  // nothing valid: returns at once
-    EXPECT_TRUE(s_Log.empty());
+    EXPECT_TRUE(s_LogGameLoop.empty());
     m_pTrc->m_u8EnableB = 1;
     EXPECT_TRUE(m_pTrc->IsValidTrcDeclared());
     m_pTrc->m_u8EnableA = 0;
@@ -729,7 +729,7 @@ TEST_F(CTrcTest, AWorkerWaitsUntilTheMainThreadResolvesItsEventInModalFrames)
     std::atomic<bool> bReturned{false};
     // Resolved when asked after the third modal frame.
     auto resolve = [](void*, uint32_t, void*) {
-        return std::count(s_Log.begin(), s_Log.end(), "graphic.TrcModalBox(7)") >= 3;
+        return std::count(s_LogGameLoop.begin(), s_LogGameLoop.end(), "graphic.TrcModalBox(7)") >= 3;
     };
     std::thread worker([&] {
         m_pTrc->SignalTrc(7, 1, nullptr, resolve, nullptr);
@@ -744,10 +744,10 @@ TEST_F(CTrcTest, AWorkerWaitsUntilTheMainThreadResolvesItsEventInModalFrames)
     ASSERT_EQ(Pending(), (std::vector<uint32_t>{7}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(bReturned);
-    s_Log.clear();
+    s_LogGameLoop.clear();
     s_TimeStatesInModalFrames.clear();
     m_pTrc->CheckTrcCompletion();
-    EXPECT_EQ(std::count(s_Log.begin(), s_Log.end(), "graphic.TrcModalBox(7)"), 3);
+    EXPECT_EQ(std::count(s_LogGameLoop.begin(), s_LogGameLoop.end(), "graphic.TrcModalBox(7)"), 3);
     EXPECT_EQ(s_TimeStatesInModalFrames, (std::vector<int32_t>{IKTime::eHeld, IKTime::eHeld, IKTime::eHeld}));
     EXPECT_EQ(m_pPages->GetTimeManager()->GetTime()->GetState(), IKTime::eRunning);  // released
     EXPECT_TRUE(Pending().empty());

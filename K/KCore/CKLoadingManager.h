@@ -9,13 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <pthread.h>
 
 #include "Common/Kernel/qMutex.h"
 #include "K/KBasic/CGuid.h"
 #include "K/KCore/CKTypeBundleLoad.h"
 #include "K/KCore/IKLoadingInterfaces.h"
-
-class qThread;
 
 inline constexpr int c_iKErrCannotOpen = 0x20000;
 inline constexpr int c_iKErrBadData = 0x20002;
@@ -90,7 +89,7 @@ public:
     uint32_t m_eCurrentSerialization = eSerializationGameObjectCommon;
     CGuid m_oGameGuid;
     qCSemaphore m_oStreamSemaphore;
-    qThread* m_pLoadingThread = nullptr;
+    pthread_t m_pLoadingThread = {};  // the loading thread of the last asynchronous stream load (KCreateThread)
 
 private:
     struct SGameRun  // a run the game file created here: its place in the list, its array

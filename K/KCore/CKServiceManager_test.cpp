@@ -15,7 +15,7 @@
 
 namespace
 {
-std::vector<std::string> s_Log;
+std::vector<std::string> s_LogServiceManager;
 
 template <unsigned TId>
 class TService : public TKTestClass<1, TId, IKService>
@@ -24,12 +24,12 @@ public:
     std::string Name(char const* a_szCall) const { return std::to_string(TId) + "." + a_szCall; }
     int InitializeService() override
     {
-        s_Log.push_back(Name("InitializeService"));
+        s_LogServiceManager.push_back(Name("InitializeService"));
         return 1;
     }
-    void DestroyService() override { s_Log.push_back(Name("DestroyService")); }
-    void Update(IKTime*) override { s_Log.push_back(Name("Update")); }
-    void Pause() override { s_Log.push_back(Name("Pause")); }
+    void DestroyService() override { s_LogServiceManager.push_back(Name("DestroyService")); }
+    void Update(IKTime*) override { s_LogServiceManager.push_back(Name("Update")); }
+    void Pause() override { s_LogServiceManager.push_back(Name("Pause")); }
 };
 
 class CTestTime : public IKTime
@@ -47,7 +47,7 @@ protected:
     {
         m_World.Register<TService<2>>();
         m_World.Register<TService<3>>();
-        s_Log.clear();
+        s_LogServiceManager.clear();
         ASSERT_EQ(m_Manager.InitializeModule(nullptr), 1);
     }
     // A level's service list through a loading interface whose handles index m_Objects.
@@ -86,7 +86,7 @@ TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherR
     {
         EXPECT_EQ(m_Manager.m_ppServices[i]->GetClassID(), i + 1);
     }
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
+    EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
     auto* pLife = dynamic_cast<CKServiceLife*>(m_Manager.FindService(1));
     ASSERT_NE(pLife, nullptr);
     EXPECT_EQ(pLife->m_i32State, CKServiceLife::eStopped);
@@ -105,9 +105,9 @@ TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherR
     EXPECT_FALSE(m_World.m_pPages->FindNonRecreableInstances(1, 5, 1, ppOut));
     m_World.m_pPages->SetServiceManager(nullptr);
 
-    s_Log.clear();
+    s_LogServiceManager.clear();
     m_Manager.DestroyModule();
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"2.DestroyService", "3.DestroyService"}));
+    EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.DestroyService", "3.DestroyService"}));
     EXPECT_EQ(m_World.m_pPages->GetServiceLife(), nullptr);
 }
 
@@ -118,23 +118,23 @@ TEST_F(CServiceManagerTest, TheLevelsListRunsInItsOrderOnlyWhileTheTimeRuns)
     EXPECT_EQ(RunningIds(), (std::vector<unsigned>{3, 1, 2}));
 
     CTestTime time;
-    s_Log.clear();
+    s_LogServiceManager.clear();
     time.Start();
     m_Manager.Update(&time);
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"3.Update", "2.Update"}));
+    EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"3.Update", "2.Update"}));
 
-    s_Log.clear();
+    s_LogServiceManager.clear();
     time.Pause();
     m_Manager.Update(&time);
     m_Manager.Pause();
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"3.Pause", "2.Pause"}));
+    EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"3.Pause", "2.Pause"}));
 
     // A second level replaces the list; one without service 3 leaves it created but idle.
     ASSERT_EQ(LoadList({2}, 1), 1);
     time.Resume();
-    s_Log.clear();
+    s_LogServiceManager.clear();
     m_Manager.Update(&time);
-    EXPECT_EQ(s_Log, (std::vector<std::string>{"2.Update"}));
+    EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.Update"}));
     EXPECT_NE(m_Manager.FindService(3), nullptr);
 }
 

@@ -32,7 +32,7 @@ CKYellowPages* CKYellowPages::GetInstance()
 
 namespace
 {
-bool Give(IKSerializable* a_pObject, IKSerializable**& a_ppOut)
+bool GiveYellowPages(IKSerializable* a_pObject, IKSerializable**& a_ppOut)
 {
     if (a_ppOut)
     {
@@ -50,16 +50,16 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     case 0:
         switch (a_uId)
         {
-        case 1: return Give(m_pServiceManager, a_ppOut);
-        case 2: return Give(m_pGraphicModule, a_ppOut);
-        case 3: return Give(m_pSoundModule, a_ppOut);
-        case 4: return Give(m_pInputModule, a_ppOut);
+        case 1: return GiveYellowPages(m_pServiceManager, a_ppOut);
+        case 2: return GiveYellowPages(m_pGraphicModule, a_ppOut);
+        case 3: return GiveYellowPages(m_pSoundModule, a_ppOut);
+        case 4: return GiveYellowPages(m_pInputModule, a_ppOut);
         default: return m_pGameLoop && m_pGameLoop->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
         }
     case 1:
     {
         CKServiceManager* pServices = GetServiceManager();
-        return pServices && Give(pServices->FindService(a_uId), a_ppOut);
+        return pServices && GiveYellowPages(pServices->FindService(a_uId), a_ppOut);
     }
     case 2:
     case 4:
@@ -68,7 +68,7 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     case 11:
         if (a_uId == 6)
         {
-            return Give(m_pServiceCollision, a_ppOut);
+            return GiveYellowPages(m_pServiceCollision, a_ppOut);
         }
         [[fallthrough]];
     case 10:

@@ -26,7 +26,7 @@ public:
     unsigned GetClassID() const override { return TId; }
 };
 
-class CTestHook : public TTestClass<2, 114, IKHook>
+class CTestHookObjectModel : public TTestClass<2, 114, IKHook>
 {
 public:
     void SectorNowValid() override { ++m_iValid; }
@@ -78,13 +78,13 @@ public:
 }  // namespace
 
 // Registered like every class, before main; nothing names it.
-K_REGISTER_CLASS(CTestHook, 2, 114, 1);
+K_REGISTER_CLASS(CTestHookObjectModel, 2, 114, 1);
 
 namespace
 {
 TEST(IKObjectModel, TypeTests)
 {
-    CTestHook hook;
+    CTestHookObjectModel hook;
     CTestGroup group;
     CKCoreManager manager;
     struct Case
@@ -119,7 +119,7 @@ TEST(IKObjectModel, TypeTests)
 TEST(IKObjectModel, NamesComeFromTheDebugRecordElseTheFactory)
 {
     SDbgObjectInfo info = {};  // outlives the hook, which lets go of it when deleted
-    CTestHook hook;
+    CTestHookObjectModel hook;
     EXPECT_STREQ(hook.GetName(), "Type '2', Id '114'");
     EXPECT_STREQ(KGetNameOrClassName(&hook), "Type '2', Id '114'");
     std::strcpy(info.m_szName, "Crate of the mill");
@@ -131,7 +131,7 @@ TEST(IKObjectModel, NamesComeFromTheDebugRecordElseTheFactory)
 
 TEST(IKObjectModel, HookRulesWalkUpToTheFirstRootTypeGroup)
 {
-    CTestHook hook;
+    CTestHookObjectModel hook;
     CTestOtherHook other;
     CTestGroup anyHooks, upper;
     COtherGroup otherOnly;
@@ -173,7 +173,7 @@ TEST(IKObjectModel, GroupTreeAndHookList)
     EXPECT_EQ(parent.m_pFirstChild, &child);
     EXPECT_EQ(stranger.m_pNext, nullptr);
 
-    CTestHook a, b, outsider;
+    CTestHookObjectModel a, b, outsider;
     parent.AddHookToList(&a);
     parent.AddHookToList(&b);
     EXPECT_TRUE(parent.IsHookInGroup(&a));
@@ -193,7 +193,7 @@ TEST(IKObjectModel, GroupTreeAndHookList)
 TEST(IKObjectModel, RegistrationReachesLeavesChildrenAndHooks)
 {
     CCountingLeaf leaf;
-    CTestHook hook;
+    CTestHookObjectModel hook;
     hook.m_apRefs[1] = &leaf;
     for (ESerializationType eType : {eSerializationLevel, eSerializationActivePlayer, eSerializationSaveSlots,
                                      eSerializationOptions, eSerializationGameObjectCommon})
@@ -203,7 +203,7 @@ TEST(IKObjectModel, RegistrationReachesLeavesChildrenAndHooks)
     EXPECT_EQ(leaf.m_iCount, 2) << "not during the save passes 4, 5 and 6";
 
     CCountingLeaf leaf2, leaf3;
-    CTestHook hook2, hook3;
+    CTestHookObjectModel hook2, hook3;
     hook2.m_apRefs[1] = &leaf2;
     hook3.m_apRefs[1] = &leaf3;
     CTestGroup parent, child;
@@ -217,7 +217,7 @@ TEST(IKObjectModel, RegistrationReachesLeavesChildrenAndHooks)
 
 TEST(IKObjectModel, LifeRulesMatchTheGroupKind)
 {
-    CTestHook hook;
+    CTestHookObjectModel hook;
     CTestGroup upper;                   // class id 1
     TTestGroup<IKHook, 7> lower;        // class id 7
     upper.AttachChild(&lower);
@@ -241,7 +241,7 @@ TEST(IKObjectModel, LifeRulesMatchTheGroupKind)
 // The objects a level file's handles index, and the two ways of writing them.
 struct CBaseLoadTest : ::testing::Test
 {
-    CTestHook m_NextHook, m_Hook;
+    CTestHookObjectModel m_NextHook, m_Hook;
     CTestLife m_NextLife, m_HookLife, m_GroupLife;
     CTestGroup m_Sibling, m_Parent, m_Child, m_Group;
     CTestBundle m_Bundle, m_Leaf;
@@ -298,7 +298,7 @@ TEST_F(CBaseLoadTest, HookAndGroupFieldsLandInOrder)
         m_Loading.m_Handles.clear();
         m_Loading.m_iRuns = 0;
         CKTestMemFile hookFile = Reader(HookRecord(bInterfaces), bInterfaces);
-        CTestHook hook;
+        CTestHookObjectModel hook;
         hook.m_i32LockCount = 5;
         ASSERT_EQ(hook.Load(&hookFile, eSerializationLevel), 1) << bInterfaces;
         EXPECT_TRUE(hookFile.Eof());
@@ -342,7 +342,7 @@ TEST_F(CBaseLoadTest, EveryStrictPrefixFails)
     {
         KForEachStrictPrefix(HookRecord(bInterfaces), [&](std::vector<unsigned char> a_Bytes, size_t a_uLength) {
             CKTestMemFile file = Reader(std::move(a_Bytes), bInterfaces);
-            CTestHook hook;
+            CTestHookObjectModel hook;
             EXPECT_EQ(hook.Load(&file, eSerializationLevel), 0) << bInterfaces << " " << a_uLength;
         });
         KForEachStrictPrefix(GroupRecord(bInterfaces), [&](std::vector<unsigned char> a_Bytes, size_t a_uLength) {
@@ -364,7 +364,7 @@ TEST_F(CBaseLoadTest, ReferencesOfTheWrongKindFailAndOtherTypesReadNothing)
     EXPECT_EQ(life.m_pNextUpdatableLife, nullptr);
 
     CKTestMemFile game = Reader(HookRecord(true), true);
-    CTestHook hook;
+    CTestHookObjectModel hook;
     hook.m_i32LockCount = 2;
     EXPECT_EQ(hook.Load(&game, eSerializationGame), 1);
     EXPECT_EQ(game.Tell(), 0);
@@ -396,7 +396,7 @@ TEST_F(CBaseLoadTest, HookAndGroupLivesReadTheLifeThenTheirObject)
 TEST_F(CBaseLoadTest, SectorValidity)
 {
     CKTestMemFile file = Reader(HookRecord(true), true);
-    CTestHook hook;
+    CTestHookObjectModel hook;
     ASSERT_EQ(hook.Load(&file, eSerializationLevel), 1);
     EXPECT_EQ(hook.PostLoad(eSerializationGame), 1);
     EXPECT_EQ(hook.m_u32Flags & eLifeSectorNotLoaded, 0u);
@@ -441,7 +441,7 @@ TEST(IKObjectModel, HookMirrorEntityGoesThroughTheHost)
     int iSettings = 0;
     auto const* pSettings = reinterpret_cast<SKMirrorEntitySettings const*>(&iSettings);
 
-    CTestHook hook;
+    CTestHookObjectModel hook;
     hook.m_apRefs[1] = &leaf;
     hook.Start();  // no host installed: no mirror
     EXPECT_EQ(hook.m_pMirrorEntity, nullptr);

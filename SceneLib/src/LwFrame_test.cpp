@@ -280,19 +280,19 @@ TEST_F(LwFrameTest, FailedCloneLeavesTheSourceWhole) {
 }
 
 // Row-vector affine matrices in double precision: world = local x parent.
-struct DMat {
+struct DMatFrame {
     double m[4][3];
 };
-DMat ToD(const LwMatrixTag &a) {
+DMatFrame ToDFrame(const LwMatrixTag &a) {
     const LwV3d *rows[4] = {&a.right, &a.up, &a.at, &a.pos};
-    DMat d;
+    DMatFrame d;
     for (int i = 0; i < 4; ++i) {
         d.m[i][0] = rows[i]->x, d.m[i][1] = rows[i]->y, d.m[i][2] = rows[i]->z;
     }
     return d;
 }
-DMat Mul(const DMat &a, const DMat &b) {
-    DMat o;
+DMatFrame MulFrame(const DMatFrame &a, const DMatFrame &b) {
+    DMatFrame o;
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 3; ++j) {
             o.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + (i == 3 ? b.m[3][j] : 0);
@@ -301,9 +301,9 @@ DMat Mul(const DMat &a, const DMat &b) {
     return o;
 }
 
-void CheckWorld(LwFrame *f, const DMat &parent, bool isRoot) {
-    DMat expected = isRoot ? ToD(f->localMatrix) : Mul(ToD(f->localMatrix), parent);
-    DMat got = ToD(f->worldMatrix);
+void CheckWorld(LwFrame *f, const DMatFrame &parent, bool isRoot) {
+    DMatFrame expected = isRoot ? ToDFrame(f->localMatrix) : MulFrame(ToDFrame(f->localMatrix), parent);
+    DMatFrame got = ToDFrame(f->worldMatrix);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 3; ++j) {
             ASSERT_NEAR(got.m[i][j], expected.m[i][j], 1e-5);
@@ -353,14 +353,14 @@ TEST_F(LwFrameTest, SyncComposesWorldMatricesDepthFirst) {
     EXPECT_EQ(m_log, expectedOrder);
     for (LwFrame *r : roots) {
         EXPECT_EQ(r->object.internalFlags & 0x0F, 0);
-        CheckWorld(r, DMat{}, true);
+        CheckWorld(r, DMatFrame{}, true);
     }
     // One deep edit recomputes its subtree only, and stays exact.
     LwFrame *deep = roots[1]->firstChild->firstChild;
     LwV3d t = {0.5f, -0.25f, 2};
     LwFrameTranslate(deep, &t, lwCOMBINEPRECONCAT);
     _lwFrameSyncDirty();
-    CheckWorld(roots[1], DMat{}, true);
+    CheckWorld(roots[1], DMatFrame{}, true);
     for (LoggedObject *o : objects) {
         _lwObjectHasFrameSetFrame(&o->base, nullptr);
         delete o;

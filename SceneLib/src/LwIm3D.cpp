@@ -16,7 +16,7 @@ namespace {
 LwInt32 s_iIm3DInstances = 0;
 constexpr LwUInt32 lwIM3DOWNERID = 1;
 
-LwDevice &Device() { return LwEngineInstance->m_dDevice; }
+LwDevice &DeviceIm3D() { return LwEngineInstance->m_dDevice; }
 
 // The slot of a primitive type: triangle list, fan, strip, line list, poly-line, points; -1 for none.
 LwInt32 Slot(LwInt32 iType) {
@@ -91,28 +91,28 @@ LwBool DrawSmall(LwPrimitiveType eType, const LwInt32 *pIndices, LwInt32 iCount)
 // ---- 2D and render states -------------------------------------------------------------
 
 LwBool LwIm2DRenderLine(_LwNull2DVertex *pVertices, LwInt32 iNumVertices, LwInt32 iVert1, LwInt32 iVert2) {
-    return Device().m_fpIm2DRenderLine(pVertices, iNumVertices, iVert1, iVert2);
+    return DeviceIm3D().m_fpIm2DRenderLine(pVertices, iNumVertices, iVert1, iVert2);
 }
 
 LwBool LwIm2DRenderTriangle(_LwNull2DVertex *pVertices, LwInt32 iNumVertices, LwInt32 iVert1, LwInt32 iVert2,
                             LwInt32 iVert3) {
-    return Device().m_fpIm2DRenderTriangle(pVertices, iNumVertices, iVert1, iVert2, iVert3);
+    return DeviceIm3D().m_fpIm2DRenderTriangle(pVertices, iNumVertices, iVert1, iVert2, iVert3);
 }
 
 LwBool LwIm2DRenderPrimitive(LwPrimitiveType ePrimType, _LwNull2DVertex *pVertices, LwInt32 iNumVertices) {
-    return Device().m_fpIm2DRenderPrimitive(ePrimType, pVertices, iNumVertices);
+    return DeviceIm3D().m_fpIm2DRenderPrimitive(ePrimType, pVertices, iNumVertices);
 }
 
 LwBool LwIm2DRenderIndexedPrimitive(LwPrimitiveType ePrimType, _LwNull2DVertex *pVertices, LwInt32 iNumVertices,
                                     LwUInt16 *pIndices, LwInt32 iNumIndices) {
-    return Device().m_fpIm2DRenderIndexedPrimitive(ePrimType, pVertices, iNumVertices, pIndices, iNumIndices);
+    return DeviceIm3D().m_fpIm2DRenderIndexedPrimitive(ePrimType, pVertices, iNumVertices, pIndices, iNumIndices);
 }
 
-float LwIm2DGetNearScreenZ() { return Device().m_fZBufferNear; }
-float LwIm2DGetFarScreenZ() { return Device().m_fZBufferFar; }
+float LwIm2DGetNearScreenZ() { return DeviceIm3D().m_fZBufferNear; }
+float LwIm2DGetFarScreenZ() { return DeviceIm3D().m_fZBufferFar; }
 
-LwBool LwRenderStateSet(LwRenderState eState, void *pValue) { return Device().m_fpRenderStateSet(eState, pValue); }
-LwBool LwRenderStateGet(LwRenderState eState, void *pValue) { return Device().m_fpRenderStateGet(eState, pValue); }
+LwBool LwRenderStateSet(LwRenderState eState, void *pValue) { return DeviceIm3D().m_fpRenderStateSet(eState, pValue); }
+LwBool LwRenderStateGet(LwRenderState eState, void *pValue) { return DeviceIm3D().m_fpRenderStateGet(eState, pValue); }
 
 // ---- 3D ---------------------------------------------------------------------------------
 

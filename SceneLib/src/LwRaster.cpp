@@ -26,7 +26,7 @@ struct LwRasterGlobals {
 LwInt32 s_iRasterFreeListBlockSize = 128;
 LwFreeList s_rasterFreeList;  // _lwRasterFreeList
 
-LwRasterGlobals *Globals() { return static_cast<LwRasterGlobals *>(_lwEngineGlobals(rasterModule)); }
+LwRasterGlobals *GlobalsRaster() { return static_cast<LwRasterGlobals *>(_lwEngineGlobals(rasterModule)); }
 
 void WarnInsideCameraUpdate() {
     if (LwEngineInstance->m_pCurCamera) {
@@ -56,7 +56,7 @@ LwInt32 _lwMsbBitOf(LwUInt32 uValue) {
 
 void *_lwRasterOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
     rasterModule = iOffset;
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     *pGlobals = LwRasterGlobals{};
     pGlobals->m_baseRaster.m_uFlags = lwRASTERDONTALLOCATE;
     pGlobals->m_apContextStack[0] = &pGlobals->m_baseRaster;
@@ -69,7 +69,7 @@ void *_lwRasterOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
 }
 
 void *_lwRasterClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     if (pGlobals->m_pRasterFreeList) {
         LwFreeListDestroy(pGlobals->m_pRasterFreeList);
         pGlobals->m_pRasterFreeList = nullptr;
@@ -86,7 +86,7 @@ LwBool LwRasterSetFreeListCreateParams(LwInt32 iEntriesPerBlock) {
 }
 
 LwRaster *LwRasterCreate(LwInt32 iWidth, LwInt32 iHeight, LwInt32 iDepth, LwInt32 iFlags) {
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     auto *pRaster = static_cast<LwRaster *>(LwFreeListAlloc(pGlobals->m_pRasterFreeList, 0x30407));
     if (!pRaster) {
         return nullptr;
@@ -117,7 +117,7 @@ LwRaster *LwRasterCreate(LwInt32 iWidth, LwInt32 iHeight, LwInt32 iDepth, LwInt3
 LwBool LwRasterDestroy(LwRaster *pRaster) {
     _lwPluginRegistryDeInitObject(&rasterTKList, pRaster);
     _lwStandardCall(lwSTANDARDRASTERDESTROY, nullptr, pRaster, 0);
-    LwFreeListFree(Globals()->m_pRasterFreeList, pRaster);
+    LwFreeListFree(GlobalsRaster()->m_pRasterFreeList, pRaster);
     return 1;
 }
 
@@ -180,7 +180,7 @@ LwInt32 LwRasterGetNumLevels(LwRaster *pRaster) {
 
 LwRaster *LwRasterPushContext(LwRaster *pRaster) {
     WarnInsideCameraUpdate();
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     if (pGlobals->m_iTop + 1 >= lwRASTERCONTEXTSTACKSIZE) {
         _lwErrorRecord(E_LW_RASTERSTACK);
         return nullptr;
@@ -194,7 +194,7 @@ LwRaster *LwRasterPushContext(LwRaster *pRaster) {
 
 LwRaster *LwRasterPopContext() {
     WarnInsideCameraUpdate();
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     if (pGlobals->m_iTop < 1) {
         _lwErrorRecord(E_LW_RASTERSTACKEMPTY);
         return nullptr;
@@ -207,12 +207,12 @@ LwRaster *LwRasterPopContext() {
 }
 
 LwRaster *LwRasterGetCurrentContext() {
-    LwRasterGlobals *pGlobals = Globals();
+    LwRasterGlobals *pGlobals = GlobalsRaster();
     return pGlobals->m_apContextStack[pGlobals->m_iTop];
 }
 
 LwInt32 LwRasterClear(LwInt32 iPixelValue) {
-    if (Globals()->m_iTop < 1) {
+    if (GlobalsRaster()->m_iTop < 1) {
         _lwErrorRecord(E_LW_RASTERSTACKEMPTY);
         return 0;
     }

@@ -7,7 +7,7 @@ namespace {
 using namespace lwmalformed;
 
 // Every well-formed texture chunk reads: its name makes a texture without a raster.
-LwTexture *RasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
+LwTexture *RasterlessTextureTexture(const LwChar *pName, const LwChar *pMaskName) {
     LwTexture *pTexture = LwTextureCreate(nullptr);
     if (pTexture) {
         LwTextureSetMaskName(LwTextureSetName(pTexture, pName), pMaskName ? pMaskName : "");
@@ -18,7 +18,7 @@ LwTexture *RasterlessTexture(const LwChar *pName, const LwChar *pMaskName) {
 std::vector<Bytes> TextureSeeds() {
     std::vector<Bytes> seeds;
     for (LwUInt32 uModes : {0x1102u, 0x3306u}) {
-        LwTexture *pTexture = RasterlessTexture("brick", uModes == 0x1102u ? "brick_mask" : "");
+        LwTexture *pTexture = RasterlessTextureTexture("brick", uModes == 0x1102u ? "brick_mask" : "");
         pTexture->samplingModes = uModes;
         seeds.push_back(Written([&](LwStream *s) { LwTextureStreamWrite(pTexture, s); }));
         LwTextureDestroy(pTexture);
@@ -30,7 +30,7 @@ bool ReadTexture(LwStream *in, LwStream *out) {
     if (!LwStreamFindChunk(in, 6, nullptr, nullptr))
         return false;
     LwTextureCallBackRead fpPrevious = LwTextureGetReadCallBack();
-    LwTextureSetReadCallBack(RasterlessTexture);
+    LwTextureSetReadCallBack(RasterlessTextureTexture);
     LwTexture *pTexture = LwTextureStreamRead(in);
     LwTextureSetReadCallBack(fpPrevious);
     if (!pTexture)

@@ -11,7 +11,7 @@
 
 namespace {
 
-LpAtomic *AtomicOf(LwLLLink *pLink) {
+LpAtomic *AtomicOfClumpStream(LwLLLink *pLink) {
     return reinterpret_cast<LpAtomic *>(reinterpret_cast<LwUInt8 *>(pLink) - offsetof(LpAtomic, clumpLink));
 }
 
@@ -150,7 +150,7 @@ LwUInt32 LpClumpStreamGetSize(LpClump *pClump) {
     }
     LwUInt32 uSize = _lwFrameListStreamGetSize(&lists.m_frames) + GeometryListPayload(&lists.m_geometries) + 48;
     for (LwLLLink *p = pClump->clumpAtomics.m_pNext; p != &pClump->clumpAtomics; p = p->m_pNext) {
-        uSize += LwUInt32(_lwPluginRegistryGetSize(&atomicTKList, AtomicOf(p))) + 52;
+        uSize += LwUInt32(_lwPluginRegistryGetSize(&atomicTKList, AtomicOfClumpStream(p))) + 52;
     }
     ForEach<LpLight>(pClump, LpClumpForAllLights, [](LpLight *pLight, void *p) {
         *static_cast<LwUInt32 *>(p) += LpLightStreamGetSize(pLight) + 28;
@@ -186,7 +186,7 @@ const LpClump *LpClumpStreamWrite(LpClump *pClump, LwStream *pStream) {
     }
     LpAtomicStreamContext context = {pStream, &lists.m_frames, &lists.m_geometries, 1};
     for (LwLLLink *p = pClump->clumpAtomics.m_pNext; p != &pClump->clumpAtomics; p = p->m_pNext) {
-        if (!ClumpAtomicStreamWrite(AtomicOf(p), &context)) {
+        if (!ClumpAtomicStreamWrite(AtomicOfClumpStream(p), &context)) {
             return nullptr;
         }
     }

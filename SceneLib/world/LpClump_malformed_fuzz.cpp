@@ -25,7 +25,7 @@ std::vector<Bytes> AtomicSeeds() {
     return {seed};
 }
 
-bool ReadAtomic(LwStream *in, LwStream *out) {
+bool ReadAtomicClump(LwStream *in, LwStream *out) {
     if (!LwStreamFindChunk(in, lpID_ATOMIC, nullptr, nullptr))
         return false;
     LpAtomic *pAtomic = LpTestWithTextures([&] { return LpAtomicStreamRead(in); });
@@ -100,7 +100,7 @@ bool SameAfterASecondTrip(const Bytes &a, const Bytes &b);
 LW_MALFORMED_ROW(kAtomicRow) = {
     .m_pName = "stand-alone atomic",
     .m_fpSeeds = AtomicSeeds,
-    .m_fpRead = ReadAtomic,
+    .m_fpRead = ReadAtomicClump,
 };
 
 LW_MALFORMED_ROW(kLightRow) = {

@@ -31,20 +31,20 @@ struct LpClumpTest : ::testing::Test {
     }
 };
 
-LwUInt32 Word(const Bytes &bytes, size_t uAt) {
+LwUInt32 WordClump(const Bytes &bytes, size_t uAt) {
     LwUInt32 u;
     std::memcpy(&u, &bytes[uAt], 4);
     return u;
 }
 
-void SetWord(Bytes &bytes, size_t uAt, LwUInt32 u) { std::memcpy(&bytes[uAt], &u, 4); }
+void SetWordClump(Bytes &bytes, size_t uAt, LwUInt32 u) { std::memcpy(&bytes[uAt], &u, 4); }
 
 // Inserts n zero bytes at the end of the structure chunk that begins at uStruct, lengthening it and its parent.
 Bytes Lengthened(Bytes bytes, size_t uStruct, LwUInt32 n) {
-    const LwUInt32 uLength = Word(bytes, uStruct + 4);
+    const LwUInt32 uLength = WordClump(bytes, uStruct + 4);
     bytes.insert(bytes.begin() + LwInt32(uStruct + 12 + uLength), n, 0);
-    SetWord(bytes, uStruct + 4, uLength + n);
-    SetWord(bytes, 4, Word(bytes, 4) + n);
+    SetWordClump(bytes, uStruct + 4, uLength + n);
+    SetWordClump(bytes, 4, WordClump(bytes, 4) + n);
     return bytes;
 }
 
@@ -139,7 +139,7 @@ TEST_F(LpClumpTest, StandAloneAtomicsCarryTheirGeometry) {
     LpAtomicSetFlags(pAtomic, AtomicRender);
     const Bytes chunk = Chunk(pAtomic, LpAtomicStreamWrite);
     ASSERT_EQ(chunk.size(), 12 + LpAtomicStreamGetSize(pAtomic));
-    EXPECT_EQ(Word(chunk, 4), LpGeometryStreamGetSize(pGeometry) + 52);
+    EXPECT_EQ(WordClump(chunk, 4), LpGeometryStreamGetSize(pGeometry) + 52);
 
     LpAtomic *pRead = ReadAtomic(chunk);
     ASSERT_NE(pRead, nullptr);
@@ -259,7 +259,7 @@ TEST_F(LpClumpTest, InstancingMakesTheGeometryNative) {
     EXPECT_TRUE(LpAtomicInstance(pAtomic));
     EXPECT_EQ(s_iRenders, 1);
     const Bytes chunk = Chunk(pGeometry, LpGeometryStreamWrite);
-    EXPECT_EQ(Word(chunk, 16), 16u + 24);
+    EXPECT_EQ(WordClump(chunk, 16), 16u + 24);
     LpGeometryDestroy(pGeometry);
     LpAtomicDestroy(pAtomic);
 }
@@ -289,8 +289,8 @@ TEST_F(LpClumpTest, LightColoursConesAndChunks) {
 
     const Bytes chunk = Chunk(pLight, LpLightStreamWrite);
     ASSERT_EQ(chunk.size(), 12 + LpLightStreamGetSize(pLight));
-    EXPECT_EQ(Word(chunk, 4), 48u);
-    EXPECT_EQ(Word(chunk, 24 + 20), 0x00810001u);
+    EXPECT_EQ(WordClump(chunk, 4), 48u);
+    EXPECT_EQ(WordClump(chunk, 24 + 20), 0x00810001u);
     LpLight *pRead = ReadLight(chunk);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(LpLightGetType(pRead), 0x81);
@@ -318,9 +318,9 @@ TEST_F(LpClumpTest, ClumpsReadBackInReverseOrderAndRestoreOnTheSecondTrip) {
     const Bytes chunk = ClumpChunk(pClump);
     ASSERT_EQ(chunk.size(), 12 + LpClumpStreamGetSize(pClump));
     // One shared geometry: a geometry list of one.
-    const size_t uGeometryList = 36 + 12 + Word(chunk, 40);
-    ASSERT_EQ(Word(chunk, uGeometryList), lpID_GEOMETRYLIST);
-    EXPECT_EQ(Word(chunk, uGeometryList + 24), 1u);
+    const size_t uGeometryList = 36 + 12 + WordClump(chunk, 40);
+    ASSERT_EQ(WordClump(chunk, uGeometryList), lpID_GEOMETRYLIST);
+    EXPECT_EQ(WordClump(chunk, uGeometryList + 24), 1u);
 
     LpClump *pRead = ReadClump(chunk);
     ASSERT_NE(pRead, nullptr);
@@ -393,13 +393,13 @@ TEST_F(LpClumpTest, ClumpWritersAndReadersRefuseWhatTheListsCannotName) {
     EXPECT_EQ(LpClumpGetNumAtomics(pClump), 3);
 
     // Indices outside the lists read before them are refused.
-    const size_t uGeometryList = 36 + 12 + Word(chunk, 40);
-    const size_t uFirstAtomic = uGeometryList + 12 + Word(chunk, uGeometryList + 4);
-    ASSERT_EQ(Word(chunk, uFirstAtomic), lpID_ATOMIC);
-    const size_t uLightIndex = uFirstAtomic + 3 * (12 + Word(chunk, uFirstAtomic + 4));
-    ASSERT_EQ(Word(chunk, uLightIndex + 16), lpID_LIGHT);
-    const size_t uCameraIndex = uLightIndex + 16 + 12 + Word(chunk, uLightIndex + 20);
-    ASSERT_EQ(Word(chunk, uCameraIndex + 16), 5u);
+    const size_t uGeometryList = 36 + 12 + WordClump(chunk, 40);
+    const size_t uFirstAtomic = uGeometryList + 12 + WordClump(chunk, uGeometryList + 4);
+    ASSERT_EQ(WordClump(chunk, uFirstAtomic), lpID_ATOMIC);
+    const size_t uLightIndex = uFirstAtomic + 3 * (12 + WordClump(chunk, uFirstAtomic + 4));
+    ASSERT_EQ(WordClump(chunk, uLightIndex + 16), lpID_LIGHT);
+    const size_t uCameraIndex = uLightIndex + 16 + 12 + WordClump(chunk, uLightIndex + 20);
+    ASSERT_EQ(WordClump(chunk, uCameraIndex + 16), 5u);
     struct Case {
         const char *m_pName;
         size_t m_uAt;
@@ -409,7 +409,7 @@ TEST_F(LpClumpTest, ClumpWritersAndReadersRefuseWhatTheListsCannotName) {
                              Case{"negative frame index", uFirstAtomic + 24, 0xFFFFFFFF},
                              Case{"light frame index", uLightIndex + 12, 3}, Case{"camera frame index", uCameraIndex + 12, 3}}) {
         Bytes bytes = chunk;
-        SetWord(bytes, test.m_uAt, test.m_uWord);
+        SetWordClump(bytes, test.m_uAt, test.m_uWord);
         const size_t uLive = LwTestMemory::s_Live.size();
         EXPECT_EQ(ReadClump(bytes), nullptr) << test.m_pName;
         EXPECT_EQ(LwTakeErrorCode(), E_LW_READ) << test.m_pName;

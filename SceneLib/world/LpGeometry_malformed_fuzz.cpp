@@ -14,14 +14,14 @@ namespace {
 
 using namespace lwmalformed;
 
-Bytes Chunk(const LpGeometry *pGeometry) {
+Bytes ChunkGeometry(const LpGeometry *pGeometry) {
     return Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
 }
 
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds;
     LpGeometry *pFull = LpTestGeometryFull();
-    seeds.push_back(Chunk(pFull));
+    seeds.push_back(ChunkGeometry(pFull));
     LpGeometryDestroy(pFull);
     // Instancing makes a geometry of one morph target native.
     LpGeometry *pNative = LpTestGeometryFull();
@@ -29,7 +29,7 @@ std::vector<Bytes> Seeds() {
     LpAtomic *pAtomic = LpAtomicCreate();
     LpAtomicSetGeometry(pAtomic, pNative, 0);
     LpAtomicInstance(pAtomic);
-    seeds.push_back(Chunk(pNative));
+    seeds.push_back(ChunkGeometry(pNative));
     LpAtomicDestroy(pAtomic);
     LpGeometryDestroy(pNative);
     return seeds;
@@ -48,7 +48,7 @@ std::vector<Bytes> UnsortedSeeds() {
     for (LwInt32 v = 0; v < 6; ++v) {
         pGeometry->morphTargets[0].vertexPositions[v] = LwV3d{float(v), float(v % 2), 0.0f};
     }
-    Bytes seed = Chunk(pGeometry);
+    Bytes seed = ChunkGeometry(pGeometry);
     LpGeometryDestroy(pGeometry);
     const size_t uSecond = 24 + 16 + 8;
     const LwUInt32 uWord = (1u << 16) | 4u;

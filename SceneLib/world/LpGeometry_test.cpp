@@ -27,13 +27,13 @@ struct LpGeometryTest : ::testing::Test {
     }
 };
 
-LwUInt32 Word(const Bytes &bytes, size_t uAt) {
+LwUInt32 WordGeometry(const Bytes &bytes, size_t uAt) {
     LwUInt32 u;
     std::memcpy(&u, &bytes[uAt], 4);
     return u;
 }
 
-void SetWord(Bytes &bytes, size_t uAt, LwUInt32 u) { std::memcpy(&bytes[uAt], &u, 4); }
+void SetWordGeometry(Bytes &bytes, size_t uAt, LwUInt32 u) { std::memcpy(&bytes[uAt], &u, 4); }
 
 // Where the structure's payload begins in a written geometry chunk.
 constexpr size_t kStruct = 24;
@@ -42,7 +42,7 @@ Bytes Chunk(const LpGeometry *pGeometry) {
     return Written([&](LwStream *s) { LpGeometryStreamWrite(pGeometry, s); });
 }
 
-LpGeometry *Read(const Bytes &bytes) { return LwTestReadChunk(bytes, lpID_GEOMETRY, LpGeometryStreamRead); }
+LpGeometry *ReadGeometryChunk(const Bytes &bytes) { return LwTestReadChunk(bytes, lpID_GEOMETRY, LpGeometryStreamRead); }
 
 // Vertices on a line (x = index), triangles given as (v0, v1, v2, material).
 LpGeometry *Made(LwInt32 iVertices, const std::vector<std::array<LwUInt16, 4>> &triangles, int iMaterials,
@@ -108,9 +108,9 @@ TEST_F(LpGeometryTest, CreationCountsSetsAndRefusals) {
         }
         ASSERT_TRUE(LpGeometryUnlock(pGeometry));
         const Bytes chunk = Chunk(pGeometry);
-        EXPECT_EQ(Word(chunk, kStruct), LwUInt32(test.m_iFlags) | (LwUInt32(test.m_iSets) << 16));
+        EXPECT_EQ(WordGeometry(chunk, kStruct), LwUInt32(test.m_iFlags) | (LwUInt32(test.m_iSets) << 16));
         EXPECT_EQ(chunk.size(), 12 + LpGeometryStreamGetSize(pGeometry));
-        LpGeometry *pRead = Read(chunk);
+        LpGeometry *pRead = ReadGeometryChunk(chunk);
         ASSERT_NE(pRead, nullptr);
         EXPECT_EQ(pRead->texCoordSetCount, test.m_iSets);
         EXPECT_EQ(pRead->flags, test.m_iFlags);
@@ -258,9 +258,9 @@ TEST_F(LpGeometryTest, TrianglesAreStoredAsTwoWords) {
     LpGeometry *pGeometry = Made(4, {{1, 2, 3, 4}}, 5);
     ASSERT_TRUE(LpGeometryUnlock(pGeometry));
     const Bytes chunk = Chunk(pGeometry);
-    EXPECT_EQ(Word(chunk, kStruct + 16), 0x00010002u);
-    EXPECT_EQ(Word(chunk, kStruct + 20), 0x00030004u);
-    LpGeometry *pRead = Read(chunk);
+    EXPECT_EQ(WordGeometry(chunk, kStruct + 16), 0x00010002u);
+    EXPECT_EQ(WordGeometry(chunk, kStruct + 20), 0x00030004u);
+    LpGeometry *pRead = ReadGeometryChunk(chunk);
     ASSERT_NE(pRead, nullptr);
     LwUInt16 a, b, c;
     LpGeometryTriangleGetVertexIndices(pRead, &pRead->triangles[0], &a, &b, &c);
@@ -278,8 +278,8 @@ TEST_F(LpGeometryTest, FullGeometryRewritesByteForByte) {
     ASSERT_NE(pGeometry, nullptr);
     const Bytes chunk = Chunk(pGeometry);
     ASSERT_EQ(chunk.size(), 12 + LpGeometryStreamGetSize(pGeometry));
-    EXPECT_EQ(Word(chunk, kStruct - 8), 16u + 4 * 7 + 8 * (2 * 7 + 3) + 2 * (24 + 2 * 12 * 7));
-    LpGeometry *pRead = Read(chunk);
+    EXPECT_EQ(WordGeometry(chunk, kStruct - 8), 16u + 4 * 7 + 8 * (2 * 7 + 3) + 2 * (24 + 2 * 12 * 7));
+    LpGeometry *pRead = ReadGeometryChunk(chunk);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(pRead->morphTargetCount, 2);
     EXPECT_EQ(pRead->morphTargets[1].vertexPositions[5].z, 5.0f);
@@ -292,7 +292,7 @@ TEST_F(LpGeometryTest, FullGeometryRewritesByteForByte) {
     LwTestReadChunk(chunk, lpID_GEOMETRY, [&](LwStream *s) { return _lpGeometryChunkInfoRead(s, &info, &iBytes); });
     EXPECT_EQ(info.numMorphTargets, 2);
     EXPECT_EQ(info.numVertices, 7);
-    EXPECT_EQ(iBytes, LwInt32(Word(chunk, kStruct - 8)) + 12);
+    EXPECT_EQ(iBytes, LwInt32(WordGeometry(chunk, kStruct - 8)) + 12);
     LpGeometryDestroy(pRead);
     LpGeometryDestroy(pGeometry);
 }
@@ -305,8 +305,8 @@ TEST_F(LpGeometryTest, NativeGeometriesWriteNoVertexData) {
     LpGeometryAddMorphTarget(pGeometry);
     ASSERT_TRUE(LpGeometryUnlock(pGeometry));
     const Bytes chunk = Chunk(pGeometry);
-    EXPECT_EQ(Word(chunk, kStruct - 8), 16u + 24 * 2);
-    LpGeometry *pRead = Read(chunk);
+    EXPECT_EQ(WordGeometry(chunk, kStruct - 8), 16u + 24 * 2);
+    LpGeometry *pRead = ReadGeometryChunk(chunk);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(Chunk(pRead), chunk);
     LpGeometryDestroy(pRead);
@@ -333,9 +333,9 @@ TEST_F(LpGeometryTest, OverlappingMaterialRangesAreWrittenNeverAndReadWithAnErro
     Bytes chunk = Chunk(pSorted);
     ASSERT_FALSE(chunk.empty());
     const size_t uSecond = kStruct + 16 + 8;
-    ASSERT_EQ(Word(chunk, uSecond), 0x00060007u);
-    SetWord(chunk, uSecond, 0x00030007u);
-    LpGeometry *pRead = Read(chunk);
+    ASSERT_EQ(WordGeometry(chunk, uSecond), 0x00060007u);
+    SetWordGeometry(chunk, uSecond, 0x00030007u);
+    LpGeometry *pRead = ReadGeometryChunk(chunk);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LX_MESHES_RANGES_OVERLAP);
     EXPECT_NE(std::string(_lwdbGetDiagnostic()).find(" type lwSTREAMMEMORY]"), std::string::npos);
@@ -404,20 +404,20 @@ TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
                              Case{"a native geometry with positions", kStruct + 16 + 16, 1, true},
                              Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00}}) {
         Bytes bytes = test.m_bNative ? native : seed;
-        SetWord(bytes, test.m_uAt, test.m_uWord);
+        SetWordGeometry(bytes, test.m_uAt, test.m_uWord);
         const size_t uLive = LwTestMemory::s_Live.size();
-        EXPECT_EQ(Read(bytes), nullptr) << test.m_pName;
+        EXPECT_EQ(ReadGeometryChunk(bytes), nullptr) << test.m_pName;
         const LwInt32 iError = LwTakeErrorCode();
         EXPECT_TRUE(iError == E_LW_READ || iError == E_LW_ENDOFSTREAM) << test.m_pName << " " << iError;
         EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << test.m_pName;
     }
-    pGeometry = Read(seed);
+    pGeometry = ReadGeometryChunk(seed);
     ASSERT_NE(pGeometry, nullptr);
     LpGeometryLock(pGeometry, GeometryLockPolygons);
     pGeometry->triangles[0].materialIndex = 0xFFFF;
     const Bytes bytes = Chunk(pGeometry);  // one material: written without the check, and without a mesh sub-chunk
     LpGeometryDestroy(pGeometry);
-    EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(ReadGeometryChunk(bytes), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
 }
 

@@ -27,7 +27,7 @@ LwFreeList s_materialFreeList;  // _lpMaterialFreeList
 LwInt32 s_iMaterialInstances = 0;
 LpSurfaceProperties s_defaultSurfaceProperties = {1.0f, 1.0f, 1.0f};
 
-LpMaterialGlobals *Globals() { return static_cast<LpMaterialGlobals *>(_lwEngineGlobals(materialModule)); }
+LpMaterialGlobals *GlobalsMaterial() { return static_cast<LpMaterialGlobals *>(_lwEngineGlobals(materialModule)); }
 
 // The struct chunk into a zeroed 28-byte record, a longer payload read in part and skipped.
 bool ReadInfo(LwStream *pStream, LpMaterialChunkInfo *pInfo, LwUInt32 uLength) {
@@ -89,15 +89,15 @@ void *_lpMaterialOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
     if (!pList) {
         return nullptr;
     }
-    Globals()->m_pMaterialFreeList = pList;
+    GlobalsMaterial()->m_pMaterialFreeList = pList;
     ++s_iMaterialInstances;
     return pInstance;
 }
 
 void *_lpMaterialClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) {
-    if (Globals()->m_pMaterialFreeList) {
-        LwFreeListDestroy(Globals()->m_pMaterialFreeList);
-        Globals()->m_pMaterialFreeList = nullptr;
+    if (GlobalsMaterial()->m_pMaterialFreeList) {
+        LwFreeListDestroy(GlobalsMaterial()->m_pMaterialFreeList);
+        GlobalsMaterial()->m_pMaterialFreeList = nullptr;
     }
     --s_iMaterialInstances;
     return pInstance;
@@ -114,7 +114,7 @@ LwPluginRegistry *LpMaterialGetRegistry() { return &materialTKList; }
 // ---- Materials ------------------------------------------------------------------------
 
 LpMaterial *LpMaterialCreate() {
-    LwFreeList *pList = Globals()->m_pMaterialFreeList;
+    LwFreeList *pList = GlobalsMaterial()->m_pMaterialFreeList;
     auto *pMaterial = static_cast<LpMaterial *>(LwFreeListAlloc(pList, 0x30007));
     if (!pMaterial) {
         return nullptr;
@@ -141,7 +141,7 @@ LwBool LpMaterialDestroy(LpMaterial *pMaterial) {
         LwTextureDestroy(pMaterial->texture);
         pMaterial->texture = nullptr;
     }
-    LwFreeListFree(Globals()->m_pMaterialFreeList, pMaterial);
+    LwFreeListFree(GlobalsMaterial()->m_pMaterialFreeList, pMaterial);
     return 1;
 }
 

@@ -65,7 +65,7 @@ Bytes ListChunk(const LpMaterialList *pList) {
     return Written([&](LwStream *s) { _lpMaterialListStreamWrite(pList, s); });
 }
 
-LwInt32 Word(const Bytes &bytes, size_t uAt) {
+LwInt32 WordMaterial(const Bytes &bytes, size_t uAt) {
     LwInt32 i;
     std::memcpy(&i, &bytes[uAt], 4);
     return i;
@@ -74,8 +74,8 @@ LwInt32 Word(const Bytes &bytes, size_t uAt) {
 // Material chunks directly inside the list chunk's payload.
 int MaterialChunks(const Bytes &bytes) {
     int iCount = 0;
-    for (size_t uAt = 12 + 12 + size_t(Word(bytes, 16)); uAt + 12 <= bytes.size(); uAt += 12 + size_t(Word(bytes, uAt + 4))) {
-        iCount += Word(bytes, uAt) == 7;
+    for (size_t uAt = 12 + 12 + size_t(WordMaterial(bytes, 16)); uAt + 12 <= bytes.size(); uAt += 12 + size_t(WordMaterial(bytes, uAt + 4))) {
+        iCount += WordMaterial(bytes, uAt) == 7;
     }
     return iCount;
 }
@@ -100,9 +100,9 @@ TEST_F(LpMaterialTest, ListsWriteEachSharedMaterialOnce) {
         EXPECT_EQ(_lpMaterialListFindMaterialIndex(&list, pA), LwInt32(test.m_entries.size()) - 1 - (test.m_entries[2] != pA));
         const Bytes chunk = ListChunk(&list);
         EXPECT_EQ(chunk.size(), 12 + _lpMaterialListStreamGetSize(&list));
-        EXPECT_EQ(Word(chunk, 24), 3);
+        EXPECT_EQ(WordMaterial(chunk, 24), 3);
         for (size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(Word(chunk, 28 + 4 * i), test.m_codes[i]);
+            EXPECT_EQ(WordMaterial(chunk, 28 + 4 * i), test.m_codes[i]);
         }
         EXPECT_EQ(MaterialChunks(chunk), test.m_iChunks);
 
@@ -220,8 +220,8 @@ TEST_F(LpMaterialTest, ChunksWithTexturesAndRights) {
 
     const Bytes chunk = MaterialChunk(pMaterial);
     ASSERT_EQ(chunk.size(), 12 + LpMaterialStreamGetSize(pMaterial));
-    EXPECT_EQ(Word(chunk, chunk.size() - 8), 2);
-    EXPECT_EQ(Word(chunk, chunk.size() - 4), 0x55);
+    EXPECT_EQ(WordMaterial(chunk, chunk.size() - 8), 2);
+    EXPECT_EQ(WordMaterial(chunk, chunk.size() - 4), 0x55);
     LpMaterial *pRead = ReadMaterial(chunk);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(RightsPlugin::s_iCalls, 1);
@@ -280,8 +280,8 @@ TEST_F(LpMaterialTest, StructsOfOtherSizesAndMissingTextures) {
     LpMaterialDestroy(pRead);
     // A malformed texture chunk (its name's string chunk claims more than the texture chunk holds) refuses it.
     Bytes badTexture = textured;
-    ASSERT_EQ(Word(badTexture, 52), 6);
-    ASSERT_EQ(Word(badTexture, 80), 2);
+    ASSERT_EQ(WordMaterial(badTexture, 52), 6);
+    ASSERT_EQ(WordMaterial(badTexture, 80), 2);
     SetWord(badTexture, 84, 0x7FFF);
     const size_t uLive = LwTestMemory::s_Live.size();
     EXPECT_EQ(ReadMaterial(badTexture), nullptr);

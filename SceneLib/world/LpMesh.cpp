@@ -28,7 +28,7 @@ struct MeshopStatic {
 };
 MeshopStatic s_meshop = {{}, LpBuildMeshGenerateDefaultTriStrip, nullptr};
 
-LpMeshModuleGlobals *Globals() { return static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule)); }
+LpMeshModuleGlobals *GlobalsMesh() { return static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule)); }
 
 constexpr LwUInt32 kTriangleBytes = sizeof(LpBuildMeshTriangle);
 
@@ -103,7 +103,7 @@ void *_lpMeshOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
         }
     }
     ++s_iMeshInstances;
-    LpMeshModuleGlobals *pGlobals = Globals();
+    LpMeshModuleGlobals *pGlobals = GlobalsMesh();
     *pGlobals = LpMeshModuleGlobals{};
     pGlobals->nextSerialNumber = 1;
     pGlobals->primTypeOfFlags[MeshTriList] = PrimTriList;
@@ -140,15 +140,15 @@ LwBool _lpMeshDestroy(LpMeshHeader *pHeader) {
     return 1;
 }
 
-LwUInt16 _lpMeshGetNextSerialNumber() { return Globals()->nextSerialNumber++; }
+LwUInt16 _lpMeshGetNextSerialNumber() { return GlobalsMesh()->nextSerialNumber++; }
 
 LwPrimitiveType LpMeshHeaderGetPrimType(const LpMeshHeader *pHeader) {
-    return LwPrimitiveType(Globals()->primTypeOfFlags[pHeader->flags & 0x1F]);
+    return LwPrimitiveType(GlobalsMesh()->primTypeOfFlags[pHeader->flags & 0x1F]);
 }
 
 LpMeshHeader *LpMeshHeaderSetPrimType(LpMeshHeader *pHeader, LwPrimitiveType eType) {
     if (eType >= PrimLineList && eType <= PrimPointList) {
-        pHeader->flags = (pHeader->flags & ~0xFFu) | Globals()->flagsOfPrimType[eType - 1];
+        pHeader->flags = (pHeader->flags & ~0xFFu) | GlobalsMesh()->flagsOfPrimType[eType - 1];
     }
     return pHeader;
 }

@@ -49,7 +49,7 @@ LwBool _lpWorldRegisterWorld(LpWorld *pWorld, LwInt32 iBlockSize) {
 
 namespace {
 
-LpWorldListEntry *EntryOf(LwLLLink *pLink) {
+LpWorldListEntry *EntryOfWorld(LwLLLink *pLink) {
     return reinterpret_cast<LpWorldListEntry *>(reinterpret_cast<LwUInt8 *>(pLink) -
                                                 offsetof(LpWorldListEntry, link));
 }
@@ -82,7 +82,7 @@ LwInt32 SizeRights(const LxPipeline *pPipeline) { return pPipeline && pPipeline-
 void _lpWorldUnregisterWorld(LpWorld *pWorld) {
     LpWorldGlobals *pGlobals = _lpWorldGlobals();
     for (LwLLLink *pLink = pGlobals->worldList.m_pNext; pLink != &pGlobals->worldList; pLink = pLink->m_pNext) {
-        LpWorldListEntry *pEntry = EntryOf(pLink);
+        LpWorldListEntry *pEntry = EntryOfWorld(pLink);
         if (pEntry->world == pWorld) {
             _lwLinkListRemove(pLink);
             LwFreeListFree(pGlobals->worldListFreeList, pEntry);
@@ -94,7 +94,7 @@ void _lpWorldUnregisterWorld(LpWorld *pWorld) {
 LpWorld *LpWorldSectorGetWorld(const LpWorldSector *pSector) {
     LpWorldGlobals *pGlobals = _lpWorldGlobals();
     for (LwLLLink *pLink = pGlobals->worldList.m_pNext; pLink != &pGlobals->worldList; pLink = pLink->m_pNext) {
-        LpWorldListEntry *pEntry = EntryOf(pLink);
+        LpWorldListEntry *pEntry = EntryOfWorld(pLink);
         LpWorld *pWorld = pEntry->world;
         if (pWorld->object.internalFlags & WorldSingleBlock) {
             const auto *pAt = reinterpret_cast<const LwUInt8 *>(pSector);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const LwBBox kGameBox = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
+const LwBBox kGameBoxWorldMembership = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
 const LwBBox kSmallBox = {{50.0f, 50.0f, 50.0f}, {-50.0f, -50.0f, -50.0f}};
 constexpr LwInt32 kAxisX = 0;
 
@@ -154,7 +154,7 @@ TEST_F(LpWorldMembershipTest, SphereTestAgainstEachFaceOfTheFrustum) {
 // ---- Cameras ----------------------------------------------------------------------------------
 
 TEST_F(LpWorldMembershipTest, TheGameWorldGivesItsCameraItsOneSectorAtEachSync) {
-    LpWorld *pWorld = LpWorldCreate(&kGameBox);
+    LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     ASSERT_NE(pWorld, nullptr);
     LwCamera *pCamera = CameraAt({0, 0, 0});
     EXPECT_EQ(LwCameraGetWorld(pCamera), nullptr);
@@ -246,7 +246,7 @@ TEST_F(LpWorldMembershipTest, TheFrustumArrayGrowsByFiftyAndKeepsWhatItFoundWhen
 }
 
 TEST_F(LpWorldMembershipTest, ACameraCloneGetsItsSourcesWorldButNoFrustumArray) {
-    LpWorld *pWorld = LpWorldCreate(&kGameBox);
+    LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     LwCamera *pCamera = CameraAt({0, 0, 0});
     LpWorldAddCamera(pWorld, pCamera);
     ASSERT_TRUE(Update(pCamera));
@@ -354,7 +354,7 @@ LpAtomic *RemoveFromItsWorld(LpAtomic *pAtomic, void *pData) {
 }
 
 TEST_F(LpWorldMembershipTest, ASectorWalkGoesOnWhenItsCallbackRemovesTheCurrentAtomic) {
-    LpWorld *pWorld = LpWorldCreate(&kGameBox);
+    LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     LwCamera *pCamera = CameraAt({0, 0, 0});
     std::vector<LpAtomic *> added;
     for (int i = 0; i < 3; ++i) {
@@ -506,7 +506,7 @@ TEST_F(LpWorldMembershipTest, AClumpInTheWorldBringsItsObjectsAndIsReportedOnceP
 }
 
 TEST_F(LpWorldMembershipTest, CloningAClumpInAWorldPutsTheCloneThereButCloningAnAtomicDoesNot) {
-    LpWorld *pWorld = LpWorldCreate(&kGameBox);
+    LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     LpClump *pClump = LpTestClump();
     LpWorldAddClump(pWorld, pClump);
     LpClump *pClone = LpClumpClone(pClump);
@@ -589,7 +589,7 @@ TEST_F(LpWorldMembershipTest, LocalLightsAreTiedToTheSectorsTheyReachGlobalLight
 LwObjectHasFrame *FailingSync(LwObjectHasFrame *) { return nullptr; }
 
 TEST_F(LpWorldMembershipTest, AFailingSavedSyncIsReported) {
-    LpWorld *pWorld = LpWorldCreate(&kGameBox);
+    LpWorld *pWorld = LpWorldCreate(&kGameBoxWorldMembership);
     LpLight *pLight = LpLightCreate(lpLIGHTLOCAL | 1);
     LpLightSetFrame(pLight, FrameAt({0, 0, 0}));
     LpWorldAddLight(pWorld, pLight);

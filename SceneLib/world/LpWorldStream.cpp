@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr LwUInt32 kWorldHint = 0x3000B;
+constexpr LwUInt32 kWorldHintWorldStream = 0x3000B;
 constexpr LwUInt32 kSortCheckHint = 0x1050B;
 // Fewest stream bytes a sector takes: its headers and structure.
 constexpr uint64_t kMinWorldSectorBytes = 12 + 12 + 44 + 12;
@@ -505,7 +505,7 @@ LpWorld *LpWorldStreamRead(LwStream *pStream) {
         return nullptr;
     }
     const uint64_t uBlock = BlockBytes(info, iSets);
-    auto *pBlock = static_cast<LwUInt8 *>(LwCalloc(1, size_t(uBlock), kWorldHint));
+    auto *pBlock = static_cast<LwUInt8 *>(LwCalloc(1, size_t(uBlock), kWorldHintWorldStream));
     if (!pBlock) {
         _lwErrorRecord(E_LW_NOMEM, LwInt32(uBlock));
         LwFree(pTree);

@@ -13,7 +13,7 @@ namespace {
 
 using namespace lwmalformed;
 
-std::vector<Bytes> Seeds() {
+std::vector<Bytes> SeedsWorldStream() {
     std::vector<Bytes> seeds;
     const LwBBox box = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
     LpWorld *pCreated = LpWorldCreate(&box);
@@ -31,7 +31,7 @@ std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGA
 
 LW_MALFORMED_ROW(kWorldRow) = {
     .m_pName = "world",
-    .m_fpSeeds = Seeds,
+    .m_fpSeeds = SeedsWorldStream,
     .m_fpRead = LpTestWorldReadAndWrite,
 };
 

@@ -32,7 +32,7 @@ Bytes Write(const LpWorld *pWorld) {
 }
 
 // Reads the world chunk the bytes hold; null with the error on record.
-LpWorld *Read(Bytes bytes) {
+LpWorld *ReadWorldStream(Bytes bytes) {
     LwMemory memory = {bytes.data(), LwUInt32(bytes.size())};
     LwStream *pStream = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &memory);
     LpWorld *pWorld = LwStreamFindChunk(pStream, lpID_WORLD, nullptr, nullptr) ? LpWorldStreamRead(pStream) : nullptr;
@@ -45,14 +45,14 @@ void Put(Bytes &bytes, size_t uAt, T value) {
     std::memcpy(&bytes[uAt], &value, sizeof value);
 }
 
-LpWorldSector *Collect(LpWorldSector *pSector, void *pData) {
+LpWorldSector *CollectWorldStream(LpWorldSector *pSector, void *pData) {
     static_cast<std::vector<LpWorldSector *> *>(pData)->push_back(pSector);
     return pSector;
 }
 
 std::vector<LpWorldSector *> Sectors(LpWorld *pWorld) {
     std::vector<LpWorldSector *> sectors;
-    LpWorldForAllWorldSectors(pWorld, Collect, &sectors);
+    LpWorldForAllWorldSectors(pWorld, CollectWorldStream, &sectors);
     return sectors;
 }
 
@@ -82,7 +82,7 @@ TEST_F(LpWorldStreamTest, AHandBuiltTreeGivesEachSideItsBoundsAndRewritesExactly
 
     const Bytes first = Write(pWorld);
     ASSERT_EQ(first.size(), LpWorldStreamGetSize(pWorld) + 12);
-    LpWorld *pRead = Read(first);
+    LpWorld *pRead = ReadWorldStream(first);
     ASSERT_NE(pRead, nullptr);
     EXPECT_TRUE(pRead->object.internalFlags & WorldSingleBlock);
     EXPECT_TRUE(LpWorldGetFlags(pRead) & WorldSectorsOverlap);
@@ -153,7 +153,7 @@ TEST_F(LpWorldStreamTest, ACreatedWorldRewritesExactlyAndReadsAsOneBlock) {
     const Bytes first = Write(pWorld);
     const size_t uLive = LwTestMemory::s_Live.size();
     const size_t uWorldBlocks = WorldBlocks();
-    LpWorld *pRead = Read(first);
+    LpWorld *pRead = ReadWorldStream(first);
     ASSERT_NE(pRead, nullptr);
     // The world, its sector and its arrays are one block.
     EXPECT_EQ(WorldBlocks(), uWorldBlocks + 1);
@@ -173,7 +173,7 @@ TEST_F(LpWorldStreamTest, CollisionDataIsRefusedAsABadVersion) {
     LpWorldDestroy(pWorld);
     Put<LwInt32>(bytes, kStructure + 32, 4);
     const size_t uLive = LwTestMemory::s_Live.size();
-    EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(ReadWorldStream(bytes), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_BADVERSION);
     EXPECT_STREQ(_lwdbGetDiagnostic(), "The BSP has not been exported since VE3.03, and contains collision data that is "
                                        "incompatible with the current version.");
@@ -186,7 +186,7 @@ TEST_F(LpWorldStreamTest, OlderSectorsStoreTheMaterialFirst) {
         LwUInt16 v0, v1, v2, material;
     };
     for (const Case &c : {Case{0x36001, 0, 1, 3, 2}, Case{0x36002, 2, 0, 1, 3}}) {
-        LpWorld *pWorld = Read(LpTestLegacyTriangleWorld(c.version, 4));
+        LpWorld *pWorld = ReadWorldStream(LpTestLegacyTriangleWorld(c.version, 4));
         ASSERT_NE(pWorld, nullptr) << std::hex << c.version;
         const LpWorldSectorTriangle &triangle = LpWorldSectorGetTriangles(static_cast<LpWorldSector *>(pWorld->topSector))[0];
         EXPECT_EQ(triangle.vertexIndices[0], c.v0) << std::hex << c.version;
@@ -242,7 +242,7 @@ TEST_F(LpWorldStreamTest, InconsistentTreesAreRefusedAsReadErrors) {
             Put<LwInt32>(bytes, c.offset, c.value);
         }
         const size_t uLive = LwTestMemory::s_Live.size();
-        EXPECT_EQ(Read(bytes), nullptr) << c.name;
+        EXPECT_EQ(ReadWorldStream(bytes), nullptr) << c.name;
         EXPECT_EQ(LwTakeErrorCode(), E_LW_READ) << c.name;
         EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << c.name;
         EXPECT_TRUE(_lwLinkListEmpty(&_lpWorldGlobals()->worldList)) << c.name;
@@ -260,7 +260,7 @@ TEST_F(LpWorldStreamTest, ALongerWorldStructureIsReadUpToItsRecord) {
     const LwInt32 aSurplus[2] = {7, 7};
     bytes.insert(bytes.begin() + kStructure + 64, reinterpret_cast<const LwUInt8 *>(aSurplus),
                  reinterpret_cast<const LwUInt8 *>(aSurplus + 2));
-    LpWorld *pRead = Read(bytes);
+    LpWorld *pRead = ReadWorldStream(bytes);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(Sectors(pRead).size(), 2u);
     LpWorldDestroy(pRead);
@@ -323,14 +323,14 @@ Bytes UnderOneMorePlane(int iDepth) {
 TEST_F(LpWorldStreamTest, TreesDeeperThanTheWalksStackAreRefused) {
     // A tree as deep as the walks' stack reads, walks and writes back.
     const Bytes deepest = UnderOneMorePlane(lpWORLD_MAXBSPDEPTH - 1);
-    LpWorld *pRead = Read(deepest);
+    LpWorld *pRead = ReadWorldStream(deepest);
     ASSERT_NE(pRead, nullptr);
     EXPECT_EQ(Write(pRead), deepest);
     LpWorldDestroy(pRead);
 
     // One plane more is refused in a stream...
     const size_t uLive = LwTestMemory::s_Live.size();
-    EXPECT_EQ(Read(UnderOneMorePlane(lpWORLD_MAXBSPDEPTH)), nullptr);
+    EXPECT_EQ(ReadWorldStream(UnderOneMorePlane(lpWORLD_MAXBSPDEPTH)), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-LwError TakeError() {
+LwError TakeErrorError() {
     LwError error;
     LwErrorGet(&error);
     return error;
@@ -26,18 +26,18 @@ void RecordMessage(LwInt32 iType, const LwChar *pText) { g_Messages.emplace_back
 }  // namespace
 
 TEST(LwError, FirstErrorWinsAndGetEmptiesTheRecord) {
-    TakeError();
-    LwError empty = TakeError();
+    TakeErrorError();
+    LwError empty = TakeErrorError();
     EXPECT_EQ(empty.m_iPluginID, 0);
     EXPECT_EQ(empty.m_iErrorCode, LwInt32(0x80000000u));
 
     _lwErrorRecord(E_LW_NOMEM, 64);
     _lwErrorRecord(E_LW_READ);
     EXPECT_STREQ(_lwdbGetDiagnostic(), "E_LW_READ : Read error on stream");  // formatted even when not kept
-    LwError first = TakeError();
+    LwError first = TakeErrorError();
     EXPECT_EQ(first.m_iPluginID, 0);
     EXPECT_EQ(first.m_iErrorCode, E_LW_NOMEM);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOERROR);
+    EXPECT_EQ(TakeErrorError().m_iErrorCode, E_LW_NOERROR);
 }
 
 TEST(LwError, CodesAndPluginIds) {
@@ -55,9 +55,9 @@ TEST(LwError, CodesAndPluginIds) {
         {E_LX_UNSATISFIED_REQUIREMENTS, 0x1B7, [] { _lwErrorRecord(E_LX_UNSATISFIED_REQUIREMENTS); }},
     };
     for (const Case &c : cases) {
-        TakeError();
+        TakeErrorError();
         c.fpRecord();
-        LwError error = TakeError();
+        LwError error = TakeErrorError();
         EXPECT_EQ(error.m_iErrorCode, c.iCode);
         EXPECT_EQ(error.m_iPluginID, c.iPluginID);
     }
@@ -69,7 +69,7 @@ TEST(LwError, CodesAndPluginIds) {
 
     LwError given = {5, LwInt32(0x80000016u)};
     EXPECT_EQ(LwErrorSet(&given), &given);
-    LwError stored = TakeError();
+    LwError stored = TakeErrorError();
     EXPECT_EQ(stored.m_iPluginID, 0);
     EXPECT_EQ(stored.m_iErrorCode, LwInt32(0x80000016u));
 
@@ -77,7 +77,7 @@ TEST(LwError, CodesAndPluginIds) {
     LwErrorSet(&plugin);
     LwError kept = {0, E_LW_READ};
     LwErrorSet(&kept);  // ignored: one is pending
-    stored = TakeError();
+    stored = TakeErrorError();
     EXPECT_EQ(stored.m_iPluginID, 0x116);
     EXPECT_EQ(stored.m_iErrorCode, 3);
 }
@@ -120,7 +120,7 @@ TEST(LwError, DiagnosticsAreCutAtTheirBuffer) {
 }
 
 TEST(LwError, RecordAndDiagnosticsArePerThread) {
-    TakeError();
+    TakeErrorError();
     _lwErrorRecord(E_LW_NOMEM, 8);
     _lwdbsprintf("main");
     LwError other = {0, 0};
@@ -129,13 +129,13 @@ TEST(LwError, RecordAndDiagnosticsArePerThread) {
         _lwErrorRecord(E_LW_READ);
         _lwdbsprintf("loader");
         sOtherText = _lwdbGetDiagnostic();
-        other = TakeError();
+        other = TakeErrorError();
     });
     loader.join();
     EXPECT_EQ(other.m_iErrorCode, E_LW_READ);  // not hidden by the main thread's pending error
     EXPECT_EQ(sOtherText, "loader");
     EXPECT_STREQ(_lwdbGetDiagnostic(), "main");
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOMEM);
+    EXPECT_EQ(TakeErrorError().m_iErrorCode, E_LW_NOMEM);
 }
 
 TEST(LwError, ModuleOpenEmptiesTheRecord) {
@@ -143,7 +143,7 @@ TEST(LwError, ModuleOpenEmptiesTheRecord) {
     ASSERT_TRUE(engine.Open());
     _lwErrorRecord(E_LW_READ);
     ASSERT_TRUE(engine.Start());
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOERROR);
+    EXPECT_EQ(TakeErrorError().m_iErrorCode, E_LW_NOERROR);
 }
 
 TEST(LwDebug, HandlerIsGreetedOnceAndGetsFormattedMessages) {

@@ -18,7 +18,7 @@ LwPluginRights *_lwPluginRegistryRights()
     return &t_rights;
 }
 
-static void Validate(const LwPluginRegistry *pReg, const void *pObject, const LwChar *pMessage)
+static void ValidatePluginStream(const LwPluginRegistry *pReg, const void *pObject, const LwChar *pMessage)
 {
     if (!_lwPluginRegistryValidateObject(pReg, pObject))
         _lwdbsprintf("%s", pMessage);
@@ -26,7 +26,7 @@ static void Validate(const LwPluginRegistry *pReg, const void *pObject, const Lw
 
 LwInt32 _lwPluginRegistryGetSize(const LwPluginRegistry *pReg, const void *pObject)
 {
-    Validate(pReg, pObject, "Object plugin memory is corrupt before calculating binary size");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt before calculating binary size");
     LwInt32 iSize = 0;
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext)
     {
@@ -36,14 +36,14 @@ LwInt32 _lwPluginRegistryGetSize(const LwPluginRegistry *pReg, const void *pObje
         if (iChunk > 0)
             iSize += static_cast<LwInt32>(lwCHUNKHEADERSIZE) + iChunk;
     }
-    Validate(pReg, pObject, "Object plugin memory is corrupt after calculating binary size");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt after calculating binary size");
     return iSize;
 }
 
 const LwPluginRegistry *_lwPluginRegistryWriteDataChunks(const LwPluginRegistry *pReg, LwStream *pStream,
                                                          const void *pObject)
 {
-    Validate(pReg, pObject, "Object plugin memory is corrupt before writing binary data");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt before writing binary data");
     LwInt32 iSize = _lwPluginRegistryGetSize(pReg, pObject);
     if (!_lwStreamWriteChunkHeader(pStream, lwID_EXTENSION, static_cast<LwUInt32>(iSize)))
         return nullptr;
@@ -58,7 +58,7 @@ const LwPluginRegistry *_lwPluginRegistryWriteDataChunks(const LwPluginRegistry 
             !pEntry->m_fpWriteCB(pStream, iChunk, pObject, pEntry->m_iOffset, pEntry->m_iSize))
             return nullptr;
     }
-    Validate(pReg, pObject, "Object plugin memory is corrupt after writing binary data");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt after writing binary data");
     return pReg;
 }
 
@@ -145,7 +145,7 @@ static bool ReadSubChunks(const LwPluginRegistry *pReg, LwStream *pStream, LwUIn
 const LwPluginRegistry *_lwPluginRegistryReadDataChunks(const LwPluginRegistry *pReg, LwStream *pStream,
                                                         void *pObject)
 {
-    Validate(pReg, pObject, "Object plugin memory is corrupt before reading binary data");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt before reading binary data");
     LwUInt32 uRemaining, uVersion;
     if (!LwStreamFindChunk(pStream, lwID_EXTENSION, &uRemaining, &uVersion))
         return nullptr;
@@ -181,7 +181,7 @@ const LwPluginRegistry *_lwPluginRegistryReadDataChunks(const LwPluginRegistry *
     {
         return nullptr;
     }
-    Validate(pReg, pObject, "Object plugin memory is corrupt after reading binary data");
+    ValidatePluginStream(pReg, pObject, "Object plugin memory is corrupt after reading binary data");
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext)
     {
         if (pEntry->m_fpAlwaysCB && !pEntry->m_fpAlwaysCB(pObject, pEntry->m_iOffset, pEntry->m_iSize))

@@ -13,27 +13,27 @@
 
 namespace {
 
-std::vector<std::string> g_Calls;
+std::vector<std::string> g_CallsPlugin;
 
 template <char t_cName>
 void *Construct(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
-    g_Calls.push_back(std::string("ctor ") + t_cName);
+    g_CallsPlugin.push_back(std::string("ctor ") + t_cName);
     memset(static_cast<LwUInt8 *>(pObject) + iOffset, t_cName, size_t(iSize));
     return pObject;
 }
 template <char t_cName>
 void *Destruct(void *pObject, LwInt32, LwInt32) {
-    g_Calls.push_back(std::string("dtor ") + t_cName);
+    g_CallsPlugin.push_back(std::string("dtor ") + t_cName);
     return pObject;
 }
 template <char t_cName>
 void *Copy(void *pDst, const void *pSrc, LwInt32 iOffset, LwInt32 iSize) {
-    g_Calls.push_back(std::string("copy ") + t_cName);
+    g_CallsPlugin.push_back(std::string("copy ") + t_cName);
     memcpy(static_cast<LwUInt8 *>(pDst) + iOffset, static_cast<const LwUInt8 *>(pSrc) + iOffset, size_t(iSize));
     return pDst;
 }
 void *Fails(void *, LwInt32, LwInt32) {
-    g_Calls.push_back("ctor fails");
+    g_CallsPlugin.push_back("ctor fails");
     return nullptr;
 }
 void *Overruns(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
@@ -47,7 +47,7 @@ LwUInt32 WordAt(const std::vector<LwUInt8> &object, size_t uOffset) {
     return u;
 }
 
-LwError TakeError() {
+LwError TakeErrorPlugin() {
     LwError error;
     LwErrorGet(&error);
     return error;
@@ -92,9 +92,9 @@ TEST_P(LwPluginRegistryTest, DuplicatesAndRefusals) {
     LwTestEngine engine(GetParam(), false);
     LwPluginRegistry registry = LwPluginRegistryMake(20);
     LwInt32 iFirst = _lwPluginRegistryAddPlugin(&registry, 8, 0x1F05, nullptr, nullptr, nullptr);
-    TakeError();
+    TakeErrorPlugin();
     EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 64, 0x1F05, nullptr, nullptr, nullptr), iFirst);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_PLUGININIT);
+    EXPECT_EQ(TakeErrorPlugin().m_iErrorCode, E_LW_PLUGININIT);
     EXPECT_STREQ(_lwdbGetDiagnostic(), "Plugin ,Vendor ID = 0x1f, Object ID = 0x05, already registered.\n");
     EXPECT_EQ(registry.m_iSizeOfStruct, 36);
     EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, -1, 0x1F06, nullptr, nullptr, nullptr), -1);
@@ -108,11 +108,11 @@ TEST_P(LwPluginRegistryTest, DuplicatesAndRefusals) {
     EXPECT_EQ(capped.m_iStaticAlloc, 1);
     EXPECT_EQ(_lwPluginRegistryAddPlugin(&capped, 8, 0x1, nullptr, nullptr, nullptr), 24);
     EXPECT_EQ(_lwPluginRegistryAddPlugin(&capped, 1, 0x2, nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOERROR);  // nothing recorded for the cap
+    EXPECT_EQ(TakeErrorPlugin().m_iErrorCode, E_LW_NOERROR);  // nothing recorded for the cap
 
     ASSERT_TRUE(engine.Open());
     EXPECT_EQ(_lwPluginRegistryAddPlugin(&registry, 4, 0x1F08, nullptr, nullptr, nullptr), -1);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_PLUGININIT);
+    EXPECT_EQ(TakeErrorPlugin().m_iErrorCode, E_LW_PLUGININIT);
 }
 
 TEST_P(LwPluginRegistryTest, StreamCallbacksAreStoredByID) {
@@ -145,9 +145,9 @@ TEST_P(LwPluginRegistryTest, FailingConstructorUnwindsTheEarlierOnes) {
     _lwPluginRegistryAddPlugin(&registry, 4, 0x3, Fails, Destruct<'C'>, nullptr);
     _lwPluginRegistryAddPlugin(&registry, 4, 0x4, Construct<'D'>, Destruct<'D'>, nullptr);
     std::vector<LwUInt8> object(size_t(registry.m_iSizeOfStruct));
-    g_Calls.clear();
+    g_CallsPlugin.clear();
     EXPECT_EQ(_lwPluginRegistryInitObject(&registry, object.data()), nullptr);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"ctor A", "ctor B", "ctor fails", "dtor B", "dtor A"}));
+    EXPECT_EQ(g_CallsPlugin, (std::vector<std::string>{"ctor A", "ctor B", "ctor fails", "dtor B", "dtor A"}));
 }
 
 TEST_P(LwPluginRegistryTest, InitDeInitAndCopyRunInOrderAndReportCorruption) {
@@ -156,14 +156,14 @@ TEST_P(LwPluginRegistryTest, InitDeInitAndCopyRunInOrderAndReportCorruption) {
     _lwPluginRegistryAddPlugin(&registry, 3, 0x1, Construct<'A'>, Destruct<'A'>, Copy<'A'>);
     _lwPluginRegistryAddPlugin(&registry, 6, 0x2, Construct<'B'>, Destruct<'B'>, Copy<'B'>);
     std::vector<LwUInt8> source(size_t(registry.m_iSizeOfStruct)), destination(source.size());
-    g_Calls.clear();
+    g_CallsPlugin.clear();
     ASSERT_EQ(_lwPluginRegistryInitObject(&registry, source.data()), &registry);
     ASSERT_EQ(_lwPluginRegistryInitObject(&registry, destination.data()), &registry);
     memset(destination.data() + 16, 0, 3);
     EXPECT_EQ(_lwPluginRegistryCopyObject(&registry, destination.data(), source.data()), &registry);
     EXPECT_EQ(destination, source);
     EXPECT_EQ(_lwPluginRegistryDeInitObject(&registry, source.data()), &registry);
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"ctor A", "ctor B", "ctor A", "ctor B", "copy A", "copy B",
+    EXPECT_EQ(g_CallsPlugin, (std::vector<std::string>{"ctor A", "ctor B", "ctor A", "ctor B", "copy A", "copy B",
                                                  "dtor B", "dtor A"}));
 
     _lwdbsprintf("-");

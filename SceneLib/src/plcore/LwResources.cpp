@@ -22,7 +22,7 @@ struct LwResourcesGlobals {
 
 LwInt32 s_iResourcesInstances = 0;
 
-LwResourcesGlobals *Globals() { return static_cast<LwResourcesGlobals *>(_lwEngineGlobals(resourcesModule)); }
+LwResourcesGlobals *GlobalsResources() { return static_cast<LwResourcesGlobals *>(_lwEngineGlobals(resourcesModule)); }
 
 // The arena lives in the engine instance from start to stop; outside that
 // span its globals would be read from past the static head.
@@ -79,7 +79,7 @@ LwResEntry *LwResourcesAllocateResEntry(void *pOwner, LwResEntry **ppOwnerRef, L
         }
         return nullptr;
     }
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     if (!MakeRoom(pGlobals, iSize)) {
         _lwErrorRecord(E_LW_INSUFFICIENTRESOURCES, int(iSize));
         if (ppOwnerRef) {
@@ -108,7 +108,7 @@ LwResEntry *LwResourcesAllocateResEntry(void *pOwner, LwResEntry **ppOwnerRef, L
 LwResEntry *LwResourcesUseResEntry(LwResEntry *pEntry) {
     if (pEntry->m_lLink.m_pNext) {
         _lwLinkListRemove(&pEntry->m_lLink);
-        _lwLinkListAddFront(Globals()->m_pUsedEntries, &pEntry->m_lLink);
+        _lwLinkListAddFront(GlobalsResources()->m_pUsedEntries, &pEntry->m_lLink);
     }
     return pEntry;
 }
@@ -122,7 +122,7 @@ LwBool LwResourcesFreeResEntry(LwResEntry *pEntry) {
     }
     if (pEntry->m_lLink.m_pNext) {
         _lwLinkListRemove(&pEntry->m_lLink);
-        Globals()->m_uCurrentSize -= LwUInt32(pEntry->m_iSize);
+        GlobalsResources()->m_uCurrentSize -= LwUInt32(pEntry->m_iSize);
     }
     LwFree(pEntry);
     return 1;
@@ -132,7 +132,7 @@ LwBool LwResourcesEmptyArena() {
     if (!ArenaOpen()) {
         return 0;
     }
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     EmptyList(pGlobals->m_pFreeEntries);
     EmptyList(pGlobals->m_pUsedEntries);
     pGlobals->m_uReusageSize = 0;
@@ -144,18 +144,18 @@ LwBool LwResourcesSetArenaSize(LwUInt32 uSize) {
         _lwEngineHead()->m_uResArenaInitSize = uSize;
         return 1;
     }
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     pGlobals->m_uMaxSize = uSize;
     return MakeRoom(pGlobals, 0) ? 1 : 0;
 }
 
-LwUInt32 LwResourcesGetArenaSize() { return ArenaOpen() ? Globals()->m_uMaxSize : 0; }
+LwUInt32 LwResourcesGetArenaSize() { return ArenaOpen() ? GlobalsResources()->m_uMaxSize : 0; }
 
 LwUInt32 LwResourcesGetArenaUsage() {
     if (!ArenaOpen()) {
         return 0;
     }
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     LwUInt32 uUsage = pGlobals->m_uReusageSize;
     for (LwLLLink *pLink = pGlobals->m_pUsedEntries->m_pNext; pLink != pGlobals->m_pUsedEntries;
          pLink = pLink->m_pNext) {
@@ -168,7 +168,7 @@ void _lwResourcesPurge() {
     if (s_iResourcesInstances == 0) {
         return;
     }
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     LwLLLink *pUsed = pGlobals->m_pUsedEntries;
     LwLLLink *pOlder = pGlobals->m_pFreeEntries;
     // The older entries go after this frame's: the combined list is the older list now.
@@ -188,7 +188,7 @@ void _lwResourcesPurge() {
 
 void *_lwResourcesOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
     resourcesModule = iOffset;
-    LwResourcesGlobals *pGlobals = Globals();
+    LwResourcesGlobals *pGlobals = GlobalsResources();
     pGlobals->m_uMaxSize = _lwEngineHead()->m_uResArenaInitSize;
     _lwLinkListInitialize(&pGlobals->m_aEntryLists[0]);
     _lwLinkListInitialize(&pGlobals->m_aEntryLists[1]);

@@ -14,7 +14,7 @@ namespace {
 std::vector<LwInt32> g_Destroyed;
 void NoteDestroy(LwResEntry *pEntry) { g_Destroyed.push_back(pEntry->m_iSize); }
 
-LwError TakeError() {
+LwError TakeErrorResources() {
     LwError error;
     LwErrorGet(&error);
     return error;
@@ -66,23 +66,23 @@ TEST(LwResources, RefusesWhatCannotFit) {
     ASSERT_TRUE(LwResourcesSetArenaSize(100));
     Owner owner;
     owner.pEntry = reinterpret_cast<LwResEntry *>(&owner);
-    TakeError();
+    TakeErrorResources();
     EXPECT_EQ(LwResourcesAllocateResEntry(&owner, &owner.pEntry, 150, nullptr), nullptr);
     EXPECT_EQ(owner.pEntry, nullptr);
-    LwError error = TakeError();
+    LwError error = TakeErrorResources();
     EXPECT_EQ(error.m_iErrorCode, E_LW_INSUFFICIENTRESOURCES);
     EXPECT_EQ(error.m_iPluginID, lwCOREPLUGINID);
 
     owner.pEntry = reinterpret_cast<LwResEntry *>(&owner);
     EXPECT_EQ(LwResourcesAllocateResEntry(&owner, &owner.pEntry, -4, nullptr), nullptr);
     EXPECT_EQ(owner.pEntry, nullptr);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADPARAM);
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_BADPARAM);
 
     LwTestMemory::s_iCount = 0;
     LwTestMemory::s_iFailAt = 1;
     EXPECT_EQ(LwResourcesAllocateResEntry(&owner, nullptr, 10, nullptr), nullptr);
     LwTestMemory::s_iFailAt = 0;
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_NOMEM);
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_NOMEM);
     EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);
 }
 
@@ -140,13 +140,13 @@ TEST(LwResources, ArenaCallsOutsideTheStartedEngineAreRefused) {
         LwTestEngine engine;
         ASSERT_TRUE(engine.m_bStart);
     }
-    TakeError();
+    TakeErrorResources();
     Owner owner;
     owner.pEntry = reinterpret_cast<LwResEntry *>(&owner);
     EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);   // after a full cycle
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_BADENGINESTATE);
     EXPECT_EQ(LwResourcesGetArenaSize(), 0u);
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_BADENGINESTATE);
     EXPECT_EQ(LwResourcesAllocateResEntry(&owner, &owner.pEntry, 8, nullptr), nullptr);
     EXPECT_EQ(owner.pEntry, nullptr);
     EXPECT_FALSE(LwResourcesEmptyArena());
@@ -154,5 +154,5 @@ TEST(LwResources, ArenaCallsOutsideTheStartedEngineAreRefused) {
     LwTestEngine opened(lwENGINEFLAG_FREELISTSOFF, false);
     ASSERT_TRUE(opened.Open());
     EXPECT_EQ(LwResourcesGetArenaUsage(), 0u);   // opened, not started
-    EXPECT_EQ(TakeError().m_iErrorCode, E_LW_BADENGINESTATE);
+    EXPECT_EQ(TakeErrorResources().m_iErrorCode, E_LW_BADENGINESTATE);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-LwInt32 PendingError() {
+LwInt32 PendingErrorStream() {
     LwError error;
     LwErrorGet(&error);
     return error.m_iErrorCode;
@@ -104,7 +104,7 @@ void ReadAll(LwStream *s) {
     ASSERT_NE(empty, nullptr);
     EXPECT_STREQ(empty, "");
     _lwStringDestroy(empty);
-    EXPECT_EQ(PendingError(), LwInt32(E_LW_NOERROR));
+    EXPECT_EQ(PendingErrorStream(), LwInt32(E_LW_NOERROR));
 }
 
 TEST_F(LwStreamTest, EveryKindRoundTripsEveryPrimitive) {
@@ -177,7 +177,7 @@ TEST_F(LwStreamTest, FindChunkAppliesTheVersionWindow) {
         _lwdbsprintf("-");
         LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
         EXPECT_EQ(LwStreamFindChunk(in, 7, nullptr, nullptr), c.ok ? 1 : 0) << std::hex << c.version;
-        EXPECT_EQ(PendingError(), c.ok ? LwInt32(E_LW_NOERROR) : E_LW_BADVERSION);
+        EXPECT_EQ(PendingErrorStream(), c.ok ? LwInt32(E_LW_NOERROR) : E_LW_BADVERSION);
         EXPECT_EQ(std::strncmp(_lwdbGetDiagnostic(), "Old version data", 16) == 0, c.oldNote) << std::hex << c.version;
         LwStreamClose(in, nullptr);
         LwFree(mem.start);
@@ -251,7 +251,7 @@ TEST_F(LwStreamTest, StringReaderHonoursTheBufferAndAlwaysTerminates) {
         std::memset(buffer, '#', sizeof buffer);
         LwChar *text = _lwStringStreamFindAndRead(buffer, c.capacity, in);
         EXPECT_EQ(text != nullptr, c.ok) << c.capacity;
-        EXPECT_EQ(PendingError(), c.ok ? LwInt32(E_LW_NOERROR) : E_LW_READ);
+        EXPECT_EQ(PendingErrorStream(), c.ok ? LwInt32(E_LW_NOERROR) : E_LW_READ);
         if (c.ok) {
             EXPECT_STREQ(buffer, "abcdefgh");
         }
@@ -281,7 +281,7 @@ TEST_F(LwStreamTest, StringOfAnUnboundedSizeOnAStreamWithoutLengthIsRefused) {
     size_t live = LwTestMemory::s_Live.size();
     size_t requests = LwTestMemory::s_Requests.size();
     EXPECT_EQ(_lwStringStreamFindAndRead(nullptr, 0, in), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_NOMEM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_NOMEM);
     EXPECT_EQ(LwTestMemory::s_Requests.size(), requests);   // no wrapped (0-byte) string buffer
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);
     LwStreamClose(in, nullptr);
@@ -297,10 +297,10 @@ TEST_F(LwStreamTest, SizesFromAStreamWithoutLengthNeverBecomeAllocations) {
     LwStream *in = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &custom);
     size_t live = LwTestMemory::s_Live.size(), requests = LwTestMemory::s_Requests.size();
     EXPECT_EQ(_lwStringStreamFindAndRead(nullptr, 0, in), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_READ);
+    EXPECT_EQ(PendingErrorStream(), E_LW_READ);
     bytes.m_uAt = 12;
     EXPECT_EQ(_lwStreamReadAllocated(in, 0x80000000u, 0x30001), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_READ);
+    EXPECT_EQ(PendingErrorStream(), E_LW_READ);
     for (size_t i = requests; i < LwTestMemory::s_Requests.size(); ++i)
         EXPECT_LE(LwTestMemory::s_Requests[i].m_uSize, 1024u);
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);
@@ -318,7 +318,7 @@ TEST_F(LwStreamTest, SizesFromAStreamWithoutLengthNeverBecomeAllocations) {
     in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     requests = LwTestMemory::s_Requests.size();
     EXPECT_EQ(_lwStreamReadAllocated(in, 77, 0x30001), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_ENDOFSTREAM);
     EXPECT_EQ(LwTestMemory::s_Requests.size(), requests);
     LwStreamClose(in, nullptr);
 }
@@ -374,7 +374,7 @@ TEST_F(LwStreamTest, FileReadAlternatelyByChunkStreamAndDirectlyKeepsOnePosition
     EXPECT_EQ(LwFeof(pFile), 1);
     LwStreamClose(in, nullptr);
     LwFclose(pFile);
-    PendingError();
+    PendingErrorStream();
 }
 
 TEST_F(LwStreamTest, MemoryStreamEdges) {
@@ -383,19 +383,19 @@ TEST_F(LwStreamTest, MemoryStreamEdges) {
     LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     LwUInt8 buffer[16];
     EXPECT_EQ(LwStreamRead(in, buffer, 16), 10u);
-    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_ENDOFSTREAM);
     LwStreamClose(in, nullptr);
 
     in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     EXPECT_EQ(LwStreamSkip(in, 11), nullptr);
     EXPECT_EQ(in->Type.memory.position, 10u);
-    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_ENDOFSTREAM);
     LwStreamClose(in, nullptr);
 
     // The caller's block behind a read stream is not written to.
     in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     EXPECT_EQ(LwStreamWrite(in, "wxyz", 4), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_WRITE);
+    EXPECT_EQ(PendingErrorStream(), E_LW_WRITE);
     EXPECT_EQ(block[0], 0);
     EXPECT_EQ(in->Type.memory.position, 0u);
     LwStreamClose(in, nullptr);
@@ -452,7 +452,7 @@ TEST_F(LwStreamTest, OpenRefusesBadTypesAccessAndMissingFiles) {
     size_t live = LwTestMemory::s_Live.size();
     for (const Case &c : cases) {
         EXPECT_EQ(LwStreamOpen(c.type, c.access, c.data), nullptr);
-        EXPECT_EQ(PendingError(), c.error) << c.type << "/" << c.access;
+        EXPECT_EQ(PendingErrorStream(), c.error) << c.type << "/" << c.access;
     }
     EXPECT_EQ(LwTestMemory::s_Live.size(), live);   // refused records went back
 }
@@ -463,9 +463,9 @@ TEST_F(LwStreamTest, ShortTypedReadsAndFailedTypedWritesFail) {
     LwStream *in = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     LwInt32 values[2];
     EXPECT_EQ(LwStreamReadInt32(in, values, 8), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_ENDOFSTREAM);
     EXPECT_EQ(LwStreamReadInt16(in, reinterpret_cast<LwInt16 *>(values), 2), nullptr);   // nothing left
-    EXPECT_EQ(PendingError(), E_LW_ENDOFSTREAM);
+    EXPECT_EQ(PendingErrorStream(), E_LW_ENDOFSTREAM);
     LwStreamClose(in, nullptr);
 
     std::string path = m_dir / "ro.bin";
@@ -475,9 +475,9 @@ TEST_F(LwStreamTest, ShortTypedReadsAndFailedTypedWritesFail) {
     const LwInt32 v = 5;
     const LwInt16 h = 5;
     EXPECT_EQ(LwStreamWriteInt32(out, &v, 4), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_WRITE);
+    EXPECT_EQ(PendingErrorStream(), E_LW_WRITE);
     EXPECT_EQ(LwStreamWriteInt16(out, &h, 2), nullptr);
-    EXPECT_EQ(PendingError(), E_LW_WRITE);
+    EXPECT_EQ(PendingErrorStream(), E_LW_WRITE);
     LwStreamClose(out, nullptr);
     LwFclose(pFile);
 }

@@ -18,7 +18,7 @@ struct LwVectorTest : ::testing::Test {
     LwTestEngine m_engine;
 };
 
-LwInt32 PendingError() {
+LwInt32 PendingErrorVector() {
     LwError error;
     LwErrorGet(&error);
     return error.m_iErrorCode;
@@ -62,16 +62,16 @@ TEST_F(LwVectorTest, NormalizeReturnsLengthAndFlagsZeroVectors) {
     EXPECT_NEAR(LwV3dNormalize(&out, &v), 5.0f, 1e-3f);
     EXPECT_NEAR(out.x, 0.6f, 1e-3f);
     EXPECT_NEAR(out.z, 0.8f, 1e-3f);
-    EXPECT_EQ(PendingError(), LwInt32(E_LW_NOERROR));
+    EXPECT_EQ(PendingErrorVector(), LwInt32(E_LW_NOERROR));
 
     LwV3d zero = {0, 0, 0};
     EXPECT_EQ(LwV3dNormalize(&out, &zero), 0.0f);
     EXPECT_EQ(out.x, 0.0f);
-    EXPECT_EQ(PendingError(), E_LW_ZEROLENGTH);
+    EXPECT_EQ(PendingErrorVector(), E_LW_ZEROLENGTH);
 
     LwV2d z2 = {0, 0}, o2;
     EXPECT_EQ(LwV2dNormalize(&o2, &z2), 0.0f);
-    EXPECT_EQ(PendingError(), E_LW_ZEROLENGTH);
+    EXPECT_EQ(PendingErrorVector(), E_LW_ZEROLENGTH);
 }
 
 TEST_F(LwVectorTest, CrossPerpAndLineNormal) {

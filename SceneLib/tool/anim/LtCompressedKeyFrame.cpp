@@ -14,7 +14,7 @@ constexpr LwInt32 ltCOMPRESSEDSTREAMKEYSIZE = 22;
 constexpr LwInt32 ltCOMPRESSEDPREVSTRIDE = 24;  // the stream's prevFrame unit, not the key size
 constexpr LwInt32 ltCOMPRESSEDNOPREV = -1;      // names no keyframe: a round trip gives none back
 
-LtCompressedKeyFrame *Key(void *p) { return static_cast<LtCompressedKeyFrame *>(p); }
+LtCompressedKeyFrame *KeyCompressedKeyFrame(void *p) { return static_cast<LtCompressedKeyFrame *>(p); }
 
 void DecodeRotation(const LtCompressedKeyFrame *k, LtQuat *q) {
     LtQuatInit(q, _ltCompressedKeyFrameDecompressFloat(k->rotation[0]),
@@ -93,7 +93,7 @@ void LtCompressedKeyFrameBlend(void *pOut, void *pIn1, void *pIn2, LwReal fAlpha
 void LtCompressedKeyFrameAdd(void *pOut, void *pIn1, void *pIn2) { LpHAnimKeyFrameAdd(pOut, pIn1, pIn2); }
 
 void LtCompressedKeyFrameInterpolate(void *pOut, void *pA, void *pB, LwReal fTime, void *pSchemeData) {
-    const LtCompressedKeyFrame *a = Key(pA), *b = Key(pB);
+    const LtCompressedKeyFrame *a = KeyCompressedKeyFrame(pA), *b = KeyCompressedKeyFrame(pB);
     const auto *d = static_cast<const LtCompressedKeyFrameCustomData *>(pSchemeData);
     auto *o = static_cast<LpHAnimInterpKeyFrame *>(pOut);
     // Equal key times would divide by zero: the earlier key holds then.
@@ -111,8 +111,8 @@ void LtCompressedKeyFrameInterpolate(void *pOut, void *pA, void *pB, LwReal fTim
 }
 
 void LtCompressedKeyFrameMulRecip(void *pKeyFrame, void *pReference) {
-    LtCompressedKeyFrame *k = Key(pKeyFrame);
-    const LtCompressedKeyFrame *r = Key(pReference);
+    LtCompressedKeyFrame *k = KeyCompressedKeyFrame(pKeyFrame);
+    const LtCompressedKeyFrame *r = KeyCompressedKeyFrame(pReference);
     LtQuat qr, qk, inverse = {{0, 0, 0}, 1}, q;
     DecodeRotation(r, &qr);
     DecodeRotation(k, &qk);
@@ -155,7 +155,7 @@ LtAnimAnimation *LtCompressedKeyFrameStreamRead(LwStream *pStream, LtAnimAnimati
     }
     bool bOk = true;
     for (LwInt32 i = 0; i < iCount && bOk; ++i) {
-        LtCompressedKeyFrame *k = Key(_ltAnimKeyFrame(pAnimation, i));
+        LtCompressedKeyFrame *k = KeyCompressedKeyFrame(_ltAnimKeyFrame(pAnimation, i));
         LwInt16 aCodes[7];
         LwInt32 iPrev;
         bOk = LwStreamReadReal(pStream, &k->time, 4) && LwStreamReadInt16(pStream, aCodes, sizeof aCodes) &&
@@ -184,7 +184,7 @@ LtAnimAnimation *LtCompressedKeyFrameStreamRead(LwStream *pStream, LtAnimAnimati
 
 LwBool LtCompressedKeyFrameStreamWrite(const LtAnimAnimation *pAnimation, LwStream *pStream) {
     for (LwInt32 i = 0; i < pAnimation->keyFrameCount; ++i) {
-        const LtCompressedKeyFrame *k = Key(_ltAnimKeyFrame(pAnimation, i));
+        const LtCompressedKeyFrame *k = KeyCompressedKeyFrame(_ltAnimKeyFrame(pAnimation, i));
         LwInt16 aCodes[7];
         for (int c = 0; c < 4; ++c) {
             aCodes[c] = LwInt16(k->rotation[c]);

@@ -32,7 +32,7 @@ TEST(LtCompressedKeyFrame, CodeTable) {
     EXPECT_EQ(_ltCompressedKeyFrameDecompressFloat(0x0400), 1.5f * std::ldexp(1.0f, -15));
 }
 
-Bytes Write(const LtAnimAnimation *a) {
+Bytes WriteCompressedKeyFrame(const LtAnimAnimation *a) {
     LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
     LtAnimAnimationStreamWrite(a, s);
     LwMemory mem = {nullptr, 0};
@@ -42,7 +42,7 @@ Bytes Write(const LtAnimAnimation *a) {
     return b;
 }
 
-LtAnimAnimation *Read(Bytes b) {
+LtAnimAnimation *ReadCompressedKeyFrame(Bytes b) {
     LwMemory mem = {b.data(), LwUInt32(b.size())};
     LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     LtAnimAnimation *a = LwStreamFindChunk(s, lwID_ANIMANIMATION, nullptr, nullptr) ? LtAnimAnimationStreamRead(s) : nullptr;
@@ -98,13 +98,13 @@ TEST(LtCompressedKeyFrame, BothSchemesRewriteByteForByte) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        Bytes first = Write(row.animation);
+        Bytes first = WriteCompressedKeyFrame(row.animation);
         EXPECT_EQ(first.size(), 12 + row.payload);
         EXPECT_EQ(LtAnimAnimationStreamGetSize(row.animation), row.payload);
-        LtAnimAnimation *read = Read(first);
+        LtAnimAnimation *read = ReadCompressedKeyFrame(first);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->flags, row.animation->flags);
-        EXPECT_EQ(Write(read), first);
+        EXPECT_EQ(WriteCompressedKeyFrame(read), first);
         if (read->schemeData) {
             EXPECT_EQ(std::memcmp(read->schemeData, row.animation->schemeData, 24), 0);
         }
@@ -164,14 +164,14 @@ TEST(LtCompressedKeyFrame, RaisedSchemeDataSizeIsHonoured) {
     LtAnimTestEngine engine;
     ASSERT_TRUE(engine.Ready());
     LtAnimAnimation *a = Compressed(6);
-    Bytes written = Write(a);
+    Bytes written = WriteCompressedKeyFrame(a);
     LtAnimAnimationDestroy(a);
     LtAnimGetInterpolatorInfo(1)->schemeDataSize += 16;
     LtAnimGetInterpolatorInfo(2)->schemeDataSize += 16;
-    LtAnimAnimation *read = Read(written);
+    LtAnimAnimation *read = ReadCompressedKeyFrame(written);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(static_cast<LwUInt8 *>(read->schemeData) - static_cast<LwUInt8 *>(read->keyFrames), 6 * 32);
-    EXPECT_EQ(Write(read), written);
+    EXPECT_EQ(WriteCompressedKeyFrame(read), written);
     LtAnimAnimationDestroy(read);
     LtAnimAnimation *standard = LtAnimAnimationCreate(1, 2, 0, 1.0f);
     EXPECT_NE(standard->schemeData, nullptr);

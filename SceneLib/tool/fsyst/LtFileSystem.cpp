@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-static void ReportError(LwInt32 iCode)
+static void ReportErrorFileSystem(LwInt32 iCode)
 {
     if (LtFSManagerErrorCallBack fpCallBack = _ltGetFSManager()->m_fpErrorCallBack)
         fpCallBack(iCode);
@@ -18,7 +18,7 @@ LwInt32 _ltFSInit(LtFileSystem *pFS, LwInt32 iMaxFiles, const LwChar *pName, con
     const LwChar *pShownName = pName ? pName : "";
     if (!_ltFSManagerIsNewFSRegistrable())
     {
-        ReportError(ltFSERRNOTREGISTRABLE);
+        ReportErrorFileSystem(ltFSERRNOTREGISTRABLE);
         _lwdbsprintf("FileSystem %s Failed to Initialise (file system is not registrable)", pShownName);
         return ltFSINITNOTREGISTRABLE;
     }
@@ -31,7 +31,7 @@ LwInt32 _ltFSInit(LtFileSystem *pFS, LwInt32 iMaxFiles, const LwChar *pName, con
     }
     if (_ltFSManagerIsFSNameInUse(pName))
     {
-        ReportError(ltFSERRNAMEINUSE);
+        ReportErrorFileSystem(ltFSERRNAMEINUSE);
         return ltFSINITNAMEINUSE;
     }
     std::memset(pFS->m_acName, 0, sizeof pFS->m_acName);
