@@ -130,6 +130,23 @@ void BM_LwFrameSyncDirty_TenPercentDirty(benchmark::State &state) {
 }
 BENCHMARK(BM_LwFrameSyncDirty_TenPercentDirty);
 
+// The walk alone over the same frames (counting them), no matrix and no
+// object: the floor of a synchronisation that visits every frame of every
+// listed hierarchy, as the ten-percent case must (each hierarchy has a dirty
+// frame, and all objects of a dirty hierarchy are synchronised).
+void BM_LwFrameWalkOnly(benchmark::State &state) {
+    Forest forest;
+    for (auto _ : state) {
+        LwInt32 iFrames = 0;
+        for (LwFrame *r : forest.roots) {
+            iFrames += LwFrameCount(r);
+        }
+        benchmark::DoNotOptimize(iFrames);
+    }
+    state.SetItemsProcessed(state.iterations() * c_iHierarchies * 100);
+}
+BENCHMARK(BM_LwFrameWalkOnly);
+
 void BM_GlmRecursiveCompose(benchmark::State &state) {
     Forest forest;
     std::vector<std::unique_ptr<GNode>> trees;

@@ -2,13 +2,16 @@
 // int, a float, a text, an 8-byte buffer and a pointer to another object),
 // beside a JSON document of the same content: our text loader against parsing
 // the JSON and setting the same fields from its DOM, our text saver against
-// the JSON writer, and our binary loader against a plain copy of its bytes.
+// the JSON writer, our binary loader against a plain copy of its bytes, and
+// the binary loader on a file against the same bytes in memory.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,7 +130,7 @@ struct SFixture
         qCTextSaver oSaver;
         if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(m_oScene, "Object"))
             std::abort();
-        return oStream.m_sContent.m_sz;
+        return std::string(oStream.m_sContent.m_sz, oStream.m_sContent.GetLength());
     }
 
     // Objects by index, then the scene's list of indexes: what the text file says.
@@ -284,6 +287,37 @@ void BM_qCBinaryLoader(benchmark::State& a_rState)
     a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(ro.m_vBinary.size()));
 }
 BENCHMARK(BM_qCBinaryLoader)->Unit(benchmark::kMillisecond);
+
+// The same bytes from a file on disk: the loader reads the file whole, then
+// parses it as it parses memory.
+void BM_qCBinaryLoaderFromFile(benchmark::State& a_rState)
+{
+    SFixture& ro = Fixture();
+    static std::string const s_sPath = [&ro] {
+        char const* szTemp = std::getenv("TMPDIR");
+        std::string sPath = std::string(szTemp && szTemp[0] ? szTemp : "/tmp") + "/qobjectfile_bench.ob";
+        std::FILE* pFile = std::fopen(sPath.c_str(), "wb");
+        if (!pFile || std::fwrite(ro.m_vBinary.data(), 1, ro.m_vBinary.size(), pFile) != ro.m_vBinary.size())
+            std::abort();
+        std::fclose(pFile);
+        std::atexit([] { std::remove(s_sPath.c_str()); });
+        return sPath;
+    }();
+    for (auto _ : a_rState)
+    {
+        a_rState.PauseTiming();
+        qCBenchScene oScene;
+        a_rState.ResumeTiming();
+        qCBinaryLoader oLoader;
+        if (!oLoader.Open(qCTStr<char>(s_sPath.c_str())) || !oLoader.ProcessObjectAndPointers(oScene, "Object"))
+            a_rState.SkipWithError("load failed");
+        a_rState.PauseTiming();
+        DestroyScene(oScene);
+        a_rState.ResumeTiming();
+    }
+    a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * int64_t(ro.m_vBinary.size()));
+}
+BENCHMARK(BM_qCBinaryLoaderFromFile)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyBinaryFile(benchmark::State& a_rState)
 {

@@ -100,31 +100,40 @@ inline Bytes Grown(const Bytes &seed, const std::vector<ChunkAt> &chunks, size_t
     return b;
 }
 
-inline std::vector<Mutation> Mutations(const Bytes &seed, LwUInt32 uRandomSeed) {
+// The mutations of part uPart of uParts (those numbered uPart modulo uParts,
+// in a fixed order); only those of the part are made.
+inline std::vector<Mutation> Mutations(const Bytes &seed, LwUInt32 uRandomSeed, size_t uPart = 0, size_t uParts = 1) {
     std::vector<Mutation> out;
+    size_t uNumber = 0;
+    auto add = [&](auto fpWhat, auto fpBytes) {
+        if (uNumber++ % uParts == uPart)
+            out.emplace_back(fpWhat(), fpBytes());
+    };
     const std::vector<ChunkAt> chunks = Chunks(seed);
     const std::vector<size_t> words = WordOffsets(seed, chunks);
 
     for (size_t n = 0; n < seed.size(); ++n)
-        out.emplace_back("prefix " + std::to_string(n), Bytes(seed.begin(), seed.begin() + long(n)));
+        add([&] { return "prefix " + std::to_string(n); }, [&] { return Bytes(seed.begin(), seed.begin() + long(n)); });
 
     for (size_t at : words) {
         LwUInt32 w = Word(seed, at);
         for (LwUInt32 v : {0u, 1u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, w + 1, w - 1, w * 16})
-            out.emplace_back("word " + std::to_string(at) + " = " + std::to_string(v), WithWord(seed, at, v));
+            add([&] { return "word " + std::to_string(at) + " = " + std::to_string(v); },
+                [&] { return WithWord(seed, at, v); });
     }
 
     for (const ChunkAt &c : chunks) {
         std::string where = "chunk at " + std::to_string(c.m_uAt);
         LwUInt32 type = Word(seed, c.m_uAt), size = Word(seed, c.m_uAt + 4);
         for (LwInt32 d : {1, -1, 4, -4, 12, -12})
-            out.emplace_back(where + " size " + std::to_string(d), WithWord(seed, c.m_uAt + 4, size + LwUInt32(d)));
+            add([&] { return where + " size " + std::to_string(d); },
+                [&] { return WithWord(seed, c.m_uAt + 4, size + LwUInt32(d)); });
         for (LwUInt32 v : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u})
-            out.emplace_back(where + " size = " + std::to_string(v), WithWord(seed, c.m_uAt + 4, v));
+            add([&] { return where + " size = " + std::to_string(v); }, [&] { return WithWord(seed, c.m_uAt + 4, v); });
         for (LwUInt32 v : {0u, type + 1, type - 1, 0xFFFFFFFFu})
-            out.emplace_back(where + " type = " + std::to_string(v), WithWord(seed, c.m_uAt, v));
+            add([&] { return where + " type = " + std::to_string(v); }, [&] { return WithWord(seed, c.m_uAt, v); });
         for (LwUInt32 v : {0x0310u, _lwStreamMakeStamp(0x34FFF, 1), _lwStreamMakeStamp(0x37003, 1)})
-            out.emplace_back(where + " stamp = " + std::to_string(v), WithWord(seed, c.m_uAt + 8, v));
+            add([&] { return where + " stamp = " + std::to_string(v); }, [&] { return WithWord(seed, c.m_uAt + 8, v); });
     }
 
     // Growth: filler inside each chunk (and at the end), then the size and
@@ -138,8 +147,8 @@ inline std::vector<Mutation> Mutations(const Bytes &seed, LwUInt32 uRandomSeed) 
             for (LwUInt8 filler : {LwUInt8('A'), LwUInt8(0xFF)}) {
                 std::string what = "grown by " + std::to_string(uLength) + "x" + std::to_string(filler) + " at " +
                                    std::to_string(uAt);
-                Bytes grown = Grown(seed, chunks, uAt, uLength, filler);
-                out.emplace_back(what, grown);
+                const Bytes grown = Grown(seed, chunks, uAt, uLength, filler);
+                add([&] { return what; }, [&] { return grown; });
                 if (filler != 'A' || uLength < 33)
                     continue;
                 for (size_t at : words) {
@@ -148,23 +157,32 @@ inline std::vector<Mutation> Mutations(const Bytes &seed, LwUInt32 uRandomSeed) 
                         continue;
                     LwUInt32 w = Word(grown, moved);
                     for (LwUInt32 v : {0xFFFFFFFFu, 0x7FFFFFFFu, w + LwUInt32(uLength), w * 16, LwUInt32(uLength) + 32})
-                        out.emplace_back(what + ", word " + std::to_string(moved) + " = " + std::to_string(v),
-                                         WithWord(grown, moved, v));
+                        add([&] { return what + ", word " + std::to_string(moved) + " = " + std::to_string(v); },
+                            [&] { return WithWord(grown, moved, v); });
                 }
             }
         }
     }
     const Bytes twice = [&] { Bytes b = seed; b.insert(b.end(), seed.begin(), seed.end()); return b; }();
-    out.emplace_back("followed by itself", twice);
+    add([] { return std::string("followed by itself"); }, [&] { return twice; });
 
+    // The random flips are drawn for every part alike, so each mutation is the
+    // same whichever part makes it.
     std::mt19937 random(uRandomSeed);
     for (const Bytes *base : {&seed, &twice}) {
         for (int i = 0; i < 96 && !base->empty(); ++i) {
-            Bytes b = *base;
-            int flips = 1 + int(random() % 4);
-            for (int f = 0; f < flips; ++f)
-                b[random() % b.size()] ^= LwUInt8(1u << (random() % 8));
-            out.emplace_back((base == &seed ? "flips " : "flips of the doubled seed ") + std::to_string(i), std::move(b));
+            std::vector<std::pair<size_t, LwUInt8>> flips(1 + random() % 4);
+            for (auto &[uAt, uBit] : flips) {
+                uAt = random() % base->size();
+                uBit = LwUInt8(1u << (random() % 8));
+            }
+            add([&] { return (base == &seed ? "flips " : "flips of the doubled seed ") + std::to_string(i); },
+                [&] {
+                    Bytes b = *base;
+                    for (const auto &[uAt, uBit] : flips)
+                        b[uAt] ^= uBit;
+                    return b;
+                });
         }
     }
     return out;

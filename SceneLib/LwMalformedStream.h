@@ -227,8 +227,11 @@ inline Outcome RunReader(const LwMalformedRow &row, const Bytes &input, int road
     return outcome;
 }
 
+// A texture chunk cut after its names has its miss on record first when no
+// one supplies its texture: that code counts too.
 inline bool IsReadError(LwInt32 code) {
-    return code == E_LW_READ || code == E_LW_ENDOFSTREAM || code == E_LW_BADVERSION || code == E_LW_NOMEM;
+    return code == E_LW_READ || code == E_LW_ENDOFSTREAM || code == E_LW_BADVERSION || code == E_LW_NOMEM ||
+           code == E_LW_READTEXMASK;
 }
 
 // Everything wrong with one input, empty when the reader handled it soundly.

@@ -67,26 +67,31 @@ struct LwMalformedStreamTest : ::testing::TestWithParam<size_t> {
     void TearDown() override { StopEngine(); }
 };
 
-// Runs every mutation of every seed of a row; answers the findings, at most
-// a few per seed, and counts the mutations the reader accepted.
-std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = nullptr) {
+// Runs every mutation of every seed of a row, or those of one of uParts parts
+// (the seeds' own checks in part 0); answers the findings, at most a few per
+// seed, and counts the mutations the reader accepted.
+std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = nullptr, size_t uPart = 0,
+                                size_t uParts = 1) {
     Watchdog watchdog;
     std::vector<std::string> all;
     LwUInt32 seedNumber = 0;
     for (const Bytes &seed : row.m_fpSeeds()) {
         std::string where = std::string(row.m_pName) + ", seed " + std::to_string(seedNumber) + ": ";
-        bool read = false;
-        for (const std::string &f : Findings(row, seed, false, &read))
-            all.push_back(where + "the seed: " + f);
-        Outcome first = RunReader(row, seed);
-        if (!read)
-            all.push_back(where + "the seed does not read");
-        else if (row.m_bSeedsRewriteExactly ? first.m_written != seed
-                                            : !row.m_fpSame(first.m_written, seed) &&
-                                                  !row.m_fpSame(RunReader(row, first.m_written).m_written, first.m_written))
-            all.push_back(where + "the seed does not write back");
+        if (uPart == 0) {
+            bool read = false;
+            for (const std::string &f : Findings(row, seed, false, &read))
+                all.push_back(where + "the seed: " + f);
+            Outcome first = RunReader(row, seed);
+            if (!read)
+                all.push_back(where + "the seed does not read");
+            else if (row.m_bSeedsRewriteExactly
+                         ? first.m_written != seed
+                         : !row.m_fpSame(first.m_written, seed) &&
+                               !row.m_fpSame(RunReader(row, first.m_written).m_written, first.m_written))
+                all.push_back(where + "the seed does not write back");
+        }
         size_t found = 0;
-        for (const auto &[what, input] : Mutations(seed, 0x5EED0000u + seedNumber)) {
+        for (const auto &[what, input] : Mutations(seed, 0x5EED0000u + seedNumber, uPart, uParts)) {
             watchdog.Begin(where + what);
             bool accepted = false;
             std::vector<std::string> findings = Findings(row, input, what.rfind("prefix", 0) == 0, &accepted);
@@ -102,21 +107,27 @@ std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = n
     return all;
 }
 
+// Each row runs as c_uRowParts tests, as many as the suite's ctest shards
+// (SceneLib/CMakeLists.txt): gtest gives shard k the tests numbered k modulo
+// their count, so each shard runs part k of every row and none carries a
+// large row alone near the test timeout.
+constexpr size_t c_uRowParts = 12;
+
 TEST_P(LwMalformedStreamTest, FailsCleanlyOrReadsStably) {
-    const LwMalformedRow &row = *Rows()[GetParam()];
+    const LwMalformedRow &row = *Rows()[GetParam() / c_uRowParts];
     size_t accepted = 0;
-    for (const std::string &finding : RunRow(row, &accepted))
+    for (const std::string &finding : RunRow(row, &accepted, GetParam() % c_uRowParts, c_uRowParts))
         ADD_FAILURE() << finding;
     EXPECT_GT(accepted, 0u);   // some mutations (payload bytes) must still read
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, LwMalformedStreamTest, ::testing::Range<size_t>(0, Rows().size()),
+INSTANTIATE_TEST_SUITE_P(Readers, LwMalformedStreamTest, ::testing::Range<size_t>(0, Rows().size() * c_uRowParts),
                          [](const ::testing::TestParamInfo<size_t> &info) {
-                             std::string name = Rows()[info.param]->m_pName;
+                             std::string name = Rows()[info.param / c_uRowParts]->m_pName;
                              for (char &c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
-                             return name;
+                             return name + "_part" + std::to_string(info.param % c_uRowParts);
                          });
 
 // ---- Faults the harness must find ------------------------------------------------

@@ -330,16 +330,26 @@ TEST(Zorb, TheIdleProgramIsPacedByTheSettingsFrameRate)
             },
             c_StartTime));
         ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
+        // Counted over as long as 20 voluntary switches take, not over a fixed
+        // window: on a loaded machine frames come late, but they must still
+        // come by sleeping (little CPU) and never faster than the 20 per second
+        // asked, which allows at most three switches per frame.
         const MainThreadUse Before = ReadMainThreadUse(Zorb.Pid());
         const auto Start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(2s);
-        const MainThreadUse After = ReadMainThreadUse(Zorb.Pid());
+        MainThreadUse After = Before;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::this_thread::sleep_for(500ms);
+                After = ReadMainThreadUse(Zorb.Pid());
+                return !Zorb.Running() || After.m_iSwitches - Before.m_iSwitches >= 20;
+            },
+            c_StartTime))
+            << "only " << After.m_iSwitches - Before.m_iSwitches << " switches";
+        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
         const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-        ASSERT_GE(Before.m_iSwitches, 0);
         EXPECT_LT(After.m_dCpu - Before.m_dCpu, dElapsed / 4) << "CPU seconds over " << dElapsed << " s";
         const long iSwitches = After.m_iSwitches - Before.m_iSwitches;
-        EXPECT_GE(iSwitches, 20);
-        EXPECT_LE(iSwitches, 120);
+        EXPECT_LE(iSwitches, static_cast<long>(dElapsed * 20 * 3) + 1) << "over " << dElapsed << " s";
         kill(Zorb.Pid(), SIGTERM);
         ExpectCleanExit(Zorb);
     }

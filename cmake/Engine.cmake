@@ -1,15 +1,22 @@
 # Build helpers shared by every library of the project.
 #
-# q_add_library(<name> [DEPS <lib>...] [PACKAGES <target>...] [TEST_DEPS <lib>...]
-#               [TEST_SHARDS <suite>=<count>...])
+# q_add_library(<name> [DIRS <folder>...] [DEPS <lib>...] [PACKAGES <target>...]
+#               [TEST_DEPS <lib>...] [TEST_SHARDS <suite>=<count>...])
 #   An object library of the *.cpp files of the calling folder and its
-#   subfolders (tests, fuzz targets and tools excluded). Programs get every one
+#   subfolders, and of the folders DIRS names (relative to the calling one;
+#   two folders whose code cannot be layered apart make one library), tests,
+#   fuzz targets and tools excluded. Programs get every one
 #   of its object files (see q_link): classes and init/term functions register
 #   themselves during static initialisation and nothing else references them,
 #   so an archive would drop them. Its *_test.cpp files become one GoogleTest
 #   program, <name>_tests, linked with TEST_DEPS too, registered with CTest by
 #   q_add_gtests (one entry per test suite, named <name>.<suite>; a suite
 #   listed in TEST_SHARDS gets <count> entries <name>.<suite>.<index>).
+#   DEPS name the libraries below this one; when configuration ends, a
+#   library whose DEPS reach back to itself stops it with the cycle named
+#   (_q_check_layers), and qLayers.IncludesFollowDeps checks that the
+#   production sources include only their own library's headers and those of
+#   the libraries it depends on.
 #
 # q_link(<target> <lib>...)
 #   Links our libraries, and all the libraries they depend on, into a program.
@@ -93,6 +100,60 @@ function(_q_closure out)
     endif()
   endwhile()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Depth-first from <lib> along DEPS; <path> is the way there. A DEPS entry
+# already on the path closes a cycle: configuration stops and names it.
+function(_q_walk_deps lib path)
+  list(APPEND path ${lib})
+  get_property(deps GLOBAL PROPERTY Q_DEPS_${lib})
+  get_property(known GLOBAL PROPERTY Q_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(NOT dep IN_LIST known)
+      message(FATAL_ERROR "${lib} lists ${dep} in its DEPS, and no library has that name")
+    endif()
+    if(dep IN_LIST path)
+      list(FIND path ${dep} start)
+      list(SUBLIST path ${start} -1 cycle)
+      list(APPEND cycle ${dep})
+      list(JOIN cycle " -> " text)
+      message(FATAL_ERROR "Library dependency cycle: ${text}\n"
+                          "A library uses only those below it: a call upward goes through an "
+                          "interface declared below and installed from above.")
+    endif()
+    get_property(done GLOBAL PROPERTY Q_DEPS_ACYCLIC_${dep})
+    if(NOT done)
+      _q_walk_deps(${dep} "${path}")
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY Q_DEPS_ACYCLIC_${lib} ON)
+endfunction()
+
+# Run once every library is known: no library may reach itself through its
+# DEPS. Then writes what the include check reads (each library's folders and
+# the libraries it may include from) and registers that check with CTest.
+function(_q_check_layers)
+  get_property(libs GLOBAL PROPERTY Q_LIBRARIES)
+  set(manifest "# Written by the configuration (_q_check_layers); read by cmake/qCheckIncludes.cmake.\n")
+  string(APPEND manifest "set(Q_LIBRARIES ${libs})\n")
+  foreach(lib IN LISTS libs)
+    _q_walk_deps(${lib} "")
+    get_property(deps GLOBAL PROPERTY Q_DEPS_${lib})
+    _q_closure(below ${deps})
+    get_property(dirs GLOBAL PROPERTY Q_DIRS_${lib})
+    set(relative "")
+    foreach(dir IN LISTS dirs)
+      file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${dir})
+      list(APPEND relative ${dir})
+    endforeach()
+    string(APPEND manifest "set(Q_DIRS_${lib} ${relative})\nset(Q_BELOW_${lib} ${below})\n")
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/qLayers.cmake "${manifest}")
+  if(Q_BUILD_TESTS)
+    add_test(NAME qLayers.IncludesFollowDeps
+             COMMAND ${CMAKE_COMMAND} -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_LAYERS=${PROJECT_BINARY_DIR}/qLayers.cmake
+                     -P ${PROJECT_SOURCE_DIR}/cmake/qCheckIncludes.cmake)
+  endif()
 endfunction()
 
 # With the address sanitizer, every program carries the leak suppressions of
@@ -239,12 +300,32 @@ function(_q_test_pch target)
 endfunction()
 
 function(q_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES;TEST_DEPS;TEST_SHARDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PACKAGES;TEST_DEPS;TEST_SHARDS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(dir IN LISTS ARG_DIRS)
+    get_filename_component(dir ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND dirs ${dir})
+  endforeach()
+  set(sources "")
+  set(headers "")
+  set(tests "")
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE dir_sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+    file(GLOB_RECURSE dir_headers CONFIGURE_DEPENDS "${dir}/*.h")
+    file(GLOB_RECURSE dir_tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
+    list(APPEND sources ${dir_sources})
+    list(APPEND headers ${dir_headers})
+    list(APPEND tests ${dir_tests})
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "(_test|_fuzz|_tool|_bench)\\.(cpp|c)$")
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   set_property(GLOBAL PROPERTY Q_DEPS_${name} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY Q_DIRS_${name} ${dirs})
+  set_property(GLOBAL APPEND PROPERTY Q_LIBRARIES ${name})
+  get_property(checking GLOBAL PROPERTY Q_LAYERS_CHECK_DEFERRED)
+  if(NOT checking)
+    set_property(GLOBAL PROPERTY Q_LAYERS_CHECK_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _q_check_layers)
+  endif()
   if(sources)
     add_library(${name} OBJECT ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -264,10 +345,18 @@ function(q_add_library name)
   endif()
 
   if(Q_BUILD_TESTS)
-    file(GLOB_RECURSE tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
     if(tests)
       add_executable(${name}_tests ${tests})
       q_compile_options(${name}_tests)
+      # GCC 12's optimiser takes libstdc++'s inlined string and vector code in
+      # test helpers ("x" + std::string, bytes pushed into a vector, a grown
+      # vector in a loop) for overlapping, overflowing or freed accesses:
+      # known false positives of that compiler, silenced for the optimised test
+      # programs alone. The libraries keep every warning.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${name}_tests PRIVATE
+          "$<$<NOT:$<CONFIG:Debug>>:-Wno-restrict;-Wno-stringop-overflow;-Wno-use-after-free>")
+      endif()
       _q_unity(${name}_tests)
       _q_test_pch(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
-# make (the object-file loaders, and the readers of sticks, profiles, meshes,
+# make (the object-file loaders, and the readers of sticks, profiles, game objects, meshes,
 # math data, parameter sets, textures, cube maps, sprite maps, localized texts, resource paths, the reference
 # cache, the UI's stored objects and the program-binary cache; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
@@ -10,10 +10,11 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
+engine=Common/Engine/fuzz/qEngineData
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
 renderdata=Common/Render/fuzz/qRenderData
@@ -25,12 +26,13 @@ paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
+./build/dev/Common/Engine/qEngineData_seeds "$engine"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"

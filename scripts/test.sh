@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the developer preset (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test. Its last line tells what the
-# run cost, so every CI log shows how close it comes to its time limit.
+# UndefinedBehaviorSanitizer) and runs every test. With clang installed it
+# then builds one fuzz target with it, so code clang refuses (the fuzz build's
+# compiler) is seen here rather than at the next fuzzing session. Its last line
+# tells what the run cost, so every CI log shows how close it comes to its time limit.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 bash "$root/scripts/setup.sh"
@@ -13,6 +15,9 @@ built=$SECONDS
 status=0
 ctest --preset dev -j "$jobs" || status=$?
 tested=$SECONDS
+if command -v clang++ >/dev/null 2>&1; then
+  bash "$root/scripts/fuzz.sh" --build qTextLoader_fuzz || status=1
+fi
 entries="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')"
 echo "test.sh: build $((built - start)) s, tests $((tested - built)) s, ${entries:-?} CTest entries, $jobs jobs"
 exit $status

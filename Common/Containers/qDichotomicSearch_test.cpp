@@ -13,7 +13,7 @@ bool IsLessInt(const int& a, const int& b)
 }
 
 using qSSearch = qSTDichotomicSearch<int, &IsLessInt>;
-constexpr unsigned int c_uNone = qSSearch::c_uNotFound;
+constexpr unsigned int c_uDichotomicNone = qSSearch::c_uNotFound;
 } // namespace
 
 TEST(qSTDichotomicSearch, FindEqTable)
@@ -25,9 +25,9 @@ TEST(qSTDichotomicSearch, FindEqTable)
         unsigned int m_uLo, m_uHi, m_uExpected;
     } const aCases[] = {
         {1, 0, 5, 0},       {11, 0, 5, 5},     {7, 0, 5, 3},       {5, 0, 5, 2},
-        {0, 0, 5, c_uNone}, {12, 0, 5, c_uNone}, {4, 0, 5, c_uNone}, {10, 0, 5, c_uNone},
-        {3, 1, 1, 1},       {5, 1, 1, c_uNone},  {3, 2, 5, c_uNone}, // key below element lo
-        {9, 1, 3, c_uNone},                      // key above element hi
+        {0, 0, 5, c_uDichotomicNone}, {12, 0, 5, c_uDichotomicNone}, {4, 0, 5, c_uDichotomicNone}, {10, 0, 5, c_uDichotomicNone},
+        {3, 1, 1, 1},       {5, 1, 1, c_uDichotomicNone},  {3, 2, 5, c_uDichotomicNone}, // key below element lo
+        {9, 1, 3, c_uDichotomicNone},                      // key above element hi
         {5, 1, 2, 2},       {3, 1, 2, 1},
     };
     for (const auto& c : aCases)
@@ -52,11 +52,11 @@ TEST(qSTDichotomicSearch, AgreesWithBinarySearchOnEveryLength)
             const unsigned int u = qSSearch::FindEq(iKey, v.data(), 0, (unsigned int)iLength - 1);
             if (std::binary_search(v.begin(), v.end(), iKey))
             {
-                ASSERT_NE(u, c_uNone) << iLength << " " << iKey;
+                ASSERT_NE(u, c_uDichotomicNone) << iLength << " " << iKey;
                 ASSERT_EQ(v[u], iKey);
             }
             else
-                ASSERT_EQ(u, c_uNone) << iLength << " " << iKey;
+                ASSERT_EQ(u, c_uDichotomicNone) << iLength << " " << iKey;
         }
     }
 }

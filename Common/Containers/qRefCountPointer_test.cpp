@@ -19,17 +19,17 @@ struct qIThing : qCRefCountObject
     int m_iLeading = 7;                     // counted part after leading fields in real resources
 };
 
-struct qCTexture : qIThing
+struct qCRefCountTexture : qIThing
 {
 };
 
-using qCThingPtr = qCTRefCountPointer<qCTexture, qIThing>;
+using qCThingPtr = qCTRefCountPointer<qCRefCountTexture, qIThing>;
 } // namespace
 
 TEST(qCTRefCountPointer, CountsReferencesAndTellsTheLibraryOnceAtZero)
 {
     qCRecordingLibrary oLibrary;
-    qCTexture oTexture;
+    qCRefCountTexture oTexture;
     oTexture.m_pLibrary = &oLibrary;
     {
         qCThingPtr p1;
@@ -51,7 +51,7 @@ TEST(qCTRefCountPointer, CountsReferencesAndTellsTheLibraryOnceAtZero)
 TEST(qCTRefCountPointer, SetNullReleasesAndEmptyHandlesDoNothing)
 {
     qCRecordingLibrary oLibrary;
-    qCTexture oTexture;
+    qCRefCountTexture oTexture;
     oTexture.m_pLibrary = &oLibrary;
     qCThingPtr p;
     p._Set(&oTexture);
@@ -69,7 +69,7 @@ TEST(qCTRefCountPointer, SetNullReleasesAndEmptyHandlesDoNothing)
 
 TEST(qCTRefCountPointer, ObjectWithoutLibraryIsNeverNotified)
 {
-    qCTexture oTexture;
+    qCRefCountTexture oTexture;
     {
         qCThingPtr p;
         p._Set(&oTexture);
@@ -81,7 +81,7 @@ TEST(qCTRefCountPointer, ObjectWithoutLibraryIsNeverNotified)
 TEST(qCTRefCountPointer, SettingTheHeldObjectKeepsItAlive)
 {
     qCRecordingLibrary oLibrary;
-    qCTexture oTexture;
+    qCRefCountTexture oTexture;
     oTexture.m_pLibrary = &oLibrary;
     qCThingPtr p;
     p._Set(&oTexture);
@@ -96,7 +96,7 @@ TEST(qCTRefCountPointer, SettingTheHeldObjectKeepsItAlive)
 TEST(qCTRefCountPointer, AssignmentMovesTheReference)
 {
     qCRecordingLibrary oLibrary;
-    qCTexture a, b;
+    qCRefCountTexture a, b;
     a.m_pLibrary = b.m_pLibrary = &oLibrary;
     qCThingPtr pA, pB;
     pA._Set(&a);

@@ -31,7 +31,7 @@ static_assert(qSTIsBytewiseRelocatable<qCTVector<int> >::c_bValue);
 
 namespace
 {
-struct qCListener
+struct qCInstancesListener
 {
     unsigned int m_uSum = 0;
     void OnValue(unsigned int a_u) { m_uSum += a_u; }
@@ -43,8 +43,8 @@ typedef qCTCall1<unsigned int, void> tCall;
 // Built from a non-const reference only.
 struct qCBound
 {
-    explicit qCBound(qCListener& a_rListener) : m_pListener(&a_rListener) {}
-    qCListener* m_pListener;
+    explicit qCBound(qCInstancesListener& a_rListener) : m_pListener(&a_rListener) {}
+    qCInstancesListener* m_pListener;
 };
 } // namespace
 
@@ -95,9 +95,9 @@ TEST(qCTVectorInstances, ElementsBuiltFromOtherArguments)
     EXPECT_TRUE(as[2].Equals("c"));
 
     // An object and one of its member functions make a call record.
-    qCListener oListener;
+    qCInstancesListener oListener;
     qCTVector<tCall> aCalls;
-    aCalls.InsertParamN(0, &oListener, &qCListener::OnValue, 2u);
+    aCalls.InsertParamN(0, &oListener, &qCInstancesListener::OnValue, 2u);
     EXPECT_EQ(aCalls[0], aCalls[1]);
     for (tCall const& o : aCalls)
         o.Call(20);
@@ -122,10 +122,10 @@ TEST(qCTVectorInstances, SearchesUseTheElementTypesEquality)
     EXPECT_FALSE(af.FindAndRemove(fNaN));
 
     // Call records: the object and the member function, found through the view.
-    qCListener oA, oB;
+    qCInstancesListener oA, oB;
     qCTVector<tCall> aCalls;
-    aCalls.AddParam(&oA, &qCListener::OnValue);
-    aCalls.AddParam(&oB, &qCListener::OnValue);
+    aCalls.AddParam(&oA, &qCInstancesListener::OnValue);
+    aCalls.AddParam(&oB, &qCInstancesListener::OnValue);
     tCall oObjectOnly;
     oObjectOnly.m_pObject = &oB;
     aCalls.AddParam(oObjectOnly);
@@ -136,8 +136,8 @@ TEST(qCTVectorInstances, SearchesUseTheElementTypesEquality)
         bool m_bFound;
         unsigned int m_uIndex;
     } const aCases[] = {
-        {tCall(&oB, &qCListener::OnValue), true, 1},
-        {tCall(&oB, &qCListener::OnOther), false, 0},
+        {tCall(&oB, &qCInstancesListener::OnValue), true, 1},
+        {tCall(&oB, &qCInstancesListener::OnOther), false, 0},
         {oObjectOnly, true, 2},
         {tCall(), false, 0},
     };

@@ -14,7 +14,7 @@
 namespace
 {
 // Logs constructions, copies and destructions; equal when the keys are equal.
-struct qCItem
+struct qCOperationsItem
 {
     static inline std::vector<std::string> s_asLog;
     static inline int s_iLive = 0;
@@ -22,33 +22,33 @@ struct qCItem
     int m_iKey;
     int m_iId;
 
-    qCItem() : m_iKey(0), m_iId(0)
+    qCOperationsItem() : m_iKey(0), m_iId(0)
     {
         ++s_iLive;
         s_asLog.push_back("new");
     }
-    qCItem(int a_iKey, int a_iId = 0) : m_iKey(a_iKey), m_iId(a_iId) { ++s_iLive; }
-    qCItem(qCItem const& a_ro) : m_iKey(a_ro.m_iKey), m_iId(a_ro.m_iId)
+    qCOperationsItem(int a_iKey, int a_iId = 0) : m_iKey(a_iKey), m_iId(a_iId) { ++s_iLive; }
+    qCOperationsItem(qCOperationsItem const& a_ro) : m_iKey(a_ro.m_iKey), m_iId(a_ro.m_iId)
     {
         ++s_iLive;
         s_asLog.push_back("copy" + std::to_string(m_iKey));
     }
-    qCItem& operator=(qCItem const&) = default;
-    ~qCItem()
+    qCOperationsItem& operator=(qCOperationsItem const&) = default;
+    ~qCOperationsItem()
     {
         --s_iLive;
         s_asLog.push_back("del" + std::to_string(m_iKey));
     }
-    bool operator==(qCItem const& a_ro) const { return m_iKey == a_ro.m_iKey; }
+    bool operator==(qCOperationsItem const& a_ro) const { return m_iKey == a_ro.m_iKey; }
     bool operator==(int a_iKey) const { return m_iKey == a_iKey; }
 };
 
-typedef qCTVector<qCItem> ItemsVectorOperations;
+typedef qCTVector<qCOperationsItem> ItemsVectorOperations;
 
 std::vector<int> Keys(ItemsVectorOperations const& a_rv)
 {
     std::vector<int> v;
-    for (qCItem const& o : a_rv)
+    for (qCOperationsItem const& o : a_rv)
         v.push_back(o.m_iKey);
     return v;
 }
@@ -56,7 +56,7 @@ std::vector<int> Keys(ItemsVectorOperations const& a_rv)
 std::vector<int> Ids(ItemsVectorOperations const& a_rv)
 {
     std::vector<int> v;
-    for (qCItem const& o : a_rv)
+    for (qCOperationsItem const& o : a_rv)
         v.push_back(o.m_iId);
     return v;
 }
@@ -66,10 +66,10 @@ void Fill(ItemsVectorOperations& a_rv, std::vector<int> const& a_viKeys)
     int iId = 1;
     for (int i : a_viKeys)
         a_rv.AddParam(i, iId++);
-    qCItem::s_asLog.clear();
+    qCOperationsItem::s_asLog.clear();
 }
 
-std::vector<std::string> Log(std::initializer_list<char const*> a_List)
+std::vector<std::string> OperationsLog(std::initializer_list<char const*> a_List)
 {
     return std::vector<std::string>(a_List.begin(), a_List.end());
 }
@@ -77,8 +77,8 @@ std::vector<std::string> Log(std::initializer_list<char const*> a_List)
 class qCTVectorOperationsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { qCItem::s_asLog.clear(); }
-    void TearDown() override { EXPECT_EQ(qCItem::s_iLive, 0); }
+    void SetUp() override { qCOperationsItem::s_asLog.clear(); }
+    void TearDown() override { EXPECT_EQ(qCOperationsItem::s_iLive, 0); }
 };
 } // namespace
 
@@ -96,11 +96,11 @@ TEST_F(qCTVectorOperationsTest, InsertValueInitialisesAtThePosition)
     {
         ItemsVectorOperations v;
         Fill(v, {1, 2, 3});
-        qCItem* p = v.InsertN(c.m_uIndex, c.m_uCount);
+        qCOperationsItem* p = v.InsertN(c.m_uIndex, c.m_uCount);
         EXPECT_EQ(p, v.GetData() + c.m_uIndex);
         EXPECT_EQ(Keys(v), c.m_viExpected) << c.m_uIndex << " x" << c.m_uCount;
         // Only the new elements are constructed; the others move as bytes.
-        EXPECT_EQ(qCItem::s_asLog, std::vector<std::string>(c.m_uCount, "new"));
+        EXPECT_EQ(qCOperationsItem::s_asLog, std::vector<std::string>(c.m_uCount, "new"));
     }
 }
 
@@ -134,13 +134,13 @@ TEST_F(qCTVectorOperationsTest, InsertCopiesAndConstructsFromArguments)
 {
     ItemsVectorOperations v;
     Fill(v, {1, 2, 3});
-    qCItem const aSource[] = {{7}, {8}, {9}};
-    qCItem::s_asLog.clear();
+    qCOperationsItem const aSource[] = {{7}, {8}, {9}};
+    qCOperationsItem::s_asLog.clear();
     v.InsertCopyRange(1, aSource, 3);
     EXPECT_EQ(Keys(v), (std::vector<int>{1, 7, 8, 9, 2, 3}));
-    EXPECT_EQ(qCItem::s_asLog, Log({"copy7", "copy8", "copy9"}));
+    EXPECT_EQ(qCOperationsItem::s_asLog, OperationsLog({"copy7", "copy8", "copy9"}));
 
-    qCItem const oFive(5);
+    qCOperationsItem const oFive(5);
     v.InsertCopyN(0, oFive, 2);
     v.InsertParamN(v.GetLength(), 6, 60, 2u);  // two built from (key, id)
     int const aiKeys[] = {4, 3};
@@ -191,7 +191,7 @@ TEST_F(qCTVectorOperationsTest, RemoveKeepsOrderAndDestroysOnlyTheElement)
         Fill(v, {1, 2, 3});
         v.Remove(c.m_uIndex);
         EXPECT_EQ(Keys(v), c.m_viExpected);
-        EXPECT_EQ(qCItem::s_asLog, std::vector<std::string>{"del" + std::to_string(c.m_uIndex + 1)});
+        EXPECT_EQ(qCOperationsItem::s_asLog, std::vector<std::string>{"del" + std::to_string(c.m_uIndex + 1)});
     }
     ItemsVectorOperations v;
     Fill(v, {1});
@@ -237,16 +237,16 @@ TEST_F(qCTVectorOperationsTest, FindAndRemoveTakesTheFirstEqualElement)
     ItemsVectorOperations v;
     Fill(v, {1, 2, 3, 2});
     unsigned int uIndex = 77;
-    EXPECT_TRUE(v.FindAndRemove(qCItem(2), uIndex));
+    EXPECT_TRUE(v.FindAndRemove(qCOperationsItem(2), uIndex));
     EXPECT_EQ(uIndex, 1u);
     EXPECT_EQ(Ids(v), (std::vector<int>{1, 3, 4}));
     uIndex = 77;
-    EXPECT_FALSE(v.FindAndRemove(qCItem(9), uIndex));
+    EXPECT_FALSE(v.FindAndRemove(qCOperationsItem(9), uIndex));
     EXPECT_EQ(uIndex, 77u);
-    EXPECT_TRUE(v.FindAndRemove(qCItem(1)));
+    EXPECT_TRUE(v.FindAndRemove(qCOperationsItem(1)));
     EXPECT_EQ(Ids(v), (std::vector<int>{3, 4}));
     ItemsVectorOperations vEmpty;
-    EXPECT_FALSE(vEmpty.FindAndRemove(qCItem(1)));
+    EXPECT_FALSE(vEmpty.FindAndRemove(qCOperationsItem(1)));
 }
 
 TEST_F(qCTVectorOperationsTest, FindAndRemoveOfValuesTakesTheLastEqualElementForEach)
@@ -262,14 +262,14 @@ TEST_F(qCTVectorOperationsTest, FindAndRemoveOfValuesTakesTheLastEqualElementFor
 
     ItemsVectorOperations w;
     Fill(w, {1, 2, 1});
-    qCItem const aValues[] = {{1}};
-    EXPECT_EQ(w.FindAndRemove(qCTBuffer<qCItem const>(aValues, 1)), 1u);
+    qCOperationsItem const aValues[] = {{1}};
+    EXPECT_EQ(w.FindAndRemove(qCTBuffer<qCOperationsItem const>(aValues, 1)), 1u);
     EXPECT_EQ(Ids(w), (std::vector<int>{1, 2}));
 }
 
 namespace
 {
-bool SameKey(qCItem const& a_ro1, qCItem const& a_ro2)
+bool SameKey(qCOperationsItem const& a_ro1, qCOperationsItem const& a_ro2)
 {
     return a_ro1.m_iKey == a_ro2.m_iKey;
 }
@@ -300,15 +300,15 @@ TEST_F(qCTVectorOperationsTest, AddIfNotFoundReturnsTheFirstMatchOrAppends)
 {
     ItemsVectorOperations v;
     Fill(v, {1, 2, 2});
-    qCItem& roFound = v.AddCopyIfNotFound(qCItem(2));
+    qCOperationsItem& roFound = v.AddCopyIfNotFound(qCOperationsItem(2));
     EXPECT_EQ(&roFound, &v[1]);
     EXPECT_EQ(v.GetLength(), 3u);
-    qCItem& roAdded = v.AddCopyIfNotFound(qCItem(5, 50));
+    qCOperationsItem& roAdded = v.AddCopyIfNotFound(qCOperationsItem(5, 50));
     EXPECT_EQ(&roAdded, &v[3]);
     EXPECT_EQ(roAdded.m_iId, 50);
 
     EXPECT_EQ(&v.AddParamIfNotFound(1), &v[0]);
-    qCItem& roBuilt = v.AddParamIfNotFound(8);
+    qCOperationsItem& roBuilt = v.AddParamIfNotFound(8);
     EXPECT_EQ(roBuilt.m_iKey, 8);
     EXPECT_EQ(Keys(v), (std::vector<int>{1, 2, 2, 5, 8}));
 }
@@ -324,7 +324,7 @@ TEST_F(qCTVectorOperationsTest, AnElementOfTheVectorCanBeAddedAgainWhenTheBlockG
     v.AddParam(v[2]);
     EXPECT_EQ(Keys(v), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 3}));
     EXPECT_EQ(Ids(v)[8], 3);
-    EXPECT_EQ(qCItem::s_asLog, Log({"copy3"}));     // built once, then moved as bytes
+    EXPECT_EQ(qCOperationsItem::s_asLog, OperationsLog({"copy3"}));     // built once, then moved as bytes
 
     qCTVector<qCTString<char>> as;
     for (int i = 0; i < 16; ++i)

@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int c_iFatalExitStatus = 1000 & 0xFF;
+constexpr int c_iVectorFatalExitStatus = 1000 & 0xFF;
 
 // Logs every construction, copy, assignment and destruction with its value.
 struct qCTrackedVector
@@ -472,5 +472,5 @@ TEST_F(qCTVectorTest, BuffersViewAVector)
 TEST(qCTVectorDeathTest, LengthsTheCapacityCannotReachAreFatal)
 {
     qCTVector<char> ac;
-    EXPECT_EXIT(ac._Grow(0x80000001u), testing::ExitedWithCode(c_iFatalExitStatus), "A fatal error occurred");
+    EXPECT_EXIT(ac._Grow(0x80000001u), testing::ExitedWithCode(c_iVectorFatalExitStatus), "A fatal error occurred");
 }

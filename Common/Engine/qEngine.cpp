@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Common/Engine/qEngineClock.h"
+#include "Common/Basis/qEngineClock.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qCommandLine.h"
@@ -42,8 +42,8 @@ void qIEngine::Initialize()
 void qIEngine::InitializeModules()
 {
     RegisterPlatformSpecificModules();
-    qCConfigFile const& roFile = GrabEngineConfigFile();
     qIGlobalResourceRef::InitializeAll();
+    qCConfigFile const& roFile = GrabEngineConfigFile();
     g_oLibraryManager.Init(&g_oArchiveManager);
 
     // The kernel's list holds the module registered last first: the vector
@@ -96,11 +96,11 @@ void qIEngine::ShutDownModules()
 {
     OnPreShutDown();
     m_oInternalVars.Reset();
+    qIGlobalResourceRef::TerminateAll();
     m_oConfigFileModified.Remove(qCTCall1<qCConfigFile const&>(this, &qIEngine::_OnConfigFileModified));
     OnShutDownMain();
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)
         m_vModules[i]->FreeModuleResources();
-    qIGlobalResourceRef::TerminateAll();
     _RemoveRenderWindowsButMain();
     if (m_pMainRenderWindow)
         m_pMainRenderWindow->_ClearDesktop();

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Common/Containers/qVector.h"
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qConfigFile.h"
@@ -29,10 +29,6 @@ extern qCTStr<char> const c_sEngineSettingInternalFileName;  // "EngineSettingsI
 extern qCTStr<char> const c_sLevelTextFileExt;               // ".level.ot"
 extern qCTStr<char> const c_sGameSaveBinaryFileExt;          // ".ob"
 extern qCTStr<char> const c_sGameSaveBinaryFileFilter;       // "All files/*.*/Binary game-saves/*.ob"
-
-// The selection colours, pulsing towards their glow colour once a frame.
-extern qCColor g_cSelectAnim;
-extern qCColor g_cPreSelectAnim;
 
 // What "EngineSettingsInternal.ini" switched on; all off without that file.
 struct stInternalEngineVars
@@ -194,6 +190,10 @@ public:
     unsigned int m_uFpsFrames = 0;
     float m_fFpsDisplayTimer = 0.0f;
     unsigned int m_uFpsDisplayFrames = 0;
+
+    // The selection pulse (g_cSelectAnim, g_cPreSelectAnim): each engine
+    // starts it from the base colours.
+    float m_fSelectPhase = 0.0f;
 };
 
 // The progress callback installed by Initialize: 2 to stop a loader once the

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Common/Engine/qEngine.h"
-#include "Common/Engine/qEngineClock.h"
+#include "Common/Basis/qEngineClock.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
@@ -13,13 +13,9 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
-qCColor g_cSelectAnim = qColors::SelectBase;
-qCColor g_cPreSelectAnim = qColors::PreSelectBase;
-
 namespace
 {
 constexpr int64_t c_iMaxFrameDelta = 100000;  // a stalled frame advances time by 0.1 s at most
-float s_fSelectPhase = 0.0f;
 float const c_fSelectSpeed = 0.5f;
 } // namespace
 
@@ -102,8 +98,8 @@ void qIEngine::_MainStep(qSTime const& a_rt)
     g_oArchiveManager.PostGameUpdate();
     g_oLibraryManager.PostGameUpdate();
 
-    s_fSelectPhase = fmodf(a_rt.m_fDelta * c_fSelectSpeed + s_fSelectPhase, 1.0f);
-    float fPulse = sinf(s_fSelectPhase * c_fSelectSpeed * 2.0f * static_cast<float>(M_PI)) * 0.4f + 0.6f;
+    m_fSelectPhase = fmodf(a_rt.m_fDelta * c_fSelectSpeed + m_fSelectPhase, 1.0f);
+    float fPulse = sinf(m_fSelectPhase * c_fSelectSpeed * 2.0f * static_cast<float>(M_PI)) * 0.4f + 0.6f;
     fPulse = fPulse < 0.0f ? 0.0f : (fPulse > 1.0f ? 1.0f : fPulse);
     g_cSelectAnim.Lerp(qColors::SelectBase, qColors::SelectGlow, fPulse);
     g_cPreSelectAnim.Lerp(qColors::PreSelectBase, qColors::PreSelectGlow, fPulse);
@@ -184,6 +180,9 @@ void qIEngine::UpdateUI(qSTime const& a_rt)
             if (roPos.m_iX > 0 && static_cast<unsigned int>(roPos.m_iX) < roSize.m_uX && roPos.m_iY > 0 &&
                 static_cast<unsigned int>(roPos.m_iY) < roSize.m_uY)
                 roUi._InjectMouseInformation(*pDesktop, roPos, oStatus);
+            qCTNodeList<qCInputEvent, 0> const& rlEvents = pInput->GetPendingEvents();
+            for (qCInputEvent const* p = rlEvents.GetFirst(); !rlEvents.IsEnd(p); p = p->GetNext())
+                roUi.InjectEvent(roPos, *p);
         }
         m_bInUIUpdate = false;
 

@@ -195,6 +195,25 @@ TEST_F(qCMainStepTest, TheSelectionColoursPulseBetweenBaseAndGlow)
     EXPECT_LE(fMax, 1.0f + 1e-5f);
 }
 
+// The pulse's phase is the engine's: a second engine starts where the first
+// one did, half a second in giving a quarter of the cycle.
+TEST_F(qCMainStepTest, EachEngineStartsThePulseAfresh)
+{
+    qSTime t;
+    t.m_fDelta = 0.5f;
+    float const fExpected = 0.6f + 0.4f * std::sin(0.25f * 0.5f * 2.0f * static_cast<float>(M_PI));
+    auto const Pulse = [] {
+        return (g_cPreSelectAnim.m_fR - qColors::PreSelectBase.m_fR) /
+               (qColors::PreSelectGlow.m_fR - qColors::PreSelectBase.m_fR);
+    };
+    m_oEngine._MainStep(t);
+    EXPECT_NEAR(Pulse(), fExpected, 1e-4f);
+    qSEngineCallLog oLog;
+    qCTestEngine oSecond(oLog);
+    oSecond._MainStep(t);
+    EXPECT_NEAR(Pulse(), fExpected, 1e-4f);
+}
+
 TEST_F(qCMainStepTest, BruteExitStopsOnlyStartedGamesOnce)
 {
     qCRecordingGame oIdle(m_oLog, "H");

@@ -132,6 +132,9 @@ TEST_F(qCUpdateUITest, ButtonsWheelAndDoubleClicksMakeTheMouseStatus)
     EXPECT_EQ(UpdateUI(), "R.Mouse 10 20 0000 0001 0000 0000 0000 0 ");
     g_oInputsModule.AddEvent(qCInputEvent::LeftDoubleClick);
     EXPECT_EQ(UpdateUI(), "R.Mouse 10 20 0001 0001 0000 0000 0000 0 ");
+    // Each pending event is also injected as an event: the UI takes nothing
+    // from it, and it stays pending for the input module's next step.
+    EXPECT_EQ(g_oInputsModule.GetPendingEvents().GetLength(), 2u);
 
     // Up wins when both wheel keys are held.
     g_aInputKeyStates[qSInputKey::KEY_MouseWheelUp].SetFlag(qCInputKeyState::Held, true);

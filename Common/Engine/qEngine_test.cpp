@@ -37,18 +37,40 @@ void TouchEngine(std::string const& a_sPath)
     auto const oTime = std::filesystem::last_write_time(a_sPath);
     std::filesystem::last_write_time(a_sPath, oTime + std::chrono::minutes(1));
 }
+
+// A global reference that logs "Ref.Initialize" and "Ref.Destroy", the first
+// marked "!" when the engine settings file was grabbed before it.
+class qCRecordingGlobalRef : public qCTGlobalResourceRef<qCTextStream, 97002>
+{
+public:
+    explicit qCRecordingGlobalRef(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) {}
+    void Initialize() override
+    {
+        qCTGlobalResourceRef::Initialize();
+        m_roLog.Add(_qGrabEngineSettingsDateChecker().m_sPath.GetLength() ? "Ref.Initialize!" : "Ref.Initialize");
+    }
+    void Destroy() override
+    {
+        m_roLog.Add("Ref.Destroy");
+        qCTGlobalResourceRef::Destroy();
+    }
+    qSEngineCallLog& m_roLog;
+};
 } // namespace
 
 TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
 {
     m_oFolder.WriteSettings("[Render]\nMaxFps=30\n");
     qCRecordingModule oA(m_oLog, "A"), oB(m_oLog, "B");
+    qCRecordingGlobalRef oRef(m_oLog);
     qCTestEngine oEngine(m_oLog);
     oEngine.Initialize();
     oEngine.InitializeModules();
-    // The end of the start-up's progress notification shows on the main window.
+    // The global references get their classes before anything reads the
+    // settings file. The end of the start-up's progress notification shows
+    // on the main window.
     EXPECT_EQ(m_oLog.m_s,
-              "Engine.RegisterPlatformSpecificModules "
+              "Engine.RegisterPlatformSpecificModules Ref.Initialize "
               "B.InitializeModule B.ConfigFileModified A.InitializeModule A.ConfigFileModified "
               "Engine.OnInitializeMain Engine.OnInitializeGraphics Engine.AddRenderWindow(W1) W1.SetTitle(QEngine) "
               "C.InitializeModule C.LoadModuleResources B.LoadModuleResources A.LoadModuleResources "
@@ -74,13 +96,14 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
                           "Engine.ConfigFileModified ");
     EXPECT_EQ(qCRenderSettings::Get().m_uMaxFps, 60u);
 
-    // A second window goes before the main window's desktop is cleared; the
-    // main window goes after the graphics shut down.
+    // The global references are released before the modules free their
+    // resources. A second window goes before the main window's desktop is
+    // cleared; the main window goes after the graphics shut down.
     oEngine.AddRenderWindow(*oEngine.m_pUIWindowMgr, qCUInt2(), false, ""_qs, true, false);
     m_oLog.m_s.clear();
     oEngine.ShutDownModules();
     EXPECT_EQ(m_oLog.m_s,
-              "Engine.OnPreShutDown Engine.OnShutDownMain "
+              "Engine.OnPreShutDown Ref.Destroy Engine.OnShutDownMain "
               "A.FreeModuleResources B.FreeModuleResources C.FreeModuleResources "
               "Engine._RemoveRenderWindow(W2) W1._ClearDesktop Engine.OnShutDownGraphics Engine._RemoveRenderWindow(W1) "
               "A.TerminateModule B.TerminateModule C.TerminateModule Engine.UnregisterPlatformSpecificModules ");

@@ -1,59 +1,21 @@
-// Test help for the engine's tests and the tests of what runs on it: a call
-// log shared by recording modules, a recording game and a test engine whose
-// hooks do the concrete engine's duties; a settings folder the engine reads
-// from; a fake up-time clock.
+// Test help for the engine's tests and the tests of what runs on it (the
+// recording modules and their call log are qEngineModule_testutil.h's): a
+// recording game and a test engine whose hooks do the concrete engine's
+// duties; a settings folder the engine reads from; a fake up-time clock.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "Common/Basis/qEngineClock.h"
+#include "Common/Basis/qEngineModule_testutil.h"
 #include "Common/Engine/qEngine.h"
-#include "Common/Engine/qEngineClock.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Ui/qUIWindowMgr.h"
-
-// Every recorded call, space-separated, in order.
-struct qSEngineCallLog
-{
-    std::string m_s;
-    void Add(std::string const& a_s) { m_s += a_s + " "; }
-};
-
-class qCRecordingModule : public qIEngineModule
-{
-public:
-    qCRecordingModule(qSEngineCallLog& a_roLog, char const* a_szName, bool a_bLoadAfter = false)
-        : m_roLog(a_roLog), m_szName(a_szName), m_bLoadAfter(a_bLoadAfter)
-    {
-        m_oConfigFileModified.Add(this, &qCRecordingModule::_OwnSignal);
-    }
-
-    void ConfigFileModified() override { _Log("ConfigFileModified"); }
-    // Marked "!" when some module of the list has not been pre-initialised yet.
-    void InitializeModule() override
-    {
-        bool bAllPrepared = true;
-        for (qIEngineModule* p = GetGlobalList()->GetFirst(); !List::IsEnd(p); p = p->GetNext())
-            bAllPrepared = bAllPrepared && p->GetConfigFile() != nullptr;
-        _Log(bAllPrepared ? "InitializeModule" : "InitializeModule!");
-    }
-    void LoadModuleResources() override { _Log("LoadModuleResources"); }
-    void FreeModuleResources() override { _Log("FreeModuleResources"); }
-    void TerminateModule() override { _Log("TerminateModule"); }
-    char const* GetName() const override { return m_szName; }
-    bool _HackLoadAfter() const override { return m_bLoadAfter; }
-
-    void _OwnSignal(qCConfigFile const&) { _Log("Signal"); }
-    void _Log(char const* a_szCall) { m_roLog.Add(std::string(m_szName) + "." + a_szCall); }
-
-    qSEngineCallLog& m_roLog;
-    char const* m_szName;
-    bool m_bLoadAfter;
-};
 
 // A settings folder for one test: the engine reads its files from it, and
 // forgets them at the end.

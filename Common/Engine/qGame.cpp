@@ -3,6 +3,7 @@
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qUserProfile.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Render/qScreenDevice.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -85,8 +86,8 @@ void qIGame::LoadConfigAndRpcIdentify(qCCommandLine const&, bool)
 
 bool qIGame::Update(qSTime const& a_rt)
 {
-    if (g_oGameNeighbourHooks.m_pfCallCheatsCb)
-        g_oGameNeighbourHooks.m_pfCallCheatsCb();
+    if (qCInputModule* const pInput = *qCInputModule::_GrabPointer())
+        pInput->CallCheatsCb();
     if (!PreUpdate(a_rt))
         return false;
     PostUpdate(a_rt);

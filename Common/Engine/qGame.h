@@ -4,7 +4,7 @@
 // hooks. Main thread only.
 #pragma once
 
-#include "Common/Engine/qCamera.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"

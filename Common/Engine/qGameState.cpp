@@ -4,8 +4,11 @@
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameStateInputKeyAction.h"
+#include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 qIMPLEMENT_CLASS(qIGameState);
 
@@ -16,19 +19,34 @@ bool _IsEngineShuttingDown()
     qIEngine const* const pEngine = *qIEngine::_GrabPointer();
     return pEngine && pEngine->IsShuttingDown();
 }
+
+// A state's key actions join and leave the input module (once it exists)
+// from the front of the state's list.
+void _StateKeyActions(qIGameState& a_roState, bool a_bAdd)
+{
+    qCInputModule* const pModule = *qCInputModule::_GrabPointer();
+    if (!pModule)
+        return;
+    qCTNodeList<qCGameStateInputKeyAction, 1>& rlActions = a_roState.m_lKeyActions;
+    for (qCGameStateInputKeyAction* p = rlActions.GetFirst(); !rlActions.IsEnd(p);
+         p = p->qCTNodeListNode<qCGameStateInputKeyAction, 1>::GetNext())
+    {
+        if (a_bAdd)
+            pModule->AddKeyAction(*p);
+        else
+            pModule->RemoveKeyAction(*p);
+    }
+}
 } // namespace
 
-// The state's key actions join and leave the input module here once it exists.
 void qIGameState::OnEnter(qSTime const&)
 {
-    if (g_oGameNeighbourHooks.m_pfAddStateKeyActions)
-        g_oGameNeighbourHooks.m_pfAddStateKeyActions(*this);
+    _StateKeyActions(*this, true);
 }
 
 void qIGameState::OnExit(qSTime const&)
 {
-    if (g_oGameNeighbourHooks.m_pfRemoveStateKeyActions)
-        g_oGameNeighbourHooks.m_pfRemoveStateKeyActions(*this);
+    _StateKeyActions(*this, false);
 }
 
 void qIGameState::OnGainFocus(qSTime const&)
@@ -76,7 +94,10 @@ bool qIGameState::AskedForPop() const
 
 bool qIGameState::HasFocus(bool a_bCountModal) const
 {
-    return m_bFocus || (a_bCountModal && g_oGameNeighbourHooks.m_pfHasTopModal && g_oGameNeighbourHooks.m_pfHasTopModal());
+    if (m_bFocus || !a_bCountModal)
+        return m_bFocus;
+    qCUIWindowMgr const* const pUi = qCUIWindowMgr::Get();
+    return pUi && pUi->HasTopModal();
 }
 
 void qIGameState::SetFocus(bool a_bFocus, qSTime const& a_rt)

@@ -15,19 +15,7 @@
 class qIGame;
 class qCGameStateStack;
 class qIGameState;
-class qCGameStateInputKeyAction;   // the input library's
-
-// What game states and the game ask of the input module and the UI window
-// manager. Their libraries build on this one and install these when their
-// singleton is made; without them they stay null.
-struct qSGameNeighbourHooks
-{
-    void (*m_pfAddStateKeyActions)(qIGameState&) = nullptr;      // front of the state's list first
-    void (*m_pfRemoveStateKeyActions)(qIGameState&) = nullptr;   // same order
-    void (*m_pfCallCheatsCb)() = nullptr;
-    bool (*m_pfHasTopModal)() = nullptr;                          // a UI modal window is open
-};
-inline constinit qSGameNeighbourHooks g_oGameNeighbourHooks;
+class qCGameStateInputKeyAction;
 
 class qIGameState : public qIBase
 {

@@ -203,6 +203,26 @@ TEST_F(qCStackTest, SixtyFourStatesAtMostAndNoPopOfAnEmptyStack)
     EXPECT_EXIT(roStack.Pop(m_t), ::testing::ExitedWithCode(1000 & 0xFF), "");
 }
 
+// A state without the focus counts an open modal window of the UI as focus
+// when asked to; without a window manager there is no modal.
+TEST(qIGameState, AnOpenModalWindowCountsAsFocusWhenAsked)
+{
+    qIGameState oState;
+    EXPECT_FALSE(oState.HasFocus(true));
+    qCUIWindowMgr oMgr;
+    qCUIDesktop* const pDesktop = oMgr._AddDesktop(nullptr);
+    qCUIWindow* const pModal = new qCUIWindow();
+    EXPECT_FALSE(oState.HasFocus(true));
+    oMgr._ShowModalWindow(*pModal, true, false, *pDesktop);
+    EXPECT_TRUE(oState.HasFocus(true));
+    EXPECT_FALSE(oState.HasFocus(false));
+    oMgr.HideModalWindow(*pModal);
+    EXPECT_FALSE(oState.HasFocus(true));
+    pModal->DestroyAndDelete();
+    oMgr._RemoveDesktop(*pDesktop);
+    oMgr.FreeModuleResources();
+}
+
 TEST(qIGame, IsASerializableClassLabelledGameAndStatesARootClass)
 {
     qIMetaClass const& roGame = *qCTRegisterClass<qIGame>::MetaClass();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,4 +81,16 @@ TEST(qIGame, LoadingTheConfigurationCreatesTheCurrentDefaultProfile)
     oGame.LoadConfigAndRpcIdentify(oCommandLine, false);
     ASSERT_EQ(roManager.GetProfilesCount(), uBefore + 1);
     EXPECT_EQ(roManager.GetCurrentProfile(), &roManager.m_vProfiles[uBefore]);
+}
+
+TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
+{
+    struct qCPlainGame : qIGame
+    {
+    } oGame;
+    qCCamera const& roFree = oGame.GrabFreeCamera();
+    EXPECT_EQ(roFree.m_vPos, qCVec3(100, 30, 80));
+    EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
+    EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
+    EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
 }

@@ -9,6 +9,7 @@
 #include "Common/GlEngine/qGlEngine_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
+#include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qMac.h"
@@ -71,23 +72,36 @@ public:
     std::vector<std::vector<uint8_t>>* m_pShots = nullptr;  // a screenshot before each swap when set
 };
 
-// A game that clears the main window in its update, a new colour each frame.
+// A game that clears the main window in its update, a new colour each frame,
+// and its top-left quarter in white.
 class qCClearingGame : public qCRecordingGame
 {
 public:
     using qCRecordingGame::qCRecordingGame;
     static qSTestImage FrameImage(unsigned int a_uFrame, int a_iWidth, int a_iHeight)
     {
-        return qSTestImage::Filled(a_iWidth, a_iHeight, uint8_t(a_uFrame * 50u % 256u), 64, uint8_t(255u - a_uFrame * 30u % 256u));
+        qSTestImage o = qSTestImage::Filled(a_iWidth, a_iHeight, uint8_t(a_uFrame * 50u % 256u), 64,
+                                            uint8_t(255u - a_uFrame * 30u % 256u));
+        for (int y = 0; y < a_iHeight / 2; ++y)
+            for (int x = 0; x < a_iWidth / 2; ++x)
+                o.Set(x, y, 255, 255, 255);
+        return o;
     }
     void PostUpdate(qSTime const& a_rt) override
     {
         qCRecordingGame::PostUpdate(a_rt);
         if (!m_bClears)
             return;
-        qSTestImage const oPixel = FrameImage(++m_uFrame, 1, 1);
-        uint8_t const* const p = oPixel.At(0, 0);
+        qSTestImage const oPixel = FrameImage(++m_uFrame, 3, 3);
+        uint8_t const* const p = oPixel.At(2, 2);
         qIRenderModule::Get()->Clear(qCColor(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f), true, true, false);
+        // GL counts rows from the bottom.
+        GLint aiViewport[4] = {};
+        g_oGl.GetIntegerv(GL_VIEWPORT, aiViewport);
+        g_pCurrentGlStates->EnableScisors(0, aiViewport[3] / 2, aiViewport[2] / 2, aiViewport[3] / 2);
+        g_pCurrentGlStates->SetClearColor(qColors::White);
+        g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+        g_pCurrentGlStates->DisableScisors();
     }
 
     bool m_bClears = false;
@@ -143,7 +157,7 @@ protected:
     void SetUp() override
     {
         if (!m_oRun.Begin())
-            GTEST_SKIP() << "no window system";
+            Q_SKIP_WITHOUT_WINDOW_SYSTEM("no window system");
         m_pEngine = new qCLoggingGlEngine(m_oLog);
         m_oRun.Run(*m_pEngine, [this] { BeforeModules(); });
         m_bStarted = true;

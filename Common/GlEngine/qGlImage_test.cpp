@@ -6,28 +6,28 @@
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/Kernel/qFile_testutil.h"
-#include "Common/Render/qRenderStates.h"
 
 using qGlImageTest = qCGlContextTest;
 
-// Two clears through the state cache, the second scissored to the right
-// half: the frame matches the reference the test computes.
-TEST_F(qGlImageTest, AScissoredClearMatchesItsComputedReference)
+// Two clears through a new context's state cache, the second scissored to
+// the top-left quarter before any render states were applied: the frame
+// matches the reference the test computes (GL counts rows from the bottom).
+TEST_F(qGlImageTest, AScissoredClearOfTheTopLeftQuarterMatchesItsComputedReference)
 {
     qCGlStates oStates;
     g_pCurrentGlStates = &oStates;
     oStates.Init();
-    oStates.ApplyRenderStates(qCRenderStates());
     oStates.SetClearColor(qCColor(1.f, 0.f, 0.f, 1.f));
     g_oGl.Clear(GL_COLOR_BUFFER_BIT);
-    oStates.EnableScisors(c_iWidth / 2, 0, c_iWidth / 2, c_iHeight);
+    oStates.EnableScisors(0, c_iHeight / 2, c_iWidth / 2, c_iHeight / 2);
     oStates.SetClearColor(qCColor(0.f, 0.f, 1.f, 1.f));
     g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    oStates.DisableScisors();
     g_pCurrentGlStates = nullptr;
 
     qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 255, 0, 0);
-    for (int y = 0; y < c_iHeight; ++y)
-        for (int x = c_iWidth / 2; x < c_iWidth; ++x)
+    for (int y = 0; y < c_iHeight / 2; ++y)
+        for (int x = 0; x < c_iWidth / 2; ++x)
             oReference.Set(x, y, 0, 0, 255);
     qSTestImage const oFrame = qReadFramebuffer(c_iWidth, c_iHeight);
     EXPECT_TRUE(qMatchesReference(oFrame, oReference, "scissored-clear"));

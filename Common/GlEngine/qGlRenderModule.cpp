@@ -505,8 +505,8 @@ void qIGlRenderModule::TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsign
     g_oGl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(qMac::GetDefaultFbo()));
     g_oGl.ReadBuffer(GL_BACK);
     g_oGl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    g_oGl.ReadPixels(0, 0, static_cast<GLsizei>(uWidth), static_cast<GLsizei>(uHeight), GL_RGB, GL_UNSIGNED_BYTE,
-                     a_rpPixels);
+    g_oGl.ReadPixels(aiViewport[0], aiViewport[1], static_cast<GLsizei>(uWidth), static_cast<GLsizei>(uHeight), GL_RGB,
+                     GL_UNSIGNED_BYTE, a_rpPixels);
     // GL reads the bottom row first.
     for (unsigned int uTop = 0, uBottom = uHeight ? uHeight - 1 : 0; uTop < uBottom; ++uTop, --uBottom)
         for (unsigned int i = 0; i < uRow; ++i)

@@ -11,6 +11,7 @@
 class qIGlRenderModule : public qI3dRenderModule
 {
     qDECLARE_CLASS(qIGlRenderModule, qI3dRenderModule, 27180112)
+    unsigned int GetClassId() const override { return c_uClassId; }
     static void StaticConstructor(qCMetaClass&) {}
 
     ~qIGlRenderModule() override;           // no query may still be pending
@@ -33,6 +34,10 @@ class qIGlRenderModule : public qI3dRenderModule
     // targets come with textures.
     void SetRenderTarget(qCRenderTarget* a_pTarget) override;
     bool UninstallMaterial(qCMaterial&) override { return true; }
+    // Mesh buffers on the device (qGlMeshBuffer.cpp): refused when an index
+    // or a layer would read past the vertices, or skinning lacks its layer.
+    bool InstallMeshBuffer(qCMeshBuffer& a_roBuffer) override;
+    bool UninstallMeshBuffer(qCMeshBuffer& a_roBuffer) override;   // a lost context deletes no GL name
     // Textures and cube maps on the device (qGlTexture.cpp): the change bits
     // say what to redo; a refused or failed upload leaves no GL texture.
     bool InstallTexture(qCTexture& a_roTexture) override;
@@ -67,8 +72,8 @@ class qIGlRenderModule : public qI3dRenderModule
 
     void FillCaps(qSRenderModuleCaps& a_roCaps) const override;
     void AppendFeed(qIInfoFeedParam& a_roParam) const override;
-    // The back buffer over the current viewport as RGB bytes, top row first,
-    // from the engine allocator; the caller frees it.
+    // The back buffer over the current viewport (from its origin) as RGB
+    // bytes, top row first, from the engine allocator; the caller frees it.
     void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize) override;
 
     // Kilobytes of free video memory, from a memory-information extension;

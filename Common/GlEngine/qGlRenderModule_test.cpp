@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderStates.h"
 
 namespace
 {
@@ -293,6 +296,138 @@ TEST_F(qIGlRenderModuleTest, TheUiPassAndMaterialsSetTheStateCache)
     EXPECT_FALSE(m_oStates.IsPolygonOffsetFillEnabled());
 }
 
+// The window's framebuffer and the UI pass each set the viewport to the whole
+// (non-square) window over a stale one: a full-screen triangle drawn after
+// either covers every pixel.
+TEST_F(qIGlRenderModuleTest, TheWindowTargetAndTheUiPassCoverTheWholeWindow)
+{
+    qCGlslRenderModule& roModule = Module();
+    qSRenderCallLog oLog;
+    qCRecordingRenderWindow oWindow(oLog);
+    oWindow.SetPixelSize(qCUInt2(c_iWidth, c_iHeight));
+    qCRecordingRenderWindowMgr oManager(oLog);
+    oManager.m_pWindow = &oWindow;
+    UseStateCache();
+    qCShaderVariant& roVariant = Shader("color", c_szFullScreenVertex, c_szColorFragment);
+    ASSERT_TRUE(roModule.InstallShaderVariant(roVariant));
+    struct Case
+    {
+        char const* m_szName;
+        std::function<void()> m_fBegin;
+        std::function<void()> m_fEnd;
+    } const aCases[] = {
+        {"WindowTarget", [&] { roModule.SetRenderTarget(nullptr); }, [] {}},
+        {"UiPass", [&] { roModule.BeginRenderingUiOnView(qCUInt2(c_iWidth, c_iHeight)); },
+         [&] { roModule.EndRenderingUiOnView(); }},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        roModule.Clear(qCColor(0, 0, 0, 1), true, false, false);
+        g_oGl.Viewport(0, 0, 8, 8);
+        c.m_fBegin();
+        roModule.BindShaderVariant(roVariant);
+        SetColor(roVariant, qCVec4(0.2f, 0.4f, 0.6f, 1.0f));
+        DrawFullScreenTriangle();
+        roModule.UnBindShaderVariant(roVariant);
+        c.m_fEnd();
+        EXPECT_TRUE(qMatchesReference(ReadFrame(), qSTestImage::Filled(c_iWidth, c_iHeight, 51, 102, 153),
+                                      (std::string("GlCover") + c.m_szName).c_str()));
+    }
+}
+
+// Blend mode 1 through the module's render states: a half-transparent quad
+// over the top-left quarter of a known colour gives source x alpha +
+// destination x (1 - alpha) there and leaves the rest. The window's own alpha
+// is the context's: only the colours are compared.
+TEST_F(qIGlRenderModuleTest, AlphaBlendingMatchesTheComputedBlend)
+{
+    qCGlslRenderModule& roModule = Module();
+    UseStateCache();
+    qCShaderVariant& roVariant = Shader("quad", c_szTopLeftQuadVertex, c_szColorFragment);
+    ASSERT_TRUE(roModule.InstallShaderVariant(roVariant));
+    float const afUnder[3] = {0.8f, 0.2f, 0.4f};
+    float const afQuad[4] = {0.2f, 0.6f, 1.0f, 0.5f};
+    roModule.Clear(qCColor(afUnder[0], afUnder[1], afUnder[2], 1.0f), true, false, false);
+    qCRenderStates oStates;
+    oStates.m_uBlendMode = 1;
+    roModule.ApplyRenderStates(oStates);
+    roModule.BindShaderVariant(roVariant);
+    SetColor(roVariant, qCVec4(afQuad[0], afQuad[1], afQuad[2], afQuad[3]));
+    DrawTopLeftQuad();
+    roModule.UnBindShaderVariant(roVariant);
+
+    auto const Level = [](float a_f) { return uint8_t(std::lround(a_f * 255.0f)); };
+    qSTestImage oReference =
+        qSTestImage::Filled(c_iWidth, c_iHeight, Level(afUnder[0]), Level(afUnder[1]), Level(afUnder[2]));
+    uint8_t auBlend[3];
+    for (int i = 0; i < 3; ++i)
+        auBlend[i] = Level(afQuad[i] * afQuad[3] + afUnder[i] * (1.0f - afQuad[3]));
+    for (int y = 0; y < c_iHeight / 2; ++y)
+        for (int x = 0; x < c_iWidth / 2; ++x)
+            oReference.Set(x, y, auBlend[0], auBlend[1], auBlend[2]);
+    qSTestImage const oFrame = ReadFrame();
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+            oReference.At(x, y)[3] = oFrame.At(x, y)[3];
+    EXPECT_TRUE(qMatchesReference(oFrame, oReference, "GlAlphaBlend"));
+}
+
+// A screenshot is the current viewport of the back buffer, top row first:
+// the whole window, then its bottom-right quarter as the viewport.
+TEST_F(qIGlRenderModuleTest, AScreenShotIsTheViewportTopRowFirst)
+{
+    qCGlslRenderModule& roModule = Module();
+    UseStateCache();
+    // Blue, with the top-left quarter red and the bottom-right one green (GL
+    // counts rows from the bottom).
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 255);
+    m_oStates.SetClearColor(qCColor(0, 0, 1, 1));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    m_oStates.EnableScisors(0, c_iHeight / 2, c_iWidth / 2, c_iHeight / 2);
+    m_oStates.SetClearColor(qCColor(1, 0, 0, 1));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    m_oStates.EnableScisors(c_iWidth / 2, 0, c_iWidth / 2, c_iHeight / 2);
+    m_oStates.SetClearColor(qCColor(0, 1, 0, 1));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    m_oStates.DisableScisors();
+    for (int y = 0; y < c_iHeight / 2; ++y)
+        for (int x = 0; x < c_iWidth / 2; ++x)
+        {
+            oReference.Set(x, y, 255, 0, 0);
+            oReference.Set(x + c_iWidth / 2, y + c_iHeight / 2, 0, 255, 0);
+        }
+
+    struct Case
+    {
+        char const* m_szName;
+        int m_iX, m_iY, m_iWidth, m_iHeight;   // GL's viewport
+    } const aCases[] = {
+        {"GlShotWindow", 0, 0, c_iWidth, c_iHeight},
+        {"GlShotBottomRight", c_iWidth / 2, 0, c_iWidth / 2, c_iHeight / 2},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        g_oGl.Viewport(c.m_iX, c.m_iY, c.m_iWidth, c.m_iHeight);
+        unsigned char* pPixels = nullptr;
+        unsigned int uSize = 0;
+        roModule.TakeScreenShotToMemory(pPixels, uSize);
+        ASSERT_EQ(uSize, unsigned(c.m_iWidth * c.m_iHeight * 3));
+        qSTestImage const oShot = qImageFromRgb(pPixels, c.m_iWidth, c.m_iHeight);
+        qCBasicAllocator::Deallocate(pPixels);
+        qSTestImage oExpected = qSTestImage::Filled(c.m_iWidth, c.m_iHeight, 0, 0, 0);
+        int const iTop = c_iHeight - (c.m_iY + c.m_iHeight);
+        for (int y = 0; y < c.m_iHeight; ++y)
+            for (int x = 0; x < c.m_iWidth; ++x)
+            {
+                uint8_t const* const p = oReference.At(c.m_iX + x, iTop + y);
+                oExpected.Set(x, y, p[0], p[1], p[2]);
+            }
+        EXPECT_TRUE(qMatchesReference(oShot, oExpected, c.m_szName));
+    }
+}
+
 TEST_F(qIGlRenderModuleTest, AViewHoldsOneFramebufferNameUntilUninstalled)
 {
     qCGlslRenderModule& roModule = Module();
@@ -318,7 +453,7 @@ TEST(qIGlRenderModuleScreenShot, A1280By720ShotIs2764800BytesTopRowFirst)
 {
     qCGlTestContext oContext;
     if (!oContext.Create(1280, 720))
-        GTEST_SKIP() << "no GL context: " << oContext.GetError();
+        Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << oContext.GetError());
     qCGlslRenderModule oModule;
     oModule.InitializeModule();
     g_oGl.Viewport(0, 0, 1280, 720);
@@ -369,6 +504,6 @@ TEST(qGlExtensions, WithoutAContextNothingIsOffered)
     glHasAnisotropic();
     qCGlTestContext oContext;
     if (!oContext.Create(64, 64))
-        GTEST_SKIP() << "no GL context: " << oContext.GetError();
+        Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << oContext.GetError());
     EXPECT_TRUE(glHasAnisotropic());
 }

@@ -1,10 +1,12 @@
 // The GL state cache of one render window: the last value set for each state
 // it manages, so that a state already in place costs no GL call. It never
-// reads GL: the values recorded at construction force the first change of
-// blend, additive, scissor and wireframe through. Some states are recorded and
-// never sent, because the core profile has no such state (fixed-function
-// texturing, alpha test). g_pCurrentGlStates is the current window's cache;
-// every GL state change of the back end goes through it. Main thread only.
+// reads GL: what it records at construction is either a new context's own
+// state (scissor off, depth writes on, no culling, no depth test) or a value
+// that forces the first change through (blend, additive). Some states are
+// recorded and never sent, because the core profile has no such state
+// (fixed-function texturing, alpha test, wireframe). g_pCurrentGlStates is
+// the current window's cache; every GL state change of the back end goes
+// through it. Main thread only.
 #pragma once
 
 #include "Common/Kernel/qColor.h"
@@ -83,8 +85,8 @@ private:
     int m_iBlendEquation = 0;
     int m_iFaceCulling = 0;
     bool m_bAlphaTest = false;
-    bool m_bScissor = true;
-    bool m_bDepthWrite = false;
+    bool m_bScissor = false;                // a new context's: a draw before the first clear is not scissored
+    bool m_bDepthWrite = true;              // a new context's: Init turns it off for real
     bool m_bWireframe = true;
     qCTString<char> m_sTitle;
     int m_iZTest = 0;

@@ -19,15 +19,17 @@ protected:
 };
 } // namespace
 
-TEST_F(qCGlStatesTest, InitSendsTheAlphaBlendFunctionAndBlendOffOnly)
+TEST_F(qCGlStatesTest, InitSendsTheAlphaBlendFunctionBlendOffAndDepthWritesOff)
 {
     m_oStates.Init();
     EXPECT_EQ(m_oRecorder.Joined(), qGlCallText("glBlendFunci", 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) + "\n" +
-                                        qGlCallText("glDisable", GL_BLEND) + "\n");
+                                        qGlCallText("glDisable", GL_BLEND) + "\n" +
+                                        qGlCallText("glDepthMask", GL_FALSE) + "\n");
     EXPECT_TRUE(m_oStates.IsInitialized());
     EXPECT_FALSE(m_oStates.IsTexture2dEnabled());
     EXPECT_FALSE(m_oStates.IsAdditive());
-    // Depth writing is recorded off from construction.
+    EXPECT_FALSE(m_oStates.IsDepthWriteEnabled());
+    // Once initialised, depth writing off and a second Init send nothing.
     m_oRecorder.Clear();
     m_oStates.SetDepthWrite(false);
     m_oStates.Init();
@@ -99,15 +101,17 @@ TEST_F(qCGlStatesTest, BlendModesLeaveTheLastFunctionAndRepeatNothing)
 
 TEST_F(qCGlStatesTest, ScissorCullingOffsetAndClearValues)
 {
-    m_oStates.EnableScisors(qCIntRect());   // empty: off, recorded on at construction
+    m_oStates.EnableScisors(qCIntRect());   // empty: off, as a new context has it
     m_oStates.EnableScisors(qCIntRect(0, 0, 0, 0));
-    EXPECT_EQ(m_oRecorder.Joined(), qGlCallText("glDisable", GL_SCISSOR_TEST) + "\n");
-    m_oRecorder.Clear();
+    EXPECT_EQ(m_oRecorder.Total(), 0u);
     m_oStates.EnableScisors(qCIntRect(1, 2, 3, 0));   // only one side empty: on
     m_oStates.EnableScisors(1, 2, 3, 4);
+    m_oStates.DisableScisors();
+    m_oStates.DisableScisors();
     EXPECT_EQ(m_oRecorder.Joined(), qGlCallText("glEnable", GL_SCISSOR_TEST) + "\n" +
                                         qGlCallText("glScissor", 1, 2, 3, 0) + "\n" +
-                                        qGlCallText("glScissor", 1, 2, 3, 4) + "\n");
+                                        qGlCallText("glScissor", 1, 2, 3, 4) + "\n" +
+                                        qGlCallText("glDisable", GL_SCISSOR_TEST) + "\n");
     m_oRecorder.Clear();
     m_oStates.SetFaceCulling(0);
     m_oStates.SetFaceCulling(1);
@@ -155,7 +159,8 @@ TEST_F(qCGlStatesTest, RecordedOnlyStatesSendNothing)
     m_oStates.ResetInternalStates();
     EXPECT_EQ(m_oStates.GetZTest(), 0);
     EXPECT_TRUE(m_oStates.IsWireframe());
-    EXPECT_TRUE(m_oStates.IsScissorEnabled());
+    EXPECT_FALSE(m_oStates.IsScissorEnabled());
+    EXPECT_TRUE(m_oStates.IsDepthWriteEnabled());
     EXPECT_TRUE(m_oStates.IsBlendEnabled());
     EXPECT_FALSE(m_oStates.IsInitialized());
     EXPECT_EQ(m_oStates.GetTitle(), "Zorb");
@@ -170,8 +175,7 @@ TEST_F(qCGlStatesTest, RenderStatesApplyInOrderAndOnlyWhatDiffers)
     oStates.m_uBlendMode = 3;
     m_oStates.ApplyRenderStates(oStates, 2);
     static GLenum const c_aeAttachments[1] = {};
-    EXPECT_EQ(m_oRecorder.Joined(), qGlCallText("glDisable", GL_SCISSOR_TEST) + "\n" +
-                                        qGlCallText("glDrawBuffers", 2, c_aeAttachments) + "\n" +
+    EXPECT_EQ(m_oRecorder.Joined(), qGlCallText("glDrawBuffers", 2, c_aeAttachments) + "\n" +
                                         qGlCallText("glEnable", GL_BLEND) + "\n" +
                                         qGlCallText("glBlendFunci", 0, GL_ONE, GL_ONE) + "\n");
     // The same record again: only the colour mask, which is not cached.
@@ -221,17 +225,24 @@ using qCGlStatesOnGlTest = qCGlContextTest;
 
 TEST_F(qCGlStatesOnGlTest, TheDriverAgreesWithTheRecord)
 {
+    // A new context's cache, before anything else is applied: a draw made
+    // now is scissored and writes depth exactly as recorded.
     qCGlStates oStates;
     oStates.Init();
+    GLint iDepthMask = GL_TRUE;
+    g_oGl.GetIntegerv(GL_DEPTH_WRITEMASK, &iDepthMask);
+    EXPECT_EQ(iDepthMask != GL_FALSE, oStates.IsDepthWriteEnabled());
+    EXPECT_EQ(bool(g_oGl.IsEnabled(GL_SCISSOR_TEST)), oStates.IsScissorEnabled());
+    EXPECT_EQ(bool(g_oGl.IsEnabled(GL_BLEND)), oStates.IsBlendEnabled());
+    EXPECT_EQ(bool(g_oGl.IsEnabled(GL_DEPTH_TEST)), oStates.GetZTest() != 0);
+    EXPECT_EQ(bool(g_oGl.IsEnabled(GL_CULL_FACE)), oStates.GetFaceCulling() != 0);
+
     qCRenderStates oRecord;
     oRecord.m_uDepthTest = 2;
     oRecord.m_bDepthWrite = true;
     oRecord.m_uBlendMode = 2;
     oRecord.m_uBlendEquation = 3;
     oRecord.m_oScissor = qCIntRect(1, 2, 30, 40);
-    // Scissor is recorded on from construction, as GL's is not: the first
-    // frame's clear applies the default states, which turn it off for real.
-    oStates.ApplyRenderStates(qCRenderStates());
     oStates.ApplyRenderStates(oRecord);
     oStates.SetFaceCulling(1);
     oStates.EnableTexture2d(true);

@@ -1,5 +1,6 @@
 #include "Common/GlEngine/qGlslBinaryCache.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Common/Kernel/qFile.h"
@@ -66,6 +67,9 @@ qSGlslCacheFile::EType qGlslReadCacheFile(qCTStr<char> const& a_rsPath, int64_t 
 
 bool qGlslWriteCacheFile(qCTStr<char> const& a_rsPath, int a_iFormat, void const* a_pBinary, uint64_t a_uSize)
 {
+    // The file's bytes are one vector with a 32-bit length.
+    if (a_uSize > UINT32_MAX - 4u)
+        return false;
     qCTVector<unsigned char> vFile;
     vFile.SetLength(static_cast<unsigned int>(a_uSize + 4), false);
     const uint32_t uFormat = static_cast<uint32_t>(a_iFormat);

@@ -43,4 +43,5 @@ qSGlslCacheFile::EType qGlslReadCacheFile(qCTStr<char> const& a_rsPath, int64_t 
                                           int& a_riFormat);
 // The format word, then the binary, written beside the target and renamed
 // over it, so that a crash never leaves half a file to be read next run.
+// False, writing nothing, for a binary whose file would pass 4 GiB.
 bool qGlslWriteCacheFile(qCTStr<char> const& a_rsPath, int a_iFormat, void const* a_pBinary, uint64_t a_uSize);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -88,4 +89,20 @@ TEST(qGlslBinaryCache, FilesAreWrittenWholeAndReadOnlyWhenNotOlderThanTheExecuta
     EXPECT_EQ(qGlslReadCacheFile(sFile, 0, viFormats, vContent, iFormat), qSGlslCacheFile::TooShort);
     qCTestFolder::Write(sPath, "");
     EXPECT_EQ(qGlslReadCacheFile(sFile, 0, viFormats, vContent, iFormat), qSGlslCacheFile::TooShort);
+}
+
+// A binary whose file would not fit the file's 32-bit length is refused
+// before a byte of it is read: nothing is written, an older file stays.
+TEST(qGlslBinaryCache, ABinaryPastFourGigabytesIsRefusedWhole)
+{
+    qCTestFolder oFolder;
+    ASSERT_FALSE(oFolder.Path().empty());
+    const std::string sPath = oFolder / "v~UID1.bin";
+    const qCTStr<char> sFile(sPath.c_str());
+    ASSERT_TRUE(qGlslWriteCacheFile(sFile, 3, "blob", 4));
+    for (uint64_t uSize : {uint64_t(UINT32_MAX) - 3u, uint64_t(UINT32_MAX), uint64_t(1) << 32, UINT64_MAX})
+    {
+        EXPECT_FALSE(qGlslWriteCacheFile(sFile, 3, "tiny", uSize)) << uSize;
+        EXPECT_EQ(qCTestFolder::Read(sPath), std::string("\x03\0\0\0blob", 8)) << uSize;
+    }
 }

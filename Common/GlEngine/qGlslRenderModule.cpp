@@ -149,6 +149,39 @@ void qGlslShaderInfo::ReadLocationsFromProgram()
 
 qCGlslRenderModule::qCGlslRenderModule() = default;
 
+void qCGlslRenderModule::LoadModuleResources()
+{
+    qIGlRenderModule::LoadModuleResources();
+    // Streamed at each instanced draw, one attribute step per instance.
+    qCGlVxBuffer* const apBuffers[2] = {&m_oInstanceMatrices, &m_oInstanceColors};
+    for (qCGlVxBuffer* p : apBuffers)
+    {
+        p->FreeVRam();
+        p->Init();
+        p->SetDataType(GL_FLOAT);
+        p->m_bNormalized = false;
+        p->m_bInstanced = true;
+        p->m_uElementSize = 16;             // one vec4 per attribute
+    }
+    m_oInstanceMatrices.m_uAttribCount = 4;
+    m_oInstanceMatrices.AllocRam(c_uMaxInstances);
+    m_oInstanceColors.AllocRam(c_uMaxInstances);
+}
+
+void qCGlslRenderModule::FreeModuleResources()
+{
+    qIGlRenderModule::FreeModuleResources();
+    m_oInstanceMatrices.FreeVRam();
+    m_oInstanceColors.FreeVRam();
+}
+
+void qCGlslRenderModule::TerminateModule()
+{
+    qIGlRenderModule::TerminateModule();
+    m_oInstanceMatrices.FreeVRam();
+    m_oInstanceColors.FreeVRam();
+}
+
 void qCGlslRenderModule::InitializeModule()
 {
     qIGlRenderModule::InitializeModule();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Common/GlEngine/qGlRenderModule.h"
+#include "Common/GlEngine/qGlVxBuffer.h"
 #include "Common/GlEngine/qGlslSource.h"
 #include "Common/Containers/qVector.h"
 
@@ -40,6 +41,7 @@ extern char const* const c_aszGlslAttribNames[qGlslShaderInfo::c_uAttribCount];
 class qCGlslRenderModule : public qIGlRenderModule
 {
     qDECLARE_CLASS(qCGlslRenderModule, qIGlRenderModule, 27110118)
+    unsigned int GetClassId() const override { return c_uClassId; }
     static void StaticConstructor(qCMetaClass&) {}
 
     qCGlslRenderModule();
@@ -52,6 +54,11 @@ class qCGlslRenderModule : public qIGlRenderModule
     ~qCGlslRenderModule() override = default;
 
     void InitializeModule() override;
+    // The base's resources, then both instance buffers (identity matrices,
+    // white) on the device; the free and the termination release them.
+    void LoadModuleResources() override;
+    void FreeModuleResources() override;
+    void TerminateModule() override;
     qCTStr<char> GetShaderExtension() const override { return ".gl"_qs; }
 
     bool InstallShaderVariant(qCShaderVariant& a_roVariant) override;
@@ -86,6 +93,14 @@ class qCGlslRenderModule : public qIGlRenderModule
     bool _FindSources(qCShaderVariant const& a_roVariant, qCTString<char>& a_rsVertex, qCTString<char>& a_rsFragment,
                       bool& a_rbPreprocess, bool& a_rbGlslDefine, qCTVector<qCTString<char>>& a_rvIncludes) const;
 
+    // The base's, then the mesh when the primitive has one (qGlMeshBuffer.cpp).
+    void DrawPrimitive(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext* a_pContext,
+                       qCRenderEffect* a_pEffect) override;
+    // With the bound program: the mesh's vertex array, the context's
+    // instances (at most c_uMaxInstances) and one indexed draw.
+    void DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext);
+    static constexpr unsigned int c_uMaxInstances = 2048;
+
     qCGlslTextureUnits& GrabTextureUnits() { return m_oTextureUnits; }
     unsigned int GetCurrentProgram() const { return m_uCurrentProgram; }
 
@@ -97,6 +112,8 @@ class qCGlslRenderModule : public qIGlRenderModule
     unsigned int m_uCurrentProgram = 0;
     qGlslShaderInfo const* m_pCurrentInfo = nullptr;
     qCGlslTextureUnits m_oTextureUnits;
+    qCTGlVxBuffer<qCMatrix4> m_oInstanceMatrices{true};
+    qCTGlVxBuffer<qCColor> m_oInstanceColors{true};
 };
 
 void qGetShaderLog(unsigned int a_uShader, qCTString<char>& a_rsOut);

@@ -295,3 +295,11 @@ TEST_F(qCGlslRenderModuleTest, TheEditorCheckCompilesAsTheAskedStage)
     EXPECT_EQ(std::count(oRecorder.m_vsCalls.begin(), oRecorder.m_vsCalls.end(), qGlCallText("glCreateShader", GL_FRAGMENT_SHADER)), 1);
     EXPECT_EQ(oRecorder.Count("glCreateShader"), oRecorder.Count("glDeleteShader"));
 }
+
+TEST(qCGlslRenderModuleClass, TheModuleAnswersItsOwnClassThroughEveryBase)
+{
+    qCGlslRenderModule oModule;
+    qIRenderModule const& rBase = oModule;
+    EXPECT_EQ(rBase.GetClassId(), 27110118u);
+    EXPECT_EQ(rBase.GetClassId(), qCGlslRenderModule::c_uClassId);
+}

@@ -16,6 +16,7 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
+#include "Common/Render/qShaderParamSet.h"
 #include "Common/Resource/qArchiveManager.h"
 
 // A full-screen triangle from the vertex index alone, with its UVs.
@@ -27,21 +28,30 @@ inline constexpr char c_szFullScreenVertex[] =
     "    v_uv = p * 0.5 + 0.5;\n"
     "    gl_Position = vec4(p, 0.0, 1.0);\n"
     "}\n";
+// The top-left quarter of the viewport, a strip of four vertices from the
+// vertex index alone.
+inline constexpr char c_szTopLeftQuadVertex[] =
+    "void main()\n"
+    "{\n"
+    "    gl_Position = vec4((gl_VertexID & 1) == 1 ? 0.0 : -1.0, (gl_VertexID & 2) == 2 ? 1.0 : 0.0, 0.0, 1.0);\n"
+    "}\n";
 inline constexpr char c_szColorFragment[] =
     "uniform vec4 u_color;\n"
     "out vec4 fragOutColor;\n"
     "void main() { fragOutColor = u_color; }\n";
 
-// Draws the full-screen triangle with whatever program is bound.
-inline void qGlDrawFullScreenTriangle()
+// Draws vertices without attributes with whatever program is bound.
+inline void qGlDrawVertices(GLenum a_eMode, GLsizei a_iCount)
 {
     GLuint uVao = 0;
     g_oGl.GenVertexArrays(1, &uVao);
     g_oGl.BindVertexArray(uVao);
-    g_oGl.DrawArrays(GL_TRIANGLES, 0, 3);
+    g_oGl.DrawArrays(a_eMode, 0, a_iCount);
     g_oGl.BindVertexArray(0);
     g_oGl.DeleteVertexArrays(1, &uVao);
 }
+// The full-screen triangle (c_szFullScreenVertex) with whatever program is bound.
+inline void qGlDrawFullScreenTriangle() { qGlDrawVertices(GL_TRIANGLES, 3); }
 
 // A shader resource of the "@shaders" tree and one variant of it.
 class qCGlslTestShader
@@ -122,6 +132,14 @@ protected:
         return qReadFramebuffer(c_iWidth, c_iHeight);
     }
     void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
+    void DrawTopLeftQuad() { qGlDrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex
+    // u_color of the bound variant.
+    void SetColor(qCShaderVariant& a_roVariant, qCVec4 const& a_vColor)
+    {
+        qCShaderParamSet oParams;
+        oParams.AddParamVec4(qCGfxId("u_color"))->SetValue(a_vColor);
+        m_pModule->ApplyParamsToShaderVariant(a_roVariant, oParams, qIRenderModule::qCParamApplyHint());
+    }
 
     qCTestFolder m_oFolder;
     qCConfigFile m_oConfig;

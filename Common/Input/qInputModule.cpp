@@ -1,8 +1,6 @@
 // The input module's state, its per-frame update and its key-action list.
 #include "Common/Input/qInputModule.h"
 
-#include "Common/Input/qGameStateInputKeyAction.h"
-
 #include "Common/Input/qInputPadDriver.h"
 #include "Common/Kernel/qDocWriter.h"
 #include "Common/Kernel/qMac.h"
@@ -35,23 +33,6 @@ qCVec2 g_oInputFixMousePosition;
 
 namespace
 {
-    // A state's key actions join and leave the module from the front of its list.
-    void _qStateKeyActions(qIGameState& a_roState, bool a_bAdd)
-    {
-        qCInputModule* const pModule = *qCInputModule::_GrabPointer();
-        if (!pModule)
-            return;
-        qCTNodeList<qCGameStateInputKeyAction, 1>& rlActions = a_roState.m_lKeyActions;
-        for (qCGameStateInputKeyAction* p = rlActions.GetFirst(); !rlActions.IsEnd(p);
-             p = p->qCTNodeListNode<qCGameStateInputKeyAction, 1>::GetNext())
-        {
-            if (a_bAdd)
-                pModule->AddKeyAction(*p);
-            else
-                pModule->RemoveKeyAction(*p);
-        }
-    }
-
     enum EKeyEvent : uint8_t { c_uDownSeen = 1u << 0, c_uDownByEvents = 1u << 1, c_uUpSeen = 1u << 2 };
 
     void _qInputChangePadDriverTo(qIInputPadDriver* a_pDriver)
@@ -125,14 +106,6 @@ namespace
 
 qCInputModule::qCInputModule() : qIScheduleStep(c_iStepPriority, "Input module"), qCTSingleton<qCInputModule>(this)
 {
-    // The engine's states and game reach the module through these; each looks
-    // up the current module when called.
-    g_oGameNeighbourHooks.m_pfAddStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, true); };
-    g_oGameNeighbourHooks.m_pfRemoveStateKeyActions = [](qIGameState& a_roState) { _qStateKeyActions(a_roState, false); };
-    g_oGameNeighbourHooks.m_pfCallCheatsCb = [] {
-        if (qCInputModule* const pModule = *_GrabPointer())
-            pModule->CallCheatsCb();
-    };
 }
 
 qCInputModule::~qCInputModule()

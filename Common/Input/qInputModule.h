@@ -5,7 +5,7 @@
 // the active pad driver and runs the key actions. Main thread only.
 #pragma once
 
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Input/qInputPad.h"
 #include "Common/Kernel/qScheduler.h"

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+constinit qCColor g_cSelectAnim = qColors::SelectBase;
+constinit qCColor g_cPreSelectAnim = qColors::PreSelectBase;
+
 namespace
 {
 constexpr float c_fByteToFloat = 0.003921569f;

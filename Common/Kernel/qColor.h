@@ -60,6 +60,12 @@ inline constexpr qCColor PreSelectBase{0.1f, 0.4f, 0.8f, 1.0f};
 inline constexpr qCColor PreSelectGlow{0.5f, 0.85f, 1.0f, 1.0f};
 } // namespace qColors
 
+// The selection colours of the current frame, between their base and glow
+// colours: the engine moves them once a frame, whatever draws a selection
+// reads them. Constant-initialised to the base colours.
+extern qCColor g_cSelectAnim;
+extern qCColor g_cPreSelectAnim;
+
 class qCColor4u
 {
 public:

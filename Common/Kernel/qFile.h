@@ -172,6 +172,11 @@ bool qCopyFile(qCTStr<char> const& a_rsSource, qCTStr<char> const& a_rsDestinati
 bool qFileIsReadOnly(qCTStr<char> const& a_rsPath);        // also true when the status cannot be read
 bool qSetFileReadOnly(qCTStr<char> const& a_rsPath, bool a_bReadOnly);   // 0444, or owner-write added
 bool qDirectoryExists(qCTStr<char> const& a_rsPath);
+// Whether the path, with every link on it followed, lies in the directory (or
+// is it), the directory's own links followed too. A missing end of either is
+// taken as written below the part that exists; a missing end holding "." or
+// ".." counts as leaving (it could climb).
+bool qPathStaysInside(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsDirectory);
 bool qCreateDirectory(qCTStr<char> const& a_rsPath, qSDirectoryCreate::EType a_eMode, bool a_bHierarchy);
 
 // Listings append to the content in the system's order. The pattern must be

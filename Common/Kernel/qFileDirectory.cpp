@@ -3,6 +3,8 @@
 // directory and fall back on lstat, so a link is never taken for what it
 // points at: emptying a tree never leaves it through a link.
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +157,56 @@ bool qDirectoryExists(qCTStr<char> const& a_rsPath)
 {
     struct stat oStatus;
     return _qFileStat(a_rsPath, oStatus) && S_ISDIR(oStatus.st_mode);
+}
+
+namespace
+{
+// The path with every link followed, without a final '/': the part that
+// exists resolved, the missing rest appended as written. False when that rest
+// holds "." or ".." (it could climb) or no part of the path exists.
+bool _qFollowLinks(qCTStr<char> const& a_rsPath, qCTString<char>& a_rsOut)
+{
+    qCTString<char> sStorage;
+    qCTString<char> sPath(qFile::GetRealPath(a_rsPath, sStorage, true));
+    qCTString<char> sMissing;               // with its leading '/'
+    for (;;)
+    {
+        while (sPath.GetLength() > 1 && sPath[sPath.GetLength() - 1] == '/')
+            sPath.ReduceLength(sPath.GetLength() - 1);
+        if (char* const szResolved = realpath(sPath.m_sz, nullptr))
+        {
+            a_rsOut = szResolved;
+            std::free(szResolved);
+            if (a_rsOut.Equals("/"_qs) && sMissing.GetLength())
+                a_rsOut.Clear();            // "/" + "/rest" would double the '/'
+            a_rsOut._AddStr(sMissing);
+            return true;
+        }
+        unsigned int uSlash = sPath.GetLength();
+        while (uSlash > 0 && sPath[uSlash - 1] != '/')
+            --uSlash;
+        qCTStr<char> const sLast = sPath.Str() + uSlash;
+        if ((errno != ENOENT && errno != ENOTDIR) || uSlash == 0 || sLast.Equals("."_qs) || sLast.Equals(".."_qs))
+            return false;
+        qCTString<char> sTail("/", sLast.m_sz);
+        sTail._AddStr(sMissing);
+        sMissing = sTail;
+        sPath.ReduceLength(uSlash);
+    }
+}
+} // namespace
+
+bool qPathStaysInside(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsDirectory)
+{
+    qCTString<char> sDirectory;
+    qCTString<char> sResolved;
+    if (!_qFollowLinks(a_rsDirectory, sDirectory) || !_qFollowLinks(a_rsPath, sResolved))
+        return false;
+    unsigned int const uLength = sDirectory.GetLength();
+    if (sResolved.GetLength() < uLength || std::memcmp(sResolved.m_sz, sDirectory.m_sz, uLength) != 0)
+        return false;
+    // "/" resolves to itself: every absolute path is inside it.
+    return sResolved.GetLength() == uLength || sResolved[uLength] == '/' || sDirectory.Equals("/"_qs);
 }
 
 bool qCreateDirectory(qCTStr<char> const& a_rsPath, qSDirectoryCreate::EType a_eMode, bool a_bHierarchy)

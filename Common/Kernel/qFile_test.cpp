@@ -267,6 +267,39 @@ TEST_F(qFileTest, DeletesTreesWithoutFollowingLinks)
     EXPECT_FALSE(qDeleteDirectoryContent(QFile(P("tree/"))));
 }
 
+TEST_F(qFileTest, PathsStayInsideADirectoryOnlyWhenTheirLinksDo)
+{
+    ASSERT_TRUE(qCreateDirectory(QFile(P("root/in/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    ASSERT_TRUE(qCreateDirectory(QFile(P("outside/")), qSDirectoryCreate::ExistingIsSuccess, true));
+    qCTestFolder::Write(P("outside/secret.txt"), "s");
+    qCTestFolder::Write(P("root/in/a.txt"), "a");
+    ASSERT_EQ(symlink(P("outside").c_str(), P("root/out").c_str()), 0);
+    ASSERT_EQ(symlink(P("root/in").c_str(), P("root/alias").c_str()), 0);
+    ASSERT_EQ(symlink(P("root").c_str(), P("rootlink").c_str()), 0);
+    struct qSCase
+    {
+        char const* m_szPath;
+        bool m_bInside;
+    } const aCases[] = {
+        {"root/in/a.txt", true},
+        {"root/in/missing/deeper.txt", true},         // missing parts are taken as written
+        {"root/alias/a.txt", true},                   // a link that stays inside
+        {"root/", true},
+        {"root/out/secret.txt", false},               // through a link to outside
+        {"root/out/missing.txt", false},
+        {"root/out", false},
+        {"root/missing/../../outside/secret.txt", false},   // a missing part that climbs
+        {"outside/secret.txt", false},
+        {"rootlink/in/a.txt", true},                  // the same root through a link
+        {"root2/a.txt", false},                       // a name that only begins like the root
+    };
+    for (qSCase const& ro : aCases)
+        EXPECT_EQ(qPathStaysInside(QFile(P(ro.m_szPath)), QFile(P("root/"))), ro.m_bInside) << ro.m_szPath;
+    // The directory's own links are followed too.
+    EXPECT_TRUE(qPathStaysInside(QFile(P("root/in/a.txt")), QFile(P("rootlink/"))));
+    EXPECT_FALSE(qPathStaysInside(QFile(P("outside/secret.txt")), QFile(P("rootlink"))));
+}
+
 TEST_F(qFileTest, ReadsAndWritesWholeFiles)
 {
     std::string const sWithNul("text\0after", 10);

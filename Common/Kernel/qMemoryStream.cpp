@@ -98,6 +98,7 @@ int qCMemoryTextStream::ReadLine(char* a_pBuffer, unsigned int a_uSize)
     int const iLength = static_cast<int>(m_sContent.GetLength());
     char const* const sz = m_sContent.m_sz;
     unsigned int uCopied = 0;
+    bool bCut = false;                      // past a carriage return: the rest of the line is dropped
     while (m_iPosition < iLength)
     {
         char const c = sz[m_iPosition];
@@ -106,14 +107,19 @@ int qCMemoryTextStream::ReadLine(char* a_pBuffer, unsigned int a_uSize)
             m_iPosition = iLength;          // a NUL ends the text: stopping there would return it forever
             break;
         }
-        if (c == '\r' || c == '\n')
+        if (c == '\n')
             break;
-        if (uCopied == a_uSize - 1)
+        if (c == '\r')
+            bCut = true;
+        else if (!bCut)
         {
-            a_pBuffer[uCopied] = 0;
-            return -1;                      // the rest of the line stays to be read
+            if (uCopied == a_uSize - 1)
+            {
+                a_pBuffer[uCopied] = 0;
+                return -1;                  // the rest of the line stays to be read
+            }
+            a_pBuffer[uCopied++] = c;
         }
-        a_pBuffer[uCopied++] = c;
         ++m_iPosition;
     }
     a_pBuffer[uCopied] = 0;

@@ -34,8 +34,11 @@ template <> inline constexpr wchar_t const* _qTEmptySz<wchar_t> = c_szwEmpty;
 // strings until written), bit 31 pure (set in every bare view, clear in every
 // owning string). Lengths are masked to 30 bits; the flags are kept unless an
 // operation says otherwise.
-// A text whose first character is zero is always the shared empty text, with
-// length 0: keeping a longer length there would read past that one character.
+// A view of length 0 is always the shared empty text, whatever pointer it was
+// given (which is then never read: it may be null or one past a buffer). A
+// view given a length keeps it, even over bytes that begin with a zero: the
+// bytes are the caller's, and a length dropped to 0 would let a copy of
+// "length" characters read past the shared one.
 template <class T>
 class qCTStr
 {
@@ -66,7 +69,7 @@ public:
     qCTStr(std::basic_string<T> const& a_rs) : qCTStr(a_rs.data(), static_cast<unsigned int>(a_rs.size()), false, true) {}
     constexpr qCTStr(T const* a_sz, bool a_bConst, bool a_bPure) : qCTStr(a_sz, _Length(a_sz), a_bConst, a_bPure) {}
     constexpr qCTStr(T const* a_sz, unsigned int a_uLength, bool a_bConst, bool a_bPure)
-        : m_sz(a_sz[0] ? a_sz : _qTEmptySz<T>), m_uStrWord(_Word(a_sz[0] ? a_uLength : 0, a_bConst, a_bPure))
+        : m_sz(a_uLength ? a_sz : _qTEmptySz<T>), m_uStrWord(_Word(a_uLength, a_bConst, a_bPure))
     {
     }
     // The bare text's pointer as it is (no shared empty text put in its
@@ -133,7 +136,7 @@ public:
     qCTStr& operator+=(unsigned int a_uCount)
     {
         unsigned int const uLength = GetLength();
-        if (a_uCount >= uLength || m_sz[a_uCount] == 0)
+        if (a_uCount >= uLength)
         {
             _SetEmpty();
             return *this;

@@ -11,6 +11,7 @@ namespace
 {
 char const c_szAbc[] = "abc";
 char const c_szEmptyElsewhere[] = "";   // an empty text that is not the shared one
+char const c_acZeroFirst[3] = {0, 'a', 'b'};   // bytes that begin with a zero
 
 struct SViewCase
 {
@@ -32,10 +33,13 @@ TEST(qCTStr, WordAndEmptyTextOfEachConstructor)
         {"pointer", qCTStr<char>(c_szAbc), 0x80000003u, false},
         {"pointer and length", qCTStr<char>(c_szAbc, 2), 0x80000002u, false},
         {"empty pointer", qCTStr<char>(c_szEmptyElsewhere), 0x80000000u, true},
-        {"empty pointer, length given", qCTStr<char>(c_szEmptyElsewhere, 5), 0x80000000u, true},
+        {"bytes beginning with a zero keep their length", qCTStr<char>(c_acZeroFirst, 3), 0x80000003u, false},
+        {"length 0 and a null pointer", qCTStr<char>(nullptr, 0u), 0x80000000u, true},
+        {"length 0 on a text", qCTStr<char>(c_szAbc, 0u), 0x80000000u, true},
         {"flags const only", qCTStr<char>(c_szAbc, true, false), 0x40000003u, false},
         {"flags none", qCTStr<char>(c_szAbc, 3u, false, false), 0x00000003u, false},
-        {"flags, empty text", qCTStr<char>(c_szEmptyElsewhere, 4u, true, true), 0xC0000000u, true},
+        {"flags, bytes beginning with a zero", qCTStr<char>(c_acZeroFirst, 2u, true, true), 0xC0000002u, false},
+        {"flags, length 0", qCTStr<char>(c_szAbc, 0u, false, true), 0x80000000u, true},
         {"standard string", qCTStr<char>(sStd), 0x80000002u, false},
         {"empty standard string", qCTStr<char>(sStdEmpty), 0x80000000u, true},
         {"copy of a constant view", qCTStr<char>("abc"_qs), 0xC0000003u, false},
@@ -164,8 +168,12 @@ TEST(qCTStr, AdvancingNeverLeavesTheText)
     sNotPure += 3u;
     EXPECT_EQ(sNotPure.m_uStrWord, 0x40000000u);
     EXPECT_EQ(sNotPure.m_sz, c_szaEmpty);
-    // A zero inside the length ends the text there.
-    EXPECT_EQ((qCTStr<char>("a\0b", 3) + 1).m_uStrWord, 0x80000000u);
+    // A zero inside the length is one of the view's bytes: the tail keeps it.
+    EXPECT_EQ((qCTStr<char>("a\0b", 3) + 1).m_uStrWord, 0x80000002u);
+    qCTStr<char> sZero("a\0b", 3);
+    ++sZero;
+    EXPECT_EQ(sZero.m_uStrWord, 0x80000002u);
+    EXPECT_EQ(sZero.GetLast(), 'b');
 }
 
 TEST(qCTStr, IncrementWalksAndStopsAtTheEnd)
@@ -184,6 +192,9 @@ TEST(qCTStr, IncrementWalksAndStopsAtTheEnd)
 // moving past it would be caught by the address sanitizer.
 TEST(qCTStr, EmptyViewIsNeverReadOutside)
 {
+    // A length of 0 one past a block: the pointer is not read (the address sanitizer would tell).
+    std::unique_ptr<char[]> const pBytes(new char[2]{'a', 'b'});
+    EXPECT_EQ(qCTStr<char>(pBytes.get() + 2, 0u).m_sz, c_szaEmpty);
     std::unique_ptr<char[]> const pBlock(new char[1]{0});
     qCTStr<char> s(pBlock.get(), nullptr, 0, false, true);
     EXPECT_EQ(s.GetFirst(), 0);

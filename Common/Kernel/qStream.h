@@ -186,9 +186,12 @@ public:
     // Scans "%02x" at the position, then moves on by two characters whatever
     // the scan found.
     bool ReadHexValue(int& a_riValue) override;
-    // Stops at a line end or the end, then passes every following line end,
-    // so empty lines are never returned. A NUL ends the text. -1 when the line does not fit:
-    // a_uSize - 1 characters are stored and the rest stays to be read.
+    // Reads to a line feed or the end, then passes every following line end,
+    // so empty lines are never returned. A NUL ends the text. As the file
+    // stream does, the line's text stops at its first carriage return (the
+    // rest of that line is passed over), so a text reads the same from disk
+    // and from memory. -1 when the line does not fit: a_uSize - 1 characters
+    // are stored and the rest stays to be read.
     int ReadLine(char* a_pBuffer, unsigned int a_uSize) override;
     bool IsEof() override { return m_iPosition >= static_cast<int>(m_sContent.GetLength()); }
 };

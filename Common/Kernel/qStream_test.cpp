@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Kernel/qFile_testutil.h"
 
@@ -164,6 +165,47 @@ TEST_F(qStreamTest, GuardsCloseWhatIsStillOpen)
     qCFileBinaryStreamGuard oUnused;
     EXPECT_FALSE(oBinary.OpenAsRead(QStream(P("none")), oUnused));
     EXPECT_EQ(oUnused.m_pStream, nullptr);
+}
+
+// The lines both text streams give for one text, empty ones left out (the
+// memory stream passes them over): a lone carriage return ends a line's text
+// and the rest of that line is dropped, by either stream.
+TEST_F(qStreamTest, BothTextStreamsReadALoneCarriageReturnAlike)
+{
+    struct qSCase
+    {
+        char const* m_szText;
+        std::vector<std::string> m_vLines;
+    } const aCases[] = {
+        {"a\rb\nc\n", {"a", "c"}},
+        {"\rx\ny", {"y"}},
+        {"one\r\rtwo\r\nthree", {"one", "three"}},
+        {"cr at the end\r", {"cr at the end"}},
+        {"crlf\r\n\r\nlf\n", {"crlf", "lf"}},
+    };
+    auto const _Lines = [](qIReadTextStream& a_roStream) {
+        std::vector<std::string> v;
+        char ac[64];
+        while (!a_roStream.IsEof())
+        {
+            int const iLength = a_roStream.ReadLine(ac, sizeof(ac));
+            if (iLength > 0)
+                v.emplace_back(ac, static_cast<size_t>(iLength));
+            else if (iLength < 0)
+                break;
+        }
+        return v;
+    };
+    for (qSCase const& ro : aCases)
+    {
+        qCTestFolder::Write(P("cr"), ro.m_szText);
+        qCFileTextStream oFile;
+        ASSERT_TRUE(oFile.OpenAsRead(QStream(P("cr"))));
+        qCMemoryTextStream oMemory;
+        oMemory.m_sContent = ro.m_szText;
+        EXPECT_EQ(_Lines(oFile), ro.m_vLines) << ro.m_szText;
+        EXPECT_EQ(_Lines(oMemory), ro.m_vLines) << ro.m_szText;
+    }
 }
 
 TEST_F(qStreamTest, FileTextStreamLinesAndValues)

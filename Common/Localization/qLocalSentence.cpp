@@ -95,8 +95,15 @@ void qCLocalSentence::_RefreshSentenceIndex()
         m_uIndex = uIndex;
 }
 
+qCLocalSentence::~qCLocalSentence()
+{
+    if (m_oRegistered.m_b)
+        OnGameUnregister();
+}
+
 void qCLocalSentence::OnGameRegister(qCRscRequest const& a_roRequest)
 {
+    m_oRegistered.m_b = true;
     m_oRequest = a_roRequest;
     if (!m_oText.IsEmpty())
         m_oText.Load(&a_roRequest);
@@ -114,6 +121,7 @@ void qCLocalSentence::OnGameUnregister()
         pText->m_oEventSignal.Remove(qCTCall1<qCRscEvent&>(this, &qCLocalSentence::_OnTextReloaded));
     m_oText.Unload();
     m_oRequest = qCRscRequest::Default;
+    m_oRegistered.m_b = false;
 }
 
 void qCLocalSentence::_OnTextReloaded(qCRscEvent& a_roEvent)

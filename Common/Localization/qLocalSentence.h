@@ -18,6 +18,8 @@ class qCLocalSentence
     qCLocalSentence() = default;
     qCLocalSentence(qCLocalSentence const&) = default;    // shares the loaded table
     qCLocalSentence& operator=(qCLocalSentence const&) = default;
+    // Destroyed while registered: leaves its text's signal first.
+    ~qCLocalSentence();
 
     void Set(qCTResourceRef<qCLocalText> const& a_roRef, qCTStr<char> const& a_rsId);
     void Set(qCTStr<char> const& a_rsArchive, qCTStr<char> const& a_rsResource, qCTStr<char> const& a_rsId);
@@ -52,6 +54,15 @@ private:
     unsigned int m_uIndex = c_uNoIndex;
     qCTString<char> m_sId;
     tReloadDelegate m_oReloadDelegate;
+
+    // Set by this object's own registration only: a copy was never registered.
+    struct qSRegisteredMark
+    {
+        bool m_b = false;
+        qSRegisteredMark() = default;
+        qSRegisteredMark(qSRegisteredMark const&) {}
+        qSRegisteredMark& operator=(qSRegisteredMark const&) { return *this; }
+    } m_oRegistered;
 };
 
 class qCLocalSentencesSet;

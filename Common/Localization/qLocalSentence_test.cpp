@@ -126,6 +126,23 @@ TEST_F(qCLocalTextLibraryTest, SentenceResolvesAndFollowsReloads)
     EXPECT_EQ(oCounter.m_uCalls, 2u);
 }
 
+TEST_F(qCLocalTextLibraryTest, SentenceDestroyedWhileRegisteredLeavesNoListener)
+{
+    qCLocalSentence::EnableTextReloadedCallbacks(true);
+    qSReloadCounter oCounter;
+    {
+        auto* const pSentence = new qCLocalSentence();
+        pSentence->Set("Texts"_qs, "Menu~LTK.xls"_qs, "B"_qs);
+        pSentence->SetReloadDelegate(qCLocalSentence::tReloadDelegate(&oCounter, &qSReloadCounter::OnReload));
+        pSentence->OnGameRegister(qCRscRequest::Default);
+        qCLocalSentence const oCopy(*pSentence);        // never registered itself
+        delete pSentence;
+    }
+    qLocal::ChangeKindCurrentLanguage("LTK"_qs, qSLanguage::EN);   // the sanitizer sees a call into freed memory
+    EXPECT_EQ(oCounter.m_uCalls, 0u);
+    qLocal::ChangeKindCurrentLanguage("LTK"_qs, qSLanguage::FR);
+}
+
 TEST_F(qCLocalTextLibraryTest, SentenceChecks)
 {
     struct

@@ -47,4 +47,9 @@ public:
     uint8_t m_abFree[3] = {0, 0, 0};    // X, Y, Z: true when free
 
     bool IsFree(qAxis3d::EType a_eAxis) const { return m_abFree[a_eAxis % 3] != 0; }  // either sign
+
+    static qCAxisFreedom const All;     // every axis free
+    static qCAxisFreedom const None;    // no axis free
 };
+inline constexpr qCAxisFreedom qCAxisFreedom::All{{1, 1, 1}};
+inline constexpr qCAxisFreedom qCAxisFreedom::None{{0, 0, 0}};

@@ -62,7 +62,19 @@ public:
     // 0 at or below the minimum, top at or above the maximum, else the nearest
     // code. A NaN gives 0.
     unsigned int Quantize(float a_f) const;
-    float Dequantize(unsigned int a_uCode) const { return static_cast<float>(a_uCode) * m_fStep + m_fRangeMin; }
+    // Code 0 and the top code decode to the range's own ends, and no code
+    // lands outside them: q x step + minimum can round past the maximum or
+    // lose a minimum's negative zero, and a range calibrated again on decoded
+    // values would then change on every save.
+    float Dequantize(unsigned int a_uCode) const
+    {
+        if (a_uCode == 0)
+            return m_fRangeMin;
+        if (a_uCode >= m_uTopQuantum)
+            return m_fRangeMax;
+        float const f = static_cast<float>(a_uCode) * m_fStep + m_fRangeMin;
+        return f > m_fRangeMax ? m_fRangeMax : f;
+    }
     float ComputeQuantizationError(float a_f) const;
     unsigned int GetQuantumsCount() const { return m_uTopQuantum + 1; }
     unsigned int GetTopQuantum() const { return m_uTopQuantum; }

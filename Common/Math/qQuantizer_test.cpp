@@ -68,6 +68,19 @@ TEST(qCFloatQuantizer, CodesRoundToTheNearestAndClampAtTheEnds)
     EXPECT_GT(_Quantizer(0.0f, 2e-7f, 3).GetStep(), 0.0f);
     EXPECT_EQ(_Quantizer(0.0f, 1e-7f, 3).GetStep(), 0.0f);
 
+    // The end codes decode to the ends themselves (q x step + minimum rounds
+    // past the maximum here, and 0 x step + -0 would be +0), so a range
+    // calibrated again on decoded values stays the same.
+    qCFloatQuantizer const oWide = _Quantizer(0.95f, 65536.0078f, 65535);
+    ASSERT_GT(65534.0f * oWide.GetStep() + 0.95f, 65536.0078f);
+    EXPECT_EQ(oWide.Dequantize(65534), 65536.0078f);
+    EXPECT_EQ(oWide.Dequantize(0), 0.95f);
+    EXPECT_TRUE(std::signbit(_Quantizer(-0.0f, 5.0f, 65535).Dequantize(0)));
+    EXPECT_TRUE(std::signbit(_Quantizer(-5.0f, -0.0f, 65535).Dequantize(65534)));
+    // Without a step the top code still decodes to the maximum it stands for.
+    EXPECT_EQ(_Quantizer(0.0f, 5e-8f, 256).Dequantize(255), 5e-8f);
+    EXPECT_EQ(_Quantizer(0.0f, 5e-8f, 256).Dequantize(7), 0.0f);
+
     qCFloatQuantizer const oByte = _Quantizer(0.0f, 1.0f, 256);
     EXPECT_EQ(oByte.Dequantize(128), 128.0f / 255.0f);
     EXPECT_NEAR(oByte.ComputeQuantizationError(0.3f), std::fabs(0.3f - 77.0f / 255.0f), 1e-7f);

@@ -232,8 +232,10 @@ bool qCVec3VertexLayer::Serialize(qISerializer& a_roSerializer)
     unsigned char const uWritten = static_cast<unsigned char>(m_uFormat == qSVec3VertexLayerSerializationFormat::A16B15 ? 0 : m_uFormat);
     if (!_qLayerHead(*this, a_roSerializer, uWritten, uFormat, bOldForm))
         return a_roSerializer.IsSaving() ? false : _qEndLayerRead(*this, false);
+    // Format 0 or any value but L16 holds the plain vector, as the reader takes it.
     if (a_roSerializer.IsSaving())
-        return uFormat == 0 ? _qSerializeVector(a_roSerializer, m_vtData) : _qSerializeL16<qCVec3, 3>(a_roSerializer, m_vtData);
+        return uFormat == qSVec3VertexLayerSerializationFormat::L16 ? _qSerializeL16<qCVec3, 3>(a_roSerializer, m_vtData)
+                                                                    : _qSerializeVector(a_roSerializer, m_vtData);
     if (!bOldForm)
         m_uFormat = uFormat;
     if (!bOldForm && uFormat == qSVec3VertexLayerSerializationFormat::A16B15)

@@ -83,11 +83,14 @@ TEST(qTriangleMeshSerialize, EveryFormRoundTripsThroughTextAndBinaryFiles)
 {
     for (unsigned int uTri : {0u, 1u, 2u})
         for (unsigned int uVtx : {0u, 1u, 2u})
-            for (bool bCompactLayers : {false, true})
+            // Layer formats: plain, L16, and for the 3-vector layer a value no
+            // reader knows (read as plain, so it must be written plain too).
+            for (unsigned int uLayers : {0u, 1u, 7u})
                 for (bool bBinary : {false, true})
                 {
-                    SCOPED_TRACE(testing::Message() << "triangles " << uTri << " vertices " << uVtx << " compact layers "
-                                                    << bCompactLayers << (bBinary ? " binary" : " text"));
+                    bool const bCompactLayers = uLayers == 1;
+                    SCOPED_TRACE(testing::Message() << "triangles " << uTri << " vertices " << uVtx << " layer format "
+                                                    << uLayers << (bBinary ? " binary" : " text"));
                     qCMeshTestHolder oSaved;
                     qSTriangleMesh& roMesh = oSaved.m_oMesh;
                     qFillSampleMesh(roMesh, 300);
@@ -99,7 +102,7 @@ TEST(qTriangleMeshSerialize, EveryFormRoundTripsThroughTextAndBinaryFiles)
                         if (auto* p2 = dynamic_cast<qCVec2VertexLayer*>(p))
                             p2->m_uFormat = uLayerFormat;
                         if (auto* p3 = dynamic_cast<qCVec3VertexLayer*>(p))
-                            p3->m_uFormat = uLayerFormat;
+                            p3->m_uFormat = uLayers;
                         if (auto* pS = dynamic_cast<qCSkinningVertexLayer*>(p))
                             pS->m_uFormat = uLayerFormat;
                     }

@@ -46,6 +46,16 @@ int main(int a_iArgc, char** a_aszArgv)
             for (size_t u = 16; u < sBinary.size(); u += sBinary.size() / 7)
                 Write(sFolder, "binary-" + sName + "-cut-" + std::to_string(u), sBinary.substr(0, u));
         }
+    // A 3-vector layer whose format byte no reader knows: it holds the plain vector.
+    {
+        qCMeshTestHolder oHolder;
+        qFillSampleMesh(oHolder.m_oMesh, 6);
+        for (qIVertexLayer* p : oHolder.m_oMesh.m_vpVertexLayers)
+            if (auto* p3 = dynamic_cast<qCVec3VertexLayer*>(p))
+                p3->m_uFormat = 0x80;
+        Write(sFolder, "text-vec3-layer-format-128", SaveText(oHolder));
+        Write(sFolder, "binary-vec3-layer-format-128", SaveBinary(oHolder));
+    }
     qCMeshTestHolder oInstances;
     oInstances.m_bInstances = true;
     qSTriangleMesh* const pMesh = oInstances.m_oInstances.AddNewMesh(qCMatrix4::Identity);

@@ -52,6 +52,7 @@ public:
     static constexpr unsigned int c_uFlagInitialized = 0x10;  // meta-class: Initialize has run
     static constexpr unsigned int c_uFlagNoVTable = 0x20;     // meta-class: native types and void
     static constexpr unsigned int c_uFlagAbstract = 0x40;     // meta-class
+    static constexpr unsigned int c_uFlagObsolete = 0x80;     // meta-class: kept to read old data, never created
     // Item type numbers answered by GetItemType.
     static constexpr unsigned int c_uItemMetaClass = 0;
     static constexpr unsigned int c_uItemPointer = 2;

@@ -168,11 +168,25 @@ public:                                                                         
     static constexpr bool c_bKindClass = true;                                                                   \
     virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
 
+// Whether qDECLARE_CLASS's GetMetaClass overrides depends on the super class,
+// which the macro cannot see, so it carries no override and clang is told
+// not to ask for one there (g++ has no such warning).
+#if defined(__clang__)
+#define _qMAYBE_OVERRIDE_BEGIN                                                                                   \
+    _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Winconsistent-missing-override\"")
+#define _qMAYBE_OVERRIDE_END _Pragma("clang diagnostic pop")
+#else
+#define _qMAYBE_OVERRIDE_BEGIN
+#define _qMAYBE_OVERRIDE_END
+#endif
+
 // SuperClass is qCNullClass for a root class.
 #define qDECLARE_CLASS(Class, SuperClass, Id)                                                                    \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
     static constexpr bool c_bKindClass = false;                                                                  \
-    qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
+    _qMAYBE_OVERRIDE_BEGIN                                                                                       \
+    qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }                         \
+    _qMAYBE_OVERRIDE_END
 
 // The root of a hierarchy whose objects tell their own meta-class.
 #define qDECLARE_VIRTUAL_CLASS(Class, SuperClass, Id)                                                            \

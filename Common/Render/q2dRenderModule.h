@@ -4,7 +4,7 @@
 // layout arrive with the fonts, the back end draws.
 #pragma once
 
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qStr.h"
@@ -19,6 +19,9 @@ class qCGfxView;
 class qI2dRenderModule : public qIEngineModule, public qCTSingleton<qI2dRenderModule>
 {
     qDECLARE_VIRTUAL_CLASS(qI2dRenderModule, qCNullClass, 27251343)
+
+public:
+    virtual unsigned int GetClassId() const { return c_uClassId; }
 
 public:
     qI2dRenderModule();                      // becomes the 2D singleton

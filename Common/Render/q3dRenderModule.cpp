@@ -2,7 +2,7 @@
 // fog and light parameters.
 #include "Common/Render/q3dRenderModule.h"
 
-#include "Common/Engine/qCamera.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderEffect.h"

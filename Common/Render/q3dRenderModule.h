@@ -8,6 +8,7 @@
 class qI3dRenderModule : public qIRenderModule
 {
     qDECLARE_CLASS(qI3dRenderModule, qIRenderModule, 27170018)
+    unsigned int GetClassId() const override { return c_uClassId; }
 
 public:
     qI3dRenderModule() = default;

@@ -1,4 +1,4 @@
-#include "Common/Engine/qCamera.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qDrawPrimitive.h"

@@ -2,8 +2,13 @@
 // the material override.
 #include "Common/Render/qMaterial.h"
 
+#include <cstring>
+
 #include "Common/Kernel/qColor.h"
+#include "Common/Resource/qArchiveManager.h"
 #include "Common/Render/qRenderModule.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Serialization/qTextLoader.h"
 
 qIMPLEMENT_CLASS(qCMaterial);
 qIMPLEMENT_CLASS(qCMaterialOverride);
@@ -15,6 +20,8 @@ qCTLibrary<qCMaterial> g_oMaterialLibrary;
 void qCMaterial::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Material"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/Material.png"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 17));
     RegisterResourceFileExtensions(a_roMetaClass, "*.mat.ot"_qs);
     g_oMaterialLibrary.m_oDefaultRequest = qCRscRequest::DefaultMaterial;
 }
@@ -164,4 +171,275 @@ void qCMaterialOverride::Clear()
 {
     m_oVxParams.Clear();
     m_oPxParams.Clear();
+}
+
+// Stored body ------------------------------------------------------------------------
+
+namespace
+{
+// Drops the ending when the text has it.
+void _qMaterialRemoveEnding(qCTString<char>& a_rs, char const* a_szEnding)
+{
+    unsigned int const uEnding = static_cast<unsigned int>(std::strlen(a_szEnding));
+    unsigned int const uLength = a_rs.GetLength();
+    if (uLength < uEnding || std::memcmp(a_rs.m_sz + uLength - uEnding, a_szEnding, uEnding) != 0)
+        return;
+    qCTString<char> sShort;
+    sShort.AddRange(a_rs, 0, uLength - uEnding);
+    a_rs = sShort;
+}
+
+bool _qMaterialEndsWith(qCTString<char> const& a_rs, char const* a_szEnding)
+{
+    unsigned int const uEnding = static_cast<unsigned int>(std::strlen(a_szEnding));
+    return a_rs.GetLength() >= uEnding && std::memcmp(a_rs.m_sz + a_rs.GetLength() - uEnding, a_szEnding, uEnding) == 0;
+}
+
+qCResourceRef _qMaterialShaderRef(qCTStr<char> const& a_rsStream)
+{
+    return qCResourceRef(c_sShadersArchive, a_rsStream, qCTRegisterClass<qCShader>::MetaClass());
+}
+} // namespace
+
+bool qCMaterial::Serialize(qISerializer& a_roSerializer)
+{
+    if (!qIResource::Serialize(a_roSerializer))
+        return false;
+    bool const bSaving = a_roSerializer.IsSaving();
+    unsigned int const uMinor = bSaving ? 17u : a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    qISerializer& r = a_roSerializer;
+    if (!r.Serialize(m_uAlphaMode, ""))
+        return false;
+    if (m_uAlphaMode == 3)
+        m_uAlphaMode = AlphaMode::Opaque;
+    qCTString<char> sOldShader;
+    if (!bSaving && uMinor <= 16)
+    {
+        qCTString<char> sSecond;
+        if (uMinor <= 5 && (!r.Serialize(sOldShader, "") || !r.Serialize(sSecond, "")))
+            return false;
+        float afColor[4];
+        for (float& rf : afColor)
+            if (!r.Serialize(rf, ""))
+                return false;
+        if (uMinor <= 6)
+        {
+            bool bCasts = false;
+            if (!r.Serialize(bCasts, ""))
+                return false;
+            m_oCastsShadows = qCTriBool(bCasts);
+        }
+        bool bSkipped = false;
+        if (!r.Serialize(bSkipped, "") || !r.Serialize(bSkipped, ""))
+            return false;
+        for (unsigned int u = 0, uSlots = uMinor == 0 ? 1u : 8u; u < uSlots; ++u)
+        {
+            bool bPresent = false;
+            if (!r.Serialize(bPresent, ""))
+                return false;
+            qCResourceRef oSkipped;
+            if (bPresent && !oSkipped.Serialize(r, ""))
+                return false;
+        }
+        if (uMinor <= 5)
+        {
+            if (sOldShader.GetLength() == 0)
+                sOldShader = "u_Diffuse";
+            else if (std::strchr(sOldShader.m_sz, '.'))
+            {
+                _qMaterialRemoveEnding(sOldShader, ".gl.vx");
+                _qMaterialRemoveEnding(sOldShader, ".gl.px");
+            }
+            sOldShader += ".px.ot";
+            m_oShaderRef = _qMaterialShaderRef(sOldShader);
+        }
+    }
+    if ((bSaving || uMinor >= 3) && !r.Serialize(m_oParams, ""))
+        return false;
+    if ((bSaving || uMinor >= 4) && (!r.Serialize(m_fSpecExponentMul, "") || !r.Serialize(m_fSpecIntensityMul, "")))
+        return false;
+    if (!bSaving && (uMinor == 5 || uMinor == 6))
+    {
+        bool bReceives = false;
+        if (!r.Serialize(bReceives, ""))
+            return false;
+        m_oReceivesShadows = qCTriBool(bReceives);
+    }
+    if ((bSaving || uMinor >= 6) && !m_oShaderRef.Serialize(r, ""))
+        return false;
+    if (!bSaving)
+    {
+        if (m_oShaderRef.IsEmpty())
+            m_oShaderRef = _qMaterialShaderRef("u_Diffuse.px.ot"_qs);
+        else if (!_qMaterialEndsWith(m_oShaderRef.m_sStreamId, ".px.ot"))
+        {
+            qCTString<char> sStream = m_oShaderRef.m_sStreamId;
+            for (char const* sz : {".vx", ".px", ".vx", ".px"})
+                _qMaterialRemoveEnding(sStream, sz);
+            sStream += ".px.ot";
+            m_oShaderRef.m_sStreamId = sStream;
+        }
+    }
+    if ((bSaving || uMinor >= 7) && (!m_oCastsShadows.Serialize(r, "") || !m_oReceivesShadows.Serialize(r, "")))
+        return false;
+    if ((bSaving || uMinor >= 8) && !r.Serialize(m_bUsesTbnInput, ""))
+        return false;
+    if ((bSaving || uMinor >= 9) && !r.Serialize(m_uFaceCulling, ""))
+        return false;
+    if (bSaving || uMinor >= 10)
+    {
+        if (!r.Serialize(m_sForceRenderPassName, ""))
+            return false;
+        m_pForceRenderPass = nullptr;
+    }
+    if ((bSaving || uMinor >= 11) && !r.Serialize(m_bSelfIlluminated, ""))
+        return false;
+    if (bSaving || uMinor >= 12)
+        for (unsigned int& ru : m_auTexCoordModes)
+            if (!r.Serialize(ru, ""))
+                return false;
+    if ((bSaving || uMinor >= 13) && !r.Serialize(m_bUsesVertexColor, ""))
+        return false;
+    if ((bSaving || uMinor >= 14) && !m_oDefinitionPair.Serialize(r, ""))
+        return false;
+    if ((bSaving || uMinor >= 15) && !r.Serialize(m_bWireframe, ""))
+        return false;
+    if ((bSaving || uMinor >= 16) && !r.Serialize(m_bFogAllowed, ""))
+        return false;
+    if (!bSaving)
+    {
+        // A tri-bool outside its three states reads as the default.
+        for (qCTriBool* p : {&m_oCastsShadows, &m_oReceivesShadows})
+            if (p->m_eState > qCTriBool::Default)
+                *p = qCTriBool(qCTriBool::Default);
+        if (!m_oShaderRef.IsEmpty())
+            _qLoadResourceByType(m_oShaderRef, *qCTRegisterClass<qCShader>::MetaClass(), m_pShader, nullptr, nullptr);
+    }
+    return true;
+}
+
+bool qCMaterial::LoadFromEntry()
+{
+    m_oShaderRef.Unload();
+    m_oParams.Clear();
+    qCArchiveEntry const& rEntry = GetArchiveEntry();
+    if (rEntry.m_sSourcePath.GetLength() == 0)
+        return false;
+    qCTextLoader oLoader;
+    return oLoader.Open(rEntry.m_sSourcePath.m_sz) && oLoader.ProcessObjectAndPointers(*this, "Material");
+}
+
+void qCMaterial::GetDependantResources(qCTVector<qCResourceRef>& a_rvOut) const
+{
+    qIResource::GetDependantResources(a_rvOut);
+    if (m_pShader.Get())
+        m_pShader->GetDependantResources(a_rvOut);
+    for (unsigned int u = 0; u < m_oParams.GetParamCount(); ++u)
+        if (qCTextureShaderParam const* p = dynamic_cast<qCTextureShaderParam const*>(m_oParams.GetParam(u)))
+            if (qCTexture* const pTexture = p->GetValue().Get())
+                pTexture->GetDependantResources(a_rvOut);
+}
+
+// Clones and texture operations -------------------------------------------------------
+
+qCTResourcePtr<qCMaterial> qCMaterial::RequestClone(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest)
+{
+    qCTResourcePtr<qCMaterial> const pSource = Request(a_roRef, a_roRequest);
+    return RequestClone(pSource.Get(), a_roRequest);
+}
+
+qCTResourcePtr<qCMaterial> qCMaterial::RequestClone(qCMaterial* a_pMaterial, qCRscRequest const& a_roRequest)
+{
+    qCTResourcePtr<qCMaterial> pClone;
+    if (!a_pMaterial)
+        return pClone;
+    pClone = Request(qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false),
+                     a_roRequest);
+    if (pClone.Get())
+        qISerializable::CopyValues(*pClone, *a_pMaterial);
+    return pClone;
+}
+
+void qCMaterial::SetAllTextureClampModeEdge() const
+{
+    for (unsigned int u = 0; u < m_oParams.GetParamCount(); ++u)
+        if (qCTextureShaderParam const* p = dynamic_cast<qCTextureShaderParam const*>(m_oParams.GetParam(u)))
+            if (qCTexture* const pTexture = p->GetValue().Get(); pTexture && pTexture->m_uUvClampMode != 1)
+            {
+                pTexture->Lock();
+                pTexture->SetUvClampMode(1);
+                pTexture->Unlock();
+            }
+}
+
+void qCMaterial::UiSetSpecExponentMul(float a_f)
+{
+    Lock();
+    m_fSpecExponentMul = a_f;
+    Unlock();
+}
+
+void qCMaterial::UiSetSpecIntensityMul(float a_f)
+{
+    Lock();
+    m_fSpecIntensityMul = a_f;
+    Unlock();
+}
+
+namespace
+{
+// One slot of UiAutoAssignMap: an empty texture parameter of that name takes
+// base + suffix + ".png" when that source file exists.
+bool _qMaterialTryAssign(qCShaderParamSet& a_roParams, char const* a_szParam, qCTStr<char> const& a_rsArchive,
+                         qCTString<char> const& a_rsBase, char const* a_szSuffix)
+{
+    qCTextureShaderParam* const pParam = dynamic_cast<qCTextureShaderParam*>(a_roParams._FindParam(qCGfxId(a_szParam)));
+    if (!pParam || pParam->GetValue().Get())
+        return false;
+    qCTString<char> sStream = a_rsBase;
+    sStream += a_szSuffix;
+    sStream += ".png";
+    qCResourceRef const oRef(a_rsArchive, sStream, qCTRegisterClass<qCTexture>::MetaClass());
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+    if (!pEntry || !pEntry->GetSourceFileExists())
+        return false;
+    pParam->SetValue(qCTexture::Request(oRef, g_oTextureLibrary.GetDefaultRscRequest()));
+    pParam->m_bModified = true;
+    return true;
+}
+} // namespace
+
+void qCMaterial::UiAutoAssignMap()
+{
+    qCTString<char> sArchive, sStream;
+    if (m_pArchiveEntry)
+    {
+        sArchive = GetArchiveId();
+        sStream = GetStreamId();
+    }
+    if (qCTextureShaderParam const* const pDiffuse =
+            dynamic_cast<qCTextureShaderParam const*>(m_oParams._FindParam(qCGfxId("u_diffuse"))))
+        if (qCTexture const* const pTexture = pDiffuse->GetValue().Get();
+            pDiffuse->m_bModified && pTexture && pTexture->m_pArchiveEntry)
+        {
+            sArchive = pTexture->GetArchiveId();
+            sStream = pTexture->GetStreamId();
+        }
+    if (sArchive.GetLength() == 0 && sStream.GetLength() == 0)
+        return;
+    // Every extension off: "Rock.mat.ot" and "Rock.png" both give "Rock".
+    unsigned int uSlash = 0;
+    for (unsigned int u = 0; u < sStream.GetLength(); ++u)
+        if (sStream[u] == '/')
+            uSlash = u + 1;
+    if (char const* const pDot = std::strchr(sStream.m_sz + uSlash, '.'))
+    {
+        qCTString<char> sShort;
+        sShort.AddRange(sStream, 0, static_cast<unsigned int>(pDot - sStream.m_sz));
+        sStream = sShort;
+    }
+    _qMaterialTryAssign(m_oParams, "u_diffuse", sArchive, sStream, "");
+    _qMaterialTryAssign(m_oParams, "u_normal", sArchive, sStream, "_Normal");
+    if (!_qMaterialTryAssign(m_oParams, "u_specmap", sArchive, sStream, "_Specmap"))
+        _qMaterialTryAssign(m_oParams, "u_specmap", sArchive, sStream, "_Roughness");
 }

@@ -1,7 +1,7 @@
 // The material resource in memory: its shader, its parameter values and the
 // switches that say how a surface is drawn, with the change flags that tell
-// what a lock changed. Materials of every kind share one global parameter
-// set. The stored body, cloning and the texture operations come later.
+// what a lock changed, the ".mat.ot" body at every version, clones and the
+// texture operations. Materials of every kind share one global parameter set.
 #pragma once
 
 #include "Common/Math/qInt2.h"
@@ -50,6 +50,27 @@ class qCMaterial : public qIResource
     bool Uninstall() override;
     void LoadDefault() override;            // purple emissive, no shadows
     void Unload() override;
+    // Minor version 17; older files convert their shader names and skip
+    // what the format no longer keeps. Stored modes keep their values (only
+    // alpha 3 reads as Opaque); readers of a mode check its range.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    bool LoadFromEntry() override;          // the entry's text object file, object "Material"
+    bool UsesCooking() const override { return true; }
+    // The base list, the shader's, then each parameter texture's.
+    void GetDependantResources(qCTVector<qCResourceRef>& a_rvOut) const override;
+
+    // A new dynamic material with the values of the one the reference names.
+    static qCTResourcePtr<qCMaterial> RequestClone(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
+    static qCTResourcePtr<qCMaterial> RequestClone(qCMaterial* a_pMaterial, qCRscRequest const& a_roRequest);
+    // Every parameter texture not clamped to the edge is locked, clamped and unlocked.
+    void SetAllTextureClampModeEdge() const;
+    // Editor: the empty diffuse, normal and specular slots take the textures
+    // named after the material (or its diffuse texture) when their PNG exists.
+    void UiAutoAssignMap();
+    float GetSpecExponentMul() const { return m_fSpecExponentMul; }
+    float GetSpecIntensityMul() const { return m_fSpecIntensityMul; }
+    void UiSetSpecExponentMul(float a_f);
+    void UiSetSpecIntensityMul(float a_f);
 
     static qCTResourcePtr<qCMaterial> Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
     static char const* GetAlphaModeLabel(unsigned int a_uMode);        // "Opaque" for unknown values

@@ -1,9 +1,15 @@
 #include "Common/Kernel/qColor.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Resource/qResource_testutil.h"
 
+#include "Common/Serialization/qObjectFile_testutil.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -33,6 +39,48 @@ protected:
     qSRenderCallLog m_oLog;
     qCRecordingRenderModule m_oModule{m_oLog};
 };
+
+// A material stored under class version 1.<minor>: alpha a_sAlpha, the old
+// shader name (up to 1.5), the shader reference's stream (from 1.6), and
+// every other stored value differing from its default where it is kept.
+std::string _MaterialText(unsigned int a_uMinor, std::string const& a_sAlpha, std::string const& a_sOld,
+                          std::string const& a_sStream)
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n*Class0=qCMaterial[5822](1." +
+                    std::to_string(a_uMinor) +
+                    ")<[6070]\n*Class1=qIResource[6070](1.1)<[126890]\n*Class2=qIApiObject[126890](1.0)<[1941868]\n"
+                    "*Class3=qISerializable[1941868](1.0)\n*Class4=qCShaderParamSet[40046466](1.0)<[1941868]\n"
+                    "*Objects=0\nObject=C0\n{\nu|=" + a_sAlpha + "\n";
+    auto fnAdd = [&s](bool a_bKept, char const* a_szLines)
+    {
+        if (a_bKept)
+            s += a_szLines;
+    };
+    if (a_uMinor <= 5)
+        s += "s|=" + a_sOld + "\ns|=Second\n";
+    fnAdd(a_uMinor <= 16, "f|=1\nf|=0\nf|=0\nf|=1\n");
+    fnAdd(a_uMinor <= 6, "b|=1\n");
+    fnAdd(a_uMinor <= 16, "b|=1\nb|=1\n");
+    if (a_uMinor <= 16)
+        for (unsigned int u = 0; u < (a_uMinor == 0 ? 1u : 8u); ++u)
+            s += "b|=0\n";
+    fnAdd(a_uMinor >= 3, "=C4\n{\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n");
+    fnAdd(a_uMinor >= 4, "f|=0.5\nf|=0.25\n");
+    fnAdd(a_uMinor == 5 || a_uMinor == 6, "b|=1\n");
+    if (a_uMinor >= 6)
+        s += (a_sStream.empty() ? "s|=\ns|=" : "s|=shaders\ns|=") + a_sStream + "\n";
+    fnAdd(a_uMinor >= 7, "u|=1\nu|=0\n");
+    fnAdd(a_uMinor >= 8, "b|=1\n");
+    fnAdd(a_uMinor >= 9, "u|=7\n");
+    fnAdd(a_uMinor >= 10, "s|=Glass\n");
+    fnAdd(a_uMinor >= 11, "b|=1\n");
+    fnAdd(a_uMinor >= 12, "u|=2\nu|=9\nu|=1\nu|=0\n");
+    fnAdd(a_uMinor >= 13, "b|=0\n");
+    fnAdd(a_uMinor >= 14, "u|=3\nu|=4\n");
+    fnAdd(a_uMinor >= 15, "b|=1\n");
+    fnAdd(a_uMinor >= 16, "b|=0\n");
+    return s + "}\n";
+}
 } // namespace
 
 TEST(qCMaterial, DefaultsLabelsAndRegistration)
@@ -193,4 +241,134 @@ TEST(qCMaterialOverride, EmptyWhileBothSetsAreEmptyAndTheSecondPointerNull)
     EXPECT_TRUE(o.IsEmpty());
     o.m_pSecond = &o;
     EXPECT_FALSE(o.IsEmpty());
+}
+
+TEST_F(qCMaterialTest, StoredBodyAtEveryGateAndItsShaderNames)
+{
+    struct qSCase
+    {
+        unsigned int m_uMinor;
+        char const* m_szAlpha;
+        char const* m_szOld;
+        char const* m_szStream;
+        char const* m_szExpectedStream;
+        unsigned int m_uExpectedAlpha;
+    };
+    qSCase const aCases[] = {
+        {0, "2", "Rock.gl.vx", "", "Rock.px.ot", 2},
+        {5, "3", "Water.gl.px", "", "Water.px.ot", 0},   // a stored 3 reads as Opaque
+        {5, "1", "", "", "u_Diffuse.px.ot", 1},
+        {5, "1", "NoDot", "", "NoDot.px.ot", 1},
+        {6, "4", "", "Sky.px", "Sky.px.ot", 4},
+        {16, "7", "", "", "u_Diffuse.px.ot", 7},         // unknown modes keep their value
+        {17, "2", "", "X.vx", "X.px.ot", 2},
+        {17, "2", "", "X.px.ot", "X.px.ot", 2},
+        {17, "2", "", "Y.px.vx.px", "Y.px.ot", 2},
+    };
+    for (qSCase const& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_uMinor) + " " + c.m_szOld + c.m_szStream);
+        qCMaterial o;
+        ASSERT_TRUE(qTestLoadText(_MaterialText(c.m_uMinor, c.m_szAlpha, c.m_szOld, c.m_szStream), o));
+        EXPECT_EQ(o.m_oShaderRef.m_sArchiveId, "shaders"_qs);
+        EXPECT_STREQ(o.m_oShaderRef.m_sStreamId.m_sz, c.m_szExpectedStream);
+        EXPECT_NE(o.m_pShader.Get(), nullptr);
+        EXPECT_EQ(o.m_uAlphaMode, c.m_uExpectedAlpha);
+        unsigned int const u = c.m_uMinor;
+        // Casts shadows: the old bool up to 1.6, the tri-bool from 1.7.
+        EXPECT_EQ(o.m_oCastsShadows, qCTriBool(qCTriBool::True));
+        EXPECT_EQ(o.m_oReceivesShadows, u == 5 || u == 6 ? qCTriBool(qCTriBool::True)
+                                        : u >= 7        ? qCTriBool(qCTriBool::False)
+                                                        : qCTriBool(qCTriBool::Default));
+        EXPECT_EQ(o.m_fSpecExponentMul, u >= 4 ? 0.5f : 1.0f);
+        EXPECT_EQ(o.m_bUsesTbnInput, u >= 8);
+        EXPECT_EQ(o.m_uFaceCulling, u >= 9 ? 7u : 2u);
+        EXPECT_STREQ(o.m_sForceRenderPassName.m_sz, u >= 10 ? "Glass" : "");
+        EXPECT_EQ(o.m_bSelfIlluminated, u >= 11);
+        EXPECT_EQ(o.m_auTexCoordModes[1], u >= 12 ? 9u : 0u);
+        EXPECT_EQ(o.m_bUsesVertexColor, u < 13);
+        EXPECT_EQ(o.m_oDefinitionPair.m_uY, u >= 14 ? 4u : 1u);
+        EXPECT_EQ(o.m_bWireframe, u >= 15);
+        EXPECT_EQ(o.m_bFogAllowed, u < 16);
+        EXPECT_STREQ(qCMaterial::GetAlphaModeLabel(o.m_uAlphaMode), c.m_uExpectedAlpha == 7 ? "Opaque" : qCMaterial::GetAlphaModeLabel(c.m_uExpectedAlpha));
+    }
+
+    // The current version saves, loads and saves the same bytes; a clone too.
+    qCMaterial oLoaded;
+    ASSERT_TRUE(qTestLoadText(_MaterialText(17, "2", "", "X.px.ot"), oLoaded));
+    oLoaded.m_oParams.AddParamFloat("u_gloss")->SetValue(0.75f);
+    std::string const sSaved = qTestSaveText(oLoaded);
+    qCMaterial oAgain;
+    ASSERT_TRUE(qTestLoadText(sSaved, oAgain));
+    EXPECT_EQ(qTestSaveText(oAgain), sSaved);
+    qCTResourcePtr<qCMaterial> const pClone = qCMaterial::RequestClone(&oAgain, g_oMaterialLibrary.GetDefaultRscRequest());
+    ASSERT_NE(pClone.Get(), nullptr);
+    EXPECT_NE(pClone.Get(), &oAgain);
+    EXPECT_EQ(qTestSaveText(*pClone), sSaved);
+}
+
+TEST_F(qCMaterialTest, UnreadableFileFailsTheLoad)
+{
+    m_oTree.Add("Bad.mat.ot", "not an object file");
+    qCArchiveEntry oEntry;
+    oEntry.m_sSourcePath = qCTStr<char>((m_oTree.Path() + "/Bad.mat.ot").c_str());
+    qCMaterial o;
+    o.m_pArchiveEntry = &oEntry;
+    EXPECT_FALSE(o.LoadFromEntry());
+    oEntry.m_sSourcePath = qCTStr<char>((m_oTree.Path() + "/Missing.mat.ot").c_str());
+    EXPECT_FALSE(o.LoadFromEntry());
+    o.m_pArchiveEntry = nullptr;
+}
+
+TEST_F(qCMaterialTest, TextureOperationsReachEveryTextureParameter)
+{
+    qCMaterial o;
+    qCTResourcePtr<qCTexture> apTextures[2];
+    for (qCTResourcePtr<qCTexture>& rp : apTextures)
+    {
+        rp = qCTexture::RequestEmpty(qCUInt2(2, 2), qCRscRequest(1));
+        ASSERT_NE(rp.Get(), nullptr);
+    }
+    apTextures[1]->SetUvClampMode(1);
+    o.m_oParams.AddParamTexture("u_diffuse")->SetValue(apTextures[0]);
+    o.m_oParams.AddParamFloat("u_gloss");
+    o.m_oParams.AddParamTexture("u_normal")->SetValue(apTextures[1]);
+    m_oLog.m_s.clear();
+    o.SetAllTextureClampModeEdge();
+    EXPECT_EQ(apTextures[0]->m_uUvClampMode, 1u);
+    EXPECT_EQ(apTextures[1]->m_uUvClampMode, 1u);
+    // Only the texture that changed installs again.
+    EXPECT_EQ(m_oLog.m_s.find("InstallTexture"), m_oLog.m_s.rfind("InstallTexture"));
+    EXPECT_NE(m_oLog.m_s.find("InstallTexture"), std::string::npos);
+}
+
+class qCMaterialMapTest : public qCRenderResourceTreeTest
+{
+protected:
+    qSRenderCallLog m_oLog;
+    qCRecordingRenderModule m_oModule{m_oLog};
+};
+
+TEST_F(qCMaterialMapTest, AutoAssignFindsTheTexturesNamedAfterTheMaterial)
+{
+    AddSource("Rocks/Rock.mat.ot");
+    AddSource("Rocks/Rock_Normal.png");
+    AddSource("Rocks/Rock_Roughness.png");
+    Scan();
+    qCMaterial o;
+    o.m_pArchiveEntry =
+        g_oArchiveManager.FindArchiveEntry(qCResourceRef("Rocks"_qs, "Rock.mat.ot"_qs, qCTRegisterClass<qCMaterial>::MetaClass()));
+    ASSERT_NE(o.m_pArchiveEntry, nullptr);
+    qCTextureShaderParam* const pDiffuse = o.m_oParams.AddParamTexture("u_diffuse");
+    qCTextureShaderParam* const pNormal = o.m_oParams.AddParamTexture("u_normal");
+    qCTextureShaderParam* const pSpec = o.m_oParams.AddParamTexture("u_specmap");
+    o.UiAutoAssignMap();
+    EXPECT_EQ(pDiffuse->GetValue().Get(), nullptr);      // no "Rock.png"
+    ASSERT_NE(pNormal->GetValue().Get(), nullptr);
+    EXPECT_STREQ(pNormal->GetValue()->GetStreamId().m_sz, "Rock_Normal.png");
+    EXPECT_TRUE(pNormal->m_bModified);
+    ASSERT_NE(pSpec->GetValue().Get(), nullptr);         // no "_Specmap": the roughness map
+    EXPECT_STREQ(pSpec->GetValue()->GetStreamId().m_sz, "Rock_Roughness.png");
+    o.m_oParams.Clear();
+    o.m_pArchiveEntry = nullptr;
 }

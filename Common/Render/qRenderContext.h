@@ -8,6 +8,7 @@
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qPlane.h"
 
+class qCColor;
 class qCFogSettings;
 
 class qCRenderContext
@@ -38,4 +39,9 @@ public:
     bool m_bApplyPrimitiveParams = false;   // the override's parameters per primitive
     bool m_bColorPass = false;              // lights, eye, fog and pixel overrides only then
     uint64_t m_au64Reserved[3] = {0, 0, 0};
+    // Instanced drawing: that many world matrices and colours (borrowed)
+    // place copies of each mesh drawn; 0 draws each mesh once.
+    unsigned int m_uInstanceCount = 0;
+    qCMatrix4 const* m_pInstanceWorldMatrices = nullptr;
+    qCColor const* m_pInstanceColors = nullptr;
 };

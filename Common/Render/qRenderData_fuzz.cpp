@@ -1,7 +1,8 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
-// loader as the object file of a cooked texture, of a cooked cube map and of
-// a holder of a sprite-animation map; each load must answer, never crash or leak; what
-// loaded must be usable, and must save to a file of the same kind that loads again.
+// loader as the object file of a cooked texture, of a cooked cube map, of a
+// holder of a sprite-animation map, of a mesh buffer and of a material; each
+// load must answer, never crash or leak; what loaded must be usable, and must
+// save to a file of the same kind that loads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -58,6 +61,24 @@ void _qRenderDataUseSprites(qCSpriteMapTestHolder const& a_ro)
     for (auto it = a_ro.m_oMap.m_oPairs.GetFirst(); !it.IsEnd(); it.Next())
         (void)it->m_Value.ComputeOffset(1.5f);
 }
+
+void _qRenderDataUseMeshBuffer(qCMeshBuffer const& a_ro)
+{
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
+    qCBox3 oBox;
+    a_ro.m_oInstances.ComputeBBox(oBox);
+}
+
+void _qRenderDataUseMaterial(qCMaterial const& a_ro)
+{
+    // Stored modes are indexes for their readers: the labels must answer.
+    qCTString<char> s(qCMaterial::GetAlphaModeLabel(a_ro.m_uAlphaMode));
+    for (unsigned int u : a_ro.m_auTexCoordModes)
+        s += qCMaterial::GetTexCoordModeLabel(u);
+    qCTVector<qCResourceRef> vDependants;
+    a_ro.GetDependantResources(vDependants);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -67,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCTexture>(a_pData, a_sSize, &_qRenderDataUseTexture);
     _qRenderDataFuzzOne<qCCubeMapTexture>(a_pData, a_sSize, &_qRenderDataUseCube);
     _qRenderDataFuzzOne<qCSpriteMapTestHolder>(a_pData, a_sSize, &_qRenderDataUseSprites);
+    _qRenderDataFuzzOne<qCMeshBuffer>(a_pData, a_sSize, &_qRenderDataUseMeshBuffer);
+    _qRenderDataFuzzOne<qCMaterial>(a_pData, a_sSize, &_qRenderDataUseMaterial);
     return 0;
 }

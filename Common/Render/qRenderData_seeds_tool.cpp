@@ -1,6 +1,6 @@
 // Writes the seed corpus of the render data fuzz target from objects our own
 // savers wrote (textures at every gate, with mips, DXT blocks, a cube map,
-// a sprite map), plus cut and edited copies; commit the folder.
+// a sprite map, mesh buffers, materials), plus cut and edited copies; commit the folder.
 //   qRenderData_seeds <corpus folder>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,8 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -79,5 +81,44 @@ int main(int a_iArgc, char** a_aszArgv)
     oSprites.m_oMap._Add("Walk"_qs).m_Value.m_iEnd = 3;
     oSprites.m_oMap._Add("Jump"_qs).m_Value.m_iStart = 7;
     _qSeedsCuts(sFolder, "sprites", SaveText(oSprites), SaveBinary(oSprites));
+
+    // Mesh buffers: one flat triangle at every gate, and two placements of it
+    // (small, so that the cut copies stay few).
+    qCMeshBuffer oBox;
+    qSTriangleMesh* const pTriangle = oBox.GrabSingle();
+    for (float f : {0.0f, 1.0f, 2.0f})
+    {
+        qSVertex oVertex;
+        oVertex.m_v3Position = qCVec3(f, f * f, 1.0f);
+        pTriangle->m_vVertices.AddParam(oVertex);
+    }
+    pTriangle->m_vTriangles.AddParam(qSTriangle());
+    pTriangle->m_vTriangles[0].Set(0, 1, 2);
+    oBox.RecomputeBBox();
+    oBox.m_fMaxDistanceBoneToVx = 2.5f;
+    std::string const sBox = SaveText(oBox);
+    _qSeedsCuts(sFolder, "meshbuffer", sBox, SaveBinary(oBox));
+    for (char const* szMinor : {"0", "1", "2", "3"})
+        Write(sFolder, std::string("text-meshbuffer-1.") + szMinor,
+              Replace(Replace(sBox, "(1.4)", std::string("(1.") + szMinor + ")"), "{\nb|=0\n", "{\n"));
+    qCMeshBuffer oPlaced;
+    qSTriangleMesh* const pMesh = oPlaced.m_oInstances.AddNewMesh(qCMatrix4::Identity);
+    pMesh->CopyFrom(*pTriangle, false);
+    qCMatrix4 mMoved;
+    mMoved.m_af[3][0] = 3.0f;
+    oPlaced.m_oInstances.AddMesh(pMesh, mMoved);
+    _qSeedsCuts(sFolder, "meshbuffer-placed", SaveText(oPlaced), SaveBinary(oPlaced));
+
+    // Materials: the current body, and its class line moved to the older gates.
+    qCMaterial oMaterial;
+    oMaterial.m_oShaderRef = qCResourceRef(c_sShadersArchive, "Rock.px.ot"_qs, qCTRegisterClass<qCShader>::MetaClass());
+    oMaterial.m_oParams.AddParamFloat(qCGfxId("u_gloss"))->SetValue(0.5f);
+    oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Blend;
+    std::string const sMaterial = SaveText(oMaterial);
+    _qSeedsCuts(sFolder, "material", sMaterial, SaveBinary(oMaterial));
+    for (char const* szMinor : {"0", "5", "6", "16"})
+        Write(sFolder, std::string("text-material-1.") + szMinor,
+              Replace(sMaterial, "qCMaterial[5822](1.17)", std::string("qCMaterial[5822](1.") + szMinor + ")"));
+    Write(sFolder, "text-material-alpha-3", Replace(sMaterial, "{\nu|=2\n", "{\nu|=3\n"));
     return 0;
 }

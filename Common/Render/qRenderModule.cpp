@@ -21,6 +21,31 @@ qIRenderModule::~qIRenderModule()
         g_oMainScheduler.RemoveStep(*this);
 }
 
+// Four white vertices facing +z (at the origin without positions) and the
+// triangles (0, 1, 3), (1, 2, 3), rebuilt between Lock and Unlock.
+static void qIRenderModule_FillQuad(qCMeshBuffer& a_roBuffer, qCVec3 const* a_pv3Positions, qCVec2 const* a_pv2Uvs)
+{
+    a_roBuffer.Lock();
+    qSTriangleMesh& rMesh = *a_roBuffer.GrabSingle();
+    rMesh.m_vVertices.Clear();
+    rMesh.m_vTriangles.Clear();
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        qSVertex oVertex;
+        if (a_pv3Positions)
+            oVertex.m_v3Position = a_pv3Positions[u];
+        oVertex.m_v3Normal = qCVec3(0.0f, 0.0f, 1.0f);
+        oVertex.m_v2TexCoord = a_pv2Uvs[u];
+        oVertex.m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        rMesh.m_vVertices.AddParam(oVertex);
+    }
+    rMesh.m_vTriangles.SetLength(2, false);
+    rMesh.m_vTriangles[0].Set(0, 1, 3);
+    rMesh.m_vTriangles[1].Set(1, 2, 3);
+    a_roBuffer.m_uChangeFlags = 0xFFFFFFFFu;
+    a_roBuffer.Unlock();
+}
+
 void qIRenderModule::LoadModuleResources()
 {
     m_pDefaultTexture = qCTexture::Request(g_DefaultResourceRef, g_oTextureLibrary.GetDefaultRscRequest());
@@ -68,6 +93,17 @@ void qIRenderModule::LoadModuleResources()
 
     m_pTimeParam = qCMaterial::ms_oGlobalParams.AddParamFloat(qTimeGfxId);
 
+    // Positions, UVs and colour of these are written at each draw.
+    for (qCTResourcePtr<qCMeshBuffer>& rp : m_apQuadBuffers3d)
+    {
+        rp = qCMeshBuffer::RequestDynamic(qCRscRequest::Default);
+        if (!rp.Get())
+            continue;
+        static qCVec2 const s_av2Uvs[4] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+        qIRenderModule_FillQuad(*rp, nullptr, s_av2Uvs);
+    }
+    _CreateQuadMeshBuffer();
+
     if (!qIScheduleStep::IsLinked())
     {
         SetPriority(200);
@@ -75,8 +111,24 @@ void qIRenderModule::LoadModuleResources()
     }
 }
 
+void qIRenderModule::_CreateQuadMeshBuffer()
+{
+    m_pFullScreenQuadBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest::Default);
+    m_oFullScreenQuad = qCDrawPrimitiveEx();
+    if (!m_pFullScreenQuadBuffer.Get())
+        return;
+    static qCVec3 const s_av3Positions[4] = {{-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    static qCVec2 const s_av2Uvs[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    qIRenderModule_FillQuad(*m_pFullScreenQuadBuffer, s_av3Positions, s_av2Uvs);
+    m_oFullScreenQuad.m_pMeshData = m_pFullScreenQuadBuffer.Get();
+}
+
 void qIRenderModule::FreeModuleResources()
 {
+    m_oFullScreenQuad = qCDrawPrimitiveEx();
+    m_pFullScreenQuadBuffer._Set(nullptr);
+    for (qCTResourcePtr<qCMeshBuffer>& rp : m_apQuadBuffers3d)
+        rp._Set(nullptr);
     m_pDefaultTexture._Set(nullptr);
     for (qCTResourcePtr<qCTexture>& rp : m_apBuiltInTextures)
         rp._Set(nullptr);

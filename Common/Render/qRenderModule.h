@@ -5,7 +5,7 @@
 // parameter upload; device work belongs to the back end deriving from it.
 #pragma once
 
-#include "Common/Engine/qEngineModule.h"
+#include "Common/Basis/qEngineModule.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qInfoFeed.h"
 #include "Common/Kernel/qScheduler.h"
@@ -14,7 +14,9 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qTexture.h"
 
 class qCCubeMapTexture;
@@ -96,6 +98,9 @@ class qIRenderModule : public qIEngineModule,
     qDECLARE_VIRTUAL_CLASS(qIRenderModule, qCNullClass, 27170017)
 
 public:
+    virtual unsigned int GetClassId() const { return c_uClassId; }
+
+public:
     // How a parameter set is sent: kind 2 material and global parameters, 1
     // object parameters, 0 per-draw parameters; force sends unmodified values too.
     class qCParamApplyHint
@@ -171,6 +176,10 @@ public:
     }
     // Context and effect may be null.
     virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
+    // The full-screen quad with whatever is bound; the base ignores the float.
+    virtual void RenderFullScreenQuad(float) { DrawPrimitive(m_oFullScreenQuad, nullptr, nullptr); }
+    // The quad from (-1, -1) to (1, 1) with UVs (0, 0) to (1, 1), two triangles.
+    virtual void _CreateQuadMeshBuffer();
     virtual void SetRenderTarget(qCRenderTarget*) {}   // null: the window's back buffer
     // The material's parameters {2, force}, then the global ones {2, not forced}.
     virtual void ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffect& a_roEffect);
@@ -238,6 +247,9 @@ public:
     qCTResourcePtr<qCTexture> m_pDefaultTexture;
     qCTResourcePtr<qCTexture> m_apBuiltInTextures[BuiltInTextureCount];   // 1 x 1 each; white is the safe one
     qCFloatShaderParam* m_pTimeParam = nullptr;   // in the global material parameters while loaded
+    qCTResourcePtr<qCMeshBuffer> m_pFullScreenQuadBuffer;
+    qCDrawPrimitiveEx m_oFullScreenQuad;   // draws the buffer above
+    qCTResourcePtr<qCMeshBuffer> m_apQuadBuffers3d[2];   // rewritten at each 3D quad, by view parity
 
 private:
     mutable qCTString<char> m_sFeedName;

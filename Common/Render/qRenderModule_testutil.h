@@ -8,6 +8,7 @@
 
 #include "Common/Math/qInt2.h"
 #include "Common/Render/q3dRenderModule.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderWindow.h"
 #include "Common/Render/qShader.h"
@@ -73,6 +74,23 @@ public:
         return true;
     }
     bool m_bFailTextures = false;
+
+    // Mesh buffers are logged with their counts and change bits in hex; an
+    // install fails while m_bFailMeshBuffers is set.
+    bool InstallMeshBuffer(qCMeshBuffer& a_roBuffer) override
+    {
+        char szBits[16];
+        std::snprintf(szBits, sizeof(szBits), "%x", a_roBuffer.m_uChangeFlags);
+        m_roLog.Add("InstallMeshBuffer(" + std::to_string(a_roBuffer.GetVertexCount()) + "," +
+                    std::to_string(a_roBuffer.GetTriangleCount()) + "," + szBits + ")");
+        return !m_bFailMeshBuffers;
+    }
+    bool UninstallMeshBuffer(qCMeshBuffer&) override
+    {
+        m_roLog.Add("UninstallMeshBuffer");
+        return true;
+    }
+    bool m_bFailMeshBuffers = false;
 
     bool InstallMaterial(qCMaterial&) override
     {

@@ -2,7 +2,7 @@
 // progress display, the single window manager and the requested gamma.
 #include "Common/Render/qRenderWindow.h"
 
-#include "Common/Engine/qEngineClock.h"
+#include "Common/Basis/qEngineClock.h"
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Render/q2dDrawer.h"

@@ -1,5 +1,5 @@
 #include "Common/Render/qRenderModule_testutil.h"
-#include "Common/Engine/qEngineClock.h"
+#include "Common/Basis/qEngineClock.h"
 #include "Common/Render/qRenderSettings.h"
 
 #include <gtest/gtest.h>

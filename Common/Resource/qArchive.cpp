@@ -166,12 +166,12 @@ void qCArchive::ApplyCommonInclusions(qCConfigFile const& a_roConfig, qCTStr<cha
         qCTString<char> sFolder(a_rsRoot, sValue.m_sz);
         qFilePath::AddEndingSeparatorIfNone(sFolder);
         qFilePath::SimplifyPath(sFolder, false);
-        // An include names a folder of the tree: one that is absolute or climbs
-        // out of the root is skipped.
+        // An include names a folder of the tree: one that is absolute, climbs
+        // out of the root or leads out of it through a link is skipped.
         bool const bInside = !qFilePath::IsAbsolute(sValue) && sFolder.GetLength() >= a_rsRoot.GetLength()
             && std::equal(a_rsRoot.m_sz, a_rsRoot.m_sz + a_rsRoot.GetLength(), sFolder.m_sz)
             && qIsSafeResourceStreamId(sFolder + a_rsRoot.GetLength());
-        if (bInside && qDirectoryExists(sFolder))
+        if (bInside && qDirectoryExists(sFolder) && qPathStaysInside(sFolder, a_rsRoot))
             IncludeFromDirectory(sFolder, false);
     }
 }

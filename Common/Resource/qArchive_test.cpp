@@ -212,6 +212,32 @@ TEST(qCArchiveManager, InclusionsStayInsideTheRoot)
         EXPECT_EQ(std::string(it->m_sSourcePath.m_sz).rfind(oTree.Path(), 0), 0u) << it->m_sSourcePath.m_sz;
 }
 
+TEST(qCArchiveManager, LinksLeadingOutOfTheRootAreNeitherIncludedNorNamed)
+{
+    qCTestResourceTree oTree;
+    qCTestFolder oOutside;
+    qCTestFolder::Write(oOutside / "secret.txt", "s");
+    oTree.Add("Levels/l.txt");
+    oTree.Add("Game/Archive.ini", "[Include]\nInclude0=Shared\nInclude1=Inner\n");
+    ASSERT_EQ(symlink(oOutside.Path().c_str(), (oTree / "Shared").c_str()), 0);
+    ASSERT_EQ(symlink((oTree / "Levels").c_str(), (oTree / "Inner").c_str()), 0);
+    ASSERT_EQ(symlink(oOutside.Path().c_str(), (oTree / "Levels/out").c_str()), 0);
+    qCResourceRootScope oRoot(oTree.Path());
+    ASSERT_TRUE(_ScanFolders(oTree));
+    qCArchive* const pGame = g_oArchiveManager.FindArchive("Game"_qs, false);
+    ASSERT_NE(pGame, nullptr);
+    // The link out of the root is skipped; the one to a folder of the tree is included.
+    ASSERT_EQ(pGame->m_vIncludedFolders.GetLength(), 2u);
+    EXPECT_STREQ(pGame->m_vIncludedFolders[1].m_sz, (oTree.Path() + "Inner/").c_str());
+    EXPECT_EQ(_EntryNames(*pGame), (std::vector<std::string>{"Archive.ini", "l.txt"}));
+    // A source path made from ids through a folder link out of the root names no file.
+    qCTString<char> sSource;
+    qCResourceRef("Levels"_qs, "out/secret.txt"_qs, nullptr).GetSourceFilePath(sSource);
+    EXPECT_EQ(sSource.GetLength(), 0u);
+    qCResourceRef("Levels"_qs, "missing/x.txt"_qs, nullptr).GetSourceFilePath(sSource);
+    EXPECT_STREQ(sSource.m_sz, (oTree.Path() + "Levels/missing/x.txt").c_str());
+}
+
 TEST(qCArchiveManager, LinksAndOddNamesDoNotHoldTheScan)
 {
     qCTestResourceTree oTree;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Common/Kernel/qFile.h"
 #include "Common/Resource/qArchiveManager.h"
 
 unsigned int qILibrary::ms_uInternalUnnamedResourceCounter = 0;
@@ -91,8 +92,13 @@ qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest co
         sCopy.Replace('\\', '/');
         sStream = sCopy;
     }
-    return m_oFileIndex.Find(_ComputeIdsHash(a_rRef.m_sArchiveId, sStream), [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
-        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && _qEqualsInsensitiveLibrary(a_rSlot.m_sStreamId, sStream)
+    // The slot is fetched while the name's start is folded.
+    unsigned int const uHash = _ComputeIdsHash(a_rRef.m_sArchiveId, sStream);
+    m_oFileIndex.Prefetch(uHash);
+    char acStart[qCLibraryFileIndex::c_uInlineName];
+    qCLibraryFileIndex::FoldStart(sStream, acStart);
+    return m_oFileIndex.Find(uHash, [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
+        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && a_rSlot.HasStreamId(sStream, acStart)
             && _qEqualsInsensitiveLibrary(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
     });
 }
@@ -138,13 +144,53 @@ void qILibrary::_RemoveFileResource(qIResource& a_roResource)
 
 // The file index.
 
+void qCLibraryFileIndex::FoldStart(qCTStr<char> const& a_rsText, char* a_pOut)
+{
+    unsigned int const uLength = a_rsText.GetLength();
+    std::memset(a_pOut, 0, c_uInlineName);
+    std::memcpy(a_pOut, a_rsText.m_sz, uLength < c_uInlineName ? uLength : c_uInlineName);
+    // Eight bytes at a time: a byte of A-Z (high bit clear, at least 'A', not
+    // past 'Z') gets bit 5, which makes it a-z.
+    constexpr uint64_t c_uOnes = 0x0101010101010101ull;
+    for (unsigned int u = 0; u < c_uInlineName; u += 8)
+    {
+        uint64_t uWord;
+        std::memcpy(&uWord, a_pOut + u, 8);
+        uint64_t const uLow = uWord & (0x7F * c_uOnes);
+        uint64_t const uFromA = uLow + (0x80 - 'A') * c_uOnes;
+        uint64_t const uPastZ = uLow + (0x80 - 'Z' - 1) * c_uOnes;
+        uint64_t const uUpper = uFromA & ~uPastZ & ~uWord & (0x80 * c_uOnes);
+        uWord |= uUpper >> 2;
+        std::memcpy(a_pOut + u, &uWord, 8);
+    }
+}
+
+bool qCLibraryFileIndex::qSSlot::HasStreamId(qCTStr<char> const& a_rsStreamId, char const* a_pStart) const
+{
+    unsigned int const uLength = a_rsStreamId.GetLength();
+    if (m_uStreamLength != uLength || std::memcmp(m_acStreamStart, a_pStart, c_uInlineName) != 0)
+        return false;
+    return uLength <= c_uInlineName
+        || _qEqualsInsensitiveLibrary(qCTStr<char>(m_szStreamId + c_uInlineName, uLength - c_uInlineName),
+                               qCTStr<char>(a_rsStreamId.m_sz + c_uInlineName, uLength - c_uInlineName));
+}
+
 void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
 {
     if ((m_uCount + 1) * 2 > m_vSlots.GetLength())
         _Grow();
     qCArchiveEntry const* const pEntry = a_roResource.m_pArchiveEntry;
-    _Place(qSSlot{a_uHash, ++m_uSequence, &a_roResource, pEntry ? qCTStr<char>(pEntry->GetName()) : qCTStr<char>(),
-                  pEntry ? pEntry->m_pArchive : nullptr, a_roResource.m_oRequest});
+    qCTStr<char> const sStreamId = pEntry ? qCTStr<char>(pEntry->GetName()) : qCTStr<char>();
+    qSSlot oSlot{};
+    oSlot.m_uHash = a_uHash;
+    oSlot.m_uSequence = ++m_uSequence;
+    oSlot.m_pResource = &a_roResource;
+    oSlot.m_pArchive = pEntry ? pEntry->m_pArchive : nullptr;
+    oSlot.m_szStreamId = sStreamId.m_sz;
+    oSlot.m_uStreamLength = sStreamId.GetLength();
+    oSlot.m_oRequest = a_roResource.m_oRequest;
+    FoldStart(sStreamId, oSlot.m_acStreamStart);
+    _Place(oSlot);
     ++m_uCount;
 }
 
@@ -164,7 +210,7 @@ void qCLibraryFileIndex::_Grow()
     m_vSlots.Clear();
     m_vSlots.SetLength(uSize, true);
     for (unsigned int u = 0; u < uSize; ++u)
-        m_vSlots[u] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
+        m_vSlots[u] = qSSlot{};
     for (qSSlot const& rSlot : vOld)
         if (rSlot.m_pResource)
             _Place(rSlot);
@@ -194,7 +240,7 @@ void qCLibraryFileIndex::Remove(unsigned int a_uHash, qIResource const& a_roReso
         m_vSlots[uHole] = m_vSlots[u];
         uHole = u;
     }
-    m_vSlots[uHole] = qSSlot{0, 0, nullptr, qCTStr<char>(), nullptr, qCRscRequest()};
+    m_vSlots[uHole] = qSSlot{};
     --m_uCount;
 }
 
@@ -270,7 +316,14 @@ void qILibrary::_RequestResource(qCArchive& a_roArchive, qCResourceRef const& a_
     }
     bool const bFound = pEntry != nullptr;
     if (!pEntry)
-        pEntry = &pArchive->AddEntry(qCTString<char>(pArchive->GetMainDirectory(), sStream.m_sz), sStream);
+    {
+        // A name no listing gave: its file may lie through a link of the
+        // archive's folder, so it gets a source only inside the root.
+        qCTString<char> sSource(pArchive->GetMainDirectory(), sStream.m_sz);
+        if (!qPathStaysInside(sSource, g_sArchiveManagerResourceRootDirectory))
+            sSource.Clear();
+        pEntry = &pArchive->AddEntry(sSource, sStream);
+    }
 
     qIResource& rResource = *_CreateResource();
     rResource.m_pArchiveEntry = pEntry;

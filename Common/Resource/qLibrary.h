@@ -28,17 +28,28 @@ struct EHardwareRessourceContext
 class qCLibraryFileIndex
 {
 public:
-    // A slot keeps what a look-up compares (request word, stream id view,
-    // archive), so a probe reads the resource's entry only through it.
-    struct qSSlot
+    static constexpr unsigned int c_uInlineName = 24;
+
+    // One cache line holding what a look-up compares: request word, archive,
+    // the stream id's length and its first characters (A-Z as a-z, zeros
+    // after the end). The id's text elsewhere is read only for characters
+    // past those, so a hit on a short name costs one line of the table.
+    struct alignas(64) qSSlot
     {
         unsigned int m_uHash;
         unsigned int m_uSequence;
         qIResource* m_pResource;            // null: empty
-        qCTStr<char> m_sStreamId;           // the entry's name, which never changes while listed
         qCArchive const* m_pArchive;
+        char const* m_szStreamId;           // the entry's name, which never changes while listed
+        unsigned int m_uStreamLength;
         qCRscRequest m_oRequest;
+        char m_acStreamStart[c_uInlineName];
+
+        // Whether the slot's stream id is a_rsStreamId without regard to A-Z
+        // case; a_pStart holds a_rsStreamId's first characters as FoldStart gives them.
+        bool HasStreamId(qCTStr<char> const& a_rsStreamId, char const* a_pStart) const;
     };
+    static void FoldStart(qCTStr<char> const& a_rsText, char* a_pOut);   // c_uInlineName bytes
 
     void Add(unsigned int a_uHash, qIResource& a_roResource);
     void Remove(unsigned int a_uHash, qIResource const& a_roResource);
@@ -55,12 +66,23 @@ public:
             qSSlot const& rSlot = m_vSlots[u];
             if (!rSlot.m_pResource)
                 return pBest ? pBest->m_pResource : nullptr;
-            if (rSlot.m_uHash == a_uHash && (!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(rSlot))
+            if (rSlot.m_uHash != a_uHash)
+                continue;
+            // The caller takes a counted pointer to what is found: its line is
+            // fetched while the ids are compared.
+            __builtin_prefetch(rSlot.m_pResource, 1);
+            if ((!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(rSlot))
                 pBest = &rSlot;
         }
     }
     void Clear();
     unsigned int GetCount() const { return m_uCount; }
+    // Starts fetching the first slot a look-up of the hash reads.
+    void Prefetch(unsigned int a_uHash) const
+    {
+        if (m_vSlots.GetLength())
+            __builtin_prefetch(m_vSlots.m_ptData + (a_uHash & (m_vSlots.GetLength() - 1)));
+    }
 
 private:
     void _Grow();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qPlatform.h"
@@ -166,6 +167,26 @@ TEST_F(qCLibraryTest, MissingAndFailedFilesHoldDefaultContentAndReloadTriesAgain
     EXPECT_EQ(_Of(pMissing).m_sContent, "now");
     EXPECT_EQ(pMissing.m_pObject->m_eLoadState, qIResource::Loaded);
     EXPECT_EQ(iEvents, 2);   // unloading, reloaded
+}
+
+TEST_F(qCLibraryTest, ARequestThroughALinkOutOfTheRootReadsNothingThere)
+{
+    qCTestFolder oOutside;
+    qCTestFolder::Write(oOutside / "secret.ot", "secret");
+    ASSERT_EQ(symlink(oOutside.Path().c_str(), (m_oTree / "Levels/out").c_str()), 0);
+    ASSERT_EQ(symlink((m_oTree / "Levels/Menus").c_str(), (m_oTree / "Levels/alias").c_str()), 0);
+    qCResourcePtr const pOut = _Request("Levels", "out/secret.ot");
+    EXPECT_EQ(_Of(pOut).m_sContent, "default");
+    qCArchive* const pLevels = g_oArchiveManager.FindArchive("Levels"_qs, false);
+    ASSERT_NE(pLevels->FindEntry("out/secret.ot"_qs), nullptr);
+    EXPECT_EQ(pLevels->FindEntry("out/secret.ot"_qs)->m_sSourcePath.GetLength(), 0u);
+    // A reload reads the entry's source: still nothing from outside.
+    g_oLibraryManager.ReloadResource(qCResourceRef("Levels"_qs, "out/secret.ot"_qs, nullptr));
+    EXPECT_EQ(_Of(pOut).m_sContent, "default");
+    // A link that stays inside the root still names its file.
+    qCResourcePtr const pAlias = _Request("Levels", "alias/Main.level.ot");
+    EXPECT_STREQ(pLevels->FindEntry("alias/Main.level.ot"_qs)->m_sSourcePath.m_sz,
+                 (m_oTree.Path() + "Levels/alias/Main.level.ot").c_str());
 }
 
 TEST_F(qCLibraryTest, DynamicResourcesGoToPendingAndTheNextFrameDestroysThem)

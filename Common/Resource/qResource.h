@@ -47,7 +47,7 @@ class qIResource : public qIApiObject, public qCRefCountObject, public qCTNodeLi
 
     bool Serialize(qISerializer&) override { return true; }
 
-    virtual void BuildShortName(qCTString<char>& a_rsOut) const;    // the stream id, or "[dynamic <label>]"
+    void BuildShortName(qCTString<char>& a_rsOut) const override;  // the stream id, or "[dynamic <label>]"
     virtual void Lock() { m_bLocked = true; }
     virtual void InvalidateAllLockFlags() {}
     virtual void ClearSpecificLockFlags(unsigned int) {}

@@ -5,6 +5,7 @@
 // rule: nothing read may name a file outside the resource root.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qResourceRef.h"
@@ -46,10 +47,32 @@ void _qCache(qCTStr<char> const& a_rsInput)
     g_oArchiveManager.ShutDown();
 }
 
+// A cooked file name back to its stream id: only a name ending ".gen" is
+// read; the result is the name before ".gen" and its last extension (never a
+// folder's), with every '!' turned into '/'. Bytes from zeros on are the
+// name's own: the view keeps its length.
 void _qCookedName(qCTStr<char> const& a_rsInput)
 {
     qCTString<char> sName(a_rsInput);
-    qCArchive::_ComputeBaseFileName(sName);
+    _qCheck(sName.GetLength() == a_rsInput.GetLength());
+    bool const bCooked = qCArchive::_ComputeBaseFileName(sName);
+    unsigned int const uIn = a_rsInput.GetLength();
+    bool const bGen = uIn >= 4 && std::memcmp(a_rsInput.m_sz + uIn - 4, ".gen", 4) == 0;
+    _qCheck(bCooked == bGen);
+    if (!bCooked)
+    {
+        _qCheck(sName.GetLength() == uIn && std::memcmp(sName.m_sz, a_rsInput.m_sz, uIn) == 0);
+        return;
+    }
+    unsigned int const uOut = sName.GetLength();
+    _qCheck(uOut <= uIn - 4);
+    for (unsigned int u = 0; u < uOut; ++u)
+        _qCheck(sName.m_sz[u] == (a_rsInput.m_sz[u] == '!' ? '/' : a_rsInput.m_sz[u]));
+    // What went besides ".gen": nothing, or one extension of the file name.
+    qCTStr<char> const sType(a_rsInput.m_sz + uOut, uIn - 4 - uOut);
+    if (sType.GetLength())
+        _qCheck(sType.m_sz[0] == '.' && !std::memchr(sType.m_sz, '/', sType.GetLength())
+                && !std::memchr(sType.m_sz + 1, '.', sType.GetLength() - 1));
 }
 } // namespace
 

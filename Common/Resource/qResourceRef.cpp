@@ -202,13 +202,20 @@ void qCResourceRef::GetSourceFilePath(qCTString<char>& a_rsOut) const
     if (qCArchive* const pArchive = g_oArchiveManager.FindArchive(m_sArchiveId, true))
     {
         if (qCArchiveEntry const* const pEntry = pArchive->FindEntry(m_sStreamId))
+        {
             a_rsOut = pEntry->m_sSourcePath;
-        else
-            a_rsOut._Assign(pArchive->GetMainDirectory(), m_sStreamId);
-        return;
+            return;
+        }
+        a_rsOut._Assign(pArchive->GetMainDirectory(), m_sStreamId);
     }
-    qCTStr<char> const asParts[4] = {g_sArchiveManagerResourceRootDirectory, m_sArchiveId, "/"_qs, m_sStreamId};
-    a_rsOut.Set(asParts, 4);
+    else
+    {
+        qCTStr<char> const asParts[4] = {g_sArchiveManagerResourceRootDirectory, m_sArchiveId, "/"_qs, m_sStreamId};
+        a_rsOut.Set(asParts, 4);
+    }
+    // Made from the ids: a link on the way must not lead out of the root.
+    if (!qPathStaysInside(a_rsOut, g_sArchiveManagerResourceRootDirectory))
+        a_rsOut.Clear();
 }
 
 bool qCResourceRef::GetSourcePathExists() const

@@ -1,7 +1,5 @@
 #include "Common/Serialization/qBinaryLoader.h"
 
-#include <cstring>
-
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qTextLoader.h"
 
@@ -10,20 +8,30 @@ bool qCBinaryLoader::Open(qCTStr<char> const& a_rsPath)
     Close();
     if (!m_oFile.OpenAsRead(a_rsPath))
         return false;
-    if (!Open(static_cast<qIReadBinaryStream&>(m_oFile)))
+    bool bOk;
+    if (m_oFile.ReadFileContentToMemoryStream(m_oContent, true))
+    {
+        m_oFile.Close();
+        bOk = Open(static_cast<qIReadBinaryStream&>(m_oContent));
+    }
+    else
+        bOk = m_oFile.SeekToBeginning() && Open(static_cast<qIReadBinaryStream&>(m_oFile));
+    if (!bOk)
     {
         m_pStream = &m_oFile;
         Close();
-        return false;
     }
-    return true;
+    return bOk;
 }
 
 void qCBinaryLoader::Close()
 {
     if (m_pStream == &m_oFile)
         m_oFile.Close();
+    if (m_pStream == &m_oContent || m_pStream == &m_oFile)
+        m_oContent.SetEmptyBuffer(0);
     m_pStream = nullptr;
+    m_pMemory = nullptr;
 }
 
 qCTStr<char> qCBinaryLoader::GetDebugDataSourceName() const
@@ -31,17 +39,9 @@ qCTStr<char> qCBinaryLoader::GetDebugDataSourceName() const
     return m_pStream ? m_pStream->GetDebugDataSourceName() : "<Null Binary Stream>"_qs;
 }
 
-bool qCBinaryLoader::_Get(void* a_p, unsigned int a_uSize)
+bool qCBinaryLoader::_GetFromStream(void* a_p, unsigned int a_uSize)
 {
-    if (m_pMemory && m_pStream == m_pMemory)
-    {
-        qCMemoryBinaryStream& ro = *m_pMemory;
-        if (ro.m_uPosition >= ro.m_vContent.GetLength() || a_uSize > ro.m_vContent.GetLength() - ro.m_uPosition)
-            return _Fail("short read");
-        std::memcpy(a_p, ro.m_vContent.m_ptData + ro.m_uPosition, a_uSize);
-        ro.m_uPosition += a_uSize;
-    }
-    else if (!m_pStream || !m_pStream->Read(a_p, a_uSize))
+    if (!m_pStream || !m_pStream->Read(a_p, a_uSize))
         return _Fail("short read");
     m_uOffset += a_uSize;
     return true;
@@ -53,25 +53,26 @@ bool qCBinaryLoader::ReadCheckBlock(unsigned int a_uMarker)
     return _Get(&u, 4) && (u == a_uMarker || _Fail("missing block marker"));
 }
 
-unsigned long long qCBinaryLoader::_Remaining()
+unsigned long long qCBinaryLoader::_Remaining() const
 {
-    if (m_pMemory && m_pStream == m_pMemory)
+    if (m_pMemory)
         return m_pMemory->m_vContent.GetLength() - m_pMemory->m_uPosition;
-    if (qCFileBinaryStream* const pFile = m_pStream == m_pFileStream ? m_pFileStream : nullptr; pFile && pFile->m_pFile)
-    {
-        uint64_t const uSize = pFile->GetFileSize();
-        long long const iPosition = std::ftell(pFile->m_pFile);
-        if (uSize != ~uint64_t(0) && iPosition >= 0 && uSize >= static_cast<uint64_t>(iPosition))
-            return uSize - static_cast<uint64_t>(iPosition);
-    }
-    return ~0ull;
+    return m_uStreamSize == ~0ull ? ~0ull : m_uStreamSize - (m_uOffset < m_uStreamSize ? m_uOffset : m_uStreamSize);
 }
 
 bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
 {
     m_pStream = &a_roStream;
     m_pMemory = dynamic_cast<qCMemoryBinaryStream*>(&a_roStream);
-    m_pFileStream = dynamic_cast<qCFileBinaryStream*>(&a_roStream);
+    m_uStreamSize = ~0ull;
+    if (qCFileBinaryStream* const pFile = dynamic_cast<qCFileBinaryStream*>(&a_roStream); pFile && pFile->m_pFile)
+    {
+        // Once here rather than at every length check: the file does not change while it is read.
+        uint64_t const uSize = pFile->GetFileSize();
+        uint64_t uPosition = 0;
+        if (uSize != ~uint64_t(0) && qFile::GetFilePosition(pFile->m_pFile, uPosition) && uPosition <= uSize)
+            m_uStreamSize = uSize - uPosition;
+    }
     m_uOffset = 0;
     m_szFailureRule = nullptr;
     unsigned int uMinor = 0;
@@ -101,7 +102,10 @@ bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
         }
     }
     if (!bOk)
+    {
         m_pStream = nullptr;
+        m_pMemory = nullptr;
+    }
     return bOk;
 }
 
@@ -157,7 +161,7 @@ bool qCBinaryLoader::_ReadObjectTable()
     qCTString<char> sName;
     for (unsigned int u = 0; u < uCount; ++u)
     {
-        qIMetaClass* pClass = nullptr;
+        qISerializable* pObject = nullptr;
         if (bTable)
         {
             unsigned int uClass = 0;
@@ -165,16 +169,16 @@ bool qCBinaryLoader::_ReadObjectTable()
                 return false;
             if (uClass >= m_vClassTable.GetLength())
                 return _Fail("object class index outside the class table");
-            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(m_vClassTable[uClass].m_uId);
+            if (qIMetaClass const* const pRowClass = _GetRowClass(uClass))
+                pObject = static_cast<qISerializable*>(pRowClass->CreateObject());
         }
         else
         {
             unsigned int uId = 0;
             if (!Serialize(uId, "uMetaClassId") || !Serialize(sName, "sMetaClassName"))
                 return false;
-            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+            pObject = _CreateTableObject(qCMetaClassLister::GrabInstance().TryFindMetaClass(uId));
         }
-        qISerializable* const pObject = _CreateTableObject(pClass);
         if (!pObject)
             return _Fail("object of an unknown, abstract or non-serializable class");
         m_vpObjects.AddParam(pObject);
@@ -194,11 +198,7 @@ bool qCBinaryLoader::Serialize(qISerializable& a_roObject, char const*)
         unsigned int uClass = 0;
         bOk = Serialize(uClass, "uClassInfoIndex");
         bOk = bOk && (uClass < m_vClassTable.GetLength() || _Fail("object class index outside the class table"));
-        if (bOk)
-        {
-            qCClassInfoLoaderHarvester oHarvester(*this, a_roObject, m_vClassTable[uClass].m_uId);
-            bOk = a_roObject.HarvestClassInfo(oHarvester) || _Fail("refused class chain");
-        }
+        bOk = bOk && (_CheckStoredChain(a_roObject, uClass) || _Fail("refused class chain"));
     }
     else
     {
@@ -223,7 +223,10 @@ bool qCBinaryLoader::Serialize(qISerializable*& a_rpObject, char const*)
     else if (u == 0xFFFFFFFE)
         a_rpObject = m_pMainObject;
     else if (u < m_vpObjects.GetLength())
+    {
         a_rpObject = m_vpObjects[u];
+        _NotePointerRead(u);
+    }
     else
         return _Fail("pointer outside the object table");
     return true;
@@ -252,13 +255,25 @@ bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
     }
     if (m_pStream->Eof() || uLength > _Remaining())
         return _Fail("string beyond the stream");
-    m_vcText.SetLength(uLength, true);
-    if (!_Get(m_vcText.m_ptData, uLength))
-        return false;
-    if (std::memchr(m_vcText.m_ptData, 0, uLength))
+    char const* pText;
+    if (m_pMemory)
+    {
+        // In place: the length is within the content (checked above).
+        pText = reinterpret_cast<char const*>(m_pMemory->m_vContent.m_ptData + m_pMemory->m_uPosition);
+        m_pMemory->m_uPosition += uLength;
+        m_uOffset += uLength;
+    }
+    else
+    {
+        m_vcText.SetLength(uLength, false);
+        if (!_Get(m_vcText.m_ptData, uLength))
+            return false;
+        pText = m_vcText.m_ptData;
+    }
+    if (std::memchr(pText, 0, uLength))
         return _Fail("string holding a NUL");
     a_rs.Clear();
-    a_rs.AddRange(qCTStr<char>(m_vcText.m_ptData, uLength), 0, uLength);
+    a_rs.AddRange(qCTStr<char>(pText, uLength), 0, uLength);
     return true;
 }
 

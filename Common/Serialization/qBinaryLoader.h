@@ -2,6 +2,8 @@
 // checked before it sizes anything; a failed load destroys what it made.
 #pragma once
 
+#include <cstring>
+
 #include "Common/Serialization/qBinarySaver.h"
 
 class qCBinaryLoader : public qISerializer
@@ -14,6 +16,8 @@ public:
     qCBinaryLoader() { m_bUseLoadInfoStack = true; }
     ~qCBinaryLoader() override { Close(); }
 
+    // The whole file is read at once and then parsed in memory (a file too
+    // big for that is read through the stream).
     bool Open(qCTStr<char> const& a_rsPath);
     bool Open(qIReadBinaryStream& a_roStream);
     void Close();
@@ -45,17 +49,32 @@ public:
     unsigned long long m_uOffset = 0;       // bytes read, where a failure is reported
 
 private:
-    bool _Get(void* a_p, unsigned int a_uSize);
+    bool _Get(void* a_p, unsigned int a_uSize)
+    {
+        if (m_pMemory)
+        {
+            qCMemoryBinaryStream& ro = *m_pMemory;
+            if (ro.m_uPosition >= ro.m_vContent.GetLength() || a_uSize > ro.m_vContent.GetLength() - ro.m_uPosition)
+                return _Fail("short read");
+            std::memcpy(a_p, ro.m_vContent.m_ptData + ro.m_uPosition, a_uSize);
+            ro.m_uPosition += a_uSize;
+            m_uOffset += a_uSize;
+            return true;
+        }
+        return _GetFromStream(a_p, a_uSize);
+    }
+    bool _GetFromStream(void* a_p, unsigned int a_uSize);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uOffset); }
     // Bytes left in the stream when its size is known, else all ones.
-    unsigned long long _Remaining();
+    unsigned long long _Remaining() const;
     bool _ReadClassTable();
     bool _ReadObjectTable();
 
-    qCTVector<char> m_vcText;               // string bytes as read
-    // The stream's kind, found once at Open: memory content is read in place.
+    qCTVector<char> m_vcText;               // string bytes as read from a stream
+    qCMemoryBinaryStream m_oContent;        // a file opened by path, read whole
+    // Memory content is read in place; another stream's size is taken once at Open.
     qCMemoryBinaryStream* m_pMemory = nullptr;
-    qCFileBinaryStream* m_pFileStream = nullptr;
+    unsigned long long m_uStreamSize = ~0ull;   // bytes from the position at Open to the end
 };
 
 // Class descriptions written with each object by files of minor 2 to 9.

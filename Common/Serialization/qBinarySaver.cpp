@@ -76,7 +76,6 @@ bool qCBinarySaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szNa
 {
     if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
         return m_bSaveFailed = true, false;
-    m_oObjectIndex.Build(m_vpObjects);
     unsigned int uBegin = ms_uBeginBlock;
     unsigned int uEnd = ms_uEndBlock;
     unsigned int uCount = m_vClassTable.GetLength();
@@ -107,8 +106,12 @@ bool qCBinarySaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szNa
     if (!Serialize(uEnd, ""))
         return false;
     for (unsigned int u = 0; u < uCount; ++u)
+    {
+        _ReplayPointersOf(u);
         if (!Serialize(*m_vpObjects[u], ""))
             return false;
+    }
+    _ReplayPointersOf(uCount);
     return Serialize(a_roObject, a_szName);
 }
 
@@ -119,7 +122,7 @@ bool qCBinarySaver::Serialize(qISerializable*& a_rpObject, char const*)
         uIndex = 0xFFFFFFFE;
     else if (a_rpObject)
     {
-        uIndex = m_oObjectIndex.Find(a_rpObject);
+        uIndex = _SavedIndexOf(a_rpObject);
         if (uIndex == qCObjectIndexMap::c_uNone)
             return m_bSaveFailed = true, false;    // the pre-pass did not see this pointer
     }

@@ -54,7 +54,6 @@ private:
     bool _Put(void const* a_p, unsigned int a_uSize);
     bool _PutText(char const* a_p, unsigned int a_uLength);
 
-    qCObjectIndexMap m_oObjectIndex;
     qCTString<char> m_sTargetPath;
     bool m_bSaveFailed = false;
 };

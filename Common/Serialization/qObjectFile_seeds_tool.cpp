@@ -152,9 +152,33 @@ void WriteText(std::string const& a_sFolder)
         {"major-above-16-bits", "qCSerTestRoot[910001](1.2)", "qCSerTestRoot[910001](65537.2)"},
         {"wide-count-huge", "u|length=3", "u|length=4294967295"},
         {"bool-2", "b|Bool=1", "b|Bool=2"},
+        // Number forms: digits only, decimal only, no white space but spaces
+        // and tabs, no sign an unsigned value could wrap on.
+        {"float-infinity", "f|Float=0.100000001", "f|Float=-Infinity"},
+        {"float-hex", "f|Float=0.100000001", "f|Float=0x1.99999ap-4"},
+        {"float-plus-dot", "f|Float=0.100000001", "f|Float=+.5"},
+        {"float-underflow", "f|Float=0.100000001", "f|Float=1e-50"},
+        {"float-tab-space", "f|Float=0.100000001", "f|Float=\t 0.25"},
+        {"float-vertical-tab", "f|Float=0.100000001", "f|Float=\v0.25"},
+        {"int-hex", "i|Int=-7", "i|Int=0x10"},
+        {"int-plus-minus", "i|Int=-7", "i|Int=+-7"},
+        {"int-form-feed", "i|Int=-7", "i|Int=\f-7"},
+        {"uint-space-minus", "u|UInt=4000000000", "u|UInt= -1"},
+        {"uint-vertical-tab-minus", "u|UInt=4000000000", "u|UInt=\v-1"},
+        {"ulonglong-minus", "u|ULongLong=18446744073709551615", "u|ULongLong=-1"},
+        {"uchar-plus", "uc|UChar=255", "uc|UChar=+255"},
+        {"int-empty", "i|Int=-7", "i|Int="},
+        // A carriage return inside a number's line: the rest of that line is not read.
+        {"cr-in-number", "i|Int=-7", "i|Int=-7\r5"},
+        // Objects of the table that nothing points to: freed once the load succeeded.
+        {"orphans", "A=&0\nB=&0", "A=NULL\nB=NULL"},
     };
     for (auto const& ro : aMutations)
         Write(a_sFolder, ro.m_szName, Replace(sGraph, ro.m_szFrom, ro.m_sTo));
+    std::string sCrLf;
+    for (char c : sGraph)
+        sCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Write(a_sFolder, "crlf-lines", sCrLf);
     // Nesting past the bound through a parent-less chain of many levels.
     std::string sDeep = SaveText(oNest30.m_oRoot);
     Write(a_sFolder, "nest-deep-braces", Replace(sDeep, "{", std::string(100, '{')));
@@ -249,6 +273,14 @@ void WriteBinary(std::string const& a_sFolder)
         SetWord(s, uFirstMajor + 4, uValue == 2 ? 1 : uValue);
         Write(a_sFolder, "row-minor-" + std::to_string(uValue), s);
     }
+    // The main object's A and B (both the first table object), Main, Null: with
+    // A and B null, that object and the one it links to are orphans.
+    std::string const sPointers = Word(0) + Word(0) + Word(0xFFFFFFFE) + Word(0xFFFFFFFF);
+    if (size_t const uPointers = sGraph.rfind(sPointers); uPointers != std::string::npos)
+        Write(a_sFolder, "orphans",
+              sGraph.substr(0, uPointers) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + sGraph.substr(uPointers + 8));
+    else
+        std::fprintf(stderr, "seeds: the main object's pointers were not found\n");
     Write(a_sFolder, "unknown-class-id", ReplaceWord(sGraph, 910011, 12, false));
     Write(a_sFolder, "abstract-class-id", ReplaceWord(sGraph, 910011, 910030, false));
     Write(a_sFolder, "non-serializable-class-id", ReplaceWord(sGraph, 910011, 910031, false));

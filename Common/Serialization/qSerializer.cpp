@@ -12,11 +12,11 @@ bool qISerializer::AdoptTableObject(qISerializable* a_pObject)
     // The table is complete before any object is read; each load starts without marks.
     if (m_vuAdopted.GetLength() != m_vpObjects.GetLength() || !m_vuAdopted.GetLength())
     {
-        m_oAdoptIndex.Build(m_vpObjects);
+        m_oObjectIndex.Build(m_vpObjects);
         m_vuAdopted.Clear();
         m_vuAdopted.SetLength(m_vpObjects.GetLength(), true);
     }
-    unsigned int const uIndex = m_oAdoptIndex.Find(a_pObject);
+    unsigned int const uIndex = m_oObjectIndex.Find(a_pObject);
     if (uIndex == qCObjectIndexMap::c_uNone || m_vuAdopted[uIndex])
         return false;
     m_vuAdopted[uIndex] = 1;
@@ -55,25 +55,49 @@ bool qISerializer::Serialize(unsigned short& a_ru, char const* a_szName)
 bool qISerializer::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
 {
     m_pMainObject = &a_roObject;
-    qCDependencyParser oParser(m_vpObjects, m_vClassTable, &a_roObject);
+    m_oReplay.m_vRecords.Clear();
+    m_oReplay.m_vuRanges.Clear();
+    m_uReplay = m_uReplayEnd = 0;
+    qCDependencyParser oParser(m_vpObjects, m_vClassTable, &a_roObject, m_oObjectIndex, &m_oReplay);
     if (qIMetaClass const* const pClass = a_roObject.GetMetaClass())
         oParser.AddMetaClassIfNeeded(*pClass);
     a_roObject.Serialize(oParser);          // its answer is not consulted
+    unsigned int const uMainEnd = m_oReplay.m_vRecords.GetLength();
     while (oParser.m_vpPending.GetLength())
         if (!oParser.ContinueParsing())
             return false;
+    // The main object's range after the table's.
+    m_oReplay.m_vuRanges.SetLength(m_vpObjects.GetLength() * 2 + 2, false);
+    m_oReplay.m_vuRanges[m_vpObjects.GetLength() * 2] = 0;
+    m_oReplay.m_vuRanges[m_vpObjects.GetLength() * 2 + 1] = uMainEnd;
     RebuildBuildMetaClassInfoCache();
     return true;
+}
+
+void qISerializer::_ReplayPointersOf(unsigned int a_uTop)
+{
+    m_uReplay = m_uReplayEnd = 0;
+    if (a_uTop * 2 + 1 < m_oReplay.m_vuRanges.GetLength())
+    {
+        m_uReplay = m_oReplay.m_vuRanges[a_uTop * 2];
+        m_uReplayEnd = m_oReplay.m_vuRanges[a_uTop * 2 + 1];
+    }
 }
 
 qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
 {
     if (m_vClassTable.GetLength())
     {
-        for (unsigned int u = 0; u < m_vClassTable.GetLength(); ++u)
-            if (m_vClassTable[u].m_uId == a_uClassId)
-                return qSClassInfo(m_vClassTable[u].m_uVersionMaj, m_vClassTable[u].m_uVersionMin);
-        return qSClassInfo();
+        // Through the index whenever it is current: each load rebuilds it after its table.
+        qCMetaClassSaveInfo const* pRow = nullptr;
+        if (m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
+        {
+            qCMetaClassSaveInfo* const* const pp = m_oClassTableIndex.FindByKey(a_uClassId);
+            pRow = pp ? *pp : nullptr;
+        }
+        else
+            pRow = const_cast<qISerializer*>(this)->FindMetaClassSaveInfoFromId(a_uClassId);
+        return pRow ? qSClassInfo(pRow->m_uVersionMaj, pRow->m_uVersionMin) : qSClassInfo();
     }
     if (tLoadInfo const* const pTop = m_oLoadInfoStack.GetTop())
         if (auto const* pPair = const_cast<tLoadInfo*>(pTop)->_Find(a_uClassId))
@@ -223,19 +247,120 @@ void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
 
 bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 {
-    for (unsigned int u = 0; a_bOk && u < m_vpObjects.GetLength(); ++u)
+    m_vuPointerEdges.Clear();
+    unsigned int const uCount = m_vpObjects.GetLength();
+    for (unsigned int u = 0; a_bOk && u < uCount; ++u)
+    {
+        m_uReadingTop = u;
         a_bOk = Serialize(*m_vpObjects[u], "");
+    }
     bool const bMainRead = a_bOk;
-    if (!a_bOk || !Serialize(a_roObject, ""))
+    m_uReadingTop = uCount;
+    a_bOk = a_bOk && Serialize(a_roObject, "");
+    m_uReadingTop = c_uNoParent;
+    if (!a_bOk)
     {
         _DiscardAfterFailedLoad(bMainRead);
         m_vuAdopted.Clear();
+        m_vuPointerEdges.Clear();
         return false;
     }
-    m_vuAdopted.Clear();                    // the next load starts with no owner taken
     CallPostLoads();
+    _QueueOrphansForDeletion();
+    m_vuAdopted.Clear();                    // the next load starts with no owner taken
+    m_vuPointerEdges.Clear();
     ClearPostLoads();
     ProcessObjectsToDelete();
+    return true;
+}
+
+void qISerializer::_QueueOrphansForDeletion()
+{
+    unsigned int const uCount = m_vpObjects.GetLength();
+    if (!uCount)
+        return;
+    // The edges grouped by reader (index uCount is the main object), then a
+    // walk from the main object over them.
+    unsigned int const uEdges = m_vuPointerEdges.GetLength() / 2;
+    unsigned int const* const puEdges = m_vuPointerEdges.m_ptData;
+    qCTVector<unsigned int> vuStart;
+    vuStart.SetLength(uCount + 2, true);
+    for (unsigned int e = 0; e < uEdges; ++e)
+        ++vuStart[puEdges[e * 2] + 1];
+    for (unsigned int u = 1; u < uCount + 2; ++u)
+        vuStart[u] += vuStart[u - 1];
+    qCTVector<unsigned int> vuTargets;
+    vuTargets.SetLength(uEdges, true);
+    {
+        qCTVector<unsigned int> vuFill;
+        vuFill.CopyFrom(vuStart.m_ptData, uCount + 1);
+        for (unsigned int e = 0; e < uEdges; ++e)
+            vuTargets[vuFill[puEdges[e * 2]]++] = puEdges[e * 2 + 1];
+    }
+    qCTVector<unsigned char> vuReached;
+    vuReached.SetLength(uCount + 1, true);
+    qCTVector<unsigned int> vuPending;
+    vuPending.AddParam(uCount);
+    vuReached[uCount] = 1;
+    while (vuPending.GetLength())
+    {
+        unsigned int const uFrom = vuPending[vuPending.GetLength() - 1];
+        vuPending.SetLength(vuPending.GetLength() - 1, false);
+        for (unsigned int e = vuStart[uFrom]; e < vuStart[uFrom + 1]; ++e)
+            if (!vuReached[vuTargets[e]])
+            {
+                vuReached[vuTargets[e]] = 1;
+                vuPending.AddParam(vuTargets[e]);
+            }
+    }
+    bool const bMarks = m_vuAdopted.GetLength() == uCount;
+    qCObjectIndexMap oQueued;
+    bool bQueuedBuilt = false;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        // An adopted object is its owner's: freed with it, if that owner is an orphan too.
+        if (vuReached[u] || (bMarks && m_vuAdopted[u]))
+            continue;
+        if (!bQueuedBuilt)
+        {
+            oQueued.Build(m_vpDeleteAfterPostLoad);
+            bQueuedBuilt = true;
+        }
+        if (oQueued.Find(m_vpObjects[u]) == qCObjectIndexMap::c_uNone)
+            m_vpDeleteAfterPostLoad.AddParam(m_vpObjects[u]);
+    }
+}
+
+qIMetaClass const* qISerializer::_GetRowClass(unsigned int a_uRow)
+{
+    if (m_vRowCache.GetLength() < m_vClassTable.GetLength())
+        m_vRowCache.SetLength(m_vClassTable.GetLength(), false);
+    qSRowCache& rRow = m_vRowCache[a_uRow];
+    if (!rRow.m_bResolved)
+    {
+        rRow.m_bResolved = true;
+        qIMetaClass const* const pClass =
+            qCMetaClassLister::GrabInstance().TryFindMetaClass(m_vClassTable[a_uRow].m_uId);
+        qIMetaClass const* const pSerializable = qCTRegisterClass<qISerializable>::ms_pMetaClass;
+        rRow.m_pClass = pClass && pSerializable && pClass->IsKindOf(*pSerializable) && _qCanConstruct(pClass) ? pClass
+                                                                                                             : nullptr;
+    }
+    return rRow.m_pClass;
+}
+
+bool qISerializer::_CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow)
+{
+    if (m_vRowCache.GetLength() < m_vClassTable.GetLength())
+        m_vRowCache.SetLength(m_vClassTable.GetLength(), false);
+    qIMetaClass const* const pClass = a_roObject.GetMetaClass();
+    if (pClass && m_vRowCache[a_uRow].m_pChecked == pClass)
+        return true;
+    qCClassInfoLoaderHarvester oHarvester(*this, a_roObject, m_vClassTable[a_uRow].m_uId);
+    if (!a_roObject.HarvestClassInfo(oHarvester))
+        return false;
+    // Change handlers may add rows or depend on more than the class: only an exact match is kept.
+    if (oHarvester.m_bExact && a_uRow < m_vRowCache.GetLength())
+        m_vRowCache[a_uRow].m_pChecked = pClass;
     return true;
 }
 
@@ -258,23 +383,29 @@ void qISerializer::_DestroyObject(qISerializable* a_pObject)
 // ------------------------------------------------------------ dependencies
 
 qCDependencyParser::qCDependencyParser(qCTVector<qISerializable*>& a_rvpObjects,
-                                       qCTVector<qCMetaClassSaveInfo>& a_rvClasses, qISerializable* a_pMain)
-    : m_rvpObjects(a_rvpObjects), m_rvClasses(a_rvClasses), m_pParsedMain(a_pMain)
+                                       qCTVector<qCMetaClassSaveInfo>& a_rvClasses, qISerializable* a_pMain,
+                                       qCObjectIndexMap& a_roIndex, qSPointerReplay* a_pReplay)
+    : m_rvpObjects(a_rvpObjects), m_rvClasses(a_rvClasses), m_pParsedMain(a_pMain), m_roIndex(a_roIndex),
+      m_pReplay(a_pReplay)
 {
-    for (unsigned int u = 0; u < m_rvpObjects.GetLength(); ++u)
-        _AddKnown(m_rvpObjects[u]);
+    if (m_roIndex.GetCount() != m_rvpObjects.GetLength())
+        m_roIndex.Build(m_rvpObjects);
 }
 
 bool qCDependencyParser::ProcessObjectAndPointers(qISerializable&, char const*) { return false; }
 
 void qCDependencyParser::AddMetaClassIfNeeded(qIMetaClass const& a_roClass)
 {
+    qIMetaClass const*& rpListed = m_apListedClasses[(reinterpret_cast<uintptr_t>(&a_roClass) >> 4) & 15];
+    if (rpListed == &a_roClass)
+        return;
     for (qIMetaClass const* pClass = &a_roClass; pClass; pClass = pClass->GetSuperClass())
     {
         if (ContainsClassInfo(pClass->GetId()))
-            return;
+            break;
         m_rvClasses.AddParam(*pClass);
     }
+    rpListed = &a_roClass;                  // rows are never removed while the pre-pass runs
 }
 
 bool qCDependencyParser::ContainsClassInfo(unsigned int a_uId) const
@@ -289,21 +420,37 @@ bool qCDependencyParser::ContinueParsing()
 {
     unsigned int const uLast = m_vpPending.GetLength() - 1;
     qISerializable* const p = m_vpPending[uLast];
-    m_vpPending.Remove(uLast);
-    return p->Serialize(*this);
+    unsigned int const uIndex = m_vuPendingIndex[uLast];
+    m_vpPending.SetLength(uLast, false);
+    m_vuPendingIndex.SetLength(uLast, false);
+    if (!m_pReplay)
+        return p->Serialize(*this);
+    qCTVector<unsigned int>& rvuRanges = m_pReplay->m_vuRanges;
+    if (rvuRanges.GetLength() < uIndex * 2 + 2)
+        rvuRanges.SetLength(uIndex * 2 + 2, false);
+    rvuRanges[uIndex * 2] = m_pReplay->m_vRecords.GetLength();
+    bool const bOk = p->Serialize(*this);
+    rvuRanges[uIndex * 2 + 1] = m_pReplay->m_vRecords.GetLength();
+    return bOk;
 }
 
 bool qCDependencyParser::Serialize(qISerializable*& a_rpObject, char const*)
 {
     qISerializable* const p = a_rpObject;
-    if (!p)
+    // The main object's class and a known object's were listed when each was first met.
+    if (!p || p == m_pParsedMain)
+        return true;
+    unsigned int const uNew = m_rvpObjects.GetLength();
+    unsigned int const uIndex = m_roIndex.Insert(p, uNew);
+    if (m_pReplay)
+        m_pReplay->m_vRecords.AddParam(qSPointerReplay::qSRecord{p, uIndex});
+    if (uIndex != uNew)
         return true;
     if (qIMetaClass const* const pClass = p->GetMetaClass())
         AddMetaClassIfNeeded(*pClass);
-    if (p == m_pParsedMain || !_AddKnown(p))
-        return true;
     m_rvpObjects.AddParam(p);
     m_vpPending.AddParam(p);
+    m_vuPendingIndex.AddParam(uNew);
     return true;
 }
 
@@ -323,33 +470,22 @@ unsigned int qHashObjectAddress(void const* a_p)
     return static_cast<unsigned int>(u);
 }
 
-bool qCDependencyParser::_AddKnown(qISerializable* a_pObject)
+void qCObjectIndexMap::Clear()
 {
-    // Kept at most half full; grows by doubling and re-inserting.
-    if ((m_uKnownCount + 1) * 2 > m_vpKnownSlots.GetLength())
-    {
-        qCTVector<qISerializable*> vpOld;
-        vpOld.CopyFrom(m_vpKnownSlots.m_ptData, m_vpKnownSlots.GetLength());
-        unsigned int const uSize = m_vpKnownSlots.GetLength() ? m_vpKnownSlots.GetLength() * 2 : 64;
-        m_vpKnownSlots.Clear();
-        m_vpKnownSlots.SetLength(uSize, true);         // zero-filled: empty slots
-        m_uKnownCount = 0;
-        for (unsigned int u = 0; u < vpOld.GetLength(); ++u)
-            if (vpOld[u])
-                _AddKnown(vpOld[u]);
-    }
-    unsigned int const uMask = m_vpKnownSlots.GetLength() - 1;
-    for (unsigned int u = qHashObjectAddress(a_pObject) & uMask;; u = (u + 1) & uMask)
-    {
-        if (m_vpKnownSlots[u] == a_pObject)
-            return false;
-        if (!m_vpKnownSlots[u])
-        {
-            m_vpKnownSlots[u] = a_pObject;
-            ++m_uKnownCount;
-            return true;
-        }
-    }
+    m_vSlots.Clear();
+    m_uCount = 0;
+}
+
+void qCObjectIndexMap::_Resize(unsigned int a_uSlots)
+{
+    qCTVector<qSSlot> vOld;
+    vOld.CopyFrom(m_vSlots.m_ptData, m_vSlots.GetLength());
+    m_vSlots.Clear();
+    m_vSlots.SetLength(a_uSlots, true);     // zero-filled: empty slots
+    m_uCount = 0;
+    for (qSSlot const& r : vOld)
+        if (r.m_pObject)
+            Insert(r.m_pObject, r.m_uIndex);
 }
 
 void qCObjectIndexMap::Build(qCTVector<qISerializable*> const& a_rvpObjects)
@@ -359,14 +495,27 @@ void qCObjectIndexMap::Build(qCTVector<qISerializable*> const& a_rvpObjects)
         uSize *= 2;
     m_vSlots.Clear();
     m_vSlots.SetLength(uSize, true);
-    unsigned int const uMask = uSize - 1;
+    m_uCount = 0;
     for (unsigned int uIndex = 0; uIndex < a_rvpObjects.GetLength(); ++uIndex)
+        Insert(a_rvpObjects[uIndex], uIndex);
+}
+
+unsigned int qCObjectIndexMap::Insert(qISerializable const* a_pObject, unsigned int a_uIndex)
+{
+    if ((m_uCount + 1) * 2 > m_vSlots.GetLength())
+        _Resize(m_vSlots.GetLength() ? m_vSlots.GetLength() * 2 : 64);
+    unsigned int const uMask = m_vSlots.GetLength() - 1;
+    for (unsigned int u = qHashObjectAddress(a_pObject) & uMask;; u = (u + 1) & uMask)
     {
-        unsigned int u = qHashObjectAddress(a_rvpObjects[uIndex]) & uMask;
-        while (m_vSlots[u].m_pObject && m_vSlots[u].m_pObject != a_rvpObjects[uIndex])
-            u = (u + 1) & uMask;
-        if (!m_vSlots[u].m_pObject)
-            m_vSlots[u] = qSSlot{a_rvpObjects[uIndex], uIndex};
+        qSSlot& rSlot = m_vSlots[u];
+        if (rSlot.m_pObject == a_pObject)
+            return rSlot.m_uIndex;
+        if (!rSlot.m_pObject)
+        {
+            rSlot = qSSlot{a_pObject, a_uIndex};
+            ++m_uCount;
+            return a_uIndex;
+        }
     }
 }
 
@@ -404,6 +553,7 @@ bool qCClassInfoLoaderHarvester::OnNewClass(qCTStr<char> const& a_rsName, unsign
         // Copied: a change handler may add rows, which moves the table.
         qCTString<char> sStoredName(pRow->m_sName);
         bool const bNamesEqual = sStoredName.Equals(a_rsName);
+        m_bExact = false;
         qCSerializationChangeInfo oChange(m_roLoader, sStoredName, a_rsName, oInfo, m_iAddedClasses);
         oChange.m_uLoadedId = uStoredId;
         oChange.m_uCurrentId = a_uId;

@@ -11,13 +11,19 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Serialization/qSerializable.h"
 
-// A table of object addresses to their object-table index, open addressing.
+// Object addresses to their object-table index: open addressing, kept at most
+// half full, growing by doubling. The saving pre-pass fills it while it finds
+// the objects and the writers then read it, so one table serves both.
 class qCObjectIndexMap
 {
 public:
     static constexpr unsigned int c_uNone = 0xFFFFFFFF;
-    void Build(qCTVector<qISerializable*> const& a_rvpObjects);
+    void Build(qCTVector<qISerializable*> const& a_rvpObjects);      // each object under its first index
+    // Adds the object under the index unless it is there: its index either way.
+    unsigned int Insert(qISerializable const* a_pObject, unsigned int a_uIndex);
     unsigned int Find(qISerializable const* a_pObject) const;       // c_uNone when absent
+    unsigned int GetCount() const { return m_uCount; }
+    void Clear();
 
 private:
     struct qSSlot
@@ -25,7 +31,25 @@ private:
         qISerializable const* m_pObject;
         unsigned int m_uIndex;
     };
+    void _Resize(unsigned int a_uSlots);
     qCTVector<qSSlot> m_vSlots;
+    unsigned int m_uCount = 0;
+};
+
+// What the saving pre-pass saw, so the writers need not look pointers up:
+// each pointer to a table object met while walking an object, in the order
+// met, and per object (table index; the main object after the table) the
+// range of its pointers. A save walks the same Serialize methods in the same
+// order, so the pointers come back as recorded; any other order looks up.
+struct qSPointerReplay
+{
+    struct qSRecord
+    {
+        qISerializable const* m_pObject;
+        unsigned int m_uIndex;
+    };
+    qCTVector<qSRecord> m_vRecords;
+    qCTVector<unsigned int> m_vuRanges;     // begin and end per object
 };
 
 class qISerializerPostLoad
@@ -170,12 +194,58 @@ protected:
     bool _LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject);
     // The row index of a class id in the class table, or all ones.
     unsigned int _FindClassIndex(unsigned int a_uId);
+    // The class an object-table entry of a class-table row is made of, looked
+    // up once per row; null when unknown, abstract or not serializable.
+    qIMetaClass const* _GetRowClass(unsigned int a_uRow);
+    // An embedded object's class chain against the stored one from a row (the
+    // row is below the class count). A chain found equal level by level is
+    // remembered for the row, so later objects of that class skip the walk.
+    bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow);
+    // A loader hands out a pointer to an object of the table: noted as an edge
+    // from the object being read, for the orphans' count at the end.
+    void _NotePointerRead(unsigned int a_uIndex)
+    {
+        if (m_uReadingTop != c_uNoParent && a_uIndex != m_uReadingTop)
+            m_vuPointerEdges.AddParam(m_uReadingTop), m_vuPointerEdges.AddParam(a_uIndex);
+    }
+
+    // Saving: the pointers of the object written at the top (table index, or
+    // the table's count for the main object) come from the pre-pass's record.
+    void _ReplayPointersOf(unsigned int a_uTop);
+    // Saving: a pointed object's table index, c_uNone when the pre-pass did not meet it.
+    unsigned int _SavedIndexOf(qISerializable const* a_pObject)
+    {
+        if (m_uReplay < m_uReplayEnd && m_oReplay.m_vRecords[m_uReplay].m_pObject == a_pObject)
+            return m_oReplay.m_vRecords[m_uReplay++].m_uIndex;
+        m_uReplay = m_uReplayEnd;           // out of step: the rest of this object looks up
+        return m_oObjectIndex.Find(a_pObject);
+    }
 
     unsigned int m_uLoadDepth = 0;          // objects being read, one inside another
-    qCObjectIndexMap m_oAdoptIndex;                     // built at the first adoption of a load
+    qCObjectIndexMap m_oObjectIndex;                    // saving: the table's index; loading: built for adoptions
+    qSPointerReplay m_oReplay;
+    unsigned int m_uReplay = 0;
+    unsigned int m_uReplayEnd = 0;
     qCTVector<unsigned char> m_vuAdopted;               // one mark per table object
     char const* m_szFailureRule = nullptr;
     unsigned long long m_uFailurePosition = 0;
+
+private:
+    // After a successful load: the table objects no pointer from the main
+    // object's graph reaches, that no owner adopted and that are not queued
+    // already, join the objects deleted once post-load is over. The file
+    // loads as before; only what nothing holds is freed.
+    void _QueueOrphansForDeletion();
+
+    struct qSRowCache
+    {
+        qIMetaClass const* m_pClass;        // for the object table
+        qIMetaClass const* m_pChecked;      // a class whose chain matched the row's exactly
+        bool m_bResolved;
+    };
+    qCTVector<qSRowCache> m_vRowCache;
+    unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
+    qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
 };
 
 // Finds every class and every object reachable by pointer from the main
@@ -188,8 +258,10 @@ public:
     qCTVector<qISerializable*> m_vpPending;                        // worked last in, first out
     qISerializable* m_pParsedMain;
 
+    // a_roIndex maps the objects of a_rvpObjects to their indexes and is kept
+    // so; a_pReplay, when given, records the pointers met object by object.
     qCDependencyParser(qCTVector<qISerializable*>& a_rvpObjects, qCTVector<qCMetaClassSaveInfo>& a_rvClasses,
-                       qISerializable* a_pMain);
+                       qISerializable* a_pMain, qCObjectIndexMap& a_roIndex, qSPointerReplay* a_pReplay = nullptr);
     ~qCDependencyParser() override { m_vpPending.Clear(); }
 
     bool IsSaving() const override { return true; }
@@ -217,10 +289,12 @@ public:
     bool Serialize(void*, unsigned int, char const*) override { return true; }
 
 private:
-    // Objects already in the table, so a graph of n objects is walked in about n steps.
-    qCTVector<qISerializable*> m_vpKnownSlots;
-    unsigned int m_uKnownCount = 0;
-    bool _AddKnown(qISerializable* a_pObject);                      // false when already known
+    qCObjectIndexMap& m_roIndex;            // objects already in the table: a graph of n objects takes about n steps
+    qSPointerReplay* m_pReplay;
+    qCTVector<unsigned int> m_vuPendingIndex;   // the table index of each pending object
+    // Classes known to be listed with their ancestors, by address: most
+    // objects repeat a few classes, so the table is rarely searched.
+    qIMetaClass const* m_apListedClasses[16] = {};
 };
 
 // Compares a loaded object's class chain with the class table, level by level.
@@ -239,6 +313,7 @@ public:
     unsigned int m_uExpectedId;
     int m_iAddedClasses = 0;
     bool m_bStopped = false;
+    bool m_bExact = true;                   // every level matched without a change handler
 };
 
 // The generic entry of reflection and container code.

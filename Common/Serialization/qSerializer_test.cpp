@@ -371,3 +371,94 @@ TEST(qISerializer, AnAdoptedTableObjectHasOneOwnerAndAFailedLoadLeavesItToThatOw
         EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive) << rsBad;
     }
 }
+
+namespace
+{
+// Shows the pre-pass an object that its save then leaves out (a null pointer
+// in its place), so the file's table holds an object nothing reaches.
+class qCSerTestHider : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestHider, qISerializable, 910070)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override
+    {
+        qISerializable* pLeftOut = nullptr;
+        return s.Serialize(s.IsGatheringObjects() ? m_pHidden : pLeftOut, "Hidden") && s.Serialize(m_pKept, "Kept");
+    }
+    qISerializable* m_pHidden = nullptr;
+    qISerializable* m_pKept = nullptr;
+};
+} // namespace
+qIMPLEMENT_CLASS(qCSerTestHider);
+
+TEST(qISerializer, TableObjectsNothingReachesAreFreedAfterASuccessfulLoad)
+{
+    // Each case: what the hidden pointer and the kept one lead to. Parts
+    // reached from the kept one stay alive; every other table object goes.
+    struct qSCase
+    {
+        char const* m_szName;
+        void (*m_pfSetUp)(qCSerTestHider&, qCSerTestPart*, qCSerTestOwner&);
+        int m_iKept;
+    } const aCases[] = {
+        {"a lone object", [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner&) { h.m_pHidden = &p[0]; }, 0},
+        {"a chain from it",
+         [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner&) {
+             h.m_pHidden = &p[0];
+             p[0].m_pLink = &p[1];
+             p[1].m_pLink = &p[2];
+         },
+         0},
+        {"a ring",
+         [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner&) {
+             h.m_pHidden = &p[0];
+             p[0].m_pLink = &p[1];
+             p[1].m_pLink = &p[0];
+         },
+         0},
+        {"an owner and what it adopted",
+         [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner& o) {
+             h.m_pHidden = &o;
+             o.m_apParts[0] = &p[0];
+             o.m_apParts[1] = &p[1];
+         },
+         0},
+        {"a link into the kept graph",
+         [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner&) {
+             h.m_pHidden = &p[0];
+             p[0].m_pLink = &p[1];
+             h.m_pKept = &p[1];
+             p[1].m_pLink = &p[2];
+         },
+         2},
+    };
+    for (qSCase const& ro : aCases)
+        for (bool bBinary : {false, true})
+        {
+            SCOPED_TRACE(std::string(ro.m_szName) + (bBinary ? " (binary)" : " (text)"));
+            qCMemoryTextStream oText;
+            qCMemoryBinaryStream oBytes;
+            {
+                qCSerTestPart aoParts[3];
+                qCSerTestOwner oOwner;
+                qCSerTestHider oSaved;
+                ro.m_pfSetUp(oSaved, aoParts, oOwner);
+                qCTextSaver oTextSaver;
+                qCBinarySaver oBinarySaver;
+                ASSERT_TRUE(bBinary ? oBinarySaver.Open(oBytes) && oBinarySaver.ProcessObjectAndPointers(oSaved, "Object")
+                                    : oTextSaver.Open(oText) && oTextSaver.ProcessObjectAndPointers(oSaved, "Object"));
+                oOwner.m_apParts[0] = oOwner.m_apParts[1] = nullptr;   // the test's own parts
+            }
+            int const iAlive = g_oSerTestLog.m_iPartsAlive;
+            qCSerTestHider oLoaded;
+            qCTextLoader oTextLoader;
+            qCBinaryLoader oBinaryLoader;
+            ASSERT_TRUE(bBinary ? oBinaryLoader.Open(oBytes) && oBinaryLoader.ProcessObjectAndPointers(oLoaded, "Object")
+                                : oTextLoader.Open(oText) && oTextLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+            EXPECT_EQ(oLoaded.m_pHidden, nullptr);
+            EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + ro.m_iKept);
+            qISerializable* const apKept[1] = {oLoaded.m_pKept};
+            qDestroyReachedParts(&oLoaded, apKept, 1);
+            EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+        }
+}

@@ -215,33 +215,6 @@ class qCCallTestOwner : public qISerializable
     qCCallTestSignal m_oSignal;
 };
 
-// Loads into a synchronizable (kind 0), a set holder (1) or a call owner (2);
-// after a load that succeeded, uses what it read and frees it as owners do.
-inline void qSyncAndSignalLoad(qISerializer& a_roLoader, int a_iKind)
-{
-    if (a_iKind == 0)
-    {
-        qCSyncTestObject o;
-        a_roLoader.ProcessObjectAndPointers(o, "Object");
-    }
-    else if (a_iKind == 1)
-    {
-        qCExtTestHolder o;
-        qCExtTestDerived oTarget;
-        if (a_roLoader.ProcessObjectAndPointers(o, "Object")
-            && o.m_oSet.CanApplyToMetaClass(*qCTRegisterClass<qCExtTestDerived>::ms_pMetaClass))
-            o.m_oSet.ApplyValues(&oTarget);
-        o.m_oSet.Clear();
-    }
-    else
-    {
-        qCCallTestOwner o;
-        if (a_roLoader.ProcessObjectAndPointers(o, "Object"))
-            o.m_oSignal.Call();
-        o.m_oSignal.Clear();
-    }
-}
-
 qIMPLEMENT_CLASS(qCSyncTestBase);
 qIMPLEMENT_CLASS(qCSyncTestValue);
 qIMPLEMENT_CLASS(qCSyncTestObject);

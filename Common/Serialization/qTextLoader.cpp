@@ -1,9 +1,7 @@
 #include "Common/Serialization/qTextLoader.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "Common/Reflection/qMetaClassLister.h"
@@ -33,13 +31,13 @@ bool _ParseIndex(char const* a_p, char const* a_pEnd, unsigned int& a_ruOut)
     return true;
 }
 
-// Leading digits of a NUL-terminated text, at least one; a_rp moves past them.
-bool _ParseLeadingUnsigned(char const*& a_rp, unsigned long long a_uMax, unsigned int& a_ruOut)
+// Leading digits before a_pEnd, at least one; a_rp moves past them.
+bool _ParseLeadingUnsigned(char const*& a_rp, char const* a_pEnd, unsigned long long a_uMax, unsigned int& a_ruOut)
 {
-    if (!_IsDigit(*a_rp))
+    if (a_rp == a_pEnd || !_IsDigit(*a_rp))
         return false;
     unsigned long long u = 0;
-    while (_IsDigit(*a_rp))
+    while (a_rp != a_pEnd && _IsDigit(*a_rp))
     {
         u = u * 10 + static_cast<unsigned int>(*a_rp++ - '0');
         if (u > a_uMax)
@@ -50,15 +48,99 @@ bool _ParseLeadingUnsigned(char const*& a_rp, unsigned long long a_uMax, unsigne
 }
 
 // A class id as "%i" wrote it: signed decimal, read back modulo 2^32.
-bool _ParseClassId(char const*& a_rp, unsigned int& a_ruOut)
+bool _ParseClassId(char const*& a_rp, char const* a_pEnd, unsigned int& a_ruOut)
 {
-    bool const bNegative = *a_rp == '-';
+    bool const bNegative = a_rp != a_pEnd && *a_rp == '-';
     if (bNegative)
         ++a_rp;
     unsigned int u = 0;
-    if (!_ParseLeadingUnsigned(a_rp, 0x80000000ull, u))
+    if (!_ParseLeadingUnsigned(a_rp, a_pEnd, 0x80000000ull, u))
         return false;
     a_ruOut = bNegative ? 0u - u : u;
+    return true;
+}
+
+// Skips a line's leading tabs; false for a line that holds no value: empty,
+// starting with '/', '{' or '}', or with '/' as its second character.
+bool _qIsDataLine(char const*& a_rp, unsigned int& a_ruLength)
+{
+    while (a_ruLength && *a_rp == '\t')
+        ++a_rp, --a_ruLength;
+    return a_ruLength != 0 && a_rp[0] != '/' && a_rp[0] != '{' && a_rp[0] != '}' && (a_ruLength < 2 || a_rp[1] != '/');
+}
+
+// The start of a number field: spaces and tabs skipped (no other white
+// space), then a '+' only when a digit (or, for a float, a '.') follows, so
+// that the sign belongs to the number. Null when the field cannot hold one.
+char const* _qNumberStart(char const* a_p, char const* a_pEnd, bool a_bFloat)
+{
+    while (a_p != a_pEnd && (*a_p == ' ' || *a_p == '\t'))
+        ++a_p;
+    if (a_p != a_pEnd && *a_p == '+')
+    {
+        ++a_p;
+        if (a_p == a_pEnd || !(_IsDigit(*a_p) || (a_bFloat && *a_p == '.')))
+            return nullptr;
+    }
+    return a_p;
+}
+
+// A decimal integer at the start of the field, whatever follows it; out of
+// T's range refuses. For an unsigned T no sign but '+' is taken, so "-1" is
+// never read as a large value. Independent of the C locale.
+template <class T>
+bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
+{
+    a_p = _qNumberStart(a_p, a_pEnd, false);
+    if (!a_p)
+        return false;
+    T Value{};
+    std::from_chars_result const oResult = std::from_chars(a_p, a_pEnd, Value, 10);
+    if (oResult.ec != std::errc() || oResult.ptr == a_p)
+        return false;
+    a_rOut = Value;
+    return true;
+}
+
+bool _qParseUnsigned(char const* a_p, char const* a_pEnd, unsigned long long a_uMax, unsigned long long& a_ruOut)
+{
+    unsigned long long u = 0;
+    if (!_qParseInteger(a_p, a_pEnd, u) || u > a_uMax)
+        return false;
+    a_ruOut = u;
+    return true;
+}
+
+// A decimal float at the start of the field: it must hold a digit ("nan",
+// "inf" and "" do not), hexadecimal is refused, a value too large for a
+// float refuses and one too small becomes 0 (or a subnormal), as before
+// (beyond even a long double's range, it refuses too).
+bool _qParseFloat(char const* a_p, char const* a_pEnd, float& a_rfOut)
+{
+    a_p = _qNumberStart(a_p, a_pEnd, true);
+    if (!a_p)
+        return false;
+    char const* pDigits = a_p + (a_p != a_pEnd && *a_p == '-' ? 1 : 0);
+    if (a_pEnd - pDigits >= 2 && pDigits[0] == '0' && (pDigits[1] == 'x' || pDigits[1] == 'X'))
+        return false;
+    float f = 0.0f;
+    std::from_chars_result oResult = std::from_chars(a_p, a_pEnd, f, std::chars_format::general);
+    if (oResult.ec == std::errc::result_out_of_range)
+    {
+        long double d = 0.0L;
+        oResult = std::from_chars(a_p, a_pEnd, d, std::chars_format::general);
+        if (oResult.ec != std::errc() || !(std::fabs(d) < 1.0L))
+            return false;
+        f = static_cast<float>(d);
+    }
+    else if (oResult.ec != std::errc())
+        return false;
+    bool bDigit = false;
+    for (char const* p = pDigits; p != oResult.ptr && !bDigit; ++p)
+        bDigit = _IsDigit(*p);
+    if (!bDigit || std::isinf(f))
+        return false;
+    a_rfOut = f;
     return true;
 }
 } // namespace
@@ -94,39 +176,24 @@ char const* FileGetLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, q
     return a_rvBuffer.m_ptData;
 }
 
-// The next data line and its length; a_ruLines counts every line read.
-static char const* _qNextDataLine(qIReadTextStream& a_roStream, qCTVector<char>& a_rvBuffer, unsigned int& a_ruLength,
-                                  unsigned long long& a_ruLines)
+char const* FileGetDataLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer)
 {
+    if (a_puCount)
+        *a_puCount = 0;
     for (;;)
     {
         if (a_roStream.IsEof())
-        {
-            a_ruLength = 0;
             return "";
-        }
         unsigned int uLength = 0;
         char const* p = FileGetLine(a_roStream, &uLength, a_rvBuffer);
-        ++a_ruLines;
         if (!p)
             return nullptr;
-        while (*p == '\t')
-            ++p, --uLength;
-        if (uLength == 0 || p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength > 1 && p[1] == '/'))
+        if (!_qIsDataLine(p, uLength))
             continue;
-        a_ruLength = uLength;
+        if (a_puCount)
+            *a_puCount = uLength;
         return p;
     }
-}
-
-char const* FileGetDataLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer)
-{
-    unsigned int uLength = 0;
-    unsigned long long uLines = 0;
-    char const* const p = _qNextDataLine(a_roStream, a_rvBuffer, uLength, uLines);
-    if (a_puCount)
-        *a_puCount = p ? uLength : 0;
-    return p;
 }
 
 char const* FileGetDataOnDataLine(qIReadTextStream& a_roStream, unsigned int* a_puCount, qCTVector<char>& a_rvBuffer)
@@ -158,6 +225,26 @@ qIMetaClass* qFindStoredClassByName(qCTStr<char> const& a_rsName)
 bool qCTextLoader::Open(char const* a_szPath)
 {
     Close();
+    qCTVector<unsigned char> vuBytes;
+    if (qGetBinaryFileContent(qCTStr<char>(a_szPath), vuBytes))
+    {
+        m_sFileText.Clear();
+        m_sFileText.AddRange(qCTStr<char>(reinterpret_cast<char const*>(vuBytes.m_ptData), vuBytes.GetLength()), 0,
+                             vuBytes.GetLength());
+        m_pStream = &m_oFile;               // closed: the text is read in place, the stream only names the source
+        m_uLinesRead = 0;
+        m_szFailureRule = nullptr;
+        m_pMemory = nullptr;
+        m_bInPlace = true;
+        m_bFileLines = true;
+        m_pNext = m_sFileText.m_sz;
+        m_pEnd = m_sFileText.m_sz + m_sFileText.GetLength();
+        if (_Start())
+            return true;
+        Close();
+        return false;
+    }
+    // Too big to hold whole (or unreadable as a whole): line by line.
     if (!m_oFile.OpenAsRead(qCTStr<char>(a_szPath)))
         return false;
     if (!Open(m_oFile))
@@ -173,6 +260,10 @@ void qCTextLoader::Close()
     if (m_pStream == &m_oFile)
         m_oFile.Close();
     m_pStream = nullptr;
+    m_pMemory = nullptr;
+    m_bInPlace = false;
+    m_pNext = m_pEnd = nullptr;
+    m_sFileText.Clear();
 }
 
 qCTStr<char> qCTextLoader::GetDebugDataSourceName() const
@@ -180,58 +271,144 @@ qCTStr<char> qCTextLoader::GetDebugDataSourceName() const
     return m_pStream ? m_pStream->GetDebugDataSourceName() : "<Null Text Stream>"_qs;
 }
 
+char const* qCTextLoader::_Line(unsigned int& a_ruLength)
+{
+    a_ruLength = 0;
+    if (!m_bInPlace)
+    {
+        if (m_pStream->IsEof())
+            return "";
+        ++m_uLinesRead;
+        return FileGetLine(*m_pStream, &a_ruLength, m_vcLine);
+    }
+    if (m_pNext >= m_pEnd)
+        return "";
+    ++m_uLinesRead;
+    // A line runs to its line feed; its text stops at the first carriage
+    // return (and, in a file, at a NUL), as the text streams cut it.
+    char const* const pStart = m_pNext;
+    char const* const pFeed = static_cast<char const*>(std::memchr(pStart, '\n', static_cast<size_t>(m_pEnd - pStart)));
+    char const* const pLineEnd = pFeed ? pFeed : m_pEnd;
+    char const* pTextEnd = static_cast<char const*>(std::memchr(pStart, '\r', static_cast<size_t>(pLineEnd - pStart)));
+    if (!pTextEnd)
+        pTextEnd = pLineEnd;
+    if (m_bFileLines)
+    {
+        if (char const* const pZero = static_cast<char const*>(std::memchr(pStart, 0, static_cast<size_t>(pTextEnd - pStart))))
+            pTextEnd = pZero;
+        m_pNext = pFeed ? pFeed + 1 : m_pEnd;
+    }
+    else
+    {
+        // A memory stream passes every line end that follows.
+        m_pNext = pLineEnd;
+        while (m_pNext < m_pEnd && (*m_pNext == '\n' || *m_pNext == '\r'))
+            ++m_pNext;
+        m_pMemory->m_iPosition = m_pNext < m_pEnd ? static_cast<int>(m_pNext - m_pMemory->m_sContent.m_sz)
+                                                  : static_cast<int>(m_pMemory->m_sContent.GetLength());
+    }
+    a_ruLength = static_cast<unsigned int>(pTextEnd - pStart);
+    return pStart;
+}
+
 bool qCTextLoader::_ReadHeaderLine(qCTString<char>& a_rsOut)
 {
+    bool const bMore = m_bInPlace ? m_pNext < m_pEnd : !m_pStream->IsEof();
     unsigned int uLength = 0;
-    char const* const p = FileGetLine(*m_pStream, &uLength, m_vcLine);
-    ++m_uLinesRead;
-    if (!p)
+    char const* const p = _Line(uLength);
+    if (!bMore || !p)
         return false;
-    if (uLength >= c_uHeaderLineLimit)
-        a_rsOut.Clear();
-    else
-        a_rsOut = p;
+    a_rsOut.Clear();
+    if (uLength < c_uHeaderLineLimit)
+        a_rsOut.AddRange(qCTStr<char>(p, uLength), 0, uLength);
     return true;
 }
 
 bool qCTextLoader::Open(qIReadTextStream& a_roStream)
 {
+    Close();
     m_pStream = &a_roStream;
     m_uLinesRead = 0;
     m_szFailureRule = nullptr;
+    m_pMemory = dynamic_cast<qCMemoryTextStream*>(&a_roStream);
+    m_bInPlace = m_pMemory != nullptr;
+    m_bFileLines = false;
+    if (m_pMemory)
+    {
+        // A NUL ends a memory stream's text.
+        qCTString<char> const& rs = m_pMemory->m_sContent;
+        unsigned int const uPosition = m_pMemory->m_iPosition < 0 ? 0u : static_cast<unsigned int>(m_pMemory->m_iPosition);
+        m_pNext = rs.m_sz + (uPosition < rs.GetLength() ? uPosition : rs.GetLength());
+        m_pEnd = rs.m_sz + rs.GetLength();
+        if (char const* const pZero = static_cast<char const*>(std::memchr(m_pNext, 0, static_cast<size_t>(m_pEnd - m_pNext))))
+            m_pEnd = pZero;
+    }
+    if (_Start())
+        return true;
+    m_pStream = nullptr;
+    m_pMemory = nullptr;
+    m_bInPlace = false;
+    return false;
+}
+
+bool qCTextLoader::_Start()
+{
     qCTString<char> sLine;
     if (!_ReadHeaderLine(sLine))
-        return _Fail("missing first line"), m_pStream = nullptr, false;
+        return _Fail("missing first line");
     if (!_ReadHeaderLine(sLine))
-        return _Fail("missing version line"), m_pStream = nullptr, false;
+        return _Fail("missing version line");
+    char const* const pEnd = sLine.m_sz + sLine.GetLength();
     char const* p = std::strchr(sLine.m_sz, 'V');
     unsigned int uMajor = 0;
     unsigned int uMinor = 0;
-    if (!p || !_ParseLeadingUnsigned(++p, 0xFFFF, uMajor) || *p++ != '.' || !_ParseLeadingUnsigned(p, 0xFFFF, uMinor))
-        return _Fail("malformed version line"), m_pStream = nullptr, false;
+    if (!p || !_ParseLeadingUnsigned(++p, pEnd, 0xFFFF, uMajor) || p == pEnd || *p++ != '.'
+        || !_ParseLeadingUnsigned(p, pEnd, 0xFFFF, uMinor))
+        return _Fail("malformed version line");
     if (uMajor != c_uTextMajorVersion || uMinor > c_uTextMinorVersion)
-        return _Fail("unsupported version"), m_pStream = nullptr, false;
+        return _Fail("unsupported version");
     m_oVersion = qMakeClassVersion(uMajor, uMinor);
     if (uMinor >= 3)
     {
         unsigned int uFlags = 0;
         if (!_ReadHeaderLine(sLine) || std::strncmp(sLine.m_sz, "//FLAGS=", 8) != 0)
-            return _Fail("missing flags line"), m_pStream = nullptr, false;
+            return _Fail("missing flags line");
         p = sLine.m_sz + 8;
-        if (!_ParseLeadingUnsigned(p, 0x7FFFFFFF, uFlags))
-            return _Fail("malformed flags line"), m_pStream = nullptr, false;
+        if (!_ParseLeadingUnsigned(p, sLine.m_sz + sLine.GetLength(), 0x7FFFFFFF, uFlags))
+            return _Fail("malformed flags line");
         for (unsigned int u = 0; u < uFlags; ++u)
         {
             if (!_ReadHeaderLine(sLine) || std::strncmp(sLine.m_sz, "//FLAG:", 7) != 0)
-                return _Fail("malformed flag line"), m_pStream = nullptr, false;
+                return _Fail("malformed flag line");
             char const* const pEquals = std::strchr(sLine.m_sz + 7, '=');
             if (!pEquals)
-                return _Fail("flag without value"), m_pStream = nullptr, false;
+                return _Fail("flag without value");
             unsigned int const uNameLength = static_cast<unsigned int>(pEquals - sLine.m_sz - 7);
             ProcessFlag(qCTStr<char>(sLine.m_sz + 7, uNameLength), qCTStr<char>(pEquals + 1));
         }
     }
     return true;
+}
+
+char const* qCTextLoader::_DataLine(unsigned int& a_ruLength)
+{
+    for (;;)
+    {
+        bool const bMore = m_bInPlace ? m_pNext < m_pEnd : !m_pStream->IsEof();
+        if (!bMore)
+        {
+            a_ruLength = 0;
+            return "";
+        }
+        unsigned int uLength = 0;
+        char const* p = _Line(uLength);
+        if (!p)
+            return nullptr;
+        if (!_qIsDataLine(p, uLength))
+            continue;
+        a_ruLength = uLength;
+        return p;
+    }
 }
 
 char const* qCTextLoader::_Value(unsigned int& a_ruLength)
@@ -241,7 +418,7 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
     if (!m_pStream)
         return nullptr;
     unsigned int uLength = 0;
-    char const* const p = _qNextDataLine(*m_pStream, m_vcLine, uLength, m_uLinesRead);
+    char const* const p = _DataLine(uLength);
     if (!p)
         return nullptr;
     char const* const pEquals = static_cast<char const*>(std::memchr(p, '=', uLength));
@@ -260,6 +437,9 @@ bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char con
     unsigned int const uMinor = GetMinorVersion();
     bool bOk = uMinor < 10 || _ReadClassTable();
     bOk = bOk && (uMinor < 1 || _ReadObjectTable());
+    // The format has no end marker and braces are never checked: at the end
+    // of the text every further value reads as an empty line, so a file cut
+    // inside its last number loads with the digits it still has.
     return _LoadObjectsAndMain(bOk, a_roObject);
 }
 
@@ -276,33 +456,34 @@ bool qCTextLoader::_ReadClassTable()
         char const* p = _Value(uLength);
         if (!p || uLength == 0)
             return _Fail("missing class row");
-        char const* const pBracket = std::strchr(p, '[');
+        char const* const pEnd = p + uLength;
+        char const* const pBracket = static_cast<char const*>(std::memchr(p, '[', uLength));
         if (!pBracket)
             return _Fail("class row without '['");
         qCMetaClassSaveInfo oRow;
         oRow.m_sName.AddRange(qCTStr<char>(p, static_cast<unsigned int>(pBracket - p)), 0,
                               static_cast<unsigned int>(pBracket - p));
         char const* q = pBracket + 1;
-        if (!_ParseClassId(q, oRow.m_uId))
+        if (!_ParseClassId(q, pEnd, oRow.m_uId))
             return _Fail("malformed class id");
-        char const* const pParen = std::strchr(q, '(');
+        char const* const pParen = static_cast<char const*>(std::memchr(q, '(', static_cast<size_t>(pEnd - q)));
         if (!pParen)
             return _Fail("class row without '('");
         q = pParen + 1;
         unsigned int uMajor = 0;
         unsigned int uMinor = 0;
-        if (!_ParseLeadingUnsigned(q, 0xFFFF, uMajor))
+        if (!_ParseLeadingUnsigned(q, pEnd, 0xFFFF, uMajor))
             return _Fail("malformed class major");
-        char const* const pDot = std::strchr(q, '.');
+        char const* const pDot = static_cast<char const*>(std::memchr(q, '.', static_cast<size_t>(pEnd - q)));
         if (!pDot)
             return _Fail("class row without '.'");
         q = pDot + 1;
-        if (!_ParseLeadingUnsigned(q, 0xFFFF, uMinor))
+        if (!_ParseLeadingUnsigned(q, pEnd, 0xFFFF, uMinor))
             return _Fail("malformed class minor");
-        if (char const* const pParent = std::strchr(q, '['))
+        if (char const* const pParent = static_cast<char const*>(std::memchr(q, '[', static_cast<size_t>(pEnd - q))))
         {
             q = pParent + 1;
-            if (!_ParseClassId(q, oRow.m_uParentId))
+            if (!_ParseClassId(q, pEnd, oRow.m_uParentId))
                 return _Fail("malformed parent id");
         }
         oRow.m_uVersionMaj = static_cast<unsigned short>(uMajor);
@@ -326,25 +507,29 @@ bool qCTextLoader::_ReadObjectTable()
         char const* p = _Value(uLength);
         if (!p || uLength == 0)
             return _Fail("missing object row");
-        qIMetaClass* pClass = nullptr;
+        qISerializable* pObject = nullptr;
         if (bTable)
         {
             unsigned int uClass = 0;
             if (!_ParseIndex(p + 1, p + uLength, uClass) || uClass >= m_vClassTable.GetLength())
                 return _Fail("object class index outside the class table");
-            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(m_vClassTable[uClass].m_uId);
+            if (qIMetaClass const* const pRowClass = _GetRowClass(uClass))
+                pObject = static_cast<qISerializable*>(pRowClass->CreateObject());
         }
-        else if (char const* const pBracket = std::strchr(p, '['))
+        else if (char const* const pBracket = static_cast<char const*>(std::memchr(p, '[', uLength)))
         {
             char const* q = pBracket + 1;
             unsigned int uId = 0;
-            if (!_ParseClassId(q, uId))
+            if (!_ParseClassId(q, p + uLength, uId))
                 return _Fail("malformed object class id");
-            pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(uId);
+            pObject = _CreateTableObject(qCMetaClassLister::GrabInstance().TryFindMetaClass(uId));
         }
         else
-            pClass = qFindStoredClassByName(qCTStr<char>(p, uLength));
-        qISerializable* const pObject = _CreateTableObject(pClass);
+        {
+            m_sScratch.Clear();
+            m_sScratch.AddRange(qCTStr<char>(p, uLength), 0, uLength);
+            pObject = _CreateTableObject(qFindStoredClassByName(m_sScratch));
+        }
         if (!pObject)
             return _Fail("object of an unknown, abstract or non-serializable class");
         m_vpObjects.AddParam(pObject);
@@ -375,8 +560,7 @@ bool qCTextLoader::_ReadObject(qISerializable& a_roObject, char const* a_pValue,
             PopLoadInfo();
             return _Fail("object class index outside the class table");
         }
-        qCClassInfoLoaderHarvester oHarvester(*this, a_roObject, m_vClassTable[uClass].m_uId);
-        bHarvested = a_roObject.HarvestClassInfo(oHarvester);
+        bHarvested = _CheckStoredChain(a_roObject, uClass);
     }
     else
     {
@@ -436,16 +620,17 @@ bool qCTextLoader::Serialize(qISerializable*& a_rpObject, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing pointer");
-    if (std::strcmp(p, "NULL") == 0)
+    if (uLength == 4 && std::memcmp(p, "NULL", 4) == 0)
         a_rpObject = nullptr;
-    else if (std::strcmp(p, "MAIN") == 0)
+    else if (uLength == 4 && std::memcmp(p, "MAIN", 4) == 0)
         a_rpObject = m_pMainObject;
     else
     {
         unsigned int uIndex = 0;
-        if (p[0] != '&' || !_ParseIndex(p + 1, p + uLength, uIndex) || uIndex >= m_vpObjects.GetLength())
+        if (uLength == 0 || p[0] != '&' || !_ParseIndex(p + 1, p + uLength, uIndex) || uIndex >= m_vpObjects.GetLength())
             return _Fail("pointer outside the object table");
         a_rpObject = m_vpObjects[uIndex];
+        _NotePointerRead(uIndex);
     }
     return true;
 }
@@ -456,27 +641,8 @@ bool qCTextLoader::Serialize(int& a_ri, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing int");
-    char* pEnd = nullptr;
-    errno = 0;
-    long long const i = std::strtoll(p, &pEnd, 10);
-    if (pEnd == p || errno == ERANGE || i < INT32_MIN || i > INT32_MAX)
+    if (!_qParseInteger(p, p + uLength, a_ri))
         return _Fail("malformed int");
-    a_ri = static_cast<int>(i);
-    return true;
-}
-
-static bool _qParseUnsigned(char const* a_p, unsigned long long a_uMax, unsigned long long& a_ruOut)
-{
-    while (*a_p == ' ' || *a_p == '\t')
-        ++a_p;
-    if (*a_p == '-')
-        return false;
-    char* pEnd = nullptr;
-    errno = 0;
-    unsigned long long const u = std::strtoull(a_p, &pEnd, 10);
-    if (pEnd == a_p || errno == ERANGE || u > a_uMax)
-        return false;
-    a_ruOut = u;
     return true;
 }
 
@@ -484,10 +650,8 @@ bool qCTextLoader::Serialize(unsigned int& a_ru, char const*)
 {
     unsigned int uLength = 0;
     char const* const p = _Value(uLength);
-    unsigned long long u = 0;
-    if (!p || !_qParseUnsigned(p, 0xFFFFFFFFull, u))
+    if (!p || !_qParseInteger(p, p + uLength, a_ru))
         return _Fail("malformed unsigned int");
-    a_ru = static_cast<unsigned int>(u);
     return true;
 }
 
@@ -497,12 +661,8 @@ bool qCTextLoader::Serialize(long long& a_ri, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing long long");
-    char* pEnd = nullptr;
-    errno = 0;
-    long long const i = std::strtoll(p, &pEnd, 10);
-    if (pEnd == p || errno == ERANGE)
+    if (!_qParseInteger(p, p + uLength, a_ri))
         return _Fail("malformed long long");
-    a_ri = i;
     return true;
 }
 
@@ -510,10 +670,8 @@ bool qCTextLoader::Serialize(unsigned long long& a_ru, char const*)
 {
     unsigned int uLength = 0;
     char const* const p = _Value(uLength);
-    unsigned long long u = 0;
-    if (!p || !_qParseUnsigned(p, ~0ull, u))
+    if (!p || !_qParseInteger(p, p + uLength, a_ru))
         return _Fail("malformed unsigned long long");
-    a_ru = u;
     return true;
 }
 
@@ -523,11 +681,8 @@ bool qCTextLoader::Serialize(float& a_rf, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing float");
-    char* pEnd = nullptr;
-    float const f = std::strtof(p, &pEnd);
-    if (pEnd == p || std::isinf(f))
+    if (!_qParseFloat(p, p + uLength, a_rf))
         return _Fail("malformed float");
-    a_rf = f;
     return true;
 }
 
@@ -536,7 +691,7 @@ bool qCTextLoader::Serialize(bool& a_rb, char const*)
     unsigned int uLength = 0;
     char const* const p = _Value(uLength);
     unsigned long long u = 0;
-    if (!p || !_qParseUnsigned(p, 1, u))
+    if (!p || !_qParseUnsigned(p, p + uLength, 1, u))
         return _Fail("malformed bool");
     a_rb = u != 0;
     return true;
@@ -547,7 +702,7 @@ bool qCTextLoader::Serialize(unsigned char& a_ru, char const*)
     unsigned int uLength = 0;
     char const* const p = _Value(uLength);
     unsigned long long u = 0;
-    if (!p || !_qParseUnsigned(p, 255, u))
+    if (!p || !_qParseUnsigned(p, p + uLength, 255, u))
         return _Fail("malformed unsigned char");
     a_ru = static_cast<unsigned char>(u);
     return true;
@@ -581,12 +736,12 @@ bool qCTextLoader::Serialize(qCTString<wchar_t>& a_rs, char const*)
     unsigned int uLength = 0;
     if (!m_pStream)
         return _Fail("loader not open");
-    char const* p = _qNextDataLine(*m_pStream, m_vcLine, uLength, m_uLinesRead);
-    if (!p || std::strncmp(p, "qCStringW|", 10) != 0)
+    char const* p = _DataLine(uLength);
+    if (!p || uLength < 10 || std::memcmp(p, "qCStringW|", 10) != 0)
         return _Fail("missing wide string line");
-    p = _qNextDataLine(*m_pStream, m_vcLine, uLength, m_uLinesRead);
+    p = _DataLine(uLength);
     unsigned long long uVersion = 0;
-    if (!p || std::strncmp(p, "ver=", 4) != 0 || !_qParseUnsigned(p + 4, 0, uVersion))
+    if (!p || uLength < 4 || std::memcmp(p, "ver=", 4) != 0 || !_qParseUnsigned(p + 4, p + uLength, 0, uVersion))
         return _Fail("wide string version not 0");
     unsigned int uCount = 0;
     if (!Serialize(uCount, "length"))

@@ -1,7 +1,8 @@
 // Text object files, reading side. Values are read strictly in the order the
 // objects' Serialize methods ask for them; names, type prefixes and braces are
-// never checked. Each loader reads lines of any length into a buffer of its
-// own, so loaders on different threads share nothing.
+// never checked. A memory stream's text, or a file opened by path (read
+// whole), is read in place; any other stream line by line into a buffer of
+// the loader's own. Loaders on different threads share nothing.
 #pragma once
 
 #include "Common/Kernel/qStream.h"
@@ -27,6 +28,7 @@ public:
     qCTextLoader() { m_bUseLoadInfoStack = true; }
     ~qCTextLoader() override { Close(); }
 
+    // Reads the whole file, then its lines in place (as its file stream would cut them).
     bool Open(char const* a_szPath);
     bool Open(qIReadTextStream& a_roStream);
     void Close();
@@ -59,16 +61,29 @@ public:
     unsigned long long m_uLinesRead = 0;    // where a failure is reported
 
 private:
+    // Lines are views, never terminated: every reader below goes by length.
+    // The next line (empty at the end of the text), null when a read fails.
+    char const* _Line(unsigned int& a_ruLength);
+    // The next data line, tabs skipped (the empty text at the end), null when a read fails.
+    char const* _DataLine(unsigned int& a_ruLength);
     char const* _Value(unsigned int& a_ruLength);                   // null when no data line could be read
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
+    bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);
     bool _ReadClassTable();
     bool _ReadObjectTable();
     bool _ReadObject(qISerializable& a_roObject, char const* a_pValue, unsigned int a_uLength);
 
-    qCTVector<char> m_vcLine;
+    qCTVector<char> m_vcLine;               // lines of a stream read line by line
     qCTString<char> m_sScratch;
     bool m_bValueHasEquals = false;
+    // In place: the text left, and how its lines end (see _Line).
+    char const* m_pNext = nullptr;
+    char const* m_pEnd = nullptr;
+    bool m_bInPlace = false;
+    bool m_bFileLines = false;              // a file's text: a NUL cuts its line rather than ending the text
+    qCMemoryTextStream* m_pMemory = nullptr;    // whose position follows the lines read
+    qCTString<char> m_sFileText;            // a file opened by path
 };
 
 // Class descriptions written with each object by files before minor 10:

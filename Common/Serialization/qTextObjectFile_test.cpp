@@ -191,9 +191,22 @@ TEST(qCTextLoader, ValueRulesPerType)
         {"1", "\t 12", "1", "1", true},
         {"1", "1", "inf", "1", false},
         {"1", "1", "1e999", "1", false},
-        {"1", "1", "nan", "1", true},
+        {"1", "1", "nan", "1", false},                 // a value without digits
         {"1", "1", "", "1", false},
         {"1", "1", "1", "2", false},
+        {"+7", "+7", "+.5", "+1", true},
+        {"+-7", "1", "1", "1", false},
+        {"1", "+-1", "1", "1", false},
+        {"1", "1", "0x1p3", "1", false},               // hexadecimal
+        {"1", "1", "-0X10", "1", false},
+        {"1", "\v5", "1", "1", false},                 // white space other than space and tab
+        {"\f5", "1", "1", "1", false},
+        {"1", "1", "\v1", "1", false},
+        {"1", " \v-1", "1", "1", false},               // never a large unsigned value
+        {"1", "1", "1e-50", "1", true},                // too small for a float: 0, as before
+        {"1", "1", "-1e-400", "1", true},
+        {"1", "1", "1e-5000", "1", false},
+        {"1", "1", "1.5x", "1", true},                 // what follows the number is not read
     };
     for (qSCase const& ro : aCases)
     {

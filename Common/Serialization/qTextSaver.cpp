@@ -1,9 +1,20 @@
 #include "Common/Serialization/qTextSaver.h"
 
 #include <charconv>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+namespace
+{
+// Decimal digits of a number, as "%d", "%u", "%lld" and "%llu" write them.
+constexpr unsigned int c_uNumber = 24;    // room reserved for any number written
+
+template <class T>
+char* _qDecimal(char* a_p, T a_Value)
+{
+    return std::to_chars(a_p, a_p + c_uNumber, a_Value).ptr;
+}
+} // namespace
 
 bool qCTextSaver::Open(char const* a_szPath)
 {
@@ -29,6 +40,7 @@ bool qCTextSaver::Open(qIWriteTextStream& a_roStream)
 {
     m_pStream = &a_roStream;
     m_bSaveFailed = false;
+    m_uBlock = 0;
     bool bOk = m_pStream->PrintF("//QPROJECT qCTextSaver\n//V%u.%u\n", c_uTextMajorVersion, c_uTextMinorVersion);
     bOk = bOk && (m_bCooked ? m_pStream->PrintF("//FLAGS=1\n//FLAG:%s=1\n", "Cooked") : m_pStream->PrintF("//FLAGS=0\n"));
     if (!bOk)
@@ -41,6 +53,7 @@ bool qCTextSaver::Open(qIWriteTextStream& a_roStream)
 
 void qCTextSaver::Close()
 {
+    _Flush();
     bool const bOwned = m_pStream == &m_oFile;
     m_pStream = nullptr;
     if (!bOwned)
@@ -54,46 +67,176 @@ void qCTextSaver::Close()
 
 bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)
 {
-    if (_ProcessGraph(a_roObject, a_szName))
+    m_bBatch = true;
+    _UseMemoryBlock();
+    bool const bOk = _ProcessGraph(a_roObject, a_szName);
+    m_bBatch = false;
+    bool const bFlushed = _Flush();
+    m_pMemory = nullptr;
+    m_pBlock = m_acBlock;
+    if (bFlushed && bOk)
         return true;
     m_bSaveFailed = true;
     return false;
+}
+
+void qCTextSaver::_UseMemoryBlock()
+{
+    m_pMemory = dynamic_cast<qCMemoryTextStream*>(m_pStream);
+    if (!m_pMemory)
+        return;
+    qCTString<char>& rsText = m_pMemory->m_sContent;
+    unsigned int const uLength = rsText.GetLength();
+    // Resize leaves the length as it was and grows the buffer by doubling.
+    m_pBlock = rsText.Resize(uLength + c_uBlock) + uLength;
+}
+
+bool qCTextSaver::_Flush()
+{
+    if (m_uBlock == 0)
+        return true;
+    unsigned int const uUsed = m_uBlock;
+    m_uBlock = 0;
+    if (m_pMemory)
+    {
+        // The lines are in the text already: they become part of it.
+        qCTString<char>& rsText = m_pMemory->m_sContent;
+        unsigned int const uLength = rsText.GetLength() + uUsed;
+        rsText.m_uLength = uLength;
+        m_pBlock[uUsed] = 0;
+        if (m_bBatch)
+            m_pBlock = rsText.Resize(uLength + c_uBlock) + uLength;
+        return true;
+    }
+    // WriteLine adds the last line feed back.
+    if (!m_pStream || !m_pStream->WriteLine(qCTStr<char>(m_acBlock, nullptr, uUsed - 1, false, true)))
+        return _Failed();
+    return true;
+}
+
+char* qCTextSaver::_BeginLineSlow(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName,
+                                  size_t a_sValue, bool a_bEquals)
+{
+    if (!m_pStream)
+        return _Failed(), nullptr;
+    size_t const sName = a_szName ? std::strlen(a_szName) : 0;
+    size_t const sLine = a_uPrefix + sName + (a_bEquals ? 1 : 0) + a_sValue + 1;
+    char* p;
+    if (sLine > c_uBlock - m_uBlock && !_Flush())
+        return nullptr;
+    m_bLongLine = sLine > c_uBlock;
+    if (!m_bLongLine)
+        p = m_pBlock + m_uBlock;
+    else
+    {
+        if (sLine > 0xFFFFFFFFu)
+            return _Failed(), nullptr;
+        m_vcLongLine.SetLength(static_cast<unsigned int>(sLine), false);
+        p = m_vcLongLine.m_ptData;
+    }
+    std::memcpy(p, a_szPrefix, a_uPrefix);
+    p += a_uPrefix;
+    if (sName)
+        std::memcpy(p, a_szName, sName);
+    p += sName;
+    if (a_bEquals)
+        *p++ = '=';
+    return p;
+}
+
+bool qCTextSaver::_EndLineSlow(char* a_pEnd)
+{
+    if (m_bLongLine)
+    {
+        // A line longer than the block went to its own buffer: straight to the stream.
+        unsigned int const uLength = static_cast<unsigned int>(a_pEnd - m_vcLongLine.m_ptData);
+        bool const bWritten = m_pStream->WriteLine(qCTStr<char>(m_vcLongLine.m_ptData, nullptr, uLength, false, true));
+        if (m_pMemory)
+            _UseMemoryBlock();              // the text grew past the block, and may have moved
+        return bWritten || _Failed();
+    }
+    *a_pEnd++ = '\n';
+    m_uBlock = static_cast<unsigned int>(a_pEnd - m_pBlock);
+    return m_bBatch || _Flush();
+}
+
+bool qCTextSaver::_WriteValue(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName,
+                              char const* a_pValue, unsigned int a_uLength)
+{
+    char* const p = _BeginLine(a_szPrefix, a_uPrefix, a_szName, a_uLength);
+    if (!p)
+        return false;
+    if (a_uLength)
+        std::memcpy(p, a_pValue, a_uLength);
+    return _EndLine(p + a_uLength);
+}
+
+bool qCTextSaver::_WriteBare(char const* a_szLine, unsigned int a_uLength)
+{
+    char* const p = _BeginLine(a_szLine, a_uLength, nullptr, 0, false);
+    return p && _EndLine(p);
 }
 
 bool qCTextSaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName)
 {
     if (!m_pStream || !qISerializer::ProcessObjectAndPointers(a_roObject, a_szName))
         return _Failed();
-    m_oObjectIndex.Build(m_vpObjects);
-    if (!m_pStream->PrintF("*Classes=%u\n", m_vClassTable.GetLength()))
-        return _Failed();
+    char* p = _BeginLine("*Classes", 8, nullptr, c_uNumber);
+    if (!p || !_EndLine(_qDecimal(p, m_vClassTable.GetLength())))
+        return false;
     for (unsigned int u = 0; u < m_vClassTable.GetLength(); ++u)
     {
+        // "*Class%d=%s[%i](%d.%d)", then "<[%i]" for a class with a parent.
         qCMetaClassSaveInfo const& ro = m_vClassTable[u];
-        bool const bOk = ro.m_uParentId == c_uNoParent
-            ? m_pStream->PrintF("*Class%u=%s[%i](%d.%d)\n", u, ro.m_sName.m_sz, static_cast<int>(ro.m_uId),
-                                ro.m_uVersionMaj, ro.m_uVersionMin)
-            : m_pStream->PrintF("*Class%u=%s[%i](%d.%d)<[%i]\n", u, ro.m_sName.m_sz, static_cast<int>(ro.m_uId),
-                                ro.m_uVersionMaj, ro.m_uVersionMin, static_cast<int>(ro.m_uParentId));
-        if (!bOk)
-            return _Failed();
+        p = _BeginLine("*Class", 6, nullptr, ro.m_sName.GetLength() + 5 * c_uNumber + 16, false);
+        if (!p)
+            return false;
+        p = _qDecimal(p, u);
+        *p++ = '=';
+        std::memcpy(p, ro.m_sName.m_sz, ro.m_sName.GetLength());
+        p += ro.m_sName.GetLength();
+        *p++ = '[';
+        p = _qDecimal(p, static_cast<int>(ro.m_uId));
+        *p++ = ']';
+        *p++ = '(';
+        p = _qDecimal(p, static_cast<int>(ro.m_uVersionMaj));
+        *p++ = '.';
+        p = _qDecimal(p, static_cast<int>(ro.m_uVersionMin));
+        *p++ = ')';
+        if (ro.m_uParentId != c_uNoParent)
+        {
+            *p++ = '<';
+            *p++ = '[';
+            p = _qDecimal(p, static_cast<int>(ro.m_uParentId));
+            *p++ = ']';
+        }
+        if (!_EndLine(p))
+            return false;
     }
-    if (!m_pStream->PrintF("*Objects=%u\n", m_vpObjects.GetLength()))
-        return _Failed();
+    p = _BeginLine("*Objects", 8, nullptr, c_uNumber);
+    if (!p || !_EndLine(_qDecimal(p, m_vpObjects.GetLength())))
+        return false;
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
     {
         qIMetaClass const* const pClass = m_vpObjects[u]->GetMetaClass();
         unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
-        if (uClass == 0xFFFFFFFF || !_Line("*SingleObject%u=C%u", u, uClass))
+        if (uClass == 0xFFFFFFFF || !(p = _BeginLine("*SingleObject", 13, nullptr, 2 * c_uNumber + 2, false)))
             return _Failed();
+        p = _qDecimal(p, u);
+        *p++ = '=';
+        *p++ = 'C';
+        if (!_EndLine(_qDecimal(p, uClass)))
+            return false;
     }
-    char acName[32];
+    char acName[12 + c_uNumber + 1] = "SingleObject";
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
     {
-        std::snprintf(acName, sizeof(acName), "SingleObject%u", u);
+        *_qDecimal(acName + 12, u) = 0;
+        _ReplayPointersOf(u);
         if (!Serialize(*m_vpObjects[u], acName))
             return _Failed();
     }
+    _ReplayPointersOf(m_vpObjects.GetLength());
     return Serialize(a_roObject, a_szName) || _Failed();
 }
 
@@ -108,77 +251,27 @@ void qCTextSaver::AddDebug(char const* a_szText)
         if (*p == '\n')
             m_sLine += "//";
     }
-    m_pStream->WriteLine(m_sLine);
+    if (char* const p = _BeginLine("", 0, nullptr, m_sLine.GetLength(), false))
+    {
+        std::memcpy(p, m_sLine.m_sz, m_sLine.GetLength());
+        _EndLine(p + m_sLine.GetLength());
+    }
 }
-
-bool qCTextSaver::_Line(char const* a_szFormat, ...)
-{
-    if (!m_pStream)
-        return _Failed();
-    va_list Args;
-    va_start(Args, a_szFormat);
-    int const iLength = std::vsnprintf(m_acLine, sizeof(m_acLine), a_szFormat, Args);
-    va_end(Args);
-    if (iLength < 0)
-        return _Failed();
-    if (static_cast<unsigned int>(iLength) < sizeof(m_acLine))
-        return m_pStream->WriteLine(qCTStr<char>(m_acLine, static_cast<unsigned int>(iLength))) || _Failed();
-    // Longer than the line buffer: formatted again into a text of its size.
-    qCTString<char> sLong;
-    char* const p = sLong.Resize(static_cast<unsigned int>(iLength) + 1);
-    va_start(Args, a_szFormat);
-    std::vsnprintf(p, static_cast<size_t>(iLength) + 1, a_szFormat, Args);
-    va_end(Args);
-    return m_pStream->WriteLine(qCTStr<char>(p, static_cast<unsigned int>(iLength))) || _Failed();
-}
-
-bool qCTextSaver::_WriteValue(char const* a_szPrefix, char const* a_szName, char const* a_pValue, size_t a_sLength)
-{
-    char const* const szName = a_szName ? a_szName : "";
-    size_t const sPrefix = std::strlen(a_szPrefix);
-    size_t const sName = std::strlen(szName);
-    size_t const sTotal = sPrefix + sName + 1 + a_sLength;
-    if (!m_pStream)
-        return _Failed();
-    if (sTotal >= sizeof(m_acLine))
-        return _Line("%s%s=%.*s", a_szPrefix, szName, static_cast<int>(a_sLength), a_pValue);
-    std::memcpy(m_acLine, a_szPrefix, sPrefix);
-    std::memcpy(m_acLine + sPrefix, szName, sName);
-    m_acLine[sPrefix + sName] = '=';
-    std::memcpy(m_acLine + sPrefix + sName + 1, a_pValue, a_sLength);
-    return m_pStream->WriteLine(qCTStr<char>(m_acLine, static_cast<unsigned int>(sTotal))) || _Failed();
-}
-
-bool qCTextSaver::_Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue)
-{
-    return _WriteValue(a_szPrefix, a_szName, a_szValue, std::strlen(a_szValue));
-}
-
-namespace
-{
-// Decimal digits of a number, as "%d", "%u", "%lld" and "%llu" write them.
-template <class T>
-size_t _qDecimal(T a_Value, char (&a_rac)[32])
-{
-    return static_cast<size_t>(std::to_chars(a_rac, a_rac + sizeof(a_rac), a_Value).ptr - a_rac);
-}
-} // namespace
 
 bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
 {
-    char ac[40];
     if (!a_rpObject)
-        return _Write("", a_szName, "NULL");
+        return _WriteValue("", 0, a_szName, "NULL", 4);
     if (a_rpObject == m_pMainObject)
-        return _Write("", a_szName, "MAIN");
-    unsigned int const uIndex = m_oObjectIndex.Find(a_rpObject);
+        return _WriteValue("", 0, a_szName, "MAIN", 4);
+    unsigned int const uIndex = _SavedIndexOf(a_rpObject);
     if (uIndex == qCObjectIndexMap::c_uNone)
         return _Failed();                   // the pre-pass did not see this pointer
-    char acIndex[32];
-    size_t const sLength = _qDecimal(uIndex, acIndex);
-    ac[0] = '&';
-    std::memcpy(ac + 1, acIndex, sLength);
-    return _WriteValue("", a_szName, ac, sLength + 1);
+    char* p = _BeginLine("", 0, a_szName, c_uNumber + 1);
+    if (!p)
+        return false;
+    *p++ = '&';
+    return _EndLine(_qDecimal(p, uIndex));
 }
 
 bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
@@ -187,57 +280,55 @@ bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
     unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
     if (uClass == 0xFFFFFFFF || !m_pStream)
         return _Failed();
-    char ac[40];
-    ac[0] = 'C';
-    char acIndex[32];
-    size_t const sLength = _qDecimal(static_cast<int>(uClass), acIndex);
-    std::memcpy(ac + 1, acIndex, sLength);
-    if (!_WriteValue("", a_szName, ac, sLength + 1) || !_Line("{"))
+    char* p = _BeginLine("", 0, a_szName, c_uNumber + 1);
+    if (!p)
+        return false;
+    *p++ = 'C';
+    if (!_EndLine(_qDecimal(p, static_cast<int>(uClass))) || !_WriteBare("{", 1))
         return false;
     if (!a_roObject.Serialize(*this))
         return _Failed();
-    return _Line("}");
+    return _WriteBare("}", 1);
 }
 
 bool qCTextSaver::Serialize(int& a_ri, char const* a_szName)
 {
-    char ac[32];
-    return _WriteValue("i|", a_szName, ac, _qDecimal(a_ri, ac));
+    char* const p = _BeginLine("i|", 2, a_szName, c_uNumber);
+    return p && _EndLine(_qDecimal(p, a_ri));
 }
 
 bool qCTextSaver::Serialize(unsigned int& a_ru, char const* a_szName)
 {
-    char ac[32];
-    return _WriteValue("u|", a_szName, ac, _qDecimal(a_ru, ac));
+    char* const p = _BeginLine("u|", 2, a_szName, c_uNumber);
+    return p && _EndLine(_qDecimal(p, a_ru));
 }
 
 bool qCTextSaver::Serialize(long long& a_ri, char const* a_szName)
 {
-    char ac[32];
-    return _WriteValue("i|", a_szName, ac, _qDecimal(a_ri, ac));
+    char* const p = _BeginLine("i|", 2, a_szName, c_uNumber);
+    return p && _EndLine(_qDecimal(p, a_ri));
 }
 
 bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 {
-    char ac[32];
-    return _WriteValue("u|", a_szName, ac, _qDecimal(a_ru, ac));
+    char* const p = _BeginLine("u|", 2, a_szName, c_uNumber);
+    return p && _EndLine(_qDecimal(p, a_ru));
 }
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
-    // As "%.9g" writes it (the float promoted to double).
-    char ac[32];
-    char const* const pEnd =
-        std::to_chars(ac, ac + sizeof(ac), static_cast<double>(a_rf), std::chars_format::general, 9).ptr;
-    return _WriteValue("f|", a_szName, ac, static_cast<size_t>(pEnd - ac));
+    // As "%.9g" writes it (the float promoted to double): at most 16 characters.
+    char* const p = _BeginLine("f|", 2, a_szName, c_uNumber);
+    return p
+        && _EndLine(std::to_chars(p, p + c_uNumber, static_cast<double>(a_rf), std::chars_format::general, 9).ptr);
 }
 
-bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _Write("b|", a_szName, a_rb ? "1" : "0"); }
+bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _WriteValue("b|", 2, a_szName, a_rb ? "1" : "0", 1); }
 
 bool qCTextSaver::Serialize(unsigned char& a_ru, char const* a_szName)
 {
-    char ac[32];
-    return _WriteValue("uc|", a_szName, ac, _qDecimal(static_cast<int>(a_ru), ac));
+    char* const p = _BeginLine("uc|", 3, a_szName, c_uNumber);
+    return p && _EndLine(_qDecimal(p, static_cast<int>(a_ru)));
 }
 
 void qEscapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut)
@@ -299,8 +390,13 @@ void qUnescapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<c
 
 bool qCTextSaver::_WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength)
 {
-    qEscapeTextValue(a_pText, a_uLength, m_sLine);
-    return _Write(a_szPrefix, a_szName, m_sLine.m_sz);
+    for (unsigned int u = 0; u < a_uLength; ++u)
+        if (a_pText[u] == '\n' || a_pText[u] == '\r' || a_pText[u] == '\\')
+        {
+            qEscapeTextValue(a_pText, a_uLength, m_sLine);
+            return _WriteValue(a_szPrefix, 2, a_szName, m_sLine.m_sz, m_sLine.GetLength());
+        }
+    return _WriteValue(a_szPrefix, 2, a_szName, a_pText, a_uLength);
 }
 
 bool qCTextSaver::Serialize(qCTString<char>& a_rs, char const* a_szName)
@@ -315,7 +411,8 @@ bool qCTextSaver::Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a
 
 bool qCTextSaver::Serialize(qCTString<wchar_t>& a_rs, char const* a_szName)
 {
-    if (!_Line("qCStringW|%s", a_szName ? a_szName : "") || !_Line("ver=0"))
+    char* p = _BeginLine("qCStringW|", 10, a_szName, 0, false);
+    if (!p || !_EndLine(p) || !_WriteBare("ver=0", 5))
         return false;
     unsigned int uLength = a_rs.GetLength();
     if (!Serialize(uLength, "length"))
@@ -331,14 +428,18 @@ bool qCTextSaver::Serialize(qCTString<wchar_t>& a_rs, char const* a_szName)
 
 bool qCTextSaver::Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a_szName)
 {
+    // "%s(bin)=": two letters a..p per byte, low half first, then "z".
     unsigned char const* const pBytes = static_cast<unsigned char const*>(a_pBuffer);
-    char* const pLetters = m_sLine.Resize(a_uSize * 2 + 2);
+    char* p = _BeginLine("", 0, a_szName, 7 + 2 * size_t(a_uSize), false);
+    if (!p)
+        return false;
+    std::memcpy(p, "(bin)=", 6);
+    p += 6;
     for (unsigned int u = 0; u < a_uSize; ++u)
     {
-        pLetters[u * 2] = static_cast<char>('a' + (pBytes[u] & 15));
-        pLetters[u * 2 + 1] = static_cast<char>('a' + (pBytes[u] >> 4));
+        *p++ = static_cast<char>('a' + (pBytes[u] & 15));
+        *p++ = static_cast<char>('a' + (pBytes[u] >> 4));
     }
-    pLetters[a_uSize * 2] = 'z';
-    pLetters[a_uSize * 2 + 1] = 0;
-    return _Line("%s(bin)=%s", a_szName ? a_szName : "", pLetters);
+    *p++ = 'z';
+    return _EndLine(p);
 }

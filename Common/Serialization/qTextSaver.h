@@ -47,18 +47,67 @@ public:
 
 private:
     bool _ProcessGraph(qISerializable& a_roObject, char const* a_szName);
-    bool _Write(char const* a_szPrefix, char const* a_szName, char const* a_szValue);
-    // prefix, name, '=' and the value's characters as one line, put together without formatting.
-    bool _WriteValue(char const* a_szPrefix, char const* a_szName, char const* a_pValue, size_t a_sLength);
-    // One line (the line feed is added): formatted here and handed over whole,
-    // so the stream does no formatting of its own.
-    bool _Line(char const* a_szFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Lines are put together in an output block and handed to the stream a
+    // block at a time while a graph is saved (each at once otherwise); the
+    // block's lines reach the stream as one text with its line feeds inside.
+    // Starts a line "<prefix><name>=" (a_bEquals false: without '=') with room
+    // for a_uValue more bytes: where the value goes, null when a write failed.
+    char* _BeginLine(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName, size_t a_sValue,
+                     bool a_bEquals = true)
+    {
+        // Most lines: a short prefix, name and value, and room in the block.
+        if (m_pStream && a_uPrefix <= 16 && a_sValue <= c_uShortPart && m_uBlock <= c_uBlock - c_uShortLine)
+        {
+            char* p = m_pBlock + m_uBlock;
+            for (unsigned int u = 0; u < a_uPrefix; ++u)
+                *p++ = a_szPrefix[u];
+            char const* pName = a_szName ? a_szName : "";
+            for (char* const pLimit = p + c_uShortPart; *pName && p != pLimit;)
+                *p++ = *pName++;
+            if (!*pName)
+            {
+                if (a_bEquals)
+                    *p++ = '=';
+                m_bLongLine = false;
+                return p;
+            }
+        }
+        return _BeginLineSlow(a_szPrefix, a_uPrefix, a_szName, a_sValue, a_bEquals);
+    }
+    bool _EndLine(char* a_pEnd)             // the line feed, and the block handed over when it is full
+    {
+        if (m_bLongLine || !m_bBatch)
+            return _EndLineSlow(a_pEnd);
+        *a_pEnd++ = '\n';
+        m_uBlock = static_cast<unsigned int>(a_pEnd - m_pBlock);
+        return true;
+    }
+    char* _BeginLineSlow(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName, size_t a_sValue,
+                         bool a_bEquals);
+    bool _EndLineSlow(char* a_pEnd);
+    bool _Flush();
+    bool _WriteValue(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName, char const* a_pValue,
+                     unsigned int a_uLength);
+    bool _WriteBare(char const* a_szLine, unsigned int a_uLength);   // a line of its own: no name, no '='
+
     bool _WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength);
     bool _Failed() { m_bSaveFailed = true; return false; }
 
-    qCObjectIndexMap m_oObjectIndex;
+    // Writing to a memory stream, the block is the free end of its text, so
+    // the lines are put together in place (committed at each flush).
+    void _UseMemoryBlock();
+
+    static constexpr unsigned int c_uBlock = 32768;
+    static constexpr unsigned int c_uShortPart = 64;                        // a name or value the fast path takes
+    static constexpr unsigned int c_uShortLine = 16 + 2 * c_uShortPart + 2; // prefix, name, '=', value, line feed
+    char m_acBlock[c_uBlock];
+    char* m_pBlock = m_acBlock;             // m_acBlock, or the end of a memory stream's text
+    unsigned int m_uBlock = 0;              // bytes of the block in use
+    qCMemoryTextStream* m_pMemory = nullptr;    // while its text is the block
+    qCTVector<char> m_vcLongLine;           // a line longer than the block
+    bool m_bLongLine = false;               // the line begun is in m_vcLongLine
+    bool m_bBatch = false;                  // a graph is being written
     qCTString<char> m_sLine;
-    char m_acLine[256];
     qCTString<char> m_sTargetPath;          // renamed to at Close, when writing a file
     bool m_bSaveFailed = false;
 };

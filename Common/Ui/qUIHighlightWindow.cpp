@@ -1,7 +1,7 @@
 // The highlight's blink, its draw and the desktop's ways of showing one.
 #include "Common/Ui/qUIHighlightWindow.h"
 
-#include "Common/Engine/qEngine.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
 

@@ -2,7 +2,7 @@
 // cut to the clip at the cumulative alpha, and deletion the frame after the
 // fade ends.
 #include "Common/Ui/qUIHighlightWindow.h"
-#include "Common/Engine/qEngine.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Ui/qUi_testutil.h"
 
 #include <cstdlib>

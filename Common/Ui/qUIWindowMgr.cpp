@@ -2,7 +2,6 @@
 // the per-frame updates and the injection of mouse, characters and keys.
 #include "Common/Ui/qUIWindowMgr.h"
 
-#include "Common/Engine/qGameState.h"
 #include "Common/Ui/qUILayouter.h"
 
 qIMPLEMENT_CLASS(qCUIDesktop);
@@ -39,11 +38,6 @@ void qCUIDesktop::_DrawWatermarksOverlay(qCUiDrawer& a_roDrawer)
 
 qCUIWindowMgr::qCUIWindowMgr() : qCTSingleton<qCUIWindowMgr>(this), m_pSkin(new qCUISkiningInfo())
 {
-    // Game states count an open modal window as focus.
-    g_oGameNeighbourHooks.m_pfHasTopModal = [] {
-        qCUIWindowMgr const* const pMgr = *_GrabPointer();
-        return pMgr && pMgr->HasTopModal();
-    };
 }
 
 qCUIWindowMgr::~qCUIWindowMgr()

@@ -11,6 +11,7 @@
 
 class qIRenderWindow;
 class qCTexture;
+class qCInputEvent;
 
 // The skin of the toolkit: the default font and the UI texture, both empty
 // until the fonts are loaded.
@@ -98,6 +99,10 @@ public:
     void InjectCharPress(char a_c);
     void InjectTypedCodepoint(unsigned int a_uCodepoint);
     void _InjectKeyEvent(qSInputKey::EType a_eKey, bool a_bUp);
+    // Each pending input event at the focused window's mouse position: the
+    // toolkit takes nothing from it (double clicks reach it through the
+    // button status).
+    void InjectEvent(qCInt2 const&, qCInputEvent const&) {}
 
     void CallWindowUpdates(qSTime const& a_roTime);
 

@@ -1,6 +1,5 @@
 // The manager: modal stack, key bubbling, drags over the desktop, delayed
 // deletion and forgetting destroyed windows.
-#include "Common/Engine/qGameState.h"
 #include "Common/Ui/qUi_testutil.h"
 
 namespace
@@ -21,14 +20,9 @@ TEST_F(qCUiTest, HidingTheTopModalReEnablesOnlyTheOneBelow)
     EXPECT_FALSE(pFirst->m_bModalDisabled);
     EXPECT_TRUE(pBackground->m_bModalDisabled);
     EXPECT_EQ(pSecond->m_pParent, nullptr);
-    // A game state without the focus counts an open modal as focus when asked to.
-    qIGameState oState;
-    EXPECT_TRUE(oState.HasFocus(true));
-    EXPECT_FALSE(oState.HasFocus(false));
     m_oMgr.HideModalWindow(*pFirst);
     EXPECT_FALSE(pBackground->m_bModalDisabled);
     EXPECT_FALSE(m_oMgr.HasTopModal());
-    EXPECT_FALSE(oState.HasFocus(true));
 
     qCUIEvent oEvent(*pBackground);
     m_oMgr.DoDestroyModalWindowOnClick(oEvent);   // an empty stack: nothing

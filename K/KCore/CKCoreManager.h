@@ -92,6 +92,16 @@ public:
     int KAwakeHook(IKHook* a_pHook, bool a_bAwake, IKBaseGroup* a_pGroup);
     int KAwakeGroup(IKBaseGroup* a_pGroup, bool a_bAwake);
 
+    // The localised data of the localisation manager, the graphics, input and
+    // sound modules and every service. Destroying takes the modules before
+    // the localisation manager; a language change does nothing for the
+    // current language, else destroys, imports the global and level texts of
+    // the language, makes it current and updates, with the platform
+    // requirements held off meanwhile when they were on.
+    void UpdateLocalizedData(bool a_bReload);
+    void DestroyLocalizedData();
+    void ChangeCurrentLanguage(uint32_t a_u32Language, bool a_bReload);
+
     template <class T = CKGroupRoot>
     T* GetGroupRoot() const
     {

@@ -127,9 +127,6 @@ public:
     }
     uint32_t* GetRendererFlags() override { return &s_u32RendererFlags; }
     void UpdateAllWorldMatrices() override { LogGameLoop(m_sName, "UpdateAllWorldMatrices"); }
-    bool AttachSectorRoot(IKSerializable*) override { return false; }
-    void DetachSectorRoot(IKSerializable*) override {}
-    void RefreshTexts2d() override {}
     void InitializeVideoModule() override { LogGameLoop(m_sName, "InitializeVideoModule"); }
     void TrcModalBox(uint32_t a_u32TextId, bool a_bFlag, float a_fValue) override
     {
@@ -139,6 +136,13 @@ public:
     void SyncAllFileSystems() override { LogGameLoop(m_sName, "SyncAllFileSystems"); }
     void CloseLwFileSystem() override { LogGameLoop(m_sName, "CloseLwFileSystem"); }
     void PurgeAllFreeList() override { LogGameLoop(m_sName, "PurgeAllFreeList"); }
+    bool AttachSectorRoot(IKSerializable*) override
+    {
+        LogGameLoop(m_sName, "AttachSectorRoot");
+        return true;
+    }
+    void DetachSectorRoot(IKSerializable*) override { LogGameLoop(m_sName, "DetachSectorRoot"); }
+    void RecursiveNodeReach(unsigned char, void*) override { LogGameLoop(m_sName, "RecursiveNodeReach"); }
     static inline uint32_t s_u32RendererFlags = 0;
 };
 
@@ -196,10 +200,10 @@ public:
     static inline std::vector<EGameLoopState> s_States;  // the loop's state as each call came
 };
 
-class CLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
+class CGameLoopLocManager : public TNamed<TClassGameLoop<12, 59, IKSerializable>>
 {
 public:
-    CLocManager() : TNamed("loc") {}
+    CGameLoopLocManager() : TNamed("loc") {}
     int RecursiveRegistration(ESerializationType) override
     {
         LogGameLoop(m_sName, "RecursiveRegistration");
@@ -506,7 +510,7 @@ TEST_F(CGameLoopTest, ModalFramesRunTheModulesOnlyAndShowTheBoxForAValidEvent)
 TEST_F(CGameLoopTest, EventsAreForwardedInTheirOrders)
 {
     Initialize();
-    m_pPages->SetLocManager(new CLocManager);
+    m_pPages->SetLocManager(new CGameLoopLocManager);
     m_loop.Start();
     s_LogGameLoop.clear();
     struct Case
@@ -553,7 +557,7 @@ TEST_F(CGameLoopTest, EventsAreForwardedInTheirOrders)
         EXPECT_EQ(TakeLog(), c.m_Expected) << c.m_szName;
         EXPECT_EQ(GetGameLoopState(), eGameLoopIdle) << c.m_szName;
     }
-    delete m_pPages->GetLocManager<CLocManager>();
+    delete m_pPages->GetLocManager<CGameLoopLocManager>();
     m_pPages->SetLocManager(nullptr);
 }
 

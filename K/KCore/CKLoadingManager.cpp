@@ -20,11 +20,12 @@
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KThread.h"
 
 K_REGISTER_CLASS(CKLoadingManager, CKLoadingManager::c_uClassType, CKLoadingManager::c_uClassID, 1);
 
-bool g_bBreakAsked = false;
-IKFile* g_pCurrentlyLoading = nullptr;
+std::atomic<bool> g_bBreakAsked{false};
+std::atomic<IKFile*> g_pCurrentlyLoading{nullptr};
 uint8_t g_ui8ReadStackDepth = 0;
 
 namespace
@@ -70,6 +71,7 @@ uint32_t CKLoadingManagerIdent(IKSerializable const* a_pObject)
 CKLoadingManager::CKLoadingManager()
 {
     g_bBreakAsked = false;
+    KCreateSemaphore(m_oStreamSemaphore, 0, 1);
     std::fill(m_aui32StreamState, m_aui32StreamState + c_iStreamCount, uint32_t(eStreamUnloaded));
     if (g_pYellowPages)
     {
@@ -79,12 +81,14 @@ CKLoadingManager::CKLoadingManager()
 
 CKLoadingManager::~CKLoadingManager()
 {
+    StopLoadingThread();
     ReleaseLevel();
     ReleaseGame();
     if (g_pYellowPages && g_pYellowPages->GetLoadingInterface() == this)
     {
         g_pYellowPages->SetLoadingInterface(nullptr);
     }
+    KDestroySemaphore(m_oStreamSemaphore);
 }
 
 IKFile* CKLoadingManager::OpenDataFile(char const* a_szName)
@@ -667,9 +671,13 @@ bool CKLoadingManager::UnloadStream(char a_cStream)
             return true;
         }
     }
-    else if (m_i8CurrentStream >= 0)
+    else
     {
-        UnloadStream(m_i8CurrentStream);
+        StopLoadingThread();  // the level's tables go: nothing may read them any more
+        if (m_i8CurrentStream >= 0)
+        {
+            UnloadStream(m_i8CurrentStream);
+        }
     }
     for (unsigned uType = 0; uType < 15; ++uType)
     {

@@ -8,6 +8,7 @@
 // is read on the loading thread while the main thread leaves the table alone.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -19,8 +20,9 @@
 inline constexpr int c_iKErrCannotOpen = 0x20000;
 inline constexpr int c_iKErrBadData = 0x20002;
 
-extern bool g_bBreakAsked;             // a running stream load stops as soon as it can
-extern IKFile* g_pCurrentlyLoading;    // the file of the running stream load
+// Written by the main thread, read by the loading thread.
+extern std::atomic<bool> g_bBreakAsked;            // a running stream load stops as soon as it can
+extern std::atomic<IKFile*> g_pCurrentlyLoading;   // the file of the running stream load
 extern uint8_t g_ui8ReadStackDepth;
 // Class types in the order blocks are read and post-loaded: dictionaries first.
 inline constexpr uint32_t g_aui32StreamTypeOrder[15] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
@@ -59,8 +61,18 @@ public:
     int ImportKLevel(unsigned char a_ucLevel);
     int UnloadKLevel();
     int ImportKLocalizedDatas(unsigned a_uLanguage, ESerializationType a_eType, unsigned a_uLevel);
-    bool UnloadStream(char a_cStream);
+    bool UnloadStream(char a_cStream);  // -1: the level, after any load that runs was broken off and ended
+    // Starts a stream load: false, nothing changed, for a stream outside
+    // 0-126, a stream not unloaded, or while another stream is current. With
+    // a_bNow the stream is read on the calling thread, which must not hold
+    // the level's mutex; else on a new "K Loading thread", once the last one
+    // has been joined. Its end step runs under the current level's mutex,
+    // calls a_pfEnd and signals m_oStreamSemaphore once.
+    bool LoadStream(char a_cStream, bool a_bNow, void* a_pUser, void (*a_pfEnd)(void*, char, bool));
     void BreakLoadingProcess() { g_bBreakAsked = true; }
+    // Waits for the last asynchronous load's thread to end; main thread, not
+    // under the level's mutex while that load runs.
+    void JoinLoadingThread();
     int GetPercentComplet() const { return 0; }
     void HandleToPointer(IKSerializable*& a_pRef);
     IKSerializable* GetInstance(unsigned a_uType, unsigned a_uId, unsigned a_uIndex) const;
@@ -84,12 +96,12 @@ public:
     int32_t m_i32NbLoadedInstances = 0;
     uint8_t m_ui8LevelHeaderByte = 0;
     uint8_t m_ui8CurrentLevel = 0;
-    int8_t m_i8CurrentStream = -1;
-    uint32_t m_aui32StreamState[c_iStreamCount];
+    std::atomic<int8_t> m_i8CurrentStream{-1};
+    std::atomic<uint32_t> m_aui32StreamState[c_iStreamCount];
     uint32_t m_eCurrentSerialization = eSerializationGameObjectCommon;
     CGuid m_oGameGuid;
-    qCSemaphore m_oStreamSemaphore;
-    pthread_t m_pLoadingThread = {};  // the loading thread of the last asynchronous stream load (KCreateThread)
+    qCSemaphore m_oStreamSemaphore;  // count 0; one signal per stream load
+    pthread_t m_pLoadingThread = 0;  // the last asynchronous load's thread, until joined
 
 private:
     struct SGameRun  // a run the game file created here: its place in the list, its array
@@ -112,6 +124,7 @@ private:
     IKSerializable* FindInGameRuns(unsigned a_uIdent, uint32_t a_u32Position) const;
     bool ReadClassEntry(IKFile* a_pFile, unsigned a_uType, unsigned a_uId, CKIDBundleLoad& a_rEntry);
     void ReleaseLevel();          // the class table and what it created
+    void StopLoadingThread();     // breaks off a load that runs, then joins its thread
     bool UnloadStreamInstances(char a_cStream);
     IKFile* OpenDataFile(char const* a_szName);
     void CloseDataFile(IKFile* a_pFile);
@@ -123,6 +136,11 @@ private:
     uint32_t m_u32EntryCount = 0;  // E
     bool m_bGameGuidsRegistered = false;
 };
+
+// The body and the end step of a stream load (the parameters are the load's
+// own static block); both answer 0.
+int LoadStreamStart(void* a_pParams);
+int LoadStreamStop(void* a_pParams);
 
 // A requirement manager's retry test: whether the named file is in the data folder.
 bool CKLoadingManagerTrcCallBack(void*, unsigned, void* a_pName);

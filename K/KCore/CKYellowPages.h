@@ -75,8 +75,13 @@ public:
     }
     void SetRendererRootNode(CSGRootNode* a_p) { m_pRendererRootNode = a_p; }
     CSGRootNode* GetRendererRootNode() const { return m_pRendererRootNode; }
-    void SetCommunSectorRootNode(CSGSectorRoot* a_p) { m_pCommunSectorRootNode = a_p; }
-    CSGSectorRoot* GetCommunSectorRootNode() const { return m_pCommunSectorRootNode; }
+    // The common sector's root as the level file names it (a CSGSectorRoot).
+    void SetCommunSectorRootNode(IKSerializable* a_p) { m_pCommunSectorRootNode = a_p; }
+    template <class T = CSGSectorRoot>
+    T* GetCommunSectorRootNode() const
+    {
+        return dynamic_cast<T*>(m_pCommunSectorRootNode);
+    }
     void SetInputModule(IKModule* a_p) { m_pInputModule = a_p; }
     template <class T = CKInput>
     T* GetInputModule() const
@@ -184,7 +189,7 @@ public:
     IKModule* m_pGraphicModule = nullptr;
     void* m_pUnnamedEntry = nullptr;  // kept for the layout; nothing sets it
     CSGRootNode* m_pRendererRootNode = nullptr;
-    CSGSectorRoot* m_pCommunSectorRootNode = nullptr;
+    IKSerializable* m_pCommunSectorRootNode = nullptr;
     IKModule* m_pInputModule = nullptr;
     IKModule* m_pSoundModule = nullptr;
     CKCoreFactory* m_pCoreFactory = nullptr;

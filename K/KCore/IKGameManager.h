@@ -78,4 +78,5 @@ public:
 
     IKSerializable* m_apLevelObjects[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     IKUpdatable* m_pLevel = nullptr;  // the level object of the yellow pages, taken at initialisation
+    int32_t m_i32CurrentLevel = -1;   // the loaded level's number, -1 for none
 };

@@ -1,8 +1,9 @@
 // What the graphics module's side gives the game loop beyond IKModule: the
-// renderer, world matrices, sector roots under the renderer's root, the 2D
-// texts, the video module, the requirement message box and the scene
-// library's file systems. The graphics module (ident 128) implements
-// it; the loop finds it on the module it created. Tests use a recording double.
+// renderer, world matrices, the video module, the requirement message box,
+// the scene library's file systems, the sector roots under the renderer's
+// root node and the 2D manager's node walk. The graphics module (ident 128)
+// implements it; the loop, the level and the localisation manager find it on
+// the yellow pages' graphic module. Tests use a recording double.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +18,19 @@ public:
     virtual IKSerializable* CreateRender(CKParams* a_pParams) = 0;  // the renderer; null: none
     virtual uint32_t* GetRendererFlags() = 0;             // the renderer's flag word; null without one
     virtual void UpdateAllWorldMatrices() = 0;
-    // A sector's root node under the renderer's root node; false, nothing
-    // changed, when it already has a parent or is no sector root.
-    virtual bool AttachSectorRoot(IKSerializable* a_pSectorRoot) = 0;
-    virtual void DetachSectorRoot(IKSerializable* a_pSectorRoot) = 0;
-    virtual void RefreshTexts2d() = 0;  // after a text variable changed: the 2D texts take their values again
     virtual void InitializeVideoModule() = 0;
     virtual void TrcModalBox(uint32_t a_u32TextId, bool a_bFlag, float a_fValue) = 0;
     virtual void HideMessageBox() = 0;
     virtual void SyncAllFileSystems() = 0;
     virtual void CloseLwFileSystem() = 0;
     virtual void PurgeAllFreeList() = 0;  // the graphics module's cached free lists, when a level goes
+    // A sector's scene root (the CSGSectorRoot a level file names, given as the
+    // object it is) attached to the renderer's root node; false, nothing
+    // changed, when it already has a parent, is no sector root or there is no
+    // renderer root.
+    virtual bool AttachSectorRoot(IKSerializable* a_pRoot) = 0;
+    virtual void DetachSectorRoot(IKSerializable* a_pRoot) = 0;  // nothing unless the renderer's root is its parent
+    // The 2D manager's walk over its nodes (CManager2d::RecursiveNodeReach);
+    // action 3 with null makes every text node refresh its text.
+    virtual void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) = 0;
 };

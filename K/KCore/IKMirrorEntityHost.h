@@ -1,7 +1,7 @@
 // What the game engine tells its host and asks of it: a hook's mirror entity
 // (the general-engine object that stands for the hook in the host's game
-// scene), the coming and going of levels, the scene graph's changes and the
-// size of the host's main render window. Declared here so
+// scene), the coming and going of levels, sector changes, text variables, the
+// scene graph's changes and the size of the host's main render window. Declared here so
 // the game engine builds alone; the bridge installs the real host at start-up,
 // tests a recording one. With none installed, hooks have no mirror.
 #pragma once
@@ -40,6 +40,10 @@ public:
     // level is about to be unloaded.
     virtual void OnLevelLoaded(unsigned char a_ucLevel) = 0;
     virtual void OnLevelUnloaded() = 0;
+    // The current sector changed (0: only the common sector is left). Called
+    // on the loading thread too: the host queues it for its main thread.
+    virtual void OnSectorChange(unsigned a_uSector) = 0;
+    virtual void OnLocVarValueModified() = 0;  // a text variable was set by its index
 
     // The scene graph's reports, made as the change happens; while a sector
     // streams they come from the loading thread, and the host queues them.

@@ -423,6 +423,8 @@ struct CRecordingHost : IKMirrorEntityHost
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override { m_Despawns.push_back({a_pEntity, a_bFlag}); }
     void OnLevelLoaded(unsigned char) override {}
     void OnLevelUnloaded() override {}
+    void OnSectorChange(unsigned) override {}
+    void OnLocVarValueModified() override {}
 
     struct Spawn
     {

@@ -78,12 +78,16 @@ public:
     CFileIOManager m_Files;
 };
 
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KThread.h"
 
-// A host that records the level events, installed for its lifetime.
+// A host that records the level events, installed for its lifetime. Sector
+// changes come from the loading thread too: the record is locked.
 class CKTestLevelHost : public IKMirrorEntityHost
 {
 public:
@@ -94,8 +98,24 @@ public:
         return nullptr;
     }
     void DespawnMirrorEntity(qCSpawnable*, bool) override {}
-    void OnLevelLoaded(unsigned char a_ucLevel) override { m_Events.push_back("loaded " + std::to_string(a_ucLevel)); }
-    void OnLevelUnloaded() override { m_Events.push_back("unloaded"); }
+    void OnLevelLoaded(unsigned char a_ucLevel) override { Record("loaded " + std::to_string(a_ucLevel)); }
+    void OnLevelUnloaded() override { Record("unloaded"); }
+    void OnSectorChange(unsigned a_uSector) override
+    {
+        Record("sector " + std::to_string(a_uSector) + (IsMainThread() ? "" : " from another thread"));
+    }
+    void OnLocVarValueModified() override { Record("variable"); }
+    void Record(std::string a_sEvent)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Events.push_back(std::move(a_sEvent));
+    }
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Events;
+    }
 
+    std::mutex m_Mutex;
     std::vector<std::string> m_Events;
 };

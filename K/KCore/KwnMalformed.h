@@ -10,15 +10,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "K/KBasic/CCurve2D.h"
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFile.h"
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CKSas.h"
+#include "K/KCore/CLocManager.h"
+#include "K/KCore/CMultiGeometryBasic.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -91,6 +100,13 @@ IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
     return KTCreateArrayClass<T>(a_uCount, a_pSize);
 }
 
+// An engine class registered as T, whose arrays the harness makes within the limit.
+template <class T>
+void KwnAllowArrays(CKCoreFactory& a_rFactory, unsigned a_uType, unsigned a_uId)
+{
+    a_rFactory.m_aRows[a_uType].m_pEntries[a_uId].m_pCreateArray = &KwnCappedCreateArray<T>;
+}
+
 // ---- The world -----------------------------------------------------------------------
 
 // One world for a whole row: the loaders, a game loop whose game manager
@@ -131,9 +147,19 @@ public:
         Capped<CSGSectorRoot>();
         // The graphics module over the world's library (started already): its
         // renderer takes the graph rows' renderer blocks and runs their frames.
+        // The other rows have the recording module, which hands out the
+        // sector level's roots; the graph rows swap the real one in.
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
         m_Graphic.CreateRender(&m_GraphicParams);
         m_Graphic.Update(nullptr);  // a first frame makes the cameras' lasting buffers
+        // The sector level's classes, which its file creates in arrays.
+        KwnAllowArrays<CKSector>(m_World.m_Factory, 12, 4);
+        KwnAllowArrays<CKSas>(m_World.m_Factory, 12, 17);
+        KwnAllowArrays<CKMeshKluster>(m_World.m_Factory, 12, 66);
+        KwnAllowArrays<CKBeaconKluster>(m_World.m_Factory, 12, 73);
+        m_World.m_pPages->SetCurrentLevel(&m_Level);
+        m_World.m_pPages->SetGraphicModule(&m_RecordingGraphic);
+        m_World.m_pPages->SetServiceBeacon(&m_Beacons);
         m_World.m_pPages->SetLocManager(&m_Loc);
         m_pGame = new kwn::CGameManager;
         m_Loop.SetGameManager(m_pGame);
@@ -144,8 +170,12 @@ public:
     ~CKwnWorld()
     {
         m_Loading.UnloadStream(-1);
+        m_Level.Destroy();
+        m_World.m_pPages->SetServiceBeacon(nullptr);
+        m_World.m_pPages->SetGraphicModule(&m_Graphic);
         m_Graphic.DestroyModule();
         m_World.m_pPages->SetGraphicModule(nullptr);
+        m_World.m_pPages->SetCurrentLevel(nullptr);
         m_World.m_Core.UnregisterGuidObject(&m_Guided);
         m_World.m_pPages->SetGameLoop(nullptr);
         m_Loop.SetGameManager(nullptr);
@@ -191,12 +221,79 @@ public:
         }
         return *m_pWriter;
     }
-    bool LoadLevel()
+    // A level of three sectors (entry 1, streams from 0) with airlocks; with
+    // a_bKlusters also mesh and beacon klusters in the level and in stream
+    // 0, whose items the klusters list (their class ids make the class
+    // table long: the level row goes without).
+    kwn::CLevelWriter& SectorWriter(bool a_bKlusters)
     {
-        if (m_Loading.IsLevelLoaded())
+        std::unique_ptr<kwn::CLevelWriter>& pWriter = m_apSectorWriters[a_bKlusters ? 1 : 0];
+        if (!pWriter)
+        {
+            auto Sector = [this](uint16_t a_u16Number, std::vector<IKSerializable*> a_Sas, IKSerializable* a_pBeacons,
+                                 IKSerializable* a_pMeshes) {
+                kwn::SSectorData data;
+                data.m_pRoot = &m_RecordingGraphic.m_aRoots[a_u16Number];
+                data.m_u16Number = a_u16Number;
+                data.m_Sas = std::move(a_Sas);
+                data.m_pBeaconHead = a_pBeacons;
+                data.m_pMeshHead = a_pMeshes;
+                data.m_u32StartTriggers = a_u16Number;
+                return kwn::SObject(&m_aSectorSource[a_u16Number], kwn::SectorData(data));
+            };
+            auto With = [a_bKlusters](IKSerializable* a_pKluster) { return a_bKlusters ? a_pKluster : nullptr; };
+            kwn::SLevelClass roots(11, 2, 0);
+            roots.m_Level = {{&m_RecordingGraphic.m_aRoots[0]}, {&m_RecordingGraphic.m_aRoots[1]}, {&m_RecordingGraphic.m_aRoots[2]}};
+            kwn::SLevelClass sectors(12, 4);
+            sectors.m_Level = {Sector(0, {}, With(&m_aBeaconSource[0]), With(&m_aMeshSource[0])),
+                               Sector(1, {&m_aSasSource[0]}, nullptr, nullptr),
+                               Sector(2, {&m_aSasSource[1], &m_aSasSource[0]}, With(&m_aBeaconSource[2]),
+                                      With(&m_aMeshSource[2]))};
+            kwn::SLevelClass level(12, 5, 0);
+            level.m_Level = {{&m_Level, kwn::LevelData({&m_aSectorSource[0], &m_aSectorSource[1], &m_aSectorSource[2]}, 1, 0)}};
+            kwn::SLevelClass sas(12, 17);
+            sas.m_Level = {{&m_aSasSource[0], kwn::SasData(2, 1, {10, -1, -1}, {12, 1, 1}, {8, -1, -1}, {9, 1, 1})},
+                           {&m_aSasSource[1], kwn::SasData(0, 2, {-2, -1, -1}, {0, 1, 1}, {1, 1, 1}, {2, 2, 2})}};
+            kwn::SLevelClass items(13, 2);
+            items.m_Level = {{&m_aSectorItems[0]}};
+            items.m_Streams[0] = {{&m_aSectorItems[1]}};
+            kwn::SLevelClass meshes(12, 66);
+            meshes.m_Level = {{&m_aMeshSource[0], kwn::MeshKlusterData({}, {}, {&m_aSectorItems[0]}, &m_aMeshSource[1])},
+                              {&m_aMeshSource[1], kwn::MeshKlusterData({}, {}, {}, nullptr)}};
+            meshes.m_Streams[0] = {{&m_aMeshSource[2], kwn::MeshKlusterData({}, {}, {&m_aSectorItems[1], &m_aSectorItems[0]}, nullptr)}};
+            kwn::SLevelClass beacons(12, 73);
+            beacons.m_Level = {{&m_aBeaconSource[0], kwn::BeaconKlusterData(&m_aBeaconSource[1], 2, {1, 0, 1}, 3)},
+                               {&m_aBeaconSource[1], kwn::BeaconKlusterData(nullptr, 1, {1, 1}, 2)}};
+            beacons.m_Streams[0] = {{&m_aBeaconSource[2], kwn::BeaconKlusterData(nullptr, 0, {})}};
+            std::vector<kwn::SLevelClass> classes = {roots, sectors, level, sas};
+            if (a_bKlusters)
+            {
+                classes.push_back(items);
+                classes.push_back(meshes);
+                classes.push_back(beacons);
+            }
+            pWriter = std::make_unique<kwn::CLevelWriter>(classes);
+        }
+        return *pWriter;
+    }
+    // The sector level with its klusters, as level 4.
+    bool LoadSectorLevel()
+    {
+        if (m_Loading.IsLevelLoaded() && m_Loading.m_ui8CurrentLevel == 4)
         {
             return true;
         }
+        m_Loading.UnloadStream(-1);
+        Put("LVL004\\LVL04.KWN", SectorWriter(true).Level());
+        return m_Loading.ImportKLevel(4) == 1;
+    }
+    bool LoadLevel()
+    {
+        if (m_Loading.IsLevelLoaded() && m_Loading.m_ui8CurrentLevel == 1)
+        {
+            return true;
+        }
+        m_Loading.UnloadStream(-1);
         Put("LVL001\\LVL01.KWN", Writer().Level());
         return m_Loading.ImportKLevel(1) == 1;
     }
@@ -224,6 +321,15 @@ public:
     CKGameLoop m_Loop;
     kwn::CGameManager* m_pGame = nullptr;
     std::unique_ptr<kwn::CLevelWriter> m_pWriter;
+    CKLevel m_Level;
+    kwn::CGraphic m_RecordingGraphic;  // the graphics module of every row but the graph's
+    kwn::CBeacons m_Beacons;
+    CKSector m_aSectorSource[3];  // what the sector level's writer writes for its objects
+    CKSas m_aSasSource[2];
+    CKMeshKluster m_aMeshSource[3];
+    CKBeaconKluster m_aBeaconSource[3];
+    CItemB m_aSectorItems[2];
+    std::unique_ptr<kwn::CLevelWriter> m_apSectorWriters[2];  // without, with klusters
 };
 
 // ---- Rows ----------------------------------------------------------------------------
@@ -234,7 +340,8 @@ struct SKwnRow
     char const* m_pName;
     std::vector<Bytes> (*m_fpSeeds)(CKwnWorld&);
     int (*m_fpRead)(CKwnWorld&, Bytes const&);
-    bool m_bOverLevel = false;  // reads over the world's loaded level; the others read with none
+    bool m_bOverLevel = false;        // reads over the world's loaded level; the others read with none
+    bool m_bOverSectorLevel = false;  // reads over the world's sector level instead
 };
 
 inline int ReadGame(CKwnWorld& a_W, Bytes const& a_Input)
@@ -274,10 +381,14 @@ inline std::vector<Bytes> GameSeeds(CKwnWorld& a_W)
                                {12, 900, true, {{&items[2]}}}})};
 }
 
-inline int ReadLevel(CKwnWorld& a_W, Bytes const& a_Input)
+// A level file read as level TLevel, then unloaded.
+template <unsigned char TLevel>
+int ReadLevel(CKwnWorld& a_W, Bytes const& a_Input)
 {
-    a_W.Put("LVL002\\LVL02.KWN", a_Input);
-    int iResult = a_W.m_Loading.ImportKLevel(2);
+    char szName[24];
+    std::snprintf(szName, sizeof szName, "LVL%03u\\LVL%02u.KWN", unsigned(TLevel), unsigned(TLevel));
+    a_W.Put(szName, a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(TLevel);
     a_W.m_Loading.UnloadKLevel();
     return iResult;
 }
@@ -453,6 +564,7 @@ inline std::vector<Bytes> SceneGraphSeeds(CKwnWorld& a_W)
 // An accepted level gets its world matrices brought up to date and one frame.
 inline int ReadSceneGraph(CKwnWorld& a_W, Bytes const& a_Input)
 {
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_Graphic);
     a_W.Put("LVL004\\LVL04.KWN", a_Input);
     int iResult = a_W.m_Loading.ImportKLevel(4);
     if (iResult == 1)
@@ -461,20 +573,149 @@ inline int ReadSceneGraph(CKwnWorld& a_W, Bytes const& a_Input)
         a_W.m_Graphic.Update(nullptr);
     }
     a_W.m_Loading.UnloadKLevel();
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_RecordingGraphic);
     return iResult;
+}
+
+inline std::vector<Bytes> SectorLevelSeeds(CKwnWorld& a_W)
+{
+    return {a_W.SectorWriter(false).Level()};
+}
+
+// A sector stream read as the level reads one, over the sector level.
+inline int ReadSectorStream(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    if (!a_W.LoadSectorLevel())
+    {
+        return -1;
+    }
+    a_W.Put("LVL004\\STR04_00.KWN", a_Input);
+    static bool s_bLoaded = false;
+    s_bLoaded = false;
+    bool bStarted = a_W.m_Loading.LoadStream(0, true, &s_bLoaded, [](void* a_pLoaded, char, bool a_bLoaded) {
+        *static_cast<bool*>(a_pLoaded) = a_bLoaded;
+    });
+    if (bStarted)
+    {
+        KWaitSemaphore(a_W.m_Loading.m_oStreamSemaphore);  // signalled before LoadStream returned
+    }
+    if (s_bLoaded)
+    {
+        a_W.m_Loading.UnloadStream(0);  // a failed load has undone itself
+    }
+    return !bStarted ? -1 : s_bLoaded ? 1 : c_iKErrBadData;
+}
+
+inline std::vector<Bytes> SectorStreamSeeds(CKwnWorld& a_W)
+{
+    return {a_W.SectorWriter(true).Stream(0)};
+}
+
+// Object data read straight by an object's Load from memory.
+template <class TRead>
+int KwnReadObject(Bytes const& a_Input, TRead a_Read)
+{
+    CKTestMemFile file(a_Input);
+    return a_Read(&file) == 1 ? 1 : c_iKErrBadData;
+}
+
+template <class TWrite>
+Bytes KwnWritten(TWrite a_Write)
+{
+    CKTestMemFile file;
+    a_Write(&file);
+    return file.m_Bytes;
+}
+
+inline std::vector<Bytes> LocGameSeeds(CKwnWorld&)
+{
+    return {KwnWritten(kwn::LocGameData(10, 2, 5, {{25, "SCORE"}, {3, "LIVES"}}))};
+}
+
+inline int ReadLocGame(CKwnWorld&, Bytes const& a_Input)
+{
+    CLocManager loc;
+    return KwnReadObject(a_Input, [&loc](IKFile* a_pFile) { return loc.Load(a_pFile, eSerializationGame); });
+}
+
+inline std::vector<Bytes> LocTextSeeds(CKwnWorld&)
+{
+    return {KwnWritten(kwn::LocGlobalTexts({100, 200, 300}, {1, 4, 1}, {{5, u"five"}, {6, u""}},
+                                           {u"zero", u"", u"%SCORE% pts", u"a%NOPE%b%LIVES%", u"50%"}))};
+}
+
+// Global texts over the game file's sizes, then a text looked up and a variable set.
+inline int ReadLocTexts(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.m_RecordingGraphic.m_Calls.clear();  // its record of the text refreshes keeps its room
+    CLocManager loc;
+    if (KwnReadObject(LocGameSeeds(a_W)[0], [&loc](IKFile* a_pFile) { return loc.Load(a_pFile, eSerializationGame); }) != 1)
+    {
+        return -1;
+    }
+    int iResult = KwnReadObject(a_Input, [&loc](IKFile* a_pFile) { return loc.Load(a_pFile, eSerializationGlobalTexts); });
+    if (iResult == 1)
+    {
+        loc.SetVarValue("SCORE", 123456789);
+        uint16_t au16Text[32];
+        for (uint32_t u32Id : {0u, 2u, 3u, 4u, 0x40000005u, 0x40000006u})
+        {
+            loc.GetText(u32Id, au16Text, 32);
+        }
+    }
+    return iResult;
+}
+
+inline std::vector<Bytes> GeometrySeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Kind : {0, 1, 0x82})
+    {
+        CMultiGeometryBasic geometry;
+        geometry.m_ui8Kind = u8Kind;
+        seeds.push_back(KwnWritten([&geometry](IKFile* a_pFile) { return geometry.Save(a_pFile, eSerializationLevel); }));
+    }
+    return seeds;
+}
+
+inline int ReadGeometry(CKwnWorld&, Bytes const& a_Input)
+{
+    CMultiGeometryBasic geometry;
+    return KwnReadObject(a_Input, [&geometry](IKFile* a_pFile) { return geometry.Load(a_pFile, eSerializationLevel); });
+}
+
+inline std::vector<Bytes> CurveSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* a_pFile) {
+        uint32_t au32Head[2] = {1, 3};  // version, points
+        float afPoints[6] = {0, 1, 2, 3, 4, 0};
+        return a_pFile->Write(au32Head, 8) == 8 && a_pFile->Write(afPoints, 24) == 24;
+    })};
+}
+
+inline int ReadCurve(CKwnWorld&, Bytes const& a_Input)
+{
+    CCurve2D curve;
+    return KwnReadObject(a_Input, [&curve](IKFile* a_pFile) { return curve.Load(a_pFile); });
 }
 
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
         {"game file", GameSeeds, ReadGame},
-        {"level", LevelSeeds, ReadLevel},
+        {"level", LevelSeeds, ReadLevel<2>},
         {"stream", StreamSeeds, ReadStream, true},
         {"global texts", TextSeeds<eSerializationGlobalTexts>, ReadTexts<eSerializationGlobalTexts>},
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
         {"memory-card save", SaveSeeds, ReadSave, true},
         {"memory block", BlockSeeds, ReadBlock},
         {"scene graph", SceneGraphSeeds, ReadSceneGraph},
+        {"sector level", SectorLevelSeeds, ReadLevel<5>},
+        {"sector stream", SectorStreamSeeds, ReadSectorStream, false, true},
+        {"loc game data", LocGameSeeds, ReadLocGame},
+        {"loc global texts", LocTextSeeds, ReadLocTexts},
+        {"multi-geometry", GeometrySeeds, ReadGeometry},
+        {"curve", CurveSeeds, ReadCurve},
     };
     return s_Rows;
 }
@@ -497,7 +738,10 @@ inline SKwnRow const* FindRow(std::string const& a_sName)
 inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, Bytes const& a_Input, bool* a_pbRead = nullptr)
 {
     std::vector<std::string> findings;
-    if (a_Row.m_bOverLevel ? !a_W.LoadLevel() : !a_W.m_Loading.UnloadStream(-1))
+    bool bReady = a_Row.m_bOverSectorLevel ? a_W.LoadSectorLevel()
+                  : a_Row.m_bOverLevel     ? a_W.LoadLevel()
+                                           : a_W.m_Loading.UnloadStream(-1);
+    if (!bReady)
     {
         findings.push_back("the world's level does not load");
     }

@@ -5,6 +5,7 @@
 // carries them exactly while it is listed.
 #include "SceneLib/src/LwFrame.h"
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 
@@ -38,9 +39,9 @@ LwFrameGlobals *FrameGlobals() { return static_cast<LwFrameGlobals *>(_lwEngineG
 LwLLLink *DirtyList() { return &LwEngineInstance->m_lDirtyFrameList; }
 
 void SetRoot(LwFrame *pFrame, LwFrame *pRoot) {
-    pFrame->root = pRoot;
-    for (LwFrame *pChild = pFrame->firstChild; pChild; pChild = pChild->nextSibling) {
-        SetRoot(pChild, pRoot);
+    LwInt32 iDepth = 0;
+    for (LwFrame *p = pFrame; p; p = _lwFrameWalkNext(pFrame, p, &iDepth)) {
+        p->root = pRoot;
     }
 }
 
@@ -65,35 +66,78 @@ void DetachObjects(LwFrame *pFrame) {
     }
 }
 
-// Full sync below pParent: world matrices where dirty, every object, bits.
-void SyncChildren(LwFrame *pParent, LwUInt8 uInherited) {
-    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
-        LwUInt8 b = LwUInt8(uInherited | pChild->object.internalFlags);
-        if (b & frameSubtreeWorldDirty) {
-            LwMatrixMultiply(&pChild->worldMatrix, &pChild->localMatrix, &pParent->worldMatrix);
+// Whether a frame's world matrix is stale in a depth-first walk below a root:
+// its own 0x04 or an ancestor's. Only the depth of the highest such frame on
+// the current path is kept, so the walk needs no stack: a frame at or above
+// that depth has left its subtree.
+class InheritedWorldDirty {
+public:
+    explicit InheritedWorldDirty(LwUInt8 uRootFlags) : m_iFrom(uRootFlags & frameSubtreeWorldDirty ? 0 : kNone) {}
+    bool At(const LwFrame *pFrame, LwInt32 iDepth) {
+        if (m_iFrom >= iDepth) {
+            m_iFrom = kNone;
         }
-        SyncObjects(pChild);
-        pChild->object.internalFlags &= LwUInt8(~(frameSubtreeWorldDirty | frameSubtreeObjectsDirty));
-        SyncChildren(pChild, LwUInt8(b & frameSubtreeWorldDirty));
+        if (m_iFrom == kNone && (pFrame->object.internalFlags & frameSubtreeWorldDirty)) {
+            m_iFrom = iDepth;
+        }
+        return m_iFrom != kNone;
+    }
+
+private:
+    static constexpr LwInt32 kNone = 0x7FFFFFFF;
+    LwInt32 m_iFrom;
+};
+
+LwFrame *ParentOf(const LwFrame *pFrame) { return static_cast<LwFrame *>(pFrame->object.parent); }
+
+// The next frame of a walk is the first child, else the next sibling (else
+// one met climbing back): it is asked for while this one is done, as far as
+// its links (the matrices lie between).
+void Prefetch(const LwFrame *pFrame) {
+    if (pFrame) {
+        const auto *pBytes = reinterpret_cast<const char *>(pFrame);
+        for (size_t uAt = 0; uAt < offsetof(LwFrame, root); uAt += 64) {
+            __builtin_prefetch(pBytes + uAt);
+        }
     }
 }
 
-void SyncChildrenObjects(LwFrame *pParent) {
-    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
-        SyncObjects(pChild);
-        pChild->object.internalFlags &= LwUInt8(~frameSubtreeObjectsDirty);
-        SyncChildrenObjects(pChild);
+// Writes only when a bit is set: a walk over clean frames then dirties no cache line.
+void ClearBits(LwFrame *pFrame, LwUInt8 uBits) {
+    if (pFrame->object.internalFlags & uBits) {
+        pFrame->object.internalFlags &= LwUInt8(~uBits);
     }
 }
 
-void SyncChildrenLTM(LwFrame *pParent, LwUInt8 uInherited) {
-    for (LwFrame *pChild = pParent->firstChild; pChild; pChild = pChild->nextSibling) {
-        LwUInt8 b = LwUInt8(uInherited | pChild->object.internalFlags);
-        if (b & frameSubtreeWorldDirty) {
-            LwMatrixMultiply(&pChild->worldMatrix, &pChild->localMatrix, &pParent->worldMatrix);
-            pChild->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
+const LwMatrixGlobals *FrameMatrixGlobals() { return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule)); }
+
+// The walk below the root: world matrices where stale; with bObjects also
+// every object's sync and every frame's two subtree bits (the full sync),
+// else only the world bit of the frames recomputed (the LTM-only sync).
+void SyncBelow(LwFrame *pRoot, LwUInt8 uRootFlags, bool bObjects) {
+    const LwMatrixGlobals *pMatrix = FrameMatrixGlobals();
+    InheritedWorldDirty dirty(uRootFlags);
+    LwInt32 iDepth = 0;
+    for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
+        Prefetch(p->firstChild ? p->firstChild : p->nextSibling);
+        if (dirty.At(p, iDepth)) {
+            _lwMatrixMultiplyWith(pMatrix, &p->worldMatrix, &p->localMatrix, &ParentOf(p)->worldMatrix);
+            if (!bObjects) {
+                p->object.internalFlags &= LwUInt8(~frameSubtreeWorldDirty);
+            }
         }
-        SyncChildrenLTM(pChild, LwUInt8(b & frameSubtreeWorldDirty));
+        if (bObjects) {
+            SyncObjects(p);
+            ClearBits(p, frameSubtreeWorldDirty | frameSubtreeObjectsDirty);
+        }
+    }
+}
+
+void SyncChildrenObjects(LwFrame *pRoot) {
+    LwInt32 iDepth = 0;
+    for (LwFrame *p = _lwFrameWalkNext(pRoot, pRoot, &iDepth); p; p = _lwFrameWalkNext(pRoot, p, &iDepth)) {
+        SyncObjects(p);
+        ClearBits(p, frameSubtreeObjectsDirty);
     }
 }
 
@@ -104,7 +148,7 @@ void SyncHierarchy(LwFrame *pRoot) {
             LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
         }
         SyncObjects(pRoot);
-        SyncChildren(pRoot, LwUInt8(f & frameSubtreeWorldDirty));
+        SyncBelow(pRoot, f, true);
     } else {
         SyncObjects(pRoot);
         SyncChildrenObjects(pRoot);
@@ -151,20 +195,33 @@ void Release(LwFrame *pFrame) {
     }
 }
 
-// Destroys a subtree whose top is already detached, children first.
-void DestroySubtree(LwFrame *pFrame) {
-    for (LwFrame *pChild = pFrame->firstChild; pChild;) {
-        LwFrame *pNext = pChild->nextSibling;
-        pChild->object.parent = nullptr;  // its parent goes too: nothing to unlink it from
-        DestroySubtree(pChild);
-        pChild = pNext;
+// Destroys a subtree whose top is already detached, each frame after its
+// children, children in list order. The walk goes down to a frame without
+// children, destroys it and takes its next sibling, or its parent when it was
+// the last: no stack grows with the depth.
+void DestroySubtree(LwFrame *pTop) {
+    LwFrame *pFrame = pTop;
+    for (;;) {
+        while (pFrame->firstChild) {
+            pFrame = pFrame->firstChild;
+        }
+        if (pFrame == pTop) {
+            Teardown(pTop);
+            Release(pTop);
+            return;
+        }
+        LwFrame *pParent = ParentOf(pFrame);
+        pParent->firstChild = pFrame->nextSibling;
+        pFrame->object.parent = nullptr;  // its parent goes too: nothing to unlink it from
+        Teardown(pFrame);
+        Release(pFrame);
+        pFrame = pParent->firstChild ? pParent->firstChild : pParent;
     }
-    pFrame->firstChild = nullptr;
-    Teardown(pFrame);
-    Release(pFrame);
 }
 
-LwFrame *CloneFrame(LwFrame *pSource, LwFrame *pTop) {
+// One frame's copy, constructed but linked to nothing; its root is pTop, or
+// itself when pTop is null.
+LwFrame *CopyOne(const LwFrame *pSource, LwFrame *pTop) {
     auto *pCopy = static_cast<LwFrame *>(LwFreeListAlloc(FrameGlobals()->m_pFrameFreeList, lwFRAMEHINT));
     if (!pCopy) {
         return nullptr;
@@ -175,24 +232,58 @@ LwFrame *CloneFrame(LwFrame *pSource, LwFrame *pTop) {
     pCopy->object.internalFlags &= LwUInt8(~(lwROOTBITS | frameStatic));
     LwMatrixCopy(&pCopy->localMatrix, &pSource->localMatrix);
     pCopy->root = pTop ? pTop : pCopy;
-    // Constructed before anything links it, so a failure below can destroy it whole.
+    // Constructed before anything links it, so a failure later can destroy it whole.
     if (!_lwPluginRegistryInitObject(&frameTKList, pCopy)) {
         LwFreeListFree(FrameGlobals()->m_pFrameFreeList, pCopy);
         return nullptr;
     }
-    pSource->root = pCopy;
-    for (LwFrame *pChild = pSource->firstChild; pChild; pChild = pChild->nextSibling) {
-        LwFrame *pChildCopy = CloneFrame(pChild, pTop ? pTop : pCopy);
-        if (!pChildCopy) {
-            DestroySubtree(pCopy);
+    return pCopy;
+}
+
+// Copies the subtree: each source frame's root names its copy, so a frame's
+// parent copy is its parent's root when the walk reaches it (parents come
+// first). Each copy goes in at the head of its parent copy's children, which
+// reverses their order. The plug-in copies then run children first.
+LwFrame *CloneFrame(LwFrame *pSourceTop) {
+    LwFrame *pTop = nullptr;
+    LwInt32 iDepth = 0;
+    for (LwFrame *p = pSourceTop; p; p = _lwFrameWalkNext(pSourceTop, p, &iDepth)) {
+        LwFrame *pCopy = CopyOne(p, pTop);
+        if (!pCopy) {
+            if (pTop) {
+                DestroySubtree(pTop);
+            }
             return nullptr;
         }
-        pChildCopy->nextSibling = pCopy->firstChild;
-        pCopy->firstChild = pChildCopy;
-        pChildCopy->object.parent = pCopy;
+        if (!pTop) {
+            pTop = pCopy;
+        } else {
+            LwFrame *pParentCopy = ParentOf(p)->root;
+            pCopy->nextSibling = pParentCopy->firstChild;
+            pParentCopy->firstChild = pCopy;
+            pCopy->object.parent = pParentCopy;
+        }
+        p->root = pCopy;
     }
-    _lwPluginRegistryCopyObject(&frameTKList, pCopy, pSource);
-    return pCopy;
+    // Children before their parent: down to the first frame without children,
+    // then the next sibling's subtree, or the parent once the last is done.
+    LwFrame *p = pSourceTop;
+    for (;;) {
+        while (p->firstChild) {
+            p = p->firstChild;
+        }
+        for (;;) {
+            _lwPluginRegistryCopyObject(&frameTKList, p->root, p);
+            if (p == pSourceTop) {
+                return pTop;
+            }
+            if (p->nextSibling) {
+                p = p->nextSibling;
+                break;
+            }
+            p = ParentOf(p);
+        }
+    }
 }
 
 }  // namespace
@@ -307,7 +398,7 @@ LwBool LwFrameDestroyHierarchy(LwFrame *pFrame) {
 }
 
 LwFrame *_lwFrameCloneAndLinkClones(LwFrame *pRoot) {
-    LwFrame *pCopy = CloneFrame(pRoot, nullptr);
+    LwFrame *pCopy = CloneFrame(pRoot);
     if (!pCopy) {
         _lwFramePurgeClone(pRoot);  // the source's roots named copies that are gone
         return nullptr;
@@ -334,9 +425,12 @@ LwFrame *LwFrameCloneHierarchy(LwFrame *pRoot) {
 // ---- Hierarchy -------------------------------------------------------------------
 
 LwFrame *LwFrameAddChildNoUpdate(LwFrame *pParent, LwFrame *pChild) {
-    for (LwFrame *pUp = pParent; pUp; pUp = static_cast<LwFrame *>(pUp->object.parent)) {
+    // A frame below itself would make a cycle. One without children can only
+    // be the parent itself: a stream's long chains attach that way, and each
+    // needs no climb.
+    for (LwFrame *pUp = pParent; pUp; pUp = pChild->firstChild ? ParentOf(pUp) : nullptr) {
         if (pUp == pChild) {
-            return nullptr;  // a frame below itself would make a cycle
+            return nullptr;
         }
     }
     if (pChild->object.parent) {
@@ -385,9 +479,9 @@ LwMatrixTag *LwFrameGetMatrix(LwFrame *pFrame) { return &pFrame->localMatrix; }
 LwInt32 LwFrameDirty(const LwFrame *pFrame) { return pFrame->root->object.internalFlags & lwROOTBITS; }
 
 LwInt32 LwFrameCount(const LwFrame *pFrame) {
-    LwInt32 iCount = 1;
-    for (const LwFrame *pChild = pFrame->firstChild; pChild; pChild = pChild->nextSibling) {
-        iCount += LwFrameCount(pChild);
+    LwInt32 iCount = 0, iDepth = 0;
+    for (const LwFrame *p = pFrame; p; p = _lwFrameWalkNext(pFrame, p, &iDepth)) {
+        ++iCount;
     }
     return iCount;
 }
@@ -458,7 +552,7 @@ LwFrame *_lwFrameSyncHierarchyLTM(LwFrame *pRoot) {
     if (f & frameSubtreeWorldDirty) {
         LwMatrixCopy(&pRoot->worldMatrix, &pRoot->localMatrix);
     }
-    SyncChildrenLTM(pRoot, LwUInt8(f & frameSubtreeWorldDirty));
+    SyncBelow(pRoot, f, false);
     pRoot->object.internalFlags = LwUInt8(f & 0xFA);
     return pRoot;
 }

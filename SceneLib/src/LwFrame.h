@@ -34,6 +34,24 @@ struct LwFrame {
     // plug-in extension data follows (frameTKList)
 };
 
+// The frame after pFrame in a depth-first walk of pTop's subtree (a frame,
+// then its children in list order), null after the last; *piDepth follows the
+// frames' depth below pTop. The walk climbs back through parent links, so no
+// stack grows with the depth of a hierarchy that a stream may have made.
+inline LwFrame *_lwFrameWalkNext(const LwFrame *pTop, const LwFrame *pFrame, LwInt32 *piDepth) {
+    if (pFrame->firstChild) {
+        ++*piDepth;
+        return pFrame->firstChild;
+    }
+    for (; pFrame != pTop; --*piDepth) {
+        if (pFrame->nextSibling) {
+            return pFrame->nextSibling;
+        }
+        pFrame = static_cast<const LwFrame *>(pFrame->object.parent);
+    }
+    return nullptr;
+}
+
 struct LwObjectHasFrame;
 typedef LwObjectHasFrame *(*LwObjectHasFrameSyncFunction)(LwObjectHasFrame *pObject);
 

@@ -21,11 +21,25 @@ struct FrameRecord {
 };
 static_assert(sizeof(FrameRecord) == lwFRAMERECORDSIZE, "a frame record is 56 bytes");
 
-void Emit(LwFrame *pFrame, LwFrame **ppFrames, LwInt32 *pCount) {
-    while (pFrame) {
-        ppFrames[(*pCount)++] = pFrame;
-        Emit(pFrame->nextSibling, ppFrames, pCount);
-        pFrame = pFrame->firstChild;
+// Lists below the root: emit(f) appends f, then emit(f's next sibling), then
+// emit(f's first child). The frames still to emit are kept on a stack in the
+// array's own tail: each is a distinct frame not yet listed, so the listed
+// ones and the pending ones never need more than the n slots together.
+void Emit(LwFrame *pRoot, LwFrame **ppFrames, LwInt32 n) {
+    LwInt32 iListed = 0, iTop = n;  // the stack is ppFrames[iTop, n)
+    ppFrames[iListed++] = pRoot;
+    if (pRoot->firstChild && iTop > iListed) {
+        ppFrames[--iTop] = pRoot->firstChild;
+    }
+    while (iTop < n) {
+        LwFrame *pFrame = ppFrames[iTop++];
+        ppFrames[iListed++] = pFrame;
+        if (pFrame->firstChild && iTop > iListed) {
+            ppFrames[--iTop] = pFrame->firstChild;
+        }
+        if (pFrame->nextSibling && iTop > iListed) {
+            ppFrames[--iTop] = pFrame->nextSibling;
+        }
     }
 }
 
@@ -54,9 +68,7 @@ lwFrameList *_lwFrameListInitialize(lwFrameList *pList, LwFrame *pRoot) {
         _lwErrorRecord(E_LW_NOMEM, int(uBytes));
         return nullptr;
     }
-    LwInt32 iCount = 0;
-    ppFrames[iCount++] = pRoot;
-    Emit(pRoot->firstChild, ppFrames, &iCount);
+    Emit(pRoot, ppFrames, n);
     pList->frames = ppFrames;
     pList->frameCount = n;
     return pList;
@@ -138,12 +150,14 @@ lwFrameList *_lwFrameListStreamRead(LwStream *pStream, lwFrameList *pList) {
     }
     pList->frames = nullptr;
     pList->frameCount = 0;
+    // A structure longer than its records: the rest is not the extensions'.
+    const LwUInt32 uRecordBytes = lwFRAMERECORDSIZE * LwUInt32(n);
+    const LwUInt32 uRest = uLength - 4 - uRecordBytes;
     if (n == 0) {
-        return pList;
+        return !uRest || LwStreamSkip(pStream, uRest) ? pList : nullptr;
     }
     // The records are read before anything is sized by their count, so a
     // count the stream cannot back never becomes an allocation.
-    LwUInt32 uRecordBytes = lwFRAMERECORDSIZE * LwUInt32(n);
     auto *pRecords = static_cast<FrameRecord *>(_lwStreamReadAllocated(pStream, uRecordBytes, 0x1000E));
     if (!pRecords) {
         return nullptr;
@@ -194,6 +208,11 @@ lwFrameList *_lwFrameListStreamRead(LwStream *pStream, lwFrameList *pList) {
         }
     }
     LwFree(pRecords);
+    if (uRest && !LwStreamSkip(pStream, uRest)) {
+        _lwErrorRecord(E_LW_READ);
+        DestroyRead(pList, n);
+        return nullptr;
+    }
     for (LwInt32 j = 0; j < n; ++j) {
         if (!_lwPluginRegistryReadDataChunks(&frameTKList, pStream, pList->frames[j])) {
             _lwErrorRecord(E_LW_READ);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "SceneLib/src/LwFrame.h"
@@ -188,6 +189,114 @@ TEST_F(LwFrameListTest, BadCountsAndParentsAreRefusedAndNothingLeaks) {
         _lwFrameSyncDirty();
         EXPECT_EQ(LwTestMemory::s_Live.size(), live);
     }
+}
+
+// A structure longer than its records (a newer writer's fields): the rest is
+// skipped, and the extensions after it read as they would without it.
+TEST_F(LwFrameListTest, StructureLongerThanItsRecordsSkipsTheRest) {
+    lwFrameList list;
+    _lwFrameListInitialize(&list, R);
+    Bytes good = WriteList(&list);
+    _lwFrameListDeinitialize(&list);
+    for (LwUInt32 uExtra : {4u, 9u}) {
+        SCOPED_TRACE(uExtra);
+        Bytes longer = good;
+        const size_t uStructEnd = 24 + 4 + 56 * 6;
+        longer.insert(longer.begin() + long(uStructEnd), uExtra, 0xEE);
+        for (size_t at : {size_t(4), size_t(16)}) {  // the frame list's size, the structure's
+            LwUInt32 u;
+            std::memcpy(&u, longer.data() + at, 4);
+            u += uExtra;
+            std::memcpy(longer.data() + at, &u, 4);
+        }
+        lwFrameList read;
+        ASSERT_NE(ReadList(longer, &read), nullptr);
+        EXPECT_EQ(WriteList(&read), good);
+        LwFrameDestroyHierarchy(read.frames[0]);
+        _lwFrameListDeinitialize(&read);
+    }
+}
+
+// Hierarchies a stream can make, 200,000 frames below one root: every walk
+// (count, listing, sync, clone, destroy) must take them without a stack that
+// grows with them.
+TEST_F(LwFrameListTest, HugeFansAndChainsListSyncCloneAndDestroy) {
+    constexpr LwInt32 N = 200000;
+    for (bool bChain : {false, true}) {
+        SCOPED_TRACE(bChain ? "chain" : "fan");
+        LwFrame *pRoot = Tagged(1);
+        LwFrame *pLast = pRoot;
+        for (LwInt32 i = 0; i < N; ++i) {
+            LwFrame *f = Tagged(1);
+            ASSERT_NE(LwFrameAddChild(bChain ? pLast : pRoot, f), nullptr);
+            pLast = f;
+        }
+        EXPECT_EQ(LwFrameCount(pRoot), N + 1);
+        lwFrameList list;
+        ASSERT_NE(_lwFrameListInitialize(&list, pRoot), nullptr);
+        ASSERT_EQ(list.frameCount, N + 1);
+        std::unordered_map<const LwFrame *, LwInt32> index;
+        for (LwInt32 i = 0; i < list.frameCount; ++i) {
+            ASSERT_TRUE(index.emplace(list.frames[i], i).second) << i;
+            if (i > 0) {
+                auto parent = index.find(static_cast<const LwFrame *>(list.frames[i]->object.parent));
+                ASSERT_TRUE(parent != index.end() && parent->second < i) << i;
+            }
+        }
+        EXPECT_EQ(list.frames[1], pRoot->firstChild);
+        _lwFrameListDeinitialize(&list);
+        _lwFrameSyncDirty();
+        EXPECT_EQ(pLast->worldMatrix.pos.x, bChain ? float(N + 1) : 2.0f);
+        LwFrame *pCopy = LwFrameCloneHierarchy(pRoot);
+        ASSERT_NE(pCopy, nullptr);
+        EXPECT_EQ(LwFrameCount(pCopy), N + 1);
+        EXPECT_EQ(pLast->root, pRoot);
+        _lwFrameSyncDirty();
+        LwFrame *pCopyLeaf = pCopy;
+        while (pCopyLeaf->firstChild) {
+            pCopyLeaf = pCopyLeaf->firstChild;
+        }
+        EXPECT_EQ(pCopyLeaf->worldMatrix.pos.x, bChain ? float(N + 1) : 2.0f);
+        LwFrameDestroyHierarchy(pCopy);
+        LwFrameDestroyHierarchy(pRoot);
+        _lwFrameSyncDirty();
+    }
+}
+
+// The same chain from a stream: each record names the one before it.
+TEST_F(LwFrameListTest, ReadsAChainAsDeepAsItsRecords) {
+    constexpr LwInt32 N = 200000;
+    Bytes bytes;
+    {
+        LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMWRITE, nullptr);
+        const LwUInt32 uStruct = 4 + 56 * LwUInt32(N);
+        _lwStreamWriteChunkHeader(s, lwID_FRAMELIST, 12 + uStruct + 12 * LwUInt32(N));
+        _lwStreamWriteChunkHeader(s, lwID_STRUCT, uStruct);
+        LwInt32 n = N;
+        LwStreamWriteInt32(s, &n, 4);
+        for (LwInt32 i = 0; i < N; ++i) {
+            const LwReal aAxes[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0};
+            const LwInt32 aTail[2] = {i - 1, 0};
+            LwStreamWriteReal(s, aAxes, sizeof aAxes);
+            LwStreamWriteInt32(s, aTail, sizeof aTail);
+        }
+        for (LwInt32 i = 0; i < N; ++i) {
+            _lwStreamWriteChunkHeader(s, lwID_EXTENSION, 0);
+        }
+        LwMemory mem = {nullptr, 0};
+        LwStreamClose(s, &mem);
+        bytes.assign(mem.start, mem.start + mem.length);
+        LwFree(mem.start);
+    }
+    lwFrameList read;
+    ASSERT_NE(ReadList(bytes, &read), nullptr);
+    ASSERT_EQ(read.frameCount, N);
+    EXPECT_EQ(read.frames[N - 1]->root, read.frames[0]);
+    EXPECT_EQ(LwFrameGetLTM(read.frames[N - 1])->pos.x, float(N));
+    LwFrame *pRoot = read.frames[0];
+    _lwFrameListDeinitialize(&read);
+    LwFrameDestroyHierarchy(pRoot);
+    _lwFrameSyncDirty();
 }
 
 }  // namespace

@@ -33,10 +33,11 @@ const LwImage *LwImageStreamWrite(const LwImage *pImage, LwStream *pStream) {
         return nullptr;
     }
     const LwInt32 aStruct[4] = {pImage->width, pImage->height, pImage->depth, pImage->stride};
-    LwStreamWriteInt32(pStream, aStruct, sizeof aStruct);
-    LwStreamWrite(pStream, pImage->pixels, LwUInt32(pImage->stride) * LwUInt32(pImage->height));
-    if (pImage->depth <= 8) {
-        LwStreamWrite(pStream, pImage->palette, PaletteBytes(pImage->depth));
+    const LwUInt32 uPixels = LwUInt32(pImage->stride) * LwUInt32(pImage->height);
+    if (!LwStreamWriteInt32(pStream, aStruct, sizeof aStruct) ||
+        (uPixels && !LwStreamWrite(pStream, pImage->pixels, uPixels)) ||
+        (pImage->depth <= 8 && !LwStreamWrite(pStream, pImage->palette, PaletteBytes(pImage->depth)))) {
+        return nullptr;
     }
     return pImage;
 }

@@ -218,6 +218,33 @@ TEST_F(LwImageTest, ChunkRewritesByteForByte) {
     }
 }
 
+// A stream that takes the first uBudget bytes and refuses any write past them.
+struct LimitedSink {
+    size_t m_uBudget;
+    static LwBool Write(void *pData, const void *, LwUInt32 uLength) {
+        auto *pSink = static_cast<LimitedSink *>(pData);
+        if (uLength > pSink->m_uBudget) {
+            return 0;
+        }
+        pSink->m_uBudget -= uLength;
+        return 1;
+    }
+};
+
+TEST_F(LwImageTest, ChunkWriterAnswersNullWhenAWriteFails) {
+    LwImage *pImage = LwTestImagePalettised(5, 3, 4, {{1, 2, 3, 4}, {5, 6, 7, 8}});
+    const size_t uChunk = ChunkOf(pImage).size();
+    for (size_t uBudget = 0; uBudget <= uChunk; ++uBudget) {
+        LimitedSink sink = {uBudget};
+        LwStreamCustom custom = {nullptr, nullptr, LimitedSink::Write, nullptr, &sink};
+        LwStream *pStream = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMWRITE, &custom);
+        EXPECT_EQ(LwImageStreamWrite(pImage, pStream) != nullptr, uBudget == uChunk) << uBudget;
+        LwStreamClose(pStream, nullptr);
+    }
+    LwTakeErrorCode();
+    LwImageDestroy(pImage);
+}
+
 TEST_F(LwImageTest, ChunkWithAWiderStoredStrideSkipsTheSurplus) {
     LwImage *pImage = LwTestImage32(3, 2, {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}});
     std::vector<LwUInt8> wide(2 * 16, 0xAB);

@@ -95,6 +95,11 @@ LwTexDictionary *LwTexDictionarySetCurrent(LwTexDictionary *pDict);
 LwUInt32 LwTextureStreamGetSize(const LwTexture *pTexture);
 const LwTexture *LwTextureStreamWrite(const LwTexture *pTexture, LwStream *pStream);
 LwTexture *LwTextureStreamRead(LwStream *pStream);  // after the type-6 header
+// The same read; when it gives null, *pbMissed says whether the chunk was
+// whole and only its texture missing (no dictionary or reader supplied it),
+// as opposed to malformed. The answer does not rest on the error record,
+// which keeps an earlier caller's error rather than the miss.
+LwTexture *_lwTextureStreamReadOrMiss(LwStream *pStream, LwBool *pbMissed);
 struct LwTextureChunkInfo {
     LwInt32 filtering, addressingU, addressingV;
 };

@@ -79,6 +79,12 @@ const LwTexture *LwTextureStreamWrite(const LwTexture *pTexture, LwStream *pStre
 }
 
 LwTexture *LwTextureStreamRead(LwStream *pStream) {
+    LwBool bMissed = 0;
+    return _lwTextureStreamReadOrMiss(pStream, &bMissed);
+}
+
+LwTexture *_lwTextureStreamReadOrMiss(LwStream *pStream, LwBool *pbMissed) {
+    *pbMissed = 0;
     LwUInt32 uFlags = 0;
     if (!ReadStructWord(pStream, &uFlags, false, nullptr)) {
         return nullptr;
@@ -104,7 +110,7 @@ LwTexture *LwTextureStreamRead(LwStream *pStream) {
         return nullptr;
     }
     if (!pTexture) {
-        _lwPluginRegistrySkipDataChunks(&textureTKList, pStream);
+        *pbMissed = _lwPluginRegistrySkipDataChunks(&textureTKList, pStream) != nullptr;
         return nullptr;
     }
     bool bRead;

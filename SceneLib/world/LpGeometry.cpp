@@ -59,6 +59,19 @@ LwUInt16 Key(const void **pSeen, LwInt32 *piSeen, const void *pValue) {
 
 }  // namespace
 
+namespace {
+const LwChar kMissingMaterial[] = "All triangles in a geometry must have materials assigned to unlock the geometry";
+}  // namespace
+
+LwBool _lpGeometryTriangleMaterialsValid(const LpGeometry *pGeometry, LwUInt32 uLargest) {
+    const LwInt32 iMaterials = pGeometry->materialList.count;
+    if (!pGeometry->triangles || pGeometry->triangleCount <= 0 || iMaterials == 0 || uLargest < LwUInt32(iMaterials)) {
+        return 1;
+    }
+    _lwdbsprintf("%s", kMissingMaterial);
+    return 0;
+}
+
 LwBool _lpBuildMeshAddTriangles(LpBuildMesh *pBuild, LpMaterial *const *ppMaterials, LwInt32 iMaterials,
                                 const LpGeometryTriangle *pTriangles, LwInt32 iTriangles, const LwChar *pMissing) {
     const size_t uBytes = sizeof(void *) * size_t(iMaterials);
@@ -107,7 +120,9 @@ void *_lpGeometryClose(void *pInstance, LwInt32 /*iOffset*/, LwInt32 /*iSize*/) 
 
 // ---- Creation ------------------------------------------------------------------------------
 
-LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+namespace {
+
+LpGeometry *CreateGeometry(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat, bool bMarkTriangles) {
     if (LwUInt32(iVertices) > 0xFFFF) {
         if (iVertices >= 0x10000) {
             _lwErrorRecordPlugin(lpWORLDPLUGINID, lpWORLDERRORTOOMANYVERTICES);
@@ -153,7 +168,7 @@ LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFo
         }
         if (iTriangles > 0) {
             pGeometry->triangles = reinterpret_cast<LpGeometryTriangle *>(pAt);
-            for (LwInt32 i = 0; i < iTriangles; ++i) {
+            for (LwInt32 i = 0; bMarkTriangles && i < iTriangles; ++i) {
                 pGeometry->triangles[i].materialIndex = 0xFFFF;
             }
         }
@@ -169,6 +184,16 @@ LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFo
         return nullptr;
     }
     return pGeometry;
+}
+
+}  // namespace
+
+LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+    return CreateGeometry(iVertices, iTriangles, uFormat, true);
+}
+
+LpGeometry *_lpGeometryCreateToFill(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat) {
+    return CreateGeometry(iVertices, iTriangles, uFormat, false);
 }
 
 LwBool LpGeometryDestroy(LpGeometry *pGeometry) {
@@ -297,20 +322,20 @@ LpGeometry *LpGeometryUnlock(LpGeometry *pGeometry) {
     if (pGeometry->meshHeader) {
         return pGeometry;
     }
-    LpBuildMesh *pBuild = _lpBuildMeshCreate(LwUInt32(pGeometry->triangleCount));
+    // A native geometry keeps its triangles in the device's form only: nothing
+    // to add here, so its count (a stream's word) sizes nothing.
+    const LwInt32 iTriangles = pGeometry->triangles ? pGeometry->triangleCount : 0;
+    LpBuildMesh *pBuild = _lpBuildMeshCreate(LwUInt32(iTriangles));
     if (!pBuild) {
         return nullptr;
     }
     const LwInt32 iMaterials = pGeometry->materialList.count;
-    // A native geometry keeps its triangles in the device's form only: nothing to add here.
-    const LwInt32 iTriangles = pGeometry->triangles ? pGeometry->triangleCount : 0;
-    static const LwChar kMissing[] = "All triangles in a geometry must have materials assigned to unlock the geometry";
     bool bOk = true;
     if (iMaterials == 0 && iTriangles > 0) {
-        _lwdbsprintf("%s", kMissing);
+        _lwdbsprintf("%s", kMissingMaterial);
     } else if (iMaterials > 0 && iTriangles > 0) {
         bOk = _lpBuildMeshAddTriangles(pBuild, pGeometry->materialList.materials, iMaterials, pGeometry->triangles,
-                                       iTriangles, kMissing);
+                                       iTriangles, kMissingMaterial);
     }
     if (!bOk) {
         _lpBuildMeshDestroy(pBuild);

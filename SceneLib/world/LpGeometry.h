@@ -116,6 +116,8 @@ typedef LpGeometry *(*LpGeometrySortByMaterialCallBack)(LpGeometry *pSource, LpG
                                                         LwUInt16 *pRemap, LwUInt16 uVertices);
 
 LpGeometry *LpGeometryCreate(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat);
+// As LpGeometryCreate, but the triangles are left for a reader that fills them all.
+LpGeometry *_lpGeometryCreateToFill(LwInt32 iVertices, LwInt32 iTriangles, LwUInt32 uFormat);
 LwBool LpGeometryDestroy(LpGeometry *pGeometry);  // drops one reference; 1
 LpGeometry *LpGeometryAddRef(LpGeometry *pGeometry);
 LpGeometry *LpGeometryCreateSpace(LwReal fRadius);
@@ -156,6 +158,18 @@ LpMorphTarget *LpMorphTargetCalcBoundingSphere(LpMorphTarget *pMorphTarget, LwSp
 LpGeometry *LpGeometrySortByMaterial(const LpGeometry *pSource, LpGeometrySortByMaterialCallBack fpCallBack);
 // Triangles without a valid material belong to no material's range.
 const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBool *pResult);
+// The vertices one material's triangles span; min > max when it has none.
+struct LpGeometryVertexRange {
+    LwUInt16 min;
+    LwUInt16 max;
+};
+// The sorted check's answer from the ranges of the first iMaterials materials.
+LwBool _lpGeometryVertexRangesFit(const LpGeometryVertexRange *pRanges, LwInt32 iMaterials, LwInt32 iVertices);
+
+// Whether the triangles, whose largest material index is uLargest, each name
+// an entry of the material list, as the unlock requires (an empty list lets
+// them through, as the unlock does); 0 comes with the unlock's debug message.
+LwBool _lpGeometryTriangleMaterialsValid(const LpGeometry *pGeometry, LwUInt32 uLargest);
 
 // Adds each triangle to the build mesh with the material its materialIndex names
 // among ppMaterials, keyed by the distinct textures, rasters and pipelines met

@@ -161,10 +161,7 @@ const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBoo
         return pGeometry;
     }
     const LwInt32 iMaterials = pGeometry->materialList.count;
-    struct Range {
-        LwUInt16 min;
-        LwUInt16 max;
-    };
+    using Range = LpGeometryVertexRange;
     auto *pRanges = static_cast<Range *>(LwMalloc(sizeof(Range) * size_t(iMaterials > 0 ? iMaterials : 1), 0x1050D));
     if (!pRanges) {
         return nullptr;
@@ -195,13 +192,17 @@ const LpGeometry *LpGeometryIsCorrectlySorted(const LpGeometry *pGeometry, LwBoo
         }
         t = iEnd;
     }
+    *pResult = _lpGeometryVertexRangesFit(pRanges, iMaterials, pGeometry->vertexCount);
+    LwFree(pRanges);
+    return pGeometry;
+}
+
+LwBool _lpGeometryVertexRangesFit(const LpGeometryVertexRange *pRanges, LwInt32 iMaterials, LwInt32 iVertices) {
     int64_t iSum = 0;
     for (LwInt32 i = 0; i < iMaterials; ++i) {
         if (pRanges[i].min <= pRanges[i].max) {  // the material owns a triangle
             iSum += int64_t(pRanges[i].max) - pRanges[i].min + 1;
         }
     }
-    LwFree(pRanges);
-    *pResult = iSum <= pGeometry->vertexCount;
-    return pGeometry;
+    return iSum <= iVertices;
 }

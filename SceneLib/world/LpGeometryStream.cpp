@@ -3,6 +3,8 @@
 // with the mesh (0x50E) and native-data (0x510) sub-chunks. The reader checks
 // every count against the structure's length before anything is sized by it.
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "SceneLib/src/plcore/LwError.h"
@@ -44,10 +46,102 @@ bool ReadReals(LwStream *pStream, void *pArray, LwUInt32 uBytes, bool bPresent) 
     return LwStreamReadReal(pStream, static_cast<LwReal *>(pArray), uBytes) != nullptr;
 }
 
+// What the reader learns of the triangles on the way: the largest material
+// index, and the vertices each of the first kRanged materials spans, which is
+// all the sorted check needs when no index goes past them.
+struct TriangleSummary {
+    static constexpr LwUInt32 kRanged = 64;
+    LwUInt32 largestMaterial = 0;
+    LpGeometryVertexRange ranges[kRanged];
+};
+
+// Eight 16-bit lanes: two triangles, (v0, v1, v2, material) each.
+typedef LwUInt16 U16x8 __attribute__((vector_size(16)));
+
+U16x8 Min(U16x8 a, U16x8 b) {
+    const U16x8 uLess = U16x8(a < b);
+    return (a & uLess) | (b & ~uLess);
+}
+U16x8 Max(U16x8 a, U16x8 b) {
+    const U16x8 uMore = U16x8(a > b);
+    return (a & uMore) | (b & ~uMore);
+}
+
+// The run of triangles of one material from uFirst: its end, and the
+// vertices it spans, two triangles at a time.
+LwUInt32 Span(const LpGeometryTriangle *pTriangles, LwUInt32 uFirst, LwUInt32 uTriangles,
+              LpGeometryVertexRange *pRange) {
+    const U16x8 uVertexLanes = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+    const LwUInt16 uMaterial = pTriangles[uFirst].materialIndex;
+    const U16x8 uMaterials = {0, 0, 0, uMaterial, 0, 0, 0, uMaterial};
+    U16x8 uLow = ~U16x8{}, uHigh = U16x8{};
+    LwUInt32 t = uFirst;
+    for (; t + 2 <= uTriangles; t += 2) {
+        U16x8 uPair;
+        std::memcpy(&uPair, pTriangles + t, sizeof uPair);
+        const U16x8 uOther = (uPair & ~uVertexLanes) ^ uMaterials;
+        uint64_t aOther[2];
+        std::memcpy(aOther, &uOther, sizeof aOther);
+        if (aOther[0] | aOther[1]) {
+            break;
+        }
+        uLow = Min(uLow, uPair | ~uVertexLanes);
+        uHigh = Max(uHigh, uPair & uVertexLanes);
+    }
+    LpGeometryVertexRange range = {0xFFFF, 0};
+    for (int k : {0, 1, 2, 4, 5, 6}) {
+        range.min = std::min(range.min, uLow[k]);
+        range.max = std::max(range.max, uHigh[k]);
+    }
+    for (; t < uTriangles && pTriangles[t].materialIndex == uMaterial; ++t) {
+        for (LwUInt16 v : pTriangles[t].vertexIndices) {
+            range.min = std::min(range.min, v);
+            range.max = std::max(range.max, v);
+        }
+    }
+    *pRange = range;
+    return t;
+}
+
+// The stored triangles (two words each, (v0 << 16 | v1) and (v2 << 16 |
+// material), little-endian) as the four halves: each word turned by 16 bits.
+// Then, run by run of one material, the vertices spanned: the largest vertex
+// index (the answer) and the summary.
+LwUInt32 SplitTriangles(const LwUInt8 *pStored, LpGeometryTriangle *pTriangles, LwUInt32 uTriangles,
+                        TriangleSummary *pSummary) {
+    auto *pWords = reinterpret_cast<LwUInt32 *>(pTriangles);
+    for (LwUInt32 w = 0; w < 2 * uTriangles; ++w) {
+        LwUInt32 uWord;
+        std::memcpy(&uWord, pStored + 4 * size_t(w), 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            uWord = (uWord >> 24) | ((uWord >> 8) & 0xFF00) | ((uWord << 8) & 0xFF0000) | (uWord << 24);
+        }
+        pWords[w] = (uWord >> 16) | (uWord << 16);
+    }
+    for (LpGeometryVertexRange &range : pSummary->ranges) {
+        range = LpGeometryVertexRange{0xFFFF, 0};
+    }
+    LwUInt32 uLargest = 0, uLargestMaterial = 0;
+    for (LwUInt32 t = 0; t < uTriangles;) {
+        const LwUInt16 uMaterial = pTriangles[t].materialIndex;
+        LpGeometryVertexRange span;
+        const LwUInt32 uEnd = Span(pTriangles, t, uTriangles, &span);
+        LpGeometryVertexRange &range = pSummary->ranges[uMaterial % TriangleSummary::kRanged];
+        range.min = std::min(range.min, span.min);
+        range.max = std::max(range.max, span.max);
+        uLargest = std::max<LwUInt32>(uLargest, span.max);
+        uLargestMaterial = std::max<LwUInt32>(uLargestMaterial, uMaterial);
+        t = uEnd;
+    }
+    pSummary->largestMaterial = uLargestMaterial;
+    return uLargest;
+}
+
 // The structure's body after the head, into a geometry made from the head.
 // Every size was checked against the structure's length, and that length
 // against what the stream holds, before the geometry was created.
-bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt32 *puConsumed) {
+bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt32 *puConsumed,
+              TriangleSummary *pSummary) {
     const LwUInt32 uVertices = LwUInt32(pGeometry->vertexCount);
     if (HasVertexData(pGeometry)) {
         if (pGeometry->preLitColors && LwStreamRead(pStream, pGeometry->preLitColors, 4 * uVertices) != 4 * uVertices) {
@@ -59,26 +153,19 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
             }
         }
         const LwUInt32 uTriangleBytes = 8 * LwUInt32(pGeometry->triangleCount);
-        if (uTriangleBytes && LwStreamRead(pStream, pGeometry->triangles, uTriangleBytes) != uTriangleBytes) {
-            return false;
-        }
-        // Each triangle's two words become its four halves in place.
-        LpGeometryTriangle *pTriangles = pGeometry->triangles;
         const LwInt32 iTriangles = pGeometry->triangleCount;
-        LwMemNative32(pTriangles, uTriangleBytes);
-        // The words (v0 << 16 | v1) and (v2 << 16 | material) become the four
-        // halves by rotating each word by 16 bits; then the largest index.
-        auto *pWords = reinterpret_cast<LwUInt32 *>(pTriangles);
-        for (LwUInt32 w = 0; w < 2 * LwUInt32(iTriangles); ++w) {
-            pWords[w] = (pWords[w] >> 16) | (pWords[w] << 16);
+        // Split where the stream's window holds them, else read first and split in place.
+        LwUInt32 uWindow = 0;
+        const LwUInt8 *pStored = _lwStreamWindow(pStream, &uWindow);
+        if (!pStored || uWindow < uTriangleBytes) {
+            if (uTriangleBytes && LwStreamRead(pStream, pGeometry->triangles, uTriangleBytes) != uTriangleBytes) {
+                return false;
+            }
+            pStored = reinterpret_cast<const LwUInt8 *>(pGeometry->triangles);
+        } else {
+            _lwStreamConsume(pStream, uTriangleBytes);
         }
-        LwUInt32 uLargest = 0;
-        for (LwInt32 t = 0; t < iTriangles; ++t) {
-            const LwUInt16 *pIndices = pTriangles[t].vertexIndices;
-            const LwUInt32 uHigh = pIndices[0] > pIndices[1] ? pIndices[0] : pIndices[1];
-            const LwUInt32 uTop = uHigh > pIndices[2] ? uHigh : pIndices[2];
-            uLargest = uTop > uLargest ? uTop : uLargest;
-        }
+        const LwUInt32 uLargest = SplitTriangles(pStored, pGeometry->triangles, LwUInt32(iTriangles), pSummary);
         if (iTriangles > 0 && uLargest >= uVertices) {
             _lwErrorRecord(E_LW_READ);
             return false;
@@ -119,7 +206,7 @@ bool ReadBody(LwStream *pStream, LpGeometry *pGeometry, LwUInt32 uLength, LwUInt
 }
 
 // Creates the geometry from the structure (of uLength bytes at the stream's position) and reads it.
-LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
+LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength, TriangleSummary *pSummary) {
     LpGeometryChunkInfo head;
     if (uLength < sizeof head || !LwStreamReadInt32(pStream, &head.format, sizeof head)) {
         _lwErrorRecord(E_LW_READ);
@@ -137,24 +224,37 @@ LpGeometry *ReadStructure(LwStream *pStream, LwUInt32 uLength) {
                                                 8 * (uint64_t(iSets) * uVertices + uint64_t(head.numTriangles))
                                           : 0) +
                              uTargets * (24 + 12 * uVertices);
-    if (head.numVertices < 0 || head.numVertices > 0xFFFF || head.numTriangles < 0 || iSets > lpMAXTEXCOORDSETS ||
+    // Every geometry has morph target 0, and every writer writes its record.
+    if (head.numMorphTargets < 1 || head.numVertices < 0 || head.numVertices > 0xFFFF || head.numTriangles < 0 ||
+        iSets > lpMAXTEXCOORDSETS ||
         (!(uFormat & GeometryNative) && head.numVertices == 0 && head.numTriangles > 0) || uNeeded > uLength) {
         _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
-    LpGeometry *pGeometry = LpGeometryCreate(head.numVertices, head.numTriangles, uFormat);
+    LpGeometry *pGeometry = _lpGeometryCreateToFill(head.numVertices, head.numTriangles, uFormat);
     if (!pGeometry) {
         _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
     LwUInt32 uConsumed = 16;
     if ((uTargets > 1 && LpGeometryAddMorphTargets(pGeometry, LwInt32(uTargets - 1)) < 0) ||
-        !ReadBody(pStream, pGeometry, uLength, &uConsumed) ||
+        !ReadBody(pStream, pGeometry, uLength, &uConsumed, pSummary) ||
         (uConsumed < uLength && !LwStreamSkip(pStream, uLength - uConsumed))) {
         _lwErrorRecord(E_LW_READ);
         LpGeometryDestroy(pGeometry);
         return nullptr;
     }
+    return pGeometry;
+}
+
+// The sorted check, from the summary when every triangle's material was ranged.
+const LpGeometry *IsSorted(const LpGeometry *pGeometry, const TriangleSummary &summary, LwBool *pResult) {
+    if (!pGeometry->triangles || (pGeometry->flags & GeometryNative) ||
+        summary.largestMaterial >= TriangleSummary::kRanged) {
+        return LpGeometryIsCorrectlySorted(pGeometry, pResult);
+    }
+    const LwInt32 iMaterials = std::min<LwInt32>(pGeometry->materialList.count, TriangleSummary::kRanged);
+    *pResult = _lpGeometryVertexRangesFit(summary.ranges, iMaterials, pGeometry->vertexCount);
     return pGeometry;
 }
 
@@ -241,6 +341,7 @@ LpGeometry *LpGeometryStreamRead(LwStream *pStream) {
         return nullptr;
     }
     LpGeometry *pGeometry = nullptr;
+    TriangleSummary summary;
     const LwUInt32 uLeft = _lwStreamBytesLeft(pStream);
     if (uLeft == 0xFFFFFFFFu) {
         // A stream that cannot tell its length gives the structure to a memory
@@ -252,22 +353,25 @@ LpGeometry *LpGeometryStreamRead(LwStream *pStream) {
         LwMemory memory = {static_cast<LwUInt8 *>(pPayload), uLength};
         LwStream structure;
         if (_lwStreamInitialize(&structure, 0, lwSTREAMMEMORY, lwSTREAMREAD, &memory)) {
-            pGeometry = ReadStructure(&structure, uLength);
+            pGeometry = ReadStructure(&structure, uLength, &summary);
         }
         LwFree(pPayload);
     } else if (uLength > uLeft) {
         _lwErrorRecord(E_LW_ENDOFSTREAM);
     } else {
-        pGeometry = ReadStructure(pStream, uLength);
+        pGeometry = ReadStructure(pStream, uLength, &summary);
     }
     if (!pGeometry) {
         return nullptr;
     }
     LwBool bSorted = 1;
+    // A triangle naming no material fails the read whether the mesh sub-chunk
+    // spares the unlock or not: readers of triangles[] rely on it.
     if (!LwStreamFindChunk(pStream, lpID_MATLIST, nullptr, nullptr) ||
         !_lpMaterialListStreamRead(pStream, &pGeometry->materialList) ||
+        !_lpGeometryTriangleMaterialsValid(pGeometry, summary.largestMaterial) ||
         !_lwPluginRegistryReadDataChunks(&geometryTKList, pStream, pGeometry) || !LpGeometryUnlock(pGeometry) ||
-        !LpGeometryIsCorrectlySorted(pGeometry, &bSorted)) {
+        !IsSorted(pGeometry, summary, &bSorted)) {
         _lwErrorRecord(E_LW_READ);
         LpGeometryDestroy(pGeometry);
         return nullptr;

@@ -378,6 +378,38 @@ TEST_F(LpGeometryTest, SortingCopiesSharedVerticesPerMaterial) {
     LpGeometryDestroy(pSource);
 }
 
+// The reader learns the vertex ranges of the first materials while it splits
+// the triangles, and asks the check itself past them: both ways, and a run
+// of one material cut by another, tell the same.
+TEST_F(LpGeometryTest, ReadTellsUnsortedGeometriesWhateverTheirMaterialIndices) {
+    for (LwUInt16 uBase : {0, 1, 62, 63, 64, 70}) {
+        for (bool bUnsorted : {false, true}) {
+            SCOPED_TRACE(std::to_string(uBase) + (bUnsorted ? " unsorted" : " sorted"));
+            // Material base over vertices 0-5 in two runs around one of base + 1
+            // over 6-8, or over 3-8 when unsorted: 6 + 6 > 9.
+            LpGeometry *pGeometry =
+                Made(9, {{0, 1, 2, uBase}, {6, 7, 8, LwUInt16(uBase + 1)}, {3, 4, 5, uBase}}, uBase + 2);
+            LpGeometry *pSorted = LpGeometrySortByMaterial(pGeometry, nullptr);
+            ASSERT_NE(pSorted, nullptr);
+            LpGeometryDestroy(pGeometry);
+            LpGeometryLock(pSorted, GeometryLockPolygons);
+            Bytes chunk = Chunk(pSorted);
+            ASSERT_FALSE(chunk.empty());
+            LpGeometryDestroy(pSorted);
+            LwTakeErrorCode();
+            // The sorted copy keeps the triangles' order; its second triangle is material base + 1's.
+            const size_t uSecond = kStruct + 16 + 8;
+            if (bUnsorted) {
+                SetWordGeometry(chunk, uSecond, (WordGeometry(chunk, uSecond) & 0xFFFF) | (3u << 16));
+            }
+            LpGeometry *pRead = ReadGeometryChunk(chunk);
+            ASSERT_NE(pRead, nullptr);
+            EXPECT_EQ(LwTakeErrorCode(), bUnsorted ? E_LX_MESHES_RANGES_OVERLAP : E_LW_NOERROR);
+            LpGeometryDestroy(pRead);
+        }
+    }
+}
+
 // Structures that must be refused, each a patch of a valid chunk.
 TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
     LpGeometry *pGeometry = Made(3, {{0, 1, 2, 0}}, 1);
@@ -402,7 +434,13 @@ TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
                              Case{"more triangles than the structure holds", kStruct + 4, 0x10000000},
                              Case{"morph targets beyond the structure", kStruct + 12, 0x7FFFFFFF},
                              Case{"a native geometry with positions", kStruct + 16 + 16, 1, true},
-                             Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00}}) {
+                             Case{"a structure longer than the stream", kStruct - 8, 0xFFFFFF00},
+                             Case{"no morph target", kStruct + 12, 0},
+                             Case{"a negative morph-target count", kStruct + 12, 0xFFFFFFFF},
+                             // The seed carries its mesh sub-chunk: the unlock does not see these.
+                             Case{"a triangle without material beside a mesh sub-chunk", kStruct + 20, 0x0002FFFF},
+                             Case{"a triangle past the material list beside a mesh sub-chunk", kStruct + 20,
+                                  0x00020001}}) {
         Bytes bytes = test.m_bNative ? native : seed;
         SetWordGeometry(bytes, test.m_uAt, test.m_uWord);
         const size_t uLive = LwTestMemory::s_Live.size();
@@ -419,6 +457,24 @@ TEST_F(LpGeometryTest, MalformedStructuresAreRefused) {
     LpGeometryDestroy(pGeometry);
     EXPECT_EQ(ReadGeometryChunk(bytes), nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READ);
+}
+
+// A native geometry carries no triangles: its count, whatever it says, sizes
+// nothing (a stream of a few hundred bytes once asked for 42 GB through it).
+TEST_F(LpGeometryTest, NativeTriangleCountSizesNothing) {
+    LpGeometry *pGeometry = LpGeometryCreate(3, 1, GeometryNative);
+    ASSERT_TRUE(LpGeometryUnlock(pGeometry));
+    Bytes bytes = Chunk(pGeometry);
+    LpGeometryDestroy(pGeometry);
+    SetWordGeometry(bytes, kStruct + 4, 0x69000003);
+    const size_t uFirst = LwTestMemory::s_Requests.size();
+    pGeometry = ReadGeometryChunk(bytes);
+    ASSERT_NE(pGeometry, nullptr);
+    EXPECT_EQ(pGeometry->triangleCount, 0x69000003);
+    for (size_t i = uFirst; i < LwTestMemory::s_Requests.size(); ++i) {
+        EXPECT_LT(LwTestMemory::s_Requests[i].m_uSize, 64 * bytes.size()) << i;
+    }
+    LpGeometryDestroy(pGeometry);
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ bool ReadInfo(LwStream *pStream, LpMaterialChunkInfo *pInfo, LwUInt32 uLength) {
 
 // The texture chunk is taken whole and read from memory, so the stream stands
 // after it whether or not a texture comes of it. A texture no one supplies
-// leaves the material untextured (the miss stays on record); a malformed
-// texture chunk refuses the material.
+// leaves the material untextured (the miss is recorded unless an error was
+// pending); a malformed texture chunk refuses the material.
 bool ReadTexture(LwStream *pStream, LpMaterial *pMaterial) {
     LwUInt32 uLength = 0;
     if (!LwStreamFindChunk(pStream, 6, &uLength, nullptr)) {
@@ -61,20 +61,15 @@ bool ReadTexture(LwStream *pStream, LpMaterial *pMaterial) {
     }
     LwMemory memory = {pBlock, uLength};
     LwStream *pTextureStream = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &memory);
-    pMaterial->texture = pTextureStream ? LwTextureStreamRead(pTextureStream) : nullptr;
+    LwBool bMissed = 0;
+    pMaterial->texture = pTextureStream ? _lwTextureStreamReadOrMiss(pTextureStream, &bMissed) : nullptr;
     if (pTextureStream) {
         LwStreamClose(pTextureStream, nullptr);
     }
     if (pBlock) {
         LwFree(pBlock);
     }
-    if (pMaterial->texture) {
-        return true;
-    }
-    LwError error;
-    LwErrorGet(&error);
-    LwErrorSet(&error);
-    return error.m_iErrorCode == E_LW_READTEXMASK;
+    return pMaterial->texture || bMissed;
 }
 
 }  // namespace

@@ -278,6 +278,13 @@ TEST_F(LpMaterialTest, StructsOfOtherSizesAndMissingTextures) {
     EXPECT_EQ(pRead->texture, nullptr);
     EXPECT_EQ(LwTakeErrorCode(), E_LW_READTEXMASK);
     LpMaterialDestroy(pRead);
+    // An earlier caller's error still pending: the miss is decided all the same.
+    _lwErrorRecord(E_LW_RANGE);
+    pRead = ReadMaterial(textured);
+    ASSERT_NE(pRead, nullptr);
+    EXPECT_EQ(pRead->texture, nullptr);
+    EXPECT_EQ(LwTakeErrorCode(), E_LW_RANGE);
+    LpMaterialDestroy(pRead);
     // A malformed texture chunk (its name's string chunk claims more than the texture chunk holds) refuses it.
     Bytes badTexture = textured;
     ASSERT_EQ(WordMaterial(badTexture, 52), 6);

@@ -96,9 +96,14 @@ void ReorderInBatches(LwUInt16 *pIndices, LwUInt32 uCount) {
 
 void *_lpMeshOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
     meshModule = iOffset;
+    void *pStripSpace = _lpTriStripWorkspaceCreate();
+    if (!pStripSpace) {
+        return nullptr;
+    }
     if (s_iMeshInstances == 0) {
         s_pMeshStatic = _lwFreeListCreate(sizeof(LpBuildMesh), 50, alignof(LpBuildMesh), 0x40502, __FILE__, __LINE__);
         if (!s_pMeshStatic) {
+            _lpTriStripWorkspaceDestroy(pStripSpace);
             return nullptr;
         }
     }
@@ -106,6 +111,7 @@ void *_lpMeshOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
     LpMeshModuleGlobals *pGlobals = GlobalsMesh();
     *pGlobals = LpMeshModuleGlobals{};
     pGlobals->nextSerialNumber = 1;
+    pGlobals->stripFreeList = pStripSpace;
     pGlobals->primTypeOfFlags[MeshTriList] = PrimTriList;
     pGlobals->primTypeOfFlags[MeshTriStrip] = PrimTriStrip;
     pGlobals->primTypeOfFlags[MeshTriFan] = PrimTriFan;
@@ -118,6 +124,8 @@ void *_lpMeshOpen(void *pInstance, LwInt32 iOffset, LwInt32 /*iSize*/) {
 }
 
 void *_lpMeshClose(void *pInstance, LwInt32, LwInt32) {
+    _lpTriStripWorkspaceDestroy(GlobalsMesh()->stripFreeList);
+    GlobalsMesh()->stripFreeList = nullptr;
     if (--s_iMeshInstances == 0 && s_pMeshStatic) {
         LwFreeListDestroy(s_pMeshStatic);
         s_pMeshStatic = nullptr;
@@ -261,6 +269,73 @@ int SortPolygons(const void *pA, const void *pB) {
     return 0;
 }
 
+// The comparison is by material, so the triangles are grouped rather than
+// compared: each distinct material's first triangle stands for it, those are
+// sorted (few, usually), materials that compare equal share a group, and the
+// triangles are placed group by group in their own order. That is the order
+// a stable sort with SortPolygons gives (the C library's qsort here is a
+// stable merge sort). Past kMaxGroups materials, qsort itself.
+void _lpBuildMeshSortTriangles(const LpBuildMesh *pBuildMesh, const LpBuildMeshTriangle **ppSorted) {
+    constexpr LwUInt32 kMaxGroups = 64;
+    const LwUInt32 uTriangles = pBuildMesh->triangleCount;
+    const LpBuildMeshTriangle *apFirst[kMaxGroups];
+    LwUInt32 uMaterials = 0;
+    LwUInt32 aSlot[kMaxGroups];  // the group of each material, in first-met order
+    auto SlotOf = [&](const LpMaterial *pMaterial, LwUInt32 uHint) {
+        if (uHint < uMaterials && apFirst[uHint]->material == pMaterial) {
+            return uHint;
+        }
+        for (LwUInt32 m = 0; m < uMaterials; ++m) {
+            if (apFirst[m]->material == pMaterial) {
+                return m;
+            }
+        }
+        return kMaxGroups;
+    };
+    for (LwUInt32 i = 0, uLast = 0; i < uTriangles; ++i) {
+        const LpBuildMeshTriangle *pTriangle = &pBuildMesh->triangles[i];
+        uLast = SlotOf(pTriangle->material, uLast);
+        if (uLast == kMaxGroups) {
+            if (uMaterials == kMaxGroups) {
+                for (LwUInt32 t = 0; t < uTriangles; ++t) {
+                    ppSorted[t] = &pBuildMesh->triangles[t];
+                }
+                qsort(ppSorted, uTriangles, sizeof(void *), SortPolygons);
+                return;
+            }
+            uLast = uMaterials;
+            apFirst[uMaterials++] = pTriangle;
+        }
+    }
+    // The materials in order (insertion sort: stable, and they are few), then their groups.
+    LwUInt32 aOrder[kMaxGroups];
+    for (LwUInt32 m = 0; m < uMaterials; ++m) {
+        LwUInt32 j = m;
+        for (; j > 0 && SortPolygons(&apFirst[m], &apFirst[aOrder[j - 1]]) < 0; --j) {
+            aOrder[j] = aOrder[j - 1];
+        }
+        aOrder[j] = m;
+    }
+    LwUInt32 uGroups = 0;
+    for (LwUInt32 k = 0; k < uMaterials; ++k) {
+        const bool bNew = k == 0 || SortPolygons(&apFirst[aOrder[k - 1]], &apFirst[aOrder[k]]) != 0;
+        uGroups += bNew ? 1 : 0;
+        aSlot[aOrder[k]] = uGroups - 1;
+    }
+    LwUInt32 aStart[kMaxGroups + 1] = {};
+    for (LwUInt32 i = 0, uLast = 0; i < uTriangles; ++i) {
+        uLast = SlotOf(pBuildMesh->triangles[i].material, uLast);
+        ++aStart[aSlot[uLast] + 1];
+    }
+    for (LwUInt32 g = 0; g < uGroups; ++g) {
+        aStart[g + 1] += aStart[g];
+    }
+    for (LwUInt32 i = 0, uLast = 0; i < uTriangles; ++i) {
+        uLast = SlotOf(pBuildMesh->triangles[i].material, uLast);
+        ppSorted[aStart[aSlot[uLast]]++] = &pBuildMesh->triangles[i];
+    }
+}
+
 LpMeshHeader *_lpTriListMeshGenerate(LpBuildMesh *pBuildMesh, void *) {
     const LwUInt32 uTriangles = pBuildMesh->triangleCount;
     auto **ppSorted = static_cast<LpBuildMeshTriangle **>(LwMalloc(size_t(uTriangles) * sizeof(void *), 0x10502));
@@ -268,10 +343,7 @@ LpMeshHeader *_lpTriListMeshGenerate(LpBuildMesh *pBuildMesh, void *) {
         _lwErrorRecord(E_LW_NOMEM, int(uTriangles * sizeof(void *)));
         return nullptr;
     }
-    for (LwUInt32 i = 0; i < uTriangles; ++i) {
-        ppSorted[i] = &pBuildMesh->triangles[i];
-    }
-    qsort(ppSorted, uTriangles, sizeof(void *), SortPolygons);
+    _lpBuildMeshSortTriangles(pBuildMesh, const_cast<const LpBuildMeshTriangle **>(ppSorted));
     LwUInt32 uMeshes = 1;
     for (LwUInt32 i = 1; i < uTriangles; ++i) {
         uMeshes += ppSorted[i]->material != ppSorted[i - 1]->material;

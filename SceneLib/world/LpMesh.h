@@ -72,7 +72,7 @@ typedef LpMesh *(*LpMeshCallBack)(LpMesh *pMesh, LpMeshHeader *pHeader, void *pD
 
 struct LpMeshModuleGlobals {
     LwUInt16 nextSerialNumber;
-    void *stripFreeList;  // a running strip builder's records, or null
+    void *stripFreeList;  // the strip builders' working block, kept between calls (null while one is running)
     LwUInt8 primTypeOfFlags[32];
     LwUInt8 flagsOfPrimType[8];
 };
@@ -106,6 +106,9 @@ LpMeshHeader *LpBuildMeshGenerateTrivialTriStrip(LpBuildMesh *pBuildMesh, void *
 LwBool LpMeshSetTriStripMethod(LpMeshTriStripMethod fpMethod, void *pData);  // null: the default
 LwBool LpMeshGetTriStripMethod(LpMeshTriStripMethod *pfpMethod, void **ppData);
 int SortPolygons(const void *pA, const void *pB);  // qsort comparison of build-triangle pointers
+// Fills ppSorted with pointers to the build mesh's triangles in SortPolygons
+// order, triangles of one material keeping theirs.
+void _lpBuildMeshSortTriangles(const LpBuildMesh *pBuildMesh, const LpBuildMeshTriangle **ppSorted);
 
 // The mesh extension chunk. iVertexCount bounds the indices read (the owner's vertices).
 LwInt32 _lpMeshSize(const LpMeshHeader *pHeader, const void *pOwner);

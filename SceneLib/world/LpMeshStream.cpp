@@ -3,6 +3,7 @@
 // and, for a non-native world or geometry, its indices widened to 32 bits.
 // The reader refuses counts and indices that do not fit what it was given.
 
+#include <bit>
 #include <cstring>
 
 #include "SceneLib/src/LwEngine.h"
@@ -87,22 +88,32 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
         _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
-    auto *pData = static_cast<LwUInt8 *>(_lwStreamReadAllocated(pStream, LwUInt32(uData), 0x10502));
-    if (!pData && uData) {
-        return nullptr;
+    // The words are parsed where the stream's window holds them; otherwise
+    // they are read whole first (the stream may not know its length).
+    LwUInt32 uWindow = 0;
+    const LwUInt8 *pWindow = _lwStreamWindow(pStream, &uWindow);
+    const bool bInWindow = std::endian::native == std::endian::little && pWindow && uData <= uWindow;
+    LwUInt8 *pData = nullptr;
+    if (!bInWindow) {
+        pData = static_cast<LwUInt8 *>(_lwStreamReadAllocated(pStream, LwUInt32(uData), 0x10502));
+        if (!pData && uData) {
+            return nullptr;
+        }
+        LwMemNative32(pData, LwUInt32(uData));  // every field is a 32-bit word: converted once
     }
-    LwMemNative32(pData, LwUInt32(uData));  // every field is a 32-bit word: converted once
     const size_t uBytes = sizeof(LpMeshHeader) + sizeof(LpMesh) * uMeshes + (bIndices ? 2 * size_t(uTotal) : 0);
     LpMeshHeader *pHeader = _lpMeshHeaderCreate(LwUInt32(uBytes));
     if (!pHeader) {
         _lwErrorRecord(E_LW_NOMEM, int(uBytes));
-        LwFree(pData);
+        if (pData) {
+            LwFree(pData);
+        }
         return nullptr;
     }
     *pHeader = LpMeshHeader{uFlags, LwUInt16(uMeshes), _lpMeshGetNextSerialNumber(), uTotal, 0};
     LpMesh *pMeshes = LpMeshHeaderMeshes(pHeader);
     LwUInt16 *pIndex = reinterpret_cast<LwUInt16 *>(pMeshes + uMeshes);
-    const LwUInt8 *pAt = pData;
+    const LwUInt8 *pAt = bInWindow ? pWindow : pData;
     uint64_t uSeen = 0;
     bool bOk = true;
     for (LwUInt32 m = 0; bOk && m < uMeshes; ++m) {
@@ -117,11 +128,12 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
         pMeshes[m] = LpMesh{pIndex, uCount, pMaterialList->materials[iMaterial]};
         if (bIndices) {
             LwUInt32 uLargest = 0;
-            for (LwUInt32 i = 0; i < uCount; ++i, pAt += 4) {
-                const LwUInt32 uVertex = NativeWord(pAt);
+            for (LwUInt32 i = 0; i < uCount; ++i) {
+                const LwUInt32 uVertex = NativeWord(pAt + 4 * size_t(i));
                 uLargest = uVertex > uLargest ? uVertex : uLargest;
                 pIndex[i] = LwUInt16(uVertex);
             }
+            pAt += 4 * size_t(uCount);
             pIndex += uCount;
             if (uCount && (uLargest > 0xFFFF || int64_t(uLargest) >= iVertexCount)) {
                 bOk = false;
@@ -132,7 +144,11 @@ LpMeshHeader *_lpMeshRead(LwStream *pStream, const void *pOwner, const LpMateria
     if (bOk && bIndices && uSeen != uTotal) {
         bOk = false;  // the index storage would be left partly undefined
     }
-    LwFree(pData);
+    if (pData) {
+        LwFree(pData);
+    } else if (bOk) {
+        _lwStreamConsume(pStream, LwUInt32(uData));
+    }
     if (!bOk) {
         _lwErrorRecord(E_LW_READ);
         _lpMeshHeaderDestroy(pHeader);

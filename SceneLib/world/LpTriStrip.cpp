@@ -1,12 +1,14 @@
 // Greedy triangle-strip builders on adjacency bins: the default builder, its
 // preprocess variant (three trial orientations), the exhaustive builder (every
 // candidate seed), their ignore-winding forms, and the joiner that makes one
-// strip per material run. Everything but the returned header lives for one
-// call; any allocation failure answers null with E_LW_NOMEM and frees it all.
+// strip per material run. The working arrays of a call live in one block that
+// the mesh module keeps between calls (made small at its open, grown when a
+// call needs more); everything else but the returned header lives for one
+// call. Any allocation failure answers null with E_LW_NOMEM and frees it all.
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/world/LpMesh.h"
@@ -19,16 +21,7 @@ struct Entry;
 struct Edge {
     LwUInt16 from, to;  // in the creating triangle's winding
     Entry *triangles[2];  // the creator, and the neighbour with opposite winding
-    Edge *next;
-    Edge *nextOpen;  // the next older edge of the same vertices still without a neighbour
-};
-
-// The edges still without a neighbour, by their vertices, newest first: the
-// edge search of a linear walk of the edge list, in constant time.
-struct EdgeSlot {
-    LwUInt32 key;
-    LwUInt32 filled;
-    Edge *open;
+    Edge *nextOpen;  // the next older edge from the same vertex still without a neighbour
 };
 
 struct Entry {
@@ -49,16 +42,17 @@ struct Strip {
 
 constexpr LwInt32 kCommit = 4;  // marks 1 to 3 are trials
 
-// One material run's working state; every block is one allocation.
+// One material run's working state, in the call's working block. The edges
+// still without a neighbour are listed by their first vertex, newest first:
+// the search of the Part's one edge list, newest first, for the reverse of an
+// edge finds the same edge by walking the few edges of one vertex.
 struct Run {
     const LpBuildMeshTriangle *const *triangles;
     LwUInt32 size;
     Entry *entries;
     Edge *edges;
     LwUInt32 edgeCount;
-    Edge *edgeList;  // newest first
-    EdgeSlot *slots;
-    LwUInt32 slotMask;
+    Edge **openFrom;  // by vertex
     Entry *bins[4];
     Strip *strips;  // newest first
     Strip *stripPool;
@@ -97,35 +91,21 @@ void BinPush(Run &run, Entry *e) {
     run.bins[e->adjacency] = e;
 }
 
-EdgeSlot &SlotOf(Run &run, LwUInt16 from, LwUInt16 to) {
-    const LwUInt32 uKey = LwUInt32(from) << 16 | to;
-    for (LwUInt32 i = (uKey * 0x9E3779B1u) >> 7 & run.slotMask;; i = (i + 1) & run.slotMask) {
-        EdgeSlot &slot = run.slots[i];
-        if (!slot.filled) {
-            slot = EdgeSlot{uKey, 1, nullptr};
-            return slot;
-        }
-        if (slot.key == uKey) {
-            return slot;
-        }
-    }
-}
-
 // TriStripAddEdge: the newest edge b-a without a neighbour takes the triangle; else a new edge.
 Edge *AddEdge(Run &run, LwUInt16 a, LwUInt16 b, Entry *pEntry) {
-    EdgeSlot &reverse = SlotOf(run, b, a);
-    if (Edge *edge = reverse.open) {
-        reverse.open = edge->nextOpen;
-        edge->triangles[1] = pEntry;
-        ++pEntry->adjacency;
-        ++edge->triangles[0]->adjacency;
-        return edge;
+    for (Edge **ppOpen = &run.openFrom[b]; *ppOpen; ppOpen = &(*ppOpen)->nextOpen) {
+        Edge *edge = *ppOpen;
+        if (edge->to == a) {
+            *ppOpen = edge->nextOpen;
+            edge->triangles[1] = pEntry;
+            ++pEntry->adjacency;
+            ++edge->triangles[0]->adjacency;
+            return edge;
+        }
     }
     Edge *edge = &run.edges[run.edgeCount++];
-    EdgeSlot &slot = SlotOf(run, a, b);
-    *edge = Edge{a, b, {pEntry, nullptr}, run.edgeList, slot.open};
-    slot.open = edge;
-    run.edgeList = edge;
+    *edge = Edge{a, b, {pEntry, nullptr}, run.openFrom[a]};
+    run.openFrom[a] = edge;
     return edge;
 }
 
@@ -431,42 +411,72 @@ bool Join(Run &run, Strip *pOut) {
     return true;
 }
 
-void FreeRun(Run &run) {
-    for (void *p : {static_cast<void *>(run.entries), static_cast<void *>(run.edges),
-                    static_cast<void *>(run.stripPool), static_cast<void *>(run.indexPool),
-                    static_cast<void *>(run.slots)}) {
-        if (p) {
-            LwFree(p);
-        }
-    }
-    run.entries = nullptr;
-    run.edges = nullptr;
-    run.stripPool = nullptr;
-    run.indexPool = nullptr;
-    run.slots = nullptr;
+// ---- Working memory -------------------------------------------------------------------
+
+constexpr size_t kStripAlign = 8;
+size_t StripAligned(size_t uBytes) { return (uBytes + kStripAlign - 1) & ~(kStripAlign - 1); }
+
+// A run's working arrays: entries, edges, strip records, the index pool (every
+// strip's 3 indices for its first triangle, at most 2 for each further one, 1
+// for parity, and the two working strips of 2n + 2) and the open-edge heads.
+LwUInt32 IndexCapacity(LwUInt32 n) { return 6 * n + 8 + 2 * (2 * n + 2); }
+size_t RunBytes(LwUInt32 n, LwUInt32 uVertices) {
+    return StripAligned(sizeof(Entry) * size_t(n)) + StripAligned(sizeof(Edge) * 3 * size_t(n)) +
+           StripAligned(sizeof(Strip) * size_t(n)) + StripAligned(2 * size_t(IndexCapacity(n))) +
+           StripAligned(sizeof(Edge *) * size_t(uVertices));
 }
 
-// Strips of one material run, joined into *pOut.
-bool BuildRun(Run &run, bool bExhaustive, bool bPreprocess, Strip *pOut) {
+// The kept block: its size, then its bytes.
+struct Workspace {
+    size_t bytes;
+};
+LwUInt8 *Bytes(Workspace *pSpace) { return reinterpret_cast<LwUInt8 *>(pSpace) + StripAligned(sizeof(Workspace)); }
+
+std::atomic_ref<void *> KeptSlot() {
+    return std::atomic_ref<void *>(static_cast<LpMeshModuleGlobals *>(_lwEngineGlobals(meshModule))->stripFreeList);
+}
+
+// Takes the kept block (or none, when another call holds it) and grows it to
+// hold uBytes, keeping its contents; null with E_LW_NOMEM when it cannot.
+Workspace *GrowStripSpace(Workspace *pSpace, size_t uBytes) {
+    if (pSpace && pSpace->bytes >= uBytes) {
+        return pSpace;
+    }
+    const size_t uTotal = StripAligned(sizeof(Workspace)) + uBytes;
+    auto *pGrown = static_cast<Workspace *>(pSpace ? LwRealloc(pSpace, uTotal, 0x1030502) : LwMalloc(uTotal, 0x30502));
+    if (!pGrown) {
+        _lwErrorRecord(E_LW_NOMEM, int(uTotal));
+        return nullptr;
+    }
+    pGrown->bytes = uBytes;
+    return pGrown;
+}
+
+// Gives the block back to the module, or frees it when the module kept
+// another meanwhile.
+void GiveBackStripSpace(Workspace *pSpace) {
+    void *pExpected = nullptr;
+    if (pSpace && !KeptSlot().compare_exchange_strong(pExpected, pSpace)) {
+        LwFree(pSpace);
+    }
+}
+
+// Strips of one material run, joined into *pOut; the run's arrays are carved
+// from pArea, RunBytes(run.size, uVertices) bytes.
+bool BuildRun(Run &run, LwUInt8 *pArea, LwUInt32 uVertices, bool bExhaustive, bool bPreprocess, Strip *pOut) {
     const LwUInt32 n = run.size;
-    run.entries = static_cast<Entry *>(LwMalloc(sizeof(Entry) * n, 0x30502));
-    run.edges = static_cast<Edge *>(LwMalloc(sizeof(Edge) * 3 * n, 0x30502));
-    run.stripPool = static_cast<Strip *>(LwMalloc(sizeof(Strip) * n, 0x10502));
-    // Every strip: 3 indices for its first triangle, at most 2 for each further one, 1 for parity;
-    // and the two working strips of 2n + 2.
-    run.indexCapacity = 6 * n + 8 + 2 * (2 * n + 2);
-    run.indexPool = static_cast<LwUInt16 *>(LwMalloc(2 * size_t(run.indexCapacity), 0x10502));
-    LwUInt32 uSlots = 16;
-    while (uSlots < 4 * n) {
-        uSlots *= 2;
-    }
-    run.slotMask = uSlots - 1;
-    run.slots = static_cast<EdgeSlot *>(LwCalloc(uSlots, sizeof(EdgeSlot), 0x10502));
-    if (!run.entries || !run.edges || !run.stripPool || !run.indexPool || !run.slots) {
-        _lwErrorRecord(E_LW_NOMEM, int(sizeof(Entry) * n));
-        FreeRun(run);
-        return false;
-    }
+    auto Carve = [&pArea](size_t uBytes) {
+        LwUInt8 *p = pArea;
+        pArea += StripAligned(uBytes);
+        return p;
+    };
+    run.entries = reinterpret_cast<Entry *>(Carve(sizeof(Entry) * n));
+    run.edges = reinterpret_cast<Edge *>(Carve(sizeof(Edge) * 3 * n));
+    run.stripPool = reinterpret_cast<Strip *>(Carve(sizeof(Strip) * n));
+    run.indexCapacity = IndexCapacity(n);
+    run.indexPool = reinterpret_cast<LwUInt16 *>(Carve(2 * size_t(run.indexCapacity)));
+    run.openFrom = reinterpret_cast<Edge **>(Carve(sizeof(Edge *) * uVertices));
+    std::memset(run.openFrom, 0, sizeof(Edge *) * uVertices);
     run.a = Strip{run.indexPool, 0, 2 * n + 2, nullptr};
     run.b = Strip{run.indexPool + 2 * n + 2, 0, 2 * n + 2, nullptr};
     run.indexUsed = 2 * (2 * n + 2);
@@ -486,27 +496,39 @@ bool BuildRun(Run &run, bool bExhaustive, bool bPreprocess, Strip *pOut) {
     } else {
         DefaultStrips(run, bPreprocess);
     }
-    const bool bOk = Join(run, pOut);
-    FreeRun(run);
-    return bOk;
+    return Join(run, pOut);
 }
 
 LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreprocess, bool bKeepWinding) {
     const LwUInt32 uTriangles = pBuildMesh->triangleCount;
-    auto **ppSorted = static_cast<const LpBuildMeshTriangle **>(
-        LwMalloc(size_t(uTriangles) * sizeof(void *) + 1, bExhaustive ? 0x30502 : 0x10502));
-    if (!ppSorted) {
-        _lwErrorRecord(E_LW_NOMEM, int(uTriangles * sizeof(void *)));
+    const size_t uSortedBytes = StripAligned(size_t(uTriangles) * sizeof(void *));
+    auto *pTaken = static_cast<Workspace *>(KeptSlot().exchange(nullptr));
+    Workspace *pSpace = GrowStripSpace(pTaken, uSortedBytes);
+    if (!pSpace) {
+        GiveBackStripSpace(pTaken);
         return nullptr;
     }
-    for (LwUInt32 i = 0; i < uTriangles; ++i) {
-        ppSorted[i] = &pBuildMesh->triangles[i];
+    auto **ppSorted = reinterpret_cast<const LpBuildMeshTriangle **>(Bytes(pSpace));
+    _lpBuildMeshSortTriangles(pBuildMesh, ppSorted);
+    // The runs, the largest, and the vertices the runs name: the working arrays' sizes.
+    LwUInt32 uRuns = uTriangles ? 1 : 0, uLargestRun = 0, uVertices = 0;
+    for (LwUInt32 i = 0, uRunStart = 0; i < uTriangles; ++i) {
+        if (i > 0 && ppSorted[i]->material != ppSorted[i - 1]->material) {
+            ++uRuns;
+            uRunStart = i;
+        }
+        uLargestRun = i + 1 - uRunStart > uLargestRun ? i + 1 - uRunStart : uLargestRun;
+        for (LwUInt16 v : ppSorted[i]->vertexIndex) {
+            uVertices = v + 1u > uVertices ? v + 1u : uVertices;
+        }
     }
-    qsort(ppSorted, uTriangles, sizeof(void *), SortPolygons);
-    LwUInt32 uRuns = uTriangles ? 1 : 0;
-    for (LwUInt32 i = 1; i < uTriangles; ++i) {
-        uRuns += ppSorted[i]->material != ppSorted[i - 1]->material;
+    Workspace *pGrown = GrowStripSpace(pSpace, uSortedBytes + RunBytes(uLargestRun, uVertices));
+    if (!pGrown) {
+        GiveBackStripSpace(pSpace);
+        return nullptr;
     }
+    pSpace = pGrown;
+    ppSorted = reinterpret_cast<const LpBuildMeshTriangle **>(Bytes(pSpace));
     struct RunMesh {
         Strip strip;
         LpMaterial *material;
@@ -527,7 +549,7 @@ LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreproce
         run.size = uEnd - uFirst;
         run.keepWinding = bKeepWinding;
         pMeshes[r].material = ppSorted[uFirst]->material;
-        bOk = BuildRun(run, bExhaustive, bPreprocess, &pMeshes[r].strip);
+        bOk = BuildRun(run, Bytes(pSpace) + uSortedBytes, uVertices, bExhaustive, bPreprocess, &pMeshes[r].strip);
         uTotal += pMeshes[r].strip.count;
         uFirst = uEnd;
     }
@@ -557,11 +579,19 @@ LpMeshHeader *Generate(LpBuildMesh *pBuildMesh, bool bExhaustive, bool bPreproce
     if (pMeshes) {
         LwFree(pMeshes);
     }
-    LwFree(ppSorted);
+    GiveBackStripSpace(pSpace);
     return pHeader;
 }
 
 }  // namespace
+
+void *_lpTriStripWorkspaceCreate() { return GrowStripSpace(nullptr, 4096); }
+
+void _lpTriStripWorkspaceDestroy(void *pSpace) {
+    if (pSpace) {
+        LwFree(pSpace);
+    }
+}
 
 LpMeshHeader *LpBuildMeshGenerateDefaultTriStrip(LpBuildMesh *pBuildMesh, void *) {
     return Generate(pBuildMesh, false, false, true);

@@ -11,3 +11,8 @@ LpMeshHeader *LpBuildMeshGeneratePreprocessTriStrip(LpBuildMesh *pBuildMesh, voi
 LpMeshHeader *LpBuildMeshGeneratePreprocessIgnoreWindingTriStrip(LpBuildMesh *pBuildMesh, void *pData);
 LpMeshHeader *LpBuildMeshGenerateExhaustiveTriStrip(LpBuildMesh *pBuildMesh, void *pData);  // every seed tried
 LpMeshHeader *LpBuildMeshGenerateExhaustiveIgnoreWindingTriStrip(LpBuildMesh *pBuildMesh, void *pData);
+
+// The builders' working block that the mesh module keeps from its open to its
+// close (in its globals' stripFreeList); null when it cannot be had.
+void *_lpTriStripWorkspaceCreate();
+void _lpTriStripWorkspaceDestroy(void *pSpace);

@@ -164,6 +164,25 @@ TEST_F(LpTriStripTest, RandomMeshesDecodeToTheirTriangles) {
     }
 }
 
+// Triangles that share no edge (each edge looked up and none found) once
+// filled the builders' edge table, and the search for a free slot never ended.
+TEST_F(LpTriStripTest, RunsOfUnconnectedTrianglesFinish) {
+    for (LwUInt16 uCount : {26, 200}) {
+        std::vector<Triangle> triangles;
+        for (LwUInt16 i = 0; i < uCount; ++i) {
+            triangles.push_back(Triangle{LwUInt16(3 * i), LwUInt16(3 * i + 1), LwUInt16(3 * i + 2)});
+        }
+        SCOPED_TRACE(uCount);
+        for (bool bWinding : {true, false}) {
+            for (LpMeshTriStripMethod fpMethod : bWinding ? kKeepWinding : kIgnoreWinding) {
+                std::vector<std::vector<LwUInt16>> strips = Strips(fpMethod, triangles);
+                ASSERT_EQ(strips.size(), 1u);
+                EXPECT_EQ(Canonical(Decode(strips[0], bWinding), bWinding), Canonical(triangles, bWinding));
+            }
+        }
+    }
+}
+
 TEST_F(LpTriStripTest, StripFlaggedOwnersUseTheDefaultBuilder) {
     LpMeshTriStripMethod fpMethod = nullptr;
     LpMeshGetTriStripMethod(&fpMethod, nullptr);
@@ -177,13 +196,17 @@ TEST_F(LpTriStripTest, StripFlaggedOwnersUseTheDefaultBuilder) {
     EXPECT_EQ(pHeader->totalIndexCount, 4u);
     _lpMeshDestroy(pHeader);
 
-    // Each allocation fails in turn until the builder has them all.
+    // Each allocation fails in turn until the builder has them all: the
+    // growth of the module's working block (each run is larger than the one
+    // before, so it outgrows the block kept), the run table, the joined
+    // strip, the header.
     int iRefused = 0;
     bool bBuilt = false;
     for (long iFail = 1; !bBuilt && iFail < 50; ++iFail) {
-        LpBuildMesh *pMore = _lpBuildMeshCreate(3);
-        for (Triangle t : {Triangle{0, 1, 2}, Triangle{2, 1, 3}, Triangle{5, 6, 7}}) {
-            _lpBuildMeshAddTriangle(pMore, m_pA, t[0], t[1], t[2], 0, 0, 0, 0);
+        const LwUInt16 uTriangles = LwUInt16(200 * iFail);
+        LpBuildMesh *pMore = _lpBuildMeshCreate(uTriangles);
+        for (LwUInt16 t = 0; t < uTriangles; ++t) {
+            _lpBuildMeshAddTriangle(pMore, m_pA, t, t & 1 ? t + 2 : t + 1, t & 1 ? t + 1 : t + 2, 0, 0, 0, 0);
         }
         const size_t uLive = LwTestMemory::s_Live.size();
         LwTestMemory::s_iCount = 0;
@@ -201,7 +224,7 @@ TEST_F(LpTriStripTest, StripFlaggedOwnersUseTheDefaultBuilder) {
         _lpBuildMeshDestroy(pMore);
     }
     EXPECT_TRUE(bBuilt);
-    EXPECT_GT(iRefused, 4);  // the first allocation and those after it
+    EXPECT_GE(iRefused, 4);  // the first allocation and those after it
 }
 
 }  // namespace

@@ -271,7 +271,12 @@ LpWorld *LpWorldRemoveAtomic(LpWorld *pWorld, LpAtomic *pAtomic) {
 
 LpWorld *LpAtomicGetWorld(const LpAtomic *pAtomic) { return _lpAtomicWorldExt(pAtomic)->world; }
 
+// A clump or light already in a world stays where it is: linked a second
+// time, its list would lose the first link and a removal would corrupt it.
 LpWorld *LpWorldAddClump(LpWorld *pWorld, LpClump *pClump) {
+    if (_lpClumpWorldExt(pClump)->world) {
+        return pWorld;
+    }
     _lwLinkListAddFront(&pWorld->worldClumps, &pClump->worldLink);
     ++pWorld->clumpCount;
     LpClumpWorldExt *pExt = _lpClumpWorldExt(pClump);
@@ -317,6 +322,9 @@ LpWorld *LpWorldRemoveClump(LpWorld *pWorld, LpClump *pClump) {
 LpWorld *LpClumpGetWorld(const LpClump *pClump) { return _lpClumpWorldExt(pClump)->world; }
 
 LpWorld *LpWorldAddLight(LpWorld *pWorld, LpLight *pLight) {
+    if (_lpLightWorldExt(pLight)->world) {
+        return pWorld;
+    }
     _lpLightWorldExt(pLight)->world = pWorld;
     if (IsLocal(pLight)) {
         MarkFrame(&pLight->object);

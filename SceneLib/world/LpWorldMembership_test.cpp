@@ -611,4 +611,47 @@ TEST_F(LpWorldMembershipTest, AFailingSavedSyncIsReported) {
     LpWorldDestroy(pWorld);
 }
 
+// A list holding exactly the given link, whole in both directions.
+bool HoldsOnly(const LwLLLink *pHead, const LwLLLink *pLink) {
+    return pHead->m_pNext == pLink && pHead->m_pPrev == pLink && pLink->m_pNext == pHead && pLink->m_pPrev == pHead;
+}
+
+TEST_F(LpWorldMembershipTest, AddingALightOrClumpAlreadyInAWorldDoesNothing) {
+    LpWorld *pFirst = LpWorldCreate(&kGameBox), *pSecond = LpWorldCreate(&kGameBox);
+    struct Row {
+        const char *m_pName;
+        LpLight *m_pLight;
+        LwLLLink LpWorld::*m_pList;
+    };
+    LpLight *pLocal = LpLightCreate(lpLIGHTLOCAL | 1);
+    LpLightSetFrame(pLocal, FrameAt({0, 0, 0}));
+    for (const Row &row : {Row{"local light", pLocal, &LpWorld::localLights},
+                           Row{"global light", LpLightCreate(1), &LpWorld::globalLights}}) {
+        SCOPED_TRACE(row.m_pName);
+        for (LpWorld *pWorld : {pFirst, pFirst, pSecond}) {
+            EXPECT_EQ(LpWorldAddLight(pWorld, row.m_pLight), pWorld);
+        }
+        EXPECT_EQ(LpLightGetWorld(row.m_pLight), pFirst);
+        EXPECT_TRUE(HoldsOnly(&(pFirst->*row.m_pList), &row.m_pLight->worldLink));
+        EXPECT_TRUE(_lwLinkListEmpty(&(pSecond->*row.m_pList)));
+        LpWorldRemoveLight(pFirst, row.m_pLight);
+        EXPECT_TRUE(_lwLinkListEmpty(&(pFirst->*row.m_pList)));
+        LpLightDestroy(row.m_pLight);
+    }
+    LpClump *pClump = LpTestClump();
+    for (LpWorld *pWorld : {pFirst, pFirst, pSecond}) {
+        EXPECT_EQ(LpWorldAddClump(pWorld, pClump), pWorld);
+    }
+    EXPECT_EQ(LpClumpGetWorld(pClump), pFirst);
+    EXPECT_EQ(LpWorldGetNumClumps(pFirst), 1);
+    EXPECT_EQ(LpWorldGetNumClumps(pSecond), 0);
+    EXPECT_TRUE(HoldsOnly(&pFirst->worldClumps, &pClump->worldLink));
+    EXPECT_EQ(LpWorldRemoveClump(pFirst, pClump), pFirst);
+    EXPECT_TRUE(_lwLinkListEmpty(&pFirst->worldClumps));
+    EXPECT_TRUE(_lwLinkListEmpty(&pFirst->globalLights));
+    LpClumpDestroy(pClump);
+    LpWorldDestroy(pSecond);
+    LpWorldDestroy(pFirst);
+}
+
 }  // namespace

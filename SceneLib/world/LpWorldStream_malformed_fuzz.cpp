@@ -3,8 +3,10 @@
 // plane, and a sector with every array whose structure has the older version
 // that stores each triangle material first, which no writer makes (its header
 // rewritten with that version); that one reads back as the current version.
-// The seeds are small and carry no materials (their chunks are the material
-// rows' own): the harness's mutations grow with chunks times bytes.
+// Most seeds carry no materials (their chunks are the material rows' own):
+// the harness's mutations grow with chunks times bytes. One row's tree of two
+// sectors carries two, so the triangles' material indices, the sorted check
+// and the unlock's meshes are read and refused there.
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/world/LpTestWorld.h"
 #include "SceneLib/world/LpWorld.h"
@@ -25,6 +27,13 @@ std::vector<Bytes> SeedsWorldStream() {
     return seeds;
 }
 
+std::vector<Bytes> WorldMaterialSeeds() {
+    LpWorld *pTree = LpTestBspWorld(2, 3);
+    Bytes seed = LpTestWorldBytes(pTree);
+    LpWorldDestroy(pTree);
+    return {seed};
+}
+
 std::vector<Bytes> OlderSeeds() { return {LpTestLegacyTriangleWorld(lpWORLD_LEGACYTRIANGLEVERSION, 0)}; }
 
 } // namespace
@@ -40,4 +49,10 @@ LW_MALFORMED_ROW(kOlderWorldSectorRow) = {
     .m_fpSeeds = OlderSeeds,
     .m_fpRead = LpTestWorldReadAndWrite,
     .m_bSeedsRewriteExactly = false,
+};
+
+LW_MALFORMED_ROW(kMaterialWorldRow) = {
+    .m_pName = "world, with materials",
+    .m_fpSeeds = WorldMaterialSeeds,
+    .m_fpRead = LpTestWorldReadAndWrite,
 };

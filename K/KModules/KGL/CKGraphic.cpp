@@ -369,17 +369,17 @@ void CKGraphic::DetachSectorRoot(IKSerializable* a_pSectorRoot)
 {
     auto* pSector = dynamic_cast<CSGSectorRoot*>(a_pSectorRoot);
     CSGRootNode* pRoot = m_pRenderer ? m_pRenderer->m_pRootNode : nullptr;
-    if (pSector && pRoot)
+    if (pSector && pRoot && pSector->m_pParent == pRoot)
     {
         pRoot->DetachChild(pSector);
     }
 }
 
-void CKGraphic::RefreshTexts2d()
+void CKGraphic::RecursiveNodeReach(unsigned char a_ucAction, void* a_pData)
 {
     if (CManager2d* p2d = g_pYellowPages ? g_pYellowPages->GetManager2d() : nullptr)
     {
-        p2d->RecursiveNodeReach(3, nullptr);
+        p2d->RecursiveNodeReach(a_ucAction, a_pData);
     }
 }
 

@@ -57,7 +57,7 @@ public:
     void UpdateAllWorldMatrices() override;
     bool AttachSectorRoot(IKSerializable* a_pSectorRoot) override;
     void DetachSectorRoot(IKSerializable* a_pSectorRoot) override;
-    void RefreshTexts2d() override;
+    void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) override;
     void InitializeVideoModule() override;
     void TrcModalBox(uint32_t, bool, float) override {}  // the Flash message box is not in this module yet
     void HideMessageBox() override {}

@@ -245,7 +245,7 @@ TEST(CKGraphicTest, ManagersAreMadeAndEndedInTheirOrder)
             {[](CKGraphic& g) { g.PreSectorLoaded(3); }, {"spawn.PreSectorLoaded 3"}},
             {[](CKGraphic& g) { g.PostSectorUnload(4); }, {"spawn.PostSectorUnload 4"}},
             {[](CKGraphic& g) { EXPECT_EQ(g.MessageProc(7, nullptr), 1u); }, {"video.MessageProc 7"}},
-            {[](CKGraphic& g) { g.RefreshTexts2d(); }, {"2d.RecursiveNodeReach 3"}},
+            {[](CKGraphic& g) { g.RecursiveNodeReach(3, nullptr); }, {"2d.RecursiveNodeReach 3"}},
         };
         for (Case const& c : cases)
         {
@@ -357,5 +357,10 @@ TEST(CKGraphicTest, SectorRootsGoUnderTheRenderersRootOnce)
     w.m_Graphic.DetachSectorRoot(&sector);
     EXPECT_EQ(root.m_pFirstChild, nullptr);
     EXPECT_EQ(sector.m_pParent, nullptr);
+    CSGBranch other;
+    other.AttachChild(&sector);
+    w.m_Graphic.DetachSectorRoot(&sector);  // not the renderer root's child: left alone
+    EXPECT_EQ(sector.m_pParent, &other);
+    other.DetachChild(&sector);
     w.m_pRenderer->m_pRootNode = nullptr;
 }

@@ -50,6 +50,8 @@ public:
     void DespawnMirrorEntity(qCSpawnable*, bool) override {}
     void OnLevelLoaded(unsigned char) override {}
     void OnLevelUnloaded() override {}
+    void OnSectorChange(unsigned) override {}
+    void OnLocVarValueModified() override {}
     void OnBranchAttachChild(CSGBranch& a_rBranch, CSGLeaf& a_rLeaf, int a_iBone) override
     {
         m_Reports.push_back({"attach", &a_rBranch, &a_rLeaf, a_iBone});

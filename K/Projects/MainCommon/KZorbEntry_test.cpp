@@ -1,6 +1,6 @@
-// The host's entry points with the real graphics module and doubles for the
-// other modules, the level, the localisation manager and the game manager,
-// registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
+// The host's entry points with the real graphics module, level and
+// localisation manager and doubles for the other modules and the game
+// manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CLocManager.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestDisk.h"
@@ -37,24 +39,12 @@ public:
     int InitializeModule(CKParams*) override { return !s_bSoundFails && OpenLwFileSystem() ? 1 : 0; }
 };
 
-class CLevel : public TKTestClass<12, 5, IKUpdatable>
-{
-};
-
-class CLoc : public TKTestClass<12, 59, IKSerializable>
-{
-public:
-    void Destroy() override { s_Log.push_back("loc Destroy"); }
-};
-
 using CGame = kwn::CGameManager;  // logs into kwn::Log()
 }  // namespace
 
 K_REGISTER_CLASS(CSound, 0, 3, 1);
 using CInput = TModule<4>;
 K_REGISTER_CLASS(CInput, 0, 4, 1);
-K_REGISTER_CLASS(CLevel, 12, 5, 1);
-K_REGISTER_CLASS(CLoc, 12, 59, 1);
 K_REGISTER_CLASS(CGame, 12, 49, 1);
 
 namespace
@@ -97,7 +87,8 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
         ASSERT_NE(Common_GetGameLoop(), nullptr);
         EXPECT_EQ(s_Log, (std::vector<std::string>{"InitializeManager", "StartGame"})) << iStart;
         EXPECT_STREQ(g_pYellowPages->GetFileIOManager()->GetDataPath(), (m_Dir.m_path.string() + "/K\\").c_str());
-        EXPECT_NE(g_pYellowPages->GetLocManager<CLoc>(), nullptr);
+        EXPECT_NE(g_pYellowPages->GetLocManager(), nullptr);
+        EXPECT_NE(g_pYellowPages->GetCurrentLevel<CKLevel>(), nullptr);
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_TRUE(Zorb_LoopStep());
@@ -108,7 +99,7 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
         Zorb_Shutdown();
         EXPECT_EQ(Common_GetGameLoop(), nullptr);
         EXPECT_EQ(g_pYellowPages, nullptr);
-        EXPECT_EQ(s_Log, (std::vector<std::string>{"Stop", "DestroyManager", "loc Destroy"}));
+        EXPECT_EQ(s_Log, (std::vector<std::string>{"Stop", "DestroyManager"}));
         EXPECT_EQ(g_pLwFileSys, nullptr) << "the file systems were closed";
     }
 }

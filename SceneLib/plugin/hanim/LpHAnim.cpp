@@ -259,17 +259,17 @@ LwStream *HAnimRead(LwStream *pStream, LwInt32 iLength, void *pFrame, LwInt32, L
     return pStream;
 }
 
-void Walk(LwFrame *pFrame, LpHAnimHierarchy *h, LwInt32 iOnlyIndex) {
-    LwInt32 iId = Record(pFrame)->id;
-    for (LwInt32 i = 0; i < h->nodeCount; ++i) {
-        bool bWanted = iOnlyIndex < 0 || h->nodes[i].id == h->nodes[iOnlyIndex].id;
-        if (bWanted && h->nodes[i].id == iId) {
-            h->nodes[i].frame = pFrame;
+void Walk(LwFrame *pTop, LpHAnimHierarchy *h, LwInt32 iOnlyIndex) {
+    LwInt32 iDepth = 0;
+    for (LwFrame *pFrame = pTop; pFrame; pFrame = _lwFrameWalkNext(pTop, pFrame, &iDepth)) {
+        LwInt32 iId = Record(pFrame)->id;
+        for (LwInt32 i = 0; i < h->nodeCount; ++i) {
+            bool bWanted = iOnlyIndex < 0 || h->nodes[i].id == h->nodes[iOnlyIndex].id;
+            if (bWanted && h->nodes[i].id == iId) {
+                h->nodes[i].frame = pFrame;
+            }
         }
-    }
-    LwFrameUpdateObjects(pFrame);
-    for (LwFrame *pChild = pFrame->firstChild; pChild; pChild = pChild->nextSibling) {
-        Walk(pChild, h, iOnlyIndex);
+        LwFrameUpdateObjects(pFrame);
     }
 }
 

@@ -158,7 +158,7 @@ LtAnimAnimation *LpHAnimKeyFrameStreamRead(LwStream *pStream, LtAnimAnimation *p
             k->time = aReals[0];
             LtQuatInit(&k->q, aReals[1], aReals[2], aReals[3], aReals[4]);
             k->t = {aReals[5], aReals[6], aReals[7]};
-            pPrev[i] = iPrev >= 0 ? iPrev / LwInt32(sizeof(LpHAnimKeyFrame)) : -1;
+            pPrev[i] = _ltAnimPrevIndexOfOffset(iPrev, LwInt32(sizeof(LpHAnimKeyFrame)));
         }
     }
     bOk = bOk && _ltAnimAnimationLinkKeyFrames(pAnimation, pPrev);

@@ -34,36 +34,10 @@ static bool InvalidCombine(LwInt32 combine)
     return true;
 }
 
-static void DefaultMultiply(LwMatrix *__restrict out, const LwMatrix *__restrict a, const LwMatrix *__restrict b)
-{
-    // Loaded once into locals: out never aliases a or b, and the compiler may
-    // keep b's rows in registers across the four products.
-    const LwV3d r = b->right, u = b->up, t = b->at, p = b->pos;
-    auto row = [&](LwV3d *o, const LwV3d v) {
-        o->x = v.x * r.x + v.y * u.x + v.z * t.x;
-        o->y = v.x * r.y + v.y * u.y + v.z * t.y;
-        o->z = v.x * r.z + v.y * u.z + v.z * t.z;
-    };
-    row(&out->right, a->right);
-    row(&out->up, a->up);
-    row(&out->at, a->at);
-    row(&out->pos, a->pos);
-    out->pos.x += p.x;
-    out->pos.y += p.y;
-    out->pos.z += p.z;
-}
-
-// The pad words of a computed matrix: written, so a result copied whole
-// (Combine, a saved matrix) never carries undefined bytes.
-static void ClearPads(LwMatrix* m)
-{
-    m->pad1 = m->pad2 = m->pad3 = 0;
-}
-
 static void ResetGlobals(LwMatrixGlobals* g)
 {
     g->m_uOptimizations = lwMATRIXINTERNALIDENTITY;
-    g->m_pMultiply = DefaultMultiply;
+    g->m_pMultiply = _lwMatrixDefaultMultiply;
     g->m_tolerance = {0.01f, 0.01f, 0.01f};
 }
 
@@ -103,7 +77,7 @@ LwInt32 LwMatrixSetFreeListCreateParams(LwInt32 entriesPerBlock)
 
 LwInt32 _lwMatrixSetMultFn(LwMatrixMultFn function)
 {
-    MatrixGlobals()->m_pMultiply = function ? function : DefaultMultiply;
+    MatrixGlobals()->m_pMultiply = function ? function : _lwMatrixDefaultMultiply;
     return 1;
 }
 
@@ -176,14 +150,7 @@ LwV3d* LwMatrixGetPos(LwMatrix* matrix) { return &matrix->pos; }
 
 LwMatrix* LwMatrixMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
 {
-    if (IsIdentity(a))
-        return LwMatrixCopy(out, b);
-    if (IsIdentity(b))
-        return LwMatrixCopy(out, a);
-    MatrixGlobals()->m_pMultiply(out, a, b);
-    out->flags = a->flags & b->flags;
-    ClearPads(out);
-    return out;
+    return _lwMatrixMultiplyWith(MatrixGlobals(), out, a, b);
 }
 
 static LwUInt32 RealBits(float value)
@@ -223,7 +190,7 @@ static void GeneralInverse(LwMatrix* out, const LwMatrix* in)
     out->pos.y = -(p.x * out->right.y + p.y * out->up.y + p.z * out->at.y);
     out->pos.z = -(p.x * out->right.z + p.y * out->up.z + p.z * out->at.z);
     out->flags = 0;
-    ClearPads(out);
+    _lwMatrixClearPads(out);
 }
 
 LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
@@ -239,7 +206,7 @@ LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
         out->pos.y = -LwV3dDotProduct(&in->pos, &in->up);
         out->pos.z = -LwV3dDotProduct(&in->pos, &in->at);
         out->flags = lwMATRIXTYPEORTHONORMAL;
-        ClearPads(out);
+        _lwMatrixClearPads(out);
         return out;
     }
     GeneralInverse(out, in);

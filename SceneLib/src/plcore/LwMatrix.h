@@ -7,6 +7,8 @@
 
 #include "SceneLib/src/plcore/LwTypes.h"
 
+#include <cstring>
+
 struct LwStream;
 
 enum : LwUInt32
@@ -60,6 +62,44 @@ static_assert(sizeof(LwMatrixChunkInfo) == 52, "the matrix structure payload is 
 
 using LwMatrixMultFn = void (*)(LwMatrixTag* out, const LwMatrixTag* a, const LwMatrixTag* b);
 
+// The default product (the module's m_pMultiply unless replaced), in line
+// for the walks that multiply many. Four floats: a row (x, y, z) and the
+// word after it in the record.
+typedef float LwF32x4 __attribute__((vector_size(16)));
+typedef LwUInt32 LwU32x4 __attribute__((vector_size(16)));
+
+// Row i of a matrix record with the word that follows it.
+inline LwF32x4 _lwMatrixRow(const LwMatrixTag* m, int i)
+{
+    LwF32x4 v;
+    std::memcpy(&v, reinterpret_cast<const LwUInt8*>(m) + 16 * i, sizeof v);
+    return v;
+}
+
+// Each row of out is a's row times b's axes (and b's position for the
+// position row), computed four lanes at a time in the order of the scalar
+// sums, so every product and sum is the same; the word after each row (the
+// flags and padding) is not written.
+inline void _lwMatrixDefaultMultiply(LwMatrixTag *__restrict out, const LwMatrixTag *__restrict a,
+                                     const LwMatrixTag *__restrict b)
+{
+    // b's flag and padding words are cleared first: read as floats they may
+    // be denormals, which arithmetic takes many times longer over.
+    const LwU32x4 xyz = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    const LwF32x4 r = LwF32x4(LwU32x4(_lwMatrixRow(b, 0)) & xyz), u = LwF32x4(LwU32x4(_lwMatrixRow(b, 1)) & xyz),
+                t = LwF32x4(LwU32x4(_lwMatrixRow(b, 2)) & xyz), p = LwF32x4(LwU32x4(_lwMatrixRow(b, 3)) & xyz);
+    const LwV3d* aRows[4] = {&a->right, &a->up, &a->at, &a->pos};
+    for (int i = 0; i < 4; ++i)
+    {
+        const LwV3d& v = *aRows[i];
+        LwF32x4 sum = v.x * r + v.y * u;
+        sum = sum + v.z * t;
+        if (i == 3)
+            sum = sum + p;
+        std::memcpy(reinterpret_cast<LwUInt8*>(out) + 16 * i, &sum, 12);
+    }
+}
+
 struct LwFreeList;
 
 // Matrix module globals, kept in the engine record at `matrixModule`.
@@ -92,7 +132,30 @@ LwV3d* LwMatrixGetUp(LwMatrix* matrix);
 LwV3d* LwMatrixGetAt(LwMatrix* matrix);
 LwV3d* LwMatrixGetPos(LwMatrix* matrix);
 
+// The pad words of a computed matrix: written, so a result copied whole
+// (Combine, a saved matrix) never carries undefined bytes.
+inline void _lwMatrixClearPads(LwMatrix* m)
+{
+    m->pad1 = m->pad2 = m->pad3 = 0;
+}
+
 LwMatrix* LwMatrixMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b);   // a then b; out differs from both
+// LwMatrixMultiply with the module's globals given: a walk that multiplies
+// many matrices finds them once.
+inline LwMatrix* _lwMatrixMultiplyWith(const LwMatrixGlobals* g, LwMatrix* out, const LwMatrix* a, const LwMatrix* b)
+{
+    if (a->flags & g->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        return LwMatrixCopy(out, b);
+    if (b->flags & g->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        return LwMatrixCopy(out, a);
+    if (g->m_pMultiply == _lwMatrixDefaultMultiply)
+        _lwMatrixDefaultMultiply(out, a, b);
+    else
+        g->m_pMultiply(out, a, b);
+    out->flags = a->flags & b->flags;
+    _lwMatrixClearPads(out);
+    return out;
+}
 LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in);                       // out differs from in
 LwMatrix* LwMatrixOrthoNormalize(LwMatrix* out, const LwMatrix* in);               // out may be in
 LwMatrix* LwMatrixOptimize(LwMatrix* matrix, const LwMatrixTolerance* tolerance);

@@ -312,7 +312,11 @@ static LwStream *MemoryWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uL
     }
     if (mem.nSize - mem.position < uLength)
     {
+        // At least the bytes asked for and 512, and as much again as the block
+        // holds, so a long write costs a few copies rather than one per 512 bytes.
         LwUInt32 uGrow = uLength > 512 ? uLength : 512;
+        if (mem.nSize > uGrow && mem.nSize <= 0xFFFFFFFFu - mem.nSize)
+            uGrow = mem.nSize;
         if (uGrow > 0xFFFFFFFFu - mem.nSize)
         {
             _lwErrorRecord(E_LW_NOMEM, static_cast<LwInt32>(uGrow));
@@ -474,7 +478,7 @@ void *LwMemLittleEndian32(void *pBuffer, LwUInt32 uBytes)
 
 // ---- Typed transfers -------------------------------------------------------
 
-static LwStream *ReadTyped(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, void *(*fpNative)(void *, LwUInt32))
+LwStream *_lwStreamReadTyped(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, LwInt32 iUnit)
 {
     LwUInt32 uRead = LwStreamRead(pStream, pBuffer, uBytes);
     if (uRead != uBytes)
@@ -483,23 +487,11 @@ static LwStream *ReadTyped(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, vo
         _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
-    fpNative(pBuffer, uBytes);
+    if (iUnit == 2)
+        LwMemNative16(pBuffer, uBytes);
+    else
+        LwMemNative32(pBuffer, uBytes);
     return pStream;
-}
-
-LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes)
-{
-    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative16);
-}
-
-LwStream *LwStreamReadInt32(LwStream *pStream, LwInt32 *pBuffer, LwUInt32 uBytes)
-{
-    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative32);
-}
-
-LwStream *LwStreamReadReal(LwStream *pStream, LwReal *pBuffer, LwUInt32 uBytes)
-{
-    return ReadTyped(pStream, pBuffer, uBytes, LwMemNative32);
 }
 
 // Converts through a small scratch buffer on big-endian hosts; on

@@ -7,6 +7,7 @@
 #include "SceneLib/src/plcore/LwTypes.h"
 #include "SceneLib/tool/fsyst/LtFSManager.h"
 
+#include <bit>
 #include <cstring>
 
 enum LwStreamType : LwInt32
@@ -120,44 +121,61 @@ LwStream *LwStreamWrite(LwStream *pStream, const void *pBuffer, LwUInt32 uLength
 LwUInt32 _lwStreamReadGeneral(LwStream *pStream, void *pBuffer, LwUInt32 uLength);
 LwStream *_lwStreamSkipGeneral(LwStream *pStream, LwUInt32 uOffset);
 
-// Chunk readers ask for a few bytes at a time: taken where they lie without a call.
-inline LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+// The bytes a stream holds in memory at its position, readable without a
+// call: a memory stream's block, or the read buffer of a file read
+// synchronously. Null (and 0) when there are none.
+inline const LwUInt8 *_lwStreamWindow(const LwStream *pStream, LwUInt32 *puAvailable)
 {
     if (pStream->type == lwSTREAMMEMORY)
     {
-        LwStreamMemory &mem = pStream->Type.memory;
-        if (uLength && mem.nSize - mem.position >= uLength)
+        const LwStreamMemory &mem = pStream->Type.memory;
+        *puAvailable = mem.nSize - mem.position;
+        return mem.memBlock ? mem.memBlock + mem.position : nullptr;
+    }
+    if ((pStream->type == lwSTREAMFILE || pStream->type == lwSTREAMFILENAME) && pStream->accessType == lwSTREAMREAD)
+    {
+        const LtFile *pFile = pStream->Type.file;
+        int64_t iAt = pFile->m_iPosition - pFile->m_iBufferStart;
+        if (!pFile->m_iAsync && pFile->m_pBuffer && iAt >= 0 && iAt <= int64_t(pFile->m_uBufferFill))
         {
-            std::memcpy(pBuffer, mem.memBlock + mem.position, uLength);
-            mem.position += uLength;
-            return uLength;
+            *puAvailable = pFile->m_uBufferFill - LwUInt32(iAt);
+            return pFile->m_pBuffer + iAt;
         }
     }
-    else if (pStream->type == lwSTREAMFILE || pStream->type == lwSTREAMFILENAME)
+    *puAvailable = 0;
+    return nullptr;
+}
+
+// Moves past uLength bytes of the window (no more than it holds).
+inline void _lwStreamConsume(LwStream *pStream, LwUInt32 uLength)
+{
+    if (pStream->type == lwSTREAMMEMORY)
+        pStream->Type.memory.position += uLength;
+    else
+        pStream->Type.file->m_iPosition += uLength;
+}
+
+// Chunk readers ask for a few bytes at a time: taken where they lie without a call.
+inline LwUInt32 LwStreamRead(LwStream *pStream, void *pBuffer, LwUInt32 uLength)
+{
+    LwUInt32 uAvailable;
+    const LwUInt8 *pAt = _lwStreamWindow(pStream, &uAvailable);
+    if (pAt && uLength && uAvailable >= uLength)
     {
-        LtFile *pFile = pStream->Type.file;
-        int64_t iAt = pFile->m_iPosition - pFile->m_iBufferStart;
-        if (uLength && iAt >= 0 && iAt + int64_t(uLength) <= int64_t(pFile->m_uBufferFill))
-        {
-            std::memcpy(pBuffer, pFile->m_pBuffer + iAt, uLength);
-            pFile->m_iPosition += uLength;
-            return uLength;
-        }
+        std::memcpy(pBuffer, pAt, uLength);
+        _lwStreamConsume(pStream, uLength);
+        return uLength;
     }
     return _lwStreamReadGeneral(pStream, pBuffer, uLength);
 }
 
 inline LwStream *LwStreamSkip(LwStream *pStream, LwUInt32 uOffset)
 {
-    if ((pStream->type == lwSTREAMFILE || pStream->type == lwSTREAMFILENAME) && pStream->accessType == lwSTREAMREAD)
+    LwUInt32 uAvailable;
+    if (_lwStreamWindow(pStream, &uAvailable) && uOffset <= uAvailable)
     {
-        LtFile *pFile = pStream->Type.file;
-        int64_t iAt = pFile->m_iPosition - pFile->m_iBufferStart;
-        if (!pFile->m_iAsync && iAt >= 0 && iAt + int64_t(uOffset) <= int64_t(pFile->m_uBufferFill))
-        {
-            pFile->m_iPosition += uOffset;
-            return pStream;
-        }
+        _lwStreamConsume(pStream, uOffset);
+        return pStream;
     }
     return _lwStreamSkipGeneral(pStream, uOffset);
 }
@@ -176,10 +194,37 @@ LwUInt32 _lwStreamBytesLeft(const LwStream *pStream);
 void *_lwStreamReadAllocated(LwStream *pStream, LwUInt32 uSize, LwUInt32 uHint);
 
 // Typed transfers of uBytes bytes, little-endian in the stream. Null when
-// fewer bytes move than asked (the error is recorded).
-LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes);
-LwStream *LwStreamReadInt32(LwStream *pStream, LwInt32 *pBuffer, LwUInt32 uBytes);
-LwStream *LwStreamReadReal(LwStream *pStream, LwReal *pBuffer, LwUInt32 uBytes);
+// fewer bytes move than asked (the error is recorded). Reads of bytes in the
+// stream's window on a little-endian host are a copy, made in line; the rest
+// go through _lwStreamReadTyped (iUnit: 2 or 4, the size converted).
+LwStream *_lwStreamReadTyped(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, LwInt32 iUnit);
+inline LwStream *_lwStreamReadTypedInline(LwStream *pStream, void *pBuffer, LwUInt32 uBytes, LwInt32 iUnit)
+{
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        LwUInt32 uAvailable;
+        const LwUInt8 *pAt = _lwStreamWindow(pStream, &uAvailable);
+        if (pAt && uBytes && uAvailable >= uBytes)
+        {
+            std::memcpy(pBuffer, pAt, uBytes);
+            _lwStreamConsume(pStream, uBytes);
+            return pStream;
+        }
+    }
+    return _lwStreamReadTyped(pStream, pBuffer, uBytes, iUnit);
+}
+inline LwStream *LwStreamReadInt16(LwStream *pStream, LwInt16 *pBuffer, LwUInt32 uBytes)
+{
+    return _lwStreamReadTypedInline(pStream, pBuffer, uBytes, 2);
+}
+inline LwStream *LwStreamReadInt32(LwStream *pStream, LwInt32 *pBuffer, LwUInt32 uBytes)
+{
+    return _lwStreamReadTypedInline(pStream, pBuffer, uBytes, 4);
+}
+inline LwStream *LwStreamReadReal(LwStream *pStream, LwReal *pBuffer, LwUInt32 uBytes)
+{
+    return _lwStreamReadTypedInline(pStream, pBuffer, uBytes, 4);
+}
 LwStream *LwStreamWriteInt16(LwStream *pStream, const LwInt16 *pBuffer, LwUInt32 uBytes);
 LwStream *LwStreamWriteInt32(LwStream *pStream, const LwInt32 *pBuffer, LwUInt32 uBytes);
 LwStream *LwStreamWriteReal(LwStream *pStream, const LwReal *pBuffer, LwUInt32 uBytes);
@@ -193,16 +238,99 @@ void *LwMemLittleEndian32(void *pBuffer, LwUInt32 uBytes);
 // ---- Chunks ---------------------------------------------------------------
 
 LwUInt32 _lwStreamMakeStamp(LwUInt32 uVersion, LwUInt32 uBuild);
-void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild);
+inline LwUInt32 _lwStreamStampVersion(LwUInt32 uStamp)
+{
+    return uStamp > 0xFFFF ? ((uStamp >> 14) & 0x3FF00) + 0x30000 + ((uStamp >> 16) & 0x3F) : uStamp << 8;
+}
+inline void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild)
+{
+    if (pVersion)
+        *pVersion = _lwStreamStampVersion(uStamp);
+    if (pBuild)
+        *pBuild = uStamp > 0xFFFF ? uStamp & 0xFFFF : 0;
+}
 LwBool _lwStreamVersionInWindow(LwUInt32 uVersion);   // 0x35000 to 0x37002
 
-LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
-                                LwUInt32 *pBuild);   // outputs may be null
+// Reads a chunk header's three words from the window, or answers false
+// without moving when the window holds fewer.
+inline bool _lwStreamTakeHeaderWords(LwStream *pStream, LwUInt32 (&aWords)[3])
+{
+    LwUInt32 uAvailable;
+    const LwUInt8 *pAt = _lwStreamWindow(pStream, &uAvailable);
+    if (!pAt || uAvailable < lwCHUNKHEADERSIZE)
+        return false;
+    std::memcpy(aWords, pAt, lwCHUNKHEADERSIZE);
+    if constexpr (std::endian::native == std::endian::big)
+        for (LwUInt32 &w : aWords)
+            w = (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
+    _lwStreamConsume(pStream, lwCHUNKHEADERSIZE);
+    return true;
+}
+
+LwBool _lwStreamReadChunkHeaderGeneral(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                       LwUInt32 *pBuild);
+inline LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                       LwUInt32 *pBuild)   // outputs may be null
+{
+    LwUInt32 aWords[3];
+    if (!_lwStreamTakeHeaderWords(pStream, aWords))
+        return _lwStreamReadChunkHeaderGeneral(pStream, pType, pLength, pVersion, pBuild);
+    if (pType)
+        *pType = aWords[0];
+    if (pLength)
+        *pLength = aWords[1];
+    _lwStreamDecodeStamp(aWords[2], pVersion, pBuild);
+    return 1;
+}
 LwStream *LwStreamReadChunkHeaderInfo(LwStream *pStream, LwChunkHeaderInfo *pInfo);
+
 // Skips whole chunks until one of uType; the stream then stands at its payload.
-LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion);
+// The walk runs in line while the headers and the skipped payloads lie in the
+// window and the chunk found needs no diagnostic; the rest of the way, and
+// every refusal, is _lwStreamFindChunkGeneral's.
+LwBool _lwStreamFindChunkGeneral(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                 bool bCheckVersion);
+inline LwBool _lwStreamFindChunkInline(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                       bool bCheckVersion)
+{
+    for (;;)
+    {
+        LwUInt32 uAvailable;
+        const LwUInt8 *pAt = _lwStreamWindow(pStream, &uAvailable);
+        if (!pAt || uAvailable < lwCHUNKHEADERSIZE)
+            break;
+        LwUInt32 aWords[3];
+        std::memcpy(aWords, pAt, lwCHUNKHEADERSIZE);
+        if constexpr (std::endian::native == std::endian::big)
+            break;   // the general walk converts
+        const LwUInt32 uVersion = _lwStreamStampVersion(aWords[2]);
+        if (aWords[0] == uType)
+        {
+            // Versions that are refused or earn the old-data diagnostic take the general way.
+            if (bCheckVersion && (uVersion <= 0x35FFF || uVersion > lwLIBRARYCURRENTVERSION))
+                break;
+            _lwStreamConsume(pStream, lwCHUNKHEADERSIZE);
+            if (pLength)
+                *pLength = aWords[1];
+            if (pVersion)
+                *pVersion = uVersion;
+            return 1;
+        }
+        if (aWords[1] > uAvailable - lwCHUNKHEADERSIZE)
+            break;
+        _lwStreamConsume(pStream, lwCHUNKHEADERSIZE + aWords[1]);
+    }
+    return _lwStreamFindChunkGeneral(pStream, uType, pLength, pVersion, bCheckVersion);
+}
+inline LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion)
+{
+    return _lwStreamFindChunkInline(pStream, uType, pLength, pVersion, true);
+}
 // The same walk without the version check, for the readers that take any version.
-LwBool _lwStreamFindChunkAnyVersion(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion);
+inline LwBool _lwStreamFindChunkAnyVersion(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion)
+{
+    return _lwStreamFindChunkInline(pStream, uType, pLength, pVersion, false);
+}
 LwStream *_lwStreamWriteVersionedChunkHeader(LwStream *pStream, LwInt32 iType, LwInt32 iLength, LwUInt32 uVersion,
                                              LwUInt32 uBuild);
 LwStream *_lwStreamWriteChunkHeader(LwStream *pStream, LwUInt32 uType, LwUInt32 uLength);   // library stamp

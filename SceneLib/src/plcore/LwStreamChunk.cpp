@@ -11,32 +11,13 @@ LwUInt32 _lwStreamMakeStamp(LwUInt32 uVersion, LwUInt32 uBuild)
     return ((uVersion >> 8) << 22) + ((uVersion & 0x3F) << 16) + (uBuild & 0xFFFF) + 0x40000000u;
 }
 
-void _lwStreamDecodeStamp(LwUInt32 uStamp, LwUInt32 *pVersion, LwUInt32 *pBuild)
-{
-    LwUInt32 uVersion, uBuild;
-    if (uStamp > 0xFFFF)
-    {
-        uVersion = ((uStamp >> 14) & 0x3FF00) + 0x30000 + ((uStamp >> 16) & 0x3F);
-        uBuild = uStamp & 0xFFFF;
-    }
-    else
-    {
-        uVersion = uStamp << 8;
-        uBuild = 0;
-    }
-    if (pVersion)
-        *pVersion = uVersion;
-    if (pBuild)
-        *pBuild = uBuild;
-}
-
 LwBool _lwStreamVersionInWindow(LwUInt32 uVersion)
 {
     return uVersion >= lwLIBRARYBASEVERSION && uVersion <= lwLIBRARYCURRENTVERSION;
 }
 
-LwBool _lwStreamReadChunkHeader(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
-                                LwUInt32 *pBuild)
+LwBool _lwStreamReadChunkHeaderGeneral(LwStream *pStream, LwUInt32 *pType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                       LwUInt32 *pBuild)
 {
     LwUInt32 aHeader[3];
     if (LwStreamRead(pStream, aHeader, sizeof aHeader) != sizeof aHeader)
@@ -72,7 +53,8 @@ LwStream *LwStreamReadChunkHeaderInfo(LwStream *pStream, LwChunkHeaderInfo *pInf
     return pStream;
 }
 
-LwBool _lwStreamFindChunkAnyVersion(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion)
+LwBool _lwStreamFindChunkGeneral(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion,
+                                 bool bCheckVersion)
 {
     LwUInt32 uFound, uLength, uVersion;
     if (!_lwStreamReadChunkHeader(pStream, &uFound, &uLength, &uVersion, nullptr))
@@ -83,18 +65,14 @@ LwBool _lwStreamFindChunkAnyVersion(LwStream *pStream, LwUInt32 uType, LwUInt32 
         if (!LwStreamSkip(pStream, uLength) || !_lwStreamReadChunkHeader(pStream, &uFound, &uLength, &uVersion, nullptr))
             return 0;
     }
-    if (pLength)
-        *pLength = uLength;
-    if (pVersion)
-        *pVersion = uVersion;
-    return 1;
-}
-
-LwBool LwStreamFindChunk(LwStream *pStream, LwUInt32 uType, LwUInt32 *pLength, LwUInt32 *pVersion)
-{
-    LwUInt32 uLength, uVersion;
-    if (!_lwStreamFindChunkAnyVersion(pStream, uType, &uLength, &uVersion))
-        return 0;
+    if (!bCheckVersion)
+    {
+        if (pLength)
+            *pLength = uLength;
+        if (pVersion)
+            *pVersion = uVersion;
+        return 1;
+    }
     if (uVersion < lwLIBRARYBASEVERSION)
     {
         _lwErrorRecord(E_LW_BADVERSION);

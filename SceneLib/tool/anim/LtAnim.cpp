@@ -180,6 +180,13 @@ LwBool _ltAnimAnimationLinkKeyFrames(LtAnimAnimation *pAnimation, const LwInt32 
     return 1;
 }
 
+LwInt32 _ltAnimPrevIndexOfOffset(LwInt32 iOffset, LwInt32 iUnit) {
+    if (iOffset < 0) {
+        return -1;
+    }
+    return iOffset % iUnit == 0 ? iOffset / iUnit : -2;
+}
+
 LwUInt32 LtAnimAnimationStreamGetSize(const LtAnimAnimation *pAnimation) {
     return 24 + LwUInt32(pAnimation->schemeInfo->keyFramesSizeCallBack(pAnimation));
 }

@@ -120,6 +120,11 @@ LwBool LtAnimAnimationMakeDelta(LtAnimAnimation *pAnimation, LwInt32 iNumNodes, 
 // first n keyframes (n found as LtAnimAnimationGetNumNodes does) get none,
 // every later one must name an earlier keyframe. False, nothing linked, otherwise.
 LwBool _ltAnimAnimationLinkKeyFrames(LtAnimAnimation *pAnimation, const LwInt32 *pPrevIndex);
+// A stored previous-keyframe offset (iUnit bytes per keyframe) as such an
+// index: negative names none. An offset between two keyframes names none
+// either, so a keyframe whose link it is gets refused rather than linked to
+// the keyframe below it (a rewrite would not give the stored offset back).
+LwInt32 _ltAnimPrevIndexOfOffset(LwInt32 iOffset, LwInt32 iUnit);
 // The stored index of a keyframe's prevFrame: -1 for none.
 LwInt32 _ltAnimKeyFrameIndex(const LtAnimAnimation *pAnimation, const LtAnimKeyFrameBase *pKeyFrame);
 

@@ -208,6 +208,8 @@ TEST_F(LtAnimTest, UnplayableAnimationsAreRefused) {
         {"a prev naming itself", withWord(key2Prev, 2 * 40)},
         {"a prev naming a later key", withWord(key2Prev, 5 * 40)},
         {"a prev naming no key", withWord(key2Prev, -1)},
+        {"a prev just past a key", withWord(key2Prev, 41)},
+        {"a prev just short of a key", withWord(key2Prev, 79)},
         {"short keys", Bytes(written.begin(), written.end() - 1)},
     };
     for (const Row &row : rows) {

@@ -167,7 +167,7 @@ LtAnimAnimation *LtCompressedKeyFrameStreamRead(LwStream *pStream, LtAnimAnimati
             for (int c = 0; c < 3; ++c) {
                 k->translation[c] = LwUInt16(aCodes[4 + c]);
             }
-            pPrev[i] = k->time == 0.0f || iPrev < 0 ? -1 : iPrev / ltCOMPRESSEDPREVSTRIDE;
+            pPrev[i] = k->time == 0.0f ? -1 : _ltAnimPrevIndexOfOffset(iPrev, ltCOMPRESSEDPREVSTRIDE);
         }
     }
     auto *d = static_cast<LtCompressedKeyFrameCustomData *>(pAnimation->schemeData);

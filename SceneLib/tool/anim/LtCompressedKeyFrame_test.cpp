@@ -113,6 +113,30 @@ TEST(LtCompressedKeyFrame, BothSchemesRewriteByteForByte) {
     }
 }
 
+// Key 3 links key 1 through the offset 24 at 36 + 3 x 22 + 18: only whole
+// keys are named.
+TEST(LtCompressedKeyFrame, PrevOffsetsBetweenKeysAreRefused) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LtAnimAnimation *a = Compressed(6);
+    const Bytes written = Write(a);
+    LtAnimAnimationDestroy(a);
+    const size_t uKey3Prev = 36 + 3 * 22 + 18;
+    for (LwInt32 iOffset : {24, 25, 47}) {
+        SCOPED_TRACE(iOffset);
+        Bytes b = written;
+        std::memcpy(b.data() + uKey3Prev, &iOffset, 4);
+        LtAnimAnimation *read = Read(b);
+        EXPECT_EQ(read != nullptr, iOffset == 24);
+        if (read) {
+            LtAnimAnimationDestroy(read);
+        }
+        LwError error;
+        LwErrorGet(&error);
+        EXPECT_EQ(error.m_iErrorCode, iOffset == 24 ? E_LW_NOERROR : E_LW_READ);
+    }
+}
+
 TEST(LtCompressedKeyFrame, PlaysInWorldUnitsTheShortWay) {
     LtAnimTestEngine engine;
     ASSERT_TRUE(engine.Ready());

@@ -1,0 +1,384 @@
+// Mesh buffers on GL: the upload (index width, layers, the checks that
+// refuse data reading past the vertices), vertex arrays per program, the
+// instance limit, counted through the dispatch table; and boxes drawn
+// through the batch on the software rasteriser, once and instanced.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/GlEngine/qGlMeshBuffer.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qRenderContext.h"
+
+namespace
+{
+// The box's x and y scaled by u_place.xy and moved by u_place.zw: the test
+// projects the corners the same way.
+constexpr char c_szPlaceVertex[] =
+    "in vec3 position;\n"
+    "uniform vec4 u_place;\n"
+    "void main() { gl_Position = vec4(position.xy * u_place.xy + u_place.zw, 0.0, 1.0); }\n";
+// Each instance placed by its world matrix, coloured by its colour.
+constexpr char c_szInstanceVertex[] =
+    "in vec3 position;\n"
+    "in mat4 world;\n"
+    "in vec4 instColor;\n"
+    "uniform vec4 u_place;\n"
+    "out vec4 v_color;\n"
+    "void main()\n"
+    "{\n"
+    "    vec4 p = world * vec4(position, 1.0);\n"
+    "    gl_Position = vec4(p.xy * u_place.xy + u_place.zw, 0.0, 1.0);\n"
+    "    v_color = instColor;\n"
+    "}\n";
+constexpr char c_szInstanceFragment[] =
+    "in vec4 v_color;\n"
+    "out vec4 fragOutColor;\n"
+    "void main() { fragOutColor = v_color; }\n";
+// The UVs and the colour of the vertex, to read back the interleaving.
+constexpr char c_szLayerVertex[] =
+    "in vec3 position;\n"
+    "in vec2 inUVs;\n"
+    "in vec2 inUV2s;\n"
+    "out vec4 v_color;\n"
+    "void main() { gl_Position = vec4(position, 1.0); v_color = vec4(inUVs, inUV2s); }\n";
+
+// A mesh of a_uVertices vertices (a fan of positions) and one triangle.
+void _qGlMeshFill(qCMeshBuffer& a_ro, unsigned int a_uVertices, qSTriangle const& a_oTriangle)
+{
+    qSTriangleMesh& r = *a_ro.GrabSingle();
+    r.m_vVertices.SetLength(a_uVertices, false);
+    for (unsigned int u = 0; u < a_uVertices; ++u)
+    {
+        r.m_vVertices[u] = qSVertex();
+        r.m_vVertices[u].m_v2TexCoord = qCVec2(0.25f, 0.75f);
+    }
+    r.m_vTriangles.AddParam(a_oTriangle);
+    a_ro.InvalidateAllLockFlags();
+}
+
+qSTriangle _qGlTriangle(uint32_t a_u0, uint32_t a_u1, uint32_t a_u2)
+{
+    qSTriangle o;
+    o.Set(a_u0, a_u1, a_u2);
+    return o;
+}
+} // namespace
+
+class qCGlMeshBufferTest : public qCGlslModuleTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_pModule)
+        {
+            for (auto& rp : m_vpBuffers)
+                m_pModule->UninstallMeshBuffer(*rp);
+            m_pModule->FreeModuleResources();
+        }
+        m_vpBuffers.clear();
+        qCGlslModuleTest::TearDown();
+    }
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        Module().LoadModuleResources();
+    }
+    qCMeshBuffer& Buffer()
+    {
+        m_vpBuffers.push_back(std::make_unique<qCMeshBuffer>());
+        return *m_vpBuffers.back();
+    }
+    // The unit box, moved by a_vOffset so that its outline tells x from y and z.
+    qCMeshBuffer& Box(qCVec3 const& a_vOffset = qCVec3())
+    {
+        qCMeshBuffer& r = Buffer();
+        r.LoadDefault();
+        for (qSVertex& rVertex : r.GrabSingle()->m_vVertices)
+            rVertex.m_v3Position += a_vOffset;
+        r.InvalidateAllLockFlags();
+        EXPECT_TRUE(m_pModule->InstallMeshBuffer(r));
+        return r;
+    }
+    qCShaderVariant& Program(std::string const& a_sName, char const* a_szVertex, char const* a_szFragment)
+    {
+        qCShaderVariant& r = Shader(a_sName, a_szVertex, a_szFragment);
+        EXPECT_TRUE(m_pModule->InstallShaderVariant(r));
+        return r;
+    }
+    // Draws the buffer through a batch with the material's parameters.
+    void DrawBatch(qCMeshBuffer& a_roBuffer, qCShaderVariant& a_roVariant, qCMaterial& a_roMaterial,
+                   qCRenderContext& a_roContext)
+    {
+        qCDrawPrimitiveEx o;
+        o.m_pMeshData = &a_roBuffer;
+        o.m_pMaterial = &a_roMaterial;
+        o.m_pShaderVariant = &a_roVariant;
+        qCDrawPrimitiveBatch oBatch;
+        oBatch.Add(o);
+        oBatch.Render(a_roContext);
+    }
+    void Clear()
+    {
+        g_oGl.ClearColor(0.0f, 0.0f, 0.2f, 1.0f);
+        g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    std::vector<VertexBase> ReadBase(qCMeshBuffer const& a_ro)
+    {
+        qCGlMeshBuffer const& r = *static_cast<qCGlMeshBuffer const*>(a_ro.m_pApi);
+        std::vector<VertexBase> v(r.m_oBase.m_uFilledSize / sizeof(VertexBase));
+        g_oGl.BindBuffer(GL_ARRAY_BUFFER, r.m_oBase.m_uName);
+        void const* const p = g_oGl.MapBufferRange(GL_ARRAY_BUFFER, 0, GLsizeiptr(r.m_oBase.m_uFilledSize), GL_MAP_READ_BIT);
+        EXPECT_NE(p, nullptr);
+        if (p)
+            std::memcpy(static_cast<void*>(v.data()), p, v.size() * sizeof(VertexBase));
+        g_oGl.UnmapBuffer(GL_ARRAY_BUFFER);
+        g_oGl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        return v;
+    }
+
+    std::vector<std::unique_ptr<qCMeshBuffer>> m_vpBuffers;
+};
+
+TEST_F(qCGlMeshBufferTest, IndexWidthFollowsTheVertexCount)
+{
+    qCShaderVariant& rVariant = Program("Place", c_szPlaceVertex, c_szColorFragment);
+    for (unsigned int uVertices : {65534u, 65535u})
+    {
+        SCOPED_TRACE(uVertices);
+        qCMeshBuffer& r = Buffer();
+        _qGlMeshFill(r, uVertices, _qGlTriangle(0, 1, uVertices - 1));
+        qCGlCallRecorder oRecorder;
+        ASSERT_TRUE(m_pModule->InstallMeshBuffer(r));
+        bool const bShort = uVertices < 65535;
+        EXPECT_EQ(oRecorder.Joined().find(bShort ? "glBufferData(34963,6," : "glBufferData(34963,12,") == std::string::npos,
+                  false)
+            << oRecorder.Joined();
+        oRecorder.Clear();
+        m_pModule->BindShaderVariant(rVariant);
+        qCDrawPrimitiveEx o;
+        o.m_pMeshData = &r;
+        m_pModule->DrawPrimitive(o, nullptr, nullptr);
+        m_pModule->UnBindShaderVariant(rVariant);
+        EXPECT_EQ(oRecorder.Count("glDrawElements"), 1u);
+        EXPECT_NE(oRecorder.Joined().find(qGlCallText("glDrawElements", GLenum(GL_TRIANGLES), GLsizei(3),
+                                                      GLenum(bShort ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT), nullptr)),
+                  std::string::npos)
+            << oRecorder.Joined();
+    }
+}
+
+TEST_F(qCGlMeshBufferTest, LayersFillTheInterleavedVertex)
+{
+    // Without layers: the source UV first, (0, 0) second.
+    qCMeshBuffer& rPlain = Buffer();
+    _qGlMeshFill(rPlain, 3, _qGlTriangle(0, 1, 2));
+    rPlain.GrabSingle()->m_vVertices[1].m_cColor = qCColor(0.5f, 0.25f, 1.0f, 0.75f);
+    ASSERT_TRUE(m_pModule->InstallMeshBuffer(rPlain));
+    std::vector<VertexBase> const vPlain = ReadBase(rPlain);
+    ASSERT_EQ(vPlain.size(), 3u);
+    EXPECT_EQ(vPlain[2].m_v2Uv1, qCVec2(0.25f, 0.75f));
+    EXPECT_EQ(vPlain[2].m_v2Uv2, qCVec2(0.0f, 0.0f));
+    EXPECT_EQ(vPlain[1].m_cColor.m_fB, 1.0f);
+    EXPECT_EQ(vPlain[1].m_cColor.m_fA, 0.75f);
+
+    // With "uv1", "uv2" and "tangent" layers: theirs.
+    qCMeshBuffer& rLayered = Buffer();
+    _qGlMeshFill(rLayered, 3, _qGlTriangle(0, 1, 2));
+    qSTriangleMesh& rMesh = *rLayered.GrabSingle();
+    rMesh.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameUV1)->m_vtData[2] = qCVec2(0.5f, 0.125f);
+    rMesh.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameUV2)->m_vtData[2] = qCVec2(2.0f, 3.0f);
+    rMesh.AddVertexLayerT<qCVec3VertexLayer>(qIVertexLayer::c_sNameTangent)->m_vtData[2] = qCVec3(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(m_pModule->InstallMeshBuffer(rLayered));
+    std::vector<VertexBase> const vLayered = ReadBase(rLayered);
+    ASSERT_EQ(vLayered.size(), 3u);
+    EXPECT_EQ(vLayered[2].m_v2Uv1, qCVec2(0.5f, 0.125f));
+    EXPECT_EQ(vLayered[2].m_v2Uv2, qCVec2(2.0f, 3.0f));
+    EXPECT_EQ(vLayered[2].m_v3Tangent, qCVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(vLayered[2].m_v3Binormal, qCVec3(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(qCGlMeshBufferTest, DataThatWouldReadPastTheVerticesIsRefused)
+{
+    struct qSCase
+    {
+        char const* m_szName;
+        void (*m_pfEdit)(qSTriangleMesh&);
+        bool m_bInstalls;
+    };
+    qSCase const aCases[] = {
+        {"sound", [](qSTriangleMesh&) {}, true},
+        {"index past the vertices", [](qSTriangleMesh& r) { r.m_vTriangles[0].Set(0, 1, 3); }, false},
+        {"short uv1 layer",
+         [](qSTriangleMesh& r) { r.AddVertexLayerT<qCVec2VertexLayer>(qIVertexLayer::c_sNameUV1)->SetVerticesCount(2); },
+         false},
+        {"uv1 of the wrong class", [](qSTriangleMesh& r) { r.AddVertexLayerT<qCVec4VertexLayer>(qIVertexLayer::c_sNameUV1); },
+         false},
+        {"bones without skinning", [](qSTriangleMesh& r) { r.m_vsBoneNames.AddParam(qCTString<char>("Hip")); }, false},
+        {"bones with skinning",
+         [](qSTriangleMesh& r)
+         {
+             r.m_vsBoneNames.AddParam(qCTString<char>("Hip"));
+             r.AddVertexLayerT<qCSkinningVertexLayer>(qIVertexLayer::c_sNameSkinning)->m_vtData[1].m_afWeights[0] = 1.0f;
+         },
+         true},
+        {"bone index past the bones",
+         [](qSTriangleMesh& r)
+         {
+             r.m_vsBoneNames.AddParam(qCTString<char>("Hip"));
+             r.AddVertexLayerT<qCSkinningVertexLayer>(qIVertexLayer::c_sNameSkinning)->m_vtData[1].m_auIndices[2] = 1;
+         },
+         false},
+    };
+    for (qSCase const& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        qCMeshBuffer& r = Buffer();
+        _qGlMeshFill(r, 3, _qGlTriangle(0, 1, 2));
+        rCase.m_pfEdit(*r.GrabSingle());
+        EXPECT_EQ(m_pModule->InstallMeshBuffer(r), rCase.m_bInstalls);
+        EXPECT_EQ(r.m_pApi != nullptr, rCase.m_bInstalls);
+    }
+}
+
+TEST_F(qCGlMeshBufferTest, VertexArraysPerProgramAndTheInstanceLimit)
+{
+    qCShaderVariant& rFirst = Program("Place", c_szPlaceVertex, c_szColorFragment);
+    qCShaderVariant& rSecond = Program("Instances", c_szInstanceVertex, c_szInstanceFragment);
+    qCMeshBuffer& rBox = Box();
+    qCDrawPrimitiveEx o;
+    o.m_pMeshData = &rBox;
+    auto fnDraw = [&](qCShaderVariant& a_rVariant, qCRenderContext* a_pContext)
+    {
+        m_pModule->BindShaderVariant(a_rVariant);
+        m_pModule->DrawPrimitive(o, a_pContext, nullptr);
+        m_pModule->UnBindShaderVariant(a_rVariant);
+    };
+    qCGlCallRecorder oRecorder;
+    fnDraw(rFirst, nullptr);
+    fnDraw(rSecond, nullptr);
+    EXPECT_EQ(oRecorder.Count("glGenVertexArrays"), 2u);
+    EXPECT_EQ(oRecorder.Count("glVertexAttribPointer"), 2u);   // "position" in each program
+    oRecorder.Clear();
+    fnDraw(rFirst, nullptr);
+    EXPECT_EQ(oRecorder.Count("glGenVertexArrays"), 0u);
+    EXPECT_EQ(oRecorder.Count("glVertexAttribPointer"), 0u);
+    EXPECT_EQ(oRecorder.Count("glDrawElements"), 1u);
+
+    // Instanced: a vertex array of its own; 3000 asked, 2048 drawn.
+    std::vector<qCMatrix4> vWorld(3000);
+    qCRenderContext oContext;
+    oContext.m_uInstanceCount = 3000;
+    oContext.m_pInstanceWorldMatrices = vWorld.data();
+    oRecorder.Clear();
+    fnDraw(rSecond, &oContext);
+    EXPECT_EQ(oRecorder.Count("glGenVertexArrays"), 1u);
+    EXPECT_NE(oRecorder.Joined().find(qGlCallText("glDrawElementsInstanced", GLenum(GL_TRIANGLES), GLsizei(36),
+                                                  GLenum(GL_UNSIGNED_SHORT), nullptr, GLsizei(2048))),
+              std::string::npos)
+        << oRecorder.Joined();
+    EXPECT_EQ(oRecorder.Count("glVertexAttribDivisor"), 10u);   // 4 matrix rows and the colour, on and off
+}
+
+TEST_F(qCGlMeshBufferTest, BoxThroughTheBatchFillsItsProjectedOutline)
+{
+    qCShaderVariant& rVariant = Program("Place", c_szPlaceVertex, c_szColorFragment);
+    qCVec3 const vOffset(0.5f, 0.25f, 0.0f);
+    qCMeshBuffer& rBox = Box(vOffset);
+    qCMaterial oMaterial;
+    qCVec4 const vPlace(0.5f, 0.5f, -0.25f, 0.3f);
+    oMaterial.m_oParams.AddParamVec4(qCGfxId("u_place"))->SetValue(vPlace);
+    oMaterial.m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValue(qCVec4(1.0f, 0.5f, 0.0f, 1.0f));
+    qCRenderContext oContext;
+    Clear();
+    DrawBatch(rBox, rVariant, oMaterial, oContext);
+    qSTestImage const oFrame = ReadFrame();
+
+    // The corners (+-0.5) projected to pixels, top row first.
+    float const fLeft = (((vOffset.m_fX - 0.5f) * vPlace.m_fX + vPlace.m_fZ) + 1.0f) * 0.5f * c_iWidth;
+    float const fRight = (((vOffset.m_fX + 0.5f) * vPlace.m_fX + vPlace.m_fZ) + 1.0f) * 0.5f * c_iWidth;
+    float const fTop = (1.0f - (((vOffset.m_fY + 0.5f) * vPlace.m_fY + vPlace.m_fW) + 1.0f) * 0.5f) * c_iHeight;
+    float const fBottom = (1.0f - (((vOffset.m_fY - 0.5f) * vPlace.m_fY + vPlace.m_fW) + 1.0f) * 0.5f) * c_iHeight;
+    unsigned int uWrong = 0;
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+        {
+            float const fX = float(x) + 0.5f, fY = float(y) + 0.5f;
+            bool const bInside = fX > fLeft + 1 && fX < fRight - 1 && fY > fTop + 1 && fY < fBottom - 1;
+            bool const bOutside = fX < fLeft - 1 || fX > fRight + 1 || fY < fTop - 1 || fY > fBottom + 1;
+            uint8_t const* p = oFrame.At(x, y);
+            if (bInside)
+                uWrong += !(p[0] == 255 && p[1] >= 127 && p[1] <= 128 && p[2] == 0);
+            else if (bOutside)
+                uWrong += !(p[0] == 0 && p[1] == 0 && p[2] == 51);
+        }
+    EXPECT_EQ(uWrong, 0u);
+}
+
+TEST_F(qCGlMeshBufferTest, TwoHundredInstancesDrawTwoHundredBoxes)
+{
+    qCShaderVariant& rVariant = Program("Instances", c_szInstanceVertex, c_szInstanceFragment);
+    qCMeshBuffer& rBox = Box();
+    // A grid of 20 x 10 cells of 16 x 18 pixels, a box of half a cell in
+    // each, with a colour of its own.
+    std::vector<qCMatrix4> vWorld(200);
+    std::vector<qCColor> vColors(200);
+    for (unsigned int u = 0; u < 200; ++u)
+    {
+        vWorld[u].m_af[0][0] = vWorld[u].m_af[1][1] = 0.5f;
+        vWorld[u].m_af[3][0] = float(u % 20) + 0.5f;
+        vWorld[u].m_af[3][1] = float(u / 20) + 0.5f;
+        vColors[u] = qCColor(float(u % 20) / 20.0f, float(u / 20) / 10.0f, 1.0f, 1.0f);
+    }
+    qCMaterial oMaterial;
+    // Cell (i, j) to NDC: x = i / 10 - 1, y = j / 5 - 1 (row 0 at the bottom).
+    oMaterial.m_oParams.AddParamVec4(qCGfxId("u_place"))->SetValue(qCVec4(0.1f, 0.2f, -1.0f, -1.0f));
+    qCRenderContext oContext;
+    oContext.m_uInstanceCount = 200;
+    oContext.m_pInstanceWorldMatrices = vWorld.data();
+    oContext.m_pInstanceColors = vColors.data();
+    Clear();
+    DrawBatch(rBox, rVariant, oMaterial, oContext);
+    qSTestImage const oFrame = ReadFrame();
+    for (unsigned int u = 0; u < 200; ++u)
+    {
+        int const iX = int(u % 20) * 16, iY = c_iHeight - 1 - int(u / 20) * 18;   // the cell's bottom-left pixel
+        uint8_t const* pCentre = oFrame.At(iX + 8, iY - 9);
+        uint8_t const* pCorner = oFrame.At(iX + 1, iY - 1);
+        EXPECT_NEAR(pCentre[0], vColors[u].m_fR * 255.0f, 1.0) << u;
+        EXPECT_NEAR(pCentre[1], vColors[u].m_fG * 255.0f, 1.0) << u;
+        EXPECT_EQ(pCentre[2], 255) << u;
+        EXPECT_EQ(pCorner[2], 51) << u;
+    }
+}
+
+TEST_F(qCGlMeshBufferTest, FullScreenQuadCoversTheFrameWithItsUvs)
+{
+    qCShaderVariant& rVariant = Program("Gradient",
+                                        "in vec3 position;\n"
+                                        "in vec2 inUVs;\n"
+                                        "out vec2 v_uv;\n"
+                                        "void main() { gl_Position = vec4(position, 1.0); v_uv = inUVs; }\n",
+                                        "in vec2 v_uv;\n"
+                                        "out vec4 fragOutColor;\n"
+                                        "void main() { fragOutColor = vec4(v_uv, 0.0, 1.0); }\n");
+    Clear();
+    m_pModule->BindShaderVariant(rVariant);
+    m_pModule->RenderFullScreenQuad(1.0f);
+    m_pModule->UnBindShaderVariant(rVariant);
+    // u grows to the right, v upwards: the top-left pixel is (0, 1).
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+            oReference.Set(x, y, uint8_t((float(x) + 0.5f) / c_iWidth * 255.0f + 0.5f),
+                           uint8_t((1.0f - (float(y) + 0.5f) / c_iHeight) * 255.0f + 0.5f), 0);
+    EXPECT_TRUE(qMatchesReference(ReadFrame(), oReference, "FullScreenQuad"));
+}
