@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libglm-dev rapidjson-dev libmeshoptimizer-dev libimgui-dev libnoise-dev
   libpng-dev libglu1-mesa-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
+  libopenscenegraph-dev
 )
 
 missing=()

@@ -238,40 +238,48 @@ void CMatrix34::LookAt(CVector3 const& a_vTarget, CVector3 const& a_vUpHint)
     MarkOrthonormal(*this);
 }
 
-void CMatrix34::Map(CVector3 const& a_vFrom, CVector3 const& a_vTo)
+bool CMatrix34::GetMapRotation(CVector3 const& a_vFrom, CVector3 const& a_vTo, LwMatrix& a_rTurn)
 {
     if (a_vFrom == g_nullVector || a_vTo == g_nullVector)
     {
-        return;
+        return false;
     }
     LwV3d vFrom = Normalized(a_vFrom), vTo = Normalized(a_vTo);
     float c = LwV3dDotProduct(&vFrom, &vTo);
     if (c >= 0.999f)
     {
-        return;
+        return false;
     }
-    LwMatrix mTurn = {};
+    a_rTurn = LwMatrix{};
     if (c < -0.999f)
     {
         // Opposite directions: a half turn about an axis perpendicular to `from`.
         LwV3d vPerp = vFrom.y * vFrom.y + vFrom.z * vFrom.z < 0.001f ? LwV3d{-vFrom.z, 0.0f, vFrom.x}
                                                                       : LwV3d{0.0f, vFrom.z, -vFrom.y};
         LwV3d w = Cross(Normalized(vPerp), vFrom);
-        mTurn.right = {2 * w.x * w.x - 1, 2 * w.x * w.y, 2 * w.x * w.z};
-        mTurn.up = {2 * w.y * w.x, 2 * w.y * w.y - 1, 2 * w.y * w.z};
-        mTurn.at = {2 * w.z * w.x, 2 * w.z * w.y, 2 * w.z * w.z - 1};
+        a_rTurn.right = {2 * w.x * w.x - 1, 2 * w.x * w.y, 2 * w.x * w.z};
+        a_rTurn.up = {2 * w.y * w.x, 2 * w.y * w.y - 1, 2 * w.y * w.z};
+        a_rTurn.at = {2 * w.z * w.x, 2 * w.z * w.y, 2 * w.z * w.z - 1};
+        return true;
     }
-    else
+    LwV3d u = Cross(vFrom, vTo);
+    float k = (1.0f - c) / LwV3dDotProduct(&u, &u);
+    if (std::fabs(k) > 1000000.0f)
     {
-        LwV3d u = Cross(vFrom, vTo);
-        float k = (1.0f - c) / LwV3dDotProduct(&u, &u);
-        if (std::fabs(k) > 1000000.0f)
-        {
-            return;
-        }
-        mTurn.right = {c + k * u.x * u.x, k * u.x * u.y + u.z, k * u.x * u.z - u.y};
-        mTurn.up = {k * u.x * u.y - u.z, c + k * u.y * u.y, k * u.y * u.z + u.x};
-        mTurn.at = {k * u.x * u.z + u.y, k * u.y * u.z - u.x, c + k * u.z * u.z};
+        return false;
+    }
+    a_rTurn.right = {c + k * u.x * u.x, k * u.x * u.y + u.z, k * u.x * u.z - u.y};
+    a_rTurn.up = {k * u.x * u.y - u.z, c + k * u.y * u.y, k * u.y * u.z + u.x};
+    a_rTurn.at = {k * u.x * u.z + u.y, k * u.y * u.z - u.x, c + k * u.z * u.z};
+    return true;
+}
+
+void CMatrix34::Map(CVector3 const& a_vFrom, CVector3 const& a_vTo)
+{
+    LwMatrix mTurn;
+    if (!GetMapRotation(a_vFrom, a_vTo, mTurn))
+    {
+        return;
     }
     mTurn.flags = lwMATRIXTYPEORTHONORMAL;
     LwV3d vPos = pos;

@@ -58,6 +58,9 @@ struct CMatrix34 : LwMatrix
 
     void LookAt(CVector3 const& a_vTarget, CVector3 const& a_vUpHint);
     void Map(CVector3 const& a_vFrom, CVector3 const& a_vTo);  // turns `from` onto `to`, position kept
+    // The rotation Map applies (zero position, type flags 0); false when there
+    // is none: a zero vector, the same direction, or too ill-conditioned a turn.
+    static bool GetMapRotation(CVector3 const& a_vFrom, CVector3 const& a_vTo, LwMatrix& a_rTurn);
 
     void TransformPoints(CVector3* a_pOut, CVector3 const* a_pIn, int a_iCount) const;
     void TransformVectors(CVector3* a_pOut, CVector3 const* a_pIn, int a_iCount) const;

@@ -18,6 +18,13 @@ bool KWriteReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCou
 // through the loading interface, 8 raw): checked before allocating for them.
 bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count);
 
+// The object as a T when it is of the kind a_uIdent, else null.
+template <class T>
+T* KReferenceOfKind(IKSerializable* a_pObject, unsigned a_uIdent)
+{
+    return a_pObject && a_pObject->IsKindOfClass(a_uIdent) ? dynamic_cast<T*>(a_pObject) : nullptr;
+}
+
 // One reference that must name an object of the kind a_uIdent (of class T):
 // another kind is dropped (null) when the reference is optional; when it is
 // required, another kind and null both fail. False also when the file ends.
@@ -30,6 +37,21 @@ bool KReadReferenceOfKind(IKFile* a_pFile, T*& a_pOut, unsigned a_uIdent, bool a
     {
         return false;
     }
-    a_pOut = pObject && pObject->IsKindOfClass(a_uIdent) ? dynamic_cast<T*>(pObject) : nullptr;
+    a_pOut = KReferenceOfKind<T>(pObject, a_uIdent);
     return a_pOut || !a_bRequired;
+}
+
+// One reference that is null or names an object of the kind a_uIdent (of
+// class T): another kind fails, as does the end of the file.
+template <class T>
+bool KReadTypedReference(IKFile* a_pFile, T*& a_pOut, unsigned a_uIdent)
+{
+    a_pOut = nullptr;
+    IKSerializable* pObject = nullptr;
+    if (!KReadReference(a_pFile, pObject))
+    {
+        return false;
+    }
+    a_pOut = KReferenceOfKind<T>(pObject, a_uIdent);
+    return a_pOut || !pObject;
 }

@@ -147,3 +147,17 @@ char const* KGetClassName(IKBaseClass const* a_pObject);
 char const* KGetClassName(unsigned a_uIdent);
 char const* KGetNameOrClassName(IKSerializable const* a_pObject);
 IKBaseClass* KCheckCastEx(unsigned a_uIdent, IKBaseClass* a_pObject);  // null unless the object is of that kind
+
+// An object of the ident as a T; null, and nothing left behind, when the
+// factory has none or makes something else.
+template <class T>
+T* KCreateClassAs(unsigned a_uIdent)
+{
+    IKBaseClass* pObject = InternKCreateClassIdent(a_uIdent);
+    T* pTyped = dynamic_cast<T*>(pObject);
+    if (pObject && !pTyped)
+    {
+        KDeleteClass(pObject);
+    }
+    return pTyped;
+}

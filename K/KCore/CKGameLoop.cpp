@@ -38,13 +38,7 @@ constexpr uint32_t c_u32TrcTextIdBit = 0x40000000;
 template <class T>
 T* CreateAs(unsigned a_uIdent)
 {
-    IKBaseClass* pObject = InternKCreateClassIdent(a_uIdent);
-    T* pTyped = dynamic_cast<T*>(pObject);
-    if (pObject && !pTyped)
-    {
-        KDeleteClass(pObject);
-    }
-    return pTyped;
+    return KCreateClassAs<T>(a_uIdent);
 }
 
 CKTrcManager* Trc()

@@ -120,10 +120,10 @@ using CInput = TModule<4>;
 class CGraphic : public TModule<2>, public IKGraphicLoopServices
 {
 public:
-    bool CreateRender(CKParams*) override
+    IKSerializable* CreateRender(CKParams*) override
     {
         LogGameLoop(m_sName, "CreateRender");
-        return Answer("render") == 1;
+        return Answer("render") == 1 ? this : nullptr;
     }
     uint32_t* GetRendererFlags() override { return &s_u32RendererFlags; }
     void UpdateAllWorldMatrices() override { LogGameLoop(m_sName, "UpdateAllWorldMatrices"); }
@@ -439,7 +439,7 @@ TEST_F(CGameLoopTest, ErrorTextsComeFromTheModulesErrorObject)
                   "donc faire un seek dans le fichier."},
         {0x20005, "L'erreur n'est pas documentee par le module KCore"},
         {0x70000, "L'erreur n'est pas referencee."},
-        {0x10005, "L'erreur n'est pas referencee."},  // the graphics module registers none yet
+        {0x10005, "La geometrie n'a pu etre creee"},  // the graphics module's error object
     };
     for (Case const& c : cases)
     {

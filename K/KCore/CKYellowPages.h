@@ -39,6 +39,7 @@ class CKSrvTrigger;
 class CKTrcManager;
 class CLocManager;
 class CManager2d;
+class CScreen;
 class CSGRootNode;
 class CSGSectorRoot;
 class CTextureManager;
@@ -181,6 +182,8 @@ public:
     CVideoManager* GetVideoManager() const { return m_pVideoManager; }
     void SetErrorManager(CKErrorManager* a_p) { m_pErrorManager = a_p; }
     CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
+    void SetScreen(CScreen* a_p) { m_pScreen = a_p; }  // by the screen itself, as it comes and goes
+    CScreen* GetScreen() const { return m_pScreen; }
 
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
     IKModule* m_pGraphicModule = nullptr;
@@ -223,6 +226,7 @@ public:
     CKSrvMusic* m_pServiceMusic = nullptr;
     CVideoManager* m_pVideoManager = nullptr;
     CKErrorManager* m_pErrorManager = nullptr;
+    CScreen* m_pScreen = nullptr;
 };
 
 extern constinit CKYellowPages* g_pYellowPages;

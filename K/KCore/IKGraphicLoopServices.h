@@ -15,7 +15,7 @@ class IKGraphicLoopServices
 {
 public:
     virtual ~IKGraphicLoopServices() = default;
-    virtual bool CreateRender(CKParams* a_pParams) = 0;  // false: no renderer
+    virtual IKSerializable* CreateRender(CKParams* a_pParams) = 0;  // the renderer; null: none
     virtual uint32_t* GetRendererFlags() = 0;             // the renderer's flag word; null without one
     virtual void UpdateAllWorldMatrices() = 0;
     virtual void InitializeVideoModule() = 0;
@@ -26,7 +26,8 @@ public:
     virtual void PurgeAllFreeList() = 0;  // the graphics module's cached free lists, when a level goes
     // A sector's scene root (the CSGSectorRoot a level file names, given as the
     // object it is) attached to the renderer's root node; false, nothing
-    // changed, when it already has a parent or there is no renderer root.
+    // changed, when it already has a parent, is no sector root or there is no
+    // renderer root.
     virtual bool AttachSectorRoot(IKSerializable* a_pRoot) = 0;
     virtual void DetachSectorRoot(IKSerializable* a_pRoot) = 0;  // nothing unless the renderer's root is its parent
     // The 2D manager's walk over its nodes (CManager2d::RecursiveNodeReach);

@@ -1,10 +1,17 @@
-// What the game engine tells its host: a hook's mirror entity (the
-// general-engine object that stands for the hook in the host's game scene),
-// the coming and going of levels, sector changes and text variables. Declared here so
+// What the game engine tells its host and asks of it: a hook's mirror entity
+// (the general-engine object that stands for the hook in the host's game
+// scene), the coming and going of levels, sector changes, text variables, the
+// scene graph's changes and the size of the host's main render window. Declared here so
 // the game engine builds alone; the bridge installs the real host at start-up,
 // tests a recording one. With none installed, hooks have no mirror.
 #pragma once
 
+#include <cstdint>
+
+class CGeometry;
+class CNode;
+class CSGBranch;
+class CSGLeaf;
 class IKHook;
 class IKSerializable;
 class qCSpawnable;
@@ -37,6 +44,21 @@ public:
     // on the loading thread too: the host queues it for its main thread.
     virtual void OnSectorChange(unsigned a_uSector) = 0;
     virtual void OnLocVarValueModified() = 0;  // a text variable was set by its index
+
+    // The scene graph's reports, made as the change happens; while a sector
+    // streams they come from the loading thread, and the host queues them.
+    // bone 255: the leaf hangs from the branch itself.
+    virtual void OnBranchAttachChild(CSGBranch&, CSGLeaf&, int /*a_iBone*/) {}
+    virtual void OnBranchDetachChild(CSGBranch&, CSGLeaf&) {}
+    virtual void OnGraphicNodeDestroy(CSGLeaf&) {}
+    virtual void OnGeometryAddedToNode(CNode&, CGeometry&) {}
+    virtual void OnGeometryRemovedFromNode(CNode&, CGeometry&) {}
+    // The general engine's main render window in pixels; 0 x 0 while it has none.
+    virtual void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight)
+    {
+        a_rWidth = 0;
+        a_rHeight = 0;
+    }
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

@@ -11,6 +11,9 @@
 #include "K/KBasic/CVector3.h"
 #include "SceneLib/src/plcore/LwTypes.h"
 
+class CSGLeaf;
+class IKHook;
+class IKSerializable;
 struct LwFrame;
 
 // The game loop's 16 KB work memory (allocated by CKGameLoop::InitializeModule),
@@ -30,6 +33,14 @@ float INVSQRTF(float a_f);
 // The library's frame marking, the root listed under the dirty-frame lock and
 // only when it is not marked yet: a marked root costs no lock.
 void FrameUpdateObjects(LwFrame* a_pFrame);
+
+// A hook's scene leaf (the graphics module defines these: storing a leaf as
+// the hook's serializable needs the leaf's class). Each tells the hook through
+// its own KGLObjectAttached / KGLObjectDetached, not the host.
+bool KAttachLeafToHook(CSGLeaf* a_pLeaf, IKHook* a_pHook);  // true
+bool KChangeLeafOnHook(CSGLeaf* a_pLeaf, IKHook* a_pHook);  // the old leaf detached first; true
+void KDetachLeafToHook(IKHook* a_pHook);
+IKSerializable* GetSerializableFromSGLeaf(CSGLeaf* a_pLeaf);  // the leaf itself
 
 uint32_t GetIdFromString(char const* a_szText);          // byte i XORs into byte i mod 4, little-endian
 uint16_t GetIdFromStringOn16Bits(char const* a_szText);  // byte i XORs into byte i mod 2

@@ -55,7 +55,7 @@ public:
         }
         return true;
     }
-    bool CreateRender(CKParams*) override { return true; }
+    IKSerializable* CreateRender(CKParams*) override { return this; }
     uint32_t* GetRendererFlags() override { return nullptr; }
     void UpdateAllWorldMatrices() override { m_Calls.push_back("matrices"); }
     void InitializeVideoModule() override {}

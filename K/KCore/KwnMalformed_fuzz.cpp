@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "K/KCore/KwnMalformed.h"
+#include "K/KCore/KTestKwnMalformed.h"
 
 using namespace kwnmalformed;
 

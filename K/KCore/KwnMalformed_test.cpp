@@ -1,7 +1,7 @@
 // The ".KWN" malformed-input harness: every row's seeds read, and every
-// mutation of them loads or fails soundly (KwnMalformed.h). Sharded: each
+// mutation of them loads or fails soundly (KTestKwnMalformed.h). Sharded: each
 // row reads thousands of files.
-#include "K/KCore/KwnMalformed.h"
+#include "K/KCore/KTestKwnMalformed.h"
 
 #include <gtest/gtest.h>
 

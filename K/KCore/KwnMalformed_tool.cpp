@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "K/KCore/KwnMalformed.h"
+#include "K/KCore/KTestKwnMalformed.h"
 
 using namespace kwnmalformed;
 

@@ -37,7 +37,7 @@ namespace
 SSeenBeforeMain const s_SeenBeforeMain;
 
 constexpr CKParams c_Defaults;
-static_assert(c_Defaults.m_u32Width == 800 && c_Defaults.m_u32Height == 600 && c_Defaults.m_u32Reserved == 0);
+static_assert(c_Defaults.m_u32Width == 800 && c_Defaults.m_u32Height == 600 && c_Defaults.m_u32Depth == 0);
 static_assert(c_Defaults.m_pDisplayHandle == nullptr && c_Defaults.m_u8VideoModeSet == 0 && c_Defaults.m_u8Reserved == 1);
 static_assert(c_Defaults.m_u64Reserved == 0 && c_Defaults.m_i32GameState == -1 && !c_Defaults.m_bPerformanceAnalysis);
 static_assert(c_Defaults.m_BackgroundColor == CColor{0, 0, 0, 0});

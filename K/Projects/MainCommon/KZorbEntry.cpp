@@ -27,7 +27,7 @@ extern "C" void Zorb_Init(char const* a_szCommandLine)
 {
     g_Params.m_u32Width = 800;
     g_Params.m_u32Height = 600;
-    g_Params.m_u32Reserved = 0;
+    g_Params.m_u32Depth = 0;
     g_Params.m_u64Reserved = 0;
     g_Params.m_u8VideoModeSet = 0;
     // The core objects first: after a shutdown they are made again, and the

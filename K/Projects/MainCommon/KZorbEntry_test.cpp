@@ -1,18 +1,17 @@
-// The host's entry points with doubles for the modules and the game
+// The host's entry points with the real graphics module, level and
+// localisation manager and doubles for the other modules and the game
 // manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CLocManager.h"
-#include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestDisk.h"
@@ -33,33 +32,6 @@ public:
     void PostUpdate(IKTime*) override {}
 };
 
-// The graphics module starts the scene library as the game's does.
-class CGraphic : public TModule<2>, public IKGraphicLoopServices
-{
-public:
-    int InitializeModule(CKParams*) override
-    {
-        m_pEngine = std::make_unique<LwTestEngine>();
-        return m_pEngine->m_bStart ? 1 : 0x10001;
-    }
-    void DestroyModule() override { m_pEngine.reset(); }
-    bool CreateRender(CKParams*) override { return true; }
-    uint32_t* GetRendererFlags() override { return &m_u32Flags; }
-    void UpdateAllWorldMatrices() override {}
-    void InitializeVideoModule() override {}
-    void TrcModalBox(uint32_t, bool, float) override {}
-    void HideMessageBox() override {}
-    void SyncAllFileSystems() override { ::SyncAllFileSystems(); }
-    void CloseLwFileSystem() override { ::CloseLwFileSystem(); }
-    void PurgeAllFreeList() override { s_Log.push_back("PurgeAllFreeList"); }
-    bool AttachSectorRoot(IKSerializable*) override { return true; }
-    void DetachSectorRoot(IKSerializable*) override {}
-    void RecursiveNodeReach(unsigned char, void*) override {}
-
-    std::unique_ptr<LwTestEngine> m_pEngine;
-    uint32_t m_u32Flags = 0;
-};
-
 // The sound module opens the scene library's file systems.
 class CSound : public TModule<3>
 {
@@ -70,7 +42,6 @@ public:
 using CGame = kwn::CGameManager;  // logs into kwn::Log()
 }  // namespace
 
-K_REGISTER_CLASS(CGraphic, 0, 2, 1);
 K_REGISTER_CLASS(CSound, 0, 3, 1);
 using CInput = TModule<4>;
 K_REGISTER_CLASS(CInput, 0, 4, 1);

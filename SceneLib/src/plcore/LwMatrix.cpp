@@ -190,6 +190,7 @@ static void GeneralInverse(LwMatrix* out, const LwMatrix* in)
     out->pos.y = -(p.x * out->right.y + p.y * out->up.y + p.z * out->at.y);
     out->pos.z = -(p.x * out->right.z + p.y * out->up.z + p.z * out->at.z);
     out->flags = 0;
+    _lwMatrixClearPads(out);
 }
 
 LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
@@ -205,6 +206,7 @@ LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in)
         out->pos.y = -LwV3dDotProduct(&in->pos, &in->up);
         out->pos.z = -LwV3dDotProduct(&in->pos, &in->at);
         out->flags = lwMATRIXTYPEORTHONORMAL;
+        _lwMatrixClearPads(out);
         return out;
     }
     GeneralInverse(out, in);

@@ -132,6 +132,13 @@ LwV3d* LwMatrixGetUp(LwMatrix* matrix);
 LwV3d* LwMatrixGetAt(LwMatrix* matrix);
 LwV3d* LwMatrixGetPos(LwMatrix* matrix);
 
+// The pad words of a computed matrix: written, so a result copied whole
+// (Combine, a saved matrix) never carries undefined bytes.
+inline void _lwMatrixClearPads(LwMatrix* m)
+{
+    m->pad1 = m->pad2 = m->pad3 = 0;
+}
+
 LwMatrix* LwMatrixMultiply(LwMatrix* out, const LwMatrix* a, const LwMatrix* b);   // a then b; out differs from both
 // LwMatrixMultiply with the module's globals given: a walk that multiplies
 // many matrices finds them once.
@@ -146,6 +153,7 @@ inline LwMatrix* _lwMatrixMultiplyWith(const LwMatrixGlobals* g, LwMatrix* out, 
     else
         g->m_pMultiply(out, a, b);
     out->flags = a->flags & b->flags;
+    _lwMatrixClearPads(out);
     return out;
 }
 LwMatrix* LwMatrixInvert(LwMatrix* out, const LwMatrix* in);                       // out differs from in

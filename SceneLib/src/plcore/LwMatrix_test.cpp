@@ -208,6 +208,39 @@ TEST_F(LwMatrixTest, RotateAndTransformPreAndPostConcatenate) {
     expectSame(replaced, other, "replace");
 }
 
+// Results that are computed, not copied, write their pad words: a matrix
+// saved after a product is then the same bytes on every run.
+TEST_F(LwMatrixTest, ComputedResultsWriteZeroPads) {
+    LwMatrix a = General(), b = General();
+    a.flags = b.flags = 0;
+    b.pos = {1, 2, 3};
+    LwMatrix orthonormal;
+    LwMatrixSetIdentity(&orthonormal);
+    orthonormal.pos = {4, 5, 6};
+    orthonormal.flags = lwMATRIXTYPEORTHONORMAL;
+    auto stale = [] {
+        LwMatrix m;
+        std::memset(&m, 0xA5, sizeof m);
+        return m;
+    };
+    auto expectZeroPads = [](const LwMatrix &m, const char *what) {
+        EXPECT_EQ(m.pad1, 0u) << what;
+        EXPECT_EQ(m.pad2, 0u) << what;
+        EXPECT_EQ(m.pad3, 0u) << what;
+    };
+    LwMatrix out = stale();
+    expectZeroPads(*LwMatrixMultiply(&out, &a, &b), "product");
+    out = stale();
+    expectZeroPads(*LwMatrixInvert(&out, &a), "general inverse");
+    out = stale();
+    expectZeroPads(*LwMatrixInvert(&out, &orthonormal), "orthonormal inverse");
+    for (LwInt32 combine : {lwCOMBINEPRECONCAT, lwCOMBINEPOSTCONCAT}) {
+        LwMatrix m = General();
+        m.flags = 0;
+        expectZeroPads(*LwMatrixTransform(&m, &b, combine), "transform");
+    }
+}
+
 TEST_F(LwMatrixTest, OptimizeSetsFlagsFromTolerances) {
     LwMatrix m;
     LwMatrixSetIdentity(&m);

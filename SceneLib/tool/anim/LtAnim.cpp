@@ -62,7 +62,16 @@ void Copy(LtAnimInterpolator *pDst, LwInt32 iDst, const LtAnimInterpolator *pSrc
 
 // ---- Registry ---------------------------------------------------------------
 
-LwBool LtAnimInitialize() { return LwEngineRegisterPlugin(0, lwID_ANIMTOOLKIT, AnimOpen, AnimClose) > 0; }
+// The toolkit's schemes belong to one start of the library: a start that
+// failed before its close ran (its open or start refused) would otherwise
+// leave them registered, and the next start could register none again.
+LwBool LtAnimInitialize() {
+    if (LwEngineRegisterPlugin(0, lwID_ANIMTOOLKIT, AnimOpen, AnimClose) <= 0) {
+        return 0;
+    }
+    LtAnimInterpolatorInfoBlockNumEntries = 0;
+    return 1;
+}
 
 // Nothing is allocated from the animation free list, so none is made; the
 // setting is kept for callers that set it.

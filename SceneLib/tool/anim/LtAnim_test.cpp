@@ -144,6 +144,21 @@ TEST_F(LtAnimTest, RegistryHoldsSixteenDistinctSchemes) {
     LtAnimInterpolatorInfoBlockNumEntries = before;
 }
 
+// A start refused at open leaves no close to run: the schemes it registered
+// must not keep the next start from registering them.
+TEST(LtAnimStart, AStartAfterARefusedOpenRegistersItsSchemesAgain) {
+    LwTestEngine first(lwENGINEFLAG_FREELISTSOFF, false);
+    ASSERT_TRUE(first.m_bInit);
+    ASSERT_TRUE(LtAnimAttachAsTheGame());
+    ASSERT_NE(LtAnimGetInterpolatorInfo(ltCOMPRESSEDSCHEMEID), nullptr);
+    ASSERT_TRUE(LwEngineTerm());  // as a refused open leaves it
+    first.m_bInit = false;
+    LwTestEngine second(lwENGINEFLAG_FREELISTSOFF, false);
+    ASSERT_TRUE(second.m_bInit);
+    EXPECT_TRUE(LtAnimAttachAsTheGame());
+    EXPECT_NE(LtAnimGetInterpolatorInfo(ltCOMPRESSEDSCHEMEID), nullptr);
+}
+
 TEST_F(LtAnimTest, StreamVersions) {
     Bytes written = Write(m_pAnim);
     ASSERT_EQ(written.size(), 12u + 24u + 3u * 36u);

@@ -29,6 +29,8 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -72,9 +74,11 @@ inline size_t AllocationLimit(size_t a_uInputSize)
     return std::max<size_t>(a_uInputSize, 64) * 64;
 }
 
-// Harness items, of a class type with no class of the engine's (so low ids
-// keep the class table, and the inputs, small): their arrays refuse what the
-// limit would refuse, through the factory's null answer.
+// Harness items, of ids no class of the engine's takes (low ones keep the
+// class table, and the inputs, small): their arrays refuse what the limit
+// would refuse, through the factory's null answer.
+inline constexpr unsigned c_uItemAId = 7;
+inline constexpr unsigned c_uItemBId = 2;
 template <unsigned TId>
 class THarnessItem : public kwn::TItem<13, TId>
 {
@@ -111,13 +115,13 @@ void KwnAllowArrays(CKCoreFactory& a_rFactory, unsigned a_uType, unsigned a_uId)
 class CKwnWorld : public kwn::CLoadingWorld
 {
 public:
-    using CItemA = THarnessItem<1>;
-    using CItemB = THarnessItem<2>;
+    using CItemA = THarnessItem<c_uItemAId>;
+    using CItemB = THarnessItem<c_uItemBId>;
     CKwnWorld()
     {
-        m_World.m_Factory.AddPluginInfo(13, 1, &KTCreateClass<CItemA>, &KTDeleteClass<CItemA>,
+        m_World.m_Factory.AddPluginInfo(13, c_uItemAId, &KTCreateClass<CItemA>, &KTDeleteClass<CItemA>,
                                         &KwnCappedCreateArray<CItemA>, &KTDeleteArrayClass<CItemA>);
-        m_World.m_Factory.AddPluginInfo(13, 2, &KTCreateClass<CItemB>, &KTDeleteClass<CItemB>,
+        m_World.m_Factory.AddPluginInfo(13, c_uItemBId, &KTCreateClass<CItemB>, &KTDeleteClass<CItemB>,
                                         &KwnCappedCreateArray<CItemB>, &KTDeleteArrayClass<CItemB>);
         m_World.m_Factory.AddPluginInfo(12, 900, &KTCreateClass<kwn::CItem>, &KTDeleteClass<kwn::CItem>,
                                         &KwnCappedCreateArray<kwn::CItem>, &KTDeleteArrayClass<kwn::CItem>);
@@ -127,20 +131,34 @@ public:
             for (uint32_t i = 0; i < row.m_u32Count; ++i)
             {
                 SKClassEntry& entry = row.m_pEntries[i];
-                bool bHarness = (uType == 13 && (i == 1 || i == 2)) || (uType == 12 && i == 900);
+                bool bHarness = (uType == 13 && (i == c_uItemAId || i == c_uItemBId)) || (uType == 12 && i == 900);
                 if (entry.m_pCreate && !bHarness)
                 {
                     entry.m_pCreateArray = KwnRefusedArray;
                 }
             }
         }
+        // The scene graph's classes, which the graph rows load, within the limit.
+        Capped<CSGMovable>();
+        Capped<CSGLeaf>();
+        Capped<CSGBranch>();
+        Capped<CNode>();
+        Capped<CSGRootNode>();
+        Capped<CSGSectorRoot>();
+        // The graphics module over the world's library (started already): its
+        // renderer takes the graph rows' renderer blocks and runs their frames.
+        // The other rows have the recording module, which hands out the
+        // sector level's roots; the graph rows swap the real one in.
+        m_World.m_pPages->SetGraphicModule(&m_Graphic);
+        m_Graphic.CreateRender(&m_GraphicParams);
+        m_Graphic.Update(nullptr);  // a first frame makes the cameras' lasting buffers
         // The sector level's classes, which its file creates in arrays.
         KwnAllowArrays<CKSector>(m_World.m_Factory, 12, 4);
         KwnAllowArrays<CKSas>(m_World.m_Factory, 12, 17);
         KwnAllowArrays<CKMeshKluster>(m_World.m_Factory, 12, 66);
         KwnAllowArrays<CKBeaconKluster>(m_World.m_Factory, 12, 73);
         m_World.m_pPages->SetCurrentLevel(&m_Level);
-        m_World.m_pPages->SetGraphicModule(&m_Graphic);
+        m_World.m_pPages->SetGraphicModule(&m_RecordingGraphic);
         m_World.m_pPages->SetServiceBeacon(&m_Beacons);
         m_World.m_pPages->SetLocManager(&m_Loc);
         m_pGame = new kwn::CGameManager;
@@ -154,6 +172,8 @@ public:
         m_Loading.UnloadStream(-1);
         m_Level.Destroy();
         m_World.m_pPages->SetServiceBeacon(nullptr);
+        m_World.m_pPages->SetGraphicModule(&m_Graphic);
+        m_Graphic.DestroyModule();
         m_World.m_pPages->SetGraphicModule(nullptr);
         m_World.m_pPages->SetCurrentLevel(nullptr);
         m_World.m_Core.UnregisterGuidObject(&m_Guided);
@@ -181,12 +201,12 @@ public:
             m_aSource[2].m_pRef = &m_Guided;
             m_aSourceB[0].m_pRef = &m_aSource[0];
             m_aSource[5].m_pRef = &m_aSourceB[1];
-            kwn::SLevelClass items(13, 1, 1, 1);
+            kwn::SLevelClass items(13, c_uItemAId, 1, 1);
             items.m_GuidObjects = {{&m_Guided}};
             items.m_Level = {{&m_aSource[0]}, {&m_aSource[1]}, {&m_aSource[2]}, {&m_aSource[3]}};
             items.m_Streams[0] = {{&m_aSource[4]}, {&m_aSource[5]}};
             items.m_Streams[1] = {{&m_aSource[6]}};
-            kwn::SLevelClass others(13, 2, 2);
+            kwn::SLevelClass others(13, c_uItemBId, 2);
             others.m_Level = {{&m_aSourceB[0]}};
             others.m_Streams[0] = {{&m_aSourceB[1]}, {&m_aSourceB[2]}};
             IKService* pLife = m_Services.FindService(1);
@@ -213,7 +233,7 @@ public:
             auto Sector = [this](uint16_t a_u16Number, std::vector<IKSerializable*> a_Sas, IKSerializable* a_pBeacons,
                                  IKSerializable* a_pMeshes) {
                 kwn::SSectorData data;
-                data.m_pRoot = &m_Graphic.m_aRoots[a_u16Number];
+                data.m_pRoot = &m_RecordingGraphic.m_aRoots[a_u16Number];
                 data.m_u16Number = a_u16Number;
                 data.m_Sas = std::move(a_Sas);
                 data.m_pBeaconHead = a_pBeacons;
@@ -223,7 +243,7 @@ public:
             };
             auto With = [a_bKlusters](IKSerializable* a_pKluster) { return a_bKlusters ? a_pKluster : nullptr; };
             kwn::SLevelClass roots(11, 2, 0);
-            roots.m_Level = {{&m_Graphic.m_aRoots[0]}, {&m_Graphic.m_aRoots[1]}, {&m_Graphic.m_aRoots[2]}};
+            roots.m_Level = {{&m_RecordingGraphic.m_aRoots[0]}, {&m_RecordingGraphic.m_aRoots[1]}, {&m_RecordingGraphic.m_aRoots[2]}};
             kwn::SLevelClass sectors(12, 4);
             sectors.m_Level = {Sector(0, {}, With(&m_aBeaconSource[0]), With(&m_aMeshSource[0])),
                                Sector(1, {&m_aSasSource[0]}, nullptr, nullptr),
@@ -284,6 +304,16 @@ public:
                                         CFileIOManager::ePathData, false, -1, nullptr);
     }
 
+    template <class T>
+    void Capped()
+    {
+        T probe;
+        m_World.m_Factory.m_aRows[probe.GetClassType()].m_pEntries[probe.GetClassID()].m_pCreateArray =
+            KwnCappedCreateArray<T>;
+    }
+
+    CKParams m_GraphicParams;
+    CKGraphic m_Graphic;
     CItemA m_Guided;
     CItemA m_aSource[8];
     CItemB m_aSourceB[8];
@@ -292,7 +322,7 @@ public:
     kwn::CGameManager* m_pGame = nullptr;
     std::unique_ptr<kwn::CLevelWriter> m_pWriter;
     CKLevel m_Level;
-    kwn::CGraphic m_Graphic;
+    kwn::CGraphic m_RecordingGraphic;  // the graphics module of every row but the graph's
     kwn::CBeacons m_Beacons;
     CKSector m_aSectorSource[3];  // what the sector level's writer writes for its objects
     CKSas m_aSasSource[2];
@@ -432,8 +462,8 @@ inline std::vector<Bytes> SaveSeeds(CKwnWorld& a_W)
         return {};
     }
     CKLoadingManager& loading = a_W.m_Loading;
-    kwn::CGameManager::s_ToSave = {loading.GetInstance(13, 1, 1), loading.GetInstance(13, 2, 0),
-                                   a_W.m_Services.FindService(1), loading.GetInstance(13, 1, 2)};
+    kwn::CGameManager::s_ToSave = {loading.GetInstance(13, c_uItemAId, 1), loading.GetInstance(13, c_uItemBId, 0),
+                                   a_W.m_Services.FindService(1), loading.GetInstance(13, c_uItemAId, 2)};
     CFileInMem block;
     block.Create(64, 256);
     IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
@@ -470,6 +500,81 @@ inline std::vector<Bytes> BlockSeeds(CKwnWorld&)
         seeds[i] = Bytes(target.m_pData, target.m_pData + target.m_i32Length);
     }
     return {seeds[0], seeds[1]};
+}
+
+// A level of the scene graph under the graphics module's renderer: the
+// renderer's block (root, fog, flags, its list), the root node, a sector root
+// numbered 3 with a branch of three leaves (one on a bone) and a node, and a
+// lone movable. Links, flags and numbers are written here: the classes' Save
+// writes the matrix only.
+inline bool KwnWriteLeaf(IKFile* a_pFile, IKSerializable* a_pParent, uint32_t a_u32Flags, uint8_t a_u8Bone,
+                         IKSerializable* a_pNext)
+{
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    m.pos = {1.0f, 2.0f, 3.0f};
+    return a_pFile->Write(&m, sizeof m) == sizeof m && KWriteReference(a_pFile, a_pParent) &&
+           a_pFile->Write(&a_u32Flags, 4) == 4 && a_pFile->Write(&a_u8Bone, 1) == 1 &&
+           KWriteReference(a_pFile, a_pNext);
+}
+
+inline std::vector<Bytes> SceneGraphSeeds(CKwnWorld& a_W)
+{
+    CSGRootNode root;
+    CSGSectorRoot sector;
+    CSGBranch branch;
+    CSGLeaf leafA, leafB, leafC;
+    CNode node;
+    CSGMovable movable;
+    kwn::SLevelClass graphic(0, 2, 0), roots(11, 1), sectors(11, 2), branches(11, 9), leaves(11, 8), nodes(11, 3),
+        movables(11, 5);
+    graphic.m_Level = {{&a_W.m_Graphic, [&](IKFile* f) {
+                            uint8_t const aFog[4] = {10, 20, 30, 255};
+                            float const fFogStart = 0.5f;
+                            uint32_t const au32Words[2] = {0x0F, 2};  // flags (bits 1-3 cleared by the load), N
+                            return KWriteReference(f, &root) && f->Write(aFog, 4) == 4 &&
+                                   f->Write(&fFogStart, 4) == 4 && f->Write(au32Words, 8) == 8 &&
+                                   KWriteReference(f, nullptr) && KWriteReference(f, nullptr);
+                        }}};
+    roots.m_Level = {{&root, [&](IKFile* f) {
+                          return KwnWriteLeaf(f, nullptr, 0, 255, nullptr) && KWriteReference(f, &sector);
+                      }}};
+    sectors.m_Level = {{&sector, [&](IKFile* f) {
+                            int32_t const i32Number = 3;
+                            return KwnWriteLeaf(f, &root, 0x10, 255, nullptr) && KWriteReference(f, &branch) &&
+                                   KWriteReference(f, nullptr) && f->Write(&i32Number, 4) == 4 &&
+                                   KWriteReference(f, nullptr);
+                        }}};
+    branches.m_Level = {{&branch, [&](IKFile* f) {
+                             return KwnWriteLeaf(f, &sector, 0, 255, nullptr) && KWriteReference(f, &leafA);
+                         }}};
+    leaves.m_Level = {{&leafA, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x08, 255, &leafB); }},
+                      {&leafB, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x04, 3, &leafC); }},
+                      {&leafC, [&](IKFile* f) { return KwnWriteLeaf(f, &branch, 0x01, 255, &node); }}};
+    nodes.m_Level = {{&node, [&](IKFile* f) {
+                          return KwnWriteLeaf(f, &branch, 0x20, 255, nullptr) && KWriteReference(f, nullptr) &&
+                                 KWriteReference(f, nullptr);
+                      }}};
+    movables.m_Level = {{&movable}};
+    kwn::CLevelWriter writer({graphic, roots, sectors, branches, leaves, nodes, movables});
+    return {writer.Level()};
+}
+
+// An accepted level gets its world matrices brought up to date and one frame.
+inline int ReadSceneGraph(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_Graphic);
+    a_W.Put("LVL004\\LVL04.KWN", a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(4);
+    if (iResult == 1)
+    {
+        a_W.m_Graphic.UpdateAllWorldMatrices();
+        a_W.m_Graphic.Update(nullptr);
+    }
+    a_W.m_Loading.UnloadKLevel();
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_RecordingGraphic);
+    return iResult;
 }
 
 inline std::vector<Bytes> SectorLevelSeeds(CKwnWorld& a_W)
@@ -542,7 +647,7 @@ inline std::vector<Bytes> LocTextSeeds(CKwnWorld&)
 // Global texts over the game file's sizes, then a text looked up and a variable set.
 inline int ReadLocTexts(CKwnWorld& a_W, Bytes const& a_Input)
 {
-    a_W.m_Graphic.m_Calls.clear();  // its record of the text refreshes keeps its room
+    a_W.m_RecordingGraphic.m_Calls.clear();  // its record of the text refreshes keeps its room
     CLocManager loc;
     if (KwnReadObject(LocGameSeeds(a_W)[0], [&loc](IKFile* a_pFile) { return loc.Load(a_pFile, eSerializationGame); }) != 1)
     {
@@ -604,6 +709,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
         {"memory-card save", SaveSeeds, ReadSave, true},
         {"memory block", BlockSeeds, ReadBlock},
+        {"scene graph", SceneGraphSeeds, ReadSceneGraph},
         {"sector level", SectorLevelSeeds, ReadLevel<5>},
         {"sector stream", SectorStreamSeeds, ReadSectorStream, false, true},
         {"loc game data", LocGameSeeds, ReadLocGame},

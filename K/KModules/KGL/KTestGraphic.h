@@ -1,0 +1,262 @@
+// Test helpers of the graphics module: a host that records the scene
+// graph's reports under names the test gives and answers a render-window
+// size, doubles of the renderer's managers that log their calls, and the
+// module started on the null device over a world of the test's own. Tests
+// and benchmarks only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "K/KCore/IKMirrorEntityHost.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/Main/CBackgroundManager.h"
+#include "K/KModules/KGL/Main/CLightManager.h"
+#include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KGL/Main/CSpawnManager.h"
+#include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "SceneLib/src/LwTestHost.h"
+
+namespace kgl
+{
+inline std::vector<std::string>& Log()
+{
+    static std::vector<std::string> s_Log;
+    return s_Log;
+}
+
+// Records "attach parent leaf bone", "detach parent leaf" and "destroy leaf";
+// Take names the objects by m_Names, given before or after the reports
+// (objects without a name read "?").
+class CSceneHost : public IKMirrorEntityHost
+{
+public:
+    explicit CSceneHost(uint32_t a_u32Width = 320, uint32_t a_u32Height = 180)
+        : m_u32Width(a_u32Width), m_u32Height(a_u32Height)
+    {
+        Install(this);
+    }
+    ~CSceneHost() override { Install(nullptr); }
+    qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&) override
+    {
+        return nullptr;
+    }
+    void DespawnMirrorEntity(qCSpawnable*, bool) override {}
+    void OnLevelLoaded(unsigned char) override {}
+    void OnLevelUnloaded() override {}
+    void OnSectorChange(unsigned) override {}
+    void OnLocVarValueModified() override {}
+    void OnBranchAttachChild(CSGBranch& a_rBranch, CSGLeaf& a_rLeaf, int a_iBone) override
+    {
+        m_Reports.push_back({"attach", &a_rBranch, &a_rLeaf, a_iBone});
+    }
+    void OnBranchDetachChild(CSGBranch& a_rBranch, CSGLeaf& a_rLeaf) override
+    {
+        m_Reports.push_back({"detach", &a_rBranch, &a_rLeaf, -1});
+    }
+    void OnGraphicNodeDestroy(CSGLeaf& a_rLeaf) override { m_Reports.push_back({"destroy", nullptr, &a_rLeaf, -1}); }
+    void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
+    {
+        a_rWidth = m_u32Width;
+        a_rHeight = m_u32Height;
+    }
+    std::string Name(void const* a_p) const
+    {
+        auto it = m_Names.find(a_p);
+        return it == m_Names.end() ? "?" : it->second;
+    }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> reports;
+        for (SReport const& r : m_Reports)
+        {
+            std::string s = r.m_pKind;
+            s += r.m_pBranch ? " " + Name(r.m_pBranch) : "";
+            s += " " + Name(r.m_pLeaf);
+            s += r.m_iBone >= 0 ? " " + std::to_string(r.m_iBone) : "";
+            reports.push_back(s);
+        }
+        m_Reports.clear();
+        return reports;
+    }
+
+    struct SReport
+    {
+        char const* m_pKind;
+        void const* m_pBranch;
+        void const* m_pLeaf;
+        int m_iBone;
+    };
+    uint32_t m_u32Width;
+    uint32_t m_u32Height;
+    std::map<void const*, std::string> m_Names;
+    std::vector<SReport> m_Reports;
+};
+
+// A renderable manager double: logs "<name>.<call>" for its frame calls and
+// its deletion.
+template <class TBase>
+class TLoggedRendable : public TBase
+{
+public:
+    ~TLoggedRendable() override { Log().push_back(std::string(Name()) + ".delete"); }
+    void PreUpdate(IKTime*) override { Log().push_back(std::string(Name()) + ".PreUpdate"); }
+    void UpdateAndExtract(IAccumulator**, IKTime*) override
+    {
+        Log().push_back(std::string(Name()) + ".UpdateAndExtract");
+    }
+    static char const* Name();
+};
+
+// The same for the managers the renderer starts.
+template <class TBase>
+class TManager : public TLoggedRendable<TBase>
+{
+public:
+    void InitializeManager() override
+    {
+        Log().push_back(std::string(TLoggedRendable<TBase>::Name()) + ".InitializeManager");
+    }
+};
+
+class CManager2dDouble : public TManager<CManager2d>
+{
+public:
+    void DestroyManager() override { Log().push_back("2d.DestroyManager"); }
+    bool UpdateScreen() override
+    {
+        Log().push_back("2d.UpdateScreen");
+        return false;
+    }
+    void RecursiveNodeReach(uint8_t a_u8Code, void*) override
+    {
+        Log().push_back("2d.RecursiveNodeReach " + std::to_string(a_u8Code));
+    }
+};
+class CLightManagerDouble : public TManager<CLightManager>
+{
+public:
+    void DestroyManager() override { Log().push_back("light.DestroyManager"); }
+};
+class CVideoManagerDouble : public TManager<CVideoManager>
+{
+public:
+    void DestroyManager() override { Log().push_back("video.DestroyManager"); }
+    unsigned MessageProc(unsigned short a_u16Message, void*) override
+    {
+        Log().push_back("video.MessageProc " + std::to_string(a_u16Message));
+        return 1;
+    }
+    void Start() override { Log().push_back("video.Start"); }
+    void Stop() override { Log().push_back("video.Stop"); }
+    void Pause() override { Log().push_back("video.Pause"); }
+    void Resume() override { Log().push_back("video.Resume"); }
+};
+class CSpawnManagerDouble : public TManager<CSpawnManager>
+{
+public:
+    void DestroyManager() override { Log().push_back("spawn.DestroyManager"); }
+    void Start() override { Log().push_back("spawn.Start"); }
+    void Stop() override { Log().push_back("spawn.Stop"); }
+    void PreSectorLoaded(int a_iSector) override { Log().push_back("spawn.PreSectorLoaded " + std::to_string(a_iSector)); }
+    void PostSectorUnload(int a_iSector) override
+    {
+        Log().push_back("spawn.PostSectorUnload " + std::to_string(a_iSector));
+    }
+};
+class CFlashManagerDouble : public CKFlashManager
+{
+public:
+    ~CFlashManagerDouble() override { Log().push_back("flash.delete"); }
+    void InitializeManager() override { Log().push_back("flash.InitializeManager"); }
+    void DestroyManager() override { Log().push_back("flash.DestroyManager"); }
+    void Stop() override { Log().push_back("flash.Stop"); }
+};
+using CCloneManagerDouble = TLoggedRendable<CCloneManager>;
+using CBackgroundManagerDouble = TManager<CBackgroundManager>;
+
+template <>
+inline char const* TLoggedRendable<CCloneManager>::Name()
+{
+    return "clone";
+}
+template <>
+inline char const* TLoggedRendable<CManager2d>::Name()
+{
+    return "2d";
+}
+template <>
+inline char const* TLoggedRendable<CBackgroundManager>::Name()
+{
+    return "background";
+}
+template <>
+inline char const* TLoggedRendable<CLightManager>::Name()
+{
+    return "light";
+}
+template <>
+inline char const* TLoggedRendable<CVideoManager>::Name()
+{
+    return "video";
+}
+template <>
+inline char const* TLoggedRendable<CSpawnManager>::Name()
+{
+    return "spawn";
+}
+
+// The graphics module started as the game loop starts it (InitializeModule,
+// then CreateRender) on a world of the test's own, over the counting memory
+// table; the managers' doubles are registered first when asked for.
+class CGraphicWorld
+{
+public:
+    explicit CGraphicWorld(bool a_bManagers = false, bool a_bStart = true)
+    {
+        Log().clear();
+        CKGraphic::SetSceneLibMemory(LwTestMemory::Table());
+        LwTestMemory::Reset();
+        if (a_bManagers)
+        {
+            m_World.Register<CCloneManagerDouble>();
+            m_World.Register<CManager2dDouble>();
+            m_World.Register<CBackgroundManagerDouble>();
+            m_World.Register<CLightManagerDouble>();
+            m_World.Register<CFlashManagerDouble>();
+            m_World.Register<CVideoManagerDouble>();
+            m_World.Register<CSpawnManagerDouble>();
+            Log().clear();  // the probes' deletions
+        }
+        m_World.m_pPages->SetGraphicModule(&m_Graphic);
+        if (a_bStart)
+        {
+            m_iInitialized = m_Graphic.InitializeModule(&m_Params);
+            m_pRenderer = m_iInitialized == 1 ? m_Graphic.CreateRender(&m_Params) : nullptr;
+        }
+    }
+    ~CGraphicWorld()
+    {
+        m_Graphic.DestroyModule();
+        m_World.m_pPages->SetGraphicModule(nullptr);
+        CKGraphic::SetSceneLibMemory(nullptr);
+    }
+    CGraphicWorld(CGraphicWorld const&) = delete;
+    CGraphicWorld& operator=(CGraphicWorld const&) = delete;
+
+    CScreen* Screen() const { return m_pRenderer ? m_pRenderer->m_pScreen : nullptr; }
+
+    CKTestWorld m_World;
+    CSceneHost m_Host;
+    CKParams m_Params;
+    CKGraphic m_Graphic;
+    int m_iInitialized = 0;
+    CRenderer* m_pRenderer = nullptr;
+};
+}  // namespace kgl
