@@ -44,8 +44,8 @@ constexpr LwInt32 kCommit = 4;  // marks 1 to 3 are trials
 
 // One material run's working state, in the call's working block. The edges
 // still without a neighbour are listed by their first vertex, newest first:
-// the search of the Part's one edge list, newest first, for the reverse of an
-// edge finds the same edge by walking the few edges of one vertex.
+// the reverse of an edge is then found among the few edges of one vertex, the
+// same edge a newest-first search of one list of all edges would find.
 struct Run {
     const LpBuildMeshTriangle *const *triangles;
     LwUInt32 size;
