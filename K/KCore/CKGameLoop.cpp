@@ -33,14 +33,6 @@ constexpr unsigned c_uLoadingManagerIdent = KMakeIdent(12, 7);
 constexpr unsigned c_uLevelIdent = KMakeIdent(12, 5);
 constexpr uint32_t c_u32TrcTextIdBit = 0x40000000;
 
-// An object of the ident, as the interface the loop needs; null (and nothing
-// left behind) when the factory has none or makes something else.
-template <class T>
-T* CreateAs(unsigned a_uIdent)
-{
-    return KCreateClassAs<T>(a_uIdent);
-}
-
 CKTrcManager* Trc()
 {
     return g_pYellowPages ? g_pYellowPages->GetTrcManager() : nullptr;
@@ -131,7 +123,7 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
     pPages->SetTimeManager(m_pTimeManager);
 
     // A module the factory cannot make fails its step instead of being used.
-    m_pGraphicModule = CreateAs<IKModule>(c_uGraphicIdent);
+    m_pGraphicModule = KCreateClassAs<IKModule>(c_uGraphicIdent);
     pPages->SetGraphicModule(m_pGraphicModule);
     IKGraphicLoopServices* pServices = GraphicServices();
     if (!m_pGraphicModule || m_pGraphicModule->InitializeModule(a_pParams) != 1 || !pServices ||
@@ -139,13 +131,13 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
     {
         return 0;
     }
-    m_pInputModule = CreateAs<IKModule>(c_uInputIdent);
+    m_pInputModule = KCreateClassAs<IKModule>(c_uInputIdent);
     pPages->SetInputModule(m_pInputModule);
     if (!m_pInputModule || m_pInputModule->InitializeModule(a_pParams) != 1)
     {
         return 0;
     }
-    m_pSoundModule = CreateAs<IKModule>(c_uSoundIdent);
+    m_pSoundModule = KCreateClassAs<IKModule>(c_uSoundIdent);
     pPages->SetSoundModule(m_pSoundModule);
     if (!m_pSoundModule || m_pSoundModule->InitializeModule(a_pParams) != 1)
     {
@@ -153,7 +145,7 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
     }
     pServices->InitializeVideoModule();
 
-    m_pServiceManager = CreateAs<IKModule>(c_uServiceManagerIdent);
+    m_pServiceManager = KCreateClassAs<IKModule>(c_uServiceManagerIdent);
     if (!m_pServiceManager || m_pServiceManager->InitializeModule(a_pParams) != 1)
     {
         // Not recorded, but the loop owns it: DestroyModules deletes it.
@@ -165,20 +157,20 @@ int CKGameLoop::InitializeModule(CKParams* a_pParams)
         pFiles->InitializeData();
     }
 
-    m_pLoadingManager = CreateAs<IKLoadingInterfaces>(c_uLoadingManagerIdent);
+    m_pLoadingManager = KCreateClassAs<IKLoadingInterfaces>(c_uLoadingManagerIdent);
     if (!m_pLoadingManager || m_pLoadingManager->KUInitialize() != 1)
     {
         return 0;
     }
     pPages->SetLoadingManager(m_pLoadingManager);
-    m_pSavingManager = CreateAs<IKSavingInterfaces>(c_uSavingManagerIdent);
+    m_pSavingManager = KCreateClassAs<IKSavingInterfaces>(c_uSavingManagerIdent);
     if (!m_pSavingManager || m_pSavingManager->KUInitialize() != 1)
     {
         return 0;
     }
     pPages->SetSavingInterface(m_pSavingManager);
 
-    IKUpdatable* pLevel = CreateAs<IKUpdatable>(c_uLevelIdent);
+    IKUpdatable* pLevel = KCreateClassAs<IKUpdatable>(c_uLevelIdent);
     if (!pLevel)
     {
         return 0;

@@ -51,11 +51,9 @@ extern "C" void Zorb_Shutdown()
 int Common_Initialize()
 {
     InitializeFreeLists();
-    IKBaseClass* pObject = InternKCreateClassIdent(c_uGameLoopIdent);
-    s_pGameLoop = dynamic_cast<CKGameLoop*>(pObject);
+    s_pGameLoop = KCreateClassAs<CKGameLoop>(c_uGameLoopIdent);
     if (!s_pGameLoop)
     {
-        KDeleteClass(pObject);
         return 0;
     }
     g_pYellowPages->SetGameLoop(s_pGameLoop);
@@ -65,7 +63,7 @@ int Common_Initialize()
         return 0;
     }
     g_pYellowPages->GetCoreManager()->InitializeCoreManager();
-    g_pYellowPages->SetLocManager(dynamic_cast<IKSerializable*>(InternKCreateClassIdent(c_uLocManagerIdent)));
+    g_pYellowPages->SetLocManager(KCreateClassAs<IKSerializable>(c_uLocManagerIdent));
     InitializeGlobal();
     CKLoadingManager* pLoading = KHostLoading();
     if (!pLoading || pLoading->ImportKGame() != 1)
