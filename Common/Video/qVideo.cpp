@@ -2,7 +2,6 @@
 // resource with its per-frame texture update.
 #include "Common/Video/qVideo.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
@@ -21,22 +20,6 @@ bool g_bVideoConvertWebM2OgvRefs = false;
 
 namespace
 {
-bool _qVideoContainsInsensitive(qCTStr<char> const& a_rsText, qCTStr<char> const& a_rsPart)
-{
-    unsigned int const uText = a_rsText.GetLength(), uPart = a_rsPart.GetLength();
-    for (unsigned int u = 0; u + uPart <= uText; ++u)
-    {
-        unsigned int v = 0;
-        while (v < uPart
-               && std::tolower(static_cast<unsigned char>(a_rsText.m_sz[u + v])) ==
-                      std::tolower(static_cast<unsigned char>(a_rsPart.m_sz[v])))
-            ++v;
-        if (v == uPart)
-            return true;
-    }
-    return false;
-}
-
 qCGlobalFunction _qInitTermVideoDecoders_GlobFunc(&qIVideoDecoder::_qInitTermVideoDecoders, 3000);
 } // namespace
 
@@ -104,7 +87,7 @@ qIVideoDecoder* qIVideoDecoder::CreateImplementation(qCTStr<char> const& a_rsPat
         {
             qCTString<char> sPart(g_vsVideoDecoderExt[u]);
             sPart += ".";
-            if (g_vsVideoDecoderPrio[u] >= iBest && _qVideoContainsInsensitive(a_rsPath, sPart))
+            if (g_vsVideoDecoderPrio[u] >= iBest && a_rsPath.FindFirstIndexInsensitive(sPart) < a_rsPath.GetLength())
             {
                 pfChosen = g_vpVideoDecoderNew[u];
                 iBest = g_vsVideoDecoderPrio[u];
@@ -159,11 +142,7 @@ qCTResourcePtr<qCVideo> qCVideo::Request(qCResourceRef const& a_roRef, qCRscRequ
 
 bool qCVideo::LoadFromEntry()
 {
-    qCTString<char> const& rsPath = GetArchiveEntry().m_sSourcePath;
-    if (rsPath.GetLength() == 0 || !qFile::GetFileExists(rsPath))
-        return false;
-    m_sPath = rsPath;
-    return true;
+    return LoadFromCooking(GetArchiveEntry().m_sSourcePath);
 }
 
 bool qCVideo::LoadFromCooking(qCTStr<char> const& a_rsPath)
