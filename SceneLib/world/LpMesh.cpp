@@ -5,6 +5,7 @@
 
 #include "SceneLib/world/LpMesh.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -272,9 +273,8 @@ int SortPolygons(const void *pA, const void *pB) {
 // The comparison is by material, so the triangles are grouped rather than
 // compared: each distinct material's first triangle stands for it, those are
 // sorted (few, usually), materials that compare equal share a group, and the
-// triangles are placed group by group in their own order. That is the order
-// a stable sort with SortPolygons gives (the C library's qsort here is a
-// stable merge sort). Past kMaxGroups materials, qsort itself.
+// triangles are placed group by group in their own order: SortPolygons order,
+// stable within equal keys. Past kMaxGroups materials, a stable sort with it.
 void _lpBuildMeshSortTriangles(const LpBuildMesh *pBuildMesh, const LpBuildMeshTriangle **ppSorted) {
     constexpr LwUInt32 kMaxGroups = 64;
     const LwUInt32 uTriangles = pBuildMesh->triangleCount;
@@ -300,7 +300,9 @@ void _lpBuildMeshSortTriangles(const LpBuildMesh *pBuildMesh, const LpBuildMeshT
                 for (LwUInt32 t = 0; t < uTriangles; ++t) {
                     ppSorted[t] = &pBuildMesh->triangles[t];
                 }
-                qsort(ppSorted, uTriangles, sizeof(void *), SortPolygons);
+                std::stable_sort(ppSorted, ppSorted + uTriangles, [](const LpBuildMeshTriangle *pA, const LpBuildMeshTriangle *pB) {
+                    return SortPolygons(&pA, &pB) < 0;
+                });
                 return;
             }
             uLast = uMaterials;
