@@ -119,6 +119,7 @@ qCTResourcePtr<qIResource> qCMusic::Request(qCResourceRef const& a_roRef, qCRscR
 void qCMusic::Play()
 {
     m_bPlaying = true;
+    m_bPaused = false;          // a new channel starts playing
     m_bFinished = false;
     if (qIAudioModule* const pModule = qGetAudioModule())
         pModule->_PlayMusic(*this);
