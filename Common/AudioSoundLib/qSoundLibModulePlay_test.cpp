@@ -114,10 +114,7 @@ TEST_F(qCSoundLibTest, LoopCountsEndsAndStops)
     AddWav("Sounds/tone~L.wav", 0.05);
     AddWav("Sounds/click.wav", 0.05);
     qCSoundLibModule& rModule = Start();
-    qCTResourcePtr<qCSound> ptrTone, ptrClick;
-    ptrTone._Set(&Sound("tone~L.wav"));
-    ptrClick._Set(&Sound("click.wav"));
-    Update();
+    qCTResourcePtr<qCSound> const ptrTone = Held("tone~L.wav"), ptrClick = Held("click.wav");
 
     // Loop count 0 plays a looping sound once; the end clears the channel and finishes.
     qCSoundInstance oOnce(ptrTone);
@@ -169,9 +166,7 @@ TEST_F(qCSoundLibTest, PitchVolumePauseAndHandles)
 {
     AddWav("Sounds/beep.wav", 0.1);
     qCSoundLibModule& rModule = Start();
-    qCTResourcePtr<qCSound> ptrBeep;
-    ptrBeep._Set(&Sound("beep.wav"));
-    Update();
+    qCTResourcePtr<qCSound> const ptrBeep = Held("beep.wav");
 
     // Pitch 2 plays the 0.1 s sound in half the time.
     qCSoundInstance oFast(ptrBeep), oNormal(ptrBeep);
@@ -222,9 +217,7 @@ TEST_F(qCSoundLibTest, ThreeDimensionalInstancesAreSetUpBeforeTheyPlay)
 {
     AddWav("Sounds/engine.wav", 0.5);
     qCSoundLibModule& rModule = Start();
-    qCTResourcePtr<qCSound> ptrEngine;
-    ptrEngine._Set(&Sound("engine.wav"));
-    Update();
+    qCTResourcePtr<qCSound> const ptrEngine = Held("engine.wav");
     qC3dSoundInstance oInstance(ptrEngine);
     oInstance.Init3d(ptrEngine, 0.5f, 2.0f, 40.0f, qCVec3(1, 2, 3), qCVec3(4, 5, 6));
     oInstance.Play3d();
@@ -267,9 +260,7 @@ TEST_F(qCSoundLibTest, TheHundredAndTwelfthSoundIsRefused)
 {
     AddWav("Sounds/hum.wav", 0.5);
     qCSoundLibModule& rModule = Start();
-    qCTResourcePtr<qCSound> ptrHum;
-    ptrHum._Set(&Sound("hum.wav"));
-    Update();
+    qCTResourcePtr<qCSound> const ptrHum = Held("hum.wav");
     std::vector<std::unique_ptr<qCSoundInstance>> vInstances;
     for (int i = 0; i < 112; ++i)
     {

@@ -43,8 +43,7 @@ protected:
     qCSoundLibModule& Start(std::string const& a_sSettings = "")
     {
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n" + a_sSettings);
-        g_oArchiveManager.ScanArchives(qCTStr<char>(m_oTree / "EngineSettings.ini"));
-        g_oLibraryManager.Init(&g_oArchiveManager);
+        qStartLibrariesOnTree(m_oTree);
         m_oSettings.Open(qCTStr<char>(m_oTree / "EngineSettings.ini"));
         m_pModule = std::make_unique<qCSoundLibModule>();
         m_pModule->PreInitialize(m_oSettings, m_oSignal);
@@ -75,6 +74,14 @@ protected:
         qCSound& rSound = *static_cast<qCSound*>(p.m_pObject);
         WaitOpened(rSound);
         return rSound;
+    }
+    // The same, held by the returned pointer, in its group after an update.
+    qCTResourcePtr<qCSound> Held(char const* a_szStream)
+    {
+        qCTResourcePtr<qCSound> ptr;
+        ptr._Set(&Sound(a_szStream));
+        Update();
+        return ptr;
     }
     static void WaitOpened(qCSound const& a_roSound)
     {
