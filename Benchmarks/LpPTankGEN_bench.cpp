@@ -66,6 +66,16 @@ void Instance(benchmark::State &state, LpAtomic *pTank, LwUInt32 uFlags) {
 struct PlainQuads {
     std::vector<LwV3d> m_positions = std::vector<LwV3d>(4 * size_t(kParticles));
     std::vector<LwRGBA> m_colors = std::vector<LwRGBA>(4 * size_t(kParticles));
+    // The colour of each particle to its four vertices, when colours changed.
+    void Finish(const LwRGBA *pColors) {
+        for (LwInt32 i = 0; pColors && i < kParticles; ++i) {
+            for (size_t j = 0; j < 4; ++j) {
+                m_colors[4 * size_t(i) + j] = pColors[i];
+            }
+        }
+        benchmark::DoNotOptimize(m_positions.back());
+        benchmark::DoNotOptimize(m_colors.back());
+    }
 };
 
 void PlainRotating(benchmark::State &state, bool bColors) {
@@ -92,15 +102,7 @@ void PlainRotating(benchmark::State &state, bool bColors) {
             v[2] = {q.x + h.x, q.y + h.y, q.z + h.z};
             v[3] = {q.x - h.x, q.y - h.y, q.z - h.z};
         }
-        if (bColors) {
-            for (LwInt32 i = 0; i < kParticles; ++i) {
-                for (int j = 0; j < 4; ++j) {
-                    out.m_colors[4 * size_t(i) + size_t(j)] = pColors[i];
-                }
-            }
-        }
-        benchmark::DoNotOptimize(out.m_positions.back());
-        benchmark::DoNotOptimize(out.m_colors.back());
+        out.Finish(bColors ? pColors : nullptr);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
@@ -123,15 +125,7 @@ void PlainMatrices(benchmark::State &state, bool bColors) {
             v[2] = {q.x - h.x, q.y - h.y, q.z - h.z};
             v[3] = {q.x + h.x, q.y + h.y, q.z + h.z};
         }
-        if (bColors) {
-            for (LwInt32 i = 0; i < kParticles; ++i) {
-                for (int j = 0; j < 4; ++j) {
-                    out.m_colors[4 * size_t(i) + size_t(j)] = pColors[i];
-                }
-            }
-        }
-        benchmark::DoNotOptimize(out.m_positions.back());
-        benchmark::DoNotOptimize(out.m_colors.back());
+        out.Finish(bColors ? pColors : nullptr);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kParticles);
 }
