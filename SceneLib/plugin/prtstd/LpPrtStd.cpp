@@ -24,8 +24,11 @@ void *PrtStdAtomicCtor(void *pAtomic, LwInt32, LwInt32) {
 
 void *PrtStdAtomicDtor(void *pAtomic, LwInt32, LwInt32) {
     LpPrtStdEmitter *&rpRing = *PrtStdRingSlot(static_cast<LpAtomic *>(pAtomic));
+    // The atomic goes whatever a destroy callback answers: its emitters go with it.
     _lpPrtStdRingForAll(rpRing, [](LpPrtStdEmitter *pEmitter) {
-        LpPrtStdEmitterDestroy(pEmitter);
+        if (!LpPrtStdEmitterDestroy(pEmitter)) {
+            LwFree(pEmitter);
+        }
         return true;
     });
     rpRing = nullptr;

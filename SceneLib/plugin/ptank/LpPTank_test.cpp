@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneLib/plugin/ptank/LpPTankTestHost.h"
+#include "SceneLib/src/LwTexture.h"
 
 namespace {
 
@@ -361,6 +362,23 @@ TEST_F(LpPTankTest, FailedCreationsLeaveNothingBehind) {
         ASSERT_EQ(LwTestMemory::s_Live.size(), uLive) << iFailAt;
     }
     EXPECT_TRUE(bDone);
+}
+
+TEST_F(LpPTankTest, TheTextureIsTheFirstMaterialsAndGoesWithTheTank) {
+    const size_t uLive = LwTestMemory::s_Live.size();
+    LpAtomic *pTank = LpPTankAtomicCreate(2, lpPTANKDFLAGPOSITION, 0);
+    LwTexture *a = LwTextureCreate(nullptr), *b = LwTextureCreate(nullptr);
+    LpPTankAtomicSetTexture(pTank, a);
+    EXPECT_EQ(LpPTankAtomicGetTexture(pTank), a);
+    EXPECT_EQ(LpPTankAtomicGetMaterial(pTank)->texture, a);
+    EXPECT_EQ(a->referenceCount, 2);
+    LpPTankAtomicSetTexture(pTank, b);  // the old one released
+    EXPECT_EQ(a->referenceCount, 1);
+    EXPECT_EQ(b->referenceCount, 2);
+    LwTextureDestroy(a);
+    LwTextureDestroy(b);
+    LpPTankAtomicDestroy(pTank);  // releases b's last reference
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
 }
 
 TEST_F(LpPTankTest, SetMaterialReplacesTheFirstMaterialEverywhere) {
