@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qAssertion.h"
