@@ -94,16 +94,18 @@ void BM_qCShaderVariant_GetShaderUseVariantsForCooking(benchmark::State& a_oStat
     a_oState.counters["keys"] = double(uKeys);
 }
 
-void BM_std_unordered_set_Cooking(benchmark::State& a_oState)
+// With a_bRead the profile is read from the file at each run, as ours is.
+void BM_std_unordered_set(benchmark::State& a_oState, bool a_bRead)
 {
     SVariantListRoot const oRoot(c_szTenThousand);
+    qSShaderCookingProfile const oRead = oRoot.Profile();
     size_t uKeys = 0;
     for (auto _ : a_oState)
     {
-        qSShaderCookingProfile const oProfile = oRoot.Profile();
+        qSShaderCookingProfile const oProfile = a_bRead ? oRoot.Profile() : qSShaderCookingProfile();
         std::unordered_set<unsigned long long> oSeen;
         std::vector<unsigned long long> vKeys;
-        PeerExpand(oProfile, 0, 0, oSeen, vKeys);
+        PeerExpand(a_bRead ? oProfile : oRead, 0, 0, oSeen, vKeys);
         uKeys = vKeys.size();
         benchmark::DoNotOptimize(vKeys.data());
     }
@@ -126,25 +128,10 @@ void BM_qGenShaderVariantIds(benchmark::State& a_oState, char const* a_szProfile
     a_oState.counters["combinations"] = double(oProfile.CountCombinations());
 }
 
-void BM_std_unordered_set_Expand(benchmark::State& a_oState)
-{
-    SVariantListRoot const oRoot(c_szTenThousand);
-    qSShaderCookingProfile const oProfile = oRoot.Profile();
-    size_t uKeys = 0;
-    for (auto _ : a_oState)
-    {
-        std::unordered_set<unsigned long long> oSeen;
-        std::vector<unsigned long long> vKeys;
-        PeerExpand(oProfile, 0, 0, oSeen, vKeys);
-        uKeys = vKeys.size();
-        benchmark::DoNotOptimize(vKeys.data());
-    }
-    a_oState.counters["keys"] = double(uKeys);
-}
 } // namespace
 
 BENCHMARK(BM_qCShaderVariant_GetShaderUseVariantsForCooking)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_std_unordered_set_Cooking)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_std_unordered_set, Cooking, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_qGenShaderVariantIds, TenThousand, c_szTenThousand)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_std_unordered_set_Expand)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_std_unordered_set, Expand, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_qGenShaderVariantIds, RealProfile, c_szReal)->Unit(benchmark::kMillisecond);
