@@ -2,7 +2,7 @@
 // projection, the transform and the scissor.
 #include "Common/GlEngine/qGl2dRenderModule.h"
 
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGlInternalShader.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlTexture.h"

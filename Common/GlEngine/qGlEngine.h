@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Common/Engine/qEngine.h"
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 
 class qCGlRenderWindow;
 class qCGl2dRenderModule;

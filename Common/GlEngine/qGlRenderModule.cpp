@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGl2dRenderModule.h"
 #include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -18,6 +18,7 @@
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderStates.h"
+#include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qRenderWindow.h"
 
 qIMPLEMENT_CLASS(qIGlRenderModule);
@@ -195,6 +196,8 @@ void qIGlRenderModule::SetRenderTarget(qCRenderTarget* a_pTarget)
                 g_oGl.Viewport(0, 0, static_cast<GLsizei>(pMain->GetPixelSize().m_uX),
                                static_cast<GLsizei>(pMain->GetPixelSize().m_uY));
     }
+    else
+        _BindRenderTarget(*a_pTarget);
     if (g_pCurrentGlStates)
         g_pCurrentGlStates->DisableScisors();
 }
@@ -224,7 +227,7 @@ void qIGlRenderModule::UnApplyMaterial(qCMaterial const&)
 void qIGlRenderModule::ApplyRenderStates(qCRenderStates const& a_roStates)
 {
     if (g_pCurrentGlStates)
-        g_pCurrentGlStates->ApplyRenderStates(a_roStates, -1);
+        g_pCurrentGlStates->ApplyRenderStates(a_roStates, g_pGlCurRt ? int(g_pGlCurRt->GetColorCount()) : -1);
 }
 
 void qIGlRenderModule::PolygonOffsetFill(float a_fFactor, float a_fUnits)

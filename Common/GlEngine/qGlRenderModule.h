@@ -30,9 +30,14 @@ class qIGlRenderModule : public qI3dRenderModule
     bool UninstallGfxView(qCGfxView& a_roView) override;   // a view that lost its context deletes no GL name
     void BeginRenderingUiOnView(qCUInt2 const& a_roSize) override;
     void EndRenderingUiOnView() override;
-    // Null: the window's framebuffer and the main view's viewport. Render
-    // targets come with textures.
+    // Null: the window's framebuffer and the main view's viewport. A target:
+    // its framebuffer, the slots that changed re-attached, colour writing
+    // up to the highest slot attached, its size as viewport.
     void SetRenderTarget(qCRenderTarget* a_pTarget) override;
+    // Render targets on the device (qGlRenderTarget.cpp): a sized target
+    // holds one framebuffer from its first install to its uninstall.
+    bool InstallRenderTarget(qCRenderTarget& a_roTarget) override;
+    bool UninstallRenderTarget(qCRenderTarget& a_roTarget) override;   // a lost context deletes no GL name
     bool UninstallMaterial(qCMaterial&) override { return true; }
     // Mesh buffers on the device (qGlMeshBuffer.cpp): refused when an index
     // or a layer would read past the vertices, or skinning lacks its layer.
@@ -100,6 +105,7 @@ protected:
     qIGlRenderModule() = default;
 
 private:
+    void _BindRenderTarget(qCRenderTarget& a_roTarget);
     void _ReadRenderSettings(bool a_bKeepWhenAbsent);
     void _LinkPending(qCRenderQueryParams& a_roQuery);
     void _UnlinkPending(qCRenderQueryParams& a_roQuery);

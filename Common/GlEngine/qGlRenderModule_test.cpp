@@ -8,9 +8,10 @@
 #include <string>
 
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qCommandLine.h"
+#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Kernel/qTime.h"
@@ -22,6 +23,9 @@
 
 namespace
 {
+// The utilities and reflection classes start once for the whole test program.
+testing::Environment* const s_pGlEngineStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
+
 // Collects the feed's properties.
 class qCFeedMap : public qIInfoFeedParam
 {

@@ -6,7 +6,7 @@
 // engine; main thread only.
 #pragma once
 
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qMacShell.h"
 #include "Common/Render/qRenderWindow.h"

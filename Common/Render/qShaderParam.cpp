@@ -124,3 +124,17 @@ qCColor qCVec4ArrayShaderParam::GetValueColor(unsigned int a_uIndex) const
     qCVec4 const& rv = m_vtValues[a_uIndex];
     return qCColor(rv.m_fX, rv.m_fY, rv.m_fZ, rv.m_fW);
 }
+
+// 2D-graph plug classes -------------------------------------------------------
+
+void qIShaderParam::Set2dGraphPlugType(qIMetaClass& a_roParamClass, qIMetaClass const* a_pPlugClass)
+{
+    a_roParamClass.RemoveUserDataValue(c_u2dGraphPlugUserData);
+    a_roParamClass.AddUserData(*new qCTMetaItemUserData<qIMetaClass const*>(c_u2dGraphPlugUserData, a_pPlugClass));
+}
+
+qIMetaClass const* qIShaderParam::Get2dGraphPlugType(qIMetaClass const& a_roParamClass)
+{
+    qIMetaItemUserData const* const pData = a_roParamClass.FindUserData(c_u2dGraphPlugUserData);
+    return pData ? static_cast<qCTMetaItemUserData<qIMetaClass const*> const*>(pData)->m_tValue : nullptr;
+}

@@ -40,6 +40,13 @@ class qIShaderParam : public qISerializable
     qIShaderParam* CloneParam() const;
 
     virtual void ZeroValue() = 0;                             // zero, identity or empty
+
+    // The 2D-graph plug class of a parameter class, kept on the parameter
+    // class as user data (kind 34512); setting it again replaces it. The
+    // pixel-shader graph gives each parameter of a set an input plug of it.
+    static constexpr unsigned int c_u2dGraphPlugUserData = 34512;
+    static void Set2dGraphPlugType(qIMetaClass& a_roParamClass, qIMetaClass const* a_pPlugClass);
+    static qIMetaClass const* Get2dGraphPlugType(qIMetaClass const& a_roParamClass);   // null when none
     virtual void FormatValue(qCTString<char>& a_rsOut) const = 0;   // appends the value as text
 
     // From the general allocator, like every engine object.

@@ -1,11 +1,13 @@
 // One compiled form of a shader: its variant key, the shader it belongs to
 // and the uniforms the back end found in the linked program. Variants are
 // dynamic resources of one library; installing one asks the render module to
-// compile it. The cooking-list operations come with the cooking tools.
+// compile it. The lists of keys to preload and to cook are read here too
+// (qShaderVariantList.cpp).
 #pragma once
 
 #include "Common/Render/qShaderCompileParam.h"
 #include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qShaderVariantList.h"
 #include "Common/Resource/qLibrary.h"
 
 class qCShader;
@@ -35,6 +37,15 @@ class qCShaderVariant : public qIResource
                                                     qCShaderCompileParam const& a_roKey);
 
     qCShaderParamSet const& UiGetParams() const { return m_oParams; }   // reflected, read-only
+
+    // Appends the keys the shader's cooking profile selects for the platform
+    // (section "CookVariantProfiles" of the cooking-platforms file, else the
+    // "_ShaderUse/" files), each once. Nothing for a missing file or profile.
+    static void GetShaderUseVariantsForCooking(qCTStr<char> const& a_rsShaderPath, qCTVector<unsigned long long>& a_rvKeys,
+                                               qCTStr<char> const& a_rsPlatform,
+                                               unsigned long long a_uMaxCombinations = c_uShaderVariantMaxCombinations);
+    // Appends the keys of the shader's ".VariantList" file, in file order.
+    static void GetShaderUseVariantsForLoading(qCTStr<char> const& a_rsShaderPath, qCTVector<unsigned long long>& a_rvKeys);
 
     qCShaderParamSet m_oParams;             // filled by the back end at install
     qCShaderCompileParam m_oKey;

@@ -1,14 +1,11 @@
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 
 #include <gtest/gtest.h>
 
-#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 
 namespace
 {
-testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
-
 class qCViewRecordingModule : public qCRecordingRenderModule
 {
 public:

@@ -1,5 +1,5 @@
 // Graphics views and their library.
-#include "Common/GlEngine/qGfxView.h"
+#include "Common/Render/qGfxView.h"
 
 #include "Common/Render/qRenderModule.h"
 
