@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Engine/qRandomGameCall.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -286,6 +287,11 @@ void GameCallFillRich(qCGameCallTestGo& a_roOwner)
     roCond.m_oProbe.SetTest(pCombiner);
     static_cast<qCRecordingGameCall*>(roCond.m_oSignalSuccess.CreateCall(*qCTRegisterClass<qCRecordingGameCall>::ms_pMetaClass))
         ->m_sTag = "Yes"_qs;
+    qCRandomGameCall& roRandom = *static_cast<qCRandomGameCall*>(
+        a_roOwner.m_oSignal.CreateCall(*qCTRegisterClass<qCRandomGameCall>::ms_pMetaClass));
+    roRandom.AddEntry().m_fProbability = 2.0f;
+    static_cast<qCLogGameCall*>(roRandom.AddEntry().m_oSignal.CreateCall(*qCTRegisterClass<qCLogGameCall>::ms_pMetaClass))
+        ->m_sMsg = "picked"_qs;
 }
 } // namespace
 
@@ -298,7 +304,7 @@ TEST(qCGameCallSignal, LoadsKeepEveryCallOnceAndFailedLoadsFreeWhatTheyRead)
     {
         qCGameCallTestGo oLoaded;
         ASSERT_TRUE(qTestLoadText(sText, oLoaded));
-        ASSERT_EQ(oLoaded.m_oSignal.GetCallList().GetLength(), 2u);
+        ASSERT_EQ(oLoaded.m_oSignal.GetCallList().GetLength(), 3u);
         qCConditionalGameCall const* const pCond = dynamic_cast<qCConditionalGameCall const*>(oLoaded.m_oSignal.GetCall(1));
         ASSERT_NE(pCond, nullptr);
         EXPECT_EQ(pCond->GetSignal(), &oLoaded.m_oSignal);
@@ -371,4 +377,48 @@ TEST(qCGameCallSignal, OldDataKeepsTheDefaults)
     ASSERT_TRUE(qTestLoadText(s17, o17));
     ASSERT_EQ(o17.m_oSignal.GetCallList().GetLength(), 1u);
     EXPECT_STREQ(static_cast<qCRecordingGameCall*>(o17.m_oSignal.GetCall(0))->m_sTag.m_sz, "A");
+}
+
+TEST(qCConditionalGameCall, FiresTheAnsweredSignalWithTheSameInfoOrNothing)
+{
+    g_vGameCallTestLog.clear();
+    qCGameCallTestScene oScene;
+    qCGameCallTestGo oOwner("Owner");
+    qCConditionalGameCall& roCond = *static_cast<qCConditionalGameCall*>(
+        oOwner.m_oSignal.CreateCall(*qCTRegisterClass<qCConditionalGameCall>::ms_pMetaClass));
+    qCRecordingGameCall& roYes = *static_cast<qCRecordingGameCall*>(
+        roCond.m_oSignalSuccess.CreateCall(*qCTRegisterClass<qCRecordingGameCall>::ms_pMetaClass));
+    roYes.m_sTag = "Yes"_qs;
+    qCGameObject* pSender = nullptr;
+    roYes.m_fOnCall = [&](qCRecordingGameCall& a_ro) { pSender = a_ro.GetCurrentInfo()->m_pSender; };
+    static_cast<qCRecordingGameCall*>(roCond.m_oSignalFailure.CreateCall(*qCTRegisterClass<qCRecordingGameCall>::ms_pMetaClass))
+        ->m_sTag = "No"_qs;
+    qCTString<char> s;
+    roCond.BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "None ?");
+
+    oOwner.Register(oScene);
+    EXPECT_TRUE(roCond.m_oSignalSuccess.IsRegistered());
+    EXPECT_TRUE(roCond.m_oSignalFailure.IsRegistered());
+    oOwner.m_oSignal.Call(qCGameCallSignalInfo(oOwner));
+    oScene.Update(0.25f);
+    EXPECT_TRUE(g_vGameCallTestLog.empty()) << "no test: no answer";
+
+    qCBoolGoDelegateGameTest* const pTest = qCTRegisterClass<qCBoolGoDelegateGameTest>::ms_pMetaClass->CreateObjectPtrT<qCBoolGoDelegateGameTest>();
+    pTest->m_oDelegate.m_oTarget.SetTargetName("level:Owner"_qs);
+    pTest->m_oDelegate.m_uMethodId = 920701;
+    roCond.m_oProbe.SetTest(pTest);
+    roCond.m_oProbe.OnGameRegister();
+    oOwner.m_bValue = false;
+    oOwner.m_oSignal.Call(qCGameCallSignalInfo(oOwner));
+    oScene.Update(0.25f);
+    oOwner.m_bValue = true;
+    oOwner.m_oSignal.Call(qCGameCallSignalInfo(oOwner));
+    oScene.Update(0.25f);
+    EXPECT_EQ(g_vGameCallTestLog, (std::vector<std::string>{"No", "Yes"})) << "both in their firing update";
+    EXPECT_EQ(pSender, &oOwner);
+    oOwner.Unregister();
+    EXPECT_FALSE(roCond.m_oSignalSuccess.IsRegistered());
+    EXPECT_FALSE(roCond.m_oProbe.IsRegistered());
+    g_vGameCallTestLog.clear();
 }
