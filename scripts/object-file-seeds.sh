@@ -11,10 +11,12 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
 cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
+cmake --build --preset dev --target qGameData_seeds -j "$jobs"     # conditions and delegate calls
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
 engine=Common/Engine/fuzz/qEngineData
+game=Common/Game/fuzz/qGameData
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
 renderdata=Common/Render/fuzz/qRenderData
@@ -26,13 +28,14 @@ paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$game" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
 ./build/dev/Common/Engine/qEngineData_seeds "$engine"
+./build/dev/Common/Game/qGameData_seeds "$game"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"

@@ -370,7 +370,7 @@ TEST(qCGameCallSignal, OldDataKeepsTheDefaults)
     ASSERT_EQ(oMinor0.m_oSignal.GetCallsCount(), 1u);
     EXPECT_EQ(static_cast<qIGameCall*>(oMinor0.m_oSignal.GetCall(0))->m_fDelay, 0.0f);
     // Files of format 1.7 stored neither format word nor the bool.
-    std::string s17 = qGameCallTestOldText(sText, "1.7");
+    std::string s17 = OldTextObjectFile(sText, "1.7");
     s17 = qTestReplace(s17, "u|Version=1\n", "");
     s17 = qTestReplace(s17, "u|=1\nb|=0\n", "");
     qCGameCallTestGo o17;

@@ -14,6 +14,7 @@
 #include "Common/Engine/qGameProbe.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Reflection/qMetaMethod.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Serialization/qSerializer.h"
 
 inline std::vector<std::string> g_vGameCallTestLog;                 // what ran, in order
@@ -182,51 +183,3 @@ class qCGameCallTestGo : public qCGameObject
 qIMPLEMENT_CLASS(qCRecordingGameCall);
 qIMPLEMENT_CLASS(qCGameCallTestSub);
 qIMPLEMENT_CLASS(qCGameCallTestGo);
-
-// A text object file of format 1.12 rewritten as an older format (1.7 or
-// 1.8): no class table, each object's class chain written out in full where
-// the newer file names a table row. The values are left for the test to edit.
-inline std::string qGameCallTestOldText(std::string const& a_sText, char const* a_szVersion)
-{
-    std::map<std::string, std::string> mRows;        // "C<n>" -> "Name[id](v)", parent row
-    std::map<std::string, std::string> mParents;
-    std::map<std::string, std::string> mIds;        // "[id]" -> "C<n>"
-    std::string sOut;
-    size_t uAt = 0;
-    std::vector<std::string> vLines;
-    while (uAt < a_sText.size())
-    {
-        size_t const uEnd = a_sText.find('\n', uAt);
-        vLines.push_back(a_sText.substr(uAt, uEnd == std::string::npos ? std::string::npos : uEnd - uAt));
-        uAt = uEnd == std::string::npos ? a_sText.size() : uEnd + 1;
-    }
-    for (std::string const& s : vLines)
-        if (s.rfind("*Class", 0) == 0 && s.rfind("*Classes", 0) != 0)
-        {
-            size_t const uEq = s.find('=');
-            std::string const sRow = "C" + s.substr(6, uEq - 6);
-            std::string sBody = s.substr(uEq + 1);
-            size_t const uLt = sBody.find('<');
-            mParents[sRow] = uLt == std::string::npos ? "" : sBody.substr(uLt + 1);
-            sBody = sBody.substr(0, uLt);
-            mRows[sRow] = sBody;
-            mIds[sBody.substr(sBody.find('['), sBody.find(']') - sBody.find('[') + 1)] = sRow;
-        }
-    std::function<std::string(std::string const&)> const Chain = [&](std::string const& a_sRow) -> std::string
-    {
-        std::string const& sParent = mParents[a_sRow];
-        return mRows[a_sRow] + (sParent.empty() ? "" : "<" + Chain(mIds[sParent]));
-    };
-    for (std::string s : vLines)
-    {
-        if (s.rfind("*Class", 0) == 0)
-            continue;
-        if (s.rfind("//V", 0) == 0)
-            s = std::string("//V") + a_szVersion;
-        size_t const uEq = s.rfind("=C");
-        if (uEq != std::string::npos && mRows.count(s.substr(uEq + 1)))
-            s = s.substr(0, uEq + 1) + Chain(s.substr(uEq + 1));
-        sOut += s + "\n";
-    }
-    return sOut;
-}

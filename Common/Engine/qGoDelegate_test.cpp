@@ -150,7 +150,7 @@ TEST(qCGoDelegate, StoredFormAndFormat18)
         EXPECT_STREQ(p->m_oDelegate.m_oTarget.GetTargetName().m_sz, "level:Target");
     }
     // Format 1.8: no format word, no sub-object id, no trailing bool.
-    std::string s18 = qGameCallTestOldText(sText, "1.8");
+    std::string s18 = OldTextObjectFile(sText, "1.8");
     s18 = qTestReplace(s18, "u|=3\nu|=920703\ni|=7\n", "u|=920703\n");
     s18 = qTestReplace(s18, "s|=level:Target\nb|=0\n", "s|=level:Target\n");
     qCGameCallTestGo o18;
