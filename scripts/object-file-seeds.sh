@@ -28,13 +28,14 @@ paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$game" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
 ./build/dev/Common/Engine/qEngineData_seeds "$engine"
+rm -rf "$game" && mkdir -p "$game"
 ./build/dev/Common/Game/qGameData_seeds "$game"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
