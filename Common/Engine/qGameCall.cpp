@@ -78,22 +78,9 @@ void qIGameCall::RemovingFromSignal(qCSerializableCallSignal0 const&)
     m_pSignal = nullptr;
 }
 
-qCTBuffer<qCGameObject*> const& qIGameCall::GetSelectableGoList(qCTStr<char> const& a_rsContext) const
+qIGoPtrOwner* qIGameCall::GetActualOwner() const
 {
-    if (m_pSignal && m_pSignal->m_pOwner)
-        return m_pSignal->m_pOwner->GetSelectableGoList(a_rsContext);
-    return qCGameObject::c_vpEmptyGameObjectBuffer;
-}
-
-qCGameObject* qIGameCall::ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const
-{
-    return m_pSignal && m_pSignal->m_pOwner ? m_pSignal->m_pOwner->ResolveGo(a_rsName, a_rsContext) : nullptr;
-}
-
-void qIGameCall::GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const
-{
-    if (m_pSignal && m_pSignal->m_pOwner)
-        m_pSignal->m_pOwner->GetAvaliableContexts(a_roLister);
+    return m_pSignal ? m_pSignal->m_pOwner : nullptr;
 }
 
 void qIGameCall::_Call(qCGameCallSignalInfo const& a_roInfo)

@@ -33,7 +33,7 @@ public:
     qCVec3 m_vPosition = qCVec3::Null;
 };
 
-class qIGameCall : public qISerializableCall0, public qCTNodeListNode<qIGameCall, 0>, public qIGoPtrOwner
+class qIGameCall : public qISerializableCall0, public qCTNodeListNode<qIGameCall, 0>, public qIGoPtrOwnerRelay
 {
     qDECLARE_CLASS(qIGameCall, qISerializableCall0, 8235)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -48,10 +48,8 @@ class qIGameCall : public qISerializableCall0, public qCTNodeListNode<qIGameCall
     void RemovingFromSignal(qCSerializableCallSignal0 const& a_roSignal) override;
 
     virtual void GameCheck(qSGameCheck::EType, qCGameReport&, qIGameAtom const*) const {}
-    // The owner side forwards to the holder of the call's signal; nothing without one.
-    qCTBuffer<qCGameObject*> const& GetSelectableGoList(qCTStr<char> const& a_rsContext) const override;
-    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
-    void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
+    // Pointers resolve through the holder of the call's signal; nothing without one.
+    qIGoPtrOwner* GetActualOwner() const override;
     virtual void OnGameRegister() {}
     virtual void OnGameUnregister() {}
     virtual void OnPostGameRegister() {}

@@ -85,22 +85,9 @@ bool qIGameTest::Serialize(qISerializer& a_roSerializer)
     return a_roSerializer.Serialize(m_bNegate, "Negate");
 }
 
-qCTBuffer<qCGameObject*> const& qIGameTest::GetSelectableGoList(qCTStr<char> const& a_rsContext) const
+qIGoPtrOwner* qIGameTest::GetActualOwner() const
 {
-    if (m_pProbe && m_pProbe->GetOwner())
-        return m_pProbe->GetOwner()->GetSelectableGoList(a_rsContext);
-    return qCGameObject::c_vpEmptyGameObjectBuffer;
-}
-
-qCGameObject* qIGameTest::ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const
-{
-    return m_pProbe && m_pProbe->GetOwner() ? m_pProbe->GetOwner()->ResolveGo(a_rsName, a_rsContext) : nullptr;
-}
-
-void qIGameTest::GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const
-{
-    if (m_pProbe && m_pProbe->GetOwner())
-        m_pProbe->GetOwner()->GetAvaliableContexts(a_roLister);
+    return m_pProbe ? m_pProbe->GetOwner() : nullptr;
 }
 
 bool qIGameTest::Call(bool& a_rbOut) const

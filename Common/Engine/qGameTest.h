@@ -13,7 +13,7 @@ class qCGameProbe;
 class qIGameAtom;
 class qIMetaMethod;
 
-class qIGameTest : public qISerializable, public qIGoPtrOwner
+class qIGameTest : public qISerializable, public qIGoPtrOwnerRelay
 {
     qDECLARE_CLASS(qIGameTest, qISerializable, 8238)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -21,10 +21,8 @@ class qIGameTest : public qISerializable, public qIGoPtrOwner
 
     // The negate flag from minor 1 on; older data keeps false.
     bool Serialize(qISerializer& a_roSerializer) override;
-    // Forwarded to the owner of the test's probe; nothing without one.
-    qCTBuffer<qCGameObject*> const& GetSelectableGoList(qCTStr<char> const& a_rsContext) const override;
-    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
-    void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
+    // Pointers resolve through the holder of the test's probe; nothing without one.
+    qIGoPtrOwner* GetActualOwner() const override;
     virtual void OnGameRegister() {}
     virtual void OnGameUnregister() {}
     virtual void OnPostGameRegister() {}

@@ -287,22 +287,6 @@ bool qCGoDelegate::Serialize(qISerializer& a_roSerializer, char const*)
     return uFormat == 0 || a_roSerializer.Serialize(bUnused, "");
 }
 
-qCTBuffer<qCGameObject*> const& qCGoDelegate::GetSelectableGoList(qCTStr<char> const& a_rsContext) const
-{
-    return m_pOuterOwner ? m_pOuterOwner->GetSelectableGoList(a_rsContext) : qCGameObject::c_vpEmptyGameObjectBuffer;
-}
-
-qCGameObject* qCGoDelegate::ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const
-{
-    return m_pOuterOwner ? m_pOuterOwner->ResolveGo(a_rsName, a_rsContext) : nullptr;
-}
-
-void qCGoDelegate::GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const
-{
-    if (m_pOuterOwner)
-        m_pOuterOwner->GetAvaliableContexts(a_roLister);
-}
-
 // ----------------------------------------------------------------- results
 
 bool qGoDelegateResultAsDouble(qCVariant const& a_roResult, double& a_rdOut)

@@ -57,7 +57,7 @@ private:
     bool _Is(unsigned int a_uTypeId) const;
 };
 
-class qCGoDelegate : public qIGoPtrOwner
+class qCGoDelegate : public qIGoPtrOwnerRelay
 {
     qDECLARE_VIRTUAL_CLASS(qCGoDelegate, qCNullClass, 8331)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -97,10 +97,8 @@ class qCGoDelegate : public qIGoPtrOwner
     // sub-object id (format 3 on), target, then an ignored bool (format not 0).
     bool Serialize(qISerializer& a_roSerializer, char const* a_szName);
 
-    // The owner side forwards to the holder.
-    qCTBuffer<qCGameObject*> const& GetSelectableGoList(qCTStr<char> const& a_rsContext) const override;
-    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
-    void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
+    // The target resolves through the holder.
+    qIGoPtrOwner* GetActualOwner() const override { return m_pOuterOwner; }
 
     qCGameObject* GetTargetNow() const;             // resolved, else looked up without storing
 
