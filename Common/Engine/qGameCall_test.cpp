@@ -331,29 +331,52 @@ TEST(qCGameCallSignal, LoadsKeepEveryCallOnceAndFailedLoadsFreeWhatTheyRead)
 
 TEST(qCGameCallSignal, StoredPointersMayNotNameAnotherKindTwoOwnersOrAnOwner)
 {
+    // The main object's signal: a log call and a conditional call whose
+    // success signal holds a log call; its probe: a bool test.
     qCGameCallTestGo oOwner("Owner");
-    GameCallFillRich(oOwner);
+    static_cast<void>(oOwner.m_oSignal.CreateCall(*qCTRegisterClass<qCLogGameCall>::ms_pMetaClass));
+    qCConditionalGameCall& roCond = *static_cast<qCConditionalGameCall*>(
+        oOwner.m_oSignal.CreateCall(*qCTRegisterClass<qCConditionalGameCall>::ms_pMetaClass));
+    static_cast<void>(roCond.m_oSignalSuccess.CreateCall(*qCTRegisterClass<qCLogGameCall>::ms_pMetaClass));
+    oOwner.m_oProbe.SetTest(qCTRegisterClass<qCBoolGoDelegateGameTest>::ms_pMetaClass->CreateObjectPtrT<qCBoolGoDelegateGameTest>());
     std::string const sText = qTestSaveText(oOwner);
-    // The objects of the table: 0 the recording call, then the conditional
-    // call and what it owns, in the order the saver met them.
-    size_t const uCalls = sText.find("Vector[0]=&");
-    ASSERT_NE(uCalls, std::string::npos);
-    std::string const sFirst = sText.substr(uCalls, sText.find('\n', uCalls) - uCalls);
-    std::string const sSecond = "Vector[1]=" + sText.substr(sText.find("Vector[1]=&", uCalls) + 10, 2);
+    size_t const uMain = sText.find("\nObject=C");
+    ASSERT_NE(uMain, std::string::npos);
+    // The table index a line of the main object names ("Vector[0]=&3" -> "3").
+    auto const Index = [&](std::string const& a_sKey, size_t a_uFrom)
+    {
+        size_t const u = sText.find(a_sKey, a_uFrom) + a_sKey.size();
+        return sText.substr(u, sText.find('\n', u) - u);
+    };
+    std::string const sLog = Index("Vector[0]=&", uMain);
+    std::string const sCond = Index("Vector[1]=&", uMain);
+    std::string const sTest = Index("Test=&", uMain);
+    // The conditional call's own section, and the line listing its success call.
+    size_t const uCondSection = sText.find("\nSingleObject" + sCond + "=");
+    ASSERT_NE(uCondSection, std::string::npos);
+    std::string const sInner = "Vector[0]=&" + Index("Vector[0]=&", uCondSection);
+    auto const ReplaceFrom = [&](size_t a_uFrom, std::string const& a_sFrom, std::string const& a_sTo)
+    {
+        std::string s = sText;
+        size_t const u = s.find(a_sFrom, a_uFrom);
+        EXPECT_NE(u, std::string::npos) << a_sFrom;
+        return u == std::string::npos ? s : s.replace(u, a_sFrom.size(), a_sTo);
+    };
     struct
     {
         char const* m_szWhy;
         std::string m_sText;
     } const aCases[] = {
-        // The probe's test names a call: refused as a test.
-        {"call as test", qTestReplace(sText, "Test=&", "Test=&0\n// was &")},
-        // The signal lists the same call twice.
-        {"two owners", qTestReplace(sText, sSecond, "Vector[1]=" + sFirst.substr(10))},
+        {"call as test", ReplaceFrom(uMain, "Test=&" + sTest + "\n", "Test=&" + sLog + "\n")},
+        {"two owners", ReplaceFrom(uMain, "Vector[1]=&" + sCond + "\n", "Vector[1]=&" + sLog + "\n")},
+        {"owns itself", ReplaceFrom(uCondSection, sInner + "\n", "Vector[0]=&" + sCond + "\n")},
     };
+    qCGameCallTestGo oControl;
+    ASSERT_TRUE(qTestLoadText(sText, oControl));
     for (auto const& r : aCases)
     {
         qCGameCallTestGo oLoaded;
-        EXPECT_FALSE(qTestLoadText(r.m_sText, oLoaded)) << r.m_szWhy;
+        EXPECT_FALSE(qTestLoadText(r.m_sText, oLoaded)) << r.m_szWhy << "\n" << r.m_sText;
     }
 }
 
