@@ -10,11 +10,12 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
 engine=Common/Engine/fuzz/qEngineData
+game=Common/Game/fuzz/qGameData
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
 renderdata=Common/Render/fuzz/qRenderData
@@ -35,6 +36,8 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
 ./build/dev/Common/Engine/qEngineData_seeds "$engine"
+rm -rf "$game" && mkdir -p "$game"
+./build/dev/Common/Game/qGameData_seeds "$game"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"

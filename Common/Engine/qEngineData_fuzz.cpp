@@ -1,10 +1,12 @@
 // Feeds any bytes to the object-file loaders as a game object with every
-// component kind; a load must answer, never crash, leak or recurse, and a
-// loaded object must be consistent and survive its game cycle.
+// component kind, a call signal and a probe; a load must answer, never crash,
+// leak or recurse, and a loaded object must be consistent and survive its
+// game cycle, its checks and a few scene updates of its signal's calls.
 #include "Common/Engine/qEngineData_fuzz.h"
 
 #include <cstdlib>
 
+#include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
@@ -23,13 +25,42 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     if (oObject.GetGoName().GetLength() > a_sSize)
         std::abort();
+    qCGameScene oScene;
+    oObject.SetScene(&oScene);
     oObject.OnGameRegister();
+    oObject.m_oProbe.OnGameRegister();
+    oObject.m_oSignal.OnGameRegister(oScene);
     oObject.OnPostGameRegister();
+    oObject.m_oProbe.OnPostGameRegister();
+    oObject.m_oSignal.OnPostGameRegister();
     if (oObject.GetSyncParent() == &oObject)
         std::abort();
     oObject.GameStart();
+    bool bAnswer = false;
+    oObject.m_oProbe.Call(bAnswer);
+    oObject.m_oProbe.Ask(true);
+    oObject.m_oSignal.Call(qCGameCallSignalInfo(oObject));
+    for (int i = 0; i < 3; ++i)
+    {
+        oScene.m_tTime.Increment(0.5f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+    }
+    qCGameReport oReport;
+    for (qSGameCheck::EType eCheck : {qSGameCheck::PreStart, qSGameCheck::PostStart, qSGameCheck::SaveGame})
+    {
+        oObject.m_oSignal.GameCheck(eCheck, oReport, &oObject);
+        oObject.m_oProbe.GameCheck(eCheck, oReport, &oObject);
+    }
+    qCTString<char> sName;
+    oObject.m_oProbe.BuildShortName(sName);
+    for (unsigned int u = 0; u < oObject.m_oSignal.GetCallsCount(); ++u)
+        oObject.m_oSignal.GetCall(u)->BuildShortName(sName);
     oObject.GameStop();
     oObject.GameReinit();
+    oObject.m_oSignal.OnGameUnregister();
+    oObject.m_oProbe.OnGameUnregister();
     oObject.OnGameUnregister();
+    if (oScene.GrabCallScheduleStep().GetPendingCount())
+        std::abort();                               // an unregistered signal leaves nothing queued
     return 0;
 }

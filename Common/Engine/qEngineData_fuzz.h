@@ -1,13 +1,18 @@
 // The engine library's object-file fuzz target and its seed writer share this:
 // a game-object kind with every component kind (members and one heap
-// component) whose owner side resolves its own name to itself and "Other" to
-// an object of another kind, so stored sync names reach both refusals.
+// component), a call signal and a probe, whose owner side resolves its own
+// name to itself and "Other" to an object of another kind, so stored sync
+// names reach both refusals and delegates reach methods of both.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Common/Engine/qGameCallKinds.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameProbe.h"
+#include "Common/Engine/qRandomGameCall.h"
+#include "Common/Reflection/qMetaMethod.h"
 #include "Common/Engine/qLocalSentenceGoCpt.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -21,10 +26,15 @@ class qCEngineDataOtherGo : public qCGameObject
 class qCEngineDataGo : public qCGameObject
 {
     qDECLARE_CLASS(qCEngineDataGo, qCGameObject, 920401)
-    static void StaticConstructor(qCMetaClass&) {}
+    // Methods stored tests and delegates can name.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass)
+    {
+        qTRegisterMethod(a_roMetaClass, &qCEngineDataGo::Sc_IsOpen, 920403, "Sc_IsOpen"_qs);
+        qTRegisterMethod(a_roMetaClass, &qCEngineDataGo::Sc_GetFlags, 920404, "Sc_GetFlags"_qs);
+    }
     unsigned int GetClassId() const override { return c_uClassId; }
 
-    qCEngineDataGo()
+    qCEngineDataGo() : m_oSignal(*this), m_oProbe(*this)
     {
         AddExistingComponent(m_oPlain, "Plain"_qs);
         AddExistingComponent(m_oTransformed, "Transformed"_qs);
@@ -34,7 +44,8 @@ class qCEngineDataGo : public qCGameObject
     {
         return qCGameObject::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_oPlain, "")
             && a_roSerializer.Serialize(m_oTransformed, "") && a_roSerializer.Serialize(m_oSentence, "")
-            && SerializeOwnedComponent(a_roSerializer, m_pHeap, "Heap"_qs);
+            && SerializeOwnedComponent(a_roSerializer, m_pHeap, "Heap"_qs) && m_oSignal.Serialize(a_roSerializer, "")
+            && a_roSerializer.Serialize(m_oProbe, "");
     }
     qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const&) const override
     {
@@ -44,8 +55,13 @@ class qCEngineDataGo : public qCGameObject
         return a_rsName.Equals(GetGoName()) ? const_cast<qCEngineDataGo*>(this) : nullptr;
     }
 
+    bool Sc_IsOpen() const { return IsVisible(); }
+    unsigned int Sc_GetFlags() const { return GetGameFlags(); }
+
     qCGoComponent m_oPlain;
     qITransformedGoCpt m_oTransformed;
     qCLocalSentenceGoCpt m_oSentence;
     qCGoComponent* m_pHeap = nullptr;
+    qCGameCallSignal m_oSignal;
+    qCGameProbe m_oProbe;
 };

@@ -1,6 +1,8 @@
 // Writes the seed corpus of the engine library's object-file fuzz target:
 // game objects our own savers wrote (text and binary), older minors, pointer
-// versions, a long name and sync names that meet the refusals. Run by
+// versions, a long name and sync names that meet the refusals; signals of
+// nested conditional and random calls, probes with combiners of every test
+// kind, and the older forms of signals, calls, probes and delegates. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qEngineData_seeds <corpus folder>
 #include <cstdio>
@@ -8,10 +10,127 @@
 
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCEngineDataGo);
 qIMPLEMENT_CLASS(qCEngineDataOtherGo);
+
+namespace
+{
+template <class T>
+T& EngineSeedsCall(qCGameCallSignal& a_roSignal)
+{
+    return *static_cast<T*>(a_roSignal.CreateCall(*qCTRegisterClass<T>::ms_pMetaClass));
+}
+
+template <class T>
+T* EngineSeedsTest()
+{
+    return qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
+}
+
+// A delegate on the object itself ("Door") or on the other kind.
+template <class T>
+T* EngineSeedsDelegateTest(char const* a_szTarget, unsigned int a_uMethod)
+{
+    T* const p = EngineSeedsTest<T>();
+    p->m_oDelegate.m_oTarget.SetTargetName(qCTStr<char>(a_szTarget));
+    p->m_oDelegate.m_uMethodId = a_uMethod;
+    return p;
+}
+
+// A combiner of every test kind, with a nested negated AND combiner.
+qIGameTest* EngineSeedsCombiner()
+{
+    qCCombinerGameTest* const pOr = EngineSeedsTest<qCCombinerGameTest>();
+    pOr->TryUse(*EngineSeedsDelegateTest<qCBoolGoDelegateGameTest>("level:Door", 920403));
+    pOr->TryUse(*EngineSeedsDelegateTest<qCIntGoDelegateGameTest>("level:Door", 920404));
+    qCFloatGoDelegateGameTest* const pFloat = EngineSeedsDelegateTest<qCFloatGoDelegateGameTest>("level:Door", 22442414);
+    pFloat->m_oDelegate.m_iSubObjectId = 3;
+    pOr->TryUse(*pFloat);
+    qCCombinerGameTest* const pAnd = EngineSeedsTest<qCCombinerGameTest>();
+    pAnd->m_bAnd = true;
+    pAnd->m_bNegate = true;
+    qCInputTesterGameTest* const pInput = EngineSeedsTest<qCInputTesterGameTest>();
+    pInput->m_uSecondKey = 94;
+    pInput->m_uEventKind = 2;
+    pAnd->TryUse(*pInput);
+    pAnd->TryUse(*EngineSeedsTest<qCInputTesterGameTest>());
+    pOr->TryUse(*pAnd);
+    return pOr;
+}
+
+// Log calls, a conditional call whose success signal holds a random call
+// whose entry holds another conditional call, and a delayed disabled call.
+void EngineSeedsFillSignal(qCEngineDataGo& a_roObject)
+{
+    qCLogGameCall& roLog = EngineSeedsCall<qCLogGameCall>(a_roObject.m_oSignal);
+    roLog.m_sMsg = "opened"_qs;
+    roLog.m_eLevel = qSLogLevel::Warn;
+    qCConditionalGameCall& roCond = EngineSeedsCall<qCConditionalGameCall>(a_roObject.m_oSignal);
+    roCond.m_oProbe.SetTest(EngineSeedsCombiner());
+    qCRandomGameCall& roRandom = EngineSeedsCall<qCRandomGameCall>(roCond.m_oSignalSuccess);
+    roRandom.AddEntry().m_fProbability = 3.0f;
+    qCRandomGameCallEntry& roEntry = roRandom.AddEntry();
+    qCConditionalGameCall& roInner = EngineSeedsCall<qCConditionalGameCall>(roEntry.m_oSignal);
+    roInner.m_oProbe.SetTest(EngineSeedsDelegateTest<qCBoolGoDelegateGameTest>("level:Door", 920403));
+    EngineSeedsCall<qCLogGameCall>(roInner.m_oSignalFailure).m_fDelay = 0.25f;
+    EngineSeedsCall<qCLogGameCall>(roCond.m_oSignalFailure).m_sMsg = "closed"_qs;
+    qCLogGameCall& roLate = EngineSeedsCall<qCLogGameCall>(a_roObject.m_oSignal);
+    roLate.m_fDelay = 1.0f;
+    roLate.m_bEnable = false;
+}
+
+void EngineSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
+{
+    qCEngineDataGo oObject;
+    if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(a_sBytes.data()), a_sBytes.size(), oObject))
+        std::fprintf(stderr, "seed %s does not load\n", a_sName.c_str());
+}
+
+void WriteLogicSeeds(std::string const& a_sFolder)
+{
+    qCEngineDataGo oObject;
+    oObject.SetGoName("Door"_qs);
+    EngineSeedsFillSignal(oObject);
+    oObject.m_oProbe.SetTest(EngineSeedsCombiner());
+    std::string const sText = SaveText(oObject);
+    Write(a_sFolder, "logic.ot", sText);
+    Write(a_sFolder, "logic.ob", SaveBinary(oObject));
+    EngineSeedsCheck("logic", sText);
+
+    // The older forms, on one call, one probe test and one delegate each.
+    qCEngineDataGo oSmall;
+    oSmall.SetGoName("Door"_qs);
+    EngineSeedsCall<qCLogGameCall>(oSmall.m_oSignal).m_fDelay = 0.5f;
+    oSmall.m_oProbe.SetTest(EngineSeedsDelegateTest<qCIntGoDelegateGameTest>("level:Door", 1273886));
+    std::string const sSmall = SaveText(oSmall);
+    struct
+    {
+        char const* m_szName;
+        std::string m_sText;
+    } const aOld[] = {
+        {"call-minor-0", Replace(Replace(sSmall, "qIGameCall[8235](1.1)", "qIGameCall[8235](1.0)"), "f|Delay=0.5\n", "")},
+        {"probe-minor-0", Replace(Replace(sSmall, "qCGameProbe[8219](1.1)", "qCGameProbe[8219](1.0)"), "Test=&1\n",
+                                  "u|=3\nu|=1273886\ni|=-1\nu|=2\ns|=level:Door\nb|=0\n")},
+        {"test-minor-0", Replace(Replace(sSmall, "qIGameTest[8238](1.1)", "qIGameTest[8238](1.0)"), "b|Negate=0\n", "")},
+        {"file-1.8", Replace(Replace(OldTextObjectFile(sSmall, "1.8"), "u|=3\nu|=1273886\ni|=-1\n", "u|=1273886\n"),
+                             "s|=level:Door\nb|=0\n", "s|=level:Door\n")},
+        {"file-1.7", Replace(Replace(Replace(Replace(OldTextObjectFile(sSmall, "1.7"), "u|Version=1\n", ""), "u|=1\nb|=0\n", ""),
+                                     "u|=3\nu|=1273886\ni|=-1\n", "u|=1273886\n"),
+                             "s|=level:Door\nb|=0\n", "s|=level:Door\n")},
+        // A probe whose stored test is a call: refused.
+        {"probe-test-is-call", Replace(sSmall, "Test=&1\n", "Test=&0\n")},
+    };
+    for (auto const& r : aOld)
+    {
+        Write(a_sFolder, std::string(r.m_szName) + ".ot", r.m_sText);
+        if (std::string(r.m_szName) != "probe-test-is-call")
+            EngineSeedsCheck(r.m_szName, r.m_sText);
+    }
+}
+} // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
 {
@@ -72,5 +191,6 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "long-name.ot", Replace(sText, "s|=Door\n", "s|=" + std::string(70000, 'n') + "\n"));
         Write(sFolder, "old-parent.ot", Replace(sText, "qCGameObject[6034](1.11)<[6033]", "qCGameObject[6034](1.11)<[1941868]"));
     }
+    WriteLogicSeeds(sFolder);
     return 0;
 }

@@ -124,6 +124,13 @@ class qCGameObject : public qIGameObject
     qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
     void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
     virtual qIMetaClass const* GetGoStateType() const;  // void: nothing to save
+    // Sub-objects a kind exposes by integer id (delegates reach their methods); none in the base.
+    virtual void GetSubOjectsIds(qCTVector<int>&) const {}
+    virtual qISerializable* GetSubOjectFromId(int) const { return nullptr; }
+    virtual bool GetSubObjectName(int, qCTString<char>&) const { return false; }
+    // A state store lists the objects whose state a save keeps; no store has
+    // taken this object so far.
+    bool UiIsRegisteredForSave() const { return false; }
     virtual qCVec3 GetInitialPos() const { return qCVec3::Null; }
     virtual void SetInitialPos(qCVec3 const&) {}
     virtual qCQuaternion GetInitialRot() const { return qCQuaternion::Identity; }

@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Common/Serialization/qBinarySaver.h"
 #include "Common/Serialization/qTextSaver.h"
@@ -66,4 +69,52 @@ inline void SetWord(std::string& a_s, size_t a_uAt, unsigned int a_u)
 {
     if (a_uAt + 4 <= a_s.size())
         a_s.replace(a_uAt, 4, Word(a_u));
+}
+
+// A text object file of format 1.12 rewritten as an older format (1.7 or
+// 1.8): no class table, each object's class chain written out in full where
+// the newer file names a table row. The values are left for the test to edit.
+inline std::string OldTextObjectFile(std::string const& a_sText, char const* a_szVersion)
+{
+    std::map<std::string, std::string> mRows;        // "C<n>" -> "Name[id](v)", parent row
+    std::map<std::string, std::string> mParents;
+    std::map<std::string, std::string> mIds;        // "[id]" -> "C<n>"
+    std::string sOut;
+    size_t uAt = 0;
+    std::vector<std::string> vLines;
+    while (uAt < a_sText.size())
+    {
+        size_t const uEnd = a_sText.find('\n', uAt);
+        vLines.push_back(a_sText.substr(uAt, uEnd == std::string::npos ? std::string::npos : uEnd - uAt));
+        uAt = uEnd == std::string::npos ? a_sText.size() : uEnd + 1;
+    }
+    for (std::string const& s : vLines)
+        if (s.rfind("*Class", 0) == 0 && s.rfind("*Classes", 0) != 0)
+        {
+            size_t const uEq = s.find('=');
+            std::string const sRow = "C" + s.substr(6, uEq - 6);
+            std::string sBody = s.substr(uEq + 1);
+            size_t const uLt = sBody.find('<');
+            mParents[sRow] = uLt == std::string::npos ? "" : sBody.substr(uLt + 1);
+            sBody = sBody.substr(0, uLt);
+            mRows[sRow] = sBody;
+            mIds[sBody.substr(sBody.find('['), sBody.find(']') - sBody.find('[') + 1)] = sRow;
+        }
+    std::function<std::string(std::string const&)> const Chain = [&](std::string const& a_sRow) -> std::string
+    {
+        std::string const& sParent = mParents[a_sRow];
+        return mRows[a_sRow] + (sParent.empty() ? "" : "<" + Chain(mIds[sParent]));
+    };
+    for (std::string s : vLines)
+    {
+        if (s.rfind("*Class", 0) == 0)
+            continue;
+        if (s.rfind("//V", 0) == 0)
+            s = std::string("//V") + a_szVersion;
+        size_t const uEq = s.rfind("=C");
+        if (uEq != std::string::npos && mRows.count(s.substr(uEq + 1)))
+            s = s.substr(0, uEq + 1) + Chain(s.substr(uEq + 1));
+        sOut += s + "\n";
+    }
+    return sOut;
 }

@@ -105,6 +105,11 @@ void qCSerializableCallSignal0::PostLoad()
 
 bool qCSerializableCallSignal0::Serialize(qISerializer& a_roSerializer, char const*)
 {
+    return _SerializeCalls(a_roSerializer, false);
+}
+
+bool qCSerializableCallSignal0::_SerializeCalls(qISerializer& a_roSerializer, bool a_bAdopt)
+{
     unsigned int uVersion = 1;
     bool const bSaving = a_roSerializer.IsSaving();
     // Format 1.7 and older stored no version word.
@@ -118,6 +123,13 @@ bool qCSerializableCallSignal0::Serialize(qISerializer& a_roSerializer, char con
     if (bSaving)
         return qSTSerialize<qCTVector<qISerializableCall0*>>::Serialize(a_roSerializer, m_vpCalls, "Calls");
     Clear();
+    if (a_bAdopt)
+    {
+        if (qTLoadOwnedVector(a_roSerializer, m_vpCalls))
+            return true;
+        Clear();                            // the adopted calls are the signal's to destroy
+        return false;
+    }
     if (!qSTSerialize<qCTVector<qISerializableCall0*>>::Serialize(a_roSerializer, m_vpCalls, "Calls"))
         return false;
     // The signal destroys its calls: each must be there once.

@@ -61,4 +61,10 @@ class qCSerializableCallSignal0
     qISerializableCall0* GetCall(unsigned int a_uIndex) const { return m_vpCalls[a_uIndex]; }   // below the count
 
     qCTVector<qISerializableCall0*> m_vpCalls;          // in firing order
+
+protected:
+    // The version word and the calls. Adopting, the signal takes each loaded
+    // call as its own (it must then destroy them itself) and a failed load
+    // destroys those it took.
+    bool _SerializeCalls(qISerializer& a_roSerializer, bool a_bAdopt);
 };

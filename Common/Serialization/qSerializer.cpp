@@ -15,11 +15,22 @@ bool qISerializer::AdoptTableObject(qISerializable* a_pObject)
         m_oObjectIndex.Build(m_vpObjects);
         m_vuAdopted.Clear();
         m_vuAdopted.SetLength(m_vpObjects.GetLength(), true);
+        m_vuAdopter.SetLength(m_vpObjects.GetLength(), true);
     }
     unsigned int const uIndex = m_oObjectIndex.Find(a_pObject);
     if (uIndex == qCObjectIndexMap::c_uNone || m_vuAdopted[uIndex])
         return false;
+    // Ownership stays a tree: an object never comes to own itself through
+    // the objects that own the one reading it (it would never be freed).
+    for (unsigned int k = m_uReadingTop; k < m_vuAdopted.GetLength(); k = m_vuAdopter[k])
+    {
+        if (k == uIndex)
+            return false;
+        if (!m_vuAdopted[k])
+            break;
+    }
     m_vuAdopted[uIndex] = 1;
+    m_vuAdopter[uIndex] = m_uReadingTop;
     return true;
 }
 

@@ -177,7 +177,8 @@ public:
     // While loading, an owning container takes an object of the table as its
     // own element: a failed load then leaves that object to its owner instead
     // of destroying it. False for an object the table does not hold (null, the
-    // main object) or that an owner took already, so no object gets two owners.
+    // main object), that an owner took already, so no object gets two owners,
+    // or that owns, directly or not, the object being read, so none owns itself.
     bool AdoptTableObject(qISerializable* a_pObject);
 
 protected:
@@ -227,6 +228,7 @@ protected:
     unsigned int m_uReplay = 0;
     unsigned int m_uReplayEnd = 0;
     qCTVector<unsigned char> m_vuAdopted;               // one mark per table object
+    qCTVector<unsigned int> m_vuAdopter;                // per adopted object: the table index of its owner (the count: the main object)
     char const* m_szFailureRule = nullptr;
     unsigned long long m_uFailurePosition = 0;
 

@@ -114,6 +114,45 @@ struct qSTSerialize<qCTVector<T>>
     }
 };
 
+// Loading the elements an owner keeps as its own: each read through the typed
+// pointer operation (a stored object of another kind is refused) and adopted
+// from the object table, so a failed load leaves it to the owner. False at the
+// first null, refused or unadoptable element; what was read before stays in
+// the vector for the owner to destroy. Saved as the generic vector.
+template <class T>
+bool qTLoadOwnedVector(qISerializer& a_roSerializer, qCTVector<T*>& a_rvpValue)
+{
+    a_roSerializer.AddDebug("typeof(_qCVector)");
+    unsigned int uCount = 0;
+    bool bLegacy = false;
+    if (!_qLoadVectorCount(a_roSerializer, uCount, bLegacy))
+        return false;
+    char acName[32];
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+        T* p = nullptr;
+        if (!a_roSerializer.Serialize(p, acName) || !p || !a_roSerializer.AdoptTableObject(p))
+            return false;
+        a_rvpValue.AddParam(p);
+    }
+    unsigned int uEnd = 0;
+    return !bLegacy || a_roSerializer.Serialize(uEnd, "End");
+}
+
+// One owned object by pointer, null allowed; a read object is adopted as above.
+template <class T>
+bool qTSerializeOwnedPtr(qISerializer& a_roSerializer, T*& a_rpObject, char const* a_szName)
+{
+    if (a_roSerializer.IsSaving())
+        return a_roSerializer.Serialize(a_rpObject, a_szName);
+    T* p = nullptr;
+    if (!a_roSerializer.Serialize(p, a_szName) || (p && !a_roSerializer.AdoptTableObject(p)))
+        return false;
+    a_rpObject = p;
+    return true;
+}
+
 // The serializable side of the reflected maps, registered under its own id.
 class qIMapStorage : public qISerializable
 {

@@ -1,0 +1,38 @@
+// The game library's object-file fuzz target and its seed writer share this:
+// a condition whose owner side resolves its own name to itself and "Other"
+// to an object of another kind, so stored delegate calls and tests reach
+// methods of both, its own trigger included.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Common/Game/qConditionGo.h"
+#include "Common/Game/qGoDelegateCall.h"
+#include "Common/Reflection/qMetaMethod.h"
+
+class qCGameDataOtherGo : public qCGameObject
+{
+    qDECLARE_CLASS(qCGameDataOtherGo, qCGameObject, 920802)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+
+class qCGameDataGo : public qCConditionGo
+{
+    qDECLARE_CLASS(qCGameDataGo, qCConditionGo, 920801)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass)
+    {
+        qTRegisterMethod(a_roMetaClass, &qCGameDataGo::Sc_IsOpen, 920803, "Sc_IsOpen"_qs);
+    }
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const&) const override
+    {
+        static qCGameDataOtherGo s_oOther;
+        if (a_rsName.Equals("Other"_qs))
+            return &s_oOther;
+        return a_rsName.Equals(GetGoName()) ? const_cast<qCGameDataGo*>(this) : nullptr;
+    }
+    bool Sc_IsOpen() const { return IsVisible(); }
+};
