@@ -17,6 +17,7 @@
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -37,7 +38,8 @@ constexpr LwMemoryFunctions c_GraphicKMemory = {kmallocrw, kfreerw, kreallocrw, 
 LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
-LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach};
+LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
+                                               CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
 template <class T>
