@@ -12,6 +12,8 @@
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 
+class CAnimationManager;
+class CTextureManager;
 struct LwMemoryFunctions;
 
 class CKGraphic : public IKModule, public IKGraphicLoopServices
@@ -91,6 +93,8 @@ public:
     uint16_t GetFrameNumber() const { return g_ui16ThisRenderFrame; }
 
     CRenderer* m_pRenderer = nullptr;
+    CTextureManager* m_pTextureManager = nullptr;
+    CAnimationManager* m_pAnimationManager = nullptr;
     uint32_t m_u32RenderOptions = 0;  // filtering and off-screen bits; nothing here sets them
     int32_t m_i32ScreenOffsetX = 0;
     int32_t m_i32ScreenOffsetY = 0;

@@ -9,6 +9,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KModules/KGL/KRenderFrame.h"
+#include "K/KModules/KGL/KStoredName.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -22,18 +23,6 @@
 
 K_REGISTER_CLASS(CGeometry, 10, 2, 1);
 K_REGISTER_CLASS(CSkinGeometry, 10, 3, 1);
-
-namespace
-{
-// A name as IKFile::ReadString reads it (cut to the buffer, the rest
-// skipped, a negative length empty); the length kept is the stored one.
-bool GeometryReadName(IKFile* a_pFile, char* a_pBuffer, int16_t& a_ri16Length)
-{
-    int iConsumed = a_pFile->ReadString(a_pBuffer, CGeometry::c_iNameSize);
-    a_ri16Length = static_cast<int16_t>(iConsumed > 2 ? iConsumed - 2 : 0);
-    return iConsumed != 0;
-}
-}  // namespace
 
 void CGeometry::Destroy()
 {
@@ -73,8 +62,8 @@ int CGeometry::LoadGeometry(IKFile* a_pFile)
     if (IRendableObject::Load(a_pFile, eSerializationLevel) != 1 ||
         !KReadTypedReference(a_pFile, m_pNext, c_uIdent) ||
         !KReadTypedReference(a_pFile, m_pMaterial, CMaterial::c_uIdent) || !KFileReadExact(a_pFile, &m_Color, 4) ||
-        !GeometryReadName(a_pFile, m_szName, m_i16NameLength) ||
-        !GeometryReadName(a_pFile, m_szSecondName, m_i16SecondNameLength) ||
+        !KReadStoredName(a_pFile, m_szName, c_iNameSize, m_i16NameLength) ||
+        !KReadStoredName(a_pFile, m_szSecondName, c_iNameSize, m_i16SecondNameLength) ||
         !KFileReadExact(a_pFile, &m_i32Index, 4) || m_Matrix.LoadMatrix(a_pFile) != 1)
     {
         return 0;
