@@ -18,6 +18,12 @@
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
+#include "K/KModules/KGL/Animation/CAnimation.h"
+#include "K/KModules/KGL/Main/CAnimationManager.h"
+#include "K/KModules/KGL/Main/CTextureManager.h"
+#include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/src/LwImage.h"
+#include "SceneLib/tool/anim/LtAnimTestHost.h"
 
 namespace kgl
 {
@@ -156,5 +162,131 @@ inline bool WriteTestMaterial(IKFile* a_pFile, SMaterialData const& a_Data)
         }
     }
     return true;
+}
+
+// A 2 x 2 image of 32 bits written as a chunk 24.
+inline bool WriteTestImage(LwStream* a_pStream)
+{
+    LwImage* pImage = LwImageCreate(2, 2, 32);
+    bool bWritten = pImage && LwImageAllocatePixels(pImage) && LwImageStreamWrite(pImage, a_pStream) != nullptr;
+    if (pImage)
+    {
+        LwImageDestroy(pImage);
+    }
+    return bWritten;
+}
+
+// A texture dictionary: the count, then per name its 32 bytes, a skipped
+// word, addressing U 1 and V 2, and an image chunk.
+inline bool WriteTestTextureDictionary(IKFile* a_pFile, std::vector<std::string> const& a_Names)
+{
+    uint32_t u32Count = uint32_t(a_Names.size());
+    if (a_pFile->Write(&u32Count, 4) != 4)
+    {
+        return false;
+    }
+    for (std::string const& sName : a_Names)
+    {
+        char acName[32] = {};
+        sName.copy(acName, 32);
+        int32_t const ai32Words[3] = {0x55, 1, 2};
+        if (a_pFile->Write(acName, 32) != 32 || a_pFile->Write(ai32Words, 12) != 12 ||
+            !WithFileStream(a_pFile, WriteTestImage))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The texture manager's level block: the records, then the dictionary reference.
+inline bool WriteTestDynamicTextures(IKFile* a_pFile, std::vector<SDynamicTextureData> const& a_Records,
+                                     IKSerializable* a_pDictionary)
+{
+    uint32_t u32Count = uint32_t(a_Records.size());
+    if (a_pFile->Write(&u32Count, 4) != 4)
+    {
+        return false;
+    }
+    for (SDynamicTextureData const& r : a_Records)
+    {
+        if (!r.Save(a_pFile))
+        {
+            return false;
+        }
+    }
+    return KWriteReference(a_pFile, a_pDictionary);
+}
+
+// The texture manager's level-texts block: per name, an image chunk.
+inline bool WriteTestLocalizedImages(IKFile* a_pFile, std::vector<std::string> const& a_Names)
+{
+    uint32_t u32Count = uint32_t(a_Names.size());
+    if (a_pFile->Write(&u32Count, 4) != 4)
+    {
+        return false;
+    }
+    for (std::string const& sName : a_Names)
+    {
+        if (!WriteTestName(a_pFile, sName) || !WithFileStream(a_pFile, WriteTestImage))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A standard animation of a_iBones bones with a_iKeys keys each (every
+// later key linked to the one before, a key every second).
+inline LtAnimAnimation* TestAnimation(int a_iBones, int a_iKeys)
+{
+    std::vector<TestKey> keys;
+    for (int k = 0; k < a_iKeys; ++k)
+    {
+        for (int b = 0; b < a_iBones; ++b)
+        {
+            LwInt32 iPrev = k == 0 ? -1 : LwInt32((k - 1) * a_iBones + b);
+            keys.push_back({iPrev, float(k), AxisAngle(0.0f, 1.0f, 0.0f, float(10 * k)), LwV3d{float(b), 0.0f, 0.0f}});
+        }
+    }
+    return StandardAnimation(keys, float(a_iKeys - 1));
+}
+
+// The animation manager's level block: the count, then per animation its
+// chunk and its extended data (radius i + 1, centre (i, 2i, 3i)).
+inline bool WriteTestAnimations(IKFile* a_pFile, int a_iCount)
+{
+    uint32_t u32Count = uint32_t(a_iCount);
+    if (a_pFile->Write(&u32Count, 4) != 4)
+    {
+        return false;
+    }
+    for (int i = 0; i < a_iCount; ++i)
+    {
+        LtAnimAnimation* pAnimation = TestAnimation(2, 2 + i);
+        bool bWritten = pAnimation && WithFileStream(a_pFile, [pAnimation](LwStream* a_pStream) {
+                            return LtAnimAnimationStreamWrite(pAnimation, a_pStream) != 0;
+                        });
+        if (pAnimation)
+        {
+            LtAnimAnimationDestroy(pAnimation);
+        }
+        CAnimation::CKExtendedAnimationData data;
+        data.m_fRadius = float(i + 1);
+        data.m_vCenter = CVector3(float(i), float(2 * i), float(3 * i));
+        if (!bWritten || !data.Save(a_pFile))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An animation dictionary: the count and the indices.
+inline bool WriteTestAnimationDictionary(IKFile* a_pFile, std::vector<uint32_t> const& a_Indices)
+{
+    uint32_t u32Count = uint32_t(a_Indices.size());
+    return a_pFile->Write(&u32Count, 4) == 4 &&
+           (a_Indices.empty() || a_pFile->Write(a_Indices.data(), u32Count * 4) == u32Count * 4);
 }
 }  // namespace kgl
