@@ -168,7 +168,12 @@ inline bool WriteTestMaterial(IKFile* a_pFile, SMaterialData const& a_Data)
 inline bool WriteTestImage(LwStream* a_pStream)
 {
     LwImage* pImage = LwImageCreate(2, 2, 32);
-    bool bWritten = pImage && LwImageAllocatePixels(pImage) && LwImageStreamWrite(pImage, a_pStream) != nullptr;
+    bool bWritten = pImage && LwImageAllocatePixels(pImage);
+    for (LwInt32 i = 0; bWritten && i < pImage->stride * pImage->height; ++i)
+    {
+        pImage->pixels[i] = LwUInt8(i * 37);  // the same bytes on every run
+    }
+    bWritten = bWritten && LwImageStreamWrite(pImage, a_pStream) != nullptr;
     if (pImage)
     {
         LwImageDestroy(pImage);

@@ -52,12 +52,26 @@ bool CTextureDictionary::WindowsLoadIndependantDictionary(IKFile* a_pFile, bool)
             return false;
         }
         szName[31] = '\0';  // a full name has no terminator
+        // Without a stream the images cannot be read: the loader's end offset
+        // skips the rest of the block.
         LwStream* pStream = a_pFile->m_pLwStream;
-        LwImage* pImage = pStream && LwStreamFindChunk(pStream, CTextureManager::c_uImageChunk, nullptr, nullptr)
-                              ? LwImageStreamRead(pStream)
-                              : nullptr;
+        if (!pStream)
+        {
+            return true;
+        }
+        // No image chunk before the file ends, or one the file ends inside,
+        // fails the dictionary; a malformed one passes its record over.
+        LwUInt32 uLength = 0;
+        if (!LwStreamFindChunk(pStream, CTextureManager::c_uImageChunk, &uLength, nullptr) ||
+            uLength > uint64_t(KFileBytesLeft(a_pFile)))
+        {
+            return false;
+        }
+        int const iChunkEnd = a_pFile->Tell() + int(uLength);
+        LwImage* pImage = LwImageStreamRead(pStream);
         if (!pImage)
         {
+            a_pFile->Seek(iChunkEnd, IKFile::eSeekBegin);
             continue;
         }
         LwRaster* pRaster = CTextureManager::CreateRasterFromImage(pImage, true);

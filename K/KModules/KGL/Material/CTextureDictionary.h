@@ -32,9 +32,10 @@ public:
     int PostLoad(ESerializationType) override { return 1; }
     unsigned GetSerializationFlags() const override { return 2; }
 
-    // Creates the dictionary and reads the records; a record whose image or
-    // raster cannot be had is passed over. False when the file ends, the
-    // count cannot fit the bytes left or no dictionary can be made.
+    // Creates the dictionary and reads the records; a record whose image is
+    // malformed or gets no raster is passed over. False when the file ends
+    // (inside an image chunk too), the count cannot fit the bytes left or no
+    // dictionary can be made.
     bool WindowsLoadIndependantDictionary(IKFile* a_pFile, bool a_bNoImage);
 
     LwTexDictionary* m_pTexDictionary = nullptr;  // owned
