@@ -13,9 +13,11 @@
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwFrame.h"
@@ -341,4 +343,34 @@ TEST(CGeometryTest, ASharedPerFrameMaterialIsUpdatedOnceARenderFrameThroughRende
     a.Destroy();
     b.Destroy();
     material.Destroy();
+}
+
+TEST(CGeometryTest, TheGraphicsDataClassesAnswerTheirKinds)
+{
+    struct Case
+    {
+        IKSerializable const* m_pObject;
+        std::vector<unsigned> m_Kinds;
+        unsigned m_uNotKind;
+    };
+    CGeometry geometry;
+    CSkinGeometry skin;
+    CMaterial material;
+    CTextureDictionary textures;
+    CAnimationDictionary animations;
+    CAnimationManager manager;
+    for (Case const& c : {Case{&geometry, {138, 2701, 12}, 202}, Case{&skin, {202, 138, 2701, 12}, 74},
+                          Case{&material, {11212, 12}, 138}, Case{&textures, {137, 12}, 73},
+                          Case{&animations, {73, 12}, 137}, Case{&manager, {525, 12}, 2701}})
+    {
+        for (unsigned uKind : c.m_Kinds)
+        {
+            EXPECT_TRUE(c.m_pObject->IsKindOfClass(uKind)) << uKind;
+        }
+        EXPECT_FALSE(c.m_pObject->IsKindOfClass(c.m_uNotKind)) << c.m_uNotKind;
+    }
+    EXPECT_EQ(geometry.GetSerializationFlags(), 2u);
+    EXPECT_EQ(material.GetSerializationFlags(), 2u);
+    EXPECT_EQ(textures.GetSerializationFlags(), 2u);
+    EXPECT_EQ(manager.GetSerializationFlags(), 0u);
 }
