@@ -22,6 +22,8 @@
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwTexture.h"
@@ -41,6 +43,7 @@ LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
 LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
+                                               LpPTankPluginAttach, LpPrtStdPluginAttach,
                                                CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
@@ -117,6 +120,7 @@ int CKGraphic::InitializeModule(CKParams* a_pParams)
     {
         g_pYellowPages->SetAnimationManager(m_pAnimationManager);
     }
+    LpPrtStdGlobalDataSetStreamEmbedded(1);
     g_pIdentityMatrix = CMatrix34::CreateMatrix();
     return 1;
 }
