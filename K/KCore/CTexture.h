@@ -17,5 +17,15 @@ public:
     static CTexture* ReadTexture(char const* a_szName);
     static CTexture* AddRef(CTexture* a_pTexture);
     static CTexture* Of(LwTexture* a_pTexture) { return static_cast<CTexture*>(a_pTexture); }
+
+    // The raster operations, defined by the graphics module (K/KModules/KGL).
+    // The raster format of the current video mode's depth (4, 8, ... 32),
+    // else 0.
+    static unsigned GetCurrentDeviceTextureFormat(bool a_bWithAlpha);
+    bool SwitchTextureRasterWithTexture(CTexture* a_pOther);  // true
+    // A raster from the texture manager; without one false and nothing changes.
+    bool ReplaceTextureRasterFromImage(LwImage* a_pImage);
+    // The image file's raster, the texture renamed after the file; false without an image.
+    bool ReplaceTextureRasterFromFile(char const* a_szPath);
 };
 static_assert(sizeof(CTexture) == sizeof(LwTexture), "the engine's texture adds no data");

@@ -14,6 +14,7 @@ class CSGBranch;
 class CSGLeaf;
 class IKHook;
 class IKSerializable;
+class qCResourceRef;
 class qCSpawnable;
 struct SKMirrorEntitySettings;  // the host's own description of the entity to spawn
 
@@ -53,6 +54,15 @@ public:
     virtual void OnGraphicNodeDestroy(CSGLeaf&) {}
     virtual void OnGeometryAddedToNode(CNode&, CGeometry&) {}
     virtual void OnGeometryRemovedFromNode(CNode&, CGeometry&) {}
+    // The converted model of a geometry name (its id: the lower-cased name's
+    // hash): true with the reference set, else false (the caller clears it).
+    virtual bool FindGeomEntryFromName(char const* /*a_szName*/, unsigned /*a_uId*/, qCResourceRef& /*a_rOut*/)
+    {
+        return false;
+    }
+    // Every geometry load and destruction, name id 0 included (the host ignores those).
+    virtual void OnGeometryLoaded(CGeometry&) {}
+    virtual void OnGeometryUnloaded(CGeometry&) {}
     // The general engine's main render window in pixels; 0 x 0 while it has none.
     virtual void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight)
     {

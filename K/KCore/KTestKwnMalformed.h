@@ -29,7 +29,10 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
@@ -145,6 +148,12 @@ public:
         Capped<CNode>();
         Capped<CSGRootNode>();
         Capped<CSGSectorRoot>();
+        // The graphics data's classes, which the geometry, material and texture rows load.
+        Capped<CGeometry>();
+        Capped<CSkinGeometry>();
+        Capped<CMaterial>();
+        Capped<CTextureDictionary>();
+        Capped<CAnimationDictionary>();
         // The graphics module over the world's library (started already): its
         // renderer takes the graph rows' renderer blocks and runs their frames.
         // The other rows have the recording module, which hands out the
@@ -699,6 +708,345 @@ inline int ReadCurve(CKwnWorld&, Bytes const& a_Input)
     return KwnReadObject(a_Input, [&curve](IKFile* a_pFile) { return curve.Load(a_pFile); });
 }
 
+// ---- The graphics module's data ----------------------------------------------------
+// Geometries, materials and the module's own block are read as levels (their
+// references need the loading interface); the readers without references
+// read a memory file with its "ZQB:" stream, so every chunk reader of the
+// scene library runs once more through the device.
+
+// A level of the graphics data's classes, loaded and unloaded.
+inline int KwnReadGraphicsLevel(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("LVL006\\LVL06.KWN", a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(6);
+    a_W.m_Loading.UnloadKLevel();
+    return iResult;
+}
+
+// References of object rows read from memory without a level: handle i
+// (from 1) names the table's object i - 1, any other none. The seeds write
+// them with a handle writer over the same table.
+class CKwnObjectTable : public IKLoadingInterfaces
+{
+public:
+    explicit CKwnObjectTable(std::vector<IKSerializable*> a_Objects) : m_Objects(std::move(a_Objects)) {}
+    unsigned GetClassType() const override { return 12; }
+    unsigned GetClassID() const override { return 7; }
+    unsigned ReadHandle(IKFile* a_pFile, IKSerializable*& a_pObject) override
+    {
+        uint32_t u32Handle = 0;
+        a_pObject = nullptr;
+        if (!KFileReadExact(a_pFile, &u32Handle, 4))
+        {
+            return 0;
+        }
+        a_pObject = u32Handle >= 1 && u32Handle <= m_Objects.size() ? m_Objects[u32Handle - 1] : nullptr;
+        return 4;
+    }
+    unsigned ReadContiguousHandles(IKFile* a_pFile, IKSerializable*& a_pFirst, unsigned a_uCount) override
+    {
+        unsigned uRead = 0;
+        for (unsigned i = 0; i < a_uCount; ++i)
+        {
+            unsigned u = ReadHandle(a_pFile, (&a_pFirst)[i]);
+            if (u == 0)
+            {
+                return 0;
+            }
+            uRead += u;
+        }
+        return uRead;
+    }
+    // A name looked up and borrowed, as the loading manager does.
+    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+    {
+        char szName[CTexture::c_iNameSize + 1];
+        int iRead = a_pFile->ReadString(szName, sizeof szName);
+        a_pTexture = iRead && szName[0] && std::strlen(szName) < size_t(CTexture::c_iNameSize)
+                         ? CTexture::ReadTexture(szName)
+                         : nullptr;
+        if (a_pTexture)
+        {
+            LwTextureDestroy(a_pTexture);
+        }
+        return unsigned(iRead);
+    }
+    void FillWriter(kwn::CHandleWriter& a_rWriter) const
+    {
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+        {
+            a_rWriter.m_Handles[m_Objects[i]] = uint32_t(i + 1);
+        }
+    }
+
+    std::vector<IKSerializable*> m_Objects;
+};
+
+// Bytes written through the table's handles.
+template <class TWrite>
+Bytes KwnWrittenWithHandles(CKwnObjectTable const& a_Table, TWrite a_Write)
+{
+    kwn::CHandleWriter handles;
+    a_Table.FillWriter(handles);
+    CKTestMemFile file;
+    file.m_pSavingInterface = &handles;
+    a_Write(&file);
+    return file.m_Bytes;
+}
+
+// Object data read by an object's Load from a memory file with its "ZQB:"
+// stream (and a reference table when given).
+template <class TRead>
+int KwnReadWithStream(CKwnWorld& a_W, Bytes const& a_Input, TRead a_Read, IKLoadingInterfaces* a_pTable = nullptr)
+{
+    Bytes input = a_Input;
+    CFileInMem block;
+    block.Create(input.data(), unsigned(input.size()));
+    IKFile* pFile = a_W.m_World.m_Files.OpenFile(reinterpret_cast<char const*>(&block), IKFile::eOpenRead,
+                                                 CFileIOManager::eFileMemory, CFileIOManager::ePathData, true, -1,
+                                                 nullptr);
+    if (!pFile || !pFile->m_pLwStream)  // an empty input opens no memory file
+    {
+        a_W.m_World.m_Files.CloseFile(pFile);
+        return c_iKErrCannotOpen;
+    }
+    pFile->m_pLoadingInterface = a_pTable;
+    int iResult = a_Read(pFile) == 1 ? 1 : c_iKErrBadData;
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return iResult;
+}
+
+// Three geometries: an atomic chunk, a clone of it, none (flags bit 13).
+struct SKwnGeometries
+{
+    SKwnGeometries() : m_Table({&m_aGeometries[0], &m_aGeometries[1], &m_aGeometries[2], &m_Material}) {}
+    ~SKwnGeometries()
+    {
+        for (CGeometry& g : m_aGeometries)
+        {
+            g.Destroy();
+        }
+    }
+    CGeometry m_aGeometries[3];
+    CMaterial m_Material;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> GraphicGeometrySeeds(CKwnWorld&)
+{
+    SKwnGeometries g;
+    kgl::SGeometryData withAtomic, clone, none;
+    withAtomic.m_sName = "Data\\Model.kif";
+    withAtomic.m_pNext = &g.m_aGeometries[1];
+    withAtomic.m_pMaterial = &g.m_Material;
+    clone.m_iAtomic = 0;
+    clone.m_pCloneOf = &g.m_aGeometries[0];
+    none.m_u32Flags = CGeometry::eFlagNoAtomic | 0x1C80;
+    return {KwnWrittenWithHandles(g.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestGeometry(f, withAtomic) && kgl::WriteTestGeometry(f, clone) &&
+               kgl::WriteTestGeometry(f, none);
+    })};
+}
+
+inline int ReadGeometries(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnGeometries g;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (CGeometry& geometry : g.m_aGeometries)
+            {
+                if (geometry.Load(f, eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        &g.m_Table);
+}
+
+// Materials of types 0, 5, 6, 7 and 8 over a geometry with an atomic (made
+// here, not read), whose scene-library material they take.
+struct SKwnMaterials
+{
+    SKwnMaterials() : m_Table({&m_Geometry})
+    {
+        m_Geometry.m_pAtomic = LpAtomicCreate();
+        LpGeometry* pGeometry = LpTestGeometrySmall();
+        LpAtomicSetGeometry(m_Geometry.m_pAtomic, pGeometry, 0);
+        LpGeometryDestroy(pGeometry);
+    }
+    ~SKwnMaterials()
+    {
+        for (CMaterial& m : m_aMaterials)
+        {
+            m.Destroy();
+        }
+        m_Geometry.Destroy();
+    }
+    CGeometry m_Geometry;
+    CMaterial m_aMaterials[5];
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> MaterialSeeds(CKwnWorld&)
+{
+    SKwnMaterials m;
+    uint32_t const u32Update = CMaterial::eFlagPerFrameUpdate;
+    uint32_t const au32Flags[5] = {0x3, 5u << 3 | u32Update | 2u << 9 | 1u << 11, 6u << 3 | u32Update | 1u << 9 | 2u << 13,
+                                   7u << 3, 8u << 3};
+    return {KwnWrittenWithHandles(m.m_Table, [&](IKFile* f) {
+        for (uint32_t u32Flags : au32Flags)
+        {
+            kgl::SMaterialData data;
+            data.m_pGeometry = &m.m_Geometry;
+            data.m_u32Flags = u32Flags;
+            data.m_sTexture = "envmap";
+            if (!kgl::WriteTestMaterial(f, data))
+            {
+                return false;
+            }
+        }
+        return true;
+    })};
+}
+
+inline int ReadMaterials(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnMaterials m;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (CMaterial& material : m.m_aMaterials)
+            {
+                if (material.Load(f, eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        &m.m_Table);
+}
+
+// The module's block with the texture manager's dynamic textures, and the
+// dictionary that receives them.
+inline std::vector<Bytes> DynamicTextureSeeds(CKwnWorld& a_W)
+{
+    CTextureDictionary dictionary;
+    SDynamicTextureData records[2];
+    std::strcpy(records[0].m_szName, "screen");
+    records[0].m_i16NameLength = 6;
+    records[0].m_u8CreateRaster = 1;
+    records[0].m_u32Width = 8;
+    records[0].m_u32Height = 4;
+    records[0].m_u32Depth = 32;
+    std::strcpy(records[1].m_szName, "map");
+    records[1].m_i16NameLength = 3;
+    kwn::SLevelClass graphic(0, 2, 0), dictionaries(9, 2);
+    graphic.m_Level = {{&a_W.m_Graphic, [&](IKFile* f) {
+                            uint32_t const au32Renderer[4] = {0, 0, 0, 0};  // fog colour, start, flags, no list
+                            return KWriteReference(f, nullptr) && f->Write(au32Renderer, 16) == 16 &&
+                                   kgl::WriteTestDynamicTextures(f, {records[0], records[1]}, &dictionary);
+                        }}};
+    dictionaries.m_Level = {{&dictionary, [](IKFile* f) { return kgl::WriteTestTextureDictionary(f, {"stone"}); }}};
+    return {kwn::CLevelWriter({graphic, dictionaries}).Level()};
+}
+
+// Read with a texture manager in the graphics module, as the game's has.
+inline int ReadDynamicTextures(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CTextureManager manager(&a_W.m_Graphic.m_u32RenderOptions);
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_Graphic);
+    a_W.m_Graphic.m_pTextureManager = &manager;
+    int iResult = KwnReadGraphicsLevel(a_W, a_Input);
+    a_W.m_Graphic.m_pTextureManager = nullptr;
+    a_W.m_World.m_pPages->SetGraphicModule(&a_W.m_RecordingGraphic);
+    return iResult;
+}
+
+inline std::vector<Bytes> TextureDictionarySeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) { return kgl::WriteTestTextureDictionary(f, {"rock", "grass"}); })};
+}
+
+inline int ReadTextureDictionary(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CTextureDictionary dictionary;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return dictionary.Load(f, eSerializationLevel); });
+    dictionary.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> LocalizedImageSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) { return kgl::WriteTestLocalizedImages(f, {"sign", "unknown"}); })};
+}
+
+// A level-texts file's images onto the textures of a current dictionary.
+inline int ReadLocalizedImages(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    LwTexDictionary* pDictionary = LwTexDictionaryCreate();
+    LwTexDictionarySetCurrent(pDictionary);
+    LwTexture* pSign = LwTextureCreate(nullptr);
+    LwTextureSetName(pSign, "sign");
+    LwTexDictionaryAddTexture(pDictionary, pSign);
+    CTextureManager manager;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevelTexts); });
+    LwTexDictionarySetCurrent(nullptr);
+    LwTexDictionaryDestroy(pDictionary);
+    return iResult;
+}
+
+inline std::vector<Bytes> AnimationManagerSeeds(CKwnWorld&)
+{
+    CAnimationManager manager;  // the custom data grown, as the written animations have it
+    return {KwnWritten([](IKFile* f) { return kgl::WriteTestAnimations(f, 2); })};
+}
+
+inline int ReadAnimationManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CAnimationManager manager;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); });
+    manager.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> AnimationDictionarySeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) { return kgl::WriteTestAnimationDictionary(f, {1, 0xFFFFFFFF, 0}); })};
+}
+
+// Resolved against a manager of the animation-manager row's two animations.
+inline int ReadAnimationDictionary(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CAnimationManager manager;
+    Bytes const animations = AnimationManagerSeeds(a_W)[0];
+    if (KwnReadWithStream(a_W, animations, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }) != 1)
+    {
+        return -1;
+    }
+    a_W.m_World.m_pPages->SetAnimationManager(&manager);
+    CAnimationDictionary dictionary;
+    int iResult = KwnReadObject(a_Input, [&](IKFile* f) { return dictionary.Load(f, eSerializationLevel); });
+    if (iResult == 1)
+    {
+        dictionary.PostLoad(eSerializationLevel);
+        for (uint32_t i = 0; i < dictionary.m_u32Count; ++i)
+        {
+            CAnimation* pAnimation = dictionary.m_ppAnimations[i];
+            if (pAnimation && pAnimation != manager.GetAnimation(0) && pAnimation != manager.GetAnimation(1))
+            {
+                iResult = -2;  // an animation from outside the table
+            }
+        }
+    }
+    a_W.m_World.m_pPages->SetAnimationManager(nullptr);
+    return iResult;
+}
+
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -716,6 +1064,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"loc global texts", LocTextSeeds, ReadLocTexts},
         {"multi-geometry", GeometrySeeds, ReadGeometry},
         {"curve", CurveSeeds, ReadCurve},
+        {"geometry", GraphicGeometrySeeds, ReadGeometries},
+        {"material", MaterialSeeds, ReadMaterials},
+        {"dynamic textures", DynamicTextureSeeds, ReadDynamicTextures},
+        {"texture dictionary", TextureDictionarySeeds, ReadTextureDictionary},
+        {"localized images", LocalizedImageSeeds, ReadLocalizedImages},
+        {"animation manager", AnimationManagerSeeds, ReadAnimationManager},
+        {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
     };
     return s_Rows;
 }

@@ -136,7 +136,7 @@ LwBool NullRasterCreate(void *pTarget, void *, LwInt32 iFlags) {
     pRaster->m_pPixels = nullptr;
     // Sizes whose rows or levels would not fit the library's 32-bit sizes are refused.
     if (pRaster->m_iWidth < 0 || pRaster->m_iHeight < 0 ||
-        int64_t(pRaster->m_iWidth) * int64_t(pRaster->m_iHeight) * 4 > 0x7FFFFFFF) {
+        int64_t(pRaster->m_iWidth) * int64_t(pRaster->m_iHeight) > 0x7FFFFFFF / 4) {  // both below 2^31: no overflow
         _lwErrorRecord(E_LW_INVRASTERSIZE);
         return 0;
     }

@@ -38,6 +38,7 @@ TEST_F(LwRasterTest, CreationFollowsTheCreateWord) {
         {10, 10, 0, 3, false, 0, 0, 0, E_LW_NOERROR},
         {-1, 10, 0, 0, false, 0, 0, 0, E_LW_INVRASTERSIZE},
         {0x10000, 0x10000, 0, 4 | 0x500, false, 0, 0, 0, E_LW_INVRASTERSIZE},
+        {0x7FFFFFFF, 0x7FFFFFFF, 0, 4 | 0x500, false, 0, 0, 0, E_LW_INVRASTERSIZE},  // the product x 4 overflows 64 bits
     };
     const size_t uLive = LwTestMemory::s_Live.size();
     for (const Case &c : cases) {

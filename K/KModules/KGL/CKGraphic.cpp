@@ -12,11 +12,14 @@
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/KLwFileSystem.h"
+#include "K/KModules/KGL/Main/CAnimationManager.h"
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/CScreen.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
+#include "K/KModules/KGL/Main/CTextureManager.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
@@ -40,7 +43,8 @@ LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
 LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
-                                               LpPTankPluginAttach, LpPrtStdPluginAttach};
+                                               LpPTankPluginAttach, LpPrtStdPluginAttach,
+                                               CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
 template <class T>
@@ -103,8 +107,19 @@ int CKGraphic::InitializeModule(CKParams* a_pParams)
         return K_Err(0x10001, "K_Err: SCENELIB_INITIALIZATION_FAILED");
     }
     m_iSceneLibReached = 3;
+    m_pTextureManager = new CTextureManager(&m_u32RenderOptions);
+    if (g_pYellowPages)
+    {
+        g_pYellowPages->SetTextureManager(m_pTextureManager);
+    }
     LwTextureSetMipmapping(false);
     LwTextureSetAutoMipmapping(false);
+    // Through the factory: none when the class is not registered.
+    m_pAnimationManager = KCreateClassAs<CAnimationManager>(CAnimationManager::c_uIdent);
+    if (g_pYellowPages)
+    {
+        g_pYellowPages->SetAnimationManager(m_pAnimationManager);
+    }
     LpPrtStdGlobalDataSetStreamEmbedded(1);
     g_pIdentityMatrix = CMatrix34::CreateMatrix();
     return 1;
@@ -117,6 +132,24 @@ void CKGraphic::DestroyModule()
         m_pRenderer->DestroyRenderer();
         KDeleteClass(m_pRenderer);
         m_pRenderer = nullptr;
+    }
+    if (m_pTextureManager)
+    {
+        delete m_pTextureManager;
+        m_pTextureManager = nullptr;
+        if (g_pYellowPages)
+        {
+            g_pYellowPages->SetTextureManager(nullptr);
+        }
+    }
+    if (m_pAnimationManager)
+    {
+        KDeleteClass(m_pAnimationManager);
+        m_pAnimationManager = nullptr;
+        if (g_pYellowPages)
+        {
+            g_pYellowPages->SetAnimationManager(nullptr);
+        }
     }
     if (g_pIdentityMatrix)
     {
@@ -185,6 +218,10 @@ void CKGraphic::Update(IKTime* a_pTime)
 
 void CKGraphic::Destroy()
 {
+    if (m_pTextureManager)
+    {
+        m_pTextureManager->Destroy();
+    }
     if (m_pRenderer)
     {
         m_pRenderer->Destroy();
@@ -215,6 +252,7 @@ bool CKGraphic::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, unsi
     case CLightManager::c_uIdent: pFound = CKGraphicManager(r, &CRenderer::m_pLightManager); break;
     case CVideoManager::c_uIdent: pFound = CKGraphicManager(r, &CRenderer::m_pVideoManager); break;
     case CSpawnManager::c_uIdent: pFound = CKGraphicManager(r, &CRenderer::m_pSpawnManager); break;
+    case CAnimationManager::c_uIdent: pFound = m_pAnimationManager; break;
     default: break;
     }
     // An absent instance answers no, like a class the module does not hold.
@@ -233,6 +271,17 @@ int CKGraphic::RecursiveRegistration(ESerializationType a_eType)
     {
         pSaving->RegisterSerializableObject(this, nullptr);
     }
+    if (a_eType == eSerializationLevel)
+    {
+        if (m_pTextureManager)
+        {
+            m_pTextureManager->RecursiveRegistration(eSerializationLevel);
+        }
+        if (m_pAnimationManager)
+        {
+            m_pAnimationManager->RecursiveRegistration(eSerializationLevel);
+        }
+    }
     if (m_pRenderer)
     {
         m_pRenderer->RecursiveRegistration(a_eType);
@@ -242,24 +291,49 @@ int CKGraphic::RecursiveRegistration(ESerializationType a_eType)
 
 int CKGraphic::Save(IKFile* a_pFile, ESerializationType a_eType)
 {
-    if (a_eType != eSerializationGame && m_pRenderer)
+    if (a_eType == eSerializationGame)
+    {
+        return 1;
+    }
+    if (m_pRenderer)
     {
         m_pRenderer->Save(a_pFile, a_eType);
+    }
+    if (m_pTextureManager)
+    {
+        m_pTextureManager->Save(a_pFile, a_eType);
     }
     return 1;
 }
 
 int CKGraphic::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    // The renderer's answer: a bad renderer block fails the file.
-    return a_eType != eSerializationGame && m_pRenderer ? m_pRenderer->Load(a_pFile, a_eType) : 1;
+    // The renderer's and the texture manager's answers: a bad block of
+    // either fails the file.
+    if (a_eType == eSerializationGame)
+    {
+        return 1;
+    }
+    if (m_pRenderer && m_pRenderer->Load(a_pFile, a_eType) != 1)
+    {
+        return 0;
+    }
+    return m_pTextureManager ? m_pTextureManager->Load(a_pFile, a_eType) : 1;
 }
 
 int CKGraphic::PostLoad(ESerializationType a_eType)
 {
-    if (a_eType != eSerializationGame && m_pRenderer)
+    if (a_eType == eSerializationGame)
+    {
+        return 1;
+    }
+    if (m_pRenderer)
     {
         m_pRenderer->PostLoad(a_eType);
+    }
+    if (m_pTextureManager)
+    {
+        m_pTextureManager->PostLoad(a_eType);
     }
     return 1;
 }

@@ -12,6 +12,8 @@
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 
+class CAnimationManager;
+class CTextureManager;
 struct LwMemoryFunctions;
 
 class CKGraphic : public IKModule, public IKGraphicLoopServices
@@ -65,8 +67,9 @@ public:
     void CloseLwFileSystem() override;
     void PurgeAllFreeList() override;  // the library's unused free-list blocks and its resource arena
 
-    // World, skin and hierarchical animation, in that order, stopping at the
-    // first failure: 1, else K_Err(0x10000).
+    // World, skin, hierarchical animation, particle tanks, standard particles
+    // and the material back pointer, in that order, stopping at the first
+    // failure: 1, else K_Err(0x10000).
     static int PluginAttach();
     // The plug-ins, the animation toolkit and its compressed keys: what the
     // module attaches between the library's init and open.
@@ -91,6 +94,8 @@ public:
     uint16_t GetFrameNumber() const { return g_ui16ThisRenderFrame; }
 
     CRenderer* m_pRenderer = nullptr;
+    CTextureManager* m_pTextureManager = nullptr;
+    CAnimationManager* m_pAnimationManager = nullptr;
     uint32_t m_u32RenderOptions = 0;  // filtering and off-screen bits; nothing here sets them
     int32_t m_i32ScreenOffsetX = 0;
     int32_t m_i32ScreenOffsetY = 0;

@@ -6,15 +6,18 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "Common/Resource/qResourceRef.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/CScreen.h"
@@ -61,6 +64,34 @@ public:
         m_Reports.push_back({"detach", &a_rBranch, &a_rLeaf, -1});
     }
     void OnGraphicNodeDestroy(CSGLeaf& a_rLeaf) override { m_Reports.push_back({"destroy", nullptr, &a_rLeaf, -1}); }
+    void OnGeometryAddedToNode(CNode& a_rNode, CGeometry& a_rGeometry) override
+    {
+        m_Reports.push_back({"add", &a_rNode, &a_rGeometry, -1});
+    }
+    void OnGeometryRemovedFromNode(CNode& a_rNode, CGeometry& a_rGeometry) override
+    {
+        m_Reports.push_back({"remove", &a_rNode, &a_rGeometry, -1});
+    }
+    // "find <name>", "loaded <name>", "unloaded <name>" in m_Geometries;
+    // a name of m_Models is found in "KModels".
+    bool FindGeomEntryFromName(char const* a_szName, unsigned, qCResourceRef& a_rOut) override
+    {
+        m_Geometries.push_back(std::string("find ") + a_szName);
+        if (!m_Models.count(a_szName))
+        {
+            return false;
+        }
+        a_rOut.Set("KModels", a_szName);
+        return true;
+    }
+    void OnGeometryLoaded(CGeometry& a_rGeometry) override
+    {
+        m_Geometries.push_back("loaded " + std::string(a_rGeometry.m_szName));
+    }
+    void OnGeometryUnloaded(CGeometry& a_rGeometry) override
+    {
+        m_Geometries.push_back("unloaded " + std::string(a_rGeometry.m_szName));
+    }
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
     {
         a_rWidth = m_u32Width;
@@ -97,6 +128,8 @@ public:
     uint32_t m_u32Height;
     std::map<void const*, std::string> m_Names;
     std::vector<SReport> m_Reports;
+    std::set<std::string> m_Models;
+    std::vector<std::string> m_Geometries;
 };
 
 // A renderable manager double: logs "<name>.<call>" for its frame calls and

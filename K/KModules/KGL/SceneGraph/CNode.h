@@ -24,6 +24,10 @@ public:
     int RecursiveRegistration(ESerializationType) override { return 1; }
     int Save(IKFile*, ESerializationType) override { return 1; }
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // the branch, then the first geometry
+    // The branch's, then each geometry's atomic on the node's frame (no
+    // report); a looping geometry list fails. With geometries, a non-finite
+    // position component becomes 0.
+    int PostLoad(ESerializationType a_eType) override;
     // Stamped only when a geometry was handed over; the children in any case.
     void UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime) override;
     bool IsCNode() const override { return true; }
@@ -31,7 +35,14 @@ public:
     virtual void SetNbLods(unsigned short) {}
     virtual unsigned short GetNbLods() { return 0; }
 
-    // By the extraction mode (flags bits 4-5); whether a geometry was handed over.
+    // At the front of the list, its atomic on the node's frame; reported.
+    void AttachGeometry(CGeometry* a_pGeometry);
+    void DetachGeometry(CGeometry* a_pGeometry);  // its atomic left without frame; reported
+    void DetachAllGeometries();                    // the same for each, not reported
+    int GeometiesRecursiveRegistration(ESerializationType a_eType);  // type 0: each geometry's; 1
+
+    // By the extraction mode (flags bits 4-5); whether a geometry was handed
+    // over. Geometries without an atomic are skipped in every mode.
     bool ExtractGeometries(IAccumulator** a_ppAccumulators, IKTime* a_pTime);
     // A sphere of the node's space in world space: the identity copies it, a
     // normal (unit-row) matrix keeps the radius, any other scales it by the

@@ -1,0 +1,17 @@
+// Names stored in the graphics module's data as a signed 16-bit length and
+// that many bytes, read into fixed buffers.
+#pragma once
+
+#include <cstdint>
+
+#include "K/KCore/IKFile.h"
+
+// IKFile::ReadString's reading (cut to the buffer, the rest skipped, a
+// negative length empty); the length kept is the one stored, or 0 for a
+// negative one. False when the file ends first.
+inline bool KReadStoredName(IKFile* a_pFile, char* a_pBuffer, int a_iSize, int16_t& a_ri16Length)
+{
+    int iConsumed = a_pFile->ReadString(a_pBuffer, a_iSize);
+    a_ri16Length = static_cast<int16_t>(iConsumed > 2 ? iConsumed - 2 : 0);
+    return iConsumed != 0;
+}

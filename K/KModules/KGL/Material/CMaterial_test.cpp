@@ -1,0 +1,248 @@
+// Materials: texture-coordinate animation (sprite sheets, scrolling with its
+// wrap, rotation), the file form by effect type with the scene-library
+// material it takes from its geometry, the transform settings and the
+// names of blend modes and functions.
+#include "K/KModules/KGL/Material/CMaterial.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "K/KCore/IKTime.h"
+#include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "SceneLib/src/LwTexture.h"
+#include "SceneLib/world/LpMaterial.h"
+
+namespace
+{
+class CMaterialTestTime : public IKTime
+{
+public:
+    CMaterialTestTime(float a_fTotal, float a_fDelta)
+    {
+        m_i32State = eRunning;
+        m_afTotals[eGame] = a_fTotal;
+        m_afDeltas[eGame] = a_fDelta;
+    }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+};
+
+// A type-5 material animating pass 0 with its own matrix.
+struct SMaterialPass
+{
+    SMaterialPass(uint32_t a_u32Kind, bool a_bU, bool a_bV)
+    {
+        material.m_ui32Flags = (5u << 3) | CMaterial::eFlagPerFrameUpdate | a_u32Kind << 9 | uint32_t(a_bU) << 11 |
+                               uint32_t(a_bV) << 12;
+        material.m_apTransformMatrices[0] = &matrix;
+    }
+    ~SMaterialPass() { material.m_apTransformMatrices[0] = nullptr; }
+    CMaterial material;
+    CMatrix34 matrix;
+};
+}  // namespace
+
+TEST(CMaterialTest, SpriteSheetsAndScrollingWrapIntoMinusOneToOne)
+{
+    kgl::CGraphicWorld w;  // the library's matrix operations
+    struct Case
+    {
+        uint16_t m_u16Columns, m_u16Rows;
+        float m_fTotal, m_fDelta, m_fSpeedU, m_fStartU;
+        bool m_bAnimateU;
+        float m_fU, m_fV;
+    };
+    // Sprite sheets: 4 x 2 over 2 s at 1.3 s is frame 5 (column 1, row 1).
+    const Case sheets[] = {
+        {4, 2, 1.3f, 0.0f, 0.0f, 0.0f, false, 0.25f, 0.5f},
+        {4, 2, 3.3f, 0.0f, 0.0f, 0.0f, false, 0.25f, 0.5f},   // the next period
+        {4, 2, 0.0f, 0.0f, 0.0f, 0.0f, false, 0.0f, 0.0f},
+        {4, 2, 1.3f, 0.5f, 2.0f, 0.0f, true, 0.25f, 0.5f},    // drift 1.0: 1.25 wraps to 0.25
+    };
+    for (Case const& c : sheets)
+    {
+        SMaterialPass p(CMaterial::eKindSpriteSheet, c.m_bAnimateU, false);
+        p.material.m_Fx.m_aTransform[0] = {c.m_fSpeedU, 0.0f, c.m_u16Columns, c.m_u16Rows, 2.0f, 0.5f, 0.0f, 0.0f};
+        CMaterialTestTime time(c.m_fTotal, c.m_fDelta);
+        p.material.TransformUVUpdate(&time);
+        EXPECT_FLOAT_EQ(p.matrix.pos.x, c.m_fU) << c.m_fTotal;
+        EXPECT_FLOAT_EQ(p.matrix.pos.y, c.m_fV) << c.m_fTotal;
+        EXPECT_EQ(p.matrix.right.x, 0.5f);
+        EXPECT_EQ(p.matrix.up.y, 0.5f);
+        EXPECT_EQ(p.matrix.at.z, 0.0f);
+        EXPECT_EQ(p.matrix.flags, 2u);
+    }
+    for (uint16_t u16Columns : {0, 3})
+    {
+        SMaterialPass p(CMaterial::eKindSpriteSheet, false, false);
+        p.material.m_Fx.m_aTransform[0] = {0.0f, 0.0f, u16Columns, uint16_t(u16Columns ? 0 : 2), 2.0f, 1.0f, 0, 0};
+        p.matrix.pos.x = 9.0f;
+        CMaterialTestTime time(1.3f, 0.1f);
+        p.material.TransformUVUpdate(&time);
+        EXPECT_EQ(p.matrix.pos.x, 9.0f) << "0 columns or rows leave the matrix";
+    }
+    // Scrolling: U from 1.0 by 0.25 is 1.25, brought to 0.25; -1.0 by -0.5 to -0.5.
+    for (Case c : {Case{0, 0, 0.0f, 1.0f, 0.25f, 1.0f, true, 0.25f, 0.0f},
+                   Case{0, 0, 0.0f, 1.0f, -0.5f, -1.0f, true, -0.5f, 0.0f},
+                   Case{0, 0, 0.0f, 1.0f, 0.5f, 0.5f, false, 0.5f, 0.0f},
+                   Case{0, 0, 0.0f, 1.0f, 1e30f, 0.0f, true, 0.0f, 0.0f}})
+    {
+        SMaterialPass p(CMaterial::eKindScroll, c.m_bAnimateU, false);
+        p.material.m_Fx.m_aTransform[0].m_fSpeedU = c.m_fSpeedU;
+        p.matrix.pos.x = c.m_fStartU;
+        p.matrix.flags = 0x20003;
+        CMaterialTestTime time(0.0f, c.m_fDelta);
+        p.material.TransformUVUpdate(&time);
+        EXPECT_FLOAT_EQ(p.matrix.pos.x, c.m_fU) << c.m_fStartU << " + " << c.m_fSpeedU;
+        EXPECT_EQ(p.matrix.flags & 0x20000, 0u) << "no longer the identity";
+    }
+    // Rotation about X by speed U x dt degrees, then Y.
+    SMaterialPass p(CMaterial::eKindRotate, true, false);
+    LwMatrixSetIdentity(&p.matrix);
+    p.material.m_Fx.m_aTransform[0].m_fSpeedU = 90.0f;
+    CMaterialTestTime time(0.0f, 1.0f);
+    p.material.TransformUVUpdate(&time);
+    EXPECT_NEAR(p.matrix.up.z, 1.0f, 1e-5);
+    EXPECT_NEAR(p.matrix.right.x, 1.0f, 1e-5);
+    // Nothing while the time does not run.
+    time.m_i32State = IKTime::eStopped;
+    p.material.TransformUVUpdate(&time);
+    EXPECT_NEAR(p.matrix.up.z, 1.0f, 1e-5);
+}
+
+TEST(CMaterialTest, ALevelsMaterialsByEffectType)
+{
+    kwn::CLoadingWorld lw;
+    kgl::CSceneHost host;
+    // A texture the type-8 material names, found in the current dictionary.
+    LwTexDictionary* pDictionary = LwTexDictionaryCreate();
+    LwTexture* pEnvironment = LwTextureCreate(nullptr);
+    LwTextureSetName(pEnvironment, "envmap");
+    LwTexDictionaryAddTexture(pDictionary, pEnvironment);
+    LwTexDictionarySetCurrent(pDictionary);
+
+    CGeometry geometry, bare;
+    kgl::SGeometryData withAtomic, without;
+    withAtomic.m_sName = "g";
+    without.m_u32Flags = CGeometry::eFlagNoAtomic;
+    kwn::SLevelClass geometries(10, 2), materials(12, 175);
+    geometries.m_Level = {{&geometry, [withAtomic](IKFile* f) { return kgl::WriteTestGeometry(f, withAtomic); }},
+                          {&bare, [without](IKFile* f) { return kgl::WriteTestGeometry(f, without); }}};
+    uint32_t const c_u32Update = CMaterial::eFlagPerFrameUpdate;
+    struct Case
+    {
+        uint32_t m_u32Flags;
+        bool m_bBare;
+    };
+    Case const cases[] = {
+        {0x3, false},                                              // 0: none
+        {5u << 3 | c_u32Update | 2u << 9, false},                  // 1: one pass, sprite sheet
+        {5u << 3 | CMaterial::eFlagForeignMatrices, false},        // 2: matrices not its own
+        {6u << 3 | c_u32Update | 1u << 9 | 2u << 13, false},       // 3: two passes, pass 1 read first
+        {7u << 3, false},                                          // 4: refraction
+        {8u << 3, true},                                           // 5: with its environment texture, no atomic
+    };
+    CMaterial source[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        kgl::SMaterialData data;
+        data.m_pGeometry = cases[i].m_bBare ? &bare : &geometry;
+        data.m_u32Flags = cases[i].m_u32Flags;
+        data.m_sTexture = "envmap";
+        materials.m_Level.push_back({&source[i], [data](IKFile* f) { return kgl::WriteTestMaterial(f, data); }});
+    }
+    kwn::CLevelWriter writer({geometries, materials});
+    lw.Put("LVL002\\LVL02.KWN", writer.Level());
+    size_t uLive = LwTestMemory::s_Live.size();
+    ASSERT_EQ(lw.m_Loading.ImportKLevel(2), 1);
+    CMaterial* m[6];
+    for (unsigned i = 0; i < 6; ++i)
+    {
+        m[i] = dynamic_cast<CMaterial*>(lw.m_Loading.GetInstance(12, 175, i));
+        ASSERT_NE(m[i], nullptr);
+    }
+    auto* pGeometry = dynamic_cast<CGeometry*>(lw.m_Loading.GetInstance(10, 2, 0));
+    LpMaterial* pLp = CMaterial::FindLpMaterial(pGeometry);
+    ASSERT_NE(pLp, nullptr);
+    EXPECT_EQ(m[0]->m_pLpMaterial, pLp);
+    EXPECT_EQ(pLp->referenceCount, 1 + 5) << "the geometry's and one per material";
+    EXPECT_EQ(m[1]->GetFirstPassTransformMatrix() != nullptr, true);
+    EXPECT_EQ(m[1]->GetSecondPassTransformMatrix(), nullptr);
+    EXPECT_EQ(m[1]->m_Fx.m_aTransform[0].m_u16Columns, 4);
+    EXPECT_EQ(m[1]->m_Fx.m_aTransform[0].m_fPeriod, 2.0f);
+    EXPECT_EQ(m[2]->GetFirstPassTransformMatrix(), nullptr) << "flag bit 2: no matrix made";
+    EXPECT_NE(m[3]->GetSecondPassTransformMatrix(), nullptr);
+    // Pass 1's sheet (20 bytes) is read first, then pass 0's speeds.
+    EXPECT_EQ(m[3]->m_Fx.m_aTransform[1].m_fSpeedU, 1.0f);
+    EXPECT_EQ(m[3]->m_Fx.m_aTransform[1].m_fSpeedV, 2.0f);
+    EXPECT_EQ(m[3]->m_Fx.m_aTransform[0].m_fSpeedU, 0.5f);
+    EXPECT_EQ(m[3]->m_Fx.m_aTransform[0].m_fSpeedV, -0.25f);
+    EXPECT_EQ(m[4]->GetRefractionCoefficient(), 0.5f);
+    EXPECT_EQ(m[5]->GetSphericalEnvironmentMapShininess(), 0.25f);
+    EXPECT_EQ(m[5]->GetSphericalEnvironmentMapTexture(), pEnvironment);
+    EXPECT_EQ(pEnvironment->referenceCount, 2);
+    // No scene-library material: the accessors do nothing, Render draws nothing.
+    EXPECT_EQ(m[5]->m_pLpMaterial, nullptr);
+    m[5]->SetAmbientCoef(3.0f);
+    EXPECT_EQ(m[5]->GetAmbientCoef(), 0.0f);
+    EXPECT_EQ(m[5]->GetBaseTexture(), nullptr);
+    m[0]->SetDiffuseCoef(0.75f);
+    EXPECT_EQ(pLp->surfaceProperties.diffuse, 0.75f);
+    CGeometry user;
+    user.m_pMaterial = m[5];
+    user.Render(nullptr);
+
+    lw.m_Loading.UnloadKLevel();
+    EXPECT_EQ(pEnvironment->referenceCount, 1);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << "matrices and materials released";
+    LwTexDictionarySetCurrent(nullptr);
+    LwTexDictionaryDestroy(pDictionary);
+}
+
+TEST(CMaterialTest, TransformSettingsTouchOnlyTheirPassAndNamesAreExact)
+{
+    CMaterial material;
+    material.m_ui32Flags = 0xFFFFFFFFu;
+    material.m_Fx.m_aTransform[0] = {5.0f, 6.0f, 7, 8, 9.0f, 10.0f, 11.0f, 12.0f};
+    material.m_Fx.m_aTransform[1] = material.m_Fx.m_aTransform[0];
+    CMaterial::STransformRecord const first = material.m_Fx.m_aTransform[0];
+    material.SetAutoTransformType(1, CMaterial::eKindSpriteSheet);
+    EXPECT_EQ(material.m_ui32Flags, (0xFFFFFFFFu & ~(0xFu << 13)) | (2u << 13));
+    EXPECT_EQ(std::memcmp(&material.m_Fx.m_aTransform[0], &first, sizeof first), 0);
+    CMaterial::STransformRecord const& r = material.m_Fx.m_aTransform[1];
+    EXPECT_EQ(r.m_fSpeedU, 0.0f);
+    EXPECT_EQ(r.m_u16Columns, 1);
+    EXPECT_EQ(r.m_u16Rows, 1);
+    EXPECT_EQ(r.m_fPeriod, 1.0f);
+    EXPECT_EQ(r.m_fScale, 1.0f);
+    EXPECT_EQ(r.m_fDriftV, 0.0f);
+    material.SetAutoTransformType(0, CMaterial::eKindRotate);
+    EXPECT_EQ((material.m_ui32Flags >> 9) & 0xF, 1u) << "kind 1, animate bits cleared";
+    EXPECT_EQ(material.m_Fx.m_aTransform[0].m_fSpeedV, 0.0f);
+    EXPECT_EQ(material.m_Fx.m_aTransform[0].m_u16Columns, 7);
+    material.SetAutoTransformType(0, CMaterial::eKindNone);
+    EXPECT_EQ((material.m_ui32Flags >> 9) & 0xF, 3u);
+
+    int const aiSrc[4] = {2, 5, 5, 1}, aiDst[4] = {1, 6, 2, 4};
+    char const* const apModes[4] = {"Opaque", "Alpha Blending", "Additive Blending", "Substractive Blending (non PS2)"};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(CMaterial::m_saeSrcBlendFunction[i], aiSrc[i]);
+        EXPECT_EQ(CMaterial::m_saeDstBlendFunction[i], aiDst[i]);
+        EXPECT_STREQ(CMaterial::GetBlendModeName(i), apModes[i]);
+    }
+    EXPECT_STREQ(CMaterial::GetBlendModeName(4), "Indisponible");
+    EXPECT_STREQ(CMaterial::GetBlendModeName(-1), "Indisponible");
+    EXPECT_STREQ(CMaterial::GetBlendFonctionName(1), "Zero");
+    EXPECT_STREQ(CMaterial::GetBlendFonctionName(11), "Alpha (Min (Source, Destination))");
+    EXPECT_STREQ(CMaterial::GetBlendFonctionName(0), "Indisponible");
+    EXPECT_STREQ(CMaterial::GetBlendFonctionName(12), "Indisponible");
+    EXPECT_TRUE(CMaterial::DoesMaterialFxNeedsNormals(7));
+    EXPECT_FALSE(CMaterial::DoesMaterialFxNeedsNormals(5));
+    material.m_ui32Flags = 0;
+}
