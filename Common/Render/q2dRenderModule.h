@@ -1,7 +1,7 @@
 // The 2D render module: every 2D drawing of the engine (rectangles, lines,
-// nine-part bitmaps, text) passes through it on its way to a back end. So far
-// it declares what the user interface calls; quad batching and the text
-// layout arrive with the fonts, the back end draws.
+// nine-part bitmaps, text) passes through it on its way to a back end, as
+// textured quads queued by texture and blend flag and handed to the back end
+// a batch at a time. Main thread only.
 #pragma once
 
 #include "Common/Basis/qEngineModule.h"
@@ -10,7 +10,10 @@
 #include "Common/Kernel/qStr.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Math/qMatrix2.h"
+#include "Common/Math/qGfxAlign.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/qFontLayout.h"
+#include "Common/Resource/qResource.h"
 
 class qCTexture;
 class qCFont;
@@ -27,6 +30,11 @@ public:
     qI2dRenderModule();                      // becomes the 2D singleton
     ~qI2dRenderModule() override;            // leaves it, when it still is
 
+    static constexpr unsigned int c_uMaxPendingRects = 1024;
+
+    // The back end draws a batch; nothing here.
+    virtual void InternalDraw2DTextures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects,
+                                        unsigned int a_uCount, bool a_bBlend);
     virtual void Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor);
     virtual void Enable2dClipping(qCGfxView const* a_pView, qCInt2 const& a_roPos, qCInt2 const& a_roSize);
     virtual void Disable2dClipping();
@@ -47,12 +55,44 @@ public:
                                           qCInt2 const& a_f, qCColor const& a_roColor);
     // An empty text draws nothing; a null font is the default font.
     virtual void Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,
-                            qCFont const* a_pFont, float a_fScale, void const* a_pModifier);
+                            qCFont const* a_pFont, float a_fScale, qITextDrawRectModifier* a_pModifier);
+    // Placed in position to position + size by the font; wrapped at size.x when asked.
+    void Draw2DTextInRect(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+    void Draw2DTextInRect(qCTStr<wchar_t> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+
+    // Queues the quads; a batch of more than 1024 goes to the back end whole,
+    // past the queue. Another texture or blend flag, or a full queue, flushes first.
+    void Draw2DTexures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                       bool a_bBlend);
+    void Flush2DTextureBuffer();
+    void ClearCache();                       // frees the text quad cache
+    void _EnsureRectCacheLength(unsigned int a_uLength);
+    // The font a null font stands for: the one set here, else the render module's.
+    qCFont const* GetDefaultFont() const;
 
     qCMatrix2 const& GetMatrix() const { return m_m2Current; }
 
     static qI2dRenderModule* Get() { return *_GrabPointer(); }   // null while there is no module
 
-    qCFont const* m_pDefaultFont = nullptr;  // the font drawers measure with when given none
+    qCFont const* m_pDefaultFont = nullptr;  // when set, stands for the render module's default font
     qCMatrix2 m_m2Current;                   // the transform of the following draws
+
+    qCTVector<qC2dUvRect> m_vRectCache;      // text quads; grows, never shrinks until ClearCache
+    qC2dUvRect m_aPendingRects[c_uMaxPendingRects];
+    unsigned int m_uPendingCount = 0;
+    qCTResourcePtr<qCTexture> m_rPendingTexture;
+    bool m_bPendingBlend = true;
+
+private:
+    template <class T>
+    void _DrawTxtInRect(qCTStr<T> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                        qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                        qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+    template <class T>
+    void _DrawTxt(qCTStr<T> const& a_rsText, qCVec2 const& a_vStart, qCFont const& a_roFont,
+                  qCFontDrawSettings const& a_roSettings);
 };
