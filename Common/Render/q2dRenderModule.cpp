@@ -16,7 +16,7 @@ qI2dRenderModule::qI2dRenderModule() : qCTSingleton<qI2dRenderModule>(this)
 
 qI2dRenderModule::~qI2dRenderModule() = default;
 
-void qI2dRenderModule::InternalDraw2DTextures(qCTResourcePtr<qCTexture> const&, qC2dUvRect const*, unsigned int, bool)
+void qI2dRenderModule::InternalDraw2DTextures(qCTexture const*, qC2dUvRect const*, unsigned int, bool)
 {
 }
 
@@ -48,7 +48,7 @@ void qI2dRenderModule::Draw2DRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, q
     oRect.m_fRight = a_vPos.m_fX + a_vSize.m_fX;
     oRect.m_fBottom = a_vPos.m_fY + a_vSize.m_fY;
     oRect.m_cColor = a_roColor;
-    Draw2DTexures(pRender->m_apBuiltInTextures[qIRenderModule::White], &oRect, 1, true);
+    Draw2DTexures(pRender->m_apBuiltInTextures[qIRenderModule::White].Get(), &oRect, 1, true);
 }
 
 void qI2dRenderModule::Draw2DLineRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, float a_fWidth,
@@ -88,19 +88,21 @@ void qI2dRenderModule::Draw2DSplitStretchBitmap(qCTexture const*, qCInt2 const&,
 {
 }
 
-void qI2dRenderModule::Draw2DTexures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects,
-                                     unsigned int a_uCount, bool a_bBlend)
+void qI2dRenderModule::Draw2DTexures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                     bool a_bBlend)
 {
     if (a_uCount > c_uMaxPendingRects)
     {
-        InternalDraw2DTextures(a_rpTexture, a_pRects, a_uCount, a_bBlend);
+        // Drawn whole, but after what was queued before it, not over it.
+        Flush2DTextureBuffer();
+        InternalDraw2DTextures(a_pTexture, a_pRects, a_uCount, a_bBlend);
         return;
     }
-    if (a_rpTexture.Get() != m_rPendingTexture.Get() || a_bBlend != m_bPendingBlend
+    if (a_pTexture != m_rPendingTexture.Get() || a_bBlend != m_bPendingBlend
         || m_uPendingCount + a_uCount > c_uMaxPendingRects)
     {
         Flush2DTextureBuffer();
-        m_rPendingTexture = a_rpTexture;
+        m_rPendingTexture._Set(const_cast<qCTexture*>(a_pTexture));
         m_bPendingBlend = a_bBlend;
     }
     std::memcpy(static_cast<void*>(m_aPendingRects + m_uPendingCount), a_pRects, sizeof(qC2dUvRect) * a_uCount);
@@ -111,7 +113,7 @@ void qI2dRenderModule::Flush2DTextureBuffer()
 {
     if (m_uPendingCount == 0)
         return;
-    InternalDraw2DTextures(m_rPendingTexture, m_aPendingRects, m_uPendingCount, m_bPendingBlend);
+    InternalDraw2DTextures(m_rPendingTexture.Get(), m_aPendingRects, m_uPendingCount, m_bPendingBlend);
     m_uPendingCount = 0;
     m_rPendingTexture._Set(nullptr);
 }
@@ -143,7 +145,7 @@ void qI2dRenderModule::_DrawTxt(qCTStr<T> const& a_rsText, qCVec2 const& a_vStar
     unsigned int uCount = 0;
     a_roFont.BuildRects(m_vRectCache, uCount, a_rsText, a_vStart.m_fX, a_vStart.m_fY, a_roSettings);
     if (uCount != 0)
-        Draw2DTexures(a_roFont.m_rPageTexture, m_vRectCache.m_ptData, uCount, true);
+        Draw2DTexures(a_roFont.m_rPageTexture.Get(), m_vRectCache.m_ptData, uCount, true);
 }
 
 void qI2dRenderModule::Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,

@@ -12,12 +12,14 @@
 #include "Common/Math/qMatrix2.h"
 #include "Common/Math/qGfxAlign.h"
 #include "Common/Reflection/qRegisterClass.h"
-#include "Common/Render/qFontLayout.h"
+#include "Common/Render/q2dUvRect.h"
 #include "Common/Resource/qResource.h"
 
 class qCTexture;
 class qCFont;
 class qCGfxView;
+class qCFontDrawSettings;
+class qITextDrawRectModifier;
 
 class qI2dRenderModule : public qIEngineModule, public qCTSingleton<qI2dRenderModule>
 {
@@ -33,8 +35,8 @@ public:
     static constexpr unsigned int c_uMaxPendingRects = 1024;
 
     // The back end draws a batch; nothing here.
-    virtual void InternalDraw2DTextures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects,
-                                        unsigned int a_uCount, bool a_bBlend);
+    virtual void InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                        bool a_bBlend);
     virtual void Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor);
     virtual void Enable2dClipping(qCGfxView const* a_pView, qCInt2 const& a_roPos, qCInt2 const& a_roSize);
     virtual void Disable2dClipping();
@@ -66,8 +68,7 @@ public:
 
     // Queues the quads; a batch of more than 1024 goes to the back end whole,
     // past the queue. Another texture or blend flag, or a full queue, flushes first.
-    void Draw2DTexures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
-                       bool a_bBlend);
+    void Draw2DTexures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount, bool a_bBlend);
     void Flush2DTextureBuffer();
     void ClearCache();                       // frees the text quad cache
     void _EnsureRectCacheLength(unsigned int a_uLength);

@@ -19,10 +19,10 @@ class qCCounting2dModule : public qI2dRenderModule
 {
 public:
     char const* GetName() const override { return "Counting2dModule"; }
-    void InternalDraw2DTextures(qCTResourcePtr<qCTexture> const& a_rpTexture, qC2dUvRect const* a_pRects,
-                                unsigned int a_uCount, bool a_bBlend) override
+    void InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                bool a_bBlend) override
     {
-        m_vBatches.push_back({a_rpTexture.Get(), a_bBlend, std::vector<qC2dUvRect>(a_pRects, a_pRects + a_uCount)});
+        m_vBatches.push_back({a_pTexture, a_bBlend, std::vector<qC2dUvRect>(a_pRects, a_pRects + a_uCount)});
     }
     struct qSBatch
     {
@@ -118,15 +118,18 @@ TEST(qI2dRenderModuleText, MoreThanABatchGoesToTheBackEndWhole)
     oModule.Draw2DText("x"_qs, qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
     std::string const sLong(1100, 'a');
     oModule.Draw2DText(qCTStr<char>(sLong.c_str()), qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
-    ASSERT_EQ(oModule.m_vBatches.size(), 1u);
-    EXPECT_EQ(oModule.m_vBatches[0].m_vRects.size(), 1100u);
-    EXPECT_EQ(oModule.m_uPendingCount, 1u);   // the queue is left as it was
+    // What was queued is drawn first, so the long text is drawn over it.
+    ASSERT_EQ(oModule.m_vBatches.size(), 2u);
+    EXPECT_EQ(oModule.m_vBatches[0].m_vRects.size(), 1u);
+    EXPECT_EQ(oModule.m_vBatches[1].m_vRects.size(), 1100u);
+    EXPECT_EQ(oModule.m_uPendingCount, 0u);
     // A full queue is flushed before quads that would overflow it.
     std::string const sBatch(1000, 'b');
+    oModule.Draw2DText("x"_qs, qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
     oModule.Draw2DText(qCTStr<char>(sBatch.c_str()), qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
     oModule.Draw2DText(qCTStr<char>(sBatch.c_str()), qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
-    ASSERT_EQ(oModule.m_vBatches.size(), 2u);
-    EXPECT_EQ(oModule.m_vBatches[1].m_vRects.size(), 1001u);
+    ASSERT_EQ(oModule.m_vBatches.size(), 3u);
+    EXPECT_EQ(oModule.m_vBatches[2].m_vRects.size(), 1001u);
     EXPECT_EQ(oModule.m_uPendingCount, 1000u);
 }
 

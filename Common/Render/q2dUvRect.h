@@ -10,7 +10,7 @@ class qC2dUvRect
 {
 public:
     // Corners top-left, top-right, bottom-right, bottom-left.
-    qCVec2 m_av2Uv[4] = {qCVec2(0.0f, 0.0f), qCVec2(1.0f, 0.0f), qCVec2(1.0f, 1.0f), qCVec2(0.0f, 1.0f)};
+    qCVec2 m_av2Uvs[4] = {qCVec2(0.0f, 0.0f), qCVec2(1.0f, 0.0f), qCVec2(1.0f, 1.0f), qCVec2(0.0f, 1.0f)};
     float m_fLeft = 0.0f;
     float m_fTop = 0.0f;
     float m_fRight = 0.0f;

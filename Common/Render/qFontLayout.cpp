@@ -98,10 +98,10 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
             continue;
 
         qC2dUvRect& rRect = a_pRects[uCount];
-        rRect.m_av2Uv[0] = qCVec2(rChar.uLeft, rChar.vTop);
-        rRect.m_av2Uv[1] = qCVec2(rChar.uRight, rChar.vTop);
-        rRect.m_av2Uv[2] = qCVec2(rChar.uRight, rChar.vBottom);
-        rRect.m_av2Uv[3] = qCVec2(rChar.uLeft, rChar.vBottom);
+        rRect.m_av2Uvs[0] = qCVec2(rChar.uLeft, rChar.vTop);
+        rRect.m_av2Uvs[1] = qCVec2(rChar.uRight, rChar.vTop);
+        rRect.m_av2Uvs[2] = qCVec2(rChar.uRight, rChar.vBottom);
+        rRect.m_av2Uvs[3] = qCVec2(rChar.uLeft, rChar.vBottom);
         rRect.m_fLeft = fX + rChar.xoffset * fScale;
         rRect.m_fTop = fY + rChar.yoffset * fScale;
         rRect.m_fRight = rRect.m_fLeft + rChar.width * fScale;
@@ -207,7 +207,7 @@ void qCFont::DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY,
     BuildRects(g_oCFontvRects, uCount, a_rsText, a_fX, a_fY, a_roSettings);
     if (uCount != 0)
         if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
-            p2d->Draw2DTexures(m_rPageTexture, g_oCFontvRects.m_ptData, uCount, true);
+            p2d->Draw2DTexures(m_rPageTexture.Get(), g_oCFontvRects.m_ptData, uCount, true);
 }
 
 void qCFont::BuildMesh(qSTriangleMesh& a_roMesh, qCTStr<char> const& a_rsText,
@@ -230,7 +230,7 @@ void qCFont::BuildMesh(qSTriangleMesh& a_roMesh, qCTStr<char> const& a_rsText,
         {
             *pVertex = qSVertex();
             pVertex->m_v3Position = qCVec3(av2Corner[k].m_fX, -av2Corner[k].m_fY, 0.0f);
-            pVertex->m_v2TexCoord = r.m_av2Uv[k];
+            pVertex->m_v2TexCoord = r.m_av2Uvs[k];
             pVertex->m_cColor = a_roSettings.m_cColor;
         }
     }

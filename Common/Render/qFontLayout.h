@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Common/Kernel/qColor.h"
-#include "Common/Render/q2dUvRect.h"
 #include "Common/Render/qBmFont.h"
+
+class qC2dUvRect;
 
 // Passed to the modifier for each character.
 struct qS2dUvRectModifierInfo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qFont_testutil.h"
 
 namespace
@@ -133,7 +134,7 @@ TEST(qCFontLayout, FallbacksAndSkippedCharacters)
     qSFontLayoutRun const o = FontLayout(oFont, "\xC5\x9D\xE4\xB8\xAD" "a"_qs, -1.0f, &oModifier);
     ExpectFontLayoutQuads(o, {{1, 2, 6}, {6, 0, 14}}, "fallback");
     EXPECT_EQ(oModifier.m_vCodes, (std::vector<unsigned int>{'s', 'a'}));
-    EXPECT_EQ(o.m_vRects[0].m_av2Uv[0].m_fX, 0.5f);
+    EXPECT_EQ(o.m_vRects[0].m_av2Uvs[0].m_fX, 0.5f);
     EXPECT_EQ(o.m_vRects[0].m_fBottom, 11.0f);
     ExpectFontLayoutQuads(FontLayout(oFont, qCTStr<char>(""), -1.0f), {}, "empty");
     // Wide text: a unit whose low 16 bits are 0 is skipped.
