@@ -53,12 +53,13 @@ void BM_BuildRects(benchmark::State& a_rState, bool a_bUtf8)
     }
 }
 
-// The peer: decode (for UTF-8), look up, write the quad, advance.
+// The peer: decode (for UTF-8), look up, write the whole quad, advance.
 void BM_PlainLoop(benchmark::State& a_rState, bool a_bUtf8)
 {
     std::string const sText = FontBenchText(a_bUtf8);
     std::vector<qC2dUvRect> vRects(sText.size());
     qCBmFont const& rFont = FontBenchFont().m_oBmFont;
+    qCColor const cColor;
     for (auto _ : a_rState)
     {
         float fX = 0.0f;
@@ -75,11 +76,14 @@ void BM_PlainLoop(benchmark::State& a_rState, bool a_bUtf8)
             qCBmFontChar const& r = rFont.GetChar(uCode);
             qC2dUvRect& o = vRects[uCount++];
             o.m_av2Uvs[0] = qCVec2(r.uLeft, r.vTop);
+            o.m_av2Uvs[1] = qCVec2(r.uRight, r.vTop);
             o.m_av2Uvs[2] = qCVec2(r.uRight, r.vBottom);
+            o.m_av2Uvs[3] = qCVec2(r.uLeft, r.vBottom);
             o.m_fLeft = fX + r.xoffset;
             o.m_fTop = r.yoffset;
             o.m_fRight = o.m_fLeft + r.width;
             o.m_fBottom = o.m_fTop + r.height;
+            o.m_cColor = cColor;
             fX += r.xadvance;
         }
         benchmark::DoNotOptimize(uCount);

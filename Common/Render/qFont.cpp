@@ -168,15 +168,14 @@ void qCFont::RecomputeFontUv()
 
 float qCFont::GetCharWidthF(unsigned int a_uCode) const
 {
-    qCBmFontChar const* const pChar = m_oBmFont.FindCharOrDegrade(a_uCode);
-    return pChar ? pChar->xadvance : 0.0f;
+    return qFontAdvance(m_oBmFont, a_uCode);
 }
 
 float qCFont::GetStringWidthF(qCTStr<char> const& a_rsText, float a_fScale) const
 {
     float fSum = 0.0f;
     qFontForEachCode(a_rsText, [&](unsigned int a_uCode) {
-        fSum += GetCharWidthF(a_uCode);
+        fSum += qFontAdvance(m_oBmFont, a_uCode);
         return true;
     });
     return fSum * a_fScale;
@@ -207,7 +206,7 @@ qSFontTextMeasure _qFontMeasure(qCFont const& a_roFont, qCTStr<T> const& a_rsTex
         }
         else if (a_uCode != '\r')
         {
-            o.m_fLine += a_roFont.GetCharWidthF(a_uCode);
+            o.m_fLine += qFontAdvance(a_roFont.m_oBmFont, a_uCode);
             o.m_fWidest = std::max(o.m_fWidest, o.m_fLine);
         }
         return true;

@@ -57,7 +57,8 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
     unsigned int uLineStart = 0;
     unsigned int uLineFirstQuad = 0;   // quads before it belong to earlier lines
     unsigned int uRuns = 0;
-    auto const IsBreakable = [&](unsigned int a_u) { return qSUnicode::IsBreakableCodepoint(_qFontLayoutCode(a_pText[a_u])); };
+    bool bPreviousBreakable = false;
+    auto const IsBreakable = [&](unsigned int a_u) { return qFontIsBreakable(_qFontLayoutCode(a_pText[a_u])); };
     auto const NewLine = [&](unsigned int a_uStart) {
         fY += fLineAdvance;
         fX = fX0;
@@ -78,24 +79,22 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
             NewLine(u + 1);
             continue;
         }
+        bool const bBreakable = qFontIsBreakable(uChar);
+        bool const bRunStart = bBreakable && (u == uLineStart || !bPreviousBreakable);
+        bPreviousBreakable = bBreakable;
         if (uChar == '\r')
             continue;
-        bool const bBreakable = qSUnicode::IsBreakableCodepoint(uChar);
-        if (bBreakable && (u == uLineStart || !IsBreakable(u - 1)))
-            ++uRuns;
+        uRuns += bRunStart;
         unsigned int uCode = uChar & 0xFFFFu;
         if (uCode == 0)
             continue;
         oInfo.m_uCodePoint = uCode;
         if (pModifier && !pModifier->AcceptRect(oInfo))
             continue;
-        for (unsigned int uStep = 0; uCode != 0 && !rBm.HasChar(uCode); ++uStep)
-            uCode = uStep < 16 ? qSUnicode::GetFallbackCharacter(uCode) : 0;
-        if (uCode == 0)
+        qCBmFontChar const* const pChar = qFontLayoutGlyph(rBm, uCode);
+        if (!pChar || pChar->xadvance < 0.0f)
             continue;
-        qCBmFontChar const& rChar = rBm.GetChar(uCode);
-        if (rChar.xadvance < 0.0f)
-            continue;
+        qCBmFontChar const& rChar = *pChar;
 
         qC2dUvRect& rRect = a_pRects[uCount];
         rRect.m_av2Uvs[0] = qCVec2(rChar.uLeft, rChar.vTop);
@@ -240,55 +239,47 @@ namespace
 {
 // Breaks at spaces only: a word that no longer fits moves to a new line (the
 // space before it becomes the line feed); a word wider than the line is cut.
+// The pending word is the text from a_uWord to the current character.
 template <class T>
-void _qFontWrap(qCFont const& a_roFont, qCTStr<T> const& a_rsText, qCTString<T>& a_rsOut, float a_fWidth,
+void _qFontWrap(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, qCTString<T>& a_rsOut, float a_fWidth,
                 float a_fScale)
 {
     a_rsOut.Clear();
-    qCTString<T> sWord;
+    unsigned int uWord = 0;
     float fCommitted = 0.0f;
     float fWord = 0.0f;
-    for (unsigned int u = 0; u < a_rsText.GetLength(); ++u)
+    unsigned int const uLength = a_rsText.GetLength();
+    for (unsigned int u = 0; u < uLength; ++u)
     {
         T const c = a_rsText[u];
-        float const fAdvance = a_roFont.GetCharWidthF(static_cast<unsigned int>(c)) * a_fScale;
+        float const fAdvance = qFontAdvance(a_roFont, _qFontLayoutCode(c)) * a_fScale;
         float const fTotal = fCommitted + fWord + fAdvance;
         if (c == ' ' || c == '\n')
         {
-            a_rsOut._AddStr(sWord);
-            a_rsOut._AddChar(c);
+            a_rsOut.AddRange(a_rsText, uWord, u + 1 - uWord);
             fCommitted = c == ' ' ? fTotal : 0.0f;
-            sWord.Clear();
+            uWord = u + 1;
             fWord = 0.0f;
         }
         else if (a_fWidth >= fTotal)
-        {
-            sWord._AddChar(c);
             fWord += fAdvance;
-        }
         else if (fCommitted != 0.0f)
         {
             if (a_rsOut.GetLength() != 0 && a_rsOut.GetLast() == ' ')
-            {
                 a_rsOut.ReduceLength(a_rsOut.GetLength() - 1);
-                a_rsOut._AddChar('\n');
-            }
-            else
-                a_rsOut._AddChar('\n');
+            a_rsOut._AddChar('\n');
             fCommitted = 0.0f;
-            sWord._AddChar(c);
             fWord += fAdvance;
         }
         else
         {
-            a_rsOut._AddStr(sWord);
+            a_rsOut.AddRange(a_rsText, uWord, u - uWord);
             a_rsOut._AddChar('\n');
-            sWord.Clear();
-            sWord._AddChar(c);
+            uWord = u;
             fWord = fAdvance;
         }
     }
-    a_rsOut._AddStr(sWord);
+    a_rsOut.AddRange(a_rsText, uWord, uLength - uWord);
 }
 } // namespace
 
@@ -297,10 +288,15 @@ qCTStr<char> qCFont::ComputeWrappedText(qCTStr<char> const& a_rsText, qCTString<
 {
     if (static_cast<float>(static_cast<int>(GetTextDimensionsF(a_rsText, a_fScale, 0xFFFFFFFFu).m_fX)) <= a_fWidth)
         return a_rsText;
+    if (!qSUnicode::GetStringMayContainUft8(a_rsText.m_sz))
+    {
+        _qFontWrap<char>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
+        return a_rsOut;
+    }
     qCTString<wchar_t> sWide;
     qSUnicode::ConvertFromUtf8(a_rsText.m_sz, sWide);
     qCTString<wchar_t> sWrapped;
-    _qFontWrap<wchar_t>(*this, sWide, sWrapped, a_fWidth, a_fScale);
+    _qFontWrap<wchar_t>(m_oBmFont, sWide, sWrapped, a_fWidth, a_fScale);
     a_rsOut.Clear();
     qSUnicode::EncodeToUtf8(a_rsOut, sWrapped);
     return a_rsOut;
@@ -311,7 +307,7 @@ qCTStr<wchar_t> qCFont::ComputeWrappedText(qCTStr<wchar_t> const& a_rsText, qCTS
 {
     if (static_cast<float>(static_cast<int>(GetTextDimensionsF(a_rsText, a_fScale, 0xFFFFFFFFu).m_fX)) <= a_fWidth)
         return a_rsText;
-    _qFontWrap<wchar_t>(*this, a_rsText, a_rsOut, a_fWidth, a_fScale);
+    _qFontWrap<wchar_t>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
     return a_rsOut;
 }
 
