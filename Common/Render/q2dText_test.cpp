@@ -122,7 +122,7 @@ TEST(qI2dRenderModuleText, MoreThanABatchGoesToTheBackEndWhole)
     ASSERT_EQ(oModule.m_vBatches.size(), 2u);
     EXPECT_EQ(oModule.m_vBatches[0].m_vRects.size(), 1u);
     EXPECT_EQ(oModule.m_vBatches[1].m_vRects.size(), 1100u);
-    EXPECT_EQ(oModule.m_uPendingCount, 0u);
+    EXPECT_EQ(oModule.GetPendingCount(), 0u);
     // A full queue is flushed before quads that would overflow it.
     std::string const sBatch(1000, 'b');
     oModule.Draw2DText("x"_qs, qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
@@ -130,7 +130,7 @@ TEST(qI2dRenderModuleText, MoreThanABatchGoesToTheBackEndWhole)
     oModule.Draw2DText(qCTStr<char>(sBatch.c_str()), qCVec2(), qCColor(), &oFont, 1.0f, nullptr);
     ASSERT_EQ(oModule.m_vBatches.size(), 3u);
     EXPECT_EQ(oModule.m_vBatches[2].m_vRects.size(), 1001u);
-    EXPECT_EQ(oModule.m_uPendingCount, 1000u);
+    EXPECT_EQ(oModule.GetPendingCount(), 1000u);
 }
 
 TEST(qC2dDrawerText, TheDrawerMovesTheTextAndScalesIt)
