@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, game objects, meshes,
-# math data, parameter sets, textures, cube maps, sprite maps, localized texts, resource paths, the reference
+# math data, parameter sets, stored sound fades, textures, cube maps, sprite maps, localized texts, resource paths, the reference
 # cache, the UI's stored objects, the bitmap fonts and the program-binary cache; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
 # those writers save. Run it after changing a format or a mutation, and commit the
@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qBmFont_seeds qSystemFont -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qBmFont_seeds qSystemFont -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
@@ -26,8 +26,9 @@ paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
+audio=Common/Audio/fuzz/qAudioData
 fonts=Common/Render/fuzz/qBmFont
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$fonts")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$fonts")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -43,6 +44,7 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Theora/qTheoraVideo_seeds "$video"
 ./build/dev/Common/Localization/qLocalText_seeds "$texts"
 ./build/dev/Common/Resource/qResourcePath_seeds "$paths"
+./build/dev/Common/Audio/qAudioData_seeds "$audio"
 ./build/dev/Common/Render/qBmFont_seeds "$fonts" ZorbResources/_Cooking/ui/SystemFont.fnt.Font.gen
 # A cache file is a little-endian format word and the driver's blob: the
 # shapes its check tells apart.
