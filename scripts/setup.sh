@@ -13,6 +13,7 @@ packages=(
   libpng-dev libglu1-mesa-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
   libopenscenegraph-dev
+  fonts-dejavu-core libfreetype-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -111,6 +112,8 @@ void qIEngine::ShutDownModules()
     if (m_pMainRenderWindow)
         RemoveRenderWindow(*m_pMainRenderWindow);
     m_pMainRenderWindow = nullptr;
+    if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
+        p2d->ClearCache();
     delete m_pUIWindowMgr;
     m_pUIWindowMgr = nullptr;
     for (unsigned int i = m_vModules.GetLength(); i-- > 0;)

@@ -8,6 +8,7 @@
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qScheduler.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qGlobalResourceRef.h"
 #include "Common/Resource/qLibrary.h"
@@ -56,12 +57,25 @@ public:
     }
     qSEngineCallLog& m_roLog;
 };
+
+// A 2D module that logs whether its text quad cache is still allocated when
+// the modules free their resources and when they terminate.
+class qCEngineTest2dModule : public qI2dRenderModule
+{
+public:
+    explicit qCEngineTest2dModule(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) { _EnsureRectCacheLength(8); }
+    char const* GetName() const override { return "2D"; }
+    void FreeModuleResources() override { m_roLog.Add(m_vRectCache.GetCapacity() ? "2D.Free(cache)" : "2D.Free"); }
+    void TerminateModule() override { m_roLog.Add(m_vRectCache.GetCapacity() ? "2D.Terminate(cache)" : "2D.Terminate"); }
+    qSEngineCallLog& m_roLog;
+};
 } // namespace
 
 TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
 {
     m_oFolder.WriteSettings("[Render]\nMaxFps=30\n");
     qCRecordingModule oA(m_oLog, "A"), oB(m_oLog, "B");
+    qCEngineTest2dModule o2d(m_oLog);
     qCRecordingGlobalRef oRef(m_oLog);
     qCTestEngine oEngine(m_oLog);
     oEngine.Initialize();
@@ -98,15 +112,17 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
 
     // The global references are released before the modules free their
     // resources. A second window goes before the main window's desktop is
-    // cleared; the main window goes after the graphics shut down.
+    // cleared; the main window goes after the graphics shut down, and the 2D
+    // text cache with it, before the modules terminate.
     oEngine.AddRenderWindow(*oEngine.m_pUIWindowMgr, qCUInt2(), false, ""_qs, true, false);
     m_oLog.m_s.clear();
     oEngine.ShutDownModules();
     EXPECT_EQ(m_oLog.m_s,
               "Engine.OnPreShutDown Ref.Destroy Engine.OnShutDownMain "
-              "A.FreeModuleResources B.FreeModuleResources C.FreeModuleResources "
+              "A.FreeModuleResources B.FreeModuleResources 2D.Free(cache) C.FreeModuleResources "
               "Engine._RemoveRenderWindow(W2) W1._ClearDesktop Engine.OnShutDownGraphics Engine._RemoveRenderWindow(W1) "
-              "A.TerminateModule B.TerminateModule C.TerminateModule Engine.UnregisterPlatformSpecificModules ");
+              "A.TerminateModule B.TerminateModule 2D.Terminate C.TerminateModule "
+              "Engine.UnregisterPlatformSpecificModules ");
     EXPECT_EQ(oEngine.m_vModules.GetLength(), 0u);
     EXPECT_EQ(oEngine.m_oConfigFileModified.GetCount(), 0u);
     EXPECT_EQ(oEngine.m_sTitle.GetLength(), 0u);

@@ -198,10 +198,28 @@ void qC2dDrawer::Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCInt2 co
 }
 
 void qC2dDrawer::Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,
-                            qCFont const* a_pFont, float a_fScale, void const* a_pModifier)
+                            qCFont const* a_pFont, float a_fScale, qITextDrawRectModifier* a_pModifier)
 {
     m_p2dRenderModule->Draw2DText(a_rsText, _TransformFloatPoint(a_vPos), a_roColor, a_pFont, a_fScale * m_fScale,
                                   a_pModifier);
+}
+
+void qC2dDrawer::Draw2DTextInRect(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                                  qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                                  qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                                  qITextDrawRectModifier* a_pModifier)
+{
+    m_p2dRenderModule->Draw2DTextInRect(a_rsText, _TransformFloatPoint(a_vPos), a_vSize * m_fScale, a_eHAlign,
+                                        a_eVAlign, a_roColor, a_pFont, a_fScale * m_fScale, a_bWrap, a_pModifier);
+}
+
+void qC2dDrawer::Draw2DTextInRect(qCTStr<wchar_t> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                                  qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                                  qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                                  qITextDrawRectModifier* a_pModifier)
+{
+    m_p2dRenderModule->Draw2DTextInRect(a_rsText, _TransformFloatPoint(a_vPos), a_vSize * m_fScale, a_eHAlign,
+                                        a_eVAlign, a_roColor, a_pFont, a_fScale * m_fScale, a_bWrap, a_pModifier);
 }
 
 void qC2dDrawer::Enable2dClipping(qCGfxView const* a_pView, qCIntRect const& a_roRect)
@@ -222,5 +240,5 @@ void qC2dDrawer::Disable2dClipping()
 
 qCFont const* qC2dDrawer::GetFont() const
 {
-    return m_p2dRenderModule->m_pDefaultFont;
+    return m_p2dRenderModule->GetDefaultFont();
 }

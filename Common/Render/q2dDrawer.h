@@ -8,6 +8,7 @@
 
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qStr.h"
+#include "Common/Math/qGfxAlign.h"
 #include "Common/Math/qRect.h"
 
 class qI2dRenderModule;
@@ -16,6 +17,7 @@ class qCMaterial;
 class qCTexture;
 class qCFont;
 class qCGfxView;
+class qITextDrawRectModifier;
 
 class qI2dDrawer
 {
@@ -87,7 +89,16 @@ public:
     void Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCInt2 const& a_a, qCInt2 const& a_b, qCInt2 const& a_c,
                                   qCInt2 const& a_d, qCInt2 const& a_e, qCInt2 const& a_f, qCColor const& a_roColor);
     void Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,
-                    qCFont const* a_pFont, float a_fScale, void const* a_pModifier = nullptr);
+                    qCFont const* a_pFont, float a_fScale, qITextDrawRectModifier* a_pModifier = nullptr);
+    // Position transformed, size scaled, text scale times the drawer's.
+    void Draw2DTextInRect(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                          qITextDrawRectModifier* a_pModifier = nullptr);
+    void Draw2DTextInRect(qCTStr<wchar_t> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                          qITextDrawRectModifier* a_pModifier = nullptr);
     // In view pixels, not transformed; the same rectangle twice reaches the module once.
     void Enable2dClipping(qCGfxView const* a_pView, qCIntRect const& a_roRect);
     void Enable2dClipping(qCGfxView const* a_pView, qCInt2 const& a_roPos, qCInt2 const& a_roSize)

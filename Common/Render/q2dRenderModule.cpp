@@ -1,7 +1,7 @@
 // The device-independent part of the 2D module: the quad queue, rectangles
-// and nine-part bitmaps as quads, outline rectangles, line strips and arrows
-// as lines, and the flushes before clipping and transform changes; the
-// back end draws batches and lines.
+// and nine-part bitmaps as quads, text laid out by its font, outline
+// rectangles, line strips and arrows as lines, and the flushes before
+// clipping and transform changes; the back end draws batches and lines.
 #include "Common/Render/q2dRenderModule.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qFont.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qTexture.h"
 
@@ -298,7 +299,82 @@ void qI2dRenderModule::Draw2DSplitStretchBitmap(qCTexture const* a_pTexture, qCI
     _QueueSplitRects(a_pTexture, 9);
 }
 
-void qI2dRenderModule::Draw2DText(qCTStr<char> const&, qCVec2 const&, qCColor const&, qCFont const*, float,
-                                  void const*)
+void qI2dRenderModule::ClearCache()
 {
+    m_vRectCache.Clear();
+}
+
+void qI2dRenderModule::_EnsureRectCacheLength(unsigned int a_uLength)
+{
+    if (m_vRectCache.GetLength() < a_uLength)
+        m_vRectCache.SetLength(a_uLength, false);
+}
+
+qCFont const* qI2dRenderModule::GetDefaultFont() const
+{
+    if (m_pDefaultFont)
+        return m_pDefaultFont;
+    qIRenderModule const* const pRender = qIRenderModule::Get();
+    return pRender ? pRender->m_pDefaultFont.Get() : nullptr;
+}
+
+template <class T>
+void qI2dRenderModule::_DrawTxt(qCTStr<T> const& a_rsText, qCVec2 const& a_vStart, qCFont const& a_roFont,
+                                qCFontDrawSettings const& a_roSettings)
+{
+    _EnsureRectCacheLength(a_rsText.GetLength());
+    unsigned int uCount = 0;
+    a_roFont.BuildRects(m_vRectCache, uCount, a_rsText, a_vStart.m_fX, a_vStart.m_fY, a_roSettings);
+    if (uCount != 0)
+        Draw2DTexures(a_roFont.m_rPageTexture.Get(), m_vRectCache.m_ptData, uCount, true);
+}
+
+void qI2dRenderModule::Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,
+                                  qCFont const* a_pFont, float a_fScale, qITextDrawRectModifier* a_pModifier)
+{
+    if (a_rsText.GetLength() == 0)
+        return;
+    qCFont const* const pFont = a_pFont ? a_pFont : GetDefaultFont();
+    if (!pFont)
+        return;
+    qCFontDrawSettings const oSettings(a_roColor, a_fScale, qCFontDrawSettings::c_fNoWrap,
+                                       qSFontCharacterFallback::Degrade, a_pModifier);
+    _DrawTxt(a_rsText, a_vPos, *pFont, oSettings);
+}
+
+template <class T>
+void qI2dRenderModule::_DrawTxtInRect(qCTStr<T> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                                      qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign,
+                                      qCColor const& a_roColor, qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                                      qITextDrawRectModifier* a_pModifier)
+{
+    if (a_rsText.GetLength() == 0)
+        return;
+    qCFont const* const pFont = a_pFont ? a_pFont : GetDefaultFont();
+    if (!pFont)
+        return;
+    qCFontDrawSettings const oSettings(a_roColor, a_fScale, a_bWrap ? a_vSize.m_fX : qCFontDrawSettings::c_fNoWrap,
+                                       qSFontCharacterFallback::Degrade, a_pModifier);
+    qCFont::qSTextDisplay oStart;
+    pFont->ComputeTextDisplaySettings(a_rsText, a_vPos.m_fX, a_vPos.m_fY, a_vPos.m_fX + a_vSize.m_fX,
+                                      a_vPos.m_fY + a_vSize.m_fY, a_eHAlign, a_eVAlign, oSettings, oStart);
+    _DrawTxt(a_rsText, qCVec2(oStart.x, oStart.y), *pFont, oSettings);
+}
+
+void qI2dRenderModule::Draw2DTextInRect(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                                        qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign,
+                                        qCColor const& a_roColor, qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                                        qITextDrawRectModifier* a_pModifier)
+{
+    _DrawTxtInRect(a_rsText, a_vPos, a_vSize, a_eHAlign, a_eVAlign, a_roColor, a_pFont, a_fScale, a_bWrap,
+                   a_pModifier);
+}
+
+void qI2dRenderModule::Draw2DTextInRect(qCTStr<wchar_t> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                                        qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign,
+                                        qCColor const& a_roColor, qCFont const* a_pFont, float a_fScale, bool a_bWrap,
+                                        qITextDrawRectModifier* a_pModifier)
+{
+    _DrawTxtInRect(a_rsText, a_vPos, a_vSize, a_eHAlign, a_eVAlign, a_roColor, a_pFont, a_fScale, a_bWrap,
+                   a_pModifier);
 }

@@ -9,6 +9,7 @@
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qStr.h"
 #include "Common/Math/qInt2.h"
+#include "Common/Math/qGfxAlign.h"
 #include "Common/Math/qMatrix2.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Reflection/qRegisterClass.h"
@@ -17,6 +18,8 @@
 class qCTexture;
 class qCFont;
 class qCGfxView;
+class qCFontDrawSettings;
+class qITextDrawRectModifier;
 
 // One textured quad: texture corners top-left, top-right, bottom-right,
 // bottom-left; the screen rectangle; the colour multiplying the texture.
@@ -90,7 +93,18 @@ public:
                                           qCInt2 const& a_f, qCColor const& a_roColor);
     // An empty text draws nothing; a null font is the default font.
     virtual void Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor,
-                            qCFont const* a_pFont, float a_fScale, void const* a_pModifier);
+                            qCFont const* a_pFont, float a_fScale, qITextDrawRectModifier* a_pModifier);
+    // Placed in position to position + size by the font; wrapped at size.x when asked.
+    void Draw2DTextInRect(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+    void Draw2DTextInRect(qCTStr<wchar_t> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                          qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                          qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+    void ClearCache();                       // frees the text quad cache
+    void _EnsureRectCacheLength(unsigned int a_uLength);
+    // The font a null font stands for: the one set here, else the render module's.
+    qCFont const* GetDefaultFont() const;
 
     // Queues the quads (one batch per texture and blend flag); more than 1024
     // at once go to the back end on their own, after the pending ones.
@@ -112,12 +126,20 @@ public:
 
     static qI2dRenderModule* Get() { return *_GrabPointer(); }   // null while there is no module
 
-    qCFont const* m_pDefaultFont = nullptr;  // the font drawers measure with when given none
+    qCFont const* m_pDefaultFont = nullptr;  // when set, stands for the render module's default font
     qCMatrix2 m_m2Current;                   // the transform of the following draws
+    qCTVector<qC2dUvRect> m_vRectCache;      // text quads; grows, never shrinks until ClearCache
 
 private:
     // The quads of a split bitmap are queued together, blend on.
     void _QueueSplitRects(qCTexture const* a_pTexture, unsigned int a_uCount);
+    template <class T>
+    void _DrawTxtInRect(qCTStr<T> const& a_rsText, qCVec2 const& a_vPos, qCVec2 const& a_vSize,
+                        qEGfxAlign::Type a_eHAlign, qEGfxAlign::Type a_eVAlign, qCColor const& a_roColor,
+                        qCFont const* a_pFont, float a_fScale, bool a_bWrap, qITextDrawRectModifier* a_pModifier);
+    template <class T>
+    void _DrawTxt(qCTStr<T> const& a_rsText, qCVec2 const& a_vStart, qCFont const& a_roFont,
+                  qCFontDrawSettings const& a_roSettings);
 
     qC2dUvRect m_aPendingRects[c_uMaxPendingRects];
     unsigned int m_uPendingCount = 0;

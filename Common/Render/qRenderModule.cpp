@@ -6,6 +6,7 @@
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Render/qFont.h"
 #include "Common/Render/qRenderEffect.h"
 
 qIMPLEMENT_CLASS(qIRenderModule);
@@ -49,6 +50,7 @@ static void qIRenderModule_FillQuad(qCMeshBuffer& a_roBuffer, qCVec3 const* a_pv
 
 void qIRenderModule::LoadModuleResources()
 {
+    m_pDefaultFont = qCFont::Request(g_oDefaultFont, g_oFontLibrary.GetDefaultRscRequest());
     m_pDefaultTexture = qCTexture::Request(g_DefaultResourceRef, g_oTextureLibrary.GetDefaultRscRequest());
     static qCColor4u const s_acBuiltIn[BuiltInTextureCount] = {
         {255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 0}, {136, 136, 136, 255}, {128, 128, 255, 255}};
@@ -130,6 +132,7 @@ void qIRenderModule::FreeModuleResources()
     m_pFullScreenQuadBuffer._Set(nullptr);
     for (qCTResourcePtr<qCMeshBuffer>& rp : m_apQuadBuffers3d)
         rp._Set(nullptr);
+    m_pDefaultFont._Set(nullptr);
     m_pDefaultTexture._Set(nullptr);
     for (qCTResourcePtr<qCTexture>& rp : m_apBuiltInTextures)
         rp._Set(nullptr);

@@ -21,6 +21,7 @@
 
 class qC2dUvRect;
 class qCCubeMapTexture;
+class qCFont;
 class qCParticleTank;
 class qCTrailTank;
 class qCMeshBuffer;
@@ -249,6 +250,7 @@ public:
     qCTResourcePtr<qCMaterial> m_apBuiltInMaterials[7];
     enum EBuiltInTexture : unsigned int { White = 0, Black, Transparent, Grey, FlatNormal, BuiltInTextureCount };
     qCTResourcePtr<qCTexture> m_pDefaultTexture;
+    qCTResourcePtr<qCFont> m_pDefaultFont;   // g_oDefaultFont, while the resources are loaded
     qCTResourcePtr<qCTexture> m_apBuiltInTextures[BuiltInTextureCount];   // 1 x 1 each; white is the safe one
     qCFloatShaderParam* m_pTimeParam = nullptr;   // in the global material parameters while loaded
     qCTResourcePtr<qCMeshBuffer> m_pFullScreenQuadBuffer;

@@ -1,6 +1,8 @@
 // Element styles, their global list and the edition parameters' stored form.
 #include "Common/Ui/q2dElementStyle.h"
 
+#include "Common/Render/qFont.h"
+#include "Common/Render/qRenderModule.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qI2dElementStyle);
@@ -49,6 +51,31 @@ bool qCTextStyle::Serialize(qISerializer& a_roSerializer)
         m_uVAlign = oRead.m_uVAlign;
     }
     return true;
+}
+
+void qCTextStyle::OnGameRegister()
+{
+    // A refused reference (one that would leave the resource tree) leaves the default font.
+    if (!m_rrFont.IsEmpty() && m_rrFont.HasSafePath())
+        m_pFont = qCFont::Request(m_rrFont, g_oFontLibrary.GetDefaultRscRequest());
+}
+
+void qCTextStyle::OnGameUnregister()
+{
+    m_pFont._Set(nullptr);
+}
+
+qCFont const* qCTextStyle::_GetFont() const
+{
+    return _GetFontPtr().Get();
+}
+
+qCTResourcePtr<qCFont> qCTextStyle::_GetFontPtr() const
+{
+    if (m_pFont.Get())
+        return m_pFont;
+    qIRenderModule const* const pRender = qIRenderModule::Get();
+    return pRender ? pRender->m_pDefaultFont : qCTResourcePtr<qCFont>();
 }
 
 const qC2dElementEditionParam qC2dElementEditionParam::Default;

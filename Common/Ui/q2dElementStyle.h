@@ -9,8 +9,11 @@
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Resource/qResource.h"
 #include "Common/Resource/qResourceRef.h"
 #include "Common/Serialization/qSerializable.h"
+
+class qCFont;
 
 class qI2dElementStyle : public qISerializable
 {
@@ -34,10 +37,17 @@ class qCTextStyle : public qI2dElementStyle
 public:
     unsigned int GetClassId() const override { return c_uClassId; }
     // Font reference, colour, size, justify, alignments; a failed load leaves
-    // the style as it was. The font itself is loaded with the fonts.
+    // the style as it was. The font itself is loaded at game registration.
     bool Serialize(qISerializer& a_roSerializer) override;
+    // Loads the font of a reference that is set and stays inside the resource
+    // tree; releases it.
+    void OnGameRegister() override;
+    void OnGameUnregister() override;
+    qCFont const* _GetFont() const;                         // the loaded font, else the default one
+    qCTResourcePtr<qCFont> _GetFontPtr() const;
 
     qCResourceRef m_rrFont;                                 // empty: the default font
+    qCTResourcePtr<qCFont> m_pFont;                         // run time; null when none is loaded
     qCColor m_cColor = qColors::White;
     float m_fSize = 1.0f / 72.0f;                           // a line's height over the root height
     bool m_bJustify = false;

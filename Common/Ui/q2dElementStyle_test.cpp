@@ -2,6 +2,8 @@
 // defaults, and the edition parameters' stored form by minor.
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUiStored_testutil.h"
+#include "Common/Render/qFont_testutil.h"
+#include "Common/Render/qRenderModule_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,26 @@ TEST(qCTextStyle, StartsWhiteOneLineInSeventyTwoAndCentred)
     EXPECT_EQ(oStyle.m_uVAlign, 1u);
     EXPECT_TRUE(std::is_abstract_v<qI2dElementStyle>);
     EXPECT_EQ(qCTRegisterClass<qCTextStyle>::MetaClass()->GetLabel(), "Text Style"_qs);
+}
+
+TEST(qCTextStyle, AnEmptyOrRefusedFontReferenceTakesTheDefaultFont)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oRender(oLog);
+    qCTestFont oDefault(8.0f, 16);
+    oRender.m_pDefaultFont._Set(&oDefault);
+    for (char const* szStream : {"", "../../etc/Title.fnt"})
+    {
+        qCTextStyle oStyle;
+        if (*szStream)
+            oStyle.m_rrFont = qCResourceRef("ui"_qs, qCTStr<char>(szStream), qCTRegisterClass<qCFont>::MetaClass());
+        oStyle.OnGameRegister();
+        EXPECT_EQ(oStyle.m_pFont.Get(), nullptr) << szStream;
+        EXPECT_EQ(oStyle._GetFont(), &oDefault) << szStream;
+        EXPECT_EQ(oStyle._GetFontPtr().Get(), &oDefault) << szStream;
+        oStyle.OnGameUnregister();
+    }
+    oRender.m_pDefaultFont._Set(nullptr);
 }
 
 TEST(qC2dElementEditionParam, OlderMinorsKeepTheDefaultsOfTheValuesTheyLack)

@@ -93,7 +93,7 @@ TEST_F(qCUiTest, ADragShowsItsBoxOnlyOnAFocusedRenderWindow)
     m_oLog.Add("-- no drop text");
     Draw();
     m_oLog.Add("-- accepted, a 12-pixel drop text");
-    m_oFont.m_uLineHeight = 12;
+    m_oFont.m_oBmFont.m_uLineHeight = 12;
     m_oMgr.m_DragData.m_sDropText = "Drop here";
     m_oMgr.m_bDropAccepted = true;
     Draw();

@@ -123,7 +123,7 @@ TEST_F(qCUiTest, MinimumSizeChangesWaitForTheRecursivePassToEnd)
     pChild->SetSize(10, 10, false);
     pParent->_RecurseRecalcMinSize();
     EXPECT_EQ(pChild->GetSize(), qCInt2(10, 10)) << "nothing applied inside the pass";
-    qCFont const oOther(8.0f, 16);
+    qCTestFont const oOther(8.0f, 16);
     pParent->SetFont(&oOther);
     EXPECT_EQ(pChild->GetSize().m_iY, 40) << "the following layout applies it";
 }

@@ -15,7 +15,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
-#include "Common/Render/qFont.h"
+#include "Common/Render/qFont_testutil.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUiDrawer.h"
@@ -101,7 +101,7 @@ public:
                     qUiColor(a_roColor));
     }
     void Draw2DText(qCTStr<char> const& a_rsText, qCVec2 const& a_vPos, qCColor const& a_roColor, qCFont const*,
-                    float a_fScale, void const*) override
+                    float a_fScale, qITextDrawRectModifier*) override
     {
         m_roLog.Add(qUiFormat("text \"%s\" %.2f %.2f scale %.2f ", a_rsText.m_sz, a_vPos.m_fX, a_vPos.m_fY, a_fScale) +
                     qUiColor(a_roColor));
@@ -300,7 +300,7 @@ public:
 
     qSUiLog m_oLog;
     qSRenderCallLog m_oRenderLog;
-    qCFont m_oFont{8.0f, 16};
+    qCTestFont m_oFont{8.0f, 16};
     qCRecording2dModule m_o2d;
     qCRecordingRenderModule m_oRender;
     qCUIWindowMgr m_oMgr;

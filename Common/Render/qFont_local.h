@@ -1,0 +1,79 @@
+// Inside the font's sources only: walking a text's characters as the metric
+// and layout code reads them (plain 8-bit text byte by byte, other UTF-8
+// decoded, wide text unit by unit) without allocating.
+#pragma once
+
+#include "Common/Kernel/qStr.h"
+#include "Common/Render/qBmFont.h"
+#include "Common/Kernel/qUnicode.h"
+
+// Calls a_f(code) for each character until it answers false.
+template <class F>
+void qFontForEachCode(qCTStr<char> const& a_rsText, F&& a_f)
+{
+    if (!qSUnicode::GetStringMayContainUft8(a_rsText.m_sz))
+    {
+        for (unsigned int u = 0; u < a_rsText.GetLength(); ++u)
+            if (!a_f(static_cast<unsigned int>(static_cast<unsigned char>(a_rsText[u]))))
+                return;
+        return;
+    }
+    struct SContext
+    {
+        F* m_pf;
+        bool m_bStopped;
+    } oContext{&a_f, false};
+    qSUnicode::DecodeFromUtf8(
+        a_rsText.m_sz,
+        [](uint32_t a_c, void* a_p)
+        {
+            SContext& ro = *static_cast<SContext*>(a_p);
+            if (!ro.m_bStopped && !(*ro.m_pf)(static_cast<unsigned int>(a_c)))
+                ro.m_bStopped = true;
+        },
+        &oContext);
+}
+
+template <class F>
+void qFontForEachCode(qCTStr<wchar_t> const& a_rsText, F&& a_f)
+{
+    for (unsigned int u = 0; u < a_rsText.GetLength(); ++u)
+        if (!a_f(static_cast<unsigned int>(a_rsText[u])))
+            return;
+}
+
+// A character's advance with fallbacks (mode 0), 0 without a glyph; the
+// mapped case without a call, as the metric loops take it per character.
+inline float qFontAdvance(qCBmFont const& a_roFont, unsigned int a_uCode)
+{
+    if (a_uCode < a_roFont.m_vCharIndices.GetLength())
+    {
+        unsigned int const uIndex = a_roFont.m_vCharIndices.m_ptData[a_uCode];
+        if (uIndex != c_u32BmFontCharInvalidIndex)
+            return a_roFont.m_vChars.m_ptData[uIndex].xadvance;
+    }
+    qCBmFontChar const* const pChar = a_roFont.FindCharOrDegrade(a_uCode);
+    return pChar ? pChar->xadvance : 0.0f;
+}
+
+// The glyph the layout draws for a code: the first of the code and its
+// fallbacks whose advance is not 0; null when the chain ends.
+inline qCBmFontChar const* qFontLayoutGlyph(qCBmFont const& a_roFont, unsigned int& a_ruCode)
+{
+    for (unsigned int uStep = 0; a_ruCode != 0 && uStep <= 16; ++uStep)
+    {
+        if (a_ruCode < a_roFont.m_vCharIndices.GetLength())
+        {
+            unsigned int const uIndex = a_roFont.m_vCharIndices.m_ptData[a_ruCode];
+            if (uIndex != c_u32BmFontCharInvalidIndex && a_roFont.m_vChars.m_ptData[uIndex].xadvance != 0.0f)
+                return &a_roFont.m_vChars.m_ptData[uIndex];
+        }
+        a_ruCode = qSUnicode::GetFallbackCharacter(a_ruCode);
+    }
+    return nullptr;
+}
+
+inline bool qFontIsBreakable(unsigned int a_uCode)
+{
+    return a_uCode == 0x20 || (a_uCode >= 0x2002 && a_uCode <= 0x200B);   // as qSUnicode::IsBreakableCodepoint
+}
