@@ -22,23 +22,23 @@ constexpr LwInt32 lt2dBRUSHVERSION = 1;
 constexpr LwUInt32 lt2dTEXTURECHUNK = 6;
 
 // The shades as the chunk's 24 reals.
-LwReal *ShadeReals(Lt2dBrush *pBrush) { return &pBrush->top.color.red; }
+LwReal *BrushShadeReals(Lt2dBrush *pBrush) { return &pBrush->top.color.red; }
 static_assert(offsetof(Lt2dBrush, bottomDelta) + sizeof(Lt2dBrushShade) == 96, "four shades of six reals");
 
-Lt2dBrushShade Difference(const Lt2dBrushShade &a, const Lt2dBrushShade &b) {
+Lt2dBrushShade BrushDifference(const Lt2dBrushShade &a, const Lt2dBrushShade &b) {
     return {{a.color.red - b.color.red, a.color.green - b.color.green, a.color.blue - b.color.blue,
              a.color.alpha - b.color.alpha},
             a.u - b.u,
             a.v - b.v};
 }
 
-Lt2dBrushShade FromRGBA(const LwRGBA *p) {
+Lt2dBrushShade BrushFromRGBA(const LwRGBA *p) {
     return {{LwReal(p->red), LwReal(p->green), LwReal(p->blue), LwReal(p->alpha)}, 0, 0};
 }
 
-bool IsPowerOfTwo(LwInt32 i) { return i > 0 && (i & (i - 1)) == 0; }
+bool BrushIsPowerOfTwo(LwInt32 i) { return i > 0 && (i & (i - 1)) == 0; }
 
-LwReal Clamp255(LwReal v) { return v <= 0 ? 0.0f : v > 255 ? 255.0f : v; }
+LwReal BrushClamp255(LwReal v) { return v <= 0 ? 0.0f : v > 255 ? 255.0f : v; }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ Lt2dBrushShade _lt2dBrushRowShade(const Lt2dBrushShade *pStart, const Lt2dBrushS
 Lt2dBrushShade _lt2dBrushAreaShade(const Lt2dBrush *pBrush, LwReal u, LwReal v) {
     const Lt2dBrushShade bottom = _lt2dBrushRowShade(&pBrush->bottom, &pBrush->bottomDelta, u);
     const Lt2dBrushShade top = _lt2dBrushRowShade(&pBrush->top, &pBrush->topDelta, u);
-    const Lt2dBrushShade up = Difference(top, bottom);
+    const Lt2dBrushShade up = BrushDifference(top, bottom);
     return _lt2dBrushRowShade(&bottom, &up, v);
 }
 
@@ -105,11 +105,11 @@ LwBool Lt2dBrushDestroy(Lt2dBrush *pBrush) {
 
 Lt2dBrush *Lt2dBrushSetRGBA(Lt2dBrush *pBrush, const LwRGBA *pC0, const LwRGBA *pC1, const LwRGBA *pC2,
                             const LwRGBA *pC3) {
-    const Lt2dBrushShade c[4] = {FromRGBA(pC0), FromRGBA(pC1), FromRGBA(pC2), FromRGBA(pC3)};
+    const Lt2dBrushShade c[4] = {BrushFromRGBA(pC0), BrushFromRGBA(pC1), BrushFromRGBA(pC2), BrushFromRGBA(pC3)};
     pBrush->bottom.color = c[0].color;
-    pBrush->bottomDelta.color = Difference(c[1], c[0]).color;
+    pBrush->bottomDelta.color = BrushDifference(c[1], c[0]).color;
     pBrush->top.color = c[3].color;
-    pBrush->topDelta.color = Difference(c[2], c[3]).color;
+    pBrush->topDelta.color = BrushDifference(c[2], c[3]).color;
     pBrush->flatColor = *pC3;
     _lt2dBrushCheckFlatRGBA(pBrush);
     return pBrush;
@@ -167,8 +167,8 @@ void _lt2dBrushTransformRGBARealDirect(Lt2dBrush *pBrush, const LwRGBAReal *pMul
     LwReal *top = &pBrush->top.color.red, *bottom = &pBrush->bottom.color.red;
     LwReal *topDelta = &pBrush->topDelta.color.red, *bottomDelta = &pBrush->bottomDelta.color.red;
     for (int c = 0; c < 4; ++c) {
-        const LwReal c0 = Clamp255(o[c] + m[c] * bottom[c]), c1 = Clamp255(o[c] + m[c] * (bottom[c] + bottomDelta[c]));
-        const LwReal c3 = Clamp255(o[c] + m[c] * top[c]), c2 = Clamp255(o[c] + m[c] * (top[c] + topDelta[c]));
+        const LwReal c0 = BrushClamp255(o[c] + m[c] * bottom[c]), c1 = BrushClamp255(o[c] + m[c] * (bottom[c] + bottomDelta[c]));
+        const LwReal c3 = BrushClamp255(o[c] + m[c] * top[c]), c2 = BrushClamp255(o[c] + m[c] * (top[c] + topDelta[c]));
         bottom[c] = c0;
         bottomDelta[c] = c1 - c0;
         top[c] = c3;
@@ -188,7 +188,7 @@ Lt2dBrush *Lt2dBrushStreamWrite(Lt2dBrush *pBrush, LwStream *pStream) {
         return nullptr;
     const LwInt32 version = lt2dBRUSHVERSION, hasTexture = pBrush->texture ? 1 : 0;
     if (!_lwStreamWriteChunkHeader(pStream, lt2dID_BRUSH, Lt2dBrushStreamGetSize(pBrush)) ||
-        !LwStreamWriteInt32(pStream, &version, 4) || !LwStreamWriteReal(pStream, ShadeReals(pBrush), 96) ||
+        !LwStreamWriteInt32(pStream, &version, 4) || !LwStreamWriteReal(pStream, BrushShadeReals(pBrush), 96) ||
         !LwStreamWriteInt32(pStream, &pBrush->brushFlags, 4) || !LwStreamWriteReal(pStream, &pBrush->halfWidth, 4) ||
         !LwStreamWriteInt32(pStream, &hasTexture, 4))
         return nullptr;
@@ -223,7 +223,7 @@ Lt2dBrush *_lt2dBrushStreamReadTo(Lt2dBrush *pBrush, LwStream *pStream) {
     if (!LwStreamReadReal(pStream, shades, sizeof shades) || !LwStreamReadInt32(pStream, &flags, 4) ||
         !LwStreamReadReal(pStream, &halfWidth, 4) || !LwStreamReadInt32(pStream, &hasTexture, 4))
         return nullptr;
-    LwReal *pShades = ShadeReals(pBrush);
+    LwReal *pShades = BrushShadeReals(pBrush);
     for (int i = 0; i < 24; ++i)
         pShades[i] = shades[i];
     pBrush->flatColor = _lt2dColorBytes(&pBrush->top.color);
@@ -237,7 +237,7 @@ Lt2dBrush *_lt2dBrushStreamReadTo(Lt2dBrush *pBrush, LwStream *pStream) {
         if (!pTexture)
             return nullptr;
         LwRaster *pRaster = LwTextureGetRaster(pTexture);
-        if (pRaster && (!IsPowerOfTwo(LwRasterGetWidth(pRaster)) || !IsPowerOfTwo(LwRasterGetHeight(pRaster))))
+        if (pRaster && (!BrushIsPowerOfTwo(LwRasterGetWidth(pRaster)) || !BrushIsPowerOfTwo(LwRasterGetHeight(pRaster))))
             LwTextureSetAddressing(pTexture, 3);
         if (pBrush->texture)
             LwTextureDestroy(pBrush->texture);

@@ -27,21 +27,21 @@ namespace {
 
 Lt2dGlobals &G2d() { return lt2dGlobals; }
 
-void ClearCaches() { G2d().deviceValid = G2d().toleranceValid = 0; }
+void DeviceClearCaches() { G2d().deviceValid = G2d().toleranceValid = 0; }
 
 // The effective depth d of the device scaling.
-LwReal DeviceDepth() {
+LwReal DeviceDeviceDepth() {
     return LwCameraGetProjection(G2d().camera) == lwPARALLEL ? 1.0f : G2d().layerDepth;
 }
 
 // D and its inverse when the flag says they are stale.
-void BringDeviceUpToDate() {
+void DeviceBringDeviceUpToDate() {
     Lt2dGlobals &g = G2d();
     if (g.deviceValid)
         return;
     LwMatrix *d = &g.deviceMatrix;
     LwMatrixMultiply(d, g.ctmStack[g.ctmTop], &g.metricMatrix);
-    const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDepth();
+    const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
     for (LwV3d *row : {&d->right, &d->up, &d->at}) {
         row->x *= -m * depth;
         row->y *= m * depth;
@@ -53,10 +53,10 @@ void BringDeviceUpToDate() {
     g.deviceValid = 1;
 }
 
-LwMatrix *TopMatrix() { return G2d().ctmStack[G2d().ctmTop]; }
+LwMatrix *DeviceTopMatrix() { return G2d().ctmStack[G2d().ctmTop]; }
 
 // One slot up, a copy of the current top; 0 when full or the slot's matrix cannot be made.
-LwBool PushCopy() {
+LwBool DevicePushCopy() {
     Lt2dGlobals &g = G2d();
     if (g.ctmTop > lt2dCTMSTACKSIZE - 2)
         return 0;
@@ -68,7 +68,7 @@ LwBool PushCopy() {
     return 1;
 }
 
-void SetIdentity(LwMatrix *m) {
+void DeviceSetIdentity(LwMatrix *m) {
     std::memset(m, 0, sizeof *m);
     m->right.x = m->up.y = m->at.z = 1.0f;
     m->flags = lwMATRIXINTERNALIDENTITY | lwMATRIXTYPEORTHONORMAL;
@@ -113,13 +113,13 @@ LwBool _lt2dGstateOpen() {
         slot = nullptr;
     g.ctmStack[0] = LwMatrixCreate();
     if (g.ctmStack[0])
-        SetIdentity(g.ctmStack[0]);
+        DeviceSetIdentity(g.ctmStack[0]);
     g.toleranceValid = 0;
     g.maxFlattenDepth = 7;
     g.layerDepth = 1.0f;
     g.flatness = 0.5f;
     g.deviceValid = 0;
-    SetIdentity(&g.metricMatrix);
+    DeviceSetIdentity(&g.metricMatrix);
     for (LwInt32 i = 0; i < lt2dSCRATCHVERTICES; ++i)
         g.identityIndices[i] = LwUInt16(i);
     g.camera = nullptr;
@@ -177,15 +177,15 @@ LwCamera *Lt2dDeviceGetCamera() { return G2d().camera; }
 
 LwBool Lt2dDeviceSetMetric(LwReal x, LwReal y, LwReal w, LwReal h) {
     Lt2dGlobals &g = G2d();
-    SetIdentity(&g.metricMatrix);
+    DeviceSetIdentity(&g.metricMatrix);
     // Measured with an identity top; a full stack is borrowed and given back
     // rather than popping a level the caller pushed.
     const bool bPushed = Lt2dCTMPush();
     LwMatrix saved;
     if (!bPushed)
-        LwMatrixCopy(&saved, TopMatrix());
-    SetIdentity(TopMatrix());
-    ClearCaches();
+        LwMatrixCopy(&saved, DeviceTopMatrix());
+    DeviceSetIdentity(DeviceTopMatrix());
+    DeviceClearCaches();
     LwV2d xs, ys, o;
     if (Lt2dDeviceGetStep(&xs, &ys, &o)) {
         const LwReal sx = _lwSqrt(xs.x * xs.x + xs.y * xs.y) * g.rasterWidth / w;
@@ -202,8 +202,8 @@ LwBool Lt2dDeviceSetMetric(LwReal x, LwReal y, LwReal w, LwReal h) {
     if (bPushed)
         Lt2dCTMPop();
     else
-        LwMatrixCopy(TopMatrix(), &saved);
-    ClearCaches();
+        LwMatrixCopy(DeviceTopMatrix(), &saved);
+    DeviceClearCaches();
     return 1;
 }
 
@@ -241,7 +241,7 @@ LwBool Lt2dDeviceGetStep(LwV2d *pXStep, LwV2d *pYStep, LwV2d *pOrigin) {
     *pXStep = *pYStep = *pOrigin = {0, 0};
     if (!_lt2dDeviceReady())
         return 0;
-    const LwReal pw = g.viewWidth / g.rasterWidth, ph = g.viewHeight / g.rasterHeight, d = DeviceDepth();
+    const LwReal pw = g.viewWidth / g.rasterWidth, ph = g.viewHeight / g.rasterHeight, d = DeviceDeviceDepth();
     _lt2dCTMGet();
     const LwV3d xv = {-pw * d, 0, 0}, yv = {0, ph * d, 0}, ov = {d * g.viewWidth / 2, -d * g.viewHeight / 2, 0};
     LwV3d out;
@@ -260,7 +260,7 @@ LwBool Lt2dDeviceGetClippath(Lt2dPath *pPath) {
     if (!_lt2dDeviceReady())
         return 0;
     _lt2dCTMGet();
-    const LwReal d = DeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
+    const LwReal d = DeviceDeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
     const LwV3d corners[4] = {{-hw, -hh, 0}, {-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}};
     LwV3d user[4];
     LwV3dTransformPoints(user, corners, 4, &g.deviceInverse);
@@ -278,7 +278,7 @@ LwBool Lt2dVisible(LwReal x, LwReal y, LwReal w, LwReal h) {
     const LwV3d corners[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
     LwV3d out[4];
     LwV3dTransformPoints(out, corners, 4, _lt2dCTMGet());
-    const LwReal d = DeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
+    const LwReal d = DeviceDeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
     LwInt32 iCode = 15;
     for (const LwV3d &p : out)
         iCode &= (p.x < -hw ? 1 : 0) | (p.x > hw ? 2 : 0) | (p.y < -hh ? 4 : 0) | (p.y > hh ? 8 : 0);
@@ -302,41 +302,41 @@ LwReal _lt2dGetTolerance() {
 
 // ---- Transform stack ---------------------------------------------------------------------
 
-LwBool Lt2dCTMPush() { return PushCopy(); }
+LwBool Lt2dCTMPush() { return DevicePushCopy(); }
 
 LwBool Lt2dCTMPop() {
     Lt2dGlobals &g = G2d();
     if (g.ctmTop <= 0)
         return 0;
     --g.ctmTop;
-    ClearCaches();
+    DeviceClearCaches();
     return 1;
 }
 
 LwBool Lt2dCTMSetIdentity() {
-    SetIdentity(TopMatrix());
-    ClearCaches();
+    DeviceSetIdentity(DeviceTopMatrix());
+    DeviceClearCaches();
     return 1;
 }
 
 LwBool Lt2dCTMTranslate(LwReal tx, LwReal ty) {
     const LwV3d v = {tx, ty, 0};
-    LwMatrixTranslate(TopMatrix(), &v, lwCOMBINEPRECONCAT);
-    ClearCaches();
+    LwMatrixTranslate(DeviceTopMatrix(), &v, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
     return 1;
 }
 
 LwBool Lt2dCTMScale(LwReal sx, LwReal sy) {
     const LwV3d v = {sx, sy, 1};
-    LwMatrixScale(TopMatrix(), &v, lwCOMBINEPRECONCAT);
-    ClearCaches();
+    LwMatrixScale(DeviceTopMatrix(), &v, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
     return 1;
 }
 
 LwBool Lt2dCTMRotate(LwReal fDegrees) {
     const LwV3d axis = {0, 0, 1};
-    LwMatrixRotate(TopMatrix(), &axis, fDegrees, lwCOMBINEPRECONCAT);
-    ClearCaches();
+    LwMatrixRotate(DeviceTopMatrix(), &axis, fDegrees, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
     return 1;
 }
 
@@ -346,23 +346,23 @@ LwMatrix *Lt2dCTMRead(LwMatrix *pMatrix) {
 }
 
 LwBool _lt2dCTMPush(const LwMatrix *pMatrix) {
-    ClearCaches();
-    if (!PushCopy())
+    DeviceClearCaches();
+    if (!DevicePushCopy())
         return 0;
     if (pMatrix)
-        LwMatrixMultiply(TopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
+        LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
     return 1;
 }
 
 LwBool _lt2dCTMSet(const LwMatrix *pMatrix) {
-    ClearCaches();
-    if (!PushCopy())
+    DeviceClearCaches();
+    if (!DevicePushCopy())
         return 0;
-    LwMatrixCopy(TopMatrix(), pMatrix);
+    LwMatrixCopy(DeviceTopMatrix(), pMatrix);
     return 1;
 }
 
-LwMatrix *_lt2dCTMGetDirect() { return TopMatrix(); }
+LwMatrix *_lt2dCTMGetDirect() { return DeviceTopMatrix(); }
 
 LwMatrix *_lt2dCTMGet() {
     Lt2dGlobals &g = G2d();
@@ -371,13 +371,13 @@ LwMatrix *_lt2dCTMGet() {
         return &g.ctmResult;
     }
     if (!_lt2dDeviceReady()) {
-        SetIdentity(&g.deviceMatrix);
-        SetIdentity(&g.deviceInverse);
-        SetIdentity(&g.ctmResult);
+        DeviceSetIdentity(&g.deviceMatrix);
+        DeviceSetIdentity(&g.deviceInverse);
+        DeviceSetIdentity(&g.ctmResult);
         g.deviceValid = 0;
         return &g.ctmResult;
     }
-    BringDeviceUpToDate();
+    DeviceBringDeviceUpToDate();
     LwFrame *pFrame = LwCameraGetFrame(g.camera);
     if (pFrame)
         LwMatrixMultiply(&g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
@@ -398,7 +398,7 @@ LwBool _lt2dCTMGetWinding() {
 
 LwV2d *LwV2dInvertTransform(LwV2d *pOut, const LwV2d *pIn) {
     LwMatrix inverse;
-    LwMatrixInvert(&inverse, TopMatrix());
+    LwMatrixInvert(&inverse, DeviceTopMatrix());
     const LwV3d p = {pIn->x, pIn->y, 0};
     LwV3d out;
     LwV3dTransformPoint(&out, &p, &inverse);

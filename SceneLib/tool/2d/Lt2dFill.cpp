@@ -12,7 +12,7 @@ namespace {
 
 constexpr LwInt32 lt2dBATCHLIMIT = 254;   // hand over at this many pending
 
-void SetTextureState(const Lt2dBrush *pBrush) {
+void FillSetTextureState(const Lt2dBrush *pBrush) {
     if (pBrush->texture) {
         LwTexture *pTexture = pBrush->texture;
         LwRenderStateSet(lwRENDERSTATETEXTURERASTER, LwTextureGetRaster(pTexture));
@@ -25,7 +25,7 @@ void SetTextureState(const Lt2dBrush *pBrush) {
     }
 }
 
-void HandOver(LwInt32 iCount, const Lt2dBrush *pBrush) {
+void FillHandOver(LwInt32 iCount, const Lt2dBrush *pBrush) {
     if (iCount > 0)
         _lt2dIm3DTransform(lt2dGlobals.scratchVertices, LwUInt32(iCount), &lt2dGlobals.ctmResult,
                            LwUInt32((pBrush->texture ? 1 : 0) | lt2dGlobals.pipelineFlags));
@@ -33,7 +33,7 @@ void HandOver(LwInt32 iCount, const Lt2dBrush *pBrush) {
 
 // Position, colour and texture coordinates; the three floats between colour
 // and coordinates are the transform's own and stay unwritten.
-void SetVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwRGBA colour) {
+void FillSetVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwRGBA colour) {
     v->x = x;
     v->y = y;
     v->z = z;
@@ -43,13 +43,13 @@ void SetVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwRGBA colour) {
     v->alpha = colour.alpha;
 }
 
-const Lt2dPath *FlatForm(const Lt2dPath *pNode) {
+const Lt2dPath *FillFlatForm(const Lt2dPath *pNode) {
     return pNode->flat ? pNode : _lt2dSubPathFlatten(_lt2dScratchPath(), pNode);
 }
 
 void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
     const LwReal z = lt2dGlobals.layerDepth, inset = pNode->inset;
-    const Lt2dPath *pFlat = FlatForm(pNode);
+    const Lt2dPath *pFlat = FillFlatForm(pNode);
     const LwInt32 n = _lt2dSubPathGetCount(pFlat);
     const Lt2dPathSegment *p = _lt2dSubPathGetSegments(pFlat);
     LwReal box[4] = {0, 0, 0, 0};
@@ -59,14 +59,14 @@ void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
         _lt2dFlatSubPathExtendBBox(pFlat, box);
     }
     const LwReal w = box[2] - box[0], h = box[3] - box[1];
-    SetTextureState(pBrush);
+    FillSetTextureState(pBrush);
     if (n < 2)
         return;
     LwIm3DVertex *pVertices = lt2dGlobals.scratchVertices;
     LwInt32 iPending = 0;
     for (LwInt32 k = 0; k < n; ++k) {
         if ((k & 1) == 0 && iPending >= lt2dBATCHLIMIT) {
-            HandOver(iPending, pBrush);
+            FillHandOver(iPending, pBrush);
             pVertices[0] = pVertices[iPending - 2];
             pVertices[1] = pVertices[iPending - 1];
             iPending = 2;
@@ -77,18 +77,18 @@ void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
         const Lt2dBrushShade shade =
             _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);
         LwIm3DVertex *v = pVertices + iPending++;
-        SetVertex(v, x, y, z,
+        FillSetVertex(v, x, y, z,
                   (pBrush->brushFlags & lt2dBrushGradient) ? _lt2dColorBytes(&shade.color) : pBrush->flatColor);
         v->u = shade.u;
         v->v = shade.v;
     }
-    HandOver(iPending, pBrush);
+    FillHandOver(iPending, pBrush);
 }
 
 void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
     const LwReal z = lt2dGlobals.layerDepth, h = pBrush->halfWidth, inset = pNode->inset;
-    const Lt2dPath *pFlat = FlatForm(pNode);
-    SetTextureState(pBrush);
+    const Lt2dPath *pFlat = FillFlatForm(pNode);
+    FillSetTextureState(pBrush);
     const LwInt32 n = _lt2dSubPathGetCount(pFlat);
     if (n < 1)
         return;
@@ -100,7 +100,7 @@ void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
     LwInt32 iPending = 0;
     for (LwInt32 k = 0; k < n; ++k) {
         if (iPending >= lt2dBATCHLIMIT) {
-            HandOver(iPending, pBrush);
+            FillHandOver(iPending, pBrush);
             iPending = 0;
             --k;   // the next batch begins with the previous point's pair
         }
@@ -109,9 +109,9 @@ void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
         const Lt2dBrushShade left = _lt2dBrushRowShade(&pBrush->top, &pBrush->topDelta, t);
         const Lt2dBrushShade right = _lt2dBrushRowShade(&pBrush->bottom, &pBrush->bottomDelta, t);
         LwIm3DVertex *v = pVertices + iPending;
-        SetVertex(v, s.x - (h + inset) * s.nx, s.y - (h + inset) * s.ny, z,
+        FillSetVertex(v, s.x - (h + inset) * s.nx, s.y - (h + inset) * s.ny, z,
                   bGradient ? _lt2dColorBytes(&left.color) : pBrush->flatColor);
-        SetVertex(v + 1, s.x + (h - inset) * s.nx, s.y + (h - inset) * s.ny, z,
+        FillSetVertex(v + 1, s.x + (h - inset) * s.nx, s.y + (h - inset) * s.ny, z,
                   bGradient ? _lt2dColorBytes(&right.color) : pBrush->flatColor);
         if (bTextured) {
             v[0].u = left.u;
@@ -121,7 +121,7 @@ void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
         }
         iPending += 2;
     }
-    HandOver(iPending, pBrush);
+    FillHandOver(iPending, pBrush);
 }
 
 }  // namespace

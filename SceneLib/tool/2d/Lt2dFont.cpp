@@ -38,7 +38,7 @@ Lt2dFont *RefuseFont(const LwChar *pWhy) {
     return nullptr;
 }
 
-LwInt32 TextureSlots(const Lt2dFont *pFont) {
+LwInt32 FontTextureSlots(const Lt2dFont *pFont) {
     LwInt32 n = 0;
     for (const LwTexture *pTexture : pFont->textures)
         n += pTexture ? 1 : 0;
@@ -46,7 +46,7 @@ LwInt32 TextureSlots(const Lt2dFont *pFont) {
 }
 
 // Glyph indices in the maps name glyphs the font has; negatives are "none".
-bool MapsFit(const Lt2dFont *pFont) {
+bool FontMapsFit(const Lt2dFont *pFont) {
     for (LwInt16 i : pFont->asciiMap)
         if (i >= pFont->glyphCount)
             return false;
@@ -422,7 +422,7 @@ LwUInt32 Lt2dFontStreamGetSize(const Lt2dFont *pFont) {
             uSize += lt2dOUTLINEGLYPHBYTES + (pPath ? 4 + lwCHUNKHEADERSIZE + Lt2dPathStreamGetSize(pPath) : 0);
         }
     } else {
-        uSize += lt2dBITMAPGLYPHBYTES * LwUInt32(n) + 4 + lt2dFONTTEXTURENAME * LwUInt32(TextureSlots(pFont));
+        uSize += lt2dBITMAPGLYPHBYTES * LwUInt32(n) + 4 + lt2dFONTTEXTURENAME * LwUInt32(FontTextureSlots(pFont));
     }
     return uSize;
 }
@@ -461,7 +461,7 @@ Lt2dFont *Lt2dFontStreamWrite(Lt2dFont *pFont, LwStream *pStream) {
         }
     }
     if (!pFont->outline) {
-        const LwInt32 iSlots = TextureSlots(pFont);
+        const LwInt32 iSlots = FontTextureSlots(pFont);
         if (!LwStreamWriteInt32(pStream, &iSlots, 4))
             return pFont;
         for (LwInt32 i = 0; i < iSlots; ++i) {
@@ -510,7 +510,7 @@ Lt2dFont *Lt2dFontStreamRead(LwStream *pStream) {
             pFont->codeCount = iCodes;
             pFont->glyphCount = iGlyphs;
             if (!LwStreamReadInt16(pStream, pFont->asciiMap, sizeof pFont->asciiMap)) {
-            } else if (!MapsFit(pFont)) {
+            } else if (!FontMapsFit(pFont)) {
                 RefuseFont("code map entry past the glyphs");
             } else if (pFont->outline) {
                 bRead = ReadOutlineGlyphs(pFont, pStream, iGlyphs);

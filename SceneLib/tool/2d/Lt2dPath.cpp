@@ -23,11 +23,11 @@ constexpr LwUInt32 lt2dPATHHINT = 0x301A1;
 constexpr LwReal lt2dKAPPA = 0.5522848f;
 constexpr LwReal lt2dONEMINUSKAPPA = 0.4477152f;
 
-LwSList *List(const Lt2dPath *pNode) { return static_cast<LwSList *>(pNode->segments); }
+LwSList *PathList(const Lt2dPath *pNode) { return static_cast<LwSList *>(pNode->segments); }
 
-void FreeStorage(Lt2dPath *pNode) {
+void PathFreeStorage(Lt2dPath *pNode) {
     if (_lt2dSubPathIsLocked(pNode))
-        _lwSListDestroy(List(pNode));
+        _lwSListDestroy(PathList(pNode));
     else
         LwFree(pNode->segments);
     pNode->segments = nullptr;
@@ -35,17 +35,17 @@ void FreeStorage(Lt2dPath *pNode) {
 }
 
 // Appends one segment to a locked node; null when the list cannot grow.
-Lt2dPathSegment *Append(Lt2dPath *pNode, const Lt2dPathSegment &segment) {
+Lt2dPathSegment *PathAppend(Lt2dPath *pNode, const Lt2dPathSegment &segment) {
     if (!_lt2dSubPathIsLocked(pNode))
         return nullptr;
-    auto *pNew = static_cast<Lt2dPathSegment *>(_lwSListGetNewEntry(List(pNode), lt2dPATHHINT));
+    auto *pNew = static_cast<Lt2dPathSegment *>(_lwSListGetNewEntry(PathList(pNode), lt2dPATHHINT));
     if (pNew)
         *pNew = segment;
     return pNew;
 }
 
 // The miter vector of a joint between unit normals a and b.
-void Miter(LwReal *pX, LwReal *pY, LwReal ax, LwReal ay, LwReal bx, LwReal by) {
+void PathMiter(LwReal *pX, LwReal *pY, LwReal ax, LwReal ay, LwReal bx, LwReal by) {
     const LwReal sx = ax + bx, sy = ay + by, d = ax * sx + ay * sy;
     *pX = sx / d;
     *pY = sy / d;
@@ -53,7 +53,7 @@ void Miter(LwReal *pX, LwReal *pY, LwReal ax, LwReal ay, LwReal bx, LwReal by) {
 
 // A point after the last one, with the chord's normal and length; bJoint
 // also turns the previous normal into the joint's miter.
-void AppendPoint(Lt2dPath *pNode, LwInt32 iType, LwReal x, LwReal y, bool bJoint) {
+void PathAppendPoint(Lt2dPath *pNode, LwInt32 iType, LwReal x, LwReal y, bool bJoint) {
     const LwInt32 n = _lt2dSubPathGetCount(pNode);
     if (n < 1 || !_lt2dSubPathIsLocked(pNode))
         return;   // lines and curves need a current point
@@ -61,18 +61,18 @@ void AppendPoint(Lt2dPath *pNode, LwInt32 iType, LwReal x, LwReal y, bool bJoint
     const LwReal dx = x - last.x, dy = y - last.y, q = dx * dx + dy * dy;
     const LwReal inv = _lwInvSqrt(q);
     const Lt2dPathSegment segment = {iType, x, y, dy * inv, -dx * inv, last.length + _lwSqrt(q)};
-    if (!Append(pNode, segment) || !bJoint)
+    if (!PathAppend(pNode, segment) || !bJoint)
         return;
     Lt2dPathSegment *pPrevious = _lt2dSubPathGetSegments(pNode) + n - 1;
     if (n < 2) {
         pPrevious->nx = segment.nx;
         pPrevious->ny = segment.ny;
     } else {
-        Miter(&pPrevious->nx, &pPrevious->ny, pPrevious->nx, pPrevious->ny, segment.nx, segment.ny);
+        PathMiter(&pPrevious->nx, &pPrevious->ny, pPrevious->nx, pPrevious->ny, segment.nx, segment.ny);
     }
 }
 
-void CloseNode(Lt2dPath *pNode) {
+void PathCloseNode(Lt2dPath *pNode) {
     const LwInt32 n = _lt2dSubPathGetCount(pNode);
     if (n < 1)
         return;
@@ -83,13 +83,13 @@ void CloseNode(Lt2dPath *pNode) {
     }
     Lt2dPathSegment *pSegments = _lt2dSubPathGetSegments(pNode);
     Lt2dPathSegment &end = pSegments[_lt2dSubPathGetCount(pNode) - 1];
-    Miter(&end.nx, &end.ny, pSegments[0].nx, pSegments[0].ny, end.nx, end.ny);
+    PathMiter(&end.nx, &end.ny, pSegments[0].nx, pSegments[0].ny, end.nx, end.ny);
     pSegments[0].nx = end.nx;
     pSegments[0].ny = end.ny;
     pNode->closed = 1;
 }
 
-bool LastPoint(const Lt2dPath *pPath, LwV2d *pPoint) {
+bool PathLastPoint(const Lt2dPath *pPath, LwV2d *pPoint) {
     const Lt2dPath *pNode = pPath->current;
     const LwInt32 n = _lt2dSubPathGetCount(pNode);
     if (n < 1)
@@ -102,11 +102,11 @@ bool LastPoint(const Lt2dPath *pPath, LwV2d *pPoint) {
 }  // namespace
 
 LwInt32 _lt2dSubPathGetCount(const Lt2dPath *pNode) {
-    return _lt2dSubPathIsLocked(pNode) ? _lwSListGetNumEntries(List(pNode)) : pNode->segmentCount;
+    return _lt2dSubPathIsLocked(pNode) ? _lwSListGetNumEntries(PathList(pNode)) : pNode->segmentCount;
 }
 
 Lt2dPathSegment *_lt2dSubPathGetSegments(const Lt2dPath *pNode) {
-    return static_cast<Lt2dPathSegment *>(_lt2dSubPathIsLocked(pNode) ? _lwSListGetArray(List(pNode))
+    return static_cast<Lt2dPathSegment *>(_lt2dSubPathIsLocked(pNode) ? _lwSListGetArray(PathList(pNode))
                                                                       : pNode->segments);
 }
 
@@ -142,7 +142,7 @@ Lt2dPath *Lt2dPathCreate() {
 
 Lt2dPath *SubPathDestroy2d(Lt2dPath *pNode) {
     Lt2dPath *pNext = pNode->next;
-    FreeStorage(pNode);
+    PathFreeStorage(pNode);
     LwFreeListFree(&s_pathFreeList, pNode);
     return pNext;
 }
@@ -159,7 +159,7 @@ void lt2dPathDestruct(Lt2dPath *pPath) {
     Lt2dPath *pNext = pPath->next;
     while (pNext)
         pNext = SubPathDestroy2d(pNext);
-    FreeStorage(pPath);
+    PathFreeStorage(pPath);
     pPath->next = nullptr;
     pPath->current = pPath;
 }
@@ -192,8 +192,8 @@ Lt2dPath *Lt2dPathUnlock(Lt2dPath *pPath) {
     for (Lt2dPath *pNode = pPath; pNode; pNode = pNode->next) {
         if (!_lt2dSubPathIsLocked(pNode))
             continue;
-        const LwInt32 n = _lwSListGetNumEntries(List(pNode));
-        pNode->segments = _lwSListToArray(List(pNode));
+        const LwInt32 n = _lwSListGetNumEntries(PathList(pNode));
+        pNode->segments = _lwSListToArray(PathList(pNode));
         pNode->segmentCount = n;
     }
     return pPath;
@@ -205,9 +205,9 @@ Lt2dPath *Lt2dPathEmpty(Lt2dPath *pPath) {
         pNext = SubPathDestroy2d(pNext);
     pPath->next = nullptr;
     if (_lt2dSubPathIsLocked(pPath))
-        _lwSListEmpty(List(pPath));
+        _lwSListEmpty(PathList(pPath));
     else
-        FreeStorage(pPath);
+        PathFreeStorage(pPath);
     pPath->closed = 0;
     pPath->flat = 1;
     pPath->current = pPath;
@@ -218,12 +218,12 @@ void SubPathCopy2d(Lt2dPath *pDestination, const Lt2dPath *pSource) {
     const LwInt32 n = _lt2dSubPathGetCount(pSource);
     const size_t uBytes = sizeof(Lt2dPathSegment) * size_t(n > 0 ? n : 0);
     if (_lt2dSubPathIsLocked(pDestination)) {
-        _lwSListEmpty(List(pDestination));
-        void *pEntries = n > 0 ? _lwSListGetNewEntries(List(pDestination), n, lt2dPATHHINT) : nullptr;
+        _lwSListEmpty(PathList(pDestination));
+        void *pEntries = n > 0 ? _lwSListGetNewEntries(PathList(pDestination), n, lt2dPATHHINT) : nullptr;
         if (pEntries)
             std::memcpy(pEntries, _lt2dSubPathGetSegments(pSource), uBytes);
     } else {
-        FreeStorage(pDestination);
+        PathFreeStorage(pDestination);
         if (n > 0 && (pDestination->segments = LwMalloc(uBytes, lt2dPATHHINT)) != nullptr) {
             std::memcpy(pDestination->segments, _lt2dSubPathGetSegments(pSource), uBytes);
             pDestination->segmentCount = n;
@@ -262,11 +262,11 @@ Lt2dPath *Lt2dPathMoveto(Lt2dPath *pPath, LwReal x, LwReal y) {
         pNode->next = pNew;
         pPath->current = pNode = pNew;
     }
-    return Append(pNode, {lt2dSegmentMove, x, y, 0, 0, 0}) ? pPath : nullptr;
+    return PathAppend(pNode, {lt2dSegmentMove, x, y, 0, 0, 0}) ? pPath : nullptr;
 }
 
 void SubPathLineto2d(Lt2dPath *pNode, const LwV2d *pPoint) {
-    AppendPoint(pNode, lt2dSegmentLine, pPoint->x, pPoint->y, true);
+    PathAppendPoint(pNode, lt2dSegmentLine, pPoint->x, pPoint->y, true);
 }
 
 Lt2dPath *Lt2dPathLineto(Lt2dPath *pPath, LwReal x, LwReal y) {
@@ -277,7 +277,7 @@ Lt2dPath *Lt2dPathLineto(Lt2dPath *pPath, LwReal x, LwReal y) {
 
 Lt2dPath *Lt2dPathRLineto(Lt2dPath *pPath, LwReal dx, LwReal dy) {
     LwV2d p;
-    if (!LastPoint(pPath, &p))
+    if (!PathLastPoint(pPath, &p))
         return pPath;
     return Lt2dPathLineto(pPath, p.x + dx, p.y + dy);
 }
@@ -286,9 +286,9 @@ Lt2dPath *Lt2dPathCurveto(Lt2dPath *pPath, LwReal x1, LwReal y1, LwReal x2, LwRe
     Lt2dPath *pNode = pPath->current;
     if (_lt2dSubPathGetCount(pNode) < 1)
         return pPath;
-    AppendPoint(pNode, lt2dSegmentCurve, x1, y1, true);
-    AppendPoint(pNode, lt2dSegmentCurve, x2, y2, false);
-    AppendPoint(pNode, lt2dSegmentCurve, x3, y3, false);
+    PathAppendPoint(pNode, lt2dSegmentCurve, x1, y1, true);
+    PathAppendPoint(pNode, lt2dSegmentCurve, x2, y2, false);
+    PathAppendPoint(pNode, lt2dSegmentCurve, x3, y3, false);
     pNode->flat = 0;
     return pPath;
 }
@@ -296,13 +296,13 @@ Lt2dPath *Lt2dPathCurveto(Lt2dPath *pPath, LwReal x1, LwReal y1, LwReal x2, LwRe
 Lt2dPath *Lt2dPathRCurveto(Lt2dPath *pPath, LwReal dx1, LwReal dy1, LwReal dx2, LwReal dy2, LwReal dx3,
                            LwReal dy3) {
     LwV2d p;
-    if (!LastPoint(pPath, &p))
+    if (!PathLastPoint(pPath, &p))
         return pPath;
     return Lt2dPathCurveto(pPath, p.x + dx1, p.y + dy1, p.x + dx2, p.y + dy2, p.x + dx3, p.y + dy3);
 }
 
 Lt2dPath *Lt2dPathClose(Lt2dPath *pPath) {
-    CloseNode(pPath->current);
+    PathCloseNode(pPath->current);
     return pPath;
 }
 
@@ -383,11 +383,11 @@ Lt2dPath *_lt2dSubPathFlatten(Lt2dPath *pDestination, const Lt2dPath *pSource) {
         } else if (s.type == lt2dSegmentLine || s.type == lt2dSegmentCurve) {
             SubPathLineto2d(pDestination, &p);
         } else {
-            Append(pDestination, s);
+            PathAppend(pDestination, s);
         }
     }
     if (pSource->closed)
-        CloseNode(pDestination);
+        PathCloseNode(pDestination);
     return pDestination;
 }
 

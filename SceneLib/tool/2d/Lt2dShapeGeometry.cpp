@@ -24,7 +24,7 @@ _lt2dShapeNode *ShapeNodes(const _lt2dShapeRep *pRep, LwInt32 *piCount) {
 
 // The flat subpaths a node paints: its closed ones for a fill, all for a
 // stroke, each a node of its own (curved ones flattened) keeping its inset.
-Lt2dPath *MakeRing(const _lt2dShapeNode &node) {
+Lt2dPath *ShapeMakeRing(const _lt2dShapeNode &node) {
     Lt2dPath *pFirst = nullptr, *pLast = nullptr;
     const bool bFill = (node.nodeFlags & lt2dShapeNodeFill) != 0;
     for (const Lt2dPath *pSub = node.path; pSub; pSub = pSub->next) {
@@ -45,7 +45,7 @@ Lt2dPath *MakeRing(const _lt2dShapeNode &node) {
 }
 
 // The brush's material, one reference for the caller; the brush keeps its own.
-LpMaterial *BrushMaterial(Lt2dBrush *pBrush) {
+LpMaterial *ShapeBrushMaterial(Lt2dBrush *pBrush) {
     if (pBrush->material)
         return LpMaterialAddRef(pBrush->material);
     LpMaterial *pMaterial = LpMaterialCreate();
@@ -58,13 +58,13 @@ LpMaterial *BrushMaterial(Lt2dBrush *pBrush) {
     return pMaterial;
 }
 
-void SetTriangle(LpGeometry *pGeometry, LwInt32 iTriangle, LwInt32 a, LwInt32 b, LwInt32 c, LpMaterial *pMaterial) {
+void ShapeSetTriangle(LpGeometry *pGeometry, LwInt32 iTriangle, LwInt32 a, LwInt32 b, LwInt32 c, LpMaterial *pMaterial) {
     LpGeometryTriangle *pTriangle = LpGeometryGetTriangles(pGeometry) + iTriangle;
     LpGeometryTriangleSetVertexIndices(pGeometry, pTriangle, LwUInt16(a), LwUInt16(b), LwUInt16(c));
     LpGeometryTriangleSetMaterial(pGeometry, pTriangle, pMaterial);
 }
 
-void SetGeometryVertex(LpGeometry *pGeometry, LwInt32 iVertex, LwReal x, LwReal y, LwRGBA colour, LwReal u, LwReal v) {
+void ShapeSetGeometryVertex(LpGeometry *pGeometry, LwInt32 iVertex, LwReal x, LwReal y, LwRGBA colour, LwReal u, LwReal v) {
     LpGeometryGetMorphTarget(pGeometry, 0)->vertexPositions[iVertex] = {x, y, lt2dGlobals.layerDepth};
     LpGeometryGetPreLightColors(pGeometry)[iVertex] = colour;
     LpGeometryGetVertexTexCoords(pGeometry, 1)[iVertex] = {u, v};
@@ -131,7 +131,7 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
             return nullptr;
         g.fillIndexCapacity = 3 * iMost;
     }
-    LpMaterial *pMaterial = BrushMaterial(pBrush);
+    LpMaterial *pMaterial = ShapeBrushMaterial(pBrush);
     const bool bGradient = (pBrush->brushFlags & lt2dBrushGradient) != 0;
     for (Lt2dPath *pSub = pRing; pSub; pSub = pSub->next) {
         const LwInt32 m = _lt2dSubPathGetCount(pSub), f = *piVertexBase;
@@ -147,7 +147,7 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
             const LwReal x = p[k].x - pSub->inset * p[k].nx, y = p[k].y - pSub->inset * p[k].ny;
             const Lt2dBrushShade shade =
                 _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);
-            SetGeometryVertex(pGeometry, f + k, x, y, bGradient ? _lt2dColorBytes(&shade.color) : lt2dOPAQUEWHITE,
+            ShapeSetGeometryVertex(pGeometry, f + k, x, y, bGradient ? _lt2dColorBytes(&shade.color) : lt2dOPAQUEWHITE,
                               pBrush->texture ? shade.u : 0.0f, pBrush->texture ? shade.v : 0.0f);
         }
         const LwInt32 iTriangles = m > 3 ? m - 3 : 0;
@@ -156,7 +156,7 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
         LwInt32 iMade = 0;
         _lt2dPathTriangulate(pSub, &iMade, g.fillIndices);
         for (LwInt32 t = 0; t < iTriangles; ++t)
-            SetTriangle(pGeometry, *piTriangleBase + t, f + g.fillIndices[3 * t], f + g.fillIndices[3 * t + 1],
+            ShapeSetTriangle(pGeometry, *piTriangleBase + t, f + g.fillIndices[3 * t], f + g.fillIndices[3 * t + 1],
                         f + g.fillIndices[3 * t + 2], pMaterial);
         *piVertexBase += m;
         *piTriangleBase += iTriangles;
@@ -168,7 +168,7 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
 
 Lt2dPath *_lt2dPathStrokeCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeometry *pGeometry,
                                         LwInt32 *piVertexBase, LwInt32 *piTriangleBase) {
-    LpMaterial *pMaterial = BrushMaterial(pBrush);
+    LpMaterial *pMaterial = ShapeBrushMaterial(pBrush);
     const bool bGradient = (pBrush->brushFlags & lt2dBrushGradient) != 0;
     const bool bTextured = (pBrush->brushFlags & lt2dBrushTextured) != 0;
     const LwReal h = pBrush->halfWidth;
@@ -182,16 +182,16 @@ Lt2dPath *_lt2dPathStrokeCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGe
             const LwReal t = total != 0 ? p[k].length / total : 0.0f;
             const Lt2dBrushShade left = _lt2dBrushRowShade(&pBrush->top, &pBrush->topDelta, t);
             const Lt2dBrushShade right = _lt2dBrushRowShade(&pBrush->bottom, &pBrush->bottomDelta, t);
-            SetGeometryVertex(pGeometry, f + 2 * k, p[k].x - (h + inset) * p[k].nx, p[k].y - (h + inset) * p[k].ny,
+            ShapeSetGeometryVertex(pGeometry, f + 2 * k, p[k].x - (h + inset) * p[k].nx, p[k].y - (h + inset) * p[k].ny,
                               bGradient ? _lt2dColorBytes(&left.color) : lt2dOPAQUEWHITE, bTextured ? left.u : 0.0f,
                               bTextured ? left.v : 0.0f);
-            SetGeometryVertex(pGeometry, f + 2 * k + 1, p[k].x + (h - inset) * p[k].nx, p[k].y + (h - inset) * p[k].ny,
+            ShapeSetGeometryVertex(pGeometry, f + 2 * k + 1, p[k].x + (h - inset) * p[k].nx, p[k].y + (h - inset) * p[k].ny,
                               bGradient ? _lt2dColorBytes(&right.color) : lt2dOPAQUEWHITE, bTextured ? right.u : 0.0f,
                               bTextured ? right.v : 0.0f);
         }
         for (LwInt32 k = 0; k + 1 < m; ++k) {
-            SetTriangle(pGeometry, *piTriangleBase + 2 * k, f + 2 * k, f + 2 * k + 1, f + 2 * k + 2, pMaterial);
-            SetTriangle(pGeometry, *piTriangleBase + 2 * k + 1, f + 2 * k + 1, f + 2 * k + 3, f + 2 * k + 2, pMaterial);
+            ShapeSetTriangle(pGeometry, *piTriangleBase + 2 * k, f + 2 * k, f + 2 * k + 1, f + 2 * k + 2, pMaterial);
+            ShapeSetTriangle(pGeometry, *piTriangleBase + 2 * k + 1, f + 2 * k + 1, f + 2 * k + 3, f + 2 * k + 2, pMaterial);
         }
         *piVertexBase += 2 * m;
         *piTriangleBase += 2 * (m - 1);
@@ -211,7 +211,7 @@ LpGeometry *ShapeRepCreateGeometry(_lt2dShapeRep *pRep) {
     for (LwInt32 i = 0; i < n; ++i) {
         if (!pNodes[i].path || !pNodes[i].brush)
             continue;
-        ppRings[i] = MakeRing(pNodes[i]);
+        ppRings[i] = ShapeMakeRing(pNodes[i]);
         const bool bFill = (pNodes[i].nodeFlags & lt2dShapeNodeFill) != 0;
         for (const Lt2dPath *pSub = ppRings[i]; pSub; pSub = pSub->next) {
             const LwInt32 m = _lt2dSubPathGetCount(pSub);

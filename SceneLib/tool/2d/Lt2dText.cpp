@@ -10,36 +10,36 @@ namespace {
 
 constexpr LwInt32 lt2dGLYPHSPERBATCH = 64;
 
-LwInt32 UnitSize(const Lt2dFont *pFont) { return (pFont->fontFlags & lt2dFontUnicode) ? 2 : 1; }
+LwInt32 TextUnitSize(const Lt2dFont *pFont) { return (pFont->fontFlags & lt2dFontUnicode) ? 2 : 1; }
 
-LwInt32 UnitAt(const Lt2dFont *pFont, const LwChar *pText) {
+LwInt32 TextUnitAt(const Lt2dFont *pFont, const LwChar *pText) {
     const auto *p = reinterpret_cast<const LwUInt8 *>(pText);
-    return UnitSize(pFont) == 2 ? LwInt32(p[0] | (p[1] << 8)) : LwInt32(p[0]);
+    return TextUnitSize(pFont) == 2 ? LwInt32(p[0] | (p[1] << 8)) : LwInt32(p[0]);
 }
 
 // Every unit with a glyph, in order, with its byte offset.
 template <typename Visit>
-void ForAllGlyphs(const Lt2dFont *pFont, const LwChar *pText, Visit &&visit) {
-    const LwInt32 iStep = UnitSize(pFont);
-    for (const LwChar *p = pText; LwInt32 c = UnitAt(pFont, p); p += iStep)
+void TextForAllGlyphs(const Lt2dFont *pFont, const LwChar *pText, Visit &&visit) {
+    const LwInt32 iStep = TextUnitSize(pFont);
+    for (const LwChar *p = pText; LwInt32 c = TextUnitAt(pFont, p); p += iStep)
         if (const Lt2dFontGlyph *pGlyph = _lt2dFontGlyphOf(pFont, c))
             visit(*pGlyph);
 }
 
-void PushGlyphSpace(const Lt2dFont *pFont, LwReal fHeight, const LwV2d *pPen) {
+void TextPushGlyphSpace(const Lt2dFont *pFont, LwReal fHeight, const LwV2d *pPen) {
     Lt2dCTMPush();
     Lt2dCTMTranslate(pPen->x, pPen->y);
     Lt2dCTMScale(fHeight, fHeight);
     Lt2dCTMTranslate(0, -pFont->baseline);
 }
 
-void SetTextTexture(LwTexture *pTexture) {
+void TextSetTextTexture(LwTexture *pTexture) {
     LwRenderStateSet(lwRENDERSTATETEXTUREFILTER,
                      reinterpret_cast<void *>(static_cast<intptr_t>(pTexture ? LwTextureGetFilterMode(pTexture) : 0)));
     LwRenderStateSet(lwRENDERSTATETEXTURERASTER, pTexture ? LwTextureGetRaster(pTexture) : nullptr);
 }
 
-void GlyphVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwReal u, LwReal tv, LwRGBA c) {
+void TextGlyphVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwReal u, LwReal tv, LwRGBA c) {
     v->x = x;
     v->y = y;
     v->z = z;
@@ -55,14 +55,14 @@ void GlyphVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwReal u, LwReal
 
 LwReal Lt2dFontGetStringWidth(const Lt2dFont *pFont, const LwChar *pText, LwReal fHeight) {
     LwReal fWidth = 0;
-    ForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) { fWidth += glyph.width + pFont->intergapSpacing; });
+    TextForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) { fWidth += glyph.width + pFont->intergapSpacing; });
     return fWidth * fHeight;
 }
 
 const Lt2dFont *_lt2dFontGetStringInfo(const Lt2dFont *pFont, const LwChar *pText, LwReal *pWidth, LwInt32 *pCount) {
     *pWidth = 0;
     *pCount = 0;
-    ForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
+    TextForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
         *pWidth += glyph.width + pFont->intergapSpacing;
         ++*pCount;
     });
@@ -70,7 +70,7 @@ const Lt2dFont *_lt2dFontGetStringInfo(const Lt2dFont *pFont, const LwChar *pTex
 }
 
 LwInt32 Lt2dFontHasCharacter(const Lt2dFont *pFont, const LwChar *pText) {
-    for (const LwChar *p = pText; LwInt32 c = UnitAt(pFont, p); p += UnitSize(pFont))
+    for (const LwChar *p = pText; LwInt32 c = TextUnitAt(pFont, p); p += TextUnitSize(pFont))
         if (!_lt2dFontGlyphOf(pFont, c))
             return 0;
     return 1;
@@ -91,10 +91,10 @@ Lt2dFont *lt2dFontShowBitmap(Lt2dFont *pFont, const LwChar *pText, LwReal fHeigh
         return nullptr;
     Lt2dGlobals &g = lt2dGlobals;
     const LwReal z = Lt2d3dMatrix ? 0.0f : g.layerDepth;
-    PushGlyphSpace(pFont, fHeight, pPen);
+    TextPushGlyphSpace(pFont, fHeight, pPen);
     _lt2dCTMGet();
     const LwReal T = Lt2dFontGetStringWidth(pFont, pText, 1);
-    if (T == 0 || UnitAt(pFont, pText) == 0) {
+    if (T == 0 || TextUnitAt(pFont, pText) == 0) {
         Lt2dCTMPop();
         return pFont;
     }
@@ -110,12 +110,12 @@ Lt2dFont *lt2dFontShowBitmap(Lt2dFont *pFont, const LwChar *pText, LwReal fHeigh
             _lt2dIm3DTransform(pVertices, LwUInt32(4 * iPending), &g.ctmResult, 5);
         iPending = 0;
     };
-    ForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
+    TextForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
         if (iPending == lt2dGLYPHSPERBATCH || bFirst || glyph.texture != pCurrent) {
             HandOverGlyphs();
             if (bFirst || glyph.texture != pCurrent) {
                 if (bDraw)
-                    SetTextTexture(glyph.texture);
+                    TextSetTextTexture(glyph.texture);
                 pCurrent = glyph.texture;
                 bFirst = false;
             }
@@ -135,10 +135,10 @@ Lt2dFont *lt2dFontShowBitmap(Lt2dFont *pFont, const LwChar *pText, LwReal fHeigh
             topRight = _lt2dColorBytes(&tr.color);
         }
         LwIm3DVertex *v = pVertices + 4 * iPending++;
-        GlyphVertex(v, x, 0, z, glyph.uv[0], glyph.uv[3], bottomLeft);
-        GlyphVertex(v + 1, x, 1, z, glyph.uv[0], glyph.uv[1], topLeft);
-        GlyphVertex(v + 2, x + w, 0, z, glyph.uv[2], glyph.uv[3], bottomRight);
-        GlyphVertex(v + 3, x + w, 1, z, glyph.uv[2], glyph.uv[1], topRight);
+        TextGlyphVertex(v, x, 0, z, glyph.uv[0], glyph.uv[3], bottomLeft);
+        TextGlyphVertex(v + 1, x, 1, z, glyph.uv[0], glyph.uv[1], topLeft);
+        TextGlyphVertex(v + 2, x + w, 0, z, glyph.uv[2], glyph.uv[3], bottomRight);
+        TextGlyphVertex(v + 3, x + w, 1, z, glyph.uv[2], glyph.uv[1], topRight);
         x += w + pFont->intergapSpacing;
     });
     HandOverGlyphs();
@@ -150,8 +150,8 @@ Lt2dFont *lt2dFontShowBitmap(Lt2dFont *pFont, const LwChar *pText, LwReal fHeigh
 Lt2dFont *lt2dFontShowOutline(Lt2dFont *pFont, const LwChar *pText, LwReal fHeight, LwV2d *pPen, Lt2dBrush *pBrush) {
     if (!pFont)
         return nullptr;
-    PushGlyphSpace(pFont, fHeight, pPen);
-    ForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
+    TextPushGlyphSpace(pFont, fHeight, pPen);
+    TextForAllGlyphs(pFont, pText, [&](const Lt2dFontGlyph &glyph) {
         if (glyph.texture)
             return;
         DefaultPathStroke2d(glyph.path, pBrush);
@@ -166,7 +166,7 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
     // A height that is not positive never moves a line down: nothing fits.
     if (!pFont || !(fHeight > 0))
         return nullptr;
-    const LwInt32 iStep = UnitSize(pFont);
+    const LwInt32 iStep = TextUnitSize(pFont);
     const LwReal f = iJustify == 1 ? 0.5f * fHeight : iJustify == 2 ? fHeight : 0.0f;
     const LwReal L = pBox->w / fHeight;
     LwReal y = pBox->y + pBox->h - fHeight;
@@ -185,7 +185,7 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
     LwChar *s = pText, *k = pText, *p = pText;
     LwReal W = 0, Wk = 0;
     bool F = true;
-    while (LwInt32 c = UnitAt(pFont, p)) {
+    while (LwInt32 c = TextUnitAt(pFont, p)) {
         if (c == ' ' && F) {
             k = p;
             Wk = W;
@@ -201,7 +201,7 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
             W += pGlyph->width + pFont->intergapSpacing;
         if (c == '\n' || W > L) {
             ShowLine(s, k, Wk);
-            while (UnitAt(pFont, k) == ' ')
+            while (TextUnitAt(pFont, k) == ' ')
                 k += iStep;
             y -= fHeight;
             if (y < pBox->y)

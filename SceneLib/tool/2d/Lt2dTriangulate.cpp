@@ -19,21 +19,21 @@ namespace {
 LwFreeList s_triVertFreeList;
 LwFreeList s_triPolyFreeList;
 
-_lt2dTriVert *NewVert(LwInt32 iIndex) {
+_lt2dTriVert *TriNewVert(LwInt32 iIndex) {
     auto *pVert = static_cast<_lt2dTriVert *>(LwFreeListAlloc(&s_triVertFreeList, 0x30190));
     if (pVert)
         *pVert = {nullptr, iIndex};
     return pVert;
 }
 
-_lt2dTriPoly *NewPoly() {
+_lt2dTriPoly *TriNewPoly() {
     auto *pPoly = static_cast<_lt2dTriPoly *>(LwFreeListAlloc(&s_triPolyFreeList, 0x30190));
     if (pPoly)
         *pPoly = {0, nullptr, nullptr, 0, nullptr};
     return pPoly;
 }
 
-void Emit(Lt2dTriangulationOutput *pOut, LwInt32 a, LwInt32 b, LwInt32 c) {
+void TriEmit(Lt2dTriangulationOutput *pOut, LwInt32 a, LwInt32 b, LwInt32 c) {
     if (pOut->count + 3 > pOut->capacity)
         return;
     pOut->entries[pOut->count++] = a;
@@ -41,7 +41,7 @@ void Emit(Lt2dTriangulationOutput *pOut, LwInt32 a, LwInt32 b, LwInt32 c) {
     pOut->entries[pOut->count++] = c;
 }
 
-_lt2dTriVert *Predecessor(_lt2dTriVert *pFrom, const _lt2dTriVert *pOf) {
+_lt2dTriVert *TriPredecessor(_lt2dTriVert *pFrom, const _lt2dTriVert *pOf) {
     _lt2dTriVert *p = pFrom;
     while (p->next != pOf)
         p = p->next;
@@ -50,12 +50,12 @@ _lt2dTriVert *Predecessor(_lt2dTriVert *pFrom, const _lt2dTriVert *pOf) {
 
 // One step on a polygon: its ear or diagonal split, the part split off
 // returned; null when the polygon is done (a triangle, or no convex corner).
-_lt2dTriPoly *CutOnce(_lt2dTriPoly *pPoly) {
+_lt2dTriPoly *TriCutOnce(_lt2dTriPoly *pPoly) {
     if (pPoly->count < 3)
         return nullptr;
     if (pPoly->count == 3) {
         const _lt2dTriVert *f = pPoly->first;
-        Emit(pPoly->output, f->index, f->next->index, f->next->next->index);
+        TriEmit(pPoly->output, f->index, f->next->index, f->next->next->index);
         return nullptr;
     }
     _lt2dTriVert *p = pPoly->first;
@@ -107,8 +107,8 @@ LwReal lt2dPointLineDist(const _lt2dTriPoly *pPoly, const _lt2dTriVert *pPoint, 
 }
 
 _lt2dTriPoly *lt2dTriPolySplit(_lt2dTriPoly *pPoly, _lt2dTriVert *pA, _lt2dTriVert *pB) {
-    _lt2dTriPoly *pNew = NewPoly();
-    _lt2dTriVert *pA2 = NewVert(pA->index), *pB2 = NewVert(pB->index);
+    _lt2dTriPoly *pNew = TriNewPoly();
+    _lt2dTriVert *pA2 = TriNewVert(pA->index), *pB2 = TriNewVert(pB->index);
     if (!pNew || !pA2 || !pB2) {
         if (pNew)
             LwFreeListFree(&s_triPolyFreeList, pNew);
@@ -121,7 +121,7 @@ _lt2dTriPoly *lt2dTriPolySplit(_lt2dTriPoly *pPoly, _lt2dTriVert *pA, _lt2dTriVe
     LwInt32 iKept = 0;
     for (const _lt2dTriVert *v = pA; v != pB; v = v->next)
         ++iKept;
-    _lt2dTriVert *pBeforeB = Predecessor(pA, pB), *pBeforeA = Predecessor(pB, pA);
+    _lt2dTriVert *pBeforeB = TriPredecessor(pA, pB), *pBeforeA = TriPredecessor(pB, pA);
     pBeforeB->next = pB2;
     pB2->next = pA;
     pBeforeA->next = pA2;
@@ -153,7 +153,7 @@ void lt2dTriPolyTriangulate(_lt2dTriPoly *pTop) {
     ppStack[iDepth++] = pTop;
     while (iDepth > 0) {
         _lt2dTriPoly *pPoly = ppStack[iDepth - 1];
-        _lt2dTriPoly *pPart = CutOnce(pPoly);
+        _lt2dTriPoly *pPart = TriCutOnce(pPoly);
         if (!pPart) {
             --iDepth;
             if (pPoly != pTop) {
@@ -189,7 +189,7 @@ Lt2dPath *_lt2dPathTriangulate(Lt2dPath *pSubPath, LwInt32 *piTriangles, LwInt32
     const LwInt32 m = _lt2dSubPathGetCount(pSubPath);
     if (m < 4)
         return pSubPath;
-    _lt2dTriPoly *pPoly = NewPoly();
+    _lt2dTriPoly *pPoly = TriNewPoly();
     if (!pPoly)
         return pSubPath;
     pPoly->points = static_cast<LwV2d *>(LwMalloc(sizeof(LwV2d) * size_t(m - 1), 0x30190));
@@ -201,7 +201,7 @@ Lt2dPath *_lt2dPathTriangulate(Lt2dPath *pSubPath, LwInt32 *piTriangles, LwInt32
     _lt2dTriVert *pFirst = nullptr, *pLast = nullptr;
     for (LwInt32 i = 0; i < m - 1; ++i) {
         pPoly->points[i] = {s[i].x, s[i].y};
-        _lt2dTriVert *v = NewVert(i);
+        _lt2dTriVert *v = TriNewVert(i);
         if (!v)
             break;
         (pLast ? pLast->next : pFirst) = v;

@@ -1,0 +1,79 @@
+// Tests only: the 2D toolkit opened on the null device through a camera with
+// a raster and a view window, a recorder of every vertex batch the toolkit
+// hands over, and small helpers for paths and chunks.
+#pragma once
+
+#include <vector>
+
+#include "SceneLib/src/LwCamera.h"
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwRaster.h"
+#include "SceneLib/tool/2d/Lt2dBrush.h"
+#include "SceneLib/tool/2d/Lt2dDevice.h"
+#include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/tool/2d/Lt2dPath.h"
+
+// A camera on a frame at the origin, its raster of the given size, the view
+// window given; the toolkit open on it for the scope.
+struct Lt2dTestDevice {
+    LwFrame *m_pFrame = nullptr;
+    LwCamera *m_pCamera = nullptr;
+    LwRaster *m_pRaster = nullptr;
+    bool m_bOpen = false;
+    explicit Lt2dTestDevice(LwInt32 iWidth = 640, LwInt32 iHeight = 480, LwV2d window = {1.0f, 0.75f}) {
+        m_pFrame = LwFrameCreate();
+        m_pCamera = LwCameraCreate();
+        m_pRaster = LwRasterCreate(iWidth, iHeight, 0, 2);   // a camera raster
+        if (!m_pFrame || !m_pCamera || !m_pRaster)
+            return;
+        LwCameraSetFrame(m_pCamera, m_pFrame);
+        LwCameraSetRaster(m_pCamera, m_pRaster);
+        LwCameraSetViewWindow(m_pCamera, &window);
+        m_bOpen = Lt2dOpen(m_pCamera) != 0;
+    }
+    ~Lt2dTestDevice() {
+        Lt2dClose();
+        if (m_pCamera) {
+            LwCameraSetRaster(m_pCamera, nullptr);
+            LwCameraSetFrame(m_pCamera, nullptr);
+            LwCameraDestroy(m_pCamera);
+        }
+        if (m_pRaster)
+            LwRasterDestroy(m_pRaster);
+        if (m_pFrame)
+            LwFrameDestroy(m_pFrame);
+    }
+};
+
+// Every batch handed to the immediate-mode transform, copied, for the scope.
+struct Lt2dBatchRecorder {
+    struct Batch {
+        std::vector<LwIm3DVertex> m_vertices;
+        LwUInt32 m_uFlags;
+    };
+    static inline std::vector<Batch> s_batches;
+    Lt2dIm3DTransformFn m_fpPrevious;
+    Lt2dBatchRecorder() : m_fpPrevious(_lt2dIm3DTransform) {
+        s_batches.clear();
+        _lt2dIm3DTransform = [](void *pVertices, LwUInt32 uCount, LwMatrix *pMatrix, LwUInt32 uFlags) -> void * {
+            auto *p = static_cast<LwIm3DVertex *>(pVertices);
+            s_batches.push_back({std::vector<LwIm3DVertex>(p, p + uCount), uFlags});
+            return LwIm3DTransform(pVertices, uCount, pMatrix, uFlags);
+        };
+    }
+    ~Lt2dBatchRecorder() { _lt2dIm3DTransform = m_fpPrevious; }
+};
+
+// A user point through the result matrix, into camera space.
+inline LwV3d Lt2dTestToCamera(LwReal x, LwReal y) {
+    const LwV3d p = {x, y, 0};
+    LwV3d out;
+    LwV3dTransformPoint(&out, &p, _lt2dCTMGet());
+    return out;
+}
+
+// The points of a path's first node.
+inline std::vector<Lt2dPathSegment> Lt2dTestSegments(const Lt2dPath *pNode) {
+    const Lt2dPathSegment *p = _lt2dSubPathGetSegments(pNode);
+    return std::vector<Lt2dPathSegment>(p, p + _lt2dSubPathGetCount(pNode));
+}
