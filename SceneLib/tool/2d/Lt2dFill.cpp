@@ -72,7 +72,8 @@ void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
             iPending = 2;
         }
         const Lt2dPathSegment &s = p[(k & 1) ? k / 2 : n - 1 - k / 2];
-        const LwReal x = s.x - inset * s.nx, y = s.y - inset * s.ny;
+        // Without an inset the point stays put even where a reversal left its normal undefined.
+        const LwReal x = inset != 0 ? s.x - inset * s.nx : s.x, y = inset != 0 ? s.y - inset * s.ny : s.y;
         // A box without width or height shades that axis at 0.
         const Lt2dBrushShade shade =
             _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);

@@ -144,7 +144,8 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
         }
         const LwReal w = box[2] - box[0], h = box[3] - box[1];
         for (LwInt32 k = 0; k < m; ++k) {
-            const LwReal x = p[k].x - pSub->inset * p[k].nx, y = p[k].y - pSub->inset * p[k].ny;
+            const LwReal inset = pSub->inset;
+            const LwReal x = inset != 0 ? p[k].x - inset * p[k].nx : p[k].x, y = inset != 0 ? p[k].y - inset * p[k].ny : p[k].y;
             const Lt2dBrushShade shade =
                 _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);
             ShapeSetGeometryVertex(pGeometry, f + k, x, y, bGradient ? _lt2dColorBytes(&shade.color) : lt2dOPAQUEWHITE,

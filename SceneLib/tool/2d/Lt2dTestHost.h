@@ -8,10 +8,18 @@
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/LwRaster.h"
+#include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
 #include "SceneLib/tool/2d/Lt2dDevice.h"
 #include "SceneLib/tool/2d/Lt2dFont.h"
 #include "SceneLib/tool/2d/Lt2dPath.h"
+#include "SceneLib/world/LpWorld.h"
+
+// The engine started with the world plug-in attached, as shape geometry needs.
+struct Lt2dTestWorldEngine {
+    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false};
+    bool m_bStarted = LpWorldPluginAttach() && m_engine.Open() && m_engine.Start();
+};
 
 // A camera on a frame at the origin, its raster of the given size, the view
 // window given; the toolkit open on it for the scope.

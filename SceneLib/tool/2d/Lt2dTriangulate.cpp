@@ -71,10 +71,11 @@ _lt2dTriPoly *TriCutOnce(_lt2dTriPoly *pPoly) {
     LwReal fBest = 0;
     for (_lt2dTriVert *x = r->next; x != p; x = x->next) {
         auto Class = [](LwReal d) { return d > 0 ? 1 : d < 0 ? 2 : 4; };
-        if ((Class(lt2dPointLineDist(pPoly, x, p, q)) & Class(lt2dPointLineDist(pPoly, x, q, r)) &
-             Class(lt2dPointLineDist(pPoly, x, r, p))) != 1)
-            continue;
         const LwReal d = lt2dPointLineDist(pPoly, x, r, p);
+        // A vertex on the ear's base blocks the ear as one inside it does:
+        // cutting past it would leave an outline touching itself.
+        if ((Class(lt2dPointLineDist(pPoly, x, p, q)) & Class(lt2dPointLineDist(pPoly, x, q, r)) & (d < 0 ? 2 : 1)) != 1)
+            continue;
         if (!pBest || d > fBest) {
             pBest = x;
             fBest = d;
