@@ -216,8 +216,8 @@ Lt2dBrush *_lt2dBrushStreamReadTo(Lt2dBrush *pBrush, LwStream *pStream) {
     if (!LwStreamReadInt32(pStream, &version, 4))
         return nullptr;
     if (version != lt2dBRUSHVERSION) {
-        _lwdbsprintf("Lt2dBrush Unsupported Version %d\n", version);
         _lwErrorRecord(E_LW_BADVERSION);
+        _lwdbsprintf("Lt2dBrush Unsupported Version %d\n", version);
         return nullptr;
     }
     if (!LwStreamReadReal(pStream, shades, sizeof shades) || !LwStreamReadInt32(pStream, &flags, 4) ||

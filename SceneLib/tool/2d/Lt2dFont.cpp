@@ -486,8 +486,8 @@ Lt2dFont *Lt2dFontStreamRead(LwStream *pStream) {
     bool bRead = false;
     if (!LwStreamReadInt32(pStream, &version, 4)) {
     } else if (version <= 0xFFFFFF) {
-        _lwdbsprintf("Old version font found. Font cannot be read.");
         _lwErrorRecord(E_LW_BADVERSION);
+        _lwdbsprintf("Old version font found. Font cannot be read.");
     } else if (LwStreamReadInt32(pStream, words, 4) && LwStreamReadReal(pStream, reals, sizeof reals) &&
                LwStreamReadInt32(pStream, counts, sizeof counts)) {
         pFont->outline = words[0];

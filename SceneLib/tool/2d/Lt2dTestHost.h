@@ -3,6 +3,8 @@
 // hands over, and small helpers for paths and chunks.
 #pragma once
 
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "SceneLib/src/LwCamera.h"
@@ -13,6 +15,7 @@
 #include "SceneLib/tool/2d/Lt2dDevice.h"
 #include "SceneLib/tool/2d/Lt2dFont.h"
 #include "SceneLib/tool/2d/Lt2dPath.h"
+#include "SceneLib/world/LpTestTextures.h"
 #include "SceneLib/world/LpWorld.h"
 
 // The engine started with the world plug-in attached, as shape geometry needs.
@@ -84,4 +87,39 @@ inline LwV3d Lt2dTestToCamera(LwReal x, LwReal y) {
 inline std::vector<Lt2dPathSegment> Lt2dTestSegments(const Lt2dPath *pNode) {
     const Lt2dPathSegment *p = _lt2dSubPathGetSegments(pNode);
     return std::vector<Lt2dPathSegment>(p, p + _lt2dSubPathGetCount(pNode));
+}
+
+// A font of the given glyphs (code, width) in order: outline glyphs are
+// boxes of their width (the second of three without a path), bitmap glyphs
+// strips of two rasterless textures, the last glyph on the second.
+inline Lt2dFont *Lt2dTestFont(const std::vector<std::pair<LwInt32, LwReal>> &glyphs, bool bOutline) {
+    Lt2dFont *pFont = FontCreate2d();
+    const LwInt32 n = LwInt32(glyphs.size());
+    for (LwInt32 j = 0; j < n; ++j) {
+        _lt2dFontRecordCode(pFont, j, glyphs[size_t(j)].first);
+        Lt2dFontGlyph *pGlyph = _lt2dFontGlyph(pFont, j);
+        pGlyph->width = glyphs[size_t(j)].second;
+        if (bOutline) {
+            if (j != 1)
+                pGlyph->path = Lt2dPathUnlock(Lt2dPathRect(Lt2dPathCreate(), 0, 0, pGlyph->width, 1));
+        } else {
+            const LwReal uv[4] = {0.125f * LwReal(j), 0, 0.125f * LwReal(j + 1), 0.5f};
+            std::memcpy(pGlyph->uv, uv, sizeof uv);
+            pGlyph->textureIndex = LwUInt8(j == n - 1 && n > 1 ? 1 : 0);
+        }
+    }
+    pFont->glyphCount = n;
+    FontCompressIndex(pFont);
+    pFont->outline = bOutline ? 1 : 0;
+    pFont->height = bOutline ? 1.0f : 16.0f;
+    pFont->baseline = 0.25f;
+    if (bOutline) {
+        pFont->show = lt2dFontShowOutline;
+    } else {
+        pFont->textures[0] = LpTestRasterlessTexture("glyphs0", nullptr);
+        pFont->textures[1] = n > 1 ? LpTestRasterlessTexture("glyphs1", nullptr) : nullptr;
+        for (LwInt32 j = 0; j < n; ++j)
+            _lt2dFontGlyph(pFont, j)->texture = pFont->textures[_lt2dFontGlyph(pFont, j)->textureIndex];
+    }
+    return pFont;
 }
