@@ -14,6 +14,7 @@ struct LwSList;
 struct LpMaterial;
 struct LpGeometry;
 struct Lt2dPath;
+struct Lt2dPathSegment;
 struct Lt2dTriangulationOutput;
 
 struct Lt2dBrushShade {
@@ -74,6 +75,17 @@ Lt2dBrushShade _lt2dBrushAreaShade(const Lt2dBrush *pBrush, LwReal u, LwReal v);
 Lt2dBrushShade _lt2dBrushRowShade(const Lt2dBrushShade *pStart, const Lt2dBrushShade *pDelta, LwReal t);
 
 // ---- Fill and stroke ------------------------------------------------------------
+
+// The area shading of a flat subpath's fill: the box of its points as they
+// are (the inset does not move it), and per point its place moved by the
+// inset with the shade there. A box without width or height shades that axis at 0.
+struct Lt2dFillShading {
+    LwReal box[4];   // min x, min y, max x, max y
+    LwReal w, h;
+};
+void _lt2dFillShadingInit(Lt2dFillShading *pShading, const Lt2dPath *pFlat);
+Lt2dBrushShade _lt2dFillShadingAt(const Lt2dFillShading *pShading, const Lt2dBrush *pBrush, const Lt2dPathSegment *pPoint,
+                                  LwReal fInset, LwReal *pX, LwReal *pY);
 
 Lt2dPath *Lt2dPathFill(Lt2dPath *pPath, Lt2dBrush *pBrush);
 Lt2dPath *Lt2dPathStroke(Lt2dPath *pPath, Lt2dBrush *pBrush);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SceneLib/src/LwIm3D.h"
+#include "SceneLib/src/plcore/LwColor.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/src/plcore/LwTypes.h"
@@ -75,6 +76,18 @@ extern LwMatrixTag *Lt2d3dMatrix;   // when set, the result matrix is a copy of 
 // puts a recorder here to see every batch (the transform keeps only the last).
 typedef void *(*Lt2dIm3DTransformFn)(void *pVertices, LwUInt32 uNumVertices, LwMatrix *pMatrix, LwUInt32 uFlags);
 extern Lt2dIm3DTransformFn _lt2dIm3DTransform;
+
+// Position and colour of a vertex the toolkit hands over; the three floats
+// between colour and texture coordinates are the transform's own and stay unwritten.
+inline void _lt2dSetVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwRGBA colour) {
+    v->x = x;
+    v->y = y;
+    v->z = z;
+    v->red = colour.red;
+    v->green = colour.green;
+    v->blue = colour.blue;
+    v->alpha = colour.alpha;
+}
 
 // Module.
 LwBool Lt2dOpen(LwCamera *pCamera);

@@ -31,18 +31,6 @@ void FillHandOver(LwInt32 iCount, const Lt2dBrush *pBrush) {
                            LwUInt32((pBrush->texture ? 1 : 0) | lt2dGlobals.pipelineFlags));
 }
 
-// Position, colour and texture coordinates; the three floats between colour
-// and coordinates are the transform's own and stay unwritten.
-void FillSetVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwRGBA colour) {
-    v->x = x;
-    v->y = y;
-    v->z = z;
-    v->red = colour.red;
-    v->green = colour.green;
-    v->blue = colour.blue;
-    v->alpha = colour.alpha;
-}
-
 const Lt2dPath *FillFlatForm(const Lt2dPath *pNode) {
     return pNode->flat ? pNode : _lt2dSubPathFlatten(_lt2dScratchPath(), pNode);
 }
@@ -52,13 +40,8 @@ void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
     const Lt2dPath *pFlat = FillFlatForm(pNode);
     const LwInt32 n = _lt2dSubPathGetCount(pFlat);
     const Lt2dPathSegment *p = _lt2dSubPathGetSegments(pFlat);
-    LwReal box[4] = {0, 0, 0, 0};
-    if (n > 0) {
-        box[0] = box[2] = p[0].x;
-        box[1] = box[3] = p[0].y;
-        _lt2dFlatSubPathExtendBBox(pFlat, box);
-    }
-    const LwReal w = box[2] - box[0], h = box[3] - box[1];
+    Lt2dFillShading shading;
+    _lt2dFillShadingInit(&shading, pFlat);
     FillSetTextureState(pBrush);
     if (n < 2)
         return;
@@ -71,14 +54,10 @@ void FillSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
             pVertices[1] = pVertices[iPending - 1];
             iPending = 2;
         }
-        const Lt2dPathSegment &s = p[(k & 1) ? k / 2 : n - 1 - k / 2];
-        // Without an inset the point stays put even where a reversal left its normal undefined.
-        const LwReal x = inset != 0 ? s.x - inset * s.nx : s.x, y = inset != 0 ? s.y - inset * s.ny : s.y;
-        // A box without width or height shades that axis at 0.
-        const Lt2dBrushShade shade =
-            _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);
+        LwReal x, y;
+        const Lt2dBrushShade shade = _lt2dFillShadingAt(&shading, pBrush, &p[(k & 1) ? k / 2 : n - 1 - k / 2], inset, &x, &y);
         LwIm3DVertex *v = pVertices + iPending++;
-        FillSetVertex(v, x, y, z,
+        _lt2dSetVertex(v, x, y, z,
                   (pBrush->brushFlags & lt2dBrushGradient) ? _lt2dColorBytes(&shade.color) : pBrush->flatColor);
         v->u = shade.u;
         v->v = shade.v;
@@ -110,9 +89,9 @@ void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
         const Lt2dBrushShade left = _lt2dBrushRowShade(&pBrush->top, &pBrush->topDelta, t);
         const Lt2dBrushShade right = _lt2dBrushRowShade(&pBrush->bottom, &pBrush->bottomDelta, t);
         LwIm3DVertex *v = pVertices + iPending;
-        FillSetVertex(v, s.x - (h + inset) * s.nx, s.y - (h + inset) * s.ny, z,
+        _lt2dSetVertex(v, s.x - (h + inset) * s.nx, s.y - (h + inset) * s.ny, z,
                   bGradient ? _lt2dColorBytes(&left.color) : pBrush->flatColor);
-        FillSetVertex(v + 1, s.x + (h - inset) * s.nx, s.y + (h - inset) * s.ny, z,
+        _lt2dSetVertex(v + 1, s.x + (h - inset) * s.nx, s.y + (h - inset) * s.ny, z,
                   bGradient ? _lt2dColorBytes(&right.color) : pBrush->flatColor);
         if (bTextured) {
             v[0].u = left.u;
@@ -126,6 +105,29 @@ void StrokeSubPath(const Lt2dPath *pNode, const Lt2dBrush *pBrush) {
 }
 
 }  // namespace
+
+void _lt2dFillShadingInit(Lt2dFillShading *pShading, const Lt2dPath *pFlat) {
+    LwReal *box = pShading->box;
+    box[0] = box[1] = box[2] = box[3] = 0;
+    if (_lt2dSubPathGetCount(pFlat) > 0) {
+        const Lt2dPathSegment &first = _lt2dSubPathGetSegments(pFlat)[0];
+        box[0] = box[2] = first.x;
+        box[1] = box[3] = first.y;
+        _lt2dFlatSubPathExtendBBox(pFlat, box);
+    }
+    pShading->w = box[2] - box[0];
+    pShading->h = box[3] - box[1];
+}
+
+Lt2dBrushShade _lt2dFillShadingAt(const Lt2dFillShading *pShading, const Lt2dBrush *pBrush, const Lt2dPathSegment *pPoint,
+                                  LwReal fInset, LwReal *pX, LwReal *pY) {
+    // Without an inset the point stays put even where a reversal left its normal undefined.
+    *pX = fInset != 0 ? pPoint->x - fInset * pPoint->nx : pPoint->x;
+    *pY = fInset != 0 ? pPoint->y - fInset * pPoint->ny : pPoint->y;
+    const LwReal u = pShading->w != 0 ? (*pX - pShading->box[0]) / pShading->w : 0.0f;
+    const LwReal v = pShading->h != 0 ? (*pY - pShading->box[1]) / pShading->h : 0.0f;
+    return _lt2dBrushAreaShade(pBrush, u, v);
+}
 
 Lt2dPath *DefaultPathFill2d(Lt2dPath *pPath, Lt2dBrush *pBrush) {
     if (!pPath || !pBrush || !_lt2dDeviceReady())

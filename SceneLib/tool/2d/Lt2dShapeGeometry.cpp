@@ -136,18 +136,11 @@ Lt2dPath *_lt2dPathFillCreateGeometry(Lt2dPath *pRing, Lt2dBrush *pBrush, LpGeom
     for (Lt2dPath *pSub = pRing; pSub; pSub = pSub->next) {
         const LwInt32 m = _lt2dSubPathGetCount(pSub), f = *piVertexBase;
         const Lt2dPathSegment *p = _lt2dSubPathGetSegments(pSub);
-        LwReal box[4] = {0, 0, 0, 0};
-        if (m > 0) {
-            box[0] = box[2] = p[0].x;
-            box[1] = box[3] = p[0].y;
-            _lt2dFlatSubPathExtendBBox(pSub, box);
-        }
-        const LwReal w = box[2] - box[0], h = box[3] - box[1];
+        Lt2dFillShading shading;
+        _lt2dFillShadingInit(&shading, pSub);
         for (LwInt32 k = 0; k < m; ++k) {
-            const LwReal inset = pSub->inset;
-            const LwReal x = inset != 0 ? p[k].x - inset * p[k].nx : p[k].x, y = inset != 0 ? p[k].y - inset * p[k].ny : p[k].y;
-            const Lt2dBrushShade shade =
-                _lt2dBrushAreaShade(pBrush, w != 0 ? (x - box[0]) / w : 0.0f, h != 0 ? (y - box[1]) / h : 0.0f);
+            LwReal x, y;
+            const Lt2dBrushShade shade = _lt2dFillShadingAt(&shading, pBrush, &p[k], pSub->inset, &x, &y);
             ShapeSetGeometryVertex(pGeometry, f + k, x, y, bGradient ? _lt2dColorBytes(&shade.color) : lt2dOPAQUEWHITE,
                               pBrush->texture ? shade.u : 0.0f, pBrush->texture ? shade.v : 0.0f);
         }

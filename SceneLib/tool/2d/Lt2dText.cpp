@@ -40,13 +40,7 @@ void TextSetTextTexture(LwTexture *pTexture) {
 }
 
 void TextGlyphVertex(LwIm3DVertex *v, LwReal x, LwReal y, LwReal z, LwReal u, LwReal tv, LwRGBA c) {
-    v->x = x;
-    v->y = y;
-    v->z = z;
-    v->red = c.red;
-    v->green = c.green;
-    v->blue = c.blue;
-    v->alpha = c.alpha;
+    _lt2dSetVertex(v, x, y, z, c);
     v->u = u;
     v->v = tv;
 }
