@@ -467,7 +467,7 @@ Lt2dFont *Lt2dFontStreamWrite(Lt2dFont *pFont, LwStream *pStream) {
         for (LwInt32 i = 0; i < iSlots; ++i) {
             LwChar name[lt2dFONTTEXTURENAME] = {};
             if (pFont->textures[i])
-                std::strncpy(name, pFont->textures[i]->name, sizeof name - 1);
+                std::memcpy(name, pFont->textures[i]->name, strnlen(pFont->textures[i]->name, sizeof name - 1));
             if (!LwStreamWrite(pStream, name, sizeof name))
                 return pFont;
         }

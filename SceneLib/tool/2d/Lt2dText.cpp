@@ -4,6 +4,7 @@
 
 #include "SceneLib/src/LwIm3D.h"
 #include "SceneLib/src/LwTexture.h"
+#include "SceneLib/src/plcore/LwSList.h"
 #include "SceneLib/tool/2d/Lt2dFont.h"
 
 namespace {
@@ -17,12 +18,33 @@ LwInt32 TextUnitAt(const Lt2dFont *pFont, const LwChar *pText) {
     return TextUnitSize(pFont) == 2 ? LwInt32(p[0] | (p[1] << 8)) : LwInt32(p[0]);
 }
 
-// Every unit with a glyph, in order, with its byte offset.
+// A font's glyph lookup with the glyph array found once per text: the walks
+// below ask it once per unit.
+struct TextGlyphs {
+    const Lt2dFont *m_pFont;
+    const Lt2dFontGlyph *m_pGlyphs;
+    LwInt32 m_iCount;
+    explicit TextGlyphs(const Lt2dFont *pFont)
+        : m_pFont(pFont), m_pGlyphs(static_cast<const Lt2dFontGlyph *>(_lwSListGetArray(pFont->glyphs))),
+          m_iCount(pFont->glyphCount < _lwSListGetNumEntries(pFont->glyphs) ? pFont->glyphCount
+                                                                              : _lwSListGetNumEntries(pFont->glyphs)) {}
+    const Lt2dFontGlyph *Of(LwInt32 c) const {
+        LwInt32 i = -1;
+        if (c < 128)
+            i = m_pFont->asciiMap[c];
+        else if (c - m_pFont->codeBase >= 0 && c - m_pFont->codeBase < m_pFont->codeCount)
+            i = m_pFont->codeMap[c - m_pFont->codeBase];
+        return i >= 0 && i < m_iCount ? m_pGlyphs + i : nullptr;
+    }
+};
+
+// Every unit with a glyph, in order.
 template <typename Visit>
 void TextForAllGlyphs(const Lt2dFont *pFont, const LwChar *pText, Visit &&visit) {
     const LwInt32 iStep = TextUnitSize(pFont);
+    const TextGlyphs glyphs(pFont);
     for (const LwChar *p = pText; LwInt32 c = TextUnitAt(pFont, p); p += iStep)
-        if (const Lt2dFontGlyph *pGlyph = _lt2dFontGlyphOf(pFont, c))
+        if (const Lt2dFontGlyph *pGlyph = glyphs.Of(c))
             visit(*pGlyph);
 }
 
@@ -176,10 +198,17 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
         if (iStep == 2)
             e[1] = saved[1];
     };
+    const TextGlyphs glyphs(pFont);
+    // The advances of the codes below 128 looked up once: the walk is then a table read per unit.
+    LwReal aAdvance[128];
+    for (LwInt32 c = 0; c < 128; ++c) {
+        const Lt2dFontGlyph *pGlyph = glyphs.Of(c);
+        aAdvance[c] = pGlyph ? pGlyph->width + pFont->intergapSpacing : 0.0f;
+    }
     LwChar *s = pText, *k = pText, *p = pText;
     LwReal W = 0, Wk = 0;
     bool F = true;
-    while (LwInt32 c = TextUnitAt(pFont, p)) {
+    while (LwInt32 c = iStep == 2 ? TextUnitAt(pFont, p) : LwInt32(static_cast<LwUInt8>(*p))) {
         if (c == ' ' && F) {
             k = p;
             Wk = W;
@@ -191,8 +220,11 @@ Lt2dFont *Lt2dFontFlow(Lt2dFont *pFont, LwChar *pText, LwReal fHeight, const Lt2
             }
             F = true;
         }
-        if (const Lt2dFontGlyph *pGlyph = _lt2dFontGlyphOf(pFont, c))
+        if (c < 128) {
+            W += aAdvance[c];
+        } else if (const Lt2dFontGlyph *pGlyph = glyphs.Of(c)) {
             W += pGlyph->width + pFont->intergapSpacing;
+        }
         if (c == '\n' || W > L) {
             ShowLine(s, k, Wk);
             while (TextUnitAt(pFont, k) == ' ')
