@@ -7,6 +7,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
+#include "Common/GlEngine/qGl2dRenderModule.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Render/q2dRenderModule.h"
@@ -76,6 +77,7 @@ void* qGlEngine::GetGameWindowHandle() const
 
 void qGlEngine::RegisterPlatformSpecificModules()
 {
+    m_pGl2dModule = new qCGl2dRenderModule();
     m_pGlslModule = new qCGlslRenderModule();
 }
 
@@ -83,6 +85,8 @@ void qGlEngine::UnregisterPlatformSpecificModules()
 {
     delete m_pGlslModule;
     m_pGlslModule = nullptr;
+    delete m_pGl2dModule;
+    m_pGl2dModule = nullptr;
 }
 
 bool qGlEngine::_qGlGameWindowHasFocus()

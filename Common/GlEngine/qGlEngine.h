@@ -8,6 +8,7 @@
 #include "Common/GlEngine/qGfxView.h"
 
 class qCGlRenderWindow;
+class qCGl2dRenderModule;
 class qCGlslRenderModule;
 struct GLUquadric;
 
@@ -52,7 +53,7 @@ public:
     bool GetDebugImRenderActive() const override { return m_bDebugImRender; }
     void* GetGameWindowHandle() const override;
 
-    void RegisterPlatformSpecificModules() override;    // the GLSL module, registered last
+    void RegisterPlatformSpecificModules() override;    // the 2D module, then the GLSL module, registered last
     void UnregisterPlatformSpecificModules() override;
     void OnInitializeMain() override;                   // change listener, focus query
     void OnShutDownMain() override;
@@ -75,6 +76,7 @@ public:
 
     qCTResourcePtr<qCGfxView> m_pMainView;
     qCGlslRenderModule* m_pGlslModule = nullptr;
+    qCGl2dRenderModule* m_pGl2dModule = nullptr;
     bool m_bMainWindowFailed = false;
 
 protected:

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Common/GlEngine/qGfxView.h"
+#include "Common/GlEngine/qGl2dRenderModule.h"
 #include "Common/GlEngine/qGlDispatch.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/Kernel/qAssertion.h"
@@ -169,6 +170,8 @@ void qIGlRenderModule::BeginRenderingUiOnView(qCUInt2 const& a_roSize)
         pStates->EnableTexture2d();
         pStates->DisableScisors();
     }
+    if (qCGl2dRenderModule* const p2d = dynamic_cast<qCGl2dRenderModule*>(qI2dRenderModule::Get()))
+        p2d->SetViewSize(a_roSize);
 }
 
 void qIGlRenderModule::EndRenderingUiOnView()

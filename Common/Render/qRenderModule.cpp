@@ -5,6 +5,7 @@
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qRenderEffect.h"
 
 qIMPLEMENT_CLASS(qIRenderModule);
@@ -160,6 +161,18 @@ void qIRenderModule::ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffec
 {
     a_roEffect.ApplyParams(a_roMaterial.m_oParams, qCParamApplyHint{2, true});
     qCMaterial::ms_oGlobalParams.Apply(a_roEffect, true);
+}
+
+void qIRenderModule::Draw2DTexuresIn3d(qCTexture const*, qC2dUvRect const*, unsigned int, qCMaterial&)
+{
+    if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
+        p2d->Flush2DTextureBuffer();
+}
+
+void qIRenderModule::EndRenderingUiOnView()
+{
+    if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
+        p2d->Flush2DTextureBuffer();
 }
 
 bool qIRenderModule::CompileShader(qCTStr<char> const&, qCTStr<char> const&, qSCompileShaderParams const&)

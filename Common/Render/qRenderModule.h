@@ -19,6 +19,7 @@
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qTexture.h"
 
+class qC2dUvRect;
 class qCCubeMapTexture;
 class qCParticleTank;
 class qCTrailTank;
@@ -155,9 +156,8 @@ public:
     virtual void BeginRenderingOnView(qCGfxView const&) { ++m_uViewCounter; }  // back ends call the base
     virtual void EndRenderingOnView(qCGfxView const&) {}
     virtual void BeginRenderingUiOnView(qCUInt2 const&) {}
-    // After the UI is drawn. The 2D module's pending quads are flushed here
-    // once that module exists.
-    virtual void EndRenderingUiOnView() {}
+    // After the UI is drawn: the 2D module's pending quads are drawn.
+    virtual void EndRenderingUiOnView();
     virtual void BeginQuery(qCRenderQueryParams& a_roQuery, bool a_bFlag);
     virtual void EndQuery(qCRenderQueryParams& a_roQuery);
     virtual bool IsQueryReady(qCRenderQueryParams&) { return true; }
@@ -176,6 +176,10 @@ public:
     }
     // Context and effect may be null.
     virtual void DrawPrimitive(qCDrawPrimitiveEx const&, qCRenderContext*, qCRenderEffect*) {}
+    // The first rectangle as a quad in 3D (its corners already in clip space)
+    // with the material, after the 2D module's pending quads.
+    virtual void Draw2DTexuresIn3d(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                   qCMaterial& a_roMaterial);
     // The full-screen quad with whatever is bound; the base ignores the float.
     virtual void RenderFullScreenQuad(float) { DrawPrimitive(m_oFullScreenQuad, nullptr, nullptr); }
     // The quad from (-1, -1) to (1, 1) with UVs (0, 0) to (1, 1), two triangles.

@@ -1,0 +1,228 @@
+// The GL 2D module: its projection and transform, whole-pixel rectangles,
+// the scissor of a clip, texture corners, the split-alpha program, the
+// stream buffer's bytes and the UI pass hooks; pixels read back from the
+// software rasteriser, calls counted through the dispatch table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Common/GlEngine/qGl2dRenderModule.h"
+#include "Common/GlEngine/qGlInternalShader.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qTexture.h"
+
+class qCGl2dRenderModuleTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+        Module().LoadModuleResources();
+        m_o2d.LoadModuleResources();
+        m_o2d.SetViewSize(qCUInt2(c_iWidth, c_iHeight));
+        m_oStates.SetClearColor(qColors::Black);
+        g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            m_o2d.Flush2DTextureBuffer();
+            for (auto& rp : m_vpTextures)
+                m_pModule->UninstallTexture(*rp);
+            m_o2d.FreeModuleResources();
+            m_pModule->FreeModuleResources();
+        }
+        g_pCurrentGlStates = nullptr;
+        qCGlslModuleTest::TearDown();
+    }
+    // An RGBA8 texture of those pixels (rows top first), nearest sampling, installed.
+    qCTexture& Texture(unsigned int a_uWidth, unsigned int a_uHeight, std::vector<qCColor4u> const& a_vPixels)
+    {
+        m_vpTextures.push_back(std::make_unique<qCTexture>());
+        qCTexture& r = *m_vpTextures.back();
+        r._SetDimensions(qCUInt2(a_uWidth, a_uHeight));
+        r.m_uPixelFormat = qSTexturePixelFormat::RGBA8;
+        std::memcpy(r.GetOrAllocPixelsRawSize(a_vPixels.size() * 4, 4), a_vPixels.data(), a_vPixels.size() * 4);
+        r.m_uMinFilter = r.m_uMagFilter = qSTextureFilterMode::Nearest;
+        r.m_bNoMips = true;
+        r.m_uUvClampMode = qSTextureUvClampMode::Clamp;
+        r.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
+        r.InvalidateAllLockFlags();
+        EXPECT_TRUE(m_pModule->InstallTexture(r));
+        return r;
+    }
+    // The frame against a reference, every pixel within 2/255.
+    ::testing::AssertionResult FrameIs(qSTestImage const& a_roReference, char const* a_szName)
+    {
+        qSTestImage const oFrame = ReadFrame();
+        qSImageComparison const o = qCompareImages(oFrame, a_roReference, 2, 0.0);
+        if (o.bMatch)
+            return ::testing::AssertionSuccess();
+        qWritePng(std::string(a_szName) + ".actual.png", oFrame);
+        return ::testing::AssertionFailure() << a_szName << ": " << o.sWhy;
+    }
+
+    qCGlStates m_oStates;
+    qCGl2dRenderModule m_o2d;
+    std::vector<std::unique_ptr<qCTexture>> m_vpTextures;
+};
+
+TEST_F(qCGl2dRenderModuleTest, ProjectionMapsWindowPixelsAndTheTransformGoesFirst)
+{
+    m_o2d.SetViewSize(qCUInt2(1280, 720));
+    EXPECT_EQ(qCGl2dRenderModule::GetProjection().TransformPoint(qCVec2(0, 0)), qCVec2(-1, 1));
+    EXPECT_EQ(qCGl2dRenderModule::GetProjection().TransformPoint(qCVec2(1280, 720)), qCVec2(1, -1));
+    m_o2d.SetMatrix(qCMatrix2(1, 0, 0, 1, 640, 0));
+    EXPECT_EQ(qCGl2dRenderModule::GetWorldViewProjection().TransformPoint(qCVec2(0, 720)), qCVec2(0, -1));
+    // A new view size is the projection alone.
+    m_o2d.SetViewSize(qCUInt2(1280, 720));
+    EXPECT_EQ(qCGl2dRenderModule::GetWorldViewProjection().TransformPoint(qCVec2(0, 0)), qCVec2(-1, 1));
+    EXPECT_EQ(m_o2d.GetName(), std::string("GL 2D graphics engine"));
+    EXPECT_EQ(m_o2d.GetClassId(), 27251691u);
+}
+
+TEST_F(qCGl2dRenderModuleTest, AGradientRectangleCoversWholePixelsFromItsTruncatedCorners)
+{
+    qCColor const ac[4] = {qColors::Red, qColors::Green, qColors::Blue, qColors::White};
+    m_o2d.Draw2DGradientRect(qCVec2(10.7f, 20.2f), qCVec2(5.5f, 5.5f), ac);
+    m_o2d.Flush2DTextureBuffer();
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 20; y < 25; ++y)
+        for (int x = 10; x < 16; ++x)
+            oReference.Set(x, y, 255, 0, 0);
+    EXPECT_TRUE(FrameIs(oReference, "GradientRect"));
+}
+
+TEST_F(qCGl2dRenderModuleTest, AClipSetsItsScissorAndAFullViewQuadLandsOnlyInside)
+{
+    {
+        m_o2d.SetViewSize(qCUInt2(1280, 720));
+        qCGlCallRecorder oRecorder;
+        m_o2d.Enable2dClipping(nullptr, qCInt2(100, 50), qCInt2(200, 100));
+        EXPECT_EQ(oRecorder.Count("glScissor"), 1u);
+        EXPECT_NE(oRecorder.Joined().find(qGlCallText("glScissor", GLint(99), GLint(569), GLsizei(201), GLsizei(101))),
+                  std::string::npos)
+            << oRecorder.Joined();
+        m_o2d.Disable2dClipping();
+        EXPECT_FALSE(m_oStates.IsScissorEnabled());
+    }
+    m_o2d.SetViewSize(qCUInt2(c_iWidth, c_iHeight));
+    m_o2d.Enable2dClipping(nullptr, qCInt2(100, 50), qCInt2(200, 100));
+    m_o2d.Draw2DRect(qCVec2(0, 0), qCVec2(c_iWidth, c_iHeight), qColors::White);
+    m_o2d.Disable2dClipping();             // draws the quad, under the scissor
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 50; y <= 150; ++y)
+        for (int x = 99; x <= 299; ++x)
+            oReference.Set(x, y, 255, 255, 255);
+    EXPECT_TRUE(FrameIs(oReference, "ClippedQuad"));
+}
+
+TEST_F(qCGl2dRenderModuleTest, QuadsKeepTheirTextureCornersColourAndTransform)
+{
+    // Red, green / blue, white texels; the quad tinted half grey, moved by the transform.
+    qCTexture& r = Texture(2, 2, {qCColor4u(255, 0, 0, 255), qCColor4u(0, 255, 0, 255), qCColor4u(0, 0, 255, 255),
+                                  qCColor4u(255, 255, 255, 255)});
+    m_o2d.SetMatrix(qCMatrix2(1, 0, 0, 1, 100, 40));
+    qC2dUvRect oQuad;
+    oQuad.m_fRight = 100;
+    oQuad.m_fBottom = 60;
+    oQuad.m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    m_o2d.Draw2DTexure(&r, oQuad, false);
+    m_o2d.SetMatrix(qCMatrix2());
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 40; y < 100; ++y)
+        for (int x = 100; x < 200; ++x)
+        {
+            bool const bRight = x >= 150, bBottom = y >= 70;
+            if (!bBottom)
+                oReference.Set(x, y, bRight ? 0 : 255, bRight ? 255 : 0, 0);
+            else
+                oReference.Set(x, y, bRight ? 255 : 0, bRight ? 255 : 0, 255);
+        }
+    EXPECT_TRUE(FrameIs(oReference, "TexturedQuad"));
+}
+
+TEST_F(qCGl2dRenderModuleTest, ASplitAlphaTextureShowsItsColoursWithTheAlphaOfItsLowerHalf)
+{
+    // Upper half: the colours (left orange, right cyan); lower half: alpha in red (1/4 and 3/4).
+    std::vector<qCColor4u> v;
+    for (unsigned int y = 0; y < 8; ++y)
+        for (unsigned int x = 0; x < 2; ++x)
+            v.push_back(y < 4 ? (x ? qCColor4u(0, 200, 200, 255) : qCColor4u(240, 120, 0, 255))
+                              : qCColor4u(x ? 192 : 64, 0, 0, 255));
+    qCTexture& r = Texture(2, 8, v);
+    r.m_uUserWord = 1;
+    m_oStates.SetClearColor(qCColor(0.0f, 0.0f, 1.0f, 1.0f));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    m_o2d.Draw2DRect(qCVec2(0, 0), qCVec2(c_iWidth, c_iHeight), qColors::Black);   // opaque black below
+    qC2dUvRect oQuad;
+    oQuad.m_fRight = c_iWidth;
+    oQuad.m_fBottom = c_iHeight;
+    m_o2d.Draw2DTexure(&r, oQuad, true);
+    m_o2d.Flush2DTextureBuffer();
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+        {
+            bool const bRight = x >= c_iWidth / 2;
+            int const a = bRight ? 192 : 64;
+            auto const fnBlend = [a](int c) { return uint8_t((c * a + 127) / 255); };
+            oReference.Set(x, y, fnBlend(bRight ? 0 : 240), fnBlend(bRight ? 200 : 120), fnBlend(bRight ? 200 : 0));
+        }
+    EXPECT_TRUE(FrameIs(oReference, "SplitAlpha"));
+}
+
+TEST_F(qCGl2dRenderModuleTest, InternalShaderStreamsThirtyTwoByteVerticesAndDrawsOnlyWhenLoaded)
+{
+    qCGlInternalShader oShader;
+    {
+        qCGlCallRecorder oRecorder;
+        std::vector<float> vPositions(3000 * 2, 1.0f);
+        oShader.Draw2dUnindexedTriangles(1000, vPositions.data(), nullptr, nullptr);
+        EXPECT_EQ(oRecorder.Count("glDrawArrays"), 0u);   // never loaded: nothing to draw with
+        ASSERT_TRUE(oShader.Load(g_szShaderTextureColorVertexSource, g_szShaderTextureColorPixelSource));
+        EXPECT_EQ(oRecorder.Count("glCompileShader"), 2u);
+        EXPECT_TRUE(oShader.Load(g_szShaderTextureColorVertexSource, g_szShaderTextureColorPixelSource));
+        EXPECT_EQ(oRecorder.Count("glCompileShader"), 2u);
+        oRecorder.Clear();
+        std::vector<qCColor> vColors(3000);
+        oShader.Bind();
+        oShader.Draw2dUnindexedTriangles(1000, vPositions.data(), vColors.data(), nullptr);
+        EXPECT_NE(oRecorder.Joined().find("glBufferData(34962,96000,"), std::string::npos) << oRecorder.Joined();
+        EXPECT_NE(oRecorder.Joined().find(qGlCallText("glDrawArrays", GLenum(GL_TRIANGLES), GLint(0), GLsizei(3000))),
+                  std::string::npos);
+        // Lines without colours or coordinates enable the position alone.
+        oRecorder.Clear();
+        oShader.Draw2dUnindexedLines(1, vPositions.data(), nullptr, nullptr);
+        EXPECT_EQ(oRecorder.Count("glEnableVertexAttribArray"), 1u);
+        EXPECT_NE(oRecorder.Joined().find(qGlCallText("glDrawArrays", GLenum(GL_LINES), GLint(0), GLsizei(2))),
+                  std::string::npos);
+    }
+    qCGlInternalShader oBroken;
+    EXPECT_FALSE(oBroken.Load("#version 150\nnot glsl", g_szShaderTextureColorPixelSource));
+    EXPECT_FALSE(oBroken.IsLoaded());
+    oShader.Unload();
+    EXPECT_FALSE(oShader.IsLoaded());
+    g_oInternal2dVertexBuffer.FreeVRam();
+}
+
+TEST_F(qCGl2dRenderModuleTest, TheUiPassSetsTheViewSizeAndDrawsWhatIsQueued)
+{
+    m_pModule->BeginRenderingUiOnView(qCUInt2(160, 90));
+    EXPECT_EQ(m_o2d.GetViewSize(), qCUInt2(160, 90));
+    EXPECT_EQ(qCGl2dRenderModule::GetProjection().TransformPoint(qCVec2(160, 90)), qCVec2(1, -1));
+    m_o2d.Draw2DRect(qCVec2(0, 0), qCVec2(10, 10), qColors::White);
+    m_o2d.Draw2DRect(qCVec2(20, 0), qCVec2(10, 10), qColors::White);
+    qCGlCallRecorder oRecorder;
+    m_pModule->EndRenderingUiOnView();
+    EXPECT_EQ(m_o2d.GetPendingCount(), 0u);
+    EXPECT_EQ(oRecorder.Count("glDrawArrays"), 1u);   // both in one batch
+}
