@@ -46,6 +46,10 @@ struct LwMalformedRow {
     bool m_bSeedsRewriteExactly = true;
     bool (*m_fpSame)(const Bytes &, const Bytes &) = SameBytes;   // how write(read(x)) compares with x
     void (*m_fpAttach)() = nullptr;
+    // Optional: state the reader works in (a toolkit opened on a camera), set
+    // up before each run and taken down after it, outside what the run measures.
+    void (*m_fpOpen)() = nullptr;
+    void (*m_fpClose)() = nullptr;
 };
 
 // Every declared row, sorted by name (static initialisation order is not).
@@ -196,6 +200,8 @@ struct Outcome {
 
 inline Outcome RunReader(const LwMalformedRow &row, const Bytes &input, int road = kMemoryRoad) {
     Bytes copy = input;   // the reader sees exactly these bytes, no slack after them
+    if (row.m_fpOpen)
+        row.m_fpOpen();
     size_t uLive = LwTestMemory::s_Live.size(), uRequests = LwTestMemory::s_Requests.size();
     LwTestMemory::s_uRefuseAbove = AllocationLimit(input.size());
     LwMemory mem = {copy.empty() ? nullptr : copy.data(), LwUInt32(copy.size())};
@@ -224,6 +230,8 @@ inline Outcome RunReader(const LwMalformedRow &row, const Bytes &input, int road
     outcome.m_uLeaked = LwTestMemory::s_Live.size() - std::min(uLive, LwTestMemory::s_Live.size());
     for (size_t i = uRequests; i < LwTestMemory::s_Requests.size(); ++i)
         outcome.m_uLargestRequest = std::max(outcome.m_uLargestRequest, LwTestMemory::s_Requests[i].m_uSize);
+    if (row.m_fpClose)
+        row.m_fpClose();
     return outcome;
 }
 

@@ -1,0 +1,407 @@
+// The toolkit's start and end, the 2D device and the CTM stack with its
+// caches. D = top x metric x S is cached under deviceValid and the squared
+// tolerance under toleranceValid; R = D x the camera frame's LTM is rebuilt on
+// every _lt2dCTMGet because the camera may move between draws.
+
+#include "SceneLib/tool/2d/Lt2dDevice.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "SceneLib/src/LwCamera.h"
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwRaster.h"
+#include "SceneLib/tool/2d/Lt2dBrush.h"
+#include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/tool/2d/Lt2dPath.h"
+
+Lt2dGlobals lt2dGlobals;
+LwMatrixTag *Lt2d3dMatrix = nullptr;
+Lt2dIm3DTransformFn _lt2dIm3DTransform = LwIm3DTransform;
+
+LwFreeList _lt2dObjectFreeList;
+LwInt32 _lt2dObjectFreeListBlockSize = 32;
+void Lt2dObjectSetFreeListCreateParams(LwInt32 iEntriesPerBlock) { _lt2dObjectFreeListBlockSize = iEntriesPerBlock; }
+
+namespace {
+
+Lt2dGlobals &G2d() { return lt2dGlobals; }
+
+void DeviceClearCaches() { G2d().deviceValid = G2d().toleranceValid = 0; }
+
+// The effective depth d of the device scaling.
+LwReal DeviceDeviceDepth() {
+    return LwCameraGetProjection(G2d().camera) == lwPARALLEL ? 1.0f : G2d().layerDepth;
+}
+
+// D and its inverse when the flag says they are stale.
+void DeviceBringDeviceUpToDate() {
+    Lt2dGlobals &g = G2d();
+    if (g.deviceValid)
+        return;
+    LwMatrix *d = &g.deviceMatrix;
+    LwMatrixMultiply(d, g.ctmStack[g.ctmTop], &g.metricMatrix);
+    const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
+    for (LwV3d *row : {&d->right, &d->up, &d->at}) {
+        row->x *= -m * depth;
+        row->y *= m * depth;
+    }
+    d->pos.x = depth * g.viewWidth / 2 - m * depth * d->pos.x;
+    d->pos.y = m * depth * d->pos.y - depth * g.viewHeight / 2;
+    d->flags &= ~lwMATRIXTYPEMASK;
+    LwMatrixInvert(&g.deviceInverse, d);
+    g.deviceValid = 1;
+}
+
+LwMatrix *DeviceTopMatrix() { return G2d().ctmStack[G2d().ctmTop]; }
+
+// One slot up, a copy of the current top; 0 when full or the slot's matrix cannot be made.
+LwBool DevicePushCopy() {
+    Lt2dGlobals &g = G2d();
+    if (g.ctmTop > lt2dCTMSTACKSIZE - 2)
+        return 0;
+    LwMatrix *&slot = g.ctmStack[g.ctmTop + 1];
+    if (!slot && !(slot = LwMatrixCreate()))
+        return 0;
+    LwMatrixCopy(slot, g.ctmStack[g.ctmTop]);
+    ++g.ctmTop;
+    return 1;
+}
+
+void DeviceSetIdentity(LwMatrix *m) {
+    std::memset(m, 0, sizeof *m);
+    m->right.x = m->up.y = m->at.z = 1.0f;
+    m->flags = lwMATRIXINTERNALIDENTITY | lwMATRIXTYPEORTHONORMAL;
+}
+
+}  // namespace
+
+bool _lt2dDeviceReady() {
+    const Lt2dGlobals &g = G2d();
+    return g.camera && LwCameraGetRaster(g.camera) && g.rasterWidth > 0 && g.rasterHeight > 0;
+}
+
+// ---- Module --------------------------------------------------------------------------
+
+LwBool Lt2dOpen(LwCamera *pCamera) {
+    Lt2dGlobals &g = G2d();
+    g.pipelineFlags = 0;
+    _lt2dTriangulateOpen();
+    _lt2dPathOpen();
+    _lt2dBrushOpen();
+    _lt2dFontOpen();
+    LwFreeListCreateAndPreallocateSpace(lt2dOBJECTRECORDSIZE, _lt2dObjectFreeListBlockSize, 16, 0,
+                                        &_lt2dObjectFreeList, 0x30190);
+    _lt2dGstateOpen();
+    return Lt2dDeviceSetCamera(pCamera);
+}
+
+void Lt2dClose() {
+    _lt2dGstateClose();
+    LwFreeListDestroy(&_lt2dObjectFreeList);
+    _lt2dFontClose();
+    _lt2dBrushClose();
+    _lt2dPathClose();
+    _lt2dTriangulateClose();
+    G2d().camera = nullptr;
+}
+
+LwBool _lt2dGstateOpen() {
+    Lt2dGlobals &g = G2d();
+    g.ctmTop = 0;
+    for (LwMatrix *&slot : g.ctmStack)
+        slot = nullptr;
+    g.ctmStack[0] = LwMatrixCreate();
+    if (g.ctmStack[0])
+        DeviceSetIdentity(g.ctmStack[0]);
+    g.toleranceValid = 0;
+    g.maxFlattenDepth = 7;
+    g.layerDepth = 1.0f;
+    g.flatness = 0.5f;
+    g.deviceValid = 0;
+    DeviceSetIdentity(&g.metricMatrix);
+    for (LwInt32 i = 0; i < lt2dSCRATCHVERTICES; ++i)
+        g.identityIndices[i] = LwUInt16(i);
+    g.camera = nullptr;
+    g.metric[0] = g.metric[1] = 0;
+    g.metric[2] = g.metric[3] = 1;
+    g.fillIndices = nullptr;
+    g.fillIndexCapacity = 0;
+    g.triangulationOutput = {nullptr, 0, 0};
+    Lt2d3dMatrix = nullptr;
+    return 1;
+}
+
+void _lt2dGstateClose() {
+    Lt2dGlobals &g = G2d();
+    for (LwMatrix *&slot : g.ctmStack) {
+        if (slot)
+            LwMatrixDestroy(slot);
+        slot = nullptr;
+    }
+    g.ctmTop = 0;
+    LwFree(g.fillIndices);
+    g.fillIndices = nullptr;
+    g.fillIndexCapacity = 0;
+}
+
+// ---- Device ----------------------------------------------------------------------------
+
+LwBool Lt2dDeviceSetCamera(LwCamera *pCamera) {
+    Lt2dGlobals &g = G2d();
+    g.camera = pCamera;
+    g.rasterWidth = g.rasterHeight = 0;
+    if (!pCamera)
+        return 0;
+    LwRaster *pRaster = LwCameraGetRaster(pCamera);
+    if (!pRaster)
+        return 0;
+    g.rasterWidth = LwReal(LwRasterGetWidth(pRaster));
+    g.rasterHeight = LwReal(LwRasterGetHeight(pRaster));
+    const LwV2d *pWindow = LwCameraGetViewWindow(pCamera);
+    g.viewWidth = 2 * pWindow->x;
+    g.viewHeight = 2 * pWindow->y;
+    g.deviceValid = 0;
+    g.metric[0] = g.metric[1] = 0;
+    if (g.viewWidth > g.viewHeight) {
+        g.metric[2] = g.viewWidth / g.viewHeight;
+        g.metric[3] = 1;
+    } else {
+        g.metric[2] = 1;
+        g.metric[3] = g.viewHeight / g.viewWidth;
+    }
+    return 1;
+}
+
+LwCamera *Lt2dDeviceGetCamera() { return G2d().camera; }
+
+LwBool Lt2dDeviceSetMetric(LwReal x, LwReal y, LwReal w, LwReal h) {
+    Lt2dGlobals &g = G2d();
+    DeviceSetIdentity(&g.metricMatrix);
+    // Measured with an identity top; a full stack is borrowed and given back
+    // rather than popping a level the caller pushed.
+    const bool bPushed = Lt2dCTMPush();
+    LwMatrix saved;
+    if (!bPushed)
+        LwMatrixCopy(&saved, DeviceTopMatrix());
+    DeviceSetIdentity(DeviceTopMatrix());
+    DeviceClearCaches();
+    LwV2d xs, ys, o;
+    if (Lt2dDeviceGetStep(&xs, &ys, &o)) {
+        const LwReal sx = _lwSqrt(xs.x * xs.x + xs.y * xs.y) * g.rasterWidth / w;
+        const LwReal sy = _lwSqrt(ys.x * ys.x + ys.y * ys.y) * g.rasterHeight / h;
+        const LwV3d origin = {o.x, o.y, 0}, scale = {sx, sy, 1}, shift = {-x, -y, 0};
+        LwMatrixTranslate(&g.metricMatrix, &origin, lwCOMBINEPRECONCAT);
+        LwMatrixScale(&g.metricMatrix, &scale, lwCOMBINEPRECONCAT);
+        LwMatrixTranslate(&g.metricMatrix, &shift, lwCOMBINEPRECONCAT);
+    }
+    g.metric[0] = x;
+    g.metric[1] = y;
+    g.metric[2] = w;
+    g.metric[3] = h;
+    if (bPushed)
+        Lt2dCTMPop();
+    else
+        LwMatrixCopy(DeviceTopMatrix(), &saved);
+    DeviceClearCaches();
+    return 1;
+}
+
+LwBool Lt2dDeviceGetMetric(LwReal *pX, LwReal *pY, LwReal *pW, LwReal *pH) {
+    *pX = G2d().metric[0];
+    *pY = G2d().metric[1];
+    *pW = G2d().metric[2];
+    *pH = G2d().metric[3];
+    return 1;
+}
+
+LwBool Lt2dDeviceSetLayerDepth(LwReal fDepth) {
+    if (!(fDepth > 0))
+        return 0;
+    G2d().layerDepth = fDepth;
+    G2d().deviceValid = 0;
+    return 1;
+}
+
+LwBool Lt2dDeviceSetFlat(LwReal fFlatness) {
+    if (!(fFlatness > 0))
+        return 0;
+    G2d().flatness = fFlatness;
+    G2d().toleranceValid = 0;
+    return 1;
+}
+
+LwBool Lt2dSetPipelineFlags(LwInt32 iFlags) {
+    G2d().pipelineFlags = iFlags;
+    return 1;
+}
+
+LwBool Lt2dDeviceGetStep(LwV2d *pXStep, LwV2d *pYStep, LwV2d *pOrigin) {
+    Lt2dGlobals &g = G2d();
+    *pXStep = *pYStep = *pOrigin = {0, 0};
+    if (!_lt2dDeviceReady())
+        return 0;
+    const LwReal pw = g.viewWidth / g.rasterWidth, ph = g.viewHeight / g.rasterHeight, d = DeviceDeviceDepth();
+    _lt2dCTMGet();
+    const LwV3d xv = {-pw * d, 0, 0}, yv = {0, ph * d, 0}, ov = {d * g.viewWidth / 2, -d * g.viewHeight / 2, 0};
+    LwV3d out;
+    LwV3dTransformVector(&out, &xv, &g.deviceInverse);
+    *pXStep = {out.x, out.y};
+    LwV3dTransformVector(&out, &yv, &g.deviceInverse);
+    *pYStep = {out.x, out.y};
+    LwV3dTransformPoint(&out, &ov, &g.deviceInverse);
+    *pOrigin = {out.x, out.y};
+    return 1;
+}
+
+LwBool Lt2dDeviceGetClippath(Lt2dPath *pPath) {
+    Lt2dGlobals &g = G2d();
+    Lt2dPathEmpty(pPath);
+    if (!_lt2dDeviceReady())
+        return 0;
+    _lt2dCTMGet();
+    const LwReal d = DeviceDeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
+    const LwV3d corners[4] = {{-hw, -hh, 0}, {-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}};
+    LwV3d user[4];
+    LwV3dTransformPoints(user, corners, 4, &g.deviceInverse);
+    Lt2dPathMoveto(pPath, user[0].x, user[0].y);
+    for (int i = 1; i < 4; ++i)
+        Lt2dPathLineto(pPath, user[i].x, user[i].y);
+    Lt2dPathClose(pPath);
+    return 1;
+}
+
+LwBool Lt2dVisible(LwReal x, LwReal y, LwReal w, LwReal h) {
+    Lt2dGlobals &g = G2d();
+    if (!_lt2dDeviceReady())
+        return 0;
+    const LwV3d corners[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+    LwV3d out[4];
+    LwV3dTransformPoints(out, corners, 4, _lt2dCTMGet());
+    const LwReal d = DeviceDeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
+    LwInt32 iCode = 15;
+    for (const LwV3d &p : out)
+        iCode &= (p.x < -hw ? 1 : 0) | (p.x > hw ? 2 : 0) | (p.y < -hh ? 4 : 0) | (p.y > hh ? 8 : 0);
+    return iCode == 0;
+}
+
+LwReal _lt2dGetTolerance() {
+    Lt2dGlobals &g = G2d();
+    if (g.toleranceValid)
+        return g.tolerance;
+    _lt2dCTMGet();
+    // Without a device a user unit counts as a pixel.
+    const LwReal pixel = _lt2dDeviceReady() ? g.viewWidth / g.rasterWidth : 1.0f;
+    const LwV3d v = {pixel * g.layerDepth * g.flatness, 0, 0};
+    LwV3d out;
+    LwV3dTransformVector(&out, &v, &g.deviceInverse);
+    g.tolerance = out.x * out.x + out.y * out.y + out.z * out.z;
+    g.toleranceValid = 1;
+    return g.tolerance;
+}
+
+// ---- Transform stack ---------------------------------------------------------------------
+
+LwBool Lt2dCTMPush() { return DevicePushCopy(); }
+
+LwBool Lt2dCTMPop() {
+    Lt2dGlobals &g = G2d();
+    if (g.ctmTop <= 0)
+        return 0;
+    --g.ctmTop;
+    DeviceClearCaches();
+    return 1;
+}
+
+LwBool Lt2dCTMSetIdentity() {
+    DeviceSetIdentity(DeviceTopMatrix());
+    DeviceClearCaches();
+    return 1;
+}
+
+LwBool Lt2dCTMTranslate(LwReal tx, LwReal ty) {
+    const LwV3d v = {tx, ty, 0};
+    LwMatrixTranslate(DeviceTopMatrix(), &v, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
+    return 1;
+}
+
+LwBool Lt2dCTMScale(LwReal sx, LwReal sy) {
+    const LwV3d v = {sx, sy, 1};
+    LwMatrixScale(DeviceTopMatrix(), &v, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
+    return 1;
+}
+
+LwBool Lt2dCTMRotate(LwReal fDegrees) {
+    const LwV3d axis = {0, 0, 1};
+    LwMatrixRotate(DeviceTopMatrix(), &axis, fDegrees, lwCOMBINEPRECONCAT);
+    DeviceClearCaches();
+    return 1;
+}
+
+LwMatrix *Lt2dCTMRead(LwMatrix *pMatrix) {
+    LwMatrixCopy(pMatrix, _lt2dCTMGet());
+    return pMatrix;
+}
+
+LwBool _lt2dCTMPush(const LwMatrix *pMatrix) {
+    DeviceClearCaches();
+    if (!DevicePushCopy())
+        return 0;
+    if (pMatrix)
+        LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
+    return 1;
+}
+
+LwBool _lt2dCTMSet(const LwMatrix *pMatrix) {
+    DeviceClearCaches();
+    if (!DevicePushCopy())
+        return 0;
+    LwMatrixCopy(DeviceTopMatrix(), pMatrix);
+    return 1;
+}
+
+LwMatrix *_lt2dCTMGetDirect() { return DeviceTopMatrix(); }
+
+LwMatrix *_lt2dCTMGet() {
+    Lt2dGlobals &g = G2d();
+    if (Lt2d3dMatrix) {
+        LwMatrixCopy(&g.ctmResult, Lt2d3dMatrix);
+        return &g.ctmResult;
+    }
+    if (!_lt2dDeviceReady()) {
+        DeviceSetIdentity(&g.deviceMatrix);
+        DeviceSetIdentity(&g.deviceInverse);
+        DeviceSetIdentity(&g.ctmResult);
+        g.deviceValid = 0;
+        return &g.ctmResult;
+    }
+    DeviceBringDeviceUpToDate();
+    LwFrame *pFrame = LwCameraGetFrame(g.camera);
+    if (pFrame)
+        LwMatrixMultiply(&g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
+    else
+        LwMatrixCopy(&g.ctmResult, &g.deviceMatrix);
+    return &g.ctmResult;
+}
+
+LwMatrix *_lt2dCTMGetInverse() {
+    _lt2dCTMGet();
+    return &G2d().deviceInverse;
+}
+
+LwBool _lt2dCTMGetWinding() {
+    const LwMatrix *r = _lt2dCTMGet();
+    return r->right.x * r->up.y - r->right.y * r->up.x < 0;
+}
+
+LwV2d *LwV2dInvertTransform(LwV2d *pOut, const LwV2d *pIn) {
+    LwMatrix inverse;
+    LwMatrixInvert(&inverse, DeviceTopMatrix());
+    const LwV3d p = {pIn->x, pIn->y, 0};
+    LwV3d out;
+    LwV3dTransformPoint(&out, &p, &inverse);
+    *pOut = {out.x, out.y};
+    return pOut;
+}

@@ -1,0 +1,183 @@
+#include "SceneLib/tool/2d/Lt2dDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "SceneLib/src/LwImageTestHost.h"
+#include "SceneLib/tool/2d/Lt2dTestHost.h"
+
+namespace {
+
+struct Lt2dDeviceTest : ::testing::Test {
+    LwTestEngine m_engine;
+};
+
+void ExpectCamera(LwReal x, LwReal y, LwReal cx, LwReal cy) {
+    const LwV3d p = Lt2dTestToCamera(x, y);
+    EXPECT_NEAR(p.x, cx, 1e-4f) << "user (" << x << ", " << y << ")";
+    EXPECT_NEAR(p.y, cy, 1e-4f) << "user (" << x << ", " << y << ")";
+}
+
+TEST_F(Lt2dDeviceTest, OpenGivesTheViewsMetricAndItsCorners) {
+    Lt2dTestDevice device;
+    ASSERT_TRUE(device.m_bOpen);
+    LwReal x, y, w, h;
+    Lt2dDeviceGetMetric(&x, &y, &w, &h);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_FLOAT_EQ(w, 1.3333334f);
+    EXPECT_EQ(h, 1);
+    // User x runs against camera x (the device scaling), y with it.
+    ExpectCamera(0, 0, 1, -0.75f);
+    ExpectCamera(1.3333334f, 1, -1, 0.75f);
+    const LwMatrix *pIdentity = _lt2dCTMGetDirect();
+    EXPECT_EQ(pIdentity->flags, 0x20003u);
+}
+
+TEST_F(Lt2dDeviceTest, PixelMetricCoversTheViewWhateverTheRaster) {
+    for (LwInt32 iWidth : {320, 1280}) {
+        Lt2dTestDevice device(iWidth, iWidth * 3 / 4);
+        ASSERT_TRUE(device.m_bOpen);
+        EXPECT_EQ(Lt2dDeviceSetMetric(0, 0, 640, 480), 1);
+        ExpectCamera(0, 0, 1, -0.75f);
+        ExpectCamera(640, 480, -1, 0.75f);
+        ExpectCamera(320, 240, 0, 0);
+        EXPECT_EQ(lt2dGlobals.ctmTop, 0);
+    }
+}
+
+TEST_F(Lt2dDeviceTest, StackDepthAndRefusedSettings) {
+    Lt2dTestDevice device;
+    EXPECT_EQ(Lt2dCTMPop(), 0);
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ(Lt2dCTMPush(), 1) << i;
+    EXPECT_EQ(Lt2dCTMPush(), 0);
+    EXPECT_EQ(lt2dGlobals.ctmTop, 31);
+    // The metric measures on a borrowed level even with the stack full.
+    EXPECT_EQ(Lt2dDeviceSetMetric(0, 0, 640, 480), 1);
+    EXPECT_EQ(lt2dGlobals.ctmTop, 31);
+
+    const LwReal fTolerance = _lt2dGetTolerance(), fDepth = lt2dGlobals.layerDepth;
+    EXPECT_EQ(Lt2dDeviceSetFlat(0), 0);
+    EXPECT_EQ(Lt2dDeviceSetLayerDepth(-1), 0);
+    EXPECT_EQ(lt2dGlobals.toleranceValid, 1);
+    EXPECT_EQ(_lt2dGetTolerance(), fTolerance);
+    EXPECT_EQ(lt2dGlobals.layerDepth, fDepth);
+    EXPECT_EQ(lt2dGlobals.flatness, 0.5f);
+}
+
+TEST_F(Lt2dDeviceTest, TransformsActInTheCurrentUserSpace) {
+    Lt2dTestDevice device;
+    const LwV3d before = Lt2dTestToCamera(12, 0);
+    Lt2dCTMTranslate(10, 0);
+    Lt2dCTMScale(2, 2);
+    const LwV3d after = Lt2dTestToCamera(1, 0);
+    EXPECT_NEAR(after.x, before.x, 1e-4f);
+    EXPECT_NEAR(after.y, before.y, 1e-4f);
+    LwV2d back;
+    const LwV2d in = {12, 0};
+    LwV2dInvertTransform(&back, &in);
+    EXPECT_NEAR(back.x, 1, 1e-5f);
+}
+
+TEST_F(Lt2dDeviceTest, CacheFlagsFollowTheTable) {
+    Lt2dTestDevice device;
+    struct Row {
+        const char *m_pName;
+        std::function<void()> m_op;
+        bool m_bDeviceKept, m_bToleranceKept;
+    };
+    const Row rows[] = {
+        {"translate", [] { Lt2dCTMTranslate(1, 2); }, false, false},
+        {"scale", [] { Lt2dCTMScale(2, 3); }, false, false},
+        {"rotate", [] { Lt2dCTMRotate(30); }, false, false},
+        {"identity", [] { Lt2dCTMSetIdentity(); }, false, false},
+        {"push", [] { Lt2dCTMPush(); }, true, true},
+        {"pop", [] { Lt2dCTMPop(); }, false, false},
+        {"internal push", [] { _lt2dCTMPush(nullptr); }, false, false},
+        {"internal set", [] { _lt2dCTMSet(_lt2dCTMGetDirect()); }, false, false},
+        {"camera", [&] { Lt2dDeviceSetCamera(device.m_pCamera); }, false, true},
+        {"layer depth", [] { Lt2dDeviceSetLayerDepth(2); }, false, true},
+        {"flatness", [] { Lt2dDeviceSetFlat(0.25f); }, true, false},
+        {"metric", [] { Lt2dDeviceSetMetric(0, 0, 10, 10); }, false, false},
+    };
+    for (const Row &row : rows) {
+        _lt2dCTMGet();   // both caches up to date
+        _lt2dGetTolerance();
+        ASSERT_EQ(lt2dGlobals.deviceValid, 1);
+        row.m_op();
+        EXPECT_EQ(lt2dGlobals.deviceValid, row.m_bDeviceKept ? 1 : 0) << row.m_pName;
+        EXPECT_EQ(lt2dGlobals.toleranceValid, row.m_bToleranceKept ? 1 : 0) << row.m_pName;
+    }
+    // The internal pushes drop the caches even when nothing could be pushed.
+    while (Lt2dCTMPush()) {
+    }
+    _lt2dGetTolerance();
+    EXPECT_EQ(_lt2dCTMPush(nullptr), 0);
+    EXPECT_EQ(lt2dGlobals.deviceValid + lt2dGlobals.toleranceValid, 0);
+}
+
+TEST_F(Lt2dDeviceTest, VisibilityAndClipPath) {
+    Lt2dTestDevice device;
+    EXPECT_EQ(Lt2dVisible(-0.5f, 0.2f, 1, 0.2f), 1);    // across the left edge
+    EXPECT_EQ(Lt2dVisible(0.2f, 0.2f, 0.2f, 0.2f), 1);  // inside
+    EXPECT_EQ(Lt2dVisible(1.5f, -1, 0.5f, 3), 0);       // beyond the right edge, spanning the height
+    EXPECT_EQ(Lt2dVisible(-1, 1.2f, 4, 1), 0);          // above, spanning the width
+    Lt2dPath *pPath = Lt2dPathCreate();
+    EXPECT_EQ(Lt2dDeviceGetClippath(pPath), 1);
+    EXPECT_EQ(pPath->next, nullptr);
+    EXPECT_EQ(pPath->closed, 1);
+    const std::vector<Lt2dPathSegment> points = Lt2dTestSegments(pPath);
+    ASSERT_EQ(points.size(), 5u);
+    Lt2dBBox box;
+    Lt2dPathGetBBox(pPath, &box);
+    EXPECT_NEAR(box.x, 0, 1e-5f);
+    EXPECT_NEAR(box.y, 0, 1e-5f);
+    EXPECT_NEAR(box.w, 1.3333334f, 1e-5f);
+    EXPECT_NEAR(box.h, 1, 1e-5f);
+    Lt2dPathDestroy(pPath);
+}
+
+TEST_F(Lt2dDeviceTest, PixelStepsAndTolerance) {
+    Lt2dTestDevice device;
+    Lt2dDeviceSetMetric(0, 0, 640, 480);
+    LwV2d xs, ys, o;
+    EXPECT_EQ(Lt2dDeviceGetStep(&xs, &ys, &o), 1);
+    EXPECT_NEAR(xs.x, 1, 1e-3f);
+    EXPECT_NEAR(ys.y, 1, 1e-3f);
+    EXPECT_NEAR(o.x, 0, 1e-3f);
+    EXPECT_NEAR(o.y, 0, 1e-3f);
+    EXPECT_NEAR(_lt2dGetTolerance(), 0.25f, 1e-3f);   // half a pixel, squared
+}
+
+// A camera without raster, or none: identity result, zero steps, nothing drawn.
+TEST_F(Lt2dDeviceTest, WithoutADeviceNothingIsDerivedOrDrawn) {
+    LwCamera *pCamera = LwCameraCreate();
+    EXPECT_EQ(Lt2dOpen(pCamera), 0);
+    EXPECT_EQ(Lt2dDeviceGetCamera(), pCamera);
+    for (LwCamera *pSet : {pCamera, static_cast<LwCamera *>(nullptr)}) {
+        Lt2dDeviceSetCamera(pSet);
+        const LwMatrix *r = _lt2dCTMGet();
+        EXPECT_EQ(r->right.x, 1);
+        EXPECT_EQ(r->pos.x, 0);
+        LwV2d xs, ys, o;
+        EXPECT_EQ(Lt2dDeviceGetStep(&xs, &ys, &o), 0);
+        EXPECT_EQ(xs.x + ys.y + o.x, 0);
+        EXPECT_EQ(Lt2dVisible(0, 0, 1, 1), 0);
+        EXPECT_GT(_lt2dGetTolerance(), 0);
+        Lt2dBatchRecorder recorder;
+        Lt2dPath *pPath = Lt2dPathRect(Lt2dPathCreate(), 0, 0, 1, 1);
+        Lt2dBrush *pBrush = Lt2dBrushCreate();
+        Lt2dPathFill(pPath, pBrush);
+        Lt2dPathStroke(pPath, pBrush);
+        EXPECT_TRUE(Lt2dBatchRecorder::s_batches.empty());
+        EXPECT_EQ(Lt2dDeviceSetMetric(0, 0, 10, 10), 1);
+        Lt2dBrushDestroy(pBrush);
+        Lt2dPathDestroy(pPath);
+    }
+    Lt2dClose();
+    LwCameraDestroy(pCamera);
+}
+
+}  // namespace
