@@ -193,13 +193,6 @@ set(Q_TEST_ENVIRONMENT
     "GTEST_DEATH_TEST_STYLE=threadsafe"
     "LP_NUM_THREADS=2")
 
-# q_test_environment(<target> [<VAR>=<value>...])
-#   More environment for the tests of one test program, on top of
-#   Q_TEST_ENVIRONMENT. Call it before q_add_gtests for that program.
-function(q_test_environment target)
-  set_property(TARGET ${target} APPEND PROPERTY Q_TEST_ENVIRONMENT ${ARGN})
-endfunction()
-
 # q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...] [SHARDS <suite>=<count>...])
 #   Registers a GoogleTest program with CTest, one entry per test suite,
 #   named <prefix>.<suite> (so `ctest -R qCTString` picks a suite and the
@@ -231,10 +224,6 @@ function(q_add_gtests target prefix)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
-  get_target_property(extra ${target} Q_TEST_ENVIRONMENT)
-  if(NOT extra)
-    set(extra "")
-  endif()
   # Plain, typed (Suite/0.Test) and instantiated (Inst/Suite.Test/0,
   # Inst/Suite/0.Test) names of one suite.
   set(all_patterns "")
@@ -267,7 +256,7 @@ function(q_add_gtests target prefix)
   # binary folder is where a test may leave files of its own.
   get_target_property(binary_dir ${target} BINARY_DIR)
   set_tests_properties(${tests} PROPERTIES
-    ENVIRONMENT "${Q_TEST_ENVIRONMENT};${extra}"
+    ENVIRONMENT "${Q_TEST_ENVIRONMENT}"
     WORKING_DIRECTORY ${binary_dir}
     ${ARG_PROPERTIES})
   foreach(entry IN LISTS sharded)
@@ -276,7 +265,7 @@ function(q_add_gtests target prefix)
     list(GET parts 1 shards)
     list(GET parts 2 index)
     set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "${Q_TEST_ENVIRONMENT};${extra};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+      ENVIRONMENT "${Q_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
       WORKING_DIRECTORY ${binary_dir}
       ${ARG_PROPERTIES})
   endforeach()

@@ -65,26 +65,8 @@ qCMetaClass const* _SubjectClass(qCSubject const& a_roSubject)
 }
 } // namespace
 
-bool qCMetaFieldsTextSerializationAccess::Serialize(qISerializer& a_roSerializer, qCSubject const& a_roSubject,
-                                                    char const*) const
-{
-    // A class that lists no field at all (a vector reflected by its methods)
-    // has nothing to store its value by: an empty record would lose it.
-    if (a_roSerializer.IsSaving())
-    {
-        qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
-        qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpAll;
-        if (pClass)
-            pClass->GetFields(vpAll, true);
-        if (!vpAll.GetLength())
-            return false;
-    }
-    return qReflectionSerialization::SerializeFields(a_roSerializer, a_roSubject);
-}
-
 namespace
 {
-
 // One value through its access, as a subject of the type's default aspect.
 bool _SerializeValue(qISerializer& a_roSerializer, qITextSerializationAccess const& a_roAccess, qCVariant const& a_roValue,
                      char const* a_szName)
@@ -92,33 +74,11 @@ bool _SerializeValue(qISerializer& a_roSerializer, qITextSerializationAccess con
     qCSubject const oSubject(a_roValue, nullptr, 0);
     return a_roAccess.Serialize(a_roSerializer, oSubject, a_szName);
 }
-} // namespace
 
-bool _qInvokeParentSerializationAccess(qISerializer& a_roSerializer, qCSubject const& a_roSubject, char const* a_szName)
+// The serialized ones of a class's fields, already listed, with their count first.
+bool _qSaveFieldList(qISerializer& a_roSerializer, qCSubject const& a_roSubject,
+                     qCTVector<qIMetaField const*, qCBasicAllocator, 0> const& vpAll)
 {
-    qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
-    qIMetaClass const* const pParent = pClass ? pClass->GetSuperClass() : nullptr;
-    qITextSerializationAccess const* const pAccess = pParent ? qFindTextSerializationAccess(*pParent) : nullptr;
-    if (!pAccess)
-        return false;
-    // A super class starts at the object's address: classes derive singly.
-    qCVariant oParent;
-    oParent.Construct(a_roSubject.m_oValue.GetValuePtr(), *pParent, false);
-    return pAccess->Serialize(a_roSerializer, qCSubject(oParent, nullptr, 0), a_szName);
-}
-
-bool qReflectionSerialization::SerializeFields(qISerializer& a_roSerializer, qCSubject const& a_roSubject)
-{
-    return a_roSerializer.IsSaving() ? SaveFields(a_roSerializer, a_roSubject) : LoadFields(a_roSerializer, a_roSubject);
-}
-
-bool qReflectionSerialization::SaveFields(qISerializer& a_roSerializer, qCSubject const& a_roSubject)
-{
-    qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
-    if (!pClass)
-        return false;
-    qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpAll;
-    pClass->GetFields(vpAll, true);
     unsigned int uCount = 0;
     for (qIMetaField const* p : vpAll)
         uCount += p->HasFlag(qIMetaField::c_uFlagSerialized);
@@ -152,6 +112,48 @@ bool qReflectionSerialization::SaveFields(qISerializer& a_roSerializer, qCSubjec
         }
     }
     return true;
+}
+} // namespace
+
+bool qCMetaFieldsTextSerializationAccess::Serialize(qISerializer& a_roSerializer, qCSubject const& a_roSubject,
+                                                    char const*) const
+{
+    if (!a_roSerializer.IsSaving())
+        return qReflectionSerialization::LoadFields(a_roSerializer, a_roSubject);
+    // A class that lists no field at all (a vector reflected by its methods)
+    // has nothing to store its value by: an empty record would lose it.
+    qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpAll;
+    if (qCMetaClass const* const pClass = _SubjectClass(a_roSubject))
+        pClass->GetFields(vpAll, true);
+    return vpAll.GetLength() && _qSaveFieldList(a_roSerializer, a_roSubject, vpAll);
+}
+
+bool _qInvokeParentSerializationAccess(qISerializer& a_roSerializer, qCSubject const& a_roSubject, char const* a_szName)
+{
+    qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
+    qIMetaClass const* const pParent = pClass ? pClass->GetSuperClass() : nullptr;
+    qITextSerializationAccess const* const pAccess = pParent ? qFindTextSerializationAccess(*pParent) : nullptr;
+    if (!pAccess)
+        return false;
+    // A super class starts at the object's address: classes derive singly.
+    qCVariant oParent;
+    oParent.Construct(a_roSubject.m_oValue.GetValuePtr(), *pParent, false);
+    return pAccess->Serialize(a_roSerializer, qCSubject(oParent, nullptr, 0), a_szName);
+}
+
+bool qReflectionSerialization::SerializeFields(qISerializer& a_roSerializer, qCSubject const& a_roSubject)
+{
+    return a_roSerializer.IsSaving() ? SaveFields(a_roSerializer, a_roSubject) : LoadFields(a_roSerializer, a_roSubject);
+}
+
+bool qReflectionSerialization::SaveFields(qISerializer& a_roSerializer, qCSubject const& a_roSubject)
+{
+    qCMetaClass const* const pClass = _SubjectClass(a_roSubject);
+    if (!pClass)
+        return false;
+    qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpAll;
+    pClass->GetFields(vpAll, true);
+    return _qSaveFieldList(a_roSerializer, a_roSubject, vpAll);
 }
 
 bool qReflectionSerialization::LoadDummyValues(qISerializer& a_roSerializer, qIMetaType const& a_roType,
