@@ -268,6 +268,25 @@ TEST(Zorb, RunsHeadlessUntilASignal)
     }
 }
 
+// The audio module starts and stops with the program, on SDL's dummy audio
+// driver and without any audio driver at all (silent output).
+TEST(Zorb, StartsAndStopsWithTheAudioModuleWithAndWithoutAnAudioDriver)
+{
+    for (const char* szDriver : { "dummy", "no-such-audio-driver" })
+    {
+        SCOPED_TRACE(szDriver);
+        ZorbProcess Zorb({ Q_ZORB_PROGRAM }, { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr },
+                                               { "SDL_VIDEODRIVER", nullptr }, { "SDL_AUDIODRIVER", szDriver } });
+        ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(SIGTERM); }, c_StartTime));
+        ASSERT_TRUE(Zorb.Running()) << "stopped by itself: " << ExitText(Zorb.ExitStatus());
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
+        kill(Zorb.Pid(), SIGTERM);
+        // Exit code 0: a leak report would have made it another.
+        ExpectCleanExit(Zorb);
+    }
+}
+
 namespace
 {
 // The main thread's CPU time (user and system, seconds) and its voluntary

@@ -187,11 +187,13 @@ endfunction()
 # through CTest's ENVIRONMENT test property, so a test program run by hand
 # sees none of it. The software GL driver renders with two worker threads, as
 # on a two-core machine: with one per core, LeakSanitizer's exit scan of those
-# threads' dynamic TLS crashes on a many-core machine.
+# threads' dynamic TLS crashes on a many-core machine. There is no sound card
+# in CI: SDL's dummy audio driver plays at real-time pace into nothing.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
     "GTEST_DEATH_TEST_STYLE=threadsafe"
-    "LP_NUM_THREADS=2")
+    "LP_NUM_THREADS=2"
+    "SDL_AUDIODRIVER=dummy")
 
 # q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...] [SHARDS <suite>=<count>...])
 #   Registers a GoogleTest program with CTest, one entry per test suite,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, game objects, meshes,
-# math data, parameter sets, textures, cube maps, sprite maps, localized texts, resource paths, the reference
+# math data, parameter sets, stored sound fades, textures, cube maps, sprite maps, localized texts, resource paths, the reference
 # cache, the UI's stored objects and the program-binary cache; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
 # those writers save. Run it after changing a format or a mutation, and commit the
@@ -10,7 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
@@ -26,7 +26,8 @@ paths=Common/Resource/fuzz/qResourcePath
 refs=Common/Resource/fuzz/qResourceRefClassList
 ui=Common/Ui/fuzz/qUiStored
 glsl=Common/GlEngine/fuzz/qGlslBinaryCache
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl")
+audio=Common/Audio/fuzz/qAudioData
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -42,6 +43,7 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Theora/qTheoraVideo_seeds "$video"
 ./build/dev/Common/Localization/qLocalText_seeds "$texts"
 ./build/dev/Common/Resource/qResourcePath_seeds "$paths"
+./build/dev/Common/Audio/qAudioData_seeds "$audio"
 # A cache file is a little-endian format word and the driver's blob: the
 # shapes its check tells apart.
 : >"$glsl/empty"

@@ -112,7 +112,8 @@ public:
     qCSignalScheduleStep(int a_iPriority, qCTStr<char> const& a_rsLabel);
     void StepRun(qSTime const& a_roTime) override;
 
-    qCTCallSignal1<qSTime const&, void> m_oSignal;
+    // Safe: a callable may leave (or add another) during its own call.
+    qCTCallSafeSignal1<qSTime const&, void> m_oSignal;
 };
 
 // Calls one callable with the frame time; an unset callable does nothing.

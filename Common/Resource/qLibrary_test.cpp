@@ -82,8 +82,7 @@ protected:
         m_oTree.Add("Textures/Ui/a.tga", "a");
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
-        g_oArchiveManager.ScanArchives(qCTStr<char>(m_oTree / "EngineSettings.ini"));
-        g_oLibraryManager.Init(&g_oArchiveManager);
+        qStartLibrariesOnTree(m_oTree);
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 // Init on the root; ShutDown at the end, so no archive outlives the test.
 class qCResourceRootScope
@@ -32,3 +33,12 @@ public:
         std::filesystem::create_directories(std::filesystem::path(Path()) / a_sRelative);
     }
 };
+
+// The tree's archives scanned with its "EngineSettings.ini" (the archive
+// manager already on its root) and the libraries started on them; the caller
+// shuts both down.
+inline void qStartLibrariesOnTree(qCTestResourceTree const& a_roTree)
+{
+    g_oArchiveManager.ScanArchives(qCTStr<char>(a_roTree / "EngineSettings.ini"));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+}

@@ -25,12 +25,27 @@ namespace
         bool bEmulated = false;
         bool bInitNeedsStereo = false;
         unsigned uVersion = 0;
+        bool bRefuseCreate = false;
+        bool bNoDrivers = false;
+        std::vector<std::string> vsSetUpCalls;
     };
 
     PfSoundHooks& _pfSoundSystemHooks()
     {
         static PfSoundHooks s_oHooks;
         return s_oHooks;
+    }
+
+    // Records a set-up call while the capture sink is selected (tests only).
+    template <class... V>
+    void _pfSoundSystemRecord(const char* a_szCall, V... a_Values)
+    {
+        PfSoundHooks& rHooks = _pfSoundSystemHooks();
+        if (!rHooks.bCapture)
+            return;
+        std::string sCall = a_szCall;
+        ((sCall += " " + std::to_string(a_Values)), ...);
+        rHooks.vsSetUpCalls.push_back(sCall);
     }
 
     std::atomic<int64_t> g_iPfSoundBytes { 0 };
@@ -107,6 +122,14 @@ namespace PfSoundTest
     void SetEmulatedDriver(bool a_bEmulated) { _pfSoundSystemHooks().bEmulated = a_bEmulated; }
     void SetInitNeedsStereo(bool a_bNeedsStereo) { _pfSoundSystemHooks().bInitNeedsStereo = a_bNeedsStereo; }
     void SetVersion(unsigned a_uVersion) { _pfSoundSystemHooks().uVersion = a_uVersion; }
+    void SetRefuseCreate(bool a_bRefuse) { _pfSoundSystemHooks().bRefuseCreate = a_bRefuse; }
+    void SetNoDrivers(bool a_bNone) { _pfSoundSystemHooks().bNoDrivers = a_bNone; }
+    std::vector<std::string> TakeSetUpCalls()
+    {
+        std::vector<std::string> vsCalls;
+        vsCalls.swap(_pfSoundSystemHooks().vsSetUpCalls);
+        return vsCalls;
+    }
     void ResetHooks() { _pfSoundSystemHooks() = PfSoundHooks(); }
 
     PfResult MixFrames(PfSoundSystem* a_pSystem, float* a_pOut, unsigned a_uFrames)
@@ -125,6 +148,11 @@ PfResult PfSoundSystemCreate(PfSoundSystem** a_ppSystem)
 {
     if (!a_ppSystem)
         return PfErr::InvalidParam;
+    if (_pfSoundSystemHooks().bRefuseCreate)
+    {
+        *a_ppSystem = nullptr;
+        return PfErr::Memory;
+    }
     *a_ppSystem = new PfSoundSystemImpl();
     return PfErr::Ok;
 }
@@ -138,7 +166,7 @@ int PfSoundSystemImpl::ProbeDrivers()
 {
     m_vsDrivers.clear();
     const PfSoundHooks& rHooks = _pfSoundSystemHooks();
-    if (m_eOutput == PfSoundOutput::Silent)
+    if (m_eOutput == PfSoundOutput::Silent || rHooks.bNoDrivers)
         return 0;
     if (m_eOutput == PfSoundOutput::Device)
     {
@@ -249,6 +277,7 @@ PfResult PfSoundSystem::setDriver(int a_iDriver)
         return PfErr::Initialized;
     if (a_iDriver < 0 || a_iDriver >= pSelf->ProbeDrivers())
         return PfErr::InvalidDriver;
+    _pfSoundSystemRecord("setDriver", a_iDriver);
     pSelf->m_iDriver = a_iDriver;
     return PfErr::Ok;
 }
@@ -258,6 +287,7 @@ PfResult PfSoundSystem::setOutput(PfOutputType a_eOutput)
     PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
     if (pSelf->m_bInitialized)
         return PfErr::Initialized;
+    _pfSoundSystemRecord("setOutput", int(a_eOutput));
     if (a_eOutput == PfOutput_NoSound)
         pSelf->m_eOutput = PfSoundOutput::Silent;
     else if (a_eOutput == PfOutput_Auto)
@@ -272,6 +302,7 @@ PfResult PfSoundSystem::setDSPBufferSize(unsigned a_uLength, int a_iCount)
     PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
     if (pSelf->m_bInitialized)
         return PfErr::Initialized;
+    _pfSoundSystemRecord("setDSPBufferSize", a_uLength, a_iCount);
     if (a_uLength < 64 || a_uLength > 8192 || a_iCount < 1)
         return PfErr::InvalidParam;
     pSelf->m_uBufferFrames = a_uLength;             // the device's block; the count only matters to hardware rings
@@ -283,6 +314,8 @@ PfResult PfSoundSystem::setSoftwareFormat(int a_iRate, PfSoundFormat a_eFormat, 
 {
     if (PfSoundImplOf(this)->m_bInitialized)
         return PfErr::Initialized;
+    _pfSoundSystemRecord("setSoftwareFormat", a_iRate, int(a_eFormat), a_iOutputChannels, a_iMaxInputChannels,
+                         int(a_eResampler));
     if (a_iRate <= 0 || a_eFormat < PfFormat_Pcm8 || a_eFormat > PfFormat_PcmFloat || a_iOutputChannels < 0 ||
         a_iMaxInputChannels < 0)
         return PfErr::InvalidParam;
@@ -295,6 +328,7 @@ PfResult PfSoundSystem::setSpeakerMode(PfSpeakerMode a_eMode)
     PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
     if (pSelf->m_bInitialized)
         return PfErr::Initialized;
+    _pfSoundSystemRecord("setSpeakerMode", int(a_eMode));
     if (a_eMode < PfSpeaker_Raw || a_eMode > PfSpeaker_7Point1)
         return PfErr::InvalidParam;
     pSelf->m_bStereoAsked = a_eMode == PfSpeaker_Stereo;
@@ -306,6 +340,7 @@ PfResult PfSoundSystem::init(int a_iMaxChannels, unsigned a_uFlags, void*)
     PfSoundSystemImpl* pSelf = PfSoundImplOf(this);
     if (pSelf->m_bInitialized)
         return PfErr::Initialized;
+    _pfSoundSystemRecord("init", a_iMaxChannels, a_uFlags);
     if (a_iMaxChannels < 1 || a_iMaxChannels > int(c_uPfSoundMaxChannels))
         return PfErr::InvalidParam;
     if (_pfSoundSystemHooks().bInitNeedsStereo && !pSelf->m_bStereoAsked)

@@ -27,6 +27,12 @@ namespace PfSoundTest
     // init answers PfErr::OutputBuffer until the system's speaker mode was set to stereo.
     void     SetInitNeedsStereo(bool a_bNeedsStereo);
     void     SetVersion(unsigned a_uVersion);       // 0: the library's own
+    void     SetRefuseCreate(bool a_bRefuse);       // PfSoundSystemCreate answers PfErr::Memory
+    void     SetNoDrivers(bool a_bNone);            // 0 drivers, as a machine without any output
+    // The set-up calls (setOutput, setDriver, setDSPBufferSize, setSoftwareFormat,
+    // setSpeakerMode, init) made while the capture sink was selected, as
+    // "<call> <arguments>" in order; taking them empties the record.
+    std::vector<std::string> TakeSetUpCalls();
     void     ResetHooks();
 
     // Little-endian bytes of a value.

@@ -19,6 +19,8 @@
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwTexture.h"
@@ -37,7 +39,8 @@ constexpr LwMemoryFunctions c_GraphicKMemory = {kmallocrw, kfreerw, kreallocrw, 
 LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
-LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach};
+LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
+                                               LpPTankPluginAttach, LpPrtStdPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
 template <class T>
@@ -102,6 +105,7 @@ int CKGraphic::InitializeModule(CKParams* a_pParams)
     m_iSceneLibReached = 3;
     LwTextureSetMipmapping(false);
     LwTextureSetAutoMipmapping(false);
+    LpPrtStdGlobalDataSetStreamEmbedded(1);
     g_pIdentityMatrix = CMatrix34::CreateMatrix();
     return 1;
 }

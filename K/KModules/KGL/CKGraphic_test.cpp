@@ -10,6 +10,8 @@
 #include "K/KModules/KGL/CKGLError.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwDevice.h"
 #include "SceneLib/src/LwEngine.h"
@@ -81,7 +83,8 @@ std::vector<LwUInt32> GraphicPluginOrder()
     for (LwPluginRegEntry const* p = engineTKList.m_pFirstRegEntry; p; p = p->m_pNext)
     {
         if (p->m_uPluginID == lpID_WORLDMODULE || p->m_uPluginID == lwID_SKINPLUGIN ||
-            p->m_uPluginID == lwID_HANIMPLUGIN)
+            p->m_uPluginID == lwID_HANIMPLUGIN || p->m_uPluginID == lwID_PTANKPLUGIN ||
+            p->m_uPluginID == lwID_PRTSTDPLUGIN)
         {
             order.push_back(p->m_uPluginID);
         }
@@ -97,7 +100,11 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
         {
             CGraphicWorld w;
             ASSERT_EQ(w.m_iInitialized, 1) << iRun;
-            EXPECT_EQ(GraphicPluginOrder(), (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN}));
+            EXPECT_EQ(GraphicPluginOrder(), (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN,
+                                                                   lwID_PTANKPLUGIN, lwID_PRTSTDPLUGIN}));
+            EXPECT_GE(_lpPTankAtomicDataOffset, 0);
+            EXPECT_GE(lpPrtStdGlobals.atomicExtOffset, 0);
+            EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);
             EXPECT_NE(LtAnimGetInterpolatorInfo(ltCOMPRESSEDSCHEMEID), nullptr);
             EXPECT_FALSE(LwTextureGetMipmapping());
             EXPECT_FALSE(LwTextureGetAutoMipmapping());
