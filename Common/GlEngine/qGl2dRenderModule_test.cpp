@@ -12,6 +12,7 @@
 #include "Common/GlEngine/qGlInternalShader.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qTexture.h"
 
 class qCGl2dRenderModuleTest : public qCGlslModuleTest
@@ -57,6 +58,8 @@ protected:
         r.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
         r.InvalidateAllLockFlags();
         EXPECT_TRUE(m_pModule->InstallTexture(r));
+        r.m_eLoadState = qIResource::Loaded;   // as the library leaves it
+        r.m_uInstallState = 1;
         return r;
     }
     // The frame against a reference, every pixel within 2/255.
@@ -225,4 +228,68 @@ TEST_F(qCGl2dRenderModuleTest, TheUiPassSetsTheViewSizeAndDrawsWhatIsQueued)
     m_pModule->EndRenderingUiOnView();
     EXPECT_EQ(m_o2d.GetPendingCount(), 0u);
     EXPECT_EQ(oRecorder.Count("glDrawArrays"), 1u);   // both in one batch
+}
+
+namespace
+{
+// Positions straight to clip space; the texture times the vertex colour.
+constexpr char c_szGl2dQuad3dVertex[] =
+    "in vec3 position;\n"
+    "in vec2 inUVs;\n"
+    "in vec4 inColor;\n"
+    "out vec2 v_uv;\n"
+    "out vec4 v_color;\n"
+    "void main() { gl_Position = vec4(position, 1.0); v_uv = inUVs; v_color = inColor; }\n";
+constexpr char c_szGl2dQuad3dFragment[] =
+    "uniform sampler2D u_diffuse;\n"
+    "in vec2 v_uv;\n"
+    "in vec4 v_color;\n"
+    "out vec4 fragOutColor;\n"
+    "void main() { fragOutColor = texture(u_diffuse, v_uv) * v_color; }\n";
+} // namespace
+
+TEST_F(qCGl2dRenderModuleTest, A3dQuadDrawsTheFirstRectangleThroughTheBufferOfTheViewsParity)
+{
+    Shader("Quad3d", c_szGl2dQuad3dVertex, c_szGl2dQuad3dFragment);
+    qCMaterial oMaterial;
+    oMaterial.m_pShader._Set(&m_vpShaders.back()->m_oShader);
+    // Left half green, right half blue; drawn in half-red.
+    qCTexture& rTexture = Texture(2, 1, {qCColor4u(0, 255, 0, 255), qCColor4u(0, 0, 255, 255)});
+    // Clip space: the rectangle (-0.5, 0.5) to (0.5, -0.5), the middle half of the frame.
+    qC2dUvRect aoRects[2];
+    aoRects[0].m_fLeft = -0.5f;
+    aoRects[0].m_fTop = 0.5f;
+    aoRects[0].m_fRight = 0.5f;
+    aoRects[0].m_fBottom = -0.5f;
+    aoRects[0].m_cColor = qCColor(1.0f, 0.5f, 1.0f, 1.0f);
+    aoRects[1].m_fLeft = -1.0f;            // never drawn
+    aoRects[1].m_fRight = 1.0f;
+    aoRects[1].m_fTop = 1.0f;
+    aoRects[1].m_fBottom = -1.0f;
+    // The pending 2D quad goes first.
+    m_o2d.Draw2DRect(qCVec2(0, 0), qCVec2(4, 4), qColors::White);
+    unsigned int const uParity = m_pModule->GetViewCounter() & 1;
+    m_pModule->Draw2DTexuresIn3d(&rTexture, aoRects, 2, oMaterial);
+    EXPECT_EQ(m_o2d.GetPendingCount(), 0u);
+    EXPECT_EQ(m_pModule->m_apQuadBuffers3d[uParity]->GrabSingle()->m_vVertices[2].m_v3Position,
+              qCVec3(0.5f, -0.5f, 0.0f));
+    EXPECT_EQ(m_pModule->m_apQuadBuffers3d[1 - uParity]->GrabSingle()->m_vVertices[2].m_v3Position, qCVec3());
+    qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            oReference.Set(x, y, 255, 255, 255);
+    for (int y = c_iHeight / 4; y < 3 * c_iHeight / 4; ++y)
+        for (int x = c_iWidth / 4; x < 3 * c_iWidth / 4; ++x)
+            oReference.Set(x, y, 0, x < c_iWidth / 2 ? 128 : 0, x < c_iWidth / 2 ? 0 : 255);
+    EXPECT_TRUE(FrameIs(oReference, "Quad3d"));
+
+    // The next view writes the other buffer.
+    ++m_pModule->m_uViewCounter;
+    aoRects[0].m_fRight = 0.25f;
+    m_pModule->Draw2DTexuresIn3d(&rTexture, aoRects, 1, oMaterial);
+    EXPECT_EQ(m_pModule->m_apQuadBuffers3d[1 - uParity]->GrabSingle()->m_vVertices[2].m_v3Position,
+              qCVec3(0.25f, -0.5f, 0.0f));
+    EXPECT_EQ(m_pModule->m_apQuadBuffers3d[uParity]->GrabSingle()->m_vVertices[2].m_v3Position,
+              qCVec3(0.5f, -0.5f, 0.0f));
+    oMaterial.m_pShader._Set(nullptr);
 }

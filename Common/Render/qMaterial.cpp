@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Common/Kernel/qColor.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qShaderParam.h"
@@ -24,6 +26,26 @@ void qCMaterial::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 17));
     RegisterResourceFileExtensions(a_roMetaClass, "*.mat.ot"_qs);
     g_oMaterialLibrary.m_oDefaultRequest = qCRscRequest::DefaultMaterial;
+    _qRegisterAccessorProperty<qCMaterial>(a_roMetaClass, 40131773, "UiGetShader"_qs, &qCMaterial::UiGetShader,
+                                           tNullSetter(nullptr))
+        .SetLabel("Shader"_qs);
+    // Both in percent.
+    qIMetaProperty& roExponent = _qRegisterAccessorProperty<qCMaterial>(
+        a_roMetaClass, 22893485, "GetSpecExponentMul/UiSetSpecExponentMul"_qs, &qCMaterial::GetSpecExponentMul,
+        &qCMaterial::UiSetSpecExponentMul);
+    roExponent.SetLabel("Spec exp multiplier"_qs);
+    roExponent.SetUnit(qCUnit::Percent);
+    qIMetaProperty& roIntensity = _qRegisterAccessorProperty<qCMaterial>(
+        a_roMetaClass, 22893495, "GetSpecIntensityMul/UiSetSpecIntensityMul"_qs, &qCMaterial::GetSpecIntensityMul,
+        &qCMaterial::UiSetSpecIntensityMul);
+    roIntensity.SetLabel("Spec intensity multiplier"_qs);
+    roIntensity.SetUnit(qCUnit::Percent);
+    // Offsets taken on an object: the class is not standard-layout.
+    qCMaterial const o;
+    auto const fnOffset = [&o](bool const& a_rb)
+    { return static_cast<unsigned long>(reinterpret_cast<char const*>(&a_rb) - reinterpret_cast<char const*>(&o)); };
+    qTRegisterAttribute<bool>(a_roMetaClass, 107344035, "m_bUsesTbnInput"_qs, fnOffset(o.m_bUsesTbnInput));
+    qTRegisterAttribute<bool>(a_roMetaClass, 127664113, "m_bUsesVertexColor"_qs, fnOffset(o.m_bUsesVertexColor));
 }
 
 void qCMaterialOverride::StaticConstructor(qCMetaClass& a_roMetaClass)

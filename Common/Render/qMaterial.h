@@ -67,6 +67,7 @@ class qCMaterial : public qIResource
     // Editor: the empty diffuse, normal and specular slots take the textures
     // named after the material (or its diffuse texture) when their PNG exists.
     void UiAutoAssignMap();
+    qCShader* UiGetShader() const { return m_pShader.Get(); }   // the editor's read-only view
     float GetSpecExponentMul() const { return m_fSpecExponentMul; }
     float GetSpecIntensityMul() const { return m_fSpecIntensityMul; }
     void UiSetSpecExponentMul(float a_f);

@@ -1,4 +1,8 @@
 #include "Common/Kernel/qColor.h"
+#include "Common/Reflection/qComposedMetaType.h"
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
@@ -371,4 +375,53 @@ TEST_F(qCMaterialMapTest, AutoAssignFindsTheTexturesNamedAfterTheMaterial)
     EXPECT_STREQ(pSpec->GetValue()->GetStreamId().m_sz, "Rock_Roughness.png");
     o.m_oParams.Clear();
     o.m_pArchiveEntry = nullptr;
+}
+
+namespace
+{
+template <class T>
+qCVariant _qMaterialOwned(T const& a_rtValue)
+{
+    qCVariant oVariant;
+    qIMetaType const& roType = *qTGetMetaType<T>();
+    oVariant.Construct(roType.CopyCreateObject(&a_rtValue), roType, true);
+    return oVariant;
+}
+} // namespace
+
+TEST(qCMaterial, ReflectionReachesTheShaderTheMultipliersAndTheTwoFlags)
+{
+    qCMetaClass const& roClass = *static_cast<qCMetaClass const*>(qCTRegisterClass<qCMaterial>::MetaClass());
+    qCMaterial o;
+    qIMetaProperty const* const pShader = roClass.FindProperty(40131773, false);
+    ASSERT_NE(pShader, nullptr);
+    EXPECT_EQ(pShader->GetLabel(), "Shader"_qs);
+    EXPECT_FALSE(pShader->SetValue(&o, _qMaterialOwned<qCShader*>(nullptr), 0xFFFFFFFFu, 0));   // read-only
+
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szLabel;
+        float const qCMaterial::*m_pfMember;
+    } const aMultipliers[] = {{22893485, "Spec exp multiplier", &qCMaterial::m_fSpecExponentMul},
+                              {22893495, "Spec intensity multiplier", &qCMaterial::m_fSpecIntensityMul}};
+    for (auto const& r : aMultipliers)
+    {
+        qIMetaProperty const* const p = roClass.FindProperty(r.m_uId, false);
+        ASSERT_NE(p, nullptr) << r.m_szLabel;
+        EXPECT_EQ(p->GetLabel(), qCTStr<char>(r.m_szLabel)) << r.m_szLabel;
+        EXPECT_TRUE(p->SetValue(&o, _qMaterialOwned(2.5f), 0xFFFFFFFFu, 0)) << r.m_szLabel;
+        EXPECT_EQ(o.*r.m_pfMember, 2.5f) << r.m_szLabel;
+    }
+
+    // The two flags, each reached at its own member.
+    qIMetaAttribute const* const pTbn = roClass.FindAttribute(107344035, false);
+    qIMetaAttribute const* const pColor = roClass.FindAttribute(127664113, false);
+    ASSERT_NE(pTbn, nullptr);
+    ASSERT_NE(pColor, nullptr);
+    EXPECT_TRUE(pTbn->SetValue(&o, _qMaterialOwned(true), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(pColor->SetValue(&o, _qMaterialOwned(false), 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(o.m_bUsesTbnInput);
+    EXPECT_FALSE(o.m_bUsesVertexColor);
+    EXPECT_TRUE(o.m_bFogAllowed);
 }

@@ -4,6 +4,7 @@
 #include "Common/Render/qMeshBuffer.h"
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Serialization/qSerializer.h"
@@ -18,6 +19,11 @@ static void _qMeshBufferLibraryTerm(bool a_bInit)
 {
     if (a_bInit)
         return;
+    // Geometries and meshes hold buffers: they go first.
+    g_oGeometryLibrary.Clear();
+    g_oGeometryLibrary.FlushPendingResources();
+    g_oMeshLibrary.Clear();
+    g_oMeshLibrary.FlushPendingResources();
     g_oMeshBufferLibrary.Clear();
     g_oMeshBufferLibrary.FlushPendingResources();
 }

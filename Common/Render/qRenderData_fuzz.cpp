@@ -1,6 +1,7 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as the object file of a cooked texture, of a cooked cube map, of a
-// holder of a sprite-animation map, of a mesh buffer and of a material; each
+// holder of a sprite-animation map, of a mesh buffer, of a material and of a
+// geometry (meshes, locators, skeleton); each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
@@ -79,6 +81,21 @@ void _qRenderDataUseMaterial(qCMaterial const& a_ro)
     qCTVector<qCResourceRef> vDependants;
     a_ro.GetDependantResources(vDependants);
 }
+
+void _qRenderDataUseGeometry(qCGeometry const& a_ro)
+{
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
+    (void)a_ro.GetMaxDistanceBoneToVx();
+    (void)a_ro.FindLocatorByName("muzzle"_qs, true);
+    for (qCTResourcePtr<qCMesh> const& rp : a_ro.m_vpMeshes)
+        if (!rp.Get() || !rp->m_pMeshBuffer.Get())
+            std::abort();                   // a loaded mesh always has its buffer
+    if (qCSkeleton const* const pSkeleton = a_ro.m_pSkeleton.Get())
+        for (qCBone const& r : pSkeleton->m_vBones)
+            if (r.m_uParent != qCBone::c_uNone && r.m_uParent >= pSkeleton->GetBoneCount())
+                std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -90,5 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCSpriteMapTestHolder>(a_pData, a_sSize, &_qRenderDataUseSprites);
     _qRenderDataFuzzOne<qCMeshBuffer>(a_pData, a_sSize, &_qRenderDataUseMeshBuffer);
     _qRenderDataFuzzOne<qCMaterial>(a_pData, a_sSize, &_qRenderDataUseMaterial);
+    _qRenderDataFuzzOne<qCGeometry>(a_pData, a_sSize, &_qRenderDataUseGeometry);
+    qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
@@ -120,5 +121,38 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, std::string("text-material-1.") + szMinor,
               Replace(sMaterial, "qCMaterial[5822](1.17)", std::string("qCMaterial[5822](1.") + szMinor + ")"));
     Write(sFolder, "text-material-alpha-3", Replace(sMaterial, "{\nu|=2\n", "{\nu|=3\n"));
+
+    // A geometry: a locator, one mesh (embedded material, a triangle), a skeleton of two bones.
+    {
+        qCGeometry oGeometry;
+        qCTResourcePtr<qCMesh> const pGeoMesh = qCMesh::RequestDynamic(qCRscRequest::Default);
+        pGeoMesh->m_sName = "Hull"_qs;
+        pGeoMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest::Default);
+        pGeoMesh->m_pMeshBuffer->GrabSingle()->CopyFrom(*pTriangle, false);
+        pGeoMesh->m_pMeshBuffer->RecomputeBBox();
+        pGeoMesh->m_pMaterial = qCMaterial::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false),
+            qCRscRequest::DefaultMaterial);
+        oGeometry._AddMesh(pGeoMesh);
+        qCLocator oLocator;
+        oLocator.m_sName = "Muzzle"_qs;
+        oLocator.m_sBoneName = "Arm"_qs;
+        oGeometry.m_vLocators.AddParam(oLocator);
+        oGeometry.m_pSkeleton = qCSkeleton::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCSkeleton>::MetaClass(), false),
+            qCRscRequest::Default);
+        oGeometry.m_pSkeleton->m_vBones.SetLength(2, true);
+        oGeometry.m_pSkeleton->m_vBones[0].m_sName = "Root"_qs;
+        oGeometry.m_pSkeleton->m_vBones[1].m_sName = "Arm"_qs;
+        oGeometry.m_pSkeleton->m_vBones[1].m_uParent = 0;
+        std::string const sGeometry = SaveText(oGeometry);
+        _qSeedsCuts(sFolder, "geometry", sGeometry, SaveBinary(oGeometry));
+        Write(sFolder, "text-geometry-1.0", Replace(sGeometry, "qCGeometry[5816](1.1)", "qCGeometry[5816](1.0)"));
+        Write(sFolder, "text-geometry-mesh-1.0", Replace(sGeometry, "qCMesh[5824](1.2)", "qCMesh[5824](1.0)"));
+        Write(sFolder, "text-geometry-skeleton-1.0", Replace(sGeometry, "qCSkeleton[5655](1.1)", "qCSkeleton[5655](1.0)"));
+        Write(sFolder, "text-geometry-mesh-count", Replace(sGeometry, "\nu|=1\nb|=1\n", "\nu|=4000000000\nb|=1\n"));
+        Write(sFolder, "text-geometry-parent", Replace(sGeometry, "u|=0\n}\nf|", "u|=7\n}\nf|"));
+    }
+    qCGeometry::FlushPendingLibraries();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qFont.h"
 #include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qShaderCompileParam.h"
+#include "Common/Render/qShaderParamSet.h"
 
 qIMPLEMENT_CLASS(qIRenderModule);
 
@@ -166,10 +168,54 @@ void qIRenderModule::ApplyMaterial(qCMaterial const& a_roMaterial, qCRenderEffec
     qCMaterial::ms_oGlobalParams.Apply(a_roEffect, true);
 }
 
-void qIRenderModule::Draw2DTexuresIn3d(qCTexture const*, qC2dUvRect const*, unsigned int, qCMaterial&)
+void qIRenderModule::Draw2DTexuresIn3d(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                       qCMaterial& a_roMaterial)
 {
     if (qI2dRenderModule* const p2d = qI2dRenderModule::Get())
         p2d->Flush2DTextureBuffer();
+    // Each view writes the buffer the previous one did not draw from.
+    qCMeshBuffer* const pBuffer = m_apQuadBuffers3d[m_uViewCounter & 1].Get();
+    if (a_uCount == 0 || !pBuffer)
+        return;
+    qC2dUvRect const& r = a_pRects[0];
+    pBuffer->Lock();
+    if (qSTriangleMesh* const pMesh = pBuffer->GrabSingle(); pMesh && pMesh->m_vVertices.GetLength() == 4)
+    {
+        qCVec3 const av3[4] = {{r.m_fLeft, r.m_fTop, 0.0f}, {r.m_fRight, r.m_fTop, 0.0f},
+                               {r.m_fRight, r.m_fBottom, 0.0f}, {r.m_fLeft, r.m_fBottom, 0.0f}};
+        for (unsigned int u = 0; u < 4; ++u)
+        {
+            qSVertex& rVertex = pMesh->m_vVertices[u];
+            rVertex.m_v3Position = av3[u];
+            rVertex.m_v2TexCoord = r.m_av2Uvs[u];
+            rVertex.m_cColor = r.m_cColor;
+        }
+    }
+    pBuffer->m_uChangeFlags = 0xFFFFFFFFu;
+    pBuffer->Unlock();
+
+    qCMaterialOverride oOverride;
+    qCTResourcePtr<qCTexture> pTexture;
+    pTexture._Set(const_cast<qCTexture*>(a_pTexture));
+    oOverride.m_oPxParams.AddParamTexture(qCGfxId("u_diffuse"))->SetValue(pTexture);
+    qCDrawPrimitiveEx oPrimitive;
+    oPrimitive.m_pMeshData = pBuffer;
+    oPrimitive.m_pMaterial = &a_roMaterial;
+    oPrimitive.m_pMaterialOverride = &oOverride;
+    // Corners already in clip space, unlit colour straight out.
+    qCShaderCompileParam oKey;
+    oKey.SetField(qCShaderCompileParam::c_uCustomizeOutColorBit, 1, 0);
+    oKey.SetField(qCShaderCompileParam::c_uNoVertexTransformBit, 1, 1);
+    oKey.SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth, 6);
+    qCRenderEffect oEffect;
+    oEffect.SetVariant(a_roMaterial, oKey);
+    if (!oEffect.Bind())
+        return;
+    oEffect.ApplyParams(a_roMaterial.m_oParams, qCParamApplyHint{2, true});
+    qCMaterial::ms_oGlobalParams.Apply(oEffect, false);
+    oEffect.ApplyParams(oOverride.m_oPxParams, qCParamApplyHint{0, true});
+    DrawPrimitive(oPrimitive, nullptr, nullptr);
+    oEffect.Unbind();
 }
 
 void qIRenderModule::EndRenderingUiOnView()
