@@ -8,24 +8,17 @@
 #include <cmath>
 #include <string>
 
-#include "Common/GlEngine/qGl2dRenderModule.h"
-#include "Common/GlEngine/qGlStates.h"
-#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/Render/qFont.h"
 
-class qCGl2dTextTest : public qCGlslModuleTest
+class qCGl2dTextTest : public qCGl2dModuleTest
 {
 protected:
     void SetUp() override
     {
-        qCGlslModuleTest::SetUp();
+        qCGl2dModuleTest::SetUp();
         if (IsSkipped())
             return;
-        m_oStates.Init();
-        g_pCurrentGlStates = &m_oStates;
-        Module().LoadModuleResources();
-        m_o2d.LoadModuleResources();
-        m_o2d.SetViewSize(qCUInt2(c_iWidth, c_iHeight));
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/ui/";
         ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "SystemFont.fnt.Font.gen").c_str())));
         ASSERT_TRUE(qISerializable::LoadContentFromFile(m_oPage, (sCooked + "SystemFont_0.png.Texture.gen").c_str(), true));
@@ -47,11 +40,8 @@ protected:
             m_o2d.Flush2DTextureBuffer();
             m_oFont.m_rPageTexture._Set(nullptr);
             m_pModule->UninstallTexture(m_oPage);
-            m_o2d.FreeModuleResources();
-            m_pModule->FreeModuleResources();
         }
-        g_pCurrentGlStates = nullptr;
-        qCGlslModuleTest::TearDown();
+        qCGl2dModuleTest::TearDown();
     }
     void Clear()
     {
@@ -70,8 +60,6 @@ protected:
         return std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
     }
 
-    qCGlStates m_oStates;
-    qCGl2dRenderModule m_o2d;
     qCTexture m_oPage;
     qCFont m_oFont;
 };

@@ -1,0 +1,79 @@
+// Test support for the GL 2D module (never in the program): the GLSL module
+// and the 2D module on a context, their resources loaded, the view sized to
+// the frame and cleared black; textures made from pixels, frames compared.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/GlEngine/qGl2dRenderModule.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qTexture.h"
+
+class qCGl2dModuleTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+        Module().LoadModuleResources();
+        m_o2d.LoadModuleResources();
+        m_o2d.SetViewSize(qCUInt2(c_iWidth, c_iHeight));
+        m_oStates.SetClearColor(qColors::Black);
+        g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            m_o2d.Flush2DTextureBuffer();
+            for (auto& rp : m_vpTextures)
+                m_pModule->UninstallTexture(*rp);
+            m_o2d.FreeModuleResources();
+            m_pModule->FreeModuleResources();
+        }
+        g_pCurrentGlStates = nullptr;
+        qCGlslModuleTest::TearDown();
+    }
+    // An RGBA8 texture of those pixels (rows top first), nearest sampling, installed.
+    qCTexture& Texture(unsigned int a_uWidth, unsigned int a_uHeight, std::vector<qCColor4u> const& a_vPixels)
+    {
+        m_vpTextures.push_back(std::make_unique<qCTexture>());
+        qCTexture& r = *m_vpTextures.back();
+        r._SetDimensions(qCUInt2(a_uWidth, a_uHeight));
+        r.m_uPixelFormat = qSTexturePixelFormat::RGBA8;
+        std::memcpy(r.GetOrAllocPixelsRawSize(a_vPixels.size() * 4, 4), a_vPixels.data(), a_vPixels.size() * 4);
+        r.m_uMinFilter = r.m_uMagFilter = qSTextureFilterMode::Nearest;
+        r.m_bNoMips = true;
+        r.m_uUvClampMode = qSTextureUvClampMode::Clamp;
+        r.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
+        r.InvalidateAllLockFlags();
+        EXPECT_TRUE(m_pModule->InstallTexture(r));
+        r.m_eLoadState = qIResource::Loaded;   // as the library leaves it
+        r.m_uInstallState = 1;
+        return r;
+    }
+    // The frame against a reference, every pixel within 2/255.
+    ::testing::AssertionResult FrameIs(qSTestImage const& a_roReference, char const* a_szName)
+    {
+        qSTestImage const oFrame = ReadFrame();
+        qSImageComparison const o = qCompareImages(oFrame, a_roReference, 2, 0.0);
+        if (o.bMatch)
+            return ::testing::AssertionSuccess();
+        qWritePng(std::string(a_szName) + ".actual.png", oFrame);
+        return ::testing::AssertionFailure() << a_szName << ": " << o.sWhy;
+    }
+
+    qCGlStates m_oStates;
+    qCGl2dRenderModule m_o2d;
+    std::vector<std::unique_ptr<qCTexture>> m_vpTextures;
+};
