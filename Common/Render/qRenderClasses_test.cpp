@@ -9,7 +9,9 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qShader.h"
@@ -55,7 +57,6 @@ qCMetaClass const* RenderClass(unsigned int a_uId)
 }
 } // namespace
 
-// The mesh rows (qCMesh 5824, qCGeometry 5816) join once those classes exist.
 TEST(qRenderClasses, ResourceRowsHaveTheirIdsParentsAndNoCopyEntry)
 {
     constexpr unsigned int c_uResource = 6070, c_uSerializable = 1941868;
@@ -72,6 +73,8 @@ TEST(qRenderClasses, ResourceRowsHaveTheirIdsParentsAndNoCopyEntry)
         {51878, "qCTextureMip", c_uSerializable, true},
         {213448578, "qCCubeMapTexture", c_uResource, false},
         {5825, "qCMeshBuffer", c_uResource, false},
+        {5824, "qCMesh", c_uResource, false},
+        {5816, "qCGeometry", c_uResource, false},
         {40075118, "qCShader", c_uResource, false},
         {40078239, "qCShaderVariant", c_uResource, false},
         {42140684, "qCRenderTarget", c_uResource, false},
