@@ -26,7 +26,8 @@
 namespace
 {
 // A stream object that notes the thread reading it and, while asked to,
-// holds that thread until a break-off is asked (at most ten seconds).
+// holds that thread until a break-off is asked or the test releases it (at
+// most ten seconds).
 class CLevelTestGate : public kwn::TItem<12, 902>
 {
 public:
@@ -37,7 +38,7 @@ public:
         {
             s_bHolding = true;
             auto const tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!g_bBreakAsked && std::chrono::steady_clock::now() < tEnd)
+            while (!g_bBreakAsked && !s_bRelease && std::chrono::steady_clock::now() < tEnd)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -47,6 +48,7 @@ public:
     static inline std::atomic<bool> s_bOnMainThread{false};
     static inline std::atomic<bool> s_bHold{false};
     static inline std::atomic<bool> s_bHolding{false};
+    static inline std::atomic<bool> s_bRelease{false};
 };
 
 // The game manager: the scripted leader position, and the sector events the
@@ -76,6 +78,7 @@ protected:
         kwn::Logging() = true;
         CLevelTestGate::s_bHold = false;
         CLevelTestGate::s_bHolding = false;
+        CLevelTestGate::s_bRelease = false;
         m_W.m_World.Register<CLevelTestGate>();
         CKYellowPages* pPages = m_W.m_World.m_pPages;
         pPages->SetGraphicModule(&m_Graphic);
@@ -251,7 +254,9 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
 {
     Begin();
     m_Game.m_vLeader = {11, 0, 0};  // sector 1's airlock box toward 2
+    CLevelTestGate::s_bHold = true;  // the load in flight while its start is checked
     m_Level.Update(nullptr);
+    ASSERT_TRUE(WaitFor([] { return CLevelTestGate::s_bHolding.load(); }));
     EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"SectorUnload 1", "PostSectorUnload 1"}));
     EXPECT_EQ(m_Graphic.m_Calls, LevelTestStrings{"detach 1"});
     EXPECT_FALSE(m_Graphic.m_aRoots[1].m_bAttached);
@@ -261,6 +266,7 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
     EXPECT_EQ(StreamState(0), uint32_t(CKLoadingManager::eStreamUnloaded));
     EXPECT_FALSE(m_Level.GetSector(1)->IsLoadedAccessor(0));
 
+    CLevelTestGate::s_bRelease = true;
     ASSERT_TRUE(UpdateUntil([this] { return m_Graphic.m_aRoots[2].m_bAttached; }));
     EXPECT_FALSE(CLevelTestGate::s_bOnMainThread);
     EXPECT_EQ(m_W.m_Host.Events(), (LevelTestStrings{"loaded 3", "sector 1", "sector 0", "sector 2 from another thread"}));
