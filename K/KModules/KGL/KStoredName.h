@@ -1,8 +1,9 @@
 // Names stored in the graphics module's data as a signed 16-bit length and
-// that many bytes, read into fixed buffers.
+// that many bytes, read into fixed buffers or strings.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "K/KCore/IKFile.h"
 
@@ -14,4 +15,15 @@ inline bool KReadStoredName(IKFile* a_pFile, char* a_pBuffer, int a_iSize, int16
     int iConsumed = a_pFile->ReadString(a_pBuffer, a_iSize);
     a_ri16Length = static_cast<int16_t>(iConsumed > 2 ? iConsumed - 2 : 0);
     return iConsumed != 0;
+}
+
+// The same reading into a string, for names an object holds out of line:
+// at most Size - 1 characters are kept; empty when the file ends first.
+template <int Size>
+bool KReadStoredName(IKFile* a_pFile, std::string& a_rsName, int16_t& a_ri16Length)
+{
+    char szBuffer[Size];
+    bool const bRead = KReadStoredName(a_pFile, szBuffer, Size, a_ri16Length);
+    a_rsName.assign(bRead ? szBuffer : "");
+    return bRead;
 }

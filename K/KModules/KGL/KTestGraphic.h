@@ -86,11 +86,11 @@ public:
     }
     void OnGeometryLoaded(CGeometry& a_rGeometry) override
     {
-        m_Geometries.push_back("loaded " + std::string(a_rGeometry.m_szName));
+        m_Geometries.push_back("loaded " + a_rGeometry.m_sName);
     }
     void OnGeometryUnloaded(CGeometry& a_rGeometry) override
     {
-        m_Geometries.push_back("unloaded " + std::string(a_rGeometry.m_szName));
+        m_Geometries.push_back("unloaded " + a_rGeometry.m_sName);
     }
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
     {

@@ -62,17 +62,17 @@ int CGeometry::LoadGeometry(IKFile* a_pFile)
     if (IRendableObject::Load(a_pFile, eSerializationLevel) != 1 ||
         !KReadTypedReference(a_pFile, m_pNext, c_uIdent) ||
         !KReadTypedReference(a_pFile, m_pMaterial, CMaterial::c_uIdent) || !KFileReadExact(a_pFile, &m_Color, 4) ||
-        !KReadStoredName(a_pFile, m_szName, c_iNameSize, m_i16NameLength) ||
-        !KReadStoredName(a_pFile, m_szSecondName, c_iNameSize, m_i16SecondNameLength) ||
+        !KReadStoredName<c_iNameSize>(a_pFile, m_sName, m_i16NameLength) ||
+        !KReadStoredName<c_iNameSize>(a_pFile, m_sSecondName, m_i16SecondNameLength) ||
         !KFileReadExact(a_pFile, &m_i32Index, 4) || m_Matrix.LoadMatrix(a_pFile) != 1)
     {
         return 0;
     }
-    m_ui32NameId = qCHashId::BuildId(qCTStr<char>(m_szName), qCHashId::c_uLowerCase);
+    m_ui32NameId = qCHashId::BuildId(qCTStr<char>(m_sName.c_str()), qCHashId::c_uLowerCase);
     if (m_ui32NameId != 0)
     {
         IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
-        if (!pHost || !pHost->FindGeomEntryFromName(m_szName, m_ui32NameId, m_ModelRef))
+        if (!pHost || !pHost->FindGeomEntryFromName(m_sName.c_str(), m_ui32NameId, m_ModelRef))
         {
             m_ModelRef.Clear();
         }

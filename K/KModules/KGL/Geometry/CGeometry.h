@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Common/Resource/qResourceRef.h"
 #include "K/KBasic/CMatrix34.h"
@@ -80,9 +81,11 @@ public:
     LpAtomic* m_pAtomic = nullptr;  // owned
     LwRGBA m_Color = {0, 0, 0, 0};
     CMaterial* m_pMaterial = nullptr;
-    char m_szName[c_iNameSize] = {};
+    // Held out of line: a level makes its geometries in one array, and two
+    // 1 KB buffers each made that array 2.3 KB a geometry to allocate and zero.
+    std::string m_sName;  // at most c_iNameSize - 1 characters
     int16_t m_i16NameLength = 0;
-    char m_szSecondName[c_iNameSize] = {};
+    std::string m_sSecondName;
     int16_t m_i16SecondNameLength = 0;
     int32_t m_i32Index = -1;
     CMatrix34 m_Matrix;

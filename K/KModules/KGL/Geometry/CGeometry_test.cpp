@@ -84,7 +84,7 @@ TEST_F(CGeometryDiskTest, TheAtomicChunkSitsBetweenTheFilesOwnFieldsAndATruncate
         ASSERT_NE(geometry.m_pAtomic, nullptr);
         EXPECT_NE(geometry.FindLpGeometry(), nullptr);
         EXPECT_TRUE(geometry.UnlockGeometry());
-        EXPECT_EQ(std::string(geometry.m_szSecondName), "second");
+        EXPECT_EQ(geometry.m_sSecondName, "second");
         EXPECT_EQ(geometry.m_i32Index, 7);
         EXPECT_EQ(geometry.m_Matrix.pos.z, 3.0f);
         EXPECT_EQ(geometry.m_Color.alpha, 200);
