@@ -28,9 +28,40 @@ unsigned int _qFontLayoutCode(T a_c)
         return static_cast<unsigned int>(a_c);
 }
 
-// Lays out a_uLength characters (bytes or wide units, each one code point).
+// One code point per unit (bytes of a text without byte >= 0x80, or wide units).
 template <class T>
-unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const* a_pText, unsigned int a_uLength,
+struct qSFontLayoutUnits
+{
+    T const* m_pText;
+    unsigned int Next(unsigned int a_u) const { return _qFontLayoutCode(m_pText[a_u]); }
+    unsigned int At(unsigned int a_u) const { return _qFontLayoutCode(m_pText[a_u]); }
+};
+
+// UTF-8 decoded as the layout walks, without a wide copy: character u's code
+// is kept so the break search and justification can look back, and the walk
+// can resume after a break without decoding again. Decoding ends (code 0) at
+// the end or at the first malformed sequence, as the wide conversion does.
+qCTVector<unsigned int> g_vFontLayoutUtf8Codes;
+
+struct qSFontLayoutUtf8
+{
+    unsigned char const* m_pByte;
+    unsigned int* m_puCodes;
+    unsigned int m_uDecoded = 0;
+    unsigned int Next(unsigned int a_u)
+    {
+        if (a_u < m_uDecoded)
+            return m_puCodes[a_u];
+        unsigned int const uCode = qFontDecodeUtf8(m_pByte);
+        m_puCodes[m_uDecoded++] = uCode;
+        return uCode;
+    }
+    unsigned int At(unsigned int a_u) const { return m_puCodes[a_u]; }
+};
+
+// Lays out at most a_uLength characters read from a_rSource.
+template <class tSource>
+unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource& a_rSource, unsigned int a_uLength,
                           float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings)
 {
     qCBmFont const& rBm = a_roFont.m_oBmFont;
@@ -58,7 +89,7 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
     unsigned int uLineFirstQuad = 0;   // quads before it belong to earlier lines
     unsigned int uRuns = 0;
     bool bPreviousBreakable = false;
-    auto const IsBreakable = [&](unsigned int a_u) { return qFontIsBreakable(_qFontLayoutCode(a_pText[a_u])); };
+    auto const IsBreakable = [&](unsigned int a_u) { return qFontIsBreakable(a_rSource.At(a_u)); };
     auto const NewLine = [&](unsigned int a_uStart) {
         fY += fLineAdvance;
         fX = fX0;
@@ -69,7 +100,7 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
 
     for (unsigned int u = 0; u < a_uLength; ++u)
     {
-        unsigned int const uChar = _qFontLayoutCode(a_pText[u]);
+        unsigned int const uChar = a_rSource.Next(u);
         puQuadOf[u] = c_uFontLayoutNoQuad;
         if (uChar == 0)
             break;
@@ -108,12 +139,21 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
         rRect.m_cColor = a_roSettings.m_cColor;
         oInfo.m_uCodePoint = uCode;
         oInfo.m_uRectCount = uCount;
-        float const fBuiltWidth = rRect.m_fRight - rRect.m_fLeft;
+        // The pen moves by the advance plus the width the modifier added. Without
+        // a modifier that change is +0 and is not computed from the quad, so the
+        // pen does not wait on the quad's arithmetic (same value: adding +0).
+        float fStep = rChar.xadvance * fScale;
         if (pModifier)
+        {
+            float const fBuiltWidth = rRect.m_fRight - rRect.m_fLeft;
             pModifier->ModifyRect(oInfo, rRect);
+            fStep += rRect.m_fRight - rRect.m_fLeft - fBuiltWidth;
+        }
+        else
+            fStep += 0.0f;
         puQuadOf[u] = uCount++;
         oInfo.m_uRectCount = uCount;
-        fX += rChar.xadvance * fScale + (rRect.m_fRight - rRect.m_fLeft - fBuiltWidth);
+        fX += fStep;
 
         if (!bWrap || fX - fX0 <= fWrap)
             continue;
@@ -179,22 +219,26 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, T const*
 void qCFont::BuildRects(qCTBuffer<qC2dUvRect> const& a_rvRects, unsigned int& a_ruCount, qCTStr<char> const& a_rsText,
                         float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings) const
 {
+    unsigned int const uLength = a_rsText.GetLength();
     if (!qSUnicode::GetStringMayContainUft8(a_rsText.m_sz))
     {
-        a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, a_rsText.m_sz, a_rsText.GetLength(), a_fX, a_fY,
-                                 a_roSettings);
+        qSFontLayoutUnits<char> oUnits{a_rsText.m_sz};
+        a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, oUnits, uLength, a_fX, a_fY, a_roSettings);
         return;
     }
-    qCTString<wchar_t> sWide;
-    qSUnicode::ConvertFromUtf8(a_rsText.m_sz, sWide);
-    BuildRects(a_rvRects, a_ruCount, sWide, a_fX, a_fY, a_roSettings);
+    // No more characters than bytes.
+    if (g_vFontLayoutUtf8Codes.GetLength() < uLength)
+        g_vFontLayoutUtf8Codes.SetLength(uLength, false);
+    qSFontLayoutUtf8 oUtf8{reinterpret_cast<unsigned char const*>(a_rsText.m_sz), g_vFontLayoutUtf8Codes.m_ptData};
+    a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, oUtf8, uLength, a_fX, a_fY, a_roSettings);
 }
 
 void qCFont::BuildRects(qCTBuffer<qC2dUvRect> const& a_rvRects, unsigned int& a_ruCount,
                         qCTStr<wchar_t> const& a_rsText, float a_fX, float a_fY,
                         qCFontDrawSettings const& a_roSettings) const
 {
-    a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, a_rsText.m_sz, a_rsText.GetLength(), a_fX, a_fY, a_roSettings);
+    qSFontLayoutUnits<wchar_t> oUnits{a_rsText.m_sz};
+    a_ruCount = _qFontLayout(*this, a_rvRects.m_ptData, oUnits, a_rsText.GetLength(), a_fX, a_fY, a_roSettings);
 }
 
 void qCFont::DrawString(qCTStr<char> const& a_rsText, float a_fX, float a_fY,
@@ -239,26 +283,35 @@ namespace
 {
 // Breaks at spaces only: a word that no longer fits moves to a new line (the
 // space before it becomes the line feed); a word wider than the line is cut.
-// The pending word is the text from a_uWord to the current character.
-template <class T>
+// The pending word is the text from a_uWord to the current character. Works
+// on units (bytes or wide units); a_fNext answers the code at a unit and
+// moves the unit index past its character, or answers 0 where a UTF-8 text
+// stops decoding (the text is then wrapped up to there).
+template <class T, class tNext>
 void _qFontWrap(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, qCTString<T>& a_rsOut, float a_fWidth,
-                float a_fScale)
+                float a_fScale, tNext&& a_fNext)
 {
     a_rsOut.Clear();
     unsigned int uWord = 0;
     float fCommitted = 0.0f;
     float fWord = 0.0f;
-    unsigned int const uLength = a_rsText.GetLength();
-    for (unsigned int u = 0; u < uLength; ++u)
+    unsigned int uLength = a_rsText.GetLength();
+    for (unsigned int u = 0; u < uLength;)
     {
-        T const c = a_rsText[u];
-        float const fAdvance = qFontAdvance(a_roFont, _qFontLayoutCode(c)) * a_fScale;
+        unsigned int uNext = u;
+        unsigned int const c = a_fNext(uNext);
+        if (uNext == u)
+        {
+            uLength = u;
+            break;
+        }
+        float const fAdvance = qFontAdvance(a_roFont, c) * a_fScale;
         float const fTotal = fCommitted + fWord + fAdvance;
         if (c == ' ' || c == '\n')
         {
-            a_rsOut.AddRange(a_rsText, uWord, u + 1 - uWord);
+            a_rsOut.AddRange(a_rsText, uWord, uNext - uWord);
             fCommitted = c == ' ' ? fTotal : 0.0f;
-            uWord = u + 1;
+            uWord = uNext;
             fWord = 0.0f;
         }
         else if (a_fWidth >= fTotal)
@@ -278,8 +331,17 @@ void _qFontWrap(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, qCTString<T
             uWord = u;
             fWord = fAdvance;
         }
+        u = uNext;
     }
     a_rsOut.AddRange(a_rsText, uWord, uLength - uWord);
+}
+
+template <class T>
+void _qFontWrapUnits(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, qCTString<T>& a_rsOut, float a_fWidth,
+                     float a_fScale)
+{
+    _qFontWrap(a_roFont, a_rsText, a_rsOut, a_fWidth, a_fScale,
+               [&](unsigned int& a_ru) { return _qFontLayoutCode(a_rsText.m_sz[a_ru++]); });
 }
 } // namespace
 
@@ -290,15 +352,18 @@ qCTStr<char> qCFont::ComputeWrappedText(qCTStr<char> const& a_rsText, qCTString<
         return a_rsText;
     if (!qSUnicode::GetStringMayContainUft8(a_rsText.m_sz))
     {
-        _qFontWrap<char>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
+        _qFontWrapUnits<char>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
         return a_rsOut;
     }
-    qCTString<wchar_t> sWide;
-    qSUnicode::ConvertFromUtf8(a_rsText.m_sz, sWide);
-    qCTString<wchar_t> sWrapped;
-    _qFontWrap<wchar_t>(m_oBmFont, sWide, sWrapped, a_fWidth, a_fScale);
-    a_rsOut.Clear();
-    qSUnicode::EncodeToUtf8(a_rsOut, sWrapped);
+    // Valid UTF-8 re-encodes to its own bytes, so byte ranges are copied as they are.
+    unsigned char const* const pBytes = reinterpret_cast<unsigned char const*>(a_rsText.m_sz);
+    _qFontWrap(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale, [&](unsigned int& a_ru) {
+        unsigned char const* p = pBytes + a_ru;
+        unsigned int const uCode = qFontDecodeUtf8(p);
+        if (uCode != 0)
+            a_ru = static_cast<unsigned int>(p - pBytes);
+        return uCode;
+    });
     return a_rsOut;
 }
 
@@ -307,7 +372,7 @@ qCTStr<wchar_t> qCFont::ComputeWrappedText(qCTStr<wchar_t> const& a_rsText, qCTS
 {
     if (static_cast<float>(static_cast<int>(GetTextDimensionsF(a_rsText, a_fScale, 0xFFFFFFFFu).m_fX)) <= a_fWidth)
         return a_rsText;
-    _qFontWrap<wchar_t>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
+    _qFontWrapUnits<wchar_t>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
     return a_rsOut;
 }
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Common/Kernel/qUnicode.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qFont_testutil.h"
@@ -237,5 +239,45 @@ TEST(qCFontLayout, AMeshHasOneQuadPerGlyphInCornerOrder)
         EXPECT_EQ(p[k].m_v2TexCoord, av2Uv[k]) << k;
         EXPECT_EQ(p[k].m_v3Normal, qCVec3(0, 0, 0)) << k;
         EXPECT_TRUE(p[k].m_cColor == cColor) << k;
+    }
+}
+
+// UTF-8 is decoded as the layout and the wrap walk it: the quads and the
+// wrapped text must equal those of the same text converted to wide first,
+// through wrapping, justification by U+2003, a skipped code point and a
+// malformed tail (where both stop).
+TEST(qCFontLayout, Utf8TextLaysOutAsItsWideForm)
+{
+    qCTestFont const oFont(8.0f, 16);
+    char const* const aszTexts[] = {
+        "\xC3\xA9t\xC3\xA9 ab\xE2\x80\x83\xE2\x80\x83 cd ef gh\nij \xE4\xB8\xADkl mnopqrstuvwxyz ab cd",
+        "ab \xC3\xA9\xC3\xA9\xC3\xA9 cd ef \xF0\x9F\x98\x80 gh ij\xE2\x80\x83kl mn",
+        "ab cd \xC3\xA9 ef gh \xC3 ij kl",   // cut sequence: both stop before it
+        "ab cd ef \xE2\x80",                 // cut at the end
+    };
+    for (char const* sz : aszTexts)
+    {
+        qCTStr<char> const sText(sz);
+        qCTString<wchar_t> sWide;
+        qSUnicode::ConvertFromUtf8(sz, sWide);
+        qCFontDrawSettings const oSettings(qCColor(), 1.0f, 40.0f, qSFontCharacterFallback::Degrade, nullptr);
+        std::vector<qC2dUvRect> vUtf8(sText.GetLength()), vWide(sText.GetLength());
+        unsigned int uUtf8 = 0, uWide = 0;
+        oFont.BuildRects(qCTBuffer<qC2dUvRect>(vUtf8.data(), sText.GetLength()), uUtf8, sText, 3.0f, 5.0f, oSettings);
+        oFont.BuildRects(qCTBuffer<qC2dUvRect>(vWide.data(), sText.GetLength()), uWide, sWide, 3.0f, 5.0f, oSettings);
+        ASSERT_EQ(uUtf8, uWide) << sz;
+        EXPECT_GT(uUtf8, 5u) << sz;
+        for (unsigned int u = 0; u < uUtf8; ++u)
+            EXPECT_EQ(std::memcmp(&vUtf8[u], &vWide[u], sizeof(qC2dUvRect)), 0) << sz << " quad " << u;
+
+        qCTString<char> sOut;
+        qCTStr<char> const sWrapped = oFont.ComputeWrappedText(sText, sOut, 40.0f, 1.0f);
+        qCTString<wchar_t> sWideOut;
+        qCTStr<wchar_t> const sWideWrapped = oFont.ComputeWrappedText(sWide, sWideOut, 40.0f, 1.0f);
+        qCTString<char> sExpected;
+        qSUnicode::EncodeToUtf8(sExpected, sWideWrapped);
+        EXPECT_EQ(std::string(sWrapped.m_sz, sWrapped.GetLength()),
+                  std::string(sExpected.m_sz, sExpected.GetLength()))
+            << sz;
     }
 }

@@ -7,6 +7,34 @@
 #include "Common/Render/qBmFont.h"
 #include "Common/Kernel/qUnicode.h"
 
+// The next code point of a UTF-8 text, a_rp moved past it; 0 at the
+// terminator or at a malformed or cut sequence (a_rp then stays on a
+// terminator), so a walk ends where the kernel's decoding ends.
+inline unsigned int qFontDecodeUtf8(unsigned char const*& a_rp)
+{
+    unsigned int const uFirst = *a_rp;
+    if (uFirst < 0x80)
+    {
+        a_rp += uFirst != 0;
+        return uFirst;
+    }
+    uint32_t uState = 0, uCodepoint = 0;
+    for (unsigned char const* p = a_rp;; ++p)
+    {
+        // The automaton rejects a terminator inside a sequence.
+        if (_qUtf8Decode(&uState, &uCodepoint, *p) == 1u)
+            break;
+        if (uState == 0)
+        {
+            a_rp = p + 1;
+            return uCodepoint;
+        }
+    }
+    static unsigned char const s_uEnd = 0;
+    a_rp = &s_uEnd;
+    return 0;
+}
+
 // Calls a_f(code) for each character until it answers false.
 template <class F>
 void qFontForEachCode(qCTStr<char> const& a_rsText, F&& a_f)
@@ -18,20 +46,10 @@ void qFontForEachCode(qCTStr<char> const& a_rsText, F&& a_f)
                 return;
         return;
     }
-    struct SContext
-    {
-        F* m_pf;
-        bool m_bStopped;
-    } oContext{&a_f, false};
-    qSUnicode::DecodeFromUtf8(
-        a_rsText.m_sz,
-        [](uint32_t a_c, void* a_p)
-        {
-            SContext& ro = *static_cast<SContext*>(a_p);
-            if (!ro.m_bStopped && !(*ro.m_pf)(static_cast<unsigned int>(a_c)))
-                ro.m_bStopped = true;
-        },
-        &oContext);
+    unsigned char const* p = reinterpret_cast<unsigned char const*>(a_rsText.m_sz);
+    for (unsigned int uCode = qFontDecodeUtf8(p); uCode != 0; uCode = qFontDecodeUtf8(p))
+        if (!a_f(uCode))
+            return;
 }
 
 template <class F>
