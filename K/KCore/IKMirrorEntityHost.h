@@ -70,6 +70,10 @@ public:
         a_rHeight = 0;
     }
 
+    // The input module's pad adapter: the strength (0 to 1) of vibration
+    // state 0 or 1 of the host's first pad.
+    virtual void SetFirstPadVibration(unsigned /*a_uState*/, float /*a_fValue*/) {}
+
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();
 };
