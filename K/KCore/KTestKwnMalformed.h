@@ -1,6 +1,6 @@
 // The ".KWN" malformed-input harness: every reader of game-engine data files
 // has a row (game file, level, stream over a loaded level, global and level
-// texts, memory-card save, memory block) with writer-made seeds; the
+// texts, memory-card save, memory block, the modules' data) with writer-made seeds; the
 // GoogleTest replay (KwnMalformed_test.cpp), the fuzz target
 // (KwnMalformed_fuzz.cpp) and the seed writer (KwnMalformed_tool.cpp, run by
 // scripts/kwn-seeds.sh) feed each row its seeds and their mutations. A reader
@@ -34,6 +34,8 @@
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KIL/CKVibrationData.h"
+#include "K/KModules/KIL/KTestInput.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -1046,6 +1048,95 @@ inline int ReadAnimationDictionary(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// ---- The input module's data -------------------------------------------------------
+
+// A game file of the input module's record (the module exists before the
+// file: the yellow pages give it) followed by an item, which must load too.
+inline std::vector<Bytes> InputRecordSeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    for (bool bCombos : {true, false})
+    {
+        kwn::CItem item;
+        item.m_u32Value = 5;
+        CKInput input;
+        kil::SRecordSpec const spec = kil::StandardRecord(bCombos);
+        seeds.push_back(kwn::GameFile(49, {{0, 4, false, {{&input, [&spec](IKFile* f) { return kil::WriteRecord(f, spec); }}}},
+                                           {12, 900, true, {{&item}}}}));
+    }
+    return seeds;
+}
+
+// An accepted record runs a few frames with every configuration on, the
+// controls moved and a remapping asked for; the module goes back to what
+// InitializeModule makes after every read.
+inline int ReadInputRecord(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    static CKParams s_Params;
+    CKInput input;
+    input.InitializeModule(&s_Params);
+    a_W.m_World.m_pPages->SetInputModule(&input);
+    a_W.Put("GAME.KWN", a_Input);
+    IKGameManager* pBefore = a_W.m_World.m_pPages->GetKGameManager();
+    int iResult = a_W.m_Loading.ImportKGame();
+    if (iResult == 1)
+    {
+        kil::CTestTime time;
+        for (uint8_t c = 0; c < input.m_u8ConfigCount; ++c)
+        {
+            input.SetActiveInputConfig(c, true);
+        }
+        input.ActivateMappingConfig(eCommandMappingUser);
+        for (int f = 0; f < 4; ++f)
+        {
+            for (uint8_t p = 0; p < input.m_u8PadCount; ++p)
+            {
+                input.m_ppPads[p]->m_au8Values[f * 5 % 24] = uint8_t(f * 90);
+            }
+            time.Set(0.3f * f, 0.3f * f);
+            input.PreUpdate(&time);
+        }
+        for (uint8_t d = 0; d < input.m_u8DicoCount; ++d)
+        {
+            if (CKInputDico const* pDico = input.GetInputDico(d, 0))
+            {
+                SMappingData out;
+                uint32_t const au32Indexes[1] = {0};
+                CKInputDico const* apDicos[1] = {pDico};
+                input.MapMultiAction(au32Indexes, apDicos, 1, out);
+                pDico->GetAction(0);
+            }
+        }
+    }
+    a_W.m_Loading.UnloadKGame();
+    IKGameManager* pMade = a_W.m_World.m_pPages->GetKGameManager();
+    if (pMade != pBefore)
+    {
+        pMade->DestroyManager();
+        KDeleteClass(pMade);
+        a_W.m_Loop.SetGameManager(pBefore);
+    }
+    a_W.m_World.m_pPages->SetInputModule(nullptr);
+    input.DestroyModule();
+    return iResult;
+}
+
+inline std::vector<Bytes> VibrationDataSeeds(CKwnWorld&)
+{
+    CKVibrationData data;
+    data.m_u8Pad = 1;
+    data.m_u8Motor = 1;
+    data.m_u8Level = 200;
+    data.m_u8Timed = 1;
+    data.m_fDuration = 0.5f;
+    return {KwnWritten([&data](IKFile* f) { return data.Save(f, eSerializationLevel); })};
+}
+
+inline int ReadVibrationData(CKwnWorld&, Bytes const& a_Input)
+{
+    CKVibrationData data;
+    return KwnReadObject(a_Input, [&data](IKFile* f) { return data.Load(f, eSerializationLevel); });
+}
 
 inline std::vector<SKwnRow> const& Rows()
 {
@@ -1071,6 +1162,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"localized images", LocalizedImageSeeds, ReadLocalizedImages},
         {"animation manager", AnimationManagerSeeds, ReadAnimationManager},
         {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
+        {"input record", InputRecordSeeds, ReadInputRecord},
+        {"vibration data", VibrationDataSeeds, ReadVibrationData},
     };
     return s_Rows;
 }
