@@ -56,69 +56,6 @@ int CKAction::InitializeMapping(IKMapping* a_pMapping, uint8_t* a_pDevice, uint8
     return 1;
 }
 
-CKMapping* CKAction::GetMapping() const
-{
-    return static_cast<CKMapping*>(m_pMapping);
-}
-
-int CKAction::GetAction(uint8_t* a_pState, IKTime* a_pTime)
-{
-    m_u8Previous = *a_pState;
-    CKMapping* pMapping = GetMapping();
-    uint8_t const* pValue = pMapping ? pMapping->m_apValues[CKMapping::c_u32ActiveSlot] : nullptr;
-    if (!pValue)
-    {
-        *a_pState = 0;
-        return 1;
-    }
-    uint8_t const u8Raw = *pValue;
-    m_u8Raw = u8Raw;
-    uint8_t const v = m_pFilter ? m_pFilter->Filter(u8Raw) : u8Raw;
-    if (m_u8WaitingForChange)
-    {
-        uint8_t const* pReference = pMapping->m_apReferences[CKMapping::c_u32ActiveSlot];
-        if (!pReference || v == *pReference)
-        {
-            *a_pState = 0;
-            return 1;
-        }
-        m_u8WaitingForChange = 0;
-    }
-    if (m_u8Continuous)
-    {
-        *a_pState = v;
-    }
-    else if (m_u8Latched)
-    {
-        *a_pState = 0;
-        if (v == 0)
-        {
-            m_u8Latched = 0;
-        }
-    }
-    else if (v == m_u8Previous)
-    {
-        *a_pState = 0;
-    }
-    else
-    {
-        *a_pState = v;
-        m_u8Latched = 1;
-    }
-    float const fNow = a_pTime ? a_pTime->GetTotal(IKTime::eGame) : 0.0f;
-    if (u8Raw != 0)
-    {
-        m_fTimePressed = fNow - m_fPressStart;
-    }
-    else
-    {
-        // A released control must not keep passing a combo's hold checks.
-        m_fPressStart = fNow;
-        m_fTimePressed = 0.0f;
-    }
-    return 1;
-}
-
 void CKAction::ActivateActionMappingConfig(ECommandMappingType a_eSlot)
 {
     CKMapping* pMapping = GetMapping();

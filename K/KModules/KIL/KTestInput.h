@@ -242,6 +242,7 @@ inline bool WriteRecord(IKFile* a_pFile, SRecordSpec const& a_Spec)
 inline Bytes RecordBytes(SRecordSpec const& a_Spec)
 {
     CKTestMemFile file;
+    file.m_Bytes.reserve(4096);  // g++ -O3 otherwise warns of a write into the empty vector it cannot see grow
     WriteRecord(&file, a_Spec);
     return file.m_Bytes;
 }

@@ -17,7 +17,7 @@ public:
     virtual uint8_t GetFilterThreshold() const = 0;
 };
 
-class CKFilterBinary : public IKFilter
+class CKFilterBinary final : public IKFilter
 {
 public:
     int InitializeData(uint8_t a_u8Count, uint8_t const* a_pThresholds, uint8_t const* a_pValues,
@@ -34,7 +34,7 @@ public:
     bool m_bArmed = false;
 };
 
-class CKFilterAnalog : public IKFilter
+class CKFilterAnalog final : public IKFilter
 {
 public:
     int InitializeData(uint8_t a_u8Count, uint8_t const* a_pThresholds, uint8_t const* a_pValues,
@@ -46,7 +46,7 @@ public:
     uint8_t m_u8DeadZone = 80;
 };
 
-class CKFilterThreshold : public IKFilter
+class CKFilterThreshold final : public IKFilter
 {
 public:
     static constexpr int c_iMaxStates = 4;
