@@ -1063,21 +1063,27 @@ struct SKwnSoundObjects
     CKwnObjectTable m_Table;
 };
 
-// One module for the row, its listener, output and streams made with the
-// seeds: they are the module's, not the file's (the streams alone are 17 KiB).
+// One module for the row, its listener, output and streams made before any
+// read (at start-up, for the fuzz target too): they are the module's, not the
+// file's (the streams alone are 17 KiB).
 inline CKSoundManager& KwnSoundModule()
 {
     static CKSoundManager s_Module;
+    if (!s_Module.m_pStreams)
+    {
+        s_Module.m_pListener = new CKListener;
+        s_Module.m_pOutput = new CKSoundOutput;
+        s_Module.m_pStreams = new CKSoundStreamManager;
+        s_Module.m_pStreams->InitializeModule(nullptr);
+    }
     return s_Module;
 }
+inline CKSoundManager& g_rKwnSoundModule = KwnSoundModule();
 
 // Both following the camera; objects for both; a fixed position.
 inline std::vector<Bytes> SoundModuleSeeds(CKwnWorld&)
 {
     SKwnSoundObjects o;
-    Bytes const none = KwnWritten([](IKFile* f) { return ksl::WriteTestSoundModule(f, {}); });
-    KwnReadObject(none, [](IKFile* f) { return KwnSoundModule().Load(f, eSerializationLevel); });
-    KwnSoundModule().Destroy();
     std::vector<Bytes> seeds;
     for (int i = 0; i < 3; ++i)
     {
