@@ -99,10 +99,14 @@ unsigned CKSound::MessageProc(unsigned short a_u16Message, void*)
 
 bool CKSound::HasPlayingInstance() const
 {
-    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
-    for (uint32_t i = 0; pHost && i < m_aInstances.m_uLength; ++i)
+    return HasPlayingInstance(IKMirrorEntityHost::Get());
+}
+
+bool CKSound::HasPlayingInstance(IKMirrorEntityHost* a_pHost) const
+{
+    for (uint32_t i = 0; a_pHost && i < m_aInstances.m_uLength; ++i)
     {
-        if (pHost->IsSoundInstancePlaying(m_aInstances[i]))
+        if (a_pHost->IsSoundInstancePlaying(m_aInstances[i]))
         {
             return true;
         }

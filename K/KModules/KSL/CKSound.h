@@ -15,6 +15,7 @@
 
 class CKWave;
 class CSGLeaf;
+class IKMirrorEntityHost;
 class qC3dSoundInstance;
 struct CKVoice;
 
@@ -64,6 +65,7 @@ public:
     int Stop();
     bool IsActive() const;              // an instance plays, or the sound waits
     bool HasPlayingInstance() const;
+    bool HasPlayingInstance(IKMirrorEntityHost* a_pHost) const;  // the host already at hand (null: none)
 
     void SetVolume(float a_fVolume);  // clamped to 0..1
     void SetPitch(float a_fPitch);    // the played rate kept within 100 Hz..100 kHz

@@ -399,7 +399,7 @@ void CKSoundManager::Update(IKTime* a_pTime)
         // The host's playback is the voice's channel: once no instance of the
         // sound plays, a voice that ends with its wave has ended.
         bool const bEnded = (voice.m_u32Flags & CKVoice::eFlagEnds) &&
-                            (voice.m_pChannel || (!bPaused && !pSound->HasPlayingInstance()));
+                            (voice.m_pChannel || (!bPaused && !pSound->HasPlayingInstance(pHost)));
         if (bEnded)
         {
             if (pSound->m_fPauseTime != 0.0f)
@@ -443,7 +443,8 @@ void CKSoundManager::Update(IKTime* a_pTime)
     for (uint32_t i = 0; pHost && i < m_u32ManagedCount; ++i)
     {
         CKSound* pSound = m_ppManaged[i];
-        if (pSound && pSound->m_pWave && pSound->IsActive())
+        if (pSound && pSound->m_pWave &&
+            ((pSound->m_u8RunFlags & CKSound::eRunWaiting) || pSound->HasPlayingInstance(pHost)))
         {
             pHost->SoundUpdate(*pSound);
         }

@@ -710,6 +710,7 @@ void CKSoundStreamManager::Update(IKTime* a_pTime)
         }
         // b. The fade steps.
         f = s.m_u32Flags;
+        IKMirrorEntityHost* pHost = KSLStreamHost();
         if ((f & CKSoundStream::eFlagPlaying) && (f & CKSoundStream::eFlagChanging))
         {
             if (f & CKSoundStream::eFlagFadingIn)
@@ -720,12 +721,18 @@ void CKSoundStreamManager::Update(IKTime* a_pTime)
                     s.m_fVolume = s.m_fFadeTarget;
                     s.m_u32Flags &= ~c_u32FadeInSets;
                 }
-                KSLReportUpdate(s);
+                if (pHost)
+                {
+                    pHost->StreamUpdate(s);
+                }
             }
             else if (f & CKSoundStream::eFlagFadingOut)
             {
                 s.m_fVolume -= s.m_fFadeSpeed * fDelta;
-                KSLReportUpdate(s);
+                if (pHost)
+                {
+                    pHost->StreamUpdate(s);
+                }
                 if (s.m_fVolume <= s.m_fFadeTarget)
                 {
                     s.m_fVolume = s.m_fFadeTarget;

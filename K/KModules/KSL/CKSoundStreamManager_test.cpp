@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "K/KCore/CLocManager.h"
+#include "K/KCore/KTestFile.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceMusic/CKSrvMusic.h"
 
@@ -301,5 +302,30 @@ TEST_F(CStreamTest, PauseAndResumeMoveBetweenPlayingAndPaused)
     m_S.m_Host.m_Log.clear();
     m_p->UnloadStreams();
     EXPECT_EQ(m_S.m_Host.m_Log, Strings({"stream stop 0", "stream unload 0"}));
+}
+}  // namespace
+
+namespace
+{
+TEST(CStreamTable, NamesAreCutAt1023AndAShortTableLeavesNone)
+{
+    CKTestMemFile file;
+    ASSERT_TRUE(ksl::WriteTestStreamTable(&file, {{std::string(1500, 'n'), 4.0f}, {"next", 8.0f}},
+                                          {0.5f, 3.0f, 4.0f}));
+    file.m_uPosition = 0;
+    CKSoundStreamManager streams;
+    ASSERT_EQ(streams.Load(&file, eSerializationLevel), 1);
+    EXPECT_EQ(file.m_uPosition, file.m_Bytes.size());
+    EXPECT_EQ(std::string(streams.GetTableName(0)), std::string(1023, 'n'));
+    EXPECT_STREQ(streams.GetTableName(1), "next");
+    EXPECT_EQ(streams.GetStreamLength(1), 8.0f);
+    EXPECT_EQ(streams.GetLowVolumeFactor(), 0.5f);
+    EXPECT_EQ(streams.GetLowVolumeFadeInTime(), 4.0f);
+    KForEachStrictPrefix(file.m_Bytes, [](std::vector<unsigned char> const& a_Prefix, size_t a_uLength) {
+        CKTestMemFile in(a_Prefix);
+        CKSoundStreamManager s;
+        EXPECT_EQ(s.Load(&in, eSerializationLevel), 0) << a_uLength;
+        EXPECT_EQ(s.m_u32TableCount, 0u) << a_uLength;
+    });
 }
 }  // namespace

@@ -282,7 +282,9 @@ public:
             {
                 p->m_pWaves[w].m_fDuration = 2.0f;
                 p->m_pWaves[w].m_u16Rate = 22050;
-                p->m_pWaves[w].SetName(("w" + std::to_string(d) + "." + std::to_string(w)).c_str());
+                char szName[48];
+                std::snprintf(szName, sizeof szName, "w%zu.%d", d, w);
+                p->m_pWaves[w].SetName(szName);
             }
             m_Dictionaries.push_back(p);
             m_Sound.m_ppDictionaries[d] = p;
