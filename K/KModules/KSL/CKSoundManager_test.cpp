@@ -601,3 +601,49 @@ TEST(CSoundManagerLife, TheFactoryMakesTheModuleAt192AndItsErrorObjectAt270)
     KDeleteClass(pError);
 }
 }  // namespace
+
+namespace
+{
+TEST_F(CSoundManagerTest, AVoiceKeepsWhereItsSoundWasWhenBound)
+{
+    CSectorLeaf leaf;
+    leaf.WorldMatrix().pos = {7.0f, 8.0f, 9.0f};
+    struct Case
+    {
+        uint32_t m_u32Flags;
+        CVector3 m_vPlayed;
+    };
+    Case const cases[] = {{CKSound::eFlagAttached, {7, 8, 9}}, {0, {1, 2, 3}}, {CKSound::eFlag2D, {0, 0, 0}}};
+    for (Case const& c : cases)
+    {
+        CKSound sound;
+        m_S.Ready(sound, 1, "s");
+        sound.m_vPosition = CVector3(1, 2, 3);
+        sound.m_pAttachedLeaf = &leaf;
+        sound.SetFlags(c.m_u32Flags);
+        sound.Play(0.0f);
+        EXPECT_EQ(sound.m_vPlayPosition, c.m_vPlayed) << c.m_u32Flags;
+        sound.Stop();
+    }
+}
+
+TEST_F(CSoundManagerTest, TheListenerFollowsTheCameraOrItsObjects)
+{
+    CKSoundManager& m = m_S.m_Sound;
+    m.SetListenerCamera(true);
+    EXPECT_TRUE(m.GetListenerIsCamera());
+    CSGLeaf* pLeaf = reinterpret_cast<CSGLeaf*>(&m);  // only stored
+    m.AttachListenerToObject(pLeaf);
+    EXPECT_FALSE(m.GetListenerIsCamera());
+    EXPECT_EQ(m.GetListener()->m_pPositionObject, pLeaf);
+    EXPECT_EQ(m.GetListener()->m_pOrientationObject, pLeaf);
+    m.SetDopplerScale(0.5f);
+    m.SetRolloffFactor(2.0f);
+    EXPECT_EQ(m.GetDopplerScale(), 0.5f);
+    EXPECT_EQ(m.GetRolloffFactor(), 2.0f);
+    EXPECT_EQ(m.GetListener()->GetPosition(), CVector3()) << "the listener places nothing";
+    EXPECT_EQ(m.GetNbVoices(), 497);
+    m.Stop();
+    EXPECT_EQ(m.GetListener()->m_pPositionObject, nullptr);
+}
+}  // namespace
