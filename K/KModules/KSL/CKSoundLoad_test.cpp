@@ -13,7 +13,7 @@
 
 namespace
 {
-using Bytes = std::vector<unsigned char>;
+using SoundBytes = std::vector<unsigned char>;
 using Strings = std::vector<std::string>;
 
 class CSoundLoadTest : public ::testing::Test
@@ -32,7 +32,7 @@ protected:
     // Written through a memory file (references through the saving table),
     // with a marker after.
     template <class TWrite>
-    Bytes Written(TWrite a_Write)
+    SoundBytes Written(TWrite a_Write)
     {
         CFileInMem block;
         block.Create(256, 4096);
@@ -42,10 +42,10 @@ protected:
         EXPECT_TRUE(a_Write(&file));
         uint32_t u32Marker = 0xC0FFEE;
         file.Write(&u32Marker, 4);
-        return Bytes(block.m_pData, block.m_pData + block.m_i32Length);
+        return SoundBytes(block.m_pData, block.m_pData + block.m_i32Length);
     }
     // Read back through the file manager, with its "ZQB:" stream.
-    IKFile* Read(Bytes const& a_Bytes)
+    IKFile* Read(SoundBytes const& a_Bytes)
     {
         CloseAll();
         m_Blocks.emplace_back(a_Bytes);
@@ -77,14 +77,14 @@ protected:
     std::vector<IKSerializable*> m_Objects;
     CKTestSavingInterface m_Saving;
     CKTestLoadingInterface m_Loading;
-    std::vector<Bytes> m_Blocks;
+    std::vector<SoundBytes> m_Blocks;
     std::vector<std::unique_ptr<CFileInMem>> m_Holders;
     std::vector<IKFile*> m_Open;
 };
 
 TEST_F(CSoundLoadTest, ADictionaryReadsItsWavesAndPassesItsWaveChunk)
 {
-    Bytes const bytes = Written([](IKFile* f) {
+    SoundBytes const bytes = Written([](IKFile* f) {
         return ksl::WriteTestSoundDictionary(f, {{1.5f, 22050, "shot"}, {0.25f, 44100, std::string(1500, 'x')}});
     });
     CKSoundDictionary dictionary;
@@ -111,7 +111,7 @@ TEST_F(CSoundLoadTest, ADictionaryEndsEarlyWhenAbsentOrEmpty)
     };
     for (Case const& c : {Case{0xFD, 0, 1}, Case{0, 1, 5}})
     {
-        Bytes const bytes = Written([&](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {}, false, 0, c.m_u8Marker); });
+        SoundBytes const bytes = Written([&](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {}, false, 0, c.m_u8Marker); });
         CKSoundDictionary dictionary;
         IKFile* pFile = Read(bytes);
         EXPECT_EQ(dictionary.Load(pFile, eSerializationLevel), c.m_iResult) << int(c.m_u8Marker);
@@ -119,22 +119,22 @@ TEST_F(CSoundLoadTest, ADictionaryEndsEarlyWhenAbsentOrEmpty)
         EXPECT_EQ(dictionary.m_u32WaveCount, 0u);
     }
     CKSoundDictionary other;
-    EXPECT_EQ(other.Load(Read(Bytes{0xFD}), eSerializationGame), 1) << "other types read nothing";
+    EXPECT_EQ(other.Load(Read(SoundBytes{0xFD}), eSerializationGame), 1) << "other types read nothing";
 }
 
 TEST_F(CSoundLoadTest, AMissingOrOverlongWaveChunkFailsKeepingTheWaves)
 {
-    Bytes missing = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}, false); });
-    Bytes overlong = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}, true, 64); });
+    SoundBytes missing = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}, false); });
+    SoundBytes overlong = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}, true, 64); });
     overlong.resize(overlong.size() - 40);  // the chunk says more than the file holds
-    for (Bytes const* p : {&missing, &overlong})
+    for (SoundBytes const* p : {&missing, &overlong})
     {
         CKSoundDictionary dictionary;
         EXPECT_EQ(dictionary.Load(Read(*p), eSerializationLevel), 0);
         EXPECT_EQ(dictionary.m_u32WaveCount, 1u);
     }
     // A count beyond what the file holds reads no wave.
-    Bytes huge = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}); });
+    SoundBytes huge = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}}); });
     huge[1] = 0xFF;
     huge[2] = 0xFF;
     CKSoundDictionary dictionary;
@@ -238,7 +238,7 @@ TEST_F(CSoundLoadTest, TheModuleRecordReadsEachListenerBranch)
         EXPECT_EQ(sound.m_ppManaged[1], &s1);
         EXPECT_EQ(sound.m_u32WaitingCapacity, 100u);
         // Saving writes its own fields and the listener's, no output or stream record.
-        Bytes saved = Written([&](IKFile* f) { return sound.Save(f, eSerializationLevel) == 1; });
+        SoundBytes saved = Written([&](IKFile* f) { return sound.Save(f, eSerializationLevel) == 1; });
         size_t const uListener = 2 + (c.m_u8Orientation ? 0 : 1 + (c.m_pOrientation ? 4 : 0)) +
                                  (c.m_u8Position ? 0 : 1 + (c.m_pPosition ? 4 : 12)) + 12;
         EXPECT_EQ(saved.size(), 4 + 3 * 4 + 4 + uListener + 4 + 4 + 2 * 4 + 4u);
@@ -281,11 +281,11 @@ TEST_F(CSoundLoadTest, AModuleRecordWithAWrongKindOrAShortFileLeavesNothing)
         EXPECT_EQ(m_S.m_Sound.m_u32DictionaryCount, 0u) << c.m_szWhat;
         EXPECT_EQ(m_S.m_Sound.m_u32ManagedCount, 0u) << c.m_szWhat;
     }
-    Bytes bytes = Written([&](IKFile* f) { return ksl::WriteTestSoundModule(f, good); });
+    SoundBytes bytes = Written([&](IKFile* f) { return ksl::WriteTestSoundModule(f, good); });
     bytes.resize(bytes.size() - 4);  // the marker
     for (size_t uLength = 1; uLength < bytes.size(); ++uLength)  // no bytes at all open no file
     {
-        Bytes prefix(bytes.begin(), bytes.begin() + long(uLength));
+        SoundBytes prefix(bytes.begin(), bytes.begin() + long(uLength));
         EXPECT_EQ(m_S.m_Sound.Load(Read(prefix), eSerializationLevel), 0) << uLength;
         EXPECT_EQ(m_S.m_Sound.m_pOutput->m_u32EffectCount, 0u) << uLength;
     }
