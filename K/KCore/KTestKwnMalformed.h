@@ -36,6 +36,8 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KIL/CKVibrationData.h"
 #include "K/KModules/KIL/KTestInput.h"
+#include "K/KModules/KSL/KTestSound.h"
+#include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -1138,6 +1140,152 @@ inline int ReadVibrationData(CKwnWorld&, Bytes const& a_Input)
     return KwnReadObject(a_Input, [&data](IKFile* f) { return data.Load(f, eSerializationLevel); });
 }
 
+// ---- The sound module's data -------------------------------------------------------
+// Records read from a memory file with its "ZQB:" stream, references through
+// a table: dictionaries, the sound table, sounds and leaves, each of its kind.
+
+struct SKwnSoundObjects
+{
+    SKwnSoundObjects() : m_Table({&m_aDictionaries[0], &m_aDictionaries[1], &m_Objects, &m_aSounds[0], &m_aSounds[1], &m_Leaf}) {}
+    CKSoundDictionary m_aDictionaries[2];
+    CKSoundDictionaryID m_Objects;
+    CKSound m_aSounds[2];
+    CSGLeaf m_Leaf;
+    CKwnObjectTable m_Table;
+};
+
+// One module for the row, its listener, output and streams made before any
+// read (at start-up, for the fuzz target too): they are the module's, not the
+// file's (the streams alone are 17 KiB).
+inline CKSoundManager& KwnSoundModule()
+{
+    static CKSoundManager s_Module;
+    if (!s_Module.m_pStreams)
+    {
+        s_Module.m_pListener = new CKListener;
+        s_Module.m_pOutput = new CKSoundOutput;
+        s_Module.m_pStreams = new CKSoundStreamManager;
+        s_Module.m_pStreams->InitializeModule(nullptr);
+    }
+    return s_Module;
+}
+inline CKSoundManager& g_rKwnSoundModule = KwnSoundModule();
+
+// Both following the camera; objects for both; a fixed position.
+inline std::vector<Bytes> SoundModuleSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    std::vector<Bytes> seeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        ksl::SModuleData data;
+        data.m_Dictionaries = {&o.m_aDictionaries[0], nullptr, &o.m_aDictionaries[1]};
+        data.m_pSoundObjects = &o.m_Objects;
+        data.m_Managed = {&o.m_aSounds[0], &o.m_aSounds[1]};
+        data.m_Listener.m_u8PositionCamera = data.m_Listener.m_u8OrientationCamera = i == 0 ? 1 : 0;
+        data.m_Listener.m_pPosition = data.m_Listener.m_pOrientation = i == 1 ? &o.m_Leaf : nullptr;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ksl::WriteTestSoundModule(f, data); }));
+    }
+    return seeds;
+}
+
+inline int ReadSoundModule(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSoundManager& sound = KwnSoundModule();
+    int iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return sound.Load(f, eSerializationLevel); }, &o.m_Table);
+    sound.Destroy();
+    return iResult;
+}
+
+// A placed sound, an attached one, a 2D attached one without leaf; each
+// followed by its saved-state byte.
+inline std::vector<Bytes> SoundSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Flags : {0u, 0x10u | 0x2u | 0x8u, 0x10u | 0x4u})
+    {
+        ksl::SSoundData data;
+        data.m_u32Flags = u32Flags;
+        data.m_pLeaf = u32Flags == 0x1Au ? &o.m_Leaf : nullptr;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            uint8_t const u8Active = 1;
+            return ksl::WriteTestSound(f, data) && f->Write(&u8Active, 1) == 1;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadSound(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSound sound;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return sound.Load(f, eSerializationLevel) == 1 && sound.PostLoad(eSerializationLevel) == 1 &&
+                           sound.Load(f, eSerializationActivePlayer) == 1
+                       ? 1
+                       : 0;
+        },
+        &o.m_Table);
+}
+
+// Absent, empty, and two waves with their data chunk.
+inline std::vector<Bytes> SoundDictionarySeeds(CKwnWorld&)
+{
+    return {Bytes{CKSoundDictionary::c_u8Absent},
+            KwnWritten([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {}, false); }),
+            KwnWritten([](IKFile* f) {
+                return ksl::WriteTestSoundDictionary(f, {{1.5f, 22050, "shot"}, {0.5f, 44100, "step"}}, true, 24);
+            })};
+}
+
+// An absent dictionary (its marker alone) is a sound answer too: its Load says so with 0.
+inline int ReadSoundDictionary(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKSoundDictionary dictionary;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        int iResult = dictionary.Load(f, eSerializationLevel);
+        return iResult == 1 || (dictionary.m_u8Absent && a_Input.size() == 1) ? 1 : 0;
+    });
+}
+
+inline std::vector<Bytes> SoundTableSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+                return ksl::WriteTestSoundDictionaryID(f, {&o.m_aSounds[0], nullptr, &o.m_aSounds[1]});
+            }),
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ksl::WriteTestSoundDictionaryID(f, {}); })};
+}
+
+inline int ReadSoundTable(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSoundDictionaryID table;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return table.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+inline std::vector<Bytes> SpeechParamSeeds(CKwnWorld&)
+{
+    std::vector<float> values(255);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = float(i % 3);
+    }
+    return {KwnWritten([](IKFile* f) { return ksl::WriteTestSpeechParam(f, 4, {}); }),
+            KwnWritten([&](IKFile* f) { return ksl::WriteTestSpeechParam(f, 5, values); })};
+}
+
+inline int ReadSpeechParam(CKwnWorld&, Bytes const& a_Input)
+{
+    CKStreamSpeechParam param;
+    return KwnReadObject(a_Input, [&](IKFile* f) { return param.Load(f, eSerializationLevelTexts); });
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -1164,6 +1312,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
         {"input record", InputRecordSeeds, ReadInputRecord},
         {"vibration data", VibrationDataSeeds, ReadVibrationData},
+        // The sound module's.
+        {"sound module", SoundModuleSeeds, ReadSoundModule},
+        {"sound", SoundSeeds, ReadSound},
+        {"sound dictionary", SoundDictionarySeeds, ReadSoundDictionary},
+        {"sound table", SoundTableSeeds, ReadSoundTable},
+        {"speech parameters", SpeechParamSeeds, ReadSpeechParam},
     };
     return s_Rows;
 }
