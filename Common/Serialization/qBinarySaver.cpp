@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/Kernel/qFile.h"
+
 bool qCBinarySaver::Open(char const* a_szPath)
 {
     Close();
@@ -47,9 +49,13 @@ void qCBinarySaver::Close()
     m_pStream = nullptr;
     if (!bOwned)
         return;
+    // The temporary's bytes reach the disk before it takes the target's
+    // place, and the folder after: a crash leaves the old file or the new one.
+    if (!m_bSaveFailed && (std::fflush(m_oFile.m_pFile) != 0 || !qFileReplaceSync(fileno(m_oFile.m_pFile))))
+        m_bSaveFailed = true;
     m_oFile.Close();
     qCTString<char> const sTemporary(m_sTargetPath, ".tmp");
-    if (m_bSaveFailed || std::rename(sTemporary.m_sz, m_sTargetPath.m_sz) != 0)
+    if (m_bSaveFailed || !qFileReplaceCommit(sTemporary.m_sz, m_sTargetPath.m_sz))
         std::remove(sTemporary.m_sz);
     m_sTargetPath.Clear();
 }
