@@ -79,12 +79,10 @@ void qCSaveHelper::_NotifyLoadingStart()
     m_oLoadingStartSignal.Call(*this);
 }
 
-bool qCSaveHelper::_NotifyLoadingCompleted(bool a_bRead)
+void qCSaveHelper::_NotifyLoadingCompleted(bool a_bRead, bool a_bResult)
 {
     m_bExists = a_bRead;
-    bool const bResult = a_bRead && LoadFromBinaryStream();
-    m_oLoadingCompletedSignal.Call(bResult);
-    return bResult;
+    m_oLoadingCompletedSignal.Call(a_bResult);
 }
 
 void qCSaveHelper::_NotifySavingStart()
@@ -192,8 +190,11 @@ void qCSavesManager::StartLoading(tSlots const& a_rvpSlots)
         sPath.Clear();
         GetFullPath(*p, sPath);
         bool const bRead = p->m_pSerializable && _ReadFile(sPath, p->m_oContent);
-        if (!p->_NotifyLoadingCompleted(bRead))
+        // Read whole and deserialized whole, or the object keeps its values.
+        bool const bResult = bRead && p->LoadFromBinaryStream();
+        if (!bResult)
             m_eLoadingState = Failed;
+        p->_NotifyLoadingCompleted(bRead, bResult);
     }
     m_oLoadingCompletedSignal.Call(m_eLoadingState == Succeeded);
     m_vpSlots.Clear();

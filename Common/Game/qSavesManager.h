@@ -41,7 +41,8 @@ public:
 
     // The manager's notifications.
     void _NotifyLoadingStart();
-    bool _NotifyLoadingCompleted(bool a_bRead);         // the slot's result: read and deserialized
+    // Whether the file was read, and the slot's result: read and deserialized (LoadFromBinaryStream).
+    void _NotifyLoadingCompleted(bool a_bRead, bool a_bResult);
     void _NotifySavingStart();
     void _NotifySavingCompleted(bool a_bResult);
     void _NotifyDeletingStart();
