@@ -553,3 +553,24 @@ TEST_F(SavesFixture, UpdateEnteredAgainFromItsOwnSignalStopsTheProgram)
     // This process never ran the write: let it go.
     g_oSavesMgr.StartLoading(qCSavesManager::tSlots());
 }
+
+TEST_F(SavesFixture, EveryTruncationOfASaveFailsAndLeavesTheProfile)
+{
+    qCSaveTestProfile oSaved;
+    oSaved.Fill("Ann", 7);
+    qCSaveHelper oWriter;
+    oWriter.Initialize(&oSaved, "Profile"_qs, ""_qs);
+    g_oSavesMgr.StartSaving(oWriter, 0.0f);
+    std::string const sGood = qCTestFolder::Read(Path("Profile.ob"));
+    qCSaveTestProfile oBefore;
+    oBefore.Fill("Before", 5);
+    // Length 0 is the empty file: a success that leaves the object.
+    for (size_t uLength = 0; uLength < sGood.size(); ++uLength)
+    {
+        qCTestFolder::Write(Path("Profile.ob"), sGood.substr(0, uLength));
+        qCSaveTestProfile oProfile;
+        oProfile.Fill("Before", 5);
+        EXPECT_EQ(LoadInto(oProfile), uLength == 0) << uLength;
+        EXPECT_TRUE(oProfile.Equals(oBefore)) << uLength;
+    }
+}
