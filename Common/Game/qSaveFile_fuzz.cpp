@@ -3,6 +3,7 @@
 // a failed load leaves the profile as it was, a load never changes the
 // file, and a loaded profile saves and loads back equal.
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,8 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         qCSaveFileFuzzResult oSaved;
         oSlot.m_oSavingCompletedSignal.Add(&oSaved, &qCSaveFileFuzzResult::On);
         g_oSavesMgr.StartSaving(oSlot, 0.0f);
+        // Compared by their stored bytes: a loaded value may be a NaN.
         qCSaveTestProfile oAgain;
-        if (!oSaved.m_bResult || !SaveFileFuzzLoad(oAgain) || !oAgain.Equals(oProfile))
+        qCTVector<unsigned char> vLoaded;
+        qCTVector<unsigned char> vAgain;
+        if (!oSaved.m_bResult || !SaveFileFuzzLoad(oAgain) || !qISerializable::CopyInstanceToMemory(oProfile, vLoaded)
+            || !qISerializable::CopyInstanceToMemory(oAgain, vAgain) || vLoaded.GetLength() != vAgain.GetLength()
+            || std::memcmp(vLoaded.GetData(), vAgain.GetData(), vLoaded.GetLength()) != 0)
             std::abort();                               // what loaded must save and load back
     }
     return 0;
