@@ -368,6 +368,17 @@ TEST_F(SavesFixture, AStartDropsTheOperationStillWaiting)
     for (std::string const& s : g_vSavesLog)
         EXPECT_EQ(s.find("first saved"), std::string::npos) << s;
 
+    // The form with a second list writes the first list only.
+    qCSavesManager::tSlots vFirst;
+    vFirst.AddParam(&oFirstSlot);
+    qCSavesManager::tSlots vSecond;
+    vSecond.AddParam(&oSecondSlot);
+    std::filesystem::remove(Path("Second.ob"));
+    g_oSavesMgr.StartSaving(vFirst, vSecond, 0.0f);
+    EXPECT_TRUE(qCTestFolder::Exists(Path("First.ob")));
+    EXPECT_FALSE(qCTestFolder::Exists(Path("Second.ob")));
+    g_oSavesMgr.StartSaving(oSecondSlot, 0.0f);
+
     // A load while a delete waits: the delete never runs afterwards.
     g_oSavesMgr.StartDeleting(oSecondSlot, 1.0f);
     qCSaveTestProfile oLoaded;
