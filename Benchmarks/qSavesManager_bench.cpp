@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -80,6 +81,19 @@ void BM_qCSavesManagerWrite(benchmark::State& a_rState)
     a_rState.SetBytesProcessed(int64_t(a_rState.iterations()) * ro.m_oSlot.m_oContent.m_vContent.GetLength());
 }
 BENCHMARK(BM_qCSavesManagerWrite)->Unit(benchmark::kMillisecond);
+
+// The same write with the folder's sync left out, to show what that second
+// journal commit costs; never the program's behaviour.
+int SavesBenchNoFolderSync(int) { return 0; }
+void BM_qCSavesManagerWriteWithoutFolderSync(benchmark::State& a_rState)
+{
+    qSFileReplaceSteps oSteps;
+    oSteps.m_pfSyncFolder = &SavesBenchNoFolderSync;
+    _qSetFileReplaceSteps(oSteps);
+    BM_qCSavesManagerWrite(a_rState);
+    _qSetFileReplaceSteps(qSFileReplaceSteps());
+}
+BENCHMARK(BM_qCSavesManagerWriteWithoutFolderSync)->Unit(benchmark::kMillisecond);
 
 void BM_WriteFsyncInPlace(benchmark::State& a_rState)
 {
