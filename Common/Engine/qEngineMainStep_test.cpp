@@ -8,6 +8,7 @@
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
+#include "Common/Math/qImRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 
 namespace
@@ -283,4 +284,18 @@ TEST_F(qCMainStepTest, TheMouseReachesTheInputModuleAndEachWindowItsDelta)
     qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
     m_oEngine.RemoveRenderWindow(roSecond);
     m_oEngine.RemoveRenderWindow(roMain);
+}
+
+// The main step ages the render module's timed spheres before the UI update.
+TEST_F(qCMainStepTest, TheMainStepUpdatesTheRenderModule)
+{
+    qCImRenderModule& roModule = **qCImRenderModule::_GrabPointer();
+    roModule.AddAnimatedSphere(qCVec3(), qCVec3(), 1.0f, 1.0f, 0.5f, qCColor());
+    qSTime t;
+    t.Increment(0.3f);
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    ASSERT_EQ(roModule.m_vAnimatedSpheres.GetLength(), 1u);
+    EXPECT_EQ(roModule.m_vAnimatedSpheres[0].m_fElapsed, 0.3f);
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    EXPECT_EQ(roModule.m_vAnimatedSpheres.GetLength(), 0u);
 }

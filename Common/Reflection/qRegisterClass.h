@@ -201,6 +201,11 @@ public:                                                                         
     [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterClass_, __COUNTER__) =               \
         qCTRegisterClass<Class>::Register()
 
+// A class that can be built in C++ but that the reflection only finds and
+// never creates (an access adapter kind) says c_bRegisterAbstract = true.
+template <class T>
+inline constexpr bool qTRegisteredAbstract = requires { requires T::c_bRegisterAbstract; };
+
 template <class T>
 void qCTRegisterClass<T>::InitializeMetaClass()
 {
@@ -235,7 +240,7 @@ void qCTRegisterClass<T>::InitializeMetaClass()
     pMetaClass->SetName(T::ClassName());
     pMetaClass->SetId(T::c_uClassId);
     pMetaClass->SetFlag(qIMetaItem::c_uFlagNoVTable | qIMetaItem::c_uFlagAbstract, false);
-    pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, std::is_abstract_v<T>);
+    pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, std::is_abstract_v<T> || qTRegisteredAbstract<T>);
     qCMetaClassLister::tStaticConstructor pfStaticConstructor = nullptr;
     if constexpr (!c_bKind && requires(qCMetaClass& a_roMetaClass) { T::StaticConstructor(a_roMetaClass); })
         pfStaticConstructor = &_InvokeStaticConstructor;
