@@ -110,6 +110,12 @@ qCBasicQuadTree2::~qCBasicQuadTree2()
             p->m_pCell = nullptr;
         }
     m_uAgentCount = 0;
+    while (m_pSpareSubCells)
+    {
+        void* const pNext = *static_cast<void**>(m_pSpareSubCells);
+        qCBasicAllocator::Deallocate(m_pSpareSubCells);
+        m_pSpareSubCells = pNext;
+    }
 }
 
 void qCBasicQuadTree2::SetRootBounding(qCBox2 const& a_oBox)
@@ -175,7 +181,11 @@ void qCBasicQuadTree2::_Relocate(qCBasicQuadTree2Agent& a_roAgent)
 
 void qCBasicQuadTree2::_CreateSubCells(qCBasicQuadTree2Cell& a_roCell)
 {
-    void* const pBlock = qCBasicAllocator::Allocate(4 * sizeof(qCBasicQuadTree2Cell), alignof(qCBasicQuadTree2Cell));
+    void* pBlock = m_pSpareSubCells;
+    if (pBlock)
+        m_pSpareSubCells = *static_cast<void**>(pBlock);
+    else
+        pBlock = qCBasicAllocator::Allocate(4 * sizeof(qCBasicQuadTree2Cell), alignof(qCBasicQuadTree2Cell));
     qCBasicQuadTree2Cell* const aSub = static_cast<qCBasicQuadTree2Cell*>(pBlock);
     for (unsigned int u = 0; u < 4; ++u)
     {
@@ -202,7 +212,8 @@ void qCBasicQuadTree2::_CollapseSubCells(qCBasicQuadTree2Cell& a_roCell)
                 _Link(m_oRoot, *pList->RemoveFirst());
         aSub[u].~qCBasicQuadTree2Cell();
     }
-    qCBasicAllocator::Deallocate(aSub);
+    *reinterpret_cast<void**>(aSub) = m_pSpareSubCells;
+    m_pSpareSubCells = aSub;
     a_roCell.m_pSubCells = nullptr;
 }
 
@@ -268,7 +279,22 @@ void qCBasicQuadTree2Traverser::_VisitSubtree(qCBasicQuadTree2Cell& a_roCell)
     _VisitOwn(a_roCell);
     if (a_roCell.m_pSubCells)
         for (unsigned int u = 0; u < 4; ++u)
-            _VisitSubtree(a_roCell.m_pSubCells[u]);
+            if (!m_bPrune || qQuadTree2_Overlap(m_oQueryBox, a_roCell.m_pSubCells[u].m_oBox))
+                _VisitSubtree(a_roCell.m_pSubCells[u]);
+}
+
+// An agent reaches its cell by quarter tests from the root (or from an
+// ancestor wholly holding it), each keeping it on one side of a centre line;
+// so its cell's box reaches at least to the agent's near side on each axis,
+// or to the root's own side. A box inside the root's that meets the agent
+// then meets the cell. Only while the root's sub-cells were cut from its
+// present box: a root moved since (SetRootBounding) keeps stale sub-cells.
+bool qQuadTree2_CanPrune(qCBox2 const& a_oQuery, qCBox2 const& a_oRoot, qCBox2 const* a_pRootSubCells0, qCBox2 const* a_pRootSubCells3)
+{
+    if (!qQuadTree2_Inside(a_oQuery, a_oRoot))
+        return false;
+    return !a_pRootSubCells0
+        || (*a_pRootSubCells0 == qQuadTree2_SubBox(a_oRoot, 0) && *a_pRootSubCells3 == qQuadTree2_SubBox(a_oRoot, 3));
 }
 
 void qCBasicQuadTree2Traverser::TraverseAgentNearbies(tCall const& a_roCall, qCBasicQuadTree2Agent const& a_roQueryAgent)
@@ -279,6 +305,9 @@ void qCBasicQuadTree2Traverser::TraverseAgentNearbies(tCall const& a_roCall, qCB
     m_oQueryBox = a_roQueryAgent.m_oBounding;
     m_pCall = &a_roCall;
     m_pQueryAgent = &a_roQueryAgent;
+    qCBasicQuadTree2Cell const& roRoot = a_roQueryAgent.m_pTree->m_oRoot;
+    m_bPrune = qQuadTree2_CanPrune(m_oQueryBox, roRoot.m_oBox, roRoot.m_pSubCells ? &roRoot.m_pSubCells[0].m_oBox : nullptr,
+                                   roRoot.m_pSubCells ? &roRoot.m_pSubCells[3].m_oBox : nullptr);
     _VisitSubtree(*pCell);
     for (qCBasicQuadTree2Cell* p = pCell->m_pParent; p; p = p->m_pParent)
         _VisitOwn(*p);

@@ -47,6 +47,9 @@ inline qCVec2 qQuadTree2_Centre(qCBox2 const& a_b)
 }
 // Sub-cell q of a cell box: 0 and 1 low x, 0 and 2 low y.
 qCBox2 qQuadTree2_SubBox(qCBox2 const& a_b, unsigned int a_uQuarter);
+// Whether a query may skip the sub-cells its box misses (the root's sub-cells
+// 0 and 3, null when it has none).
+bool qQuadTree2_CanPrune(qCBox2 const& a_oQuery, qCBox2 const& a_oRoot, qCBox2 const* a_pRootSubCells0, qCBox2 const* a_pRootSubCells3);
 
 class qCBasicQuadTree2Agent : public qCTNodeListNode<qCBasicQuadTree2Agent, 0>
 {
@@ -94,6 +97,9 @@ public:
     uint32_t m_uAgentCount = 0;
     uint32_t m_uMaxDepth = 12;
     uint32_t m_uMaxAgentsPerCell = 8;
+    // Blocks of four cells a merge gave back, reused by the next split so a
+    // formed tree whose agents keep moving allocates nothing; freed with the tree.
+    void* m_pSpareSubCells = nullptr;
 
     qCBasicQuadTree2();
     // Collapses the cells and lets go of the agents still held, clearing
@@ -129,6 +135,9 @@ public:
     qCBox2 m_oQueryBox = qCBox2::MinFloat;
     qCBasicQuadTree2* m_pTree = nullptr;                // set by the owner
     qCBasicQuadTree2Agent const* m_pQueryAgent = nullptr;
+    // The current query skips sub-cells its box misses: an agent of such a
+    // cell cannot overlap a query box lying inside the root's (see .cpp).
+    bool m_bPrune = false;
 
     virtual ~qCBasicQuadTree2Traverser() = default;
 

@@ -382,7 +382,8 @@ void qCQuadTree2Traverser::_VisitSubtree(qCQuadTree2Cell& a_roCell)
     _VisitOwn(a_roCell);
     if (a_roCell.m_pSubCells)
         for (unsigned int u = 0; u < 4; ++u)
-            _VisitSubtree(a_roCell.m_pSubCells[u]);
+            if (!m_bPrune || qQuadTree2_Overlap(m_oQueryBox, a_roCell.m_pSubCells[u].m_oBox))
+                _VisitSubtree(a_roCell.m_pSubCells[u]);
 }
 
 void qCQuadTree2Traverser::TraverseAgentNearbies(tFunction a_pfFunction, qIPartitioningAgent const& a_roQueryAgent,
@@ -396,6 +397,9 @@ void qCQuadTree2Traverser::TraverseAgentNearbies(tFunction a_pfFunction, qIParti
     m_pfFunction = a_pfFunction;
     m_pUserData = a_pUserData;
     m_pQueryAgent = &r;
+    qCQuadTree2Cell const& roRoot = m_pTree->m_oRoot;
+    m_bPrune = qQuadTree2_CanPrune(m_oQueryBox, roRoot.m_oBox, roRoot.m_pSubCells ? &roRoot.m_pSubCells[0].m_oBox : nullptr,
+                                   roRoot.m_pSubCells ? &roRoot.m_pSubCells[3].m_oBox : nullptr);
     _VisitSubtree(*pCell);
     for (qCQuadTree2Cell* p = pCell->m_pParent; p; p = p->m_pParent)
         _VisitOwn(*p);

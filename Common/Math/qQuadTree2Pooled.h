@@ -68,6 +68,7 @@ public:
     qCBox2 m_oQueryBox = qCBox2::MinFloat;
     qCQuadTree2* m_pTree = nullptr;
     qCQuadTree2Agent const* m_pQueryAgent = nullptr;
+    bool m_bPrune = false;                              // as the basic traverser's
 
     // As the basic tree's query, over the kinds named (all when none); the
     // query agent must be this tree's and placed, else nothing is reported.

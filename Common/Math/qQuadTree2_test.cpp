@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -236,4 +237,56 @@ TEST(qCBasicQuadTree2, BoundingFormsTakeXAndZ)
     m.SetRow(3, qCVec3(10.0f, 0.0f, 20.0f));
     o.SetBoundingBox(qCBox3(qCVec3(1.0f, -9.0f, 2.0f), qCVec3(3.0f, 9.0f, 4.0f)), m);
     EXPECT_EQ(o.m_oBounding, BasicTreeTest_Box(11.0f, 22.0f, 13.0f, 24.0f));
+}
+
+// Queries skip sub-cells their box misses; whatever the agents' boxes (some
+// outside the root, some moved after a new root box), every overlapping
+// active agent is still reported exactly once.
+TEST(qCBasicQuadTree2, QueriesReportExactlyTheOverlappingActiveAgents)
+{
+    qCBasicTreeFixture f;
+    uint32_t uSeed = 77;
+    auto const Next = [&uSeed](float a_fRange)
+    {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return float(uSeed >> 8) / float(1u << 24) * a_fRange;
+    };
+    auto const RandomBox = [&Next]()
+    {
+        float const x = Next(24.0f) - 4.0f, y = Next(24.0f) - 4.0f, w = Next(3.0f), h = Next(3.0f);
+        return BasicTreeTest_Box(x, y, x + w, y + h);
+    };
+    for (unsigned int u = 0; u < 300; ++u)
+        f.Add(RandomBox(), u % 7 != 0);
+    for (unsigned int uRound = 0; uRound < 6; ++uRound)
+    {
+        f.Update();
+        if (uRound == 3)
+        {
+            // A new root box, its old cells collapsed (agents left in them climb to the root).
+            f.m_oTree.SetRootBounding(BasicTreeTest_Box(-6.0f, -6.0f, 26.0f, 26.0f));
+            f.m_oTree.Clear();
+        }
+        for (unsigned int u = 0; u < 300; u += 3)
+            f.m_vAgents[u]->SetBounding(RandomBox());
+        for (unsigned int q = 0; q < 40; ++q)
+        {
+            qCNamedAgent& rQuery = *f.m_vAgents[q * 7];     // an inactive one
+            std::string sWant;
+            for (auto const& p : f.m_vAgents)
+                if (p.get() != &rQuery && p->m_bActive && qQuadTree2_Overlap(rQuery.m_oBounding, p->m_oBounding))
+                    sWant += p->m_sName + " ";
+            std::string const sGot = f.Query(rQuery);
+            // Same names, in any order.
+            auto const Sorted = [](std::string const& s)
+            {
+                std::vector<std::string> v;
+                for (size_t a = 0, b; (b = s.find(' ', a)) != std::string::npos; a = b + 1)
+                    v.push_back(s.substr(a, b - a));
+                std::sort(v.begin(), v.end());
+                return v;
+            };
+            ASSERT_EQ(Sorted(sGot), Sorted(sWant)) << "round " << uRound << " query " << q;
+        }
+    }
 }

@@ -166,7 +166,9 @@ public:                                                                         
 #define qDECLARE_KIND_CLASS(Class, SuperClass, Id)                                                               \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
     static constexpr bool c_bKindClass = true;                                                                   \
-    virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
+    _qMAYBE_OVERRIDE_BEGIN                                                                                       \
+    virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }                 \
+    _qMAYBE_OVERRIDE_END
 
 // Whether qDECLARE_CLASS's GetMetaClass overrides depends on the super class,
 // which the macro cannot see, so it carries no override and clang is told
