@@ -189,15 +189,18 @@ TEST(qCBasicQuadTree2, AQueryWalksTheCellSubtreeFirstThenTheAncestorsNewestFirst
         f.Add(BasicTreeTest_Box(3.0f, 3.0f, 5.0f, 5.0f));                   // a1..a9: straddle quarter 0's centre
     f.Add(BasicTreeTest_Box(0.5f, 0.5f, 1.0f, 1.0f));                       // a10: into quarter 0 then its quarter 0
     f.Add(BasicTreeTest_Box(0.0f, 0.0f, 16.0f, 15.0f));                     // a11, root, newer than a0
+    f.Add(BasicTreeTest_Box(0.5f, 6.0f, 1.0f, 7.0f));                       // a12: quarter 0, then its quarter 1
+    f.Add(BasicTreeTest_Box(6.0f, 6.0f, 7.0f, 7.0f));                       // a13, newer: quarter 0, then its quarter 3
     f.Update();
     f.Update();
     f.Update();
-    ASSERT_EQ(f.Shape(), "2[9[1,0,0,0],0,0,0]");
+    ASSERT_EQ(f.Shape(), "2[9[1,1,0,1],0,0,0]");
     qCNamedAgent& rQuery = f.Add(BasicTreeTest_Box(0.0f, 0.0f, 7.5f, 7.5f), false);   // stays in quarter 0
     ASSERT_EQ(rQuery.m_pCell, &f.m_oTree.m_oRoot.m_pSubCells[0]);
     f.m_vAgents[1]->Deactivate();
-    // Moving down put each agent in front of the ones moved before it.
-    EXPECT_EQ(f.Query(rQuery), "a2 a3 a4 a5 a6 a7 a8 a9 a10 a11 a0 ");
+    // Moving down put each agent in front of the ones moved before it; below
+    // the cell, quarters in order whatever the agents' age.
+    EXPECT_EQ(f.Query(rQuery), "a2 a3 a4 a5 a6 a7 a8 a9 a10 a12 a13 a11 a0 ");
 }
 
 TEST(qCBasicQuadTree2, AgentsDestroyedInATreeOrLeftInCollapsedCellsDoNotDangle)
