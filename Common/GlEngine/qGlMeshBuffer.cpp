@@ -1,16 +1,18 @@
 // Mesh buffers on OpenGL: the record, the attribute table, the upload of a
 // mesh buffer (checked so that no index or layer reads past the vertices),
-// and the GLSL module's mesh drawing with instancing.
+// and the GLSL module's mesh drawing with instancing and skinning.
 #include "Common/GlEngine/qGlMeshBuffer.h"
 
 #include <cstring>
 #include <new>
 
 #include "Common/GlEngine/qGlslRenderModule.h"
+#include "Common/Render/qAnimMapping.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderContext.h"
+#include "Common/Render/qSkeleton.h"
 
 // Record ------------------------------------------------------------------------
 
@@ -330,6 +332,8 @@ void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRend
             r.m_roBuffer.BindAndAttribPointer();
         }
     }
+    if (pRecord->HasSkinningBuffers())
+        _ApplyBoneMatrices(a_roPrimitive);
     GLenum const eType = uIndexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     GLsizei const iCount = static_cast<GLsizei>(pRecord->m_uTriangleCount * 3);
     if (bInstanced)
@@ -346,4 +350,31 @@ void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRend
     g_oGl.BindVertexArray(0);
     g_oGl.BindBuffer(GL_ARRAY_BUFFER, 0);
     g_oGl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void qCGlslRenderModule::_ApplyBoneMatrices(qCDrawPrimitiveEx const& a_roPrimitive)
+{
+    qCSkeleton const* const pSkeleton = a_roPrimitive.m_pSkeleton;
+    qCMeshToSkeletonMapping const* const pMap = a_roPrimitive.m_pBonePalette;
+    qCMatrix4 const* const pPose = a_roPrimitive.m_pBoneMatrices;
+    if (!pSkeleton || !pMap || !pPose || !pSkeleton->GetBoneCount())
+        return;
+    unsigned int const uBones = pSkeleton->GetBoneCount();
+    unsigned int uCount = pMap->m_vuMeshToSkeleton.GetLength();
+    // The programs hold 48 matrices: a larger map keeps its first 48 bones
+    // rather than writing past the array.
+    if (uCount > c_uMaxBones)
+        uCount = c_uMaxBones;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        unsigned int const uBone = pMap->m_vuMeshToSkeleton[u];
+        // Unbound names, and bones the pose does not have, leave the matrix as it was.
+        if (uBone >= uBones)
+            continue;
+        // The inverse bind pose first, then the pose.
+        m_aBoneMatrices[u].MulAligned16(pPose[uBone], pSkeleton->GetInvBindPose(uBone));
+    }
+    int const iLocation = g_oGl.GetUniformLocation(m_uCurrentProgram, "boneMatrix");
+    if (iLocation >= 0 && uCount)
+        g_oGl.UniformMatrix4fv(iLocation, static_cast<GLsizei>(uCount), GL_FALSE, &m_aBoneMatrices[0].m_af[0][0]);
 }

@@ -97,9 +97,15 @@ class qCGlslRenderModule : public qIGlRenderModule
     void DrawPrimitive(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext* a_pContext,
                        qCRenderEffect* a_pEffect) override;
     // With the bound program: the mesh's vertex array, the context's
-    // instances (at most c_uMaxInstances) and one indexed draw.
+    // instances (at most c_uMaxInstances), the bone matrices of a skinned
+    // primitive and one indexed draw.
     void DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext);
     static constexpr unsigned int c_uMaxInstances = 2048;
+    // Fills the bone matrices from the primitive's pose and bone map (its
+    // first c_uMaxBones entries) and sends them to "boneMatrix". Entries
+    // naming no bone of the skeleton keep the matrix of an earlier draw.
+    void _ApplyBoneMatrices(qCDrawPrimitiveEx const& a_roPrimitive);
+    static constexpr unsigned int c_uMaxBones = 48;   // the programs' "boneMatrix" array
 
     qCGlslTextureUnits& GrabTextureUnits() { return m_oTextureUnits; }
     unsigned int GetCurrentProgram() const { return m_uCurrentProgram; }
@@ -114,6 +120,7 @@ class qCGlslRenderModule : public qIGlRenderModule
     qCGlslTextureUnits m_oTextureUnits;
     qCTGlVxBuffer<qCMatrix4> m_oInstanceMatrices{true};
     qCTGlVxBuffer<qCColor> m_oInstanceColors{true};
+    qCMatrix4 m_aBoneMatrices[c_uMaxBones];
 };
 
 void qGetShaderLog(unsigned int a_uShader, qCTString<char>& a_rsOut);
