@@ -263,6 +263,8 @@ void qCGlslRenderModule::DrawPrimitive(qCDrawPrimitiveEx const& a_roPrimitive, q
     qIGlRenderModule::DrawPrimitive(a_roPrimitive, a_pContext, a_pEffect);
     if (a_roPrimitive.m_pMeshData)
         DrawMesh(a_roPrimitive, a_pContext);
+    else if (a_roPrimitive.m_pParticleData)
+        DrawParticles(a_roPrimitive, a_pContext);
 }
 
 void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext)
