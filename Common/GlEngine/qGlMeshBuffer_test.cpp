@@ -555,4 +555,5 @@ TEST_F(qCGlSkinTest, FirstFortyEightBonesAndUnboundEntriesKeepTheirMatrix)
     m_vPose.clear();
     Draw(rBox, rVariant);
     EXPECT_EQ(qGlSkinCapture::s_uCalls, 2u);
+    oRecorder.m_oReal.UniformMatrix4fv = qGlSkinCapture::s_pfReal;   // the recorder hands its table back
 }
