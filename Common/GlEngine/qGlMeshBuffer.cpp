@@ -3,6 +3,7 @@
 // and the GLSL module's mesh drawing with instancing and skinning.
 #include "Common/GlEngine/qGlMeshBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -177,7 +178,12 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
     if (uVertices == pRecord->m_oBase.m_uCount && !uParts)
         return true;
 
-    VertexBase* const pBase = pRecord->m_oBase.AllocRam(uVertices);
+    // One scratch area for the vertices, then the 16-bit indices: every byte
+    // is written before it is sent, so nothing is constructed in it first.
+    size_t const uIndexBytes = size_t(uTriangles) * 3u * (uVertices < 65535 ? 2u : 4u);
+    size_t const uScratchBytes = std::max(size_t(uVertices) * sizeof(VertexBase), uIndexBytes);
+    void* const pScratch = qCBasicAllocator::Allocate(uScratchBytes, alignof(VertexBase));
+    VertexBase* const pBase = static_cast<VertexBase*>(pScratch);
     qCVec3 const* const pv3Binormals = static_cast<qCVec3 const*>(pBinormals);
     qCVec3 const* const pv3Tangents = static_cast<qCVec3 const*>(pTangents);
     qCVec2 const* const pv2Uv1 = static_cast<qCVec2 const*>(pUv1);
@@ -195,8 +201,6 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         r.m_v2Uv2 = pv2Uv2 ? pv2Uv2[u] : qCVec2();
     }
     pRecord->m_oBase.FillVRamRaw(pBase, uVertices * sizeof(VertexBase));
-    // The memory copy is only the staging area of the upload.
-    pRecord->m_oBase.FreeRam();
     pRecord->m_oBase.m_uCount = uVertices;
 
     if (uParts && pBlind)
@@ -224,8 +228,7 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         unsigned int const uIndices = uTriangles * 3;
         if (uVertices < 65535)
         {
-            qCTGlVxBuffer<unsigned short> oScratch;
-            unsigned short* const p = oScratch.AllocRam(uIndices);
+            unsigned short* const p = static_cast<unsigned short*>(pScratch);
             for (unsigned int u = 0; u < uIndices; ++u)
                 p[u] = static_cast<unsigned short>(pMesh->m_vTriangles[u / 3].m_auIndices[u % 3]);
             pRecord->m_oIndices32.FreeVRam();
@@ -238,6 +241,7 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         }
         pRecord->m_uTriangleCount = uTriangles;
     }
+    qCBasicAllocator::Deallocate(pScratch, uScratchBytes, alignof(VertexBase));
     return true;
 }
 
