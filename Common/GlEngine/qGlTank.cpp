@@ -147,10 +147,11 @@ void qCGlslRenderModule::DrawParticles(qCDrawPrimitiveEx const& a_roPrimitive, q
     }
     else
         bRebuild = pRecord->SetTemporaryMode(false);
-    bRebuild = bRebuild || !qCRenderSettings::Get().m_bReuseParticleBuffers ||
-               ParticleBufferNeedRebuild(a_roPrimitive, oBuild);
-    // A world that cannot be inverted gives no camera: the previous buffers are drawn.
-    if (bRebuild && bInvertible)
+    // A world that cannot be inverted gives no camera: the previous buffers are
+    // drawn, and the tank's change counter is left for the next build to see.
+    bRebuild = bInvertible && (bRebuild || !qCRenderSettings::Get().m_bReuseParticleBuffers ||
+                               ParticleBufferNeedRebuild(a_roPrimitive, oBuild));
+    if (bRebuild)
     {
         pRecord->BeginWrite();
         qCGlTank::qSSet& rSet = pRecord->m_aSets[pRecord->m_uWriteSet];

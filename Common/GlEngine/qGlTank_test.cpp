@@ -204,6 +204,18 @@ TEST_F(qCGlTankTest, SkippedRebuildsDrawTheLastBuild)
     Draw();
     EXPECT_EQ(oRecorder.Count("glDrawElements"), 0u);
     EXPECT_EQ(Uploads(oRecorder, GL_ARRAY_BUFFER), 0u);
+    // A change that arrives while the world cannot be inverted is built once it can.
+    m_oPrimitive.m_pWorldMatrix = nullptr;
+    Draw();
+    m_oPrimitive.m_pWorldMatrix = &oFlat;
+    ++m_oTank.m_uRebuildCounter;
+    oRecorder.Clear();
+    Draw();
+    EXPECT_EQ(Uploads(oRecorder, GL_ARRAY_BUFFER), 0u);
+    m_oPrimitive.m_pWorldMatrix = nullptr;
+    oRecorder.Clear();
+    Draw();
+    EXPECT_GT(Uploads(oRecorder, GL_ARRAY_BUFFER), 0u);
 }
 
 TEST_F(qCGlTankTest, SwitchesThatForceARebuild)
