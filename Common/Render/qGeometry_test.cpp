@@ -322,3 +322,31 @@ TEST(qCGeometry, SortMeshesByNameIgnoresCaseAndNeedsANameForEachMesh)
     EXPECT_EQ(fnNames(), "Cba");
     o.Unload();
 }
+
+TEST(qCGeometry, MeshDataOfVersionOneZeroAlwaysEmbedsItsMaterial)
+{
+    qCGeometry oSaved;
+    oSaved._AddMesh(_qGeometryMesh("Hull", 1.0f, false));
+    bool bOk = false;
+    std::string const sText = qTestSaveText(oSaved, &bOk);
+    ASSERT_TRUE(bOk);
+    // The mesh's class index in the table, then its body without the embedded flag and the name.
+    size_t const uClass = sText.find("=qCMesh[5824](1.2)");
+    ASSERT_NE(uClass, std::string::npos) << sText;
+    std::string const sIndex = sText.substr(sText.rfind("*Class", uClass) + 6, uClass - sText.rfind("*Class", uClass) - 6);
+    std::string const sBody = "=C" + sIndex + "\n{\n";
+    ASSERT_NE(sText.find(sBody + "b|=1\n"), std::string::npos) << sText;
+    std::string const sOld = qTestReplace(qTestReplace(qTestReplace(sText, "qCMesh[5824](1.2)", "qCMesh[5824](1.0)"),
+                                                       sBody + "b|=1\n", sBody),
+                                          "s|=Hull\n", "");
+    qCGeometry oLoaded;
+    ASSERT_TRUE(qTestLoadText(sOld, oLoaded)) << sOld;
+    ASSERT_EQ(oLoaded.GetMeshCount(), 1u);
+    qCMesh const& r = *oLoaded.m_vpMeshes[0];
+    ASSERT_NE(r.m_pMaterial.Get(), nullptr);
+    EXPECT_EQ(r.m_pMaterial->m_fSpecExponentMul, 3.0f);     // the embedded material's own value
+    EXPECT_EQ(r.m_sName.GetLength(), 0u);
+    EXPECT_EQ(r.m_pMeshBuffer->GetVertexCount(), 16u);
+    oLoaded.Unload();
+    oSaved.Unload();
+}
