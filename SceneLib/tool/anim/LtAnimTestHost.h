@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
+#include "SceneLib/plugin/team/LpTeam.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/tool/anim/LtCompressedKeyFrame.h"
 
 // The attaches as the game makes them, between init and open.
 inline bool LtAnimAttachAsTheGame() {
-    return LpHAnimPluginAttach() && LpPTankPluginAttach() && LpPrtStdPluginAttach() && LtAnimInitialize() &&
-           LtCompressedKeyFrameRegister();
+    return LpHAnimPluginAttach() && LpMatFXPluginAttach() && LpPTankPluginAttach() && LpPrtStdPluginAttach() &&
+           LpTeamPluginAttach() && LtAnimInitialize() && LtCompressedKeyFrameRegister();
 }
 
 // The same for the malformed-stream rows: one function for every row, so the
