@@ -283,19 +283,32 @@ bool TeamReadPlayer(LwStream *pStream, LpTeam *pTeam, LpTeamPlayer *pPlayer, LwI
 }
 
 // The temporary clump a player's frame tree is written through; its frame
-// is taken back before the clump goes.
+// is taken back before the clump goes. A player without frames is written
+// with one empty frame: a clump chunk always carries a frame list.
 struct TeamPlayerClump {
     LpClump *clump = nullptr;
+    LwFrame *stand = nullptr;
     explicit TeamPlayerClump(const LpTeamPlayer *pPlayer) {
         clump = LpClumpCreate();
-        if (clump && pPlayer->hierarchyFrame) {
+        if (!clump) {
+            return;
+        }
+        if (pPlayer->hierarchyFrame) {
             LpClumpSetFrame(clump, LwFrameGetRoot(pPlayer->hierarchyFrame));
+        } else if ((stand = LwFrameCreate())) {
+            LpClumpSetFrame(clump, stand);
+        } else {
+            LpClumpDestroy(clump);
+            clump = nullptr;
         }
     }
     ~TeamPlayerClump() {
         if (clump) {
             LpClumpSetFrame(clump, nullptr);
             LpClumpDestroy(clump);
+        }
+        if (stand) {
+            LwFrameDestroy(stand);
         }
     }
 };
