@@ -2,6 +2,7 @@
 // The clump reader lists what it reads in the reverse of the written order,
 // so clump chunks compare after a second trip.
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/world/LpTestClump.h"
 #include "SceneLib/world/LpTestTextures.h"
 #include "SceneLib/world/LpWorld.h"
@@ -21,8 +22,11 @@ std::vector<Bytes> AtomicSeeds() {
     LpMaterialSetTexture(pAtomic->geometry->materialList.materials[0], pTexture);
     LwTextureDestroy(pTexture);
     Bytes seed = Written([&](LwStream *s) { LpAtomicStreamWrite(pAtomic, s); });
+    // The same atomic with the material-effects flag set.
+    LpMatFXAtomicEnableEffects(pAtomic);
+    Bytes flagged = Written([&](LwStream *s) { LpAtomicStreamWrite(pAtomic, s); });
     LpClumpDestroy(pClump);
-    return {seed};
+    return {seed, flagged};
 }
 
 bool ReadAtomicClump(LwStream *in, LwStream *out) {

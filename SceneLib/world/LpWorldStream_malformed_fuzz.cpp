@@ -8,6 +8,7 @@
 // sectors carries two, so the triangles' material indices, the sorted check
 // and the unlock's meshes are read and refused there.
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/world/LpTestWorld.h"
 #include "SceneLib/world/LpWorld.h"
 
@@ -19,6 +20,11 @@ std::vector<Bytes> SeedsWorldStream() {
     std::vector<Bytes> seeds;
     const LwBBox box = {{100000.0f, 100000.0f, 100000.0f}, {-100000.0f, -100000.0f, -100000.0f}};
     LpWorld *pCreated = LpWorldCreate(&box);
+    seeds.push_back(LpTestWorldBytes(pCreated));
+    // The same with the material-effects flag on its sector.
+    LpWorldForAllWorldSectors(pCreated, [](LpWorldSector *pSector, void *) {
+        return LpMatFXWorldSectorEnableEffects(pSector);
+    }, nullptr);
     seeds.push_back(LpTestWorldBytes(pCreated));
     LpWorldDestroy(pCreated);
     LpWorld *pTree = LpTestBspWorld(0, 0);

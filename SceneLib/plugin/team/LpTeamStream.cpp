@@ -254,10 +254,13 @@ bool TeamReadPlayer(LwStream *pStream, LpTeam *pTeam, LpTeamPlayer *pPlayer, LwI
     }
     pPlayer->lodIndex = aState[1];
     pPlayer->lodEachRender = aState[2];
+    const LpTeamDictionary *pDict = pTeam->dictionary;
     for (LwUInt32 s = 0; s < pTeam->elementCount; ++s) {
-        if (!LpTeamPlayerSetElement(pPlayer, s, piIndices[s])) {
+        const LwInt32 e = piIndices[s];
+        if (e != -1 && (e < 0 || !pDict || LwUInt32(e) >= pDict->elementCount)) {
             return TeamFail();
         }
+        LpTeamPlayerSetElement(pPlayer, s, e);
     }
     if (!LwStreamFindChunk(pStream, kTeamClumpChunk, nullptr, nullptr)) {
         return false;
