@@ -257,28 +257,27 @@ LpMTEffect *LpMTEffectWrite(LpMTEffect *pEffect) {
 
 // ---- Null effect -------------------------------------------------------------------------
 
+// The block is read before the record is made: a length the stream cannot
+// fill is refused before anything of its size is allocated.
 LpMTEffect *NullEffectRead(LwStream *pStream, LwInt32 iPlatform, LwUInt32 uVersion, LwUInt32 uLength) {
-    if (uLength > _lwStreamBytesLeft(pStream)) {
-        _lwErrorRecord(E_LW_ENDOFSTREAM);
+    void *pData = uLength ? _lwStreamReadAllocated(pStream, uLength, kEffectHint) : nullptr;
+    if (uLength && !pData) {
         return nullptr;
     }
     const size_t uSize = sizeof(LpMTNullEffect) + uLength;
     auto *pEffect = static_cast<LpMTNullEffect *>(LwMalloc(uSize, kEffectHint));
     if (!pEffect) {
+        LwFree(pData);
         _lwErrorRecord(E_LW_NOMEM, int(uSize));
         return nullptr;
     }
     _lpMTEffectInit(&pEffect->base, iPlatform);
     pEffect->dataSize = LwInt32(uLength);
     pEffect->version = LwInt32(uVersion);
-    if (LwStreamRead(pStream, pEffect + 1, uLength) != uLength) {
-        _lwErrorRecord(E_LW_READ);
-        // It must not stay in the dictionary it joined: drop the dictionary's
-        // reference and ours.
-        LpMTEffectDictRemoveEffect(&pEffect->base);
-        LpMTEffectDestroy(&pEffect->base);
-        return nullptr;
+    if (uLength) {
+        std::memcpy(pEffect + 1, pData, uLength);
     }
+    LwFree(pData);
     return &pEffect->base;
 }
 

@@ -217,7 +217,7 @@ LwInt32 _lpTeamPlayerLODDefaultSelectLODCallBack(LpTeam *pTeam, LwInt32 iPlayer,
 LwInt32 _lpTeamCameraCustomTestSphere(void *pA, void *pB, LwCamera *pCamera, const LwSphere *pSphere);
 LwUInt32 _lpTeamGetNumberOfTeams();
 
-// Team materials: per team a team texture (not counted), per player a
+// Team materials: per team a team texture, per player a
 // texture, a dual texture and a colour.
 LpMaterial *LpTeamMaterialSetTeamTexture(LpMaterial *pMaterial, const LpTeam *pTeam, LwTexture *pTexture);
 LwTexture *LpTeamMaterialGetTeamTexture(const LpMaterial *pMaterial, const LpTeam *pTeam);
@@ -231,7 +231,7 @@ const LwRGBA *LpTeamMaterialGetPlayerColor(const LpMaterial *pMaterial, const Lp
 
 struct TeamMaterialTeamExt {
     const LpTeam *team;
-    LwTexture *teamTexture;  // not counted
+    LwTexture *teamTexture;  // counted (a read one has no other owner)
     LwUInt32 textureCount;   // players, doubled for a dual-texture material
     LwTexture **playerTextures;  // player i at i, its dual texture at textureCount - 1 - i
     LwRGBA *playerColors;        // in the same block as playerTextures

@@ -109,6 +109,9 @@ void *_lpTeamMaterialDestructor(void *pMaterial, LwInt32 iOffset, LwInt32) {
     TeamMaterialExt *pExt = TeamExt(pMaterial, iOffset);
     for (LwUInt32 t = 0; t < pExt->teamCount; ++t) {
         TeamMaterialTeamExt &entry = pExt->teams[t];
+        if (entry.teamTexture) {
+            LwTextureDestroy(entry.teamTexture);
+        }
         for (LwUInt32 i = 0; i < entry.textureCount; ++i) {
             if (entry.playerTextures[i]) {
                 LwTextureDestroy(entry.playerTextures[i]);
@@ -185,6 +188,13 @@ LpMaterial *LpTeamMaterialSetTeamTexture(LpMaterial *pMaterial, const LpTeam *pT
     TeamMaterialTeamExt *pEntry = TeamMaterialSetupMaterial(pMaterial, pTeam);
     if (!pEntry) {
         return nullptr;
+    }
+    // Counted: a team texture that only a stream read supplied must outlive the read.
+    if (pTexture) {
+        LwTextureAddRef(pTexture);
+    }
+    if (pEntry->teamTexture) {
+        LwTextureDestroy(pEntry->teamTexture);
     }
     pEntry->teamTexture = pTexture;
     return pMaterial;

@@ -208,8 +208,8 @@ bool TeamReadTextureRecords(LwStream *pStream, LpTeam *pTeam) {
                 LpTeamMaterialSetPlayerDualTexture(pMaterial, pPlayer, pTexture);
             } else if (iKind == 2) {
                 LpTeamMaterialSetPlayerTexture(pMaterial, pPlayer, pTexture);
-            } else if (TeamMaterialTeamExt *pEntry = TeamMaterialSetupMaterial(pMaterial, pTeam)) {
-                pEntry->teamTexture = pTexture;
+            } else {
+                LpTeamMaterialSetTeamTexture(pMaterial, pTeam, pTexture);
             }
         }
         LwTextureDestroy(pTexture);

@@ -1,7 +1,9 @@
 // Malformed-stream rows of the team chunks: a team dictionary alone (0x22),
 // and a dictionary followed by a team (0x1C) read against it, as the game's
 // clone manager reads them. Frame lists come back with their siblings
-// reversed, so team chunks compare after a second trip.
+// reversed and a frame read loses its identity bit (a frameless player is
+// written with a new empty frame), so team chunks settle within two more
+// trips: to a fixed point or to the two-trip cycle of the siblings.
 #include "SceneLib/LwMalformedStream.h"
 #include "SceneLib/plugin/team/LpTeam.h"
 #include "SceneLib/plugin/team/LpTestTeam.h"
@@ -35,7 +37,13 @@ bool ReadTeamDictionary(LwStream *in, LwStream *out) {
 // The dictionary, then a team of a skeleton player and a plain one, with a
 // player texture (rasterless, as the read callback makes it).
 std::vector<Bytes> TeamSeeds() {
-    LpTeamDictionary *pDict = LpTestTeamDictionary();
+    // Kept small: the harness's mutations grow with the seed's bytes.
+    LpTeamDictionary *pDict = LpTeamDictionaryCreate(2);
+    LpAtomic *pBone = LpTestTeamAtomic(20), *pSkin = LpTestTeamAtomic();
+    LpTeamDictionarySetElement(pDict, pBone, lpTEAMELEMENTSTATIC, 0);
+    LpTeamDictionarySetElement(pDict, pSkin, lpTEAMELEMENTSKINNED, 1);
+    LpTestTeamAtomicDestroy(pBone);
+    LpTestTeamAtomicDestroy(pSkin);
     LpTeam *pTeam = LpTeamCreate(2, 2);
     LpTeamSetDictionary(pTeam, pDict);
     for (LwUInt32 p = 0; p < 2; ++p) {
@@ -101,6 +109,10 @@ LW_MALFORMED_ROW(kTeamRow) = {
 
 namespace {
 bool SameTeamAfterASecondTrip(const Bytes &a, const Bytes &b) {
-    return a == b || RunReader(kTeamRow, a).m_written == b;
+    if (a == b) {
+        return true;
+    }
+    const Bytes c = RunReader(kTeamRow, a).m_written;
+    return c == b || c == a || RunReader(kTeamRow, c).m_written == a;
 }
 }  // namespace
