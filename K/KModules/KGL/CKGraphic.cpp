@@ -22,9 +22,11 @@
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
+#include "SceneLib/plugin/team/LpTeam.h"
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/src/plcore/LwResources.h"
@@ -42,9 +44,9 @@ constexpr LwMemoryFunctions c_GraphicKMemory = {kmallocrw, kfreerw, kreallocrw, 
 LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
-LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
-                                               LpPTankPluginAttach, LpPrtStdPluginAttach,
-                                               CMaterial::LpMaterialToKMaterialPluginAttach};
+LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach,  LpSkinPluginAttach,   LpHAnimPluginAttach,
+                                               LpMatFXPluginAttach,  LpPTankPluginAttach,  LpPrtStdPluginAttach,
+                                               LpTeamPluginAttach,   CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
 template <class T>

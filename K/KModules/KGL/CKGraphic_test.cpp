@@ -10,6 +10,9 @@
 #include "K/KModules/KGL/CKGLError.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
+#include "SceneLib/plugin/matfx/LpMultiTexture.h"
+#include "SceneLib/plugin/team/LpTeam.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -83,8 +86,9 @@ std::vector<LwUInt32> GraphicPluginOrder()
     for (LwPluginRegEntry const* p = engineTKList.m_pFirstRegEntry; p; p = p->m_pNext)
     {
         if (p->m_uPluginID == lpID_WORLDMODULE || p->m_uPluginID == lwID_SKINPLUGIN ||
-            p->m_uPluginID == lwID_HANIMPLUGIN || p->m_uPluginID == lwID_PTANKPLUGIN ||
-            p->m_uPluginID == lwID_PRTSTDPLUGIN)
+            p->m_uPluginID == lwID_HANIMPLUGIN || p->m_uPluginID == lwID_MATERIALEFFECTSPLUGIN ||
+            p->m_uPluginID == lwID_MULTITEXPLUGIN || p->m_uPluginID == lwID_PTANKPLUGIN ||
+            p->m_uPluginID == lwID_PRTSTDPLUGIN || p->m_uPluginID == lwID_TEAMPLUGIN)
         {
             order.push_back(p->m_uPluginID);
         }
@@ -100,8 +104,13 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
         {
             CGraphicWorld w;
             ASSERT_EQ(w.m_iInitialized, 1) << iRun;
-            EXPECT_EQ(GraphicPluginOrder(), (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN,
-                                                                   lwID_PTANKPLUGIN, lwID_PRTSTDPLUGIN}));
+            EXPECT_EQ(GraphicPluginOrder(),
+                      (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN,
+                                             lwID_MATERIALEFFECTSPLUGIN, lwID_MULTITEXPLUGIN, lwID_PTANKPLUGIN,
+                                             lwID_PRTSTDPLUGIN, lwID_TEAMPLUGIN}));
+            EXPECT_GE(MatFXMaterialDataOffset, 0);
+            EXPECT_GE(TeamMaterialDataOffset, 0);
+            EXPECT_TRUE(LpMaterialQueryMultiTexturePlatform(5) && LpMaterialQueryMultiTexturePlatform(6));
             EXPECT_GE(_lpPTankAtomicDataOffset, 0);
             EXPECT_GE(lpPrtStdGlobals.atomicExtOffset, 0);
             EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);
