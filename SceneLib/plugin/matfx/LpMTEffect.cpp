@@ -126,8 +126,12 @@ LwBool LpMTEffectDestroy(LpMTEffect *pEffect) {
 }
 
 LpMTEffect *LpMTEffectSetName(LpMTEffect *pEffect, const LwChar *pName) {
-    std::strncpy(pEffect->name, pName, lpMTEFFECTNAMELENGTH - 1);
-    pEffect->name[lpMTEFFECTNAMELENGTH - 1] = 0;
+    size_t n = 0;
+    while (n < size_t(lpMTEFFECTNAMELENGTH - 1) && pName[n]) {
+        ++n;
+    }
+    std::memmove(pEffect->name, pName, n);
+    pEffect->name[n] = 0;
     return pEffect;
 }
 

@@ -136,22 +136,20 @@ void TeamDictionaryDestroyElement(TeamElementRecord *pElement) {
     pElement->type = 0;
 }
 
-// The matrix a bone-attached element of the player is drawn with.
-const LwMatrix *TeamStaticMatrix(LpTeamPlayer *pPlayer, const TeamElementRecord *pElement) {
-    LwFrame *pFrame = pPlayer->hierarchyFrame;
-    if (!pFrame) {
-        return nullptr;
-    }
-    LpHAnimHierarchy *pHierarchy = LpHAnimFrameGetHierarchy(pFrame);
-    LpAtomic *pAtomic = pElement->levelAtomics[0];
-    LwFrame *pAtomicFrame = pAtomic ? LpAtomicGetFrame(pAtomic) : nullptr;
-    if (pHierarchy && pAtomicFrame) {
-        const LwInt32 iIndex = LpHAnimIDGetIndex(pHierarchy, LpHAnimFrameGetID(pAtomicFrame));
+// The matrix a bone-attached element is drawn with for a player whose
+// hierarchy frame carries pHierarchy (or none): the node's matrix whose id is
+// on the element's level-0 atomic frame, else the frame's world matrix.
+const LwMatrix *TeamStaticMatrix(LpHAnimHierarchy *pHierarchy, const LwMatrix *pWorld,
+                                 const TeamElementRecord *pElement) {
+    if (pHierarchy) {
+        LpAtomic *pAtomic = pElement->levelAtomics[0];
+        LwFrame *pAtomicFrame = pAtomic ? LpAtomicGetFrame(pAtomic) : nullptr;
+        const LwInt32 iIndex = pAtomicFrame ? LpHAnimIDGetIndex(pHierarchy, LpHAnimFrameGetID(pAtomicFrame)) : -1;
         if (iIndex >= 0) {
             return &LpHAnimHierarchyGetMatrixArray(pHierarchy)[iIndex];
         }
     }
-    return LwFrameGetLTM(pFrame);
+    return pWorld;
 }
 
 // One pass of the optimisation over elements of one type into one area.
@@ -173,8 +171,8 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
     if (bAlignItems) {
         pItems = TeamAlignPointer<TeamRenderItem>(pItems);
     }
+    // Every item below a group's count is written before it is read: only the groups are zeroed.
     std::memset(pArea, 0, sizeof(TeamRenderGroup) * uGroups);
-    std::memset(pItems, 0, sizeof(TeamRenderItem) * uSum);
     LwUInt32 uMade = 0;
     for (LwUInt32 e = 0; e < pDict->elementCount; ++e) {
         pDict->groupIndex[e] = LwInt32(uMade);
@@ -192,6 +190,10 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
         if (!(pPlayer->flags & lpTEAMPLAYERACTIVE) || !(pPlayer->elementTypes & iType)) {
             continue;
         }
+        LwFrame *pFrame = pPlayer->hierarchyFrame;
+        LpHAnimHierarchy *pHierarchy = pFrame ? LpHAnimFrameGetHierarchy(pFrame) : nullptr;
+        // The items keep the address; the matrix is synchronised before anyone draws with it.
+        const LwMatrix *pWorld = pFrame ? &pFrame->worldMatrix : nullptr;
         for (LwUInt32 s = 0; s < pTeam->elementCount; ++s) {
             const LwInt32 e = pPlayer->elements[s];
             if (e < 0 || LwUInt32(e) >= pDict->elementCount || pDict->elements[e].type != iType) {
@@ -199,8 +201,9 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
             }
             TeamRenderGroup &group = pArea[pDict->groupIndex[e]];
             if (group.count < group.capacity) {
-                const LwMatrix *pMatrix = iType == lpTEAMELEMENTSTATIC ? TeamStaticMatrix(pPlayer, &pDict->elements[e])
-                                                                       : pPlayer->matrixCache.matrices;
+                const LwMatrix *pMatrix = iType == lpTEAMELEMENTSTATIC
+                                              ? TeamStaticMatrix(pHierarchy, pWorld, &pDict->elements[e])
+                                              : pPlayer->matrixCache.matrices;
                 group.items[group.count++] = {pMatrix, pPlayer};
             }
         }
@@ -412,16 +415,13 @@ LpTeam *LpTeamRender(LpTeam *pTeam, LwInt32 iFlags) {
         }
     }
     if (iFlags & 0x2) {
+        // Without branches: activity changes from frame to frame, unpredictably.
         for (LwUInt32 p = 0; p < pTeam->playerCount; ++p) {
             LpTeamPlayer &player = pTeam->players[p];
+            const LwInt32 iFlags = player.flags, iActive = iFlags & lpTEAMPLAYERACTIVE;
             player.shadows = pTeam->shadows;
-            if (player.flags & lpTEAMPLAYERACTIVE) {
-                player.flags |= lpTEAMPLAYERRENDERED;
-                player.clip = (player.flags & lpTEAMPLAYERCLIP) ? 3 : 1;
-            } else {
-                player.flags &= ~lpTEAMPLAYERRENDERED;
-                player.clip = 0;
-            }
+            player.flags = (iFlags & ~lpTEAMPLAYERRENDERED) | (iActive << 1);
+            player.clip = iActive * (1 + ((iFlags >> 3) & 2));  // 1, or 3 with 0x10
         }
     }
     return pTeam;
