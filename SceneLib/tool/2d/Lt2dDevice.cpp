@@ -13,6 +13,7 @@
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
 #include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/tool/2d/Lt2dObject.h"
 #include "SceneLib/tool/2d/Lt2dPath.h"
 
 Lt2dGlobals lt2dGlobals;
@@ -90,15 +91,14 @@ LwBool Lt2dOpen(LwCamera *pCamera) {
     _lt2dPathOpen();
     _lt2dBrushOpen();
     _lt2dFontOpen();
-    LwFreeListCreateAndPreallocateSpace(lt2dOBJECTRECORDSIZE, _lt2dObjectFreeListBlockSize, 16, 0,
-                                        &_lt2dObjectFreeList, 0x30190);
+    _lt2dObjectOpen();
     _lt2dGstateOpen();
     return Lt2dDeviceSetCamera(pCamera);
 }
 
 void Lt2dClose() {
     _lt2dGstateClose();
-    LwFreeListDestroy(&_lt2dObjectFreeList);
+    _lt2dObjectClose();
     _lt2dFontClose();
     _lt2dBrushClose();
     _lt2dPathClose();
