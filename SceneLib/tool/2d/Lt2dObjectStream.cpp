@@ -499,7 +499,9 @@ Lt2dObject *_lt2dShapeStreamReadTo(Lt2dObject *pShape, LwStream *pStream, _lt2dS
             return RefuseObject("shape representation outside the pool");
         pRep = pPool->reps[iIndex];
         _lt2dShapeRepAddRef(pRep);
-    } else if (!(pRep = _lt2dShapeRepStreamRead(pStream)) && !(pRep = _lt2dShapeRepCreate(0))) {
+    } else if (!(pRep = _lt2dShapeRepStreamRead(pStream))) {
+        // An empty shape in place of a broken representation would pass a
+        // cut or corrupt chunk off as read.
         return nullptr;
     }
     pShape->shape = {pRep, nullptr, nullptr};
