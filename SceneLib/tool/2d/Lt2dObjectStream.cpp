@@ -32,6 +32,21 @@ Lt2dObject *RefuseObject(const LwChar *pWhy) {
     return nullptr;
 }
 
+// Shape coordinates beyond any screen, or not numbers at all, only make the
+// flattener subdivide to its limit and the geometry builders work on nothing.
+constexpr LwReal lt2dSHAPECOORDINATELIMIT = 1.0e6f;
+
+bool StreamPathCoordinatesSane(const Lt2dPath *pPath) {
+    for (const Lt2dPath *pNode = pPath; pNode; pNode = pNode->next) {
+        const Lt2dPathSegment *s = _lt2dSubPathGetSegments(pNode);
+        for (LwInt32 i = 0; i < _lt2dSubPathGetCount(pNode); ++i)
+            if (!(s[i].x >= -lt2dSHAPECOORDINATELIMIT && s[i].x <= lt2dSHAPECOORDINATELIMIT &&
+                  s[i].y >= -lt2dSHAPECOORDINATELIMIT && s[i].y <= lt2dSHAPECOORDINATELIMIT))
+                return false;
+    }
+    return true;
+}
+
 LwInt32 StreamListStart(LwInt32 iCount) { return iCount < lt2dSTREAMLISTSTART ? (iCount > 0 ? iCount : 1) : lt2dSTREAMLISTSTART; }
 
 bool StreamWriteInt(LwStream *pStream, LwInt32 i) { return LwStreamWriteInt32(pStream, &i, 4) != nullptr; }
@@ -459,6 +474,13 @@ _lt2dShapeRep *_lt2dShapeRepStreamRead(LwStream *pStream) {
                 return nullptr;
             }
             node.nodeFlags = iFlags;
+            if (!StreamPathCoordinatesSane(node.path)) {
+                RefuseObject("shape path coordinates out of range");
+                Lt2dPathDestroy(node.path);
+                Lt2dBrushDestroy(node.brush);
+                _lt2dShapeRepDestroy(pRep);
+                return nullptr;
+            }
         }
         auto *pNode = static_cast<_lt2dShapeNode *>(_lwSListGetNewEntry(pRep->nodes, 0x301A4));
         if (!pNode) {

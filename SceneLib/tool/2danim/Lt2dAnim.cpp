@@ -172,6 +172,7 @@ bool _lt2dAnimPoolsOpen() { return s_animPools.open; }
 void *_lt2dAnimPoolAlloc(LwInt32 iPool, LwUInt32 uHint) {
     if (!s_animPools.open) {
         _lwErrorRecord(E_LW_NOMEM, c_animPoolSizes[iPool]);
+        _lwdbsprintf("Call Lt2dAnimOpen first");
         return nullptr;
     }
     void *p = LwFreeListAlloc(&s_animPools.lists[iPool], uHint);
