@@ -1,6 +1,6 @@
 // Malformed-stream rows of the 2D animation chunk (0x1A9, read for a fixed
 // scene of three children) and of the Maestro chunk (0x1B1, the hand-built
-// movie): the toolkit opened on a camera with the animation pools around each
+// movie, its shapes empty: the scene row covers their paths): the toolkit opened on a camera with the animation pools around each
 // run. An accepted Maestro is written back, then played for ten frames and
 // given pointer messages, so playing trusts only what the read let through.
 #include "SceneLib/tool/2d/Lt2dTestRows.h"
@@ -42,10 +42,15 @@ void AnimRowClose() {
 }
 
 // Shape geometry keeps scratch buffers in the toolkit's globals from the
-// first fill on: made here, outside what a run measures.
+// first fill on, and the CTM stack makes its slots as traversals first reach
+// them: both made here, outside what a run measures.
 void MaestroRowOpen() {
     Lt2dRowOpen();
     Lt2dAnimOpen();
+    while (Lt2dCTMPush()) {
+    }
+    while (Lt2dCTMPop()) {
+    }
     Lt2dObject *pScene = Lt2dSceneCreate();
     Lt2dShapeUnlock(Lt2dTestRectShape(pScene, 1, 40, 30));
     Lt2dSceneUnlock(pScene);
@@ -98,7 +103,7 @@ bool AnimRowRead(LwStream *in, LwStream *out) {
 std::vector<lwmalformed::Bytes> MaestroRowSeeds() {
     Lt2dTestDevice device;
     Lt2dAnimOpen();
-    const auto bytes = Lt2dTestMaestroBytes();
+    const auto bytes = Lt2dTestMaestroBytes(lt2dTESTBUTTONFLAGS, false);
     Lt2dAnimClose();
     return {lwmalformed::Bytes(bytes.begin(), bytes.end())};
 }

@@ -20,16 +20,23 @@ inline Lt2dMessage Lt2dTestMessage(LwInt32 iType, LwInt32 iIndex, LwInt32 iParam
     return {iType, iIndex, iParam0, iParam1};
 }
 
-// The movie as code builds it: unlocked, not yet written or read.
-inline Lt2dMaestro *Lt2dTestBuildMaestro(LwInt32 iButtonFlags = lt2dTESTBUTTONFLAGS) {
+// The movie as code builds it: unlocked, not yet written or read. Without
+// paths its shapes are empty, which keeps the malformed-stream row quick.
+inline Lt2dMaestro *Lt2dTestBuildMaestro(LwInt32 iButtonFlags = lt2dTESTBUTTONFLAGS, bool bPaths = true) {
+    auto shape = [&](Lt2dObject *pScene, LwInt32 iRed) {
+        if (bPaths)
+            Lt2dTestRectShape(pScene, iRed);
+        else
+            Lt2dSceneGetNewChildShape(pScene);
+    };
     Lt2dObject *pRoot = Lt2dSceneCreate();
     Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pRoot);
-    Lt2dTestRectShape(pNested, 10);
-    Lt2dTestRectShape(pNested, 11);
+    shape(pNested, 10);
+    shape(pNested, 11);
     Lt2dObject *pButton = Lt2dSceneGetNewChildScene(pRoot);
     for (LwInt32 i = 0; i < 4; ++i)
-        Lt2dTestRectShape(pButton, 30 + i);
-    Lt2dTestRectShape(pRoot, 20);
+        shape(pButton, 30 + i);
+    shape(pRoot, 20);
     Lt2dTestUnlockTree(pRoot);
 
     Lt2dMaestro *pMaestro = Lt2dMaestroCreate();
@@ -96,8 +103,8 @@ inline Lt2dMaestro *Lt2dTestReadMaestro(const std::vector<LwUInt8> &bytes) {
 }
 
 // The movie written by the library's writer and read back.
-inline std::vector<LwUInt8> Lt2dTestMaestroBytes(LwInt32 iButtonFlags = lt2dTESTBUTTONFLAGS) {
-    Lt2dMaestro *pBuilt = Lt2dTestBuildMaestro(iButtonFlags);
+inline std::vector<LwUInt8> Lt2dTestMaestroBytes(LwInt32 iButtonFlags = lt2dTESTBUTTONFLAGS, bool bPaths = true) {
+    Lt2dMaestro *pBuilt = Lt2dTestBuildMaestro(iButtonFlags, bPaths);
     auto bytes = Lt2dTestWritten([&](LwStream *s) { Lt2dMaestroStreamWrite(pBuilt, s); });
     Lt2dMaestroDestroy(pBuilt);
     return bytes;
