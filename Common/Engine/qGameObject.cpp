@@ -28,7 +28,6 @@ qCTBuffer<qCGameObject*> const qCGameObject::c_vpEmptyGameObjectBuffer;
 
 qIMetaClass* _qGetGameObjectMetaClass() { return qCTRegisterClass<qCGameObject>::ms_pMetaClass; }
 
-bool qCGameLevel::IsVisibleFromParentGo() const { return !m_pParentGo || m_pParentGo->IsVisible(); }
 
 // ------------------------------------------------------------ qIGameObject
 

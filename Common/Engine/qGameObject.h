@@ -9,6 +9,7 @@
 #include "Common/Reflection/qTypedPtr.h"
 
 class qCGameLevel;
+class qIGoState;
 class qCGameNamedEvent;
 class qCGameFlagsMgr;
 class qCGameObjectEdition;
@@ -124,6 +125,9 @@ class qCGameObject : public qIGameObject
     qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
     void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
     virtual qIMetaClass const* GetGoStateType() const;  // void: nothing to save
+    // A state of exactly the class GetGoStateType answers.
+    virtual void SaveGoState(qIGoState&) const {}
+    virtual void LoadGoState(qIGoState const&) {}
     // Sub-objects a kind exposes by integer id (delegates reach their methods); none in the base.
     virtual void GetSubOjectsIds(qCTVector<int>&) const {}
     virtual qISerializable* GetSubOjectFromId(int) const { return nullptr; }

@@ -141,14 +141,14 @@ void qC2dGraph::AutoComputePosAndSize()
 qCPostFxGraph::qCPostFxGraph()
 {
     m_sName = "PostFx";
-    _AddPlugIn(*new qCShaderGraphPlugTexture(), "inTexture"_qs);
-    _AddPlugIn(*new qCShaderGraphPlugTexture(), "inZBuff"_qs);
-    _AddPlugIn(*new qCShaderGraphPlugTexture(), "inBlurTexture"_qs);
-    _AddPlugIn(*new qC2dGraphPlugFloat2(), "inUVs"_qs);
-    qC2dGraphPlugFloat2* const pPixSize = new qC2dGraphPlugFloat2();
+    _AddPlugIn(*q2dGraphCreate<qCShaderGraphPlugTexture>(), "inTexture"_qs);
+    _AddPlugIn(*q2dGraphCreate<qCShaderGraphPlugTexture>(), "inZBuff"_qs);
+    _AddPlugIn(*q2dGraphCreate<qCShaderGraphPlugTexture>(), "inBlurTexture"_qs);
+    _AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat2>(), "inUVs"_qs);
+    qC2dGraphPlugFloat2* const pPixSize = q2dGraphCreate<qC2dGraphPlugFloat2>();
     pPixSize->m_tDefaultValue = qCVec2(1.0f, 1.0f);
     _AddPlugIn(*pPixSize, "inPixSize"_qs);
-    _AddPlugOut(*new qC2dGraphPlugColor(), "outClr"_qs);
+    _AddPlugOut(*q2dGraphCreate<qC2dGraphPlugColor>(), "outClr"_qs);
 }
 
 void qCPixelShaderFxGraph::StaticConstructor(qCMetaClass& a_roMetaClass)

@@ -18,21 +18,21 @@ constexpr unsigned int c_u2dNodeFileLine = 1025;
 qI2dGraphPlug* q2dNodeFileMakePlug(char const* a_szType)
 {
     if (!strcasecmp(a_szType, "texture"))
-        return new qCShaderGraphPlugTexture();
+        return q2dGraphCreate<qCShaderGraphPlugTexture>();
     if (!strcasecmp(a_szType, "cubeMapTexture"))
-        return new qCShaderGraphPlugCubeMapTexture();
+        return q2dGraphCreate<qCShaderGraphPlugCubeMapTexture>();
     if (!strcasecmp(a_szType, "float"))
-        return new qC2dGraphPlugFloat();
+        return q2dGraphCreate<qC2dGraphPlugFloat>();
     if (!strcasecmp(a_szType, "float2"))
-        return new qC2dGraphPlugFloat2();
+        return q2dGraphCreate<qC2dGraphPlugFloat2>();
     if (!strcasecmp(a_szType, "float3"))
-        return new qC2dGraphPlugFloat3();
+        return q2dGraphCreate<qC2dGraphPlugFloat3>();
     if (!strcasecmp(a_szType, "float4"))
-        return new qC2dGraphPlugColor();
+        return q2dGraphCreate<qC2dGraphPlugColor>();
     if (!strcasecmp(a_szType, "bool"))
-        return new qC2dGraphPlugBool();
+        return q2dGraphCreate<qC2dGraphPlugBool>();
     if (!strcasecmp(a_szType, "matrix4"))
-        return new qC2dGraphPlugMatrix4();
+        return q2dGraphCreate<qC2dGraphPlugMatrix4>();
     return nullptr;
 }
 

@@ -132,3 +132,11 @@ class qCShaderGraphPlugCubeMapTexture : public qI2dGraphPlug
 };
 
 #undef _q2dDECLARE_PLUG
+
+// Nodes and plugs are made through their meta-class, as a loader makes them,
+// so that whoever destroys them (qISerializer::_DestroyObject) frees them alike.
+template <class T>
+T* q2dGraphCreate()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
