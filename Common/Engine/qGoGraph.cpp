@@ -6,6 +6,13 @@
 qIMPLEMENT_CLASS(qCGoGraph);
 qIMPLEMENT_CLASS(qCGoGraphNodeObject);
 
+void qCGoGraph::StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+
+void qCGoGraphNodeObject::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
 void qCGoGraph::OnGoDeleting(qCGameObject& a_roObject)
 {
     if (qI2dGraphNode* const pNode = FindNodeFromGo(a_roObject))

@@ -10,6 +10,7 @@ class qCGameObject;
 class qCGoGraph : public qC2dGraph
 {
     qDECLARE_CLASS(qCGoGraph, qC2dGraph, 5778)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);      // 1.0, not the graph's version
     unsigned int GetClassId() const override { return c_uClassId; }
 
     qCGoGraph() { m_sName = "GoGraph"; }
@@ -23,6 +24,7 @@ class qCGoGraph : public qC2dGraph
 class qCGoGraphNodeObject : public qI2dGraphNode
 {
     qDECLARE_CLASS(qCGoGraphNodeObject, qI2dGraphNode, 5779)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);      // 1.0, not the node's version
     unsigned int GetClassId() const override { return c_uClassId; }
 
     qCGoGraphNodeObject() = default;

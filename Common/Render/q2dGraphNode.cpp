@@ -18,6 +18,10 @@ constexpr unsigned int c_uName = 6046001;   // member id of the display name
 void qI2dGraphNode::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    // Kinds without a static constructor of their own run this one: the
+    // attribute belongs to the base only.
+    if (&a_roMetaClass != qCTRegisterClass<qI2dGraphNode>::MetaClass())
+        return;
     // The offset is taken from a concrete kind: the base cannot be built.
     qCNoteGraphNode const oSample;
     unsigned long const uOffset = static_cast<unsigned long>(

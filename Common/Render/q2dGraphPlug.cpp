@@ -29,6 +29,8 @@ constexpr unsigned int c_uDefaultValue = 6045003;
 void qI2dGraphPlug::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    if (&a_roMetaClass != qCTRegisterClass<qI2dGraphPlug>::MetaClass())
+        return;
     _qRegisterAccessorProperty<qI2dGraphPlug>(a_roMetaClass, q2dGraphPlugIds::c_uName, "UiGetName/UiSetName"_qs,
                                               &qI2dGraphPlug::UiGetName, &qI2dGraphPlug::UiSetName)
         .SetLabel("Name"_qs);
