@@ -468,11 +468,13 @@ TEST(qCGameStream, ALevelFileLoadsAsABinaryLevelInMemory)
     {
         qCGameLevel oLevel;
         qCGameLevelIdentifier oId;
+        qCGameLevelLinks oLinks;
         LevelTestFill(oLevel);
         LevelTestFillId(oId);
         LevelTestAdd(oLevel, "Scaffold")->SetExcludedFromPrefab(true);
         oTree.AddFolder("Levels");
-        ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>((oTree / "Levels/Forest.level.ot").c_str()), false, &oId, nullptr));
+        // The resource reads all three parts.
+        ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>((oTree / "Levels/Forest.level.ot").c_str()), false, &oId, &oLinks));
     }
     oTree.Write(oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
     g_oArchiveManager.Init(qCTStr<char>(oTree.Path()));
@@ -533,7 +535,9 @@ TEST(qCGameStream, TheStoredBufferIsCheckedAgainstTheInput)
 
     // A length past the input fails before anything is sized by it.
     std::string sBytes(vBinary.begin(), vBinary.end());
-    SetWord(sBytes, sBytes.size() - 8, 0xFFFFFFFFu);       // "BufferLen", before the last four bytes
+    size_t const uLength = sBytes.find(Word(4) + "\x01\x02\x03\xfa");
+    ASSERT_NE(uLength, std::string::npos);
+    SetWord(sBytes, uLength, 0xFFFFFFFFu);                  // "BufferLen"
     std::vector<unsigned char> const vHuge(sBytes.begin(), sBytes.end());
     qCGameStream oHuge;
     EXPECT_FALSE(qTestLoadBinary(vHuge, oHuge));
