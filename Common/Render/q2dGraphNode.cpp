@@ -58,6 +58,16 @@ bool qI2dGraphNode::Serialize(qISerializer& a_roSerializer)
     return true;
 }
 
+void qI2dGraphNode::OnPostLoad(qISerializerPostLoad&)
+{
+    // A plug's stored owner may name another node (read after this one, it
+    // cannot be set while reading): the node whose list holds it owns it, or a
+    // graph removing that node would keep connectors to the plugs it destroys.
+    for (qCTVector<qI2dGraphPlug*>* pList : {&m_vpInPlugs, &m_vpOutPlugs})
+        for (unsigned int u = 0; u < pList->GetLength(); ++u)
+            (*pList)[u]->m_pOwner = this;
+}
+
 qI2dGraphPlug& qI2dGraphNode::_AddPlugIn(qI2dGraphPlug& a_roPlug, qCTStr<char> const& a_rsName)
 {
     m_vpInPlugs.AddParam(&a_roPlug);

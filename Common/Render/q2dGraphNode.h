@@ -25,6 +25,8 @@ class qI2dGraphNode : public qISerializable
 
     // Plugs are destroyed first; minor 0 carries one more string, dropped.
     bool Serialize(qISerializer& a_roSerializer) override;
+    void OnPostLoad(qISerializerPostLoad& a_roSerializer) override;    // listed plugs point at this node
+    bool GetHasPostLoad() const override { return true; }
 
     virtual void PreGenerate(qC2dGraphOutput&) const {}
     virtual void PostGenerate(qC2dGraphOutput&) const {}

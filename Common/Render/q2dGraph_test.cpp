@@ -322,3 +322,20 @@ TEST(qI2dShaderGraphNode, FilesFromBeforeTheShaderNodeClassLoad)
     ASSERT_TRUE(qTestLoadText(sOld, oLoaded));
     q2dTestExpectSameGraph(oLoaded);
 }
+
+TEST(qC2dGraph, APlugBelongsToTheNodeThatListsItWhateverItsStoredOwner)
+{
+    qCPixelShaderFxGraph oSaved;
+    qTestFill2dGraph(oSaved, true);
+    std::string const sText = qTestSaveText(oSaved);
+    // The post graph's "inUVs" (fed by a connector) names the note as its owner.
+    std::string const sOwner = "s|=inUVs\n=&3\n";
+    ASSERT_NE(sText.find(sOwner), std::string::npos);
+    qCPixelShaderFxGraph oLoaded;
+    ASSERT_TRUE(qTestLoadText(qTestReplace(sText, sOwner, "s|=inUVs\n=&4\n"), oLoaded));
+    qI2dGraphNode* const pPost = oLoaded.m_vpNodes[0];
+    EXPECT_EQ(pPost->m_vpInPlugs[3]->m_pOwner, pPost);
+    // Removing the node drops every connector to its plugs, so none is left dangling.
+    oLoaded.RemoveNode(*pPost);
+    EXPECT_EQ(oLoaded.m_vConnectors.GetLength(), 0u);
+}
