@@ -17,6 +17,8 @@
 #include "Common/Resource/qResource_testutil.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
+#include "Common/Ui/qUIEvents.h"
+#include "Common/Ui/qUIWindow.h"
 
 // A level object kind; its save fails on request.
 class qCLevelTestGo : public qCGameObject
@@ -547,4 +549,33 @@ TEST(qCGameStream, TheStoredBufferIsCheckedAgainstTheInput)
     ASSERT_TRUE(qTestLoadText(sOld, oOld));
     EXPECT_STREQ(oOld.m_sSourcePath.m_sz, "Levels/Forest.level.ot");
     EXPECT_EQ(oOld.m_oStream.m_vContent.GetLength(), 0u);
+}
+
+TEST(qCGameLevel, ObjectsAndComponentsReachTheirLevel)
+{
+    qCGameLevel oLevel;
+    qCLevelTestGo* const pBox = LevelTestAdd(oLevel, "Box");
+    qCTypedPtr const oLevelPtr = pBox->Sc_GetLevel();
+    EXPECT_EQ(oLevelPtr.m_pObject, &oLevel);
+    EXPECT_EQ(oLevelPtr.m_pMetaClass, qCTRegisterClass<qCGameLevel>::MetaClass());
+    qCLevelTestGo oLoose;
+    EXPECT_EQ(oLoose.Sc_GetLevel().m_pObject, nullptr);
+
+    // Pasting onto a component of an object in a level re-registers the object and tells the level.
+    std::string sChanges;
+    auto const Record = [&sChanges](qSGameLevelChangeEvent const& a_roEvent) { sChanges += std::to_string(a_roEvent.m_uType); };
+    oLevel.m_oChangeSignal.Add(qCTCall1<qSGameLevelChangeEvent const&>(&Record, &decltype(Record)::operator()));
+    qCGoComponent oComponent;
+    pBox->AddExistingComponent(oComponent, "Part"_qs);
+    qCUIWindow oWindow;
+    qCUIEvent const oEvent(oWindow);
+    oComponent.Ui_CopyToClipboard(oEvent);
+    oComponent.Ui_PasteFromClipboard(oEvent);
+    EXPECT_EQ(sChanges, "1");
+    pBox->RemoveComponent(oComponent);
+    qCGoComponent oLooseComponent;
+    oLoose.AddExistingComponent(oLooseComponent, "Part"_qs);
+    oLooseComponent.Ui_PasteFromClipboard(oEvent);
+    EXPECT_EQ(sChanges, "1");
+    oLoose.RemoveComponent(oLooseComponent);
 }

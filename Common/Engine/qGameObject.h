@@ -208,6 +208,7 @@ class qCGameObject : public qIGameObject
     void Sc_LookTowards(qCTypedPtr a_oTarget);
     void Sc_ForcePosition(qCTypedPtr a_oTarget);
     void Sc_SetOrientation(qCVec3 a_vDirection);
+    qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
 
 protected:
     bool _WantedVisibility(bool a_bVisible) const;
