@@ -79,16 +79,24 @@ void LevelTestExpectFilled(qCGameLevel const& a_roLevel)
     EXPECT_STREQ(static_cast<qCGameLevelIdentifier*>(a_roLevel.m_vpExtraObjects[0])->m_sLevelFolder.m_sz, "extra");
 }
 
+// Fixed unique ids: the tests compare file lengths, and new ids are random.
+void LevelTestSetUp(qCResourceUniqueId& a_roId, char const* a_szPath, unsigned int a_uId)
+{
+    a_roId.m_oRef = qCResourceRef("Levels"_qs, qCTStr<char>(a_szPath), nullptr);
+    a_roId.m_oId.m_u32Val1 = a_uId;
+    a_roId.m_oId.m_u32Val2 = a_uId * 7;
+}
+
 void LevelTestFillId(qCGameLevelIdentifier& a_roId)
 {
-    a_roId.m_oIdentifier.SetupNew(qCResourceRef("Levels"_qs, "Forest.level.ot"_qs, nullptr));
+    LevelTestSetUp(a_roId.m_oIdentifier, "Forest.level.ot", 1001);
     a_roId.UiSetLevelShortId("Forest"_qs);
 }
 
 void LevelTestFillLinks(qCGameLevelLinks& a_roLinks)
 {
-    a_roLinks.m_vSiblings.Add().SetupNew(qCResourceRef("Levels"_qs, "Lake.level.ot"_qs, nullptr));
-    a_roLinks.m_vDependencies.Add().SetupNew(qCResourceRef("Levels"_qs, "Common.level.ot"_qs, nullptr));
+    LevelTestSetUp(a_roLinks.m_vSiblings.Add(), "Lake.level.ot", 1002);
+    LevelTestSetUp(a_roLinks.m_vDependencies.Add(), "Common.level.ot", 1003);
 }
 
 // A level file in memory with the parts a_uParts names (1 identifier, 2 links, 4 level).

@@ -132,6 +132,10 @@ TEST(qI2dGraphNode, TemplatesKeepStatementLinesWithPlaceholdersFilled)
     qC2dGraphOutput oOutput;
     oNode.GenerateFromFile(qCTStr<char>((oFolder / "none.shnode").c_str()), oOutput);
     EXPECT_EQ(oOutput.m_sCode.GetLength(), 0u);
+    // A path that opens but cannot be read (a folder) ends the reading instead of retrying forever.
+    oNode.GenerateFromFile(qCTStr<char>(oFolder.Path().c_str()), oOutput);
+    EXPECT_EQ(oOutput.m_sCode.GetLength(), 0u);
+    EXPECT_FALSE(oNode.LoadPlugsFromFile(qCTStr<char>(oFolder.Path().c_str())));
 }
 
 TEST(qI2dGraphNode, AShaderBlockGivesItsGraphsInterfacePlugsInOrder)
