@@ -193,7 +193,8 @@ bool qCGameLevel::SaveToTextFile(qCTStr<char> const& a_rsPath, bool a_bCooked, q
         oSaver.ClearPostLoads();
         oSaver.ProcessObjectsToDelete();
     }
-    return bOk;
+    // The file takes the target's place only at a close after a whole save.
+    return oSaver.Close() && bOk;
 }
 
 bool qCGameLevel::SaveToBinaryFile(qCTStr<char> const& a_rsPath, bool a_bCooked, qCGameLevelIdentifier* a_pId,
@@ -205,7 +206,7 @@ bool qCGameLevel::SaveToBinaryFile(qCTStr<char> const& a_rsPath, bool a_bCooked,
     bool const bOk = oSaver.Open(sPath.m_sz) && _ProcessSerializer(oSaver, this, a_pId, a_pLinks);
     oSaver.ClearPostLoads();
     oSaver.ProcessObjectsToDelete();
-    return bOk;
+    return oSaver.Close() && bOk;
 }
 
 bool qCGameLevel::SaveToBinaryStream(qIWriteBinaryStream& a_roStream, bool a_bCooked, qCGameLevelIdentifier* a_pId,
