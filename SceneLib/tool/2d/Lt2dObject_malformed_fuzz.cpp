@@ -1,5 +1,5 @@
-// Malformed-stream rows of the 2D object chunks: a shape (420) with a textured
-// brush and an empty node, a scene (421) whose shapes share a representation
+// Malformed-stream rows of the 2D object chunks: a shape (420) with a filled
+// node and an empty one, a scene (421) whose shapes share a representation
 // across a nested scene, a pick region (422) and an object string (423).
 #include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
 #include "SceneLib/tool/2d/Lt2dTestRows.h"
@@ -11,16 +11,15 @@ bool ObjectRowRead(LwStream *in, LwStream *out) {
     return Lt2dRowRead<Lt2dObject>(in, out, uType, fpRead, fpWrite, _lt2dObjectDestroy);
 }
 
+// Kept small: every mutation of a shape builds its geometry again.
 std::vector<lwmalformed::Bytes> ObjectRowShapeSeeds() {
     return Lt2dRowSeed([](LwStream *s) {
         Lt2dObject *pShape = Lt2dShapeCreate();
         Lt2dBrush *pBrush = Lt2dBrushCreate();
-        LwTexture *pTexture = LpTestRasterlessTexture("ink", nullptr);
-        Lt2dBrushSetTexture(pBrush, pTexture);
-        LwTextureDestroy(pTexture);
-        Lt2dShapeAddNode(pShape, lt2dShapeNodeFill, Lt2dPathUnlock(Lt2dPathOval(Lt2dPathCreate(), 0, 0, 3, 2)), pBrush);
+        const LwRGBA c = {200, 100, 50, 255};
+        Lt2dBrushSetRGBA(pBrush, &c, &c, &c, &c);
+        Lt2dShapeAddNode(pShape, lt2dShapeNodeFill, Lt2dPathUnlock(Lt2dPathRect(Lt2dPathCreate(), 0, 0, 3, 2)), pBrush);
         Lt2dShapeAddNode(pShape, 0, nullptr, nullptr);
-        Lt2dShapeAddNode(pShape, 0, Lt2dPathUnlock(Lt2dPathRect(Lt2dPathCreate(), 0, 0, 1, 1)), pBrush);
         Lt2dBrushDestroy(pBrush);
         Lt2dShapeStreamWrite(pShape, s);
         Lt2dShapeDestroy(pShape);
@@ -35,9 +34,7 @@ std::vector<lwmalformed::Bytes> ObjectRowSceneSeeds() {
         Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pScene);
         Lt2dObjectMTMTranslate(pNested, 2, 3);
         Lt2dTestShareRep(Lt2dSceneGetNewChildShape(pNested), pOwner);
-        Lt2dPathUnlock(Lt2dPathRect(Lt2dPickRegionGetPath(Lt2dSceneGetNewChildPickRegion(pNested)), 0, 0, 2, 2));
         Lt2dObjectSetDepth(Lt2dSceneGetNewChildObjectString(pNested, text, nullptr), 1);
-        Lt2dTestRectShape(pScene, 60);
         Lt2dTestShareRep(Lt2dSceneGetNewChildShape(pScene), pOwner);
         Lt2dTestUnlockTree(pScene);
         Lt2dSceneStreamWrite(pScene, s);

@@ -1,6 +1,6 @@
 // Malformed-stream rows of the 2D animation chunk (0x1A9, read for a fixed
 // scene of three children) and of the Maestro chunk (0x1B1, the hand-built
-// movie, its shapes empty: the scene row covers their paths): the toolkit opened on a camera with the animation pools around each
+// movie at its smallest: the scene row covers shapes with paths): the toolkit opened on a camera with the animation pools around each
 // run. An accepted Maestro is written back, then played for ten frames and
 // given pointer messages, so playing trusts only what the read let through.
 #include "SceneLib/tool/2d/Lt2dTestRows.h"
@@ -41,9 +41,8 @@ void AnimRowClose() {
     Lt2dRowClose();
 }
 
-// Shape geometry keeps scratch buffers in the toolkit's globals from the
-// first fill on, and the CTM stack makes its slots as traversals first reach
-// them: both made here, outside what a run measures.
+// The CTM stack makes its slots as traversals first reach them: made here,
+// outside what a run measures.
 void MaestroRowOpen() {
     Lt2dRowOpen();
     Lt2dAnimOpen();
@@ -51,10 +50,6 @@ void MaestroRowOpen() {
     }
     while (Lt2dCTMPop()) {
     }
-    Lt2dObject *pScene = Lt2dSceneCreate();
-    Lt2dShapeUnlock(Lt2dTestRectShape(pScene, 1, 40, 30));
-    Lt2dSceneUnlock(pScene);
-    Lt2dSceneDestroy(pScene);
 }
 
 void MaestroRowClose() {
@@ -100,10 +95,56 @@ bool AnimRowRead(LwStream *in, LwStream *out) {
     return true;
 }
 
+// The hand-built movie's parts at their smallest, as every mutation reads,
+// plays and writes it: root [nested N (one empty shape), button B (hit and
+// three display children)], labels of types 1 and 2, two message lists, the
+// button answering 0x400 and 0x80, a root animation showing N and a nested
+// one recolouring its child.
 std::vector<lwmalformed::Bytes> MaestroRowSeeds() {
     Lt2dTestDevice device;
     Lt2dAnimOpen();
-    const auto bytes = Lt2dTestMaestroBytes(lt2dTESTBUTTONFLAGS, false);
+    Lt2dObject *pRoot = Lt2dSceneCreate();
+    Lt2dSceneGetNewChildScene(Lt2dSceneGetNewChildScene(pRoot));
+    Lt2dObject *pButton = Lt2dSceneGetNewChildScene(pRoot);
+    for (LwInt32 i = 0; i < 4; ++i)
+        Lt2dSceneGetNewChildScene(pButton);
+    Lt2dTestUnlockTree(pRoot);
+    Lt2dMaestro *pMaestro = Lt2dMaestroCreate();
+    Lt2dMaestroSetScene(pMaestro, pRoot);
+    Lt2dMaestroAddStringLabel(pMaestro, 2, "in", reinterpret_cast<void *>(uintptr_t(1)), nullptr);
+    Lt2dMaestroAddStringLabel(pMaestro, 1, "x", reinterpret_cast<void *>(uintptr_t(1)), nullptr);
+    const Lt2dMessage enter[] = {{lt2dMessageTellTarget, 1, -1, 1}, {lt2dMessageGotoLabel, -1, 0, 0}};
+    const Lt2dMessage click[] = {{lt2dMessagePostList, -1, 0, 0}, {lt2dMessageStop, 1, 0, 0}};
+    Lt2dMaestroAddMessageList(pMaestro, enter, 2, nullptr);
+    Lt2dMaestroAddMessageList(pMaestro, click, 2, nullptr);
+    LwInt32 transitions[lt2dBUTTONTRANSITIONS];
+    for (LwInt32 &t : transitions)
+        t = -1;
+    transitions[0] = 1;
+    transitions[1] = 0;
+    Lt2dMaestroAddButton(pMaestro, 7, 1, 0xF | 0x80 | 0x400, transitions, nullptr);
+    Lt2dAnimProps *pRootProps = Lt2dAnimPropsCreate(pRoot);
+    Lt2dAnim *pRootAnim = Lt2dTestAnim({{0.0f, Lt2dTestKeyFrameList(pRootProps, {{0, Lt2dTestShow(1, 2)}})},
+                                        {lt2dTESTFRAME, Lt2dTestKeyFrameList(pRootProps, {})}});
+    Lt2dCelList *pCels = Lt2dCelListCreate();
+    Lt2dCel *pCel = Lt2dCelCreate(pMaestro, "in", 0, 0);
+    Lt2dCelAddButtonIndex(pCel, 0, nullptr);
+    Lt2dCelListAddCel(pCels, pCel, nullptr);
+    Lt2dCelListAddCel(pCels, pCel, nullptr);
+    Lt2dCelDestroy(pCel);
+    Lt2dMaestroAddAnimations(pMaestro, -1, -1, pRootAnim, nullptr, pCels, nullptr);
+    Lt2dAnimProps *pNestedProps = Lt2dAnimPropsCreate(Lt2dSceneGetChildByIndex(pRoot, 0));
+    Lt2dAnim *pNestedAnim =
+        Lt2dTestAnim({{0.0f, Lt2dTestKeyFrameList(pNestedProps, {{0, Lt2dTestColours({1, 1, 1, 1}, {0, 0, 0, 0})}})},
+                      {lt2dTESTFRAME, Lt2dTestKeyFrameList(pNestedProps, {{0, Lt2dTestColours({1, 0.5f, 1, 1}, {0, 0, 0, 0})}})}});
+    Lt2dMaestroAddAnimations(pMaestro, 0, 0, pNestedAnim, nullptr, nullptr, nullptr);
+    const auto bytes = Lt2dTestWritten([&](LwStream *s) { Lt2dMaestroStreamWrite(pMaestro, s); });
+    Lt2dCelListDestroy(pCels);
+    Lt2dAnimDestroy(pRootAnim);
+    Lt2dAnimDestroy(pNestedAnim);
+    Lt2dAnimPropsDestroy(pRootProps);
+    Lt2dAnimPropsDestroy(pNestedProps);
+    Lt2dMaestroDestroy(pMaestro);
     Lt2dAnimClose();
     return {lwmalformed::Bytes(bytes.begin(), bytes.end())};
 }
