@@ -176,11 +176,29 @@ Lt2dMaestro *Lt2dMaestroRender(Lt2dMaestro *pMaestro) {
 
 namespace {
 
+// Locked keyframe lists name objects by pointer: they are packed again with
+// the props that still map those pointers before the scene's children move,
+// and made locked only after the scene has moved them and the props follow.
 Lt2dMaestro *MaestroRelock(Lt2dMaestro *pMaestro, bool bLock) {
-    if (!pMaestro->scene || !(bLock ? Lt2dSceneLock(pMaestro->scene) : Lt2dSceneUnlock(pMaestro->scene)))
+    if (!pMaestro->scene)
         return pMaestro;
     const LwInt32 iSaved = pMaestro->currentAnimation;
-    for (LwInt32 i = 0; i < _lt2dMaestroGetAnimNodeCount(pMaestro); ++i) {
+    const LwInt32 n = _lt2dMaestroGetAnimNodeCount(pMaestro);
+    if (!bLock) {
+        for (LwInt32 i = 0; i < n; ++i) {
+            pMaestro->currentAnimation = i;
+            Lt2dAnimNode *pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, i);
+            if (pNode->anim && pNode->props)
+                Lt2dAnimUnlock(pNode->anim, pNode->props);
+            if (pNode->celList)
+                Lt2dCelListUnlock(pNode->celList);
+        }
+    }
+    if (!(bLock ? Lt2dSceneLock(pMaestro->scene) : Lt2dSceneUnlock(pMaestro->scene))) {
+        pMaestro->currentAnimation = iSaved;
+        return pMaestro;
+    }
+    for (LwInt32 i = 0; i < n; ++i) {
         pMaestro->currentAnimation = i;
         Lt2dAnimNode *pNode = _lt2dMaestroGetAnimNodeByIndex(pMaestro, i);
         Lt2dAnimProps *pProps = Lt2dAnimPropsCreate(Lt2dMaestroGetAnimSceneByIndex(pMaestro, i));
@@ -188,10 +206,10 @@ Lt2dMaestro *MaestroRelock(Lt2dMaestro *pMaestro, bool bLock) {
             continue;
         Lt2dAnimPropsDestroy(pNode->props);
         pNode->props = pProps;
-        if (pNode->anim)
-            bLock ? Lt2dAnimLock(pNode->anim, pProps) : Lt2dAnimUnlock(pNode->anim, pProps);
-        if (pNode->celList)
-            bLock ? Lt2dCelListLock(pNode->celList) : Lt2dCelListUnlock(pNode->celList);
+        if (bLock && pNode->anim)
+            Lt2dAnimLock(pNode->anim, pProps);
+        if (bLock && pNode->celList)
+            Lt2dCelListLock(pNode->celList);
     }
     pMaestro->currentAnimation = iSaved;
     if (bLock)

@@ -83,6 +83,25 @@ TEST_F(Lt2dMaestroTest, TinyStepsChangeNothingAndAWholeFrameCrossesOnce) {
     EXPECT_EQ(Lt2dAnimGetPrevFrameIndex(Anim(0)), 0);
 }
 
+TEST_F(Lt2dMaestroTest, LockingAndUnlockingKeepsTheMovieWhole) {
+    const auto bytes = Lt2dTestMaestroBytes();
+    ASSERT_NE(Lt2dMaestroLock(m_pMaestro), nullptr);
+    EXPECT_NE(m_pMaestro->flags & lt2dMaestroLocked, 0);
+    EXPECT_NE(Root()->flags & lt2dObjectLocked, 0);
+    EXPECT_EQ(Lt2dAnimGetKeyFrameListByIndex(Anim(0), 1)->locked, 1);
+    // Locked, the nested node's scene is reached through the root's pointer list.
+    EXPECT_EQ(Lt2dMaestroGetAnimSceneByIndex(m_pMaestro, 1), Nested());
+    EXPECT_EQ(_lt2dAnimPropsGet2dObjectByIndex(Lt2dMaestroGetAnimPropsByIndex(m_pMaestro, 0), 0), Nested());
+    ASSERT_NE(Lt2dMaestroUnlock(m_pMaestro), nullptr);
+    EXPECT_EQ(m_pMaestro->flags & lt2dMaestroLocked, 0);
+    EXPECT_EQ(_lt2dAnimPropsGet2dObjectByIndex(Lt2dMaestroGetAnimPropsByIndex(m_pMaestro, 0), 0), Nested());
+    EXPECT_EQ(Lt2dTestWritten([&](LwStream *s) { Lt2dMaestroStreamWrite(m_pMaestro, s); }), bytes);
+    // The new props start with no recorded changes: replaying frame 0 reaches the moved children.
+    Lt2dAnimReset(Anim(0), Lt2dMaestroGetAnimPropsByIndex(m_pMaestro, 0));
+    Lt2dMaestroUpdateAnimations(m_pMaestro);
+    EXPECT_EQ(Nested()->depth, 5);
+}
+
 TEST_F(Lt2dMaestroTest, StoppedNodesIgnoreTime) {
     const Lt2dMessage stopBoth[] = {Lt2dTestMessage(lt2dMessageTellTarget, -1, -1, 0),
                                     Lt2dTestMessage(lt2dMessageStop, -1, 0),
