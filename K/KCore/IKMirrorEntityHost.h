@@ -70,6 +70,15 @@ public:
         a_rHeight = 0;
     }
 
+    // The game's flow: a level is about to load (before the old one goes), a
+    // level restart, the game file's initial state applied, and a spawn
+    // point shown (0), hidden (1), locked (2) or unlocked (3) in the player's
+    // fast-travel list.
+    virtual void OnLevelStartLoading(int /*a_iLevel*/) {}
+    virtual void OnRestart() {}
+    virtual void OnPlateformPostLoad() {}
+    virtual void OnFastTravelEvent(IKSerializable* /*a_pSpawnPoint*/, int /*a_iKind*/) {}
+
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();
 };
