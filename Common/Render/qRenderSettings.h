@@ -11,7 +11,7 @@ public:
     bool m_bCookedVariants = false;         // the engine turns it on at start-up ("Debug" "EnableCookedVariants")
     bool m_bFogEnabled = true;
     bool m_bReserved0 = false;
-    bool m_bReserved1 = true;
+    bool m_bReuseParticleBuffers = true;    // false: particle tanks are built again at every draw
     bool m_bReserved2 = false;
     bool m_bReserved3 = true;
     bool m_bReserved4 = false;
