@@ -6,57 +6,11 @@
 
 #include "K/KCore/CFileIOManager.h"
 #include "K/KCore/IKMCFile.h"
+#include "K/KCore/KTestMCFile.h"
 #include "K/KCore/Q_CMCManager.h"
 
 namespace
 {
-// The eight raw operations over a byte vector that outlives the files.
-class CTestMCFile : public IKMCFile
-{
-public:
-    explicit CTestMCFile(std::vector<uint8_t>& a_rMedium) : m_rMedium(a_rMedium) {}
-    ~CTestMCFile() override { Close(); }
-
-protected:
-    unsigned HardRead(void* a_pBuffer, unsigned a_uSize) override
-    {
-        size_t const sLeft = m_sAt < m_rMedium.size() ? m_rMedium.size() - m_sAt : 0;
-        size_t const sCopied = a_uSize < sLeft ? a_uSize : sLeft;
-        if (sCopied)
-        {
-            std::memcpy(a_pBuffer, m_rMedium.data() + m_sAt, sCopied);
-            m_sAt += sCopied;
-        }
-        return static_cast<unsigned>(sCopied);
-    }
-    unsigned HardWrite(void const* a_pBuffer, unsigned a_uSize) override
-    {
-        if (m_rMedium.size() < m_sAt + a_uSize)
-        {
-            m_rMedium.resize(m_sAt + a_uSize);
-        }
-        std::memcpy(m_rMedium.data() + m_sAt, a_pBuffer, a_uSize);
-        m_sAt += a_uSize;
-        return a_uSize;
-    }
-    bool HardSeek(unsigned a_uLocal) override
-    {
-        m_sAt = a_uLocal;
-        return true;
-    }
-    int HardFlush() override { return 0; }
-    bool HardOpen(char const*, EInternalOpenMode, EOpenFlags, int) override
-    {
-        m_sAt = 0;
-        return true;
-    }
-    int HardClose() override { return 0; }
-
-private:
-    std::vector<uint8_t>& m_rMedium;
-    size_t m_sAt = 0;
-};
-
 std::vector<uint8_t> MCFilePattern(unsigned a_uSize)
 {
     std::vector<uint8_t> v(a_uSize);
@@ -70,13 +24,7 @@ std::vector<uint8_t> MCFilePattern(unsigned a_uSize)
 // A medium holding a_uSize bytes of the pattern, written through a file.
 std::vector<uint8_t> MCFileMedium(unsigned a_uSize)
 {
-    std::vector<uint8_t> vMedium;
-    CTestMCFile oFile(vMedium);
-    std::vector<uint8_t> const vData = MCFilePattern(a_uSize);
-    EXPECT_TRUE(oFile.Open("save", IKFile::eOpenWrite, 0));
-    EXPECT_EQ(oFile.Write(vData.data(), a_uSize), a_uSize);
-    EXPECT_EQ(oFile.Close(), 0);
-    return vMedium;
+    return KTestMCMedium(MCFilePattern(a_uSize));
 }
 
 uint32_t MCFileWord(std::vector<uint8_t> const& a_rMedium, size_t a_sAt)
