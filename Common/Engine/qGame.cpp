@@ -2,6 +2,8 @@
 #include "Common/Engine/qGame.h"
 
 #include "Common/Engine/qEngine.h"
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qUserProfile.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qPlatform.h"
@@ -92,4 +94,14 @@ bool qIGame::Update(qSTime const& a_rt)
         return false;
     PostUpdate(a_rt);
     return m_oStack.GetCount() != 0;
+}
+
+void qIGame::OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo&, qCGameLevelLinks&) const
+{
+    if (!m_bOptimizeLevel)
+        return;
+    qCTVector<qCGameObject*> const& rvpObjects = a_roLevel.GetGameObjects();
+    for (unsigned int u = 0; u < rvpObjects.GetLength(); ++u)
+        if (rvpObjects[u]->IsSyncEnabled())
+            rvpObjects[u]->SetSyncEnabled(false);
 }

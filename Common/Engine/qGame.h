@@ -11,6 +11,9 @@
 #include "Common/Serialization/qSerializable.h"
 
 class qCCommandLine;
+class qCGameLevel;
+class qCGameLevelLinks;
+class qCResourceCookingInfo;
 
 // Serializable, without a stored form of its own.
 class qIGame : public qISerializable
@@ -37,6 +40,9 @@ public:
     virtual void Stopping();                         // every state, bottom first, hears that the game stops
     virtual void Stop(qSTime const& a_rt);           // not started, last frame time = t, interactive mode off
     virtual char const* GetName() const { return "Game interface"; }
+    // With the level-optimisation flag set, sync is switched off on every
+    // sync-enabled object of the level; cooking information and links unused.
+    virtual void OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo, qCGameLevelLinks& a_roLinks) const;
     virtual bool GetAllowPlayInEditor() const { return false; }
     virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
