@@ -326,3 +326,36 @@ TEST(qCRenderPipeline, LayerTargetsFollowTheViewSizeTimesTheFactorAndLinkedLayer
     }
     g_oGfxViewLibrary.FlushPendingResources();
 }
+
+TEST(qCRenderPipeline, LayerAndSettingsClassesAreRegisteredUnderTheirIds)
+{
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        unsigned int m_uParent;             // 0: a root
+        bool m_bAbstract;
+    } const aRows[] = {
+        {75659467, "qIRenderLayer", 0, true},
+        {84407603, "qCDependantRenderLayer", 75659467, false},
+        {75659950, "qCViewRenderLayer", 84407603, false},
+        {256747207, "qIRenderPipelineSettings", 1941868, false},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qIMetaClass const* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(r.m_uId);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(p->GetName().m_sz), r.m_szName);
+        EXPECT_EQ(p->GetSuperClass() ? p->GetSuperClass()->GetId() : 0u, r.m_uParent);
+        EXPECT_EQ(p->HasFlag(qIMetaItem::c_uFlagAbstract), r.m_bAbstract);
+    }
+    qIMetaClass const* const pSettings = qCTRegisterClass<qIRenderPipelineSettings>::MetaClass();
+    EXPECT_EQ(std::string(pSettings->GetLabel().m_sz), "Render Pipeline Settings");
+    EXPECT_EQ(pSettings->GetVersion(), qMakeClassVersion(1, 1));
+    EXPECT_NE(pSettings->FindAttribute(166241058, false), nullptr);
+    qCDependantRenderLayer const oDefault;
+    EXPECT_EQ(oDefault.GetName().Str(), "Render layer"_qs);
+    EXPECT_FALSE(oDefault.IsEnabled());
+    EXPECT_EQ(qCViewRenderLayer().m_fAutoSizeFactor, 1.0f);
+}
