@@ -16,6 +16,7 @@
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Render/qRenderPipelineSettings.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -73,8 +74,28 @@ void _qRenderDataUseMeshBuffer(qCMeshBuffer const& a_ro)
     a_ro.m_oInstances.ComputeBBox(oBox);
 }
 
+// A pipeline with the default passes, for the pass a material names.
+qCRenderPipeline& _qRenderDataPipeline()
+{
+    static qCRenderPipeline* const s_pPipeline = [] {
+        qCRenderPipeline* const p = new qCRenderPipeline;
+        qCViewRenderLayer* const pScene = new qCViewRenderLayer;
+        pScene->SetName("scene"_qs);
+        pScene->AddDefaultOpaquePass();
+        pScene->AddDefaultTransparentPass();
+        p->AddLayer(*pScene);
+        p->AddAlternatePassName("Glass.Opaque"_qs, *pScene->GetPass(0));
+        return p;
+    }();
+    return *s_pPipeline;
+}
+
 void _qRenderDataUseMaterial(qCMaterial const& a_ro)
 {
+    // Any stored name finds a pass or none.
+    qCRenderPass* const pForced = a_ro.GetForceRenderPass(_qRenderDataPipeline());
+    if (pForced && pForced->GetName().GetLength() == 0)
+        std::abort();
     // Stored modes are indexes for their readers: the labels must answer.
     qCTString<char> s(qCMaterial::GetAlphaModeLabel(a_ro.m_uAlphaMode));
     for (unsigned int u : a_ro.m_auTexCoordModes)

@@ -122,6 +122,21 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, std::string("text-material-1.") + szMinor,
               Replace(sMaterial, "qCMaterial[5822](1.17)", std::string("qCMaterial[5822](1.") + szMinor + ")"));
     Write(sFolder, "text-material-alpha-3", Replace(sMaterial, "{\nu|=2\n", "{\nu|=3\n"));
+    // Forced pass names: alone, dotted, malformed, long and beyond ASCII.
+    {
+        std::string const asNames[] = {".", "a.", ".b", "a.b.c", "scene.Opaque", "Transparent", "Glass.Opaque",
+                                       std::string(300, 'p') + ".Opaque", "scene." + std::string(300, 'q'),
+                                       "\xC3\xA9t\xC3\xA9.\xFF\x80"};
+        unsigned int uName = 0;
+        for (std::string const& rs : asNames)
+        {
+            oMaterial.m_sForceRenderPassName = qCTStr<char>(rs);
+            std::string const sNamed = std::to_string(uName++);
+            Write(sFolder, "text-material-pass-" + sNamed, SaveText(oMaterial));
+            Write(sFolder, "binary-material-pass-" + sNamed, SaveBinary(oMaterial));
+        }
+        oMaterial.m_sForceRenderPassName = qCTStr<char>();
+    }
 
     // A geometry: a locator, one mesh (embedded material, a triangle), a skeleton of two bones.
     {

@@ -3,6 +3,7 @@
 
 #include "Common/Kernel/qMemory.h"
 #include "Common/Render/qRenderModule.h"
+#include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qViewRenderLayer.h"
 
 namespace qRenderPassLocal
@@ -149,4 +150,11 @@ qCImRenderPassOpaque::qCImRenderPassOpaque() : qCRenderPass("DebugDraw opaque"_q
     m_oStates.m_uBlendMode = 0;
     m_oStates.m_fPolygonOffsetFactor = -1.0f;
     m_oStates.m_fPolygonOffsetUnits = -1.0f;
+}
+
+qCRenderPass* qCMaterial::GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const
+{
+    if (m_sForceRenderPassName.GetLength() == 0)
+        return nullptr;
+    return a_roPipeline.FindRenderPassByName(m_sForceRenderPassName);
 }

@@ -9,6 +9,7 @@
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Render/qGfxView.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderPipeline_testutil.h"
 #include "Common/Render/qViewRenderLayer.h"
 
@@ -270,6 +271,14 @@ TEST(qCRenderPipeline, FindsLayersAndPassesByNameAndType)
         SCOPED_TRACE(c.m_sName.substr(0, 40));
         EXPECT_EQ(oPipeline.FindRenderPassByName(qCTStr<char>(c.m_sName)), c.m_pExpected);
     }
+
+    // A material forces its primitives into the pass it names.
+    qCMaterial oMaterial;
+    EXPECT_EQ(oMaterial.GetForceRenderPass(oPipeline), nullptr);
+    oMaterial.m_sForceRenderPassName = "scene.Opaque"_qs;
+    EXPECT_EQ(oMaterial.GetForceRenderPass(oPipeline), pSceneOpaque);
+    oMaterial.m_sForceRenderPassName = "Missing"_qs;
+    EXPECT_EQ(oMaterial.GetForceRenderPass(oPipeline), nullptr);
 
     qCTVector<qCTString<char>> vNames;
     oPipeline.ListLayerNames(vNames, false);
