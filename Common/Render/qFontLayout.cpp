@@ -59,15 +59,16 @@ struct qSFontLayoutUtf8
     unsigned int At(unsigned int a_u) const { return m_puCodes[a_u]; }
 };
 
-// Lays out at most a_uLength characters read from a_rSource.
-template <class tSource>
-unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource& a_rSource, unsigned int a_uLength,
+// Lays out at most a_uLength characters read from a_rSource. tbPlain: no
+// modifier and no wrapping, so the bookkeeping only those need is compiled out.
+template <bool tbPlain, class tSource>
+unsigned int _qFontLayoutAs(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource& a_rSource, unsigned int a_uLength,
                           float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings)
 {
     qCBmFont const& rBm = a_roFont.m_oBmFont;
     float const fScale = a_roSettings.m_fScale;
     float const fWrap = a_roSettings.m_fWrapWidth;
-    bool const bWrap = fWrap != qCFontDrawSettings::c_fNoWrap;
+    bool const bWrap = !tbPlain && fWrap != qCFontDrawSettings::c_fNoWrap;
     float const fLineAdvance = a_roFont.GetLineHeightF() * fScale;
     qITextDrawRectModifier* const pModifier = a_roSettings.m_pModifier;
     if (g_vFontLayoutQuadOf.GetLength() < a_uLength)
@@ -78,7 +79,7 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
     oInfo.m_fLineHeight = a_roFont.GetLineHeightF();
     oInfo.m_fScale = fScale;
     oInfo.m_cColor = a_roSettings.m_cColor;
-    if (pModifier)
+    if (!tbPlain && pModifier)
         pModifier->TextStart(oInfo);
 
     float const fX0 = a_fX;
@@ -101,7 +102,8 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
     for (unsigned int u = 0; u < a_uLength; ++u)
     {
         unsigned int const uChar = a_rSource.Next(u);
-        puQuadOf[u] = c_uFontLayoutNoQuad;
+        if constexpr (!tbPlain)
+            puQuadOf[u] = c_uFontLayoutNoQuad;
         if (uChar == 0)
             break;
         if (uChar == '\n')
@@ -110,17 +112,19 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
             NewLine(u + 1);
             continue;
         }
-        bool const bBreakable = qFontIsBreakable(uChar);
-        bool const bRunStart = bBreakable && (u == uLineStart || !bPreviousBreakable);
-        bPreviousBreakable = bBreakable;
+        if constexpr (!tbPlain)
+        {
+            bool const bBreakable = qFontIsBreakable(uChar);
+            uRuns += bBreakable && (u == uLineStart || !bPreviousBreakable);
+            bPreviousBreakable = bBreakable;
+        }
         if (uChar == '\r')
             continue;
-        uRuns += bRunStart;
         unsigned int uCode = uChar & 0xFFFFu;
         if (uCode == 0)
             continue;
         oInfo.m_uCodePoint = uCode;
-        if (pModifier && !pModifier->AcceptRect(oInfo))
+        if (!tbPlain && pModifier && !pModifier->AcceptRect(oInfo))
             continue;
         qCBmFontChar const* const pChar = qFontLayoutGlyph(rBm, uCode);
         if (!pChar || pChar->xadvance < 0.0f)
@@ -143,7 +147,7 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
         // a modifier that change is +0 and is not computed from the quad, so the
         // pen does not wait on the quad's arithmetic (same value: adding +0).
         float fStep = rChar.xadvance * fScale;
-        if (pModifier)
+        if (!tbPlain && pModifier)
         {
             float const fBuiltWidth = rRect.m_fRight - rRect.m_fLeft;
             pModifier->ModifyRect(oInfo, rRect);
@@ -151,8 +155,9 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
         }
         else
             fStep += 0.0f;
-        puQuadOf[u] = uCount++;
-        oInfo.m_uRectCount = uCount;
+        if constexpr (!tbPlain)
+            puQuadOf[u] = uCount;
+        oInfo.m_uRectCount = ++uCount;
         fX += fStep;
 
         if (!bWrap || fX - fX0 <= fWrap)
@@ -210,9 +215,18 @@ unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource&
         NewLine(uBreak + 1);
         u = uBreak;   // the loop goes on after the breakable character
     }
-    if (pModifier)
+    if (!tbPlain && pModifier)
         pModifier->TextEnd(oInfo);
     return uCount;
+}
+
+template <class tSource>
+unsigned int _qFontLayout(qCFont const& a_roFont, qC2dUvRect* a_pRects, tSource& a_rSource, unsigned int a_uLength,
+                          float a_fX, float a_fY, qCFontDrawSettings const& a_roSettings)
+{
+    if (!a_roSettings.m_pModifier && a_roSettings.m_fWrapWidth == qCFontDrawSettings::c_fNoWrap)
+        return _qFontLayoutAs<true>(a_roFont, a_pRects, a_rSource, a_uLength, a_fX, a_fY, a_roSettings);
+    return _qFontLayoutAs<false>(a_roFont, a_pRects, a_rSource, a_uLength, a_fX, a_fY, a_roSettings);
 }
 } // namespace
 
@@ -348,7 +362,7 @@ void _qFontWrapUnits(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, qCTStr
 qCTStr<char> qCFont::ComputeWrappedText(qCTStr<char> const& a_rsText, qCTString<char>& a_rsOut, float a_fWidth,
                                         float a_fScale) const
 {
-    if (static_cast<float>(static_cast<int>(GetTextDimensionsF(a_rsText, a_fScale, 0xFFFFFFFFu).m_fX)) <= a_fWidth)
+    if (qFontTextFitsWidth(m_oBmFont, a_rsText, a_fScale, a_fWidth))
         return a_rsText;
     if (!qSUnicode::GetStringMayContainUft8(a_rsText.m_sz))
     {
@@ -370,7 +384,7 @@ qCTStr<char> qCFont::ComputeWrappedText(qCTStr<char> const& a_rsText, qCTString<
 qCTStr<wchar_t> qCFont::ComputeWrappedText(qCTStr<wchar_t> const& a_rsText, qCTString<wchar_t>& a_rsOut,
                                            float a_fWidth, float a_fScale) const
 {
-    if (static_cast<float>(static_cast<int>(GetTextDimensionsF(a_rsText, a_fScale, 0xFFFFFFFFu).m_fX)) <= a_fWidth)
+    if (qFontTextFitsWidth(m_oBmFont, a_rsText, a_fScale, a_fWidth))
         return a_rsText;
     _qFontWrapUnits<wchar_t>(m_oBmFont, a_rsText, a_rsOut, a_fWidth, a_fScale);
     return a_rsOut;

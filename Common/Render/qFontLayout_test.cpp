@@ -174,6 +174,11 @@ TEST(qCFontLayout, WrappingATextIntoLines)
     qCTStr<char> const sText("ab cd");
     EXPECT_EQ(oFont.ComputeWrappedText(sText, sOut, 40, 1.0f).m_sz, sText.m_sz);
     EXPECT_STREQ(sOut.m_sz, "untouched");
+    // The widest line is cut to whole units before it is compared: 40.4 fits 40.
+    EXPECT_EQ(oFont.ComputeWrappedText(sText, sOut, 40.0f, 1.01f).m_sz, sText.m_sz);
+    // A narrow first line does not make a wider later line fit.
+    qCTStr<char> const sLater("ab\nabcdef");
+    EXPECT_STREQ(oFont.ComputeWrappedText(sLater, sOut, 40.0f, 1.0f).m_sz, "ab\nabcde\nf");
     qCTString<wchar_t> sWide;
     qCTStr<wchar_t> const sWrapped = oFont.ComputeWrappedText(qCTStr<wchar_t>(L"ab cd"), sWide, 20.0f, 1.0f);
     EXPECT_EQ(std::wstring(sWrapped.m_sz, sWrapped.GetLength()), L"ab\ncd");

@@ -7,6 +7,8 @@
 #include "Common/Render/qBmFont.h"
 #include "Common/Kernel/qUnicode.h"
 
+#include <algorithm>
+
 // The next code point of a UTF-8 text, a_rp moved past it; 0 at the
 // terminator or at a malformed or cut sequence (a_rp then stays on a
 // terminator), so a walk ends where the kernel's decoding ends.
@@ -72,6 +74,30 @@ inline float qFontAdvance(qCBmFont const& a_roFont, unsigned int a_uCode)
     }
     qCBmFontChar const* const pChar = a_roFont.FindCharOrDegrade(a_uCode);
     return pChar ? pChar->xadvance : 0.0f;
+}
+
+// Whether the widest line of a text, scaled and cut to whole units, fits a
+// width: as the text's dimensions would answer, but it stops at the first line
+// that proves it does not, so a text about to be wrapped is not measured whole.
+template <class T>
+bool qFontTextFitsWidth(qCBmFont const& a_roFont, qCTStr<T> const& a_rsText, float a_fScale, float a_fWidth)
+{
+    float fWidest = 0.0f;
+    float fLine = 0.0f;
+    // Only a positive scale keeps the scaled width growing with the widest line.
+    bool const bStopEarly = a_fScale > 0.0f;
+    auto const Fits = [&] { return static_cast<float>(static_cast<int>(fWidest * a_fScale)) <= a_fWidth; };
+    qFontForEachCode(a_rsText, [&](unsigned int a_uCode) {
+        if (a_uCode == '\n')
+            fLine = 0.0f;
+        else if (a_uCode != '\r')
+        {
+            fLine += qFontAdvance(a_roFont, a_uCode);
+            fWidest = std::max(fWidest, fLine);
+        }
+        return !bStopEarly || Fits();
+    });
+    return Fits();
 }
 
 // The glyph the layout draws for a code: the first of the code and its
