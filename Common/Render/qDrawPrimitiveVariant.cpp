@@ -67,11 +67,6 @@ qCShaderVariant* qCDrawPrimitiveEx::SelectShaderVariant(qCRenderContext const& a
     return m_pShaderVariant;
 }
 
-bool qCDrawPrimitiveEx::IsVariantFailed(qCShaderVariant const* a_pVariant)
-{
-    return !a_pVariant || a_pVariant->m_bDefaultLoaded;
-}
-
 int qCDrawPrimitiveEx::CompareForBatchSort(qCDrawPrimitiveEx const& a_roA, qCDrawPrimitiveEx const& a_roB)
 {
     if (a_roA.m_pMaterial != a_roB.m_pMaterial)
@@ -83,27 +78,41 @@ void qCDrawPrimitiveBatch::SortByDistance(qCVec3 const& a_vEye, unsigned int a_u
 {
     using qDrawPrimitiveVariantLocal::SquaredDistance;
     typedef qCTFreeList<qCDrawPrimitiveEx>::tList tList;
-    typedef qCTFreeList<qCDrawPrimitiveEx>::qCElement tElement;
     tList& rList = m_oPrimitives.m_oList;
-    if (rList.GetLength() < 2)
+    unsigned int const uCount = rList.GetLength();
+    if (uCount < 2)
         return;
-    bool const bFarFirst = a_uSortType == qERenderSortType::BackToFront;
-    // Each element goes before the first one already placed that does not
-    // come strictly before it: equal keys end reversed.
-    tList oSorted;
-    while (!rList.IsEmpty())
+    // Ascending keys, the far-first order negated. Taken last to first, then
+    // merged stably: equal keys end in the reverse of the list's order, as
+    // an insertion sort leaves them.
+    float const fSign = a_uSortType == qERenderSortType::BackToFront ? -1.0f : 1.0f;
+    if (m_vSortScratch.GetLength() < 2 * uCount)
+        m_vSortScratch.SetLength(2 * uCount, false);
+    qSSortKey* pFrom = m_vSortScratch.GetData();
+    qSSortKey* pTo = pFrom + uCount;
+    unsigned int u = uCount;
+    for (qCTFreeList<qCDrawPrimitiveEx>::qCElement* p = rList.GetFirst(); !tList::IsEnd(p); p = p->GetNext())
+        pFrom[--u] = {fSign * SquaredDistance(p->m_Value, a_vEye), p};
+    for (unsigned int uRun = 1; uRun < uCount; uRun *= 2)
     {
-        tElement* const pElement = rList.RemoveFirst();
-        float const fKey = SquaredDistance(pElement->m_Value, a_vEye);
-        tElement* pAt = oSorted.GetFirst();
-        while (!tList::IsEnd(pAt))
+        for (unsigned int uLo = 0; uLo < uCount; uLo += 2 * uRun)
         {
-            float const fAt = SquaredDistance(pAt->m_Value, a_vEye);
-            if (!(bFarFirst ? fAt > fKey : fAt < fKey))
-                break;
-            pAt = pAt->GetNext();
+            unsigned int const uMid = uLo + uRun < uCount ? uLo + uRun : uCount;
+            unsigned int const uHi = uLo + 2 * uRun < uCount ? uLo + 2 * uRun : uCount;
+            unsigned int i = uLo, j = uMid, k = uLo;
+            while (i < uMid && j < uHi)
+                pTo[k++] = pFrom[j].m_fKey < pFrom[i].m_fKey ? pFrom[j++] : pFrom[i++];
+            while (i < uMid)
+                pTo[k++] = pFrom[i++];
+            while (j < uHi)
+                pTo[k++] = pFrom[j++];
         }
-        oSorted._Insert(*pElement, pAt);
+        qSSortKey* const pSwap = pFrom;
+        pFrom = pTo;
+        pTo = pSwap;
     }
-    rList.Collect(oSorted);
+    while (!rList.IsEmpty())
+        rList.RemoveFirst();
+    for (u = 0; u < uCount; ++u)
+        rList.AddLast(*pFrom[u].m_pElement);
 }

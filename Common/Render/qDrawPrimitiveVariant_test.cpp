@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Math/qBox3.h"
@@ -173,4 +174,37 @@ TEST(qCDrawPrimitiveBatch, SortsByDistanceFarthestFirstOrNearestFirstWithTiesRev
         EXPECT_EQ(s, c.m_szOrder) << c.m_uSortType;
         EXPECT_EQ(oBatch.GetLength(), 4u);
     }
+}
+
+// Longer lists with many equal distances keep an insertion sort's order.
+TEST(qCDrawPrimitiveBatch, LongListsSortAsAnInsertionSortWould)
+{
+    for (unsigned int uCount : {3u, 17u, 64u, 101u})
+        for (unsigned int uSortType : {0u, 2u})
+        {
+            std::vector<qCBox3> vBoxes(uCount);
+            std::vector<unsigned int> vExpected;
+            std::vector<float> vDistances(uCount);
+            qCDrawPrimitiveBatch oBatch;
+            for (unsigned int i = 0; i < uCount; ++i)
+            {
+                vDistances[i] = float((i * 7u) % 5u);   // five distances, many ties
+                vBoxes[i] = qCBox3(qCVec3(vDistances[i]), qCVec3(vDistances[i]));
+                qCDrawPrimitiveEx o;
+                o.m_pWorldBox = &vBoxes[i];
+                o.m_uInstanceCount = i;
+                oBatch.Add(o);
+                // Before the first placed one that does not come strictly before it.
+                auto it = vExpected.begin();
+                while (it != vExpected.end() &&
+                       (uSortType == 2 ? vDistances[*it] > vDistances[i] : vDistances[*it] < vDistances[i]))
+                    ++it;
+                vExpected.insert(it, i);
+            }
+            oBatch.SortByDistance(qCVec3(0.0f, 0.0f, 0.0f), uSortType);
+            std::vector<unsigned int> vActual;
+            for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
+                vActual.push_back(it->m_uInstanceCount);
+            EXPECT_EQ(vActual, vExpected) << uCount << " " << uSortType;
+        }
 }

@@ -1,6 +1,7 @@
 // Setting up a primitive's light choice and its light mode in the variant key.
 #include "Common/Render/qLightsParams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,15 +31,17 @@ namespace qLightsParamsLocal
 {
 // The box point nearest to the centre reaches it within the radius: each axis
 // first (cheap rejection), then the squared distance; exactly at the radius counts.
-bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+// Inlined into the light loops: it is most of their time.
+[[gnu::always_inline]] inline bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
 {
-    auto const Clamp = [](float a_f, float a_fMin, float a_fMax) { return a_f < a_fMin ? a_fMin : a_f > a_fMax ? a_fMax : a_f; };
-    float const fX = Clamp(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX) - a_vCentre.m_fX;
-    float const fY = Clamp(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY) - a_vCentre.m_fY;
-    float const fZ = Clamp(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ) - a_vCentre.m_fZ;
-    if (std::fabs(fX) > a_fRadius || std::fabs(fY) > a_fRadius || std::fabs(fZ) > a_fRadius)
-        return false;
-    return fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius;
+    // Clamped by min and max, which compile to branch-free instructions.
+    auto const Offset = [](float a_f, float a_fMin, float a_fMax) { return std::min(std::max(a_f, a_fMin), a_fMax) - a_f; };
+    float const fX = Offset(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX);
+    float const fY = Offset(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY);
+    float const fZ = Offset(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ);
+    // Evaluated whole, without branches: most lights miss, and unpredictably.
+    bool const bAxes = (std::fabs(fX) <= a_fRadius) & (std::fabs(fY) <= a_fRadius) & (std::fabs(fZ) <= a_fRadius);
+    return bAxes & (fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius);
 }
 } // namespace qLightsParamsLocal
 
@@ -71,11 +74,13 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
             m_uState |= c_uNeedsDirections;
         return true;
     };
-    for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uOmniCount; ++u)
+    if (pBox)
     {
-        qCRenderLight const& roLight = a_roConfig.m_pOmniLights[u];
-        if (BoxMeetsSphere(*pBox, roLight.m_vPosition, roLight.m_fDistMax))
-            bOverflow = !Take(roLight, false);
+        qCBox3 const oBox = *pBox;          // a copy the stores below cannot alias
+        qCRenderLight const* const pOmni = a_roConfig.m_pOmniLights;
+        for (unsigned int u = 0, uCount = a_roConfig.m_uOmniCount; !bOverflow && u < uCount; ++u)
+            if (BoxMeetsSphere(oBox, pOmni[u].m_vPosition, pOmni[u].m_fDistMax))
+                bOverflow = !Take(pOmni[u], false);
     }
     for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uSpotCount; ++u)
     {

@@ -17,6 +17,12 @@
 
 class qCViewRenderLayer;
 
+// Every pass asks it of every primitive it takes.
+inline bool qCDrawPrimitiveEx::IsVariantFailed(qCShaderVariant const* a_pVariant)
+{
+    return !a_pVariant || a_pVariant->m_bDefaultLoaded;
+}
+
 class qIRenderPass
 {
 public:
