@@ -25,7 +25,6 @@ public:
     qCViewRenderLayer();                    // the target follows the view size (factor 1)
     ~qCViewRenderLayer() override;          // destroys its passes and its own shadow cache
 
-    void _SetPipeline(qCRenderPipeline* a_pPipeline) override { qIRenderLayer::_SetPipeline(a_pPipeline); }
     // Unless shadows are prevented, the pipeline's cache becomes the one in use.
     void AddedToPipeline() override;
     void RemovingFromToPipeline() override; // an own cache releases its maps
