@@ -39,9 +39,11 @@ namespace qLightsParamsLocal
     float const fX = Offset(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX);
     float const fY = Offset(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY);
     float const fZ = Offset(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ);
-    // Evaluated whole, without branches: most lights miss, and unpredictably.
-    bool const bAxes = (std::fabs(fX) <= a_fRadius) & (std::fabs(fY) <= a_fRadius) & (std::fabs(fZ) <= a_fRadius);
-    return bAxes & (fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius);
+    // The squared distance first: most lights miss on it; the axes are then
+    // checked for the few that pass.
+    if (!(fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius))
+        return false;
+    return std::fabs(fX) <= a_fRadius && std::fabs(fY) <= a_fRadius && std::fabs(fZ) <= a_fRadius;
 }
 } // namespace qLightsParamsLocal
 
