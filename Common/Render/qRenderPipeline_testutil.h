@@ -45,7 +45,7 @@ public:
 // One float, 0 by default, blended linearly.
 class qCTestPipelineSettings : public qIRenderPipelineSettings
 {
-    qDECLARE_CLASS(qCTestPipelineSettings, qIRenderPipelineSettings, 4100062001u)
+    qDECLARE_CLASS(qCTestPipelineSettings, qIRenderPipelineSettings, 4100000301u)
 
 public:
     static void StaticConstructor(qCMetaClass&) {}
