@@ -368,3 +368,101 @@ TEST(qCRenderPipeline, LayerAndSettingsClassesAreRegisteredUnderTheirIds)
     EXPECT_FALSE(oDefault.IsEnabled());
     EXPECT_EQ(qCViewRenderLayer().m_fAutoSizeFactor, 1.0f);
 }
+
+TEST(qCRenderPipeline, EachTargetCreationGivesItsSizeAndAttachments)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    {
+        qCTResourcePtr<qCGfxView> pView = qCGfxView::Request(qCGfxView::DynamicRef(), g_oGfxViewLibrary.GetDefaultRscRequest());
+        ASSERT_NE(pView.Get(), nullptr);
+        pView->SetSize(qCUInt2(300, 200));
+        qCTResourcePtr<qCTexture> const pColor = qCTexture::RequestEmpty(qCUInt2(64, 32), qCRscRequest(1));
+        qCTResourcePtr<qCTexture> const pDepth = qCTexture::RequestEmpty(qCUInt2(16, 8), qCRscRequest(1));
+        qSTexturePixelFormat::Type const aeFormats[3] = {qSTexturePixelFormat::RGBA8, qSTexturePixelFormat::R8,
+                                                         qSTexturePixelFormat::RGBA16F};
+        struct
+        {
+            char const* m_szCase;
+            void (*m_pfCreate)(qIRenderLayer&, qCTResourcePtr<qCGfxView> const&, qCTResourcePtr<qCTexture> const&,
+                               qCTResourcePtr<qCTexture> const&, qSTexturePixelFormat::Type const*);
+            qCUInt2 m_oSize;
+            unsigned int m_uColors;
+            bool m_bDepth;
+        } const aCases[] = {
+            {"empty", [](qIRenderLayer& l, auto const& v, auto const&, auto const&, auto) { l.CreateEmptyRt(v); },
+             qCUInt2(150, 100), 0, false},
+            {"colours of a size", [](qIRenderLayer& l, auto const&, auto const&, auto const&, auto) {
+                 l.CreateColorOnlyRt(qCUInt2(10, 20), qSTexturePixelFormat::R8, 3);
+             },
+             qCUInt2(10, 20), 3, false},
+            {"at most four colours", [](qIRenderLayer& l, auto const& v, auto const&, auto const&, auto) {
+                 l.CreateColorOnlyRt(v, qSTexturePixelFormat::RGBA8, 9);
+             },
+             qCUInt2(150, 100), 4, false},
+            {"colours of their formats and depth", [](qIRenderLayer& l, auto const& v, auto const&, auto const&, auto f) {
+                 l.CreateColorsAndDepthRt(v, f, 3);
+             },
+             qCUInt2(150, 100), 3, true},
+            {"linked colour and depth", [](qIRenderLayer& l, auto const& v, auto const& c, auto const& d, auto) {
+                 l.CreateLinkedColorAndDepth(v, c, d);
+             },
+             qCUInt2(64, 32), 1, true},
+            {"linked depth alone", [](qIRenderLayer& l, auto const& v, auto const&, auto const& d, auto) {
+                 l.CreateLinkedColorAndDepth(v, qCTResourcePtr<qCTexture>(), d);
+             },
+             qCUInt2(16, 8), 0, true},
+        };
+        for (auto const& c : aCases)
+        {
+            SCOPED_TRACE(c.m_szCase);
+            std::string sLog;
+            qCLogRenderLayer oLayer(sLog, "L");
+            oLayer.UpdateAutoRenderTargetSizeFactor(0.5f);
+            c.m_pfCreate(oLayer, pView, pColor, pDepth, aeFormats);
+            qCRenderTarget const* const pTarget = oLayer.GetRenderTarget().Get();
+            ASSERT_NE(pTarget, nullptr);
+            EXPECT_EQ(pTarget->GetSize(), c.m_oSize);
+            EXPECT_EQ(pTarget->GetColorCount(), c.m_uColors);
+            EXPECT_EQ(pTarget->GetDepth().Get() != nullptr, c.m_bDepth);
+            EXPECT_FALSE(pTarget->Ui_GetLocked());
+        }
+        std::string sLinked, sColors;
+        qCLogRenderLayer oLinked(sLinked, "K");
+        oLinked.CreateLinkedColorAndDepth(pView, pColor, pDepth);
+        EXPECT_EQ(oLinked.GetRenderTarget()->GetColor(0).Get(), pColor.Get());
+        EXPECT_EQ(oLinked.GetRenderTarget()->GetDepth().Get(), pDepth.Get());
+        qCLogRenderLayer oColors(sColors, "C");
+        oColors.CreateColorsAndDepthRt(pView, aeFormats, 3);
+        EXPECT_EQ(oColors.GetRenderTarget()->GetColor(1)->m_uPixelFormat, qSTexturePixelFormat::R8);
+        EXPECT_EQ(oColors.GetRenderTarget()->GetColor(2)->m_uPixelFormat, qSTexturePixelFormat::RGBA16F);
+    }
+    g_oGfxViewLibrary.FlushPendingResources();
+}
+
+TEST(qCViewRenderLayer, UsesItsPipelinesShadowCacheUnlessPreventedOrGivenItsOwn)
+{
+    qCRenderPipeline oPipeline;
+    qCViewRenderLayer* const pLayer = new qCViewRenderLayer;
+    qCShadowLayerCache oExternal;
+    pLayer->SetExternalShadowCache(oExternal);      // chosen before AddLayer: replaced
+    oPipeline.AddLayer(*pLayer);
+    EXPECT_EQ(pLayer->GetShadowCache(), &oPipeline.GrabShadowLayerCache());
+    pLayer->SetExternalShadowCache(oExternal);
+    EXPECT_EQ(pLayer->GetShadowCache(), &oExternal);
+    pLayer->CreateOwnShadowCache();
+    qCShadowLayerCache* const pOwn = pLayer->GetShadowCache();
+    ASSERT_NE(pOwn, nullptr);
+    EXPECT_NE(pOwn, &oExternal);
+    // The own cache releases its free maps when the layer leaves the pipeline.
+    std::string sLog;
+    pOwn->m_lFreeLayers.AddLast(*new qCLogRenderLayer(sLog, "Map"));
+    pOwn->m_uAllocatedCount = 1;
+    oPipeline.RemoveLayer(*pLayer);
+    EXPECT_EQ(sLog, "~Map ");
+    EXPECT_EQ(pOwn->m_uAllocatedCount, 0u);
+    pLayer->SetPreventShadows(true);
+    EXPECT_EQ(pLayer->GetShadowCache(), nullptr);
+    oPipeline.AddLayer(*pLayer);                    // prevented: no cache
+    EXPECT_EQ(pLayer->GetShadowCache(), nullptr);
+}
