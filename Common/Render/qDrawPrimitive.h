@@ -13,6 +13,7 @@ class qCMaterial;
 class qCMaterialOverride;
 class qCMatrix4;
 class qCMeshBuffer;
+struct qCMeshToSkeletonMapping;
 class qCRenderContext;
 class qCRenderLightConfig;
 class qCShaderVariant;
@@ -38,7 +39,7 @@ public:
     qCRenderLightConfig const* m_pLightConfig = nullptr;
     void* m_pReserved = nullptr;
     qCMatrix4 const* m_pBoneMatrices = nullptr;
-    void const* m_pBonePalette = nullptr;   // the mesh-to-skeleton mapping entry
+    qCMeshToSkeletonMapping const* m_pBonePalette = nullptr;   // the mesh's bone map
     qCSkeleton const* m_pSkeleton = nullptr;
     unsigned int m_uInstanceCount = 0;      // non-zero: drawn instanced
     bool m_bUnlit = false;                  // no lights are searched for it

@@ -14,6 +14,10 @@ class CSGBranch;
 class CSGLeaf;
 class IKHook;
 class IKSerializable;
+class CKSound;
+class CKSoundStream;
+class CKWave;
+class qC3dSoundInstance;
 class qCResourceRef;
 class qCSpawnable;
 struct SKMirrorEntitySettings;  // the host's own description of the entity to spawn
@@ -69,6 +73,42 @@ public:
         a_rWidth = 0;
         a_rHeight = 0;
     }
+
+    // The input module's pad adapter: the strength (0 to 1) of vibration
+    // state 0 or 1 of the host's first pad.
+    virtual void SetFirstPadVibration(unsigned /*a_uState*/, float /*a_fValue*/) {}
+    // ---- The sound module's reports and questions ----
+    // Sounds: the host plays each one on its own sound instances, which it
+    // makes through CreateSoundInstance and the sound keeps (AddSoundInstance).
+    virtual void OnSoundPlay(CKSound&) {}
+    virtual void SoundUpdate(CKSound&) {}
+    virtual void OnSoundStop(CKSound&) {}
+    virtual void OnSoundDestroy(CKSound&) {}
+    virtual void PauseAllSound() {}
+    virtual void ResumeAllSound() {}
+    virtual int GetCurrentSector() { return 0; }  // the sector the host regards as current
+    virtual void OnWavLoaded(CKWave&) {}
+    // Streams: the host plays the audio named by the stream table's entry.
+    virtual void OnStreamPlay(CKSoundStream&, char const* /*a_szName*/) {}
+    virtual void StreamUpdate(CKSoundStream&) {}
+    virtual void OnStreamStop(CKSoundStream&) {}
+    virtual void OnStreamPause(CKSoundStream&) {}
+    virtual void OnStreamResume(CKSoundStream&) {}
+    virtual void OnStreamUnload(CKSoundStream&) {}
+    virtual bool IsStreamFinished(CKSoundStream&) { return true; }  // true while it holds no music for it
+    virtual float GetStreamPosition(CKSoundStream&) { return 0.0f; }  // seconds played
+    // Voices of the speech, by number.
+    virtual void OnStartVoice(unsigned) {}
+    virtual void OnStopVoice(unsigned) {}
+    virtual void OnPauseVoice(unsigned) {}
+    virtual void OnResumeVoice(unsigned) {}
+    virtual bool IsVoicePlaying(unsigned) { return false; }
+    // The host's 3D sound instances, opaque here: made and destroyed by the
+    // host; one counts as playing while its playing flag is set (a paused one
+    // does not).
+    virtual qC3dSoundInstance* CreateSoundInstance() { return nullptr; }
+    virtual void DestroySoundInstance(qC3dSoundInstance*) {}
+    virtual bool IsSoundInstancePlaying(qC3dSoundInstance const*) { return false; }
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

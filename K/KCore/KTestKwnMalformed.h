@@ -1,6 +1,6 @@
 // The ".KWN" malformed-input harness: every reader of game-engine data files
 // has a row (game file, level, stream over a loaded level, global and level
-// texts, memory-card save, memory block) with writer-made seeds; the
+// texts, memory-card save, memory block, the modules' data) with writer-made seeds; the
 // GoogleTest replay (KwnMalformed_test.cpp), the fuzz target
 // (KwnMalformed_fuzz.cpp) and the seed writer (KwnMalformed_tool.cpp, run by
 // scripts/kwn-seeds.sh) feed each row its seeds and their mutations. A reader
@@ -34,6 +34,10 @@
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KIL/CKVibrationData.h"
+#include "K/KModules/KIL/KTestInput.h"
+#include "K/KModules/KSL/KTestSound.h"
+#include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -1046,6 +1050,241 @@ inline int ReadAnimationDictionary(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// ---- The input module's data -------------------------------------------------------
+
+// A game file of the input module's record (the module exists before the
+// file: the yellow pages give it) followed by an item, which must load too.
+inline std::vector<Bytes> InputRecordSeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    for (bool bCombos : {true, false})
+    {
+        kwn::CItem item;
+        item.m_u32Value = 5;
+        CKInput input;
+        kil::SRecordSpec const spec = kil::StandardRecord(bCombos);
+        seeds.push_back(kwn::GameFile(49, {{0, 4, false, {{&input, [&spec](IKFile* f) { return kil::WriteRecord(f, spec); }}}},
+                                           {12, 900, true, {{&item}}}}));
+    }
+    return seeds;
+}
+
+// An accepted record runs a few frames with every configuration on, the
+// controls moved and a remapping asked for; the module goes back to what
+// InitializeModule makes after every read.
+inline int ReadInputRecord(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    static CKParams s_Params;
+    CKInput input;
+    input.InitializeModule(&s_Params);
+    a_W.m_World.m_pPages->SetInputModule(&input);
+    a_W.Put("GAME.KWN", a_Input);
+    IKGameManager* pBefore = a_W.m_World.m_pPages->GetKGameManager();
+    int iResult = a_W.m_Loading.ImportKGame();
+    if (iResult == 1)
+    {
+        kil::CTestTime time;
+        for (uint8_t c = 0; c < input.m_u8ConfigCount; ++c)
+        {
+            input.SetActiveInputConfig(c, true);
+        }
+        input.ActivateMappingConfig(eCommandMappingUser);
+        for (int f = 0; f < 4; ++f)
+        {
+            for (uint8_t p = 0; p < input.m_u8PadCount; ++p)
+            {
+                input.m_ppPads[p]->m_au8Values[f * 5 % 24] = uint8_t(f * 90);
+            }
+            time.Set(0.3f * f, 0.3f * f);
+            input.PreUpdate(&time);
+        }
+        for (uint8_t d = 0; d < input.m_u8DicoCount; ++d)
+        {
+            if (CKInputDico const* pDico = input.GetInputDico(d, 0))
+            {
+                SMappingData out;
+                uint32_t const au32Indexes[1] = {0};
+                CKInputDico const* apDicos[1] = {pDico};
+                input.MapMultiAction(au32Indexes, apDicos, 1, out);
+                pDico->GetAction(0);
+            }
+        }
+    }
+    a_W.m_Loading.UnloadKGame();
+    IKGameManager* pMade = a_W.m_World.m_pPages->GetKGameManager();
+    if (pMade != pBefore)
+    {
+        pMade->DestroyManager();
+        KDeleteClass(pMade);
+        a_W.m_Loop.SetGameManager(pBefore);
+    }
+    a_W.m_World.m_pPages->SetInputModule(nullptr);
+    input.DestroyModule();
+    return iResult;
+}
+
+inline std::vector<Bytes> VibrationDataSeeds(CKwnWorld&)
+{
+    CKVibrationData data;
+    data.m_u8Pad = 1;
+    data.m_u8Motor = 1;
+    data.m_u8Level = 200;
+    data.m_u8Timed = 1;
+    data.m_fDuration = 0.5f;
+    return {KwnWritten([&data](IKFile* f) { return data.Save(f, eSerializationLevel); })};
+}
+
+inline int ReadVibrationData(CKwnWorld&, Bytes const& a_Input)
+{
+    CKVibrationData data;
+    return KwnReadObject(a_Input, [&data](IKFile* f) { return data.Load(f, eSerializationLevel); });
+}
+
+// ---- The sound module's data -------------------------------------------------------
+// Records read from a memory file with its "ZQB:" stream, references through
+// a table: dictionaries, the sound table, sounds and leaves, each of its kind.
+
+struct SKwnSoundObjects
+{
+    SKwnSoundObjects() : m_Table({&m_aDictionaries[0], &m_aDictionaries[1], &m_Objects, &m_aSounds[0], &m_aSounds[1], &m_Leaf}) {}
+    CKSoundDictionary m_aDictionaries[2];
+    CKSoundDictionaryID m_Objects;
+    CKSound m_aSounds[2];
+    CSGLeaf m_Leaf;
+    CKwnObjectTable m_Table;
+};
+
+// One module for the row, its listener, output and streams made before any
+// read (at start-up, for the fuzz target too): they are the module's, not the
+// file's (the streams alone are 17 KiB).
+inline CKSoundManager& KwnSoundModule()
+{
+    static CKSoundManager s_Module;
+    if (!s_Module.m_pStreams)
+    {
+        s_Module.m_pListener = new CKListener;
+        s_Module.m_pOutput = new CKSoundOutput;
+        s_Module.m_pStreams = new CKSoundStreamManager;
+        s_Module.m_pStreams->InitializeModule(nullptr);
+    }
+    return s_Module;
+}
+inline CKSoundManager& g_rKwnSoundModule = KwnSoundModule();
+
+// Both following the camera; objects for both; a fixed position.
+inline std::vector<Bytes> SoundModuleSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    std::vector<Bytes> seeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        ksl::SModuleData data;
+        data.m_Dictionaries = {&o.m_aDictionaries[0], nullptr, &o.m_aDictionaries[1]};
+        data.m_pSoundObjects = &o.m_Objects;
+        data.m_Managed = {&o.m_aSounds[0], &o.m_aSounds[1]};
+        data.m_Listener.m_u8PositionCamera = data.m_Listener.m_u8OrientationCamera = i == 0 ? 1 : 0;
+        data.m_Listener.m_pPosition = data.m_Listener.m_pOrientation = i == 1 ? &o.m_Leaf : nullptr;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ksl::WriteTestSoundModule(f, data); }));
+    }
+    return seeds;
+}
+
+inline int ReadSoundModule(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSoundManager& sound = KwnSoundModule();
+    int iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return sound.Load(f, eSerializationLevel); }, &o.m_Table);
+    sound.Destroy();
+    return iResult;
+}
+
+// A placed sound, an attached one, a 2D attached one without leaf; each
+// followed by its saved-state byte.
+inline std::vector<Bytes> SoundSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Flags : {0u, 0x10u | 0x2u | 0x8u, 0x10u | 0x4u})
+    {
+        ksl::SSoundData data;
+        data.m_u32Flags = u32Flags;
+        data.m_pLeaf = u32Flags == 0x1Au ? &o.m_Leaf : nullptr;
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            uint8_t const u8Active = 1;
+            return ksl::WriteTestSound(f, data) && f->Write(&u8Active, 1) == 1;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadSound(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSound sound;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return sound.Load(f, eSerializationLevel) == 1 && sound.PostLoad(eSerializationLevel) == 1 &&
+                           sound.Load(f, eSerializationActivePlayer) == 1
+                       ? 1
+                       : 0;
+        },
+        &o.m_Table);
+}
+
+// Absent, empty, and two waves with their data chunk.
+inline std::vector<Bytes> SoundDictionarySeeds(CKwnWorld&)
+{
+    return {Bytes{CKSoundDictionary::c_u8Absent},
+            KwnWritten([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {}, false); }),
+            KwnWritten([](IKFile* f) {
+                return ksl::WriteTestSoundDictionary(f, {{1.5f, 22050, "shot"}, {0.5f, 44100, "step"}}, true, 24);
+            })};
+}
+
+// An absent dictionary (its marker alone) is a sound answer too: its Load says so with 0.
+inline int ReadSoundDictionary(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKSoundDictionary dictionary;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        int iResult = dictionary.Load(f, eSerializationLevel);
+        return iResult == 1 || (dictionary.m_u8Absent && a_Input.size() == 1) ? 1 : 0;
+    });
+}
+
+inline std::vector<Bytes> SoundTableSeeds(CKwnWorld&)
+{
+    SKwnSoundObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+                return ksl::WriteTestSoundDictionaryID(f, {&o.m_aSounds[0], nullptr, &o.m_aSounds[1]});
+            }),
+            KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return ksl::WriteTestSoundDictionaryID(f, {}); })};
+}
+
+inline int ReadSoundTable(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSoundObjects o;
+    CKSoundDictionaryID table;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return table.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+inline std::vector<Bytes> SpeechParamSeeds(CKwnWorld&)
+{
+    std::vector<float> values(255);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        values[i] = float(i % 3);
+    }
+    return {KwnWritten([](IKFile* f) { return ksl::WriteTestSpeechParam(f, 4, {}); }),
+            KwnWritten([&](IKFile* f) { return ksl::WriteTestSpeechParam(f, 5, values); })};
+}
+
+inline int ReadSpeechParam(CKwnWorld&, Bytes const& a_Input)
+{
+    CKStreamSpeechParam param;
+    return KwnReadObject(a_Input, [&](IKFile* f) { return param.Load(f, eSerializationLevelTexts); });
+}
 
 inline std::vector<SKwnRow> const& Rows()
 {
@@ -1071,6 +1310,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"localized images", LocalizedImageSeeds, ReadLocalizedImages},
         {"animation manager", AnimationManagerSeeds, ReadAnimationManager},
         {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
+        {"input record", InputRecordSeeds, ReadInputRecord},
+        {"vibration data", VibrationDataSeeds, ReadVibrationData},
+        // The sound module's.
+        {"sound module", SoundModuleSeeds, ReadSoundModule},
+        {"sound", SoundSeeds, ReadSound},
+        {"sound dictionary", SoundDictionarySeeds, ReadSoundDictionary},
+        {"sound table", SoundTableSeeds, ReadSoundTable},
+        {"speech parameters", SpeechParamSeeds, ReadSpeechParam},
     };
     return s_Rows;
 }

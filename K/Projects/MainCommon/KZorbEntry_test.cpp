@@ -20,7 +20,7 @@
 namespace
 {
 std::vector<std::string>& s_Log = kwn::Log();
-bool s_bSoundFails = false;
+bool s_bInputFails = false;
 
 template <unsigned TId>
 class TModule : public TKTestClass<0, TId, IKModule>
@@ -32,18 +32,17 @@ public:
     void PostUpdate(IKTime*) override {}
 };
 
-// The sound module opens the scene library's file systems.
-class CSound : public TModule<3>
+// The input module may be told to fail its start; the sound module is the
+// engine's own, which opens the scene library's file systems.
+class CInput : public TModule<4>
 {
 public:
-    int InitializeModule(CKParams*) override { return !s_bSoundFails && OpenLwFileSystem() ? 1 : 0; }
+    int InitializeModule(CKParams*) override { return s_bInputFails ? 0 : 1; }
 };
 
 using CGame = kwn::CGameManager;  // logs into kwn::Log()
 }  // namespace
 
-K_REGISTER_CLASS(CSound, 0, 3, 1);
-using CInput = TModule<4>;
 K_REGISTER_CLASS(CInput, 0, 4, 1);
 K_REGISTER_CLASS(CGame, 12, 49, 1);
 
@@ -55,7 +54,7 @@ protected:
     void SetUp() override
     {
         s_Log.clear();
-        s_bSoundFails = false;
+        s_bInputFails = false;
         m_sCommandLine = "-Path \"" + m_Dir.m_path.string() + "/K\\\" ";
     }
     void TearDown() override
@@ -109,7 +108,7 @@ TEST_F(CHostTest, AFailedStartStepsNothingAndShutsDownSafely)
     struct Case
     {
         char const* m_szWhat;
-        bool m_bSoundFails;
+        bool m_bInputFails;
         bool m_bGameFile;
     };
     const Case cases[] = {{"a module answers 0", true, true}, {"no game file", false, false}};
@@ -123,7 +122,7 @@ TEST_F(CHostTest, AFailedStartStepsNothingAndShutsDownSafely)
         {
             std::filesystem::remove(m_Dir.m_path / "K" / "GAME.KWN");
         }
-        s_bSoundFails = c.m_bSoundFails;
+        s_bInputFails = c.m_bInputFails;
         s_Log.clear();
         Zorb_Init(m_sCommandLine.c_str());
         EXPECT_FALSE(Zorb_LoopStep()) << c.m_szWhat;
