@@ -185,8 +185,12 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
         }
     }
     *pGroupCount = uGroups;
-    for (LwUInt32 p = 0; p < pTeam->playerCount; ++p) {
-        LpTeamPlayer *pPlayer = &pTeam->players[p];
+    LpTeamPlayer *const pPlayers = pTeam->players;
+    const LwUInt32 uPlayers = pTeam->playerCount, uSlots = pTeam->elementCount, uElements = pDict->elementCount;
+    const TeamElementRecord *const pElements = pDict->elements;
+    const LwInt32 *const piGroup = pDict->groupIndex;
+    for (LwUInt32 p = 0; p < uPlayers; ++p) {
+        LpTeamPlayer *pPlayer = &pPlayers[p];
         if (!(pPlayer->flags & lpTEAMPLAYERACTIVE) || !(pPlayer->elementTypes & iType)) {
             continue;
         }
@@ -194,15 +198,16 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
         LpHAnimHierarchy *pHierarchy = pFrame ? LpHAnimFrameGetHierarchy(pFrame) : nullptr;
         // The items keep the address; the matrix is synchronised before anyone draws with it.
         const LwMatrix *pWorld = pFrame ? &pFrame->worldMatrix : nullptr;
-        for (LwUInt32 s = 0; s < pTeam->elementCount; ++s) {
-            const LwInt32 e = pPlayer->elements[s];
-            if (e < 0 || LwUInt32(e) >= pDict->elementCount || pDict->elements[e].type != iType) {
+        const LwInt32 *const piSlots = pPlayer->elements;
+        for (LwUInt32 s = 0; s < uSlots; ++s) {
+            const LwInt32 e = piSlots[s];
+            if (e < 0 || LwUInt32(e) >= uElements || pElements[e].type != iType) {
                 continue;
             }
-            TeamRenderGroup &group = pArea[pDict->groupIndex[e]];
+            TeamRenderGroup &group = pArea[piGroup[e]];
             if (group.count < group.capacity) {
                 const LwMatrix *pMatrix = iType == lpTEAMELEMENTSTATIC
-                                              ? TeamStaticMatrix(pHierarchy, pWorld, &pDict->elements[e])
+                                              ? TeamStaticMatrix(pHierarchy, pWorld, &pElements[e])
                                               : pPlayer->matrixCache.matrices;
                 group.items[group.count++] = {pMatrix, pPlayer};
             }
@@ -416,10 +421,14 @@ LpTeam *LpTeamRender(LpTeam *pTeam, LwInt32 iFlags) {
     }
     if (iFlags & 0x2) {
         // Without branches: activity changes from frame to frame, unpredictably.
-        for (LwUInt32 p = 0; p < pTeam->playerCount; ++p) {
-            LpTeamPlayer &player = pTeam->players[p];
+        // The team's fields are read once: the stores below could alias them.
+        LpTeamPlayer *const pPlayers = pTeam->players;
+        const LpTeamShadows *const pShadows = pTeam->shadows;
+        const LwUInt32 uPlayers = pTeam->playerCount;
+        for (LwUInt32 p = 0; p < uPlayers; ++p) {
+            LpTeamPlayer &player = pPlayers[p];
             const LwInt32 iFlags = player.flags, iActive = iFlags & lpTEAMPLAYERACTIVE;
-            player.shadows = pTeam->shadows;
+            player.shadows = pShadows;
             player.flags = (iFlags & ~lpTEAMPLAYERRENDERED) | (iActive << 1);
             player.clip = iActive * (1 + ((iFlags >> 3) & 2));  // 1, or 3 with 0x10
         }
