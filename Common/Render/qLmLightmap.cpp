@@ -85,9 +85,8 @@ qCVec3 qGetSphereSample(qCVec3 const& a_vCentre, float a_fSize)
         float const x = qLmLightmapLocal::RandomOffset() * a_fSize;
         float const y = qLmLightmapLocal::RandomOffset() * a_fSize;
         float const z = qLmLightmapLocal::RandomOffset() * a_fSize;
-        qCVec3 const v(x, y, z);
-        if (v.GetNorm() <= a_fSize)
-            return a_vCentre + v;
+        if (x * x + y * y + z * z <= a_fSize * a_fSize)
+            return qCVec3(a_vCentre.m_fX + x, a_vCentre.m_fY + y, a_vCentre.m_fZ + z);
     }
 }
 

@@ -18,24 +18,27 @@ bool Overlaps(qCBox3 const& a_a, qCBox3 const& a_b)
            a_a.m_v3Min.m_fZ <= a_b.m_v3Max.m_fZ && a_a.m_v3Max.m_fZ >= a_b.m_v3Min.m_fZ;
 }
 
+// Spelled out per axis, without calls: the tests run in the unoptimised
+// sanitizer build too, where this is the bake's hottest loop.
 bool SlabTest(qCBox3 const& a_b, qLmIntersectData const& a_ro)
 {
     float fNear = -3.40282347e+38f, fFar = 3.40282347e+38f;
+    float const ao[3] = {a_ro.m_v3Origin.m_fX, a_ro.m_v3Origin.m_fY, a_ro.m_v3Origin.m_fZ};
+    float const ad[3] = {a_ro.m_v3Direction.m_fX, a_ro.m_v3Direction.m_fY, a_ro.m_v3Direction.m_fZ};
+    float const alo[3] = {a_b.m_v3Min.m_fX, a_b.m_v3Min.m_fY, a_b.m_v3Min.m_fZ};
+    float const ahi[3] = {a_b.m_v3Max.m_fX, a_b.m_v3Max.m_fY, a_b.m_v3Max.m_fZ};
     for (unsigned int k = 0; k < 3; ++k)
     {
-        float const o = qLmComponent(a_ro.m_v3Origin, k), d = qLmComponent(a_ro.m_v3Direction, k);
-        float const lo = qLmComponent(a_b.m_v3Min, k), hi = qLmComponent(a_b.m_v3Max, k);
-        if (d == 0.0f)
+        if (ad[k] == 0.0f)
         {
-            if (o < lo || o > hi)
+            if (ao[k] < alo[k] || ao[k] > ahi[k])
                 return false;
             continue;
         }
-        float t0 = (lo - o) / d, t1 = (hi - o) / d;
-        if (t0 > t1)
-            std::swap(t0, t1);
-        fNear = t0 > fNear ? t0 : fNear;
-        fFar = t1 < fFar ? t1 : fFar;
+        float const t0 = (alo[k] - ao[k]) / ad[k], t1 = (ahi[k] - ao[k]) / ad[k];
+        float const tLow = t0 < t1 ? t0 : t1, tHigh = t0 < t1 ? t1 : t0;
+        fNear = tLow > fNear ? tLow : fNear;
+        fFar = tHigh < fFar ? tHigh : fFar;
     }
     return fNear <= fFar && fNear < a_ro.m_fLength && fFar > 0.0f;
 }
@@ -86,8 +89,12 @@ void qCLmTriangleObject::Set(qCVec3 const& a_p0, qCVec3 const& a_p1, qCVec3 cons
 
 bool qCLmTriangleObject::Intersect(qLmIntersectData& a_roData) const
 {
-    float const ho = m_v3PlaneNormal.Dot(a_roData.m_v3Origin) - m_fPlaneOffset;
-    float const ht = m_v3PlaneNormal.Dot(a_roData.m_v3Target) - m_fPlaneOffset;
+    // Written out: the hottest test of the bake, also run unoptimised.
+    qCVec3 const& n = m_v3PlaneNormal;
+    qCVec3 const& o = a_roData.m_v3Origin;
+    qCVec3 const& t = a_roData.m_v3Target;
+    float const ho = n.m_fX * o.m_fX + n.m_fY * o.m_fY + n.m_fZ * o.m_fZ - m_fPlaneOffset;
+    float const ht = n.m_fX * t.m_fX + n.m_fY * t.m_fY + n.m_fZ * t.m_fZ - m_fPlaneOffset;
     bool const bCrosses = (ho > qLmRayCastLocal::c_fPlaneEpsilon && ht < -qLmRayCastLocal::c_fPlaneEpsilon) ||
                           (ho < -qLmRayCastLocal::c_fPlaneEpsilon && ht > qLmRayCastLocal::c_fPlaneEpsilon);
     if (!bCrosses)
