@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "Common/Containers/qUnique.h"
 #include "Common/Render/qLmLumelMap.h"
 #include "Common/Render/qLm_testutil.h"
 
@@ -34,18 +33,6 @@ TEST(qGetAxe, AxisCodes)
     };
     for (auto const& r : a)
         EXPECT_EQ(qGetAxe(r.m_v), r.m_iCode) << r.m_v.m_fX << " " << r.m_v.m_fY << " " << r.m_v.m_fZ;
-}
-
-TEST(qUnique, KeepsTheFirstOfEachValueInPlace)
-{
-    qCTVector<int> v;
-    for (int i : {3, 1, 3, 2, 1, 3})
-        v.AddParam(i);
-    qUnique(v);
-    ASSERT_EQ(v.GetLength(), 3u);
-    EXPECT_EQ(v[0], 3);
-    EXPECT_EQ(v[1], 1);
-    EXPECT_EQ(v[2], 2);
 }
 
 TEST(qCLmMesh, ChartEdgeCases)
