@@ -4,7 +4,6 @@
 #include "Common/Render/qLmMesh.h"
 
 #include <cmath>
-#include <utility>
 
 namespace qLmRayCastLocal
 {
@@ -18,28 +17,30 @@ bool Overlaps(qCBox3 const& a_a, qCBox3 const& a_b)
            a_a.m_v3Min.m_fZ <= a_b.m_v3Max.m_fZ && a_a.m_v3Max.m_fZ >= a_b.m_v3Min.m_fZ;
 }
 
-// Spelled out per axis, without calls: the tests run in the unoptimised
-// sanitizer build too, where this is the bake's hottest loop.
+// One axis of the slab test; false when the segment misses that slab. Forced
+// inline and free of local arrays: this is the bake's hottest loop, and the
+// tests run it unoptimised under the sanitizers.
+[[gnu::always_inline]] inline bool Slab(float a_fOrigin, float a_fDirection, float a_fLow, float a_fHigh, float& a_rfNear,
+                                        float& a_rfFar)
+{
+    if (a_fDirection == 0.0f)
+        return a_fOrigin >= a_fLow && a_fOrigin <= a_fHigh;
+    float const t0 = (a_fLow - a_fOrigin) / a_fDirection, t1 = (a_fHigh - a_fOrigin) / a_fDirection;
+    float const tLow = t0 < t1 ? t0 : t1, tHigh = t0 < t1 ? t1 : t0;
+    a_rfNear = tLow > a_rfNear ? tLow : a_rfNear;
+    a_rfFar = tHigh < a_rfFar ? tHigh : a_rfFar;
+    return true;
+}
+
 bool SlabTest(qCBox3 const& a_b, qLmIntersectData const& a_ro)
 {
     float fNear = -3.40282347e+38f, fFar = 3.40282347e+38f;
-    float const ao[3] = {a_ro.m_v3Origin.m_fX, a_ro.m_v3Origin.m_fY, a_ro.m_v3Origin.m_fZ};
-    float const ad[3] = {a_ro.m_v3Direction.m_fX, a_ro.m_v3Direction.m_fY, a_ro.m_v3Direction.m_fZ};
-    float const alo[3] = {a_b.m_v3Min.m_fX, a_b.m_v3Min.m_fY, a_b.m_v3Min.m_fZ};
-    float const ahi[3] = {a_b.m_v3Max.m_fX, a_b.m_v3Max.m_fY, a_b.m_v3Max.m_fZ};
-    for (unsigned int k = 0; k < 3; ++k)
-    {
-        if (ad[k] == 0.0f)
-        {
-            if (ao[k] < alo[k] || ao[k] > ahi[k])
-                return false;
-            continue;
-        }
-        float const t0 = (alo[k] - ao[k]) / ad[k], t1 = (ahi[k] - ao[k]) / ad[k];
-        float const tLow = t0 < t1 ? t0 : t1, tHigh = t0 < t1 ? t1 : t0;
-        fNear = tLow > fNear ? tLow : fNear;
-        fFar = tHigh < fFar ? tHigh : fFar;
-    }
+    qCVec3 const& o = a_ro.m_v3Origin;
+    qCVec3 const& d = a_ro.m_v3Direction;
+    if (!Slab(o.m_fX, d.m_fX, a_b.m_v3Min.m_fX, a_b.m_v3Max.m_fX, fNear, fFar) ||
+        !Slab(o.m_fY, d.m_fY, a_b.m_v3Min.m_fY, a_b.m_v3Max.m_fY, fNear, fFar) ||
+        !Slab(o.m_fZ, d.m_fZ, a_b.m_v3Min.m_fZ, a_b.m_v3Max.m_fZ, fNear, fFar))
+        return false;
     return fNear <= fFar && fNear < a_ro.m_fLength && fFar > 0.0f;
 }
 } // namespace qLmRayCastLocal
