@@ -4,6 +4,9 @@
 
 #include "Common/Ui/qUiDrawer.h"
 
+#include <algorithm>
+#include <cmath>
+
 qIMPLEMENT_CLASS(qCUISplitPictureStyle);
 qIMPLEMENT_CLASS(qCUISplitPicture);
 qIMPLEMENT_CLASS(qCUISplitPictureDesc);
@@ -53,6 +56,33 @@ void qCUISplitPictureStyle::OnGameUnregister()
 
 // ---------------------------------------------------------------- qCUISplitPicture
 
+// How many middle pieces to draw along one axis. A stored count draws that
+// many, and 0 as many as keep the middle at the corners' scale (the nearest
+// integer, at least 1). Every piece is a quad, so the count stops at the
+// middle's pixels and at c_uMaxSplitRepeat: more would be invisible and would
+// only spend memory and time on a hostile count.
+static constexpr unsigned int c_uMaxSplitRepeat = 256;
+
+unsigned int qUISplitPictureRepeat(unsigned int a_uStored, int a_iCorner, int a_iSize, int a_iTexelStart,
+                                   int a_iTexelEnd)
+{
+    unsigned int uCount = a_uStored;
+    if (uCount == 0)
+    {
+        double const dScreen = a_iCorner != 0 ? (double(a_iSize) - 2.0 * a_iCorner) / a_iCorner : 0.0;
+        double const dTexel =
+            a_iTexelStart != 0 ? (double(a_iTexelEnd) - double(a_iTexelStart)) / a_iTexelStart : 0.0;
+        double const dCount = dTexel != 0.0 ? std::round(dScreen / dTexel) : 1.0;
+        uCount = dCount >= 1.0 && dCount < double(c_uMaxSplitRepeat) ? static_cast<unsigned int>(dCount)
+                 : dCount >= 1.0                                       ? c_uMaxSplitRepeat
+                                                                       : 1u;
+    }
+    long long const lMiddle = static_cast<long long>(a_iSize) - 2ll * a_iCorner;
+    unsigned int const uMax =
+        lMiddle < 1 ? 1u : (lMiddle < c_uMaxSplitRepeat ? static_cast<unsigned int>(lMiddle) : c_uMaxSplitRepeat);
+    return uCount < uMax ? uCount : uMax;
+}
+
 qCUISplitPicture::qCUISplitPicture()
 {
     m_InnerMargin.Set(0);
@@ -69,15 +99,8 @@ void qCUISplitPicture::Draw(qCUiDrawer& a_roDrawer)
     int const iWidth = GetWidth(), iHeight = GetHeight();
     qCInt2 const& c = m_i2ScreenCorner;
     qCInt2 const i2Inner(iWidth - c.m_iX, iHeight - c.m_iY);   // the window is held within 2^28, the corner 2^30
-    // A repeat count draws that many pieces: more than the middle's pixels
-    // would only spend time, so stored counts stop there (at least one).
-    auto const Bound = [](unsigned int a_uRepeat, long long a_lMiddle) {
-        unsigned int const uMax = a_lMiddle > 1 ? static_cast<unsigned int>(a_lMiddle) : 1u;
-        return a_uRepeat < uMax ? a_uRepeat : uMax;
-    };
-    long long const lMiddleX = static_cast<long long>(iWidth) - 2ll * c.m_iX;
-    long long const lMiddleY = static_cast<long long>(iHeight) - 2ll * c.m_iY;
-    qCUInt2 const u2Repeat(Bound(m_u2Repeat.m_uX, lMiddleX), Bound(m_u2Repeat.m_uY, lMiddleY));
+    qCUInt2 const u2Repeat(qUISplitPictureRepeat(m_u2Repeat.m_uX, c.m_iX, iWidth, m_i2TexelStart.m_iX, m_i2TexelEnd.m_iX),
+                           qUISplitPictureRepeat(m_u2Repeat.m_uY, c.m_iY, iHeight, m_i2TexelStart.m_iY, m_i2TexelEnd.m_iY));
     qCColor oColor = m_cColor;
     oColor.m_fA *= fAlpha;
     qCInt2 const& o = a_roDrawer.m_i2WindowOrigin;
@@ -133,9 +156,12 @@ qCUIWindow* qCUISplitPictureDesc::Create2dElement(qCUIWindow& a_roParent)
     qCTexture const* const pTexture = roStyle.m_pTexture.Get();
     if (pTexture && pTexture->HasSize())
     {
-        p->m_i2TexelStart = roStyle.m_i2Corner;
-        p->m_i2TexelEnd = qCInt2(static_cast<int>(pTexture->GetWidth()) - roStyle.m_i2Corner.m_iX,
-                                 static_cast<int>(pTexture->GetHeight()) - roStyle.m_i2Corner.m_iY);
+        // A cut outside the texture is no cut: held to its texels (a stored
+        // corner of -2^31 would otherwise overflow the second cut).
+        int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
+        qCInt2 const i2Corner(std::clamp(roStyle.m_i2Corner.m_iX, 0, W), std::clamp(roStyle.m_i2Corner.m_iY, 0, H));
+        p->m_i2TexelStart = i2Corner;
+        p->m_i2TexelEnd = qCInt2(W - i2Corner.m_iX, H - i2Corner.m_iY);
         p->m_u2Repeat = roStyle.m_u2Repeat;
         p->m_cColor = roStyle.m_cColor;
     }

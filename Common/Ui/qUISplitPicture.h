@@ -31,6 +31,10 @@ public:
     qCColor m_cColor = qColors::White;
 };
 
+// The middle pieces drawn along one axis (see qUISplitPicture.cpp).
+unsigned int qUISplitPictureRepeat(unsigned int a_uStored, int a_iCorner, int a_iSize, int a_iTexelStart,
+                                   int a_iTexelEnd);
+
 class qCUISplitPicture : public qCUIWindow
 {
     qDECLARE_CLASS(qCUISplitPicture, qCUIWindow, 191244891)

@@ -156,6 +156,14 @@ TEST_F(qCSplitPictureTest, AbsoluteCornersFollowTheRootAndANamedStyleWins)
     EXPECT_EQ(Build(oDesc).m_cColor, qColors::White);
     oDesc.Destroy(false);
 
+    // Cuts outside the texture are held to it.
+    oDesc.m_sStyleName.Clear();
+    oDesc.m_oStyle.m_i2Corner = qCInt2(-2147483647 - 1, 2147483647);
+    qCUISplitPicture& rWild = Build(oDesc);
+    EXPECT_EQ(rWild.m_i2TexelStart, qCInt2(0, 64));
+    EXPECT_EQ(rWild.m_i2TexelEnd, qCInt2(64, 0));
+    oDesc.Destroy(false);
+
     // No texture: a window that draws nothing.
     qCUISplitPictureDesc oBare;
     qCUISplitPicture& rBare = Build(oBare);
@@ -186,7 +194,7 @@ TEST_F(qCSplitPictureTest, RepeatsDrawTheMiddleThatOftenWithinItsPixels)
         {qCUInt2(1, 1), "rep 1 1", 9},
         {qCUInt2(3, 1), "rep 3 1", 15},
         // Worked out from the scales: (80 / 10) / (32 / 16) = 4 across, (40 / 10) / 2 = 2 down.
-        {qCUInt2(0, 0), "rep 0 0", 4 + 2 * 4 + 2 * 2 + 4 * 2},
+        {qCUInt2(0, 0), "rep 4 2", 4 + 2 * 4 + 2 * 2 + 4 * 2},
         {qCUInt2(4294967295u, 4294967295u), "rep 80 40", 4 + 2 * 80 + 2 * 40 + 80 * 40},
     };
     for (auto const& c : aCases)
@@ -198,4 +206,17 @@ TEST_F(qCSplitPictureTest, RepeatsDrawTheMiddleThatOftenWithinItsPixels)
             << o.first;
         EXPECT_EQ(o.second, c.m_uQuads) << c.m_szRepeat;
     }
+    // A wide middle still stops at 256 pieces; a negative middle draws one.
+    struct
+    {
+        unsigned int m_uStored;
+        int m_iCorner, m_iSize, m_iStart, m_iEnd;
+        unsigned int m_uDrawn;
+    } const aAxes[] = {
+        {4294967295u, 10, 100000, 16, 48, 256}, {0, 1, 100000, 16, 48, 256}, {0, 1, 100000, 0, 48, 1},
+        {0, 0, 100, 16, 48, 1},                  {7, 60, 100, 16, 48, 1},    {0, 10, 105, 16, 48, 4},
+    };
+    for (auto const& c : aAxes)
+        EXPECT_EQ(qUISplitPictureRepeat(c.m_uStored, c.m_iCorner, c.m_iSize, c.m_iStart, c.m_iEnd), c.m_uDrawn)
+            << c.m_uStored << " " << c.m_iCorner << " " << c.m_iSize;
 }
