@@ -4,6 +4,7 @@
 #include "Common/Math/qImRenderModule.h"
 
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUiDrawer.h"
 
 qIMPLEMENT_CLASS(qCUIDesktop);
 
