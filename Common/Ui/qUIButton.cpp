@@ -83,7 +83,7 @@ void qCUIButton::Draw(qCUiDrawer& a_roDrawer)
     qCInt2 const& i2Window = a_roDrawer.m_i2WindowOrigin;
     qCColor oWhite = qColors::White;
     oWhite.m_fA = fAlpha;
-    a_roDrawer.Draw2DSplitStretchBitmap(pSkin ? pSkin->GetUiTexture() : nullptr, qCInt2(0, v),
+    a_roDrawer.Draw2DSplitStretchBitmap(pSkin ? pSkin->GetUiTexture().Get() : nullptr, qCInt2(0, v),
                                         qCInt2(c_iBorder, v + c_iBorder),
                                         qCInt2(c_iWidth - c_iBorder, v + c_iHeight - c_iBorder),
                                         qCInt2(c_iWidth, v + c_iHeight), i2Window,
