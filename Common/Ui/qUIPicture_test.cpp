@@ -89,3 +89,53 @@ TEST_F(qCUiTest, TheFactoriesAddLabelsAndButtonsLast)
     EXPECT_STREQ("Ok", pButton->m_sTitle.m_sz);
     EXPECT_EQ(qCInt2(16, 16), pButton->m_i2MinInternalClientSize);
 }
+
+namespace
+{
+// Records the 3D quads it is handed.
+class qCPicture3dRenderModule : public qIRenderModule
+{
+public:
+    char const* GetName() const override { return "Picture3dRenderModule"; }
+    void Draw2DTexuresIn3d(qCTexture const*, qC2dUvRect const* a_pRects, unsigned int a_uCount, qCMaterial&) override
+    {
+        m_vQuads.insert(m_vQuads.end(), a_pRects, a_pRects + a_uCount);
+    }
+    std::vector<qC2dUvRect> m_vQuads;
+};
+
+class qCSilentPicture2dModule : public qI2dRenderModule
+{
+public:
+    char const* GetName() const override { return "SilentPicture2dModule"; }
+};
+} // namespace
+
+// With a material the quad takes the 3D path, its corners in the desktop's
+// device coordinates: x / width x 2 - 1, 1 - y / height x 2.
+TEST(qCUIPicture, WithAMaterialTheQuadGoesIn3dInDeviceCoordinates)
+{
+    qCSilentPicture2dModule o2d;
+    qCPicture3dRenderModule oRender;
+    qCUIWindowMgr oMgr;
+    qCUIDesktop* const pDesktop = oMgr._AddDesktop(nullptr);
+    pDesktop->SetSize(400, 200, true);
+    qCTexture& rTexture = qUIPictureTestTexture(0, 128, true);
+    qCUIPicture* const p = pDesktop->AddPicture(qUIPictureTestPtr(rTexture));
+    p->_SetPosition(qCInt2(100, 50));
+    p->SetSize(200, 100, true);
+    qCMaterial oMaterial;
+    p->m_rMaterial._Set(&oMaterial);
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, 400, 200);
+    pDesktop->DrawWithChildren(oDrawer);
+    ASSERT_EQ(oRender.m_vQuads.size(), 1u);
+    qC2dUvRect const& r = oRender.m_vQuads[0];
+    EXPECT_FLOAT_EQ(r.m_fLeft, -0.5f);
+    EXPECT_FLOAT_EQ(r.m_fRight, 0.5f);
+    EXPECT_FLOAT_EQ(r.m_fTop, 0.5f);
+    EXPECT_FLOAT_EQ(r.m_fBottom, -0.5f);
+    p->m_rMaterial._Set(nullptr);
+    oMgr._RemoveDesktop(*pDesktop);
+    oMgr.FreeModuleResources();
+}
