@@ -20,6 +20,7 @@
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
 #include "SceneLib/src/LwCamera.h"
+#include "SceneLib/world/LpWorldMembership.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/world/LpClump.h"
