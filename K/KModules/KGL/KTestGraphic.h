@@ -258,13 +258,13 @@ public:
         LwTestMemory::Reset();
         if (a_bManagers)
         {
-            m_World.Register<CCloneManagerDouble>();
+            ReplaceClass<CCloneManagerDouble>();
             m_World.Register<CManager2dDouble>();
             m_World.Register<CBackgroundManagerDouble>();
             m_World.Register<CLightManagerDouble>();
             m_World.Register<CFlashManagerDouble>();
             m_World.Register<CVideoManagerDouble>();
-            m_World.Register<CSpawnManagerDouble>();
+            ReplaceClass<CSpawnManagerDouble>();
             Log().clear();  // the probes' deletions
         }
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
@@ -284,6 +284,20 @@ public:
     CGraphicWorld& operator=(CGraphicWorld const&) = delete;
 
     CScreen* Screen() const { return m_pRenderer ? m_pRenderer->m_pScreen : nullptr; }
+
+    // The factory keeps the first class of an ident: a class the module
+    // registers itself is forgotten in this world before its double goes in.
+    template <class T>
+    void ReplaceClass()
+    {
+        T probe;
+        SKClassVector* pRow = m_World.m_Factory.GetClassVector(probe.GetClassType());
+        if (pRow && probe.GetClassID() < pRow->m_u32Count)
+        {
+            pRow->m_pEntries[probe.GetClassID()] = SKClassEntry{};
+        }
+        m_World.Register<T>();
+    }
 
     CKTestWorld m_World;
     CSceneHost m_Host;
