@@ -56,7 +56,7 @@ inline LwFrame* MakeTestSkeleton()
     LpHAnimFrameSetID(pA, c_aiTestBoneIds[1]);
     LpHAnimFrameSetID(pB, c_aiTestBoneIds[2]);
     LpHAnimFrameSetHierarchy(
-        pRoot, LpHAnimHierarchyCreate(3, c_aiTestBoneFlags, c_aiTestBoneIds, hAnimHierarchyLocalSpace, 36));
+        pRoot, LpHAnimHierarchyCreate(3, c_aiTestBoneFlags, c_aiTestBoneIds, hAnimHierarchyLocalSpace, 48));
     return pRoot;
 }
 

@@ -16,6 +16,7 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Clone/CClone.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
@@ -91,6 +92,20 @@ public:
     void OnGeometryUnloaded(CGeometry& a_rGeometry) override
     {
         m_Geometries.push_back("unloaded " + a_rGeometry.m_sName);
+    }
+    // Clones: "clone loaded", "clone unloaded", "animated clone loaded", ...
+    void OnCloneLoaded(CClone& a_rClone) override { m_Reports.push_back({"clone loaded", nullptr, &a_rClone, -1}); }
+    void OnCloneUnloaded(CClone& a_rClone) override
+    {
+        m_Reports.push_back({"clone unloaded", nullptr, &a_rClone, -1});
+    }
+    void OnAnimatedCloneLoaded(CAnimatedClone& a_rClone) override
+    {
+        m_Reports.push_back({"animated clone loaded", nullptr, &a_rClone, -1});
+    }
+    void OnAnimatedCloneUnloaded(CAnimatedClone& a_rClone) override
+    {
+        m_Reports.push_back({"animated clone unloaded", nullptr, &a_rClone, -1});
     }
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
     {
