@@ -452,6 +452,13 @@ TEST(CAnimatedNodeTest, BoneChildrenListByBoneFollowTheirBonesAndReport)
                   kgl::AnimRefMul(kgl::AnimRefOf(first.LocalMatrix()),
                                   kgl::AnimRefMul(kgl::AnimRefOf(*node.GetNodeRelativeBoneMatrix(1)), mNode)),
                   "posed");
+    // The tree's own world update (a leaf composing through its parent's bone) agrees.
+    second.WorldMatrix().pos.x = 0.0f;
+    node.UpdateSceneGraph(false);
+    ExpectAnimRef(second.WorldMatrix(),
+                  kgl::AnimRefMul(kgl::AnimRefOf(second.LocalMatrix()),
+                                  kgl::AnimRefMul(kgl::AnimRefOf(*node.GetNodeRelativeBoneMatrix(1)), mNode)),
+                  "through UpdateSceneGraph");
     g_ui16ThisRenderFrame = 1;
     for (CSGLeaf* p : {&first, &second, static_cast<CSGLeaf*>(&holder), &third, &hidden})
     {
