@@ -167,6 +167,37 @@ TEST(CAnimatedNodeTest, TheSkeletonAndNamesLoadUnderTheNodesFrameAndPostLoadMake
     bare.Destroy();
 }
 
+TEST(CAnimatedNodeTest, ASavedSkeletonReadsBackAndStaysUnderItsNode)
+{
+    SAnimatedScene s;
+    CAnimatedNode node;
+    ASSERT_EQ(s.Load(node, kgl::SAnimatedNodeData()), 1);
+    IKFile* pFile = s.Open("SKELETON.KWN", IKFile::eOpenWrite);
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_TRUE(CAnimatedNode::SaveHierarchy(pFile, node.m_pHierarchyFrame, node.m_pHierarchy));
+    EXPECT_TRUE(CAnimatedNode::SaveHierarchy(pFile, nullptr, nullptr));  // none: a count of 0
+    s.w.m_World.m_Files.CloseFile(pFile);
+    EXPECT_EQ(LwFrameGetParent(node.m_pHierarchyFrame), node.m_pFrame) << "attached again after the write";
+
+    pFile = s.Open("SKELETON.KWN", IKFile::eOpenRead);
+    LwFrame* pRoot = nullptr;
+    LpHAnimHierarchy* pHierarchy = nullptr;
+    ASSERT_TRUE(CAnimatedNode::LoadHierarchy(pFile, nullptr, pRoot, pHierarchy));
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(LwFrameGetParent(pRoot), nullptr);
+    ASSERT_NE(pHierarchy, nullptr);
+    EXPECT_EQ(pHierarchy->nodeCount, 3);
+    EXPECT_EQ(pHierarchy->nodes[1].id, kgl::c_aiTestBoneIds[1]);
+    EXPECT_EQ(LwFrameCount(pRoot), LwFrameCount(node.m_pHierarchyFrame));
+    LwFrame* pNone = nullptr;
+    LpHAnimHierarchy* pNoHierarchy = nullptr;
+    EXPECT_TRUE(CAnimatedNode::LoadHierarchy(pFile, nullptr, pNone, pNoHierarchy));
+    EXPECT_EQ(pNone, nullptr);
+    s.w.m_World.m_Files.CloseFile(pFile);
+    CAnimatedNode::DestroyHierarchy(pHierarchy, pRoot);
+    node.Destroy();
+}
+
 TEST(CAnimatedNodeTest, TheClockAdvancesWrapsAndHoldsAsItsFlagsSay)
 {
     SAnimatedScene s;
