@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,6 +144,17 @@ TEST(CSpawnNodeTest, TheMotionStartsFromTheInitialMatrixAndAResetTakesANewRecord
             EXPECT_FLOAT_EQ(node.LocalMatrix().pos.z, fZ);
             node.UpdateAndExtract(nullptr, &s.m_Clock);
             EXPECT_EQ(node.m_i32MatrixData, 1) << "the next record";
+            // The motion goes before the initial matrix: along the node's own z, turned with it.
+            CVector3 const vAxis(1.0f, 0.0f, 0.0f);
+            node.m_pInitialMatrix->Rotate(vAxis, 90.0f);
+            node.ResetMatrixData(&node);
+            g_ui16ThisRenderFrame = 85;
+            node.UpdateAndExtract(nullptr, &s.m_Clock);
+            LwMatrix const& mInitial = *node.m_pInitialMatrix;
+            EXPECT_NEAR(node.LocalMatrix().pos.x, mInitial.pos.x + 2.0f * mInitial.at.x, 1e-5);
+            EXPECT_NEAR(node.LocalMatrix().pos.y, mInitial.pos.y + 2.0f * mInitial.at.y, 1e-5);
+            EXPECT_NEAR(node.LocalMatrix().pos.z, mInitial.pos.z + 2.0f * mInitial.at.z, 1e-5);
+            EXPECT_GT(std::fabs(mInitial.at.y), 0.99f) << "the turn moved the node's z";
         }
         node.Destroy();
         EXPECT_EQ(node.m_pInitialMatrix, nullptr);
