@@ -162,9 +162,23 @@ int CAnimatedNode::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    if (!m_pHierarchyFrame && !LoadHierarchy(a_pFile, m_pFrame, m_pHierarchyFrame, m_pHierarchy))
+    // A slot loaded again (its stream read once more) keeps the skeleton it
+    // has: its skins and blend hierarchy were made from it. The bytes are
+    // read all the same.
+    LwFrame* pRoot = nullptr;
+    LpHAnimHierarchy* pHierarchy = nullptr;
+    if (!LoadHierarchy(a_pFile, m_pHierarchyFrame ? nullptr : m_pFrame, pRoot, pHierarchy))
     {
         return 0;
+    }
+    if (m_pHierarchyFrame)
+    {
+        DestroyHierarchy(pHierarchy, pRoot);
+    }
+    else
+    {
+        m_pHierarchyFrame = pRoot;
+        m_pHierarchy = pHierarchy;
     }
     return LoadNames(a_pFile) ? 1 : 0;
 }

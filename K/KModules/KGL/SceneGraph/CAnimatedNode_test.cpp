@@ -133,6 +133,14 @@ TEST(CAnimatedNodeTest, TheSkeletonAndNamesLoadUnderTheNodesFrameAndPostLoadMake
         EXPECT_EQ(node.m_pBlendHierarchy->flags, LwInt32(hAnimHierarchyLocalSpace));
         EXPECT_EQ(node.m_pBlendHierarchy->interpolator->maxInterpolatedSize, 48);
         EXPECT_EQ(node.m_pNextAnimation, s.Animation(1));
+        // Loaded again (a stream read once more): the skeleton kept, the bytes after it read right.
+        LpHAnimHierarchy* pKept = node.m_pHierarchy;
+        data.m_Names = {"again"};
+        ASSERT_EQ(s.Load(node, data), 1);
+        EXPECT_EQ(node.m_pHierarchy, pKept);
+        EXPECT_EQ(node.m_pFrame->firstChild, node.m_pHierarchyFrame);
+        EXPECT_EQ(node.m_pHierarchyFrame->nextSibling, nullptr) << "no second skeleton under the node";
+        EXPECT_STREQ(node.GetBoneName(0), "again");
         node.Destroy();
         EXPECT_EQ(node.m_pHierarchy, nullptr);
         EXPECT_EQ(node.m_pBlendHierarchy, nullptr);
