@@ -31,7 +31,7 @@ ISpawnNode::~ISpawnNode()
 
 bool ISpawnNode::LoadSpawn(IKFile* a_pFile)
 {
-    m_pInitialMatrix = nullptr;
+    DestroySpawn();  // a slot loaded again lets its old initial matrix go
     return KReadTypedReference(a_pFile, m_pPool, CKSpawnPool::c_uIdent) &&
            KFileReadExact(a_pFile, &m_ui32ParamsIndex, 4) && KFileReadExact(a_pFile, &m_oBoundingSphere, 16);
 }

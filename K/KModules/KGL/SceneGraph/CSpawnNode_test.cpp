@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "K/KCore/CFileInMem.h"
+#include "K/KCore/CKFileMem.h"
+#include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/KTestAnimated.h"
@@ -254,4 +257,29 @@ TEST(CSpawnNodeTest, AnimatedSpawnNodesShareTheirPoolsSkeletonsAndAPoolWithoutAn
         EXPECT_NE(LpHAnimFrameGetHierarchy(s.pool.m_pHierarchies[0].m_pFrame), nullptr) << "the pool's, untouched";
     }
     LtAnimAnimationDestroy(pWalk);
+}
+
+TEST(CSpawnNodeTest, ASpawnPartLoadedAgainLetsItsInitialMatrixGo)
+{
+    SSpawnScene s(0);
+    CSpawnNode node;
+    s.Place(node, node, 3.0f);
+    ASSERT_NE(node.m_pInitialMatrix, nullptr);
+    size_t const uLive = LwTestMemory::s_Live.size();
+    kwn::COut out(nullptr);
+    uint32_t const u32Index = 0;
+    float const afSphere[4] = {1.0f, 2.0f, 3.0f, 0.5f};
+    ASSERT_TRUE(KWriteReference(out.File(), &s.pool) && out.File()->Write(&u32Index, 4) == 4 &&
+                out.File()->Write(afSphere, 16) == 16);
+    kwn::Bytes bytes = out.Take();
+    CFileInMem block;
+    block.Create(bytes.data(), unsigned(bytes.size()));
+    CKFileMem file;
+    ASSERT_TRUE(file.Open(reinterpret_cast<char const*>(&block), IKFile::eOpenRead, nullptr));
+    EXPECT_TRUE(node.LoadSpawn(&file));
+    EXPECT_EQ(node.m_pInitialMatrix, nullptr);
+    EXPECT_EQ(node.m_pPool, &s.pool);
+    EXPECT_EQ(node.m_oBoundingSphere.radius, 0.5f);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive - 1) << "the old initial matrix freed";
+    node.Destroy();
 }
