@@ -112,7 +112,8 @@ inline IKBaseClass* KwnRefusedArray(unsigned, unsigned short*)
 template <class T>
 IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
 {
-    if (g_uArrayLimit && size_t(a_uCount) * sizeof(T) > g_uArrayLimit)
+    // new[] asks for a size word more than the elements when T has a destructor.
+    if (g_uArrayLimit && size_t(a_uCount) * sizeof(T) + sizeof(size_t) > g_uArrayLimit)
     {
         return nullptr;
     }
