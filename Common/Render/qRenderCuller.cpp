@@ -32,7 +32,7 @@ bool qCPlanesetsRenderCuller::IsBoxCulled(qCBox3 const& a_roBox) const
     if (m_oFrustumPlanes.IsBoxOutside(a_roBox))
         return true;
     for (unsigned int i = 0; i < m_vOcclusionSets.GetLength(); ++i)
-        if (m_vOcclusionSets[i].IsBoxInside(a_roBox))
+        if (m_vOcclusionSets[i].m_uCount != 0 && m_vOcclusionSets[i].IsBoxInside(a_roBox))
             return true;
     return false;
 }
@@ -43,7 +43,7 @@ bool qCPlanesetsRenderCuller::IsConeCulled(qCVec3 const& a_vApex, qCVec3 const& 
     if (m_oFrustumPlanes.IsConeOutside(a_vApex, a_vAxis, a_fLength, a_fAngle))
         return true;
     for (unsigned int i = 0; i < m_vOcclusionSets.GetLength(); ++i)
-        if (m_vOcclusionSets[i].IsConeInside(a_vApex, a_vAxis, a_fLength, a_fAngle))
+        if (m_vOcclusionSets[i].m_uCount != 0 && m_vOcclusionSets[i].IsConeInside(a_vApex, a_vAxis, a_fLength, a_fAngle))
             return true;
     return false;
 }
@@ -53,7 +53,7 @@ bool qCPlanesetsRenderCuller::IsSphereCulled(qCVec3 const& a_vCentre, float a_fR
     if (m_oFrustumPlanes.IsSphereOutside(a_vCentre, a_fRadius))
         return true;
     for (unsigned int i = 0; i < m_vOcclusionSets.GetLength(); ++i)
-        if (m_vOcclusionSets[i].IsSphereInside(a_vCentre, a_fRadius))
+        if (m_vOcclusionSets[i].m_uCount != 0 && m_vOcclusionSets[i].IsSphereInside(a_vCentre, a_fRadius))
             return true;
     return false;
 }

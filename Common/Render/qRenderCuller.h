@@ -50,7 +50,8 @@ struct qCRenderCullerSetupParam
 };
 
 // The frustum first, then each occlusion set in order: a shape wholly inside
-// one of them is hidden behind its occluder.
+// one of them is hidden behind its occluder. A set without planes hides
+// nothing (an empty plane set would contain everything).
 class qCPlanesetsRenderCuller : public qIRenderCuller
 {
 public:
