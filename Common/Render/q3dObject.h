@@ -73,6 +73,7 @@ public:
     bool m_bWorldBoundsChanged = false;
     bool m_bRenderable = false;
     bool m_bListedAsRenderable = false;   // written by the render cache only
+    bool m_bPendingChange = false;        // among the cache's pending changes; under its lock
 };
 
 struct qCMaterialOverrideSet

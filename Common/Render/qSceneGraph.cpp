@@ -48,7 +48,11 @@ void qCSceneGraphRenderCache::AddObject(qI3dObject& a_roObject)
 void qCSceneGraphRenderCache::RemoveObject(qI3dObject& a_roObject)
 {
     m_oPendingLock.Lock();
-    m_vpPending.FindAndRemove(&a_roObject);
+    if (a_roObject.m_bPendingChange)
+    {
+        m_vpPending.FindAndRemove(&a_roObject);
+        a_roObject.m_bPendingChange = false;
+    }
     m_oPendingLock.Unlock();
     if (tObjectList* const pList = a_roObject.tCacheLink::GetOwner())
         pList->Remove(a_roObject);
@@ -68,11 +72,11 @@ void qCSceneGraphRenderCache::_Move(qI3dObject& a_roObject)
 void qCSceneGraphRenderCache::_QueueChange(qI3dObject& a_roObject)
 {
     m_oPendingLock.Lock();
-    bool bFound = false;
-    for (unsigned int i = 0; i < m_vpPending.GetLength() && !bFound; ++i)
-        bFound = m_vpPending[i] == &a_roObject;
-    if (!bFound)
+    if (!a_roObject.m_bPendingChange)   // held once, without searching the list
+    {
+        a_roObject.m_bPendingChange = true;
         m_vpPending.AddParam(&a_roObject);
+    }
     m_oPendingLock.Unlock();
 }
 
@@ -95,6 +99,7 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
     for (unsigned int i = 0; i < m_vpPending.GetLength(); ++i)
     {
         qI3dObject& roObject = *m_vpPending[i];
+        roObject.m_bPendingChange = false;
         if (roObject.m_bRenderable != roObject.m_bListedAsRenderable)
             _Move(roObject);
     }
