@@ -1,6 +1,11 @@
 #include "Common/Render/qSceneGraph.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qThread.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qDrawPrimitiveHandler.h"
 
 namespace qSceneGraphLocal
@@ -209,4 +214,53 @@ void qCSceneGraph::_UpdateNode(qI3dGraphNode& a_roNode, bool a_bParentChanged)
         _UpdateNode(*p, bChanged);
     for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !tObjectList::IsEnd(p); p = p->qI3dObject::tNodeLink::GetNext())
         p->UpdateWorldBounds(true);
+}
+
+namespace qSceneGraphLocal
+{
+// The usual RGB to HSL, each in [0, 1].
+void ToHsl(qCColor const& a_rc, float& a_rfHue, float& a_rfSaturation, float& a_rfLightness)
+{
+    float const fMax = std::max(a_rc.m_fR, std::max(a_rc.m_fG, a_rc.m_fB));
+    float const fMin = std::min(a_rc.m_fR, std::min(a_rc.m_fG, a_rc.m_fB));
+    a_rfLightness = (fMax + fMin) * 0.5f;
+    float const fDelta = fMax - fMin;
+    if (fDelta <= 0.0f)
+    {
+        a_rfHue = 0.0f;
+        a_rfSaturation = 0.0f;
+        return;
+    }
+    a_rfSaturation = a_rfLightness > 0.5f ? fDelta / (2.0f - fMax - fMin) : fDelta / (fMax + fMin);
+    float fHue;
+    if (fMax == a_rc.m_fR)
+        fHue = (a_rc.m_fG - a_rc.m_fB) / fDelta + (a_rc.m_fG < a_rc.m_fB ? 6.0f : 0.0f);
+    else if (fMax == a_rc.m_fG)
+        fHue = (a_rc.m_fB - a_rc.m_fR) / fDelta + 2.0f;
+    else
+        fHue = (a_rc.m_fR - a_rc.m_fG) / fDelta + 4.0f;
+    a_rfHue = fHue / 6.0f;
+}
+} // namespace qSceneGraphLocal
+
+void qCSceneGraph::ImrDrawBoxes(qCImRenderer const& a_roRenderer, qI3dGraphNode const& a_roNode,
+                                qCColor const& a_rcColor) const
+{
+    bool const bVisible = a_roNode.IsVisibleInGraph();
+    qCColor const cColor = bVisible ? a_rcColor : qColors::Gray;
+    for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !qI3dGraphNode::tObjectList::IsEnd(p);
+         p = p->qI3dObject::tNodeLink::GetNext())
+    {
+        if (!p->HasLocalBounds())
+            continue;
+        a_roRenderer.DrawOBox(p->GetLocalBounds(), a_roNode.GetWorldTransform(), qCImDrawOpt(cColor));
+        if (bVisible)
+            a_roRenderer.DrawAABox(p->GetWorldBounds(), qCImDrawOpt(qColors::LightRed));
+    }
+    float fHue, fSaturation, fLightness;
+    qSceneGraphLocal::ToHsl(cColor, fHue, fSaturation, fLightness);
+    qCColor cNext = cColor;
+    cNext.SetFromHSL(std::fmod(fHue + 0.1f, 1.0f), fSaturation, fLightness);
+    for (qI3dGraphNode* p = a_roNode.m_oChildren.GetFirst(); !qI3dGraphNode::tChildList::IsEnd(p); p = p->GetNext())
+        ImrDrawBoxes(a_roRenderer, *p, cNext);
 }

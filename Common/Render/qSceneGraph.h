@@ -12,6 +12,8 @@
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/q3dObject.h"
 
+class qCColor;
+class qCImRenderer;
 class qCViewRenderLayer;
 class qIDrawPrimitiveHandler;
 class qC3dOmniLight;
@@ -110,6 +112,10 @@ public:
     void ClearParticlesMerger();
     void AttachViewRenderLayer(qCViewRenderLayer&) {}
     void DetachViewRenderLayer(qCViewRenderLayer&) {}
+    // Each object's local box in the node's frame (grey when the node is not
+    // visible in the graph), its world box in light red when it is; every
+    // level below takes the next hue.
+    void ImrDrawBoxes(qCImRenderer const& a_roRenderer, qI3dGraphNode const& a_roNode, qCColor const& a_rcColor) const;
 
     qC3dRootNode& GrabRootNode() { return m_oRootNode; }
     qCSceneGraphRenderCache& GrabRenderCache() { return m_oRenderCache; }

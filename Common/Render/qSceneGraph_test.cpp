@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Common/Kernel/qTime.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qSceneGraph_testutil.h"
 
 namespace
@@ -247,4 +248,40 @@ TEST(qCSceneGraph, DestroyingAGraphThatStillHoldsNodesReleasesThemFirst)
     EXPECT_EQ(oMerger.m_uClears, 2u);
     for (char const* sz : {"N:removing", "M:removing", "o:destroyed", "r:destroyed", "M:destroyed"})
         EXPECT_NE(std::find(oLog.m_vEntries.begin(), oLog.m_vEntries.end(), sz), oLog.m_vEntries.end()) << sz;
+}
+
+TEST(qCSceneGraph, DebugBoxesTakeTheNextHuePerLevelAndGreyOffTheGraph)
+{
+    qSTestSceneLog oLog;
+    qCSceneGraph oGraph;
+    qCTestNode oA(oLog, "A"), oB(oLog, "B"), oC(oLog, "C"), oD(oLog, "D");
+    qCTestObject oa(oLog, "a"), oNoBounds(oLog, "none"), ob(oLog, "b"), oc(oLog, "c"), od(oLog, "d");
+    oNoBounds.InvertLocalBounds();
+    oA.AttachObject(oNoBounds);
+    oA.AttachObject(oa);
+    oB.AttachObject(ob);
+    oC.AttachObject(oc);
+    oD.AttachObject(od);
+    oA.SetTranslation(qCVec3(1.0f, 0.0f, 0.0f));
+    oA.AttachChild(oB);
+    oA.AttachChild(oC);                     // walked first
+    oC.AttachChild(oD);
+    oC.SetVisible(false);
+    oGraph.GrabRootNode().AttachChild(oA);
+    oGraph.StepRun(qSTime());
+    qCRecordingImRenderer oRenderer;
+    oGraph.ImrDrawBoxes(oRenderer, oA, qColors::Red);
+    EXPECT_EQ(oRenderer.Log(),
+              "OBox (-0.5|-0.5|-0.5) (0.5|0.5|0.5) at (1|0|0) c(1 0 0 1) [WDT s1]\n"
+              "AABox (0.5|-0.5|-0.5) (1.5|0.5|0.5) c(1 0.5 0.5 1) [WDT s1]\n"
+              "OBox (-0.5|-0.5|-0.5) (0.5|0.5|0.5) at (1|0|0) c(0.5 0.5 0.5 1) [WDT s1]\n"
+              "OBox (-0.5|-0.5|-0.5) (0.5|0.5|0.5) at (1|0|0) c(0.5 0.5 0.5 1) [WDT s1]\n"
+              "OBox (-0.5|-0.5|-0.5) (0.5|0.5|0.5) at (1|0|0) c(1 0.6 0 1) [WDT s1]\n"
+              "AABox (0.5|-0.5|-0.5) (1.5|0.5|0.5) c(1 0.5 0.5 1) [WDT s1]\n");
+    oGraph.GrabRootNode().DetachChild(oA);
+    for (qI3dGraphNode* p : std::initializer_list<qI3dGraphNode*>{&oA, &oB, &oC, &oD})
+    {
+        p->DetachAllObject();
+        p->DetachAllChildren(false);
+    }
 }
