@@ -139,7 +139,7 @@ void qCSceneGraphRenderCache::InsertRenderableObjectsToPipeline(qIDrawPrimitiveH
     }
 }
 
-qCSceneGraph::qCSceneGraph() : qIScheduleStep(c_iPriority, "Schedule step"_qs), m_oRootNode(*this) {}
+qCSceneGraph::qCSceneGraph() : qIScheduleStep(c_iStepPriority, "Schedule step"_qs), m_oRootNode(*this) {}
 
 qCSceneGraph::~qCSceneGraph()
 {
@@ -154,7 +154,7 @@ qCSceneGraph::~qCSceneGraph()
 
 void qCSceneGraph::StepRun(qSTime const& a_roTime)
 {
-    if (m_pScheduler == &m_oOwnScheduler)
+    if (m_pSchedulerInUse == &m_oOwnScheduler)
         m_oOwnScheduler.Run(a_roTime);
     m_oRenderCache.ApplyAsynchronousRenderablilityChanges();
     _UpdateNodes();

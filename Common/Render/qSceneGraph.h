@@ -87,7 +87,7 @@ private:
 class qCSceneGraph : public qIScheduleStep
 {
 public:
-    static constexpr int c_iPriority = -21000;
+    static constexpr int c_iStepPriority = -21000;
 
     qCSceneGraph();
     // The root's subtree goes first, while the cache still lives.
@@ -98,9 +98,9 @@ public:
     // The own scheduler only in editor mode, then queued changes, then nodes.
     void StepRun(qSTime const& a_roTime) override;
     void UpdateFromEditor(qSTime const& a_roTime);   // runs the own scheduler always
-    void SetEditorMode() { m_pScheduler = &m_oOwnScheduler; }
-    void SetScheduler(qCScheduler* a_pScheduler) { m_pScheduler = a_pScheduler; }
-    qCScheduler* GrabScheduler() const { return m_pScheduler; }
+    void SetEditorMode() { m_pSchedulerInUse = &m_oOwnScheduler; }
+    void SetSchedulerInUse(qCScheduler* a_pScheduler) { m_pSchedulerInUse = a_pScheduler; }
+    qCScheduler* GrabScheduler() const { return m_pSchedulerInUse; }
     void ForceUpdateAllNodes() { _UpdateNodes(); }
     void ForceUpdateNode(qI3dGraphNode& a_roNode) { a_roNode.ForceUpdateWorldTransformRec(); }
 
@@ -126,7 +126,7 @@ public:
     void _UpdateNodes();
     static void _UpdateNode(qI3dGraphNode& a_roNode, bool a_bParentChanged);
 
-    qCScheduler* m_pScheduler = nullptr;
+    qCScheduler* m_pSchedulerInUse = nullptr;
     qCScheduler m_oOwnScheduler;
     qC3dRootNode m_oRootNode;
     qCTNodeList<qCViewRenderLayer, 0> m_oViewLayers;   // stays empty

@@ -203,7 +203,7 @@ TEST(qCSceneGraph, TheStepRunsItsSchedulerOnlyInEditorModeThenChangesThenNodes)
     };
 
     qCScheduler oGameScheduler;
-    oGraph.SetScheduler(&oGameScheduler);   // a game scene's graph never runs one itself
+    oGraph.SetSchedulerInUse(&oGameScheduler);   // a game scene's graph never runs one itself
     fnQueue();
     oGraph.StepRun(qSTime());
     EXPECT_EQ(oLog.m_vEntries, (std::vector<std::string>{"N:compute"}));
@@ -216,7 +216,7 @@ TEST(qCSceneGraph, TheStepRunsItsSchedulerOnlyInEditorModeThenChangesThenNodes)
     EXPECT_EQ(oLog.m_vEntries, (std::vector<std::string>{"scheduler pending=1 dirty=1", "N:compute"}));
     EXPECT_FALSE(oObject.m_bListedAsRenderable);
 
-    oGraph.SetScheduler(nullptr);
+    oGraph.SetSchedulerInUse(nullptr);
     fnQueue();
     oGraph.UpdateFromEditor(qSTime());      // always runs the own scheduler
     EXPECT_EQ(oLog.m_vEntries, (std::vector<std::string>{"scheduler pending=1 dirty=1", "N:compute"}));
