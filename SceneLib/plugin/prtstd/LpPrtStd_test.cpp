@@ -26,7 +26,7 @@ TEST_F(LpPrtStdTest, AttachSetsTheGlobalsAndOpenTheScratchArrays) {
     const LpPrtStdGlobals &g = lpPrtStdGlobals;
     EXPECT_GE(g.engineExtOffset, 0);
     EXPECT_GE(g.atomicExtOffset, 0);
-    EXPECT_EQ(g.atomicStreamExtOffset, -1);
+    EXPECT_GE(g.atomicStreamExtOffset, 0);
     EXPECT_EQ(g.readVersion, 0);
     EXPECT_EQ(g.embedClassesInStream, 1);
     EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);
