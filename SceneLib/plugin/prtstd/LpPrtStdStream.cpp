@@ -558,8 +558,11 @@ bool PrtStdStreamReadStd(LwStream *st, LpPrtStdEmitterStandard *s) {
         if (!LwStreamFindChunk(st, c_uPrtStdTextureChunk, &uLength, &uVersion)) {
             return false;
         }
-        s->texture = LwTextureStreamRead(st);
-        if (!s->texture) {
+        // A texture no one supplies leaves the block without one; a chunk
+        // that cannot be read ends the record.
+        LwBool bMissed = 0;
+        s->texture = _lwTextureStreamReadOrMiss(st, &bMissed);
+        if (!s->texture && !bMissed) {
             return false;
         }
     }
