@@ -389,4 +389,246 @@ TEST_F(LpPrtStdEmitTest, SeededEmittersMatchTheReferenceOverTwentyUpdates) {
     }
 }
 
+// ---- Edge cases ------------------------------------------------------------------------------
+
+struct EdgeRig {
+    LpAtomic *a = nullptr;
+    LpPrtStdEmitter *e = nullptr;
+    LpPrtStdEmitterStandard *s = nullptr;
+    EdgeRig(LwInt32 iEFlags, LwInt32 iPFlags, LwInt32 iPerBatch = 16) {
+        a = LpPrtStdTestAtomic(iEFlags, iPFlags, iPerBatch);
+        e = LpPrtStdAtomicGetEmitter(a);
+        s = LpPrtStdTestBlock<LpPrtStdEmitterStandard>(e, PropEmitterBasics);
+        s->life = 1.0f;
+        s->emitInterval = 10.0f;
+    }
+    ~EdgeRig() { LpPrtStdTestDestroy(a); }
+    LpPrtStdEmitter *Emit() { return LpPrtStdEmitterStdEmitCB(a, e, nullptr); }
+    LpAtomic *Update(float dt) { return LpPrtStdAtomicUpdate(a, &dt); }
+    LpPrtStdEmitterPTank *Tank() { return LpPrtStdTestBlock<LpPrtStdEmitterPTank>(e, PropEmitterTankLink); }
+    LwUInt8 *Particle(LpPrtStdParticleBatch *b, LwInt32 i) {
+        return reinterpret_cast<LwUInt8 *>(b) + b->dataOffset + i * e->pClass->blockSize;
+    }
+    template <typename T>
+    T *Block(LpPrtStdParticleBatch *b, LwInt32 i, LwInt32 iCode) {
+        return LpPrtStdTestParticle<T>(e->pClass, Particle(b, i), iCode);
+    }
+    std::vector<LwInt32> BatchSizes() {
+        std::vector<LwInt32> v;
+        _lpPrtStdRingForAll(e->liveBatches, [&](LpPrtStdParticleBatch *b) { return v.push_back(b->numParticles), true; });
+        return v;
+    }
+};
+
+TEST_F(LpPrtStdEmitTest, EmissionUpdateAndTimingEdgeCases) {
+    const struct {
+        const char *m_pName;
+        void (*m_fpRun)();
+    } aCases[] = {
+        {"five emitted once the time is reached, none before",
+         [] {
+             EdgeRig r(0x01, 0x40);
+             r.s->emitCount = 5;
+             ASSERT_EQ(r.Emit(), r.e);
+             EXPECT_EQ(r.e->numParticles, 5);
+             r.s->time = 0.5f;
+             r.s->nextEmitTime = 0.75f;
+             ASSERT_EQ(r.Emit(), r.e);
+             EXPECT_EQ(r.e->numParticles, 5);
+         }},
+        {"a tank of 10 holding 8 takes 2",
+         [] {
+             EdgeRig r(0x21, 0x40);
+             r.s->emitCount = 5;
+             r.Tank()->maxCount = 10;
+             r.e->numParticles = 8;
+             ASSERT_EQ(r.Emit(), r.e);
+             EXPECT_EQ(r.e->numParticles, 10);
+             EXPECT_EQ(r.BatchSizes(), (std::vector<LwInt32>{2}));
+             EXPECT_EQ(r.Tank()->count, 2);
+         }},
+        {"a new batch when the last lacks room, cut to its capacity",
+         [] {
+             EdgeRig r(0x01, 0x40, 4);
+             r.s->emitCount = 3;
+             r.Emit();
+             r.Emit();
+             r.s->emitCount = 6;
+             r.Emit();
+             EXPECT_EQ(r.BatchSizes(), (std::vector<LwInt32>{3, 3, 4}));
+             EXPECT_EQ(r.e->liveBatches->firstNew, 0);
+             EXPECT_EQ(r.e->numParticles, 10);
+         }},
+        {"no particle emitted stores no generator state",
+         [] {
+             for (LwInt32 iCount : {0, -2}) {
+                 EdgeRig r(0x01, 0x40);
+                 r.s->randomSeed = 77;
+                 r.s->emitCount = iCount;
+                 ASSERT_EQ(r.Emit(), r.e);
+                 EXPECT_EQ(r.s->randomSeed, 77u);
+                 EXPECT_EQ(r.e->liveBatches, nullptr);
+             }
+         }},
+        {"a dead particle is dropped and those behind move down a block and a tank entry",
+         [] {
+             EdgeRig r(0x21, 0x42);
+             r.s->maxParticles = 8;
+             r.s->emitCount = 3;
+             r.s->speed = 1.0f;
+             r.s->directionVariation = {1.0f, 1.0f, 1.0f};
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             LpPrtStdParticleBatch *b = r.e->liveBatches;
+             ASSERT_EQ(b->numParticles, 3);
+             r.Block<LpPrtStdParticleStandard>(b, 1, PropParticleHeader)->life = 0.0f;
+             const LwV3d vVel = *r.Block<LwV3d>(b, 2, PropParticleVelocity);
+             const LpPTankData &d = _lpPTankAtomicRecord(r.Tank()->atomic)->data;
+             const LwV3d vTank = reinterpret_cast<const LwV3d *>(d.position.data)[2];
+             ASSERT_EQ(d.position.stride, LwInt32(sizeof(LwV3d)));
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             EXPECT_EQ(b->numParticles, 2);
+             EXPECT_EQ(r.e->numParticles, 2);
+             EXPECT_EQ(_lpPTankAtomicRecord(r.Tank()->atomic)->activeCount, 2);
+             const LwV3d vMoved = *r.Block<LwV3d>(b, 1, PropParticleVelocity);
+             ExpectNear(vMoved, vVel, "velocity moved down");
+             ExpectNear(reinterpret_cast<const LwV3d *>(d.position.data)[1],
+                        {vTank.x + vMoved.x * 0.1f, vTank.y + vMoved.y * 0.1f, vTank.z + vMoved.z * 0.1f},
+                        "tank entry moved down");
+         }},
+        {"a spin of 1 over 4 wraps the constant rotation to 4 - 2 pi",
+         [] {
+             EdgeRig r(0x21, 0x40);
+             r.e->flags = EmitterFlagLive | EmitterFlagTank | EmitterFlagUpdates;
+             r.s->maxParticles = 4;
+             r.s->spinSpeed = 1.0f;
+             ASSERT_EQ(r.Update(4.0f), r.a);
+             EXPECT_NE(r.Tank()->rewritePieces & lpPTANKDFLAGCNS2DROTATE, 0u);
+             EXPECT_NEAR(_lpPTankAtomicRecord(r.Tank()->atomic)->data.constantRotate, 4.0f - 6.2831855f, 1e-5f);
+         }},
+        {"end-update at 2.0 with interval 0.5 schedules 2.5",
+         [] {
+             EdgeRig r(0x01, 0x40);
+             r.s->time = 2.0f;
+             r.s->emitInterval = 0.5f;
+             r.s->nextEmitTime = 1.5f;
+             ASSERT_EQ(LpPrtStdEmitterStdEndUpdateCB(r.a, r.e, nullptr), r.e);
+             EXPECT_FLOAT_EQ(r.s->nextEmitTime, 2.5f);
+             EXPECT_FLOAT_EQ(r.s->lastEmitTime, 2.0f);
+             EXPECT_EQ(r.s->randomSeed, _lpPrtStdRandNext(1));
+         }},
+        {"the tank's constant size without a size block",
+         [] {
+             EdgeRig r(0x21, 0x42);
+             r.s->maxParticles = 4;
+             r.s->particleSize = {2.0f, 3.0f};
+             r.s->emitCount = 1;
+             ASSERT_EQ(r.Update(0.1f), r.a);
+             LpPTankAtomicData *t = _lpPTankAtomicRecord(r.Tank()->atomic);
+             EXPECT_EQ(t->data.format.contentFlags & lpPTANKDFLAGSIZE, 0u);
+             EXPECT_EQ(t->data.constantSize.x, 2.0f);
+             EXPECT_EQ(t->data.constantSize.y, 3.0f);
+         }},
+        {"a size block runs from sizeStart to sizeStart + sizeDelta and stays there",
+         [] {
+             EdgeRig r(0x31, 0x62);
+             r.s->maxParticles = 4;
+             r.s->emitCount = 1;
+             *LpPrtStdTestBlock<LpPrtStdEmitterPrtSize>(r.e, PropEmitterSizeRange) = {
+                 {1.0f, 1.0f}, {0.0f, 0.0f}, {3.0f, 5.0f}, {0.0f, 0.0f}};
+             ASSERT_EQ(r.Update(0.5f), r.a);
+             LpPrtStdParticleBatch *b = r.e->liveBatches;
+             r.Block<LpPrtStdParticleStandard>(b, 0, PropParticleHeader)->life = 4.0f;
+             const LpPTankData &d = _lpPTankAtomicRecord(r.Tank()->atomic)->data;
+             const float aWant[] = {2.0f, 3.0f, 3.0f};  // t = 0.5, 1, 1.5 (held at 1)
+             for (float fWant : aWant) {
+                 ASSERT_EQ(r.Update(0.5f), r.a);
+                 EXPECT_FLOAT_EQ(r.Block<LpPrtStdParticleSize>(b, 0, PropParticleSize)->sizeCurrent.x, fWant);
+                 EXPECT_FLOAT_EQ(static_cast<const LwV2d *>(d.size.data)->x, fWant);
+             }
+             EXPECT_FLOAT_EQ(static_cast<const LwV2d *>(d.size.data)->y, 5.0f);
+         }},
+        {"a life of zero or less gives no infinite inverse",
+         [] {
+             EdgeRig r(0x01, 0x40);
+             r.s->emitCount = 1;
+             r.s->life = -1.0f;
+             r.Emit();
+             EXPECT_EQ(r.Block<LpPrtStdParticleStandard>(r.e->liveBatches, 0, PropParticleHeader)->invLife, 0.0f);
+         }},
+        {"a position without a velocity gets the emission point",
+         [] {
+             EdgeRig r(0x01, 0x02);
+             r.s->emitCount = 1;
+             r.s->centre = {5.0f, 6.0f, 7.0f};
+             r.Emit();
+             ExpectNear(*r.Block<LwV3d>(r.e->liveBatches, 0, PropParticlePosition), {5.0f, 6.0f, 7.0f}, "position");
+         }},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.m_pName);
+        c.m_fpRun();
+    }
+}
+
+TEST_F(LpPrtStdEmitTest, TheGamesUpdateCreatesTheTankOnceAndEmitsNothing) {
+    LpAtomic *a = LpPrtStdTestAtomic(0x21, 0x42, 8);
+    LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+    auto *s = LpPrtStdTestBlock<LpPrtStdEmitterStandard>(e, PropEmitterBasics);
+    auto *t = LpPrtStdTestBlock<LpPrtStdEmitterPTank>(e, PropEmitterTankLink);
+    LwTexture *pTexture = LwTextureCreate(nullptr);
+    s->maxParticles = 12;
+    s->randomSeed = 99;
+    s->emitCount = 4;
+    s->particleSize = {0.5f, 2.0f};
+    s->particleColour = {10, 20, 30, 40};
+    s->spinSpeed = 0.25f;
+    const float aUv[8] = {0.125f, 0.25f, 0.75f, 0.875f, 9, 9, 9, 9};
+    std::memcpy(s->texCoords, aUv, sizeof(aUv));
+    s->texture = pTexture;
+    e->flags = EmitterFlagLive | EmitterFlagTank;
+    float dt = 0.0f;
+    ASSERT_EQ(LpPrtStdAtomicUpdate(a, &dt), a);
+    LpAtomic *pTank = t->atomic;
+    ASSERT_NE(pTank, nullptr);
+    ASSERT_EQ(LpPrtStdAtomicUpdate(a, &dt), a);
+    EXPECT_EQ(t->atomic, pTank);  // once
+    LpPTankAtomicData *r = _lpPTankAtomicRecord(pTank);
+    EXPECT_EQ(r->data.format.contentFlags & ~lpPTANKDFLAGLAYOUT,
+              lpPTANKDFLAGPOSITION | lpPTANKDFLAGCNSVTX2TEXCOORDS | lpPTANKDFLAGCNS2DROTATE);
+    EXPECT_EQ(t->pieces, lpPTANKDFLAGPOSITION);  // the pieces the update locked
+    EXPECT_EQ(t->maxCount, 12);
+    auto *f = static_cast<LwFrame *>(pTank->object.object.parent);
+    ASSERT_NE(f, nullptr);
+    const LwMatrix *m = LwFrameGetMatrix(f);
+    EXPECT_EQ(m->flags & 0x20003u, 0x20003u);
+    EXPECT_EQ(m->right.x, 1.0f);
+    EXPECT_EQ(m->up.y, 1.0f);
+    EXPECT_EQ(m->at.z, 1.0f);
+    EXPECT_EQ(m->pos.x, 0.0f);
+    EXPECT_EQ(pTank->object.object.internalFlags & 0x01, 0x01);
+    LwUInt32 aCentre[2];
+    std::memcpy(aCentre, &r->data.constantCenter, 8);
+    EXPECT_EQ(aCentre[0], 0x80000000u);
+    EXPECT_EQ(aCentre[1], 0x80000000u);
+    EXPECT_EQ(0, std::memcmp(&r->data.constantColor, &s->particleColour, 4));
+    EXPECT_EQ(r->data.constantSize.x, 0.5f);
+    EXPECT_EQ(r->data.constantSize.y, 2.0f);
+    EXPECT_EQ(r->data.constantTexCoords[0].u, 0.125f);
+    EXPECT_EQ(r->data.constantTexCoords[0].v, 0.25f);
+    EXPECT_EQ(r->data.constantTexCoords[1].u, 0.75f);
+    EXPECT_EQ(r->data.constantTexCoords[1].v, 0.875f);
+    EXPECT_EQ(LpPTankAtomicGetTexture(pTank), pTexture);
+    EXPECT_EQ(r->data.sourceBlend, 2);
+    EXPECT_EQ(r->data.destinationBlend, 2);
+    EXPECT_EQ(r->data.vertexAlphaOn, 1);
+    EXPECT_EQ(r->activeCount, 0);
+    EXPECT_EQ(e->numParticles, 0);
+    EXPECT_EQ(e->liveBatches, nullptr);
+    EXPECT_EQ(s->randomSeed, 99u);
+    // The game then writes the blends itself; destroying the atomic takes tank and frame.
+    t->sourceBlend = 5;
+    LpPrtStdTestDestroy(a);
+    LwTextureDestroy(pTexture);
+}
+
 }  // namespace
