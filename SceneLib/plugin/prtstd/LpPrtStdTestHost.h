@@ -10,6 +10,7 @@
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpTestSkin.h"
 #include "SceneLib/src/LwFrame.h"
+#include "SceneLib/world/LpTestTextures.h"
 
 struct LpPrtStdEmitTest : ::testing::Test {
     LpSkinTestEngine m_engine;
@@ -55,4 +56,31 @@ inline void LpPrtStdTestDestroy(LpAtomic *a) {
     if (f) {
         LwFrameDestroy(f);
     }
+}
+
+// An atomic as its stream chunk (type 20, with its geometry and extensions).
+inline std::vector<LwUInt8> LpPrtStdTestAtomicBytes(const LpAtomic *a) {
+    return LpTestSkinWritten([&](LwStream *s) { LpAtomicStreamWrite(a, s); });
+}
+
+// Reads what a reader takes from bytes on a memory stream.
+template <typename Reader>
+auto LpPrtStdTestRead(const std::vector<LwUInt8> &b, Reader &&read) {
+    LwMemory mem = {const_cast<LwUInt8 *>(b.data()), LwUInt32(b.size())};
+    LwStream *s = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
+    auto result = LpTestWithTextures([&] { return read(s); });
+    LwStreamClose(s, nullptr);
+    return result;
+}
+
+inline LpAtomic *LpPrtStdTestReadAtomic(const std::vector<LwUInt8> &b) {
+    return LpPrtStdTestRead(b, [](LwStream *s) {
+        return LwStreamFindChunk(s, 20, nullptr, nullptr) ? LpAtomicStreamRead(s) : nullptr;
+    });
+}
+
+inline LwInt32 LpPrtStdTestCount(const LpAtomic *a) {
+    LwInt32 n = 0;
+    _lpPrtStdRingForAll(LpPrtStdAtomicGetEmitter(a), [&](LpPrtStdEmitter *) { return ++n, true; });
+    return n;
 }
