@@ -173,33 +173,41 @@ LpPrtStdPropertyTable *LpPrtStdPropTabStreamRead(LwStream *s) {
     if (uint64_t(n) * 8 > _lwStreamBytesLeft(s)) {
         return nullptr;
     }
-    LwInt32 *p = nullptr;
-    if (n > 0) {
-        p = PrtStdStreamScratch(2 * n);
-        if (!p || !PrtStdStreamInts(s, p, LwUInt32(2 * n))) {
-            return nullptr;
-        }
-    }
-    LpPrtStdPropertyTable *t = LpPrtStdPropTabCreate(n, p, p ? p + n : nullptr);
-    if (!t) {
+    // Four arrays of n + 1 entries, as a table holds them: codes and sizes
+    // read into the first two, offsets and aligned sizes made from them.
+    LwInt32 *p = PrtStdStreamScratch(4 * (n + 1));
+    if (!p || (n > 0 && (!PrtStdStreamInts(s, p, LwUInt32(n)) || !PrtStdStreamInts(s, p + (n + 1), LwUInt32(n))))) {
         return nullptr;
     }
-    t->id = a[0];
-    if (lpPrtStdGlobals.readVersion <= 2 && n > 0 && t->paddedSizes[0] != 16) {
-        LwInt32 iSum = t->paddedSizes[0];
+    // Old sizes are converted before the table is made: a table shared with
+    // classes already made must never change its layout under them.
+    LpPrtStdPropertyTable tmp = {nullptr, nullptr, a[0], 1, n, p, p + 2 * (n + 1), p + 3 * (n + 1), p + (n + 1)};
+    LwInt32 iSum = 0;
+    for (LwInt32 i = 0; i < n; ++i) {
+        tmp.paddedSizes[i] = LwInt32(LwUInt32(tmp.givenSizes[i] + 3) & ~3u);
+        tmp.offsets[i] = iSum;
+        iSum += tmp.paddedSizes[i];
+    }
+    tmp.offsets[n] = iSum;
+    if (lpPrtStdGlobals.readVersion <= 2 && n > 0 && tmp.paddedSizes[0] != 16) {
+        iSum = tmp.paddedSizes[0];
         for (LwInt32 i = 1; i < n; ++i) {
-            if (t->codes[i] == PropEmitterBasics) {
-                const LwInt32 iOld = t->givenSizes[i];
-                t->givenSizes[i] = iOld + 16;
-                t->paddedSizes[i] = LwInt32(LwUInt32(iOld + 19) & ~3u);
+            if (tmp.codes[i] == PropEmitterBasics) {
+                const LwInt32 iOld = tmp.givenSizes[i];
+                tmp.givenSizes[i] = iOld + 16;
+                tmp.paddedSizes[i] = LwInt32(LwUInt32(iOld + 19) & ~3u);
             }
-            t->offsets[i] = iSum;
-            iSum += t->paddedSizes[i];
+            tmp.offsets[i] = iSum;
+            iSum += tmp.paddedSizes[i];
         }
-        t->offsets[n] = iSum;
+        tmp.offsets[n] = iSum;
     }
     if (lpPrtStdGlobals.propTabAfterReadHook) {
-        lpPrtStdGlobals.propTabAfterReadHook(t);
+        lpPrtStdGlobals.propTabAfterReadHook(&tmp);
+    }
+    LpPrtStdPropertyTable *t = LpPrtStdPropTabCreate(n, tmp.codes, tmp.givenSizes);
+    if (t) {
+        t->id = a[0];
     }
     return t;
 }
@@ -268,7 +276,10 @@ LpPrtStdEmitter *_lpPrtStdEmitterStreamRead(LpAtomic *a, LwStream *s) {
         }
     }
     const LwUInt32 uBound = t_uPrtStdChunkBound;
+    // A table converted in place after a class took its size no longer fits that class.
     if (!ec || !pc || !PrtStdStreamTableSane(ec->table) || !PrtStdStreamTableSane(pc->table) ||
+        ec->blockSize != ec->table->offsets[ec->table->propertyCount] ||
+        pc->blockSize != pc->table->offsets[pc->table->propertyCount] ||
         (uBound && LwUInt32(ec->blockSize) > 1024 + 16 * uBound) || h[3] < 0) {
         release();
         return nullptr;
