@@ -194,11 +194,11 @@ LwInt32 _lpPrtAdvParticlePropSize(LwInt32 iCode, const LpPrtAdvClassCreateParams
 
 LwBool LpPrtAdvPluginAttach() {
     const LwInt32 iOffset = LwEngineRegisterPlugin(0, lwID_PRTADVPLUGIN, lpPrtAdvEngineOpen, lpPrtAdvEngineClose);
+    if (iOffset < 0) {
+        return 0;  // an open engine refuses it: what runs keeps its state
+    }
     lpPrtAdvGlobals = LpPrtAdvGlobals{};
     lpPrtAdvGlobals.engineExtOffset = iOffset;
-    if (iOffset < 0) {
-        return 0;
-    }
     lpPrtStdGlobals.eClassSetupHook = LpPrtAdvEClassStdSetupCB;
     lpPrtStdGlobals.pClassSetupHook = LpPrtAdvPClassStdSetupCB;
     return 1;
