@@ -336,10 +336,9 @@ LpPrtStdPropertyTable *lpPrtAdvPropTabPostReadCBack(LpPrtStdPropertyTable *t) {
         return t;
     }
     const bool bParticle = t->paddedSizes[0] == 16;
-    LwInt32 iSum = t->paddedSizes[0];
+    LwUInt32 uSum = LwUInt32(t->paddedSizes[0]);  // wraps as the table's own sums do
     for (LwInt32 i = 1; i < t->propertyCount; ++i) {
-        const LwInt32 g = t->givenSizes[i];
-        LwInt32 iGiven = g, iAdd = 0;
+        LwInt32 iAdd = 0;
         switch (t->codes[i]) {
             case PropAdvColourKeys:
             case PropAdvUvSteps:
@@ -353,13 +352,13 @@ LpPrtStdPropertyTable *lpPrtAdvPropTabPostReadCBack(LpPrtStdPropertyTable *t) {
                 break;
         }
         if (iAdd != 0) {
-            iGiven = g + iAdd;
-            t->givenSizes[i] = iGiven;
-            t->paddedSizes[i] = LwInt32(LwUInt32(iGiven + 3) & ~3u);
+            const LwUInt32 uGiven = LwUInt32(t->givenSizes[i]) + LwUInt32(iAdd);
+            t->givenSizes[i] = LwInt32(uGiven);
+            t->paddedSizes[i] = LwInt32((uGiven + 3) & ~3u);
         }
-        t->offsets[i] = iSum;
-        iSum += t->paddedSizes[i];
+        t->offsets[i] = LwInt32(uSum);
+        uSum += LwUInt32(t->paddedSizes[i]);
     }
-    t->offsets[t->propertyCount] = iSum;
+    t->offsets[t->propertyCount] = LwInt32(uSum);
     return t;
 }

@@ -32,6 +32,8 @@ struct LpPrtAdvClassCreateParams {
 };
 
 // Emitter code 0x1000006: 32 bytes, then the points, then the directions.
+// Laid out for 4, as every block may start at any multiple of 4.
+#pragma pack(push, 4)
 struct LpPrtAdvPointList {
     LwInt32 pointCount;
     LwInt32 nextIndex;
@@ -40,6 +42,7 @@ struct LpPrtAdvPointList {
     LwV3d *points;      // into this block, or null
     LwV3d *directions;  // into this block, or null
 };
+#pragma pack(pop)
 static_assert(sizeof(void *) != 8 || sizeof(LpPrtAdvPointList) == 32, "the point-list head is 32 bytes");
 
 struct LpPrtAdvCircle {  // code 0x1000007

@@ -11,6 +11,10 @@
 
 struct LwTexture;
 
+// Blocks follow one another at multiples of 4 (a matrix block of 116 bytes
+// may come first), so the blocks that hold pointers are laid out for 4.
+#pragma pack(push, 4)
+
 // Emitter code 1, 192 bytes; the streams and the game read it by offset.
 struct LpPrtStdEmitterStandard {
     LwUInt32 randomSeed;
@@ -79,8 +83,11 @@ struct LpPrtStdEmitterPTank {
     LwInt32 sourceBlend;
     LwInt32 destinationBlend;
     LwInt32 vertexAlphaOn;
+    LwInt32 reserved;
 };
 static_assert(sizeof(void *) != 8 || sizeof(LpPrtStdEmitterPTank) == 72, "code 6 is 72 bytes");
+
+#pragma pack(pop)
 
 // Particle blocks.
 struct LpPrtStdParticleStandard {  // code 0

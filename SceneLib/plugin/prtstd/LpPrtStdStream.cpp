@@ -9,6 +9,7 @@
 #include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 #include "SceneLib/plugin/prtstd/LpPrtStdRing.h"
 #include "SceneLib/src/LwTexture.h"
+#include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 
 namespace {
@@ -139,10 +140,18 @@ C *PrtStdStreamClassOfTable(C *pRead, LpPrtStdPropertyTable *t) {
     return c;
 }
 
+// Finds the next chunk of the plug-in and reads it, bounded by its length.
 template <typename T>
 T *PrtStdStreamFindRead(LwStream *s, T *(*fpRead)(LwStream *)) {
     LwUInt32 uLength = 0, uVersion = 0;
-    return LwStreamFindChunk(s, c_uPrtStdChunkType, &uLength, &uVersion) ? fpRead(s) : nullptr;
+    if (!LwStreamFindChunk(s, c_uPrtStdChunkType, &uLength, &uVersion)) {
+        return nullptr;
+    }
+    const LwUInt32 uOuter = t_uPrtStdChunkBound;
+    t_uPrtStdChunkBound = uOuter && uOuter < uLength ? uOuter : (uLength ? uLength : 1);
+    T *p = fpRead(s);
+    t_uPrtStdChunkBound = uOuter;
+    return p;
 }
 
 // Runs one stream slot of every set; false at the first failure.
@@ -170,7 +179,9 @@ LpPrtStdPropertyTable *LpPrtStdPropTabStreamRead(LwStream *s) {
         return nullptr;
     }
     const LwInt32 n = a[1] > 0 ? a[1] : 0;
-    if (uint64_t(n) * 8 > _lwStreamBytesLeft(s)) {
+    // Within an atomic's chunk the chunk bounds the table, whatever the stream can tell.
+    const uint64_t uLeft = _lwStreamBytesLeft(s);
+    if (uint64_t(n) * 8 > uLeft || (t_uPrtStdChunkBound && uint64_t(n) * 8 > t_uPrtStdChunkBound)) {
         return nullptr;
     }
     // Four arrays of n + 1 entries, as a table holds them: codes and sizes
@@ -182,25 +193,26 @@ LpPrtStdPropertyTable *LpPrtStdPropTabStreamRead(LwStream *s) {
     // Old sizes are converted before the table is made: a table shared with
     // classes already made must never change its layout under them.
     LpPrtStdPropertyTable tmp = {nullptr, nullptr, a[0], 1, n, p, p + 2 * (n + 1), p + 3 * (n + 1), p + (n + 1)};
-    LwInt32 iSum = 0;
+    // Sums in 32-bit unsigned arithmetic, as the table's creation makes them.
+    LwUInt32 uSum = 0;
     for (LwInt32 i = 0; i < n; ++i) {
-        tmp.paddedSizes[i] = LwInt32(LwUInt32(tmp.givenSizes[i] + 3) & ~3u);
-        tmp.offsets[i] = iSum;
-        iSum += tmp.paddedSizes[i];
+        tmp.paddedSizes[i] = LwInt32((LwUInt32(tmp.givenSizes[i]) + 3) & ~3u);
+        tmp.offsets[i] = LwInt32(uSum);
+        uSum += LwUInt32(tmp.paddedSizes[i]);
     }
-    tmp.offsets[n] = iSum;
+    tmp.offsets[n] = LwInt32(uSum);
     if (lpPrtStdGlobals.readVersion <= 2 && n > 0 && tmp.paddedSizes[0] != 16) {
-        iSum = tmp.paddedSizes[0];
+        uSum = LwUInt32(tmp.paddedSizes[0]);
         for (LwInt32 i = 1; i < n; ++i) {
             if (tmp.codes[i] == PropEmitterBasics) {
-                const LwInt32 iOld = tmp.givenSizes[i];
-                tmp.givenSizes[i] = iOld + 16;
-                tmp.paddedSizes[i] = LwInt32(LwUInt32(iOld + 19) & ~3u);
+                const LwUInt32 uOld = LwUInt32(tmp.givenSizes[i]);
+                tmp.givenSizes[i] = LwInt32(uOld + 16);
+                tmp.paddedSizes[i] = LwInt32((uOld + 19) & ~3u);
             }
-            tmp.offsets[i] = iSum;
-            iSum += tmp.paddedSizes[i];
+            tmp.offsets[i] = LwInt32(uSum);
+            uSum += LwUInt32(tmp.paddedSizes[i]);
         }
-        tmp.offsets[n] = iSum;
+        tmp.offsets[n] = LwInt32(uSum);
     }
     if (lpPrtStdGlobals.propTabAfterReadHook) {
         lpPrtStdGlobals.propTabAfterReadHook(&tmp);
@@ -344,29 +356,44 @@ LpPrtStdEmitter *_lpPrtStdEmitterStreamGetSize(LpAtomic *a, LpPrtStdEmitter *e, 
 
 // ---- The atomic's chunk ------------------------------------------------------------------------
 
+// The records are read from a copy of the sub-chunk's payload: however a
+// record is broken, nothing past the sub-chunk is ever taken for it, and
+// every kind of stream reads the same.
 LwStream *PrtStdAtomicReadChunk(LwStream *s, LwInt32 iLength, void *pObject, LwInt32, LwInt32) {
     auto *a = static_cast<LpAtomic *>(pObject);
+    if (iLength < 4) {
+        return LwStreamSkip(s, LwUInt32(iLength > 0 ? iLength : 0)) ? s : nullptr;
+    }
+    auto *pPayload = static_cast<LwUInt8 *>(_lwStreamReadAllocated(s, LwUInt32(iLength), 0x30130));
+    if (!pPayload) {
+        return nullptr;
+    }
+    LwMemory mem = {pPayload, LwUInt32(iLength)};
+    LwStream *pIn = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &mem);
     LwInt32 iWord = 0;
-    if (!PrtStdStreamInts(s, &iWord, 1)) {
-        return s;
-    }
-    LwInt32 n = iWord & 0xFFFFFF;
-    const LwInt32 iLeft = iLength > 4 ? (iLength - 4) / 20 : 0;
-    if (n > iLeft) {
-        n = iLeft;
-    }
-    lpPrtStdGlobals.readVersion = LwInt32(LwUInt32(iWord) >> 24);
-    t_uPrtStdChunkBound = iLength > 0 ? LwUInt32(iLength) : 1;
-    for (LwInt32 i = 0; i < n; ++i) {
-        if (!_lpPrtStdEmitterStreamRead(a, s)) {
-            break;
+    if (pIn && PrtStdStreamInts(pIn, &iWord, 1)) {
+        LwInt32 n = iWord & 0xFFFFFF;
+        const LwInt32 iLeft = (iLength - 4) / 20;
+        if (n > iLeft) {
+            n = iLeft;
+        }
+        lpPrtStdGlobals.readVersion = LwInt32(LwUInt32(iWord) >> 24);
+        t_uPrtStdChunkBound = LwUInt32(iLength);
+        for (LwInt32 i = 0; i < n; ++i) {
+            if (!_lpPrtStdEmitterStreamRead(a, pIn)) {
+                break;
+            }
+        }
+        t_uPrtStdChunkBound = 0;
+        lpPrtStdGlobals.readVersion = 0;
+        if ((iWord & 0xFFFFFF) != 0) {
+            LpAtomicSetRenderCallBack(a, _lpPrtStdAtomicRender);
         }
     }
-    t_uPrtStdChunkBound = 0;
-    lpPrtStdGlobals.readVersion = 0;
-    if ((iWord & 0xFFFFFF) != 0) {
-        LpAtomicSetRenderCallBack(a, _lpPrtStdAtomicRender);
+    if (pIn) {
+        LwStreamClose(pIn, nullptr);
     }
+    LwFree(pPayload);
     return s;
 }
 
@@ -475,12 +502,14 @@ LwStream *LpPrtStdGlobalDataStreamWrite(LwStream *s) {
 LwStream *LpPrtStdGlobalDataStreamRead(LwStream *s) {
     LwInt32 iVersion = 0;
     if (!PrtStdStreamInts(s, &iVersion, 1)) {
+        _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
     lpPrtStdGlobals.readVersion = iVersion;
     // The read's references stay with the rings, as the game keeps them.
     if (!PrtStdStreamReadSome(s, LpPrtStdPropTabStreamRead) || !PrtStdStreamReadSome(s, LpPrtStdPClassStreamRead) ||
         !PrtStdStreamReadSome(s, LpPrtStdEClassStreamRead)) {
+        _lwErrorRecord(E_LW_READ);
         return nullptr;
     }
     return s;
