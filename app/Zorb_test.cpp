@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tools/qClipMaker/qClipEncoder.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -191,9 +193,11 @@ protected:
         m_pServer.reset();
     }
 
-    std::unique_ptr<ZorbProcess> StartZorb()
+    std::unique_ptr<ZorbProcess> StartZorb(const std::vector<std::string>& a_asArgs = {})
     {
-        return std::make_unique<ZorbProcess>(std::vector<std::string>{ Q_ZORB_PROGRAM },
+        std::vector<std::string> asArgs{ Q_ZORB_PROGRAM };
+        asArgs.insert(asArgs.end(), a_asArgs.begin(), a_asArgs.end());
+        return std::make_unique<ZorbProcess>(asArgs,
                                              std::vector<std::pair<std::string, const char*>>{
                                                  { "DISPLAY", m_sDisplay.c_str() }, { "WAYLAND_DISPLAY", nullptr },
                                                  { "SDL_VIDEODRIVER", nullptr } });
@@ -489,4 +493,115 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
+}
+
+namespace
+{
+// A rectangle of a window as RGBA rows, top first; empty when it cannot be read.
+std::vector<uint8_t> ReadRect(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, int a_iWidth, int a_iHeight)
+{
+    std::vector<uint8_t> v;
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, unsigned(a_iWidth), unsigned(a_iHeight),
+                                     AllPlanes, ZPixmap);
+    if (!pImage)
+        return v;
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    v.resize(size_t(a_iWidth) * size_t(a_iHeight) * 4, 255);
+    for (int y = 0; y < a_iHeight; ++y)
+        for (int x = 0; x < a_iWidth; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            for (int i = 0; i < 3; ++i)
+            {
+                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
+                const unsigned long uMax = auMasks[i] >> iShift;
+                v[(size_t(y) * size_t(a_iWidth) + size_t(x)) * 4 + size_t(i)] =
+                    uint8_t(uMax ? ((uPixel & auMasks[i]) >> iShift) * 255 / uMax : 0);
+            }
+        }
+    XDestroyImage(pImage);
+    return v;
+}
+}
+
+// "-video" with a clip the clip maker wrote (80 x 48, one picture a second,
+// three pictures): the window shows the pictures 1:1 in its middle over
+// black, the first one first and upright (its bands read as its index, its
+// ramp brightens to the right), then the game's cleared frames come back.
+TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
+{
+    char szFolder[] = "/tmp/zorbvideo.XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const std::string sClip = std::string(szFolder) + "/clip.ogv";
+    ZorbProcess Maker({ Q_CLIP_MAKER, sClip, "80x48", "1", "3" }, {});
+    ASSERT_TRUE(Maker.WaitForExit(c_StartTime));
+    ASSERT_TRUE(WIFEXITED(Maker.ExitStatus()) && WEXITSTATUS(Maker.ExitStatus()) == 0) << ExitText(Maker.ExitStatus());
+
+    auto pZorb = StartZorb({ "-video", sClip });
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const int iLeft = (Attributes.width - 80) / 2, iTop = (Attributes.height - 48) / 2;
+    qSClipOptions Clip;
+    Clip.m_uPicWidth = Clip.m_uFrameWidth = 80;
+    Clip.m_uPicHeight = Clip.m_uFrameHeight = 48;
+    Clip.m_uPicX = Clip.m_uPicY = 1;                // inside the rectangle read with a border of one pixel
+    // One picture: black around it, its index in the bands, its ramp rising to the right.
+    auto const ReadPicture = [&](unsigned int& a_ruIndex) {
+        const std::vector<uint8_t> v = ReadRect(m_pDisplay, ZorbWindow, iLeft - 1, iTop - 1, 82, 50);
+        if (v.empty())
+            return false;
+        auto const Green = [&v](int a_iX, int a_iY) { return int(v[(size_t(a_iY) * 82 + size_t(a_iX)) * 4 + 1]); };
+        const bool bFramed = Green(0, 24) < 8 && Green(81, 24) < 8 && Green(40, 0) < 8 && Green(40, 49) < 8;
+        const bool bRamp = Green(1 + 78, 24) > 150 && Green(1 + 45, 24) < Green(1 + 78, 24) - 60;
+        a_ruIndex = qClipReadIndex(v.data(), 82, Clip);
+        return bFramed && bRamp;
+    };
+    unsigned int uIndex = 99;
+    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime)) << "no picture in the middle of the window";
+    EXPECT_EQ(uIndex, 0u) << "the first picture seen is not the clip's first";
+    EXPECT_TRUE(WaitFor([&] { return ReadPicture(uIndex) && uIndex == 1; }, 10s)) << "the clip does not go on";
+    // Afterwards the game's frames: green 64, blue 192 in the middle.
+    unsigned int auRgb[3] = {};
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 2, Attributes.height / 2, auRgb) &&
+                   auRgb[1] + 2 >= 64 && auRgb[1] <= 66 && auRgb[2] + 2 >= 192 && auRgb[2] <= 194;
+        },
+        20s))
+        << "the centre shows " << auRgb[0] << " " << auRgb[1] << " " << auRgb[2];
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+
+    // Stopped while the clip plays, it ends as cleanly.
+    pZorb = StartZorb({ "-video", sClip });
+    ASSERT_NE(WaitForWindow(*pZorb), 0u);
+    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime));
+    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+    std::filesystem::remove_all(szFolder);
+}
+
+// A clip that is missing or is no clip is not played: the program runs on as without one.
+TEST(Zorb, AVideoThatCannotBePlayedIsPassedOver)
+{
+    char szFolder[] = "/tmp/zorbnovideo.XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const std::string sGarbage = std::string(szFolder) + "/garbage.ogv";
+    std::ofstream(sGarbage) << "OggS but nothing after it";
+    for (const std::string& sClip : { std::string(szFolder) + "/missing.ogv", sGarbage })
+    {
+        SCOPED_TRACE(sClip);
+        ZorbProcess Zorb({ Q_ZORB_PROGRAM, "-video", sClip },
+                         { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", nullptr } });
+        ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(SIGTERM); }, c_StartTime));
+        ASSERT_TRUE(Zorb.Running()) << "stopped by itself: " << ExitText(Zorb.ExitStatus());
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
+        kill(Zorb.Pid(), SIGTERM);
+        ExpectCleanExit(Zorb);
+    }
+    std::filesystem::remove_all(szFolder);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Common/Engine/qEngineData_fuzz.h"
+#include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -132,6 +133,124 @@ void WriteLogicSeeds(std::string const& a_sFolder)
 }
 } // namespace
 
+namespace
+{
+// A level of two objects, a graph with a node per object, plugs of several
+// kinds and a connector, and an extra object.
+void EngineSeedsFillLevel(qCGameLevel& a_roLevel)
+{
+    qCGoGraphNodeObject* apNodes[2] = {};
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        qCEngineDataGo* const pObject = EngineSeedsTest<qCEngineDataGo>();
+        pObject->SetGoName(u ? "Door"_qs : "Door_1"_qs);
+        pObject->SetExcludedFromPrefab(u == 1);
+        a_roLevel.AddGameObject(*pObject);
+        apNodes[u] = EngineSeedsTest<qCGoGraphNodeObject>();
+        apNodes[u]->_AddPlugIn(*EngineSeedsTest<qC2dGraphPlugColor>(), "tint"_qs);
+        apNodes[u]->_AddPlugOut(*EngineSeedsTest<qC2dGraphPlugMatrix4>(), "frame"_qs);
+        apNodes[u]->SetObject(*pObject);
+        a_roLevel.GetGoGraph()->AddNode(*apNodes[u], ""_qs);
+    }
+    a_roLevel.GetGoGraph()->AddNode(*EngineSeedsTest<qCNoteGraphNode>(), "note"_qs);
+    a_roLevel.GetGoGraph()->AddConnector(apNodes[0]->m_vpOutPlugs[0], apNodes[1]->m_vpInPlugs[0]);
+    qCGameLevelLinks* const pExtra = EngineSeedsTest<qCGameLevelLinks>();
+    pExtra->m_vOthers.Add().SetupNew(qCResourceRef("Levels"_qs, "Extra.level.ot"_qs, nullptr));
+    a_roLevel.AddExtraObject(*pExtra);
+}
+
+std::string EngineSeedsLevelFile(qCGameLevel* a_pLevel, qCGameLevelIdentifier* a_pId, qCGameLevelLinks* a_pLinks,
+                                 bool a_bBinary)
+{
+    if (a_bBinary)
+    {
+        qCMemoryBinaryStream oStream;
+        qCBinarySaver oSaver;
+        if (!oSaver.Open(oStream) || !qCGameLevel::_ProcessSerializer(oSaver, a_pLevel, a_pId, a_pLinks))
+            std::fprintf(stderr, "a level did not save\n");
+        return std::string(reinterpret_cast<char const*>(oStream.m_vContent.m_ptData), oStream.m_vContent.GetLength());
+    }
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    if (!oSaver.Open(oStream) || !qCGameLevel::_ProcessSerializer(oSaver, a_pLevel, a_pId, a_pLinks))
+        std::fprintf(stderr, "a level did not save\n");
+    return std::string(oStream.m_sContent.m_sz, oStream.m_sContent.GetLength());
+}
+
+void EngineSeedsCheckLevel(std::string const& a_sName, std::string const& a_sBytes, unsigned int a_uAsk)
+{
+    qCGameLevel oLevel;
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    if (!LoadLevelFileBytes(reinterpret_cast<uint8_t const*>(a_sBytes.data()), a_sBytes.size(), a_uAsk, oLevel, oId,
+                            oLinks))
+        std::fprintf(stderr, "seed %s does not load\n", a_sName.c_str());
+}
+
+void WriteLevelSeeds(std::string const& a_sFolder)
+{
+    qCGameLevel oLevel;
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    EngineSeedsFillLevel(oLevel);
+    oId.m_oIdentifier.SetupNew(qCResourceRef("Levels"_qs, "Forest.level.ot"_qs, nullptr));
+    oId.UiSetLevelShortId("Forest"_qs);
+    oLinks.m_vSiblings.Add().SetupNew(qCResourceRef("Levels"_qs, "Lake.level.ot"_qs, nullptr));
+    // Every combination of parts, in both encodings.
+    for (unsigned int uParts = 0; uParts < 8; ++uParts)
+        for (bool bBinary : {false, true})
+        {
+            std::string const sName = "level-" + std::to_string(uParts) + (bBinary ? ".ob" : ".ot");
+            std::string const sBytes = EngineSeedsLevelFile(uParts & 4 ? &oLevel : nullptr, uParts & 1 ? &oId : nullptr,
+                                                            uParts & 2 ? &oLinks : nullptr, bBinary);
+            Write(a_sFolder, sName, sBytes);
+            EngineSeedsCheckLevel(sName, sBytes, uParts);
+        }
+    // Older level versions, and a file of format 1.3 that holds only the level.
+    std::string const sLevel = EngineSeedsLevelFile(&oLevel, nullptr, nullptr, false);
+    std::string const sTail = "// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&";
+    size_t const uExtras = sLevel.rfind(sTail);
+    std::string const sBody = sLevel.substr(0, uExtras);        // up to the graph pointer
+    size_t const uGraph = sBody.rfind("=&");
+    // The 1.3 file: one object of a kind without components.
+    qCGameLevel oSmallLevel;
+    qCEngineDataOtherGo* const pOther = EngineSeedsTest<qCEngineDataOtherGo>();
+    pOther->SetGoName("Door"_qs);
+    oSmallLevel.AddGameObject(*pOther);
+    std::string const sSmall = EngineSeedsLevelFile(&oSmallLevel, nullptr, nullptr, false);
+    struct
+    {
+        char const* m_szName;
+        std::string m_sText;
+    } const aOld[] = {
+        {"level-v1.1.ot", Replace(sBody.substr(0, uGraph), "qCGameLevel[5776](1.6)", "qCGameLevel[5776](1.1)")
+                              + "u|m_vpBlocs=0\n}\n"},
+        {"level-v1.2.ot", Replace(sBody, "qCGameLevel[5776](1.6)", "qCGameLevel[5776](1.2)") + "u|m_vpBlocs=0\n}\n"},
+        {"level-v1.2-bloc.ot", Replace(sBody, "qCGameLevel[5776](1.6)", "qCGameLevel[5776](1.2)")
+                                   + "u|m_vpBlocs=1\nVector[0]=NULL\n}\n"},
+        {"level-v1.5.ot", Replace(sLevel.substr(0, sLevel.size() - 2), "qCGameLevel[5776](1.6)", "qCGameLevel[5776](1.5)")
+                              + "u|=0\n}\n"},
+        {"level-file-1.3.ot", OldTextObjectFile(Replace(sSmall, "u|=1\nb|=0\nb|=0\nb|=1\n", ""), "1.3")},
+    };
+    for (auto const& r : aOld)
+    {
+        Write(a_sFolder, r.m_szName, r.m_sText);
+        if (std::string(r.m_szName) != "level-v1.2-bloc.ot")
+            EngineSeedsCheckLevel(r.m_szName, r.m_sText, 4);
+    }
+    // A state buffer with a null entry, and a level resource's stored form.
+    qCGoStateBuffer oBuffer;
+    oBuffer.m_vpGoStates.AddParam(nullptr);
+    Write(a_sFolder, "states.ot", SaveText(oBuffer));
+    Write(a_sFolder, "states.ob", SaveBinary(oBuffer));
+    qCGameStream oStream;
+    oStream.m_sSourcePath = "Levels/Forest.level.ot"_qs;
+    oLevel.SaveToBinaryStream(oStream.m_oStream, true, &oId, &oLinks);
+    Write(a_sFolder, "game-stream.ob", SaveBinary(oStream));
+    Write(a_sFolder, "game-stream.ot", SaveText(oStream));
+}
+} // namespace
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -192,5 +311,6 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "old-parent.ot", Replace(sText, "qCGameObject[6034](1.11)<[6033]", "qCGameObject[6034](1.11)<[1941868]"));
     }
     WriteLogicSeeds(sFolder);
+    WriteLevelSeeds(sFolder);
     return 0;
 }

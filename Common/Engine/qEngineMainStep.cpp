@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Engine/qEngine.h"
+#include "Common/Math/qImRenderModule.h"
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"
@@ -129,6 +130,8 @@ bool qIEngine::MainStepImplementation(qSTime const& a_rt)
                                                          static_cast<unsigned int>(roWindow.m_oLastMousePos.m_iY)));
         roWindow.m_oLastMousePos = roWindow.m_oMousePos;
     }
+    if (qCImRenderModule* const pImRender = *qCImRenderModule::_GrabPointer())
+        pImRender->Update(a_rt);
     UpdateUI(a_rt);
     for (unsigned int i = 0; i < m_vGames.GetLength(); ++i)
     {

@@ -4,10 +4,13 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qScheduler.h"
+#include "Common/Math/qImRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 
 namespace
@@ -283,4 +286,42 @@ TEST_F(qCMainStepTest, TheMouseReachesTheInputModuleAndEachWindowItsDelta)
     qPlatform::SetCursorVisibilityMode(static_cast<qPlatform::qCursorVisibilityMode::EType>(0));
     m_oEngine.RemoveRenderWindow(roSecond);
     m_oEngine.RemoveRenderWindow(roMain);
+}
+
+// The main step ages the render module's timed spheres after the mouse
+// deltas are known and before the UI updates: a desktop's time signal (called
+// by the UI update) already sees both.
+TEST_F(qCMainStepTest, TheMainStepUpdatesTheRenderModuleBeforeTheUi)
+{
+    qCUIWindowMgr oUi;
+    ASSERT_EQ(m_oEngine.m_pUIWindowMgr, nullptr);
+    m_oEngine.m_pUIWindowMgr = &oUi;
+    ASSERT_NE(*qCInputModule::_GrabPointer(), nullptr);
+    qIRenderWindow& roWindow = *m_oEngine.AddRenderWindow(oUi, qCUInt2(), false, ""_qs, true, false);
+    ASSERT_NE(roWindow.GetDesktop(), nullptr);
+    qCImRenderModule& roModule = **qCImRenderModule::_GrabPointer();
+    struct qSSeen
+    {
+        qCImRenderModule* m_pModule;
+        qIRenderWindow* m_pWindow;
+        std::vector<std::pair<float, int>> m_v;
+        void OnTime(qSTime const&)
+        {
+            float const fElapsed = m_pModule->m_vAnimatedSpheres.GetLength() ? m_pModule->m_vAnimatedSpheres[0].m_fElapsed : -1.0f;
+            m_v.push_back({fElapsed, m_pWindow->m_oMouseDelta.m_iX});
+        }
+    } oSeen{&roModule, &roWindow, {}};
+    roWindow.GetDesktop()->m_TimeSignal.Add(&oSeen, &qSSeen::OnTime);
+    roModule.AddAnimatedSphere(qCVec3(), qCVec3(), 1.0f, 1.0f, 0.5f, qCColor());
+    roWindow._SetMousePos(qCInt2(7, 0));
+    qSTime t;
+    t.Increment(0.3f);
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    ASSERT_TRUE(m_oEngine.qIEngine::MainStepImplementation(t));
+    ASSERT_EQ(oSeen.m_v.size(), 2u);
+    EXPECT_EQ(oSeen.m_v[0], (std::pair<float, int>(0.3f, 7)));
+    EXPECT_EQ(oSeen.m_v[1], (std::pair<float, int>(-1.0f, 0)));   // 0.6 > 0.5: gone before the UI saw it
+    roWindow.GetDesktop()->m_TimeSignal.Remove(qCTCall1<qSTime const&>(&oSeen, &qSSeen::OnTime));
+    m_oEngine.RemoveRenderWindow(roWindow);
+    m_oEngine.m_pUIWindowMgr = nullptr;
 }

@@ -28,7 +28,6 @@ qCTBuffer<qCGameObject*> const qCGameObject::c_vpEmptyGameObjectBuffer;
 
 qIMetaClass* _qGetGameObjectMetaClass() { return qCTRegisterClass<qCGameObject>::ms_pMetaClass; }
 
-bool qCGameLevel::IsVisibleFromParentGo() const { return !m_pParentGo || m_pParentGo->IsVisible(); }
 
 // ------------------------------------------------------------ qIGameObject
 
@@ -93,6 +92,13 @@ void qCGameObject::StaticConstructor(qCMetaClass& a_roMetaClass)
     qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_SetOrientation, 43613592, "Sc_SetOrientation"_qs,
                      "Direction vector"_qs)
         .SetHelp("Orient this game object in the specified direction"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_GetLevel, 43626549, "Sc_GetLevel"_qs)
+        .SetHelp("Get the level where the game object is registered"_qs);
+}
+
+qCTypedPtr qCGameObject::Sc_GetLevel() const
+{
+    return m_pLevel ? qCTypedPtr(m_pLevel, m_pLevel->GetMetaClass()) : qCTypedPtr();
 }
 
 qCGameObject::qCGameObject() : m_oSyncParent(this, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Default) {}

@@ -9,6 +9,7 @@
 #include "Common/Reflection/qTypedPtr.h"
 
 class qCGameLevel;
+class qIGoState;
 class qCGameNamedEvent;
 class qCGameFlagsMgr;
 class qCGameObjectEdition;
@@ -124,6 +125,9 @@ class qCGameObject : public qIGameObject
     qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const override;
     void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
     virtual qIMetaClass const* GetGoStateType() const;  // void: nothing to save
+    // A state of exactly the class GetGoStateType answers.
+    virtual void SaveGoState(qIGoState&) const {}
+    virtual void LoadGoState(qIGoState const&) {}
     // Sub-objects a kind exposes by integer id (delegates reach their methods); none in the base.
     virtual void GetSubOjectsIds(qCTVector<int>&) const {}
     virtual qISerializable* GetSubOjectFromId(int) const { return nullptr; }
@@ -204,6 +208,7 @@ class qCGameObject : public qIGameObject
     void Sc_LookTowards(qCTypedPtr a_oTarget);
     void Sc_ForcePosition(qCTypedPtr a_oTarget);
     void Sc_SetOrientation(qCVec3 a_vDirection);
+    qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
 
 protected:
     bool _WantedVisibility(bool a_bVisible) const;

@@ -3,6 +3,7 @@
 // component's transform callbacks.
 #include "Common/Engine/qGoComponent.h"
 
+#include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Reflection/qIcons.h"
@@ -124,4 +125,16 @@ void qITransformedGoCpt::SetFollowGoTransform(bool a_bFollow)
     m_bFollowGoTransform = a_bFollow;
     if (IsGameRegistered())
         _RegisterTransformCallbacks(a_bFollow);
+}
+
+void qCGoComponent::Ui_PasteFromClipboard(qCUIEvent const&)
+{
+    // Unregistering lets go of the components' links: the owner is held here.
+    qCGameObject* const pOwner = m_pOwner;
+    qCGameLevel* const pLevel = pOwner ? pOwner->GetLevel() : nullptr;
+    if (!pLevel)
+        return;
+    pOwner->OnGameUnregister();
+    pOwner->OnGameRegister();
+    pLevel->_NotifyChange(qSGameLevelChange::Clear);
 }

@@ -12,6 +12,8 @@ class qCImRenderer;
 class qCDebugDrawInfo;
 class qIGame;
 
+class qCUIEvent;
+
 class qCGoComponent : public qIGameAtom, public qIGoPtrOwner, public qCTTinyNode<qCGoComponent, 0>
 {
     qDECLARE_CLASS(qCGoComponent, qIGameAtom, 3845428)
@@ -33,6 +35,10 @@ class qCGoComponent : public qIGameAtom, public qIGoPtrOwner, public qCTTinyNode
     void GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const override;
     virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual void OffsetEnginePos(qCVec3 const&) {}
+    // Editor menu hooks: a paste copies no value itself; it re-registers the
+    // owner when the owner is in a level and tells the level (change 1).
+    void Ui_CopyToClipboard(qCUIEvent const&) {}
+    void Ui_PasteFromClipboard(qCUIEvent const& a_roEvent);
 
     qCTString<char> const& GetComponentName() const { return m_sName; }
     qCGameObject* GetOwnerGo() const { return m_pOwner; }

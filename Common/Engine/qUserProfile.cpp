@@ -68,8 +68,9 @@ bool qCLocalGameInfoManager::SaveToDisk()
         return false;
     qCBinarySaver oSaver;
     bool const bOk = oSaver.Open(GetFilePath().m_sz) && oSaver.ProcessObjectAndPointers(*this, "");
-    oSaver.Close();
-    return bOk;
+    // Close puts the finished file in place of the previous one, or fails to.
+    bool const bReplaced = oSaver.Close();
+    return bOk && bReplaced;
 }
 
 qCUserProfile& qCLocalGameInfoManager::CreateDefaultProfile()

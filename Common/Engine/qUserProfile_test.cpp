@@ -145,4 +145,13 @@ TEST_F(qUserProfile, AFailedLoadOrSaveLosesNothing)
     _Fill(1);
     EXPECT_FALSE(_Manager().SaveToDisk());
     EXPECT_EQ(_ReadFile(), sGood);
+    std::filesystem::remove(_File() + ".tmp");
+
+    // A save whose finished file cannot replace the previous one says so.
+    qSFileReplaceSteps oSteps;
+    oSteps.m_pfRename = [](char const*, char const*) { return -1; };
+    _qSetFileReplaceSteps(oSteps);
+    EXPECT_FALSE(_Manager().SaveToDisk());
+    _qSetFileReplaceSteps(qSFileReplaceSteps());
+    EXPECT_EQ(_ReadFile(), sGood);
 }

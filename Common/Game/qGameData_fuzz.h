@@ -1,7 +1,8 @@
 // The game library's object-file fuzz target and its seed writer share this:
 // a condition whose owner side resolves its own name to itself and "Other"
 // to an object of another kind, so stored delegate calls and tests reach
-// methods of both, its own trigger included.
+// methods of both, its own trigger included; and concrete kinds of the
+// positioned bases, as levels derive them.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,9 @@
 
 #include "Common/Game/qConditionGo.h"
 #include "Common/Game/qGoDelegateCall.h"
+#include "Common/Game/qPlatformProfileSelector.h"
+#include "Common/Game/qPositionedGo.h"
+#include "Common/Game/qSpawner.h"
 #include "Common/Reflection/qMetaMethod.h"
 
 class qCGameDataOtherGo : public qCGameObject
@@ -35,4 +39,25 @@ class qCGameDataGo : public qCConditionGo
         return a_rsName.Equals(GetGoName()) ? const_cast<qCGameDataGo*>(this) : nullptr;
     }
     bool Sc_IsOpen() const { return IsVisible(); }
+};
+
+class qCGameDataPosRotGo : public qCDynPosRotGo
+{
+    qDECLARE_CLASS(qCGameDataPosRotGo, qCDynPosRotGo, 920804)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+
+class qCGameDataMatrixGo : public qCDynMatrixGo
+{
+    qDECLARE_CLASS(qCGameDataMatrixGo, qCDynMatrixGo, 920805)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+
+class qCGameDataExtentGo : public qCExtentGo
+{
+    qDECLARE_CLASS(qCGameDataExtentGo, qCExtentGo, 920806)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
 };

@@ -158,7 +158,21 @@ void qCGlInternalShader::Draw(GLenum a_eMode, unsigned int a_uVertexCount, float
             r.m_afUv[1] = a_pUvs[u].m_fY;
         }
     }
-    rBuffer.FillVRamRaw(pVertices, a_uVertexCount * sizeof(qSGlInternalVertex));
+    unsigned int const uBytes = a_uVertexCount * sizeof(qSGlInternalVertex);
+    if (rBuffer.HasName() && uBytes <= rBuffer.m_uAllocatedSize)
+    {
+        // The batch before may still be drawn from the store: writing into it
+        // would wait for that draw, so the store is orphaned first, as the
+        // instance buffers are.
+        rBuffer.Bind();
+        rBuffer.OrphanBuffer(rBuffer.m_uAllocatedSize);
+        g_oGl.BufferSubData(GL_ARRAY_BUFFER, 0, uBytes, pVertices);
+        g_oGl.BindBuffer(GL_ARRAY_BUFFER, 0);
+        rBuffer.m_bBound = false;
+        rBuffer.m_uFilledSize = uBytes;
+    }
+    else
+        rBuffer.FillVRamRaw(pVertices, uBytes);
 
     GLuint uVao = 0;
     g_oGl.GenVertexArrays(1, &uVao);

@@ -1,16 +1,19 @@
 // Mesh buffers on OpenGL: the record, the attribute table, the upload of a
 // mesh buffer (checked so that no index or layer reads past the vertices),
-// and the GLSL module's mesh drawing with instancing.
+// and the GLSL module's mesh drawing with instancing and skinning.
 #include "Common/GlEngine/qGlMeshBuffer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "Common/GlEngine/qGlslRenderModule.h"
+#include "Common/Render/qAnimMapping.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderContext.h"
+#include "Common/Render/qSkeleton.h"
 
 // Record ------------------------------------------------------------------------
 
@@ -175,7 +178,12 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
     if (uVertices == pRecord->m_oBase.m_uCount && !uParts)
         return true;
 
-    VertexBase* const pBase = pRecord->m_oBase.AllocRam(uVertices);
+    // One scratch area for the vertices, then the 16-bit indices: every byte
+    // is written before it is sent, so nothing is constructed in it first.
+    size_t const uIndexBytes = size_t(uTriangles) * 3u * (uVertices < 65535 ? 2u : 4u);
+    size_t const uScratchBytes = std::max(size_t(uVertices) * sizeof(VertexBase), uIndexBytes);
+    void* const pScratch = qCBasicAllocator::Allocate(uScratchBytes, alignof(VertexBase));
+    VertexBase* const pBase = static_cast<VertexBase*>(pScratch);
     qCVec3 const* const pv3Binormals = static_cast<qCVec3 const*>(pBinormals);
     qCVec3 const* const pv3Tangents = static_cast<qCVec3 const*>(pTangents);
     qCVec2 const* const pv2Uv1 = static_cast<qCVec2 const*>(pUv1);
@@ -193,8 +201,6 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         r.m_v2Uv2 = pv2Uv2 ? pv2Uv2[u] : qCVec2();
     }
     pRecord->m_oBase.FillVRamRaw(pBase, uVertices * sizeof(VertexBase));
-    // The memory copy is only the staging area of the upload.
-    pRecord->m_oBase.FreeRam();
     pRecord->m_oBase.m_uCount = uVertices;
 
     if (uParts && pBlind)
@@ -222,8 +228,7 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         unsigned int const uIndices = uTriangles * 3;
         if (uVertices < 65535)
         {
-            qCTGlVxBuffer<unsigned short> oScratch;
-            unsigned short* const p = oScratch.AllocRam(uIndices);
+            unsigned short* const p = static_cast<unsigned short*>(pScratch);
             for (unsigned int u = 0; u < uIndices; ++u)
                 p[u] = static_cast<unsigned short>(pMesh->m_vTriangles[u / 3].m_auIndices[u % 3]);
             pRecord->m_oIndices32.FreeVRam();
@@ -236,6 +241,7 @@ bool qIGlRenderModule::InstallMeshBuffer(qCMeshBuffer& a_roBuffer)
         }
         pRecord->m_uTriangleCount = uTriangles;
     }
+    qCBasicAllocator::Deallocate(pScratch, uScratchBytes, alignof(VertexBase));
     return true;
 }
 
@@ -261,6 +267,8 @@ void qCGlslRenderModule::DrawPrimitive(qCDrawPrimitiveEx const& a_roPrimitive, q
     qIGlRenderModule::DrawPrimitive(a_roPrimitive, a_pContext, a_pEffect);
     if (a_roPrimitive.m_pMeshData)
         DrawMesh(a_roPrimitive, a_pContext);
+    else if (a_roPrimitive.m_pParticleData)
+        DrawParticles(a_roPrimitive, a_pContext);
 }
 
 void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext)
@@ -330,6 +338,8 @@ void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRend
             r.m_roBuffer.BindAndAttribPointer();
         }
     }
+    if (pRecord->HasSkinningBuffers())
+        _ApplyBoneMatrices(a_roPrimitive);
     GLenum const eType = uIndexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
     GLsizei const iCount = static_cast<GLsizei>(pRecord->m_uTriangleCount * 3);
     if (bInstanced)
@@ -346,4 +356,31 @@ void qCGlslRenderModule::DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRend
     g_oGl.BindVertexArray(0);
     g_oGl.BindBuffer(GL_ARRAY_BUFFER, 0);
     g_oGl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void qCGlslRenderModule::_ApplyBoneMatrices(qCDrawPrimitiveEx const& a_roPrimitive)
+{
+    qCSkeleton const* const pSkeleton = a_roPrimitive.m_pSkeleton;
+    qCMeshToSkeletonMapping const* const pMap = a_roPrimitive.m_pBonePalette;
+    qCMatrix4 const* const pPose = a_roPrimitive.m_pBoneMatrices;
+    if (!pSkeleton || !pMap || !pPose || !pSkeleton->GetBoneCount())
+        return;
+    unsigned int const uBones = pSkeleton->GetBoneCount();
+    unsigned int uCount = pMap->m_vuMeshToSkeleton.GetLength();
+    // The programs hold 48 matrices: a larger map keeps its first 48 bones
+    // rather than writing past the array.
+    if (uCount > c_uMaxBones)
+        uCount = c_uMaxBones;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        unsigned int const uBone = pMap->m_vuMeshToSkeleton[u];
+        // Unbound names, and bones the pose does not have, leave the matrix as it was.
+        if (uBone >= uBones)
+            continue;
+        // The inverse bind pose first, then the pose.
+        m_aBoneMatrices[u].MulAligned16(pPose[uBone], pSkeleton->GetInvBindPose(uBone));
+    }
+    int const iLocation = g_oGl.GetUniformLocation(m_uCurrentProgram, "boneMatrix");
+    if (iLocation >= 0 && uCount)
+        g_oGl.UniformMatrix4fv(iLocation, static_cast<GLsizei>(uCount), GL_FALSE, &m_aBoneMatrices[0].m_af[0][0]);
 }

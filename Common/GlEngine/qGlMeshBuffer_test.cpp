@@ -4,6 +4,7 @@
 // through the batch on the software rasteriser, once and instanced.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,10 +12,12 @@
 
 #include "Common/GlEngine/qGlMeshBuffer.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qAnimMapping.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderContext.h"
+#include "Common/Render/qSkeleton.h"
 
 namespace
 {
@@ -48,6 +51,43 @@ constexpr char c_szLayerVertex[] =
     "in vec2 inUV2s;\n"
     "out vec4 v_color;\n"
     "void main() { gl_Position = vec4(position, 1.0); v_color = vec4(inUVs, inUV2s); }\n";
+
+// Each vertex moved by the blend of its four bone matrices.
+constexpr char c_szSkinVertex[] =
+    "in vec3 position;\n"
+    "in vec4 inSkinWeights;\n"
+    "in vec4 inSkinIndices;\n"
+    "uniform mat4 boneMatrix[48];\n"
+    "void main()\n"
+    "{\n"
+    "    mat4 m = boneMatrix[int(inSkinIndices.x)] * inSkinWeights.x + boneMatrix[int(inSkinIndices.y)] * inSkinWeights.y\n"
+    "           + boneMatrix[int(inSkinIndices.z)] * inSkinWeights.z + boneMatrix[int(inSkinIndices.w)] * inSkinWeights.w;\n"
+    "    gl_Position = vec4((m * vec4(position, 1.0)).xy, 0.0, 1.0);\n"
+    "}\n";
+
+// What glUniformMatrix4fv was given last, the driver's call still made.
+namespace qGlSkinCapture
+{
+std::vector<qCMatrix4> s_vMatrices;
+unsigned int s_uCalls = 0;
+PFNGLUNIFORMMATRIX4FVPROC s_pfReal = nullptr;
+void Capture(GLint a_iLocation, GLsizei a_iCount, GLboolean a_bTranspose, GLfloat const* a_pfValues)
+{
+    ++s_uCalls;
+    s_vMatrices.assign(reinterpret_cast<qCMatrix4 const*>(a_pfValues),
+                       reinterpret_cast<qCMatrix4 const*>(a_pfValues) + a_iCount);
+    s_pfReal(a_iLocation, a_iCount, a_bTranspose, a_pfValues);
+}
+} // namespace qGlSkinCapture
+
+qCMatrix4 _qGlScaleMove(float a_fScale, float a_fX, float a_fY)
+{
+    qCMatrix4 m;
+    m.m_af[0][0] = m.m_af[1][1] = m.m_af[2][2] = a_fScale;
+    m.m_af[3][0] = a_fX;
+    m.m_af[3][1] = a_fY;
+    return m;
+}
 
 // A mesh of a_uVertices vertices (a fan of positions) and one triangle.
 void _qGlMeshFill(qCMeshBuffer& a_ro, unsigned int a_uVertices, qSTriangle const& a_oTriangle)
@@ -130,6 +170,30 @@ protected:
     {
         g_oGl.ClearColor(0.0f, 0.0f, 0.2f, 1.0f);
         g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    }
+    // Pixels of the frame that are not the colour (within 1) inside the
+    // rectangle given in NDC, or not the clear colour outside it; a band of
+    // 1 px along the edges is not looked at.
+    static unsigned int OutlineMismatches(qSTestImage const& a_oFrame, float a_fLeft, float a_fRight, float a_fBottom,
+                                          float a_fTop, uint8_t a_uR, uint8_t a_uG, uint8_t a_uB)
+    {
+        float const fLeft = (a_fLeft + 1.0f) * 0.5f * c_iWidth, fRight = (a_fRight + 1.0f) * 0.5f * c_iWidth;
+        float const fTop = (1.0f - (a_fTop + 1.0f) * 0.5f) * c_iHeight;
+        float const fBottom = (1.0f - (a_fBottom + 1.0f) * 0.5f) * c_iHeight;
+        unsigned int uWrong = 0;
+        for (int y = 0; y < c_iHeight; ++y)
+            for (int x = 0; x < c_iWidth; ++x)
+            {
+                float const fX = float(x) + 0.5f, fY = float(y) + 0.5f;
+                bool const bInside = fX > fLeft + 1 && fX < fRight - 1 && fY > fTop + 1 && fY < fBottom - 1;
+                bool const bOutside = fX < fLeft - 1 || fX > fRight + 1 || fY < fTop - 1 || fY > fBottom + 1;
+                uint8_t const* p = a_oFrame.At(x, y);
+                if (bInside)
+                    uWrong += std::abs(p[0] - a_uR) > 1 || std::abs(p[1] - a_uG) > 1 || std::abs(p[2] - a_uB) > 1;
+                else if (bOutside)
+                    uWrong += !(p[0] == 0 && p[1] == 0 && p[2] == 51);
+            }
+        return uWrong;
     }
     std::vector<VertexBase> ReadBase(qCMeshBuffer const& a_ro)
     {
@@ -381,4 +445,115 @@ TEST_F(qCGlMeshBufferTest, FullScreenQuadCoversTheFrameWithItsUvs)
             oReference.Set(x, y, uint8_t((float(x) + 0.5f) / c_iWidth * 255.0f + 0.5f),
                            uint8_t((1.0f - (float(y) + 0.5f) / c_iHeight) * 255.0f + 0.5f), 0);
     EXPECT_TRUE(qMatchesReference(ReadFrame(), oReference, "FullScreenQuad"));
+}
+
+// A skinned box: the unit box with a_uBoneNames bone names, every vertex on
+// mesh bone 1 with weight 1.
+class qCGlSkinTest : public qCGlMeshBufferTest
+{
+protected:
+    qCMeshBuffer& SkinnedBox(unsigned int a_uBoneNames)
+    {
+        qCMeshBuffer& r = Buffer();
+        r.LoadDefault();
+        qSTriangleMesh& rMesh = *r.GrabSingle();
+        for (unsigned int u = 0; u < a_uBoneNames; ++u)
+            rMesh.m_vsBoneNames.AddParam(qCTString<char>("Bone"));
+        qCSkinningVertexLayer* const pLayer = rMesh.AddVertexLayerT<qCSkinningVertexLayer>(qIVertexLayer::c_sNameSkinning);
+        for (qSSkinningWeights& rWeights : pLayer->m_vtData)
+        {
+            rWeights.m_auIndices[0] = 1;
+            rWeights.m_afWeights[0] = 1.0f;
+        }
+        r.InvalidateAllLockFlags();
+        EXPECT_TRUE(m_pModule->InstallMeshBuffer(r));
+        EXPECT_TRUE(static_cast<qCGlMeshBuffer*>(r.m_pApi)->HasSkinningBuffers());
+        return r;
+    }
+    void Bones(unsigned int a_uCount)
+    {
+        m_oSkeleton.m_vBones.SetLength(a_uCount, true);
+        m_vPose.assign(a_uCount, qCMatrix4());
+    }
+    void Draw(qCMeshBuffer& a_roBuffer, qCShaderVariant& a_roVariant)
+    {
+        qCDrawPrimitiveEx o;
+        o.m_pMeshData = &a_roBuffer;
+        o.m_pSkeleton = &m_oSkeleton;
+        o.m_pBoneMatrices = m_vPose.empty() ? nullptr : m_vPose.data();
+        o.m_pBonePalette = &m_oMap;
+        m_pModule->BindShaderVariant(a_roVariant);
+        m_pModule->DrawPrimitive(o, nullptr, nullptr);
+        m_pModule->UnBindShaderVariant(a_roVariant);
+    }
+
+    qCSkeleton m_oSkeleton;
+    std::vector<qCMatrix4> m_vPose;
+    qCMeshToSkeletonMapping m_oMap;
+};
+
+TEST_F(qCGlSkinTest, BoneMatricesAreTheInverseBindPoseThenThePose)
+{
+    qCShaderVariant& rVariant = Program("Skin", c_szSkinVertex, c_szColorFragment);
+    qCMeshBuffer& rBox = SkinnedBox(2);
+    // Mesh bone 1 is skeleton bone 2; its inverse bind pose moves by
+    // (-0.5, 0.25), then its pose halves and moves by (0.25, -0.1).
+    Bones(3);
+    m_oSkeleton.m_vBones[2].m_oInvBindPose = _qGlScaleMove(1.0f, -0.5f, 0.25f);
+    m_vPose[2] = _qGlScaleMove(0.5f, 0.25f, -0.1f);
+    m_oMap.m_vuMeshToSkeleton.AddParam(qCMeshToSkeletonMapping::c_uNone);
+    m_oMap.m_vuMeshToSkeleton.AddParam(2u);
+    Clear();
+    m_pModule->BindShaderVariant(rVariant);
+    SetColor(rVariant, qCVec4(1.0f, 0.5f, 0.0f, 1.0f));
+    m_pModule->UnBindShaderVariant(rVariant);
+    Draw(rBox, rVariant);
+    // x: (+-0.5 - 0.5) / 2 + 0.25 = -0.25 .. 0.25; y: (+-0.5 + 0.25) / 2 - 0.1 = -0.225 .. 0.275.
+    EXPECT_EQ(OutlineMismatches(ReadFrame(), -0.25f, 0.25f, -0.225f, 0.275f, 255, 128, 0), 0u);
+}
+
+TEST_F(qCGlSkinTest, FirstFortyEightBonesAndUnboundEntriesKeepTheirMatrix)
+{
+    qCShaderVariant& rVariant = Program("Skin", c_szSkinVertex, c_szColorFragment);
+    qCMeshBuffer& rBox = SkinnedBox(50);
+    Bones(50);
+    for (unsigned int u = 0; u < 50; ++u)
+    {
+        m_oSkeleton.m_vBones[u].m_oInvBindPose = _qGlScaleMove(1.0f, float(u), 0.0f);
+        m_vPose[u] = _qGlScaleMove(2.0f, 0.0f, 0.0f);
+        m_oMap.m_vuMeshToSkeleton.AddParam(49u - u);
+    }
+    qCGlCallRecorder oRecorder;
+    qGlSkinCapture::s_pfReal = oRecorder.m_oReal.UniformMatrix4fv;
+    oRecorder.m_oReal.UniformMatrix4fv = &qGlSkinCapture::Capture;
+    qGlSkinCapture::s_uCalls = 0;
+    Draw(rBox, rVariant);
+    ASSERT_EQ(qGlSkinCapture::s_uCalls, 1u);
+    ASSERT_EQ(qGlSkinCapture::s_vMatrices.size(), 48u);
+    // Entry i holds bone 49 - i: moved by 49 - i, then doubled.
+    for (unsigned int u = 0; u < 48; ++u)
+        EXPECT_EQ(qGlSkinCapture::s_vMatrices[u], _qGlScaleMove(2.0f, 2.0f * float(49 - u), 0.0f)) << u;
+
+    // Unbound (-1) and out-of-skeleton entries keep the previous draw's matrix.
+    m_oMap.m_vuMeshToSkeleton[3] = qCMeshToSkeletonMapping::c_uNone;
+    m_oMap.m_vuMeshToSkeleton[7] = 50u;
+    for (qCMatrix4& rPose : m_vPose)
+        rPose = _qGlScaleMove(3.0f, 0.0f, 0.0f);
+    Draw(rBox, rVariant);
+    ASSERT_EQ(qGlSkinCapture::s_vMatrices.size(), 48u);
+    for (unsigned int u = 0; u < 48; ++u)
+    {
+        qCMatrix4 const mExpected = u == 3 || u == 7 ? _qGlScaleMove(2.0f, 2.0f * float(49 - u), 0.0f)
+                                                     : _qGlScaleMove(3.0f, 3.0f * float(49 - u), 0.0f);
+        EXPECT_EQ(qGlSkinCapture::s_vMatrices[u], mExpected) << u;
+    }
+    EXPECT_EQ(oRecorder.Count("glGetUniformLocation"), 2u);   // looked up at each draw
+
+    // Without skin buffers, or without a pose, no matrix is sent.
+    qCMeshBuffer& rPlain = Box();
+    Draw(rPlain, rVariant);
+    m_vPose.clear();
+    Draw(rBox, rVariant);
+    EXPECT_EQ(qGlSkinCapture::s_uCalls, 2u);
+    oRecorder.m_oReal.UniformMatrix4fv = qGlSkinCapture::s_pfReal;   // the recorder hands its table back
 }

@@ -43,6 +43,12 @@ class qIGlRenderModule : public qI3dRenderModule
     // or a layer would read past the vertices, or skinning lacks its layer.
     bool InstallMeshBuffer(qCMeshBuffer& a_roBuffer) override;
     bool UninstallMeshBuffer(qCMeshBuffer& a_roBuffer) override;   // a lost context deletes no GL name
+    // Particle and trail tanks (qGlTank.cpp): a fresh qCGlTank, two sets of
+    // streamed buffers, as the tank's platform data.
+    bool InstallParticleTank(qCParticleTank& a_roTank) override;
+    bool UninstallParticleTank(qCParticleTank& a_roTank) override;   // a lost context deletes no GL name
+    bool InstallTrailTank(qCTrailTank& a_roTank) override;
+    bool UninstallTrailTank(qCTrailTank& a_roTank) override;
     // Textures and cube maps on the device (qGlTexture.cpp): the change bits
     // say what to redo; a refused or failed upload leaves no GL texture.
     bool InstallTexture(qCTexture& a_roTexture) override;

@@ -93,13 +93,23 @@ class qCGlslRenderModule : public qIGlRenderModule
     bool _FindSources(qCShaderVariant const& a_roVariant, qCTString<char>& a_rsVertex, qCTString<char>& a_rsFragment,
                       bool& a_rbPreprocess, bool& a_rbGlslDefine, qCTVector<qCTString<char>>& a_rvIncludes) const;
 
-    // The base's, then the mesh when the primitive has one (qGlMeshBuffer.cpp).
+    // The base's, then the mesh or else the particles the primitive has (qGlMeshBuffer.cpp).
     void DrawPrimitive(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext* a_pContext,
                        qCRenderEffect* a_pEffect) override;
     // With the bound program: the mesh's vertex array, the context's
-    // instances (at most c_uMaxInstances) and one indexed draw.
+    // instances (at most c_uMaxInstances), the bone matrices of a skinned
+    // primitive and one indexed draw.
     void DrawMesh(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext);
     static constexpr unsigned int c_uMaxInstances = 2048;
+    // Fills the bone matrices from the primitive's pose and bone map (its
+    // first c_uMaxBones entries) and sends them to "boneMatrix". Entries
+    // naming no bone of the skeleton keep the matrix of an earlier draw.
+    void _ApplyBoneMatrices(qCDrawPrimitiveEx const& a_roPrimitive);
+    static constexpr unsigned int c_uMaxBones = 48;   // the programs' "boneMatrix" array
+    // A particle primitive's tank (qGlTank.cpp): its quads built again into
+    // the next buffer set when needed, then the set last written drawn with
+    // the bound program.
+    void DrawParticles(qCDrawPrimitiveEx const& a_roPrimitive, qCRenderContext const* a_pContext);
 
     qCGlslTextureUnits& GrabTextureUnits() { return m_oTextureUnits; }
     unsigned int GetCurrentProgram() const { return m_uCurrentProgram; }
@@ -114,6 +124,7 @@ class qCGlslRenderModule : public qIGlRenderModule
     qCGlslTextureUnits m_oTextureUnits;
     qCTGlVxBuffer<qCMatrix4> m_oInstanceMatrices{true};
     qCTGlVxBuffer<qCColor> m_oInstanceColors{true};
+    qCMatrix4 m_aBoneMatrices[c_uMaxBones];
 };
 
 void qGetShaderLog(unsigned int a_uShader, qCTString<char>& a_rsOut);

@@ -466,23 +466,6 @@ bool _qIsWritableSection(char const* a_sz)
     return !std::strchr(a_sz, ']');
 }
 
-// After a rename, the folder's own entry must reach the disk too, or a power
-// loss may bring back the old name.
-void _qSyncFolderOf(char const* a_szFile)
-{
-    qCTString<char> sFolder;
-    char const* const szSlash = std::strrchr(a_szFile, '/');
-    if (szSlash)
-        sFolder.AddRange(qCTStr<char>(a_szFile), 0, static_cast<unsigned int>(szSlash - a_szFile) + 1);
-    else
-        sFolder = "."_qs;
-    int const iFd = open(sFolder.m_sz, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (iFd < 0)
-        return;
-    fsync(iFd);
-    close(iFd);
-}
-
 // A settings file that is a symbolic link is rewritten where the link points,
 // and the link stays. A dangling link is left to the C library, which writes
 // through it.
@@ -504,7 +487,7 @@ qCTString<char> _qFollowLink(qCTString<char> const& a_rsFile)
 bool _qFinishCopy(FILE* a_pOut, bool a_bOk)
 {
     a_bOk = std::fflush(a_pOut) == 0 && a_bOk;
-    a_bOk = fsync(fileno(a_pOut)) == 0 && a_bOk;
+    a_bOk = qFileReplaceSync(fileno(a_pOut)) && a_bOk;
     return std::fclose(a_pOut) == 0 && a_bOk;
 }
 } // namespace
@@ -641,14 +624,11 @@ int ini_puts(char const* a_szSection, char const* a_szKey, char const* a_szValue
     }
     if (g_pfReplaceHook)
         g_pfReplaceHook(sCopy.m_sz, sFile.m_sz);
-    if (std::rename(sCopy.m_sz, sFile.m_sz) != 0)
+    if (!qFileReplaceCommit(sCopy.m_sz, sFile.m_sz))
     {
         std::remove(sCopy.m_sz);
         return 0;
     }
-    // The new file is in place whatever the folder's sync answers (some file
-    // systems refuse to sync a folder): the write itself succeeded.
-    _qSyncFolderOf(sFile.m_sz);
     return 1;
 }
 

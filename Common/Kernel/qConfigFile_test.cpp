@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qFile_testutil.h"
 
 namespace
@@ -454,6 +456,55 @@ TEST_F(qIniTest, ACrashDuringARewriteLeavesAWholeFile)
     // The leftover copy is simply written over by the next rewrite.
     EXPECT_EQ(ini_puts("A", "x", "next", m_sFile.c_str()), 1);
     EXPECT_EQ(qCTestFolder::Read(m_sFile), "[A]\nx=next\n\n[B]\ny=2\n");
+    EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
+}
+
+namespace
+{
+std::string g_sIniReplaceSteps;
+std::string g_sIniReplaceFile;
+int IniLogSync(int a_iFd)
+{
+    g_sIniReplaceSteps += "sync ";
+    return fsync(a_iFd);
+}
+int IniLogRename(char const* a_szFrom, char const* a_szTo)
+{
+    g_sIniReplaceSteps += "rename ";
+    return rename(a_szFrom, a_szTo);
+}
+int IniLogSyncFolder(int a_iFd)
+{
+    struct stat oStatus;
+    bool const bFolder = fstat(a_iFd, &oStatus) == 0 && S_ISDIR(oStatus.st_mode);
+    g_sIniReplaceSteps += std::string(bFolder ? "folder:" : "not-a-folder:") + qCTestFolder::Read(g_sIniReplaceFile);
+    return fsync(a_iFd);
+}
+int IniFailRename(char const*, char const*)
+{
+    errno = EXDEV;
+    return -1;
+}
+} // namespace
+
+TEST_F(qIniTest, ARewriteSyncsTheCopyThenRenamesThenSyncsTheFolder)
+{
+    qCTestFolder::Write(m_sFile, "[A]\nx=1\n");
+    g_sIniReplaceFile = m_sFile;
+    g_sIniReplaceSteps.clear();
+    qSFileReplaceSteps oSteps;
+    oSteps.m_pfSync = &IniLogSync;
+    oSteps.m_pfRename = &IniLogRename;
+    oSteps.m_pfSyncFolder = &IniLogSyncFolder;
+    _qSetFileReplaceSteps(oSteps);
+    EXPECT_EQ(ini_puts("A", "x", "2", m_sFile.c_str()), 1);
+    EXPECT_EQ(g_sIniReplaceSteps, "sync rename folder:[A]\nx=2\n");
+    // A refused rename fails the write, keeps the file and removes the copy.
+    oSteps.m_pfRename = &IniFailRename;
+    _qSetFileReplaceSteps(oSteps);
+    EXPECT_EQ(ini_puts("A", "x", "3", m_sFile.c_str()), 0);
+    _qSetFileReplaceSteps(qSFileReplaceSteps());
+    EXPECT_EQ(qCTestFolder::Read(m_sFile), "[A]\nx=2\n");
     EXPECT_FALSE(qCTestFolder::Exists(m_sFile + "~"));
 }
 

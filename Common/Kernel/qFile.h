@@ -224,9 +224,29 @@ bool qWriteBinaryFile(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_
 bool qWriteTextFile(qCTStr<char> const& a_rsPath, qCTStr<char> const& a_rsText);
 bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_rsText);
 // Writes the block to a new file beside the target, syncs it to the disk and
-// renames it over the target: a failure at any step leaves the previous file
-// whole (and no temporary file behind).
+// renames it over the target, then syncs the folder: a failure at any step
+// leaves the previous file whole (and no temporary file behind).
 bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize);
+
+// The steps of a crash-safe replacement, shared by every writer that puts a
+// finished temporary file in place of its target (qReplaceFileContent, the
+// INI writer, the object-file savers). A null member is the system's call; a
+// test puts its own in to stop the process, fail a step or watch the order.
+struct qSFileReplaceSteps
+{
+    long (*m_pfWrite)(int a_iFd, void const* a_pData, unsigned long a_uSize) = nullptr;   // as write(2)
+    int (*m_pfSync)(int a_iFd) = nullptr;                                  // the temporary's bytes, as fsync(2)
+    int (*m_pfRename)(char const* a_szFrom, char const* a_szTo) = nullptr; // as rename(2)
+    int (*m_pfSyncFolder)(int a_iFd) = nullptr;                            // the folder after the rename
+};
+void _qSetFileReplaceSteps(qSFileReplaceSteps const& a_rSteps);  // copied; a default value restores the system's
+bool qFileReplaceWrite(int a_iFd, void const* a_pData, uint64_t a_uSize);  // the whole block, through short writes
+bool qFileReplaceSync(int a_iFd);
+// Renames the finished temporary over the target, then syncs the target's
+// folder so that a power loss cannot bring the old name back. False only when
+// the rename fails: some file systems refuse to sync a folder, and the new
+// file is in place whatever that answers.
+bool qFileReplaceCommit(char const* a_szTemporary, char const* a_szTarget);
 
 // Puts begin marker, content and end marker into the text file: in place of
 // the section it holds, else before the first anchor, else (empty anchor) at

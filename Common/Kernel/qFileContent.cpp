@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,6 +156,60 @@ bool qWriteUtf8TextFile(qCTStr<char> const& a_rsPath, qCTStr<wchar_t> const& a_r
     return _qWriteWholeFile(a_rsPath, sUtf8.m_sz, sUtf8.GetLength());
 }
 
+namespace
+{
+qSFileReplaceSteps g_oFileReplaceSteps;
+}
+
+void _qSetFileReplaceSteps(qSFileReplaceSteps const& a_rSteps) { g_oFileReplaceSteps = a_rSteps; }
+
+bool qFileReplaceWrite(int a_iFd, void const* a_pData, uint64_t a_uSize)
+{
+    if (!g_oFileReplaceSteps.m_pfWrite)
+        return _qWriteAll(a_iFd, static_cast<char const*>(a_pData), static_cast<size_t>(a_uSize));
+    char const* p = static_cast<char const*>(a_pData);
+    while (a_uSize > 0)
+    {
+        long const iWritten = g_oFileReplaceSteps.m_pfWrite(a_iFd, p, static_cast<unsigned long>(a_uSize));
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        if (iWritten <= 0)
+            return false;
+        p += iWritten;
+        a_uSize -= static_cast<uint64_t>(iWritten);
+    }
+    return true;
+}
+
+bool qFileReplaceSync(int a_iFd)
+{
+    return (g_oFileReplaceSteps.m_pfSync ? g_oFileReplaceSteps.m_pfSync(a_iFd) : fsync(a_iFd)) == 0;
+}
+
+bool qFileReplaceCommit(char const* a_szTemporary, char const* a_szTarget)
+{
+    int const iRenamed = g_oFileReplaceSteps.m_pfRename ? g_oFileReplaceSteps.m_pfRename(a_szTemporary, a_szTarget)
+                                                        : rename(a_szTemporary, a_szTarget);
+    if (iRenamed != 0)
+        return false;
+    qCTString<char> sFolder;
+    char const* const szSlash = std::strrchr(a_szTarget, '/');
+    if (szSlash)
+        sFolder.AddRange(qCTStr<char>(a_szTarget), 0, static_cast<unsigned int>(szSlash - a_szTarget) + 1);
+    else
+        sFolder = "."_qs;
+    int const iFolder = open(sFolder.m_sz, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFolder >= 0)
+    {
+        if (g_oFileReplaceSteps.m_pfSyncFolder)
+            g_oFileReplaceSteps.m_pfSyncFolder(iFolder);
+        else
+            fsync(iFolder);
+        close(iFolder);
+    }
+    return true;
+}
+
 bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint64_t a_uSize)
 {
     qCTString<char> sStorage;
@@ -167,10 +222,10 @@ bool qReplaceFileContent(qCTStr<char> const& a_rsPath, void const* a_pData, uint
     mode_t const uMask = umask(0);
     umask(uMask);
     bool bOk = fchmod(iFile, 0666 & ~uMask) == 0;
-    bOk = bOk && _qWriteAll(iFile, static_cast<char const*>(a_pData), static_cast<size_t>(a_uSize));
-    bOk = bOk && fsync(iFile) == 0;
+    bOk = bOk && qFileReplaceWrite(iFile, a_pData, a_uSize);
+    bOk = bOk && qFileReplaceSync(iFile);
     bOk = close(iFile) == 0 && bOk;
-    bOk = bOk && rename(sTemporary.m_sz, rsPath.m_sz) == 0;
+    bOk = bOk && qFileReplaceCommit(sTemporary.m_sz, rsPath.m_sz);
     if (!bOk)
         unlink(sTemporary.m_sz);
     return bOk;

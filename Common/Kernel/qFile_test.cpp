@@ -552,3 +552,62 @@ TEST(qFileFolders, UserAndSaveGameFolders)
     EXPECT_EQ(SText(qGetCurrentUserSaveGameDirectory()), sExe);
 }
 } // namespace
+
+namespace
+{
+// What the replacement steps saw, for the order test below.
+std::vector<std::string> g_vFileReplaceLog;
+std::string g_sFileReplaceTarget;
+
+int FileReplaceLogSync(int a_iFd)
+{
+    g_vFileReplaceLog.push_back("sync");
+    return fsync(a_iFd);
+}
+int FileReplaceLogRename(char const* a_szFrom, char const* a_szTo)
+{
+    g_vFileReplaceLog.push_back("rename");
+    return rename(a_szFrom, a_szTo);
+}
+int FileReplaceLogSyncFolder(int a_iFd)
+{
+    struct stat oStatus;
+    bool const bFolder = fstat(a_iFd, &oStatus) == 0 && S_ISDIR(oStatus.st_mode);
+    // The folder is synced once the new name is there.
+    g_vFileReplaceLog.push_back(std::string(bFolder ? "folder" : "not-a-folder") + ":"
+                                + qCTestFolder::Read(g_sFileReplaceTarget));
+    return fsync(a_iFd);
+}
+long FileReplaceFullDisk(int, void const*, unsigned long)
+{
+    errno = ENOSPC;
+    return -1;
+}
+} // namespace
+
+TEST_F(qFileTest, ReplacingSyncsTheFileThenRenamesThenSyncsTheFolder)
+{
+    g_vFileReplaceLog.clear();
+    g_sFileReplaceTarget = P("steps.bin");
+    qCTestFolder::Write(g_sFileReplaceTarget, "old");
+    qSFileReplaceSteps oSteps;
+    oSteps.m_pfSync = &FileReplaceLogSync;
+    oSteps.m_pfRename = &FileReplaceLogRename;
+    oSteps.m_pfSyncFolder = &FileReplaceLogSyncFolder;
+    _qSetFileReplaceSteps(oSteps);
+    EXPECT_TRUE(qReplaceFileContent(QFile(g_sFileReplaceTarget), "new", 3));
+    EXPECT_EQ(g_vFileReplaceLog, (std::vector<std::string>{"sync", "rename", "folder:new"}));
+
+    // A full disk fails the write: the old file stays, no temporary is left.
+    oSteps.m_pfWrite = &FileReplaceFullDisk;
+    _qSetFileReplaceSteps(oSteps);
+    g_vFileReplaceLog.clear();
+    EXPECT_FALSE(qReplaceFileContent(QFile(g_sFileReplaceTarget), "newer", 5));
+    _qSetFileReplaceSteps(qSFileReplaceSteps());
+    EXPECT_TRUE(g_vFileReplaceLog.empty());
+    EXPECT_EQ(qCTestFolder::Read(g_sFileReplaceTarget), "new");
+    unsigned int uEntries = 0;
+    for ([[maybe_unused]] auto const& rEntry : std::filesystem::directory_iterator(m_oFolder.Path()))
+        ++uEntries;
+    EXPECT_EQ(uEntries, 1u);
+}

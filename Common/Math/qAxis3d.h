@@ -50,6 +50,8 @@ public:
 
     static qCAxisFreedom const All;     // every axis free
     static qCAxisFreedom const None;    // no axis free
+    static qCAxisFreedom const Y;       // the vertical alone
 };
 inline constexpr qCAxisFreedom qCAxisFreedom::All{{1, 1, 1}};
 inline constexpr qCAxisFreedom qCAxisFreedom::None{{0, 0, 0}};
+inline constexpr qCAxisFreedom qCAxisFreedom::Y{{0, 1, 0}};

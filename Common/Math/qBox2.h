@@ -13,6 +13,10 @@ public:
     qCVec2 m_v2Min;
     qCVec2 m_v2Max;
 
+    // All four values the most negative float: overlaps nothing, and sinks to
+    // quarter 0 wherever it is placed. Fresh quadtree agents start with it.
+    static const qCBox2 MinFloat;
+
     constexpr qCBox2() = default;
     constexpr qCBox2(qCVec2 const& a_vMin, qCVec2 const& a_vMax) : m_v2Min(a_vMin), m_v2Max(a_vMax) {}
 
@@ -26,6 +30,8 @@ public:
     // Borders count as inside.
     bool LineIntersects(qCVec2 a_p0, qCVec2 a_p1) const;
 };
+
+inline constexpr qCBox2 qCBox2::MinFloat{qCVec2(-3.40282347e+38f, -3.40282347e+38f), qCVec2(-3.40282347e+38f, -3.40282347e+38f)};
 
 // The quarter of a cell split at the centre that wholly holds the box: 0 low x
 // and low second axis, 1 low x and high second, 2 high x and low second, 3

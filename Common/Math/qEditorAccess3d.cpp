@@ -7,6 +7,15 @@ qIMPLEMENT_CLASS(qIPick3dAccess);
 qIMPLEMENT_CLASS(qITransform3dAccess);
 qIMPLEMENT_CLASS(qIMove3dAccess);
 qIMPLEMENT_CLASS(qIRotate3dAccess);
+qIMPLEMENT_CLASS(qIScale3dAccess);
+qIMPLEMENT_CLASS(qCFuncMove3dAccess);
+qIMPLEMENT_CLASS(qCFieldMove3dAccess);
+
+void qIScale3dAccess::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Scale"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/ToolScale.png"_qs);
+}
 
 void qIMove3dAccess::StaticConstructor(qCMetaClass& a_roMetaClass)
 {

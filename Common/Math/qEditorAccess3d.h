@@ -1,7 +1,6 @@
 // Editor access interfaces: what an editor asks a reflected class's adapters
 // for to pick, move and rotate its objects in 3D without knowing the class.
-// Each call gets a subject designating one object. Only the interfaces the
-// math layer's meta aspects implement are declared so far.
+// Each call gets a subject designating one object.
 #pragma once
 
 #include "Common/Math/qAxis3d.h"
@@ -10,9 +9,10 @@
 #include "Common/Math/qQuaternion.h"
 #include "Common/Reflection/qAccess.h"
 
+// Registered as a kind: found by id, never sized, built or copied by the reflection.
 class qIPick3dAccess : public qIAccess
 {
-    qDECLARE_CLASS(qIPick3dAccess, qIAccess, 2060450)
+    qDECLARE_KIND_CLASS(qIPick3dAccess, qIAccess, 2060450)
     unsigned int GetClassId() const override { return c_uClassId; }
 
     // Pick results.
@@ -35,7 +35,7 @@ class qIPick3dAccess : public qIAccess
 class qITransform3dAccess : public qIAccess
 {
     qDECLARE_CLASS(qITransform3dAccess, qIAccess, 30584693)
-    unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr bool c_bRegisterAbstract = true;    unsigned int GetClassId() const override { return c_uClassId; }
     virtual qCAxisFreedom GetFreedom(qCSubject const&) const { return qCAxisFreedom{{1, 1, 1}}; }   // x, y and z free
 };
 
@@ -60,5 +60,50 @@ class qIRotate3dAccess : public qITransform3dAccess
     {
         a_rvFirst = qCVec3(1.0f, 0.0f, 0.0f);
         a_rvSecond = qCVec3(0.0f, 1.0f, 0.0f);
+    }
+};
+
+class qIScale3dAccess : public qITransform3dAccess
+{
+    qDECLARE_CLASS(qIScale3dAccess, qITransform3dAccess, 1856085)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    virtual bool CanScaleWithPivot(qCSubject const&) const { return false; }
+    // Scales by the factors per axis about the pivot.
+    virtual void ScaleWithPivot(qCSubject const& a_roSubject, qCVec3 const& a_vPivot, qCVec3 const& a_vScale) const = 0;
+};
+
+// Moves through a function the owner gives.
+class qCFuncMove3dAccess : public qIMove3dAccess
+{
+    qDECLARE_CLASS(qCFuncMove3dAccess, qIMove3dAccess, 3931745)
+    static void StaticConstructor(qCMetaClass&) {}
+    static constexpr bool c_bRegisterAbstract = true;
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    typedef void (*tMove)(qCSubject const&, qCVec3 const&);
+    tMove m_pfMove = nullptr;
+
+    qCFuncMove3dAccess() = default;
+    explicit qCFuncMove3dAccess(tMove a_pfMove) : m_pfMove(a_pfMove) {}
+    void Move(qCSubject const& a_roSubject, qCVec3 const& a_vOffset) const override
+    {
+        if (m_pfMove)
+            m_pfMove(a_roSubject, a_vOffset);
+    }
+};
+
+// Moves a position field of the subject, which the implementation finds.
+class qCFieldMove3dAccess : public qIMove3dAccess
+{
+    qDECLARE_CLASS(qCFieldMove3dAccess, qIMove3dAccess, 43686560)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    virtual qCVec3* GetField(qCSubject const& a_roSubject) const = 0;   // null: nothing to move
+    void Move(qCSubject const& a_roSubject, qCVec3 const& a_vOffset) const override
+    {
+        if (qCVec3* const p = GetField(a_roSubject))
+            *p = *p + a_vOffset;
     }
 };

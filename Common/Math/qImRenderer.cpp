@@ -1,6 +1,7 @@
 // The derived drawing operations of the immediate-mode renderer, each built
 // on the back end's primitives with its geometry in local arrays.
 #include "Common/Math/qImRenderer.h"
+#include "Common/Math/qImRenderModule.h"
 
 #include "Common/Math/qIcosahedron.h"
 #include "Common/Math/qImDrawShape.h"
@@ -474,4 +475,11 @@ void qCSphere::ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qC
 void qCCylinder::ImDraw(qCMatrix4 const& a_m, qCImRenderer const& a_roRenderer, qCImDrawOpt const& a_roOptions) const
 {
     a_roRenderer.DrawCylinder(*this, a_m, a_roOptions);
+}
+
+void qCImRenderer::AddAnimatedSphere(qCVec3 const& a_vStartCenter, qCVec3 const& a_vEndCenter, float a_fStartRadius,
+                                     float a_fEndRadius, float a_fDuration, qCColor const& a_rcColor) const
+{
+    if (qCImRenderModule* const pModule = *qCImRenderModule::_GrabPointer())
+        pModule->AddAnimatedSphere(a_vStartCenter, a_vEndCenter, a_fStartRadius, a_fEndRadius, a_fDuration, a_rcColor);
 }

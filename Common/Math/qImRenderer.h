@@ -186,4 +186,7 @@ public:
     // A sector in the horizontal plane through the apex, 16 arc segments.
     void DrawFlatYCone(qCVec3 const& a_vApex, qCVec3 const& a_vDirection, qCColor const& a_rcColor, float a_fLength,
                        float a_fAngle) const;
+    // Handed to the render module, which keeps and draws it over its duration.
+    void AddAnimatedSphere(qCVec3 const& a_vStartCenter, qCVec3 const& a_vEndCenter, float a_fStartRadius, float a_fEndRadius,
+                           float a_fDuration, qCColor const& a_rcColor) const;
 };

@@ -28,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCMathDataTestHolder oReloaded;
     if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sAgain.data()), sAgain.size(), oReloaded))
         std::abort();
+    // What loaded is what saves: a second round gives the same file.
+    if ((bText ? SaveText(oReloaded) : SaveBinary(oReloaded)) != sAgain)
+        std::abort();
     return 0;
 }

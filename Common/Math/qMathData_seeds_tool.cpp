@@ -59,6 +59,32 @@ int main(int a_iArgc, char** a_aszArgv)
           "Object=qCMathDataTestHolder[910995](1.0)<qISerializable[1941868](1.0)\n"
           "i|=0\nf|=-1\nf|=-2\nf|=0.5\ni|=1\nf|Sphere radius=-2\ni|=2\nf|Cylinder radius=-1\nf|Cylinder half height=3\n"
           "i|=3\nf|Cone half angle=-0.5\nf|Cone half height=-2\ni|=7\nf|=1\nf|=-1\nf|=1\n");
+    // The spatial forms: a height map of minor 0 (heights as a float vector),
+    // counts that do not fit, steering settings of minors 0 and 1, an edge
+    // naming a missing vertex, more widths than points.
+    std::string const sHeights = "// typeof(qCTVector<t_Object>)\nu|=12\n";
+    size_t const uBlock = sText.find(sHeights);
+    size_t const uBlockEnd = sText.find('\n', uBlock + sHeights.size());
+    std::string sMinor0 = Replace(sText, "qCHeightMap[2376392](1.1)", "qCHeightMap[2376392](1.0)");
+    std::string sVector = "u|Vector.Length=12\n";
+    for (unsigned int u = 0; u < 12; ++u)
+        sVector += "f|Vector[" + std::to_string(u) + "]=" + std::to_string(u % 5) + "\n";
+    sMinor0 = Replace(sMinor0, sText.substr(uBlock, uBlockEnd + 1 - uBlock), sVector);
+    Write(sFolder, "text-heightmap-minor-0", sMinor0);
+    Write(sFolder, "text-heightmap-minor-0-short", Replace(sMinor0, "u|Vector.Length=12", "u|Vector.Length=11"));
+    Write(sFolder, "text-heightmap-count-13", Replace(sText, sHeights, "// typeof(qCTVector<t_Object>)\nu|=13\n"));
+    Write(sFolder, "text-heightmap-tiles-0", Replace(sText, "u|=3\nu|=2\n// typeof(qCTVector", "u|=0\nu|=2\n// typeof(qCTVector"));
+    Write(sFolder, "text-heightmap-tiles-max",
+          Replace(sText, "u|=3\nu|=2\n// typeof(qCTVector", "u|=4294967295\nu|=4294967295\n// typeof(qCTVector"));
+    Write(sFolder, "text-heightmap-tile-size-0", Replace(sText, "f|=1\nf|=1\nu|=3\nu|=2", "f|=0\nf|=-3\nu|=3\nu|=2"));
+    Write(sFolder, "text-steering-minor-0",
+          Replace(Replace(sText, "qCSteeringAngleSettings[205236916](1.2)", "qCSteeringAngleSettings[205236916](1.0)"), "f|=80\nb|=0\n",
+                  "f|=80\n"));
+    Write(sFolder, "text-steering-minor-1",
+          Replace(Replace(sText, "qCSteeringAngleSettings[205236916](1.2)", "qCSteeringAngleSettings[205236916](1.1)"), "f|=80\nb|=0\n",
+                  "f|=80\n"));
+    Write(sFolder, "text-edge-past-vertices", Replace(sText, "u|=7\nu|=4\n", "u|=7\nu|=40\n"));
+    Write(sFolder, "text-widths-more", Replace(sText, "u|Vector.Length=3\nf|Vector[0]=1", "u|Vector.Length=4\nf|Vector[0]=2\nf|Vector[1]=1"));
     std::string sBinary = SaveBinary(oFilled);
     Write(sFolder, "binary-buffer-shorter", ReplaceWord(sBinary, 24, 18, false));
     Write(sFolder, "binary-buffer-longer", ReplaceWord(sBinary, 24, 30, false));

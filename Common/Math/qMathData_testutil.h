@@ -1,18 +1,27 @@
 // A persistent holder of one of each stored math data form (extents of every
 // kind, the debug-draw flags, quantizers, a quantized buffer, ramps, a time
-// curve, a spline, an event track), shared by the fuzz target and its seed
+// curve, a spline, an event track, then a placed extent, an edge mesh, a
+// thick line, a height map and the two steering settings), shared by the fuzz target and its seed
 // writer. Each program registers it once with qIMPLEMENT_CLASS(qCMathDataTestHolder).
 #pragma once
 
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qBezierSpline.h"
 #include "Common/Math/qDebugDrawFlags.h"
+#include "Common/Math/qEdgeMesh2d.h"
 #include "Common/Math/qEventTrack.h"
 #include "Common/Math/qExtentUnion.h"
+#include "Common/Math/qGlobalPositioningNode.h"
+#include "Common/Math/qHeightMap.h"
+#include "Common/Math/qLineOfSight.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qQuantizer.h"
 #include "Common/Math/qRamp.h"
+#include "Common/Math/qShapes3d.h"
+#include "Common/Math/qSteering.h"
+#include "Common/Math/qThickLine3d.h"
 #include "Common/Math/qTimeCurve.h"
+#include "Common/Kernel/qTime.h"
 #include "Common/Serialization/qSerializer.h"
 
 class qCMathDataTestHolder : public qISerializable
@@ -36,7 +45,9 @@ class qCMathDataTestHolder : public qISerializable
             && qCVec3LinearQuantizer::SerializeQuantizedAutoCalibrated<uint16_t>(s, av)
             && m_oFloatRamp.Serialize(s, "FloatRamp") && m_oVec2Ramp.Serialize(s, "Vec2Ramp")
             && m_oColorRamp.Serialize(s, "ColorRamp") && m_oCurve.Serialize(s, "Curve") && m_oSpline.Serialize(s, "Spline")
-            && s.Serialize(m_oTrack, "Track");
+            && s.Serialize(m_oTrack, "Track") && m_oPlaced.Serialize(s, "Placed") && m_oEdgeMesh.Serialize(s, "EdgeMesh")
+            && m_oThickLine.Serialize(s) && s.Serialize(m_oHeightMap, "HeightMap") && s.Serialize(m_oSteeringDef, "SteeringDef")
+            && s.Serialize(m_oSteeringAngle, "SteeringAngle");
     }
 
     // Some of everything, as a writer would store it.
@@ -68,6 +79,20 @@ class qCMathDataTestHolder : public qISerializable
         pKey->m_fTime = 2.0f;
         pKey->m_sEventName = qCTStr<char>("Jump");
         m_oTrack.AddKey(*pKey);
+        m_oPlaced.m_oExtent.SetCylinder(1.0f, 2.0f);
+        m_oPlaced.m_m4Placement.SetRow(3, qCVec3(1.0f, 2.0f, 3.0f));
+        m_oEdgeMesh.AddRec(qCVec2(2.0f, 3.0f));
+        m_oEdgeMesh.AddBox2(qCBox2(qCVec2(4.0f, 4.0f), qCVec2(5.0f, 6.0f)));
+        for (float f : {0.0f, 1.0f, 2.5f})
+            m_oThickLine.AddPoint(qCVec3(f, f * f, 1.0f));
+        m_oThickLine.m_vfWidth[1] = 3.0f;
+        m_oHeightMap.SetTilesCount(qCUInt2(3, 2), 1.0f);
+        m_oHeightMap.m_vfHeights[5] = 4.0f;
+        m_oHeightMap.m_v3Corner = qCVec3(-1.0f, 0.5f, 2.0f);
+        m_oSteeringDef.m_bFullCircle = false;
+        m_oSteeringDef.m_fSecurity = 2.0f;
+        m_oSteeringAngle.m_fSteeringRatio = 80.0f;
+        m_oSteeringAngle.m_bClampToTarget = false;
     }
 
     // What a reader does next with loaded data.
@@ -112,6 +137,61 @@ class qCMathDataTestHolder : public qISerializable
             qCTString<char> s;
             m_oTrack.GetKey(u)->BuildShortName(s);
         }
+        UseSpatial(oRenderer, oRandom);
+    }
+
+    void UseSpatial(qCNullImRenderer const& a_roRenderer, qCRandom& a_roRandom) const
+    {
+        qCOBox3 oBox(qCMatrix4::Identity, qCBox3());
+        m_oPlaced.ComputeBounding(oBox);
+        qCVec3 v, vNormal;
+        m_oPlaced.ComputeRandomPoint(v, a_roRandom);
+        m_oPlaced.ComputePenetrationAndNormalOrthogonal(qCVec3(0.5f, 0.5f, 0.5f), vNormal);
+        // The mesh as an occluder, cast through.
+        qCLineOfSightOccluderNodeTree oTree;
+        oTree.SetRootBounding(qCBox2(qCVec2(-100.0f, -100.0f), qCVec2(100.0f, 100.0f)));
+        qCLineOfSightOccluder oOccluder;
+        oOccluder.Set2dEdgeMesh(m_oEdgeMesh);
+        oOccluder.AddToOccluderNodeTree(oTree);
+        oOccluder.UpdateOccluder();
+        oTree._UpdateTreeForm(oTree.m_oRoot, 0);
+        qCLosRayCastTraverser oRay;
+        oRay.m_v2Dir = qCVec2(10.0f, 1.0f);
+        oRay.m_fSpreadAngle = 0.2f;
+        oRay.Init(oTree);
+        qCVec2 vStop;
+        oRay.RayCast(vStop);
+        oRay.Destroy();
+        qCBox3 oBounds;
+        m_oThickLine.ComputeBoundingBox(oBounds);
+        for (unsigned int u = 0; u < 4; ++u)
+            m_oThickLine.ComputeWidth(qCLine3dPosition{u, 0.5f});
+        m_oHeightMap.ComputeBoundingBox(oBounds);
+        for (float f : {-1.0f, 0.0f, 0.7f, 3.0f, 1e30f})
+        {
+            qCHeightMapPosition p;
+            m_oHeightMap.UpdatePosition(p, qCVec2(f, f * 0.5f));
+            m_oHeightMap.ComputeHeight(p);
+            m_oHeightMap.ComputeNormal(p);
+            qCVec3 vTx, vTz;
+            m_oHeightMap.ComputeTangents(p, vTx, vTz);
+        }
+        qCSubject oSubject;
+        oSubject.m_oValue.Construct(const_cast<qCHeightMap*>(&m_oHeightMap), *qCTRegisterClass<qCHeightMap>::ms_pMetaClass, false);
+        qCHeightMapDraw3dAdapter().Draw(oSubject, a_roRenderer, qCDebugDrawInfo());
+        qCGlobalPositioningNode oNode, oOther;
+        oOther.m_v3Position = qCVec3(1.0f, 0.0f, 1.0f);
+        oOther.m_bRadiusValid = true;
+        qCGpnPtrVector vpOthers;
+        vpOthers.AddParam(&oOther);
+        qSteeringEvade(m_oSteeringDef, oNode, vpOthers);
+        qSteeringSeparation(m_oSteeringDef, oNode, vpOthers);
+        qSteeringArrival(m_oSteeringDef, oNode, qCVec3(3.0f, 0.0f, 0.0f), 2.0f);
+        qCSteeringAngle oAngle(m_oSteeringAngle);
+        oAngle.SetTargetAngle(2.0f);
+        qSTime t;
+        t.Increment(0.04f);
+        oAngle.UpdateCurAngle(t);
     }
 
     qCExtentUnion m_aoExtents[5];
@@ -125,4 +205,10 @@ class qCMathDataTestHolder : public qISerializable
     qCTimeCurve m_oCurve;
     qCBezierSpline m_oSpline;
     qCEventTrack m_oTrack;
+    qCOExtentUnion m_oPlaced;
+    qC2dEdgeMesh m_oEdgeMesh;
+    qCThickLine3d m_oThickLine;
+    qCHeightMap m_oHeightMap{qCVec2(1.0f, 1.0f), qCUInt2(1, 1)};
+    qCSteeringDef m_oSteeringDef;
+    qCSteeringAngleSettings m_oSteeringAngle;
 };

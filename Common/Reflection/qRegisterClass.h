@@ -166,7 +166,9 @@ public:                                                                         
 #define qDECLARE_KIND_CLASS(Class, SuperClass, Id)                                                               \
     _qDECLARE_CLASS_COMMON(Class, SuperClass, Id)                                                                \
     static constexpr bool c_bKindClass = true;                                                                   \
-    virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }
+    _qMAYBE_OVERRIDE_BEGIN                                                                                       \
+    virtual qIMetaClass* GetMetaClass() const { return qCTRegisterClass<Class>::ms_pMetaClass; }                 \
+    _qMAYBE_OVERRIDE_END
 
 // Whether qDECLARE_CLASS's GetMetaClass overrides depends on the super class,
 // which the macro cannot see, so it carries no override and clang is told
@@ -200,6 +202,11 @@ public:                                                                         
 #define qIMPLEMENT_CLASS(Class)                                                                                  \
     [[maybe_unused]] static qIMetaClass* const _qREGISTER_CONCAT(s_pRegisterClass_, __COUNTER__) =               \
         qCTRegisterClass<Class>::Register()
+
+// A class that can be built in C++ but that the reflection only finds and
+// never creates (an access adapter kind) says c_bRegisterAbstract = true.
+template <class T>
+inline constexpr bool qTRegisteredAbstract = requires { requires T::c_bRegisterAbstract; };
 
 template <class T>
 void qCTRegisterClass<T>::InitializeMetaClass()
@@ -235,7 +242,7 @@ void qCTRegisterClass<T>::InitializeMetaClass()
     pMetaClass->SetName(T::ClassName());
     pMetaClass->SetId(T::c_uClassId);
     pMetaClass->SetFlag(qIMetaItem::c_uFlagNoVTable | qIMetaItem::c_uFlagAbstract, false);
-    pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, std::is_abstract_v<T>);
+    pMetaClass->SetFlag(qIMetaItem::c_uFlagAbstract, std::is_abstract_v<T> || qTRegisteredAbstract<T>);
     qCMetaClassLister::tStaticConstructor pfStaticConstructor = nullptr;
     if constexpr (!c_bKind && requires(qCMetaClass& a_roMetaClass) { T::StaticConstructor(a_roMetaClass); })
         pfStaticConstructor = &_InvokeStaticConstructor;

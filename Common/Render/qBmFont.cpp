@@ -307,9 +307,8 @@ bool qCBmFont::SaveToBinary(qCTStr<char> const& a_rsPath) const
     {
         qCBinarySaver oSaver;
         // The body is only read from this object while saving.
-        if (!oSaver.Open(oMemory) || !const_cast<qCBmFont*>(this)->Serialize(oSaver))
+        if (!oSaver.Open(oMemory) || !const_cast<qCBmFont*>(this)->Serialize(oSaver) || !oSaver.Close())
             return false;
-        oSaver.Close();
     }
     return qReplaceFileContent(a_rsPath, oMemory.m_vContent.m_ptData, oMemory.m_vContent.GetLength());
 }

@@ -2,6 +2,7 @@
 // library; ".qgeo" sources arrive through the resource importers.
 #include "Common/Render/qGeometry.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,25 @@ qCLocator const* qCGeometry::FindLocatorByName(qCTStr<char> const& a_rsName, boo
             return &r;
     }
     return nullptr;
+}
+
+void qCGeometry::SortMeshesByName(qCTVector<qCTString<char>> const& a_rvNames)
+{
+    unsigned int const uCount = a_rvNames.GetLength();
+    // A list that does not name every mesh would index past one of the two.
+    if (uCount < 2 || uCount != m_vpMeshes.GetLength())
+        return;
+    qCTVector<unsigned int> vOrder;
+    for (unsigned int u = 0; u < uCount; ++u)
+        vOrder.AddParam(u);
+    std::sort(vOrder.GetData(), vOrder.GetData() + uCount, [&a_rvNames](unsigned int a, unsigned int b)
+              { return strcasecmp(a_rvNames[a].m_sz, a_rvNames[b].m_sz) < 0; });
+    qCTVector<qCTResourcePtr<qCMesh>> vSorted;
+    for (unsigned int u = 0; u < uCount; ++u)
+        vSorted.AddParam(m_vpMeshes[vOrder[u]]);
+    m_vpMeshes.Clear();
+    for (qCTResourcePtr<qCMesh> const& rp : vSorted)
+        m_vpMeshes.AddParam(rp);
 }
 
 float qCGeometry::GetMaxDistanceBoneToVx() const

@@ -44,6 +44,10 @@ class qCGeometry : public qIResource
     float GetMaxDistanceBoneToVx() const;    // 0 without meshes
     bool ContainsBuffer(qCMeshBuffer const* a_pBuffer) const;
     unsigned int GetMeshCount() const { return m_vpMeshes.GetLength(); }
+    // Name i belongs to mesh i: the meshes reordered by their names, ascending
+    // without regard to case (equal names in no set order). Nothing happens
+    // with fewer than two names or a count other than the meshes'.
+    void SortMeshesByName(qCTVector<qCTString<char>> const& a_rvNames);
 
     qCBox3 m_oBox = qCBox3(qCVec3(3.402823466e+38f), qCVec3(-3.402823466e+38f));   // empty
     qCTResourcePtr<qCSkeleton> m_pSkeleton;

@@ -5,26 +5,32 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
 {
-// A dynamic mesh: a named unit box moved by a_fX, with a dynamic material.
-qCTResourcePtr<qCMesh> _qGeometryMesh(char const* a_szName, float a_fX)
+// A dynamic mesh: a named unit box moved by a_fX, with a dynamic material;
+// installed as they are made unless a_bInstall is false.
+qCTResourcePtr<qCMesh> _qGeometryMesh(char const* a_szName, float a_fX, bool a_bInstall = true)
 {
-    qCTResourcePtr<qCMesh> p = qCMesh::RequestDynamic(qCRscRequest::Default);
+    unsigned int const uInstall = a_bInstall ? qCRscRequest::c_uInstall : 0u;
+    qCTResourcePtr<qCMesh> p = qCMesh::RequestDynamic(qCRscRequest(uInstall));
     p->m_sName = qCTStr<char>(a_szName);
-    p->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest::Default);
+    p->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(uInstall));
     p->m_pMeshBuffer->LoadDefault();
     for (qSVertex& r : p->m_pMeshBuffer->GrabSingle()->m_vVertices)
         r.m_v3Position.m_fX += a_fX;
     p->m_pMeshBuffer->RecomputeBBox();
     p->m_pMaterial = qCMaterial::Request(qCResourceRef(g_DynamicArchiveId, qCTStr<char>(),
                                                        qCTRegisterClass<qCMaterial>::MetaClass(), false),
-                                         qCRscRequest::DefaultMaterial);
+                                         qCRscRequest(4u | uInstall));
     p->m_pMaterial->m_fSpecExponentMul = a_fX + 2.0f;
     p->m_pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "u_Diffuse.px.ot"_qs);   // as a load leaves it
     return p;
@@ -132,4 +138,215 @@ TEST(qCSkeleton, BonesReadBackWithTheirOwnerAndAParentPastTheBonesIsRefused)
     oSaved.m_vBones[1].m_uParent = 2;
     qCSkeleton oBad;
     EXPECT_FALSE(qTestLoadText(qTestSaveText(oSaved), oBad));
+}
+
+namespace
+{
+// Also logs the module's mesh and geometry steps.
+class qCGeometryRecordingModule : public qCRecordingRenderModule
+{
+public:
+    using qCRecordingRenderModule::qCRecordingRenderModule;
+    bool InstallMesh(qCMesh&) override
+    {
+        m_roLog.Add("InstallMesh");
+        return true;
+    }
+    bool UninstallMesh(qCMesh&) override
+    {
+        m_roLog.Add("UninstallMesh");
+        return true;
+    }
+    bool InstallGeometry(qCGeometry&) override
+    {
+        m_roLog.Add("InstallGeometry");
+        return true;
+    }
+    bool UninstallGeometry(qCGeometry&) override
+    {
+        m_roLog.Add("UninstallGeometry");
+        return true;
+    }
+};
+
+qCResourceRef _qGeometryRef(char const* a_szArchive, char const* a_szStream, qIMetaClass* a_pClass)
+{
+    return qCResourceRef(qCTStr<char>(a_szArchive), qCTStr<char>(a_szStream), a_pClass, false);
+}
+
+// The object as the cooked data of the entry the reference names, where loads look.
+bool _qGeometryWriteCooked(qISerializable& a_ro, qCResourceRef const& a_roRef)
+{
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(a_roRef);
+    if (!pEntry)
+        return false;
+    qCConfigFileSet oSet;
+    if (pEntry->m_sSourcePath.GetLength() != 0)
+        qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
+    qCResourceCookingInfo const oInfo(*a_roRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
+                                      "_Cooking"_qs, &oSet, &qCCookingPlatform::PfmEditor);
+    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+           qISerializable::SaveContentToFile(a_ro, oInfo.m_sCookedFilePath.m_sz, true);
+}
+} // namespace
+
+class qCGeometryTreeTest : public qCRenderResourceTreeTest
+{
+};
+
+TEST_F(qCGeometryTreeTest, AnArchivedMaterialIsReferencedAndSharedOnReload)
+{
+    qCMaterial oSource;
+    oSource.m_fSpecExponentMul = 7.0f;
+    AddSource("Mats/Stone.mat.ot");
+    Scan();
+    qCResourceRef const oStoneRef = _qGeometryRef("Mats", "Stone.mat.ot", qCTRegisterClass<qCMaterial>::MetaClass());
+    ASSERT_TRUE(_qGeometryWriteCooked(oSource, oStoneRef));
+    qCTResourcePtr<qCMaterial> const pStone = qCMaterial::Request(oStoneRef, qCRscRequest::DefaultMaterial);
+    ASSERT_NE(pStone.Get(), nullptr);
+    ASSERT_EQ(pStone->m_fSpecExponentMul, 7.0f);
+
+    qCGeometry oSaved;
+    for (char const* szName : {"Left", "Right"})
+    {
+        qCTResourcePtr<qCMesh> const pMesh = _qGeometryMesh(szName, 0.0f);
+        pMesh->m_pMaterial = pStone;
+        oSaved._AddMesh(pMesh);
+    }
+    bool bOk = false;
+    std::string const sText = qTestSaveText(oSaved, &bOk);
+    ASSERT_TRUE(bOk);
+    EXPECT_NE(sText.find("Stone.mat.ot"), std::string::npos) << sText;
+    EXPECT_EQ(sText.find("qCMaterial[5822]"), std::string::npos) << sText;   // no material body inside
+
+    qCGeometry oLoaded;
+    ASSERT_TRUE(qTestLoadText(sText, oLoaded)) << sText;
+    ASSERT_EQ(oLoaded.GetMeshCount(), 2u);
+    EXPECT_EQ(oLoaded.m_vpMeshes[0]->m_pMaterial.Get(), pStone.Get());
+    EXPECT_EQ(oLoaded.m_vpMeshes[1]->m_pMaterial.Get(), pStone.Get());
+    oLoaded.Unload();
+    oSaved.Unload();
+}
+
+TEST_F(qCGeometryTreeTest, AGeometrySourceLoadsThroughItsEntry)
+{
+    qCGeometry oSource;
+    oSource._AddMesh(_qGeometryMesh("Hull", 3.0f));
+    qCLocator oLocator;
+    oLocator.m_sName = "Exhaust"_qs;
+    oSource.m_vLocators.AddParam(oLocator);
+    AddSource("Models/Ship.qgeo");
+    AddSource("Models/Broken.qgeo", "not an object file");
+    Scan();
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(
+        _qGeometryRef("Models", "Ship.qgeo", qCTRegisterClass<qCGeometry>::MetaClass()));
+    ASSERT_NE(pEntry, nullptr);
+    ASSERT_TRUE(qISerializable::SaveContentToFile(oSource, pEntry->m_sSourcePath.m_sz, true));
+    qCTResourcePtr<qCGeometry> const pShip =
+        qCGeometry::Request(_qGeometryRef("Models", "Ship.qgeo", qCTRegisterClass<qCGeometry>::MetaClass()),
+                            qCRscRequest(qCRscRequest::c_uInstall | qCRscRequest::c_uNoCooking));
+    ASSERT_NE(pShip.Get(), nullptr);
+    EXPECT_FALSE(pShip->m_bDefaultLoaded);
+    ASSERT_EQ(pShip->GetMeshCount(), 1u);
+    EXPECT_STREQ(pShip->m_vpMeshes[0]->m_sName.m_sz, "Hull");
+    EXPECT_EQ(pShip->m_oBox, oSource.m_oBox);
+    EXPECT_NE(pShip->FindLocatorByName("exhaust"_qs, true), nullptr);
+
+    // A source that is not a geometry fails its load: the default geometry.
+    qCTResourcePtr<qCGeometry> const pBroken =
+        qCGeometry::Request(_qGeometryRef("Models", "Broken.qgeo", qCTRegisterClass<qCGeometry>::MetaClass()),
+                            qCRscRequest(qCRscRequest::c_uInstall | qCRscRequest::c_uNoCooking));
+    ASSERT_NE(pBroken.Get(), nullptr);
+    EXPECT_TRUE(pBroken->m_bDefaultLoaded);
+    oSource.Unload();
+}
+
+TEST(qCGeometry, InstallGoesBufferMaterialMeshAndUninstallKeepsTheMaterial)
+{
+    qSRenderCallLog oLog;
+    qCGeometryRecordingModule oModule(oLog);
+    qCGeometry o;
+    o._AddMesh(_qGeometryMesh("A", 0.0f, false));
+    qCMesh& rMesh = *o.m_vpMeshes[0];
+    g_oGeometryLibrary._InstallResourceNow(o);
+    std::string const sInstall = oLog.m_s;
+    size_t const uBuffer = sInstall.find("InstallMeshBuffer(16,12,");
+    size_t const uMaterial = sInstall.find("InstallMaterial");
+    size_t const uMesh = sInstall.find("InstallMesh ");
+    size_t const uGeometry = sInstall.find("InstallGeometry");
+    ASSERT_NE(uBuffer, std::string::npos) << sInstall;
+    ASSERT_NE(uMaterial, std::string::npos) << sInstall;
+    ASSERT_NE(uMesh, std::string::npos) << sInstall;
+    ASSERT_NE(uGeometry, std::string::npos) << sInstall;
+    EXPECT_LT(uBuffer, uMaterial);
+    EXPECT_LT(uMaterial, uMesh);
+    EXPECT_LT(uMesh, uGeometry);
+    EXPECT_TRUE(rMesh.m_uInstallState && rMesh.m_pMeshBuffer->m_uInstallState && rMesh.m_pMaterial->m_uInstallState);
+
+    oLog.m_s.clear();
+    g_oGeometryLibrary._UnInstallResourceNow(o);
+    EXPECT_EQ(oLog.m_s, "UninstallMeshBuffer UninstallMesh UninstallGeometry ");
+    EXPECT_FALSE(rMesh.m_pMeshBuffer->m_uInstallState);
+    EXPECT_TRUE(rMesh.m_pMaterial->m_uInstallState);   // shared: it stays
+    g_oMaterialLibrary._UnInstallResourceNow(*rMesh.m_pMaterial);
+    o.Unload();
+}
+
+TEST(qCGeometry, SortMeshesByNameIgnoresCaseAndNeedsANameForEachMesh)
+{
+    qCGeometry o;
+    for (char const* sz : {"b", "C", "a"})
+        o._AddMesh(_qGeometryMesh(sz, 0.0f));
+    auto fnNames = [&o]
+    {
+        std::string s;
+        for (unsigned int u = 0; u < o.GetMeshCount(); ++u)
+            s += o.m_vpMeshes[u]->m_sName.m_sz;
+        return s;
+    };
+    auto fnList = [](std::initializer_list<char const*> a_l)
+    {
+        qCTVector<qCTString<char>> v;
+        for (char const* sz : a_l)
+            v.AddParam(qCTString<char>(sz));
+        return v;
+    };
+    o.SortMeshesByName(fnList({"b"}));            // a single name: unchanged
+    EXPECT_EQ(fnNames(), "bCa");
+    o.SortMeshesByName(fnList({"b", "C"}));       // not one per mesh: unchanged
+    EXPECT_EQ(fnNames(), "bCa");
+    o.SortMeshesByName(fnList({"b", "C", "a"}));
+    EXPECT_EQ(fnNames(), "abC");
+    // The names given decide, not the meshes' own.
+    o.SortMeshesByName(fnList({"Z", "y", "X"}));
+    EXPECT_EQ(fnNames(), "Cba");
+    o.Unload();
+}
+
+TEST(qCGeometry, MeshDataOfVersionOneZeroAlwaysEmbedsItsMaterial)
+{
+    qCGeometry oSaved;
+    oSaved._AddMesh(_qGeometryMesh("Hull", 1.0f, false));
+    bool bOk = false;
+    std::string const sText = qTestSaveText(oSaved, &bOk);
+    ASSERT_TRUE(bOk);
+    // The mesh's class index in the table, then its body without the embedded flag and the name.
+    size_t const uClass = sText.find("=qCMesh[5824](1.2)");
+    ASSERT_NE(uClass, std::string::npos) << sText;
+    std::string const sIndex = sText.substr(sText.rfind("*Class", uClass) + 6, uClass - sText.rfind("*Class", uClass) - 6);
+    std::string const sBody = "=C" + sIndex + "\n{\n";
+    ASSERT_NE(sText.find(sBody + "b|=1\n"), std::string::npos) << sText;
+    std::string const sOld = qTestReplace(qTestReplace(qTestReplace(sText, "qCMesh[5824](1.2)", "qCMesh[5824](1.0)"),
+                                                       sBody + "b|=1\n", sBody),
+                                          "s|=Hull\n", "");
+    qCGeometry oLoaded;
+    ASSERT_TRUE(qTestLoadText(sOld, oLoaded)) << sOld;
+    ASSERT_EQ(oLoaded.GetMeshCount(), 1u);
+    qCMesh const& r = *oLoaded.m_vpMeshes[0];
+    ASSERT_NE(r.m_pMaterial.Get(), nullptr);
+    EXPECT_EQ(r.m_pMaterial->m_fSpecExponentMul, 3.0f);     // the embedded material's own value
+    EXPECT_EQ(r.m_sName.GetLength(), 0u);
+    EXPECT_EQ(r.m_pMeshBuffer->GetVertexCount(), 16u);
+    oLoaded.Unload();
+    oSaved.Unload();
 }

@@ -13,6 +13,7 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qParticleTank.h"
 #include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qShaderParam.h"
@@ -75,6 +76,8 @@ TEST(qRenderClasses, ResourceRowsHaveTheirIdsParentsAndNoCopyEntry)
         {5825, "qCMeshBuffer", c_uResource, false},
         {5824, "qCMesh", c_uResource, false},
         {5816, "qCGeometry", c_uResource, false},
+        {5826, "qCParticleTank", c_uResource, false},
+        {5715, "qCTrailTank", c_uResource, false},
         {40075118, "qCShader", c_uResource, false},
         {40078239, "qCShaderVariant", c_uResource, false},
         {42140684, "qCRenderTarget", c_uResource, false},

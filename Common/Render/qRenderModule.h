@@ -17,6 +17,7 @@
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qParticleVertex.h"
 #include "Common/Render/qTexture.h"
 
 class qC2dUvRect;
@@ -236,6 +237,30 @@ public:
 
     static qIRenderModule* Get() { return *_GrabPointer(); }   // null while there is no module
 
+    // Particle vertices (qRenderModuleParticles.cpp), for a primitive whose
+    // m_pParticleData is a qCParticleRenderData; the camera matrix's rows are
+    // its X, Y and Z axes and its position, in the particles' space.
+    // By the tank's rebuild mode: whether the vertices must be built again;
+    // a changed counter is recorded in the tank.
+    bool ParticleBufferNeedRebuild(qCDrawPrimitive const& a_roPrimitive, qCMatrix4 const& a_roCamera);
+    // Four vertices per listed particle and, with an index array, 6 (triangle
+    // list) or 4 indices each; the arrays hold the tank's living count. The
+    // answer is the number of particles written: 0 without a tank, and the
+    // 16-bit form writes nothing above 16384 particles (the indices would wrap).
+    unsigned int RebuildParticleBuffer16(qCDrawPrimitive const& a_roPrimitive, qCParticlesInterlacedVertex* a_pVertices,
+                                         unsigned short* a_pIndices, qCMatrix4 const& a_roCamera, bool a_bTriangleList);
+    unsigned int RebuildParticleBuffer32(qCDrawPrimitive const& a_roPrimitive, qCParticlesInterlacedVertex* a_pVertices,
+                                         unsigned int* a_pIndices, qCMatrix4 const& a_roCamera, bool a_bTriangleList);
+    // Either form by the index size (2 or 4).
+    unsigned int _RebuildParticleBuffer(qCDrawPrimitive const& a_roPrimitive, qCParticlesInterlacedVertex* a_pVertices,
+                                        void* a_pIndices, unsigned int a_uIndexSize, qCMatrix4 const& a_roCamera,
+                                        bool a_bTriangleList);
+    // The living particles with their squared distances, farthest first.
+    static unsigned int _SortParticles(qCParticleTank const& a_roTank, qCVec3 const& a_roCamera,
+                                       qCTVector<qSPartSort>& a_rvList);
+    void GetParticleUvHeight(qCDrawPrimitive const&, float& a_rfU, float& a_rfV) const { a_rfU = a_rfV = 1.0f; }
+    static constexpr unsigned int c_uMaxParticles16 = 16384;   // 4n - 1 still fits 16 bits
+
     qCTString<char> m_sRendererName;         // filled by the back end at initialisation
     qCTString<char> m_sVendorName;
     qCTString<char> m_sVersion;
@@ -256,6 +281,7 @@ public:
     qCTResourcePtr<qCMeshBuffer> m_pFullScreenQuadBuffer;
     qCDrawPrimitiveEx m_oFullScreenQuad;   // draws the buffer above
     qCTResourcePtr<qCMeshBuffer> m_apQuadBuffers3d[2];   // rewritten at each 3D quad, by view parity
+    qCTVector<qSPartSort> m_vPartSort;       // the particle list of the last build; only grows
 
 private:
     mutable qCTString<char> m_sFeedName;

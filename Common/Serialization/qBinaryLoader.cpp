@@ -121,6 +121,7 @@ bool qCBinaryLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char c
 
 bool qCBinaryLoader::_ReadClassTable()
 {
+    _ResetClassTable();
     unsigned int uCount = 0;
     if (!ReadCheckBlock(ms_uBeginBlock) || !Serialize(uCount, "uClassCount"))
         return false;

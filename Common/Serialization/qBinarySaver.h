@@ -22,7 +22,9 @@ public:
     // follows a save without failure, so a failed save leaves the old file.
     bool Open(char const* a_szPath);
     bool Open(qIWriteBinaryStream& a_roStream);
-    void Close();
+    // False when a file save did not take the target's place (its bytes or
+    // the rename failed): the old file is then as it was.
+    bool Close();
 
     bool IsSaving() const override { return true; }
     // Any failure, not only a failed write, keeps a file save from replacing its target.

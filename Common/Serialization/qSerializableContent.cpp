@@ -88,13 +88,11 @@ bool qISerializable::SaveContentToFile(qISerializable& a_roObject, char const* a
     {
         qCBinarySaver oSaver;
         bool const bOk = oSaver.Open(a_szPath) && oSaver.ProcessObjectAndPointers(a_roObject, c_szObject);
-        oSaver.Close();
-        return bOk;
+        return oSaver.Close() && bOk;
     }
     qCTextSaver oSaver;
     bool const bOk = oSaver.Open(a_szPath) && oSaver.ProcessObjectAndPointers(a_roObject, c_szObject);
-    oSaver.Close();
-    return bOk;
+    return oSaver.Close() && bOk;
 }
 
 bool qISerializable::LoadContentFromFile(qISerializable& a_roObject, char const* a_szPath, bool a_bBinary)

@@ -2,11 +2,14 @@
 // copies with their extra post-load, and text copies of several objects.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
+#include "Common/Kernel/qFile.h"
 #include "Common/Serialization/qSerialization_testutil.h"
 
 namespace
@@ -60,6 +63,62 @@ TEST(qISerializable, FilesRoundTripAndAFailedSaveKeepsThePreviousFile)
         oUntouched.m_i = 5;
         EXPECT_FALSE(qISerializable::LoadContentFromFile(oUntouched, (sPath + ".missing").c_str(), bBinary));
         EXPECT_EQ(oUntouched.m_i, 5);
+        std::remove(sPath.c_str());
+    }
+}
+
+namespace
+{
+std::string g_sSerializableReplaceLog;
+int SerializableLogSync(int a_iFd)
+{
+    g_sSerializableReplaceLog += "sync ";
+    return fsync(a_iFd);
+}
+int SerializableLogRename(char const* a_szFrom, char const* a_szTo)
+{
+    g_sSerializableReplaceLog += "rename ";
+    return std::rename(a_szFrom, a_szTo);
+}
+int SerializableLogSyncFolder(int a_iFd)
+{
+    g_sSerializableReplaceLog += "folder";
+    return fsync(a_iFd);
+}
+int SerializableFailSync(int)
+{
+    errno = EIO;
+    return -1;
+}
+} // namespace
+
+TEST(qISerializable, AFileSaveSyncsItsTemporaryBeforeTheRenameAndTheFolderAfter)
+{
+    for (bool bBinary : {false, true})
+    {
+        std::string const sPath = TempPath(bBinary ? "synced.bin" : "synced.txt");
+        qCSerTestRoot oSaved;
+        oSaved.m_i = 12;
+        qSFileReplaceSteps oSteps;
+        oSteps.m_pfSync = &SerializableLogSync;
+        oSteps.m_pfRename = &SerializableLogRename;
+        oSteps.m_pfSyncFolder = &SerializableLogSyncFolder;
+        _qSetFileReplaceSteps(oSteps);
+        g_sSerializableReplaceLog.clear();
+        EXPECT_TRUE(qISerializable::SaveContentToFile(oSaved, sPath.c_str(), bBinary));
+        EXPECT_EQ(g_sSerializableReplaceLog, "sync rename folder");
+
+        // A temporary that cannot reach the disk never takes the file's place.
+        std::string const sBefore = ReadFile(sPath);
+        oSteps.m_pfSync = &SerializableFailSync;
+        _qSetFileReplaceSteps(oSteps);
+        g_sSerializableReplaceLog.clear();
+        oSaved.m_i = 13;
+        EXPECT_FALSE(qISerializable::SaveContentToFile(oSaved, sPath.c_str(), bBinary));
+        _qSetFileReplaceSteps(qSFileReplaceSteps());
+        EXPECT_EQ(g_sSerializableReplaceLog, "");
+        EXPECT_EQ(ReadFile(sPath), sBefore);
+        EXPECT_FALSE(std::ifstream(sPath + ".tmp").good());
         std::remove(sPath.c_str());
     }
 }

@@ -201,6 +201,13 @@ void qISerializer::CallPostLoads()
             m_vpObjects[u]->OnPostLoad(*this);
 }
 
+void qISerializer::_ResetClassTable()
+{
+    m_vClassTable.Clear();
+    m_oClassTableIndex.Clear();
+    m_vRowCache.Clear();
+}
+
 void qISerializer::ClearPostLoads()
 {
     m_vpObjects.Clear();

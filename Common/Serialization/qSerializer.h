@@ -193,6 +193,10 @@ protected:
     // the table's objects, then the main object, then the post-loads and
     // deletions; a failure discards what the load made.
     bool _LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject);
+    // Before a class table is read: a file of several objects (one after
+    // another, each with its pointers) repeats the whole table so far before
+    // each object, so the table read replaces the one before.
+    void _ResetClassTable();
     // The row index of a class id in the class table, or all ones.
     unsigned int _FindClassIndex(unsigned int a_uId);
     // The class an object-table entry of a class-table row is made of, looked

@@ -445,6 +445,7 @@ bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char con
 
 bool qCTextLoader::_ReadClassTable()
 {
+    _ResetClassTable();
     unsigned int uCount = 0;
     if (!Serialize(uCount, "Classes"))
         return false;

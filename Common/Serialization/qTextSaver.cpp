@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/Kernel/qFile.h"
+
 namespace
 {
 // Decimal digits of a number, as "%d", "%u", "%lld" and "%llu" write them.
@@ -51,18 +53,24 @@ bool qCTextSaver::Open(qIWriteTextStream& a_roStream)
     return true;
 }
 
-void qCTextSaver::Close()
+bool qCTextSaver::Close()
 {
     _Flush();
     bool const bOwned = m_pStream == &m_oFile;
     m_pStream = nullptr;
     if (!bOwned)
-        return;
+        return true;
+    // The temporary's bytes reach the disk before it takes the target's
+    // place, and the folder after: a crash leaves the old file or the new one.
+    if (!m_bSaveFailed && (std::fflush(m_oFile.m_pFile) != 0 || !qFileReplaceSync(fileno(m_oFile.m_pFile))))
+        m_bSaveFailed = true;
     m_oFile.Close();
     qCTString<char> const sTemporary(m_sTargetPath, ".tmp");
-    if (m_bSaveFailed || std::rename(sTemporary.m_sz, m_sTargetPath.m_sz) != 0)
+    bool const bReplaced = !m_bSaveFailed && qFileReplaceCommit(sTemporary.m_sz, m_sTargetPath.m_sz);
+    if (!bReplaced)
         std::remove(sTemporary.m_sz);
     m_sTargetPath.Clear();
+    return bReplaced;
 }
 
 bool qCTextSaver::ProcessObjectAndPointers(qISerializable& a_roObject, char const* a_szName)

@@ -1,6 +1,7 @@
 // The window manager: desktops, the modal stack, focus, delayed deletion,
 // the per-frame updates and the injection of mouse, characters and keys.
 #include "Common/Ui/qUIWindowMgr.h"
+#include "Common/Math/qImRenderModule.h"
 
 #include "Common/Ui/qUILayouter.h"
 
@@ -34,6 +35,8 @@ void qCUIDesktop::OnSizeChanged(qCIntRect const& a_roPrevious)
 void qCUIDesktop::_DrawWatermarksOverlay(qCUiDrawer& a_roDrawer)
 {
     m_OverlaySignal.Call(a_roDrawer);
+    if (qCImRenderModule* const pImRender = *qCImRenderModule::_GrabPointer())
+        pImRender->Draw2dWatermark(a_roDrawer);
 }
 
 qCUIWindowMgr::qCUIWindowMgr() : qCTSingleton<qCUIWindowMgr>(this), m_pSkin(new qCUISkiningInfo())

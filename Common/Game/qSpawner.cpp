@@ -1,0 +1,106 @@
+// The spawner, its spawnables, their settings and spawn data.
+#include "Common/Game/qSpawner.h"
+
+#include "Common/Engine/qGameObject.h"
+
+qIMPLEMENT_CLASS(qCSpawnData);
+qIMPLEMENT_CLASS(qCSpawnable);
+qIMPLEMENT_CLASS(qCSpawnableSettings);
+qIMPLEMENT_CLASS(qCSpawner);
+
+void qCSpawnData::StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetLabel("Spawn Data"_qs); }
+
+void qCSpawnable::Despawn(bool a_bImmediate)
+{
+    if (m_pSpawner)
+        m_pSpawner->AskDespawn(*this, a_bImmediate);
+}
+
+void qCSpawnableSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Spawnable Settings"_qs);
+}
+
+void qCSpawnableSettings::SetGoOwner(qCGameObject* a_pOwner)
+{
+    m_pGoOwner = a_pOwner;
+    m_pActualOwner = a_pOwner;
+}
+
+qCSpawnable* qCSpawnableSettings::NewSpawnable() { return new qCSpawnable(this); }
+
+qCSpawnData* qCSpawnableSettings::NewSpawnData() { return new qCSpawnData(); }
+
+qCSpawner::~qCSpawner()
+{
+    DespawnAll();
+    m_vpDespawnRequests.Clear();
+    m_vpProcessing.Clear();
+}
+
+void qCSpawner::AddSpawnableObject(qCSpawnable& a_roObject, qCSpawnData const& a_roData)
+{
+    a_roObject.m_pScene = m_pScene;
+    m_oSpawned.AddFirst(a_roObject);
+    a_roObject.m_pSpawner = this;
+    a_roObject.Init(a_roData);
+}
+
+qCSpawnable* qCSpawner::SpawnObject(qCSpawnableSettings& a_roSettings, qCSpawnData const& a_roData)
+{
+    qCSpawnable* const p = a_roSettings.NewSpawnable();
+    AddSpawnableObject(*p, a_roData);
+    return p;
+}
+
+void qCSpawner::AskDespawn(qCSpawnable& a_roObject, bool a_bImmediate)
+{
+    if (a_roObject.m_pSpawner != this)
+        return;
+    if (a_bImmediate)
+        DespawnObject(a_roObject);
+    else if (!m_vpDespawnRequests.Find(&a_roObject, nullptr))
+        m_vpDespawnRequests.AddParam(&a_roObject);
+}
+
+void qCSpawner::ProcessDespawnRequest()
+{
+    // A Destroy hook that processes again finds nothing of its own to do:
+    // what it asked for is dropped at the end of this run.
+    if (m_bProcessing)
+        return;
+    m_bProcessing = true;
+    m_vpProcessing.Clear();
+    for (unsigned int u = 0; u < m_vpDespawnRequests.GetLength(); ++u)
+        m_vpProcessing.AddParam(m_vpDespawnRequests[u]);
+    m_vpDespawnRequests.Clear();
+    for (unsigned int u = 0; u < m_vpProcessing.GetLength(); ++u)
+        if (qCSpawnable* const p = m_vpProcessing[u])
+            DespawnObject(*p);
+    m_vpProcessing.Clear();
+    m_vpDespawnRequests.Clear();
+    m_bProcessing = false;
+}
+
+void qCSpawner::DespawnObject(qCSpawnable& a_roObject)
+{
+    // No request may reach the object once it is freed.
+    while (m_vpDespawnRequests.FindAndRemove(&a_roObject))
+    {
+    }
+    for (unsigned int u = 0; u < m_vpProcessing.GetLength(); ++u)
+        if (m_vpProcessing[u] == &a_roObject)
+            m_vpProcessing[u] = nullptr;
+    a_roObject.m_pSpawner = nullptr;
+    m_oSpawned.Remove(a_roObject);
+    a_roObject.Destroy();
+    a_roObject.m_pScene = nullptr;
+    delete &a_roObject;
+}
+
+void qCSpawner::DespawnAll()
+{
+    while (!m_oSpawned.IsEmpty())
+        DespawnObject(*m_oSpawned.GetFirst());
+    m_vpDespawnRequests.Clear();
+}

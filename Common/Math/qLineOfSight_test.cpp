@@ -1,0 +1,189 @@
+#include "Common/Math/qLineOfSight.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Common/Math/qEdgeMesh2d.h"
+
+namespace
+{
+// A tree over [-50, 50]^2 and one occluder per segment list.
+struct qCLosFixture
+{
+    qCLineOfSightOccluderNodeTree m_oTree;
+    qC2dEdgeMesh m_oMesh;
+    qCLineOfSightOccluder m_oOccluder;
+    qCLosRayCastTraverser m_oRay;
+
+    qCLosFixture() { m_oTree.SetRootBounding(qCBox2(qCVec2(-50.0f, -50.0f), qCVec2(50.0f, 50.0f))); }
+    void Segment(qCVec2 const& a_a, qCVec2 const& a_b)
+    {
+        uint32_t const u = m_oMesh.m_vVertices.GetLength();
+        m_oMesh.m_vVertices.AddParam(a_a);
+        m_oMesh.m_vVertices.AddParam(a_b);
+        m_oMesh.m_vEdges.AddParam(u, u + 1);
+    }
+    void Place()
+    {
+        m_oOccluder.Set2dEdgeMesh(m_oMesh);
+        m_oOccluder.UpdateOccluder();
+        m_oOccluder.AddToOccluderNodeTree(m_oTree);
+        m_oRay.Init(m_oTree);
+    }
+    // The stop point's x and whether it was blocked, for a ray from the origin.
+    bool Cast(qCVec2 const& a_vDir, float a_fSpread, qCVec2& a_rvOut)
+    {
+        m_oRay.m_v2Origin = qCVec2();
+        m_oRay.m_v2Dir = a_vDir;
+        m_oRay.m_fSpreadAngle = a_fSpread;
+        m_oRay.UpdateAgent();
+        return m_oRay.RayCast(a_rvOut);
+    }
+};
+} // namespace
+
+TEST(qCLosRayCastTraverser, EdgeCases)
+{
+    struct qSCase
+    {
+        char const* m_szName;
+        qCVec2 m_vA, m_vB;                              // one segment
+        qCVec2 m_vDir;
+        float m_fSpread;
+        bool m_bBlocked;
+        float m_fStopX;
+    };
+    qSCase const aCases[] = {
+        {"a crossing blocks at it", {5.0f, -1.0f}, {5.0f, 1.0f}, {10.0f, 0.0f}, 0.0f, true, 5.0f},
+        {"a segment end on the ray blocks", {5.0f, 0.0f}, {5.0f, 3.0f}, {10.0f, 0.0f}, 0.0f, true, 5.0f},
+        {"the other end on the ray blocks", {5.0f, -3.0f}, {5.0f, 0.0f}, {10.0f, 0.0f}, 0.0f, true, 5.0f},
+        {"a crossing at fraction 1 does not", {10.0f, -1.0f}, {10.0f, 1.0f}, {10.0f, 0.0f}, 0.0f, false, 10.0f},
+        {"a ray of zero length is never blocked", {0.0f, -1.0f}, {0.0f, 1.0f}, {0.0f, 0.0f}, 0.0f, false, 0.0f},
+        {"a double cast with both side rays hit stops at the farther hit", {5.0f, -9.0f}, {9.0f, 9.0f}, {10.0f, 0.0f}, 0.3f,
+         true, 0.0f},
+        {"a double cast one side ray of which misses is not blocked", {5.0f, 0.0f}, {5.0f, 9.0f}, {10.0f, 0.0f}, 0.3f, false,
+         10.0f},
+    };
+    for (qSCase const& c : aCases)
+    {
+        qCLosFixture f;
+        f.Segment(c.m_vA, c.m_vB);
+        f.Segment(qCVec2(-40.0f, 40.0f), qCVec2(-41.0f, 41.0f));   // far away, never reported
+        f.Place();
+        qCVec2 vOut;
+        EXPECT_EQ(f.Cast(c.m_vDir, c.m_fSpread, vOut), c.m_bBlocked) << c.m_szName;
+        if (c.m_fSpread > 0.0f && c.m_bBlocked)
+        {
+            // The farther of the two side hits.
+            EXPECT_EQ(f.m_oRay.m_fTimeOfImpact, std::max(f.m_oRay.m_fTimeOfImpactA, f.m_oRay.m_fTimeOfImpactB)) << c.m_szName;
+            EXPECT_LT(f.m_oRay.m_fTimeOfImpactA, 1.0f);
+            EXPECT_LT(f.m_oRay.m_fTimeOfImpactB, 1.0f);
+        }
+        else
+            EXPECT_NEAR(vOut.m_fX, c.m_fStopX, 1e-4f) << c.m_szName;
+    }
+}
+
+TEST(qCLosRayCastTraverser, OnlySegmentsMeetingTheCentralRaysBoxAreTested)
+{
+    // Each side ray of a diagonal double cast crosses one segment, both outside the central ray's box.
+    qCLosFixture f;
+    f.Segment(qCVec2(1.0f, 10.5f), qCVec2(13.0f, 10.5f));
+    f.Segment(qCVec2(10.5f, 1.0f), qCVec2(10.5f, 13.0f));
+    f.Place();
+    qCVec2 vOut;
+    EXPECT_FALSE(f.Cast(qCVec2(10.0f, 10.0f), 0.5f, vOut));
+    f.m_oRay.m_oQueryAgent.SetBounding(qCBox2(qCVec2(0.0f, 0.0f), qCVec2(14.0f, 14.0f)));   // a box that meets them
+    EXPECT_TRUE(f.m_oRay.RayCast(vOut));
+}
+
+TEST(qCLosRayCastTraverser, ClosestAndFurthestSideRays)
+{
+    qCLosFixture f;
+    f.Segment(qCVec2(4.0f, -9.0f), qCVec2(8.0f, 9.0f));   // nearer on the negative side
+    f.Place();
+    qCVec2 vOut;
+    ASSERT_TRUE(f.Cast(qCVec2(10.0f, 0.0f), 0.3f, vOut));
+    EXPECT_LT(f.m_oRay.m_v2RayB.m_fY, 0.0f);
+    ASSERT_LT(f.m_oRay.m_fTimeOfImpactB, f.m_oRay.m_fTimeOfImpactA);
+    EXPECT_EQ(f.m_oRay.GetLastRayCastClosestRayDir(), f.m_oRay.m_v2RayB);
+    EXPECT_EQ(f.m_oRay.GetLastRayCastFurthestRayDir(), f.m_oRay.m_v2RayA);
+    f.m_oRay.m_fTimeOfImpactB = f.m_oRay.m_fTimeOfImpactA;   // a tie: A is the furthest, B the closest
+    EXPECT_EQ(f.m_oRay.GetLastRayCastFurthestRayDir(), f.m_oRay.m_v2RayA);
+    EXPECT_EQ(f.m_oRay.GetLastRayCastClosestRayDir(), f.m_oRay.m_v2RayB);
+}
+
+TEST(qCLineOfSightOccluder, SameEdgeCountMovesNodesAnotherRebuildsThem)
+{
+    qCLosFixture f;
+    f.m_oMesh.AddRec(qCVec2(2.0f, 2.0f));
+    f.Place();
+    qCLineOfSightOccluderNode const* const pFirst = &f.m_oOccluder.m_vNodes[0];
+    EXPECT_EQ(f.m_oTree.m_uAgentCount, 5u);             // four nodes and the ray's agent
+    f.m_oOccluder.SetMatrix(qCMatrix2(1.0f, 0.0f, 0.0f, 1.0f, 10.0f, 0.0f));
+    f.m_oOccluder.UpdateOccluder();
+    EXPECT_EQ(&f.m_oOccluder.m_vNodes[0], pFirst);
+    EXPECT_EQ(f.m_oOccluder.m_vNodes[0].m_v2Start, qCVec2(9.0f, -1.0f));
+    EXPECT_EQ(f.m_oOccluder.m_vNodes[0].m_pTree, &f.m_oTree);
+    qCVec2 vOut;
+    EXPECT_TRUE(f.Cast(qCVec2(20.0f, 0.0f), 0.0f, vOut));
+    EXPECT_NEAR(vOut.m_fX, 9.0f, 1e-4f);
+
+    f.m_oMesh.m_vEdges.Remove(3);                       // 4 -> 3 edges
+    f.m_oOccluder.UpdateOccluder();
+    EXPECT_EQ(f.m_oOccluder.m_vNodes.GetLength(), 3u);
+    EXPECT_EQ(f.m_oTree.m_uAgentCount, 4u);
+    for (qCLineOfSightOccluderNode const& r : f.m_oOccluder.m_vNodes)
+        EXPECT_TRUE(r.m_bActive && r.m_pTree == &f.m_oTree);
+
+    // Out of the tree: updated again it has nodes, but in no tree until added.
+    f.m_oOccluder.RemoveToOccluderNodeTree(f.m_oTree);
+    EXPECT_EQ(f.m_oTree.m_uAgentCount, 1u);
+    f.m_oOccluder.UpdateOccluder();
+    EXPECT_EQ(f.m_oOccluder.m_vNodes.GetLength(), 3u);
+    EXPECT_EQ(f.m_oOccluder.m_vNodes[0].m_pTree, nullptr);
+    EXPECT_FALSE(f.Cast(qCVec2(20.0f, 0.0f), 0.0f, vOut));
+}
+
+TEST(qCLineOfSightOccluder, AnEdgePastTheVerticesBlocksNothing)
+{
+    qCLosFixture f;
+    f.Segment(qCVec2(5.0f, -1.0f), qCVec2(5.0f, 1.0f));
+    f.m_oMesh.m_vEdges.AddParam(0u, 99u);
+    f.Place();
+    ASSERT_EQ(f.m_oOccluder.m_vNodes.GetLength(), 2u);
+    qCVec2 vOut;
+    EXPECT_TRUE(f.Cast(qCVec2(10.0f, 0.0f), 0.0f, vOut));
+    EXPECT_NEAR(vOut.m_fX, 5.0f, 1e-4f);
+    EXPECT_FALSE(f.Cast(qCVec2(-10.0f, 0.0f), 0.0f, vOut));
+    // The circle of an occluder made with one adds nothing to block with.
+    qC2dEdgeMesh oCircle;
+    oCircle.AddCircle(qCVec2(), 3.0f, 8);
+    qCLineOfSightOccluder oOccluder;
+    oOccluder.Set2dEdgeMesh(oCircle);
+    oOccluder.UpdateOccluder();
+    EXPECT_EQ(oOccluder.m_vNodes.GetLength(), 0u);
+}
+
+TEST(qCLosSegmentInRangeTraverser, AppendsTheSegmentsNearThePointInTreeOrder)
+{
+    qCLosFixture f;
+    f.Segment(qCVec2(1.0f, 1.0f), qCVec2(2.0f, 1.0f));
+    f.Segment(qCVec2(30.0f, 30.0f), qCVec2(31.0f, 30.0f));
+    f.Segment(qCVec2(-2.0f, 0.0f), qCVec2(-1.0f, 0.0f));
+    f.Place();
+    qCLosSegmentInRangeTraverser oRange;
+    oRange.m_fRadius = 3.0f;
+    oRange.Init(f.m_oTree);
+    qCTVector<qCLosSegment> v;
+    v.AddParam(qCLosSegment{qCVec2(7.0f, 7.0f), qCVec2()});
+    oRange.GetAllSegmentInRange(&v);
+    ASSERT_EQ(v.GetLength(), 3u);
+    EXPECT_EQ(v[0].m_v2Start, qCVec2(7.0f, 7.0f));      // kept
+    EXPECT_EQ(v[1].m_v2Start, qCVec2(-2.0f, 0.0f));     // the newest first
+    EXPECT_EQ(v[2].m_v2Start, qCVec2(1.0f, 1.0f));
+    EXPECT_EQ(v[2].m_v2Dir, qCVec2(1.0f, 0.0f));
+    oRange.Destroy();
+    EXPECT_EQ(oRange.m_oQueryAgent.m_pTree, nullptr);
+}

@@ -1,0 +1,295 @@
+#include "Common/Math/qQuadTree2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/Math/qBox3.h"
+#include "Common/Math/qQuadTree2_testutil.h"
+
+namespace
+{
+struct qCNamedAgent : public qCBasicQuadTree2Agent
+{
+    std::string m_sName;
+};
+
+// A 16 x 16 root at the origin and agents made on demand, active unless told.
+struct qCBasicTreeFixture
+{
+    qCBasicQuadTree2 m_oTree;
+    std::vector<std::unique_ptr<qCNamedAgent>> m_vAgents;
+
+    qCBasicTreeFixture() { m_oTree.SetRootBounding(qCBox2(qCVec2(0.0f, 0.0f), qCVec2(16.0f, 16.0f))); }
+    qCNamedAgent& Add(qCBox2 const& a_b, bool a_bActive = true)
+    {
+        m_vAgents.push_back(std::make_unique<qCNamedAgent>());
+        qCNamedAgent& r = *m_vAgents.back();
+        r.m_sName = "a" + std::to_string(m_vAgents.size() - 1);
+        r.SetBounding(a_b);
+        if (a_bActive)
+            r.Activate();
+        m_oTree.AddAgent(r);
+        return r;
+    }
+    void Update() { m_oTree._UpdateTreeForm(m_oTree.m_oRoot, 0); }
+    std::string Shape() const { return qQuadTree2Test_Shape(m_oTree.m_oRoot); }
+    // The names reported for a query agent, in order.
+    std::string Query(qCBasicQuadTree2Agent const& a_roQuery)
+    {
+        struct qCCollector
+        {
+            std::string m_s;
+            void Found(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_ro)
+            {
+                m_s += static_cast<qCNamedAgent&>(a_ro).m_sName + " ";
+            }
+        } oCollector;
+        qCBasicQuadTree2Traverser oTraverser;
+        oTraverser.m_pTree = &m_oTree;
+        qCBasicQuadTree2Traverser::tCall const oCall(&oCollector, &qCCollector::Found);
+        oTraverser.TraverseAgentNearbies(oCall, a_roQuery);
+        EXPECT_EQ(oTraverser.m_pCall, nullptr);
+        EXPECT_EQ(oTraverser.m_oQueryBox, qCBox2::MinFloat);
+        return oCollector.m_s;
+    }
+};
+
+qCBox2 BasicTreeTest_Box(float a_fX0, float a_fY0, float a_fX1, float a_fY1)
+{
+    return qCBox2(qCVec2(a_fX0, a_fY0), qCVec2(a_fX1, a_fY1));
+}
+// A small box inside quarter q of the 16 x 16 root.
+qCBox2 BasicTreeTest_InQuarter(unsigned int a_uQuarter, float a_fOffset = 0.0f)
+{
+    float const x = (a_uQuarter >= 2 ? 9.0f : 1.0f) + a_fOffset, y = ((a_uQuarter & 1) ? 9.0f : 1.0f) + a_fOffset;
+    return BasicTreeTest_Box(x, y, x + 1.0f, y + 1.0f);
+}
+} // namespace
+
+TEST(qCBasicQuadTree2, EdgeCases)
+{
+    struct qSCase
+    {
+        char const* m_szName;
+        std::function<std::string(qCBasicTreeFixture&)> m_fRun;
+        char const* m_szWant;
+    };
+    qSCase const aCases[] = {
+        {"nine agents in separate quarters split the root and all move down, one level per update",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_InQuarter(u % 4, 0.1f * static_cast<float>(u)));
+             std::string s = f.Shape();
+             f.Update();
+             return s + " " + f.Shape() + " " + std::to_string(f.m_oTree.m_oRoot.m_uSubtreeAgentCount);
+         },
+         "9 0[3,2,2,2] 9"},
+        {"eight agents in a leaf: no split",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 8; ++u)
+                 f.Add(BasicTreeTest_InQuarter(u % 4));
+             f.Update();
+             return f.Shape();
+         },
+         "8"},
+        {"nine agents sink one level per update and stop at depth 12",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_Box(0.0f, 0.0f, 0.0001f, 0.0001f));
+             unsigned int uDepth = 0;
+             for (unsigned int u = 0; u < 20; ++u)
+                 f.Update();
+             for (qCBasicQuadTree2Cell const* p = &f.m_oTree.m_oRoot; p->m_pSubCells; p = &p->m_pSubCells[0])
+                 ++uDepth;
+             qCBasicQuadTree2Cell const* pLeaf = f.m_vAgents[0]->m_pCell;
+             return std::to_string(uDepth) + " " + std::to_string(pLeaf->m_oActiveAgents.GetLength());
+         },
+         "12 9"},
+        {"straddlers stay in the root although it splits",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_Box(7.0f, 7.0f, 9.0f + 0.1f * static_cast<float>(u), 9.0f));
+             f.Update();
+             return f.Shape();
+         },
+         "9[0,0,0,0]"},
+        {"an emptied subtree merges under 7 own agents, not under 8",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_Box(7.0f, 7.0f, 9.0f, 9.0f));
+             f.Update();
+             f.m_oTree.RemoveAgent(*f.m_vAgents[0]);
+             f.Update();
+             std::string s = f.Shape();
+             f.m_oTree.RemoveAgent(*f.m_vAgents[1]);
+             f.Update();
+             return s + " " + f.Shape();
+         },
+         "8[0,0,0,0] 7"},
+        {"an agent moved outside the root box goes to the root",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_InQuarter(u % 4));
+             f.Update();
+             f.m_vAgents[0]->SetBounding(BasicTreeTest_Box(20.0f, 7.0f, 21.0f, 9.0f));   // straddles the root's y centre
+             return f.Shape() + (f.m_vAgents[0]->m_pCell == &f.m_oTree.m_oRoot ? " root" : " below");
+         },
+         "1[2,2,2,2] root"},
+        {"setting the same box again does not relocate; a changed one does",
+         [](qCBasicTreeFixture& f)
+         {
+             for (unsigned int u = 0; u < 9; ++u)
+                 f.Add(BasicTreeTest_Box(7.0f, 7.0f, 9.0f, 9.0f));
+             f.Update();
+             // Its box now falls in the new root centre's quarter 3, but it is not moved yet.
+             f.m_oTree.SetRootBounding(BasicTreeTest_Box(-16.0f, -16.0f, 16.0f, 16.0f));
+             f.m_vAgents[0]->SetBounding(BasicTreeTest_Box(7.0f, 7.0f, 9.0f, 9.0f));
+             std::string s = f.Shape();
+             f.m_vAgents[0]->SetBounding(BasicTreeTest_Box(7.0f, 7.0f, 9.0f, 9.5f));
+             return s + " " + f.Shape();
+         },
+         "9[0,0,0,0] 8[0,0,0,1]"},
+        {"inactive agents and the query agent are not reported; touching edges overlap",
+         [](qCBasicTreeFixture& f)
+         {
+             qCNamedAgent& rQuery = f.Add(BasicTreeTest_Box(2.0f, 2.0f, 4.0f, 4.0f), false);
+             f.Add(BasicTreeTest_Box(3.0f, 3.0f, 5.0f, 5.0f), false);      // inactive
+             f.Add(BasicTreeTest_Box(4.0f, 0.0f, 6.0f, 2.0f));             // touches at a corner
+             f.Add(BasicTreeTest_Box(4.0001f, 0.0f, 6.0f, 2.0f));          // just apart
+             f.Add(BasicTreeTest_Box(0.0f, 0.0f, 1.0f, 1.0f));
+             rQuery.Activate();
+             return f.Query(rQuery);
+         },
+         "a2 "},
+    };
+    for (qSCase const& c : aCases)
+    {
+        qCBasicTreeFixture oFixture;
+        EXPECT_EQ(c.m_fRun(oFixture), c.m_szWant) << c.m_szName;
+    }
+}
+
+TEST(qCBasicQuadTree2, AQueryWalksTheCellSubtreeFirstThenTheAncestorsNewestFirst)
+{
+    qCBasicTreeFixture f;
+    // Straddlers for the root, then nine in quarter 0 to split it and split its quarter 0 again.
+    f.Add(BasicTreeTest_Box(0.0f, 0.0f, 16.0f, 16.0f));                     // a0, root
+    for (unsigned int u = 0; u < 9; ++u)
+        f.Add(BasicTreeTest_Box(3.0f, 3.0f, 5.0f, 5.0f));                   // a1..a9: straddle quarter 0's centre
+    f.Add(BasicTreeTest_Box(0.5f, 0.5f, 1.0f, 1.0f));                       // a10: into quarter 0 then its quarter 0
+    f.Add(BasicTreeTest_Box(0.0f, 0.0f, 16.0f, 15.0f));                     // a11, root, newer than a0
+    f.Add(BasicTreeTest_Box(0.5f, 6.0f, 1.0f, 7.0f));                       // a12: quarter 0, then its quarter 1
+    f.Add(BasicTreeTest_Box(6.0f, 6.0f, 7.0f, 7.0f));                       // a13, newer: quarter 0, then its quarter 3
+    f.Update();
+    f.Update();
+    f.Update();
+    ASSERT_EQ(f.Shape(), "2[9[1,1,0,1],0,0,0]");
+    qCNamedAgent& rQuery = f.Add(BasicTreeTest_Box(0.0f, 0.0f, 7.5f, 7.5f), false);   // stays in quarter 0
+    ASSERT_EQ(rQuery.m_pCell, &f.m_oTree.m_oRoot.m_pSubCells[0]);
+    f.m_vAgents[1]->Deactivate();
+    // Moving down put each agent in front of the ones moved before it; below
+    // the cell, quarters in order whatever the agents' age.
+    EXPECT_EQ(f.Query(rQuery), "a2 a3 a4 a5 a6 a7 a8 a9 a10 a12 a13 a11 a0 ");
+}
+
+TEST(qCBasicQuadTree2, AgentsDestroyedInATreeOrLeftInCollapsedCellsDoNotDangle)
+{
+    auto pTree = std::make_unique<qCBasicQuadTree2>();
+    pTree->SetRootBounding(qCBox2(qCVec2(0.0f, 0.0f), qCVec2(16.0f, 16.0f)));
+    std::vector<std::unique_ptr<qCBasicQuadTree2Agent>> vAgents;
+    for (unsigned int u = 0; u < 12; ++u)
+    {
+        vAgents.push_back(std::make_unique<qCBasicQuadTree2Agent>());
+        vAgents.back()->SetBounding(BasicTreeTest_InQuarter(u % 4));
+        vAgents.back()->Activate();
+        pTree->AddAgent(*vAgents.back());
+    }
+    pTree->_UpdateTreeForm(pTree->m_oRoot, 0);
+    ASSERT_NE(vAgents[0]->m_pCell, &pTree->m_oRoot);
+    vAgents[0].reset();                                 // leaves the tree on its own
+    EXPECT_EQ(pTree->m_uAgentCount, 11u);
+    pTree->Clear();                                     // the others climb to the root
+    EXPECT_EQ(qQuadTree2Test_Shape(pTree->m_oRoot), "11");
+    EXPECT_EQ(vAgents[1]->m_pCell, &pTree->m_oRoot);
+    pTree.reset();                                      // the agents outlive the tree
+    EXPECT_EQ(vAgents[1]->m_pTree, nullptr);
+    EXPECT_EQ(vAgents[1]->m_pCell, nullptr);
+}
+
+TEST(qCBasicQuadTree2, BoundingFormsTakeXAndZ)
+{
+    qCBasicQuadTree2Agent o;
+    o.SetBoundingSphere(qCVec3(1.0f, 50.0f, 2.0f), 0.5f);
+    EXPECT_EQ(o.m_oBounding, BasicTreeTest_Box(0.5f, 1.5f, 1.5f, 2.5f));
+    o.SetBoundingCircle(qCVec2(1.0f, 2.0f), 1.0f);
+    EXPECT_EQ(o.m_oBounding, BasicTreeTest_Box(0.0f, 1.0f, 2.0f, 3.0f));
+    o.SetBoundingAlignedBox(qCBox3(qCVec3(1.0f, -9.0f, 2.0f), qCVec3(3.0f, 9.0f, 4.0f)));
+    EXPECT_EQ(o.m_oBounding, BasicTreeTest_Box(1.0f, 2.0f, 3.0f, 4.0f));
+    qCMatrix4 m;
+    m.SetRow(3, qCVec3(10.0f, 0.0f, 20.0f));
+    o.SetBoundingBox(qCBox3(qCVec3(1.0f, -9.0f, 2.0f), qCVec3(3.0f, 9.0f, 4.0f)), m);
+    EXPECT_EQ(o.m_oBounding, BasicTreeTest_Box(11.0f, 22.0f, 13.0f, 24.0f));
+}
+
+// Queries skip sub-cells their box misses; whatever the agents' boxes (some
+// outside the root, some moved after a new root box), every overlapping
+// active agent is still reported exactly once.
+TEST(qCBasicQuadTree2, QueriesReportExactlyTheOverlappingActiveAgents)
+{
+    qCBasicTreeFixture f;
+    uint32_t uSeed = 77;
+    auto const Next = [&uSeed](float a_fRange)
+    {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return float(uSeed >> 8) / float(1u << 24) * a_fRange;
+    };
+    auto const RandomBox = [&Next]()
+    {
+        float const x = Next(24.0f) - 4.0f, y = Next(24.0f) - 4.0f, w = Next(3.0f), h = Next(3.0f);
+        return BasicTreeTest_Box(x, y, x + w, y + h);
+    };
+    for (unsigned int u = 0; u < 300; ++u)
+        f.Add(RandomBox(), u % 7 != 0);
+    for (unsigned int uRound = 0; uRound < 6; ++uRound)
+    {
+        f.Update();
+        if (uRound == 3)
+        {
+            // A new root box, its old cells collapsed (agents left in them climb to the root).
+            f.m_oTree.SetRootBounding(BasicTreeTest_Box(-6.0f, -6.0f, 26.0f, 26.0f));
+            f.m_oTree.Clear();
+        }
+        for (unsigned int u = 0; u < 300; u += 3)
+            f.m_vAgents[u]->SetBounding(RandomBox());
+        for (unsigned int q = 0; q < 40; ++q)
+        {
+            qCNamedAgent& rQuery = *f.m_vAgents[q * 7];     // an inactive one
+            std::string sWant;
+            for (auto const& p : f.m_vAgents)
+                if (p.get() != &rQuery && p->m_bActive && qQuadTree2_Overlap(rQuery.m_oBounding, p->m_oBounding))
+                    sWant += p->m_sName + " ";
+            std::string const sGot = f.Query(rQuery);
+            // Same names, in any order.
+            auto const Sorted = [](std::string const& s)
+            {
+                std::vector<std::string> v;
+                for (size_t a = 0, b; (b = s.find(' ', a)) != std::string::npos; a = b + 1)
+                    v.push_back(s.substr(a, b - a));
+                std::sort(v.begin(), v.end());
+                return v;
+            };
+            ASSERT_EQ(Sorted(sGot), Sorted(sWant)) << "round " << uRound << " query " << q;
+        }
+    }
+}

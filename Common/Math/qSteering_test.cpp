@@ -1,0 +1,229 @@
+#include "Common/Math/qSteering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Common/Kernel/qTime.h"
+#include "Common/Math/qGlobalPositioningNode.h"
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Serialization/qTextLoader.h"
+#include "Common/Serialization/qTextSaver.h"
+
+namespace
+{
+constexpr float c_fSteeringTestPi = 3.14159265f;
+
+qSTime SteeringTest_Step(float a_fDelta)
+{
+    qSTime t;
+    t.Increment(a_fDelta);
+    return t;
+}
+
+void SteeringTest_ExpectNear(qCVec3 const& a_v, qCVec3 const& a_vWant, char const* a_szWhat)
+{
+    EXPECT_NEAR(a_v.m_fX, a_vWant.m_fX, 1e-5f) << a_szWhat;
+    EXPECT_NEAR(a_v.m_fY, a_vWant.m_fY, 1e-5f) << a_szWhat;
+    EXPECT_NEAR(a_v.m_fZ, a_vWant.m_fZ, 1e-5f) << a_szWhat;
+}
+
+// Saved and loaded back through a text file, with the stored minor version replaced.
+template <class T> bool SteeringTest_LoadAsMinor(T& a_roSaved, T& a_roLoaded, char const* a_szFrom, char const* a_szTo)
+{
+    qCMemoryTextStream oOut;
+    qCTextSaver oSaver;
+    EXPECT_TRUE(oSaver.Open(oOut) && oSaver.ProcessObjectAndPointers(a_roSaved, "Object"));
+    std::string s = oOut.m_sContent.m_sz;
+    size_t const u = s.find(a_szFrom);
+    EXPECT_NE(u, std::string::npos) << s;
+    if (u != std::string::npos)
+        s.replace(u, std::strlen(a_szFrom), a_szTo);
+    qCMemoryTextStream oIn;
+    oIn.m_sContent = s.c_str();
+    qCTextLoader oLoader;
+    return oLoader.Open(oIn) && oLoader.ProcessObjectAndPointers(a_roLoaded, "Object");
+}
+} // namespace
+
+TEST(qCSteeringAngle, EdgeCases)
+{
+    qCSteeringAngleSettings oSettings;
+    oSettings.m_fMaxSpeed = 1.0f;
+    oSettings.m_fBrakeDist = 0.5f;
+    oSettings.m_fMaxAcc = 1000.0f;
+    qCSteeringAngle o(oSettings);
+
+    // Straight behind: +pi after the one correction turns positive, -pi negative.
+    o.m_fCurAngle = 0.0f;
+    o.m_fTargetAngle = c_fSteeringTestPi;
+    o.UpdateCurAngle(SteeringTest_Step(0.1f));
+    EXPECT_GT(o.m_fCurAngleSpeed, 0.0f);
+    o.InitCurAngle(0.0f);
+    o.m_fTargetAngle = -c_fSteeringTestPi;
+    EXPECT_EQ(o.ComputeAngleDistToTarget(), -c_fSteeringTestPi);
+    o.UpdateCurAngle(SteeringTest_Step(0.1f));
+    EXPECT_LT(o.m_fCurAngleSpeed, 0.0f);
+
+    // Clamping on stops on the target; off, the heading passes it and comes back.
+    oSettings.m_fBrakeDist = 0.01f;                     // full speed until very near
+    for (bool bClamp : {true, false})
+    {
+        oSettings.m_bClampToTarget = bClamp;
+        o.InitCurAngle(0.0f);
+        o.m_fCurAngleSpeed = 1.0f;
+        o.SetTargetAngle(0.05f);
+        o.UpdateCurAngle(SteeringTest_Step(0.2f));
+        if (bClamp)
+        {
+            EXPECT_EQ(o.m_fCurAngle, 0.05f);
+            continue;
+        }
+        EXPECT_GT(o.m_fCurAngle, 0.05f);
+        float fBest = 1.0f;
+        for (unsigned int u = 0; u < 50; ++u)
+        {
+            o.UpdateCurAngle(SteeringTest_Step(0.02f));
+            fBest = std::min(fBest, std::fabs(o.ComputeAngleDistToTarget()));
+        }
+        EXPECT_LT(fBest, 0.01f);
+    }
+
+    oSettings.m_fBrakeDist = 0.5f;
+
+    // Wrapping: past pi the angle comes back into [-pi, pi).
+    EXPECT_NEAR(qCSteeringAngle::_ClampAngle(3.5f), 3.5f - 2.0f * c_fSteeringTestPi, 1e-6f);
+    EXPECT_EQ(qCSteeringAngle::_ClampAngle(-c_fSteeringTestPi), -c_fSteeringTestPi);
+    EXPECT_TRUE(std::isinf(qCSteeringAngle::_ClampAngle(INFINITY)));   // returned, no endless loop
+
+    o.InitCurAngle(0.0f);
+    o.UpdateCurAngleWithTurn(SteeringTest_Step(0.1f), 1.0f);
+    EXPECT_NEAR(o.m_fCurAngleSpeed, 1.0f, 1e-6f);
+    EXPECT_NEAR(o.m_fCurAngle, 0.1f, 1e-6f);
+    EXPECT_EQ(o.m_fTargetAngle, 0.0f);
+}
+
+TEST(qSteering, BehaviourEdgeCases)
+{
+    qCSteeringDef oDef;
+    qCGlobalPositioningNode oNode, oOther;
+    oNode.m_v3Position = qCVec3(1.0f, 2.0f, 3.0f);
+    oNode.m_v3Velocity = qCVec3(4.0f, 0.0f, 2.0f);
+    oOther.m_v3Position = oNode.m_v3Position;
+    qCGpnPtrVector vpOthers;
+    vpOthers.AddParam(&oOther);
+
+    // Seek from the target: the desired speed is zero.
+    oDef.m_fWeight = 0.5f;
+    SteeringTest_ExpectNear(qSteeringSeek(oDef, oNode, oNode.m_v3Position, 2.0f), qCVec3(-1.0f, 0.0f, -0.5f), "seek");
+    EXPECT_EQ(qSteeringSeek(oDef, oNode, qCVec3(), 1e-7f), qCVec3());
+    oDef.m_fWeight = 1.0f;
+
+    // Co-located agents: separation along +Z, evade along (d.x, d.y, d.z + 1).
+    SteeringTest_ExpectNear(qSteeringSeparation(oDef, oNode, vpOthers), qCVec3(0.0f, 0.0f, 1.0f), "separation");
+    oNode.m_v3Facing = qCVec3(1.0f, 0.0f, 0.0f);        // side = (0, 0, 1)
+    qCVec3 const vEvade = qSteeringEvade(oDef, oNode, vpOthers);
+    // d = (0, 0, 1): a = acos(-d.f) = pi/2, w = 1 - (pi/2) / pi, c = (1 - 0 / 10) x w x +1.
+    SteeringTest_ExpectNear(vEvade, qCVec3(0.0f, 0.0f, 0.5f), "evade");
+
+    // A threat far outside a narrow cone: a negative cone factor pushes toward the threat's side.
+    oDef.m_bFullCircle = false;
+    oDef.m_fAngle = 0.5f;
+    oNode.m_v3Position = qCVec3();
+    oOther.m_v3Position = qCVec3(-1.0f, 0.0f, -1.0f);  // behind and to the -Z side
+    qCVec3 const vCone = qSteeringEvade(oDef, oNode, vpOthers);
+    EXPECT_LT(vCone.m_fZ, 0.0f);
+    oDef.m_bFullCircle = true;
+
+    // Separation divides the height difference by the ground distance: push (1, 2, 0) x (10 - 2) / 10.
+    oOther.m_v3Position = qCVec3(-2.0f, -4.0f, 0.0f);
+    SteeringTest_ExpectNear(qSteeringSeparation(oDef, oNode, vpOthers), qCVec3(0.8f, 1.6f, 0.0f), "separation height");
+
+    // Security: 0 and 1e-7 never limit; 1 does.
+    for (float fSecurity : {0.0f, 1e-7f, 1.0f})
+    {
+        oDef.m_fSecurity = fSecurity;
+        float const fLength = oDef.ApplyWeightAndSecurity(qCVec3(30.0f, 40.0f, 0.0f)).GetNorm();
+        EXPECT_NEAR(fLength, fSecurity == 1.0f ? 1.0f : 50.0f, 1e-4f) << fSecurity;
+    }
+    oDef.m_fSecurity = 0.0f;
+    oDef.m_fWeight = 0.0f;
+    EXPECT_EQ(qSteeringSeparation(oDef, oNode, vpOthers), qCVec3());
+}
+
+TEST(qSteering, ScalarDriveOnTheTargetWithNoBrakeDistanceStaysFinite)
+{
+    float fValue = 2.0f, fSpeed = 0.5f;
+    qComputeSteeringTo(fValue, fSpeed, 2.0f, 0.0f, 3.0f, 100.0f, 10.0f, SteeringTest_Step(0.1f));
+    EXPECT_TRUE(std::isfinite(fValue) && std::isfinite(fSpeed));
+    EXPECT_NEAR(fSpeed, 0.0f, 1e-6f);                   // wanted 0: (0 - 0.5) x 10 x 0.1 = -0.5
+    // Elsewhere a brake of 0 keeps the desired speed.
+    fValue = 0.0f;
+    fSpeed = 0.0f;
+    qComputeSteeringTo(fValue, fSpeed, -5.0f, 2.0f, 0.0f, 3.0f, 1000.0f, 10.0f, SteeringTest_Step(0.1f));
+    EXPECT_NEAR(fSpeed, -2.0f, 1e-6f);
+    EXPECT_NEAR(fValue, -0.2f, 1e-6f);
+}
+
+TEST(qSteering, Interception)
+{
+    EXPECT_EQ(qGetTimeToIntercept(qCVec3(), 2.0f, qCVec3(), qCVec3(1.0f, 0.0f, 0.0f)), 0.0f);
+    // A target crossing at right angles at speed 1, pursued at speed 2 from 10 away.
+    float const t = qGetTimeToIntercept(qCVec3(), 2.0f, qCVec3(0.0f, 0.0f, 10.0f), qCVec3(1.0f, 0.0f, 0.0f));
+    qCVec3 const vMeet = qCVec3(t, 0.0f, 10.0f);
+    EXPECT_NEAR(vMeet.GetNorm(), 2.0f * t, 1e-3f);
+    qCVec3 vPos, vVel;
+    qComputeNewPosVelocityFromForce(vPos, vVel, qCVec3(100.0f, 0.0f, 0.0f), 2.0f, 10.0f, 1.0f, SteeringTest_Step(0.5f));
+    SteeringTest_ExpectNear(vVel, qCVec3(1.0f, 0.0f, 0.0f), "velocity capped");
+    SteeringTest_ExpectNear(vPos, qCVec3(0.5f, 0.0f, 0.0f), "position");
+}
+
+TEST(qCSteeringAngleSettings, OlderMinorsLoadTheirLimits)
+{
+    qCSteeringAngleSettings oSaved;
+    oSaved.m_fSteeringRatio = 80.0f;
+    oSaved.m_fMaxAcc = 5.0f;
+    oSaved.m_bClampToTarget = false;
+    qCSteeringAngleSettings oLoaded;
+    ASSERT_TRUE(SteeringTest_LoadAsMinor(oSaved, oLoaded, "(1.2)", "(1.2)"));
+    EXPECT_EQ(oLoaded.m_fSteeringRatio, 80.0f);
+    EXPECT_EQ(oLoaded.m_fMaxAcc, 5.0f);
+    EXPECT_FALSE(oLoaded.m_bClampToTarget);
+
+    // Minor 0 has no clamp flag: its text stops before it.
+    qCMemoryTextStream oOut;
+    qCTextSaver oSaver;
+    ASSERT_TRUE(oSaver.Open(oOut) && oSaver.ProcessObjectAndPointers(oSaved, "Object"));
+    std::string s = oOut.m_sContent.m_sz;
+    s.replace(s.find("(1.2)"), 5, "(1.0)");
+    s.erase(s.rfind("b|"));
+    qCMemoryTextStream oIn;
+    oIn.m_sContent = s.c_str();
+    qCTextLoader oLoader;
+    qCSteeringAngleSettings oOld;
+    ASSERT_TRUE(oLoader.Open(oIn) && oLoader.ProcessObjectAndPointers(oOld, "Object")) << s;
+    EXPECT_EQ(oOld.m_fSteeringRatio, 50.0f);
+    EXPECT_EQ(oOld.m_fMaxAcc, 628.31854f);
+    EXPECT_TRUE(oOld.m_bClampToTarget);
+
+    qCSteeringDef oDef;
+    oDef.m_bFullCircle = false;
+    oDef.m_fSecurity = 2.5f;
+    qCSteeringDef oDefLoaded;
+    ASSERT_TRUE(SteeringTest_LoadAsMinor(oDef, oDefLoaded, "(1.0)", "(1.0)"));
+    EXPECT_FALSE(oDefLoaded.m_bFullCircle);
+    EXPECT_EQ(oDefLoaded.m_fSecurity, 2.5f);
+}
+
+TEST(qCSteeringDef, DebugDrawShowsACircleOrAFlatCone)
+{
+    qCRecordingImRenderer oRenderer;
+    qCSteeringDef oDef;
+    qCGlobalPositioningNode oNode;
+    oNode.m_v3Position = qCVec3(1.0f, 0.0f, 2.0f);
+    oNode.m_bRadiusValid = true;
+    oNode.m_fRadius = 0.5f;
+    oDef.DebugDraw(oRenderer, qCDebugDrawInfo(), oNode, qColors::Green);
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u);
+    EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.substr(0, 26), "Circle (1|0|2) r10.5 axes ");
+}

@@ -1,0 +1,160 @@
+// The node model of the engine's graphs: the node base with its owned input
+// and output plugs, box and name, plug loading from node files and shader
+// blocks, code from a node-file template; the connector, the note node, the
+// shader-node layer and the code-generation output. Graphs are q2dGraph.h.
+#pragma once
+
+#include "Common/Containers/qVector.h"
+#include "Common/Render/q2dGraphPlug.h"
+
+class qC2dGraph;
+class qC2dGraphOutput;
+class qCResourceRef;
+
+class qI2dGraphNode : public qISerializable
+{
+    qDECLARE_CLASS(qI2dGraphNode, qISerializable, 6046)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    // A node owns its plugs: a copy would share them, so nodes are duplicated
+    // through serialization only.
+    qI2dGraphNode(qI2dGraphNode const&) = delete;
+    qI2dGraphNode& operator=(qI2dGraphNode const&) = delete;
+    ~qI2dGraphNode() override;                  // plugs destroyed, inputs first
+
+    // Plugs are destroyed first; minor 0 carries one more string, dropped.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    void OnPostLoad(qISerializerPostLoad& a_roSerializer) override;    // listed plugs point at this node
+    bool GetHasPostLoad() const override { return true; }
+
+    virtual void PreGenerate(qC2dGraphOutput&) const {}
+    virtual void PostGenerate(qC2dGraphOutput&) const {}
+    virtual void Generate(qC2dGraphOutput&) const {}                // the base node generates nothing
+    virtual void GenerateInner(qC2dGraphOutput& a_roOutput) const = 0;
+    virtual int GetDrawLayer() const { return 0; }
+    virtual qCColor GetDrawColor() const { return qColors::White; }
+    virtual void BuildResourceDependencies(qCTVector<qCResourceRef>&) const {}
+    virtual void OnPlugOrderModified() {}
+
+    // The node takes the plug: direction, name and owner set; the plug is returned.
+    qI2dGraphPlug& _AddPlugIn(qI2dGraphPlug& a_roPlug, qCTStr<char> const& a_rsName);
+    qI2dGraphPlug& _AddPlugOut(qI2dGraphPlug& a_roPlug, qCTStr<char> const& a_rsName);
+    // Out of its list (inputs searched first), neither destroyed nor changed.
+    void _RemovePlug(qI2dGraphPlug& a_roPlug);
+    void RemoveAllPlugs();
+    // Swaps with the neighbour in its list; false (no notification) at the list's end or outside both lists.
+    bool MovePlugUp(qI2dGraphPlug& a_roPlug);
+    bool MovePlugDown(qI2dGraphPlug& a_roPlug);
+    qI2dGraphPlug* GetSingleOutPlug() const { return m_vpOutPlugs.GetLength() ? m_vpOutPlugs[0] : nullptr; }
+    qI2dGraphPlug* FindInPlugByName(qCTStr<char> const& a_rsName) const;     // exact, case-sensitive
+    qI2dGraphPlug* FindOutPlugByName(qCTStr<char> const& a_rsName) const;
+
+    // Replaces every plug by those a node file (".shnode") declares, or by the
+    // interface plugs of the graph a ".px.ot"/".sb.ot" file holds. False when
+    // the file cannot be read; plugs made before a failure stay.
+    bool LoadPlugsFromFile(qCTStr<char> const& a_rsPath);
+    void PreGenerateFromFile(qCTStr<char> const&, qC2dGraphOutput&) const {}
+    // The template's statement lines, tab-indented, placeholders "{name}" filled.
+    void GenerateFromFile(qCTStr<char> const& a_rsPath, qC2dGraphOutput& a_roOutput) const;
+
+    qCTVector<qI2dGraphPlug*> const& GetInPlugs() const { return m_vpInPlugs; }
+    qCTVector<qI2dGraphPlug*> const& GetOutPlugs() const { return m_vpOutPlugs; }
+
+    qCTVector<qI2dGraphPlug*> m_vpInPlugs;      // owned
+    qCTVector<qI2dGraphPlug*> m_vpOutPlugs;     // owned
+    qCVec2 m_vPos{0.0f, 0.0f};
+    qCVec2 m_vSize{160.0f, 100.0f};
+    qCTString<char> m_sName;
+
+protected:
+    qI2dGraphNode() = default;
+
+private:
+    bool _LoadPlugsFromGraphFile(qCTStr<char> const& a_rsPath);
+    bool _LoadPlugsFromNodeFile(qCTStr<char> const& a_rsPath);
+};
+
+// Joins a source plug to a target plug; owns neither.
+class qC2dGraphConnector : public qISerializable
+{
+    qDECLARE_CLASS(qC2dGraphConnector, qISerializable, 5799)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qC2dGraphConnector() = default;
+    qC2dGraphConnector(qI2dGraphPlug* a_pSource, qI2dGraphPlug* a_pTarget) : m_pSource(a_pSource), m_pTarget(a_pTarget) {}
+    qC2dGraphConnector(qC2dGraphConnector const&) = default;
+    qC2dGraphConnector& operator=(qC2dGraphConnector const&) = default;
+
+    bool Serialize(qISerializer& a_roSerializer) override;      // the base, source, target
+
+    qI2dGraphPlug* m_pSource = nullptr;
+    qI2dGraphPlug* m_pTarget = nullptr;
+};
+
+// A comment box of the graph panel: its text is the node's name; no plugs, no code.
+class qCNoteGraphNode : public qI2dGraphNode
+{
+    qDECLARE_CLASS(qCNoteGraphNode, qI2dGraphNode, 153924389)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCNoteGraphNode() = default;
+    void Generate(qC2dGraphOutput&) const override {}
+    void GenerateInner(qC2dGraphOutput&) const override {}
+    int GetDrawLayer() const override { return -1; }           // under the other nodes
+};
+
+// The base of every node that generates shader text.
+class qI2dShaderGraphNode : public qI2dGraphNode
+{
+    qDECLARE_CLASS(qI2dShaderGraphNode, qI2dGraphNode, 103222704)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    // Files older than this class store "qI2dGraphNode" as the parent of
+    // shader nodes: it is read as inserted between the two, version 1.0.
+    bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
+
+protected:
+    qI2dShaderGraphNode() = default;
+};
+
+// A shader node whose plugs and code come from a file; its file id is also its name.
+class qIFile2dGraphNode : public qI2dShaderGraphNode
+{
+    qDECLARE_CLASS(qIFile2dGraphNode, qI2dShaderGraphNode, 86439277)
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCTString<char> m_sFileId;
+
+protected:
+    qIFile2dGraphNode() = default;
+};
+
+// Where a graph's code goes: the text, the graph being written, the format
+// of conversions, and the ids given to nodes. A child output asks its parent
+// for ids.
+class qC2dGraphOutput
+{
+public:
+    qC2dGraphOutput() = default;
+    explicit qC2dGraphOutput(qC2dGraphOutput* a_pParent) : m_pParent(a_pParent) {}
+    qC2dGraphOutput(qC2dGraphOutput const&) = delete;
+    qC2dGraphOutput& operator=(qC2dGraphOutput const&) = delete;
+
+    // "Node<count><letters and digits of the name>", fixed at the node's first request.
+    qCTString<char> GetUid(qI2dGraphNode const& a_roNode);
+
+    qC2dGraph const* m_pGraph = nullptr;        // the graph whose function is being written
+    unsigned int m_uFormatMode = 0;             // 0 none, 1 "(type)(v)", 2 "type(v)"
+    bool m_bOnlyConnectedInputs = false;
+    qC2dGraphOutput* m_pParent = nullptr;
+    qCTString<char> m_sCode;
+
+private:
+    struct qSNodeId
+    {
+        qI2dGraphNode const* m_pNode;
+        qCTString<char> m_sId;
+    };
+    qCTVector<qSNodeId> m_vIds;
+};

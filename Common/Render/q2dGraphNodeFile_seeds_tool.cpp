@@ -1,0 +1,62 @@
+// Writes the node-file fuzz target's seed corpus: node files of every plug
+// kind with templates, the edge cases of the format (NUL bytes, lone carriage
+// returns, lines of 1023, 1024 and 5,000 characters, words of 128, unbalanced
+// braces) and a shader block the text saver wrote. Run by
+// scripts/object-file-seeds.sh; commit the folder.
+//   q2dGraphNodeFile_seeds <corpus folder>
+#include <cstdio>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/q2dGraphNodeFile_fuzz.h"
+#include "Common/Render/q2dGraph_testutil.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+qIMPLEMENT_CLASS(q2dFuzzFileNode);
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: q2dGraphNodeFile_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+    std::string const sKinds = "// IN texture tex\n// in cubeMapTexture cube\n// IN float f\n// IN float2 uv\n"
+                               "// IN float3 n\n// OUT float4 clr\n// out bool b\n//OUT matrix4 m extra words\n";
+    struct
+    {
+        char const* m_szName;
+        std::string m_sText;
+    } const aSeeds[] = {
+        {"kinds.shnode", sKinds + "\n{clr} = tex2D({tex}, {uv}) * {f};\n// comment\n{b} = true;\n"},
+        {"statement-first.shnode", "x = 1;\n// IN float a\n"},
+        {"unknown-type.shnode", "// IN vector3 p\n// IN float q\n// two words\n// IN float r\n"},
+        {"nul.shnode", std::string("// IN float a\0b\n// IN bool k\n{a}\0{k}\n", 38)},
+        {"lone-cr.shnode", "// IN float a\r// IN float b\n// IN float c\r\n{a} = {c};\r\n"},
+        {"line-1023.shnode", "// IN float a " + std::string(1023 - 14, 'x') + "\n{a};\n"},
+        {"line-1024.shnode", "// IN float a " + std::string(1024 - 14, 'x') + "\n{a};\n"},
+        {"line-5000.shnode", "// IN float a\n" + std::string(5000, 'y') + "{a}\n"},
+        {"cr-only.shnode", [] {
+             std::string s;
+             while (s.size() <= 1100)
+                 s += "// IN float a" + std::to_string(s.size()) + "\r";
+             return s;
+         }()},
+        {"word-128.shnode", "// IN float " + std::string(128, 'n') + "\n// IN float " + std::string(127, 'm') + "\n"},
+        {"unbalanced.shnode", "// IN float a\n{a = {{a}} + {;\n}{a\n"},
+        {"empty.shnode", ""},
+    };
+    for (auto const& r : aSeeds)
+        Write(sFolder, r.m_szName, r.m_sText);
+    qCPixelShaderFxGraph oBlock;
+    qTestFill2dGraph(oBlock, true);
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(oBlock, "ShaderGraph"))
+        std::fprintf(stderr, "the shader block did not save\n");
+    Write(sFolder, "block.sb.ot", std::string(oStream.m_sContent.m_sz, oStream.m_sContent.GetLength()));
+    return 0;
+}
