@@ -310,4 +310,29 @@ TEST_F(LpPrtStdEmitTest, APointCountPastTheBlockIsRefused) {
     EXPECT_EQ(LpPrtStdTestBlock<LpPrtAdvPointList>(r.e, PropAdvPointList)->points[1].z, 6.0f);
 }
 
+TEST_F(LpPrtStdEmitTest, SetupsRefuseTablesTheirCallbacksWouldOverflow) {
+    const struct {
+        const char *m_pWhat;
+        std::vector<LwInt32> codes, sizes;
+        bool bOk;
+    } aCases[] = {
+        {"the standard layout", {0, 1, 6}, {72, 192, 72}, true},
+        {"a standard block too small", {0, 1}, {72, 100}, false},
+        {"no header first", {1, 0}, {192, 72}, false},
+        {"a negative block", {0, 1, 0x7000}, {72, 192, -8}, false},
+        {"a point list smaller than its head", {0, 1, PropAdvPointList}, {72, 192, 16}, false},
+        {"a circle of its size", {0, 1, PropAdvCircle}, {72, 192, 20}, true},
+    };
+    for (const auto &c : aCases) {
+        LpPrtStdPropertyTable *t = LpPrtStdPropTabCreate(LwInt32(c.codes.size()), c.codes.data(), c.sizes.data());
+        ASSERT_NE(t, nullptr);
+        LpPrtStdEClass *pc = LpPrtStdEClassCreate();
+        LpPrtStdEClassSetPropTab(pc, t);
+        pc->id = 0x20001;
+        EXPECT_EQ(LpPrtAdvEClassStdSetupCB(pc) != nullptr, c.bOk) << c.m_pWhat;
+        LpPrtStdEClassDestroy(pc);
+        LpPrtStdPropTabDestroy(t);
+    }
+}
+
 }  // namespace

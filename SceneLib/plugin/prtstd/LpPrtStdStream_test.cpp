@@ -167,6 +167,19 @@ TEST_F(LpPrtStdEmitTest, RecordsNamingUnknownClassesOrBadTablesFail) {
     std::memcpy(&many[0], &uMany, 4);
     LpAtomic *pMany = readInto(many);
     EXPECT_EQ(LpPrtStdTestCount(pMany), 1);
+    // A second record that fails ends the reading; the first stays.
+    LpPrtStdEmitter *pSecond = LpPrtStdEmitterCreate(LpPrtStdAtomicGetEmitter(a)->eClass, nullptr);
+    LpPrtStdEmitterSetPClass(pSecond, LpPrtStdAtomicGetEmitter(a)->pClass, 2);
+    LpPrtStdAtomicAddEmitter(a, pSecond);
+    LpPrtStdGlobalDataSetStreamEmbedded(0);
+    Bytes two = LpTestSkinWritten([&](LwStream *s) { PrtStdAtomicWriteChunk(s, 0, a, 0, 0); });
+    LpPrtStdGlobalDataSetStreamEmbedded(1);
+    ASSERT_EQ(two.size(), size_t(4 + 2 * (20 + 156)));
+    std::memcpy(&two[4 + 176], &uBadId, 4);
+    LpAtomic *pFirstOnly = readInto(two);
+    EXPECT_EQ(LpPrtStdTestCount(pFirstOnly), 1);
+    EXPECT_EQ(LpPrtStdAtomicGetEmitter(pFirstOnly)->maxParticlesPerBatch, 8);
+    LpPrtStdTestDestroy(pFirstOnly);
     for (LpAtomic *p : {a, pKnown, pUnknown, pMany}) {
         LpPrtStdTestDestroy(p);
     }
