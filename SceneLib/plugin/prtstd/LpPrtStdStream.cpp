@@ -4,6 +4,7 @@
 // is bounded by the bytes the stream still holds, and a record that cannot
 // be read ends the chunk's records (they carry no length to skip by).
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
@@ -184,15 +185,25 @@ LpPrtStdPropertyTable *LpPrtStdPropTabStreamRead(LwStream *s) {
     if (uint64_t(n) * 8 > uLeft || (t_uPrtStdChunkBound && uint64_t(n) * 8 > t_uPrtStdChunkBound)) {
         return nullptr;
     }
-    // Four arrays of n + 1 entries, as a table holds them: codes and sizes
-    // read into the first two, offsets and aligned sizes made from them.
-    LwInt32 *p = PrtStdStreamScratch(4 * (n + 1));
-    if (!p || (n > 0 && (!PrtStdStreamInts(s, p, LwUInt32(n)) || !PrtStdStreamInts(s, p + (n + 1), LwUInt32(n))))) {
+    // The codes, then the sizes, read into the scratch as they arrive: it
+    // grows with the bytes read, never with a count that was only announced.
+    LwInt32 iDone = 0;
+    while (iDone < 2 * n) {
+        const LwInt32 iStep = std::min(2 * n - iDone, std::max<LwInt32>(64, iDone));
+        LwInt32 *pGrown = PrtStdStreamScratch(iDone + iStep);
+        if (!pGrown || !PrtStdStreamInts(s, pGrown + iDone, LwUInt32(iStep))) {
+            return nullptr;
+        }
+        iDone += iStep;
+    }
+    // Then room for the offsets and aligned sizes beside them.
+    LwInt32 *p = PrtStdStreamScratch(4 * n + 1);
+    if (!p) {
         return nullptr;
     }
     // Old sizes are converted before the table is made: a table shared with
     // classes already made must never change its layout under them.
-    LpPrtStdPropertyTable tmp = {nullptr, nullptr, a[0], 1, n, p, p + 2 * (n + 1), p + 3 * (n + 1), p + (n + 1)};
+    LpPrtStdPropertyTable tmp = {nullptr, nullptr, a[0], 1, n, p, p + 2 * n, p + 3 * n + 1, p + n};
     // Sums in 32-bit unsigned arithmetic, as the table's creation makes them.
     LwUInt32 uSum = 0;
     for (LwInt32 i = 0; i < n; ++i) {

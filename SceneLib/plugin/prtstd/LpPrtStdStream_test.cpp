@@ -3,6 +3,7 @@
 // table conversion, texture ownership, and global data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -301,6 +302,41 @@ TEST_F(LpPrtStdEmitTest, GlobalDataWritesNewestFirstAndReadsBackEqual) {
               }),
               nullptr);
     lpPrtStdGlobals.readVersion = 0;
+}
+
+// A stream that cannot tell its length, over bytes of the test.
+struct StreamTestCustom {
+    const Bytes *m_pBytes;
+    size_t m_uAt = 0;
+    static LwUInt32 Read(void *pData, void *pBuffer, LwUInt32 uLength) {
+        auto *c = static_cast<StreamTestCustom *>(pData);
+        const size_t n = std::min<size_t>(uLength, c->m_pBytes->size() - c->m_uAt);
+        std::memcpy(pBuffer, c->m_pBytes->data() + c->m_uAt, n);
+        c->m_uAt += n;
+        return LwUInt32(n);
+    }
+};
+
+TEST_F(LpPrtStdEmitTest, AnAnnouncedTableCountAllocatesOnlyWhatArrives) {
+    // A table chunk announcing a million properties and a long payload, then little.
+    Bytes b = LpTestSkinWritten([](LwStream *s) {
+        const LwInt32 a[4] = {0x55, 1000000, 0, 1};
+        _lwStreamWriteChunkHeader(s, 37, 8000008);
+        LwStreamWriteInt32(s, a, sizeof(a));
+    });
+    StreamTestCustom custom = {&b};
+    LwStreamCustom descriptor = {nullptr, StreamTestCustom::Read, nullptr, nullptr, &custom};
+    LwStream *s = LwStreamOpen(lwSTREAMCUSTOM, lwSTREAMREAD, &descriptor);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(LwStreamFindChunk(s, 37, nullptr, nullptr));
+    const size_t uFrom = LwTestMemory::s_Requests.size();
+    EXPECT_EQ(LpPrtStdPropTabStreamRead(s), nullptr);
+    LwStreamClose(s, nullptr);
+    size_t uLargest = 0;
+    for (size_t i = uFrom; i < LwTestMemory::s_Requests.size(); ++i) {
+        uLargest = std::max<size_t>(uLargest, LwTestMemory::s_Requests[i].m_uSize);
+    }
+    EXPECT_LT(uLargest, 4096u);
 }
 
 }  // namespace
