@@ -25,7 +25,8 @@ T *BenchBlock(LpPrtStdEmitter *e, LwInt32 iCode) {
 }
 
 struct Emitters {
-    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, nullptr};
+    // The counting memory table: a steady update must ask it for nothing.
+    LwTestEngine m_engine{lwENGINEFLAG_FREELISTSOFF, false, LwTestMemory::Table()};
     LpPrtStdEmitter *m_pUpdated = nullptr, *m_pEmitting = nullptr;
     Emitters() {
         LpWorldPluginAttach();
