@@ -46,7 +46,9 @@ bool PrtAdvBegin(LpPrtStdEmitter *e, LwInt32 iShape, PrtAdvEmission &m, void *&p
     }
     auto *t = _lpPrtStdBlock<LpPrtStdEmitterPTank>(e, g.emitterOffsets[4]);
     if (t && t->currentPieces) {
-        const LwUInt32 uWrite = t->pieces & t->rewritePieces;
+        // Only entries the standard emission has just written and stepped
+        // over: stepping back over any other piece would land before them.
+        const LwUInt32 uWrite = t->pieces & t->rewritePieces & t->emitPieces;
         auto piece = [&](LwUInt32 uFlag, LwUInt8 *&p, LwInt32 &st) {
             if (uWrite & uFlag) {
                 const LwInt32 iSlot = __builtin_popcount(t->pieces & (uFlag - 1));

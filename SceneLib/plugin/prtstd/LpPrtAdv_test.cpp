@@ -335,4 +335,27 @@ TEST_F(LpPrtStdEmitTest, SetupsRefuseTablesTheirCallbacksWouldOverflow) {
     }
 }
 
+TEST_F(LpPrtStdEmitTest, ShapesRewriteOnlyTheTankEntriesTheEmissionWrote) {
+    for (const LwUInt32 uEmitPieces : {0xFFFFFFFFu, 0u}) {
+        AdvRig r(0x20021, 0x42);
+        *LpPrtStdTestBlock<LpPrtAdvCircle>(r.e, PropAdvCircle) = {2.0f, 0.0f, 0.0f, 0, 0.0f};
+        r.s->maxParticles = 8;
+        auto *t = LpPrtStdTestBlock<LpPrtStdEmitterPTank>(r.e, PropEmitterTankLink);
+        t->emitPieces = uEmitPieces;
+        r.e->flags |= EmitterFlagTank;
+        r.Emit(3);
+        const LpPTankData &d = _lpPTankAtomicRecord(t->atomic)->data;
+        for (LwInt32 i = 0; i < 3; ++i) {
+            const LwV3d got = static_cast<const LwV3d *>(d.position.data)[i];
+            if (uEmitPieces) {
+                EXPECT_EQ(got.x, r.At(i).x) << i;
+                EXPECT_EQ(got.y, r.At(i).y) << i;
+            } else {
+                // Untouched by the shape: not on its circle.
+                EXPECT_GT(std::fabs(std::sqrt(got.x * got.x + got.y * got.y) - 2.0f), 1e-3f) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
