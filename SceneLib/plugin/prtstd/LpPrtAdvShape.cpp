@@ -101,9 +101,10 @@ void PrtAdvPlace(PrtAdvEmission &m, LwUInt8 *p, const LwV3d &at) {
     }
 }
 
-// The number of points a point-list block can hold: points from the start
-// of its data; directions, when present, where the creation put them.
-bool PrtAdvPointsFit(const LpPrtStdEmitter *e, const LpPrtAdvPointList *l, LwInt32 n, bool bDirections) {
+// Whether n points fit the point-list block: points from the start of its
+// data; with directions, as many as fit before and after where the creation
+// put the directions.
+bool PrtAdvPointsFit(const LpPrtStdEmitter *e, LwInt32 n, bool bDirections) {
     const LpPrtStdPropertyTable *t = e->eClass->table;
     const LwInt32 i = LpPrtStdPropTabGetPropIndex(t, PropAdvPointList);
     if (i < 0 || n < 0) {
@@ -114,7 +115,6 @@ bool PrtAdvPointsFit(const LpPrtStdEmitter *e, const LpPrtAdvPointList *l, LwInt
     if (bDirections) {
         return n <= iCapacity;
     }
-    (void)l;
     return int64_t(n) * 12 <= iData;
 }
 
@@ -154,7 +154,7 @@ LpPrtStdEmitter *LpPrtAdvEmtPtListEmitCB(LpAtomic *, LpPrtStdEmitter *e, void *)
     auto *l = static_cast<LpPrtAdvPointList *>(pBlock);
     const bool bDirections = l->withDirections == 1 && l->directions;
     // A count the block cannot hold, or no points, leaves the standard emission as it is.
-    if (l->pointCount <= 0 || !l->points || !PrtAdvPointsFit(e, l, l->pointCount, bDirections)) {
+    if (l->pointCount <= 0 || !l->points || !PrtAdvPointsFit(e, l->pointCount, bDirections)) {
         return e;
     }
     const LwReal fM = m.s->emitInterval > 0.001f ? m.s->emitInterval : 0.001f;
@@ -219,7 +219,7 @@ LpPrtStdEmitter *LpPrtAdvEmtPtListStreamWriteCB(LpAtomic *, LpPrtStdEmitter *e, 
     }
     auto *s = static_cast<LwStream *>(pData);
     const LwInt32 n = l->pointCount > 0 ? l->pointCount : 0;
-    if ((l->points && !PrtAdvPointsFit(e, l, n, false)) || (l->directions && !PrtAdvPointsFit(e, l, n, true))) {
+    if ((l->points && !PrtAdvPointsFit(e, n, false)) || (l->directions && !PrtAdvPointsFit(e, n, true))) {
         return nullptr;  // a count past the block's room: nothing to write it from
     }
     const LwInt32 aHead[4] = {l->pointCount, l->withDirections == 1, l->randomOrder == 1, l->points != nullptr};
@@ -244,7 +244,7 @@ LpPrtStdEmitter *LpPrtAdvEmtPtListStreamReadCB(LpAtomic *, LpPrtStdEmitter *e, v
     }
     const LwInt32 n = aHead[0];
     // Points past the block's room are refused rather than written over what follows.
-    if (n < 0 || (aHead[3] == 1 && !PrtAdvPointsFit(e, l, n, false))) {
+    if (n < 0 || (aHead[3] == 1 && !PrtAdvPointsFit(e, n, false))) {
         return nullptr;
     }
     l->pointCount = n;
@@ -262,7 +262,7 @@ LpPrtStdEmitter *LpPrtAdvEmtPtListStreamReadCB(LpAtomic *, LpPrtStdEmitter *e, v
     }
     if (iDirections != 1) {
         l->directions = nullptr;
-    } else if (!PrtAdvPointsFit(e, l, n, true) ||
+    } else if (!PrtAdvPointsFit(e, n, true) ||
                (n && !LwStreamReadReal(s, &l->directions->x, LwUInt32(12 * n)))) {
         return nullptr;
     }
@@ -276,7 +276,7 @@ LpPrtStdEmitter *LpPrtAdvEmtPtListCloneCB(LpAtomic *, LpPrtStdEmitter *pSource, 
         return n;
     }
     const bool bDirections = ls->withDirections == 1 && ls->directions;
-    if (ls->pointCount < 0 || !PrtAdvPointsFit(n, ln, ls->pointCount, bDirections)) {
+    if (ls->pointCount < 0 || !PrtAdvPointsFit(n, ls->pointCount, bDirections)) {
         return nullptr;
     }
     ln->pointCount = ls->pointCount;
