@@ -23,6 +23,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/matfx/LpMatFX.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -46,7 +47,8 @@ LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 // The plug-ins in the order the library's data needs them.
 LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach,  LpSkinPluginAttach,   LpHAnimPluginAttach,
                                                LpMatFXPluginAttach,  LpPTankPluginAttach,  LpPrtStdPluginAttach,
-                                               LpTeamPluginAttach,   CMaterial::LpMaterialToKMaterialPluginAttach};
+                                               LpPrtAdvPluginAttach, LpTeamPluginAttach,
+                                               CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.
 template <class T>

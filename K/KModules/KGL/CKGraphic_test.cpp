@@ -13,6 +13,7 @@
 #include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/plugin/matfx/LpMultiTexture.h"
 #include "SceneLib/plugin/team/LpTeam.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -88,7 +89,8 @@ std::vector<LwUInt32> GraphicPluginOrder()
         if (p->m_uPluginID == lpID_WORLDMODULE || p->m_uPluginID == lwID_SKINPLUGIN ||
             p->m_uPluginID == lwID_HANIMPLUGIN || p->m_uPluginID == lwID_MATERIALEFFECTSPLUGIN ||
             p->m_uPluginID == lwID_MULTITEXPLUGIN || p->m_uPluginID == lwID_PTANKPLUGIN ||
-            p->m_uPluginID == lwID_PRTSTDPLUGIN || p->m_uPluginID == lwID_TEAMPLUGIN)
+            p->m_uPluginID == lwID_PRTSTDPLUGIN || p->m_uPluginID == lwID_PRTADVPLUGIN ||
+            p->m_uPluginID == lwID_TEAMPLUGIN)
         {
             order.push_back(p->m_uPluginID);
         }
@@ -107,10 +109,12 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
             EXPECT_EQ(GraphicPluginOrder(),
                       (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN,
                                              lwID_MATERIALEFFECTSPLUGIN, lwID_MULTITEXPLUGIN, lwID_PTANKPLUGIN,
-                                             lwID_PRTSTDPLUGIN, lwID_TEAMPLUGIN}));
+                                             lwID_PRTSTDPLUGIN, lwID_PRTADVPLUGIN, lwID_TEAMPLUGIN}));
             EXPECT_GE(MatFXMaterialDataOffset, 0);
             EXPECT_GE(TeamMaterialDataOffset, 0);
             EXPECT_TRUE(LpMaterialQueryMultiTexturePlatform(5) && LpMaterialQueryMultiTexturePlatform(6));
+            EXPECT_EQ(lpPrtStdGlobals.eClassSetupHook, LpPrtAdvEClassStdSetupCB);
+            EXPECT_EQ(lpPrtStdGlobals.propTabAfterReadHook, lpPrtAdvPropTabPostReadCBack);
             EXPECT_GE(_lpPTankAtomicDataOffset, 0);
             EXPECT_GE(lpPrtStdGlobals.atomicExtOffset, 0);
             EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);

@@ -8,6 +8,7 @@
 
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/matfx/LpMatFX.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/team/LpTeam.h"
@@ -17,7 +18,7 @@
 // The attaches as the game makes them, between init and open.
 inline bool LtAnimAttachAsTheGame() {
     return LpHAnimPluginAttach() && LpMatFXPluginAttach() && LpPTankPluginAttach() && LpPrtStdPluginAttach() &&
-           LpTeamPluginAttach() && LtAnimInitialize() && LtCompressedKeyFrameRegister();
+           LpPrtAdvPluginAttach() && LpTeamPluginAttach() && LtAnimInitialize() && LtCompressedKeyFrameRegister();
 }
 
 // The same for the malformed-stream rows: one function for every row, so the
