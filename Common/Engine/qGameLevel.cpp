@@ -6,6 +6,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameLevelLinks.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Reflection/qMetaMethod.h"
@@ -228,6 +229,8 @@ void qCGameLevel::AddGameObject(qCGameObject& a_roObject)
         a_roObject.SetGame(m_pGame);
     a_roObject.SetLevel(this);
     m_vpGameObjects.AddParam(&a_roObject);
+    if (m_pScene)
+        m_pScene->AddGameObject(a_roObject);
     _NotifyChange(qSGameLevelChange::ObjectAdded);
 }
 
@@ -247,6 +250,8 @@ void qCGameLevel::RemoveGameObjects(qCTBuffer<qCGameObject*> const& a_rvpObjects
 
 void qCGameLevel::_RemoveGameObject(qCGameObject& a_roObject)
 {
+    if (m_pScene && a_roObject.GetScene() == m_pScene)
+        m_pScene->RemoveGameObject(a_roObject);
     a_roObject.SetLevel(nullptr);
     a_roObject.SetGame(nullptr);
     m_vpGameObjects.FindAndRemove(&a_roObject);

@@ -209,6 +209,8 @@ class qCGameObject : public qIGameObject
     void Sc_ForcePosition(qCTypedPtr a_oTarget);
     void Sc_SetOrientation(qCVec3 a_vDirection);
     qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
+    // A qCVec3 or a game object's current position; false for anything else.
+    static bool FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut);
 
 protected:
     bool _WantedVisibility(bool a_bVisible) const;
