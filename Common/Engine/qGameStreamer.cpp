@@ -127,7 +127,7 @@ bool qCGameStreamer::TryGetNameFromLevel(qCGameLevel const& a_roLevel, qCTString
 
 void qCGameStreamerAppendLvl(qCTString<char>& a_rsOut, qCResourceRef const& a_roRef)
 {
-    qCTStr<char> const sName = a_roRef.GetFileName();
+    qCTStr<char> const sName = qFilePath::GetFileName(a_roRef.m_sStreamId);
     unsigned int const uCut = qCGameLevel::c_sLevelFileEnding.GetLength();
     if (sName.GetLength() > uCut)
         a_rsOut.AddRange(sName, 0, sName.GetLength() - uCut);
