@@ -50,6 +50,20 @@ bool qIGameObject::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_r
 
 // ------------------------------------------------------------ qCGameObject
 
+void qCGameObject::SetGoName(qCTStr<char> const& a_rsName)
+{
+    m_sName = a_rsName;
+    if (m_pScene)
+        m_pScene->_InvalidateNameIndex();
+}
+
+void qCGameObject::ClearGoName()
+{
+    m_sName.Clear();
+    if (m_pScene)
+        m_pScene->_InvalidateNameIndex();
+}
+
 // A target's position from a script argument: a vector, or a game object's position.
 bool qCGameObject::FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut)
 {

@@ -14,6 +14,7 @@
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qTextLoader.h"
 
+#include <algorithm>
 #include <cfloat>
 
 qIMPLEMENT_CLASS(qIGameSceneContext);
@@ -401,6 +402,7 @@ void qCGameScene::AddLevel(qCGameLevel& a_roLevel, bool a_bPostRegister)
         m_vpGameObjects.AddParam(rvpObjects[u]);
         rvpObjects[u]->SetScene(this);
     }
+    m_bNameIndexDirty = true;
     a_roLevel._SetGame(m_pGame);
     _GameRegisterGoBuffer(rvpObjects);
     --m_uNesting;
@@ -432,6 +434,7 @@ void qCGameScene::RemoveLevel(qCGameLevel& a_roLevel)
 void qCGameScene::AddGameObject(qCGameObject& a_roObject)
 {
     m_vpGameObjects.AddParam(&a_roObject);
+    m_bNameIndexDirty = true;
     a_roObject.SetScene(this);
     if (a_roObject.GetLevel() && a_roObject.GetLevel()->m_pScene)
     {
@@ -465,6 +468,7 @@ void qCGameScene::_RemoveGameObject(qCGameObject& a_roObject)
     if (m_bStarted && a_roObject.IsGameUpdatable())
         m_vpUpdatableGameObjects.FindAndRemove(&a_roObject);
     m_vpGameObjects.FindAndRemove(&a_roObject);
+    m_bNameIndexDirty = true;
     a_roObject.SetScene(nullptr);
 }
 
@@ -481,9 +485,42 @@ void qCGameScene::_PostRegisterAllGo()
 
 // ----------------------------------------------------------------- searches
 
+namespace
+{
+uint32_t GameSceneNameHash(qCTStr<char> const& a_rsName)
+{
+    uint32_t uHash = 2166136261u;
+    for (unsigned int u = 0; u < a_rsName.GetLength(); ++u)
+        uHash = (uHash ^ static_cast<unsigned char>(a_rsName.m_sz[u])) * 16777619u;
+    return uHash;
+}
+} // namespace
+
+void qCGameScene::_RebuildNameIndex() const
+{
+    m_vNameIndex.SetLength(m_vpGameObjects.GetLength(), true);
+    for (unsigned int u = 0; u < m_vpGameObjects.GetLength(); ++u)
+        m_vNameIndex[u] = qSNameIndexEntry{GameSceneNameHash(m_vpGameObjects[u]->GetGoName()), u};
+    std::sort(m_vNameIndex.GetData(), m_vNameIndex.GetData() + m_vNameIndex.GetLength(),
+              [](qSNameIndexEntry const& a, qSNameIndexEntry const& b) {
+                  return a.m_uHash != b.m_uHash ? a.m_uHash < b.m_uHash : a.m_uIndex < b.m_uIndex;
+              });
+    m_bNameIndexDirty = false;
+}
+
 qCGameObject* qCGameScene::FindGameObjectByName(qCTStr<char> const& a_rsName) const
 {
-    return FindGameObject([&](qCGameObject const& o) { return o.GetGoName().Equals(a_rsName); });
+    if (m_bNameIndexDirty)
+        _RebuildNameIndex();
+    uint32_t const uHash = GameSceneNameHash(a_rsName);
+    qSNameIndexEntry const* const pBegin = m_vNameIndex.GetData();
+    qSNameIndexEntry const* const pEnd = pBegin + m_vNameIndex.GetLength();
+    qSNameIndexEntry const* p = std::lower_bound(pBegin, pEnd, uHash,
+                                                 [](qSNameIndexEntry const& e, uint32_t h) { return e.m_uHash < h; });
+    for (; p != pEnd && p->m_uHash == uHash; ++p)
+        if (m_vpGameObjects[p->m_uIndex]->GetGoName().Equals(a_rsName))
+            return m_vpGameObjects[p->m_uIndex];
+    return nullptr;
 }
 
 qCGameObject* qCGameScene::FindGameObjectByType(unsigned int a_uClassId) const

@@ -154,7 +154,9 @@ class qCGameScene : public qIGameScene
                 return m_vpGameObjects[u];
         return nullptr;
     }
+    // Through the name index: the first object of that name in registration order.
     qCGameObject* FindGameObjectByName(qCTStr<char> const& a_rsName) const;
+    void _InvalidateNameIndex() { m_bNameIndexDirty = true; }
     qCGameObject* FindGameObjectByType(unsigned int a_uClassId) const;
     qCGameObject* FindGameObjectByNameAndType(qCTStr<char> const& a_rsName, unsigned int a_uClassId) const;
     qCTVector<qCGameObject*> const& GetGameObjects() const { return m_vpGameObjects; }
@@ -227,7 +229,18 @@ class qCGameScene : public qIGameScene
     bool m_bDebugPaused = false;
     bool m_bDebugTimeControl = false;           // nothing sets it: fast forward and the pad axis stay off
 
+    // Name hash and registration index, sorted by both; rebuilt on the first
+    // search after an object came, went or was renamed.
+    struct qSNameIndexEntry
+    {
+        uint32_t m_uHash;
+        uint32_t m_uIndex;
+    };
+    mutable qCTVector<qSNameIndexEntry> m_vNameIndex;
+    mutable bool m_bNameIndexDirty = true;
+
 private:
+    void _RebuildNameIndex() const;
     void _GameRegisterGoBuffer(qCTBuffer<qCGameObject*> const& a_rvpObjects);
     bool _LoadLevel(qISerializer& a_roLoader, qIGame* a_pGame, qCGameLevel* a_pLevel, bool a_bPostRegister,
                     qCGameLevelIdentifier* a_pId, qCGameLevelLinks* a_pLinks);

@@ -287,6 +287,22 @@ TEST(qCGameScene, SearchesTakeTheFirstInRegistrationOrderAndTheNearestTieGoesToT
     EXPECT_EQ(vAll[1], pDoorB);
     EXPECT_EQ(oScene.Sc_FindAllGoContaining("Door"_qs, qCTypedPtr(), 2.0f).GetLength(), 0u);
 
+    // The name index follows renames and removals; the first registered still wins.
+    EXPECT_TRUE(oLevel.DoGameObjectNameChange(*pDoorA, "Hatch"_qs, false));
+    EXPECT_EQ(oScene.FindGameObjectByName("Hatch"_qs), pDoorA);
+    EXPECT_EQ(oScene.FindGameObjectByName("DoorA"_qs), pDoorA2);
+    pDoorA2->SetGoName("Box"_qs);
+    EXPECT_EQ(oScene.FindGameObjectByName("Box"_qs), pBox);
+    pBox->SetGoName("Crate"_qs);
+    EXPECT_EQ(oScene.FindGameObjectByName("Box"_qs), pDoorA2);
+    pDoorA2->SetGoName("DoorA"_qs);
+    oLevel.RemoveGameObject(*pDoorB);
+    EXPECT_EQ(oScene.FindGameObjectByName("DoorB"_qs), nullptr);
+    oLevel.AddGameObject(*pDoorB);
+    EXPECT_EQ(oScene.FindGameObjectByName("DoorB"_qs), pDoorB);
+    pDoorA2->ClearGoName();
+    EXPECT_EQ(oScene.FindGameObjectByName("DoorA"_qs), nullptr);
+
     int iTarget = 0, iOther = 0;
     oScene.AddExtScriptObject("Target"_qs, qCTypedPtr(&iTarget, nullptr));
     oScene.AddExtScriptObject("Other"_qs, qCTypedPtr(&iOther, nullptr));
