@@ -130,6 +130,32 @@ void BM_ScenePostRegisterAll(benchmark::State& a_roState)
 }
 BENCHMARK(BM_ScenePostRegisterAll)->Unit(benchmark::kMillisecond);
 
+// The same look-ups as a linear search in registration order (the scene's
+// search before its name index).
+void BM_SceneLinearNameLookups(benchmark::State& a_roState)
+{
+    BenchSceneInit();
+    qCGameScene oScene;
+    qCGameLevel oLevel;
+    int const n = 10000;
+    std::vector<std::string> vsTargets;
+    for (int i = 0; i < n; ++i)
+    {
+        BenchSceneAdd(oLevel, BenchSceneName("Go", i));
+        vsTargets.push_back(BenchSceneName("Go", (i * 7919) % n));
+    }
+    oScene.AddLevel(oLevel, false);
+    for (auto _ : a_roState)
+        for (std::string const& s : vsTargets)
+        {
+            qCTStr<char> const sName(s.c_str());
+            benchmark::DoNotOptimize(
+                oScene.FindGameObject([&](qCGameObject const& o) { return o.GetGoName().Equals(sName); }));
+        }
+    oScene.RemoveLevel(oLevel);
+}
+BENCHMARK(BM_SceneLinearNameLookups)->Unit(benchmark::kMillisecond);
+
 void BM_UnorderedMapLookups(benchmark::State& a_roState)
 {
     int const n = 10000;
@@ -229,6 +255,24 @@ void BM_LoadBAlone(benchmark::State& a_roState)
     }
 }
 BENCHMARK(BM_LoadBAlone)->Unit(benchmark::kMillisecond);
+
+// B loaded into an empty scene: D (5,000 objects) loads with it.
+void BM_LoadBWithD(benchmark::State& a_roState)
+{
+    BenchSceneInit();
+    qCBenchArchive oArchive;
+    qCGameScene oScene;
+    qCGameStreamer& ro = oScene.GrabStreamer();
+    ro.m_oRequest = qCRscRequest(9);
+    for (auto _ : a_roState)
+    {
+        ro.AddMasterLevel(qCBenchArchive::Ref("B"), nullptr, true);
+        a_roState.PauseTiming();
+        ro.RemoveAllMasterLevels();
+        a_roState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBWithD)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

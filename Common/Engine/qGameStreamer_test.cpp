@@ -26,6 +26,8 @@ std::vector<qSSceneTestLevel> StreamerTestLevels()
         {"Fail2", "", {}, {"S"}, {"D", "Nope"}},
         {"Main", "Main", {"Door", "Hall"}, {}, {}},
         {"Forest", "Forest", {"Door", "Tree"}, {}, {}},
+        {"Dup", "", {}, {"S", "S"}, {"D", "D"}},
+        {"Many", "", {}, {}, std::vector<std::string>(1000, "D")},
     };
 }
 
@@ -141,7 +143,7 @@ TEST_F(GameStreamer, CyclesLoadEachLevelOnceAndReleaseToNothing)
         char const* m_szMaster;
         unsigned int m_uEntries;
     };
-    qSCase const aCases[] = {{"C1", 2}, {"T1", 3}, {"Self", 1}};
+    qSCase const aCases[] = {{"C1", 2}, {"T1", 3}, {"Self", 1}, {"Dup", 3}, {"Many", 2}};
     qCGameStreamer& ro = m_oScene.GrabStreamer();
     for (qSCase const& roCase : aCases)
     {
