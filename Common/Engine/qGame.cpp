@@ -7,7 +7,9 @@
 #include "Common/Engine/qUserProfile.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Render/qGfxView.h"
 #include "Common/Render/qScreenDevice.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qIGame);
@@ -94,6 +96,23 @@ bool qIGame::Update(qSTime const& a_rt)
         return false;
     PostUpdate(a_rt);
     return m_oStack.GetCount() != 0;
+}
+
+void qIGame::SetupRenderPipeline(qCTResourcePtr<qCGfxView> const& a_rpView, qSGameRenderPipelineMode::Type) const
+{
+    qCGfxView* const pView = a_rpView.Get();
+    if (!pView)
+        return;
+    if (!pView->GetPipeline())
+        pView->SetPipeline(new qCRenderPipeline);
+    qCViewRenderLayer* const pScene = new qCViewRenderLayer;
+    pScene->SetName("scene"_qs);
+    pScene->AddDefaultOpaquePass();
+    pScene->AddDefaultTransparentPass();
+    pScene->AddDefaultAdditivePass();
+    pScene->AddDefaultImRenderOpaquePass();
+    pScene->SetEnabled(true);               // the scene layer is drawn
+    pView->GetPipeline()->AddLayer(*pScene);
 }
 
 void qIGame::OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo&, qCGameLevelLinks&) const

@@ -19,7 +19,14 @@ class qCGameScene;
 class qCGfxView;
 class qCSceneGraph;
 class qCGameLevelLinks;
+class qCGfxView;
 class qCResourceCookingInfo;
+
+// What a render pipeline is set up for; the engine asks for the game's (0).
+struct qSGameRenderPipelineMode
+{
+    enum Type : unsigned int { Game = 0 };
+};
 
 // Serializable, without a stored form of its own.
 class qIGame : public qISerializable
@@ -48,6 +55,11 @@ public:
     virtual void Stopping();                         // every state, bottom first, hears that the game stops
     virtual void Stop(qSTime const& a_rt);           // not started, last frame time = t, interactive mode off
     virtual char const* GetName() const { return "Game interface"; }
+    // Gives the view a pipeline when it has none and adds the enabled layer
+    // "scene" with the default opaque, transparent, additive and debug-draw
+    // passes. Games with their own layers replace it.
+    virtual void SetupRenderPipeline(qCTResourcePtr<qCGfxView> const& a_rpView,
+                                     qSGameRenderPipelineMode::Type a_eMode) const;
     // With the level-optimisation flag set, sync is switched off on every
     // sync-enabled object of the level; cooking information and links unused.
     virtual void OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo, qCGameLevelLinks& a_roLinks) const;

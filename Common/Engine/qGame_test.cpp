@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qViewRenderLayer.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -93,4 +97,40 @@ TEST(qCCamera, TheGamesFreeCameraStartsAboveTheOriginLookingAtIt)
     EXPECT_EQ(roFree.m_vTarget, qCVec3(0, 0, 0));
     EXPECT_NEAR(roFree.m_fDistanceToTarget, std::sqrt(100.0f * 100 + 30 * 30 + 80 * 80), 1e-3f);
     EXPECT_EQ(oGame.GrabCamera().m_vPos, qCVec3(10, 10, 10));
+}
+
+TEST(qIGame, TheBaseRenderPipelineSetupAddsTheEnabledSceneLayerWithTheDefaultPasses)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    {
+        qCTResourcePtr<qCGfxView> pView = qCGfxView::Request(qCGfxView::DynamicRef(), g_oGfxViewLibrary.GetDefaultRscRequest());
+        ASSERT_NE(pView.Get(), nullptr);
+        qIGame oGame;
+        oGame.SetupRenderPipeline(pView, qSGameRenderPipelineMode::Game);
+        qCRenderPipeline* const pPipeline = pView->GetPipeline();
+        ASSERT_NE(pPipeline, nullptr);
+        qCTVector<qCTString<char>> vNames;
+        pPipeline->ListRenderPassNames(vNames);
+        ASSERT_EQ(vNames.GetLength(), 3u);
+        EXPECT_EQ(vNames[0].Str(), "scene.Opaque"_qs);
+        EXPECT_EQ(vNames[1].Str(), "scene.Transparent"_qs);
+        EXPECT_EQ(vNames[2].Str(), "scene.Additive"_qs);
+        qCViewRenderLayer* const pScene = static_cast<qCViewRenderLayer*>(pPipeline->FindLayerByName("scene"_qs));
+        ASSERT_NE(pScene, nullptr);
+        EXPECT_TRUE(pScene->IsEnabled());
+        ASSERT_EQ(pScene->GetPassCount(), 4u);
+        EXPECT_EQ(pScene->GetPass(3)->GetName().Str(), "~DebugDraw"_qs);
+        EXPECT_EQ(pScene->GetShadowCache(), &pPipeline->GrabShadowLayerCache());
+
+        // A second setup keeps the pipeline and adds to it.
+        oGame.SetupRenderPipeline(pView, qSGameRenderPipelineMode::Game);
+        EXPECT_EQ(pView->GetPipeline(), pPipeline);
+        EXPECT_EQ(pPipeline->GetLayerCount(), 2u);
+        pPipeline->_ComputeLayersOrdering();
+        pPipeline->Render(*pView);
+        EXPECT_EQ(pPipeline->GetFrameCounter(), 1u);
+        oGame.SetupRenderPipeline(qCTResourcePtr<qCGfxView>(), qSGameRenderPipelineMode::Game);   // no view: nothing
+    }
+    g_oGfxViewLibrary.FlushPendingResources();
 }

@@ -11,6 +11,7 @@
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -130,6 +131,15 @@ void qGlEngine::OnInitializeGraphics()
     for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
         if (m_vModules[i]->_HackLoadAfter())
             m_vModules[i]->InitializeModule();
+    // The main game's pipeline on the main view, ordered once.
+    if (qIGame const* const pGame = GetMainGame())
+    {
+        qCTResourcePtr<qCGfxView> pView;
+        pView._Set(&m_pMainRenderWindow->GetGfxView());
+        pGame->SetupRenderPipeline(pView, qSGameRenderPipelineMode::Game);
+        if (qCRenderPipeline* const pPipeline = pView->GetPipeline())
+            pPipeline->_ComputeLayersOrdering();
+    }
     glHasAnisotropic();
 
     // The main view draws into the window's own framebuffer.
@@ -190,7 +200,14 @@ bool qGlEngine::MainStepImplementation(qSTime const& a_rt)
 
 void qGlEngine::Draw(qIRenderWindow& a_roWindow)
 {
-    // The scene's pipeline comes with the frame pipeline; the UI goes over it.
+    // The main view's pipeline once per game, whether or not a UI is drawn over it.
+    if (&a_roWindow == m_pMainRenderWindow)
+    {
+        qCGfxView& roMainView = a_roWindow.GetGfxView();
+        if (qCRenderPipeline* const pPipeline = roMainView.GetPipeline())
+            for (unsigned int u = 0; u < m_vGames.GetLength(); ++u)
+                pPipeline->Render(roMainView);
+    }
     qCUIDesktop* const pDesktop = a_roWindow.GetDesktop();
     if (!pDesktop || !m_pUIWindowMgr || !m_pUIWindowMgr->m_bFontsLoaded || !(pDesktop->m_fAlpha > 0.0f))
         return;

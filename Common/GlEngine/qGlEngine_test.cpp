@@ -10,6 +10,7 @@
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
 #include "Common/GlEngine/qGlStates.h"
+#include "Common/Render/qRenderPipeline.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qMac.h"
@@ -217,6 +218,17 @@ protected:
         m_oGame.PreModuleInitialization(*m_oGame.GrabStack().GetTop());
     }
 };
+// The game registered where the application registers it, before the
+// modules start, so the engine sets up its render pipeline; 320 x 180.
+class qCGlEngineGameFirstTest : public qCGlEngineTest
+{
+protected:
+    void BeforeModules() override
+    {
+        m_pEngine->SetStartOptions(qCUInt2(320, 180), false, qCTStr<char>(), true);
+        m_pEngine->RegisterGame(m_oGame, true);
+    }
+};
 } // namespace
 
 TEST_F(qCGlEngineTest, StartsOnTheDisplayWithTheGlslModuleAndTheMainViewOnTheWindow)
@@ -374,4 +386,35 @@ TEST_F(qCGlEngineFullScreenTest, TheSettingsFullScreenKeyStartsTheMainWindowFull
     // No size asked: the display's current mode.
     EXPECT_EQ(roMain.GetPixelSize(), qCUInt2(1920, 1080));
     EXPECT_STREQ(Pf::GetWindowTitle(pPfWindow), "Zorb");
+}
+
+// The main game's pipeline is set up and ordered at start-up, then rendered
+// once per registered game in every frame, before and without the UI; what
+// the game cleared still shows.
+TEST_F(qCGlEngineGameFirstTest, TheMainViewsPipelineRendersOncePerGameEachFrame)
+{
+    qCRenderPipeline* const pPipeline = Main().GetGfxView().GetPipeline();
+    ASSERT_NE(pPipeline, nullptr);
+    qIRenderLayer* const pScene = pPipeline->FindLayerByName("scene"_qs);
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_EQ(pPipeline->GetRenderOrder().GetFirst(), pScene);   // ordered already
+    m_oGame.Start(qSTime());
+    m_oGame.m_bClears = true;
+    std::vector<std::vector<uint8_t>> vShots;
+    static_cast<qCLoggingGlWindow&>(Main()).m_pShots = &vShots;
+    for (unsigned int uFrame = 1; uFrame <= 3; ++uFrame)
+    {
+        Frame();
+        EXPECT_EQ(pPipeline->GetFrameCounter(), uFrame);
+    }
+    static_cast<qCLoggingGlWindow&>(Main()).m_pShots = nullptr;
+    ASSERT_EQ(vShots.size(), 3u);
+    EXPECT_TRUE(qMatchesReference(qImageFromRgb(vShots.back().data(), 320, 180), qCClearingGame::FrameImage(3, 320, 180),
+                                  "qGlEngineClearedFrame"));
+
+    qCRecordingGame oSecond(m_oLog, "G2");
+    m_pEngine->RegisterGame(oSecond, false);
+    Frame();
+    EXPECT_EQ(pPipeline->GetFrameCounter(), 5u);
+    m_pEngine->UnregisterGame(oSecond);
 }

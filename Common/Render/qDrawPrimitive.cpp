@@ -8,8 +8,9 @@
 
 qCDrawPrimitiveEx& qCDrawPrimitiveBatch::Add(qCDrawPrimitiveEx const& a_roPrimitive)
 {
-    qCDrawPrimitiveEx& ro = m_oPrimitives.InsertLast();
-    ro = a_roPrimitive;
+    // Built as a copy in its slot (not cleared, then assigned), then moved to the end.
+    qCDrawPrimitiveEx& ro = m_oPrimitives.AddParam(a_roPrimitive);
+    m_oPrimitives.m_oList.MoveLast(qCTFreeList<qCDrawPrimitiveEx>::GetElement(ro));
     return ro;
 }
 

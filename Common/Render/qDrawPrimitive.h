@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Containers/qFreeList.h"
+#include "Common/Containers/qVector.h"
 #include "Common/Render/qLightsParams.h"
 
 class qCBox3;
@@ -17,6 +18,13 @@ class qCRenderContext;
 class qCRenderLightConfig;
 class qCShaderVariant;
 class qCSkeleton;
+class qCVec3;
+
+// The order a pass asks its batches for: 2 far to near, anything else near to far.
+struct qERenderSortType
+{
+    enum EType : unsigned int { None = 0, FrontToBack = 1, BackToFront = 2 };
+};
 
 // A plain record copied by value; everything starts null, zero or false.
 class qCDrawPrimitive
@@ -44,6 +52,15 @@ class qCDrawPrimitiveEx : public qCDrawPrimitive
 {
 public:
     void ClearVariant() { m_pShaderVariant = nullptr; }
+    // Builds the variant key from the primitive, its material, the context and
+    // the render settings, finds its lights (or none), and answers the
+    // material shader's variant for that key (null without a shader), which
+    // it keeps. The light choice's key pointer is dropped once the key is used.
+    qCShaderVariant* SelectShaderVariant(qCRenderContext const& a_roContext);
+    // A variant that is missing or whose compile gave up.
+    static bool IsVariantFailed(qCShaderVariant const* a_pVariant);   // inline in qRenderPass.h
+    // By material address, then by the light choice.
+    static int CompareForBatchSort(qCDrawPrimitiveEx const& a_roA, qCDrawPrimitiveEx const& a_roB);
 
     qCShaderVariant* m_pShaderVariant = nullptr;
     qCLightsParams m_oLightsParams;
@@ -66,8 +83,20 @@ public:
     // The list is empty afterwards, whether or not anything was drawn.
     void Render(qCRenderContext& a_roContext);
     void Clear() { m_oPrimitives.Clear(); }
+    // The order of an insertion sort on the squared distance from the eye to
+    // each world box's centre (no box: distance 0): equal distances end in
+    // reverse order. A merge sort in a scratch kept by the batch, so a steady
+    // frame allocates nothing.
+    void SortByDistance(qCVec3 const& a_vEye, unsigned int a_uSortType);
     void ClearPrimitives() { Clear(); }
     unsigned int GetLength() const { return m_oPrimitives.GetLength(); }
 
     qCTFreeList<qCDrawPrimitiveEx> m_oPrimitives;
+
+    struct qSSortKey
+    {
+        float m_fKey;
+        qCTFreeList<qCDrawPrimitiveEx>::qCElement* m_pElement;
+    };
+    qCTVector<qSSortKey> m_vSortScratch;    // twice the longest list sorted so far
 };

@@ -1,6 +1,14 @@
 // Setting up a primitive's light choice and its light mode in the variant key.
 #include "Common/Render/qLightsParams.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Common/Math/qBox3.h"
+#include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
 
 void qCLightsParams::Init(qCShaderCompileParam& a_roKey, bool a_bShadowsAllowed, qCRenderContext const& a_roContext)
@@ -17,4 +25,106 @@ void qCLightsParams::_SetMode(unsigned int a_uMode)
     m_uState = (m_uState & c_uShadowsAllowed) | a_uMode;
     if (m_pKey)
         m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth, a_uMode);
+}
+
+namespace qLightsParamsLocal
+{
+// The box point nearest to the centre reaches it within the radius: each axis
+// first (cheap rejection), then the squared distance; exactly at the radius counts.
+// Inlined into the light loops: it is most of their time.
+[[gnu::always_inline]] inline bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+{
+    // Clamped by min and max, which compile to branch-free instructions.
+    auto const Offset = [](float a_f, float a_fMin, float a_fMax) { return std::min(std::max(a_f, a_fMin), a_fMax) - a_f; };
+    float const fX = Offset(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX);
+    float const fY = Offset(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY);
+    float const fZ = Offset(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ);
+    // The squared distance first: most lights miss on it; the axes are then
+    // checked for the few that pass.
+    if (!(fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius))
+        return false;
+    return std::fabs(fX) <= a_fRadius && std::fabs(fY) <= a_fRadius && std::fabs(fZ) <= a_fRadius;
+}
+} // namespace qLightsParamsLocal
+
+void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMaterial const& a_roMaterial,
+                                qCDrawPrimitive const& a_roPrimitive)
+{
+    using qLightsParamsLocal::BoxMeetsSphere;
+    if (qCRenderSettings::Get().m_bForceDefaultLights)
+    {
+        SetDefaultLights();
+        return;
+    }
+    if (a_roConfig.GetTotalLightsCount() == 0 && a_roConfig.m_uRejectedCount == 0)
+    {
+        SetNoLights();
+        return;
+    }
+    m_uState &= c_uShadowsAllowed;
+    for (qCRenderLight const*& rp : m_apLights)
+        rp = nullptr;
+    float const fSpecularMul = a_roMaterial.GetSpecIntensityMul();
+    bool bOverflow = false;
+    // Without a world box, only the lights that need none (directional) can be tested.
+    qCBox3 const* const pBox = a_roPrimitive.m_pWorldBox;
+    auto const Take = [&](qCRenderLight const& a_roLight, bool a_bDirection) {
+        unsigned int const uBefore = GetLightCount();
+        if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity))
+            return false;
+        if (a_bDirection && GetLightCount() != uBefore)
+            m_uState |= c_uNeedsDirections;
+        return true;
+    };
+    if (pBox)
+    {
+        qCBox3 const oBox = *pBox;          // a copy the stores below cannot alias
+        qCRenderLight const* const pOmni = a_roConfig.m_pOmniLights;
+        for (unsigned int u = 0, uCount = a_roConfig.m_uOmniCount; !bOverflow && u < uCount; ++u)
+            if (BoxMeetsSphere(oBox, pOmni[u].m_vPosition, pOmni[u].m_fDistMax))
+                bOverflow = !Take(pOmni[u], false);
+    }
+    for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uSpotCount; ++u)
+    {
+        qCRenderLight const& roLight = a_roConfig.m_pSpotLights[u];
+        // The sphere bounding the cone: its centre on the axis, its radius that distance.
+        float const fAngle = roLight.m_fConeAngle;
+        float const fDist =
+            roLight.m_fDistMax * (1.0f - std::tan(fAngle) * std::tan(1.5707963267948966f - 2.0f * fAngle));
+        if (BoxMeetsSphere(*pBox, roLight.m_vPosition + roLight.m_vDirection * fDist, fDist))
+            bOverflow = !Take(roLight, true);
+    }
+    for (unsigned int u = 0; !bOverflow && u < a_roConfig.m_uDirectionalCount; ++u)
+        bOverflow = !Take(a_roConfig.m_pDirectionalLights[u], true);
+    if (m_pKey)
+        m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth,
+                         bOverflow ? 5u : GetLightCount());
+}
+
+bool qCLightsParams::_HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular)
+{
+    unsigned int const uSlot = GetLightCount();
+    if (uSlot >= 4)
+        return !qCRenderSettings::Get().m_bFlagLightOverflow;
+    m_apLights[uSlot] = &a_roLight;
+    bool const bSpecular = a_fSpecular > 0.0f;
+    if (m_pKey)
+    {
+        if ((m_uState & c_uShadowsAllowed) && qCRenderSettings::Get().m_bShadows)
+            m_pKey->SetShadow(uSlot, a_roLight.m_bHasShadow);
+        m_pKey->SetLightType(uSlot, a_roLight.m_uType);
+        m_pKey->SetLightSpecular(uSlot, bSpecular);
+    }
+    if (bSpecular)
+        m_uState |= c_uHasSpecular;
+    m_uState = (m_uState & ~c_uCountMask) | (uSlot + 1);
+    return true;
+}
+
+int qCLightsParams::CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB)
+{
+    int const iState = static_cast<int>(a_roA.m_uState - a_roB.m_uState);
+    if (iState != 0)
+        return iState;
+    return std::memcmp(a_roA.m_apLights, a_roB.m_apLights, sizeof(a_roA.m_apLights));
 }

@@ -1,14 +1,16 @@
 // The light choice of one draw primitive: up to four render lights, and a
 // state word whose low 29 bits are the light count or the light mode (6 no
 // lights, 7 default lights). The choice is written into the primitive's
-// variant key. Only the set-up operations are here; choosing the lights and
-// filling their shader values come with the frame pipeline's light configuration.
+// variant key. Filling the lights' shader values comes with the lit passes.
 #pragma once
 
 #include "Common/Render/qShaderCompileParam.h"
 
+class qCDrawPrimitive;
+class qCMaterial;
 class qCRenderContext;
 class qCRenderLight;
+class qCRenderLightConfig;
 
 class qCLightsParams
 {
@@ -32,6 +34,16 @@ public:
     void SetNoLights() { _SetMode(c_uModeNoLights); }
     void SetDefaultLights() { _SetMode(c_uModeDefaultLights); }
     unsigned int GetLightCount() const { return m_uState & c_uCountMask; }   // or the mode
+
+    // The first four lights reaching the primitive's world box, omni, then
+    // spot, then directional, each kind in configuration order; no ranking.
+    void FindLights(qCRenderLightConfig const& a_roConfig, qCMaterial const& a_roMaterial,
+                    qCDrawPrimitive const& a_roPrimitive);
+    // The light in the next slot, its key fields written; false for a fifth
+    // light when the render settings flag overflows (else it is dropped).
+    bool _HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular);
+    // By state word, then by the chosen lights' addresses; 0: the same lights.
+    static int CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB);
 
     qCShaderCompileParam* m_pKey = nullptr;
     qCRenderContext const* m_pContext = nullptr;

@@ -10,6 +10,7 @@
 #include "Common/Render/qShaderParamBloc.h"
 
 class qCRenderPass;
+class qCRenderPipeline;
 
 extern qCTStr<char> const c_sShadersArchive;    // "shaders"
 
@@ -85,6 +86,8 @@ class qCMaterial : public qIResource
     void SetCastsShadows(qCTriBool a_oValue);
     void SetReceivesShadow(qCTriBool a_oValue);
     void Clear();                           // no shader, no parameters
+    // The pipeline's pass of the forced name ("Pass" or "Layer.Pass"); null when none is named or found.
+    qCRenderPass* GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const;
 
     unsigned int m_uChangeFlags = 0;
     qCRenderPass* m_pForceRenderPass = nullptr;

@@ -1,7 +1,7 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as the object file of a cooked texture, of a cooked cube map, of a
-// holder of a sprite-animation map, of a mesh buffer, of a material and of a
-// geometry (meshes, locators, skeleton); each
+// holder of a sprite-animation map, of a mesh buffer, of a material, of a
+// geometry (meshes, locators, skeleton) and of pipeline settings; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -15,6 +15,8 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
+#include "Common/Render/qRenderPipelineSettings.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -72,8 +74,28 @@ void _qRenderDataUseMeshBuffer(qCMeshBuffer const& a_ro)
     a_ro.m_oInstances.ComputeBBox(oBox);
 }
 
+// A pipeline with the default passes, for the pass a material names.
+qCRenderPipeline& _qRenderDataPipeline()
+{
+    static qCRenderPipeline* const s_pPipeline = [] {
+        qCRenderPipeline* const p = new qCRenderPipeline;
+        qCViewRenderLayer* const pScene = new qCViewRenderLayer;
+        pScene->SetName("scene"_qs);
+        pScene->AddDefaultOpaquePass();
+        pScene->AddDefaultTransparentPass();
+        p->AddLayer(*pScene);
+        p->AddAlternatePassName("Glass.Opaque"_qs, *pScene->GetPass(0));
+        return p;
+    }();
+    return *s_pPipeline;
+}
+
 void _qRenderDataUseMaterial(qCMaterial const& a_ro)
 {
+    // Any stored name finds a pass or none.
+    qCRenderPass* const pForced = a_ro.GetForceRenderPass(_qRenderDataPipeline());
+    if (pForced && pForced->GetName().GetLength() == 0)
+        std::abort();
     // Stored modes are indexes for their readers: the labels must answer.
     qCTString<char> s(qCMaterial::GetAlphaModeLabel(a_ro.m_uAlphaMode));
     for (unsigned int u : a_ro.m_auTexCoordModes)
@@ -96,6 +118,8 @@ void _qRenderDataUseGeometry(qCGeometry const& a_ro)
             if (r.m_uParent != qCBone::c_uNone && r.m_uParent >= pSkeleton->GetBoneCount())
                 std::abort();
 }
+// The flag is all there is: the round trip below is the use.
+void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -108,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCMeshBuffer>(a_pData, a_sSize, &_qRenderDataUseMeshBuffer);
     _qRenderDataFuzzOne<qCMaterial>(a_pData, a_sSize, &_qRenderDataUseMaterial);
     _qRenderDataFuzzOne<qCGeometry>(a_pData, a_sSize, &_qRenderDataUseGeometry);
+    _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

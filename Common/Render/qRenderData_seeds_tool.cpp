@@ -12,6 +12,7 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
+#include "Common/Render/qRenderPipelineSettings.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCSpriteMapTestHolder);
@@ -121,6 +122,21 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, std::string("text-material-1.") + szMinor,
               Replace(sMaterial, "qCMaterial[5822](1.17)", std::string("qCMaterial[5822](1.") + szMinor + ")"));
     Write(sFolder, "text-material-alpha-3", Replace(sMaterial, "{\nu|=2\n", "{\nu|=3\n"));
+    // Forced pass names: alone, dotted, malformed, long and beyond ASCII.
+    {
+        std::string const asNames[] = {".", "a.", ".b", "a.b.c", "scene.Opaque", "Transparent", "Glass.Opaque",
+                                       std::string(300, 'p') + ".Opaque", "scene." + std::string(300, 'q'),
+                                       "\xC3\xA9t\xC3\xA9.\xFF\x80"};
+        unsigned int uName = 0;
+        for (std::string const& rs : asNames)
+        {
+            oMaterial.m_sForceRenderPassName = qCTStr<char>(rs);
+            std::string const sNamed = std::to_string(uName++);
+            Write(sFolder, "text-material-pass-" + sNamed, SaveText(oMaterial));
+            Write(sFolder, "binary-material-pass-" + sNamed, SaveBinary(oMaterial));
+        }
+        oMaterial.m_sForceRenderPassName = qCTStr<char>();
+    }
 
     // A geometry: a locator, one mesh (embedded material, a triangle), a skeleton of two bones.
     {
@@ -152,6 +168,19 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-geometry-skeleton-1.0", Replace(sGeometry, "qCSkeleton[5655](1.1)", "qCSkeleton[5655](1.0)"));
         Write(sFolder, "text-geometry-mesh-count", Replace(sGeometry, "\nu|=1\nb|=1\n", "\nu|=4000000000\nb|=1\n"));
         Write(sFolder, "text-geometry-parent", Replace(sGeometry, "u|=0\n}\nf|", "u|=7\n}\nf|"));
+    }
+    // Pipeline settings: the flag from minor 1, none at minor 0, a newer minor, the flag missing.
+    {
+        qIRenderPipelineSettings oSettings;
+        oSettings.m_bEnable = false;
+        std::string const sSettings = SaveText(oSettings);
+        _qSeedsCuts(sFolder, "pipeline-settings", sSettings, SaveBinary(oSettings));
+        for (char const* szMinor : {"0", "2"})
+            Write(sFolder, std::string("text-pipeline-settings-1.") + szMinor,
+                  Replace(sSettings, "[256747207](1.1)", std::string("[256747207](1.") + szMinor + ")"));
+        Write(sFolder, "text-pipeline-settings-no-flag", Replace(sSettings, "b|=0\n", ""));
+        Write(sFolder, "text-pipeline-settings-1.0-no-flag",
+              Replace(Replace(sSettings, "[256747207](1.1)", "[256747207](1.0)"), "b|=0\n", ""));
     }
     qCGeometry::FlushPendingLibraries();
     return 0;

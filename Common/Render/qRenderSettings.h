@@ -10,10 +10,10 @@ public:
     bool m_bShowLoadingProgress = false;    // "Render" "ShowLoadingProgress"; gates the progress display
     bool m_bCookedVariants = false;         // the engine turns it on at start-up ("Debug" "EnableCookedVariants")
     bool m_bFogEnabled = true;
-    bool m_bReserved0 = false;
+    bool m_bForceDefaultLights = false;     // every primitive takes the default lights
     bool m_bReuseParticleBuffers = true;    // false: particle tanks are built again at every draw
-    bool m_bReserved2 = false;
-    bool m_bReserved3 = true;
+    bool m_bDefaultShadowFrontFaceCull = false;   // what a light's default shadow face cull means
+    bool m_bFlagLightOverflow = true;       // a fifth light reaching a primitive sets light mode 5
     bool m_bReserved4 = false;
     bool m_bShadows = true;                 // read with a primitive's shadow flag when a variant is chosen
     bool m_bReserved5 = false;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "K/KCore/CIMCManager.h"
 #include "K/KCore/CKFile.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/CKYellowPages.h"
@@ -44,7 +45,7 @@ struct SCFileIOManagerLock
 }  // namespace
 
 IKFile* CFileIOManager::OpenFile(char const* a_szName, IKFile::EOpenFlags a_eFlags, EFileType a_eType,
-                                 EPathType a_ePath, bool a_bWithStream, int, void* a_pData)
+                                 EPathType a_ePath, bool a_bWithStream, int a_iSize, void* a_pData)
 {
     if (a_eType != eFileMemory && (!a_szName || !*a_szName))
     {
@@ -73,7 +74,14 @@ IKFile* CFileIOManager::OpenFile(char const* a_szName, IKFile::EOpenFlags a_eFla
     case eFileDisk:
     case eFileDiskToo: pFile = CFileIOManagerOpenAs<CKFile>(szPath, a_eFlags, a_pData); break;
     case eFileMemory: pFile = CFileIOManagerOpenAs<CKFileMem>(a_szName, a_eFlags, a_pData); break;
-    default: break;  // no memory-card manager on this platform yet
+    case eFileMemoryCard:
+        pFile = m_pMCManager ? m_pMCManager->OpenFile(szPath, a_eFlags, c_aeModes[a_eFlags], a_iSize) : nullptr;
+        if (pFile)
+        {
+            pFile->SetInternalOpenMode(c_aeModes[a_eFlags]);
+        }
+        break;
+    default: break;
     }
     if (!pFile)
     {
@@ -132,7 +140,11 @@ bool CFileIOManager::Exist(char const* a_szName, EFileType a_eType, EPathType a_
 
 void CFileIOManager::InitializeData()
 {
-    // The memory-card manager's Initialize and InitializeData come with it.
+    if (m_pMCManager)
+    {
+        m_pMCManager->Initialize();
+        m_pMCManager->InitializeData();
+    }
 }
 
 bool CFileIOManager::CreateEmptyFile(IKFile* a_pFile, unsigned a_uSize)

@@ -30,7 +30,8 @@ public:
         ePathUnchanged = 2,
     };
 
-    CFileIOManager();
+    CFileIOManager();  // with this platform's memory-card manager, owned
+    ~CFileIOManager();
     CFileIOManager(CFileIOManager const&) = delete;
     CFileIOManager& operator=(CFileIOManager const&) = delete;
 
@@ -69,7 +70,7 @@ public:
     char m_szExecutablePath[c_iPathSize];
     char m_szDataPath[c_iPathSize];
     char m_szSavePath[c_iPathSize];
-    CIMCManager* m_pMCManager = nullptr;  // none on this platform yet
+    CIMCManager* m_pMCManager = nullptr;
     IKFile* m_pStreamHandOff = nullptr;   // filled and emptied inside one OpenFile, under the mutex
     qCMutex m_oMutex;
 };

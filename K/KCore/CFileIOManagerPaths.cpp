@@ -4,6 +4,7 @@
 
 #include "K/KCore/CFileIOManager.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KCore/Q_CMCManager.h"
 
 namespace
 {
@@ -39,8 +40,14 @@ bool CFileIOManagerSetPath(char (&a_szOut)[CFileIOManager::c_iPathSize], char co
 }
 }  // namespace
 
-CFileIOManager::CFileIOManager() : m_szExecutablePath{}, m_szDataPath{}, m_szSavePath{}, m_oMutex(false)
+CFileIOManager::CFileIOManager()
+    : m_szExecutablePath{}, m_szDataPath{}, m_szSavePath{}, m_pMCManager(new CMCManager), m_oMutex(false)
 {
+}
+
+CFileIOManager::~CFileIOManager()
+{
+    delete m_pMCManager;
 }
 
 bool CFileIOManager::SetDataPath(char const* a_szPath)

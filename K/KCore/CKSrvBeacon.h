@@ -4,6 +4,8 @@
 // derive the service.
 #pragma once
 
+#include <cstdint>
+
 #include "K/KCore/IKModule.h"
 
 class IKFile;
@@ -24,4 +26,8 @@ public:
     virtual void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
                                           unsigned a_uSlots) = 0;
     virtual void FreeSectorBeaconSets(CKBeaconSet* a_pSets, unsigned a_uParam, char* a_pIndex, unsigned a_uSlots) = 0;
+    // A beacon by its four byte indices (sector, kluster entry, set, beacon
+    // within the set): its position, three i16 in tenths of a unit; false when
+    // there is no such beacon.
+    virtual bool GetBeaconPosition(uint8_t const (&)[4], int16_t (&)[3]) { return false; }
 };

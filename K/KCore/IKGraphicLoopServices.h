@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "K/KBasic/CColor.h"
+
 class IKSerializable;
 struct CKParams;
 
@@ -33,4 +35,21 @@ public:
     // The 2D manager's walk over its nodes (CManager2d::RecursiveNodeReach);
     // action 3 with null makes every text node refresh its text.
     virtual void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) = 0;
+
+    // What the game manager asks of the screen, the video manager, the
+    // message box and the input module. A module without them leaves the
+    // calls without effect, and a prompt is answered by its default button.
+    virtual void StartCurrentLoadingVideo(IKSerializable* /*a_pVideo*/) {}
+    virtual void ProgressLoadingStart() {}
+    virtual void ProgressLoadingStop() {}
+    virtual void DisplayBlankScreen(CColor const& /*a_oColour*/) {}
+    // Shows a localised text with the buttons of the combine type and runs
+    // modal frames until a button is pressed (combine 1: 0; combine 3: 5 or
+    // 6) or a_pfClose answers true (7).
+    virtual int ModalPromptMessage(uint32_t /*a_u32TextId*/, int /*a_iCombine*/, int a_iDefaultButton,
+                                   bool (*/*a_pfClose*/)(), float /*a_fValue*/)
+    {
+        return a_iDefaultButton;
+    }
+    virtual void ActivateMappingConfig(int /*a_iMapping*/) {}
 };

@@ -74,6 +74,14 @@ public:
         a_rHeight = 0;
     }
 
+    // The game's flow: a level is about to load (before the old one goes), a
+    // level restart, the game file's initial state applied, and a spawn
+    // point shown (0), hidden (1), locked (2) or unlocked (3) in the player's
+    // fast-travel list.
+    virtual void OnLevelStartLoading(int /*a_iLevel*/) {}
+    virtual void OnRestart() {}
+    virtual void OnPlateformPostLoad() {}
+    virtual void OnFastTravelEvent(IKSerializable* /*a_pSpawnPoint*/, int /*a_iKind*/) {}
     // The input module's pad adapter: the strength (0 to 1) of vibration
     // state 0 or 1 of the host's first pad.
     virtual void SetFirstPadVibration(unsigned /*a_uState*/, float /*a_fValue*/) {}

@@ -62,13 +62,26 @@ public:
     CKTestWorld(CKTestWorld const&) = delete;
     CKTestWorld& operator=(CKTestWorld const&) = delete;
 
-    // Registers T under its own ident; a class already there is replaced.
+    // Registers T under its own ident; a class already there (an engine class
+    // a test stands in for) is replaced in this world's fresh factory.
     template <class T>
     void Register()
     {
         T probe;
-        m_Factory.AddPluginInfo(static_cast<uint16_t>(probe.GetClassType()), static_cast<uint16_t>(probe.GetClassID()),
-                                &KTCreateClass<T>, &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
+        unsigned const uType = probe.GetClassType();
+        unsigned const uId = probe.GetClassID();
+        SKClassVector* pRow = m_Factory.GetClassVector(uType);
+        if (pRow && uId < pRow->m_u32Count && pRow->m_pEntries[uId].m_pCreate)
+        {
+            SKClassEntry& rEntry = pRow->m_pEntries[uId];
+            rEntry.m_pCreate = &KTCreateClass<T>;
+            rEntry.m_pDelete = &KTDeleteClass<T>;
+            rEntry.m_pCreateArray = &KTCreateArrayClass<T>;
+            rEntry.m_pDeleteArray = &KTDeleteArrayClass<T>;
+            return;
+        }
+        m_Factory.AddPluginInfo(static_cast<uint16_t>(uType), static_cast<uint16_t>(uId), &KTCreateClass<T>,
+                                &KTDeleteClass<T>, &KTCreateArrayClass<T>, &KTDeleteArrayClass<T>);
     }
 
     CKYellowPages* m_pSaved;
@@ -105,6 +118,14 @@ public:
         Record("sector " + std::to_string(a_uSector) + (IsMainThread() ? "" : " from another thread"));
     }
     void OnLocVarValueModified() override { Record("variable"); }
+    void OnLevelStartLoading(int a_iLevel) override { Record("start loading " + std::to_string(a_iLevel)); }
+    void OnRestart() override { Record("restart"); }
+    void OnPlateformPostLoad() override { Record("platform post-load"); }
+    void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override
+    {
+        Record(std::string("fast travel ") + (a_pSpawnPoint ? a_pSpawnPoint->GetName() : "") + " " +
+               std::to_string(a_iKind));
+    }
     void Record(std::string a_sEvent)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

@@ -21,14 +21,19 @@
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFile.h"
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKGameModule.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSas.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/CMultiGeometryBasic.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKGameStructure.h"
+#include "K/KCore/IKPlayer.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KCore/KTestMCFile.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/KTestGeometry.h"
@@ -114,6 +119,15 @@ void KwnAllowArrays(CKCoreFactory& a_rFactory, unsigned a_uType, unsigned a_uId)
     a_rFactory.m_aRows[a_uType].m_pEntries[a_uId].m_pCreateArray = &KwnCappedCreateArray<T>;
 }
 
+// The default game manager under an id of the harness's own (49 is the
+// recording double's): the game-structure row names it.
+inline constexpr unsigned c_uKwnGameManagerId = 1001;
+class CKwnGameManager : public CDefaultGameManager
+{
+public:
+    unsigned GetClassID() const override { return c_uKwnGameManagerId; }
+};
+
 // ---- The world -----------------------------------------------------------------------
 
 // One world for a whole row: the loaders, a game loop whose game manager
@@ -165,6 +179,16 @@ public:
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
         m_Graphic.CreateRender(&m_GraphicParams);
         m_Graphic.Update(nullptr);  // a first frame makes the cameras' lasting buffers
+        // The game structure's classes, which the game file creates in arrays,
+        // and a default game manager of the harness's own that makes them.
+        m_World.m_Factory.AddPluginInfo(12, c_uKwnGameManagerId, &KTCreateClass<CKwnGameManager>,
+                                        &KTDeleteClass<CKwnGameManager>, &KwnCappedCreateArray<CKwnGameManager>,
+                                        &KTDeleteArrayClass<CKwnGameManager>);
+        KwnAllowArrays<CKDefaultPlayer>(m_World.m_Factory, 12, 97);
+        KwnAllowArrays<CKGameStage>(m_World.m_Factory, 12, 202);
+        KwnAllowArrays<CKGameState>(m_World.m_Factory, 12, 203);
+        KwnAllowArrays<CKGameModule>(m_World.m_Factory, 12, 205);
+        KwnAllowArrays<CKGameSpawnPoint>(m_World.m_Factory, 12, 198);
         // The sector level's classes, which its file creates in arrays.
         KwnAllowArrays<CKSector>(m_World.m_Factory, 12, 4);
         KwnAllowArrays<CKSas>(m_World.m_Factory, 12, 17);
@@ -1050,6 +1074,130 @@ inline int ReadAnimationDictionary(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// ---- The game structure and memory-card files ------------------------------------------
+
+// A game file as a game starts from: the manager's next level, its structure
+// and six players (made by the manager), a stage with a module and a spawn
+// point, and the initial state; with and without that state.
+inline std::vector<Bytes> GameStructureSeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    for (bool bInitial : {true, false})
+    {
+        CKwnGameManager manager;
+        CKDefaultGameStructure structure;
+        CKDefaultPlayer players[6];
+        CKGameStage stage;
+        CKGameState state;
+        CKGameModule module;
+        CKGameSpawnPoint spawn;
+        auto Common = [](IKFile* f, char const* a_szName, uint32_t a_u32Flags) {
+            auto const i16Length = static_cast<int16_t>(std::strlen(a_szName));
+            return f->Write(&i16Length, 2) == 2 &&
+                   f->Write(a_szName, static_cast<unsigned>(i16Length)) == static_cast<unsigned>(i16Length) &&
+                   f->Write(&a_u32Flags, 4) == 4;
+        };
+        auto Put32 = [](IKFile* f, uint32_t a_u32) { return f->Write(&a_u32, 4) == 4; };
+        kwn::SGameRun playerRun{12, 97, false, {}};
+        for (CKDefaultPlayer& player : players)
+        {
+            playerRun.m_Objects.push_back({&player, [&](IKFile* f) { return KWriteReference(f, &state); }});
+        }
+        seeds.push_back(kwn::GameFile(
+            c_uKwnGameManagerId,
+            {{12, c_uKwnGameManagerId, false, {{&manager, [&](IKFile* f) { return Put32(f, 0); }}}},
+             {12, 213, false, {{&structure, [&](IKFile* f) {
+                                    return KWriteReference(f, &manager) &&
+                                           KWriteReference(f, bInitial ? &state : nullptr) && Put32(f, 1) &&
+                                           KWriteReference(f, &stage) && Put32(f, 1) && KWriteReference(f, &state);
+                                }}}},
+             playerRun,
+             {12, 202, true, {{&stage, [&](IKFile* f) {
+                                   CGuid const guid{{5, 6, 7, 8}};
+                                   return Common(f, "stage", c_u32GameObjectResident) &&
+                                          KWriteReference(f, &structure) && Put32(f, 0) && guid.Save(f) == 1 &&
+                                          Put32(f, 1) && KWriteReference(f, &module) && Put32(f, 1) &&
+                                          KWriteReference(f, &spawn);
+                               }}}},
+             {12, 203, true, {{&state, [&](IKFile* f) {
+                                   uint8_t const u8Done = 1;
+                                   return Common(f, "initial", c_u32GameObjectResident) &&
+                                          KWriteReference(f, &structure) && KWriteReference(f, &spawn) &&
+                                          Put32(f, 1) && KWriteReference(f, &stage) && f->Write(&u8Done, 1) == 1 &&
+                                          Put32(f, 1) && KWriteReference(f, &module) && f->Write(&u8Done, 1) == 1;
+                               }}}},
+             {12, 205, true, {{&module, [&](IKFile* f) {
+                                   return Common(f, "module", c_u32GameObjectResident) && KWriteReference(f, &stage);
+                               }}}},
+             {12, 198, true, {{&spawn, [&](IKFile* f) {
+                                   return Common(f, "spawn", c_u32GameObjectResident) &&
+                                          KWriteReference(f, &stage) && Put32(f, 2);
+                               }}}}}));
+    }
+    return seeds;
+}
+
+// An accepted game file has chosen its first level: the initial state's spawn point's.
+inline int ReadGameStructure(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("GAME.KWN", a_Input);
+    IKGameManager* pBefore = a_W.m_World.m_pPages->GetKGameManager();
+    int iResult = a_W.m_Loading.ImportKGame();
+    IKGameManager* pMade = a_W.m_World.m_pPages->GetKGameManager();
+    if (iResult == 1 && pMade && pMade->m_pGameStructure)
+    {
+        IKGameStructure* pStructure = pMade->m_pGameStructure;
+        bool const bResident = true;
+        pStructure->GetNbGameStages(&bResident);
+        pStructure->GetNbGameModules(nullptr);
+        if (CKGameSpawnPoint* pSpawn = pStructure->GetCurrentSpawnPoint(); pSpawn && pSpawn->m_pStage)
+        {
+            pSpawn->m_pStage->ApplyGameStateToLevel();
+        }
+        pMade->NewGame();
+    }
+    a_W.m_Loading.UnloadKGame();
+    pMade = a_W.m_World.m_pPages->GetKGameManager();
+    if (pMade != pBefore)
+    {
+        pMade->DestroyManager();
+        KDeleteClass(pMade);
+        a_W.m_Loop.SetGameManager(pBefore);
+    }
+    return iResult;
+}
+
+// A memory-card file's medium, read whole after its integrity check.
+inline std::vector<Bytes> MCMediumSeeds(CKwnWorld&)
+{
+    std::vector<Bytes> seeds;
+    for (unsigned uSize : {0u, 40u, 300u})
+    {
+        std::vector<uint8_t> vData(uSize);
+        for (unsigned u = 0; u < uSize; ++u)
+        {
+            vData[u] = static_cast<uint8_t>(u * 13);
+        }
+        seeds.push_back(KTestMCMedium(vData));
+    }
+    return seeds;
+}
+
+inline int ReadMCMedium(CKwnWorld&, Bytes const& a_Input)
+{
+    std::vector<uint8_t> vMedium(a_Input.begin(), a_Input.end());
+    CTestMCFile oFile(vMedium);
+    if (!oFile.Open("save", IKFile::eOpenRead, 0) || !oFile.CheckIntegrity())
+    {
+        return c_iKErrBadData;
+    }
+    std::vector<uint8_t> vData(static_cast<size_t>(oFile.GetFileLength()) + 1);
+    bool const bRead = oFile.Read(vData.data(), static_cast<unsigned>(vData.size() - 1)) == vData.size() - 1 &&
+                       !oFile.HasReadError();
+    oFile.Close();
+    return bRead ? 1 : c_iKErrBadData;
+}
+
 // ---- The input module's data -------------------------------------------------------
 
 // A game file of the input module's record (the module exists before the
@@ -1310,6 +1458,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"localized images", LocalizedImageSeeds, ReadLocalizedImages},
         {"animation manager", AnimationManagerSeeds, ReadAnimationManager},
         {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
+        {"game structure", GameStructureSeeds, ReadGameStructure},
+        {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},
         {"vibration data", VibrationDataSeeds, ReadVibrationData},
         // The sound module's.

@@ -88,6 +88,12 @@ public:
     {
         m_Calls.push_back("reach " + std::to_string(a_ucAction) + (a_pData ? " data" : ""));
     }
+    void StartCurrentLoadingVideo(IKSerializable* a_pVideo) override
+    {
+        m_Calls.push_back(a_pVideo ? "loading video" : "no loading video");
+    }
+    void ProgressLoadingStart() override { m_Calls.push_back("progress start"); }
+    void ProgressLoadingStop() override { m_Calls.push_back("progress stop"); }
     int Index(CSectorRoot const* a_pRoot) const
     {
         for (uint32_t i = 0; i < c_u32Roots; ++i)

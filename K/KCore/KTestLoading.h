@@ -107,6 +107,9 @@ public:
     unsigned GetGameStructureClassIdent() override { return 0; }
     void UpdateInitialize() override {}
     bool LoopExitGame() override { return true; }
+    // The double has no data of its own in the files it is named by.
+    int Load(IKFile*, ESerializationType) override { return 1; }
+    int PostLoad(ESerializationType) override { return 1; }
     bool FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, unsigned a_uCount,
                                    IKSerializable**& a_ppOut) override
     {

@@ -617,7 +617,7 @@ bool HoldsOnly(const LwLLLink *pHead, const LwLLLink *pLink) {
 }
 
 TEST_F(LpWorldMembershipTest, AddingALightOrClumpAlreadyInAWorldDoesNothing) {
-    LpWorld *pFirst = LpWorldCreate(&kGameBox), *pSecond = LpWorldCreate(&kGameBox);
+    LpWorld *pFirst = LpWorldCreate(&kGameBoxWorldMembership), *pSecond = LpWorldCreate(&kGameBoxWorldMembership);
     struct Row {
         const char *m_pName;
         LpLight *m_pLight;

@@ -40,11 +40,16 @@ public:
     int InitializeModule(CKParams*) override { return s_bInputFails ? 0 : 1; }
 };
 
-using CGame = kwn::CGameManager;  // logs into kwn::Log()
+// Logs into kwn::Log(); under an id of its own, the engine's default manager keeping 49.
+class CGame : public kwn::CGameManager
+{
+public:
+    unsigned GetClassID() const override { return 50; }
+};
 }  // namespace
 
 K_REGISTER_CLASS(CInput, 0, 4, 1);
-K_REGISTER_CLASS(CGame, 12, 49, 1);
+K_REGISTER_CLASS(CGame, 12, 50, 1);
 
 namespace
 {
@@ -65,7 +70,7 @@ protected:
     void WriteGameFile()
     {
         CKCoreManager* pCore = g_pYellowPages->GetCoreManager();
-        kwn::Bytes game = kwn::GameFile(49, {{12, 9, false, {{pCore, [](IKFile* a_pFile) {
+        kwn::Bytes game = kwn::GameFile(50, {{12, 9, false, {{pCore, [](IKFile* a_pFile) {
                                                                 IKSerializable* apNone[2] = {nullptr, nullptr};
                                                                 return KWriteReferences(a_pFile, apNone, 2);
                                                             }}}}});

@@ -13,6 +13,7 @@
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
 #include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/tool/2d/Lt2dObject.h"
 #include "SceneLib/tool/2d/Lt2dPath.h"
 
 Lt2dGlobals lt2dGlobals;
@@ -49,22 +50,40 @@ void DeviceBringDeviceUpToDate() {
     d->pos.x = depth * g.viewWidth / 2 - m * depth * d->pos.x;
     d->pos.y = m * depth * d->pos.y - depth * g.viewHeight / 2;
     d->flags &= ~lwMATRIXTYPEMASK;
-    LwMatrixInvert(&g.deviceInverse, d);
+    g.deviceInverseValid = 0;
     g.deviceValid = 1;
+}
+
+// D's inverse, brought up to date with D.
+const LwMatrix *DeviceInverse() {
+    Lt2dGlobals &g = G2d();
+    _lt2dCTMGet();
+    if (!g.deviceInverseValid) {
+        LwMatrixInvert(&g.deviceInverse, &g.deviceMatrix);
+        g.deviceInverseValid = 1;
+    }
+    return &g.deviceInverse;
 }
 
 LwMatrix *DeviceTopMatrix() { return G2d().ctmStack[G2d().ctmTop]; }
 
-// One slot up, a copy of the current top; 0 when full or the slot's matrix cannot be made.
-LwBool DevicePushCopy() {
+// One slot up, its matrix left as it was; 0 when full or the slot's matrix cannot be made.
+LwBool DevicePushSlot() {
     Lt2dGlobals &g = G2d();
     if (g.ctmTop > lt2dCTMSTACKSIZE - 2)
         return 0;
     LwMatrix *&slot = g.ctmStack[g.ctmTop + 1];
     if (!slot && !(slot = LwMatrixCreate()))
         return 0;
-    LwMatrixCopy(slot, g.ctmStack[g.ctmTop]);
     ++g.ctmTop;
+    return 1;
+}
+
+// One slot up, a copy of the current top.
+LwBool DevicePushCopy() {
+    if (!DevicePushSlot())
+        return 0;
+    LwMatrixCopy(G2d().ctmStack[G2d().ctmTop], G2d().ctmStack[G2d().ctmTop - 1]);
     return 1;
 }
 
@@ -90,15 +109,14 @@ LwBool Lt2dOpen(LwCamera *pCamera) {
     _lt2dPathOpen();
     _lt2dBrushOpen();
     _lt2dFontOpen();
-    LwFreeListCreateAndPreallocateSpace(lt2dOBJECTRECORDSIZE, _lt2dObjectFreeListBlockSize, 16, 0,
-                                        &_lt2dObjectFreeList, 0x30190);
+    _lt2dObjectOpen();
     _lt2dGstateOpen();
     return Lt2dDeviceSetCamera(pCamera);
 }
 
 void Lt2dClose() {
     _lt2dGstateClose();
-    LwFreeListDestroy(&_lt2dObjectFreeList);
+    _lt2dObjectClose();
     _lt2dFontClose();
     _lt2dBrushClose();
     _lt2dPathClose();
@@ -242,7 +260,7 @@ LwBool Lt2dDeviceGetStep(LwV2d *pXStep, LwV2d *pYStep, LwV2d *pOrigin) {
     if (!_lt2dDeviceReady())
         return 0;
     const LwReal pw = g.viewWidth / g.rasterWidth, ph = g.viewHeight / g.rasterHeight, d = DeviceDeviceDepth();
-    _lt2dCTMGet();
+    DeviceInverse();
     const LwV3d xv = {-pw * d, 0, 0}, yv = {0, ph * d, 0}, ov = {d * g.viewWidth / 2, -d * g.viewHeight / 2, 0};
     LwV3d out;
     LwV3dTransformVector(&out, &xv, &g.deviceInverse);
@@ -259,7 +277,7 @@ LwBool Lt2dDeviceGetClippath(Lt2dPath *pPath) {
     Lt2dPathEmpty(pPath);
     if (!_lt2dDeviceReady())
         return 0;
-    _lt2dCTMGet();
+    DeviceInverse();
     const LwReal d = DeviceDeviceDepth(), hw = d * g.viewWidth / 2, hh = d * g.viewHeight / 2;
     const LwV3d corners[4] = {{-hw, -hh, 0}, {-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}};
     LwV3d user[4];
@@ -289,7 +307,7 @@ LwReal _lt2dGetTolerance() {
     Lt2dGlobals &g = G2d();
     if (g.toleranceValid)
         return g.tolerance;
-    _lt2dCTMGet();
+    DeviceInverse();
     // Without a device a user unit counts as a pixel.
     const LwReal pixel = _lt2dDeviceReady() ? g.viewWidth / g.rasterWidth : 1.0f;
     const LwV3d v = {pixel * g.layerDepth * g.flatness, 0, 0};
@@ -347,16 +365,17 @@ LwMatrix *Lt2dCTMRead(LwMatrix *pMatrix) {
 
 LwBool _lt2dCTMPush(const LwMatrix *pMatrix) {
     DeviceClearCaches();
-    if (!DevicePushCopy())
+    if (!pMatrix)
+        return DevicePushCopy();
+    if (!DevicePushSlot())
         return 0;
-    if (pMatrix)
-        LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
+    LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
     return 1;
 }
 
 LwBool _lt2dCTMSet(const LwMatrix *pMatrix) {
     DeviceClearCaches();
-    if (!DevicePushCopy())
+    if (!DevicePushSlot())
         return 0;
     LwMatrixCopy(DeviceTopMatrix(), pMatrix);
     return 1;
@@ -375,6 +394,7 @@ LwMatrix *_lt2dCTMGet() {
         DeviceSetIdentity(&g.deviceInverse);
         DeviceSetIdentity(&g.ctmResult);
         g.deviceValid = 0;
+        g.deviceInverseValid = 1;
         return &g.ctmResult;
     }
     DeviceBringDeviceUpToDate();
@@ -387,7 +407,7 @@ LwMatrix *_lt2dCTMGet() {
 }
 
 LwMatrix *_lt2dCTMGetInverse() {
-    _lt2dCTMGet();
+    DeviceInverse();
     return &G2d().deviceInverse;
 }
 

@@ -40,6 +40,7 @@ struct Lt2dGlobals {
     LwMatrixTag deviceInverse;
     LwMatrixTag ctmResult;              // device matrix x camera frame's LTM
     LwInt32 deviceValid;
+    LwInt32 deviceInverseValid;         // the inverse is made only when asked for
     LwInt32 pipelineFlags;
     LwReal layerDepth;
     LwReal flatness;                    // pixels

@@ -1,0 +1,118 @@
+// Choosing a primitive's shader variant and light choice, the batch order of
+// primitives, and the distance sort of a batch.
+#include <cstring>
+
+#include "Common/Basis/qCamera.h"
+#include "Common/Math/qBox3.h"
+#include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderContext.h"
+#include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShader.h"
+
+namespace qDrawPrimitiveVariantLocal
+{
+// Key fields this file writes by position (the rest have named constants).
+constexpr unsigned int c_uLinearFogBit = 11;
+constexpr unsigned int c_uAdditiveFogBit = 12;
+constexpr unsigned int c_uUserFlags0Bit = 15;
+constexpr unsigned int c_uFixedPipelineInputsBit = 41;
+constexpr unsigned int c_uBinaryDiscardBit = 43;
+
+float SquaredDistance(qCDrawPrimitiveEx const& a_ro, qCVec3 const& a_vEye)
+{
+    if (!a_ro.m_pWorldBox)
+        return 0.0f;
+    qCVec3 const v = a_ro.m_pWorldBox->GetCenter() - a_vEye;
+    return v.Dot(v);
+}
+} // namespace qDrawPrimitiveVariantLocal
+
+qCShaderVariant* qCDrawPrimitiveEx::SelectShaderVariant(qCRenderContext const& a_roContext)
+{
+    using namespace qDrawPrimitiveVariantLocal;
+    qCRenderSettings const& roSettings = qCRenderSettings::Get();
+    qCShaderCompileParam oKey;
+    oKey.m_uKey = 0;
+    bool const bLighting = !m_bUnlit && !m_pParticleData && a_roContext.m_bLighting && m_pLightConfig;
+    bool const bShadows = bLighting && m_bReceiveShadows && roSettings.m_bShadows;
+    m_oLightsParams.Init(oKey, bShadows, a_roContext);   // also ShadowQuality
+    oKey.SetField(qCShaderCompileParam::c_uUseForParticlesBit, 1, m_pParticleData ? 1u : 0u);
+    oKey.SetField(c_uBinaryDiscardBit, 1,
+                  m_pMaterial && m_pMaterial->m_uAlphaMode == qCMaterial::AlphaMode::Binary ? 1u : 0u);
+    for (qCRenderLight const*& rp : m_oLightsParams.m_apLights)
+        rp = nullptr;
+    if (bLighting && m_pMaterial)
+        m_oLightsParams.FindLights(*m_pLightConfig, *m_pMaterial, *this);
+    else
+        m_oLightsParams.SetNoLights();
+    oKey.SetField(c_uUserFlags0Bit, 4, 0);
+    oKey.SetField(c_uFixedPipelineInputsBit, 1, 0);
+    oKey.SetField(qCShaderCompileParam::c_uInstanceWorldBit, 1, m_uInstanceCount != 0 ? 1u : 0u);
+    oKey.SetField(c_uUserFlags0Bit, 1, a_roContext.m_uUserFlags != 0 ? 1u : 0u);
+    oKey.SetField(qCShaderCompileParam::c_uSkinningBit, 1, m_pBoneMatrices ? 1u : 0u);
+    if (m_pMaterial && m_pMaterial->m_bFogAllowed && a_roContext.m_pFogSettings && roSettings.m_bFogEnabled)
+    {
+        // The camera's fog has one mode, linear, when it is on.
+        unsigned int const uMode = a_roContext.m_pFogSettings->m_bEnabled ? 1u : 0u;
+        oKey.SetField(c_uLinearFogBit, 2, uMode);
+        if (uMode != 0 && m_pMaterial->m_uAlphaMode == qCMaterial::AlphaMode::Additive)
+            oKey.SetField(c_uAdditiveFogBit, 1, 1);
+    }
+    else
+        oKey.SetField(c_uLinearFogBit, 1, 0);
+    m_oLightsParams.m_pKey = nullptr;       // the key lives only here
+    qCShader* const pShader = m_pMaterial ? m_pMaterial->m_pShader.Get() : nullptr;
+    m_pShaderVariant = pShader ? pShader->GetVariant(oKey).Get() : nullptr;
+    return m_pShaderVariant;
+}
+
+int qCDrawPrimitiveEx::CompareForBatchSort(qCDrawPrimitiveEx const& a_roA, qCDrawPrimitiveEx const& a_roB)
+{
+    if (a_roA.m_pMaterial != a_roB.m_pMaterial)
+        return a_roA.m_pMaterial < a_roB.m_pMaterial ? -1 : 1;
+    return qCLightsParams::CompareForBatchSort(a_roA.m_oLightsParams, a_roB.m_oLightsParams);
+}
+
+void qCDrawPrimitiveBatch::SortByDistance(qCVec3 const& a_vEye, unsigned int a_uSortType)
+{
+    using qDrawPrimitiveVariantLocal::SquaredDistance;
+    typedef qCTFreeList<qCDrawPrimitiveEx>::tList tList;
+    tList& rList = m_oPrimitives.m_oList;
+    unsigned int const uCount = rList.GetLength();
+    if (uCount < 2)
+        return;
+    // Ascending keys, the far-first order negated. Taken last to first, then
+    // merged stably: equal keys end in the reverse of the list's order, as
+    // an insertion sort leaves them.
+    float const fSign = a_uSortType == qERenderSortType::BackToFront ? -1.0f : 1.0f;
+    if (m_vSortScratch.GetLength() < 2 * uCount)
+        m_vSortScratch.SetLength(2 * uCount, false);
+    qSSortKey* pFrom = m_vSortScratch.GetData();
+    qSSortKey* pTo = pFrom + uCount;
+    unsigned int u = uCount;
+    for (qCTFreeList<qCDrawPrimitiveEx>::qCElement* p = rList.GetFirst(); !tList::IsEnd(p); p = p->GetNext())
+        pFrom[--u] = {fSign * SquaredDistance(p->m_Value, a_vEye), p};
+    for (unsigned int uRun = 1; uRun < uCount; uRun *= 2)
+    {
+        for (unsigned int uLo = 0; uLo < uCount; uLo += 2 * uRun)
+        {
+            unsigned int const uMid = uLo + uRun < uCount ? uLo + uRun : uCount;
+            unsigned int const uHi = uLo + 2 * uRun < uCount ? uLo + 2 * uRun : uCount;
+            unsigned int i = uLo, j = uMid, k = uLo;
+            while (i < uMid && j < uHi)
+                pTo[k++] = pFrom[j].m_fKey < pFrom[i].m_fKey ? pFrom[j++] : pFrom[i++];
+            while (i < uMid)
+                pTo[k++] = pFrom[i++];
+            while (j < uHi)
+                pTo[k++] = pFrom[j++];
+        }
+        qSSortKey* const pSwap = pFrom;
+        pFrom = pTo;
+        pTo = pSwap;
+    }
+    while (!rList.IsEmpty())
+        rList.RemoveFirst();
+    for (u = 0; u < uCount; ++u)
+        rList.AddLast(*pFrom[u].m_pElement);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Common/Math/qBox3.h"
+#include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qLightsParams.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qRenderContext.h"
+#include "Common/Render/qRenderLight.h"
+#include "Common/Render/qRenderSettings.h"
+
+namespace
+{
+// A unit box around the origin lit from a configuration the test fills.
+class qCLightChoiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oBox = qCBox3(qCVec3(-1.0f, -1.0f, -1.0f), qCVec3(1.0f, 1.0f, 1.0f));
+        m_oPrimitive.m_pWorldBox = &m_oBox;
+        m_oPrimitive.m_pMaterial = &m_oMaterial;
+        m_oSaved = qCRenderSettings::Get();
+    }
+    void TearDown() override { qCRenderSettings::Grab() = m_oSaved; }
+
+    qCRenderLight& Omni(qCVec3 const& a_vPosition, float a_fMax)
+    {
+        qCRenderLight& r = m_oConfig.m_pOmniLights[m_oConfig.m_uOmniCount++];
+        r = qCRenderLight();
+        r.m_vPosition = a_vPosition;
+        r.m_fDistMax = a_fMax;
+        return r;
+    }
+    // The light count (or mode) the choice wrote into the key.
+    unsigned int Choose(bool a_bShadows = true)
+    {
+        m_oKey.m_uKey = 0;
+        m_oParams.Init(m_oKey, a_bShadows, m_oContext);
+        m_oParams.FindLights(m_oConfig, m_oMaterial, m_oPrimitive);
+        return m_oKey.GetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth);
+    }
+
+    qCRenderLightConfig m_oConfig{8};
+    qCMaterial m_oMaterial;
+    qCBox3 m_oBox;
+    qCDrawPrimitive m_oPrimitive;
+    qCShaderCompileParam m_oKey;
+    qCRenderContext m_oContext;
+    qCLightsParams m_oParams;
+    qCRenderSettings m_oSaved;
+};
+} // namespace
+
+TEST_F(qCLightChoiceTest, AnOmniLightReachesTheNearestBoxPointWithinItsDistance)
+{
+    struct
+    {
+        char const* m_szCase;
+        qCVec3 m_vPosition;
+        float m_fMax;
+        unsigned int m_uCount;
+    } const aCases[] = {
+        {"exactly at the maximum distance", {3.0f, 0.0f, 0.0f}, 2.0f, 1},
+        {"just beyond it", {3.01f, 0.0f, 0.0f}, 2.0f, 0},
+        {"inside the box", {0.5f, 0.0f, 0.0f}, 0.1f, 1},
+        {"each axis within, the diagonal beyond", {2.5f, 2.5f, 0.0f}, 2.0f, 0},
+        {"below, within", {0.0f, -2.0f, 0.0f}, 1.5f, 1},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        m_oConfig.Clear();
+        Omni(c.m_vPosition, c.m_fMax);
+        EXPECT_EQ(Choose(), c.m_uCount);
+        EXPECT_EQ(m_oParams.GetLightCount(), c.m_uCount);
+    }
+}
+
+TEST_F(qCLightChoiceTest, TheModeTellsNoLightsDefaultLightsAndOverflow)
+{
+    EXPECT_EQ(Choose(), 6u);                // an empty configuration
+    m_oConfig.m_uRejectedCount = 3;
+    EXPECT_EQ(Choose(), 0u);                // lights were there, none taken: lit by none
+    m_oConfig.m_uRejectedCount = 0;
+    Omni(qCVec3(50.0f, 0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(Choose(), 0u);
+    qCRenderSettings::Grab().m_bForceDefaultLights = true;
+    EXPECT_EQ(Choose(), 7u);
+    qCRenderSettings::Grab().m_bForceDefaultLights = false;
+
+    m_oConfig.Clear();
+    for (int i = 0; i < 5; ++i)
+        Omni(qCVec3(float(i) * 0.1f, 0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(Choose(), 5u);
+    EXPECT_EQ(m_oParams.GetLightCount(), 4u);
+    EXPECT_EQ(m_oParams.m_apLights[3], &m_oConfig.m_pOmniLights[3]);
+    qCRenderSettings::Grab().m_bFlagLightOverflow = false;
+    EXPECT_EQ(Choose(), 4u);                // the fifth is dropped silently
+}
+
+TEST_F(qCLightChoiceTest, KindsAreTakenOmniSpotDirectionalWithTheirTypeSpecularAndShadowBits)
+{
+    qCRenderLight& rOmni = Omni(qCVec3(2.0f, 0.0f, 0.0f), 3.0f);
+    rOmni.m_bHasShadow = true;
+    qCRenderLight& rSpot = m_oConfig.m_pSpotLights[m_oConfig.m_uSpotCount++];
+    rSpot = qCRenderLight();
+    rSpot.m_uType = qCRenderLight::SpotShadowOnly;
+    rSpot.m_vPosition = qCVec3(0.0f, 0.0f, 3.0f);
+    rSpot.m_vDirection = qCVec3(0.0f, 0.0f, -1.0f);
+    rSpot.m_fConeAngle = 0.5f;
+    rSpot.m_fDistMax = 10.0f;
+    rSpot.m_fSpecularIntensity = 0.0f;
+    qCRenderLight oSun;
+    oSun.m_uType = qCRenderLight::Directional;
+    m_oConfig.AddDirectionalRenderLight(oSun);
+
+    EXPECT_EQ(Choose(), 3u);
+    EXPECT_EQ(m_oKey.GetField(24, 3), 0u);  // LightType0: omni
+    EXPECT_EQ(m_oKey.GetField(28, 3), 4u);  // LightType1: spot, shadow only
+    EXPECT_EQ(m_oKey.GetField(32, 3), 2u);  // LightType2: directional
+    EXPECT_EQ(m_oKey.GetField(27, 1), 1u);  // Specular0
+    EXPECT_EQ(m_oKey.GetField(31, 1), 0u);  // Specular1: no specular intensity
+    EXPECT_EQ(m_oKey.GetField(0, 1), 1u);   // Shadow0
+    EXPECT_NE(m_oParams.m_uState & qCLightsParams::c_uNeedsDirections, 0u);
+    EXPECT_NE(m_oParams.m_uState & qCLightsParams::c_uHasSpecular, 0u);
+
+    // Shadows not allowed for the primitive, or off in the settings: no shadow bit.
+    Choose(false);
+    EXPECT_EQ(m_oKey.GetField(0, 4), 0u);
+    qCRenderSettings::Grab().m_bShadows = false;
+    Choose(true);
+    EXPECT_EQ(m_oKey.GetField(0, 4), 0u);
+
+    // A spot whose cone's sphere misses the box; only omni lights: no directions needed.
+    rSpot.m_vPosition = qCVec3(0.0f, 0.0f, 30.0f);
+    rSpot.m_fDistMax = 5.0f;
+    m_oConfig.m_uDirectionalCount = 0;
+    EXPECT_EQ(Choose(), 1u);
+    EXPECT_EQ(m_oParams.m_uState & qCLightsParams::c_uNeedsDirections, 0u);
+}
+
+TEST_F(qCLightChoiceTest, BatchComparisonTellsTheSameLightsInTheSameOrder)
+{
+    Omni(qCVec3(0.5f, 0.0f, 0.0f), 2.0f);
+    Omni(qCVec3(-0.5f, 0.0f, 0.0f), 2.0f);
+    Choose();
+    qCLightsParams const oFirst = m_oParams;
+    Choose();
+    EXPECT_EQ(qCLightsParams::CompareForBatchSort(oFirst, m_oParams), 0);
+    std::swap(m_oConfig.m_pOmniLights[0], m_oConfig.m_pOmniLights[1]);
+    qCLightsParams oSwapped = m_oParams;
+    std::swap(oSwapped.m_apLights[0], oSwapped.m_apLights[1]);
+    EXPECT_NE(qCLightsParams::CompareForBatchSort(oFirst, oSwapped), 0);
+    EXPECT_NE(qCLightsParams::CompareForBatchSort(oSwapped, oFirst), 0);
+    m_oConfig.m_uOmniCount = 1;
+    Choose();
+    EXPECT_NE(qCLightsParams::CompareForBatchSort(oFirst, m_oParams), 0);   // one light fewer
+}

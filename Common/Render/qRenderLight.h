@@ -1,0 +1,71 @@
+// The per-view copy of one light (a flat record the light choice and the
+// shadow layers read) and the light configuration of one view layer: render
+// lights by kind, allocated once and overwritten every frame.
+#pragma once
+
+#include "Common/Kernel/qColor.h"
+#include "Common/Math/qVec3.h"
+
+class qC3dLightBase;
+class qCShadowSurface;
+
+class qCRenderLight
+{
+public:
+    enum EType : unsigned int { Omni = 0, Spot = 1, Directional = 2, SpotShadowOnly = 4, SpotShadowAfterAll = 5 };
+
+    unsigned int m_uType = Omni;
+    qCColor m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    float m_fDiffuseIntensity = 1.0f;
+    float m_fAmbientIntensity = 0.0f;
+    float m_fSpecularExponent = 1.0f;
+    float m_fSpecularIntensity = 1.0f;
+    bool m_bFilled = false;
+    bool m_bHasShadow = false;              // set by the shadow-layer cache
+    qCShadowSurface* m_pShadowSurface = nullptr;
+    bool m_bLightOutOfShadow = true;
+    float m_fShadowBiasBase = 0.00001f;
+    float m_fShadowBiasBoostRatio = 0.0f;
+    qCVec3 m_vPosition = qCVec3(0.0f, 0.0f, 0.0f);
+    bool m_bShadowFrontFaceCull = false;
+    float m_fDistMin = 4.0f;
+    float m_fDistMax = 6.0f;
+    qCVec3 m_vDirection = qCVec3(0.0f, 0.0f, 0.0f);
+    qCVec3 m_vUp = qCVec3(0.0f, 0.0f, 0.0f);
+    float m_fConeAngle = 0.0f;
+    bool m_bShadowOverrideActive = false;
+    float m_fShadowOverrideHalfAngle = 0.0f;
+    qCVec3 m_vShadowOverrideDirection = qCVec3(0.0f, 0.0f, 0.0f);
+    qCVec3 m_vShadowOverridePosition = qCVec3(0.0f, 0.0f, 0.0f);
+    float m_fShadowExtent = 0.0f;
+    float m_fShadowNear = 0.0f;
+    float m_fShadowFar = 0.0f;
+    qC3dLightBase* m_pSourceLight = nullptr;
+};
+
+// Room for the capacity of each kind; the callers keep the counts within it.
+class qCRenderLightConfig
+{
+public:
+    explicit qCRenderLightConfig(unsigned int a_uCapacity);
+    ~qCRenderLightConfig();
+    qCRenderLightConfig(qCRenderLightConfig const&) = delete;
+    qCRenderLightConfig& operator=(qCRenderLightConfig const&) = delete;
+
+    void Clear() { m_uOmniCount = m_uSpotCount = m_uDirectionalCount = m_uRejectedCount = 0; }
+    unsigned int GetTotalLightsCount() const { return m_uOmniCount + m_uSpotCount + m_uDirectionalCount; }
+    // A copy of a ready render light (its type too) in the next directional
+    // element; null when the directional lights are full.
+    qCRenderLight* AddDirectionalRenderLight(qCRenderLight const& a_roLight);
+
+    qCRenderLight* m_pOmniLights = nullptr;
+    qCRenderLight* m_pSpotLights = nullptr;
+    qCRenderLight* m_pDirectionalLights = nullptr;
+    unsigned int m_uOmniCount = 0;
+    unsigned int m_uSpotCount = 0;
+    unsigned int m_uDirectionalCount = 0;
+    unsigned int m_uRejectedCount = 0;
+    unsigned int m_uCapacity = 0;
+
+    static qCRenderLightConfig Empty;       // capacity 128
+};

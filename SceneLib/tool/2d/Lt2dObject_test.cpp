@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
+#include "SceneLib/world/LpClump.h"
+#include "SceneLib/world/LpGeometry.h"
+#include "SceneLib/world/LpMaterial.h"
+
+namespace {
+
+struct Lt2dObjectTest : ::testing::Test {
+    Lt2dTestWorldEngine m_engine;
+    Lt2dTestDevice m_device;
+    void SetUp() override { ASSERT_TRUE(m_engine.m_bStarted && m_device.m_bOpen); }
+};
+
+bool ObjectTestIsIdentity(const LwMatrixTag &m) {
+    return m.right.x == 1 && m.right.y == 0 && m.up.x == 0 && m.up.y == 1 && m.at.z == 1 && m.pos.x == 0 &&
+           m.pos.y == 0 && m.pos.z == 0;
+}
+
+TEST_F(Lt2dObjectTest, NewObjectStartsVisibleAtDepth666AndComputesItsLTMOnFirstTraversal) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dObject *pShape = Lt2dTestRectShape(pScene, 1);
+    for (Lt2dObject *pObject : {pScene, pShape}) {
+        EXPECT_EQ(Lt2dObjectGetDepth(pObject), 666);
+        EXPECT_EQ(pObject->flags & ~lt2dObjectLocked, lt2dObjectDirtyLTM | lt2dObjectVisible);
+        EXPECT_TRUE(ObjectTestIsIdentity(pObject->MTM));
+        EXPECT_TRUE(ObjectTestIsIdentity(pObject->LTM));
+        EXPECT_EQ(pObject->colorMult.red, 1);
+        EXPECT_EQ(pObject->colorMult.alpha, 1);
+        EXPECT_EQ(pObject->colorOffs.red, 0);
+        EXPECT_EQ(pObject->colorOffs.alpha, 0);
+    }
+    Lt2dObjectMTMTranslate(pShape, 3, 4);
+    Lt2dSceneUnlock(pScene);
+    pShape = Lt2dSceneGetChildByIndex(pScene, 0);
+    Lt2dSceneUpdateLTM(pScene);
+    EXPECT_EQ(pShape->flags & lt2dObjectDirtyLTM, 0);
+    EXPECT_FLOAT_EQ(Lt2dObjectGetLTM(pShape)->pos.x, 3);
+    EXPECT_FLOAT_EQ(Lt2dObjectGetLTM(pShape)->pos.y, 4);
+    Lt2dSceneDestroy(pScene);
+}
+
+// Children with the given depths, each drawn in the red of its child number.
+struct ObjectTestOrderCase {
+    std::vector<LwInt32> depths;
+    std::vector<LwInt32> drawnChildren;
+};
+
+TEST_F(Lt2dObjectTest, ChildrenDrawByDepthAndEqualDepthsKeepTheExchangeOrder) {
+    const ObjectTestOrderCase cases[] = {
+        {{3, 1, 2}, {1, 2, 0}},
+        {{5, 5, 3}, {2, 1, 0}},
+        {{1, 1, 1}, {0, 1, 2}},
+        {{2, 1, 1, 0}, {3, 2, 1, 0}},   // not stable: the later of two equal depths comes first
+    };
+    for (const ObjectTestOrderCase &c : cases) {
+        Lt2dObject *pScene = Lt2dSceneCreate();
+        for (size_t i = 0; i < c.depths.size(); ++i)
+            Lt2dObjectSetDepth(Lt2dTestRectShape(pScene, LwInt32(i)), c.depths[i]);
+        Lt2dSceneUnlock(pScene);
+        Lt2dBatchRecorder recorder;
+        Lt2dSceneRender(pScene);
+        EXPECT_EQ(Lt2dTestBatchReds(), c.drawnChildren) << c.depths[0] << c.depths[1] << c.depths[2];
+        Lt2dSceneDestroy(pScene);
+    }
+}
+
+TEST_F(Lt2dObjectTest, AChangedDepthTakesEffectOnlyAfterSetDepthDirty) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    for (LwInt32 i = 0; i < 3; ++i)
+        Lt2dObjectSetDepth(Lt2dTestRectShape(pScene, i), i + 1);
+    Lt2dSceneUnlock(pScene);
+    Lt2dObjectSetDepth(Lt2dSceneGetChildByIndex(pScene, 0), 9);
+    Lt2dBatchRecorder recorder;
+    Lt2dSceneRender(pScene);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{0, 1, 2}));
+    Lt2dBatchRecorder::s_batches.clear();
+    Lt2dSceneSetDepthDirty(pScene);
+    Lt2dSceneRender(pScene);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{1, 2, 0}));
+    EXPECT_EQ(pScene->scene.depthDirty, 0);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, InvisibleObjectsAndTheirSubtreesDrawNothing) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dTestRectShape(pScene, 7);
+    Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pScene);
+    Lt2dTestRectShape(pNested, 8);
+    Lt2dObjectSetVisible(pNested, 0);
+    Lt2dTestUnlockTree(pScene);
+    Lt2dBatchRecorder recorder;
+    Lt2dSceneRender(pScene);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{7}));
+    EXPECT_EQ(Lt2dObjectIsVisible(Lt2dSceneGetChildByIndex(pScene, 1)), 0);
+    Lt2dObjectSetVisible(Lt2dSceneGetChildByIndex(pScene, 1), 1);
+    Lt2dBatchRecorder::s_batches.clear();
+    Lt2dSceneRender(pScene);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{7, 8}));
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, MovingTheRootMovesEveryDescendantIncludingThoseAfterANestedScene) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dTestRectShape(pScene, 1);
+    Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pScene);
+    Lt2dObjectMTMTranslate(pNested, 0, 5);
+    Lt2dTestRectShape(pNested, 2);
+    Lt2dObject *pDeeper = Lt2dSceneGetNewChildScene(pNested);
+    Lt2dTestRectShape(pDeeper, 3);
+    Lt2dTestRectShape(pNested, 4);
+    Lt2dSceneGetNewChildPickRegion(pScene);
+    Lt2dTestRectShape(pScene, 5);
+    Lt2dTestUnlockTree(pScene);
+    Lt2dSceneUpdateLTM(pScene);
+    std::vector<Lt2dObject *> all;
+    std::vector<LwV3d> before;
+    auto collect = [&](auto &&self, Lt2dObject *pParent) -> void {
+        for (LwInt32 i = 0; i < Lt2dSceneGetChildCount(pParent); ++i) {
+            Lt2dObject *pChild = Lt2dSceneGetChildByIndex(pParent, i);
+            all.push_back(pChild);
+            before.push_back(pChild->LTM.pos);
+            if (Lt2dObjectIsScene(pChild))
+                self(self, pChild);
+        }
+    };
+    collect(collect, pScene);
+    ASSERT_EQ(all.size(), 8u);
+    Lt2dObjectMTMTranslate(pScene, 10, 0);
+    const LwInt32 iTop = lt2dGlobals.ctmTop;
+    Lt2dSceneUpdateLTM(pScene);
+    EXPECT_EQ(lt2dGlobals.ctmTop, iTop);
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_FLOAT_EQ(all[i]->LTM.pos.x, before[i].x + 10) << i;
+        EXPECT_FLOAT_EQ(all[i]->LTM.pos.y, before[i].y) << i;
+    }
+    // The nested scene's own offset reaches its children.
+    EXPECT_FLOAT_EQ(all[2]->LTM.pos.y - all[0]->LTM.pos.y, 5);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, ColourOffsetIsKeptTimes255AndReadsBackInUnits) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    const LwRGBAReal offset = {1, 0, 0, 0};
+    Lt2dObjectSetColorOffset(pScene, &offset);
+    EXPECT_EQ(pScene->colorOffs.red, 255);
+    EXPECT_NE(pScene->flags & lt2dObjectDirtyColor, 0);
+    const LwRGBAReal *pBack = Lt2dObjectGetColorOffset(pScene);
+    EXPECT_FLOAT_EQ(pBack->red, 1);
+    EXPECT_EQ(pBack->green, 0);
+    EXPECT_EQ(pBack->blue, 0);
+    EXPECT_EQ(pBack->alpha, 0);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, PickRegionContainsPointsOnlyWhileVisible) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dObject *pRegion = Lt2dSceneGetNewChildPickRegion(pScene);
+    Lt2dPathUnlock(Lt2dPathRect(Lt2dPickRegionGetPath(pRegion), 0, 0, 4, 4));
+    Lt2dObjectMTMTranslate(pRegion, 10, 0);
+    Lt2dSceneUnlock(pScene);
+    pRegion = Lt2dSceneGetChildByIndex(pScene, 0);
+    Lt2dSceneUpdateLTM(pScene);
+    const LwV2d inside = {12, 2}, outside = {2, 2};
+    EXPECT_EQ(Lt2dPickRegionIsPointIn(pRegion, &inside), 1);
+    EXPECT_EQ(Lt2dPickRegionIsPointIn(pRegion, &outside), 0);
+    Lt2dObjectSetVisible(pRegion, 0);
+    EXPECT_EQ(Lt2dPickRegionIsPointIn(pRegion, &inside), 0);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, StringsDrawOnlyWithTheirFontAndASingleSpaceDrawsNothing) {
+    static const LwChar text[] = "ab\0\0", space[] = " \0\0";
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dObject *pString = Lt2dSceneGetNewChildObjectString(pScene, text, "later");
+    EXPECT_NE(pString->flags & lt2dObjectNoFont, 0);
+    EXPECT_EQ(pString->string.textLength, 2);
+    Lt2dSceneUnlock(pScene);
+    pString = Lt2dSceneGetChildByIndex(pScene, 0);
+    Lt2dBatchRecorder recorder;
+    Lt2dSceneRender(pScene);
+    EXPECT_TRUE(Lt2dBatchRecorder::s_batches.empty());
+    _lt2dFontDictionaryAddFont(Lt2dTestFont({{'a', 1}, {'b', 1}, {' ', 1}}, true), "later");
+    Lt2dSceneRender(pScene);
+    EXPECT_TRUE(Lt2dBatchRecorder::s_batches.empty()) << "the string keeps its missing entry until told";
+    Lt2dObjectStringSetFont(pString, "later");
+    EXPECT_EQ(pString->flags & lt2dObjectNoFont, 0);
+    EXPECT_STREQ(Lt2dObjectStringGetFont(pString), "later");
+    Lt2dSceneRender(pScene);
+    EXPECT_FALSE(Lt2dBatchRecorder::s_batches.empty());
+    Lt2dBatchRecorder::s_batches.clear();
+    Lt2dObjectStringSetText(pString, space);
+    Lt2dSceneRender(pScene);
+    EXPECT_TRUE(Lt2dBatchRecorder::s_batches.empty());
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, ShorterTextsShortenTheLengthThatIsWritten) {
+    static const LwChar longText[] = "abcdef\0", shortText[] = "xy\0";
+    Lt2dObject *pString = Lt2dObjectStringCreate(longText, nullptr);
+    ASSERT_EQ(pString->string.textLength, 6);
+    Lt2dObjectStringSetText(pString, shortText);
+    EXPECT_EQ(pString->string.textLength, 2);
+    EXPECT_STREQ(Lt2dObjectStringGetText(pString), "xy");
+    Lt2dObjectStringSetText(pString, longText);
+    EXPECT_EQ(pString->string.textLength, 6);
+    EXPECT_STREQ(Lt2dObjectStringGetText(pString), "abcdef");
+    Lt2dObjectStringDestroy(pString);
+}
+
+// Geometry form: the materials take clamp(cache x M + O) on the 0-255 scale.
+TEST_F(Lt2dObjectTest, GeometryFormRecoloursMaterialsClampedOnThe255Scale) {
+    struct Case {
+        LwRGBAReal mult, offs;   // the shape's own, offset in units
+        LwRGBA expected;         // from a cache of (100, 10, 20, 255)
+    };
+    const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN();
+    const Case cases[] = {
+        {{1, 1, 1, 1}, {0, 0, 0, 0}, {100, 10, 20, 255}},
+        {{2, 2, 2, 0.5f}, {0, 0, 0, 0}, {200, 20, 40, 127}},
+        {{3, 1, 1, 1}, {0, 0, 0, 0}, {255, 10, 20, 255}},
+        {{1, 1, 1, 1}, {-1, 0.5f, 0, 0}, {0, 137, 20, 255}},
+        {{nan, 1, 1, 1}, {0, 0, 0, 0}, {0, 10, 20, 255}},
+    };
+    for (const Case &c : cases) {
+        Lt2dObject *pScene = Lt2dSceneCreate();
+        Lt2dObject *pShape = Lt2dTestRectShape(pScene, 100);
+        Lt2dShapeUnlock(pShape);
+        ASSERT_NE(pShape->shape.atomic, nullptr);
+        Lt2dObjectSetColorMultiplier(pShape, &c.mult);
+        Lt2dObjectSetColorOffset(pShape, &c.offs);
+        Lt2dSceneUnlock(pScene);
+        Lt2dSceneRender(pScene);
+        pShape = Lt2dSceneGetChildByIndex(pScene, 0);
+        const LwRGBA *pColour = LpMaterialGetColor(LpGeometryGetMaterial(LpAtomicGetGeometry(pShape->shape.atomic), 0));
+        EXPECT_EQ(pColour->red, c.expected.red) << c.mult.red << " " << c.offs.red;
+        EXPECT_EQ(pColour->green, c.expected.green);
+        EXPECT_EQ(pColour->blue, c.expected.blue);
+        EXPECT_EQ(pColour->alpha, c.expected.alpha);
+        EXPECT_EQ(pShape->flags & lt2dObjectDirtyColor, 0);
+        Lt2dSceneDestroy(pScene);
+    }
+}
+
+TEST_F(Lt2dObjectTest, CopiedGeometryShapeGetsItsOwnFrameAndColourCache) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dObject *pShape = Lt2dTestRectShape(pScene, 100);
+    Lt2dShapeUnlock(pShape);
+    Lt2dObject *pCopy = Lt2dObjectCopy(nullptr, pShape);
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->shape.rep, pShape->shape.rep);
+    EXPECT_EQ(pShape->shape.rep->referenceCount, 2);
+    ASSERT_NE(pCopy->shape.atomic, nullptr);
+    EXPECT_NE(pCopy->shape.atomic, pShape->shape.atomic);
+    EXPECT_NE(LpAtomicGetFrame(pCopy->shape.atomic), nullptr);
+    EXPECT_NE(LpAtomicGetFrame(pCopy->shape.atomic), LpAtomicGetFrame(pShape->shape.atomic));
+    ASSERT_NE(pCopy->shape.colorCache, nullptr);
+    EXPECT_EQ(pCopy->shape.colorCache[0].red, 100);
+    Lt2dShapeRender(pCopy);
+    Lt2dShapeDestroy(pCopy);
+    EXPECT_EQ(pShape->shape.rep->referenceCount, 1);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, CopiedSceneHoldsItsOwnChildrenInDrawOrder) {
+    static const LwChar text[] = "hi\0";
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    Lt2dObjectSetDepth(Lt2dTestRectShape(pScene, 1), 2);
+    Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pScene);
+    Lt2dObjectSetDepth(pNested, 1);
+    Lt2dTestRectShape(pNested, 2);
+    Lt2dPathUnlock(Lt2dPathRect(Lt2dPickRegionGetPath(Lt2dSceneGetNewChildPickRegion(pScene)), 0, 0, 1, 1));
+    Lt2dObjectStringSetHeight(Lt2dSceneGetNewChildObjectString(pScene, text, nullptr), 3);
+    Lt2dTestUnlockTree(pScene);
+    Lt2dObject *pCopy = Lt2dObjectCopy(nullptr, pScene);
+    ASSERT_NE(pCopy, nullptr);
+    ASSERT_EQ(Lt2dSceneGetChildCount(pCopy), 4);
+    EXPECT_NE(Lt2dSceneGetChildByIndex(pCopy, 0), Lt2dSceneGetChildByIndex(pScene, 0));
+    EXPECT_EQ(Lt2dSceneGetChildByIndex(pCopy, 0)->shape.rep, Lt2dSceneGetChildByIndex(pScene, 0)->shape.rep);
+    EXPECT_NE(Lt2dPickRegionGetPath(Lt2dSceneGetChildByIndex(pCopy, 2)),
+              Lt2dPickRegionGetPath(Lt2dSceneGetChildByIndex(pScene, 2)));
+    EXPECT_STREQ(Lt2dObjectStringGetText(Lt2dSceneGetChildByIndex(pCopy, 3)), "hi");
+    EXPECT_EQ(Lt2dObjectStringGetHeight(Lt2dSceneGetChildByIndex(pCopy, 3)), 3);
+    Lt2dBatchRecorder recorder;
+    Lt2dSceneRender(pCopy);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{2, 1}));
+    EXPECT_EQ(Lt2dObjectCopy(pCopy, pCopy), pCopy);
+    Lt2dSceneDestroy(pCopy);
+    Lt2dSceneDestroy(pScene);
+}
+
+TEST_F(Lt2dObjectTest, UntypedAndUnknownObjectsAreReported) {
+    Lt2dObject *pObject = _lt2dObjectCreate();
+    _lt2dObjectInit(pObject, lt2dObjectNone);
+    EXPECT_EQ(_lt2dObjectDestruct(pObject), 0);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Object lacks type");
+    pObject->objectType = 9;
+    EXPECT_EQ(_lt2dObjectRender(pObject, &_lt2dColorMultUnity, &_lt2dColorOffsZero), nullptr);
+    EXPECT_STREQ(_lwdbGetDiagnostic(), "Unrecognized 2D object type");
+    EXPECT_EQ(Lt2dObjectCopy(nullptr, pObject), nullptr);
+    LwFreeListFree(&_lt2dObjectFreeList, pObject);
+}
+
+TEST_F(Lt2dObjectTest, LockingAndUnlockingKeepChildrenAndOrder) {
+    Lt2dObject *pScene = Lt2dSceneCreate();
+    for (LwInt32 i = 0; i < 3; ++i)
+        Lt2dObjectSetDepth(Lt2dTestRectShape(pScene, i), 3 - i);
+    Lt2dSceneUnlock(pScene);
+    ASSERT_NE(Lt2dSceneLock(pScene), nullptr);
+    EXPECT_EQ(pScene->scene.drawList, nullptr);
+    EXPECT_EQ(Lt2dSceneGetChildByIndex(pScene, 1)->depth, 2);
+    Lt2dSceneUnlock(pScene);
+    Lt2dBatchRecorder recorder;
+    Lt2dSceneRender(pScene);
+    EXPECT_EQ(Lt2dTestBatchReds(), (std::vector<LwInt32>{2, 1, 0}));
+    Lt2dSceneDestroy(pScene);
+}
+
+}  // namespace

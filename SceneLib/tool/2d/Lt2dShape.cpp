@@ -1,0 +1,417 @@
+// Shapes in their two forms (immediate: each node filled or stroked with its
+// brush recoloured for the draw; geometry: one atomic whose material colours
+// are rewritten per draw), pick regions and object strings. Colours here are
+// on the 0-255 scale; the transforms arriving from parents are in 0-1 units.
+
+#include "SceneLib/tool/2d/Lt2dObject.h"
+
+#include <cstring>
+
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwTexture.h"
+#include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/src/plcore/LwMemory.h"
+#include "SceneLib/src/plcore/LwSList.h"
+#include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/world/LpClump.h"
+#include "SceneLib/world/LpGeometry.h"
+#include "SceneLib/world/LpMaterial.h"
+
+namespace {
+
+constexpr LwUInt32 lt2dSHAPEHINT = 0x30190;
+constexpr LwUInt32 lt2dTEXTHINT = 0x301A7;
+
+// The colour transform of a leaf: M = multiplier x m, O = o x 255 + offset x m.
+void ShapeLeafTransform(const Lt2dObject *pObject, const LwRGBAReal *pMult, const LwRGBAReal *pOffs, LwRGBAReal *pM,
+                        LwRGBAReal *pO) {
+    const LwRGBAReal &c = pObject->colorMult, &f = pObject->colorOffs;
+    *pM = {c.red * pMult->red, c.green * pMult->green, c.blue * pMult->blue, c.alpha * pMult->alpha};
+    *pO = {pOffs->red * 255 + f.red * pMult->red, pOffs->green * 255 + f.green * pMult->green,
+           pOffs->blue * 255 + f.blue * pMult->blue, pOffs->alpha * 255 + f.alpha * pMult->alpha};
+}
+
+// Device matrix of the object pushed, as scenes do it; false when the stack is full.
+bool ShapeEnter(Lt2dObject *pObject) {
+    if (pObject->flags & lt2dObjectDirtyLTM) {
+        if (!_lt2dCTMPush(&pObject->MTM))
+            return false;
+        LwMatrixCopy(&pObject->LTM, _lt2dCTMGetDirect());
+        pObject->flags &= ~lt2dObjectDirtyLTM;
+        return true;
+    }
+    return _lt2dCTMSet(&pObject->LTM) != 0;
+}
+
+LwUInt8 ShapeChannel(LwReal cache, LwReal m, LwReal o) {
+    const LwInt32 v = _lwRealToInt32(cache * m + o);
+    return LwUInt8(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+struct ShapeSavedShades {
+    Lt2dBrushShade shades[4];
+    LwRGBA flat;
+};
+
+ShapeSavedShades ShapeSave(const Lt2dBrush *pBrush) {
+    return {{pBrush->top, pBrush->topDelta, pBrush->bottom, pBrush->bottomDelta}, pBrush->flatColor};
+}
+
+void ShapeRestore(Lt2dBrush *pBrush, const ShapeSavedShades &saved) {
+    pBrush->top = saved.shades[0];
+    pBrush->topDelta = saved.shades[1];
+    pBrush->bottom = saved.shades[2];
+    pBrush->bottomDelta = saved.shades[3];
+    pBrush->flatColor = saved.flat;
+}
+
+void ShapeDropAtomic(Lt2dObject *pShape) {
+    if (LpAtomic *pAtomic = pShape->shape.atomic) {
+        LwFrame *pFrame = LpAtomicGetFrame(pAtomic);
+        LpAtomicSetFrame(pAtomic, nullptr);
+        if (pFrame)
+            LwFrameDestroy(pFrame);
+        LpAtomicDestroy(pAtomic);
+    }
+    pShape->shape.atomic = nullptr;
+    LwFree(pShape->shape.colorCache);
+    pShape->shape.colorCache = nullptr;
+}
+
+}  // namespace
+
+// ---- Shapes -------------------------------------------------------------------------
+
+Lt2dObject *Lt2dShapeCreate() {
+    Lt2dObject *pShape = _lt2dObjectCreate();
+    if (!pShape)
+        return nullptr;
+    _lt2dObjectInit(pShape, lt2dObjectShape);
+    if (!_lt2dShapeInit(pShape, 0, nullptr)) {
+        LwFreeListFree(&_lt2dObjectFreeList, pShape);
+        return nullptr;
+    }
+    return pShape;
+}
+
+LwBool Lt2dShapeDestroy(Lt2dObject *pShape) {
+    if (!pShape)
+        return 0;
+    _lt2dShapeDestruct(pShape);
+    LwFreeListFree(&_lt2dObjectFreeList, pShape);
+    return 1;
+}
+
+LwBool _lt2dShapeDestruct(Lt2dObject *pShape) {
+    if (pShape->shape.rep)
+        _lt2dShapeRepDestroy(pShape->shape.rep);
+    pShape->shape.rep = nullptr;
+    ShapeDropAtomic(pShape);
+    return 1;
+}
+
+LwBool _lt2dShapeInit(Lt2dObject *pShape, LwInt32 iNodeCount, _lt2dShapeRep *pRep) {
+    if (pRep)
+        _lt2dShapeRepAddRef(pRep);
+    else if (!(pRep = _lt2dShapeRepCreate(iNodeCount)))
+        return 0;
+    pShape->shape = {pRep, nullptr, nullptr};
+    pShape->flags |= lt2dObjectLocked;
+    return 1;
+}
+
+Lt2dObject *Lt2dShapeAddNode(Lt2dObject *pShape, LwInt32 iNodeFlags, Lt2dPath *pPath, Lt2dBrush *pBrush) {
+    auto *pNode = static_cast<_lt2dShapeNode *>(_lwSListGetNewEntry(pShape->shape.rep->nodes, 0x301A4));
+    if (!pNode)
+        return nullptr;
+    if (pBrush)
+        ++pBrush->referenceCount;
+    *pNode = {iNodeFlags, pPath, pBrush};
+    return pShape;
+}
+
+LwInt32 Lt2dShapeGetNodeCount(const Lt2dObject *pShape) { return _lwSListGetNumEntries(pShape->shape.rep->nodes); }
+
+Lt2dObject *Lt2dShapeLock(Lt2dObject *pShape) {
+    ShapeDropAtomic(pShape);
+    pShape->flags |= lt2dObjectLocked;
+    return pShape;
+}
+
+Lt2dObject *Lt2dShapeUnlock(Lt2dObject *pShape) {
+    if (pShape->shape.atomic)
+        return pShape;
+    ShapeRepCreateGeometry(pShape->shape.rep);
+    if (!_lt2dShapeMakeAtomic(pShape))
+        return nullptr;
+    pShape->flags &= ~lt2dObjectLocked;
+    return pShape;
+}
+
+Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape) {
+    LwFrame *pFrame = LwFrameCreate();
+    LpAtomic *pAtomic = pFrame ? LpAtomicCreate() : nullptr;
+    if (!pAtomic) {
+        if (pFrame)
+            LwFrameDestroy(pFrame);
+        return nullptr;
+    }
+    LwMatrixCopy(LwFrameGetMatrix(pFrame), _lt2dCTMGet());
+    LwFrameUpdateObjects(pFrame);
+    LpAtomicSetFrame(pAtomic, pFrame);
+    pAtomic->object.object.internalFlags |= 0x1;
+    LpGeometry *pGeometry = pShape->shape.rep->geometry;
+    LpAtomicSetGeometry(pAtomic, pGeometry, 0);
+    pShape->shape.atomic = pAtomic;
+    pShape->shape.colorCache = pGeometry ? ShapeCreateColorCache(pGeometry) : nullptr;
+    return pShape;
+}
+
+LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry) {
+    const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
+    if (n <= 0)
+        return nullptr;
+    auto *pCache = static_cast<LwRGBA *>(LwMalloc(sizeof(LwRGBA) * size_t(n), lt2dSHAPEHINT));
+    if (!pCache)
+        return nullptr;
+    for (LwInt32 i = 0; i < n; ++i)
+        pCache[i] = *LpMaterialGetColor(LpGeometryGetMaterial(pGeometry, i));
+    return pCache;
+}
+
+Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape) {
+    return _lt2dShapeRenderChild(pShape, &_lt2dColorMultUnity, &_lt2dColorOffsZero);
+}
+
+Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
+    if (!(pShape->flags & lt2dObjectVisible))
+        return pShape;
+    LwRGBAReal m, o;
+    ShapeLeafTransform(pShape, pMult, pOffs, &m, &o);
+    if (LpAtomic *pAtomic = pShape->shape.atomic) {
+        LpGeometry *pGeometry = LpAtomicGetGeometry(pAtomic);
+        if (pGeometry && pShape->shape.colorCache) {
+            const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
+            for (LwInt32 i = 0; i < n; ++i) {
+                const LwRGBA &c = pShape->shape.colorCache[i];
+                const LwRGBA colour = {ShapeChannel(c.red, m.red, o.red), ShapeChannel(c.green, m.green, o.green),
+                                       ShapeChannel(c.blue, m.blue, o.blue), ShapeChannel(c.alpha, m.alpha, o.alpha)};
+                LpMaterialSetColor(LpGeometryGetMaterial(pGeometry, i), &colour);
+            }
+        }
+        pShape->flags &= ~lt2dObjectDirtyColor;
+        if (!ShapeEnter(pShape))
+            return pShape;
+        if (LwFrame *pFrame = LpAtomicGetFrame(pAtomic)) {
+            LwMatrixCopy(LwFrameGetMatrix(pFrame), _lt2dCTMGet());
+            LwFrameUpdateObjects(pFrame);
+        }
+        if (pGeometry)
+            LpAtomicGetRenderCallBack(pAtomic)(pAtomic);
+        Lt2dCTMPop();
+        return pShape;
+    }
+    if (!ShapeEnter(pShape))
+        return pShape;
+    LwInt32 n = _lwSListGetNumEntries(pShape->shape.rep->nodes);
+    auto *pNodes = static_cast<_lt2dShapeNode *>(_lwSListGetArray(pShape->shape.rep->nodes));
+    for (LwInt32 i = 0; i < n; ++i) {
+        Lt2dBrush *pBrush = pNodes[i].brush;
+        if (!pNodes[i].path || !pBrush)
+            continue;
+        const ShapeSavedShades saved = ShapeSave(pBrush);
+        _lt2dBrushTransformRGBARealDirect(pBrush, &m, &o);
+        if (pNodes[i].nodeFlags & lt2dShapeNodeFill)
+            DefaultPathFill2d(pNodes[i].path, pBrush);
+        else
+            DefaultPathStroke2d(pNodes[i].path, pBrush);
+        ShapeRestore(pBrush, saved);
+    }
+    Lt2dCTMPop();
+    return pShape;
+}
+
+// ---- Pick regions -------------------------------------------------------------------
+
+Lt2dObject *Lt2dPickRegionCreate() {
+    Lt2dObject *pRegion = _lt2dObjectCreate();
+    if (!pRegion)
+        return nullptr;
+    _lt2dObjectInit(pRegion, lt2dObjectPickRegion);
+    if (!_lt2dPickRegionInit(pRegion)) {
+        LwFreeListFree(&_lt2dObjectFreeList, pRegion);
+        return nullptr;
+    }
+    return pRegion;
+}
+
+LwBool Lt2dPickRegionDestroy(Lt2dObject *pRegion) {
+    if (!pRegion)
+        return 0;
+    const LwBool bResult = Lt2dPathDestroy(pRegion->pickRegion.path);
+    LwFreeListFree(&_lt2dObjectFreeList, pRegion);
+    return bResult;
+}
+
+Lt2dObject *_lt2dPickRegionInit(Lt2dObject *pRegion) {
+    pRegion->pickRegion.path = Lt2dPathCreate();
+    LwMatrixSetIdentity(&pRegion->pickRegion.inverseLTM);
+    pRegion->flags &= ~lt2dObjectLocked;
+    return pRegion->pickRegion.path ? pRegion : nullptr;
+}
+
+void _lt2dPickRegionDestruct(Lt2dObject *pRegion) {
+    Lt2dPathDestroy(pRegion->pickRegion.path);
+    pRegion->pickRegion.path = nullptr;
+}
+
+Lt2dPath *Lt2dPickRegionGetPath(Lt2dObject *pRegion) { return pRegion->pickRegion.path; }
+
+LwInt32 Lt2dPickRegionIsPointIn(const Lt2dObject *pRegion, const LwV2d *pPoint) {
+    if (!(pRegion->flags & lt2dObjectVisible) || !pRegion->pickRegion.path)
+        return 0;
+    const LwV3d p = {pPoint->x, pPoint->y, 0};
+    LwV3d local;
+    LwV3dTransformPoint(&local, &p, &pRegion->pickRegion.inverseLTM);
+    const LwV2d q = {local.x, local.y};
+    return LwV2dIsInPath(&q, pRegion->pickRegion.path) ? 1 : 0;
+}
+
+// ---- Object strings -----------------------------------------------------------------
+
+LwInt32 _lt2dObjectStringMeasure(const LwChar *pText) {
+    const auto *p = reinterpret_cast<const LwUInt8 *>(pText);
+    LwInt32 i = 0;
+    while (p[i] || p[i + 1])
+        i += 2;
+    return i;
+}
+
+Lt2dObject *Lt2dObjectStringCreate(const LwChar *pText, const LwChar *pFontName) {
+    Lt2dObject *pString = _lt2dObjectCreate();
+    if (!pString)
+        return nullptr;
+    _lt2dObjectInit(pString, lt2dObjectString);
+    if (!_lt2dObjectStringInit(pString, pText, pFontName)) {
+        LwFreeListFree(&_lt2dObjectFreeList, pString);
+        return nullptr;
+    }
+    return pString;
+}
+
+Lt2dObject *_lt2dObjectStringInit(Lt2dObject *pString, const LwChar *pText, const LwChar *pFontName) {
+    _lt2dObjectStringData &s = pString->string;
+    s = {};
+    s.height = 1.0f;
+    pString->flags &= ~lt2dObjectLocked;
+    if (!(s.brush = Lt2dBrushCreate()))
+        return nullptr;
+    Lt2dObjectStringSetFont(pString, pFontName);
+    s.justify = 0;
+    s.boxWidth = 200.0f;
+    if (pText) {
+        const LwInt32 n = _lt2dObjectStringMeasure(pText);
+        if (!(s.text = static_cast<LwChar *>(LwMalloc(size_t(n) + 2, lt2dTEXTHINT)))) {
+            Lt2dBrushDestroy(s.brush);
+            s.brush = nullptr;
+            return nullptr;
+        }
+        std::memcpy(s.text, pText, size_t(n) + 2);
+        s.textLength = s.textCapacity = n;
+    }
+    return pString;
+}
+
+LwBool Lt2dObjectStringDestroy(Lt2dObject *pString) {
+    if (!pString)
+        return 0;
+    const LwBool bResult = _lt2dObjectStringDestruct(pString);
+    LwFreeListFree(&_lt2dObjectFreeList, pString);
+    return bResult;
+}
+
+LwBool _lt2dObjectStringDestruct(Lt2dObject *pString) {
+    LwFree(pString->string.text);
+    pString->string.text = nullptr;
+    LwBool bResult = 1;
+    if (pString->string.brush)
+        bResult = Lt2dBrushDestroy(pString->string.brush);
+    pString->string.brush = nullptr;
+    return bResult;
+}
+
+// The length always follows the text; the buffer only grows, so a shorter
+// text never leaves stale bytes counted in what is written.
+Lt2dObject *Lt2dObjectStringSetText(Lt2dObject *pString, const LwChar *pText) {
+    _lt2dObjectStringData &s = pString->string;
+    const LwInt32 n = _lt2dObjectStringMeasure(pText);
+    if (!s.text || s.textCapacity < n) {
+        auto *pBuffer = static_cast<LwChar *>(LwMalloc(size_t(n) + 2, lt2dTEXTHINT));
+        if (!pBuffer)
+            return nullptr;
+        LwFree(s.text);
+        s.text = pBuffer;
+        s.textCapacity = n;
+    }
+    std::memcpy(s.text, pText, size_t(n) + 2);
+    s.textLength = n;
+    return pString;
+}
+
+LwChar *Lt2dObjectStringGetText(Lt2dObject *pString) { return pString->string.text; }
+
+Lt2dObject *Lt2dObjectStringSetFont(Lt2dObject *pString, const LwChar *pFontName) {
+    Lt2dFontDictNode *pEntry = pFontName ? _lt2dFontDictionaryLookup(pFontName) : nullptr;
+    pString->string.fontEntry = pEntry;
+    if (pEntry)
+        pString->flags &= ~lt2dObjectNoFont;
+    else
+        pString->flags |= lt2dObjectNoFont;
+    return pString;
+}
+
+const LwChar *Lt2dObjectStringGetFont(const Lt2dObject *pString) {
+    return pString->string.fontEntry ? pString->string.fontEntry->name : nullptr;
+}
+
+Lt2dObject *Lt2dObjectStringSetBrush(Lt2dObject *pString, const Lt2dBrush *pBrush) {
+    Lt2dBrush *b = pString->string.brush;
+    b->top = pBrush->top;
+    b->topDelta = pBrush->topDelta;
+    b->bottom = pBrush->bottom;
+    b->bottomDelta = pBrush->bottomDelta;
+    b->flatColor = pBrush->flatColor;
+    b->brushFlags = pBrush->brushFlags;
+    b->halfWidth = pBrush->halfWidth;
+    Lt2dBrushSetTexture(b, pBrush->texture);
+    return pString;
+}
+
+Lt2dBrush *Lt2dObjectStringGetBrush(Lt2dObject *pString) { return pString->string.brush; }
+
+Lt2dObject *Lt2dObjectStringSetHeight(Lt2dObject *pString, LwReal fHeight) {
+    pString->string.height = fHeight;
+    return pString;
+}
+
+LwReal Lt2dObjectStringGetHeight(const Lt2dObject *pString) { return pString->string.height; }
+
+Lt2dObject *Lt2dObjectStringRender(Lt2dObject *pString, const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
+    if (!(pString->flags & lt2dObjectVisible) || (pString->flags & lt2dObjectNoFont))
+        return pString;
+    if (!ShapeEnter(pString))
+        return pString;
+    _lt2dObjectStringData &s = pString->string;
+    const bool bSingleSpace = s.text && s.text[0] == ' ' && s.text[1] == 0 && s.text[2] == 0;
+    if (s.text && !bSingleSpace && s.brush && s.fontEntry && s.fontEntry->font) {
+        LwRGBAReal m, o;
+        ShapeLeafTransform(pString, pMult, pOffs, &m, &o);
+        const ShapeSavedShades saved = ShapeSave(s.brush);
+        _lt2dBrushTransformRGBARealDirect(s.brush, &m, &o);
+        const Lt2dBBox box = {0, 0, s.boxWidth, s.height};
+        Lt2dFontFlow(s.fontEntry->font, s.text, s.height, &box, s.justify, s.brush);
+        ShapeRestore(s.brush, saved);
+    }
+    Lt2dCTMPop();
+    return pString;
+}
