@@ -64,8 +64,8 @@ public:
     // sync-enabled object of the level; cooking information and links unused.
     virtual void OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo, qCGameLevelLinks& a_roLinks) const;
     virtual bool GetAllowPlayInEditor() const { return false; }
-    // Hands the graph to the view's render pipeline; the view carries no pipeline yet.
-    virtual void SetEditionSceneGraph(qCTResourcePtr<qCGfxView> const&, qCSceneGraph*) {}
+    // Hands the graph to the view's render pipeline (its "scene" layer); nothing without one.
+    virtual void SetEditionSceneGraph(qCTResourcePtr<qCGfxView> const& a_rpView, qCSceneGraph* a_pGraph);
     virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
 
