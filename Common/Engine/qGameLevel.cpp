@@ -8,6 +8,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
+#include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Resource/qGameLevelIdentifier.h"
@@ -222,6 +223,22 @@ bool qCGameLevel::SaveToBinaryStream(qIWriteBinaryStream& a_roStream, bool a_bCo
 }
 
 // ------------------------------------------------------------ objects
+
+qCTString<char> qCGameLevel::FindNameFromSceneStreamer() const
+{
+    qCTString<char> sName;
+    if (m_pScene)
+        if (qCStreamedGameLevel const* const pEntry = m_pScene->GetStreamer().FindLevel(*this))
+            sName = qFilePath::GetFileName(pEntry->m_oKey.m_sStreamId);
+    return sName;
+}
+
+void qCGameLevel::AppendNameFromSceneStreamer(qCTString<char>& a_rsOut) const
+{
+    qCTString<char> const sName = FindNameFromSceneStreamer();
+    if (sName.GetLength() > c_sLevelFileEnding.GetLength())
+        a_rsOut.AddRange(sName, 0, sName.GetLength() - c_sLevelFileEnding.GetLength());
+}
 
 void qCGameLevel::AddGameObject(qCGameObject& a_roObject)
 {

@@ -231,7 +231,12 @@ TEST_F(GameStreamer, NamesAndLookUps)
     EXPECT_STREQ(s.m_sz, "A");
     EXPECT_EQ(ro.FindLevelFromShortName("DShort"_qs), &Entry("D")->m_oLevel);
     EXPECT_EQ(ro.FindLevel(pA->m_oLevel), pA);
+    EXPECT_STREQ(pA->m_oLevel.FindNameFromSceneStreamer().m_sz, "A.level.ot");
+    s = "x:"_qs;
+    pA->m_oLevel.AppendNameFromSceneStreamer(s);
+    EXPECT_STREQ(s.m_sz, "x:A");
     qCGameLevel oOutside;
+    EXPECT_EQ(oOutside.FindNameFromSceneStreamer().GetLength(), 0u);
     EXPECT_FALSE(ro.TryGetNameFromLevel(oOutside, s));
     EXPECT_FALSE(ro.TryGetShortNameFromLevel(oOutside, s));
     qCTString<wchar_t> w;
