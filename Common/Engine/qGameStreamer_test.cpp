@@ -380,3 +380,42 @@ TEST_F(GameStreamer, PointersResolveAcrossStreamedLevels)
     roOwner.m_oTarget.Unresolve();
     ro.RemoveManualLevel(*ro.FindLevel(SceneTestRef("Forest")));
 }
+
+TEST_F(GameStreamer, AMasterLevelReadFromAnOpenStream)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCMemoryBinaryStream oStream;
+    {
+        qCGameLevel oLevel;
+        qCGameLevelIdentifier oId;
+        qCGameLevelLinks oLinks;
+        SceneTestAdd(oLevel, "MemObj");
+        oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("D");
+        ASSERT_TRUE(oLevel.SaveToBinaryStream(oStream, false, &oId, &oLinks));
+    }
+    qCStreamedGameLevel* pEntry = nullptr;
+    ASSERT_TRUE(ro.AddInternalMasterLevel(SceneTestRef("Mem"), oStream, &pEntry));
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(Events(), "+D +Mem");
+    EXPECT_EQ(Counts("Mem"), "'Mem',M1/S0/D0");
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_NE(m_oScene.FindGameObjectByName("MemObj"_qs), nullptr);
+
+    // Bytes that are no level, and a level needing a missing one: nothing added.
+    qCMemoryBinaryStream oBad;
+    oBad.m_vContent.AddParam(static_cast<unsigned char>(7));
+    EXPECT_FALSE(ro.AddInternalMasterLevel(SceneTestRef("Bad"), oBad, &pEntry));
+    EXPECT_EQ(pEntry, nullptr);
+    qCMemoryBinaryStream oMissing;
+    {
+        qCGameLevel oLevel;
+        qCGameLevelIdentifier oId;
+        qCGameLevelLinks oLinks;
+        oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("Nope");
+        ASSERT_TRUE(oLevel.SaveToBinaryStream(oMissing, false, &oId, &oLinks));
+    }
+    EXPECT_FALSE(ro.AddInternalMasterLevel(SceneTestRef("Missing"), oMissing, &pEntry));
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(ro.GetEntries().GetLength(), 2u);
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+}
