@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -249,6 +250,16 @@ bool qCAnimationTrack::ComputeValueAtTime(float a_fTime, qCAnimKeyTr& a_rOut, bo
     a_rOut.m_qRotation.Slerp(m_vKeys[i].m_qRotation, m_vKeys[j].m_qRotation, fU);
     a_rOut.m_v3Translation = m_vKeys[i].m_v3Translation * (1.0f - fU) + m_vKeys[j].m_v3Translation * fU;
     return true;
+}
+
+float qCAnimationTrack::TimeModulo(float a_fTime, bool a_bLoop) const
+{
+    float const fDuration = GetDuration();
+    if (m_vKeys.GetLength() == 0 || fDuration == 0.0f || std::isnan(a_fTime))
+        return 0.0f;
+    if (a_bLoop)
+        return qModuloInc(a_fTime, fDuration, 0.0f);
+    return a_fTime <= 0.0f ? 0.0f : (a_fTime >= fDuration ? fDuration : a_fTime);
 }
 
 void qCAnimationTrack::ClearKeys()

@@ -74,6 +74,10 @@ public:
     // the end is brought into (0, duration]; a NaN time counts as 0.
     bool ComputeValueAtTime(float a_fTime, qCAnimKeyTr& a_rOut, bool a_bLoop) const;
 
+    // 0 without keys or duration; looping: into [0, T] by whole durations;
+    // else clamped to [0, T]. A NaN time counts as 0.
+    float TimeModulo(float a_fTime, bool a_bLoop) const;
+
     void ClearKeys();
     void AddEndKey(float a_fTime, qCAnimKeyTr const& a_roKey, bool a_bMerge);
     void SetAllKeys(qCTBuffer<float const> const& a_afTimes, qCTBuffer<qCAnimKeyTr const> const& a_aKeys);

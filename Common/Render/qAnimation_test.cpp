@@ -91,6 +91,25 @@ TEST(qCAnimationTrack, SamplingClampsInterpolatesAndWrapsLoopingTimes)
     EXPECT_LE(fFar, 1.0f);
 }
 
+TEST(qCAnimationTrack, TimeModulo)
+{
+    qCAnimationTrack o;
+    EXPECT_EQ(o.TimeModulo(3.0f, true), 0.0f);   // no keys
+    _qAnimFill(o, {0, 1, 2});
+    struct
+    {
+        float fTime;
+        bool bLoop;
+        float fExpected;
+    } const aCases[] = {{5.0f, true, 1.0f},  {-0.5f, true, 1.5f}, {4.0f, true, 2.0f}, {5.0f, false, 2.0f},
+                        {-1.0f, false, 0.0f}, {1.25f, false, 1.25f}, {std::numeric_limits<float>::quiet_NaN(), true, 0.0f}};
+    for (auto const& c : aCases)
+        EXPECT_EQ(o.TimeModulo(c.fTime, c.bLoop), c.fExpected) << c.fTime << ' ' << c.bLoop;
+    float const fFar = o.TimeModulo(1e20f, true);   // ends, inside the clip
+    EXPECT_GT(fFar, 0.0f);
+    EXPECT_LE(fFar, 2.0f);
+}
+
 TEST(qCAnimationTrack, KeyEditing)
 {
     qCAnimationTrack o;
