@@ -170,9 +170,9 @@ void qCAnimation::AppendAnimation(qCAnimation const& a_roOther)
     }
 }
 
-qCTString<char> qCAnimation::DumpInfo() const
+void qCAnimation::DumpInfo(qCTString<char>& a_rsOut) const
 {
     char ac[64];
     std::snprintf(ac, sizeof(ac), "%uTr x %gs", m_vTracks.GetLength(), static_cast<double>(m_fDuration));
-    return qCTString<char>(ac);
+    a_rsOut = ac;
 }

@@ -41,7 +41,7 @@ class qCAnimation : public qIResource
     // The other's keys after this animation's end, by track name without name
     // space; keys at time 0 would repeat this animation's last ones and are skipped.
     void AppendAnimation(qCAnimation const& a_roOther);
-    qCTString<char> DumpInfo() const;
+    void DumpInfo(qCTString<char>& a_rsOut) const override;   // "{tracks}Tr x {duration}s"
 
     qCTVector<qCAnimationTrack> m_vTracks;
     float m_fDuration = 0.0f;

@@ -303,7 +303,9 @@ TEST(qCAnimation, CopyAppendAndLookUp)
     EXPECT_EQ(oA.FindTrackIndexIgnoreNameSpace(qCTStr<char>("Other:Root")), 0u);
     EXPECT_EQ(oA.FindTrackByName(qCTStr<char>("Arm")), &oA.m_vTracks[1]);
     EXPECT_EQ(oA.FindTrackByNameIgnoreNameSpace(qCTStr<char>("Leg")), nullptr);
-    EXPECT_STREQ(oA.DumpInfo().m_sz, "3Tr x 1s");
+    qCTString<char> sInfo;
+    oA.DumpInfo(sInfo);
+    EXPECT_STREQ(sInfo.m_sz, "3Tr x 1s");
 
     qCAnimation oCopy;
     oCopy.m_fDuration = 7.0f;

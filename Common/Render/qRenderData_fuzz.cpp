@@ -143,7 +143,8 @@ void _qRenderDataUseAnimation(qCAnimation const& a_ro)
         for (float f : {-1.0f, 0.0f, 0.3f, 1e9f, a_ro.m_fDuration})
             (void)r.ComputeValueAtTime(f, oKey, true);
     }
-    (void)a_ro.DumpInfo();
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
 }
 
 // The flag is all there is: the round trip below is the use.
