@@ -337,3 +337,40 @@ void qCAnimationTrack::ComputeBounding(qCBox3& a_rBox) const
             a_rBox.Extend(m_vKeys[u].m_v3Translation);
     }
 }
+
+namespace qAnimationTrackLocal
+{
+bool qTrackOptimizerEq(qCAnimKeyTr const& a_roA, qCAnimKeyTr const& a_roB, float a_fPosition2, float a_fAngle)
+{
+    qCVec3 const vD = a_roA.m_v3Translation + a_roB.m_v3Translation * -1.0f;
+    if (a_fPosition2 == 0.0f ? !(a_roA.m_v3Translation == a_roB.m_v3Translation)
+                             : vD.m_fX * vD.m_fX + vD.m_fY * vD.m_fY + vD.m_fZ * vD.m_fZ > a_fPosition2)
+        return false;
+    qCQuaternion const& qA = a_roA.m_qRotation;
+    qCQuaternion const& qB = a_roB.m_qRotation;
+    if (a_fAngle == 0.0f)
+        return qA.m_fX == qB.m_fX && qA.m_fY == qB.m_fY && qA.m_fZ == qB.m_fZ && qA.m_fW == qB.m_fW;
+    return qA.ComputeAngleWith(qB) < a_fAngle;
+}
+}  // namespace qAnimationTrackLocal
+
+void qCAnimationUtils::RemoveConstantKeys(qCAnimationTrack& a_roTrack, float a_fPosition, float a_fAngle)
+{
+    if (a_fPosition == 0.0f && a_fAngle == 0.0f)
+        return;
+    float const fPosition2 = a_fPosition * a_fPosition;
+    unsigned int i = 1;
+    while (a_roTrack.m_vKeys.GetLength() > 2 && i + 1 < a_roTrack.m_vKeys.GetLength())
+    {
+        qCAnimKeyTr const& rKey = a_roTrack.m_vKeys[i];
+        if (qAnimationTrackLocal::qTrackOptimizerEq(rKey, a_roTrack.m_vKeys[i - 1], fPosition2, a_fAngle) &&
+            qAnimationTrackLocal::qTrackOptimizerEq(rKey, a_roTrack.m_vKeys[i + 1], fPosition2, a_fAngle))
+        {
+            a_roTrack.m_vKeys.Remove(i);
+            if (i < a_roTrack.m_vfTimes.GetLength())
+                a_roTrack.m_vfTimes.Remove(i);
+        }
+        else
+            ++i;
+    }
+}

@@ -95,5 +95,13 @@ private:
     bool _SerializeF2A2(qISerializer& a_roSerializer);
 };
 
+namespace qCAnimationUtils
+{
+// Drops each middle key equal to both neighbours within the tolerances
+// (distance, angle in radians; 0 asks for exact equality). Nothing with both
+// tolerances 0; the first and last keys always stay.
+void RemoveConstantKeys(qCAnimationTrack& a_roTrack, float a_fPosition, float a_fAngle);
+}  // namespace qCAnimationUtils
+
 // The sampling wrap of a looping time past the duration: into (0, T].
 float qAnimWrapTime(float a_fTime, float a_fDuration);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <limits>
 #include <string>
 #include <vector>
@@ -342,4 +343,63 @@ TEST(qCAnimation, CopyAppendAndLookUp)
     EXPECT_EQ(m.GetTranslation(), qCVec3(2.0f, 0.0f, 0.0f));
     oSkeleton.m_vBones[1].m_sName = "Nothing"_qs;
     EXPECT_FALSE(oA.ComputeRootTrackBaseMatrix(oSkeleton, m));
+}
+
+TEST(qCAnimationTrack, RemoveConstantKeysKeepsEndsAndChangingKeys)
+{
+    struct
+    {
+        char const* szWhat;
+        float fPosition, fAngle;
+        std::vector<float> vfExpectedTimes;
+    } const aCases[] = {
+        {"both tolerances 0: nothing", 0.0f, 0.0f, {0, 1, 2, 3, 4}},
+        {"(0, 0.01): key 1 turns under 0.01 rad, key 3 moves", 0.0f, 0.01f, {0, 2, 3, 4}},
+        {"(0.5, 0.01): key 3 moved by 0.1 too", 0.5f, 0.01f, {0, 4}},
+        {"(0.5, 0): rotations must be equal", 0.5f, 0.0f, {0, 1, 2, 4}},
+    };
+    for (auto const& c : aCases)
+    {
+        qCAnimationTrack o;
+        for (unsigned int u = 0; u < 5; ++u)
+            o.AddEndKey(float(u), _qAnimKey(1.0f), false);
+        o.m_vKeys[1] = _qAnimTurnKey(0.004f, 1.0f);   // about 0.006 rad
+        o.m_vKeys[3].m_v3Translation.m_fX = 1.1f;
+        qCAnimationUtils::RemoveConstantKeys(o, c.fPosition, c.fAngle);
+        EXPECT_EQ(std::vector<float>(o.m_vfTimes.GetData(), o.m_vfTimes.GetData() + o.m_vfTimes.GetLength()),
+                  c.vfExpectedTimes)
+            << c.szWhat;
+        EXPECT_EQ(o.m_vKeys.GetLength(), o.m_vfTimes.GetLength()) << c.szWhat;
+    }
+}
+
+TEST(qCAnimation, RegisteredClasses)
+{
+    struct
+    {
+        qIMetaClass const* pClass;
+        unsigned int uId;
+        qCVersion oVersion;
+        qIMetaClass const* pSuper;
+    } const aCases[] = {
+        {qCTRegisterClass<qCBone>::MetaClass(), 5652, qCVersion::Null, qCTRegisterClass<qISerializable>::MetaClass()},
+        {qCTRegisterClass<qCSkeleton>::MetaClass(), 5655, qMakeClassVersion(1, 1), qCTRegisterClass<qIResource>::MetaClass()},
+        {qCTRegisterClass<qCAnimationTrack>::MetaClass(), 5624, qMakeClassVersion(1, 2),
+         qCTRegisterClass<qISerializable>::MetaClass()},
+        {qCTRegisterClass<qCAnimation>::MetaClass(), 5533, qMakeClassVersion(1, 1), qCTRegisterClass<qIResource>::MetaClass()},
+    };
+    for (auto const& c : aCases)
+    {
+        ASSERT_NE(c.pClass, nullptr) << c.uId;
+        EXPECT_EQ(c.pClass->GetSuperClass(), c.pSuper) << c.uId;
+        if (!(c.oVersion == qCVersion::Null))
+        {
+            EXPECT_EQ(c.pClass->GetVersion(), c.oVersion) << c.uId;
+        }
+    }
+    EXPECT_EQ(qCBone::c_uClassId, 5652u);
+    EXPECT_EQ(qCSkeleton::c_uClassId, 5655u);
+    EXPECT_EQ(qCAnimationTrack::c_uClassId, 5624u);
+    EXPECT_EQ(qCAnimation::c_uClassId, 5533u);
+    static_assert(!std::is_copy_constructible_v<qCSkeleton> && !std::is_copy_constructible_v<qCAnimation>);
 }
