@@ -60,28 +60,68 @@ float qModuloInc(float a_fValue, float a_fStep, float a_fLow)
     return qModuloInc(a_fValue, a_fStep, a_fLow, iSteps);
 }
 
+namespace qMathModulo
+{
+constexpr double c_dLoopedPeriods = 16.0;
+
+void AddSteps(int& a_riSteps, double a_dSteps)
+{
+    double const d = static_cast<double>(a_riSteps) + a_dSteps;
+    a_riSteps = d >= 2147483647.0 ? 2147483647 : (d <= -2147483648.0 ? (-2147483647 - 1) : static_cast<int>(d));
+}
+}  // namespace qMathModulo
+
 float qModuloInc(float a_fValue, float a_fStep, float a_fLow, int& a_iSteps)
 {
-    // A step that is not positive, or one too small to change the value (an
-    // infinity, or a huge value against a small step), would loop forever.
-    if (!(a_fStep > 0.0f))
+    // A step that is not positive, an infinity or a NaN comes back unchanged.
+    if (!(a_fStep > 0.0f) || !std::isfinite(a_fValue) || !std::isfinite(a_fLow))
         return a_fValue;
+    double const dValue = a_fValue;
+    double const dPeriods = (dValue - a_fLow) / a_fStep;
+    if (dPeriods > -qMathModulo::c_dLoopedPeriods && dPeriods < qMathModulo::c_dLoopedPeriods + 1.0)
+    {
+        // Near values: the plain loop, step by step.
+        if (a_fLow > a_fValue)
+        {
+            while (a_fValue < a_fLow && a_fValue + a_fStep != a_fValue)
+            {
+                a_fValue += a_fStep;
+                qMathModulo::AddSteps(a_iSteps, 1.0);
+            }
+        }
+        else
+        {
+            while (a_fValue > a_fLow + a_fStep && a_fValue - a_fStep != a_fValue)
+            {
+                a_fValue -= a_fStep;
+                qMathModulo::AddSteps(a_iSteps, -1.0);
+            }
+        }
+        return a_fValue;
+    }
+    // Far values: a closed form into the loop's ranges, which the loop would
+    // take for ever (or never) to reach.
+    double dRest = std::fmod(dValue - a_fLow, static_cast<double>(a_fStep));
     if (a_fLow > a_fValue)
     {
-        while (a_fValue < a_fLow && a_fValue + a_fStep != a_fValue)
-        {
-            a_fValue += a_fStep;
-            ++a_iSteps;
-        }
+        // Into [low, low + step).
+        if (dRest < 0.0)
+            dRest += a_fStep;
+        double const dNew = a_fLow + dRest;
+        qMathModulo::AddSteps(a_iSteps, std::nearbyint((dNew - dValue) / a_fStep));
+        a_fValue = static_cast<float>(dNew);
+        if (a_fValue >= a_fLow + a_fStep)
+            a_fValue = a_fLow;
+        return a_fValue;
     }
-    else
-    {
-        while (a_fValue > a_fLow + a_fStep && a_fValue - a_fStep != a_fValue)
-        {
-            a_fValue -= a_fStep;
-            --a_iSteps;
-        }
-    }
+    // Into (low, low + step].
+    if (dRest <= 0.0)
+        dRest += a_fStep;
+    double const dNew = a_fLow + dRest;
+    qMathModulo::AddSteps(a_iSteps, -std::nearbyint((dValue - dNew) / a_fStep));
+    a_fValue = static_cast<float>(dNew);
+    if (!(a_fValue > a_fLow))
+        a_fValue = a_fLow + a_fStep;
     return a_fValue;
 }
 

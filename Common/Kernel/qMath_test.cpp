@@ -82,8 +82,52 @@ TEST(qMathModulo, ValuesThatWouldNeverArriveEnd)
     EXPECT_EQ(qModuloInc(5.0f, -1.0f, 0.0f, iSteps), 5.0f);
     EXPECT_TRUE(std::isinf(qModuloInc(std::numeric_limits<float>::infinity(), 1.0f, 0.0f, iSteps)));
     EXPECT_TRUE(std::isinf(qModuloInc(-std::numeric_limits<float>::infinity(), 1.0f, 0.0f, iSteps)));
-    EXPECT_GT(qModuloInc(1e30f, 1.0f, 0.0f), 1.0f);
+    float const fFar = qModuloInc(1e30f, 1.0f, 0.0f);
+    EXPECT_GT(fFar, 0.0f);
+    EXPECT_LE(fFar, 1.0f);
     EXPECT_TRUE(std::isnan(qModuloInc(std::nanf(""), 1.0f, 0.0f)));
+    iSteps = 7;
+    qModuloInc(std::numeric_limits<float>::infinity(), 1.0f, 0.0f, iSteps);
+    qModuloInc(5.0f, 0.0f, 0.0f, iSteps);
+    EXPECT_EQ(iSteps, 7);   // untouched
+}
+
+TEST(qMathModulo, FarValuesTakeAClosedFormInTheLoopsRanges)
+{
+    struct
+    {
+        float m_fValue, m_fStep;
+        int m_iStart;
+        float m_fLow, m_fHigh;   // the range the value must land in
+        bool m_bHighIncluded;
+        int m_iSteps;
+    } const aCases[] = {
+        {3.0f, 1.0f, 0, 0.0f, 1.0f, true, -2},                   // looped: (low, low + step]
+        {1e9f, 1.0f, 0, 0.0f, 1.0f, true, -999999999},
+        {-1e9f, 1.0f, 0, 0.0f, 1.0f, false, 1000000000},         // from below: [low, low + step)
+        {100.05f, 0.1f, 0, 0.0f, 0.1f, true, -1000},
+        {1e30f, 1.0f, -5, 0.0f, 1.0f, true, -2147483647 - 1},    // the counter saturates
+        {-1e30f, 1.0f, 5, 0.0f, 1.0f, false, 2147483647},
+    };
+    for (auto const& c : aCases)
+    {
+        int iSteps = c.m_iStart;
+        float const f = qModuloInc(c.m_fValue, c.m_fStep, 0.0f, iSteps);
+        EXPECT_GE(f, c.m_fLow) << c.m_fValue;
+        if (c.m_bHighIncluded)
+        {
+            EXPECT_GT(f, c.m_fLow) << c.m_fValue;
+            EXPECT_LE(f, c.m_fHigh) << c.m_fValue;
+        }
+        else
+            EXPECT_LT(f, c.m_fHigh) << c.m_fValue;
+        EXPECT_NEAR(double(iSteps), double(c.m_iSteps), 2.0) << c.m_fValue;
+    }
+    // Up to sixteen steps, exactly the step-by-step result.
+    float fLooped = 16.75f;
+    while (fLooped > 1.0f)
+        fLooped -= 1.0f;
+    EXPECT_EQ(qModuloInc(16.75f, 1.0f, 0.0f), fLooped);
 }
 
 TEST(qMathFade, InOutEnvelope)

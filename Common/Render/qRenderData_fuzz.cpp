@@ -1,7 +1,8 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as the object file of a cooked texture, of a cooked cube map, of a
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
-// geometry (meshes, locators, skeleton) and of pipeline settings; each
+// geometry (meshes, locators, skeleton), of a skeleton, of an animation
+// (plain and 16-bit tracks) and of pipeline settings; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
@@ -118,6 +120,33 @@ void _qRenderDataUseGeometry(qCGeometry const& a_ro)
             if (r.m_uParent != qCBone::c_uNone && r.m_uParent >= pSkeleton->GetBoneCount())
                 std::abort();
 }
+void _qRenderDataUseSkeleton(qCSkeleton const& a_ro)
+{
+    qCTVector<unsigned int> vuOrder;
+    a_ro.FlattenMatricesIndices(vuOrder);
+    for (unsigned int u = 0; u < vuOrder.GetLength(); ++u)
+        if (vuOrder[u] >= a_ro.GetBoneCount())
+            std::abort();
+    qCTVector<qCTString<char>> vNames;
+    a_ro.GetHierarchySortedBones(vNames, "."_qs);
+    (void)a_ro.FindBoneId("Hips"_qs);
+}
+
+void _qRenderDataUseAnimation(qCAnimation const& a_ro)
+{
+    // Loaded tracks hold one key per time, sorted: sampling anywhere answers.
+    for (qCAnimationTrack const& r : a_ro.m_vTracks)
+    {
+        if (r.m_vfTimes.GetLength() != r.m_vKeys.GetLength())
+            std::abort();
+        qCAnimKeyTr oKey;
+        for (float f : {-1.0f, 0.0f, 0.3f, 1e9f, a_ro.m_fDuration})
+            (void)r.ComputeValueAtTime(f, oKey, true);
+    }
+    qCTString<char> s;
+    a_ro.DumpInfo(s);
+}
+
 // The flag is all there is: the round trip below is the use.
 void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
 } // namespace
@@ -132,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCMeshBuffer>(a_pData, a_sSize, &_qRenderDataUseMeshBuffer);
     _qRenderDataFuzzOne<qCMaterial>(a_pData, a_sSize, &_qRenderDataUseMaterial);
     _qRenderDataFuzzOne<qCGeometry>(a_pData, a_sSize, &_qRenderDataUseGeometry);
+    _qRenderDataFuzzOne<qCSkeleton>(a_pData, a_sSize, &_qRenderDataUseSkeleton);
+    _qRenderDataFuzzOne<qCAnimation>(a_pData, a_sSize, &_qRenderDataUseAnimation);
     _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;

@@ -8,6 +8,9 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include <cmath>
+
+#include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
@@ -168,6 +171,67 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-geometry-skeleton-1.0", Replace(sGeometry, "qCSkeleton[5655](1.1)", "qCSkeleton[5655](1.0)"));
         Write(sFolder, "text-geometry-mesh-count", Replace(sGeometry, "\nu|=1\nb|=1\n", "\nu|=4000000000\nb|=1\n"));
         Write(sFolder, "text-geometry-parent", Replace(sGeometry, "u|=0\n}\nf|", "u|=7\n}\nf|"));
+    }
+    // A skeleton of three bones at both minors, a bad parent, a cycle, counts.
+    {
+        qCSkeleton oSkeleton;
+        oSkeleton._AddBone("Rig:Root"_qs);
+        oSkeleton._AddBone("Rig:Arm"_qs)->m_uParent = 0;
+        oSkeleton._AddBone("Rig:Hand"_qs)->m_uParent = 1;
+        for (qCBone& r : oSkeleton.m_vBones)
+            r.m_oLocalBindPose.m_af[3][1] = 1.0f;
+        for (qCBone& r : oSkeleton.m_vBones)
+        {
+            r._CalcWorldBindPoseMatrixFromLocal();
+            r._CalcInverseBindPoseMatrix();
+        }
+        oSkeleton.EndModification();
+        std::string const sText = SaveText(oSkeleton);
+        _qSeedsCuts(sFolder, "skeleton", sText, SaveBinary(oSkeleton));
+        Write(sFolder, "text-skeleton-1.0", Replace(sText, "qCSkeleton[5655](1.1)", "qCSkeleton[5655](1.0)"));
+        Write(sFolder, "text-skeleton-cycle", Replace(sText, "u|=4294967295\n", "u|=2\n"));
+        for (char const* szCount : {"0", "1", "1000001", "2864386321", "4294967295"})
+            Write(sFolder, std::string("text-skeleton-count-") + szCount,
+                  Replace(sText, "u|Vector.Length=3", std::string("u|Vector.Length=") + szCount));
+    }
+    // Animations: plain and 16-bit tracks, each minor, odd counts and times.
+    for (qSAnimationKeyFormat::EType eFormat : {qSAnimationKeyFormat::Plain, qSAnimationKeyFormat::F2A2})
+    {
+        std::string const sName = std::string("animation-") + qSAnimationKeyFormat::GetName(eFormat);
+        qCAnimation oAnimation;
+        oAnimation.m_fDuration = 1.0f;
+        oAnimation.m_sSourcePath = "anims/wave.anm"_qs;
+        qCAnimationTrack& rTrack = *oAnimation._AddTrack("Rig:Arm"_qs);
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            qCAnimKeyTr oKey;
+            oKey.m_qRotation = qCQuaternion(0.0f, 0.0f, std::sin(0.3f * float(u)), std::cos(0.3f * float(u)));
+            oKey.m_v3Translation = qCVec3(float(u), 1.0f, -2.0f);
+            rTrack.AddEndKey(0.5f * float(u), oKey, false);
+        }
+        oAnimation._AddTrack("Rig:Root"_qs);
+        oAnimation.SetSerializationFormat(eFormat);
+        std::string const sText = SaveText(oAnimation);
+        _qSeedsCuts(sFolder, sName, sText, SaveBinary(oAnimation));
+        Write(sFolder, "text-" + sName + "-1.0", Replace(sText, "qCAnimation[5533](1.1)", "qCAnimation[5533](1.0)"));
+        for (char const* szMinor : {"0", "1"})
+            Write(sFolder, "text-" + sName + "-track-1." + szMinor,
+                  Replace(sText, "qCAnimationTrack[5624](1.2)", std::string("qCAnimationTrack[5624](1.") + szMinor + ")"));
+        bool const bPlain = eFormat == qSAnimationKeyFormat::Plain;
+        std::string const sCountAt = bPlain ? "s|=Rig:Arm\n// typeof(_qCVector)\nu|Vector.Length=" : "s|=Rig:Arm\nu|=";
+        // Plain: the second time; 16-bit: the time quantizer's maximum.
+        std::string const sValueAt = bPlain ? "f|Vector[1]=0.5\n" : "f|=1\nu|=65534\n";
+        std::string const sValueTail = bPlain ? "\n" : "\nu|=65534\n";
+        std::string const sValueHead = bPlain ? "f|Vector[1]=" : "f|=";
+        for (char const* szCount : {"0", "1", "1000001", "2864386321", "4294967295"})
+        {
+            Write(sFolder, "text-" + sName + "-count-" + szCount,
+                  Replace(sText, sCountAt + "3\n", sCountAt + szCount + "\n"));
+            Write(sFolder, "text-" + sName + "-tracks-" + szCount,
+                  Replace(sText, "u|Vector.Length=2", std::string("u|Vector.Length=") + szCount));
+        }
+        for (char const* szValue : {"nan", "inf", "-inf"})
+            Write(sFolder, "text-" + sName + "-value-" + szValue, Replace(sText, sValueAt, sValueHead + szValue + sValueTail));
     }
     // Pipeline settings: the flag from minor 1, none at minor 0, a newer minor, the flag missing.
     {

@@ -1,6 +1,9 @@
-// The skeleton's stored form, its bind-pose box and its library.
+// The skeleton's bones, order, building, soft skinning, stored form and library.
 #include "Common/Render/qSkeleton.h"
 
+#include "Common/Containers/qBuffer.h"
+#include "Common/Math/qTriangleMesh.h"
+#include "Common/Render/qAnimMapping.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCBone);
@@ -45,14 +48,330 @@ bool qCSkeleton::Serialize(qISerializer& a_roSerializer)
         return true;
     if (uMinor < 1)
         RecomputeBindPoseBounding();
-    // A parent outside the bones would be followed past them: such a bone is a root.
+    // A parent outside the bones would be followed past them, and a cycle of
+    // parents would never reach a root: such data is refused.
     for (qCBone& r : m_vBones)
     {
         r.m_pOwner = this;
         if (r.m_uParent != qCBone::c_uNone && r.m_uParent >= m_vBones.GetLength())
             return false;
     }
+    qCTVector<unsigned int> vuOrder;
+    vuOrder.SetLength(m_vBones.GetLength(), true);
+    unsigned int uReached = 0;
+    FlattenMatricesIndices(vuOrder, nullptr, uReached);
+    if (uReached != m_vBones.GetLength())
+        return false;
+    m_oConverter.BindSkeleton(*this);
     return true;
+}
+
+// ---- bones
+
+qCBone* qCBone::GetParent() const
+{
+    if (m_uParent == c_uNone || m_pOwner == nullptr || m_uParent >= m_pOwner->m_vBones.GetLength())
+        return nullptr;
+    return &m_pOwner->m_vBones[m_uParent];
+}
+
+bool qCBone::IsChildOf(qCBone const& a_roOther) const
+{
+    // Bounded by the bone count so that a cycle built by hand still ends.
+    unsigned int uSteps = m_pOwner ? m_pOwner->m_vBones.GetLength() : 0;
+    for (qCBone const* p = GetParent(); p != nullptr && uSteps > 0; p = p->GetParent(), --uSteps)
+        if (p == &a_roOther)
+            return true;
+    return false;
+}
+
+void qCBone::_CalcWorldBindPoseMatrixFromLocal()
+{
+    m_oWorldBindPose = m_oLocalBindPose;
+    unsigned int uSteps = m_pOwner ? m_pOwner->m_vBones.GetLength() : 0;
+    for (qCBone const* p = GetParent(); p != nullptr && uSteps > 0; p = p->GetParent(), --uSteps)
+    {
+        qCMatrix4 m;
+        m.Mul(p->m_oLocalBindPose, m_oWorldBindPose);
+        m_oWorldBindPose = m;
+    }
+}
+
+void qCBone::_CalcLocalBindPoseMatrixFromWorld()
+{
+    qCBone const* const pParent = GetParent();
+    if (pParent == nullptr)
+    {
+        m_oLocalBindPose = m_oWorldBindPose;
+        return;
+    }
+    qCMatrix4 mInverse = pParent->m_oWorldBindPose;
+    mInverse.TryInvert(pParent->m_oWorldBindPose);
+    m_oLocalBindPose.Mul(mInverse, m_oWorldBindPose);
+}
+
+void qCBone::_CalcInverseBindPoseMatrix()
+{
+    m_oInvBindPose = m_oWorldBindPose;
+    m_oInvBindPose.TryInvert(m_oWorldBindPose);
+}
+
+// ---- order
+
+void qCLocalWorldConverter::BindSkeleton(qCSkeleton const& a_roSkeleton)
+{
+    a_roSkeleton.FlattenMatricesIndices(m_vuOrder);
+    unsigned int const uCount = a_roSkeleton.m_vBones.GetLength();
+    m_vuParents.SetLength(uCount, true);
+    for (unsigned int u = 0; u < uCount; ++u)
+        m_vuParents[u] = a_roSkeleton.m_vBones[u].m_uParent;
+}
+
+namespace qSkeletonOrder
+{
+// Children lists by parent (counting sort): the bones below parent p are
+// aChildren[aFirst[p] .. aFirst[p + 1]), roots in the last slot, bone order kept.
+struct qSChildren
+{
+    qCTVector<unsigned int> vuFirst;
+    qCTVector<unsigned int> vuChildren;
+
+    explicit qSChildren(qCTVector<qCBone> const& a_rvBones)
+    {
+        unsigned int const uCount = a_rvBones.GetLength();
+        vuFirst.SetLength(uCount + 2, true);
+        for (unsigned int u = 0; u < uCount + 2; ++u)
+            vuFirst[u] = 0;
+        for (unsigned int u = 0; u < uCount; ++u)
+            ++vuFirst[Slot(a_rvBones, u, uCount) + 1];
+        for (unsigned int u = 1; u < uCount + 2; ++u)
+            vuFirst[u] += vuFirst[u - 1];
+        vuChildren.SetLength(uCount, true);
+        qCTVector<unsigned int> vuNext;
+        vuNext.SetLength(uCount + 1, true);
+        for (unsigned int u = 0; u < uCount + 1; ++u)
+            vuNext[u] = vuFirst[u];
+        for (unsigned int u = 0; u < uCount; ++u)
+            vuChildren[vuNext[Slot(a_rvBones, u, uCount)]++] = u;
+    }
+    // A parent outside the bones counts as no parent here (a load refuses it).
+    static unsigned int Slot(qCTVector<qCBone> const& a_rvBones, unsigned int a_uBone, unsigned int a_uCount)
+    {
+        unsigned int const uParent = a_rvBones[a_uBone].m_uParent;
+        return uParent < a_uCount ? uParent : a_uCount;
+    }
+};
+}  // namespace qSkeletonOrder
+
+void qCSkeleton::FlattenMatricesIndices(qCTVector<unsigned int>& a_rvOut) const
+{
+    unsigned int const uCount = m_vBones.GetLength();
+    a_rvOut.SetLength(uCount, true);
+    unsigned int uWritten = 0;
+    FlattenMatricesIndices(a_rvOut, nullptr, uWritten);
+    // Bones in a cycle of parents are never reached: they go last in bone
+    // order so that every entry still names a bone.
+    if (uWritten < uCount)
+    {
+        qCTVector<bool> vbSeen;
+        vbSeen.SetLength(uCount, true);
+        for (unsigned int u = 0; u < uCount; ++u)
+            vbSeen[u] = false;
+        for (unsigned int u = 0; u < uWritten; ++u)
+            vbSeen[a_rvOut[u]] = true;
+        for (unsigned int u = 0; u < uCount; ++u)
+            if (!vbSeen[u])
+                a_rvOut[uWritten++] = u;
+    }
+}
+
+void qCSkeleton::FlattenMatricesIndices(qCTVector<unsigned int>& a_rvOut, qCBone const* a_pParent,
+                                        unsigned int& a_ruCount) const
+{
+    // Written without recursion: a chain of bones from data may be very deep.
+    unsigned int const uCount = m_vBones.GetLength();
+    qSkeletonOrder::qSChildren const oChildren(m_vBones);
+    auto const WriteGroup = [&](unsigned int a_uSlot, unsigned int& a_ruBegin, unsigned int& a_ruEnd)
+    {
+        a_ruBegin = a_ruCount;
+        for (unsigned int u = oChildren.vuFirst[a_uSlot]; u < oChildren.vuFirst[a_uSlot + 1] && a_ruCount < a_rvOut.GetLength(); ++u)
+            a_rvOut[a_ruCount++] = oChildren.vuChildren[u];
+        a_ruEnd = a_ruCount;
+    };
+    unsigned int const uFirstSlot = a_pParent ? static_cast<unsigned int>(a_pParent - m_vBones.GetData()) : uCount;
+    if (uFirstSlot > uCount)
+        return;
+    struct qSRange
+    {
+        unsigned int uNext, uEnd;
+    };
+    qCTVector<qSRange> vStack;
+    qSRange oRange;
+    WriteGroup(uFirstSlot, oRange.uNext, oRange.uEnd);
+    vStack.AddParam(oRange);
+    while (vStack.GetLength() > 0)
+    {
+        qSRange& rTop = vStack[vStack.GetLength() - 1];
+        if (rTop.uNext == rTop.uEnd)
+        {
+            vStack.SetLength(vStack.GetLength() - 1, false);
+            continue;
+        }
+        unsigned int const uBone = a_rvOut[rTop.uNext++];
+        WriteGroup(uBone, oRange.uNext, oRange.uEnd);
+        if (oRange.uNext != oRange.uEnd)
+            vStack.AddParam(oRange);
+    }
+}
+
+void qCSkeleton::GetHierarchySortedBones(qCTVector<qCTString<char>>& a_rvNames, qCTStr<char> const& a_rsIndent) const
+{
+    for (unsigned int u = 0; u < m_vBones.GetLength(); ++u)
+    {
+        if (m_vBones[u].m_uParent != qCBone::c_uNone && m_vBones[u].m_uParent < m_vBones.GetLength())
+            continue;
+        a_rvNames.AddParam(m_vBones[u].m_sName);
+        GetHierarchySortedBones(m_vBones[u], a_rvNames, a_rsIndent);
+    }
+}
+
+void qCSkeleton::GetHierarchySortedBones(qCBone const& a_roBone, qCTVector<qCTString<char>>& a_rvNames,
+                                         qCTStr<char> const& a_rsIndent) const
+{
+    unsigned int const uCount = m_vBones.GetLength();
+    unsigned int const uTop = static_cast<unsigned int>(&a_roBone - m_vBones.GetData());
+    if (uTop >= uCount)
+        return;
+    unsigned int uTopDepth = 0;
+    for (qCBone const* p = a_roBone.GetParent(); p != nullptr && uTopDepth < uCount; p = p->GetParent())
+        ++uTopDepth;
+    // Depth first without recursion; each entry a bone and its depth.
+    qSkeletonOrder::qSChildren const oChildren(m_vBones);
+    struct qSEntry
+    {
+        unsigned int uBone, uDepth;
+    };
+    qCTVector<qSEntry> vStack;
+    auto const PushChildren = [&](unsigned int a_uBone, unsigned int a_uDepth)
+    {
+        for (unsigned int u = oChildren.vuFirst[a_uBone + 1]; u > oChildren.vuFirst[a_uBone]; --u)
+            vStack.AddParam(qSEntry{oChildren.vuChildren[u - 1], a_uDepth});
+    };
+    PushChildren(uTop, uTopDepth + 1);
+    unsigned int uGuard = uCount;   // a cycle of parents would loop for ever
+    while (vStack.GetLength() > 0 && uGuard-- > 0)
+    {
+        qSEntry const oEntry = vStack[vStack.GetLength() - 1];
+        vStack.SetLength(vStack.GetLength() - 1, false);
+        qCTString<char> s;
+        for (unsigned int u = 0; a_rsIndent.GetLength() > 0 && u < oEntry.uDepth; ++u)
+            s._AddStr(a_rsIndent);
+        s._AddStr(m_vBones[oEntry.uBone].m_sName);
+        a_rvNames.AddParam(s);
+        PushChildren(oEntry.uBone, oEntry.uDepth + 1);
+    }
+}
+
+// ---- look-up
+
+namespace qSkeletonNames
+{
+// The text after the last ':' (all of it without one).
+qCTStr<char> AfterLastColon(qCTStr<char> const& a_rs)
+{
+    unsigned int const uLength = a_rs.GetLength();
+    for (unsigned int u = uLength; u > 0; --u)
+        if (a_rs.GetAt(u - 1) == ':')
+            return a_rs + u;
+    return a_rs;
+}
+bool HasColon(qCTStr<char> const& a_rs)
+{
+    for (unsigned int u = 0; u < a_rs.GetLength(); ++u)
+        if (a_rs.GetAt(u) == ':')
+            return true;
+    return false;
+}
+}  // namespace qSkeletonNames
+
+unsigned int qCSkeleton::FindBoneId(qCTStr<char> const& a_rsName) const
+{
+    if (a_rsName.GetLength() == 0)
+        return qCBone::c_uNone;
+    bool const bWhole = qSkeletonNames::HasColon(a_rsName);
+    for (unsigned int u = 0; u < m_vBones.GetLength(); ++u)
+    {
+        qCTStr<char> const sBone = bWhole ? m_vBones[u].m_sName.Str() : qSkeletonNames::AfterLastColon(m_vBones[u].m_sName);
+        if (sBone == a_rsName)
+            return u;
+    }
+    return qCBone::c_uNone;
+}
+
+unsigned int qCSkeleton::GetFirstRootBoneId() const
+{
+    for (unsigned int u = 0; u < m_vBones.GetLength(); ++u)
+        if (m_vBones[u].m_uParent == qCBone::c_uNone)
+            return u;
+    return 0;
+}
+
+// ---- building
+
+qCBone* qCSkeleton::_AddBone(qCTStr<char> const& a_rsName)
+{
+    qCBone& r = m_vBones.Add();
+    r = qCBone();
+    r.m_sName = a_rsName;
+    r.m_pOwner = this;
+    return &r;
+}
+
+void qCSkeleton::EndModification()
+{
+    m_bBeingModified = false;
+    m_oConverter.BindSkeleton(*this);
+    RecomputeBindPoseBounding();
+}
+
+// ---- soft skinning
+
+void qCSkeleton::SoftSkinMesh(qSTriangleMesh const& a_roSource, qSTriangleMesh& a_roTarget,
+                              qCTBuffer<qCMatrix4> const& a_roPose, qCMeshToSkeletonMapping const& a_roMapping) const
+{
+    unsigned int const uBones = a_roPose.GetLength() < m_vBones.GetLength() ? a_roPose.GetLength() : m_vBones.GetLength();
+    qCTVector<qCMatrix4> vmSkin;
+    vmSkin.SetLength(uBones, true);
+    for (unsigned int u = 0; u < uBones; ++u)
+        vmSkin[u].Mul(a_roPose[u], m_vBones[u].m_oInvBindPose);
+    qIVertexLayer const* const pLayer = a_roSource.FindVeryexLayer(qIVertexLayer::c_sNameSkinning);
+    if (pLayer == nullptr || pLayer->GetDataElementSize() != sizeof(qSSkinningWeights))
+        return;
+    qSSkinningWeights const* const pWeights = static_cast<qSSkinningWeights const*>(pLayer->GetDataBuffer());
+    unsigned int uVertices = a_roSource.GetNbVertices();
+    if (a_roTarget.GetNbVertices() < uVertices)
+        uVertices = a_roTarget.GetNbVertices();
+    if (pLayer->GetDataCount() < uVertices)
+        uVertices = pLayer->GetDataCount();
+    unsigned int const uMapped = a_roMapping.m_vuMeshToSkeleton.GetLength();
+    for (unsigned int v = 0; v < uVertices; ++v)
+    {
+        qSVertex const& rSource = a_roSource.m_vVertices[v];
+        qCVec3 vPosition(0.0f, 0.0f, 0.0f);
+        qCVec3 vNormal(0.0f, 0.0f, 0.0f);
+        for (unsigned int k = 0; k < 4; ++k)
+        {
+            unsigned int const uMesh = pWeights[v].m_auIndices[k];
+            unsigned int const uBone = uMesh < uMapped ? a_roMapping.m_vuMeshToSkeleton[uMesh] : qCBone::c_uNone;
+            if (uBone >= uBones)
+                continue;
+            float const fWeight = pWeights[v].m_afWeights[k];
+            vPosition = vPosition + vmSkin[uBone].TransformPoint(rSource.m_v3Position) * fWeight;
+            vNormal = vNormal + vmSkin[uBone].TransformVector(rSource.m_v3Normal) * fWeight;
+        }
+        a_roTarget.m_vVertices[v].m_v3Position = vPosition;
+        a_roTarget.m_vVertices[v].m_v3Normal = vNormal;
+    }
 }
 
 void qCSkeleton::RecomputeBindPoseBounding()

@@ -1,7 +1,6 @@
-// The skeleton resource as geometries and skinned drawing read it: bones
-// with their names, parents and bind poses, the bind-pose box, the stored
-// form and the library. Animation and building operations come with the
-// skeletal animation module.
+// The skeleton resource: bones with their names, parents and bind poses, the
+// parent-first bone order, the bind-pose box, the building operations used by
+// importers, CPU soft skinning, the stored form and the library.
 #pragma once
 
 #include "Common/Containers/qVector.h"
@@ -9,6 +8,10 @@
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Resource/qLibrary.h"
+
+struct qCMeshToSkeletonMapping;
+class qSTriangleMesh;
+template <class T> class qCTBuffer;
 
 class qCSkeleton;
 
@@ -23,6 +26,20 @@ class qCBone : public qISerializable
     // Name, skin name, inverse, world and local bind poses, parent index.
     bool Serialize(qISerializer& a_roSerializer) override;
 
+    qCBone* GetParent() const;                              // null for a root
+    bool IsChildOf(qCBone const& a_roOther) const;          // other is a proper ancestor
+
+    void _SetName(qCTStr<char> const& a_rsName) { m_sName = a_rsName; }
+    void _SetLocalBindPoseMatrix(qCMatrix4 const& a_m) { m_oLocalBindPose = a_m; }
+    void _SetWorldBindPoseMatrix(qCMatrix4 const& a_m) { m_oWorldBindPose = a_m; }
+    // World := local, then each ancestor's local bind pose up to the root.
+    void _CalcWorldBindPoseMatrixFromLocal();
+    // Local := world, then the inverse of the parent's world (the parent's world
+    // itself when it cannot be inverted); a root's local is its world.
+    void _CalcLocalBindPoseMatrixFromWorld();
+    // Inverse of the world bind pose; a copy of it when it cannot be inverted.
+    void _CalcInverseBindPoseMatrix();
+
     qCTString<char> m_sName;
     qCTString<char> m_sSkinName;
     unsigned int m_uParent = c_uNone;       // none: a root
@@ -30,6 +47,15 @@ class qCBone : public qISerializable
     qCMatrix4 m_oLocalBindPose;
     qCMatrix4 m_oInvBindPose;               // applied first in skinning
     qCMatrix4 m_oWorldBindPose;
+};
+
+// The parent-first evaluation order of a skeleton's bones and their parents.
+struct qCLocalWorldConverter
+{
+    qCTVector<unsigned int> m_vuOrder;
+    qCTVector<unsigned int> m_vuParents;    // per bone, qCBone::c_uNone for a root
+
+    void BindSkeleton(qCSkeleton const& a_roSkeleton);
 };
 
 class qCSkeleton : public qIResource
@@ -43,7 +69,8 @@ class qCSkeleton : public qIResource
     ~qCSkeleton() override = default;
 
     // Minor version 1: the bones, then the bind-pose box (recomputed from the
-    // bones when 1.0 data has none). A load sets each bone's owner.
+    // bones when 1.0 data has none). A load sets each bone's owner and fails on
+    // a parent outside the bones or a cycle of parents.
     bool Serialize(qISerializer& a_roSerializer) override;
     void LoadDefault() override;            // no bones
     void Unload() override;                 // the bones go
@@ -55,6 +82,41 @@ class qCSkeleton : public qIResource
     // The box of the bones' world bind-pose positions; all zero without bones.
     void RecomputeBindPoseBounding();
 
+    // An empty name finds nothing; a name holding ':' compares whole, any other
+    // compares with the text after each bone name's last ':'.
+    unsigned int FindBoneId(qCTStr<char> const& a_rsName) const;
+    unsigned int GetFirstRootBoneId() const;   // 0 without bones or without a root
+
+    // One entry per bone, every parent before its children: each sibling group
+    // together, then the groups below each of its bones in turn.
+    void FlattenMatricesIndices(qCTVector<unsigned int>& a_rvOut) const;
+    // Writes the bones whose parent is the given one (null: the roots) at
+    // a_ruCount on, then the groups below them; a_rvOut is already sized.
+    void FlattenMatricesIndices(qCTVector<unsigned int>& a_rvOut, qCBone const* a_pParent, unsigned int& a_ruCount) const;
+
+    // Appends the names depth first, each after one indent per ancestor; the
+    // second form appends the bones below the given one.
+    void GetHierarchySortedBones(qCTVector<qCTString<char>>& a_rvNames, qCTStr<char> const& a_rsIndent) const;
+    void GetHierarchySortedBones(qCBone const& a_roBone, qCTVector<qCTString<char>>& a_rvNames,
+                                 qCTStr<char> const& a_rsIndent) const;
+
+    // Building: _AddBone appends a default bone (pointers to bones stay valid
+    // until the next one); EndModification rebinds the order and the box.
+    void BeginModification() { m_bBeingModified = true; }
+    void EndModification();
+    qCBone* _AddBone(qCTStr<char> const& a_rsName);
+
+    // Each target vertex: the sum over its four influences of the source
+    // position (normal) by the bone's inverse bind pose then its pose matrix,
+    // times the weight. Influences naming no bound bone, or a bone the pose
+    // does not reach, are skipped; min(source, target) vertices are skinned.
+    void SoftSkinMesh(qSTriangleMesh const& a_roSource, qSTriangleMesh& a_roTarget,
+                      qCTBuffer<qCMatrix4> const& a_roPose, qCMeshToSkeletonMapping const& a_roMapping) const;
+
+    void DumpBoneHierarchy(int) const {}
+
+    bool m_bBeingModified = false;
+    qCLocalWorldConverter m_oConverter;
     qCTVector<qCBone> m_vBones;
     qCBox3 m_oBindPoseBox = qCBox3(qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.0f, 0.0f, 0.0f));
 };
