@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Common/Kernel/qConfigFile.h"
+
 uint32_t qComputeShadowMapSize(uint32_t a_uFactor, uint32_t a_uModuleDefault, uint32_t a_uBaseSize,
                                uint32_t a_uMaxTextureSize)
 {
@@ -21,4 +23,12 @@ float qGetEpsilon(float a_fValue)
     while (a_fValue + fStep * 0.5f != a_fValue)
         fStep *= 0.5f;
     return fStep;
+}
+
+uint32_t qReadShadowMapSizeKey(qCConfigFile const& a_roFile)
+{
+    unsigned int uSize = 2048;
+    if (!a_roFile.ReadUInt("Render", "ShadowMapSize", uSize))
+        uSize = 2048;   // a failed read may have written part of it
+    return uSize;
 }

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "Common/Kernel/qConfigFile.h"
 #include <limits>
 
 TEST(qComputeShadowMapSize, DefaultBaseFactorAndCap)
@@ -41,4 +46,35 @@ TEST(qGetEpsilon, HalvesUntilHalfAStepNoLongerCountsAndStopsOnNonFiniteValues)
     EXPECT_EQ(qGetEpsilon(std::numeric_limits<float>::quiet_NaN()), 0.0f);
     EXPECT_EQ(qGetEpsilon(std::numeric_limits<float>::infinity()), 0.0f);
     EXPECT_EQ(qGetEpsilon(-std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+// The key through the engine's settings reader, then sized for factor 1
+// under a cap of 8192.
+TEST(qReadShadowMapSizeKey, MissingOrUnreadableReadsTheDefaultAndHugeValuesMeetTheCap)
+{
+    struct
+    {
+        char const* m_szText;
+        uint32_t m_uSize;
+    } const aCases[] = {
+        {"[Render]\n", 2048},
+        {"[Render]\nShadowMapSize=0\n", 2048},
+        {"[Render]\nShadowMapSize=abc\n", 2048},
+        {"[Render]\nShadowMapSize=1024\n", 1024},
+        {"[Render]\nShadowMapSize=4294967295\n", 8192},
+        {"[Render]\nShadowMapSize=-1\n", 8192},
+        {"[Other]\nShadowMapSize=512\n", 2048},
+    };
+    std::string const sPath = ::testing::TempDir() + "qShadowMapSize_test.ini";
+    for (auto const& r : aCases)
+    {
+        {
+            std::ofstream oOut(sPath, std::ios::binary | std::ios::trunc);
+            oOut << r.m_szText;
+        }
+        qCConfigFile oFile;
+        ASSERT_TRUE(oFile.Open(qCTStr<char>(sPath.c_str()))) << r.m_szText;
+        EXPECT_EQ(qComputeShadowMapSize(1, 0, qReadShadowMapSizeKey(oFile), 8192), r.m_uSize) << r.m_szText;
+    }
+    std::remove(sPath.c_str());
 }
