@@ -80,6 +80,7 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
         if (a_roPrimitive.m_oLightsParams.GetLightCount() <= 4)
         {
             m_oLightParams.SetAllClear();
+            a_roPrimitive.m_oLightsParams.ComputeParams(m_oLightParams, a_roMaterial);
             a_roEffect.ApplyParams(m_oLightParams, qCRenderEffectApplyHint{0, true});
         }
         m_pViewPos->SetValue(a_roContext.GetEyePosition());

@@ -9,6 +9,10 @@
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qShadowSurface.h"
+#include "Common/Render/qTexture.h"
 
 namespace
 {
@@ -157,4 +161,91 @@ TEST_F(qCLightChoiceTest, BatchComparisonTellsTheSameLightsInTheSameOrder)
     m_oConfig.m_uOmniCount = 1;
     Choose();
     EXPECT_NE(qCLightsParams::CompareForBatchSort(oFirst, m_oParams), 0);   // one light fewer
+}
+
+// The values a lit draw gets: only the chosen lights' entries, the optional
+// arrays only when a light needs them, shadows only where allowed, and the
+// parameters made once in the set.
+TEST_F(qCLightChoiceTest, ComputeParamsFillsTheChosenLightsEntriesOnly)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCShaderParamSet oSet;
+    // Modes 0, 6 and 7 write nothing.
+    m_oConfig.m_uRejectedCount = 1;
+    ASSERT_EQ(Choose(), 0u);
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    m_oParams.SetNoLights();
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    m_oParams.SetDefaultLights();
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    EXPECT_EQ(oSet.GetParamCount(), 0u);
+
+    qCTResourcePtr<qCTexture> const pMap = qCTexture::RequestEmpty(qCUInt2(512, 256), qCRscRequest(1));
+    ASSERT_NE(pMap.Get(), nullptr);
+    qCShadowSurface oSurface;
+    oSurface.m_pShadowTexture = pMap;
+    oSurface.m_mShadowMatrix.m_af[3][0] = 0.5f;
+    qCRenderLight& roA = Omni(qCVec3(0.0f, 2.0f, 0.0f), 3.0f);
+    roA.m_fDistMin = 5.0f;   // not above: raised to min + 0.01
+    roA.m_cColor = qCColor(1.0f, 0.0f, 0.0f, 1.0f);
+    roA.m_fSpecularIntensity = 0.0f;
+    roA.m_bHasShadow = true;
+    roA.m_pShadowSurface = &oSurface;
+    qCRenderLight& roB = Omni(qCVec3(0.0f, -2.0f, 0.0f), 10.0f);
+    roB.m_fDistMin = 1.0f;
+    roB.m_fSpecularIntensity = 0.0f;
+    m_oMaterial.UiSetSpecIntensityMul(0.0f);
+    ASSERT_EQ(Choose(false), 2u);
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    unsigned int const uParams = oSet.GetParamCount();
+    EXPECT_EQ(uParams, 14u) << "six arrays, four matrices, four textures";
+    auto* const pPos = dynamic_cast<qCVec3ArrayShaderParam*>(oSet._FindParam(qCGfxId("lightsPosArray")));
+    auto* const pConfig = dynamic_cast<qCVec4ArrayShaderParam*>(oSet._FindParam(qCGfxId("lightsConfigArray")));
+    auto* const pConfig2 = dynamic_cast<qCVec4ArrayShaderParam*>(oSet._FindParam(qCGfxId("lightsConfig2Array")));
+    auto* const pDir = dynamic_cast<qCVec4ArrayShaderParam*>(oSet._FindParam(qCGfxId("lightsDirArray")));
+    auto* const pSize = dynamic_cast<qCVec4ArrayShaderParam*>(oSet._FindParam(qCGfxId("shadowMapSizeArray")));
+    auto* const pMatrix0 = dynamic_cast<qCMatrix4ShaderParam*>(oSet._FindParam(qCGfxId("shadowMatrix0")));
+    auto* const pTexture0 = dynamic_cast<qCTextureShaderParam*>(oSet._FindParam(qCGfxId("shadowTexture0")));
+    ASSERT_TRUE(pPos && pConfig && pConfig2 && pDir && pSize && pMatrix0 && pTexture0);
+    EXPECT_EQ(pPos->GetUsedCount(), 2u);
+    EXPECT_EQ(pPos->m_vtValues[0], qCVec3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(pConfig->m_vtValues[0], qCVec4(5.0f, 5.01f, 0.0f, 1.0f));
+    EXPECT_EQ(pConfig->m_vtValues[1], qCVec4(1.0f, 10.0f, 0.0f, 1.0f));
+    EXPECT_EQ(pConfig2->GetUsedCount(), 0u) << "no specular: bit 30 clear";
+    EXPECT_EQ(pDir->GetUsedCount(), 0u) << "omni only: bit 31 clear";
+    EXPECT_EQ(pSize->GetUsedCount(), 0u) << "shadows not allowed";
+    EXPECT_EQ(pTexture0->GetValue().Get(), nullptr);
+
+    // Shadows allowed, a spot with specular: every array, the first light's map.
+    qCRenderLight& roSpot = m_oConfig.m_pSpotLights[m_oConfig.m_uSpotCount++];
+    roSpot = qCRenderLight();
+    roSpot.m_uType = qCRenderLight::Spot;
+    roSpot.m_vPosition = qCVec3(0.0f, 3.0f, 0.0f);
+    roSpot.m_vDirection = qCVec3(0.0f, -1.0f, 0.0f);
+    roSpot.m_fDistMax = 10.0f;
+    roSpot.m_fConeAngle = 0.5f;
+    roSpot.m_fSpecularExponent = 4.0f;
+    m_oMaterial.UiSetSpecIntensityMul(2.0f);
+    ASSERT_EQ(Choose(true), 3u);
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    EXPECT_EQ(oSet.GetParamCount(), uParams) << "made once";
+    EXPECT_EQ(pConfig2->GetUsedCount(), 3u);
+    EXPECT_EQ(pConfig2->m_vtValues[2], qCVec4(4.0f * m_oMaterial.GetSpecExponentMul(), 2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pDir->GetUsedCount(), 3u);
+    EXPECT_NEAR(pDir->m_vtValues[2].m_fW, std::cos(0.5f), 1e-6f);
+    EXPECT_EQ(pDir->m_vtValues[2].m_fY, -1.0f);
+    EXPECT_EQ(pSize->GetUsedCount(), 3u);
+    EXPECT_EQ(pSize->m_vtValues[0], qCVec4(512.0f, 256.0f, 1.0f / 512.0f, 1.0f / 256.0f));
+    EXPECT_EQ(pMatrix0->GetValue().m_af[3][0], 0.5f);
+    EXPECT_EQ(pTexture0->GetValue().Get(), pMap.Get());
+
+    // Fewer lights: entries past the count keep last frame's values.
+    m_oConfig.m_uSpotCount = 0;
+    m_oConfig.m_uOmniCount = 1;
+    ASSERT_EQ(Choose(true), 1u);
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    EXPECT_EQ(pPos->GetUsedCount(), 1u);
+    EXPECT_EQ(pPos->m_vtValues[2], qCVec3(0.0f, 3.0f, 0.0f));
+    EXPECT_EQ(pConfig2->GetUsedCount(), 3u) << "not written without specular";
 }

@@ -10,6 +10,8 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qShadowSurface.h"
 
 void qCLightsParams::Init(qCShaderCompileParam& a_roKey, bool a_bShadowsAllowed, qCRenderContext const& a_roContext)
 {
@@ -127,4 +129,109 @@ int qCLightsParams::CompareForBatchSort(qCLightsParams const& a_roA, qCLightsPar
     if (iState != 0)
         return iState;
     return std::memcmp(a_roA.m_apLights, a_roB.m_apLights, sizeof(a_roA.m_apLights));
+}
+
+namespace qLightsParamsLocal
+{
+struct qSLightParamIds
+{
+    qCGfxId m_oPos{"lightsPosArray"};
+    qCGfxId m_oColor{"lightsColorArray"};
+    qCGfxId m_oConfig{"lightsConfigArray"};
+    qCGfxId m_oConfig2{"lightsConfig2Array"};
+    qCGfxId m_oDir{"lightsDirArray"};
+    qCGfxId m_oMapSize{"shadowMapSizeArray"};
+    qCGfxId m_aoMatrix[4] = {qCGfxId("shadowMatrix0"), qCGfxId("shadowMatrix1"), qCGfxId("shadowMatrix2"),
+                             qCGfxId("shadowMatrix3")};
+    qCGfxId m_aoTexture[4] = {qCGfxId("shadowTexture0"), qCGfxId("shadowTexture1"), qCGfxId("shadowTexture2"),
+                              qCGfxId("shadowTexture3")};
+    // Built with the others; no frame fills them.
+    qCGfxId m_oDirectShadowMatrixs{"gDirectShadowMatrixs"};
+    qCGfxId m_oDirectShadowNearSplits{"gDirectShadowNearSplits"};
+    qCGfxId m_oDirectShadowFarSplits{"gDirectShadowFarSplits"};
+};
+
+qSLightParamIds const& Ids()
+{
+    static qSLightParamIds const s_oIds;
+    return s_oIds;
+}
+
+// The set's parameter of that id and kind, made on first use.
+template <class P, class Add>
+P* FindOrAdd(qCShaderParamSet& a_roSet, qCGfxId const& a_roId, Add a_fnAdd)
+{
+    if (P* const p = dynamic_cast<P*>(a_roSet._FindParam(a_roId)))
+        return p;
+    return a_fnAdd();
+}
+
+qCVec4ArrayShaderParam* Vec4Array(qCShaderParamSet& a_roSet, qCGfxId const& a_roId)
+{
+    return FindOrAdd<qCVec4ArrayShaderParam>(a_roSet, a_roId, [&] { return a_roSet.AddParamVec4Array(a_roId, 4); });
+}
+} // namespace qLightsParamsLocal
+
+void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const
+{
+    using namespace qLightsParamsLocal;
+    unsigned int const uCount = GetLightCount();
+    if (uCount == 0 || uCount > 4)
+        return;
+    qSLightParamIds const& roIds = Ids();
+    qCVec3ArrayShaderParam* const pPos = FindOrAdd<qCVec3ArrayShaderParam>(
+        a_roSet, roIds.m_oPos, [&] { return a_roSet.AddParamVec3Array(roIds.m_oPos, 4); });
+    qCVec4ArrayShaderParam* const pColor = Vec4Array(a_roSet, roIds.m_oColor);
+    qCVec4ArrayShaderParam* const pConfig = Vec4Array(a_roSet, roIds.m_oConfig);
+    qCVec4ArrayShaderParam* const pConfig2 = Vec4Array(a_roSet, roIds.m_oConfig2);
+    qCVec4ArrayShaderParam* const pDir = Vec4Array(a_roSet, roIds.m_oDir);
+    qCVec4ArrayShaderParam* const pMapSize = Vec4Array(a_roSet, roIds.m_oMapSize);
+    qCMatrix4ShaderParam* apMatrix[4];
+    qCTextureShaderParam* apTexture[4];
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        apMatrix[i] = FindOrAdd<qCMatrix4ShaderParam>(a_roSet, roIds.m_aoMatrix[i],
+                                                      [&] { return a_roSet.AddParamMatrix4(roIds.m_aoMatrix[i]); });
+        apTexture[i] = FindOrAdd<qCTextureShaderParam>(a_roSet, roIds.m_aoTexture[i],
+                                                       [&] { return a_roSet.AddParamTexture(roIds.m_aoTexture[i]); });
+    }
+
+    qCVec3 avPos[4] = {};
+    qCVec4 avColor[4] = {qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1)};
+    qCVec4 avConfig[4] = {}, avConfig2[4] = {}, avDir[4] = {}, avMapSize[4] = {};
+    bool bAnyShadowMap = false;
+    for (unsigned int i = 0; i < uCount; ++i)
+    {
+        qCRenderLight const* const pLight = m_apLights[i];
+        if (!pLight)
+            continue;
+        qCRenderLight const& r = *pLight;
+        avPos[i] = r.m_vPosition;
+        avColor[i] = qCVec4(r.m_cColor);
+        // A band of no width would divide by zero in the fall-off.
+        float const fMax = r.m_fDistMax > r.m_fDistMin ? r.m_fDistMax : r.m_fDistMin + 0.01f;
+        avConfig[i] = qCVec4(r.m_fDistMin, fMax, r.m_fAmbientIntensity, r.m_fDiffuseIntensity);
+        avConfig2[i] = qCVec4(r.m_fSpecularExponent * a_roMaterial.GetSpecExponentMul(),
+                              r.m_fSpecularIntensity * a_roMaterial.GetSpecIntensityMul(), 0.0f, 0.0f);
+        avDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, std::cos(r.m_fConeAngle));
+        if ((m_uState & c_uShadowsAllowed) && r.m_bHasShadow && r.m_pShadowSurface &&
+            r.m_pShadowSurface->m_pShadowTexture.Get())
+        {
+            qCTexture const& roMap = *r.m_pShadowSurface->m_pShadowTexture;
+            float const fW = float(roMap.GetWidth()), fH = float(roMap.GetHeight());
+            avMapSize[i] = qCVec4(fW, fH, fW > 0.0f ? 1.0f / fW : 0.0f, fH > 0.0f ? 1.0f / fH : 0.0f);
+            apMatrix[i]->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
+            apTexture[i]->SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            bAnyShadowMap = true;
+        }
+    }
+    pPos->SetValues(avPos, uCount);
+    pColor->SetValues(avColor, uCount);
+    pConfig->SetValues(avConfig, uCount);
+    if (m_uState & c_uHasSpecular)
+        pConfig2->SetValues(avConfig2, uCount);
+    if (m_uState & c_uNeedsDirections)
+        pDir->SetValues(avDir, uCount);
+    if (bAnyShadowMap)
+        pMapSize->SetValues(avMapSize, uCount);
 }

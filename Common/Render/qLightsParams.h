@@ -11,6 +11,7 @@ class qCMaterial;
 class qCRenderContext;
 class qCRenderLight;
 class qCRenderLightConfig;
+class qCShaderParamSet;
 
 class qCLightsParams
 {
@@ -42,6 +43,10 @@ public:
     // The light in the next slot, its key fields written; false for a fifth
     // light when the render settings flag overflows (else it is dropped).
     bool _HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular);
+    // The chosen lights' shader values, for counts 1 to 4 only (modes none
+    // and default fill nothing). Parameters are made in the set on first use;
+    // entries past the count and arrays no light needs keep their values.
+    void ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const;
     // By state word, then by the chosen lights' addresses; 0: the same lights.
     static int CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB);
 

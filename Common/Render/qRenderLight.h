@@ -7,6 +7,9 @@
 #include "Common/Math/qVec3.h"
 
 class qC3dLightBase;
+class qC3dOmniLight;
+class qC3dSpotLight;
+class qC3dDirectionalLight;
 class qCShadowSurface;
 
 class qCRenderLight
@@ -57,6 +60,14 @@ public:
     // A copy of a ready render light (its type too) in the next directional
     // element; null when the directional lights are full.
     qCRenderLight* AddDirectionalRenderLight(qCRenderLight const& a_roLight);
+    // The next element of the kind filled from the light node. A kind that is
+    // full refuses (null) and counts the light as rejected, so no harvest can
+    // write past its array.
+    qCRenderLight* AddLight(qC3dOmniLight& a_roLight);
+    qCRenderLight* AddLight(qC3dSpotLight& a_roLight);
+    qCRenderLight* AddLight(qC3dDirectionalLight& a_roLight);
+    // What the three kinds share.
+    static void _SetupLightBasics(qCRenderLight& a_roOut, qC3dLightBase& a_roLight);
 
     qCRenderLight* m_pOmniLights = nullptr;
     qCRenderLight* m_pSpotLights = nullptr;
