@@ -44,6 +44,7 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KIL/CKVibrationData.h"
@@ -1313,6 +1314,81 @@ inline int ReadSpawnNodes(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Every bounding volume class in turn, its owner a leaf of the table: the
+// leaf part (matrix, parent, flags, bone, next), then the volume's fields.
+struct SKwnVolumes
+{
+    SKwnVolumes()
+        : m_apVolumes{&m_Sphere, &m_Dynamic, &m_Projectile, &m_Box, &m_DynamicBox, &m_Oriented, &m_Cylinder},
+          m_Table({&m_Owner})
+    {
+    }
+    ~SKwnVolumes()
+    {
+        for (IKBoundingVolume* p : m_apVolumes)
+        {
+            p->Destroy();
+        }
+        m_Owner.Destroy();
+    }
+    CKBoundingSphere m_Sphere;
+    CKDynamicBoundingSphere m_Dynamic;
+    CKDynBSphereProjectile m_Projectile;
+    CKAABB m_Box;
+    CKDynamicAABB m_DynamicBox;
+    CKOBB m_Oriented;
+    CKAACylinder m_Cylinder;
+    IKBoundingVolume* m_apVolumes[7];
+    CSGLeaf m_Owner;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> VolumeSeeds(CKwnWorld&)
+{
+    SKwnVolumes v;
+    return {KwnWrittenWithHandles(v.m_Table, [&](IKFile* f) {
+        bool bOk = true;
+        for (IKBoundingVolume* p : v.m_apVolumes)
+        {
+            LwMatrix m = {};
+            m.right.x = m.up.y = m.at.z = 1.0f;
+            m.flags = lwMATRIXTYPEORTHONORMAL;
+            uint32_t const u32Flags = 0;
+            uint8_t const u8Bone = 255;
+            uint8_t const au8Head[4] = {0x3A, 2, 0x34, 0x12};  // flags, type, properties
+            float const fRadius = 2.0f;
+            float const afValues[6] = {1.0f, 2.0f, 3.0f, 0.5f, 0.25f, 0.125f};
+            unsigned const uExtra = dynamic_cast<CKDynamicAABB*>(p)  ? 24
+                                    : dynamic_cast<IKBoundingBox*>(p) ? 12
+                                    : dynamic_cast<CKAACylinder*>(p)  ? 8
+                                                                      : 0;
+            bOk = bOk && f->Write(&m, sizeof m) == sizeof m && KWriteReference(f, nullptr) &&
+                  f->Write(&u32Flags, 4) == 4 && f->Write(&u8Bone, 1) == 1 && KWriteReference(f, nullptr) &&
+                  f->Write(au8Head, 4) == 4 && f->Write(&fRadius, 4) == 4 && KWriteReference(f, &v.m_Owner) &&
+                  f->Write(afValues, uExtra) == uExtra;
+        }
+        return bOk;
+    })};
+}
+
+inline int ReadVolumes(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnVolumes v;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (IKBoundingVolume* p : v.m_apVolumes)
+            {
+                if (p->Load(f, eSerializationLevel) != 1 || p->PostLoad(eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        &v.m_Table);
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // A game file as a game starts from: the manager's next level, its structure
@@ -1704,6 +1780,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
+        {"bounding volume", VolumeSeeds, ReadVolumes},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},
