@@ -45,6 +45,8 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KIL/CKVibrationData.h"
@@ -1389,6 +1391,120 @@ inline int ReadVolumes(CKwnWorld& a_W, Bytes const& a_Input)
         &v.m_Table);
 }
 
+// A polyline, a cubic chain with its table and a sampled spline, in turn.
+template <class T>
+inline bool KwnPut(IKFile* a_pFile, T const& a_Value)
+{
+    return a_pFile->Write(&a_Value, sizeof a_Value) == sizeof a_Value;
+}
+
+template <class T>
+inline bool KwnPutArray(IKFile* a_pFile, std::vector<T> const& a_Items)
+{
+    bool bOk = KwnPut(a_pFile, uint32_t(a_Items.size()));
+    for (T const& t : a_Items)
+    {
+        bOk = bOk && KwnPut(a_pFile, t);
+    }
+    return bOk;
+}
+
+inline std::vector<Bytes> PathSeeds(CKwnWorld&)
+{
+    CKwnObjectTable table({});
+    return {KwnWrittenWithHandles(table, [&](IKFile* f) {
+        std::vector<CVector3> const controls = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0},
+                                                {4, 0, 0}, {5, -2, 0}, {7, -2, 1}, {8, 0, 1}};
+        return KwnPut(f, uint8_t(2)) && KwnPut(f, 5.0f) && KwnPut(f, CVector3(0, 0, 0)) &&
+               KwnPut(f, CVector3(2, 0, 0)) && KwnPut(f, CVector3(2, 3, 0)) && KwnPut(f, 2.0f) && KwnPut(f, 3.0f) &&
+               // The cubic chain.
+               KwnPut(f, uint8_t(2)) && KwnPut(f, 10.0f) && KwnPut(f, 3.0f) && KwnPut(f, uint8_t(1)) &&
+               KwnPutArray(f, controls) && KwnPutArray(f, std::vector<float>{1.0f, 2.0f}) &&
+               KwnPutArray(f, std::vector<uint8_t>{0, 0, 1, 1, 1}) &&
+               KwnPutArray(f, std::vector<float>{0.0f, 0.6f, 0.2f, 0.7f, 1.0f}) &&
+               KwnPutArray(f, std::vector<float>{0.4f, 0.5f}) &&
+               // The sampled spline.
+               KwnPut(f, uint8_t(1)) && KwnPut(f, 6.0f) && KwnPut(f, 0.5f) && KwnPut(f, uint8_t(0)) &&
+               KwnPutArray(f, std::vector<CVector3>{{1, 1, 1}}) &&
+               KwnPutArray(f, std::vector<CVector3>{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}});
+    })};
+}
+
+// Every accepted path is followed at -1, 0, L/2, L and 2L.
+inline void KwnFollowPath(IKPath& a_Path)
+{
+    float const fLength = a_Path.GetTotalLenght();
+    for (float s : {-1.0f, 0.0f, fLength / 2, fLength, 2 * fLength})
+    {
+        CVector3 vTangent;
+        (void)a_Path.GetPositionOnPath(s, &vTangent);
+    }
+}
+
+inline int ReadPaths(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKLine line;
+    CKSpline4 spline;
+    CKSpline4L sampled;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        for (IKPath* p : {static_cast<IKPath*>(&line), static_cast<IKPath*>(&spline), static_cast<IKPath*>(&sampled)})
+        {
+            if (p->Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            KwnFollowPath(*p);
+        }
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            (void)line.ComputeSegmentLenght(k);
+            (void)spline.ComputeSegmentLenght(k);
+        }
+        (void)sampled.ComputeProjectionOnPath(CVector3(3, 1, 0));
+        return 1;
+    });
+}
+
+// A flagged path on a line of the table, flags at 2 and 5 with a trigger each.
+struct SKwnFlagged
+{
+    SKwnFlagged() : m_Table({&m_Line, &m_Event}) {}
+    CKLine m_Line;
+    CKLine m_Event;  // any object stands for the trigger service's entries
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> FlaggedPathSeeds(CKwnWorld&)
+{
+    SKwnFlagged s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        return KWriteReference(f, &s.m_Line) && KwnPut(f, int32_t(2)) && KwnPut(f, 1.0f) && KwnPut(f, 2.0f) &&
+               KwnPut(f, 5.0f) && KwnPut(f, uint32_t(1)) && KWriteReference(f, &s.m_Event) && KwnPut(f, uint32_t(0));
+    })};
+}
+
+inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnFlagged s;
+    CKFlaggedPath path;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            if (path.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            CVector3 v;
+            path.ComputeNewPos(&v, 6.0f, nullptr);
+            path.ComputeNewPos(&v, -1.0f, &v);
+            path.ComputeResetPos(&v, 3.0f, nullptr);
+            return 1;
+        },
+        &s.m_Table);
+    path.Destroy();
+    return iResult;
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // A game file as a game starts from: the manager's next level, its structure
@@ -1781,6 +1897,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
         {"bounding volume", VolumeSeeds, ReadVolumes},
+        {"path", PathSeeds, ReadPaths},
+        {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},
