@@ -44,6 +44,9 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/Path/CKFlaggedPath.h"
+#include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KIL/CKVibrationData.h"
@@ -1313,6 +1316,195 @@ inline int ReadSpawnNodes(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Every bounding volume class in turn, its owner a leaf of the table: the
+// leaf part (matrix, parent, flags, bone, next), then the volume's fields.
+struct SKwnVolumes
+{
+    SKwnVolumes()
+        : m_apVolumes{&m_Sphere, &m_Dynamic, &m_Projectile, &m_Box, &m_DynamicBox, &m_Oriented, &m_Cylinder},
+          m_Table({&m_Owner})
+    {
+    }
+    ~SKwnVolumes()
+    {
+        for (IKBoundingVolume* p : m_apVolumes)
+        {
+            p->Destroy();
+        }
+        m_Owner.Destroy();
+    }
+    CKBoundingSphere m_Sphere;
+    CKDynamicBoundingSphere m_Dynamic;
+    CKDynBSphereProjectile m_Projectile;
+    CKAABB m_Box;
+    CKDynamicAABB m_DynamicBox;
+    CKOBB m_Oriented;
+    CKAACylinder m_Cylinder;
+    IKBoundingVolume* m_apVolumes[7];
+    CSGLeaf m_Owner;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> VolumeSeeds(CKwnWorld&)
+{
+    SKwnVolumes v;
+    return {KwnWrittenWithHandles(v.m_Table, [&](IKFile* f) {
+        bool bOk = true;
+        for (IKBoundingVolume* p : v.m_apVolumes)
+        {
+            LwMatrix m = {};
+            m.right.x = m.up.y = m.at.z = 1.0f;
+            m.flags = lwMATRIXTYPEORTHONORMAL;
+            uint32_t const u32Flags = 0;
+            uint8_t const u8Bone = 255;
+            uint8_t const au8Head[4] = {0x3A, 2, 0x34, 0x12};  // flags, type, properties
+            float const fRadius = 2.0f;
+            float const afValues[6] = {1.0f, 2.0f, 3.0f, 0.5f, 0.25f, 0.125f};
+            unsigned const uExtra = dynamic_cast<CKDynamicAABB*>(p)  ? 24
+                                    : dynamic_cast<IKBoundingBox*>(p) ? 12
+                                    : dynamic_cast<CKAACylinder*>(p)  ? 8
+                                                                      : 0;
+            bOk = bOk && f->Write(&m, sizeof m) == sizeof m && KWriteReference(f, nullptr) &&
+                  f->Write(&u32Flags, 4) == 4 && f->Write(&u8Bone, 1) == 1 && KWriteReference(f, nullptr) &&
+                  f->Write(au8Head, 4) == 4 && f->Write(&fRadius, 4) == 4 && KWriteReference(f, &v.m_Owner) &&
+                  f->Write(afValues, uExtra) == uExtra;
+        }
+        return bOk;
+    })};
+}
+
+inline int ReadVolumes(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnVolumes v;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (IKBoundingVolume* p : v.m_apVolumes)
+            {
+                if (p->Load(f, eSerializationLevel) != 1 || p->PostLoad(eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        &v.m_Table);
+}
+
+// A polyline, a cubic chain with its table and a sampled spline, in turn.
+template <class T>
+inline bool KwnPut(IKFile* a_pFile, T const& a_Value)
+{
+    return a_pFile->Write(&a_Value, sizeof a_Value) == sizeof a_Value;
+}
+
+template <class T>
+inline bool KwnPutArray(IKFile* a_pFile, std::vector<T> const& a_Items)
+{
+    bool bOk = KwnPut(a_pFile, uint32_t(a_Items.size()));
+    for (T const& t : a_Items)
+    {
+        bOk = bOk && KwnPut(a_pFile, t);
+    }
+    return bOk;
+}
+
+inline std::vector<Bytes> PathSeeds(CKwnWorld&)
+{
+    CKwnObjectTable table({});
+    return {KwnWrittenWithHandles(table, [&](IKFile* f) {
+        std::vector<CVector3> const controls = {{0, 0, 0}, {1, 2, 0}, {3, 2, 0}, {4, 0, 0},
+                                                {4, 0, 0}, {5, -2, 0}, {7, -2, 1}, {8, 0, 1}};
+        return KwnPut(f, uint8_t(2)) && KwnPut(f, 5.0f) && KwnPut(f, CVector3(0, 0, 0)) &&
+               KwnPut(f, CVector3(2, 0, 0)) && KwnPut(f, CVector3(2, 3, 0)) && KwnPut(f, 2.0f) && KwnPut(f, 3.0f) &&
+               // The cubic chain.
+               KwnPut(f, uint8_t(2)) && KwnPut(f, 10.0f) && KwnPut(f, 3.0f) && KwnPut(f, uint8_t(1)) &&
+               KwnPutArray(f, controls) && KwnPutArray(f, std::vector<float>{1.0f, 2.0f}) &&
+               KwnPutArray(f, std::vector<uint8_t>{0, 0, 1, 1, 1}) &&
+               KwnPutArray(f, std::vector<float>{0.0f, 0.6f, 0.2f, 0.7f, 1.0f}) &&
+               KwnPutArray(f, std::vector<float>{0.4f, 0.5f}) &&
+               // The sampled spline.
+               KwnPut(f, uint8_t(1)) && KwnPut(f, 6.0f) && KwnPut(f, 0.5f) && KwnPut(f, uint8_t(0)) &&
+               KwnPutArray(f, std::vector<CVector3>{{1, 1, 1}}) &&
+               KwnPutArray(f, std::vector<CVector3>{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}});
+    })};
+}
+
+// Every accepted path is followed at -1, 0, L/2, L and 2L.
+inline void KwnFollowPath(IKPath& a_Path)
+{
+    float const fLength = a_Path.GetTotalLenght();
+    for (float s : {-1.0f, 0.0f, fLength / 2, fLength, 2 * fLength})
+    {
+        CVector3 vTangent;
+        (void)a_Path.GetPositionOnPath(s, &vTangent);
+    }
+}
+
+inline int ReadPaths(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKLine line;
+    CKSpline4 spline;
+    CKSpline4L sampled;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        for (IKPath* p : {static_cast<IKPath*>(&line), static_cast<IKPath*>(&spline), static_cast<IKPath*>(&sampled)})
+        {
+            if (p->Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            KwnFollowPath(*p);
+        }
+        for (unsigned k = 0; k < 3; ++k)
+        {
+            (void)line.ComputeSegmentLenght(k);
+            (void)spline.ComputeSegmentLenght(k);
+        }
+        (void)sampled.ComputeProjectionOnPath(CVector3(3, 1, 0));
+        return 1;
+    });
+}
+
+// A flagged path on a line of the table, flags at 2 and 5 with a trigger each.
+struct SKwnFlagged
+{
+    SKwnFlagged() : m_Table({&m_Line, &m_Event}) {}
+    CKLine m_Line;
+    CKLine m_Event;  // any object stands for the trigger service's entries
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> FlaggedPathSeeds(CKwnWorld&)
+{
+    SKwnFlagged s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        return KWriteReference(f, &s.m_Line) && KwnPut(f, int32_t(2)) && KwnPut(f, 1.0f) && KwnPut(f, 2.0f) &&
+               KwnPut(f, 5.0f) && KwnPut(f, uint32_t(1)) && KWriteReference(f, &s.m_Event) && KwnPut(f, uint32_t(0));
+    })};
+}
+
+inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnFlagged s;
+    CKFlaggedPath path;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            if (path.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            CVector3 v;
+            path.ComputeNewPos(&v, 6.0f, nullptr);
+            path.ComputeNewPos(&v, -1.0f, &v);
+            path.ComputeResetPos(&v, 3.0f, nullptr);
+            return 1;
+        },
+        &s.m_Table);
+    path.Destroy();
+    return iResult;
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // A game file as a game starts from: the manager's next level, its structure
@@ -1704,6 +1896,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
+        {"bounding volume", VolumeSeeds, ReadVolumes},
+        {"path", PathSeeds, ReadPaths},
+        {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},
