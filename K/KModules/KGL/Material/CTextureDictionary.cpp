@@ -2,6 +2,8 @@
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/CTexture.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Main/CTextureManager.h"
