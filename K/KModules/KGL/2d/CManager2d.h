@@ -77,9 +77,11 @@ public:
     IKSerializable* m_pMenuManager = nullptr;  // (13, 17)
     bool m_bScreenUpdate = false;
 
-    LwTexDictionary* m_pFontTextures = nullptr;  // the font textures of the last localized file
+    // The font texture dictionary of the last localized file, unset and destroyed.
+    void DropFontTextures();
+
+    LwTexDictionary* m_pFontTextures = nullptr;
 
 private:
     int LoadLocalizedData(IKFile* a_pFile);
-    void DropFontTextures();
 };
