@@ -111,7 +111,7 @@ std::vector<std::string> RunRow(const LwMalformedRow &row, size_t *pAccepted = n
 // (SceneLib/CMakeLists.txt): gtest gives shard k the tests numbered k modulo
 // their count, so each shard runs part k of every row and none carries a
 // large row alone near the test timeout.
-constexpr size_t c_uRowParts = 12;
+constexpr size_t c_uRowParts = 16;
 
 TEST_P(LwMalformedStreamTest, FailsCleanlyOrReadsStably) {
     const LwMalformedRow &row = *Rows()[GetParam() / c_uRowParts];

@@ -605,3 +605,62 @@ TEST(Zorb, AVideoThatCannotBePlayedIsPassedOver)
     }
     std::filesystem::remove_all(szFolder);
 }
+
+namespace
+{
+// Whether any pixel of the window's rectangle is near white (the corner
+// texts are white over the game's green 64, blue 192).
+bool HasWhitePixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, int a_iWidth, int a_iHeight)
+{
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, a_iWidth, a_iHeight, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    bool bFound = false;
+    for (int y = 0; y < a_iHeight && !bFound; ++y)
+        for (int x = 0; x < a_iWidth && !bFound; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+            bool bWhite = true;
+            for (unsigned long uMask : auMasks)
+            {
+                const int iShift = uMask ? __builtin_ctzl(uMask) : 0;
+                const unsigned long uMax = uMask >> iShift;
+                bWhite = bWhite && uMax && ((uPixel & uMask) >> iShift) * 255 / uMax >= 200;
+            }
+            bFound = bWhite;
+        }
+    XDestroyImage(pImage);
+    return bFound;
+}
+}
+
+// With an internal settings file the version, cheats and internal notices
+// stack at the bottom right and the frame rate sits at the top right.
+TEST_F(VirtualDesktop, TheInternalSettingsShowTheCornerTexts)
+{
+    const std::filesystem::path Source = std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources";
+    if (!std::filesystem::exists(Source / "_Cooking" / "ui" / "SystemFont.fnt.Font.gen"))
+        GTEST_SKIP() << "the system font is not cooked (the qSystemFont target)";
+    const std::filesystem::path Root = std::filesystem::temp_directory_path() /
+                                       ("zorb-corner-texts-" + std::to_string(getpid()));
+    std::filesystem::remove_all(Root);
+    std::filesystem::copy(Source, Root, std::filesystem::copy_options::recursive);
+    std::ofstream(Root / "EngineSettingsInternal.ini") << "[Version]\nshowVersion=1\nverNumber=0.1\nverName=Test\n"
+                                                          "[Debug]\nshowFps=1\n[Cheats]\ncheats=1\n";
+    auto pZorb = StartZorb({ "-ord=" + Root.string() });
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const int iW = Attributes.width, iH = Attributes.height;
+    EXPECT_TRUE(WaitFor([&] { return HasWhitePixel(m_pDisplay, ZorbWindow, iW - 400, iH - 120, 392, 112); }, c_StartTime))
+        << "no text at the bottom right";
+    // The frame rate appears after its first second.
+    EXPECT_TRUE(WaitFor([&] { return HasWhitePixel(m_pDisplay, ZorbWindow, iW - 80, 0, 72, 24); }, c_StartTime))
+        << "no text at the top right";
+    EXPECT_FALSE(HasWhitePixel(m_pDisplay, ZorbWindow, 0, iH / 2 - 20, 200, 40)) << "text where none belongs";
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+    std::filesystem::remove_all(Root);
+}

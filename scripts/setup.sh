@@ -15,6 +15,7 @@ packages=(
   libopenscenegraph-dev
   fonts-dejavu-core libfreetype-dev
   libboost-dev
+  libembree-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The engine object: construction, registration, games and the life cycle
 // from start-up to shut-down. The frame itself is in qEngineMainStep.cpp.
 #include "Common/Engine/qEngine.h"
+#include "Common/Ui/q2dWatermark.h"
 
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qGlobalResourceRef.h"
@@ -89,6 +90,7 @@ void qIEngine::InitializeModules()
     OnInitializeGraphics();
     for (unsigned int i = 0; i < m_vModules.GetLength(); ++i)
         m_vModules[i]->LoadModuleResources();
+    m_pUIWindowMgr->_LoadFonts();
     OnPostInitialize();
     qPlatform::NotifyProcessEnd();
 }
@@ -97,6 +99,9 @@ void qIEngine::ShutDownModules()
 {
     OnPreShutDown();
     m_oInternalVars.Reset();
+    qC2dWatermark::DeinitAll();
+    qC2dWatermark::ReleaseFont();
+    m_pFpsWatermark = nullptr;
     qIGlobalResourceRef::TerminateAll();
     m_oConfigFileModified.Remove(qCTCall1<qCConfigFile const&>(this, &qIEngine::_OnConfigFileModified));
     OnShutDownMain();
@@ -125,6 +130,12 @@ void qIEngine::ShutDownModules()
     _qClearEngineSettings();
     m_oConfigFileModified.m_vCalls.Clear();
     m_sTitle.Clear();
+}
+
+void qIEngine::OnPostInitialize()
+{
+    qC2dWatermark::InitFont();
+    qC2dWatermark::InitAll();
 }
 
 void qIEngine::OnPreShutDown()

@@ -23,6 +23,7 @@
 
 class qIGame;
 class qCUIWindowMgr;
+class qC2dFps;
 
 extern qCTStr<char> const c_sEngineSettingFileName;          // "EngineSettings.ini"
 extern qCTStr<char> const c_sEngineSettingInternalFileName;  // "EngineSettingsInternal.ini"
@@ -131,7 +132,7 @@ public:
     virtual void OnShutDownMain() {}
     virtual void OnInitializeGraphics() {}  // main window made, load-after modules initialised
     virtual void OnShutDownGraphics() {}
-    virtual void OnPostInitialize() {}
+    virtual void OnPostInitialize();        // the watermarks' font, then every watermark
     virtual void OnPreShutDown();           // takes the screenshot key out of the input module
     // The base feeds the mouse to the input module, updates the UI and every
     // registered game; false ends the run.
@@ -160,6 +161,7 @@ public:
     qCTVector<qIRenderWindow*, qCBasicAllocator, 0> m_vpRenderWindowsToRemove;  // drained at the end of the UI update
     qIRenderWindow* m_pMainRenderWindow = nullptr;
     qCUIWindowMgr* m_pUIWindowMgr = nullptr; // owned: made by InitializeModules, destroyed by ShutDownModules
+    qC2dFps* m_pFpsWatermark = nullptr;      // listed (and owned) by the watermarks; null unless "showFps"
     bool m_abPreviousMouseDown[5] = {};      // left, right, middle, back, forward in the previous UI update
 
     // Flags.

@@ -10,6 +10,7 @@
 
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
+#include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -249,6 +250,41 @@ void WriteLevelSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "game-stream.ob", SaveBinary(oStream));
     Write(a_sFolder, "game-stream.ot", SaveText(oStream));
 }
+// Game saves with and without a master, in both encodings, and links alone:
+// duplicates, a level its own sibling and dependency, many links to one level.
+void WriteSaveSeeds(std::string const& a_sFolder)
+{
+    for (bool bMaster : {false, true})
+    {
+        qCGameSave oSave;
+        if (bMaster)
+            oSave.m_vMasterLevels.AddParam(qCResourceRef("Levels"_qs, "Forest.level.ot"_qs, nullptr));
+        std::string const sName = bMaster ? "save-master" : "save-empty";
+        std::string const sText = SaveText(oSave);
+        std::string const sBinary = SaveBinary(oSave);
+        Write(a_sFolder, sName + ".ot", sText);
+        Write(a_sFolder, sName + ".ob", sBinary);
+        for (std::string const* p : {&sText, &sBinary})
+        {
+            qCGameSave oRead;
+            if (!LoadGameSaveBytes(reinterpret_cast<uint8_t const*>(p->data()), p->size(), oRead) ||
+                oRead.m_vMasterLevels.GetLength() != (bMaster ? 1u : 0u))
+                std::fprintf(stderr, "seed %s does not read back\n", sName.c_str());
+        }
+        if (bMaster)
+            Write(a_sFolder, "save-old-id.ot", Replace(sText, "[199100135]", "[112423385]"));
+    }
+    qCGameLevelLinks oLinks;
+    qCResourceRef const oSelf("Levels"_qs, "Self.level.ot"_qs, nullptr);
+    oLinks.m_vSiblings.Add().m_oRef = oSelf;
+    oLinks.m_vSiblings.Add().m_oRef = oSelf;
+    oLinks.m_vDependencies.Add().m_oRef = oSelf;
+    Write(a_sFolder, "links-self.ot", SaveText(oLinks));
+    Write(a_sFolder, "links-self.ob", SaveBinary(oLinks));
+    for (unsigned int u = 0; u < 1000; ++u)
+        oLinks.m_vDependencies.Add().m_oRef = qCResourceRef("Levels"_qs, "D.level.ot"_qs, nullptr);
+    Write(a_sFolder, "links-many.ob", SaveBinary(oLinks));
+}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -312,5 +348,6 @@ int main(int a_iArgc, char** a_aszArgv)
     }
     WriteLogicSeeds(sFolder);
     WriteLevelSeeds(sFolder);
+    WriteSaveSeeds(sFolder);
     return 0;
 }

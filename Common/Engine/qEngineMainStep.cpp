@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Common/Engine/qEngine.h"
+#include "Common/Ui/q2dWatermark.h"
 #include "Common/Math/qImRenderModule.h"
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Engine/qGame.h"
@@ -80,6 +81,8 @@ void qIEngine::_MainStep(qSTime const& a_rt)
                 static_cast<unsigned short>(1.0f / (m_fFpsDisplayTimer / static_cast<float>(m_uFpsDisplayFrames)));
             m_fFpsDisplayTimer = 0.0f;
             m_uFpsDisplayFrames = 0;
+            if (m_pFpsWatermark)
+                m_pFpsWatermark->SetLastFps(m_oInternalVars.m_u16LastFps);
         }
     }
 

@@ -1,6 +1,7 @@
 // The engine's settings files: where they are, when they are read again, and
 // the change signal raised when "EngineSettings.ini" changes on disk.
 #include "Common/Engine/qEngine.h"
+#include "Common/Ui/q2dWatermark.h"
 
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -135,15 +136,32 @@ void qIEngine::_InitInternalEngine(qCConfigFile const& a_roFile)
 {
     if (!_qIsInternalEngineSettingsPresent())
         return;
+    auto const Add = [](qC2dWatermark* a_pWatermark) {
+        a_pWatermark->SetIsActivated(true);
+        qC2dWatermark::AddWatermark(a_pWatermark);
+    };
+    Add(new qC2dWatermark("Internal version"_qs, qCVec2(0.0f, 0.0f), qCVec2(-8.0f, -84.0f), qEGfxAlign::Right,
+                          qEGfxAlign::Right));
     _ReadBool(a_roFile, "Version", "showVersion", m_oInternalVars.m_bShowVersion);
     if (m_oInternalVars.m_bShowVersion)
     {
         a_roFile.ReadString("Version", "verNumber", m_oInternalVars.m_sVersionNumber);
         a_roFile.ReadString("Version", "verName", m_oInternalVars.m_sVersionName);
+        qC2dVersion* const pVersion = new qC2dVersion();
+        pVersion->SetVersionName(m_oInternalVars.m_sVersionName);
+        pVersion->SetVersionNumber(m_oInternalVars.m_sVersionNumber);
+        Add(pVersion);
     }
     _ReadBool(a_roFile, "Debug", "showFps", m_oInternalVars.m_bShowFps);
+    if (m_oInternalVars.m_bShowFps)
+    {
+        m_pFpsWatermark = new qC2dFps();
+        Add(m_pFpsWatermark);
+    }
     _ReadBool(a_roFile, "Debug", "showUser", m_oInternalVars.m_bShowUser);
     _ReadBool(a_roFile, "Cheats", "cheats", m_oInternalVars.m_bAllowCheats);
+    if (m_oInternalVars.m_bAllowCheats)
+        Add(new qC2dCheats());
 }
 
 void stInternalEngineVars::Reset()

@@ -13,6 +13,9 @@
 #include "Common/Resource/qGlobalResourceRef.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qTextStream.h"
+#include "Common/Math/qImRenderModule.h"
+#include "Common/Ui/q2dWatermark.h"
+#include "Common/Ui/qUIWindowMgr.h"
 
 namespace
 {
@@ -268,6 +271,48 @@ TEST_F(qCEngineTest, TheInternalFileSwitchesTheInternalVariables)
     EXPECT_FALSE(oEngine.GetShowFps());
     EXPECT_FALSE(oEngine.GetAllowCheats());
     oEngine.ShutDownModules();
+}
+
+// Internal, version, frame rate, cheats, in that order, each activated and
+// drawn once the modules are up; the frame rate handed over once a second;
+// all gone with their font at shut-down.
+TEST_F(qCEngineTest, TheInternalFileMakesTheWatermarksAndTheFontsLoad)
+{
+    m_oFolder.WriteInternal("[Version]\nshowVersion=1\nverNumber=1.2.3\nverName=Alpha\n"
+                            "[Debug]\nshowFps=1\n[Cheats]\ncheats=1\n");
+    qCImRenderModule& roIm = **qCImRenderModule::_GrabPointer();
+    unsigned int const uDrawsBefore = roIm.m_oWatermarkSignal.GetCount();
+    qCTestEngine oEngine(m_oLog);
+    oEngine.InitializeModules();
+    qCTVector<qC2dWatermark*> const& rv = qC2dWatermark::ms_vpWatermarks;
+    ASSERT_EQ(rv.GetLength(), 4u);
+    EXPECT_EQ(rv[0]->GetClassId(), 271873773u);
+    EXPECT_TRUE(rv[0]->m_sText.Equals("Internal version"));
+    EXPECT_EQ(rv[0]->m_vCorner1, qCVec2(-8.0f, -84.0f));
+    EXPECT_EQ(rv[1]->GetClassId(), 271873774u);
+    EXPECT_TRUE(static_cast<qC2dVersion*>(rv[1])->m_sVersionNumber.Equals("v 1.2.3"));
+    EXPECT_TRUE(static_cast<qC2dVersion*>(rv[1])->m_sVersionName.Equals("\tAlpha"));
+    EXPECT_EQ(rv[2]->GetClassId(), 271873775u);
+    EXPECT_EQ(rv[3]->GetClassId(), 271873776u);
+    for (unsigned int u = 0; u < rv.GetLength(); ++u)
+        EXPECT_TRUE(rv[u]->GetIsActivated()) << u;
+    EXPECT_NE(qC2dWatermark::ms_pFont.Get(), nullptr);                 // InitFont
+    EXPECT_EQ(roIm.m_oWatermarkSignal.GetCount(), uDrawsBefore + 4);   // InitAll
+    EXPECT_TRUE(rv[3]->m_sText.Equals("Cheats unactive"));
+    ASSERT_NE(oEngine.m_pUIWindowMgr, nullptr);
+    EXPECT_NE(oEngine.m_pUIWindowMgr->GetSkin()->GetUiTexture().Get(), nullptr);   // the fonts' step
+
+    qC2dFps const& rFps = *static_cast<qC2dFps*>(rv[2]);
+    qSTime t;
+    t.m_fDelta = 0.25f;
+    for (int i = 0; i < 4; ++i)
+        oEngine._MainStep(t);
+    EXPECT_TRUE(rFps.m_sLastFps.Equals("4"));
+
+    oEngine.ShutDownModules();
+    EXPECT_EQ(qC2dWatermark::ms_vpWatermarks.GetLength(), 0u);
+    EXPECT_EQ(qC2dWatermark::ms_pFont.Get(), nullptr);
+    EXPECT_EQ(roIm.m_oWatermarkSignal.GetCount(), uDrawsBefore);
 }
 
 TEST_F(qCEngineTest, TheProgressCallbackStopsLoadersOnlyWhenToldToAtShutDown)

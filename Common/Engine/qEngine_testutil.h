@@ -327,7 +327,11 @@ public:
                 m_vModules[i]->InitializeModule();
     }
     void OnShutDownGraphics() override { m_roLog.Add("Engine.OnShutDownGraphics"); }
-    void OnPostInitialize() override { m_roLog.Add("Engine.OnPostInitialize"); }
+    void OnPostInitialize() override
+    {
+        m_roLog.Add("Engine.OnPostInitialize");
+        qIEngine::OnPostInitialize();
+    }
     void OnPreShutDown() override
     {
         m_roLog.Add("Engine.OnPreShutDown");

@@ -98,6 +98,13 @@ bool qIGame::Update(qSTime const& a_rt)
     return m_oStack.GetCount() != 0;
 }
 
+void qIGame::SetEditionSceneGraph(qCTResourcePtr<qCGfxView> const& a_rpView, qCSceneGraph* a_pGraph)
+{
+    if (qCGfxView* const pView = a_rpView.Get())
+        if (qCRenderPipeline* const pPipeline = pView->GetPipeline())
+            pPipeline->SetDefaultSceneGraph(a_pGraph);
+}
+
 void qIGame::SetupRenderPipeline(qCTResourcePtr<qCGfxView> const& a_rpView, qSGameRenderPipelineMode::Type) const
 {
     qCGfxView* const pView = a_rpView.Get();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Kernel/qTime.h"
@@ -13,6 +14,10 @@
 
 class qCCommandLine;
 class qCGameLevel;
+class qCGameReport;
+class qCGameScene;
+class qCGfxView;
+class qCSceneGraph;
 class qCGameLevelLinks;
 class qCGfxView;
 class qCResourceCookingInfo;
@@ -44,6 +49,8 @@ public:
     // "Fullscreen", which when present also clears the display's name.
     virtual void PreModuleInitialization(qIGameState& a_roFirst);
     virtual void PostModuleInitialization() {}       // the game UI desktop comes with the UI
+    // Asked first by the scene's check; nothing of the game's own to check.
+    virtual void GameCheckScene(qCGameScene const&, qSGameCheck::EType, qCGameReport&) const {}
     virtual void Start(qSTime const& a_rt);          // started, last frame time = t, interactive mode on
     virtual void Stopping();                         // every state, bottom first, hears that the game stops
     virtual void Stop(qSTime const& a_rt);           // not started, last frame time = t, interactive mode off
@@ -57,6 +64,8 @@ public:
     // sync-enabled object of the level; cooking information and links unused.
     virtual void OptimizeLevel(qCGameLevel& a_roLevel, qCResourceCookingInfo& a_roInfo, qCGameLevelLinks& a_roLinks) const;
     virtual bool GetAllowPlayInEditor() const { return false; }
+    // Hands the graph to the view's render pipeline (its "scene" layer); nothing without one.
+    virtual void SetEditionSceneGraph(qCTResourcePtr<qCGfxView> const& a_rpView, qCSceneGraph* a_pGraph);
     virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
 

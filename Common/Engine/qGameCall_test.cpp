@@ -148,10 +148,10 @@ TEST_F(GameCallSchedule, APausedSceneRunsNothing)
     m_oSender.AddRecordingCall("A", 0.5f);
     m_oSender.Register(m_oScene);
     m_oSender.m_oSignal.Call(qCGameCallSignalInfo(m_oSender));
-    m_oScene.m_bPaused = true;
+    m_oScene.GamePause(true);
     m_oScene.Update(1.0f);
     EXPECT_EQ(Log(), "");
-    m_oScene.m_bPaused = false;
+    m_oScene.GamePause(false);
     m_oScene.Update(0.25f);
     EXPECT_EQ(Log(), "");
     m_oScene.Update(0.25f);

@@ -33,8 +33,8 @@ public:
     std::function<void()> m_fRun;
 };
 
-// The scene as the scene's update runs it: time advances and the scheduler
-// runs only while the scene is not paused.
+// The scene with a logic step above the call step, updated through the
+// scene's own frame entry (paused: nothing advances, nothing runs).
 class qCGameCallTestScene : public qCGameScene
 {
 public:
@@ -42,14 +42,12 @@ public:
     ~qCGameCallTestScene() { m_oScheduler.RemoveStep(m_oLogic); }
     void Update(float a_fDelta)
     {
-        if (m_bPaused || a_fDelta <= 0.0f)
-            return;
-        m_tTime.Increment(a_fDelta);
-        m_oScheduler.Run(m_tTime);
+        qSTime t;
+        t.m_fDelta = a_fDelta;
+        _GameUpdate(t);
     }
 
     qCGameCallTestStep m_oLogic;
-    bool m_bPaused = false;
 };
 
 // Records its tag when it runs, then runs the test's hook.

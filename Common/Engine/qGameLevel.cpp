@@ -6,7 +6,9 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameLevelLinks.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qGoGraph.h"
+#include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Resource/qGameLevelIdentifier.h"
@@ -222,12 +224,30 @@ bool qCGameLevel::SaveToBinaryStream(qIWriteBinaryStream& a_roStream, bool a_bCo
 
 // ------------------------------------------------------------ objects
 
+qCTString<char> qCGameLevel::FindNameFromSceneStreamer() const
+{
+    qCTString<char> sName;
+    if (m_pScene)
+        if (qCStreamedGameLevel const* const pEntry = m_pScene->GetStreamer().FindLevel(*this))
+            sName = qFilePath::GetFileName(pEntry->m_oKey.m_sStreamId);
+    return sName;
+}
+
+void qCGameLevel::AppendNameFromSceneStreamer(qCTString<char>& a_rsOut) const
+{
+    qCTString<char> const sName = FindNameFromSceneStreamer();
+    if (sName.GetLength() > c_sLevelFileEnding.GetLength())
+        a_rsOut.AddRange(sName, 0, sName.GetLength() - c_sLevelFileEnding.GetLength());
+}
+
 void qCGameLevel::AddGameObject(qCGameObject& a_roObject)
 {
     if (m_pGame)
         a_roObject.SetGame(m_pGame);
     a_roObject.SetLevel(this);
     m_vpGameObjects.AddParam(&a_roObject);
+    if (m_pScene)
+        m_pScene->AddGameObject(a_roObject);
     _NotifyChange(qSGameLevelChange::ObjectAdded);
 }
 
@@ -247,6 +267,8 @@ void qCGameLevel::RemoveGameObjects(qCTBuffer<qCGameObject*> const& a_rvpObjects
 
 void qCGameLevel::_RemoveGameObject(qCGameObject& a_roObject)
 {
+    if (m_pScene && a_roObject.GetScene() == m_pScene)
+        m_pScene->RemoveGameObject(a_roObject);
     a_roObject.SetLevel(nullptr);
     a_roObject.SetGame(nullptr);
     m_vpGameObjects.FindAndRemove(&a_roObject);

@@ -107,6 +107,10 @@ class qCGameLevel : public qISerializable
     void _NotifyChange(unsigned int a_uType);
 
     qCTypedPtr Sc_FindGo(qCTString<char> a_sName) const;
+    // The file name of the level resource of the streamer entry holding this
+    // level in its scene, else empty; appended less the ".level.ot" length.
+    qCTString<char> FindNameFromSceneStreamer() const;
+    void AppendNameFromSceneStreamer(qCTString<char>& a_rsOut) const;
 
     qCTVector<qCGameObject*> const& GetGameObjects() const { return m_vpGameObjects; }
     qCGoGraph* GetGoGraph() const { return m_pGoGraph; }

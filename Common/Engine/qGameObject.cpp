@@ -3,6 +3,9 @@
 // drawing and the script methods.
 #include "Common/Engine/qGameObject.h"
 
+#include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameScene.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -47,10 +50,22 @@ bool qIGameObject::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_r
 
 // ------------------------------------------------------------ qCGameObject
 
-namespace
+void qCGameObject::SetGoName(qCTStr<char> const& a_rsName)
 {
+    m_sName = a_rsName;
+    if (m_pScene)
+        m_pScene->_InvalidateNameIndex();
+}
+
+void qCGameObject::ClearGoName()
+{
+    m_sName.Clear();
+    if (m_pScene)
+        m_pScene->_InvalidateNameIndex();
+}
+
 // A target's position from a script argument: a vector, or a game object's position.
-bool GameObjectScriptTargetPos(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut)
+bool qCGameObject::FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut)
 {
     if (!a_roTarget.m_pObject || !a_roTarget.m_pMetaClass)
         return false;
@@ -66,8 +81,6 @@ bool GameObjectScriptTargetPos(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut)
     }
     return false;
 }
-
-} // namespace
 
 void qCGameObject::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -422,14 +435,37 @@ void qCGameObject::GetWorldOBox(qCOBox3& a_roBox) const
 
 // ------------------------------------------------------------ owner side
 
-qCTBuffer<qCGameObject*> const& qCGameObject::GetSelectableGoList(qCTStr<char> const&) const
+qCTBuffer<qCGameObject*> const& qCGameObject::GetSelectableGoList(qCTStr<char> const& a_rsContext) const
 {
-    return c_vpEmptyGameObjectBuffer;
+    if (!m_pScene || !m_pLevel)
+        return c_vpEmptyGameObjectBuffer;
+    if (a_rsContext.Equals(ContextLevel))
+        return m_pLevel->GetGameObjects();
+    if (a_rsContext.Equals(ContextSibling))
+        return m_pScene->GetSiblingGameObjects(*m_pLevel);
+    if (a_rsContext.Equals(ContextScene))
+        return m_pScene->GetGameObjectsForGoPtr();
+    return m_pScene->GetOtherCtxGameObjects(a_rsContext);
 }
 
-qCGameObject* qCGameObject::ResolveGo(qCTStr<char> const&, qCTStr<char> const&) const { return nullptr; }
+qCGameObject* qCGameObject::ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsContext) const
+{
+    if (!m_pScene || !m_pLevel)
+        return nullptr;
+    if (a_rsContext.Equals(ContextLevel))
+        return m_pLevel->_ResolveLevelGo(a_rsName);
+    if (a_rsContext.Equals(ContextSibling))
+        return m_pScene->_ResolveSiblingGo(*m_pLevel, a_rsName);
+    if (a_rsContext.Equals(ContextScene))
+        return m_pScene->_ResolveSceneGo(a_rsName);
+    return m_pScene->_ResolveOtherCtxGo(a_rsContext, a_rsName);
+}
 
-void qCGameObject::GetAvaliableContexts(qIGoPtrOwnerContextLister&) const {}
+void qCGameObject::GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const
+{
+    if (m_pScene && m_pLevel)
+        m_pScene->_GetAvaliableContexts(a_roLister);
+}
 
 // ----------------------------------------------------------------- checks
 
@@ -544,13 +580,13 @@ bool qCGameObject::OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_r
 float qCGameObject::Sc_GetDistanceTo(qCTypedPtr a_oTarget) const
 {
     qCVec3 v;
-    return GameObjectScriptTargetPos(a_oTarget, v) ? (v - GetPos()).GetNorm() : -1.0f;
+    return FindScriptPosFromParameter(a_oTarget, v) ? (v - GetPos()).GetNorm() : -1.0f;
 }
 
 bool qCGameObject::Sc_GetProximity(qCTypedPtr a_oTarget, float a_fDistance) const
 {
     qCVec3 v;
-    if (!GameObjectScriptTargetPos(a_oTarget, v))
+    if (!FindScriptPosFromParameter(a_oTarget, v))
         return false;
     qCVec3 const d = v - GetPos();
     return std::fabs(d.m_fX) <= a_fDistance && std::fabs(d.m_fY) <= a_fDistance && std::fabs(d.m_fZ) <= a_fDistance
@@ -560,14 +596,14 @@ bool qCGameObject::Sc_GetProximity(qCTypedPtr a_oTarget, float a_fDistance) cons
 void qCGameObject::Sc_LookTowards(qCTypedPtr a_oTarget)
 {
     qCVec3 v;
-    if (GameObjectScriptTargetPos(a_oTarget, v))
+    if (FindScriptPosFromParameter(a_oTarget, v))
         Sc_SetOrientation(v - GetPos());
 }
 
 void qCGameObject::Sc_ForcePosition(qCTypedPtr a_oTarget)
 {
     qCVec3 v;
-    if (GameObjectScriptTargetPos(a_oTarget, v))
+    if (FindScriptPosFromParameter(a_oTarget, v))
         SetPos(v);
 }
 

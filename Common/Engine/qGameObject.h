@@ -152,8 +152,8 @@ class qCGameObject : public qIGameObject
                                            qCTCall1<unsigned int> const& a_roOnCur, bool a_bRegister);
 
     qCTString<char> const& GetGoName() const { return m_sName; }
-    void SetGoName(qCTStr<char> const& a_rsName) { m_sName = a_rsName; }
-    void ClearGoName() { m_sName.Clear(); }
+    void SetGoName(qCTStr<char> const& a_rsName);      // the scene's name index follows
+    void ClearGoName();
     qCTString<char> const& GetTvFolderName() const { return m_sTvFolderName; }
     void SetTvFolderName(qCTStr<char> const& a_rsName) { m_sTvFolderName = a_rsName; }
     bool IsExcludedFromPrefab() const { return m_bExcludedFromPrefab; }
@@ -209,6 +209,8 @@ class qCGameObject : public qIGameObject
     void Sc_ForcePosition(qCTypedPtr a_oTarget);
     void Sc_SetOrientation(qCVec3 a_vDirection);
     qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
+    // A qCVec3 or a game object's current position; false for anything else.
+    static bool FindScriptPosFromParameter(qCTypedPtr const& a_roTarget, qCVec3& a_rvOut);
 
 protected:
     bool _WantedVisibility(bool a_bVisible) const;

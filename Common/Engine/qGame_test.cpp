@@ -1,4 +1,5 @@
 #include "Common/Engine/qGame.h"
+#include "Common/Render/qSceneGraph.h"
 #include "Common/Engine/qUserProfile.h"
 #include "Common/Kernel/qCommandLine.h"
 
@@ -122,6 +123,14 @@ TEST(qIGame, TheBaseRenderPipelineSetupAddsTheEnabledSceneLayerWithTheDefaultPas
         ASSERT_EQ(pScene->GetPassCount(), 4u);
         EXPECT_EQ(pScene->GetPass(3)->GetName().Str(), "~DebugDraw"_qs);
         EXPECT_EQ(pScene->GetShadowCache(), &pPipeline->GrabShadowLayerCache());
+
+        // The edition graph reaches the first "scene" layer.
+        qCSceneGraph oGraph;
+        oGame.SetEditionSceneGraph(pView, &oGraph);
+        EXPECT_EQ(pScene->GetSceneGraph(), &oGraph);
+        oGame.SetEditionSceneGraph(pView, nullptr);
+        EXPECT_EQ(pScene->GetSceneGraph(), nullptr);
+        oGame.SetEditionSceneGraph(qCTResourcePtr<qCGfxView>(), &oGraph);     // no view: nothing
 
         // A second setup keeps the pipeline and adds to it.
         oGame.SetupRenderPipeline(pView, qSGameRenderPipelineMode::Game);

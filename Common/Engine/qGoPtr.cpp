@@ -2,6 +2,8 @@
 // stored form, the typed pointers' meta-classes and the check functions.
 #include "Common/Engine/qGoPtr.h"
 
+#include "Common/Engine/qGameScene.h"
+
 #include <cstring>
 
 #include "Common/Engine/qGameObject.h"
@@ -165,8 +167,20 @@ void qIGoPtr::SetTargetName(qCGameObject const& a_roObject, qSGoPtrContext::ETyp
     {
     case qSGoPtrContext::Level: sName = qIGoPtrOwner::ContextLevelColon; break;
     case qSGoPtrContext::Sibling: sName = qIGoPtrOwner::ContextSiblingColon; break;
-    case qSGoPtrContext::Default:
-    case qSGoPtrContext::OwnLevel: sName = g_sGoPtrDefaultContextColon; break;   // no streamer names levels yet
+    case qSGoPtrContext::Default: sName = g_sGoPtrDefaultContextColon; break;
+    case qSGoPtrContext::OwnLevel:
+    {
+        qCTString<char> sShort;
+        if (a_roObject.GetScene() && a_roObject.GetLevel() &&
+            a_roObject.GetScene()->GetStreamer().TryGetShortNameFromLevel(*a_roObject.GetLevel(), sShort))
+        {
+            sName = sShort;
+            sName._AddChar(':');
+        }
+        else
+            sName = g_sGoPtrDefaultContextColon;
+        break;
+    }
     default: sName = qIGoPtrOwner::ContextSceneColon; break;
     }
     sName._AddStr(a_roObject.GetGoName());

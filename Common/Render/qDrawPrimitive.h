@@ -44,6 +44,7 @@ public:
     unsigned int m_uInstanceCount = 0;      // non-zero: drawn instanced
     bool m_bUnlit = false;                  // no lights are searched for it
     bool m_bReceiveShadows = false;
+    bool m_bCastShadows = false;            // shadow layers take it
     unsigned char m_u8Flags = 0;            // filled by the scene objects; not read here
 };
 

@@ -11,6 +11,7 @@
 
 class qCRenderPass;
 class qCRenderPipeline;
+class qCRenderLightConfig;
 
 extern qCTStr<char> const c_sShadersArchive;    // "shaders"
 
@@ -135,5 +136,5 @@ class qCMaterialOverride
     qCShaderParamSet m_oVxParams;
     qCShaderParamSet m_oPxParams;
     qCTResourcePtr<qCMaterial> m_pMaterial;
-    void* m_pLast = nullptr;
+    qCRenderLightConfig const* m_pLightConfig = nullptr;   // null: the lights of the pass's layer
 };

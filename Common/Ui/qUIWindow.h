@@ -24,6 +24,12 @@ class qIUILayouter;
 class qIUIWindowUpdater;
 class qCFont;
 class qC2dElementAnim;
+class qCUILabel;
+class qCUIButton;
+class qCUIPicture;
+class qCTexture;
+class qCResourceRef;
+template <class T> class qCTResourcePtr;
 
 // The four sides of a margin, in pixels.
 class qCUIMargin
@@ -142,6 +148,14 @@ public:
     qCUIWindow* AddLayoutWindow(qIUILayouter const& a_roLayouter);
     qCUIWindow* AddLayoutWindow();                         // vertical
     qCUIWindow* AddLineLayoutWindow();                     // horizontal
+    // The simple widgets, added last (qUIPicture.cpp). A picture of a loaded
+    // texture takes the texture's size, fixed, as its size and minimum size.
+    qCUILabel* AddLabel(qCTStr<char> const& a_rsText, bool a_bDrawBackground);
+    qCUIButton* AddButton(qCTStr<char> const& a_rsTitle);
+    qCUIPicture* AddPicture();
+    qCUIPicture* AddPicture(qCTResourcePtr<qCTexture> const& a_roTexture);
+    qCUIPicture* AddPicture(qCResourceRef const& a_roRef);             // requested for UI
+    qCUIPicture* AddPictureFromPath(qCTStr<char> const& a_rsPath);     // requested for UI
 
     // Visibility, fades and updaters (qUIWindow_visibility.cpp).
     void _SetVisible(bool a_bShow, bool a_bImmediate);

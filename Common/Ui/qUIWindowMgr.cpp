@@ -3,7 +3,9 @@
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Math/qImRenderModule.h"
 
+#include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUiDrawer.h"
 
 qIMPLEMENT_CLASS(qCUIDesktop);
 
@@ -230,6 +232,42 @@ void qCUIWindowMgr::HideModalWindow(qCUIWindow& a_roWindow)
     else if (pDesktop)
         for (qCUIWindow* p = pDesktop->GetFirstChild(); p; p = p->GetNextSibling())
             p->m_bModalDisabled = false;
+}
+
+void qCUIWindowMgr::_LoadFonts()
+{
+    m_pSkin->m_pUiTexture =
+        qCTexture::Request(qCResourceRef("ui"_qs, "UI.png"_qs, qCTRegisterClass<qCTexture>::MetaClass()), qCTexture::RqUi);
+    m_pSkin->SetFont(qCFont::Request(qCResourceRef(g_DefaultArchiveId, g_DefaultResourceId,
+                                                   qCTRegisterClass<qCFont>::MetaClass()),
+                                     g_oFontLibrary.GetDefaultRscRequest()));
+    // The tooltip lives on a desktop: without one there is nothing to show it on.
+    if (m_vpDesktops.GetLength() == 0 || m_pSharedToolTipWnd)
+        return;
+    qCUILabel* const pToolTip = m_vpDesktops[0]->AddLabel(qCTStr<char>(), true);
+    pToolTip->m_fFadeDuration = 0.1f;
+    pToolTip->SetAlphaWhenVisible(1.0f);
+    pToolTip->HideRightNow();
+    pToolTip->SetFlag(qCUIWindow::c_uFlagReceiveMouse, false);
+    pToolTip->m_Margin.Set(10);
+    m_pSharedToolTipWnd = pToolTip;
+    m_pToolTipOwner = nullptr;
+    m_bFontsLoaded = true;
+}
+
+void qCUIWindowMgr::ShowMessageBox(qCTStr<char> const& a_rsText)
+{
+    if (m_vpDesktops.GetLength() == 0)
+        return;
+    qCUIWindow* const pBox = new qCUIWindow();
+    pBox->m_fFadeDuration = 0.25f;
+    pBox->m_pLayouter = &qIUILayouter::VertMini;
+    qCUILabel* const pLabel = pBox->AddLabel(a_rsText, false);
+    pLabel->m_Margin.Set(10);
+    qCUIButton* const pOk = pBox->AddButton("Ok"_qs);
+    pOk->m_Margin.Set(10);
+    pOk->m_OnClick = qCTCall1<qCUIEvent&>(this, &qCUIWindowMgr::DoDestroyModalWindowOnClick);
+    _ShowModalWindow(*pBox, true, false, *m_vpDesktops[0]);
 }
 
 void qCUIWindowMgr::DoDestroyModalWindowOnClick(qCUIEvent&)

@@ -7,31 +7,33 @@
 
 #include "Common/Input/qInputPad.h"
 #include "Common/Kernel/qSingleton.h"
+#include "Common/Render/qFont.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Ui/qUIWindow.h"
 
 class qIRenderWindow;
-class qCTexture;
 class qCInputEvent;
 
-// The skin of the toolkit: the default font and the UI texture, both empty
-// until the fonts are loaded.
+// The skin of the toolkit: the default font and the UI texture, both held
+// from the fonts' loading until the manager frees its module resources.
 class qCUISkiningInfo
 {
 public:
-    qCFont const* GetFont() const { return m_pFont; }
-    void SetFont(qCFont const* a_pFont) { m_pFont = a_pFont; }
-    qCTexture const* GetUiTexture() const { return m_pUiTexture; }
+    qCFont const* GetFont() const { return m_pFont.Get(); }
+    void SetFont(qCTResourcePtr<qCFont> const& a_roFont) { m_pFont = a_roFont; }
+    void SetFont(qCFont const* a_pFont) { m_pFont._Set(const_cast<qCFont*>(a_pFont)); }
+    qCTResourcePtr<qCTexture> const& GetUiTexture() const { return m_pUiTexture; }
     static int CheckBoxSize() { return 15; }
     // Disabled gray; else unfocused red; else selected black; else dark gray.
     static qCColor GetTextColor(bool a_bEnabled, bool a_bFocused, bool a_bSelected);
     void Clear()
     {
-        m_pFont = nullptr;
-        m_pUiTexture = nullptr;
+        m_pFont._Set(nullptr);
+        m_pUiTexture._Set(nullptr);
     }
 
-    qCFont const* m_pFont = nullptr;
-    qCTexture const* m_pUiTexture = nullptr;
+    qCTResourcePtr<qCFont> m_pFont;
+    qCTResourcePtr<qCTexture> m_pUiTexture;
 };
 
 class qCUIDesktop : public qCUIWindow
@@ -69,6 +71,9 @@ public:
     qCUIDesktop* _AddDesktop(qIRenderWindow* a_pRenderWindow);
     void _RemoveDesktop(qCUIDesktop& a_roDesktop);
     void FreeModuleResources();
+    // Once every module loaded its resources: the skin's texture ("ui",
+    // "UI.png") and font, and the shared tooltip label on the first desktop.
+    void _LoadFonts();
 
     unsigned int GetDesktopCount() const { return m_vpDesktops.GetLength(); }
     qCUIDesktop* GetDesktop(unsigned int a_uIndex) const;   // null past the end
@@ -90,6 +95,9 @@ public:
     void OnWindowDestroyed(qCUIWindow& a_roWindow);
     void _ShowModalWindow(qCUIWindow& a_roWindow, bool a_bCenter, bool a_bAtMouse, qCUIDesktop& a_roDesktop);
     void HideModalWindow(qCUIWindow& a_roWindow);
+    // A centred modal box on the first desktop: the text, then "Ok", which
+    // queues the box for deletion. Nothing without a desktop.
+    void ShowMessageBox(qCTStr<char> const& a_rsText);
     void DoDestroyModalWindowOnClick(qCUIEvent& a_roEvent);  // nothing on an empty stack
     void DoHideModalWindowOnClick(qCUIEvent& a_roEvent);
 

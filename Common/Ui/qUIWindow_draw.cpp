@@ -100,7 +100,7 @@ void qCUIWindow::SkinDraw(qCUiDrawer& a_roDrawer, unsigned int a_uRow, float a_f
     qCColor oColor = qColors::White;
     oColor.m_fA = a_fAlpha == 0.0f ? GetAlphaRecursive() : a_fAlpha;
     a_roDrawer.Draw2DSplitStretchBitmap(
-        pSkin ? pSkin->GetUiTexture() : nullptr, qCInt2(0, iTop), qCInt2(c_iSkinBorder, iTop + c_iSkinBorder),
+        pSkin ? pSkin->GetUiTexture().Get() : nullptr, qCInt2(0, iTop), qCInt2(c_iSkinBorder, iTop + c_iSkinBorder),
         qCInt2(c_iSkinWidth - c_iSkinBorder, iTop + c_iSkinRowHeight - c_iSkinBorder),
         qCInt2(c_iSkinWidth, iTop + c_iSkinRowHeight), i2Origin,
         qCInt2(i2Origin.m_iX + GetWidth(), i2Origin.m_iY + GetHeight()), oColor);

@@ -1,10 +1,12 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
-// loader as an object file holding a description tree, an element animation,
-// then edition parameters, then a text style; each load must answer, never
+// loader as an object file holding a description tree (a plain, label,
+// picture or split-picture root), an element animation, then edition
+// parameters, then a text style or a split-picture style; each load must answer, never
 // crash or leak, and a loaded object must save again. Every node of a loaded
 // tree must lay out to a finite rectangle; the tree must build into windows
 // (joining the drawing layer it names) whose laid-out rectangles are as
-// bounded and which draw; an animation must transform.
+// bounded and which draw a bounded number of quads; an animation must
+// transform.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +15,11 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Ui/q2dElementAnim.h"
+#include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUIDeferredRenderWindow.h"
+#include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -50,11 +54,21 @@ void _CheckWindows(qCUIWindow const& a_roWindow)
     for (qCUIWindow* p = a_roWindow.GetFirstChild(); p; p = p->GetNextSibling())
         _CheckWindows(*p);
 }
-// Draws nothing: the walk's arithmetic is what is checked.
+// Draws nothing: the walk's arithmetic is what is checked, and the quads
+// counted, every one finite.
 class qCSilent2dModule : public qI2dRenderModule
 {
 public:
     char const* GetName() const override { return "Silent2dModule"; }
+    void InternalDraw2DTextures(qCTexture const*, qC2dUvRect const* a_pRects, unsigned int a_uCount, bool) override
+    {
+        m_uQuads += a_uCount;
+        for (unsigned int u = 0; u < a_uCount; ++u)
+            for (float f : {a_pRects[u].m_fLeft, a_pRects[u].m_fTop, a_pRects[u].m_fRight, a_pRects[u].m_fBottom})
+                if (!(f == f) || f > 1e30f || f < -1e30f)
+                    std::abort();
+    }
+    unsigned long long m_uQuads = 0;
 };
 
 // The layer the seeds' descriptions name, so built windows join it.
@@ -65,6 +79,40 @@ qCUIDeferredRenderWindow* _AddLayer(qCUIDesktop& a_roDesktop)
     pLayer->SetIdentifier("deferred"_qs);
     pLayer->SetSize(1920, 1080, true);
     return pLayer;
+}
+
+// Lays the tree out, builds it into windows on the one desktop the run has,
+// checks and draws them, destroys them, then saves the description again.
+void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
+{
+    qCIntRect const oRoot(0, 0, 1920, 1080);
+    _LayOut(oDesc, oRoot, oRoot, 0);
+    // One manager, desktop, drawing layer and 2D module for the whole
+    // run, as the game has.
+    static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
+    static qCUIDesktop* const s_pDesktop = s_pMgr->_AddDesktop(nullptr);
+    static qCUIDeferredRenderWindow* const s_pLayer = _AddLayer(*s_pDesktop);
+    static qCSilent2dModule s_o2d;
+    s_pDesktop->SetSize(1920, 1080, true);
+    oDesc.Build(*s_pDesktop);
+    oDesc.UpdateWindowsRectRec(oRoot);
+    if (!oDesc.m_pWindow)
+        std::abort();
+    _CheckWindows(*oDesc.m_pWindow);
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = oRoot;
+    s_o2d.m_uQuads = 0;
+    s_pDesktop->DrawWithChildren(oDrawer);
+    s_o2d.Flush2DTextureBuffer();
+    // A split picture draws at most 4 + 2 x 256 + 2 x 256 + 256 x 256 quads.
+    if (s_o2d.m_uQuads > 100000000ull)
+        std::abort();
+    oDesc.Destroy(false);
+    if (s_pDesktop->GetFirstChild() != s_pLayer || s_pLayer->GetNextSibling() ||
+        s_pLayer->m_vpDeferredWindows.GetLength() != 0)
+        std::abort();
+    if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
+        std::abort();
 }
 } // namespace
 
@@ -77,31 +125,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 
     qC2dElementDesc oDesc;
     if (qUiLoadObject(sFile, oDesc, !bText))
-    {
-        qCIntRect const oRoot(0, 0, 1920, 1080);
-        _LayOut(oDesc, oRoot, oRoot, 0);
-        // One manager, desktop, drawing layer and 2D module for the whole
-        // run, as the game has.
-        static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
-        static qCUIDesktop* const s_pDesktop = s_pMgr->_AddDesktop(nullptr);
-        static qCUIDeferredRenderWindow* const s_pLayer = _AddLayer(*s_pDesktop);
-        static qCSilent2dModule s_o2d;
-        s_pDesktop->SetSize(1920, 1080, true);
-        oDesc.Build(*s_pDesktop);
-        oDesc.UpdateWindowsRectRec(oRoot);
-        if (!oDesc.m_pWindow)
-            std::abort();
-        _CheckWindows(*oDesc.m_pWindow);
-        qCUiDrawer oDrawer;
-        oDrawer.m_oUiClip = oRoot;
-        s_pDesktop->DrawWithChildren(oDrawer);
-        oDesc.Destroy(false);
-        if (s_pDesktop->GetFirstChild() != s_pLayer || s_pLayer->GetNextSibling() ||
-            s_pLayer->m_vpDeferredWindows.GetLength() != 0)
-            std::abort();
-        if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
-            std::abort();
-    }
+        _BuildAndDraw(oDesc, bText);
+    qC2dLabelDesc oLabel;
+    if (qUiLoadObject(sFile, oLabel, !bText))
+        _BuildAndDraw(oLabel, bText);
+    qC2dPictureDesc oPicture;
+    if (qUiLoadObject(sFile, oPicture, !bText))
+        _BuildAndDraw(oPicture, bText);
+    qCUISplitPictureDesc oSplit;
+    if (qUiLoadObject(sFile, oSplit, !bText))
+        _BuildAndDraw(oSplit, bText);
 
     qC2dElementAnim oAnim;
     if (qUiLoadObject(sFile, oAnim, !bText))
@@ -117,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     qCTextStyle oStyle;
     if (qUiLoadObject(sFile, oStyle, !bText) && (bText ? SaveText(oStyle) : SaveBinary(oStyle)).empty())
+        std::abort();
+    qCUISplitPictureStyle oSplitStyle;
+    if (qUiLoadObject(sFile, oSplitStyle, !bText) && (bText ? SaveText(oSplitStyle) : SaveBinary(oSplitStyle)).empty())
         std::abort();
     return 0;
 }

@@ -2,7 +2,10 @@
 // our own savers wrote, as text and binary object files, plus cut and edited
 // copies (descriptions at every minor, shared, cyclic and foreign children,
 // factors not finite, wild alignments; durations not positive or not finite,
-// a newer version, a count past the bound; text styles with wild values).
+// a newer version, a count past the bound; text styles with wild values;
+// label, picture and split-picture descriptions and split styles at every
+// minor with wild alignments, corners, texture coordinates and repeats, and
+// a nested object of another class).
 // Commit the folder.
 //   qUiStored_seeds <corpus folder>
 #include <string>
@@ -11,6 +14,8 @@
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
 namespace
@@ -100,6 +105,89 @@ void WriteDescriptions(std::string const& a_sFolder)
         Write(a_sFolder, "desc-text-minor-" + sMinor, sHead + sMinor.substr(0, sMinor.find('-')) + sTail + c.m_sBody + "}\n");
     }
 }
+
+// Label, picture and split-picture descriptions, as roots and as children of
+// a plain tree, with their older minors hand-written and wild values.
+void WriteWidgetDescriptions(std::string const& a_sFolder)
+{
+    qC2dLabelDesc oLabel;
+    oLabel.m_sText = "Hello"_qs;
+    oLabel.m_oTextStyle.m_uHAlign = 2;
+    oLabel.m_sTextStyleName = "Title"_qs;
+    std::string const sLabel = SaveText(oLabel);
+    WriteCuts(a_sFolder, "label-text", sLabel, false);
+    WriteCuts(a_sFolder, "label-binary", SaveBinary(oLabel), true);
+    Write(a_sFolder, "label-text-align-3", Replace(sLabel, "u|=2\nu|=1\n}", "u|=3\nu|=4294967295\n}"));
+    Write(a_sFolder, "label-text-size-1e30", Replace(sLabel, "f|=0.013888889\n", "f|=1e30\n"));
+    Write(a_sFolder, "label-text-size-nan", Replace(sLabel, "f|=0.013888889\n", "f|=nan\n"));
+    Write(a_sFolder, "label-text-nested-anim",
+          Replace(Replace(sLabel, "*Classes=5", "*Classes=6\n*Class5=qC2dElementAnim[263665083](1.0)<[1941868]"),
+                  "=C3\n", "=C5\n"));
+    // The inline style of minors 0 to 3.
+    std::string const sHead = Replace(Replace(sLabel, "(1.4)", "(1.3)"), "*Classes=5", "*Classes=3");
+    std::string const sBodyAt = "s|Id=\ns|=Hello\n";
+    std::string const sInline = "s|Id=\ns|=ui\ns|=Fonts/Title.fnt\ns|=Hello\nf|=1\nf|=0\nf|=0\nf|=1\nf|=0.05\n";
+    std::string const sBase = sHead.substr(0, sHead.find(sBodyAt));
+    for (auto const& c : {std::pair<char const*, std::string>{"0", ""}, {"1", "u|=2\nu|=0\n"},
+                          {"2", "u|=0\nu|=2\nb|=1\n"}, {"3", "u|=3\nu|=4294967295\nb|=1\n"}})
+        Write(a_sFolder, std::string("label-text-minor-") + c.first,
+              Replace(sBase, "(1.3)", std::string("(1.") + c.first + ")") + sInline + c.second + "}\n");
+
+    qC2dPictureDesc oPicture;
+    oPicture.m_rrTexture.Set("ui"_qs, "Pic.png"_qs);
+    oPicture.m_rUVs = qCFloatRect(0.5f, 0.25f, 0.5f, 0.75f);
+    oPicture.m_bMouse = true;
+    std::string const sPicture = SaveText(oPicture);
+    WriteCuts(a_sFolder, "picture-text", sPicture, false);
+    WriteCuts(a_sFolder, "picture-binary", SaveBinary(oPicture), true);
+    Write(a_sFolder, "picture-text-uv-nan", Replace(sPicture, "f|=0.5\nf|=0.25\n", "f|=nan\nf|=inf\n"));
+    Write(a_sFolder, "picture-text-uv-1e30", Replace(sPicture, "f|=0.5\nf|=0.25\n", "f|=1e30\nf|=-1e30\n"));
+    Write(a_sFolder, "picture-text-escaping", Replace(sPicture, "s|=ui\n", "s|=../..\n"));
+    std::string const sPicture3 = Replace(sPicture, "(1.4)", "(1.3)");
+    Write(a_sFolder, "picture-text-minor-3", sPicture3.substr(0, sPicture3.rfind("f|=")) + "}\n");
+    std::string const sPicture0 = Replace(sPicture, "(1.4)", "(1.0)");
+    Write(a_sFolder, "picture-text-minor-0", sPicture0.substr(0, sPicture0.find("s|=Pic.png\n") + 11) + "}\n");
+
+    qCUISplitPictureDesc oSplit;
+    oSplit.m_oStyle.m_rrTexture.Set("ui"_qs, "Panel.png"_qs);
+    oSplit.m_oStyle.m_i2Corner = qCInt2(16, 16);
+    oSplit.m_oStyle.m_oCornerSize.m_bAbsolute = true;
+    oSplit.m_oStyle.m_oCornerSize.m_fPosX = oSplit.m_oStyle.m_oCornerSize.m_fPosY = 0.02f;
+    oSplit.m_oStyle.m_u2Repeat = qCUInt2(3, 1);
+    std::string const sSplit = SaveText(oSplit);
+    WriteCuts(a_sFolder, "split-text", sSplit, false);
+    WriteCuts(a_sFolder, "split-binary", SaveBinary(oSplit), true);
+    Write(a_sFolder, "split-text-repeat-0", Replace(sSplit, "u|=3\nu|=1\n", "u|=0\nu|=0\n"));
+    Write(a_sFolder, "split-text-repeat-max", Replace(sSplit, "u|=3\nu|=1\n", "u|=4294967295\nu|=4294967295\n"));
+    Write(a_sFolder, "split-text-corner-nan", Replace(sSplit, "f|=0.0199999996\nf|=0.0199999996\n", "f|=nan\nf|=inf\n"));
+    Write(a_sFolder, "split-text-corner-1e30", Replace(sSplit, "f|=0.0199999996\nf|=0.0199999996\n", "f|=1e30\nf|=-1e30\n"));
+    Write(a_sFolder, "split-text-cut-wild", Replace(sSplit, "i|=16\ni|=16\n", "i|=-2147483648\ni|=2147483647\n"));
+    Write(a_sFolder, "split-text-style-minor-1",
+          Replace(Replace(sSplit, "(1.3)", "(1.1)"), "u|=3\nu|=1\nf|=1\nf|=1\nf|=1\nf|=1\n", ""));
+    std::string const sSplitBase = sSplit.substr(0, sSplit.find("=C3\n"));
+    std::string const sSplitHead = Replace(Replace(sSplitBase, "*Classes=5", "*Classes=3"), "(1.4)", "(1.2)");
+    Write(a_sFolder, "split-text-minor-2",
+          sSplitHead + "s|=ui\ns|=Panel.png\ni|=16\ni|=16\nf|=7\nb|=0\nb|=1\nf|=0.02\nf|=0.02\n}\n");
+    Write(a_sFolder, "split-text-minor-1",
+          Replace(sSplitHead, "(1.2)", "(1.1)") + "s|=ui\ns|=Panel.png\nf|=7\nb|=0\nb|=1\nf|=0.02\nf|=0.02\n}\n");
+    Write(a_sFolder, "split-text-minor-0",
+          Replace(sSplitHead, "(1.2)", "(1.0)") + "f|=7\nb|=0\nb|=0\nf|=0.4\nf|=0.6\n}\n");
+    WriteCuts(a_sFolder, "splitstyle-text", SaveText(oSplit.m_oStyle), false);
+    WriteCuts(a_sFolder, "splitstyle-binary", SaveBinary(oSplit.m_oStyle), true);
+
+    // The three kinds as children of a plain tree.
+    qC2dElementDesc oRoot;
+    oRoot.m_sName = "root"_qs;
+    for (qIMetaClass const* pClass : {qCTRegisterClass<qC2dLabelDesc>::MetaClass(), qCTRegisterClass<qC2dPictureDesc>::MetaClass(),
+                                      qCTRegisterClass<qCUISplitPictureDesc>::MetaClass()})
+    {
+        qC2dElementDesc* const p = static_cast<qC2dElementDesc*>(pClass->CreateObject());
+        p->m_pParent = &oRoot;
+        oRoot.m_vpChildren.AddParam(p);
+    }
+    WriteCuts(a_sFolder, "widgets-text-tree", SaveText(oRoot), false);
+    WriteCuts(a_sFolder, "widgets-binary-tree", SaveBinary(oRoot), true);
+}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -114,6 +202,7 @@ int main(int a_iArgc, char** a_aszArgv)
     std::string const sFolder = a_aszArgv[1];
 
     WriteDescriptions(sFolder);
+    WriteWidgetDescriptions(sFolder);
 
     qC2dElementAnim oDefault;
     qC2dElementAnim oKeyed;

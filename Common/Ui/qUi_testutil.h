@@ -75,11 +75,17 @@ public:
         m_roLog.Add(qUiFormat("arrow %.2f %.2f %.2f %.2f head %.2f w %.2f ", a_vFrom.m_fX, a_vFrom.m_fY, a_vTo.m_fX,
                               a_vTo.m_fY, a_fHead, a_fWidth) + qUiColor(a_roColor));
     }
+    // Both flush first, as the module's own do, so logged quads stay in order.
     void Enable2dClipping(qCGfxView const*, qCInt2 const& a_roPos, qCInt2 const& a_roSize) override
     {
+        Flush2DTextureBuffer();
         m_roLog.Add(qUiFormat("clip %d %d %d %d", a_roPos.m_iX, a_roPos.m_iY, a_roSize.m_iX, a_roSize.m_iY));
     }
-    void Disable2dClipping() override { m_roLog.Add("unclip"); }
+    void Disable2dClipping() override
+    {
+        Flush2DTextureBuffer();
+        m_roLog.Add("unclip");
+    }
     void SetMatrix(qCMatrix2 const& a_ro) override
     {
         qI2dRenderModule::SetMatrix(a_ro);
@@ -107,7 +113,43 @@ public:
                     qUiColor(a_roColor));
     }
 
+    // Textured quads, one line each, when asked (text arrives as glyph quads
+    // here, batched, so the lines follow the module's flushes).
+    void InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
+                                bool) override
+    {
+        if (!m_bLogQuads)
+            return;
+        for (unsigned int i = 0; i < a_uCount; ++i)
+        {
+            qC2dUvRect const& r = a_pRects[i];
+            m_roLog.Add(qUiFormat("quad %s %.2f %.2f %.2f %.2f uv %.3f %.3f %.3f %.3f ",
+                                  a_pTexture && a_pTexture == m_pNamedTexture ? m_szTextureName : (a_pTexture ? "other" : "null"),
+                                  r.m_fLeft, r.m_fTop, r.m_fRight, r.m_fBottom, r.m_av2Uvs[0].m_fX, r.m_av2Uvs[0].m_fY,
+                                  r.m_av2Uvs[2].m_fX, r.m_av2Uvs[2].m_fY) +
+                        qUiColor(r.m_cColor));
+        }
+    }
+    void Draw2DSplitBitmap(qCTexture const* a_pTexture, qCInt2 const& a_a, qCInt2 const& a_b, qCInt2 const& a_c,
+                           qCInt2 const& a_d, qCInt2 const& a_e, qCInt2 const& a_f, qCInt2 const& a_g,
+                           qCInt2 const& a_h, qCUInt2 const& a_roRepeat, qCColor const& a_roColor) override
+    {
+        if (!m_bLogQuads)
+            return qI2dRenderModule::Draw2DSplitBitmap(a_pTexture, a_a, a_b, a_c, a_d, a_e, a_f, a_g, a_h, a_roRepeat,
+                                                       a_roColor);
+        m_roLog.Add(qUiFormat("split9 %s tex %d %d %d %d %d %d %d %d scr %d %d %d %d %d %d %d %d rep %u %u ",
+                              a_pTexture ? "texture" : "null", a_a.m_iX, a_a.m_iY, a_b.m_iX, a_b.m_iY, a_c.m_iX,
+                              a_c.m_iY, a_d.m_iX, a_d.m_iY, a_e.m_iX, a_e.m_iY, a_f.m_iX, a_f.m_iY, a_g.m_iX, a_g.m_iY,
+                              a_h.m_iX, a_h.m_iY, a_roRepeat.m_uX, a_roRepeat.m_uY) +
+                    qUiColor(a_roColor));
+        qI2dRenderModule::Draw2DSplitBitmap(a_pTexture, a_a, a_b, a_c, a_d, a_e, a_f, a_g, a_h, a_roRepeat,
+                                            a_roColor);
+    }
+
     qSUiLog& m_roLog;
+    bool m_bLogQuads = false;
+    qCTexture const* m_pNamedTexture = nullptr;
+    char const* m_szTextureName = "named";
 };
 
 // A window that logs its handlers, with the frame of the script running.

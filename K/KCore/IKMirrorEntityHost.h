@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CAnimatedClone;
+class CClone;
 class CGeometry;
 class CNode;
 class CSGBranch;
@@ -67,6 +69,12 @@ public:
     // Every geometry load and destruction, name id 0 included (the host ignores those).
     virtual void OnGeometryLoaded(CGeometry&) {}
     virtual void OnGeometryUnloaded(CGeometry&) {}
+    // A clone post-loaded (the host loads the model it names and mirrors it)
+    // or being destroyed.
+    virtual void OnCloneLoaded(CClone&) {}
+    virtual void OnCloneUnloaded(CClone&) {}
+    virtual void OnAnimatedCloneLoaded(CAnimatedClone&) {}
+    virtual void OnAnimatedCloneUnloaded(CAnimatedClone&) {}
     // The general engine's main render window in pixels; 0 x 0 while it has none.
     virtual void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight)
     {

@@ -39,7 +39,14 @@
 #include "K/KModules/KGL/2d/IKNode2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Clone/CClone.h"
+#include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Main/CKSpawnPool.h"
+#include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
+#include "K/KModules/KGL/Main/CSpawnManager.h"
+#include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KIL/CKVibrationData.h"
@@ -110,7 +117,8 @@ inline IKBaseClass* KwnRefusedArray(unsigned, unsigned short*)
 template <class T>
 IKBaseClass* KwnCappedCreateArray(unsigned a_uCount, unsigned short* a_pSize)
 {
-    if (g_uArrayLimit && size_t(a_uCount) * sizeof(T) > g_uArrayLimit)
+    // new[] asks for a size word more than the elements when T has a destructor.
+    if (g_uArrayLimit && size_t(a_uCount) * sizeof(T) + sizeof(size_t) > g_uArrayLimit)
     {
         return nullptr;
     }
@@ -1079,6 +1087,237 @@ inline int ReadAnimationDictionary(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Animated nodes with and without their skeleton chunk and names; post-loaded
+// with a blend hierarchy when read.
+inline std::vector<Bytes> AnimatedNodeSeeds(CKwnWorld&)
+{
+    kgl::SAnimatedNodeData skeleton, bare;
+    skeleton.m_u32Flags = uint32_t(CSGLeaf::eFlagAutoUpdatable) | uint32_t(CAnimatedNode::eFlagHasBlendHierarchy);
+    skeleton.m_u32Animation = 0;
+    bare.m_i32Bones = 0;
+    bare.m_Names = {};
+    CKwnObjectTable const table({});
+    return {KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestAnimatedNode(f, skeleton); }),
+            KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestAnimatedNode(f, bare); })};
+}
+
+inline int ReadAnimatedNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CAnimatedNode node;
+    CKwnObjectTable table({});
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return node.Load(f, eSerializationLevel) == 1 ? node.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    node.Destroy();
+    return iResult;
+}
+
+// A clone and an animated clone (bone child 523, clones 779 and 1419).
+struct SKwnClones
+{
+    SKwnClones() : m_Table({&m_BoneChild, &m_Clone, &m_Animated}) {}
+    ~SKwnClones()
+    {
+        m_Clone.Destroy();
+        m_Animated.Destroy();
+        m_BoneChild.Destroy();
+    }
+    CSGBranch m_BoneChild;
+    CClone m_Clone;
+    CAnimatedClone m_Animated;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> CloneSeeds(CKwnWorld&)
+{
+    SKwnClones c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        uint16_t const au16Words[2] = {7, 2};
+        uint32_t const u32Animation = 1;
+        return kgl::WriteTestNodePart(f, 0) && kgl::WriteTestName(f, "Props\\Fern.kif") &&
+               f->Write(au16Words, 4) == 4 && kgl::WriteTestNodePart(f, CSGLeaf::eFlagAutoUpdatable) &&
+               f->Write(&u32Animation, 4) == 4 && kgl::WriteTestName(f, "Crowd\\Man.kif") &&
+               KWriteReference(f, &c.m_BoneChild) && f->Write(au16Words, 4) == 4 &&
+               kgl::WriteTestBoneNames(f, {"hip", "head"});
+    })};
+}
+
+inline int ReadClones(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnClones c;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return c.m_Clone.Load(f, eSerializationLevel) == 1 && c.m_Animated.Load(f, eSerializationLevel) == 1
+                       ? 1
+                       : 0;
+        },
+        &c.m_Table);
+}
+
+// Clone managers: none, and three clones (of both kinds, one missing).
+inline std::vector<Bytes> CloneManagerSeeds(CKwnWorld&)
+{
+    SKwnClones c;
+    auto WriteManager = [&](IKFile* f, std::vector<IKSerializable*> a_Clones) {
+        uint32_t const u32Flags = 6, u32Count = uint32_t(a_Clones.size());
+        uint8_t const au8Extra[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+               f->Write(&u32Count, 4) == 4 &&
+               (a_Clones.empty() || (f->Write(au8Extra, 16) == 16 && KWriteReference(f, nullptr) &&
+                                     KWriteReferences(f, a_Clones.data(), u32Count)));
+    };
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) { return WriteManager(f, {}); }),
+            KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+                return WriteManager(f, {&c.m_Clone, nullptr, &c.m_Animated});
+            })};
+}
+
+inline int ReadCloneManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnClones c;
+    CCloneManager manager;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); },
+                                    &c.m_Table);
+    manager.Destroy();
+    return iResult;
+}
+
+// Pool parameters (1549), a pool of two skeleton records (3021) naming them,
+// and the spawn manager (2957) listing both.
+struct SKwnSpawn
+{
+    SKwnSpawn() : m_Table({&m_Params, &m_Pool}) {}
+    ~SKwnSpawn()
+    {
+        m_Pool.Destroy();
+        m_Params.Destroy();
+    }
+    CKSpawnPoolParams m_Params;
+    CKSpawnPool m_Pool;
+    CKwnObjectTable m_Table;
+};
+
+inline bool WriteKwnPoolParams(IKFile* a_pFile)
+{
+    uint32_t const au32Head[3] = {0x5A, 0x42C80000, 2};  // word, distance 100 squared, two steps
+    uint32_t const au32Curve[2] = {1, 2};
+    float const afPoints[4] = {0.0f, 1.0f, 1.0f, 3.0f};
+    uint32_t const au32Step[2][2] = {{1, 0}, {0, 3}};  // axis, type
+    float const afCoefficients[3] = {0.5f, 0.25f, 1.0f};
+    uint32_t const u32Flags = 0x05;
+    float const fPeriod = 2.0f;
+    bool bOk = a_pFile->Write(au32Head, 12) == 12;
+    for (auto const& step : au32Step)
+    {
+        bOk = bOk && a_pFile->Write(&step[0], 4) == 4 && a_pFile->Write(au32Curve, 8) == 8 &&
+              a_pFile->Write(afPoints, 16) == 16 && a_pFile->Write(&step[1], 4) == 4 &&
+              a_pFile->Write(afCoefficients, 12) == 12;
+    }
+    return bOk && a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&fPeriod, 4) == 4;
+}
+
+inline std::vector<Bytes> PoolParamsSeeds(CKwnWorld&)
+{
+    return {KwnWritten(WriteKwnPoolParams)};
+}
+
+inline int ReadPoolParams(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKSpawnPoolParams params;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return params.Load(f, eSerializationLevel) == 1 ? params.PostLoad(eSerializationLevel) : 0;
+    });
+    params.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> SpawnPoolSeeds(CKwnWorld&)
+{
+    SKwnSpawn s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        uint32_t const au32Head[4] = {2, 0, 0, 0};
+        IKSerializable* apParams[2] = {nullptr, &s.m_Params};
+        uint32_t const au32Pool[2] = {0x01, 2};  // flags, records
+        float const fTime = 0.5f;
+        return f->Write(au32Head, 4) == 4 && KWriteReferences(f, apParams, 2) && f->Write(au32Pool, 8) == 8 &&
+               kgl::WriteTestSkeleton(f) && f->Write(&fTime, 4) == 4 && kgl::WriteTestSkeleton(f, 0) &&
+               f->Write(&fTime, 4) == 4;
+    })};
+}
+
+inline int ReadSpawnPool(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSpawn s;
+    CKSpawnPool pool;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return pool.Load(f, eSerializationLevel); },
+                                    &s.m_Table);
+    pool.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> SpawnManagerSeeds(CKwnWorld&)
+{
+    SKwnSpawn s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        uint32_t const u32Flags = 0, u32One = 1, u32Two = 2;
+        IKSerializable* apParams[2] = {&s.m_Params, nullptr};
+        return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+               f->Write(&u32One, 4) == 4 && KWriteReference(f, &s.m_Pool) && f->Write(&u32Two, 4) == 4 &&
+               KWriteReferences(f, apParams, 2);
+    })};
+}
+
+inline int ReadSpawnManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSpawn s;
+    CSpawnManager manager;
+    manager.InitializeManager();
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); },
+                                    &s.m_Table);
+    manager.Destroy();
+    return iResult;
+}
+
+// A spawn node and an animated spawn node on the pool.
+inline bool WriteKwnSpawnPart(IKFile* a_pFile, IKSerializable* a_pPool)
+{
+    uint32_t const u32Index = 1;
+    float const afSphere[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    return KWriteReference(a_pFile, a_pPool) && a_pFile->Write(&u32Index, 4) == 4 && a_pFile->Write(afSphere, 16) == 16;
+}
+
+inline std::vector<Bytes> SpawnNodeSeeds(CKwnWorld&)
+{
+    SKwnSpawn s;
+    kgl::SAnimatedNodeData animated;
+    animated.m_i32Bones = 0;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNodePart(f, 0) && WriteKwnSpawnPart(f, &s.m_Pool) &&
+               kgl::WriteTestAnimatedNode(f, animated) && WriteKwnSpawnPart(f, &s.m_Pool);
+    })};
+}
+
+inline int ReadSpawnNodes(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnSpawn s;
+    CSpawnNode node;
+    CSpawnAnimatedNode animated;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return node.Load(f, eSerializationLevel) == 1 && node.PostLoad(eSerializationLevel) == 1 &&
+                           animated.Load(f, eSerializationLevel) == 1 && animated.PostLoad(eSerializationLevel) == 1
+                       ? 1
+                       : 0;
+        },
+        &s.m_Table);
+    node.Destroy();
+    animated.Destroy();
+    return iResult;
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // A game file as a game starts from: the manager's next level, its structure
@@ -1558,6 +1797,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"localized images", LocalizedImageSeeds, ReadLocalizedImages},
         {"animation manager", AnimationManagerSeeds, ReadAnimationManager},
         {"animation dictionary", AnimationDictionarySeeds, ReadAnimationDictionary},
+        {"animated node", AnimatedNodeSeeds, ReadAnimatedNode},
+        {"clone", CloneSeeds, ReadClones},
+        {"clone manager", CloneManagerSeeds, ReadCloneManager},
+        {"pool parameters", PoolParamsSeeds, ReadPoolParams},
+        {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
+        {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
+        {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},

@@ -22,6 +22,7 @@
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -43,7 +44,7 @@ LwMemoryFunctions const* s_pGraphicSceneLibMemory = &c_GraphicKMemory;
 
 // The plug-ins in the order the library's data needs them.
 LwBool (*const c_apGraphicPluginAttach[])() = {LpWorldPluginAttach, LpSkinPluginAttach, LpHAnimPluginAttach,
-                                               LpPTankPluginAttach, LpPrtStdPluginAttach,
+                                               LpPTankPluginAttach, LpPrtStdPluginAttach, LpPrtAdvPluginAttach,
                                                CMaterial::LpMaterialToKMaterialPluginAttach};
 
 // The renderer's managers as the module reaches them: null without one.

@@ -10,6 +10,7 @@
 #include "K/KModules/KGL/CKGLError.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/prtstd/LpPrtStd.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/plugin/skin2/LpSkin.h"
@@ -84,7 +85,7 @@ std::vector<LwUInt32> GraphicPluginOrder()
     {
         if (p->m_uPluginID == lpID_WORLDMODULE || p->m_uPluginID == lwID_SKINPLUGIN ||
             p->m_uPluginID == lwID_HANIMPLUGIN || p->m_uPluginID == lwID_PTANKPLUGIN ||
-            p->m_uPluginID == lwID_PRTSTDPLUGIN)
+            p->m_uPluginID == lwID_PRTSTDPLUGIN || p->m_uPluginID == lwID_PRTADVPLUGIN)
         {
             order.push_back(p->m_uPluginID);
         }
@@ -101,7 +102,10 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
             CGraphicWorld w;
             ASSERT_EQ(w.m_iInitialized, 1) << iRun;
             EXPECT_EQ(GraphicPluginOrder(), (std::vector<LwUInt32>{lpID_WORLDMODULE, lwID_SKINPLUGIN, lwID_HANIMPLUGIN,
-                                                                   lwID_PTANKPLUGIN, lwID_PRTSTDPLUGIN}));
+                                                                   lwID_PTANKPLUGIN, lwID_PRTSTDPLUGIN,
+                                                                   lwID_PRTADVPLUGIN}));
+            EXPECT_EQ(lpPrtStdGlobals.eClassSetupHook, LpPrtAdvEClassStdSetupCB);
+            EXPECT_EQ(lpPrtStdGlobals.propTabAfterReadHook, lpPrtAdvPropTabPostReadCBack);
             EXPECT_GE(_lpPTankAtomicDataOffset, 0);
             EXPECT_GE(lpPrtStdGlobals.atomicExtOffset, 0);
             EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);

@@ -16,6 +16,7 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Clone/CClone.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
@@ -91,6 +92,20 @@ public:
     void OnGeometryUnloaded(CGeometry& a_rGeometry) override
     {
         m_Geometries.push_back("unloaded " + a_rGeometry.m_sName);
+    }
+    // Clones: "clone loaded", "clone unloaded", "animated clone loaded", ...
+    void OnCloneLoaded(CClone& a_rClone) override { m_Reports.push_back({"clone loaded", nullptr, &a_rClone, -1}); }
+    void OnCloneUnloaded(CClone& a_rClone) override
+    {
+        m_Reports.push_back({"clone unloaded", nullptr, &a_rClone, -1});
+    }
+    void OnAnimatedCloneLoaded(CAnimatedClone& a_rClone) override
+    {
+        m_Reports.push_back({"animated clone loaded", nullptr, &a_rClone, -1});
+    }
+    void OnAnimatedCloneUnloaded(CAnimatedClone& a_rClone) override
+    {
+        m_Reports.push_back({"animated clone unloaded", nullptr, &a_rClone, -1});
     }
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override
     {
@@ -260,13 +275,13 @@ public:
         LwTestMemory::Reset();
         if (a_bManagers)
         {
-            m_World.Register<CCloneManagerDouble>();
+            ReplaceClass<CCloneManagerDouble>();
             m_World.Register<CManager2dDouble>();
             m_World.Register<CBackgroundManagerDouble>();
             m_World.Register<CLightManagerDouble>();
             m_World.Register<CFlashManagerDouble>();
             m_World.Register<CVideoManagerDouble>();
-            m_World.Register<CSpawnManagerDouble>();
+            ReplaceClass<CSpawnManagerDouble>();
             Log().clear();  // the probes' deletions
         }
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
@@ -286,6 +301,20 @@ public:
     CGraphicWorld& operator=(CGraphicWorld const&) = delete;
 
     CScreen* Screen() const { return m_pRenderer ? m_pRenderer->m_pScreen : nullptr; }
+
+    // The factory keeps the first class of an ident: a class the module
+    // registers itself is forgotten in this world before its double goes in.
+    template <class T>
+    void ReplaceClass()
+    {
+        T probe;
+        SKClassVector* pRow = m_World.m_Factory.GetClassVector(probe.GetClassType());
+        if (pRow && probe.GetClassID() < pRow->m_u32Count)
+        {
+            pRow->m_pEntries[probe.GetClassID()] = SKClassEntry{};
+        }
+        m_World.Register<T>();
+    }
 
     CKTestWorld m_World;
     CSceneHost m_Host;

@@ -1,7 +1,7 @@
 // The standard-particle plug-in's registration and globals, the engine
 // open and close that own the scratch arrays and release every class and
 // table left, and the atomic extension: the emitter ring each atomic keeps.
-#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 
 #include "SceneLib/plugin/prtstd/LpPrtStdRing.h"
 #include "SceneLib/src/LwEngine.h"
@@ -77,10 +77,13 @@ LwBool LpPrtStdPluginAttach() {
     if (iAtomic < 0) {
         return 0;
     }
-    // Fresh globals; the atomic's stream callbacks come with the particle streams.
+    const LwInt32 iStream =
+        LpAtomicRegisterPluginStream(lwID_PRTSTDPLUGIN, PrtStdAtomicReadChunk, PrtStdAtomicWriteChunk,
+                                     PrtStdAtomicGetChunkSize);
     LpPrtStdGlobals &g = lpPrtStdGlobals = LpPrtStdGlobals{};
     g.engineExtOffset = iEngine;
     g.atomicExtOffset = iAtomic;
+    g.atomicStreamExtOffset = iStream;
     g.embedClassesInStream = 1;
     g.eClassSetupHook = LpPrtStdEClassStdSetupCB;
     g.pClassSetupHook = LpPrtStdPClassStdSetupCB;

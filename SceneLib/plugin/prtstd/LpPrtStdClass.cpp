@@ -4,13 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 #include "SceneLib/plugin/prtstd/LpPrtStdRing.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 
-// Every slot starts empty; the standard blocks' callbacks take their slots.
-const LpPrtStdEClassCallBackSet lpPrtStdEClassStdCallBacks = {};
-const LpPrtStdPClassCallBackSet lpPrtStdPClassStdCallBacks = {};
+const LpPrtStdEClassCallBackSet lpPrtStdEClassStdCallBacks = {
+    LpPrtStdEmitterStdEmitCB,        LpPrtStdEmitterStdBeginUpdateCB, LpPrtStdEmitterStdEndUpdateCB,
+    LpPrtStdEmitterStdRenderCB,      nullptr,                         LpPrtStdEmitterStdCreateCB,
+    LpPrtStdEmitterStdDestroyCB,     LpPrtStdEmitterStdStreamReadCB,  LpPrtStdEmitterStdStreamWriteCB,
+    LpPrtStdEmitterStdStreamGetSizeCB, LpPrtStdEmitterStdCloneCB,
+};
+const LpPrtStdPClassCallBackSet lpPrtStdPClassStdCallBacks = {LpPrtStdParticleStdUpdateCB, nullptr, nullptr, nullptr,
+                                                              {nullptr, nullptr, nullptr}};
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 #include "SceneLib/plugin/prtstd/LpPrtStdRing.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 
@@ -54,6 +54,12 @@ LpPrtStdEmitter *_lpPrtStdEmitterCtor(LpPrtStdEmitter *e, void *pData) {
         std::memset(reinterpret_cast<LwUInt8 *>(e) + sizeof(LpPrtStdEmitter), 0,
                     size_t(c->blockSize) - sizeof(LpPrtStdEmitter));
     }
+    if (c->table) {
+        const LwInt32 iTank = LpPrtStdPropTabGetPropOffset(c->table, PropEmitterTankLink);
+        if (iTank >= 0) {
+            _lpPrtStdPTankCtor(_lpPrtStdBlock<LpPrtStdEmitterPTank>(e, iTank));
+        }
+    }
     for (LwInt32 i = 0; i < c->callBackSetCount; ++i) {
         LpPrtStdEmitterCallBack fp = c->callBackSets[i].onCreate;
         if (fp && fp(nullptr, e, pData) != e) {
@@ -99,6 +105,12 @@ LpPrtStdEmitter *_lpPrtStdEmitterDtor(LpPrtStdEmitter *e) {
     }
     LpPrtStdPClass *p = e->pClass;
     std::memset(static_cast<void *>(e), 0, sizeof(LpPrtStdEmitter));
+    if (c->table) {
+        const LwInt32 iTank = LpPrtStdPropTabGetPropOffset(c->table, PropEmitterTankLink);
+        if (iTank >= 0) {
+            _lpPrtStdPTankDtor(_lpPrtStdBlock<LpPrtStdEmitterPTank>(e, iTank));
+        }
+    }
     LpPrtStdEClassDestroy(c);
     if (p) {
         LpPrtStdPClassDestroy(p);

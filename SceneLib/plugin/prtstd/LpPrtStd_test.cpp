@@ -2,7 +2,7 @@
 // sharing, append, offsets), the standard classes and the tables they
 // refuse, emitters with their callback sets, batches and spares, the atomic
 // emitter ring, clones, and the release of everything at engine close.
-#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,16 @@ TEST_F(LpPrtStdTest, AttachSetsTheGlobalsAndOpenTheScratchArrays) {
     const LpPrtStdGlobals &g = lpPrtStdGlobals;
     EXPECT_GE(g.engineExtOffset, 0);
     EXPECT_GE(g.atomicExtOffset, 0);
-    EXPECT_EQ(g.atomicStreamExtOffset, -1);
+    EXPECT_GE(g.atomicStreamExtOffset, 0);
     EXPECT_EQ(g.readVersion, 0);
     EXPECT_EQ(g.embedClassesInStream, 1);
     EXPECT_EQ(LpPrtStdGlobalDataGetStreamEmbedded(), 1);
-    EXPECT_EQ(g.eClassSetupHook, LpPrtStdEClassStdSetupCB);
-    EXPECT_EQ(g.pClassSetupHook, LpPrtStdPClassStdSetupCB);
-    EXPECT_EQ(g.propTabAfterReadHook, nullptr);
+    // The advanced plug-in, attached after this one as the game attaches it,
+    // takes the setup hooks, and its engine open the table hooks.
+    EXPECT_EQ(g.eClassSetupHook, LpPrtAdvEClassStdSetupCB);
+    EXPECT_EQ(g.pClassSetupHook, LpPrtAdvPClassStdSetupCB);
+    EXPECT_EQ(g.propTabAfterReadHook, lpPrtAdvPropTabPostReadCBack);
+    EXPECT_EQ(g.propTabBeforeFreeHook, lpPrtAdvPropTabDtorCBack);
     EXPECT_EQ(g.cachedEmitterPropTab, nullptr);
     EXPECT_EQ(g.emitterOffsets[6], -1);
     EXPECT_EQ(g.particleOffsets[7], -1);

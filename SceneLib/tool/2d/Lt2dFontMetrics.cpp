@@ -4,6 +4,7 @@
 // (outline glyphs as path commands). Names are read into bounded buffers.
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 
 #include "SceneLib/src/LwImage.h"

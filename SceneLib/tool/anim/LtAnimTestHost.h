@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "SceneLib/plugin/hanim/LpHAnim.h"
-#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "SceneLib/tool/anim/LtCompressedKeyFrame.h"
 
 // The attaches as the game makes them, between init and open.
 inline bool LtAnimAttachAsTheGame() {
-    return LpHAnimPluginAttach() && LpPTankPluginAttach() && LpPrtStdPluginAttach() && LtAnimInitialize() &&
+    return LpHAnimPluginAttach() && LpPTankPluginAttach() && LpPrtStdPluginAttach() && LpPrtAdvPluginAttach() &&
+           LtAnimInitialize() &&
            LtCompressedKeyFrameRegister();
 }
 

@@ -80,18 +80,25 @@ TEST(CRendererTest, AFrameRunsItsManagersAroundTheWalkAndEndsEmpty)
     Log().clear();
     r.m_ui32Flags = 0x0E;
     w.m_Graphic.Update(nullptr);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"video.PreUpdate", "spawn.PreUpdate", "background.PreUpdate",
-                                               "clone.PreUpdate", "2d.PreUpdate", "light.PreUpdate",
-                                               "video.UpdateAndExtract", "spawn.UpdateAndExtract",
-                                               "background.UpdateAndExtract", "clone.UpdateAndExtract",
-                                               "2d.UpdateAndExtract", "light.UpdateAndExtract", "2d.UpdateScreen"}));
+    // The spawn and clone managers cannot be updated while 3D extraction is
+    // suspended (bit 1): they are passed over.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"video.PreUpdate", "background.PreUpdate", "2d.PreUpdate",
+                                               "light.PreUpdate", "video.UpdateAndExtract",
+                                               "background.UpdateAndExtract", "2d.UpdateAndExtract",
+                                               "light.UpdateAndExtract", "2d.UpdateScreen"}));
     // Bit 1 set: the root was not walked, the listed object still was.
     EXPECT_EQ(root.m_ui16LastRenderFrame, 0);
     EXPECT_EQ(item.m_iPreUpdates, 1);
     EXPECT_EQ(item.m_iExtractions, 1);
     EXPECT_EQ(r.m_ui32Flags & 0x0E, 0u);
+    Log().clear();
     w.m_Graphic.Update(nullptr);
     EXPECT_EQ(root.m_ui16LastRenderFrame, g_ui16ThisRenderFrame);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"video.PreUpdate", "spawn.PreUpdate", "background.PreUpdate",
+                                               "clone.PreUpdate", "2d.PreUpdate", "light.PreUpdate",
+                                               "video.UpdateAndExtract", "spawn.UpdateAndExtract",
+                                               "background.UpdateAndExtract", "clone.UpdateAndExtract",
+                                               "2d.UpdateAndExtract", "light.UpdateAndExtract", "2d.UpdateScreen"}));
 
     // Every pass emptied its accumulators and the dirty-frame list.
     for (IAccumulator* pAccumulator : r.m_apAccumulators)

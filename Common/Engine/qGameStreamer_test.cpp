@@ -1,0 +1,421 @@
+// Level streaming on a temporary archive of text levels with their links:
+// shared levels, cycles, failures that leave everything as it was, the
+// master-level change of the scene and pointers across streamed levels.
+#include "Common/Engine/qGameScene_testutil.h"
+
+extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
+
+namespace
+{
+std::vector<qSSceneTestLevel> StreamerTestLevels()
+{
+    return {
+        {"A", "AShort", {"AObj"}, {}, {"D"}},
+        {"B", "BShort", {"BObj"}, {}, {"D"}},
+        {"D", "DShort", {"DObj"}, {}, {}},
+        {"M1", "", {"M1Obj"}, {"S"}, {}},
+        {"M2", "", {"M2Obj"}, {}, {"S"}},
+        {"S", "", {"SObj"}, {}, {}},
+        {"C1", "", {"C1Obj"}, {}, {"C2"}},
+        {"C2", "", {"C2Obj"}, {}, {"C1"}},
+        {"T1", "", {}, {}, {"T2"}},
+        {"T2", "", {}, {}, {"T3"}},
+        {"T3", "", {}, {}, {"T1"}},
+        {"Self", "", {}, {"Self"}, {"Self"}},
+        {"Miss", "", {}, {}, {"Nope"}},
+        {"Fail2", "", {}, {"S"}, {"D", "Nope"}},
+        {"Main", "Main", {"Door", "Hall"}, {}, {}},
+        {"Forest", "Forest", {"Door", "Tree"}, {}, {}},
+        {"Dup", "", {}, {"S", "S"}, {"D", "D"}},
+        {"Many", "", {}, {}, std::vector<std::string>(1000, "D")},
+    };
+}
+
+class GameStreamer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_vsSceneTestLog.clear();
+        // The test archive has no cooked data.
+        m_oScene.GrabStreamer().m_oRequest = qCRscRequest(9);
+        m_oDefaultRequest = g_oGameStreamLibrary.m_oDefaultRequest;
+        g_oGameStreamLibrary.m_oDefaultRequest = qCRscRequest(9);
+        m_oScene.GrabStreamer().m_oLevelAdded.Add(this, &GameStreamer::OnAdded);
+        m_oScene.GrabStreamer().m_oLevelRemoving.Add(this, &GameStreamer::OnRemoving);
+    }
+    void TearDown() override
+    {
+        qCGameStreamer& ro = m_oScene.GrabStreamer();
+        ro.RemoveAllMasterLevels();
+        EXPECT_EQ(ro.GetEntries().GetLength(), 0u);
+        EXPECT_EQ(m_oScene.GetLevelCount(), 0u);
+        EXPECT_EQ(m_oScene.GetGameObjects().GetLength(), 0u);
+        g_vsSceneTestLog.clear();
+        g_oGameStreamLibrary.m_oDefaultRequest = m_oDefaultRequest;
+    }
+    void OnAdded(qCStreamedGameLevel& a_ro) { m_vsEvents.push_back("+" + Name(a_ro)); }
+    void OnRemoving(qCStreamedGameLevel& a_ro) { m_vsEvents.push_back("-" + Name(a_ro)); }
+    static std::string Name(qCStreamedGameLevel const& a_ro)
+    {
+        qCTString<char> s;
+        qCGameStreamerAppendLvl(s, a_ro.m_oKey);
+        return s.m_sz ? s.m_sz : "";
+    }
+    std::string Events()
+    {
+        std::string s;
+        for (std::string const& r : m_vsEvents)
+            s += (s.empty() ? "" : " ") + r;
+        m_vsEvents.clear();
+        return s;
+    }
+    qCStreamedGameLevel* Entry(char const* a_sz) { return m_oScene.GrabStreamer().FindLevel(SceneTestRef(a_sz)); }
+    std::string Counts(char const* a_sz)
+    {
+        qCStreamedGameLevel const* const p = Entry(a_sz);
+        if (!p)
+            return "none";
+        qCTString<char> s;
+        p->Format(s);
+        return s.m_sz;
+    }
+
+    qCSceneTestArchive m_oArchive{StreamerTestLevels()};
+    qCGameScene m_oScene;
+    std::vector<std::string> m_vsEvents;
+    qCRscRequest m_oDefaultRequest;
+};
+} // namespace
+
+TEST_F(GameStreamer, TwoMastersShareADependencyLoadedOnce)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCStreamedGameLevel* pA = nullptr;
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), &pA, true));
+    EXPECT_EQ(Events(), "+D +A");           // dependencies first, the master last
+    EXPECT_EQ(Counts("A"), "'A',M1/S0/D0");
+    EXPECT_TRUE(pA->m_oLevel.IsMaster());
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("B"), nullptr, true));
+    EXPECT_EQ(Events(), "+B");
+    EXPECT_EQ(Counts("D"), "'D',M0/S0/D2");
+    EXPECT_EQ(Entry("D")->m_uDependencyFromMasterCount, 2u);
+    EXPECT_EQ(m_oScene.GetLevelCount(), 3u);
+    ro.RemoveMasterLevel(SceneTestRef("A"));
+    EXPECT_EQ(Events(), "-A");
+    EXPECT_EQ(Counts("D"), "'D',M0/S0/D1");
+    EXPECT_NE(m_oScene.FindGameObjectByName("DObj"_qs), nullptr);
+    ro.RemoveMasterLevel(SceneTestRef("B"));
+    EXPECT_EQ(Events(), "-B -D");
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 0u);
+}
+
+TEST_F(GameStreamer, ReplacingAByBKeepsTheSharedDependency)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), nullptr, true));
+    qCGameLevel* const pD = &Entry("D")->m_oLevel;
+    Events();
+    ASSERT_TRUE(ro.ReplaceMasterLevel(SceneTestRef("B")));
+    EXPECT_EQ(Events(), "+B -A");           // D never leaves, not even for a moment
+    EXPECT_EQ(&Entry("D")->m_oLevel, pD);
+    EXPECT_EQ(Counts("D"), "'D',M0/S0/D1");
+    ASSERT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_EQ(ro.GetMasterLevels()[0], SceneTestRef("B"));
+}
+
+TEST_F(GameStreamer, SiblingAndDependencyCountsAreSeparate)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("M1"), nullptr, true));
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("M2"), nullptr, true));
+    EXPECT_EQ(Counts("S"), "'S',M0/S1/D1");
+    ro.RemoveMasterLevel(SceneTestRef("M1"));
+    EXPECT_EQ(Counts("S"), "'S',M0/S0/D1");
+    ro.RemoveMasterLevel(SceneTestRef("M2"));
+    EXPECT_EQ(Counts("S"), "none");
+}
+
+TEST_F(GameStreamer, CyclesLoadEachLevelOnceAndReleaseToNothing)
+{
+    struct qSCase
+    {
+        char const* m_szMaster;
+        unsigned int m_uEntries;
+    };
+    qSCase const aCases[] = {{"C1", 2}, {"T1", 3}, {"Self", 1}, {"Dup", 3}, {"Many", 2}};
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    for (qSCase const& roCase : aCases)
+    {
+        ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef(roCase.m_szMaster), nullptr, true)) << roCase.m_szMaster;
+        EXPECT_EQ(ro.GetEntries().GetLength(), roCase.m_uEntries) << roCase.m_szMaster;
+        EXPECT_EQ(m_oScene.GetLevelCount(), roCase.m_uEntries) << roCase.m_szMaster;
+        ro.RemoveMasterLevel(SceneTestRef(roCase.m_szMaster));
+        EXPECT_EQ(ro.GetEntries().GetLength(), 0u) << roCase.m_szMaster;
+        EXPECT_EQ(m_oScene.GetLevelCount(), 0u) << roCase.m_szMaster;
+    }
+    // With another holder the cycle stays until that one goes.
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("C1"), nullptr, true));
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("C2"), nullptr, true));
+    ro.RemoveMasterLevel(SceneTestRef("C1"));
+    EXPECT_NE(Entry("C1"), nullptr);
+    EXPECT_NE(Entry("C2"), nullptr);
+    ro.RemoveMasterLevel(SceneTestRef("C2"));
+    EXPECT_EQ(ro.GetEntries().GetLength(), 0u);
+}
+
+TEST_F(GameStreamer, AFailedRequestLeavesEverythingAsItWas)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), nullptr, true));
+    Events();
+    std::string const sBefore = Counts("D");
+    for (char const* sz : {"Miss", "Fail2", "Nope"})
+    {
+        qCStreamedGameLevel* pEntry = reinterpret_cast<qCStreamedGameLevel*>(1);
+        EXPECT_FALSE(ro.AddMasterLevel(SceneTestRef(sz), &pEntry, true)) << sz;
+        EXPECT_EQ(pEntry, nullptr) << sz;
+        EXPECT_EQ(Events(), "") << sz;
+        EXPECT_EQ(ro.GetEntries().GetLength(), 2u) << sz;         // A and D only: new entries freed
+        EXPECT_EQ(Counts("D"), sBefore) << sz;                     // the older holder's counts unchanged
+        EXPECT_EQ(Counts("S"), "none") << sz;
+        EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u) << sz;
+        EXPECT_FALSE(ro.AddManualLevel(SceneTestRef(sz), &pEntry)) << sz;
+        EXPECT_EQ(pEntry, nullptr) << sz;
+        EXPECT_EQ(ro.GetEntries().GetLength(), 2u) << sz;
+    }
+    // A failed replacement keeps the masters it reached and the old ones.
+    EXPECT_FALSE(ro.ReplaceMasterLevel(SceneTestRef("Miss")));
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_EQ(m_oScene.GetLevelCount(), 2u);
+}
+
+TEST_F(GameStreamer, ManualLevelsCountEachRequest)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCStreamedGameLevel *p1 = nullptr, *p2 = nullptr;
+    ASSERT_TRUE(ro.AddManualLevelIfNotExist(SceneTestRef("A"), &p1));
+    ASSERT_TRUE(ro.AddManualLevelIfNotExist(SceneTestRef("A"), &p2));
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(Counts("A"), "'A',M2/S0/D0");
+    EXPECT_EQ(Counts("D"), "'D',M0/S0/D2");
+    EXPECT_NE(p1->m_pResource.Get(), nullptr);      // a manual entry keeps its resource
+    ro.RemoveManualLevel(*p1);
+    EXPECT_EQ(Counts("A"), "'A',M1/S0/D0");
+    ro.RemoveManualLevel(*p2);
+    EXPECT_EQ(ro.GetEntries().GetLength(), 0u);
+
+    // An existing entry whose links now fail gives back exactly what it took.
+    qCStreamedGameLevel* pFail = nullptr;
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("D"), nullptr, true));
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), nullptr, true));
+    Entry("A")->m_oLinks.m_vSiblings.Add().m_oRef = SceneTestRef("S");
+    Entry("A")->m_oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("Nope");
+    EXPECT_FALSE(ro.AddManualLevelIfNotExist(SceneTestRef("A"), &pFail));
+    EXPECT_EQ(Counts("A"), "'A',M1/S0/D0");
+    EXPECT_EQ(Counts("D"), "'D',M1/S0/D1");
+    EXPECT_EQ(Counts("S"), "none");
+    Entry("A")->m_oLinks.Clear();
+    Entry("A")->m_oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("D");
+}
+
+TEST_F(GameStreamer, NamesAndLookUps)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCStreamedGameLevel* pA = nullptr;
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), &pA, true));
+    qCTString<char> s;
+    EXPECT_TRUE(ro.TryGetShortNameFromLevel(pA->m_oLevel, s));
+    EXPECT_STREQ(s.m_sz, "AShort");
+    EXPECT_TRUE(ro.TryGetNameFromLevel(pA->m_oLevel, s));
+    EXPECT_STREQ(s.m_sz, "A");
+    EXPECT_EQ(ro.FindLevelFromShortName("DShort"_qs), &Entry("D")->m_oLevel);
+    EXPECT_EQ(ro.FindLevel(pA->m_oLevel), pA);
+    EXPECT_STREQ(pA->m_oLevel.FindNameFromSceneStreamer().m_sz, "A.level.ot");
+    s = "x:"_qs;
+    pA->m_oLevel.AppendNameFromSceneStreamer(s);
+    EXPECT_STREQ(s.m_sz, "x:A");
+    qCGameLevel oOutside;
+    EXPECT_EQ(oOutside.FindNameFromSceneStreamer().GetLength(), 0u);
+    EXPECT_FALSE(ro.TryGetNameFromLevel(oOutside, s));
+    EXPECT_FALSE(ro.TryGetShortNameFromLevel(oOutside, s));
+    qCTString<wchar_t> w;
+    pA->Format(w);
+    EXPECT_EQ(std::wstring(w.m_sz), L"'A',M1/S0/D0");
+}
+
+TEST_F(GameStreamer, EditorPaths)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCStreamedGameLevel* const pEdit = ro.AddEditionMasterLevel();
+    EXPECT_EQ(pEdit->m_oLevel.m_pScene, &m_oScene);
+    EXPECT_EQ(pEdit->m_uMasterCount, 1u);
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    ro.RemoveEditionMasterLevel(*pEdit);
+    EXPECT_EQ(ro.GetEntries().GetLength(), 0u);
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 0u);
+
+    // Scene membership without loading, against entries the streamer holds.
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("A"), nullptr, true));
+    qCStreamedGameLevel& roA = *Entry("A");
+    qCStreamedGameLevel& roD = *Entry("D");
+    struct qSStep
+    {
+        bool m_bAdd;
+        bool m_bAsMaster;
+        char const* m_szA;
+        char const* m_szD;
+        bool m_bDInScene;
+    };
+    qSStep const aSteps[] = {
+        {true, false, "'A',M1/S0/D0", "'D',M0/S0/D2", true},
+        {true, true, "'A',M2/S0/D0", "'D',M0/S0/D3", true},
+        {false, false, "'A',M2/S0/D0", "'D',M0/S0/D2", true},
+    };
+    for (qSStep const& r : aSteps)
+    {
+        if (r.m_bAdd)
+            ro.AddToGameSceneWithDependencies(roA, m_oScene, r.m_bAsMaster);
+        else
+            ro.RemoveFromGameSceneWithDependencies(roA, m_oScene);
+        EXPECT_EQ(Counts("A"), r.m_szA);
+        EXPECT_EQ(Counts("D"), r.m_szD);
+        EXPECT_EQ(roD.m_oLevel.m_pScene != nullptr, r.m_bDInScene);
+    }
+    roD.m_uDependencyCount = 1;
+    roA.m_uMasterCount = 1;
+    ro.RemoveFromGameSceneWithDependencies(roD, m_oScene);  // the last dependency count with no master: out
+    EXPECT_EQ(roD.m_oLevel.m_pScene, nullptr);
+    roD.m_uDependencyCount = 1;
+}
+
+TEST_F(GameStreamer, MasterLevelChangesAtTheNextUpdate)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    std::vector<std::string> vsSignals;
+    struct qSListener
+    {
+        std::vector<std::string>* m_pv;
+        void Changing(qCResourceRef const& r) { m_pv->push_back(std::string("changing ") + r.m_sStreamId.m_sz); }
+        void Changed(qCResourceRef const& r) { m_pv->push_back(std::string("changed ") + r.m_sStreamId.m_sz); }
+    } oListener{&vsSignals};
+    m_oScene.m_oMasterLevelChanging.Add(&oListener, &qSListener::Changing);
+    m_oScene.m_oMasterLevelChanged.Add(&oListener, &qSListener::Changed);
+
+    // With no master at all, the reference becomes the only one.
+    m_oScene.AsyncChangeMasterLevel(SceneTestRef("A"));
+    m_oScene.AsyncChangeMasterLevel(SceneTestRef("A"));
+    EXPECT_EQ(vsSignals.size(), 1u);
+    m_oScene.GameUpdate(qSTime());
+    ASSERT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_EQ(ro.GetMasterLevels()[0], SceneTestRef("A"));
+    EXPECT_TRUE(m_oScene.GetPendingMasterLevel().IsEmpty());
+
+    // Equal to the last master: dropped without reload or changed signal.
+    qCGameLevel* const pA = &Entry("A")->m_oLevel;
+    m_oScene.AsyncChangeMasterLevel(SceneTestRef("A"));
+    m_oScene.GameUpdate(qSTime());
+    EXPECT_EQ(&Entry("A")->m_oLevel, pA);
+    EXPECT_TRUE(m_oScene.GetPendingMasterLevel().IsEmpty());
+
+    // Another replaces the last master.
+    m_oScene.AsyncChangeMasterLevel(Entry("D")->m_oLevel);    // a level the streamer holds: its identifier
+    m_oScene.AsyncChangeMasterLevel(SceneTestRef("B"));
+    m_oScene.GameUpdate(qSTime());
+    ASSERT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_EQ(ro.GetMasterLevels()[0], SceneTestRef("B"));
+    std::string sAll;
+    for (std::string const& s : vsSignals)
+        sAll += s + "; ";
+    EXPECT_EQ(sAll, "changing A.level.ot; changed A.level.ot; changing A.level.ot; changing D.level.ot; "
+                    "changing B.level.ot; changed B.level.ot; ");
+}
+
+TEST_F(GameStreamer, PointersResolveAcrossStreamedLevels)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef("Main"), nullptr, true));
+    ASSERT_TRUE(ro.AddManualLevelIfNotExist(SceneTestRef("Forest"), nullptr));
+    qCGameLevel& roMain = *ro.FindLevelFromShortName("Main"_qs);
+    qCGameLevel& roForest = *ro.FindLevelFromShortName("Forest"_qs);
+    qCGameObject* const pMainDoor = roMain.FindGameObjectByName("Door"_qs);
+    qCGameObject* const pForestDoor = roForest.FindGameObjectByName("Door"_qs);
+    qCGameObject* const pFirst = m_oScene.FindGameObjectByName("Door"_qs);
+    EXPECT_EQ(pFirst, pMainDoor);           // Main entered the scene first
+    qCSceneTestGo& roOwner = *static_cast<qCSceneTestGo*>(roMain.FindGameObjectByName("Hall"_qs));
+
+    struct qSCase
+    {
+        char const* m_szName;
+        qCGameObject* m_pExpected;
+    };
+    qSCase const aCases[] = {
+        {"Door", pFirst}, {"scene:Door", pFirst}, {"level:Door", pMainDoor},
+        {"Forest:Door", pForestDoor}, {"sib:Door", nullptr}, {"Nope:Door", nullptr},
+    };
+    for (qSCase const& r : aCases)
+    {
+        roOwner.m_oTarget.SetTargetName(qCTStr<char>(r.m_szName));
+        EXPECT_EQ(roOwner.m_oTarget.TestResolve(), r.m_pExpected) << r.m_szName;
+    }
+    roOwner.m_oTarget.SetTargetName("Forest:Door"_qs);
+    EXPECT_TRUE(roOwner.m_oTarget.IsContextLoaded());
+    roOwner.m_oTarget.SetTargetName("Nope:Door"_qs);
+    EXPECT_FALSE(roOwner.m_oTarget.IsContextLoaded());
+
+    qCTGoPtr<qCGameObject> oPtr(&roOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Scene);
+    oPtr.SetTargetName(*pForestDoor, qSGoPtrContext::OwnLevel);
+    EXPECT_STREQ(oPtr.GetTargetName().m_sz, "Forest:Door");
+
+    // Removing Forest unresolves its pointers, adding it again resolves them.
+    roOwner.m_oTarget.SetTargetName("Forest:Door"_qs);
+    EXPECT_EQ(roOwner.m_oTarget._TryToResolve(qSGoPtrResolvingChangeReason::Registration), pForestDoor);
+    g_vsSceneTestLog.clear();
+    ro.RemoveManualLevel(*ro.FindLevel(roForest));
+    EXPECT_EQ(roOwner.m_oTarget.GetResolved(), nullptr);
+    EXPECT_NE(std::find(g_vsSceneTestLog.begin(), g_vsSceneTestLog.end(), "retarget Hall"), g_vsSceneTestLog.end());
+    ASSERT_TRUE(ro.AddManualLevelIfNotExist(SceneTestRef("Forest"), nullptr));
+    ASSERT_NE(roOwner.m_oTarget.GetResolved(), nullptr);
+    EXPECT_EQ(roOwner.m_oTarget.GetResolved()->GetLevel(), ro.FindLevelFromShortName("Forest"_qs));
+    roOwner.m_oTarget.Unresolve();
+    ro.RemoveManualLevel(*ro.FindLevel(SceneTestRef("Forest")));
+}
+
+TEST_F(GameStreamer, AMasterLevelReadFromAnOpenStream)
+{
+    qCGameStreamer& ro = m_oScene.GrabStreamer();
+    qCMemoryBinaryStream oStream;
+    {
+        qCGameLevel oLevel;
+        qCGameLevelIdentifier oId;
+        qCGameLevelLinks oLinks;
+        SceneTestAdd(oLevel, "MemObj");
+        oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("D");
+        ASSERT_TRUE(oLevel.SaveToBinaryStream(oStream, false, &oId, &oLinks));
+    }
+    qCStreamedGameLevel* pEntry = nullptr;
+    ASSERT_TRUE(ro.AddInternalMasterLevel(SceneTestRef("Mem"), oStream, &pEntry));
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_EQ(Events(), "+D +Mem");
+    EXPECT_EQ(Counts("Mem"), "'Mem',M1/S0/D0");
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+    EXPECT_NE(m_oScene.FindGameObjectByName("MemObj"_qs), nullptr);
+
+    // Bytes that are no level, and a level needing a missing one: nothing added.
+    qCMemoryBinaryStream oBad;
+    oBad.m_vContent.AddParam(static_cast<unsigned char>(7));
+    EXPECT_FALSE(ro.AddInternalMasterLevel(SceneTestRef("Bad"), oBad, &pEntry));
+    EXPECT_EQ(pEntry, nullptr);
+    qCMemoryBinaryStream oMissing;
+    {
+        qCGameLevel oLevel;
+        qCGameLevelIdentifier oId;
+        qCGameLevelLinks oLinks;
+        oLinks.m_vDependencies.Add().m_oRef = SceneTestRef("Nope");
+        ASSERT_TRUE(oLevel.SaveToBinaryStream(oMissing, false, &oId, &oLinks));
+    }
+    EXPECT_FALSE(ro.AddInternalMasterLevel(SceneTestRef("Missing"), oMissing, &pEntry));
+    EXPECT_EQ(Events(), "");
+    EXPECT_EQ(ro.GetEntries().GetLength(), 2u);
+    EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+}

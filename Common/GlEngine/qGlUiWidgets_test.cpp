@@ -1,0 +1,148 @@
+// The toolkit's widgets seen on the software rasteriser through the GL 2D
+// module: a split panel holding a button, a hovered button, a label, a gauge
+// at 0.5 over a translucent back and a circular gauge at 0.75, with the
+// cooked skin and system font, against a reviewed PNG in testdata/; and the
+// gauge's fill probed to end exactly at its 50th pixel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Common/GlEngine/qGl2dRenderModule_testutil.h"
+#include "Common/Render/qFont.h"
+#include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIGauge.h"
+#include "Common/Ui/qUISplitPicture.h"
+#include "Common/Ui/qUiDrawer.h"
+#include "Common/Ui/qUIWindowMgr.h"
+
+class qCGlUiWidgetsTest : public qCGl2dModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGl2dModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
+        ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
+        Load(m_oPage, sCooked + "ui/SystemFont_0.png.Texture.gen", qSTextureFilterMode::Linear);
+        m_oFont.m_rPageTexture._Set(&m_oPage);
+        m_oFont.RecomputeFontUv();
+        Load(m_oSkin, sCooked + "ui/UI.png.Texture.gen", qSTextureFilterMode::Nearest);
+        Load(m_oSliderBg, sCooked + "Editor/Ui/SliderBg.png.Texture.gen", qSTextureFilterMode::Nearest);
+        m_pMgr = std::make_unique<qCUIWindowMgr>();
+        m_pMgr->GetSkin()->SetFont(&m_oFont);
+        m_pMgr->GetSkin()->m_pUiTexture._Set(&m_oSkin);
+        m_pDesktop = m_pMgr->_AddDesktop(nullptr);
+        m_pDesktop->SetSize(c_iWidth, c_iHeight, true);
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+        {
+            m_o2d.Flush2DTextureBuffer();
+            m_pMgr->_RemoveDesktop(*m_pDesktop);
+            m_pMgr->FreeModuleResources();
+            m_pMgr.reset();
+            m_oFont.m_rPageTexture._Set(nullptr);
+            for (qCTexture* p : {&m_oPage, &m_oSkin, &m_oSliderBg})
+                m_pModule->UninstallTexture(*p);
+        }
+        qCGl2dModuleTest::TearDown();
+    }
+    void Load(qCTexture& a_roTexture, std::string const& a_sPath, unsigned int a_uFilter)
+    {
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(a_roTexture, a_sPath.c_str(), true)) << a_sPath;
+        a_roTexture.m_uMinFilter = a_roTexture.m_uMagFilter = a_uFilter;
+        a_roTexture.m_bNoMips = true;
+        a_roTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
+        a_roTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
+        a_roTexture.InvalidateAllLockFlags();
+        ASSERT_TRUE(m_pModule->InstallTexture(a_roTexture));
+        a_roTexture.m_eLoadState = qIResource::Loaded;
+        a_roTexture.m_uInstallState = 1;
+    }
+    template <class T>
+    T* Add(qCUIWindow& a_roParent, int a_iX, int a_iY, int a_iW, int a_iH)
+    {
+        T* const p = new T();
+        a_roParent.AddChild(*p);
+        p->_SetPosition(qCInt2(a_iX, a_iY));
+        p->SetSize(a_iW, a_iH, true);
+        return p;
+    }
+    static qCTResourcePtr<qCTexture> Ptr(qCTexture& a_ro)
+    {
+        qCTResourcePtr<qCTexture> p;
+        p._Set(&a_ro);
+        return p;
+    }
+    // Half a ring of outer radius 16 and inner 10 in a 32 x 32 texture: the
+    // left half, opaque in the colour.
+    qCTexture& HalfRing(qCColor4u const& a_roColor)
+    {
+        std::vector<qCColor4u> v(32 * 32, qCColor4u(0, 0, 0, 0));
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                float const r = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f);
+                if (r >= 10.0f && r <= 16.0f)
+                    v[size_t(y) * 32 + x] = a_roColor;
+            }
+        return Texture(32, 32, v);
+    }
+
+    qCTexture m_oPage, m_oSkin, m_oSliderBg;
+    qCFont m_oFont;
+    std::unique_ptr<qCUIWindowMgr> m_pMgr;
+    qCUIDesktop* m_pDesktop = nullptr;
+};
+
+TEST_F(qCGlUiWidgetsTest, WidgetsDrawAsReviewed)
+{
+    qCUISplitPicture* const pPanel = Add<qCUISplitPicture>(*m_pDesktop, 8, 8, 150, 70);
+    pPanel->m_pTexture = Ptr(m_oSliderBg);
+    pPanel->m_i2TexelStart = qCInt2(3, 3);
+    pPanel->m_i2TexelEnd = qCInt2(13, 13);
+    pPanel->m_i2ScreenCorner = qCInt2(6, 6);
+    pPanel->m_u2Repeat = qCUInt2(1, 1);
+    pPanel->m_cColor = qCColor(0.6f, 0.8f, 1.0f, 0.75f);
+    qCUIButton* const pButton = Add<qCUIButton>(*pPanel, 10, 10, 80, 24);
+    pButton->SetTitle("Play"_qs);
+    pButton->m_cTextColor = qColors::White;
+    qCUIButton* const pHovered = Add<qCUIButton>(*m_pDesktop, 170, 16, 90, 24);
+    pHovered->SetTitle("Options"_qs);
+    pHovered->m_cTextColor = qColors::White;
+    pHovered->SetFlag(qCUIWindow::c_uFlagMouseOver, true);
+    qCUILabel* const pLabel = Add<qCUILabel>(*m_pDesktop, 170, 50, 140, 20);
+    pLabel->SetTitle("Zorb 0.75"_qs);
+    pLabel->m_cTextColor = qCColor(1.0f, 1.0f, 0.0f, 1.0f);
+    qCUIGauge* const pGauge = Add<qCUIGauge>(*m_pDesktop, 20, 110, 100, 12);
+    pGauge->m_fPrimary = 0.5f;
+    pGauge->m_apTextures[qEUIGaugeTexture::Back] =
+        Ptr(Texture(2, 2, std::vector<qCColor4u>(4, qCColor4u(255, 255, 255, 128))));
+    pGauge->m_acColors[qEUIGaugeTexture::Back] = qCColor(0.2f, 0.2f, 1.0f, 1.0f);
+    pGauge->m_apTextures[qEUIGaugeTexture::Primary] = Ptr(Texture(2, 2, std::vector<qCColor4u>(4, qCColor4u(255, 255, 255, 255))));
+    pGauge->m_acColors[qEUIGaugeTexture::Primary] = qColors::Red;
+    qCUICircularGauge* const pRing = Add<qCUICircularGauge>(*m_pDesktop, 200, 100, 48, 48);
+    pRing->m_apTextures[qEUICircularGaugeTexture::HalfEmptyCircle] = Ptr(HalfRing(qCColor4u(90, 90, 90, 255)));
+    pRing->m_apTextures[qEUICircularGaugeTexture::HalfFullCircle] = Ptr(HalfRing(qCColor4u(255, 255, 255, 255)));
+    pRing->SetColor(qColors::Green);
+    pRing->m_fValue = 0.75f;
+
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, c_iWidth, c_iHeight);
+    m_pDesktop->DrawWithChildren(oDrawer);
+    m_o2d.Flush2DTextureBuffer();
+    qSTestImage const oFrame = ReadFrame();
+    EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiWidgets.png", "UiWidgets"));
+
+    // The fill covers x 20 to 69 of the gauge's row: red there, the back's
+    // translucent blue from x 70 on.
+    auto const At = [&](int a_iX, int a_iY) { return &oFrame.vRgba[(size_t(a_iY) * oFrame.iWidth + a_iX) * 4]; };
+    EXPECT_GE(At(69, 116)[0], 250);
+    EXPECT_LE(At(69, 116)[2], 5);
+    EXPECT_LE(At(70, 116)[0], 60);
+    EXPECT_GE(At(70, 116)[2], 120);
+}

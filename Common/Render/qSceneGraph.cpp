@@ -1,0 +1,266 @@
+#include "Common/Render/qSceneGraph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qThread.h"
+#include "Common/Math/qImRenderer.h"
+#include "Common/Render/qDrawPrimitiveHandler.h"
+
+namespace qSceneGraphLocal
+{
+qCSceneGraphRenderCache::tInsertPf s_apfInsert[qCSceneGraphRenderCache::c_uRenderableListCount] = {};
+} // namespace qSceneGraphLocal
+
+unsigned int qCSceneGraphRenderCache::GetRenderableListIndex(unsigned int a_uClassId)
+{
+    switch (a_uClassId)
+    {
+    case 5632: return 1;        // animated graphic objects
+    case 5803: return 2;        // graphic objects
+    case 94473903: return 3;    // particle emitters
+    case 5812:                  // legacy particle emitters
+    case 7864456: return 4;     // particle holders
+    default: return 0;          // trails, and any kind no other row names
+    }
+}
+
+void qCSceneGraphRenderCache::SetInsertFunction(unsigned int a_uList, tInsertPf a_pfInsert)
+{
+    if (a_uList == 0 || a_uList == 3 || a_uList == 4)
+        qSceneGraphLocal::s_apfInsert[a_uList] = a_pfInsert;
+}
+
+qCSceneGraphRenderCache::tInsertPf qCSceneGraphRenderCache::GetInsertFunction(unsigned int a_uList)
+{
+    return a_uList < c_uRenderableListCount ? qSceneGraphLocal::s_apfInsert[a_uList] : nullptr;
+}
+
+qCSceneGraphRenderCache::~qCSceneGraphRenderCache() = default;
+
+qCSceneGraphRenderCache::tObjectList& qCSceneGraphRenderCache::_GrabObjectList(qI3dObject& a_roObject)
+{
+    return a_roObject.m_bRenderable ? GrabRenderableList(a_roObject.GetClassId()) : m_aLists[c_uNotRenderableList];
+}
+
+void qCSceneGraphRenderCache::AddObject(qI3dObject& a_roObject)
+{
+    a_roObject.m_bListedAsRenderable = a_roObject.m_bRenderable;
+    _GrabObjectList(a_roObject).AddFirst(a_roObject);
+}
+
+void qCSceneGraphRenderCache::RemoveObject(qI3dObject& a_roObject)
+{
+    m_oPendingLock.Lock();
+    if (a_roObject.m_bPendingChange)
+    {
+        m_vpPending.FindAndRemove(&a_roObject);
+        a_roObject.m_bPendingChange = false;
+    }
+    m_oPendingLock.Unlock();
+    if (tObjectList* const pList = a_roObject.tCacheLink::GetOwner())
+        pList->Remove(a_roObject);
+    a_roObject.m_bListedAsRenderable = false;
+}
+
+void qCSceneGraphRenderCache::_Move(qI3dObject& a_roObject)
+{
+    if (tObjectList* const pList = a_roObject.tCacheLink::GetOwner())
+        pList->Remove(a_roObject);
+    else
+        return;                 // not listed here: nothing to move
+    a_roObject.m_bListedAsRenderable = a_roObject.m_bRenderable;
+    _GrabObjectList(a_roObject).AddFirst(a_roObject);
+}
+
+void qCSceneGraphRenderCache::_QueueChange(qI3dObject& a_roObject)
+{
+    m_oPendingLock.Lock();
+    if (!a_roObject.m_bPendingChange)   // held once, without searching the list
+    {
+        a_roObject.m_bPendingChange = true;
+        m_vpPending.AddParam(&a_roObject);
+    }
+    m_oPendingLock.Unlock();
+}
+
+void qCSceneGraphRenderCache::ObjectTurnsRenderable(qI3dObject& a_roObject)
+{
+    if (!qThread::IsMain())
+        return _QueueChange(a_roObject);
+    if (a_roObject.m_bRenderable != a_roObject.m_bListedAsRenderable)
+        _Move(a_roObject);
+}
+
+void qCSceneGraphRenderCache::ObjectTurnsNonRenderable(qI3dObject& a_roObject)
+{
+    ObjectTurnsRenderable(a_roObject);   // the flag, not the call, says which way
+}
+
+void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
+{
+    m_oPendingLock.Lock();
+    for (unsigned int i = 0; i < m_vpPending.GetLength(); ++i)
+    {
+        qI3dObject& roObject = *m_vpPending[i];
+        roObject.m_bPendingChange = false;
+        if (roObject.m_bRenderable != roObject.m_bListedAsRenderable)
+            _Move(roObject);
+    }
+    m_vpPending.Clear();
+    m_oPendingLock.Unlock();
+}
+
+unsigned int qCSceneGraphRenderCache::GetPendingCount()
+{
+    m_oPendingLock.Lock();
+    unsigned int const uCount = m_vpPending.GetLength();
+    m_oPendingLock.Unlock();
+    return uCount;
+}
+
+void qCSceneGraphRenderCache::InsertRenderableObjectsToPipeline(qIDrawPrimitiveHandler& a_roHandler) const
+{
+    for (unsigned int uList = 0; uList < c_uRenderableListCount; ++uList)
+    {
+        tInsertPf const pfInsert = qSceneGraphLocal::s_apfInsert[uList];
+        tObjectList const& roList = m_aLists[uList];
+        for (qI3dObject* p = roList.GetFirst(); !tObjectList::IsEnd(p); p = p->tCacheLink::GetNext())
+        {
+            qI3dGraphNode* const pNode = p->GetNode();
+            if (!pNode)
+                continue;
+            if (uList == 1 || uList == 2)
+                static_cast<qCGraphic3dObject*>(p)->InsertToPipeline(a_roHandler, *pNode);
+            else if (pfInsert)
+                pfInsert(*p, a_roHandler, *pNode);
+        }
+    }
+}
+
+qCSceneGraph::qCSceneGraph() : qIScheduleStep(c_iStepPriority, "Schedule step"_qs), m_oRootNode(*this) {}
+
+qCSceneGraph::~qCSceneGraph()
+{
+    if (m_pParticlesMerger)
+        m_pParticlesMerger->ClearParticles();
+    // Whatever still hangs on the root is detached and destroyed while the
+    // cache can still hear of it.
+    m_oRootNode.DestroyAllChildren();
+    m_oRootNode.DestroyAllObjects();
+    m_oRenderCache.ApplyAsynchronousRenderablilityChanges();
+}
+
+void qCSceneGraph::StepRun(qSTime const& a_roTime)
+{
+    if (m_pSchedulerInUse == &m_oOwnScheduler)
+        m_oOwnScheduler.Run(a_roTime);
+    m_oRenderCache.ApplyAsynchronousRenderablilityChanges();
+    _UpdateNodes();
+}
+
+void qCSceneGraph::UpdateFromEditor(qSTime const& a_roTime)
+{
+    m_oOwnScheduler.Run(a_roTime);
+    m_oRenderCache.ApplyAsynchronousRenderablilityChanges();
+    _UpdateNodes();
+}
+
+void qCSceneGraph::ObjectAttached(qI3dObject& a_roObject)
+{
+    qSGraphNodeAttachement oRecord;
+    oRecord.m_pGraph = this;
+    oRecord.m_pObject = &a_roObject;
+    oRecord.m_bAttached = true;
+    m_oAttachmentSignal.Call(oRecord);
+    m_oRenderCache.AddObject(a_roObject);
+}
+
+void qCSceneGraph::ObjectDetaching(qI3dObject& a_roObject)
+{
+    qSGraphNodeAttachement oRecord;
+    oRecord.m_pGraph = this;
+    oRecord.m_pObject = &a_roObject;
+    oRecord.m_bAttached = false;
+    m_oAttachmentSignal.Call(oRecord);
+    m_oRenderCache.RemoveObject(a_roObject);
+}
+
+void qCSceneGraph::ClearParticlesMerger()
+{
+    if (m_pParticlesMerger)
+        m_pParticlesMerger->ClearParticles();
+}
+
+void qCSceneGraph::_UpdateNodes()
+{
+    using tChildList = qI3dGraphNode::tChildList;
+    using tObjectList = qI3dGraphNode::tObjectList;
+    for (qI3dGraphNode* p = m_oRootNode.m_oChildren.GetFirst(); !tChildList::IsEnd(p); p = p->GetNext())
+        _UpdateNode(*p, false);
+    for (qI3dObject* p = m_oRootNode.m_oObjects.GetFirst(); !tObjectList::IsEnd(p); p = p->qI3dObject::tNodeLink::GetNext())
+        p->UpdateWorldBounds(false);
+}
+
+void qCSceneGraph::_UpdateNode(qI3dGraphNode& a_roNode, bool a_bParentChanged)
+{
+    using tChildList = qI3dGraphNode::tChildList;
+    using tObjectList = qI3dGraphNode::tObjectList;
+    bool const bChanged = a_bParentChanged || a_roNode.IsWorldDirty();
+    if (bChanged)
+        a_roNode._UpdateWorldTransform();
+    for (qI3dGraphNode* p = a_roNode.m_oChildren.GetFirst(); !tChildList::IsEnd(p); p = p->GetNext())
+        _UpdateNode(*p, bChanged);
+    for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !tObjectList::IsEnd(p); p = p->qI3dObject::tNodeLink::GetNext())
+        p->UpdateWorldBounds(true);
+}
+
+namespace qSceneGraphLocal
+{
+// The usual RGB to HSL, each in [0, 1].
+void ToHsl(qCColor const& a_rc, float& a_rfHue, float& a_rfSaturation, float& a_rfLightness)
+{
+    float const fMax = std::max(a_rc.m_fR, std::max(a_rc.m_fG, a_rc.m_fB));
+    float const fMin = std::min(a_rc.m_fR, std::min(a_rc.m_fG, a_rc.m_fB));
+    a_rfLightness = (fMax + fMin) * 0.5f;
+    float const fDelta = fMax - fMin;
+    if (fDelta <= 0.0f)
+    {
+        a_rfHue = 0.0f;
+        a_rfSaturation = 0.0f;
+        return;
+    }
+    a_rfSaturation = a_rfLightness > 0.5f ? fDelta / (2.0f - fMax - fMin) : fDelta / (fMax + fMin);
+    float fHue;
+    if (fMax == a_rc.m_fR)
+        fHue = (a_rc.m_fG - a_rc.m_fB) / fDelta + (a_rc.m_fG < a_rc.m_fB ? 6.0f : 0.0f);
+    else if (fMax == a_rc.m_fG)
+        fHue = (a_rc.m_fB - a_rc.m_fR) / fDelta + 2.0f;
+    else
+        fHue = (a_rc.m_fR - a_rc.m_fG) / fDelta + 4.0f;
+    a_rfHue = fHue / 6.0f;
+}
+} // namespace qSceneGraphLocal
+
+void qCSceneGraph::ImrDrawBoxes(qCImRenderer const& a_roRenderer, qI3dGraphNode const& a_roNode,
+                                qCColor const& a_rcColor) const
+{
+    bool const bVisible = a_roNode.IsVisibleInGraph();
+    qCColor const cColor = bVisible ? a_rcColor : qColors::Gray;
+    for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !qI3dGraphNode::tObjectList::IsEnd(p);
+         p = p->qI3dObject::tNodeLink::GetNext())
+    {
+        if (!p->HasLocalBounds())
+            continue;
+        a_roRenderer.DrawOBox(p->GetLocalBounds(), a_roNode.GetWorldTransform(), qCImDrawOpt(cColor));
+        if (bVisible)
+            a_roRenderer.DrawAABox(p->GetWorldBounds(), qCImDrawOpt(qColors::LightRed));
+    }
+    float fHue, fSaturation, fLightness;
+    qSceneGraphLocal::ToHsl(cColor, fHue, fSaturation, fLightness);
+    qCColor cNext = cColor;
+    cNext.SetFromHSL(std::fmod(fHue + 0.1f, 1.0f), fSaturation, fLightness);
+    for (qI3dGraphNode* p = a_roNode.m_oChildren.GetFirst(); !qI3dGraphNode::tChildList::IsEnd(p); p = p->GetNext())
+        ImrDrawBoxes(a_roRenderer, *p, cNext);
+}

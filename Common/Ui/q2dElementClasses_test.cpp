@@ -1,0 +1,218 @@
+// The multi-choice selector and the scrollable viewport, built from small
+// description trees on a 1920 x 1080 desktop and driven frame by frame.
+#include "Common/Input/qInputModule.h"
+#include "Common/Ui/q2dElementClasses.h"
+#include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/qUi_testutil.h"
+
+namespace
+{
+// Made as the loader makes them, so that their owner can destroy them.
+template <class T>
+T* qElementClassesTestChild(qC2dElementDesc& a_roParent, char const* a_szName)
+{
+    T* const p = static_cast<T*>(qCTRegisterClass<T>::MetaClass()->CreateObject());
+    p->m_sName = qCTString<char>(a_szName);
+    p->m_pParent = &a_roParent;
+    a_roParent.m_vpChildren.AddParam(p);
+    return p;
+}
+
+qCIntRect const c_oClassesRoot(0, 0, 1920, 1080);
+
+class qCElementClassesTest : public qCUiTest
+{
+public:
+    qCElementClassesTest() { m_pDesktop->SetSize(1920, 1080, true); }
+    void Build(qC2dElementDesc& a_roDesc)
+    {
+        a_roDesc.Build(*m_pDesktop);
+        a_roDesc.UpdateWindowsRectRec(c_oClassesRoot);
+    }
+    static qSTime Frame(float a_fDelta)
+    {
+        qSTime t;
+        t.Increment(a_fDelta);
+        return t;
+    }
+    static qCInputKeyState& Key(qSInputKey::EType a_eKey)
+    {
+        return const_cast<qCInputKeyState&>(qCInputModule::GetKeyState(a_eKey));
+    }
+};
+
+struct qSChoiceChanges
+{
+    unsigned int m_uCount = 0;
+    void OnChange(qC2dMultiChoiceClass&) { ++m_uCount; }
+};
+} // namespace
+
+TEST_F(qCElementClassesTest, ChoicesWrapBothWaysAndShowInTheLabel)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_uElementClassId = 127906164;
+    qElementClassesTestChild<qC2dElementDesc>(oRoot, "ENUM_PREV");
+    qElementClassesTestChild<qC2dElementDesc>(oRoot, "ENUM_NEXT");
+    qElementClassesTestChild<qC2dLabelDesc>(oRoot, "VALUE")->m_sText = "Pick"_qs;
+    Build(oRoot);
+    ASSERT_NE(oRoot.m_pElementClass, nullptr);
+    qC2dMultiChoiceClass& r = *static_cast<qC2dMultiChoiceClass*>(oRoot.m_pElementClass);
+    qCUIWindow& rValue = *oRoot.FindChild("VALUE"_qs)->m_pWindow;
+    qSChoiceChanges oChanges;
+    r.m_oOnChange = qCTCall1<qC2dMultiChoiceClass&>(&oChanges, &qSChoiceChanges::OnChange);
+    qC2dElementEvent oEvent(oRoot);
+    qC2dElementDesc& rNext = *oRoot.FindChild("ENUM_NEXT"_qs);
+    qC2dElementDesc& rPrev = *oRoot.FindChild("ENUM_PREV"_qs);
+
+    rNext.m_oCall(oEvent);                                 // no choice yet: inert
+    EXPECT_EQ(r.m_uCurrent, qC2dMultiChoiceClass::c_uNone);
+    EXPECT_EQ(r.AddChoice("Low"_qs, 10), 0u);
+    r.AddChoice("Mid"_qs, 20);
+    r.AddChoice("High"_qs, 30);
+    rNext.m_oCall(oEvent);
+    EXPECT_EQ(oChanges.m_uCount, 0u);
+    r.SetCurrentChoiceIndex(2);
+    EXPECT_EQ(rValue.m_sTitle, "High"_qs);
+    EXPECT_EQ(oChanges.m_uCount, 0u);                      // no callback for the game's own choice
+    rNext.m_oCall(oEvent);                                 // the last wraps to the first
+    EXPECT_EQ(r.m_uCurrent, 0u);
+    EXPECT_EQ(rValue.m_sTitle, "Low"_qs);
+    rPrev.m_oCall(oEvent);                                 // the first wraps to the last
+    EXPECT_EQ(r.GetCurrentChoiceText(), "High"_qs);
+    EXPECT_EQ(oChanges.m_uCount, 2u);
+
+    r.ChangeChoiceText(2, "Top"_qs);
+    EXPECT_EQ(rValue.m_sTitle, "Top"_qs);
+    r.ChangeChoiceText(0, "Bottom"_qs);
+    EXPECT_EQ(rValue.m_sTitle, "Top"_qs);
+    EXPECT_EQ(r.FindChoiceIndexFromText("Bottom"_qs), 0u);
+    EXPECT_EQ(r.FindChoiceIndexFromText("bottom"_qs), qC2dMultiChoiceClass::c_uNone);
+    // Past the choices: ignored.
+    r.SetCurrentChoiceIndex(3);
+    r.ChangeChoiceText(7, "Nowhere"_qs);
+    EXPECT_EQ(r.m_uCurrent, 2u);
+    EXPECT_EQ(rValue.m_sTitle, "Top"_qs);
+    EXPECT_EQ(r.m_vsChoices.GetLength(), 3u);
+
+    r.ClearAllChoices();
+    EXPECT_EQ(r.m_uCurrent, qC2dMultiChoiceClass::c_uNone);
+    EXPECT_EQ(rValue.m_sTitle, "Pick"_qs);
+    EXPECT_EQ(r.GetCurrentChoiceText().GetLength(), 0u);
+    oRoot.Destroy(false);
+}
+
+TEST_F(qCElementClassesTest, AMultiChoiceWithoutItsNextArrowDoesNotAttach)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_uElementClassId = 127906164;
+    qElementClassesTestChild<qC2dElementDesc>(oRoot, "ENUM_PREV");
+    qElementClassesTestChild<qC2dLabelDesc>(oRoot, "VALUE");
+    Build(oRoot);
+    EXPECT_EQ(oRoot.m_pElementClass, nullptr);
+    oRoot.Destroy(false);
+}
+
+// A 400-pixel viewport over 1000 pixels of content: a range of 600.
+class qCScrollableTest : public qCElementClassesTest
+{
+public:
+    qCScrollableTest()
+    {
+        m_oRoot.m_uElementClassId = 140135971;
+        m_oRoot.m_bSizeAbsolute = true;
+        m_oRoot.m_fSizeX = 0.5f;
+        m_oRoot.m_fSizeY = 400.0f / 1080.0f;
+        m_pContent = qElementClassesTestChild<qC2dElementDesc>(m_oRoot, "CONTENT");
+        m_pContent->m_fSizeY = 2.5f;
+        for (char const* sz : {"IF_SCROLL", "UP", "DOWN"})
+            qElementClassesTestChild<qC2dElementDesc>(m_oRoot, sz);
+    }
+    ~qCScrollableTest() override { m_oRoot.Destroy(false); }
+    qC2dScrollableClass& Class() { return *static_cast<qC2dScrollableClass*>(m_oRoot.m_pElementClass); }
+    bool Visible(char const* a_szName) { return m_oRoot.FindChild(qCTStr<char>(a_szName))->m_pWindow->IsVisible(); }
+
+    qC2dElementDesc m_oRoot;
+    qC2dElementDesc* m_pContent;
+};
+
+TEST_F(qCScrollableTest, TheWheelStepsAThirdOfTheRangeAndTheDisplaySmoothsToIt)
+{
+    Build(m_oRoot);
+    ASSERT_NE(m_oRoot.m_pElementClass, nullptr);
+    qC2dScrollableClass& r = Class();
+    EXPECT_TRUE(m_oRoot.m_pWindow->HasFlag(qCUIWindow::c_uFlagClip));
+    EXPECT_EQ(r.m_fMax, 600.0f);
+    EXPECT_FALSE(Visible("UP"));                           // at the top
+    EXPECT_TRUE(Visible("DOWN"));
+    EXPECT_TRUE(Visible("IF_SCROLL"));
+    EXPECT_EQ(r.m_pUp->m_fFadeDuration, 0.5f);
+
+    Key(qSInputKey::KEY_MouseWheelDown).Strike(0.0f);
+    r.Update(Frame(0.1f));
+    Key(qSInputKey::KEY_MouseWheelDown).Release();
+    EXPECT_FLOAT_EQ(r.m_fTarget, 180.0f);
+    EXPECT_FLOAT_EQ(r.m_fDisplayed, 90.0f);                // half the way at dt 0.1
+    EXPECT_EQ(r.m_pContent->GetPos().m_iY, -90);
+    EXPECT_EQ(r.m_pContent->m_LastRect.m_i2TopLeft.m_iY, -90);
+    EXPECT_TRUE(Visible("UP"));
+    for (float fExpected : {135.0f, 157.5f, 168.75f, 174.375f, 177.1875f, 180.0f})   // 178.59 snaps
+    {
+        r.Update(Frame(0.1f));
+        EXPECT_FLOAT_EQ(r.m_fDisplayed, fExpected);
+    }
+
+    // Two frames of one arrow step each: 750 px/s.
+    r.m_iArrowSteps = 1;
+    r.Update(Frame(0.02f));
+    EXPECT_FLOAT_EQ(r.m_fTarget, 195.0f);
+
+    r.SetCurrentScroll(1e9f, false);
+    EXPECT_EQ(r.m_fDisplayed, 600.0f);
+    r.Update(Frame(0.1f));
+    EXPECT_FALSE(Visible("DOWN"));                         // at the full range
+    r.SetCurrentScroll(-5.0f, true);
+    EXPECT_EQ(r.m_fTarget, 0.0f);
+    EXPECT_EQ(r.m_fDisplayed, 600.0f);
+
+    // A relayout returns to the top.
+    r.SetCurrentScroll(300.0f, false);
+    m_oRoot.UpdateWindowsRectRec(c_oClassesRoot);
+    EXPECT_EQ(r.m_fTarget, 0.0f);
+    EXPECT_EQ(r.m_fDisplayed, 0.0f);
+}
+
+TEST_F(qCScrollableTest, ArrowsStepWhileHeldAndShortContentIgnoresInput)
+{
+    Build(m_oRoot);
+    qC2dScrollableClass& r = Class();
+    qCUIEvent oHeld(*r.m_pDown), oFree(*r.m_pDown);
+    oHeld.m_MouseBtnStatus.m_Left.m_bDown = true;
+    r.m_pDown->m_OnMouseEvent(oHeld);
+    r.m_pDown->m_OnMouseEvent(oHeld);
+    r.m_pDown->m_OnMouseEvent(oFree);
+    r.m_pUp->m_OnMouseEvent(oHeld);
+    EXPECT_EQ(r.m_iArrowSteps, 1);
+
+    m_pContent->m_fSizeY = 0.5f;                           // 200 in 400
+    m_oRoot.UpdateWindowsRectRec(c_oClassesRoot);
+    EXPECT_EQ(r.m_fMax, 0.0f);
+    Key(qSInputKey::KEY_MouseWheelDown).Strike(0.0f);
+    r.Update(Frame(0.1f));
+    Key(qSInputKey::KEY_MouseWheelDown).Release();
+    EXPECT_EQ(r.m_fTarget, 0.0f);
+    for (char const* sz : {"IF_SCROLL", "UP", "DOWN"})
+        EXPECT_FALSE(Visible(sz)) << sz;
+}
+
+TEST_F(qCElementClassesTest, AScrollableWithoutItsArrowsDoesNotAttach)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_uElementClassId = 140135971;
+    qElementClassesTestChild<qC2dElementDesc>(oRoot, "CONTENT");
+    qElementClassesTestChild<qC2dElementDesc>(oRoot, "UP");
+    Build(oRoot);
+    EXPECT_EQ(oRoot.m_pElementClass, nullptr);
+    EXPECT_FALSE(oRoot.m_pWindow->HasFlag(qCUIWindow::c_uFlagClip));
+    oRoot.Destroy(false);
+}

@@ -1,0 +1,190 @@
+// The split-picture style's stored form and resources, the description's
+// build and layout, and the nine-piece draw.
+#include "Common/Ui/qUISplitPicture.h"
+
+#include "Common/Ui/qUiDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+qIMPLEMENT_CLASS(qCUISplitPictureStyle);
+qIMPLEMENT_CLASS(qCUISplitPicture);
+qIMPLEMENT_CLASS(qCUISplitPictureDesc);
+
+// ---------------------------------------------------------------- qCUISplitPictureStyle
+
+void qCUISplitPictureStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("2d Split Texture Style"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
+}
+
+qCUISplitPictureStyle::qCUISplitPictureStyle() : m_rrTexture(qCTRegisterClass<qCTexture>::MetaClass())
+{
+}
+
+bool qCUISplitPictureStyle::Serialize(qISerializer& a_roSerializer)
+{
+    qISerializer& s = a_roSerializer;
+    bool const bSaving = s.IsSaving();
+    unsigned int const uMinor = bSaving ? 3 : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    if (!m_rrTexture.Serialize(s, nullptr) || !s.Serialize(m_i2Corner.m_iX, nullptr) ||
+        !s.Serialize(m_i2Corner.m_iY, nullptr) || !m_oCornerSize.Serialize(s, nullptr))
+        return false;
+    if (uMinor >= 2 && (!s.Serialize(m_u2Repeat.m_uX, nullptr) || !s.Serialize(m_u2Repeat.m_uY, nullptr)))
+        return false;
+    qCColor& c = m_cColor;
+    if (uMinor >= 3 && (!s.Serialize(c.m_fR, nullptr) || !s.Serialize(c.m_fG, nullptr) ||
+                        !s.Serialize(c.m_fB, nullptr) || !s.Serialize(c.m_fA, nullptr)))
+        return false;
+    if (!bSaving)
+        OnGameRegister();
+    return true;
+}
+
+void qCUISplitPictureStyle::OnGameRegister()
+{
+    // A reference that would leave the resource tree is refused like an empty one.
+    if (!m_rrTexture.IsEmpty() && m_rrTexture.HasSafePath())
+        m_pTexture = qCTexture::Request(m_rrTexture, qCTexture::RqUi);
+}
+
+void qCUISplitPictureStyle::OnGameUnregister()
+{
+    m_pTexture._Set(nullptr);
+}
+
+// ---------------------------------------------------------------- qCUISplitPicture
+
+// How many middle pieces to draw along one axis. A stored count draws that
+// many, and 0 as many as keep the middle at the corners' scale (the nearest
+// integer, at least 1). Every piece is a quad, so the count stops at the
+// middle's pixels and at c_uMaxSplitRepeat: more would be invisible and would
+// only spend memory and time on a hostile count.
+static constexpr unsigned int c_uMaxSplitRepeat = 256;
+
+unsigned int qUISplitPictureRepeat(unsigned int a_uStored, int a_iCorner, int a_iSize, int a_iTexelStart,
+                                   int a_iTexelEnd)
+{
+    unsigned int uCount = a_uStored;
+    if (uCount == 0)
+    {
+        double const dScreen = a_iCorner != 0 ? (double(a_iSize) - 2.0 * a_iCorner) / a_iCorner : 0.0;
+        double const dTexel =
+            a_iTexelStart != 0 ? (double(a_iTexelEnd) - double(a_iTexelStart)) / a_iTexelStart : 0.0;
+        double const dCount = dTexel != 0.0 ? std::round(dScreen / dTexel) : 1.0;
+        uCount = dCount >= 1.0 && dCount < double(c_uMaxSplitRepeat) ? static_cast<unsigned int>(dCount)
+                 : dCount >= 1.0                                       ? c_uMaxSplitRepeat
+                                                                       : 1u;
+    }
+    long long const lMiddle = static_cast<long long>(a_iSize) - 2ll * a_iCorner;
+    unsigned int const uMax =
+        lMiddle < 1 ? 1u : (lMiddle < c_uMaxSplitRepeat ? static_cast<unsigned int>(lMiddle) : c_uMaxSplitRepeat);
+    return uCount < uMax ? uCount : uMax;
+}
+
+qCUISplitPicture::qCUISplitPicture()
+{
+    m_InnerMargin.Set(0);
+}
+
+void qCUISplitPicture::Draw(qCUiDrawer& a_roDrawer)
+{
+    float const fAlpha = GetAlphaRecursive();
+    qCTexture const* const pTexture = m_pTexture.Get();
+    if (!pTexture)
+        return;
+    int const W = pTexture->HasSize() ? static_cast<int>(pTexture->GetWidth()) : 0;
+    int const H = pTexture->HasSize() ? static_cast<int>(pTexture->GetHeight()) : 0;
+    int const iWidth = GetWidth(), iHeight = GetHeight();
+    qCInt2 const& c = m_i2ScreenCorner;
+    qCInt2 const i2Inner(iWidth - c.m_iX, iHeight - c.m_iY);   // the window is held within 2^28, the corner 2^30
+    qCUInt2 const u2Repeat(qUISplitPictureRepeat(m_u2Repeat.m_uX, c.m_iX, iWidth, m_i2TexelStart.m_iX, m_i2TexelEnd.m_iX),
+                           qUISplitPictureRepeat(m_u2Repeat.m_uY, c.m_iY, iHeight, m_i2TexelStart.m_iY, m_i2TexelEnd.m_iY));
+    qCColor oColor = m_cColor;
+    oColor.m_fA *= fAlpha;
+    qCInt2 const& o = a_roDrawer.m_i2WindowOrigin;
+    a_roDrawer.Draw2DSplitBitmap(pTexture, qCInt2(0, 0), m_i2TexelStart, m_i2TexelEnd, qCInt2(W, H), c, i2Inner, o,
+                                 qCInt2(o.m_iX + iWidth, o.m_iY + iHeight), u2Repeat, oColor);
+}
+
+// ---------------------------------------------------------------- qCUISplitPictureDesc
+
+void qCUISplitPictureDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("2d Split Picture"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+}
+
+bool qCUISplitPictureDesc::Serialize(qISerializer& a_roSerializer)
+{
+    if (!qC2dElementDesc::Serialize(a_roSerializer))
+        return false;
+    qISerializer& s = a_roSerializer;
+    bool const bSaving = s.IsSaving();
+    unsigned int const uMinor = bSaving ? 4 : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    float fUnused = 0.0f;
+    if (uMinor >= 3)
+        return s.Serialize(static_cast<qISerializable&>(m_oStyle), nullptr) && s.Serialize(m_sStyleName, nullptr) &&
+               s.Serialize(fUnused, nullptr);
+    if (uMinor >= 1 && !m_oStyle.m_rrTexture.Serialize(s, nullptr))
+        return false;
+    if (uMinor >= 2 && (!s.Serialize(m_oStyle.m_i2Corner.m_iX, nullptr) || !s.Serialize(m_oStyle.m_i2Corner.m_iY, nullptr)))
+        return false;
+    if (!s.Serialize(fUnused, nullptr) || !m_oStyle.m_oCornerSize.Serialize(s, nullptr))
+        return false;
+    m_sStyleName.Clear();
+    return true;
+}
+
+qCUISplitPictureStyle const& qCUISplitPictureDesc::GetCurrentSplitPictureStyle() const
+{
+    if (m_sStyleName.GetLength())
+        if (qCUISplitPictureStyle const* const p =
+                qC2dElementStyleMgr::GrabStyleManager().FindStyleT<qCUISplitPictureStyle>(m_sStyleName))
+            return *p;
+    return m_oStyle;
+}
+
+qCUIWindow* qCUISplitPictureDesc::Create2dElement(qCUIWindow& a_roParent)
+{
+    qCUISplitPicture* const p = new qCUISplitPicture();
+    a_roParent.AddChild(*p);
+    p->SetFlag(qCUIWindow::c_uFlagReceiveMouse, false);
+    qCUISplitPictureStyle const& roStyle = GetCurrentSplitPictureStyle();
+    p->m_pTexture = roStyle.m_pTexture;
+    qCTexture const* const pTexture = roStyle.m_pTexture.Get();
+    if (pTexture && pTexture->HasSize())
+    {
+        // A cut outside the texture is no cut: held to its texels (a stored
+        // corner of -2^31 would otherwise overflow the second cut).
+        int const W = static_cast<int>(pTexture->GetWidth()), H = static_cast<int>(pTexture->GetHeight());
+        qCInt2 const i2Corner(std::clamp(roStyle.m_i2Corner.m_iX, 0, W), std::clamp(roStyle.m_i2Corner.m_iY, 0, H));
+        p->m_i2TexelStart = i2Corner;
+        p->m_i2TexelEnd = qCInt2(W - i2Corner.m_iX, H - i2Corner.m_iY);
+        p->m_u2Repeat = roStyle.m_u2Repeat;
+        p->m_cColor = roStyle.m_cColor;
+    }
+    return p;
+}
+
+void qCUISplitPictureDesc::UpdateWindowsRect(qCIntRect const& a_roRoot)
+{
+    qC2dElementDesc::UpdateWindowsRect(a_roRoot);
+    if (!m_pWindow || !m_pWindow->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUISplitPicture>::MetaClass()))
+        return;
+    qCUISplitPicture& roWindow = *static_cast<qCUISplitPicture*>(m_pWindow);
+    roWindow.m_i2ScreenCorner = GetCurrentSplitPictureStyle().m_oCornerSize.ComputeLocalCoord(a_roRoot, roWindow.m_Rect);
+}
+
+void qCUISplitPictureDesc::OnGameRegister()
+{
+    qC2dElementDesc::OnGameRegister();
+    m_oStyle.OnGameRegister();
+}
+
+void qCUISplitPictureDesc::OnGameUnregister()
+{
+    m_oStyle.OnGameUnregister();
+    qC2dElementDesc::OnGameUnregister();
+}

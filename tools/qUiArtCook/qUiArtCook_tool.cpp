@@ -1,0 +1,125 @@
+// Draws the user interface's own pictures and writes them as cooked textures
+// into a resource tree, so the toolkit has a skin without any outside art:
+//   ui/UI.png                 the skin: rows of 43 pixels, 196 wide, one flat
+//                             colour per row inside a 6-pixel darker border;
+//                             check-box cells 25 x 25 at (0, 301) and (25, 301)
+//   Editor/Ui/SliderBg.png    the slider's 16 x 16 nine-patch
+// Later pictures of the toolkit join this tool.
+//   qUiArtCook <resource root with a trailing slash>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qTexture.h"
+#include "Common/Resource/qArchiveManager.h"
+
+namespace
+{
+struct qSUiArtImage
+{
+    unsigned int m_uWidth, m_uHeight;
+    std::vector<uint8_t> m_vPixels;
+
+    qSUiArtImage(unsigned int a_uWidth, unsigned int a_uHeight)
+        : m_uWidth(a_uWidth), m_uHeight(a_uHeight), m_vPixels(size_t(a_uWidth) * a_uHeight * 4, 0)
+    {
+    }
+    void Fill(unsigned int a_uX, unsigned int a_uY, unsigned int a_uW, unsigned int a_uH, uint32_t a_uRgba)
+    {
+        for (unsigned int y = a_uY; y < a_uY + a_uH && y < m_uHeight; ++y)
+            for (unsigned int x = a_uX; x < a_uX + a_uW && x < m_uWidth; ++x)
+            {
+                uint8_t* const p = &m_vPixels[(size_t(y) * m_uWidth + x) * 4];
+                p[0] = uint8_t(a_uRgba >> 24);
+                p[1] = uint8_t(a_uRgba >> 16);
+                p[2] = uint8_t(a_uRgba >> 8);
+                p[3] = uint8_t(a_uRgba);
+            }
+    }
+    // A flat cell inside a border of the given width in a darker shade.
+    void Cell(unsigned int a_uX, unsigned int a_uY, unsigned int a_uW, unsigned int a_uH, unsigned int a_uBorder,
+              uint32_t a_uRgba)
+    {
+        uint32_t const uDark = ((((a_uRgba >> 24) & 0xFF) / 2) << 24) | ((((a_uRgba >> 16) & 0xFF) / 2) << 16) |
+                               ((((a_uRgba >> 8) & 0xFF) / 2) << 8) | (a_uRgba & 0xFF);
+        Fill(a_uX, a_uY, a_uW, a_uH, uDark);
+        Fill(a_uX + a_uBorder, a_uY + a_uBorder, a_uW - 2 * a_uBorder, a_uH - 2 * a_uBorder, a_uRgba);
+    }
+};
+
+int _qUiArtCookFail(char const* a_szWhat, char const* a_szWhere)
+{
+    std::fprintf(stderr, "qUiArtCook: %s %s\n", a_szWhat, a_szWhere);
+    return 1;
+}
+
+// The skin's rows: window, frame, pressed, button hovered (v 129), button
+// (v 172), field, selection, and the check-box row at v 301.
+qSUiArtImage _qUiArtSkin()
+{
+    constexpr unsigned int c_uRow = 43, c_uCellWidth = 196, c_uBorder = 6;
+    uint32_t const auColors[] = {0xB4BCC8FF, 0x8C96A0FF, 0x5A78B4FF, 0x78B4F0FF,
+                                 0x4682C8FF, 0xF0F0E6FF, 0xF0C850FF};
+    qSUiArtImage o(256, 8 * c_uRow);
+    for (unsigned int u = 0; u < sizeof(auColors) / sizeof(auColors[0]); ++u)
+        o.Cell(0, u * c_uRow, c_uCellWidth, c_uRow, c_uBorder, auColors[u]);
+    // Check boxes: empty, then ticked with a dark square in the middle.
+    o.Cell(0, 7 * c_uRow, 25, 25, 2, 0xF0F0F0FF);
+    o.Cell(25, 7 * c_uRow, 25, 25, 2, 0xF0F0F0FF);
+    o.Fill(25 + 7, 7 * c_uRow + 7, 11, 11, 0x282828FF);
+    return o;
+}
+
+qSUiArtImage _qUiArtSliderBg()
+{
+    qSUiArtImage o(16, 16);
+    o.Cell(0, 0, 16, 16, 3, 0xDCDCDCFF);
+    return o;
+}
+
+bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, qSUiArtImage const& a_roImage)
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
+    if (!pArchive)
+        return false;
+    if (!pArchive->FindEntry(qCTStr<char>(a_sStream.c_str())))
+        pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(a_sStream.c_str()));
+    qCResourceRef const oRef(qCTStr<char>(a_sArchive.c_str()), qCTStr<char>(a_sStream.c_str()),
+                             qCTRegisterClass<qCTexture>::MetaClass(), false);
+    return qWriteCookedTexture(oRef, qCUInt2(a_roImage.m_uWidth, a_roImage.m_uHeight), qSTexturePixelFormat::RGBA8,
+                               a_roImage.m_vPixels.data(), a_roImage.m_vPixels.size());
+}
+} // namespace
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qUiArtCook <resource root/>\n");
+        return 2;
+    }
+    std::string const sRoot = a_aszArgv[1];
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    // An archive of the tree exists once its cooking folder does.
+    for (char const* szArchive : {"ui", "Editor"})
+    {
+        std::string const sFolder = sRoot + "_Cooking/" + szArchive;
+        if (!qCreateDirectory(qCTStr<char>(sFolder.c_str()), qSDirectoryCreate::ExistingIsSuccess, true))
+            return _qUiArtCookFail("cannot create", sFolder.c_str());
+    }
+    std::string const sConfig = sRoot + "EngineSettings.ini";
+    g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
+    g_oArchiveManager.ScanArchives(qCTStr<char>(sConfig.c_str()));
+    if (!_qUiArtWrite("ui", "UI.png", _qUiArtSkin()))
+        return _qUiArtCookFail("cannot write", "ui/UI.png");
+    if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
+        return _qUiArtCookFail("cannot write", "Editor/Ui/SliderBg.png");
+    g_oArchiveManager.ShutDown();
+    qCGlobalFunction::InvokeAll(false);
+    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16\n");
+    return 0;
+}
