@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/IKError.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceSekensor/CKSekens.h"
 
