@@ -34,6 +34,9 @@
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KTestMCFile.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CScene2d.h"
+#include "K/KModules/KGL/2d/IKNode2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
@@ -53,6 +56,8 @@
 #include "K/KModules/KIL/KTestInput.h"
 #include "K/KModules/KSL/KTestSound.h"
 #include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
+#include "SceneLib/tool/2d/Lt2dFont.h"
+#include "SceneLib/tool/2d/Lt2dTestHost.h"
 
 // The sanitizers' allocation hooks; absent from plain builds, which then skip
 // the allocation check.
@@ -1865,6 +1870,101 @@ inline int ReadSpeechParam(CKwnWorld&, Bytes const& a_Input)
     return KwnReadObject(a_Input, [&](IKFile* f) { return param.Load(f, eSerializationLevelTexts); });
 }
 
+// ---- The 2D layer's data ----------------------------------------------------------------
+
+// A 2D node with no content of its own, for references to nodes.
+class CKwnNode2d : public IKNode2d
+{
+public:
+    void GetBoundingBox(CBox2D&) const override {}
+    void Scale(CVector2 const&) override {}
+    void Render(IKTime*) override {}
+};
+
+// Two nodes and three scenes the references name (handles 1 to 5).
+struct SKwn2dObjects
+{
+    SKwn2dObjects() : m_Table({&m_aNodes[0], &m_aNodes[1], &m_aScenes[0], &m_aScenes[1], &m_aScenes[2]}) {}
+    CKwnNode2d m_aNodes[2];
+    CScene2d m_aScenes[3];
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> Scene2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    o.m_aScenes[0].AddNode(&o.m_aNodes[0]);
+    o.m_aScenes[0].AddNode(&o.m_aNodes[1]);
+    Bytes seed = KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return o.m_aScenes[0].Save(f, eSerializationLevel); });
+    o.m_aScenes[0].RemoveNode(&o.m_aNodes[0]);
+    o.m_aScenes[0].RemoveNode(&o.m_aNodes[1]);
+    return {seed};
+}
+
+inline int ReadScene2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CScene2d scene;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return scene.Load(f, eSerializationLevel); }, &o.m_Table);
+    scene.Destroy();
+    return iResult;
+}
+
+// The 2D manager's level part (menu manager none, then the three scenes) and its game word.
+inline std::vector<Bytes> Manager2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+                uint32_t const u32Flags = 0;
+                return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+                       KWriteReference(f, nullptr) && KWriteReference(f, &o.m_aScenes[0]) &&
+                       KWriteReference(f, &o.m_aScenes[1]) && KWriteReference(f, &o.m_aScenes[2]);
+            })};
+}
+
+inline int ReadManager2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CManager2d manager;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// The localized fonts: an image, then fonts 3 and 7, read by the world's 2D manager.
+inline std::vector<Bytes> Fonts2dSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) {
+        uint32_t u32Count = 1;
+        int16_t i16Length = 4;
+        bool bOk = f->Write(&u32Count, 4) == 4 && f->Write(&i16Length, 2) == 2 && f->Write("glyp", 4) == 4 &&
+                   kgl::WithFileStream(f, kgl::WriteTestImage);
+        u32Count = 2;
+        bOk = bOk && f->Write(&u32Count, 4) == 4;
+        for (uint32_t u32Id : {3u, 7u})
+        {
+            Lt2dFont* pFont = Lt2dTestFont({{'A', 0.5f}, {'B', 0.75f}}, true);
+            bOk = bOk && f->Write(&u32Id, 4) == 4 && kgl::WithFileStream(f, [pFont](LwStream* a_pStream) {
+                      return Lt2dFontStreamWrite(pFont, a_pStream) != nullptr;
+                  }) && f->Write(&i16Length, 2) == 2 && f->Write(u32Id == 3 ? "fnt3" : "fnt7", 4) == 4;
+            Lt2dFontDestroy(pFont);
+        }
+        return bOk;
+    })};
+}
+
+inline int ReadFonts2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CManager2d* pManager = g_pYellowPages ? g_pYellowPages->GetManager2d() : nullptr;
+    if (!pManager)
+    {
+        return c_iKErrBadData;
+    }
+    int iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return pManager->Load(f, eSerializationGlobalTexts); });
+    pManager->DestroyLocalizedData();
+    pManager->DropFontTextures();
+    return iResult;
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -1909,6 +2009,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"sound dictionary", SoundDictionarySeeds, ReadSoundDictionary},
         {"sound table", SoundTableSeeds, ReadSoundTable},
         {"speech parameters", SpeechParamSeeds, ReadSpeechParam},
+        // The 2D layer's.
+        {"2d scene", Scene2dSeeds, ReadScene2d},
+        {"2d manager level", Manager2dSeeds, ReadManager2d},
+        {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
     };
     return s_Rows;
 }

@@ -142,8 +142,9 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
                 ASSERT_NE(pAccumulator, nullptr);
                 EXPECT_TRUE(pAccumulator->IsEmpty());
             }
-            // No manager class is registered: none is made, and the frame runs without them.
-            EXPECT_EQ(w.m_pRenderer->m_pManager2d, nullptr);
+            // Of the managers only the 2D one is registered; the frame runs without the others.
+            ASSERT_NE(w.m_pRenderer->m_pManager2d, nullptr);
+            EXPECT_EQ(w.m_World.m_pPages->GetManager2d(), w.m_pRenderer->m_pManager2d);
             EXPECT_EQ(w.m_pRenderer->m_pVideoManager, nullptr);
             w.m_Graphic.Update(nullptr);
             w.m_Graphic.Start();

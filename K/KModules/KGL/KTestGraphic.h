@@ -177,6 +177,8 @@ class CManager2dDouble : public TManager<CManager2d>
 {
 public:
     void DestroyManager() override { Log().push_back("2d.DestroyManager"); }
+    // Stands for a manager the frame always updates, whatever the suspend flags.
+    bool CanBeUpdated() override { return true; }
     bool UpdateScreen() override
     {
         Log().push_back("2d.UpdateScreen");

@@ -5,6 +5,9 @@
 
 #include "K/KCore/IKBaseClass.h"
 
+class CKUErrorReporting;
+class IKTime;
+
 class CKFlashManager : public IKSerializable
 {
 public:
@@ -20,4 +23,11 @@ public:
     virtual void InitializeManager() {}
     virtual void DestroyManager() {}
     virtual void Stop() {}
+    // What the 2D manager hands on each frame and on screen or language changes.
+    virtual void PreUpdate(IKTime*) {}
+    virtual void Update(IKTime*) {}
+    virtual void Render(IKTime*) {}
+    virtual void RefreshSize() {}
+    virtual void RefreshAllTexts() {}
+    virtual void UpdateLocalizedData(bool, CKUErrorReporting*) {}
 };
