@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Render/qGfxView.h"
@@ -22,16 +23,12 @@
 
 namespace
 {
-constexpr char c_szPassesVertex[] =
-    "in vec3 position;\n"
-    "uniform mat4 modelViewProj;\n"
-    "void main() { gl_Position = modelViewProj * vec4(position, 1.0); }\n";
 constexpr char c_szBrokenFragment[] = "this is not a shader\n";
 constexpr int c_iSceneWidth = 160, c_iSceneHeight = 90;
 
 // Clears to grey, sets the camera one ten units in front of the scene
 // (depth = world z from 0 to 1, x and y as they are) and draws its passes.
-class qCPassesTestLayer : public qCViewRenderLayer
+class qCPassesTestLayer : public qCGlTestViewLayer
 {
 public:
     qCPassesTestLayer()
@@ -43,24 +40,6 @@ public:
         m_oProjection.SetRow(3, qCVec3(0.0f, 0.0f, -21.0f));
         m_oView = oView;
     }
-    void SetContexts()
-    {
-        qCRenderContext const oContext(m_oView, m_oProjection);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->m_oContext = oContext;
-    }
-    void Render(qCRenderPipeline&, qCGfxView const& a_roView) override
-    {
-        qIRenderModule& r = *qIRenderModule::Get();
-        r.PrepareRender(*this, a_roView);
-        r.Clear(qCColor(0.5f, 0.5f, 0.5f, 1.0f), true, true, false);
-        r.SetProjection(m_oProjection);
-        r.SetModelView(m_oView);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->_Render();
-        r.EndRender(*this, a_roView);
-    }
-    qCMatrix4 m_oView, m_oProjection;
 };
 
 // One quad of the scene: corners in x and y, a depth, a colour.
@@ -82,9 +61,9 @@ protected:
         if (IsSkipped())
             return;
         Module().LoadModuleResources();
-        qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.vx", c_szPassesVertex);
+        qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.vx", c_szGlTestPositionVertex);
         qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.px", c_szColorFragment);
-        qCTestFolder::Write(m_oFolder / "@shaders/Broken.gl.vx", c_szPassesVertex);
+        qCTestFolder::Write(m_oFolder / "@shaders/Broken.gl.vx", c_szGlTestPositionVertex);
         qCTestFolder::Write(m_oFolder / "@shaders/Broken.gl.px", c_szBrokenFragment);
         m_pFlat = _Shader(m_oFlatEntry, "Flat.px.ot");
         m_pBroken = _Shader(m_oBrokenEntry, "Broken.px.ot");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qPlane.h"
@@ -26,15 +27,11 @@
 
 namespace
 {
-constexpr char c_szHierarchyVertex[] =
-    "in vec3 position;\n"
-    "uniform mat4 modelViewProj;\n"
-    "void main() { gl_Position = modelViewProj * vec4(position, 1.0); }\n";
 constexpr int c_iHierarchyWidth = 160, c_iHierarchyHeight = 90;
 // The orthographic view: x in [-8, 8], y in [-4.5, 4.5], z in [-5, 5]: ten pixels a unit.
 constexpr float c_fHierarchyHalfX = 8.0f, c_fHierarchyHalfY = 4.5f, c_fHierarchyHalfZ = 5.0f;
 
-class qCHierarchyTestLayer : public qCViewRenderLayer
+class qCHierarchyTestLayer : public qCGlTestViewLayer
 {
 public:
     qCHierarchyTestLayer()
@@ -47,24 +44,6 @@ public:
         m_oProjection.SetRow(2, qCVec3(0.0f, 0.0f, 1.0f / c_fHierarchyHalfZ));
         m_oProjection.SetRow(3, qCVec3(0.0f, 0.0f, -2.0f));
     }
-    void SetContexts()
-    {
-        qCRenderContext const oContext(m_oView, m_oProjection);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->m_oContext = oContext;
-    }
-    void Render(qCRenderPipeline&, qCGfxView const& a_roView) override
-    {
-        qIRenderModule& r = *qIRenderModule::Get();
-        r.PrepareRender(*this, a_roView);
-        r.Clear(qCColor(0.5f, 0.5f, 0.5f, 1.0f), true, true, false);
-        r.SetProjection(m_oProjection);
-        r.SetModelView(m_oView);
-        for (unsigned int u = 0; u < GetPassCount(); ++u)
-            GetPass(u)->_Render();
-        r.EndRender(*this, a_roView);
-    }
-    qCMatrix4 m_oView, m_oProjection;
 };
 
 // Culls each primitive's world box with the camera's frustum culler, then
@@ -132,7 +111,7 @@ protected:
         if (IsSkipped())
             return;
         Module().LoadModuleResources();
-        qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.vx", c_szHierarchyVertex);
+        qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.vx", c_szGlTestPositionVertex);
         qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.px", c_szColorFragment);
         m_pFlat = qCShader::Request(
             qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass()), qCRscRequest::Default);
