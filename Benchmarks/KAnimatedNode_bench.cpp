@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "Benchmarks/KAllocationCount_bench.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
@@ -23,52 +24,8 @@
 #include "SceneLib/src/plcore/LwMemory.h"
 #include "SceneLib/tool/anim/LtAnimTestHost.h"
 
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace
 {
-std::atomic<long> s_lAnimatedAllocations{0};
-}
-void* operator new(size_t a_uSize)
-{
-    ++s_lAnimatedAllocations;
-    if (void* p = std::malloc(a_uSize ? a_uSize : 1))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* a_p) noexcept
-{
-    std::free(a_p);
-}
-void operator delete(void* a_p, size_t) noexcept
-{
-    std::free(a_p);
-}
-
-namespace
-{
-void* AnimatedMalloc(size_t a_uSize, LwUInt32)
-{
-    ++s_lAnimatedAllocations;
-    return std::malloc(a_uSize ? a_uSize : 1);
-}
-void AnimatedFree(void* a_p)
-{
-    std::free(a_p);
-}
-void* AnimatedRealloc(void* a_p, size_t a_uSize, LwUInt32)
-{
-    ++s_lAnimatedAllocations;
-    return std::realloc(a_p, a_uSize ? a_uSize : 1);
-}
-void* AnimatedCalloc(size_t a_uCount, size_t a_uSize, LwUInt32)
-{
-    ++s_lAnimatedAllocations;
-    return std::calloc(a_uCount ? a_uCount : 1, a_uSize ? a_uSize : 1);
-}
-LwMemoryFunctions const c_AnimatedMemory = {AnimatedMalloc, AnimatedFree, AnimatedRealloc, AnimatedCalloc};
-
 constexpr int c_iNodes = 200;
 constexpr int c_iBones = 32;
 constexpr float c_fDelta = 1.0f / 60.0f;
@@ -128,7 +85,7 @@ struct SAnimatedWorld
 
     SAnimatedWorld()
     {
-        CKGraphic::SetSceneLibMemory(&c_AnimatedMemory);
+        CKGraphic::SetSceneLibMemory(&g_oCountingLwMemory);
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
         if (m_Graphic.InitializeModule(&m_Params) == 1)
         {
@@ -207,9 +164,9 @@ void BM_AnimatedNodesFrame(benchmark::State& a_rState)
     long lAllocations = 0, lFrames = 0;
     for (auto _ : a_rState)
     {
-        long const lBefore = s_lAnimatedAllocations;
+        long const lBefore = g_lCountedAllocations;
         w.m_Graphic.Update(&w.m_Clock);
-        lAllocations += s_lAnimatedAllocations - lBefore;
+        lAllocations += g_lCountedAllocations - lBefore;
         ++lFrames;
     }
     int iPosed = 0;

@@ -18,59 +18,14 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/KAllocationCount_bench.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/src/plcore/LwMemory.h"
 
-// Every allocation of the program is counted: the frame must make none. The
-// replaced operators pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace
 {
-std::atomic<long> s_lRenderAllocations{0};
-}
-void* operator new(size_t a_uSize)
-{
-    ++s_lRenderAllocations;
-    if (void* p = std::malloc(a_uSize ? a_uSize : 1))
-    {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* a_p) noexcept
-{
-    std::free(a_p);
-}
-void operator delete(void* a_p, size_t) noexcept
-{
-    std::free(a_p);
-}
-
-namespace
-{
-void* RenderMalloc(size_t a_uSize, LwUInt32)
-{
-    ++s_lRenderAllocations;
-    return std::malloc(a_uSize ? a_uSize : 1);
-}
-void RenderFree(void* a_p)
-{
-    std::free(a_p);
-}
-void* RenderRealloc(void* a_p, size_t a_uSize, LwUInt32)
-{
-    ++s_lRenderAllocations;
-    return std::realloc(a_p, a_uSize ? a_uSize : 1);
-}
-void* RenderCalloc(size_t a_uCount, size_t a_uSize, LwUInt32)
-{
-    ++s_lRenderAllocations;
-    return std::calloc(a_uCount ? a_uCount : 1, a_uSize ? a_uSize : 1);
-}
-LwMemoryFunctions const c_RenderMemory = {RenderMalloc, RenderFree, RenderRealloc, RenderCalloc};
-
 constexpr int c_iBranching = 6;
 constexpr int c_iDepth = 6;
 
@@ -106,7 +61,7 @@ struct SRenderWorld
 
     SRenderWorld()
     {
-        CKGraphic::SetSceneLibMemory(&c_RenderMemory);
+        CKGraphic::SetSceneLibMemory(&g_oCountingLwMemory);
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
         if (m_Graphic.InitializeModule(&m_Params) == 1)
         {
@@ -193,9 +148,9 @@ void BM_KGLRender(benchmark::State& a_rState)
             CMatrix34 const m(w.m_Poses[rng() % w.m_Poses.size()]);
             node.SetLocalMatrix(&m);
         }
-        long lBefore = s_lRenderAllocations;
+        long lBefore = g_lCountedAllocations;
         w.m_Graphic.Update(nullptr);
-        lAllocations += s_lRenderAllocations - lBefore;
+        lAllocations += g_lCountedAllocations - lBefore;
         ++lFrames;
     }
     a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
