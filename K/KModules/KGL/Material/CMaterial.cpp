@@ -11,6 +11,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpGeometry.h"
 #include "SceneLib/world/LpMaterial.h"
@@ -117,6 +118,7 @@ int CMaterial::Load(IKFile* a_pFile, ESerializationType a_eType)
         {
             m_apTransformMatrices[1] = CMatrix34::CreateMatrix();
         }
+        InstallTransformMatrices();
     }
     if (u32Type == eFxRefraction || u32Type == eFxRefractionReflection)
     {
@@ -185,6 +187,15 @@ void CMaterial::DestroyFx()
     }
     if ((u32Type == eFxUVTransform || u32Type == eFxDualUVTransform) && !(m_ui32Flags & eFlagForeignMatrices))
     {
+        // Out of the scene-library effect first: it must not keep freed matrices.
+        LwMatrix* pBase = nullptr;
+        LwMatrix* pDual = nullptr;
+        if (m_pLpMaterial && LpMatFXMaterialGetUVTransformMatrices(m_pLpMaterial, &pBase, &pDual) &&
+            (pBase == m_apTransformMatrices[0] || pBase == m_apTransformMatrices[1] ||
+             pDual == m_apTransformMatrices[0] || pDual == m_apTransformMatrices[1]))
+        {
+            LpMatFXMaterialSetUVTransformMatrices(m_pLpMaterial, nullptr, nullptr);
+        }
         for (CMatrix34*& pMatrix : m_apTransformMatrices)
         {
             if (pMatrix)
@@ -248,18 +259,218 @@ void CMaterial::SetDiffuseCoef(float a_f)
     }
 }
 
-void CMaterial::SetSphericalEnvironmentMapTexture(CTexture* a_pTexture)
+namespace
 {
-    CTexture*& rpTexture = m_Fx.m_Refraction.m_pEnvironmentTexture;
-    if (rpTexture == a_pTexture)
+bool MaterialIsEnvMap(uint32_t a_u32Type)
+{
+    return a_u32Type == CMaterial::eFxEnvMap || a_u32Type == CMaterial::eFxBumpEnvMap;
+}
+
+void MaterialHoldTexture(CTexture*& a_rpHeld, CTexture* a_pTexture)
+{
+    if (a_rpHeld)
+    {
+        LwTextureDestroy(a_rpHeld);
+    }
+    a_rpHeld = a_pTexture ? CTexture::AddRef(a_pTexture) : nullptr;
+}
+}  // namespace
+
+CTexture* CMaterial::GetSphericalEnvironmentMapTexture() const
+{
+    if (MaterialIsEnvMap(GetFxType()))
+    {
+        return m_pLpMaterial ? CTexture::Of(LpMatFXMaterialGetEnvMapTexture(m_pLpMaterial)) : nullptr;
+    }
+    return m_Fx.m_Refraction.m_pEnvironmentTexture;
+}
+
+void CMaterial::SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pViewFrame, bool a_bUseFrameBufferAlpha,
+                                             float a_fShininess)
+{
+    if (a_pTexture == GetSphericalEnvironmentMapTexture())
     {
         return;
     }
-    if (rpTexture)
+    if (GetFxType() == eFxEnvMap)
     {
-        LwTextureDestroy(rpTexture);
+        // The effect refuses a null texture and a material without its slot.
+        if (m_pLpMaterial && LpMatFXMaterialSetEnvMapTexture(m_pLpMaterial, a_pTexture))
+        {
+            LpMatFXMaterialSetEnvMapFrame(m_pLpMaterial, a_pViewFrame);
+            LpMatFXMaterialSetEnvMapFrameBufferAlpha(m_pLpMaterial, a_bUseFrameBufferAlpha ? 1 : 0);
+            LpMatFXMaterialSetEnvMapCoefficient(m_pLpMaterial, a_fShininess);
+        }
+        return;
     }
-    rpTexture = a_pTexture ? CTexture::AddRef(a_pTexture) : nullptr;
+    m_Fx.m_Refraction.m_fShininess = a_fShininess;
+    // The texture held before is released, not lost.
+    MaterialHoldTexture(m_Fx.m_Refraction.m_pEnvironmentTexture, a_pTexture);
+}
+
+void CMaterial::SetSphericalEnvironmentMapTexture(CTexture* a_pTexture)
+{
+    if (a_pTexture == GetSphericalEnvironmentMapTexture())
+    {
+        return;
+    }
+    if (GetFxType() == eFxEnvMap)
+    {
+        if (m_pLpMaterial)
+        {
+            LpMatFXMaterialSetEnvMapTexture(m_pLpMaterial, a_pTexture);
+        }
+        return;
+    }
+    MaterialHoldTexture(m_Fx.m_Refraction.m_pEnvironmentTexture, a_pTexture);
+}
+
+void CMaterial::SetSphericalEnvironmentMapViewFrame(LwFrame* a_pFrame)
+{
+    if (m_pLpMaterial && MaterialIsEnvMap(GetFxType()))
+    {
+        LpMatFXMaterialSetEnvMapFrame(m_pLpMaterial, a_pFrame);
+    }
+}
+
+LwFrame* CMaterial::GetSphericalEnvironmentMapViewFrame() const
+{
+    return m_pLpMaterial && MaterialIsEnvMap(GetFxType()) ? LpMatFXMaterialGetEnvMapFrame(m_pLpMaterial) : nullptr;
+}
+
+void CMaterial::SetSphericalEnvironmentMapUseFrameBufferAlpha(bool a_bOn)
+{
+    if (m_pLpMaterial && MaterialIsEnvMap(GetFxType()))
+    {
+        LpMatFXMaterialSetEnvMapFrameBufferAlpha(m_pLpMaterial, a_bOn ? 1 : 0);
+    }
+}
+
+bool CMaterial::GetSphericalEnvironmentMapUseFrameBufferAlpha() const
+{
+    return m_pLpMaterial && MaterialIsEnvMap(GetFxType()) && LpMatFXMaterialGetEnvMapFrameBufferAlpha(m_pLpMaterial);
+}
+
+void CMaterial::SetSphericalEnvironmentMapShininess(float a_f)
+{
+    if (!MaterialIsEnvMap(GetFxType()))
+    {
+        m_Fx.m_Refraction.m_fShininess = a_f;
+    }
+    else if (m_pLpMaterial)
+    {
+        LpMatFXMaterialSetEnvMapCoefficient(m_pLpMaterial, a_f);
+    }
+}
+
+float CMaterial::GetSphericalEnvironmentMapShininess() const
+{
+    if (!MaterialIsEnvMap(GetFxType()))
+    {
+        return m_Fx.m_Refraction.m_fShininess;
+    }
+    return m_pLpMaterial ? LpMatFXMaterialGetEnvMapCoefficient(m_pLpMaterial) : 0.0f;
+}
+
+CTexture* CMaterial::GetBumpMapTexture() const
+{
+    uint32_t const u32Type = GetFxType();
+    return m_pLpMaterial && (u32Type == eFxBumpMap || u32Type == eFxBumpEnvMap)
+               ? CTexture::Of(LpMatFXMaterialGetBumpMapTexture(m_pLpMaterial))
+               : nullptr;
+}
+
+void CMaterial::SetupBumpMap(CTexture* a_pTexture, LwFrame* a_pLightFrame, float a_fBumpiness)
+{
+    if (m_pLpMaterial && a_pTexture != GetBumpMapTexture())
+    {
+        LpMatFXMaterialSetupBumpMap(m_pLpMaterial, a_pTexture, a_pLightFrame, a_fBumpiness);
+    }
+}
+
+void CMaterial::SetBumpMapTexture(CTexture* a_pTexture)
+{
+    if (m_pLpMaterial && a_pTexture != GetBumpMapTexture())
+    {
+        LpMatFXMaterialSetBumpMapTexture(m_pLpMaterial, a_pTexture);
+    }
+}
+
+void CMaterial::SetBumpMapLightFrame(LwFrame* a_pFrame)
+{
+    if (m_pLpMaterial)
+    {
+        LpMatFXMaterialSetBumpMapFrame(m_pLpMaterial, a_pFrame);
+    }
+}
+
+LwFrame* CMaterial::GetBumpMapLightFrame() const
+{
+    return m_pLpMaterial ? LpMatFXMaterialGetBumpMapFrame(m_pLpMaterial) : nullptr;
+}
+
+void CMaterial::SetBumpMapBumpiness(float a_f)
+{
+    if (m_pLpMaterial)
+    {
+        LpMatFXMaterialSetBumpMapCoefficient(m_pLpMaterial, a_f);
+    }
+}
+
+float CMaterial::GetBumpMapBumpiness() const
+{
+    return m_pLpMaterial ? LpMatFXMaterialGetBumpMapCoefficient(m_pLpMaterial) : 0.0f;
+}
+
+CTexture* CMaterial::GetSecondPassTexture() const
+{
+    switch (GetFxType())
+    {
+    case eFxDualPass:
+    case eFxDualUVTransform:
+        return m_pLpMaterial ? CTexture::Of(LpMatFXMaterialGetDualTexture(m_pLpMaterial)) : nullptr;
+    case eFxEnvMap:
+    case eFxBumpEnvMap:
+    case eFxRefractionReflection: return GetSphericalEnvironmentMapTexture();
+    default: return nullptr;
+    }
+}
+
+void CMaterial::SetSecondPassTexture(CTexture* a_pTexture)
+{
+    switch (GetFxType())
+    {
+    case eFxDualPass:
+    case eFxDualUVTransform:
+        if (m_pLpMaterial && a_pTexture != GetSecondPassTexture())
+        {
+            LpMatFXMaterialSetDualTexture(m_pLpMaterial, a_pTexture);
+        }
+        break;
+    case eFxEnvMap:
+    case eFxBumpEnvMap:
+    case eFxRefractionReflection: SetSphericalEnvironmentMapTexture(a_pTexture); break;
+    default: break;
+    }
+}
+
+void CMaterial::SetDualPassBlendMode(EBlendMode a_eMode)
+{
+    if (m_pLpMaterial)
+    {
+        LpMatFXMaterialSetDualBlendModes(m_pLpMaterial, eFuncSrcAlpha,
+                                         a_eMode == eBlendAdditive ? eFuncOne : eFuncInvSrcAlpha);
+    }
+}
+
+CMaterial::EBlendMode CMaterial::GetDualPassBlendMode() const
+{
+    LwInt32 iSrc = 0, iDst = 0;
+    if (!m_pLpMaterial || !LpMatFXMaterialGetDualBlendModes(m_pLpMaterial, &iSrc, &iDst) || iSrc != eFuncSrcAlpha)
+    {
+        return eBlendOpaque;
+    }
+    return iDst == eFuncInvSrcAlpha ? eBlendAlpha : iDst == eFuncOne ? eBlendAdditive : eBlendOpaque;
 }
 
 void CMaterial::ClearKMaterialFxPropeties()
@@ -273,6 +484,14 @@ void CMaterial::GetDuallPassTransformMatrices(CMatrix34*& a_rpFirst, CMatrix34*&
     a_rpSecond = m_apTransformMatrices[1];
 }
 
+void CMaterial::InstallTransformMatrices()
+{
+    if (m_pLpMaterial && _lpMatFXMaterialFindSlot(m_pLpMaterial, MatFXEffectUVTransform))
+    {
+        LpMatFXMaterialSetUVTransformMatrices(m_pLpMaterial, m_apTransformMatrices[0], m_apTransformMatrices[1]);
+    }
+}
+
 void CMaterial::SetFirstPassTransformMatrix(CMatrix34* a_pMatrix)
 {
     m_apTransformMatrices[0] = a_pMatrix;
@@ -280,12 +499,20 @@ void CMaterial::SetFirstPassTransformMatrix(CMatrix34* a_pMatrix)
     {
         m_apTransformMatrices[1] = nullptr;
     }
+    InstallTransformMatrices();
+}
+
+void CMaterial::SetSecondPassTransformMatrix(CMatrix34* a_pMatrix)
+{
+    m_apTransformMatrices[1] = a_pMatrix;
+    InstallTransformMatrices();
 }
 
 void CMaterial::SetDuallPassTransformMatrices(CMatrix34* a_pFirst, CMatrix34* a_pSecond)
 {
     m_apTransformMatrices[0] = a_pFirst;
     m_apTransformMatrices[1] = a_pSecond;
+    InstallTransformMatrices();
 }
 
 void CMaterial::ResetTransform(unsigned a_uPass)

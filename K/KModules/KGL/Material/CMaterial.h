@@ -3,8 +3,8 @@
 // animation (scroll, rotate, sprite sheet) run at most once a render frame
 // however many geometries share it. Every scene-library material carries a
 // back pointer to its material through the plug-in attached at start-up.
-// The transform matrices are kept here until the scene library's material
-// effects exist; the material's own file never names them.
+// The material keeps the transform matrices it made (or was given) and
+// installs them in the scene-library effect; the file never names them.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ class CGeometry;
 class CTexture;
 class IKTime;
 struct LpMaterial;
+struct LwFrame;
 
 class CMaterial : public IKSerializable
 {
@@ -139,22 +140,55 @@ public:
     float GetDiffuseCoef() const;
     void SetDiffuseCoef(float a_f);
 
-    // The refraction block (types 7 and 8).
-    CTexture* GetSphericalEnvironmentMapTexture() const { return m_Fx.m_Refraction.m_pEnvironmentTexture; }
-    void SetSphericalEnvironmentMapTexture(CTexture* a_pTexture);  // the old reference released, one added
-    void SetSphericalEnvironmentMapShininess(float a_f) { m_Fx.m_Refraction.m_fShininess = a_f; }
-    float GetSphericalEnvironmentMapShininess() const { return m_Fx.m_Refraction.m_fShininess; }
+    // Spherical environment map: the scene-library effect for types 2 and 3
+    // (the setters of texture and set-up for type 2 only), the refraction
+    // block otherwise (one texture reference held there).
+    CTexture* GetSphericalEnvironmentMapTexture() const;
+    // Nothing when the texture is the current one.
+    void SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pViewFrame, bool a_bUseFrameBufferAlpha,
+                                      float a_fShininess);
+    void SetSphericalEnvironmentMapTexture(CTexture* a_pTexture);  // unchanged: nothing
+    void SetSphericalEnvironmentMapViewFrame(LwFrame* a_pFrame);   // types 2 and 3 only
+    LwFrame* GetSphericalEnvironmentMapViewFrame() const;          // null outside types 2 and 3
+    void SetSphericalEnvironmentMapUseFrameBufferAlpha(bool a_bOn);
+    bool GetSphericalEnvironmentMapUseFrameBufferAlpha() const;  // false outside types 2 and 3
+    void SetSphericalEnvironmentMapShininess(float a_f);
+    float GetSphericalEnvironmentMapShininess() const;
     void SetRefractionCoefficient(float a_f) { m_Fx.m_Refraction.m_fCoefficient = a_f; }
     float GetRefractionCoefficient() const { return m_Fx.m_Refraction.m_fCoefficient; }
     void ClearKMaterialFxPropeties();
 
+    // Bump map: the scene-library effect (texture getter: types 1 and 3 only).
+    CTexture* GetBumpMapTexture() const;
+    void SetupBumpMap(CTexture* a_pTexture, LwFrame* a_pLightFrame, float a_fBumpiness);  // same texture: nothing
+    void SetBumpMapTexture(CTexture* a_pTexture);                                          // same texture: nothing
+    void SetBumpMapLightFrame(LwFrame* a_pFrame);
+    LwFrame* GetBumpMapLightFrame() const;
+    void SetBumpMapBumpiness(float a_f);
+    float GetBumpMapBumpiness() const;
+
+    // Second pass: the dual texture for types 4 and 6, the environment
+    // texture for types 2, 3 and 8, none otherwise.
+    CTexture* GetSecondPassTexture() const;
+    void SetSecondPassTexture(CTexture* a_pTexture);
+    void SetDualPassBlendMode(EBlendMode a_eMode);  // 2: (source alpha, one); else (source alpha, 1 - source alpha)
+    EBlendMode GetDualPassBlendMode() const;        // 1, 2, or 0 for any other pair
+
+    // The transform matrices this material uses, installed in the
+    // scene-library effect whenever it has a texture-coordinate slot.
     CMatrix34* GetFirstPassTransformMatrix() const { return m_apTransformMatrices[0]; }
     CMatrix34* GetSecondPassTransformMatrix() const { return m_apTransformMatrices[1]; }
     CMatrix34* GetTransformMatrix(unsigned a_uIndex) const { return a_uIndex ? m_apTransformMatrices[1] : m_apTransformMatrices[0]; }
     void GetDuallPassTransformMatrices(CMatrix34*& a_rpFirst, CMatrix34*& a_rpSecond) const;
     void SetFirstPassTransformMatrix(CMatrix34* a_pMatrix);  // the second kept for type 6 only
-    void SetSecondPassTransformMatrix(CMatrix34* a_pMatrix) { m_apTransformMatrices[1] = a_pMatrix; }
+    void SetInternalFirstPassTransformMatrix(CMatrix34* a_pMatrix) { SetFirstPassTransformMatrix(a_pMatrix); }
+    void SetSecondPassTransformMatrix(CMatrix34* a_pMatrix);  // the first kept
+    void SetInternalSecondPassTransformMatrix(CMatrix34* a_pMatrix) { SetSecondPassTransformMatrix(a_pMatrix); }
     void SetDuallPassTransformMatrices(CMatrix34* a_pFirst, CMatrix34* a_pSecond);
+    void SetInternalDuallPassTransformMatrices(CMatrix34* a_pFirst, CMatrix34* a_pSecond)
+    {
+        SetDuallPassTransformMatrices(a_pFirst, a_pSecond);
+    }
     void ResetTransform(unsigned a_uPass);  // that pass's matrix to the identity
     // The pass's kind bits; kinds 0-2 reset the record's animation (see the .cpp).
     void SetAutoTransformType(unsigned a_uPass, uint32_t a_u32Kind);
@@ -175,6 +209,7 @@ public:
     CMatrix34* m_apTransformMatrices[2] = {nullptr, nullptr};  // passes 0 and 1
 
 private:
+    void InstallTransformMatrices();  // into the scene-library effect, when it has the slot
     bool LoadRecord(IKFile* a_pFile, unsigned a_uPass);
     void UpdatePass(unsigned a_uPass, float a_fDelta, float a_fTotal);
 };

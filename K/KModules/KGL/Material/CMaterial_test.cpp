@@ -13,6 +13,8 @@
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "SceneLib/plugin/matfx/LpMatFX.h"
+#include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/world/LpMaterial.h"
 
@@ -245,4 +247,206 @@ TEST(CMaterialTest, TransformSettingsTouchOnlyTheirPassAndNamesAreExact)
     EXPECT_TRUE(CMaterial::DoesMaterialFxNeedsNormals(7));
     EXPECT_FALSE(CMaterial::DoesMaterialFxNeedsNormals(5));
     material.m_ui32Flags = 0;
+}
+
+namespace
+{
+// A material of an effect type over a scene-library material carrying the
+// given effect combination (none for combination -1).
+struct SMaterialFx
+{
+    SMaterialFx(uint32_t a_u32Type, LwInt32 a_iEffects)
+    {
+        material.m_ui32Flags = a_u32Type << CMaterial::eFlagFxShift;
+        material.m_pLpMaterial = LpMaterialCreate();
+        if (a_iEffects >= 0)
+        {
+            LpMatFXMaterialSetEffects(material.m_pLpMaterial, a_iEffects);
+        }
+    }
+    ~SMaterialFx() { material.Destroy(); }
+    CMaterial material;
+};
+
+CTexture* MaterialTestTexture(char const* a_szName)
+{
+    LwTexture* pTexture = LwTextureCreate(nullptr);
+    LwTextureSetName(pTexture, a_szName);
+    return CTexture::Of(pTexture);
+}
+}  // namespace
+
+TEST(CMaterialTest, EffectAccessorsReachTheSceneLibraryEffectOrTheRefractionBlockByType)
+{
+    kgl::CGraphicWorld w;  // the material-effects plug-in attached
+    size_t const uLive = LwTestMemory::s_Live.size();
+    CTexture* pA = MaterialTestTexture("a");
+    CTexture* pB = MaterialTestTexture("b");
+    LwFrame* pFrame = LwFrameCreate();
+    {
+        // Environment map (type 2): everything in the scene-library effect.
+        SMaterialFx fx(CMaterial::eFxEnvMap, MatFXComboEnvMap);
+        CMaterial& m = fx.material;
+        m.SetupSphericalEnvironmentMap(pA, pFrame, true, 0.7f);
+        LpMaterial* pLp = m.m_pLpMaterial;
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapTexture(pLp), pA);
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapFrame(pLp), pFrame);
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapFrameBufferAlpha(pLp), 1);
+        EXPECT_FLOAT_EQ(LpMatFXMaterialGetEnvMapCoefficient(pLp), 0.7f);
+        EXPECT_EQ(m.m_Fx.m_Refraction.m_pEnvironmentTexture, nullptr);
+        EXPECT_EQ(m.GetSecondPassTexture(), pA);
+        EXPECT_EQ(m.GetSphericalEnvironmentMapViewFrame(), pFrame);
+        EXPECT_TRUE(m.GetSphericalEnvironmentMapUseFrameBufferAlpha());
+        // The same texture again changes nothing else either.
+        m.SetupSphericalEnvironmentMap(pA, nullptr, false, 0.1f);
+        EXPECT_FLOAT_EQ(m.GetSphericalEnvironmentMapShininess(), 0.7f);
+        EXPECT_EQ(m.GetSphericalEnvironmentMapViewFrame(), pFrame);
+        m.SetSecondPassTexture(pB);
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapTexture(pLp), pB);
+        m.SetSphericalEnvironmentMapShininess(0.25f);
+        EXPECT_FLOAT_EQ(LpMatFXMaterialGetEnvMapCoefficient(pLp), 0.25f);
+        m.SetSphericalEnvironmentMapUseFrameBufferAlpha(false);
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapFrameBufferAlpha(pLp), 0);
+        EXPECT_EQ(m.GetBumpMapTexture(), nullptr) << "no bump map for type 2";
+    }
+    EXPECT_EQ(pA->referenceCount, 1);
+    EXPECT_EQ(pB->referenceCount, 1) << "the effect's reference went with its material";
+    {
+        // Refraction and reflection (type 8): the refraction block holds one reference.
+        SMaterialFx fx(CMaterial::eFxRefractionReflection, -1);
+        CMaterial& m = fx.material;
+        m.SetupSphericalEnvironmentMap(pA, pFrame, true, 0.3f);
+        EXPECT_EQ(m.m_Fx.m_Refraction.m_pEnvironmentTexture, pA);
+        EXPECT_EQ(pA->referenceCount, 2);
+        EXPECT_FLOAT_EQ(m.GetSphericalEnvironmentMapShininess(), 0.3f);
+        EXPECT_EQ(m.GetSphericalEnvironmentMapViewFrame(), nullptr) << "types 2 and 3 only";
+        EXPECT_FALSE(m.GetSphericalEnvironmentMapUseFrameBufferAlpha());
+        // A second set-up releases the first texture rather than losing it.
+        m.SetupSphericalEnvironmentMap(pB, pFrame, true, 0.4f);
+        EXPECT_EQ(pA->referenceCount, 1);
+        EXPECT_EQ(pB->referenceCount, 2);
+        m.SetSecondPassTexture(pA);
+        EXPECT_EQ(m.GetSecondPassTexture(), pA);
+        EXPECT_EQ(pA->referenceCount, 2);
+        EXPECT_EQ(pB->referenceCount, 1);
+    }
+    EXPECT_EQ(pA->referenceCount, 1);
+    {
+        // Bump map (type 1).
+        SMaterialFx fx(CMaterial::eFxBumpMap, MatFXComboBumpMap);
+        CMaterial& m = fx.material;
+        m.SetupBumpMap(pA, pFrame, 0.5f);
+        EXPECT_EQ(m.GetBumpMapTexture(), pA);
+        EXPECT_EQ(m.GetBumpMapLightFrame(), pFrame);
+        EXPECT_FLOAT_EQ(m.GetBumpMapBumpiness(), 0.5f);
+        m.SetupBumpMap(pA, nullptr, 0.9f);
+        EXPECT_FLOAT_EQ(m.GetBumpMapBumpiness(), 0.5f) << "same texture: nothing";
+        m.SetBumpMapTexture(pB);
+        EXPECT_EQ(m.GetBumpMapTexture(), pB);
+        m.SetBumpMapBumpiness(0.125f);
+        m.SetBumpMapLightFrame(nullptr);
+        EXPECT_FLOAT_EQ(m.GetBumpMapBumpiness(), 0.125f);
+        EXPECT_EQ(m.GetBumpMapLightFrame(), nullptr);
+        EXPECT_EQ(m.GetSecondPassTexture(), nullptr);
+    }
+    {
+        // Dual pass (type 4): the dual texture and the two blend pairs.
+        SMaterialFx fx(CMaterial::eFxDualPass, MatFXComboDualTexture);
+        CMaterial& m = fx.material;
+        m.SetSecondPassTexture(pA);
+        EXPECT_EQ(LpMatFXMaterialGetDualTexture(m.m_pLpMaterial), pA);
+        EXPECT_EQ(m.GetSecondPassTexture(), pA);
+        struct Case
+        {
+            CMaterial::EBlendMode m_eSet;
+            LwInt32 m_iDst;
+            CMaterial::EBlendMode m_eGot;
+        };
+        for (Case c : {Case{CMaterial::eBlendAdditive, 2, CMaterial::eBlendAdditive},
+                       Case{CMaterial::eBlendAlpha, 6, CMaterial::eBlendAlpha},
+                       Case{CMaterial::eBlendOpaque, 6, CMaterial::eBlendAlpha},
+                       Case{CMaterial::eBlendSubstractive, 6, CMaterial::eBlendAlpha}})
+        {
+            m.SetDualPassBlendMode(c.m_eSet);
+            LwInt32 iSrc = 0, iDst = 0;
+            LpMatFXMaterialGetDualBlendModes(m.m_pLpMaterial, &iSrc, &iDst);
+            EXPECT_EQ(iSrc, 5) << c.m_eSet;
+            EXPECT_EQ(iDst, c.m_iDst) << c.m_eSet;
+            EXPECT_EQ(m.GetDualPassBlendMode(), c.m_eGot) << c.m_eSet;
+        }
+        LpMatFXMaterialSetDualBlendModes(m.m_pLpMaterial, 2, 1);
+        EXPECT_EQ(m.GetDualPassBlendMode(), CMaterial::eBlendOpaque) << "any other pair";
+        EXPECT_EQ(m.GetSphericalEnvironmentMapTexture(), nullptr);
+    }
+    {
+        // No effect in the scene-library material, or no scene-library material:
+        // the setters do nothing and the getters answer none.
+        for (bool bLp : {true, false})
+        {
+            SMaterialFx fx(CMaterial::eFxEnvMap, -1);
+            CMaterial& m = fx.material;
+            if (!bLp)
+            {
+                LpMaterialDestroy(m.m_pLpMaterial);
+                m.m_pLpMaterial = nullptr;
+            }
+            m.SetupSphericalEnvironmentMap(pA, pFrame, true, 0.7f);
+            m.SetSphericalEnvironmentMapViewFrame(pFrame);
+            m.SetupBumpMap(pA, pFrame, 1.0f);
+            m.SetSecondPassTexture(pB);
+            m.SetDualPassBlendMode(CMaterial::eBlendAdditive);
+            EXPECT_EQ(m.GetSphericalEnvironmentMapTexture(), nullptr) << bLp;
+            EXPECT_EQ(m.GetSphericalEnvironmentMapViewFrame(), nullptr);
+            EXPECT_EQ(m.GetBumpMapLightFrame(), nullptr);
+            EXPECT_EQ(m.GetDualPassBlendMode(), CMaterial::eBlendOpaque);
+            EXPECT_EQ(pA->referenceCount, 1);
+            EXPECT_EQ(pB->referenceCount, 1);
+        }
+    }
+    LwTextureDestroy(pA);
+    LwTextureDestroy(pB);
+    LwFrameDestroy(pFrame);
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+TEST(CMaterialTest, TransformMatricesAreInstalledInTheEffectAndTakenOutBeforeTheyAreFreed)
+{
+    kgl::CGraphicWorld w;
+    size_t const uLive = LwTestMemory::s_Live.size();
+    CMatrix34 first, second;
+    for (uint32_t u32Type : {uint32_t(CMaterial::eFxUVTransform), uint32_t(CMaterial::eFxDualUVTransform)})
+    {
+        SCOPED_TRACE(u32Type);
+        SMaterialFx fx(u32Type, LwInt32(u32Type));
+        CMaterial& m = fx.material;
+        m.m_ui32Flags |= CMaterial::eFlagForeignMatrices;
+        m.SetDuallPassTransformMatrices(&first, &second);
+        m.SetFirstPassTransformMatrix(&second);
+        bool const bDual = u32Type == CMaterial::eFxDualUVTransform;
+        EXPECT_EQ(m.GetFirstPassTransformMatrix(), &second);
+        EXPECT_EQ(m.GetSecondPassTransformMatrix(), bDual ? &second : nullptr) << "kept for type 6 only";
+        LwMatrix *pBase = nullptr, *pDual = nullptr;
+        ASSERT_NE(LpMatFXMaterialGetUVTransformMatrices(m.m_pLpMaterial, &pBase, &pDual), nullptr);
+        EXPECT_EQ(pBase, &second);
+        EXPECT_EQ(pDual, bDual ? &second : nullptr);
+        m.SetSecondPassTransformMatrix(&first);
+        LpMatFXMaterialGetUVTransformMatrices(m.m_pLpMaterial, &pBase, &pDual);
+        EXPECT_EQ(pBase, &second) << "the first kept";
+        EXPECT_EQ(pDual, &first);
+        // Matrices of its own go out of the effect before they are freed;
+        // foreign ones stay where they are.
+        m.DestroyFx();
+        LpMatFXMaterialGetUVTransformMatrices(m.m_pLpMaterial, &pBase, &pDual);
+        EXPECT_EQ(pBase, &second);
+        m.m_ui32Flags &= ~uint32_t(CMaterial::eFlagForeignMatrices);
+        m.SetDuallPassTransformMatrices(CMatrix34::CreateMatrix(), bDual ? CMatrix34::CreateMatrix() : nullptr);
+        LpMatFXMaterialGetUVTransformMatrices(m.m_pLpMaterial, &pBase, &pDual);
+        EXPECT_EQ(pBase, m.GetFirstPassTransformMatrix());
+        m.DestroyFx();
+        EXPECT_EQ(m.GetFirstPassTransformMatrix(), nullptr);
+        LpMatFXMaterialGetUVTransformMatrices(m.m_pLpMaterial, &pBase, &pDual);
+        EXPECT_EQ(pBase, nullptr);
+        EXPECT_EQ(pDual, nullptr);
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
 }
