@@ -41,6 +41,7 @@
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/KTestClone.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/Main/CKSpawnPool.h"
@@ -1159,7 +1160,8 @@ inline int ReadClones(CKwnWorld& a_W, Bytes const& a_Input)
         &c.m_Table);
 }
 
-// Clone managers: none, and three clones (of both kinds, one missing).
+// Clone managers: none, three clones (of both kinds, one missing), and two
+// clones with their player group.
 inline std::vector<Bytes> CloneManagerSeeds(CKwnWorld&)
 {
     SKwnClones c;
@@ -1174,6 +1176,10 @@ inline std::vector<Bytes> CloneManagerSeeds(CKwnWorld&)
     return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) { return WriteManager(f, {}); }),
             KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
                 return WriteManager(f, {&c.m_Clone, nullptr, &c.m_Animated});
+            }),
+            // The player group's two chunks and the spheres: a static and an animated player.
+            KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+                return WriteManager(f, {&c.m_Clone, &c.m_Animated}) && kgl::WriteTestTeam(f, {false, true});
             })};
 }
 

@@ -61,6 +61,24 @@ void CloneClearObjectsFlag(LwFrame* a_pFrame)
 {
     a_pFrame->object.internalFlags &= LwUInt8(~frameSubtreeObjectsDirty);
 }
+
+// The player seen this frame; crossing the frustum's boundary (1) or inside (2).
+void CloneStampPlayer(LpTeamPlayer* a_pPlayer, LwInt32 a_iView)
+{
+    if (!a_pPlayer)
+    {
+        return;
+    }
+    a_pPlayer->hostWord = g_ui16ThisRenderFrame;
+    if (a_iView == 1)
+    {
+        a_pPlayer->flags |= lpTEAMPLAYERCLIP;
+    }
+    else if (a_iView == 2)
+    {
+        a_pPlayer->flags &= ~lpTEAMPLAYERCLIP;
+    }
+}
 }  // namespace
 
 void CClone::Destroy()
@@ -98,9 +116,11 @@ void CClone::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime)
     {
         LwSphere sphere;
         PlayerSphereToWorld(sphere, *m_pPlayerSphere, WorldMatrix());
-        if (LwCameraFrustumTestSphere(g_spLwCamera, &sphere) != 0)
+        LwInt32 const iView = LwCameraFrustumTestSphere(g_spLwCamera, &sphere);
+        if (iView != 0)
         {
             m_ui16LastRenderFrame = g_ui16ThisRenderFrame;
+            CloneStampPlayer(m_pPlayer, iView);
         }
     }
     for (CSGLeaf* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
@@ -161,9 +181,11 @@ void CAnimatedClone::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a
         return;
     }
     LwSphere* pSphere = m_pPlayerSphere ? m_pPlayerSphere : &m_oOwnSphere;
-    if (UpdateHierarchy(a_ppAccumulators, a_pTime, pSphere) != 0 && m_pPlayerSphere)
+    int const iView = UpdateHierarchy(a_ppAccumulators, a_pTime, pSphere);
+    if (iView != 0 && m_pPlayerSphere)
     {
         m_ui16LastRenderFrame = g_ui16ThisRenderFrame;
+        CloneStampPlayer(m_pPlayer, iView);
     }
     CloneClearObjectsFlag(m_pFrame);
 }

@@ -1,7 +1,10 @@
-// The clone manager: its clone list from the level, the links between clones
-// and their players' frames, and its render-state bracket.
+// The clone manager: its clone list and player group from the level, the
+// links between clones and their players' frames, the players' switching
+// each frame and the group's release.
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -10,13 +13,23 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KModules/KGL/Clone/CClone.h"
+#include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/LwIm3D.h"
+#include "SceneLib/src/plcore/LwStream.h"
 
 K_REGISTER_CLASS(CCloneManager, 13, 3, 1);
+
+// Destroy clears a linked skeleton player's frame field itself: the
+// library's setter would destroy the frame's tree from its root, which by
+// then is the scene's.
+static_assert(sizeof(void*) != 8 || offsetof(LpTeamPlayerRecord, hierarchyFrame) == 232,
+              "the player's hierarchy frame field");
+static_assert(offsetof(LpTeamShadows, userData) == offsetof(LpTeamShadows, casterCount) + 4,
+              "the two words of the game follow the fields the group reads");
 
 CCloneManager::CCloneManager()
     : m_vpClones(static_cast<CNode**>(std::calloc(c_u32InitialCapacity, sizeof(CNode*))))
@@ -31,7 +44,7 @@ CCloneManager::~CCloneManager()
 void CCloneManager::Destroy()
 {
     IRendableObject::Destroy();
-    // The player group's release comes with its plug-in; until then there is none.
+    ReleaseTeam();
     std::free(m_vpClones);
     m_vpClones = nullptr;
     m_ui32NbClones = 0;
@@ -107,10 +120,95 @@ int CCloneManager::Load(IKFile* a_pFile, ESerializationType a_eType)
         return 0;
     }
     m_ui32NbClones = u32Count;
-    // The player group's two chunks and the players' spheres follow; they
-    // wait for the player group's plug-in, and the loader's seek to the
-    // object's end passes over them.
-    return 1;
+    return LoadTeam(a_pFile) ? 1 : 0;
+}
+
+bool CCloneManager::LoadTeam(IKFile* a_pFile)
+{
+    ReleaseTeam();
+    // A file without chunk stream, or missing chunks: a level without player group.
+    LwStream* pStream = a_pFile->m_pLwStream;
+    if (!pStream || !LwStreamFindChunk(pStream, lwID_TEAMDICTIONARYCHUNK, nullptr, nullptr))
+    {
+        return true;
+    }
+    LpTeamDictionary* pDictionary = LpTeamDictionaryStreamRead(pStream);
+    if (!pDictionary)
+    {
+        return false;
+    }
+    if (!LwStreamFindChunk(pStream, lwID_TEAMCHUNK, nullptr, nullptr))
+    {
+        LpTeamDictionaryDestroy(pDictionary);
+        return true;
+    }
+    LpTeam* pTeam = LpTeamStreamRead(pStream, pDictionary);
+    if (!pTeam)
+    {
+        LpTeamDictionaryDestroy(pDictionary);
+        return false;
+    }
+    m_pTeam = pTeam;
+    uint32_t const u32Players = std::min(m_ui32NbClones, LpTeamGetNumberOfPlayers(pTeam));
+    for (uint32_t i = 0; i < u32Players; ++i)
+    {
+        LpTeamPlayer* pPlayer = LpTeamGetPlayer(pTeam, i);
+        LpTeamPlayerSetActivity(pPlayer, 0);
+        pPlayer->hostWord = 0;
+        LwSphere* pSphere = LpTeamPlayerGetBoundingSphere(pPlayer);
+        if (!KFileReadExact(a_pFile, pSphere, sizeof(LwSphere)))
+        {
+            ReleaseTeam();
+            return false;
+        }
+        LinkClone(i, LpTeamPlayerGetHierarchyFrame(pPlayer), pSphere, pPlayer);
+    }
+    // The light manager lends its persistent lights once it has them; a
+    // renderer without one lends none.
+    LpTeamSetPersistentLights(pTeam, nullptr, nullptr);
+    m_oShadows.userData[0] = 0;
+    m_oShadows.userData[1] = 5;
+    LpTeamSetShadows(pTeam, &m_oShadows);
+    LpTeamUnlock(pTeam);
+    return true;
+}
+
+void CCloneManager::ReleaseTeam()
+{
+    if (!m_pTeam)
+    {
+        return;
+    }
+    LpTeamLock(m_pTeam, 255);
+    uint32_t const u32Players = std::min(m_ui32NbClones, LpTeamGetNumberOfPlayers(m_pTeam));
+    for (uint32_t i = 0; i < u32Players; ++i)
+    {
+        LpTeamPlayer* pPlayer = LpTeamGetPlayer(m_pTeam, i);
+        LwFrame* pFrame = LpTeamPlayerGetHierarchyFrame(pPlayer);
+        LpHAnimHierarchy* pHierarchy = pFrame ? LpHAnimFrameGetHierarchy(pFrame) : nullptr;
+        UnlinkClone(i, pFrame);
+        if (!pHierarchy)
+        {
+            continue;  // the group destroys the bare frame's tree
+        }
+        pPlayer->hierarchyFrame = nullptr;
+        // The skeleton's tree hangs in the clone's frames: it leaves them and
+        // goes, and the clone no longer poses it.
+        if (auto* pClone = dynamic_cast<CAnimatedClone*>(GetClone(i)); pClone && pClone->m_pHierarchy == pHierarchy)
+        {
+            pClone->m_pHierarchy = nullptr;
+        }
+        LwFrame* pTree = LwFrameGetParent(pFrame) ? LwFrameGetParent(pFrame) : pFrame;
+        if (LwFrameGetParent(pTree))
+        {
+            LwFrameRemoveChild(pTree);
+        }
+        LwFrameDestroyHierarchy(pTree);
+    }
+    LpTeamDictionaryDestroy(LpTeamGetDictionary(m_pTeam));
+    LpTeamSetDictionary(m_pTeam, nullptr);
+    LpTeamDestroy(m_pTeam);
+    m_pTeam = nullptr;
 }
 
 CNode* CCloneManager::GetClone(uint32_t a_u32Index) const
@@ -129,8 +227,9 @@ bool CCloneManager::LinkClone(uint32_t a_u32Index, LwFrame* a_pFrame, LwSphere* 
     if (LpHAnimHierarchy* pHierarchy = LpHAnimFrameGetHierarchy(a_pFrame))
     {
         auto* pClone = dynamic_cast<CAnimatedClone*>(pNode);
-        pAttach = LwFrameGetParent(a_pFrame);
-        if (!pClone || !pAttach)
+        // A skeleton at the root of its player's tree hangs under the clone itself.
+        pAttach = LwFrameGetParent(a_pFrame) ? LwFrameGetParent(a_pFrame) : a_pFrame;
+        if (!pClone)
         {
             return false;
         }
@@ -175,9 +274,37 @@ void CCloneManager::UnlinkClone(uint32_t, LwFrame* a_pFrame)
     }
 }
 
-void CCloneManager::UpdateAndExtract(IAccumulator**, IKTime*)
+void CCloneManager::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime*)
 {
-    // The players are switched by their stamps once the player group exists.
+    if (!m_pTeam)
+    {
+        return;
+    }
+    LpTeamLock(m_pTeam, 2);
+    bool bVisible = false;
+    LwUInt32 const u32Players = LpTeamGetNumberOfPlayers(m_pTeam);
+    for (LwUInt32 i = 0; i < u32Players; ++i)
+    {
+        LpTeamPlayer* pPlayer = LpTeamGetPlayer(m_pTeam, i);
+        if (pPlayer->hostWord == g_ui16ThisRenderFrame)
+        {
+            if (!(pPlayer->flags & lpTEAMPLAYERACTIVE))
+            {
+                LpTeamPlayerSetActivity(pPlayer, 1);
+            }
+            bVisible = true;
+        }
+        else if (pPlayer->flags & lpTEAMPLAYERACTIVE)
+        {
+            LpTeamPlayerSetActivity(pPlayer, 0);
+            pPlayer->hostWord = 0;
+        }
+    }
+    LpTeamUnlock(m_pTeam);
+    if (bVisible && a_ppAccumulators && a_ppAccumulators[6])
+    {
+        a_ppAccumulators[6]->AddRendableObject(this);
+    }
 }
 
 void CCloneManager::Render(IKTime*)
@@ -188,6 +315,10 @@ void CCloneManager::Render(IKTime*)
     }
     bool const bPushed = g_pRenderer->PushRenderStates();
     LwRenderStateSet(static_cast<LwRenderState>(20), reinterpret_cast<void*>(uintptr_t(1)));
+    if (m_pTeam)
+    {
+        LpTeamRender(m_pTeam, 14);
+    }
     if (bPushed)
     {
         g_pRenderer->PopRenderStates();

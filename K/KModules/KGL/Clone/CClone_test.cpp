@@ -1,10 +1,12 @@
 // Clones and the clone manager: the clones' file forms and reports, links to
-// players' frames the test builds (there is no player group yet), the view
-// test of a linked clone, and the manager's list, frame calls and answers.
+// players' frames, the view test of a linked clone and its player's stamp,
+// the manager's list, player group, frame calls and answers, and its release
+// of the group inside a scene's frames.
 #include "K/KModules/KGL/Clone/CClone.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/KTestAnimated.h"
+#include "K/KModules/KGL/KLwFileSystem.h"
+#include "K/KModules/KGL/KTestClone.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "SceneLib/src/LwCamera.h"
@@ -232,25 +236,33 @@ TEST(CCloneTest, ALinkedClonesSphereIsScaledInPlaceButNotInSizeAndStampsOnlyInVi
         bool m_bHidden;
         bool m_bLinked;
         bool m_bStamped;
+        int m_iView;  // 1 crossing, 2 inside
     };
     // Centre at near - 0.5 crosses; near - 1.5 (or the unscaled centre) is out,
     // unless the radius were scaled too.
-    for (Case c : {Case{fNear - 2.5f, false, true, true}, Case{fNear - 3.5f, false, true, false},
-                   Case{fNear + 5.0f, false, true, true}, Case{fNear + 5.0f, true, true, false},
-                   Case{fNear + 5.0f, false, false, false}})
+    for (Case c : {Case{fNear - 2.5f, false, true, true, 1}, Case{fNear - 3.5f, false, true, false, 0},
+                   Case{fNear + 5.0f, false, true, true, 2}, Case{fNear + 5.0f, true, true, false, 2},
+                   Case{fNear + 5.0f, false, false, false, 2}})
     {
         SCOPED_TRACE(c.m_fDepth - fNear);
         LwSphere player = {{1, 0, 0}, 1};
+        // Its player's clip flag starts opposite to what a stamp would make it.
+        LpTeamPlayerRecord record = {};
+        record.flags = c.m_iView == 1 ? 0 : lpTEAMPLAYERCLIP;
+        LwInt32 const iFlagsAfter = c.m_bStamped ? (c.m_iView == 1 ? lpTEAMPLAYERCLIP : 0) : record.flags;
         CClone clone;
         CSGLeaf child;
         clone.AttachChild(&child);
         PlaceClone(clone, c.m_fDepth);
         clone.m_pPlayerSphere = c.m_bLinked ? &player : nullptr;
+        clone.m_pPlayer = c.m_bLinked ? &record : nullptr;
         clone.m_ui32Flags = c.m_bHidden ? uint32_t(CSGLeaf::eFlagHidden) : 0u;
         clone.m_pFrame->object.internalFlags |= 0x08;
         g_ui16ThisRenderFrame = 41;
         clone.UpdateAndExtract(nullptr, nullptr);
         EXPECT_EQ(clone.m_ui16LastRenderFrame, c.m_bStamped ? 41 : 0);
+        EXPECT_EQ(record.hostWord, c.m_bStamped ? 41u : 0u) << "the player's last-visible frame";
+        EXPECT_EQ(record.flags, iFlagsAfter);
         EXPECT_EQ(child.m_ui16LastRenderFrame, c.m_bHidden ? 0 : 41) << "children either way";
         EXPECT_EQ(clone.m_pFrame->object.internalFlags & 0x08, c.m_bHidden ? 0x08 : 0);
         g_ui16ThisRenderFrame = 1;
@@ -271,12 +283,13 @@ TEST(CCloneTest, ALinkedAnimatedCloneFillsItsPlayersSphereAndAnUnlinkedOneItsOwn
         manager.m_vpClones[0] = &clone;
         manager.m_ui32NbClones = 1;
         LwSphere player = {{0, 0, 0}, 0};
+        LpTeamPlayerRecord record = {};
         LwFrame* pParent = LwFrameCreate();
         LwFrame* pSkeleton = kgl::MakeTestSkeleton();
         LwFrameAddChild(pParent, pSkeleton);
         if (bLinked)
         {
-            ASSERT_TRUE(manager.LinkClone(0, pSkeleton, &player, nullptr));
+            ASSERT_TRUE(manager.LinkClone(0, pSkeleton, &player, &record));
         }
         CMatrix34 m;
         m.right.x = m.up.y = m.at.z = 1.0f;
@@ -293,6 +306,8 @@ TEST(CCloneTest, ALinkedAnimatedCloneFillsItsPlayersSphereAndAnUnlinkedOneItsOwn
         EXPECT_FLOAT_EQ(filled.radius, 2.5f) << bLinked;
         EXPECT_NEAR(filled.center.x, m.pos.x + 1.0f, 1e-4);
         EXPECT_EQ(clone.m_ui16LastRenderFrame, bLinked ? 51 : 0);
+        EXPECT_EQ(record.hostWord, bLinked ? 51u : 0u);
+        EXPECT_EQ(record.flags, 0) << "inside: no clip flag";
         EXPECT_EQ(clone.m_pFrame->object.internalFlags & 0x08, 0);
         EXPECT_EQ(clone.m_pHierarchy != nullptr && clone.m_pHierarchy->interpolator->activeAnim == pWalk, bLinked)
             << "posed only with a skeleton";
@@ -414,4 +429,244 @@ TEST(CCloneManagerTest, ItsListLoadsAndItAnswersAsTheRenderersObject)
     {
         p->Destroy();
     }
+}
+
+namespace
+{
+// A manager record (the renderable part, N, the extra bytes, no light set,
+// the clones) followed by the player group as KTestClone.h writes it, read
+// back through a memory file with its chunk stream.
+struct SCloneManagerBytes
+{
+    SCloneManagerBytes(kgl::CGraphicWorld& a_rW, std::vector<IKSerializable*> a_Clones,
+                       std::vector<bool> const& a_Animated, bool a_bChunks = true, size_t a_uCut = 0)
+        : m_rW(a_rW), m_bFileSystem(OpenLwFileSystem())
+    {
+        kwn::COut out(nullptr);
+        uint32_t const u32Flags = 6, u32Count = uint32_t(a_Clones.size());
+        uint8_t const au8Extra[16] = {};
+        IKFile* f = out.File();
+        m_bWritten = KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+                     f->Write(&u32Count, 4) == 4 && f->Write(au8Extra, 16) == 16 && KWriteReference(f, nullptr) &&
+                     KWriteReferences(f, a_Clones.data(), u32Count) && kgl::WriteTestTeam(f, a_Animated, a_bChunks);
+        m_Bytes = out.Take();
+        m_Bytes.resize(m_Bytes.size() - a_uCut);
+        m_Block.Create(m_Bytes.data(), unsigned(m_Bytes.size()));
+        m_pFile = a_rW.m_World.m_Files.OpenFile(reinterpret_cast<char const*>(&m_Block), IKFile::eOpenRead,
+                                                CFileIOManager::eFileMemory, CFileIOManager::ePathData, true, -1,
+                                                nullptr);
+    }
+    ~SCloneManagerBytes()
+    {
+        m_rW.m_World.m_Files.CloseFile(m_pFile);
+        CloseLwFileSystem();
+    }
+    int Load(CCloneManager& a_rManager) { return m_pFile ? a_rManager.Load(m_pFile, eSerializationLevel) : -1; }
+
+    kgl::CGraphicWorld& m_rW;
+    bool m_bFileSystem;
+    bool m_bWritten = false;
+    Bytes m_Bytes;
+    CFileInMem m_Block;
+    IKFile* m_pFile = nullptr;
+};
+
+// The clones' frames under a scene root beside a frame of the scene's own.
+struct SCloneScene
+{
+    explicit SCloneScene(std::vector<CSGLeaf*> a_Clones) : m_Clones(std::move(a_Clones))
+    {
+        for (CSGLeaf* p : m_Clones)
+        {
+            LwFrameAddChild(m_pRoot, p->m_pFrame);
+        }
+        LwFrameAddChild(m_pRoot, m_pSibling);
+    }
+    ~SCloneScene()
+    {
+        for (CSGLeaf* p : m_Clones)
+        {
+            LwFrameRemoveChild(p->m_pFrame);
+        }
+        LwFrameDestroyHierarchy(m_pRoot);
+    }
+    std::vector<CSGLeaf*> m_Clones;
+    LwFrame* m_pRoot = LwFrameCreate();
+    LwFrame* m_pSibling = LwFrameCreate();
+};
+}  // namespace
+
+TEST(CCloneManagerTest, ItsPlayerGroupLoadsLinkingAStaticAndAnAnimatedCloneAndGoesWithoutTheScenesFrames)
+{
+    kgl::CGraphicWorld w;
+    size_t const uLive = LwTestMemory::s_Live.size();
+    {
+        CClone still;
+        CAnimatedClone moving;
+        SCloneScene scene({&still, &moving});
+        SCloneManagerBytes bytes(w, {&still, &moving}, {false, true});
+        ASSERT_TRUE(bytes.m_bWritten);
+        CCloneManager manager;
+        ASSERT_EQ(bytes.Load(manager), 1);
+        EXPECT_EQ(bytes.m_pFile->Tell(), int(bytes.m_Bytes.size())) << "both spheres read";
+        ASSERT_NE(manager.m_pTeam, nullptr);
+        ASSERT_EQ(LpTeamGetNumberOfPlayers(manager.m_pTeam), 2u);
+        LpTeamPlayer* pStill = LpTeamGetPlayer(manager.m_pTeam, 0);
+        LpTeamPlayer* pMoving = LpTeamGetPlayer(manager.m_pTeam, 1);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            LpTeamPlayer* pPlayer = LpTeamGetPlayer(manager.m_pTeam, i);
+            LwSphere const expected = kgl::TestPlayerSphere(i);
+            EXPECT_EQ(std::memcmp(LpTeamPlayerGetBoundingSphere(pPlayer), &expected, sizeof expected), 0) << i;
+            EXPECT_EQ(LpTeamPlayerGetActivity(pPlayer), 0);
+            EXPECT_EQ(pPlayer->hostWord, 0u);
+        }
+        // Player 0: a bare frame, held by a new frame under the static clone.
+        EXPECT_EQ(still.m_pPlayer, pStill);
+        EXPECT_EQ(still.m_pPlayerSphere, LpTeamPlayerGetBoundingSphere(pStill));
+        LwFrame* pHolder = LwFrameGetParent(LpTeamPlayerGetHierarchyFrame(pStill));
+        ASSERT_NE(pHolder, nullptr);
+        EXPECT_EQ(LwFrameGetParent(pHolder), still.m_pFrame);
+        // Player 1: its clump frame, holding the skeleton, under the animated clone.
+        LwFrame* pSkeleton = LpTeamPlayerGetHierarchyFrame(pMoving);
+        ASSERT_NE(LpHAnimFrameGetHierarchy(pSkeleton), nullptr);
+        EXPECT_EQ(moving.m_pHierarchy, LpHAnimFrameGetHierarchy(pSkeleton));
+        EXPECT_EQ(moving.m_pPlayer, pMoving);
+        EXPECT_EQ(LwFrameGetParent(LwFrameGetParent(pSkeleton)), moving.m_pFrame);
+        // The group's settings, and it is unlocked.
+        EXPECT_EQ(manager.m_pTeam->lockFlags & 0xFF, 0);
+        EXPECT_EQ(LpTeamGetShadows(manager.m_pTeam), &manager.m_oShadows);
+        EXPECT_EQ(manager.m_oShadows.userData[0], 0);
+        EXPECT_EQ(manager.m_oShadows.userData[1], 5);
+        void *pLights = &manager, *pAux = &manager;
+        LpTeamGetPersistentLights(manager.m_pTeam, &pLights, &pAux);
+        EXPECT_EQ(pLights, nullptr) << "the renderer has no light manager";
+        EXPECT_EQ(pAux, nullptr);
+
+        // The group goes with its frames; the scene's root and the clones'
+        // siblings stay, the clones' frames are left bare.
+        manager.Destroy();
+        EXPECT_EQ(manager.m_pTeam, nullptr);
+        EXPECT_EQ(LwFrameGetParent(still.m_pFrame), scene.m_pRoot);
+        EXPECT_EQ(LwFrameGetParent(moving.m_pFrame), scene.m_pRoot);
+        EXPECT_EQ(LwFrameGetParent(scene.m_pSibling), scene.m_pRoot);
+        EXPECT_EQ(still.m_pFrame->firstChild, nullptr);
+        EXPECT_EQ(moving.m_pFrame->firstChild, nullptr);
+        EXPECT_EQ(moving.m_pHierarchy, nullptr) << "no skeleton of the released group is posed";
+        moving.Destroy();
+        still.Destroy();
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+TEST(CCloneManagerTest, WithoutItsChunksThereIsNoGroupAndACutSphereFailsLeavingNothing)
+{
+    kgl::CGraphicWorld w;
+    size_t const uLive = LwTestMemory::s_Live.size();
+    {
+        CClone a, b;
+        SCloneManagerBytes bytes(w, {&a, &b}, {false, false}, false);
+        ASSERT_TRUE(bytes.m_bWritten);
+        CCloneManager manager;
+        ASSERT_EQ(bytes.Load(manager), 1);
+        EXPECT_EQ(manager.m_pTeam, nullptr);
+        EXPECT_EQ(a.m_pPlayer, nullptr);
+        manager.UpdateAndExtract(w.m_pRenderer->m_apAccumulators, nullptr);
+        EXPECT_TRUE(w.m_pRenderer->m_apAccumulators[6]->IsEmpty());
+        manager.Destroy();
+        a.Destroy();
+        b.Destroy();
+    }
+    {
+        CClone a;
+        CAnimatedClone b;
+        SCloneManagerBytes bytes(w, {&a, &b}, {false, true}, true, 4);
+        ASSERT_TRUE(bytes.m_bWritten);
+        CCloneManager manager;
+        EXPECT_EQ(bytes.Load(manager), 0);
+        EXPECT_EQ(manager.m_pTeam, nullptr);
+        EXPECT_EQ(a.m_pFrame->firstChild, nullptr) << "the linked player's frames went with the group";
+        manager.Destroy();
+        a.Destroy();
+        b.Destroy();
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+TEST(CCloneManagerTest, OnlyPlayersWhoseClonesStampedThisFrameAreOnAndTheGroupRendersThem)
+{
+    kgl::CGraphicWorld w;
+    w.m_Graphic.Update(nullptr);
+    size_t const uLive = LwTestMemory::s_Live.size();
+    {
+        CClone aClones[3];
+        SCloneManagerBytes bytes(w, {&aClones[0], &aClones[1], &aClones[2]}, {false, false, false});
+        ASSERT_TRUE(bytes.m_bWritten);
+        CCloneManager manager;
+        ASSERT_EQ(bytes.Load(manager), 1);
+        ASSERT_NE(manager.m_pTeam, nullptr);
+        IAccumulator** ppAccumulators = w.m_pRenderer->m_apAccumulators;
+        auto Frame = [&](uint16_t a_u16Frame, int a_iVisible) {
+            for (int i = 0; i < 3; ++i)
+            {
+                PlaceClone(aClones[i], i == a_iVisible ? 10.0f : -30.0f);
+            }
+            ppAccumulators[6]->Clear();
+            g_ui16ThisRenderFrame = a_u16Frame;
+            for (CClone& clone : aClones)
+            {
+                clone.UpdateAndExtract(ppAccumulators, nullptr);
+            }
+            manager.UpdateAndExtract(ppAccumulators, nullptr);
+        };
+        // Only clone 1 in view: only player 1 on, the manager in accumulator 6.
+        Frame(41, 1);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            LpTeamPlayer* pPlayer = LpTeamGetPlayer(manager.m_pTeam, i);
+            EXPECT_EQ(LpTeamPlayerGetActivity(pPlayer), i == 1 ? 1 : 0) << i;
+            EXPECT_EQ(pPlayer->hostWord, i == 1 ? 41u : 0u) << i;
+        }
+        EXPECT_FALSE(ppAccumulators[6]->IsEmpty());
+        EXPECT_EQ(manager.m_pTeam->lockFlags & 0xFF, 0) << "unlocked after the switch";
+        // Render: the group rendered with flags 14 marks the active player only.
+        uint32_t const u32Depth = w.m_pRenderer->m_ui32RenderStateDepth;
+        manager.Render(nullptr);
+        EXPECT_EQ(w.m_pRenderer->m_ui32RenderStateDepth, u32Depth);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(LpTeamGetPlayer(manager.m_pTeam, i)->flags & lpTEAMPLAYERRENDERED, i == 1 ? 2 : 0) << i;
+        }
+        // Seen last frame but not this one: off again, its stamp reset; nothing to draw.
+        Frame(42, -1);
+        EXPECT_EQ(LpTeamPlayerGetActivity(LpTeamGetPlayer(manager.m_pTeam, 1)), 0);
+        EXPECT_EQ(LpTeamGetPlayer(manager.m_pTeam, 1)->hostWord, 0u);
+        EXPECT_TRUE(ppAccumulators[6]->IsEmpty());
+        g_ui16ThisRenderFrame = 1;
+        manager.Destroy();
+        for (CClone& clone : aClones)
+        {
+            clone.Destroy();
+        }
+    }
+    EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+TEST(CCloneManagerTest, ASkeletonAtTheRootOfItsPlayersTreeHangsUnderTheCloneItself)
+{
+    kgl::CGraphicWorld w;
+    CCloneManager manager;
+    CAnimatedClone moving;
+    manager.m_vpClones[0] = &moving;
+    manager.m_ui32NbClones = 1;
+    LwSphere sphere = {};
+    LwFrame* pSkeleton = kgl::MakeTestSkeleton();
+    ASSERT_TRUE(manager.LinkClone(0, pSkeleton, &sphere, nullptr));
+    EXPECT_EQ(LwFrameGetParent(pSkeleton), moving.m_pFrame);
+    EXPECT_EQ(moving.m_pHierarchy, LpHAnimFrameGetHierarchy(pSkeleton));
+    LwFrameRemoveChild(pSkeleton);
+    LwFrameDestroyHierarchy(pSkeleton);
+    moving.m_pHierarchy = nullptr;
+    moving.Destroy();
+    manager.Destroy();
 }
