@@ -1160,8 +1160,7 @@ inline int ReadClones(CKwnWorld& a_W, Bytes const& a_Input)
         &c.m_Table);
 }
 
-// Clone managers: none, three clones (of both kinds, one missing), and two
-// clones with their player group.
+// Clone managers: none, and three clones (of both kinds, one missing).
 inline std::vector<Bytes> CloneManagerSeeds(CKwnWorld&)
 {
     SKwnClones c;
@@ -1176,11 +1175,22 @@ inline std::vector<Bytes> CloneManagerSeeds(CKwnWorld&)
     return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) { return WriteManager(f, {}); }),
             KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
                 return WriteManager(f, {&c.m_Clone, nullptr, &c.m_Animated});
-            }),
-            // The player group's two chunks and the spheres: a static and an animated player.
-            KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
-                return WriteManager(f, {&c.m_Clone, &c.m_Animated}) && kgl::WriteTestTeam(f, {false, true});
             })};
+}
+
+// Two clones with their player group (its two chunks and the spheres): a
+// static and an animated player.
+inline std::vector<Bytes> CloneManagerGroupSeeds(CKwnWorld&)
+{
+    SKwnClones c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        uint32_t const u32Flags = 6, u32Count = 2;
+        uint8_t const au8Extra[16] = {};
+        IKSerializable* apClones[2] = {&c.m_Clone, &c.m_Animated};
+        return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+               f->Write(&u32Count, 4) == 4 && f->Write(au8Extra, 16) == 16 && KWriteReference(f, nullptr) &&
+               KWriteReferences(f, apClones, 2) && kgl::WriteTestTeam(f, {false, true});
+    })};
 }
 
 inline int ReadCloneManager(CKwnWorld& a_W, Bytes const& a_Input)
@@ -1189,6 +1199,19 @@ inline int ReadCloneManager(CKwnWorld& a_W, Bytes const& a_Input)
     CCloneManager manager;
     int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); },
                                     &c.m_Table);
+    manager.Destroy();
+    return iResult;
+}
+
+// A manager without chunks is a level without player group; here, where the
+// group is the point, a group that did not come (a cut input) is a failure.
+inline int ReadCloneManagerGroup(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnClones c;
+    CCloneManager manager;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel) == 1 && manager.m_pTeam ? 1 : 0; },
+        &c.m_Table);
     manager.Destroy();
     return iResult;
 }
@@ -1998,6 +2021,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"animated node", AnimatedNodeSeeds, ReadAnimatedNode},
         {"clone", CloneSeeds, ReadClones},
         {"clone manager", CloneManagerSeeds, ReadCloneManager},
+        {"clone manager, player group", CloneManagerGroupSeeds, ReadCloneManagerGroup},
         {"pool parameters", PoolParamsSeeds, ReadPoolParams},
         {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},

@@ -70,6 +70,7 @@ int CCloneManager::RecursiveRegistration(ESerializationType a_eType)
 
 int CCloneManager::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
+    ReleaseTeam();  // a manager loaded again keeps nothing of its last group
     if (IRendableObject::Load(a_pFile, a_eType) != 1)
     {
         return 0;
@@ -125,7 +126,6 @@ int CCloneManager::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 bool CCloneManager::LoadTeam(IKFile* a_pFile)
 {
-    ReleaseTeam();
     // A file without chunk stream, or missing chunks: a level without player group.
     LwStream* pStream = a_pFile->m_pLwStream;
     if (!pStream || !LwStreamFindChunk(pStream, lwID_TEAMDICTIONARYCHUNK, nullptr, nullptr))
