@@ -152,6 +152,8 @@ const LwMatrix *TeamStaticMatrix(LpHAnimHierarchy *pHierarchy, const LwMatrix *p
     return pWorld;
 }
 
+constexpr LwUInt32 kTeamCursorElements = 64;
+
 // One pass of the optimisation over elements of one type into one area.
 void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool bAlignItems, LwUInt32 *pGroupCount) {
     LpTeamDictionary *pDict = pTeam->dictionary;
@@ -189,30 +191,67 @@ void TeamBuildGroups(LpTeam *pTeam, LwInt32 iType, TeamRenderGroup *pArea, bool 
     const LwUInt32 uPlayers = pTeam->playerCount, uSlots = pTeam->elementCount, uElements = pDict->elementCount;
     const TeamElementRecord *const pElements = pDict->elements;
     const LwInt32 *const piGroup = pDict->groupIndex;
-    for (LwUInt32 p = 0; p < uPlayers; ++p) {
-        LpTeamPlayer *pPlayer = &pPlayers[p];
-        if (!(pPlayer->flags & lpTEAMPLAYERACTIVE) || !(pPlayer->elementTypes & iType)) {
-            continue;
-        }
-        LwFrame *pFrame = pPlayer->hierarchyFrame;
-        LpHAnimHierarchy *pHierarchy = pFrame ? LpHAnimFrameGetHierarchy(pFrame) : nullptr;
-        // The items keep the address; the matrix is synchronised before anyone draws with it.
-        const LwMatrix *pWorld = pFrame ? &pFrame->worldMatrix : nullptr;
-        const LwInt32 *const piSlots = pPlayer->elements;
-        for (LwUInt32 s = 0; s < uSlots; ++s) {
-            const LwInt32 e = piSlots[s];
-            if (e < 0 || LwUInt32(e) >= uElements || pElements[e].type != iType) {
+    // Every (player, slot) of an active player holding an element of this type, in order.
+    auto forEachSlot = [&](auto &&emit) {
+        for (LwUInt32 p = 0; p < uPlayers; ++p) {
+            LpTeamPlayer *pPlayer = &pPlayers[p];
+            if (!(pPlayer->flags & lpTEAMPLAYERACTIVE) || !(pPlayer->elementTypes & iType)) {
                 continue;
             }
-            TeamRenderGroup &group = pArea[piGroup[e]];
-            if (group.count < group.capacity) {
-                const LwMatrix *pMatrix = iType == lpTEAMELEMENTSTATIC
-                                              ? TeamStaticMatrix(pHierarchy, pWorld, &pElements[e])
-                                              : pPlayer->matrixCache.matrices;
-                group.items[group.count++] = {pMatrix, pPlayer};
+            LwFrame *pFrame = pPlayer->hierarchyFrame;
+            LpHAnimHierarchy *pHierarchy = pFrame ? LpHAnimFrameGetHierarchy(pFrame) : nullptr;
+            // The items keep the address; the matrix is synchronised before anyone draws with it.
+            const LwMatrix *pWorld = pFrame ? &pFrame->worldMatrix : nullptr;
+            const LwInt32 *const piSlots = pPlayer->elements;
+            for (LwUInt32 s = 0; s < uSlots; ++s) {
+                const LwInt32 e = piSlots[s];
+                if (e >= 0 && LwUInt32(e) < uElements) {
+                    emit(LwUInt32(e), pPlayer, pHierarchy, pWorld);
+                }
             }
         }
+    };
+    auto itemOf = [&](LwUInt32 e, LpTeamPlayer *pPlayer, LpHAnimHierarchy *pHierarchy, const LwMatrix *pWorld) {
+        const LwMatrix *pMatrix = iType == lpTEAMELEMENTSTATIC ? TeamStaticMatrix(pHierarchy, pWorld, &pElements[e])
+                                                               : pPlayer->matrixCache.matrices;
+        return TeamRenderItem{pMatrix, pPlayer};
+    };
+    if (uElements <= kTeamCursorElements) {
+        // Per-element write cursors on the stack: counts kept in the groups
+        // would be reloaded after every item store (the two could alias).
+        TeamRenderItem *apNext[kTeamCursorElements], *apEnd[kTeamCursorElements];
+        for (LwUInt32 e = 0; e < uElements; ++e) {
+            apNext[e] = apEnd[e] = nullptr;
+            if (pElements[e].type == iType && piActive[e] > 0) {
+                TeamRenderGroup &group = pArea[piGroup[e]];
+                apNext[e] = group.items;
+                apEnd[e] = group.items + group.capacity;
+            }
+        }
+        forEachSlot([&](LwUInt32 e, LpTeamPlayer *pPlayer, LpHAnimHierarchy *pHierarchy, const LwMatrix *pWorld) {
+            TeamRenderItem *pNext = apNext[e];
+            if (pNext != apEnd[e]) {
+                *pNext = itemOf(e, pPlayer, pHierarchy, pWorld);
+                apNext[e] = pNext + 1;
+            }
+        });
+        for (LwUInt32 e = 0; e < uElements; ++e) {
+            if (apNext[e]) {
+                TeamRenderGroup &group = pArea[piGroup[e]];
+                group.count = LwUInt32(apNext[e] - group.items);
+            }
+        }
+        return;
     }
+    forEachSlot([&](LwUInt32 e, LpTeamPlayer *pPlayer, LpHAnimHierarchy *pHierarchy, const LwMatrix *pWorld) {
+        if (pElements[e].type != iType) {
+            return;
+        }
+        TeamRenderGroup &group = pArea[piGroup[e]];
+        if (group.count < group.capacity) {
+            group.items[group.count++] = itemOf(e, pPlayer, pHierarchy, pWorld);
+        }
+    });
 }
 
 // Offsets of the work block's areas for N elements, E slots and P players.
@@ -409,6 +448,11 @@ LpTeam *_lpTeamSetElementTypeOptimized(LpTeam *pTeam, LwInt32 iFlags, LwInt32, L
     return pTeam;
 }
 
+// Not vectorised: with records 320 bytes apart, the vector form gathers
+// four players' flags through the stack and stalls on every group of four.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
 LpTeam *LpTeamRender(LpTeam *pTeam, LwInt32 iFlags) {
     if (iFlags & 0x1) {
         for (LwUInt32 p = 0; p < pTeam->playerCount; ++p) {
