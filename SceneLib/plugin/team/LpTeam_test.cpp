@@ -153,6 +153,53 @@ TEST_F(LpTeamTest, ActivityInvalidatesByElementTypeAndUnlockRebuilds) {
     LpTeamDictionaryDestroy(pDict);
 }
 
+// Groups are filled the same for small dictionaries and for large ones (more
+// elements than the fill keeps cursors for): in player order, one item per
+// slot holding an element of the group's type, skinned elements apart.
+TEST_F(LpTeamTest, LargeAndSmallDictionariesFillTheSameGroups) {
+    for (LwUInt32 uElements : {3u, 70u}) {
+        SCOPED_TRACE(uElements);
+        LpTeamDictionary *pDict = LpTeamDictionaryCreate(uElements);
+        LpAtomic *pBone = LpTestTeamAtomic(20), *pSkin = LpTestTeamAtomic();
+        const LwUInt32 uLast = uElements - 1;
+        LpTeamDictionarySetElement(pDict, pBone, lpTEAMELEMENTSTATIC, 0);
+        LpTeamDictionarySetElement(pDict, pBone, lpTEAMELEMENTSTATIC, uLast);
+        LpTeamDictionarySetElement(pDict, pSkin, lpTEAMELEMENTSKINNED, 1);
+        LpTestTeamAtomicDestroy(pBone);
+        LpTestTeamAtomicDestroy(pSkin);
+        LpTeam *pTeam = LpTeamCreate(3, 3);
+        ASSERT_EQ(LpTeamSetDictionary(pTeam, pDict), pTeam);
+        const LwInt32 aiSlots[3][3] = {{LwInt32(uLast), 0, 1}, {0, -1, LwInt32(uLast)}, {LwInt32(uLast), 1, 0}};
+        for (LwUInt32 p = 0; p < 3; ++p) {
+            LpTeamPlayer *pPlayer = LpTeamGetPlayer(pTeam, p);
+            LpTeamPlayerSetHierarchyFrame(pPlayer, SkeletonFrame());
+            for (LwUInt32 s = 0; s < 3; ++s) {
+                LpTeamPlayerSetElement(pPlayer, s, aiSlots[p][s]);
+            }
+            LpTeamPlayerSetActivity(pPlayer, p != 1);  // player 1 stays off
+        }
+        LpTeamUnlock(pTeam);
+        ASSERT_EQ(pTeam->staticGroupCount, 2u);
+        LpTeamPlayer *p0 = LpTeamGetPlayer(pTeam, 0), *p2 = LpTeamGetPlayer(pTeam, 2);
+        for (LwUInt32 g = 0; g < 2; ++g) {
+            const TeamRenderGroup &group = pTeam->staticGroups[g];
+            EXPECT_EQ(group.element, &pDict->elements[g == 0 ? 0 : uLast]);
+            ASSERT_EQ(group.count, 2u);
+            EXPECT_EQ(group.capacity, 2u);
+            EXPECT_EQ(group.items[0].player, p0);
+            EXPECT_EQ(group.items[1].player, p2);
+            LpHAnimHierarchy *pHierarchy = LpHAnimFrameGetHierarchy(p2->hierarchyFrame);
+            EXPECT_EQ(group.items[1].matrix,
+                      &LpHAnimHierarchyGetMatrixArray(pHierarchy)[LpHAnimIDGetIndex(pHierarchy, 20)]);
+        }
+        ASSERT_EQ(pTeam->skinnedGroupCount, 1u);
+        EXPECT_EQ(pTeam->skinnedGroups[0].count, 2u);
+        EXPECT_EQ(pTeam->skinnedGroups[0].items[1].matrix, p2->matrixCache.matrices);
+        LpTeamDestroy(pTeam);
+        LpTeamDictionaryDestroy(pDict);
+    }
+}
+
 TEST_F(LpTeamTest, BoneMissingFromTheHierarchyUsesTheFrameMatrix) {
     LpTeamDictionary *pDict = LpTeamDictionaryCreate(1);
     LpAtomic *pAtomic = LpTestTeamAtomic(99);
