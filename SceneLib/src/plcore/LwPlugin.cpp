@@ -219,8 +219,10 @@ const LwPluginRegistry *_lwPluginRegistryInitObject(const LwPluginRegistry *pReg
             }
             return nullptr;
         }
-        Validate(pReg, pObject, "Object plugin memory has become corrupt during construction");
     }
+    // Checked once all constructors ran: a check after each one walked every
+    // entry again, quadratic in the plug-ins, on every object made.
+    Validate(pReg, pObject, "Object plugin memory has become corrupt during construction");
     return pReg;
 }
 
