@@ -3,8 +3,8 @@
 // repeated models. The static clone (11, 12) is a node, the animated clone
 // (11, 22) an animated node posing its player's skeleton. Each names the
 // converted model the host shows in its place, and reports its loading and
-// unloading. The player group itself comes with its plug-in: until then no
-// clone has a player, and the player's stamps are not written.
+// unloading. The clone manager links each clone to its player; a clone in
+// view stamps its player with the render frame for the manager to switch on.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +55,11 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // the node, the name, the clone word
     int PostLoad(ESerializationType a_eType) override;                // reported first; the node's
     unsigned GetSerializationFlags() const override { return 1; }
-    // Hidden: nothing. Else stamped when its player's sphere is in view (a
-    // clone without player is not), its children extracted either way, its
-    // frame's objects flag cleared. It hands nothing over itself.
+    // Hidden: nothing. Else stamped, with its player, when the player's
+    // sphere is in view (a clone without player is not): the player's clip
+    // flag set when the sphere crosses the frustum, cleared inside. Its
+    // children extracted either way, its frame's objects flag cleared. It
+    // hands nothing over itself.
     void UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime) override;
     void SetNbLods(unsigned short a_u16Lods) override { SetNbLodsOf(a_u16Lods); }
     unsigned short GetNbLods() override { return m_ui16NbLods; }
@@ -82,8 +84,8 @@ public:
     int PostLoad(ESerializationType a_eType) override;  // reported first; the animated node's
     unsigned GetSerializationFlags() const override { return 1; }
     // Hidden: nothing. Else the animated node's frame into the player's
-    // sphere (one of its own while unlinked), stamped when in view and
-    // linked; the frame's objects flag cleared.
+    // sphere (one of its own while unlinked), stamped with its player as a
+    // static clone is when in view and linked; the frame's objects flag cleared.
     void UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime) override;
     void SetNbLods(unsigned short a_u16Lods) override { SetNbLodsOf(a_u16Lods); }
     unsigned short GetNbLods() override { return m_ui16NbLods; }
