@@ -31,6 +31,7 @@
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/IKPlayer.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGameStructure.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KTestMCFile.h"
@@ -1512,63 +1513,14 @@ inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
 
 // ---- The game structure and memory-card files ------------------------------------------
 
-// A game file as a game starts from: the manager's next level, its structure
-// and six players (made by the manager), a stage with a module and a spawn
-// point, and the initial state; with and without that state.
+// The game file of a new game, with and without its initial state.
 inline std::vector<Bytes> GameStructureSeeds(CKwnWorld&)
 {
     std::vector<Bytes> seeds;
     for (bool bInitial : {true, false})
     {
         CKwnGameManager manager;
-        CKDefaultGameStructure structure;
-        CKDefaultPlayer players[6];
-        CKGameStage stage;
-        CKGameState state;
-        CKGameModule module;
-        CKGameSpawnPoint spawn;
-        auto Common = [](IKFile* f, char const* a_szName, uint32_t a_u32Flags) {
-            auto const i16Length = static_cast<int16_t>(std::strlen(a_szName));
-            return f->Write(&i16Length, 2) == 2 &&
-                   f->Write(a_szName, static_cast<unsigned>(i16Length)) == static_cast<unsigned>(i16Length) &&
-                   f->Write(&a_u32Flags, 4) == 4;
-        };
-        auto Put32 = [](IKFile* f, uint32_t a_u32) { return f->Write(&a_u32, 4) == 4; };
-        kwn::SGameRun playerRun{12, 97, false, {}};
-        for (CKDefaultPlayer& player : players)
-        {
-            playerRun.m_Objects.push_back({&player, [&](IKFile* f) { return KWriteReference(f, &state); }});
-        }
-        seeds.push_back(kwn::GameFile(
-            c_uKwnGameManagerId,
-            {{12, c_uKwnGameManagerId, false, {{&manager, [&](IKFile* f) { return Put32(f, 0); }}}},
-             {12, 213, false, {{&structure, [&](IKFile* f) {
-                                    return KWriteReference(f, &manager) &&
-                                           KWriteReference(f, bInitial ? &state : nullptr) && Put32(f, 1) &&
-                                           KWriteReference(f, &stage) && Put32(f, 1) && KWriteReference(f, &state);
-                                }}}},
-             playerRun,
-             {12, 202, true, {{&stage, [&](IKFile* f) {
-                                   CGuid const guid{{5, 6, 7, 8}};
-                                   return Common(f, "stage", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &structure) && Put32(f, 0) && guid.Save(f) == 1 &&
-                                          Put32(f, 1) && KWriteReference(f, &module) && Put32(f, 1) &&
-                                          KWriteReference(f, &spawn);
-                               }}}},
-             {12, 203, true, {{&state, [&](IKFile* f) {
-                                   uint8_t const u8Done = 1;
-                                   return Common(f, "initial", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &structure) && KWriteReference(f, &spawn) &&
-                                          Put32(f, 1) && KWriteReference(f, &stage) && f->Write(&u8Done, 1) == 1 &&
-                                          Put32(f, 1) && KWriteReference(f, &module) && f->Write(&u8Done, 1) == 1;
-                               }}}},
-             {12, 205, true, {{&module, [&](IKFile* f) {
-                                   return Common(f, "module", c_u32GameObjectResident) && KWriteReference(f, &stage);
-                               }}}},
-             {12, 198, true, {{&spawn, [&](IKFile* f) {
-                                   return Common(f, "spawn", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &stage) && Put32(f, 2);
-                               }}}}}));
+        seeds.push_back(kwn::GameStructureFile(manager, bInitial));
     }
     return seeds;
 }
