@@ -1555,6 +1555,94 @@ inline int ReadGameStructure(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// A game whose players have states of their own, on the level that gives
+// them and the manager handles, for as long as a game save is written or read
+// over it; everything goes again after.
+class CKwnGameSession
+{
+public:
+    explicit CKwnGameSession(CKwnWorld& a_W) : m_W(a_W), m_pBefore(a_W.m_World.m_pPages->GetKGameManager())
+    {
+        SSetUp setUp;
+        CKwnGameManager named;
+        m_W.Put("GAME.KWN", kwn::GameStructureFile(named, true, true));
+        if (m_W.m_Loading.ImportKGame() != 1)
+        {
+            return;
+        }
+        m_pManager = m_W.m_World.m_pPages->GetKGameManager();
+        m_W.Put("LVL000\\LVL00.KWN", kwn::GameSaveLevel(*m_pManager));
+        m_bReady = m_pManager != m_pBefore && m_pManager->LoadNextLevel();
+    }
+    ~CKwnGameSession()
+    {
+        SSetUp tearDown;
+        m_W.m_Loading.UnloadStream(-1);
+        m_W.m_Loading.UnloadKGame();
+        IKGameManager* pMade = m_W.m_World.m_pPages->GetKGameManager();
+        if (pMade != m_pBefore)
+        {
+            pMade->DestroyManager();
+            KDeleteClass(pMade);
+            m_W.m_Loop.SetGameManager(m_pBefore);
+        }
+    }
+
+    CKwnWorld& m_W;
+    IKGameManager* m_pBefore;
+    IKGameManager* m_pManager = nullptr;
+    bool m_bReady = false;
+
+private:
+    // The game and its level are the stage of the read, not what it reads:
+    // the input's allocation limit is lifted while they come and go.
+    struct SSetUp
+    {
+        SSetUp() { SAllocations::s_bRecording = false; g_uArrayLimit = 0; }
+        ~SSetUp() { SAllocations::s_bRecording = m_bRecording; g_uArrayLimit = m_uLimit; }
+        bool m_bRecording = SAllocations::s_bRecording;
+        size_t m_uLimit = g_uArrayLimit;
+    };
+};
+
+// A pass-5 save of the slots: the manager, the five slots and their states.
+inline std::vector<Bytes> GameSaveSeeds(CKwnWorld& a_W)
+{
+    CKwnGameSession session(a_W);
+    if (!session.m_bReady)
+    {
+        return {};
+    }
+    session.m_pManager->GetPlayer(0)->m_u32PlayerValue = 42;
+    session.m_pManager->m_i32CurrentSlot = 1;
+    CFileInMem block;
+    block.Create(64, 256);
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
+    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return {Bytes(block.m_pData, block.m_pData + block.m_i32Length)};
+}
+
+inline int ReadGameSave(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnGameSession session(a_W);
+    if (!session.m_bReady)
+    {
+        return -1;
+    }
+    Bytes copy = a_Input;
+    CFileInMem block;
+    block.Create(copy.data(), static_cast<unsigned>(copy.size()));
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenRead);
+    if (!pFile)
+    {
+        return c_iKErrBadData;  // no bytes at all: there is no file to open
+    }
+    int iResult = a_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return iResult;
+}
+
 // A memory-card file's medium, read whole after its integrity check.
 inline std::vector<Bytes> MCMediumSeeds(CKwnWorld&)
 {
@@ -1953,6 +2041,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
+        {"game save", GameSaveSeeds, ReadGameSave},
         {"input record", InputRecordSeeds, ReadInputRecord},
         {"vibration data", VibrationDataSeeds, ReadVibrationData},
         // The sound module's.
