@@ -59,6 +59,27 @@ float MaterialWrap(float a_f)
     }
     return a_f;
 }
+
+bool MaterialIsEnvMap(uint32_t a_u32Type)
+{
+    return a_u32Type == CMaterial::eFxEnvMap || a_u32Type == CMaterial::eFxBumpEnvMap;
+}
+
+// Only the refraction types own the refraction block: in the others its
+// bytes are the transform records, and nothing would release a texture there.
+bool MaterialHasRefraction(uint32_t a_u32Type)
+{
+    return a_u32Type == CMaterial::eFxRefraction || a_u32Type == CMaterial::eFxRefractionReflection;
+}
+
+void MaterialHoldTexture(CTexture*& a_rpHeld, CTexture* a_pTexture)
+{
+    if (a_rpHeld)
+    {
+        LwTextureDestroy(a_rpHeld);
+    }
+    a_rpHeld = a_pTexture ? CTexture::AddRef(a_pTexture) : nullptr;
+}
 }  // namespace
 
 LwBool CMaterial::LpMaterialToKMaterialPluginAttach()
@@ -180,7 +201,7 @@ void CMaterial::Destroy()
 void CMaterial::DestroyFx()
 {
     uint32_t const u32Type = GetFxType();
-    if (u32Type == eFxRefractionReflection && m_Fx.m_Refraction.m_pEnvironmentTexture)
+    if (MaterialHasRefraction(u32Type) && m_Fx.m_Refraction.m_pEnvironmentTexture)
     {
         LwTextureDestroy(m_Fx.m_Refraction.m_pEnvironmentTexture);
         m_Fx.m_Refraction.m_pEnvironmentTexture = nullptr;
@@ -259,22 +280,6 @@ void CMaterial::SetDiffuseCoef(float a_f)
     }
 }
 
-namespace
-{
-bool MaterialIsEnvMap(uint32_t a_u32Type)
-{
-    return a_u32Type == CMaterial::eFxEnvMap || a_u32Type == CMaterial::eFxBumpEnvMap;
-}
-
-void MaterialHoldTexture(CTexture*& a_rpHeld, CTexture* a_pTexture)
-{
-    if (a_rpHeld)
-    {
-        LwTextureDestroy(a_rpHeld);
-    }
-    a_rpHeld = a_pTexture ? CTexture::AddRef(a_pTexture) : nullptr;
-}
-}  // namespace
 
 CTexture* CMaterial::GetSphericalEnvironmentMapTexture() const
 {
@@ -282,7 +287,7 @@ CTexture* CMaterial::GetSphericalEnvironmentMapTexture() const
     {
         return m_pLpMaterial ? CTexture::Of(LpMatFXMaterialGetEnvMapTexture(m_pLpMaterial)) : nullptr;
     }
-    return m_Fx.m_Refraction.m_pEnvironmentTexture;
+    return MaterialHasRefraction(GetFxType()) ? m_Fx.m_Refraction.m_pEnvironmentTexture : nullptr;
 }
 
 void CMaterial::SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pViewFrame, bool a_bUseFrameBufferAlpha,
@@ -292,7 +297,7 @@ void CMaterial::SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pV
     {
         return;
     }
-    if (GetFxType() == eFxEnvMap)
+    if (MaterialIsEnvMap(GetFxType()))
     {
         // The effect refuses a null texture and a material without its slot.
         if (m_pLpMaterial && LpMatFXMaterialSetEnvMapTexture(m_pLpMaterial, a_pTexture))
@@ -301,6 +306,10 @@ void CMaterial::SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pV
             LpMatFXMaterialSetEnvMapFrameBufferAlpha(m_pLpMaterial, a_bUseFrameBufferAlpha ? 1 : 0);
             LpMatFXMaterialSetEnvMapCoefficient(m_pLpMaterial, a_fShininess);
         }
+        return;
+    }
+    if (!MaterialHasRefraction(GetFxType()))
+    {
         return;
     }
     m_Fx.m_Refraction.m_fShininess = a_fShininess;
@@ -314,7 +323,7 @@ void CMaterial::SetSphericalEnvironmentMapTexture(CTexture* a_pTexture)
     {
         return;
     }
-    if (GetFxType() == eFxEnvMap)
+    if (MaterialIsEnvMap(GetFxType()))
     {
         if (m_pLpMaterial)
         {
@@ -322,7 +331,10 @@ void CMaterial::SetSphericalEnvironmentMapTexture(CTexture* a_pTexture)
         }
         return;
     }
-    MaterialHoldTexture(m_Fx.m_Refraction.m_pEnvironmentTexture, a_pTexture);
+    if (MaterialHasRefraction(GetFxType()))
+    {
+        MaterialHoldTexture(m_Fx.m_Refraction.m_pEnvironmentTexture, a_pTexture);
+    }
 }
 
 void CMaterial::SetSphericalEnvironmentMapViewFrame(LwFrame* a_pFrame)
@@ -353,11 +365,11 @@ bool CMaterial::GetSphericalEnvironmentMapUseFrameBufferAlpha() const
 
 void CMaterial::SetSphericalEnvironmentMapShininess(float a_f)
 {
-    if (!MaterialIsEnvMap(GetFxType()))
+    if (MaterialHasRefraction(GetFxType()))
     {
         m_Fx.m_Refraction.m_fShininess = a_f;
     }
-    else if (m_pLpMaterial)
+    else if (m_pLpMaterial && MaterialIsEnvMap(GetFxType()))
     {
         LpMatFXMaterialSetEnvMapCoefficient(m_pLpMaterial, a_f);
     }
@@ -365,11 +377,11 @@ void CMaterial::SetSphericalEnvironmentMapShininess(float a_f)
 
 float CMaterial::GetSphericalEnvironmentMapShininess() const
 {
-    if (!MaterialIsEnvMap(GetFxType()))
+    if (MaterialHasRefraction(GetFxType()))
     {
         return m_Fx.m_Refraction.m_fShininess;
     }
-    return m_pLpMaterial ? LpMatFXMaterialGetEnvMapCoefficient(m_pLpMaterial) : 0.0f;
+    return m_pLpMaterial && MaterialIsEnvMap(GetFxType()) ? LpMatFXMaterialGetEnvMapCoefficient(m_pLpMaterial) : 0.0f;
 }
 
 CTexture* CMaterial::GetBumpMapTexture() const

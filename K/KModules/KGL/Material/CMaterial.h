@@ -140,9 +140,9 @@ public:
     float GetDiffuseCoef() const;
     void SetDiffuseCoef(float a_f);
 
-    // Spherical environment map: the scene-library effect for types 2 and 3
-    // (the setters of texture and set-up for type 2 only), the refraction
-    // block otherwise (one texture reference held there).
+    // Spherical environment map: the scene-library effect for types 2 and 3,
+    // the refraction block for types 7 and 8 (one texture reference held
+    // there); nothing for the other types, whose effect bytes are not it.
     CTexture* GetSphericalEnvironmentMapTexture() const;
     // Nothing when the texture is the current one.
     void SetupSphericalEnvironmentMap(CTexture* a_pTexture, LwFrame* a_pViewFrame, bool a_bUseFrameBufferAlpha,

@@ -332,6 +332,33 @@ TEST(CMaterialTest, EffectAccessorsReachTheSceneLibraryEffectOrTheRefractionBloc
     }
     EXPECT_EQ(pA->referenceCount, 1);
     {
+        // Bump and environment map (type 3): the setters reach the effect too,
+        // so no reference is left where nothing releases it.
+        SMaterialFx fx(CMaterial::eFxBumpEnvMap, MatFXComboBumpEnvMap);
+        fx.material.SetSecondPassTexture(pA);
+        EXPECT_EQ(LpMatFXMaterialGetEnvMapTexture(fx.material.m_pLpMaterial), pA);
+        EXPECT_EQ(fx.material.m_Fx.m_Refraction.m_pEnvironmentTexture, nullptr);
+        fx.material.SetSphericalEnvironmentMapShininess(0.5f);
+        EXPECT_FLOAT_EQ(LpMatFXMaterialGetEnvMapCoefficient(fx.material.m_pLpMaterial), 0.5f);
+    }
+    EXPECT_EQ(pA->referenceCount, 1);
+    {
+        // Refraction (type 7) holds its texture and releases it; a transform
+        // type (5) has no refraction block: its records stay as they were.
+        SMaterialFx refraction(CMaterial::eFxRefraction, -1);
+        refraction.material.SetSphericalEnvironmentMapTexture(pA);
+        EXPECT_EQ(refraction.material.GetSphericalEnvironmentMapTexture(), pA);
+        EXPECT_EQ(pA->referenceCount, 2);
+        SMaterialFx transform(CMaterial::eFxUVTransform, MatFXComboUVTransform);
+        CMaterial::UFxProperties const before = transform.material.m_Fx;
+        transform.material.SetupSphericalEnvironmentMap(pB, pFrame, true, 0.5f);
+        transform.material.SetSphericalEnvironmentMapShininess(0.75f);
+        EXPECT_EQ(std::memcmp(&before, &transform.material.m_Fx, sizeof before), 0);
+        EXPECT_EQ(transform.material.GetSphericalEnvironmentMapTexture(), nullptr);
+        EXPECT_EQ(pB->referenceCount, 1);
+    }
+    EXPECT_EQ(pA->referenceCount, 1) << "released with the refraction material";
+    {
         // Bump map (type 1).
         SMaterialFx fx(CMaterial::eFxBumpMap, MatFXComboBumpMap);
         CMaterial& m = fx.material;
