@@ -43,6 +43,7 @@
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Geometry/CParticleGeometry.h"
 #include "K/KModules/KGL/Main/CKSpawnPool.h"
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
@@ -908,6 +909,62 @@ inline int ReadGeometries(CKwnWorld& a_W, Bytes const& a_Input)
             return 1;
         },
         &g.m_Table);
+}
+
+// Particle geometries with the switch on: one with its atomic in the file's
+// stream, one whose tank the file makes with every data bit and a texture.
+struct SKwnParticles
+{
+    SKwnParticles() : m_bSaved(g_bLoadParticleGeometry), m_Table({&m_aGeometries[0], &m_aGeometries[1]})
+    {
+        g_bLoadParticleGeometry = true;
+    }
+    ~SKwnParticles()
+    {
+        for (CParticleGeometry& g : m_aGeometries)
+        {
+            g.Destroy();
+        }
+        g_bLoadParticleGeometry = m_bSaved;
+    }
+    bool m_bSaved;
+    CParticleGeometry m_aGeometries[2];
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> ParticleGeometrySeeds(CKwnWorld&)
+{
+    SKwnParticles p;
+    kgl::SGeometryData withAtomic, tank;
+    withAtomic.m_pNext = &p.m_aGeometries[1];
+    tank.m_u32Flags = CGeometry::eFlagNoAtomic | 2u << CGeometry::eFlagBlendShift;
+    kgl::SParticleData data;
+    data.m_u32Creation = 0x1F7;  // every per-particle kind but matrices, which would drop three
+    return {KwnWrittenWithHandles(p.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestGeometry(f, withAtomic) && kgl::WriteTestParticleBlock(f, false, data) &&
+               kgl::WriteTestGeometry(f, tank) && kgl::WriteTestParticleBlock(f, true, data);
+    })};
+}
+
+inline int ReadParticleGeometries(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnParticles p;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (CParticleGeometry& geometry : p.m_aGeometries)
+            {
+                if (geometry.Load(f, eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+                geometry.UpdateProperties();
+                geometry.ComputeBoundingSphereWithFlagPosition();
+                (void)geometry.FindLpGeometry();
+            }
+            return 1;
+        },
+        &p.m_Table);
 }
 
 // Materials of types 0, 5, 6, 7 and 8 over a geometry with an atomic (made
@@ -1983,6 +2040,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"multi-geometry", GeometrySeeds, ReadGeometry},
         {"curve", CurveSeeds, ReadCurve},
         {"geometry", GraphicGeometrySeeds, ReadGeometries},
+        {"particle geometry", ParticleGeometrySeeds, ReadParticleGeometries},
         {"material", MaterialSeeds, ReadMaterials},
         {"dynamic textures", DynamicTextureSeeds, ReadDynamicTextures},
         {"texture dictionary", TextureDictionarySeeds, ReadTextureDictionary},
