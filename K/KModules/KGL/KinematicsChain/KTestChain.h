@@ -13,19 +13,36 @@
 
 namespace kchain
 {
+inline std::vector<LwInt32> LineFlags(int a_iBones)
+{
+    std::vector<LwInt32> flags(size_t(a_iBones), 0);
+    flags.back() = hAnimNodePop;
+    return flags;
+}
+
 // Hierarchy flags: three bones in a line (root > arm > forearm), or the
 // animated-node fixture's root with two leaves.
 inline constexpr LwInt32 c_aiLineFlags[3] = {0, 0, hAnimNodePop};
 inline constexpr LwInt32 c_aiForkFlags[3] = {0, hAnimNodePush | hAnimNodePop, hAnimNodePop};
 inline constexpr LwInt32 c_aiIds[3] = {10, 20, 30};
 
+// Bones after the first sit one unit along x from their parent.
 struct SChainNode
 {
-    explicit SChainNode(LwInt32 const* a_piFlags = c_aiForkFlags)
+    explicit SChainNode(LwInt32 const* a_piFlags = c_aiForkFlags) : SChainNode(std::vector<LwInt32>(a_piFlags, a_piFlags + 3)) {}
+    // A line of a_iBones bones (each the child of the one before).
+    explicit SChainNode(int a_iBones) : SChainNode(LineFlags(a_iBones)) {}
+    explicit SChainNode(std::vector<LwInt32> const& a_Flags)
     {
-        m_Node.m_pHierarchy = LpHAnimHierarchyCreate(3, a_piFlags, c_aiIds, hAnimHierarchyLocalSpace, 48);
+        std::vector<LwInt32> ids;
+        for (size_t i = 0; i < a_Flags.size(); ++i)
+        {
+            ids.push_back(LwInt32(10 * (i + 1)));
+        }
+        m_Node.m_pHierarchy = LpHAnimHierarchyCreate(LwInt32(a_Flags.size()), a_Flags.data(), ids.data(),
+                                                     hAnimHierarchyLocalSpace, 48);
         LwMatrixSetIdentity(LwFrameGetMatrix(m_Node.m_pFrame));  // the node's own frame
-        for (int b = 0; b < 3; ++b)
+        for (int b = 0; b < int(a_Flags.size()); ++b)
         {
             Key(b)->q = {{0, 0, 0}, 1};
             Key(b)->t = {b == 0 ? 0.0f : 1.0f, 0.0f, 0.0f};
