@@ -49,6 +49,9 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/KinematicsChain/ChainAnimation/CKAnimatedChain.h"
+#include "K/KModules/KGL/KinematicsChain/InverseCinematique/CKIKChain.h"
+#include "K/KModules/KGL/KinematicsChain/KTestChain.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
@@ -1567,6 +1570,116 @@ inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Kinematic chains over an animated node of the table (three bones in a
+// line), each naming another chain of the table as its next.
+struct SKwnChains
+{
+    SKwnChains() : m_Node(3), m_Table({&m_Node.m_Node, &m_NextAnimated, &m_NextIK}) {}
+    ~SKwnChains()
+    {
+        m_Animated.Destroy();
+        m_IK.Destroy();
+    }
+    kchain::SChainNode m_Node;
+    CKAnimatedChain m_NextAnimated, m_Animated;
+    CKIKChain m_NextIK, m_IK;
+    CKwnObjectTable m_Table;
+    kgl::CTestAnimClock m_Clock{0.1f};
+};
+
+inline std::vector<Bytes> AnimatedChainSeeds(CKwnWorld&)
+{
+    SKwnChains c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        return KWriteReference(f, &c.m_NextAnimated) && KwnPut(f, uint8_t(2)) && KWriteReference(f, &c.m_Node.m_Node) &&
+               KwnPut(f, uint32_t(1)) && KwnPut(f, uint32_t(2)) && KwnPut(f, uint8_t(3)) && KwnPut(f, -30.0f) &&
+               KwnPut(f, 0.0f) && KwnPut(f, 30.0f) && KwnPut(f, -20.0f) && KwnPut(f, 0.0f) && KwnPut(f, 20.0f);
+    })};
+}
+
+// Every accepted chain is given an identity grid of its own shape and run
+// once in each of its ways.
+inline int ReadAnimatedChain(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChains c;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            CKAnimatedChain& chain = c.m_Animated;
+            if (chain.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            chain.InitValues(uint8_t(chain.m_HorizontalAngles.size()));
+            size_t const n = std::max<size_t>(chain.m_HorizontalAngles.size(), 1);
+            std::vector<CQuaternion> keys(n * n);
+            std::vector<CQuaternion*> rows(n, keys.data());
+            for (size_t v = 0; v < n; ++v)
+            {
+                rows[v] = &keys[v * n];
+            }
+            std::vector<CQuaternion**> bones(chain.m_Bones.size(), rows.data());
+            chain.SetNewKeyFrameDatas(bones.data());
+            chain.SetTarget(CVector3(1, 2, 3), true);
+            chain.Activate(true);
+            chain.UpdateChain(&c.m_Clock);
+            chain.m_u16Flags |= CKAnimatedChain::eFlagWithAnimation;
+            chain.UpdateChain(&c.m_Clock);
+            chain.Activate(false);
+            chain.UpdateChain(&c.m_Clock);
+            return 1;
+        },
+        &c.m_Table);
+}
+
+inline std::vector<Bytes> IKChainSeeds(CKwnWorld&)
+{
+    SKwnChains c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        bool bOk = KWriteReference(f, &c.m_NextIK) && KWriteReference(f, &c.m_Node.m_Node) && KwnPut(f, uint8_t(2)) &&
+                   KwnPut(f, uint32_t(0)) && KwnPut(f, uint8_t(2));
+        for (int i = 0; i < 2; ++i)
+        {
+            for (int j = 0; j < 2; ++j)
+            {
+                bOk = bOk && KwnPut(f, uint8_t(1)) && KwnPut(f, uint8_t(0)) && KwnPut(f, uint8_t(1)) &&
+                      KwnPut(f, -45.0f) && KwnPut(f, 45.0f) && KwnPut(f, -90.0f) && KwnPut(f, 90.0f) &&
+                      KwnPut(f, -10.0f) && KwnPut(f, 10.0f);
+            }
+            bOk = bOk && KwnPut(f, uint8_t(0)) && KwnPut(f, uint8_t(1)) && KwnPut(f, 1.0f) && KwnPut(f, CVector3(0, 1, 0));
+        }
+        return bOk && KwnPut(f, uint32_t(1)) && KwnPut(f, uint32_t(2)) && KwnPut(f, uint8_t(20));
+    })};
+}
+
+inline int ReadIKChain(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChains c;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            CKIKChain& chain = c.m_IK;
+            if (chain.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            chain.SetTarget(CVector3(2, 1, 0));
+            for (unsigned char ucConfig : {0, 1})
+            {
+                chain.Activate(true, ucConfig);
+                chain.SetIKReachMode(CKIKChain::eAnimationMode1, 0.5f, 0.01f, 0.0f);
+                chain.UpdateChain(&c.m_Clock);
+                chain.SetIKAimAtMode(CKIKChain::eAnimationMode0, 0.1f, 2.0f);
+                chain.UpdateChain(&c.m_Clock);
+                chain.SetIKOrientateMode(CKIKChain::eAnimationMode0, 1.0f);
+                chain.UpdateChain(&c.m_Clock);
+                (void)chain.GetDistanceEndEffectorToTarget();
+            }
+            return 1;
+        },
+        &c.m_Table);
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // A game file as a game starts from: the manager's next level, its structure
@@ -2057,6 +2170,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
+        {"animated chain", AnimatedChainSeeds, ReadAnimatedChain},
+        {"inverse-kinematics chain", IKChainSeeds, ReadIKChain},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"input record", InputRecordSeeds, ReadInputRecord},
