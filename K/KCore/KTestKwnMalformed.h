@@ -1612,12 +1612,9 @@ inline int ReadAnimatedChain(CKwnWorld& a_W, Bytes const& a_Input)
             }
             chain.InitValues(uint8_t(chain.m_HorizontalAngles.size()));
             size_t const n = std::max<size_t>(chain.m_HorizontalAngles.size(), 1);
-            std::vector<CQuaternion> keys(n * n);
+            // Every row the same identity row: the grid costs n rotations, not n squared.
+            std::vector<CQuaternion> keys(n);
             std::vector<CQuaternion*> rows(n, keys.data());
-            for (size_t v = 0; v < n; ++v)
-            {
-                rows[v] = &keys[v * n];
-            }
             std::vector<CQuaternion**> bones(chain.m_Bones.size(), rows.data());
             chain.SetNewKeyFrameDatas(bones.data());
             chain.SetTarget(CVector3(1, 2, 3), true);

@@ -171,10 +171,15 @@ bool CParticleGeometry::LoadTankData(IKFile* a_pFile)
     }
     // The arrays follow for every particle the tank can hold: a count the
     // rest of the file cannot fill makes no tank. Past the largest count a
-    // tank draws, none is made either.
+    // tank draws, none is made either. Every per-particle kind the tank keeps
+    // (positions when it names neither positions nor matrices) must come
+    // from the file: its storage is not cleared, and would be drawn as found.
     uint32_t const u32Data = m_ui32ParticleDataFlags & c_u32DataBits;
     uint64_t const u64Need = 16 + DataBlockSize(u32Data, au32Tank[0]);
-    if (au32Tank[0] > uint32_t(lpPTANKGENMAXCOUNT) || u64Need > uint64_t(KFileBytesLeft(a_pFile)))
+    uint32_t u32Kinds = au32Tank[2] & c_u32PerParticleBits;
+    u32Kinds |= (u32Kinds & (lpPTANKDFLAGPOSITION | lpPTANKDFLAGMATRIX)) ? 0u : uint32_t(lpPTANKDFLAGPOSITION);
+    if (au32Tank[0] > uint32_t(lpPTANKGENMAXCOUNT) || u64Need > uint64_t(KFileBytesLeft(a_pFile)) ||
+        (u32Kinds & ~u32Data) != 0)
     {
         return false;
     }

@@ -173,7 +173,7 @@ TEST(CParticleGeometryTest, ATankIsMadeFromTheFileAndFilledWithEveryArrayAndCons
         {"interleaved records, opaque", 0x1F7 | lpPTANKDFLAGINTERLEAVED, 0x1FFFF, 0},
         {"matrices in place of positions, sizes and rotations", 0x1FF, 0x1FFFF, 1},
         {"two-pair constant last", 0x1F7, 0x7FFF, 1},
-        {"bit 16 alone reads no data", 0x1, 0x10000, 3},
+        {"bit 16 reads no data", 0x1, 0x10001, 3},
         {"arrays the tank lacks are read and dropped", 0x1, 0x1FF, 1},
     };
     SParticleLevel level;
@@ -259,7 +259,7 @@ TEST(CParticleGeometryTest, ACountTheFileCannotFillOrACutFileMakesNoTank)
     Case const cases[] = {
         {"a maximum the arrays cannot back", 4, 0x1FF},
         {"a maximum whose arrays overflow 32 bits", 0x40000000, 0x1},
-        {"above the largest tank, without arrays", uint32_t(lpPTANKGENMAXCOUNT) + 1, 0x10000},
+        {"above the largest tank", uint32_t(lpPTANKGENMAXCOUNT) + 1, 0x1},
     };
     for (Case const& c : cases)
     {
@@ -273,6 +273,17 @@ TEST(CParticleGeometryTest, ACountTheFileCannotFillOrACutFileMakesNoTank)
         std::memcpy(bytes.data() + uHead + 4, &c.m_u32Max, 4);
         CParticleGeometry refused;
         EXPECT_EQ(level.Read(bytes, refused), 0);
+        EXPECT_EQ(refused.m_pAtomic, nullptr);
+        refused.Destroy();
+    }
+    // A kind the tank keeps that the file does not fill: its storage would be drawn unwritten.
+    for (auto [u32Creation, u32Data] : {std::pair{0x3u, 0x1u}, std::pair{0x0u, 0x10000u}, std::pair{0x8u, 0x1u}})
+    {
+        data.m_u32Max = 3;
+        data.m_u32Creation = u32Creation;
+        data.m_u32DataFlags = u32Data;
+        CParticleGeometry refused;
+        EXPECT_EQ(level.Read(ParticleBytes(TankGeometry(1), data), refused), 0) << u32Creation << " " << u32Data;
         EXPECT_EQ(refused.m_pAtomic, nullptr);
         refused.Destroy();
     }
