@@ -347,3 +347,51 @@ TEST(CKIKChainTest, TheFileFormRoundTripsAndBoundsItsCountsByTheBytesLeft)
     EXPECT_EQ(chain.m_Configs.size(), 1u);
     EXPECT_TRUE(chain.m_Joints.empty());
 }
+
+TEST(CKIKChainTest, ModesCarryTheirSolutionOrStepTowardsTheOrientation)
+{
+    // Reach, animation mode 1: the solution carries over to the next frame,
+    // whatever the animation poses there.
+    SIKRig rig;
+    CKIKChain& chain = rig.m_Chain;
+    chain.SetIKReachMode(CKIKChain::eAnimationMode1, 0.5f, 0.01f, 0.0f);
+    chain.SetTarget(CVector3(2, 1, 0));
+    chain.Activate(true);
+    chain.UpdateChain(&rig.m_Clock);
+    EXPECT_EQ(chain.m_fLastResult, 1.0f);
+    EXPECT_GT(chain.m_uLastIterations, 0u);
+    std::vector<CQuaternion> const solved = rig.Pose();
+    rig.m_Node.Key(1)->q = CQuaternion();  // the next frame's animation
+    rig.m_Node.Key(2)->q = CQuaternion();
+    chain.UpdateChain(&rig.m_Clock);
+    EXPECT_EQ(chain.m_uLastIterations, 0u) << "already there";
+    EXPECT_TRUE(SamePose(rig.Pose(), solved));
+
+    // Orientate: the first joint's Euler angles step by blend speed x 100 x dt.
+    SIKRig turn;
+    turn.m_Chain.SetIKOrientateMode(CKIKChain::eAnimationMode0, 1.0f);
+    turn.m_Chain.SetTarget(CVector3(1, 5, 5));  // x = -45
+    turn.m_Chain.Activate(true);
+    for (float fExpected : {-10.0f, -20.0f, -30.0f, -40.0f, -45.0f, -45.0f})
+    {
+        turn.m_Node.Key(1)->q = CQuaternion();  // each frame's animation faces ahead
+        turn.m_Chain.UpdateChain(&turn.m_Clock);
+        CVector3 euler;
+        turn.m_Node.Rotation(1).QuatToEuler(&euler);
+        EXPECT_NEAR(euler.x, fExpected, 1e-3);
+        EXPECT_NEAR(euler.y, 0.0f, 1e-3);
+    }
+
+    // Aim at, animation mode 0: the bones start from the last finals and end in them.
+    SIKRig aim;
+    aim.m_Chain.SetIKAimAtMode(CKIKChain::eAnimationMode0, 0.0f, 100.0f);
+    aim.m_Chain.SetTarget(CVector3(1, 3, 0));
+    aim.m_Chain.Activate(true);
+    aim.m_Node.Key(1)->q = AxisRotation(CVector3(0, 1, 0), 30.0f);  // overwritten by the finals
+    aim.m_Chain.UpdateChain(&aim.m_Clock);
+    EXPECT_EQ(aim.m_Chain.m_fLastResult, 1.0f);
+    for (int j = 0; j < 2; ++j)
+    {
+        EXPECT_EQ(std::memcmp(&aim.m_Chain.m_Joints[size_t(j)].m_qFinal, &aim.m_Node.Key(j + 1)->q, sizeof(CQuaternion)), 0);
+    }
+}
