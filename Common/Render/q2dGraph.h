@@ -22,7 +22,11 @@ class qC2dGraph : public qI2dShaderGraphNode
     // The node part, the node counter (minor 1 and later), nodes, connectors.
     // Loading empties both lists without destroying nodes still held.
     bool Serialize(qISerializer& a_roSerializer) override;
-    void GenerateInner(qC2dGraphOutput&) const override {}
+    // Every node's function, then the graph's own; nothing of the graph's own
+    // when its nodes form a cycle (reported through the output).
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
+    // Locals and calls of the nodes feeding the outputs, sources first, then the outputs.
+    void GenerateInner(qC2dGraphOutput& a_roOutput) const override;
     int GetDrawLayer() const override { return INT_MIN; }    // behind its nodes
     void BuildResourceDependencies(qCTVector<qCResourceRef>& a_rvOut) const override;
 

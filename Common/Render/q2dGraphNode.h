@@ -113,6 +113,8 @@ class qI2dShaderGraphNode : public qI2dGraphNode
     // Files older than this class store "qI2dGraphNode" as the parent of
     // shader nodes: it is read as inserted between the two, version 1.0.
     bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
+    // "void <uid>(<inputs>, <outputs>)\n{\n", GenerateInner, "}\n".
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
 
 protected:
     qI2dShaderGraphNode() = default;
@@ -132,23 +134,39 @@ protected:
 
 // Where a graph's code goes: the text, the graph being written, the format
 // of conversions, and the ids given to nodes. A child output asks its parent
-// for ids.
+// for ids and reports its failures to the root, where the caller reads them.
 class qC2dGraphOutput
 {
 public:
     qC2dGraphOutput() = default;
-    explicit qC2dGraphOutput(qC2dGraphOutput* a_pParent) : m_pParent(a_pParent) {}
+    // The parent's conversion style and input option; an empty text and table.
+    explicit qC2dGraphOutput(qC2dGraphOutput* a_pParent)
+        : m_uFormatMode(a_pParent ? a_pParent->m_uFormatMode : 0),
+          m_bOnlyConnectedInputs(a_pParent && a_pParent->m_bOnlyConnectedInputs), m_pParent(a_pParent)
+    {
+    }
     qC2dGraphOutput(qC2dGraphOutput const&) = delete;
     qC2dGraphOutput& operator=(qC2dGraphOutput const&) = delete;
 
+    // Style 1 for ".hlsl.px", 2 for any other format; true for ".hlsl.px".
+    bool SetFormat(qCTStr<char> const& a_rsFormat);
+    qC2dGraphOutput& GetRoot() { return m_pParent ? m_pParent->GetRoot() : *this; }
     // "Node<count><letters and digits of the name>", fixed at the node's first request.
     qCTString<char> GetUid(qI2dGraphNode const& a_roNode);
+
+    // Generation that cannot be completed (a cycle of nodes): the first text is kept.
+    void ReportFailure(qCTStr<char> const& a_rsText);
+    bool HasFailed() { return GetRoot().m_bFailed; }
+    qCTString<char> const& GetFailure() { return GetRoot().m_sFailure; }
 
     qC2dGraph const* m_pGraph = nullptr;        // the graph whose function is being written
     unsigned int m_uFormatMode = 0;             // 0 none, 1 "(type)(v)", 2 "type(v)"
     bool m_bOnlyConnectedInputs = false;
     qC2dGraphOutput* m_pParent = nullptr;
+    qCTString<char> m_sFormat;
     qCTString<char> m_sCode;
+    bool m_bFailed = false;
+    qCTString<char> m_sFailure;
 
 private:
     struct qSNodeId
