@@ -142,6 +142,7 @@ class qIFile2dGraphNode : public qI2dShaderGraphNode
     qDECLARE_CLASS(qIFile2dGraphNode, qI2dShaderGraphNode, 86439277)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr bool c_bRegisterAbstract = true;  // only its kinds with a file are made
 
     ~qIFile2dGraphNode() override;
 
@@ -177,6 +178,7 @@ class qCFile2dGraphNode : public qIFile2dGraphNode
     qDECLARE_CLASS(qCFile2dGraphNode, qIFile2dGraphNode, 86440971)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr bool c_bRegisterAbstract = false;  // made by loaders, unlike its base
 
     qCFile2dGraphNode() = default;
     explicit qCFile2dGraphNode(qCTStr<char> const& a_rsId) : qIFile2dGraphNode(a_rsId) {}
