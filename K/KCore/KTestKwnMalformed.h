@@ -37,6 +37,8 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
@@ -1965,6 +1967,38 @@ inline int ReadFonts2d(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// A text node: its node part (in the first scene, between the two nodes),
+// then its text part with its brush chunk.
+inline std::vector<Bytes> Text2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    text.m_pBrush = Lt2dBrushCreate();
+    text.SetColor(CColor{255, 255, 255, 255});
+    text.m_HighlightColor = CColor{255, 0, 0, 255};
+    text.m_vBoxSize = CVector2{0.5f, 0.2f};
+    text.SetText("Score: 120 pts");
+    text.m_i32TextId = 2;
+    text.m_i32FontId = 3;
+    text.m_fSizeFactor = 25.6f;
+    text.m_fLineSpacing = 0.1f;
+    kgl::SNode2dData node;
+    node.m_u8Kind = 1;
+    node.m_pOwner = &o.m_aScenes[0];
+    node.m_pPrevious = &o.m_aNodes[0];
+    node.m_pNext = &o.m_aNodes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, text);
+    })};
+}
+
+inline int ReadText2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2013,6 +2047,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d scene", Scene2dSeeds, ReadScene2d},
         {"2d manager level", Manager2dSeeds, ReadManager2d},
         {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
+        {"2d text", Text2dSeeds, ReadText2d},
     };
     return s_Rows;
 }
