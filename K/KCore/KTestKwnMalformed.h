@@ -37,6 +37,7 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -1999,6 +2000,33 @@ inline int ReadText2d(CKwnWorld& a_W, Bytes const& a_Input)
     return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }, &o.m_Table);
 }
 
+// A billboard node: its node part, then its brush chunk, texture name and fields.
+inline std::vector<Bytes> Billboard2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    board.m_pBrush = Lt2dBrushCreate();
+    board.SetColor(CColor{10, 20, 30, 40});
+    CVector2 const uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    board.SetUVs(uv);
+    board.SetBillboardSize(CVector2{0.2f, 0.1f});
+    LwTexture* pTexture = LpTestRasterlessTexture("face", nullptr);
+    board.SetTexture(CTexture::Of(pTexture));
+    LwTextureDestroy(pTexture);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, board);
+    })};
+}
+
+inline int ReadBillboard2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return board.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2048,6 +2076,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d manager level", Manager2dSeeds, ReadManager2d},
         {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
         {"2d text", Text2dSeeds, ReadText2d},
+        {"2d billboard", Billboard2dSeeds, ReadBillboard2d},
     };
     return s_Rows;
 }
