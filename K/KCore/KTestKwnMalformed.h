@@ -38,6 +38,7 @@
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/2d/CBillboardList2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -2027,6 +2028,41 @@ inline int ReadBillboard2d(CKwnWorld& a_W, Bytes const& a_Input)
     return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return board.Load(f, eSerializationLevel); }, &o.m_Table);
 }
 
+// A billboard list: two billboards, the second hidden, over two named textures.
+inline std::vector<Bytes> BillboardList2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    list.SetColor(CColor{1, 2, 3, 4});
+    list.AddBillboard();
+    list.AddBillboard();
+    list.HideBillboard(1);
+    list.CreateTexturesList(2);
+    for (unsigned t = 0; t < 2; ++t)
+    {
+        LwTexture* pTexture = LpTestRasterlessTexture(t ? "face" : "back", nullptr);
+        list.SetTexture(CTexture::Of(pTexture), t);
+        LwTextureDestroy(pTexture);
+    }
+    list.LinkTextureToBillboard(1, 0);
+    list.SetBillboardsSize(0.1f, 0.1f);
+    list.SetSpacing(0.02f);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[2];
+    Bytes seed = KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, list);
+    });
+    list.FreeMemory();
+    return {seed};
+}
+
+inline int ReadBillboardList2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return list.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2077,6 +2113,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
         {"2d text", Text2dSeeds, ReadText2d},
         {"2d billboard", Billboard2dSeeds, ReadBillboard2d},
+        {"2d billboard list", BillboardList2dSeeds, ReadBillboardList2d},
     };
     return s_Rows;
 }
