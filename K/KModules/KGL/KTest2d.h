@@ -5,6 +5,7 @@
 // the 2D objects' stored forms. Tests and the malformed-input harness only.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CLocManager.h"
+#include "K/KCore/CTexture.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
@@ -177,4 +179,40 @@ int LoadWithStream(CGraphicWorld& a_W, std::vector<unsigned char> a_Bytes, TRead
     a_W.m_World.m_Files.CloseFile(pFile);
     return iResult;
 }
+}  // namespace kgl
+
+namespace kgl
+{
+// Reference tables that also carry textures by name: written as the saving
+// manager writes them, read back among the textures the test made.
+class C2dTestLoading : public CKTestLoadingInterface
+{
+public:
+    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
+    {
+        char szName[CTexture::c_iNameSize + 1];
+        int const iRead = a_pFile->ReadString(szName, sizeof szName);
+        a_pTexture = nullptr;
+        for (CTexture* p : m_Textures)
+        {
+            if (iRead && std::strcmp(LwTextureGetName(p), szName) == 0)
+            {
+                a_pTexture = p;
+            }
+        }
+        return static_cast<unsigned>(iRead);
+    }
+    std::vector<CTexture*> m_Textures;
+};
+
+class C2dTestSaving : public CKTestSavingInterface
+{
+public:
+    unsigned WriteTexture(IKFile* a_pFile, CTexture* a_pTexture) override
+    {
+        std::string const sName = a_pTexture ? LwTextureGetName(a_pTexture) : "";
+        int16_t const i16Length = static_cast<int16_t>(sName.size());
+        return a_pFile->Write(&i16Length, 2) + a_pFile->Write(sName.data(), static_cast<unsigned>(sName.size()));
+    }
+};
 }  // namespace kgl

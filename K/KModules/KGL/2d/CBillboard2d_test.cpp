@@ -21,37 +21,6 @@ namespace
 {
 using kgl::C2dWorld;
 
-// Texture names read back by name from the textures the test made.
-class CBillboard2dTestLoading : public CKTestLoadingInterface
-{
-public:
-    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
-    {
-        char szName[CTexture::c_iNameSize + 1];
-        int const iRead = a_pFile->ReadString(szName, sizeof szName);
-        a_pTexture = nullptr;
-        for (CTexture* p : m_Textures)
-        {
-            if (iRead && std::strcmp(LwTextureGetName(p), szName) == 0)
-            {
-                a_pTexture = p;
-            }
-        }
-        return static_cast<unsigned>(iRead);
-    }
-    std::vector<CTexture*> m_Textures;
-};
-
-class CBillboard2dTestSaving : public CKTestSavingInterface
-{
-public:
-    unsigned WriteTexture(IKFile* a_pFile, CTexture* a_pTexture) override
-    {
-        std::string const sName = a_pTexture ? LwTextureGetName(a_pTexture) : "";
-        int16_t const i16Length = static_cast<int16_t>(sName.size());
-        return a_pFile->Write(&i16Length, 2) + a_pFile->Write(sName.data(), static_cast<unsigned>(sName.size()));
-    }
-};
 
 CTexture* Billboard2dTexture(char const* a_szName)
 {
@@ -145,9 +114,9 @@ TEST(CBillboard2d, StoredFormRoundTripsAndCutFilesFail)
     b.m_bStretch = true;
     b.m_u32Spare = 77;
     std::vector<IKSerializable*> objects;
-    CBillboard2dTestSaving saving;
+    kgl::C2dTestSaving saving;
     saving.m_pObjects = &objects;
-    CBillboard2dTestLoading loading;
+    kgl::C2dTestLoading loading;
     loading.m_pObjects = &objects;
     loading.m_Textures = {pTexture};
     CKTestMemFile file;

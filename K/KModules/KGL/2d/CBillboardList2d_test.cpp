@@ -16,37 +16,6 @@ namespace
 {
 using kgl::C2dWorld;
 
-// Texture names read back by name from the textures the test made, and written by name.
-class CBillboardList2dTestLoading : public CKTestLoadingInterface
-{
-public:
-    unsigned ReadTexture(IKFile* a_pFile, CTexture*& a_pTexture) override
-    {
-        char szName[CTexture::c_iNameSize + 1];
-        int const iRead = a_pFile->ReadString(szName, sizeof szName);
-        a_pTexture = nullptr;
-        for (CTexture* p : m_Textures)
-        {
-            if (iRead && std::strcmp(LwTextureGetName(p), szName) == 0)
-            {
-                a_pTexture = p;
-            }
-        }
-        return static_cast<unsigned>(iRead);
-    }
-    std::vector<CTexture*> m_Textures;
-};
-
-class CBillboardList2dTestSaving : public CKTestSavingInterface
-{
-public:
-    unsigned WriteTexture(IKFile* a_pFile, CTexture* a_pTexture) override
-    {
-        std::string const sName = a_pTexture ? LwTextureGetName(a_pTexture) : "";
-        int16_t const i16Length = static_cast<int16_t>(sName.size());
-        return a_pFile->Write(&i16Length, 2) + a_pFile->Write(sName.data(), static_cast<unsigned>(sName.size()));
-    }
-};
 
 // Three textures ("t0" to "t2") and three billboards linked to 0, 1, 2, each
 // with coordinates of its own (u of corner 0 = its index).
@@ -236,9 +205,9 @@ TEST(CBillboardList2d, StoredFormRoundTripsAndCutFilesFail)
     l.SetAlignType(3);
     l.SetSpacing(0.02f);
     std::vector<IKSerializable*> objects;
-    CBillboardList2dTestSaving saving;
+    kgl::C2dTestSaving saving;
     saving.m_pObjects = &objects;
-    CBillboardList2dTestLoading loading;
+    kgl::C2dTestLoading loading;
     loading.m_pObjects = &objects;
     loading.m_Textures = {s.m_apTextures[0], s.m_apTextures[1], s.m_apTextures[2]};
     CKTestMemFile file;

@@ -368,13 +368,18 @@ void IKText2d::SetTextSize(float a_fFactor)
     }
 }
 
-void IKText2d::SetBrushColor(CColor a_Color)
+void K2dSetBrushColor(Lt2dBrush* a_pBrush, CColor a_Color)
 {
-    if (m_pBrush)
+    if (a_pBrush)
     {
         LwRGBA const c{a_Color.r, a_Color.g, a_Color.b, a_Color.a};
-        Lt2dBrushSetRGBA(m_pBrush, &c, &c, &c, &c);
+        Lt2dBrushSetRGBA(a_pBrush, &c, &c, &c, &c);
     }
+}
+
+void IKText2d::SetBrushColor(CColor a_Color)
+{
+    K2dSetBrushColor(m_pBrush, a_Color);
 }
 
 void IKText2d::SetColor(CColor a_Color)

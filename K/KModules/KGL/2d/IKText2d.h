@@ -101,6 +101,8 @@ private:
     float WordWidth(uint16_t const* a_pWord, float a_fHeight) const;
 };
 
+// The brush's four corner colours, when there is a brush.
+void K2dSetBrushColor(Lt2dBrush* a_pBrush, CColor a_Color);
 // The 2D manager's aspect, 0 without a manager.
 float K2dAspect();
 // The font of the 2D manager's slot, null without one.
