@@ -501,5 +501,23 @@ TEST(CText2d, StoredFormRoundTripsAndCutFilesFail)
     std::memcpy(bad.data() + uLengthAt, &i32Bad, 4);
     CText2d badText;
     EXPECT_NE(load(badText, bad), 1);
+
+    // A stored text longer than the table keeps 349 units and reads on after the rest.
+    std::vector<unsigned char> longer(file.m_Bytes.begin(), file.m_Bytes.begin() + long(uLengthAt));
+    int32_t const i32Long = 400;
+    longer.insert(longer.end(), reinterpret_cast<unsigned char const*>(&i32Long),
+                  reinterpret_cast<unsigned char const*>(&i32Long) + 4);
+    for (int i = 0; i < 400; ++i)
+    {
+        longer.push_back(i < 349 ? 'a' : 'z');
+        longer.push_back(0);
+    }
+    longer.insert(longer.end(), file.m_Bytes.begin() + long(uLengthAt + 4 + 2 * 14), file.m_Bytes.end());
+    CText2d longText;
+    ASSERT_EQ(load(longText, longer), 1);
+    EXPECT_EQ(longText.m_u32TextLength, 349u);
+    EXPECT_EQ(Text2dWord(longText, 0), std::string(349, 'a'));
+    EXPECT_EQ(longText.m_HighlightColor, c_Text2dRed);
+    EXPECT_EQ(longText.m_fScrollPeriod, 0.75f);
 }
 }  // namespace
