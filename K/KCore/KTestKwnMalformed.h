@@ -38,6 +38,13 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/2d/CBillboardList2d.h"
+#include "K/KModules/KGL/2d/CContainer2d.h"
+#include "K/KModules/KGL/2d/CMenuManager.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/IKButton2d.h"
+#include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
@@ -2155,12 +2162,19 @@ public:
     void Render(IKTime*) override {}
 };
 
-// Two nodes and three scenes the references name (handles 1 to 5).
+// Two nodes, three scenes, a text dictionary and a menu manager the
+// references name (handles 1 to 7): a reference moved to another handle
+// names an object of another kind.
 struct SKwn2dObjects
 {
-    SKwn2dObjects() : m_Table({&m_aNodes[0], &m_aNodes[1], &m_aScenes[0], &m_aScenes[1], &m_aScenes[2]}) {}
+    SKwn2dObjects()
+        : m_Table({&m_aNodes[0], &m_aNodes[1], &m_aScenes[0], &m_aScenes[1], &m_aScenes[2], &m_Loc, &m_Menu})
+    {
+    }
     CKwnNode2d m_aNodes[2];
     CScene2d m_aScenes[3];
+    CLocManager m_Loc;
+    CMenuManager m_Menu;
     CKwnObjectTable m_Table;
 };
 
@@ -2184,14 +2198,14 @@ inline int ReadScene2d(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// The 2D manager's level part (menu manager none, then the three scenes) and its game word.
+// The 2D manager's level part (the menu manager, then the three scenes).
 inline std::vector<Bytes> Manager2dSeeds(CKwnWorld&)
 {
     SKwn2dObjects o;
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
                 uint32_t const u32Flags = 0;
                 return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
-                       KWriteReference(f, nullptr) && KWriteReference(f, &o.m_aScenes[0]) &&
+                       KWriteReference(f, &o.m_Menu) && KWriteReference(f, &o.m_aScenes[0]) &&
                        KWriteReference(f, &o.m_aScenes[1]) && KWriteReference(f, &o.m_aScenes[2]);
             })};
 }
@@ -2237,6 +2251,201 @@ inline int ReadFonts2d(CKwnWorld& a_W, Bytes const& a_Input)
     pManager->DestroyLocalizedData();
     pManager->DropFontTextures();
     return iResult;
+}
+
+// A text node: its node part (in the first scene, between the two nodes),
+// then its text part with its brush chunk.
+inline std::vector<Bytes> Text2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    text.m_pLocManager = &o.m_Loc;
+    text.m_pBrush = Lt2dBrushCreate();
+    text.SetColor(CColor{255, 255, 255, 255});
+    text.m_HighlightColor = CColor{255, 0, 0, 255};
+    text.m_vBoxSize = CVector2{0.5f, 0.2f};
+    text.SetText("Score: 120 pts");
+    text.m_i32TextId = 2;
+    text.m_i32FontId = 3;
+    text.m_fSizeFactor = 25.6f;
+    text.m_fLineSpacing = 0.1f;
+    kgl::SNode2dData node;
+    node.m_u8Kind = 1;
+    node.m_pOwner = &o.m_aScenes[0];
+    node.m_pPrevious = &o.m_aNodes[0];
+    node.m_pNext = &o.m_aNodes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, text);
+    })};
+}
+
+inline int ReadText2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A billboard node: its node part, then its brush chunk, texture name and fields.
+inline std::vector<Bytes> Billboard2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    board.m_pBrush = Lt2dBrushCreate();
+    board.SetColor(CColor{10, 20, 30, 40});
+    CVector2 const uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    board.SetUVs(uv);
+    board.SetBillboardSize(CVector2{0.2f, 0.1f});
+    LwTexture* pTexture = LpTestRasterlessTexture("face", nullptr);
+    board.SetTexture(CTexture::Of(pTexture));
+    LwTextureDestroy(pTexture);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, board);
+    })};
+}
+
+inline int ReadBillboard2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return board.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A billboard list: two billboards, the second hidden, over two named textures.
+inline std::vector<Bytes> BillboardList2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    list.SetColor(CColor{1, 2, 3, 4});
+    list.AddBillboard();
+    list.AddBillboard();
+    list.HideBillboard(1);
+    list.CreateTexturesList(2);
+    for (unsigned t = 0; t < 2; ++t)
+    {
+        LwTexture* pTexture = LpTestRasterlessTexture(t ? "face" : "back", nullptr);
+        list.SetTexture(CTexture::Of(pTexture), t);
+        LwTextureDestroy(pTexture);
+    }
+    list.LinkTextureToBillboard(1, 0);
+    list.SetBillboardsSize(0.1f, 0.1f);
+    list.SetSpacing(0.02f);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[2];
+    Bytes seed = KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, list);
+    });
+    list.FreeMemory();
+    return {seed};
+}
+
+inline int ReadBillboardList2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return list.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A coloured text button: its node part (a selected button), text part and select colour.
+inline std::vector<Bytes> TextButton2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CColorTextButton2d button;
+    button.m_pBrush = Lt2dBrushCreate();
+    button.SetColor(CColor{10, 10, 10, 255});
+    button.SetSelectColor(CColor{200, 0, 0, 255});
+    button.m_vBoxSize = CVector2{0.5f, 0.1f};
+    button.SetText("Play");
+    kgl::SNode2dData node;
+    node.m_u8Kind = IKNode2d::c_u8KindButton;
+    node.m_u8Flags = IKNode2d::c_u8Enabled | IKNode2d::c_u8Selected;
+    node.m_pOwner = &o.m_aScenes[0];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, button);
+    })};
+}
+
+inline int ReadTextButton2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CColorTextButton2d button;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return button.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A picture button: its node part, billboard part and select colour.
+inline std::vector<Bytes> BillboardButton2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboardButton2d button;
+    button.m_pBrush = Lt2dBrushCreate();
+    button.SetColor(CColor{10, 10, 10, 255});
+    button.SetSelectColor(CColor{200, 0, 0, 255});
+    button.SetBillboardSize(CVector2{0.1f, 0.1f});
+    LwTexture* pTexture = LpTestRasterlessTexture("face", nullptr);
+    button.SetTexture(CTexture::Of(pTexture));
+    LwTextureDestroy(pTexture);
+    kgl::SNode2dData node;
+    node.m_u8Kind = IKNode2d::c_u8KindButton;
+    node.m_u8Flags = IKNode2d::c_u8Enabled;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, button);
+    })};
+}
+
+inline int ReadBillboardButton2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboardButton2d button;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return button.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A container named "Main" over the first two scenes, looping; and one without a name.
+inline std::vector<Bytes> Container2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CContainer2d named, unnamed;
+    named.SetName("Main");
+    named.m_pButtons = unnamed.m_pButtons = &o.m_aScenes[0];
+    named.m_pOthers = &o.m_aScenes[1];
+    named.EnableButtonLoop();
+    kgl::SNode2dData node;
+    node.m_u8Flags = IKNode2d::c_u8Enabled;
+    node.m_pOwner = &o.m_aScenes[2];
+    std::vector<Bytes> seeds;
+    for (CContainer2d* p : {&named, &unnamed})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return kgl::WriteTestNode2d(f, node) && p->Save(f, eSerializationLevel) == 1;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadContainer2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CContainer2d container;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return container.Load(f, eSerializationLevel); },
+                             &o.m_Table);
+}
+
+// The menu manager: its container scene, no message box, enabled.
+inline std::vector<Bytes> MenuManager2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CMenuManager menu;
+    menu.m_pContainers = &o.m_aScenes[0];
+    menu.Enable();
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return menu.Save(f, eSerializationLevel); })};
+}
+
+inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CMenuManager menu;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return menu.Load(f, eSerializationLevel); }, &o.m_Table);
 }
 
 inline std::vector<SKwnRow> const& Rows()
@@ -2292,6 +2501,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d scene", Scene2dSeeds, ReadScene2d},
         {"2d manager level", Manager2dSeeds, ReadManager2d},
         {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
+        {"2d text", Text2dSeeds, ReadText2d},
+        {"2d billboard", Billboard2dSeeds, ReadBillboard2d},
+        {"2d billboard list", BillboardList2dSeeds, ReadBillboardList2d},
+        {"2d colour text button", TextButton2dSeeds, ReadTextButton2d},
+        {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
+        {"2d container", Container2dSeeds, ReadContainer2d},
+        {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
     };
     return s_Rows;
 }
