@@ -156,6 +156,9 @@ LpPrtStdEClassCallBackSet PrtAdvShapeSet(LwInt32 iShape) {
     return s;
 }
 
+constexpr LpPrtStdEClassCallBackSet c_kPrtAdvSubEmissionSet = {
+    LpPrtAdvEmtPrtEmtEmitCB, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, LpPrtAdvEmtPrtEmtStreamReadCB,
+    LpPrtAdvEmtPrtEmtStreamWriteCB, LpPrtAdvEmtPrtEmtStreamGetSizeCB, LpPrtAdvEmtPrtEmtCloneCB};
 constexpr LpPrtStdEClassCallBackSet c_kPrtAdvKeysSet = {
     LpPrtAdvEmtMultiPropEmitCB, nullptr, nullptr, nullptr, nullptr, LpPrtAdvEmtMultiPropCreateCB, nullptr,
     LpPrtAdvEmtMultiPropStreamReadCB, LpPrtAdvEmtMultiPropStreamWriteCB, LpPrtAdvEmtMultiPropStreamGetSizeCB,
@@ -260,7 +263,7 @@ LpPrtStdEClass *LpPrtAdvEClassStdSetupCB(LpPrtStdEClass *c) {
     if (!PrtAdvTableSane(c, _lpPrtStdEmitterStdPropSize, false)) {
         return nullptr;
     }
-    LpPrtStdEClassCallBackSet aFurther[4];
+    LpPrtStdEClassCallBackSet aFurther[4];  // shape, sub-emission, keys, steps
     LwInt32 nFurther = 0;
     const LwInt32 iShape = PrtAdvShape(c->id);
     if (iShape >= 1 && iShape <= 3) {
@@ -268,7 +271,9 @@ LpPrtStdEClass *LpPrtAdvEClassStdSetupCB(LpPrtStdEClass *c) {
     } else if (iShape != 0) {
         _lwdbsprintf("Unsupported Emitter Type");
     }
-    // Sub-emission joins between the shape and the keys once it exists.
+    if (c->id & 0x100) {
+        aFurther[nFurther++] = c_kPrtAdvSubEmissionSet;
+    }
     if (c->id & (0x200 | 0x400 | 0x1000)) {
         aFurther[nFurther++] = c_kPrtAdvKeysSet;
     }
@@ -306,9 +311,12 @@ LpPrtStdPClass *LpPrtAdvPClassStdSetupCB(LpPrtStdPClass *c) {
         return nullptr;
     }
     // The further updates see every particle before the standard one ages,
-    // moves and compacts them. Sub-emission goes first once it exists.
+    // moves and compacts them: sub-emission, keys, steps, then the standard.
     LpPrtStdPClassCallBackSet aSets[4] = {};
     LwInt32 n = 0;
+    if (c->id & 0x100) {
+        aSets[n++].onUpdate = LpPrtAdvPrtEmtUpdateCB;
+    }
     if (c->id & (0x200 | 0x400 | 0x1000)) {
         aSets[n++].onUpdate = LpPrtAdvPrtMultiPropUpdateCB;
     }

@@ -58,6 +58,28 @@ struct LpPrtAdvSphere {  // code 0x1000008
     LwInt32 withDirection;
 };
 
+// Sub-emission (code 0x1000001): each particle makes another emitter of the
+// same atomic emit once at drawn ages, from its own place and heading.
+#pragma pack(push, 4)
+struct LpPrtAdvSubEmission {  // emitter block, 24 bytes
+    LwReal firstEmitDelay, firstEmitDelayVariation;
+    LwReal repeatInterval, repeatIntervalVariation;
+    LpPrtStdEmitter *subEmitter;  // not streamed; null binds the ring's next emitter at the first update
+};
+#pragma pack(pop)
+struct LpPrtAdvParticleSubEmission {  // particle block, 8 bytes
+    LwReal nextSubEmitAge, subEmitInterval;
+};
+
+// Chains (code 0x1000000): a particle fills `links` consecutive tank entries,
+// its head and the places the head had in the updates before.
+struct LpPrtAdvChain {  // emitter block, 8 bytes
+    LwInt32 linkCount, linkCountVariation;
+};
+struct LpPrtAdvParticleChain {  // particle block, 4 bytes
+    LwInt32 links;
+};
+
 // Keyed properties (codes 0x1000002 to 0x1000005): the emitter block is a
 // header, then its keys; the header also places the particle block's arrays
 // (byte offsets inside the particle block, for keyCount keys).
@@ -145,6 +167,24 @@ LpPrtStdEmitter *LpPrtAdvEmtSphereStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitte
 LpPrtStdEmitter *LpPrtAdvEmtSphereStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
 LpPrtStdEmitter *LpPrtAdvEmtSphereStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
 LpPrtStdEmitter *LpPrtAdvEmtSphereCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+
+// Sub-emission.
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdParticleBatch *LpPrtAdvPrtEmtUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch, void *pData);
+
+// Chains: no class setup installs these; a creator builds its classes with them.
+LpPrtStdEmitter *LpPrtAdvEmitterChainEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainBeginUpdateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainEndUpdateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainCreateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdParticleBatch *LpPrtAdvParticleChainUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch,
+                                                     void *pData);
+LpPrtStdPropertyTable *_lpPrtAdvEmitterChainPropTabCreate();   // code 1 alone, 192 bytes
+LpPrtStdPropertyTable *_lpPrtAdvParticleChainPropTabCreate();  // code 0 alone, 16 bytes
 
 // Keyed colour, texture-coordinate and size curves, and texture steps.
 LpPrtStdEmitter *LpPrtAdvEmtMultiPropEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);

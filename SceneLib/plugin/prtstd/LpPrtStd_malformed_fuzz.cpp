@@ -97,14 +97,20 @@ std::vector<Bytes> ParticleAtomicSeeds() {
         }
         seeds.push_back(PrtRowWritten(a));
     }
-    // Keyed colour, texture-coordinate and size curves; texture steps.
+    // Sub-emission; keyed colour, texture-coordinate and size curves; texture steps.
     const LpPrtAdvClassCreateParams k = {0, 0, 2, 3, 2};
     const struct {
         LwInt32 iE, iP;
-    } aKeyed[] = {{0x1617, 0x162C}, {0x825, 0x848}};
-    for (const auto &c : aKeyed) {
+    } aFurther[] = {{0x121, 0x142}, {0x1617, 0x162C}, {0x825, 0x848}};
+    for (const auto &c : aFurther) {
         LpAtomic *a = PrtRowAtomic({{LpPrtAdvEClassStdCreate(c.iE, &k), LpPrtAdvPClassStdCreate(c.iP, &k)}});
-        PrtRowFillKeys(LpPrtStdAtomicGetEmitter(a));
+        LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+        PrtRowFillKeys(e);
+        const LwInt32 iSub = LpPrtStdPropTabGetPropOffset(e->eClass->table, PropAdvSubEmission);
+        if (iSub >= 0) {
+            *reinterpret_cast<LpPrtAdvSubEmission *>(reinterpret_cast<LwUInt8 *>(e) + iSub) = {0.5f, 0.25f, 0.75f, 0.125f,
+                                                                                                nullptr};
+        }
         seeds.push_back(PrtRowWritten(a));
     }
     return seeds;
