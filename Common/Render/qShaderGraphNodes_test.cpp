@@ -10,6 +10,8 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/q2dGraph.h"
+#include "Common/Kernel/qFile_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -162,4 +164,140 @@ TEST(qShaderGraphNodes, BasesAreAbstractAndMultiplyColorWritesAMacro)
     qC2dGraphOutput oOutput;
     EXPECT_EQ(qCodeNodeTestText(*p, oOutput), "#define Node1(c1, c2, r) r = c1 * c2;\n");
     qISerializer::_DestroyObject(p);
+}
+
+TEST(qShaderGraphNodes, EveryNodeRoundTripsThroughBothObjectFileKinds)
+{
+    for (qSCodeNodeCase const& c : c_aCodeNodeCases)
+    {
+        SCOPED_TRACE(c.m_szClass);
+        qI2dShaderGraphNode* const pSaved = c.m_pfCreate();
+        pSaved->m_sName = "Named";
+        if (auto* const pFloat = dynamic_cast<qC2dGraphPlugFloat*>(pSaved->m_vpInPlugs[0]))
+            pFloat->m_tDefaultValue = 0.75f;                // a value the user edited
+        std::string const sText = qTestSaveText(*pSaved);
+        qI2dShaderGraphNode* const pFromText = c.m_pfCreate();
+        ASSERT_TRUE(qTestLoadText(sText, *pFromText));
+        EXPECT_EQ(qTestSaveText(*pFromText), sText);
+        std::vector<unsigned char> const vBinary = qTestSaveBinary(*pSaved);
+        qI2dShaderGraphNode* const pFromBinary = c.m_pfCreate();
+        ASSERT_TRUE(qTestLoadBinary(vBinary, *pFromBinary));
+        EXPECT_EQ(qTestSaveBinary(*pFromBinary), vBinary);
+        // The loaded node writes what the saved one writes.
+        qC2dGraphOutput oSavedOut, oLoadedOut;
+        EXPECT_EQ(qCodeNodeTestText(*pFromBinary, oLoadedOut), qCodeNodeTestText(*pSaved, oSavedOut));
+        for (qI2dShaderGraphNode* p : {pSaved, pFromText, pFromBinary})
+            qISerializer::_DestroyObject(p);
+    }
+    // The black-and-white node is stored under the shader node, not the colour base.
+    qCShaderGraphNodeBlackWhite* const p = q2dGraphCreate<qCShaderGraphNodeBlackWhite>();
+    std::string const sText = qTestSaveText(*p);
+    EXPECT_NE(sText.find("=qCShaderGraphNodeBlackWhite[5837](1.1)<[103222704]"), std::string::npos) << sText;
+    EXPECT_EQ(sText.find("qCShaderGraphNodeColorOp"), std::string::npos);
+    qISerializer::_DestroyObject(p);
+}
+
+// Files cut by hand: plugs dropped or put in another order. Loading works; a
+// node lacking what its body takes by position writes nothing and says so.
+TEST(qShaderGraphNodes, ANodeStoredWithoutThePlugsItsBodyTakesIsNotGenerated)
+{
+    struct
+    {
+        char const* m_szCase;
+        qI2dShaderGraphNode* (*m_pfCreate)();
+        char const* m_szFrom;
+        char const* m_szTo;
+        bool m_bGenerated;
+    } const aCases[] = {
+        {"inputs cut to one", &qCodeNodeTestCreate<qCShaderGraphNodeFloatClamp>,
+         "u|Vector.Length=3\nVector[0]=&0\nVector[1]=&1\nVector[2]=&2\n", "u|Vector.Length=1\nVector[0]=&0\n", false},
+        {"outputs cut", &qCodeNodeTestCreate<qCShaderGraphNodeFloat3_XYZ>,
+         "u|Vector.Length=3\nVector[0]=&1\nVector[1]=&2\nVector[2]=&3\n", "u|Vector.Length=0\n", false},
+        {"texture and coordinates swapped", &qCodeNodeTestCreate<qCShaderGraphNodeTexPixel>,
+         "Vector[0]=&0\nVector[1]=&1\n", "Vector[0]=&1\nVector[1]=&0\n", false},
+        {"same kinds swapped", &qCodeNodeTestCreate<qCShaderGraphNodeAddFloat>,
+         "Vector[0]=&0\nVector[1]=&1\n", "Vector[0]=&1\nVector[1]=&0\n", true},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        qI2dShaderGraphNode* const pSaved = c.m_pfCreate();
+        std::string const sText = qTestSaveText(*pSaved);
+        ASSERT_NE(sText.find(c.m_szFrom), std::string::npos) << sText;
+        qI2dShaderGraphNode* const pLoaded = c.m_pfCreate();
+        ASSERT_TRUE(qTestLoadText(qTestReplace(sText, c.m_szFrom, c.m_szTo), *pLoaded));
+        qC2dGraphOutput oRoot;
+        qC2dGraphOutput oChild(&oRoot);
+        pLoaded->Generate(oChild);
+        EXPECT_EQ(oChild.m_sCode.GetLength() != 0, c.m_bGenerated);
+        EXPECT_EQ(oRoot.HasFailed(), !c.m_bGenerated) << "reported on the root";
+        if (!c.m_bGenerated)
+        {
+            EXPECT_NE(std::string(oRoot.GetFailure().m_sz).find(pLoaded->GetMetaClass()->GetName().m_sz), std::string::npos);
+        }
+        // The body alone writes nothing either.
+        qC2dGraphOutput oBody;
+        pLoaded->GenerateInner(oBody);
+        EXPECT_EQ(oBody.m_sCode.GetLength() != 0, c.m_bGenerated);
+        qISerializer::_DestroyObject(pSaved);
+        qISerializer::_DestroyObject(pLoaded);
+    }
+}
+
+TEST(qShaderGraphNodes, AGraphPassesAnUnconnectedPlugsOwnValue)
+{
+    qC2dGraph oGraph;
+    oGraph.m_sName = "Mix";
+    oGraph._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugColor>(), "c1"_qs);
+    oGraph._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugColor>(), "c2"_qs);
+    oGraph._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugColor>(), "r"_qs);
+    qCShaderGraphNodeMixColor* const pMix = q2dGraphCreate<qCShaderGraphNodeMixColor>();
+    oGraph.AddNode(*pMix, qCTStr<char>());
+    qCShaderGraphNodeMultiplyColor* const pMul = q2dGraphCreate<qCShaderGraphNodeMultiplyColor>();
+    oGraph.AddNode(*pMul, qCTStr<char>());
+    oGraph.AddConnector(oGraph.m_vpInPlugs[0], pMix->m_vpInPlugs[0]);
+    oGraph.AddConnector(oGraph.m_vpInPlugs[1], pMix->m_vpInPlugs[1]);
+    oGraph.AddConnector(pMix->m_vpOutPlugs[0], pMul->m_vpInPlugs[0]);
+    oGraph.AddConnector(oGraph.m_vpInPlugs[1], pMul->m_vpInPlugs[1]);
+    oGraph.AddConnector(pMul->m_vpOutPlugs[0], oGraph.m_vpOutPlugs[0]);
+    qC2dGraphOutput oOutput;
+    oOutput.SetFormat(".hlsl.px"_qs);
+    oGraph.Generate(oOutput);
+    EXPECT_FALSE(oOutput.HasFailed());
+    std::string const s = oOutput.m_sCode.m_sz;
+    std::string const sMix = oOutput.GetUid(*pMix).m_sz, sMul = oOutput.GetUid(*pMul).m_sz;
+    EXPECT_NE(s.find("void " + sMix + "(in float4 A, in float4 B, in float amount, out float4 R)\n{\nR = lerp(A, B, amount);\n}\n"),
+              std::string::npos) << s;
+    EXPECT_NE(s.find(sMix + "(c1, c2, (float)(0.000000), " + sMix + "_R);"), std::string::npos) << s;
+    // The product is a one-line macro, called like any node.
+    EXPECT_NE(s.find("#define " + sMul + "(c1, c2, r) r = c1 * c2;\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("void " + sMul), std::string::npos) << s;
+    EXPECT_NE(s.find(sMul + "(" + sMix + "_R, c2, " + sMul + "_R);"), std::string::npos) << s;
+}
+
+TEST(qShaderGraphNodes, TheInverseNodeTakesItsPlugsAndBodyFromItsFile)
+{
+    qCTestFolder oTree;
+    std::string const sRoot = oTree / "Project/";
+    std::filesystem::create_directories(sRoot + "ShaderNodes");
+    qCTestFolder::Write(sRoot + "ShaderNodes/inverse.shnode", "// IN float4 c\n// IN float k\n// OUT float4 r\n{r} = {k} - {c};\n");
+    qCTString<char> const sOldRoot = g_sArchiveManagerResourceRootDirectory;
+    g_sArchiveManagerResourceRootDirectory = qCTStr<char>(sRoot.c_str());
+    {
+        qCShaderGraphNodeInverse* const p = q2dGraphCreate<qCShaderGraphNodeInverse>();
+        EXPECT_EQ(p->GetClassId(), 5834u);
+        EXPECT_EQ(p->GetMetaClass()->GetSuperClass()->GetId(), qIFile2dGraphNode::c_uClassId);
+        EXPECT_TRUE(p->m_sFileId.Equals("inverse"));
+        EXPECT_TRUE(p->m_sName.Equals("inverse"));
+        ASSERT_EQ(p->m_vpInPlugs.GetLength(), 2u);
+        ASSERT_EQ(p->m_vpOutPlugs.GetLength(), 1u);
+        EXPECT_TRUE(p->m_vpInPlugs[0]->m_sName.Equals("c"));
+        EXPECT_STREQ(p->m_vpInPlugs[0]->GetTypeName(), "float4");
+        EXPECT_TRUE(p->m_vpInPlugs[1]->m_sName.Equals("k"));
+        EXPECT_TRUE(p->m_vpOutPlugs[0]->m_sName.Equals("r"));
+        qC2dGraphOutput oOutput;
+        EXPECT_EQ(qCodeNodeTestText(*p, oOutput), "void Node1inverse(in float4 c, in float k, out float4 r)\n{\n\tr = k - c;\n}\n");
+        qISerializer::_DestroyObject(p);
+    }
+    g_sArchiveManagerResourceRootDirectory = sOldRoot;
 }
