@@ -12,6 +12,15 @@
 
 struct qCLogicTestScene : qCGameCallTestScene
 {
+    // The test's logic step runs where delegate calls would: after the logic
+    // objects' steps, before the call step, so what it does is seen by them
+    // in the next update and its signals' calls run in this one.
+    qCLogicTestScene()
+    {
+        m_oScheduler.RemoveStep(m_oLogic);
+        m_oLogic.SetPriority(-500);
+        m_oScheduler.AddStep(m_oLogic);
+    }
     // One engine frame: the frame counts even when the scene is paused.
     void Frame(float a_fDelta)
     {
