@@ -194,6 +194,15 @@ TEST_F(SequenceFixture, EditorListAndStoredForm)
     qCBasicSequenceGo oHuge;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|Vector.Length=2\nVector[0]=&", "u|Vector.Length=2000000\nVector[0]=&"), oHuge));
     EXPECT_EQ(oHuge.m_vpElements.GetLength(), 0u);
+    // The second element pointing at an object of another kind (the start signal's recording call).
+    size_t const uFirst = sText.find("Vector[0]=&", uVector);
+    std::string const sFirst = sText.substr(uFirst, sText.find('\n', uFirst) + 1 - uFirst);
+    std::string const sStartCall = sText.substr(sText.find("Vector[0]=&"), sFirst.size());
+    std::string sWrong = sText;
+    sWrong.replace(sWrong.find("Vector[1]=&", uVector), sFirst.size(), "Vector[1]=" + sStartCall.substr(10));
+    qCBasicSequenceGo oWrong;
+    EXPECT_FALSE(qTestLoadText(sWrong, oWrong)) << sWrong;
+    EXPECT_EQ(oWrong.m_vpElements.GetLength(), 0u);
     qCMetaClass const& ro = static_cast<qCMetaClass const&>(*qCTRegisterClass<qCBasicSequenceGo>::ms_pMetaClass);
     EXPECT_STREQ(ro.GetLabel().m_sz, "Basic sequence");
     EXPECT_STREQ(ro.FindMember(42706005, false)->GetName().m_sz, "Sc_StartSequence");
