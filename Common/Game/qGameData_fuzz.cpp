@@ -143,6 +143,22 @@ void GameDataFuzzLogicKinds(uint8_t const* a_pData, size_t a_sSize)
         for (unsigned int u = 0; u < o.m_vpElements.GetLength(); ++u)
             o.m_vpElements[u]->BuildShortName(s);
     });
+    GameDataFuzzLogic<qCDetectorGo>(a_pData, a_sSize, [](qCDetectorGo& o)
+    {
+        o.Sc_EnableDetection();
+        (void)o.Detect();
+        (void)o.Sc_GetTarget();
+        qCOBox3 oBox;
+        o.GetWorldOBox(oBox);
+        o.Scale(qCVec3(2.0f, 0.5f, 1.0f));
+    });
+    auto const fShortName = [](qCGameObject& o)
+    {
+        qCTString<char> s;
+        o.BuildShortName(s);
+    };
+    GameDataFuzzLogic<qCConfigFileEntryGo>(a_pData, a_sSize, fShortName);
+    GameDataFuzzLogic<qCCommandLineArgGo>(a_pData, a_sSize, fShortName);
 }
 } // namespace
 

@@ -182,6 +182,38 @@ void GameSeedsLogic(std::string const& a_sFolder)
     Write(a_sFolder, "sequence-wrong-kind.ot", sWrongKind);
     std::string const sHuge = Replace(sSequence, "u|Vector.Length=2\n", "u|Vector.Length=1000001\n");
     Write(a_sFolder, "sequence-huge-count.ot", sHuge);
+
+    qCDetectorGo oDetector;
+    oDetector.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oDetector.m_bAutoDeactivate = true;
+    oDetector.m_oExtent.SetCone(0.5f, 2.0f);
+    oDetector.SetTargetPtrName("level:Cond"_qs);
+    GameSeedsDelegateCall(oDetector.m_oTargetEnters, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "detector", oDetector);
+    qCDetectorGo oPlainDetector;
+    std::string const sDetector = SaveText(oPlainDetector);
+    std::string sDetector1 = Replace(sDetector, "qCDetectorGo[8220](1.2)", "qCDetectorGo[8220](1.1)");
+    sDetector1.erase(sDetector1.rfind("b|=0\n"), 5);
+    Write(a_sFolder, "detector-minor-1.ot", sDetector1);
+    GameSeedsCheckAs<qCDetectorGo>("detector-minor-1", sDetector1);
+    // Minor 0: a legacy box after the active flag and no extent.
+    std::string sDetector0 = Replace(sDetector1, "qCDetectorGo[8220](1.1)", "qCDetectorGo[8220](1.0)");
+    size_t const uExtent = sDetector0.rfind("b|=0\n") + 5;
+    sDetector0.erase(uExtent, sDetector0.rfind("}") - uExtent);
+    sDetector0 = Replace(sDetector0, "f|=1\nb|=1\n", "f|=1\nb|=1\nf|=-1\nf|=-1\nf|=-1\nf|=1\nf|=1\nf|=1\n");
+    Write(a_sFolder, "detector-minor-0.ot", sDetector0);
+    GameSeedsCheckAs<qCDetectorGo>("detector-minor-0", sDetector0);
+
+    qCConfigFileEntryGo oEntry;
+    oEntry.m_sFileName = "../Settings.ini"_qs;
+    oEntry.m_sSection = "Video"_qs;
+    oEntry.m_sEntry = "Width"_qs;
+    oEntry.m_sExpectedValue = "1280"_qs;
+    GameSeedsBoth(a_sFolder, "config-entry", oEntry);
+    qCCommandLineArgGo oArg;
+    oArg.m_sArgName = "-level="_qs;
+    oArg.m_sArgExpectedValue = "Forest"_qs;
+    GameSeedsBoth(a_sFolder, "command-line-arg", oArg);
 }
 
 void GameSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
