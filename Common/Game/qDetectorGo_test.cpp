@@ -27,15 +27,6 @@ class qCDetectorTestGo : public qCDetectorGo
 };
 qIMPLEMENT_CLASS(qCDetectorTestGo);
 
-// A target that moves.
-class qCDetectorTestMover : public qCDynPosRotGo
-{
-    qDECLARE_CLASS(qCDetectorTestMover, qCDynPosRotGo, 920901)
-    static void StaticConstructor(qCMetaClass&) {}
-    unsigned int GetClassId() const override { return c_uClassId; }
-};
-qIMPLEMENT_CLASS(qCDetectorTestMover);
-
 namespace
 {
 struct DetectorFixture : ::testing::Test

@@ -1,7 +1,7 @@
 // Test help for the logic objects: a scene driven in fixed frames whose
 // recording calls log "<tag>@<scene time>#<frame>", so a test sees which
 // signal ran, when and in which update; and objects registered with it the
-// way a level registers them.
+// way a level registers them; a placed object that moves.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,16 @@
 #include <vector>
 
 #include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Game/qPositionedGo.h"
+
+// A placed object that moves: the detectors' target.
+class qCDetectorTestMover : public qCDynPosRotGo
+{
+    qDECLARE_CLASS(qCDetectorTestMover, qCDynPosRotGo, 920901)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+qIMPLEMENT_CLASS(qCDetectorTestMover);
 
 struct qCLogicTestScene : qCGameCallTestScene
 {
