@@ -63,7 +63,7 @@ struct DetectorFixture : ::testing::Test
     qCDetectorTestMover m_oMover;
     qCDetectorTestGo m_oDetector;
 };
-using Log = std::vector<std::string>;
+using DetectorLog = std::vector<std::string>;
 } // namespace
 
 TEST_F(DetectorFixture, ATargetEntersStaysAndLeaves)
@@ -71,19 +71,19 @@ TEST_F(DetectorFixture, ATargetEntersStaysAndLeaves)
     m_oMover.SetPos(qCVec3(0.5f, 0.0f, 0.0f));
     m_oScene.Start(m_oDetector);
     EXPECT_TRUE(InStep());
-    EXPECT_EQ(Frame(), (Log{"Enters", "In"}));
-    EXPECT_EQ(Frame(), (Log{"In"}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Enters", "In"}));
+    EXPECT_EQ(Frame(), (DetectorLog{"In"}));
     EXPECT_TRUE(m_oDetector.Sc_ContainsTarget());
     EXPECT_EQ(m_oDetector.Sc_GetTarget().m_pObject, &m_oMover);
     m_oMover.SetPos(qCVec3(0.0f, 0.0f, 1.0f));     // exactly on a face: outside
-    EXPECT_EQ(Frame(), (Log{"Leaves"}));
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Leaves"}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
     m_oMover.SetPos(qCVec3(0.0f, 0.499f, 0.0f));
-    EXPECT_EQ(Frame(), (Log{"Enters", "In"}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Enters", "In"}));
     // A target that becomes unresolved leaves.
     m_oDetector.m_pTarget.Unresolve();
-    EXPECT_EQ(Frame(), (Log{"Leaves"}));
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Leaves"}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
     EXPECT_EQ(m_oDetector.Sc_GetTarget().m_pObject, nullptr);
 }
 
@@ -92,20 +92,20 @@ TEST_F(DetectorFixture, AutoDeactivationStopsAtTheFirstEntry)
     m_oDetector.m_bAutoDeactivate = true;
     m_oMover.SetPos(qCVec3(5.0f, 0.0f, 0.0f));
     m_oScene.Start(m_oDetector);
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
     m_oMover.SetPos(qCVec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(Frame(), (Log{"Enters", "In"}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Enters", "In"}));
     EXPECT_FALSE(m_oDetector.IsActive());
     EXPECT_FALSE(InStep());
     EXPECT_TRUE(m_oDetector.IsTargetInside());
     EXPECT_FALSE(m_oDetector.Sc_ContainsTarget());
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
     // Start and stop leave target-inside as it was.
     m_oDetector.GameStop();
     EXPECT_TRUE(m_oDetector.IsTargetInside());
     m_oDetector.GameStart();
     EXPECT_TRUE(m_oDetector.IsTargetInside());
-    EXPECT_EQ(Frame(), (Log{"In"})) << "still inside: no second entry";
+    EXPECT_EQ(Frame(), (DetectorLog{"In"})) << "still inside: no second entry";
 }
 
 TEST_F(DetectorFixture, TheVolumeFollowsTheRotatedBasis)
@@ -141,7 +141,7 @@ TEST_F(DetectorFixture, AnUnresolvedTargetNeverEnters)
 {
     m_oDetector.SetTargetPtrName("level:Nobody"_qs);
     m_oScene.Start(m_oDetector);
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
     EXPECT_FALSE(m_oDetector.Detect());
 }
 
@@ -154,7 +154,7 @@ TEST_F(DetectorFixture, RestoredStatesAndEditorCalls)
     oState.m_bActive = true;
     m_oDetector.LoadGoState(oState);
     EXPECT_TRUE(InStep());
-    EXPECT_EQ(Frame(), (Log{"Enters", "In"}));
+    EXPECT_EQ(Frame(), (DetectorLog{"Enters", "In"}));
     qCGoStateDetectorGo oSaved;
     m_oDetector.SaveGoState(oSaved);
     EXPECT_TRUE(oSaved.m_bActive);
@@ -162,7 +162,7 @@ TEST_F(DetectorFixture, RestoredStatesAndEditorCalls)
     m_oDetector.LoadGoState(oState);
     EXPECT_FALSE(InStep());
     EXPECT_FALSE(m_oDetector.IsActive());
-    EXPECT_EQ(Frame(), (Log{}));
+    EXPECT_EQ(Frame(), (DetectorLog{}));
 
     qCDetectorGo oLoose;                            // outside any scene
     oLoose.Sc_EnableDetection();
