@@ -137,6 +137,24 @@ TEST_F(DetectorFixture, TheVolumeFollowsTheRotatedBasis)
     EXPECT_FALSE(oBox.ContainsPoint(qCVec3(10.0f, 0.0f, -3.0f) + vZ * 1.9f));
 }
 
+TEST_F(DetectorFixture, AnInstalledConditionIsTakenAtStartAndDroppedAtStop)
+{
+    auto const fGetter = [](qCDetectorGo const&) -> qCDetectorGo::tDetectCondition
+    { return [](qCDetectorGo const&, qCGameObject const& a_roTarget) { return a_roTarget.GetPos().m_fY > 0.0f; }; };
+    m_oScene.Start(m_oDetector);
+    qCDetectorGo::SetAdditionalDetectConditionGetter(fGetter);
+    EXPECT_TRUE(m_oDetector.Detect()) << "taken at the next start only";
+    m_oDetector.GameStart();
+    qCDetectorGo::SetAdditionalDetectConditionGetter(nullptr);
+    EXPECT_FALSE(m_oDetector.Detect());
+    m_oMover.SetPos(qCVec3(0.0f, 0.25f, 0.0f));
+    EXPECT_TRUE(m_oDetector.Detect());
+    m_oMover.SetPos(qCVec3(0.0f, -0.25f, 0.0f));
+    m_oDetector.GameStop();
+    m_oDetector.m_pTarget._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+    EXPECT_TRUE(m_oDetector.Detect()) << "the stop dropped the condition";
+}
+
 TEST_F(DetectorFixture, AnUnresolvedTargetNeverEnters)
 {
     m_oDetector.SetTargetPtrName("level:Nobody"_qs);
