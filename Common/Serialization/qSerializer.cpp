@@ -267,6 +267,9 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 {
     m_vuPointerEdges.Clear();
     unsigned int const uCount = m_vpObjects.GetLength();
+    m_vuMainReached.Clear();
+    m_vuMainReached.SetLength(uCount, true);
+    m_uMainReachedCount = 0;
     for (unsigned int u = 0; a_bOk && u < uCount; ++u)
     {
         m_uReadingTop = u;
@@ -281,12 +284,14 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
         _DiscardAfterFailedLoad(bMainRead);
         m_vuAdopted.Clear();
         m_vuPointerEdges.Clear();
+        m_vuMainReached.Clear();
         return false;
     }
     CallPostLoads();
     _QueueOrphansForDeletion();
     m_vuAdopted.Clear();                    // the next load starts with no owner taken
     m_vuPointerEdges.Clear();
+    m_vuMainReached.Clear();
     ClearPostLoads();
     ProcessObjectsToDelete();
     return true;
@@ -295,10 +300,11 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 void qISerializer::_QueueOrphansForDeletion()
 {
     unsigned int const uCount = m_vpObjects.GetLength();
-    if (!uCount)
+    // Often the main object lists every object itself: nothing to walk.
+    if (!uCount || (m_uMainReachedCount == uCount && m_vuMainReached.GetLength() == uCount))
         return;
-    // The edges grouped by reader (index uCount is the main object), then a
-    // walk from the main object over them.
+    // The edges grouped by reader, then a walk from the objects the main
+    // object points to over them.
     unsigned int const uEdges = m_vuPointerEdges.GetLength() / 2;
     unsigned int const* const puEdges = m_vuPointerEdges.m_ptData;
     qCTVector<unsigned int> vuStart;
@@ -320,6 +326,12 @@ void qISerializer::_QueueOrphansForDeletion()
     qCTVector<unsigned int> vuPending;
     vuPending.AddParam(uCount);
     vuReached[uCount] = 1;
+    for (unsigned int u = 0; u < m_vuMainReached.GetLength() && u < uCount; ++u)
+        if (m_vuMainReached[u])
+        {
+            vuReached[u] = 1;
+            vuPending.AddParam(u);
+        }
     while (vuPending.GetLength())
     {
         unsigned int const uFrom = vuPending[vuPending.GetLength() - 1];

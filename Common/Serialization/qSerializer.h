@@ -208,9 +208,17 @@ protected:
     bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow);
     // A loader hands out a pointer to an object of the table: noted as an edge
     // from the object being read, for the orphans' count at the end.
+    // The main object's own pointers mark their targets reached at once.
     void _NotePointerRead(unsigned int a_uIndex)
     {
-        if (m_uReadingTop != c_uNoParent && a_uIndex != m_uReadingTop)
+        if (m_uReadingTop == c_uNoParent || a_uIndex == m_uReadingTop)
+            return;
+        if (m_uReadingTop == m_vuMainReached.GetLength())
+        {
+            m_uMainReachedCount += m_vuMainReached[a_uIndex] ^ 1;
+            m_vuMainReached[a_uIndex] = 1;
+        }
+        else
             m_vuPointerEdges.AddParam(m_uReadingTop), m_vuPointerEdges.AddParam(a_uIndex);
     }
 
@@ -252,6 +260,8 @@ private:
     qCTVector<qSRowCache> m_vRowCache;
     unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
+    qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it
+    unsigned int m_uMainReachedCount = 0;
 };
 
 // Finds every class and every object reachable by pointer from the main

@@ -16,7 +16,137 @@ char* _qDecimal(char* a_p, T a_Value)
 {
     return std::to_chars(a_p, a_p + c_uNumber, a_Value).ptr;
 }
+
+constexpr unsigned int c_uFloatDigits = 9;
+
+// 10^0 to 10^31: the powers a float's digits need in 128-bit products.
+constexpr auto c_auTextSaverPow10 = [] {
+    struct
+    {
+        unsigned __int128 m_au[32];
+    } o{};
+    o.m_au[0] = 1;
+    for (unsigned int u = 1; u < 32; ++u)
+        o.m_au[u] = o.m_au[u - 1] * 10;
+    return o;
+}();
+
+char* _qTextSaverFloatSlow(char* a_p, float a_f)
+{
+    return std::to_chars(a_p, a_p + c_uNumber, static_cast<double>(a_f), std::chars_format::general,
+                         static_cast<int>(c_uFloatDigits))
+        .ptr;
+}
 } // namespace
+
+char* qWriteFloatText(char* a_p, float a_f)
+{
+    uint32_t uBits;
+    std::memcpy(&uBits, &a_f, 4);
+    unsigned int const uBiased = (uBits >> 23) & 0xFF;
+    unsigned int const uFraction = uBits & 0x7FFFFF;
+    // Exponents where every product below stays within 128 bits (values from
+    // about 7e-21 up); subnormals, infinities and NaN go the long way.
+    int const iExp2 = static_cast<int>(uBiased) - 150;
+    if (uBiased == 0 || uBiased == 0xFF || iExp2 < -90)
+    {
+        if (uBiased != 0 || uFraction != 0)
+            return _qTextSaverFloatSlow(a_p, a_f);
+        if (uBits >> 31)
+            *a_p++ = '-';
+        *a_p++ = '0';
+        return a_p;
+    }
+    unsigned int const uMantissa = uFraction | 0x800000u;
+    // The value is m * 2^e with 2^23 <= m < 2^24. Its decimal exponent is the
+    // estimate (log10(2) from below) or one more: the digits over
+    // 10^(estimate - 8) have nine or ten places, found exactly as N / D. A
+    // value below 2^24 has D a power of two; one of 10^9 or more has e > 0,
+    // so D is a power of ten.
+    int iExp10 = ((iExp2 + 23) * 78913) >> 18;
+    int const iPower = iExp10 - 8;
+    unsigned __int128 uNum = uMantissa;
+    unsigned __int128 uDen = 1;
+    unsigned __int128 uQuotient;
+    unsigned __int128 uRest;
+    if (iExp2 >= 0)
+        uNum <<= iExp2;
+    if (iPower < 0)
+        uNum *= c_auTextSaverPow10.m_au[-iPower];
+    if (iPower > 0)
+    {
+        uDen = c_auTextSaverPow10.m_au[iPower];
+        uQuotient = uNum / uDen;
+        uRest = uNum - uQuotient * uDen;
+    }
+    else if (iExp2 < 0)
+    {
+        uDen <<= -iExp2;
+        uQuotient = uNum >> -iExp2;
+        uRest = uNum & (uDen - 1);
+    }
+    else
+    {
+        uQuotient = uNum;
+        uRest = 0;
+    }
+    if (uQuotient >= 1000000000u)
+    {
+        uRest += (uQuotient % 10) * uDen;
+        uQuotient /= 10;
+        uDen *= 10;
+        ++iExp10;
+    }
+    if (uQuotient < 100000000u || uQuotient >= 1000000000u)
+        return _qTextSaverFloatSlow(a_p, a_f);          // not expected: the estimate is never off by more
+    // Half to even, as the C library rounds the exact value.
+    unsigned int uDigits = static_cast<unsigned int>(uQuotient);
+    if (uRest * 2 > uDen || (uRest * 2 == uDen && (uDigits & 1)))
+        ++uDigits;
+    if (uDigits == 1000000000u)
+    {
+        uDigits = 100000000u;
+        ++iExp10;
+    }
+    if (uBits >> 31)
+        *a_p++ = '-';
+    // The digits are copied in fixed-size pieces (the caller leaves room for
+    // c_uNumber characters); only the kept ones are counted.
+    char acDigits[20] = "000000000";
+    for (int i = c_uFloatDigits - 1; i >= 0; --i, uDigits /= 10)
+        acDigits[i] = static_cast<char>('0' + uDigits % 10);
+    unsigned int uKept = c_uFloatDigits;
+    while (uKept > 1 && acDigits[uKept - 1] == '0')
+        --uKept;
+    if (iExp10 < -4 || iExp10 >= static_cast<int>(c_uFloatDigits))
+    {
+        a_p[0] = acDigits[0];
+        a_p[1] = '.';
+        std::memcpy(a_p + 2, acDigits + 1, 8);
+        a_p += uKept > 1 ? uKept + 1 : 1;
+        unsigned int const uExp = static_cast<unsigned int>(iExp10 < 0 ? -iExp10 : iExp10);
+        a_p[0] = 'e';
+        a_p[1] = iExp10 < 0 ? '-' : '+';
+        a_p[2] = static_cast<char>('0' + uExp / 10);
+        a_p[3] = static_cast<char>('0' + uExp % 10);
+        return a_p + 4;
+    }
+    if (iExp10 < 0)
+    {
+        // "0." and up to three zeros before the digits.
+        std::memcpy(a_p, "0.000", 5);
+        a_p += 1 - iExp10;
+        std::memcpy(a_p, acDigits, 9);
+        return a_p + uKept;
+    }
+    unsigned int const uWhole = static_cast<unsigned int>(iExp10) + 1;
+    std::memcpy(a_p, acDigits, 9);
+    if (uKept <= uWhole)
+        return a_p + uWhole;
+    a_p[uWhole] = '.';
+    std::memcpy(a_p + uWhole + 1, acDigits + uWhole, 9);
+    return a_p + uKept + 1;
+}
 
 bool qCTextSaver::Open(char const* a_szPath)
 {
@@ -325,10 +455,8 @@ bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
-    // As "%.9g" writes it (the float promoted to double): at most 16 characters.
     char* const p = _BeginLine("f|", 2, a_szName, c_uNumber);
-    return p
-        && _EndLine(std::to_chars(p, p + c_uNumber, static_cast<double>(a_rf), std::chars_format::general, 9).ptr);
+    return p && _EndLine(qWriteFloatText(p, a_rf));
 }
 
 bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _WriteValue("b|", 2, a_szName, a_rb ? "1" : "0", 1); }

@@ -114,6 +114,11 @@ private:
     bool m_bSaveFailed = false;
 };
 
+// A float as "%.9g" writes it promoted to double: at most 16 characters, but
+// a_p must have room for 24 (digits are copied in fixed-size pieces); answers
+// the end. Exact digits without the C library's general conversion.
+char* qWriteFloatText(char* a_p, float a_f);
+
 // Escapes a text for a value line: only when it holds a line feed, a carriage
 // return or a backslash, backslashes are doubled and those two become \n and \r.
 void qEscapeTextValue(char const* a_pText, unsigned int a_uLength, qCTString<char>& a_rsOut);
