@@ -174,8 +174,14 @@ void qISerializer::RebuildBuildMetaClassInfoCache()
 
 unsigned int qISerializer::_FindClassIndex(unsigned int a_uId)
 {
+    // Objects of one class tend to come together: the last row found is tried first.
+    if (m_uLastClassRow < m_vClassTable.GetLength() && m_vClassTable[m_uLastClassRow].m_uId == a_uId)
+        return m_uLastClassRow;
     qCMetaClassSaveInfo* const p = FastFindMetaClassSaveInfoFromId(a_uId);
-    return p ? static_cast<unsigned int>(p - m_vClassTable.m_ptData) : 0xFFFFFFFF;
+    if (!p)
+        return 0xFFFFFFFF;
+    m_uLastClassRow = static_cast<unsigned int>(p - m_vClassTable.m_ptData);
+    return m_uLastClassRow;
 }
 
 void qISerializer::ProcessFlag(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsValue)

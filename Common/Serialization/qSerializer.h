@@ -197,7 +197,8 @@ protected:
     // another, each with its pointers) repeats the whole table so far before
     // each object, so the table read replaces the one before.
     void _ResetClassTable();
-    // The row index of a class id in the class table, or all ones.
+    // The row index of a class id in the class table, or all ones (the
+    // savers' tables hold each id once).
     unsigned int _FindClassIndex(unsigned int a_uId);
     // The class an object-table entry of a class-table row is made of, looked
     // up once per row; null when unknown, abstract or not serializable.
@@ -261,6 +262,7 @@ private:
     unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
     qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it
+    unsigned int m_uLastClassRow = 0;                   // the row _FindClassIndex found last
     unsigned int m_uMainReachedCount = 0;
 };
 

@@ -31,6 +31,20 @@ constexpr auto c_auTextSaverPow10 = [] {
     return o;
 }();
 
+// Each byte's two letters for "(bin)=" values: 'a' + low half, 'a' + high half.
+constexpr auto c_oTextSaverByteLetters = [] {
+    struct
+    {
+        char m_ac[512];
+    } o{};
+    for (unsigned int u = 0; u < 256; ++u)
+    {
+        o.m_ac[u * 2] = static_cast<char>('a' + (u & 15));
+        o.m_ac[u * 2 + 1] = static_cast<char>('a' + (u >> 4));
+    }
+    return o;
+}();
+
 char* _qTextSaverFloatSlow(char* a_p, float a_f)
 {
     return std::to_chars(a_p, a_p + c_uNumber, static_cast<double>(a_f), std::chars_format::general,
@@ -72,7 +86,15 @@ char* qWriteFloatText(char* a_p, float a_f)
     if (iExp2 >= 0)
         uNum <<= iExp2;
     if (iPower < 0)
-        uNum *= c_auTextSaverPow10.m_au[-iPower];
+    {
+        // One 64 by 64 bit product while the power fits a word (every value
+        // from about 1e-11 up), else the full one.
+        if (iPower >= -19 && iExp2 < 40)
+            uNum = static_cast<unsigned __int128>(static_cast<uint64_t>(uNum))
+                * static_cast<uint64_t>(c_auTextSaverPow10.m_au[-iPower]);
+        else
+            uNum *= c_auTextSaverPow10.m_au[-iPower];
+    }
     if (iPower > 0)
     {
         uDen = c_auTextSaverPow10.m_au[iPower];
@@ -90,15 +112,16 @@ char* qWriteFloatText(char* a_p, float a_f)
         uQuotient = uNum;
         uRest = 0;
     }
+    if (uQuotient < 100000000u || uQuotient >= 10000000000ull)
+        return _qTextSaverFloatSlow(a_p, a_f);          // not expected: the estimate is never off by more
     if (uQuotient >= 1000000000u)
     {
-        uRest += (uQuotient % 10) * uDen;
-        uQuotient /= 10;
+        uint64_t const uTen = static_cast<uint64_t>(uQuotient);
+        uRest += (uTen % 10) * uDen;
+        uQuotient = uTen / 10;
         uDen *= 10;
         ++iExp10;
     }
-    if (uQuotient < 100000000u || uQuotient >= 1000000000u)
-        return _qTextSaverFloatSlow(a_p, a_f);          // not expected: the estimate is never off by more
     // Half to even, as the C library rounds the exact value.
     unsigned int uDigits = static_cast<unsigned int>(uQuotient);
     if (uRest * 2 > uDen || (uRest * 2 == uDen && (uDigits & 1)))
@@ -110,19 +133,26 @@ char* qWriteFloatText(char* a_p, float a_f)
     }
     if (uBits >> 31)
         *a_p++ = '-';
-    // The digits are copied in fixed-size pieces (the caller leaves room for
-    // c_uNumber characters); only the kept ones are counted.
-    char acDigits[20] = "000000000";
-    for (int i = c_uFloatDigits - 1; i >= 0; --i, uDigits /= 10)
-        acDigits[i] = static_cast<char>('0' + uDigits % 10);
-    unsigned int uKept = c_uFloatDigits;
-    while (uKept > 1 && acDigits[uKept - 1] == '0')
-        --uKept;
+    // The first digit, then the other eight as characters in one word (the
+    // first in the lowest byte), split in lanes: halves, pairs, digits. Kept
+    // in registers: byte stores read back as a word would stall.
+    char const cFirst = static_cast<char>('0' + uDigits / 100000000u);
+    unsigned int const uLast8 = uDigits % 100000000u;
+    uint64_t uLanes = (uLast8 / 10000) | (uint64_t(uLast8 % 10000) << 32);
+    uint64_t uHigh = ((uLanes * 10486) >> 20) & 0x0000007F0000007Full;
+    uLanes = uHigh | ((uLanes - uHigh * 100) << 16);
+    uHigh = ((uLanes * 103) >> 10) & 0x000F000F000F000Full;
+    uLanes = uHigh | ((uLanes - uHigh * 10) << 8);
+    // Trailing zero digits are the zero bytes at the top of the word.
+    unsigned int const uKept = uLanes ? 9 - static_cast<unsigned int>(__builtin_clzll(uLanes)) / 8 : 1;
+    uint64_t const uText = uLanes | 0x3030303030303030ull;
+    // The caller leaves room for c_uNumber characters: pieces are written
+    // whole and only the kept characters counted.
     if (iExp10 < -4 || iExp10 >= static_cast<int>(c_uFloatDigits))
     {
-        a_p[0] = acDigits[0];
+        a_p[0] = cFirst;
         a_p[1] = '.';
-        std::memcpy(a_p + 2, acDigits + 1, 8);
+        std::memcpy(a_p + 2, &uText, 8);
         a_p += uKept > 1 ? uKept + 1 : 1;
         unsigned int const uExp = static_cast<unsigned int>(iExp10 < 0 ? -iExp10 : iExp10);
         a_p[0] = 'e';
@@ -136,15 +166,19 @@ char* qWriteFloatText(char* a_p, float a_f)
         // "0." and up to three zeros before the digits.
         std::memcpy(a_p, "0.000", 5);
         a_p += 1 - iExp10;
-        std::memcpy(a_p, acDigits, 9);
+        a_p[0] = cFirst;
+        std::memcpy(a_p + 1, &uText, 8);
         return a_p + uKept;
     }
     unsigned int const uWhole = static_cast<unsigned int>(iExp10) + 1;
-    std::memcpy(a_p, acDigits, 9);
+    a_p[0] = cFirst;
+    std::memcpy(a_p + 1, &uText, 8);
     if (uKept <= uWhole)
         return a_p + uWhole;
+    // The fraction is the word's characters from the whole part's end on.
+    uint64_t const uFractionText = uText >> (8 * (uWhole - 1));
     a_p[uWhole] = '.';
-    std::memcpy(a_p + uWhole + 1, acDigits + uWhole, 9);
+    std::memcpy(a_p + uWhole + 1, &uFractionText, 8);
     return a_p + uKept + 1;
 }
 
@@ -571,11 +605,8 @@ bool qCTextSaver::Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a
         return false;
     std::memcpy(p, "(bin)=", 6);
     p += 6;
-    for (unsigned int u = 0; u < a_uSize; ++u)
-    {
-        *p++ = static_cast<char>('a' + (pBytes[u] & 15));
-        *p++ = static_cast<char>('a' + (pBytes[u] >> 4));
-    }
+    for (unsigned int u = 0; u < a_uSize; ++u, p += 2)
+        std::memcpy(p, c_oTextSaverByteLetters.m_ac + pBytes[u] * 2, 2);
     *p++ = 'z';
     return _EndLine(p);
 }
