@@ -392,20 +392,25 @@ bool qCTextSaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName
     {
         qIMetaClass const* const pClass = m_vpObjects[u]->GetMetaClass();
         unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
-        if (uClass == 0xFFFFFFFF || !(p = _BeginLine("*SingleObject", 13, nullptr, 2 * c_uNumber + 2, false)))
+        if (uClass == 0xFFFFFFFF || !(p = _BeginLine("", 0, nullptr, 13 + 2 * c_uNumber + 2, false)))
             return _Failed();
-        p = _qDecimal(p, u);
+        std::memcpy(p, "*SingleObject", 13);
+        p = _qDecimal(p + 13, u);
         *p++ = '=';
         *p++ = 'C';
         if (!_EndLine(_qDecimal(p, uClass)))
             return false;
     }
-    char acName[12 + c_uNumber + 1] = "SingleObject";
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
     {
-        *_qDecimal(acName + 12, u) = 0;
+        // As Serialize(object, "SingleObject<u>") writes it, the name put together in place.
         _ReplayPointersOf(u);
-        if (!Serialize(*m_vpObjects[u], acName))
+        if (!(p = _BeginLine("", 0, nullptr, 12 + 2 * c_uNumber + 4, false)))
+            return _Failed();
+        std::memcpy(p, "SingleObject", 12);
+        p = _qDecimal(p + 12, u);
+        *p++ = '=';
+        if (!_WriteObject(*m_vpObjects[u], p))
             return _Failed();
     }
     _ReplayPointersOf(m_vpObjects.GetLength());
@@ -448,15 +453,22 @@ bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
 
 bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
 {
+    char* const p = _BeginLine("", 0, a_szName, c_uNumber + 3);
+    return p && _WriteObject(a_roObject, p);
+}
+
+bool qCTextSaver::_WriteObject(qISerializable& a_roObject, char* p)
+{
     qIMetaClass const* const pClass = a_roObject.GetMetaClass();
     unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
     if (uClass == 0xFFFFFFFF || !m_pStream)
         return _Failed();
-    char* p = _BeginLine("", 0, a_szName, c_uNumber + 1);
-    if (!p)
-        return false;
+    // "C<class>" and the "{" line written as one.
     *p++ = 'C';
-    if (!_EndLine(_qDecimal(p, static_cast<int>(uClass))) || !_WriteBare("{", 1))
+    p = _qDecimal(p, static_cast<int>(uClass));
+    *p++ = '\n';
+    *p++ = '{';
+    if (!_EndLine(p))
         return false;
     if (!a_roObject.Serialize(*this))
         return _Failed();

@@ -91,6 +91,9 @@ private:
     bool _WriteValue(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName, char const* a_pValue,
                      unsigned int a_uLength);
     bool _WriteBare(char const* a_szLine, unsigned int a_uLength);   // a line of its own: no name, no '='
+    // An embedded object from "C<class>" on, a_p where that goes in a line
+    // begun with room for c_uNumber + 3 characters: its lines, then "}".
+    bool _WriteObject(qISerializable& a_roObject, char* a_p);
 
     bool _WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength);
     bool _Failed() { m_bSaveFailed = true; return false; }
