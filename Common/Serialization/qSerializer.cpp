@@ -12,12 +12,22 @@ bool qISerializer::AdoptTableObject(qISerializable* a_pObject)
     // The table is complete before any object is read; each load starts without marks.
     if (m_vuAdopted.GetLength() != m_vpObjects.GetLength() || !m_vuAdopted.GetLength())
     {
-        m_oObjectIndex.Build(m_vpObjects);
+        m_oObjectIndex.Clear();
         m_vuAdopted.Clear();
         m_vuAdopted.SetLength(m_vpObjects.GetLength(), true);
         m_vuAdopter.SetLength(m_vpObjects.GetLength(), true);
     }
-    unsigned int const uIndex = m_oObjectIndex.Find(a_pObject);
+    // An owner adopts what it has just read by pointer: that entry is tried
+    // first, and the index by address is built only when it is not the one.
+    unsigned int uIndex;
+    if (m_uLastPointerRead < m_vpObjects.GetLength() && m_vpObjects[m_uLastPointerRead] == a_pObject)
+        uIndex = m_uLastPointerRead;
+    else
+    {
+        if (m_oObjectIndex.GetCount() != m_vpObjects.GetLength())
+            m_oObjectIndex.Build(m_vpObjects);
+        uIndex = m_oObjectIndex.Find(a_pObject);
+    }
     if (uIndex == qCObjectIndexMap::c_uNone || m_vuAdopted[uIndex])
         return false;
     // Ownership stays a tree: an object never comes to own itself through

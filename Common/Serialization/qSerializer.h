@@ -212,6 +212,7 @@ protected:
     // The main object's own pointers mark their targets reached at once.
     void _NotePointerRead(unsigned int a_uIndex)
     {
+        m_uLastPointerRead = a_uIndex;
         if (m_uReadingTop == c_uNoParent || a_uIndex == m_uReadingTop)
             return;
         if (m_uReadingTop == m_vuMainReached.GetLength())
@@ -263,6 +264,7 @@ private:
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
     qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it
     unsigned int m_uLastClassRow = 0;                   // the row _FindClassIndex found last
+    unsigned int m_uLastPointerRead = c_uNoParent;      // table index a loader handed out last
     unsigned int m_uMainReachedCount = 0;
 };
 
