@@ -36,48 +36,6 @@ bool _qEqualsInsensitiveLibrary(qCTStr<char> const& a_rs1, qCTStr<char> const& a
     return true;
 }
 
-// The text's bytes from a_uFrom to its end (fewer than eight), zero-extended,
-// read as whole words: no copy of a variable length.
-uint64_t _qLibraryTailWord(char const* a_sz, unsigned int a_uFrom, unsigned int a_uLength)
-{
-    uint64_t uWord = 0;
-    if (a_uFrom == a_uLength)
-        return 0;
-    if (a_uLength >= 8)
-    {
-        std::memcpy(&uWord, a_sz + a_uLength - 8, 8);
-        return uWord >> (8 * (8 - (a_uLength - a_uFrom)));
-    }
-    for (unsigned int k = a_uFrom; k < a_uLength; ++k)
-        uWord |= uint64_t(static_cast<unsigned char>(a_sz[k])) << (8 * (k - a_uFrom));
-    return uWord;
-}
-
-// Whether the text holds a '\\', eight bytes at a time.
-bool _qHasBackslashLibrary(qCTStr<char> const& a_rs)
-{
-    constexpr uint64_t c_uOnes = 0x0101010101010101ull;
-    unsigned int const uLength = a_rs.GetLength();
-    unsigned int u = 0;
-    uint64_t uFound = 0;
-    for (; u + 8 <= uLength; u += 8)
-    {
-        uint64_t uWord;
-        std::memcpy(&uWord, a_rs.m_sz + u, 8);
-        uWord ^= '\\' * c_uOnes;
-        uFound |= (uWord - c_uOnes) & ~uWord & (0x80 * c_uOnes);
-    }
-    if (u < uLength)
-    {
-        // The tail's zero padding must not read as a match: padded with ones.
-        unsigned int const uTail = uLength - u;
-        uint64_t const uPad = ~0ull << (8 * uTail);
-        uint64_t const uWord = (_qLibraryTailWord(a_rs.m_sz, u, uLength) | uPad) ^ ('\\' * c_uOnes);
-        uFound |= (uWord - c_uOnes) & ~uWord & (0x80 * c_uOnes);
-    }
-    return uFound != 0;
-}
-
 bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
     qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
@@ -128,7 +86,7 @@ qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest co
     // The stream id is read with '\\' as '/': a copy only when it holds one.
     qCTString<char> sCopy;
     qCTStr<char> sStream(a_rRef.m_sStreamId);
-    if (_qHasBackslashLibrary(sStream))
+    if (sStream.FindFirstIndex('\\') != 0xFFFFFFFFu)
     {
         sCopy = sStream;
         sCopy.Replace('\\', '/');
@@ -163,7 +121,8 @@ unsigned int qILibrary::_ComputeIdsHash(qCTStr<char> const& a_rsArchiveId, qCTSt
             uHash = (uHash ^ (uWord | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
             uHash ^= uHash >> 29;
         }
-        uint64_t const uWord = _qLibraryTailWord(sz, u, uLength);
+        uint64_t uWord = 0;
+        std::memcpy(&uWord, sz + u, uLength - u);
         uint64_t const uMask = uLength - u ? 0x2020202020202020ull >> (8 * (8 - (uLength - u))) : 0;
         uHash = (uHash ^ (uWord | uMask) ^ uLength) * 0x9E3779B97F4A7C15ull;
         uHash ^= uHash >> 29;
