@@ -106,9 +106,9 @@ void BM_PlainVectorUpdate(benchmark::State& a_roState)
 }
 BENCHMARK(BM_PlainVectorUpdate);
 
-// The same loop over the very objects BM_SceneGameUpdate updates, set up the
-// same way: where the objects lie in memory alone moves the plain loop by
-// about a sixth, so this is the peer that differs only in the scene's own work.
+// The same loop over the very objects the scene's update walks, set up the
+// same way: the plain loop's time moves with where its objects lie (by up to
+// a sixth from one run to another), so this peer shares the scene's layout.
 void BM_PlainVectorUpdateSceneObjects(benchmark::State& a_roState)
 {
     BenchSceneInit();
