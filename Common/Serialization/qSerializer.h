@@ -208,8 +208,9 @@ protected:
     // remembered for the row, so later objects of that class skip the walk.
     bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow);
     // A loader hands out a pointer to an object of the table: noted as an edge
-    // from the object being read, for the orphans' count at the end.
-    // The main object's own pointers mark their targets reached at once.
+    // from the object being read, for the orphans' count at the end (a target
+    // of the main object itself is marked reached at once), and remembered
+    // for an owner that adopts what it has just read.
     void _NotePointerRead(unsigned int a_uIndex)
     {
         m_uLastPointerRead = a_uIndex;
