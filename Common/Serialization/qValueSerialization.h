@@ -126,6 +126,47 @@ struct qSTSerialize<qCTVector<T>>
     }
 };
 
+// A fixed-size array: its length under "Array.Length", then each element
+// under "<name>[i]" ("<array>" without a name). A stored array of another
+// length fills the first elements that fit, leaves the others as they are
+// and reads the rest into a scratch element. A count a vector could not take
+// either (above its limit, or above the input left, every element taking a
+// byte) is refused before any element is read: past the end of a text every
+// value reads as empty, so reading alone would not stop. Reading stops at the
+// first element that fails.
+template <class T, unsigned int N>
+struct qSTSerialize<T[N]>
+{
+    static bool Serialize(qISerializer& a_roSerializer, T (&a_raValue)[N], char const* a_szName)
+    {
+        char const* const szName = a_szName ? a_szName : "<array>";
+        unsigned int uCount = N;
+        if (!a_roSerializer.Serialize(uCount, "Array.Length"))
+            return false;
+        if (a_roSerializer.IsSaving())
+            uCount = N;
+        else if (uCount > c_uMaxSerializedVectorLength || uCount > a_roSerializer.GetRemainingInput())
+            return false;
+        char acName[96];
+        for (unsigned int u = 0; u < uCount; ++u)
+        {
+            std::snprintf(acName, sizeof(acName), "%s[%d]", szName, static_cast<int>(u));
+            if (u < N)
+            {
+                if (!_qSerializeVectorElement(a_roSerializer, a_raValue[u], acName))
+                    return false;
+            }
+            else
+            {
+                T tScratch = a_raValue[0];
+                if (!_qSerializeVectorElement(a_roSerializer, tScratch, acName))
+                    return false;
+            }
+        }
+        return true;
+    }
+};
+
 // Loading the elements an owner keeps as its own: each read through the typed
 // pointer operation (a stored object of another kind is refused) and adopted
 // from the object table, so a failed load leaves it to the owner. False at the
