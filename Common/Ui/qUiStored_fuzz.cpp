@@ -1,6 +1,6 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree (a plain, label,
-// picture or split-picture root), an element animation, then edition
+// picture, split-picture or circular-gauge root), an element animation, then edition
 // parameters, then a text style or a split-picture style; each load must answer, never
 // crash or leak, and a loaded object must save again. Every node of a loaded
 // tree must lay out to a finite rectangle; the tree must build into windows
@@ -14,6 +14,7 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Ui/q2dCircularGaugeDesc.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/q2dElementDesc.h"
@@ -135,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUISplitPictureDesc oSplit;
     if (qUiLoadObject(sFile, oSplit, !bText))
         _BuildAndDraw(oSplit, bText);
+    qCUICircularGaugeDesc oGauge;
+    if (qUiLoadObject(sFile, oGauge, !bText))
+        _BuildAndDraw(oGauge, bText);
 
     qC2dElementAnim oAnim;
     if (qUiLoadObject(sFile, oAnim, !bText))

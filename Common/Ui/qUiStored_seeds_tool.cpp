@@ -15,6 +15,7 @@
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/q2dCircularGaugeDesc.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
@@ -132,6 +133,17 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
                           {"2", "u|=0\nu|=2\nb|=1\n"}, {"3", "u|=3\nu|=4294967295\nb|=1\n"}})
         Write(a_sFolder, std::string("label-text-minor-") + c.first,
               Replace(sBase, "(1.3)", std::string("(1.") + c.first + ")") + sInline + c.second + "}\n");
+
+    // The circular gauge's picture pair with stored arrays of 0, 3 and 2^32-1 entries.
+    qCUICircularGaugeDesc oGauge;
+    oGauge.m_arrPictures[0].Set("ui"_qs, "Half.png"_qs);
+    oGauge.m_oRamp.SetOrInsertAt(0.5f, qColors::Red);
+    std::string const sGauge = SaveText(oGauge);
+    WriteCuts(a_sFolder, "gauge-text", sGauge, false);
+    WriteCuts(a_sFolder, "gauge-binary", SaveBinary(oGauge), true);
+    for (char const* szCount : {"0", "3", "4294967295"})
+        Write(a_sFolder, std::string("gauge-text-array-") + szCount,
+              Replace(sGauge, "u|Array.Length=2\n", std::string("u|Array.Length=") + szCount + "\n"));
 
     qC2dPictureDesc oPicture;
     oPicture.m_rrTexture.Set("ui"_qs, "Pic.png"_qs);
