@@ -225,11 +225,11 @@ void qCShadowRenderLayer::ComputeDirectShadow(qCGfxView const&)
 void qCShadowRenderLayer::_FinishShadowMatrices()
 {
     qCMatrix4 mViewProj;
-    mViewProj.Mul(m_oPass.m_mLightView, m_oPass.m_mLightProjection);   // the view applied first
+    mViewProj.Mul(m_oPass.m_mLightProjection, m_oPass.m_mLightView);   // the view applied first
     qCFrustum oFrustum;
     oFrustum.ComputePlanesFromMatrix(mViewProj);
     m_oPass.m_oOwnCuller.Setup(m_oPass.m_mLightView, oFrustum, m_pRenderLight->m_vPosition, 0.0f, 0.0f);
-    m_oSurface.m_mShadowMatrix.Mul(mViewProj, qShadowRenderLayerLocal::Bias());
+    m_oSurface.m_mShadowMatrix.Mul(qShadowRenderLayerLocal::Bias(), mViewProj);   // the bias last
 
     bool const bFront = m_pRenderLight->m_bShadowFrontFaceCull;
     m_oSurface.m_bFrontFaceCull = bFront;
