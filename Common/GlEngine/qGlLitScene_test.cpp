@@ -349,3 +349,159 @@ TEST_F(qCGlLitSceneTest, LitCubeFaceCentresFollowTheFormulaForEachKindOfLight)
         m_pGraph.reset();
     }
 }
+
+namespace
+{
+// The room's lights: a sun low enough for the box to throw a shadow beside
+// itself, an omni at the right, a spot straight down over a floating sphere.
+qSLitLight const c_oRoomSun = {2, qCVec3(14.0f, 14.0f, 4.2f), qCVec3(-1.0f, -1.0f, -0.3f), 0.0f, 1.0f, 0.15f, 0.6f, 0.0f};
+qSLitLight const c_oRoomOmni = {0, qCVec3(3.5f, 1.0f, 2.5f), qCVec3(), 0.5f, 4.0f, 0.0f, 0.35f, 0.0f};
+qSLitLight const c_oRoomSpot = {1, qCVec3(-1.5f, 4.0f, 0.0f), qCVec3(0.0f, -1.0f, 0.0f), 1.0f, 10.0f, 0.0f, 0.35f, 0.45f};
+} // namespace
+
+class qCGlLitRoomTest : public qCGlLitSceneTest
+{
+protected:
+    // Ground, box and sphere under the three lights; the sun's map covers
+    // the given extent.
+    void BuildRoom(float a_fSunExtent, bool a_bLightOutOfShadow)
+    {
+        m_oCamera.SetPos(qCVec3(0.0f, 6.0f, 9.0f));
+        m_oCamera.SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+        _Object(m_pCube, qCVec3(0.0f, -0.1f, 0.0f), qCVec3(16.0f, 0.2f, 16.0f));
+        _Object(m_pCube, qCVec3(1.5f, 0.5f, 0.0f));
+        _Object(m_pSphere, qCVec3(-1.5f, 1.2f, 0.0f));
+        qC3dDirectionalLight& rSun = _Light<qC3dDirectionalLight>(c_oRoomSun);
+        rSun.m_bCastShadows = true;
+        rSun.m_fShadowExtent = a_fSunExtent;
+        rSun.m_fShadowNear = 1.0f;
+        rSun.m_fShadowFar = 60.0f;
+        rSun.SetLightOutOfShadow(a_bLightOutOfShadow);
+        qC3dOmniLight& rOmni = _Light<qC3dOmniLight>(c_oRoomOmni);
+        rOmni.m_fDistMin = c_oRoomOmni.m_fMin;
+        rOmni.m_fDistMax = c_oRoomOmni.m_fMax;
+        qC3dSpotLight& rSpot = _Light<qC3dSpotLight>(c_oRoomSpot);
+        rSpot.m_fDistMin = c_oRoomSpot.m_fMin;
+        rSpot.m_fDistMax = c_oRoomSpot.m_fMax;
+        rSpot.m_fAngleMax = c_oRoomSpot.m_fHalfAngle;
+        rSpot.m_bCastShadows = true;
+        rSpot.SetLightOutOfShadow(true);
+    }
+    static qCVec3 Ground(float a_fX, float a_fZ) { return qCVec3(a_fX, 0.0f, a_fZ); }
+};
+
+TEST_F(qCGlLitRoomTest, TheSunAndTheSpotCastShadowsAndTheOmniFadesFromItsFoot)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    BuildRoom(20.0f, true);
+    qSTestImage const oFrame = Draw(320, 180);
+    qCVec3 const vUp(0.0f, 1.0f, 0.0f);
+
+    // The sun: the ground beside the box, behind it from the sun, is at
+    // least 30 % darker than open ground, and at the ambient level.
+    int const iLit = Probe(oFrame, Ground(0.0f, -2.0f));
+    int const iBoxShadow = Probe(oFrame, Ground(0.6f, -0.2f));
+    EXPECT_NEAR(iLit, Byte(qLitValue(c_oRoomSun, Ground(0.0f, -2.0f), vUp)), 3);
+    EXPECT_LE(iBoxShadow, iLit * 7 / 10);
+    EXPECT_NEAR(iBoxShadow, Byte(qLitValue(c_oRoomSun, Ground(0.6f, -0.2f), vUp, 0.0f)), 3);
+
+    // The spot: brighter just inside its disc's edge than just outside; the
+    // sphere's shadow at the disc's centre leaves the sun alone there.
+    float const fRadius = 4.0f * std::tan(c_oRoomSpot.m_fHalfAngle);
+    qCVec3 const vInside = Ground(-1.5f, fRadius * 0.85f), vOutside = Ground(-1.5f, fRadius * 1.15f);
+    int const iInside = Probe(oFrame, vInside), iOutside = Probe(oFrame, vOutside);
+    EXPECT_GT(iInside, iOutside + 20);
+    EXPECT_NEAR(iInside,
+                Byte(qLitValue(c_oRoomSun, vInside, vUp) + qLitValue(c_oRoomSpot, vInside, vUp)), 3);
+    int const iSphereShadow = Probe(oFrame, Ground(-1.5f, 0.0f));
+    EXPECT_NEAR(iSphereShadow, Byte(qLitValue(c_oRoomSun, Ground(-1.5f, 0.0f), vUp)), 3);
+    EXPECT_LT(iSphereShadow + 20, iInside);
+
+    // The omni: the ground darkens step by step away from its foot.
+    int iPrevious = 256;
+    for (float f = 0.0f; f <= 3.01f; f += 0.75f)
+    {
+        qCVec3 const v = Ground(c_oRoomOmni.m_vPos.m_fX - f, c_oRoomOmni.m_vPos.m_fZ);
+        int const i = Probe(oFrame, v);
+        EXPECT_LT(i, iPrevious) << f;
+        EXPECT_NEAR(i, Byte(qLitValue(c_oRoomSun, v, vUp) + qLitValue(c_oRoomOmni, v, vUp)), 3) << f;
+        iPrevious = i;
+    }
+    EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LitRoom.png", "LitRoom"));
+}
+
+TEST_F(qCGlLitRoomTest, GroundOutsideTheSunsMapIsLitOrShadowedByTheLightsFlag)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    qCVec3 const vUp(0.0f, 1.0f, 0.0f);
+    qCVec3 const vOutside = Ground(-5.0f, -3.0f);   // beyond the 6 x 6 map
+    for (bool const bOut : {true, false})
+    {
+        BuildRoom(6.0f, bOut);
+        qSTestImage const oFrame = Draw(320, 180);
+        int const iLit = Probe(oFrame, Ground(0.0f, -2.0f));
+        int const iShadow = Probe(oFrame, Ground(0.6f, -0.2f));
+        EXPECT_LE(iShadow, iLit * 7 / 10) << bOut;
+        EXPECT_NEAR(Probe(oFrame, vOutside), bOut ? iLit : iShadow, 3) << bOut;
+        EXPECT_NEAR(Probe(oFrame, vOutside), Byte(qLitValue(c_oRoomSun, vOutside, vUp, bOut ? 1.0f : 0.0f)), 3)
+            << bOut;
+        char const* const szName = bOut ? "LitRoomBorderLit" : "LitRoomBorderShadowed";
+        EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + szName + ".png",
+                                         szName));
+        m_pGraph.reset();
+    }
+}
+
+TEST_F(qCGlLitSceneTest, FiveLightsOverOneQuadLeaveTheFirstAttachedOut)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // Red first: the only light with any red, so its light shows as red anywhere.
+    struct
+    {
+        qCVec3 m_vPos;
+        qCColor m_cColor;
+    } const aLights[] = {
+        {qCVec3(-3.0f, 1.0f, 0.0f), qCColor(1.0f, 0.0f, 0.0f, 1.0f)},
+        {qCVec3(3.0f, 1.0f, 0.0f), qCColor(0.0f, 1.0f, 0.0f, 1.0f)},
+        {qCVec3(0.0f, 1.0f, -2.0f), qCColor(0.0f, 0.0f, 1.0f, 1.0f)},
+        {qCVec3(0.0f, 1.0f, 2.0f), qCColor(0.0f, 1.0f, 1.0f, 1.0f)},
+        {qCVec3(0.0f, 1.0f, 0.0f), qCColor(0.0f, 0.5f, 1.0f, 1.0f)},
+    };
+    for (bool const bFlag : {true, false})
+    {
+        qCRenderSettings::Grab().m_bFlagLightOverflow = bFlag;
+        m_oCamera.SetPos(qCVec3(0.0f, 7.0f, 6.0f));
+        m_oCamera.SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+        _Object(m_pCube, qCVec3(0.0f, -0.1f, 0.0f), qCVec3(10.0f, 0.2f, 8.0f));
+        for (auto const& r : aLights)
+        {
+            qSLitLight oLight;
+            oLight.m_vPos = r.m_vPos;
+            qC3dOmniLight& rOmni = _Light<qC3dOmniLight>(oLight);
+            rOmni.m_cColor = r.m_cColor;
+            rOmni.m_fDistMin = 0.5f;
+            rOmni.m_fDistMax = 3.0f;
+        }
+        qSTestImage const oFrame = Draw(160, 90);
+        qCRenderSettings::Grab().m_bFlagLightOverflow = true;
+        int iRed = 0;
+        for (int y = 0; y < oFrame.iHeight; ++y)
+            for (int x = 0; x < oFrame.iWidth; ++x)
+                iRed = std::max(iRed, int(oFrame.At(x, y)[0]));
+        EXPECT_EQ(iRed, 0) << "overflow flag " << bFlag;
+        // The four others do show, each under its own foot.
+        for (unsigned int u = 1; u < 5; ++u)
+        {
+            qCVec3 const vFoot(aLights[u].m_vPos.m_fX, 0.0f, aLights[u].m_vPos.m_fZ);
+            qCVec3 const v = m_mViewProj.TransformPointH(vFoot);
+            uint8_t const* const p = oFrame.At(int((v.m_fX + 1.0f) * 80.0f), int((1.0f - v.m_fY) * 45.0f));
+            EXPECT_GT(int(p[1]) + int(p[2]), 100) << "light " << u << ", overflow flag " << bFlag;
+        }
+        EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LitFiveLights.png",
+                                         "LitFiveLights"));
+        m_pGraph.reset();
+    }
+}
