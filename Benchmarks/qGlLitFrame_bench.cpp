@@ -1,7 +1,7 @@
 // One lit frame on the software rasteriser at 640 x 360 through the "scene"
 // layer: the lit room grown to 1,000 and 10,000 boxes, 8 omni lights, a
-// shadowed sun and three shadowed spots (4 maps of 512), the tree's lit and
-// depth-only shaders. The peer is raw GL: the GL calls one frame of ours
+// shadowed sun and three shadowed spots (4 maps of 512), the lit and depth-only
+// shaders of the tree's shaders archive. The peer is raw GL: the GL calls one frame of ours
 // made, captured once with the data their pointers held, replayed in the
 // same order on the same buffers, programs, textures and framebuffers. The
 // ratio is thus what the engine adds over the driver's own work.
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@
 #include "Common/Render/qShader.h"
 #include "Common/Render/qViewRenderLayer.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 namespace
 {
@@ -190,23 +192,19 @@ struct qSGlLitScene
             return;
         m_sRoot = std::string(szTemplate) + "/";
         std::filesystem::create_directories(m_sRoot + "@shaders");
-        for (char const* sz : {"Lit.gl.vx", "Lit.gl.px", "shadow.gl.vx", "shadow.gl.px"})
-            std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "@shaders/" + sz, m_sRoot + "@shaders/" + sz);
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), m_sRoot + "@shaders/" + rEntry.path().filename().string());
+        std::ofstream(m_sRoot + "EngineSettings.ini") << "[Debug]\nUseRscCache=0\n";
         m_sOldRoot = g_sArchiveManagerResourceRootDirectory;
         g_sArchiveManagerResourceRootDirectory = qCTStr<char>(m_sRoot.c_str());
+        g_oArchiveManager.Init(qCTStr<char>(m_sRoot.c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_sRoot + "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
         qCRenderSettings::Grab().m_bCookedVariants = false;
         m_pModule = std::make_unique<qCGlslRenderModule>();
         m_pModule->InitializeModule();
         m_pModule->LoadModuleResources();
         m_pModule->SetDefaultShadowMapSize(512);
-
-        qCResourceRef const oShaderRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass());
-        m_pLit = qCShader::Request(oShaderRef, qCRscRequest::Default);
-        m_oLitEntry.m_oName.SetName("Lit.px.ot"_qs);
-        m_pLit->m_pArchiveEntry = &m_oLitEntry;
-        m_pShadow = qCShader::Request(oShaderRef, qCRscRequest::Default);
-        m_oShadowEntry.m_oName.SetName("shadow.px.ot"_qs);
-        m_pShadow->m_pArchiveEntry = &m_oShadowEntry;
 
         m_pBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
         m_pBuffer->LoadDefault();
@@ -219,7 +217,9 @@ struct qSGlLitScene
             qCTResourcePtr<qCMaterial> pMaterial = qCMaterial::Request(
                 qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass()),
                 qCRscRequest(4u));
-            pMaterial->m_pShader = m_pLit;
+            pMaterial->Lock();
+            pMaterial->SetShaderName("Lit"_qs);
+            pMaterial->Unlock();
             pMaterial->m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
             qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
             pMesh->m_pMeshBuffer = m_pBuffer;
@@ -293,13 +293,6 @@ struct qSGlLitScene
         m_oPipeline.AddLayer(*m_pLayer);
         m_oPipeline._ComputeLayersOrdering();
         m_oPipeline.SetDefaultSceneGraph(&m_oGraph);
-        // No cooked archive here: the pooled layers get the tree's depth-only source.
-        qCShadowLayerCache& rCache = m_oPipeline.GrabShadowLayerCache();
-        qCShadowLayerUse oWarm;
-        for (unsigned int u = 0; u < qCShadowLayerCache::c_uMaxLayers; ++u)
-            if (qCShadowRenderLayer* const p = rCache.GetUnusedShadowLayer(qCShadowRenderLayerSpecs(), oWarm))
-                p->m_pShadowMaterial->m_pShader = m_pShadow;
-        rCache.RecclaimShadowLayers(oWarm);
         m_bReady = true;
     }
     ~qSGlLitScene()
@@ -315,13 +308,6 @@ struct qSGlLitScene
         m_oPipeline.GrabShadowLayerCache().Dealloc();
         m_oGraph.GrabRootNode().DestroyAllChildren();
         m_vpGeometries.clear();
-        for (qCTResourcePtr<qCShader>* pp : {&m_pLit, &m_pShadow})
-            if (pp->Get())
-            {
-                (*pp)->ClearAllVariants();
-                (*pp)->m_pArchiveEntry = nullptr;
-                pp->_Set(nullptr);
-            }
         g_oShaderLibrary.FlushPendingResources();
         g_oShaderVariantLibrary.FlushPendingResources();
         g_oMaterialLibrary.FlushPendingResources();
@@ -330,6 +316,8 @@ struct qSGlLitScene
         m_pBuffer._Set(nullptr);
         qCGeometry::FlushPendingLibraries();
         g_oRenderTargetLibrary.FlushPendingResources();
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
         m_pModule->FreeModuleResources();
         m_pModule.reset();
         g_oMeshLibrary.FlushPendingResources();
@@ -351,8 +339,6 @@ struct qSGlLitScene
     std::string m_sRoot;
     qCTString<char> m_sOldRoot;
     std::unique_ptr<qCGlslRenderModule> m_pModule;
-    qCArchiveEntry m_oLitEntry, m_oShadowEntry;
-    qCTResourcePtr<qCShader> m_pLit, m_pShadow;
     qCTResourcePtr<qCMeshBuffer> m_pBuffer;
     std::vector<qCTResourcePtr<qCGeometry>> m_vpGeometries;
     qCSceneGraph m_oGraph;

@@ -26,6 +26,8 @@
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qViewRenderLayer.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 namespace
 {
@@ -82,6 +84,11 @@ struct qSLitBenchScene
     {
         static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
         (void)s_bStarted;
+        // The tree's shaders archive: the shadow layers find "shadow" there.
+        qCTString<char> const sRoot(Q_RESOURCE_ROOT);
+        g_oArchiveManager.Init(sRoot);
+        g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini"));
+        g_oLibraryManager.Init(&g_oArchiveManager);
         m_oModule.LoadModuleResources();
         m_vPlacements = _qLitPlacements(a_uCount);
         unsigned int uSide = 1;
@@ -158,15 +165,6 @@ struct qSLitBenchScene
         m_oPipeline._ComputeLayersOrdering();
         m_oPipeline.SetDefaultSceneGraph(&m_oGraph);
         m_oModule.SetDefaultShadowMapSize(512);
-        // No cooked shaders archive here: the pooled layers' "shadow" material
-        // gets a dynamic shader, as the frame would find in the archive.
-        m_pShadowShader = qCShader::Request(oShaderRef, qCRscRequest::Default);
-        qCShadowLayerCache& rCache = m_oPipeline.GrabShadowLayerCache();
-        qCShadowLayerUse oWarm;
-        for (unsigned int u = 0; u < qCShadowLayerCache::c_uMaxLayers; ++u)
-            if (qCShadowRenderLayer* const p = rCache.GetUnusedShadowLayer(qCShadowRenderLayerSpecs(), oWarm))
-                p->m_pShadowMaterial->m_pShader = m_pShadowShader;
-        rCache.RecclaimShadowLayers(oWarm);
     }
     ~qSLitBenchScene()
     {
@@ -179,14 +177,14 @@ struct qSLitBenchScene
         for (auto& rp : m_vpShaders)
             rp->ClearAllVariants();
         m_vpShaders.clear();
-        m_pShadowShader->ClearAllVariants();
-        m_pShadowShader._Set(nullptr);
         m_pBuffer._Set(nullptr);
         g_oShaderVariantLibrary.FlushPendingResources();
         g_oShaderLibrary.FlushPendingResources();
         g_oMaterialLibrary.FlushPendingResources();
         qCGeometry::FlushPendingLibraries();
         g_oRenderTargetLibrary.FlushPendingResources();
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
         m_oModule.FreeModuleResources();
         g_oMeshLibrary.FlushPendingResources();
         g_oMeshBufferLibrary.FlushPendingResources();
@@ -197,7 +195,6 @@ struct qSLitBenchScene
     unsigned int m_uSide = 1;
     qCTResourcePtr<qCMeshBuffer> m_pBuffer;
     std::vector<qCTResourcePtr<qCShader>> m_vpShaders;
-    qCTResourcePtr<qCShader> m_pShadowShader;
     std::vector<qCTResourcePtr<qCGeometry>> m_vpGeometries;
     qCSceneGraph m_oGraph;
     qC3dDirectionalLight* m_pSun = nullptr;

@@ -1,5 +1,6 @@
 // Lit scenes on the software rasteriser through the real "scene" layer: the
-// forward-lit shader and the depth-only shadow shader of the resource tree,
+// forward-lit shader and the depth-only shadow shader of the resource tree's
+// shaders archive (found by name, as the program finds them),
 // lights harvested by the view layer, shadow maps of 512 drawn by the pooled
 // shadow layers, first frame only. Probes hold the lighting formula (written
 // here once more, independently of the shader); the PNGs beside the test
@@ -27,6 +28,8 @@
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Render/qViewRenderLayer.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 
 namespace
 {
@@ -116,12 +119,16 @@ protected:
         if (IsSkipped())
             return;
         Module().LoadModuleResources();
-        std::string const sSources = std::string(Q_RESOURCE_ROOT) + "@shaders/";
-        for (char const* sz : {"Lit.gl.vx", "Lit.gl.px", "shadow.gl.vx", "shadow.gl.px"})
-            std::filesystem::copy_file(sSources + sz, std::filesystem::path(m_oFolder / "@shaders") / sz,
+        // The tree's shaders archive as the program finds it: the ".px.ot"
+        // entries with their GLSL sources beside them.
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
-        m_pLit = _Shader(m_oLitEntry, "Lit.px.ot");
-        m_pShadow = _Shader(m_oShadowEntry, "shadow.px.ot");
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
         m_pCube = _Buffer(qLitBox);
         m_pSphere = _Buffer([](qSTriangleMesh& r) {
             r.BuildSphere(qCVec3(0.0f, 0.0f, 0.0f), 0.5f, 24, 16);
@@ -141,13 +148,6 @@ protected:
         {
             m_pGraph.reset();
             m_vpGeometries.clear();
-            for (qCTResourcePtr<qCShader>* pp : {&m_pLit, &m_pShadow})
-                if (pp->Get())
-                {
-                    (*pp)->ClearAllVariants();
-                    (*pp)->m_pArchiveEntry = nullptr;
-                    pp->_Set(nullptr);
-                }
             g_oShaderLibrary.FlushPendingResources();
             g_oShaderVariantLibrary.FlushPendingResources();
             g_oMaterialLibrary.FlushPendingResources();
@@ -159,17 +159,14 @@ protected:
                 }
             qCGeometry::FlushPendingLibraries();
             g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
             m_pModule->FreeModuleResources();
         }
         qCGlslModuleTest::TearDown();
-    }
-    qCTResourcePtr<qCShader> _Shader(qCArchiveEntry& a_roEntry, char const* a_szName)
-    {
-        qCTResourcePtr<qCShader> p = qCShader::Request(
-            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCShader>::MetaClass()), qCRscRequest::Default);
-        a_roEntry.m_oName.SetName(qCTStr<char>(a_szName));
-        p->m_pArchiveEntry = &a_roEntry;
-        return p;
     }
     template <class F>
     qCTResourcePtr<qCMeshBuffer> _Buffer(F a_fnBuild)
@@ -187,7 +184,9 @@ protected:
     {
         qCTResourcePtr<qCMaterial> pMaterial = qCMaterial::Request(
             qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass()), qCRscRequest(4u));
-        pMaterial->m_pShader = m_pLit;
+        pMaterial->Lock();
+        pMaterial->SetShaderName("Lit"_qs);
+        pMaterial->Unlock();
         pMaterial->m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
         qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
         pMesh->m_pMeshBuffer = a_rpBuffer;
@@ -241,16 +240,7 @@ protected:
         oPipeline.AddLayer(*pLayer);
         oPipeline._ComputeLayersOrdering();
         oPipeline.SetDefaultSceneGraph(m_pGraph.get());
-        // The archive is not cooked in the tests: the layers' "shadow" material
-        // draws with the tree's depth-only source, set on each pooled layer.
         m_pModule->SetDefaultShadowMapSize(512);
-        qCShadowLayerCache& rCache = oPipeline.GrabShadowLayerCache();
-        qCShadowLayerUse oWarm;
-        qCShadowRenderLayerSpecs const oSpecs;
-        for (unsigned int u = 0; u < qCShadowLayerCache::c_uMaxLayers; ++u)
-            if (qCShadowRenderLayer* const p = rCache.GetUnusedShadowLayer(oSpecs, oWarm))
-                p->m_pShadowMaterial->m_pShader = m_pShadow;
-        rCache.RecclaimShadowLayers(oWarm);
 
         qCGfxView oView;
         oView.SetSize(qCUInt2(unsigned(a_iWidth), unsigned(a_iHeight)));
@@ -276,8 +266,7 @@ protected:
     static int Byte(float a_f) { return int(std::lround(std::clamp(a_f, 0.0f, 1.0f) * 255.0f)); }
 
     qCGlStates m_oStates;
-    qCArchiveEntry m_oLitEntry, m_oShadowEntry;
-    qCTResourcePtr<qCShader> m_pLit, m_pShadow;
+    bool m_bScanned = false;
     qCTResourcePtr<qCMeshBuffer> m_pCube, m_pSphere;
     std::vector<qCTResourcePtr<qCGeometry>> m_vpGeometries;
     std::unique_ptr<qCSceneGraph> m_pGraph;
