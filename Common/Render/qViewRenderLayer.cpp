@@ -2,6 +2,7 @@
 #include "Common/Render/qViewRenderLayer.h"
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderModule.h"
@@ -193,7 +194,11 @@ bool qCViewRenderLayer::TransferAutoPassExtractionTo(qCViewRenderLayer& a_roOthe
 {
     // The other layer's setup would run this one's, which would run the other's again.
     if (_FeedsFrom(a_roOther, 0))
+    {
+        qCAssertTrigger oWarning("a view layer cannot extract through itself or a layer it feeds", m_sName.Str().m_sz,
+                                 __LINE__, qAssertion::eWarning);
         return false;
+    }
     TransferAutoPassExtractionTo(a_roOther.m_oParser, a_bAppend);
     a_roOther.m_vpFedLayers.AddParam(this);
     return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Render/q3dLight.h"
 #include "Common/Render/qGfxView.h"
@@ -18,6 +19,13 @@
 
 namespace
 {
+unsigned int s_uViewLayerWarnings = 0;
+bool qViewLayerTestWarning(qCAssertParam const& a_roParam)
+{
+    s_uViewLayerWarnings += a_roParam.m_eType == qAssertion::eWarning;
+    return true;
+}
+
 class qCViewRecordingModule : public qCRecordingRenderModule
 {
 public:
@@ -335,9 +343,14 @@ TEST_F(qCViewLayerTest, TransfersShareOneWalkInFrontOrAppendedAndRefuseCycles)
     EXPECT_EQ(pFed->GetPass(0)->m_oContext.m_oView, mFedView);
     EXPECT_EQ(m_oMerger.m_uWalks, 1u);
 
-    // A layer cannot extract through itself or through a layer it feeds.
+    // A layer cannot extract through itself or through a layer it feeds: refused with a warning.
+    qAssertion::tFailurePf const pfPrevious = qAssertion::GetFailureFunction();
+    qAssertion::SetFailureFunction(&qViewLayerTestWarning);
+    s_uViewLayerWarnings = 0;
     EXPECT_FALSE(m_pLayer->TransferAutoPassExtractionTo(*m_pLayer, true));
     EXPECT_FALSE(m_pLayer->TransferAutoPassExtractionTo(*pFed, true));
+    qAssertion::SetFailureFunction(pfPrevious);
+    EXPECT_EQ(s_uViewLayerWarnings, 2u);
     m_pLayer->Update(m_oPipeline, m_oView);   // ends: no setup loop
     m_oMerger.m_pWatched = nullptr;
     for (qCViewRenderLayer* p : {m_pLayer, pFed, pFront})
