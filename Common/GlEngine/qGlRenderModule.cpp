@@ -19,6 +19,7 @@
 #include "Common/Render/qGpuTimer.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderStates.h"
+#include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qRenderWindow.h"
 
@@ -181,6 +182,12 @@ void qIGlRenderModule::EndRenderingUiOnView()
     qI3dRenderModule::EndRenderingUiOnView();
     if (g_pCurrentGlStates)
         g_pCurrentGlStates->SetWireframeMode(false);
+}
+
+void qIGlRenderModule::PrepareRender(qIRenderLayer& a_roLayer, qCGfxView const& a_roView)
+{
+    g_oGl.Viewport(0, 0, GLsizei(a_roView.GetSize().m_uX), GLsizei(a_roView.GetSize().m_uY));
+    SetRenderTarget(a_roLayer.GetRenderTarget().Get());
 }
 
 void qIGlRenderModule::SetRenderTarget(qCRenderTarget* a_pTarget)

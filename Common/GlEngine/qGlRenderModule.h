@@ -34,6 +34,8 @@ class qIGlRenderModule : public qI3dRenderModule
     // its framebuffer, the slots that changed re-attached, colour writing
     // up to the highest slot attached, its size as viewport.
     void SetRenderTarget(qCRenderTarget* a_pTarget) override;
+    // The view's size as viewport, then the layer's target (the window without one).
+    void PrepareRender(qIRenderLayer& a_roLayer, qCGfxView const& a_roView) override;
     // Render targets on the device (qGlRenderTarget.cpp): a sized target
     // holds one framebuffer from its first install to its uninstall.
     bool InstallRenderTarget(qCRenderTarget& a_roTarget) override;

@@ -157,12 +157,15 @@ qSLightParamIds const& Ids()
     return s_oIds;
 }
 
-// The set's parameter of that id and kind, made on first use.
+// The set's parameter of that id and kind, made on first use. The kinds
+// here are leaf classes: their class id tells them apart without a
+// dynamic cast, which would cost more than the rest of a draw's lights.
 template <class P, class Add>
 P* FindOrAdd(qCShaderParamSet& a_roSet, qCGfxId const& a_roId, Add a_fnAdd)
 {
-    if (P* const p = dynamic_cast<P*>(a_roSet._FindParam(a_roId)))
-        return p;
+    qIShaderParam* const p = a_roSet._FindParam(a_roId);
+    if (p && p->GetClassId() == P::c_uClassId)
+        return static_cast<P*>(p);
     return a_fnAdd();
 }
 

@@ -275,6 +275,7 @@ public:
     // Emissive: no colour, white, black, white, red, white wireframe; the
     // seventh has no shader.
     qCTResourcePtr<qCMaterial> m_apBuiltInMaterials[7];
+    static constexpr unsigned int c_uErrorMaterial = 4;   // the red one: draws that failed show
     enum EBuiltInTexture : unsigned int { White = 0, Black, Transparent, Grey, FlatNormal, BuiltInTextureCount };
     qCTResourcePtr<qCTexture> m_pDefaultTexture;
     qCTResourcePtr<qCFont> m_pDefaultFont;   // g_oDefaultFont, while the resources are loaded

@@ -10,12 +10,10 @@
 namespace qRenderPassLocal
 {
 // The material drawn in place of one whose shader failed: the built-in red emissive.
-constexpr unsigned int c_uErrorMaterial = 4;
-
 qCMaterial* GetErrorMaterial()
 {
     qIRenderModule* const pModule = qIRenderModule::Get();
-    return pModule ? pModule->m_apBuiltInMaterials[c_uErrorMaterial].Get() : nullptr;
+    return pModule ? pModule->m_apBuiltInMaterials[qIRenderModule::c_uErrorMaterial].Get() : nullptr;
 }
 
 qCDrawPrimitiveBatch* NewBatch()

@@ -190,7 +190,7 @@ TEST(qCRenderPipeline, AFrameUpdatesEveryLayerThenRendersEachWithItsPostRender)
     qCTestPipelineSettings const oProbe;
     ASSERT_NE(roPipeline.GrabSettingsStack().GetCurSettingsOfType(oProbe), nullptr);
     // A free shadow layer: the cache drops it when the default map size changes.
-    qCLogRenderLayer* const pShadow = new qCLogRenderLayer(rsLog, "Shadow", false);
+    qCLogShadowLayer* const pShadow = new qCLogShadowLayer(rsLog, "Shadow");
     roPipeline.GrabShadowLayerCache().m_lFreeLayers.AddLast(*pShadow);
     roPipeline.GrabShadowLayerCache().m_uAllocatedCount = 1;
     oModule.SetDefaultShadowMapSize(1024);
@@ -456,7 +456,7 @@ TEST(qCViewRenderLayer, UsesItsPipelinesShadowCacheUnlessPreventedOrGivenItsOwn)
     EXPECT_NE(pOwn, &oExternal);
     // The own cache releases its free maps when the layer leaves the pipeline.
     std::string sLog;
-    pOwn->m_lFreeLayers.AddLast(*new qCLogRenderLayer(sLog, "Map"));
+    pOwn->m_lFreeLayers.AddLast(*new qCLogShadowLayer(sLog, "Map"));
     pOwn->m_uAllocatedCount = 1;
     oPipeline.RemoveLayer(*pLayer);
     EXPECT_EQ(sLog, "~Map ");

@@ -8,6 +8,7 @@
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qShadowRenderLayer.h"
 
 // Logs "Update(N)", "Render(N,frame)", "PostRender(N)" and "~N".
 class qCLogRenderLayer : public qCDependantRenderLayer
@@ -32,6 +33,16 @@ public:
 
     std::string _Name() const { return m_sName.m_sz; }
     std::string& m_rsLog;
+};
+
+// A pooled shadow layer that logs its end.
+class qCLogShadowLayer : public qCShadowRenderLayer
+{
+public:
+    qCLogShadowLayer(std::string& a_rsLog, char const* a_szName) : m_rsLog(a_rsLog), m_sLabel(a_szName) {}
+    ~qCLogShadowLayer() override { m_rsLog += "~" + m_sLabel + " "; }
+    std::string& m_rsLog;
+    std::string m_sLabel;
 };
 
 class qCLogRenderBloc : public qIRenderPipelineBloc
