@@ -4,6 +4,8 @@
 #include "Common/Containers/qBuffer.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/qAnimMapping.h"
+#include "Common/Render/qAnimationTrack.h"
+#include "Common/Render/qLocalAnimPose.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCBone);
@@ -83,6 +85,35 @@ bool qCBone::IsChildOf(qCBone const& a_roOther) const
         if (p == &a_roOther)
             return true;
     return false;
+}
+
+qCMatrix4 qCBone::GetMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, bool a_bLoop) const
+{
+    qCMatrix4 m;
+    ComputeLocalMatrixAtTime(a_roTrack, a_fTime, m, a_bLoop);
+    return m;
+}
+
+void qCBone::ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCMatrix4& a_rOut, bool a_bLoop) const
+{
+    qCAnimKeyTr oKey;
+    if (!a_roTrack.ComputeValueAtTime(a_fTime, oKey, a_bLoop))
+    {
+        a_rOut = m_oLocalBindPose;
+        return;
+    }
+    a_rOut.SetOrientation(oKey.m_qRotation);
+    a_rOut.m_af[0][3] = a_rOut.m_af[1][3] = a_rOut.m_af[2][3] = 0.0f;
+    a_rOut.m_af[3][3] = 1.0f;
+    a_rOut.SetRow(3, oKey.m_v3Translation);
+}
+
+void qCBone::ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCAnimKeyTr& a_rOut, bool a_bLoop) const
+{
+    if (a_roTrack.ComputeValueAtTime(a_fTime, a_rOut, a_bLoop))
+        return;
+    a_rOut.m_qRotation.SetFromMatrix(m_oLocalBindPose);
+    a_rOut.m_v3Translation = m_oLocalBindPose.GetTranslation();
 }
 
 void qCBone::_CalcWorldBindPoseMatrixFromLocal()
@@ -314,6 +345,14 @@ unsigned int qCSkeleton::GetFirstRootBoneId() const
         if (m_vBones[u].m_uParent == qCBone::c_uNone)
             return u;
     return 0;
+}
+
+void qCSkeleton::GetBindPose(qCWorldAnimPose& a_rPose) const
+{
+    unsigned int const uCount = m_vBones.GetLength();
+    a_rPose.m_vMatrices.SetLength(uCount, false);
+    for (unsigned int u = 0; u < uCount; ++u)
+        a_rPose.m_vMatrices[u] = m_vBones[u].m_oWorldBindPose;
 }
 
 // ---- building
