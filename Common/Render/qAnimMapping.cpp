@@ -27,9 +27,19 @@ qCTStr<char> AfterLastColon(qCTStr<char> const& a_rs)
 
 bool qCMeshToSkeletonMapping::Bind(qSTriangleMesh const& a_roMesh, qCTResourcePtr<qCSkeleton> const& a_pSkeleton)
 {
+    return _Bind(a_roMesh, a_pSkeleton.Get());
+}
+
+bool qCMeshToSkeletonMapping::Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const& a_roSkeleton)
+{
+    return _Bind(a_roMesh, &a_roSkeleton);
+}
+
+bool qCMeshToSkeletonMapping::_Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const* a_pSkeleton)
+{
     Clear();
     unsigned int const uNames = a_roMesh.m_vsBoneNames.GetLength();
-    unsigned int const uBones = a_pSkeleton.Get() ? a_pSkeleton->GetBoneCount() : 0;
+    unsigned int const uBones = a_pSkeleton ? a_pSkeleton->GetBoneCount() : 0;
     m_vuMeshToSkeleton.SetLength(uNames, true);
     for (unsigned int u = 0; u < uNames; ++u)
         m_vuMeshToSkeleton[u] = c_uNone;

@@ -21,11 +21,15 @@ struct qCMeshToSkeletonMapping
     // names cut the same way, from bone j mod count round once. False when a
     // mesh bone finds none (the tables hold the matches found).
     bool Bind(qSTriangleMesh const& a_roMesh, qCTResourcePtr<qCSkeleton> const& a_pSkeleton);
+    bool Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const& a_roSkeleton);   // a skeleton not held
     void Clear()
     {
         m_vuMeshToSkeleton.Clear();
         m_vuSkeletonToMesh.Clear();
     }
+
+private:
+    bool _Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const* a_pSkeleton);
 };
 
 struct qCSkeletonToAnimMapping
