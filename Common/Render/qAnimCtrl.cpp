@@ -55,7 +55,12 @@ void qCAnimEvalNode::Compute(qCLocalAnimPose& a_rPose)
 void qCAnimEvalNode::_Compute(qCSkeleton const* a_pSkeleton, qCAnimation const* a_pAnimation,
                               qCTBuffer<unsigned int> const& a_auTable, qCLocalAnimPose& a_rPose)
 {
-    if (!a_pSkeleton || !a_pAnimation || a_auTable.GetLength() == 0)
+    // A table that binds no bone counts as empty: an animation that drives
+    // nothing gives no pose rather than one of identity keys.
+    bool bBound = false;
+    for (unsigned int u = 0; u < a_auTable.GetLength() && !bBound; ++u)
+        bBound = a_auTable[u] != qCSkeletonToAnimMapping::c_uNone;
+    if (!a_pSkeleton || !a_pAnimation || !bBound)
     {
         a_rPose.m_vKeys.SetLength(0, false);
         return;

@@ -101,7 +101,8 @@ public:
     unsigned int GetTrackIdFromBoneId(unsigned int a_uBone) const;   // none with an empty mapping
 
     // Sized to the bones (new keys identity); bones without a track keep
-    // their key. Without skeleton, animation or binding the keys are emptied.
+    // their key. Without skeleton, animation or a bone bound to a track the
+    // keys are emptied.
     void Compute(qCLocalAnimPose& a_rPose) override;
 
     // Looping, no root motion, scale 1. The world form leaves the pose as it
