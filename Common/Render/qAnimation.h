@@ -22,6 +22,7 @@ class qCAnimation : public qIResource
     bool Serialize(qISerializer& a_roSerializer) override;
     void LoadDefault() override;            // no tracks
     void Unload() override;
+    bool LoadFromEntry() override;          // ".qanm" sources: an object file
 
     static qCTResourcePtr<qCAnimation> Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
     static qCTResourcePtr<qCAnimation> const NullPtr;
