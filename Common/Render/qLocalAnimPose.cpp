@@ -27,6 +27,36 @@ void Blend(qCAnimKeyTr const& a_roA, qCAnimKeyTr const& a_roB, float a_fU, qCAni
 }
 }  // namespace qLocalAnimPoseLocal
 
+namespace qLocalAnimPoseLocal
+{
+// The key's matrix followed by the parent's, both affine: the rotation rows
+// and the translation row of the key, each taken through the parent's rows.
+// Written out rather than through qCMatrix4::Mul: this runs for every bone of
+// every animated object each frame.
+inline void KeyThenParent(qCAnimKeyTr const& a_roKey, float const (*a_pParent)[4], float (*a_pOut)[4])
+{
+    // The parent read once (the output may not alias it, but the compiler
+    // cannot tell), each output row four lanes wide.
+    float aafParent[4][4];
+    for (unsigned int i = 0; i < 4; ++i)
+        for (unsigned int j = 0; j < 4; ++j)
+            aafParent[i][j] = a_pParent[i][j];
+    qCQuaternion const& q = a_roKey.m_qRotation;
+    float const x2 = q.m_fX + q.m_fX, y2 = q.m_fY + q.m_fY, z2 = q.m_fZ + q.m_fZ;
+    float const xx = q.m_fX * x2, yy = q.m_fY * y2, zz = q.m_fZ * z2;
+    float const xy = q.m_fX * y2, xz = q.m_fX * z2, yz = q.m_fY * z2;
+    float const wx = q.m_fW * x2, wy = q.m_fW * y2, wz = q.m_fW * z2;
+    float const aafLocal[4][4] = {{1.0f - (yy + zz), xy + wz, xz - wy, 0.0f},
+                                  {xy - wz, 1.0f - (xx + zz), yz + wx, 0.0f},
+                                  {xz + wy, yz - wx, 1.0f - (xx + yy), 0.0f},
+                                  {a_roKey.m_v3Translation.m_fX, a_roKey.m_v3Translation.m_fY, a_roKey.m_v3Translation.m_fZ, 1.0f}};
+    for (unsigned int i = 0; i < 4; ++i)
+        for (unsigned int j = 0; j < 4; ++j)
+            a_pOut[i][j] = aafLocal[i][0] * aafParent[0][j] + aafLocal[i][1] * aafParent[1][j] +
+                           aafLocal[i][2] * aafParent[2][j] + aafLocal[i][3] * aafParent[3][j];
+}
+}  // namespace qLocalAnimPoseLocal
+
 void qCLocalAnimPose::ComputeWorldPose(qCWorldAnimPose& a_rOut, qCSkeleton const& a_roSkeleton) const
 {
     qCLocalWorldConverter const& roConverter = a_roSkeleton.m_oConverter;
@@ -37,22 +67,25 @@ void qCLocalAnimPose::ComputeWorldPose(qCWorldAnimPose& a_rOut, qCSkeleton const
         return;
     }
     a_rOut.m_vMatrices.SetLength(uCount, false);
-    a_rOut.m_oBox = qCWorldAnimPose::EmptyBox();
     qCMatrix4* const pOut = a_rOut.m_vMatrices.GetData();
+    unsigned int const* const puOrder = roConverter.m_vuOrder.GetData();
+    unsigned int const* const puParents = roConverter.m_vuParents.GetData();
+    qCAnimKeyTr const* const pKeys = m_vKeys.GetData();
+    float afMin[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, afMax[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (unsigned int u = 0; u < uCount; ++u)
     {
-        unsigned int const b = roConverter.m_vuOrder[u];
-        unsigned int const p = roConverter.m_vuParents[b];
-        if (p < uCount)
+        unsigned int const b = puOrder[u];
+        unsigned int const p = puParents[b];
+        float const (*const pParent)[4] = p < uCount ? pOut[p].m_af : qCMatrix4::Identity.m_af;
+        qLocalAnimPoseLocal::KeyThenParent(pKeys[b], pParent, pOut[b].m_af);
+        float const* const pf = pOut[b].m_af[3];
+        for (unsigned int k = 0; k < 3; ++k)
         {
-            qCMatrix4 mLocal;
-            qLocalAnimPoseLocal::KeyToMatrix(m_vKeys[b], mLocal);
-            pOut[b].Mul(pOut[p], mLocal);
+            afMin[k] = pf[k] < afMin[k] ? pf[k] : afMin[k];
+            afMax[k] = pf[k] > afMax[k] ? pf[k] : afMax[k];
         }
-        else
-            qLocalAnimPoseLocal::KeyToMatrix(m_vKeys[b], pOut[b]);
-        a_rOut.m_oBox.Extend(pOut[b].GetTranslation());
     }
+    a_rOut.m_oBox = qCBox3(qCVec3(afMin[0], afMin[1], afMin[2]), qCVec3(afMax[0], afMax[1], afMax[2]));
     qCAnimKeyTr const oRoot{m_qRootMotionRotation, m_v3RootMotionTranslation};
     qLocalAnimPoseLocal::KeyToMatrix(oRoot, a_rOut.m_oRootMotion);
 }
