@@ -1,8 +1,6 @@
 // The animation resource, its stored form and its library.
 #include "Common/Render/qAnimation.h"
 
-#include "Common/Resource/qResourceImporter.h"
-
 #include <cstdio>
 
 #include "Common/Math/qMatrix4.h"
@@ -18,15 +16,6 @@ void qCAnimation::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Animation"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
-}
-
-bool qCAnimation::LoadFromEntry()
-{
-    m_vTracks.Clear();
-    m_fDuration = 0.0f;
-    qCResourceImportParams oParams;
-    oParams.m_oRef = qCResourceRef(GetArchiveId(), GetStreamId(), qCTRegisterClass<qCAnimation>::MetaClass());
-    return qIResourceImporter::_TryImport(oParams, qCTRegisterClass<qCAnimation>::MetaClass(), *this);
 }
 
 qCTResourcePtr<qCAnimation> qCAnimation::Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest)
