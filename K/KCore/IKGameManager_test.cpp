@@ -1,6 +1,7 @@
 // The default game manager on loaded data: a game file made by the harness's
-// writer chooses the first level, the manager loads it, and levels change
-// between frames, failed imports included.
+// writer chooses the first level, the manager loads it, levels change
+// between frames, failed imports included, and a game save written over a
+// level reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,8 @@ class CGameManagerLevelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_W.Put("GAME.KWN", kwnmalformed::GameStructureSeeds(m_W)[0]);
+        kwnmalformed::CKwnGameManager named;
+        m_W.Put("GAME.KWN", kwn::GameStructureFile(named, true, m_bPlayerStates));
         m_pBefore = m_W.m_World.m_pPages->GetKGameManager();
         ASSERT_EQ(m_W.m_Loading.ImportKGame(), 1);
         m_pManager = m_W.m_World.m_pPages->GetKGameManager();
@@ -53,6 +55,7 @@ protected:
     }
 
     kwnmalformed::CKwnWorld m_W;
+    bool m_bPlayerStates = false;
     IKGameManager* m_pBefore = nullptr;
     IKGameManager* m_pManager = nullptr;
 };
@@ -105,4 +108,85 @@ TEST_F(CGameManagerLevelTest, ALevelChangesOnTheNextFrameAndAFailedImportIsTried
     EXPECT_FALSE(m_pManager->LoadNextLevel());
     EXPECT_FALSE(m_W.m_Loading.IsLevelLoaded());
     EXPECT_EQ(m_pManager->m_i32NumNextLevel, 256);
+}
+
+namespace
+{
+// Players with states of their own, saved over a level that gives them handles.
+class CGameSaveTest : public CGameManagerLevelTest
+{
+protected:
+    CGameSaveTest() { m_bPlayerStates = true; }
+    kwn::Bytes Export()
+    {
+        CFileInMem block;
+        block.Create(64, 256);
+        IKFile* pFile = m_W.OpenMemory(block, IKFile::eOpenWrite);
+        EXPECT_EQ(m_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0), 1);
+        m_W.m_World.m_Files.CloseFile(pFile);
+        return kwn::Bytes(block.m_pData, block.m_pData + block.m_i32Length);
+    }
+    int Import(kwn::Bytes a_Bytes)
+    {
+        CFileInMem block;
+        block.Create(a_Bytes.data(), static_cast<unsigned>(a_Bytes.size()));
+        IKFile* pFile = m_W.OpenMemory(block, IKFile::eOpenRead);
+        int iResult = m_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
+        m_W.m_World.m_Files.CloseFile(pFile);
+        return iResult;
+    }
+};
+}  // namespace
+
+TEST_F(CGameSaveTest, ASaveOfTheSlotsReadsBackTheirValuesMarksBytesAndTheCurrentSlotsSpawnPoint)
+{
+    CKGameSpawnPoint* pSpawn = m_pManager->GetCurrentGameSpawnPoint();
+    ASSERT_NE(pSpawn, nullptr);
+    m_W.Put("LVL000\\LVL00.KWN", kwn::GameSaveLevel(*m_pManager));
+    ASSERT_TRUE(m_pManager->LoadNextLevel());
+    IKGameStructure* pStructure = m_pManager->m_pGameStructure;
+    ASSERT_EQ(pStructure->GetNbGameStages(nullptr), 1u);
+    CKGameStage* pStage = pStructure->m_aStages[0];
+    ASSERT_EQ(pStage->m_aModules.m_u32Count, 1u);
+    CKGameModule* pModule = pStage->m_aModules[0];
+    IKPlayer* pActive = m_pManager->GetPlayer(0);
+    for (unsigned u = 1; u < 6; ++u)
+    {
+        ASSERT_NE(m_pManager->GetPlayer(u)->m_pGameState, pActive->m_pGameState) << "states of their own";
+    }
+    // The game as played: the stage done, the module not; slot 2 chosen.
+    pStage->SetStateBit(true);
+    pModule->SetStateBit(false);
+    pActive->m_u32PlayerValue = 42;
+    m_pManager->m_i32CurrentSlot = 2;
+    kwn::Bytes const save = Export();
+
+    // Everything the save holds is lost, then read back.
+    for (unsigned u = 0; u < 6; ++u)
+    {
+        IKPlayer* pPlayer = m_pManager->GetPlayer(u);
+        pPlayer->m_u32PlayerValue = 0;
+        pPlayer->m_u8InUse = 0;
+        pPlayer->m_pGameState->m_pSpawnPoint = nullptr;
+        pPlayer->m_pGameState->m_aStageBytes[0] = 7;
+        pPlayer->m_pGameState->m_aModuleBytes[0] = 7;
+    }
+    pStructure->SetCurrentSpawnPoint(nullptr);
+    pStage->SetStateBit(false);
+    pModule->SetStateBit(true);
+    ASSERT_EQ(Import(save), 1);
+    for (unsigned u = 1; u < 6; ++u)
+    {
+        IKPlayer* pSlot = m_pManager->GetPlayer(u);
+        EXPECT_EQ(pSlot->m_u32PlayerValue, 42u) << u;
+        EXPECT_EQ(pSlot->m_u8InUse, u == 3 ? 1 : 0) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_pSpawnPoint, pSpawn) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_aStageBytes[0], 1) << u;
+        EXPECT_EQ(pSlot->m_pGameState->m_aModuleBytes[0], 0) << u;
+    }
+    // The current slot went to the active player and on to the structure.
+    EXPECT_EQ(pActive->m_u32PlayerValue, 42u);
+    EXPECT_EQ(pStructure->GetCurrentSpawnPoint(), pSpawn);
+    EXPECT_TRUE(pStage->GetStateBit());
+    EXPECT_FALSE(pModule->GetStateBit());
 }

@@ -51,6 +51,12 @@ int IKGameObject::Load(IKFile* a_pFile, ESerializationType a_eType)
         {
             return 0;
         }
+        if (a_eType == eSerializationLevel)
+        {
+            // An object whose block a level holds goes with the level: were
+            // it game-resident, the game's lists would keep it past its memory.
+            m_u32Flags &= ~c_u32GameObjectResident;
+        }
     }
     if (a_eType == eSerializationLevel)
     {

@@ -374,6 +374,25 @@ TEST_F(CGameStructureTest, CommonBlocksRefuseBadNamesAndCounts)
     }
 }
 
+TEST_F(CGameStructureTest, AnObjectALevelReadsIsNeverGameResident)
+{
+    // The level unload removes only objects that are not game-resident: one
+    // the level made and freed must not stay in the structure's lists.
+    CGsFile g;
+    g.Name("level stage", c_u32GameObjectResident).Ref(m_pStructure).Put(int32_t(3)).Put(CGuid()).Put(uint32_t(0));
+    g.Put(uint32_t(0)).Put(uint32_t(0)).Put(uint32_t(0)).Ref(nullptr);  // the level part: none
+    CKGameStage stage;
+    ASSERT_EQ(stage.Load(g.Read(), eSerializationLevel), 1);
+    EXPECT_FALSE(stage.IsGameResident());
+    EXPECT_EQ(stage.m_i32Level, 3);
+    // A game file's stage keeps its residency through its level part.
+    CKGameStage& resident = Stage(0, true);
+    CGsFile part;
+    part.Put(uint32_t(0)).Put(uint32_t(0)).Ref(nullptr);
+    ASSERT_EQ(resident.Load(part.Read(), eSerializationLevel), 1);
+    EXPECT_TRUE(resident.IsGameResident());
+}
+
 TEST_F(CGameStructureTest, ModulesSendTheirRecordsInOrder)
 {
     CKGameStage& stage = Stage(0, true);

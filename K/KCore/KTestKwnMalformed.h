@@ -31,6 +31,7 @@
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/IKPlayer.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestGameStructure.h"
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KTestMCFile.h"
@@ -222,6 +223,7 @@ public:
     }
     ~CKwnWorld()
     {
+        UnloadGame();
         m_Loading.UnloadStream(-1);
         m_Level.Destroy();
         m_World.m_pPages->SetServiceBeacon(nullptr);
@@ -350,6 +352,49 @@ public:
         Put("LVL001\\LVL01.KWN", Writer().Level());
         return m_Loading.ImportKLevel(1) == 1;
     }
+    // The game of the structure rows (players with states of their own),
+    // loaded once for them; the other rows read without it.
+    bool LoadGame()
+    {
+        if (m_pLoadedGame)
+        {
+            return true;
+        }
+        m_Loading.UnloadStream(-1);
+        CKwnGameManager named;
+        Put("GAME.KWN", kwn::GameStructureFile(named, true, true));
+        if (m_Loading.ImportKGame() != 1)
+        {
+            return false;
+        }
+        IKGameManager* pLoaded = m_World.m_pPages->GetKGameManager();
+        m_pLoadedGame = pLoaded != m_pGame ? pLoaded : nullptr;
+        return m_pLoadedGame != nullptr;
+    }
+    void UnloadGame()
+    {
+        if (!m_pLoadedGame)
+        {
+            return;
+        }
+        m_Loading.UnloadStream(-1);
+        m_Loading.UnloadKGame();
+        m_pLoadedGame->DestroyManager();
+        KDeleteClass(m_pLoadedGame);
+        m_pLoadedGame = nullptr;
+        m_Loop.SetGameManager(m_pGame);
+    }
+    // Level 0 of that game, which gives its saves handles.
+    bool LoadGameLevel()
+    {
+        if (m_Loading.IsLevelLoaded() && m_Loading.m_ui8CurrentLevel == 0)
+        {
+            return true;
+        }
+        m_Loading.UnloadStream(-1);
+        Put("LVL000\\LVL00.KWN", kwn::GameSaveLevel(*m_pLoadedGame));
+        return m_Loading.ImportKLevel(0) == 1;
+    }
     // Opens bytes as a memory file of the file manager (read or write).
     IKFile* OpenMemory(CFileInMem& a_rBlock, IKFile::EOpenFlags a_eFlags)
     {
@@ -373,6 +418,7 @@ public:
     kwn::TItem<12, 59> m_Loc;
     CKGameLoop m_Loop;
     kwn::CGameManager* m_pGame = nullptr;
+    IKGameManager* m_pLoadedGame = nullptr;
     std::unique_ptr<kwn::CLevelWriter> m_pWriter;
     CKLevel m_Level;
     kwn::CGraphic m_RecordingGraphic;  // the graphics module of every row but the graph's
@@ -393,8 +439,15 @@ struct SKwnRow
     char const* m_pName;
     std::vector<Bytes> (*m_fpSeeds)(CKwnWorld&);
     int (*m_fpRead)(CKwnWorld&, Bytes const&);
-    bool m_bOverLevel = false;        // reads over the world's loaded level; the others read with none
-    bool m_bOverSectorLevel = false;  // reads over the world's sector level instead
+    enum EOver
+    {
+        eNothing,          // reads with no level and no game of the world's
+        eOverLevel,        // over the world's loaded level
+        eOverSectorLevel,  // over the world's sector level
+        eOverGame,         // over the structure rows' game, with no level
+        eOverGameLevel,    // over that game and the level its saves need
+    };
+    EOver m_eOver = eNothing;
 };
 
 inline int ReadGame(CKwnWorld& a_W, Bytes const& a_Input)
@@ -1512,63 +1565,14 @@ inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
 
 // ---- The game structure and memory-card files ------------------------------------------
 
-// A game file as a game starts from: the manager's next level, its structure
-// and six players (made by the manager), a stage with a module and a spawn
-// point, and the initial state; with and without that state.
+// The game file of a new game, with and without its initial state.
 inline std::vector<Bytes> GameStructureSeeds(CKwnWorld&)
 {
     std::vector<Bytes> seeds;
     for (bool bInitial : {true, false})
     {
         CKwnGameManager manager;
-        CKDefaultGameStructure structure;
-        CKDefaultPlayer players[6];
-        CKGameStage stage;
-        CKGameState state;
-        CKGameModule module;
-        CKGameSpawnPoint spawn;
-        auto Common = [](IKFile* f, char const* a_szName, uint32_t a_u32Flags) {
-            auto const i16Length = static_cast<int16_t>(std::strlen(a_szName));
-            return f->Write(&i16Length, 2) == 2 &&
-                   f->Write(a_szName, static_cast<unsigned>(i16Length)) == static_cast<unsigned>(i16Length) &&
-                   f->Write(&a_u32Flags, 4) == 4;
-        };
-        auto Put32 = [](IKFile* f, uint32_t a_u32) { return f->Write(&a_u32, 4) == 4; };
-        kwn::SGameRun playerRun{12, 97, false, {}};
-        for (CKDefaultPlayer& player : players)
-        {
-            playerRun.m_Objects.push_back({&player, [&](IKFile* f) { return KWriteReference(f, &state); }});
-        }
-        seeds.push_back(kwn::GameFile(
-            c_uKwnGameManagerId,
-            {{12, c_uKwnGameManagerId, false, {{&manager, [&](IKFile* f) { return Put32(f, 0); }}}},
-             {12, 213, false, {{&structure, [&](IKFile* f) {
-                                    return KWriteReference(f, &manager) &&
-                                           KWriteReference(f, bInitial ? &state : nullptr) && Put32(f, 1) &&
-                                           KWriteReference(f, &stage) && Put32(f, 1) && KWriteReference(f, &state);
-                                }}}},
-             playerRun,
-             {12, 202, true, {{&stage, [&](IKFile* f) {
-                                   CGuid const guid{{5, 6, 7, 8}};
-                                   return Common(f, "stage", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &structure) && Put32(f, 0) && guid.Save(f) == 1 &&
-                                          Put32(f, 1) && KWriteReference(f, &module) && Put32(f, 1) &&
-                                          KWriteReference(f, &spawn);
-                               }}}},
-             {12, 203, true, {{&state, [&](IKFile* f) {
-                                   uint8_t const u8Done = 1;
-                                   return Common(f, "initial", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &structure) && KWriteReference(f, &spawn) &&
-                                          Put32(f, 1) && KWriteReference(f, &stage) && f->Write(&u8Done, 1) == 1 &&
-                                          Put32(f, 1) && KWriteReference(f, &module) && f->Write(&u8Done, 1) == 1;
-                               }}}},
-             {12, 205, true, {{&module, [&](IKFile* f) {
-                                   return Common(f, "module", c_u32GameObjectResident) && KWriteReference(f, &stage);
-                               }}}},
-             {12, 198, true, {{&spawn, [&](IKFile* f) {
-                                   return Common(f, "spawn", c_u32GameObjectResident) &&
-                                          KWriteReference(f, &stage) && Put32(f, 2);
-                               }}}}}));
+        seeds.push_back(kwn::GameStructureFile(manager, bInitial));
     }
     return seeds;
 }
@@ -1600,6 +1604,109 @@ inline int ReadGameStructure(CKwnWorld& a_W, Bytes const& a_Input)
         KDeleteClass(pMade);
         a_W.m_Loop.SetGameManager(pBefore);
     }
+    return iResult;
+}
+
+// A pass-5 save of the slots: the manager, the five slots and their states.
+inline std::vector<Bytes> GameSaveSeeds(CKwnWorld& a_W)
+{
+    if (!a_W.LoadGame() || !a_W.LoadGameLevel())
+    {
+        return {};
+    }
+    a_W.m_pLoadedGame->GetPlayer(0)->m_u32PlayerValue = 42;
+    a_W.m_pLoadedGame->m_i32CurrentSlot = 1;
+    CFileInMem block;
+    block.Create(64, 256);
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
+    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return {Bytes(block.m_pData, block.m_pData + block.m_i32Length)};
+}
+
+inline int ReadGameSave(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    Bytes copy = a_Input;
+    CFileInMem block;
+    block.Create(copy.data(), static_cast<unsigned>(copy.size()));
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenRead);
+    if (!pFile)
+    {
+        return c_iKErrBadData;  // no bytes at all: there is no file to open
+    }
+    int iResult = a_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return iResult;
+}
+
+// A level of a loaded game with the structure's level parts: the structure
+// appends a stage and a state of the level; the game's stage (named by
+// GUID) gets its level part; the level's state lists the game's stage in its
+// game block and again among its level entries (whose data it then skips),
+// and the level's stage, which it adds.
+inline std::vector<Bytes> StructureLevelSeeds(CKwnWorld& a_W)
+{
+    if (!a_W.LoadGame())
+    {
+        return {};
+    }
+    IKGameStructure* pStructure = a_W.m_pLoadedGame->m_pGameStructure;
+    CKGameStage* pGameStage = pStructure->m_aStages[0];
+    CKGameStage levelStage;
+    CKGameState levelState;
+    levelStage.m_oGuid = CGuid{{0x6B, 1, 0, 0}};
+    levelState.m_oGuid = CGuid{{0x6B, 2, 0, 0}};
+    auto Put32 = [](IKFile* f, uint32_t a_u32) { return f->Write(&a_u32, 4) == 4; };
+    auto Put8 = [](IKFile* f, uint8_t a_u8) { return f->Write(&a_u8, 1) == 1; };
+    auto Common = [](IKFile* f, char const* a_szName) {
+        auto const i16Length = static_cast<int16_t>(std::strlen(a_szName));
+        uint32_t const u32Flags = 0;  // of the level
+        return f->Write(&i16Length, 2) == 2 &&
+               f->Write(a_szName, static_cast<unsigned>(i16Length)) == static_cast<unsigned>(i16Length) &&
+               f->Write(&u32Flags, 4) == 4;
+    };
+    // Modules, spawn points, the cinematic scene: none.
+    auto StageLevelPart = [&](IKFile* f) { return Put32(f, 0) && Put32(f, 0) && KWriteReference(f, nullptr); };
+    kwn::SLevelClass structure(12, 213, 0);
+    structure.m_Level.push_back({pStructure, [&](IKFile* f) {
+                                     return Put32(f, 1) && KWriteReference(f, &levelStage) && Put32(f, 1) &&
+                                            KWriteReference(f, &levelState);
+                                 }});
+    kwn::SLevelClass stages(12, 202, 1, 1);
+    stages.m_GuidObjects.push_back({pGameStage, StageLevelPart});
+    stages.m_Level.push_back({&levelStage, [&](IKFile* f) {
+                                  CGuid const guid{{5, 6, 7, 8}};
+                                  return Common(f, "level stage") && KWriteReference(f, pStructure) && Put32(f, 0) &&
+                                         guid.Save(f) == 1 && Put32(f, 0) && Put32(f, 0) && StageLevelPart(f);
+                              }});
+    kwn::SLevelClass states(12, 203, 1, 1);
+    states.m_Level.push_back({&levelState, [&](IKFile* f) {
+                                  return Common(f, "level state") && KWriteReference(f, pStructure) &&
+                                         KWriteReference(f, nullptr) && Put32(f, 1) &&
+                                         KWriteReference(f, pGameStage) && Put8(f, 1) && Put32(f, 0) &&
+                                         // Level entries: the game's stage again (skipped), then the level's.
+                                         Put32(f, 2) && KWriteReference(f, pGameStage) && Put32(f, 1) &&
+                                         Put8(f, 0) && KWriteReference(f, &levelStage) && Put32(f, 1) &&
+                                         Put8(f, 1) && Put32(f, 0);
+                              }});
+    return {kwn::CLevelWriter({structure, stages, states}).Level()};
+}
+
+inline int ReadStructureLevel(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    a_W.Put("LVL000\\LVL00.KWN", a_Input);
+    int iResult = a_W.m_Loading.ImportKLevel(0);
+    if (iResult == 1)
+    {
+        IKGameStructure* pStructure = a_W.m_pLoadedGame->m_pGameStructure;
+        pStructure->GetNbGameStages(nullptr);
+        pStructure->GetNbGameStates(nullptr);
+        for (uint32_t u = 0; u < pStructure->m_aStates.m_u32Count; ++u)
+        {
+            pStructure->m_aStates[u]->ApplyToStructure();
+        }
+    }
+    a_W.m_Loading.UnloadStream(-1);  // level 0 is the save rows' level
     return iResult;
 }
 
@@ -1970,14 +2077,14 @@ inline std::vector<SKwnRow> const& Rows()
     static std::vector<SKwnRow> const s_Rows = {
         {"game file", GameSeeds, ReadGame},
         {"level", LevelSeeds, ReadLevel<2>},
-        {"stream", StreamSeeds, ReadStream, true},
+        {"stream", StreamSeeds, ReadStream, SKwnRow::eOverLevel},
         {"global texts", TextSeeds<eSerializationGlobalTexts>, ReadTexts<eSerializationGlobalTexts>},
         {"level texts", TextSeeds<eSerializationLevelTexts>, ReadTexts<eSerializationLevelTexts>},
-        {"memory-card save", SaveSeeds, ReadSave, true},
+        {"memory-card save", SaveSeeds, ReadSave, SKwnRow::eOverLevel},
         {"memory block", BlockSeeds, ReadBlock},
         {"scene graph", SceneGraphSeeds, ReadSceneGraph},
         {"sector level", SectorLevelSeeds, ReadLevel<5>},
-        {"sector stream", SectorStreamSeeds, ReadSectorStream, false, true},
+        {"sector stream", SectorStreamSeeds, ReadSectorStream, SKwnRow::eOverSectorLevel},
         {"loc game data", LocGameSeeds, ReadLocGame},
         {"loc global texts", LocTextSeeds, ReadLocTexts},
         {"multi-geometry", GeometrySeeds, ReadGeometry},
@@ -2001,6 +2108,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
+        {"game save", GameSaveSeeds, ReadGameSave, SKwnRow::eOverGameLevel},
+        {"game structure level", StructureLevelSeeds, ReadStructureLevel, SKwnRow::eOverGame},
         {"input record", InputRecordSeeds, ReadInputRecord},
         {"vibration data", VibrationDataSeeds, ReadVibrationData},
         // The sound module's.
@@ -2035,9 +2144,19 @@ inline SKwnRow const* FindRow(std::string const& a_sName)
 inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, Bytes const& a_Input, bool* a_pbRead = nullptr)
 {
     std::vector<std::string> findings;
-    bool bReady = a_Row.m_bOverSectorLevel ? a_W.LoadSectorLevel()
-                  : a_Row.m_bOverLevel     ? a_W.LoadLevel()
-                                           : a_W.m_Loading.UnloadStream(-1);
+    if (a_Row.m_eOver != SKwnRow::eOverGame && a_Row.m_eOver != SKwnRow::eOverGameLevel)
+    {
+        a_W.UnloadGame();
+    }
+    bool bReady = false;
+    switch (a_Row.m_eOver)
+    {
+    case SKwnRow::eNothing: bReady = a_W.m_Loading.UnloadStream(-1); break;
+    case SKwnRow::eOverLevel: bReady = a_W.LoadLevel(); break;
+    case SKwnRow::eOverSectorLevel: bReady = a_W.LoadSectorLevel(); break;
+    case SKwnRow::eOverGame: bReady = a_W.LoadGame() && a_W.m_Loading.UnloadStream(-1); break;
+    case SKwnRow::eOverGameLevel: bReady = a_W.LoadGame() && a_W.LoadGameLevel(); break;
+    }
     if (!bReady)
     {
         findings.push_back("the world's level does not load");
@@ -2046,6 +2165,7 @@ inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, B
     uint32_t u32Guids = core.m_u32EntryCount;
     size_t uSceneLibLive = LwTestMemory::s_Live.size();
     bool bLevelBefore = a_W.m_Loading.IsLevelLoaded();
+    uint32_t const u32GameObjects = a_W.m_Loading.m_ui32NbGameObjects;  // the structure rows' game
     kwn::Log().clear();
     a_W.m_Host.m_Events.clear();
     LwTestMemory::s_Requests.clear();  // nothing reads the log; kept, it would grow without end
@@ -2072,7 +2192,7 @@ inline std::vector<std::string> Findings(CKwnWorld& a_W, SKwnRow const& a_Row, B
     {
         findings.push_back("left " + std::to_string(int(core.m_u32EntryCount) - int(u32Guids)) + " GUID entries");
     }
-    if (a_W.m_Loading.IsLevelLoaded() != bLevelBefore || a_W.m_Loading.m_ui32NbGameObjects != 0)
+    if (a_W.m_Loading.IsLevelLoaded() != bLevelBefore || a_W.m_Loading.m_ui32NbGameObjects != u32GameObjects)
     {
         findings.push_back("left a level or game objects behind");
     }

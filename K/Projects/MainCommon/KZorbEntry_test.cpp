@@ -1,7 +1,8 @@
 // The host's entry points with the real graphics module, level and
-// localisation manager and doubles for the other modules and the game
-// manager, registered under their real idents: a start that loads GAME.KWN, steps until the game exits, a
-// shutdown and a second start, and starts that fail.
+// localisation manager and doubles for the other modules, registered under
+// their real idents: a start that loads GAME.KWN, steps until the game exits, a
+// shutdown and a second start, and starts that fail; then a whole game with
+// the engine's default manager, structure and players on its first level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CLocManager.h"
+#include "K/KCore/IKGameManager.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestGameStructure.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestDisk.h"
 #include "K/Projects/MainCommon/KMain.h"
@@ -137,5 +140,45 @@ TEST_F(CHostTest, AFailedStartStepsNothingAndShutsDownSafely)
         EXPECT_EQ(Common_GetGameLoop(), nullptr) << c.m_szWhat;
         Common_PreMain();
     }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(CHostTest, TheDefaultManagerPlaysFromItsGameFileOnItsFirstLevelUntilTheGameExits)
+{
+    CDefaultGameManager named;  // only names the manager's class in the file
+    kwn::Bytes const game = kwn::GameStructureFile(named, true);
+    m_Dir.Write("K/GAME.KWN", std::string(game.begin(), game.end()));
+    kwn::Bytes const level = kwn::CLevelWriter({}).Level();
+    m_Dir.Write("K/LVL000/LVL00.KWN", std::string(level.begin(), level.end()));
+    CKTestLevelHost host;
+
+    Zorb_Init(m_sCommandLine.c_str());
+    ASSERT_NE(Common_GetGameLoop(), nullptr);
+    auto* pManager = dynamic_cast<CDefaultGameManager*>(g_pYellowPages->GetKGameManager());
+    ASSERT_NE(pManager, nullptr) << "the game file's manager runs the game";
+    // The start went through the memory-card boot check without a card and
+    // loaded the initial state's level.
+    EXPECT_EQ(host.Events(), (std::vector<std::string>{"platform post-load", "start loading 0", "loaded 0"}));
+    EXPECT_EQ(pManager->m_i32CurrentLevel, 0);
+    EXPECT_EQ(pManager->m_i32NumNextLevel, -1);
+    EXPECT_EQ(pManager->m_i32InitialSector, -2);
+    ASSERT_NE(pManager->GetCurrentGameSpawnPoint(), nullptr);
+    EXPECT_STREQ(pManager->GetCurrentGameSpawnPoint()->GetName(), "spawn");
+    for (unsigned u = 0; u < 6; ++u)
+    {
+        ASSERT_NE(pManager->GetPlayer(u), nullptr) << u;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(Zorb_LoopStep()) << i;
+    }
+    EXPECT_EQ(pManager->m_i32CurrentLevel, 0);
+
+    pManager->ExitGame();
+    EXPECT_FALSE(Zorb_LoopStep());
+    Zorb_Shutdown();
+    EXPECT_EQ(Common_GetGameLoop(), nullptr);
 }
 }  // namespace
