@@ -404,9 +404,17 @@ void qCSkeleton::SoftSkinMesh(qSTriangleMesh const& a_roSource, qSTriangleMesh& 
             unsigned int const uBone = uMesh < uMapped ? a_roMapping.m_vuMeshToSkeleton[uMesh] : qCBone::c_uNone;
             if (uBone >= uBones)
                 continue;
+            // Written out: this runs for every influence of every vertex.
             float const fWeight = pWeights[v].m_afWeights[k];
-            vPosition = vPosition + vmSkin[uBone].TransformPoint(rSource.m_v3Position) * fWeight;
-            vNormal = vNormal + vmSkin[uBone].TransformVector(rSource.m_v3Normal) * fWeight;
+            float const (*const m)[4] = vmSkin[uBone].m_af;
+            qCVec3 const& p = rSource.m_v3Position;
+            qCVec3 const& n = rSource.m_v3Normal;
+            vPosition.m_fX += (p.m_fX * m[0][0] + p.m_fY * m[1][0] + p.m_fZ * m[2][0] + m[3][0]) * fWeight;
+            vPosition.m_fY += (p.m_fX * m[0][1] + p.m_fY * m[1][1] + p.m_fZ * m[2][1] + m[3][1]) * fWeight;
+            vPosition.m_fZ += (p.m_fX * m[0][2] + p.m_fY * m[1][2] + p.m_fZ * m[2][2] + m[3][2]) * fWeight;
+            vNormal.m_fX += (n.m_fX * m[0][0] + n.m_fY * m[1][0] + n.m_fZ * m[2][0]) * fWeight;
+            vNormal.m_fY += (n.m_fX * m[0][1] + n.m_fY * m[1][1] + n.m_fZ * m[2][1]) * fWeight;
+            vNormal.m_fZ += (n.m_fX * m[0][2] + n.m_fY * m[1][2] + n.m_fZ * m[2][2]) * fWeight;
         }
         a_roTarget.m_vVertices[v].m_v3Position = vPosition;
         a_roTarget.m_vVertices[v].m_v3Normal = vNormal;
