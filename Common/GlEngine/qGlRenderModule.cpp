@@ -2,6 +2,7 @@
 // the window's framebuffer, clearing, queries, GPU timers, capabilities, the
 // feed and screenshots.
 #include "Common/GlEngine/qGlRenderModule.h"
+#include "Common/GlEngine/qGlImRenderer.h"
 
 #include <cstring>
 
@@ -522,3 +523,5 @@ void qIGlRenderModule::TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsign
             a_rpPixels[uBottom * uRow + i] = c;
         }
 }
+
+qCImRenderer* qIGlRenderModule::CreateNewRenderer() { return new qCGlImRenderer; }

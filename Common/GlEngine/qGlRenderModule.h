@@ -82,6 +82,7 @@ class qIGlRenderModule : public qI3dRenderModule
     void GetGpuTimerResults(qCGpuTimer& a_roTimer) override;
 
     void FillCaps(qSRenderModuleCaps& a_roCaps) const override;
+    qCImRenderer* CreateNewRenderer() override;     // a new qCGlImRenderer
     void AppendFeed(qIInfoFeedParam& a_roParam) const override;
     // The back buffer over the current viewport (from its origin) as RGB
     // bytes, top row first, from the engine allocator; the caller frees it.

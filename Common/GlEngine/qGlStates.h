@@ -37,6 +37,11 @@ public:
     void SetEnableAlphaTest(bool a_bOn) { m_bAlphaTest = a_bOn; }
     void EnableAlphaTest() { m_bAlphaTest = true; }
     void DisableAlphaTest() { m_bAlphaTest = false; }
+    void SetAlphaFunc(int a_iFunction, float a_fReference)   // a GL comparison, kept for the alpha test
+    {
+        m_iAlphaFunc = a_iFunction;
+        m_fAlphaRef = a_fReference;
+    }
     void SetWireframeMode(bool a_bOn) { m_bWireframe = a_bOn; }
     void EnableTexture2d(bool a_bOn) { m_bTexture2d = a_bOn; }
     void EnableTexture2d() { m_bTexture2d = true; }
@@ -65,6 +70,8 @@ public:
     bool IsOneOne() const { return m_bOneOne; }
     bool IsTexture2dEnabled() const { return m_bTexture2d; }
     bool IsAlphaTestEnabled() const { return m_bAlphaTest; }
+    int GetAlphaFunc() const { return m_iAlphaFunc; }
+    float GetAlphaRef() const { return m_fAlphaRef; }
     bool IsScissorEnabled() const { return m_bScissor; }
     bool IsDepthWriteEnabled() const { return m_bDepthWrite; }
     bool IsWireframe() const { return m_bWireframe; }
@@ -85,6 +92,8 @@ private:
     int m_iBlendEquation = 0;
     int m_iFaceCulling = 0;
     bool m_bAlphaTest = false;
+    int m_iAlphaFunc = 0x0207;              // GL_ALWAYS
+    float m_fAlphaRef = 0.0f;
     bool m_bScissor = false;                // a new context's: a draw before the first clear is not scissored
     bool m_bDepthWrite = true;              // a new context's: Init turns it off for real
     bool m_bWireframe = true;

@@ -22,7 +22,11 @@ class qC2dGraph : public qI2dShaderGraphNode
     // The node part, the node counter (minor 1 and later), nodes, connectors.
     // Loading empties both lists without destroying nodes still held.
     bool Serialize(qISerializer& a_roSerializer) override;
-    void GenerateInner(qC2dGraphOutput&) const override {}
+    // Every node's function, then the graph's own; nothing of the graph's own
+    // when its nodes form a cycle (reported through the output).
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
+    // Locals and calls of the nodes feeding the outputs, sources first, then the outputs.
+    void GenerateInner(qC2dGraphOutput& a_roOutput) const override;
     int GetDrawLayer() const override { return INT_MIN; }    // behind its nodes
     void BuildResourceDependencies(qCTVector<qCResourceRef>& a_rvOut) const override;
 
@@ -50,14 +54,22 @@ class qCPostFxGraph : public qC2dGraph
     qDECLARE_CLASS(qCPostFxGraph, qC2dGraph, 5828)
     unsigned int GetClassId() const override { return c_uClassId; }
     qCPostFxGraph();
+    // The graph's functions and a "main" passing the fixed buffers and every
+    // input; refused (reported, nothing written) when the first five inputs
+    // are not the fixed ones, as a hand-edited file may have them.
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
 };
 
+// A placeholder: vertex-shader graphs generate nothing.
 class qCVertexShaderFxGraph : public qC2dGraph
 {
     qDECLARE_CLASS(qCVertexShaderFxGraph, qC2dGraph, 86185262)
     unsigned int GetClassId() const override { return c_uClassId; }
     qCVertexShaderFxGraph() { m_sName = "MaterialVertexShader"; }
+    void Generate(qC2dGraphOutput&) const override {}
 };
+
+class qCShaderParamSet;
 
 class qCPixelShaderFxGraph : public qC2dGraph
 {
@@ -75,6 +87,73 @@ class qCPixelShaderFxGraph : public qC2dGraph
     bool LoadFromFile(qCTStr<char> const& a_rsPath);
     unsigned short GetGeneratorVersion() const { return m_u16GeneratorVersion ? m_u16GeneratorVersion : c_u16CurrentGeneratorVersion; }
 
+    // The template "_px_generate_template<format>" of the archive "shaders"
+    // filled with the graph's code and its inputs' declarations; an empty
+    // text when there is no template.
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
+    void OnPlugOrderModified() override { _FixOutputOrder(); }   // editor moves keep the canonical order
+
+    // Each adds its output unless one of that name exists, then fixes the order.
+    void UiAddDiffuseColorOutput();
+    void UiAddNormalColorOutput();
+    void UiAddSpecColorOutput();
+    void UiAddEmissiveColorOutput();
+    void UiAddSpecExponentOutput();
+    void UiAddAlphaOutput();
+    void UiAddMrt2Output();
+    void UiAddMrt3Output();
+    void UiAddMrt4Output();
+    // Each adds its input with its kind's creation value; null when one of that name exists.
+    qI2dGraphPlug* UiAddLocalPosInput();
+    qI2dGraphPlug* UiAddUvInput();
+    qI2dGraphPlug* UiAddUv2Input();
+    qI2dGraphPlug* UiAddWorldPosInput();
+    qI2dGraphPlug* UiAddNormalInput();
+    qI2dGraphPlug* UiAddTangentInput();
+    qI2dGraphPlug* UiAddVxColorInput();
+    qI2dGraphPlug* UiBlind0Input();
+    qI2dGraphPlug* UiAddScreenSizeInput();
+    qI2dGraphPlug* UiAddInvViewProjInput();
+    qI2dGraphPlug* UiAddViewProjInput();
+    void UiAddGlobalMatInput();
+    // An input per parameter (found by name, else made of the kind the
+    // parameter's class names; a class naming none is skipped), its comment set.
+    void AddInputPlugsFromParamSet(qCShaderParamSet const& a_roSet, qCTStr<char> const& a_rsComment);
+
+    // A message box and null when a plug of that name exists.
+    template <class T>
+    T* _Ui_AddInput(qCTStr<char> const& a_rsName)
+    {
+        if (FindInPlugByName(a_rsName))
+        {
+            _ShowPlugExists(a_rsName);
+            return nullptr;
+        }
+        return &static_cast<T&>(_AddPlugIn(*q2dGraphCreate<T>(), a_rsName));
+    }
+    template <class T>
+    T* _Ui_AddOutput(qCTStr<char> const& a_rsName)
+    {
+        if (FindOutPlugByName(a_rsName))
+        {
+            _ShowPlugExists(a_rsName);
+            return nullptr;
+        }
+        return &static_cast<T&>(_AddPlugOut(*q2dGraphCreate<T>(), a_rsName));
+    }
+    // The canonical outputs first, in canonical order; the others after them.
+    void _FixOutputOrder();
+
+    bool IsTangentInputConnected() const;
+    bool IsBinormalInputConnected() const;
+    bool IsVertexColorInputConnected() const;
+
     unsigned short m_u16GeneratorVersion = 0;   // 0: none recorded
     qCTVector<unsigned int> m_vuValues;
+
+private:
+    static void _ShowPlugExists(qCTStr<char> const& a_rsName);
+    template <class T, class V>
+    void _AddOutputWithValue(char const* a_szName, V const& a_rValue);
+    bool _IsInputConnected(char const* a_szName) const;
 };

@@ -8,6 +8,7 @@
 #include "Common/Render/q2dGraphPlug.h"
 
 class qC2dGraph;
+class qCPixelShaderFxGraph;
 class qC2dGraphOutput;
 class qCResourceRef;
 
@@ -113,42 +114,121 @@ class qI2dShaderGraphNode : public qI2dGraphNode
     // Files older than this class store "qI2dGraphNode" as the parent of
     // shader nodes: it is read as inserted between the two, version 1.0.
     bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
+    // "void <uid>(<inputs>, <outputs>)\n{\n", GenerateInner, "}\n".
+    void Generate(qC2dGraphOutput& a_roOutput) const override;
 
 protected:
     qI2dShaderGraphNode() = default;
 };
 
-// A shader node whose plugs and code come from a file; its file id is also its name.
+// Where file nodes find their files, by short identifier.
+class qCShaderGraph
+{
+public:
+    // The first existing of: root "ShaderBlocks/<id>.sb.ot", the common
+    // resources' "ShaderBlocks/<id>.sb.ot" and "<id>.px.ot", root
+    // "ShaderBlocks/<id>.px.ot", the common "ShaderNodes/<id>.shnode"; else
+    // root "ShaderNodes/<id>.shnode". Common paths come simplified. Empty for
+    // an empty identifier, and for one that is absolute or climbs with "..",
+    // which would reach outside the shader folders.
+    static qCTString<char> GetResolvedFilePath(qCTStr<char> const& a_rsId);
+};
+
+// A shader node whose plugs and code come from a file; its file id is also its
+// name. A graph file's graph is read for one generation only. Files that
+// include themselves, directly or not, are refused with a message.
 class qIFile2dGraphNode : public qI2dShaderGraphNode
 {
     qDECLARE_CLASS(qIFile2dGraphNode, qI2dShaderGraphNode, 86439277)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr bool c_bRegisterAbstract = true;  // only its kinds with a file are made
+
+    ~qIFile2dGraphNode() override;
+
+    // Code files: nothing. Graph files: the graph read and its nodes' functions written.
+    void PreGenerate(qC2dGraphOutput& a_roOutput) const override;
+    void PostGenerate(qC2dGraphOutput& a_roOutput) const override;     // the graph read is released
+    // The code file's lines, or the body of the graph read.
+    void GenerateInner(qC2dGraphOutput& a_roOutput) const override;
+    // The file once, then for a graph file what its graph depends on.
+    void BuildResourceDependencies(qCTVector<qCResourceRef>& a_rvOut) const override;
+
+    qCTString<char> const& Ui_GetFileId() const { return m_sFileId; }
+    void _ResolveFileIdToFileName();
+
+    // Graph files being read form a chain: entering one already in it (an
+    // inclusion cycle) is refused with a message and answers false.
+    static bool _EnterGraphFile(qCTStr<char> const& a_rsPath);
+    static void _LeaveGraphFile();
 
     qCTString<char> m_sFileId;
+    qCTString<char> m_sResolvedPath;
+    bool m_bGraphFile = false;                  // ".px.ot" or ".sb.ot"
+    mutable qCPixelShaderFxGraph* m_pIncludedGraph = nullptr;   // owned, between PreGenerate and PostGenerate
 
 protected:
     qIFile2dGraphNode() = default;
+    // Identifier and display name set, the path resolved, the plugs loaded.
+    explicit qIFile2dGraphNode(qCTStr<char> const& a_rsId);
+};
+
+class qCFile2dGraphNode : public qIFile2dGraphNode
+{
+    qDECLARE_CLASS(qCFile2dGraphNode, qIFile2dGraphNode, 86440971)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr bool c_bRegisterAbstract = false;  // made by loaders, unlike its base
+
+    qCFile2dGraphNode() = default;
+    explicit qCFile2dGraphNode(qCTStr<char> const& a_rsId) : qIFile2dGraphNode(a_rsId) {}
+
+    // The node part, then the identifier; loading resolves it.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    // Inputs and outputs the file gained are appended with their creation
+    // value; those it dropped get "_OBSOLETE_" once, keeping their connections.
+    void OnPostLoad(qISerializerPostLoad& a_roSerializer) override;
+    bool GetHasPostLoad() const override { return true; }
+    qCColor GetDrawColor() const override;
+    // The same identifier changes nothing; another replaces the plugs. The display name stays.
+    bool SetNodeFileId(qCTStr<char> const& a_rsId);
 };
 
 // Where a graph's code goes: the text, the graph being written, the format
 // of conversions, and the ids given to nodes. A child output asks its parent
-// for ids.
+// for ids and reports its failures to the root, where the caller reads them.
 class qC2dGraphOutput
 {
 public:
     qC2dGraphOutput() = default;
-    explicit qC2dGraphOutput(qC2dGraphOutput* a_pParent) : m_pParent(a_pParent) {}
+    // The parent's conversion style and input option; an empty text and table.
+    explicit qC2dGraphOutput(qC2dGraphOutput* a_pParent)
+        : m_uFormatMode(a_pParent ? a_pParent->m_uFormatMode : 0),
+          m_bOnlyConnectedInputs(a_pParent && a_pParent->m_bOnlyConnectedInputs), m_pParent(a_pParent)
+    {
+    }
     qC2dGraphOutput(qC2dGraphOutput const&) = delete;
     qC2dGraphOutput& operator=(qC2dGraphOutput const&) = delete;
 
+    // Style 1 for ".hlsl.px", 2 for any other format; true for ".hlsl.px".
+    bool SetFormat(qCTStr<char> const& a_rsFormat);
+    qC2dGraphOutput& GetRoot() { return m_pParent ? m_pParent->GetRoot() : *this; }
     // "Node<count><letters and digits of the name>", fixed at the node's first request.
     qCTString<char> GetUid(qI2dGraphNode const& a_roNode);
+
+    // Generation that cannot be completed (a cycle of nodes): the first text is kept.
+    void ReportFailure(qCTStr<char> const& a_rsText);
+    bool HasFailed() { return GetRoot().m_bFailed; }
+    qCTString<char> const& GetFailure() { return GetRoot().m_sFailure; }
 
     qC2dGraph const* m_pGraph = nullptr;        // the graph whose function is being written
     unsigned int m_uFormatMode = 0;             // 0 none, 1 "(type)(v)", 2 "type(v)"
     bool m_bOnlyConnectedInputs = false;
     qC2dGraphOutput* m_pParent = nullptr;
+    qCTString<char> m_sFormat;
     qCTString<char> m_sCode;
+    bool m_bFailed = false;
+    qCTString<char> m_sFailure;
 
 private:
     struct qSNodeId

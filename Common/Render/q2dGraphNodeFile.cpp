@@ -54,11 +54,16 @@ bool qI2dGraphNode::LoadPlugsFromFile(qCTStr<char> const& a_rsPath)
 
 bool qI2dGraphNode::_LoadPlugsFromGraphFile(qCTStr<char> const& a_rsPath)
 {
+    // The graph's file nodes load their own plugs: a file including itself is refused here.
+    if (!qIFile2dGraphNode::_EnterGraphFile(a_rsPath))
+        return false;
     qCPixelShaderFxGraph oGraph;
     {
         qCTextLoader oLoader;
         qCTString<char> const sPath(a_rsPath);
-        if (!oLoader.Open(sPath.m_sz) || !oLoader.ProcessObjectAndPointers(oGraph, "ShaderGraph"))
+        bool const bRead = oLoader.Open(sPath.m_sz) && oLoader.ProcessObjectAndPointers(oGraph, "ShaderGraph");
+        qIFile2dGraphNode::_LeaveGraphFile();
+        if (!bRead)
             return false;
     }
     oGraph.ClearNodes();

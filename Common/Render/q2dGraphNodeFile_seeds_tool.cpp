@@ -58,5 +58,35 @@ int main(int a_iArgc, char** a_aszArgv)
     if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(oBlock, "ShaderGraph"))
         std::fprintf(stderr, "the shader block did not save\n");
     Write(sFolder, "block.sb.ot", std::string(oStream.m_sContent.m_sz, oStream.m_sContent.GetLength()));
+
+    // Blocks that include files: the code node "dbl", themselves (the target
+    // stores each block as "fuzz"), a cycle of two nodes inside.
+    for (char const* szCase : {"includes-dbl", "includes-itself", "inner-cycle"})
+    {
+        bool const bSelf = szCase[9] == 'i', bCycle = szCase[2] == 'n';
+        qCPixelShaderFxGraph oIncluding;
+        oIncluding._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "v"_qs);
+        oIncluding._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), "w"_qs);
+        qCFile2dGraphNode* const pFirst = q2dGraphCreate<qCFile2dGraphNode>();
+        qCFile2dGraphNode* const pSecond = q2dGraphCreate<qCFile2dGraphNode>();
+        for (qCFile2dGraphNode* p : {pFirst, pSecond})
+        {
+            p->m_sFileId = bSelf ? "fuzz" : "dbl";
+            p->_AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), bSelf ? "v"_qs : "x"_qs);
+            p->_AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), bSelf ? "w"_qs : "y"_qs);
+            oIncluding.AddNode(*p, ""_qs);
+        }
+        oIncluding.AddConnector(oIncluding.m_vpInPlugs[0], pFirst->m_vpInPlugs[0]);
+        oIncluding.AddConnector(pFirst->m_vpOutPlugs[0], pSecond->m_vpInPlugs[0]);
+        oIncluding.AddConnector(pSecond->m_vpOutPlugs[0], bCycle ? pFirst->m_vpInPlugs[0] : oIncluding.m_vpOutPlugs[0]);
+        if (bCycle)
+            oIncluding.AddConnector(pFirst->m_vpOutPlugs[0], oIncluding.m_vpOutPlugs[0]);
+        qCMemoryTextStream oIncludingStream;
+        qCTextSaver oIncludingSaver;
+        if (!oIncludingSaver.Open(oIncludingStream) || !oIncludingSaver.ProcessObjectAndPointers(oIncluding, "ShaderGraph"))
+            std::fprintf(stderr, "the block %s did not save\n", szCase);
+        Write(sFolder, std::string(szCase) + ".sb.ot",
+              std::string(oIncludingStream.m_sContent.m_sz, oIncludingStream.m_sContent.GetLength()));
+    }
     return 0;
 }

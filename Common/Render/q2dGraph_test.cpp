@@ -217,7 +217,7 @@ TEST(qC2dGraph, ReflectionRefusesToCopyNodesAndGraphs)
     for (qIMetaClass const* pClass :
          {qCTRegisterClass<qCNoteGraphNode>::MetaClass(), qCTRegisterClass<qC2dGraph>::MetaClass(),
           qCTRegisterClass<qCPixelShaderFxGraph>::MetaClass(), qCTRegisterClass<qCPostFxGraph>::MetaClass(),
-          qCTRegisterClass<qCVertexShaderFxGraph>::MetaClass()})
+          qCTRegisterClass<qCVertexShaderFxGraph>::MetaClass(), qCTRegisterClass<qCFile2dGraphNode>::MetaClass()})
         EXPECT_EQ(static_cast<qCMetaClass const*>(pClass)->m_pfCopyConstruct, nullptr) << pClass->GetName().m_sz;
     // Plugs and connectors copy their fields.
     EXPECT_NE(static_cast<qCMetaClass const*>(qCTRegisterClass<qC2dGraphPlugColor>::MetaClass())->m_pfCopyConstruct,

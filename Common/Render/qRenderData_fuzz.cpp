@@ -2,7 +2,8 @@
 // loader as the object file of a cooked texture, of a cooked cube map, of a
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
-// (plain and 16-bit tracks) and of pipeline settings; each
+// (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
+// kind (generated) and of a file graph node; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/q2dGraph.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qGeometry.h"
@@ -147,6 +149,32 @@ void _qRenderDataUseAnimation(qCAnimation const& a_ro)
     a_ro.DumpInfo(s);
 }
 
+// Generation ends on any graph (a cycle is reported), in both the plain
+// form and the kind's own; dependencies are collected.
+template <class T>
+void _qRenderDataUseGraph(T const& a_ro)
+{
+    qC2dGraphOutput oPlain;
+    oPlain.SetFormat(".hlsl.px"_qs);
+    a_ro.qC2dGraph::Generate(oPlain);
+    qC2dGraphOutput oKind;
+    a_ro.Generate(oKind);
+    qCTVector<qCResourceRef> vDependencies;
+    a_ro.BuildResourceDependencies(vDependencies);
+}
+
+void _qRenderDataUseFileNode(qCFile2dGraphNode const& a_ro)
+{
+    qC2dGraphOutput oOutput;
+    a_ro.PreGenerate(oOutput);
+    a_ro.Generate(oOutput);
+    a_ro.PostGenerate(oOutput);
+    if (a_ro.m_pIncludedGraph)
+        std::abort();                       // released after its generation
+    qCTVector<qCResourceRef> vDependencies;
+    a_ro.BuildResourceDependencies(vDependencies);
+}
+
 // The flag is all there is: the round trip below is the use.
 void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
 } // namespace
@@ -164,6 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCSkeleton>(a_pData, a_sSize, &_qRenderDataUseSkeleton);
     _qRenderDataFuzzOne<qCAnimation>(a_pData, a_sSize, &_qRenderDataUseAnimation);
     _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
+    _qRenderDataFuzzOne<qCPixelShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPixelShaderFxGraph>);
+    _qRenderDataFuzzOne<qCPostFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPostFxGraph>);
+    _qRenderDataFuzzOne<qCVertexShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCVertexShaderFxGraph>);
+    _qRenderDataFuzzOne<qCFile2dGraphNode>(a_pData, a_sSize, &_qRenderDataUseFileNode);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "Common/Render/qCubeMapTexture.h"
 #include <cmath>
 
+#include "Common/Render/q2dGraph_testutil.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qMaterial.h"
@@ -245,6 +246,47 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-pipeline-settings-no-flag", Replace(sSettings, "b|=0\n", ""));
         Write(sFolder, "text-pipeline-settings-1.0-no-flag",
               Replace(Replace(sSettings, "[256747207](1.1)", "[256747207](1.0)"), "b|=0\n", ""));
+    }
+    // Graphs: a pixel-shader graph at minors 4, 1 and 0, with a cycle of two
+    // nodes, with a node reading itself; post-effect and vertex-shader graphs;
+    // a file node alone.
+    {
+        qCPixelShaderFxGraph oPixel;
+        qTestFill2dGraph(oPixel, true);
+        oPixel.m_vuValues.AddParam(7u);
+        qCFile2dGraphNode* const pFile = q2dGraphCreate<qCFile2dGraphNode>();
+        pFile->m_sFileId = "seed";
+        pFile->_AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "a"_qs);
+        oPixel.AddNode(*pFile, "File"_qs);
+        std::string const sPixel = SaveText(oPixel);
+        _qSeedsCuts(sFolder, "pixel-graph", sPixel, SaveBinary(oPixel));
+        std::string const sMinor1 = Replace(Replace(sPixel, "[5829](1.4)", "[5829](1.1)"), "// typeof(_qCVector)\nu|Vector.Length=1\nu|Vector[0]=7\n", "");
+        Write(sFolder, "text-pixel-graph-1.1", sMinor1);
+        Write(sFolder, "text-pixel-graph-1.0", Replace(Replace(sMinor1, "[5829](1.1)", "[5829](1.0)"), "u|=4\n}", "}"));
+        qCPostFxGraph* const pPost = static_cast<qCPostFxGraph*>(oPixel.m_vpNodes[0]);
+        oPixel.AddConnector(pPost->m_vpOutPlugs[0], pPost->m_vpInPlugs[0]);
+        Write(sFolder, "text-pixel-graph-self", SaveText(oPixel));
+        Write(sFolder, "binary-pixel-graph-self", SaveBinary(oPixel));
+        qCPostFxGraph* const pOther = q2dGraphCreate<qCPostFxGraph>();
+        oPixel.AddNode(*pOther, "Other"_qs);
+        oPixel.m_vConnectors.Remove(oPixel.m_vConnectors.GetLength() - 1);
+        oPixel.AddConnector(pPost->m_vpOutPlugs[0], pOther->m_vpInPlugs[0]);
+        oPixel.AddConnector(pOther->m_vpOutPlugs[0], pPost->m_vpInPlugs[0]);
+        Write(sFolder, "text-pixel-graph-cycle", SaveText(oPixel));
+        Write(sFolder, "binary-pixel-graph-cycle", SaveBinary(oPixel));
+
+        qCPostFxGraph oPostFx;
+        oPostFx._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "u_Gain"_qs);
+        Write(sFolder, "text-postfx-graph", SaveText(oPostFx));
+        Write(sFolder, "binary-postfx-graph", SaveBinary(oPostFx));
+        qCVertexShaderFxGraph oVertex;
+        Write(sFolder, "text-vertex-graph", SaveText(oVertex));
+        Write(sFolder, "binary-vertex-graph", SaveBinary(oVertex));
+        qCFile2dGraphNode oNode;
+        oNode.m_sFileId = "inverse";
+        oNode._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugMatrix4>(), "m"_qs);
+        _qSeedsCuts(sFolder, "file-node", SaveText(oNode), SaveBinary(oNode));
+        Write(sFolder, "text-file-node-escaping", Replace(SaveText(oNode), "=inverse", "=../../etc/hostname"));
     }
     qCGeometry::FlushPendingLibraries();
     return 0;

@@ -269,7 +269,7 @@ qCTStr<char> const& qIRenderModule::GetFeedName() const
     return m_sFeedName;
 }
 
-qIRenderModule& qIRenderModule::CreateNewRenderer()
+qCImRenderer* qIRenderModule::CreateNewRenderer()
 {
     qAssertion::_Fatal("qIRenderModule::CreateNewRenderer", "not supported by this render module", __LINE__);
 }

@@ -23,6 +23,7 @@
 class qC2dUvRect;
 class qCCubeMapTexture;
 class qCFont;
+class qCImRenderer;
 class qCParticleTank;
 class qCTrailTank;
 class qCMeshBuffer;
@@ -216,7 +217,8 @@ public:
     qCTStr<char> const& GetFeedName() const override;   // the module's name
     void AppendFeed(qIInfoFeedParam&) const override {}
     // Fatal in the base: a back end that can be asked for them overrides them.
-    virtual qIRenderModule& CreateNewRenderer();
+    // A new immediate-mode renderer of the back end; the caller owns it.
+    virtual qCImRenderer* CreateNewRenderer();
     virtual void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize);
     virtual void TakeScreenShotToMemory(unsigned char*& a_rpPixels, unsigned int& a_ruSize);
     virtual bool EdTryCompileShader(qCTStr<char> const&, qCTStr<char> const&, qCTStr<char> const&, bool) const

@@ -127,7 +127,7 @@ TEST(qIRenderModule, TheBackEndOnlyOperationsAreFatal)
     qCRecordingRenderModule oModule(oLog);
     unsigned char* p = nullptr;
     unsigned int uSize = 0;
-    EXPECT_DEATH(oModule.CreateNewRenderer(), "");
+    EXPECT_DEATH(oModule.qIRenderModule::CreateNewRenderer(), "");
     EXPECT_DEATH(oModule.GetTextureBufferFromVideoMemory(qUnreadArgument<qCTexture>(), nullptr, 0), "");
     EXPECT_DEATH(oModule.TakeScreenShotToMemory(p, uSize), "");
 }

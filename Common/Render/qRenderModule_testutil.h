@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Render/q3dRenderModule.h"
 #include "Common/Render/qMeshBuffer.h"
@@ -35,6 +36,12 @@ public:
     explicit qCRecordingRenderModule(qSRenderCallLog& a_roLog) : m_roLog(a_roLog) {}
 
     char const* GetName() const override { return "RecordingRenderModule"; }
+    // A recording renderer, as a back end hands out its own.
+    qCImRenderer* CreateNewRenderer() override
+    {
+        m_roLog.Add("CreateNewRenderer");
+        return new qCRecordingImRenderer;
+    }
     void BeginRenderingOnView(qCGfxView const& a_roView) override
     {
         m_roLog.Add("BeginRenderingOnView");

@@ -2,6 +2,7 @@
 #include "Common/Render/qRenderPass.h"
 
 #include "Common/Kernel/qMemory.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Render/qViewRenderLayer.h"
@@ -150,7 +151,11 @@ qCImRenderPassOpaque::qCImRenderPassOpaque() : qCRenderPass("DebugDraw opaque"_q
     m_oStates.m_uBlendMode = 0;
     m_oStates.m_fPolygonOffsetFactor = -1.0f;
     m_oStates.m_fPolygonOffsetUnits = -1.0f;
+    if (qIRenderModule* const pModule = qIRenderModule::Get())
+        m_pRenderer = pModule->CreateNewRenderer();
 }
+
+qCImRenderPassOpaque::~qCImRenderPassOpaque() { delete m_pRenderer; }
 
 qCRenderPass* qCMaterial::GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const
 {

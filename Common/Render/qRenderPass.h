@@ -15,6 +15,7 @@
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderStates.h"
 
+class qCImRenderer;
 class qCViewRenderLayer;
 
 // Every pass asks it of every primitive it takes.
@@ -116,10 +117,18 @@ public:
 };
 
 // The opaque debug-draw pass: it only applies its states and takes no
-// primitive. Its immediate-mode renderer comes with debug drawing.
+// primitive. It owns the immediate-mode renderer the render module made for
+// it (none without a render module), and destroys it with itself.
 class qCImRenderPassOpaque : public qCRenderPass
 {
 public:
     qCImRenderPassOpaque();
+    ~qCImRenderPassOpaque() override;
+    qCImRenderPassOpaque(qCImRenderPassOpaque const&) = delete;
+    qCImRenderPassOpaque& operator=(qCImRenderPassOpaque const&) = delete;
     qCDrawPrimitiveEx* AddObject(qCDrawPrimitive const&, qCMaterial const*) override { return nullptr; }
+    qCImRenderer* GetRenderer() const { return m_pRenderer; }
+
+private:
+    qCImRenderer* m_pRenderer = nullptr;
 };

@@ -273,3 +273,16 @@ TEST_F(qCRenderPassTest, AnOverridePassDrawsWithItsOwnMaterial)
     oPass.m_pOverrideMaterial._Set(nullptr);
     oPass.ForceClearObjectLists();
 }
+
+TEST_F(qCRenderPassTest, TheDebugDrawPassOwnsTheRendererTheModuleMadeForIt)
+{
+    // The fixture's pass asked the module at construction.
+    EXPECT_NE(dynamic_cast<qCRecordingImRenderer*>(m_pDebug->GetRenderer()), nullptr);
+    {
+        qCViewRenderLayer oLayer;
+        qCImRenderPassOpaque* const pPass = oLayer.AddDefaultImRenderOpaquePass();
+        EXPECT_EQ(m_oLog.m_s, "CreateNewRenderer ");
+        ASSERT_NE(pPass->GetRenderer(), nullptr);
+        EXPECT_NE(pPass->GetRenderer(), m_pDebug->GetRenderer());
+    }   // the layer's passes go with it, their renderers too (the leak checker sees any left)
+}

@@ -14,6 +14,8 @@ class CGeometry;
 class CNode;
 class CSGBranch;
 class CSGLeaf;
+class CText2d;
+class IKText2d;
 class IKHook;
 class IKSerializable;
 class CKSound;
@@ -93,6 +95,11 @@ public:
     // The input module's pad adapter: the strength (0 to 1) of vibration
     // state 0 or 1 of the host's first pad.
     virtual void SetFirstPadVibration(unsigned /*a_uState*/, float /*a_fValue*/) {}
+    // A 2D text box shown, hidden or given a text id, reported before the
+    // text changes its own state (the host shows the box chosen by its name).
+    virtual void OnText2dEnable(CText2d&) {}
+    virtual void OnText2dDisable(CText2d&) {}
+    virtual void OnText2dSetTextId(IKText2d&, unsigned /*a_uTextId*/) {}
     // ---- The sound module's reports and questions ----
     // Sounds: the host plays each one on its own sound instances, which it
     // makes through CreateSoundInstance and the sound keeps (AddSoundInstance).

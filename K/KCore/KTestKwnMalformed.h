@@ -38,17 +38,28 @@
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/2d/CBillboardList2d.h"
+#include "K/KModules/KGL/2d/CContainer2d.h"
+#include "K/KModules/KGL/2d/CMenuManager.h"
+#include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/IKButton2d.h"
+#include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/Geometry/CParticleGeometry.h"
 #include "K/KModules/KGL/Main/CKSpawnPool.h"
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/KinematicsChain/ChainAnimation/CKAnimatedChain.h"
+#include "K/KModules/KGL/KinematicsChain/InverseCinematique/CKIKChain.h"
+#include "K/KModules/KGL/KinematicsChain/KTestChain.h"
 #include "K/KModules/KGL/Path/CKFlaggedPath.h"
 #include "K/KModules/KGL/Path/KPath.h"
 #include "K/KModules/KGL/Material/CTextureDictionary.h"
@@ -963,6 +974,62 @@ inline int ReadGeometries(CKwnWorld& a_W, Bytes const& a_Input)
         &g.m_Table);
 }
 
+// Particle geometries with the switch on: one with its atomic in the file's
+// stream, one whose tank the file makes with every data bit and a texture.
+struct SKwnParticles
+{
+    SKwnParticles() : m_bSaved(g_bLoadParticleGeometry), m_Table({&m_aGeometries[0], &m_aGeometries[1]})
+    {
+        g_bLoadParticleGeometry = true;
+    }
+    ~SKwnParticles()
+    {
+        for (CParticleGeometry& g : m_aGeometries)
+        {
+            g.Destroy();
+        }
+        g_bLoadParticleGeometry = m_bSaved;
+    }
+    bool m_bSaved;
+    CParticleGeometry m_aGeometries[2];
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> ParticleGeometrySeeds(CKwnWorld&)
+{
+    SKwnParticles p;
+    kgl::SGeometryData withAtomic, tank;
+    withAtomic.m_pNext = &p.m_aGeometries[1];
+    tank.m_u32Flags = CGeometry::eFlagNoAtomic | 2u << CGeometry::eFlagBlendShift;
+    kgl::SParticleData data;
+    data.m_u32Creation = 0x1F7;  // every per-particle kind but matrices, which would drop three
+    return {KwnWrittenWithHandles(p.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestGeometry(f, withAtomic) && kgl::WriteTestParticleBlock(f, false, data) &&
+               kgl::WriteTestGeometry(f, tank) && kgl::WriteTestParticleBlock(f, true, data);
+    })};
+}
+
+inline int ReadParticleGeometries(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnParticles p;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (CParticleGeometry& geometry : p.m_aGeometries)
+            {
+                if (geometry.Load(f, eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+                geometry.UpdateProperties();
+                geometry.ComputeBoundingSphereWithFlagPosition();
+                (void)geometry.FindLpGeometry();
+            }
+            return 1;
+        },
+        &p.m_Table);
+}
+
 // Materials of types 0, 5, 6, 7 and 8 over a geometry with an atomic (made
 // here, not read), whose scene-library material they take.
 struct SKwnMaterials
@@ -1563,6 +1630,113 @@ inline int ReadFlaggedPath(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Kinematic chains over an animated node of the table (three bones in a
+// line), each naming another chain of the table as its next.
+struct SKwnChains
+{
+    SKwnChains() : m_Node(3), m_Table({&m_Node.m_Node, &m_NextAnimated, &m_NextIK}) {}
+    ~SKwnChains()
+    {
+        m_Animated.Destroy();
+        m_IK.Destroy();
+    }
+    kchain::SChainNode m_Node;
+    CKAnimatedChain m_NextAnimated, m_Animated;
+    CKIKChain m_NextIK, m_IK;
+    CKwnObjectTable m_Table;
+    kgl::CTestAnimClock m_Clock{0.1f};
+};
+
+inline std::vector<Bytes> AnimatedChainSeeds(CKwnWorld&)
+{
+    SKwnChains c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        return KWriteReference(f, &c.m_NextAnimated) && KwnPut(f, uint8_t(2)) && KWriteReference(f, &c.m_Node.m_Node) &&
+               KwnPut(f, uint32_t(1)) && KwnPut(f, uint32_t(2)) && KwnPut(f, uint8_t(3)) && KwnPut(f, -30.0f) &&
+               KwnPut(f, 0.0f) && KwnPut(f, 30.0f) && KwnPut(f, -20.0f) && KwnPut(f, 0.0f) && KwnPut(f, 20.0f);
+    })};
+}
+
+// Every accepted chain is given an identity grid of its own shape and run
+// once in each of its ways.
+inline int ReadAnimatedChain(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChains c;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            CKAnimatedChain& chain = c.m_Animated;
+            if (chain.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            chain.InitValues(uint8_t(chain.m_HorizontalAngles.size()));
+            size_t const n = std::max<size_t>(chain.m_HorizontalAngles.size(), 1);
+            // Every row the same identity row: the grid costs n rotations, not n squared.
+            std::vector<CQuaternion> keys(n);
+            std::vector<CQuaternion*> rows(n, keys.data());
+            std::vector<CQuaternion**> bones(chain.m_Bones.size(), rows.data());
+            chain.SetNewKeyFrameDatas(bones.data());
+            chain.SetTarget(CVector3(1, 2, 3), true);
+            chain.Activate(true);
+            chain.UpdateChain(&c.m_Clock);
+            chain.m_u16Flags |= CKAnimatedChain::eFlagWithAnimation;
+            chain.UpdateChain(&c.m_Clock);
+            chain.Activate(false);
+            chain.UpdateChain(&c.m_Clock);
+            return 1;
+        },
+        &c.m_Table);
+}
+
+inline std::vector<Bytes> IKChainSeeds(CKwnWorld&)
+{
+    SKwnChains c;
+    return {KwnWrittenWithHandles(c.m_Table, [&](IKFile* f) {
+        bool bOk = KWriteReference(f, &c.m_NextIK) && KWriteReference(f, &c.m_Node.m_Node) && KwnPut(f, uint8_t(2)) &&
+                   KwnPut(f, uint32_t(0)) && KwnPut(f, uint8_t(2));
+        for (int i = 0; i < 2; ++i)
+        {
+            for (int j = 0; j < 2; ++j)
+            {
+                bOk = bOk && KwnPut(f, uint8_t(1)) && KwnPut(f, uint8_t(0)) && KwnPut(f, uint8_t(1)) &&
+                      KwnPut(f, -45.0f) && KwnPut(f, 45.0f) && KwnPut(f, -90.0f) && KwnPut(f, 90.0f) &&
+                      KwnPut(f, -10.0f) && KwnPut(f, 10.0f);
+            }
+            bOk = bOk && KwnPut(f, uint8_t(0)) && KwnPut(f, uint8_t(1)) && KwnPut(f, 1.0f) && KwnPut(f, CVector3(0, 1, 0));
+        }
+        return bOk && KwnPut(f, uint32_t(1)) && KwnPut(f, uint32_t(2)) && KwnPut(f, uint8_t(20));
+    })};
+}
+
+inline int ReadIKChain(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnChains c;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            CKIKChain& chain = c.m_IK;
+            if (chain.Load(f, eSerializationLevel) != 1)
+            {
+                return 0;
+            }
+            chain.SetTarget(CVector3(2, 1, 0));
+            for (unsigned char ucConfig : {0, 1})
+            {
+                chain.Activate(true, ucConfig);
+                chain.SetIKReachMode(CKIKChain::eAnimationMode1, 0.5f, 0.01f, 0.0f);
+                chain.UpdateChain(&c.m_Clock);
+                chain.SetIKAimAtMode(CKIKChain::eAnimationMode0, 0.1f, 2.0f);
+                chain.UpdateChain(&c.m_Clock);
+                chain.SetIKOrientateMode(CKIKChain::eAnimationMode0, 1.0f);
+                chain.UpdateChain(&c.m_Clock);
+                (void)chain.GetDistanceEndEffectorToTarget();
+            }
+            return 1;
+        },
+        &c.m_Table);
+}
+
 // ---- The game structure and memory-card files ------------------------------------------
 
 // The game file of a new game, with and without its initial state.
@@ -1988,12 +2162,19 @@ public:
     void Render(IKTime*) override {}
 };
 
-// Two nodes and three scenes the references name (handles 1 to 5).
+// Two nodes, three scenes, a text dictionary and a menu manager the
+// references name (handles 1 to 7): a reference moved to another handle
+// names an object of another kind.
 struct SKwn2dObjects
 {
-    SKwn2dObjects() : m_Table({&m_aNodes[0], &m_aNodes[1], &m_aScenes[0], &m_aScenes[1], &m_aScenes[2]}) {}
+    SKwn2dObjects()
+        : m_Table({&m_aNodes[0], &m_aNodes[1], &m_aScenes[0], &m_aScenes[1], &m_aScenes[2], &m_Loc, &m_Menu})
+    {
+    }
     CKwnNode2d m_aNodes[2];
     CScene2d m_aScenes[3];
+    CLocManager m_Loc;
+    CMenuManager m_Menu;
     CKwnObjectTable m_Table;
 };
 
@@ -2017,14 +2198,14 @@ inline int ReadScene2d(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// The 2D manager's level part (menu manager none, then the three scenes) and its game word.
+// The 2D manager's level part (the menu manager, then the three scenes).
 inline std::vector<Bytes> Manager2dSeeds(CKwnWorld&)
 {
     SKwn2dObjects o;
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
                 uint32_t const u32Flags = 0;
                 return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
-                       KWriteReference(f, nullptr) && KWriteReference(f, &o.m_aScenes[0]) &&
+                       KWriteReference(f, &o.m_Menu) && KWriteReference(f, &o.m_aScenes[0]) &&
                        KWriteReference(f, &o.m_aScenes[1]) && KWriteReference(f, &o.m_aScenes[2]);
             })};
 }
@@ -2072,6 +2253,201 @@ inline int ReadFonts2d(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// A text node: its node part (in the first scene, between the two nodes),
+// then its text part with its brush chunk.
+inline std::vector<Bytes> Text2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    text.m_pLocManager = &o.m_Loc;
+    text.m_pBrush = Lt2dBrushCreate();
+    text.SetColor(CColor{255, 255, 255, 255});
+    text.m_HighlightColor = CColor{255, 0, 0, 255};
+    text.m_vBoxSize = CVector2{0.5f, 0.2f};
+    text.SetText("Score: 120 pts");
+    text.m_i32TextId = 2;
+    text.m_i32FontId = 3;
+    text.m_fSizeFactor = 25.6f;
+    text.m_fLineSpacing = 0.1f;
+    kgl::SNode2dData node;
+    node.m_u8Kind = 1;
+    node.m_pOwner = &o.m_aScenes[0];
+    node.m_pPrevious = &o.m_aNodes[0];
+    node.m_pNext = &o.m_aNodes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, text);
+    })};
+}
+
+inline int ReadText2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CText2d text;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return text.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A billboard node: its node part, then its brush chunk, texture name and fields.
+inline std::vector<Bytes> Billboard2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    board.m_pBrush = Lt2dBrushCreate();
+    board.SetColor(CColor{10, 20, 30, 40});
+    CVector2 const uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    board.SetUVs(uv);
+    board.SetBillboardSize(CVector2{0.2f, 0.1f});
+    LwTexture* pTexture = LpTestRasterlessTexture("face", nullptr);
+    board.SetTexture(CTexture::Of(pTexture));
+    LwTextureDestroy(pTexture);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[1];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, board);
+    })};
+}
+
+inline int ReadBillboard2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboard2d board;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return board.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A billboard list: two billboards, the second hidden, over two named textures.
+inline std::vector<Bytes> BillboardList2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    list.SetColor(CColor{1, 2, 3, 4});
+    list.AddBillboard();
+    list.AddBillboard();
+    list.HideBillboard(1);
+    list.CreateTexturesList(2);
+    for (unsigned t = 0; t < 2; ++t)
+    {
+        LwTexture* pTexture = LpTestRasterlessTexture(t ? "face" : "back", nullptr);
+        list.SetTexture(CTexture::Of(pTexture), t);
+        LwTextureDestroy(pTexture);
+    }
+    list.LinkTextureToBillboard(1, 0);
+    list.SetBillboardsSize(0.1f, 0.1f);
+    list.SetSpacing(0.02f);
+    kgl::SNode2dData node;
+    node.m_pOwner = &o.m_aScenes[2];
+    Bytes seed = KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, list);
+    });
+    list.FreeMemory();
+    return {seed};
+}
+
+inline int ReadBillboardList2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboardList2d list;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return list.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A coloured text button: its node part (a selected button), text part and select colour.
+inline std::vector<Bytes> TextButton2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CColorTextButton2d button;
+    button.m_pBrush = Lt2dBrushCreate();
+    button.SetColor(CColor{10, 10, 10, 255});
+    button.SetSelectColor(CColor{200, 0, 0, 255});
+    button.m_vBoxSize = CVector2{0.5f, 0.1f};
+    button.SetText("Play");
+    kgl::SNode2dData node;
+    node.m_u8Kind = IKNode2d::c_u8KindButton;
+    node.m_u8Flags = IKNode2d::c_u8Enabled | IKNode2d::c_u8Selected;
+    node.m_pOwner = &o.m_aScenes[0];
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, button);
+    })};
+}
+
+inline int ReadTextButton2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CColorTextButton2d button;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return button.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A picture button: its node part, billboard part and select colour.
+inline std::vector<Bytes> BillboardButton2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CBillboardButton2d button;
+    button.m_pBrush = Lt2dBrushCreate();
+    button.SetColor(CColor{10, 10, 10, 255});
+    button.SetSelectColor(CColor{200, 0, 0, 255});
+    button.SetBillboardSize(CVector2{0.1f, 0.1f});
+    LwTexture* pTexture = LpTestRasterlessTexture("face", nullptr);
+    button.SetTexture(CTexture::Of(pTexture));
+    LwTextureDestroy(pTexture);
+    kgl::SNode2dData node;
+    node.m_u8Kind = IKNode2d::c_u8KindButton;
+    node.m_u8Flags = IKNode2d::c_u8Enabled;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        return kgl::WriteTestNode2d(f, node) && kgl::SaveWithStream(f, button);
+    })};
+}
+
+inline int ReadBillboardButton2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CBillboardButton2d button;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return button.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
+// A container named "Main" over the first two scenes, looping; and one without a name.
+inline std::vector<Bytes> Container2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CContainer2d named, unnamed;
+    named.SetName("Main");
+    named.m_pButtons = unnamed.m_pButtons = &o.m_aScenes[0];
+    named.m_pOthers = &o.m_aScenes[1];
+    named.EnableButtonLoop();
+    kgl::SNode2dData node;
+    node.m_u8Flags = IKNode2d::c_u8Enabled;
+    node.m_pOwner = &o.m_aScenes[2];
+    std::vector<Bytes> seeds;
+    for (CContainer2d* p : {&named, &unnamed})
+    {
+        seeds.push_back(KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return kgl::WriteTestNode2d(f, node) && p->Save(f, eSerializationLevel) == 1;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadContainer2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CContainer2d container;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return container.Load(f, eSerializationLevel); },
+                             &o.m_Table);
+}
+
+// The menu manager: its container scene, no message box, enabled.
+inline std::vector<Bytes> MenuManager2dSeeds(CKwnWorld&)
+{
+    SKwn2dObjects o;
+    CMenuManager menu;
+    menu.m_pContainers = &o.m_aScenes[0];
+    menu.Enable();
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return menu.Save(f, eSerializationLevel); })};
+}
+
+inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwn2dObjects o;
+    CMenuManager menu;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return menu.Load(f, eSerializationLevel); }, &o.m_Table);
+}
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2090,6 +2466,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"multi-geometry", GeometrySeeds, ReadGeometry},
         {"curve", CurveSeeds, ReadCurve},
         {"geometry", GraphicGeometrySeeds, ReadGeometries},
+        {"particle geometry", ParticleGeometrySeeds, ReadParticleGeometries},
         {"material", MaterialSeeds, ReadMaterials},
         {"dynamic textures", DynamicTextureSeeds, ReadDynamicTextures},
         {"texture dictionary", TextureDictionarySeeds, ReadTextureDictionary},
@@ -2106,6 +2483,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
+        {"animated chain", AnimatedChainSeeds, ReadAnimatedChain},
+        {"inverse-kinematics chain", IKChainSeeds, ReadIKChain},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
         {"game save", GameSaveSeeds, ReadGameSave, SKwnRow::eOverGameLevel},
@@ -2122,6 +2501,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d scene", Scene2dSeeds, ReadScene2d},
         {"2d manager level", Manager2dSeeds, ReadManager2d},
         {"2d manager fonts", Fonts2dSeeds, ReadFonts2d},
+        {"2d text", Text2dSeeds, ReadText2d},
+        {"2d billboard", Billboard2dSeeds, ReadBillboard2d},
+        {"2d billboard list", BillboardList2dSeeds, ReadBillboardList2d},
+        {"2d colour text button", TextButton2dSeeds, ReadTextButton2d},
+        {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
+        {"2d container", Container2dSeeds, ReadContainer2d},
+        {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
     };
     return s_Rows;
 }

@@ -9,6 +9,7 @@
 #include "K/KCore/KError.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
 #include "K/KModules/KGL/KLwFileSystem.h"

@@ -114,6 +114,66 @@ inline bool WriteTestGeometry(IKFile* a_pFile, SGeometryData const& a_Data)
     return u8Follows ? WithFileStream(a_pFile, WriteTestAtomic) : KWriteReference(a_pFile, a_Data.m_pCloneOf);
 }
 
+// A particle geometry's block after its geometry record: the data flags,
+// then (geometry flags bit 13, a tank in the file) the tank's counts and
+// creation flags, its sphere, every array and constant the data flags name
+// (bytes of ParticleDataByte) and a texture name.
+struct SParticleData
+{
+    uint32_t m_u32DataFlags = 0x1FFFF;
+    uint32_t m_u32Max = 3;
+    uint32_t m_u32Active = 2;
+    uint32_t m_u32Creation = 0x1FF;
+    float m_afSphere[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::string m_sTexture = "spark";
+};
+
+// The file's bytes per particle of data bits 0-8, and once for bits 9-15.
+inline constexpr unsigned c_auParticleArrayBytes[9] = {12, 4, 8, 64, 12, 4, 16, 32, 32};
+inline constexpr unsigned c_auParticleConstantBytes[7] = {8, 4, 64, 4, 16, 16, 32};
+
+// Byte k of data bit a_uBit's block: one pattern per bit, none repeated nearby.
+inline uint8_t ParticleDataByte(unsigned a_uBit, size_t a_uAt)
+{
+    return uint8_t(0x11 * (a_uBit + 1) + 7 * a_uAt);
+}
+
+inline bool WriteTestParticleBlock(IKFile* a_pFile, bool a_bTank, SParticleData const& a_Data)
+{
+    if (a_pFile->Write(&a_Data.m_u32DataFlags, 4) != 4)
+    {
+        return false;
+    }
+    if (!a_bTank)
+    {
+        return true;
+    }
+    uint32_t const au32Tank[3] = {a_Data.m_u32Max, a_Data.m_u32Active, a_Data.m_u32Creation};
+    if (a_pFile->Write(au32Tank, 12) != 12 || a_pFile->Write(a_Data.m_afSphere, 16) != 16)
+    {
+        return false;
+    }
+    for (unsigned uBit = 0; uBit < 16; ++uBit)
+    {
+        if (!(a_Data.m_u32DataFlags & (1u << uBit)))
+        {
+            continue;
+        }
+        size_t const uSize = uBit < 9 ? size_t(a_Data.m_u32Max) * c_auParticleArrayBytes[uBit]
+                                       : c_auParticleConstantBytes[uBit - 9];
+        std::vector<uint8_t> bytes(uSize);
+        for (size_t k = 0; k < uSize; ++k)
+        {
+            bytes[k] = ParticleDataByte(uBit, k);
+        }
+        if (uSize && a_pFile->Write(bytes.data(), unsigned(uSize)) != uSize)
+        {
+            return false;
+        }
+    }
+    return WriteTestName(a_pFile, a_Data.m_sTexture);
+}
+
 // A material's record; the transform records follow as the flags ask (type
 // 6 pass 1 first). Kinds 0 and 1 write the speeds, kind 2 the sheet too.
 struct SMaterialData

@@ -14,6 +14,7 @@
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Clone/CClone.h"
@@ -112,6 +113,21 @@ public:
         a_rWidth = m_u32Width;
         a_rHeight = m_u32Height;
     }
+    // Texts: "enable <name> <enabled bit then>", "disable ...", "text id <name>
+    // <new id> <id the text still holds>", in m_Texts; named by the whole object.
+    void OnText2dEnable(CText2d& a_rText) override
+    {
+        m_Texts.push_back("enable " + Name(&a_rText) + " " + (a_rText.IsEnabled() ? "1" : "0"));
+    }
+    void OnText2dDisable(CText2d& a_rText) override
+    {
+        m_Texts.push_back("disable " + Name(&a_rText) + " " + (a_rText.IsEnabled() ? "1" : "0"));
+    }
+    void OnText2dSetTextId(IKText2d& a_rText, unsigned a_uId) override
+    {
+        m_Texts.push_back("text id " + Name(dynamic_cast<void const*>(&a_rText)) + " " + std::to_string(a_uId) + " " +
+                          std::to_string(a_rText.m_i32TextId));
+    }
     std::string Name(void const* a_p) const
     {
         auto it = m_Names.find(a_p);
@@ -145,6 +161,7 @@ public:
     std::vector<SReport> m_Reports;
     std::set<std::string> m_Models;
     std::vector<std::string> m_Geometries;
+    std::vector<std::string> m_Texts;
 };
 
 // A renderable manager double: logs "<name>.<call>" for its frame calls and

@@ -31,15 +31,24 @@ constexpr PrtAdvFlag c_aPrtAdvParticleFlags[] = {
 
 LwInt32 PrtAdvShape(LwInt32 iFlags) { return (iFlags >> 16) & 0xFF; }
 
-// The least room each callback of a set writes in its block.
-LwInt32 PrtAdvLeastRoom(LwInt32 iCode) {
+// The least room each callback of a set writes in its block: the headers
+// of the keyed and step blocks, the sub-emission fields, the shapes' fields.
+LwInt32 PrtAdvLeastRoom(LwInt32 iCode, bool bParticle) {
     switch (iCode) {
+        case PropAdvSubEmission:
+            return bParticle ? 8 : 24;
+        case PropAdvColourKeys:
+        case PropAdvSizeKeys:
+            return bParticle ? 4 : 32;
+        case PropAdvUvKeys:
+        case PropAdvUvSteps:
+            return bParticle ? 4 : 40;
         case PropAdvPointList:
-            return LwInt32(sizeof(LpPrtAdvPointList));
+            return bParticle ? 0 : LwInt32(sizeof(LpPrtAdvPointList));
         case PropAdvCircle:
-            return LwInt32(sizeof(LpPrtAdvCircle));
+            return bParticle ? 0 : LwInt32(sizeof(LpPrtAdvCircle));
         case PropAdvSphere:
-            return LwInt32(sizeof(LpPrtAdvSphere));
+            return bParticle ? 0 : LwInt32(sizeof(LpPrtAdvSphere));
         default:
             return 0;
     }
@@ -48,7 +57,7 @@ LwInt32 PrtAdvLeastRoom(LwInt32 iCode) {
 // A table the callbacks can work in: the header first, every standard and
 // shape block at least its size, no negative block.
 template <typename C>
-bool PrtAdvTableSane(const C *c, LwInt32 (*fpStdSize)(LwInt32)) {
+bool PrtAdvTableSane(const C *c, LwInt32 (*fpStdSize)(LwInt32), bool bParticle) {
     const LpPrtStdPropertyTable *t = c->table;
     if (!t || t->propertyCount < 1 || t->codes[0] != 0 || t->offsets[t->propertyCount] < 0) {
         return false;
@@ -56,7 +65,7 @@ bool PrtAdvTableSane(const C *c, LwInt32 (*fpStdSize)(LwInt32)) {
     for (LwInt32 i = 0; i < t->propertyCount; ++i) {
         const LwInt32 iStd = fpStdSize(t->codes[i]);
         if (t->paddedSizes[i] < 0 || t->offsets[i] < 0 || (iStd >= 0 && t->paddedSizes[i] < iStd) ||
-            t->paddedSizes[i] < PrtAdvLeastRoom(t->codes[i])) {
+            t->paddedSizes[i] < PrtAdvLeastRoom(t->codes[i], bParticle)) {
             return false;
         }
     }
@@ -146,6 +155,18 @@ LpPrtStdEClassCallBackSet PrtAdvShapeSet(LwInt32 iShape) {
     }
     return s;
 }
+
+constexpr LpPrtStdEClassCallBackSet c_kPrtAdvSubEmissionSet = {
+    LpPrtAdvEmtPrtEmtEmitCB, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, LpPrtAdvEmtPrtEmtStreamReadCB,
+    LpPrtAdvEmtPrtEmtStreamWriteCB, LpPrtAdvEmtPrtEmtStreamGetSizeCB, LpPrtAdvEmtPrtEmtCloneCB};
+constexpr LpPrtStdEClassCallBackSet c_kPrtAdvKeysSet = {
+    LpPrtAdvEmtMultiPropEmitCB, nullptr, nullptr, nullptr, nullptr, LpPrtAdvEmtMultiPropCreateCB, nullptr,
+    LpPrtAdvEmtMultiPropStreamReadCB, LpPrtAdvEmtMultiPropStreamWriteCB, LpPrtAdvEmtMultiPropStreamGetSizeCB,
+    LpPrtAdvEmtMultiPropCloneCB};
+constexpr LpPrtStdEClassCallBackSet c_kPrtAdvStepsSet = {
+    LpPrtAdvEmtTexStepEmitCB, nullptr, nullptr, nullptr, nullptr, LpPrtAdvEmtTexStepCreateCB, nullptr,
+    LpPrtAdvEmtTexStepStreamReadCB, LpPrtAdvEmtTexStepStreamWriteCB, LpPrtAdvEmtTexStepStreamGetSizeCB,
+    LpPrtAdvEmtTexStepCloneCB};
 
 }  // namespace
 
@@ -239,10 +260,10 @@ LpPrtStdPClass *LpPrtAdvPClassStdCreate(LwInt32 iFlags, const LpPrtAdvClassCreat
 }
 
 LpPrtStdEClass *LpPrtAdvEClassStdSetupCB(LpPrtStdEClass *c) {
-    if (!PrtAdvTableSane(c, _lpPrtStdEmitterStdPropSize)) {
+    if (!PrtAdvTableSane(c, _lpPrtStdEmitterStdPropSize, false)) {
         return nullptr;
     }
-    LpPrtStdEClassCallBackSet aFurther[1];
+    LpPrtStdEClassCallBackSet aFurther[4];  // shape, sub-emission, keys, steps
     LwInt32 nFurther = 0;
     const LwInt32 iShape = PrtAdvShape(c->id);
     if (iShape >= 1 && iShape <= 3) {
@@ -250,9 +271,16 @@ LpPrtStdEClass *LpPrtAdvEClassStdSetupCB(LpPrtStdEClass *c) {
     } else if (iShape != 0) {
         _lwdbsprintf("Unsupported Emitter Type");
     }
-    // Sub-emission, keyed properties and steps join these further sets in
-    // that order once they exist; until then such classes run without them.
-    LpPrtStdEClassCallBackSet aSets[2] = {lpPrtStdEClassStdCallBacks, {}};
+    if (c->id & 0x100) {
+        aFurther[nFurther++] = c_kPrtAdvSubEmissionSet;
+    }
+    if (c->id & (0x200 | 0x400 | 0x1000)) {
+        aFurther[nFurther++] = c_kPrtAdvKeysSet;
+    }
+    if (c->id & 0x800) {
+        aFurther[nFurther++] = c_kPrtAdvStepsSet;
+    }
+    LpPrtStdEClassCallBackSet aSets[5] = {lpPrtStdEClassStdCallBacks, {}, {}, {}, {}};
     aSets[0].onAfterRender = nullptr;
     // Slot by slot: the standard entry, then the non-empty further ones in order.
     using Slot = LpPrtStdEmitterCallBack LpPrtStdEClassCallBackSet::*;
@@ -279,13 +307,24 @@ LpPrtStdPClass *LpPrtAdvPClassStdSetupCB(LpPrtStdPClass *c) {
     if (PrtAdvShape(c->id) != 0) {
         _lwdbsprintf("Unsupported Particle Type");
     }
-    if (!PrtAdvTableSane(c, _lpPrtStdParticleStdPropSize)) {
+    if (!PrtAdvTableSane(c, _lpPrtStdParticleStdPropSize, true)) {
         return nullptr;
     }
-    // The further update callbacks (sub-emission, keys, steps) go before the
-    // standard one once they exist.
-    const LpPrtStdPClassCallBackSet aSets[1] = {lpPrtStdPClassStdCallBacks};
-    return LpPrtStdPClassSetCallBack(c, 1, aSets);
+    // The further updates see every particle before the standard one ages,
+    // moves and compacts them: sub-emission, keys, steps, then the standard.
+    LpPrtStdPClassCallBackSet aSets[4] = {};
+    LwInt32 n = 0;
+    if (c->id & 0x100) {
+        aSets[n++].onUpdate = LpPrtAdvPrtEmtUpdateCB;
+    }
+    if (c->id & (0x200 | 0x400 | 0x1000)) {
+        aSets[n++].onUpdate = LpPrtAdvPrtMultiPropUpdateCB;
+    }
+    if (c->id & 0x800) {
+        aSets[n++].onUpdate = LpPrtAdvPrtTexStepUpdateCB;
+    }
+    aSets[n++].onUpdate = LpPrtStdParticleStdUpdateCB;
+    return LpPrtStdPClassSetCallBack(c, n, aSets);
 }
 
 LpPrtStdEmitter *_lpPrtAdvEmitterGetPropOffset(LpPrtStdEmitter *e) {

@@ -58,6 +58,71 @@ struct LpPrtAdvSphere {  // code 0x1000008
     LwInt32 withDirection;
 };
 
+// Sub-emission (code 0x1000001): each particle makes another emitter of the
+// same atomic emit once at drawn ages, from its own place and heading.
+#pragma pack(push, 4)
+struct LpPrtAdvSubEmission {  // emitter block, 24 bytes
+    LwReal firstEmitDelay, firstEmitDelayVariation;
+    LwReal repeatInterval, repeatIntervalVariation;
+    LpPrtStdEmitter *subEmitter;  // not streamed; null binds the ring's next emitter at the first update
+};
+#pragma pack(pop)
+struct LpPrtAdvParticleSubEmission {  // particle block, 8 bytes
+    LwReal nextSubEmitAge, subEmitInterval;
+};
+
+// Chains (code 0x1000000): a particle fills `links` consecutive tank entries,
+// its head and the places the head had in the updates before.
+struct LpPrtAdvChain {  // emitter block, 8 bytes
+    LwInt32 linkCount, linkCountVariation;
+};
+struct LpPrtAdvParticleChain {  // particle block, 4 bytes
+    LwInt32 links;
+};
+
+// Keyed properties (codes 0x1000002 to 0x1000005): the emitter block is a
+// header, then its keys; the header also places the particle block's arrays
+// (byte offsets inside the particle block, for keyCount keys).
+struct LpPrtAdvColourKey {  // 40 bytes
+    LwReal time, timeVariation;
+    LwRGBAReal colourA, colourB;  // 0-255 scale
+};
+struct LpPrtAdvUvKey {  // 40 bytes; the steps' keys too
+    LwReal time, timeVariation;
+    LwV2d uv0, uv0Variation, uv1, uv1Variation;
+};
+struct LpPrtAdvSizeKey {  // 24 bytes
+    LwReal time, timeVariation;
+    LwV2d size, sizeVariation;
+};
+#pragma pack(push, 4)
+struct LpPrtAdvColourKeys {  // 32-byte header
+    LwInt32 keyCount;
+    LpPrtAdvColourKey *keys;  // the block's byte 32
+    LwInt32 startAgesOffset, interceptsOffset, slopesOffset;
+};
+struct LpPrtAdvUvKeys {  // 40-byte header
+    LwInt32 keyCount;
+    LpPrtAdvUvKey *keys;  // the block's byte 40
+    LwInt32 startAgesOffset, uv0InterceptsOffset, uv0SlopesOffset, uv1InterceptsOffset, uv1SlopesOffset;
+};
+struct LpPrtAdvSizeKeys {  // 32-byte header
+    LwInt32 keyCount;
+    LpPrtAdvSizeKey *keys;  // the block's byte 32
+    LwInt32 startAgesOffset, interceptsOffset, slopesOffset;
+};
+struct LpPrtAdvUvSteps {  // 40-byte header
+    LwInt32 keyCount;
+    LpPrtAdvUvKey *keys;  // the block's byte 40
+    LwInt32 startAgesOffset, uv0Offset, zero0, uv1Offset, zero1;
+};
+#pragma pack(pop)
+static_assert(sizeof(LpPrtAdvColourKey) == 40 && sizeof(LpPrtAdvUvKey) == 40 && sizeof(LpPrtAdvSizeKey) == 24,
+              "key sizes are fixed by the streams");
+static_assert(sizeof(LpPrtAdvColourKeys) <= 32 && sizeof(LpPrtAdvUvKeys) <= 40 && sizeof(LpPrtAdvSizeKeys) <= 32 &&
+                  sizeof(LpPrtAdvUvSteps) <= 40,
+              "the keys follow the headers");
+
 struct LpPrtAdvGlobals {
     LwInt32 engineExtOffset = -1;
     LpPrtStdPropertyTable *cachedEmitterPropTab = nullptr;
@@ -102,6 +167,42 @@ LpPrtStdEmitter *LpPrtAdvEmtSphereStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitte
 LpPrtStdEmitter *LpPrtAdvEmtSphereStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
 LpPrtStdEmitter *LpPrtAdvEmtSphereStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
 LpPrtStdEmitter *LpPrtAdvEmtSphereCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+
+// Sub-emission.
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtPrtEmtCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdParticleBatch *LpPrtAdvPrtEmtUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch, void *pData);
+
+// Chains: no class setup installs these; a creator builds its classes with them.
+LpPrtStdEmitter *LpPrtAdvEmitterChainEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainBeginUpdateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainEndUpdateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmitterChainCreateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdParticleBatch *LpPrtAdvParticleChainUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch,
+                                                     void *pData);
+LpPrtStdPropertyTable *_lpPrtAdvEmitterChainPropTabCreate();   // code 1 alone, 192 bytes
+LpPrtStdPropertyTable *_lpPrtAdvParticleChainPropTabCreate();  // code 0 alone, 16 bytes
+
+// Keyed colour, texture-coordinate and size curves, and texture steps.
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropCreateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtMultiPropCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepEmitCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepCreateCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepStreamReadCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepStreamWriteCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepStreamGetSizeCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdEmitter *LpPrtAdvEmtTexStepCloneCB(LpAtomic *pAtomic, LpPrtStdEmitter *pEmitter, void *pData);
+LpPrtStdParticleBatch *LpPrtAdvPrtMultiPropUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch,
+                                                    void *pData);
+LpPrtStdParticleBatch *LpPrtAdvPrtTexStepUpdateCB(LpPrtStdEmitter *pEmitter, LpPrtStdParticleBatch *pBatch,
+                                                  void *pData);
 
 // The property sizes of the advanced codes for these parameters; -1 for other codes.
 LwInt32 _lpPrtAdvEmitterPropSize(LwInt32 iCode, const LpPrtAdvClassCreateParams *pParams);

@@ -58,12 +58,16 @@ TEST_F(LpPrtStdEmitTest, AdvancedClassesAreSharedByTableAndCarryTheirShapeSet) {
     EXPECT_EQ(c->id, 0x10221);
     EXPECT_EQ(AdvTestCodes(c->table), (std::vector<LwInt32>{0, 1, 6, PropAdvColourKeys, PropAdvPointList}));
     EXPECT_EQ(AdvTestSizes(c->table), (std::vector<LwInt32>{72, 192, 72, 112, 80}));
-    ASSERT_EQ(c->callBackSetCount, 2);
+    // Slot by slot: the standard callback, then the shape's, then the keys'.
+    ASSERT_EQ(c->callBackSetCount, 3);
     EXPECT_EQ(c->callBackSets[0].onEmit, LpPrtStdEmitterStdEmitCB);
     EXPECT_EQ(c->callBackSets[0].onAfterRender, nullptr);
     EXPECT_EQ(c->callBackSets[1].onEmit, LpPrtAdvEmtPtListEmitCB);
     EXPECT_EQ(c->callBackSets[1].onCreate, LpPrtAdvEmtPtListCreateCB);
     EXPECT_EQ(c->callBackSets[1].onBeginUpdate, nullptr);
+    EXPECT_EQ(c->callBackSets[2].onEmit, LpPrtAdvEmtMultiPropEmitCB);
+    EXPECT_EQ(c->callBackSets[2].onStreamRead, LpPrtAdvEmtMultiPropStreamReadCB);
+    EXPECT_EQ(c->callBackSets[2].onRender, nullptr);
     EXPECT_EQ(LpPrtAdvEClassStdCreate(0x10221, &p), c);
     EXPECT_EQ(c->referenceCount, 2);
     p.pointCount = 5;

@@ -46,6 +46,25 @@ LpPrtStdEmitterStandard *PrtRowBasics(LpAtomic *a) {
                                                        LpPrtStdPropTabGetPropOffset(e->eClass->table, 1));
 }
 
+// Gives every key of every keyed or step block of an emitter distinct values.
+void PrtRowFillKeys(LpPrtStdEmitter *e) {
+    const struct {
+        LwInt32 iCode, iHeader, iFloats;
+    } aBlocks[] = {{PropAdvColourKeys, 32, 10}, {PropAdvUvKeys, 40, 10}, {PropAdvUvSteps, 40, 10}, {PropAdvSizeKeys, 32, 6}};
+    for (const auto &b : aBlocks) {
+        const LwInt32 iAt = LpPrtStdPropTabGetPropOffset(e->eClass->table, b.iCode);
+        if (iAt < 0) {
+            continue;
+        }
+        LwUInt8 *pHead = reinterpret_cast<LwUInt8 *>(e) + iAt;
+        const LwInt32 n = *reinterpret_cast<LwInt32 *>(pHead);
+        auto *f = reinterpret_cast<float *>(pHead + b.iHeader);
+        for (LwInt32 i = 0; i < n * b.iFloats; ++i) {
+            f[i] = 0.125f * float(i + 1);
+        }
+    }
+}
+
 std::vector<Bytes> ParticleAtomicSeeds() {
     std::vector<Bytes> seeds;
     for (LwInt32 iFlags : {0x01, 0x03, 0x05, 0x09, 0x11, 0x21, 0x41, 0x7F}) {
@@ -78,7 +97,78 @@ std::vector<Bytes> ParticleAtomicSeeds() {
         }
         seeds.push_back(PrtRowWritten(a));
     }
+    // Sub-emission; keyed colour, texture-coordinate and size curves; texture steps.
+    const LpPrtAdvClassCreateParams k = {0, 0, 2, 3, 2};
+    const struct {
+        LwInt32 iE, iP;
+    } aFurther[] = {{0x121, 0x142}, {0x1617, 0x162C}, {0x825, 0x848}};
+    for (const auto &c : aFurther) {
+        LpAtomic *a = PrtRowAtomic({{LpPrtAdvEClassStdCreate(c.iE, &k), LpPrtAdvPClassStdCreate(c.iP, &k)}});
+        LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+        PrtRowFillKeys(e);
+        const LwInt32 iSub = LpPrtStdPropTabGetPropOffset(e->eClass->table, PropAdvSubEmission);
+        if (iSub >= 0) {
+            *reinterpret_cast<LpPrtAdvSubEmission *>(reinterpret_cast<LwUInt8 *>(e) + iSub) = {0.5f, 0.25f, 0.75f, 0.125f,
+                                                                                                nullptr};
+        }
+        seeds.push_back(PrtRowWritten(a));
+    }
     return seeds;
+}
+
+// The bytes without the four at uAt, every chunk holding them shorter by four.
+Bytes PrtRowCut(const Bytes &seed, size_t uAt) {
+    Bytes b = seed;
+    for (const ChunkAt &c : Chunks(seed)) {
+        const size_t uEnd = c.PayloadBegin() + Word(seed, c.m_uAt + 4);
+        if (c.PayloadBegin() <= uAt && uAt < uEnd) {
+            b = WithWord(b, c.m_uAt + 4, Word(seed, c.m_uAt + 4) - 4);
+        }
+    }
+    b.erase(b.begin() + long(uAt), b.begin() + long(uAt + 4));
+    return b;
+}
+
+// Replaces the sizes of an embedded table found by its codes and sizes.
+void PrtRowRetable(Bytes &b, const std::vector<LwUInt32> &codes, const std::vector<LwUInt32> &from,
+                   const std::vector<LwUInt32> &to) {
+    std::vector<LwUInt32> want = codes;
+    want.insert(want.end(), from.begin(), from.end());
+    for (size_t at = 0; at + 4 * want.size() <= b.size(); ++at) {
+        bool bHere = true;
+        for (size_t i = 0; i < want.size() && bHere; ++i) {
+            bHere = Word(b, at + 4 * i) == want[i];
+        }
+        if (bHere) {
+            for (size_t i = 0; i < to.size(); ++i) {
+                b = WithWord(b, at + 4 * (codes.size() + i), to[i]);
+            }
+            return;
+        }
+    }
+}
+
+// A colour-keyed emitter as an old stream holds it: the older table sizes,
+// no spin speed, one key read where creation made room for two, so the
+// particle arrays are placed again from the count read.
+Bytes VersionTwoKeyedSeed() {
+    const LpPrtAdvClassCreateParams k = {0, 0, 2, 0, 0};
+    LpAtomic *a = PrtRowAtomic({{LpPrtAdvEClassStdCreate(0x201, &k), LpPrtAdvPClassStdCreate(0x204, &k)}});
+    LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+    PrtRowFillKeys(e);
+    *reinterpret_cast<LwInt32 *>(reinterpret_cast<LwUInt8 *>(e) +
+                                 LpPrtStdPropTabGetPropOffset(e->eClass->table, PropAdvColourKeys)) = 1;
+    Bytes b = PrtRowWritten(a);
+    PrtRowRetable(b, {0, 1, PropAdvColourKeys}, {72, 192, 112}, {72, 176, 96});
+    PrtRowRetable(b, {0, 2, PropAdvColourKeys}, {16, 32, 76}, {16, 32, 104});
+    for (const ChunkAt &c : Chunks(b)) {
+        if (Word(b, c.m_uAt) == lwID_PRTSTDPLUGIN) {
+            b[c.PayloadBegin() + 3] = 2;
+            // The spin speed ends the standard payload, before the 44 bytes of the keys.
+            return PrtRowCut(b, c.PayloadBegin() + Word(b, c.m_uAt + 4) - 48);
+        }
+    }
+    return {};
 }
 
 // The count word's top byte is the version: 2 leaves the spin speed unread,
@@ -90,7 +180,7 @@ std::vector<Bytes> VersionTwoSeeds() {
             b[c.PayloadBegin() + 3] = 2;
         }
     }
-    return {b};
+    return {b, VersionTwoKeyedSeed()};
 }
 
 bool ReadParticleAtomic(LwStream *in, LwStream *out) {

@@ -7,6 +7,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKFile.h"
+#include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
@@ -85,7 +86,7 @@ int CManager2d::Load(IKFile* a_pFile, ESerializationType a_eType)
     switch (a_eType)
     {
     case eSerializationLevel:
-        bRead = KReadTypedReference(a_pFile, m_pMenuManager, c_uMenuManagerIdent) &&
+        bRead = KReadTypedReference(a_pFile, m_pMenuManager, CMenuManager::c_uIdent) &&
                 KReadTypedReference(a_pFile, m_pMainScene, CScene2d::c_uIdent) &&
                 KReadTypedReference(a_pFile, m_pBackScene, CScene2d::c_uIdent) &&
                 KReadTypedReference(a_pFile, m_pTextBoxScene, CScene2d::c_uIdent);
@@ -230,6 +231,10 @@ void CManager2d::RecursiveNodeReach(uint8_t a_u8Code, void* a_pData)
     if (m_pTextBoxScene)
     {
         m_pTextBoxScene->RecursiveNodeReach(a_u8Code, a_pData);
+    }
+    if (m_pMenuManager)
+    {
+        m_pMenuManager->RecursiveNodeReach(a_u8Code, a_pData);
     }
     if (m_pBackScene)
     {
@@ -395,7 +400,10 @@ void CManager2d::Render(IKTime* a_pTime)
     {
         pFlash->Render(a_pTime);
     }
-    // The menu manager's containers join when the menu manager is built.
+    if (m_pMenuManager)
+    {
+        m_pMenuManager->Render(a_pTime);
+    }
     if (m_pMainScene)
     {
         m_pMainScene->Render(a_pTime);
@@ -416,6 +424,7 @@ bool CManager2d::RenderMsgBox(IKTime*)
     {
         UpdateScreen();
     }
+    // The message box draws itself once it exists; without one there is nothing to draw.
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "K/KModules/KGL/Material/CMaterial.h"
 
 class CKUErrorReporting;
+class CMenuManager;
 class CScene2d;
 class IKNode2d;
 struct Lt2dFont;
@@ -53,7 +54,7 @@ public:
     virtual bool UpdateScreen();
     virtual bool ChangeCam(LwCamera* a_pCamera);
     virtual void RecursiveNodeReach(uint8_t a_u8Code, void* a_pData);
-    virtual IKSerializable* GetMenuManager() const { return m_pMenuManager; }
+    virtual CMenuManager* GetMenuManager() const { return m_pMenuManager; }
 
     bool RenderMsgBox(IKTime* a_pTime);
     Lt2dFont* GetFontById(unsigned a_uId) const { return a_uId < c_uFontCount ? m_apFonts[a_uId] : nullptr; }
@@ -74,7 +75,7 @@ public:
     CScene2d* m_pMainScene = nullptr;
     CScene2d* m_pBackScene = nullptr;
     CScene2d* m_pTextBoxScene = nullptr;
-    IKSerializable* m_pMenuManager = nullptr;  // (13, 17)
+    CMenuManager* m_pMenuManager = nullptr;
     bool m_bScreenUpdate = false;
 
     // The font texture dictionary of the last localized file, unset and destroyed.

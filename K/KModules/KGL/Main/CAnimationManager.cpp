@@ -1,6 +1,7 @@
 // The animation manager's table and its file form.
 #include "K/KModules/KGL/Main/CAnimationManager.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "K/KCore/CKCoreFactory.h"

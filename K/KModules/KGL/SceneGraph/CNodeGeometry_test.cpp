@@ -10,6 +10,7 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwFrame.h"
+#include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpTestGeometry.h"
 
 namespace
