@@ -2,6 +2,7 @@
 #include "Common/Render/qAnimMapping.h"
 
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Render/qAnimation.h"
 #include "Common/Render/qSkeleton.h"
 
 namespace qAnimMappingNames
@@ -14,13 +15,31 @@ qCTStr<char> AfterFirstColon(qCTStr<char> const& a_rs)
             return a_rs + (u + 1);
     return a_rs;
 }
+// The text after the last ':' (all of it without one).
+qCTStr<char> AfterLastColon(qCTStr<char> const& a_rs)
+{
+    for (unsigned int u = a_rs.GetLength(); u > 0; --u)
+        if (a_rs.GetAt(u - 1) == ':')
+            return a_rs + u;
+    return a_rs;
+}
 }  // namespace qAnimMappingNames
 
 bool qCMeshToSkeletonMapping::Bind(qSTriangleMesh const& a_roMesh, qCTResourcePtr<qCSkeleton> const& a_pSkeleton)
 {
+    return _Bind(a_roMesh, a_pSkeleton.Get());
+}
+
+bool qCMeshToSkeletonMapping::Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const& a_roSkeleton)
+{
+    return _Bind(a_roMesh, &a_roSkeleton);
+}
+
+bool qCMeshToSkeletonMapping::_Bind(qSTriangleMesh const& a_roMesh, qCSkeleton const* a_pSkeleton)
+{
     Clear();
     unsigned int const uNames = a_roMesh.m_vsBoneNames.GetLength();
-    unsigned int const uBones = a_pSkeleton.Get() ? a_pSkeleton->GetBoneCount() : 0;
+    unsigned int const uBones = a_pSkeleton ? a_pSkeleton->GetBoneCount() : 0;
     m_vuMeshToSkeleton.SetLength(uNames, true);
     for (unsigned int u = 0; u < uNames; ++u)
         m_vuMeshToSkeleton[u] = c_uNone;
@@ -45,4 +64,47 @@ bool qCMeshToSkeletonMapping::Bind(qSTriangleMesh const& a_roMesh, qCTResourcePt
         bAll = bAll && bFound;
     }
     return bAll;
+}
+
+bool qCSkeletonToAnimMapping::Bind(qCTResourcePtr<qCAnimation> const& a_pAnimation,
+                                   qCTResourcePtr<qCSkeleton> const& a_pSkeleton)
+{
+    m_pAnimation = a_pAnimation;
+    m_pSkeleton = a_pSkeleton;
+    if (a_pAnimation.Get() && a_pSkeleton.Get())
+        BindTable(*a_pAnimation, *a_pSkeleton, m_vuBoneToTrack);
+    else
+        m_vuBoneToTrack.SetLength(0, false);
+    return true;
+}
+
+void qCSkeletonToAnimMapping::BindTable(qCAnimation const& a_roAnimation, qCSkeleton const& a_roSkeleton,
+                                        qCTVector<unsigned int>& a_rvuTable)
+{
+    unsigned int const uBones = a_roSkeleton.GetBoneCount();
+    unsigned int const uTracks = a_roAnimation.m_vTracks.GetLength();
+    a_rvuTable.SetLength(uBones, false);
+    for (unsigned int i = 0; i < uBones; ++i)
+    {
+        a_rvuTable[i] = c_uNone;
+        qCTStr<char> const sBone = qAnimMappingNames::AfterLastColon(a_roSkeleton.m_vBones[i].m_sName);
+        // Starting at the bone's own index finds the track at once when both
+        // list their bones in the same order.
+        for (unsigned int n = 0; n < uTracks; ++n)
+        {
+            unsigned int const t = (i % uTracks + n) % uTracks;
+            if (qAnimMappingNames::AfterLastColon(a_roAnimation.m_vTracks[t].m_sName) == sBone)
+            {
+                a_rvuTable[i] = t;
+                break;
+            }
+        }
+    }
+}
+
+void qCSkeletonToAnimMapping::Clear()
+{
+    m_pSkeleton = qCTResourcePtr<qCSkeleton>();
+    m_pAnimation = qCTResourcePtr<qCAnimation>();
+    m_vuBoneToTrack.Clear();
 }

@@ -22,6 +22,16 @@ class qCAnimation : public qIResource
     bool Serialize(qISerializer& a_roSerializer) override;
     void LoadDefault() override;            // no tracks
     void Unload() override;
+    // The entry's source: a ".anm.bak" text of matrices, or the importers
+    // (".qanm": an object file).
+    bool LoadFromEntry() override;
+    // One unnamed track appended, a key a line (ImportMatrixLines); false
+    // only for a file that cannot be read.
+    bool ImportMatrixText(char const* a_szPath);
+    // A key for each leading line of 16 finite numbers, a 4x4 matrix by rows
+    // whose Z row is negated, 1/24 s apart from 0; stops at the first other
+    // line (or 1,000,000 keys). Answers the keys added.
+    static unsigned int ImportMatrixLines(char const* a_pData, size_t a_sSize, qCAnimationTrack& a_rTrack);
 
     static qCTResourcePtr<qCAnimation> Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
     static qCTResourcePtr<qCAnimation> const NullPtr;

@@ -10,6 +10,7 @@
 
 #include "Common/Kernel/qStream.h"
 #include "Common/Serialization/qBinarySaver.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 namespace
 {

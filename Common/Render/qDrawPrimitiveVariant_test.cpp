@@ -7,6 +7,7 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderSettings.h"

@@ -1,9 +1,12 @@
 // Feeds any bytes to the resource layer as the source file of a cube map
-// (".cmap") and of a sprite sheet (".ini") inside a temporary archive tree,
-// requested through their libraries as the game does. Each request must
-// answer: a cube map with the faces its keys name (the checker where no such
-// texture exists) or none, a sheet with the animations read or none; never a
-// crash, a leak or a read past a buffer.
+// (".cmap"), of a sprite sheet (".ini") and of an animation's matrix text
+// (".anm.bak") inside a temporary archive tree, requested through their
+// libraries as the game does. Each request must answer: a cube map with the
+// faces its keys name (the checker where no such texture exists) or none, a
+// sheet with the animations read or none, an animation of one track whose
+// times and keys pair up, finite and ascending; never a crash, a leak or a
+// read past a buffer.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qSpriteSheet.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -27,6 +31,7 @@ struct qSRenderSourceTree
     {
         m_oTree.Add("Sky/Day.cmap", "");
         m_oTree.Add("Sprites/Hero.ini", "");
+        m_oTree.Add("Anims/Walk.anm.bak", "");
         m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
         g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
@@ -66,6 +71,29 @@ void _qRenderSourceUseSheet(qCSpriteSheet const& a_ro)
         (void)oDefinition.IsFinished(1.5f);
     }
 }
+void _qRenderSourceUseAnimation(qCAnimation const& a_ro)
+{
+    if (a_ro.m_bDefaultLoaded)
+        return;
+    if (a_ro.m_vTracks.GetLength() != 1)
+        std::abort();
+    qCAnimationTrack const& r = a_ro.m_vTracks[0];
+    if (r.m_vfTimes.GetLength() != r.GetKeyCount())
+        std::abort();
+    for (unsigned int u = 0; u < r.GetKeyCount(); ++u)
+    {
+        qCAnimKeyTr const& k = r.m_vKeys[u];
+        float const af[8] = {r.m_vfTimes[u], k.m_qRotation.m_fX, k.m_qRotation.m_fY, k.m_qRotation.m_fZ,
+                             k.m_qRotation.m_fW, k.m_v3Translation.m_fX, k.m_v3Translation.m_fY, k.m_v3Translation.m_fZ};
+        for (float f : af)
+            if (!std::isfinite(f))
+                std::abort();
+        if (u > 0 && !(r.m_vfTimes[u] > r.m_vfTimes[u - 1]))
+            std::abort();
+    }
+    qCAnimKeyTr oKey;
+    (void)r.ComputeValueAtTime(0.5f, oKey, true);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -76,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     std::string const sBytes(reinterpret_cast<char const*>(a_pData), a_sSize);
     qCTestFolder::Write(s_oTree.m_oTree / "Sky/Day.cmap", sBytes);
     qCTestFolder::Write(s_oTree.m_oTree / "Sprites/Hero.ini", sBytes);
+    qCTestFolder::Write(s_oTree.m_oTree / "Anims/Walk.anm.bak", sBytes);
     qCRscRequest const oSource(1 | qCRscRequest::c_uNoCooking);
     {
         qCTResourcePtr<qCCubeMapTexture> const pCube = qCCubeMapTexture::Request(
@@ -87,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         if (!pSheet.Get())
             std::abort();                   // a sheet always loads, empty at worst
         _qRenderSourceUseSheet(*pSheet);
+        qCTResourcePtr<qCAnimation> const pAnimation = qCAnimation::Request(
+            qCResourceRef("Anims"_qs, "Walk.anm.bak"_qs, qCTRegisterClass<qCAnimation>::MetaClass(), false), oSource);
+        if (!pAnimation.Get())
+            std::abort();                   // the library always answers, the default at worst
+        _qRenderSourceUseAnimation(*pAnimation);
     }
     // Unused file resources go (the libraries keep them otherwise), so the
     // next input is read afresh and the faces' textures do not pile up.

@@ -68,6 +68,7 @@ TEST(qCRenderTarget, SizeFromAViewRoundsUpAndRefusesUnusableFactors)
     qSRenderCallLog oLog;
     qCRenderTargetRecordingModule oModule(oLog);
     qCGfxView oView;
+    g_oRenderTargetLibrary.FlushPendingResources();   // what tests run before left behind
     for (qSRow const& r : aRows)
     {
         qCTResourcePtr<qCRenderTarget> pTarget = qCRenderTarget::Request(qCRenderTarget::DynamicRef(), qCRscRequest::Default);

@@ -4,6 +4,8 @@
 #include "Common/Containers/qBuffer.h"
 #include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/qAnimMapping.h"
+#include "Common/Render/qAnimationTrack.h"
+#include "Common/Render/qLocalAnimPose.h"
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCBone);
@@ -83,6 +85,35 @@ bool qCBone::IsChildOf(qCBone const& a_roOther) const
         if (p == &a_roOther)
             return true;
     return false;
+}
+
+qCMatrix4 qCBone::GetMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, bool a_bLoop) const
+{
+    qCMatrix4 m;
+    ComputeLocalMatrixAtTime(a_roTrack, a_fTime, m, a_bLoop);
+    return m;
+}
+
+void qCBone::ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCMatrix4& a_rOut, bool a_bLoop) const
+{
+    qCAnimKeyTr oKey;
+    if (!a_roTrack.ComputeValueAtTime(a_fTime, oKey, a_bLoop))
+    {
+        a_rOut = m_oLocalBindPose;
+        return;
+    }
+    a_rOut.SetOrientation(oKey.m_qRotation);
+    a_rOut.m_af[0][3] = a_rOut.m_af[1][3] = a_rOut.m_af[2][3] = 0.0f;
+    a_rOut.m_af[3][3] = 1.0f;
+    a_rOut.SetRow(3, oKey.m_v3Translation);
+}
+
+void qCBone::ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCAnimKeyTr& a_rOut, bool a_bLoop) const
+{
+    if (a_roTrack.ComputeValueAtTime(a_fTime, a_rOut, a_bLoop))
+        return;
+    a_rOut.m_qRotation.SetFromMatrix(m_oLocalBindPose);
+    a_rOut.m_v3Translation = m_oLocalBindPose.GetTranslation();
 }
 
 void qCBone::_CalcWorldBindPoseMatrixFromLocal()
@@ -316,6 +347,14 @@ unsigned int qCSkeleton::GetFirstRootBoneId() const
     return 0;
 }
 
+void qCSkeleton::GetBindPose(qCWorldAnimPose& a_rPose) const
+{
+    unsigned int const uCount = m_vBones.GetLength();
+    a_rPose.m_vMatrices.SetLength(uCount, false);
+    for (unsigned int u = 0; u < uCount; ++u)
+        a_rPose.m_vMatrices[u] = m_vBones[u].m_oWorldBindPose;
+}
+
 // ---- building
 
 qCBone* qCSkeleton::_AddBone(qCTStr<char> const& a_rsName)
@@ -365,9 +404,17 @@ void qCSkeleton::SoftSkinMesh(qSTriangleMesh const& a_roSource, qSTriangleMesh& 
             unsigned int const uBone = uMesh < uMapped ? a_roMapping.m_vuMeshToSkeleton[uMesh] : qCBone::c_uNone;
             if (uBone >= uBones)
                 continue;
+            // Written out: this runs for every influence of every vertex.
             float const fWeight = pWeights[v].m_afWeights[k];
-            vPosition = vPosition + vmSkin[uBone].TransformPoint(rSource.m_v3Position) * fWeight;
-            vNormal = vNormal + vmSkin[uBone].TransformVector(rSource.m_v3Normal) * fWeight;
+            float const (*const m)[4] = vmSkin[uBone].m_af;
+            qCVec3 const& p = rSource.m_v3Position;
+            qCVec3 const& n = rSource.m_v3Normal;
+            vPosition.m_fX += (p.m_fX * m[0][0] + p.m_fY * m[1][0] + p.m_fZ * m[2][0] + m[3][0]) * fWeight;
+            vPosition.m_fY += (p.m_fX * m[0][1] + p.m_fY * m[1][1] + p.m_fZ * m[2][1] + m[3][1]) * fWeight;
+            vPosition.m_fZ += (p.m_fX * m[0][2] + p.m_fY * m[1][2] + p.m_fZ * m[2][2] + m[3][2]) * fWeight;
+            vNormal.m_fX += (n.m_fX * m[0][0] + n.m_fY * m[1][0] + n.m_fZ * m[2][0]) * fWeight;
+            vNormal.m_fY += (n.m_fX * m[0][1] + n.m_fY * m[1][1] + n.m_fZ * m[2][1]) * fWeight;
+            vNormal.m_fZ += (n.m_fX * m[0][2] + n.m_fY * m[1][2] + n.m_fZ * m[2][2]) * fWeight;
         }
         a_roTarget.m_vVertices[v].m_v3Position = vPosition;
         a_roTarget.m_vVertices[v].m_v3Normal = vNormal;

@@ -9,7 +9,14 @@
 #include "Common/Math/qMatrix4.h"
 #include "Common/Resource/qLibrary.h"
 
+struct qCAnimKeyTr;
 struct qCMeshToSkeletonMapping;
+class qCAnimation;
+class qCAnimationTrack;
+class qCColor;
+class qCDebugDrawInfo;
+class qCImRenderer;
+class qCWorldAnimPose;
 class qSTriangleMesh;
 template <class T> class qCTBuffer;
 
@@ -28,6 +35,12 @@ class qCBone : public qISerializable
 
     qCBone* GetParent() const;                              // null for a root
     bool IsChildOf(qCBone const& a_roOther) const;          // other is a proper ancestor
+
+    // The track sampled at the time (rotation, then the translation row), or
+    // the local bind pose when the track has no keys.
+    qCMatrix4 GetMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, bool a_bLoop) const;
+    void ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCMatrix4& a_rOut, bool a_bLoop) const;
+    void ComputeLocalMatrixAtTime(qCAnimationTrack const& a_roTrack, float a_fTime, qCAnimKeyTr& a_rOut, bool a_bLoop) const;
 
     void _SetName(qCTStr<char> const& a_rsName) { m_sName = a_rsName; }
     void _SetLocalBindPoseMatrix(qCMatrix4 const& a_m) { m_oLocalBindPose = a_m; }
@@ -86,6 +99,8 @@ class qCSkeleton : public qIResource
     // compares with the text after each bone name's last ':'.
     unsigned int FindBoneId(qCTStr<char> const& a_rsName) const;
     unsigned int GetFirstRootBoneId() const;   // 0 without bones or without a root
+    // One world bind pose per bone; the pose's root matrix and box are kept.
+    void GetBindPose(qCWorldAnimPose& a_rPose) const;
 
     // One entry per bone, every parent before its children: each sibling group
     // together, then the groups below each of its bones in turn.
@@ -114,6 +129,28 @@ class qCSkeleton : public qIResource
                       qCTBuffer<qCMatrix4> const& a_roPose, qCMeshToSkeletonMapping const& a_roMapping) const;
 
     void DumpBoneHierarchy(int) const {}
+
+    // ---- debug drawing and whole-animation tools (qSkeleton_tools.cpp)
+    // Each bone: a segment from its parent's position (the origin for a
+    // root), a frame of axes at its matrix and its name at the segment's
+    // middle, all through the world matrix.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;   // bind pose, white
+    void ImRDrawBindPose(qCImRenderer const& a_roRenderer, qCMatrix4 const& a_mWorld, qCColor const& a_rcColor) const;
+    // Bones up to the smaller count; stops at the first bone whose parent the
+    // pose does not reach.
+    void ImRDrawMatrices(qCImRenderer const& a_roRenderer, qCTBuffer<qCMatrix4> const& a_roPose, qCMatrix4 const& a_mWorld,
+                         qCColor const& a_rcColor) const;
+    void ImRDrawAtTime(qCImRenderer const& a_roRenderer, qCMatrix4 const& a_mWorld, qCTResourcePtr<qCAnimation> const& a_pAnimation,
+                       float a_fTime, qCColor const& a_rcColor) const;
+    // Each bone's path sampled every 0.1 s from t0, the last sample at t1.
+    void ImRDrawAnimOnion(qCImRenderer const& a_roRenderer, qCMatrix4 const& a_mWorld,
+                          qCTResourcePtr<qCAnimation> const& a_pAnimation, float a_fT0, float a_fT1,
+                          qCColor const& a_rcColor) const;
+    // The bone positions sampled every 0.1 s while below duration + 0.1;
+    // untouched when no sample gives a pose.
+    void ComputeAnimBox(qCAnimation const& a_roAnimation, qCBox3& a_rBox) const;
+    void SoftSkinMeshNoCache(qSTriangleMesh const& a_roSource, qSTriangleMesh& a_roTarget, float a_fTime,
+                             qCTResourcePtr<qCAnimation> const& a_pAnimation);
 
     bool m_bBeingModified = false;
     qCLocalWorldConverter m_oConverter;
