@@ -21,6 +21,10 @@ class qCSceneGraph;
 class qCGameLevelLinks;
 class qCGfxView;
 class qCResourceCookingInfo;
+class qCGameUiDesktop;
+class qCUIDesktop;
+class qCUIWindowMgr;
+class qCLocalGameInfoManager;
 
 // What a render pipeline is set up for; the engine asks for the game's (0).
 struct qSGameRenderPipelineMode
@@ -48,7 +52,9 @@ public:
     // settings' "StartScreenIndex" (a display by its place in the list), then
     // "Fullscreen", which when present also clears the display's name.
     virtual void PreModuleInitialization(qIGameState& a_roFirst);
-    virtual void PostModuleInitialization() {}       // the game UI desktop comes with the UI
+    // Takes the UI window manager and the profile manager from their
+    // singletons and puts the game UI desktop on desktop 0, fitted to it.
+    virtual void PostModuleInitialization();
     // Asked first by the scene's check; nothing of the game's own to check.
     virtual void GameCheckScene(qCGameScene const&, qSGameCheck::EType, qCGameReport&) const {}
     virtual void Start(qSTime const& a_rt);          // started, last frame time = t, interactive mode on
@@ -81,6 +87,8 @@ public:
     qCGameStateStack& GrabStack() { return m_oStack; }
     qCCamera& GrabCamera() { return m_oCamera; }
     qCCamera& GrabFreeCamera() { return m_oFreeCamera; }
+    qCUIDesktop* GetDesktop() const;                 // the UI window manager's desktop 0
+    qCGameUiDesktop* GetGameDesktop() const { return m_pGameDesktop; }
 
     qCCamera m_oCamera;                     // the game camera
     qCGameStateStack m_oStack;
@@ -92,4 +100,7 @@ public:
     bool m_bFreeCamUsesPad = false;
     qCCamera m_oFreeCamera;                 // at (100, 30, 80), looking at the origin
     bool m_bOptimizeLevel = true;
+    qCGameUiDesktop* m_pGameDesktop = nullptr;       // owned by its parent desktop
+    qCUIWindowMgr* m_pUIWindowMgr = nullptr;
+    qCLocalGameInfoManager* m_pProfileMgr = nullptr;
 };

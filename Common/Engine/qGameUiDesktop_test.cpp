@@ -206,3 +206,22 @@ TEST_F(qCGameUiPlacementTest, ClampingTouchesTheScreenEdge)
         EXPECT_EQ(c.m_szPos, qUiFormat("%d %d", m_pWnd->GetPos().m_iX, m_pWnd->GetPos().m_iY));
     }
 }
+
+TEST_F(qCUiTest, TheGamePutsItsDesktopOnDesktopZeroAndItFollowsResizes)
+{
+    struct qCPlainGame : qIGame
+    {
+    } oGame;
+    m_pDesktop->SetSize(1280, 720, true);
+    oGame.PostModuleInitialization();
+    qCGameUiDesktop* const pGame = oGame.GetGameDesktop();
+    ASSERT_NE(nullptr, pGame);
+    EXPECT_EQ(m_oMgr.GetDesktop(0), oGame.GetDesktop());
+    EXPECT_EQ(m_pDesktop, pGame->m_pParent);
+    EXPECT_EQ(qCIntRect(0, 0, 1280, 720), pGame->m_Rect);
+    EXPECT_EQ(qCIntRect(0, 0, 1280, 720), pGame->GetRootRect());
+    m_pDesktop->SetSize(1440, 900, true);   // what a window resize does to its desktop
+    EXPECT_EQ(qCIntRect(0, 0, 1440, 900), pGame->m_Rect);
+    EXPECT_EQ(qCIntRect(0, 45, 1440, 810), pGame->GetRootRect());
+    EXPECT_TRUE(pGame->m_pBottomBar->IsVisible());
+}
