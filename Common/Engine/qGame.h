@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Math/qVec3.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
@@ -31,6 +32,10 @@ struct qSGameRenderPipelineMode
 {
     enum Type : unsigned int { Game = 0 };
 };
+
+// 0 below the dead zone, else an ease-in from its edge: 1 - cos(t x pi/2)
+// with t the value's place between the dead zone and 1.
+float qNormalizeDeadZone(float a_fValue, float a_fDeadZone);
 
 // Serializable, without a stored form of its own.
 class qIGame : public qISerializable
@@ -88,6 +93,23 @@ public:
     qCCamera& GrabCamera() { return m_oCamera; }
     qCCamera& GrabFreeCamera() { return m_oFreeCamera; }
     qCUIDesktop* GetDesktop() const;                 // the UI window manager's desktop 0
+
+    // Input functions (qGame_input.cpp). Vector results live in one function
+    // static each, overwritten by the next call.
+    qCVec3 const& Sc_GetInputsDirection();           // arrows and left stick, world axes
+    qCVec3 const& Sc_GetInputsCameraDirection();     // the same along the game camera's flat axes
+    qCVec3 const& Sc_GetMouseLastMove();
+    qCUIDesktop* Sc_GetDesktop() const;              // the main render window's
+    // Under the mouse on the plane y = height; qCVec3::Null without a ray or
+    // for a ray parallel to the plane.
+    qCVec3 const& Sc_GetMousePosOnPlane(float a_fHeight);
+    bool Sc_IsKeyDown(char const* a_szLabel) const;  // labels ignore case; false for none
+    bool Sc_IsKeyJustStroke(char const* a_szLabel) const;
+    bool Sc_IsKeyJustReleased(char const* a_szLabel) const;
+    void Sc_MessageBox(char const* a_szText) const;  // titled "Message"
+    void Sc_Log(char const*) const {}                // the program writes no log
+    void Sc_LogWarning(char const*) const {}
+    void Sc_LogError(char const*) const {}
     qCGameUiDesktop* GetGameDesktop() const { return m_pGameDesktop; }
 
     qCCamera m_oCamera;                     // the game camera
