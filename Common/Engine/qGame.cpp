@@ -25,6 +25,7 @@ qIGame::qIGame() : m_oStack(*this)
 {
     m_oFreeCamera.SetPos({100.0f, 30.0f, 80.0f});
     m_oFreeCamera.SetLookAt({0.0f, 0.0f, 0.0f}, true);
+    ForceStandardMouseManipulationPosition(m_oFreeCamera, false);
 }
 
 qIGame::~qIGame() = default;

@@ -23,6 +23,7 @@ class qCGameLevelLinks;
 class qCGfxView;
 class qCResourceCookingInfo;
 class qCGameUiDesktop;
+class qIRenderWindow;
 class qCUIDesktop;
 class qCUIWindowMgr;
 class qCLocalGameInfoManager;
@@ -36,6 +37,18 @@ struct qSGameRenderPipelineMode
 // 0 below the dead zone, else an ease-in from its edge: 1 - cos(t x pi/2)
 // with t the value's place between the dead zone and 1.
 float qNormalizeDeadZone(float a_fValue, float a_fDeadZone);
+
+// The free-camera manipulation's state: one manipulated camera at a time,
+// position and target gliding toward their goals.
+struct qSStandardMouseManipulation
+{
+    static inline qCVec3 s_vGoalPos{10.0f, 10.0f, 10.0f}, s_vSmoothPos{10.0f, 10.0f, 10.0f};
+    static inline qCVec3 s_vGoalTarget, s_vSmoothTarget;
+    static inline float s_fSpeedMax = 100.0f, s_fSpeedMin = 25.0f;
+    static inline float s_fPadSpeedMax = 4.0f, s_fPadSpeedMin = 0.2f;
+    static inline float s_fPadMultiplier = 3.0f;
+    static inline bool s_bPadFlatMove = true;   // pad pans stay horizontal
+};
 
 // Serializable, without a stored form of its own.
 class qIGame : public qISerializable
@@ -110,6 +123,14 @@ public:
     void Sc_Log(char const*) const {}                // the program writes no log
     void Sc_LogWarning(char const*) const {}
     void Sc_LogError(char const*) const {}
+
+    // Free camera (qGame_freecam.cpp).
+    void EnableFreeCam(bool a_bEnable, bool a_bCopyGameCamera);
+    // Goals from the camera; the smoothed values too unless kept (a jump, not a glide).
+    static void ForceStandardMouseManipulationPosition(qCCamera const& a_roCamera, bool a_bKeepSmoothed);
+    // One frame of orbit, look, pan, dolly and zoom from the mouse (the
+    // window's delta, else the input module's) or the first pad.
+    void ApplyStandardMouseManipulation(qCCamera& a_roCamera, qSTime const& a_rt, qIRenderWindow* a_pWindow);
     qCGameUiDesktop* GetGameDesktop() const { return m_pGameDesktop; }
 
     qCCamera m_oCamera;                     // the game camera
