@@ -165,6 +165,23 @@ void qCCamera::ComputeViewProjectionMatrix(qCUInt2 const& a_vViewport, qCMatrix4
     a_rOut.Mul(mProjection, mView);
 }
 
+bool qCCamera::ComputeViewProjection(qCViewProjection& a_rOut, qCUInt2 const& a_vViewport, bool) const
+{
+    qCMatrix4 m;
+    ComputeViewProjectionMatrix(a_vViewport, m, false, false);
+    return a_rOut.m_mInverse.TryInvert(m);
+}
+
+bool qCCamera::ComputeScreenProjection(qCScreenProjection& a_rOut, qCUInt2 const& a_vViewport, bool a_b) const
+{
+    // A zero-size window has no pixel to project from.
+    if (!a_vViewport.m_uX || !a_vViewport.m_uY || !ComputeViewProjection(a_rOut, a_vViewport, a_b))
+        return false;
+    a_rOut.m_fInvWidth = 1.0f / static_cast<float>(a_vViewport.m_uX);
+    a_rOut.m_fInvHeight = 1.0f / static_cast<float>(a_vViewport.m_uY);
+    return true;
+}
+
 void qCCamera::ComputeFrustum(qCFrustum& a_rOut, qCUInt2 const& a_vViewport) const
 {
     qCMatrix4 m;

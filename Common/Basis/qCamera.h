@@ -11,6 +11,7 @@
 #include "Common/Math/qFloatInterval.h"
 #include "Common/Math/qInt2.h"
 #include "Common/Math/qPlane.h"
+#include "Common/Math/qTransform.h"
 
 class qCDebugDrawInfo;
 class qCImRenderer;
@@ -53,6 +54,10 @@ class qCCamera
     // argument has no effect.
     void ComputeProjectionMatrix(qCUInt2 const& a_vViewport, qCMatrix4& a_rOut, bool a_bFogAsFar, bool) const;
     void ComputeViewProjectionMatrix(qCUInt2 const& a_vViewport, qCMatrix4& a_rOut, bool, bool) const;
+    // The inverse of the view-projection; false (output unspecified) when it
+    // cannot be inverted. The screen form adds the pixel scales.
+    bool ComputeViewProjection(qCViewProjection& a_rOut, qCUInt2 const& a_vViewport, bool) const;
+    bool ComputeScreenProjection(qCScreenProjection& a_rOut, qCUInt2 const& a_vViewport, bool) const;
     // The near plane is that of the camera's -1..1 depth.
     void ComputeFrustum(qCFrustum& a_rOut, qCUInt2 const& a_vViewport) const;
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Engine/qGameScene.h"
@@ -16,6 +17,10 @@
 
 qIMPLEMENT_CLASS(qCEngineDataGo);
 qIMPLEMENT_CLASS(qCEngineDataOtherGo);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzRuntime);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzSettings);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzGroup);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzAchievements);
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
@@ -23,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     (void)s_bStarted;
     FuzzLevelBytes(a_pData, a_sSize);
     FuzzGameSaveBytes(a_pData, a_sSize);
+    FuzzRuntimeBytes(a_pData, a_sSize);
     qCEngineDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

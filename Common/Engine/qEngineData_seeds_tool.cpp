@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Common/Engine/qEngineData_fuzz.h"
+#include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -17,6 +18,10 @@
 
 qIMPLEMENT_CLASS(qCEngineDataGo);
 qIMPLEMENT_CLASS(qCEngineDataOtherGo);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzRuntime);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzSettings);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzGroup);
+qIMPLEMENT_CLASS(qCEngineRuntimeFuzzAchievements);
 
 namespace
 {
@@ -287,6 +292,96 @@ void WriteSaveSeeds(std::string const& a_sFolder)
 }
 } // namespace
 
+// Each object saved as text and binary, checked to load back, with its
+// binary form also cut after every 32-bit word.
+template <class T>
+void RuntimeSeedsWrite(std::string const& a_sFolder, std::string const& a_sName, T& a_roObject, bool a_bCuts)
+{
+    std::string const sText = SaveText(a_roObject), sBinary = SaveBinary(a_roObject);
+    T oText, oBinary;
+    if (!LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), oText) ||
+        !LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sBinary.data()), sBinary.size(), oBinary))
+    {
+        std::fprintf(stderr, "runtime seed %s does not load back\n", a_sName.c_str());
+        std::exit(1);
+    }
+    Write(a_sFolder, a_sName + ".ot", sText);
+    Write(a_sFolder, a_sName + ".ob", sBinary);
+    if (a_bCuts)
+        for (size_t u = 4; u < sBinary.size(); u += 4)
+            Write(a_sFolder, a_sName + "-cut" + std::to_string(u) + ".ob", sBinary.substr(0, u));
+}
+
+void WriteRuntimeSeeds(std::string const& a_sFolder)
+{
+    qCEngineRuntimeFuzzGroup oGroup;
+    for (int i : {3, -4})
+    {
+        qCEngineRuntimeFuzzSettings* const p =
+            qCTRegisterClass<qCEngineRuntimeFuzzSettings>::MetaClass()->CreateObjectPtrT<qCEngineRuntimeFuzzSettings>();
+        p->m_iValue = i;
+        oGroup.AddSetting(*p);
+    }
+    RuntimeSeedsWrite(a_sFolder, "rs-group", oGroup, true);
+    std::string const sGroup = SaveText(oGroup);
+    std::string const sLength = "u|Vector.Length=2\n";
+    std::string const sBlock = Replace(sGroup, sLength,
+                                       "u|Vector.Length=2864386321\ns|ClassName=qCTVector\nu|=1\nu|=2\n"
+                                       "s|ClassName=qISerializable\nu|=1\nu|=2\n" + sLength);
+    std::string sBlockFramed = sBlock;
+    sBlockFramed.insert(sBlockFramed.rfind('}'), "u|End=0\n");
+    Write(a_sFolder, "rs-group-block.ot", sBlockFramed);
+    Write(a_sFolder, "rs-group-block-unknown.ot", Replace(sBlockFramed, "ClassName=qCTVector", "ClassName=qCNoSuchType"));
+    Write(a_sFolder, "rs-group-block-short.ot",
+          Replace(sBlockFramed, "s|ClassName=qISerializable\nu|=1\nu|=2\n", "s|ClassName=qISerializable\n"));
+    Write(a_sFolder, "rs-group-long.ot", Replace(sGroup, sLength, "u|Vector.Length=1000001\n"));
+    Write(a_sFolder, "rs-group-huge.ot", Replace(sGroup, sLength, "u|Vector.Length=4294967295\n"));
+    Write(a_sFolder, "rs-group-empty.ot", Replace(Replace(Replace(sGroup, sLength, "u|Vector.Length=0\n"),
+                                                          "Vector[0]=&0\n", ""), "Vector[1]=&1\n", ""));
+
+    qCEngineRuntimeFuzzAchievements oAchievements;
+    oAchievements.m_oAchievement.m_oState = qCTriBool(true);
+    oAchievements.m_oAchievement.m_bCompletedLocally = true;
+    oAchievements.m_oMgr.m_vsCompleted.AddParam("First");
+    oAchievements.m_oMgr.m_vsCompleted.AddParam("Second");
+    RuntimeSeedsWrite(a_sFolder, "achievements", oAchievements, true);
+    Write(a_sFolder, "achievements-v1.ot", Replace(SaveText(oAchievements), "u|=2\nu|=1\nb|=1\n", "u|=1\nu|=1\n"));
+
+    qCAchievedBool oBool(qCAchievement("B"));
+    oBool.m_bAchieved = true;
+    RuntimeSeedsWrite(a_sFolder, "achieved-bool", oBool, false);
+    qCAchievedUInt oUInt(qCAchievement("U"), 10);
+    oUInt.m_uCurrent = 7;
+    RuntimeSeedsWrite(a_sFolder, "achieved-uint", oUInt, false);
+    qCAchievedFloat oFloat(qCAchievement("F"), 2.0f);
+    oFloat.m_fCurrent = 1.25f;
+    RuntimeSeedsWrite(a_sFolder, "achieved-float", oFloat, false);
+    qCLiveStatUInt oStatUInt("Kills", 1);
+    oStatUInt.m_uCurrent = 12;
+    RuntimeSeedsWrite(a_sFolder, "livestat-uint", oStatUInt, false);
+    qCLiveStatFloat oStatFloat("Time", 2);
+    oStatFloat.m_fCurrent = 3.5f;
+    RuntimeSeedsWrite(a_sFolder, "livestat-float", oStatFloat, false);
+
+    qCEditorMemoTreeViewStatus oTree;
+    oTree.m_oFirst.AddOrSet("Root", true);
+    oTree.m_oSecond.AddOrSet("Other", false);
+    RuntimeSeedsWrite(a_sFolder, "memo-tree", oTree, true);
+    qCEditorMemoTreeViewStatus oEmptyTree;
+    Write(a_sFolder, "memo-tree-minor0.ot",
+          Replace(Replace(SaveText(oEmptyTree), "(1.1)", "(1.0)"), "=C2\n{\nu|=0\n}\n=C2\n{\nu|=0\n}\n",
+                  "=C2\n{\nu|=1\nu|Key=7\nb|Value=1\n}\n"));
+    qCEditorMemoCamera oCamera;
+    for (unsigned int u = 0; u < 8; ++u)
+        oCamera.m_avPlacements[u] = qCVec3(float(u), 1.0f, -float(u));
+    RuntimeSeedsWrite(a_sFolder, "memo-camera", oCamera, true);
+    std::string sCamera = Replace(SaveText(oCamera), "(1.1)", "(1.0)");
+    size_t const uSixth = sCamera.find("f|=2\nf|=1\nf|=-2\n");
+    if (uSixth != std::string::npos)
+        sCamera.erase(uSixth, sCamera.rfind('}') - uSixth);
+    Write(a_sFolder, "memo-camera-minor0.ot", sCamera);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -297,6 +392,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
+    WriteRuntimeSeeds(sFolder);
     struct
     {
         char const* m_szName;

@@ -4,12 +4,14 @@
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qUserProfile.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qScreenDevice.h"
 #include "Common/Render/qViewRenderLayer.h"
+#include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qIGame);
@@ -23,9 +25,27 @@ qIGame::qIGame() : m_oStack(*this)
 {
     m_oFreeCamera.SetPos({100.0f, 30.0f, 80.0f});
     m_oFreeCamera.SetLookAt({0.0f, 0.0f, 0.0f}, true);
+    ForceStandardMouseManipulationPosition(m_oFreeCamera, false);
 }
 
 qIGame::~qIGame() = default;
+
+void qIGame::PostModuleInitialization()
+{
+    m_pUIWindowMgr = qCUIWindowMgr::Get();
+    m_pProfileMgr = *qCLocalGameInfoManager::_GrabPointer();
+    qCUIDesktop* const pDesktop = GetDesktop();
+    if (!pDesktop)
+        return;   // no UI: nothing to put the game's on
+    m_pGameDesktop = new qCGameUiDesktop();
+    pDesktop->AddChild(*m_pGameDesktop);
+    m_pGameDesktop->FitToParent(true, 0);
+}
+
+qCUIDesktop* qIGame::GetDesktop() const
+{
+    return m_pUIWindowMgr ? m_pUIWindowMgr->GetDesktop(0) : nullptr;
+}
 
 void qIGame::InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst)
 {

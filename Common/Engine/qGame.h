@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Basis/qCamera.h"
+#include "Common/Math/qVec3.h"
 #include "Common/Engine/qGameReport.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Kernel/qString.h"
@@ -21,11 +22,32 @@ class qCSceneGraph;
 class qCGameLevelLinks;
 class qCGfxView;
 class qCResourceCookingInfo;
+class qCGameUiDesktop;
+class qIRenderWindow;
+class qCUIDesktop;
+class qCUIWindowMgr;
+class qCLocalGameInfoManager;
 
 // What a render pipeline is set up for; the engine asks for the game's (0).
 struct qSGameRenderPipelineMode
 {
     enum Type : unsigned int { Game = 0 };
+};
+
+// 0 below the dead zone, else an ease-in from its edge: 1 - cos(t x pi/2)
+// with t the value's place between the dead zone and 1.
+float qNormalizeDeadZone(float a_fValue, float a_fDeadZone);
+
+// The free-camera manipulation's state: one manipulated camera at a time,
+// position and target gliding toward their goals.
+struct qSStandardMouseManipulation
+{
+    static inline qCVec3 s_vGoalPos{10.0f, 10.0f, 10.0f}, s_vSmoothPos{10.0f, 10.0f, 10.0f};
+    static inline qCVec3 s_vGoalTarget, s_vSmoothTarget;
+    static inline float s_fSpeedMax = 100.0f, s_fSpeedMin = 25.0f;
+    static inline float s_fPadSpeedMax = 4.0f, s_fPadSpeedMin = 0.2f;
+    static inline float s_fPadMultiplier = 3.0f;
+    static inline bool s_bPadFlatMove = true;   // pad pans stay horizontal
 };
 
 // Serializable, without a stored form of its own.
@@ -48,7 +70,9 @@ public:
     // settings' "StartScreenIndex" (a display by its place in the list), then
     // "Fullscreen", which when present also clears the display's name.
     virtual void PreModuleInitialization(qIGameState& a_roFirst);
-    virtual void PostModuleInitialization() {}       // the game UI desktop comes with the UI
+    // Takes the UI window manager and the profile manager from their
+    // singletons and puts the game UI desktop on desktop 0, fitted to it.
+    virtual void PostModuleInitialization();
     // Asked first by the scene's check; nothing of the game's own to check.
     virtual void GameCheckScene(qCGameScene const&, qSGameCheck::EType, qCGameReport&) const {}
     virtual void Start(qSTime const& a_rt);          // started, last frame time = t, interactive mode on
@@ -81,6 +105,33 @@ public:
     qCGameStateStack& GrabStack() { return m_oStack; }
     qCCamera& GrabCamera() { return m_oCamera; }
     qCCamera& GrabFreeCamera() { return m_oFreeCamera; }
+    qCUIDesktop* GetDesktop() const;                 // the UI window manager's desktop 0
+
+    // Input functions (qGame_input.cpp). Vector results live in one function
+    // static each, overwritten by the next call.
+    qCVec3 const& Sc_GetInputsDirection();           // arrows and left stick, world axes
+    qCVec3 const& Sc_GetInputsCameraDirection();     // the same along the game camera's flat axes
+    qCVec3 const& Sc_GetMouseLastMove();
+    qCUIDesktop* Sc_GetDesktop() const;              // the main render window's
+    // Under the mouse on the plane y = height; qCVec3::Null without a ray or
+    // for a ray parallel to the plane.
+    qCVec3 const& Sc_GetMousePosOnPlane(float a_fHeight);
+    bool Sc_IsKeyDown(char const* a_szLabel) const;  // labels ignore case; false for none
+    bool Sc_IsKeyJustStroke(char const* a_szLabel) const;
+    bool Sc_IsKeyJustReleased(char const* a_szLabel) const;
+    void Sc_MessageBox(char const* a_szText) const;  // titled "Message"
+    void Sc_Log(char const*) const {}                // the program writes no log
+    void Sc_LogWarning(char const*) const {}
+    void Sc_LogError(char const*) const {}
+
+    // Free camera (qGame_freecam.cpp).
+    void EnableFreeCam(bool a_bEnable, bool a_bCopyGameCamera);
+    // Goals from the camera; the smoothed values too unless kept (a jump, not a glide).
+    static void ForceStandardMouseManipulationPosition(qCCamera const& a_roCamera, bool a_bKeepSmoothed);
+    // One frame of orbit, look, pan, dolly and zoom from the mouse (the
+    // window's delta, else the input module's) or the first pad.
+    void ApplyStandardMouseManipulation(qCCamera& a_roCamera, qSTime const& a_rt, qIRenderWindow* a_pWindow);
+    qCGameUiDesktop* GetGameDesktop() const { return m_pGameDesktop; }
 
     qCCamera m_oCamera;                     // the game camera
     qCGameStateStack m_oStack;
@@ -92,4 +143,7 @@ public:
     bool m_bFreeCamUsesPad = false;
     qCCamera m_oFreeCamera;                 // at (100, 30, 80), looking at the origin
     bool m_bOptimizeLevel = true;
+    qCGameUiDesktop* m_pGameDesktop = nullptr;       // owned by its parent desktop
+    qCUIWindowMgr* m_pUIWindowMgr = nullptr;
+    qCLocalGameInfoManager* m_pProfileMgr = nullptr;
 };

@@ -2,6 +2,7 @@
 // progress display, the single window manager and the requested gamma.
 #include "Common/Render/qRenderWindow.h"
 
+#include "Common/Basis/qCamera.h"
 #include "Common/Basis/qEngineClock.h"
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qMac.h"
@@ -54,6 +55,43 @@ qCVec2 qIRenderWindow::GetScreenToViewCoords(qCVec2 const& a_roPoint) const
     const float fWidth = static_cast<float>(m_oPixelSize.m_uX);
     const float fHeight = static_cast<float>(m_oPixelSize.m_uY);
     return qCVec2(a_roPoint.m_fX / fWidth * 2.0f - 1.0f, (fHeight - a_roPoint.m_fY) / fHeight * 2.0f - 1.0f);
+}
+
+bool qIRenderWindow::ComputeViewProjection(qCCamera const& a_roCamera, qCViewProjection& a_rOut) const
+{
+    return a_roCamera.ComputeViewProjection(a_rOut, m_oPixelSize, false);
+}
+
+void qIRenderWindow::ComputeViewProjectionMatrix(qCCamera const& a_roCamera, qCMatrix4& a_rOut) const
+{
+    a_roCamera.ComputeViewProjectionMatrix(m_oPixelSize, a_rOut, false, false);
+}
+
+bool qIRenderWindow::ComputeScreenProjection(qCCamera const& a_roCamera, qCScreenProjection& a_rOut) const
+{
+    return a_roCamera.ComputeScreenProjection(a_rOut, m_oPixelSize, false);
+}
+
+bool qIRenderWindow::GetRayFromScreenCoordinates(qCCamera const& a_roCamera, qCVec2 const& a_roPoint,
+                                                 qCVec3& a_rvNear, qCVec3& a_rvFar) const
+{
+    qCScreenProjection oProjection;
+    if (!ComputeScreenProjection(a_roCamera, oProjection))
+        return false;
+    a_rvNear = oProjection.ProjectScreenPoint(a_roPoint, 0.0f);
+    a_rvFar = oProjection.ProjectScreenPoint(a_roPoint, 1.0f);
+    return true;
+}
+
+bool qIRenderWindow::GetRayFromViewCoordinates(qCCamera const& a_roCamera, qCVec2 const& a_roPoint, qCVec3& a_rvNear,
+                                               qCVec3& a_rvFar) const
+{
+    qCViewProjection oProjection;
+    if (!ComputeViewProjection(a_roCamera, oProjection))
+        return false;
+    a_rvNear = oProjection.ProjectViewPoint(a_roPoint, 0.0f);
+    a_rvFar = oProjection.ProjectViewPoint(a_roPoint, 1.0f);
+    return true;
 }
 
 void qIRenderWindow::_GainFocus()

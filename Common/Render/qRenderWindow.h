@@ -15,6 +15,11 @@
 #include "Common/Kernel/qPlatform.h"
 
 class qCGfxView;
+class qCCamera;
+class qCMatrix4;
+class qCVec3;
+class qCViewProjection;
+class qCScreenProjection;
 class qCUIDesktop;
 class qCUIWindowMgr;
 class qCCustomCursor;
@@ -75,6 +80,16 @@ public:
     // From pixels (origin top left, y down) to -1..1 with y up.
     qCVec2 GetScreenToViewCoords(qCVec2 const& a_roPoint) const;
     void _SetMousePos(qCInt2 const& a_roPos) { m_oMousePos = a_roPos; }   // called by the back end
+    // The camera's projections for this window's pixel size.
+    bool ComputeViewProjection(qCCamera const& a_roCamera, qCViewProjection& a_rOut) const;
+    void ComputeViewProjectionMatrix(qCCamera const& a_roCamera, qCMatrix4& a_rOut) const;
+    bool ComputeScreenProjection(qCCamera const& a_roCamera, qCScreenProjection& a_rOut) const;
+    // A world segment under a pixel (origin top left) or a view point (-1..1,
+    // y up), from depth 0 to depth 1; false when the camera cannot project.
+    bool GetRayFromScreenCoordinates(qCCamera const& a_roCamera, qCVec2 const& a_roPoint, qCVec3& a_rvNear,
+                                     qCVec3& a_rvFar) const;
+    bool GetRayFromViewCoordinates(qCCamera const& a_roCamera, qCVec2 const& a_roPoint, qCVec3& a_rvNear,
+                                   qCVec3& a_rvFar) const;
 
     bool m_bFocused = false;
     qCTCallSafeSignal1<qCRenderWindowClosing&> m_oClosingSignal;
