@@ -28,6 +28,7 @@ class qCUILabel;
 class qCUIButton;
 class qCUIPicture;
 class qCUIEdit;
+class qCUICheckBox;
 class qCTexture;
 class qCResourceRef;
 template <class T> class qCTResourcePtr;
@@ -159,6 +160,7 @@ public:
     qCUIPicture* AddPictureFromPath(qCTStr<char> const& a_rsPath);     // requested for UI
     // The tool widgets (their own files).
     qCUIEdit* AddEdit(qCTStr<char> const& a_rsTitle);
+    qCUICheckBox* AddCheckBox(qCTStr<char> const& a_rsTitle, bool a_bChecked);
 
     // Visibility, fades and updaters (qUIWindow_visibility.cpp).
     void _SetVisible(bool a_bShow, bool a_bImmediate);
