@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         case 6:
             // Any caret and extent, as a caller may set them: the field must cope.
             pEdit->m_Selection.SetSelectionPosExtent(static_cast<int8_t>(qUIEditFuzzArg(pArg, sLeft, 1)),
-                                                     static_cast<int8_t>(qUIEditFuzzArg(pArg + 1, sLeft - 1, 1)));
+                                                     static_cast<int8_t>(qUIEditFuzzArg(pArg, sLeft, 2) & 0xFF));
             i += 2;
             if (pEdit->GetHasFocus() && (uOp & 0x10))
                 s_pMgr->InjectKeyDown(qSInputKey::KEY_Delete);
