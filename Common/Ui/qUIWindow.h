@@ -29,6 +29,7 @@ class qCUIButton;
 class qCUIPicture;
 class qCUIEdit;
 class qCUICheckBox;
+class qCUIOpenCloseWindow;
 class qCTexture;
 class qCResourceRef;
 template <class T> class qCTResourcePtr;
@@ -161,6 +162,7 @@ public:
     // The tool widgets (their own files).
     qCUIEdit* AddEdit(qCTStr<char> const& a_rsTitle);
     qCUICheckBox* AddCheckBox(qCTStr<char> const& a_rsTitle, bool a_bChecked);
+    qCUIOpenCloseWindow* AddOpenClose(qCTStr<char> const& a_rsTitle, qIMetaClass const* a_pLabelClass);
 
     // Visibility, fades and updaters (qUIWindow_visibility.cpp).
     void _SetVisible(bool a_bShow, bool a_bImmediate);
