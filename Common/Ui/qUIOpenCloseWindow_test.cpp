@@ -135,3 +135,30 @@ TEST_F(qCOpenCloseTest, AutoHiddenHeaderNeedsVisibleContent)
     p->LayoutChildren(true);
     EXPECT_TRUE(p->m_pHeaderWnd->IsVisible());
 }
+
+// Header bar, front line, the open bar beside the panel and the state icon,
+// open then closed then title-only.
+TEST_F(qCOpenCloseTest, DrawingFollowsTheState)
+{
+    static qCTexture s_oIcon;
+    s_oIcon._SetDimensions(qCUInt2(12, 12));
+    qCUIOpenCloseWindow* const p = AddAt("s", qCInt2(20, 30));
+    p->m_rOpenIcon._Set(&s_oIcon);
+    p->m_rCloseIcon._Set(&s_oIcon);
+    p->m_pPanel->AddLabel("content"_qs, false);
+    std::string s;
+    auto const Frame = [&](char const* a_szName) {
+        m_oLog.m_vLines.clear();
+        Draw();
+        s += std::string("-- ") + a_szName + "\n";
+        for (std::string const& r : m_oLog.m_vLines)
+            if (r.rfind("rect", 0) == 0 || r.rfind("line", 0) == 0 || r.rfind("split", 0) == 0)
+                s += r + "\n";
+    };
+    Frame("open");
+    p->SetOpen(false);
+    Frame("closed");
+    p->SetTitleOnly(true);
+    Frame("title only");
+    ExpectGolden("open_close_draw", s);
+}
