@@ -60,6 +60,10 @@ inline constexpr qCColor SelectBase{0.8f, 0.4f, 0.0f, 1.0f};
 inline constexpr qCColor SelectGlow{1.0f, 0.85f, 0.2f, 1.0f};
 inline constexpr qCColor PreSelectBase{0.1f, 0.4f, 0.8f, 1.0f};
 inline constexpr qCColor PreSelectGlow{0.5f, 0.85f, 1.0f, 1.0f};
+// The tool widgets' highlight fills and the outline drawn over a selection.
+inline constexpr qCColor UISelection{0.7f, 0.7f, 1.0f, 1.0f};
+inline constexpr qCColor UICategoryBg{0.7f, 0.9f, 0.9f, 1.0f};
+inline constexpr qCColor UIFilter{1.0f, 1.0f, 0.0f, 1.0f};
 } // namespace qColors
 
 // The selection colours of the current frame, between their base and glow
@@ -67,6 +71,11 @@ inline constexpr qCColor PreSelectGlow{0.5f, 0.85f, 1.0f, 1.0f};
 // reads them. Constant-initialised to the base colours.
 extern qCColor g_cSelectAnim;
 extern qCColor g_cPreSelectAnim;
+
+namespace qColors
+{
+inline qCColor const& Select = g_cSelectAnim;   // follows the frame's pulse
+} // namespace qColors
 
 class qCColor4u
 {

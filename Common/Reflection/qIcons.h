@@ -21,4 +21,7 @@ inline constexpr qCTStr<char> Sync = "Editor/Icon/Sync.png"_qs;
 inline constexpr qCTStr<char> Info = "Editor/Icon/Info.png"_qs;
 inline constexpr qCTStr<char> Warning = "Editor/Icon/Warning.png"_qs;
 inline constexpr qCTStr<char> Error = "Editor/Icon/Error.png"_qs;
+inline constexpr qCTStr<char> UiClear = "Editor/Icon/16-clear-X.png"_qs;
+inline constexpr qCTStr<char> UiArrowDown = "Editor/Icon/16-arrow-down.png"_qs;
+inline constexpr qCTStr<char> UiArrowRight = "Editor/Icon/16-arrow-right.png"_qs;
 } // namespace qIcons

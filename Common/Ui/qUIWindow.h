@@ -27,6 +27,9 @@ class qC2dElementAnim;
 class qCUILabel;
 class qCUIButton;
 class qCUIPicture;
+class qCUIEdit;
+class qCUICheckBox;
+class qCUIOpenCloseWindow;
 class qCTexture;
 class qCResourceRef;
 template <class T> class qCTResourcePtr;
@@ -156,6 +159,10 @@ public:
     qCUIPicture* AddPicture(qCTResourcePtr<qCTexture> const& a_roTexture);
     qCUIPicture* AddPicture(qCResourceRef const& a_roRef);             // requested for UI
     qCUIPicture* AddPictureFromPath(qCTStr<char> const& a_rsPath);     // requested for UI
+    // The tool widgets (their own files).
+    qCUIEdit* AddEdit(qCTStr<char> const& a_rsTitle);
+    qCUICheckBox* AddCheckBox(qCTStr<char> const& a_rsTitle, bool a_bChecked);
+    qCUIOpenCloseWindow* AddOpenClose(qCTStr<char> const& a_rsTitle, qIMetaClass const* a_pLabelClass);
 
     // Visibility, fades and updaters (qUIWindow_visibility.cpp).
     void _SetVisible(bool a_bShow, bool a_bImmediate);

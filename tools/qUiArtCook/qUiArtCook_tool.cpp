@@ -4,9 +4,13 @@
 //                             colour per row inside a 6-pixel darker border;
 //                             check-box cells 25 x 25 at (0, 301) and (25, 301)
 //   Editor/Ui/SliderBg.png    the slider's 16 x 16 nine-patch
+//   Editor/Icon/...           the tool widgets' 16 x 16 icons: arrows down and
+//                             right, the section's open and close marks, the
+//                             edit field's clear cross
 // Later pictures of the toolkit join this tool.
 //   qUiArtCook <resource root with a trailing slash>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +84,19 @@ qSUiArtImage _qUiArtSliderBg()
     return o;
 }
 
+// A 16 x 16 icon from a predicate on the pixel (x, y): dark where it holds,
+// transparent elsewhere.
+template <class F>
+qSUiArtImage _qUiArtIcon(F a_fInside)
+{
+    qSUiArtImage o(16, 16);
+    for (unsigned int y = 0; y < 16; ++y)
+        for (unsigned int x = 0; x < 16; ++x)
+            if (a_fInside(static_cast<int>(x), static_cast<int>(y)))
+                o.Fill(x, y, 1, 1, 0x303030FF);
+    return o;
+}
+
 bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, qSUiArtImage const& a_roImage)
 {
     qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
@@ -118,8 +135,23 @@ int main(int a_iArgc, char** a_aszArgv)
         return _qUiArtCookFail("cannot write", "ui/UI.png");
     if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
         return _qUiArtCookFail("cannot write", "Editor/Ui/SliderBg.png");
+    struct
+    {
+        char const* m_szStream;
+        qSUiArtImage m_oImage;
+    } const aIcons[] = {
+        {"Icon/16-arrow-down.png", _qUiArtIcon([](int x, int y) { return y >= 5 && y <= 10 && x >= 3 + (y - 5) && x <= 12 - (y - 5); })},
+        {"Icon/16-arrow-right.png", _qUiArtIcon([](int x, int y) { return x >= 5 && x <= 10 && y >= 3 + (x - 5) && y <= 12 - (x - 5); })},
+        // Shown on a closed section (it opens): a plus; on an open one: a minus.
+        {"Icon/open-close-open.png", _qUiArtIcon([](int x, int y) { return (y >= 7 && y <= 8 && x >= 3 && x <= 12) || (x >= 7 && x <= 8 && y >= 3 && y <= 12); })},
+        {"Icon/open-close-close.png", _qUiArtIcon([](int x, int y) { return y >= 7 && y <= 8 && x >= 3 && x <= 12; })},
+        {"Icon/16-clear-X.png", _qUiArtIcon([](int x, int y) { return x >= 3 && x <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1); })},
+    };
+    for (auto const& roIcon : aIcons)
+        if (!_qUiArtWrite("Editor", roIcon.m_szStream, roIcon.m_oImage))
+            return _qUiArtCookFail("cannot write", roIcon.m_szStream);
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
-    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16\n");
+    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16\n");
     return 0;
 }
