@@ -6,6 +6,7 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameSave.h"
+#include "Common/Engine/qMonoStateStore.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qPlatform.h"
@@ -128,6 +129,9 @@ qCGameScene::~qCGameScene()
     // Levels a caller left behind leave first, so no object points here after.
     while (m_pFirstLevel)
         RemoveLevel(*m_pFirstLevel);
+    // Stores that outlive the scene must not keep links into it.
+    while (!m_lMonoStores.IsEmpty())
+        m_lMonoStores.RemoveFirst();
     m_oMessenger.Clear();
     m_oCallScheduleStep.ClearAllCallOccurences();
     m_oScheduler.RemoveStep(m_oSceneGraph);
@@ -574,6 +578,18 @@ qCTVector<qCGameObject*> qCGameScene::Sc_FindAllGoContaining(qCTString<char> a_s
 }
 
 // ------------------------------------------------------ pointers across levels
+
+void qCGameScene::RegisterStore(qCMonoStateStoreGo& a_roStore)
+{
+    if (!a_roStore.qCTNodeListNode<qCMonoStateStoreGo, 0>::IsLinked())
+        m_lMonoStores.AddFirst(a_roStore);
+}
+
+void qCGameScene::UnregisterStore(qCMonoStateStoreGo& a_roStore)
+{
+    if (a_roStore.qCTNodeListNode<qCMonoStateStoreGo, 0>::GetOwner() == &m_lMonoStores)
+        m_lMonoStores.Remove(a_roStore);
+}
 
 qCTBuffer<qCGameObject*> const& qCGameScene::GetSiblingGameObjects(qCGameLevel const&) const
 {

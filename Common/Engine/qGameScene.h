@@ -17,6 +17,7 @@
 
 class qCGameObject;
 class qCGameLevel;
+class qCMonoStateStoreGo;
 class qCGameLevelIdentifier;
 class qCGameLevelLinks;
 class qCGameReport;
@@ -201,6 +202,12 @@ class qCGameScene : public qIGameScene
     qCSceneGraph& GrabSceneGraph() { return m_oSceneGraph; }
     qCGameStreamer& GrabStreamer() { return m_oStreamer; }
     qCGameStreamer const& GetStreamer() const { return m_oStreamer; }
+
+    // State stores of the registered objects, most recently registered first;
+    // the state save walks them.
+    void RegisterStore(qCMonoStateStoreGo& a_roStore);
+    void UnregisterStore(qCMonoStateStoreGo& a_roStore);          // a store in no list is left alone
+    qCTNodeList<qCMonoStateStoreGo, 0> const& GetMonoStores() const { return m_lMonoStores; }
     qCMessenger& GrabMessenger() { return m_oMessenger; }
 
     qCSceneGraph m_oSceneGraph;
@@ -213,6 +220,7 @@ class qCGameScene : public qIGameScene
     qCTVector<qCGameObject*> m_vpGameObjects;   // registration order; not owned
     qCTVector<qCGameObject*> m_vpUpdatableGameObjects;
     qCGameLevel* m_pFirstLevel = nullptr;       // newest first; not owned
+    qCTNodeList<qCMonoStateStoreGo, 0> m_lMonoStores;      // not owned
     unsigned int m_uLevelCount = 0;
     unsigned int m_uNesting = 0;                // raised while a level is added or removed
     bool m_bStarted = false;
