@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameSave.h"
 #include "Common/Engine/qMonoStateStore.h"
+#include "Common/Engine/qMultiStateStore.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qPlatform.h"
@@ -132,6 +133,8 @@ qCGameScene::~qCGameScene()
     // Stores that outlive the scene must not keep links into it.
     while (!m_lMonoStores.IsEmpty())
         m_lMonoStores.RemoveFirst();
+    while (!m_lMultiStores.IsEmpty())
+        m_lMultiStores.RemoveFirst();
     m_oMessenger.Clear();
     m_oCallScheduleStep.ClearAllCallOccurences();
     m_oScheduler.RemoveStep(m_oSceneGraph);
@@ -589,6 +592,18 @@ void qCGameScene::UnregisterStore(qCMonoStateStoreGo& a_roStore)
 {
     if (a_roStore.qCTNodeListNode<qCMonoStateStoreGo, 0>::GetOwner() == &m_lMonoStores)
         m_lMonoStores.Remove(a_roStore);
+}
+
+void qCGameScene::RegisterStore(qCMultiStateStoreGo& a_roStore)
+{
+    if (!a_roStore.qCTNodeListNode<qCMultiStateStoreGo, 0>::IsLinked())
+        m_lMultiStores.AddFirst(a_roStore);
+}
+
+void qCGameScene::UnregisterStore(qCMultiStateStoreGo& a_roStore)
+{
+    if (a_roStore.qCTNodeListNode<qCMultiStateStoreGo, 0>::GetOwner() == &m_lMultiStores)
+        m_lMultiStores.Remove(a_roStore);
 }
 
 qCTBuffer<qCGameObject*> const& qCGameScene::GetSiblingGameObjects(qCGameLevel const&) const
