@@ -30,6 +30,10 @@ class qCStateTestGo : public qCSceneTestGo
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
 
+    bool Serialize(qISerializer& a_ro) override
+    {
+        return qCSceneTestGo::Serialize(a_ro) && a_ro.Serialize(m_iKind, "Kind") && a_ro.Serialize(m_iValue, "Value");
+    }
     qIMetaClass const* GetGoStateType() const override
     {
         if (m_iKind == 1)
@@ -74,4 +78,31 @@ T* StateTestAddOf(qCGameLevel& a_roLevel, char const* a_szName)
     p->SetGoName(qCTStr<char>(a_szName));
     a_roLevel.AddGameObject(*p);
     return p;
+}
+
+struct qSStateTestObject
+{
+    char const* m_szName;
+    int m_iKind;
+    int m_iValue;
+};
+
+// Rewrites a level of the archive with state test objects, keeping the
+// identifier's short name and the dependencies given.
+inline void StateTestWriteLevel(qCSceneTestArchive& a_roArchive, std::string const& a_sName,
+                                std::vector<qSStateTestObject> const& a_vObjects,
+                                std::vector<std::string> const& a_vsDependencies = {})
+{
+    qCGameLevel oLevel;
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    for (qSStateTestObject const& r : a_vObjects)
+        StateTestAdd(oLevel, r.m_szName, r.m_iKind, r.m_iValue);
+    oId.m_oIdentifier.m_oRef = SceneTestRef(a_sName);
+    oId.m_oIdentifier.m_oId.m_u32Val1 = 1;
+    oId.m_sLevelShortId = qCTStr<char>(a_sName.c_str());
+    for (std::string const& s : a_vsDependencies)
+        oLinks.m_vDependencies.Add().m_oRef = SceneTestRef(s);
+    std::string const sPath = a_roArchive.m_oTree / ("Levels/" + a_sName + ".level.ot");
+    ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(sPath.c_str()), false, &oId, &oLinks));
 }
