@@ -13,6 +13,7 @@
 #include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Engine/qMonoStateStore.h"
 #include "Common/Engine/qMultiStateStore.h"
+#include "Common/Engine/qWorldGameCalls.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -374,6 +375,24 @@ void WriteStateStoreSeeds(std::string const& a_sFolder)
     if (!LoadGameSaveBytes(reinterpret_cast<uint8_t const*>(sSave.data()), sSave.size(), oCheck)
         || oCheck.m_oStateSave.m_vpMonoEntries.GetLength() != 1)
         std::fprintf(stderr, "seed save-states does not read back\n");
+    // The world calls in a signal.
+    qCEngineDataGo oCalls;
+    oCalls.SetGoName("Door"_qs);
+    qCBasicTeleportCall& roTeleport = EngineSeedsCall<qCBasicTeleportCall>(oCalls.m_oSignal);
+    roTeleport.m_pObject.SetTargetName("Door"_qs);
+    roTeleport.m_pDestination.SetTargetName("Other"_qs);
+    roTeleport.m_bApplyRotation = false;
+    EngineSeedsCall<qCSetMasterLevelGameCall>(oCalls.m_oSignal);
+    EngineSeedsCall<qCSetMasterLevelGameCall>(oCalls.m_oSignal).SetLevelRef(
+        qCTResourceRef<qCGameStream>("Levels"_qs, "Forest.level.ot"_qs));
+    qCMultiStateCall& roProgress = EngineSeedsCall<qCMultiStateCall>(oCalls.m_oSignal);
+    roProgress.m_oStore.SetTargetName("Door"_qs);
+    roProgress.m_uStateIndex = 1;
+    roProgress.m_bApplyNow = true;
+    std::string const sCalls = SaveText(oCalls);
+    Write(a_sFolder, "world-calls.ot", sCalls);
+    Write(a_sFolder, "world-calls.ob", SaveBinary(oCalls));
+    EngineSeedsCheck("world-calls", sCalls);
     // A multi entry where a record should be: refused by the owned-pointer reader.
     Write(a_sFolder, "save-states-wrong-entry.ot",
           Replace(sSave, "qCMonoStateSaveEntry[112484232]", "qCMultiStateSaveEntry[112055925]"));
