@@ -10,6 +10,7 @@
 
 #include "Common/Game/qConditionGo.h"
 #include "Common/Game/qGoDelegateCall.h"
+#include "Common/Game/qLocalTransformGo.h"
 #include "Common/Game/qPlatformProfileSelector.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Game/qSpawner.h"
