@@ -1,6 +1,7 @@
 // The state save over a streamed scene of two levels: entries per store,
 // items per level, records per class, checks, the stored form, and a game
 // save written, reloaded and applied on the running scene.
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameSave.h"
 #include "Common/Engine/qMonoStateStore.h"
 #include "Common/Engine/qMultiStateStore.h"
@@ -267,5 +268,47 @@ TEST_F(StateSave, AReloadedSaveBringsBackEveryRecordedValue)
         EXPECT_EQ(Go("L1:B")->m_iValue, 6) << szFile;
         EXPECT_EQ(Go("L2:C")->m_iValue, 444) << szFile;         // the snapshot of the restored index
         EXPECT_EQ(m_pMulti->GetApplies().GetLength(), 1u);
+    }
+}
+
+TEST(StateStoreRegistrations, ClassesLabelsVersionsAndMemberIds)
+{
+    struct qSCase
+    {
+        unsigned int m_uId, m_uParentId, m_uMinor;
+        char const* m_szName;
+        char const* m_szLabel;
+        std::vector<unsigned int> m_vuMembers;
+    } const aCases[] = {
+        {112478780, 5488623, 1, "qCMonoStateStoreGo", "Mono state store", {153668500, 112474610}},
+        {112474346, 1941868, 0, "qCMonoStateStoreGoEntry", "Mono state store entry", {112478568}},
+        {112028715, 5488623, 0, "qCMultiStateStoreGo", "Multi State Store", {112063178, 112063179}},
+        {112028825, 5488623, 0, "qCMultiStateApplyGo", "Multi State Apply", {}},
+        {112031141, 1941868, 0, "qCStateApplyTarget", "Multi State Apply Target", {112031190}},
+        {112029823, 1941868, 0, "qCStateApplyState", "State", {112030007}},
+        {112052840, 1941868, 0, "qCStateSave", "Save state", {112060662, 112482929}},
+        {112055925, 1941868, 0, "qCMultiStateSaveEntry", "Progress Entry", {}},
+        {112484232, 1941868, 0, "qCMonoStateSaveEntry", "Store entry", {112487809}},
+        {112486287, 1941868, 0, "qCMonoStateSaveEntryItem", "qCMonoStateSaveEntryItem", {}},
+        {116064127, 8235, 0, "qCBasicTeleportCall", "Basic Teleport", {239195600, 239195601, 239195602}},
+        {1490, 8235, 0, "qCSetMasterLevelGameCall", "Set master level", {1491}},
+        {112119105, 8235, 0, "qCMultiStateCall", "Progress modify", {}},
+    };
+    for (qSCase const& r : aCases)
+    {
+        qCMetaClass const* const pClass =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(r.m_uId));
+        ASSERT_NE(pClass, nullptr) << r.m_szName;
+        EXPECT_STREQ(pClass->GetName().m_sz, r.m_szName);
+        EXPECT_STREQ(pClass->GetLabel().m_sz, r.m_szLabel) << r.m_szName;
+        ASSERT_NE(pClass->GetSuperClass(), nullptr) << r.m_szName;
+        EXPECT_EQ(pClass->GetSuperClass()->GetId(), r.m_uParentId) << r.m_szName;
+        EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, r.m_uMinor)) << r.m_szName;
+        for (unsigned int uMember : r.m_vuMembers)
+            EXPECT_NE(pClass->FindMember(uMember, false), nullptr) << r.m_szName << " " << uMember;
+        if (r.m_uParentId == 5488623)
+        {
+            EXPECT_STREQ(qIGameObject::GetMetaClassCategory(*pClass).m_sLabel.m_sz, "Script & structure") << r.m_szName;
+        }
     }
 }

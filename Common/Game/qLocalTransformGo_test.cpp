@@ -228,3 +228,17 @@ TEST_F(LocalTransform, RotationAnglesScriptsAndTheGizmo)
     EXPECT_EQ(oRead.m_v3CurLocalTranslation.m_fX, 1.0f);
     EXPECT_EQ(oRead.m_qCurLocalRotation, m_pDriver->m_qInitLocalRotation);
 }
+
+TEST(LocalTransformRegistration, ClassAttributesAndScriptMethods)
+{
+    qCMetaClass const* const pClass =
+        dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(120071812));
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_STREQ(pClass->GetName().m_sz, "qCLocalTransformGo");
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Local transform");
+    ASSERT_NE(pClass->GetSuperClass(), nullptr);
+    EXPECT_EQ(pClass->GetSuperClass()->GetId(), 120071811u);
+    EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, 0));
+    for (unsigned int uId = 120078280; uId <= 120078294; ++uId)
+        EXPECT_NE(pClass->FindMember(uId, false), nullptr) << uId;
+}
