@@ -1,7 +1,8 @@
 // The game scene's per-frame update of 10,000 objects (1,000 updatable)
-// beside a plain loop over a std::vector of the same 1,000 calling the same
-// virtual; post-registration of 10,000 objects each resolving a scene pointer
-// to another by name, beside the same look-ups in a std::unordered_map; and a
+// beside a plain loop over a std::vector of 1,000 such objects calling the
+// same virtual (objects of their own, and the scene's very objects);
+// post-registration of 10,000 objects each resolving a scene pointer to
+// another by name, beside the same look-ups in a std::unordered_map; and a
 // master replacement from A to B sharing a 5,000-object dependency D, beside
 // loading B's objects alone (D stays, so only B's own level should cost).
 #include <benchmark/benchmark.h>
@@ -104,6 +105,30 @@ void BM_PlainVectorUpdate(benchmark::State& a_roState)
             p->GameUpdate(t);
 }
 BENCHMARK(BM_PlainVectorUpdate);
+
+// The same loop over the very objects the scene's update walks, set up the
+// same way: the plain loop's time moves with where its objects lie (by up to
+// a sixth from one run to another), so this peer shares the scene's layout.
+void BM_PlainVectorUpdateSceneObjects(benchmark::State& a_roState)
+{
+    BenchSceneInit();
+    qCGameScene oScene;
+    qCGameLevel oLevel;
+    for (int i = 0; i < 10000; ++i)
+        BenchSceneAdd(oLevel, BenchSceneName("Go", i))->m_bUpdatable = i % 10 == 0;
+    oScene.AddLevel(oLevel, false);
+    oScene.GameStart();
+    qCTVector<qCGameObject*> const& rvpScene = oScene.GetUpdatableGameObjects();
+    std::vector<qCGameObject*> const vpUpdatable(rvpScene.m_ptData, rvpScene.m_ptData + rvpScene.GetLength());
+    qSTime t;
+    t.m_fDelta = 0.016f;
+    for (auto _ : a_roState)
+        for (qCGameObject* p : vpUpdatable)
+            p->GameUpdate(t);
+    oScene.GameStop();
+    oScene.RemoveLevel(oLevel);
+}
+BENCHMARK(BM_PlainVectorUpdateSceneObjects);
 
 void BM_ScenePostRegisterAll(benchmark::State& a_roState)
 {

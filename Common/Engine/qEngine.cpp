@@ -15,6 +15,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Render/qIconMetaItemUserData.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -112,6 +113,7 @@ void qIEngine::ShutDownModules()
         m_pMainRenderWindow->_ClearDesktop();
     if (m_pUIWindowMgr)
         m_pUIWindowMgr->FreeModuleResources();
+    qCIconMetaItemUserData::UnloadAllTextures();
     g_oLibraryManager.ShutDown();
     OnShutDownGraphics();
     if (m_pMainRenderWindow)

@@ -9,6 +9,7 @@
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Render/qIconMetaItemUserData.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Resource/qGlobalResourceRef.h"
 #include "Common/Resource/qLibrary.h"
@@ -68,8 +69,24 @@ class qCEngineTest2dModule : public qI2dRenderModule
 public:
     explicit qCEngineTest2dModule(qSEngineCallLog& a_roLog) : m_roLog(a_roLog) { _EnsureRectCacheLength(8); }
     char const* GetName() const override { return "2D"; }
-    void FreeModuleResources() override { m_roLog.Add(m_vRectCache.GetCapacity() ? "2D.Free(cache)" : "2D.Free"); }
-    void TerminateModule() override { m_roLog.Add(m_vRectCache.GetCapacity() ? "2D.Terminate(cache)" : "2D.Terminate"); }
+    void FreeModuleResources() override
+    {
+        m_roLog.Add(std::string(m_vRectCache.GetCapacity() ? "2D.Free(cache)" : "2D.Free") + _Icons());
+    }
+    void TerminateModule() override
+    {
+        m_roLog.Add(std::string(m_vRectCache.GetCapacity() ? "2D.Terminate(cache)" : "2D.Terminate") + _Icons());
+    }
+    // "+icons" while an editor icon still holds a texture.
+    static char const* _Icons()
+    {
+        qCIconMetaItemUserData::List* const pList = qCIconMetaItemUserData::GetGlobalList();
+        if (pList)
+            for (qCIconMetaItemUserData* p = pList->GetFirst(); !qCIconMetaItemUserData::List::IsEnd(p); p = p->GetNext())
+                if (p->m_rRedTexture.Get())
+                    return "+icons";
+        return "";
+    }
     qSEngineCallLog& m_roLog;
 };
 } // namespace
@@ -116,16 +133,21 @@ TEST_F(qCEngineTest, ModulesStartInVectorOrderAndStopFromItsEnd)
     // The global references are released before the modules free their
     // resources. A second window goes before the main window's desktop is
     // cleared; the main window goes after the graphics shut down, and the 2D
-    // text cache with it, before the modules terminate.
+    // text cache with it, before the modules terminate. Editor icons release
+    // their textures after the modules free theirs.
     oEngine.AddRenderWindow(*oEngine.m_pUIWindowMgr, qCUInt2(), false, ""_qs, true, false);
+    qCIconMetaItemUserData oIcon;
+    oIcon.m_rRedTexture = qCTexture::RequestEmpty(qCUInt2(2, 2), qCRscRequest(0));
+    ASSERT_NE(oIcon.m_rRedTexture.Get(), nullptr);
     m_oLog.m_s.clear();
     oEngine.ShutDownModules();
     EXPECT_EQ(m_oLog.m_s,
               "Engine.OnPreShutDown Ref.Destroy Engine.OnShutDownMain "
-              "A.FreeModuleResources B.FreeModuleResources 2D.Free(cache) C.FreeModuleResources "
+              "A.FreeModuleResources B.FreeModuleResources 2D.Free(cache)+icons C.FreeModuleResources "
               "Engine._RemoveRenderWindow(W2) W1._ClearDesktop Engine.OnShutDownGraphics Engine._RemoveRenderWindow(W1) "
               "A.TerminateModule B.TerminateModule 2D.Terminate C.TerminateModule "
               "Engine.UnregisterPlatformSpecificModules ");
+    EXPECT_EQ(oIcon.m_rRedTexture.Get(), nullptr);
     EXPECT_EQ(oEngine.m_vModules.GetLength(), 0u);
     EXPECT_EQ(oEngine.m_oConfigFileModified.GetCount(), 0u);
     EXPECT_EQ(oEngine.m_sTitle.GetLength(), 0u);

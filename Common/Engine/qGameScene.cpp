@@ -469,12 +469,27 @@ void qCGameScene::RemoveGameObject(qCGameObject& a_roObject)
     _RemoveGameObject(a_roObject);
 }
 
+namespace
+{
+// Each object is listed once: searched from the end, where the levels added
+// last (the ones streaming replaces) keep theirs, it is the same element.
+void GameSceneRemoveListed(qCTVector<qCGameObject*>& a_rvpObjects, qCGameObject* a_pObject)
+{
+    for (unsigned int u = a_rvpObjects.GetLength(); u-- > 0;)
+        if (a_rvpObjects[u] == a_pObject)
+        {
+            a_rvpObjects.Remove(u);
+            return;
+        }
+}
+} // namespace
+
 void qCGameScene::_RemoveGameObject(qCGameObject& a_roObject)
 {
     m_oMessenger.RemoveAllMessagesTo(a_roObject);
     if (m_bStarted && a_roObject.IsGameUpdatable())
-        m_vpUpdatableGameObjects.FindAndRemove(&a_roObject);
-    m_vpGameObjects.FindAndRemove(&a_roObject);
+        GameSceneRemoveListed(m_vpUpdatableGameObjects, &a_roObject);
+    GameSceneRemoveListed(m_vpGameObjects, &a_roObject);
     m_bNameIndexDirty = true;
     a_roObject.SetScene(nullptr);
 }

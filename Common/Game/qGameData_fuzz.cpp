@@ -2,7 +2,9 @@
 // positioned kind, the platform profile selector and the spawning records; a
 // load must answer, never crash, leak or recurse. A loaded condition must
 // survive its registration, triggers, a few scene updates of its calls and
-// its checks; a loaded positioned object its game cycle and point queries.
+// its checks; a loaded positioned object its game cycle and point queries;
+// a loaded logic object its registration, script methods, a few scene
+// updates and its state record.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -86,6 +88,97 @@ void GameDataFuzzPositioned(uint8_t const* a_pData, size_t a_sSize)
     qCSpawnData oData;
     (void)LoadObjectFileBytes(a_pData, a_sSize, oData);
 }
+// Registered, started, driven through its methods and updates, saved and
+// restored, stopped: whatever was read must hold up.
+template <class T, class F>
+void GameDataFuzzLogic(uint8_t const* a_pData, size_t a_sSize, F a_fDrive)
+{
+    T oObject;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
+        return;
+    qCGameScene oScene;
+    oObject.SetScene(&oScene);
+    oObject.OnGameRegister();
+    oObject.OnPostGameRegister();
+    oObject.GameStart();
+    for (int i = 0; i < 3; ++i)
+    {
+        a_fDrive(oObject);
+        oScene.m_tTime.Increment(0.5f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+    }
+    qIMetaClass const* const pState = oObject.GetGoStateType();
+    if (pState && pState != qTGetNativeMetaClass<void>())
+    {
+        qIGoState* const p = pState->CreateObjectPtrT<qIGoState>();
+        oObject.SaveGoState(*p);
+        oObject.LoadGoState(*p);
+        pState->DestroyObject(p);
+    }
+    qCGameReport oReport;
+    oObject.GameCheck(qSGameCheck::PreStart, oReport);
+    oObject.GameStop();
+    oObject.OnGameUnregister();
+    if (oScene.GrabCallScheduleStep().GetPendingCount())
+        std::abort();
+}
+
+void GameDataFuzzLogicKinds(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzLogic<qCTimerGo>(a_pData, a_sSize, [](qCTimerGo& o) { o.Sc_Begin(); o.Sc_AddRunLoopsLeft(2); });
+    GameDataFuzzLogic<qCToggleGo>(a_pData, a_sSize, [](qCToggleGo& o) { o.Sc_ToggleValue(); });
+    GameDataFuzzLogic<qCMultiToggleGo>(a_pData, a_sSize, [](qCMultiToggleGo& o)
+    {
+        o.Sc_IncreaseValueLoop();
+        o.Sc_DecreaseValue();
+        o.Sc_RandomValueForceChange();
+        o.Sc_SetValue(o.Sc_GetValue() + 1);
+    });
+    GameDataFuzzLogic<qCBasicSignalGo>(a_pData, a_sSize, [](qCBasicSignalGo& o) { o.Sc_Trigger(); });
+    GameDataFuzzLogic<qCBoolScriptValueGO>(a_pData, a_sSize, [](qCBoolScriptValueGO& o) { o.Sc_Toggle(); });
+    GameDataFuzzLogic<qCIntScriptValueGO>(a_pData, a_sSize, [](qCIntScriptValueGO& o)
+    {
+        o.Sc_Increment(o.Sc_GetInitial());
+        o.Sc_Negate();
+        o.Sc_IncrementByOne();
+    });
+    GameDataFuzzLogic<qCFloatScriptValueGO>(a_pData, a_sSize, [](qCFloatScriptValueGO& o)
+    {
+        o.Sc_Decrement(o.Sc_GetInitial());
+        (void)o.Sc_GetCurrentIsHigherThanInitial();
+    });
+    GameDataFuzzLogic<qCCounterGo>(a_pData, a_sSize, [](qCCounterGo& o)
+    {
+        o.Sc_IncrementByOne();
+        o.Sc_Increment(o.m_iThreshold);
+    });
+    GameDataFuzzLogic<qCBasicSequenceGo>(a_pData, a_sSize, [](qCBasicSequenceGo& o)
+    {
+        o.Sc_AddElement1();
+        o.Sc_AddElement2();
+        o.RemoveLastElement();
+        o.Sc_AddElement4();
+        qCTString<char> s;
+        for (unsigned int u = 0; u < o.m_vpElements.GetLength(); ++u)
+            o.m_vpElements[u]->BuildShortName(s);
+    });
+    GameDataFuzzLogic<qCDetectorGo>(a_pData, a_sSize, [](qCDetectorGo& o)
+    {
+        o.Sc_EnableDetection();
+        (void)o.Detect();
+        (void)o.Sc_GetTarget();
+        qCOBox3 oBox;
+        o.GetWorldOBox(oBox);
+        o.Scale(qCVec3(2.0f, 0.5f, 1.0f));
+    });
+    auto const fShortName = [](qCGameObject& o)
+    {
+        qCTString<char> s;
+        o.BuildShortName(s);
+    };
+    GameDataFuzzLogic<qCConfigFileEntryGo>(a_pData, a_sSize, fShortName);
+    GameDataFuzzLogic<qCCommandLineArgGo>(a_pData, a_sSize, fShortName);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -93,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
     (void)s_bStarted;
     GameDataFuzzPositioned(a_pData, a_sSize);
+    GameDataFuzzLogicKinds(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -2,18 +2,26 @@
 // a condition whose owner side resolves its own name to itself and "Other"
 // to an object of another kind, so stored delegate calls and tests reach
 // methods of both, its own trigger included; and concrete kinds of the
-// positioned bases, as levels derive them.
+// positioned bases, as levels derive them; and the logic objects.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "Common/Game/qBasicSequenceGo.h"
+#include "Common/Game/qBasicSignalGo.h"
 #include "Common/Game/qConditionGo.h"
+#include "Common/Game/qCounterGo.h"
+#include "Common/Game/qDetectorGo.h"
 #include "Common/Game/qGoDelegateCall.h"
 #include "Common/Game/qLocalTransformGo.h"
 #include "Common/Game/qPlatformProfileSelector.h"
 #include "Common/Game/qPositionedGo.h"
+#include "Common/Game/qScriptValueGo.h"
+#include "Common/Game/qSettingsSourceGo.h"
 #include "Common/Game/qSpawner.h"
+#include "Common/Game/qTimerGo.h"
+#include "Common/Game/qToggleGo.h"
 #include "Common/Reflection/qMetaMethod.h"
 
 class qCGameDataOtherGo : public qCGameObject

@@ -112,6 +112,119 @@ void GameSeedsPositioned(std::string const& a_sFolder)
     GameSeedsBoth(a_sFolder, "spawn-data", oData);
 }
 
+// Every logic kind, its older forms, and a sequence whose element vector
+// holds an object of another kind or claims more than a million elements.
+void GameSeedsLogic(std::string const& a_sFolder)
+{
+    qCTimerGo oTimer;
+    oTimer.m_fLoopDuration = 0.5f;
+    oTimer.m_uLoopsCount = 3;
+    oTimer.m_bBeginOnGameStart = true;
+    GameSeedsDelegateCall(oTimer.m_oOneLoopEndSignal, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "timer", oTimer);
+
+    qCToggleGo oToggle;
+    oToggle.m_bInitValue = true;
+    GameSeedsDelegateCall(oToggle.m_oCallToggle, "level:Cond", 8243);
+    GameSeedsDelegateCall(oToggle.m_oCallFalse, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "toggle", oToggle);
+    qCToggleGo oPlainToggle;
+    std::string sToggle0 = Replace(SaveText(oPlainToggle), "qCToggleGo[6110](1.1)", "qCToggleGo[6110](1.0)");
+    size_t const uToggleSignal = sToggle0.find("u|Version=1\n// typeof(_qCVector)");
+    sToggle0.erase(uToggleSignal, sToggle0.find("b|=0\n", uToggleSignal) + 5 - uToggleSignal);
+    Write(a_sFolder, "toggle-minor-0.ot", sToggle0);
+    GameSeedsCheckAs<qCToggleGo>("toggle-minor-0", sToggle0);
+
+    qCMultiToggleGo oMulti;
+    oMulti.m_uMaxValue = 7;
+    oMulti.m_uInitValue = 5;
+    GameSeedsDelegateCall(oMulti.m_oCall3, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "multi-toggle-7-5", oMulti);
+
+    qCBasicSignalGo oSignal;
+    oSignal.m_bTriggerEveryFrame = true;
+    oSignal.m_bTriggerOnFirstUpdate = true;
+    oSignal.m_bTriggerSignalOnStart = true;
+    GameSeedsDelegateCall(oSignal.m_oSignal, "level:Cond", 8243).m_fDelay = 0.25f;
+    GameSeedsBoth(a_sFolder, "basic-signal", oSignal);
+    std::string const sSignal = SaveText(oSignal);
+    std::string sSignal1 = Replace(sSignal, "qCBasicSignalGo[8100](1.2)", "qCBasicSignalGo[8100](1.1)");
+    sSignal1.erase(sSignal1.rfind("b|=1\n"), 5);
+    Write(a_sFolder, "basic-signal-minor-1.ot", sSignal1);
+    GameSeedsCheckAs<qCBasicSignalGo>("basic-signal-minor-1", sSignal1);
+    std::string sSignal0 = Replace(sSignal1, "qCBasicSignalGo[8100](1.1)", "qCBasicSignalGo[8100](1.0)");
+    sSignal0.erase(sSignal0.rfind("b|=1\n"), 5);
+    Write(a_sFolder, "basic-signal-minor-0.ot", sSignal0);
+    GameSeedsCheckAs<qCBasicSignalGo>("basic-signal-minor-0", sSignal0);
+
+    qCBoolScriptValueGO oBool;
+    oBool.m_tInitial = true;
+    GameSeedsBoth(a_sFolder, "bool-value", oBool);
+    qCIntScriptValueGO oInt;
+    oInt.m_tInitial = -2147483647 - 1;
+    oInt.m_bSavable = false;
+    GameSeedsBoth(a_sFolder, "int-value", oInt);
+    std::string sInt0 = Replace(SaveText(oInt), "qIScriptValueGO[44127313](1.1)", "qIScriptValueGO[44127313](1.0)");
+    sInt0.erase(sInt0.rfind("b|=0\n"), 5);
+    Write(a_sFolder, "int-value-minor-0.ot", sInt0);
+    GameSeedsCheckAs<qCIntScriptValueGO>("int-value-minor-0", sInt0);
+    qCFloatScriptValueGO oFloat;
+    oFloat.m_tInitial = -0.0f;
+    GameSeedsBoth(a_sFolder, "float-value", oFloat);
+    qCCounterGo oCounter;
+    oCounter.m_iThreshold = 2;
+    GameSeedsDelegateCall(oCounter.m_oThresholdSignal, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "counter", oCounter);
+
+    qCBasicSequenceGo oSequence;
+    oSequence.m_bCheckOnEveryElement = true;
+    oSequence.m_uMaxLength = 0;
+    GameSeedsDelegateCall(oSequence.m_oMatch, "level:Cond", 8243);
+    qCBasicSequenceElement& roFirst = oSequence.Ui_AddEntry();
+    roFirst.m_sSequence = "12"_qs;
+    GameSeedsDelegateCall(roFirst.m_oSequenceValid, "level:Cond", 8243);
+    oSequence.Ui_AddEntry().m_sSequence = "4"_qs;
+    GameSeedsBoth(a_sFolder, "sequence", oSequence);
+    std::string const sSequence = SaveText(oSequence);
+    // The second element points at the match signal's delegate call.
+    std::string const sWrongKind = Replace(sSequence, "Vector[0]=&1\nVector[1]=&2\n", "Vector[0]=&1\nVector[1]=&0\n");
+    Write(a_sFolder, "sequence-wrong-kind.ot", sWrongKind);
+    std::string const sHuge = Replace(sSequence, "u|Vector.Length=2\n", "u|Vector.Length=1000001\n");
+    Write(a_sFolder, "sequence-huge-count.ot", sHuge);
+
+    qCDetectorGo oDetector;
+    oDetector.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oDetector.m_bAutoDeactivate = true;
+    oDetector.m_oExtent.SetCone(0.5f, 2.0f);
+    oDetector.SetTargetPtrName("level:Cond"_qs);
+    GameSeedsDelegateCall(oDetector.m_oTargetEnters, "level:Cond", 8243);
+    GameSeedsBoth(a_sFolder, "detector", oDetector);
+    qCDetectorGo oPlainDetector;
+    std::string const sDetector = SaveText(oPlainDetector);
+    std::string sDetector1 = Replace(sDetector, "qCDetectorGo[8220](1.2)", "qCDetectorGo[8220](1.1)");
+    sDetector1.erase(sDetector1.rfind("b|=0\n"), 5);
+    Write(a_sFolder, "detector-minor-1.ot", sDetector1);
+    GameSeedsCheckAs<qCDetectorGo>("detector-minor-1", sDetector1);
+    // Minor 0: a legacy box after the active flag and no extent.
+    std::string sDetector0 = Replace(sDetector1, "qCDetectorGo[8220](1.1)", "qCDetectorGo[8220](1.0)");
+    size_t const uExtent = sDetector0.rfind("b|=0\n") + 5;
+    sDetector0.erase(uExtent, sDetector0.rfind("}") - uExtent);
+    sDetector0 = Replace(sDetector0, "f|=1\nb|=1\n", "f|=1\nb|=1\nf|=-1\nf|=-1\nf|=-1\nf|=1\nf|=1\nf|=1\n");
+    Write(a_sFolder, "detector-minor-0.ot", sDetector0);
+    GameSeedsCheckAs<qCDetectorGo>("detector-minor-0", sDetector0);
+
+    qCConfigFileEntryGo oEntry;
+    oEntry.m_sFileName = "../Settings.ini"_qs;
+    oEntry.m_sSection = "Video"_qs;
+    oEntry.m_sEntry = "Width"_qs;
+    oEntry.m_sExpectedValue = "1280"_qs;
+    GameSeedsBoth(a_sFolder, "config-entry", oEntry);
+    qCCommandLineArgGo oArg;
+    oArg.m_sArgName = "-level="_qs;
+    oArg.m_sArgExpectedValue = "Forest"_qs;
+    GameSeedsBoth(a_sFolder, "command-line-arg", oArg);
+}
+
 void GameSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
 {
     qCGameDataGo oObject;
@@ -173,5 +286,6 @@ int main(int a_iArgc, char** a_aszArgv)
         GameSeedsCheck(r.m_szName, r.m_sText);
     }
     GameSeedsPositioned(sFolder);
+    GameSeedsLogic(sFolder);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qRenderCommon.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Render/qTexture.h"
@@ -300,7 +301,14 @@ void qCGlImRenderer::DrawMeshBuffer(qCTResourcePtr<qCMeshBuffer> const& a_rpBuff
 
 // ------------------------------------------------------------------ icons
 
-void qCGlImRenderer::DrawIcon(qIMetaItem const&, qCVec3 const&, float, qEMetaIconType::Type) const {}
+void qCGlImRenderer::DrawIcon(qIMetaItem const& a_roItem, qCVec3 const& a_vPosition, float a_fSize,
+                              qEMetaIconType::Type a_eType) const
+{
+    qCTResourcePtr<qCTexture> pTexture;
+    pTexture._Set(qGetMetaItemIconTexture(a_roItem, a_eType));
+    if (pTexture.Get())
+        qCImRenderer::DrawIcon(pTexture, a_vPosition, a_fSize, qColors::White);
+}
 
 void qCGlImRenderer::DrawIcon(qCTStr<char> const& a_rsPath, qCVec3 const& a_vPosition, float a_fSize,
                               qCColor const& a_rcColor) const

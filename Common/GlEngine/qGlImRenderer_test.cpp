@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Common/GlEngine/qGlEngine.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -16,8 +17,12 @@
 #include "Common/Math/qPlaneSet.h"
 #include "Common/Math/qShapes.h"
 #include "Common/Math/qTriangleMesh.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qFont.h"
+#include "Common/Render/qIconMetaItemUserData.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qRenderCommon.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qTexture.h"
 
 namespace
@@ -314,4 +319,62 @@ TEST_F(qCGlImRendererTest, FacingTextsCountOnceThroughTheirMeshAndEmptyTextsNoth
                                               qEGfxAlign::Center, false, oFont, 1.0f, true, oOptions);
               }),
               "0 0 - -");
+}
+
+namespace
+{
+// Records the texture and colour of each quad the base's icon drawing makes.
+class qCGlImIconRecorder : public qCGlImRenderer
+{
+public:
+    using qCGlImRenderer::DrawQuad;
+    void DrawQuad(qCImVx const&, qCImVx const&, qCImVx const&, qCImVx const&, qCImDrawOpt const& a_roOptions) const override
+    {
+        auto const* const pTexture = static_cast<qCTResourcePtr<qCTexture> const*>(a_roOptions.m_pTexture);
+        m_vTextures.push_back(pTexture ? pTexture->Get() : nullptr);
+        m_vColors.push_back(a_roOptions.m_cColor);
+    }
+    mutable std::vector<qCTexture*> m_vTextures;
+    mutable std::vector<qCColor> m_vColors;
+};
+
+class qCGlImIconTest : public qCRenderResourceTreeTest
+{
+protected:
+    void TearDown() override
+    {
+        qCIconMetaItemUserData::UnloadAllTextures();
+        qCRenderResourceTreeTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(qCGlImIconTest, AMetaItemsIconIsDrawnInWhiteWithItsTextureAndNothingWithoutOne)
+{
+    AddSource("Icons/Edit.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("Icons", "Edit.png"), 4, 4));
+    qCMetaClass oWithIcon(910751, false, false, false, false);
+    qCMetaClass oWithout(910752, false, false, false, false);
+    g_oIconMetaItemUserDataApi.SetFileName(*g_oIconMetaItemUserDataApi.AddData(oWithIcon), "Icons/Edit.png"_qs);
+    qCGlImIconRecorder oRenderer;
+    oRenderer.m_v3ViewPos = qCVec3(0.0f, 0.0f, 10.0f);
+    oRenderer.m_v3ViewUp = qCVec3(0.0f, 1.0f, 0.0f);
+    oRenderer.m_v3ViewBack = qCVec3(0.0f, 0.0f, 1.0f);
+
+    oRenderer.DrawIcon(oWithout, qCVec3(), 1.0f, qEMetaIconType::Normal);
+    EXPECT_TRUE(oRenderer.m_vTextures.empty());
+
+    for (qEMetaIconType::Type eType : {qEMetaIconType::Normal, qEMetaIconType::Red})
+    {
+        oRenderer.m_vTextures.clear();
+        oRenderer.m_vColors.clear();
+        oRenderer.DrawIcon(oWithIcon, qCVec3(), 1.0f, eType);
+        ASSERT_EQ(oRenderer.m_vTextures.size(), 1u) << eType;
+        EXPECT_EQ(oRenderer.m_vTextures[0], qGetMetaItemIconTexture(oWithIcon, eType)) << eType;
+        EXPECT_NE(oRenderer.m_vTextures[0], nullptr) << eType;
+        EXPECT_EQ(oRenderer.m_vColors[0], qColors::White) << eType;
+    }
+    EXPECT_NE(qGetMetaItemIconTexture(oWithIcon, qEMetaIconType::Normal),
+              qGetMetaItemIconTexture(oWithIcon, qEMetaIconType::Red));
 }

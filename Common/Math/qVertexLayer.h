@@ -152,4 +152,10 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     uint32_t m_uFormat = 0;
     void SetSerializationFormat(qSSkinningVertexLayerSerializationFormat::EType a_e) { m_uFormat = a_e; }
+    // A record is its 20 stored bytes: weights compare bit for bit, not as numbers.
+    bool CompareElementsByIndex(unsigned int a_uA, unsigned int a_uB) const override
+    {
+        static_assert(sizeof(qSSkinningWeights) == 20, "indices and weights without padding");
+        return std::memcmp(&m_vtData[a_uA], &m_vtData[a_uB], sizeof(qSSkinningWeights)) == 0;
+    }
 };

@@ -1,7 +1,7 @@
 // Meta items: names, labels, user data and dynamic ids.
 #include "Common/Reflection/qMetaItem.h"
 
-void* qIMetaItem::ms_pIconApi = nullptr;
+qIIconMetaItemUserDataApi* qIMetaItem::ms_pIconApi = nullptr;
 
 namespace
 {

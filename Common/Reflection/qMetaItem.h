@@ -41,6 +41,19 @@ public:
     T m_tValue;
 };
 
+class qIMetaItem;
+
+// Keeps an item's editor icon as user data; installed from the render core,
+// so that reflection needs nothing of textures.
+class qIIconMetaItemUserDataApi
+{
+public:
+    virtual ~qIIconMetaItemUserDataApi() = default;
+    virtual qIMetaItemUserData* AddData(qIMetaItem& a_roItem) = 0;
+    virtual void SetFileName(qIMetaItemUserData& a_roData, qCTStr<char> const& a_rsName) = 0;
+    virtual qCTStr<char> GetFileName(qIMetaItemUserData const& a_roData) const = 0;
+};
+
 class qIMetaItem : public qCMetaAllocated
 {
 public:
@@ -107,7 +120,7 @@ public:
     bool HasIcon() const { return false; }
     bool HasHelp() const { return false; }
     qIMetaItemUserData* GetIconData() const { return FindUserData(c_uIconTextureMetaItemUserDataId); }
-    static void SetIconApi(void* a_pIconApi) { ms_pIconApi = a_pIconApi; }
+    static void SetIconApi(qIIconMetaItemUserDataApi* a_pIconApi) { ms_pIconApi = a_pIconApi; }
 
     // 0xFFFFFFFF, then one less per call; for items registered without an id.
     static unsigned int GetNewDynamicId();
@@ -118,7 +131,7 @@ public:
     unsigned int m_uFlags;
     qCTVector<qIMetaItemUserData*, qCBasicAllocator, 0> m_vUserData;
 
-    static void* ms_pIconApi;
+    static qIIconMetaItemUserDataApi* ms_pIconApi;
 
 protected:
     void _DestroyUserData();

@@ -1,7 +1,8 @@
 // Writes the node-file fuzz target's seed corpus: node files of every plug
 // kind with templates, the edge cases of the format (NUL bytes, lone carriage
 // returns, lines of 1023, 1024 and 5,000 characters, words of 128, unbalanced
-// braces) and a shader block the text saver wrote. Run by
+// braces), a shader block the text saver wrote, and blocks of code nodes:
+// every node, and nodes whose stored plug lists were cut or reordered. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   q2dGraphNodeFile_seeds <corpus folder>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dGraphNodeFile_fuzz.h"
 #include "Common/Render/q2dGraph_testutil.h"
+#include "Common/Render/qShaderGraphNodes.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(q2dFuzzFileNode);
@@ -87,6 +89,58 @@ int main(int a_iArgc, char** a_aszArgv)
             std::fprintf(stderr, "the block %s did not save\n", szCase);
         Write(sFolder, std::string(szCase) + ".sb.ot",
               std::string(oIncludingStream.m_sContent.m_sz, oIncludingStream.m_sContent.GetLength()));
+    }
+    // Every code node, each fed from the block's input; then the same with each
+    // node's first input and last output dropped, and with its inputs reversed.
+    for (char const* szCase : {"code-nodes", "code-nodes-cut", "code-nodes-reordered"})
+    {
+        std::string const sCase = szCase;
+        bool const bCut = sCase == "code-nodes-cut", bReordered = sCase == "code-nodes-reordered";
+        qCPixelShaderFxGraph oCodes;
+        oCodes._AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "v"_qs);
+        oCodes._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), "w"_qs);
+        qI2dShaderGraphNode* const apNodes[] = {
+            q2dGraphCreate<qCShaderGraphNodeFloatConstant>(), q2dGraphCreate<qCShaderGraphNodeFloatClamp>(),
+            q2dGraphCreate<qCShaderGraphNodeFloatZBuff>(),    q2dGraphCreate<qCShaderGraphNodeInverse>(),
+            q2dGraphCreate<qCShaderGraphNodeContrast>(),      q2dGraphCreate<qCShaderGraphNodeBlackWhite>(),
+            q2dGraphCreate<qCShaderGraphNodeTexPixel>(),      q2dGraphCreate<qCShaderGraphNodeZTexPixel>(),
+            q2dGraphCreate<qCShaderGraphNodeSphericalUv>(),   q2dGraphCreate<qCShaderGraphNodeFloat3_XYZ>(),
+            q2dGraphCreate<qCShaderGraphNodeFloat2_XY>(),     q2dGraphCreate<qCShaderGraphNodeColor_RGBA>(),
+            q2dGraphCreate<qCShaderGraphNodeRGBA_Color>(),    q2dGraphCreate<qCShaderGraphNodeXYZ_Float3>(),
+            q2dGraphCreate<qCShaderGraphNodeXY_Float2>(),     q2dGraphCreate<qCShaderGraphNodeSinFloat>(),
+            q2dGraphCreate<qCShaderGraphNodeMultiplyFloat>(), q2dGraphCreate<qCShaderGraphNodeIfFloatLower>(),
+            q2dGraphCreate<qCShaderGraphNodeMultiplyFloat2>(), q2dGraphCreate<qCShaderGraphNodeRotateFloat2>(),
+            q2dGraphCreate<qCShaderGraphNodeZoomFloat2>(),    q2dGraphCreate<qCShaderGraphNodeAddFloat2>(),
+            q2dGraphCreate<qCShaderGraphNodeAddFloat>(),      q2dGraphCreate<qCShaderGraphNodeSubFloat>(),
+            q2dGraphCreate<qCShaderGraphNodeMultiplyColor>(), q2dGraphCreate<qCShaderGraphNodeMixColor>(),
+            q2dGraphCreate<qCShaderGraphNodeAddColor>()};
+        qI2dGraphPlug* pLast = nullptr;
+        for (qI2dShaderGraphNode* p : apNodes)
+        {
+            if (bCut)
+                for (qI2dGraphPlug* pPlug : {p->m_vpInPlugs.GetLength() ? p->m_vpInPlugs[0] : nullptr,
+                                             p->m_vpOutPlugs.GetLength() ? p->m_vpOutPlugs[p->m_vpOutPlugs.GetLength() - 1] : nullptr})
+                    if (pPlug)
+                    {
+                        p->_RemovePlug(*pPlug);
+                        qISerializer::_DestroyObject(pPlug);
+                    }
+            if (bReordered)
+                for (unsigned int u = 0; u + 1 < p->m_vpInPlugs.GetLength(); ++u)
+                    p->MovePlugDown(*p->m_vpInPlugs[0]);
+            oCodes.AddNode(*p, ""_qs);
+            if (p->m_vpInPlugs.GetLength())
+                oCodes.AddConnector(oCodes.m_vpInPlugs[0], p->m_vpInPlugs[0]);
+            if (p->m_vpOutPlugs.GetLength())
+                pLast = p->m_vpOutPlugs[0];
+        }
+        if (pLast)
+            oCodes.AddConnector(pLast, oCodes.m_vpOutPlugs[0]);
+        qCMemoryTextStream oCodesStream;
+        qCTextSaver oCodesSaver;
+        if (!oCodesSaver.Open(oCodesStream) || !oCodesSaver.ProcessObjectAndPointers(oCodes, "ShaderGraph"))
+            std::fprintf(stderr, "the block %s did not save\n", szCase);
+        Write(sFolder, std::string(szCase) + ".sb.ot", std::string(oCodesStream.m_sContent.m_sz, oCodesStream.m_sContent.GetLength()));
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace
 // back from the shader's cache.
 class qCVariantChoiceTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         m_oSaved = qCRenderSettings::Get();
@@ -207,4 +208,107 @@ TEST(qCDrawPrimitiveBatch, LongListsSortAsAnInsertionSortWould)
                 vActual.push_back(it->m_uInstanceCount);
             EXPECT_EQ(vActual, vExpected) << uCount << " " << uSortType;
         }
+}
+
+namespace
+{
+size_t qDrawPrimitiveTestCount(std::string const& a_s, std::string const& a_sWhat)
+{
+    size_t uCount = 0;
+    for (size_t u = a_s.find(a_sWhat); u != std::string::npos; u = a_s.find(a_sWhat, u + 1))
+        ++uCount;
+    return uCount;
+}
+} // namespace
+
+// The draw primitives' edge cases in one table: each row answers a number
+// that the row's change must give.
+TEST_F(qCVariantChoiceTest, EdgeCasesOfTheDrawPrimitives)
+{
+    qCFogSettings oFog;
+    oFog.m_bEnabled = true;
+    int iParticles = 0;
+    struct Row
+    {
+        char const* m_szCase;
+        std::function<unsigned long long(qCVariantChoiceTest&)> m_pfValue;
+        unsigned long long m_uExpected;
+    };
+    auto const Sorted = [](unsigned int a_uSortType) {
+        qCBox3 aoBoxes[3];
+        float const afDistances[3] = {5.0f, 1.0f, 3.0f};
+        qCDrawPrimitiveBatch oBatch;
+        for (int i = 0; i < 3; ++i)
+        {
+            aoBoxes[i] = qCBox3(qCVec3(-1.0f, -1.0f, afDistances[i] - 1.0f), qCVec3(1.0f, 1.0f, afDistances[i] + 1.0f));
+            qCDrawPrimitiveEx o;
+            o.m_pWorldBox = &aoBoxes[i];
+            o.m_uInstanceCount = unsigned(afDistances[i]);
+            oBatch.Add(o);
+        }
+        oBatch.SortByDistance(qCVec3(0.0f, 0.0f, 0.0f), a_uSortType);
+        unsigned long long uOrder = 0;
+        for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
+            uOrder = uOrder * 10 + it->m_uInstanceCount;
+        return uOrder;
+    };
+    // ApplyMaterial calls for two primitives of one material, the first with a pixel override or not.
+    auto const Applied = [](qCVariantChoiceTest& t, bool a_bOverride) {
+        qCMaterialOverride oOverride;
+        oOverride.m_oPxParams.AddParamVec4("tint");
+        qCRenderContext oContext(qCMatrix4::Identity, qCMatrix4::Identity);
+        oContext.m_bApplyPrimitiveParams = true;
+        qCDrawPrimitiveBatch oBatch;
+        for (int i = 0; i < 2; ++i)
+        {
+            qCDrawPrimitiveEx o;
+            o.m_pMaterial = &t.m_oMaterial;
+            o.m_pMaterialOverride = a_bOverride && i == 0 ? &oOverride : nullptr;
+            o.m_pShaderVariant = t.m_oShader.m_oEffect.m_pVariant;
+            oBatch.Add(o);
+        }
+        t.m_oLog.m_s.clear();
+        oBatch.Render(oContext);
+        return (unsigned long long)qDrawPrimitiveTestCount(" " + t.m_oLog.m_s, " ApplyMaterial(");
+    };
+    Row const aRows[] = {
+        {"particles: LightCount 6", [&](qCVariantChoiceTest& t) {
+             qCDrawPrimitiveEx o = t.m_oPrimitive;
+             o.m_pParticleData = &iParticles;
+             return (unsigned long long)Field(t.KeyOf(o), 21, 3);
+         }, 6},
+        {"particles: UseForParticles", [&](qCVariantChoiceTest& t) {
+             qCDrawPrimitiveEx o = t.m_oPrimitive;
+             o.m_pParticleData = &iParticles;
+             return (unsigned long long)Field(t.KeyOf(o), 19, 1);
+         }, 1},
+        {"Binary: BinaryDiscard", [](qCVariantChoiceTest& t) {
+             t.m_oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Binary;
+             return (unsigned long long)Field(t.KeyOf(t.m_oPrimitive), 43, 1);
+         }, 1},
+        {"Additive under linear fog: LinearFog and AdditiveFog", [&](qCVariantChoiceTest& t) {
+             t.m_oContext.m_pFogSettings = &oFog;
+             t.m_oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Additive;
+             return (unsigned long long)Field(t.KeyOf(t.m_oPrimitive), 11, 2);
+         }, 3},
+        {"shadows off: bits changed outside the Shadow fields", [](qCVariantChoiceTest& t) {
+             unsigned long long const uOn = t.KeyOf(t.m_oPrimitive);
+             qCRenderSettings::Grab().m_bShadows = false;
+             unsigned long long const uOff = t.KeyOf(t.m_oPrimitive);
+             return uOn == uOff ? 1ull : (uOn ^ uOff) & ~0xFull;
+         }, 0},
+        {"distances 5, 1, 3 with sort type 2", [&](qCVariantChoiceTest&) { return Sorted(2); }, 531},
+        {"distances 5, 1, 3 with sort type 1", [&](qCVariantChoiceTest&) { return Sorted(1); }, 135},
+        {"distances 5, 1, 3 with sort type 0", [&](qCVariantChoiceTest&) { return Sorted(0); }, 135},
+        {"equal materials: applied once", [&](qCVariantChoiceTest& t) { return Applied(t, false); }, 1},
+        {"equal materials after an override that asks: applied again", [&](qCVariantChoiceTest& t) { return Applied(t, true); }, 2},
+    };
+    qCRenderSettings const oSettings = qCRenderSettings::Get();
+    for (Row const& r : aRows)
+    {
+        m_oMaterial.m_uAlphaMode = qCMaterial::AlphaMode::Blend;
+        m_oContext.m_pFogSettings = nullptr;
+        qCRenderSettings::Grab() = oSettings;
+        EXPECT_EQ(r.m_pfValue(*this), r.m_uExpected) << r.m_szCase;
+    }
 }

@@ -15,4 +15,12 @@ public:
     qCIntRect m_oScissor;                   // empty: no scissor
     float m_fPolygonOffsetFactor = 0.0f;
     float m_fPolygonOffsetUnits = 0.0f;
+
+    // Every field back to its default but the scissor, which a pass keeps.
+    void Reset()
+    {
+        qCIntRect const oScissor = m_oScissor;
+        *this = qCRenderStates();
+        m_oScissor = oScissor;
+    }
 };

@@ -80,6 +80,8 @@ protected:
         m_oTree.Add("Patch/Menus/Main.level.ot", "patched");
         m_oTree.Add("Textures/xa.tga", "xa");
         m_oTree.Add("Textures/Ui/a.tga", "a");
+        m_oTree.Add("Textures/Ui/Icons/Big/Deep/d.tga", "deep");
+        m_oTree.Add("Textures/Ui/Icons/Big/Deeper/Folder/e.tga", "deeper");
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
         qStartLibrariesOnTree(m_oTree);
@@ -115,6 +117,34 @@ TEST_F(qCLibraryTest, RequestWordsSeparateResourcesAndIdsIgnoreCase)
                                                 *qCTRegisterClass<qCTestResource>::MetaClass(), oFound));
     EXPECT_EQ(oFound.m_uWord, 5u);   // the newest first
     EXPECT_EQ(qFindLibraryFromResourceClass(*qCTRegisterClass<qCTestResource>::MetaClass()), &g_oTestLibrary);
+}
+
+TEST_F(qCLibraryTest, AnIdOfAnyLengthFindsItsResourceWhateverItsCaseAndSeparators)
+{
+    // Names shorter than a word, of whole words, with a tail, and past the
+    // characters a look-up compares in place; separators and case anywhere.
+    struct qSCase
+    {
+        char const* m_szStored;
+        char const* m_szAsked;
+    } const aCases[] = {
+        {"xa.tga", "XA.TGA"},
+        {"Ui/a.tga", "ui\\A.tga"},
+        {"Ui/Icons/Big/Deep/d.tga", "UI\\icons/BIG\\deep\\D.tga"},
+        {"Ui/Icons/Big/Deeper/Folder/e.tga", "ui/icons/big/deeper\\folder\\E.TGA"},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        SCOPED_TRACE(ro.m_szAsked);
+        qCResourcePtr const pStored = _Request("Textures", ro.m_szStored);
+        qCResourcePtr const pAsked = _Request("TEXTURES", ro.m_szAsked);
+        ASSERT_TRUE(pStored.m_pObject && !pStored.m_pObject->m_bDefaultLoaded);
+        EXPECT_EQ(pAsked.m_pObject, pStored.m_pObject);
+    }
+    EXPECT_EQ(g_oLibraryManager.CountFileResources(), 4u);
+    // One character off is another resource, whatever part of the name it is in.
+    EXPECT_TRUE(_Request("Textures", "Ui/Icons/Big/Deep/e.tga").m_pObject->m_bDefaultLoaded);
+    EXPECT_TRUE(_Request("Textures", "Ui/Icons/Big/Deeper/Folder/d.tga").m_pObject->m_bDefaultLoaded);
 }
 
 TEST_F(qCLibraryTest, DefaultResourceForWhatCannotBeServed)

@@ -50,7 +50,7 @@ bool qCBinaryLoader::_GetFromStream(void* a_p, unsigned int a_uSize)
 bool qCBinaryLoader::ReadCheckBlock(unsigned int a_uMarker)
 {
     unsigned int u = 0;
-    return _Get(&u, 4) && (u == a_uMarker || _Fail("missing block marker"));
+    return _GetFixed<4>(&u) && (u == a_uMarker || _Fail("missing block marker"));
 }
 
 unsigned long long qCBinaryLoader::_Remaining() const
@@ -160,16 +160,33 @@ bool qCBinaryLoader::_ReadObjectTable()
     if (uCount * 4ull > _Remaining())
         return _Fail("object count beyond the stream");
     qCTString<char> sName;
+    // Sized at once when the bytes left bound the count, else by doubling;
+    // cut back to the objects made when an entry fails, so a discard sees only those.
+    unsigned int const uFirst = m_vpObjects.GetLength();
+    if (uCount > 0xFFFFFFFFu - uFirst)
+        return _Fail("object count beyond the stream");
+    unsigned int const uEnd = uFirst + uCount;
+    m_vpObjects.SetLength(_Remaining() != ~0ull || uCount <= 4096 ? uEnd : uFirst + 4096, true);
+    unsigned int uMade = uFirst;
+    auto const Fail = [&](bool a_bResult) {
+        m_vpObjects.SetLength(uMade, true);
+        return a_bResult;
+    };
     for (unsigned int u = 0; u < uCount; ++u)
     {
         qISerializable* pObject = nullptr;
+        if (uMade == m_vpObjects.GetLength())
+        {
+            unsigned int const uMore = uMade - uFirst > 4096 ? uMade - uFirst : 4096;
+            m_vpObjects.SetLength(uEnd - uMade > uMore ? uMade + uMore : uEnd, true);
+        }
         if (bTable)
         {
             unsigned int uClass = 0;
-            if (!Serialize(uClass, "uClassFinfoIndex"))
-                return false;
+            if (!_GetFixed<4>(&uClass))
+                return Fail(false);
             if (uClass >= m_vClassTable.GetLength())
-                return _Fail("object class index outside the class table");
+                return Fail(_Fail("object class index outside the class table"));
             if (qIMetaClass const* const pRowClass = _GetRowClass(uClass))
                 pObject = static_cast<qISerializable*>(pRowClass->CreateObject());
         }
@@ -177,12 +194,12 @@ bool qCBinaryLoader::_ReadObjectTable()
         {
             unsigned int uId = 0;
             if (!Serialize(uId, "uMetaClassId") || !Serialize(sName, "sMetaClassName"))
-                return false;
+                return Fail(false);
             pObject = _CreateTableObject(qCMetaClassLister::GrabInstance().TryFindMetaClass(uId));
         }
         if (!pObject)
-            return _Fail("object of an unknown, abstract or non-serializable class");
-        m_vpObjects.AddParam(pObject);
+            return Fail(_Fail("object of an unknown, abstract or non-serializable class"));
+        m_vpObjects[uMade++] = pObject;
     }
     return !bTable || ReadCheckBlock(ms_uEndBlock);
 }
@@ -217,7 +234,7 @@ bool qCBinaryLoader::Serialize(qISerializable& a_roObject, char const*)
 bool qCBinaryLoader::Serialize(qISerializable*& a_rpObject, char const*)
 {
     unsigned int u = 0;
-    if (!_Get(&u, 4))
+    if (!_GetFixed<4>(&u))
         return false;
     if (u == 0xFFFFFFFF)
         a_rpObject = nullptr;
@@ -236,7 +253,7 @@ bool qCBinaryLoader::Serialize(qISerializable*& a_rpObject, char const*)
 bool qCBinaryLoader::Serialize(bool& a_rb, char const*)
 {
     unsigned char u = 0;
-    if (!_Get(&u, 1))
+    if (!_GetFixed<1>(&u))
         return false;
     a_rb = u != 0;
     return true;
@@ -245,7 +262,7 @@ bool qCBinaryLoader::Serialize(bool& a_rb, char const*)
 bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
 {
     unsigned int uLength = 0;
-    if (!_Get(&uLength, 4))
+    if (!_GetFixed<4>(&uLength))
         return false;
     if (uLength > c_uMaxBinaryString)
         return _Fail("string longer than 0x4000000");
@@ -254,7 +271,8 @@ bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
         a_rs.Clear();
         return true;
     }
-    if (m_pStream->Eof() || uLength > _Remaining())
+    // Memory content: a length within the bytes left implies not at the end.
+    if ((!m_pMemory && m_pStream->Eof()) || uLength > _Remaining())
         return _Fail("string beyond the stream");
     char const* pText;
     if (m_pMemory)
@@ -322,7 +340,7 @@ bool qCBinaryLoader::Serialize(char* a_pBuffer, unsigned int a_uSize, char const
 bool qCBinaryLoader::Serialize(void* a_pBuffer, unsigned int a_uSize, char const*)
 {
     unsigned int uLength = 0;
-    if (!_Get(&uLength, 4))
+    if (!_GetFixed<4>(&uLength))
         return false;
     if (uLength > a_uSize)
         return _Fail("byte buffer longer than its size");

@@ -31,13 +31,13 @@ public:
     using qISerializer::Serialize;
     bool Serialize(qISerializable*& a_rpObject, char const* a_szName) override;
     bool Serialize(qISerializable& a_roObject, char const* a_szName) override;
-    bool Serialize(int& a_ri, char const*) override { return _Get(&a_ri, 4); }
-    bool Serialize(unsigned int& a_ru, char const*) override { return _Get(&a_ru, 4); }
-    bool Serialize(long long& a_ri, char const*) override { return _Get(&a_ri, 8); }
-    bool Serialize(unsigned long long& a_ru, char const*) override { return _Get(&a_ru, 8); }
-    bool Serialize(float& a_rf, char const*) override { return _Get(&a_rf, 4); }
+    bool Serialize(int& a_ri, char const*) override { return _GetFixed<4>(&a_ri); }
+    bool Serialize(unsigned int& a_ru, char const*) override { return _GetFixed<4>(&a_ru); }
+    bool Serialize(long long& a_ri, char const*) override { return _GetFixed<8>(&a_ri); }
+    bool Serialize(unsigned long long& a_ru, char const*) override { return _GetFixed<8>(&a_ru); }
+    bool Serialize(float& a_rf, char const*) override { return _GetFixed<4>(&a_rf); }
     bool Serialize(bool& a_rb, char const* a_szName) override;
-    bool Serialize(unsigned char& a_ru, char const*) override { return _Get(&a_ru, 1); }
+    bool Serialize(unsigned char& a_ru, char const*) override { return _GetFixed<1>(&a_ru); }
     bool Serialize(qCTString<char>& a_rs, char const* a_szName) override;
     bool Serialize(qCTString<wchar_t>& a_rs, char const* a_szName) override;   // surrogate pairs combined
     bool Serialize(char* a_pBuffer, unsigned int a_uSize, char const* a_szName) override;
@@ -49,6 +49,24 @@ public:
     unsigned long long m_uOffset = 0;       // bytes read, where a failure is reported
 
 private:
+    // Fixed sizes (values, markers, counts) are inlined to a bounds check and a load.
+    template <unsigned int Size>
+    bool _GetFixed(void* a_p)
+    {
+        if (m_pMemory)
+        {
+            qCMemoryBinaryStream& ro = *m_pMemory;
+            unsigned int const uPosition = ro.m_uPosition;
+            unsigned int const uLength = ro.m_vContent.GetLength();
+            if (uPosition >= uLength || Size > uLength - uPosition)
+                return _Fail("short read");
+            std::memcpy(a_p, ro.m_vContent.m_ptData + uPosition, Size);
+            ro.m_uPosition = uPosition + Size;
+            m_uOffset += Size;
+            return true;
+        }
+        return _GetFromStream(a_p, Size);
+    }
     bool _Get(void* a_p, unsigned int a_uSize)
     {
         if (m_pMemory)

@@ -12,12 +12,22 @@ bool qISerializer::AdoptTableObject(qISerializable* a_pObject)
     // The table is complete before any object is read; each load starts without marks.
     if (m_vuAdopted.GetLength() != m_vpObjects.GetLength() || !m_vuAdopted.GetLength())
     {
-        m_oObjectIndex.Build(m_vpObjects);
+        m_oObjectIndex.Clear();
         m_vuAdopted.Clear();
         m_vuAdopted.SetLength(m_vpObjects.GetLength(), true);
         m_vuAdopter.SetLength(m_vpObjects.GetLength(), true);
     }
-    unsigned int const uIndex = m_oObjectIndex.Find(a_pObject);
+    // An owner adopts what it has just read by pointer: that entry is tried
+    // first, and the index by address is built only when it is not the one.
+    unsigned int uIndex;
+    if (m_uLastPointerRead < m_vpObjects.GetLength() && m_vpObjects[m_uLastPointerRead] == a_pObject)
+        uIndex = m_uLastPointerRead;
+    else
+    {
+        if (m_oObjectIndex.GetCount() != m_vpObjects.GetLength())
+            m_oObjectIndex.Build(m_vpObjects);
+        uIndex = m_oObjectIndex.Find(a_pObject);
+    }
     if (uIndex == qCObjectIndexMap::c_uNone || m_vuAdopted[uIndex])
         return false;
     // Ownership stays a tree: an object never comes to own itself through
@@ -174,8 +184,14 @@ void qISerializer::RebuildBuildMetaClassInfoCache()
 
 unsigned int qISerializer::_FindClassIndex(unsigned int a_uId)
 {
+    // Objects of one class tend to come together: the last row found is tried first.
+    if (m_uLastClassRow < m_vClassTable.GetLength() && m_vClassTable[m_uLastClassRow].m_uId == a_uId)
+        return m_uLastClassRow;
     qCMetaClassSaveInfo* const p = FastFindMetaClassSaveInfoFromId(a_uId);
-    return p ? static_cast<unsigned int>(p - m_vClassTable.m_ptData) : 0xFFFFFFFF;
+    if (!p)
+        return 0xFFFFFFFF;
+    m_uLastClassRow = static_cast<unsigned int>(p - m_vClassTable.m_ptData);
+    return m_uLastClassRow;
 }
 
 void qISerializer::ProcessFlag(qCTStr<char> const& a_rsName, qCTStr<char> const& a_rsValue)
@@ -267,6 +283,9 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 {
     m_vuPointerEdges.Clear();
     unsigned int const uCount = m_vpObjects.GetLength();
+    m_vuMainReached.Clear();
+    m_vuMainReached.SetLength(uCount, true);
+    m_uMainReachedCount = 0;
     for (unsigned int u = 0; a_bOk && u < uCount; ++u)
     {
         m_uReadingTop = u;
@@ -281,12 +300,14 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
         _DiscardAfterFailedLoad(bMainRead);
         m_vuAdopted.Clear();
         m_vuPointerEdges.Clear();
+        m_vuMainReached.Clear();
         return false;
     }
     CallPostLoads();
     _QueueOrphansForDeletion();
     m_vuAdopted.Clear();                    // the next load starts with no owner taken
     m_vuPointerEdges.Clear();
+    m_vuMainReached.Clear();
     ClearPostLoads();
     ProcessObjectsToDelete();
     return true;
@@ -295,10 +316,11 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 void qISerializer::_QueueOrphansForDeletion()
 {
     unsigned int const uCount = m_vpObjects.GetLength();
-    if (!uCount)
+    // Often the main object lists every object itself: nothing to walk.
+    if (!uCount || (m_uMainReachedCount == uCount && m_vuMainReached.GetLength() == uCount))
         return;
-    // The edges grouped by reader (index uCount is the main object), then a
-    // walk from the main object over them.
+    // The edges grouped by reader, then a walk from the objects the main
+    // object points to over them.
     unsigned int const uEdges = m_vuPointerEdges.GetLength() / 2;
     unsigned int const* const puEdges = m_vuPointerEdges.m_ptData;
     qCTVector<unsigned int> vuStart;
@@ -320,6 +342,12 @@ void qISerializer::_QueueOrphansForDeletion()
     qCTVector<unsigned int> vuPending;
     vuPending.AddParam(uCount);
     vuReached[uCount] = 1;
+    for (unsigned int u = 0; u < m_vuMainReached.GetLength() && u < uCount; ++u)
+        if (m_vuMainReached[u])
+        {
+            vuReached[u] = 1;
+            vuPending.AddParam(u);
+        }
     while (vuPending.GetLength())
     {
         unsigned int const uFrom = vuPending[vuPending.GetLength() - 1];

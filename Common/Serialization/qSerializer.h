@@ -197,7 +197,8 @@ protected:
     // another, each with its pointers) repeats the whole table so far before
     // each object, so the table read replaces the one before.
     void _ResetClassTable();
-    // The row index of a class id in the class table, or all ones.
+    // The row index of a class id in the class table, or all ones (the
+    // savers' tables hold each id once).
     unsigned int _FindClassIndex(unsigned int a_uId);
     // The class an object-table entry of a class-table row is made of, looked
     // up once per row; null when unknown, abstract or not serializable.
@@ -207,10 +208,20 @@ protected:
     // remembered for the row, so later objects of that class skip the walk.
     bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow);
     // A loader hands out a pointer to an object of the table: noted as an edge
-    // from the object being read, for the orphans' count at the end.
+    // from the object being read, for the orphans' count at the end (a target
+    // of the main object itself is marked reached at once), and remembered
+    // for an owner that adopts what it has just read.
     void _NotePointerRead(unsigned int a_uIndex)
     {
-        if (m_uReadingTop != c_uNoParent && a_uIndex != m_uReadingTop)
+        m_uLastPointerRead = a_uIndex;
+        if (m_uReadingTop == c_uNoParent || a_uIndex == m_uReadingTop)
+            return;
+        if (m_uReadingTop == m_vuMainReached.GetLength())
+        {
+            m_uMainReachedCount += m_vuMainReached[a_uIndex] ^ 1;
+            m_vuMainReached[a_uIndex] = 1;
+        }
+        else
             m_vuPointerEdges.AddParam(m_uReadingTop), m_vuPointerEdges.AddParam(a_uIndex);
     }
 
@@ -252,6 +263,10 @@ private:
     qCTVector<qSRowCache> m_vRowCache;
     unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
+    qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it
+    unsigned int m_uLastClassRow = 0;                   // the row _FindClassIndex found last
+    unsigned int m_uLastPointerRead = c_uNoParent;      // table index a loader handed out last
+    unsigned int m_uMainReachedCount = 0;
 };
 
 // Finds every class and every object reachable by pointer from the main

@@ -431,6 +431,9 @@ TEST(qISerializer, TableObjectsNothingReachesAreFreedAfterASuccessfulLoad)
              p[1].m_pLink = &p[2];
          },
          2},
+        {"nothing hidden: the main object holds every object",
+         [](qCSerTestHider& h, qCSerTestPart* p, qCSerTestOwner&) { h.m_pKept = &p[0]; },
+         1},
     };
     for (qSCase const& ro : aCases)
         for (bool bBinary : {false, true})

@@ -2,9 +2,13 @@
 // value rules of the loader, legacy files and the refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Common/Serialization/qSerialization_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
@@ -104,6 +108,40 @@ TEST(qCTextSaver, NumbersAreWrittenAsThePrintfFormatsWriteThem)
         std::snprintf(ac, sizeof(ac), "i|Int=%d\nu|UInt=%u\nf|Float=%.9g\n", o.m_i, o.m_u, static_cast<double>(f));
         EXPECT_NE(SaveTextObjectFile(o).find(ac), std::string::npos) << ac;
     }
+}
+
+TEST(qCTextSaver, FloatsOfEveryExponentAndSignAreWrittenAsPrintfWritesThem)
+{
+    // Every 65,537th bit pattern walks all exponents, both signs, subnormals,
+    // infinities and NaN with varied mantissas; the listed ones sit where the
+    // nine digits round up a power of ten or the form changes.
+    std::vector<uint32_t> vuBits;
+    for (uint64_t u = 0; u <= 0xFFFFFFFFu; u += 65537)
+        vuBits.push_back(static_cast<uint32_t>(u));
+    float const afEdges[] = {1e-4f, 9.99999975e-5f, 1e-5f, 1e9f, 999999936.0f, 99999999.0f, 100000000.0f,
+                             999999999.0f, 0.5f, 7e-21f, 6.9e-21f, 16777215.0f, 16777217.0f, 123456789.0f,
+                             std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::infinity()};
+    for (float f : afEdges)
+        for (float g : {f, -f, std::nextafter(f, 0.0f), std::nextafter(f, 2 * f)})
+        {
+            uint32_t u;
+            std::memcpy(&u, &g, 4);
+            vuBits.push_back(u);
+        }
+    unsigned int uWrong = 0;
+    for (uint32_t u : vuBits)
+    {
+        float f;
+        std::memcpy(&f, &u, 4);
+        char acExpected[40];
+        std::snprintf(acExpected, sizeof(acExpected), "%.9g", static_cast<double>(f));
+        char acWritten[40] = {};
+        std::string const sWritten(acWritten, qWriteFloatText(acWritten, f));
+        if (sWritten != acExpected && uWrong++ < 10)
+            ADD_FAILURE() << std::hex << u << ": " << sWritten << " instead of " << acExpected;
+    }
+    EXPECT_EQ(uWrong, 0u);
 }
 
 TEST(qCTextSaver, GraphRoundTripsByteIdentical)

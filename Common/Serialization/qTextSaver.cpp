@@ -16,7 +16,171 @@ char* _qDecimal(char* a_p, T a_Value)
 {
     return std::to_chars(a_p, a_p + c_uNumber, a_Value).ptr;
 }
+
+constexpr unsigned int c_uFloatDigits = 9;
+
+// 10^0 to 10^31: the powers a float's digits need in 128-bit products.
+constexpr auto c_auTextSaverPow10 = [] {
+    struct
+    {
+        unsigned __int128 m_au[32];
+    } o{};
+    o.m_au[0] = 1;
+    for (unsigned int u = 1; u < 32; ++u)
+        o.m_au[u] = o.m_au[u - 1] * 10;
+    return o;
+}();
+
+// Each byte's two letters for "(bin)=" values: 'a' + low half, 'a' + high half.
+constexpr auto c_oTextSaverByteLetters = [] {
+    struct
+    {
+        char m_ac[512];
+    } o{};
+    for (unsigned int u = 0; u < 256; ++u)
+    {
+        o.m_ac[u * 2] = static_cast<char>('a' + (u & 15));
+        o.m_ac[u * 2 + 1] = static_cast<char>('a' + (u >> 4));
+    }
+    return o;
+}();
+
+char* _qTextSaverFloatSlow(char* a_p, float a_f)
+{
+    return std::to_chars(a_p, a_p + c_uNumber, static_cast<double>(a_f), std::chars_format::general,
+                         static_cast<int>(c_uFloatDigits))
+        .ptr;
+}
 } // namespace
+
+char* qWriteFloatText(char* a_p, float a_f)
+{
+    uint32_t uBits;
+    std::memcpy(&uBits, &a_f, 4);
+    unsigned int const uBiased = (uBits >> 23) & 0xFF;
+    unsigned int const uFraction = uBits & 0x7FFFFF;
+    // Exponents where every product below stays within 128 bits (values from
+    // about 7e-21 up); subnormals, infinities and NaN go the long way.
+    int const iExp2 = static_cast<int>(uBiased) - 150;
+    if (uBiased == 0 || uBiased == 0xFF || iExp2 < -90)
+    {
+        if (uBiased != 0 || uFraction != 0)
+            return _qTextSaverFloatSlow(a_p, a_f);
+        if (uBits >> 31)
+            *a_p++ = '-';
+        *a_p++ = '0';
+        return a_p;
+    }
+    unsigned int const uMantissa = uFraction | 0x800000u;
+    // The value is m * 2^e with 2^23 <= m < 2^24. Its decimal exponent is the
+    // estimate (log10(2) from below) or one more: the digits over
+    // 10^(estimate - 8) have nine or ten places, found exactly as N / D. A
+    // value below 2^24 has D a power of two; one of 10^9 or more has e > 0,
+    // so D is a power of ten.
+    int iExp10 = ((iExp2 + 23) * 78913) >> 18;
+    int const iPower = iExp10 - 8;
+    unsigned __int128 uNum = uMantissa;
+    unsigned __int128 uDen = 1;
+    unsigned __int128 uQuotient;
+    unsigned __int128 uRest;
+    if (iExp2 >= 0)
+        uNum <<= iExp2;
+    if (iPower < 0)
+    {
+        // One 64 by 64 bit product while the power fits a word (every value
+        // from about 1e-11 up), else the full one.
+        if (iPower >= -19 && iExp2 < 40)
+            uNum = static_cast<unsigned __int128>(static_cast<uint64_t>(uNum))
+                * static_cast<uint64_t>(c_auTextSaverPow10.m_au[-iPower]);
+        else
+            uNum *= c_auTextSaverPow10.m_au[-iPower];
+    }
+    if (iPower > 0)
+    {
+        uDen = c_auTextSaverPow10.m_au[iPower];
+        uQuotient = uNum / uDen;
+        uRest = uNum - uQuotient * uDen;
+    }
+    else if (iExp2 < 0)
+    {
+        uDen <<= -iExp2;
+        uQuotient = uNum >> -iExp2;
+        uRest = uNum & (uDen - 1);
+    }
+    else
+    {
+        uQuotient = uNum;
+        uRest = 0;
+    }
+    if (uQuotient < 100000000u || uQuotient >= 10000000000ull)
+        return _qTextSaverFloatSlow(a_p, a_f);          // not expected: the estimate is never off by more
+    if (uQuotient >= 1000000000u)
+    {
+        uint64_t const uTen = static_cast<uint64_t>(uQuotient);
+        uRest += (uTen % 10) * uDen;
+        uQuotient = uTen / 10;
+        uDen *= 10;
+        ++iExp10;
+    }
+    // Half to even, as the C library rounds the exact value.
+    unsigned int uDigits = static_cast<unsigned int>(uQuotient);
+    if (uRest * 2 > uDen || (uRest * 2 == uDen && (uDigits & 1)))
+        ++uDigits;
+    if (uDigits == 1000000000u)
+    {
+        uDigits = 100000000u;
+        ++iExp10;
+    }
+    if (uBits >> 31)
+        *a_p++ = '-';
+    // The first digit, then the other eight as characters in one word (the
+    // first in the lowest byte), split in lanes: halves, pairs, digits. Kept
+    // in registers: byte stores read back as a word would stall.
+    char const cFirst = static_cast<char>('0' + uDigits / 100000000u);
+    unsigned int const uLast8 = uDigits % 100000000u;
+    uint64_t uLanes = (uLast8 / 10000) | (uint64_t(uLast8 % 10000) << 32);
+    uint64_t uHigh = ((uLanes * 10486) >> 20) & 0x0000007F0000007Full;
+    uLanes = uHigh | ((uLanes - uHigh * 100) << 16);
+    uHigh = ((uLanes * 103) >> 10) & 0x000F000F000F000Full;
+    uLanes = uHigh | ((uLanes - uHigh * 10) << 8);
+    // Trailing zero digits are the zero bytes at the top of the word.
+    unsigned int const uKept = uLanes ? 9 - static_cast<unsigned int>(__builtin_clzll(uLanes)) / 8 : 1;
+    uint64_t const uText = uLanes | 0x3030303030303030ull;
+    // The caller leaves room for c_uNumber characters: pieces are written
+    // whole and only the kept characters counted.
+    if (iExp10 < -4 || iExp10 >= static_cast<int>(c_uFloatDigits))
+    {
+        a_p[0] = cFirst;
+        a_p[1] = '.';
+        std::memcpy(a_p + 2, &uText, 8);
+        a_p += uKept > 1 ? uKept + 1 : 1;
+        unsigned int const uExp = static_cast<unsigned int>(iExp10 < 0 ? -iExp10 : iExp10);
+        a_p[0] = 'e';
+        a_p[1] = iExp10 < 0 ? '-' : '+';
+        a_p[2] = static_cast<char>('0' + uExp / 10);
+        a_p[3] = static_cast<char>('0' + uExp % 10);
+        return a_p + 4;
+    }
+    if (iExp10 < 0)
+    {
+        // "0." and up to three zeros before the digits.
+        std::memcpy(a_p, "0.000", 5);
+        a_p += 1 - iExp10;
+        a_p[0] = cFirst;
+        std::memcpy(a_p + 1, &uText, 8);
+        return a_p + uKept;
+    }
+    unsigned int const uWhole = static_cast<unsigned int>(iExp10) + 1;
+    a_p[0] = cFirst;
+    std::memcpy(a_p + 1, &uText, 8);
+    if (uKept <= uWhole)
+        return a_p + uWhole;
+    // The fraction is the word's characters from the whole part's end on.
+    uint64_t const uFractionText = uText >> (8 * (uWhole - 1));
+    a_p[uWhole] = '.';
+    std::memcpy(a_p + uWhole + 1, &uFractionText, 8);
+    return a_p + uKept + 1;
+}
 
 bool qCTextSaver::Open(char const* a_szPath)
 {
@@ -228,20 +392,25 @@ bool qCTextSaver::_ProcessGraph(qISerializable& a_roObject, char const* a_szName
     {
         qIMetaClass const* const pClass = m_vpObjects[u]->GetMetaClass();
         unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
-        if (uClass == 0xFFFFFFFF || !(p = _BeginLine("*SingleObject", 13, nullptr, 2 * c_uNumber + 2, false)))
+        if (uClass == 0xFFFFFFFF || !(p = _BeginLine("", 0, nullptr, 13 + 2 * c_uNumber + 2, false)))
             return _Failed();
-        p = _qDecimal(p, u);
+        std::memcpy(p, "*SingleObject", 13);
+        p = _qDecimal(p + 13, u);
         *p++ = '=';
         *p++ = 'C';
         if (!_EndLine(_qDecimal(p, uClass)))
             return false;
     }
-    char acName[12 + c_uNumber + 1] = "SingleObject";
     for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
     {
-        *_qDecimal(acName + 12, u) = 0;
+        // As Serialize(object, "SingleObject<u>") writes it, the name put together in place.
         _ReplayPointersOf(u);
-        if (!Serialize(*m_vpObjects[u], acName))
+        if (!(p = _BeginLine("", 0, nullptr, 12 + 2 * c_uNumber + 4, false)))
+            return _Failed();
+        std::memcpy(p, "SingleObject", 12);
+        p = _qDecimal(p + 12, u);
+        *p++ = '=';
+        if (!_WriteObject(*m_vpObjects[u], p))
             return _Failed();
     }
     _ReplayPointersOf(m_vpObjects.GetLength());
@@ -284,15 +453,22 @@ bool qCTextSaver::Serialize(qISerializable*& a_rpObject, char const* a_szName)
 
 bool qCTextSaver::Serialize(qISerializable& a_roObject, char const* a_szName)
 {
+    char* const p = _BeginLine("", 0, a_szName, c_uNumber + 3);
+    return p && _WriteObject(a_roObject, p);
+}
+
+bool qCTextSaver::_WriteObject(qISerializable& a_roObject, char* p)
+{
     qIMetaClass const* const pClass = a_roObject.GetMetaClass();
     unsigned int const uClass = pClass ? _FindClassIndex(pClass->GetId()) : 0xFFFFFFFF;
     if (uClass == 0xFFFFFFFF || !m_pStream)
         return _Failed();
-    char* p = _BeginLine("", 0, a_szName, c_uNumber + 1);
-    if (!p)
-        return false;
+    // "C<class>" and the "{" line written as one.
     *p++ = 'C';
-    if (!_EndLine(_qDecimal(p, static_cast<int>(uClass))) || !_WriteBare("{", 1))
+    p = _qDecimal(p, static_cast<int>(uClass));
+    *p++ = '\n';
+    *p++ = '{';
+    if (!_EndLine(p))
         return false;
     if (!a_roObject.Serialize(*this))
         return _Failed();
@@ -325,10 +501,8 @@ bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
-    // As "%.9g" writes it (the float promoted to double): at most 16 characters.
     char* const p = _BeginLine("f|", 2, a_szName, c_uNumber);
-    return p
-        && _EndLine(std::to_chars(p, p + c_uNumber, static_cast<double>(a_rf), std::chars_format::general, 9).ptr);
+    return p && _EndLine(qWriteFloatText(p, a_rf));
 }
 
 bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _WriteValue("b|", 2, a_szName, a_rb ? "1" : "0", 1); }
@@ -443,11 +617,8 @@ bool qCTextSaver::Serialize(void* a_pBuffer, unsigned int a_uSize, char const* a
         return false;
     std::memcpy(p, "(bin)=", 6);
     p += 6;
-    for (unsigned int u = 0; u < a_uSize; ++u)
-    {
-        *p++ = static_cast<char>('a' + (pBytes[u] & 15));
-        *p++ = static_cast<char>('a' + (pBytes[u] >> 4));
-    }
+    for (unsigned int u = 0; u < a_uSize; ++u, p += 2)
+        std::memcpy(p, c_oTextSaverByteLetters.m_ac + pBytes[u] * 2, 2);
     *p++ = 'z';
     return _EndLine(p);
 }

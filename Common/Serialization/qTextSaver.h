@@ -91,6 +91,9 @@ private:
     bool _WriteValue(char const* a_szPrefix, unsigned int a_uPrefix, char const* a_szName, char const* a_pValue,
                      unsigned int a_uLength);
     bool _WriteBare(char const* a_szLine, unsigned int a_uLength);   // a line of its own: no name, no '='
+    // An embedded object from "C<class>" on, a_p where that goes in a line
+    // begun with room for c_uNumber + 3 characters: its lines, then "}".
+    bool _WriteObject(qISerializable& a_roObject, char* a_p);
 
     bool _WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength);
     bool _Failed() { m_bSaveFailed = true; return false; }
@@ -113,6 +116,11 @@ private:
     qCTString<char> m_sTargetPath;          // renamed to at Close, when writing a file
     bool m_bSaveFailed = false;
 };
+
+// A float as "%.9g" writes it promoted to double: at most 16 characters, but
+// a_p must have room for 24 (digits are copied in fixed-size pieces); answers
+// the end. Exact digits without the C library's general conversion.
+char* qWriteFloatText(char* a_p, float a_f);
 
 // Escapes a text for a value line: only when it holds a line feed, a carriage
 // return or a backslash, backslashes are doubled and those two become \n and \r.

@@ -5,7 +5,9 @@
 // input cannot hold before anything is sized by them.
 #pragma once
 
+#include <charconv>
 #include <concepts>
+#include <cstring>
 #include <type_traits>
 
 #include "Common/Containers/qMap.h"
@@ -59,6 +61,16 @@ bool qSerializeExactBlock(qISerializer& a_roSerializer, void* a_pBuffer, unsigne
 bool _qSaveEnumValue(qISerializer& a_roSerializer, int& a_riValue, char const* a_szName, int a_iMin, int a_iEnd);
 bool _qLoadEnumValue(qISerializer& a_roSerializer, int& a_riValue, char const* a_szName, int a_iMin, int a_iEnd);
 
+// "Vector[<index>]", the name each vector element is read and written under
+// (the index as a signed number, as the printf "%d" form gave it).
+inline void qVectorElementName(char (&a_acName)[32], unsigned int a_u)
+{
+    std::memcpy(a_acName, "Vector[", 7);
+    char* const p = std::to_chars(a_acName + 7, a_acName + 30, static_cast<int>(a_u)).ptr;
+    p[0] = ']';
+    p[1] = 0;
+}
+
 // One vector element: object pointers and wide strings through their own
 // serializer operations, items with a Serialize(serializer, name) of their
 // own through it, anything else through its qSTSerialize.
@@ -91,7 +103,7 @@ struct qSTSerialize<qCTVector<T>>
                 return false;
             for (unsigned int u = 0; u < uCount; ++u)
             {
-                std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+                qVectorElementName(acName, u);
                 if (!_qSerializeVectorElement(a_roSerializer, a_rvValue[u], acName))
                     return false;
             }
@@ -105,12 +117,53 @@ struct qSTSerialize<qCTVector<T>>
         a_rvValue.SetLength(uCount, true);
         for (unsigned int u = 0; u < uCount; ++u)
         {
-            std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+            qVectorElementName(acName, u);
             if (!_qSerializeVectorElement(a_roSerializer, a_rvValue[u], acName))
                 return false;
         }
         unsigned int uEnd = 0;
         return !bLegacy || a_roSerializer.Serialize(uEnd, "End");
+    }
+};
+
+// A fixed-size array: its length under "Array.Length", then each element
+// under "<name>[i]" ("<array>" without a name). A stored array of another
+// length fills the first elements that fit, leaves the others as they are
+// and reads the rest into a scratch element. A count a vector could not take
+// either (above its limit, or above the input left, every element taking a
+// byte) is refused before any element is read: past the end of a text every
+// value reads as empty, so reading alone would not stop. Reading stops at the
+// first element that fails.
+template <class T, unsigned int N>
+struct qSTSerialize<T[N]>
+{
+    static bool Serialize(qISerializer& a_roSerializer, T (&a_raValue)[N], char const* a_szName)
+    {
+        char const* const szName = a_szName ? a_szName : "<array>";
+        unsigned int uCount = N;
+        if (!a_roSerializer.Serialize(uCount, "Array.Length"))
+            return false;
+        if (a_roSerializer.IsSaving())
+            uCount = N;
+        else if (uCount > c_uMaxSerializedVectorLength || uCount > a_roSerializer.GetRemainingInput())
+            return false;
+        char acName[96];
+        for (unsigned int u = 0; u < uCount; ++u)
+        {
+            std::snprintf(acName, sizeof(acName), "%s[%d]", szName, static_cast<int>(u));
+            if (u < N)
+            {
+                if (!_qSerializeVectorElement(a_roSerializer, a_raValue[u], acName))
+                    return false;
+            }
+            else
+            {
+                T tScratch = a_raValue[0];
+                if (!_qSerializeVectorElement(a_roSerializer, tScratch, acName))
+                    return false;
+            }
+        }
+        return true;
     }
 };
 
@@ -130,7 +183,7 @@ bool qTLoadOwnedVector(qISerializer& a_roSerializer, qCTVector<T*>& a_rvpValue)
     char acName[32];
     for (unsigned int u = 0; u < uCount; ++u)
     {
-        std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
+        qVectorElementName(acName, u);
         T* p = nullptr;
         if (!a_roSerializer.Serialize(p, acName) || !p || !a_roSerializer.AdoptTableObject(p))
             return false;

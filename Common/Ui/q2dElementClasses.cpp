@@ -1,4 +1,4 @@
-// The multi-choice selector and the scrollable viewport.
+// The check box, the slider, the multi-choice selector and the scrollable viewport.
 #include "Common/Ui/q2dElementClasses.h"
 
 #include "Common/Input/qInputModule.h"
@@ -7,8 +7,132 @@
 
 #include <cmath>
 
+qIMPLEMENT_CLASS(qC2dCheckboxClass);
+qIMPLEMENT_CLASS(qC2dSliderClass);
 qIMPLEMENT_CLASS(qC2dMultiChoiceClass);
 qIMPLEMENT_CLASS(qC2dScrollableClass);
+
+// ---------------------------------------------------------------- qC2dCheckboxClass
+
+void qC2dCheckboxClass::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("UiClass Checkbox"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
+bool qC2dCheckboxClass::Attach(qC2dElementDesc& a_roDesc)
+{
+    m_pOnDesc = a_roDesc.FindChild("CHECKBOX_ON"_qs);
+    m_pOffDesc = a_roDesc.FindChild("CHECKBOX_OFF"_qs);
+    if (!m_pOnDesc || !m_pOffDesc)
+        return false;
+    m_pOnDesc->SetCall(qCTCall1<qC2dElementEvent&, void>(this, &qC2dCheckboxClass::OnCheckOn), qCTStr<char>(), true);
+    m_pOffDesc->SetCall(qCTCall1<qC2dElementEvent&, void>(this, &qC2dCheckboxClass::OnCheckOff), qCTStr<char>(), true);
+    return true;
+}
+
+void qC2dCheckboxClass::SetCurrentValue(bool a_bChecked)
+{
+    if (m_pOnDesc && m_pOnDesc->m_pWindow)
+        m_pOnDesc->m_pWindow->_SetVisible(a_bChecked, false);
+    if (m_pOffDesc && m_pOffDesc->m_pWindow)
+        m_pOffDesc->m_pWindow->_SetVisible(!a_bChecked, false);
+}
+
+bool qC2dCheckboxClass::GetCurrentValue() const
+{
+    return m_pOnDesc && m_pOnDesc->m_pWindow && m_pOnDesc->m_pWindow->IsVisible();
+}
+
+void qC2dCheckboxClass::_Toggle(qC2dElementDesc* a_pHide, qC2dElementDesc* a_pShow)
+{
+    if (a_pHide && a_pHide->m_pWindow)
+        a_pHide->m_pWindow->_SetVisible(false, false);
+    if (a_pShow && a_pShow->m_pWindow)
+    {
+        a_pShow->m_pWindow->_SetVisible(true, false);
+        a_pShow->m_pWindow->SetFocus();
+    }
+    if (m_oOnChange)
+        m_oOnChange(*this);
+}
+
+void qC2dCheckboxClass::OnCheckOn(qC2dElementEvent&)
+{
+    _Toggle(m_pOnDesc, m_pOffDesc);
+}
+
+void qC2dCheckboxClass::OnCheckOff(qC2dElementEvent&)
+{
+    _Toggle(m_pOffDesc, m_pOnDesc);
+}
+
+// ---------------------------------------------------------------- qC2dSliderClass
+
+void qC2dSliderClass::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("UiClass Slider"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
+bool qC2dSliderClass::Attach(qC2dElementDesc& a_roDesc)
+{
+    m_pMouseZoneDesc = a_roDesc.FindChild("SL_MOUSE_ZONE"_qs);
+    m_pCursorBackDesc = a_roDesc.FindChild("SL_CURSORBG"_qs);
+    if (!m_pMouseZoneDesc || !m_pCursorBackDesc)
+        return false;
+    // Clicks place the cursor: pad navigation has nothing to do there.
+    if (m_pMouseZoneDesc->m_pWindow)
+        m_pMouseZoneDesc->m_pWindow->SetFlag(qCUIWindow::c_uFlagNavigable, false);
+    m_pCursorDesc = m_pCursorBackDesc->FindChild("SL_CURSOR"_qs);
+    if (!m_pCursorDesc)
+        return false;
+    m_pCursorDesc->SetPosX(0.0f);
+    m_pMouseZoneDesc->SetCall(qCTCall1<qC2dElementEvent&, void>(this, &qC2dSliderClass::OnCursorBackClick), qCTStr<char>(), true);
+    if (qC2dElementDesc* const pLess = a_roDesc.FindChildRec("SL_LESS"_qs))
+        pLess->SetCall(qCTCall1<qC2dElementEvent&, void>(this, &qC2dSliderClass::OnLessClick), qCTStr<char>(), true);
+    if (qC2dElementDesc* const pMore = a_roDesc.FindChild("SL_MORE"_qs))
+        pMore->SetCall(qCTCall1<qC2dElementEvent&, void>(this, &qC2dSliderClass::OnMoreClick), qCTStr<char>(), true);
+    return true;
+}
+
+void qC2dSliderClass::SetCurrentValue(float a_fValue)
+{
+    m_fValue = a_fValue;
+    if (m_pCursorDesc)
+        m_pCursorDesc->SetPosX(a_fValue);
+}
+
+void qC2dSliderClass::_Change(float a_fValue)
+{
+    SetCurrentValue(a_fValue > 0.0f ? (a_fValue > 1.0f ? 1.0f : a_fValue) : 0.0f);
+    if (m_oOnChange)
+        m_oOnChange(*this);
+}
+
+void qC2dSliderClass::OnCursorBackClick(qC2dElementEvent& a_roEvent)
+{
+    if (!m_pCursorBackDesc)
+        return;
+    float const fValue = (a_roEvent.m_vPosition.m_fX - m_pCursorBackDesc->m_oPos.m_fPosX) / m_pCursorBackDesc->m_fSizeX;
+    // A click exactly on a track of no size (0 / 0), or factors that are not
+    // numbers, give no value: nothing changes.
+    if (std::isnan(fValue))
+        return;
+    _Change(fValue);
+}
+
+void qC2dSliderClass::OnLessClick(qC2dElementEvent&)
+{
+    if (m_fValue > 0.0f)
+        _Change(m_fValue - m_fStep);
+}
+
+void qC2dSliderClass::OnMoreClick(qC2dElementEvent&)
+{
+    if (m_fValue < 1.0f)
+        _Change(m_fValue + m_fStep);
+}
 
 // ---------------------------------------------------------------- qC2dMultiChoiceClass
 

@@ -1,7 +1,8 @@
-// Two element classes that give a built layout node a behaviour: a
-// left/right selector cycling through texts shown in a label, and a clipped
-// viewport whose content scrolls by wheel, pad stick, arrows and drag, with
-// smoothing. Both live at run time only and store nothing.
+// Element classes that give a built layout node a behaviour: a check box
+// showing one of two children, a slider whose value is its cursor's place on
+// a track, a left/right selector cycling through texts shown in a label, and
+// a clipped viewport whose content scrolls by wheel, pad stick, arrows and
+// drag, with smoothing. All live at run time only and store nothing.
 #pragma once
 
 #include "Common/Kernel/qCall.h"
@@ -11,6 +12,57 @@
 class qC2dLabelDesc;
 class qCUIEvent;
 struct qSTime;
+
+class qC2dCheckboxClass : public qI2dElementClass
+{
+    qDECLARE_CLASS(qC2dCheckboxClass, qI2dElementClass, 127903782)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+    // Needs the direct children "CHECKBOX_ON" and "CHECKBOX_OFF".
+    bool Attach(qC2dElementDesc& a_roDesc) override;
+
+    void SetCurrentValue(bool a_bChecked);                 // no focus change, no callback
+    bool GetCurrentValue() const;                          // the "on" window's visibility
+    void OnCheckOn(qC2dElementEvent& a_roEvent);           // the shown "on" picture was pressed: unchecks
+    void OnCheckOff(qC2dElementEvent& a_roEvent);
+
+    qC2dElementDesc* m_pOnDesc = nullptr;
+    qC2dElementDesc* m_pOffDesc = nullptr;
+    qCTCall1<qC2dCheckboxClass&> m_oOnChange;              // after a click changed the value
+
+private:
+    void _Toggle(qC2dElementDesc* a_pHide, qC2dElementDesc* a_pShow);
+};
+
+class qC2dSliderClass : public qI2dElementClass
+{
+    qDECLARE_CLASS(qC2dSliderClass, qI2dElementClass, 127905543)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+    // Needs "SL_MOUSE_ZONE" and "SL_CURSORBG" holding "SL_CURSOR"; "SL_LESS"
+    // (anywhere below) and "SL_MORE" (a direct child) are optional.
+    bool Attach(qC2dElementDesc& a_roDesc) override;
+
+    void SetCurrentValue(float a_fValue);                  // stored as given, the cursor moved; no callback
+    float GetCurrentValue() const { return m_fValue; }
+    void OnCursorBackClick(qC2dElementEvent& a_roEvent);
+    void OnLessClick(qC2dElementEvent& a_roEvent);
+    void OnMoreClick(qC2dElementEvent& a_roEvent);
+
+    qC2dElementDesc* m_pCursorDesc = nullptr;
+    qC2dElementDesc* m_pCursorBackDesc = nullptr;
+    qC2dElementDesc* m_pMouseZoneDesc = nullptr;
+    qCTCall1<qC2dSliderClass&> m_oOnChange;                // after a click changed the value
+    float m_fValue = 0.0f;
+    float m_fStep = 0.1f;
+
+private:
+    void _Change(float a_fValue);                          // clamped, the cursor moved, the callback
+};
 
 class qC2dMultiChoiceClass : public qI2dElementClass
 {

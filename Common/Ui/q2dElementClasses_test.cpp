@@ -1,9 +1,12 @@
-// The multi-choice selector and the scrollable viewport, built from small
-// description trees on a 1920 x 1080 desktop and driven frame by frame.
+// The check box, the slider, the multi-choice selector and the scrollable
+// viewport, built from small description trees on a 1920 x 1080 desktop and
+// driven frame by frame.
 #include "Common/Input/qInputModule.h"
 #include "Common/Ui/q2dElementClasses.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/qUi_testutil.h"
+
+#include <limits>
 
 namespace
 {
@@ -45,8 +48,200 @@ struct qSChoiceChanges
 {
     unsigned int m_uCount = 0;
     void OnChange(qC2dMultiChoiceClass&) { ++m_uCount; }
+    void OnCheck(qC2dCheckboxClass&) { ++m_uCount; }
+    void OnSlide(qC2dSliderClass&) { ++m_uCount; }
+    void OnElement(qC2dElementEvent&) { ++m_uCount; }
 };
 } // namespace
+
+TEST_F(qCElementClassesTest, ACheckBoxShowsOneOfItsChildrenAndAClickOnTheShownOneSwapsThem)
+{
+    qC2dElementDesc oRoot;
+    oRoot.m_uElementClassId = 127903782;
+    qC2dElementDesc& rOn = *qElementClassesTestChild<qC2dElementDesc>(oRoot, "CHECKBOX_ON");
+    qC2dElementDesc& rOff = *qElementClassesTestChild<qC2dElementDesc>(oRoot, "CHECKBOX_OFF");
+    // A part of the "on" picture that has a call of its own keeps it, with its subtree.
+    qC2dElementDesc& rOwn = *qElementClassesTestChild<qC2dElementDesc>(rOn, "OWN");
+    qC2dElementDesc& rBelowOwn = *qElementClassesTestChild<qC2dElementDesc>(rOwn, "BELOW");
+    qSChoiceChanges oOwn;
+    rOwn.SetCall(qCTCall1<qC2dElementEvent&, void>(&oOwn, &qSChoiceChanges::OnElement), qCTStr<char>(), false);
+    Build(oRoot);
+    ASSERT_NE(oRoot.m_pElementClass, nullptr);
+    qC2dCheckboxClass& r = *static_cast<qC2dCheckboxClass*>(oRoot.m_pElementClass);
+    qSChoiceChanges oChanges;
+    r.m_oOnChange = qCTCall1<qC2dCheckboxClass&>(&oChanges, &qSChoiceChanges::OnCheck);
+
+    r.SetCurrentValue(true);
+    EXPECT_TRUE(rOn.m_pWindow->IsVisible());
+    EXPECT_FALSE(rOff.m_pWindow->IsVisible());
+    EXPECT_TRUE(r.GetCurrentValue());
+    EXPECT_EQ(oChanges.m_uCount, 0u);                      // no callback for the game's own value
+
+    qC2dElementEvent oEvent(rOn);
+    rOn.m_oCall(oEvent);                                   // the shown "on" picture: unchecks
+    EXPECT_FALSE(r.GetCurrentValue());
+    EXPECT_TRUE(rOff.m_pWindow->IsVisible());
+    EXPECT_TRUE(rOff.m_pWindow->GetHasFocus());
+    EXPECT_EQ(oChanges.m_uCount, 1u);
+    rOff.m_oCall(oEvent);
+    EXPECT_TRUE(r.GetCurrentValue());
+    EXPECT_TRUE(rOn.m_pWindow->GetHasFocus());
+    EXPECT_EQ(oChanges.m_uCount, 2u);
+
+    rOwn.m_oCall(oEvent);
+    EXPECT_EQ(oOwn.m_uCount, 1u);
+    EXPECT_TRUE(r.GetCurrentValue()) << "the part's clicks do not reach the class";
+    EXPECT_FALSE(rBelowOwn.m_oCall);
+    oRoot.Destroy(false);
+
+    // Without its "off" child the box stays plain.
+    qC2dElementDesc oPlain;
+    oPlain.m_uElementClassId = 127903782;
+    qC2dElementDesc& rPlainOn = *qElementClassesTestChild<qC2dElementDesc>(oPlain, "CHECKBOX_ON");
+    Build(oPlain);
+    EXPECT_EQ(oPlain.m_pElementClass, nullptr);
+    EXPECT_FALSE(rPlainOn.m_oCall);
+    oPlain.Destroy(false);
+}
+
+namespace
+{
+// A slider whose track starts at 0.2 and is 0.6 wide; where its optional
+// buttons go is the case's.
+struct qSSliderTree
+{
+    enum EPlace
+    {
+        eNone,
+        eDirect,
+        eNested,
+    };
+    qSSliderTree(EPlace a_eLess, EPlace a_eMore, bool a_bCursorUnderTrack = true)
+    {
+        m_oRoot.m_uElementClassId = 127905543;
+        m_pZone = qElementClassesTestChild<qC2dElementDesc>(m_oRoot, "SL_MOUSE_ZONE");
+        m_pTrack = qElementClassesTestChild<qC2dElementDesc>(m_oRoot, "SL_CURSORBG");
+        m_pTrack->m_oPos.m_fPosX = 0.2f;
+        m_pTrack->m_fSizeX = 0.6f;
+        m_pCursor = qElementClassesTestChild<qC2dElementDesc>(a_bCursorUnderTrack ? *m_pTrack : m_oRoot, "SL_CURSOR");
+        qC2dElementDesc& rGroup = *qElementClassesTestChild<qC2dElementDesc>(m_oRoot, "GROUP");
+        if (a_eLess != eNone)
+            m_pLess = qElementClassesTestChild<qC2dElementDesc>(a_eLess == eDirect ? m_oRoot : rGroup, "SL_LESS");
+        if (a_eMore != eNone)
+            m_pMore = qElementClassesTestChild<qC2dElementDesc>(a_eMore == eDirect ? m_oRoot : rGroup, "SL_MORE");
+    }
+    ~qSSliderTree() { m_oRoot.Destroy(false); }
+    qC2dSliderClass* Slider() const { return static_cast<qC2dSliderClass*>(m_oRoot.m_pElementClass); }
+    void Click(qC2dElementDesc* a_pDesc, float a_fX = 0.0f)
+    {
+        qC2dElementEvent oEvent(*a_pDesc, qCVec2(a_fX, 0.5f));
+        a_pDesc->m_oCall(oEvent);
+    }
+
+    qC2dElementDesc m_oRoot;
+    qC2dElementDesc* m_pZone = nullptr;
+    qC2dElementDesc* m_pTrack = nullptr;
+    qC2dElementDesc* m_pCursor = nullptr;
+    qC2dElementDesc* m_pLess = nullptr;
+    qC2dElementDesc* m_pMore = nullptr;
+};
+} // namespace
+
+TEST_F(qCElementClassesTest, ASliderFindsItsPartsWhereTheyMayBe)
+{
+    using E = qSSliderTree::EPlace;
+    struct
+    {
+        char const* m_szWhat;
+        E m_eLess, m_eMore;
+        bool m_bCursorUnderTrack;
+        bool m_bAttached, m_bLessBound, m_bMoreBound;
+    } const aCases[] = {
+        {"no less nor more", E::eNone, E::eNone, true, true, false, false},
+        {"both direct", E::eDirect, E::eDirect, true, true, true, true},
+        {"less nested", E::eNested, E::eNone, true, true, true, false},
+        {"more nested", E::eNone, E::eNested, true, true, false, false},
+        {"cursor beside the track", E::eNone, E::eNone, false, false, false, false},
+    };
+    for (auto const& c : aCases)
+    {
+        qSSliderTree t(c.m_eLess, c.m_eMore, c.m_bCursorUnderTrack);
+        Build(t.m_oRoot);
+        EXPECT_EQ(t.Slider() != nullptr, c.m_bAttached) << c.m_szWhat;
+        EXPECT_EQ(t.m_pLess && t.m_pLess->m_oCall, c.m_bLessBound) << c.m_szWhat;
+        EXPECT_EQ(t.m_pMore && t.m_pMore->m_oCall, c.m_bMoreBound) << c.m_szWhat;
+        if (c.m_bAttached)
+        {
+            EXPECT_FALSE(t.m_pZone->m_pWindow->HasFlag(qCUIWindow::c_uFlagNavigable)) << c.m_szWhat;
+            EXPECT_TRUE(t.m_pZone->m_oCall) << c.m_szWhat;
+        }
+    }
+}
+
+TEST_F(qCElementClassesTest, ASliderTakesClicksOnItsTrackAndStepsWithinZeroToOne)
+{
+    qSSliderTree t(qSSliderTree::eDirect, qSSliderTree::eDirect);
+    Build(t.m_oRoot);
+    ASSERT_NE(t.Slider(), nullptr);
+    qC2dSliderClass& r = *t.Slider();
+    qSChoiceChanges oChanges;
+    r.m_oOnChange = qCTCall1<qC2dSliderClass&>(&oChanges, &qSChoiceChanges::OnSlide);
+    struct
+    {
+        float m_fClickX;
+        float m_fValue;
+    } const aClicks[] = {{0.1f, 0.0f}, {0.9f, 1.0f}, {0.5f, 0.5f}, {0.2f, 0.0f}, {0.8f, 1.0f}};
+    unsigned int uCalls = 0;
+    for (auto const& c : aClicks)
+    {
+        t.Click(t.m_pZone, c.m_fClickX);
+        EXPECT_FLOAT_EQ(r.GetCurrentValue(), c.m_fValue) << c.m_fClickX;
+        EXPECT_FLOAT_EQ(t.m_pCursor->m_oPos.m_fPosX, c.m_fValue) << c.m_fClickX;
+        EXPECT_EQ(oChanges.m_uCount, ++uCalls) << c.m_fClickX;
+    }
+    t.Click(t.m_pZone, 0.1f);
+    uCalls = oChanges.m_uCount;
+    t.Click(t.m_pLess);                                    // at 0: nothing
+    EXPECT_EQ(r.GetCurrentValue(), 0.0f);
+    EXPECT_EQ(oChanges.m_uCount, uCalls);
+    r.SetCurrentValue(0.95f);
+    EXPECT_EQ(oChanges.m_uCount, uCalls);
+    t.Click(t.m_pMore);
+    EXPECT_EQ(r.GetCurrentValue(), 1.0f);
+    EXPECT_EQ(oChanges.m_uCount, uCalls + 1);
+    t.Click(t.m_pLess);
+    EXPECT_FLOAT_EQ(r.GetCurrentValue(), 0.9f);
+    r.SetCurrentValue(1.5f);                               // stored as given
+    EXPECT_EQ(r.GetCurrentValue(), 1.5f);
+    EXPECT_EQ(t.m_pCursor->m_oPos.m_fPosX, 1.5f);
+    t.Click(t.m_pMore);                                    // not below 1: nothing
+    EXPECT_EQ(r.GetCurrentValue(), 1.5f);
+    EXPECT_EQ(oChanges.m_uCount, uCalls + 2);
+}
+
+TEST_F(qCElementClassesTest, AClickOnATrackOfNoSizeSetsAnEndOrNothing)
+{
+    qSSliderTree t(qSSliderTree::eNone, qSSliderTree::eNone);
+    t.m_pTrack->m_oPos.m_fPosX = 0.3f;
+    t.m_pTrack->m_fSizeX = 0.0f;
+    Build(t.m_oRoot);
+    ASSERT_NE(t.Slider(), nullptr);
+    qC2dSliderClass& r = *t.Slider();
+    qSChoiceChanges oChanges;
+    r.m_oOnChange = qCTCall1<qC2dSliderClass&>(&oChanges, &qSChoiceChanges::OnSlide);
+    r.SetCurrentValue(0.5f);
+    t.Click(t.m_pZone, 0.3f);                              // 0 / 0: no value
+    EXPECT_EQ(r.GetCurrentValue(), 0.5f);
+    EXPECT_EQ(oChanges.m_uCount, 0u);
+    t.Click(t.m_pZone, 0.2f);
+    EXPECT_EQ(r.GetCurrentValue(), 0.0f);
+    t.Click(t.m_pZone, 0.4f);
+    EXPECT_EQ(r.GetCurrentValue(), 1.0f);
+    t.m_pTrack->m_oPos.m_fPosX = std::numeric_limits<float>::quiet_NaN();
+    t.Click(t.m_pZone, 0.4f);
+    EXPECT_EQ(r.GetCurrentValue(), 1.0f);
+    EXPECT_EQ(oChanges.m_uCount, 2u);
+}
 
 TEST_F(qCElementClassesTest, ChoicesWrapBothWaysAndShowInTheLabel)
 {

@@ -8,6 +8,7 @@
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Math/qRect.h"
+#include "Common/Math/qVec2.h"
 #include "Common/Serialization/qSerializable.h"
 
 // Layout rounding: t + 1 when v - t > 0.5, t being v truncated toward zero.
@@ -37,14 +38,19 @@ public:
     virtual void OnWindowReplaced() {}                      // after each relayout of its element
 };
 
-// What the element event callback receives; kinds that fire it add their data.
+// What the element event callback receives: the element and where its
+// window was pressed, as fractions of the window's size (0..1 across it).
 class qC2dElementEvent
 {
 public:
-    explicit qC2dElementEvent(qC2dElementDesc& a_roDesc) : m_pDesc(&a_roDesc) {}
+    explicit qC2dElementEvent(qC2dElementDesc& a_roDesc, qCVec2 const& a_rvPosition = qCVec2(0.0f, 0.0f))
+        : m_pDesc(&a_roDesc), m_vPosition(a_rvPosition)
+    {
+    }
     qCTString<char> const& GetId() const;                   // the description's name
 
     qC2dElementDesc* m_pDesc;
+    qCVec2 m_vPosition;
 };
 
 class qC2dElemCoord
