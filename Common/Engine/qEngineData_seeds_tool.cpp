@@ -12,6 +12,9 @@
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
+#include "Common/Engine/qMonoStateStore.h"
+#include "Common/Engine/qMultiStateStore.h"
+#include "Common/Engine/qWorldGameCalls.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -290,6 +293,115 @@ void WriteSaveSeeds(std::string const& a_sFolder)
         oLinks.m_vDependencies.Add().m_oRef = qCResourceRef("Levels"_qs, "D.level.ot"_qs, nullptr);
     Write(a_sFolder, "links-many.ob", SaveBinary(oLinks));
 }
+// A level of an object, a mono store (and its minor 0), a multi store and apply
+// objects with more states and slots than targets, with fewer slots, and one
+// read back and saved again; a game save with both entry kinds and a null record.
+void WriteStateStoreSeeds(std::string const& a_sFolder)
+{
+    qCGameLevel oLevel;
+    qCEngineDataGo* const pDoor = EngineSeedsTest<qCEngineDataGo>();
+    pDoor->SetGoName("Door"_qs);
+    oLevel.AddGameObject(*pDoor);
+    qCMonoStateStoreGo* const pMono = EngineSeedsTest<qCMonoStateStoreGo>();
+    pMono->SetGoName("Mono"_qs);
+    pMono->m_sRestrictToLevel = "L1"_qs;
+    for (char const* sz : {"L1:Door", "scene:Door", "L2:Door"})
+    {
+        qCMonoStateStoreGoEntry* const pEntry = EngineSeedsTest<qCMonoStateStoreGoEntry>();
+        pEntry->m_pTarget.SetTargetName(qCTStr<char>(sz));
+        pEntry->SetParent(pMono);
+        pMono->m_vpEntries.AddParam(pEntry);
+    }
+    oLevel.AddGameObject(*pMono);
+    qCMultiStateStoreGo* const pMulti = EngineSeedsTest<qCMultiStateStoreGo>();
+    pMulti->SetGoName("Multi"_qs);
+    oLevel.AddGameObject(*pMulti);
+    struct
+    {
+        char const* m_szName;
+        unsigned int m_uTargets;
+        unsigned int m_uStates;
+        unsigned int m_uSlots;
+    } const aApplies[] = {{"More", 1, 3, 4}, {"Fewer", 3, 2, 1}, {"None", 2, 0, 0}};
+    for (auto const& r : aApplies)
+    {
+        qCMultiStateApplyGo* const pApply = EngineSeedsTest<qCMultiStateApplyGo>();
+        pApply->SetGoName(qCTStr<char>(r.m_szName));
+        pApply->m_oStore.SetTargetName("scene:Multi"_qs);
+        for (unsigned int u = 0; u < r.m_uTargets; ++u)
+            pApply->AddTarget(u == 1 ? static_cast<qCGameObject&>(*pMulti) : *pDoor);
+        for (unsigned int u = 0; u < r.m_uStates; ++u)
+        {
+            qCStateApplyState* const pState = EngineSeedsTest<qCStateApplyState>();
+            pState->m_pOwner = pApply;
+            for (unsigned int v = 0; v < r.m_uSlots; ++v)
+                pState->m_oState.m_vpGoStates.AddParam(nullptr);
+            pApply->m_vpStates.AddParam(pState);
+        }
+        oLevel.AddGameObject(*pApply);
+    }
+    std::string const sText = EngineSeedsLevelFile(&oLevel, nullptr, nullptr, false);
+    Write(a_sFolder, "stores.ot", sText);
+    Write(a_sFolder, "stores.ob", EngineSeedsLevelFile(&oLevel, nullptr, nullptr, true));
+    EngineSeedsCheckLevel("stores", sText, 4);
+    Write(a_sFolder, "stores-mono-minor-0.ot",
+          Replace(Replace(sText, "qCMonoStateStoreGo[112478780](1.1)", "qCMonoStateStoreGo[112478780](1.0)"),
+                  "s|RestrictToLevel=L1\n", ""));
+    // Read back and saved again, without synchronizing.
+    qCGameLevel oRead;
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    if (LoadLevelFileBytes(reinterpret_cast<uint8_t const*>(sText.data()), sText.size(), 4, oRead, oId, oLinks))
+        Write(a_sFolder, "stores-resaved.ob", EngineSeedsLevelFile(&oRead, nullptr, nullptr, true));
+    else
+        std::fprintf(stderr, "seed stores does not read back\n");
+
+    qCGameSave oSave;
+    qCMultiStateSaveEntry* const pMultiEntry = EngineSeedsTest<qCMultiStateSaveEntry>();
+    pMultiEntry->m_oStore.SetTargetName("scene:Multi"_qs);
+    pMultiEntry->m_uSavedState = 1;
+    pMultiEntry->SetParent(&oSave.m_oStateSave);
+    oSave.m_oStateSave.m_vpMultiEntries.AddParam(pMultiEntry);
+    qCMonoStateSaveEntry* const pMonoEntry = EngineSeedsTest<qCMonoStateSaveEntry>();
+    pMonoEntry->m_oStore.SetTargetName("scene:Mono"_qs);
+    pMonoEntry->SetParent(&oSave.m_oStateSave);
+    for (char const* sz : {"L1:Door", "scene:Door"})
+    {
+        qCMonoStateSaveEntryItem* const pItem = EngineSeedsTest<qCMonoStateSaveEntryItem>();
+        pItem->m_oTarget.SetTargetName(qCTStr<char>(sz));
+        pItem->SetParent(pMonoEntry);
+        pMonoEntry->m_vpItems.AddParam(pItem);
+    }
+    oSave.m_oStateSave.m_vpMonoEntries.AddParam(pMonoEntry);
+    std::string const sSave = SaveText(oSave);
+    Write(a_sFolder, "save-states.ot", sSave);
+    Write(a_sFolder, "save-states.ob", SaveBinary(oSave));
+    qCGameSave oCheck;
+    if (!LoadGameSaveBytes(reinterpret_cast<uint8_t const*>(sSave.data()), sSave.size(), oCheck)
+        || oCheck.m_oStateSave.m_vpMonoEntries.GetLength() != 1)
+        std::fprintf(stderr, "seed save-states does not read back\n");
+    // The world calls in a signal.
+    qCEngineDataGo oCalls;
+    oCalls.SetGoName("Door"_qs);
+    qCBasicTeleportCall& roTeleport = EngineSeedsCall<qCBasicTeleportCall>(oCalls.m_oSignal);
+    roTeleport.m_pObject.SetTargetName("Door"_qs);
+    roTeleport.m_pDestination.SetTargetName("Other"_qs);
+    roTeleport.m_bApplyRotation = false;
+    EngineSeedsCall<qCSetMasterLevelGameCall>(oCalls.m_oSignal);
+    EngineSeedsCall<qCSetMasterLevelGameCall>(oCalls.m_oSignal).SetLevelRef(
+        qCTResourceRef<qCGameStream>("Levels"_qs, "Forest.level.ot"_qs));
+    qCMultiStateCall& roProgress = EngineSeedsCall<qCMultiStateCall>(oCalls.m_oSignal);
+    roProgress.m_oStore.SetTargetName("Door"_qs);
+    roProgress.m_uStateIndex = 1;
+    roProgress.m_bApplyNow = true;
+    std::string const sCalls = SaveText(oCalls);
+    Write(a_sFolder, "world-calls.ot", sCalls);
+    Write(a_sFolder, "world-calls.ob", SaveBinary(oCalls));
+    EngineSeedsCheck("world-calls", sCalls);
+    // A multi entry where a record should be: refused by the owned-pointer reader.
+    Write(a_sFolder, "save-states-wrong-entry.ot",
+          Replace(sSave, "qCMonoStateSaveEntry[112484232]", "qCMultiStateSaveEntry[112055925]"));
+}
 } // namespace
 
 // Each object saved as text and binary, checked to load back, with its
@@ -445,5 +557,6 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteLogicSeeds(sFolder);
     WriteLevelSeeds(sFolder);
     WriteSaveSeeds(sFolder);
+    WriteStateStoreSeeds(sFolder);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGoGraph.h"
 #include "Common/Engine/qGoStateBuffer.h"
+#include "Common/Engine/qStateStore_fuzz.h"
 #include "Common/Resource/qGameLevelIdentifier.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
@@ -45,6 +46,7 @@ inline void ExerciseLoadedLevel(qCGameLevel& a_roLevel)
     for (unsigned int u = 0; u < rvpObjects.GetLength(); ++u)
         if (!rvpObjects[u] || rvpObjects[u]->GetLevel() != &a_roLevel)
             std::abort();
+    ExerciseLoadedStateStores(a_roLevel);
     if (qCGoGraph* const pGraph = a_roLevel.GetGoGraph())
     {
         pGraph->AutoComputePosAndSize();

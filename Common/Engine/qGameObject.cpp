@@ -5,6 +5,7 @@
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Engine/qMonoStateStore.h"
 
 #include <cfloat>
 #include <cmath>
@@ -139,6 +140,17 @@ bool qCGameObject::GetVisibleInEditionVisible() const
 qCGameFlagsMgr* qCGameObject::GetFlagsMgr() { return qCGameFlagsMgr::Get(); }
 
 qIMetaClass const* qCGameObject::GetGoStateType() const { return qTGetNativeMetaClass<void>(); }
+
+qIGoStateStore* qCGameObject::TryGetStateStore() const
+{
+    if (!m_pScene)
+        return nullptr;
+    qCTNodeList<qCMonoStateStoreGo, 0> const& rlStores = m_pScene->GetMonoStores();
+    for (qCMonoStateStoreGo* p = rlStores.GetFirst(); !rlStores.IsEnd(p); p = p->qCTNodeListNode<qCMonoStateStoreGo, 0>::GetNext())
+        if (p->ContainsGo(*this))
+            return p;
+    return nullptr;
+}
 
 // ------------------------------------------------------------- components
 
@@ -475,6 +487,12 @@ void qCGameObject::GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roRepor
         m_vpComponents[u]->GameCheck(a_eType, a_roReport);
     if (a_eType == qSGameCheck::PreStart && m_bSyncEnabled)
         qWarnIfGoPtrEmptyOrNotFound(a_roReport, m_oSyncParent, "Invalid synchronization parent"_qs, 0, this);
+    if (a_eType == qSGameCheck::SaveGame && UiIsRegisteredForSave() && GetGoStateType() == qTGetNativeMetaClass<void>())
+    {
+        qCTString<char> sText;
+        qStringBlindFormat(sText, "Object {0} added for save, but has no save class", m_sName);
+        a_roReport.AddEntry(qSGameReportLevel::Warn, sText, 0, this);
+    }
 }
 
 // ----------------------------------------------------------- debug drawing

@@ -10,6 +10,7 @@
 
 class qCGameLevel;
 class qIGoState;
+class qIGoStateStore;
 class qCGameNamedEvent;
 class qCGameFlagsMgr;
 class qCGameObjectEdition;
@@ -132,9 +133,10 @@ class qCGameObject : public qIGameObject
     virtual void GetSubOjectsIds(qCTVector<int>&) const {}
     virtual qISerializable* GetSubOjectFromId(int) const { return nullptr; }
     virtual bool GetSubObjectName(int, qCTString<char>&) const { return false; }
-    // A state store lists the objects whose state a save keeps; no store has
-    // taken this object so far.
-    bool UiIsRegisteredForSave() const { return false; }
+    // The most recently registered mono store of the scene listing this
+    // object; null outside a scene or when none lists it.
+    qIGoStateStore* TryGetStateStore() const;
+    virtual bool UiIsRegisteredForSave() const { return TryGetStateStore() != nullptr; }
     virtual qCVec3 GetInitialPos() const { return qCVec3::Null; }
     virtual void SetInitialPos(qCVec3 const&) {}
     virtual qCQuaternion GetInitialRot() const { return qCQuaternion::Identity; }

@@ -6,6 +6,8 @@
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameSave.h"
+#include "Common/Engine/qMonoStateStore.h"
+#include "Common/Engine/qMultiStateStore.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qPlatform.h"
@@ -128,6 +130,11 @@ qCGameScene::~qCGameScene()
     // Levels a caller left behind leave first, so no object points here after.
     while (m_pFirstLevel)
         RemoveLevel(*m_pFirstLevel);
+    // Stores that outlive the scene must not keep links into it.
+    while (!m_lMonoStores.IsEmpty())
+        m_lMonoStores.RemoveFirst();
+    while (!m_lMultiStores.IsEmpty())
+        m_lMultiStores.RemoveFirst();
     m_oMessenger.Clear();
     m_oCallScheduleStep.ClearAllCallOccurences();
     m_oScheduler.RemoveStep(m_oSceneGraph);
@@ -589,6 +596,30 @@ qCTVector<qCGameObject*> qCGameScene::Sc_FindAllGoContaining(qCTString<char> a_s
 }
 
 // ------------------------------------------------------ pointers across levels
+
+void qCGameScene::RegisterStore(qCMonoStateStoreGo& a_roStore)
+{
+    if (!a_roStore.qCTNodeListNode<qCMonoStateStoreGo, 0>::IsLinked())
+        m_lMonoStores.AddFirst(a_roStore);
+}
+
+void qCGameScene::UnregisterStore(qCMonoStateStoreGo& a_roStore)
+{
+    if (a_roStore.qCTNodeListNode<qCMonoStateStoreGo, 0>::GetOwner() == &m_lMonoStores)
+        m_lMonoStores.Remove(a_roStore);
+}
+
+void qCGameScene::RegisterStore(qCMultiStateStoreGo& a_roStore)
+{
+    if (!a_roStore.qCTNodeListNode<qCMultiStateStoreGo, 0>::IsLinked())
+        m_lMultiStores.AddFirst(a_roStore);
+}
+
+void qCGameScene::UnregisterStore(qCMultiStateStoreGo& a_roStore)
+{
+    if (a_roStore.qCTNodeListNode<qCMultiStateStoreGo, 0>::GetOwner() == &m_lMultiStores)
+        m_lMultiStores.Remove(a_roStore);
+}
 
 qCTBuffer<qCGameObject*> const& qCGameScene::GetSiblingGameObjects(qCGameLevel const&) const
 {

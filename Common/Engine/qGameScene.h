@@ -17,6 +17,8 @@
 
 class qCGameObject;
 class qCGameLevel;
+class qCMonoStateStoreGo;
+class qCMultiStateStoreGo;
 class qCGameLevelIdentifier;
 class qCGameLevelLinks;
 class qCGameReport;
@@ -201,6 +203,15 @@ class qCGameScene : public qIGameScene
     qCSceneGraph& GrabSceneGraph() { return m_oSceneGraph; }
     qCGameStreamer& GrabStreamer() { return m_oStreamer; }
     qCGameStreamer const& GetStreamer() const { return m_oStreamer; }
+
+    // State stores of the registered objects, most recently registered first;
+    // the state save walks them.
+    void RegisterStore(qCMonoStateStoreGo& a_roStore);
+    void UnregisterStore(qCMonoStateStoreGo& a_roStore);          // a store in no list is left alone
+    qCTNodeList<qCMonoStateStoreGo, 0> const& GetMonoStores() const { return m_lMonoStores; }
+    void RegisterStore(qCMultiStateStoreGo& a_roStore);
+    void UnregisterStore(qCMultiStateStoreGo& a_roStore);
+    qCTNodeList<qCMultiStateStoreGo, 0> const& GetMultiStores() const { return m_lMultiStores; }
     qCMessenger& GrabMessenger() { return m_oMessenger; }
 
     qCSceneGraph m_oSceneGraph;
@@ -213,6 +224,8 @@ class qCGameScene : public qIGameScene
     qCTVector<qCGameObject*> m_vpGameObjects;   // registration order; not owned
     qCTVector<qCGameObject*> m_vpUpdatableGameObjects;
     qCGameLevel* m_pFirstLevel = nullptr;       // newest first; not owned
+    qCTNodeList<qCMonoStateStoreGo, 0> m_lMonoStores;      // not owned
+    qCTNodeList<qCMultiStateStoreGo, 0> m_lMultiStores;    // not owned
     unsigned int m_uLevelCount = 0;
     unsigned int m_uNesting = 0;                // raised while a level is added or removed
     bool m_bStarted = false;

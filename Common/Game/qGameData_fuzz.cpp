@@ -55,6 +55,25 @@ void GameDataFuzzPositioned(uint8_t const* a_pData, size_t a_sSize)
         (void)oExtent.ComputePenetration(v);
         oExtent.Scale(qCVec3(2.0f, 2.0f, 2.0f));
     }
+    qCLocalTransformGo oLocal;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oLocal))
+    {
+        // In a scene with the object as its own target: a frame applies, script
+        // values move it, and the stop leaves the step.
+        qCGameScene oScene;
+        oLocal.SetScene(&oScene);
+        oLocal.OnGameRegister();
+        oLocal.m_bActiveOnStart = true;
+        oLocal.GameStart();
+        oLocal._Activate();
+        oLocal.Sc_SetLocalRotationY(90.0f);
+        oLocal.Sc_SetLocalTranslationZ(-1.0f);
+        oScene.GrabScheduler().Run(oScene.GetTime());
+        oLocal._ApplyTransform(oScene.GetTime());
+        oLocal.GameStop();
+        oLocal.OnGameUnregister();
+        oLocal.SetScene(nullptr);
+    }
     qCPlatformProfileSelector oSelector;
     if (LoadObjectFileBytes(a_pData, a_sSize, oSelector))
         (void)oSelector.IsUsedByCurrentPlatformProfile();

@@ -14,6 +14,7 @@
 #include "Common/Game/qCounterGo.h"
 #include "Common/Game/qDetectorGo.h"
 #include "Common/Game/qGoDelegateCall.h"
+#include "Common/Game/qLocalTransformGo.h"
 #include "Common/Game/qPlatformProfileSelector.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Game/qScriptValueGo.h"

@@ -55,6 +55,15 @@ void GameSeedsBoth(std::string const& a_sFolder, std::string const& a_sName, T& 
 
 void GameSeedsPositioned(std::string const& a_sFolder)
 {
+    qCLocalTransformGo oLocal;
+    oLocal.SetGoName("Driver"_qs);
+    oLocal.SetInitialPos(qCVec3(0.0f, 1.0f, 0.0f));
+    oLocal.m_pLocalTransformedGo.SetTargetName("scene:Driver"_qs);
+    oLocal.m_v3InitLocalTranslation = qCVec3(1.0f, 0.0f, 0.0f);
+    oLocal.m_qInitLocalRotation.SetFromEuler(qCVec3(0.0f, 1.5707964f, 0.0f));
+    oLocal.m_bActiveOnStart = true;
+    GameSeedsBoth(a_sFolder, "local-transform", oLocal);
+
     qCQuaternion qRot;
     qRot.SetFromEuler(qCVec3(0.1f, 0.7f, -0.3f));
     qCGameDataPosRotGo oPosRot;
