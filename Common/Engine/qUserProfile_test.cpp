@@ -2,6 +2,7 @@
 // lists of 0, 1 and 3 profiles round-trip, older profiles keep the defaults
 // of the fields they lack, and failed loads and saves lose nothing.
 #include "Common/Engine/qUserProfile.h"
+#include "Common/Kernel/qFile.h"
 
 #include <gtest/gtest.h>
 
