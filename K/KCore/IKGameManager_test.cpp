@@ -117,24 +117,6 @@ class CGameSaveTest : public CGameManagerLevelTest
 {
 protected:
     CGameSaveTest() { m_bPlayerStates = true; }
-    kwn::Bytes Export()
-    {
-        CFileInMem block;
-        block.Create(64, 256);
-        IKFile* pFile = m_W.OpenMemory(block, IKFile::eOpenWrite);
-        EXPECT_EQ(m_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0), 1);
-        m_W.m_World.m_Files.CloseFile(pFile);
-        return kwn::Bytes(block.m_pData, block.m_pData + block.m_i32Length);
-    }
-    int Import(kwn::Bytes a_Bytes)
-    {
-        CFileInMem block;
-        block.Create(a_Bytes.data(), static_cast<unsigned>(a_Bytes.size()));
-        IKFile* pFile = m_W.OpenMemory(block, IKFile::eOpenRead);
-        int iResult = m_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
-        m_W.m_World.m_Files.CloseFile(pFile);
-        return iResult;
-    }
 };
 }  // namespace
 
@@ -159,7 +141,7 @@ TEST_F(CGameSaveTest, ASaveOfTheSlotsReadsBackTheirValuesMarksBytesAndTheCurrent
     pModule->SetStateBit(false);
     pActive->m_u32PlayerValue = 42;
     m_pManager->m_i32CurrentSlot = 2;
-    kwn::Bytes const save = Export();
+    kwn::Bytes const save = kwnmalformed::ExportSlots(m_W);
 
     // Everything the save holds is lost, then read back.
     for (unsigned u = 0; u < 6; ++u)
@@ -174,7 +156,7 @@ TEST_F(CGameSaveTest, ASaveOfTheSlotsReadsBackTheirValuesMarksBytesAndTheCurrent
     pStructure->SetCurrentSpawnPoint(nullptr);
     pStage->SetStateBit(false);
     pModule->SetStateBit(true);
-    ASSERT_EQ(Import(save), 1);
+    ASSERT_EQ(kwnmalformed::ImportSlots(m_W, save), 1);
     for (unsigned u = 1; u < 6; ++u)
     {
         IKPlayer* pSlot = m_pManager->GetPlayer(u);

@@ -554,12 +554,9 @@ std::vector<Bytes> TextSeeds(CKwnWorld& a_W)
     return {kwn::TextFile({{&loc}}, TType)};
 }
 
-inline int ReadSave(CKwnWorld& a_W, Bytes const& a_Input)
+// A save of the slots read from memory, over whatever the world has loaded.
+inline int ImportSlots(CKwnWorld& a_W, Bytes const& a_Input)
 {
-    if (!a_W.LoadLevel())
-    {
-        return -1;
-    }
     Bytes copy = a_Input;
     CFileInMem block;
     block.Create(copy.data(), static_cast<unsigned>(copy.size()));
@@ -573,6 +570,22 @@ inline int ReadSave(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// What a save of the slots writes, over whatever the world has loaded.
+inline Bytes ExportSlots(CKwnWorld& a_W)
+{
+    CFileInMem block;
+    block.Create(64, 256);
+    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
+    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
+    a_W.m_World.m_Files.CloseFile(pFile);
+    return Bytes(block.m_pData, block.m_pData + block.m_i32Length);
+}
+
+inline int ReadSave(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    return a_W.LoadLevel() ? ImportSlots(a_W, a_Input) : -1;
+}
+
 inline std::vector<Bytes> SaveSeeds(CKwnWorld& a_W)
 {
     if (!a_W.LoadLevel())
@@ -582,13 +595,9 @@ inline std::vector<Bytes> SaveSeeds(CKwnWorld& a_W)
     CKLoadingManager& loading = a_W.m_Loading;
     kwn::CGameManager::s_ToSave = {loading.GetInstance(13, c_uItemAId, 1), loading.GetInstance(13, c_uItemBId, 0),
                                    a_W.m_Services.FindService(1), loading.GetInstance(13, c_uItemAId, 2)};
-    CFileInMem block;
-    block.Create(64, 256);
-    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
-    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
-    a_W.m_World.m_Files.CloseFile(pFile);
+    Bytes save = ExportSlots(a_W);
     kwn::CGameManager::s_ToSave.clear();
-    return {Bytes(block.m_pData, block.m_pData + block.m_i32Length)};
+    return {save};
 }
 
 inline int ReadBlock(CKwnWorld&, Bytes const& a_Input)
@@ -1819,27 +1828,7 @@ inline std::vector<Bytes> GameSaveSeeds(CKwnWorld& a_W)
     }
     a_W.m_pLoadedGame->GetPlayer(0)->m_u32PlayerValue = 42;
     a_W.m_pLoadedGame->m_i32CurrentSlot = 1;
-    CFileInMem block;
-    block.Create(64, 256);
-    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenWrite);
-    a_W.m_Saving.ExportMemoryCard(pFile, eSerializationSaveSlots, 0);
-    a_W.m_World.m_Files.CloseFile(pFile);
-    return {Bytes(block.m_pData, block.m_pData + block.m_i32Length)};
-}
-
-inline int ReadGameSave(CKwnWorld& a_W, Bytes const& a_Input)
-{
-    Bytes copy = a_Input;
-    CFileInMem block;
-    block.Create(copy.data(), static_cast<unsigned>(copy.size()));
-    IKFile* pFile = a_W.OpenMemory(block, IKFile::eOpenRead);
-    if (!pFile)
-    {
-        return c_iKErrBadData;  // no bytes at all: there is no file to open
-    }
-    int iResult = a_W.m_Loading.ImportMemoryCard(pFile, eSerializationSaveSlots, 0);
-    a_W.m_World.m_Files.CloseFile(pFile);
-    return iResult;
+    return {ExportSlots(a_W)};
 }
 
 // A level of a loaded game with the structure's level parts: the structure
@@ -2517,7 +2506,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"inverse-kinematics chain", IKChainSeeds, ReadIKChain},
         {"game structure", GameStructureSeeds, ReadGameStructure},
         {"memory-card medium", MCMediumSeeds, ReadMCMedium},
-        {"game save", GameSaveSeeds, ReadGameSave, SKwnRow::eOverGameLevel},
+        {"game save", GameSaveSeeds, ImportSlots, SKwnRow::eOverGameLevel},
         {"game structure level", StructureLevelSeeds, ReadStructureLevel, SKwnRow::eOverGame},
         {"input record", InputRecordSeeds, ReadInputRecord},
         {"vibration data", VibrationDataSeeds, ReadVibrationData},
