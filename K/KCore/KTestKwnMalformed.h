@@ -381,6 +381,12 @@ public:
         }
         IKGameManager* pLoaded = m_World.m_pPages->GetKGameManager();
         m_pLoadedGame = pLoaded != m_pGame ? pLoaded : nullptr;
+        // Written now: the rows' reads change the game (a save may leave a
+        // player without state), not the level its saves were made over.
+        if (m_pLoadedGame)
+        {
+            m_GameLevel = kwn::GameSaveLevel(*m_pLoadedGame);
+        }
         return m_pLoadedGame != nullptr;
     }
     void UnloadGame()
@@ -404,7 +410,7 @@ public:
             return true;
         }
         m_Loading.UnloadStream(-1);
-        Put("LVL000\\LVL00.KWN", kwn::GameSaveLevel(*m_pLoadedGame));
+        Put("LVL000\\LVL00.KWN", m_GameLevel);
         return m_Loading.ImportKLevel(0) == 1;
     }
     // Opens bytes as a memory file of the file manager (read or write).
@@ -431,6 +437,7 @@ public:
     CKGameLoop m_Loop;
     kwn::CGameManager* m_pGame = nullptr;
     IKGameManager* m_pLoadedGame = nullptr;
+    Bytes m_GameLevel;  // level 0 of that game as it was loaded
     std::unique_ptr<kwn::CLevelWriter> m_pWriter;
     CKLevel m_Level;
     kwn::CGraphic m_RecordingGraphic;  // the graphics module of every row but the graph's
