@@ -3,6 +3,8 @@
 
 #include "Common/Render/qTexture.h"
 
+#include <climits>
+
 void qC2dQuadUv::SetAsPixelUvs(qCInt2 const& a_a, qCInt2 const& a_b, qCInt2 const& a_c, qCInt2 const& a_d,
                                qCTexture const& a_roTexture)
 {
@@ -17,10 +19,23 @@ void qC2dQuadUv::SetAsPixelRect(qCInt2 const& a_roTopLeft, qCInt2 const& a_roBot
                   qCInt2(a_roTopLeft.m_iX, a_roBottomRight.m_iY), a_roTexture);
 }
 
+namespace
+{
+// The far edge of a rectangle whose position and size are each near the int
+// range: held to it rather than overflowing.
+int qQuadUvFarEdge(int a_iPos, int a_iSize)
+{
+    long long const l = static_cast<long long>(a_iPos) + a_iSize;
+    return l > INT_MAX ? INT_MAX : l < INT_MIN ? INT_MIN : static_cast<int>(l);
+}
+} // namespace
+
 void qC2dQuadUv::SetAsPixelRect(qCIntRect const& a_roRect, qCTexture const& a_roTexture)
 {
     qCInt2 const& rPos = a_roRect.m_i2TopLeft;
-    SetAsPixelRect(rPos, qCInt2(rPos.m_iX + a_roRect.m_i2Size.m_iX, rPos.m_iY + a_roRect.m_i2Size.m_iY), a_roTexture);
+    SetAsPixelRect(rPos,
+                   qCInt2(qQuadUvFarEdge(rPos.m_iX, a_roRect.m_i2Size.m_iX), qQuadUvFarEdge(rPos.m_iY, a_roRect.m_i2Size.m_iY)),
+                   a_roTexture);
 }
 
 bool qC2dQuadUv::operator==(qC2dQuadUv const& a_ro) const
