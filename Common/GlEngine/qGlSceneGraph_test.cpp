@@ -46,12 +46,11 @@ public:
     }
 };
 
-// Culls each primitive's world box with the camera's frustum culler, then
-// hands it to the first automatic pass that takes it.
-class qCHierarchyTestHandler : public qIDrawPrimitiveHandler
+// The camera's frustum.
+class qCHierarchyTestCuller : public qCFrustumRenderCuller
 {
 public:
-    explicit qCHierarchyTestHandler(qCViewRenderLayer& a_roLayer) : m_roLayer(a_roLayer)
+    qCHierarchyTestCuller()
     {
         qCFrustum oFrustum;
         float const af[6] = {c_fHierarchyHalfX, c_fHierarchyHalfX, c_fHierarchyHalfY,
@@ -60,29 +59,8 @@ public:
                               qCVec3(0, -1, 0), qCVec3(0, 0, -1), qCVec3(0, 0, 1)};
         for (unsigned int i = 0; i < 6; ++i)
             oFrustum.m_aPlanes[i] = qCPlane(av[i], af[i]);
-        m_oCuller.Setup(qCMatrix4::Identity, oFrustum, qCVec3(0.0f, 0.0f, -10.0f), 5.0f, 15.0f);
+        Setup(qCMatrix4::Identity, oFrustum, qCVec3(0.0f, 0.0f, -10.0f), 5.0f, 15.0f);
     }
-    bool _InsertPrimitive(qCDrawPrimitive const& a_ro) override
-    {
-        if (a_ro.m_pWorldBox && m_oCuller.IsBoxCulled(*a_ro.m_pWorldBox))
-            return false;
-        for (unsigned int u = 0; u < m_roLayer.m_vpAutoPasses.GetLength(); ++u)
-            if (m_roLayer.m_vpAutoPasses[u]->CanAddObject(a_ro))
-            {
-                m_roLayer.m_vpAutoPasses[u]->AddObject(a_ro, nullptr);
-                ++m_uTaken;
-                return true;
-            }
-        return false;
-    }
-    qCRenderLightConfig const* GetLightConfig() const override { return nullptr; }
-    qCMaterial* GetErrorMaterial() const override { return nullptr; }
-    qCCamera const* GetCamera() const override { return nullptr; }
-    qIRenderCuller const* GetCuller() const override { return &m_oCuller; }
-
-    qCViewRenderLayer& m_roLayer;
-    qCFrustumRenderCuller m_oCuller;
-    unsigned int m_uTaken = 0;
 };
 
 struct qSHierarchyCube
@@ -174,7 +152,8 @@ protected:
     qSTestImage Draw(qCSceneGraph& a_roGraph, qCRenderPipeline& a_roPipeline, qCHierarchyTestLayer& a_roLayer,
                      unsigned int& a_ruTaken)
     {
-        qCHierarchyTestHandler oHandler(a_roLayer);
+        qCHierarchyTestCuller oCuller;
+        qCGlTestPassHandler oHandler(a_roLayer, &oCuller);
         a_roGraph.GetRenderCache().InsertRenderableObjectsToPipeline(oHandler);
         a_ruTaken = oHandler.m_uTaken;
         qCGfxView oView;

@@ -60,31 +60,6 @@ public:
     }
 };
 
-// Hands every primitive to the first automatic pass that takes it.
-class qCStripTestHandler : public qIDrawPrimitiveHandler
-{
-public:
-    explicit qCStripTestHandler(qCViewRenderLayer& a_roLayer) : m_roLayer(a_roLayer) {}
-    bool _InsertPrimitive(qCDrawPrimitive const& a_ro) override
-    {
-        for (unsigned int u = 0; u < m_roLayer.m_vpAutoPasses.GetLength(); ++u)
-            if (m_roLayer.m_vpAutoPasses[u]->CanAddObject(a_ro))
-            {
-                m_roLayer.m_vpAutoPasses[u]->AddObject(a_ro, nullptr);
-                ++m_uTaken;
-                return true;
-            }
-        return false;
-    }
-    qCRenderLightConfig const* GetLightConfig() const override { return nullptr; }
-    qCMaterial* GetErrorMaterial() const override { return nullptr; }
-    qCCamera const* GetCamera() const override { return nullptr; }
-    qIRenderCuller const* GetCuller() const override { return nullptr; }
-
-    qCViewRenderLayer& m_roLayer;
-    unsigned int m_uTaken = 0;
-};
-
 qSTime _qStripFrame(float a_fDelta)
 {
     qSTime o;
@@ -236,7 +211,7 @@ protected:
         pLayer->SetContexts();
         oPipeline.AddLayer(*pLayer);
         oPipeline._ComputeLayersOrdering();
-        qCStripTestHandler oHandler(*pLayer);
+        qCGlTestPassHandler oHandler(*pLayer);
         a_roGraph.GetRenderCache().InsertRenderableObjectsToPipeline(oHandler);
         EXPECT_EQ(oHandler.m_uTaken, 1u);
         qCGfxView oView;

@@ -1,9 +1,11 @@
 // Tests only: a view layer that clears to grey, sets its own camera and draws
-// its passes, and the vertex shader that places a position by the camera.
-// The scene tests derive it and set m_oView and m_oProjection.
+// its passes, the vertex shader that places a position by the camera, and a
+// primitive handler filling the layer's passes. The scene tests derive the
+// layer and set m_oView and m_oProjection.
 #pragma once
 
 #include "Common/Math/qMatrix4.h"
+#include "Common/Render/qRenderCuller.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qViewRenderLayer.h"
 
@@ -33,4 +35,36 @@ public:
         r.EndRender(*this, a_roView);
     }
     qCMatrix4 m_oView, m_oProjection;
+};
+
+// Hands every primitive to the first automatic pass of the layer that takes
+// it, once the culler, when there is one, keeps its world box.
+class qCGlTestPassHandler : public qIDrawPrimitiveHandler
+{
+public:
+    explicit qCGlTestPassHandler(qCViewRenderLayer& a_roLayer, qIRenderCuller const* a_pCuller = nullptr)
+        : m_roLayer(a_roLayer), m_pCuller(a_pCuller)
+    {
+    }
+    bool _InsertPrimitive(qCDrawPrimitive const& a_ro) override
+    {
+        if (m_pCuller && a_ro.m_pWorldBox && m_pCuller->IsBoxCulled(*a_ro.m_pWorldBox))
+            return false;
+        for (unsigned int u = 0; u < m_roLayer.m_vpAutoPasses.GetLength(); ++u)
+            if (m_roLayer.m_vpAutoPasses[u]->CanAddObject(a_ro))
+            {
+                m_roLayer.m_vpAutoPasses[u]->AddObject(a_ro, nullptr);
+                ++m_uTaken;
+                return true;
+            }
+        return false;
+    }
+    qCRenderLightConfig const* GetLightConfig() const override { return nullptr; }
+    qCMaterial* GetErrorMaterial() const override { return nullptr; }
+    qCCamera const* GetCamera() const override { return nullptr; }
+    qIRenderCuller const* GetCuller() const override { return m_pCuller; }
+
+    qCViewRenderLayer& m_roLayer;
+    qIRenderCuller const* m_pCuller;
+    unsigned int m_uTaken = 0;
 };
