@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Benchmarks/KRandomTree_bench.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
@@ -39,22 +40,6 @@ namespace
 {
 constexpr int c_iGeomBranching = 6;
 constexpr int c_iGeomDepth = 6;
-
-LwMatrix GeomLocal(std::mt19937& a_rRng)
-{
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    LwMatrix m = {};
-    LwV3d axis = {u(a_rRng), u(a_rRng), u(a_rRng) + 2.0f};
-    LwMatrixRotate(&m, &axis, u(a_rRng) * 90.0f, lwCOMBINEREPLACE);
-    m.pos = {u(a_rRng), u(a_rRng), u(a_rRng)};
-    return m;
-}
-
-osg::Matrixd GeomToOsg(LwMatrix const& a_m)
-{
-    return osg::Matrixd(a_m.right.x, a_m.right.y, a_m.right.z, 0, a_m.up.x, a_m.up.y, a_m.up.z, 0, a_m.at.x, a_m.at.y,
-                        a_m.at.z, 0, a_m.pos.x, a_m.pos.y, a_m.pos.z, 1);
-}
 
 // The game engine with its graphics module on the null device, the tree of
 // nodes each carrying a geometry (an atomic of one small triangle mesh,
@@ -100,7 +85,7 @@ struct SGeomWorld
         std::mt19937 rng(5);
         for (int i = 0; i < 64; ++i)
         {
-            m_Poses.push_back(GeomLocal(rng));
+            m_Poses.push_back(KRandomTreeLocal(rng));
         }
         Grow(m_pRoot.get(), m_pOsgRoot.get(), 1, rng);
         m_pRoot->UpdateSceneGraph(true);
@@ -132,13 +117,13 @@ struct SGeomWorld
         for (int i = 0; i < c_iGeomBranching; ++i)
         {
             CNode* pNode = m_Nodes.emplace_back(new CNode).get();
-            LwMatrix const m = GeomLocal(a_rRng);
+            LwMatrix const m = KRandomTreeLocal(a_rRng);
             pNode->LocalMatrix() = m;
             a_pParent->AttachChild(pNode);
             CGeometry* pGeometry = m_Geometries.emplace_back(new CGeometry).get();
             pGeometry->m_pAtomic = LpAtomicClone(m_pAtomic);
             pNode->AttachGeometry(pGeometry);
-            osg::ref_ptr<osg::MatrixTransform> pOsg = new osg::MatrixTransform(GeomToOsg(m));
+            osg::ref_ptr<osg::MatrixTransform> pOsg = new osg::MatrixTransform(KRandomTreeToPeer(m));
             osg::ref_ptr<osg::Geode> pGeode = new osg::Geode;
             pGeode->addDrawable(m_pOsgTriangle);
             pOsg->addChild(pGeode);
@@ -199,7 +184,7 @@ void BM_OsgUpdateCull(benchmark::State& a_rState)
     std::vector<osg::Matrixd> poses;
     for (LwMatrix const& m : w.m_Poses)
     {
-        poses.push_back(GeomToOsg(m));
+        poses.push_back(KRandomTreeToPeer(m));
     }
     LwCamera const* pCamera = g_spLwCamera;
     LwMatrix const& c = *LwFrameGetLTM(LwCameraGetFrame(pCamera));

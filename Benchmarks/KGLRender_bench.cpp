@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Benchmarks/KRandomTree_bench.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -28,22 +29,6 @@ namespace
 {
 constexpr int c_iBranching = 6;
 constexpr int c_iDepth = 6;
-
-LwMatrix RenderLocal(std::mt19937& a_rRng)
-{
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    LwMatrix m = {};
-    LwV3d axis = {u(a_rRng), u(a_rRng), u(a_rRng) + 2.0f};
-    LwMatrixRotate(&m, &axis, u(a_rRng) * 90.0f, lwCOMBINEREPLACE);
-    m.pos = {u(a_rRng), u(a_rRng), u(a_rRng)};
-    return m;
-}
-
-osg::Matrixd RenderToOsg(LwMatrix const& a_m)
-{
-    return osg::Matrixd(a_m.right.x, a_m.right.y, a_m.right.z, 0, a_m.up.x, a_m.up.y, a_m.up.z, 0, a_m.at.x, a_m.at.y,
-                        a_m.at.z, 0, a_m.pos.x, a_m.pos.y, a_m.pos.z, 1);
-}
 
 // The game engine with its graphics module on the null device, a root node
 // under the renderer, and the tree below it; the same tree of OSG transforms.
@@ -72,7 +57,7 @@ struct SRenderWorld
         std::mt19937 rng(5);
         for (int i = 0; i < 64; ++i)
         {
-            m_Poses.push_back(RenderLocal(rng));
+            m_Poses.push_back(KRandomTreeLocal(rng));
         }
         Grow(m_pRoot.get(), m_pOsgRoot.get(), 1, rng);
         m_pRoot->UpdateSceneGraph(true);
@@ -97,10 +82,10 @@ struct SRenderWorld
         for (int i = 0; i < c_iBranching; ++i)
         {
             CNode* pNode = m_Nodes.emplace_back(new CNode).get();
-            LwMatrix const m = RenderLocal(a_rRng);
+            LwMatrix const m = KRandomTreeLocal(a_rRng);
             pNode->LocalMatrix() = m;
             a_pParent->AttachChild(pNode);
-            osg::ref_ptr<osg::MatrixTransform> pOsg = new osg::MatrixTransform(RenderToOsg(m));
+            osg::ref_ptr<osg::MatrixTransform> pOsg = new osg::MatrixTransform(KRandomTreeToPeer(m));
             a_pOsgParent->addChild(pOsg);
             m_OsgNodes.push_back(pOsg.get());
             Grow(pNode, pOsg.get(), a_iLevel + 1, a_rRng);
@@ -166,7 +151,7 @@ void BM_OsgUpdate(benchmark::State& a_rState)
     std::vector<osg::Matrixd> poses;
     for (LwMatrix const& m : w.m_Poses)
     {
-        poses.push_back(RenderToOsg(m));
+        poses.push_back(KRandomTreeToPeer(m));
     }
     CRenderOsgWorldVisitor visitor;
     for (auto _ : a_rState)

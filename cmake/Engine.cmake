@@ -87,6 +87,20 @@ function(q_compile_options target)
   endif()
 endfunction()
 
+# Test programs, fuzz targets and seed tools. GCC 12's optimiser takes
+# libstdc++'s inlined string and vector code in test helpers ("x" +
+# std::string, bytes pushed into a vector, a grown vector in a loop) for
+# overlapping, overflowing, over-reading or freed accesses: known false
+# positives of that compiler, silenced for optimised helper programs alone.
+# The libraries keep every warning.
+function(q_helper_compile_options target)
+  q_compile_options(${target})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+      "$<$<NOT:$<CONFIG:Debug>>:-Wno-restrict;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-use-after-free>")
+  endif()
+endfunction()
+
 # Every library reachable from the given ones, each once.
 function(_q_closure out)
   set(result "")
@@ -341,16 +355,7 @@ function(q_add_library name)
   if(Q_BUILD_TESTS)
     if(tests)
       add_executable(${name}_tests ${tests})
-      q_compile_options(${name}_tests)
-      # GCC 12's optimiser takes libstdc++'s inlined string and vector code in
-      # test helpers ("x" + std::string, bytes pushed into a vector, a grown
-      # vector in a loop) for overlapping, overflowing or freed accesses:
-      # known false positives of that compiler, silenced for the optimised test
-      # programs alone. The libraries keep every warning.
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-        target_compile_options(${name}_tests PRIVATE
-          "$<$<NOT:$<CONFIG:Debug>>:-Wno-restrict;-Wno-stringop-overflow;-Wno-use-after-free>")
-      endif()
+      q_helper_compile_options(${name}_tests)
       _q_unity(${name}_tests)
       _q_test_pch(${name}_tests)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
@@ -378,7 +383,7 @@ endif()
 function(q_add_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE;CORPUS" "DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
-  q_compile_options(${name})
+  q_helper_compile_options(${name})
   q_link(${name} ${ARG_DEPS})
   if(Q_FUZZ)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -254,9 +254,15 @@ bool IKBillboard2d::RunTimeReplaceTexture(char const* a_szName, bool a_bWait)
         return true;
     }
     CFileIOManager const* pFiles = g_pYellowPages ? g_pYellowPages->GetFileIOManager() : nullptr;
-    std::snprintf(g_xThreadParams.m_szPath, sizeof g_xThreadParams.m_szPath, "%s%s.PNG",
-                  pFiles ? pFiles->GetDataPath() : "", a_szName);
-    std::snprintf(g_xThreadParams.m_szName, sizeof g_xThreadParams.m_szName, "%s", a_szName);
+    // A path or name that does not fit would read another file: refused.
+    int const iPath = std::snprintf(g_xThreadParams.m_szPath, sizeof g_xThreadParams.m_szPath, "%s%s.PNG",
+                                    pFiles ? pFiles->GetDataPath() : "", a_szName);
+    int const iName = std::snprintf(g_xThreadParams.m_szName, sizeof g_xThreadParams.m_szName, "%s", a_szName);
+    if (iPath < 0 || static_cast<size_t>(iPath) >= sizeof g_xThreadParams.m_szPath || iName < 0 ||
+        static_cast<size_t>(iName) >= sizeof g_xThreadParams.m_szName)
+    {
+        return false;
+    }
     g_xThreadParams.m_pTexture = CTexture::AddRef(pTexture);
     g_xThreadParams.m_pImage = nullptr;
     g_xThreadParams.m_Params.m_pfRun = billboard2d::Read;
