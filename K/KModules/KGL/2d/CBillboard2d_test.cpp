@@ -225,15 +225,22 @@ TEST(CBillboard2d, RunTimeReplacement)
     EXPECT_EQ(g_iBillboard2dReads, 1);
     EXPECT_EQ(b.GetTexture(), pTexture) << "the texture keeps its identity";
 
+    // A name whose path does not fit would read another file: refused, nothing renamed.
+    std::string const sLong(2000, 'N');
+    EXPECT_FALSE(b.RunTimeReplaceTexture(sLong.c_str(), true));
+    EXPECT_FALSE(g_bReplacing.load());
+    EXPECT_STREQ(LwTextureGetName(pTexture), "PIC");
+
     // Without waiting: a second request while the first runs is refused. A
     // picture that never reads ends the exchange all the same, renamed.
     g_iBillboard2dReads = 0;
     EXPECT_TRUE(b.RunTimeReplaceTexture("NOPE", false));
     EXPECT_FALSE(b.RunTimeReplaceTexture("PIC", false));
-    while (!b.IsRunTimeTextureReplaced())
+    for (int i = 0; i < 10000 && !b.IsRunTimeTextureReplaced(); ++i)
     {
         usleep(1000);
     }
+    ASSERT_TRUE(b.IsRunTimeTextureReplaced()) << "the exchange ends within 10 s";
     EXPECT_STREQ(LwTextureGetName(pTexture), "NOPE");
     EXPECT_EQ(g_iBillboard2dReads, 0) << "no file: the format is not asked";
     EXPECT_EQ(pTexture->referenceCount, 2) << "the exchange let its reference go";
