@@ -60,7 +60,7 @@ TEST(qCLocalAnimPose, WorldPoseFollowsTheParentFirstOrder)
     _qAnimPoseExpectNear(oWorld.m_oRootMotion.GetTranslation(), qCVec3(3, 0, 4), "root motion");
     _qAnimPoseExpectNear(oWorld.m_oRootMotion.GetRow(2), qCVec3(std::sin(0.5f), 0, std::cos(0.5f)), "root motion turn");
 
-    // The chain of the Part's example: (0, 1, 0) then (0, 2, 0), box y 1..2.
+    // A two-bone chain, each bone one unit up: (0, 1, 0) then (0, 2, 0), box y 1..2.
     qCTResourcePtr<qCSkeleton> pChain = qAnimRigSkeleton({{"A", qCBone::c_uNone, qCVec3()}, {"B", 0, qCVec3()}});
     qCLocalAnimPose const oUp = _qAnimPoseOf({qAnimRigKey(qCVec3(0, 1, 0)), qAnimRigKey(qCVec3(0, 1, 0))});
     oUp.ComputeWorldPose(oWorld, *pChain);

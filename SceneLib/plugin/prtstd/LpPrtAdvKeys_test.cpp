@@ -227,7 +227,7 @@ struct KeyRef {
     float Ru() { return _lpPrtStdRandUnsigned(u = _lpPrtStdRandNext(u)); }
 };
 
-// The curve of one property as the Part writes it: key values v[j] (m
+// The curve of one property, worked out independently of the plug-in: key values v[j] (m
 // components), times t[j], start S and delta D; returns start ages,
 // intercepts, slopes (n × m each) and the new delta.
 struct KeyCurve {
