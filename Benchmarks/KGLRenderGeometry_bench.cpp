@@ -152,24 +152,7 @@ SGeomWorld& TheGeomWorld()
 void BM_KGLRenderGeometries(benchmark::State& a_rState)
 {
     SGeomWorld& w = TheGeomWorld();
-    size_t const uMoved = w.m_Nodes.size() / 20;
-    std::mt19937 rng(9);
-    long lAllocations = 0;
-    long lFrames = 0;
-    for (auto _ : a_rState)
-    {
-        for (size_t i = 0; i < uMoved; ++i)
-        {
-            CNode& node = *w.m_Nodes[rng() % w.m_Nodes.size()];
-            CMatrix34 const m(w.m_Poses[rng() % w.m_Poses.size()]);
-            node.SetLocalMatrix(&m);
-        }
-        long lBefore = g_lCountedAllocations;
-        w.m_Graphic.Update(nullptr);
-        lAllocations += g_lCountedAllocations - lBefore;
-        ++lFrames;
-    }
-    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+    a_rState.counters["allocations/frame"] = KRandomTreeFrames(a_rState, w);
     a_rState.counters["handed"] = double(w.HandedThisFrame());
 }
 BENCHMARK(BM_KGLRenderGeometries)->Unit(benchmark::kMicrosecond);

@@ -121,24 +121,7 @@ public:
 void BM_KGLRender(benchmark::State& a_rState)
 {
     SRenderWorld& w = TheRenderWorld();
-    size_t const uMoved = w.m_Nodes.size() / 20;
-    std::mt19937 rng(9);
-    long lAllocations = 0;
-    long lFrames = 0;
-    for (auto _ : a_rState)
-    {
-        for (size_t i = 0; i < uMoved; ++i)
-        {
-            CNode& node = *w.m_Nodes[rng() % w.m_Nodes.size()];
-            CMatrix34 const m(w.m_Poses[rng() % w.m_Poses.size()]);
-            node.SetLocalMatrix(&m);
-        }
-        long lBefore = g_lCountedAllocations;
-        w.m_Graphic.Update(nullptr);
-        lAllocations += g_lCountedAllocations - lBefore;
-        ++lFrames;
-    }
-    a_rState.counters["allocations/frame"] = double(lAllocations) / double(lFrames);
+    a_rState.counters["allocations/frame"] = KRandomTreeFrames(a_rState, w);
     a_rState.counters["nodes"] = double(w.m_Nodes.size());
 }
 BENCHMARK(BM_KGLRender)->Unit(benchmark::kMicrosecond);
