@@ -87,19 +87,7 @@ protected:
         // The material sets no colour of its own: the renderer's "u_color" is what shows.
         m_oMaterial.m_pShader = m_pShader;
         m_oMaterial.SetFaceCulling(qCMaterial::NoCulling);
-        qSTriangleMesh& rMesh = *m_oQuad.GrabSingle();
-        rMesh.m_vVertices.SetLength(4, false);
-        float const afCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-        for (unsigned int u = 0; u < 4; ++u)
-        {
-            rMesh.m_vVertices[u] = qSVertex();
-            rMesh.m_vVertices[u].m_v3Position = qCVec3(afCorners[u][0], afCorners[u][1], 0.0f);
-        }
-        qSTriangle oA, oB;
-        oA.Set(0, 1, 2);
-        oB.Set(0, 2, 3);
-        rMesh.m_vTriangles.AddParam(oA);
-        rMesh.m_vTriangles.AddParam(oB);
+        qGlTestQuad(m_oQuad);
         m_oQuad.RecomputeBBox();
         m_oQuad.InvalidateAllLockFlags();
         ASSERT_TRUE(m_pModule->InstallMeshBuffer(m_oQuad));

@@ -12,6 +12,7 @@
 #include "Common/GlEngine/qGlEngine.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
+#include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/GlEngine/qGlTexture.h"
 #include "Common/Math/qImDrawShape.h"
 #include "Common/Math/qPlaneSet.h"
@@ -37,22 +38,10 @@ void qGlImTestLineRange(GLenum a_eName, GLfloat* a_pfOut)
     }
 }
 
-// A square mesh buffer from (0, 0, z) to (1, 1, z).
+// A square mesh buffer from (0, 0, z) to (1, 1, z), with its box.
 void qGlImTestQuad(qCMeshBuffer& a_ro, float a_fZ)
 {
-    qSTriangleMesh& rMesh = *a_ro.GrabSingle();
-    rMesh.m_vVertices.SetLength(4, false);
-    float const afCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-    for (unsigned int u = 0; u < 4; ++u)
-    {
-        rMesh.m_vVertices[u] = qSVertex();
-        rMesh.m_vVertices[u].m_v3Position = qCVec3(afCorners[u][0], afCorners[u][1], a_fZ);
-    }
-    qSTriangle oA, oB;
-    oA.Set(0, 1, 2);
-    oB.Set(0, 2, 3);
-    rMesh.m_vTriangles.AddParam(oA);
-    rMesh.m_vTriangles.AddParam(oB);
+    qGlTestQuad(a_ro, a_fZ);
     a_ro.RecomputeBBox();
 }
 } // namespace

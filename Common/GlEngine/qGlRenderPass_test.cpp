@@ -74,19 +74,7 @@ protected:
         _SetUp(*m_pError, qCColor(1.0f, 0.0f, 0.0f, 1.0f), qCMaterial::AlphaMode::Opaque, false);
         m_pModule->m_apBuiltInMaterials[4] = m_pError;
         qCMeshBuffer& r = m_oQuad;
-        qSTriangleMesh& rMesh = *r.GrabSingle();
-        rMesh.m_vVertices.SetLength(4, false);
-        float const afCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
-        for (unsigned int u = 0; u < 4; ++u)
-        {
-            rMesh.m_vVertices[u] = qSVertex();
-            rMesh.m_vVertices[u].m_v3Position = qCVec3(afCorners[u][0], afCorners[u][1], 0.0f);
-        }
-        qSTriangle oA, oB;
-        oA.Set(0, 1, 2);
-        oB.Set(0, 2, 3);
-        rMesh.m_vTriangles.AddParam(oA);
-        rMesh.m_vTriangles.AddParam(oB);
+        qGlTestQuad(r);
         r.InvalidateAllLockFlags();
         ASSERT_TRUE(m_pModule->InstallMeshBuffer(r));
         g_oGl.Viewport(0, 0, c_iSceneWidth, c_iSceneHeight);

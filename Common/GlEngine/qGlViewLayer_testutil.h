@@ -1,10 +1,11 @@
 // Tests only: a view layer that clears to grey, sets its own camera and draws
-// its passes, the vertex shader that places a position by the camera, and a
-// primitive handler filling the layer's passes. The scene tests derive the
+// its passes, the vertex shader that places a position by the camera, a
+// primitive handler filling the layer's passes, and a square mesh. The scene tests derive the
 // layer and set m_oView and m_oProjection.
 #pragma once
 
 #include "Common/Math/qMatrix4.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderCuller.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qViewRenderLayer.h"
@@ -68,3 +69,21 @@ public:
     qIRenderCuller const* m_pCuller;
     unsigned int m_uTaken = 0;
 };
+
+// Two triangles from (0, 0, z) to (1, 1, z); the box is the caller's to compute.
+inline void qGlTestQuad(qCMeshBuffer& a_ro, float a_fZ = 0.0f)
+{
+    qSTriangleMesh& rMesh = *a_ro.GrabSingle();
+    rMesh.m_vVertices.SetLength(4, false);
+    float const afCorners[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        rMesh.m_vVertices[u] = qSVertex();
+        rMesh.m_vVertices[u].m_v3Position = qCVec3(afCorners[u][0], afCorners[u][1], a_fZ);
+    }
+    qSTriangle oA, oB;
+    oA.Set(0, 1, 2);
+    oB.Set(0, 2, 3);
+    rMesh.m_vTriangles.AddParam(oA);
+    rMesh.m_vTriangles.AddParam(oB);
+}
