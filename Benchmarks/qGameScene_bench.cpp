@@ -264,7 +264,8 @@ void BM_ReplaceMasterSharingD(benchmark::State& a_roState)
 }
 BENCHMARK(BM_ReplaceMasterSharingD)->Unit(benchmark::kMillisecond);
 
-void BM_LoadBAlone(benchmark::State& a_roState)
+// One master level loaded into an empty scene, unloaded out of the timing.
+void BenchLoadMaster(benchmark::State& a_roState, char const* a_szLevel)
 {
     BenchSceneInit();
     qCBenchArchive oArchive;
@@ -273,29 +274,23 @@ void BM_LoadBAlone(benchmark::State& a_roState)
     ro.m_oRequest = qCRscRequest(9);
     for (auto _ : a_roState)
     {
-        ro.AddMasterLevel(qCBenchArchive::Ref("BAlone"), nullptr, true);
+        ro.AddMasterLevel(qCBenchArchive::Ref(a_szLevel), nullptr, true);
         a_roState.PauseTiming();
         ro.RemoveAllMasterLevels();
         a_roState.ResumeTiming();
     }
+}
+
+void BM_LoadBAlone(benchmark::State& a_roState)
+{
+    BenchLoadMaster(a_roState, "BAlone");
 }
 BENCHMARK(BM_LoadBAlone)->Unit(benchmark::kMillisecond);
 
 // B loaded into an empty scene: D (5,000 objects) loads with it.
 void BM_LoadBWithD(benchmark::State& a_roState)
 {
-    BenchSceneInit();
-    qCBenchArchive oArchive;
-    qCGameScene oScene;
-    qCGameStreamer& ro = oScene.GrabStreamer();
-    ro.m_oRequest = qCRscRequest(9);
-    for (auto _ : a_roState)
-    {
-        ro.AddMasterLevel(qCBenchArchive::Ref("B"), nullptr, true);
-        a_roState.PauseTiming();
-        ro.RemoveAllMasterLevels();
-        a_roState.ResumeTiming();
-    }
+    BenchLoadMaster(a_roState, "B");
 }
 BENCHMARK(BM_LoadBWithD)->Unit(benchmark::kMillisecond);
 } // namespace
