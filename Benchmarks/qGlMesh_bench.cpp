@@ -246,6 +246,22 @@ struct SMeshFixture
     }
 };
 
+// One frame under the call recorder for the calls a draw takes, then the
+// timed frames.
+template <class TFrame>
+void _TimeMeshFrames(benchmark::State& a_rState, TFrame const& a_fnFrame)
+{
+    {
+        qCGlCallRecorder oRecorder;
+        oRecorder.m_bLogText = false;
+        a_fnFrame();
+        a_rState.counters["GLCallsPerDraw"] = double(oRecorder.Total()) / double(c_uMeshes);
+    }
+    for (auto _ : a_rState)
+        a_fnFrame();
+    a_rState.SetItemsProcessed(int64_t(a_rState.iterations()) * c_uMeshes);
+}
+
 SMeshFixture& _Grab()
 {
     static std::unique_ptr<SMeshFixture> s_p = std::make_unique<SMeshFixture>();
@@ -347,15 +363,7 @@ void BM_SmallMeshesThroughTheBatch(benchmark::State& a_rState)
         g_oGl.Finish();
     };
     fnFrame();                                  // the vertex arrays are made once
-    {
-        qCGlCallRecorder oRecorder;
-        oRecorder.m_bLogText = false;
-        fnFrame();
-        a_rState.counters["GLCallsPerDraw"] = double(oRecorder.Total()) / double(c_uMeshes);
-    }
-    for (auto _ : a_rState)
-        fnFrame();
-    a_rState.SetItemsProcessed(int64_t(a_rState.iterations()) * c_uMeshes);
+    _TimeMeshFrames(a_rState, fnFrame);
 }
 BENCHMARK(BM_SmallMeshesThroughTheBatch)->Unit(benchmark::kMillisecond);
 
@@ -385,15 +393,7 @@ void BM_SmallMeshesRawGlLoop(benchmark::State& a_rState)
         g_oGl.UseProgram(0);
         g_oGl.Finish();
     };
-    {
-        qCGlCallRecorder oRecorder;
-        oRecorder.m_bLogText = false;
-        fnFrame();
-        a_rState.counters["GLCallsPerDraw"] = double(oRecorder.Total()) / double(c_uMeshes);
-    }
-    for (auto _ : a_rState)
-        fnFrame();
-    a_rState.SetItemsProcessed(int64_t(a_rState.iterations()) * c_uMeshes);
+    _TimeMeshFrames(a_rState, fnFrame);
 }
 BENCHMARK(BM_SmallMeshesRawGlLoop)->Unit(benchmark::kMillisecond);
 
