@@ -200,13 +200,18 @@ endfunction()
 # process whose worker threads hold locks can deadlock). It reaches the tests
 # through CTest's ENVIRONMENT test property, so a test program run by hand
 # sees none of it. The software GL driver renders with two worker threads, as
-# on a two-core machine: with one per core, LeakSanitizer's exit scan of those
-# threads' dynamic TLS crashes on a many-core machine. There is no sound card
-# in CI: SDL's dummy audio driver plays at real-time pace into nothing.
+# on a two-core machine. The sanitizer does not follow the dynamic TLS blocks
+# of libraries loaded at run time (the GL driver's): its guess of a block's
+# bounds reads a header glibc no longer writes, so whenever a block lands 16
+# bytes past a page start the exit scan reads a made-up range and crashes.
+# Those blocks hold only the driver's own data, whose leaks are suppressed
+# anyway. There is no sound card in CI: SDL's dummy audio driver plays at
+# real-time pace into nothing.
 set(Q_TEST_ENVIRONMENT
     "Q_MESSAGE_BOXES_TO_STDERR=1"
     "GTEST_DEATH_TEST_STYLE=threadsafe"
     "LP_NUM_THREADS=2"
+    "ASAN_OPTIONS=intercept_tls_get_addr=0"
     "SDL_AUDIODRIVER=dummy")
 
 # q_add_gtests(<target> <prefix> [PROPERTIES <name> <value>...] [SHARDS <suite>=<count>...])
