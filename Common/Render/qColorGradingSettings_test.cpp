@@ -1,0 +1,106 @@
+// Colour-grading settings: the per-pixel blend of the work textures, its
+// mends for missing and differently sized textures, and its settings file.
+#include "Common/Render/qColorGradingSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+namespace
+{
+// A work texture of that size whose pixels run through every byte value.
+qCTResourcePtr<qCTexture> WorkTexture(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uOffset)
+{
+    qCTResourcePtr<qCTexture> p = qCTexture::RequestEmpty(qCUInt2(a_uWidth, a_uHeight), qCRscRequest(0x125u));
+    p->Lock();
+    p->SetPixelFormat(qSTexturePixelFormat::RGBA8);
+    uint8_t* const pBytes = static_cast<uint8_t*>(p->GetOrAllocPixelsRaw(4, 16));
+    for (unsigned int u = 0; u < a_uWidth * a_uHeight * 4; ++u)
+        pBytes[u] = uint8_t((u * 7 + a_uOffset) & 0xFF);
+    p->Unlock();
+    return p;
+}
+
+std::string Bytes(qCTResourcePtr<qCTexture> const& a_p)
+{
+    return std::string(static_cast<char const*>(a_p->GetRawPixels()), size_t(a_p->GetRawPixelsSize()));
+}
+} // namespace
+
+TEST(qCColorGradingSettings, LerpKeepsAtZeroCopiesExactlyAtOneAndMixesBetween)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCColorGradingSettings oOwn, oOther;
+    EXPECT_EQ(oOwn.m_pWorkTexture.Get(), nullptr) << "no default loaded: no work texture";
+    oOwn.m_pWorkTexture = WorkTexture(256, 16, 0);
+    oOther.m_pWorkTexture = WorkTexture(256, 16, 101);
+    std::string const sOwn = Bytes(oOwn.m_pWorkTexture), sOther = Bytes(oOther.m_pWorkTexture);
+    ASSERT_EQ(sOwn.size(), 256u * 16u * 4u);
+    oOwn.LerpTo(oOther, 0.0f);
+    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOwn) << "t = 0 keeps every byte";
+    oOwn.LerpTo(oOther, 1.0f);
+    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOther) << "t = 1 copies every byte";
+
+    qCColorGradingSettings oA, oB;
+    oA.m_pWorkTexture = WorkTexture(1, 1, 0);
+    oB.m_pWorkTexture = WorkTexture(1, 1, 0);
+    uint8_t* const pA = static_cast<uint8_t*>(oA.m_pWorkTexture->GetRawPixels());
+    uint8_t* const pB = static_cast<uint8_t*>(oB.m_pWorkTexture->GetRawPixels());
+    pA[0] = 0;
+    pB[0] = 200;
+    pA[3] = 255;
+    pB[3] = 55;
+    oA.LerpTo(oB, 0.5f);
+    EXPECT_NEAR(int(pA[0]), 100, 1);
+    EXPECT_NEAR(int(pA[3]), 155, 1);
+}
+
+TEST(qCColorGradingSettings, MissingWorkTexturesAreSkippedAndAnotherSizeIsTaken)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCColorGradingSettings oNone, oAlsoNone;
+    oNone.LerpTo(oAlsoNone, 0.5f);          // neither side has one
+    EXPECT_EQ(oNone.m_pWorkTexture.Get(), nullptr);
+    qCColorGradingSettings oOwn;
+    oOwn.m_pWorkTexture = WorkTexture(4, 4, 3);
+    std::string const sOwn = Bytes(oOwn.m_pWorkTexture);
+    oOwn.LerpTo(oNone, 0.5f);
+    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOwn) << "the other has none: unchanged";
+    oNone.LerpTo(oOwn, 0.5f);
+    EXPECT_EQ(oNone.m_pWorkTexture.Get(), nullptr);
+
+    qCColorGradingSettings oBig;
+    oBig.m_pWorkTexture = WorkTexture(8, 2, 50);
+    oOwn.LerpTo(oBig, 0.25f);
+    EXPECT_EQ(oOwn.m_pWorkTexture->GetWidth(), 8u);
+    EXPECT_EQ(oOwn.m_pWorkTexture->GetHeight(), 2u);
+    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), Bytes(oBig.m_pWorkTexture)) << "another size: the other's size and pixels";
+
+    // A reference to a texture that is not there leaves the work texture alone.
+    qCColorGradingSettings oMissing;
+    oMissing.m_pWorkTexture = WorkTexture(2, 2, 9);
+    qCTexture* const pKept = oMissing.m_pWorkTexture.Get();
+    oMissing.m_rrTexture = qCResourceRef("nowhere"_qs, "missing.png"_qs, qCTRegisterClass<qCTexture>::MetaClass());
+    oMissing.OnGameRegister();
+    EXPECT_EQ(oMissing.m_pWorkTexture.Get(), pKept);
+    oMissing.OnGameUnregister();
+    EXPECT_EQ(oMissing.m_pWorkTexture.Get(), nullptr);
+}
+
+TEST(qCColorGradingSettings, StoresOnlyTheTextureReference)
+{
+    qCColorGradingSettings oSaved;
+    oSaved.m_rrTexture = qCResourceRef("grades"_qs, "Warm.png"_qs, qCTRegisterClass<qCTexture>::MetaClass());
+    for (std::string const& s : {SaveText(oSaved), SaveBinary(oSaved)})
+    {
+        qCColorGradingSettings oLoaded;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oLoaded));
+        EXPECT_EQ(oLoaded.m_rrTexture, static_cast<qCResourceRef const&>(oSaved.m_rrTexture));
+    }
+}
