@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
@@ -20,6 +21,10 @@
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Render/qRenderPipelineSettings.h"
+#include "Common/Render/qColorGradingSettings.h"
+#include "Common/Render/qDofRenderBloc.h"
+#include "Common/Render/qInfiniteBlurRenderBloc.h"
+#include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Render/qViewRenderLayer.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -177,6 +182,53 @@ void _qRenderDataUseFileNode(qCFile2dGraphNode const& a_ro)
 
 // The flag is all there is: the round trip below is the use.
 void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
+
+// The post-effect settings reach their blocs' constants, which stay finite.
+void _qRenderDataUseInfiniteBlurSettings(qCInfiniteBlurRenderBlocSettings const& a_ro)
+{
+    qCInfiniteBlurRenderBloc oBloc;
+    oBloc.ApplySettings(a_ro);
+    if (!std::isfinite(oBloc.m_fCombineOffset) || !std::isfinite(oBloc.m_fCombineExponent) ||
+        !std::isfinite(oBloc.m_fCombineScale))
+        std::abort();
+}
+
+void _qRenderDataUseDofSettings(qCDofRenderBlocSettings const& a_ro)
+{
+    float const afPlanes[4] = {a_ro.m_fNearBlurryPlaneZ, a_ro.m_fNearSharpPlaneZ, a_ro.m_fFarSharpPlaneZ,
+                               a_ro.m_fFarBlurryPlaneZ};
+    for (unsigned int u = 0; u < 2; ++u)
+        if (std::isfinite(afPlanes[2 * u]) && std::isfinite(afPlanes[2 * u + 1]) &&
+            std::fabs(afPlanes[2 * u + 1] - afPlanes[2 * u]) < 1e30f &&
+            !std::isfinite(qCDofRenderBloc::ComputeNormalize(afPlanes[2 * u], afPlanes[2 * u + 1])))
+            std::abort();
+    qCDofRenderBloc oBloc;                  // no layers: the holders ignore the values
+    oBloc.ApplySettings(a_ro);
+}
+
+void _qRenderDataUseSsaoSettings(qCSsaoRenderBlocSettings const& a_ro)
+{
+    qCSsaoRenderBloc oBloc;                 // no layers: no kernel parameter to write
+    oBloc.ApplySettings(a_ro);
+    unsigned int const uCount = a_ro.m_uKernelCount < 32u ? a_ro.m_uKernelCount : 32u;
+    qCVec3 av[32];
+    float const fAngle = std::isfinite(a_ro.m_fMinKernelAngle) ? a_ro.m_fMinKernelAngle : 0.08726646f;
+    qCSsaoRenderBloc::ComputeKernel(a_ro.m_uKernelSeed, uCount, fAngle, av);
+    for (unsigned int u = 0; u < uCount; ++u)
+        if (std::fabs(fAngle) < 1e30f && (!std::isfinite(av[u].m_fX) || !std::isfinite(av[u].m_fZ)))
+            std::abort();
+}
+
+// A reference to a texture that is not there changes no work texture.
+void _qRenderDataUseColorGradingSettings(qCColorGradingSettings const& a_ro)
+{
+    qCColorGradingSettings oCopy;
+    oCopy.m_rrTexture = a_ro.m_rrTexture;
+    if (!oCopy.m_rrTexture.HasSafePath())
+        return;
+    oCopy.OnGameRegister();
+    oCopy.OnGameUnregister();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -192,6 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCSkeleton>(a_pData, a_sSize, &_qRenderDataUseSkeleton);
     _qRenderDataFuzzOne<qCAnimation>(a_pData, a_sSize, &_qRenderDataUseAnimation);
     _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
+    _qRenderDataFuzzOne<qCInfiniteBlurRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseInfiniteBlurSettings);
+    _qRenderDataFuzzOne<qCDofRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseDofSettings);
+    _qRenderDataFuzzOne<qCSsaoRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseSsaoSettings);
+    _qRenderDataFuzzOne<qCColorGradingSettings>(a_pData, a_sSize, &_qRenderDataUseColorGradingSettings);
     _qRenderDataFuzzOne<qCPixelShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPixelShaderFxGraph>);
     _qRenderDataFuzzOne<qCPostFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPostFxGraph>);
     _qRenderDataFuzzOne<qCVertexShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCVertexShaderFxGraph>);
