@@ -102,6 +102,7 @@ void qCSsaoRenderBloc::CreateLayers(qCTResourcePtr<qCGfxView> const& a_rpView, q
     m_pSsaoLayer->Create(a_rpView, 1.0f, qShaderArchiveRef("SsaoFx.px.ot"), false);
     m_pSsaoLayer->AddInputDependency(a_roSource);
     m_pSsaoLayer->SetCustomMapColor(0, a_pNormals);
+    m_pSsaoLayer->m_bBindInputDepths = true;    // the shader rebuilds positions from the source's depth
 
     m_pBlurLayer = qAddPostFxLayer<qCPostFxRenderLayer>(a_roPipeline, "Ssao Blur PostFx"_qs);
     m_pBlurLayer->m_eColorFormat = qSTexturePixelFormat::R8;
