@@ -29,20 +29,20 @@
 
 namespace
 {
-// The test's source pictures, drawn by gl_FragCoord: "PostFxSquare" is white
-// inside the pixel rectangle PixelParams[0] and black elsewhere; "PostFxGBuffer"
+// The test's source pictures, drawn by gl_FragCoord: "PostFxSquare" is
+// PixelParams[1] inside the pixel rectangle PixelParams[0] and black elsewhere; "PostFxGBuffer"
 // writes a flat depth (PixelParams[0].x) and one view-space normal
 // (PixelParams[1]); "PostFxStripes" draws vertical stripes of period 4 with a
 // depth that runs from PixelParams[0].x at the left to .y at the right;
 // "PostFxCorner" is a floor and a wall meeting along a line, with their normals.
 constexpr char c_szSquare[] =
-    "uniform vec4 PixelParams[1];\n"
+    "uniform vec4 PixelParams[2];\n"
     "out vec4 fragOutColor;\n"
     "void main()\n"
     "{\n"
     "    vec2 p = gl_FragCoord.xy;\n"
     "    bool bIn = p.x >= PixelParams[0].x && p.x < PixelParams[0].z && p.y >= PixelParams[0].y && p.y < PixelParams[0].w;\n"
-    "    fragOutColor = bIn ? vec4(1.0) : vec4(0.0, 0.0, 0.0, 1.0);\n"
+    "    fragOutColor = bIn ? PixelParams[1] : vec4(0.0, 0.0, 0.0, 1.0);\n"
     "}\n";
 constexpr char c_szGBuffer[] =
     "uniform vec4 PixelParams[2];\n"
@@ -216,6 +216,7 @@ TEST_F(qCGlPostFxTest, GlowOfAWhiteSquareIsSymmetricAndFadesOutward)
     // 16x16 at the centre of 320x180, on the quarter-size grid.
     qCPostFxSourceLayer& rScene = Source("scene", "PostFxSquare");
     rScene.m_oPixelParams.AddParam(qCVec4(152.0f, 82.0f, 168.0f, 98.0f));
+    rScene.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
     Pipeline().CreateBloomPostFxGraph(m_oView);
     qIRenderLayer* const pCombine = Pipeline().FindLayerByName("CombineFx"_qs);
     ASSERT_NE(pCombine, nullptr);
@@ -243,6 +244,13 @@ TEST_F(qCGlPostFxTest, GlowOfAWhiteSquareIsSymmetricAndFadesOutward)
     EXPECT_LT(Red(o, 100, 90), 3) << "and none far away";
     EXPECT_EQ(Red(o, 10, 10), 0);
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxGlow"), "PostFxGlow"));
+
+    // The bright pass keeps max(0, c - 0.5): a square of one half has no glow.
+    rScene.m_oPixelParams[1] = qCVec4(0.5f, 0.5f, 0.5f, 1.0f);
+    qSTestImage const oHalf = Frame(*pCombine);
+    EXPECT_NEAR(Red(oHalf, 160, 90), 128, 1);
+    EXPECT_EQ(Red(oHalf, 151, 90), 0);
+    EXPECT_EQ(Red(oHalf, 160, 81), 0);
 }
 
 TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
@@ -302,6 +310,18 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
         EXPECT_NEAR(float(iEdge) + 1.0f - vCentre.m_fX, fExpected, 1.0f) << "light " << u;
         EXPECT_EQ(o.At(int(vCentre.m_fX), iRow)[u], 255) << "light " << u << " at its foot";
         EXPECT_EQ(o.At(int(vCentre.m_fX), iRow)[(u + 1) % 3], 0) << "light " << u << ": its colour only";
+    }
+    // Inside the red disc, near its edge (below 255): colour x max(0, n.l) x max(0, 1 - d / reach).
+    float const fTan = std::tan(30.0f * 3.14159265f / 180.0f);
+    for (int iX : {int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fX) + 20, int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fX) + 24})
+    {
+        int const iY = int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fY);
+        qCVec3 const vPoint(((float(iX) + 0.5f) / float(c_iWidth) * 2.0f - 1.0f) * fTan * 16.0f / 9.0f * fWall,
+                            (1.0f - (float(iY) + 0.5f) / float(c_iHeight) * 2.0f) * fTan * fWall, -fWall);
+        qCVec3 const l = aLights[0].m_vPos - vPoint;
+        float const d = l.GetNorm();
+        float const fLit = 8.0f * std::max(0.0f, l.m_fZ / d) * std::max(0.0f, 1.0f - d / aLights[0].m_fReach);
+        EXPECT_NEAR(Red(o, iX, iY), std::min(255.0f, fLit * 255.0f), 3.0f) << iX;
     }
     EXPECT_EQ(Red(o, 160, 10), 0) << "unlit wall stays black";
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDeferred"), "PostFxDeferred"));
@@ -378,6 +398,7 @@ TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
     // centred through the halvings); a 640x360 reference makes the first level 320x180.
     qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
     rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 89.0f, 161.0f, 91.0f));
+    rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
     qCInfiniteBlurRenderBloc oBloc;
     oBloc.m_uReferenceWidth = 640;
     oBloc.m_uReferenceHeight = 360;
