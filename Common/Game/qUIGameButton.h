@@ -34,7 +34,12 @@ class qCUIGameButtonStateAnim : public qISerializable
 public:
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Serialize(qISerializer& a_roSerializer) override;   // the element animation from minor 1
-    bool Serialize(qISerializer& a_roSerializer, char const*) { return Serialize(a_roSerializer); }
+    // As an element of the style's array: an embedded object, so its class
+    // version travels with the data.
+    bool Serialize(qISerializer& a_roSerializer, char const* a_szName)
+    {
+        return a_roSerializer.Serialize(static_cast<qISerializable&>(*this), a_szName);
+    }
     // Stored grids of 0 count as 1 wherever a cell size is worked out.
     unsigned int GetColumns() const { return m_uColumns ? m_uColumns : 1; }
     unsigned int GetRows() const { return m_uRows ? m_uRows : 1; }
