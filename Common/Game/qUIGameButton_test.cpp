@@ -509,3 +509,75 @@ TEST(qCUIGameButtonRegistration, LabelsIdsAndVersions)
     EXPECT_EQ(qSUIGameButtonState::GetLabel(5), nullptr);
     EXPECT_STREQ(qSUIGameButtonMode::GetLabel(2), "Switch");
 }
+
+namespace
+{
+// A texture no library owns, loaded and installed.
+void GameButtonReadyTexture(qCTexture& a_ro)
+{
+    a_ro._SetDimensions(qCUInt2(64, 16));
+    a_ro.SetResourceState(qIResource::Loaded);
+    a_ro.m_uInstallState = 1;
+}
+
+std::vector<std::string> GameButtonDrawLines(qSUiLog const& a_roLog)
+{
+    std::vector<std::string> v;
+    for (std::string const& s : a_roLog.m_vLines)
+        if (s.rfind("quad", 0) == 0 || s.rfind("text", 0) == 0)
+            v.push_back(s);
+    return v;
+}
+} // namespace
+
+TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
+{
+    qCTexture oSheet, oPicture;
+    GameButtonReadyTexture(oSheet);
+    GameButtonReadyTexture(oPicture);
+    m_o2d.m_bLogQuads = true;
+    m_o2d.m_pNamedTexture = &oSheet;
+    m_o2d.m_szTextureName = "sheet";
+    m_pButton->SetTitle("OK"_qs);
+    m_pButton->m_iTextHeight = 32;                         // twice the test font's 16-pixel lines
+    m_pButton->m_arPictures[qSUIGameButtonState::Hovered]._Set(&oPicture);
+    m_pButton->m_aoPictureColors[qSUIGameButtonState::Hovered] = qCColor(0.0f, 0.0f, 1.0f, 0.5f);
+    m_pButton->m_v2PictureOffset = qCInt2(4, 2);
+    m_pButton->m_v2PictureSize = qCInt2(16, 16);
+    m_pButton->m_aoTextColors[qSUIGameButtonState::Hovered] = qCColor(1.0f, 0.0f, 0.0f, 1.0f);
+
+    // No background: neither the picture nor the text is drawn.
+    m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
+    Draw();
+    EXPECT_TRUE(GameButtonDrawLines(m_oLog).empty());
+
+    m_pButton->m_arBackgroundTextures[qSUIGameButtonState::Hovered]._Set(&oSheet);
+    m_pButton->m_aoBackgroundColors[qSUIGameButtonState::Hovered] = qCColor(0.0f, 1.0f, 0.0f, 1.0f);
+    qCUIGameButtonStateAnim& r = m_pButton->m_aoStateAnims[qSUIGameButtonState::Hovered];
+    r.m_bSheetAnimated = true;
+    r.m_uColumns = 4;
+    m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
+    m_pButton->m_fSheetTime = 2.5f / 12.0f;                // cell 2
+    m_oLog.m_vLines.clear();
+    Draw();
+    std::vector<std::string> const v = GameButtonDrawLines(m_oLog);
+    ASSERT_GE(v.size(), 3u);
+    EXPECT_EQ(v[0], "quad sheet 100.00 100.00 196.00 132.00 uv 0.500 0.000 0.750 1.000 (0.00 1.00 0.00 1.00)");
+    EXPECT_EQ(v[1], "quad other 104.00 102.00 120.00 118.00 uv 0.000 0.000 1.000 1.000 (0.00 0.00 1.00 0.50)");
+    for (size_t u = 2; u < v.size(); ++u)
+        printf("%s\n", v[u].c_str());
+
+    // A font without line height draws no text.
+    qCTestFont oFlat{8.0f, 0};
+    m_pButton->SetFont(&oFlat);
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_EQ(GameButtonDrawLines(m_oLog).size(), 2u);
+    m_pButton->SetFont(nullptr);
+    for (unsigned int u = 0; u < 5; ++u)
+    {
+        m_pButton->m_arBackgroundTextures[u]._Set(nullptr);
+        m_pButton->m_arPictures[u]._Set(nullptr);
+    }
+    m_pButton->m_pSheetTexture = nullptr;
+}
