@@ -564,8 +564,11 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     ASSERT_GE(v.size(), 3u);
     EXPECT_EQ(v[0], "quad sheet 100.00 100.00 196.00 132.00 uv 0.500 0.000 0.750 1.000 (0.00 1.00 0.00 1.00)");
     EXPECT_EQ(v[1], "quad other 104.00 102.00 120.00 118.00 uv 0.000 0.000 1.000 1.000 (0.00 0.00 1.00 0.50)");
-    for (size_t u = 2; u < v.size(); ++u)
-        printf("%s\n", v[u].c_str());
+    // Two glyphs of 8 by 16 pixels at scale 2, centred both ways, in the Hovered text colour.
+    EXPECT_EQ(std::vector<std::string>(v.begin() + 2, v.end()),
+              (std::vector<std::string>{
+                  "quad null 132.00 100.00 148.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)",
+                  "quad null 148.00 100.00 164.00 132.00 uv 0.000 0.000 0.000 0.000 (1.00 0.00 0.00 1.00)"}));
 
     // A font without line height draws no text.
     qCTestFont oFlat{8.0f, 0};
