@@ -6,6 +6,7 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Localization/qLocalSentence.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Serialization/qSerializable.h"
 
