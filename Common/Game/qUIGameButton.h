@@ -178,5 +178,9 @@ private:
     qCLocalText* m_pSubscribedText = nullptr;
 };
 
+// Gives every game-button description of the tree the time record its
+// buttons play their sounds with: the registering scene's (null: none).
+void qUIGameButtonSetSceneTime(qC2dElementDesc& a_roRoot, qSTime const* a_pTime);
+
 // Rounds to the nearest integer, halves down (the text height of a button).
 int qUIGameButtonRoundHalfDown(float a_f);

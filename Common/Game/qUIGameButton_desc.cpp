@@ -25,6 +25,14 @@ void Load(qCResourceRef const& a_rr, qCTResourcePtr<qCTexture>& a_rp)
 qEGfxAlign::Type Align(uint32_t a_u) { return a_u < 3 ? static_cast<qEGfxAlign::Type>(a_u) : qEGfxAlign::Left; }
 } // namespace qUIGameButtonDescLoad
 
+void qUIGameButtonSetSceneTime(qC2dElementDesc& a_roRoot, qSTime const* a_pTime)
+{
+    if (a_roRoot.GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIGameButtonDesc>::MetaClass()))
+        static_cast<qCUIGameButtonDesc&>(a_roRoot).m_pSceneTime = a_pTime;
+    for (qC2dElementDesc* p : a_roRoot.m_vpChildren)
+        qUIGameButtonSetSceneTime(*p, a_pTime);
+}
+
 // ---------------------------------------------------------------- state animation
 
 void qCUIGameButtonStateAnim::StaticConstructor(qCMetaClass& a_roMetaClass)
