@@ -16,6 +16,7 @@ qISoundDescPlayer* qGetSoundDescPlayer() { return qSoundDescPlayerSlot::s_pPlaye
 void qCSoundDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Sound component"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/speaker-yellow.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 8));
 }
 

@@ -38,6 +38,7 @@ void qUIGameButtonSetSceneTime(qC2dElementDesc& a_roRoot, qSTime const* a_pTime)
 void qCUIGameButtonStateAnim::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Game Button State Anim"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
 }
 
@@ -57,6 +58,7 @@ bool qCUIGameButtonStateAnim::Serialize(qISerializer& a_roSerializer)
 void qCUIGameButtonStyle::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("UI Game Button Style"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
@@ -118,6 +120,7 @@ void qCUIGameButtonStyle::OnGameUnregister()
 void qCUIGameButtonDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("UI Game Button"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/2dButton.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 10));
 }
 
