@@ -8,6 +8,7 @@
 #include "Common/Ui/qUi_testutil.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -141,6 +142,14 @@ TEST_F(qCAnimPictureTest, ALoopStartAtTheEndHoldsTheLastCellAndReversePlayStopsA
         Run(qSUiFrame(0.1f));
     EXPECT_EQ(r.m_fTime, 0.0f);
     EXPECT_EQ(m_oEnds.m_uCount, 3u);                       // at 0 on each of the last three updates
+    EXPECT_EQ(DrawnCell(), 2);
+
+    // A rate and time whose product passes any integer give the end cell,
+    // a product that is not a number the start cell.
+    r.m_oSequence.m_fFps = 1e30f;
+    r.m_fTime = 1e30f;
+    EXPECT_EQ(DrawnCell(), 5);
+    r.m_fTime = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ(DrawnCell(), 2);
 
     // A rate of exactly 0 draws nothing, nor does an empty grid.

@@ -44,7 +44,11 @@ struct qSButtonDescCalls
     {
         m_vEvents.push_back(qUiFormat("%s %.4f %.4f", a_ro.GetId().m_sz, a_ro.m_vPosition.m_fX, a_ro.m_vPosition.m_fY));
     }
-    void OnValue(qCUIValueEvent& a_ro) { m_uValues += a_ro.m_bValidated ? 1 : 100; }
+    void OnValue(qCUIValueEvent& a_ro)
+    {
+        m_uValues += a_ro.m_bValidated ? 1 : 100;
+        m_vEvents.push_back("value");
+    }
 };
 
 qCTexture& qButtonDescTestTexture(unsigned int a_uIndex, unsigned int a_uSide)
@@ -189,8 +193,8 @@ TEST_F(qCButtonDescTest, AButtonWithoutNameShowsTheNormalCursorAndRaisesNothing)
     for (unsigned int uHeld : {0u, 1u, 0u})
         Run(qSUiFrame(0.1f, qCInt2(150, 120), uHeld));
     EXPECT_EQ(qPlatform::GetCursorType(), static_cast<qPlatform::qCursor::EType>(0));
-    EXPECT_TRUE(m_oCalls.m_vEvents.empty());
-    EXPECT_EQ(m_oCalls.m_uValues, 1u);                     // the click itself still completes
+    EXPECT_EQ(m_oCalls.m_vEvents, std::vector<std::string>{"value"});   // the click itself still completes
+    m_oCalls.m_vEvents.clear();
     r.ForcePress();
     EXPECT_TRUE(m_oCalls.m_vEvents.empty());
     // A press call reaching an element without name raises nothing either.
@@ -212,21 +216,22 @@ TEST_F(qCButtonDescTest, ANamedButtonRaisesAnElementEventForEachCompletedClick)
     EXPECT_EQ(m_oMgr.GetFocus(), &r);                      // the mouse takes the focus to it
     Run(qSUiFrame(0.1f, qCInt2(150, 120), qSUiFrame::L));
     Run(qSUiFrame(0.1f, qCInt2(150, 125), 0));
-    ASSERT_EQ(m_oCalls.m_vEvents, std::vector<std::string>{"PLAY 0.2500 0.5000"});
-    EXPECT_EQ(m_oCalls.m_uValues, 1u);                     // then the validated value change
+    // The element event, then the validated value change.
+    ASSERT_EQ(m_oCalls.m_vEvents, (std::vector<std::string>{"PLAY 0.2500 0.5000", "value"}));
+    EXPECT_EQ(m_oCalls.m_uValues, 1u);
 
     // A press released outside raises nothing.
     Run(qSUiFrame(0.1f, qCInt2(150, 120), qSUiFrame::L));
     Run(qSUiFrame(0.1f, qCInt2(400, 300), qSUiFrame::L));
     Run(qSUiFrame(0.1f, qCInt2(400, 300), 0));
     Run(qSUiFrame(0.1f, qCInt2(150, 120), 0));
-    EXPECT_EQ(m_oCalls.m_vEvents.size(), 1u);
+    EXPECT_EQ(m_oCalls.m_vEvents.size(), 2u);
     EXPECT_EQ(m_oCalls.m_uValues, 1u);
 
     // Without an element call nothing is raised.
     oDesc.m_oCall = qCTCall1<qC2dElementEvent&, void>();
     r.ForcePress();
-    EXPECT_EQ(m_oCalls.m_vEvents.size(), 1u);
+    EXPECT_EQ(m_oCalls.m_vEvents.size(), 2u);
     oDesc.Destroy(false);
 }
 
