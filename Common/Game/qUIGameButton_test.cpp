@@ -584,3 +584,31 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     }
     m_pButton->m_pSheetTexture = nullptr;
 }
+
+TEST_F(qCGameButtonTest, LayoutGivesTextHeightAlignmentsAndLocalRectangles)
+{
+    qCUIGameButtonDesc oDesc;
+    oDesc.m_oStyle.m_oTextStyle.m_fSize = 0.25f;
+    oDesc.m_oStyle.m_oTextStyle.m_uHAlign = 2;
+    oDesc.m_oStyle.m_oTextStyle.m_uVAlign = 7;             // not an alignment: the first
+    oDesc.m_oStyle.m_oPictureSize.m_fPosX = 0.5f;
+    oDesc.m_oStyle.m_oPictureSize.m_fPosY = 0.25f;
+    oDesc.m_oStyle.m_aoStateAnims[0].m_uColumns = 4;
+    oDesc.m_oStyle.m_aoStateAnims[0].m_bSheetAnimated = true;
+    oDesc.Build(*m_pDesktop);
+    ASSERT_NE(oDesc.m_pWindow, nullptr);
+    qCUIGameButton& r = *static_cast<qCUIGameButton*>(oDesc.m_pWindow);
+    EXPECT_EQ(r.m_eMode, qSUIGameButtonMode::Push);
+    EXPECT_EQ(r.GetState(), qSUIGameButtonState::Standard);
+    for (auto [iHeight, iText] : {std::pair{6, 1}, std::pair{10, 2}, std::pair{11, 3}})
+    {
+        oDesc.UpdateWindowsRect(qCIntRect(0, 0, 640, iHeight));
+        EXPECT_EQ(r.m_iTextHeight, iText) << iHeight;
+    }
+    oDesc.UpdateWindowsRect(qCIntRect(0, 0, 640, 480));
+    EXPECT_EQ(r.m_eTextHAlign, qEGfxAlign::Right);
+    EXPECT_EQ(r.m_eTextVAlign, qEGfxAlign::Left);
+    EXPECT_EQ(r.m_v2PictureSize, qCInt2(r.GetWidth() / 2, r.GetHeight() / 4));
+    EXPECT_EQ(r.m_v2TextSize, qCInt2(0, 0));
+    oDesc.Destroy(false);
+}
