@@ -88,12 +88,12 @@ public:
     qCUIGameButton* m_pButton = nullptr;
 };
 
-using V = std::vector<std::string>;
+using qGameButtonLog = std::vector<std::string>;
 
 struct qSGameButtonModeCase
 {
     qSUIGameButtonMode::EType m_eMode;
-    V m_vFirstRelease, m_vSecondClick, m_vManualFirst, m_vManualSecond;
+    qGameButtonLog m_vFirstRelease, m_vSecondClick, m_vManualFirst, m_vManualSecond;
     qSUIGameButtonState::EType m_eAfterFirst;
 };
 
@@ -107,9 +107,9 @@ TEST_P(qCGameButtonModeTest, MouseAndManualPressesFollowTheStateTable)
     qSGameButtonModeCase const& c = GetParam();
     m_pButton->m_eMode = c.m_eMode;
     Mouse(true, false);
-    EXPECT_EQ(Take(), (V{"enter", "sound hov.wav 0.50", "hovered"}));
+    EXPECT_EQ(Take(), (qGameButtonLog{"enter", "sound hov.wav 0.50", "hovered"}));
     Mouse(true, true);
-    EXPECT_EQ(Take(), V{"pressed"});
+    EXPECT_EQ(Take(), qGameButtonLog{"pressed"});
     Mouse(true, false);
     EXPECT_EQ(Take(), c.m_vFirstRelease);
     EXPECT_EQ(m_pButton->GetState(), c.m_eAfterFirst);
@@ -132,7 +132,7 @@ TEST_P(qCGameButtonModeTest, MouseAndManualPressesFollowTheStateTable)
     EXPECT_EQ(m_pButton->GetState(), qSUIGameButtonState::Disabled);
     m_tScene.Increment(1.0f);
     m_pButton->ManualPress();
-    EXPECT_EQ(Take(), V{"sound ref.wav 6.00"});
+    EXPECT_EQ(Take(), qGameButtonLog{"sound ref.wav 6.00"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,7 +166,7 @@ TEST_F(qCGameButtonTest, HoverSoundsAreThrottledBySceneTime)
     {
         char const* szWhat;
         float fFirst, fSecond;
-        V vExpected;
+        qGameButtonLog vExpected;
     } const aCases[] = {
         {"0.1 s apart", 1.0f, 1.1f, {"sound hov.wav 1.00"}},
         {"0.25 s apart", 1.0f, 1.25f, {"sound hov.wav 1.00", "sound hov.wav 1.25"}},
@@ -182,7 +182,7 @@ TEST_F(qCGameButtonTest, HoverSoundsAreThrottledBySceneTime)
         m_tScene.m_fTime = r.fSecond;
         m_pButton->ManualHover(true);
         m_pButton->ManualHover(false);
-        V vSounds;
+        qGameButtonLog vSounds;
         for (std::string const& s : Take())
             if (s.rfind("sound", 0) == 0)
                 vSounds.push_back(s);
@@ -197,7 +197,7 @@ TEST_F(qCGameButtonTest, HoverSoundsAreThrottledBySceneTime)
         m_pButton->ManualHover(true);
         m_pButton->ManualHover(false);
     }
-    EXPECT_EQ(Take(), (V{"sound hov.wav 0.00", "hovered", "standard", "sound hov.wav 0.00", "hovered", "standard"}));
+    EXPECT_EQ(Take(), (qGameButtonLog{"sound hov.wav 0.00", "hovered", "standard", "sound hov.wav 0.00", "hovered", "standard"}));
 }
 
 TEST_F(qCGameButtonTest, LockedButtonHoversButOnlyRefusesClicks)
@@ -208,7 +208,7 @@ TEST_F(qCGameButtonTest, LockedButtonHoversButOnlyRefusesClicks)
     Take();
     Mouse(true, true);
     Mouse(true, false);
-    EXPECT_EQ(Take(), V{"sound ref.wav 1.50"});
+    EXPECT_EQ(Take(), qGameButtonLog{"sound ref.wav 1.50"});
     EXPECT_EQ(m_pButton->GetState(), qSUIGameButtonState::Hovered);
 }
 
@@ -236,7 +236,7 @@ TEST_F(qCGameButtonTest, DisabledParentLetsOnlyAnActivePushButtonChange)
         qSUIGameButtonMode::EType eMode;
         qSUIGameButtonState::EType eFrom;
         qSUIGameButtonState::EType eExpected;
-        V vLog;
+        qGameButtonLog vLog;
     } const aCases[] = {
         {qSUIGameButtonMode::Push, qSUIGameButtonState::Active, qSUIGameButtonState::Hovered, {"deactivated", "hovered"}},
         {qSUIGameButtonMode::Push, qSUIGameButtonState::Standard, qSUIGameButtonState::Standard, {}},
