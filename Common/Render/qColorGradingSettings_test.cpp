@@ -104,3 +104,19 @@ TEST(qCColorGradingSettings, StoresOnlyTheTextureReference)
         EXPECT_EQ(oLoaded.m_rrTexture, static_cast<qCResourceRef const&>(oSaved.m_rrTexture));
     }
 }
+
+TEST(qCColorGradingSettings, TheCookedDefaultTableIsTheIdentity)
+{
+    qCTexture oTable;
+    std::string const sPath = std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen";
+    ASSERT_TRUE(qISerializable::LoadContentFromFile(oTable, sPath.c_str(), true)) << sPath;
+    ASSERT_EQ(oTable.GetWidth(), 256u);
+    ASSERT_EQ(oTable.GetHeight(), 16u);
+    ASSERT_EQ(oTable.m_uPixelFormat, unsigned(qSTexturePixelFormat::RGBA8));
+    qCColor4u const* const p = static_cast<qCColor4u const*>(oTable.GetRawPixels());
+    ASSERT_NE(p, nullptr);
+    for (unsigned int y = 0; y < 16; ++y)
+        for (unsigned int x = 0; x < 256; ++x)
+            ASSERT_EQ(p[y * 256 + x], qCColor4u(uint8_t(x % 16 * 17), uint8_t(y * 17), uint8_t(x / 16 * 17), 255))
+                << x << "," << y;
+}

@@ -7,6 +7,9 @@
 //   Editor/Icon/...           the tool widgets' 16 x 16 icons: arrows down and
 //                             right, the section's open and close marks, the
 //                             edit field's clear cross
+//   shaders/RGBTable16x1.png  the identity colour-grading table: 16 slices of
+//                             16 x 16 side by side, red across a slice, green
+//                             down, blue from slice to slice (16 levels each)
 // Later pictures of the toolkit join this tool.
 //   qUiArtCook <resource root with a trailing slash>
 #include <cstdint>
@@ -97,6 +100,16 @@ qSUiArtImage _qUiArtIcon(F a_fInside)
     return o;
 }
 
+// Level i of 16 is i x 17, so 0 and 15 are exactly 0 and 255.
+qSUiArtImage _qUiArtColorTable()
+{
+    qSUiArtImage o(256, 16);
+    for (unsigned int y = 0; y < 16; ++y)
+        for (unsigned int x = 0; x < 256; ++x)
+            o.Fill(x, y, 1, 1, ((x % 16) * 17u) << 24 | (y * 17u) << 16 | ((x / 16) * 17u) << 8 | 0xFFu);
+    return o;
+}
+
 bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, qSUiArtImage const& a_roImage)
 {
     qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
@@ -122,7 +135,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     // An archive of the tree exists once its cooking folder does.
-    for (char const* szArchive : {"ui", "Editor"})
+    for (char const* szArchive : {"ui", "Editor", "@shaders"})
     {
         std::string const sFolder = sRoot + "_Cooking/" + szArchive;
         if (!qCreateDirectory(qCTStr<char>(sFolder.c_str()), qSDirectoryCreate::ExistingIsSuccess, true))
@@ -135,6 +148,8 @@ int main(int a_iArgc, char** a_aszArgv)
         return _qUiArtCookFail("cannot write", "ui/UI.png");
     if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
         return _qUiArtCookFail("cannot write", "Editor/Ui/SliderBg.png");
+    if (!_qUiArtWrite("shaders", "RGBTable16x1.png", _qUiArtColorTable()))
+        return _qUiArtCookFail("cannot write", "shaders/RGBTable16x1.png");
     struct
     {
         char const* m_szStream;
@@ -152,6 +167,7 @@ int main(int a_iArgc, char** a_aszArgv)
             return _qUiArtCookFail("cannot write", roIcon.m_szStream);
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
-    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16\n");
+    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, "
+                "shaders/RGBTable16x1.png 256x16\n");
     return 0;
 }
