@@ -4,6 +4,7 @@
 
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUiDrawer.h"
 
@@ -158,11 +159,16 @@ void qCUIScrollBar::_DrawSplit(qCUiDrawer& a_roDrawer, unsigned int a_uIndex, qC
     qCColor oColor = m_acColors[a_uIndex];
     oColor.m_fA *= a_fAlpha;
     qCInt2 const& c = m_ai2Corner[a_uIndex];
-    a_roDrawer.Draw2DSplitBitmap(pTexture, qCInt2(0, 0), m_ai2Split1[a_uIndex], m_ai2Split2[a_uIndex],
+    qCInt2 const& s1 = m_ai2Split1[a_uIndex];
+    qCInt2 const& s2 = m_ai2Split2[a_uIndex];
+    // Stored repeat counts are bounded as the split picture bounds them.
+    qCUInt2 const u2Repeat(qUISplitPictureRepeat(m_au2Repeat[a_uIndex].m_uX, c.m_iX, a_roSize.m_iX, s1.m_iX, s2.m_iX),
+                           qUISplitPictureRepeat(m_au2Repeat[a_uIndex].m_uY, c.m_iY, a_roSize.m_iY, s1.m_iY, s2.m_iY));
+    a_roDrawer.Draw2DSplitBitmap(pTexture, qCInt2(0, 0), s1, s2,
                                  qCInt2(static_cast<int>(pTexture->GetWidth()), static_cast<int>(pTexture->GetHeight())),
                                  c, qCInt2(a_roSize.m_iX - c.m_iX, a_roSize.m_iY - c.m_iY), a_roTopLeft,
-                                 qCInt2(a_roTopLeft.m_iX + a_roSize.m_iX, a_roTopLeft.m_iY + a_roSize.m_iY),
-                                 m_au2Repeat[a_uIndex], oColor);
+                                 qCInt2(a_roTopLeft.m_iX + a_roSize.m_iX, a_roTopLeft.m_iY + a_roSize.m_iY), u2Repeat,
+                                 oColor);
 }
 
 void qCUIScrollBar::Draw(qCUiDrawer& a_roDrawer)

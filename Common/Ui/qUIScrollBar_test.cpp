@@ -116,15 +116,16 @@ TEST_F(qCScrollBarTest, SplitModeDrawsNinePatchesInTheirColoursTimesAlpha)
     qCUIScrollBar* const p = AddBar(qCIntRect(0, 0, 20, 100), 1, 0.25f, 0.5f);
     p->m_fAlpha = 0.5f;
     p->m_bSplit = true;
-    p->SetScrollTexture(0, qUIScrollBarTestTexture(0), qCInt2(2, 3), qCInt2(6, 29), qCInt2(4, 5), qCUInt2(1, 2),
+    // A hostile repeat count is held to the middle's pixels.
+    p->SetScrollTexture(0, qUIScrollBarTestTexture(0), qCInt2(2, 3), qCInt2(6, 29), qCInt2(4, 5), qCUInt2(4294967295u, 2),
                         qCColor(1.0f, 0.0f, 0.0f, 0.8f));
     p->SetScrollTexture(2, qUIScrollBarTestTexture(2), qCInt2(1, 1), qCInt2(7, 31), qCInt2(2, 2), qCUInt2(0, 0),
                         qCColor(0.0f, 1.0f, 0.0f, 1.0f));
     p->m_bMouseOverThumb = true;                           // the "over" picture is the thumb's
     std::vector<std::string> const v = DrawAlone(*p);
     std::vector<std::string> const vExpected = {
-        "split9 texture tex 0 0 2 3 6 29 8 32 scr 4 5 16 95 0 0 20 100 rep 1 2 (1.00 0.00 0.00 0.40)",
-        "split9 texture tex 0 0 1 1 7 31 8 32 scr 2 2 18 23 0 37 20 62 rep 0 0 (0.00 1.00 0.00 0.50)"};
+        "split9 texture tex 0 0 2 3 6 29 8 32 scr 4 5 16 95 0 0 20 100 rep 12 2 (1.00 0.00 0.00 0.40)",
+        "split9 texture tex 0 0 1 1 7 31 8 32 scr 2 2 18 23 0 37 20 62 rep 1 1 (0.00 1.00 0.00 0.50)"};
     EXPECT_EQ(vExpected, Lines("split9"));
     p->m_bMouseOverThumb = false;                          // no plain thumb picture: the track alone
     DrawAlone(*p);
