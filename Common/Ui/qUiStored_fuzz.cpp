@@ -1,7 +1,8 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree (a plain, label,
-// picture, split-picture or circular-gauge root), an element animation, then edition
-// parameters, then a text style or a split-picture style; each load must answer, never
+// picture, split-picture, circular-gauge, gauge, scroll-bar or scroll-panel
+// root), an element animation, then edition
+// parameters, then a text style, a split-picture style or a scroll-bar style; each load must answer, never
 // crash or leak, and a loaded object must save again. Every node of a loaded
 // tree must lay out to a finite rectangle; the tree must build into windows
 // (joining the drawing layer it names) whose laid-out rectangles are as
@@ -15,6 +16,9 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
+#include "Common/Ui/q2dGaugeDesc.h"
+#include "Common/Ui/q2dScrollBarDesc.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/q2dElementDesc.h"
@@ -139,6 +143,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUICircularGaugeDesc oGauge;
     if (qUiLoadObject(sFile, oGauge, !bText))
         _BuildAndDraw(oGauge, bText);
+    qCUIGaugeDesc oBarGauge;
+    if (qUiLoadObject(sFile, oBarGauge, !bText))
+        _BuildAndDraw(oBarGauge, bText);
+    qC2dScrollBarDesc oScrollBar;
+    if (qUiLoadObject(sFile, oScrollBar, !bText))
+        _BuildAndDraw(oScrollBar, bText);
+    qCUIScrollPanelDesc oScrollPanel;
+    if (qUiLoadObject(sFile, oScrollPanel, !bText))
+        _BuildAndDraw(oScrollPanel, bText);
 
     qC2dElementAnim oAnim;
     if (qUiLoadObject(sFile, oAnim, !bText))
@@ -157,6 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     qCUISplitPictureStyle oSplitStyle;
     if (qUiLoadObject(sFile, oSplitStyle, !bText) && (bText ? SaveText(oSplitStyle) : SaveBinary(oSplitStyle)).empty())
+        std::abort();
+    qCUISplitScrollBarStyle oScrollStyle;
+    if (qUiLoadObject(sFile, oScrollStyle, !bText) && (bText ? SaveText(oScrollStyle) : SaveBinary(oScrollStyle)).empty())
         std::abort();
     return 0;
 }
