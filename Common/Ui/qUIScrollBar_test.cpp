@@ -98,17 +98,20 @@ TEST_F(qCScrollBarTest, ThumbFollowsRatioPositionAndModeOrHides)
 TEST_F(qCScrollBarTest, HorizontalPlainBarTurnsItsPicturesAQuarter)
 {
     qCUIScrollBar* const p = AddBar(qCIntRect(0, 0, 100, 10), 0, 0.25f, 0.5f);
+    p->m_apTextures[qSScrollBarTexture::ScrollBkg] = qUIScrollBarTestTexture(0);
     p->m_apTextures[qSScrollBarTexture::ScrollCursor] = qUIScrollBarTestTexture(1);
     m_o2d.m_pNamedTexture = p->m_apTextures[qSScrollBarTexture::ScrollCursor].Get();
     std::vector<std::string> const v = DrawAlone(*p, true);
-    ASSERT_EQ(1u, v.size());
-    // The 8 by 32 picture turned about its centre: its corners lie on the
-    // circle through the texture's corners, a quarter turn on.
-    EXPECT_EQ(0u, v[0].find("quad named 37.00 0.00 62.00 10.00 uv 1.958 0.136 -0.958 0.864")) << v[0];
+    ASSERT_EQ(2u, v.size());
+    // The 8 by 32 pictures turned about their centre: their corners lie on
+    // the circle through the texture's corners, a quarter turn on.
+    EXPECT_EQ(0u, v[0].find("quad other 0.00 0.00 100.00 10.00 uv 1.958 0.136 -0.958 0.864")) << v[0];
+    EXPECT_EQ(0u, v[1].find("quad named 37.00 0.00 62.00 10.00 uv 1.958 0.136 -0.958 0.864")) << v[1];
     p->m_uDirection = 1;
     std::vector<std::string> const vVertical = DrawAlone(*p, true);
-    ASSERT_EQ(1u, vVertical.size());
-    EXPECT_EQ(0u, vVertical[0].find("quad named 0.00 4.00 100.00 6.00 uv 0.000 0.000 1.000 1.000")) << vVertical[0];
+    ASSERT_EQ(2u, vVertical.size());
+    EXPECT_EQ(0u, vVertical[0].find("quad other 0.00 0.00 100.00 10.00 uv 0.000 0.000 1.000 1.000")) << vVertical[0];
+    EXPECT_EQ(0u, vVertical[1].find("quad named 0.00 4.00 100.00 6.00 uv 0.000 0.000 1.000 1.000")) << vVertical[1];
 }
 
 TEST_F(qCScrollBarTest, SplitModeDrawsNinePatchesInTheirColoursTimesAlpha)
@@ -260,7 +263,13 @@ TEST_F(qCScrollWindowTest, BuiltInBarSitsInTheRightMargin)
         "rect 200.00 100.00 10.00 110.00 (1.00 1.00 1.00 1.00)",
         "rect 201.00 124.00 7.00 64.00 (0.50 0.50 0.50 1.00)"};
     EXPECT_EQ(vExpected, Lines("rect"));
-    EXPECT_FALSE(Lines("strip").empty() && Lines("line").empty());   // the grey outline
+    // The band's one-pixel grey outline.
+    std::vector<std::string> const vOutline = {
+        "line 200.00 100.00 210.00 100.00 w 1.00 (0.50 0.50 0.50 1.00)",
+        "line 210.00 100.00 210.00 210.00 w 1.00 (0.50 0.50 0.50 1.00)",
+        "line 210.00 210.00 200.00 210.00 w 1.00 (0.50 0.50 0.50 1.00)",
+        "line 200.00 210.00 200.00 100.00 w 1.00 (0.50 0.50 0.50 1.00)"};
+    EXPECT_EQ(vOutline, Lines("line 2"));
 }
 
 TEST_F(qCScrollWindowTest, PressesWheelAndDragOfTheProxy)
