@@ -43,7 +43,8 @@ protected:
             return;
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
         ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
-        ASSERT_TRUE(qISerializable::LoadContentFromFile(m_oPage, (sCooked + "ui/SystemFont_0.png.Texture.gen").c_str(), true));
+        std::string const sPage = sCooked + "ui/SystemFont_0.png.Texture.gen";
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(m_oPage, sPage.c_str(), true));
         m_oPage.m_uMinFilter = m_oPage.m_uMagFilter = qSTextureFilterMode::Linear;
         m_oPage.m_bNoMips = true;
         m_oPage.m_uUvClampMode = qSTextureUvClampMode::Clamp;
@@ -269,7 +270,8 @@ TEST_F(qCGlUiMenuScreenTest, AMenuScreenBuildsFromItsDescriptionAsReviewed)
     // Reference images are kept at most 320 by 180: the frame is compared at
     // half size, each pixel the mean of four; the probes below read it whole.
     qSTestImage const oHalf = HalfSize(oFrame);
-    EXPECT_TRUE(qMatchesReferencePng(oHalf, std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiMenuScreen.png", "UiMenuScreen"));
+    std::string const sReference = std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiMenuScreen.png";
+    EXPECT_TRUE(qMatchesReferencePng(oHalf, sReference, "UiMenuScreen"));
 
     auto const At = [&](int a_iX, int a_iY) { return &oFrame.vRgba[(size_t(a_iY) * oFrame.iWidth + a_iX) * 4]; };
     // Clipped fills: the primary ends at trunc(0.6 w), the secondary at trunc(0.8 w).
@@ -288,8 +290,8 @@ TEST_F(qCGlUiMenuScreenTest, AMenuScreenBuildsFromItsDescriptionAsReviewed)
     qCIntRect const oThumb = rBar.ComputeThumbRect();
     ASSERT_GT(oThumb.m_i2Size.m_iY, 4);
     qCInt2 const i2Bar = rBar.ComputeScreenPosition();
-    unsigned char const* const pThumb =
-        At(i2Bar.m_iX + oThumb.m_i2TopLeft.m_iX + oThumb.m_i2Size.m_iX / 2, i2Bar.m_iY + oThumb.m_i2TopLeft.m_iY + oThumb.m_i2Size.m_iY / 2);
+    unsigned char const* const pThumb = At(i2Bar.m_iX + oThumb.m_i2TopLeft.m_iX + oThumb.m_i2Size.m_iX / 2,
+                                           i2Bar.m_iY + oThumb.m_i2TopLeft.m_iY + oThumb.m_i2Size.m_iY / 2);
     EXPECT_LE(pThumb[0], 10);
     EXPECT_GE(pThumb[1], 220);
     EXPECT_GE(pThumb[2], 220);
