@@ -195,3 +195,16 @@ TEST_F(qCDeferredLightsTest, ASphereAroundTheCameraIsDrawnOnTheScreenCameraAtIts
     ASSERT_NE(m_oModule.m_pLastContext, nullptr);
     EXPECT_TRUE(m_oModule.m_pLastContext->m_oProjection.m_af[3][3] == 1.0f) << "orthographic screen camera";
 }
+
+TEST_F(qCDeferredLightsTest, ALightInTheCameraPlaneHasNoProjectedCentreAndIsSkipped)
+{
+    _Light(qCVec3(2.0f, 0.0f, 0.0f), 3.0f);  // beside the eye: clip w is 0
+    m_pLayer->m_pSceneGraph = &m_oGraph;
+    m_pLayer->m_pCamera = &m_oCamera;
+    _Render();
+    EXPECT_EQ(_Draws(), 0u) << m_oLog.m_s;
+    EXPECT_NE(m_oLog.m_s.find("EndRender"), std::string::npos);
+    _Light(qCVec3(2.0f, 0.0f, -0.5f), 3.0f);   // slightly in front: drawn on the screen camera
+    _Render();
+    EXPECT_EQ(_Draws(), 1u) << m_oLog.m_s;
+}
