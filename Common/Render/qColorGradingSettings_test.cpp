@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -119,4 +121,35 @@ TEST(qCColorGradingSettings, TheCookedDefaultTableIsTheIdentity)
         for (unsigned int x = 0; x < 256; ++x)
             ASSERT_EQ(p[y * 256 + x], qCColor4u(uint8_t(x % 16 * 17), uint8_t(y * 17), uint8_t(x / 16 * 17), 255))
                 << x << "," << y;
+}
+
+TEST(qCColorGradingSettings, ResetToDefaultCopiesTheLoadedDefaultTable)
+{
+    qCTString<char> const sRoot(Q_RESOURCE_ROOT);
+    g_oArchiveManager.Init(sRoot);
+    ASSERT_TRUE(g_oArchiveManager.ScanArchives(qCTString<char>(sRoot, "EngineSettings.ini")));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    {
+        qSRenderCallLog oLog;
+        qCRecordingRenderModule oModule(oLog);
+        qCColorGradingSettings::LoadDefaultColorGradingTexture();
+        qCTexture const* const pDefault = qCColorGradingSettings::GetDefaultColorGradingTexture().Get();
+        ASSERT_NE(pDefault, nullptr);
+        EXPECT_FALSE(pDefault->m_bDefaultLoaded) << "the cooked table, not the stand-in";
+        {
+            qCColorGradingSettings oSettings;   // its constructor resets to the default
+            ASSERT_NE(oSettings.m_pWorkTexture.Get(), nullptr);
+            EXPECT_NE(oSettings.m_pWorkTexture.Get(), pDefault) << "a copy of its own";
+            EXPECT_EQ(oSettings.m_pWorkTexture->GetWidth(), 256u);
+            EXPECT_EQ(oSettings.m_pWorkTexture->GetHeight(), 16u);
+            ASSERT_NE(oSettings.m_pWorkTexture->GetRawPixels(), nullptr) << "kept for blending";
+            qCColor4u const* const p = static_cast<qCColor4u const*>(oSettings.m_pWorkTexture->GetRawPixels());
+            EXPECT_EQ(p[255], qCColor4u(255, 0, 255, 255));
+            EXPECT_EQ(p[15 * 256 + 17], qCColor4u(17, 255, 17, 255));
+        }
+        qCColorGradingSettings::UnloadDefaultColorGradingTexture();
+        EXPECT_EQ(qCColorGradingSettings::GetDefaultColorGradingTexture().Get(), nullptr);
+    }
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
 }
