@@ -35,7 +35,7 @@ namespace
 // (PixelParams[1]); "PostFxStripes" draws vertical stripes of period 4 with a
 // depth that runs from PixelParams[0].x at the left to .y at the right;
 // "PostFxCorner" is a floor and a wall meeting along a line, with their normals.
-constexpr char c_szSquare[] =
+constexpr char c_szPostFxSquare[] =
     "uniform vec4 PixelParams[2];\n"
     "out vec4 fragOutColor;\n"
     "void main()\n"
@@ -44,7 +44,7 @@ constexpr char c_szSquare[] =
     "    bool bIn = p.x >= PixelParams[0].x && p.x < PixelParams[0].z && p.y >= PixelParams[0].y && p.y < PixelParams[0].w;\n"
     "    fragOutColor = bIn ? PixelParams[1] : vec4(0.0, 0.0, 0.0, 1.0);\n"
     "}\n";
-constexpr char c_szGBuffer[] =
+constexpr char c_szPostFxGBuffer[] =
     "uniform vec4 PixelParams[2];\n"
     "out vec4 fragOutColor;\n"
     "void main()\n"
@@ -52,7 +52,7 @@ constexpr char c_szGBuffer[] =
     "    fragOutColor = vec4(PixelParams[1].xyz * 0.5 + 0.5, 1.0);\n"
     "    gl_FragDepth = PixelParams[0].x;\n"
     "}\n";
-constexpr char c_szStripes[] =
+constexpr char c_szPostFxStripes[] =
     "uniform vec4 PixelParams[1];\n"
     "uniform vec2 ScreenSize;\n"
     "out vec4 fragOutColor;\n"
@@ -65,7 +65,7 @@ constexpr char c_szStripes[] =
 // A floor (normal +y, the lower rows) meets a wall (normal +z) at row PixelParams[0].x;
 // the depth of each comes from PixelParams[1] (floor at the top of its rows,
 // floor at the wall line) and PixelParams[0].y (the wall).
-constexpr char c_szCorner[] =
+constexpr char c_szPostFxCorner[] =
     "uniform vec4 PixelParams[2];\n"
     "uniform vec2 ScreenSize;\n"
     "out vec4 fragOutColor;\n"
@@ -114,8 +114,8 @@ protected:
         {
             char const* m_szName;
             char const* m_szSource;
-        } const aTest[] = {{"PostFxSquare", c_szSquare}, {"PostFxGBuffer", c_szGBuffer}, {"PostFxStripes", c_szStripes},
-                           {"PostFxCorner", c_szCorner}};
+        } const aTest[] = {{"PostFxSquare", c_szPostFxSquare}, {"PostFxGBuffer", c_szPostFxGBuffer}, {"PostFxStripes", c_szPostFxStripes},
+                           {"PostFxCorner", c_szPostFxCorner}};
         for (auto const& r : aTest)
         {
             qCTestFolder::Write(m_oFolder / ("@shaders/" + std::string(r.m_szName) + ".gl.px"), r.m_szSource);

@@ -15,7 +15,7 @@
 namespace
 {
 // A work texture of that size whose pixels run through every byte value.
-qCTResourcePtr<qCTexture> WorkTexture(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uOffset)
+qCTResourcePtr<qCTexture> ColorGradingWorkTexture(unsigned int a_uWidth, unsigned int a_uHeight, unsigned int a_uOffset)
 {
     qCTResourcePtr<qCTexture> p = qCTexture::RequestEmpty(qCUInt2(a_uWidth, a_uHeight), qCRscRequest(0x125u));
     p->Lock();
@@ -27,7 +27,7 @@ qCTResourcePtr<qCTexture> WorkTexture(unsigned int a_uWidth, unsigned int a_uHei
     return p;
 }
 
-std::string Bytes(qCTResourcePtr<qCTexture> const& a_p)
+std::string ColorGradingBytes(qCTResourcePtr<qCTexture> const& a_p)
 {
     return std::string(static_cast<char const*>(a_p->GetRawPixels()), size_t(a_p->GetRawPixelsSize()));
 }
@@ -39,18 +39,18 @@ TEST(qCColorGradingSettings, LerpKeepsAtZeroCopiesExactlyAtOneAndMixesBetween)
     qCRecordingRenderModule oModule(oLog);
     qCColorGradingSettings oOwn, oOther;
     EXPECT_EQ(oOwn.m_pWorkTexture.Get(), nullptr) << "no default loaded: no work texture";
-    oOwn.m_pWorkTexture = WorkTexture(256, 16, 0);
-    oOther.m_pWorkTexture = WorkTexture(256, 16, 101);
-    std::string const sOwn = Bytes(oOwn.m_pWorkTexture), sOther = Bytes(oOther.m_pWorkTexture);
+    oOwn.m_pWorkTexture = ColorGradingWorkTexture(256, 16, 0);
+    oOther.m_pWorkTexture = ColorGradingWorkTexture(256, 16, 101);
+    std::string const sOwn = ColorGradingBytes(oOwn.m_pWorkTexture), sOther = ColorGradingBytes(oOther.m_pWorkTexture);
     ASSERT_EQ(sOwn.size(), 256u * 16u * 4u);
     oOwn.LerpTo(oOther, 0.0f);
-    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOwn) << "t = 0 keeps every byte";
+    EXPECT_EQ(ColorGradingBytes(oOwn.m_pWorkTexture), sOwn) << "t = 0 keeps every byte";
     oOwn.LerpTo(oOther, 1.0f);
-    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOther) << "t = 1 copies every byte";
+    EXPECT_EQ(ColorGradingBytes(oOwn.m_pWorkTexture), sOther) << "t = 1 copies every byte";
 
     qCColorGradingSettings oA, oB;
-    oA.m_pWorkTexture = WorkTexture(1, 1, 0);
-    oB.m_pWorkTexture = WorkTexture(1, 1, 0);
+    oA.m_pWorkTexture = ColorGradingWorkTexture(1, 1, 0);
+    oB.m_pWorkTexture = ColorGradingWorkTexture(1, 1, 0);
     uint8_t* const pA = static_cast<uint8_t*>(oA.m_pWorkTexture->GetRawPixels());
     uint8_t* const pB = static_cast<uint8_t*>(oB.m_pWorkTexture->GetRawPixels());
     pA[0] = 0;
@@ -70,23 +70,23 @@ TEST(qCColorGradingSettings, MissingWorkTexturesAreSkippedAndAnotherSizeIsTaken)
     oNone.LerpTo(oAlsoNone, 0.5f);          // neither side has one
     EXPECT_EQ(oNone.m_pWorkTexture.Get(), nullptr);
     qCColorGradingSettings oOwn;
-    oOwn.m_pWorkTexture = WorkTexture(4, 4, 3);
-    std::string const sOwn = Bytes(oOwn.m_pWorkTexture);
+    oOwn.m_pWorkTexture = ColorGradingWorkTexture(4, 4, 3);
+    std::string const sOwn = ColorGradingBytes(oOwn.m_pWorkTexture);
     oOwn.LerpTo(oNone, 0.5f);
-    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), sOwn) << "the other has none: unchanged";
+    EXPECT_EQ(ColorGradingBytes(oOwn.m_pWorkTexture), sOwn) << "the other has none: unchanged";
     oNone.LerpTo(oOwn, 0.5f);
     EXPECT_EQ(oNone.m_pWorkTexture.Get(), nullptr);
 
     qCColorGradingSettings oBig;
-    oBig.m_pWorkTexture = WorkTexture(8, 2, 50);
+    oBig.m_pWorkTexture = ColorGradingWorkTexture(8, 2, 50);
     oOwn.LerpTo(oBig, 0.25f);
     EXPECT_EQ(oOwn.m_pWorkTexture->GetWidth(), 8u);
     EXPECT_EQ(oOwn.m_pWorkTexture->GetHeight(), 2u);
-    EXPECT_EQ(Bytes(oOwn.m_pWorkTexture), Bytes(oBig.m_pWorkTexture)) << "another size: the other's size and pixels";
+    EXPECT_EQ(ColorGradingBytes(oOwn.m_pWorkTexture), ColorGradingBytes(oBig.m_pWorkTexture)) << "another size: the other's size and pixels";
 
     // A reference to a texture that is not there leaves the work texture alone.
     qCColorGradingSettings oMissing;
-    oMissing.m_pWorkTexture = WorkTexture(2, 2, 9);
+    oMissing.m_pWorkTexture = ColorGradingWorkTexture(2, 2, 9);
     qCTexture* const pKept = oMissing.m_pWorkTexture.Get();
     oMissing.m_rrTexture = qCResourceRef("nowhere"_qs, "missing.png"_qs, qCTRegisterClass<qCTexture>::MetaClass());
     oMissing.OnGameRegister();

@@ -38,7 +38,7 @@ struct qSDofFixture
     qCDofRenderBloc m_oBloc;
 };
 
-qCTexture* Bound(qCTextureShaderParam const* a_p)
+qCTexture* DofBound(qCTextureShaderParam const* a_p)
 {
     return a_p ? a_p->GetValue().Get() : nullptr;
 }
@@ -55,11 +55,11 @@ TEST(qCDofRenderBloc, LayersInputsAndTheSecondColoursOfTheBlurPasses)
     EXPECT_EQ(r.GrabLastLayer(), r.m_pComposite);
     for (qCPostFxRenderLayer* p : {r.m_pDepthToCoc, r.m_pFirstPass, r.m_pSecondPass, r.m_pComposite})
         p->Render(o.m_oPipeline, o.m_oView);
-    EXPECT_EQ(Bound(r.m_pDepthToCoc->m_apDepthParams[0]), o.m_pSource->GetRenderTarget()->GetDepth().Get());
-    EXPECT_EQ(Bound(r.m_pSecondPass->m_apColorParams[1]), r.m_pFirstPass->GetRenderTarget()->GetColor(1).Get());
-    EXPECT_EQ(Bound(r.m_pComposite->m_apColorParams[0]), r.m_pDepthToCoc->GetRenderTarget()->GetColor(0).Get());
-    EXPECT_EQ(Bound(r.m_pComposite->m_apColorParams[1]), r.m_pSecondPass->GetRenderTarget()->GetColor(0).Get());
-    EXPECT_EQ(Bound(r.m_pComposite->m_apColorParams[2]), r.m_pSecondPass->GetRenderTarget()->GetColor(1).Get());
+    EXPECT_EQ(DofBound(r.m_pDepthToCoc->m_apDepthParams[0]), o.m_pSource->GetRenderTarget()->GetDepth().Get());
+    EXPECT_EQ(DofBound(r.m_pSecondPass->m_apColorParams[1]), r.m_pFirstPass->GetRenderTarget()->GetColor(1).Get());
+    EXPECT_EQ(DofBound(r.m_pComposite->m_apColorParams[0]), r.m_pDepthToCoc->GetRenderTarget()->GetColor(0).Get());
+    EXPECT_EQ(DofBound(r.m_pComposite->m_apColorParams[1]), r.m_pSecondPass->GetRenderTarget()->GetColor(0).Get());
+    EXPECT_EQ(DofBound(r.m_pComposite->m_apColorParams[2]), r.m_pSecondPass->GetRenderTarget()->GetColor(1).Get());
 
     qSDofFixture oOne(false);
     EXPECT_EQ(oOne.m_oBloc.m_pFirstPass->GetRenderTarget()->GetColorCount(), 1u);

@@ -63,7 +63,7 @@ protected:
     qCTResourcePtr<qCGfxView> m_pView;
 };
 
-qCTexture* NewTexture()
+qCTexture* PostFxNewTexture()
 {
     qCTResourcePtr<qCRenderTarget> p =
         qCRenderTarget::Request(qCRenderTarget::DynamicRef(), g_oRenderTargetLibrary.GetDefaultRscRequest());
@@ -86,7 +86,7 @@ TEST_F(qCPostFxLayerTest, RenderBindsInputsAndCustomMapsThenDrawsTheQuadBetweenP
     for (qCPostFxRenderLayer* pInput : {pA, pB, pC})
         p->AddInputDependency(*pInput);
     qCTResourcePtr<qCTexture> pCustom;
-    pCustom._Set(NewTexture());
+    pCustom._Set(PostFxNewTexture());
     p->SetCustomMapColor(2, pCustom);
     p->m_oPixelParams.AddParam(qCVec4(1.0f, 2.0f, 3.0f, 4.0f));
     p->m_oVertexParams.AddParam(qCVec4(5.0f, 6.0f, 7.0f, 8.0f));
@@ -155,7 +155,7 @@ TEST_F(qCPostFxLayerTest, InputDepthsBindTheFirstEightInputsOnly)
         vInputs.push_back(pIn);
     }
     qCTResourcePtr<qCTexture> pCustom;
-    pCustom._Set(NewTexture());
+    pCustom._Set(PostFxNewTexture());
     p->SetCustomMapDepth(1, pCustom);
     p->Render(m_oPipeline, m_oView);
     EXPECT_EQ(_Bound(p->m_apDepthParams[0]), vInputs[0]->GetRenderTarget()->GetDepth().Get());
