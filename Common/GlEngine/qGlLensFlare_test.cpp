@@ -348,3 +348,47 @@ TEST_F(qCGlLensFlareTest, AFlareInViewIsFullAndOneHiddenBehindABoxFadesOneFrameL
             iBrighter += oVisible.At(x, y)[0] > oHidden.At(x, y)[0] + 8 ? 1 : 0;
     EXPECT_GT(iBrighter, 500);
 }
+
+TEST_F(qCGlLensFlareTest, DepthReadBackFromATargetAndTheOcclusionItGives)
+{
+    // Colour 0 holds the depth a depth layer wrote: its red is read.
+    m_pScene->Render(m_oPipeline, m_oView);  // binds the target and makes its framebuffer
+    g_oGl.ClearColor(0.25f, 0.0f, 0.0f, 1.0f);
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    float fValue = -1.0f;
+    ASSERT_TRUE(m_pModule->ReadRenderTargetDepth(m_pTarget.Get(), qCUInt2(10, 20), fValue));
+    EXPECT_NEAR(fValue, 64.0f / 255.0f, 1e-6f);
+    EXPECT_FALSE(m_pModule->ReadRenderTargetDepth(m_pTarget.Get(), qCUInt2(320, 0), fValue));
+    EXPECT_FALSE(m_pModule->ReadRenderTargetDepth(m_pTarget.Get(), qCUInt2(0, 180), fValue));
+
+    // A target of depth alone: its depth.
+    qCTResourcePtr<qCRenderTarget> pDepth = qCRenderTarget::Request(qCRenderTarget::DynamicRef(), qCRscRequest::Default);
+    {
+        qCRscLocker oLock(pDepth.Get());
+        pDepth->Create(qCUInt2(16, 16));
+        pDepth->CreateDepth(qSTexturePixelFormat::Depth, false);
+    }
+    qCRenderTarget* const pUnsized = nullptr;
+    m_pModule->SetRenderTarget(pDepth.Get());
+    qCRenderStates oStates;
+    oStates.m_bDepthWrite = true;
+    m_pModule->ApplyRenderStates(oStates);
+    g_oGl.ClearDepth(0.75);
+    g_oGl.Clear(GL_DEPTH_BUFFER_BIT);
+    g_oGl.ClearDepth(1.0);
+    m_pModule->SetRenderTarget(pUnsized);
+    ASSERT_TRUE(m_pModule->ReadRenderTargetDepth(pDepth.Get(), qCUInt2(15, 15), fValue));
+    EXPECT_NEAR(fValue, 0.75f, 1e-6f);
+
+    // The halo's test: a point past the stored depth is hidden, one before it not.
+    qCHaloLensFlareSettings oSettings;
+    auto* const pRuntime = static_cast<qCHaloLensFlareRuntime*>(oSettings.CreateRuntimeInstance());
+    float const fNear = m_oCamera.m_fNear, fFar = m_oCamera.m_fFar;
+    float const fStored = 2.0f * fNear * fFar / (fNear + fFar - (fFar - fNear) * (2.0f * 0.75f - 1.0f));
+    qCMatrix4 const mUnused;
+    EXPECT_TRUE(pRuntime->_IsPointOccluded(qCVec3(0, 0, fStored * 1.5f), mUnused, m_oCamera, pDepth));
+    EXPECT_FALSE(pRuntime->_IsPointOccluded(qCVec3(0, 0, fStored * 0.5f), mUnused, m_oCamera, pDepth));
+    qCTRegisterClass<qCHaloLensFlareRuntime>::MetaClass()->DestroyObject(pRuntime);
+    pDepth._Set(nullptr);
+    g_oRenderTargetLibrary.FlushPendingResources();
+}
