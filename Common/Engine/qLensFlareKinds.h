@@ -63,6 +63,7 @@ public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     qCAdvancedLensRenderQuadParam();
     qCAdvancedLensRenderQuadParam(qCAdvancedLensRenderQuadParam const&) = default;   // resources shared
+    qCAdvancedLensRenderQuadParam& operator=(qCAdvancedLensRenderQuadParam const&) = default;
 
     static constexpr unsigned int c_uVersion = 5;
     // Versions 0 to 5; a later one fails. Angle maxima are clamped to
