@@ -65,6 +65,7 @@ qCUIGameButton::~qCUIGameButton()
         m_arBackgroundTextures[u]._Set(nullptr);
         m_arPictures[u]._Set(nullptr);
     }
+    m_oSheetInput.m_pTexture._Set(nullptr);
 }
 
 void qCUIGameButton::OnDesktopChanged(qCUIDesktop* a_pPrevious)
@@ -91,25 +92,26 @@ void qCUIGameButton::SetButtonState(qSUIGameButtonState::EType a_eState, bool a_
     }
     m_bSheetAnimated = true;
     m_fSheetTime = 0.0f;
-    m_pSheetTexture = pTexture;
-    m_uSheetColumns = roAnim.m_uColumns;
-    m_uSheetRows = roAnim.m_uRows;
-    m_bSheetLoop = true;
-    m_fCellsPerSecond = roAnim.m_fFramesPerSecond;
-    m_uFirstCell = 0;
-    m_uLoopCell = roAnim.m_uLoopFrame;
+    // A stored grid of 0 is cut as 1 so that the sheet still shows.
+    m_oSheetInput.m_pTexture = m_arBackgroundTextures[u];
+    m_oSheetInput.m_u2Grid = qCUInt2(roAnim.GetColumns(), roAnim.GetRows());
+    qCUIAnimPictureSequence& rSeq = m_oSheetSequence;
+    rSeq.m_bLoop = true;
+    rSeq.m_fFps = roAnim.m_fFramesPerSecond;
+    rSeq.m_uStartFrame = 0;
+    rSeq.m_uLoopStartFrame = roAnim.m_uLoopFrame;
     // Wide and signed: a 0 grid gives -1, which means no cell past the first.
-    int64_t const iLast = static_cast<int64_t>(m_uSheetColumns) * static_cast<int64_t>(m_uSheetRows) - 1;
-    m_uLastCell = iLast < 0 ? 0u : static_cast<unsigned int>(std::min<int64_t>(iLast, 0xFFFFFFFFll));
-    if (a_bAtEnd && qUIGameButtonSheet::CanPlay(m_fCellsPerSecond))
-        m_fSheetTime = static_cast<float>(m_uLastCell) / m_fCellsPerSecond;
+    int64_t const iLast = static_cast<int64_t>(roAnim.m_uColumns) * static_cast<int64_t>(roAnim.m_uRows) - 1;
+    rSeq.m_uEndFrame = iLast < 0 ? 0u : static_cast<uint32_t>(std::min<int64_t>(iLast, 0xFFFFFFFFll));
+    if (a_bAtEnd && qUIGameButtonSheet::CanPlay(rSeq.m_fFps))
+        m_fSheetTime = static_cast<float>(rSeq.m_uEndFrame) / rSeq.m_fFps;
 }
 
 void qCUIGameButton::Update(qSTime const& a_roTime)
 {
     if (!m_bSheetAnimated)
         return;
-    if (!qUIGameButtonSheet::CanPlay(m_fCellsPerSecond))
+    if (!qUIGameButtonSheet::CanPlay(m_oSheetSequence.m_fFps))
     {
         m_fSheetTime = 0.0f;
         return;
@@ -117,20 +119,28 @@ void qCUIGameButton::Update(qSTime const& a_roTime)
     m_fSheetTime += a_roTime.m_fDelta;
     if (!(m_fSheetTime >= 0.0f))
         m_fSheetTime = 0.0f;
-    float const fCells = static_cast<float>(static_cast<double>(m_uLastCell) - m_uFirstCell + 1.0);
-    float const fDuration = fCells / m_fCellsPerSecond;
-    if (m_fSheetTime > fDuration)
-        m_fSheetTime = (static_cast<float>(m_uLoopCell) + 1.0f) / fCells * fDuration;
+    if (m_fSheetTime > m_oSheetSequence.GetDuration())
+        m_fSheetTime = m_oSheetSequence.GetLoopStartTime();
+}
+
+qCUIAnimPictureSequence qCUIGameButton::_GetDrawnSequence() const
+{
+    qCUIAnimPictureSequence o = m_oSheetSequence;
+    // A rate that cannot play holds the first cell; at a rate of 0 the
+    // sheet's own drawing would show nothing at all.
+    if (!qUIGameButtonSheet::CanPlay(o.m_fFps))
+    {
+        o.m_uEndFrame = o.m_uStartFrame;
+        o.m_fFps = 1.0f;
+    }
+    return o;
 }
 
 unsigned int qCUIGameButton::GetCurrentSheetCell() const
 {
-    if (!m_bSheetAnimated || !qUIGameButtonSheet::CanPlay(m_fCellsPerSecond))
-        return m_uFirstCell;
-    double const dCell = std::floor(static_cast<double>(m_fSheetTime) * m_fCellsPerSecond) + m_uFirstCell;
-    if (!(dCell >= 0.0))
-        return m_uFirstCell;
-    return dCell > m_uLastCell ? m_uLastCell : static_cast<unsigned int>(dCell);
+    if (!m_bSheetAnimated)
+        return m_oSheetSequence.m_uStartFrame;
+    return _GetDrawnSequence().GetFrame(m_fSheetTime);
 }
 
 float qCUIGameButton::_GetSoundTime() const { return m_pSceneTime ? m_pSceneTime->m_fTime : 0.0f; }
@@ -351,25 +361,24 @@ void qCUIGameButton::Draw(qCUiDrawer& a_roDrawer)
     qCTexture const* const pBackground = GetCurStateButtonTexture();
     if (!Ready(pBackground))
         return;
-    qC2dUvRect oQuad;
-    oQuad.m_fLeft = static_cast<float>(i2Origin.m_iX);
-    oQuad.m_fTop = static_cast<float>(i2Origin.m_iY);
-    oQuad.m_fRight = static_cast<float>(i2Origin.m_iX + i2Size.m_iX);
-    oQuad.m_fBottom = static_cast<float>(i2Origin.m_iY + i2Size.m_iY);
-    oQuad.m_cColor = m_aoBackgroundColors[u];
-    oQuad.m_cColor.m_fA *= fAlpha;
-    if (m_bSheetAnimated && m_pSheetTexture == pBackground)
+    qCColor oBackColor = m_aoBackgroundColors[u];
+    oBackColor.m_fA *= fAlpha;
+    if (m_bSheetAnimated && m_oSheetInput.m_pTexture.Get() == pBackground)
     {
-        unsigned int const uColumns = m_uSheetColumns ? m_uSheetColumns : 1, uRows = m_uSheetRows ? m_uSheetRows : 1;
-        unsigned int const uCell = GetCurrentSheetCell();
-        float const fW = 1.0f / static_cast<float>(uColumns), fH = 1.0f / static_cast<float>(uRows);
-        float const fU = static_cast<float>(uCell % uColumns) * fW, fV = static_cast<float>((uCell / uColumns) % uRows) * fH;
-        oQuad.m_av2Uvs[0] = qCVec2(fU, fV);
-        oQuad.m_av2Uvs[1] = qCVec2(fU + fW, fV);
-        oQuad.m_av2Uvs[2] = qCVec2(fU + fW, fV + fH);
-        oQuad.m_av2Uvs[3] = qCVec2(fU, fV + fH);
+        // The sheet shows nothing for a texture without a size: nor does the rest.
+        if (!m_oSheetInput.Draw(a_roDrawer, _GetDrawnSequence(), m_fSheetTime, oBackColor, i2Origin, i2Size))
+            return;
     }
-    a_roDrawer.Draw2DTexures(pBackground, &oQuad, 1, true);
+    else
+    {
+        qC2dUvRect oQuad;
+        oQuad.m_fLeft = static_cast<float>(i2Origin.m_iX);
+        oQuad.m_fTop = static_cast<float>(i2Origin.m_iY);
+        oQuad.m_fRight = static_cast<float>(i2Origin.m_iX + i2Size.m_iX);
+        oQuad.m_fBottom = static_cast<float>(i2Origin.m_iY + i2Size.m_iY);
+        oQuad.m_cColor = oBackColor;
+        a_roDrawer.Draw2DTexures(pBackground, &oQuad, 1, true);
+    }
 
     if (qCTexture const* const pPicture = GetCurStateButtonPicture(); Ready(pPicture))
     {

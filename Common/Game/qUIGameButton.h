@@ -10,6 +10,7 @@
 #include "Common/Math/qGfxAlign.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/qUIAnimPicture.h"
 
 struct qSUIGameButtonState
 {
@@ -119,11 +120,8 @@ public:
     // The playing sprite sheet of the current state.
     bool m_bSheetAnimated = false;
     float m_fSheetTime = 0.0f;
-    qCTexture const* m_pSheetTexture = nullptr;
-    unsigned int m_uSheetColumns = 1, m_uSheetRows = 1;
-    unsigned int m_uFirstCell = 0, m_uLoopCell = 0, m_uLastCell = 0;
-    float m_fCellsPerSecond = 12.0f;
-    bool m_bSheetLoop = true;
+    qCUIAnimPictureInput m_oSheetInput;
+    qCUIAnimPictureSequence m_oSheetSequence;
     qCTCall1<qCUIEvent&> m_oOnActivated, m_oOnDeactivated, m_oOnHovered, m_oOnStandard, m_oOnPressed, m_oOnMouseEnter;
     qCUIPressableHelper m_oPressable;
     qCTResourcePtr<qCTexture> m_arBackgroundTextures[5], m_arPictures[5];
@@ -136,6 +134,7 @@ public:
 
     void _ChangeButtonState(qSUIGameButtonState::EType a_eNew);
     float _GetSoundTime() const;
+    qCUIAnimPictureSequence _GetDrawnSequence() const;     // the sheet's, held still when it cannot play
     void _Play(qCSoundDesc const* a_pSound) const;
     void _Raise(qCTCall1<qCUIEvent&> const& a_roCall);
 };

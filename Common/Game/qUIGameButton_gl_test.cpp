@@ -187,5 +187,5 @@ TEST_F(qCGlGameButtonTest, EachStateDrawsAsReviewed)
         p->m_arBackgroundTextures[u]._Set(nullptr);
         p->m_arPictures[u]._Set(nullptr);
     }
-    p->m_pSheetTexture = nullptr;
+    p->m_oSheetInput.m_pTexture._Set(nullptr);
 }

@@ -301,12 +301,12 @@ TEST_F(qCGameButtonTest, SheetOfFourCellsPlaysThenLoopsAfterTheLoopCell)
         m_pButton->Update(t);
         EXPECT_TRUE(std::isfinite(m_pButton->m_fSheetTime));
         if (uColumns == 0)
-            EXPECT_EQ(m_pButton->m_uLastCell, 0u);
+            EXPECT_EQ(m_pButton->m_oSheetSequence.m_uEndFrame, 0u);
         else
             EXPECT_EQ(m_pButton->GetCurrentSheetCell(), 0u) << fCps;
     }
     m_pButton->m_arBackgroundTextures[0]._Set(nullptr);
-    m_pButton->m_pSheetTexture = nullptr;
+    m_pButton->m_oSheetInput.m_pTexture._Set(nullptr);
 }
 
 TEST_F(qCGameButtonTest, PressedAndActiveFallBackToTheHoveredPicture)
@@ -576,13 +576,35 @@ TEST_F(qCGameButtonTest, DrawsSheetCellThenPictureThenTextOnlyOverABackground)
     m_oLog.m_vLines.clear();
     Draw();
     EXPECT_EQ(GameButtonDrawLines(m_oLog).size(), 2u);
+
+    // A rate that cannot play holds the first cell, picture over it.
+    r.m_fFramesPerSecond = 0.0f;
+    m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
+    m_pButton->m_fSheetTime = 2.5f / 12.0f;
+    m_oLog.m_vLines.clear();
+    Draw();
+    std::vector<std::string> const vStill = GameButtonDrawLines(m_oLog);
+    ASSERT_EQ(vStill.size(), 2u);
+    EXPECT_EQ(vStill[0], "quad sheet 100.00 100.00 196.00 132.00 uv 0.000 0.000 0.250 1.000 (0.00 1.00 0.00 1.00)");
+    // A sheet whose texture has no size shows nothing, so nothing goes over it.
+    qCTexture oNoSize;
+    oNoSize.SetResourceState(qIResource::Loaded);
+    oNoSize.m_uInstallState = 1;
+    ASSERT_FALSE(oNoSize.HasSize());
+    r.m_fFramesPerSecond = 12.0f;
+    m_pButton->m_arBackgroundTextures[qSUIGameButtonState::Hovered]._Set(&oNoSize);
+    m_pButton->SetButtonState(qSUIGameButtonState::Hovered, false);
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_TRUE(GameButtonDrawLines(m_oLog).empty());
+    m_pButton->m_oSheetInput.m_pTexture._Set(nullptr);
     m_pButton->SetFont(nullptr);
     for (unsigned int u = 0; u < 5; ++u)
     {
         m_pButton->m_arBackgroundTextures[u]._Set(nullptr);
         m_pButton->m_arPictures[u]._Set(nullptr);
     }
-    m_pButton->m_pSheetTexture = nullptr;
+    m_pButton->m_oSheetInput.m_pTexture._Set(nullptr);
 }
 
 TEST_F(qCGameButtonTest, LayoutGivesTextHeightAlignmentsAndLocalRectangles)
