@@ -61,6 +61,11 @@ class qCPrefabTestGo : public qCDynPosRotGo
         g_vsPrefabTestLog.push_back("reg " + std::string(GetGoName().m_sz ? GetGoName().m_sz : ""));
         qCDynPosRotGo::OnGameRegister();
     }
+    void OnPostGameRegister() override
+    {
+        g_vsPrefabTestLog.push_back("post " + std::string(GetGoName().m_sz ? GetGoName().m_sz : ""));
+        qCDynPosRotGo::OnPostGameRegister();
+    }
     qIMetaClass const* GetGoStateType() const override
     {
         if (m_iKind == 1)
@@ -406,8 +411,10 @@ TEST_F(Prefab, RegistersBeforeTheOtherObjectsOfItsLevel)
     pBox->SetGoName("Box"_qs);
     m_oHolder.AddGameObject(*pBox);
     qCMultiGameObject& roPrefab = AddPrefab("Crate");
-    EXPECT_EQ(PrefabTestJoin(), "reg A, reg B, reg C, reg Box");
+    EXPECT_EQ(PrefabTestJoin(), "reg A, reg B, reg C, reg Box, post A, post B, post C, post Box");
     EXPECT_TRUE(roPrefab.IsInScene());
+    roPrefab.CallPostGameRegisterOnAllChildren();
+    EXPECT_EQ(PrefabTestJoin(), "post A, post B, post C");
     EXPECT_EQ(m_oScene.GetGameObjects().GetLength(), 5u);
     m_oScene.RemoveLevel(m_oHolder);
     EXPECT_FALSE(roPrefab.IsLevelLoaded());
@@ -567,7 +574,7 @@ TEST_F(Prefab, ResourceEventsReloadOnlyWhileStopped)
     pLevelStream->_Notify(qCRscEvent::Reloaded);
     EXPECT_TRUE(roPrefab.IsInScene());
     EXPECT_EQ(m_oScene.GetGameObjects().GetLength(), 4u);
-    EXPECT_EQ(PrefabTestJoin(), "reg A, reg B, reg C");
+    EXPECT_EQ(PrefabTestJoin(), "reg A, reg B, reg C, post A, post B, post C");
     pLevelStream->_Notify(qCRscEvent::Unloading);
     EXPECT_FALSE(roPrefab.IsSubscribed());
     EXPECT_FALSE(roPrefab.IsLevelLoaded());
