@@ -160,6 +160,9 @@ class qCGameObject : public qIGameObject
     void SetTvFolderName(qCTStr<char> const& a_rsName) { m_sTvFolderName = a_rsName; }
     bool IsExcludedFromPrefab() const { return m_bExcludedFromPrefab; }
     void SetExcludedFromPrefab(bool a_b) { m_bExcludedFromPrefab = a_b; }
+    // Set by code, never stored: a prefab neither moves such a child nor counts it in its box.
+    bool GetStayInPlace() const { return m_bStayInPlace; }
+    void SetStayInPlace(bool a_b) { m_bStayInPlace = a_b; }
     bool IsVisibleOnStart() const { return m_bVisibleOnStart; }
     bool IsVisibleInEdition() const { return m_bVisibleInEdition; }
     bool GetVisibleInEditionVisible() const;
@@ -227,6 +230,7 @@ protected:
     qCTString<char> m_sTvFolderName;
     bool m_bGameUpdatable = false;
     bool m_bExcludedFromPrefab = false;
+    bool m_bStayInPlace = false;
     bool m_bVisible = true;
     bool m_bVisibleOnStart = true;
     bool m_bVisibleInEdition = true;
