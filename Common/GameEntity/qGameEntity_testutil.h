@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -175,7 +176,7 @@ inline qCEntityTestRecorderSettings* qEntityTestAddRecorder(qCEntitySettings& a_
     return p;
 }
 
-// A scene with an entity context; settings game objects join it as a level's would.
+// A scene with an entity context; settings game objects join it in one level.
 class qCEntityTestScene : public qCGameScene
 {
 public:
@@ -188,41 +189,25 @@ public:
     ~qCEntityTestScene() override
     {
         m_pContext->PostGameStop();
-        for (auto it = m_vpGos.rbegin(); it != m_vpGos.rend(); ++it)
-            if ((*it)->IsGameRegistered())
-                (*it)->OnGameUnregister();
+        RemoveLevel(m_oLevel);
         DestroySceneContext(*m_pContext);
-        for (qCEntitySettingsGo* p : m_vpGos)
-            qISerializer::_DestroyObject(p);
     }
     qCEntitySettingsGo& AddSettingsGo(char const* a_szName)
     {
         qCEntitySettingsGo* const p = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
         p->SetGoName(qCTStr<char>(a_szName));
-        m_vpGos.push_back(p);
+        m_oLevel.AddGameObject(*p);
         return *p;
     }
     static void AddParent(qCEntitySettingsGo& a_roGo, char const* a_szParent)
     {
         qCEntitySettingsGoPtr* const p = new qCEntitySettingsGoPtr();
-        p->m_oGoPtr.SetTargetName(qCTStr<char>(a_szParent));
+        std::string const s = std::string(qIGoPtrOwner::ContextLevelColon.m_sz) + a_szParent;
+        p->m_oGoPtr.SetTargetName(qCTStr<char>(s.c_str()));
         a_roGo.GrabEntitySettings().m_vpParents.AddParam(p);
     }
-    // Registration, then post-registration, of the objects not yet registered, in order.
-    void RegisterAll()
-    {
-        std::vector<qCEntitySettingsGo*> vNew;
-        for (qCEntitySettingsGo* p : m_vpGos)
-            if (!p->IsGameRegistered())
-            {
-                p->SetScene(this);
-                AddGameObject(*p);
-                p->OnGameRegister();
-                vNew.push_back(p);
-            }
-        for (qCEntitySettingsGo* p : vNew)
-            p->OnPostGameRegister();
-    }
+    // The level's registration and post-registration, as when it streams in.
+    void RegisterAll() { AddLevel(m_oLevel, true); }
     qCEntity* Spawn(qCEntitySettings& a_roSettings, qCEntitySpawnData const& a_roData)
     {
         qCEntity* const p = m_pContext->CreateNewEntity(a_roSettings);
@@ -237,5 +222,5 @@ public:
     }
 
     qCEntitySceneContext* m_pContext;
-    std::vector<qCEntitySettingsGo*> m_vpGos;
+    qCGameLevel m_oLevel;
 };
