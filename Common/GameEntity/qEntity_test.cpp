@@ -125,3 +125,177 @@ TEST_F(EntityFixture, InheritanceOrderAndOverrides)
         s += (rvAll[u]->GetCpntId().m_uId ? std::string(rvAll[u]->GetCpntId().m_sName.m_sz) : std::string("-")) + " ";
     EXPECT_EQ(s, "Door Bx - Dx Dx Cx ");
 }
+
+TEST_F(EntityFixture, ActivationRequestsDuringASwitch)
+{
+    // Each case: what A does from its own hooks, the log of one SafeActivate(A), the final state.
+    struct
+    {
+        char const* m_szCase;
+        std::function<void(qCEntityTestRecorder&)> m_fOnActivate;
+        std::function<void(qCEntityTestRecorder&)> m_fOnDeactivate;
+        bool m_bOneShot;
+        tLog m_vLog;
+        bool m_bActive;
+    } const aCases[] = {
+        {"plain", nullptr, nullptr, false, {"on A"}, true},
+        {"deactivate then activate during activation",
+         [](qCEntityTestRecorder& a_ro) {
+             if (a_ro.m_uPendingDeactivations == 0 && g_vsEntityTestLog.size() == 1)
+             {
+                 qIEntityCpnt::SafeDeactivate(&a_ro);
+                 qIEntityCpnt::SafeActivate(&a_ro);
+             }
+         },
+         nullptr, false, {"on A", "off A", "on A"}, true},
+        {"one-shot", nullptr, nullptr, true, {"on A", "off A"}, false},
+        {"activate from its own deactivation", nullptr,
+         [](qCEntityTestRecorder& a_ro) {
+             if (g_vsEntityTestLog.size() == 2)
+                 qIEntityCpnt::SafeActivate(&a_ro);
+         },
+         true, {"on A", "off A", "on A", "off A"}, false},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo(r.m_szCase);
+        qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A");
+        if (!roGo.IsGameRegistered())
+        {
+            roGo.SetScene(&m_oScene);
+            roGo.OnGameRegister();
+        }
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+        qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+        ASSERT_NE(pA, nullptr);
+        pA->m_fOnActivate = r.m_fOnActivate;
+        pA->m_fOnDeactivate = r.m_fOnDeactivate;
+        pA->m_bOneShot = r.m_bOneShot;
+        g_vsEntityTestLog.clear();
+        qIEntityCpnt::SafeActivate(pA);
+        EXPECT_EQ(qEntityTestTakeLog(), r.m_vLog);
+        EXPECT_EQ(pA->IsActivated(), r.m_bActive);
+        EXPECT_EQ(pA->m_uPendingActivations + pA->m_uPendingDeactivations, 0u);
+        m_oScene.m_pContext->GrabSpawner().DespawnAll();
+        roGo.OnGameUnregister();
+        g_vsEntityTestLog.clear();
+    }
+}
+
+TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Cycle");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A")->m_oOnActivatePicker.m_oCpntName.SetName("B"_qs);
+    qEntityTestAddRecorder(roSettings, "B")->m_oOnActivatePicker.m_oCpntName.SetName("A"_qs);
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+    Cpnt(*p, "A")->m_bOneShot = true;
+    Cpnt(*p, "B")->m_bOneShot = true;
+    qIEntityCpnt::SafeActivate(Cpnt(*p, "A"));
+    EXPECT_GE(g_uEntityTestWarnings, 1u);
+    // Bounded by the nesting cap rather than by the stack.
+    EXPECT_LE(g_vsEntityTestLog.size(), 3u * qIEntityCpnt::c_uMaxNestedSwitches);
+    EXPECT_EQ(Cpnt(*p, "A")->m_uPendingActivations + Cpnt(*p, "B")->m_uPendingActivations, 0u);
+}
+
+TEST_F(EntityFixture, FixedStepsOfOneFrame)
+{
+    struct
+    {
+        float m_fDelta;
+        float m_fSceneFactor;
+        std::vector<float> m_vSteps;
+        float m_fPrePost;
+    } const aCases[] = {
+        {0.25f, 1.0f, {0.04f, 0.04f, 0.02f}, 0.1f},
+        {0.08f, 1.0f, {0.04f, 0.04f}, 0.08f},
+        {0.03f, 1.0f, {0.03f}, 0.03f},
+        {0.5f, 2.0f, {0.04f, 0.04f, 0.04f, 0.04f, 0.04f}, 0.2f},
+    };
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Stepper");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "S", true, 7, 5);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    // One step per phase and priority, keyed by the component class.
+    EXPECT_NE(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(5, 207651628), nullptr);
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_fDelta);
+        m_oScene.SetTimeScale(r.m_fSceneFactor);
+        g_vsEntityTestLog.clear();
+        m_oScene.Frame(r.m_fDelta / r.m_fSceneFactor);
+        tLog const v = qEntityTestTakeLog();
+        ASSERT_EQ(v.size(), r.m_vSteps.size() + 2);
+        float fPre = 0.0f, fT0 = 0.0f;
+        std::sscanf(v.front().c_str(), "pre %f@%f", &fPre, &fT0);
+        EXPECT_NEAR(fPre, r.m_fPrePost, 1e-5f);
+        for (unsigned int u = 0; u < r.m_vSteps.size(); ++u)
+        {
+            float fStep = 0.0f, fT = 0.0f;
+            std::sscanf(v[u + 1].c_str(), "step %f@%f", &fStep, &fT);
+            EXPECT_NEAR(fStep, r.m_vSteps[u], 1e-5f);
+            EXPECT_NEAR(fT, fT0 + 0.04f * static_cast<float>(u), 1e-4f);
+        }
+        EXPECT_EQ(v.back().substr(0, 4), "post");
+    }
+    // The entity's own factor scales what its components get.
+    m_oScene.SetTimeScale(1.0f);
+    p->SetTimeFactor(0.5f);
+    g_vsEntityTestLog.clear();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog().front().substr(0, 10), "pre 0.015@");
+    // A zero-delta frame of the context still runs one step of 0.
+    g_vsEntityTestLog.clear();
+    qSTime t;
+    m_oScene.m_pContext->PreGameUpdate(t);
+    EXPECT_EQ(qEntityTestTakeLog().size(), 3u);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    // The last one to leave takes the step with it.
+    EXPECT_EQ(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(5, 207651628), nullptr);
+    m_oScene.GameStop();
+}
+
+TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Names");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name"})
+        qEntityTestAddRecorder(roSettings, sz);
+    m_oScene.RegisterAll();
+    struct
+    {
+        char const* m_szIn;
+        char const* m_szOut;
+    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"}, {"", "No Name_1"}, {"Free", "Free"}};
+    for (auto const& r : aCases)
+    {
+        qCEntityTestRecorderSettings* const p = qEntityTestAddRecorder(roSettings, nullptr);
+        p->OnGameRegister(roSettings);
+        p->SetName(qCTStr<char>(r.m_szIn));
+        EXPECT_STREQ(p->GetCpntId().m_sName.m_sz, r.m_szOut);
+        roSettings.m_vpCpntSettings.Remove(roSettings.m_vpCpntSettings.GetLength() - 1);
+        delete p;
+    }
+}
+
+TEST_F(EntityFixture, ValueUnionRoundTrips)
+{
+    qCEntityValueUnion o(qCTStr<char>("hello"));
+    o.m_fValue = 1.5f;
+    o.m_iValue = -3;
+    o.m_v3Value = qCVec3(1.0f, 2.0f, 3.0f);
+    std::string const sText = qTestSaveText(o);
+    qCEntityValueUnion oText;
+    ASSERT_TRUE(qTestLoadText(sText, oText));
+    EXPECT_EQ(oText.m_eType, qCEntityValueUnion::String);
+    EXPECT_STREQ(oText.m_sValue.m_sz, "hello");
+    EXPECT_EQ(oText.m_iValue, -3);
+    EXPECT_EQ(oText.m_v3Value, qCVec3(1.0f, 2.0f, 3.0f));
+    qCEntityValueUnion oBinary;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(o), oBinary));
+    EXPECT_STREQ(oBinary.m_sValue.m_sz, "hello");
+    EXPECT_EQ(qTestSaveText(oText), sText);
+}
