@@ -1,6 +1,7 @@
 // Entity settings, spawn data and entities.
 #include "Common/GameEntity/qEntity.h"
 
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
@@ -349,11 +350,7 @@ bool qCEntitySpawnData::Serialize(qISerializer& a_roSerializer)
 
 // -------------------------------------------------------------------- entity
 
-void qCEntity::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.m_pfDefaultConstruct = nullptr;
-    a_roMetaClass.m_pfCopyConstruct = nullptr;
-}
+void qCEntity::StaticConstructor(qCMetaClass& a_roMetaClass) { qRefuseReflectedConstruction(a_roMetaClass); }
 
 qCEntity::qCEntity(qCEntitySettings const& a_roSettings) : qCSpawnable(const_cast<qCEntitySettings*>(&a_roSettings)) {}
 

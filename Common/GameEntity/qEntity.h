@@ -174,3 +174,12 @@ private:
     qCTVector<qCGameNamedEvent*> m_vpQueuedEvents;          // owned copies, in order
     unsigned int m_uQueuedThisCall = 0;
 };
+
+template <class T>
+T* qCEntityCpntPicker::GetCpntT(qCEntity& a_roEntity) const
+{
+    qCHashId const& roId = GetHashId();
+    if (!m_bEmptyIsFirstFound && roId.m_uId == 0)
+        return nullptr;
+    return a_roEntity.FindFirstEntityCpntT<T>(roId, false);
+}

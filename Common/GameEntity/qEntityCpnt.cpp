@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -24,8 +25,7 @@ qIMPLEMENT_CLASS(qIEntityCpnt);
 void qIEntityCpntSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
-    a_roMetaClass.m_pfDefaultConstruct = nullptr;
-    a_roMetaClass.m_pfCopyConstruct = nullptr;
+    qRefuseReflectedConstruction(a_roMetaClass);
 }
 
 qIEntityCpntSettings::qIEntityCpntSettings()
@@ -198,11 +198,7 @@ bool TooDeep(qIEntityCpnt& a_roCpnt)
 }
 } // namespace qEntityCpntLocal
 
-void qIEntityCpnt::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.m_pfDefaultConstruct = nullptr;
-    a_roMetaClass.m_pfCopyConstruct = nullptr;
-}
+void qIEntityCpnt::StaticConstructor(qCMetaClass& a_roMetaClass) { qRefuseReflectedConstruction(a_roMetaClass); }
 
 qIEntityCpnt::qIEntityCpnt(qIEntityCpntSettings const& a_roSettings)
     : m_sCpntName(a_roSettings.m_oCpntId.m_sName), m_pSettings(&a_roSettings)

@@ -37,7 +37,7 @@ class qCEntityCpntPicker : public qISerializable
     // Any kind, active or not; the filter is for the editor only.
     qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const;
     template <class T>
-    T* GetCpntT(qCEntity& a_roEntity) const;
+    T* GetCpntT(qCEntity& a_roEntity) const;                        // defined with qCEntity
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport, qCEntitySettings const& a_roSettings) const;
 
     qIEntityCpntSettings* m_pOwner = nullptr;

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "Common/Kernel/qAssertion.h"
-#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 qIMPLEMENT_CLASS(qCEntityTestRecorderSettings);
@@ -16,45 +14,16 @@ qIMPLEMENT_CLASS(qCEntityTestPublisher);
 
 namespace
 {
-// Classes are built at start-up, as the program builds them.
-class qCEntityReflectionStartUp : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qCGlobalFunction::Sort();
-        qCGlobalFunction::InvokeAll(true, 3700, 7000);
-    }
-    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
-};
 testing::Environment* const s_pEntityStartUp = testing::AddGlobalTestEnvironment(new qCEntityReflectionStartUp);
 
 using tLog = std::vector<std::string>;
 
-unsigned int g_uEntityTestWarnings = 0;
-bool EntityTestCountWarning(qCAssertParam const&)
-{
-    ++g_uEntityTestWarnings;
-    return true;
-}
-
 struct EntityFixture : ::testing::Test
 {
-    EntityFixture()
-    {
-        g_vsEntityTestLog.clear();
-        m_pfOldFailure = qAssertion::GetFailureFunction();
-        qAssertion::SetFailureFunction(&EntityTestCountWarning);
-        g_uEntityTestWarnings = 0;
-    }
-    ~EntityFixture() override { qAssertion::SetFailureFunction(m_pfOldFailure); }
+    EntityFixture() { g_vsEntityTestLog.clear(); }
+    qCEntityTestRecorder* Cpnt(qCEntity& a_ro, char const* a_szName) { return qEntityTestCpnt(a_ro, a_szName); }
 
-    qCEntityTestRecorder* Cpnt(qCEntity& a_ro, char const* a_szName)
-    {
-        return a_ro.FindFirstEntityCpntT<qCEntityTestRecorder>(qCHashId(qCTStr<char>(a_szName), 0), false);
-    }
-
-    qAssertion::tFailurePf m_pfOldFailure;
+    qSEntityTestWarnings m_oWarnings;
     qCEntityTestScene m_oScene;
 };
 } // namespace

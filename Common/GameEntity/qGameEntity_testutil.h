@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Common/Engine/qGameLevel.h"
+#include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
@@ -189,25 +191,30 @@ public:
     ~qCEntityTestScene() override
     {
         m_pContext->PostGameStop();
+        RemoveLevel(m_oLevel2);
         RemoveLevel(m_oLevel);
         DestroySceneContext(*m_pContext);
     }
-    qCEntitySettingsGo& AddSettingsGo(char const* a_szName)
+    // In the second level when asked: it registers later, by RegisterSecondLevel.
+    qCEntitySettingsGo& AddSettingsGo(char const* a_szName, bool a_bSecondLevel = false)
     {
         qCEntitySettingsGo* const p = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
         p->SetGoName(qCTStr<char>(a_szName));
-        m_oLevel.AddGameObject(*p);
+        (a_bSecondLevel ? m_oLevel2 : m_oLevel).AddGameObject(*p);
         return *p;
     }
-    static void AddParent(qCEntitySettingsGo& a_roGo, char const* a_szParent)
+    // In the level's context, or the scene's (which post-registration re-resolves).
+    static void AddParent(qCEntitySettingsGo& a_roGo, char const* a_szParent, bool a_bSceneContext = false)
     {
         qCEntitySettingsGoPtr* const p = new qCEntitySettingsGoPtr();
-        std::string const s = std::string(qIGoPtrOwner::ContextLevelColon.m_sz) + a_szParent;
+        std::string const s =
+            std::string((a_bSceneContext ? qIGoPtrOwner::ContextSceneColon : qIGoPtrOwner::ContextLevelColon).m_sz) + a_szParent;
         p->m_oGoPtr.SetTargetName(qCTStr<char>(s.c_str()));
         a_roGo.GrabEntitySettings().m_vpParents.AddParam(p);
     }
     // The level's registration and post-registration, as when it streams in.
     void RegisterAll() { AddLevel(m_oLevel, true); }
+    void RegisterSecondLevel() { AddLevel(m_oLevel2, true); }
     qCEntity* Spawn(qCEntitySettings& a_roSettings, qCEntitySpawnData const& a_roData)
     {
         qCEntity* const p = m_pContext->CreateNewEntity(a_roSettings);
@@ -223,4 +230,41 @@ public:
 
     qCEntitySceneContext* m_pContext;
     qCGameLevel m_oLevel;
+    qCGameLevel m_oLevel2;
 };
+
+// Classes are built at start-up, as the program builds them.
+class qCEntityReflectionStartUp : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true, 3700, 7000);
+    }
+    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
+};
+
+inline unsigned int g_uEntityTestWarnings = 0;
+inline bool qEntityTestCountWarning(qCAssertParam const&)
+{
+    ++g_uEntityTestWarnings;
+    return true;
+}
+
+// Counts the warnings raised while it lives, instead of reporting them.
+struct qSEntityTestWarnings
+{
+    qSEntityTestWarnings() : m_pfOld(qAssertion::GetFailureFunction())
+    {
+        qAssertion::SetFailureFunction(&qEntityTestCountWarning);
+        g_uEntityTestWarnings = 0;
+    }
+    ~qSEntityTestWarnings() { qAssertion::SetFailureFunction(m_pfOld); }
+    qAssertion::tFailurePf m_pfOld;
+};
+
+inline qCEntityTestRecorder* qEntityTestCpnt(qCEntity& a_ro, char const* a_szName)
+{
+    return a_ro.FindFirstEntityCpntT<qCEntityTestRecorder>(qCHashId(qCTStr<char>(a_szName), 0), false);
+}
