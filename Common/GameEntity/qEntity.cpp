@@ -26,10 +26,11 @@ qCEntitySettings::~qCEntitySettings() { _DestroyOwned(); }
 
 void qCEntitySettings::_DestroyOwned()
 {
+    // Loaded ones come from their meta-class: all go back the same way.
     for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
-        delete m_vpParents[u];
+        qISerializer::_DestroyObject(m_vpParents[u]);
     for (unsigned int u = 0; u < m_vpCpntSettings.GetLength(); ++u)
-        delete m_vpCpntSettings[u];
+        qISerializer::_DestroyObject(m_vpCpntSettings[u]);
     m_vpParents.Clear();
     m_vpCpntSettings.Clear();
 }

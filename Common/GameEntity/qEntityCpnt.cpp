@@ -62,7 +62,10 @@ void qIEntityCpntSettings::BuildShortName(qCTString<char>& a_rsOut) const
         qISerializable::BuildShortName(a_rsOut);
 }
 
-qCEntityCpntPersistentData* qIEntityCpntSettings::NewPersistentData() const { return new qCEntityCpntPersistentData(); }
+qCEntityCpntPersistentData* qIEntityCpntSettings::NewPersistentData() const
+{
+    return qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+}
 
 void qIEntityCpntSettings::InitPersistentData(qCEntityCpntPersistentData& a_roData) const
 {

@@ -19,6 +19,7 @@ class qCGameObject;
 class qCImRenderer;
 class qIEntityCpnt;
 
+// Made and destroyed through the meta-class (qISerializer::_DestroyObject), as loaders do.
 class qIEntityCpntSettings : public qISerializable, public qCGoPtrOwnerGoRelay
 {
     qDECLARE_CLASS(qIEntityCpntSettings, qISerializable, 207651625)
@@ -35,7 +36,7 @@ class qIEntityCpntSettings : public qISerializable, public qCGoPtrOwnerGoRelay
     void BuildShortName(qCTString<char>& a_rsOut) const override;
 
     virtual qIEntityCpnt* NewCpnt() const = 0;
-    virtual qCEntityCpntPersistentData* NewPersistentData() const;
+    virtual qCEntityCpntPersistentData* NewPersistentData() const;     // freed with qISerializer::_DestroyObject
     virtual void InitPersistentData(qCEntityCpntPersistentData& a_roData) const;
     virtual int GetPriority() const { return 0; }
     virtual bool IsEnabled() const { return m_bEnabled; }

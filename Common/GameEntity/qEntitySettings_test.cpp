@@ -152,7 +152,7 @@ TEST_F(SettingsFixture, PersistentDataAcrossStartAndStop)
     EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off Lock", "off Bell", "unlink Lock", "unlink Bell", "destroy Lock", "destroy Bell"}));
     EXPECT_FALSE(pData->m_oActivationCallback.IsSet());
     pData->Sc_Activate();                                   // nobody listens any more
-    delete pData;
+    qISerializer::_DestroyObject(pData);
 }
 
 TEST_F(SettingsFixture, ValidationTexts)
@@ -184,7 +184,8 @@ TEST_F(SettingsFixture, PickersAndListeners)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Door");
     qCEntitySettings& roSettings = roGo.GrabEntitySettings();
-    qCEntityTestPublisherSettings* const pKnob = new qCEntityTestPublisherSettings();
+    qCEntityTestPublisherSettings* const pKnob =
+        qCTRegisterClass<qCEntityTestPublisherSettings>::MetaClass()->CreateObjectPtrT<qCEntityTestPublisherSettings>();
     pKnob->m_oCpntId.SetName("Knob"_qs);
     pKnob->m_bAutoActivate = true;
     roSettings.m_vpCpntSettings.AddParam(pKnob);

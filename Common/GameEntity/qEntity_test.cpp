@@ -246,7 +246,7 @@ TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
         p->SetName(qCTStr<char>(r.m_szIn));
         EXPECT_STREQ(p->GetCpntId().m_sName.m_sz, r.m_szOut);
         roSettings.m_vpCpntSettings.Remove(roSettings.m_vpCpntSettings.GetLength() - 1);
-        delete p;
+        qISerializer::_DestroyObject(p);
     }
 }
 

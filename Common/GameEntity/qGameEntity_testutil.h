@@ -168,7 +168,8 @@ inline qIEntityCpnt* qCEntityTestPublisherSettings::NewCpnt() const { return new
 inline qCEntityTestRecorderSettings* qEntityTestAddRecorder(qCEntitySettings& a_ro, char const* a_szName, bool a_bAuto = false,
                                                            int a_iPhases = 0, int a_iPriority = 0)
 {
-    qCEntityTestRecorderSettings* const p = new qCEntityTestRecorderSettings();
+    qCEntityTestRecorderSettings* const p =
+        qCTRegisterClass<qCEntityTestRecorderSettings>::MetaClass()->CreateObjectPtrT<qCEntityTestRecorderSettings>();
     if (a_szName)
         p->m_oCpntId.SetName(qCTStr<char>(a_szName));
     p->m_bAutoActivate = a_bAuto;
@@ -206,7 +207,7 @@ public:
     // In the level's context, or the scene's (which post-registration re-resolves).
     static void AddParent(qCEntitySettingsGo& a_roGo, char const* a_szParent, bool a_bSceneContext = false)
     {
-        qCEntitySettingsGoPtr* const p = new qCEntitySettingsGoPtr();
+        qCEntitySettingsGoPtr* const p = qCTRegisterClass<qCEntitySettingsGoPtr>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGoPtr>();
         std::string const s =
             std::string((a_bSceneContext ? qIGoPtrOwner::ContextSceneColon : qIGoPtrOwner::ContextLevelColon).m_sz) + a_szParent;
         p->m_oGoPtr.SetTargetName(qCTStr<char>(s.c_str()));
