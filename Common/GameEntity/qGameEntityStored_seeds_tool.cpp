@@ -90,10 +90,13 @@ int main(int a_iArgc, char** a_aszArgv)
     // The component settings base at its older minors: fields added later
     // are absent, dropped ones present.
     std::string const sGo = SaveText(*pGo);
-    std::string const sBase = "qIEntityCpntSettings[207651625](1.3)";
-    Write(sFolder, "settings-go-base-minor2.ot", Replace(sGo, sBase, "qIEntityCpntSettings[207651625](1.2)"));
-    Write(sFolder, "settings-go-base-minor1.ot", Replace(sGo, sBase, "qIEntityCpntSettings[207651625](1.1)"));
-    Write(sFolder, "settings-go-base-minor0.ot", Replace(sGo, sBase, "qIEntityCpntSettings[207651625](1.0)"));
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        std::string const sName = "settings-go-base-minor" + std::to_string(u);
+        std::string const sOlder = qEntityStoredOlderBase(sGo, "=C11\n{\n", u);
+        Write(sFolder, sName + ".ot", sOlder);
+        StoredSeedsCheck<qCEntitySettingsGo>(sName, sOlder, true);
+    }
     qISerializer::_DestroyObject(pGo);
 
     for (unsigned int u = 0; u < qCEntityValueUnion::Count; ++u)
@@ -106,17 +109,28 @@ int main(int a_iArgc, char** a_aszArgv)
         StoredSeedsBoth(sFolder, "value-" + std::string(qCEntityValueUnion::GetLabel(u).m_sz), oValue);
     }
     qCEntityValueUnion oString(qCTStr<char>("abc"));
+    // Minor 1 has no texture reference (its two strings), minor 0 no string either.
     std::string const sString = SaveText(oString);
-    Write(sFolder, "value-minor1.ot", Replace(sString, "qCEntityValueUnion[228062179](1.2)", "qCEntityValueUnion[228062179](1.1)"));
-    Write(sFolder, "value-minor0.ot", Replace(sString, "qCEntityValueUnion[228062179](1.2)", "qCEntityValueUnion[228062179](1.0)"));
+    std::string const sMinor1 = Replace(Replace(sString, "qCEntityValueUnion[228062179](1.2)", "qCEntityValueUnion[228062179](1.1)"),
+                                        "s|=\ns|=\ns|=abc\n", "s|=abc\n");
+    std::string const sMinor0 = Replace(Replace(sMinor1, "(1.1)", "(1.0)"), "s|=abc\n", "");
+    Write(sFolder, "value-minor1.ot", sMinor1);
+    Write(sFolder, "value-minor0.ot", sMinor0);
+    StoredSeedsCheck<qCEntityValueUnion>("value-minor1", sMinor1, true);
+    StoredSeedsCheck<qCEntityValueUnion>("value-minor0", sMinor0, true);
 
     qCEntityCpntValuePicker oPicker;
     oPicker.m_oCpntId.SetName("Knob"_qs);
     oPicker.m_iValueId = 1;
     oPicker.m_oDefaultValue.SetValue(qCVec3(1.0f, 2.0f, 3.0f));
     StoredSeedsBoth(sFolder, "value-picker", oPicker);
-    Write(sFolder, "value-picker-minor0.ot",
-          Replace(SaveText(oPicker), "qCEntityCpntValuePicker[228062178](1.1)", "qCEntityCpntValuePicker[228062178](1.0)"));
+    // Minor 0 has no default value: the embedded union goes.
+    std::string sPicker0 = Replace(SaveText(oPicker), "qCEntityCpntValuePicker[228062178](1.1)", "qCEntityCpntValuePicker[228062178](1.0)");
+    std::size_t const uUnion = sPicker0.find("=C2\n{");
+    if (uUnion != std::string::npos)
+        sPicker0.erase(uUnion, sPicker0.find("}\n", uUnion) + 2 - uUnion);
+    Write(sFolder, "value-picker-minor0.ot", sPicker0);
+    StoredSeedsCheck<qCEntityCpntValuePicker>("value-picker-minor0", sPicker0, true);
 
     qCEntityCpntPersistentData oData;
     oData.m_oCpntId.SetName("Lock"_qs);
