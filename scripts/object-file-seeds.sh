@@ -10,13 +10,14 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds qSystemFont -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qGameEntityStored_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds qSystemFont -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
 engine=Common/Engine/fuzz/qEngineData
 game=Common/Game/fuzz/qGameData
 saves=Common/Game/fuzz/qSaveFile
+entity=Common/GameEntity/fuzz/qGameEntityStored
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
 renderdata=Common/Render/fuzz/qRenderData
@@ -32,7 +33,7 @@ audio=Common/Audio/fuzz/qAudioData
 variants=Common/Render/fuzz/qShaderVariantList
 fonts=Common/Render/fuzz/qBmFont
 nodefiles=Common/Render/fuzz/q2dGraphNodeFile
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$saves" "$nodefiles")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$entity" "$saves" "$nodefiles")
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
@@ -42,6 +43,7 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Render/q2dGraphNodeFile_seeds "$nodefiles"
 ./build/dev/Common/Game/qGameData_seeds "$game"
 ./build/dev/Common/Game/qSaveFile_seeds "$saves"
+./build/dev/Common/GameEntity/qGameEntityStored_seeds "$entity"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"
