@@ -24,6 +24,8 @@ class qCEntitySettings : public qCSpawnableSettings
     unsigned int GetClassId() const override { return c_uClassId; }
 
     qCEntitySettings() = default;
+    qCEntitySettings(qCEntitySettings const&) = delete;
+    qCEntitySettings& operator=(qCEntitySettings const&) = delete;
     ~qCEntitySettings() override;                           // parent pointers and own settings go
 
     // Parents, then own component settings, each an owned vector of objects
@@ -82,6 +84,7 @@ class qCEntitySpawnData : public qCSpawnData
 
     qCEntitySpawnData() = default;
     qCEntitySpawnData(qCEntitySpawnData const&) = delete;
+    qCEntitySpawnData& operator=(qCEntitySpawnData const&) = delete;
 
     // Position, direction, velocity, then the persistent data (not owned: a
     // loader's caller frees what it read).

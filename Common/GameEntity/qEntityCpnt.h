@@ -28,6 +28,7 @@ class qIEntityCpntSettings : public qISerializable, public qCGoPtrOwnerGoRelay
 
     qIEntityCpntSettings();
     qIEntityCpntSettings(qIEntityCpntSettings const&) = delete;
+    qIEntityCpntSettings& operator=(qIEntityCpntSettings const&) = delete;
     ~qIEntityCpntSettings() override = default;
 
     // Minor 3: id, enabled, auto, [dropped bool <= 2], [dropped bool <= 1],
@@ -76,6 +77,7 @@ class qCEntityCpntPersistentData : public qISerializable, public qCGoPtrOwnerRel
 
     qCEntityCpntPersistentData() = default;
     qCEntityCpntPersistentData(qCEntityCpntPersistentData const&) = delete;
+    qCEntityCpntPersistentData& operator=(qCEntityCpntPersistentData const&) = delete;
 
     bool Serialize(qISerializer& a_roSerializer) override;             // component id, activated
     void BuildShortName(qCTString<char>& a_rsOut) const override;

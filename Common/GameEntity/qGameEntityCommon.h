@@ -54,6 +54,7 @@ class qCEntitySettingsGoPtr : public qISerializable, public qCGoPtrOwnerRelay
 
     qCEntitySettingsGoPtr();
     qCEntitySettingsGoPtr(qCEntitySettingsGoPtr const&) = delete;
+    qCEntitySettingsGoPtr& operator=(qCEntitySettingsGoPtr const&) = delete;
 
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;  // the target's name only
