@@ -268,3 +268,85 @@ TEST_F(EntityFixture, ValueUnionRoundTrips)
     EXPECT_STREQ(oBinary.m_sValue.m_sz, "hello");
     EXPECT_EQ(qTestSaveText(oText), sText);
 }
+
+TEST(qEntityValue, OlderMinorsAndTextureReferences)
+{
+    // Hand-written minors 1 (no texture) and 0 (no string either) of a String union.
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCEntityValueUnion[228062179](1.";
+    std::string const sTail = ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\ni|=5\nf|=2\ni|=3\nb|=1\n"
+                              "f|=1\nf|=2\nf|=3\nf|r=0.5\nf|g=1\nf|b=1\nf|a=1\n";
+    struct
+    {
+        char const* m_szMinor;
+        char const* m_szRest;
+        char const* m_szString;
+    } const aCases[] = {{"1", "s|=abc\n}\n", "abc"}, {"0", "}\n", ""}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szMinor);
+        qCEntityValueUnion o;
+        ASSERT_TRUE(qTestLoadText(sHead + r.m_szMinor + sTail + r.m_szRest, o));
+        EXPECT_EQ(o.m_eType, qCEntityValueUnion::String);
+        EXPECT_STREQ(o.m_sValue.m_sz ? o.m_sValue.m_sz : "", r.m_szString);
+        EXPECT_EQ(o.m_iValue, 3);                            // every kind's field is stored
+        EXPECT_TRUE(o.m_bValue);
+        EXPECT_EQ(o.m_cValue.m_fR, 0.5f);
+        EXPECT_TRUE(o.m_rrTexture.IsEmpty());
+    }
+    // A kind above Ptr is refused.
+    qCEntityValueUnion oBad;
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sHead + "2" + sTail + "s|=\ns|=\ns|=\n}\n", "i|=5\n", "i|=8\n"), oBad));
+
+    // Copies of a Texture union count their reference; Int with and without an enum.
+    qCTexture oTexture;
+    {
+        qCTResourceRef<qCTexture> rr;
+        rr.m_ptrResource._Set(&oTexture);
+        qCEntityValueUnion const oFromRef(rr);
+        EXPECT_EQ(oFromRef.GetTexture(), &oTexture);
+        EXPECT_TRUE(oFromRef.m_rrTexture.IsEmpty());
+        int const iBefore = oTexture.m_iRefCount;
+        {
+            qCEntityValueUnion const oCopy(oFromRef);
+            EXPECT_EQ(oTexture.m_iRefCount, iBefore + 1);
+        }
+        EXPECT_EQ(oTexture.m_iRefCount, iBefore);
+    }
+    EXPECT_EQ(oTexture.m_iRefCount, 0);
+    qCEntityValueUnion oInt;
+    qCEnumMetaClass const& roEnum = *reinterpret_cast<qCEnumMetaClass const*>(&oTexture);   // only compared
+    oInt.SetValue(4, roEnum);
+    EXPECT_EQ(oInt.m_pEnum, &roEnum);
+    oInt.SetValue(5);
+    EXPECT_EQ(oInt.m_pEnum, nullptr);
+    EXPECT_EQ(oInt.m_eType, qCEntityValueUnion::Int);
+}
+
+TEST_F(EntityFixture, PhaseStepsAndTickets)
+{
+    // Two recorders of one priority share a step; one of them leaving during
+    // the run (from the first) skips nobody; the context's waiting list has
+    // its grant limits.
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Steps");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "B", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "C", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "Low", true, 2, 1);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    qCScheduler& roSteps = m_oScene.m_pContext->m_oStepUpdateScheduler;
+    unsigned int uSteps = 0;
+    for (qIScheduleStep* s = roSteps.m_oSteps.GetFirst(); !qCScheduler::tStepList::IsEnd(s); s = s->GetNext())
+        ++uSteps;
+    EXPECT_EQ(uSteps, 2u);
+    Cpnt(*p, "A")->m_fOnUpdate = [this, p](qCEntityTestRecorder&) { qIEntityCpnt::SafeDeactivate(Cpnt(*p, "A")); };
+    g_vsEntityTestLog.clear();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"step 0.03@0.03 A", "off A", "step 0.03@0.03 B", "step 0.03@0.03 C", "step 0.03@0.03 Low"}));
+    EXPECT_EQ(m_oScene.m_pContext->m_oWaitingList.m_uCallsPerUpdate, 16u);
+    EXPECT_EQ(m_oScene.m_pContext->m_oWaitingList.m_uMaxConsecutiveCalls, 3u);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    EXPECT_EQ(roSteps.m_oSteps.GetFirst(), qCScheduler::tStepList::GetEnd());
+    m_oScene.GameStop();
+}
