@@ -343,10 +343,9 @@ bool qCEntitySpawnData::Serialize(qISerializer& a_roSerializer)
     if (!qCSpawnData::Serialize(a_roSerializer) || !m_v3Position.Serialize(a_roSerializer, "")
         || !m_v3Direction.Serialize(a_roSerializer, "") || !m_v3Velocity.Serialize(a_roSerializer, ""))
         return false;
-    if (a_roSerializer.IsSaving())
-        return qSTSerialize<qCTVector<qCEntityCpntPersistentData*>>::Serialize(a_roSerializer, m_vpPersistentDatas, "");
-    m_vpPersistentDatas.Clear();
-    return qTLoadOwnedVector(a_roSerializer, m_vpPersistentDatas);
+    // Not adopted: the data stays the loader's until the load succeeds (a
+    // failed one frees it), then the caller's, as the spawn data owns none.
+    return qSTSerialize<qCTVector<qCEntityCpntPersistentData*>>::Serialize(a_roSerializer, m_vpPersistentDatas, "");
 }
 
 // -------------------------------------------------------------------- entity
@@ -376,7 +375,8 @@ void qCEntity::Init(qCSpawnData const& a_roData)
     SetPosition(pData->m_v3Position);
     m_v3Velocity = pData->m_v3Velocity;
     for (unsigned int u = 0; u < pData->m_vpPersistentDatas.GetLength(); ++u)
-        m_vpPersistentDatas.AddParam(pData->m_vpPersistentDatas[u]);
+        if (pData->m_vpPersistentDatas[u])
+            m_vpPersistentDatas.AddParam(pData->m_vpPersistentDatas[u]);
     qCEntitySettings& roSettings = const_cast<qCEntitySettings&>(GetEntitySettings());
     roSettings.m_oAllResolvedSignal.Add(this, &qCEntity::_OnEntitySettingsAllResolved);
     m_pfState = roSettings.IsAllResolved() ? &qCEntity::StateReady : &qCEntity::StateWaitForResolved;

@@ -87,7 +87,7 @@ class qCEntitySpawnData : public qCSpawnData
     qCEntitySpawnData& operator=(qCEntitySpawnData const&) = delete;
 
     // Position, direction, velocity, then the persistent data (not owned: a
-    // loader's caller frees what it read).
+    // loader's caller frees what it read; entries may be null or repeated).
     bool Serialize(qISerializer& a_roSerializer) override;
 
     qCVec3 m_v3Position = qCVec3(0.0f, 0.0f, 0.0f);
