@@ -348,3 +348,56 @@ TEST(qGameEntityCommon, Registrations)
     EXPECT_STREQ(qGameEntity::GameEntityCategory().m_sLabel.m_sz, "Game Entity");
     EXPECT_STREQ(qIcons::Play.m_sz, "Editor/Icon/Play.png");
 }
+
+TEST_F(SettingsFixture, LinkedPairsAndTheStartingPass)
+{
+    // A and B linked to each other switch together without recursing; A's
+    // on-activate sibling C, started during the starting pass, keeps its
+    // stored (inactive) persistent data.
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Pair");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A")->m_oLinkedPicker.m_oCpntName.SetName("B"_qs);
+    qEntityTestAddRecorder(roSettings, "B")->m_oLinkedPicker.m_oCpntName.SetName("A"_qs);
+    qCEntityTestRecorderSettings* const pStarter = qEntityTestAddRecorder(roSettings, "S", true);
+    pStarter->m_oOnActivatePicker.m_oCpntName.SetName("C"_qs);
+    qEntityTestAddRecorder(roSettings, "C")->m_bSavable = true;
+    m_oScene.RegisterAll();
+    qCEntityCpntPersistentData* const pData = roSettings.GetSavableEntityCpntSettings()[0]->NewPersistentData();
+    roSettings.GetSavableEntityCpntSettings()[0]->InitPersistentData(*pData);
+    qCEntitySpawnData oSpawn;
+    oSpawn.m_vpPersistentDatas.AddParam(pData);
+    qCEntity* const p = m_oScene.Spawn(roSettings, oSpawn);
+    EXPECT_TRUE(qEntityTestCpnt(*p, "C")->IsActivated());
+    EXPECT_FALSE(pData->m_bActivated);
+    qEntityTestTakeLog();
+
+    qIEntityCpnt::SafeActivate(qEntityTestCpnt(*p, "A"));
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"on A", "on B"}));
+    qIEntityCpnt::SafeDeactivate(qEntityTestCpnt(*p, "B"));
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off B", "off A"}));
+    qIEntityCpnt::SafeDeactivate(qEntityTestCpnt(*p, "C"));     // outside the passes: written
+    EXPECT_FALSE(pData->m_bActivated);
+    qIEntityCpnt::SafeActivate(qEntityTestCpnt(*p, "C"));
+    EXPECT_TRUE(pData->m_bActivated);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    qISerializer::_DestroyObject(pData);
+}
+
+TEST_F(SettingsFixture, FirstFoundPickerTexts)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Kinds");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qCEntityTestRecorderSettings* const pOne = qEntityTestAddRecorder(roSettings, "One");
+    pOne->m_oLinkedPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityTestPublisherSettings>::ms_pMetaClass, true);
+    qCEntityTestRecorderSettings* const pMany = qEntityTestAddRecorder(roSettings, "Many");
+    pMany->m_oLinkedPicker.SetMetaClassFilter(qCTRegisterClass<qCEntityTestRecorderSettings>::ms_pMetaClass, true);
+    qCEntityTestPublisherSettings* const pKnob =
+        qCTRegisterClass<qCEntityTestPublisherSettings>::MetaClass()->CreateObjectPtrT<qCEntityTestPublisherSettings>();
+    pKnob->m_oCpntId.SetName("Knob"_qs);
+    roSettings.m_vpCpntSettings.AddParam(pKnob);
+    m_oScene.RegisterAll();
+    EXPECT_EQ(Report(roGo), (std::vector<std::string>{
+                                "1 One have automatically found a cpnt of type qCEntityTestPublisherSettings (Knob).",
+                                "2 Many has found to many component of type qCEntityTestRecorderSettings (2 found)",
+                            }));
+}
