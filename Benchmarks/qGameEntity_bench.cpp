@@ -18,7 +18,6 @@
 
 namespace
 {
-bool const s_bBenchStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
 unsigned long long g_uBenchWork = 0;
 
 class qCBenchCpntSettings : public qIEntityCpntSettings
@@ -68,7 +67,9 @@ struct qSBenchWorld
 {
     qSBenchWorld(unsigned int a_uCpnts, bool a_bJoin)
     {
-        (void)s_bBenchStarted;
+        // Classes are built once, after every registration of the program ran.
+        static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
+        (void)s_bStarted;
         m_pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
         m_oScene.AddSceneContext(*m_pContext);
         m_pContext->PreGameStart();
@@ -116,19 +117,24 @@ void BM_qEntityFrame(benchmark::State& a_rState)
 }
 BENCHMARK(BM_qEntityFrame)->Unit(benchmark::kMicrosecond);
 
+// Two kinds alternate in the peer's array, so its calls stay virtual.
 struct qSBenchPeerCpnt
 {
     virtual ~qSBenchPeerCpnt() = default;
-    virtual void PreUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
-    virtual void StepUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
-    virtual void PostUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
+    __attribute__((noinline)) virtual void PreUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
+    __attribute__((noinline)) virtual void StepUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
+    __attribute__((noinline)) virtual void PostUpdate(qSTime const& a_ro) { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 0.0f); }
+};
+struct qSBenchPeerCpnt2 : qSBenchPeerCpnt
+{
+    __attribute__((noinline)) void PreUpdate(qSTime const& a_ro) override { g_uBenchWork += static_cast<unsigned long long>(a_ro.m_fDelta > 1.0f); }
 };
 
 void BM_PeerVirtualFrame(benchmark::State& a_rState)
 {
     std::vector<std::unique_ptr<qSBenchPeerCpnt>> v;
     for (unsigned int u = 0; u < 12000; ++u)
-        v.push_back(std::make_unique<qSBenchPeerCpnt>());
+        v.push_back(u % 2 ? std::make_unique<qSBenchPeerCpnt>() : std::make_unique<qSBenchPeerCpnt2>());
     qSTime t;
     for (auto _ : a_rState)
     {
@@ -140,6 +146,7 @@ void BM_PeerVirtualFrame(benchmark::State& a_rState)
                 p->StepUpdate(t);
         for (auto& p : v)
             p->PostUpdate(t);
+        benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(g_uBenchWork);
 }

@@ -371,6 +371,7 @@ void qCEntity::Init(qCSpawnData const& a_roData)
         pData = &oDefault;
     if (qCGameScene* const pScene = m_pScene)
         pScene->GrabSceneGraph().GrabRootNode().AttachChild(m_oNode);
+    m_pEntityContext = qGetEntityContext(*this);
     SetOrientation(qCQuaternion::FromAtAndUp(pData->m_v3Direction, qCVec3::UnitY));
     SetPosition(pData->m_v3Position);
     m_v3Velocity = pData->m_v3Velocity;
@@ -394,12 +395,12 @@ void qCEntity::Destroy()
         (this->*pf)(qStateEvent::eExit);
     }
     m_oDestroySignal.Call(*this);
-    if (qCEntitySceneContext* const pContext = qGetEntityContext(*this))
-        if (pContext->m_pMessenger)
-            pContext->m_pMessenger->RemoveAllMessagesTo(m_oMessageRelay);
+    if (m_pEntityContext && m_pEntityContext->m_pMessenger)
+        m_pEntityContext->m_pMessenger->RemoveAllMessagesTo(m_oMessageRelay);
     _DestroyCpnts();
     m_vpPersistentDatas.Clear();
     m_oNode.DetachFromParent();
+    m_pEntityContext = nullptr;
 }
 
 void qCEntity::SetPosition(qCVec3 const& a_v)
@@ -460,7 +461,7 @@ void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent)
 
 void qCEntity::DestroyEntity()
 {
-    qCEntitySceneContext* const pContext = qGetEntityContext(*this);
+    qCEntitySceneContext* const pContext = m_pEntityContext;
     if (!pContext || !pContext->m_pMessenger)
     {
         qCAssertTrigger oWarning("qCEntity::DestroyEntity", "no entity context in the entity's scene", __LINE__,

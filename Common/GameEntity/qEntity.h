@@ -14,6 +14,7 @@
 #include "Common/Render/q3dGraphNode.h"
 
 class qCEntity;
+class qCEntitySceneContext;
 class qCEntitySettingsGoPtr;
 class qCGameNamedEvent;
 
@@ -126,6 +127,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     void Teleport(qCVec3 const& a_v, qCQuaternion const& a_q);     // always signals; velocity zeroed
     void TriggerEvent(qCGameNamedEvent const& a_roEvent);
     void DestroyEntity();                                   // a message; Destroyed on its dispatch
+    // The context of the entity's scene, found at Init; null without one.
+    qCEntitySceneContext* GetEntityContext() const { return m_pEntityContext; }
     float GetTimeFactor() const { return m_fTimeFactor; }
     void SetTimeFactor(float a_f) { m_fTimeFactor = a_f; }
     bool IsStartingCpnts() const { return m_bStartingCpnts; }
@@ -174,6 +177,7 @@ private:
     void _ActivateCpnts();
     void _StopAllCpnts();
 
+    qCEntitySceneContext* m_pEntityContext = nullptr;
     qCTVector<qCGameNamedEvent*> m_vpQueuedEvents;          // owned copies, in order
     unsigned int m_uQueuedThisCall = 0;
 };

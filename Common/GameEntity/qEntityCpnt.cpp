@@ -186,6 +186,31 @@ using PreStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PreUpdateHook
 using StepStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_StepUpdateHook>;
 using PostStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PostUpdateHook>;
 
+// Leaving a phase: the array is searched from its end, since entities leave
+// newest first (a despawn of many would otherwise scan the whole step for
+// each component); the order of the others is kept and a run in progress
+// keeps its place.
+template <class Step>
+void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
+{
+    Step* const pStep = static_cast<Step*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+    if (!pStep)
+        return;
+    for (unsigned int u = pStep->m_vObjects.GetLength(); u-- > 0;)
+        if (pStep->m_vObjects[u] == &a_roCpnt)
+        {
+            pStep->m_vObjects.Remove(u);
+            if (pStep->m_uRunPosition != Step::c_uIdle && u < pStep->m_uRunPosition)
+                --pStep->m_uRunPosition;
+            break;
+        }
+    if (pStep->IsEmpty() && !pStep->IsRunning())
+    {
+        a_roScheduler.RemoveStep(*pStep);
+        delete pStep;
+    }
+}
+
 // Depth of nested switches on the main thread (replays and siblings).
 unsigned int s_uSwitchDepth = 0;
 
@@ -258,8 +283,12 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
 
 void qIEntityCpnt::_PublishActivity(bool a_bActive)
 {
-    m_oIsActiveValue.Call(qCEntityValueUnion(a_bActive));
-    m_oIsInactiveValue.Call(qCEntityValueUnion(!a_bActive));
+    // Built once: a union carries a string and a texture reference, and
+    // every switch publishes two of them.
+    static qCEntityValueUnion const s_oFalse(false);
+    static qCEntityValueUnion const s_oTrue(true);
+    m_oIsActiveValue.Call(a_bActive ? s_oTrue : s_oFalse);
+    m_oIsInactiveValue.Call(a_bActive ? s_oFalse : s_oTrue);
 }
 
 bool qIEntityCpnt::IsAutoActivate() const
@@ -375,9 +404,9 @@ void qIEntityCpnt::_Connect(unsigned int a_uPhase, int a_iPriority)
     using namespace qEntityCpntLocal;
     bool* const apFlags[] = {&m_bPreUpdateConnected, &m_bStepUpdateConnected, &m_bPostUpdateConnected};
     *apFlags[a_uPhase] = true;
-    qCTString<char> sName;
-    qStringBlindFormat(sName, "{0} - {1}", m_sOwnerGoName, m_sCpntName);   // built, never given to the step
-    qCEntitySceneContext* const pContext = m_pEntity ? qGetEntityContext(*m_pEntity) : nullptr;
+    // Steps are shared by every component of a priority: none is named after one.
+    qCTStr<char> const sName;
+    qCEntitySceneContext* const pContext = m_pEntity ? m_pEntity->GetEntityContext() : nullptr;
     if (!pContext)
     {
         qCAssertTrigger oWarning("qIEntityCpnt", "joining an update phase in a scene without an entity context", __LINE__,
@@ -397,7 +426,7 @@ void qIEntityCpnt::_Disconnect(unsigned int a_uPhase, int a_iPriority)
     using namespace qEntityCpntLocal;
     bool* const apFlags[] = {&m_bPreUpdateConnected, &m_bStepUpdateConnected, &m_bPostUpdateConnected};
     *apFlags[a_uPhase] = false;
-    qCEntitySceneContext* const pContext = m_pEntity ? qGetEntityContext(*m_pEntity) : nullptr;
+    qCEntitySceneContext* const pContext = m_pEntity ? m_pEntity->GetEntityContext() : nullptr;
     if (!pContext)
     {
         qCAssertTrigger oWarning("qIEntityCpnt", "leaving an update phase in a scene without an entity context", __LINE__,
@@ -405,11 +434,11 @@ void qIEntityCpnt::_Disconnect(unsigned int a_uPhase, int a_iPriority)
         return;
     }
     if (a_uPhase == PhasePre)
-        PreStep::UnregisterFromScheduler(pContext->m_oPreUpdateScheduler, *this, a_iPriority, c_uClassId, false);
+        Leave<PreStep>(pContext->m_oPreUpdateScheduler, *this, a_iPriority);
     else if (a_uPhase == PhaseStep)
-        StepStep::UnregisterFromScheduler(pContext->m_oStepUpdateScheduler, *this, a_iPriority, c_uClassId, false);
+        Leave<StepStep>(pContext->m_oStepUpdateScheduler, *this, a_iPriority);
     else
-        PostStep::UnregisterFromScheduler(pContext->m_oPostUpdateScheduler, *this, a_iPriority, c_uClassId, false);
+        Leave<PostStep>(pContext->m_oPostUpdateScheduler, *this, a_iPriority);
 }
 
 void qIEntityCpnt::ConnectToPreUpdate(int a_iPriority) { _Connect(qEntityCpntLocal::PhasePre, a_iPriority); }
