@@ -5,7 +5,8 @@
 # cache, the UI's stored objects, save files, the bitmap fonts, the node files, the program-binary cache and the shader variant lists; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
 # those writers save. Run it after changing a format or a mutation, and commit the
-# folders. Minimized crash inputs are added to them by hand.
+# folders. Minimized crash inputs are added to them by hand, named "found-*":
+# those are kept when the rest is written anew.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
@@ -34,8 +35,17 @@ variants=Common/Render/fuzz/qShaderVariantList
 fonts=Common/Render/fuzz/qBmFont
 nodefiles=Common/Render/fuzz/q2dGraphNodeFile
 all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$entity" "$saves" "$nodefiles")
+kept=$(mktemp -d)
+trap 'rm -rf "$kept"' EXIT
+for dir in "${all[@]}"; do
+  mkdir -p "$kept/$dir"
+  find "$dir" -maxdepth 1 -name 'found-*' -exec cp {} "$kept/$dir/" \; 2>/dev/null || true
+done
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
+for dir in "${all[@]}"; do
+  cp -r "$kept/$dir/." "$dir/"
+done
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob

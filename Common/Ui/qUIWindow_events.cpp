@@ -1,6 +1,7 @@
 // What a window does with injected input: the mouse descending the tree,
 // drag start and drag-over, focus, tooltips, tab and directional navigation,
 // and the script methods.
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
 #include <cfloat>
@@ -501,7 +502,9 @@ bool qCUIWindow::HandleChildrenKeyboardNavigationAndAction(qCVec2 const& a_vDir,
 {
     if (a_vDir.m_fX == 0.0f && a_vDir.m_fY == 0.0f && !a_bAction)
         return false;
-    HandleChildrenKeyboardNavigation(a_vDir);
-    // Pressing the reached window arrives with the picture button.
-    return false;
+    qCUIWindow* const pReached = HandleChildrenKeyboardNavigation(a_vDir);
+    if (!a_bAction || !pReached || !pReached->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIPictureButton>::MetaClass()))
+        return false;
+    static_cast<qCUIPictureButton*>(pReached)->ForcePress();
+    return true;
 }

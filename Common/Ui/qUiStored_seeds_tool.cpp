@@ -15,6 +15,8 @@
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/q2dAnimPictureDesc.h"
+#include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
@@ -107,6 +109,105 @@ void WriteDescriptions(std::string const& a_sFolder)
     }
 }
 
+// Button descriptions at every minor (each older one reads fewer values) with
+// zooms and texture rectangles not finite and sentence indexes past any text;
+// anim-picture descriptions at every minor with frames past the grid or
+// before the start, empty grids and rates of 0, -1 and not a number.
+void WriteButtonAndAnimDescriptions(std::string const& a_sFolder)
+{
+    qC2dButtonDesc oButton;
+    oButton.m_sName = "PLAY"_qs;
+    oButton.m_sTempText = "Play"_qs;
+    oButton.m_rrFont.Set("fonts"_qs, "Title.fnt"_qs);
+    oButton.m_rrPic.Set("ui"_qs, "Button.png"_qs);
+    oButton.m_rrPicHover.Set("ui"_qs, "ButtonOver.png"_qs);
+    oButton.m_fTextZoom = 0.75f;
+    oButton.m_oPictureColor = qColors::Red;
+    oButton.m_oPictureUvs = qCFloatRect(0.0f, 0.25f, 0.5f, 0.5f);
+    std::string const sButton = SaveText(oButton);
+    WriteCuts(a_sFolder, "button-text", sButton, false);
+    WriteCuts(a_sFolder, "button-binary", SaveBinary(oButton), true);
+    Write(a_sFolder, "button-text-zoom-nan", Replace(sButton, "f|=0.75\n", "f|=nan\n"));
+    Write(a_sFolder, "button-text-zoom-inf", Replace(sButton, "f|=0.75\n", "f|=-inf\n"));
+    Write(a_sFolder, "button-text-uv-nan", Replace(sButton, "f|=0\nf|=0.25\nf|=0.5\nf|=0.5\n", "f|=nan\nf|=inf\nf|=-inf\nf|=nan\n"));
+    Write(a_sFolder, "button-text-uv-1e30", Replace(sButton, "f|=0\nf|=0.25\nf|=0.5\nf|=0.5\n", "f|=1e30\nf|=-1e30\nf|=1e30\nf|=1e30\n"));
+    for (char const* szIndex : {"0", "7", "4294967294"})
+        Write(a_sFolder, std::string("button-text-sentence-") + szIndex,
+              Replace(Replace(sButton, "u|Index=4294967295\n", std::string("u|Index=") + szIndex + "\n"),
+                      "u|Version=2\ns|=\ns|=\n", "u|Version=2\ns|=texts\ns|=Menu.txt\n"));
+    Write(a_sFolder, "button-text-escaping", Replace(sButton, "s|=ui\ns|=Button.png\n", "s|=../..\ns|=Button.png\n"));
+    // Older minors: the values each lacks cut from the minor-5 form.
+    std::string const sPictures = "s|=ui\ns|=Button.png\ns|=ui\ns|=ButtonOver.png\n";
+    std::string const sAfterFont = "s|=Title.fnt\n";
+    size_t const uTexts = sButton.find(sAfterFont) + sAfterFont.size();
+    size_t const uPictures = sButton.find(sPictures);
+    size_t const uAfterPictures = uPictures + sPictures.size();
+    std::string const sHead = sButton.substr(0, uTexts), sTexts = sButton.substr(uTexts, uPictures - uTexts);
+    std::string const sTextsNoZoom = sTexts.substr(0, sTexts.rfind("f|="));
+    auto const AtMinor = [&](char const* a_szMinor, std::string const& a_sBody) {
+        return Replace(sHead, "(1.5)", std::string("(1.") + a_szMinor + ")") + a_sBody + "}\n";
+    };
+    Write(a_sFolder, "button-text-minor-0", AtMinor("0", sPictures));
+    Write(a_sFolder, "button-text-minor-1", AtMinor("1", sTextsNoZoom + sPictures));
+    Write(a_sFolder, "button-text-minor-2", AtMinor("2", sTexts + sPictures));
+    Write(a_sFolder, "button-text-minor-3", AtMinor("3", sTexts + sPictures));
+    std::string const sColors =
+        sButton.substr(uAfterPictures, sButton.find("// typeof(qCFloatRect)", uAfterPictures) - uAfterPictures);
+    Write(a_sFolder, "button-text-minor-4", AtMinor("4", sTexts + sPictures + sColors));
+
+    qC2dAnimPictureDesc oAnim;
+    oAnim.m_sName = "FIRE"_qs;
+    oAnim.m_rrPic.Set("ui"_qs, "Fire.png"_qs);
+    oAnim.Ui_SetGridSize(qCUInt2(4, 3));
+    oAnim.Ui_SetEndFrame(9);
+    oAnim.Ui_SetStartFrame(1);
+    oAnim.Ui_SetStartLoopFrame(5);
+    oAnim.Ui_SetDebugFrame(6);
+    oAnim.m_fFps = 24.0f;
+    std::string const sAnim = SaveText(oAnim);
+    WriteCuts(a_sFolder, "anim-picture-text", sAnim, false);
+    WriteCuts(a_sFolder, "anim-picture-binary", SaveBinary(oAnim), true);
+    // Grid, colour, mouse flag; then debug, start, loop start, end frames and the rate.
+    std::string const sFrames = "u|=6\nu|=1\nu|=5\nu|=9\nf|=24\n";
+    std::string const sGrid = "u|=4\nu|=3\n";
+    struct
+    {
+        char const* m_szName;
+        std::string m_sFrom, m_sTo;
+    } const aEdits[] = {
+        {"grid-0-0", sGrid, "u|=0\nu|=0\n"},
+        {"grid-max", sGrid, "u|=4294967295\nu|=4294967295\n"},
+        {"frames-past-grid", sFrames, "u|=100\nu|=20\nu|=30\nu|=40\nf|=24\n"},
+        {"end-before-start", sFrames, "u|=0\nu|=5\nu|=5\nu|=4\nf|=24\n"},
+        {"end-far-below-start", sFrames, "u|=0\nu|=4294967295\nu|=7\nu|=0\nf|=24\n"},
+        {"loop-past-end", sFrames, "u|=6\nu|=1\nu|=11\nu|=9\nf|=24\n"},
+        {"fps-0", "f|=24\n", "f|=0\n"},
+        {"fps-minus-1", "f|=24\n", "f|=-1\n"},
+        {"fps-nan", "f|=24\n", "f|=nan\n"},
+        {"fps-1e-30", "f|=24\n", "f|=1e-30\n"},
+        {"fps-1e30", "f|=24\n", "f|=1e30\n"},
+        {"escaping", "s|=ui\ns|=Fire.png\n", "s|=../..\ns|=Fire.png\n"},
+        {"no-picture", "s|=ui\ns|=Fire.png\n", "s|=\ns|=\n"},
+    };
+    for (auto const& c : aEdits)
+        Write(a_sFolder, std::string("anim-picture-text-") + c.m_szName, Replace(sAnim, c.m_sFrom, c.m_sTo));
+    Write(a_sFolder, "anim-picture-text-minor-1", Replace(Replace(sAnim, "(1.2)", "(1.1)"), sFrames, "u|=1\nu|=5\nu|=9\nf|=24\n"));
+    Write(a_sFolder, "anim-picture-text-minor-0", Replace(Replace(sAnim, "(1.2)", "(1.0)"), sFrames, "u|=1\nu|=9\nf|=24\n"));
+
+    // Both kinds as children of a plain tree.
+    qC2dElementDesc oRoot;
+    oRoot.m_sName = "root"_qs;
+    for (qIMetaClass const* pClass : {qCTRegisterClass<qC2dButtonDesc>::MetaClass(), qCTRegisterClass<qC2dAnimPictureDesc>::MetaClass(),
+                                      qCTRegisterClass<qCUICircularGaugeDesc>::MetaClass()})
+    {
+        qC2dElementDesc* const p = static_cast<qC2dElementDesc*>(pClass->CreateObject());
+        p->m_pParent = &oRoot;
+        oRoot.m_vpChildren.AddParam(p);
+    }
+    WriteCuts(a_sFolder, "buttons-text-tree", SaveText(oRoot), false);
+    WriteCuts(a_sFolder, "buttons-binary-tree", SaveBinary(oRoot), true);
+}
+
 // Label, picture and split-picture descriptions, as roots and as children of
 // a plain tree, with their older minors hand-written and wild values.
 void WriteWidgetDescriptions(std::string const& a_sFolder)
@@ -144,6 +245,8 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
     for (char const* szCount : {"0", "3", "4294967295"})
         Write(a_sFolder, std::string("gauge-text-array-") + szCount,
               Replace(sGauge, "u|Array.Length=2\n", std::string("u|Array.Length=") + szCount + "\n"));
+
+    WriteButtonAndAnimDescriptions(a_sFolder);
 
     qC2dPictureDesc oPicture;
     oPicture.m_rrTexture.Set("ui"_qs, "Pic.png"_qs);
