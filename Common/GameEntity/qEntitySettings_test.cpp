@@ -401,3 +401,63 @@ TEST_F(SettingsFixture, FirstFoundPickerTexts)
                                 "2 Many has found to many component of type qCEntityTestRecorderSettings (2 found)",
                             }));
 }
+
+TEST_F(SettingsFixture, PlacementLevelSignalsAndSmallServices)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Mover");
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    struct qSCounts
+    {
+        int m_iMoved = 0, m_iTurned = 0, m_iTeleported = 0, m_iLevel = 0;
+        void Moved(qCVec3 const&) { ++m_iMoved; }
+        void Turned(qCQuaternion const&) { ++m_iTurned; }
+        void Teleported(qCEntity&) { ++m_iTeleported; }
+        void Level(qCEntitySceneContext&) { ++m_iLevel; }
+    } o;
+    p->m_oPositionChangedSignal.Add(&o, &qSCounts::Moved);
+    p->m_oOrientationChangedSignal.Add(&o, &qSCounts::Turned);
+    p->m_oTeleportSignal.Add(&o, &qSCounts::Teleported);
+    p->SetPosition(p->GetPosition());                        // no change, no signal
+    p->SetOrientation(p->GetOrientation());
+    EXPECT_EQ(o.m_iMoved + o.m_iTurned, 0);
+    p->SetPosition(qCVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(o.m_iMoved, 1);
+    EXPECT_EQ(p->m_oNode.GetTranslation(), qCVec3(0.0f, 1.0f, 0.0f));
+    p->SetVelocity(qCVec3(1.0f, 0.0f, 0.0f));
+    p->Teleport(p->GetPosition(), p->GetOrientation());      // in place: still signalled, velocity zeroed
+    EXPECT_EQ(o.m_iTeleported, 1);
+    EXPECT_EQ(o.m_iMoved, 1);
+    EXPECT_EQ(p->GetVelocity(), qCVec3(0.0f, 0.0f, 0.0f));
+
+    qCEntitySceneContext& roContext = *m_oScene.m_pContext;
+    roContext.m_oLevelStartSignal.Add(&o, &qSCounts::Level);
+    roContext.m_oLevelPreStopSignal.Add(&o, &qSCounts::Level);
+    roContext.m_oLevelPostStopSignal.Add(&o, &qSCounts::Level);
+    roContext.LevelStart();
+    EXPECT_TRUE(roContext.m_bLevelStarted);
+    roContext.LevelPreStop();                                // despawns the context's own entities
+    EXPECT_TRUE(roContext.GrabSpawner().IsEmpty());
+    roContext.LevelPostStop();
+    EXPECT_FALSE(roContext.m_bLevelStarted);
+    EXPECT_EQ(o.m_iLevel, 3);
+
+    // Persistent data match by id and class; its script methods carry their ids.
+    qCEntityCpntPersistentData oA, oB;
+    oA.m_oCpntId.SetName("Lock"_qs);
+    oB.m_oCpntId.SetName("Lock"_qs);
+    EXPECT_TRUE(oA.IsMatching(oB));
+    oB.m_oCpntId.SetName("Other"_qs);
+    EXPECT_FALSE(oA.IsMatching(oB));
+    qCMetaClass const* const pData = dynamic_cast<qCMetaClass const*>(qCTRegisterClass<qCEntityCpntPersistentData>::ms_pMetaClass);
+    ASSERT_NE(pData, nullptr);
+    for (unsigned int u : {8106u, 8107u, 8108u, 8109u})
+        EXPECT_NE(pData->FindMethod(u, false), nullptr) << u;
+
+    // A settings pointer shows its target's name only.
+    qCEntitySettingsGoPtr oPtr;
+    oPtr.m_oGoPtr.SetTargetName("level:Base"_qs);
+    qCTString<char> sShort;
+    oPtr.BuildShortName(sShort);
+    EXPECT_STREQ(sShort.m_sz, "Base");
+}
