@@ -90,21 +90,21 @@ void qIEntityCpntSettings::GameCheck(qSGameCheck::EType a_eType, qCGameReport& a
 void qIEntityCpntSettings::SetName(qCTStr<char> const& a_rsName)
 {
     m_oCpntId.Clear();
-    qCTString<char> sName(a_rsName.GetLength() ? a_rsName : "No Name"_qs);
-    unsigned int uDigits = 0;
+    qCTString<char> const sName(a_rsName.GetLength() ? a_rsName : "No Name"_qs);
     unsigned int const uLength = sName.GetLength();
+    unsigned int uDigits = 0;
     while (uDigits < uLength && sName.m_sz[uLength - 1 - uDigits] >= '0' && sName.m_sz[uLength - 1 - uDigits] <= '9')
         ++uDigits;
-    std::string const sBase(sName.m_sz, uLength - uDigits);
+    unsigned int const uBase = uLength - uDigits;
     unsigned long long uNumber = 0;
-    for (unsigned int u = uLength - uDigits; u < uLength; ++u)
+    for (unsigned int u = uBase; u < uLength; ++u)
         uNumber = uNumber * 10 + static_cast<unsigned int>(sName.m_sz[u] - '0');
-    char const* const szSeparator = uDigits || sBase.empty() || sBase.back() == '_' ? "" : "_";
-    std::string sCandidate(sName.m_sz, uLength);
-    auto const fTaken = [this](std::string const& a_s) {
+    bool const bSeparator = !uDigits && uBase && sName.m_sz[uBase - 1] != '_';
+    qCTString<char> sCandidate(sName);
+    auto const fTaken = [this](qCTString<char> const& a_s) {
         if (!m_pEntitySettings)
             return false;
-        unsigned int const uId = qCHashId::BuildId(qCTStr<char>(a_s.c_str(), static_cast<unsigned int>(a_s.size())), 0);
+        unsigned int const uId = qCHashId::BuildId(a_s, 0);
         for (unsigned int u = 0; u < m_pEntitySettings->m_vpCpntSettings.GetLength(); ++u)
             if (m_pEntitySettings->m_vpCpntSettings[u]->m_oCpntId.m_uId == uId)
                 return true;
@@ -115,9 +115,12 @@ void qIEntityCpntSettings::SetName(qCTStr<char> const& a_rsName)
         ++uNumber;
         char acNumber[32];
         std::snprintf(acNumber, sizeof(acNumber), "%0*llu", static_cast<int>(uDigits), uNumber);
-        sCandidate = sBase + szSeparator + acNumber;
+        sCandidate = qCTStr<char>(sName.m_sz, uBase);
+        if (bSeparator)
+            sCandidate._AddChar('_');
+        sCandidate._AddStr(qCTStr<char>(acNumber));
     }
-    m_oCpntId.SetName(qCTStr<char>(sCandidate.c_str(), static_cast<unsigned int>(sCandidate.size())));
+    m_oCpntId.SetName(sCandidate);
 }
 
 // ----------------------------------------------------------- persistent data
