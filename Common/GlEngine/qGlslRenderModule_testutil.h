@@ -88,7 +88,7 @@ protected:
         std::filesystem::create_directories(m_oFolder / "@shaders");
         m_bOldCooked = qCRenderSettings::Get().m_bCookedVariants;
         qCRenderSettings::Grab().m_bCookedVariants = false;
-        g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
+        g_oGl.Viewport(0, 0, m_iFrameWidth, m_iFrameHeight);
     }
     void TearDown() override
     {
@@ -142,7 +142,7 @@ protected:
     qSTestImage ReadFrame()
     {
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
-        return qReadFramebuffer(c_iWidth, c_iHeight);
+        return qReadFramebuffer(m_iFrameWidth, m_iFrameHeight);
     }
     void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
     void DrawTopLeftQuad() { qGlDrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex

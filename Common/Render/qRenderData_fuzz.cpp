@@ -3,7 +3,7 @@
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
 // (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
-// kind (generated) and of a file graph node; each
+// kind (generated), of a file graph node and of the manual-mesh settings; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -15,7 +15,9 @@
 #include "Common/Render/q2dGraph.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qManualMesh.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
@@ -175,6 +177,36 @@ void _qRenderDataUseFileNode(qCFile2dGraphNode const& a_ro)
     a_ro.BuildResourceDependencies(vDependencies);
 }
 
+// Whatever was read, a shape is built or refused; never more than its
+// segment limit allows. The mesh lives for the one input.
+template <class F>
+void _qRenderDataBuildManualMesh(F const& a_fBuild)
+{
+    qCBasic3dGraphNode oParent;
+    qCManualMesh oMesh;
+    oMesh.Init(oParent, qCTResourceRef<qCMaterial>(), "Fuzz"_qs, nullptr);
+    a_fBuild(oMesh);
+    qSTriangleMesh const* const p = oMesh.GrabTriangleMesh();
+    if (p == nullptr || p->GetNbVertices() > 2 * qCManualMesh::c_uMaxSegments + 10)
+        std::abort();
+}
+
+void _qRenderDataUseArcSettings(qCArcMeshWithBorderSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh(
+        [&](qCManualMesh& r) { r.BuildArcMeshWithBorder(qCVec3(0, 0, 0), 0.5f, 2.0f, 0.0f, 3.0f, a_ro); });
+}
+
+void _qRenderDataUseRingSettings(qCFlatCircleMeshSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh([&](qCManualMesh& r) { r.BuildFlatCircleMesh(qCVec3(0, 0, 0), 2.0f, a_ro); });
+}
+
+void _qRenderDataUseWidthSettings(qCWidthColorMeshSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh([&](qCManualMesh& r) { r.BuildFlatArrowMesh(qCVec3(0, 0, 0), qCVec3(3, 0, 1), a_ro); });
+}
+
 // The flag is all there is: the round trip below is the use.
 void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
 } // namespace
@@ -196,6 +228,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCPostFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPostFxGraph>);
     _qRenderDataFuzzOne<qCVertexShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCVertexShaderFxGraph>);
     _qRenderDataFuzzOne<qCFile2dGraphNode>(a_pData, a_sSize, &_qRenderDataUseFileNode);
+    _qRenderDataFuzzOne<qCArcMeshWithBorderSettings>(a_pData, a_sSize, &_qRenderDataUseArcSettings);
+    _qRenderDataFuzzOne<qCFlatCircleMeshSettings>(a_pData, a_sSize, &_qRenderDataUseRingSettings);
+    _qRenderDataFuzzOne<qCWidthColorMeshSettings>(a_pData, a_sSize, &_qRenderDataUseWidthSettings);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

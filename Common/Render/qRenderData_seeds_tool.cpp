@@ -13,6 +13,7 @@
 #include "Common/Render/q2dGraph_testutil.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qManualMesh.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
@@ -287,6 +288,32 @@ int main(int a_iArgc, char** a_aszArgv)
         oNode._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugMatrix4>(), "m"_qs);
         _qSeedsCuts(sFolder, "file-node", SaveText(oNode), SaveBinary(oNode));
         Write(sFolder, "text-file-node-escaping", Replace(SaveText(oNode), "=inverse", "=../../etc/hostname"));
+    }
+    {
+        // Manual-mesh settings: as written, a ring of 4294967295 divisions,
+        // NaN widths, a border wider than the circle.
+        qCArcMeshWithBorderSettings oArc;
+        oArc.m_fBorderWidth = 0.5f;
+        oArc.m_uCircleDivCount = 48;
+        _qSeedsCuts(sFolder, "arc-border-settings", SaveText(oArc), SaveBinary(oArc));
+        std::string const sArc = SaveText(oArc);
+        Write(sFolder, "text-arc-border-settings-old-name",
+              Replace(sArc, "qCArcMeshWithBorderSettings", "qCArcMeshWithBorderSetttings"));
+        Write(sFolder, "text-arc-border-settings-divisions-huge", Replace(sArc, "u|=48\n", "u|=4294967295\n"));
+        Write(sFolder, "text-arc-border-settings-border-wide", Replace(sArc, "f|=0.5\n", "f|=100\n"));
+        qCFlatCircleMeshSettings oRing;
+        oRing.m_uCircleDivCount = 48;
+        oRing.m_uMatCycleCount = 3;
+        std::string const sRing = SaveText(oRing);
+        _qSeedsCuts(sFolder, "ring-settings", sRing, SaveBinary(oRing));
+        Write(sFolder, "text-ring-settings-divisions-huge", Replace(sRing, "u|=48\n", "u|=4294967295\n"));
+        Write(sFolder, "text-ring-settings-cycles-0", Replace(sRing, "u|=3\n", "u|=0\n"));
+        Write(sFolder, "text-ring-settings-width-nan", Replace(sRing, "f|=1\n", "f|=nan\n"));
+        qCWidthColorMeshSettings oWidth;
+        oWidth.m_fWidth = 0.5f;
+        std::string const sWidth = SaveText(oWidth);
+        _qSeedsCuts(sFolder, "width-color-settings", sWidth, SaveBinary(oWidth));
+        Write(sFolder, "text-width-color-settings-nan", Replace(sWidth, "f|=0.5\n", "f|=nan\n"));
     }
     qCGeometry::FlushPendingLibraries();
     return 0;

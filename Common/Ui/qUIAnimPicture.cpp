@@ -15,25 +15,36 @@ float qCUIAnimPictureSequence::GetDuration() const
     return static_cast<float>(static_cast<int64_t>(m_uEndFrame) - m_uStartFrame + 1) / m_fFps;
 }
 
+uint32_t qCUIAnimPictureSequence::GetFrame(float a_fTime) const
+{
+    // Frames counted in a double: a rate or time from data may be huge or not a number.
+    double const dFrames = std::trunc(static_cast<double>(m_fFps) * static_cast<double>(a_fTime));
+    if (!(dFrames >= 1.0))
+        return m_uStartFrame;
+    if (dFrames > static_cast<double>(m_uEndFrame) - m_uStartFrame)
+        return std::max(m_uEndFrame, m_uStartFrame);
+    return m_uStartFrame + static_cast<uint32_t>(dFrames);
+}
+
+float qCUIAnimPictureSequence::GetLoopStartTime() const
+{
+    float const n = static_cast<float>(static_cast<int64_t>(m_uEndFrame) - m_uStartFrame + 1);
+    return GetDuration() * static_cast<float>(static_cast<int64_t>(m_uLoopStartFrame) - m_uStartFrame + 1) / n;
+}
+
 bool qCUIAnimPictureInput::IsFinished(qCUIAnimPictureSequence const& a_roSequence, float a_fTime) const
 {
     return !a_roSequence.m_bLoop && a_fTime >= a_roSequence.GetDuration();
 }
 
-void qCUIAnimPictureInput::Draw(qCUiDrawer& a_roDrawer, qCUIAnimPictureSequence const& a_roSequence, float a_fTime,
+bool qCUIAnimPictureInput::Draw(qCUiDrawer& a_roDrawer, qCUIAnimPictureSequence const& a_roSequence, float a_fTime,
                                 qCColor const& a_roColor, qCInt2 const& a_roPosition, qCInt2 const& a_roSize) const
 {
     qCTexture const* const pTexture = m_pTexture.Get();
     if (!pTexture || pTexture->GetResourceState() != qIResource::Loaded || pTexture->m_uInstallState != 1 ||
         !pTexture->HasSize() || m_u2Grid.m_uX == 0 || m_u2Grid.m_uY == 0 || a_roSequence.m_fFps == 0.0f)
-        return;
-    // Frames counted in a double: a rate or time from data may be huge or not a number.
-    double const dFrames = std::trunc(static_cast<double>(a_roSequence.m_fFps) * static_cast<double>(a_fTime));
-    uint64_t uFrame = a_roSequence.m_uStartFrame;
-    if (dFrames >= 1.0)
-        uFrame = dFrames > static_cast<double>(a_roSequence.m_uEndFrame) - a_roSequence.m_uStartFrame
-                     ? std::max(a_roSequence.m_uEndFrame, a_roSequence.m_uStartFrame)
-                     : uFrame + static_cast<uint64_t>(dFrames);
+        return false;
+    uint64_t const uFrame = a_roSequence.GetFrame(a_fTime);
     int64_t const iCellW = pTexture->GetWidth() / m_u2Grid.m_uX, iCellH = pTexture->GetHeight() / m_u2Grid.m_uY;
     int64_t const iColumn = static_cast<int64_t>(uFrame % m_u2Grid.m_uX), iRow = static_cast<int64_t>(uFrame / m_u2Grid.m_uX);
     // A frame past the grid lies below the texture; its corners still fit an int.
@@ -42,6 +53,7 @@ void qCUIAnimPictureInput::Draw(qCUiDrawer& a_roDrawer, qCUIAnimPictureSequence 
     int const y0 = Texel(iCellH * iRow), y1 = Texel(iCellH * (iRow + 1));
     a_roDrawer.Draw2DTexure(pTexture, qCInt2(x0, y0), qCInt2(x1, y0), qCInt2(x1, y1), qCInt2(x0, y1), a_roPosition,
                             qCInt2(a_roPosition.m_iX + a_roSize.m_iX, a_roPosition.m_iY + a_roSize.m_iY), a_roColor, true);
+    return true;
 }
 
 qCUIAnimPicture::qCUIAnimPicture()
@@ -91,12 +103,9 @@ void qCUIAnimPicture::_DesktopUpdate(qSTime const& a_roTime)
             m_oOnEnd(*this);
         return;
     }
-    qCUIAnimPictureSequence const& s = m_oSequence;
-    float const n = static_cast<float>(static_cast<int64_t>(s.m_uEndFrame) - s.m_uStartFrame + 1);
-    float const fDuration = n / s.m_fFps;
-    if (m_fTime > fDuration)
+    if (m_fTime > m_oSequence.GetDuration())
     {
-        m_fTime = fDuration * static_cast<float>(static_cast<int64_t>(s.m_uLoopStartFrame) - s.m_uStartFrame + 1) / n;
+        m_fTime = m_oSequence.GetLoopStartTime();
         if (m_oOnEnd.IsSet())
             m_oOnEnd(*this);
     }

@@ -13,6 +13,11 @@ class qCUIAnimPictureSequence
 {
 public:
     float GetDuration() const;                             // seconds of start to end
+    // The cell shown at a time: the start frame before the first whole cell,
+    // the end frame past the end (rates and times from data may be anything).
+    uint32_t GetFrame(float a_fTime) const;
+    // Where playback resumes once it passes the end: the loop start's time.
+    float GetLoopStartTime() const;
 
     uint32_t m_uStartFrame = 0;
     uint32_t m_uLoopStartFrame = 0;                        // where playback resumes past the end
@@ -26,8 +31,8 @@ class qCUIAnimPictureInput
 public:
     bool IsFinished(qCUIAnimPictureSequence const& a_roSequence, float a_fTime) const;
     // The cell for the time, over position to position + size; nothing without
-    // a loaded texture, with an empty grid or at a rate of exactly 0.
-    void Draw(qCUiDrawer& a_roDrawer, qCUIAnimPictureSequence const& a_roSequence, float a_fTime,
+    // a loaded texture, with an empty grid or at a rate of exactly 0 (false).
+    bool Draw(qCUiDrawer& a_roDrawer, qCUIAnimPictureSequence const& a_roSequence, float a_fTime,
               qCColor const& a_roColor, qCInt2 const& a_roPosition, qCInt2 const& a_roSize) const;
 
     qCUInt2 m_u2Grid;                                      // columns, rows; cells numbered row by row

@@ -1,8 +1,8 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree (a plain, label,
-// picture, split-picture, circular-gauge, button or anim-picture root), an
-// element animation, then edition
-// parameters, then a text style or a split-picture style; each load must answer, never
+// picture, split-picture, circular-gauge, button, anim-picture, gauge,
+// scroll-bar or scroll-panel root), an element animation, then edition
+// parameters, then a text style, a split-picture style or a scroll-bar style; each load must answer, never
 // crash or leak, and a loaded object must save again. Every node of a loaded
 // tree must lay out to a finite rectangle; the tree must build into windows
 // (joining the drawing layer it names) whose laid-out rectangles are as
@@ -19,6 +19,9 @@
 #include "Common/Ui/q2dAnimPictureDesc.h"
 #include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
+#include "Common/Ui/q2dGaugeDesc.h"
+#include "Common/Ui/q2dScrollBarDesc.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/q2dElementDesc.h"
@@ -154,6 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUICircularGaugeDesc oGauge;
     if (qUiLoadObject(sFile, oGauge, !bText))
         _BuildAndDraw(oGauge, bText);
+    qCUIGaugeDesc oBarGauge;
+    if (qUiLoadObject(sFile, oBarGauge, !bText))
+        _BuildAndDraw(oBarGauge, bText);
+    qC2dScrollBarDesc oScrollBar;
+    if (qUiLoadObject(sFile, oScrollBar, !bText))
+        _BuildAndDraw(oScrollBar, bText);
+    qCUIScrollPanelDesc oScrollPanel;
+    if (qUiLoadObject(sFile, oScrollPanel, !bText))
+        _BuildAndDraw(oScrollPanel, bText);
 
     qC2dButtonDesc oButton;
     if (qUiLoadObject(sFile, oButton, !bText))
@@ -179,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     qCUISplitPictureStyle oSplitStyle;
     if (qUiLoadObject(sFile, oSplitStyle, !bText) && (bText ? SaveText(oSplitStyle) : SaveBinary(oSplitStyle)).empty())
+        std::abort();
+    qCUISplitScrollBarStyle oScrollStyle;
+    if (qUiLoadObject(sFile, oScrollStyle, !bText) && (bText ? SaveText(oScrollStyle) : SaveBinary(oScrollStyle)).empty())
         std::abort();
     return 0;
 }

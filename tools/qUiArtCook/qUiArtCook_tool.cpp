@@ -7,8 +7,13 @@
 //   Editor/Icon/...           the tool widgets' 16 x 16 icons: arrows down and
 //                             right, the section's open and close marks, the
 //                             edit field's clear cross
+//   samples/Flare.png         the sample lens flare: a soft white disc, 64 x 64
+//   samples/Lens1.mat.ot      the sample lens material: additive, vertex
+//                             colour, on the "Lens" shader (u_texture times
+//                             the vertex colour)
 // Later pictures of the toolkit join this tool.
 //   qUiArtCook <resource root with a trailing slash>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -17,8 +22,11 @@
 
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qShader.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qResourceCooking.h"
 
 namespace
 {
@@ -109,6 +117,40 @@ bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, q
     return qWriteCookedTexture(oRef, qCUInt2(a_roImage.m_uWidth, a_roImage.m_uHeight), qSTexturePixelFormat::RGBA8,
                                a_roImage.m_vPixels.data(), a_roImage.m_vPixels.size());
 }
+// A soft disc: alpha falls from 1 at the centre to 0 at the rim.
+qSUiArtImage _qUiArtFlare()
+{
+    constexpr unsigned int c_uSize = 64;
+    qSUiArtImage o(c_uSize, c_uSize);
+    for (unsigned int y = 0; y < c_uSize; ++y)
+        for (unsigned int x = 0; x < c_uSize; ++x)
+        {
+            float const fX = (float(x) + 0.5f) / c_uSize * 2.0f - 1.0f, fY = (float(y) + 0.5f) / c_uSize * 2.0f - 1.0f;
+            float const fD = std::sqrt(fX * fX + fY * fY);
+            float const fA = fD >= 1.0f ? 0.0f : (1.0f - fD) * (1.0f - fD);
+            o.Fill(x, y, 1, 1, 0xFFFFFF00u | uint32_t(fA * 255.0f + 0.5f));
+        }
+    return o;
+}
+
+// The material as the cooked data of its entry, where loads look.
+bool _qUiArtWriteMaterial(std::string const& a_sArchive, std::string const& a_sStream, qCMaterial& a_roMaterial)
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
+    if (!pArchive)
+        return false;
+    if (!pArchive->FindEntry(qCTStr<char>(a_sStream.c_str())))
+        pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(a_sStream.c_str()));
+    qCResourceRef const oRef(qCTStr<char>(a_sArchive.c_str()), qCTStr<char>(a_sStream.c_str()),
+                             qCTRegisterClass<qCMaterial>::MetaClass(), false);
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+    if (!pEntry)
+        return false;
+    qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
+                                      "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
+    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+           qISerializable::SaveContentToFile(a_roMaterial, oInfo.m_sCookedFilePath.m_sz, true);
+}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -122,7 +164,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     // An archive of the tree exists once its cooking folder does.
-    for (char const* szArchive : {"ui", "Editor"})
+    for (char const* szArchive : {"ui", "Editor", "samples"})
     {
         std::string const sFolder = sRoot + "_Cooking/" + szArchive;
         if (!qCreateDirectory(qCTStr<char>(sFolder.c_str()), qSDirectoryCreate::ExistingIsSuccess, true))
@@ -150,8 +192,19 @@ int main(int a_iArgc, char** a_aszArgv)
     for (auto const& roIcon : aIcons)
         if (!_qUiArtWrite("Editor", roIcon.m_szStream, roIcon.m_oImage))
             return _qUiArtCookFail("cannot write", roIcon.m_szStream);
+    if (!_qUiArtWrite("samples", "Flare.png", _qUiArtFlare()))
+        return _qUiArtCookFail("cannot write", "samples/Flare.png");
+    {
+        qCMaterial oLens;
+        oLens.m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Lens.px.ot"_qs);
+        oLens.m_uAlphaMode = qCMaterial::AlphaMode::Additive;
+        oLens.m_bUsesVertexColor = true;
+        oLens.SetFaceCulling(qCMaterial::NoCulling);
+        if (!_qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
+            return _qUiArtCookFail("cannot write", "samples/Lens1.mat.ot");
+    }
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
-    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16\n");
+    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, samples/Lens1.mat.ot\n");
     return 0;
 }
