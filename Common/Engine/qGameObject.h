@@ -5,13 +5,26 @@
 #pragma once
 
 #include "Common/Engine/qGoComponent.h"
+#include "Common/Engine/qMessenger.h"
+#include "Common/Kernel/qHash.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Reflection/qTypedPtr.h"
 
 class qCGameLevel;
 class qIGoState;
 class qIGoStateStore;
-class qCGameNamedEvent;
+// A named event: its name (with the id computed from it) and a payload.
+class qCGameNamedEvent
+{
+public:
+    explicit qCGameNamedEvent(qCTStr<char> const& a_rsName, qCNativeUnion const& a_roPayload = qCNativeUnion::Void)
+        : m_oName(a_rsName, 0), m_oPayload(a_roPayload)
+    {
+    }
+
+    qCHashId m_oName;
+    qCNativeUnion m_oPayload;
+};
 class qCGameFlagsMgr;
 class qCGameObjectEdition;
 class qCGameObjectMetaClassCategory;
