@@ -11,6 +11,8 @@
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/GameEntity/qEntitySectorGo.h"
+#include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -148,5 +150,65 @@ int main(int a_iArgc, char** a_aszArgv)
     qCEntitySettingsGoPtr oPtr;
     oPtr.m_oGoPtr.SetTargetName("level:Base"_qs);
     StoredSeedsBoth(sFolder, "settings-ptr", oPtr);
+
+    // Sectors of each extent kind.
+    for (int i = 0; i < 4; ++i)
+    {
+        qCEntitySectorGo* const pSector = qCTRegisterClass<qCEntitySectorGo>::MetaClass()->CreateObjectPtrT<qCEntitySectorGo>();
+        pSector->SetGoName("S"_qs);
+        if (i == 1)
+            pSector->m_oExtent.SetSphere(2.0f);
+        else if (i == 2)
+            pSector->m_oExtent.SetCylinder(1.0f, 3.0f);
+        else if (i == 3)
+            pSector->m_oExtent.SetCone(0.5f, 1.0f);
+        StoredSeedsBoth(sFolder, "sector-" + std::to_string(i), *pSector);
+        qISerializer::_DestroyObject(pSector);
+    }
+
+    // A spawner naming the sector, inheriting a settings object, with own
+    // components, starting data (one matching, one not) and a destroyed call list.
+    qCEntitySpawnerGo* const pSpawner = qCTRegisterClass<qCEntitySpawnerGo>::MetaClass()->CreateObjectPtrT<qCEntitySpawnerGo>();
+    pSpawner->SetGoName("Sp"_qs);
+    pSpawner->m_oEntitySector.SetTargetName("level:S"_qs);
+    pSpawner->SetInitialPos(qCVec3(2.0f, 0.0f, 3.0f));
+    {
+        qCEntitySettingsGoPtr* const p = qCTRegisterClass<qCEntitySettingsGoPtr>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGoPtr>();
+        p->m_oGoPtr.SetTargetName("level:Crate"_qs);
+        pSpawner->GrabEntitySettings().m_vpParents.AddParam(p);
+    }
+    qCStoredFuzzCpntSettings* const pSaved = StoredSeedsCpnt(pSpawner->GrabEntitySettings(), "Lamp", 7);
+    pSaved->m_bSavable = true;
+    pSaved->m_bAutoActivate = true;
+    StoredSeedsCpnt(pSpawner->GrabEntitySettings(), nullptr, 3)->m_bSavable = true;
+    for (char const* sz : {"Lamp", "Ghost"})
+    {
+        qCEntityCpntPersistentData* const p =
+            qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+        p->m_oCpntId.SetName(qCTStr<char>(sz));
+        p->m_bActivated = true;
+        pSpawner->m_vStartingPersistentDatas.AddParam(p);
+    }
+    StoredSeedsBoth(sFolder, "spawner", *pSpawner);
+    pSpawner->m_bResetOnLoad = true;
+    pSpawner->m_bSpawnOnStart = false;
+    pSpawner->m_oEntitySector.SetTargetName(""_qs);
+    StoredSeedsBoth(sFolder, "spawner-reset", *pSpawner);
+    qISerializer::_DestroyObject(pSpawner);
+
+    // Spawner states: with data, and reset-on-load.
+    qCEntitySpawnerGoState oState;
+    for (char const* sz : {"Lamp", "Ghost"})
+    {
+        qCEntityCpntPersistentData* const p =
+            qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+        p->m_oCpntId.SetName(qCTStr<char>(sz));
+        oState.m_vPersistentDatas.AddParam(p);
+    }
+    oState.m_bSpawnRequested = false;
+    StoredSeedsBoth(sFolder, "spawner-state", oState);
+    qCEntitySpawnerGoState oReset;
+    oReset.m_bResetOnLoad = true;
+    StoredSeedsBoth(sFolder, "spawner-state-reset", oReset);
     return 0;
 }
