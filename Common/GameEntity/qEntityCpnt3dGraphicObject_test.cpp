@@ -213,3 +213,101 @@ TEST(qEntityCpnt3dGraphicObject, Registrations)
     EXPECT_EQ(p->GetPriority(), 1100);
     qISerializer::_DestroyObject(p);
 }
+
+#include "Common/Render/q3dAnimGraphicObject.h"
+#include "Common/Render/q3dObject.h"
+#include "Common/Render/qSkinnedStrip_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+
+namespace qEntityCpnt3dGraphicObjectTest
+{
+// A unit box (no skeleton) and the skinned strip, written into a temporary tree.
+struct GfxGeometryFixture : ::testing::Test
+{
+    GfxGeometryFixture()
+    {
+        qCGeometry oBox;
+        qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+        pMesh->m_sName = "Box"_qs;
+        pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+        pMesh->m_pMeshBuffer->GrabSingle()->AddBox(qCVec3(-0.5f, -0.5f, -0.5f), qCVec3(0.5f, 0.5f, 0.5f), qColors::White, false);
+        pMesh->m_pMeshBuffer->RecomputeBBox();
+        oBox._AddMesh(pMesh);
+        oBox.RecomputeBBox();
+        m_bWritten = !qCSkinnedStripFixture::Write(m_oTree, "Models/Box.qgeo", oBox).empty()
+                     && qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo");
+        oBox.Unload();
+        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+    }
+    ~GfxGeometryFixture() override
+    {
+        qCGeometry::FlushPendingLibraries();
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+    qCEntityCpnt3dGraphicObject* SpawnWith(char const* a_szStream, qCEntityTestScene& a_roScene)
+    {
+        qCEntitySettingsGo& ro = a_roScene.AddSettingsGo("Model");
+        qCEntityCpnt3dGraphicObjectSettings* const p = NewGfxSettings();
+        p->m_oCpntId.SetName("Gfx"_qs);
+        p->m_fBaseScale = 2.0f;
+        p->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(a_szStream));
+        ro.GrabEntitySettings().m_vpCpntSettings.AddParam(p);
+        a_roScene.RegisterAll();
+        // The tree holds no cooked data, which the settings' default request
+        // looks for: the geometry is put in as an uncooked load gives it.
+        p->m_rrGeometry.m_ptrResource = qCGeometry::Request(
+            qCResourceRef("Models"_qs, qCTStr<char>(a_szStream), qCTRegisterClass<qCGeometry>::MetaClass()),
+            qCRscRequest(qCRscRequest::c_uNoCooking));
+        if (p->m_rrGeometry.m_ptrResource.Get() && p->m_rrGeometry.m_ptrResource->m_bDefaultLoaded)
+            p->m_rrGeometry.m_ptrResource._Set(nullptr);
+        qCEntity* const pEntity = a_roScene.Spawn(ro.GrabEntitySettings(), qCEntitySpawnData());
+        return pEntity->FindFirstEntityCpntT<qCEntityCpnt3dGraphicObject>(qCHashId("Gfx"_qs, 0), false);
+    }
+
+    qSEntityTestWarnings m_oWarnings;
+    qCTestResourceTree m_oTree;
+    bool m_bWritten = false;
+};
+} // namespace qEntityCpnt3dGraphicObjectTest
+
+TEST_F(GfxGeometryFixture, AModelOfTheGeometrySkinnedExactlyWithBones)
+{
+    ASSERT_TRUE(m_bWritten);
+    struct
+    {
+        char const* m_szStream;
+        bool m_bSkinned;
+    } const aCases[] = {{"Box.qgeo", false}, {"Strip.qgeo", true}, {"Missing.qgeo", false}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szStream);
+        qCEntityTestScene oScene;
+        qCEntityCpnt3dGraphicObject* const p = SpawnWith(r.m_szStream, oScene);
+        ASSERT_NE(p, nullptr);
+        qCGraphic3dObject* const pObject = p->GetGraphic3dObject();
+        if (r.m_szStream[0] == 'M')
+        {
+            EXPECT_EQ(pObject, nullptr);                    // not loaded: as an empty reference
+            continue;
+        }
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_EQ(p->IsSkinned(), r.m_bSkinned);
+        EXPECT_EQ(dynamic_cast<qCAnimGraphic3dObject*>(pObject) != nullptr, r.m_bSkinned);
+        EXPECT_EQ(pObject->GetNode(), &p->m_oScaleNode);
+        for (unsigned int u = 0; u < qCMaterialOverrideSet::c_uCount; ++u)
+            EXPECT_EQ(pObject->m_oOverrides.m_apOverrides[u], &p->m_oMaterialOverride) << u;
+        EXPECT_EQ(pObject->m_vExtraOverrides.GetLength(), 0u);   // no extra material
+        if (!r.m_bSkinned && r.m_szStream[0] == 'B')
+        {
+            qCBox3 oBox;
+            p->GetLocalGraphicObjectOBox(oBox);
+            EXPECT_EQ(oBox.m_v3Min, qCVec3(-1.0f, -1.0f, -1.0f));   // scaled by the base scale
+            EXPECT_EQ(oBox.m_v3Max, qCVec3(1.0f, 1.0f, 1.0f));
+        }
+    }
+}
