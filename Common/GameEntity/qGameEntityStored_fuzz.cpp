@@ -1,12 +1,14 @@
 // Feeds any bytes to the object-file loaders as each stored class of the
 // entity library: settings game objects (settings, parents, component
 // settings and their pickers), value unions, value pickers, persistent and
-// spawn data. A load must answer, never crash or leak; an accepted input
+// spawn data, spawners, sectors and their states, graphic-object settings
+// and locators. A load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
 #include <cstdlib>
 
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/Math/qOBox3.h"
@@ -208,5 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzSector(a_pData, a_sSize);
     StoredFuzzSpawner(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntitySpawnerGoState>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qC3dGraphicObjectCpntLocator>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpnt3dGraphicObjectSettings>(a_pData, a_sSize);
     return 0;
 }
