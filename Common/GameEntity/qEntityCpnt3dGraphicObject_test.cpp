@@ -311,3 +311,57 @@ TEST_F(GfxGeometryFixture, AModelOfTheGeometrySkinnedExactlyWithBones)
         }
     }
 }
+
+TEST_F(GfxGeometryFixture, AModelHungOnABoneFollowsItInThePostUpdate)
+{
+    ASSERT_TRUE(m_bWritten);
+    qCEntityTestScene oScene;
+    qCEntitySettingsGo& ro = oScene.AddSettingsGo("Rig");
+    auto const add = [&ro](char const* a_szName, char const* a_szStream) {
+        qCEntityCpnt3dGraphicObjectSettings* const p = NewGfxSettings();
+        p->m_oCpntId.SetName(qCTStr<char>(a_szName));
+        p->m_bAutoActivate = true;
+        p->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(a_szStream));
+        ro.GrabEntitySettings().m_vpCpntSettings.AddParam(p);
+        return p;
+    };
+    qCEntityCpnt3dGraphicObjectSettings* const pBody = add("Body", "Strip.qgeo");
+    qCEntityCpnt3dGraphicObjectSettings* const pHat = add("Hat", "Box.qgeo");
+    pHat->m_oLocator.m_oGraphicObject.m_oCpntName.SetName("Body"_qs);
+    pHat->m_oLocator.m_sLocatorName = "Tip"_qs;
+    qCEntityCpnt3dGraphicObjectSettings* const pFree = add("Free", "Box.qgeo");
+    oScene.RegisterAll();
+    for (qCEntityCpnt3dGraphicObjectSettings* p : {pBody, pHat, pFree})
+        p->m_rrGeometry.m_ptrResource = qCGeometry::Request(
+            qCResourceRef("Models"_qs, p->m_rrGeometry.m_sStreamId, qCTRegisterClass<qCGeometry>::MetaClass()),
+            qCRscRequest(qCRscRequest::c_uNoCooking));
+    qCEntity* const pEntity = oScene.Spawn(ro.GrabEntitySettings(), qCEntitySpawnData());
+    auto const cpnt = [pEntity](char const* a_sz) {
+        return pEntity->FindFirstEntityCpntT<qCEntityCpnt3dGraphicObject>(qCHashId(qCTStr<char>(a_sz), 0), false);
+    };
+    qCEntityCpnt3dGraphicObject* const pBodyCpnt = cpnt("Body");
+    qCEntityCpnt3dGraphicObject* const pHatCpnt = cpnt("Hat");
+    qCEntityCpnt3dGraphicObject* const pFreeCpnt = cpnt("Free");
+    ASSERT_TRUE(pBodyCpnt && pHatCpnt && pFreeCpnt);
+    ASSERT_TRUE(pBodyCpnt->IsSkinned());
+    // Visible after the starting pass; the hat under the body's model node, on the bone.
+    EXPECT_TRUE(pBodyCpnt->IsVisible());
+    EXPECT_TRUE(pHatCpnt->IsVisible());
+    EXPECT_EQ(pHatCpnt->m_oRootNode.GetParent(), &pBodyCpnt->m_oScaleNode);
+    EXPECT_NE(pHatCpnt->m_oWorldLocator.m_iBoneIndex, -1);
+    EXPECT_TRUE(pHatCpnt->IsPostUpdateJoined());
+    EXPECT_FALSE(pFreeCpnt->IsPostUpdateJoined());          // on the entity's node: placed once
+    EXPECT_FALSE(pBodyCpnt->IsPostUpdateJoined());          // skinned, but no anim node to pose it
+    EXPECT_EQ(pFreeCpnt->m_oRootNode.GetParent(), &pEntity->m_oNode);
+    // Moved only in the post-update: put off its place, a frame puts it back.
+    qCVec3 const vPlaced = pHatCpnt->m_oRootNode.GetTranslation();
+    EXPECT_NEAR(vPlaced.m_fY, 2.0f, 1e-5f);                  // Tip of the bind pose
+    pHatCpnt->m_oRootNode.SetTranslation(qCVec3(9.0f, 9.0f, 9.0f));
+    pFreeCpnt->m_oRootNode.SetTranslation(qCVec3(9.0f, 9.0f, 9.0f));
+    oScene.Frame(0.05f);
+    EXPECT_EQ(pHatCpnt->m_oRootNode.GetTranslation(), vPlaced);
+    EXPECT_EQ(pFreeCpnt->m_oRootNode.GetTranslation(), qCVec3(9.0f, 9.0f, 9.0f));
+    qIEntityCpnt::SafeDeactivate(pHatCpnt);
+    EXPECT_FALSE(pHatCpnt->IsPostUpdateJoined());
+    EXPECT_FALSE(pHatCpnt->IsVisible());
+}

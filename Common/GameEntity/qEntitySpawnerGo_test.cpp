@@ -490,3 +490,23 @@ TEST(qEntitySpawnerGo, Registrations)
         EXPECT_STREQ(p->GetName().m_sz, r.m_szName);
     }
 }
+
+TEST(qEntitySpawnerGo, ASceneWithoutEntityContextSpawnsNothing)
+{
+    qSEntityTestWarnings oWarnings;
+    qCGameScene oScene;
+    qCGameLevel oLevel;
+    qCEntitySettingsGo* const pCrate = SpawnerFixture::Add<qCEntitySettingsGo>(oLevel, "Crate");
+    qEntityTestAddRecorder(pCrate->GrabEntitySettings(), "Box", true);
+    qCEntitySpawnerGo* const pSpawner = SpawnerFixture::AddSpawner(oLevel, "Sp", nullptr);
+    oScene.AddLevel(oLevel, true);
+    oScene.GameStart();
+    EXPECT_TRUE(pSpawner->GrabEntitySettings().IsAllResolved());
+    EXPECT_FALSE(pSpawner->Sc_IsSpawned());
+    EXPECT_EQ(pSpawner->SpawnEntity(pSpawner->m_oEntitySettings), nullptr);
+    pSpawner->Sc_Despawn();
+    pSpawner->Sc_Spawn();
+    EXPECT_FALSE(pSpawner->Sc_IsSpawned());
+    oScene.GameStop();
+    oScene.RemoveLevel(oLevel);
+}
