@@ -365,3 +365,67 @@ TEST_F(GfxGeometryFixture, AModelHungOnABoneFollowsItInThePostUpdate)
     EXPECT_FALSE(pHatCpnt->IsPostUpdateJoined());
     EXPECT_FALSE(pHatCpnt->IsVisible());
 }
+
+#include "Common/GameEntity/qEntitySectorGo.h"
+#include "Common/GameEntity/qEntitySpawnerGo.h"
+
+// The designer's level: a sector, a Crate settings object showing the box,
+// two spawners inheriting it; the models appear with the sector.
+TEST_F(GfxGeometryFixture, SpawnersShowTheirModelsWhileTheSectorIsEnabled)
+{
+    ASSERT_TRUE(m_bWritten);
+    qCGameScene oScene;
+    qCEntitySceneContext* const pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
+    oScene.AddSceneContext(*pContext);
+    qCGameLevel oLevel;
+    auto const add = [&oLevel](auto* a_pKind, char const* a_szName) {
+        using T = std::remove_pointer_t<decltype(a_pKind)>;
+        T* const p = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+        p->SetGoName(qCTStr<char>(a_szName));
+        oLevel.AddGameObject(*p);
+        return p;
+    };
+    qCEntitySectorGo* const pSector = add(static_cast<qCEntitySectorGo*>(nullptr), "S");
+    qCEntitySettingsGo* const pCrate = add(static_cast<qCEntitySettingsGo*>(nullptr), "Crate");
+    qCEntityCpnt3dGraphicObjectSettings* const pGfx = NewGfxSettings();
+    pGfx->m_oCpntId.SetName("Gfx"_qs);
+    pGfx->m_bAutoActivate = true;
+    pGfx->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Box.qgeo"_qs);
+    pCrate->GrabEntitySettings().m_vpCpntSettings.AddParam(pGfx);
+    qCEntitySpawnerGo* apSpawners[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        qCEntitySpawnerGo* const p = add(static_cast<qCEntitySpawnerGo*>(nullptr), i ? "Sp2" : "Sp1");
+        p->m_oEntitySector.SetTargetName("level:S"_qs);
+        qCEntitySettingsGoPtr* const pParent = qCTRegisterClass<qCEntitySettingsGoPtr>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGoPtr>();
+        pParent->m_oGoPtr.SetTargetName("level:Crate"_qs);
+        p->GrabEntitySettings().m_vpParents.AddParam(pParent);
+        apSpawners[i] = p;
+    }
+    apSpawners[0]->SetInitialPos(qCVec3(2.0f, 0.0f, 3.0f));
+    oScene.AddLevel(oLevel, true);
+    pGfx->m_rrGeometry.m_ptrResource = qCGeometry::Request(
+        qCResourceRef("Models"_qs, "Box.qgeo"_qs, qCTRegisterClass<qCGeometry>::MetaClass()), qCRscRequest(qCRscRequest::c_uNoCooking));
+    oScene.GameStart();
+    EXPECT_TRUE(pContext->m_lSpawners.GetLength() >= 2u);
+    EXPECT_FALSE(apSpawners[0]->Sc_IsSpawned());
+
+    pSector->Sc_SetEnabled();
+    for (qCEntitySpawnerGo* p : apSpawners)
+    {
+        ASSERT_TRUE(p->Sc_IsSpawned());
+        qCEntityCpnt3dGraphicObject* const pModel =
+            p->GetEntity()->FindFirstEntityCpntT<qCEntityCpnt3dGraphicObject>(qCHashId("Gfx"_qs, 0), false);
+        ASSERT_NE(pModel, nullptr);
+        EXPECT_EQ(pModel->m_oRootNode.GetParent(), &p->GetEntity()->m_oNode);
+        EXPECT_NE(pModel->GetGraphic3dObject(), nullptr);
+        EXPECT_TRUE(pModel->IsVisible());
+    }
+    EXPECT_EQ(apSpawners[0]->GetEntity()->m_oNode.GetTranslation(), qCVec3(2.0f, 0.0f, 3.0f));
+    pSector->Sc_SetDisabled();
+    EXPECT_FALSE(apSpawners[0]->Sc_IsSpawned());
+    EXPECT_FALSE(apSpawners[1]->Sc_IsSpawned());
+    oScene.GameStop();
+    oScene.RemoveLevel(oLevel);
+    oScene.DestroySceneContext(*pContext);
+}
