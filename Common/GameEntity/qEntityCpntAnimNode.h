@@ -18,7 +18,7 @@ class qIEntityCpntAnimNodeSettings : public qIEntityCpntSettings
 
 class qIEntityCpntAnimNode : public qIEntityCpnt
 {
-    qDECLARE_VIRTUAL_CLASS(qIEntityCpntAnimNode, qIEntityCpnt, 262770535)
+    qDECLARE_CLASS(qIEntityCpntAnimNode, qIEntityCpnt, 262770535)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
 
