@@ -29,12 +29,9 @@ protected:
         if (IsSkipped())
             return;
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
-        ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
-        Load(m_oPage, sCooked + "ui/SystemFont_0.png.Texture.gen", qSTextureFilterMode::Linear);
-        m_oFont.m_rPageTexture._Set(&m_oPage);
-        m_oFont.RecomputeFontUv();
-        Load(m_oSkin, sCooked + "ui/UI.png.Texture.gen", qSTextureFilterMode::Nearest);
-        Load(m_oSliderBg, sCooked + "Editor/Ui/SliderBg.png.Texture.gen", qSTextureFilterMode::Nearest);
+        LoadSystemFont(m_oFont, m_oPage);
+        LoadTexture(m_oSkin, sCooked + "ui/UI.png.Texture.gen", qSTextureFilterMode::Nearest);
+        LoadTexture(m_oSliderBg, sCooked + "Editor/Ui/SliderBg.png.Texture.gen", qSTextureFilterMode::Nearest);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
         m_pMgr->GetSkin()->SetFont(&m_oFont);
         m_pMgr->GetSkin()->m_pUiTexture._Set(&m_oSkin);
@@ -54,18 +51,6 @@ protected:
                 m_pModule->UninstallTexture(*p);
         }
         qCGl2dModuleTest::TearDown();
-    }
-    void Load(qCTexture& a_roTexture, std::string const& a_sPath, unsigned int a_uFilter)
-    {
-        ASSERT_TRUE(qISerializable::LoadContentFromFile(a_roTexture, a_sPath.c_str(), true)) << a_sPath;
-        a_roTexture.m_uMinFilter = a_roTexture.m_uMagFilter = a_uFilter;
-        a_roTexture.m_bNoMips = true;
-        a_roTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
-        a_roTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
-        a_roTexture.InvalidateAllLockFlags();
-        ASSERT_TRUE(m_pModule->InstallTexture(a_roTexture));
-        a_roTexture.m_eLoadState = qIResource::Loaded;
-        a_roTexture.m_uInstallState = 1;
     }
     template <class T>
     T* Add(qCUIWindow& a_roParent, int a_iX, int a_iY, int a_iW, int a_iH)
