@@ -423,3 +423,82 @@ TEST_F(qCGraphPanelTest, GraphFilesRoundTripByteForByteAndEditorStatusIsPanThenZ
     std::filesystem::remove_all(oDir);
 }
 } // namespace
+
+namespace
+{
+// Paints into the recording module: the frame on the grid, a comment, link
+// shadows before links, nodes in list order, an icon only where it fits, an
+// obsolete plug, the selected input's value and the link preview.
+TEST_F(qCGraphPanelTest, PaintingGolden)
+{
+    static qCTexture s_oIcon;
+    s_oIcon._SetDimensions(qCUInt2(16, 16));
+    qCNoteGraphNode* const pNote = q2dGraphCreate<qCNoteGraphNode>();
+    m_pGraph->AddNode(*pNote, "note"_qs);
+    pNote->m_vPos = qCVec2(20.0f, 200.0f);
+    pNote->m_vSize = qCVec2(100.0f, 50.0f);
+    N(0).m_rIcon._Set(&s_oIcon);                 // 160 x 100: an icon of side 70
+    N(2).m_rIcon._Set(&s_oIcon);
+    N(2).m_vSize = qCVec2(160.0f, 31.0f);        // too small for it
+    In(2, 1).m_sName = "B_OBSOLETE_";
+    In(1, 1).m_sComment = "why";
+    m_pGraph->AddConnector(&Out(0), &In(1, 0));
+    m_pGraph->AddConnector(&Out(1), m_pGraph->m_vpOutPlugs[0]);
+    m_pPanel->m_vPanOffset = qCVec2(4.0f, 6.0f);
+    m_pPanel->m_fZoom = 0.5f;
+    // Hover n1 (its labels show), select n1.A: its value and its link in green.
+    qCInt2 const i2A = At(In(1, 0));
+    Mouse(i2A, 0);
+    Mouse(i2A, qSUiFrame::L);
+    Mouse(i2A, 0);
+    ASSERT_EQ(m_pPanel->m_pSelectedPlug, &In(1, 0));
+
+    m_o2d.m_bLogQuads = true;
+    m_o2d.m_pNamedTexture = &s_oIcon;
+    m_o2d.m_szTextureName = "icon";
+    qCUiDrawer oDrawer;
+    oDrawer.m_p2dRenderModule = &m_o2d;
+    oDrawer.m_i2WindowOrigin = oDrawer.m_i2ClientOrigin = qCInt2(10, 20);
+    m_oLog.m_vLines.clear();
+    m_oLog.Add("-- selected input, button up");
+    qCUIPaintEvent oEvent(*m_pPanel, oDrawer);
+    m_pPanel->GraphPanel_OnPaint(oEvent);
+    m_o2d.Flush2DTextureBuffer();
+
+    // Dragging a link from n2's output over n1.B: the preview, thick.
+    Mouse(At(Out(2)), qSUiFrame::L);
+    Mouse(At(In(1, 1)), qSUiFrame::L);
+    ASSERT_TRUE(m_pPanel->m_bLinkTargetValid);
+    m_oLog.Add("-- dragging a link");
+    m_pPanel->GraphPanel_OnPaint(oEvent);
+    m_o2d.Flush2DTextureBuffer();
+    ExpectGolden("graph_panel_paint", m_oLog.Text());
+
+    // Shadows all come before the first coloured link.
+    std::vector<std::string> const& rv = m_oLog.m_vLines;
+    size_t uLastShadow = 0, uFirstLink = rv.size();
+    for (size_t i = 0; i < rv.size() && rv[i] != "-- dragging a link"; ++i)
+    {
+        if (rv[i].rfind("arrow ", 0) != 0)
+            continue;
+        if (rv[i].find("(0.00 0.00 0.00 0.25)") != std::string::npos)
+            uLastShadow = i;
+        else if (uFirstLink == rv.size())
+            uFirstLink = i;
+    }
+    EXPECT_GT(uLastShadow, 0u);
+    EXPECT_LT(uLastShadow, uFirstLink);
+}
+
+TEST_F(qCGraphPanelTest, NothingIsDrawnOfAGraphWhenNoneIsAttached)
+{
+    m_pPanel->DetachCurrentGraph();
+    qCUiDrawer oDrawer;
+    oDrawer.m_p2dRenderModule = &m_o2d;
+    m_oLog.m_vLines.clear();
+    qCUIPaintEvent oEvent(*m_pPanel, oDrawer);
+    m_pPanel->GraphPanel_OnPaint(oEvent);
+    ASSERT_EQ(m_oLog.m_vLines.size(), 1u);   // the background only
+    EXPECT_EQ(m_oLog.m_vLines[0].rfind("rect ", 0), 0u);
+}
+} // namespace
