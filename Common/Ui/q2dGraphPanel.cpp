@@ -13,32 +13,6 @@
 
 qIMPLEMENT_CLASS(qC2dGraphPanel);
 
-namespace q2dGraphPanelLocal
-{
-bool Lists(qCTVector<qI2dGraphPlug*> const& a_rv, qI2dGraphPlug const* a_p)
-{
-    for (unsigned int i = 0; i < a_rv.GetLength(); ++i)
-        if (a_rv[i] == a_p)
-            return true;
-    return false;
-}
-
-// The plug is listed by its owner, and the owner is the graph or one of its nodes.
-bool BelongsTo(qC2dGraph const& a_roGraph, qI2dGraphPlug const* a_pPlug, bool a_bFrameAllowed)
-{
-    if (!a_pPlug || !a_pPlug->m_pOwner)
-        return false;
-    qI2dGraphNode const* const pOwner = a_pPlug->m_pOwner;
-    if (!Lists(pOwner->m_vpInPlugs, a_pPlug) && !Lists(pOwner->m_vpOutPlugs, a_pPlug))
-        return false;
-    if (pOwner == &a_roGraph)
-        return a_bFrameAllowed;
-    for (unsigned int i = 0; i < a_roGraph.m_vpNodes.GetLength(); ++i)
-        if (a_roGraph.m_vpNodes[i] == pOwner)
-            return true;
-    return false;
-}
-} // namespace q2dGraphPanelLocal
 
 qC2dGraphPanel::qC2dGraphPanel()
 {
@@ -168,21 +142,8 @@ bool qC2dGraphPanel::LoadGraphFromFile(char const* a_szPath)
     m_pReplacedSource = m_pReplacedTarget = nullptr;
     m_pGraph->ClearNodes();
     bool const bLoaded = qISerializable::LoadContentFromFile(*m_pGraph, a_szPath, false);
-    DropForeignConnectors(*m_pGraph);
+    m_pGraph->DropForeignConnectors(nullptr);   // the load drops them already; a file read elsewhere may not
     return bLoaded;
-}
-
-void qC2dGraphPanel::DropForeignConnectors(qC2dGraph& a_roGraph)
-{
-    for (unsigned int i = 0; i < a_roGraph.m_vConnectors.GetLength();)
-    {
-        qC2dGraphConnector const& ro = a_roGraph.m_vConnectors[i];
-        if (q2dGraphPanelLocal::BelongsTo(a_roGraph, ro.m_pSource, true) &&
-            q2dGraphPanelLocal::BelongsTo(a_roGraph, ro.m_pTarget, true))
-            ++i;
-        else
-            a_roGraph.m_vConnectors.Remove(i);
-    }
 }
 
 qCTString<char>& qC2dGraphPanel::GrabClipboardText()
@@ -244,8 +205,7 @@ void qC2dGraphPanel::PasteFromClipboard()
     for (unsigned int i = 0; i < roPasted.m_vConnectors.GetLength(); ++i)
     {
         qC2dGraphConnector const& ro = roPasted.m_vConnectors[i];
-        if (q2dGraphPanelLocal::BelongsTo(roPasted, ro.m_pSource, false) &&
-            q2dGraphPanelLocal::BelongsTo(roPasted, ro.m_pTarget, false))
+        if (roPasted.IsOwnPlug(ro.m_pSource, false) && roPasted.IsOwnPlug(ro.m_pTarget, false))
             m_pGraph->AddConnector(ro.m_pSource, ro.m_pTarget);
     }
     roPasted.UnrefAllNodesAndClearConnectors();

@@ -68,9 +68,6 @@ public:
     static float Snap(float a_f);
     // The process-local clipboard the copy and paste use.
     static qCTString<char>& GrabClipboardText();
-    // Drops links with a missing plug or a plug that is not listed by a node
-    // of this graph (or the graph itself): files and clipboard text are outside data.
-    static void DropForeignConnectors(qC2dGraph& a_roGraph);
 
     qC2dGraph* m_pGraph = nullptr;
     qI2dGraphPanelListener* m_pListener = nullptr;

@@ -502,3 +502,49 @@ TEST_F(qCGraphPanelTest, NothingIsDrawnOfAGraphWhenNoneIsAttached)
     EXPECT_EQ(m_oLog.m_vLines[0].rfind("rect ", 0), 0u);
 }
 } // namespace
+
+namespace
+{
+// Links reaching plugs of another graph (stored with it, as the writers
+// follow pointers) are dropped on reading, and what only they reached is
+// freed: the leak checker sees the rest.
+TEST_F(qCGraphPanelTest, LinksToAnotherGraphNeverSurviveAFileOrAPaste)
+{
+    qC2dGraph* const pSecond = q2dGraphCreate<qC2dGraph>();
+    pSecond->_AddPlugIn(*q2dGraphCreate<qC2dGraphPlugFloat>(), "In"_qs);
+    qI2dGraphNode* const pForeign = q2dGraphCreate<qCShaderGraphNodeAddFloat>();
+    pSecond->AddNode(*pForeign, "foreign"_qs);
+    m_pGraph->AddConnector(&Out(0), &In(1, 0));
+    struct SCase { char const* m_szName; qI2dGraphPlug* m_pSource; qI2dGraphPlug* m_pTarget; };
+    SCase const aCases[] = {{"into a foreign node", &Out(0), pForeign->m_vpInPlugs[0]},
+                            {"from a foreign frame", pSecond->m_vpInPlugs[0], &In(1, 1)}};
+    std::string const sPath =
+        (std::filesystem::temp_directory_path() / ("q2dGraphPanel_foreign_" + std::to_string(getpid()) + ".ot")).string();
+    for (SCase const& c : aCases)
+    {
+        m_pGraph->AddConnector(c.m_pSource, c.m_pTarget);
+        ASSERT_TRUE(m_pPanel->SaveGraphToFile(sPath.c_str())) << c.m_szName;
+        qCTString<char> sText;
+        ASSERT_TRUE(qISerializable::CopyToString(*m_pGraph, sText));
+        m_pGraph->m_vConnectors.Remove(1);
+
+        qC2dGraph* const pOther = q2dGraphCreate<qC2dGraph>();
+        qC2dGraphPanel* const pPanel = new qC2dGraphPanel();
+        m_pDesktop->AddChild(*pPanel);
+        pPanel->AttachCurrentGraph(*pOther);
+        EXPECT_TRUE(pPanel->LoadGraphFromFile(sPath.c_str())) << c.m_szName;
+        EXPECT_EQ(pOther->m_vpNodes.GetLength(), 3u) << c.m_szName;
+        EXPECT_EQ(pOther->m_vConnectors.GetLength(), 1u) << c.m_szName;   // n0.R to n1.A only
+        pOther->ClearNodes();
+        qC2dGraphPanel::GrabClipboardText() = sText;
+        pPanel->PasteFromClipboard();
+        EXPECT_EQ(pOther->m_vpNodes.GetLength(), 3u) << c.m_szName;
+        EXPECT_EQ(pOther->m_vConnectors.GetLength(), 1u) << c.m_szName;
+        pPanel->DetachCurrentGraph();
+        pPanel->DestroyAndDelete();
+        qISerializer::_DestroyObject(pOther);
+    }
+    std::remove(sPath.c_str());
+    qISerializer::_DestroyObject(pSecond);
+}
+} // namespace
