@@ -95,8 +95,9 @@ void qC2dGraph::OnPostLoad(qISerializerPostLoad& a_roSerializer)
         return;
     // Freed after post-load: nothing of this graph points at them any more.
     // Loaded as the main object, this graph's own pointers hold nothing now.
+    // Another graph of the same file may have queued one already.
     bool const bCountMain = pLoader->m_pMainObject != this;
-    qCTVector<qISerializable*> vpQueued;
+    qCTVector<qISerializable*>& rvpQueued = pLoader->m_vpDeleteAfterPostLoad;
     for (unsigned int u = 0; u < vpForeign.GetLength(); ++u)
     {
         qI2dGraphPlug* const pPlug = vpForeign[u];
@@ -107,12 +108,10 @@ void qC2dGraph::OnPostLoad(qISerializerPostLoad& a_roSerializer)
                 (p == pPlug && IsOwnPlug(pPlug, true)) || pLoader->IsTableObjectHeld(p, bCountMain))
                 continue;
             bool bQueued = false;
-            for (unsigned int k = 0; !bQueued && k < vpQueued.GetLength(); ++k)
-                bQueued = vpQueued[k] == p;
-            if (bQueued)
-                continue;
-            vpQueued.AddParam(p);
-            pLoader->AddObjectToDeleteAfterPostLoad(*p);
+            for (unsigned int k = 0; !bQueued && k < rvpQueued.GetLength(); ++k)
+                bQueued = rvpQueued[k] == p;
+            if (!bQueued)
+                pLoader->AddObjectToDeleteAfterPostLoad(*p);
         }
     }
 }
