@@ -95,7 +95,10 @@ public:
     void _DrawPlugLine(qCUiDrawer& a_roDrawer, qI2dGraphPlug const& a_roSource, qI2dGraphPlug const& a_roTarget,
                        qCColor const& a_roColor, bool a_bShadow, bool a_bHighlight);
     void DrawNodeHilight(qCUiDrawer& a_roDrawer, qI2dGraphNode const& a_roNode, qCColor const& a_roColor);
+    static constexpr unsigned int c_uEditorPictureCount = 3;
     static qCTexture const* GetEditorPicture(unsigned int a_uIndex);   // grid, node box, plug marker
+    // Where the pictures are kept: a harness may install its own before the first paint.
+    static qCTResourcePtr<qCTexture>& _GrabEditorPicture(unsigned int a_uIndex);
 
 private:
     void _ForgetNode(qI2dGraphNode const& a_roNode);      // hover, press, selection

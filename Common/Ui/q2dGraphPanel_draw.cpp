@@ -28,22 +28,33 @@ qCInt2 Whole(qCVec2 const& a_v)
 }
 } // namespace q2dGraphPanelDraw
 
+qCTResourcePtr<qCTexture>& qC2dGraphPanel::_GrabEditorPicture(unsigned int a_uIndex)
+{
+    static qCTResourcePtr<qCTexture> s_arPictures[c_uEditorPictureCount];
+    return s_arPictures[a_uIndex < c_uEditorPictureCount ? a_uIndex : 0];
+}
+
 // Requested once, kept for the program's life.
 qCTexture const* qC2dGraphPanel::GetEditorPicture(unsigned int a_uIndex)
 {
-    static char const* const s_aszPaths[3] = {"Icon/Grid64.png", "Icon/node-split-bg.png", "Icon/node-plug-bg.png"};
-    static qCTResourcePtr<qCTexture> s_arPictures[3];
-    if (a_uIndex >= 3)
+    static char const* const s_aszPaths[c_uEditorPictureCount] = {"Icon/Grid64.png", "Icon/node-split-bg.png",
+                                                                  "Icon/node-plug-bg.png"};
+    if (a_uIndex >= c_uEditorPictureCount)
         return nullptr;
-    if (!s_arPictures[a_uIndex].Get())
+    qCTResourcePtr<qCTexture>& rPicture = _GrabEditorPicture(a_uIndex);
+    if (!rPicture.Get())
     {
-        s_arPictures[a_uIndex] = qCTexture::Request(
+        // The grid repeats across the frame: the user-interface request
+        // without its clamp bit, which would override the clamp mode.
+        qCRscRequest const oRequest(a_uIndex == 0 ? qCTexture::RqUi.m_uWord & ~qCTexture::c_uRqClamp
+                                                  : qCTexture::RqUi.m_uWord);
+        rPicture = qCTexture::Request(
             qCResourceRef("Editor"_qs, qCTStr<char>(s_aszPaths[a_uIndex]), qCTRegisterClass<qCTexture>::MetaClass()),
-            qCTexture::RqUi);
-        if (a_uIndex == 0 && s_arPictures[0].Get())
-            s_arPictures[0]->SetUvClampMode(0);   // the grid repeats across the frame
+            oRequest);
+        if (a_uIndex == 0 && rPicture.Get())
+            rPicture->SetUvClampMode(qSTextureUvClampMode::Repeat);
     }
-    return s_arPictures[a_uIndex].Get();
+    return rPicture.Get();
 }
 
 void qC2dGraphPanel::GraphPanel_OnPaint(qCUIPaintEvent& a_roEvent)
