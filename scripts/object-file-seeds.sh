@@ -2,21 +2,23 @@
 # Writes the seed corpora of the fuzz targets whose inputs our own writers
 # make (the object-file loaders, and the readers of sticks, profiles, game objects, meshes,
 # math data, parameter sets, stored sound fades, textures, cube maps, sprite maps, localized texts, resource paths, the reference
-# cache, the UI's stored objects, save files, the bitmap fonts, the node files, the graph panel's files and clipboard texts, the program-binary cache and the shader variant lists; the cube-map
+# cache, the UI's stored objects, the menu objects, save files, the bitmap fonts, the node files, the graph panel's files and clipboard texts, the program-binary cache and the shader variant lists; the cube-map
 # and sprite-sheet sources and the video clips: the folders below), from what
 # those writers save. Run it after changing a format or a mutation, and commit the
-# folders. Minimized crash inputs are added to them by hand.
+# folders. Minimized crash inputs are added to them by hand, named "found-*":
+# those are kept when the rest is written anew.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
 cmake --preset dev >/dev/null
-cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds q2dGraphPanel_seeds qSystemFont -j "$jobs"
+cmake --build --preset dev --target qObjectFile_seeds qInputVirtualStick_seeds qUserProfile_seeds qEngineData_seeds qTriangleMesh_seeds qMathData_seeds qShaderParamSet_seeds qRenderData_seeds qRenderSource_seeds qTheoraVideo_seeds qLocalText_seeds qResourcePath_seeds qResourceRefClassList_seeds qUiStored_seeds qAudioData_seeds qShaderVariantList_seeds qGameData_seeds qMenuStored_seeds qSaveFile_seeds qBmFont_seeds q2dGraphNodeFile_seeds q2dGraphPanel_seeds qSystemFont -j "$jobs"
 seeds=Common/Serialization/fuzz
 stick=Common/Input/fuzz/qInputVirtualStick
 profiles=Common/Engine/fuzz/qUserProfile
 engine=Common/Engine/fuzz/qEngineData
 game=Common/Game/fuzz/qGameData
 saves=Common/Game/fuzz/qSaveFile
+menus=Common/Game/fuzz/qMenuStored
 meshes=Common/Math/fuzz/qTriangleMesh
 params=Common/Render/fuzz/qShaderParamSet
 renderdata=Common/Render/fuzz/qRenderData
@@ -33,9 +35,18 @@ variants=Common/Render/fuzz/qShaderVariantList
 fonts=Common/Render/fuzz/qBmFont
 nodefiles=Common/Render/fuzz/q2dGraphNodeFile
 graphpanel=Common/Ui/fuzz/q2dGraphPanel
-all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$saves" "$nodefiles" "$graphpanel")
+all=("$seeds/qTextLoader" "$seeds/qBinaryLoader" "$stick" "$profiles" "$engine" "$meshes" "$params" "$renderdata" "$rendersource" "$video" "$mathdata" "$texts" "$paths" "$refs" "$ui" "$glsl" "$audio" "$variants" "$fonts" "$game" "$saves" "$menus" "$nodefiles" "$graphpanel")
+kept=$(mktemp -d)
+trap 'rm -rf "$kept"' EXIT
+for dir in "${all[@]}"; do
+  mkdir -p "$kept/$dir"
+  find "$dir" -maxdepth 1 -name 'found-*' -exec cp {} "$kept/$dir/" \; 2>/dev/null || true
+done
 rm -rf "${all[@]}"
 mkdir -p "${all[@]}"
+for dir in "${all[@]}"; do
+  cp -r "$kept/$dir/." "$dir/"
+done
 ./build/dev/Common/Serialization/qObjectFile_seeds "$seeds/qTextLoader" "$seeds/qBinaryLoader"
 ./build/dev/Common/Input/qInputVirtualStick_seeds "$stick"
 ./build/dev/Common/Engine/qUserProfile_seeds "$profiles" Common/Engine/testdata/UserProfiles-1.2.ob
@@ -43,6 +54,7 @@ mkdir -p "${all[@]}"
 ./build/dev/Common/Render/q2dGraphNodeFile_seeds "$nodefiles"
 ./build/dev/Common/Game/qGameData_seeds "$game"
 ./build/dev/Common/Game/qSaveFile_seeds "$saves"
+./build/dev/Common/Game/qMenuStored_seeds "$menus"
 ./build/dev/Common/Math/qTriangleMesh_seeds "$meshes"
 ./build/dev/Common/Math/qMathData_seeds "$mathdata"
 ./build/dev/Common/Ui/qUiStored_seeds "$ui"

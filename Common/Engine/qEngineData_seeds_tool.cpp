@@ -146,6 +146,17 @@ namespace
 {
 // A level of two objects, a graph with a node per object, plugs of several
 // kinds and a connector, and an extra object.
+// A level reference with a fixed id, so that the seeds come out the same on
+// every run (a new one would be random).
+void EngineSeedsSetupId(qCResourceUniqueId& a_roId, char const* a_szStream, unsigned int a_uSeed)
+{
+    a_roId.SetupNew(qCResourceRef("Levels"_qs, qCTStr<char>(a_szStream), nullptr));
+    a_roId.m_oId.m_u32Val1 = 0x5EED0000u + a_uSeed;
+    a_roId.m_oId.m_u32Val2 = 0x12345678u;
+    a_roId.m_oId.m_u32Val3 = 0x9ABCDEF0u;
+    a_roId.m_oId.m_u32Val4 = a_uSeed;
+}
+
 void EngineSeedsFillLevel(qCGameLevel& a_roLevel)
 {
     qCGoGraphNodeObject* apNodes[2] = {};
@@ -164,7 +175,7 @@ void EngineSeedsFillLevel(qCGameLevel& a_roLevel)
     a_roLevel.GetGoGraph()->AddNode(*EngineSeedsTest<qCNoteGraphNode>(), "note"_qs);
     a_roLevel.GetGoGraph()->AddConnector(apNodes[0]->m_vpOutPlugs[0], apNodes[1]->m_vpInPlugs[0]);
     qCGameLevelLinks* const pExtra = EngineSeedsTest<qCGameLevelLinks>();
-    pExtra->m_vOthers.Add().SetupNew(qCResourceRef("Levels"_qs, "Extra.level.ot"_qs, nullptr));
+    EngineSeedsSetupId(pExtra->m_vOthers.Add(), "Extra.level.ot", 1);
     a_roLevel.AddExtraObject(*pExtra);
 }
 
@@ -202,9 +213,9 @@ void WriteLevelSeeds(std::string const& a_sFolder)
     qCGameLevelIdentifier oId;
     qCGameLevelLinks oLinks;
     EngineSeedsFillLevel(oLevel);
-    oId.m_oIdentifier.SetupNew(qCResourceRef("Levels"_qs, "Forest.level.ot"_qs, nullptr));
+    EngineSeedsSetupId(oId.m_oIdentifier, "Forest.level.ot", 2);
     oId.UiSetLevelShortId("Forest"_qs);
-    oLinks.m_vSiblings.Add().SetupNew(qCResourceRef("Levels"_qs, "Lake.level.ot"_qs, nullptr));
+    EngineSeedsSetupId(oLinks.m_vSiblings.Add(), "Lake.level.ot", 3);
     // Every combination of parts, in both encodings.
     for (unsigned int uParts = 0; uParts < 8; ++uParts)
         for (bool bBinary : {false, true})

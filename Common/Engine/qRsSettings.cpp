@@ -9,6 +9,7 @@
 qIMPLEMENT_CLASS(qIRsSettings);
 qIMPLEMENT_CLASS(qIRsRuntime);
 qIMPLEMENT_CLASS(qIRsSettingsGroup);
+qIMPLEMENT_CLASS(qIResourceAction);
 
 namespace qRsSettings
 {

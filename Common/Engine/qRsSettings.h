@@ -6,6 +6,8 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qCall.h"
+#include "Common/Kernel/qGlobalList.h"
+#include "Common/Reflection/qAccess.h"
 #include "Common/Serialization/qSerializable.h"
 
 class qIRsSettings;
@@ -113,4 +115,19 @@ public:
     bool TraverseRuntimes(qIRsRuntimeTraverser& a_roTraverser);
 
     qCTVector<qIRsRuntime*> m_vpRuntimes;               // owned, in the group's order
+};
+
+// The reflected base of resource actions. Every action is on one
+// process-wide list while it exists; the program itself defines none.
+class qIResourceAction : public qIAccess, public qCTGlobalListNode<qIResourceAction, 0>
+{
+    qDECLARE_CLASS(qIResourceAction, qIAccess, 116414615)
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+    ~qIResourceAction() override { _Unregister(); }
+
+protected:
+    qIResourceAction() { _Register(); }
+    qIResourceAction(qIResourceAction const&) = delete;
 };

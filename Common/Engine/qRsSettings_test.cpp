@@ -8,6 +8,7 @@
 
 #include "Common/Kernel/qStream.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Serialization/qSerializer.h"
 
 namespace qRsTest
@@ -268,4 +269,44 @@ TEST(qRsSettings, GroupsRoundTripAndTheLoadedSettingsListenToTheirGroup)
     ASSERT_TRUE(qISerializable::LoadContentFromTextStream(oFromBlock, oBlock)) << sBlock;
     ASSERT_EQ(2u, oFromBlock.m_vpSettings.GetLength());
     EXPECT_EQ(4, static_cast<qCSettings*>(oFromBlock.m_vpSettings[1])->m_iValue);
+}
+
+namespace qRsTest
+{
+class qCAction : public qIResourceAction
+{
+public:
+    explicit qCAction(int a_i) : m_i(a_i) {}
+    int m_i;
+};
+
+std::string ActionList()
+{
+    std::string s;
+    if (qIResourceAction::List* const pList = qIResourceAction::GetGlobalList())
+        for (qIResourceAction* p = pList->GetFirst(); !qIResourceAction::List::IsEnd(p); p = p->GetNext())
+            s += std::to_string(static_cast<qCAction*>(p)->m_i) + " ";
+    return s;
+}
+} // namespace qRsTest
+
+TEST(qIResourceAction, IsAReflectedAccessAndEveryLiveActionIsOnTheProcessList)
+{
+    qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(116414615);
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_STREQ(pClass->GetName().m_sz, "qIResourceAction");
+    ASSERT_NE(pClass->GetSuperClass(), nullptr);
+    EXPECT_EQ(pClass->GetSuperClass()->GetId(), qIAccess::c_uClassId);
+
+    // The program defines no action: the list is unbuilt until one exists.
+    EXPECT_EQ(qIResourceAction::GetGlobalList(), nullptr);
+    {
+        qRsTest::qCAction oA(1);
+        {
+            qRsTest::qCAction oB(2), oC(3);
+            EXPECT_EQ(qRsTest::ActionList(), "3 2 1 ");
+        }
+        EXPECT_EQ(qRsTest::ActionList(), "1 ");
+    }
+    EXPECT_EQ(qIResourceAction::GetGlobalList(), nullptr);
 }

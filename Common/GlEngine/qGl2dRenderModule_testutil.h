@@ -27,7 +27,7 @@ protected:
         g_pCurrentGlStates = &m_oStates;
         Module().LoadModuleResources();
         m_o2d.LoadModuleResources();
-        m_o2d.SetViewSize(qCUInt2(c_iWidth, c_iHeight));
+        m_o2d.SetViewSize(qCUInt2(m_iFrameWidth, m_iFrameHeight));
         m_oStates.SetClearColor(qColors::Black);
         g_oGl.Clear(GL_COLOR_BUFFER_BIT);
     }

@@ -34,11 +34,13 @@ class qCGlContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!m_oContext.Create(c_iWidth, c_iHeight))
+        if (!m_oContext.Create(m_iFrameWidth, m_iFrameHeight))
             Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << m_oContext.GetError());
     }
     void TearDown() override { m_oContext.Destroy(); }
 
     static constexpr int c_iWidth = 320, c_iHeight = 180;
+    // The frame's size; a fixture that needs another sets it in its constructor.
+    int m_iFrameWidth = c_iWidth, m_iFrameHeight = c_iHeight;
     qCGlTestContext m_oContext;
 };

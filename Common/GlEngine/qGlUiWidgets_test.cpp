@@ -2,8 +2,10 @@
 // module: a split panel holding a button, a hovered button, a label, a gauge
 // at 0.5 over a translucent back and a circular gauge at 0.75, with the
 // cooked skin and system font, against a reviewed PNG in testdata/; and the
-// gauge's fill probed to end exactly at its 50th pixel. Then a command bar
-// over a graph panel, against its own reviewed PNG.
+// gauge's fill probed to end exactly at its 50th pixel. Picture buttons
+// (normal, hovered by the mouse, focused by pad navigation) with titles and a
+// flip-book at a fixed time, against a second PNG. Then a command bar over a
+// graph panel, against a third.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +16,10 @@
 #include "Common/Render/qShaderGraphNodes.h"
 #include "Common/Ui/q2dGraphPanel.h"
 #include "Common/Ui/qUICommandBar.h"
+#include "Common/Ui/qUIAnimPicture.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIGauge.h"
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -149,6 +153,78 @@ TEST_F(qCGlUiWidgetsTest, WidgetsDrawAsReviewed)
     EXPECT_LE(At(69, 116)[2], 5);
     EXPECT_LE(At(70, 116)[0], 60);
     EXPECT_GE(At(70, 116)[2], 120);
+}
+
+// The button sheet: 32 x 16, red growing to the right, green growing
+// downwards, opaque on its left three quarters and half transparent on the
+// rest; a white texel marks its top-left corner. The hover sheet: the same
+// in blue and green, its top-right corner marked. The flip-book sheet: 4 x 2
+// cells of 16, each its own colour, three quarters opaque, a white texel at
+// each cell's top-left.
+TEST_F(qCGlUiWidgetsTest, PictureButtonsAndAFlipBookDrawAsReviewed)
+{
+    std::vector<qCColor4u> vSheet(32 * 16), vHover(32 * 16), vCells(64 * 32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            uint8_t const a = x < 24 ? 255 : 128;
+            vSheet[size_t(y) * 32 + x] = qCColor4u(uint8_t(x * 8), uint8_t(y * 16), 40, a);
+            vHover[size_t(y) * 32 + x] = qCColor4u(20, uint8_t(255 - y * 16), uint8_t(x * 8), a);
+        }
+    vSheet[0] = qCColor4u(255, 255, 255, 255);
+    vHover[31] = qCColor4u(255, 255, 255, 255);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            int const iCell = x / 16 + 4 * (y / 16);
+            bool const bMark = x % 16 == 0 && y % 16 == 0;
+            vCells[size_t(y) * 64 + x] = bMark ? qCColor4u(255, 255, 255, 255)
+                                               : qCColor4u(uint8_t(iCell * 32), uint8_t(255 - iCell * 32),
+                                                           uint8_t(iCell & 1 ? 255 : 0), 192);
+        }
+    qCTexture& rSheet = Texture(32, 16, vSheet);
+    qCTexture& rHover = Texture(32, 16, vHover);
+    qCTexture& rCells = Texture(64, 32, vCells);
+
+    auto const AddButton = [&](int a_iX, int a_iY, char const* a_szTitle) {
+        qCUIPictureButton* const p = m_pDesktop->AddPictureButton(Ptr(rSheet));
+        p->_SetPosition(qCInt2(a_iX, a_iY));
+        p->SetSize(96, 32, true);
+        p->SetTitle(qCTStr<char>(a_szTitle));
+        p->SetTextColor(qColors::White);
+        p->m_cHoverTextColor = qCColor(1.0f, 1.0f, 0.0f, 1.0f);
+        p->m_cHoverPictureColor = qCColor(1.0f, 0.5f, 1.0f, 0.75f);
+        p->SetFlag(qCUIWindow::c_uFlagNavigable, true);
+        return p;
+    };
+    qCUIPictureButton* const pNormal = AddButton(8, 8, "Play");
+    pNormal->m_rPictureUvs = qCFloatRect(0.0f, 0.0f, 0.75f, 1.0f);
+    // Hovered by the mouse with no hover picture: the picture in the hover colours.
+    qCUIPictureButton* const pHovered = AddButton(120, 8, "Options");
+    pHovered->SetFlag(qCUIWindow::c_uFlagMouseOver, true);
+    // Its look follows the focus, given by pad navigation down from the first.
+    qCUIPictureButton* const pFocused = AddButton(8, 60, "Quit");
+    pFocused->m_bHoverFollowsFocus = true;
+    pFocused->m_pHoverPicture = Ptr(rHover);
+    pFocused->m_rHoverPictureUvs = qCFloatRect(0.25f, 0.0f, 0.75f, 1.0f);
+    pNormal->SetFocus();
+    EXPECT_EQ(m_pDesktop->HandleChildrenKeyboardNavigation(qCVec2(0.0f, 1.0f)), pFocused);
+
+    // At 0.35 s and 10 cells a second: cell 3, the last of the top row.
+    qCUIAnimPicture* const pFlipBook = Add<qCUIAnimPicture>(*m_pDesktop, 150, 60, 64, 64);
+    pFlipBook->m_oInput.m_u2Grid = qCUInt2(4, 2);
+    pFlipBook->m_oInput.m_pTexture = Ptr(rCells);
+    pFlipBook->m_oSequence.m_uEndFrame = 7;
+    pFlipBook->m_oSequence.m_fFps = 10.0f;
+    pFlipBook->m_fTime = 0.35f;
+    pFlipBook->m_cColor = qCColor(1.0f, 1.0f, 1.0f, 0.75f);
+
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, c_iWidth, c_iHeight);
+    m_pDesktop->DrawWithChildren(oDrawer);
+    m_o2d.Flush2DTextureBuffer();
+    EXPECT_TRUE(qMatchesReferencePng(ReadFrame(), std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiPictureButtons.png",
+                                     "UiPictureButtons"));
 }
 
 // A tool window with a command bar of two categories (a toggled and a

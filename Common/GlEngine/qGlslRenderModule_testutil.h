@@ -14,9 +14,14 @@
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule.h"
 #include "Common/Kernel/qFile_testutil.h"
+#include "Common/Render/qFont.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qShaderVariant.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
 
 // A full-screen triangle from the vertex index alone, with its UVs.
@@ -83,7 +88,7 @@ protected:
         std::filesystem::create_directories(m_oFolder / "@shaders");
         m_bOldCooked = qCRenderSettings::Get().m_bCookedVariants;
         qCRenderSettings::Grab().m_bCookedVariants = false;
-        g_oGl.Viewport(0, 0, c_iWidth, c_iHeight);
+        g_oGl.Viewport(0, 0, m_iFrameWidth, m_iFrameHeight);
     }
     void TearDown() override
     {
@@ -91,6 +96,14 @@ protected:
             if (m_pModule)
                 m_pModule->UninstallShaderVariant(rpShader->m_oVariant);
         m_vpShaders.clear();
+        // What the test released is destroyed while its module lives: the
+        // module's objects behind those resources must not outlive it.
+        if (m_pModule)
+            while (g_oMaterialLibrary.FlushPendingResources() + g_oShaderLibrary.FlushPendingResources() +
+                   g_oShaderVariantLibrary.FlushPendingResources() + g_oFontLibrary.FlushPendingResources() +
+                   g_oTextureLibrary.FlushPendingResources() + g_oMeshBufferLibrary.FlushPendingResources())
+            {
+            }
         m_pModule.reset();
         if (!IsSkipped())
         {
@@ -129,7 +142,7 @@ protected:
     qSTestImage ReadFrame()
     {
         g_oGl.ReadBuffer(GL_BACK);          // the module starts with no read buffer
-        return qReadFramebuffer(c_iWidth, c_iHeight);
+        return qReadFramebuffer(m_iFrameWidth, m_iFrameHeight);
     }
     void DrawFullScreenTriangle() { qGlDrawFullScreenTriangle(); }
     void DrawTopLeftQuad() { qGlDrawVertices(GL_TRIANGLE_STRIP, 4); }     // with c_szTopLeftQuadVertex

@@ -18,6 +18,8 @@ char const* const qSGlobalFunctionPriority::m_asLabels[19] = {
 };
 
 bool qCGlobalFunction::m_bInvokingAll = false;
+// Trivially initialised: registrations made before any dynamic initialiser runs count from 0.
+unsigned int qCGlobalFunction::ms_uRegistrations = 0;
 
 void qNullGlobalFunction(bool)
 {
@@ -25,7 +27,7 @@ void qNullGlobalFunction(bool)
 }
 
 qCGlobalFunction::qCGlobalFunction(tFunction a_pfFunction, unsigned int a_uPriority, char const*)
-    : m_pfFunction(a_pfFunction), m_uPriority(a_uPriority), m_bInvoked(false)
+    : m_pfFunction(a_pfFunction), m_uPriority(a_uPriority), m_bInvoked(false), m_uRegistration(ms_uRegistrations++)
 {
     _Register();
     if (m_bInvokingAll)
@@ -100,11 +102,20 @@ void qCGlobalFunction::Sort()
     List* pList = GetGlobalList();
     if (!pList)
         return;
-    // The list is in reverse registration order and every node goes before its
-    // equals, so equal priorities end up in registration order.
+    // Insertion by descending priority, equals by registration: sorting an
+    // already sorted list, or one with later registrations in front, gives
+    // the same order.
     List oSorted;
     while (!pList->IsEmpty())
-        _InsertSorted(oSorted, *pList->RemoveFirst());
+    {
+        qCGlobalFunction& roNode = *pList->RemoveFirst();
+        qCGlobalFunction* pBefore = oSorted.GetFirst();
+        while (!List::IsEnd(pBefore) && (pBefore->m_uPriority > roNode.m_uPriority ||
+                                         (pBefore->m_uPriority == roNode.m_uPriority &&
+                                          pBefore->m_uRegistration < roNode.m_uRegistration)))
+            pBefore = pBefore->GetNext();
+        oSorted._Insert(roNode, pBefore);
+    }
     pList->Collect(oSorted);
     qAssertion::TestUIntEq(0, oSorted.GetLength(), true, "0", "m_uLength", __LINE__);
 }

@@ -74,9 +74,11 @@ public:
     tFunction m_pfFunction;
     unsigned int m_uPriority;
     bool m_bInvoked;
+    unsigned int m_uRegistration;   // counts up with each registration: Sort keeps equals in this order
 
     static bool m_bInvokingAll;  // true while InvokeAll runs
 
 private:
     static void _InsertSorted(List& a_roList, qCGlobalFunction& a_roNode);
+    static unsigned int ms_uRegistrations;
 };

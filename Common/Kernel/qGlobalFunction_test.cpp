@@ -50,6 +50,19 @@ TEST_F(qCGlobalFunctionTest, EqualPrioritiesRunInRegistrationOrderAndStopInRever
     EXPECT_EQ(g_vLog, Log({"A+", "B+", "C+", "C-", "B-", "A-"}));
 }
 
+TEST_F(qCGlobalFunctionTest, SortingAgainKeepsEqualsInRegistrationOrder)
+{
+    qCGlobalFunction oA(&RecordGlobalFunction<'A'>, c_uBandGlobalFunction + 5);
+    qCGlobalFunction oB(&RecordGlobalFunction<'B'>, c_uBandGlobalFunction + 5);
+    qCGlobalFunction::Sort();
+    // A later registration lands in front of the sorted list until sorted.
+    qCGlobalFunction oC(&RecordGlobalFunction<'C'>, c_uBandGlobalFunction + 5);
+    qCGlobalFunction::Sort();
+    EXPECT_EQ(Init(), 3u);
+    EXPECT_EQ(Term(), 3u);
+    EXPECT_EQ(g_vLog, Log({"A+", "B+", "C+", "C-", "B-", "A-"}));
+}
+
 TEST_F(qCGlobalFunctionTest, DescendingPriorityWhateverTheRegistrationOrder)
 {
     qCGlobalFunction o600(&RecordGlobalFunction<'6'>, c_uBandGlobalFunction + 600);

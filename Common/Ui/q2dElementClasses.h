@@ -8,6 +8,7 @@
 #include "Common/Kernel/qCall.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Ui/q2dElementDesc.h"
+#include "Common/Ui/qUIWindow.h"
 
 class qC2dLabelDesc;
 class qCUIEvent;

@@ -91,6 +91,9 @@ public:
     bool GetHasPostLoad() const override { return true; }
     void BuildShortName(qCTString<char>& a_rsOut) const override;
     virtual float GetDefaultAspectRatio() const { return 1.0f; }
+    // The element's own preview in the editor view (world units: 0.02 a
+    // pixel, y up); the base draws nothing.
+    virtual void DebugDrawSelf(qCIntRect const&, qCIntRect const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual int AutoComputeWidth(qCIntRect const& a_roRect, int a_iHeight) const;
     virtual int AutoComputeHeight(qCIntRect const& a_roRect, int a_iWidth) const;
 

@@ -34,6 +34,15 @@ qCTString<char> qCUITextSelection::GetLine(int a_iLine) const
     return m_psText->SubStr(static_cast<unsigned int>(iStart), static_cast<unsigned int>(iEnd - iStart));
 }
 
+void qCUITextSelection::_ClampToText()
+{
+    long long const lLength = _Length();
+    auto const Clamp = [lLength](long long a_l) { return a_l < 0 ? 0 : (a_l > lLength ? lLength : a_l); };
+    long long const lCaret = Clamp(m_iPos), lAnchor = Clamp(static_cast<long long>(m_iPos) + m_iExtent);
+    m_iPos = static_cast<int>(lCaret);
+    m_iExtent = static_cast<int>(lAnchor - lCaret);
+}
+
 void qCUITextSelection::SelectAll()
 {
     m_iPos = _Length();
@@ -44,6 +53,7 @@ void qCUITextSelection::ReplaceSelection(qCTStr<char> const& a_rsText)
 {
     if (!m_psText)
         return;
+    _ClampToText();
     int const iLength = _Length();
     if (GetSelectionSize() == iLength)
     {
@@ -73,7 +83,7 @@ bool qCUITextSelection::_Delete(bool a_bBackwards)
     int const iLength = _Length();
     if (iLength == 0)
         return false;
-    m_iPos = _Clamp(m_iPos);
+    _ClampToText();
     if (m_iExtent == 0)
     {
         if (a_bBackwards)
@@ -102,6 +112,7 @@ bool qCUITextSelection::_Delete(bool a_bBackwards)
 
 void qCUITextSelection::MoveCaretBegin(bool a_bExtend)
 {
+    _ClampToText();
     if (a_bExtend)
         m_iExtent = -m_iPos;
     else
@@ -110,6 +121,7 @@ void qCUITextSelection::MoveCaretBegin(bool a_bExtend)
 
 void qCUITextSelection::MoveCaretEnd(bool a_bExtend)
 {
+    _ClampToText();
     if (a_bExtend)
         m_iExtent = _Length() - m_iPos;
     else
@@ -121,6 +133,7 @@ void qCUITextSelection::MoveCaretEnd(bool a_bExtend)
 
 void qCUITextSelection::MoveCaretLeft(bool a_bExtend)
 {
+    _ClampToText();
     if (a_bExtend)
     {
         if (m_iPos > 0)
@@ -139,6 +152,7 @@ void qCUITextSelection::MoveCaretLeft(bool a_bExtend)
 
 void qCUITextSelection::MoveCaretRight(bool a_bExtend)
 {
+    _ClampToText();
     if (a_bExtend)
     {
         if (m_iPos < _Length())

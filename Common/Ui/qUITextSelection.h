@@ -36,5 +36,8 @@ private:
     // Offsets clamped into the text, so a caret left behind by an outside
     // change of the text never reads past it.
     int _Clamp(int a_i) const { return a_i < 0 ? 0 : (a_i > _Length() ? _Length() : a_i); }
+    // Caret and anchor brought back into the text: the owner may have
+    // shortened it since the last operation.
+    void _ClampToText();
     bool _Delete(bool a_bBackwards);
 };

@@ -120,3 +120,43 @@ TEST(qCUITextSelection, LinesSplitAtLineFeeds)
     qSTextSelectionFixture oTrailing("ab\n");
     EXPECT_STREQ("", oTrailing.m_Sel.GetLine(1).m_sz);
 }
+
+// The owner shortens its text behind the selection's back (caret 6, anchor 4
+// in "abcdef", then "ab"): every operation first brings both back inside.
+TEST(qCUITextSelection, AShortenedTextClampsCaretAndAnchorFirst)
+{
+    struct Case
+    {
+        char const* m_szName;
+        void (*m_pfOperation)(qCUITextSelection&);
+        char const* m_szExpected;
+        int m_iCaret, m_iExtent;
+    };
+    Case const aCases[] = {
+        {"replace", [](qCUITextSelection& r) { r.ReplaceSelection('x'); }, "abx", 3, 0},
+        {"delete", [](qCUITextSelection& r) { EXPECT_FALSE(r.Delete()); }, "ab", 2, 0},
+        {"back delete", [](qCUITextSelection& r) { EXPECT_TRUE(r.BackDelete()); }, "a", 1, 0},
+        {"begin extending", [](qCUITextSelection& r) { r.MoveCaretBegin(true); }, "ab", 2, -2},
+        {"end extending", [](qCUITextSelection& r) { r.MoveCaretEnd(true); }, "ab", 2, 0},
+        {"left extending", [](qCUITextSelection& r) { r.MoveCaretLeft(true); }, "ab", 1, 1},
+        {"right", [](qCUITextSelection& r) { r.MoveCaretRight(false); }, "ab", 2, 0},
+        {"right extending", [](qCUITextSelection& r) { r.MoveCaretRight(true); }, "ab", 2, 0},
+    };
+    for (Case const& c : aCases)
+    {
+        qSTextSelectionFixture o("abcdef");
+        o.m_Sel.SetSelectionPosExtent(6, -2);
+        o.m_sText = qCTString<char>("ab");
+        EXPECT_STREQ("", o.m_Sel.GetSelection().m_sz) << c.m_szName;
+        c.m_pfOperation(o.m_Sel);
+        EXPECT_EQ(c.m_szExpected, o.Text()) << c.m_szName;
+        EXPECT_EQ(c.m_iCaret, o.m_Sel.GetSelectionPos()) << c.m_szName;
+        EXPECT_EQ(c.m_iExtent, o.m_Sel.GetSelectionExtent()) << c.m_szName;
+    }
+    // Extremes do not overflow the anchor.
+    qSTextSelectionFixture o("abc");
+    o.m_Sel.SetSelectionPosExtent(2147483647, 2147483647);
+    o.m_Sel.MoveCaretLeft(true);
+    EXPECT_EQ(2, o.m_Sel.GetSelectionPos());
+    EXPECT_EQ(1, o.m_Sel.GetSelectionExtent());
+}

@@ -27,6 +27,7 @@ class qC2dElementAnim;
 class qCUILabel;
 class qCUIButton;
 class qCUIPicture;
+class qCUIPictureButton;
 class qCUIEdit;
 class qCUICheckBox;
 class qCUIOpenCloseWindow;
@@ -159,6 +160,10 @@ public:
     qCUIPicture* AddPicture(qCTResourcePtr<qCTexture> const& a_roTexture);
     qCUIPicture* AddPicture(qCResourceRef const& a_roRef);             // requested for UI
     qCUIPicture* AddPictureFromPath(qCTStr<char> const& a_rsPath);     // requested for UI
+    // A picture button sized as a picture is (qUIPictureButton.cpp); an empty
+    // or unsafe reference gives one without texture.
+    qCUIPictureButton* AddPictureButton(qCTResourcePtr<qCTexture> const& a_roTexture);
+    qCUIPictureButton* AddPictureButton(qCResourceRef const& a_roRef);   // requested for UI
     // The tool widgets (their own files).
     qCUIEdit* AddEdit(qCTStr<char> const& a_rsTitle);
     qCUICheckBox* AddCheckBox(qCTStr<char> const& a_rsTitle, bool a_bChecked);

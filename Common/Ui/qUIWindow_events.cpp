@@ -1,8 +1,10 @@
 // What a window does with injected input: the mouse descending the tree,
 // drag start and drag-over, focus, tooltips, tab and directional navigation,
 // and the script methods.
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -88,7 +90,8 @@ void qCUIWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_
         if (!p->IsVisible())
             continue;
         qCInt2 i2Q = _Sub(a_roPos, p->GetPos());
-        if (p->m_fAngle != 0.0f)
+        // An angle from data that is not a number (or infinite) turns nothing.
+        if (p->m_fAngle != 0.0f && std::isfinite(p->m_fAngle))
         {
             // The point turned back about the child's client centre.
             float const fCx = static_cast<float>(p->m_InnerMargin.m_iLeft + p->m_i2ClientOffset.m_iX +
@@ -97,7 +100,10 @@ void qCUIWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_
                                                  (p->GetHeight() - p->m_InnerMargin.m_iTop - p->m_InnerMargin.m_iBottom) / 2);
             float const fC = std::cos(-p->m_fAngle), fS = std::sin(-p->m_fAngle);
             float const fX = static_cast<float>(i2Q.m_iX) - fCx, fY = static_cast<float>(i2Q.m_iY) - fCy;
-            i2Q = qCInt2(static_cast<int>(fCx + fX * fC - fY * fS), static_cast<int>(fCy + fX * fS + fY * fC));
+            // Clamped: a far point of a huge window turned back leaves the int range.
+            auto const ToInt = [](float a_f)
+            { return static_cast<int>(std::clamp<double>(a_f, -2147483648.0, 2147483647.0)); };
+            i2Q = qCInt2(ToInt(fCx + fX * fC - fY * fS), ToInt(fCy + fX * fS + fY * fC));
         }
         if (!pReceiver && p->HitTest(i2Q))
         {
@@ -501,7 +507,9 @@ bool qCUIWindow::HandleChildrenKeyboardNavigationAndAction(qCVec2 const& a_vDir,
 {
     if (a_vDir.m_fX == 0.0f && a_vDir.m_fY == 0.0f && !a_bAction)
         return false;
-    HandleChildrenKeyboardNavigation(a_vDir);
-    // Pressing the reached window arrives with the picture button.
-    return false;
+    qCUIWindow* const pReached = HandleChildrenKeyboardNavigation(a_vDir);
+    if (!a_bAction || !pReached || !pReached->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIPictureButton>::MetaClass()))
+        return false;
+    static_cast<qCUIPictureButton*>(pReached)->ForcePress();
+    return true;
 }

@@ -5,6 +5,8 @@
 #include "Common/Reflection/qVariant.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <limits>
+
 namespace
 {
 using qSF = qSUiFrame;
@@ -17,6 +19,18 @@ TEST_F(qCUiTest, HitTestExcludesTheTopLeftEdgeAndIncludesTheBottomRight)
     EXPECT_FALSE(oWindow.HitTest(qCInt2(0, 5)));
     EXPECT_TRUE(oWindow.HitTest(qCInt2(20, 10)));
     EXPECT_FALSE(oWindow.HitTest(qCInt2(21, 10)));
+}
+
+// A child turned by an angle from data that is not a number is hit as if
+// unturned (the conversion of the turned point to int had no defined result).
+TEST_F(qCUiTest, AChildTurnedByNotANumberIsHitUnturned)
+{
+    qCRecordingWindow* const pNaN = AddRecording(*m_pDesktop, "nan", qCIntRect(10, 10, 100, 100));
+    pNaN->m_fAngle = std::numeric_limits<float>::quiet_NaN();
+    Run(qSF(0.1f, {50, 50}));
+    EXPECT_TRUE(pNaN->HasFlag(qCUIWindow::c_uFlagMouseOver));
+    Run(qSF(0.1f, {300, 300}));
+    EXPECT_FALSE(pNaN->HasFlag(qCUIWindow::c_uFlagMouseOver));
 }
 
 // Two overlapping receivers under a transparent window; the mouse enters the

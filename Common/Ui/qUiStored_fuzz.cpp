@@ -1,12 +1,14 @@
 // Feeds any bytes to the text loader (inputs starting "//") or the binary
 // loader as an object file holding a description tree (a plain, label,
-// picture, split-picture or circular-gauge root), an element animation, then edition
-// parameters, then a text style or a split-picture style; each load must answer, never
+// picture, split-picture, circular-gauge, button, anim-picture, gauge,
+// scroll-bar or scroll-panel root), an element animation, then edition
+// parameters, then a text style, a split-picture style or a scroll-bar style; each load must answer, never
 // crash or leak, and a loaded object must save again. Every node of a loaded
 // tree must lay out to a finite rectangle; the tree must build into windows
 // (joining the drawing layer it names) whose laid-out rectangles are as
-// bounded and which draw a bounded number of quads; an animation must
-// transform.
+// bounded and which draw a bounded number of quads, before and after a few
+// frames of the desktop's clock (flip-books play); a built button is pressed;
+// an animation must transform.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +16,18 @@
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
+#include "Common/Ui/q2dAnimPictureDesc.h"
+#include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
+#include "Common/Ui/q2dGaugeDesc.h"
+#include "Common/Ui/q2dScrollBarDesc.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/q2dElementAnim.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/qUIDeferredRenderWindow.h"
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUiStored_testutil.h"
@@ -102,12 +110,22 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
     _CheckWindows(*oDesc.m_pWindow);
     qCUiDrawer oDrawer;
     oDrawer.m_oUiClip = oRoot;
-    s_o2d.m_uQuads = 0;
-    s_pDesktop->DrawWithChildren(oDrawer);
-    s_o2d.Flush2DTextureBuffer();
-    // A split picture draws at most 4 + 2 x 256 + 2 x 256 + 256 x 256 quads.
-    if (s_o2d.m_uQuads > 100000000ull)
-        std::abort();
+    qSTime tClock;
+    for (float fDelta : {0.0f, 0.1f, 10.0f})
+    {
+        tClock.Increment(fDelta);
+        s_pDesktop->m_TimeSignal.Call(tClock);
+        s_o2d.m_uQuads = 0;
+        s_pDesktop->DrawWithChildren(oDrawer);
+        s_o2d.Flush2DTextureBuffer();
+        // A split picture draws at most 4 + 2 x 256 + 2 x 256 + 256 x 256 quads.
+        if (s_o2d.m_uQuads > 100000000ull)
+            std::abort();
+    }
+    if (qCUIPictureButton* const pButton = oDesc.m_pWindow->FindChildByTypeRecT<qCUIPictureButton>())
+        pButton->ForcePress();
+    else if (oDesc.m_pWindow->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIPictureButton>::MetaClass()))
+        static_cast<qCUIPictureButton*>(oDesc.m_pWindow)->ForcePress();
     oDesc.Destroy(false);
     if (s_pDesktop->GetFirstChild() != s_pLayer || s_pLayer->GetNextSibling() ||
         s_pLayer->m_vpDeferredWindows.GetLength() != 0)
@@ -139,6 +157,22 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUICircularGaugeDesc oGauge;
     if (qUiLoadObject(sFile, oGauge, !bText))
         _BuildAndDraw(oGauge, bText);
+    qCUIGaugeDesc oBarGauge;
+    if (qUiLoadObject(sFile, oBarGauge, !bText))
+        _BuildAndDraw(oBarGauge, bText);
+    qC2dScrollBarDesc oScrollBar;
+    if (qUiLoadObject(sFile, oScrollBar, !bText))
+        _BuildAndDraw(oScrollBar, bText);
+    qCUIScrollPanelDesc oScrollPanel;
+    if (qUiLoadObject(sFile, oScrollPanel, !bText))
+        _BuildAndDraw(oScrollPanel, bText);
+
+    qC2dButtonDesc oButton;
+    if (qUiLoadObject(sFile, oButton, !bText))
+        _BuildAndDraw(oButton, bText);
+    qC2dAnimPictureDesc oAnimPicture;
+    if (qUiLoadObject(sFile, oAnimPicture, !bText))
+        _BuildAndDraw(oAnimPicture, bText);
 
     qC2dElementAnim oAnim;
     if (qUiLoadObject(sFile, oAnim, !bText))
@@ -157,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     qCUISplitPictureStyle oSplitStyle;
     if (qUiLoadObject(sFile, oSplitStyle, !bText) && (bText ? SaveText(oSplitStyle) : SaveBinary(oSplitStyle)).empty())
+        std::abort();
+    qCUISplitScrollBarStyle oScrollStyle;
+    if (qUiLoadObject(sFile, oScrollStyle, !bText) && (bText ? SaveText(oScrollStyle) : SaveBinary(oScrollStyle)).empty())
         std::abort();
     return 0;
 }

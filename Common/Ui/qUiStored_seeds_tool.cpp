@@ -5,7 +5,9 @@
 // a newer version, a count past the bound; text styles with wild values;
 // label, picture and split-picture descriptions and split styles at every
 // minor with wild alignments, corners, texture coordinates and repeats, and
-// a nested object of another class).
+// a nested object of another class; scroll bars, scroll-bar styles, scroll
+// panels and gauges at every minor with arrays of 0, 4 and 2^32-1 entries,
+// bar sizes not finite or huge, wild directions and repeats).
 // Commit the folder.
 //   qUiStored_seeds <corpus folder>
 #include <string>
@@ -15,7 +17,12 @@
 #include "Common/Ui/q2dElementDesc.h"
 #include "Common/Ui/q2dElementStyle.h"
 #include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/q2dAnimPictureDesc.h"
+#include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/q2dCircularGaugeDesc.h"
+#include "Common/Ui/q2dGaugeDesc.h"
+#include "Common/Ui/q2dScrollBarDesc.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
@@ -107,6 +114,105 @@ void WriteDescriptions(std::string const& a_sFolder)
     }
 }
 
+// Button descriptions at every minor (each older one reads fewer values) with
+// zooms and texture rectangles not finite and sentence indexes past any text;
+// anim-picture descriptions at every minor with frames past the grid or
+// before the start, empty grids and rates of 0, -1 and not a number.
+void WriteButtonAndAnimDescriptions(std::string const& a_sFolder)
+{
+    qC2dButtonDesc oButton;
+    oButton.m_sName = "PLAY"_qs;
+    oButton.m_sTempText = "Play"_qs;
+    oButton.m_rrFont.Set("fonts"_qs, "Title.fnt"_qs);
+    oButton.m_rrPic.Set("ui"_qs, "Button.png"_qs);
+    oButton.m_rrPicHover.Set("ui"_qs, "ButtonOver.png"_qs);
+    oButton.m_fTextZoom = 0.75f;
+    oButton.m_oPictureColor = qColors::Red;
+    oButton.m_oPictureUvs = qCFloatRect(0.0f, 0.25f, 0.5f, 0.5f);
+    std::string const sButton = SaveText(oButton);
+    WriteCuts(a_sFolder, "button-text", sButton, false);
+    WriteCuts(a_sFolder, "button-binary", SaveBinary(oButton), true);
+    Write(a_sFolder, "button-text-zoom-nan", Replace(sButton, "f|=0.75\n", "f|=nan\n"));
+    Write(a_sFolder, "button-text-zoom-inf", Replace(sButton, "f|=0.75\n", "f|=-inf\n"));
+    Write(a_sFolder, "button-text-uv-nan", Replace(sButton, "f|=0\nf|=0.25\nf|=0.5\nf|=0.5\n", "f|=nan\nf|=inf\nf|=-inf\nf|=nan\n"));
+    Write(a_sFolder, "button-text-uv-1e30", Replace(sButton, "f|=0\nf|=0.25\nf|=0.5\nf|=0.5\n", "f|=1e30\nf|=-1e30\nf|=1e30\nf|=1e30\n"));
+    for (char const* szIndex : {"0", "7", "4294967294"})
+        Write(a_sFolder, std::string("button-text-sentence-") + szIndex,
+              Replace(Replace(sButton, "u|Index=4294967295\n", std::string("u|Index=") + szIndex + "\n"),
+                      "u|Version=2\ns|=\ns|=\n", "u|Version=2\ns|=texts\ns|=Menu.txt\n"));
+    Write(a_sFolder, "button-text-escaping", Replace(sButton, "s|=ui\ns|=Button.png\n", "s|=../..\ns|=Button.png\n"));
+    // Older minors: the values each lacks cut from the minor-5 form.
+    std::string const sPictures = "s|=ui\ns|=Button.png\ns|=ui\ns|=ButtonOver.png\n";
+    std::string const sAfterFont = "s|=Title.fnt\n";
+    size_t const uTexts = sButton.find(sAfterFont) + sAfterFont.size();
+    size_t const uPictures = sButton.find(sPictures);
+    size_t const uAfterPictures = uPictures + sPictures.size();
+    std::string const sHead = sButton.substr(0, uTexts), sTexts = sButton.substr(uTexts, uPictures - uTexts);
+    std::string const sTextsNoZoom = sTexts.substr(0, sTexts.rfind("f|="));
+    auto const AtMinor = [&](char const* a_szMinor, std::string const& a_sBody) {
+        return Replace(sHead, "(1.5)", std::string("(1.") + a_szMinor + ")") + a_sBody + "}\n";
+    };
+    Write(a_sFolder, "button-text-minor-0", AtMinor("0", sPictures));
+    Write(a_sFolder, "button-text-minor-1", AtMinor("1", sTextsNoZoom + sPictures));
+    Write(a_sFolder, "button-text-minor-2", AtMinor("2", sTexts + sPictures));
+    Write(a_sFolder, "button-text-minor-3", AtMinor("3", sTexts + sPictures));
+    std::string const sColors =
+        sButton.substr(uAfterPictures, sButton.find("// typeof(qCFloatRect)", uAfterPictures) - uAfterPictures);
+    Write(a_sFolder, "button-text-minor-4", AtMinor("4", sTexts + sPictures + sColors));
+
+    qC2dAnimPictureDesc oAnim;
+    oAnim.m_sName = "FIRE"_qs;
+    oAnim.m_rrPic.Set("ui"_qs, "Fire.png"_qs);
+    oAnim.Ui_SetGridSize(qCUInt2(4, 3));
+    oAnim.Ui_SetEndFrame(9);
+    oAnim.Ui_SetStartFrame(1);
+    oAnim.Ui_SetStartLoopFrame(5);
+    oAnim.Ui_SetDebugFrame(6);
+    oAnim.m_fFps = 24.0f;
+    std::string const sAnim = SaveText(oAnim);
+    WriteCuts(a_sFolder, "anim-picture-text", sAnim, false);
+    WriteCuts(a_sFolder, "anim-picture-binary", SaveBinary(oAnim), true);
+    // Grid, colour, mouse flag; then debug, start, loop start, end frames and the rate.
+    std::string const sFrames = "u|=6\nu|=1\nu|=5\nu|=9\nf|=24\n";
+    std::string const sGrid = "u|=4\nu|=3\n";
+    struct
+    {
+        char const* m_szName;
+        std::string m_sFrom, m_sTo;
+    } const aEdits[] = {
+        {"grid-0-0", sGrid, "u|=0\nu|=0\n"},
+        {"grid-max", sGrid, "u|=4294967295\nu|=4294967295\n"},
+        {"frames-past-grid", sFrames, "u|=100\nu|=20\nu|=30\nu|=40\nf|=24\n"},
+        {"end-before-start", sFrames, "u|=0\nu|=5\nu|=5\nu|=4\nf|=24\n"},
+        {"end-far-below-start", sFrames, "u|=0\nu|=4294967295\nu|=7\nu|=0\nf|=24\n"},
+        {"loop-past-end", sFrames, "u|=6\nu|=1\nu|=11\nu|=9\nf|=24\n"},
+        {"fps-0", "f|=24\n", "f|=0\n"},
+        {"fps-minus-1", "f|=24\n", "f|=-1\n"},
+        {"fps-nan", "f|=24\n", "f|=nan\n"},
+        {"fps-1e-30", "f|=24\n", "f|=1e-30\n"},
+        {"fps-1e30", "f|=24\n", "f|=1e30\n"},
+        {"escaping", "s|=ui\ns|=Fire.png\n", "s|=../..\ns|=Fire.png\n"},
+        {"no-picture", "s|=ui\ns|=Fire.png\n", "s|=\ns|=\n"},
+    };
+    for (auto const& c : aEdits)
+        Write(a_sFolder, std::string("anim-picture-text-") + c.m_szName, Replace(sAnim, c.m_sFrom, c.m_sTo));
+    Write(a_sFolder, "anim-picture-text-minor-1", Replace(Replace(sAnim, "(1.2)", "(1.1)"), sFrames, "u|=1\nu|=5\nu|=9\nf|=24\n"));
+    Write(a_sFolder, "anim-picture-text-minor-0", Replace(Replace(sAnim, "(1.2)", "(1.0)"), sFrames, "u|=1\nu|=9\nf|=24\n"));
+
+    // Both kinds as children of a plain tree.
+    qC2dElementDesc oRoot;
+    oRoot.m_sName = "root"_qs;
+    for (qIMetaClass const* pClass : {qCTRegisterClass<qC2dButtonDesc>::MetaClass(), qCTRegisterClass<qC2dAnimPictureDesc>::MetaClass(),
+                                      qCTRegisterClass<qCUICircularGaugeDesc>::MetaClass()})
+    {
+        qC2dElementDesc* const p = static_cast<qC2dElementDesc*>(pClass->CreateObject());
+        p->m_pParent = &oRoot;
+        oRoot.m_vpChildren.AddParam(p);
+    }
+    WriteCuts(a_sFolder, "buttons-text-tree", SaveText(oRoot), false);
+    WriteCuts(a_sFolder, "buttons-binary-tree", SaveBinary(oRoot), true);
+}
+
 // Label, picture and split-picture descriptions, as roots and as children of
 // a plain tree, with their older minors hand-written and wild values.
 void WriteWidgetDescriptions(std::string const& a_sFolder)
@@ -144,6 +250,8 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
     for (char const* szCount : {"0", "3", "4294967295"})
         Write(a_sFolder, std::string("gauge-text-array-") + szCount,
               Replace(sGauge, "u|Array.Length=2\n", std::string("u|Array.Length=") + szCount + "\n"));
+
+    WriteButtonAndAnimDescriptions(a_sFolder);
 
     qC2dPictureDesc oPicture;
     oPicture.m_rrTexture.Set("ui"_qs, "Pic.png"_qs);
@@ -200,6 +308,120 @@ void WriteWidgetDescriptions(std::string const& a_sFolder)
     WriteCuts(a_sFolder, "widgets-text-tree", SaveText(oRoot), false);
     WriteCuts(a_sFolder, "widgets-binary-tree", SaveBinary(oRoot), true);
 }
+
+// The text with its outermost object's last values dropped and its class's
+// minor changed (the newest values are stored last).
+std::string OlderMinor(std::string a_s, std::string const& a_sFrom, std::string const& a_sTo, unsigned int a_uDrop)
+{
+    a_s = Replace(a_s, a_sFrom, a_sTo);
+    for (unsigned int u = 0; u < a_uDrop; ++u)
+    {
+        size_t const uEnd = a_s.rfind("\n}");
+        size_t const uStart = a_s.rfind('\n', uEnd - 1);
+        a_s.erase(uStart, uEnd - uStart);
+    }
+    return a_s;
+}
+
+void WriteArrayCounts(std::string const& a_sFolder, std::string const& a_sName, std::string const& a_sText)
+{
+    for (char const* szCount : {"0", "4", "4294967295"})
+        Write(a_sFolder, a_sName + "-array-" + szCount,
+              Replace(a_sText, "u|Array.Length=3\n", std::string("u|Array.Length=") + szCount + "\n"));
+}
+
+// Scroll bars, scroll-bar styles, scroll panels and gauges.
+void WriteScrollAndGaugeDescriptions(std::string const& a_sFolder)
+{
+    qC2dScrollBarDesc oBar;
+    oBar.m_arrPictures[0].Set("ui"_qs, "Track.png"_qs);
+    oBar.m_arrPictures[1].Set("ui"_qs, "Thumb.png"_qs);
+    oBar.m_iOrientation = 0;
+    oBar.m_fCursorSizeRatio = 0.25f;
+    std::string const sBar = SaveText(oBar);
+    WriteCuts(a_sFolder, "scrollbar-text", sBar, false);
+    WriteCuts(a_sFolder, "scrollbar-binary", SaveBinary(oBar), true);
+    Write(a_sFolder, "scrollbar-text-minor-0", OlderMinor(sBar, "(1.1)<", "(1.0)<", 1));
+    WriteArrayCounts(a_sFolder, "scrollbar-text", sBar);
+    for (char const* sz : {"nan", "1e30", "-1e30"})
+        Write(a_sFolder, std::string("scrollbar-text-ratio-") + sz, Replace(sBar, "f|=0.25\n", std::string("f|=") + sz + "\n"));
+    for (char const* sz : {"7", "-1"})
+        Write(a_sFolder, std::string("scrollbar-text-orientation-") + sz, Replace(sBar, "i|=0\nf|=0.25", std::string("i|=") + sz + "\nf|=0.25"));
+
+    qCUISplitScrollBarStyle oStyle;
+    oStyle.m_arrTextures[1].Set("ui"_qs, "Thumb.png"_qs);
+    oStyle.m_oBarSize.m_fPosX = 0.25f;
+    oStyle.m_oBarSize.m_fPosY = 0.75f;
+    oStyle.m_au2Repeat[1] = qCUInt2(3, 5);
+    oStyle.m_bSplit = true;
+    oStyle.m_fScrollFactor = 0.5f;
+    std::string const sStyle = SaveText(oStyle);
+    WriteCuts(a_sFolder, "scrollstyle-text", sStyle, false);
+    WriteCuts(a_sFolder, "scrollstyle-binary", SaveBinary(oStyle), true);
+    Write(a_sFolder, "scrollstyle-text-minor-2", OlderMinor(sStyle, "(1.3)", "(1.2)", 1));
+    Write(a_sFolder, "scrollstyle-text-minor-1", OlderMinor(sStyle, "(1.3)", "(1.1)", 2));
+    std::string const sStyle0 = Replace(sStyle, "(1.3)", "(1.0)");
+    Write(a_sFolder, "scrollstyle-text-minor-0",
+          sStyle0.substr(0, sStyle0.find("{\n") + 2) +
+              "s|=ui\ns|=Old.png\ni|=4\ni|=5\nb|=1\nb|=1\nf|=2\nf|=3\nb|=0\nb|=1\nf|=4\nf|=5\nf|=6\nu|=7\nu|=8\n"
+              "f|r=0\nf|g=0\nf|b=0\nf|a=0\ni|=0\nb|=1\n}\n");
+    WriteArrayCounts(a_sFolder, "scrollstyle-text", sStyle);
+    Write(a_sFolder, "scrollstyle-text-repeat-max", Replace(sStyle, "u|=3\nu|=5\n", "u|=4294967295\nu|=4294967295\n"));
+    for (char const* sz : {"nan", "1e30", "-1e30"})
+        Write(a_sFolder, std::string("scrollstyle-text-barsize-") + sz,
+              Replace(sStyle, "f|=0.25\nf|=0.75\n", std::string("f|=") + sz + "\nf|=" + sz + "\n"));
+    for (char const* sz : {"7", "-1"})
+        Write(a_sFolder, std::string("scrollstyle-text-direction-") + sz, Replace(sStyle, "{\ni|=1\n", std::string("{\ni|=") + sz + "\n"));
+
+    qCUIScrollPanelDesc oPanel;
+    oPanel.m_oStyle.m_arrTextures[0].Set("ui"_qs, "Track.png"_qs);
+    oPanel.m_oStyle.m_oBarSize.m_fPosX = 0.25f;
+    oPanel.m_oStyle.m_oBarSize.m_fPosY = 0.75f;
+    oPanel.m_oStyle.m_au2Repeat[0] = qCUInt2(3, 5);
+    oPanel.m_oStyle.m_aoCornerSize[0].m_fPosX = 0.01f;
+    oPanel.m_sStyleName = "Menu"_qs;
+    std::string const sPanel = SaveText(oPanel);
+    WriteCuts(a_sFolder, "scrollpanel-text", sPanel, false);
+    WriteCuts(a_sFolder, "scrollpanel-binary", SaveBinary(oPanel), true);
+    WriteArrayCounts(a_sFolder, "scrollpanel-text", sPanel);
+    Write(a_sFolder, "scrollpanel-text-repeat-max", Replace(sPanel, "u|=3\nu|=5\n", "u|=4294967295\nu|=4294967295\n"));
+    for (char const* sz : {"nan", "1e30", "-1e30"})
+        Write(a_sFolder, std::string("scrollpanel-text-barsize-") + sz,
+              Replace(sPanel, "f|=0.25\nf|=0.75\n", std::string("f|=") + sz + "\nf|=" + sz + "\n"));
+    for (char const* sz : {"7", "-1", "0"})
+        Write(a_sFolder, std::string("scrollpanel-text-direction-") + sz, Replace(sPanel, "{\ni|=1\n", std::string("{\ni|=") + sz + "\n"));
+    // The older forms: the bar's values in the description, before the nested style.
+    size_t const uNested = sPanel.find("\n{\n", sPanel.find("Object=C0\n{\n") + 12);
+    size_t const uHeader = sPanel.rfind('\n', uNested - 1) + 1;
+    std::string const sOld = "u|Array.Length=3\ns|=ui\ns|=Track.png\ns|=\ns|=\ns|=\ns|=\ni|=0\n"
+                             "b|=0\nb|=1\nf|=0.05\nf|=0.1\nb|=1\nb|=1\n";
+    std::string const asByMinor[] = {"", "b|=1\nf|=9\n", "b|=1\nf|=9\nb|=1\n", "b|=1\nf|=9\nb|=1\nb|=1\n",
+                                     "b|=1\nf|=9\nb|=1\nb|=1\n"};
+    for (unsigned int uMinor = 0; uMinor <= 4; ++uMinor)
+    {
+        std::string sOlder = sPanel.substr(0, uHeader) + sOld + asByMinor[uMinor];
+        sOlder += uMinor >= 3 ? sPanel.substr(uHeader) : std::string("}\n");
+        if (uMinor == 3)
+            sOlder = OlderMinor(sOlder, "", "", 1);
+        Write(a_sFolder, "scrollpanel-text-minor-" + std::to_string(uMinor),
+              Replace(sOlder, "(1.5)<", "(1." + std::to_string(uMinor) + ")<"));
+    }
+
+    qCUIGaugeDesc oGauge;
+    oGauge.m_arrTextures[0].Set("ui"_qs, "Back.png"_qs);
+    oGauge.m_arrTextures[1].Set("ui"_qs, "Fill.png"_qs);
+    oGauge.m_uDirection = 3;
+    oGauge.m_bClipped = true;
+    std::string const sGauge = SaveText(oGauge);
+    WriteCuts(a_sFolder, "gaugedesc-text", sGauge, false);
+    WriteCuts(a_sFolder, "gaugedesc-binary", SaveBinary(oGauge), true);
+    Write(a_sFolder, "gaugedesc-text-minor-2", OlderMinor(sGauge, "(1.3)<", "(1.2)<", 2));
+    Write(a_sFolder, "gaugedesc-text-minor-1", OlderMinor(sGauge, "(1.3)<", "(1.1)<", 2 + 13));
+    Write(a_sFolder, "gaugedesc-text-minor-0", OlderMinor(sGauge, "(1.3)<", "(1.0)<", 2 + 13));
+    WriteArrayCounts(a_sFolder, "gaugedesc-text", sGauge);
+    for (char const* sz : {"7", "-1"})
+        Write(a_sFolder, std::string("gaugedesc-text-direction-") + sz, Replace(sGauge, "i|=3\nb|=1\n}", std::string("i|=") + sz + "\nb|=1\n}"));
+}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -215,6 +437,7 @@ int main(int a_iArgc, char** a_aszArgv)
 
     WriteDescriptions(sFolder);
     WriteWidgetDescriptions(sFolder);
+    WriteScrollAndGaugeDescriptions(sFolder);
 
     qC2dElementAnim oDefault;
     qC2dElementAnim oKeyed;
