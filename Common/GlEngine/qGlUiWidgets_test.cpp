@@ -260,7 +260,14 @@ TEST_F(qCGlUiWidgetsTest, CommandBarAndGraphPanelDrawAsReviewed)
     oBar.BuildToolBar(*pTool);
     pPaste->SetEnabled(false);
     for (qCUICommandBarCategory* pCat : oBar.m_vpCategories)
-        static_cast<qCUIButton*>(pCat->m_pToolbarWindow->FindChildByIdentifier("CmdBarMoreBtn"_qs))->SetIcon(Ptr(oMore));
+    {
+        // As a loaded picture would size it.
+        qCUIPictureButton* const pMore =
+            static_cast<qCUIPictureButton*>(pCat->m_pToolbarWindow->FindChildByIdentifier("CmdBarMoreBtn"_qs));
+        pMore->m_pPicture = Ptr(oMore);
+        pMore->m_i2MinSize = qCInt2(32, 32);
+        pMore->SetSize(32, 32, true);
+    }
     oBar.FindCategory("Edit"_qs)->m_rToggledTexture = Ptr(oToggled);
     for (qCUICommandBarCategory* pCat : oBar.m_vpCategories)
         pCat->ChangeState(pCat->m_eState);

@@ -4,6 +4,7 @@
 #include "Common/Kernel/qDocWriter.h"
 #include "Common/Resource/qResourceRef.h"
 #include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUIEdit.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUiDrawer.h"
@@ -58,13 +59,13 @@ qCUIWindow* qCUICommandBarCategory::BuildWindow(qCUIWindow& a_roToolbar)
     for (unsigned int i = 0; i < m_vpCommands.GetLength(); ++i)
     {
         qIUiCommand& roCommand = *m_vpCommands[i];
-        qCUIButton* const pButton = pRow->AddButton(""_qs);
-        pButton->SetIcon(roCommand.m_rIcon.Get() ? roCommand.m_rIcon : qUICommandBarLocal::RequestEditorPicture("Icon/unknonw32.png"));
+        qCUIPictureButton* const pButton = pRow->AddPictureButton(
+            roCommand.m_rIcon.Get() ? roCommand.m_rIcon : qUICommandBarLocal::RequestEditorPicture("Icon/unknonw32.png"));
         pButton->SetToolTip(GetToolTipText(roCommand));
         pButton->m_i2MinSize = qCInt2(32, 32);
         pButton->SetSize(32, 32, true);
         pButton->m_Margin = qCUIMargin(1, 0, 1, 0);
-        pButton->m_OnClick = qCTCall1<qCUIEvent&>(&roCommand, &qIUiCommand::_ExecuteFromButton);
+        pButton->m_OnPress = qCTCall1<qCUIEvent&>(&roCommand, &qIUiCommand::_ExecuteFromButton);
         pButton->m_OnPaint = qCTCall1<qCUIPaintEvent&>(this, &qCUICommandBarCategory::OnButtonPaint);
         pButton->SetIdentifier("CmdBtn"_qs);
         pButton->m_pTag = &roCommand;
@@ -72,13 +73,13 @@ qCUIWindow* qCUICommandBarCategory::BuildWindow(qCUIWindow& a_roToolbar)
         roCommand.m_pButton = pButton;
     }
 
-    qCUIButton* const pMore = pRow->AddButton(""_qs);
-    pMore->SetIcon(qUICommandBarLocal::RequestEditorPicture("Icon/MoreOption32.png"));
+    qCUIPictureButton* const pMore =
+        pRow->AddPictureButton(qUICommandBarLocal::RequestEditorPicture("Icon/MoreOption32.png"));
     pMore->m_Margin = qCUIMargin(1, 0, 1, 0);
     pMore->SetToolTip("More..."_qs);
     pMore->SetIdentifier("CmdBarMoreBtn"_qs);
     pMore->m_pTag = this;
-    pMore->m_OnClick = qCTCall1<qCUIEvent&>(this, &qCUICommandBarCategory::OnTopMenuButtonPressed);
+    pMore->m_OnPress = qCTCall1<qCUIEvent&>(this, &qCUICommandBarCategory::OnTopMenuButtonPressed);
 
     ChangeState(m_eState);
     return pRow;
@@ -165,9 +166,9 @@ void qCUICommandBarCategory::OnButtonPaint(qCUIPaintEvent& a_roEvent)
     qCColor const cTint = pCommand->m_bEnabled ? qColors::White : qCColor(0.5f, 0.5f, 0.5f, 0.5f);
     if (pCommand->m_bToggled && m_rToggledTexture.Get())
         roDrawer.Draw2DTexure(m_rToggledTexture.Get(), i2From, i2To, cTint, true);
-    qCUIButton const* const pButton = static_cast<qCUIButton const*>(&roButton);
-    if (pButton->m_pIcon.Get())
-        roDrawer.Draw2DTexure(pButton->m_pIcon.Get(), i2From, i2To, cTint, true);
+    qCUIPictureButton const* const pButton = static_cast<qCUIPictureButton const*>(&roButton);
+    if (pButton->m_pPicture.Get())
+        roDrawer.Draw2DTexure(pButton->m_pPicture.Get(), i2From, i2To, cTint, true);
 }
 
 // The pop-up menu window belongs to the tool widgets; until it exists the

@@ -8,6 +8,7 @@
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIEdit.h"
+#include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUi_testutil.h"
 
 namespace
@@ -224,7 +225,7 @@ TEST_F(qCCommandTest, ToolbarLayoutStatesAndMenuTexts)
                        pEdit->FindCommandWindow(*pEdit->m_vpCommands[1])->m_sToolTip.m_sz);
     sDump += qUiFormat("toolbar tag %d attach %u unknown icon %d\n", m_oBar.m_pToolbar->m_pTag == &m_oBar,
                        m_oBar.m_pToolbar->m_uAttach,
-                       static_cast<qCUIButton*>(pCopyButton)->m_pIcon.Get() != nullptr);
+                       static_cast<qCUIPictureButton*>(pCopyButton)->m_pPicture.Get() != nullptr);
 
     auto States = [&](char const* a_szStep) {
         std::string s = std::string(a_szStep) + ":";
@@ -270,10 +271,10 @@ TEST_F(qCCommandTest, ButtonRunsFromTheButtonAndHighlightsIt)
     qCUIWindow* const pTool = AddRecording(*m_pDesktop, "tool", qCIntRect(0, 0, 400, 200));
     qCUiSlotCommand* const p = Slot("Go", "Tools");
     m_oBar.BuildToolBar(*pTool);
-    qCUIButton* const pButton = static_cast<qCUIButton*>(m_oBar.FindCommandWindow(*p));
+    qCUIPictureButton* const pButton = static_cast<qCUIPictureButton*>(m_oBar.FindCommandWindow(*p));
     unsigned int const uBefore = [&] { unsigned int u = 0; for (qCUIWindow* q = m_pDesktop->GetFirstChild(); q; q = q->GetNextSibling()) ++u; return u; }();
     qCUIEvent oEvent(*pButton);
-    pButton->m_OnClick(oEvent);
+    pButton->m_OnPress(oEvent);
     EXPECT_TRUE(p->m_bRunFromButton);
     unsigned int u = 0;
     for (qCUIWindow* q = m_pDesktop->GetFirstChild(); q; q = q->GetNextSibling())
