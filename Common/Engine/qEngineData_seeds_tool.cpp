@@ -435,8 +435,43 @@ void RuntimeSeedsWrite(std::string const& a_sFolder, std::string const& a_sName,
             Write(a_sFolder, a_sName + "-cut" + std::to_string(u) + ".ob", sBinary.substr(0, u));
 }
 
+// Halo settings of every minor, advanced parameter sets of every format
+// version and one past it, out-of-range and NaN angles and sizes.
+void WriteLensFlareSeeds(std::string const& a_sFolder)
+{
+    qCHaloLensFlareSettings oHalo;
+    oHalo.m_rrMaterial = qCResourceRef(qCTRegisterClass<qCMaterial>::MetaClass());
+    oHalo.m_fSize = 2.0f;
+    RuntimeSeedsWrite(a_sFolder, "lens-halo", oHalo, true);
+    std::string const sHalo = SaveText(oHalo);
+    for (char const* szMinor : {"0", "1", "2"})
+        Write(a_sFolder, std::string("lens-halo-1.") + szMinor + ".ot",
+              Replace(sHalo, "qCHaloLensFlareSettings[132508267](1.3)",
+                      std::string("qCHaloLensFlareSettings[132508267](1.") + szMinor + ")"));
+    Write(a_sFolder, "lens-halo-nan.ot", Replace(sHalo, "f|=2\n", "f|=nan\n"));
+    qCHaloLensFlareSettings oDefault;       // the sample lens material, not there to load
+    Write(a_sFolder, "lens-halo-default-material.ot", SaveText(oDefault));
+    qCAdvancedLensFlareSettings oAdvanced;
+    oAdvanced.m_oParam.m_rrMaterial = qCResourceRef(qCTRegisterClass<qCMaterial>::MetaClass());
+    oAdvanced.m_oParam.m_fEmissionAngleMax = 1.5f;
+    oAdvanced.m_oParam.m_fScreenHalfHeight = 0.25f;
+    RuntimeSeedsWrite(a_sFolder, "lens-advanced", oAdvanced, true);
+    std::string const sAdvanced = SaveText(oAdvanced);
+    for (char const* szVersion : {"0", "1", "2", "3", "4", "6", "4294967295"})
+        Write(a_sFolder, std::string("lens-advanced-v") + szVersion + ".ot",
+              Replace(sAdvanced, "u|=5\n", std::string("u|=") + szVersion + "\n"));
+    Write(a_sFolder, "lens-advanced-angle-0.ot", Replace(sAdvanced, "f|=1.5\n", "f|=0\n"));
+    Write(a_sFolder, "lens-advanced-angle-nan.ot", Replace(sAdvanced, "f|=1.5\n", "f|=nan\n"));
+    Write(a_sFolder, "lens-advanced-height-huge.ot", Replace(sAdvanced, "f|=0.25\n", "f|=1e+30\n"));
+    // A material reference the program has never heard of.
+    qCAdvancedLensFlareSettings oMissing;
+    oMissing.m_oParam.m_rrMaterial = qCTResourceRef<qCMaterial>("samples"_qs, "NoSuchLens.mat.ot"_qs);
+    Write(a_sFolder, "lens-advanced-missing-material.ot", SaveText(oMissing));
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
+    WriteLensFlareSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {

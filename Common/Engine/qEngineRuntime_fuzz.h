@@ -1,7 +1,7 @@
 // The runtime-settings, achievement and editor-memo side of the engine
 // library's object-file fuzz target, shared with its seed writer: any bytes
 // read as a settings group, an achievement with the local manager, each
-// achieved value, each live statistic and each memo. An accepted read must
+// achieved value, each live statistic, each memo and each lens-flare settings kind. An accepted read must
 // save, load again and save to the same bytes; a group's settings listen to it.
 #pragma once
 
@@ -10,7 +10,9 @@
 #include <cstdlib>
 
 #include "Common/Engine/qAchievement.h"
+#include "Common/Basis/qCamera.h"
 #include "Common/Engine/qEditorMemo.h"
+#include "Common/Engine/qLensFlareKinds.h"
 #include "Common/Engine/qRsSettings.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -72,6 +74,30 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
             if (oLoaded.m_vpSettings[u]->m_pListener != &oLoaded || oPool.m_vpRuntimes[u]->GetSettings() != oLoaded.m_vpSettings[u])
                 std::abort();
     }
+    // Whatever angles and sizes were read, a quad is built or not, and finite.
+    if constexpr (std::is_same_v<T, qCAdvancedLensFlareSettings> || std::is_same_v<T, qCHaloLensFlareSettings>)
+    {
+        qCCamera oCamera;
+        oCamera.SetPos(qCVec3(0, 0, -5));
+        oCamera.SetLookAt(qCVec3(0, 0, 0), true);
+        qCMatrix4 mViewProj;
+        oCamera.ComputeViewProjectionMatrix(qCUInt2(320, 180), mViewProj, false, false);
+        qSLensFlareEmissionParam oEmission;
+        oEmission.m_vDirection = qCVec3(0, 0, -1);
+        qSTriangleMesh oMesh;
+        if constexpr (std::is_same_v<T, qCAdvancedLensFlareSettings>)
+        {
+            qCAdvancedLensRenderQuadParam const& r = oLoaded.m_oParam;
+            if (!(r.m_fEmissionAngleMax >= 0.01f && r.m_fIncidenceAngleMax >= 0.01f && r.m_fScreenHalfHeight >= 0.0f &&
+                  r.m_fWidthHeightRatio <= 100.0f))
+                std::abort();
+            r.BuildMesh(oMesh, mViewProj, oCamera, 16.0f / 9.0f, oEmission, false);
+        }
+        else
+            (void)oLoaded.GetDynamicSize(0.5f, 0.5f);
+        if (oMesh.GetNbVertices() > 4)
+            std::abort();
+    }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {
         if (oLoaded.m_oMgr.m_vsCompleted.GetLength() > a_sSize)
@@ -90,4 +116,6 @@ inline void FuzzRuntimeBytes(uint8_t const* a_pData, size_t a_sSize)
     FuzzRuntimeKind<qCLiveStatFloat>(a_pData, a_sSize);
     FuzzRuntimeKind<qCEditorMemoTreeViewStatus>(a_pData, a_sSize);
     FuzzRuntimeKind<qCEditorMemoCamera>(a_pData, a_sSize);
+    FuzzRuntimeKind<qCHaloLensFlareSettings>(a_pData, a_sSize);
+    FuzzRuntimeKind<qCAdvancedLensFlareSettings>(a_pData, a_sSize);
 }

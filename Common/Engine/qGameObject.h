@@ -5,13 +5,26 @@
 #pragma once
 
 #include "Common/Engine/qGoComponent.h"
+#include "Common/Engine/qMessenger.h"
+#include "Common/Kernel/qHash.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Reflection/qTypedPtr.h"
 
 class qCGameLevel;
 class qIGoState;
 class qIGoStateStore;
-class qCGameNamedEvent;
+// A named event: its name (with the id computed from it) and a payload.
+class qCGameNamedEvent
+{
+public:
+    explicit qCGameNamedEvent(qCTStr<char> const& a_rsName, qCNativeUnion const& a_roPayload = qCNativeUnion::Void)
+        : m_oName(a_rsName, 0), m_oPayload(a_roPayload)
+    {
+    }
+
+    qCHashId m_oName;
+    qCNativeUnion m_oPayload;
+};
 class qCGameFlagsMgr;
 class qCGameObjectEdition;
 class qCGameObjectMetaClassCategory;
@@ -160,6 +173,9 @@ class qCGameObject : public qIGameObject
     void SetTvFolderName(qCTStr<char> const& a_rsName) { m_sTvFolderName = a_rsName; }
     bool IsExcludedFromPrefab() const { return m_bExcludedFromPrefab; }
     void SetExcludedFromPrefab(bool a_b) { m_bExcludedFromPrefab = a_b; }
+    // Set by code, never stored: a prefab neither moves such a child nor counts it in its box.
+    bool GetStayInPlace() const { return m_bStayInPlace; }
+    void SetStayInPlace(bool a_b) { m_bStayInPlace = a_b; }
     bool IsVisibleOnStart() const { return m_bVisibleOnStart; }
     bool IsVisibleInEdition() const { return m_bVisibleInEdition; }
     bool GetVisibleInEditionVisible() const;
@@ -227,6 +243,7 @@ protected:
     qCTString<char> m_sTvFolderName;
     bool m_bGameUpdatable = false;
     bool m_bExcludedFromPrefab = false;
+    bool m_bStayInPlace = false;
     bool m_bVisible = true;
     bool m_bVisibleOnStart = true;
     bool m_bVisibleInEdition = true;

@@ -71,6 +71,8 @@ qCGameObject* qIGoPtrOwnerRelay::ResolveGo(qCTStr<char> const& a_rsName, qCTStr<
     return pOwner ? pOwner->ResolveGo(a_rsName, a_rsContext) : nullptr;
 }
 
+qIGoPtrOwner* qCGoPtrOwnerGoRelay::GetActualOwner() const { return m_pGoOwner; }
+
 void qIGoPtrOwnerRelay::GetAvaliableContexts(qIGoPtrOwnerContextLister& a_roLister) const
 {
     if (qIGoPtrOwner* const pOwner = GetActualOwner())

@@ -85,6 +85,18 @@ public:
     qIGoPtrOwner* m_pActualOwner;       // not owned
 };
 
+// A relay that names the game object it answers for, so holders can reach it.
+class qCGoPtrOwnerGoRelay : public qIGoPtrOwnerRelay
+{
+public:
+    explicit qCGoPtrOwnerGoRelay(qCGameObject* a_pOwner = nullptr) : m_pGoOwner(a_pOwner) {}
+    qIGoPtrOwner* GetActualOwner() const override;      // the game object's owner part; null without one
+    void SetGoOwner(qCGameObject* a_pOwner) { m_pGoOwner = a_pOwner; }
+    qCGameObject* GetGoOwner() const { return m_pGoOwner; }
+
+    qCGameObject* m_pGoOwner;           // not owned
+};
+
 // An editor's source of global objects by context; none exists in the game.
 struct qCGoPtrUiExtenderEntry
 {

@@ -4,7 +4,8 @@
 // survive its registration, triggers, a few scene updates of its calls and
 // its checks; a loaded positioned object its game cycle and point queries;
 // a loaded logic object its registration, script methods, a few scene
-// updates and its state record.
+// updates and its state record; a loaded prefab or prefab state a scene
+// holding a prefab level of two named children.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -123,6 +124,59 @@ void GameDataFuzzLogic(uint8_t const* a_pData, size_t a_sSize, F a_fDrive)
         std::abort();
 }
 
+// A prefab whose level holds two timers named A and B, added to a scene
+// without a resource (its reference is never requested here): a state read
+// from the bytes is applied, and only matching pairs may reach a child.
+void GameDataFuzzPrefabState(qCMultiGameObject& a_roPrefab, qCMultiGameObjectState const* a_pState)
+{
+    qCGameScene oScene;
+    a_roPrefab.SetScene(&oScene);
+    for (char const* sz : {"A", "B"})
+    {
+        qCTimerGo* const p = qCTRegisterClass<qCTimerGo>::ms_pMetaClass->CreateObjectPtrT<qCTimerGo>();
+        p->SetGoName(qCTStr<char>(sz));
+        a_roPrefab.GrabLevel().AddGameObject(*p);
+    }
+    a_roPrefab.SetAddToLevelOnStart(true);
+    a_roPrefab.AddLevelToScene();
+    a_roPrefab.MoveGOToCurrentPos(true);
+    qCMultiGameObjectState oSaved;
+    a_roPrefab.SaveGoState(oSaved);
+    if (a_pState)
+        a_roPrefab.LoadGoState(*a_pState);
+    a_roPrefab.LoadGoState(oSaved);
+    a_roPrefab.SetVisible(false);
+    qCOBox3 oBox;
+    a_roPrefab.GetWorldOBox(oBox);
+    a_roPrefab.Sc_RemoveFromScene();
+    a_roPrefab.GrabLevel().Clear();
+    a_roPrefab.SetScene(nullptr);
+}
+
+void GameDataFuzzPrefab(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCMultiGameObject oPrefab;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oPrefab))
+    {
+        qCTString<char> s;
+        oPrefab.BuildShortName(s);
+        oPrefab.SetInitialRot(oPrefab.GetInitialRot());
+        oPrefab.ForceInitialPos(oPrefab.GetInitialPos() + qCVec3::UnitX);
+        oPrefab.GrabLevelRef().Clear();
+        GameDataFuzzPrefabState(oPrefab, nullptr);
+    }
+    qCMultiGameObjectState oState;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oState))
+    {
+        qCMultiGameObject oHolder;
+        GameDataFuzzPrefabState(oHolder, &oState);
+        // A copy owns clones of the states read.
+        qCMultiGameObjectState* const pCopy =
+            qCTRegisterClass<qCMultiGameObjectState>::ms_pMetaClass->CreateObjectCopyPtrT<qCMultiGameObjectState>(oState);
+        qISerializer::_DestroyObject(pCopy);
+    }
+}
+
 void GameDataFuzzLogicKinds(uint8_t const* a_pData, size_t a_sSize)
 {
     GameDataFuzzLogic<qCTimerGo>(a_pData, a_sSize, [](qCTimerGo& o) { o.Sc_Begin(); o.Sc_AddRunLoopsLeft(2); });
@@ -187,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     (void)s_bStarted;
     GameDataFuzzPositioned(a_pData, a_sSize);
     GameDataFuzzLogicKinds(a_pData, a_sSize);
+    GameDataFuzzPrefab(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

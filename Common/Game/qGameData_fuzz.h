@@ -15,6 +15,7 @@
 #include "Common/Game/qDetectorGo.h"
 #include "Common/Game/qGoDelegateCall.h"
 #include "Common/Game/qLocalTransformGo.h"
+#include "Common/Game/qMultiGameObject.h"
 #include "Common/Game/qPlatformProfileSelector.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Game/qScriptValueGo.h"

@@ -4,7 +4,8 @@
 // sub-object, without a method) and a conditional call, and the older forms
 // of the condition, the calls and the delegates; each positioned kind (the
 // extent with each volume), the dummy's minor 0, the platform profile
-// selector (and its old id) and the spawning records. Run by
+// selector (and its old id), the spawning records, and the prefab and its
+// state in their older forms. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cstdio>
@@ -233,6 +234,69 @@ void GameSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
 }
 } // namespace
 
+// The prefab at minors 7, 4, 3, 2 and 1, cut from one text (the game-object
+// part from 4, an old level name to 2, a dropped vector at 1 exactly, the
+// reference from 3); its state with a null record, with more names than
+// states, and with the older container header on its states.
+void GameSeedsPrefab(std::string const& a_sFolder)
+{
+    qCMultiGameObject oPrefab;
+    oPrefab.SetGoName("Crate"_qs);
+    oPrefab.GrabLevelRef() = qCResourceRef("Levels"_qs, "Crate.level.ot"_qs, nullptr);
+    oPrefab.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oPrefab.SetInitialRot(qCQuaternion(0.0f, 0.70710677f, 0.0f, 0.70710677f));
+    oPrefab.SetLoadOnRegister(false);
+    oPrefab.SetAddToLevelOnStart(false);
+    oPrefab.m_bIgnoreMerge = true;
+    GameSeedsBoth(a_sFolder, "prefab", oPrefab);
+    std::string const sText = SaveText(oPrefab);
+    size_t const uBody = sText.find("Object=C0\n{\n") + 12;
+    size_t const uFloats = sText.find("f|=1\nf|=2\nf|=3\n");
+    size_t const uRef = sText.find("s|=Levels\n");
+    size_t const uBools = sText.find("b|=0\nb|=0\nb|=1\n}");
+    std::string const sGo = sText.substr(uBody, uFloats - uBody);
+    std::string const sFloats = sText.substr(uFloats, uRef - uFloats);
+    std::string const sRef = sText.substr(uRef, uBools - uRef);
+    struct
+    {
+        char const* m_szName;
+        char const* m_szMinor;
+        std::string m_sBody;
+    } const aOld[] = {
+        {"prefab-minor-4", "(1.4)", sGo + sFloats + sRef},
+        {"prefab-minor-3", "(1.3)", sFloats + sRef},
+        {"prefab-minor-2", "(1.2)", "s|=crate\n" + sFloats},
+        {"prefab-minor-1", "(1.1)", "s|=crate\n" + sFloats + "f|=9\nf|=9\nf|=9\n"},
+    };
+    for (auto const& r : aOld)
+    {
+        std::string const sOld = Replace(sText.substr(0, uBody), "[5720](1.7)", std::string("[5720]") + r.m_szMinor)
+                               + r.m_sBody + "}\n";
+        Write(a_sFolder, std::string(r.m_szName) + ".ot", sOld);
+        GameSeedsCheckAs<qCMultiGameObject>(r.m_szName, sOld);
+    }
+
+    qCMultiGameObjectState oState;
+    oState.m_bAddedToScene = true;
+    qCTimerGoState* const pTimer = qCTRegisterClass<qCTimerGoState>::ms_pMetaClass->CreateObjectPtrT<qCTimerGoState>();
+    pTimer->m_uRunLoopsLeft = 2;
+    oState.m_vpStates.AddParam(pTimer);
+    oState.m_vpStates.AddParam(nullptr);
+    oState.m_vNames.AddParam("A"_qs);
+    oState.m_vNames.AddParam("B"_qs);
+    GameSeedsBoth(a_sFolder, "prefab-state", oState);
+    qISerializer::_DestroyObject(oState.m_vpStates[1]);
+    oState.m_vpStates.SetLength(1, false);
+    oState.m_vNames.AddParam("C"_qs);
+    GameSeedsBoth(a_sFolder, "prefab-state-unequal", oState);
+    std::string const sState = SaveText(oState);
+    size_t const uEnd = sState.find("\n", sState.find("Vector[0]=")) + 1;
+    std::string const sLegacy = Replace(sState.substr(0, uEnd) + "u|End=0\n" + sState.substr(uEnd), "u|Vector.Length=1\n",
+                                        "u|Vector.Length=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=2\nu|Vector.Length=1\n");
+    Write(a_sFolder, "prefab-state-legacy.ot", sLegacy);
+    GameSeedsCheckAs<qCMultiGameObjectState>("prefab-state-legacy", sLegacy);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -287,5 +351,6 @@ int main(int a_iArgc, char** a_aszArgv)
     }
     GameSeedsPositioned(sFolder);
     GameSeedsLogic(sFolder);
+    GameSeedsPrefab(sFolder);
     return 0;
 }

@@ -116,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUISplitPictureStyleGo oSplitGo;
     if (qUiLoadObject(sFile, oSplitGo, !bText))
         MenuFuzzSaveAgain(oSplitGo, bText);
+    qCUISplitScrollBarStyleGo oBarGo;
+    if (qUiLoadObject(sFile, oBarGo, !bText))
+        MenuFuzzSaveAgain(oBarGo, bText);
     qCUIGameButtonStyleGo oButtonGo;
     if (qUiLoadObject(sFile, oButtonGo, !bText))
         MenuFuzzSaveAgain(oButtonGo, bText);

@@ -128,6 +128,9 @@ int main(int a_iArgc, char** a_aszArgv)
     MenuSeedsWrite(sFolder, "text-style-go", oTextGo, false);
     qCUISplitPictureStyleGo oSplitGo;
     MenuSeedsWrite(sFolder, "split-style-go", oSplitGo, false);
+    qCUISplitScrollBarStyleGo oBarGo;
+    oBarGo.m_oStyle.m_au2Repeat[2] = qCUInt2(4294967295u, 2);
+    MenuSeedsWrite(sFolder, "scrollbar-style-go", oBarGo, true);
     qCUIGameButtonStyleGo oButtonGo;
     MenuSeedsWrite(sFolder, "button-style-go", oButtonGo, true);
 

@@ -2,6 +2,7 @@
 #include "Common/Game/qSoundDesc.h"
 
 #include "Common/Audio/qSound.h"
+#include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCSoundDesc);
 

@@ -9,6 +9,7 @@
 qIMPLEMENT_CLASS(qIUIStyleGo);
 qIMPLEMENT_CLASS(qCUITextStyleGo);
 qIMPLEMENT_CLASS(qCUISplitPictureStyleGo);
+qIMPLEMENT_CLASS(qCUISplitScrollBarStyleGo);
 qIMPLEMENT_CLASS(qCUIGameButtonStyleGo);
 
 namespace qUIStyleGoMeta
@@ -46,6 +47,11 @@ void qCUITextStyleGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qCUISplitPictureStyleGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     qUIStyleGoMeta::Concrete(a_roMetaClass, "Ui SplitPicture Style"_qs);
+}
+
+void qCUISplitScrollBarStyleGo::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    qUIStyleGoMeta::Concrete(a_roMetaClass, "Ui Scrollbar Style"_qs);
 }
 
 void qCUIGameButtonStyleGo::StaticConstructor(qCMetaClass& a_roMetaClass)

@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Ui/q2dElementStyle.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/qUISplitPicture.h"
 
 class qIUIStyleGo : public qIImmaterialGo
@@ -62,6 +63,20 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override { return _SerializeWithStyle(a_roSerializer); }
 
     qCUISplitPictureStyle m_oStyle;
+};
+
+class qCUISplitScrollBarStyleGo : public qIUIStyleGo
+{
+    qDECLARE_CLASS(qCUISplitScrollBarStyleGo, qIUIStyleGo, 262184936)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    qCUISplitScrollBarStyleGo() { m_pStyle = &m_oStyle; }
+    ~qCUISplitScrollBarStyleGo() override { _LeaveManager(); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override { return _SerializeWithStyle(a_roSerializer); }
+
+    qCUISplitScrollBarStyle m_oStyle;
 };
 
 class qCUIGameButtonStyleGo : public qIUIStyleGo

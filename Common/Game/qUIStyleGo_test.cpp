@@ -18,6 +18,7 @@ TEST(qIUIStyleGo, RegistrationTable)
         {qCTRegisterClass<qIUIStyleGo>::MetaClass(), 256120660, "Ui Style"},
         {qCTRegisterClass<qCUITextStyleGo>::MetaClass(), 256120663, "Ui Text Style"},
         {qCTRegisterClass<qCUISplitPictureStyleGo>::MetaClass(), 256120667, "Ui SplitPicture Style"},
+        {qCTRegisterClass<qCUISplitScrollBarStyleGo>::MetaClass(), 262184936, "Ui Scrollbar Style"},
         {qCTRegisterClass<qCUIGameButtonStyleGo>::MetaClass(), 256146698, "Ui Button Style"},
     };
     for (auto const& c : aCases)
@@ -89,6 +90,9 @@ TEST(qIUIStyleGo, ConcreteStyleObjectsRoundTripTheirStyle)
     oSplit.m_oStyle.m_i2Corner = qCInt2(3, 4);
     qCUIGameButtonStyleGo oButton;
     oButton.m_oStyle.m_aoStateAnims[2].m_uLoopFrame = 6;
+    qCUISplitScrollBarStyleGo oBar;
+    oBar.m_oStyle.m_bHideBar = true;
+    oBar.m_oStyle.m_au2Repeat[1] = qCUInt2(2, 3);
     for (bool bBinary : {false, true})
     {
         SCOPED_TRACE(bBinary);
@@ -103,5 +107,9 @@ TEST(qIUIStyleGo, ConcreteStyleObjectsRoundTripTheirStyle)
         qCUIGameButtonStyleGo oButtonBack;
         ASSERT_TRUE(qUiLoadObject(bBinary ? SaveBinary(oButton) : SaveText(oButton), oButtonBack, bBinary));
         EXPECT_EQ(oButtonBack.m_oStyle.m_aoStateAnims[2].m_uLoopFrame, 6u);
+        qCUISplitScrollBarStyleGo oBarBack;
+        ASSERT_TRUE(qUiLoadObject(bBinary ? SaveBinary(oBar) : SaveText(oBar), oBarBack, bBinary));
+        EXPECT_TRUE(oBarBack.m_oStyle.m_bHideBar);
+        EXPECT_EQ(oBarBack.m_oStyle.m_au2Repeat[1], qCUInt2(2, 3));
     }
 }

@@ -57,6 +57,11 @@ class qIGlRenderModule : public qI3dRenderModule
     bool UninstallTexture(qCTexture& a_roTexture) override;   // a lost context deletes no GL name
     bool InstallCubeMapTexture(qCCubeMapTexture& a_roCube) override;
     bool UninstallCubeMapTexture(qCCubeMapTexture& a_roCube) override;
+    // One value (0 to 1) of the target: the red of colour 0 when it has one
+    // (a depth layer's colour holds scene depth), else its depth; null: the
+    // window's depth. False for a pixel outside the target or a target
+    // without a framebuffer. The read framebuffer is restored.
+    bool ReadRenderTargetDepth(qCRenderTarget* a_pTarget, qCUInt2 const& a_roPixel, float& a_rfDepth) override;
     // Width x height RGBA pixels, first row at the top.
     void GetTextureBufferFromVideoMemory(qCTexture& a_roTexture, void* a_pBuffer, unsigned int a_uSize) override;
     // The base's parameters, then wireframe, alpha test (binary alpha) and

@@ -44,6 +44,9 @@ inline constexpr qCColor Green{0.0f, 1.0f, 0.0f, 1.0f};
 inline constexpr qCColor Blue{0.0f, 0.0f, 1.0f, 1.0f};
 inline constexpr qCColor LightBlue{0.5f, 0.5f, 1.0f, 1.0f};
 inline constexpr qCColor LightRed{1.0f, 0.5f, 0.5f, 1.0f};
+inline constexpr qCColor LightGreen{0.5f, 1.0f, 0.5f, 1.0f};
+inline constexpr qCColor DarkBlue{0.0f, 0.0f, 0.5f, 1.0f};
+inline constexpr qCColor DarkRed{0.5f, 0.0f, 0.0f, 1.0f};
 // What the editor shows for disabled things.
 inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};

@@ -3,23 +3,30 @@
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
 // (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
-// kind (generated) and of a file graph node; each
+// kind (generated), of a file graph node and of the manual-mesh settings; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cmath>
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dGraph.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qCubeMapTexture.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qManualMesh.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Render/qRenderPipelineSettings.h"
+#include "Common/Render/qColorGradingSettings.h"
+#include "Common/Render/qDofRenderBloc.h"
+#include "Common/Render/qInfiniteBlurRenderBloc.h"
+#include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Render/qViewRenderLayer.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -175,8 +182,85 @@ void _qRenderDataUseFileNode(qCFile2dGraphNode const& a_ro)
     a_ro.BuildResourceDependencies(vDependencies);
 }
 
+// Whatever was read, a shape is built or refused; never more than its
+// segment limit allows. The mesh lives for the one input.
+template <class F>
+void _qRenderDataBuildManualMesh(F const& a_fBuild)
+{
+    qCBasic3dGraphNode oParent;
+    qCManualMesh oMesh;
+    oMesh.Init(oParent, qCTResourceRef<qCMaterial>(), "Fuzz"_qs, nullptr);
+    a_fBuild(oMesh);
+    qSTriangleMesh const* const p = oMesh.GrabTriangleMesh();
+    if (p == nullptr || p->GetNbVertices() > 2 * qCManualMesh::c_uMaxSegments + 10)
+        std::abort();
+}
+
+void _qRenderDataUseArcSettings(qCArcMeshWithBorderSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh(
+        [&](qCManualMesh& r) { r.BuildArcMeshWithBorder(qCVec3(0, 0, 0), 0.5f, 2.0f, 0.0f, 3.0f, a_ro); });
+}
+
+void _qRenderDataUseRingSettings(qCFlatCircleMeshSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh([&](qCManualMesh& r) { r.BuildFlatCircleMesh(qCVec3(0, 0, 0), 2.0f, a_ro); });
+}
+
+void _qRenderDataUseWidthSettings(qCWidthColorMeshSettings const& a_ro)
+{
+    _qRenderDataBuildManualMesh([&](qCManualMesh& r) { r.BuildFlatArrowMesh(qCVec3(0, 0, 0), qCVec3(3, 0, 1), a_ro); });
+}
+
 // The flag is all there is: the round trip below is the use.
 void _qRenderDataUsePipelineSettings(qIRenderPipelineSettings const&) {}
+
+// The post-effect settings reach their blocs' constants, which stay finite.
+void _qRenderDataUseInfiniteBlurSettings(qCInfiniteBlurRenderBlocSettings const& a_ro)
+{
+    qCInfiniteBlurRenderBloc oBloc;
+    oBloc.ApplySettings(a_ro);
+    if (!std::isfinite(oBloc.m_fCombineOffset) || !std::isfinite(oBloc.m_fCombineExponent) ||
+        !std::isfinite(oBloc.m_fCombineScale))
+        std::abort();
+}
+
+void _qRenderDataUseDofSettings(qCDofRenderBlocSettings const& a_ro)
+{
+    float const afPlanes[4] = {a_ro.m_fNearBlurryPlaneZ, a_ro.m_fNearSharpPlaneZ, a_ro.m_fFarSharpPlaneZ,
+                               a_ro.m_fFarBlurryPlaneZ};
+    for (unsigned int u = 0; u < 2; ++u)
+        if (std::isfinite(afPlanes[2 * u]) && std::isfinite(afPlanes[2 * u + 1]) &&
+            std::fabs(afPlanes[2 * u + 1] - afPlanes[2 * u]) < 1e30f &&
+            !std::isfinite(qCDofRenderBloc::ComputeNormalize(afPlanes[2 * u], afPlanes[2 * u + 1])))
+            std::abort();
+    qCDofRenderBloc oBloc;                  // no layers: the holders ignore the values
+    oBloc.ApplySettings(a_ro);
+}
+
+void _qRenderDataUseSsaoSettings(qCSsaoRenderBlocSettings const& a_ro)
+{
+    qCSsaoRenderBloc oBloc;                 // no layers: no kernel parameter to write
+    oBloc.ApplySettings(a_ro);
+    unsigned int const uCount = a_ro.m_uKernelCount < 32u ? a_ro.m_uKernelCount : 32u;
+    qCVec3 av[32];
+    float const fAngle = std::isfinite(a_ro.m_fMinKernelAngle) ? a_ro.m_fMinKernelAngle : 0.08726646f;
+    qCSsaoRenderBloc::ComputeKernel(a_ro.m_uKernelSeed, uCount, fAngle, av);
+    for (unsigned int u = 0; u < uCount; ++u)
+        if (std::fabs(fAngle) < 1e30f && (!std::isfinite(av[u].m_fX) || !std::isfinite(av[u].m_fZ)))
+            std::abort();
+}
+
+// A reference to a texture that is not there changes no work texture.
+void _qRenderDataUseColorGradingSettings(qCColorGradingSettings const& a_ro)
+{
+    qCColorGradingSettings oCopy;
+    oCopy.m_rrTexture = a_ro.m_rrTexture;
+    if (!oCopy.m_rrTexture.HasSafePath())
+        return;
+    oCopy.OnGameRegister();
+    oCopy.OnGameUnregister();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -192,10 +276,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCSkeleton>(a_pData, a_sSize, &_qRenderDataUseSkeleton);
     _qRenderDataFuzzOne<qCAnimation>(a_pData, a_sSize, &_qRenderDataUseAnimation);
     _qRenderDataFuzzOne<qIRenderPipelineSettings>(a_pData, a_sSize, &_qRenderDataUsePipelineSettings);
+    _qRenderDataFuzzOne<qCInfiniteBlurRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseInfiniteBlurSettings);
+    _qRenderDataFuzzOne<qCDofRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseDofSettings);
+    _qRenderDataFuzzOne<qCSsaoRenderBlocSettings>(a_pData, a_sSize, &_qRenderDataUseSsaoSettings);
+    _qRenderDataFuzzOne<qCColorGradingSettings>(a_pData, a_sSize, &_qRenderDataUseColorGradingSettings);
     _qRenderDataFuzzOne<qCPixelShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPixelShaderFxGraph>);
     _qRenderDataFuzzOne<qCPostFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCPostFxGraph>);
     _qRenderDataFuzzOne<qCVertexShaderFxGraph>(a_pData, a_sSize, &_qRenderDataUseGraph<qCVertexShaderFxGraph>);
     _qRenderDataFuzzOne<qCFile2dGraphNode>(a_pData, a_sSize, &_qRenderDataUseFileNode);
+    _qRenderDataFuzzOne<qCArcMeshWithBorderSettings>(a_pData, a_sSize, &_qRenderDataUseArcSettings);
+    _qRenderDataFuzzOne<qCFlatCircleMeshSettings>(a_pData, a_sSize, &_qRenderDataUseRingSettings);
+    _qRenderDataFuzzOne<qCWidthColorMeshSettings>(a_pData, a_sSize, &_qRenderDataUseWidthSettings);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

@@ -13,10 +13,15 @@
 #include "Common/Render/q2dGraph_testutil.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qManualMesh.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Render/qRenderPipelineSettings.h"
+#include "Common/Render/qColorGradingSettings.h"
+#include "Common/Render/qDofRenderBloc.h"
+#include "Common/Render/qInfiniteBlurRenderBloc.h"
+#include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCSpriteMapTestHolder);
@@ -247,6 +252,51 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-pipeline-settings-1.0-no-flag",
               Replace(Replace(sSettings, "[256747207](1.1)", "[256747207](1.0)"), "b|=0\n", ""));
     }
+    // Post-effect settings at each minor, with hostile counts, NaN planes,
+    // radii and powers, and a colour-grading reference to a missing texture.
+    {
+        struct
+        {
+            char const* m_szName;
+            std::string m_sText, m_sBinary, m_sVersion;
+            unsigned int m_uMinor;
+        } aSettings[4];
+        qCInfiniteBlurRenderBlocSettings oBlur;
+        oBlur.m_fCombineExponent = 2.0f;
+        oBlur.m_fReserved = 0.5f;
+        aSettings[0] = {"infinite-blur", SaveText(oBlur), SaveBinary(oBlur), "[256748956](1.", 1};
+        qCDofRenderBlocSettings oDof;
+        oDof.m_fFarSharpPlaneZ = 150.0f;
+        oDof.m_fFarMixFactor = 4.0f;
+        aSettings[1] = {"dof", SaveText(oDof), SaveBinary(oDof), "[257681285](1.", 1};
+        qCSsaoRenderBlocSettings oSsao;
+        oSsao.m_uKernelSeed = 11;
+        oSsao.m_uKernelCount = 24;
+        oSsao.m_fSsaoMix = 0.5f;
+        oSsao.m_fPower = 1.5f;
+        oSsao.m_fRadius = 2.5f;
+        aSettings[2] = {"ssao", SaveText(oSsao), SaveBinary(oSsao), "[256741748](1.", 2};
+        qCColorGradingSettings oGrading;
+        oGrading.m_rrTexture = qCResourceRef("nowhere"_qs, "Missing.png"_qs, qCTRegisterClass<qCTexture>::MetaClass());
+        aSettings[3] = {"color-grading", SaveText(oGrading), SaveBinary(oGrading), "[259146714](1.", 0};
+        for (auto const& r : aSettings)
+        {
+            _qSeedsCuts(sFolder, r.m_szName, r.m_sText, r.m_sBinary);
+            for (unsigned int u = 0; u <= r.m_uMinor + 1; ++u)
+                Write(sFolder, "text-" + std::string(r.m_szName) + "-1." + std::to_string(u),
+                      Replace(r.m_sText, r.m_sVersion + std::to_string(r.m_uMinor) + ")",
+                              r.m_sVersion + std::to_string(u) + ")"));
+        }
+        for (char const* szCount : {"0", "4294967295"})
+            Write(sFolder, std::string("text-ssao-count-") + szCount, Replace(aSettings[2].m_sText, "=24\n", std::string("=") + szCount + "\n"));
+        for (char const* szValue : {"nan", "inf", "-inf"})
+        {
+            Write(sFolder, std::string("text-dof-plane-") + szValue, Replace(aSettings[1].m_sText, "=150\n", std::string("=") + szValue + "\n"));
+            Write(sFolder, std::string("text-ssao-power-") + szValue, Replace(aSettings[2].m_sText, "=1.5\n", std::string("=") + szValue + "\n"));
+            Write(sFolder, std::string("text-ssao-radius-") + szValue, Replace(aSettings[2].m_sText, "=2.5\n", std::string("=") + szValue + "\n"));
+            Write(sFolder, std::string("text-blur-exponent-") + szValue, Replace(aSettings[0].m_sText, "=2\n", std::string("=") + szValue + "\n"));
+        }
+    }
     // Graphs: a pixel-shader graph at minors 4, 1 and 0, with a cycle of two
     // nodes, with a node reading itself; post-effect and vertex-shader graphs;
     // a file node alone.
@@ -287,6 +337,32 @@ int main(int a_iArgc, char** a_aszArgv)
         oNode._AddPlugOut(*q2dGraphCreate<qC2dGraphPlugMatrix4>(), "m"_qs);
         _qSeedsCuts(sFolder, "file-node", SaveText(oNode), SaveBinary(oNode));
         Write(sFolder, "text-file-node-escaping", Replace(SaveText(oNode), "=inverse", "=../../etc/hostname"));
+    }
+    {
+        // Manual-mesh settings: as written, a ring of 4294967295 divisions,
+        // NaN widths, a border wider than the circle.
+        qCArcMeshWithBorderSettings oArc;
+        oArc.m_fBorderWidth = 0.5f;
+        oArc.m_uCircleDivCount = 48;
+        _qSeedsCuts(sFolder, "arc-border-settings", SaveText(oArc), SaveBinary(oArc));
+        std::string const sArc = SaveText(oArc);
+        Write(sFolder, "text-arc-border-settings-old-name",
+              Replace(sArc, "qCArcMeshWithBorderSettings", "qCArcMeshWithBorderSetttings"));
+        Write(sFolder, "text-arc-border-settings-divisions-huge", Replace(sArc, "u|=48\n", "u|=4294967295\n"));
+        Write(sFolder, "text-arc-border-settings-border-wide", Replace(sArc, "f|=0.5\n", "f|=100\n"));
+        qCFlatCircleMeshSettings oRing;
+        oRing.m_uCircleDivCount = 48;
+        oRing.m_uMatCycleCount = 3;
+        std::string const sRing = SaveText(oRing);
+        _qSeedsCuts(sFolder, "ring-settings", sRing, SaveBinary(oRing));
+        Write(sFolder, "text-ring-settings-divisions-huge", Replace(sRing, "u|=48\n", "u|=4294967295\n"));
+        Write(sFolder, "text-ring-settings-cycles-0", Replace(sRing, "u|=3\n", "u|=0\n"));
+        Write(sFolder, "text-ring-settings-width-nan", Replace(sRing, "f|=1\n", "f|=nan\n"));
+        qCWidthColorMeshSettings oWidth;
+        oWidth.m_fWidth = 0.5f;
+        std::string const sWidth = SaveText(oWidth);
+        _qSeedsCuts(sFolder, "width-color-settings", sWidth, SaveBinary(oWidth));
+        Write(sFolder, "text-width-color-settings-nan", Replace(sWidth, "f|=0.5\n", "f|=nan\n"));
     }
     qCGeometry::FlushPendingLibraries();
     return 0;

@@ -21,12 +21,14 @@ class qCGfxView;
 class qCRenderPass;
 class qCRenderPipeline;
 class qCSceneGraph;
+class qIRenderLayer;
 
 // A group of layers created together that answers the current settings.
 class qIRenderPipelineBloc
 {
 public:
     virtual ~qIRenderPipelineBloc() = default;
+    virtual qIRenderLayer* GrabLastLayer() const { return nullptr; }   // the layer others take as input
     virtual void ApplySettings(qIRenderPipelineSettings const& a_roSettings) = 0;
 };
 
@@ -156,6 +158,9 @@ public:
     qCRenderPass* FindRenderPassByName(qCTStr<char> const& a_rsName) const;
     void ListRenderPassNames(qCTVector<qCTString<char>>& a_rvOut) const;
     void AddAlternatePassName(qCTStr<char> const& a_rsName, qCRenderPass& a_roPass);
+    // Re-targets the layer named "scene" off screen and appends the stock glow
+    // after it, combined into the view's target; without such a layer nothing changes.
+    void CreateBloomPostFxGraph(qCGfxView& a_roView);
     void RegisterRenderPipelineBloc(qIRenderPipelineBloc& a_roBloc) { m_vpBlocs.AddParam(&a_roBloc); }
     void UnregisterRenderPipelineBloc(qIRenderPipelineBloc& a_roBloc) { m_vpBlocs.FindAndRemove(&a_roBloc); }
 

@@ -12,8 +12,16 @@
 //   Editor/Icon/Grid64.png    the graph panel's 64 x 64 background grid, its
 //   Editor/Icon/node-*.png    32 x 32 node box (title band above y 17) and
 //                             8 x 8 plug marker
+//   samples/Flare.png         the sample lens flare: a soft white disc, 64 x 64
+//   samples/Lens1.mat.ot      the sample lens material: additive, vertex
+//                             colour, on the "Lens" shader (u_texture times
+//                             the vertex colour)
+//   shaders/RGBTable16x1.png  the identity colour-grading table: 16 slices of
+//                             16 x 16 side by side, red across a slice, green
+//                             down, blue from slice to slice (16 levels each)
 // Later pictures of the toolkit join this tool.
 //   qUiArtCook <resource root with a trailing slash>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
@@ -22,8 +30,11 @@
 
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qShader.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qResourceCooking.h"
 
 namespace
 {
@@ -113,6 +124,16 @@ qSUiArtImage _qUiArtPicture(unsigned int a_uWidth, unsigned int a_uHeight, F a_f
     return o;
 }
 
+// Level i of 16 is i x 17, so 0 and 15 are exactly 0 and 255.
+qSUiArtImage _qUiArtColorTable()
+{
+    qSUiArtImage o(256, 16);
+    for (unsigned int y = 0; y < 16; ++y)
+        for (unsigned int x = 0; x < 256; ++x)
+            o.Fill(x, y, 1, 1, ((x % 16) * 17u) << 24 | (y * 17u) << 16 | ((x / 16) * 17u) << 8 | 0xFFu);
+    return o;
+}
+
 bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, qSUiArtImage const& a_roImage)
 {
     qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
@@ -124,6 +145,40 @@ bool _qUiArtWrite(std::string const& a_sArchive, std::string const& a_sStream, q
                              qCTRegisterClass<qCTexture>::MetaClass(), false);
     return qWriteCookedTexture(oRef, qCUInt2(a_roImage.m_uWidth, a_roImage.m_uHeight), qSTexturePixelFormat::RGBA8,
                                a_roImage.m_vPixels.data(), a_roImage.m_vPixels.size());
+}
+// A soft disc: alpha falls from 1 at the centre to 0 at the rim.
+qSUiArtImage _qUiArtFlare()
+{
+    constexpr unsigned int c_uSize = 64;
+    qSUiArtImage o(c_uSize, c_uSize);
+    for (unsigned int y = 0; y < c_uSize; ++y)
+        for (unsigned int x = 0; x < c_uSize; ++x)
+        {
+            float const fX = (float(x) + 0.5f) / c_uSize * 2.0f - 1.0f, fY = (float(y) + 0.5f) / c_uSize * 2.0f - 1.0f;
+            float const fD = std::sqrt(fX * fX + fY * fY);
+            float const fA = fD >= 1.0f ? 0.0f : (1.0f - fD) * (1.0f - fD);
+            o.Fill(x, y, 1, 1, 0xFFFFFF00u | uint32_t(fA * 255.0f + 0.5f));
+        }
+    return o;
+}
+
+// The material as the cooked data of its entry, where loads look.
+bool _qUiArtWriteMaterial(std::string const& a_sArchive, std::string const& a_sStream, qCMaterial& a_roMaterial)
+{
+    qCArchive* const pArchive = g_oArchiveManager.FindArchive(qCTStr<char>(a_sArchive.c_str()), false);
+    if (!pArchive)
+        return false;
+    if (!pArchive->FindEntry(qCTStr<char>(a_sStream.c_str())))
+        pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(a_sStream.c_str()));
+    qCResourceRef const oRef(qCTStr<char>(a_sArchive.c_str()), qCTStr<char>(a_sStream.c_str()),
+                             qCTRegisterClass<qCMaterial>::MetaClass(), false);
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+    if (!pEntry)
+        return false;
+    qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
+                                      "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
+    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+           qISerializable::SaveContentToFile(a_roMaterial, oInfo.m_sCookedFilePath.m_sz, true);
 }
 } // namespace
 
@@ -138,7 +193,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     // An archive of the tree exists once its cooking folder does.
-    for (char const* szArchive : {"ui", "Editor"})
+    for (char const* szArchive : {"ui", "Editor", "samples", "@shaders"})
     {
         std::string const sFolder = sRoot + "_Cooking/" + szArchive;
         if (!qCreateDirectory(qCTStr<char>(sFolder.c_str()), qSDirectoryCreate::ExistingIsSuccess, true))
@@ -151,6 +206,8 @@ int main(int a_iArgc, char** a_aszArgv)
         return _qUiArtCookFail("cannot write", "ui/UI.png");
     if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
         return _qUiArtCookFail("cannot write", "Editor/Ui/SliderBg.png");
+    if (!_qUiArtWrite("shaders", "RGBTable16x1.png", _qUiArtColorTable()))
+        return _qUiArtCookFail("cannot write", "shaders/RGBTable16x1.png");
     struct
     {
         char const* m_szStream;
@@ -199,9 +256,21 @@ int main(int a_iArgc, char** a_aszArgv)
     for (auto const& roIcon : aIcons)
         if (!_qUiArtWrite("Editor", roIcon.m_szStream, roIcon.m_oImage))
             return _qUiArtCookFail("cannot write", roIcon.m_szStream);
+    if (!_qUiArtWrite("samples", "Flare.png", _qUiArtFlare()))
+        return _qUiArtCookFail("cannot write", "samples/Flare.png");
+    {
+        qCMaterial oLens;
+        oLens.m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Lens.px.ot"_qs);
+        oLens.m_uAlphaMode = qCMaterial::AlphaMode::Additive;
+        oLens.m_bUsesVertexColor = true;
+        oLens.SetFaceCulling(qCMaterial::NoCulling);
+        if (!_qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
+            return _qUiArtCookFail("cannot write", "samples/Lens1.mat.ot");
+    }
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
-    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, "
-                "the command bar's three 32x32, the graph panel's grid 64x64, node box 32x32 and plug 8x8\n");
+    std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
+                "samples/Lens1.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
+                "node box 32x32 and plug 8x8\n");
     return 0;
 }

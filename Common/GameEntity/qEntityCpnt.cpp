@@ -1,0 +1,460 @@
+// Component settings, components and their persistent data.
+#include "Common/GameEntity/qEntityCpnt.h"
+
+#include <cstdio>
+
+#include "Common/Engine/qGameAtom.h"
+#include "Common/Engine/qGameObject.h"
+#include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Kernel/qAssertion.h"
+#include "Common/Kernel/qStringFormat.h"
+#include "Common/Reflection/qIcons.h"
+#include "Common/Reflection/qMetaMethod.h"
+#include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
+
+qIMPLEMENT_CLASS(qIEntityCpntSettings);
+qIMPLEMENT_CLASS(qCEntityCpntPersistentData);
+qIMPLEMENT_CLASS(qIEntityCpnt);
+
+// ------------------------------------------------------------------ settings
+
+void qIEntityCpntSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
+    qRefuseReflectedConstruction(a_roMetaClass);
+}
+
+qIEntityCpntSettings::qIEntityCpntSettings()
+{
+    m_oOnActivatePicker.SetOwner(this);
+    m_oOnDeactivatePicker.SetOwner(this);
+    m_oLinkedPicker.SetOwner(this);
+}
+
+bool qIEntityCpntSettings::Serialize(qISerializer& a_roSerializer)
+{
+    unsigned int const uMinor = a_roSerializer.IsSaving() ? 3u : a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    if (!qISerializable::Serialize(a_roSerializer) || !qSTSerialize<qCHashId>::Serialize(a_roSerializer, m_oCpntId, "")
+        || !a_roSerializer.Serialize(m_bEnabled, "") || !a_roSerializer.Serialize(m_bAutoActivate, ""))
+        return false;
+    bool bDropped = false;
+    if (uMinor <= 2 && !a_roSerializer.Serialize(bDropped, ""))
+        return false;
+    if (uMinor <= 1 && !a_roSerializer.Serialize(bDropped, ""))
+        return false;
+    if (!a_roSerializer.Serialize(m_bSavable, "") || !a_roSerializer.Serialize(m_bEditorFlag, ""))
+        return false;
+    if (uMinor >= 1 && !a_roSerializer.Serialize(m_sEditorText, ""))
+        return false;
+    return a_roSerializer.Serialize(m_oOnActivatePicker, "") && a_roSerializer.Serialize(m_oOnDeactivatePicker, "")
+           && a_roSerializer.Serialize(m_oLinkedPicker, "");
+}
+
+void qIEntityCpntSettings::BuildShortName(qCTString<char>& a_rsOut) const
+{
+    if (m_oCpntId.m_uId != 0)
+        a_rsOut = m_oCpntId.m_sName;
+    else
+        qISerializable::BuildShortName(a_rsOut);
+}
+
+qCEntityCpntPersistentData* qIEntityCpntSettings::NewPersistentData() const
+{
+    return qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+}
+
+void qIEntityCpntSettings::InitPersistentData(qCEntityCpntPersistentData& a_roData) const
+{
+    a_roData.m_bActivated = m_bAutoActivate;
+    a_roData.m_oCpntId = m_oCpntId;
+}
+
+void qIEntityCpntSettings::GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport,
+                                     qCEntitySettings const& a_roSettings) const
+{
+    if (a_eType == 0 && !m_bEnabled)
+    {
+        qCTString<char> s;
+        qStringBlindFormat(s, "{} is disabled", m_oCpntId.m_sName);
+        a_roReport.AddEntry(qSGameReportLevel::Info, s, 0, a_roSettings.m_pGoOwner);
+    }
+    m_oOnActivatePicker.GameCheck(a_eType, a_roReport, a_roSettings);
+    m_oOnDeactivatePicker.GameCheck(a_eType, a_roReport, a_roSettings);
+    m_oLinkedPicker.GameCheck(a_eType, a_roReport, a_roSettings);
+}
+
+void qIEntityCpntSettings::SetName(qCTStr<char> const& a_rsName)
+{
+    m_oCpntId.Clear();
+    qCTString<char> const sName(a_rsName.GetLength() ? a_rsName : "No Name"_qs);
+    unsigned int const uLength = sName.GetLength();
+    unsigned int uDigits = 0;
+    while (uDigits < uLength && sName.m_sz[uLength - 1 - uDigits] >= '0' && sName.m_sz[uLength - 1 - uDigits] <= '9')
+        ++uDigits;
+    unsigned int const uBase = uLength - uDigits;
+    unsigned long long uNumber = 0;
+    for (unsigned int u = uBase; u < uLength; ++u)
+        uNumber = uNumber * 10 + static_cast<unsigned int>(sName.m_sz[u] - '0');
+    bool const bSeparator = !uDigits && uBase && sName.m_sz[uBase - 1] != '_';
+    qCTString<char> sCandidate(sName);
+    auto const fTaken = [this](qCTString<char> const& a_s) {
+        if (!m_pEntitySettings)
+            return false;
+        unsigned int const uId = qCHashId::BuildId(a_s, 0);
+        for (unsigned int u = 0; u < m_pEntitySettings->m_vpCpntSettings.GetLength(); ++u)
+            if (m_pEntitySettings->m_vpCpntSettings[u]->m_oCpntId.m_uId == uId)
+                return true;
+        return false;
+    };
+    while (fTaken(sCandidate))
+    {
+        ++uNumber;
+        char acNumber[32];
+        std::snprintf(acNumber, sizeof(acNumber), "%0*llu", static_cast<int>(uDigits), uNumber);
+        sCandidate = qCTStr<char>(sName.m_sz, uBase);
+        if (bSeparator)
+            sCandidate._AddChar('_');
+        sCandidate._AddStr(qCTStr<char>(acNumber));
+    }
+    m_oCpntId.SetName(sCandidate);
+}
+
+// ----------------------------------------------------------- persistent data
+
+void qCEntityCpntPersistentData::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    a_roMetaClass.SetLabel("Entity Cpnt Persistent Data"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCEntityCpntPersistentData::Sc_Activate, 8106, "Sc_Activate"_qs).SetIcon(qIcons::Play);
+    qTRegisterMethod(a_roMetaClass, &qCEntityCpntPersistentData::Sc_Deactivate, 8107, "Sc_Deactivate"_qs).SetIcon(qIcons::Stop);
+    qTRegisterMethod(a_roMetaClass, &qCEntityCpntPersistentData::Sc_ToggleActivation, 8108, "Sc_ToggleActivation"_qs)
+        .SetIcon(qIcons::Refresh);
+    qTRegisterMethod(a_roMetaClass, &qCEntityCpntPersistentData::Sc_IsActivated, 8109, "Sc_IsActivated"_qs)
+        .SetIcon(qIcons::Gear);
+}
+
+bool qCEntityCpntPersistentData::Serialize(qISerializer& a_roSerializer)
+{
+    return qISerializable::Serialize(a_roSerializer) && qSTSerialize<qCHashId>::Serialize(a_roSerializer, m_oCpntId, "")
+           && a_roSerializer.Serialize(m_bActivated, "");
+}
+
+void qCEntityCpntPersistentData::BuildShortName(qCTString<char>& a_rsOut) const
+{
+    if (m_oCpntId.m_uId != 0)
+        a_rsOut = m_oCpntId.m_sName;
+    else
+        qISerializable::BuildShortName(a_rsOut);
+}
+
+void qCEntityCpntPersistentData::SetGoOwner(qCGameObject& a_roOwner)
+{
+    m_pGoOwner = &a_roOwner;
+    m_pActualOwner = &a_roOwner;
+}
+
+void qCEntityCpntPersistentData::Sc_Activate()
+{
+    m_bActivated = true;
+    m_oActivationCallback.Call(true);
+}
+
+void qCEntityCpntPersistentData::Sc_Deactivate()
+{
+    m_bActivated = false;
+    m_oActivationCallback.Call(false);
+}
+
+void qCEntityCpntPersistentData::Sc_ToggleActivation()
+{
+    m_bActivated = !m_bActivated;
+    m_oActivationCallback.Call(m_bActivated);
+}
+
+// ----------------------------------------------------------------- component
+
+namespace qEntityCpntLocal
+{
+enum EPhase : unsigned int
+{
+    PhasePre = 0,
+    PhaseStep = 1,
+    PhasePost = 2
+};
+using PreStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PreUpdateHook>;
+using StepStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_StepUpdateHook>;
+using PostStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PostUpdateHook>;
+
+// Leaving a phase: the array is searched from its end, since entities leave
+// newest first (a despawn of many would otherwise scan the whole step for
+// each component); the order of the others is kept and a run in progress
+// keeps its place.
+template <class Step>
+void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
+{
+    Step* const pStep = static_cast<Step*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+    if (!pStep)
+        return;
+    for (unsigned int u = pStep->m_vObjects.GetLength(); u-- > 0;)
+        if (pStep->m_vObjects[u] == &a_roCpnt)
+        {
+            pStep->m_vObjects.Remove(u);
+            if (pStep->m_uRunPosition != Step::c_uIdle && u < pStep->m_uRunPosition)
+                --pStep->m_uRunPosition;
+            break;
+        }
+    if (pStep->IsEmpty() && !pStep->IsRunning())
+    {
+        a_roScheduler.RemoveStep(*pStep);
+        delete pStep;
+    }
+}
+
+// Depth of nested switches on the main thread (replays and siblings).
+unsigned int s_uSwitchDepth = 0;
+
+bool TooDeep(qIEntityCpnt& a_roCpnt)
+{
+    if (s_uSwitchDepth < qIEntityCpnt::c_uMaxNestedSwitches)
+        return false;
+    a_roCpnt.m_uPendingActivations = 0;
+    a_roCpnt.m_uPendingDeactivations = 0;
+    qCAssertTrigger oWarning("qIEntityCpnt", "activation requests nest without end; the pending ones are dropped",
+                             __LINE__, qAssertion::eWarning);
+    return true;
+}
+} // namespace qEntityCpntLocal
+
+void qIEntityCpnt::StaticConstructor(qCMetaClass& a_roMetaClass) { qRefuseReflectedConstruction(a_roMetaClass); }
+
+qIEntityCpnt::qIEntityCpnt(qIEntityCpntSettings const& a_roSettings)
+    : m_sCpntName(a_roSettings.m_oCpntId.m_sName), m_pSettings(&a_roSettings)
+{
+    if (qCGameObject const* const pOwner = a_roSettings.GetEntityGoOwner())
+        m_sOwnerGoName = pOwner->GetGoName();
+}
+
+qIEntityCpnt::~qIEntityCpnt() = default;
+
+void qIEntityCpnt::Init(qCEntity& a_roEntity)
+{
+    m_pEntity = &a_roEntity;
+    m_bInitialized = true;
+    m_pPersistentData = a_roEntity.FindEntityCpntPersistentData(*this);
+    _PublishActivity(false);
+}
+
+void qIEntityCpnt::Destroy()
+{
+    m_pPersistentData = nullptr;
+    m_pEntity = nullptr;
+    m_bInitialized = false;
+}
+
+void qIEntityCpnt::Link()
+{
+    m_pOnActivateCpnt = m_pSettings->m_oOnActivatePicker.GetCpnt(*m_pEntity);
+    m_pOnDeactivateCpnt = m_pSettings->m_oOnDeactivatePicker.GetCpnt(*m_pEntity);
+    m_pLinkedCpnt = m_pSettings->m_oLinkedPicker.GetCpnt(*m_pEntity);
+    if (m_pPersistentData)
+        m_pPersistentData->m_oActivationCallback = qCTCall1<bool>(this, &qIEntityCpnt::ScriptActivation);
+    m_bLinked = true;
+}
+
+void qIEntityCpnt::Unlink()
+{
+    m_pOnActivateCpnt = nullptr;
+    m_pOnDeactivateCpnt = nullptr;
+    m_pLinkedCpnt = nullptr;
+    if (m_pPersistentData)
+        m_pPersistentData->m_oActivationCallback = qCTCall1<bool>();
+    m_bLinked = false;
+}
+
+tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
+{
+    if (static_cast<unsigned int>(a_iId) == c_uIsActiveValueId)
+        return &m_oIsActiveValue;
+    if (static_cast<unsigned int>(a_iId) == c_uIsInactiveValueId)
+        return &m_oIsInactiveValue;
+    return nullptr;
+}
+
+void qIEntityCpnt::_PublishActivity(bool a_bActive)
+{
+    // Built once: a union carries a string and a texture reference, and
+    // every switch publishes two of them.
+    static qCEntityValueUnion const s_oFalse(false);
+    static qCEntityValueUnion const s_oTrue(true);
+    m_oIsActiveValue.Call(a_bActive ? s_oTrue : s_oFalse);
+    m_oIsInactiveValue.Call(a_bActive ? s_oFalse : s_oTrue);
+}
+
+bool qIEntityCpnt::IsAutoActivate() const
+{
+    return m_pPersistentData ? m_pPersistentData->m_bActivated : m_pSettings->m_bAutoActivate;
+}
+
+void qIEntityCpnt::EndOfStarting() { _PublishActivity(m_bActivated); }
+
+void qIEntityCpnt::SafeActivate(qIEntityCpnt* a_pCpnt)
+{
+    if (a_pCpnt->m_bActivated)
+    {
+        if (a_pCpnt->m_uPendingDeactivations > a_pCpnt->m_uPendingActivations)
+            ++a_pCpnt->m_uPendingActivations;
+    }
+    else if (a_pCpnt->m_bDeactivating)
+        ++a_pCpnt->m_uPendingActivations;
+    else
+        _Activate(a_pCpnt);
+}
+
+void qIEntityCpnt::SafeDeactivate(qIEntityCpnt* a_pCpnt)
+{
+    if (!a_pCpnt->m_bActivated)
+    {
+        if (a_pCpnt->m_uPendingActivations > a_pCpnt->m_uPendingDeactivations)
+            ++a_pCpnt->m_uPendingDeactivations;
+    }
+    else if (a_pCpnt->m_bActivating)
+        ++a_pCpnt->m_uPendingDeactivations;
+    else
+        _Deactivate(a_pCpnt);
+}
+
+void qIEntityCpnt::_Activate(qIEntityCpnt* a_pCpnt)
+{
+    using namespace qEntityCpntLocal;
+    if (TooDeep(*a_pCpnt))
+        return;
+    ++s_uSwitchDepth;
+    bool const bStarting = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStartingCpnts();
+    a_pCpnt->m_bActivating = true;
+    a_pCpnt->m_bActivated = true;
+    a_pCpnt->_PublishActivity(true);
+    if (!bStarting && a_pCpnt->m_pPersistentData)
+        a_pCpnt->m_pPersistentData->m_bActivated = true;
+    a_pCpnt->InternActivate();
+    if (a_pCpnt->m_pOnActivateCpnt)
+        SafeActivate(a_pCpnt->m_pOnActivateCpnt);
+    if (a_pCpnt->m_pLinkedCpnt)
+        SafeActivate(a_pCpnt->m_pLinkedCpnt);
+    a_pCpnt->m_oActivatedSignal.Call(*a_pCpnt);
+    a_pCpnt->m_bActivating = false;
+    if (a_pCpnt->m_uPendingDeactivations > 0)
+    {
+        --a_pCpnt->m_uPendingDeactivations;
+        _Deactivate(a_pCpnt);
+    }
+    --s_uSwitchDepth;
+}
+
+void qIEntityCpnt::_Deactivate(qIEntityCpnt* a_pCpnt)
+{
+    using namespace qEntityCpntLocal;
+    if (TooDeep(*a_pCpnt))
+        return;
+    ++s_uSwitchDepth;
+    bool const bStopping = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts();
+    a_pCpnt->m_bDeactivating = true;
+    a_pCpnt->m_bActivated = false;
+    a_pCpnt->_PublishActivity(false);
+    if (!bStopping && a_pCpnt->m_pPersistentData)
+        a_pCpnt->m_pPersistentData->m_bActivated = false;
+    a_pCpnt->InternDeactivate();
+    if (a_pCpnt->m_pLinkedCpnt)
+        SafeDeactivate(a_pCpnt->m_pLinkedCpnt);
+    if (!bStopping && a_pCpnt->m_pOnDeactivateCpnt)
+        SafeActivate(a_pCpnt->m_pOnDeactivateCpnt);
+    a_pCpnt->m_oDeactivatedSignal.Call(*a_pCpnt);
+    a_pCpnt->m_bDeactivating = false;
+    if (a_pCpnt->m_uPendingActivations > 0)
+    {
+        --a_pCpnt->m_uPendingActivations;
+        _Activate(a_pCpnt);
+    }
+    --s_uSwitchDepth;
+}
+
+void qIEntityCpnt::_PreUpdateHook(qSTime const& a_roTime)
+{
+    qSTime t = a_roTime;
+    t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
+    PreUpdate(t);
+}
+
+void qIEntityCpnt::_StepUpdateHook(qSTime const& a_roTime)
+{
+    qSTime t = a_roTime;
+    t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
+    StepUpdate(t);
+}
+
+void qIEntityCpnt::_PostUpdateHook(qSTime const& a_roTime)
+{
+    qSTime t = a_roTime;
+    t.m_fDelta *= m_pEntity ? m_pEntity->GetTimeFactor() : 1.0f;
+    PostUpdate(t);
+}
+
+void qIEntityCpnt::_Connect(unsigned int a_uPhase, int a_iPriority)
+{
+    using namespace qEntityCpntLocal;
+    bool* const apFlags[] = {&m_bPreUpdateConnected, &m_bStepUpdateConnected, &m_bPostUpdateConnected};
+    *apFlags[a_uPhase] = true;
+    // Steps are shared by every component of a priority: none is named after one.
+    qCTStr<char> const sName;
+    qCEntitySceneContext* const pContext = m_pEntity ? m_pEntity->GetEntityContext() : nullptr;
+    if (!pContext)
+    {
+        qCAssertTrigger oWarning("qIEntityCpnt", "joining an update phase in a scene without an entity context", __LINE__,
+                                 qAssertion::eWarning);
+        return;
+    }
+    if (a_uPhase == PhasePre)
+        PreStep::RegisterToSchedulerT(pContext->m_oPreUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+    else if (a_uPhase == PhaseStep)
+        StepStep::RegisterToSchedulerT(pContext->m_oStepUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+    else
+        PostStep::RegisterToSchedulerT(pContext->m_oPostUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+}
+
+void qIEntityCpnt::_Disconnect(unsigned int a_uPhase, int a_iPriority)
+{
+    using namespace qEntityCpntLocal;
+    bool* const apFlags[] = {&m_bPreUpdateConnected, &m_bStepUpdateConnected, &m_bPostUpdateConnected};
+    *apFlags[a_uPhase] = false;
+    qCEntitySceneContext* const pContext = m_pEntity ? m_pEntity->GetEntityContext() : nullptr;
+    if (!pContext)
+    {
+        qCAssertTrigger oWarning("qIEntityCpnt", "leaving an update phase in a scene without an entity context", __LINE__,
+                                 qAssertion::eWarning);
+        return;
+    }
+    if (a_uPhase == PhasePre)
+        Leave<PreStep>(pContext->m_oPreUpdateScheduler, *this, a_iPriority);
+    else if (a_uPhase == PhaseStep)
+        Leave<StepStep>(pContext->m_oStepUpdateScheduler, *this, a_iPriority);
+    else
+        Leave<PostStep>(pContext->m_oPostUpdateScheduler, *this, a_iPriority);
+}
+
+void qIEntityCpnt::ConnectToPreUpdate(int a_iPriority) { _Connect(qEntityCpntLocal::PhasePre, a_iPriority); }
+void qIEntityCpnt::ConnectToStepUpdate(int a_iPriority) { _Connect(qEntityCpntLocal::PhaseStep, a_iPriority); }
+void qIEntityCpnt::ConnectToPostUpdate(int a_iPriority) { _Connect(qEntityCpntLocal::PhasePost, a_iPriority); }
+void qIEntityCpnt::DisconnectToPreUpdate(int a_iPriority) { _Disconnect(qEntityCpntLocal::PhasePre, a_iPriority); }
+void qIEntityCpnt::DisconnectToStepUpdate(int a_iPriority) { _Disconnect(qEntityCpntLocal::PhaseStep, a_iPriority); }
+void qIEntityCpnt::DisconnectToPostUpdate(int a_iPriority) { _Disconnect(qEntityCpntLocal::PhasePost, a_iPriority); }
+
+qCTString<char> qIEntityCpnt::ComputeErrorStringHeader(qIMetaClass const& a_roMeta) const
+{
+    qCTString<char> s;
+    qCTString<char> const sClass(a_roMeta.GetName());
+    qStringBlindFormat(s, "{0}::{1} '{2}' is invalid :", m_sOwnerGoName, sClass, m_sCpntName);
+    return s;
+}

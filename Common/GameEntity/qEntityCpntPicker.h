@@ -1,0 +1,106 @@
+// Pickers: settings-side references to a sibling component by name
+// (component picker) or to a value a sibling publishes (value picker), and
+// the run-time listener that holds a picked value. Pickers resolve at a
+// component's Link; listeners never ask a source for its current value.
+#pragma once
+
+#include "Common/Engine/qGameReport.h"
+#include "Common/GameEntity/qEntityValue.h"
+#include "Common/Kernel/qHash.h"
+#include "Common/Serialization/qSerializable.h"
+
+class qCEntity;
+class qCEntitySettings;
+class qIEntityCpnt;
+class qIEntityCpntSettings;
+
+class qCEntityCpntPicker : public qISerializable
+{
+    qDECLARE_CLASS(qCEntityCpntPicker, qISerializable, 228062177)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCEntityCpntPicker() = default;
+
+    bool Serialize(qISerializer& a_roSerializer) override;             // chosen name, manual name
+    void BuildShortName(qCTString<char>& a_rsOut) const override;      // " (filter)" appended when filtered
+
+    void SetOwner(qIEntityCpntSettings* a_pOwner) { m_pOwner = a_pOwner; }
+    void SetMetaClassFilter(qIMetaClass const* a_pFilter, bool a_bEmptyIsFirstFound)
+    {
+        m_pKindFilter = a_pFilter;
+        m_bEmptyIsFirstFound = a_bEmptyIsFirstFound;
+    }
+    void SetEmptyIsFirstFound(bool a_b) { m_bEmptyIsFirstFound = a_b; }
+    // The manual name when chosen and not empty, else the chosen name.
+    qCHashId const& GetHashId() const;
+    // Any kind, active or not; the filter is for the editor only.
+    qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const;
+    template <class T>
+    T* GetCpntT(qCEntity& a_roEntity) const;                        // defined with qCEntity
+    void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport, qCEntitySettings const& a_roSettings) const;
+
+    qIEntityCpntSettings* m_pOwner = nullptr;
+    qIMetaClass const* m_pKindFilter = nullptr;                         // not owned
+    bool m_bEmptyIsFirstFound = false;
+    qCHashId m_oCpntName;
+    qCHashId m_oManualName;
+};
+
+class qCEntityCpntValuePicker : public qISerializable
+{
+    qDECLARE_CLASS(qCEntityCpntValuePicker, qISerializable, 228062178)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCEntityCpntValuePicker() = default;
+
+    bool Serialize(qISerializer& a_roSerializer) override;             // id, value id, default (>= 1)
+
+    void _SetOwner(qIEntityCpntSettings* a_pOwner) { m_pOwner = a_pOwner; }
+    void SetOwnerAndValueType(qIEntityCpntSettings* a_pOwner, qCEntityValueUnion::EType a_eType)
+    {
+        m_pOwner = a_pOwner;
+        m_oDefaultValue.m_eType = a_eType;
+    }
+    template <class V>
+    void SetOwnerAndDefaultValue(qIEntityCpntSettings* a_pOwner, V const& a_rValue)
+    {
+        m_pOwner = a_pOwner;
+        m_oDefaultValue.SetValue(a_rValue);
+    }
+    void GetDefaultValue(qCEntityValueUnion& a_roOut) const { a_roOut = m_oDefaultValue; }
+    void OnGameRegister() { m_oDefaultValue.OnGameRegister(); }
+    void OnGameUnregister() { m_oDefaultValue.OnGameUnregister(); }
+    void GameCheck(qSGameCheck::EType, qCGameReport&, qCEntitySettings const&) const {}
+
+    qIEntityCpntSettings* m_pOwner = nullptr;
+    qCHashId m_oCpntId;
+    int m_iValueId = -1;                                                // -1: no value
+    qCEntityValueUnion m_oDefaultValue;
+};
+
+class qCEntityCpntValueListener
+{
+public:
+    qCEntityCpntValueListener() = default;
+    qCEntityCpntValueListener(qCEntityCpntValueListener const&) = delete;
+    virtual ~qCEntityCpntValueListener()
+    {
+        if (m_bConnected)
+            Destroy();
+    }
+
+    // Starts from a cleared source, so a listener set up again never keeps
+    // hearing the signal of a previous source.
+    void Init(qCEntity& a_roEntity, qCEntityCpntValuePicker const& a_roPicker);
+    void OnValueChange(qCEntityValueUnion const& a_roValue);
+    void Destroy();                                                     // disconnected; the value stays
+
+    bool m_bSourceFound = false;
+    tEntityValueSignal* m_pSignal = nullptr;
+    bool m_bNotifying = false;
+    qCEntityValueUnion m_oValue;
+    qCTCall1<qCEntityValueUnion const&> m_oOnChange;
+    bool m_bConnected = false;                                          // our callback is in m_pSignal
+};

@@ -1,0 +1,84 @@
+// Entity values: the tagged value components publish to each other through
+// value signals, and store as defaults and constants in their settings. Only
+// the field of the current kind means anything; setting a value changes the
+// kind and that field alone. Main thread only.
+#pragma once
+
+#include "Common/Kernel/qCall.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Kernel/qString.h"
+#include "Common/Math/qVec3.h"
+#include "Common/Reflection/qTypedPtr.h"
+#include "Common/Render/qTexture.h"
+#include "Common/Serialization/qSerializable.h"
+
+class qCEnumMetaClass;
+
+class qCEntityValueUnion : public qISerializable
+{
+    qDECLARE_CLASS(qCEntityValueUnion, qISerializable, 228062179)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    enum EType
+    {
+        Float = 0,
+        Int = 1,
+        Bool = 2,
+        Vec3 = 3,
+        Color = 4,
+        String = 5,
+        Texture = 6,
+        Ptr = 7,
+        Count = 8
+    };
+    static constexpr unsigned int c_uFirstEnumValueId = 265469255;
+    static qCTStr<char> GetLabel(unsigned int a_uIndex);    // "Float".."Ptr"; empty past them
+
+    qCEntityValueUnion() = default;
+    explicit qCEntityValueUnion(float a_f) { SetValue(a_f); }
+    explicit qCEntityValueUnion(int a_i) { SetValue(a_i); }
+    explicit qCEntityValueUnion(bool a_b) { SetValue(a_b); }
+    explicit qCEntityValueUnion(qCVec3 const& a_v) { SetValue(a_v); }
+    explicit qCEntityValueUnion(qCColor const& a_c) { SetValue(a_c); }
+    explicit qCEntityValueUnion(qCTStr<char> const& a_s) { SetValue(a_s); }
+    // The reference's current resource, one more count; the stored reference stays empty.
+    explicit qCEntityValueUnion(qCTResourceRef<qCTexture> const& a_rr) { SetValue(a_rr); }
+    qCEntityValueUnion(qCEntityValueUnion const& a_ro);      // every field; a texture gets one more count
+    qCEntityValueUnion& operator=(qCEntityValueUnion const& a_ro);
+    ~qCEntityValueUnion() override = default;
+
+    // Minor 2: kind, float, int, bool, vector, colour, texture (>= 2), string (>= 1).
+    bool Serialize(qISerializer& a_roSerializer) override;
+
+    void SetValue(float a_f) { m_eType = Float, m_fValue = a_f; }
+    void SetValue(int a_i) { m_eType = Int, m_iValue = a_i, m_pEnum = nullptr; }
+    void SetValue(int a_i, qCEnumMetaClass const& a_roEnum) { m_eType = Int, m_iValue = a_i, m_pEnum = &a_roEnum; }
+    void SetValue(bool a_b) { m_eType = Bool, m_bValue = a_b; }
+    void SetValue(qCVec3 const& a_v) { m_eType = Vec3, m_v3Value = a_v; }
+    void SetValue(qCColor const& a_c) { m_eType = Color, m_cValue = a_c; }
+    void SetValue(qCTStr<char> const& a_s) { m_eType = String, m_sValue = a_s; }
+    void SetValue(qCTResourceRef<qCTexture> const& a_rr);
+    void SetValue(qCTypedPtr const& a_o) { m_eType = Ptr, m_oPtr = a_o; }
+
+    // Loads the stored texture reference when nothing holds it yet, then takes its resource.
+    void OnGameRegister();
+    void OnGameUnregister();                                // the resource released, the reference unloaded
+
+    EType GetType() const { return m_eType; }
+    qCTexture* GetTexture() const { return m_pTexture.Get(); }
+
+    EType m_eType = Float;
+    float m_fValue = 0.0f;
+    int m_iValue = 0;
+    qCEnumMetaClass const* m_pEnum = nullptr;               // not owned, not stored
+    bool m_bValue = false;
+    qCVec3 m_v3Value = qCVec3(0.0f, 0.0f, 0.0f);
+    qCColor m_cValue = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    qCTString<char> m_sValue;
+    qCTResourceRef<qCTexture> m_rrTexture;
+    qCTResourcePtr<qCTexture> m_pTexture;                   // counted; not stored
+    qCTypedPtr m_oPtr;                                      // not stored
+};
+
+typedef qCTCallSignal1<qCEntityValueUnion const&> tEntityValueSignal;

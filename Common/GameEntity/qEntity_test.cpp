@@ -1,0 +1,352 @@
+// Entities: the lifecycle of their components, inherited settings, the
+// activation protocol, the fixed steps of the scene context, names and the
+// stored formats.
+#include "Common/GameEntity/qGameEntity_testutil.h"
+
+#include <cmath>
+
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+qIMPLEMENT_CLASS(qCEntityTestRecorderSettings);
+qIMPLEMENT_CLASS(qCEntityTestRecorder);
+qIMPLEMENT_CLASS(qCEntityTestPublisherSettings);
+qIMPLEMENT_CLASS(qCEntityTestPublisher);
+
+namespace
+{
+testing::Environment* const s_pEntityStartUp = testing::AddGlobalTestEnvironment(new qCEntityReflectionStartUp);
+
+using tLog = std::vector<std::string>;
+
+struct EntityFixture : ::testing::Test
+{
+    EntityFixture() { g_vsEntityTestLog.clear(); }
+    qCEntityTestRecorder* Cpnt(qCEntity& a_ro, char const* a_szName) { return qEntityTestCpnt(a_ro, a_szName); }
+
+    qSEntityTestWarnings m_oWarnings;
+    qCEntityTestScene m_oScene;
+};
+} // namespace
+
+TEST_F(EntityFixture, LifecycleOfTheComponents)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Door");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    qEntityTestAddRecorder(roSettings, "B");
+    qEntityTestAddRecorder(roSettings, "Off")->m_bEnabled = false;
+    m_oScene.RegisterAll();
+    ASSERT_TRUE(roSettings.IsAllResolved());
+
+    qCEntitySpawnData oData;
+    oData.m_v3Position = qCVec3(1.0f, 0.0f, 2.0f);
+    oData.m_v3Direction = qCVec3(1.0f, 0.0f, 0.0f);
+    qCEntity* const pEntity = m_oScene.Spawn(roSettings, oData);
+    EXPECT_TRUE(pEntity->IsReady());
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"init A", "init B", "link A", "link B", "on A"}));
+    EXPECT_EQ(pEntity->m_vpCpnts.GetLength(), 2u);
+    EXPECT_EQ(pEntity->m_oNode.GetParent(), &m_oScene.GrabSceneGraph().GrabRootNode());
+    qCQuaternion const& q = pEntity->GetOrientation();
+    EXPECT_NEAR(q.m_fY, std::sin(0.7853982f), 1e-5f);
+    EXPECT_NEAR(q.m_fW, std::cos(0.7853982f), 1e-5f);
+    EXPECT_EQ(pEntity->GetPosition(), qCVec3(1.0f, 0.0f, 2.0f));
+
+    int iDestroySignals = 0;
+    struct qSCounter
+    {
+        int* m_pi;
+        void On(qCEntity&) { ++*m_pi; }
+    } oCounter{&iDestroySignals};
+    pEntity->m_oDestroySignal.Add(&oCounter, &qSCounter::On);
+    pEntity->DestroyEntity();
+    pEntity->DestroyEntity();                              // the second message finds the relay cleared
+    EXPECT_EQ(m_oScene.m_oMessenger.GetCount(), 2u);
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off A", "unlink A", "unlink B", "destroy A", "destroy B"}));
+    EXPECT_EQ(iDestroySignals, 1);
+    EXPECT_TRUE(m_oScene.m_pContext->GrabSpawner().IsEmpty());
+    EXPECT_EQ(m_oScene.m_oMessenger.GetCount(), 0u);
+}
+
+TEST_F(EntityFixture, InheritanceOrderAndOverrides)
+{
+    // A <- (B, C), B <- D; written before their parents, resolved at post-registration.
+    qCEntitySettingsGo& roA = m_oScene.AddSettingsGo("A");
+    qCEntitySettingsGo& roB = m_oScene.AddSettingsGo("B");
+    qCEntitySettingsGo& roC = m_oScene.AddSettingsGo("C");
+    qCEntitySettingsGo& roD = m_oScene.AddSettingsGo("D");
+    qCEntityTestScene::AddParent(roA, "B");
+    qCEntityTestScene::AddParent(roA, "C");
+    qCEntityTestScene::AddParent(roB, "D");
+    qEntityTestAddRecorder(roA.GrabEntitySettings(), "Door");
+    qEntityTestAddRecorder(roB.GrabEntitySettings(), "Door");      // overridden by A's
+    qEntityTestAddRecorder(roB.GrabEntitySettings(), "Bx");
+    qEntityTestAddRecorder(roB.GrabEntitySettings(), nullptr);     // unnamed: always inherited
+    qEntityTestAddRecorder(roD.GrabEntitySettings(), "Dx");
+    qEntityTestAddRecorder(roD.GrabEntitySettings(), "Dx");        // same id in one parent: both taken
+    qEntityTestAddRecorder(roC.GrabEntitySettings(), "Cx");
+    qEntityTestAddRecorder(roC.GrabEntitySettings(), "Bx");        // overridden by B's
+    m_oScene.RegisterAll();
+    ASSERT_TRUE(roA.GetEntitySettings().IsAllResolved());
+    std::string s;
+    qCTVector<qIEntityCpntSettings const*> const& rvAll = roA.GetEntitySettings().GetAllEntityCpntSettings();
+    for (unsigned int u = 0; u < rvAll.GetLength(); ++u)
+        s += (rvAll[u]->GetCpntId().m_uId ? std::string(rvAll[u]->GetCpntId().m_sName.m_sz) : std::string("-")) + " ";
+    EXPECT_EQ(s, "Door Bx - Dx Dx Cx ");
+}
+
+TEST_F(EntityFixture, ActivationRequestsDuringASwitch)
+{
+    // Each case: what A does from its own hooks, the log of one SafeActivate(A), the final state.
+    struct
+    {
+        char const* m_szCase;
+        std::function<void(qCEntityTestRecorder&)> m_fOnActivate;
+        std::function<void(qCEntityTestRecorder&)> m_fOnDeactivate;
+        bool m_bOneShot;
+        tLog m_vLog;
+        bool m_bActive;
+    } const aCases[] = {
+        {"plain", nullptr, nullptr, false, {"on A"}, true},
+        {"deactivate then activate during activation",
+         [](qCEntityTestRecorder& a_ro) {
+             if (a_ro.m_uPendingDeactivations == 0 && g_vsEntityTestLog.size() == 1)
+             {
+                 qIEntityCpnt::SafeDeactivate(&a_ro);
+                 qIEntityCpnt::SafeActivate(&a_ro);
+             }
+         },
+         nullptr, false, {"on A", "off A", "on A"}, true},
+        {"one-shot", nullptr, nullptr, true, {"on A", "off A"}, false},
+        {"activate from its own deactivation", nullptr,
+         [](qCEntityTestRecorder& a_ro) {
+             if (g_vsEntityTestLog.size() == 2)
+                 qIEntityCpnt::SafeActivate(&a_ro);
+         },
+         true, {"on A", "off A", "on A", "off A"}, false},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo(r.m_szCase);
+        qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A");
+        if (!roGo.IsGameRegistered())
+        {
+            roGo.SetScene(&m_oScene);
+            roGo.OnGameRegister();
+        }
+        qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+        qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+        ASSERT_NE(pA, nullptr);
+        pA->m_fOnActivate = r.m_fOnActivate;
+        pA->m_fOnDeactivate = r.m_fOnDeactivate;
+        pA->m_bOneShot = r.m_bOneShot;
+        g_vsEntityTestLog.clear();
+        qIEntityCpnt::SafeActivate(pA);
+        EXPECT_EQ(qEntityTestTakeLog(), r.m_vLog);
+        EXPECT_EQ(pA->IsActivated(), r.m_bActive);
+        EXPECT_EQ(pA->m_uPendingActivations + pA->m_uPendingDeactivations, 0u);
+        m_oScene.m_pContext->GrabSpawner().DespawnAll();
+        roGo.OnGameUnregister();
+        g_vsEntityTestLog.clear();
+    }
+}
+
+TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Cycle");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A")->m_oOnActivatePicker.m_oCpntName.SetName("B"_qs);
+    qEntityTestAddRecorder(roSettings, "B")->m_oOnActivatePicker.m_oCpntName.SetName("A"_qs);
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+    Cpnt(*p, "A")->m_bOneShot = true;
+    Cpnt(*p, "B")->m_bOneShot = true;
+    qIEntityCpnt::SafeActivate(Cpnt(*p, "A"));
+    EXPECT_GE(g_uEntityTestWarnings, 1u);
+    // Bounded by the nesting cap rather than by the stack.
+    EXPECT_LE(g_vsEntityTestLog.size(), 3u * qIEntityCpnt::c_uMaxNestedSwitches);
+    EXPECT_EQ(Cpnt(*p, "A")->m_uPendingActivations + Cpnt(*p, "B")->m_uPendingActivations, 0u);
+}
+
+TEST_F(EntityFixture, FixedStepsOfOneFrame)
+{
+    struct
+    {
+        float m_fDelta;
+        float m_fSceneFactor;
+        std::vector<float> m_vSteps;
+        float m_fPrePost;
+    } const aCases[] = {
+        {0.25f, 1.0f, {0.04f, 0.04f, 0.02f}, 0.1f},
+        {0.08f, 1.0f, {0.04f, 0.04f}, 0.08f},
+        {0.03f, 1.0f, {0.03f}, 0.03f},
+        {0.5f, 2.0f, {0.04f, 0.04f, 0.04f, 0.04f, 0.04f}, 0.2f},
+    };
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Stepper");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "S", true, 7, 5);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    // One step per phase and priority, keyed by the component class.
+    EXPECT_NE(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(5, 207651628), nullptr);
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_fDelta);
+        m_oScene.SetTimeScale(r.m_fSceneFactor);
+        g_vsEntityTestLog.clear();
+        m_oScene.Frame(r.m_fDelta / r.m_fSceneFactor);
+        tLog const v = qEntityTestTakeLog();
+        ASSERT_EQ(v.size(), r.m_vSteps.size() + 2);
+        float fPre = 0.0f, fT0 = 0.0f;
+        std::sscanf(v.front().c_str(), "pre %f@%f", &fPre, &fT0);
+        EXPECT_NEAR(fPre, r.m_fPrePost, 1e-5f);
+        for (unsigned int u = 0; u < r.m_vSteps.size(); ++u)
+        {
+            float fStep = 0.0f, fT = 0.0f;
+            std::sscanf(v[u + 1].c_str(), "step %f@%f", &fStep, &fT);
+            EXPECT_NEAR(fStep, r.m_vSteps[u], 1e-5f);
+            EXPECT_NEAR(fT, fT0 + 0.04f * static_cast<float>(u), 1e-4f);
+        }
+        EXPECT_EQ(v.back().substr(0, 4), "post");
+    }
+    // The entity's own factor scales what its components get.
+    m_oScene.SetTimeScale(1.0f);
+    p->SetTimeFactor(0.5f);
+    g_vsEntityTestLog.clear();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog().front().substr(0, 10), "pre 0.015@");
+    // A zero-delta frame of the context still runs one step of 0.
+    g_vsEntityTestLog.clear();
+    qSTime t;
+    m_oScene.m_pContext->PreGameUpdate(t);
+    EXPECT_EQ(qEntityTestTakeLog().size(), 3u);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    // The last one to leave takes the step with it.
+    EXPECT_EQ(m_oScene.m_pContext->m_oStepUpdateScheduler.FindSingleStepByPriorityAndId(5, 207651628), nullptr);
+    m_oScene.GameStop();
+}
+
+TEST_F(EntityFixture, SetNameGivesTheNextFreeName)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Names");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    for (char const* sz : {"Door07", "Door9", "Timer", "X_", "No Name"})
+        qEntityTestAddRecorder(roSettings, sz);
+    m_oScene.RegisterAll();
+    struct
+    {
+        char const* m_szIn;
+        char const* m_szOut;
+    } const aCases[] = {{"Door07", "Door08"}, {"Door9", "Door10"}, {"Timer", "Timer_1"}, {"X_", "X_1"}, {"", "No Name_1"}, {"Free", "Free"}};
+    for (auto const& r : aCases)
+    {
+        qCEntityTestRecorderSettings* const p = qEntityTestAddRecorder(roSettings, nullptr);
+        p->OnGameRegister(roSettings);
+        p->SetName(qCTStr<char>(r.m_szIn));
+        EXPECT_STREQ(p->GetCpntId().m_sName.m_sz, r.m_szOut);
+        roSettings.m_vpCpntSettings.Remove(roSettings.m_vpCpntSettings.GetLength() - 1);
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+TEST_F(EntityFixture, ValueUnionRoundTrips)
+{
+    qCEntityValueUnion o(qCTStr<char>("hello"));
+    o.m_fValue = 1.5f;
+    o.m_iValue = -3;
+    o.m_v3Value = qCVec3(1.0f, 2.0f, 3.0f);
+    std::string const sText = qTestSaveText(o);
+    qCEntityValueUnion oText;
+    ASSERT_TRUE(qTestLoadText(sText, oText));
+    EXPECT_EQ(oText.m_eType, qCEntityValueUnion::String);
+    EXPECT_STREQ(oText.m_sValue.m_sz, "hello");
+    EXPECT_EQ(oText.m_iValue, -3);
+    EXPECT_EQ(oText.m_v3Value, qCVec3(1.0f, 2.0f, 3.0f));
+    qCEntityValueUnion oBinary;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(o), oBinary));
+    EXPECT_STREQ(oBinary.m_sValue.m_sz, "hello");
+    EXPECT_EQ(qTestSaveText(oText), sText);
+}
+
+TEST(qEntityValue, OlderMinorsAndTextureReferences)
+{
+    // Hand-written minors 1 (no texture) and 0 (no string either) of a String union.
+    std::string const sHead = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCEntityValueUnion[228062179](1.";
+    std::string const sTail = ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\ni|=5\nf|=2\ni|=3\nb|=1\n"
+                              "f|=1\nf|=2\nf|=3\nf|r=0.5\nf|g=1\nf|b=1\nf|a=1\n";
+    struct
+    {
+        char const* m_szMinor;
+        char const* m_szRest;
+        char const* m_szString;
+    } const aCases[] = {{"1", "s|=abc\n}\n", "abc"}, {"0", "}\n", ""}};
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szMinor);
+        qCEntityValueUnion o;
+        ASSERT_TRUE(qTestLoadText(sHead + r.m_szMinor + sTail + r.m_szRest, o));
+        EXPECT_EQ(o.m_eType, qCEntityValueUnion::String);
+        EXPECT_STREQ(o.m_sValue.m_sz ? o.m_sValue.m_sz : "", r.m_szString);
+        EXPECT_EQ(o.m_iValue, 3);                            // every kind's field is stored
+        EXPECT_TRUE(o.m_bValue);
+        EXPECT_EQ(o.m_cValue.m_fR, 0.5f);
+        EXPECT_TRUE(o.m_rrTexture.IsEmpty());
+    }
+    // A kind above Ptr is refused.
+    qCEntityValueUnion oBad;
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sHead + "2" + sTail + "s|=\ns|=\ns|=\n}\n", "i|=5\n", "i|=8\n"), oBad));
+
+    // Copies of a Texture union count their reference; Int with and without an enum.
+    qCTexture oTexture;
+    {
+        qCTResourceRef<qCTexture> rr;
+        rr.m_ptrResource._Set(&oTexture);
+        qCEntityValueUnion const oFromRef(rr);
+        EXPECT_EQ(oFromRef.GetTexture(), &oTexture);
+        EXPECT_TRUE(oFromRef.m_rrTexture.IsEmpty());
+        int const iBefore = oTexture.m_iRefCount;
+        {
+            qCEntityValueUnion const oCopy(oFromRef);
+            EXPECT_EQ(oTexture.m_iRefCount, iBefore + 1);
+        }
+        EXPECT_EQ(oTexture.m_iRefCount, iBefore);
+    }
+    EXPECT_EQ(oTexture.m_iRefCount, 0);
+    qCEntityValueUnion oInt;
+    qCEnumMetaClass const& roEnum = *reinterpret_cast<qCEnumMetaClass const*>(&oTexture);   // only compared
+    oInt.SetValue(4, roEnum);
+    EXPECT_EQ(oInt.m_pEnum, &roEnum);
+    oInt.SetValue(5);
+    EXPECT_EQ(oInt.m_pEnum, nullptr);
+    EXPECT_EQ(oInt.m_eType, qCEntityValueUnion::Int);
+}
+
+TEST_F(EntityFixture, PhaseStepsAndTickets)
+{
+    // Two recorders of one priority share a step; one of them leaving during
+    // the run (from the first) skips nobody; the context's waiting list has
+    // its grant limits.
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Steps");
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "A", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "B", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "C", true, 2, 3);
+    qEntityTestAddRecorder(roGo.GrabEntitySettings(), "Low", true, 2, 1);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    qCScheduler& roSteps = m_oScene.m_pContext->m_oStepUpdateScheduler;
+    unsigned int uSteps = 0;
+    for (qIScheduleStep* s = roSteps.m_oSteps.GetFirst(); !qCScheduler::tStepList::IsEnd(s); s = s->GetNext())
+        ++uSteps;
+    EXPECT_EQ(uSteps, 2u);
+    Cpnt(*p, "A")->m_fOnUpdate = [this, p](qCEntityTestRecorder&) { qIEntityCpnt::SafeDeactivate(Cpnt(*p, "A")); };
+    g_vsEntityTestLog.clear();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"step 0.03@0.03 A", "off A", "step 0.03@0.03 B", "step 0.03@0.03 C", "step 0.03@0.03 Low"}));
+    EXPECT_EQ(m_oScene.m_pContext->m_oWaitingList.m_uCallsPerUpdate, 16u);
+    EXPECT_EQ(m_oScene.m_pContext->m_oWaitingList.m_uMaxConsecutiveCalls, 3u);
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    EXPECT_EQ(roSteps.m_oSteps.GetFirst(), qCScheduler::tStepList::GetEnd());
+    m_oScene.GameStop();
+}

@@ -1,0 +1,133 @@
+// Feeds any bytes to the object-file loaders as each stored class of the
+// entity library: settings game objects (settings, parents, component
+// settings and their pickers), value unions, value pickers, persistent and
+// spawn data. A load must answer, never crash or leak; an accepted input
+// saves again to the same bytes; a loaded settings object registers in a
+// scene, spawns an entity that runs a few frames, checks and unregisters.
+#include <cstdlib>
+
+#include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+
+qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
+qIMPLEMENT_CLASS(qCStoredFuzzCpnt);
+
+namespace
+{
+template <class T>
+void StoredFuzzRoundTrip(uint8_t const* a_pData, size_t a_sSize)
+{
+    T oLoaded;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oLoaded))
+        return;
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+    T oFresh;
+    if (!SavesTheSameTwice(oLoaded, oFresh, !bText))
+        std::abort();
+}
+
+// Each distinct entry once: a stored vector may repeat an object or hold null.
+void StoredFuzzFreeData(qCTVector<qCEntityCpntPersistentData*>& a_rv)
+{
+    for (unsigned int u = 0; u < a_rv.GetLength(); ++u)
+    {
+        qCEntityCpntPersistentData* const p = a_rv[u];
+        if (!p)
+            continue;
+        for (unsigned int v = u; v < a_rv.GetLength(); ++v)
+            if (a_rv[v] == p)
+                a_rv[v] = nullptr;
+        qISerializer::_DestroyObject(p);
+    }
+    a_rv.Clear();
+}
+
+void StoredFuzzSpawnData(uint8_t const* a_pData, size_t a_sSize)
+{
+    // The spawn data does not own its persistent data: its loader's caller frees it.
+    qCEntitySpawnData oData;
+    bool const bLoaded = LoadObjectFileBytes(a_pData, a_sSize, oData);
+    if (bLoaded)
+    {
+        bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+        qCEntitySpawnData oFresh;
+        bool const bSame = SavesTheSameTwice(oData, oFresh, !bText);
+        StoredFuzzFreeData(oFresh.m_vpPersistentDatas);
+        if (!bSame)
+            std::abort();
+    }
+    StoredFuzzFreeData(oData.m_vpPersistentDatas);
+}
+
+void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCEntitySettingsGo* const pGo = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+    if (!LoadObjectFileBytes(a_pData, a_sSize, *pGo))
+    {
+        qISerializer::_DestroyObject(pGo);
+        return;
+    }
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+    {
+        qCEntitySettingsGo* const pFresh = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+        bool const bSame = SavesTheSameTwice(*pGo, *pFresh, !bText);
+        qISerializer::_DestroyObject(pFresh);
+        if (!bSame)
+            std::abort();
+    }
+    // In a level of a scene with an entity context: its parents may name itself.
+    qCGameScene oScene;
+    qCEntitySceneContext* const pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
+    oScene.AddSceneContext(*pContext);
+    pContext->PreGameStart();
+    {
+        qCGameLevel oLevel;
+        pGo->SetGoName("Self"_qs);
+        oLevel.AddGameObject(*pGo);
+        oScene.AddLevel(oLevel, true);
+        qCEntitySettings& roSettings = pGo->GrabEntitySettings();
+        qCEntitySpawnData oData;
+        qCTVector<qIEntityCpntSettings const*> const& rvSavable = roSettings.GetSavableEntityCpntSettings();
+        for (unsigned int u = 0; u < rvSavable.GetLength() && u < 16; ++u)
+        {
+            qCEntityCpntPersistentData* const p = rvSavable[u]->NewPersistentData();
+            rvSavable[u]->InitPersistentData(*p);
+            oData.m_vpPersistentDatas.AddParam(p);
+        }
+        qCEntity* const pEntity = pContext->CreateNewEntity(roSettings);
+        pContext->GrabSpawner().AddSpawnableObject(*pEntity, oData);
+        qSTime t;
+        for (int i = 0; i < 3; ++i)
+        {
+            t.Increment(0.05f);
+            pContext->PreGameUpdate(t);
+        }
+        for (unsigned int u = 0; u < oData.m_vpPersistentDatas.GetLength(); ++u)
+            oData.m_vpPersistentDatas[u]->Sc_ToggleActivation();
+        pEntity->DestroyEntity();
+        pContext->PreGameUpdate(t);
+        qCGameReport oReport;
+        pGo->GameCheck(qSGameCheck::PreStart, oReport);
+        pContext->PostGameStop();
+        oScene.RemoveLevel(oLevel);
+        for (unsigned int u = 0; u < oData.m_vpPersistentDatas.GetLength(); ++u)
+            qISerializer::_DestroyObject(oData.m_vpPersistentDatas[u]);
+    }
+    oScene.DestroySceneContext(*pContext);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
+    (void)s_bStarted;
+    StoredFuzzSettingsGo(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityValueUnion>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntValuePicker>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntPicker>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntPersistentData>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntitySettingsGoPtr>(a_pData, a_sSize);
+    StoredFuzzSpawnData(a_pData, a_sSize);
+    return 0;
+}

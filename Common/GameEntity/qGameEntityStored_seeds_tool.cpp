@@ -1,0 +1,152 @@
+// Writes the seed corpus of the entity library's stored-object fuzz target:
+// settings game objects with nested parents and component settings (every
+// base flag, pickers, a value picker), text and binary; the component
+// settings base at its older minors 0 to 2, value unions of every kind at
+// minors 0 to 2, value pickers at minors 0 and 1, persistent and spawn data,
+// settings pointers. Run by scripts/object-file-seeds.sh; commit the folder.
+//   qGameEntityStored_seeds <corpus folder>
+#include <cstdio>
+#include <string>
+
+#include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+
+qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
+qIMPLEMENT_CLASS(qCStoredFuzzCpnt);
+
+namespace
+{
+template <class T>
+void StoredSeedsCheck(std::string const& a_sName, std::string const& a_sBytes, bool a_bMustLoad)
+{
+    T* const p = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+    bool const bLoaded = LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(a_sBytes.data()), a_sBytes.size(), *p);
+    if (bLoaded != a_bMustLoad)
+        std::fprintf(stderr, "seed %s %s\n", a_sName.c_str(), bLoaded ? "loads" : "does not load");
+    qISerializer::_DestroyObject(p);
+}
+
+template <class T>
+void StoredSeedsBoth(std::string const& a_sFolder, std::string const& a_sName, T& a_roObject)
+{
+    std::string const sText = SaveText(a_roObject);
+    std::string const sBinary = SaveBinary(a_roObject);
+    Write(a_sFolder, a_sName + ".ot", sText);
+    Write(a_sFolder, a_sName + ".ob", sBinary);
+    StoredSeedsCheck<T>(a_sName, sText, true);
+    StoredSeedsCheck<T>(a_sName + " (binary)", sBinary, true);
+}
+
+qCStoredFuzzCpntSettings* StoredSeedsCpnt(qCEntitySettings& a_ro, char const* a_szName, int a_iNumber)
+{
+    qCStoredFuzzCpntSettings* const p = qCTRegisterClass<qCStoredFuzzCpntSettings>::MetaClass()->CreateObjectPtrT<qCStoredFuzzCpntSettings>();
+    if (a_szName)
+        p->m_oCpntId.SetName(qCTStr<char>(a_szName));
+    p->m_iNumber = a_iNumber;
+    a_ro.m_vpCpntSettings.AddParam(p);
+    return p;
+}
+} // namespace
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qGameEntityStored_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+
+    // A settings object that inherits from itself and from a missing one.
+    qCEntitySettingsGo* const pGo = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+    pGo->SetGoName("Door"_qs);
+    for (char const* sz : {"level:Self", "scene:Missing"})
+    {
+        qCEntitySettingsGoPtr* const p = qCTRegisterClass<qCEntitySettingsGoPtr>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGoPtr>();
+        p->m_oGoPtr.SetTargetName(qCTStr<char>(sz));
+        pGo->GrabEntitySettings().m_vpParents.AddParam(p);
+    }
+    qCStoredFuzzCpntSettings* const pLock = StoredSeedsCpnt(pGo->GrabEntitySettings(), "Lock", 0x105);
+    pLock->m_bAutoActivate = true;
+    pLock->m_bSavable = true;
+    pLock->m_sEditorText = "note"_qs;
+    pLock->m_oOnActivatePicker.m_oCpntName.SetName("Knob"_qs);
+    pLock->m_oLinkedPicker.m_oCpntName = qGameEntity::ManualNameId();
+    pLock->m_oLinkedPicker.m_oManualName.SetName("Lock"_qs);
+    pLock->m_oValue.m_oCpntId.SetName("Knob"_qs);
+    pLock->m_oValue.m_iValueId = 265454378;
+    pLock->m_oValue.m_oDefaultValue.SetValue(true);
+    qCStoredFuzzCpntSettings* const pKnob = StoredSeedsCpnt(pGo->GrabEntitySettings(), "Knob", 7);
+    pKnob->m_oOnActivatePicker.m_oCpntName.SetName("Lock"_qs);   // a cycle of one-shots
+    pKnob->m_oOnDeactivatePicker.m_oCpntName.SetName("Knob"_qs);
+    pKnob->m_bSavable = true;
+    StoredSeedsCpnt(pGo->GrabEntitySettings(), nullptr, 3)->m_bEnabled = false;
+    StoredSeedsBoth(sFolder, "settings-go", *pGo);
+
+    // The component settings base at its older minors: fields added later
+    // are absent, dropped ones present.
+    std::string const sGo = SaveText(*pGo);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        std::string const sName = "settings-go-base-minor" + std::to_string(u);
+        std::string const sOlder = qEntityStoredOlderBase(sGo, "=C11\n{\n", u);
+        Write(sFolder, sName + ".ot", sOlder);
+        StoredSeedsCheck<qCEntitySettingsGo>(sName, sOlder, true);
+    }
+    qISerializer::_DestroyObject(pGo);
+
+    for (unsigned int u = 0; u < qCEntityValueUnion::Count; ++u)
+    {
+        qCEntityValueUnion oValue;
+        oValue.m_eType = static_cast<qCEntityValueUnion::EType>(u);
+        oValue.m_fValue = 0.5f * static_cast<float>(u);
+        oValue.m_iValue = -static_cast<int>(u);
+        oValue.m_sValue = "text"_qs;
+        StoredSeedsBoth(sFolder, "value-" + std::string(qCEntityValueUnion::GetLabel(u).m_sz), oValue);
+    }
+    qCEntityValueUnion oString(qCTStr<char>("abc"));
+    // Minor 1 has no texture reference (its two strings), minor 0 no string either.
+    std::string const sString = SaveText(oString);
+    std::string const sMinor1 = Replace(Replace(sString, "qCEntityValueUnion[228062179](1.2)", "qCEntityValueUnion[228062179](1.1)"),
+                                        "s|=\ns|=\ns|=abc\n", "s|=abc\n");
+    std::string const sMinor0 = Replace(Replace(sMinor1, "(1.1)", "(1.0)"), "s|=abc\n", "");
+    Write(sFolder, "value-minor1.ot", sMinor1);
+    Write(sFolder, "value-minor0.ot", sMinor0);
+    StoredSeedsCheck<qCEntityValueUnion>("value-minor1", sMinor1, true);
+    StoredSeedsCheck<qCEntityValueUnion>("value-minor0", sMinor0, true);
+
+    qCEntityCpntValuePicker oPicker;
+    oPicker.m_oCpntId.SetName("Knob"_qs);
+    oPicker.m_iValueId = 1;
+    oPicker.m_oDefaultValue.SetValue(qCVec3(1.0f, 2.0f, 3.0f));
+    StoredSeedsBoth(sFolder, "value-picker", oPicker);
+    // Minor 0 has no default value: the embedded union goes.
+    std::string sPicker0 = Replace(SaveText(oPicker), "qCEntityCpntValuePicker[228062178](1.1)", "qCEntityCpntValuePicker[228062178](1.0)");
+    std::size_t const uUnion = sPicker0.find("=C2\n{");
+    if (uUnion != std::string::npos)
+        sPicker0.erase(uUnion, sPicker0.find("}\n", uUnion) + 2 - uUnion);
+    Write(sFolder, "value-picker-minor0.ot", sPicker0);
+    StoredSeedsCheck<qCEntityCpntValuePicker>("value-picker-minor0", sPicker0, true);
+
+    qCEntityCpntPersistentData oData;
+    oData.m_oCpntId.SetName("Lock"_qs);
+    oData.m_bActivated = true;
+    StoredSeedsBoth(sFolder, "persistent-data", oData);
+
+    qCEntitySpawnData oSpawn;
+    oSpawn.m_v3Position = qCVec3(1.0f, 0.0f, 2.0f);
+    oSpawn.m_v3Direction = qCVec3(1.0f, 0.0f, 0.0f);
+    oSpawn.m_vpPersistentDatas.AddParam(&oData);
+    Write(sFolder, "spawn-data.ot", SaveText(oSpawn));
+    Write(sFolder, "spawn-data.ob", SaveBinary(oSpawn));
+    oSpawn.m_vpPersistentDatas.Clear();
+
+    qCEntitySettingsGoPtr oPtr;
+    oPtr.m_oGoPtr.SetTargetName("level:Base"_qs);
+    StoredSeedsBoth(sFolder, "settings-ptr", oPtr);
+    return 0;
+}

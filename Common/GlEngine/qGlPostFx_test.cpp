@@ -1,0 +1,424 @@
+// Post effects on the software rasteriser with the resource tree's shaders
+// (found by name in the shaders archive, as the program finds them): the
+// stock glow, deferred omni lights, ambient occlusion, depth of field and the
+// infinite blur, each fed by a small test layer. Probes hold the shapes each
+// effect must give; the PNGs beside the test guard the rest
+// (testdata/PostFx.txt lists what each must show).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "Common/Basis/qCamera.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qTime.h"
+#include "Common/Render/q3dLight.h"
+#include "Common/Render/qDeferredLightsRenderLayer.h"
+#include "Common/Render/qDofRenderBloc.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qInfiniteBlurRenderBloc.h"
+#include "Common/Render/qPostFxRenderLayer.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qSsaoRenderBloc.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+
+namespace
+{
+// The test's source pictures, drawn by gl_FragCoord: "PostFxSquare" is
+// PixelParams[1] inside the pixel rectangle PixelParams[0] and black elsewhere; "PostFxGBuffer"
+// writes a flat depth (PixelParams[0].x) and one view-space normal
+// (PixelParams[1]); "PostFxStripes" draws vertical stripes of period 4 with a
+// depth that runs from PixelParams[0].x at the left to .y at the right;
+// "PostFxCorner" is a floor and a wall meeting along a line, with their normals.
+constexpr char c_szPostFxSquare[] =
+    "uniform vec4 PixelParams[2];\n"
+    "out vec4 fragOutColor;\n"
+    "void main()\n"
+    "{\n"
+    "    vec2 p = gl_FragCoord.xy;\n"
+    "    bool bIn = p.x >= PixelParams[0].x && p.x < PixelParams[0].z && p.y >= PixelParams[0].y && p.y < PixelParams[0].w;\n"
+    "    fragOutColor = bIn ? PixelParams[1] : vec4(0.0, 0.0, 0.0, 1.0);\n"
+    "}\n";
+constexpr char c_szPostFxGBuffer[] =
+    "uniform vec4 PixelParams[2];\n"
+    "out vec4 fragOutColor;\n"
+    "void main()\n"
+    "{\n"
+    "    fragOutColor = vec4(PixelParams[1].xyz * 0.5 + 0.5, 1.0);\n"
+    "    gl_FragDepth = PixelParams[0].x;\n"
+    "}\n";
+constexpr char c_szPostFxStripes[] =
+    "uniform vec4 PixelParams[1];\n"
+    "uniform vec2 ScreenSize;\n"
+    "out vec4 fragOutColor;\n"
+    "void main()\n"
+    "{\n"
+    "    float s = mod(floor(gl_FragCoord.x / 2.0), 2.0);\n"
+    "    fragOutColor = vec4(s, s, s, 1.0);\n"
+    "    gl_FragDepth = mix(PixelParams[0].x, PixelParams[0].y, gl_FragCoord.x * ScreenSize.x);\n"
+    "}\n";
+// A floor (normal +y, the lower rows) meets a wall (normal +z) at row PixelParams[0].x;
+// the depth of each comes from PixelParams[1] (floor at the top of its rows,
+// floor at the wall line) and PixelParams[0].y (the wall).
+constexpr char c_szPostFxCorner[] =
+    "uniform vec4 PixelParams[2];\n"
+    "uniform vec2 ScreenSize;\n"
+    "out vec4 fragOutColor;\n"
+    "void main()\n"
+    "{\n"
+    "    bool bFloor = gl_FragCoord.y < PixelParams[0].x;\n"
+    "    vec3 n = bFloor ? vec3(0.0, 1.0, 0.0) : vec3(0.0, 0.0, 1.0);\n"
+    "    fragOutColor = vec4(n * 0.5 + 0.5, 1.0);\n"
+    "    gl_FragDepth = bFloor ? mix(PixelParams[1].x, PixelParams[1].y, gl_FragCoord.y / PixelParams[0].x) : PixelParams[0].y;\n"
+    "}\n";
+
+// A post-effect layer that draws a test picture over a cleared target,
+// writing depth too.
+class qCPostFxSourceLayer : public qCPostFxRenderLayer
+{
+public:
+    qCPostFxSourceLayer()
+    {
+        m_oRenderStates.m_uDepthTest = 2;   // less or equal over the cleared depth: every fragment writes
+        m_oRenderStates.m_bDepthWrite = true;
+    }
+    void Render(qCRenderPipeline& a_roPipeline, qCGfxView const& a_roView) override
+    {
+        qIRenderModule& r = *qIRenderModule::Get();
+        r.PrepareRender(*this, a_roView);
+        r.Clear(qCColor(0.0f, 0.0f, 0.0f, 1.0f), true, true, false);
+        r.EndRender(*this, a_roView);
+        qCPostFxRenderLayer::Render(a_roPipeline, a_roView);
+    }
+};
+} // namespace
+
+class qCGlPostFxTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (IsSkipped())
+            return;
+        Module().LoadModuleResources();
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        struct
+        {
+            char const* m_szName;
+            char const* m_szSource;
+        } const aTest[] = {{"PostFxSquare", c_szPostFxSquare}, {"PostFxGBuffer", c_szPostFxGBuffer}, {"PostFxStripes", c_szPostFxStripes},
+                           {"PostFxCorner", c_szPostFxCorner}};
+        for (auto const& r : aTest)
+        {
+            qCTestFolder::Write(m_oFolder / ("@shaders/" + std::string(r.m_szName) + ".gl.px"), r.m_szSource);
+            qCTestFolder::Write(m_oFolder / ("@shaders/" + std::string(r.m_szName) + ".px.ot"), "");
+        }
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+        m_oView.SetSize(qCUInt2(c_iWidth, c_iHeight));
+        m_pView._Set(&m_oView);
+        m_oCamera.SetHeightFovInDegree(60.0f);
+        m_oCamera.SetNear(1.0f);
+        m_oCamera.SetFar(50.0f);
+        m_oCamera.SetPos(qCVec3(0.0f, 0.0f, 0.0f));
+        m_oCamera.SetLookAt(qCVec3(0.0f, 0.0f, -1.0f), true);
+    }
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        if (m_pModule)
+        {
+            m_pPipeline.reset();
+            m_pGraph.reset();
+            g_oShaderLibrary.FlushPendingResources();
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
+            m_pModule->FreeModuleResources();
+        }
+        qCGlslModuleTest::TearDown();
+    }
+    qCRenderPipeline& Pipeline()
+    {
+        if (!m_pPipeline)
+            m_pPipeline = std::make_unique<qCRenderPipeline>();
+        return *m_pPipeline;
+    }
+    // A source layer of the view's size (colour and depth) with a test picture.
+    qCPostFxSourceLayer& Source(char const* a_szName, char const* a_szShader)
+    {
+        qCPostFxSourceLayer* const p = qAddPostFxLayer<qCPostFxSourceLayer>(Pipeline(), qCTStr<char>(a_szName));
+        p->CreateColorAndDepthRt(m_oView.GetSize(), qSTexturePixelFormat::RGBA8, 1);
+        p->ReloadShader(qShaderArchiveRef((std::string(a_szShader) + ".px.ot").c_str()));
+        return *p;
+    }
+    // The window's picture after one frame of the pipeline (the layer given is the last).
+    qSTestImage Frame(qIRenderLayer& a_roLast)
+    {
+        a_roLast.SetEnabled(true);
+        Pipeline()._ComputeLayersOrdering();
+        Pipeline().Render(m_oView);
+        return ReadFrame();
+    }
+    // Draws the layer's colour 0 into the window through "DirectCopy".
+    qCPostFxRenderLayer& Show(qIRenderLayer& a_roLayer)
+    {
+        qCPostFxRenderLayer* const p = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "show"_qs);
+        p->CreateMixer(m_pView, 1.0f, qShaderArchiveRef("DirectCopy.px.ot"));
+        p->AddInputDependency(a_roLayer);
+        return *p;
+    }
+    // Device depth (0..1) of a view-space distance along the camera's axis.
+    float DepthAt(float a_fDistance) const
+    {
+        qCMatrix4 oProj;
+        m_oCamera.ComputeProjectionMatrix(m_oView.GetSize(), oProj, false, false);
+        return oProj.TransformPointH(qCVec3(0.0f, 0.0f, -a_fDistance)).m_fZ * 0.5f + 0.5f;
+    }
+    static int Red(qSTestImage const& a_ro, int a_iX, int a_iY) { return a_ro.At(a_iX, a_iY)[0]; }
+    std::string Reference(char const* a_szName) const
+    {
+        return std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".png";
+    }
+
+    qCGlStates m_oStates;
+    bool m_bScanned = false;
+    std::unique_ptr<qCRenderPipeline> m_pPipeline;
+    std::unique_ptr<qCSceneGraph> m_pGraph;
+    qCGfxView m_oView;
+    qCTResourcePtr<qCGfxView> m_pView;
+    qCCamera m_oCamera;
+};
+
+TEST_F(qCGlPostFxTest, GlowOfAWhiteSquareIsSymmetricAndFadesOutward)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // 16x16 at the centre of 320x180, on the quarter-size grid.
+    qCPostFxSourceLayer& rScene = Source("scene", "PostFxSquare");
+    rScene.m_oPixelParams.AddParam(qCVec4(152.0f, 82.0f, 168.0f, 98.0f));
+    rScene.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
+    Pipeline().CreateBloomPostFxGraph(m_oView);
+    qIRenderLayer* const pCombine = Pipeline().FindLayerByName("CombineFx"_qs);
+    ASSERT_NE(pCombine, nullptr);
+    qSTestImage const o = Frame(*pCombine);
+    // Top row first: row 89 of the picture is row 90 of the frame buffer, the
+    // square spans columns 152..167 and rows 82..97 either way.
+    EXPECT_EQ(Red(o, 160, 90), 255) << "the square itself";
+    int iPreviousX = 256, iPreviousY = 256;
+    for (int k = 0; k < 10; k += 3)
+    {
+        int const iLeft = Red(o, 151 - k, 90), iRight = Red(o, 168 + k, 90);
+        int const iUp = Red(o, 160, 81 - k), iDown = Red(o, 160, 98 + k);
+        EXPECT_NEAR(iLeft, iRight, 2) << k;
+        EXPECT_NEAR(iUp, iDown, 2) << k;
+        EXPECT_LE(iLeft, iPreviousX) << k;
+        EXPECT_LE(iUp, iPreviousY) << k;
+        iPreviousX = iLeft;
+        iPreviousY = iUp;
+        int const aiCorners[4] = {Red(o, 151 - k, 81 - k), Red(o, 168 + k, 81 - k), Red(o, 151 - k, 98 + k),
+                                  Red(o, 168 + k, 98 + k)};
+        for (int i : aiCorners)
+            EXPECT_NEAR(i, aiCorners[0], 2) << "corner at " << k;
+    }
+    EXPECT_GT(Red(o, 151, 90), 20) << "a glow next to the square";
+    EXPECT_LT(Red(o, 100, 90), 3) << "and none far away";
+    EXPECT_EQ(Red(o, 10, 10), 0);
+    EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxGlow"), "PostFxGlow"));
+
+    // The bright pass keeps max(0, c - 0.5): a square of one half has no glow.
+    rScene.m_oPixelParams[1] = qCVec4(0.5f, 0.5f, 0.5f, 1.0f);
+    qSTestImage const oHalf = Frame(*pCombine);
+    EXPECT_NEAR(Red(oHalf, 160, 90), 128, 1);
+    EXPECT_EQ(Red(oHalf, 151, 90), 0);
+    EXPECT_EQ(Red(oHalf, 160, 81), 0);
+}
+
+TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // A wall facing the camera 10 away; three lights 1 in front of it.
+    float const fWall = 10.0f, fFront = 1.0f;
+    qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
+    rG.m_oPixelParams.AddParam(qCVec4(DepthAt(fWall), 0.0f, 0.0f, 0.0f));
+    rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
+    m_pGraph = std::make_unique<qCSceneGraph>();
+    struct
+    {
+        qCVec3 m_vPos;
+        float m_fReach;
+        qCColor m_cColor;
+    } const aLights[3] = {{qCVec3(-5.0f, 1.0f, -fWall + fFront), 2.0f, qCColor(8.0f, 0.0f, 0.0f, 1.0f)},
+                          {qCVec3(0.0f, -1.0f, -fWall + fFront), 3.0f, qCColor(0.0f, 8.0f, 0.0f, 1.0f)},
+                          {qCVec3(5.0f, 1.5f, -fWall + fFront), 2.5f, qCColor(0.0f, 0.0f, 8.0f, 1.0f)}};
+    for (auto const& r : aLights)
+    {
+        qC3dOmniLight* const p = new qC3dOmniLight;
+        p->SetTranslation(r.m_vPos);
+        p->m_bDeferred = true;
+        p->m_fDistMax = r.m_fReach;
+        p->m_cColor = r.m_cColor;
+        m_pGraph->GrabRootNode().AttachChild(*p);
+    }
+    m_pGraph->StepRun(qSTime());
+    qCDeferredLightsRenderLayer* const pLights = new qCDeferredLightsRenderLayer;
+    Pipeline().AddLayer(*pLights);
+    pLights->AddInputDependency(rG);
+    pLights->m_pSceneGraph = m_pGraph.get();
+    pLights->m_pCamera = &m_oCamera;
+    pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
+    pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
+    qSTestImage const o = Frame(*pLights);
+
+    // Each disc's edge on the wall: sqrt(reach^2 - front^2) from the foot of the light.
+    qCMatrix4 oViewProj;
+    m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), oViewProj, false, false);
+    auto const Pixel = [&](qCVec3 const& a_v) {
+        qCVec3 const c = oViewProj.TransformPointH(a_v);
+        return qCVec3((c.m_fX + 1.0f) * 0.5f * float(c_iWidth), (1.0f - c.m_fY) * 0.5f * float(c_iHeight), 0.0f);
+    };
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        qCVec3 const vFoot(aLights[u].m_vPos.m_fX, aLights[u].m_vPos.m_fY, -fWall);
+        float const fOnWall = std::sqrt(aLights[u].m_fReach * aLights[u].m_fReach - fFront * fFront);
+        qCVec3 const vCentre = Pixel(vFoot);
+        float const fExpected = Pixel(vFoot + qCVec3(fOnWall, 0.0f, 0.0f)).m_fX - vCentre.m_fX;
+        int const iRow = int(vCentre.m_fY);
+        int iEdge = int(vCentre.m_fX);
+        while (iEdge + 1 < c_iWidth && o.At(iEdge + 1, iRow)[u] > 0)
+            ++iEdge;
+        EXPECT_NEAR(float(iEdge) + 1.0f - vCentre.m_fX, fExpected, 1.0f) << "light " << u;
+        EXPECT_EQ(o.At(int(vCentre.m_fX), iRow)[u], 255) << "light " << u << " at its foot";
+        EXPECT_EQ(o.At(int(vCentre.m_fX), iRow)[(u + 1) % 3], 0) << "light " << u << ": its colour only";
+    }
+    // Inside the red disc, near its edge (below 255): colour x max(0, n.l) x max(0, 1 - d / reach).
+    float const fTan = std::tan(30.0f * 3.14159265f / 180.0f);
+    for (int iX : {int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fX) + 20, int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fX) + 24})
+    {
+        int const iY = int(Pixel(qCVec3(-5.0f, 1.0f, -fWall)).m_fY);
+        qCVec3 const vPoint(((float(iX) + 0.5f) / float(c_iWidth) * 2.0f - 1.0f) * fTan * 16.0f / 9.0f * fWall,
+                            (1.0f - (float(iY) + 0.5f) / float(c_iHeight) * 2.0f) * fTan * fWall, -fWall);
+        qCVec3 const l = aLights[0].m_vPos - vPoint;
+        float const d = l.GetNorm();
+        float const fLit = 8.0f * std::max(0.0f, l.m_fZ / d) * std::max(0.0f, 1.0f - d / aLights[0].m_fReach);
+        EXPECT_NEAR(Red(o, iX, iY), std::min(255.0f, fLit * 255.0f), 3.0f) << iX;
+    }
+    EXPECT_EQ(Red(o, 160, 10), 0) << "unlit wall stays black";
+    EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDeferred"), "PostFxDeferred"));
+}
+
+TEST_F(qCGlPostFxTest, AmbientOcclusionDarkensTheInnerCorner)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // The wall 10 away fills the upper rows; the floor, 2 below the eye, runs
+    // from 4 away at the bottom row to the wall at row 60 (from the bottom).
+    float const fWallRow = 60.0f;
+    qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxCorner");
+    qCMatrix4 oProj;
+    m_oCamera.ComputeProjectionMatrix(m_oView.GetSize(), oProj, false, false);
+    rG.m_oPixelParams.AddParam(qCVec4(fWallRow, DepthAt(10.0f), 0.0f, 0.0f));
+    rG.m_oPixelParams.AddParam(qCVec4(DepthAt(4.0f), DepthAt(10.0f), 0.0f, 0.0f));
+    qCSsaoRenderBloc oBloc;
+    oBloc.CreateLayers(m_pView, Pipeline(), rG, rG.GetRenderTarget()->GetColor(0));
+    oBloc.Init();
+    oBloc.Update(m_oCamera);
+    qCSsaoRenderBlocSettings oSettings;
+    oSettings.m_uKernelCount = 32;
+    oSettings.m_fRadius = 1.5f;
+    oBloc.ApplySettings(oSettings);
+    qSTestImage const o = Frame(Show(*oBloc.GrabLastLayer()));
+    int const iCornerRow = c_iHeight - int(fWallRow);   // top row first
+    int const iCorner = Red(o, 160, iCornerRow + 1), iFloor = Red(o, 160, c_iHeight - 8), iWall = Red(o, 160, 20);
+    EXPECT_LT(iCorner + 20, iFloor) << "the corner is darker than the open floor";
+    EXPECT_LT(iCorner + 20, iWall) << "and than the open wall";
+    EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxSsao"), "PostFxSsao"));
+    oBloc.Destroy();
+}
+
+TEST_F(qCGlPostFxTest, DepthOfFieldKeepsTheSharpBandAndBlursTheFarBand)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // Stripes of period 4 whose depth runs from 2 at the left to 40 at the right.
+    qCPostFxSourceLayer& rSource = Source("stripes", "PostFxStripes");
+    rSource.m_oPixelParams.AddParam(qCVec4(DepthAt(2.0f), DepthAt(40.0f), 0.0f, 0.0f));
+    qCDofRenderBloc oBloc;
+    oBloc.CreateLayers(m_pView, Pipeline(), rSource, false);
+    oBloc.Init();
+    oBloc.Update(m_oCamera);
+    qCDofRenderBlocSettings oSettings;
+    oSettings.m_fNearBlurryPlaneZ = 0.0f;
+    oSettings.m_fNearSharpPlaneZ = 1.0f;
+    oSettings.m_fFarSharpPlaneZ = 5.0f;
+    oSettings.m_fFarBlurryPlaneZ = 10.0f;
+    oSettings.m_fMaxCoCRadiusRatio = 0.04f;  // 7 pixels on 180 rows
+    oBloc.ApplySettings(oSettings);
+    qSTestImage const o = Frame(*oBloc.GrabLastLayer());
+    auto const Contrast = [&o](int a_iFrom) {
+        int iMin = 255, iMax = 0;
+        for (int x = a_iFrom; x < a_iFrom + 8; ++x)
+        {
+            iMin = std::min(iMin, Red(o, x, 90));
+            iMax = std::max(iMax, Red(o, x, 90));
+        }
+        return iMax - iMin;
+    };
+    EXPECT_GT(Contrast(8), 200) << "near the left the stripes are sharp";
+    EXPECT_LT(Contrast(280), 60) << "far to the right they are blurred";
+    EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDof"), "PostFxDof"));
+    oBloc.Destroy();
+}
+
+TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // One bright 2x2 block centred on the view (a single pixel cannot stay
+    // centred through the halvings); a 640x360 reference makes the first level 320x180.
+    qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
+    rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 89.0f, 161.0f, 91.0f));
+    rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
+    qCInfiniteBlurRenderBloc oBloc;
+    oBloc.m_uReferenceWidth = 640;
+    oBloc.m_uReferenceHeight = 360;
+    qIRenderLayer* const pLast = oBloc.CreateLayers(Pipeline(), rSource, m_pView, qSTexturePixelFormat::RGBA16F);
+    ASSERT_NE(pLast, nullptr);
+    EXPECT_EQ(oBloc.m_apDownLayers[0]->GetRenderTarget()->GetSize().m_uX, 320u);
+    oBloc.SetCombineParams(3.0f, 1.0f, 1.0f);
+    qSTestImage const o = Frame(Show(*pLast));
+    // Columns 159 and 160, rows 89 and 90 (top row first). The rows halve
+    // down to odd counts (45, 22, ...), so up and down match less closely.
+    int iPrevious = 256;
+    for (int k = 1; k < 40; k += 3)
+    {
+        int const iLeft = Red(o, 159 - k, 89), iRight = Red(o, 160 + k, 89);
+        int const iUp = Red(o, 159, 89 - k), iDown = Red(o, 159, 90 + k);
+        EXPECT_NEAR(iLeft, iRight, 2) << k;
+        EXPECT_NEAR(iUp, iDown, 4) << k;
+        EXPECT_LE(iLeft, iPrevious + 1) << k;
+        iPrevious = iLeft;
+    }
+    EXPECT_GT(Red(o, 150, 89), 0) << "the glow reaches past the pixel";
+    EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxInfiniteBlur"), "PostFxInfiniteBlur"));
+}
