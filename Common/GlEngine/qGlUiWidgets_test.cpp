@@ -223,7 +223,7 @@ TEST_F(qCGlUiWidgetsTest, CommandBarAndGraphPanelDrawAsReviewed)
     struct SPicture { qCTexture* m_p; char const* m_szName; };
     for (SPicture const& r : {SPicture{&oUnknown, "unknonw32"}, {&oMore, "MoreOption32"}, {&oToggled, "toolbar-toggled"},
                               {&oGrid, "Grid64"}, {&oNodeBox, "node-split-bg"}, {&oPlug, "node-plug-bg"}})
-        Load(*r.m_p, sIcons + r.m_szName + ".png.Texture.gen", qSTextureFilterMode::Nearest);
+        LoadTexture(*r.m_p, sIcons + r.m_szName + ".png.Texture.gen", qSTextureFilterMode::Nearest);
     m_pModule->UninstallTexture(oGrid);   // installed again repeating, as the panel asks for it
     oGrid.m_uUvClampMode = qSTextureUvClampMode::Repeat;
     ASSERT_TRUE(m_pModule->InstallTexture(oGrid));
