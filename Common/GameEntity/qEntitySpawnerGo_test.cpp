@@ -418,8 +418,16 @@ TEST_F(SpawnerFixture, DebugDrawMarkersAndSectorLinks)
     oInfo.m_cColor = qColors::Green;
     m_pSp1->DebugDraw(oRenderer, oInfo);
     std::string const sOff = oRenderer.Log();
-    // DarkRed without highlight: sphere 0.2, three unit lines, circle 0.4, arrow (head 0.3); Gray sector link.
-    EXPECT_NE(sOff.find("0.2"), std::string::npos) << sOff;
+    // DarkRed without highlight: sphere 0.2, three unit lines centred on the spawner (At is +X for Sp1),
+    // circle 0.4 about Up, the arrow's shaft to position + At (its head is the renderer's), Gray sector link.
+    std::string const sHead = "Sphere at (2|0|3) r0.2 c(0.5 0 0 1) [WDT s1]\n"
+                              "Line (1.5|0|3) (2.5|0|3) c(0.5 0 0 1) [WDT s1]\n"
+                              "Line (2|-0.5|3) (2|0.5|3) c(0.5 0 0 1) [WDT s1]\n"
+                              "Line (2|0|3.5) (2|0|2.5) c(0.5 0 0 1) [WDT s1]\n"
+                              "Circle (2|0|3) r0.4 axes (1|0|-1)(1|0|1) c(0.5 0 0 1) [WDT s1]\n"
+                              "LineWC (2|0|3) (3|0|3) w1 c(0.5 0 0 1) [WDT s1]\n";
+    EXPECT_EQ(sOff.substr(0, sHead.size()), sHead);
+    EXPECT_EQ(oRenderer.m_vDrawn.back().m_sLine, "Line (2|0|3) (0|0|1) c(0.5 0.5 0.5 1) [WDT s1]");
     for (qCRecordingImRenderer::qSPrimitive const& r : oRenderer.m_vDrawn)
     {
         if (r.m_sLine.rfind("Line", 0) != 0 || r.m_vPoints.size() != 2 || r.m_vPoints[1] != qCVec3(0.0f, 0.0f, 1.0f))
