@@ -166,6 +166,20 @@ class qCMathDataTestHolder : public qISerializable
         m_oThickLine.ComputeBoundingBox(oBounds);
         for (unsigned int u = 0; u < 4; ++u)
             m_oThickLine.ComputeWidth(qCLine3dPosition{u, 0.5f});
+        // Lines from files may hold any number of points: every walk must stay inside them.
+        qCLine3dPosition oPos{7, 0.5f};
+        for (float f : {-1.0f, 0.0f, 0.5f, 2.0f, 1e30f})
+        {
+            m_oThickLine.ComputePositionAtLength(f);
+            m_oThickLine.MoveLinear(oPos, f);
+            m_oThickLine.ComputePosition(oPos);
+            m_oThickLine.ComputeTangentLerp(oPos);
+            m_oThickLine.MoveLinear(oPos, -f);
+            m_oThickLine.GetNearestPoint(qCVec3(f), oPos);
+        }
+        unsigned int uNearest = 0;
+        m_oThickLine.GetNearestControlPoint(qCVec3(), uNearest);
+        m_oThickLine.IsPointInsideClosedPolygon(qCVec3(0.5f));
         m_oHeightMap.ComputeBoundingBox(oBounds);
         for (float f : {-1.0f, 0.0f, 0.7f, 3.0f, 1e30f})
         {
