@@ -157,11 +157,18 @@ void BM_GpnRTree(benchmark::State& a_roState)
                              std::back_inserter(vHits));
             if (iQuery == Closest || iQuery == Facing)
             {
-                float fBest = c_fGpnBenchRange;
+                // The same selection code as the root's, fed with the R*-tree's hits.
+                qCClosestGpnTraverser oClosest;
+                qCBestFacingGpnTraverser oFacing;
+                oClosest.m_v3Position = oFacing.m_v3Position = p;
+                oClosest.m_fDistanceMax = oFacing.m_fDistanceMax = c_fGpnBenchRange;
+                oFacing.m_v3Direction = c_vGpnBenchDir;
+                oFacing.m_fAngleMax = 1.0f;
+                qCBestGpnTraverser& roBest = iQuery == Closest ? static_cast<qCBestGpnTraverser&>(oClosest) : oFacing;
+                roBest.InitTraverse();
                 for (tGpnBenchValue const& r : vHits)
-                    if (float const d = r.second->GetDistanceX0Z(p); d < fBest)
-                        fBest = d;
-                uFound += fBest < c_fGpnBenchRange;
+                    roBest.GpnFound(const_cast<qCGlobalPositioningNode&>(*r.second));
+                uFound += roBest.m_pBest != nullptr;
                 continue;
             }
             for (tGpnBenchValue const& r : vHits)
