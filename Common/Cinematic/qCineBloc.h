@@ -111,4 +111,11 @@ namespace qCinematicLocal
 {
 // A duration that can drive a division: finite and not 0.
 inline bool IsUsableDuration(float a_f) { return a_f != 0.0f && a_f - a_f == 0.0f; }
+// Truncation towards 0 as a cast does, for any float a file may hold: not a
+// number gives 0, values beyond the pixel range stop at its ends.
+inline int ToInt(float a_f)
+{
+    constexpr float c_fLimit = 1073741824.0f;
+    return a_f != a_f ? 0 : a_f >= c_fLimit ? 1073741824 : a_f <= -c_fLimit ? -1073741824 : static_cast<int>(a_f);
+}
 } // namespace qCinematicLocal
