@@ -1,6 +1,11 @@
 // The timeline: registrations, stored forms (round trips and older layouts),
 // the bloc order, the data-loading protocol, cloning and target resolution.
+#include "Common/Cinematic/q2dCineBloc.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
+#include "Common/Cinematic/qFloatNoiseCineBloc.h"
+#include "Common/Cinematic/qPadVibrationCineBloc.h"
+#include "Common/Cinematic/qPictureFadeCineBloc.h"
+#include "Common/Cinematic/qStickTimeCineBloc.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -41,6 +46,20 @@ TEST(qCCinematic, Registrations)
         {qCTRegisterClass<qCCinematic>::MetaClass(), 20520020, "qCCinematic", "qISerializable", "Cinematic", 2, false, false},
         {qCTRegisterClass<qICineBloc>::MetaClass(), 20520188, "qICineBloc", "qISerializable", "Cinematic bloc", 4, true, false},
         {qCTRegisterClass<qIDurationCineBloc>::MetaClass(), 20520189, "qIDurationCineBloc", "qICineBloc", "Duration cinematic bloc", 0, true, false},
+        {qCTRegisterClass<qIFloatRampCineBloc>::MetaClass(), 119975288, "qIFloatRampCineBloc", "qIDurationCineBloc", "Float ramp", 0, true, false},
+        {qCTRegisterClass<qCFloatRampMethodCineBloc>::MetaClass(), 119976521, "qCFloatRampMethodCineBloc", "qIFloatRampCineBloc", "Invoke GO method along float ramp", 0, false, false},
+        {qCTRegisterClass<qCBasicFloatRampCineBloc>::MetaClass(), 231608989, "qCBasicFloatRampCineBloc", "qIFloatRampCineBloc", "Basic Float ramp", 0, false, false},
+        {qCTRegisterClass<qCFloatNoiseMethodCineBloc>::MetaClass(), 119976522, "qCFloatNoiseMethodCineBloc", "qIDurationCineBloc", "Invoke GO method with float noise", 1, false, false},
+        {qCTRegisterClass<qCInputPadVibrationCineBloc>::MetaClass(), 119976523, "qCInputPadVibrationCineBloc", "qIFloatRampCineBloc", "Input pad vibration along float ramp", 1, false, false},
+        {qCTRegisterClass<qICineBloc2dElement>::MetaClass(), 38834579, "qICineBloc2dElement", "qICineBloc", "2d cinematic bloc", 2, true, false},
+        {qCTRegisterClass<qCCineBloc2dText>::MetaClass(), 38834598, "qCCineBloc2dText", "qICineBloc2dElement", "2d text cinematic bloc", 2, false, false},
+        {qCTRegisterClass<qCCineBloc2dPicture>::MetaClass(), 38835313, "qCCineBloc2dPicture", "qICineBloc2dElement", "2d text Cinematic picture", 0, false, false},
+        {qCTRegisterClass<qIPictureDurationCineBloc>::MetaClass(), 20520190, "qIPictureDurationCineBloc", "qIDurationCineBloc", "Picture duration cinematic bloc", 1, true, false},
+        {qCTRegisterClass<qCPictureCineBlocFadeIn>::MetaClass(), 111331870, "qCPictureCineBlocFadeIn", "qIPictureDurationCineBloc", "Picture fade in", 0, false, false},
+        {qCTRegisterClass<qCPictureCineBlocFadeOut>::MetaClass(), 111331871, "qCPictureCineBlocFadeOut", "qIPictureDurationCineBloc", "Picture fade out", 0, false, false},
+        {qCTRegisterClass<qCCineBlocBlackBars>::MetaClass(), 120420961, "qCCineBlocBlackBars", "qICineBloc", "Black bars", 1, false, false},
+        {qCTRegisterClass<qCStickTimeBloc>::MetaClass(), 20521187, "qCStickTimeBloc", "qICineBloc", "Stick time bloc", 0, false, false},
+        {qCTRegisterClass<qCLevelLoadBloc>::MetaClass(), 20521965, "qCLevelLoadBloc", "qIDurationCineBloc", "Level Load Bloc", 0, false, false},
     };
     for (auto const& r : aCases)
     {
@@ -265,5 +284,210 @@ TEST(qCCinematic, EveryTruncationFailsCleanly)
             bool const bLoaded = LoadObjectFileBytesAs(reinterpret_cast<uint8_t const*>(sCut.data()), sCut.size(), bBinary, oLoaded);
             EXPECT_TRUE(bLoaded || oLoaded.m_vpBlocs.GetLength() == 0) << u;
         }
+    }
+}
+
+TEST(qCCinematic, TimelineEdgeCases)
+{
+    // Each case builds a cinematic of named test blocs and checks what the Part promises.
+    struct
+    {
+        char const* m_szName;
+        void (*m_pfCase)();
+    } const aCases[] = {
+        {"empty: max line 0, plays and copies with no effect",
+         [] {
+             qCCinematic o;
+             EXPECT_EQ(o.GetMaxBlocLine(), 0u);
+             o.m_oPlayer.Restart(true, 0.0f, true);
+             o.m_oPlayer.Update(qSTime{10.0f, 0.0f});
+             qCCinematic oCopy;
+             oCopy.CopyFrom(o);
+             EXPECT_EQ(oCopy.m_vpBlocs.GetLength(), 0u);
+             EXPECT_EQ(qCineTestTakeLog(), "");
+         }},
+        {"AddBloc on an unloaded cinematic neither loads nor sorts",
+         [] {
+             qCCinematic o;
+             qCineTestAdd(o, "late", 5.0f, 1.0f);
+             qCCineTestBloc& r = qCineTestAdd(o, "early", 1.0f, 1.0f);
+             EXPECT_EQ(CineTestNames(o), (std::vector<std::string>{"late", "early"}));
+             EXPECT_EQ(r.m_uLoads, 0u);
+             EXPECT_EQ(r.m_pCinematic, &o);
+         }},
+        {"AddBloc on a loaded cinematic loads and sorts",
+         [] {
+             qCCinematic o;
+             qCineTestAdd(o, "late", 5.0f, 1.0f);
+             o.LoadBlocsData();
+             qCCineTestBloc& r = qCineTestAdd(o, "early", 1.0f, 1.0f);
+             EXPECT_EQ(CineTestNames(o), (std::vector<std::string>{"early", "late"}));
+             EXPECT_EQ(r.m_uLoads, 1u);
+             EXPECT_TRUE(r.m_bDataLoaded);
+         }},
+        {"RemoveBloc exits an active bloc with zero times, unloads it, keeps it alive",
+         [] {
+             qCCinematic o;
+             qCCineTestBloc& r = qCineTestAdd(o, "a", 0.0f, 5.0f);
+             o.LoadBlocsData();
+             o.m_oPlayer.Restart(false, 1.0f, true);
+             qCineTestTakeLog();
+             o.RemoveBloc(r);
+             EXPECT_EQ(qCineTestTakeLog(), "a exit 0 0\n");
+             EXPECT_FALSE(r.m_bActive);
+             EXPECT_EQ(r.m_uUnloads, 1u);
+             EXPECT_EQ(o.m_vpBlocs.GetLength(), 0u);
+             EXPECT_EQ(r.m_pCinematic, &o);
+             qISerializer::_DestroyObject(&r);
+         }},
+        {"LoadBlocsData twice loads once; UnloadBlocsData of an unloaded one does nothing",
+         [] {
+             qCCinematic o;
+             qCCineTestBloc& r = qCineTestAdd(o, "a", 0.0f, 5.0f);
+             r.m_bEnabled = false;                               // loaded all the same
+             o.UnloadBlocsData();
+             o.LoadBlocsData();
+             o.LoadBlocsData();
+             EXPECT_EQ(r.m_uLoads, 1u);
+             EXPECT_EQ(r.m_uUnloads, 0u);
+             o.UnloadBlocsData();
+             o.UnloadBlocsData();
+             EXPECT_EQ(r.m_uUnloads, 1u);
+         }},
+        {"CopyFrom deletes the target's blocs and clones unloaded, inactive, owned by the target",
+         [] {
+             qCCinematic oSource;
+             oSource.m_fDuration = 8.0f;
+             oSource.m_bExtra = true;
+             qCineTestAdd(oSource, "a", 1.0f, 2.0f, 2);
+             oSource.LoadBlocsData();
+             oSource.m_oPlayer.Restart(false, 1.5f, true);
+             qCCinematic oTarget;
+             qCineTestAdd(oTarget, "old", 0.0f, 1.0f);
+             oTarget.CopyFrom(oSource);
+             EXPECT_EQ(CineTestNames(oTarget), std::vector<std::string>{"a"});
+             qCCineTestBloc const& r = static_cast<qCCineTestBloc const&>(*oTarget.m_vpBlocs[0]);
+             EXPECT_NE(&r, oSource.m_vpBlocs[0]);
+             EXPECT_EQ(r.m_pCinematic, &oTarget);
+             EXPECT_FALSE(r.m_bActive || r.m_bDataLoaded);
+             EXPECT_EQ(r.m_uLine, 2u);
+             EXPECT_EQ(r.m_fDuration, 2.0f);
+             EXPECT_EQ(oTarget.m_fDuration, 8.0f);
+             EXPECT_TRUE(oTarget.m_bExtra);
+             EXPECT_FALSE(oTarget.m_bBlocsDataLoaded);
+             EXPECT_TRUE(oSource.m_vpBlocs[0]->m_bActive);          // the source is unchanged
+             EXPECT_EQ(oSource.m_vpBlocs[0]->m_pCinematic, &oSource);
+         }},
+        {"CopyFrom itself changes nothing",
+         [] {
+             qCCinematic o;
+             qICineBloc* const p = &qCineTestAdd(o, "a", 1.0f, 2.0f);
+             o.CopyFrom(o);
+             ASSERT_EQ(o.m_vpBlocs.GetLength(), 1u);
+             EXPECT_EQ(o.m_vpBlocs[0], p);
+             EXPECT_STREQ(p->m_sBlocName.m_sz, "a");
+         }},
+        {"MoveBlocUp stops at line 0; MoveBlocDown always moves; max line unsigned",
+         [] {
+             qCCinematic o;
+             qCCineTestBloc& rA = qCineTestAdd(o, "a", 1.0f, 1.0f, 0);
+             qCCineTestBloc& rB = qCineTestAdd(o, "b", 0.0f, 1.0f, 1);
+             o.MoveBlocUp(rA);
+             EXPECT_EQ(rA.m_uLine, 0u);
+             EXPECT_EQ(CineTestNames(o), (std::vector<std::string>{"a", "b"}));
+             o.MoveBlocUp(rB);
+             EXPECT_EQ(CineTestNames(o), (std::vector<std::string>{"b", "a"}));   // same line: by start
+             o.MoveBlocDown(rB);
+             o.MoveBlocDown(rB);
+             EXPECT_EQ(rB.m_uLine, 2u);
+             EXPECT_EQ(CineTestNames(o), (std::vector<std::string>{"a", "b"}));
+             rA.m_uLine = 0x90000000u;
+             EXPECT_EQ(o.GetMaxBlocLine(), 0x90000000u);
+         }},
+        {"FindBlocByName and CountBlocsOfType",
+         [] {
+             qCCinematic o;
+             qCineTestAdd(o, "x", 0.0f, 1.0f);
+             qICineBloc* const pFirstEmpty = &qCineTestAdd(o, "", 1.0f, 1.0f);
+             qCineTestAdd(o, "", 2.0f, 1.0f);
+             qCCineTestInstantBloc* const pInstant = qCineTestNew<qCCineTestInstantBloc>();
+             o.AddBloc(*pInstant);
+             EXPECT_EQ(o.FindBlocByName(""_qs), pFirstEmpty);
+             EXPECT_EQ(o.FindBlocByName("X"_qs), nullptr);                     // case counts
+             EXPECT_EQ(o.CountBlocsOfType(qCCineTestBloc::c_uClassId), 3u);
+             EXPECT_EQ(o.CountBlocsOfType(qCCineTestInstantBloc::c_uClassId), 1u);
+             EXPECT_EQ(o.CountBlocsOfType(qIDurationCineBloc::c_uClassId), 0u);   // exact class only
+         }},
+        {"names, fade points",
+         [] {
+             qCCinematic o;
+             qCCineTestBloc& r = qCineTestAdd(o, "named", 0.0f, 4.0f);
+             qCTString<char> s;
+             r.BuildBlocName(s);
+             EXPECT_STREQ(s.m_sz, "named");
+             qCTString<char> sStack;
+             _qCineBlocContextStackAppend(sStack, r);
+             EXPECT_STREQ(sStack.m_sz, "qCCineTestBloc 'named'");
+             qCTVector<qCVec2> v;
+             r.GetFadeInOutPoints(v, 0.0f);
+             EXPECT_EQ(v.GetLength(), 0u);
+             r.GetFadeInOutPoints(v, 1.0f);
+             ASSERT_EQ(v.GetLength(), 4u);
+             EXPECT_EQ(v[2].m_fX, 3.0f);
+             r.GetFadeInOutPoints(v, 0.5f, 1.5f);
+             ASSERT_EQ(v.GetLength(), 4u);
+             EXPECT_EQ(v[1].m_fX, 0.5f);
+             EXPECT_EQ(v[2].m_fX, 2.5f);
+         }},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qCineTestTakeLog();
+        r.m_pfCase();
+    }
+}
+
+TEST(qCCinematic, EveryBlocKindRoundTrips)
+{
+    // One bloc of every registered concrete kind; what is saved loads back and saves the same bytes.
+    qCCinematic o;
+    qCTVector<qIMetaClass const*> vpClasses;
+    qCCinematic::GetAllBlocClasses(vpClasses);
+    unsigned int uKinds = 0;
+    for (unsigned int u = 0; u < vpClasses.GetLength(); ++u)
+    {
+        qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(vpClasses[u]);
+        if (!pClass || !pClass->m_pfDefaultConstruct || pClass->HasFlag(qIMetaItem::c_uFlagAbstract))
+            continue;
+        qICineBloc* const p = pClass->CreateObjectPtrT<qICineBloc>();
+        p->m_sBlocName = pClass->GetName();
+        p->m_uLine = 20 - u;
+        p->m_fStartTime = 0.125f * static_cast<float>(u);
+        p->m_bEnabled = (u & 1) != 0;
+        if (p->CanSetDuration())
+            p->SetDuration(1.5f + static_cast<float>(u));
+        o.AddBloc(*p);
+        ++uKinds;
+    }
+    EXPECT_GE(uKinds, 13u);                                     // the library's 12 and the tests' 2 at least
+    for (bool bBinary : {false, true})
+    {
+        std::string const s = bBinary ? SaveBinary(o) : SaveText(o);
+        qCCinematic oLoaded;
+        ASSERT_TRUE(CineTestLoad(s, oLoaded)) << bBinary;
+        ASSERT_EQ(oLoaded.m_vpBlocs.GetLength(), o.m_vpBlocs.GetLength());
+        for (unsigned int u = 0; u < o.m_vpBlocs.GetLength(); ++u)
+        {
+            qICineBloc const& rA = *o.m_vpBlocs[u];
+            qICineBloc const& rB = *oLoaded.m_vpBlocs[u];
+            EXPECT_EQ(rB.GetMetaClass(), rA.GetMetaClass());
+            EXPECT_STREQ(rB.m_sBlocName.m_sz, rA.m_sBlocName.m_sz);
+            EXPECT_EQ(rB.m_uLine, rA.m_uLine);
+            EXPECT_EQ(rB.m_fStartTime, rA.m_fStartTime);
+            EXPECT_EQ(rB.m_bEnabled, rA.m_bEnabled);
+            EXPECT_EQ(rB.GetDuration(), rA.GetDuration());
+        }
+        EXPECT_EQ(bBinary ? SaveBinary(oLoaded) : SaveText(oLoaded), s);
     }
 }

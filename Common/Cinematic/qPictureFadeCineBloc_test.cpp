@@ -222,3 +222,23 @@ TEST(qCCineBlocBlackBars, StoresDurationBeforeFade)
     qISerializer::_DestroyObject(p);
     qISerializer::_DestroyObject(pOld);
 }
+
+TEST(qIPictureDurationCineBloc, OlderDataStayStillNoTime)
+{
+    qCPictureCineBlocFadeOut* const p = qCineTestNew<qCPictureCineBlocFadeOut>();
+    p->m_fDuration = 3.0f;
+    p->Ui_SetTimeToStayStill(1.25f);
+    std::string const s = SaveText(*p);
+    qCPictureCineBlocFadeOut* const pBack = qCineTestNew<qCPictureCineBlocFadeOut>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), *pBack)) << s;
+    EXPECT_EQ(pBack->GetTimeToStayStill(), 1.25f);
+    EXPECT_EQ(pBack->m_fDuration, 3.0f);
+    std::string sOld = Replace(s, "qIPictureDurationCineBloc[20520190](1.1)", "qIPictureDurationCineBloc[20520190](1.0)");
+    sOld = Replace(sOld, "f|=1.25\n", "");
+    qCPictureCineBlocFadeOut* const pOld = qCineTestNew<qCPictureCineBlocFadeOut>();
+    ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(sOld.data()), sOld.size(), *pOld)) << sOld;
+    EXPECT_EQ(pOld->GetTimeToStayStill(), 0.0f);
+    EXPECT_EQ(pOld->m_fDuration, 3.0f);
+    for (qCPictureCineBlocFadeOut* pDone : {p, pBack, pOld})
+        qISerializer::_DestroyObject(pDone);
+}
