@@ -8,6 +8,21 @@
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUi_testutil.h"
 
+// A window of no height: its aspect counts as 1.
+class qCCineTest2dFlat : public qICineBloc2dElement
+{
+    qDECLARE_CLASS(qCCineTest2dFlat, qICineBloc2dElement, 920948)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override
+    {
+        qCUIWindow* const p = a_roParent.AddWindow();
+        p->SetSize(40, 0, true);
+        return p;
+    }
+};
+qIMPLEMENT_CLASS(qCCineTest2dFlat);
+
 namespace
 {
 class q2dCineBlocTest : public qCUiTest
@@ -172,4 +187,15 @@ TEST(qICineBloc2dElement, StoredFormsAndOlderData)
     EXPECT_EQ(pOld->m_fSizeX, 0.0f);
     for (qCCineBloc2dText* pDone : {p, pBack, pOld})
         qISerializer::_DestroyObject(pDone);
+}
+
+TEST_F(q2dCineBlocTest, AWindowOfNoHeightCountsAsSquare)
+{
+    qCCineTest2dFlat* const p = qCineTestNew<qCCineTest2dFlat>();
+    p->m_fSizeY = 0.25f;
+    m_oCinematic.AddBloc(*p);
+    m_oCinematic.m_oPlayer.Restart(false, 0.5f, true);
+    ASSERT_NE(p->GetWindow(), nullptr);
+    EXPECT_EQ(p->GetWindow()->GetHeight(), 180);
+    EXPECT_EQ(p->GetWindow()->GetWidth(), 180);
 }
