@@ -47,22 +47,23 @@ void qCCinematicPlayer::_ForceUpdate(float a_fDelta)
     for (unsigned int u = 0; u < rvpBlocs.GetLength(); ++u)
     {
         qICineBloc& roBloc = *rvpBlocs[u];
-        if (!roBloc.m_bEnabled)
-            continue;
         float const fStart = roBloc.m_fStartTime;
+        // An inactive bloc the frame has not reached yet gets no call: skip it
+        // before asking its duration (the common case of a long timeline).
+        if (!roBloc.m_bEnabled || (!roBloc.m_bActive && fT1 < fStart))
+            continue;
         float const fDuration = roBloc.GetDuration();
         float const fEnd = fStart + fDuration;
+        bool const bMeets = fT1 >= fStart && fEnd >= fT0;
+        if (!roBloc.m_bActive && (!bMeets || m_bIsStuck))
+            continue;
         float const fC0 = fT0 <= fStart ? fStart : (fEnd <= fT0 ? fEnd : fT0);
         float const fC1 = fT1 <= fStart ? fStart : (fEnd <= fT1 ? fEnd : fT1);
         qSTime oLocal;
         oLocal.m_fDelta = fC1 - fC0;
         oLocal.m_fTime = std::min(fC1 - fStart, fDuration);
-        if (fT1 >= fStart && fEnd >= fT0 && !roBloc.m_bActive)
-        {
-            if (m_bIsStuck)
-                continue;
+        if (!roBloc.m_bActive)
             roBloc._Entering(oLocal);
-        }
         if (roBloc.m_bActive)
             roBloc._Update(oLocal);
         if ((fStart > fT1 || fT1 > fEnd) && roBloc.m_bActive && !m_bIsStuck)
