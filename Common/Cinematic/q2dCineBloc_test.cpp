@@ -199,3 +199,34 @@ TEST_F(q2dCineBlocTest, AWindowOfNoHeightCountsAsSquare)
     EXPECT_EQ(p->GetWindow()->GetHeight(), 180);
     EXPECT_EQ(p->GetWindow()->GetWidth(), 180);
 }
+
+TEST_F(q2dCineBlocTest, SettersPlaceAgainAndRebuild)
+{
+    qCCineBloc2dText& roText = AddText("abcd");
+    m_oCinematic.m_oPlayer.Restart(false, 0.25f, true);     // alpha 0.5
+    qCUIWindow const* const pFirst = roText.GetWindow();
+    ASSERT_NE(pFirst, nullptr);
+    roText.SetPosX(0.0f);
+    EXPECT_EQ(roText.GetWindow()->GetPos().m_iX, 0);
+    roText.SetSizeX(0.5f);                                    // a new window, same alpha, half the width
+    ASSERT_NE(roText.GetWindow(), nullptr);
+    EXPECT_EQ(roText.GetWindow()->GetWidth(), 640);
+    EXPECT_FLOAT_EQ(roText.GetWindow()->m_fAlpha, 0.5f);
+    EXPECT_EQ(Count(), m_uBaseline + 1);
+    m_oCinematic.m_oPlayer.Stop();
+    roText.SetSizeX(0.25f);                                   // inactive: no window to rebuild
+    EXPECT_EQ(roText.GetWindow(), nullptr);
+    EXPECT_EQ(Count(), m_uBaseline);
+    // A picture without texture keeps the toolkit's size, scaled by its zoom.
+    qCCineBloc2dPicture* const pPicture = qCineTestNew<qCCineBloc2dPicture>();
+    m_oCinematic.AddBloc(*pPicture);
+    m_oCinematic.m_oPlayer.Restart(false, 0.25f, true);
+    ASSERT_NE(pPicture->GetWindow(), nullptr);
+    qCInt2 const i2Natural = pPicture->GetWindow()->GetSize();
+    pPicture->SetZoom(2.0f);
+    ASSERT_NE(pPicture->GetWindow(), nullptr);
+    EXPECT_EQ(pPicture->GetWindow()->GetWidth(), 2 * i2Natural.m_iX);
+    EXPECT_EQ(pPicture->GetWindow()->GetHeight(), 2 * i2Natural.m_iY);
+    m_oCinematic.m_oPlayer.Stop();
+    EXPECT_EQ(Count(), m_uBaseline);
+}
