@@ -1,0 +1,151 @@
+// The ".KWN" malformed-input harness's rows for the lights: light components
+// (with and without blink), scene lights, light sets and the light manager.
+// Included by KTestKwnMalformed.h before its row list, whose world, object
+// table and writers these use. Tests only.
+#pragma once
+
+#include "K/KModules/KGL/Main/CLightManager.h"
+#include "K/KModules/KGL/SceneGraph/CLightComponent.h"
+#include "K/KModules/KGL/SceneGraph/CSGLight.h"
+
+namespace kwnmalformed
+{
+// The objects the light records name: two components, a set, a leaf.
+struct SKwnLights
+{
+    SKwnLights() : m_Table({&m_First, &m_Second, &m_Set, &m_Leaf}) {}
+    ~SKwnLights()
+    {
+        m_First.Destroy();
+        m_Second.Destroy();
+        m_Leaf.Destroy();
+    }
+    CLightComponent m_First;
+    CLightComponent m_Second;
+    CLightSet m_Set;
+    CSGLeaf m_Leaf;
+    CKwnObjectTable m_Table;
+};
+
+// The light manager's constructor publishes it: a harness manager leaves the
+// published one as it found it.
+struct SKwnLightManagerKeeper
+{
+    CLightManager* m_pBefore = g_pLightManager;
+    ~SKwnLightManagerKeeper() { g_pLightManager = m_pBefore; }
+};
+
+inline std::vector<Bytes> LightComponentSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) {
+        CLightComponent plain;
+        plain.m_ui32Flags = CLightComponent::c_u32FlagContributes;
+        plain.m_Color = CColor{10, 20, 30, 200};
+        CLightComponent blinking;
+        blinking.m_ui32Flags = CLightComponent::c_u32FlagBlink;
+        if (!blinking.AllocateBlinkData())
+        {
+            return false;
+        }
+        blinking.m_pBlinkData->m_fPeriod = 2.0f;
+        uint32_t const au32Line[2] = {1, 2};
+        uint8_t const au8Keys[16] = {0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0x80, 0x3F, 255, 128, 0, 255};
+        CKTestMemFile line;
+        line.Write(au32Line, 8);
+        line.Write(au8Keys, 16);
+        line.m_uPosition = 0;
+        return blinking.m_pBlinkData->m_oColorLine.Load(&line) == 1 && plain.Save(f, eSerializationLevel) == 1 &&
+               blinking.Save(f, eSerializationLevel) == 1;
+    })};
+}
+
+inline int ReadLightComponent(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CLightComponent plain, blinking;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return plain.Load(f, eSerializationLevel) == 1 && blinking.Load(f, eSerializationLevel) == 1 ? 1 : 0;
+    });
+    plain.Destroy();
+    blinking.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> SceneLightSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    return {KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+        LwMatrix m = {};
+        m.right.x = m.up.y = m.at.z = 1.0f;
+        m.flags = lwMATRIXTYPEORTHONORMAL;
+        uint32_t const au32Leaf[1] = {CSGLight::c_u32FlagMoving};
+        uint8_t const u8Bone = 255;
+        uint32_t const au32Head[2] = {0, 2};  // box type, components
+        IKSerializable* apComponents[2] = {&l.m_First, &l.m_Second};
+        float const afBox[6] = {1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f};
+        IKSerializable* apSets[16] = {&l.m_Set};
+        int32_t const i32Level = 1;
+        return f->Write(&m, sizeof m) == sizeof m && KWriteReference(f, nullptr) && f->Write(au32Leaf, 4) == 4 &&
+               f->Write(&u8Bone, 1) == 1 && KWriteReference(f, nullptr) && f->Write(au32Head, 8) == 8 &&
+               KWriteReferences(f, apComponents, 2) && f->Write(afBox, 24) == 24 && KWriteReferences(f, apSets, 16) &&
+               f->Write(&i32Level, 4) == 4;
+    })};
+}
+
+inline int ReadSceneLight(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLights l;
+    CSGLight light;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return light.Load(f, eSerializationLevel) == 1 ? light.PostLoad(eSerializationLevel) : 0;
+        },
+        &l.m_Table);
+    light.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> LightSetSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    return {KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+        uint32_t const u32Mode = 2;
+        float const afBox[6] = {2.0f, 2.0f, 2.0f, 0.0f, 0.0f, 0.0f};
+        IKSerializable* apComponents[5] = {&l.m_First, &l.m_Second, nullptr, &l.m_First, nullptr};
+        return f->Write(&u32Mode, 4) == 4 && f->Write(afBox, 24) == 24 && KWriteReference(f, &l.m_Leaf) &&
+               KWriteReferences(f, apComponents, 5);
+    })};
+}
+
+inline int ReadLightSet(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLights l;
+    CLightSet set;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return set.Load(f, eSerializationLevel); }, &l.m_Table);
+}
+
+inline std::vector<Bytes> LightManagerSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    auto Manager = [&](uint32_t a_u32Count) {
+        return KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+            uint32_t const u32Flags = 0;
+            IKSerializable* apSets[2] = {&l.m_Set, nullptr};
+            return KWriteReference(f, nullptr) && KWriteReference(f, &l.m_Set) && f->Write(&u32Flags, 4) == 4 &&
+                   f->Write(&a_u32Count, 4) == 4 && KWriteReferences(f, apSets, a_u32Count);
+        });
+    };
+    return {Manager(0), Manager(2)};
+}
+
+inline int ReadLightManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLightManagerKeeper keeper;
+    SKwnLights l;
+    CLightManager manager;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }, &l.m_Table);
+    manager.Destroy();
+    return iResult;
+}
+}  // namespace kwnmalformed
