@@ -294,7 +294,7 @@ public:
         {
             ReplaceClass<CCloneManagerDouble>();
             m_World.Register<CManager2dDouble>();
-            m_World.Register<CBackgroundManagerDouble>();
+            ReplaceClass<CBackgroundManagerDouble>();
             ReplaceClass<CLightManagerDouble>();
             m_World.Register<CFlashManagerDouble>();
             m_World.Register<CVideoManagerDouble>();
