@@ -1,9 +1,11 @@
-// The ".KWN" malformed-input harness's rows for the lights: light components
-// (with and without blink), scene lights, light sets and the light manager.
+// The ".KWN" malformed-input harness's rows for the lights and backgrounds:
+// light components (with and without blink), scene lights, light sets, the
+// light manager and the background manager.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
+#include "K/KModules/KGL/Main/CBackgroundManager.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/SceneGraph/CLightComponent.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
@@ -143,6 +145,31 @@ inline int ReadLightManager(CKwnWorld& a_W, Bytes const& a_Input)
     SKwnLightManagerKeeper keeper;
     SKwnLights l;
     CLightManager manager;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }, &l.m_Table);
+    manager.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BackgroundManagerSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    return {KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+        uint32_t const u32Flags = 0;
+        uint8_t const u8Count = 2, au8Fog[2] = {1, 0};
+        CBackgroundData first, second;
+        first.m_pRootNode = &l.m_Leaf;
+        first.m_ui32RenderType = 1;
+        return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+               f->Write(&u8Count, 1) == 1 && first.Save(f, eSerializationLevel) == 1 &&
+               second.Save(f, eSerializationLevel) == 1 && f->Write(au8Fog, 2) == 2;
+    })};
+}
+
+inline int ReadBackgroundManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLights l;
+    CBackgroundManager manager;
     int iResult = KwnReadWithStream(
         a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }, &l.m_Table);
     manager.Destroy();

@@ -2544,6 +2544,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"scene light", SceneLightSeeds, ReadSceneLight},
         {"light set", LightSetSeeds, ReadLightSet},
         {"light manager", LightManagerSeeds, ReadLightManager},
+        {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
     };
     return s_Rows;
 }
