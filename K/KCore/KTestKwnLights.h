@@ -1,12 +1,14 @@
 // The ".KWN" malformed-input harness's rows for the lights and backgrounds:
 // light components (with and without blink), scene lights, light sets, the
-// light manager and the background manager.
+// light manager, the background manager, and the colorized screen effect
+// with its record.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
+#include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/SceneGraph/CLightComponent.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
 
@@ -174,5 +176,36 @@ inline int ReadBackgroundManager(CKwnWorld& a_W, Bytes const& a_Input)
         a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationLevel); }, &l.m_Table);
     manager.Destroy();
     return iResult;
+}
+
+inline std::vector<Bytes> ColorizedSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    return {KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+        uint32_t const u32Flags = 0x0E80;  // active, mode 2, priority 3
+        CColorizedScreenData data;
+        data.m_EndColor = CColor{0, 0, 0, 255};
+        data.m_fFadeDuration = 0.5f;
+        data.m_u8ColorBlendMode = 1;
+        data.m_u8Flags = 2;
+        return KWriteReference(f, nullptr) && KWriteReference(f, &l.m_Set) && f->Write(&u32Flags, 4) == 4 &&
+               data.Save(f, eSerializationLevel) == 1;
+    })};
+}
+
+inline int ReadColorized(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLights l;
+    CColorizedScreenFx fx;
+    CColorizedScreenData data;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return fx.Load(f, eSerializationLevel) == 1 && fx.PostLoad(eSerializationLevel) == 1 &&
+                           data.Load(f, eSerializationLevel) == 1
+                       ? 1
+                       : 0;
+        },
+        &l.m_Table);
 }
 }  // namespace kwnmalformed

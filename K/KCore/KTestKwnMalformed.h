@@ -2545,6 +2545,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"light set", LightSetSeeds, ReadLightSet},
         {"light manager", LightManagerSeeds, ReadLightManager},
         {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
+        {"colorized effect and data", ColorizedSeeds, ReadColorized},
     };
     return s_Rows;
 }
