@@ -1,7 +1,7 @@
 // The ".KWN" malformed-input harness's rows for the lights and backgrounds:
 // light components (with and without blink), scene lights, light sets, the
-// light manager, the background manager, and the colorized screen effect
-// with its record.
+// light manager, the background manager, and the colorized and distortion
+// screen effects with their records.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
@@ -9,6 +9,7 @@
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
+#include "K/KModules/KGL/Main/ScreenFx/CDistortionScreenFx.h"
 #include "K/KModules/KGL/SceneGraph/CLightComponent.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
 
@@ -198,6 +199,39 @@ inline int ReadColorized(CKwnWorld& a_W, Bytes const& a_Input)
     SKwnLights l;
     CColorizedScreenFx fx;
     CColorizedScreenData data;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return fx.Load(f, eSerializationLevel) == 1 && fx.PostLoad(eSerializationLevel) == 1 &&
+                           data.Load(f, eSerializationLevel) == 1
+                       ? 1
+                       : 0;
+        },
+        &l.m_Table);
+}
+
+inline std::vector<Bytes> DistortionSeeds(CKwnWorld&)
+{
+    SKwnLights l;
+    return {KwnWrittenWithHandles(l.m_Table, [&](IKFile* f) {
+        uint32_t const u32Flags = 0x80;
+        uint8_t const u8Grid = 6;
+        float const afFloats[3] = {2.0f, 0.01f, 0.05f};
+        CColor const color = g_opacWhite;
+        uint32_t const u32Keys = 3;
+        float const afKeys[6] = {0.0f, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f};
+        float const afOffset[3] = {0.0f, 1.0f, 0.0f};
+        return KWriteReference(f, nullptr) && KWriteReference(f, nullptr) && f->Write(&u32Flags, 4) == 4 &&
+               f->Write(&u8Grid, 1) == 1 && f->Write(afFloats, 12) == 12 && f->Write(&color, 4) == 4 &&
+               f->Write(&u32Keys, 4) == 4 && f->Write(afKeys, 24) == 24 && f->Write(afOffset, 12) == 12;
+    })};
+}
+
+inline int ReadDistortion(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnLights l;
+    CDistortionScreenFx fx;
+    CDistortionScreenData data;
     return KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {

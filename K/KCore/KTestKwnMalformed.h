@@ -2546,6 +2546,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"light manager", LightManagerSeeds, ReadLightManager},
         {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
         {"colorized effect and data", ColorizedSeeds, ReadColorized},
+        {"distortion effect and data", DistortionSeeds, ReadDistortion},
     };
     return s_Rows;
 }
