@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "K/KBasic/CColor.h"
+
 class CAnimatedClone;
 class CClone;
 class CGeometry;
@@ -132,6 +134,10 @@ public:
     virtual qC3dSoundInstance* CreateSoundInstance() { return nullptr; }
     virtual void DestroySoundInstance(qC3dSoundInstance*) {}
     virtual bool IsSoundInstancePlaying(qC3dSoundInstance const*) { return false; }
+
+    // The screen's tint, as the colorized screen effect has it now; (255,
+    // 255, 255, 0) when it ends. The host hands it to its HUD.
+    virtual void UpdateScreenColorization(CColor) {}
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

@@ -2473,6 +2473,12 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
     return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return menu.Load(f, eSerializationLevel); }, &o.m_Table);
 }
 
+}  // namespace kwnmalformed
+
+#include "K/KCore/KTestKwnLights.h"
+
+namespace kwnmalformed
+{
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2534,6 +2540,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
         {"2d container", Container2dSeeds, ReadContainer2d},
         {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
+        {"light component", LightComponentSeeds, ReadLightComponent},
+        {"scene light", SceneLightSeeds, ReadSceneLight},
+        {"light set", LightSetSeeds, ReadLightSet},
+        {"light manager", LightManagerSeeds, ReadLightManager},
+        {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
+        {"colorized effect and data", ColorizedSeeds, ReadColorized},
+        {"distortion effect and data", DistortionSeeds, ReadDistortion},
     };
     return s_Rows;
 }
