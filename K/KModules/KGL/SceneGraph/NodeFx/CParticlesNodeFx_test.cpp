@@ -9,6 +9,9 @@
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "SceneLib/plugin/prtstd/LpPrtAdv.h"
+#include "SceneLib/plugin/prtstd/LpPrtStd.h"
+#include "SceneLib/plugin/prtstd/LpPrtStdBlocks.h"
 
 namespace
 {
@@ -440,5 +443,90 @@ TEST(CParticlesNodeFxTest, BadFilesFailAndKeepNoPointsAndCountsStayInTheTables)
             EXPECT_EQ(node.m_pPointPositions, nullptr) << c.m_szCase;
         }
         node.Destroy();
+    }
+}
+
+namespace
+{
+// A geometry whose atomic carries one emitter of a class of the header and,
+// when asked, the point-list property.
+struct SEmitterGeometry
+{
+    explicit SEmitterGeometry(bool a_bPointList)
+    {
+        LwInt32 const aiCodes[2] = {0, CParticlesNodeFx::c_i32PointListCode};
+        LwInt32 const aiSizes[2] = {LwInt32(sizeof(LpPrtStdEmitter)), LwInt32(sizeof(LpPrtAdvPointList))};
+        m_pTable = LpPrtStdPropTabCreate(a_bPointList ? 2 : 1, aiCodes, aiSizes);
+        m_pClass = LpPrtStdEClassCreate();
+        LpPrtStdEClassSetPropTab(m_pClass, m_pTable);
+        geometry.m_pAtomic = LpPrtStdAtomicCreate(m_pClass, nullptr);
+        geometry.m_pAtomic->boundingSphere = {{1.0f, 2.0f, 3.0f}, 4.0f};
+    }
+    ~SEmitterGeometry()
+    {
+        geometry.Destroy();
+        LpPrtStdEClassDestroy(m_pClass);
+        LpPrtStdPropTabDestroy(m_pTable);
+    }
+    LpPrtStdEmitter* Emitter() const { return LpPrtStdAtomicGetEmitter(geometry.m_pAtomic); }
+    LpPrtAdvPointList* List() const
+    {
+        LwInt32 const i = LpPrtStdPropTabGetPropOffset(m_pTable, CParticlesNodeFx::c_i32PointListCode);
+        return i < 0 ? nullptr : reinterpret_cast<LpPrtAdvPointList*>(reinterpret_cast<LwUInt8*>(Emitter()) + i);
+    }
+    LpPrtStdPropertyTable* m_pTable = nullptr;
+    LpPrtStdEClass* m_pClass = nullptr;
+    CGeometry geometry;
+};
+}  // namespace
+
+TEST(CParticlesNodeFxTest, PostLoadTakesTheEmitterItsPointListAndItsSphere)
+{
+    kgl::CGraphicWorld w;
+    {
+        CParticlesNodeFx bare;
+        bare.PostLoad(eSerializationLevel);
+        EXPECT_EQ(bare.m_pEmitter, nullptr);
+        EXPECT_FALSE(bare.m_ui32Flags & CParticlesNodeFx::eFlagChanged);
+    }
+    struct SCase
+    {
+        char const* m_szCase;
+        bool m_bPointList;
+        uint32_t m_u32Flags;
+        int32_t m_i32ListCount;  // -1: no list
+        float m_fRadius;
+        uint32_t m_u32EmitterBits;
+    };
+    SCase const aCases[] = {
+        {"list, count written", true, 0x000, 5, 100000.0f, 0},
+        {"list, per frame: reset", true, 0x2000, 5, 100000.0f, 0},
+        {"emitting, own sphere kept", true, 0x500, 5, 4.0f, 0xA},
+        {"no list property", false, 0x100, -1, 100000.0f, 0xA},
+    };
+    for (SCase const& c : aCases)
+    {
+        SEmitterGeometry g(c.m_bPointList);
+        ASSERT_NE(g.Emitter(), nullptr);
+        g.Emitter()->flags = c.m_u32EmitterBits ^ 0xAu;  // the opposite of what PostLoad must leave
+        CParticlesNodeFx node;
+        node.m_ui32Flags = c.m_u32Flags;
+        node.m_ui8PointCount = 5;
+        node.AttachGeometry(&g.geometry);
+        EXPECT_EQ(node.PostLoad(eSerializationLevel), 1) << c.m_szCase;
+        EXPECT_EQ(node.m_pEmitter, g.Emitter()) << c.m_szCase;
+        EXPECT_EQ(node.m_pPointListProperty, g.List()) << c.m_szCase;
+        if (c.m_i32ListCount >= 0)
+        {
+            bool const bReset = (c.m_u32Flags & 0x2000) != 0;
+            EXPECT_EQ(g.List()->pointCount, bReset ? 0 : c.m_i32ListCount) << c.m_szCase;
+            EXPECT_EQ(node.m_ui8PointCount, bReset ? 0 : 5) << c.m_szCase;
+        }
+        EXPECT_EQ(g.geometry.m_pAtomic->boundingSphere.radius, c.m_fRadius) << c.m_szCase;
+        EXPECT_EQ(g.Emitter()->flags & 0xAu, c.m_u32EmitterBits) << c.m_szCase;
+        EXPECT_TRUE(node.m_ui32Flags & CParticlesNodeFx::eFlagChanged) << c.m_szCase;
+        node.DetachAllGeometries();
+        node.Destroy();
+        EXPECT_EQ(node.m_pEmitter, nullptr);
     }
 }
