@@ -57,6 +57,8 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/KinematicsChain/ChainAnimation/CKAnimatedChain.h"
 #include "K/KModules/KGL/KinematicsChain/InverseCinematique/CKIKChain.h"
@@ -1486,6 +1488,38 @@ inline int ReadSpawnNodes(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Particle nodes: a single emitter and point lists of 0, 64 and 255 points.
+// The node part's references go through a table (of no object) so a
+// mutated reference is a bad handle, never a raw address.
+inline std::vector<Bytes> ParticleNodeSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Count : {0, 64, 255})
+    {
+        kgl::SParticleFile data;
+        data.m_u8ListCount = u8Count;
+        seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestParticleNode(f, data); }));
+    }
+    kgl::SParticleFile single;
+    single.m_u32Kind = 1;
+    single.m_u8Count = 255;
+    seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestParticleNode(f, single); }));
+    return seeds;
+}
+
+inline int ReadParticleNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CParticlesNodeFx node;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return node.Load(f, eSerializationLevel) == 1 ? node.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    node.Destroy();
+    return iResult;
+}
+
 // Every bounding volume class in turn, its owner a leaf of the table: the
 // leaf part (matrix, parent, flags, bone, next), then the volume's fields.
 struct SKwnVolumes
@@ -2506,6 +2540,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
+        {"particle node", ParticleNodeSeeds, ReadParticleNode},
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},

@@ -312,47 +312,11 @@ TEST(CParticlesNodeFxTest, TheTimeStepFollowsTheClockStateAndTheFlags)
 
 namespace
 {
-struct SParticleFile
-{
-    uint32_t m_u32Flags = 0;
-    uint8_t m_u8Count = 2;
-    uint32_t m_u32Kind = 3;
-    char const* m_szModel = "Spark";
-    uint8_t m_u8ListCount = 5;
-    size_t m_uCut = 0;  // bytes dropped from the end
-};
+using kgl::SParticleFile;
 
 kwn::Bytes ParticleFile(SParticleFile const& a_Data)
 {
-    kwn::Bytes bytes = kgl::FxWrite([&](IKFile* a_pFile) {
-        uint8_t const u8Byte = 9;
-        uint32_t const au32Words[2] = {11, 12};
-        int16_t const i16Length = int16_t(std::strlen(a_Data.m_szModel));
-        bool bOk = kgl::WriteTestNodePart(a_pFile, a_Data.m_u32Flags) && a_pFile->Write(&a_Data.m_u8Count, 1) == 1 &&
-                   a_pFile->Write(&u8Byte, 1) == 1 && a_pFile->Write(au32Words, 8) == 8 &&
-                   a_pFile->Write(&i16Length, 2) == 2 &&
-                   a_pFile->Write(a_Data.m_szModel, unsigned(i16Length)) == unsigned(i16Length) &&
-                   a_pFile->Write(&a_Data.m_u32Kind, 4) == 4;
-        if (!bOk || a_Data.m_u32Kind != 3)
-        {
-            return bOk;
-        }
-        uint8_t au8Header[16];
-        uint8_t au8Words[16] = {};
-        for (int i = 0; i < 16; ++i)
-        {
-            au8Header[i] = uint8_t(0xA0 + i);
-        }
-        au8Words[0] = 1;  // use directions
-        au8Words[4] = 0x77;
-        std::vector<float> afPoints(2 * 192);
-        for (size_t i = 0; i < afPoints.size(); ++i)
-        {
-            afPoints[i] = float(i);
-        }
-        return a_pFile->Write(au8Header, 16) == 16 && a_pFile->Write(&a_Data.m_u8ListCount, 1) == 1 &&
-               a_pFile->Write(au8Words, 16) == 16 && a_pFile->Write(afPoints.data(), 1536) == 1536;
-    });
+    kwn::Bytes bytes = kgl::FxWrite([&](IKFile* a_pFile) { return kgl::WriteTestParticleNode(a_pFile, a_Data); });
     bytes.resize(bytes.size() - a_Data.m_uCut);
     return bytes;
 }
