@@ -58,6 +58,8 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CZoneNode.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/KinematicsChain/ChainAnimation/CKAnimatedChain.h"
@@ -1520,6 +1522,60 @@ inline int ReadParticleNode(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// A hot spot on a node of the table; a zone node with a box and a sphere zone.
+struct SKwnHotSpotZones
+{
+    SKwnHotSpotZones() : m_Table({&m_Node, &m_Box, &m_Sphere})
+    {
+        m_Sphere.m_ui8Kind = CMultiGeometryBasic::eKindSphere;
+        m_Sphere.m_uGeometry.m_oSphere = {CVector3(1.0f, 2.0f, 3.0f), 2.0f, 4.0f};
+    }
+    ~SKwnHotSpotZones() { m_Node.Destroy(); }
+    CNode m_Node;
+    CMultiGeometryBasic m_Box;
+    CMultiGeometryBasic m_Sphere;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> HotSpotSeeds(CKwnWorld&)
+{
+    SKwnHotSpotZones s;
+    CSGHotSpot spot;
+    spot.m_pNode = &s.m_Node;
+    spot.m_ui8BoneIndex = 3;
+    spot.m_v3Offset = CVector3(0.0f, 1.0f, 0.0f);
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) { return spot.Save(f, eSerializationLevel) == 1; })};
+}
+
+inline int ReadHotSpot(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnHotSpotZones s;
+    CSGHotSpot spot;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return spot.Load(f, eSerializationLevel); }, &s.m_Table);
+}
+
+inline std::vector<Bytes> ZoneNodeSeeds(CKwnWorld&)
+{
+    SKwnHotSpotZones s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        uint32_t const u32Count = 2;
+        IKSerializable* apZones[2] = {&s.m_Box, &s.m_Sphere};
+        return kgl::WriteTestNodePart(f, 0) && f->Write(&u32Count, 4) == 4 && KWriteReferences(f, apZones, 2);
+    })};
+}
+
+inline int ReadZoneNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnHotSpotZones s;
+    CZoneNode node;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return node.Load(f, eSerializationLevel) == 1 ? node.PostLoad(eSerializationLevel) : 0; },
+        &s.m_Table);
+    node.Destroy();
+    return iResult;
+}
+
 // Every bounding volume class in turn, its owner a leaf of the table: the
 // leaf part (matrix, parent, flags, bone, next), then the volume's fields.
 struct SKwnVolumes
@@ -2541,6 +2597,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
         {"particle node", ParticleNodeSeeds, ReadParticleNode},
+        {"hot spot", HotSpotSeeds, ReadHotSpot},
+        {"zone node", ZoneNodeSeeds, ReadZoneNode},
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
