@@ -57,6 +57,7 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CZoneNode.h"
@@ -1522,6 +1523,57 @@ inline int ReadParticleNode(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Fog boxes of both distributions, one with tables longer than the fog's own.
+inline std::vector<Bytes> FogBoxSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        CFogBoxNodeFx fog;
+        fog.m_ui8Distribution = i == 1 ? 1 : 0;
+        fog.m_ui32ParticleCount = 3;
+        fog.m_Angles.assign(3, 0.5f);
+        fog.m_Radii.assign(3, 2.0f);
+        fog.m_pSubs = new CFogBoxNodeFx::SSub[2];
+        fog.m_ui32SubCount = 2;
+        fog.m_ui32SubsInUse = 1;
+        for (uint32_t u = 0; u < 2; ++u)
+        {
+            fog.m_pSubs[u].m_pMatrix = CMatrix34::CreateMatrix();
+        }
+        Bytes seed = KwnWrittenWithHandles(table, [&](IKFile* f) {
+            return kgl::WriteTestNodePart(f, 0) && fog.Save(f, eSerializationLevel) == 1;
+        });
+        if (i == 2)
+        {
+            // 74 texture pairs and 9 colour keys: two extra pairs, one extra key.
+            size_t const uUvCount = seed.size() - (4 + 8 * 72 + 2 + 4 + 4 + 16 * 8 + 28 * 3 + 24 + 12 + 4 + 12 + 8 + 4);
+            uint32_t const u32Uvs = 74, u32Keys = 9;
+            std::memcpy(seed.data() + uUvCount, &u32Uvs, 4);
+            seed.insert(seed.begin() + long(uUvCount + 4), 16, uint8_t(0x3F));
+            size_t const uKeyCount = uUvCount + 4 + 8 * 74 + 2 + 4;
+            std::memcpy(seed.data() + uKeyCount, &u32Keys, 4);
+            seed.insert(seed.begin() + long(uKeyCount + 4), 16, uint8_t(0x40));
+        }
+        seeds.push_back(seed);
+        fog.Destroy();
+    }
+    return seeds;
+}
+
+inline int ReadFogBox(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CFogBoxNodeFx fog;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return fog.Load(f, eSerializationLevel) == 1 ? fog.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    fog.Destroy();
+    return iResult;
+}
+
 // A hot spot on a node of the table; a zone node with a box and a sphere zone.
 struct SKwnHotSpotZones
 {
@@ -2597,6 +2649,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
         {"particle node", ParticleNodeSeeds, ReadParticleNode},
+        {"fog box", FogBoxSeeds, ReadFogBox},
         {"hot spot", HotSpotSeeds, ReadHotSpot},
         {"zone node", ZoneNodeSeeds, ReadZoneNode},
         {"bounding volume", VolumeSeeds, ReadVolumes},
