@@ -58,6 +58,7 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CGlowNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CZoneNode.h"
@@ -1574,6 +1575,40 @@ inline int ReadFogBox(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Glow nodes: single points, and per-point glows placed in world space.
+inline std::vector<Bytes> GlowSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Flags : {0u, 0x1100u})
+    {
+        seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) {
+            uint32_t const u32Count = 3;
+            float const afHead[2] = {2.0f, 0.0f};
+            std::vector<float> afPoints((u32Flags & 0x100) ? 18 : 9, 0.5f);
+            float const afFlicker[3] = {0.5f, 0.25f, 0.75f};
+            uint8_t const au8Alpha[2] = {100, 50};
+            return kgl::WriteTestNodePart(f, u32Flags) && f->Write(&u32Count, 4) == 4 && f->Write(afHead, 8) == 8 &&
+                   f->Write(afPoints.data(), unsigned(afPoints.size() * 4)) == afPoints.size() * 4 &&
+                   (f->m_pSavingInterface->WriteTexture(f, nullptr), true) && f->Write(afFlicker, 12) == 12 &&
+                   f->Write(au8Alpha, 2) == 2;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadGlow(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CGlowNodeFx glow;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return glow.Load(f, eSerializationLevel) == 1 ? glow.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    glow.Destroy();
+    return iResult;
+}
+
 // A hot spot on a node of the table; a zone node with a box and a sphere zone.
 struct SKwnHotSpotZones
 {
@@ -2650,6 +2685,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
         {"particle node", ParticleNodeSeeds, ReadParticleNode},
         {"fog box", FogBoxSeeds, ReadFogBox},
+        {"glow node", GlowSeeds, ReadGlow},
         {"hot spot", HotSpotSeeds, ReadHotSpot},
         {"zone node", ZoneNodeSeeds, ReadZoneNode},
         {"bounding volume", VolumeSeeds, ReadVolumes},

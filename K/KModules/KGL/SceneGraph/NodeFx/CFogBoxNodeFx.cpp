@@ -193,9 +193,9 @@ int CFogBoxNodeFx::Save(IKFile* a_pFile, ESerializationType a_eType)
         CMatrix34 m = m_pSubs[i].m_pMatrix ? *m_pSubs[i].m_pMatrix : mIdentity;
         bOk = a_pFile->Write(&m, 64) == 64;
     }
-    if (IKSavingInterfaces* pSaving = a_pFile->m_pSavingInterface)
+    if (IKSavingInterfaces* pSaving = a_pFile->m_pSavingInterface; pSaving && bOk)
     {
-        bOk = bOk && pSaving->WriteTexture(a_pFile, m_pTexture) != 0;
+        pSaving->WriteTexture(a_pFile, m_pTexture);  // what ReadTexture reads back; no texture writes its empty form
     }
     uint32_t const u32Uvs = c_u32UvCount, u32Keys = c_u32ColorKeyCount;
     uint32_t const u32Particles = m_ui32ParticleCount;
