@@ -19,6 +19,7 @@ class CSGLeaf;
 class CText2d;
 class IKText2d;
 class IKHook;
+class INodeFx;
 class IKSerializable;
 class CKSound;
 class CKSoundStream;
@@ -36,6 +37,9 @@ struct SKMirrorEntitySpawnData
     IKSerializable* m_pSceneLeaf = nullptr;
     float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
     float m_afSecond[3] = {0.0f, 0.0f, 0.0f};
+    // A node effect's entity: where it starts, and the node it follows.
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    INodeFx* m_pNodeFx = nullptr;
 };
 
 class IKMirrorEntityHost
@@ -138,6 +142,20 @@ public:
     // The screen's tint, as the colorized screen effect has it now; (255,
     // 255, 255, 0) when it ends. The host hands it to its HUD.
     virtual void UpdateScreenColorization(CColor) {}
+
+    // ---- Node effects' mirror entities ----
+    // Whether the bridge's settings object is registered; with none, node
+    // effects get no settings and stay inert.
+    virtual bool HasBridgeSettingsGo() { return false; }
+    // The visual-effect settings of a model name; null when there are none.
+    virtual SKMirrorEntitySettings const* GetVfxSettingsFromModelName(char const* /*a_szName*/) { return nullptr; }
+    virtual unsigned GetCurrentNumLevel() { return 0; }
+    // Whether the settings hold both the effect's and the effect update's component settings.
+    virtual bool HasFxEntityComponents(SKMirrorEntitySettings const*) { return false; }
+    // Activates (or deactivates) the entity's first effect-update component,
+    // an inactive one included.
+    virtual void ActivateFxEntity(qCSpawnable*, bool /*a_bOn*/) {}
+    virtual void FxEntityImpulse(qCSpawnable*) {}  // restarts the effect where the entity stands
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();
