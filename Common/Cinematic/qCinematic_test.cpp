@@ -289,7 +289,7 @@ TEST(qCCinematic, EveryTruncationFailsCleanly)
 
 TEST(qCCinematic, TimelineEdgeCases)
 {
-    // Each case builds a cinematic of named test blocs and checks what the Part promises.
+    // Each case builds a cinematic of named test blocs and checks what the player promises for it.
     struct
     {
         char const* m_szName;

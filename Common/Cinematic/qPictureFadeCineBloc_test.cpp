@@ -1,6 +1,6 @@
 // Picture fades and black bars on the desktop of the context's game (a 1280
 // by 720 desktop laid out without drawing): alphas along the bloc, windows
-// only where the Parts put them, bar heights and places, no desktop without a
+// only where the blocs put them, bar heights and places, no desktop without a
 // scene.
 #include "Common/Cinematic/qCinematic_testutil.h"
 #include "Common/Cinematic/qPictureFadeCineBloc.h"
