@@ -11,6 +11,7 @@
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qFloatInterval.h"
 #include "Common/Math/qOBox3.h"
+#include "Common/Serialization/qSerializer.h"
 
 class qCDebugDrawInfo;
 class qCGameScene;
@@ -170,6 +171,8 @@ public:
     {
         if (!qIRsSettingsGroup::Serialize(a_roSerializer))
             return false;
+        if (a_roSerializer.IsSaving() || a_roSerializer.IsGatheringObjects())
+            return true;
         for (unsigned int u = 0; u < m_vpSettings.GetLength(); ++u)
             if (!dynamic_cast<T*>(m_vpSettings[u]))
             {

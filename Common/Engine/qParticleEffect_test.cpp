@@ -290,6 +290,19 @@ TEST(qC3dParticleEffect, StoredFormAtEachMinor)
     }
 }
 
+TEST(qC3dParticleEffect, AListOfAnotherKindFailsTheLoad)
+{
+    qC3dParticleEffectSetting oForeign;
+    oForeign.m_oEmitSettings.AddSetting(_qEffectNew<qCEffectTestRendererSetting>());
+    for (bool bBinary : {false, true})
+    {
+        std::string const s = bBinary ? SaveBinary(oForeign) : SaveText(oForeign);
+        qC3dParticleEffectSetting oLoaded;
+        EXPECT_FALSE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oLoaded)) << bBinary;
+        EXPECT_EQ(oLoaded.m_oEmitSettings.GetCount(), 0u);
+    }
+}
+
 TEST(qC3dParticleEffect, MarginAndCopy)
 {
     qSEffectFixture o;
