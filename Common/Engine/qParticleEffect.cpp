@@ -8,6 +8,7 @@
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qParticleTank.h"
 #include "Common/Serialization/qSerializer.h"
+#include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qI3dParticleEmitterSetting);
 qIMPLEMENT_CLASS(qI3dParticleEmitter);
@@ -32,6 +33,134 @@ float qI3dParticleEmitterSetting::GetParticlesHalfSizeMargin() const
     bool const bRotates = m_oRotSpeed.m_fMin != 0.0f || m_oRotSpeed.m_fMax != 0.0f || m_oRotAngle.m_fMin != 0.0f
                           || m_oRotAngle.m_fMax != 0.0f;
     return bRotates ? m_oSize.m_fMax * 1.4142135f : m_oSize.m_fMax;
+}
+
+qCRandom qI3dParticleEmitter::ms_oSharedRandom{1};
+
+void qI3dParticleEmitterSetting::UiSetEmissionBurstBias(unsigned int a_u)
+{
+    m_uEmissionBurstBias = a_u < 32766u ? a_u : 32766u;
+    NotifyValueModified();
+}
+
+bool qI3dParticleEmitterSetting::Serialize(qISerializer& s)
+{
+    if (!qIRsSettings::Serialize(s))
+        return false;
+    bool const bSaving = s.IsSaving();
+    unsigned int const uMinor = bSaving ? 10u : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    if (!(s.Serialize(m_fEmissionRate, "") && s.Serialize(m_bActive, "")))
+        return false;
+    if (uMinor >= 1 && !s.Serialize(m_uEmissionBurst, ""))
+        return false;
+    if (uMinor >= 2 && !m_oLife.Serialize(s, ""))
+        return false;
+    if (!bSaving && uMinor == 3)
+    {
+        qCVec3 vDropped;
+        if (!vDropped.Serialize(s, ""))
+            return false;
+    }
+    // Old rotation, kept until the new intervals are known.
+    float fA = 0.0f, fB = 0.0f, fC = 0.0f;
+    if (!bSaving && uMinor >= 5 && uMinor <= 7
+        && !(s.Serialize(fA, "") && s.Serialize(fB, "") && s.Serialize(fC, "")))
+        return false;
+    if (uMinor >= 6 && !s.Serialize(m_uEmissionBurstBias, ""))
+        return false;
+    if (!bSaving && uMinor <= 9 && m_uEmissionBurstBias >= 32767u)
+        m_uEmissionBurstBias = 32766u;
+    if (uMinor >= 7 && !(s.Serialize(m_fEmissionDuration, "") && s.Serialize(m_bAutoEmit, "")))
+        return false;
+    if (!bSaving && uMinor <= 6)
+        m_bAutoEmit = false;
+    if (uMinor >= 8
+        && !(qSTSerialize<qCColor>::Serialize(s, m_cInitialColor, "") && m_oSize.Serialize(s, "")
+             && m_oRotSpeed.Serialize(s, "")))
+        return false;
+    if (uMinor >= 9 && !m_oRotAngle.Serialize(s, ""))
+        return false;
+    if (!bSaving && uMinor <= 7)
+    {
+        m_oRotSpeed = qCFloatInterval{fB - fC, fB + fC};
+        m_oRotAngle = qCFloatInterval{-fA, fA};
+    }
+    return true;
+}
+
+void qI3dParticleEmitter::StartEmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const&)
+{
+    qI3dParticleEmitterSetting const* const p = GetEmitterSettings();
+    if (!p || !p->_HasUsableLife())
+        return;
+    if (p->m_fEmissionDuration != 0.0f)
+        m_fRemainingDuration = p->m_fEmissionDuration;
+    unsigned int const uBias = p->m_uEmissionBurstBias < 32767u ? p->m_uEmissionBurstBias : 32767u;
+    unsigned long long uCount =
+        static_cast<unsigned long long>(p->m_uEmissionBurst) + static_cast<unsigned int>(m_pRandom->GetInt(int(uBias)));
+    if (uCount > c_uMaxEmitsPerUpdate)
+        uCount = c_uMaxEmitsPerUpdate;
+    qSEmitLerp const oLerp;
+    for (unsigned long long u = 0; u < uCount; ++u)
+        Emit(a_roObject, oLerp);
+}
+
+void qI3dParticleEmitter::EmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime)
+{
+    qI3dParticleEmitterSetting const* const p = GetEmitterSettings();
+    if (!p || !p->_HasUsableLife())
+        return;
+    float const fDt = a_roTime.m_fDelta;
+    if (p->m_fEmissionDuration != 0.0f)
+    {
+        if (!(m_fRemainingDuration > 0.0f))
+            return;
+        m_fRemainingDuration -= fDt;
+    }
+    // Also refuses NaN.
+    if (!(p->m_fEmissionRate > 0.0000001f))
+        return;
+    float const fPeriod = 1.0f / p->m_fEmissionRate;
+    float t = m_fEmissionCarry;
+    float const fStep = fPeriod / fDt;
+    float fFactor = fStep;
+    unsigned int uEmitted = 0;
+    while (t < fDt && uEmitted < c_uMaxEmitsPerUpdate)
+    {
+        fFactor = fFactor + fStep < 1.0f ? fFactor + fStep : 1.0f;
+        t += fPeriod;
+        qSEmitLerp oLerp;
+        oLerp.m_bLast = t >= fDt;
+        oLerp.m_fFactor = fFactor;
+        Emit(a_roObject, oLerp);
+        ++uEmitted;
+    }
+    // Cut short by the bound: start the next update afresh rather than owe it a flood.
+    m_fEmissionCarry = uEmitted == c_uMaxEmitsPerUpdate && t < fDt ? 0.0f : t - fDt;
+    if (!(m_fEmissionCarry == m_fEmissionCarry))
+        m_fEmissionCarry = 0.0f;
+}
+
+qCParticleTankSprite& qI3dParticleEmitter::_FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
+                                                           qCVec3 const& a_vSpeed)
+{
+    qI3dParticleEmitterSetting const& rSettings = *GetEmitterSettings();
+    qCRandom& rRandom = *m_pRandom;
+    float const fSize = rRandom.GetFloat(rSettings.m_oSize.m_fMin, rSettings.m_oSize.m_fMax);
+    qCParticleTank& rTank = *a_roObject.m_pTank;
+    qCParticleTankSprite& r = rTank.m_vSprites[rTank.RequestParticle(a_vPos, fSize / 2.0f)];
+    r.m_uOrientMode = 0;
+    float const fLife = rRandom.GetFloat(rSettings.m_oLife.m_fMin, rSettings.m_oLife.m_fMax);
+    r.m_fLife = fLife;
+    r.m_fLifeTime = fLife;
+    r.m_v3Speed = a_vSpeed;
+    r.m_cColor = rSettings.m_cInitialColor;
+    r.m_v2PivotOffset = qCVec2(0.0f, 0.0f);
+    r.m_fAngle = rRandom.GetFloat(rSettings.m_oRotAngle.m_fMin, rSettings.m_oRotAngle.m_fMax);
+    r.m_fAngleSpeed = rRandom.GetFloat(rSettings.m_oRotSpeed.m_fMin, rSettings.m_oRotSpeed.m_fMax);
+    r.m_uRandKey = static_cast<unsigned int>(rRandom.GetInt(32767));
+    r.m_fSubImage = 0.0f;
+    return r;
 }
 
 bool qI3dParticleEffectorSetting::Serialize(qISerializer& s)

@@ -38,10 +38,14 @@ class qI3dParticleEmitterSetting : public qIRsSettings
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;   // gated by the minor version, see the source
     virtual void DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
     virtual void ComputeWorldBoxAt(qCMatrix4 const&, qCOBox3&) const {}
     // The size maximum, times the square root of 2 when a rotation bound is not 0.
     virtual float GetParticlesHalfSizeMargin() const;
+    void UiSetEmissionBurstBias(unsigned int a_u);   // at most 32766
+    // A NaN life would make a particle that is counted but never dies.
+    bool _HasUsableLife() const { return m_oLife.m_fMin == m_oLife.m_fMin && m_oLife.m_fMax == m_oLife.m_fMax; }
 
     qCFloatInterval m_oLife{1.0f, 2.0f};
     float m_fEmissionRate = 10.0f;
@@ -66,10 +70,31 @@ class qI3dParticleEmitter : public qIRsRuntime
 public:
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
-    virtual void SetRandom(qCRandom* a_pRandom) = 0;            // null: the kind's shared generator
-    virtual void StartEmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime) = 0;
-    virtual void EmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime) = 0;
-    virtual void Stop(bool a_bImmediate) = 0;
+
+    // One update never emits more than this many particles per emitter,
+    // whatever the rate or burst: the work stays bounded by something else
+    // than the data.
+    static constexpr unsigned int c_uMaxEmitsPerUpdate = 65536;
+    static qCRandom ms_oSharedRandom;       // unseeded effects' emitters; state 1 at start-up
+
+    struct qSEmitLerp
+    {
+        bool m_bLast = false;
+        float m_fFactor = 0.0f;             // how far back toward the previous position
+    };
+
+    virtual void SetRandom(qCRandom* a_pRandom) { m_pRandom = a_pRandom ? a_pRandom : &ms_oSharedRandom; }
+    qCRandom* GetRandom() const { return m_pRandom; }
+    // The start's burst; the duration restarts.
+    virtual void StartEmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime);
+    // Emission over time at the settings' rate, the remainder carried on.
+    virtual void EmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, qSTime const& a_roTime);
+    // Each kind: one particle, placed and sent by its shape, then _FinishParticle.
+    virtual qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) = 0;
+    virtual void Stop(bool) {}
+    // The draws every kind makes after its position and speed, in their order.
+    qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
+                                          qCVec3 const& a_vSpeed);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
     virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
     virtual void GetWorldBox(qCBox3&) const {}
@@ -80,7 +105,10 @@ public:
     bool GetAutoEmit() const { return GetEmitterSettings() && GetEmitterSettings()->m_bAutoEmit; }
 
     bool m_bActive = true;
+    float m_fEmissionCarry = 0.0f;          // from the next update's start to the next due particle
+    float m_fRemainingDuration = 0.0f;
     qCMatrix4 m_mTransform = qCMatrix4::Identity;   // the emitter's place in the effect
+    qCRandom* m_pRandom = &ms_oSharedRandom;
 
 protected:
     qI3dParticleEmitter() = default;

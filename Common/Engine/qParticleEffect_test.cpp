@@ -40,8 +40,13 @@ class qCEffectTestEmitter : public qI3dParticleEmitter
 public:
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
-    qCEffectTestEmitter() { s_vEffectLog.push_back("new emitter"); }
+    qCEffectTestEmitter()
+    {
+        m_pRandom = &s_oEffectTestShared;
+        s_vEffectLog.push_back("new emitter");
+    }
     void SetRandom(qCRandom* a_p) override { m_pRandom = a_p ? a_p : &s_oEffectTestShared; }
+    qCParticleTankSprite* Emit(qCParticlesEmitter3dObject&, qSEmitLerp const&) override { return nullptr; }
     void StartEmitIfNeeded(qCParticlesEmitter3dObject&, qSTime const&) override { s_vEffectLog.push_back("start"); }
     void EmitIfNeeded(qCParticlesEmitter3dObject& a_ro, qSTime const&) override
     {
@@ -55,7 +60,6 @@ public:
         s_vEffectLog.push_back("mt emitter");
         return m_bParallel;
     }
-    qCRandom* m_pRandom = &s_oEffectTestShared;
     bool m_bParallel = true;
 };
 
