@@ -203,3 +203,40 @@ TEST(qI3dParticleEmitterSetting, MarginsAndBias)
     o.UiSetEmissionBurstBias(40000);
     EXPECT_EQ(o.m_uEmissionBurstBias, 32766u);
 }
+TEST(qI3dParticleEmitterSetting, StoredFormByMinor)
+{
+    qCEmitBaseTestSetting oDefault;
+    std::string const sText = SaveText(oDefault);
+    std::string const sHeader = sText.substr(0, sText.find("Object=C0"));
+    struct qSCase
+    {
+        char const* m_szMinor;
+        char const* m_szBody;
+        float m_fSpeedMin, m_fSpeedMax, m_fAngleMin, m_fAngleMax;
+        unsigned int m_uBias;
+        bool m_bAutoEmit;
+    };
+    qSCase const aCases[] = {
+        {"0", "f|=10\nb|=1\n", 0, 0, 0, 0, 0, false},
+        {"3", "f|=10\nb|=1\nu|=0\nf|=1\nf|=2\nf|=9\nf|=9\nf|=9\n", 0, 0, 0, 0, 0, false},
+        {"5", "f|=10\nb|=1\nu|=0\nf|=1\nf|=2\nf|=0.2\nf|=1\nf|=0.5\n", 0.5f, 1.5f, -0.2f, 0.2f, 0, false},
+        {"8", "f|=10\nb|=1\nu|=0\nf|=1\nf|=2\nu|=40000\nf|=0\nb|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=3\nf|=4\n",
+         3, 4, 0, 0, 32766, true},
+        {"10", "f|=10\nb|=1\nu|=0\nf|=1\nf|=2\nu|=40000\nf|=0\nb|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=1\nf|=3\nf|=4\nf|=5\nf|=6\n",
+         3, 4, 5, 6, 40000, true},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szMinor);
+        std::string const s = Replace(sHeader, "[79480026](1.10)", std::string("[79480026](1.") + r.m_szMinor + ")")
+                              + "Object=C0\n{\n" + r.m_szBody + "}\n";
+        qCEmitBaseTestSetting oLoaded;
+        ASSERT_TRUE(LoadObjectFileBytes(reinterpret_cast<uint8_t const*>(s.data()), s.size(), oLoaded)) << s;
+        EXPECT_FLOAT_EQ(oLoaded.m_oRotSpeed.m_fMin, r.m_fSpeedMin);
+        EXPECT_FLOAT_EQ(oLoaded.m_oRotSpeed.m_fMax, r.m_fSpeedMax);
+        EXPECT_FLOAT_EQ(oLoaded.m_oRotAngle.m_fMin, r.m_fAngleMin);
+        EXPECT_FLOAT_EQ(oLoaded.m_oRotAngle.m_fMax, r.m_fAngleMax);
+        EXPECT_EQ(oLoaded.m_uEmissionBurstBias, r.m_uBias);
+        EXPECT_EQ(oLoaded.m_bAutoEmit, r.m_bAutoEmit);
+    }
+}
