@@ -112,6 +112,13 @@ public:
 
 protected:
     qI3dParticleEmitter() = default;
+    // For the kinds' reflected copies: the fields, not the generator's owner.
+    qI3dParticleEmitter(qI3dParticleEmitter const& a_ro)
+        : qIRsRuntime(), m_bActive(a_ro.m_bActive), m_fEmissionCarry(a_ro.m_fEmissionCarry),
+          m_fRemainingDuration(a_ro.m_fRemainingDuration), m_mTransform(a_ro.m_mTransform), m_pRandom(a_ro.m_pRandom)
+    {
+        m_pSettings = a_ro.m_pSettings;
+    }
 };
 
 class qI3dParticleEffectorSetting : public qIRsSettings
