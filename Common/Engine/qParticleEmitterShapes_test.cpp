@@ -85,7 +85,7 @@ TEST(qC3dParticleEmitterPoint, InterpolationGoesBackAlongThePath)
     {
         float const fX = o.m_oObject.m_pTank->m_vSprites[u].m_v3Pos.m_fX;
         EXPECT_GE(fX, 0.0f);
-        EXPECT_LT(fX, fPrevious);
+        EXPECT_LE(fX, fPrevious);           // the factor stops at 1
         fPrevious = fX;
     }
     EXPECT_NEAR(o.m_oObject.m_pTank->m_vSprites[uFirst].m_v3Pos.m_fX, 0.8f, 1e-5f);
