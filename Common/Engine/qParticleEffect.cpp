@@ -35,7 +35,7 @@ float qI3dParticleEmitterSetting::GetParticlesHalfSizeMargin() const
     return bRotates ? m_oSize.m_fMax * 1.4142135f : m_oSize.m_fMax;
 }
 
-qCRandom qI3dParticleEmitter::ms_oSharedRandom{1};
+qCRandom qI3dParticleEmitter::ms_oSharedRandom{1, true};
 
 void qI3dParticleEmitterSetting::UiSetEmissionBurstBias(unsigned int a_u)
 {

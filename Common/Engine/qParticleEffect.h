@@ -75,7 +75,9 @@ public:
     // whatever the rate or burst: the work stays bounded by something else
     // than the data.
     static constexpr unsigned int c_uMaxEmitsPerUpdate = 65536;
-    static qCRandom ms_oSharedRandom;       // unseeded effects' emitters; state 1 at start-up
+    // Unseeded effects' emitters, drawn from parallel steps: a concurrent
+    // generator, state 1 at start-up.
+    static qCRandom ms_oSharedRandom;
 
     struct qSEmitLerp
     {

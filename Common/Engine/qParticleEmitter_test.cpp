@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Engine/qParticlesEmitter3dObject.h"
@@ -239,4 +240,29 @@ TEST(qI3dParticleEmitterSetting, StoredFormByMinor)
         EXPECT_EQ(oLoaded.m_uEmissionBurstBias, r.m_uBias);
         EXPECT_EQ(oLoaded.m_bAutoEmit, r.m_bAutoEmit);
     }
+}
+
+TEST(qI3dParticleEmitter, TheSharedGeneratorStaysAGeneratorUnderConcurrentDraws)
+{
+    // Every draw of every thread takes exactly one step: the end state is the
+    // state after all the steps in a row, whatever the interleaving.
+    qCRandom& rShared = qI3dParticleEmitter::ms_oSharedRandom;
+    ASSERT_TRUE(rShared.m_bConcurrent);
+    uint32_t const uStart = rShared.m_uSeed;
+    constexpr int c_iThreads = 4, c_iDraws = 50000;
+    std::vector<std::thread> vThreads;
+    for (int i = 0; i < c_iThreads; ++i)
+        vThreads.emplace_back(
+            [&rShared]
+            {
+                for (int k = 0; k < c_iDraws; ++k)
+                    (void)rShared.GetInt(32767);
+            });
+    for (std::thread& r : vThreads)
+        r.join();
+    qCRandom oSequential;
+    oSequential.m_uSeed = uStart;
+    for (int k = 0; k < c_iThreads * c_iDraws; ++k)
+        (void)oSequential.GetInt(32767);
+    EXPECT_EQ(rShared.m_uSeed, oSequential.m_uSeed);
 }
