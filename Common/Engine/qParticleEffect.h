@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Common/Engine/qRsSettings.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qBox3.h"
