@@ -469,9 +469,30 @@ void WriteLensFlareSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "lens-advanced-missing-material.ot", SaveText(oMissing));
 }
 
+// Particle effect settings at each minor version, and one whose emitter list
+// holds a setting of another kind (must not load).
+void WriteParticleEffectSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    oEffect.m_bPreWarm = true;
+    oEffect.m_uSeed = 7;
+    RuntimeSeedsWrite(a_sFolder, "particle-effect", oEffect, true);
+    std::string const sEffect = SaveText(oEffect);
+    for (char const* szMinor : {"0", "1", "2", "3"})
+        Write(a_sFolder, std::string("particle-effect-1.") + szMinor + ".ot",
+              Replace(sEffect, "qC3dParticleEffectSetting[81621757](1.4)",
+                      std::string("qC3dParticleEffectSetting[81621757](1.") + szMinor + ")"));
+    qC3dParticleEffectSetting oForeign;
+    oForeign.m_oEmitSettings.AddSetting(
+        *qCTRegisterClass<qCHaloLensFlareSettings>::MetaClass()->CreateObjectPtrT<qCHaloLensFlareSettings>());
+    Write(a_sFolder, "particle-effect-foreign-emitter.ot", SaveText(oForeign));
+    Write(a_sFolder, "particle-effect-foreign-emitter.ob", SaveBinary(oForeign));
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
     WriteLensFlareSeeds(a_sFolder);
+    WriteParticleEffectSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {

@@ -13,6 +13,7 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qEditorMemo.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Engine/qRsSettings.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -98,6 +99,16 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         if (oMesh.GetNbVertices() > 4)
             std::abort();
     }
+    // Every loaded list holds its own kind only, and the effect binds to it.
+    if constexpr (std::is_same_v<T, qC3dParticleEffectSetting>)
+    {
+        for (unsigned int u = 0; u < oLoaded.m_oEmitSettings.GetCount(); ++u)
+            if (!dynamic_cast<qI3dParticleEmitterSetting*>(oLoaded.m_oEmitSettings.m_vpSettings[u]))
+                std::abort();
+        qCParticlesEmitter3dObject oObject;
+        oLoaded.SynchronizeRuntimePool(oObject.m_oEffect);
+        (void)oLoaded.ComputeParticlesHalfSizeMargin();
+    }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {
         if (oLoaded.m_oMgr.m_vsCompleted.GetLength() > a_sSize)
@@ -118,4 +129,5 @@ inline void FuzzRuntimeBytes(uint8_t const* a_pData, size_t a_sSize)
     FuzzRuntimeKind<qCEditorMemoCamera>(a_pData, a_sSize);
     FuzzRuntimeKind<qCHaloLensFlareSettings>(a_pData, a_sSize);
     FuzzRuntimeKind<qCAdvancedLensFlareSettings>(a_pData, a_sSize);
+    FuzzRuntimeKind<qC3dParticleEffectSetting>(a_pData, a_sSize);
 }

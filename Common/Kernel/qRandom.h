@@ -3,12 +3,16 @@
 // whatever other generators do. Every draw performs exactly one step.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class qCRandom
 {
 public:
     uint32_t m_uSeed = 0;  // the state; owners seed by assigning it
+    // A process-wide generator drawn from several threads at once steps by a
+    // compare-and-swap on the state: every draw still takes exactly one step.
+    bool m_bConcurrent = false;
 
     // Bit 16 of the new state.
     bool GetBool() { return (_Step() & 0x10000u) != 0; }
@@ -37,7 +41,18 @@ public:
     static constexpr float c_fUnitScale = 3.0518509e-5f;  // 1 / 32767
 
 private:
-    uint32_t _Step() { return m_uSeed = m_uSeed * 214013u + 2531011u; }
+    uint32_t _Step()
+    {
+        if (!m_bConcurrent)
+            return m_uSeed = m_uSeed * 214013u + 2531011u;
+        std::atomic_ref<uint32_t> oState(m_uSeed);
+        uint32_t uOld = oState.load(std::memory_order_relaxed);
+        uint32_t uNew;
+        do
+            uNew = uOld * 214013u + 2531011u;
+        while (!oState.compare_exchange_weak(uOld, uNew, std::memory_order_relaxed));
+        return uNew;
+    }
     static uint32_t _Output(uint32_t a_uState) { return (a_uState >> 16) & 0x7FFFu; }
     float _Unit() { return float(_Output(_Step())) * c_fUnitScale; }
 };

@@ -7,13 +7,20 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qColor.h"
+#include "Common/Math/qBox3.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Math/qVec3.h"
 #include "Common/Resource/qResource.h"
 
+struct qSTime;
+
+class qISerializer;
+
 // One particle: 28 four-byte words, copied as plain memory.
 struct qCParticleTankSprite
 {
+    bool Serialize(qISerializer& a_roSerializer);   // every word but the random key
+
     unsigned int m_uOrientMode = 0;         // 0 faces the camera, 1 along m_v3SideAxis, 2 given by both axes
     qCVec3 m_v3Pos;
     qCVec3 m_v3Speed;
@@ -42,19 +49,54 @@ class qCParticleTank : public qIResource
     qCParticleTank(qCParticleTank const&) = delete;
     ~qCParticleTank() override = default;
 
+    // A new tank of the tank library; owners pass the dynamic reference.
+    static qCTResourcePtr<qCParticleTank> Request(qCResourceRef const& a_roRef, qCRscRequest const& a_roRequest);
+    static qCResourceRef DynamicRef();
+
+    bool Serialize(qISerializer& a_roSerializer) override;
+    void Lock() override;
+    void InvalidateAllLockFlags() override { m_uLockInvalid = 1; }
+    void Unlock() override;                 // an installed tank is installed again
+    void EstimateMemorySize(unsigned int& a_ruRam, unsigned int& a_ruVram) const override;
+    void DumpInfo(qCTString<char>& a_rsOut) const override;   // "{0} parts": the slot count
+    bool ReinstallAfterHardwareContextRestored() override;
     bool Install() override;                // the render module's buffers
     bool Uninstall() override;
-    void LoadDefault() override {}          // a tank has no default form; nothing loads one
+    // A tank has no default form. The library falls back to it only when an
+    // install fails; the tank then stays empty rather than stopping the program.
+    void LoadDefault() override {}
+    virtual void UpdateParticlePositionAndLife(qSTime const& a_roTime);   // ages, moves, kills, bounds
+
+    unsigned int RequestParticle();                                  // life 1, no other word written
+    unsigned int RequestParticle(qCVec3 const& a_vPos, float a_fHalfSize);
+    bool KillParticle(unsigned int a_uIndex);                        // true: the tank is now empty
+    void ClearParticles();
+    void AddParticles(qCParticleTank const& a_roOther);
+    void AddParticles(qCParticleTank const& a_roOther, qCMatrix4 const& a_roMatrix);
+    qCBox3 const& GetBBox() const { return m_oBox; }
+    void _ComputeParticlesBounds();
+    void SetMaxParticleSize(float a_fSize);
+    void DemandReInstantiation();           // never reaches 0xFFFFFFFF
+    void SetOnDemandOrCamMoveTolerance(float a_fTolerance) { m_fCamMoveTolerance = a_fTolerance; }
+    bool SerializeParticles(qISerializer& a_roSerializer);
 
     // Rebuilt every frame (mode 0) is not cached: its device buffers stream.
     bool IsCached() const { return m_iRebuildMode != 0; }
     unsigned int GetCapacity() const { return m_vSprites.GetLength(); }
 
+    // Box of the living positions, pushed out by m_fMaxParticleSize when recomputed.
+    qCBox3 m_oBox = qCBox3(qCVec3(3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f),
+                           qCVec3(-3.402823466e+38f, -3.402823466e+38f, -3.402823466e+38f));
     unsigned int m_uRebuildCounter = 0;     // grows when the owner wants the vertices again
     float m_fCamMoveTolerance = 0.0f;       // rebuild mode 2: how far the camera axes may move
+    unsigned int m_uHeaderWord = 0;         // kept and saved only
+    float m_fMaxParticleSize = -1.0f;       // the owners' margin around the positions
     qCTVector<qCParticleTankSprite> m_vSprites;
+    unsigned int m_uLockInvalid = 0;
     int m_iRebuildMode = 0;                 // 0 every frame, 1 on a counter change, 2 also on camera motion
     int m_iCompact = 1;                     // 1: the living records are the first m_uLivingCount slots
+    unsigned int m_uSlotCountWord = 0;      // kept and saved; Lock copies it
+    unsigned int m_uLockedSlotCountWord = 0;
     unsigned int m_uLivingCount = 0;
     qCVec3 m_v3LastCamFront;                // the camera's axes and the counter of the last build
     qCVec3 m_v3LastCamUp;

@@ -3,7 +3,8 @@
 // holder of a sprite-animation map, of a mesh buffer, of a material, of a
 // geometry (meshes, locators, skeleton), of a skeleton, of an animation
 // (plain and 16-bit tracks), of pipeline settings, of shader graphs of each
-// kind (generated), of a file graph node and of the manual-mesh settings; each
+// kind (generated), of a file graph node, of the manual-mesh settings and of
+// a particle tank; each
 // load must answer, never crash or leak; what loaded must be usable, and must
 // save to a file of the same kind that loads again.
 #include <cstddef>
@@ -21,6 +22,8 @@
 #include "Common/Render/qManualMesh.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Kernel/qTime.h"
+#include "Common/Render/qParticleTank.h"
 #include "Common/Render/qRenderData_testutil.h"
 #include "Common/Render/qRenderPipelineSettings.h"
 #include "Common/Render/qColorGradingSettings.h"
@@ -261,6 +264,20 @@ void _qRenderDataUseColorGradingSettings(qCColorGradingSettings const& a_ro)
     oCopy.OnGameRegister();
     oCopy.OnGameUnregister();
 }
+void _qRenderDataUseTank(qCParticleTank const& a_ro)
+{
+    // The invariants the loader promises: a bounded count of living records only.
+    if (a_ro.m_uLivingCount > 1000000 || a_ro.m_uLivingCount > a_ro.m_vSprites.GetLength())
+        std::abort();
+    for (unsigned int u = 0; u < a_ro.m_uLivingCount; ++u)
+        if (!(a_ro.m_vSprites[u].m_fLife > 0.0f))
+            std::abort();
+    qCParticleTank oCopy;
+    oCopy.AddParticles(a_ro);
+    qSTime oTime;
+    oTime.Increment(0.1f);
+    oCopy.UpdateParticlePositionAndLife(oTime);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -287,6 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     _qRenderDataFuzzOne<qCArcMeshWithBorderSettings>(a_pData, a_sSize, &_qRenderDataUseArcSettings);
     _qRenderDataFuzzOne<qCFlatCircleMeshSettings>(a_pData, a_sSize, &_qRenderDataUseRingSettings);
     _qRenderDataFuzzOne<qCWidthColorMeshSettings>(a_pData, a_sSize, &_qRenderDataUseWidthSettings);
+    _qRenderDataFuzzOne<qCParticleTank>(a_pData, a_sSize, &_qRenderDataUseTank);
     qCGeometry::FlushPendingLibraries();    // the meshes, buffers and skeletons a load made
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qManualMesh.h"
+#include "Common/Render/qParticleTank.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderData_testutil.h"
@@ -365,5 +366,37 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "text-width-color-settings-nan", Replace(sWidth, "f|=0.5\n", "f|=nan\n"));
     }
     qCGeometry::FlushPendingLibraries();
+    {
+        // Particle tanks: compact and not, empty and holding, impossible counts, dead and non-finite lives.
+        for (int iCompact : {1, 0})
+        {
+            qCParticleTank oTank;
+            oTank.m_iCompact = iCompact;
+            std::string const sName = iCompact ? "tank-compact" : "tank-holed";
+            Write(sFolder, "text-" + sName + "-0", SaveText(oTank));
+            Write(sFolder, "binary-" + sName + "-0", SaveBinary(oTank));
+            oTank.RequestParticle(qCVec3(1, 2, 3), 0.5f);
+            oTank.m_vSprites[0].m_fLifeTime = 7.0f;
+            oTank.m_vSprites[0].m_v3Speed = qCVec3(0, 1, 0);
+            Write(sFolder, "text-" + sName + "-1", SaveText(oTank));
+            oTank.RequestParticle(qCVec3(4, 5, 6), 0.25f);
+            oTank.RequestParticle(qCVec3(7, 8, 9), 0.25f);
+            if (!iCompact)
+                oTank.KillParticle(1);
+            _qSeedsCuts(sFolder, sName, SaveText(oTank), SaveBinary(oTank));
+        }
+        qCParticleTank oTank;
+        oTank.RequestParticle(qCVec3(1, 2, 3), 0.5f);
+        oTank.m_vSprites[0].m_fLifeTime = 7.0f;
+        std::string const sText = SaveText(oTank);
+        std::string const sBinary = SaveBinary(oTank);
+        for (char const* szCount : {"1000001", "4294967295", "1000000", "2"})
+            Write(sFolder, std::string("text-tank-living-") + szCount,
+                  Replace(sText, "u|=1\nu|=0\n", std::string("u|=") + szCount + "\nu|=0\n"));
+        for (char const* szLife : {"0", "-1", "nan", "inf", "-inf"})
+            Write(sFolder, std::string("text-tank-life-") + szLife, Replace(sText, "f|=1\nf|=7\n", std::string("f|=") + szLife + "\nf|=7\n"));
+        Write(sFolder, "text-tank-size-nan", Replace(sText, "f|=-1\n", "f|=nan\n"));
+        Write(sFolder, "binary-tank-living-huge", ReplaceWord(sBinary, 1, 0xFFFFFFFFu, false));
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Common/Kernel/qThread.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Render/qDrawPrimitiveHandler.h"
+#include "Common/Render/qParticlesMerger.h"
 
 namespace qSceneGraphLocal
 {
@@ -139,7 +140,11 @@ void qCSceneGraphRenderCache::InsertRenderableObjectsToPipeline(qIDrawPrimitiveH
     }
 }
 
-qCSceneGraph::qCSceneGraph() : qIScheduleStep(c_iStepPriority, "Schedule step"_qs), m_oRootNode(*this) {}
+qCSceneGraph::qCSceneGraph() : qIScheduleStep(c_iStepPriority, "Schedule step"_qs), m_oRootNode(*this)
+{
+    m_pOwnParticlesMerger = new qCParticlesMerger();
+    m_pParticlesMerger = m_pOwnParticlesMerger;
+}
 
 qCSceneGraph::~qCSceneGraph()
 {
@@ -150,6 +155,7 @@ qCSceneGraph::~qCSceneGraph()
     m_oRootNode.DestroyAllChildren();
     m_oRootNode.DestroyAllObjects();
     m_oRenderCache.ApplyAsynchronousRenderablilityChanges();
+    delete static_cast<qCParticlesMerger*>(m_pOwnParticlesMerger);
 }
 
 void qCSceneGraph::StepRun(qSTime const& a_roTime)

@@ -132,5 +132,6 @@ public:
     qCTNodeList<qCViewRenderLayer, 0> m_oViewLayers;   // stays empty
     qCSceneGraphRenderCache m_oRenderCache;
     qCTCallSignal1<qSGraphNodeAttachement const&> m_oAttachmentSignal;
-    qIParticlesMerger* m_pParticlesMerger = nullptr;   // none until particles install one
+    qIParticlesMerger* m_pParticlesMerger = nullptr;   // the graph's own unless replaced
+    qIParticlesMerger* m_pOwnParticlesMerger = nullptr;
 };

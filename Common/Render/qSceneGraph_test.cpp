@@ -36,11 +36,14 @@ void _qSceneGraphTestInsert(qI3dObject& a_roObject, qIDrawPrimitiveHandler&, qI3
     s_pSceneGraphTestLog->Add(std::to_string(List) + ":" + static_cast<qCTestObject&>(a_roObject).m_sName);
 }
 
-// Installs recording insertion functions for lists 0, 3 and 4 and takes them out again.
+// Installs recording insertion functions for lists 0, 3 and 4 and puts the
+// installed ones back.
 struct qSSceneGraphTestInserters
 {
     explicit qSSceneGraphTestInserters(qSTestSceneLog& a_roLog)
     {
+        for (unsigned int u : {0u, 3u, 4u})
+            m_apfKept[u] = qCSceneGraphRenderCache::GetInsertFunction(u);
         s_pSceneGraphTestLog = &a_roLog;
         qCSceneGraphRenderCache::SetInsertFunction(0, &_qSceneGraphTestInsert<0>);
         qCSceneGraphRenderCache::SetInsertFunction(3, &_qSceneGraphTestInsert<3>);
@@ -49,9 +52,10 @@ struct qSSceneGraphTestInserters
     ~qSSceneGraphTestInserters()
     {
         for (unsigned int u : {0u, 3u, 4u})
-            qCSceneGraphRenderCache::SetInsertFunction(u, nullptr);
+            qCSceneGraphRenderCache::SetInsertFunction(u, m_apfKept[u]);
         s_pSceneGraphTestLog = nullptr;
     }
+    qCSceneGraphRenderCache::tInsertPf m_apfKept[5] = {};
 };
 
 class qCTestMerger : public qIParticlesMerger

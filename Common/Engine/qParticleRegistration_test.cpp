@@ -1,0 +1,49 @@
+// The particle classes as reflection knows them: ids, super classes,
+// versions, and which of them may be copied.
+#include <gtest/gtest.h>
+
+#include "Common/Engine/qParticleEmitterShapes.h"
+#include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qParticlesMerger.h"
+
+TEST(qParticleRegistration, Table)
+{
+    struct qSCase
+    {
+        qIMetaClass* m_pClass;
+        unsigned int m_uId;
+        qIMetaClass* m_pSuper;
+        unsigned int m_uMinor;              // 0xFFFFFFFF: not checked
+        bool m_bCopyable;
+    };
+    qSCase const aCases[] = {
+        {qCTRegisterClass<qCParticleTank>::MetaClass(), 5826, qCTRegisterClass<qIResource>::MetaClass(), 1, false},
+        {qCTRegisterClass<qCPartHolder3dObject>::MetaClass(), 7864456, qCTRegisterClass<qI3dObject>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qCParticlesEmitter3dObject>::MetaClass(), 94473903, qCTRegisterClass<qCPartHolder3dObject>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass(), 81621757, qCTRegisterClass<qIRsSettings>::MetaClass(), 4, false},
+        {qCTRegisterClass<qC3dParticleEffect>::MetaClass(), 81621784, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qCParticleEmittersSettings>::MetaClass(), 79479851, qCTRegisterClass<qIRsSettingsGroup>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qCParticleModifiersSettings>::MetaClass(), 79443520, qCTRegisterClass<qIRsSettingsGroup>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qCParticleRenderersSettings>::MetaClass(), 79644586, qCTRegisterClass<qIRsSettingsGroup>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 79480026, qCTRegisterClass<qIRsSettings>::MetaClass(), 10, false},
+        {qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 79480131, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qI3dParticleEffectorSetting>::MetaClass(), 79442090, qCTRegisterClass<qIRsSettings>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qI3dParticleEffector>::MetaClass(), 1941972, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0xFFFFFFFF, false},
+        {qCTRegisterClass<qI3dParticleRendererSetting>::MetaClass(), 79644801, qCTRegisterClass<qIRsSettings>::MetaClass(), 0, false},
+        {qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 79644799, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0, false},
+        {qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass(), 79481082, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 4, false},
+        {qCTRegisterClass<qC3dParticleEmitterPoint>::MetaClass(), 79481044, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+    };
+    for (qSCase const& r : aCases)
+    {
+        ASSERT_NE(r.m_pClass, nullptr);
+        SCOPED_TRACE(r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
+        EXPECT_EQ(r.m_pClass->GetSuperClass(), r.m_pSuper);
+        if (r.m_uMinor != 0xFFFFFFFF)
+        {
+            EXPECT_EQ(qSClassInfo(r.m_pClass->GetVersion()).m_uMinor, r.m_uMinor);
+        }
+        EXPECT_EQ(static_cast<qCMetaClass*>(r.m_pClass)->m_pfCopyConstruct != nullptr, r.m_bCopyable);
+    }
+}
