@@ -165,6 +165,13 @@ bool qCUIMenu::_IsSelectable(int a_iIndex) const
     return !r.m_bCategory && !r.m_bGreyed;
 }
 
+// Arrow keys pass over categories and greyed items: stopping at one would
+// leave every item behind it out of the keyboard's reach.
+bool qCUIMenu::_IsSelectableAndListed(int a_iIndex) const
+{
+    return _IsSelectable(a_iIndex) && ItemFilterPass(*m_vpItems[static_cast<unsigned int>(a_iIndex)]);
+}
+
 void qCUIMenu::_HideOpenSubMenu()
 {
     if (!m_pOpenSubMenu)
@@ -248,6 +255,13 @@ void qCUIMenu::CloseMenu(bool a_bNotify)
     qCUIWindowMgr* const pMgr = GetMgr();
     if (m_pParentMenu && pMgr && m_bIsModal)
         pMgr->HideModalWindow(*this);
+    // A chain closed from its root must not leave an open sub-menu modal.
+    if (qCUIMenu* const pSub = m_pOpenSubMenu)
+    {
+        m_pOpenSubMenu = nullptr;
+        if (pMgr && pSub->m_bIsModal)
+            pMgr->HideModalWindow(*pSub);
+    }
     Hide();
     if (a_bNotify)
     {
@@ -337,7 +351,7 @@ void qCUIMenu::OnKeyEvent(qCUIKeyEvent& a_roEvent)
             if (m_iPreselected > 0)
             {
                 int i = m_iPreselected - 1;
-                while (i >= 0 && !ItemFilterPass(*m_vpItems[static_cast<unsigned int>(i)]))
+                while (i >= 0 && !_IsSelectableAndListed(i))
                     --i;
                 if (i >= 0)
                     SetPreselectedIndex(i);
@@ -348,7 +362,7 @@ void qCUIMenu::OnKeyEvent(qCUIKeyEvent& a_roEvent)
             if (m_iPreselected < iCount - 1)
             {
                 int i = m_iPreselected + 1;
-                while (i < iCount && !ItemFilterPass(*m_vpItems[static_cast<unsigned int>(i)]))
+                while (i < iCount && !_IsSelectableAndListed(i))
                     ++i;
                 if (i < iCount)
                     SetPreselectedIndex(i);
@@ -410,7 +424,8 @@ void qCUIMenu::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_ro
         int const iStep = L * std::max(1, t);
         if (bWheelDown)
         {
-            m_i2ClientOffset.m_iY = std::max(m_i2ClientOffset.m_iY - iStep, d);
+            // With nothing hidden d is positive: the list must not move down.
+            m_i2ClientOffset.m_iY = std::max(m_i2ClientOffset.m_iY - iStep, std::min(d, 0));
             m_i2LastMousePos.m_iY -= L;
         }
         else

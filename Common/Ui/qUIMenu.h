@@ -97,5 +97,6 @@ public:
 private:
     void _HideOpenSubMenu();
     bool _IsSelectable(int a_iIndex) const;
+    bool _IsSelectableAndListed(int a_iIndex) const;
     void _UnhookOpener();
 };
