@@ -7,6 +7,7 @@
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qSz.h"
 #include "Common/Reflection/qIcons.h"
+#include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qFont.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
@@ -639,4 +640,58 @@ void qCUIMenu::DrawWithChildren(qCUiDrawer& a_roDrawer)
     if (qCUiScrollHelper::ComputeScrollInfo(m_ScrollProxy.m_i2ContentSize.m_iY, iClientHeight, m_i2ClientOffset.m_iY,
                                             oInfo))
         qCUiScrollHelper::DrawVerticalScroll(a_roDrawer, oInfo, a_roDrawer.m_i2WindowOrigin, GetSize());
+}
+
+// ---------------------------------------------------------------- class menus
+
+namespace qUIMenuImpl
+{
+struct qSClassFilter
+{
+    bool AcceptsNoAbstractNoObsolete(qIMetaClass const& a_roClass) const { return (a_roClass.GetFlags() & 0xFFu) < 64u; }
+};
+} // namespace qUIMenuImpl
+
+qCTCall1<qIMetaClass const&, bool> const& qCUIMenu::GetNoAbstractNoObsolete()
+{
+    static qUIMenuImpl::qSClassFilter const s_oFilter;
+    static qCTCall1<qIMetaClass const&, bool> const s_oCall(&s_oFilter, &qUIMenuImpl::qSClassFilter::AcceptsNoAbstractNoObsolete);
+    return s_oCall;
+}
+
+qCUIMenu* qCUIMenu::BuildClassesMenu(qCTBuffer<qIMetaClass const*> const& a_roClasses,
+                                     qCTCall1<qCUIMenuEvent&> const& a_roHandler)
+{
+    qCUIMenu* const pMenu = new qCUIMenu();
+    for (unsigned int u = 0; u < a_roClasses.GetLength(); ++u)
+    {
+        qIMetaClass const* const pClass = a_roClasses[u];
+        if (!pClass)
+            continue;
+        qCUIMenuItem* const pItem = pMenu->AddItem(pClass->GetLabel());
+        pItem->m_OnSelected = a_roHandler;
+        pItem->m_pUser = pClass;
+        qCTStr<char> const sIcon = pClass->GetIconRec();
+        if (sIcon.GetLength())
+            pItem->SetIcon(sIcon);
+        pItem->m_sSecondText = pClass->GetHelp();
+    }
+    return pMenu;
+}
+
+qCUIMenu* qCUIMenu::BuildAllInheritedClassesMenu(qIMetaClass const& a_roBase, qCTCall1<qCUIMenuEvent&> const& a_roHandler,
+                                                 qCTCall1<qIMetaClass const&, bool> const& a_roFilter)
+{
+    qCMetaClassLister::tConstMetaClasses vpClasses;
+    qCMetaClassLister::GrabInstance().ComputeAllInheritedClasses(a_roBase, vpClasses);
+    vpClasses.AddParam(&a_roBase);
+    qCTVector<qIMetaClass const*> vpKept;
+    for (unsigned int u = 0; u < vpClasses.GetLength(); ++u)
+    {
+        qIMetaClass const& r = *vpClasses[u];
+        if (r.HasFlag(0x40u) || (a_roFilter && !a_roFilter(r)))
+            continue;
+        vpKept.AddParam(&r);
+    }
+    return BuildClassesMenu(qCTBuffer<qIMetaClass const*>(vpKept.GetData(), vpKept.GetLength()), a_roHandler);
 }

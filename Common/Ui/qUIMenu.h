@@ -11,6 +11,7 @@
 
 class qCUIMenu;
 class qCUIMenuItem;
+class qIMetaClass;
 
 class qCUIMenuEvent : public qCUIEvent
 {
@@ -75,6 +76,16 @@ public:
     void AttachToDesktop(qCUIDesktop& a_roDesktop);
     void OnOpenerDestroying(qCUIEvent& a_roEvent);
     int GetLineHeight() const;
+    // Menus of creatable classes: one item per class (label, help, editor icon,
+    // the meta-class as user pointer), each calling the given handler.
+    static qCUIMenu* BuildClassesMenu(qCTBuffer<qIMetaClass const*> const& a_roClasses,
+                                      qCTCall1<qCUIMenuEvent&> const& a_roHandler);
+    // Every class inheriting from the given one, then the class itself; abstract
+    // classes and those the filter refuses are left out (an empty filter refuses none).
+    static qCUIMenu* BuildAllInheritedClassesMenu(qIMetaClass const& a_roBase, qCTCall1<qCUIMenuEvent&> const& a_roHandler,
+                                                  qCTCall1<qIMetaClass const&, bool> const& a_roFilter);
+    // Accepts a class that is neither abstract nor obsolete.
+    static qCTCall1<qIMetaClass const&, bool> const& GetNoAbstractNoObsolete();
     unsigned int GetItemCount() const { return m_vpItems.GetLength(); }
     qCUIMenuItem* GetItem(unsigned int a_uIndex) const { return a_uIndex < m_vpItems.GetLength() ? m_vpItems[a_uIndex] : nullptr; }
 

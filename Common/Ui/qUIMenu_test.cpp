@@ -343,3 +343,63 @@ TEST_F(qCMenuTest, DrawingShowsCategoryHighlightGreyedItemAndTheFilterBar)
             s += r + "\n";
     ExpectGolden("menu_draw", s);
 }
+
+namespace
+{
+struct qSMenuTestClassFilter
+{
+    bool RefusesTheMenu(qIMetaClass const& a_ro) const { return &a_ro != qCTRegisterClass<qCUIMenu>::MetaClass(); }
+};
+} // namespace
+
+TEST_F(qCMenuTest, ClassMenusListConcreteDescendantsAndTheClassItself)
+{
+    qIMetaClass* const pWindow = qCTRegisterClass<qCUIWindow>::MetaClass();
+    qIMetaClass* const pMenuClass = qCTRegisterClass<qCUIMenu>::MetaClass();
+    qIMetaClass* const pLayout = qCTRegisterClass<qCUILayoutWindow>::MetaClass();
+    auto const Find = [](qCUIMenu const& a_ro, qIMetaClass const* a_pClass) {
+        for (unsigned int u = 0; u < a_ro.GetItemCount(); ++u)
+            if (a_ro.m_vpItems[u]->m_pUser == a_pClass)
+                return a_ro.m_vpItems[u];
+        return static_cast<qCUIMenuItem*>(nullptr);
+    };
+    qCTCall1<qCUIMenuEvent&> const oHandler(this, &qCMenuTest::OnChosen);
+    {
+        bool const bWasAbstract = pLayout->HasFlag(0x40u);
+        pLayout->SetFlag(0x40u, true);                     // abstract for this build
+        qCUIMenu* const p = qCUIMenu::BuildAllInheritedClassesMenu(*pWindow, oHandler, qCTCall1<qIMetaClass const&, bool>());
+        pLayout->SetFlag(0x40u, bWasAbstract);
+        qCUIMenuItem* const pItem = Find(*p, pMenuClass);
+        ASSERT_NE(nullptr, pItem);
+        EXPECT_TRUE(pItem->m_sLabel.Equals(pMenuClass->GetLabel()));
+        EXPECT_TRUE(pItem->m_OnSelected == oHandler);
+        EXPECT_EQ(nullptr, Find(*p, pLayout));             // abstract: left out
+        ASSERT_NE(0u, p->GetItemCount());
+        EXPECT_EQ(pWindow, p->m_vpItems[p->GetItemCount() - 1]->m_pUser);   // the class itself comes last
+        delete p;
+    }
+    {
+        qSMenuTestClassFilter const oFilter;
+        qCUIMenu* const p = qCUIMenu::BuildAllInheritedClassesMenu(
+            *pWindow, oHandler, qCTCall1<qIMetaClass const&, bool>(&oFilter, &qSMenuTestClassFilter::RefusesTheMenu));
+        EXPECT_EQ(nullptr, Find(*p, pMenuClass));
+        EXPECT_NE(nullptr, Find(*p, pLayout));
+        delete p;
+    }
+    struct qSCase
+    {
+        unsigned int m_uFlag;
+        bool m_bAccepted;
+    };
+    qCTCall1<qIMetaClass const&, bool> const& rFilter = qCUIMenu::GetNoAbstractNoObsolete();
+    for (qSCase const& r : {qSCase{0u, true}, qSCase{0x40u, false}, qSCase{0x80u, false}, qSCase{0x20u, true}})
+    {
+        SCOPED_TRACE(r.m_uFlag);
+        unsigned int const uOld = pMenuClass->GetFlags();
+        pMenuClass->SetFlag(0xE0u, false);
+        pMenuClass->SetFlag(r.m_uFlag, true);
+        EXPECT_EQ(r.m_bAccepted, rFilter(*pMenuClass));
+        pMenuClass->SetFlag(0xFFu, false);
+        pMenuClass->SetFlag(uOld, true);
+    }
+}
