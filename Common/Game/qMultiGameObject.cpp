@@ -120,25 +120,9 @@ bool qCMultiGameObjectState::Serialize(qISerializer& a_roSerializer)
     ClearStates();
     if (a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor >= 1 && !a_roSerializer.Serialize(m_bAddedToScene, ""))
         return false;
-    a_roSerializer.AddDebug("typeof(_qCVector)");
-    unsigned int uCount = 0;
-    bool bLegacy = false;
-    if (!_qLoadVectorCount(a_roSerializer, uCount, bLegacy))
-        return false;
-    char acName[32];
-    for (unsigned int u = 0; u < uCount; ++u)
-    {
-        qVectorElementName(acName, u);
-        qIGoState* p = nullptr;
-        // Adopted at once: a failed load leaves what was read to this record.
-        if (!a_roSerializer.Serialize(p, acName) || (p && !a_roSerializer.AdoptTableObject(p)))
-            return false;
-        m_vpStates.AddParam(p);
-    }
-    unsigned int uEnd = 0;
-    if (bLegacy && !a_roSerializer.Serialize(uEnd, "End"))
-        return false;
-    return qSTSerialize<qCTVector<qCTString<char>>>::Serialize(a_roSerializer, m_vNames, "");
+    // A null state is kept in its slot: applying skips it.
+    return qTLoadOwnedVector(a_roSerializer, m_vpStates, true) &&
+           qSTSerialize<qCTVector<qCTString<char>>>::Serialize(a_roSerializer, m_vNames, "");
 }
 
 // ------------------------------------------------------------------ prefab

@@ -31,11 +31,7 @@ protected:
         qCGl2dModuleTest::SetUp();
         if (IsSkipped())
             return;
-        std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
-        ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
-        Load(m_oPage, sCooked + "ui/SystemFont_0.png.Texture.gen", qSTextureFilterMode::Linear);
-        m_oFont.m_rPageTexture._Set(&m_oPage);
-        m_oFont.RecomputeFontUv();
+        LoadSystemFont(m_oFont, m_oPage);
 
         // The sheet: four 4 x 4 cells side by side, written by the project's
         // own cooked-texture writer into a scanned tree, then read back.
@@ -58,7 +54,7 @@ protected:
         qCResourceCookingInfo const oInfo(*qCTRegisterClass<qCTexture>::MetaClass(), *pEntry,
                                           qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs, &oSet,
                                           &qCCookingPlatform::PfmEditor);
-        Load(m_oSheet, oInfo.m_sCookedFilePath.m_sz, qSTextureFilterMode::Nearest);
+        LoadTexture(m_oSheet, oInfo.m_sCookedFilePath.m_sz, qSTextureFilterMode::Nearest);
 
         m_pMgr = std::make_unique<qCUIWindowMgr>();
         m_pMgr->GetSkin()->SetFont(&m_oFont);
@@ -87,18 +83,6 @@ protected:
             g_oArchiveManager.ShutDown();
         }
         qCGl2dModuleTest::TearDown();
-    }
-    void Load(qCTexture& a_roTexture, std::string const& a_sPath, unsigned int a_uFilter)
-    {
-        ASSERT_TRUE(qISerializable::LoadContentFromFile(a_roTexture, a_sPath.c_str(), true)) << a_sPath;
-        a_roTexture.m_uMinFilter = a_roTexture.m_uMagFilter = a_uFilter;
-        a_roTexture.m_bNoMips = true;
-        a_roTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
-        a_roTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
-        a_roTexture.InvalidateAllLockFlags();
-        ASSERT_TRUE(m_pModule->InstallTexture(a_roTexture));
-        a_roTexture.m_eLoadState = qIResource::Loaded;
-        a_roTexture.m_uInstallState = 1;
     }
 
     qCTestResourceTree m_oTree;

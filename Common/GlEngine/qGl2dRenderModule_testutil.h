@@ -13,7 +13,9 @@
 #include "Common/GlEngine/qGl2dRenderModule.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Render/qFont.h"
 #include "Common/Render/qTexture.h"
+#include "Common/Serialization/qSerializable.h"
 
 class qCGl2dModuleTest : public qCGlslModuleTest
 {
@@ -61,6 +63,30 @@ protected:
         r.m_eLoadState = qIResource::Loaded;   // as the library leaves it
         r.m_uInstallState = 1;
         return r;
+    }
+    // A cooked texture file installed with that filter, clamped, without mips,
+    // its pixels kept, marked loaded as the library leaves it. The caller
+    // uninstalls it.
+    void LoadTexture(qCTexture& a_roTexture, std::string const& a_sPath, unsigned int a_uFilter)
+    {
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(a_roTexture, a_sPath.c_str(), true)) << a_sPath;
+        a_roTexture.m_uMinFilter = a_roTexture.m_uMagFilter = a_uFilter;
+        a_roTexture.m_bNoMips = true;
+        a_roTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
+        a_roTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
+        a_roTexture.InvalidateAllLockFlags();
+        ASSERT_TRUE(m_pModule->InstallTexture(a_roTexture));
+        a_roTexture.m_eLoadState = qIResource::Loaded;
+        a_roTexture.m_uInstallState = 1;
+    }
+    // The project's cooked system font, its page loaded into a_roPage.
+    void LoadSystemFont(qCFont& a_roFont, qCTexture& a_roPage)
+    {
+        std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
+        ASSERT_TRUE(a_roFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
+        LoadTexture(a_roPage, sCooked + "ui/SystemFont_0.png.Texture.gen", qSTextureFilterMode::Linear);
+        a_roFont.m_rPageTexture._Set(&a_roPage);
+        a_roFont.RecomputeFontUv();
     }
     // The frame against a reference, every pixel within 2/255.
     ::testing::AssertionResult FrameIs(qSTestImage const& a_roReference, char const* a_szName)

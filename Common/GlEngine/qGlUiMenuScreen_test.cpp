@@ -41,20 +41,7 @@ protected:
         qCGl2dModuleTest::SetUp();
         if (IsSkipped())
             return;
-        std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
-        ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
-        std::string const sPage = sCooked + "ui/SystemFont_0.png.Texture.gen";
-        ASSERT_TRUE(qISerializable::LoadContentFromFile(m_oPage, sPage.c_str(), true));
-        m_oPage.m_uMinFilter = m_oPage.m_uMagFilter = qSTextureFilterMode::Linear;
-        m_oPage.m_bNoMips = true;
-        m_oPage.m_uUvClampMode = qSTextureUvClampMode::Clamp;
-        m_oPage.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
-        m_oPage.InvalidateAllLockFlags();
-        ASSERT_TRUE(m_pModule->InstallTexture(m_oPage));
-        m_oPage.m_eLoadState = qIResource::Loaded;
-        m_oPage.m_uInstallState = 1;
-        m_oFont.m_rPageTexture._Set(&m_oPage);
-        m_oFont.RecomputeFontUv();
+        LoadSystemFont(m_oFont, m_oPage);
         m_pModule->m_pDefaultFont._Set(&m_oFont);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
         m_pMgr->GetSkin()->SetFont(&m_oFont);

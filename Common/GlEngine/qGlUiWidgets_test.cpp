@@ -4,10 +4,11 @@
 // cooked skin and system font, against a reviewed PNG in testdata/; and the
 // gauge's fill probed to end exactly at its 50th pixel. Picture buttons
 // (normal, hovered by the mouse, focused by pad navigation) with titles and a
-// flip-book at a fixed time, against a second PNG. A tool panel: a focused
-// edit field with a selection and its caret, a check box of each state, an
-// open section holding a colour swatch and an open menu with a filter, a
-// category, a highlighted and a greyed item, against a third.
+// flip-book at a fixed time, against a second PNG. Then a command bar over a
+// graph panel, against a third. A tool panel: a focused edit field with a
+// selection and its caret, a check box of each state, an open section holding
+// a colour swatch and an open menu with a filter, a category, a highlighted and
+// a greyed item, against a fourth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,9 @@
 
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/Render/qFont.h"
+#include "Common/Render/qShaderGraphNodes.h"
+#include "Common/Ui/q2dGraphPanel.h"
+#include "Common/Ui/qUICommandBar.h"
 #include "Common/Ui/qUIAnimPicture.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUICheckBox.h"
@@ -37,12 +41,9 @@ protected:
         if (IsSkipped())
             return;
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
-        ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "ui/SystemFont.fnt.Font.gen").c_str())));
-        Load(m_oPage, sCooked + "ui/SystemFont_0.png.Texture.gen", qSTextureFilterMode::Linear);
-        m_oFont.m_rPageTexture._Set(&m_oPage);
-        m_oFont.RecomputeFontUv();
-        Load(m_oSkin, sCooked + "ui/UI.png.Texture.gen", qSTextureFilterMode::Nearest);
-        Load(m_oSliderBg, sCooked + "Editor/Ui/SliderBg.png.Texture.gen", qSTextureFilterMode::Nearest);
+        LoadSystemFont(m_oFont, m_oPage);
+        LoadTexture(m_oSkin, sCooked + "ui/UI.png.Texture.gen", qSTextureFilterMode::Nearest);
+        LoadTexture(m_oSliderBg, sCooked + "Editor/Ui/SliderBg.png.Texture.gen", qSTextureFilterMode::Nearest);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
         m_pMgr->GetSkin()->SetFont(&m_oFont);
         m_pMgr->GetSkin()->m_pUiTexture._Set(&m_oSkin);
@@ -62,18 +63,6 @@ protected:
                 m_pModule->UninstallTexture(*p);
         }
         qCGl2dModuleTest::TearDown();
-    }
-    void Load(qCTexture& a_roTexture, std::string const& a_sPath, unsigned int a_uFilter)
-    {
-        ASSERT_TRUE(qISerializable::LoadContentFromFile(a_roTexture, a_sPath.c_str(), true)) << a_sPath;
-        a_roTexture.m_uMinFilter = a_roTexture.m_uMagFilter = a_uFilter;
-        a_roTexture.m_bNoMips = true;
-        a_roTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
-        a_roTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
-        a_roTexture.InvalidateAllLockFlags();
-        ASSERT_TRUE(m_pModule->InstallTexture(a_roTexture));
-        a_roTexture.m_eLoadState = qIResource::Loaded;
-        a_roTexture.m_uInstallState = 1;
     }
     template <class T>
     T* Add(qCUIWindow& a_roParent, int a_iX, int a_iY, int a_iW, int a_iH)
@@ -229,6 +218,95 @@ TEST_F(qCGlUiWidgetsTest, PictureButtonsAndAFlipBookDrawAsReviewed)
     m_o2d.Flush2DTextureBuffer();
     EXPECT_TRUE(qMatchesReferencePng(ReadFrame(), std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiPictureButtons.png",
                                      "UiPictureButtons"));
+}
+
+// A tool window with a command bar of two categories (a toggled and a
+// disabled button, a hidden command behind "More...") over a graph panel:
+// three nodes on the repeating grid, two links, the selected input showing
+// its value; the cooked editor pictures; against a reviewed PNG.
+TEST_F(qCGlUiWidgetsTest, CommandBarAndGraphPanelDrawAsReviewed)
+{
+    std::string const sIcons = std::string(Q_RESOURCE_ROOT) + "_Cooking/Editor/Icon/";
+    qCTexture oUnknown, oMore, oToggled, oGrid, oNodeBox, oPlug;
+    struct SPicture { qCTexture* m_p; char const* m_szName; };
+    for (SPicture const& r : {SPicture{&oUnknown, "unknonw32"}, {&oMore, "MoreOption32"}, {&oToggled, "toolbar-toggled"},
+                              {&oGrid, "Grid64"}, {&oNodeBox, "node-split-bg"}, {&oPlug, "node-plug-bg"}})
+        LoadTexture(*r.m_p, sIcons + r.m_szName + ".png.Texture.gen", qSTextureFilterMode::Nearest);
+    m_pModule->UninstallTexture(oGrid);   // installed again repeating, as the panel asks for it
+    oGrid.m_uUvClampMode = qSTextureUvClampMode::Repeat;
+    ASSERT_TRUE(m_pModule->InstallTexture(oGrid));
+    qC2dGraphPanel::_GrabEditorPicture(0)._Set(&oGrid);
+    qC2dGraphPanel::_GrabEditorPicture(1)._Set(&oNodeBox);
+    qC2dGraphPanel::_GrabEditorPicture(2)._Set(&oPlug);
+
+    qCUIWindow* const pTool = Add<qCUIWindow>(*m_pDesktop, 0, 0, c_iWidth, c_iHeight);
+    pTool->m_InnerMargin.Set(0);
+    qCUICommandBar oBar;
+    qCUiSlotCommand* const pCopy = oBar.RegisterSlotCommand("Copy"_qs, "Edit"_qs, ""_qs, qSInputKey::KEY_K, 2, true);
+    qCUiSlotCommand* const pPaste = oBar.RegisterSlotCommand("Paste"_qs, "Edit"_qs, ""_qs, true);
+    oBar.RegisterSlotCommand("Zoom"_qs, "View"_qs, ""_qs, true);
+    oBar.RegisterSlotCommand("Grid"_qs, "View"_qs, ""_qs, false);
+    for (qCUICommandBarCategory* pCat : oBar.m_vpCategories)
+        for (qIUiCommand* pCommand : pCat->m_vpCommands)
+            pCommand->m_rIcon = Ptr(oUnknown);
+    pCopy->SetToggled(true);
+    oBar.BuildToolBar(*pTool);
+    pPaste->SetEnabled(false);
+    for (qCUICommandBarCategory* pCat : oBar.m_vpCategories)
+    {
+        // As a loaded picture would size it.
+        qCUIPictureButton* const pMore =
+            static_cast<qCUIPictureButton*>(pCat->m_pToolbarWindow->FindChildByIdentifier("CmdBarMoreBtn"_qs));
+        pMore->m_pPicture = Ptr(oMore);
+        pMore->m_i2MinSize = qCInt2(32, 32);
+        pMore->SetSize(32, 32, true);
+    }
+    oBar.FindCategory("Edit"_qs)->m_rToggledTexture = Ptr(oToggled);
+    for (qCUICommandBarCategory* pCat : oBar.m_vpCategories)
+        pCat->ChangeState(pCat->m_eState);
+    for (qCUIWindow* pRow = oBar.m_pToolbar->GetFirstChild(); pRow; pRow = pRow->GetNextSibling())
+        for (qCUIWindow* p = pRow->GetFirstChild(); p; p = p->GetNextSibling())
+            p->m_fAlpha = p->IsVisible() ? 1.0f : 0.0f;   // the fades, done
+    oBar.m_pToolbar->LayoutChildren(true);
+
+    qCUIWindow* const pHolder = Add<qCUIWindow>(*pTool, 0, 44, c_iWidth, c_iHeight - 44);
+    pHolder->m_InnerMargin.Set(0);
+    qC2dGraph* const pGraph = q2dGraphCreate<qC2dGraph>();
+    pGraph->_AddPlugOut(*q2dGraphCreate<qC2dGraphPlugFloat>(), "Out"_qs);
+    for (int i = 0; i < 3; ++i)
+    {
+        qI2dGraphNode* const p = q2dGraphCreate<qCShaderGraphNodeAddFloat>();
+        pGraph->AddNode(*p, qCTStr<char>(i == 0 ? "a" : i == 1 ? "b" : "c"));
+        p->m_vPos = qCVec2(24.0f + 176.0f * float(i % 2), 10.0f + 66.0f * float(i / 2));
+        p->m_vSize = qCVec2(96.0f, 56.0f);
+    }
+    pGraph->AddConnector(pGraph->m_vpNodes[0]->m_vpOutPlugs[0], pGraph->m_vpNodes[1]->m_vpInPlugs[0]);
+    pGraph->AddConnector(pGraph->m_vpNodes[2]->m_vpOutPlugs[0], pGraph->m_vpNodes[1]->m_vpInPlugs[1]);
+    static_cast<qC2dGraphPlugFloat*>(pGraph->m_vpNodes[1]->m_vpInPlugs[0])->m_tDefaultValue = 0.25f;
+    qC2dGraphPanel* const pPanel = new qC2dGraphPanel();
+    pHolder->AddChild(*pPanel);
+    pPanel->AttachCurrentGraph(*pGraph);
+    pPanel->m_vPanOffset = qCVec2(4.0f, 2.0f);   // at zoom 1: the grid's one-texel lines stay whole
+    pPanel->m_vpSelectedNodes.Clear();
+    pPanel->m_pSelectedPlug = pGraph->m_vpNodes[1]->m_vpInPlugs[0];
+
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, c_iWidth, c_iHeight);
+    m_pDesktop->DrawWithChildren(oDrawer);
+    m_o2d.Flush2DTextureBuffer();
+    qSTestImage const oFrame = ReadFrame();
+    EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/CommandBarGraphPanel.png",
+                                     "CommandBarGraphPanel"));
+
+    pPanel->DetachCurrentGraph();
+    oBar.Clear();
+    pTool->DestroyAndDelete();
+    qISerializer::_DestroyObject(pGraph);
+    for (unsigned int u = 0; u < qC2dGraphPanel::c_uEditorPictureCount; ++u)
+        qC2dGraphPanel::_GrabEditorPicture(u)._Set(nullptr);
+    m_o2d.Flush2DTextureBuffer();
+    for (qCTexture* p : {&oUnknown, &oMore, &oToggled, &oGrid, &oNodeBox, &oPlug})
+        m_pModule->UninstallTexture(*p);
 }
 
 TEST_F(qCGlUiWidgetsTest, ToolWidgetsDrawAsReviewed)

@@ -33,6 +33,17 @@ uint32_t qRoundFloatToUIntFloor(float a_fValue) { return static_cast<uint32_t>(s
 uint32_t qRoundFloatToUIntCeil(float a_fValue) { return static_cast<uint32_t>(static_cast<int64_t>(std::ceil(a_fValue))); }
 int32_t qRoundFloatToInt(float a_fValue) { return static_cast<int32_t>(_qRoundHalfDown(a_fValue)); }
 
+int32_t qTruncFloatToIntSaturated(float a_fValue)
+{
+    if (!(a_fValue == a_fValue))
+        return 0;
+    if (a_fValue >= 2147483520.0f)
+        return 2147483520;
+    if (a_fValue <= -2147483520.0f)
+        return -2147483520;
+    return static_cast<int32_t>(a_fValue);
+}
+
 float qLerp4(float a_fA, float a_fB, float a_fC, float a_fD, float a_fU, float a_fV)
 {
     return (1.0f - a_fV) * (a_fA + (a_fB - a_fA) * a_fU) + a_fV * (a_fC + (a_fD - a_fC) * a_fU);

@@ -17,6 +17,10 @@ uint32_t qRoundFloatToUIntCeil(float a_fValue);
 // Halves go down (2.5 gives 2) and a negative value with a fraction goes to
 // the next lower integer (-2.3 gives -3): callers rely on this bias.
 int32_t qRoundFloatToInt(float a_fValue);
+// Toward zero, for values that may come from stored data: NaN gives 0 and
+// values past the largest float below 2^31 are held there, where a plain
+// conversion would be undefined.
+int32_t qTruncFloatToIntSaturated(float a_fValue);
 float qLerp4(float a_fA, float a_fB, float a_fC, float a_fD, float a_fU, float a_fV);
 float qSmoothTimeLerp(float a_fA, float a_fB, float a_fRate, float a_fTime, float a_fSnap);  // b when rate is 0 or within snap
 float qModuloInc(float a_fValue, float a_fStep, float a_fLow);        // into [low, low + step]; step > 0

@@ -33,6 +33,16 @@ TEST(qMathRound, ToIntegers)
     EXPECT_EQ(qRoundFloatToUInt(4294967296.0f + 8192.0f), 8192u);   // low 32 bits of the 64-bit value
     EXPECT_EQ(qRoundFloatToUIntFloor(2.9f), 2u);
     EXPECT_EQ(qRoundFloatToUIntCeil(2.1f), 3u);
+
+    struct
+    {
+        float m_f;
+        int32_t m_iExpected;
+    } const aTrunc[] = {{2.9f, 2},           {-2.9f, -2},          {0.0f, 0},
+                        {std::nanf(""), 0},  {1e30f, 2147483520},  {-1e30f, -2147483520},
+                        {2147483520.0f, 2147483520}, {-std::numeric_limits<float>::infinity(), -2147483520}};
+    for (auto const& c : aTrunc)
+        EXPECT_EQ(qTruncFloatToIntSaturated(c.m_f), c.m_iExpected) << c.m_f;
 }
 
 TEST(qMathInterpolation, LerpsAndSmoothApproach)

@@ -35,6 +35,87 @@ bool qC2dGraph::Serialize(qISerializer& a_roSerializer)
         && qSTSerialize<qCTVector<qC2dGraphConnector>>::Serialize(a_roSerializer, m_vConnectors, "");
 }
 
+namespace q2dGraphLocal
+{
+bool Lists(qCTVector<qI2dGraphPlug*> const& a_rv, qI2dGraphPlug const* a_p)
+{
+    for (unsigned int i = 0; i < a_rv.GetLength(); ++i)
+        if (a_rv[i] == a_p)
+            return true;
+    return false;
+}
+} // namespace q2dGraphLocal
+
+bool qC2dGraph::IsOwnNode(qI2dGraphNode const* a_pNode) const
+{
+    for (unsigned int u = 0; u < m_vpNodes.GetLength(); ++u)
+        if (m_vpNodes[u] == a_pNode)
+            return true;
+    return false;
+}
+
+bool qC2dGraph::IsOwnPlug(qI2dGraphPlug const* a_pPlug, bool a_bFrame) const
+{
+    if (!a_pPlug)
+        return false;
+    if (q2dGraphLocal::Lists(m_vpInPlugs, a_pPlug) || q2dGraphLocal::Lists(m_vpOutPlugs, a_pPlug))
+        return a_bFrame;
+    for (unsigned int u = 0; u < m_vpNodes.GetLength(); ++u)
+        if (q2dGraphLocal::Lists(m_vpNodes[u]->m_vpInPlugs, a_pPlug) ||
+            q2dGraphLocal::Lists(m_vpNodes[u]->m_vpOutPlugs, a_pPlug))
+            return true;
+    return false;
+}
+
+void qC2dGraph::DropForeignConnectors(qCTVector<qI2dGraphPlug*>* a_pvpForeign)
+{
+    for (unsigned int u = 0; u < m_vConnectors.GetLength();)
+    {
+        qC2dGraphConnector const& ro = m_vConnectors[u];
+        if (IsOwnPlug(ro.m_pSource, true) && IsOwnPlug(ro.m_pTarget, true))
+        {
+            ++u;
+            continue;
+        }
+        if (a_pvpForeign)
+            for (qI2dGraphPlug* p : {ro.m_pSource, ro.m_pTarget})
+                if (p)
+                    a_pvpForeign->AddParam(p);
+        m_vConnectors.Remove(u);
+    }
+}
+
+void qC2dGraph::OnPostLoad(qISerializerPostLoad& a_roSerializer)
+{
+    qI2dShaderGraphNode::OnPostLoad(a_roSerializer);
+    qCTVector<qI2dGraphPlug*> vpForeign;
+    DropForeignConnectors(&vpForeign);
+    qISerializer* const pLoader = dynamic_cast<qISerializer*>(&a_roSerializer);
+    if (!pLoader)
+        return;
+    // Freed after post-load: nothing of this graph points at them any more.
+    // Loaded as the main object, this graph's own pointers hold nothing now.
+    // Another graph of the same file may have queued one already.
+    bool const bCountMain = pLoader->m_pMainObject != this;
+    qCTVector<qISerializable*>& rvpQueued = pLoader->m_vpDeleteAfterPostLoad;
+    for (unsigned int u = 0; u < vpForeign.GetLength(); ++u)
+    {
+        qI2dGraphPlug* const pPlug = vpForeign[u];
+        qISerializable* const apCandidates[2] = {pPlug, pPlug->m_pOwner};
+        for (qISerializable* p : apCandidates)
+        {
+            if (!p || p == this || IsOwnNode(static_cast<qI2dGraphNode const*>(p == pPlug ? nullptr : p)) ||
+                (p == pPlug && IsOwnPlug(pPlug, true)) || pLoader->IsTableObjectHeld(p, bCountMain))
+                continue;
+            bool bQueued = false;
+            for (unsigned int k = 0; !bQueued && k < rvpQueued.GetLength(); ++k)
+                bQueued = rvpQueued[k] == p;
+            if (!bQueued)
+                pLoader->AddObjectToDeleteAfterPostLoad(*p);
+        }
+    }
+}
+
 void qC2dGraph::BuildResourceDependencies(qCTVector<qCResourceRef>& a_rvOut) const
 {
     for (unsigned int u = 0; u < m_vpNodes.GetLength(); ++u)

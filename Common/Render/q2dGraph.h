@@ -22,6 +22,10 @@ class qC2dGraph : public qI2dShaderGraphNode
     // The node part, the node counter (minor 1 and later), nodes, connectors.
     // Loading empties both lists without destroying nodes still held.
     bool Serialize(qISerializer& a_roSerializer) override;
+    // Links not between plugs of this graph are dropped; what only they
+    // reached (a foreign graph, node or plug nothing else holds) is handed
+    // to the loader to free once post-load is over.
+    void OnPostLoad(qISerializerPostLoad& a_roSerializer) override;
     // Every node's function, then the graph's own; nothing of the graph's own
     // when its nodes form a cycle (reported through the output).
     void Generate(qC2dGraphOutput& a_roOutput) const override;
@@ -43,6 +47,12 @@ class qC2dGraph : public qI2dShaderGraphNode
     bool IsPlugConnected(qI2dGraphPlug const* a_pPlug) const;
     // The box around the nodes with a margin of 50; (100, 100) 250 x 150 without nodes.
     void AutoComputePosAndSize();
+    // Listed by one of the nodes, or (when a_bFrame) by the graph itself.
+    bool IsOwnPlug(qI2dGraphPlug const* a_pPlug, bool a_bFrame) const;
+    bool IsOwnNode(qI2dGraphNode const* a_pNode) const;
+    // Drops the links whose plugs are not both own (frame included); their
+    // plugs are appended to a_pvpForeign when given.
+    void DropForeignConnectors(qCTVector<qI2dGraphPlug*>* a_pvpForeign);
 
     unsigned int m_uNodeCounter = 0;            // never decremented
     qCTVector<qI2dGraphNode*> m_vpNodes;        // owned

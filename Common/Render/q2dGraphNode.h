@@ -6,6 +6,7 @@
 
 #include "Common/Containers/qVector.h"
 #include "Common/Render/q2dGraphPlug.h"
+#include "Common/Render/qTexture.h"
 
 class qC2dGraph;
 class qCPixelShaderFxGraph;
@@ -67,6 +68,7 @@ class qI2dGraphNode : public qISerializable
     qCVec2 m_vPos{0.0f, 0.0f};
     qCVec2 m_vSize{160.0f, 100.0f};
     qCTString<char> m_sName;
+    qCTResourcePtr<qCTexture> m_rIcon;          // shown by the graph panel; not stored
 
 protected:
     qI2dGraphNode() = default;

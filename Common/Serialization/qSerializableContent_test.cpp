@@ -223,4 +223,16 @@ TEST(qISerializable, TextCopiesOfOneOrSeveralObjects)
     ASSERT_TRUE(qISerializable::PasteInstanceFromMemory(vBytes, oInto));
     EXPECT_EQ(oInto.m_uTag, 2u);
     EXPECT_FALSE(qISerializable::PasteFromString("not a file"_qs, pOne));
+
+    // Every object read, the carrier's own block cut: false, the carrier
+    // left whole (it is not rebuilt as a bare root), nothing left alive.
+    std::string const sFull = sTwo.m_sz;
+    size_t const uMain = sFull.rfind("Object Vector=");
+    ASSERT_NE(uMain, std::string::npos);
+    size_t const uCut = sFull.find('\n', sFull.find('\n', uMain) + 1);
+    ASSERT_NE(uCut, std::string::npos);
+    qCTString<char> sCut;
+    sCut = qCTStr<char>(sFull.c_str(), static_cast<unsigned int>(uCut));
+    EXPECT_FALSE(qISerializable::PasteFromString(sCut, vpPasted = qCTVector<qISerializable*>()));
+    EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + 3);   // oA, oB, oInto
 }

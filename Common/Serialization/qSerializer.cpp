@@ -224,6 +224,19 @@ void qISerializer::_ResetClassTable()
     m_vRowCache.Clear();
 }
 
+bool qISerializer::IsTableObjectHeld(qISerializable const* a_pObject, bool a_bCountMainPointers) const
+{
+    for (unsigned int u = 0; u < m_vpObjects.GetLength(); ++u)
+    {
+        if (m_vpObjects[u] != a_pObject)
+            continue;
+        bool const bAdopted = m_vuAdopted.GetLength() == m_vpObjects.GetLength() && m_vuAdopted[u];
+        bool const bMainReached = a_bCountMainPointers && u < m_vuMainReached.GetLength() && m_vuMainReached[u];
+        return bAdopted || bMainReached;
+    }
+    return true;
+}
+
 void qISerializer::ClearPostLoads()
 {
     m_vpObjects.Clear();
@@ -264,8 +277,10 @@ void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
 {
     if (a_bMainRead && m_pMainObject)
     {
+        // Reset in place by its meta-class; an object reporting the root's
+        // (a carrier of derived type) would be rebuilt as a bare root.
         qIMetaClass const* const pClass = m_pMainObject->GetMetaClass();
-        if (_qCanConstruct(pClass))
+        if (_qCanConstruct(pClass) && pClass != qCTRegisterClass<qISerializable>::MetaClass())
         {
             pClass->DestructObject(m_pMainObject);
             pClass->DefaultConstructObject(m_pMainObject);

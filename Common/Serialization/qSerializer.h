@@ -180,6 +180,11 @@ public:
     // main object), that an owner took already, so no object gets two owners,
     // or that owns, directly or not, the object being read, so none owns itself.
     bool AdoptTableObject(qISerializable* a_pObject);
+    // During post-load: whether something keeps a table object alive, an
+    // owner that adopted it or (when counted) the main object pointing at it.
+    // True for an object outside the table (null, the main object), which is
+    // not the load's to free.
+    bool IsTableObjectHeld(qISerializable const* a_pObject, bool a_bCountMainPointers) const;
 
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.

@@ -170,10 +170,11 @@ struct qSTSerialize<T[N]>
 // Loading the elements an owner keeps as its own: each read through the typed
 // pointer operation (a stored object of another kind is refused) and adopted
 // from the object table, so a failed load leaves it to the owner. False at the
-// first null, refused or unadoptable element; what was read before stays in
-// the vector for the owner to destroy. Saved as the generic vector.
+// first null (unless a_bNullAllowed), refused or unadoptable element; what
+// was read before stays in the vector for the owner to destroy. Saved as the
+// generic vector.
 template <class T>
-bool qTLoadOwnedVector(qISerializer& a_roSerializer, qCTVector<T*>& a_rvpValue)
+bool qTLoadOwnedVector(qISerializer& a_roSerializer, qCTVector<T*>& a_rvpValue, bool a_bNullAllowed = false)
 {
     a_roSerializer.AddDebug("typeof(_qCVector)");
     unsigned int uCount = 0;
@@ -185,7 +186,7 @@ bool qTLoadOwnedVector(qISerializer& a_roSerializer, qCTVector<T*>& a_rvpValue)
     {
         qVectorElementName(acName, u);
         T* p = nullptr;
-        if (!a_roSerializer.Serialize(p, acName) || !p || !a_roSerializer.AdoptTableObject(p))
+        if (!a_roSerializer.Serialize(p, acName) || (p ? !a_roSerializer.AdoptTableObject(p) : !a_bNullAllowed))
             return false;
         a_rvpValue.AddParam(p);
     }

@@ -3,6 +3,7 @@
 #include "Common/Ui/qUIGauge.h"
 
 #include "Common/Input/qInputModule.h"
+#include "Common/Kernel/qMath.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUiDrawer.h"
 
@@ -19,14 +20,7 @@ namespace qUIGaugeMath
 // would turn into undefined behaviour.
 int TruncScaled(int a_iExtent, float a_fFraction)
 {
-    float const f = static_cast<float>(a_iExtent) * a_fFraction;
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483520.0f)
-        return 2147483520;
-    if (f <= -2147483520.0f)
-        return -2147483520;
-    return static_cast<int>(f);
+    return qTruncFloatToIntSaturated(static_cast<float>(a_iExtent) * a_fFraction);
 }
 
 qCColor RgbWithAlpha(qCColor const& a_roColor, float a_fAlpha)

@@ -83,15 +83,18 @@ qCUIPicture* qCUIWindow::AddPicture(qCTResourcePtr<qCTexture> const& a_roTexture
 {
     qCUIPicture* const p = AddPicture();
     p->SetTexture(a_roTexture.Get());
-    qCTexture const* const pTexture = a_roTexture.Get();
-    if (pTexture && pTexture->GetResourceState() == qIResource::Loaded && pTexture->HasSize())
-    {
-        qCInt2 const i2Size(static_cast<int>(pTexture->GetWidth()), static_cast<int>(pTexture->GetHeight()));
-        p->SetSize(i2Size.m_iX, i2Size.m_iY, true);
-        p->m_i2MinSize = i2Size;
-        p->OnMinSizeChanged();
-    }
+    p->_SizeToTexture(a_roTexture.Get());
     return p;
+}
+
+void qCUIWindow::_SizeToTexture(qCTexture const* a_pTexture)
+{
+    if (!a_pTexture || a_pTexture->GetResourceState() != qIResource::Loaded || !a_pTexture->HasSize())
+        return;
+    qCInt2 const i2Size(static_cast<int>(a_pTexture->GetWidth()), static_cast<int>(a_pTexture->GetHeight()));
+    SetSize(i2Size.m_iX, i2Size.m_iY, true);
+    m_i2MinSize = i2Size;
+    OnMinSizeChanged();
 }
 
 qCUIPicture* qCUIWindow::AddPicture(qCResourceRef const& a_roRef)

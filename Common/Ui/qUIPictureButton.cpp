@@ -95,14 +95,7 @@ qCUIPictureButton* qCUIWindow::AddPictureButton(qCTResourcePtr<qCTexture> const&
     qCUIPictureButton* const p = new qCUIPictureButton();
     p->m_pPicture = a_roTexture;
     AddChild(*p);
-    qCTexture const* const pTexture = a_roTexture.Get();
-    if (pTexture && pTexture->GetResourceState() == qIResource::Loaded && pTexture->HasSize())
-    {
-        qCInt2 const i2Size(static_cast<int>(pTexture->GetWidth()), static_cast<int>(pTexture->GetHeight()));
-        p->SetSize(i2Size.m_iX, i2Size.m_iY, true);
-        p->m_i2MinSize = i2Size;
-        p->OnMinSizeChanged();
-    }
+    p->_SizeToTexture(a_roTexture.Get());
     return p;
 }
 

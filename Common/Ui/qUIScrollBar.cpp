@@ -2,6 +2,7 @@
 // handling and the scroll window that uses them.
 #include "Common/Ui/qUIScrollBar.h"
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUISplitPicture.h"
@@ -15,18 +16,8 @@ qIMPLEMENT_CLASS(qCUIScrollWindow);
 
 namespace qUIScrollBarMath
 {
-// trunc(a × f) toward zero, saturated, so a stored ratio or position out of
-// range never turns into undefined behaviour.
-int TruncScaled(float a_f)
-{
-    if (!(a_f == a_f))
-        return 0;
-    if (a_f >= 2147483520.0f)
-        return 2147483520;
-    if (a_f <= -2147483520.0f)
-        return -2147483520;
-    return static_cast<int>(a_f);
-}
+// A stored ratio or position out of range never turns into undefined behaviour.
+int TruncScaled(float a_f) { return qTruncFloatToIntSaturated(a_f); }
 
 qCInt2 ClientSize(qCUIWindow const& a_ro)
 {

@@ -2,26 +2,13 @@
 // the smooth move that brings layer and bar to their targets together.
 #include "Common/Ui/qUIScrollPanel.h"
 
+#include "Common/Kernel/qMath.h"
 #include "Common/Ui/qUILayouter.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
 #include <cmath>
 
 qIMPLEMENT_CLASS(qCUIScrollPanel);
-
-namespace qUIScrollPanelMath
-{
-int Trunc(float a_f)
-{
-    if (!(a_f == a_f))
-        return 0;
-    if (a_f >= 2147483520.0f)
-        return 2147483520;
-    if (a_f <= -2147483520.0f)
-        return -2147483520;
-    return static_cast<int>(a_f);
-}
-} // namespace qUIScrollPanelMath
 
 qCUIScrollPanel::qCUIScrollPanel()
 {
@@ -146,7 +133,7 @@ void qCUIScrollPanel::UpdateScrollingLayerPos()
     if (!m_pScrollBar || !m_pScrollingLayer)
         return;
     float const p = m_pScrollBar->GetScrollPos(), r = m_pScrollBar->m_fThumbRatio;
-    int const d = qUIScrollPanelMath::Trunc(p * ((1.0f - r) * static_cast<float>(_LayerExtent())));
+    int const d = qTruncFloatToIntSaturated(p * ((1.0f - r) * static_cast<float>(_LayerExtent())));
     m_pScrollingLayer->_SetPosition(m_uOrientation != 0 ? qCInt2(0, -d) : qCInt2(-d, 0));
 }
 
@@ -218,7 +205,7 @@ void qCUIScrollPanel::_DesktopUpdate(qSTime const& a_roTime)
     float const s = D >= 0.0f ? m_oLayerFollower.m_fSpeed * dt : -m_oLayerFollower.m_fSpeed * dt;
     m_oLayerFollower.UpdateCurrentValue(dt);
     m_pScrollingLayer->_SetPosition(
-        qCInt2(m_pScrollingLayer->GetPos().m_iX, qUIScrollPanelMath::Trunc(m_oLayerFollower.m_fCurrent)));
+        qCInt2(m_pScrollingLayer->GetPos().m_iX, qTruncFloatToIntSaturated(m_oLayerFollower.m_fCurrent)));
     // The bar covers the same share of what it has left as the layer did, so
     // both arrive together; a layer already there takes the bar there too.
     bool const bArrived = std::fabs(s) >= std::fabs(D);

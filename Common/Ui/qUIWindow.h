@@ -164,6 +164,8 @@ public:
     // or unsafe reference gives one without texture.
     qCUIPictureButton* AddPictureButton(qCTResourcePtr<qCTexture> const& a_roTexture);
     qCUIPictureButton* AddPictureButton(qCResourceRef const& a_roRef);   // requested for UI
+    // A loaded texture's size becomes the window's size and minimum size; any other leaves them.
+    void _SizeToTexture(qCTexture const* a_pTexture);
     // The tool widgets (their own files).
     qCUIEdit* AddEdit(qCTStr<char> const& a_rsTitle);
     qCUICheckBox* AddCheckBox(qCTStr<char> const& a_rsTitle, bool a_bChecked);

@@ -7,6 +7,11 @@
 //   Editor/Icon/...           the tool widgets' 16 x 16 icons: arrows down and
 //                             right, the section's open and close marks, the
 //                             edit field's clear cross
+//   Editor/Icon/...32         the command bar's 32 x 32 buttons: the unknown
+//                             command, "More...", the toggled background
+//   Editor/Icon/Grid64.png    the graph panel's 64 x 64 background grid, its
+//   Editor/Icon/node-*.png    32 x 32 node box (title band above y 17) and
+//                             8 x 8 plug marker
 //   samples/Flare.png         the sample lens flare: a soft white disc, 64 x 64
 //   samples/Lens1.mat.ot      the sample lens material: additive, vertex
 //                             colour, on the "Lens" shader (u_texture times
@@ -108,6 +113,17 @@ qSUiArtImage _qUiArtIcon(F a_fInside)
     return o;
 }
 
+// A picture of any size from a function of the pixel giving its colour.
+template <class F>
+qSUiArtImage _qUiArtPicture(unsigned int a_uWidth, unsigned int a_uHeight, F a_fColor)
+{
+    qSUiArtImage o(a_uWidth, a_uHeight);
+    for (unsigned int y = 0; y < a_uHeight; ++y)
+        for (unsigned int x = 0; x < a_uWidth; ++x)
+            o.Fill(x, y, 1, 1, a_fColor(static_cast<int>(x), static_cast<int>(y)));
+    return o;
+}
+
 // Level i of 16 is i x 17, so 0 and 15 are exactly 0 and 255.
 qSUiArtImage _qUiArtColorTable()
 {
@@ -203,6 +219,39 @@ int main(int a_iArgc, char** a_aszArgv)
         {"Icon/open-close-open.png", _qUiArtIcon([](int x, int y) { return (y >= 7 && y <= 8 && x >= 3 && x <= 12) || (x >= 7 && x <= 8 && y >= 3 && y <= 12); })},
         {"Icon/open-close-close.png", _qUiArtIcon([](int x, int y) { return y >= 7 && y <= 8 && x >= 3 && x <= 12; })},
         {"Icon/16-clear-X.png", _qUiArtIcon([](int x, int y) { return x >= 3 && x <= 12 && (std::abs(x - y) <= 1 || std::abs(x + y - 15) <= 1); })},
+        // A question mark on a grey tile.
+        {"Icon/unknonw32.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
+             bool const bMark = (y >= 7 && y <= 9 && x >= 11 && x <= 20) || (x >= 19 && x <= 21 && y >= 7 && y <= 15) ||
+                                (y >= 14 && y <= 16 && x >= 14 && x <= 21) || (x >= 14 && x <= 16 && y >= 14 && y <= 20) ||
+                                (x >= 14 && x <= 16 && y >= 23 && y <= 25);
+             return bMark ? 0x303030FF : (x < 2 || y < 2 || x > 29 || y > 29) ? 0x646464FF : 0xA0A0A0FF;
+         })},
+        // Three dots.
+        {"Icon/MoreOption32.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
+             bool const bDot = y >= 14 && y <= 17 && ((x >= 6 && x <= 9) || (x >= 14 && x <= 17) || (x >= 22 && x <= 25));
+             return bDot ? 0x303030FF : 0x00000000;
+         })},
+        // A light frame behind a toggled button's icon.
+        {"Icon/toolbar-toggled.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
+             return (x < 2 || y < 2 || x > 29 || y > 29) ? 0x3C64B4FF : 0xB4C8F0FF;
+         })},
+        // Lines every 16 pixels, stronger every 64, on white: repeated over the graph.
+        {"Icon/Grid64.png", _qUiArtPicture(64, 64, [](int x, int y) -> uint32_t {
+             if (x == 0 || y == 0)
+                 return 0xA0A0A0FF;
+             return (x % 16 == 0 || y % 16 == 0) ? 0xD2D2D2FF : 0xFFFFFFFF;
+         })},
+        // The node box: a dark title band above y 17, a light body, a one-pixel edge.
+        {"Icon/node-split-bg.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
+             if (x == 0 || y == 0 || x == 31 || y == 31)
+                 return 0x282828FF;
+             return y < 17 ? 0x8CA0C8FF : 0xF0F0F0FF;
+         })},
+        // A round plug marker, tinted by the plug's colour when drawn.
+        {"Icon/node-plug-bg.png", _qUiArtPicture(8, 8, [](int x, int y) -> uint32_t {
+             int const dx = 2 * x - 7, dy = 2 * y - 7;
+             return dx * dx + dy * dy <= 64 ? 0xFFFFFFFF : 0x00000000;
+         })},
     };
     for (auto const& roIcon : aIcons)
         if (!_qUiArtWrite("Editor", roIcon.m_szStream, roIcon.m_oImage))
@@ -221,6 +270,7 @@ int main(int a_iArgc, char** a_aszArgv)
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
     std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
-                "samples/Lens1.mat.ot, shaders/RGBTable16x1.png 256x16\n");
+                "samples/Lens1.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
+                "node box 32x32 and plug 8x8\n");
     return 0;
 }
