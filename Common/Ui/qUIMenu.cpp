@@ -580,8 +580,6 @@ void qCUIMenu::Draw(qCUiDrawer& a_roDrawer)
     int const iInnerWidth = GetWidth() - m_InnerMargin.m_iLeft - m_InnerMargin.m_iRight;
     qCInt2 const o = a_roDrawer.m_i2ClientOrigin;
     float const fAlpha = GetAlphaRecursive();
-    static qCTResourcePtr<qCTexture> s_pArrow;
-    bool bAnySub = false;
     int y = GetSearchBarHeight() + m_i2ClientOffset.m_iY;
     int iVisible = 0;
     for (unsigned int u = 0; u < m_vpItems.GetLength(); ++u)
@@ -598,11 +596,10 @@ void qCUIMenu::Draw(qCUiDrawer& a_roDrawer)
             a_roDrawer.Draw2DRect(vRow, vRowSize, qColors::UISelection);
         if (r.m_pSubMenu)
         {
-            if (!bAnySub && !s_pArrow.Get())
-                s_pArrow = qCTexture::RequestFromFilePath(qIcons::UiArrowRight, qCRscRequest::UiIcon);
-            bAnySub = true;
+            if (!m_pSubMenuArrow.Get())
+                m_pSubMenuArrow = qCTexture::RequestFromFilePath(qIcons::UiArrowRight, qCRscRequest::UiIcon);
             qCInt2 const a(o.m_iX + iInnerWidth - L, o.m_iY + y);
-            a_roDrawer.Draw2DTexure(s_pArrow.Get(), a, qCInt2(a.m_iX + L, a.m_iY + L), qColors::White, true);
+            a_roDrawer.Draw2DTexure(m_pSubMenuArrow.Get(), a, qCInt2(a.m_iX + L, a.m_iY + L), qColors::White, true);
         }
         int iText = o.m_iX + m_i2ClientOffset.m_iX + r.m_iIndent;
         if (r.m_pIcon.Get())

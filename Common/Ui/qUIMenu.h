@@ -110,4 +110,6 @@ private:
     bool _IsSelectable(int a_iIndex) const;
     bool _IsSelectableAndListed(int a_iIndex) const;
     void _UnhookOpener();
+
+    qCTResourcePtr<qCTexture> m_pSubMenuArrow;             // requested on the first row with a sub-menu
 };
