@@ -1,12 +1,17 @@
 // Feeds any bytes to the object-file loaders as each stored class of the
 // entity library: settings game objects (settings, parents, component
 // settings and their pickers), value unions, value pickers, persistent and
-// spawn data. A load must answer, never crash or leak; an accepted input
+// spawn data, spawners, sectors and their states, graphic-object settings
+// and locators. A load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
 #include <cstdlib>
 
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntitySectorGo.h"
+#include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/Math/qOBox3.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
@@ -116,6 +121,79 @@ void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
     }
     oScene.DestroySceneContext(*pContext);
 }
+// A game object kind made as a level loader makes it; round trip only.
+template <class T>
+T* StoredFuzzLoadGo(uint8_t const* a_pData, size_t a_sSize)
+{
+    T* const pGo = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+    if (!LoadObjectFileBytes(a_pData, a_sSize, *pGo))
+    {
+        qISerializer::_DestroyObject(pGo);
+        return nullptr;
+    }
+    bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
+    T* const pFresh = qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+    bool const bSame = SavesTheSameTwice(*pGo, *pFresh, !bText);
+    qISerializer::_DestroyObject(pFresh);
+    if (!bSame)
+        std::abort();
+    return pGo;
+}
+
+void StoredFuzzSector(uint8_t const* a_pData, size_t a_sSize)
+{
+    if (qCEntitySectorGo* const p = StoredFuzzLoadGo<qCEntitySectorGo>(a_pData, a_sSize))
+    {
+        qCOBox3 oBox;
+        p->GetWorldOBox(oBox);
+        qISerializer::_DestroyObject(p);
+    }
+}
+
+// A loaded spawner in a level beside a sector "S": started, switched by the
+// sector, saved and restored, spawned by script, checked, stopped.
+void StoredFuzzSpawner(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCEntitySpawnerGo* const pGo = StoredFuzzLoadGo<qCEntitySpawnerGo>(a_pData, a_sSize);
+    if (!pGo)
+        return;
+    qCGameScene oScene;
+    qCEntitySceneContext* const pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
+    oScene.AddSceneContext(*pContext);
+    pContext->PreGameStart();
+    {
+        qCGameLevel oLevel;
+        qCEntitySectorGo* const pSector = qCTRegisterClass<qCEntitySectorGo>::MetaClass()->CreateObjectPtrT<qCEntitySectorGo>();
+        pSector->SetGoName("S"_qs);
+        oLevel.AddGameObject(*pSector);
+        pGo->SetGoName("Sp"_qs);
+        oLevel.AddGameObject(*pGo);
+        oScene.AddLevel(oLevel, true);
+        pSector->_GameStart();
+        pGo->_GameStart();
+        pSector->SetEnable(true);
+        qSTime t;
+        t.Increment(0.05f);
+        pContext->PreGameUpdate(t);
+        qCEntitySpawnerGoState oState;
+        pGo->SaveGoState(oState);
+        pGo->Sc_Despawn();
+        pGo->LoadGoState(oState);
+        pSector->SetEnable(false);
+        pGo->Sc_Spawn();
+        if (qCEntity* const pEntity = pGo->GetEntity())
+            pEntity->DestroyEntity();
+        t.Increment(0.05f);
+        pContext->PreGameUpdate(t);
+        qCGameReport oReport;
+        pGo->GameCheck(qSGameCheck::PreStart, oReport);
+        pGo->_GameStop();
+        pSector->_GameStop();
+        pContext->PostGameStop();
+        oScene.RemoveLevel(oLevel);
+    }
+    oScene.DestroySceneContext(*pContext);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -129,5 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntityCpntPersistentData>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntitySettingsGoPtr>(a_pData, a_sSize);
     StoredFuzzSpawnData(a_pData, a_sSize);
+    StoredFuzzSector(a_pData, a_sSize);
+    StoredFuzzSpawner(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntitySpawnerGoState>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qC3dGraphicObjectCpntLocator>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpnt3dGraphicObjectSettings>(a_pData, a_sSize);
     return 0;
 }

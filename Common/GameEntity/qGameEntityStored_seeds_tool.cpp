@@ -11,6 +11,9 @@
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntitySectorGo.h"
+#include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -148,5 +151,108 @@ int main(int a_iArgc, char** a_aszArgv)
     qCEntitySettingsGoPtr oPtr;
     oPtr.m_oGoPtr.SetTargetName("level:Base"_qs);
     StoredSeedsBoth(sFolder, "settings-ptr", oPtr);
+
+    // Sectors of each extent kind.
+    for (int i = 0; i < 4; ++i)
+    {
+        qCEntitySectorGo* const pSector = qCTRegisterClass<qCEntitySectorGo>::MetaClass()->CreateObjectPtrT<qCEntitySectorGo>();
+        pSector->SetGoName("S"_qs);
+        if (i == 1)
+            pSector->m_oExtent.SetSphere(2.0f);
+        else if (i == 2)
+            pSector->m_oExtent.SetCylinder(1.0f, 3.0f);
+        else if (i == 3)
+            pSector->m_oExtent.SetCone(0.5f, 1.0f);
+        StoredSeedsBoth(sFolder, "sector-" + std::to_string(i), *pSector);
+        qISerializer::_DestroyObject(pSector);
+    }
+
+    // A spawner naming the sector, inheriting a settings object, with own
+    // components, starting data (one matching, one not) and a destroyed call list.
+    qCEntitySpawnerGo* const pSpawner = qCTRegisterClass<qCEntitySpawnerGo>::MetaClass()->CreateObjectPtrT<qCEntitySpawnerGo>();
+    pSpawner->SetGoName("Sp"_qs);
+    pSpawner->m_oEntitySector.SetTargetName("level:S"_qs);
+    pSpawner->SetInitialPos(qCVec3(2.0f, 0.0f, 3.0f));
+    {
+        qCEntitySettingsGoPtr* const p = qCTRegisterClass<qCEntitySettingsGoPtr>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGoPtr>();
+        p->m_oGoPtr.SetTargetName("level:Crate"_qs);
+        pSpawner->GrabEntitySettings().m_vpParents.AddParam(p);
+    }
+    qCStoredFuzzCpntSettings* const pSaved = StoredSeedsCpnt(pSpawner->GrabEntitySettings(), "Lamp", 7);
+    pSaved->m_bSavable = true;
+    pSaved->m_bAutoActivate = true;
+    StoredSeedsCpnt(pSpawner->GrabEntitySettings(), nullptr, 3)->m_bSavable = true;
+    for (char const* sz : {"Lamp", "Ghost"})
+    {
+        qCEntityCpntPersistentData* const p =
+            qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+        p->m_oCpntId.SetName(qCTStr<char>(sz));
+        p->m_bActivated = true;
+        pSpawner->m_vStartingPersistentDatas.AddParam(p);
+    }
+    StoredSeedsBoth(sFolder, "spawner", *pSpawner);
+    pSpawner->m_bResetOnLoad = true;
+    pSpawner->m_bSpawnOnStart = false;
+    pSpawner->m_oEntitySector.SetTargetName(""_qs);
+    StoredSeedsBoth(sFolder, "spawner-reset", *pSpawner);
+    qISerializer::_DestroyObject(pSpawner);
+
+    // Spawner states: with data, and reset-on-load.
+    qCEntitySpawnerGoState oState;
+    for (char const* sz : {"Lamp", "Ghost"})
+    {
+        qCEntityCpntPersistentData* const p =
+            qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+        p->m_oCpntId.SetName(qCTStr<char>(sz));
+        oState.m_vPersistentDatas.AddParam(p);
+    }
+    oState.m_bSpawnRequested = false;
+    StoredSeedsBoth(sFolder, "spawner-state", oState);
+    qCEntitySpawnerGoState oReset;
+    oReset.m_bResetOnLoad = true;
+    StoredSeedsBoth(sFolder, "spawner-state-reset", oReset);
+
+    // A locator, also under its old class name; graphic-object settings at
+    // minor 3 and, cut down from its text, minors 2 (no visible value), 1 (no
+    // colour either) and 0 (no anim node either).
+    qC3dGraphicObjectCpntLocator oLocator;
+    oLocator.m_oGraphicObject.m_oCpntName.SetName("Body"_qs);
+    oLocator.m_sLocatorName = "Tip"_qs;
+    oLocator.m_m4Offset.SetRow(3, qCVec3(0.0f, 1.0f, 0.0f));
+    StoredSeedsBoth(sFolder, "locator", oLocator);
+    std::string sOld = SaveText(oLocator);
+    sOld.replace(sOld.find("qC3dGraphicObjectCpntLocator["), 28, "qCAnimaticMeshLocator");
+    Write(sFolder, "locator-old-name.ot", sOld);
+    StoredSeedsCheck<qC3dGraphicObjectCpntLocator>("locator-old-name", sOld, true);
+
+    qCEntityCpnt3dGraphicObjectSettings* const pGfx =
+        qCTRegisterClass<qCEntityCpnt3dGraphicObjectSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpnt3dGraphicObjectSettings>();
+    pGfx->m_oCpntId.SetName("Gfx"_qs);
+    pGfx->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Box.qgeo"_qs);
+    pGfx->m_fBaseScale = 2.0f;
+    pGfx->m_oLocator = oLocator;
+    pGfx->m_oColorValue.m_oCpntId.SetName("Pub"_qs);
+    pGfx->m_oColorValue.m_iValueId = 1;
+    pGfx->m_oAnimNode.m_oCpntName.SetName("Walk"_qs);
+    StoredSeedsBoth(sFolder, "graphic-object", *pGfx);
+    std::string const sGfx = SaveText(*pGfx);
+    qISerializer::_DestroyObject(pGfx);
+    auto const nth = [&sGfx](char const* a_sz, int a_iNth) {
+        size_t u = std::string::npos;
+        for (int i = 0; i < a_iNth; ++i)
+            u = sGfx.find(a_sz, u == std::string::npos ? 0 : u + 1);
+        return u;
+    };
+    size_t const uAnim = sGfx.rfind("\n=C3\n"), uEnd = sGfx.rfind("\n}");
+    std::string const asMinors[3] = {sGfx.substr(0, nth("\n=C5\n", 2)) + sGfx.substr(uEnd),
+                                     sGfx.substr(0, nth("\n=C5\n", 2)) + sGfx.substr(uAnim),
+                                     sGfx.substr(0, nth("\n=C5\n", 3)) + sGfx.substr(uAnim)};
+    for (int i = 0; i < 3; ++i)
+    {
+        std::string s = asMinors[i];
+        s.replace(s.find("[262619161](1.3)"), 16, "[262619161](1." + std::to_string(i) + ")");
+        Write(sFolder, "graphic-object-minor" + std::to_string(i) + ".ot", s);
+        StoredSeedsCheck<qCEntityCpnt3dGraphicObjectSettings>("graphic-object-minor" + std::to_string(i), s, true);
+    }
     return 0;
 }

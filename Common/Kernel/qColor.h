@@ -50,6 +50,7 @@ inline constexpr qCColor DarkRed{0.5f, 0.0f, 0.0f, 1.0f};
 // What the editor shows for disabled things.
 inline constexpr qCColor Disable{0.5f, 0.5f, 0.5f, 1.0f};
 inline constexpr qCColor Yellow{1.0f, 1.0f, 0.0f, 1.0f};
+inline constexpr qCColor Orange{1.0f, 0.6f, 0.0f, 1.0f};
 inline constexpr qCColor Cyan{0.0f, 1.0f, 1.0f, 1.0f};
 // What a material that could not be loaded shows: loud on purpose.
 inline constexpr qCColor Purple{1.0f, 0.0f, 1.0f, 1.0f};

@@ -3,6 +3,8 @@
 
 #include "Common/Math/qPlaneSet.h"
 
+#include <cfloat>
+
 qIMPLEMENT_CLASS(qIPick3dAccess);
 qIMPLEMENT_CLASS(qITransform3dAccess);
 qIMPLEMENT_CLASS(qIMove3dAccess);
@@ -10,6 +12,9 @@ qIMPLEMENT_CLASS(qIRotate3dAccess);
 qIMPLEMENT_CLASS(qIScale3dAccess);
 qIMPLEMENT_CLASS(qCFuncMove3dAccess);
 qIMPLEMENT_CLASS(qCFieldMove3dAccess);
+qIMPLEMENT_CLASS(qCFuncPick3dAccess);
+qIMPLEMENT_CLASS(qIDeleteAccess);
+qIMPLEMENT_CLASS(qIDuplicateAccess);
 
 void qIScale3dAccess::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -59,4 +64,59 @@ int qIPick3dAccess::IntersectsRay(qCSubject const& a_roSubject, qCVec3 const& a_
     if (bAllZero || _qIsEmpty(rb))
         return c_iNoPickVolume;
     return oBox.IntersectsSegment(a_vFrom, a_vTo, &a_rfT) ? c_iHit : c_iMissed;
+}
+
+namespace
+{
+void _qEditorAccess3dSetEmpty(qCOBox3& a_roBox)
+{
+    a_roBox.m_m4Transform = qCMatrix4::Identity;
+    a_roBox.m_b3Box = qCBox3(qCVec3(FLT_MAX), qCVec3(-FLT_MAX));
+}
+
+qIPick3dAccess const* _qEditorAccess3dFindPick(qCSubject const& a_roSubject)
+{
+    return static_cast<qIPick3dAccess const*>(
+        a_roSubject.FindApi(*qCTRegisterClass<qIPick3dAccess>::ms_pMetaClass, true));
+}
+} // namespace
+
+bool qCNoPick3dAdapter::GetBoundingBox(qCSubject const&, qCOBox3& a_roBox) const
+{
+    _qEditorAccess3dSetEmpty(a_roBox);
+    return false;
+}
+
+void qIPick3dAccess::GetBoundingBox(qCTBuffer<qCSubject const> a_aoSubjects, qCOBox3& a_roBox)
+{
+    if (a_aoSubjects.GetLength() == 0)
+    {
+        _qEditorAccess3dSetEmpty(a_roBox);
+        return;
+    }
+    if (a_aoSubjects.GetLength() == 1)
+    {
+        if (qIPick3dAccess const* const pPick = _qEditorAccess3dFindPick(a_aoSubjects.m_ptData[0]))
+            pPick->GetBoundingBox(a_aoSubjects.m_ptData[0], a_roBox);
+        return;
+    }
+    // All zero means "not yet set", so the first usable box replaces it.
+    qCBox3 oAll(qCVec3(0.0f), qCVec3(0.0f));
+    for (unsigned int u = 0; u < a_aoSubjects.GetLength(); ++u)
+    {
+        qIPick3dAccess const* const pPick = _qEditorAccess3dFindPick(a_aoSubjects.m_ptData[u]);
+        if (!pPick)
+            continue;
+        qCOBox3 oBox(qCMatrix4::Identity, qCBox3());
+        pPick->GetBoundingBox(a_aoSubjects.m_ptData[u], oBox);
+        if (_qIsEmpty(oBox.m_b3Box))
+            continue;
+        qCBox3 oWorld;
+        oBox.ComputeWorldBox(oWorld);
+        if (oAll.m_v3Min == qCVec3() && oAll.m_v3Max == qCVec3())
+            oAll = oWorld;
+        else
+            oAll.Extend(oWorld);
+    }
+    a_roBox.m_b3Box = oAll;
 }

@@ -7,7 +7,9 @@
 #include "Common/Math/qOBox3.h"
 #include "Common/Math/qPlane.h"
 #include "Common/Math/qQuaternion.h"
+#include "Common/Containers/qBuffer.h"
 #include "Common/Reflection/qAccess.h"
+#include "Common/Reflection/qEditorAccess.h"
 
 // Registered as a kind: found by id, never sized, built or copied by the reflection.
 class qIPick3dAccess : public qIAccess
@@ -30,6 +32,59 @@ class qIPick3dAccess : public qIAccess
     virtual bool GetBoundingBox(qCSubject const& a_roSubject, qCOBox3& a_roBox) const = 0;
     virtual bool IsAccessibleForUser(qCSubject const&) const { return true; }
     virtual bool IsRectSelectable(qCSubject const&) const { return false; }
+
+    // Several subjects at once. None: identity frame and an empty box. One:
+    // its class's pick adapter fills the box (left unchanged without one).
+    // More: the world boxes of those with an adapter and a non-empty box,
+    // merged into the output's local box; the output frame is the caller's.
+    static void GetBoundingBox(qCTBuffer<qCSubject const> a_aoSubjects, qCOBox3& a_roBox);
+};
+
+// Picks through a function the owner gives; without one the box stays as given.
+class qCFuncPick3dAccess : public qIPick3dAccess
+{
+    qDECLARE_CLASS(qCFuncPick3dAccess, qIPick3dAccess, 2060451)
+    static void StaticConstructor(qCMetaClass&) {}
+    static constexpr bool c_bRegisterAbstract = true;
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    typedef bool (*tGetBoundingBox)(qCSubject const&, qCOBox3&);
+    tGetBoundingBox m_pfGetBoundingBox = nullptr;
+
+    qCFuncPick3dAccess() = default;
+    explicit qCFuncPick3dAccess(tGetBoundingBox a_pf) : m_pfGetBoundingBox(a_pf) {}
+    bool GetBoundingBox(qCSubject const& a_roSubject, qCOBox3& a_roBox) const override
+    {
+        return m_pfGetBoundingBox ? m_pfGetBoundingBox(a_roSubject, a_roBox) : false;
+    }
+};
+
+// Makes a class unpickable: nothing to pick, an empty box.
+class qCNoPick3dAdapter : public qITMetaAdapterImpl<qIPick3dAccess, qIPick3dAccess>
+{
+public:
+    void* GetApiPtr() const override { return static_cast<qIPick3dAccess*>(const_cast<qCNoPick3dAdapter*>(this)); }
+    int IntersectsRay(qCSubject const&, qCVec3 const&, qCVec3 const&, float&) const override { return c_iNoPickVolume; }
+    int IntersectsFrustum(qCSubject const&, qCFrustum const&) const override { return c_iNoPickVolume; }
+    bool GetBoundingBox(qCSubject const& a_roSubject, qCOBox3& a_roBox) const override;
+};
+
+class qIDeleteAccess : public qIAccess
+{
+    qDECLARE_CLASS(qIDeleteAccess, qIAccess, 3100591)
+    static constexpr bool c_bRegisterAbstract = true;
+    unsigned int GetClassId() const override { return c_uClassId; }
+    virtual bool CanDelete(qCSubject const&) const { return true; }
+    virtual void Delete(qCSubject const& a_roSubject) const = 0;
+};
+
+class qIDuplicateAccess : public qIAccess
+{
+    qDECLARE_CLASS(qIDuplicateAccess, qIAccess, 3098804)
+    static constexpr bool c_bRegisterAbstract = true;
+    unsigned int GetClassId() const override { return c_uClassId; }
+    virtual bool CanDuplicate(qCSubject const&) const { return true; }
+    virtual qCSubject Duplicate(qCSubject const& a_roSubject) const = 0;   // designates the copy
 };
 
 class qITransform3dAccess : public qIAccess

@@ -1,5 +1,7 @@
-// The polyline's bounds and registration.
+// The polyline's bounds, serialization and registration.
 #include "Common/Math/qLine3d.h"
+
+#include "Common/Math/qLine3dAdapters.h"
 
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -10,6 +12,10 @@ void qCLine3d::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Line 3D"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/icon_line3d_64_line.png"_qs);
+    // The whole line; point and segment adapters go on the aspects an owner gives its lines.
+    a_roMetaClass.AddMetaAdapter(*new qCLine3dPick3dAdapter(), nullptr, qIMetaItem::GetNewDynamicId(), "Line3dPick3d"_qs);
+    a_roMetaClass.AddMetaAdapter(*new qCLine3dDraw3dAdapter(), nullptr, qIMetaItem::GetNewDynamicId(), "Line3dDraw3d"_qs);
+    a_roMetaClass.AddMetaAdapter(*new qCLine3dMove3dAdapter(), nullptr, qIMetaItem::GetNewDynamicId(), "Line3dMove3d"_qs);
 }
 
 void qCLine3d::ComputeBoundingBox(qCBox3& a_rBox) const

@@ -84,6 +84,26 @@ int main(int a_iArgc, char** a_aszArgv)
           Replace(Replace(sText, "qCSteeringAngleSettings[205236916](1.2)", "qCSteeringAngleSettings[205236916](1.1)"), "f|=80\nb|=0\n",
                   "f|=80\n"));
     Write(sFolder, "text-edge-past-vertices", Replace(sText, "u|=7\nu|=4\n", "u|=7\nu|=40\n"));
+    {
+        // Lines of 0, 1 and 2 points (the filled holder has 3): sampling must stay inside them.
+        std::string const sPoints = "u|Vector.Length=3\nf|=0\nf|=0\nf|=1\nf|=1\nf|=1\nf|=1\nf|=2.5\nf|=6.25\nf|=1\n";
+        Write(sFolder, "text-line-0-points", Replace(sText, sPoints, "u|Vector.Length=0\n"));
+        Write(sFolder, "text-line-1-point", Replace(sText, sPoints, "u|Vector.Length=1\nf|=2\nf|=0\nf|=1\n"));
+        Write(sFolder, "text-line-2-points",
+              Replace(sText, sPoints, "u|Vector.Length=2\nf|=2\nf|=0\nf|=1\nf|=2\nf|=0\nf|=1\n"));
+        Write(sFolder, "text-line-nan", Replace(sText, sPoints, "u|Vector.Length=2\nf|=nan\nf|=0\nf|=1\nf|=inf\nf|=0\nf|=1\n"));
+    }
+    {
+        // Avoidance settings past the editor's limits: no cells, one, the largest count, no scale, NaN weights.
+        std::string const sRVO = "f|=20\nf|=2.5\nf|=0.75\nf|=2\nf|=1\nf|=0\nu|=7\nf|=0.699999988\nu|=3\nf|=1\n";
+        Write(sFolder, "text-rvo-cells-0", Replace(sText, sRVO, "f|=20\nf|=2.5\nf|=0.75\nf|=2\nf|=1\nf|=0\nu|=0\nf|=0.7\nu|=0\nf|=1\n"));
+        Write(sFolder, "text-rvo-cells-1", Replace(sText, sRVO, "f|=20\nf|=2.5\nf|=0.75\nf|=2\nf|=1\nf|=0\nu|=1\nf|=0.7\nu|=1\nf|=1\n"));
+        Write(sFolder, "text-rvo-cells-max",
+              Replace(sText, sRVO, "f|=20\nf|=2.5\nf|=0.75\nf|=2\nf|=1\nf|=0\nu|=4294967295\nf|=0.7\nu|=4294967295\nf|=1\n"));
+        Write(sFolder, "text-rvo-scale-0", Replace(sText, sRVO, "f|=20\nf|=2.5\nf|=0.75\nf|=2\nf|=1\nf|=0\nu|=7\nf|=0\nu|=3\nf|=0\n"));
+        Write(sFolder, "text-rvo-nan-weights",
+              Replace(sText, sRVO, "f|=nan\nf|=nan\nf|=inf\nf|=-inf\nf|=nan\nf|=nan\nu|=7\nf|=nan\nu|=3\nf|=nan\n"));
+    }
     Write(sFolder, "text-widths-more", Replace(sText, "u|Vector.Length=3\nf|Vector[0]=1", "u|Vector.Length=4\nf|Vector[0]=2\nf|Vector[1]=1"));
     std::string sBinary = SaveBinary(oFilled);
     Write(sFolder, "binary-buffer-shorter", ReplaceWord(sBinary, 24, 18, false));

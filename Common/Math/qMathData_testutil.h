@@ -1,7 +1,7 @@
 // A persistent holder of one of each stored math data form (extents of every
 // kind, the debug-draw flags, quantizers, a quantized buffer, ramps, a time
 // curve, a spline, an event track, then a placed extent, an edge mesh, a
-// thick line, a height map and the two steering settings), shared by the fuzz target and its seed
+// thick line, a height map, the two steering settings and the avoidance settings), shared by the fuzz target and its seed
 // writer. Each program registers it once with qIMPLEMENT_CLASS(qCMathDataTestHolder).
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "Common/Math/qLineOfSight.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qQuantizer.h"
+#include "Common/Math/qRVO.h"
 #include "Common/Math/qRamp.h"
 #include "Common/Math/qShapes3d.h"
 #include "Common/Math/qSteering.h"
@@ -47,7 +48,7 @@ class qCMathDataTestHolder : public qISerializable
             && m_oColorRamp.Serialize(s, "ColorRamp") && m_oCurve.Serialize(s, "Curve") && m_oSpline.Serialize(s, "Spline")
             && s.Serialize(m_oTrack, "Track") && m_oPlaced.Serialize(s, "Placed") && m_oEdgeMesh.Serialize(s, "EdgeMesh")
             && m_oThickLine.Serialize(s) && s.Serialize(m_oHeightMap, "HeightMap") && s.Serialize(m_oSteeringDef, "SteeringDef")
-            && s.Serialize(m_oSteeringAngle, "SteeringAngle");
+            && s.Serialize(m_oSteeringAngle, "SteeringAngle") && s.Serialize(m_oRVO, "RVO");
     }
 
     // Some of everything, as a writer would store it.
@@ -166,6 +167,20 @@ class qCMathDataTestHolder : public qISerializable
         m_oThickLine.ComputeBoundingBox(oBounds);
         for (unsigned int u = 0; u < 4; ++u)
             m_oThickLine.ComputeWidth(qCLine3dPosition{u, 0.5f});
+        // Lines from files may hold any number of points: every walk must stay inside them.
+        qCLine3dPosition oPos{7, 0.5f};
+        for (float f : {-1.0f, 0.0f, 0.5f, 2.0f, 1e30f})
+        {
+            m_oThickLine.ComputePositionAtLength(f);
+            m_oThickLine.MoveLinear(oPos, f);
+            m_oThickLine.ComputePosition(oPos);
+            m_oThickLine.ComputeTangentLerp(oPos);
+            m_oThickLine.MoveLinear(oPos, -f);
+            m_oThickLine.GetNearestPoint(qCVec3(f), oPos);
+        }
+        unsigned int uNearest = 0;
+        m_oThickLine.GetNearestControlPoint(qCVec3(), uNearest);
+        m_oThickLine.IsPointInsideClosedPolygon(qCVec3(0.5f));
         m_oHeightMap.ComputeBoundingBox(oBounds);
         for (float f : {-1.0f, 0.0f, 0.7f, 3.0f, 1e30f})
         {
@@ -192,6 +207,17 @@ class qCMathDataTestHolder : public qISerializable
         qSTime t;
         t.Increment(0.04f);
         oAngle.UpdateCurAngle(t);
+        // Avoidance on the loaded settings: bounded grids, no division by zero.
+        qCRVOResult oRVO;
+        oRVO.SetSettings(m_oRVO);
+        oRVO.m_fRadius = 0.5f;
+        oRVO.SetTargetVelocity(qCVec3(0.0f, 0.0f, 1.0f));
+        oRVO.SetVelocityMax(2.0f);
+        qCGpnConstPtrVector vpNodes;
+        vpNodes.Add() = &oOther;
+        oRVO.ComputeObstacles(vpNodes);
+        oRVO.ComputeBestVelocity();
+        oRVO.DebugDraw(a_roRenderer);
     }
 
     qCExtentUnion m_aoExtents[5];
@@ -208,6 +234,7 @@ class qCMathDataTestHolder : public qISerializable
     qCOExtentUnion m_oPlaced;
     qC2dEdgeMesh m_oEdgeMesh;
     qCThickLine3d m_oThickLine;
+    qCRVOSettings m_oRVO;
     qCHeightMap m_oHeightMap{qCVec2(1.0f, 1.0f), qCUInt2(1, 1)};
     qCSteeringDef m_oSteeringDef;
     qCSteeringAngleSettings m_oSteeringAngle;

@@ -89,7 +89,7 @@ float qCThickLine3d::ComputeWidth(qCLine3dPosition const& a_oPosition) const
         return 1.0f;
     if (uCount == 1)
         return m_vfWidth[0];
-    unsigned int const i = a_oPosition.m_uIndex < uCount - 1 ? a_oPosition.m_uIndex : uCount - 2;
+    unsigned int const i = a_oPosition.m_uSegment < uCount - 1 ? a_oPosition.m_uSegment : uCount - 2;
     float const r = a_oPosition.m_fRatio;
     return (1.0f - r) * m_vfWidth[i] + r * m_vfWidth[i + 1];
 }

@@ -5,13 +5,6 @@
 
 #include "Common/Math/qLine3d.h"
 
-// A place on a line: the segment from point m_uIndex to the next, and the ratio along it.
-struct qCLine3dPosition
-{
-    uint32_t m_uIndex = 0;
-    float m_fRatio = 0.0f;
-};
-
 class qCThickLine3d : public qCLine3d
 {
 public:

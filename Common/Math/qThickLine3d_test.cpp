@@ -57,7 +57,7 @@ TEST(qCThickLine3d, WidthAlongASegmentAndBounds)
         {{9, 0.5f}, 6.0f},                              // past the last segment: the last one
     };
     for (auto const& c : aCases)
-        EXPECT_EQ(o.ComputeWidth(c.m_oPosition), c.m_fWant) << c.m_oPosition.m_uIndex << " " << c.m_oPosition.m_fRatio;
+        EXPECT_EQ(o.ComputeWidth(c.m_oPosition), c.m_fWant) << c.m_oPosition.m_uSegment << " " << c.m_oPosition.m_fRatio;
     EXPECT_EQ(ThickLineTest_Make({3.0f}).ComputeWidth({5, 0.5f}), 3.0f);
 
     qCBox3 b;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "K/KBasic/CColor.h"
+
 class CAnimatedClone;
 class CClone;
 class CGeometry;
@@ -17,6 +19,7 @@ class CSGLeaf;
 class CText2d;
 class IKText2d;
 class IKHook;
+class INodeFx;
 class IKSerializable;
 class CKSound;
 class CKSoundStream;
@@ -34,6 +37,9 @@ struct SKMirrorEntitySpawnData
     IKSerializable* m_pSceneLeaf = nullptr;
     float m_afDirection[3] = {0.0f, 0.0f, 1.0f};
     float m_afSecond[3] = {0.0f, 0.0f, 0.0f};
+    // A node effect's entity: where it starts, and the node it follows.
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    INodeFx* m_pNodeFx = nullptr;
 };
 
 class IKMirrorEntityHost
@@ -132,6 +138,24 @@ public:
     virtual qC3dSoundInstance* CreateSoundInstance() { return nullptr; }
     virtual void DestroySoundInstance(qC3dSoundInstance*) {}
     virtual bool IsSoundInstancePlaying(qC3dSoundInstance const*) { return false; }
+
+    // The screen's tint, as the colorized screen effect has it now; (255,
+    // 255, 255, 0) when it ends. The host hands it to its HUD.
+    virtual void UpdateScreenColorization(CColor) {}
+
+    // ---- Node effects' mirror entities ----
+    // Whether the bridge's settings object is registered; with none, node
+    // effects get no settings and stay inert.
+    virtual bool HasBridgeSettingsGo() { return false; }
+    // The visual-effect settings of a model name; null when there are none.
+    virtual SKMirrorEntitySettings const* GetVfxSettingsFromModelName(char const* /*a_szName*/) { return nullptr; }
+    virtual unsigned GetCurrentNumLevel() { return 0; }
+    // Whether the settings hold both the effect's and the effect update's component settings.
+    virtual bool HasFxEntityComponents(SKMirrorEntitySettings const*) { return false; }
+    // Activates (or deactivates) the entity's first effect-update component,
+    // an inactive one included.
+    virtual void ActivateFxEntity(qCSpawnable*, bool /*a_bOn*/) {}
+    virtual void FxEntityImpulse(qCSpawnable*) {}  // restarts the effect where the entity stands
 
     static void Install(IKMirrorEntityHost* a_pHost);  // null uninstalls
     static IKMirrorEntityHost* Get();

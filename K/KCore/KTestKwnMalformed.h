@@ -57,6 +57,12 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CGlowNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "K/KModules/KGL/SceneGraph/CZoneNode.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/KinematicsChain/ChainAnimation/CKAnimatedChain.h"
 #include "K/KModules/KGL/KinematicsChain/InverseCinematique/CKIKChain.h"
@@ -1486,6 +1492,177 @@ inline int ReadSpawnNodes(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Particle nodes: a single emitter and point lists of 0, 64 and 255 points.
+// The node part's references go through a table (of no object) so a
+// mutated reference is a bad handle, never a raw address.
+inline std::vector<Bytes> ParticleNodeSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Count : {0, 64, 255})
+    {
+        kgl::SParticleFile data;
+        data.m_u8ListCount = u8Count;
+        seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestParticleNode(f, data); }));
+    }
+    kgl::SParticleFile single;
+    single.m_u32Kind = 1;
+    single.m_u8Count = 255;
+    seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) { return kgl::WriteTestParticleNode(f, single); }));
+    return seeds;
+}
+
+inline int ReadParticleNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CParticlesNodeFx node;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return node.Load(f, eSerializationLevel) == 1 ? node.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    node.Destroy();
+    return iResult;
+}
+
+// Fog boxes of both distributions, one with tables longer than the fog's own.
+inline std::vector<Bytes> FogBoxSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (int i = 0; i < 3; ++i)
+    {
+        CFogBoxNodeFx fog;
+        fog.m_ui8Distribution = i == 1 ? 1 : 0;
+        fog.m_ui32ParticleCount = 3;
+        fog.m_Angles.assign(3, 0.5f);
+        fog.m_Radii.assign(3, 2.0f);
+        fog.m_pSubs = new CFogBoxNodeFx::SSub[2];
+        fog.m_ui32SubCount = 2;
+        fog.m_ui32SubsInUse = 1;
+        for (uint32_t u = 0; u < 2; ++u)
+        {
+            fog.m_pSubs[u].m_pMatrix = CMatrix34::CreateMatrix();
+        }
+        Bytes seed = KwnWrittenWithHandles(table, [&](IKFile* f) {
+            return kgl::WriteTestNodePart(f, 0) && fog.Save(f, eSerializationLevel) == 1;
+        });
+        if (i == 2)
+        {
+            // 74 texture pairs and 9 colour keys: two extra pairs, one extra key.
+            size_t const uUvCount = seed.size() - (4 + 8 * 72 + 2 + 4 + 4 + 16 * 8 + 28 * 3 + 24 + 12 + 4 + 12 + 8 + 4);
+            uint32_t const u32Uvs = 74, u32Keys = 9;
+            std::memcpy(seed.data() + uUvCount, &u32Uvs, 4);
+            seed.insert(seed.begin() + long(uUvCount + 4), 16, uint8_t(0x3F));
+            size_t const uKeyCount = uUvCount + 4 + 8 * 74 + 2 + 4;
+            std::memcpy(seed.data() + uKeyCount, &u32Keys, 4);
+            seed.insert(seed.begin() + long(uKeyCount + 4), 16, uint8_t(0x40));
+        }
+        seeds.push_back(seed);
+        fog.Destroy();
+    }
+    return seeds;
+}
+
+inline int ReadFogBox(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CFogBoxNodeFx fog;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return fog.Load(f, eSerializationLevel) == 1 ? fog.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    fog.Destroy();
+    return iResult;
+}
+
+// Glow nodes: single points, and per-point glows placed in world space.
+inline std::vector<Bytes> GlowSeeds(CKwnWorld&)
+{
+    CKwnObjectTable const table({});
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Flags : {0u, 0x1100u})
+    {
+        seeds.push_back(KwnWrittenWithHandles(table, [&](IKFile* f) {
+            uint32_t const u32Count = 3;
+            float const afHead[2] = {2.0f, 0.0f};
+            std::vector<float> afPoints((u32Flags & 0x100) ? 18 : 9, 0.5f);
+            float const afFlicker[3] = {0.5f, 0.25f, 0.75f};
+            uint8_t const au8Alpha[2] = {100, 50};
+            return kgl::WriteTestNodePart(f, u32Flags) && f->Write(&u32Count, 4) == 4 && f->Write(afHead, 8) == 8 &&
+                   f->Write(afPoints.data(), unsigned(afPoints.size() * 4)) == afPoints.size() * 4 &&
+                   (f->m_pSavingInterface->WriteTexture(f, nullptr), true) && f->Write(afFlicker, 12) == 12 &&
+                   f->Write(au8Alpha, 2) == 2;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadGlow(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKwnObjectTable table({});
+    CGlowNodeFx glow;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return glow.Load(f, eSerializationLevel) == 1 ? glow.PostLoad(eSerializationLevel) : 0; },
+        &table);
+    glow.Destroy();
+    return iResult;
+}
+
+// A hot spot on a node of the table; a zone node with a box and a sphere zone.
+struct SKwnHotSpotZones
+{
+    SKwnHotSpotZones() : m_Table({&m_Node, &m_Box, &m_Sphere})
+    {
+        m_Sphere.m_ui8Kind = CMultiGeometryBasic::eKindSphere;
+        m_Sphere.m_uGeometry.m_oSphere = {CVector3(1.0f, 2.0f, 3.0f), 2.0f, 4.0f};
+    }
+    ~SKwnHotSpotZones() { m_Node.Destroy(); }
+    CNode m_Node;
+    CMultiGeometryBasic m_Box;
+    CMultiGeometryBasic m_Sphere;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> HotSpotSeeds(CKwnWorld&)
+{
+    SKwnHotSpotZones s;
+    CSGHotSpot spot;
+    spot.m_pNode = &s.m_Node;
+    spot.m_ui8BoneIndex = 3;
+    spot.m_v3Offset = CVector3(0.0f, 1.0f, 0.0f);
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) { return spot.Save(f, eSerializationLevel) == 1; })};
+}
+
+inline int ReadHotSpot(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnHotSpotZones s;
+    CSGHotSpot spot;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return spot.Load(f, eSerializationLevel); }, &s.m_Table);
+}
+
+inline std::vector<Bytes> ZoneNodeSeeds(CKwnWorld&)
+{
+    SKwnHotSpotZones s;
+    return {KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+        uint32_t const u32Count = 2;
+        IKSerializable* apZones[2] = {&s.m_Box, &s.m_Sphere};
+        return kgl::WriteTestNodePart(f, 0) && f->Write(&u32Count, 4) == 4 && KWriteReferences(f, apZones, 2);
+    })};
+}
+
+inline int ReadZoneNode(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnHotSpotZones s;
+    CZoneNode node;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return node.Load(f, eSerializationLevel) == 1 ? node.PostLoad(eSerializationLevel) : 0; },
+        &s.m_Table);
+    node.Destroy();
+    return iResult;
+}
+
 // Every bounding volume class in turn, its owner a leaf of the table: the
 // leaf part (matrix, parent, flags, bone, next), then the volume's fields.
 struct SKwnVolumes
@@ -2473,6 +2650,12 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
     return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return menu.Load(f, eSerializationLevel); }, &o.m_Table);
 }
 
+}  // namespace kwnmalformed
+
+#include "K/KCore/KTestKwnLights.h"
+
+namespace kwnmalformed
+{
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2506,6 +2689,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"spawn pool", SpawnPoolSeeds, ReadSpawnPool},
         {"spawn manager", SpawnManagerSeeds, ReadSpawnManager},
         {"spawn node", SpawnNodeSeeds, ReadSpawnNodes},
+        {"particle node", ParticleNodeSeeds, ReadParticleNode},
+        {"fog box", FogBoxSeeds, ReadFogBox},
+        {"glow node", GlowSeeds, ReadGlow},
+        {"hot spot", HotSpotSeeds, ReadHotSpot},
+        {"zone node", ZoneNodeSeeds, ReadZoneNode},
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
@@ -2534,6 +2722,13 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
         {"2d container", Container2dSeeds, ReadContainer2d},
         {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
+        {"light component", LightComponentSeeds, ReadLightComponent},
+        {"scene light", SceneLightSeeds, ReadSceneLight},
+        {"light set", LightSetSeeds, ReadLightSet},
+        {"light manager", LightManagerSeeds, ReadLightManager},
+        {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
+        {"colorized effect and data", ColorizedSeeds, ReadColorized},
+        {"distortion effect and data", DistortionSeeds, ReadDistortion},
     };
     return s_Rows;
 }

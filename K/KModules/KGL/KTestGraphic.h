@@ -294,8 +294,8 @@ public:
         {
             ReplaceClass<CCloneManagerDouble>();
             m_World.Register<CManager2dDouble>();
-            m_World.Register<CBackgroundManagerDouble>();
-            m_World.Register<CLightManagerDouble>();
+            ReplaceClass<CBackgroundManagerDouble>();
+            ReplaceClass<CLightManagerDouble>();
             m_World.Register<CFlashManagerDouble>();
             m_World.Register<CVideoManagerDouble>();
             ReplaceClass<CSpawnManagerDouble>();

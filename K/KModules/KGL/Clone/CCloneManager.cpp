@@ -163,9 +163,14 @@ bool CCloneManager::LoadTeam(IKFile* a_pFile)
         }
         LinkClone(i, LpTeamPlayerGetHierarchyFrame(pPlayer), pSphere, pPlayer);
     }
-    // The light manager lends its persistent lights once it has them; a
-    // renderer without one lends none.
-    LpTeamSetPersistentLights(pTeam, nullptr, nullptr);
+    // A renderer without a light manager lends no lights.
+    void* pLights = nullptr;
+    void* pAux = nullptr;
+    if (g_pLightManager)
+    {
+        g_pLightManager->GetPersistentLights(&pLights, &pAux);
+    }
+    LpTeamSetPersistentLights(pTeam, pLights, pAux);
     m_oShadows.userData[0] = 0;
     m_oShadows.userData[1] = 5;
     LpTeamSetShadows(pTeam, &m_oShadows);

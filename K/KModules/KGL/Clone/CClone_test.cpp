@@ -16,6 +16,7 @@
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/Clone/CCloneManager.h"
+#include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KLwFileSystem.h"
 #include "K/KModules/KGL/KTestClone.h"
@@ -540,8 +541,10 @@ TEST(CCloneManagerTest, ItsPlayerGroupLoadsLinkingAStaticAndAnAnimatedCloneAndGo
         EXPECT_EQ(manager.m_oShadows.userData[1], 5);
         void *pLights = &manager, *pAux = &manager;
         LpTeamGetPersistentLights(manager.m_pTeam, &pLights, &pAux);
-        EXPECT_EQ(pLights, nullptr) << "the renderer has no light manager";
-        EXPECT_EQ(pAux, nullptr);
+        ASSERT_NE(g_pLightManager, nullptr);
+        ASSERT_NE(g_pLightManager->GetAmbientLight(), nullptr);
+        EXPECT_EQ(pLights, g_pLightManager->GetAmbientLight()) << "the light manager's ambient light";
+        EXPECT_EQ(pAux, static_cast<void*>(g_pLightManager->m_apDirectionalLights));
 
         // The group goes with its frames; the scene's root and the clones'
         // siblings stay, the clones' frames are left bare.

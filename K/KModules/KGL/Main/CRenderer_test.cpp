@@ -80,12 +80,10 @@ TEST(CRendererTest, AFrameRunsItsManagersAroundTheWalkAndEndsEmpty)
     Log().clear();
     r.m_ui32Flags = 0x0E;
     w.m_Graphic.Update(nullptr);
-    // The spawn and clone managers cannot be updated while 3D extraction is
-    // suspended (bit 1): they are passed over.
-    EXPECT_EQ(Log(), (std::vector<std::string>{"video.PreUpdate", "background.PreUpdate", "2d.PreUpdate",
-                                               "light.PreUpdate", "video.UpdateAndExtract",
-                                               "background.UpdateAndExtract", "2d.UpdateAndExtract",
-                                               "light.UpdateAndExtract", "2d.UpdateScreen"}));
+    // The spawn, clone, light and background managers cannot be updated
+    // while 3D extraction is suspended (bit 1): they are passed over.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"video.PreUpdate", "2d.PreUpdate", "video.UpdateAndExtract",
+                                               "2d.UpdateAndExtract", "2d.UpdateScreen"}));
     // Bit 1 set: the root was not walked, the listed object still was.
     EXPECT_EQ(root.m_ui16LastRenderFrame, 0);
     EXPECT_EQ(item.m_iPreUpdates, 1);

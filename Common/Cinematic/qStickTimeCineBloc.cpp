@@ -1,0 +1,82 @@
+// The stick-time and level-load blocs.
+#include "Common/Cinematic/qStickTimeCineBloc.h"
+
+#include "Common/Cinematic/qCinematic.h"
+#include "Common/Engine/qGameScene.h"
+#include "Common/Engine/qGameStreamer.h"
+#include "Common/Serialization/qSerializer.h"
+
+qIMPLEMENT_CLASS(qCStickTimeBloc);
+qIMPLEMENT_CLASS(qCLevelLoadBloc);
+
+void qCStickTimeBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    a_roMetaClass.SetLabel("Stick time bloc"_qs);
+}
+
+bool qCStickTimeBloc::Serialize(qISerializer& a_roSerializer)
+{
+    return qICineBloc::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_sUnstickEventName, "");
+}
+
+void qCStickTimeBloc::LoadData()
+{
+    qIInstantCineBloc::LoadData();
+    m_bStuckByThisBloc = false;
+    m_bEventReceived = false;
+}
+
+void qCStickTimeBloc::Entering(qSTime const& a_roTime)
+{
+    qIInstantCineBloc::Entering(a_roTime);
+    if (m_bEventReceived || !m_pCinematic)
+        return;
+    m_bStuckByThisBloc = true;
+    m_pCinematic->m_oPlayer.Stick();
+}
+
+void qCStickTimeBloc::OnEvent(qCGameNamedEvent const&)
+{
+    if (m_bStuckByThisBloc && m_pCinematic && m_pCinematic->m_oPlayer.m_bIsStuck)
+    {
+        m_pCinematic->m_oPlayer.Unstick();
+        m_bStuckByThisBloc = false;
+    }
+    m_bEventReceived = true;
+}
+
+void qCStickTimeBloc::Exiting(qSTime const& a_roTime)
+{
+    qIInstantCineBloc::Exiting(a_roTime);
+    m_bStuckByThisBloc = false;
+    m_bEventReceived = false;
+}
+
+void qCLevelLoadBloc::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    a_roMetaClass.SetLabel("Level Load Bloc"_qs);
+}
+
+bool qCLevelLoadBloc::Serialize(qISerializer& a_roSerializer)
+{
+    return qIDurationCineBloc::Serialize(a_roSerializer) && m_rrStream.Serialize(a_roSerializer, "");
+}
+
+void qCLevelLoadBloc::Entering(qSTime const& a_roTime)
+{
+    qIDurationCineBloc::Entering(a_roTime);
+    if (qCGameScene* const pScene = m_pCinematic ? m_pCinematic->m_oContext.m_pScene : nullptr)
+        pScene->GrabStreamer().AddMasterLevel(m_rrStream, &m_pStreamedLevel, true);
+}
+
+void qCLevelLoadBloc::Exiting(qSTime const& a_roTime)
+{
+    qIDurationCineBloc::Exiting(a_roTime);
+    qCGameScene* const pScene = m_pCinematic ? m_pCinematic->m_oContext.m_pScene : nullptr;
+    // Only what entering added goes: a level that did not load was never a master here.
+    if (pScene && m_pStreamedLevel)
+        pScene->GrabStreamer().RemoveMasterLevel(m_rrStream, true);
+    m_pStreamedLevel = nullptr;
+}

@@ -1,0 +1,143 @@
+// The stick-time bloc holding and releasing its player, and the level-load
+// bloc keeping a streamed level as a master level of the scene while active.
+#include "Common/Cinematic/qCinematic_testutil.h"
+#include "Common/Cinematic/qStickTimeCineBloc.h"
+#include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Engine/qGameStreamer.h"
+
+namespace
+{
+struct qSStickTest
+{
+    qSStickTest()
+    {
+        m_oCinematic.m_fDuration = 10.0f;
+        m_pStick = qCineTestNew<qCStickTimeBloc>();
+        m_pStick->m_fStartTime = 3.0f;
+        m_pStick->m_sUnstickEventName = "only a label"_qs;
+        m_oCinematic.AddBloc(*m_pStick);
+        m_oCinematic.LoadBlocsData();
+        m_oCinematic.m_oPlayer.Restart(false, 0.0f, true);
+    }
+    void Step() { m_oCinematic.m_oPlayer.Update(qSTime{0.1f, 0.0f}); }
+    // Frames of 0.1 s until the player is stuck; the time before that frame.
+    float StepUntilStuck()
+    {
+        float fBefore = m_oCinematic.m_oPlayer.m_fCurTime;
+        for (int i = 0; i < 60 && !m_oCinematic.m_oPlayer.m_bIsStuck; ++i)
+        {
+            fBefore = m_oCinematic.m_oPlayer.m_fCurTime;
+            Step();
+        }
+        return fBefore;
+    }
+
+    qCCinematic m_oCinematic;
+    qCStickTimeBloc* m_pStick;
+};
+} // namespace
+
+TEST(qCStickTimeBloc, HoldsTheFrameThatReachesItUntilAnyEvent)
+{
+    qSStickTest o;
+    qCCinematicPlayer& r = o.m_oCinematic.m_oPlayer;
+    float const fBefore = o.StepUntilStuck();
+    ASSERT_TRUE(r.m_bIsStuck);
+    float const fHeld = r.m_fCurTime;
+    EXPECT_LT(fBefore, 3.0f);
+    EXPECT_GE(fHeld, 3.0f);
+    EXPECT_TRUE(o.m_pStick->IsStuckByThisBloc());
+    for (int i = 0; i < 3; ++i)
+        o.Step();
+    EXPECT_EQ(r.m_fCurTime, fHeld);
+    EXPECT_TRUE(o.m_pStick->m_bActive);
+    qCTString<char> sShort;
+    o.m_pStick->BuildShortName(sShort);
+    EXPECT_STREQ(sShort.m_sz, "only a label");
+    r.SendNamedEvent(qCGameNamedEvent("anything else"_qs));
+    EXPECT_FALSE(r.m_bIsStuck);
+    o.Step();
+    EXPECT_FLOAT_EQ(r.m_fCurTime, fHeld + 0.1f);
+    EXPECT_FALSE(o.m_pStick->m_bActive);
+    EXPECT_FALSE(o.m_pStick->IsEventReceived());            // reset on exit
+}
+
+TEST(qCStickTimeBloc, AnEarlierEventLetsItPassUntilItExits)
+{
+    qSStickTest o;
+    qCCinematicPlayer& r = o.m_oCinematic.m_oPlayer;
+    o.Step();
+    r.SendNamedEvent(qCGameNamedEvent("early"_qs));
+    for (int i = 0; i < 40; ++i)
+    {
+        o.Step();
+        EXPECT_FALSE(r.m_bIsStuck) << i;
+    }
+    EXPECT_GT(r.m_fCurTime, 4.0f);
+    EXPECT_FALSE(o.m_pStick->IsEventReceived());
+    // A new play needs a new event.
+    r.Restart(false, 0.0f, true);
+    o.StepUntilStuck();
+    EXPECT_TRUE(r.m_bIsStuck);
+}
+
+TEST(qCStickTimeBloc, StopClearsTheStickAndAReplaySticksAgain)
+{
+    qSStickTest o;
+    qCCinematicPlayer& r = o.m_oCinematic.m_oPlayer;
+    o.StepUntilStuck();
+    ASSERT_TRUE(r.m_bIsStuck);
+    r.Stop();
+    EXPECT_FALSE(r.m_bIsStuck);
+    EXPECT_FALSE(o.m_pStick->m_bActive);
+    EXPECT_FALSE(o.m_pStick->IsStuckByThisBloc());
+    r.Restart(false, 0.0f, true);
+    o.StepUntilStuck();
+    EXPECT_TRUE(r.m_bIsStuck);
+    EXPECT_GE(r.m_fCurTime, 3.0f);
+    r.Stop();
+}
+
+TEST(qCLevelLoadBloc, AMasterLevelExactlyWhileActive)
+{
+    qCSceneTestArchive oArchive({{"Extra", "Extra", {}, {}, {}}});
+    qCGameScene oScene;
+    oScene.GrabStreamer().m_oRequest = qCRscRequest(qCRscRequest::c_uInstall | qCRscRequest::c_uNoCooking);   // the tree has no cooked data
+    qCCinematic oCinematic;
+    oCinematic.m_oContext.m_pScene = &oScene;
+    oCinematic.m_fDuration = 10.0f;
+    qCLevelLoadBloc* const p = qCineTestNew<qCLevelLoadBloc>();
+    p->m_fStartTime = 1.0f;
+    p->m_fDuration = 2.0f;
+    static_cast<qCResourceRef&>(p->m_rrStream) = SceneTestRef("Extra");
+    oCinematic.AddBloc(*p);
+    qCGameStreamer const& roStreamer = oScene.GetStreamer();
+    oCinematic.m_oPlayer.Restart(false, 0.0f, true);
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
+    oCinematic.m_oPlayer.Update(qSTime{1.5f, 0.0f});
+    ASSERT_EQ(roStreamer.GetMasterLevels().GetLength(), 1u);
+    EXPECT_TRUE(roStreamer.GetMasterLevels()[0] == p->m_rrStream);
+    ASSERT_NE(p->m_pStreamedLevel, nullptr);
+    EXPECT_EQ(roStreamer.FindLevel(p->m_rrStream), p->m_pStreamedLevel);
+    oCinematic.m_oPlayer.Update(qSTime{2.0f, 0.0f});
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
+    EXPECT_EQ(roStreamer.FindLevel(p->m_rrStream), nullptr);
+    // A stop exits it and releases the level too.
+    oCinematic.m_oPlayer.Restart(false, 2.0f, true);
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 1u);
+    oCinematic.m_oPlayer.Stop();
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
+    // Without a scene, nothing.
+    oCinematic.m_oContext.m_pScene = nullptr;
+    oCinematic.m_oPlayer.Restart(false, 2.0f, true);
+    EXPECT_EQ(p->m_pStreamedLevel, nullptr);
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
+    oCinematic.m_oPlayer.Stop();
+    // A stream that does not load leaves nothing to remove.
+    oCinematic.m_oContext.m_pScene = &oScene;
+    p->m_rrStream.Set("Levels"_qs, "Missing.level.ot"_qs);
+    oCinematic.m_oPlayer.Restart(false, 2.0f, true);
+    EXPECT_EQ(p->m_pStreamedLevel, nullptr);
+    oCinematic.m_oPlayer.Stop();
+    EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
+}

@@ -1,0 +1,261 @@
+#include "Common/Math/qRVO.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Math/qMathSerialize_testutil.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+struct qSRVOFixture
+{
+    qCRVOSettings m_oSettings;
+    qCRVOResult m_oResult;
+    std::vector<std::unique_ptr<qCGlobalPositioningNode>> m_vpNodes;
+    qCGpnConstPtrVector m_vpFound;
+
+    qCGlobalPositioningNode& Add(qCVec3 const& a_v, float a_fRadius)
+    {
+        m_vpNodes.push_back(std::make_unique<qCGlobalPositioningNode>());
+        qCGlobalPositioningNode& r = *m_vpNodes.back();
+        r.m_v3Position = a_v;
+        r.m_bPositionValid = r.m_bRadiusValid = true;
+        r.m_fRadius = a_fRadius;
+        m_vpFound.Add() = &r;
+        return r;
+    }
+    qCVec3 Run(qCVec3 const& a_vTarget, float a_fMax)
+    {
+        m_oResult.SetSettings(m_oSettings);
+        m_oResult.m_fRadius = 0.5f;
+        m_oResult.SetTargetVelocity(a_vTarget);
+        m_oResult.SetCurrentVelocity(a_vTarget);
+        m_oResult.SetVelocityMax(a_fMax);
+        m_oResult.ComputeObstacles(m_vpFound);
+        return m_oResult.ComputeBestVelocity();
+    }
+};
+} // namespace
+
+TEST(qCRVOResult, ObstaclesFromNodes)
+{
+    qSRVOFixture f;
+    f.m_oResult.m_v3Position = qCVec3(1.0f, 0.0f, 1.0f);
+    f.Add(qCVec3(4.0f, 0.0f, 1.0f), 1.0f);
+    f.Add(qCVec3(1.0f, 2.0f, 1.0f), 1.0f);              // on the agent's position (Y apart)
+    f.Add(qCVec3(1.0f, 0.0f, 5.0f), 1.0f).m_bRadiusValid = false;
+    f.Add(qCVec3(1.0f, 0.0f, 5.0f), 1.0f).m_bPositionValid = false;
+    f.Run(qCVec3(0.0f, 0.0f, 1.0f), 2.0f);
+    ASSERT_EQ(f.m_oResult.m_uObstacleCount, 1u);
+    qCRVOObstacle const& o = f.m_oResult.m_aObstacles[0];
+    EXPECT_EQ(o.m_v3Direction, qCVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(o.m_v3Perpendicular, qCVec3(0.0f, 0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(o.m_fRadius, 1.5f);
+    EXPECT_FLOAT_EQ(o.m_fOpeningAngle, 2.0f * std::asin(0.5f));
+    EXPECT_EQ(o.m_fSideSign, -1.0f);                    // the target passes on the node's left
+
+    qSRVOFixture g;
+    for (unsigned int u = 0; u < 101; ++u)
+        g.Add(qCVec3(static_cast<float>(u) + 3.0f, 0.0f, 0.0f), 0.5f);
+    g.Run(qCVec3(1.0f, 0.0f, 0.0f), 2.0f);
+    EXPECT_EQ(g.m_oResult.m_uObstacleCount, 100u);
+    EXPECT_EQ(g.m_oResult.m_aObstacles[99].m_pNode, g.m_vpNodes[99].get());
+}
+
+TEST(qCRVOResult, ChoosesVelocities)
+{
+    {
+        qSRVOFixture f;                                 // no neighbour: the target, in the caller's units
+        f.m_oSettings.m_fVelocityScale = 2.0f;
+        EXPECT_EQ(f.Run(qCVec3(0.5f, 0.0f, 1.0f), 3.0f), qCVec3(0.5f, 0.0f, 1.0f));
+        EXPECT_EQ(f.m_oResult.m_v3TargetVelocity, qCVec3(1.0f, 0.0f, 2.0f));
+        EXPECT_FLOAT_EQ(f.m_oResult.GetVelocityMax(), 3.0f);
+    }
+    {
+        qSRVOFixture f;                                 // a node straight ahead: the choice turns aside
+        f.Add(qCVec3(0.0f, 0.0f, 2.0f), 0.5f);
+        qCVec3 const v = f.Run(qCVec3(0.0f, 0.0f, 2.0f), 2.0f);
+        EXPECT_GT(std::fabs(v.m_fX), 0.2f) << v.m_fX << " " << v.m_fZ;
+        EXPECT_EQ(v.m_fY, 0.0f);
+        EXPECT_EQ(f.m_oResult.m_v3BestVelocity, v);
+    }
+    {
+        qSRVOFixture f;                                 // every cell out of reach: the first cell
+        f.m_oSettings.m_uAdaptiveIteration = 1;
+        f.m_oSettings.m_fBiasRatio = 0.5f;
+        f.Add(qCVec3(0.0f, 0.0f, 5.0f), 0.5f);
+        qCVec3 const v = f.Run(qCVec3(100.0f, 0.0f, 0.0f), 1.0f);
+        float const s = 2.0f / 7.0f * 0.5f;
+        EXPECT_NEAR(v.m_fX, 50.0f - 3.0f * s, 1e-4f);
+        EXPECT_NEAR(v.m_fZ, -3.0f * s, 1e-5f);
+        for (qCRVOResultCell const& c : f.m_oResult.m_vSamples[0].m_vCells)
+            EXPECT_TRUE(c.m_bInvalid);
+    }
+    {
+        qSRVOFixture f;                                 // equal totals: the lowest index
+        f.m_oSettings = qCRVOSettings();
+        f.m_oSettings.m_uAdaptiveIteration = 1;
+        f.m_oSettings.m_fPenetrationWeight = f.m_oSettings.m_fTOIWeight = f.m_oSettings.m_fSideWeight = 0.0f;
+        f.m_oSettings.m_fDVelWeight = f.m_oSettings.m_fDCurVelWeight = 0.0f;
+        f.Add(qCVec3(0.0f, 0.0f, 5.0f), 0.5f);
+        qCVec3 const v = f.Run(qCVec3(), 1.0f);
+        float const s = 2.0f / 7.0f * 0.7f;
+        EXPECT_NEAR(v.m_fX, -3.0f * s, 1e-6f);
+        EXPECT_NEAR(v.m_fZ, -3.0f * s, 1e-6f);
+    }
+    struct
+    {
+        float m_fBias;
+        qCVec3 m_vCentre;
+        float m_fSize;
+    } const aBias[] = {{1.0f, qCVec3(1.0f, 0.5f, 1.0f), 2.0f * 2.0f / 7.0f}, {0.0f, qCVec3(2.0f, 0.5f, 1.0f), 0.0f}};
+    for (auto const& c : aBias)
+    {
+        qSRVOFixture f;
+        f.m_oSettings.m_fBiasRatio = c.m_fBias;
+        f.m_oResult.m_v3Position = qCVec3(1.0f, 0.5f, 1.0f);
+        f.Add(qCVec3(1.0f, 0.0f, 5.0f), 0.5f);
+        f.Run(qCVec3(1.0f, 0.0f, 0.0f), 2.0f);
+        EXPECT_EQ(f.m_oResult.m_vSamples[0].m_v3Center, c.m_vCentre) << c.m_fBias;
+        EXPECT_FLOAT_EQ(f.m_oResult.m_vSamples[0].m_fCellSize, c.m_fSize) << c.m_fBias;
+    }
+    // Below 0.01 of relative speed nothing is met, even overlapping; above it the way out costs.
+    for (float fSpeed : {0.005f, 0.5f})
+    {
+        qSRVOFixture f;
+        f.m_oSettings.m_fBiasRatio = 0.0f;
+        f.m_oSettings.m_uAdaptiveIteration = 1;
+        f.Add(qCVec3(0.5f, 0.0f, 0.0f), 1.0f);
+        f.Run(qCVec3(-fSpeed, 0.0f, 0.0f), 1.0f);
+        qCRVOResultCell const& c = f.m_oResult.m_vSamples[0].m_vCells[0];
+        ASSERT_FALSE(c.m_bInvalid);
+        EXPECT_EQ(c.m_fPenetrationCost > 0.0f, fSpeed > 0.01f) << fSpeed;
+    }
+}
+
+TEST(qCRVOResultSample, CellIndicesRoundTrip)
+{
+    for (unsigned int n : {7u, 8u})
+    {
+        qCRVOResultSample o;
+        o.SetCellSideCount(n);
+        ASSERT_EQ(o.m_vCells.GetLength(), n * n);
+        EXPECT_EQ(o.m_iOffsetX, static_cast<int>((n - 1) / 2));
+        for (unsigned int u = 0; u < n * n; ++u)
+        {
+            int x, y;
+            o.GetCellCoord(u, x, y);
+            EXPECT_TRUE(o.IsCoordValid(x, y));
+            EXPECT_EQ(o.GetCellIndex(x, y), u);
+        }
+        EXPECT_FALSE(o.IsCoordValid(-o.m_iOffsetX - 1, 0));
+        EXPECT_FALSE(o.IsCoordValid(0, static_cast<int>(n) - o.m_iOffsetY));
+        EXPECT_TRUE(o.IsCoordValid(static_cast<int>(n) - 1 - o.m_iOffsetX, 0));
+    }
+}
+
+TEST(qCRVOSettings, LoadedValuesStayUsable)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    struct
+    {
+        char const* m_szName;
+        double m_dCount, m_dIterations, m_dScale;
+        unsigned int m_uCount, m_uIterations;
+        float m_fScale;
+    } const aCases[] = {
+        {"as stored", 5, 2, 1.5, 5, 2, 1.5f},
+        {"zeros", 0, 0, 0, 2, 1, 0.1f},
+        {"one cell", 1, 1, 0.05, 2, 1, 0.1f},
+        {"huge", 4294967295.0, 4294967295.0, fNaN, 64, 16, 0.1f},
+    };
+    for (auto const& c : aCases)
+    {
+        qCRVOSettings o;
+        qMathSerTest::qCScriptedLoader oLoader{1, 2, 3, 4, 5, fNaN, c.m_dCount, 0.25, c.m_dIterations, c.m_dScale};
+        ASSERT_TRUE(o.Serialize(oLoader)) << c.m_szName;
+        EXPECT_EQ(o.m_fPenetrationWeight, 1.0f);         // table order
+        EXPECT_EQ(o.m_fDCurVelWeight, 5.0f);
+        EXPECT_EQ(o.m_fBiasRatio, 0.25f);
+        EXPECT_EQ(o.m_uCellSideCount, c.m_uCount) << c.m_szName;
+        EXPECT_EQ(o.m_uAdaptiveIteration, c.m_uIterations) << c.m_szName;
+        EXPECT_EQ(o.m_fVelocityScale, c.m_fScale) << c.m_szName;
+        // And a computation on them runs.
+        qCRVOResult oResult;
+        oResult.SetSettings(o);
+        qCGlobalPositioningNode oNode;
+        oNode.m_bPositionValid = oNode.m_bRadiusValid = true;
+        oNode.m_v3Position = qCVec3(0.0f, 0.0f, 2.0f);
+        qCGpnConstPtrVector v;
+        v.Add() = &oNode;
+        oResult.ComputeObstacles(v);
+        oResult.SetVelocityMax(0.0f);                   // no room: the target stands
+        oResult.SetTargetVelocity(qCVec3(0.0f, 0.0f, 1.0f));
+        EXPECT_EQ(oResult.ComputeBestVelocity(), qCVec3(0.0f, 0.0f, 1.0f)) << c.m_szName;
+        oResult.SetVelocityMax(1.0f);
+        oResult.ComputeBestVelocity();
+        EXPECT_EQ(oResult.m_vSamples.GetLength(), c.m_uIterations);
+    }
+    qCRVOSettings o;
+    qMathSerTest::qCScriptedLoader oShort{1, 2, 3};
+    EXPECT_FALSE(o.Serialize(oShort));
+}
+
+TEST(qCRVOResult, DebugDrawing)
+{
+    qSRVOFixture f;
+    f.m_oSettings.m_uCellSideCount = 2;
+    f.m_oSettings.m_uAdaptiveIteration = 1;
+    f.Add(qCVec3(0.0f, 0.0f, 2.0f), 0.5f);
+    f.Run(qCVec3(0.0f, 0.0f, 1.0f), 1.0f);
+    qCRecordingImRenderer oRenderer;
+    f.m_oResult.DebugDraw(oRenderer);
+    f.m_oResult.DebugDrawObstacle(oRenderer, f.m_oResult.m_aObstacles[0]);
+    // Four cells of n = 2 (the one heading at the node, impact at t = 1, is the
+    // red one and the choice), the target and best arrows, the reach circle,
+    // then the obstacle's 60-degree cone and combined circle.
+    EXPECT_EQ(oRenderer.Log(),
+        "Quad (0.35|-0.1|0.65)uv0,0 (0.35|-0.1|-0.05)uv1,0 (-0.35|-0.1|-0.05)uv1,1 (-0.35|-0.1|0.65)uv0,1 c(0 0.70711 0 1) [WDT s1]\n"
+        "Quad (1.05|-0.1|0.65)uv0,0 (1.05|-0.1|-0.05)uv1,0 (0.35|-0.1|-0.05)uv1,1 (0.35|-0.1|0.65)uv0,1 c(0 1 0 1) [WDT s1]\n"
+        "Quad (0.35|-0.1|1.35)uv0,0 (0.35|-0.1|0.65)uv1,0 (-0.35|-0.1|0.65)uv1,1 (-0.35|-0.1|1.35)uv0,1 c(0.83333 0 0 1) [WDT s1]\n"
+        "Quad (1.05|-0.1|1.35)uv0,0 (1.05|-0.1|0.65)uv1,0 (0.35|-0.1|0.65)uv1,1 (0.35|-0.1|1.35)uv0,1 c(0 0.70711 0 1) [WDT s1]\n"
+        "LineWC (0.025|0|0) (0.025|0|0.5) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (0.025|0|0.5) (0.25|0|0.5) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (0.25|0|0.5) (0|0|1) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (0|0|1) (-0.25|0|0.5) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (-0.25|0|0.5) (-0.025|0|0.5) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (-0.025|0|0.5) (-0.025|0|0) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (-0.025|0|0) (0.025|0|0) w1 c(0 1 1 1) [WDT s1]\n"
+        "LineWC (0.025|0|0) (0.025|0|0.5) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (0.025|0|0.5) (0.25|0|0.5) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (0.25|0|0.5) (0|0|1) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (0|0|1) (-0.25|0|0.5) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-0.25|0|0.5) (-0.025|0|0.5) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-0.025|0|0.5) (-0.025|0|0) w1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-0.025|0|0) (0.025|0|0) w1 c(1 0 0 1) [WDT s1]\n"
+        "Circle (0|0|0) r1 axes (1|0|-1)(1|0|1) c(1 1 1 1) [WDT s1]\n"
+        "LineWC (0|0|0) (-50|0|86.603) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-50|0|86.603) (-44.229|0|89.687) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-44.229|0|89.687) (-38.268|0|92.388) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-38.268|0|92.388) (-32.144|0|94.693) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-32.144|0|94.693) (-25.882|0|96.593) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-25.882|0|96.593) (-19.509|0|98.079) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-19.509|0|98.079) (-13.053|0|99.144) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-13.053|0|99.144) (-6.5403|0|99.786) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (-6.5403|0|99.786) (0|0|100) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (0|0|100) (6.5403|0|99.786) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (6.5403|0|99.786) (13.053|0|99.144) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (13.053|0|99.144) (19.509|0|98.079) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (19.509|0|98.079) (25.882|0|96.593) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (25.882|0|96.593) (32.144|0|94.693) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (32.144|0|94.693) (38.268|0|92.388) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (38.268|0|92.388) (44.229|0|89.687) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (44.229|0|89.687) (50|0|86.603) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "LineWC (50|0|86.603) (0|0|0) w0.1 c(1 0 0 1) [WDT s1]\n"
+        "Circle (0|0|2) r1 axes (1|0|-1)(1|0|1) c(1 0 0 1) [WDT s1]\n");
+}
