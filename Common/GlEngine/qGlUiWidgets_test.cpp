@@ -5,7 +5,10 @@
 // gauge's fill probed to end exactly at its 50th pixel. Picture buttons
 // (normal, hovered by the mouse, focused by pad navigation) with titles and a
 // flip-book at a fixed time, against a second PNG. Then a command bar over a
-// graph panel, against a third.
+// graph panel, against a third. A tool panel: a focused edit field with a
+// selection and its caret, a check box of each state, an open section holding
+// a colour swatch and an open menu with a filter, a category, a highlighted and
+// a greyed item, against a fourth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +21,12 @@
 #include "Common/Ui/qUICommandBar.h"
 #include "Common/Ui/qUIAnimPicture.h"
 #include "Common/Ui/qUIButton.h"
+#include "Common/Ui/qUICheckBox.h"
+#include "Common/Ui/qUIColorZoneWindow.h"
+#include "Common/Ui/qUIEdit.h"
 #include "Common/Ui/qUIGauge.h"
+#include "Common/Ui/qUIMenu.h"
+#include "Common/Ui/qUIOpenCloseWindow.h"
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUISplitPicture.h"
 #include "Common/Ui/qUiDrawer.h"
@@ -299,4 +307,68 @@ TEST_F(qCGlUiWidgetsTest, CommandBarAndGraphPanelDrawAsReviewed)
     m_o2d.Flush2DTextureBuffer();
     for (qCTexture* p : {&oUnknown, &oMore, &oToggled, &oGrid, &oNodeBox, &oPlug})
         m_pModule->UninstallTexture(*p);
+}
+
+TEST_F(qCGlUiWidgetsTest, ToolWidgetsDrawAsReviewed)
+{
+    qCUIOpenCloseWindow::_ClearOpenStatusMap();
+    qCUIWindow* const pPanel = Add<qCUIWindow>(*m_pDesktop, 4, 4, 180, 172);
+    pPanel->m_pLayouter = &qIUILayouter::Null;
+
+    qCUIEdit* const pEdit = pPanel->AddEdit("Hello tools"_qs);
+    pEdit->_SetPosition(qCInt2(4, 4));
+    pEdit->SetSize(150, 20, true);
+    pEdit->m_bSelectAllOnFocus = false;
+    m_pMgr->SetFocus(pEdit);
+    pEdit->m_Selection.SetSelectionStartEnd(6, 11);        // "tools", the caret at its end
+    m_pMgr->m_tLastUpdate.m_fTime = 0.5f;                  // the caret's visible half of the blink
+
+    // The undetermined box shows the render module's 1 x 1 placeholder texture.
+    qCTexture& rPlaceholder = Texture(1, 1, std::vector<qCColor4u>(1, qCColor4u(136, 136, 255, 255)));
+    ASSERT_EQ(static_cast<qIRenderModule*>(m_pModule.get()), qIRenderModule::Get());
+    m_pModule->m_pDefaultTexture._Set(&rPlaceholder);
+    qCTriBool::EType const aeStates[] = {qCTriBool::True, qCTriBool::False, qCTriBool::Default};
+    char const* const aszTitles[] = {"On", "Off", "Mixed"};
+    for (int i = 0; i < 3; ++i)
+    {
+        qCUICheckBox* const pBox = pPanel->AddCheckBox(qCTStr<char>(aszTitles[i]), false);
+        pBox->SetChecked(aeStates[i]);
+        pBox->UpdCheckStatus();
+        pBox->_SetPosition(qCInt2(4, 32 + 20 * i));
+        pBox->SetSize(80, 18, true);
+        pBox->LayoutChildren(true);
+    }
+
+    qCUIOpenCloseWindow* const pSection = pPanel->AddOpenClose("Colour"_qs, nullptr);
+    pSection->_SetPosition(qCInt2(4, 96));
+    pSection->SetSize(160, 60, true);
+    qCUIColorZoneWindow* const pSwatch = Add<qCUIColorZoneWindow>(*pSection->m_pPanel, 0, 0, 60, 24);
+    pSwatch->m_cColor = qCColor(1.0f, 0.0f, 0.0f, 0.5f);
+    pSwatch->m_i2MinSize = qCInt2(60, 24);
+    pSection->SetOpen(true);
+    pSection->LayoutChildren(true);
+
+    // Drawn as the manager shows it, without taking the edit's focus.
+    qCUIMenu* const pMenu = new qCUIMenu();
+    pMenu->AddItem("Shapes"_qs)->m_bCategory = true;
+    for (char const* sz : {"Cube", "Cone", "Sphere", "Cylinder"})
+        pMenu->AddItem(qCTStr<char>(sz));
+    pMenu->m_vpItems[4]->m_bGreyed = true;
+    m_pDesktop->AddChild(*pMenu);
+    pMenu->_SetPosition(qCInt2(196, 20));
+    pMenu->m_sFilter = "c"_qs;                             // Cube, Cone, Cylinder; the category stays
+    pMenu->FilterItemVisibility();
+    pMenu->SetPreselectedIndex(2);
+    int const L = static_cast<int>(m_oFont.GetLineHeight());
+    pMenu->SetSize(pMenu->CalcMinSizeWithChildren().m_iX + 10, 5 * L + 10, true);
+    pMenu->_SetVisible(true, true);
+
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, c_iWidth, c_iHeight);
+    m_pDesktop->DrawWithChildren(oDrawer);
+    m_o2d.Flush2DTextureBuffer();
+    EXPECT_TRUE(qMatchesReferencePng(ReadFrame(), std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiToolWidgets.png",
+                                     "UiToolWidgets"));
+    m_pModule->m_pDefaultTexture._Set(nullptr);
+    qCUIOpenCloseWindow::_ClearOpenStatusMap();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Common/Containers/qVector.h"
+#include "Common/Reflection/qSubject.h"
 #include "Common/Ui/qUIItem.h"
 
 class qCUITreeViewItem : public qCUIItem
@@ -13,7 +14,7 @@ class qCUITreeViewItem : public qCUIItem
 public:
     qCUITreeViewItem() = default;
     // Copies the item, the parent and child pointers (not the children), the
-    // flags and the values.
+    // flags, the values and the subject (not the subjects linked to it).
     qCUITreeViewItem(qCUITreeViewItem const& a_ro) = default;
     qCUITreeViewItem& operator=(qCUITreeViewItem const& a_ro) = default;
 
@@ -29,4 +30,8 @@ public:
     qCUITreeViewItem* m_pParent = nullptr;                 // null for a root
     qCTVector<qCUITreeViewItem*> m_vpChildren;             // in display order
     uint32_t m_auValues[4] = {0, 0, 0, 0};
+    // What the item shows. Observers link their record subjects below it and
+    // must unlink them before the item goes; one left behind is detached, so
+    // it never keeps the dead item's address as its parent.
+    qCRecSubject m_oSubject;
 };

@@ -95,3 +95,25 @@ TEST(qCUITreeViewItem, CopiesShareTheChildrenPointers)
     EXPECT_EQ(7u, oCopy.m_auValues[3]);
     EXPECT_STREQ("root", oCopy.m_sLabel.m_sz);
 }
+
+TEST(qCUITreeViewItem, CopiesTakeTheSubjectButNotItsObservers)
+{
+    qCRecSubject oObserver;
+    {
+        qCUITreeViewItem oItem;
+        oItem.m_oSubject.m_uIndex = 5;
+        oItem.m_oSubject.m_uElementIndex = 2;
+        oItem.m_oSubject.AddChild(oObserver);
+        qCUITreeViewItem oCopy(oItem);
+        EXPECT_EQ(5u, oCopy.m_oSubject.m_uIndex);
+        EXPECT_EQ(2u, oCopy.m_oSubject.m_uElementIndex);
+        EXPECT_TRUE(oCopy.m_oSubject.m_oChildren.IsEmpty());
+        qCUITreeViewItem oAssigned;
+        oAssigned = oItem;
+        EXPECT_EQ(5u, oAssigned.m_oSubject.m_uIndex);
+        EXPECT_TRUE(oAssigned.m_oSubject.m_oChildren.IsEmpty());
+        EXPECT_EQ(&oItem.m_oSubject, oObserver.GetParent());
+    }
+    // The item went with an observer still linked: detached, not dangling.
+    EXPECT_EQ(nullptr, oObserver.GetParent());
+}
