@@ -7,6 +7,7 @@
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUIEdit.h"
 #include "Common/Ui/qUILayouter.h"
+#include "Common/Ui/qUIMenu.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
@@ -171,10 +172,33 @@ void qCUICommandBarCategory::OnButtonPaint(qCUIPaintEvent& a_roEvent)
         roDrawer.Draw2DTexure(pButton->m_pPicture.Get(), i2From, i2To, cTint, true);
 }
 
-// The pop-up menu window belongs to the tool widgets; until it exists the
-// choice list is what "More..." offers, through CollectMenuCommands.
-void qCUICommandBarCategory::OnTopMenuButtonPressed(qCUIEvent&)
+void qCUICommandBarCategory::OnTopMenuButtonPressed(qCUIEvent& a_roEvent)
 {
+    qCUIWindow& roButton = *a_roEvent.m_pWindow;
+    if (!roButton.m_pDesktop)
+        return;
+    qCTVector<qIUiCommand*> vpCommands;
+    CollectMenuCommands(vpCommands);
+    qCUIMenu* const pMenu = new qCUIMenu();
+    for (unsigned int i = 0; i < vpCommands.GetLength(); ++i)
+    {
+        qIUiCommand& roCommand = *vpCommands[i];
+        qCUIMenuItem* const pItem = pMenu->AddItem(GetMenuItemText(roCommand));
+        pItem->m_pIcon = roCommand.m_rIcon;
+        unsigned int uIndex = 0;
+        while (m_vpCommands[uIndex] != &roCommand)
+            ++uIndex;
+        pItem->m_uTag = uIndex;
+        pItem->m_OnSelected = qCTCall1<qCUIMenuEvent&>(this, &qCUICommandBarCategory::OnTopMenuItemClicked);
+    }
+    pMenu->ShowAtMousePosition(*roButton.m_pDesktop, roButton);
+}
+
+void qCUICommandBarCategory::OnTopMenuItemClicked(qCUIMenuEvent& a_roEvent)
+{
+    // The tag is an index, so a command removed since the menu opened is never reached.
+    if (a_roEvent.m_pItem && a_roEvent.m_pItem->m_uTag < m_vpCommands.GetLength())
+        m_vpCommands[static_cast<unsigned int>(a_roEvent.m_pItem->m_uTag)]->ForceExecute();
 }
 
 // -- Bar ------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 class qIDocWriter;
 class qCUICommandBar;
+class qCUIMenuEvent;
 class qCUICommandBarWnd;
 
 // One group of commands and its row of the toolbar.
@@ -36,8 +37,10 @@ public:
 
     void OnStateButtonPressed(qCUIEvent& a_roEvent);       // left double click on the label
     void OnButtonPaint(qCUIPaintEvent& a_roEvent);
+    // "More...": a menu at the mouse listing what CollectMenuCommands gives,
+    // each item tagged with its command's index in the category.
     void OnTopMenuButtonPressed(qCUIEvent& a_roEvent);
-    void OnTopMenuItemClicked(qIUiCommand& a_roCommand) { a_roCommand.ForceExecute(); }
+    void OnTopMenuItemClicked(qCUIMenuEvent& a_roEvent);   // runs the item's command
 
     qCTString<char> m_sName;
     qCTVector<qIUiCommand*> m_vpCommands;                  // owned, in registration order

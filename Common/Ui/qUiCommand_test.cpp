@@ -8,6 +8,7 @@
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIEdit.h"
+#include "Common/Ui/qUIMenu.h"
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -256,14 +257,30 @@ TEST_F(qCCommandTest, ToolbarLayoutStatesAndMenuTexts)
     States("again");
     ExpectGolden("command_bar_toolbar", sDump);
 
-    // A disabled command chosen from the menu does nothing.
+    // "More..." of the collapsed category opens a menu of every command at
+    // the mouse; a disabled command chosen from it does nothing.
     pEdit->ChangeState(qCUICommandBarCategory::Collapsed);
+    qCUIWindow* const pMore = pEdit->m_pToolbarWindow->FindChildByIdentifier("CmdBarMoreBtn"_qs);
+    ASSERT_NE(pMore, nullptr);
+    qCUIEvent oPress(*pMore);
+    pEdit->OnTopMenuButtonPressed(oPress);
+    qCUIMenu* pMenu = nullptr;
+    for (qCUIWindow* q = m_pDesktop->GetFirstChild(); q; q = q->GetNextSibling())
+        if (q->GetClassId() == qCUIMenu::c_uClassId)
+            pMenu = static_cast<qCUIMenu*>(q);
+    ASSERT_NE(pMenu, nullptr);
+    ASSERT_EQ(pMenu->GetItemCount(), 2u);
+    EXPECT_STREQ(pMenu->GetItem(1)->m_sLabel.m_sz, "Paste");
+    qCUIMenuItem& roCopyItem = *pMenu->GetItem(0);
+    EXPECT_EQ(std::string(roCopyItem.m_sLabel.m_sz), std::string(qCUICommandBarCategory::GetMenuItemText(*pCopy).m_sz));
+    qCUIMenuEvent oChoose(*pMenu, &roCopyItem);
     pCopy->SetEnabled(false);
     EXPECT_FALSE(pCopyButton->IsEnabled());
-    pEdit->OnTopMenuItemClicked(*pCopy);
+    roCopyItem.m_OnSelected(oChoose);
     pCopy->SetEnabled(true);
-    pEdit->OnTopMenuItemClicked(*pCopy);
+    roCopyItem.m_OnSelected(oChoose);
     EXPECT_EQ(Runs(), "Copy;");
+    pMenu->CloseMenu(false);
 }
 
 TEST_F(qCCommandTest, ButtonRunsFromTheButtonAndHighlightsIt)
