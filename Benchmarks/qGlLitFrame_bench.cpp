@@ -234,27 +234,7 @@ BENCHMARK(BM_GlLitFrame_Ours)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 void BM_GlLitFrame_RawGlReplay(benchmark::State& a_rState)
 {
     qSGlLitScene oScene(unsigned(a_rState.range(0)));
-    if (!oScene.m_bReady)
-    {
-        a_rState.SkipWithError("no GL context");
-        return;
-    }
-    for (unsigned int u = 0; u < 3; ++u)
-        oScene.Frame();
-    auto pReplay = std::make_unique<qCGlReplay>();
-    oScene.Frame();
-    pReplay->Stop();
-    if (!pReplay->m_sUnusable.empty())
-    {
-        a_rState.SkipWithError(("the frame calls " + pReplay->m_sUnusable).c_str());
-        return;
-    }
-    for (auto _ : a_rState)
-    {
-        pReplay->Replay();
-        g_oGl.Finish();
-    }
-    a_rState.counters["GL calls/frame"] = double(pReplay->m_vCalls.size());
+    qGlReplayBenchmark(a_rState, oScene);
 }
 BENCHMARK(BM_GlLitFrame_RawGlReplay)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -199,27 +199,7 @@ void BM_GlPostFx_RawGlReplay(benchmark::State& a_rState)
 {
     unsigned int const uHeight = unsigned(a_rState.range(1));
     qSGlPostFxBench oBench(int(a_rState.range(0)), uHeight * 16u / 9u, uHeight);
-    if (!oBench.m_bReady)
-    {
-        a_rState.SkipWithError("no GL context");
-        return;
-    }
-    for (unsigned int u = 0; u < 3; ++u)
-        oBench.Frame();
-    auto pReplay = std::make_unique<qCGlReplay>();
-    oBench.Frame();
-    pReplay->Stop();
-    if (!pReplay->m_sUnusable.empty())
-    {
-        a_rState.SkipWithError(("the frame calls " + pReplay->m_sUnusable).c_str());
-        return;
-    }
-    for (auto _ : a_rState)
-    {
-        pReplay->Replay();
-        g_oGl.Finish();
-    }
-    a_rState.counters["GL calls/frame"] = double(pReplay->m_vCalls.size());
+    qGlReplayBenchmark(a_rState, oBench);
 }
 
 void PostFxBenchArgs(benchmark::internal::Benchmark* a_p)

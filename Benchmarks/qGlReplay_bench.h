@@ -5,8 +5,11 @@
 // engine adds over the driver's own work.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -147,3 +150,32 @@ private:
 
     static inline qCGlReplay* s_pCurrent = nullptr;
 };
+
+// The timed loop of a raw-GL peer: the scene (anything with m_bReady and
+// Frame()) warms up for three frames, one frame is recorded, then each
+// iteration replays it and waits for the driver.
+template <class TScene>
+void qGlReplayBenchmark(benchmark::State& a_rState, TScene& a_roScene)
+{
+    if (!a_roScene.m_bReady)
+    {
+        a_rState.SkipWithError("no GL context");
+        return;
+    }
+    for (unsigned int u = 0; u < 3; ++u)
+        a_roScene.Frame();
+    auto pReplay = std::make_unique<qCGlReplay>();
+    a_roScene.Frame();
+    pReplay->Stop();
+    if (!pReplay->m_sUnusable.empty())
+    {
+        a_rState.SkipWithError(("the frame calls " + pReplay->m_sUnusable).c_str());
+        return;
+    }
+    for (auto _ : a_rState)
+    {
+        pReplay->Replay();
+        g_oGl.Finish();
+    }
+    a_rState.counters["GL calls/frame"] = double(pReplay->m_vCalls.size());
+}
