@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qRandomGameCall.h"
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
 // "<component>.<value>" for the ids the logic components publish.
@@ -216,3 +217,32 @@ inline void qEntityLogicRun(qSEntityLogicCase const& a_ro)
         a_ro.m_fAct(oWorld);
     EXPECT_EQ(oWorld.Take(), a_ro.m_vExpected) << a_ro.m_szName;
 }
+
+// Scripts the game's rand seam while it lives: the values in turn, the last
+// one again once they run out.
+struct qSEntityLogicScriptedRand
+{
+    explicit qSEntityLogicScriptedRand(std::vector<int> a_v) : m_pfOld(g_pfGameCallRand)
+    {
+        Values() = std::move(a_v);
+        Next() = 0;
+        g_pfGameCallRand = &Draw;
+    }
+    ~qSEntityLogicScriptedRand() { g_pfGameCallRand = m_pfOld; }
+    static std::vector<int>& Values()
+    {
+        static std::vector<int> s_v;
+        return s_v;
+    }
+    static std::size_t& Next()
+    {
+        static std::size_t s_u = 0;
+        return s_u;
+    }
+    static int Draw()
+    {
+        std::vector<int> const& v = Values();
+        return v.empty() ? 0 : v[Next() < v.size() ? Next()++ : v.size() - 1];
+    }
+    int (*m_pfOld)();
+};
