@@ -32,10 +32,13 @@ bool qCEntityCpntGameCallSettings::Serialize(qISerializer& a_roSerializer)
         return false;
     if (uMinor == 0)
     {
-        // Its calls are freed with it, read in full or not.
+        // The loader still holds the calls read here until its post-load
+        // pass: they go to its deletion list instead of dying with the list.
         qCGameCallSignal oDropped(*this);
         if (!oDropped.Serialize(a_roSerializer, ""))
             return false;
+        while (oDropped.GetCallsCount())
+            a_roSerializer.AddObjectToDeleteAfterPostLoad(*oDropped._RemoveCall(oDropped.GetCallsCount() - 1));
     }
     return true;
 }
