@@ -15,6 +15,7 @@
 #include "Common/GameEntity/qEntityCpntTester.h"
 #include "Common/GameEntity/qEntityCpntTimer.h"
 #include "Common/GameEntity/qEntityCpntValueMixer.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -43,36 +44,6 @@ tOwned<T> Load(std::string const& a_s)
     return p;
 }
 
-std::string Picker(char const* a_szName, char const* a_szManual = "")
-{
-    return std::string("=C3\n{\ns|=") + a_szName + "\ns|=" + a_szManual + "\n}\n";
-}
-
-// A tester saved as data of the given minor wrote it: the current class
-// table with another version, then the fields of that minor.
-std::string OlderTester(unsigned int a_uMinor)
-{
-    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=6\n*Class0=qCEntityCpntTesterSettings[260116880](1." +
-                    std::to_string(a_uMinor) +
-                    ")<[207651625]\n*Class1=qIEntityCpntSettings[207651625](1.3)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
-                    "*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n*Class4=qCEntityCpntValuePicker[228062178](1.1)<[1941868]\n"
-                    "*Class5=qCEntityValueUnion[228062179](1.2)<[1941868]\n*Objects=0\nObject=C0\n{\ns|=T\nb|=1\nb|=0\nb|=0\nb|=1\ns|=\n" +
-                    Picker("") + Picker("") + Picker("");
-    if (a_uMinor == 0)
-        s += "u|Vector.Length=2\nVector[0]" + Picker("X") + "Vector[1]" + Picker("(Manual Name)", "Y");
-    else
-        s += "u|Vector.Length=1\nVector[0]=C4\n{\ns|=X\ni|=1\n=C5\n{\ni|=2\nf|=0\ni|=0\nb|=1\nf|=0\nf|=0\nf|=0\nf|r=1\nf|g=1\nf|b=1\n"
-             "f|a=1\ns|=\ns|=\ns|=\n}\n}\n";
-    if (a_uMinor >= 2)
-        s += "b|=1\n";
-    s += "b|=1\nb|=1\n" + Picker("P");
-    if (a_uMinor >= 2)
-        s += Picker("S");
-    s += Picker("R");
-    if (a_uMinor >= 2)
-        s += Picker("Q");
-    return s + "}\n";
-}
 } // namespace qEntityCpntLogicStoredTest
 
 using namespace qEntityCpntLogicStoredTest;
@@ -190,7 +161,7 @@ TEST(qEntityCpntLogicStored, AcceptedInputSavesAgainTheSame)
 TEST(qEntityCpntLogicStored, OlderTesterData)
 {
     // Minor 0: component pickers read as "is active" values, default false.
-    tOwned<qCEntityCpntTesterSettings> const p0 = Load<qCEntityCpntTesterSettings>(OlderTester(0));
+    tOwned<qCEntityCpntTesterSettings> const p0 = Load<qCEntityCpntTesterSettings>(qEntityLogicOlderTesterText(0));
     ASSERT_NE(p0, nullptr);
     ASSERT_EQ(p0->m_vTestedValues.GetLength(), 2u);
     char const* const aszNames[] = {"X", "Y"};
@@ -205,7 +176,7 @@ TEST(qEntityCpntLogicStored, OlderTesterData)
     // Minors 0 and 1 end after the on-false picker: no continuous flag, no deactivation pickers.
     for (unsigned int uMinor : {0u, 1u, 2u})
     {
-        tOwned<qCEntityCpntTesterSettings> const p = Load<qCEntityCpntTesterSettings>(OlderTester(uMinor));
+        tOwned<qCEntityCpntTesterSettings> const p = Load<qCEntityCpntTesterSettings>(qEntityLogicOlderTesterText(uMinor));
         ASSERT_NE(p, nullptr) << uMinor;
         EXPECT_EQ(p->m_bContinuous, uMinor >= 2) << uMinor;
         EXPECT_TRUE(p->m_bNot && p->m_bAll) << uMinor;
@@ -243,14 +214,9 @@ TEST(qEntityCpntLogicStored, OlderTimerAndGameCallData)
     for (char const* sz : {"kept", "dropped"})
         static_cast<qCRecordingGameCall*>(oCall.m_oGameCalls.CreateCall(*qCTRegisterClass<qCRecordingGameCall>::ms_pMetaClass))
             ->m_sTag = qCTStr<char>(sz);
-    std::string const sCall = qTestSaveText(oCall);
-    std::size_t const uSignal = sCall.find("u|Version=");
-    ASSERT_NE(uSignal, std::string::npos);
-    std::string const sSignal = sCall.substr(uSignal, sCall.rfind("}") - uSignal);
-    std::string const sFirst = qTestReplace(qTestReplace(sSignal, "Vector.Length=2", "Vector.Length=1"), "Vector[1]=&1\n", "");
-    std::string const sSecond = qTestReplace(qTestReplace(sFirst, "Vector[0]=&0\n", "Vector[0]=&1\n"), "", "");
-    std::string const sCall0 = qTestReplace(qTestReplace(sCall, "[260119399](1.1)", "[260119399](1.0)"), sSignal,
-                                            Picker("Old") + sFirst + sSecond);
+    std::string const sCall0 = qEntityLogicOlderGameCallText(qTestSaveText(oCall));
+    ASSERT_NE(sCall0, "");
+    ASSERT_NE(sCall0.find("Vector[0]=&1"), std::string::npos);
     tOwned<qCEntityCpntGameCallSettings> const pCall = Load<qCEntityCpntGameCallSettings>(sCall0);
     ASSERT_NE(pCall, nullptr);
     ASSERT_EQ(pCall->m_oGameCalls.GetCallList().GetLength(), 1u);
@@ -262,9 +228,9 @@ TEST(qEntityCpntLogicStored, OlderTimerAndGameCallData)
 TEST(qEntityCpntLogicStored, RefusesBadInput)
 {
     // A tested value stored as a component picker at minor 2, and a count past the input.
-    std::string const s2 = OlderTester(2);
+    std::string const s2 = qEntityLogicOlderTesterText(2);
     std::size_t const uValue = s2.find("Vector[0]=C4");
-    std::string sWrongClass = s2.substr(0, uValue) + "Vector[0]" + Picker("X") + s2.substr(s2.find("}\n}\n", uValue) + 4);
+    std::string sWrongClass = s2.substr(0, uValue) + "Vector[0]" + qEntityLogicSeedPicker("X") + s2.substr(s2.find("}\n}\n", uValue) + 4);
     EXPECT_EQ(Load<qCEntityCpntTesterSettings>(sWrongClass), nullptr);
     EXPECT_EQ(Load<qCEntityCpntTesterSettings>(qTestReplace(s2, "Vector.Length=1", "Vector.Length=4000000")), nullptr);
     // Binary data cut anywhere is refused.

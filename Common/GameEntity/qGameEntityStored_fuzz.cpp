@@ -11,6 +11,7 @@
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_fuzz.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -212,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntitySpawnerGoState>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qC3dGraphicObjectCpntLocator>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpnt3dGraphicObjectSettings>(a_pData, a_sSize);
+    qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -254,5 +255,6 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "graphic-object-minor" + std::to_string(i) + ".ot", s);
         StoredSeedsCheck<qCEntityCpnt3dGraphicObjectSettings>("graphic-object-minor" + std::to_string(i), s, true);
     }
+    qEntityLogicWriteSeeds(sFolder);
     return 0;
 }
