@@ -388,6 +388,8 @@ TEST_F(AnimaticFixture, TheStripIsPosedEveryFrameAndTheHatFollowsItsTip)
         qCVec3 const vHat = m_pHatCpnt->m_oRootNode.GetTranslation();
         EXPECT_NEAR(vHat.m_fX, vTip.m_fX, 1e-5f) << i;           // the same frame
         EXPECT_NEAR(vHat.m_fY, vTip.m_fY, 1e-5f) << i;
+        // The player (99) steps the timeline after the model (100) advanced the animation.
+        EXPECT_NEAR(m_pWalkCpnt->m_oCinematic.m_oPlayer.m_fCurTime, m_pWalkCpnt->GetAnimaticTime(), 1e-6f) << i;
     }
     EXPECT_EQ(oPoses.m_uCount, 5u);
     EXPECT_NEAR(m_pWalkCpnt->GetAnimaticTime(), 0.5f, 1e-5f);
