@@ -517,20 +517,19 @@ TEST(qEntityCpntAnimatic, RegistrationTable)
         unsigned int m_uId;
         char const* m_szLabel;          // null: none
         unsigned int m_uMinor;
-        int m_iPriority;                // settings only; 0 otherwise
     } const aRows[] = {
-        {qCTRegisterClass<qCEntitySpawnerGo>::ms_pMetaClass, 221923192, "Entity Spawner", 0, 0},
-        {qCTRegisterClass<qCEntitySpawnerGoState>::ms_pMetaClass, 225021985, " Entity Spawner State", 0, 0},
-        {qCTRegisterClass<qCEntitySectorGo>::ms_pMetaClass, 259510930, "Entity Sector", 0, 0},
-        {qCTRegisterClass<qIEntityCpntAnimNodeSettings>::ms_pMetaClass, 262770537, "Anim Node", 0, 1050},
-        {qCTRegisterClass<qIEntityCpntAnimNode>::ms_pMetaClass, 262770535, nullptr, 0, 0},
-        {qCTRegisterClass<qIEntityCpntAnimaticNodeSettings>::ms_pMetaClass, 264351039, "Animatic Node", 1, 0},
-        {qCTRegisterClass<qIEntityCpntAnimaticNode>::ms_pMetaClass, 264351043, nullptr, 0, 0},
-        {qCTRegisterClass<qCEntityCpntAnimaticPlayerSettings>::ms_pMetaClass, 262778041, "Animatic Player", 0, 900},
-        {qCTRegisterClass<qCEntityCpntAnimaticPlayer>::ms_pMetaClass, 262778039, nullptr, 0, 0},
-        {qCTRegisterClass<qC3dGraphicObjectCpntLocator>::ms_pMetaClass, 262619165, "Graphic Object Locator", 0, 0},
-        {qCTRegisterClass<qCEntityCpnt3dGraphicObjectSettings>::ms_pMetaClass, 262619161, "3d Graphic Object", 3, 1100},
-        {qCTRegisterClass<qCEntityCpnt3dGraphicObject>::ms_pMetaClass, 262619173, nullptr, 0, 0},
+        {qCTRegisterClass<qCEntitySpawnerGo>::ms_pMetaClass, 221923192, "Entity Spawner", 0},
+        {qCTRegisterClass<qCEntitySpawnerGoState>::ms_pMetaClass, 225021985, " Entity Spawner State", 0},
+        {qCTRegisterClass<qCEntitySectorGo>::ms_pMetaClass, 259510930, "Entity Sector", 0},
+        {qCTRegisterClass<qIEntityCpntAnimNodeSettings>::ms_pMetaClass, 262770537, "Anim Node", 0},
+        {qCTRegisterClass<qIEntityCpntAnimNode>::ms_pMetaClass, 262770535, nullptr, 0},
+        {qCTRegisterClass<qIEntityCpntAnimaticNodeSettings>::ms_pMetaClass, 264351039, "Animatic Node", 1},
+        {qCTRegisterClass<qIEntityCpntAnimaticNode>::ms_pMetaClass, 264351043, nullptr, 0},
+        {qCTRegisterClass<qCEntityCpntAnimaticPlayerSettings>::ms_pMetaClass, 262778041, "Animatic Player", 0},
+        {qCTRegisterClass<qCEntityCpntAnimaticPlayer>::ms_pMetaClass, 262778039, nullptr, 0},
+        {qCTRegisterClass<qC3dGraphicObjectCpntLocator>::ms_pMetaClass, 262619165, "Graphic Object Locator", 0},
+        {qCTRegisterClass<qCEntityCpnt3dGraphicObjectSettings>::ms_pMetaClass, 262619161, "3d Graphic Object", 3},
+        {qCTRegisterClass<qCEntityCpnt3dGraphicObject>::ms_pMetaClass, 262619173, nullptr, 0},
     };
     for (auto const& r : aRows)
     {
