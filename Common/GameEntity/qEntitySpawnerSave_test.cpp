@@ -141,6 +141,7 @@ TEST_F(SpawnerSaveFixture, AStateSaveTakesAndPutsBackSpawnerStates)
     m_pSector->Sc_SetEnabled();
     ASSERT_TRUE(m_pSp1->Sc_IsSpawned() && m_pSp2->Sc_IsSpawned());
     EXPECT_EQ(m_pSp1->GetEntity()->m_oNode.GetTranslation(), qCVec3(2.0f, 0.0f, 3.0f));
+    EXPECT_NEAR(m_pSp1->GetEntity()->GetOrientation().ComputeAt().m_fX, 1.0f, 1e-5f);   // facing +X, as stored
     ASSERT_EQ(m_pSp1->m_vPersistentDatas.GetLength(), 2u);     // Box, Lamp
     EXPECT_TRUE(Activated(*m_pSp1, 0));
 
