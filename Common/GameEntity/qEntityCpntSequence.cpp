@@ -75,6 +75,13 @@ void qCEntityCpntSequence::_OnEntryDeactivation(qIEntityCpnt&)
     if (m_uIndex < m_vpSteps.GetLength() && m_vpSteps[m_uIndex])
         m_vpSteps[m_uIndex]->m_oDeactivatedSignal.Remove(
             qCTCall1<qIEntityCpnt&>(this, &qCEntityCpntSequence::_OnEntryDeactivation));
+    // The entity stopping ends the run: no later step starts (a one-shot
+    // step would fire while the entity goes).
+    if (m_pEntity && m_pEntity->IsStoppingCpnts())
+    {
+        m_uIndex = m_vpSteps.GetLength();
+        return;
+    }
     ++m_uIndex;
     _NextEntry();
 }

@@ -75,3 +75,21 @@ TEST(qCEntityCpntSequence, RunsItsStepsInOrder)
     for (qSEntityLogicCase const& ro : aCases)
         qEntityLogicRun(ro);
 }
+
+// Steps created before the sequence stop first when the entity goes: the
+// sequence must not start the next one then.
+TEST(qCEntityCpntSequence, StoppingEntityStartsNoFurtherStep)
+{
+    tWorld oWorld;
+    oWorld.Rec("A");
+    qEntityTestAddRecorder(oWorld.Settings(), "B", false, 4, 5);
+    qCEntityCpntSequenceSettings* const p = oWorld.Add<qCEntityCpntSequenceSettings>("Q");
+    qEntityLogicPick(p->m_vSteps, {"A", "B"});
+    qCEntity& roEntity = oWorld.Start();
+    oWorld.On("Q");
+    oWorld.Take();
+    roEntity.DestroyEntity();
+    oWorld.Frame(0.05f);
+    oWorld.Frame(0.05f);
+    EXPECT_EQ(oWorld.Take(), (std::vector<std::string>{"off A"}));
+}

@@ -137,6 +137,16 @@ void qCEntityCpntTester::SetTestResult(bool a_bResult)
     m_oNotResultSignal.Call(qCEntityValueUnion(!a_bResult));
 }
 
+void qCEntityCpntTester::_OnValueChange(qCEntityValueUnion const&)
+{
+    // Inputs go off while the entity stops: a component switched on then,
+    // after the stopping pass went by it, would stay in its update phase
+    // once freed.
+    if (m_pEntity && m_pEntity->IsStoppingCpnts())
+        return;
+    SetTestResult(Test());
+}
+
 void qCEntityCpntTester::InternActivate()
 {
     SetTestResult(Test());

@@ -68,7 +68,7 @@ class qCEntityCpntTester : public qIEntityCpnt
     tEntityValueSignal m_oNotResultSignal;
 
 private:
-    void _OnValueChange(qCEntityValueUnion const&) { SetTestResult(Test()); }
+    void _OnValueChange(qCEntityValueUnion const&);
 
     qCEntityCpntTesterSettings const& m_roTesterSettings;
 };

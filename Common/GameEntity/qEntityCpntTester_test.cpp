@@ -139,3 +139,24 @@ TEST(qCEntityCpntTester, ManyInputsStayConnectedWhereTheyWereBuilt)
     EXPECT_EQ(std::count(v.begin(), v.end(), "T.result=true"), 40);
     EXPECT_EQ(v.back(), "on X");
 }
+
+// While the entity stops, an input going off must not switch on a component
+// the stopping pass has already passed: it would stay in its update phase
+// after it is freed.
+TEST(qCEntityCpntTester, StoppingEntitySwitchesNothingOn)
+{
+    tWorld oWorld;
+    qEntityTestAddRecorder(oWorld.Settings(), "W", false, 4, 5);
+    oWorld.Rec("X", true);
+    qCEntityCpntTesterSettings* const p = oWorld.Add<qCEntityCpntTesterSettings>("T");
+    p->m_bAutoActivate = true;
+    p->m_bContinuous = true;
+    qEntityLogicPick(p->m_vTestedValues.Add(), "X", 265454378);
+    qEntityLogicPick(p->m_oActivateOnFalse, "W");
+    qCEntity& roEntity = oWorld.Start();
+    oWorld.Take();
+    roEntity.DestroyEntity();
+    oWorld.Frame(0.05f);
+    oWorld.Frame(0.05f);
+    EXPECT_EQ(oWorld.Take(), (tLog{"off X"}));
+}
