@@ -1,15 +1,17 @@
 // The ".KWN" malformed-input harness's rows for the lights and backgrounds:
 // light components (with and without blink), scene lights, light sets, the
-// light manager, the background manager, and the colorized and distortion
-// screen effects with their records.
+// light manager, the background manager, the off-screen buffer, and the
+// post-rendering, colorized and distortion screen effects with their records.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
+#include "K/KModules/KGL/Main/CKPBuffer.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/Main/ScreenFx/CDistortionScreenFx.h"
+#include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/CLightComponent.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
 
@@ -241,5 +243,87 @@ inline int ReadDistortion(CKwnWorld& a_W, Bytes const& a_Input)
                        : 0;
         },
         &l.m_Table);
+}
+
+// The renderable objects a post-rendering effect names: a buffer as the node
+// it extracts, a colorized effect as its trigger.
+struct SKwnScreenObjects
+{
+    SKwnScreenObjects() : m_Table({&m_Extracted, &m_Trigger, &m_Set}) {}
+    CKPBuffer m_Extracted;
+    CColorizedScreenFx m_Trigger;
+    CLightSet m_Set;
+    CKwnObjectTable m_Table;
+};
+
+inline bool KwnWriteRendable(IKFile* a_pFile, IKSerializable* a_pSet, uint32_t a_u32Flags)
+{
+    return KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pSet) && a_pFile->Write(&a_u32Flags, 4) == 4;
+}
+
+inline std::vector<Bytes> OffscreenBufferSeeds(CKwnWorld&)
+{
+    SKwnScreenObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return KwnWriteRendable(f, &o.m_Set, 0x10); })};
+}
+
+// Every buffer the reader counted in is counted out again: the shared rasters
+// and the external table are as the row found them.
+inline int ReadOffscreenBuffer(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenObjects o;
+    CKPBuffer buffer;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return buffer.Load(f, eSerializationLevel); }, &o.m_Table);
+    buffer.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> PostRenderingSeeds(CKwnWorld&)
+{
+    SKwnScreenObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        uint32_t const au32Levels[2] = {1, 0};
+        return KwnWriteRendable(f, nullptr, 0x100) && KWriteReference(f, &o.m_Extracted) &&
+               KWriteReference(f, &o.m_Trigger) && f->Write(au32Levels, 8) == 8;
+    })};
+}
+
+inline int ReadPostRendering(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenObjects o;
+    CKPBuffer buffer;
+    buffer.InternalCreate();
+    CPostRenderingFx fx;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return fx.Load(f, eSerializationLevel) == 1 ? fx.PostLoad(eSerializationLevel) : 0; },
+        &o.m_Table);
+    fx.UpdateAndExtract(nullptr, nullptr);
+    fx.Destroy();
+    buffer.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BlurAndHDRSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) {
+        CBlurData blur;
+        CHDRData hdr;
+        return f->Write(&blur.m_ui32Mode, 4) == 4 && f->Write(&blur.m_ui8Enabled, 1) == 1 &&
+               f->Write(blur.m_afParameters, 32) == 32 && f->Write(&blur.m_ui32Value, 4) == 4 &&
+               f->Write(&blur.m_ui8Passes, 1) == 1 && f->Write(&blur.m_Color, 4) == 4 &&
+               f->Write(&hdr.m_fHDRLevel, 4) == 4 && f->Write(&hdr.m_ui32HDRMode, 4) == 4 &&
+               f->Write(&hdr.m_Color, 4) == 4 && f->Write(&hdr.m_ui8Enabled, 1) == 1;
+    })};
+}
+
+inline int ReadBlurAndHDR(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CBlurData blur;
+    CHDRData hdr;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return blur.Load(f, eSerializationLevel) == 1 && hdr.Load(f, eSerializationLevel) == 1 ? 1 : 0;
+    });
 }
 }  // namespace kwnmalformed
