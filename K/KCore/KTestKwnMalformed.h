@@ -2732,6 +2732,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"off-screen buffer", OffscreenBufferSeeds, ReadOffscreenBuffer},
         {"post-rendering effect", PostRenderingSeeds, ReadPostRendering},
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
+        {"video manager", VideoManagerSeeds, ReadVideoManager},
+        {"video", VideoSeeds, ReadVideo},
     };
     return s_Rows;
 }
