@@ -19,7 +19,7 @@ using kvideo::CVideoWorld;
 
 namespace
 {
-using Strings = std::vector<std::string>;
+using ManagerStrings = std::vector<std::string>;
 
 // The manager's video array made of the given videos.
 void VideoManagerList(CVideoManager& a_rManager, std::vector<IKVideo*> const& a_Videos)
@@ -45,7 +45,7 @@ TEST(CVideoManagerTest, OverlappingVideosHoldTheStreamsOnceInEitherStopOrder)
         w.FadeInAStream();
         first.PlayVideo(1, false);
         second.PlayVideo(1, false);
-        EXPECT_EQ(w.StreamLog(), Strings({"stream stop 0"})) << "suspended once";
+        EXPECT_EQ(w.StreamLog(), ManagerStrings({"stream stop 0"})) << "suspended once";
         EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 2u);
         EXPECT_EQ(w.m_pManager->GetRunningVideo(0), &first) << "in start order";
         EXPECT_EQ(w.m_pManager->GetRunningVideo(1), &second);
@@ -57,7 +57,7 @@ TEST(CVideoManagerTest, OverlappingVideosHoldTheStreamsOnceInEitherStopOrder)
         EXPECT_EQ(w.m_pManager->GetNbRunningVideos(), 1u);
         (bFirstStopsFirst ? second : first).StopVideo();
         w.m_S.Frame(0.1f);
-        EXPECT_EQ(w.StreamLog(), Strings({"stream play 0 m0 0.00"})) << bFirstStopsFirst;
+        EXPECT_EQ(w.StreamLog(), ManagerStrings({"stream play 0 m0 0.00"})) << bFirstStopsFirst;
         EXPECT_EQ(w.m_pManager->GetNbRunningVideos(), 0u);
         // A resume with nothing held does nothing.
         w.m_pManager->ResumeAllStreams();

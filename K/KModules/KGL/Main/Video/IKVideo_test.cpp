@@ -22,8 +22,8 @@ using kvideo::SHeard;
 
 namespace
 {
-using Strings = std::vector<std::string>;
-using Messages = std::vector<unsigned>;
+using VideoStrings = std::vector<std::string>;
+using VideoMessages = std::vector<unsigned>;
 }  // namespace
 
 TEST(IKVideoTest, AManagedVideoTellsItsStartHoldsTheStreamsAndOnStopTriggersOnceAndTellsLast)
@@ -42,7 +42,7 @@ TEST(IKVideoTest, AManagedVideoTellsItsStartHoldsTheStreamsAndOnStopTriggersOnce
     EXPECT_EQ(start.m_pData, &video);
     EXPECT_EQ(start.m_u32Suspending, 0u) << "told before the streams are held";
     EXPECT_FALSE(start.m_bListed) << "and before it is listed";
-    EXPECT_EQ(w.StreamLog(), Strings({"stream stop 0"}));
+    EXPECT_EQ(w.StreamLog(), VideoStrings({"stream stop 0"}));
     EXPECT_TRUE(w.m_pStreams->IsSuspended());
     EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 1u);
     EXPECT_TRUE(w.m_pManager->IsVideoRunning(&video));
@@ -51,7 +51,7 @@ TEST(IKVideoTest, AManagedVideoTellsItsStartHoldsTheStreamsAndOnStopTriggersOnce
 
     w.m_S.m_Host.m_Log.clear();
     video.StopVideo();
-    ASSERT_EQ(w.Messages(), Messages({9473, 9474}));
+    ASSERT_EQ(w.Messages(), VideoMessages({9473, 9474}));
     SHeard const stop = w.m_Game.m_Heard[1];
     EXPECT_EQ(stop.m_pData, &video);
     EXPECT_TRUE(stop.m_bTriggered) << "the triggers fire before the stop is told";
@@ -60,14 +60,14 @@ TEST(IKVideoTest, AManagedVideoTellsItsStartHoldsTheStreamsAndOnStopTriggersOnce
     EXPECT_FALSE(video.IsPlaying());
     EXPECT_TRUE(w.StreamLog().empty()) << "the stream comes back at the next update";
     w.m_S.Frame(0.1f);
-    EXPECT_EQ(w.StreamLog(), Strings({"stream play 0 m0 0.00"}));
+    EXPECT_EQ(w.StreamLog(), VideoStrings({"stream play 0 m0 0.00"}));
     EXPECT_FALSE(w.m_pStreams->IsSuspended());
 
     // Once: a second stop does nothing at all.
     w.m_Event.m_ui8EventFlags = 0;
     video.StopVideo();
     EXPECT_EQ(w.m_Event.m_ui8EventFlags, 0);
-    EXPECT_EQ(w.Messages(), Messages({9473, 9474}));
+    EXPECT_EQ(w.Messages(), VideoMessages({9473, 9474}));
 }
 
 TEST(IKVideoTest, PlayingAPlayingVideoChangesAndSendsNothing)
@@ -82,7 +82,7 @@ TEST(IKVideoTest, PlayingAPlayingVideoChangesAndSendsNothing)
     EXPECT_EQ(video.PlayVideo(1, false), 0);
     EXPECT_EQ(video.m_ui32Flags, u32Flags);
     EXPECT_EQ(video.m_ui8State, 0x11);
-    EXPECT_EQ(w.Messages(), Messages({9473}));
+    EXPECT_EQ(w.Messages(), VideoMessages({9473}));
     EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 1u) << "held once";
     EXPECT_EQ(w.m_pManager->GetNbRunningVideos(), 1u) << "listed once";
     video.StopVideo();
@@ -103,13 +103,13 @@ TEST(IKVideoTest, TheUnmanagedLoadingVideoHoldsNothingIsNotListedAndTriggersNoth
     EXPECT_EQ(w.m_pManager->GetNbRunningVideos(), 0u);
     EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 0u);
     EXPECT_TRUE(w.StreamLog().empty());
-    EXPECT_EQ(w.Messages(), Messages({9473}));
+    EXPECT_EQ(w.Messages(), VideoMessages({9473}));
 
     w.m_pManager->StopCurrentLoadingVideo();
     EXPECT_FALSE(video.IsPlaying());
     EXPECT_FALSE(video.m_ui32Flags & IKVideo::eFlagUnmanaged) << "managed again once stopped";
     EXPECT_EQ(w.m_Event.m_ui8EventFlags, 0) << "no trigger";
-    EXPECT_EQ(w.Messages(), Messages({9473, 9474})) << "the stop is told even so";
+    EXPECT_EQ(w.Messages(), VideoMessages({9473, 9474})) << "the stop is told even so";
     EXPECT_FALSE(w.m_pManager->IsLoadingVideoRunning());
 
     // Something that is no video is no loading video.
@@ -140,9 +140,9 @@ TEST(IKVideoTest, MessagesPlayStopAndGoTo)
     EXPECT_TRUE(w.Messages().empty());
     EXPECT_EQ(video.MessageProc(9474, nullptr), 0u);
     EXPECT_FALSE(video.IsPlaying());
-    EXPECT_EQ(w.Messages(), Messages({9474}));
+    EXPECT_EQ(w.Messages(), VideoMessages({9474}));
     EXPECT_EQ(video.MessageProc(9476, &u32Mode), 0u);
-    EXPECT_EQ(w.Messages(), Messages({9474, 9473})) << "mode 1 from the data";
+    EXPECT_EQ(w.Messages(), VideoMessages({9474, 9473})) << "mode 1 from the data";
     video.StopVideo();
     EXPECT_EQ(video.MessageProc(9473, nullptr), 0u);
     EXPECT_TRUE(video.IsPlaying());
@@ -191,7 +191,7 @@ TEST(IKVideoTest, PlayingSetsItsStateBitsAndTheFinishedFlagStopsAtTheNextRender)
     video.Render(nullptr);
     EXPECT_FALSE(video.IsPlaying());
     EXPECT_FALSE(video.m_ui32Flags & IKVideo::eFlagFinished);
-    EXPECT_EQ(w.Messages(), Messages({9473, 9474}));
+    EXPECT_EQ(w.Messages(), VideoMessages({9473, 9474}));
     EXPECT_EQ(w.m_Event.m_ui8EventFlags, 1);
 
     video.Pause();
