@@ -14,6 +14,7 @@
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_fuzz.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -221,5 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntityCpntAnimaticPlayerSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityTestAnimaticSettings>(a_pData, a_sSize);
     g_vsAnimaticTestLog.clear();
+    qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;
 }

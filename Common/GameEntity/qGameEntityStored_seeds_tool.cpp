@@ -19,6 +19,7 @@
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -301,5 +302,6 @@ int main(int a_iArgc, char** a_aszArgv)
         pRig->GrabEntitySettings().m_vpCpntSettings.AddParam(p);
     StoredSeedsBoth(sFolder, "settings-go-animatic", *pRig);
     qISerializer::_DestroyObject(pRig);
+    qEntityLogicWriteSeeds(sFolder);
     return 0;
 }
