@@ -9,6 +9,21 @@
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntityCpntLineOfSight.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qMeshBuffer.h"
+
+// Frees the dynamic meshes that manual meshes left to their libraries, which
+// would otherwise outlive the classes the test program ends with.
+struct qSGpnTestMeshFlush
+{
+    ~qSGpnTestMeshFlush()
+    {
+        for (unsigned int u = 1; u != 0;)
+            u = g_oGeometryLibrary.FlushPendingResources() + g_oMeshLibrary.FlushPendingResources()
+                + g_oMeshBufferLibrary.FlushPendingResources();
+    }
+};
 
 class qCGpnTestWorld
 {
@@ -73,6 +88,7 @@ public:
         return a_roEntity.FindFirstEntityCpntT<T>(qCHashId(qCTStr<char>(a_szName), 0), false);
     }
 
+    qSGpnTestMeshFlush m_oFlush;
     qSEntityTestWarnings m_oWarnings;
     qCEntityTestScene m_oScene;
     qCGpnSceneContext* m_pGpn = nullptr;

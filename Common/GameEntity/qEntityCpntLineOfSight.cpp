@@ -256,8 +256,9 @@ void qCEntityCpntLineOfSight::_UpdateLos()
         for (int k = 0; k < 4; ++k)
         {
             float const a = c_fPi * 0.25f + static_cast<float>(k) * c_fPi * 0.5f;
-            qCVec2 const v = qCVec2(std::cos(a), std::sin(a)) * (c_fSqrt2 * fRadius);
-            bTree ? _ComputeLosToVertexWithTraverser(vEye2, v, fRadius) : _ComputeLosToVertexWithoutTraverser(vEye2, v, fRadius);
+            float const fCorner = c_fSqrt2 * fRadius;
+            qCVec2 const v = qCVec2(std::cos(a), std::sin(a)) * fCorner;
+            bTree ? _CastWithTraverser(vEye2, v, fCorner, fRadius) : _CastWithoutTraverser(vEye2, v, fCorner, fRadius);
         }
     }
     std::sort(m_vLosPolygon.begin(), m_vLosPolygon.end(), [](qCVec2 const& a_a, qCVec2 const& a_b) {
@@ -268,11 +269,16 @@ void qCEntityCpntLineOfSight::_UpdateLos()
 
 void qCEntityCpntLineOfSight::_ComputeLosToVertexWithTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fRadius)
 {
+    _CastWithTraverser(a_vEye, a_v, std::sqrt(a_v.m_fX * a_v.m_fX + a_v.m_fY * a_v.m_fY), a_fRadius);
+}
+
+void qCEntityCpntLineOfSight::_CastWithTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fLength, float a_fRadius)
+{
     using namespace qEntityCpntLineOfSightLocal;
     float const fSq = a_v.m_fX * a_v.m_fX + a_v.m_fY * a_v.m_fY;
     if (fSq < 0.000000000004f)
         return;
-    float const d = std::sqrt(fSq);
+    float const d = a_fLength;
     qCVec2 const u = d > 0.0001f ? a_v * (1.0f / d) : qCVec2(0.0f, 0.0f);
     float const L = std::max(d, c_fSqrt2 * a_fRadius);
     m_oRayCast.m_v2Origin = a_vEye;
@@ -295,11 +301,16 @@ void qCEntityCpntLineOfSight::_ComputeLosToVertexWithTraverser(qCVec2 const& a_v
 
 void qCEntityCpntLineOfSight::_ComputeLosToVertexWithoutTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fRadius)
 {
+    _CastWithoutTraverser(a_vEye, a_v, std::sqrt(a_v.m_fX * a_v.m_fX + a_v.m_fY * a_v.m_fY), a_fRadius);
+}
+
+void qCEntityCpntLineOfSight::_CastWithoutTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fLength, float a_fRadius)
+{
     using namespace qEntityCpntLineOfSightLocal;
     float const fSq = a_v.m_fX * a_v.m_fX + a_v.m_fY * a_v.m_fY;
     if (fSq < 0.000000000004f)
         return;
-    float const d = std::sqrt(fSq);
+    float const d = a_fLength;
     qCVec2 const u = d > 0.0001f ? a_v * (1.0f / d) : qCVec2(0.0f, 0.0f);
     float const L = std::max(d, c_fSqrt2 * a_fRadius);
     qCVec2 const vRay = u * L;

@@ -102,6 +102,10 @@ class qCEntityCpntLineOfSight : public qIEntityCpnt
     // against the segments in range.
     void _ComputeLosToVertexWithTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fRadius);
     void _ComputeLosToVertexWithoutTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fRadius);
+    // The same with the length of a_v given: a corner is exactly sqrt(2) R
+    // away, which its rounded vector's own length may miss by a unit.
+    void _CastWithTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fLength, float a_fRadius);
+    void _CastWithoutTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fLength, float a_fRadius);
 
 private:
     void _OnLosRadiusChange(qCEntityValueUnion const&) { _UpdateLos(); }
