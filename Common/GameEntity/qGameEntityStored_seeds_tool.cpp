@@ -12,6 +12,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -254,5 +255,6 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "graphic-object-minor" + std::to_string(i) + ".ot", s);
         StoredSeedsCheck<qCEntityCpnt3dGraphicObjectSettings>("graphic-object-minor" + std::to_string(i), s, true);
     }
+    qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     return 0;
 }
