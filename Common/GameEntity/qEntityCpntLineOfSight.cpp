@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "Common/GameEntity/qEntity.h"
@@ -233,20 +234,7 @@ void qCEntityCpntLineOfSight::_UpdateLos()
     }
     if (m_oRayCast.m_pTree)
     {
-        Empty(m_vVertices);
-        for (qCLosSegment const& r : m_vSegments)
-            for (qCVec2 const& v : {r.m_v2Start, r.m_v2Start + r.m_v2Dir})
-            {
-                bool bListed = false;
-                for (qCVec2 const& w : m_vVertices)
-                    if (w == v)
-                    {
-                        bListed = true;
-                        break;
-                    }
-                if (!bListed)
-                    m_vVertices.AddParam(v);
-            }
+        _ListDistinctEnds();
         bool const bTree = m_roLosSettings.m_bUseRayCastTree;
         for (unsigned int u = 0; u < m_vVertices.GetLength(); ++u)
         {
@@ -261,10 +249,68 @@ void qCEntityCpntLineOfSight::_UpdateLos()
             bTree ? _CastWithTraverser(vEye2, v, fCorner, fRadius) : _CastWithoutTraverser(vEye2, v, fCorner, fRadius);
         }
     }
-    std::sort(m_vLosPolygon.begin(), m_vLosPolygon.end(), [](qCVec2 const& a_a, qCVec2 const& a_b) {
-        return std::atan2(a_a.m_fY, a_a.m_fX) > std::atan2(a_b.m_fY, a_b.m_fX);
-    });
+    _SortPolygonByAngle();
     m_oManualMesh.BuildLosMesh(m_vLosPolygon, fRadius, qColors::White);
+}
+
+// Keys that order every float, NaN included (a sort given a comparison that
+// is not a strict order may read past its range): NaN sorts below all.
+namespace qEntityCpntLineOfSightLocal
+{
+inline float SortKey(float a_f) { return std::isnan(a_f) ? -std::numeric_limits<float>::infinity() : a_f; }
+} // namespace qEntityCpntLineOfSightLocal
+
+void qCEntityCpntLineOfSight::_ListDistinctEnds()
+{
+    using namespace qEntityCpntLineOfSightLocal;
+    // Each end once (exact comparison), in segment order: sorted by
+    // coordinates to find the repeats, then listed in their first order.
+    Empty(m_vVertices);
+    Empty(m_vKeyed);
+    unsigned int const uEnds = m_vSegments.GetLength() * 2;
+    for (unsigned int u = 0; u < uEnds; ++u)
+    {
+        qCLosSegment const& r = m_vSegments[u / 2];
+        qCVec2 const v = u % 2 ? r.m_v2Start + r.m_v2Dir : r.m_v2Start;
+        m_vKeyed.AddParam(qSLosKeyed{SortKey(v.m_fX) + 0.0f, SortKey(v.m_fY) + 0.0f, u, v});
+    }
+    std::sort(m_vKeyed.begin(), m_vKeyed.end(), [](qSLosKeyed const& a_a, qSLosKeyed const& a_b) {
+        if (a_a.m_fKey0 != a_b.m_fKey0)
+            return a_a.m_fKey0 < a_b.m_fKey0;
+        if (a_a.m_fKey1 != a_b.m_fKey1)
+            return a_a.m_fKey1 < a_b.m_fKey1;
+        return a_a.m_uIndex < a_b.m_uIndex;
+    });
+    Empty(m_vKeep);
+    m_vKeep.SetLength(uEnds, false);
+    for (unsigned int u = 0; u < uEnds; ++u)
+    {
+        qCVec2 const& v = m_vKeyed[u].m_v2Point;
+        bool const bRepeat = u > 0 && m_vKeyed[u - 1].m_v2Point == v;
+        m_vKeep[m_vKeyed[u].m_uIndex] = bRepeat ? 0 : 1;
+    }
+    for (unsigned int u = 0; u < uEnds; ++u)
+        if (m_vKeep[u])
+        {
+            qCLosSegment const& r = m_vSegments[u / 2];
+            m_vVertices.AddParam(u % 2 ? r.m_v2Start + r.m_v2Dir : r.m_v2Start);
+        }
+}
+
+void qCEntityCpntLineOfSight::_SortPolygonByAngle()
+{
+    using namespace qEntityCpntLineOfSightLocal;
+    // By decreasing angle, each angle computed once; points of equal angle keep no particular order.
+    Empty(m_vKeyed);
+    for (unsigned int u = 0; u < m_vLosPolygon.GetLength(); ++u)
+    {
+        qCVec2 const& v = m_vLosPolygon[u];
+        m_vKeyed.AddParam(qSLosKeyed{SortKey(std::atan2(v.m_fY, v.m_fX)), 0.0f, u, v});
+    }
+    std::sort(m_vKeyed.begin(), m_vKeyed.end(),
+              [](qSLosKeyed const& a_a, qSLosKeyed const& a_b) { return a_a.m_fKey0 > a_b.m_fKey0; });
+    for (unsigned int u = 0; u < m_vKeyed.GetLength(); ++u)
+        m_vLosPolygon[u] = m_vKeyed[u].m_v2Point;
 }
 
 void qCEntityCpntLineOfSight::_ComputeLosToVertexWithTraverser(qCVec2 const& a_vEye, qCVec2 const& a_v, float a_fRadius)

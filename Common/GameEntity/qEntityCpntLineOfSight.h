@@ -93,6 +93,16 @@ class qCEntityCpntLineOfSight : public qIEntityCpnt
     qCTVector<qCVec2> m_vVertices;
     qCLosRayCastTraverser m_oRayCast;
     qCTVector<qCVec2> m_vLosPolygon;                    // relative to the eye, in X and Z
+    // Scratch of the update, kept with its blocks: the points with their sort
+    // keys (angles, or coordinates for finding repeated ends).
+    struct qSLosKeyed
+    {
+        float m_fKey0, m_fKey1;
+        unsigned int m_uIndex;
+        qCVec2 m_v2Point;
+    };
+    qCTVector<qSLosKeyed> m_vKeyed;
+    qCTVector<unsigned char> m_vKeep;
     qCBasic3dGraphNode m_oMeshNode;
     qCManualMesh m_oManualMesh;
     qCWorldLocator m_oWorldLocator;
@@ -109,6 +119,8 @@ class qCEntityCpntLineOfSight : public qIEntityCpnt
 
 private:
     void _OnLosRadiusChange(qCEntityValueUnion const&) { _UpdateLos(); }
+    void _ListDistinctEnds();
+    void _SortPolygonByAngle();
     qCVec3 _ComputeEye() const;
 
     qCEntityCpntLineOfSightSettings const& m_roLosSettings;
