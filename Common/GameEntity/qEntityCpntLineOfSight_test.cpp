@@ -6,6 +6,7 @@
 #include "Common/GameEntity/qEntityCpntGpn_testutil.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -297,4 +298,29 @@ TEST(qEntityCpntLineOfSight, DebugDrawAndTheContextsFlag)
     ASSERT_GE(oOther.m_vDrawn.size(), 2u);
     EXPECT_EQ(oOther.m_vDrawn[1].m_sLine, "Circle (-2|1|5) r0.2 axes (1|0|0)(0|0|1) c(0 0 1 1) [WDT s1]");
     EXPECT_EQ(oOther.m_vDrawn.size(), 2u + 8u * 3u);
+}
+
+// A NaN radius (bad data) gives NaN points: the sort still sees a strict
+// order (NaN last) and the update ends normally, for both variants.
+TEST(qEntityCpntLineOfSight, NanRadiusSortsItsPointsLast)
+{
+    for (bool bTree : {false, true})
+    {
+        SCOPED_TRACE(bTree);
+        LosField f(bTree);
+        f.m_pSettings->m_oRadiusPicker.m_oCpntId.SetName("Pub"_qs);
+        f.m_pSettings->m_oRadiusPicker.m_iValueId = qCEntityTestPublisher::c_iValueId;
+        f.Wall(-2.0f, 5.0f, 2.0f, 5.0f);
+        f.Start();
+        qCGpnTestWorld::Cpnt<qCEntityTestPublisher>(*f.m_pEntity, "Pub")->Publish(qCEntityValueUnion(std::nanf("")));
+        qCTVector<qCVec2> const& rv = f.m_pLos->GetLosPolygon();
+        bool bNaNSeen = false;
+        for (qCVec2 const& v : rv)
+        {
+            bool const bNaN = std::isnan(v.m_fX) || std::isnan(v.m_fY);
+            EXPECT_TRUE(bNaN || !bNaNSeen);   // nothing finite after the first NaN
+            bNaNSeen = bNaNSeen || bNaN;
+        }
+        EXPECT_TRUE(bNaNSeen);
+    }
 }
