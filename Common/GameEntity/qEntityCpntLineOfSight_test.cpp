@@ -13,6 +13,8 @@
 #include "Common/Math/qDebugDrawFlags.h"
 #include "Common/Math/qEdgeMesh2d.h"
 #include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
+#include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace qEntityCpntLineOfSightTest
@@ -323,4 +325,55 @@ TEST(qEntityCpntLineOfSight, NanRadiusSortsItsPointsLast)
         }
         EXPECT_TRUE(bNaNSeen);
     }
+}
+
+namespace qEntityCpntLineOfSightTest
+{
+// The object as the cooked data of the entry the reference names, where loads look.
+bool LosWriteCooked(qISerializable& a_ro, qCResourceRef const& a_roRef)
+{
+    qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(a_roRef);
+    if (!pEntry)
+        return false;
+    qCConfigFileSet oSet;
+    if (pEntry->m_sSourcePath.GetLength() != 0)
+        qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
+    qCResourceCookingInfo const oInfo(*a_roRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs,
+                                      &oSet, &qCCookingPlatform::PfmEditor);
+    return qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath)
+           && qISerializable::SaveContentToFile(a_ro, oInfo.m_sCookedFilePath.m_sz, true);
+}
+
+class LosMaterialTest : public qCRenderResourceTreeTest
+{
+};
+} // namespace qEntityCpntLineOfSightTest
+
+TEST_F(LosMaterialTest, SettingsHoldTheirMaterialWhileRegisteredAndTheFanUsesIt)
+{
+    qCMaterial oSource;
+    oSource.m_fSpecExponentMul = 3.0f;
+    AddSource("Mats/Sight.mat.ot");
+    Scan();
+    qCResourceRef const oRef("Mats"_qs, "Sight.mat.ot"_qs, qCTRegisterClass<qCMaterial>::MetaClass(), false);
+    ASSERT_TRUE(LosWriteCooked(oSource, oRef));
+    {
+        LosField f(false);
+        f.m_pSettings->m_rrMaterial = qCTResourceRef<qCMaterial>("Mats"_qs, "Sight.mat.ot"_qs);
+        f.Start();
+        qCMaterial* const pMaterial = f.m_pSettings->m_rrMaterial.GetResource();
+        ASSERT_NE(pMaterial, nullptr);
+        EXPECT_EQ(pMaterial->m_fSpecExponentMul, 3.0f);
+        EXPECT_EQ(pMaterial->m_oRequest, qCRscRequest::DefaultMaterial);
+        EXPECT_EQ(f.m_pLos->m_oManualMesh.m_pMesh->m_pMaterial.Get(), pMaterial);
+    }
+    qCEntityCpntLineOfSightSettings* const p =
+        qCTRegisterClass<qCEntityCpntLineOfSightSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntLineOfSightSettings>();
+    p->m_rrMaterial = qCTResourceRef<qCMaterial>("Mats"_qs, "Sight.mat.ot"_qs);
+    qCEntitySettings oOwner;
+    p->OnGameRegister(oOwner);
+    EXPECT_NE(p->m_rrMaterial.GetResource(), nullptr);
+    p->OnGameUnregister(oOwner);
+    EXPECT_EQ(p->m_rrMaterial.m_ptrResource.Get(), nullptr);
+    qISerializer::_DestroyObject(p);
 }
