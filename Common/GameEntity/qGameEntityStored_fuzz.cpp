@@ -2,12 +2,15 @@
 // entity library: settings game objects (settings, parents, component
 // settings and their pickers), value unions, value pickers, persistent and
 // spawn data, spawners, sectors and their states, graphic-object settings
-// and locators, and the perception components' settings. A load must answer, never crash or leak; an accepted input
+// and locators, animatic player settings and the animatic-node base (through
+// the test kind, with its timeline), and the perception components'
+// settings. A load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
 #include <cstdlib>
 
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntLineOfSight.h"
 #include "Common/GameEntity/qEntityCpntLosOccluder.h"
@@ -15,6 +18,7 @@
 #include "Common/GameEntity/qEntityCpntGpnAutoDetect.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
 #include "Common/Math/qOBox3.h"
@@ -23,6 +27,9 @@
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
 qIMPLEMENT_CLASS(qCStoredFuzzCpnt);
+qIMPLEMENT_CLASS(qCEntityTestAnimaticSettings);
+qIMPLEMENT_CLASS(qCEntityTestAnimatic);
+qIMPLEMENT_CLASS(qCEntityTestCineBloc);
 
 namespace
 {
@@ -237,5 +244,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntityCpntLineOfSightSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpntLosOccluderSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCGpnIdPicker>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntAnimaticPlayerSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityTestAnimaticSettings>(a_pData, a_sSize);
+    g_vsAnimaticTestLog.clear();
     return 0;
 }
