@@ -135,6 +135,21 @@ TEST(qEntityCpntGpn, NodeComponentEdgeCases)
              EXPECT_EQ(r.GetGpnRootElementFlagsNumber(3000), 2u);
              EXPECT_STREQ(r.GetGpnRootElementOneFlagLabel(3000, 1).m_sz, "Boss");
              EXPECT_STREQ(r.GetGpnRootElementOneFlagLabel(3000, 2).m_sz, "(None)");   // past the labels
+             // The editor's root-id value names its id through a context, when it has one.
+             qCGpnIdPicker oPicker;
+             oPicker.m_iGpnRootId = 3000;
+             qCTString<char> sAlone, sNamed, sUnnamed;
+             oPicker.BuildShortName(sAlone);
+             oPicker.m_pGpnSceneContext = w.m_pGpn;
+             oPicker.BuildShortName(sNamed);
+             oPicker.m_iGpnRootId = 7;
+             oPicker.BuildShortName(sUnnamed);
+             EXPECT_STRNE(sAlone.m_sz, "Bonus");
+             EXPECT_STREQ(sNamed.m_sz, "Bonus");
+             EXPECT_STREQ(sUnnamed.m_sz, "(None)");
+             qCGpnIdPicker oLoaded;
+             ASSERT_TRUE(qTestLoadText(qTestSaveText(oPicker), oLoaded));
+             EXPECT_EQ(oLoaded.m_iGpnRootId, 7);
              GpnFlags().UnregisterFlag(3000);
          }},
         {"a node's owner leads back to its component and entity",
