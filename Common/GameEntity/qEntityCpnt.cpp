@@ -335,6 +335,10 @@ void qIEntityCpnt::_Activate(qIEntityCpnt* a_pCpnt)
     using namespace qEntityCpntLocal;
     if (TooDeep(*a_pCpnt))
         return;
+    // Nothing goes on while the entity stops its components: one the pass
+    // had already switched off would stay in its update phases once freed.
+    if (a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts())
+        return;
     ++s_uSwitchDepth;
     bool const bStarting = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStartingCpnts();
     a_pCpnt->m_bActivating = true;

@@ -152,6 +152,24 @@ TEST_F(EntityFixture, ActivationRequestsDuringASwitch)
     }
 }
 
+// A component going off in the stopping pass must not switch on one the pass
+// has already passed: that one would stay in its update phases once freed.
+TEST_F(EntityFixture, StoppingPassSwitchesNothingOn)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Stopping");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    qEntityTestAddRecorder(roSettings, "B", true);
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+    qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+    Cpnt(*p, "B")->m_fOnDeactivate = [pA](qCEntityTestRecorder&) { qIEntityCpnt::SafeActivate(pA); };
+    qEntityTestTakeLog();
+    p->DestroyEntity();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off A", "off B", "unlink A", "unlink B", "destroy A", "destroy B"}));
+}
+
 TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Cycle");
