@@ -31,8 +31,13 @@ qCVec2 qCGoCptVirtualStick::GetAbsolutePosition() const
 
 qCVec2 qCGoCptVirtualStick::ComputeViewRelatedPosition(qCCamera const& a_roCamera) const
 {
-    qCVec2 const p = m_oStick.GetPosition();
-    if (!(p.m_fX * p.m_fX + p.m_fY * p.m_fY > m_fDeadZone * m_fDeadZone))
+    return ViewRelatedPosition(a_roCamera, m_oStick.GetPosition(), m_fDeadZone);
+}
+
+qCVec2 qCGoCptVirtualStick::ViewRelatedPosition(qCCamera const& a_roCamera, qCVec2 const& a_vStick, float a_fDeadZone)
+{
+    qCVec2 const p = a_vStick;
+    if (!(p.m_fX * p.m_fX + p.m_fY * p.m_fY > a_fDeadZone * a_fDeadZone))
         return qCVec2(0.0f, 0.0f);
     qCVec3 const l = a_roCamera.GetLeftDirFlat();
     qCVec3 const a = a_roCamera.GetAtDirFlat();

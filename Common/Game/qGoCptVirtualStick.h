@@ -22,6 +22,8 @@ class qCGoCptVirtualStick : public qCGoComponent
     // On the ground plane as (x, z); (0, 0) while the stick is within the dead
     // zone. Stick up (negative y) goes along the camera's flat view direction.
     qCVec2 ComputeViewRelatedPosition(qCCamera const& a_roCamera) const;
+    // The same for any stick position and dead zone (a stick reading NaN counts as centred).
+    static qCVec2 ViewRelatedPosition(qCCamera const& a_roCamera, qCVec2 const& a_vStick, float a_fDeadZone);
     // The game's free camera while enabled, else its main camera; (0, 0) outside a game.
     qCVec2 ComputeViewRelatedPosition() const;
     // The view-related position turned into the frame of an object heading at the angle (radians).
