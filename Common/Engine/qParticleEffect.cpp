@@ -21,7 +21,6 @@ qIMPLEMENT_CLASS(qCParticleModifiersSettings);
 qIMPLEMENT_CLASS(qCParticleRenderersSettings);
 qIMPLEMENT_CLASS(qC3dParticleEffectSetting);
 qIMPLEMENT_CLASS(qC3dParticleEffect);
-qIMPLEMENT_CLASS(qCParticlesEmitter3dObject);
 
 void qI3dParticleEmitterSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -182,6 +181,29 @@ void qI3dParticleRendererSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qI3dParticleRenderer::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
+bool qI3dParticleRendererSetting::Serialize(qISerializer& s)
+{
+    return qIRsSettings::Serialize(s) && s.Serialize(m_bActive, "");
+}
+
+void qI3dParticleRendererSetting::UiSetActive(bool a_b)
+{
+    m_bActive = a_b;
+    NotifyValueModified();
+}
+
+void qI3dParticleRenderer::OnSettingsChanged()
+{
+    qI3dParticleRendererSetting const* const p = GetRendererSettings();
+    if (!p || p->m_bActive == m_bActive)
+        return;
+    m_bActive = p->m_bActive;
+    if (m_bActive)
+        OnActivated();
+    else
+        OnDeactivated();
 }
 
 void qCParticleEmittersSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -448,16 +470,4 @@ void qC3dParticleEffect::GetWorldBox(qCBox3& a_roBox) const
     for (unsigned int u = 0; u < m_oEmitters.GetCount(); ++u)
         if (m_oEmitters.Get(u).m_bActive)
             m_oEmitters.Get(u).GetWorldBox(a_roBox);
-}
-
-void qCParticlesEmitter3dObject::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.SetLabel("Particle emitter"_qs);
-}
-
-qCParticlesEmitter3dObject::qCParticlesEmitter3dObject()
-{
-    m_pTank->SetMaxParticleSize(0.5f);
-    SetLocalBounds(m_pTank->GetBBox());
-    m_pTank->m_iCompact = 1;
 }

@@ -104,9 +104,15 @@ public:
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
     qCEffectTestRenderer() { s_vEffectLog.push_back("new renderer"); }
+    bool Render(qIDrawPrimitiveHandler&, qI3dGraphNode&, qCParticlesEmitter3dObject&) override
+    {
+        s_vEffectLog.push_back("draw");
+        return m_bDraws;
+    }
     void Update(qCParticleTank const&, qSTime const&) override { s_vEffectLog.push_back("renderer"); }
     void RenderToSceneGraph(qI3dGraphNode&, qCParticlesEmitter3dObject&) override { s_vEffectLog.push_back("render"); }
     void Stop(bool) override { s_vEffectLog.push_back("stop renderer"); }
+    bool m_bDraws = true;
 };
 
 qIMetaClass* qCEffectTestEmitterSetting::GetRuntimeClass() const { return qCTRegisterClass<qCEffectTestEmitter>::MetaClass(); }
