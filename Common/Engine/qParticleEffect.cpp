@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -160,6 +161,21 @@ qCParticleTankSprite& qI3dParticleEmitter::_FinishParticle(qCParticlesEmitter3dO
     r.m_uRandKey = static_cast<unsigned int>(rRandom.GetInt(32767));
     r.m_fSubImage = 0.0f;
     return r;
+}
+
+void qI3dParticleEmitter::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const
+{
+    qI3dParticleEmitterSetting const* const p = GetEmitterSettings();
+    if (!p)
+        return;
+    if (!a_pNode)
+    {
+        p->DebugDrawAt(m_mTransform, a_r, a_o);
+        return;
+    }
+    qCMatrix4 m;
+    m.Mul(a_pNode->GetWorldTransform(), m_mTransform);
+    p->DebugDrawAt(m, a_r, a_o);
 }
 
 bool qI3dParticleEffectorSetting::Serialize(qISerializer& s)

@@ -100,7 +100,8 @@ public:
     qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                           qCVec3 const& a_vSpeed);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
-    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    // The settings' drawing at the emitter's transform, then the node's when there is one.
+    virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
     virtual void GetWorldBox(qCBox3&) const {}
     qI3dParticleEmitterSetting const* GetEmitterSettings() const
     {

@@ -33,6 +33,12 @@ TEST(qParticleRegistration, Table)
         {qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 79644799, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0, false},
         {qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass(), 79481082, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 4, false},
         {qCTRegisterClass<qC3dParticleEmitterPoint>::MetaClass(), 79481044, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterBoxSettings>::MetaClass(), 114617859, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 0, false},
+        {qCTRegisterClass<qC3dParticleEmitterBox>::MetaClass(), 114617852, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterCylinderSettings>::MetaClass(), 190544151, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 0, false},
+        {qCTRegisterClass<qC3dParticleEmitterCylinder>::MetaClass(), 190544154, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterSphereSettings>::MetaClass(), 79622928, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 1, false},
+        {qCTRegisterClass<qC3dParticleEmitterSphere>::MetaClass(), 79622919, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
     };
     for (qSCase const& r : aCases)
     {
