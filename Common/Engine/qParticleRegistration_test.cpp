@@ -2,6 +2,7 @@
 // versions, and which of them may be copied.
 #include <gtest/gtest.h>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qParticlesMerger.h"
@@ -39,6 +40,8 @@ TEST(qParticleRegistration, Table)
         {qCTRegisterClass<qC3dParticleEmitterCylinder>::MetaClass(), 190544154, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
         {qCTRegisterClass<qC3dParticleEmitterSphereSettings>::MetaClass(), 79622928, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 1, false},
         {qCTRegisterClass<qC3dParticleEmitterSphere>::MetaClass(), 79622919, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass(), 79647733, qCTRegisterClass<qI3dParticleRendererSetting>::MetaClass(), 1, false},
+        {qCTRegisterClass<qI3dBillboardParticleRenderer>::MetaClass(), 79647663, qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 0xFFFFFFFF, true},
     };
     for (qSCase const& r : aCases)
     {
