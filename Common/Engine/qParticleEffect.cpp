@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
@@ -300,6 +302,22 @@ void qC3dParticleEffectSetting::SynchronizeRuntimePool(qC3dParticleEffect& a_roE
     m_oEffectorSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEffectors);
     m_oEmitSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEmitters);
     m_oRenderSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oRenderers);
+}
+
+void qC3dParticleEffectSetting::CreateDefaultSphereBillboardSetup()
+{
+    qC3dParticleEmitterPointSettings* const pEmitter = static_cast<qC3dParticleEmitterPointSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject());
+    pEmitter->m_fRandomRadius = 0.25f;
+    pEmitter->m_oSize = qCFloatInterval{0.25f, 0.5f};
+    pEmitter->m_vSpeedMean = qCVec3(0.0f, 0.0f, 5.0f);
+    pEmitter->m_vSpeedBias = qCVec3(1.0f, 1.0f, 1.0f);
+    m_oEmitSettings.AddSetting(*pEmitter);
+    qI3dBillboardParticleRendererSettings* const pRenderer = static_cast<qI3dBillboardParticleRendererSettings*>(
+        qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObject());
+    pRenderer->m_bActive = true;
+    pRenderer->Ui_SetMaterialRef(qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs));
+    m_oRenderSettings.AddSetting(*pRenderer);
 }
 
 void qC3dParticleEffectSetting::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,

@@ -305,6 +305,9 @@ public:
 
     // Effectors, then emitters, then renderers.
     void SynchronizeRuntimePool(qC3dParticleEffect& a_roEffect) const;
+    // Appends a point emitter (radius 0.25, size [0.25, 0.5], speed (0, 0, 5)
+    // +- 1) and a billboard renderer with the sample particle material, loaded now.
+    void CreateDefaultSphereBillboardSetup();
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const;
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const { m_oEmitSettings.ComputeWorldBoxAt(a_m, a_roBox); }
     float ComputeParticlesHalfSizeMargin() const;

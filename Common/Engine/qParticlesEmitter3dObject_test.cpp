@@ -368,4 +368,6 @@ TEST(qCParticlesEmitter3dObject, TwoThousandEmittersUpdateInTheParallelStep)
         EXPECT_EQ(o.Step(true), nullptr);
     }
     g_oMainTaskScheduler.WaitforAllAndTerminate();
+    // The released tanks go now, not at exit after the allocators' lock.
+    g_oParticleTankLibrary.FlushPendingResources();
 }
