@@ -338,7 +338,7 @@ class qC3dParticleEffectSampleTest : public qCRenderResourceTreeTest
 
 TEST_F(qC3dParticleEffectSampleTest, DefaultSphereBillboardSetupLoadsTheSampleMaterial)
 {
-    qAddParticleSampleSources(m_oTree);
+    qAddParticleSampleSources(m_oTree.Path());
     Scan();
     ASSERT_TRUE(qWriteParticleSample());
     {

@@ -5,6 +5,7 @@
 // white texture "Textures/default_particle.png" on "u_texture".
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,15 @@
 inline char const* const c_szParticleSampleMaterial = "Materials/default_particle.mat.ot";
 inline char const* const c_szParticleSampleTexture = "Textures/default_particle.png";
 
-// Before the tree is scanned: the source entries the cooked files stand for.
-inline void qAddParticleSampleSources(qCTestResourceTree& a_roTree)
+// Before the tree under the root is scanned: the source entries the cooked files stand for.
+inline void qAddParticleSampleSources(std::filesystem::path const& a_oRoot)
 {
-    a_roTree.Add(std::string("samples/") + c_szParticleSampleMaterial);
-    a_roTree.Add(std::string("samples/") + c_szParticleSampleTexture);
+    for (char const* sz : {c_szParticleSampleMaterial, c_szParticleSampleTexture})
+    {
+        std::filesystem::path const oPath = a_oRoot / "samples" / sz;
+        std::filesystem::create_directories(oPath.parent_path());
+        qCTestFolder::Write(oPath.string(), "x");
+    }
 }
 
 // After the scan: the cooked texture and material; false when either cannot be written.
