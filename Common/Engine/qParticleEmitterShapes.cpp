@@ -53,6 +53,19 @@ qCMatrix4 const* WorldMatrix(qCParticlesEmitter3dObject const& a_roObject)
     return &a_roObject.GetNode()->GetWorldTransform();
 }
 
+// The matrix's transforms written out, so that the per-particle code inlines them.
+inline qCVec3 Vector(qCMatrix4 const& a_m, qCVec3 const& a_v)
+{
+    return qCVec3(a_v.m_fX * a_m.m_af[0][0] + a_v.m_fY * a_m.m_af[1][0] + a_v.m_fZ * a_m.m_af[2][0],
+                  a_v.m_fX * a_m.m_af[0][1] + a_v.m_fY * a_m.m_af[1][1] + a_v.m_fZ * a_m.m_af[2][1],
+                  a_v.m_fX * a_m.m_af[0][2] + a_v.m_fY * a_m.m_af[1][2] + a_v.m_fZ * a_m.m_af[2][2]);
+}
+
+inline qCVec3 Point(qCMatrix4 const& a_m, qCVec3 const& a_v)
+{
+    return Vector(a_m, a_v) + a_m.GetRow(3);
+}
+
 void ToWorld(qCParticlesEmitter3dObject const& a_roObject, qCVec3& a_rvPos, qCVec3& a_rvSpeed)
 {
     if (qCMatrix4 const* const pWorld = WorldMatrix(a_roObject))
@@ -159,11 +172,11 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
     qC3dParticleEmitterPointSettings const& rSettings =
         static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
     qCRandom& rRandom = *m_pRandom;
-    qCVec3 vPos = m_mTransform.TransformPoint(rSettings.ComputeLocalSpawnPosition(rRandom));
+    qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, rSettings.ComputeLocalSpawnPosition(rRandom));
     float const fX = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fX, rSettings.m_vSpeedBias.m_fX);
     float const fY = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fY, rSettings.m_vSpeedBias.m_fY);
     float const fZ = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fZ, rSettings.m_vSpeedBias.m_fZ);
-    qCVec3 vSpeed = m_mTransform.TransformVector(qCVec3(fX, fY, fZ));
+    qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCVec3(fX, fY, fZ));
     qCVec3 vEmitter = m_mTransform.GetRow(3);
     if (qCMatrix4 const* const pWorld = qParticleEmitterShapesImpl::WorldMatrix(a_roObject))
     {
@@ -256,8 +269,8 @@ qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a
         static_cast<qC3dParticleEmitterBoxSettings const&>(*GetEmitterSettings());
     qCRandom& rRandom = *m_pRandom;
     qCVec3 const vLocal = qCRandVec3::GetBetween(rRandom, m_oExtent.m_v3Min, m_oExtent.m_v3Max);
-    qCVec3 vPos = m_mTransform.TransformPoint(vLocal);
-    qCVec3 vSpeed = m_mTransform.TransformVector(qCRandVec3::GetAround(rRandom, rSettings.m_vSpeedMean, rSettings.m_vSpeedBias));
+    qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vLocal);
+    qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCRandVec3::GetAround(rRandom, rSettings.m_vSpeedMean, rSettings.m_vSpeedBias));
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
     return &_FinishParticle(a_roObject, vPos, vSpeed);
 }
@@ -357,11 +370,11 @@ qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObje
         static_cast<qC3dParticleEmitterCylinderSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
     rSettings.ComputeSpawnPosition(*m_pRandom, vPos, vDir);
-    vPos = m_mTransform.TransformPoint(vPos);
+    vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
     if (!qParticleEmitterShapesImpl::IsZero(v))
-        vSpeed = m_mTransform.TransformVector(qCVec3(vDir.m_fX, 0.0f, vDir.m_fZ) * v.m_fX
+        vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCVec3(vDir.m_fX, 0.0f, vDir.m_fZ) * v.m_fX
                                               + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
@@ -446,11 +459,11 @@ qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject
         static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
     ComputeSpawnPosition(*m_pRandom, rSettings.m_bOnSurface, vPos, vDir);
-    vPos = m_mTransform.TransformPoint(vPos);
+    vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
     if (!qParticleEmitterShapesImpl::IsZero(v))
-        vSpeed = m_mTransform.TransformVector(vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
+        vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
     return &_FinishParticle(a_roObject, vPos, vSpeed);
