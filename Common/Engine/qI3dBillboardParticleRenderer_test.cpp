@@ -127,6 +127,19 @@ TEST(qI3dBillboardParticleRenderer, OwnPrimitiveOrMerger)
             EXPECT_EQ(rP.m_pWorldBox, &o.Renderer().m_oWorldBox);
         }
     }
+    // A graph whose merger is not the particle merger: small tanks draw on their own.
+    struct qSOtherMerger : qIParticlesMerger
+    {
+        void ClearParticles() override {}
+        void InsertPrimitives(qIDrawPrimitiveHandler&) override {}
+    } oOther;
+    qIParticlesMerger* const pKept = o.m_oGraph.GetParticlesMerger();
+    o.m_oGraph.SetParticlesMerger(&oOther);
+    o.Fill(3);
+    o.m_oHandler.m_vPrimitives.clear();
+    o.m_oObject.InsertToPipeline2(o.m_oHandler, *o.m_pNode);
+    EXPECT_EQ(o.m_oHandler.m_vPrimitives.size(), 1u);
+    o.m_oGraph.SetParticlesMerger(pKept);
     // The renderer answers the insertion only for a primitive of its own.
     o.Fill(3);
     EXPECT_FALSE(o.Renderer().Render(o.m_oHandler, *o.m_pNode, o.m_oObject));

@@ -7,6 +7,18 @@
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qParticlesMerger.h"
 
+namespace
+{
+// Tanks released by the tests' objects wait in their library; they go before
+// the program's exit, where the allocator's lock is already gone.
+class qCParticleTankFlushAtEnd : public testing::Environment
+{
+public:
+    void TearDown() override { g_oParticleTankLibrary.FlushPendingResources(); }
+};
+testing::Environment* const s_pParticleTankFlushAtEnd = testing::AddGlobalTestEnvironment(new qCParticleTankFlushAtEnd);
+} // namespace
+
 TEST(qParticleRegistration, Table)
 {
     struct qSCase

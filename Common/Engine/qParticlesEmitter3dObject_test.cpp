@@ -313,6 +313,11 @@ TEST(qCParticlesEmitter3dObject, BoundsFollowTheTankInTheNodesFrameOnlyWithTheFi
     o.m_oObject.m_bLocalSpace = true;
     o.m_oObject.UpdateBounds();
     EXPECT_EQ(o.m_oObject.GetLocalBounds(), oTank);
+    // An empty tank's box is not moved into a huge one: the object has no bounds.
+    o.m_oObject.m_bLocalSpace = false;
+    o.m_oObject.StopAutoEmit(true);
+    o.m_oObject.UpdateBounds();
+    EXPECT_FALSE(o.m_oObject.HasLocalBounds());
     qCParticlesEmitter3dObject::ms_bLocalTransformFix = false;
 }
 
