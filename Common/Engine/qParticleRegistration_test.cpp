@@ -5,16 +5,24 @@
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qParticlesMerger.h"
+#include "Common/Render/qTexture.h"
 
 namespace
 {
-// Tanks released by the tests' objects wait in their library; they go before
-// the program's exit, where the allocator's lock is already gone.
+// Tanks and materials released by the tests' objects wait in their
+// libraries; they go before the program's exit, where the allocator's lock is
+// already gone.
 class qCParticleTankFlushAtEnd : public testing::Environment
 {
 public:
-    void TearDown() override { g_oParticleTankLibrary.FlushPendingResources(); }
+    void TearDown() override
+    {
+        g_oParticleTankLibrary.FlushPendingResources();
+        g_oMaterialLibrary.FlushPendingResources();
+        g_oTextureLibrary.FlushPendingResources();
+    }
 };
 testing::Environment* const s_pParticleTankFlushAtEnd = testing::AddGlobalTestEnvironment(new qCParticleTankFlushAtEnd);
 } // namespace
