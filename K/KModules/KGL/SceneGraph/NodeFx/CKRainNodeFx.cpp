@@ -25,7 +25,11 @@ int CKRainNodeFx::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 0;
     }
-    a_pFile->ReadTexture(m_pTexture, false);
+    // Through a loading interface the texture reference is the record's end: it must be there.
+    if (a_pFile->ReadTexture(m_pTexture, false) == 0 && a_pFile->m_pLoadingInterface)
+    {
+        return 0;
+    }
     m_ui32RainFlags = 0;
     m_pFollowPosition = nullptr;
     return 1;

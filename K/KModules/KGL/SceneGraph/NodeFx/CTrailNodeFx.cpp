@@ -1,6 +1,7 @@
 // Trail nodes: their file form, control-point histories and ribbon vertices.
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,12 +43,14 @@ void CTrailNodeFx::FreeTrails()
 {
     for (uint32_t i = 0; m_ppTrails && i < m_ui32TrailCount; ++i)
     {
+        if (m_ppTrails[i])
+        {
+            delete[] m_ppTrails[i]->m_pCtrlPts;
+        }
         delete m_ppTrails[i];
     }
     delete[] m_ppTrails;
-    delete[] m_pCtrlPts;
     m_ppTrails = nullptr;
-    m_pCtrlPts = nullptr;
     m_ui32TrailCount = 0;
 }
 
@@ -134,24 +137,13 @@ int CTrailNodeFx::PostLoad(ESerializationType a_eType)
 
 void CTrailNodeFx::InitializeData()
 {
-    delete[] m_pCtrlPts;
-    m_pCtrlPts = nullptr;
-    uint64_t u64Points = 0;
+    // One block a trail: its size follows the trail's own record, however
+    // many trails the node has.
     for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
     {
-        m_ppTrails[i]->m_pCtrlPts = nullptr;
-        u64Points += 2 * uint64_t(m_ppTrails[i]->m_ui32PointsPerSide);
-    }
-    if (!m_ui32TrailCount || !u64Points)
-    {
-        return;
-    }
-    m_pCtrlPts = new CVector3[size_t(u64Points)];  // zero vectors
-    CVector3* pNext = m_pCtrlPts;
-    for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
-    {
-        m_ppTrails[i]->m_pCtrlPts = pNext;
-        pNext += 2 * size_t(m_ppTrails[i]->m_ui32PointsPerSide);
+        STrailNodeData& t = *m_ppTrails[i];
+        delete[] t.m_pCtrlPts;
+        t.m_pCtrlPts = t.m_ui32PointsPerSide ? new CVector3[2 * size_t(t.m_ui32PointsPerSide)] : nullptr;
     }
 }
 
@@ -251,7 +243,15 @@ CVector3 CTrailNodeFx::Decasteljau(CVector3 const* a_pPoints, uint32_t a_uCount,
     {
         return CVector3();
     }
-    std::vector<CVector3> work(a_pPoints, a_pPoints + a_uCount);
+    CVector3 aSmall[c_u32MaxPointsPerSide];
+    std::vector<CVector3> large;
+    CVector3* work = aSmall;
+    if (a_uCount > c_u32MaxPointsPerSide)
+    {
+        large.resize(a_uCount);
+        work = large.data();
+    }
+    std::copy(a_pPoints, a_pPoints + a_uCount, work);
     for (uint32_t uLevel = a_uCount - 1; uLevel > 0; --uLevel)
     {
         for (uint32_t k = 0; k < uLevel; ++k)
@@ -341,7 +341,8 @@ bool CTrailNodeFx::TrailUpdate(IKTime*)
                 }
                 t.m_ui8Flags &= uint8_t(~c_u8ColorChanged);
             }
-            for (uint64_t k = 0; k < u64Half && pVertices; ++k)
+            // Side B's vertices follow side A's: past the mesh on A, past it on B too.
+            for (uint64_t k = 0; k < u64Half && pVertices && u64Offset + k < u64Vertices; ++k)
             {
                 CVector3 vA = vLastA, vB = vLastB;
                 if (t.m_ui8FadeCounter && t.m_pCtrlPts && uCount)
@@ -351,10 +352,7 @@ bool CTrailNodeFx::TrailUpdate(IKTime*)
                     vA = Decasteljau(t.m_pCtrlPts, uCount, fT);
                     vB = Decasteljau(t.m_pCtrlPts + uCount, uCount, fT);
                 }
-                if (u64Offset + k < u64Vertices)
-                {
-                    pVertices[u64Offset + k] = {vA.x, vA.y, vA.z};
-                }
+                pVertices[u64Offset + k] = {vA.x, vA.y, vA.z};
                 if (u64Offset + u64Half + k < u64Vertices)
                 {
                     pVertices[u64Offset + u64Half + k] = {vB.x, vB.y, vB.z};

@@ -13,7 +13,7 @@ class CSGHotSpot;
 
 struct STrailNodeData
 {
-    CVector3* m_pCtrlPts = nullptr;  // 2N in the node's block: side A [0, N), side B [N, 2N); 0 the newest
+    CVector3* m_pCtrlPts = nullptr;  // 2N, owned: side A [0, N), side B [N, 2N); 0 the newest
     uint8_t m_ui8BoneA = 0;
     uint8_t m_ui8BoneB = 0;
     CVector3 m_vFixedA;
@@ -33,8 +33,9 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(11, 27);
     static constexpr uint8_t c_u8Emitting = 0x1;
     static constexpr uint8_t c_u8ColorChanged = 0x2;
-    // Control points per side a file may ask for; more is refused.
-    static constexpr uint32_t c_u32MaxPointsPerSide = 0x10000;
+    // Control points per side a file may ask for, as many as the fade
+    // counter (a byte) can count; more is refused.
+    static constexpr uint32_t c_u32MaxPointsPerSide = 255;
     static constexpr float c_fSphereRadius = 300000.0f;
 
     enum EAnchorMode : uint32_t
@@ -68,14 +69,13 @@ public:
     uint32_t ResetCtrlPtsToBonePosition(STrailNodeData* a_pTrail);
     void ResetTrailDataBeforeSave();
     int RecursiveRegistrationTrail(STrailNodeData* a_pTrail, ESerializationType a_eType);
-    void InitializeData();  // the control-point block, zeroed, handed out in trail order
+    void InitializeData();  // each trail's 2N control points, zeroed
     bool TrailUpdate(IKTime* a_pTime);
     // The point at a_fT of the curve through a_uCount control points.
     static CVector3 Decasteljau(CVector3 const* a_pPoints, uint32_t a_uCount, float a_fT);
 
     STrailNodeData** m_ppTrails = nullptr;
     uint32_t m_ui32TrailCount = 0;
-    CVector3* m_pCtrlPts = nullptr;
 
 private:
     void FreeTrails();

@@ -226,6 +226,18 @@ TEST(CTrailNodeFxTest, RibbonVerticesLieOnTheCurvesThroughTheControlPoints)
         TrailExpectNear(s.Vertex(24 + k), TrailBezier(t2.m_pCtrlPts + 2, 2, double(k) / 5.0), "trail 2 B", k);
     }
     EXPECT_EQ(CTrailNodeFx::Decasteljau(t0.m_pCtrlPts, 0, 0.5f), CVector3());
+
+    // A vertex count far past a mesh of four: the four written, no more, at once.
+    STrailScene huge(4);
+    huge.SetTrails({{2, 0xFFFFFFFFu, CTrailNodeFx::c_u8Emitting, 2}});
+    huge.SetMode(CTrailNodeFx::eAnchorFixed);
+    huge.Trail(0).m_vFixedA = CVector3(3, 0, 0);
+    EXPECT_TRUE(huge.Update());
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        TrailExpectNear(huge.Vertex(k), TrailBezier(huge.Trail(0).m_pCtrlPts, 2, double(k) / double(0x7FFFFFFE)),
+                        "huge", k);
+    }
 }
 
 TEST(CTrailNodeFxTest, AFadingTrailShortensByOnePointAFrame)
@@ -277,7 +289,6 @@ TEST(CTrailNodeFxTest, NoTrailsNoExtractionAndColoursWrittenOnceAtTheRunningOffs
         STrailScene s(8);
         EXPECT_FALSE(s.trail.TrailUpdate(&s.clock));
         EXPECT_FALSE(s.Update());
-        EXPECT_EQ(s.trail.m_pCtrlPts, nullptr);
         EXPECT_EQ(s.trail.WorldMatrix().flags, 0x00020003u);
     }
     STrailScene s(12);
@@ -407,9 +418,10 @@ TEST(CTrailNodeFxTest, LoadSaveLoadKeepsTheTrailsAndBadFilesKeepNone)
     EXPECT_EQ(t.m_pCtrlPts, nullptr);
     EXPECT_EQ(first.GetAnchorMode(), 1u);
     EXPECT_EQ(first.PostLoad(eSerializationLevel), 1);
-    EXPECT_EQ(first.m_ppTrails[0]->m_pCtrlPts, first.m_pCtrlPts);
-    EXPECT_EQ(t.m_pCtrlPts, first.m_pCtrlPts + 6) << "trail order, 2N each";
-    EXPECT_EQ(t.m_pCtrlPts[7], CVector3());
+    ASSERT_NE(first.m_ppTrails[0]->m_pCtrlPts, nullptr);
+    ASSERT_NE(t.m_pCtrlPts, nullptr);
+    EXPECT_EQ(t.m_pCtrlPts[7], CVector3()) << "2N points, zero";
+    EXPECT_EQ(first.m_ppTrails[0]->m_pCtrlPts[5], CVector3());
     kwn::Bytes const saved = kgl::FxWrite([&](IKFile* f) { return first.Save(f, eSerializationLevel) == 1; });
     kwn::Bytes again = kgl::FxWrite([](IKFile* f) { return kgl::WriteTestNodePart(f, 0); });
     again.insert(again.end(), saved.begin(), saved.end());
