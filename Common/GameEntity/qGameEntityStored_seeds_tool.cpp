@@ -16,9 +16,11 @@
 #include "Common/Cinematic/qFloatRampCineBloc.h"
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -301,5 +303,7 @@ int main(int a_iArgc, char** a_aszArgv)
         pRig->GrabEntitySettings().m_vpCpntSettings.AddParam(p);
     StoredSeedsBoth(sFolder, "settings-go-animatic", *pRig);
     qISerializer::_DestroyObject(pRig);
+    qEntityLogicWriteSeeds(sFolder);
+    qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     return 0;
 }
