@@ -24,7 +24,9 @@ qC2dWindowDescGo::~qC2dWindowDescGo() { DestroyWindows(); }
 bool qC2dWindowDescGo::Serialize(qISerializer& a_roSerializer)
 {
     qISerializer& s = a_roSerializer;
-    unsigned int const uMinor = s.IsSaving() ? 5u : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    // Saving writes the class's current minor (a test may lower it to write older data).
+    unsigned int const uMinor =
+        s.IsSaving() ? GetMetaClass()->GetVersion().m_uValue >> 16 : s.GetLoadedClassInfo(c_uClassId).m_uMinor;
     if (!qIImmaterialGo::Serialize(s))
         return false;
     if (uMinor >= 5 && !s.Serialize(m_bAutoBuild, ""))
