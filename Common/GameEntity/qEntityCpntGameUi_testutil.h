@@ -3,7 +3,8 @@
 // temporary archive "Ui" holding description levels written by the level
 // writer. The level "Hud" holds the description "HudDesc" (a frame "FRAME"
 // with a label "NAME", a picture, an animated picture, a gauge "HP" and a
-// circular gauge) and a second description "OtherDesc"; "Empty" holds none.
+// circular gauge; both pictures show the cooked texture "Sheet.png") and a
+// second description "OtherDesc"; "Empty" holds none.
 #pragma once
 
 #include "Common/Engine/q2dWindowDesc.h"
@@ -12,6 +13,7 @@
 #include "Common/Engine/qGameStreamer.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Render/q2dGraphPlug.h"
+#include "Common/Render/qTexture.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntGpn_testutil.h"
 #include "Common/GameEntity/qEntityCpntUiElements.h"
@@ -24,6 +26,11 @@
 #include "Common/Ui/qUi_testutil.h"
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
+
+inline qCResourceRef GameUiTestSheetRef()
+{
+    return qCResourceRef("Ui"_qs, "Sheet.png"_qs, qCTRegisterClass<qCTexture>::MetaClass(), false);
+}
 
 inline qCResourceRef GameUiTestRef(char const* a_szName)
 {
@@ -54,8 +61,10 @@ public:
             r.m_sName = "ROOT"_qs;
             qC2dElementDesc* const pFrame = GameUiTestAddElement<qC2dElementDesc>(r, "FRAME");
             GameUiTestAddElement<qC2dLabelDesc>(*pFrame, "NAME");
-            GameUiTestAddElement<qC2dPictureDesc>(r, "PIC");
-            GameUiTestAddElement<qC2dAnimPictureDesc>(r, "ANIM");
+            GameUiTestAddElement<qC2dPictureDesc>(r, "PIC")->m_rrTexture = GameUiTestSheetRef();
+            qC2dAnimPictureDesc* const pAnim = GameUiTestAddElement<qC2dAnimPictureDesc>(r, "ANIM");
+            pAnim->Ui_SetPic(GameUiTestSheetRef());
+            pAnim->Ui_SetGridSize(qCUInt2(2, 3));
             GameUiTestAddElement<qCUIGaugeDesc>(r, "HP");
             GameUiTestAddElement<qCUICircularGaugeDesc>(r, "RING");
             GameUiTestAddElement<qCUIGaugeDesc>(*pFrame, "MP");
@@ -70,9 +79,13 @@ public:
             qCGameLevel oLevel;
             Write(oLevel, "Empty");
         }
+        m_oTree.Write(m_oTree / "Ui/Sheet.png", "x");         // the entry the cooked texture needs
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
         qStartLibrariesOnTree(m_oTree);
+        std::vector<unsigned char> const vPixels(4 * 4 * 4, 200);
+        m_bSheetWritten = qWriteCookedTexture(GameUiTestSheetRef(), qCUInt2(4, 4), qSTexturePixelFormat::RGBA8,
+                                              vPixels.data(), vPixels.size());
         m_oDefaultRequest = g_oGameStreamLibrary.m_oDefaultRequest;
         g_oGameStreamLibrary.m_oDefaultRequest = qCRscRequest(9);   // the archive has no cooked data
     }
@@ -94,6 +107,7 @@ public:
 
     qCTestResourceTree m_oTree;
     qCRscRequest m_oDefaultRequest;
+    bool m_bSheetWritten = false;
 };
 
 struct qCGameUiTestGame : qIGame
