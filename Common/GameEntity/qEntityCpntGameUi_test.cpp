@@ -264,3 +264,106 @@ TEST_F(qCGameUiTest, FollowedWindowTracksTheEntityEveryFrame)
     EXPECT_EQ(pWindow->GetPos().m_iY - oProbe.GetPos().m_iY, 90);
     EXPECT_EQ(pWindow->GetPos().m_iX, 1280 / 2 + 160 - pWindow->GetWidth() / 2);
 }
+
+TEST(qEntityCpntGameUi, StoredGameUiSettingsAtEachMinor)
+{
+    qCEntityCpntGameUiSettings* const pSource =
+        qCTRegisterClass<qCEntityCpntGameUiSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntGameUiSettings>();
+    pSource->m_rrUiLevel = GameUiTestRef("Hud");
+    pSource->m_iUiLayer = 4;
+    pSource->m_bFollowEntity = false;
+    pSource->m_fScreenOffset = 0.5f;
+    pSource->m_oLocator.m_sLocatorName = "Head"_qs;
+    pSource->m_oParentUi.m_oCpntName.SetName("Parent"_qs);
+    pSource->m_sParentWindowId = "SLOT"_qs;
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string s;
+        {
+            qSGpnTestOlderMinor<qCEntityCpntGameUiSettings> oOlder(uMinor);
+            s = qTestSaveText(*pSource);
+        }
+        qCEntityCpntGameUiSettings* const p =
+            qCTRegisterClass<qCEntityCpntGameUiSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntGameUiSettings>();
+        ASSERT_TRUE(qTestLoadText(s, *p));
+        bool const b1 = uMinor >= 1;
+        EXPECT_EQ(p->m_rrUiLevel.IsEmpty(), !b1);
+        EXPECT_EQ(p->m_bFollowEntity, !b1);
+        EXPECT_EQ(p->m_fScreenOffset, b1 ? 0.5f : 0.0f);
+        EXPECT_EQ(std::string(p->m_oLocator.m_sLocatorName.m_sz ? p->m_oLocator.m_sLocatorName.m_sz : ""), b1 ? "Head" : "");
+        EXPECT_EQ(p->m_oParentUi.m_oCpntName.m_uId, b1 ? pSource->m_oParentUi.m_oCpntName.m_uId : 0u);
+        EXPECT_EQ(p->m_sParentWindowId.GetLength(), b1 ? 4u : 0u);
+        EXPECT_EQ(p->m_iUiLayer, uMinor >= 3 ? 4 : -1);
+        qISerializer::_DestroyObject(p);
+    }
+    qISerializer::_DestroyObject(pSource);
+}
+
+TEST(qEntityCpntGameUi, StoredElementSettings)
+{
+    qCEntityCpntLabelUiSettings* const pSource =
+        qCTRegisterClass<qCEntityCpntLabelUiSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntLabelUiSettings>();
+    pSource->m_sWindowId = "NAME"_qs;
+    pSource->m_eValueType = qSEntityCpntLabelUiPicker::Int;
+    pSource->m_oStringValue.m_oDefaultValue.SetValue("s"_qs);
+    pSource->m_oIntValue.m_oDefaultValue.SetValue(9);
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string s;
+        {
+            qSGpnTestOlderMinor<qCEntityCpntLabelUiSettings> oOlder(uMinor);
+            s = qTestSaveText(*pSource);
+        }
+        qCEntityCpntLabelUiSettings* const p =
+            qCTRegisterClass<qCEntityCpntLabelUiSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntLabelUiSettings>();
+        ASSERT_TRUE(qTestLoadText(s, *p));
+        EXPECT_STREQ(p->m_sWindowId.m_sz, "NAME");
+        EXPECT_STREQ(p->m_oStringValue.m_oDefaultValue.m_sValue.m_sz, "s");
+        // Data of minor 0 is a string label.
+        EXPECT_EQ(p->m_eValueType, uMinor >= 1 ? qSEntityCpntLabelUiPicker::Int : qSEntityCpntLabelUiPicker::String);
+        EXPECT_EQ(p->m_oIntValue.m_oDefaultValue.m_iValue, uMinor >= 1 ? 9 : 0);
+        qISerializer::_DestroyObject(p);
+    }
+    qISerializer::_DestroyObject(pSource);
+    // The frame's hidden alpha and the gauge's ratio keep their stored values.
+    qCEntityCpntFrameUiSettings oFrame;
+    oFrame.m_fHiddenAlpha = 0.25f;
+    qCEntityCpntFrameUiSettings oFrameBack;
+    ASSERT_TRUE(qTestLoadText(qTestSaveText(oFrame), oFrameBack));
+    EXPECT_EQ(oFrameBack.m_fHiddenAlpha, 0.25f);
+    qCEntityCpntGaugeUiSettings oGauge;
+    oGauge.m_oRatioValue.m_oDefaultValue.SetValue(0.3f);
+    qCEntityCpntGaugeUiSettings oGaugeBack;
+    ASSERT_TRUE(qTestLoadText(qTestSaveText(oGauge), oGaugeBack));
+    EXPECT_EQ(oGaugeBack.m_oRatioValue.m_oDefaultValue.m_fValue, 0.3f);
+}
+
+TEST(qC2dWindowDescGo, StoredAtEachMinor)
+{
+    qC2dWindowDescGo* const pSource = q2dGraphCreate<qC2dWindowDescGo>();
+    pSource->m_bAutoBuild = true;
+    pSource->m_fShowHideTime = 0.25f;
+    pSource->m_oEditionParam.m_fRatio = 0.5f;
+    pSource->m_oRootElement.m_sName = "ROOT"_qs;
+    GameUiTestAddElement<qC2dLabelDesc>(pSource->m_oRootElement, "NAME");
+    for (unsigned int uMinor : {0u, 2u, 3u, 5u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string s;
+        {
+            qSGpnTestOlderMinor<qC2dWindowDescGo> oOlder(uMinor);
+            s = qTestSaveText(*pSource);
+        }
+        qC2dWindowDescGo* const p = q2dGraphCreate<qC2dWindowDescGo>();
+        ASSERT_TRUE(qTestLoadText(s, *p));
+        EXPECT_EQ(p->m_bAutoBuild, uMinor >= 5);
+        EXPECT_EQ(p->m_oEditionParam.m_fRatio, uMinor >= 3 ? 0.5f : 0.95f);
+        EXPECT_EQ(p->m_fShowHideTime, uMinor >= 2 ? 0.25f : 1.0f);
+        EXPECT_STREQ(p->m_oRootElement.m_sName.m_sz, "ROOT");
+        EXPECT_NE(p->m_oRootElement.FindChild("NAME"_qs), nullptr);
+        qISerializer::_DestroyObject(p);
+    }
+    qISerializer::_DestroyObject(pSource);
+}
