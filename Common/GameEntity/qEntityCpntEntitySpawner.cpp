@@ -75,6 +75,17 @@ void qCEntityCpntEntitySpawnerSettings::OnGameUnregister(qCEntitySettings& a_roS
 
 // ---------------------------------------------------------------- component
 
+namespace qEntityCpntEntitySpawnerLocal
+{
+// Spawning runs the new entities' auto activations at once, so settings that
+// spawn themselves would recurse without end: spawns nested deeper than this
+// are dropped, and one outermost spawn makes no more entities than one
+// component's largest count.
+constexpr unsigned int c_uMaxNestedSpawns = 8;
+unsigned int s_uNestedSpawns = 0;
+unsigned int s_uChainSpawned = 0;
+} // namespace qEntityCpntEntitySpawnerLocal
+
 void qCEntityCpntEntitySpawner::StaticConstructor(qCMetaClass& a_roMetaClass) { qRefuseReflectedConstruction(a_roMetaClass); }
 
 qCEntityCpntEntitySpawner::qCEntityCpntEntitySpawner(qCEntityCpntEntitySpawnerSettings const& a_roSettings)
@@ -143,7 +154,8 @@ void qCEntityCpntEntitySpawner::_Spawn()
 {
     qCEntitySettingsGo* const pGo = m_roSpawnerSettings.m_oEntitySettings.Get();
     qCEntitySceneContext* const pContext = m_pEntity->GetEntityContext();
-    if (!pGo || !pContext)
+    using namespace qEntityCpntEntitySpawnerLocal;
+    if (!pGo || !pContext || s_uNestedSpawns >= c_uMaxNestedSpawns)
         return;
     qCEntitySettings const& roSettings = pGo->GetEntitySettings();
     qCEntitySpawnData oData;
@@ -166,8 +178,13 @@ void qCEntityCpntEntitySpawner::_Spawn()
         oData.m_v3Velocity = m.GetRow(2) * m_roSpawnerSettings.m_fSpeed;
     }
     qCSpawner& roSpawner = _OwnsItsEntities() ? m_oSpawner : pContext->GrabSpawner();
+    if (s_uNestedSpawns++ == 0)
+        s_uChainSpawned = 0;
     for (unsigned int u = 0; u < m_roSpawnerSettings.m_uCount; ++u)
     {
+        if (s_uChainSpawned >= qCEntityCpntEntitySpawnerSettings::c_uMaxCount)
+            break;
+        ++s_uChainSpawned;
         qCEntity* const p = pContext->CreateNewEntity(roSettings);
         if (!p)
             break;
@@ -178,6 +195,7 @@ void qCEntityCpntEntitySpawner::_Spawn()
             m_oAttachNode.AttachChild(p->m_oNode);
         }
     }
+    --s_uNestedSpawns;
 }
 
 void qCEntityCpntEntitySpawner::_UpdateAttachNode()

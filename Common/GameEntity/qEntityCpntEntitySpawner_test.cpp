@@ -298,3 +298,17 @@ TEST(qEntityCpntPointLight, StoredSettings)
     qISerializer::_DestroyObject(p);
     qISerializer::_DestroyObject(pSource);
 }
+
+// Settings that spawn themselves at activation would recurse without end:
+// nesting stops after eight levels of spawns.
+TEST(qEntityCpntEntitySpawner, SelfSpawningSettingsStop)
+{
+    qCGpnTestWorld oWorld(false, false);
+    qCEntitySettings& ro = oWorld.AddKind("Self");
+    qCEntityCpntEntitySpawnerSettings* const p = qCGpnTestWorld::AddCpnt<qCEntityCpntEntitySpawnerSettings>(ro, "Sp", true);
+    p->m_oEntitySettings.SetTargetName("level:Self"_qs);
+    p->m_uCount = 2;
+    oWorld.Start();
+    oWorld.Spawn(ro, qCVec3());
+    EXPECT_EQ(oWorld.m_oScene.m_pContext->m_oSpawner.ComputeSpawned(), 1u + 2u + 4u + 8u + 16u + 32u + 64u + 128u + 256u);
+}
