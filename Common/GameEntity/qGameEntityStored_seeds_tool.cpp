@@ -5,7 +5,8 @@
 // minors 0 to 2, value pickers at minors 0 and 1, persistent and spawn data,
 // settings pointers, spawners, sectors and states, locators, graphic-object
 // settings, animatic player settings and the animatic-node base (the test
-// kind) at minors 0 and 1 with a timeline. Run by scripts/object-file-seeds.sh; commit the folder.
+// kind) at minors 0 and 1 with a timeline; the UI, light and spawner
+// components and window descriptions (qEntityCpntUi_seeds.h). Run by scripts/object-file-seeds.sh; commit the folder.
 //   qGameEntityStored_seeds <corpus folder>
 #include <cstdio>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
+#include "Common/GameEntity/qEntityCpntUi_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
@@ -305,5 +307,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qISerializer::_DestroyObject(pRig);
     qEntityLogicWriteSeeds(sFolder);
     qEntityCpntPerceptionSeeds::WriteAll(sFolder);
+    qEntityCpntUiSeeds::WriteAll(sFolder);
     return 0;
 }
