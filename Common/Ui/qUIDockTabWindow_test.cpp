@@ -629,3 +629,28 @@ TEST_F(qCDockTest, MinorZeroTabHasNoState)
     EXPECT_STREQ("first", oLoaded.m_oDocks[0].m_oTabs[0].m_sId.m_sz);
     EXPECT_STREQ("", oLoaded.m_oDocks[0].m_oTabs[0].m_sState.m_sz);
 }
+
+// The strip: the active tab's light band and white outline, an inactive
+// tab's black outline and baseline, a type icon shifting the label by 20.
+TEST_F(qCDockTest, StripDrawsTabs)
+{
+    qCUIDockTabWindowMgr::Get()->RegisterWindowType("Icon"_qs, ""_qs, nullptr, "Editor/Icon/Document-icon.png"_qs);
+    qCUIDockTabWindow* const p = AddDock(*m_pDesktop, "A");
+    p->_SetPosition(qCInt2(10, 30));
+    p->SetSize(300, 100, true);
+    AddTab(*p, "Icon");
+    AddTab(*p, "Plain");
+    m_o2d.m_bLogQuads = true;
+    m_o2d.m_pNamedTexture = qCUIDockTabWindowMgr::Get()->GetType(0)->m_oIcon.Get();
+    m_o2d.m_szTextureName = "icon";
+    m_oLog.m_vLines.clear();
+    Draw();
+    m_o2d.m_bLogQuads = false;
+    std::string s;
+    for (std::string const& r : m_oLog.m_vLines)
+        if (r.rfind("rect", 0) == 0 || r.rfind("line", 0) == 0 || r.rfind("clip", 0) == 0 ||
+            r.rfind("quad icon", 0) == 0)
+            s += r + "\n";
+    p->DestroyAndDelete();
+    ExpectGolden("dock_strip_draw", s);
+}
