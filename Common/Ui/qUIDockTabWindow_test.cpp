@@ -654,3 +654,31 @@ TEST_F(qCDockTest, StripDrawsTabs)
     p->DestroyAndDelete();
     ExpectGolden("dock_strip_draw", s);
 }
+
+// Vectors of records: the older container header is read, a count past
+// 1,000,000 fails the load.
+TEST_F(qCDockTest, LayoutVectorsKeepTheirLimits)
+{
+    qCUiDockLayout oLayout;
+    oLayout.m_oDocks.AddParam().m_sId = "A";
+    oLayout.m_oDocks[0].m_oTabs.AddParam().m_sId = "t";
+    std::string const sText = SaveText(oLayout);
+    qCUiDockLayout oLoaded;
+    // The older header, and the end marker it announces after the elements.
+    std::string sLegacy = Replace(sText, "u|Vector.Length=1\nVector[0]=C2",
+                                  "u|=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=0\n"
+                                  "u|Vector.Length=1\nVector[0]=C2");
+    ASSERT_NE(sText, sLegacy);
+    sLegacy = sLegacy.substr(0, sLegacy.rfind('}')) + "u|End=0\n}\n";
+    ASSERT_TRUE(qUiLoadObject(sLegacy, oLoaded, false)) << sLegacy;
+    ASSERT_EQ(1u, oLoaded.m_oDocks.GetLength());
+    EXPECT_STREQ("A", oLoaded.m_oDocks[0].m_sId.m_sz);
+    std::string const sHuge = Replace(sText, "u|Vector.Length=1\nVector[0]=C2", "u|Vector.Length=1000001\nVector[0]=C2");
+    ASSERT_NE(sText, sHuge);
+    EXPECT_FALSE(qUiLoadObject(sHuge, oLoaded, false));
+    std::string const sLimit = Replace(sText, "u|Vector.Length=1\nVector[0]=C2", "u|Vector.Length=1000000\nVector[0]=C2");
+    EXPECT_FALSE(qUiLoadObject(sLimit, oLoaded, false));   // the text holds one record, not a million
+    EXPECT_TRUE(qUiLoadObject(sText, oLoaded, false));
+    ASSERT_EQ(1u, oLoaded.m_oDocks.GetLength());
+    EXPECT_STREQ("t", oLoaded.m_oDocks[0].m_oTabs[0].m_sId.m_sz);
+}

@@ -252,7 +252,7 @@ TEST_F(qCSplitterTest, SizeableBandDrags)
     Run(qSUiFrame(0.01f, qCInt2(1, 100), qSUiFrame::L));
     p->SetWidth(300);
     p->m_oLastMousePos = qCInt2(296, 100);
-    m_oMgr._InjectMouseInformation(*m_pDesktop, qCInt2(-204, 100), BuildStatus(qSUiFrame::L, qSUiFrame::L));
+    m_oMgr._InjectMouseInformation(*m_pDesktop, qCInt2(-500, 100), BuildStatus(qSUiFrame::L, qSUiFrame::L));
     EXPECT_EQ(8, p->GetWidth());
     Run(qSUiFrame(0.01f, qCInt2(1, 100), 0));
     EXPECT_FALSE(p->m_bDragging);
