@@ -1,0 +1,389 @@
+// The entity animation components on the skinned strip: single, quad-direction
+// and two-speed animatics, the layer node, the clip, root motion and the
+// bloc that switches a component from a timeline, with their stored forms
+// and registrations. Eight cycles differ only by their root translation
+// (front +z, back -z, left +x, right -x; slow 1 s, fast 0.5 s and twice as
+// far), so the root translation of a pose shows the blend weights; "Walk"
+// moves the root 1 m along +z over 1 s.
+#include "Common/GameEntity/qGameEntity_testutil.h"
+
+#include <cmath>
+#include <memory>
+
+#include "Common/Animatic/qAnimatic.h"
+#include "Common/GameEntity/qActivateEntityCpntCineBloc.h"
+#include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntAnimClip.h"
+#include "Common/GameEntity/qEntityCpntAnimLayerNode.h"
+#include "Common/GameEntity/qEntityCpntAnimatic.h"
+#include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
+#include "Common/GameEntity/qEntityCpntQuadDirAnimatic.h"
+#include "Common/GameEntity/qEntityCpntRootMotion.h"
+#include "Common/Render/qAnimQuadDirBlendNode.h"
+#include "Common/Render/qSkinnedStrip_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+namespace qEntityCpntAnimationTest
+{
+constexpr float c_fPi = 3.1415927f;
+
+// Publishes the character-move values: strafe angle, animation rate, speed ratio.
+class qCAnimationTestMoveSettings : public qIEntityCpntSettings
+{
+    qDECLARE_CLASS(qCAnimationTestMoveSettings, qIEntityCpntSettings, 921103)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass) { a_roMetaClass.SetVersion(qMakeClassVersion(1, 0)); }
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qIEntityCpnt* NewCpnt() const override;
+};
+
+class qCAnimationTestMove : public qIEntityCpnt
+{
+    qDECLARE_CLASS(qCAnimationTestMove, qIEntityCpnt, 921104)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    static constexpr int c_iAngle = 263038140, c_iRate = 263038141, c_iRatio = 263038142;
+
+    explicit qCAnimationTestMove(qCAnimationTestMoveSettings const& a_ro) : qIEntityCpnt(a_ro) {}
+    tEntityValueSignal* GrabValueSignal(int a_iId) override
+    {
+        if (a_iId >= c_iAngle && a_iId <= c_iRatio)
+            return &m_aoSignals[a_iId - c_iAngle];
+        return qIEntityCpnt::GrabValueSignal(a_iId);
+    }
+    void Publish(int a_iId, float a_f) { m_aoSignals[a_iId - c_iAngle].Call(qCEntityValueUnion(a_f)); }
+
+    tEntityValueSignal m_aoSignals[3];
+};
+
+inline qIEntityCpnt* qCAnimationTestMoveSettings::NewCpnt() const { return new qCAnimationTestMove(*this); }
+
+template <class T>
+T* New()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+
+template <class T>
+T* Add(qCEntitySettings& a_ro, char const* a_szName, bool a_bAuto = false)
+{
+    T* const p = New<T>();
+    p->m_oCpntId.SetName(qCTStr<char>(a_szName));
+    p->m_bAutoActivate = a_bAuto;
+    a_ro.m_vpCpntSettings.AddParam(p);
+    return p;
+}
+
+void Pick(qCEntityCpntPicker& a_ro, char const* a_szName) { a_ro.m_oCpntName.SetName(qCTStr<char>(a_szName)); }
+
+void PickValue(qCEntityCpntValuePicker& a_ro, char const* a_szCpnt, int a_iValueId)
+{
+    a_ro.m_oCpntId.SetName(qCTStr<char>(a_szCpnt));
+    a_ro.m_iValueId = a_iValueId;
+}
+
+qSTime Frame(float a_fDelta)
+{
+    qSTime o;
+    o.m_fDelta = a_fDelta;
+    return o;
+}
+
+qCVec3 RootOf(qIAnimNode& a_ro)
+{
+    qCLocalAnimPose o;
+    a_ro.Compute(o);
+    return o.m_vKeys.GetLength() ? o.m_vKeys[0].m_v3Translation : qCVec3(99.0f, 99.0f, 99.0f);
+}
+
+bool EmptyPose(qIAnimNode& a_ro)
+{
+    qCLocalAnimPose o;
+    a_ro.Compute(o);
+    return o.m_vKeys.GetLength() == 0;
+}
+
+#define EXPECT_VEC3_NEAR(a, b, tol)                 \
+    do                                              \
+    {                                               \
+        qCVec3 const _a = (a), _b = (b);            \
+        EXPECT_NEAR(_a.m_fX, _b.m_fX, tol);         \
+        EXPECT_NEAR(_a.m_fY, _b.m_fY, tol);         \
+        EXPECT_NEAR(_a.m_fZ, _b.m_fZ, tol);         \
+    } while (0)
+
+enum EAnim
+{
+    SlowFront,
+    SlowBack,
+    SlowLeft,
+    SlowRight,
+    FastFront,
+    FastBack,
+    FastLeft,
+    FastRight,
+    Walk,
+    AnimCount
+};
+
+// One entity "Rig" with the strip "Body"; each test adds its components and
+// spawns. Animations are put into the settings' references after
+// registration, as an uncooked load gives them (the tree has no cooked data).
+struct AnimationRig : ::testing::Test
+{
+    AnimationRig()
+    {
+        static char const* const aszNames[AnimCount] = {"SlowFront", "SlowBack", "SlowLeft", "SlowRight", "FastFront",
+                                                        "FastBack",  "FastLeft", "FastRight", "Walk"};
+        m_bWritten = qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo");
+        qCVec3 const aDirs[4] = {qCVec3(0, 0, 1), qCVec3(0, 0, -1), qCVec3(1, 0, 0), qCVec3(-1, 0, 0)};
+        for (unsigned int u = 0; u < AnimCount; ++u)
+        {
+            qCSkinnedStripFixture::tKeysPerBone oKeys;
+            if (u == Walk)
+                oKeys["Root"] = {{0.0f, qCSkinnedStripFixture::ZTurn(0.0f, qCVec3(0, 0, 0))},
+                                 {1.0f, qCSkinnedStripFixture::ZTurn(0.0f, qCVec3(0, 0, 1))}};
+            else
+            {
+                bool const bFast = u >= FastFront;
+                qCVec3 const v = aDirs[u % 4] * (bFast ? 2.0f : 1.0f);
+                float const fEnd = bFast ? 0.5f : 1.0f;
+                oKeys["Root"] = {{0.0f, qCSkinnedStripFixture::ZTurn(0.0f, v)}, {fEnd, qCSkinnedStripFixture::ZTurn(0.0f, v)}};
+            }
+            m_bWritten = m_bWritten && qCSkinnedStripFixture::WriteAnimation(m_oTree, std::string("Anims/") + aszNames[u] + ".qanm",
+                                                                             oKeys, qSAnimationKeyFormat::Plain);
+        }
+        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oTree / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        qCRscRequest const oRequest(qCRscRequest::c_uNoCooking);
+        for (unsigned int u = 0; u < AnimCount; ++u)
+            m_apAnims[u] = qCAnimation::Request(
+                qCResourceRef("Anims"_qs, qCTStr<char>((std::string(aszNames[u]) + ".qanm").c_str()), qCTRegisterClass<qCAnimation>::MetaClass()),
+                oRequest);
+        m_pSettings = &m_pScene->AddSettingsGo("Rig").GrabEntitySettings();
+        m_pBody = Add<qCEntityCpnt3dGraphicObjectSettings>(*m_pSettings, "Body", true);
+        m_pBody->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Strip.qgeo"_qs);
+    }
+    ~AnimationRig() override
+    {
+        if (m_pEntity)
+            m_pEntity->DestroyEntity();
+        m_pScene->Frame(0.01f);
+        m_pScene.reset();
+        for (qCTResourcePtr<qCAnimation>& p : m_apAnims)
+            p._Set(nullptr);
+        qCGeometry::FlushPendingLibraries();
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+    qCEntityCpntAnimaticPlayerSettings* AddPlayer(char const* a_szName = "Player")
+    {
+        Pick(m_pBody->m_oAnimNode, a_szName);
+        return Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, a_szName, true);
+    }
+    qCEntityCpntAnimaticSettings* AddSingle(char const* a_szName, EAnim a_eAnim, bool a_bLoop)
+    {
+        qCEntityCpntAnimaticSettings* const p = Add<qCEntityCpntAnimaticSettings>(*m_pSettings, a_szName);
+        p->m_bLoop = a_bLoop;
+        p->m_fBlendDuration = 0.0f;
+        p->m_oCinematic.m_fDuration = 1.0f;
+        m_vInject.push_back({&p->m_oAnimation, a_eAnim});
+        return p;
+    }
+    void Inject(qCTResourceRef<qCAnimation>& a_rr, EAnim a_e) { m_vInject.push_back({&a_rr, a_e}); }
+    void Spawn()
+    {
+        m_pScene->RegisterAll();
+        qCRscRequest const oRequest(qCRscRequest::c_uNoCooking);
+        m_pBody->m_rrGeometry.m_ptrResource = qCGeometry::Request(
+            qCResourceRef("Models"_qs, "Strip.qgeo"_qs, qCTRegisterClass<qCGeometry>::MetaClass()), oRequest);
+        for (auto const& r : m_vInject)
+            r.first->m_ptrResource = m_apAnims[r.second];
+        m_pEntity = m_pScene->Spawn(*m_pSettings, qCEntitySpawnData());
+    }
+    template <class T>
+    T* Cpnt(char const* a_sz) const
+    {
+        return m_pEntity->FindFirstEntityCpntT<T>(qCHashId(qCTStr<char>(a_sz), 0), false);
+    }
+
+    qSEntityTestWarnings m_oWarnings;
+    qCTestResourceTree m_oTree;
+    bool m_bWritten = false;
+    qCTResourcePtr<qCAnimation> m_apAnims[AnimCount];
+    std::unique_ptr<qCEntityTestScene> m_pScene = std::make_unique<qCEntityTestScene>();
+    qCEntitySettings* m_pSettings = nullptr;
+    qCEntityCpnt3dGraphicObjectSettings* m_pBody = nullptr;
+    std::vector<std::pair<qCTResourceRef<qCAnimation>*, EAnim>> m_vInject;
+    qCEntity* m_pEntity = nullptr;
+};
+} // namespace qEntityCpntAnimationTest
+
+using namespace qEntityCpntAnimationTest;
+
+qIMPLEMENT_CLASS(qCAnimationTestMoveSettings);
+qIMPLEMENT_CLASS(qCAnimationTestMove);
+
+TEST(qEntityCpntAnimation, RegistrationTable)
+{
+    struct
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uId;
+        char const* m_szLabel;          // null: none
+        unsigned int m_uMinor;
+        qIMetaClass const* m_pKind;
+    } const aRows[] = {
+        {qCTRegisterClass<qCEntityCpntAnimaticSettings>::ms_pMetaClass, 262773781, "Animatic", 5,
+         qCTRegisterClass<qIEntityCpntAnimaticNodeSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntAnimatic>::ms_pMetaClass, 262773778, nullptr, 0,
+         qCTRegisterClass<qIEntityCpntAnimaticNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntQuadDirAnimaticSettings>::ms_pMetaClass, 263029962, "Quad Dir Animatic", 5,
+         qCTRegisterClass<qIEntityCpntAnimaticNodeSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntQuadDirAnimatic>::ms_pMetaClass, 263029959, nullptr, 0,
+         qCTRegisterClass<qIEntityCpntAnimaticNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>::ms_pMetaClass, 263234796, "Quad Dir Two Speed Animatic", 3,
+         qCTRegisterClass<qIEntityCpntAnimaticNodeSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntQuadDirTwoSpeedAnimatic>::ms_pMetaClass, 263234799, nullptr, 0,
+         qCTRegisterClass<qIEntityCpntAnimaticNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntAnimLayerNodeSettings>::ms_pMetaClass, 262781183, "Anim Layer Node", 3,
+         qCTRegisterClass<qIEntityCpntAnimNodeSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntAnimLayerNode>::ms_pMetaClass, 262781181, nullptr, 0,
+         qCTRegisterClass<qIEntityCpntAnimNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntAnimClipSettings>::ms_pMetaClass, 265213113, "Anim Clip", 5,
+         qCTRegisterClass<qIEntityCpntSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntAnimClip>::ms_pMetaClass, 210606682, nullptr, 0, qCTRegisterClass<qIEntityCpnt>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntRootMotionSettings>::ms_pMetaClass, 266158977, "Root Motion", 2,
+         qCTRegisterClass<qIEntityCpntSettings>::ms_pMetaClass},
+        {qCTRegisterClass<qCEntityCpntRootMotion>::ms_pMetaClass, 266158981, nullptr, 0, qCTRegisterClass<qIEntityCpnt>::ms_pMetaClass},
+        {qCTRegisterClass<qCActivateEntityCpntCineBloc>::ms_pMetaClass, 264606764, "Activate Entity Cpnt", 0,
+         qCTRegisterClass<qICineBloc>::ms_pMetaClass},
+        {qCTRegisterClass<qCAnimQuadDirBlendNode>::ms_pMetaClass, 263057995, nullptr, 0, qCTRegisterClass<qIAnimNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCAnimQuadDirTwoSpeedBlendNode>::ms_pMetaClass, 263229485, nullptr, 0,
+         qCTRegisterClass<qIAnimNode>::ms_pMetaClass},
+        {qCTRegisterClass<qCAnimatic>::ms_pMetaClass, 109162378, "Animatic", 5, qCTRegisterClass<qISerializable>::ms_pMetaClass},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_uId);
+        ASSERT_NE(r.m_pClass, nullptr);
+        EXPECT_EQ(r.m_pClass->GetId(), r.m_uId);
+        EXPECT_TRUE(r.m_pClass->IsKindOf(*r.m_pKind));
+        if (r.m_szLabel)
+        {
+            EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+            EXPECT_EQ(r.m_pClass->GetVersion().m_uValue >> 16, r.m_uMinor);
+        }
+    }
+    // Priorities: 900 for the animatics and the layer node, the base's for the others.
+    struct
+    {
+        qIEntityCpntSettings* m_p;
+        int m_iPriority;
+    } const aPriorities[] = {
+        {New<qCEntityCpntAnimaticSettings>(), 900},       {New<qCEntityCpntQuadDirAnimaticSettings>(), 900},
+        {New<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(), 900}, {New<qCEntityCpntAnimLayerNodeSettings>(), 900},
+        {New<qCEntityCpntAnimClipSettings>(), 0},          {New<qCEntityCpntRootMotionSettings>(), 0},
+    };
+    for (auto const& r : aPriorities)
+    {
+        SCOPED_TRACE(r.m_p->GetMetaClass()->GetId());
+        EXPECT_EQ(r.m_p->GetPriority(), r.m_iPriority);
+        EXPECT_FALSE(r.m_p->GetDefaultAutoActivate());
+        qISerializer::_DestroyObject(r.m_p);
+    }
+}
+
+TEST_F(AnimationRig, SingleAnimaticPlaysItsAnimationOrTheAlternate)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Flag");
+    qCEntityCpntAnimaticSettings* const pOnce = AddSingle("Once", SlowFront, false);
+    PickValue(pOnce->m_oUseAlternateAnimation, "Flag", qCEntityTestPublisher::c_iValueId);
+    Inject(pOnce->m_oAlternateAnimation, SlowBack);
+    qCEntityCpntAnimaticSettings* const pBack = AddSingle("Backward", SlowLeft, true);
+    pBack->m_fPlaySpeed = -1.0f;
+    Spawn();
+    qCEntityCpntAnimatic* const p = Cpnt<qCEntityCpntAnimatic>("Once");
+    qCEntityCpntAnimaticPlayer* const pPlayer = Cpnt<qCEntityCpntAnimaticPlayer>("Player");
+    qCEntityTestPublisher* const pFlag = Cpnt<qCEntityTestPublisher>("Flag");
+    ASSERT_TRUE(p && pPlayer && pFlag);
+    EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowFront].Get());
+    EXPECT_FALSE(p->m_oPlayNode.m_bLoop);
+
+    // The alternate is chosen at activation only.
+    pFlag->Publish(qCEntityValueUnion(true));
+    EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowFront].Get());
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_FALSE(p->IsActivated());
+    EXPECT_EQ(pPlayer->GetCurAnimaticNode(), p);
+    EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowBack].Get());
+    m_pScene->Frame(0.05f);
+    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
+    pFlag->Publish(qCEntityValueUnion(false));
+    m_pScene->Frame(0.05f);
+    EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowBack].Get());
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowFront].Get());
+    EXPECT_EQ(p->GetAnimaticTime(), 0.0f);
+
+    // Finished when time + dt x rate reaches the duration; never when looping.
+    struct
+    {
+        float m_fTime;
+        float m_fDt;
+        bool m_bFinished;
+    } const aCases[] = {{0.5f, 0.25f, false}, {0.75f, 0.25f, true}, {0.9f, 0.05f, false}, {1.0f, 0.0f, true}};
+    for (auto const& r : aCases)
+    {
+        p->SetCurAnimaticTime(r.m_fTime);
+        EXPECT_EQ(p->IsAnimaticFinished(r.m_fDt), r.m_bFinished) << r.m_fTime << " " << r.m_fDt;
+    }
+    qCEntityCpntAnimatic* const pLoop = Cpnt<qCEntityCpntAnimatic>("Backward");
+    pLoop->SetCurAnimaticTime(0.99f);
+    EXPECT_FALSE(pLoop->IsAnimaticFinished(10.0f));
+
+    // A negative speed: reversed, its timeline runs mirrored.
+    EXPECT_TRUE(pLoop->IsAnimaticReverse());
+    EXPECT_FALSE(p->IsAnimaticReverse());
+    pLoop->SetCurAnimaticTime(0.5f);
+    qIEntityCpnt::SafeActivate(pLoop);
+    m_pScene->Frame(0.1f);
+    EXPECT_NEAR(pLoop->GetAnimaticTime(), 0.4f, 1e-5f);
+    EXPECT_NEAR(pLoop->m_oCinematic.m_oPlayer.m_fCurTime, 0.6f, 1e-5f);
+}
+
+TEST_F(AnimationRig, RootMotionOfTheWalkMovesTheEntityWithoutAJump)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    qCEntityCpntAnimaticSettings* const pWalk = AddSingle("Walk", Walk, true);
+    pWalk->m_bExtractRootMotion = true;
+    pWalk->m_fRootMotionScale = 1.0f;
+    qCEntityCpntRootMotionSettings* const pMotion = Add<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
+    (void)pMotion;
+    Spawn();
+    qCEntityCpntAnimatic* const p = Cpnt<qCEntityCpntAnimatic>("Walk");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->m_oPlayNode.m_uRootMotion, static_cast<unsigned int>(qSRootMotion::XY));
+    qIEntityCpnt::SafeActivate(p);
+    for (int i = 0; i < 5; ++i)
+        m_pScene->Frame(0.1f);
+    qCVec3 const vAfterHalf = m_pEntity->GetPosition();
+    EXPECT_VEC3_NEAR(vAfterHalf, qCVec3(0, 0, 0.5f), 1e-3f);
+    // Activated again at 0.5 s: the reference restarts there, no jump back.
+    p->m_oPlayNode.m_fPreviousTime = 0.0f;
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_EQ(p->m_oPlayNode.m_fPreviousTime, p->m_oPlayNode.m_fTime);
+    m_pScene->Frame(0.1f);
+    EXPECT_VEC3_NEAR(m_pEntity->GetPosition(), vAfterHalf + qCVec3(0, 0, 0.1f), 1e-3f);
+    // Deactivated, the root motion component stops the motion at once.
+    qIEntityCpnt::SafeDeactivate(Cpnt<qCEntityCpntRootMotion>("Motion"));
+    qCVec3 const vStopped = m_pEntity->GetPosition();
+    m_pScene->Frame(0.1f);
+    EXPECT_VEC3_NEAR(m_pEntity->GetPosition(), vStopped, 0.0f);
+}
