@@ -64,12 +64,6 @@ bool qCEntityCpntAnimaticSettings::OnLoadingChangedClassHierarchy(qCSerializatio
            || qIEntityCpntAnimaticNodeSettings::OnLoadingChangedClassHierarchy(a_roInfo);
 }
 
-void qCEntityCpntAnimaticSettings::OnPostLoad(qISerializerPostLoad&)
-{
-    delete m_pOlderAnimatic;
-    m_pOlderAnimatic = nullptr;
-}
-
 void qCEntityCpntAnimaticSettings::OnGameRegister(qCEntitySettings& a_roSettings)
 {
     qIEntityCpntAnimaticNodeSettings::OnGameRegister(a_roSettings);

@@ -25,8 +25,6 @@ class qCEntityCpntAnimaticSettings : public qIEntityCpntAnimaticNodeSettings
     bool Serialize(qISerializer& a_roSerializer) override;
     // Data from before the animatic-node base get it inserted at 1.0.
     bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
-    bool GetHasPostLoad() const override { return m_pOlderAnimatic != nullptr; }
-    void OnPostLoad(qISerializerPostLoad& a_roLoader) override;
     void OnGameRegister(qCEntitySettings& a_roSettings) override;
     void OnGameUnregister(qCEntitySettings& a_roSettings) override;
     // The animation was changed from the editor: reloaded, and the timeline
@@ -42,8 +40,9 @@ class qCEntityCpntAnimaticSettings : public qIEntityCpntAnimaticNodeSettings
     qCTResourceRef<qCAnimation> m_oAlternateAnimation;
 
 private:
-    // Read from minors 0 and 1; kept to the end of the load, since the
-    // event track it carries gets its keys only then.
+    // Read from minors 0 and 1 and kept while the settings live: the event
+    // track it carries gets its keys only once the whole load ends, after
+    // the settings' own post-load.
     qCAnimatic* m_pOlderAnimatic = nullptr;
 };
 

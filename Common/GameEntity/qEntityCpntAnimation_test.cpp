@@ -387,3 +387,123 @@ TEST_F(AnimationRig, RootMotionOfTheWalkMovesTheEntityWithoutAJump)
     m_pScene->Frame(0.1f);
     EXPECT_VEC3_NEAR(m_pEntity->GetPosition(), vStopped, 0.0f);
 }
+
+namespace qEntityCpntAnimationTest
+{
+// Without the class at that index: later classes and references move down by one.
+std::string RemoveClass(std::string a_s, unsigned int a_uIndex)
+{
+    size_t const uCount = a_s.find("*Classes=");
+    unsigned int const uClasses = static_cast<unsigned int>(std::stoul(a_s.substr(uCount + 9)));
+    a_s = qTestReplace(a_s, "*Classes=" + std::to_string(uClasses) + "\n", "*Classes=" + std::to_string(uClasses - 1) + "\n");
+    size_t const uLine = a_s.find("*Class" + std::to_string(a_uIndex) + "=");
+    a_s.erase(uLine, a_s.find('\n', uLine) + 1 - uLine);
+    for (unsigned int u = a_uIndex + 1; u < uClasses; ++u)
+    {
+        a_s = qTestReplace(a_s, "*Class" + std::to_string(u) + "=", "*Class" + std::to_string(u - 1) + "=");
+        std::string const sFrom = "=C" + std::to_string(u) + "\n", sTo = "=C" + std::to_string(u - 1) + "\n";
+        for (size_t k = 0; (k = a_s.find(sFrom, k)) != std::string::npos; k += sTo.size())
+            a_s.replace(k, sFrom.size(), sTo);
+    }
+    return a_s;
+}
+
+// A single animatic written before the animatic-node base existed (minor 0
+// or 1): the settings base, the graphic object, [1: player, blend], the loop
+// flag and one embedded animatic (minor 4, with its event track) carrying
+// the animation, a 2.5 s timeline and speed 3.
+std::string OlderSingleText(unsigned int a_uMinor)
+{
+    qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
+    p->m_oCpntId.SetName("Walk"_qs);
+    std::string s = qTestSaveText(*p);
+    qISerializer::_DestroyObject(p);
+    size_t const uBody = s.find("Object=C0\n{\n") + 12;
+    size_t uNode = uBody;
+    for (int i = 0; i < 4; ++i)
+        uNode = s.find("=C5\n{\n", uNode) + (i < 3 ? 1 : 0);
+    std::string sBody = s.substr(uBody, uNode - uBody) + "=C5\n{\ns|=Body\ns|=\n}\n";
+    if (a_uMinor == 1)
+        sBody += "=C5\n{\ns|=Player\ns|=\n}\nf|=0.5\n";
+    sBody += "b|=0\n=C9\n{\ns|=Anims\ns|=Walk.qanm\n=C10\n{\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n"
+             "=C6\n{\n// typeof(_qCVector)\nu|Vector.Length=0\nf|=2.5\nb|=0\n}\nf|=3\nb|=1\n}\n}\n";
+    s = s.substr(0, uBody) + sBody;
+    s = qTestReplace(s, "qCEntityCpntAnimaticSettings[262773781](1.5)<[264351039]",
+                     "qCEntityCpntAnimaticSettings[262773781](1." + std::to_string(a_uMinor) + ")<[262770537]");
+    s = qTestReplace(s, "*Classes=9\n", "*Classes=11\n");
+    s = qTestReplace(s, "*Objects=", "*Class9=qCAnimatic[109162378](1.4)<[1941868]\n*Class10=qCEventTrack[109158001](1.0)<[1941868]\n*Objects=");
+    return RemoveClass(s, 1);
+}
+} // namespace qEntityCpntAnimationTest
+
+TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
+{
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string const s = OlderSingleText(uMinor);
+        qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Walk");
+        EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, "Body");
+        EXPECT_STREQ(p->m_oAnimaticPlayer.m_oCpntName.m_sName.m_sz, uMinor == 1 ? "Player" : "");
+        EXPECT_EQ(p->m_fBlendDuration, uMinor == 1 ? 0.5f : 0.2f);
+        EXPECT_EQ(p->m_oAnimaticStartTimeRef.GetHashId().m_uId, 0u);
+        EXPECT_FALSE(p->m_bLoop);
+        EXPECT_STREQ(p->m_oAnimation.m_sStreamId.m_sz, "Walk.qanm");
+        EXPECT_EQ(p->m_fPlaySpeed, 3.0f);
+        EXPECT_EQ(p->m_oCinematic.m_fDuration, 2.5f);
+        EXPECT_FALSE(p->m_bExtractRootMotion);
+        EXPECT_EQ(p->m_fRootMotionScale, 1.0f);
+        // Written again: the current form, which loads to the same fields.
+        std::string const sAgain = qTestSaveText(*p);
+        EXPECT_NE(sAgain.find("[262773781](1.5)<[264351039]"), std::string::npos);
+        qCEntityCpntAnimaticSettings* const pAgain = New<qCEntityCpntAnimaticSettings>();
+        ASSERT_TRUE(qTestLoadText(sAgain, *pAgain));
+        EXPECT_EQ(qTestSaveText(*pAgain), sAgain);
+        EXPECT_EQ(pAgain->m_fPlaySpeed, 3.0f);
+        qISerializer::_DestroyObject(pAgain);
+        qISerializer::_DestroyObject(p);
+        // Cut short inside the embedded animatic: the load fails.
+        qCEntityCpntAnimaticSettings* const pCut = New<qCEntityCpntAnimaticSettings>();
+        EXPECT_FALSE(qTestLoadText(s.substr(0, s.find("f|=3\n")), *pCut));
+        qISerializer::_DestroyObject(pCut);
+    }
+    // Each later minor at once, from the current text: minor 2 lacks the
+    // alternate, the extraction flag and scale; 3 the flag and scale; 4 the scale.
+    qCEntityCpntAnimaticSettings* const pSource = New<qCEntityCpntAnimaticSettings>();
+    pSource->m_bExtractRootMotion = true;
+    pSource->m_fRootMotionScale = 0.5f;
+    pSource->m_fPlaySpeed = 2.0f;
+    pSource->m_oAlternateAnimation = qCTResourceRef<qCAnimation>("Anims"_qs, "Alt.qanm"_qs);
+    std::string const sCurrent = qTestSaveText(*pSource);
+    qISerializer::_DestroyObject(pSource);
+    size_t const uFlag = sCurrent.find("b|=1\nf|=0.5\nf|=2\n");
+    ASSERT_NE(uFlag, std::string::npos) << sCurrent;
+    size_t const uAlt = sCurrent.find("=C7\n");
+    std::string const sNoAlt = sCurrent.substr(0, uAlt) + "}\n";
+    struct
+    {
+        unsigned int m_uMinor;
+        std::string m_sText;
+        bool m_bExtract;
+        float m_fScale;
+        char const* m_szAlt;
+    } const aCases[] = {
+        {4, sCurrent.substr(0, uFlag) + "b|=1\nf|=2\n" + sCurrent.substr(uFlag + 17), true, 1.0f, "Alt.qanm"},
+        {3, sCurrent.substr(0, uFlag) + "f|=2\n" + sCurrent.substr(uFlag + 17), false, 1.0f, "Alt.qanm"},
+        {2, sNoAlt.substr(0, uFlag) + "f|=2\n" + sNoAlt.substr(uFlag + 17), false, 1.0f, ""},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_uMinor);
+        std::string const s = qTestReplace(r.m_sText, "[262773781](1.5)", "[262773781](1." + std::to_string(r.m_uMinor) + ")");
+        qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_EQ(p->m_bExtractRootMotion, r.m_bExtract);
+        EXPECT_EQ(p->m_fRootMotionScale, r.m_fScale);
+        EXPECT_EQ(p->m_fPlaySpeed, 2.0f);
+        EXPECT_STREQ(p->m_oAlternateAnimation.m_sStreamId.m_sz, r.m_szAlt);
+        qISerializer::_DestroyObject(p);
+    }
+}
