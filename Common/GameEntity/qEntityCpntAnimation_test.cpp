@@ -507,3 +507,121 @@ TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
         qISerializer::_DestroyObject(p);
     }
 }
+
+TEST_F(AnimationRig, QuadDirectionFollowsItsAngleValue)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
+    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Speed");
+    qCEntityCpntQuadDirAnimaticSettings* const pQuad = Add<qCEntityCpntQuadDirAnimaticSettings>(*m_pSettings, "Quad");
+    pQuad->m_fBlendDuration = 0.0f;
+    pQuad->m_oCinematic.m_fDuration = 1.0f;
+    PickValue(pQuad->m_oDirectionAngle, "Dir", qCEntityTestPublisher::c_iValueId);
+    pQuad->m_oDirectionAngle.m_oDefaultValue.SetValue(1.0f);     // not applied at Link
+    PickValue(pQuad->m_oPlaySpeed, "Speed", qCEntityTestPublisher::c_iValueId);
+    pQuad->m_oPlaySpeed.m_oDefaultValue.SetValue(2.0f);          // applied at Link
+    for (unsigned int u = 0; u < 4; ++u)
+        Inject(pQuad->m_aoAnims[u], static_cast<EAnim>(SlowFront + u));
+    Spawn();
+    qCEntityCpntQuadDirAnimatic* const p = Cpnt<qCEntityCpntQuadDirAnimatic>("Quad");
+    qCEntityTestPublisher* const pDir = Cpnt<qCEntityTestPublisher>("Dir");
+    ASSERT_TRUE(p && pDir);
+    EXPECT_EQ(p->m_oQuadDirNode.m_fTargetAngle, 0.0f);
+    EXPECT_EQ(p->m_oQuadDirNode.GetSpeed(), 2.0f);
+    qIEntityCpnt::SafeActivate(p);
+    m_pScene->Frame(0.1f);
+    EXPECT_NEAR(p->GetAnimaticTime(), 0.2f, 1e-5f);
+    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+
+    struct
+    {
+        float m_fAngle;
+        qCVec3 m_vRoot;
+    } const aCases[] = {
+        {0.7853982f, qCVec3(0.5f, 0, 0.5f)},   // front with 0.5 of left
+        {2.3561945f, qCVec3(0.5f, 0, -0.5f)},  // left with 0.5 of back
+        {1.5707964f, qCVec3(1, 0, 0)},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_fAngle);
+        pDir->Publish(qCEntityValueUnion(r.m_fAngle));
+        EXPECT_EQ(p->m_oQuadDirNode.m_fTargetAngle, r.m_fAngle);
+        for (int i = 0; i < 10; ++i)
+            m_pScene->Frame(0.1f);
+        EXPECT_EQ(p->m_oQuadDirNode.m_fCurAngle, r.m_fAngle);
+        EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), r.m_vRoot, 1e-5f);
+    }
+
+    // Front to back: through a side at 2 pi rad/s, never jumping.
+    pDir->Publish(qCEntityValueUnion(0.0f));
+    for (int i = 0; i < 10; ++i)
+        m_pScene->Frame(0.1f);
+    pDir->Publish(qCEntityValueUnion(c_fPi));
+    qCVec3 vPrev = RootOf(p->GrabAnimNode());
+    float fSide = 0.0f;
+    for (int i = 0; i < 12; ++i)
+    {
+        m_pScene->Frame(0.05f);
+        qCVec3 const v = RootOf(p->GrabAnimNode());
+        qCVec3 const d = v - vPrev;
+        EXPECT_LT(std::sqrt(d.m_fX * d.m_fX + d.m_fZ * d.m_fZ), 0.35f) << i;
+        fSide = std::fabs(v.m_fX) > fSide ? std::fabs(v.m_fX) : fSide;
+        vPrev = v;
+    }
+    EXPECT_EQ(fSide, 1.0f);                                     // one side shown alone on the way
+    EXPECT_VEC3_NEAR(vPrev, qCVec3(0, 0, -1), 1e-5f);
+    // A negative speed marks the node reversed.
+    Cpnt<qCEntityTestPublisher>("Speed")->Publish(qCEntityValueUnion(-1.0f));
+    EXPECT_TRUE(p->IsAnimaticReverse());
+    EXPECT_EQ(p->m_oQuadDirNode.GetSpeed(), -1.0f);
+}
+
+TEST(qEntityCpntAnimation, FixedArraysKeepTheirFirstElements)
+{
+    qCEntityCpntQuadDirAnimaticSettings* const pSource = New<qCEntityCpntQuadDirAnimaticSettings>();
+    char const* const aszNames[4] = {"F.qanm", "B.qanm", "L.qanm", "R.qanm"};
+    for (unsigned int u = 0; u < 4; ++u)
+        pSource->m_aoAnims[u] = qCTResourceRef<qCAnimation>("Anims"_qs, qCTStr<char>(aszNames[u]));
+    std::string const s = qTestSaveText(*pSource);
+    qISerializer::_DestroyObject(pSource);
+    size_t const uCount = s.find("u|Array.Length=4\n");
+    ASSERT_NE(uCount, std::string::npos) << s;
+    // Elements are written unnamed: archive, then path.
+    std::string const sLast = "s|=Anims\ns|=R.qanm\n";
+    size_t const uLineStart = s.find(sLast, uCount);
+    ASSERT_NE(uLineStart, std::string::npos) << s;
+    size_t const uLast = uLineStart + sLast.size();
+    std::string const sFive = qTestReplace(s.substr(0, uLast) + "s|=Anims\ns|=X.qanm\n" + s.substr(uLast),
+                                           "u|Array.Length=4\n", "u|Array.Length=5\n");
+    std::string const sThree = qTestReplace(s.substr(0, uLineStart) + s.substr(uLast), "u|Array.Length=4\n", "u|Array.Length=3\n");
+    struct
+    {
+        char const* m_szCase;
+        std::string m_sText;
+        bool m_bLoads;
+        char const* m_szRight;
+    } const aCases[] = {
+        {"five", sFive, true, "R.qanm"},
+        {"three", sThree, true, ""},
+        {"2^32-1", qTestReplace(s, "u|Array.Length=4\n", "u|Array.Length=4294967295\n"), false, ""},
+        {"nine, input ends", qTestReplace(s, "u|Array.Length=4\n", "u|Array.Length=9\n"), false, ""},
+    };
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        qCEntityCpntQuadDirAnimaticSettings* const p = New<qCEntityCpntQuadDirAnimaticSettings>();
+        bool const bLoaded = qTestLoadText(r.m_sText, *p);
+        EXPECT_EQ(bLoaded, r.m_bLoads) << r.m_sText;
+        if (bLoaded)
+        {
+            EXPECT_STREQ(p->m_aoAnims[0].m_sStreamId.m_sz, "F.qanm");
+            EXPECT_STREQ(p->m_aoAnims[2].m_sStreamId.m_sz, "L.qanm");
+            EXPECT_STREQ(p->m_aoAnims[3].m_sStreamId.m_sz, r.m_szRight);
+            EXPECT_EQ(p->m_aoAnims[3].IsEmpty(), r.m_szRight[0] == 0);
+            EXPECT_NE(qTestSaveText(*p).find("u|Array.Length=4\n"), std::string::npos);
+        }
+        qISerializer::_DestroyObject(p);
+    }
+}
