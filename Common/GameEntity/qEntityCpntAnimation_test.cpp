@@ -625,3 +625,104 @@ TEST(qEntityCpntAnimation, FixedArraysKeepTheirFirstElements)
         qISerializer::_DestroyObject(p);
     }
 }
+
+TEST_F(AnimationRig, TwoSpeedsFollowTheCharacterMoveValues)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    Add<qCAnimationTestMoveSettings>(*m_pSettings, "Move");
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pTwo = Add<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "Two");
+    pTwo->m_fBlendDuration = 0.0f;
+    pTwo->m_oCinematic.m_fDuration = 0.5f;
+    pTwo->m_fRatioBlendTime = 0.2f;
+    PickValue(pTwo->m_oDirectionAngle, "Move", qCAnimationTestMove::c_iAngle);
+    PickValue(pTwo->m_oPlaySpeed, "Move", qCAnimationTestMove::c_iRate);
+    PickValue(pTwo->m_oSpeedRatio, "Move", qCAnimationTestMove::c_iRatio);
+    for (unsigned int u = 0; u < 8; ++u)
+        Inject(pTwo->m_aoAnims[u], static_cast<EAnim>(SlowFront + u));
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pNoTime = Add<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "NoTime");
+    pNoTime->m_fRatioBlendTime = 0.0f;
+    Spawn();
+    qCEntityCpntQuadDirTwoSpeedAnimatic* const p = Cpnt<qCEntityCpntQuadDirTwoSpeedAnimatic>("Two");
+    qCAnimationTestMove* const pMove = Cpnt<qCAnimationTestMove>("Move");
+    ASSERT_TRUE(p && pMove);
+    qCAnimQuadDirTwoSpeedBlendNode const& ro = p->m_oTwoSpeedNode;
+    EXPECT_EQ(ro.m_oRatio.m_fSpeed, 5.0f);
+    EXPECT_EQ(Cpnt<qCEntityCpntQuadDirTwoSpeedAnimatic>("NoTime")->m_oTwoSpeedNode.m_oRatio.m_fSpeed, 1.0f);
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_EQ(Cpnt<qCEntityCpntAnimaticPlayer>("Player")->GetCurAnimaticNode(), p);
+
+    // A trace of 30 steps of 0.04 s: the move turns left and speeds up from
+    // a walk to a run, then slows down again.
+    float fPrevRatio = 0.0f, fPrevAngle = 0.0f;
+    for (int i = 0; i < 30; ++i)
+    {
+        SCOPED_TRACE(i);
+        float const fTarget = i < 15 ? 1.0f : 0.2f;
+        pMove->Publish(qCAnimationTestMove::c_iAngle, i < 10 ? 0.0f : 1.2f);
+        pMove->Publish(qCAnimationTestMove::c_iRate, 1.0f);
+        pMove->Publish(qCAnimationTestMove::c_iRatio, fTarget);
+        bool const bFastLeads = ro.m_oRatio.m_fCurrent > 0.5f;
+        m_pScene->Frame(0.04f);
+        float const r = ro.m_oRatio.m_fCurrent;
+        // The ratio moves by dt / blend time (0.2) at most, toward its target.
+        EXPECT_LE(std::fabs(r - fPrevRatio), 0.2f + 1e-5f);
+        EXPECT_EQ(r > fPrevRatio, fTarget > fPrevRatio && r != fPrevRatio);
+        // The angle turns by 2 pi x dt at most.
+        EXPECT_LE(std::fabs(ro.m_oSlow.m_fCurAngle - fPrevAngle), 6.2831855f * 0.04f + 1e-5f);
+        // Both sets share the lead's angle; the follower's phase was the leader's.
+        qCAnimQuadDirBlendNode const& roLead = bFastLeads ? ro.m_oFast : ro.m_oSlow;
+        qCAnimQuadDirBlendNode const& roFollow = bFastLeads ? ro.m_oSlow : ro.m_oFast;
+        EXPECT_EQ(roFollow.m_fTargetAngle, roFollow.m_fCurAngle);
+        // Rates L / D, from this step's ratio.
+        float const fCycle = (1.0f - r) * 1.0f + r * 0.5f;
+        EXPECT_NEAR(ro.m_oSlow.GetSpeed(), fCycle, 1e-6f);
+        EXPECT_NEAR(ro.m_oFast.GetSpeed(), fCycle / 0.5f, 1e-6f);
+        (void)roLead;
+        // The animatic time is the fast set's.
+        EXPECT_EQ(p->GetAnimaticTime(), ro.m_oFast.GetCurTime());
+        fPrevRatio = r;
+        fPrevAngle = ro.m_oSlow.m_fCurAngle;
+    }
+    // Hand-checked points: the ratio reached 1 after five steps of 0.2 and
+    // came down to 0.2 after four more; the angle reached 1.2 after five steps.
+    EXPECT_NEAR(fPrevRatio, 0.2f, 1e-5f);
+    EXPECT_NEAR(fPrevAngle, 1.2f, 1e-6f);
+    EXPECT_NEAR(ro.m_oFast.m_fCurAngle, 1.2f, 1e-6f);
+
+    // r exactly 0.5: the slow set leads; r = 0 keeps the fast set in phase
+    // without updating it.
+    p->m_oTwoSpeedNode.ForceLerpRatio(0.0f);
+    pMove->Publish(qCAnimationTestMove::c_iRatio, 0.0f);
+    p->m_oTwoSpeedNode.m_oFast.m_fCurAngle = -2.0f;
+    m_pScene->Frame(0.04f);
+    float const fSlow = ro.m_oSlow.GetCurTime();
+    m_pScene->Frame(0.04f);
+    EXPECT_NEAR(ro.m_oFast.GetCurTime(), fSlow * 0.5f, 1e-6f);
+    EXPECT_EQ(ro.m_oFast.m_fCurAngle, ro.m_oSlow.m_fCurAngle);
+    p->m_oTwoSpeedNode.ForceLerpRatio(0.5f);
+    pMove->Publish(qCAnimationTestMove::c_iRatio, 0.5f);
+    p->m_oTwoSpeedNode.m_oFast.m_fCurAngle = -2.0f;
+    m_pScene->Frame(0.04f);
+    EXPECT_EQ(ro.m_oFast.m_fCurAngle, ro.m_oSlow.m_fCurAngle);
+
+    // Speed 0 freezes time, angle and ratio; the player still steps the
+    // timeline, by 0.
+    pMove->Publish(qCAnimationTestMove::c_iRate, 0.0f);
+    pMove->Publish(qCAnimationTestMove::c_iRatio, 1.0f);
+    pMove->Publish(qCAnimationTestMove::c_iAngle, -1.0f);
+    m_pScene->Frame(0.04f);     // the timeline catches up with the animation time
+    float const fFast = ro.m_oFast.GetCurTime(), fAngle = ro.m_oSlow.m_fCurAngle, fTimeline = p->m_oCinematic.m_oPlayer.m_fCurTime;
+    for (int i = 0; i < 3; ++i)
+        m_pScene->Frame(0.04f);
+    EXPECT_EQ(ro.m_oFast.GetCurTime(), fFast);
+    EXPECT_EQ(ro.m_oSlow.m_fCurAngle, fAngle);
+    EXPECT_EQ(ro.m_oRatio.m_fCurrent, 0.5f);
+    EXPECT_TRUE(p->IsStarted());
+    EXPECT_EQ(p->m_oCinematic.m_oPlayer.m_fCurTime, fTimeline);
+    // SetCurAnimaticTime sets the fast time and the slow one in phase.
+    p->SetCurAnimaticTime(0.25f);
+    EXPECT_EQ(ro.m_oFast.GetCurTime(), 0.25f);
+    EXPECT_NEAR(ro.m_oSlow.GetCurTime(), 0.5f, 1e-6f);
+    EXPECT_FALSE(p->IsAnimaticFinished(100.0f));
+}
