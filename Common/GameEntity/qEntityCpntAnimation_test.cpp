@@ -726,3 +726,179 @@ TEST_F(AnimationRig, TwoSpeedsFollowTheCharacterMoveValues)
     EXPECT_NEAR(ro.m_oSlow.GetCurTime(), 0.5f, 1e-6f);
     EXPECT_FALSE(p->IsAnimaticFinished(100.0f));
 }
+
+namespace qEntityCpntAnimationTest
+{
+// Players "Base" and "Upper" (auto-activated), "Loco" (slow front) played by
+// Base and "Act" (slow left) played by Upper, both looping.
+struct LayerRig : AnimationRig
+{
+    void AddPlayers()
+    {
+        Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Base", true);
+        Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Upper", true);
+        Pick(AddSingle("Loco", SlowFront, true)->m_oAnimaticPlayer, "Base");
+        Pick(AddSingle("Act", SlowLeft, true)->m_oAnimaticPlayer, "Upper");
+    }
+    qCEntityCpntAnimLayerNodeSettings* AddLayer(char const* a_szName, char const* a_szBase, char const* a_szLayer, bool a_bAuto,
+                                                float a_fBlend = 0.5f)
+    {
+        qCEntityCpntAnimLayerNodeSettings* const p = Add<qCEntityCpntAnimLayerNodeSettings>(*m_pSettings, a_szName, a_bAuto);
+        Pick(p->m_oBaseAnimNode, a_szBase);
+        Pick(p->m_oLayerAnimNode, a_szLayer);
+        p->m_fBlendDuration = a_fBlend;
+        return p;
+    }
+    void PlayBoth()
+    {
+        qIEntityCpnt::SafeActivate(Cpnt<qCEntityCpntAnimatic>("Loco"));
+        qIEntityCpnt::SafeActivate(Cpnt<qCEntityCpntAnimatic>("Act"));
+    }
+    bool Awake(char const* a_szNode) const { return Cpnt<qCEntityCpntAnimatic>(a_szNode)->IsStarted(); }
+    bool Dormant(char const* a_szPlayer) const { return Cpnt<qCEntityCpntAnimaticPlayer>(a_szPlayer)->m_bDormant; }
+};
+} // namespace qEntityCpntAnimationTest
+
+TEST_F(LayerRig, ALayerFadesAndPutsTheHiddenInputToSleep)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayers();
+    AddLayer("Layer", "Base", "Upper", true);
+    Pick(m_pBody->m_oAnimNode, "Layer");
+    Spawn();
+    qCEntityCpntAnimLayerNode* const p = Cpnt<qCEntityCpntAnimLayerNode>("Layer");
+    ASSERT_TRUE(p);
+    // Auto-activated at the entity's start: full weight at once.
+    EXPECT_EQ(p->m_oLerpNode.m_oFollower.m_fCurrent, 1.0f);
+    EXPECT_TRUE(Dormant("Base"));
+    EXPECT_FALSE(Dormant("Upper"));
+    PlayBoth();
+    EXPECT_FALSE(Awake("Loco"));        // its player sleeps: not started
+    EXPECT_TRUE(Awake("Act"));
+    m_pScene->Frame(0.05f);
+    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+
+    // Deactivated: the base wakes, the layer sleeps, the weight fades over 0.5 s.
+    qIEntityCpnt::SafeDeactivate(p);
+    EXPECT_FALSE(Dormant("Base"));
+    EXPECT_TRUE(Dormant("Upper"));
+    EXPECT_TRUE(Awake("Loco"));
+    EXPECT_FALSE(Awake("Act"));
+    m_pScene->Frame(0.1f);
+    m_pScene->Frame(0.1f);
+    EXPECT_NEAR(p->m_oLerpNode.m_fRatio, 0.6f, 1e-5f);
+    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0.6f, 0, 0.4f), 1e-5f);
+    for (int i = 0; i < 5; ++i)
+        m_pScene->Frame(0.1f);
+    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+    // Activated later: it fades in over the blend time.
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_EQ(p->m_oLerpNode.m_oFollower.m_fCurrent, 0.0f);
+    m_pScene->Frame(0.1f);
+    EXPECT_NEAR(p->m_oLerpNode.m_fRatio, 0.2f, 1e-5f);
+    EXPECT_TRUE(Dormant("Base"));
+    // Dormant itself: both inputs sleep; woken, they take the active states again.
+    p->GoDormant(true);
+    EXPECT_TRUE(Dormant("Base"));
+    EXPECT_TRUE(Dormant("Upper"));
+    p->GoDormant(false);
+    EXPECT_TRUE(Dormant("Base"));
+    EXPECT_FALSE(Dormant("Upper"));
+    EXPECT_TRUE(Awake("Act"));
+}
+
+TEST_F(LayerRig, InvalidInputsGiveAnEmptyPoseAndWeightsMustMatchTheSkeleton)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayers();
+    AddLayer("Same", "Upper", "Upper", false);
+    AddLayer("Self", "Base", "Self", false);
+    // Layers that take each other as inputs: each would recurse for ever.
+    AddLayer("Ring1", "Ring2", "Upper", false);
+    AddLayer("Ring2", "Base", "Ring1", false);
+    AddLayer("Outer", "Upper", "Inner", false);
+    AddLayer("Inner", "Base", "Outer", false);
+    qCEntityCpntAnimLayerNodeSettings* const pBones = AddLayer("Bones", "Base", "Upper", false);
+    pBones->m_bUseBoneWeights = true;
+    for (float f : {0.0f, 1.0f, 1.0f})
+        pBones->m_vfBoneWeights.AddParam(f);
+    qCEntityCpntAnimLayerNodeSettings* const pMismatch = AddLayer("Mismatch", "Base", "Upper", false);
+    pMismatch->m_bUseBoneWeights = true;
+    for (float f : {1.0f, 1.0f})
+        pMismatch->m_vfBoneWeights.AddParam(f);
+    AddLayer("Fine", "Base", "Ring1", false);       // leads into a cycle, but not back to itself
+    Pick(m_pBody->m_oAnimNode, "Base");
+    Spawn();
+    for (char const* sz : {"Same", "Self", "Ring1", "Ring2", "Outer", "Inner"})
+    {
+        SCOPED_TRACE(sz);
+        qCEntityCpntAnimLayerNode* const p = Cpnt<qCEntityCpntAnimLayerNode>(sz);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->m_pBaseNode, nullptr);
+        EXPECT_EQ(p->m_pLayerNode, nullptr);
+        EXPECT_TRUE(EmptyPose(p->GrabAnimNode()));
+        qIEntityCpnt::SafeActivate(p);
+        p->GrabAnimNode().Update(Frame(0.1f));
+        p->GoDormant(true);
+        p->GoDormant(false);
+        EXPECT_TRUE(EmptyPose(p->GrabAnimNode()));
+    }
+    EXPECT_EQ(Cpnt<qCEntityCpntAnimLayerNode>("Fine")->m_pLayerNode, Cpnt<qCEntityCpntAnimLayerNode>("Ring1"));
+    qCEntityCpntAnimLayerNode* const pB = Cpnt<qCEntityCpntAnimLayerNode>("Bones");
+    qCEntityCpntAnimLayerNode* const pM = Cpnt<qCEntityCpntAnimLayerNode>("Mismatch");
+    EXPECT_TRUE(pB->m_oLerpNode.m_bWeighted);
+    EXPECT_FALSE(pM->m_oLerpNode.m_bWeighted);
+    // With per-bone weights the base stays awake while the layer is active.
+    PlayBoth();
+    qIEntityCpnt::SafeActivate(pB);
+    EXPECT_FALSE(Dormant("Base"));
+    EXPECT_FALSE(Dormant("Upper"));
+    pB->GrabAnimNode().Update(Frame(1.0f));
+    // Root weight 0 keeps the base's root; the mismatched set covers the whole body.
+    EXPECT_VEC3_NEAR(RootOf(pB->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+    // The flag, not the weights taken, keeps the base awake.
+    qIEntityCpnt::SafeActivate(pM);
+    EXPECT_FALSE(Dormant("Base"));
+    pM->GrabAnimNode().Update(Frame(1.0f));
+    EXPECT_VEC3_NEAR(RootOf(pM->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+}
+
+TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayers();
+    Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Top", true);
+    Pick(AddSingle("Wave", SlowBack, true)->m_oAnimaticPlayer, "Top");
+    AddLayer("Inner", "Base", "Upper", true, 0.0f);
+    AddLayer("Outer", "Inner", "Top", false, 0.0f);
+    Pick(m_pBody->m_oAnimNode, "Outer");
+    Spawn();
+    qCEntityCpntAnimLayerNode* const pOuter = Cpnt<qCEntityCpntAnimLayerNode>("Outer");
+    qCEntityCpntAnimLayerNode* const pInner = Cpnt<qCEntityCpntAnimLayerNode>("Inner");
+    PlayBoth();
+    qIEntityCpnt::SafeActivate(Cpnt<qCEntityCpntAnimatic>("Wave"));
+    // Outer inactive: Inner (awake) shows Upper. A zero-delta update with
+    // no blend time leaves no NaN.
+    EXPECT_TRUE(Awake("Act"));
+    EXPECT_FALSE(Awake("Loco"));
+    pOuter->GrabAnimNode().Update(Frame(0.0f));
+    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+    // Outer activated later, with no blend time: the weight jumps to 1.
+    qIEntityCpnt::SafeActivate(pOuter);
+    EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 1.0f);
+    EXPECT_TRUE(pInner->m_bDormant);
+    EXPECT_FALSE(Awake("Act"));         // Inner passed the sleep on
+    EXPECT_FALSE(Awake("Loco"));
+    EXPECT_TRUE(Awake("Wave"));
+    pOuter->GrabAnimNode().Update(Frame(0.0f));
+    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
+    // Deactivated: Inner wakes and gives Upper its timeline back.
+    qIEntityCpnt::SafeDeactivate(pOuter);
+    EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 0.0f);
+    EXPECT_FALSE(pInner->m_bDormant);
+    EXPECT_TRUE(Awake("Act"));
+    EXPECT_FALSE(Awake("Loco"));
+    EXPECT_FALSE(Awake("Wave"));
+    m_pScene->Frame(0.1f);
+    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+}
