@@ -902,3 +902,178 @@ TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
     m_pScene->Frame(0.1f);
     EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
 }
+
+namespace qEntityCpntAnimationTest
+{
+// Parts "In" (once, slow front, 1 s), "Loop" (looping slow left), "Out"
+// (once, slow back) and "LoopIn" (looping); a recorder "Next" follows.
+struct ClipRig : AnimationRig
+{
+    void AddParts()
+    {
+        AddPlayer();
+        qEntityTestAddRecorder(*m_pSettings, "Next");
+        AddSingle("In", SlowFront, false);
+        AddSingle("Loop", SlowLeft, true);
+        AddSingle("Out", SlowBack, false);
+        AddSingle("LoopIn", SlowRight, true);
+    }
+    qCEntityCpntAnimClipSettings* AddClip(char const* a_szName, char const* a_szIn, char const* a_szLoop, char const* a_szOut,
+                                          float a_fLoop)
+    {
+        qCEntityCpntAnimClipSettings* const p = Add<qCEntityCpntAnimClipSettings>(*m_pSettings, a_szName);
+        Pick(p->m_oActivateOnEnd, "Next");
+        Pick(p->m_oAnimaticIn, a_szIn);
+        Pick(p->m_oAnimaticLoop, a_szLoop);
+        Pick(p->m_oAnimaticOut, a_szOut);
+        p->m_fLoopDuration = a_fLoop;
+        return p;
+    }
+    qIEntityCpntAnimaticNode* Playing() const { return Cpnt<qCEntityCpntAnimaticPlayer>("Player")->GetCurAnimaticNode(); }
+    qIEntityCpntAnimaticNode* Node(char const* a_sz) const { return Cpnt<qIEntityCpntAnimaticNode>(a_sz); }
+};
+
+// The clip's text at an older minor, from the current one: minors 0 and 1
+// carry two value pickers (of minor 0, no default value), a bool and
+// steering-angle settings, and minor 1 a third value picker; minor 3 a
+// picker and a float; none of them has the on-end picker.
+std::string OlderClipText(unsigned int a_uMinor)
+{
+    qCEntityCpntAnimClipSettings* const p = New<qCEntityCpntAnimClipSettings>();
+    p->m_oCpntId.SetName("Attack"_qs);
+    Pick(p->m_oActivateOnEnd, "Next");
+    Pick(p->m_oAnimaticIn, "In");
+    Pick(p->m_oAnimaticLoop, "Loop");
+    Pick(p->m_oAnimaticOut, "Out");
+    p->m_fLoopDuration = 0.75f;
+    std::string s = qTestSaveText(*p);
+    qISerializer::_DestroyObject(p);
+    std::string const sOnEnd = "=C3\n{\ns|=Next\ns|=\n}\n";
+    std::string const sValuePicker = "=C4\n{\ns|=\ni|=-1\n}\n";
+    std::string sBefore, sAfter;
+    if (a_uMinor <= 1)
+    {
+        sBefore = sValuePicker + sValuePicker;
+        sAfter = "b|=1\n=C5\n{\nf|=1\nf|=2\nf|=3\nf|=4\nb|=0\n}\n";
+        if (a_uMinor == 1)
+            sAfter += sValuePicker;
+    }
+    else if (a_uMinor == 3)
+        sBefore = "=C3\n{\ns|=Extra\ns|=\n}\nf|=9\n";
+    s = qTestReplace(s, sOnEnd, sBefore);
+    s = qTestReplace(s, "f|=0.75\n", "f|=0.75\n" + sAfter);
+    s = qTestReplace(s, "[265213113](1.5)", "[265213113](1." + std::to_string(a_uMinor) + ")");
+    s = qTestReplace(s, "*Classes=4\n", "*Classes=6\n");
+    return qTestReplace(s, "*Objects=",
+                        "*Class4=qCEntityCpntValuePicker[228062178](1.0)<[1941868]\n"
+                        "*Class5=qCSteeringAngleSettings[205236916](1.2)<[1941868]\n*Objects=");
+}
+} // namespace qEntityCpntAnimationTest
+
+TEST_F(ClipRig, AClipPlaysInLoopAndOutThenItsFollowUp)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddParts();
+    AddClip("Empty", "", "", "", 0.0f);
+    AddClip("Full", "In", "Loop", "Out", 0.25f);
+    Spawn();
+    qCEntityCpntAnimClip* const pEmpty = Cpnt<qCEntityCpntAnimClip>("Empty");
+    qCEntityCpntAnimClip* const pFull = Cpnt<qCEntityCpntAnimClip>("Full");
+    ASSERT_TRUE(pEmpty && pFull);
+    qEntityTestTakeLog();
+    // Without parts: over within its activation, and the follow-up is on.
+    qIEntityCpnt::SafeActivate(pEmpty);
+    EXPECT_FALSE(pEmpty->IsActivated());
+    EXPECT_EQ(pEmpty->m_pfState, nullptr);
+    EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Next")->IsActivated());
+    qIEntityCpnt::SafeDeactivate(qEntityTestCpnt(*m_pEntity, "Next"));
+    qEntityTestTakeLog();
+
+    qIEntityCpnt::SafeActivate(pFull);
+    EXPECT_TRUE(pFull->IsActivated());
+    EXPECT_EQ(Playing(), Node("In"));
+    typedef void (qCEntityCpntAnimClip::*tState)(qStateEvent::EType, qSTime const&);
+    struct
+    {
+        int m_iFrame;           // after that many frames of 0.1 s
+        tState m_pfState;
+        char const* m_szPlaying;
+        float m_fLoopLeft;
+    } const aSteps[] = {
+        {9, &qCEntityCpntAnimClip::StateAnimIn, "In", 0.25f},       // the loop time does not count yet
+        {10, &qCEntityCpntAnimClip::StateAnimLoop, "Loop", 0.25f},  // 0.9 + 0.1 reaches the end
+        {12, &qCEntityCpntAnimClip::StateAnimLoop, "Loop", 0.05f},
+        {13, &qCEntityCpntAnimClip::StateAnimOut, "Out", -0.05f},
+        {21, &qCEntityCpntAnimClip::StateAnimOut, "Out", -0.05f},
+    };
+    int iFrames = 0;
+    for (auto const& r : aSteps)
+    {
+        SCOPED_TRACE(r.m_iFrame);
+        for (; iFrames < r.m_iFrame; ++iFrames)
+            m_pScene->Frame(0.1f);
+        EXPECT_TRUE(pFull->m_pfState == r.m_pfState);
+        EXPECT_EQ(Playing(), Node(r.m_szPlaying));
+        EXPECT_NEAR(pFull->m_fLoopTimeLeft, r.m_fLoopLeft, 1e-5f);
+        EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Next")->IsActivated());
+    }
+    m_pScene->Frame(0.1f);      // Out: 0.9 + 0.1 reaches its end
+    EXPECT_FALSE(pFull->IsActivated());
+    EXPECT_EQ(pFull->m_pfState, nullptr);
+    EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Next")->IsActivated());
+}
+
+TEST_F(ClipRig, AHeldLoopEndsOnlyFromOutsideAndALoopingInNeverEnds)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddParts();
+    AddClip("Hold", "", "Loop", "Out", 0.0f);
+    AddClip("Stuck", "LoopIn", "Loop", "Out", 0.1f);
+    Spawn();
+    qCEntityCpntAnimClip* const pHold = Cpnt<qCEntityCpntAnimClip>("Hold");
+    qIEntityCpnt::SafeActivate(pHold);
+    for (int i = 0; i < 30; ++i)
+        m_pScene->Frame(0.1f);
+    EXPECT_TRUE(pHold->m_pfState == &qCEntityCpntAnimClip::StateAnimLoop);
+    EXPECT_EQ(pHold->m_fLoopTimeLeft, 0.0f);
+    // Deactivated from outside: no out part, no follow-up.
+    qIEntityCpnt::SafeDeactivate(pHold);
+    EXPECT_EQ(pHold->m_pfState, nullptr);
+    EXPECT_EQ(Playing(), Node("Loop"));
+    m_pScene->Frame(0.1f);
+    EXPECT_EQ(Playing(), Node("Loop"));
+    EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Next")->IsActivated());
+
+    qCEntityCpntAnimClip* const pStuck = Cpnt<qCEntityCpntAnimClip>("Stuck");
+    qIEntityCpnt::SafeActivate(pStuck);
+    for (int i = 0; i < 30; ++i)
+        m_pScene->Frame(0.1f);
+    EXPECT_TRUE(pStuck->m_pfState == &qCEntityCpntAnimClip::StateAnimIn);
+    EXPECT_EQ(Playing(), Node("LoopIn"));
+}
+
+TEST(qEntityCpntAnimation, OlderClipsDropTheirExtras)
+{
+    for (unsigned int uMinor : {0u, 1u, 3u})
+    {
+        SCOPED_TRACE(uMinor);
+        std::string const s = OlderClipText(uMinor);
+        for (bool bRenamed : {false, true})
+        {
+            std::string const sText = bRenamed ? qTestReplace(s, "qCEntityCpntAnimClipSettings[", "qCEntityCpntBasicAttackSettings[") : s;
+            qCEntityCpntAnimClipSettings* const p = New<qCEntityCpntAnimClipSettings>();
+            ASSERT_TRUE(qTestLoadText(sText, *p)) << sText;
+            EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Attack");
+            EXPECT_EQ(p->m_oActivateOnEnd.GetHashId().m_uId, 0u);
+            EXPECT_STREQ(p->m_oAnimaticIn.m_oCpntName.m_sName.m_sz, "In");
+            EXPECT_STREQ(p->m_oAnimaticLoop.m_oCpntName.m_sName.m_sz, "Loop");
+            EXPECT_STREQ(p->m_oAnimaticOut.m_oCpntName.m_sName.m_sz, "Out");
+            EXPECT_EQ(p->m_fLoopDuration, 0.75f);
+            qISerializer::_DestroyObject(p);
+            // The first item missing fails the load.
+            qCEntityCpntAnimClipSettings* const pCut = New<qCEntityCpntAnimClipSettings>();
+            EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.rfind("f|=0.75")), *pCut));
+            qISerializer::_DestroyObject(pCut);
+        }
+    }
+}
