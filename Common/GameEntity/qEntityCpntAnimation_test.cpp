@@ -1077,3 +1077,207 @@ TEST(qEntityCpntAnimation, OlderClipsDropTheirExtras)
         }
     }
 }
+
+TEST_F(AnimationRig, RootMotionMovesAlongTheFacingOrTheDirectionValue)
+{
+    ASSERT_TRUE(m_bWritten);
+    m_pBody->m_fBaseScale = 2.0f;
+    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
+    Add<qCEntityTestPublisherSettings>(*m_pSettings, "K");
+    qCEntityCpntRootMotionSettings* const pSettings = Add<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
+    PickValue(pSettings->m_oDirection, "Dir", qCEntityTestPublisher::c_iValueId);
+    PickValue(pSettings->m_oMotionScale, "K", qCEntityTestPublisher::c_iValueId);
+    AddPlayer();
+    qCEntityCpntAnimaticSettings* const pStep = AddSingle("Step", SlowFront, false);
+    qCBasicFloatRampCineBloc* const pRamp = New<qCBasicFloatRampCineBloc>();
+    pRamp->m_sBlocName = "MOVE_ANIM"_qs;
+    pRamp->SetDuration(1.0f);
+    pStep->m_oCinematic.AddBloc(*pRamp);
+    Spawn();
+    qCEntityCpnt3dGraphicObject* const pGfx = Cpnt<qCEntityCpnt3dGraphicObject>("Body");
+    qCEntityCpntRootMotion* const p = Cpnt<qCEntityCpntRootMotion>("Motion");
+    ASSERT_TRUE(pGfx && p && p->IsActivated());
+    EXPECT_EQ(p->m_pGraphicObject, pGfx);
+    qCEntityTestPublisher* const pDir = Cpnt<qCEntityTestPublisher>("Dir");
+    qCEntityTestPublisher* const pK = Cpnt<qCEntityTestPublisher>("K");
+    float const h = std::sqrt(0.5f);
+    // Root translation (0.5, 7, 1) scaled by 2: x = 1, z = 2; the height is not used.
+    struct
+    {
+        char const* m_szCase;
+        bool m_bUseDirection;
+        qCVec3 m_vDirection;
+        float m_fK;
+        qCVec3 m_vMove;
+    } const aCases[] = {
+        {"facing +z", false, qCVec3(0, 0, 0), 1.0f, qCVec3(-1, 0, 2)},
+        {"direction +x", true, qCVec3(1, 0, 0), 1.0f, qCVec3(2, 0, 1)},
+        {"normalised", true, qCVec3(0, 0, 3), 1.0f, qCVec3(-1, 0, 2)},
+        {"climbing", true, qCVec3(0, 1, 1), 1.0f, qCVec3(-h, 2 * h, 2 * h)},
+        {"tiny, kept", true, qCVec3(0.001f, 0, 0), 1.0f, qCVec3(0.002f, 0, 0.001f)},
+        {"no scale", false, qCVec3(0, 0, 0), 0.0f, qCVec3(0, 0, 0)},
+        {"reversed", false, qCVec3(0, 0, 0), -1.0f, qCVec3(1, 0, -2)},
+    };
+    qCMatrix4 m;
+    m.SetRow(3, qCVec3(0.5f, 7.0f, 1.0f));
+    for (auto const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        pSettings->m_bUseDirectionValue = r.m_bUseDirection;
+        pDir->Publish(qCEntityValueUnion(r.m_vDirection));
+        pK->Publish(qCEntityValueUnion(r.m_fK));
+        qCVec3 const vBefore = m_pEntity->GetPosition();
+        pGfx->ManualRootMotion(m);
+        EXPECT_VEC3_NEAR(m_pEntity->GetPosition() - vBefore, r.m_vMove, 1e-5f);
+    }
+    // Facing +x (a quarter turn): local +z goes to +x.
+    pSettings->m_bUseDirectionValue = false;
+    pK->Publish(qCEntityValueUnion(1.0f));
+    m_pEntity->SetOrientation(qCQuaternion(0.0f, std::sin(c_fPi / 4.0f), 0.0f, std::cos(c_fPi / 4.0f)));
+    qCVec3 vBefore = m_pEntity->GetPosition();
+    pGfx->ManualRootMotion(m);
+    EXPECT_VEC3_NEAR(m_pEntity->GetPosition() - vBefore, qCVec3(2, 0, 1), 1e-5f);
+
+    // A "MOVE_ANIM" step moves the entity in the player's post-update.
+    qCEntityCpntAnimatic* const pNode = Cpnt<qCEntityCpntAnimatic>("Step");
+    qIEntityCpnt::SafeActivate(pNode);
+    m_pScene->Frame(0.1f);
+    vBefore = m_pEntity->GetPosition();
+    m_pScene->Frame(0.1f);
+    float const fRamp = pNode->m_pMoveAnimBloc->EvaluateAtCinematicTime(0.2f) - pNode->m_pMoveAnimBloc->EvaluateAtCinematicTime(0.1f);
+    ASSERT_GT(fRamp, 0.0f);
+    EXPECT_VEC3_NEAR(m_pEntity->GetPosition() - vBefore, qCVec3(2.0f * fRamp, 0, 0), 1e-5f);
+    // Deactivated: no motion at once, though the graphic object keeps sending.
+    qIEntityCpnt::SafeDeactivate(p);
+    vBefore = m_pEntity->GetPosition();
+    pGfx->ManualRootMotion(m);
+    m_pScene->Frame(0.1f);
+    EXPECT_VEC3_NEAR(m_pEntity->GetPosition(), vBefore, 0.0f);
+    EXPECT_EQ(pGfx->m_oRootMotionSignal.m_vCalls.GetLength(), 0u);
+}
+
+TEST(qEntityCpntAnimation, TheBlocsDurationAndShortName)
+{
+    qCActivateEntityCpntCineBloc* const p = New<qCActivateEntityCpntCineBloc>();
+    EXPECT_EQ(p->GetDuration(), 1.0f);
+    EXPECT_TRUE(p->CanSetDuration());
+    p->SetDuration(-3.0f);                  // no bound
+    EXPECT_EQ(p->GetDuration(), -3.0f);
+    p->m_bActivateOnly = true;
+    EXPECT_EQ(p->GetDuration(), 0.0f);
+    EXPECT_FALSE(p->CanSetDuration());
+    qCTString<char> s;
+    p->BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "Activate Entity Cpnt");
+    Pick(p->m_oCpnt, "Target");
+    p->BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "Target");
+    // Stored: base, activate-only, duration, picker; re-saved identically.
+    std::string const sText = qTestSaveText(*p);
+    qCActivateEntityCpntCineBloc* const pLoaded = New<qCActivateEntityCpntCineBloc>();
+    ASSERT_TRUE(qTestLoadText(sText, *pLoaded));
+    EXPECT_TRUE(pLoaded->m_bActivateOnly);
+    EXPECT_EQ(pLoaded->m_fDuration, -3.0f);
+    EXPECT_EQ(qTestSaveText(*pLoaded), sText);
+    qISerializer::_DestroyObject(pLoaded);
+    qISerializer::_DestroyObject(p);
+}
+
+TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    qEntityTestAddRecorder(*m_pSettings, "Target");
+    qEntityTestAddRecorder(*m_pSettings, "Blink");
+    qCEntityCpntAnimaticSettings* const pCine = AddSingle("Cine", SlowFront, false);
+    qCActivateEntityCpntCineBloc* const pOn = New<qCActivateEntityCpntCineBloc>();
+    pOn->m_fStartTime = 0.2f;
+    pOn->m_bActivateOnly = true;
+    Pick(pOn->m_oCpnt, "Target");
+    pCine->m_oCinematic.AddBloc(*pOn);
+    qCActivateEntityCpntCineBloc* const pBlink = New<qCActivateEntityCpntCineBloc>();
+    pBlink->m_fStartTime = 0.52f;
+    pBlink->m_fDuration = 0.05f;
+    Pick(pBlink->m_oCpnt, "Blink");
+    pCine->m_oCinematic.AddBloc(*pBlink);
+    Spawn();
+    qCEntityCpntAnimatic* const pNode = Cpnt<qCEntityCpntAnimatic>("Cine");
+    ASSERT_TRUE(pNode);
+    qCActivateEntityCpntCineBloc* const pOwnOn = static_cast<qCActivateEntityCpntCineBloc*>(pNode->m_oCinematic.m_vpBlocs[0]);
+    EXPECT_EQ(pOwnOn->m_pCpnt, qEntityTestCpnt(*m_pEntity, "Target"));
+    // The settings' own timeline (registered, settings as its user) gives the
+    // picker its owner and resolves nothing.
+    EXPECT_EQ(pOn->m_oCpnt.m_pOwner, pCine);
+    EXPECT_EQ(pOn->m_pCpnt, nullptr);
+    qIEntityCpnt::SafeActivate(pNode);
+    qEntityTestTakeLog();
+    for (int i = 0; i < 3; ++i)
+        m_pScene->Frame(0.1f);
+    EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Target")->IsActivated());
+    m_pScene->Frame(0.1f);
+    m_pScene->Frame(0.1f);
+    EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Target")->IsActivated());   // activate-only: stays on
+    qEntityTestTakeLog();
+    m_pScene->Frame(0.1f);      // 0.5 to 0.6: the blink is entered and left in one step
+    std::vector<std::string> const v = qEntityTestTakeLog();
+    std::vector<std::string> vBlink;
+    for (std::string const& s : v)
+        if (s.find("Blink") != std::string::npos)
+            vBlink.push_back(s);
+    EXPECT_EQ(vBlink, (std::vector<std::string>{"on Blink", "off Blink"}));
+    EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
+
+    // A timeline without an entity component among its users resolves
+    // nothing: its messages change nothing.
+    qCCinematic oLone;
+    oLone.m_oContext.m_pScene = m_pScene.get();
+    oLone.m_oContext.AddUser(qCTypedPtr(pCine, pCine->GetMetaClass()));
+    qCActivateEntityCpntCineBloc* const pLone = New<qCActivateEntityCpntCineBloc>();
+    Pick(pLone->m_oCpnt, "Blink");
+    oLone.AddBloc(*pLone);
+    oLone.LoadBlocsData();
+    EXPECT_EQ(pLone->m_pCpnt, nullptr);
+    EXPECT_EQ(pLone->m_oCpnt.m_pOwner, pCine);
+    qCMessenger& roMessenger = m_pScene->GrabMessenger();
+    unsigned int const uQueued = roMessenger.GetCount();
+    pLone->_Entering(Frame(0.0f));
+    EXPECT_EQ(roMessenger.GetCount(), uQueued + 1);
+    roMessenger.Dispatch();
+    EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
+    // With the component's user: unloading between entering and delivery
+    // cancels the message.
+    oLone.UnloadBlocsData();
+    oLone.m_oContext.AddUser(qCTypedPtr(pNode, pNode->GetMetaClass()));
+    oLone.LoadBlocsData();
+    EXPECT_EQ(pLone->m_pCpnt, qEntityTestCpnt(*m_pEntity, "Blink"));
+    pLone->_Entering(Frame(0.0f));
+    EXPECT_EQ(roMessenger.GetCount(), 1u);
+    oLone.UnloadBlocsData();
+    EXPECT_EQ(roMessenger.GetCount(), 0u);
+    roMessenger.Dispatch();
+    EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
+    // Loaded again, a message is delivered: the component goes on.
+    oLone.LoadBlocsData();
+    pLone->_Entering(Frame(0.0f));
+    roMessenger.Dispatch();
+    EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
+    oLone.UnloadBlocsData();
+}
+
+TEST_F(AnimationRig, ChangingTheAnimationSetsTheTimelinesDuration)
+{
+    ASSERT_TRUE(m_bWritten);
+    AddPlayer();
+    qCEntityCpntAnimaticSettings* const p = AddSingle("Once", SlowFront, false);
+    p->m_oCinematic.m_fDuration = 4.0f;
+    Spawn();
+    p->m_oAnimation = qCTResourceRef<qCAnimation>("Anims"_qs, "FastBack.qanm"_qs);
+    p->MainAnimChange();
+    ASSERT_NE(p->m_oAnimation.GetResource(), nullptr);
+    EXPECT_EQ(p->m_oCinematic.m_fDuration, 0.5f);
+    // An empty reference loads nothing and keeps the duration.
+    p->m_oAnimation = qCTResourceRef<qCAnimation>();
+    p->MainAnimChange();
+    EXPECT_EQ(p->m_oAnimation.GetResource(), nullptr);
+    EXPECT_EQ(p->m_oCinematic.m_fDuration, 0.5f);
+}
