@@ -13,6 +13,7 @@
 #include "Common/Animatic/qAnimatic.h"
 #include "Common/GameEntity/qActivateEntityCpntCineBloc.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityAnimationTexts_testutil.h"
 #include "Common/GameEntity/qEntityCpntAnimClip.h"
 #include "Common/GameEntity/qEntityCpntAnimLayerNode.h"
 #include "Common/GameEntity/qEntityCpntAnimatic.h"
@@ -223,6 +224,7 @@ struct AnimationRig : ::testing::Test
 } // namespace qEntityCpntAnimationTest
 
 using namespace qEntityCpntAnimationTest;
+using namespace qEntityAnimationTexts;
 
 qIMPLEMENT_CLASS(qCAnimationTestMoveSettings);
 qIMPLEMENT_CLASS(qCAnimationTestMove);
@@ -388,53 +390,6 @@ TEST_F(AnimationRig, RootMotionOfTheWalkMovesTheEntityWithoutAJump)
     EXPECT_VEC3_NEAR(m_pEntity->GetPosition(), vStopped, 0.0f);
 }
 
-namespace qEntityCpntAnimationTest
-{
-// Without the class at that index: later classes and references move down by one.
-std::string RemoveClass(std::string a_s, unsigned int a_uIndex)
-{
-    size_t const uCount = a_s.find("*Classes=");
-    unsigned int const uClasses = static_cast<unsigned int>(std::stoul(a_s.substr(uCount + 9)));
-    a_s = qTestReplace(a_s, "*Classes=" + std::to_string(uClasses) + "\n", "*Classes=" + std::to_string(uClasses - 1) + "\n");
-    size_t const uLine = a_s.find("*Class" + std::to_string(a_uIndex) + "=");
-    a_s.erase(uLine, a_s.find('\n', uLine) + 1 - uLine);
-    for (unsigned int u = a_uIndex + 1; u < uClasses; ++u)
-    {
-        a_s = qTestReplace(a_s, "*Class" + std::to_string(u) + "=", "*Class" + std::to_string(u - 1) + "=");
-        std::string const sFrom = "=C" + std::to_string(u) + "\n", sTo = "=C" + std::to_string(u - 1) + "\n";
-        for (size_t k = 0; (k = a_s.find(sFrom, k)) != std::string::npos; k += sTo.size())
-            a_s.replace(k, sFrom.size(), sTo);
-    }
-    return a_s;
-}
-
-// A single animatic written before the animatic-node base existed (minor 0
-// or 1): the settings base, the graphic object, [1: player, blend], the loop
-// flag and one embedded animatic (minor 4, with its event track) carrying
-// the animation, a 2.5 s timeline and speed 3.
-std::string OlderSingleText(unsigned int a_uMinor)
-{
-    qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
-    p->m_oCpntId.SetName("Walk"_qs);
-    std::string s = qTestSaveText(*p);
-    qISerializer::_DestroyObject(p);
-    size_t const uBody = s.find("Object=C0\n{\n") + 12;
-    size_t uNode = uBody;
-    for (int i = 0; i < 4; ++i)
-        uNode = s.find("=C5\n{\n", uNode) + (i < 3 ? 1 : 0);
-    std::string sBody = s.substr(uBody, uNode - uBody) + "=C5\n{\ns|=Body\ns|=\n}\n";
-    if (a_uMinor == 1)
-        sBody += "=C5\n{\ns|=Player\ns|=\n}\nf|=0.5\n";
-    sBody += "b|=0\n=C9\n{\ns|=Anims\ns|=Walk.qanm\n=C10\n{\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n"
-             "=C6\n{\n// typeof(_qCVector)\nu|Vector.Length=0\nf|=2.5\nb|=0\n}\nf|=3\nb|=1\n}\n}\n";
-    s = s.substr(0, uBody) + sBody;
-    s = qTestReplace(s, "qCEntityCpntAnimaticSettings[262773781](1.5)<[264351039]",
-                     "qCEntityCpntAnimaticSettings[262773781](1." + std::to_string(a_uMinor) + ")<[262770537]");
-    s = qTestReplace(s, "*Classes=9\n", "*Classes=11\n");
-    s = qTestReplace(s, "*Objects=", "*Class9=qCAnimatic[109162378](1.4)<[1941868]\n*Class10=qCEventTrack[109158001](1.0)<[1941868]\n*Objects=");
-    return RemoveClass(s, 1);
-}
-} // namespace qEntityCpntAnimationTest
 
 TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
 {
@@ -933,41 +888,6 @@ struct ClipRig : AnimationRig
     qIEntityCpntAnimaticNode* Node(char const* a_sz) const { return Cpnt<qIEntityCpntAnimaticNode>(a_sz); }
 };
 
-// The clip's text at an older minor, from the current one: minors 0 and 1
-// carry two value pickers (of minor 0, no default value), a bool and
-// steering-angle settings, and minor 1 a third value picker; minor 3 a
-// picker and a float; none of them has the on-end picker.
-std::string OlderClipText(unsigned int a_uMinor)
-{
-    qCEntityCpntAnimClipSettings* const p = New<qCEntityCpntAnimClipSettings>();
-    p->m_oCpntId.SetName("Attack"_qs);
-    Pick(p->m_oActivateOnEnd, "Next");
-    Pick(p->m_oAnimaticIn, "In");
-    Pick(p->m_oAnimaticLoop, "Loop");
-    Pick(p->m_oAnimaticOut, "Out");
-    p->m_fLoopDuration = 0.75f;
-    std::string s = qTestSaveText(*p);
-    qISerializer::_DestroyObject(p);
-    std::string const sOnEnd = "=C3\n{\ns|=Next\ns|=\n}\n";
-    std::string const sValuePicker = "=C4\n{\ns|=\ni|=-1\n}\n";
-    std::string sBefore, sAfter;
-    if (a_uMinor <= 1)
-    {
-        sBefore = sValuePicker + sValuePicker;
-        sAfter = "b|=1\n=C5\n{\nf|=1\nf|=2\nf|=3\nf|=4\nb|=0\n}\n";
-        if (a_uMinor == 1)
-            sAfter += sValuePicker;
-    }
-    else if (a_uMinor == 3)
-        sBefore = "=C3\n{\ns|=Extra\ns|=\n}\nf|=9\n";
-    s = qTestReplace(s, sOnEnd, sBefore);
-    s = qTestReplace(s, "f|=0.75\n", "f|=0.75\n" + sAfter);
-    s = qTestReplace(s, "[265213113](1.5)", "[265213113](1." + std::to_string(a_uMinor) + ")");
-    s = qTestReplace(s, "*Classes=4\n", "*Classes=6\n");
-    return qTestReplace(s, "*Objects=",
-                        "*Class4=qCEntityCpntValuePicker[228062178](1.0)<[1941868]\n"
-                        "*Class5=qCSteeringAngleSettings[205236916](1.2)<[1941868]\n*Objects=");
-}
 } // namespace qEntityCpntAnimationTest
 
 TEST_F(ClipRig, AClipPlaysInLoopAndOutThenItsFollowUp)
@@ -1280,4 +1200,33 @@ TEST_F(AnimationRig, ChangingTheAnimationSetsTheTimelinesDuration)
     p->MainAnimChange();
     EXPECT_EQ(p->m_oAnimation.GetResource(), nullptr);
     EXPECT_EQ(p->m_oCinematic.m_fDuration, 0.5f);
+}
+
+TEST(qEntityCpntAnimation, OlderRootMotionsAndLayersKeepTheirDefaults)
+{
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        SCOPED_TRACE(uMinor);
+        qCEntityCpntRootMotionSettings* const p = New<qCEntityCpntRootMotionSettings>();
+        std::string const s = OlderRootMotionText(uMinor);
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, "Body");
+        EXPECT_FALSE(p->m_bUseDirectionValue);
+        EXPECT_STREQ(p->m_oMotionScale.m_oCpntId.m_sName.m_sz, uMinor == 1 ? "K" : "");
+        EXPECT_EQ(p->m_oMotionScale.m_oDefaultValue.m_fValue, 1.0f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(uMinor);
+        qCEntityCpntAnimLayerNodeSettings* const p = New<qCEntityCpntAnimLayerNodeSettings>();
+        std::string const s = OlderLayerText(uMinor);
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Layer");
+        EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, uMinor >= 1 ? "Body" : "");
+        EXPECT_TRUE(p->m_bUseBoneWeights);
+        EXPECT_EQ(p->m_vfBoneWeights.GetLength(), 0u);
+        EXPECT_EQ(p->m_fLayerWeight, uMinor >= 2 ? 0.5f : 1.0f);
+        qISerializer::_DestroyObject(p);
+    }
 }
