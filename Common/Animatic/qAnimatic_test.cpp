@@ -3,6 +3,8 @@
 // copies, loading and the animation's duration.
 #include "Common/Animatic/qAnimatic.h"
 
+#include "Common/Animatic/qAnimatic_testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,26 +31,6 @@ void FillAnimatic(qCAnimatic& a_ro)
     a_ro.m_oCinematic.AddBloc(*p);
 }
 
-// The saved text at an older minor: an (empty) event track spliced in
-// before the timeline (minors 0-4), then the later fields cut.
-std::string OlderText(std::string const& a_sCurrent, unsigned int a_uMinor)
-{
-    std::string s = qTestReplace(a_sCurrent, "*Classes=7\n", "*Classes=8\n");
-    s = qTestReplace(s, "*Objects=", "*Class7=qCEventTrack[109158001](1.0)<[1941868]\n*Objects=");
-    s = qTestReplace(s, "s|=Walk.qanm\n", "s|=Walk.qanm\n=C7\n{\n// typeof(_qCVector)\nu|Vector.Length=0\n}\n");
-    s = qTestReplace(s, "qCAnimatic[109162378](1.5)", "qCAnimatic[109162378](1." + std::to_string(a_uMinor) + ")");
-    if (a_uMinor < 4)
-        s = qTestReplace(s, "f|=2\nb|=1\n}", "f|=2\n}");
-    if (a_uMinor < 3)
-        s = qTestReplace(s, "f|=2\n}", "}");
-    if (a_uMinor < 1)
-    {
-        size_t const uStart = s.find("=C2\n");
-        size_t const uEnd = s.find("\n}\n", uStart);
-        s.erase(uStart, uEnd + 3 - uStart);
-    }
-    return s;
-}
 } // namespace qAnimaticTest
 
 using namespace qAnimaticTest;
@@ -76,7 +58,7 @@ TEST(qCAnimatic, StoredFormsAtEachMinor)
     for (auto const& r : aCases)
     {
         SCOPED_TRACE(r.m_uMinor);
-        std::string const s = r.m_uMinor == 5 ? sCurrent : OlderText(sCurrent, r.m_uMinor);
+        std::string const s = r.m_uMinor == 5 ? sCurrent : qAnimaticOlderText(sCurrent, r.m_uMinor);
         qCAnimatic o;
         ASSERT_TRUE(qTestLoadText(s, o)) << s;
         EXPECT_STREQ(o.m_rrAnimation.m_sStreamId.m_sz, "Walk.qanm");

@@ -9,6 +9,7 @@
 #include "Common/GameEntity/qEntityCpntAnimClip.h"
 #include "Common/GameEntity/qEntityCpntAnimLayerNode.h"
 #include "Common/GameEntity/qEntityCpntAnimatic.h"
+#include "Common/GameEntity/qEntityCpntQuadDirAnimatic.h"
 #include "Common/GameEntity/qEntityCpntRootMotion.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -145,5 +146,114 @@ inline std::string OlderLayerText(unsigned int a_uMinor)
     if (a_uMinor == 0)
         s = Replace(s, "=C4\n{\ns|=Body\ns|=\n}\n", "");
     return Replace(s, "[262781183](1.3)", "[262781183](1." + std::to_string(a_uMinor) + ")");
+}
+// The cut points of a saved quad-direction text: the settings base (up to
+// its three activation pickers), the node block's own part, each value
+// picker and what follows them.
+struct qSQuadDirCuts
+{
+    std::string m_sHead;        // classes and the settings base
+    std::string m_sCinematic;   // the node block's timeline
+    std::string m_asPickers[3];
+    std::string m_sTail;        // loop, angle speed, [ratio time], array, reserved..., "}"
+};
+
+inline qSQuadDirCuts CutQuadDirText(std::string const& a_s, unsigned int a_uPickers)
+{
+    qSQuadDirCuts o;
+    size_t const uBody = a_s.find("Object=C0\n{\n") + 12;
+    size_t uNode = uBody;
+    for (int i = 0; i < 4; ++i)
+        uNode = a_s.find("=C5\n{\n", uNode) + (i < 3 ? 1 : 0);
+    o.m_sHead = a_s.substr(0, uNode);
+    size_t const uCine = a_s.find("=C6\n{\n", uNode);
+    size_t u = a_s.find("\n}\n", uCine) + 3;
+    o.m_sCinematic = a_s.substr(uCine, u - uCine);
+    for (unsigned int k = 0; k < a_uPickers; ++k)
+    {
+        size_t const uEnd = a_s.find("\n}\n}\n", u) + 5;
+        o.m_asPickers[k] = a_s.substr(u, uEnd - u);
+        u = uEnd;
+    }
+    o.m_sTail = a_s.substr(u);
+    return o;
+}
+
+// Without the last n float lines before the closing brace (the reserved values).
+inline std::string DropLastFloats(std::string a_s, unsigned int a_uCount)
+{
+    for (unsigned int k = 0; k < a_uCount; ++k)
+    {
+        size_t const uClose = a_s.rfind("}\n");
+        size_t const uLine = a_s.rfind("\nf|=", uClose) + 1;
+        a_s.erase(uLine, uClose - uLine);
+    }
+    return a_s;
+}
+
+// The quad-direction animatic ("Quad": angle speed 3.5, blend 0.25, four
+// animations) at minors 0 to 4. Minors up to 3 came before the node base:
+// graphic, player, direction, [>= 2: speed], blend, loop, [<= 1: a float],
+// [>= 1: angle speed], the array, the timeline; minor 4 lacks the reserved float.
+inline std::string OlderQuadDirText(unsigned int a_uMinor)
+{
+    qCEntityCpntQuadDirAnimaticSettings* const p = NewSettings<qCEntityCpntQuadDirAnimaticSettings>();
+    p->m_oCpntId.SetName("Quad"_qs);
+    p->m_fAngleSpeed = 3.5f;
+    p->m_fBlendDuration = 0.25f;
+    p->m_fReserved = 0.125f;
+    char const* const aszNames[4] = {"F.qanm", "B.qanm", "L.qanm", "R.qanm"};
+    for (unsigned int u = 0; u < 4; ++u)
+        p->m_aoAnims[u] = qCTResourceRef<qCAnimation>("Anims"_qs, qCTStr<char>(aszNames[u]));
+    std::string const s = SavedText(p);
+    if (a_uMinor == 4)
+        return Replace(DropLastFloats(s, 1), "[263029962](1.5)", "[263029962](1.4)");
+    qSQuadDirCuts const o = CutQuadDirText(s, 2);
+    std::string const sLoop = "b|=1\n";
+    std::string sRest = o.m_sTail.substr(sLoop.size());                 // angle speed, array, reserved
+    std::string const sAngle = sRest.substr(0, sRest.find('\n') + 1);
+    std::string const sArray = DropLastFloats(sRest.substr(sAngle.size()), 1);
+    std::string sBody = o.m_sHead + "=C5\n{\ns|=Body\ns|=\n}\n=C5\n{\ns|=Player\ns|=\n}\n" + o.m_asPickers[0];
+    if (a_uMinor >= 2)
+        sBody += o.m_asPickers[1];
+    sBody += "f|=0.25\n" + sLoop;
+    if (a_uMinor <= 1)
+        sBody += "f|=7\n";
+    if (a_uMinor >= 1)
+        sBody += sAngle;
+    sBody += sArray.substr(0, sArray.rfind("}\n")) + o.m_sCinematic + "}\n";
+    std::string sOld = Replace(sBody, "qCEntityCpntQuadDirAnimaticSettings[263029962](1.5)<[264351039]",
+                               "qCEntityCpntQuadDirAnimaticSettings[263029962](1." + std::to_string(a_uMinor) + ")<[262770537]");
+    return RemoveClass(sOld, 1);
+}
+
+// The two-speed animatic ("Two": angle speed 3.5, ratio time 0.5, blend 0.25,
+// eight animations) at minors 0 to 2. Minors 0 and 1 came before the node
+// base: graphic, player, the three values, blend, loop, angle speed, [1:
+// ratio time], the array, the timeline; minor 2 lacks the reserved floats.
+inline std::string OlderTwoSpeedText(unsigned int a_uMinor)
+{
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const p = NewSettings<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>();
+    p->m_oCpntId.SetName("Two"_qs);
+    p->m_fAngleSpeed = 3.5f;
+    p->m_fRatioBlendTime = 0.5f;
+    p->m_fBlendDuration = 0.25f;
+    for (unsigned int u = 0; u < 8; ++u)
+        p->m_aoAnims[u] = qCTResourceRef<qCAnimation>("Anims"_qs, qCTStr<char>(("A" + std::to_string(u) + ".qanm").c_str()));
+    std::string const s = SavedText(p);
+    if (a_uMinor == 2)
+        return Replace(DropLastFloats(s, 2), "[263234796](1.3)", "[263234796](1.2)");
+    qSQuadDirCuts const o = CutQuadDirText(s, 3);
+    std::string sRest = o.m_sTail.substr(std::string("b|=1\nf|=3.5\n").size());   // ratio time, array, reserved
+    std::string const sRatioTime = sRest.substr(0, sRest.find('\n') + 1);
+    std::string const sArray = DropLastFloats(sRest.substr(sRatioTime.size()), 2);
+    std::string sBody = o.m_sHead + "=C5\n{\ns|=Body\ns|=\n}\n=C5\n{\ns|=Player\ns|=\n}\n" + o.m_asPickers[0] + o.m_asPickers[1]
+                        + o.m_asPickers[2] + "f|=0.25\nb|=1\nf|=3.5\n";
+    if (a_uMinor == 1)
+        sBody += sRatioTime;
+    sBody += sArray.substr(0, sArray.rfind("}\n")) + o.m_sCinematic + "}\n";
+    std::string sOld = Replace(sBody, "qCEntityCpntQuadDirTwoSpeedAnimaticSettings[263234796](1.3)<[264351039]",
+                               "qCEntityCpntQuadDirTwoSpeedAnimaticSettings[263234796](1." + std::to_string(a_uMinor) + ")<[262770537]");
+    return RemoveClass(sOld, 1);
 }
 } // namespace qEntityAnimationTexts

@@ -1230,3 +1230,34 @@ TEST(qEntityCpntAnimation, OlderRootMotionsAndLayersKeepTheirDefaults)
         qISerializer::_DestroyObject(p);
     }
 }
+
+TEST(qEntityCpntAnimation, OlderQuadDirectionAnimaticsLoad)
+{
+    for (unsigned int uMinor : {0u, 1u, 2u, 3u, 4u})
+    {
+        SCOPED_TRACE(uMinor);
+        qCEntityCpntQuadDirAnimaticSettings* const p = New<qCEntityCpntQuadDirAnimaticSettings>();
+        std::string const s = OlderQuadDirText(uMinor);
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Quad");
+        EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, uMinor <= 3 ? "Body" : "");
+        EXPECT_EQ(p->m_fBlendDuration, 0.25f);
+        EXPECT_EQ(p->m_fAngleSpeed, uMinor >= 1 ? 3.5f : 6.2831855f);
+        EXPECT_STREQ(p->m_aoAnims[3].m_sStreamId.m_sz, "R.qanm");
+        EXPECT_EQ(p->m_fReserved, 0.0f);
+        qISerializer::_DestroyObject(p);
+    }
+    for (unsigned int uMinor : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(uMinor);
+        qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const p = New<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>();
+        std::string const s = OlderTwoSpeedText(uMinor);
+        ASSERT_TRUE(qTestLoadText(s, *p)) << s;
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Two");
+        EXPECT_STREQ(p->m_oAnimaticPlayer.m_oCpntName.m_sName.m_sz, uMinor <= 1 ? "Player" : "");
+        EXPECT_EQ(p->m_fAngleSpeed, 3.5f);
+        EXPECT_EQ(p->m_fRatioBlendTime, uMinor >= 1 ? 0.5f : 0.2f);
+        EXPECT_STREQ(p->m_aoAnims[7].m_sStreamId.m_sz, "A7.qanm");
+        qISerializer::_DestroyObject(p);
+    }
+}
