@@ -256,4 +256,21 @@ inline std::string OlderTwoSpeedText(unsigned int a_uMinor)
                                "qCEntityCpntQuadDirTwoSpeedAnimaticSettings[263234796](1." + std::to_string(a_uMinor) + ")<[262770537]");
     return RemoveClass(sOld, 1);
 }
+// A single animatic of minor 2, 3 or 4, cut from the current text: minor 4
+// lacks the root-motion scale, 3 the extraction flag too, 2 the alternate too.
+inline std::string OlderSingleCutText(unsigned int a_uMinor)
+{
+    qCEntityCpntAnimaticSettings* const p = NewSettings<qCEntityCpntAnimaticSettings>();
+    p->m_oCpntId.SetName("Walk"_qs);
+    p->m_bExtractRootMotion = true;
+    p->m_fRootMotionScale = 0.5f;
+    p->m_fPlaySpeed = 2.0f;
+    p->m_oAlternateAnimation = qCTResourceRef<qCAnimation>("Anims"_qs, "Alt.qanm"_qs);
+    std::string s = SavedText(p);
+    size_t const uFlag = s.find("b|=1\nf|=0.5\nf|=2\n");
+    if (a_uMinor <= 2)
+        s = s.substr(0, s.find("=C7\n", uFlag)) + "}\n";
+    s = s.substr(0, uFlag) + (a_uMinor == 4 ? "b|=1\nf|=2\n" : "f|=2\n") + s.substr(uFlag + 17);
+    return Replace(s, "[262773781](1.5)", "[262773781](1." + std::to_string(a_uMinor) + ")");
+}
 } // namespace qEntityAnimationTexts

@@ -424,39 +424,22 @@ TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
         EXPECT_FALSE(qTestLoadText(s.substr(0, s.find("f|=3\n")), *pCut));
         qISerializer::_DestroyObject(pCut);
     }
-    // Each later minor at once, from the current text: minor 2 lacks the
-    // alternate, the extraction flag and scale; 3 the flag and scale; 4 the scale.
-    qCEntityCpntAnimaticSettings* const pSource = New<qCEntityCpntAnimaticSettings>();
-    pSource->m_bExtractRootMotion = true;
-    pSource->m_fRootMotionScale = 0.5f;
-    pSource->m_fPlaySpeed = 2.0f;
-    pSource->m_oAlternateAnimation = qCTResourceRef<qCAnimation>("Anims"_qs, "Alt.qanm"_qs);
-    std::string const sCurrent = qTestSaveText(*pSource);
-    qISerializer::_DestroyObject(pSource);
-    size_t const uFlag = sCurrent.find("b|=1\nf|=0.5\nf|=2\n");
-    ASSERT_NE(uFlag, std::string::npos) << sCurrent;
-    size_t const uAlt = sCurrent.find("=C7\n");
-    std::string const sNoAlt = sCurrent.substr(0, uAlt) + "}\n";
+    // Each later minor, cut from the current text: minor 4 lacks the scale,
+    // 3 the extraction flag too, 2 the alternate too.
     struct
     {
         unsigned int m_uMinor;
-        std::string m_sText;
         bool m_bExtract;
-        float m_fScale;
         char const* m_szAlt;
-    } const aCases[] = {
-        {4, sCurrent.substr(0, uFlag) + "b|=1\nf|=2\n" + sCurrent.substr(uFlag + 17), true, 1.0f, "Alt.qanm"},
-        {3, sCurrent.substr(0, uFlag) + "f|=2\n" + sCurrent.substr(uFlag + 17), false, 1.0f, "Alt.qanm"},
-        {2, sNoAlt.substr(0, uFlag) + "f|=2\n" + sNoAlt.substr(uFlag + 17), false, 1.0f, ""},
-    };
+    } const aCases[] = {{4, true, "Alt.qanm"}, {3, false, "Alt.qanm"}, {2, false, ""}};
     for (auto const& r : aCases)
     {
         SCOPED_TRACE(r.m_uMinor);
-        std::string const s = qTestReplace(r.m_sText, "[262773781](1.5)", "[262773781](1." + std::to_string(r.m_uMinor) + ")");
+        std::string const s = OlderSingleCutText(r.m_uMinor);
         qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_EQ(p->m_bExtractRootMotion, r.m_bExtract);
-        EXPECT_EQ(p->m_fRootMotionScale, r.m_fScale);
+        EXPECT_EQ(p->m_fRootMotionScale, 1.0f);
         EXPECT_EQ(p->m_fPlaySpeed, 2.0f);
         EXPECT_STREQ(p->m_oAlternateAnimation.m_sStreamId.m_sz, r.m_szAlt);
         qISerializer::_DestroyObject(p);
