@@ -230,3 +230,20 @@ TEST_F(QuadDirRig, AMissingCycleNeitherLocksNorRescales)
     EXPECT_EQ(o.m_oSlow.GetCurTime(), 0.0f);
     EXPECT_TRUE(std::isfinite(Root(o).m_fZ));
 }
+
+TEST_F(QuadDirRig, ANonFiniteAngleShowsTheFront)
+{
+    // A bad target or turning speed would carry NaN into the sector choice
+    // and the blend weight.
+    for (float fSpeed : {std::nanf(""), 6.2831855f})
+    {
+        qCAnimQuadDirBlendNode o;
+        SetUp(o, 0);
+        o.SetAngleSpeed(fSpeed);
+        o.m_fTargetAngle = std::isnan(fSpeed) ? 1.0f : std::nanf("");
+        o.Update(Frame(0.1f));
+        EXPECT_TRUE(std::isfinite(o.m_fCurAngle));
+        qCVec3 const v = Root(o);
+        EXPECT_TRUE(std::isfinite(v.m_fX) && std::isfinite(v.m_fZ));
+    }
+}
