@@ -606,8 +606,6 @@ TEST_F(AnimationRig, TwoSpeedsFollowTheCharacterMoveValues)
         // The ratio moves by dt / blend time (0.2) at most, toward its target.
         EXPECT_LE(std::fabs(r - fPrevRatio), 0.2f + 1e-5f);
         EXPECT_EQ(r > fPrevRatio, fTarget > fPrevRatio && r != fPrevRatio);
-        // The angle turns by 2 pi x dt at most.
-        EXPECT_LE(std::fabs(ro.m_oSlow.m_fCurAngle - fPrevAngle), 6.2831855f * 0.04f + 1e-5f);
         // Both sets share the lead's angle; the follower's phase was the leader's.
         qCAnimQuadDirBlendNode const& roLead = bFastLeads ? ro.m_oFast : ro.m_oSlow;
         qCAnimQuadDirBlendNode const& roFollow = bFastLeads ? ro.m_oSlow : ro.m_oFast;
@@ -616,7 +614,12 @@ TEST_F(AnimationRig, TwoSpeedsFollowTheCharacterMoveValues)
         float const fCycle = (1.0f - r) * 1.0f + r * 0.5f;
         EXPECT_NEAR(ro.m_oSlow.GetSpeed(), fCycle, 1e-6f);
         EXPECT_NEAR(ro.m_oFast.GetSpeed(), fCycle / 0.5f, 1e-6f);
-        (void)roLead;
+        // The golden values, by hand: the ratio moves 0.2 a step, the
+        // leader's angle 2 pi x 0.04 a step from step 10 until it holds 1.2.
+        float const fRatio = i < 15 ? std::min(1.0f, 0.2f * float(i + 1)) : std::max(0.2f, 1.0f - 0.2f * float(i - 14));
+        EXPECT_NEAR(r, fRatio, 1e-5f);
+        float const fAngle = i < 10 ? 0.0f : std::min(1.2f, 6.2831855f * 0.04f * float(i - 9));
+        EXPECT_NEAR(roLead.m_fCurAngle, fAngle, 1e-5f);
         // The animatic time is the fast set's.
         EXPECT_EQ(p->GetAnimaticTime(), ro.m_oFast.GetCurTime());
         fPrevRatio = r;
