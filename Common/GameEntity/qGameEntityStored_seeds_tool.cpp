@@ -18,9 +18,11 @@
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityAnimationSeeds_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
@@ -303,6 +305,8 @@ int main(int a_iArgc, char** a_aszArgv)
         pRig->GrabEntitySettings().m_vpCpntSettings.AddParam(p);
     StoredSeedsBoth(sFolder, "settings-go-animatic", *pRig);
     qISerializer::_DestroyObject(pRig);
+    qEntityLogicWriteSeeds(sFolder);
+    qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     qEntityAnimationSeeds::WriteAll(sFolder);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "K/KModules/KGL/CKGraphic.h"
 
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KError.h"
@@ -20,6 +21,7 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/Main/CTextureManager.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
@@ -471,6 +473,15 @@ void CKGraphic::InitializeVideoModule()
     if (CVideoManager* pVideo = CKGraphicManager(m_pRenderer, &CRenderer::m_pVideoManager))
     {
         pVideo->InitializeVideoModule();
+    }
+}
+
+void CKGraphic::StartCurrentLoadingVideo(IKSerializable* a_pVideo)
+{
+    if (CVideoManager* pVideo = CKGraphicManager(m_pRenderer, &CRenderer::m_pVideoManager))
+    {
+        pVideo->SetLoadingVideo(KReferenceOfKind<IKVideo>(a_pVideo, IKVideo::c_uIdent));
+        pVideo->StartCurrentLoadingVideo();
     }
 }
 

@@ -61,6 +61,9 @@ public:
     void DetachSectorRoot(IKSerializable* a_pSectorRoot) override;
     void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) override;
     void InitializeVideoModule() override;
+    // The video manager's loading video becomes this one (null: none, as is
+    // an object that is no video) and starts.
+    void StartCurrentLoadingVideo(IKSerializable* a_pVideo) override;
     void TrcModalBox(uint32_t, bool, float) override {}  // the Flash message box is not in this module yet
     void HideMessageBox() override {}
     void SyncAllFileSystems() override;

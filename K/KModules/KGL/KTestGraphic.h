@@ -297,7 +297,7 @@ public:
             ReplaceClass<CBackgroundManagerDouble>();
             ReplaceClass<CLightManagerDouble>();
             m_World.Register<CFlashManagerDouble>();
-            m_World.Register<CVideoManagerDouble>();
+            ReplaceClass<CVideoManagerDouble>();
             ReplaceClass<CSpawnManagerDouble>();
             Log().clear();  // the probes' deletions
         }
