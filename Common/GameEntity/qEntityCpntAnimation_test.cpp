@@ -28,7 +28,7 @@
 
 namespace qEntityCpntAnimationTest
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fAnimPi = 3.1415927f;
 
 // Publishes the character-move values: strafe angle, animation rate, speed ratio.
 class qCAnimationTestMoveSettings : public qIEntityCpntSettings
@@ -61,44 +61,44 @@ class qCAnimationTestMove : public qIEntityCpnt
 inline qIEntityCpnt* qCAnimationTestMoveSettings::NewCpnt() const { return new qCAnimationTestMove(*this); }
 
 template <class T>
-T* New()
+T* AnimNew()
 {
     return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
 }
 
 template <class T>
-T* Add(qCEntitySettings& a_ro, char const* a_szName, bool a_bAuto = false)
+T* AnimAdd(qCEntitySettings& a_ro, char const* a_szName, bool a_bAuto = false)
 {
-    T* const p = New<T>();
+    T* const p = AnimNew<T>();
     p->m_oCpntId.SetName(qCTStr<char>(a_szName));
     p->m_bAutoActivate = a_bAuto;
     a_ro.m_vpCpntSettings.AddParam(p);
     return p;
 }
 
-void Pick(qCEntityCpntPicker& a_ro, char const* a_szName) { a_ro.m_oCpntName.SetName(qCTStr<char>(a_szName)); }
+void AnimPick(qCEntityCpntPicker& a_ro, char const* a_szName) { a_ro.m_oCpntName.SetName(qCTStr<char>(a_szName)); }
 
-void PickValue(qCEntityCpntValuePicker& a_ro, char const* a_szCpnt, int a_iValueId)
+void AnimPickValue(qCEntityCpntValuePicker& a_ro, char const* a_szCpnt, int a_iValueId)
 {
     a_ro.m_oCpntId.SetName(qCTStr<char>(a_szCpnt));
     a_ro.m_iValueId = a_iValueId;
 }
 
-qSTime Frame(float a_fDelta)
+qSTime AnimFrame(float a_fDelta)
 {
     qSTime o;
     o.m_fDelta = a_fDelta;
     return o;
 }
 
-qCVec3 RootOf(qIAnimNode& a_ro)
+qCVec3 AnimRootOf(qIAnimNode& a_ro)
 {
     qCLocalAnimPose o;
     a_ro.Compute(o);
     return o.m_vKeys.GetLength() ? o.m_vKeys[0].m_v3Translation : qCVec3(99.0f, 99.0f, 99.0f);
 }
 
-bool EmptyPose(qIAnimNode& a_ro)
+bool AnimEmptyPose(qIAnimNode& a_ro)
 {
     qCLocalAnimPose o;
     a_ro.Compute(o);
@@ -165,7 +165,7 @@ struct AnimationRig : ::testing::Test
                 qCResourceRef("Anims"_qs, qCTStr<char>((std::string(aszNames[u]) + ".qanm").c_str()), qCTRegisterClass<qCAnimation>::MetaClass()),
                 oRequest);
         m_pSettings = &m_pScene->AddSettingsGo("Rig").GrabEntitySettings();
-        m_pBody = Add<qCEntityCpnt3dGraphicObjectSettings>(*m_pSettings, "Body", true);
+        m_pBody = AnimAdd<qCEntityCpnt3dGraphicObjectSettings>(*m_pSettings, "Body", true);
         m_pBody->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Strip.qgeo"_qs);
     }
     ~AnimationRig() override
@@ -182,12 +182,12 @@ struct AnimationRig : ::testing::Test
     }
     qCEntityCpntAnimaticPlayerSettings* AddPlayer(char const* a_szName = "Player")
     {
-        Pick(m_pBody->m_oAnimNode, a_szName);
-        return Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, a_szName, true);
+        AnimPick(m_pBody->m_oAnimNode, a_szName);
+        return AnimAdd<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, a_szName, true);
     }
     qCEntityCpntAnimaticSettings* AddSingle(char const* a_szName, EAnim a_eAnim, bool a_bLoop)
     {
-        qCEntityCpntAnimaticSettings* const p = Add<qCEntityCpntAnimaticSettings>(*m_pSettings, a_szName);
+        qCEntityCpntAnimaticSettings* const p = AnimAdd<qCEntityCpntAnimaticSettings>(*m_pSettings, a_szName);
         p->m_bLoop = a_bLoop;
         p->m_fBlendDuration = 0.0f;
         p->m_oCinematic.m_fDuration = 1.0f;
@@ -286,9 +286,9 @@ TEST(qEntityCpntAnimation, RegistrationTable)
         qIEntityCpntSettings* m_p;
         int m_iPriority;
     } const aPriorities[] = {
-        {New<qCEntityCpntAnimaticSettings>(), 900},       {New<qCEntityCpntQuadDirAnimaticSettings>(), 900},
-        {New<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(), 900}, {New<qCEntityCpntAnimLayerNodeSettings>(), 900},
-        {New<qCEntityCpntAnimClipSettings>(), 0},          {New<qCEntityCpntRootMotionSettings>(), 0},
+        {AnimNew<qCEntityCpntAnimaticSettings>(), 900},       {AnimNew<qCEntityCpntQuadDirAnimaticSettings>(), 900},
+        {AnimNew<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(), 900}, {AnimNew<qCEntityCpntAnimLayerNodeSettings>(), 900},
+        {AnimNew<qCEntityCpntAnimClipSettings>(), 0},          {AnimNew<qCEntityCpntRootMotionSettings>(), 0},
     };
     for (auto const& r : aPriorities)
     {
@@ -303,9 +303,9 @@ TEST_F(AnimationRig, SingleAnimaticPlaysItsAnimationOrTheAlternate)
 {
     ASSERT_TRUE(m_bWritten);
     AddPlayer();
-    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Flag");
+    AnimAdd<qCEntityTestPublisherSettings>(*m_pSettings, "Flag");
     qCEntityCpntAnimaticSettings* const pOnce = AddSingle("Once", SlowFront, false);
-    PickValue(pOnce->m_oUseAlternateAnimation, "Flag", qCEntityTestPublisher::c_iValueId);
+    AnimPickValue(pOnce->m_oUseAlternateAnimation, "Flag", qCEntityTestPublisher::c_iValueId);
     Inject(pOnce->m_oAlternateAnimation, SlowBack);
     qCEntityCpntAnimaticSettings* const pBack = AddSingle("Backward", SlowLeft, true);
     pBack->m_fPlaySpeed = -1.0f;
@@ -325,7 +325,7 @@ TEST_F(AnimationRig, SingleAnimaticPlaysItsAnimationOrTheAlternate)
     EXPECT_EQ(pPlayer->GetCurAnimaticNode(), p);
     EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowBack].Get());
     m_pScene->Frame(0.05f);
-    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
     pFlag->Publish(qCEntityValueUnion(false));
     m_pScene->Frame(0.05f);
     EXPECT_EQ(p->m_oPlayNode.m_pAnimation.Get(), m_apAnims[SlowBack].Get());
@@ -366,7 +366,7 @@ TEST_F(AnimationRig, RootMotionOfTheWalkMovesTheEntityWithoutAJump)
     qCEntityCpntAnimaticSettings* const pWalk = AddSingle("Walk", Walk, true);
     pWalk->m_bExtractRootMotion = true;
     pWalk->m_fRootMotionScale = 1.0f;
-    qCEntityCpntRootMotionSettings* const pMotion = Add<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
+    qCEntityCpntRootMotionSettings* const pMotion = AnimAdd<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
     (void)pMotion;
     Spawn();
     qCEntityCpntAnimatic* const p = Cpnt<qCEntityCpntAnimatic>("Walk");
@@ -397,7 +397,7 @@ TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
     {
         SCOPED_TRACE(uMinor);
         std::string const s = OlderSingleText(uMinor);
-        qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
+        qCEntityCpntAnimaticSettings* const p = AnimNew<qCEntityCpntAnimaticSettings>();
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Walk");
         EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, "Body");
@@ -413,14 +413,14 @@ TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
         // Written again: the current form, which loads to the same fields.
         std::string const sAgain = qTestSaveText(*p);
         EXPECT_NE(sAgain.find("[262773781](1.5)<[264351039]"), std::string::npos);
-        qCEntityCpntAnimaticSettings* const pAgain = New<qCEntityCpntAnimaticSettings>();
+        qCEntityCpntAnimaticSettings* const pAgain = AnimNew<qCEntityCpntAnimaticSettings>();
         ASSERT_TRUE(qTestLoadText(sAgain, *pAgain));
         EXPECT_EQ(qTestSaveText(*pAgain), sAgain);
         EXPECT_EQ(pAgain->m_fPlaySpeed, 3.0f);
         qISerializer::_DestroyObject(pAgain);
         qISerializer::_DestroyObject(p);
         // Cut short inside the embedded animatic: the load fails.
-        qCEntityCpntAnimaticSettings* const pCut = New<qCEntityCpntAnimaticSettings>();
+        qCEntityCpntAnimaticSettings* const pCut = AnimNew<qCEntityCpntAnimaticSettings>();
         EXPECT_FALSE(qTestLoadText(s.substr(0, s.find("f|=3\n")), *pCut));
         qISerializer::_DestroyObject(pCut);
     }
@@ -436,7 +436,7 @@ TEST(qEntityCpntAnimation, OlderSingleAnimaticsTakeTheEmbeddedAnimatic)
     {
         SCOPED_TRACE(r.m_uMinor);
         std::string const s = OlderSingleCutText(r.m_uMinor);
-        qCEntityCpntAnimaticSettings* const p = New<qCEntityCpntAnimaticSettings>();
+        qCEntityCpntAnimaticSettings* const p = AnimNew<qCEntityCpntAnimaticSettings>();
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_EQ(p->m_bExtractRootMotion, r.m_bExtract);
         EXPECT_EQ(p->m_fRootMotionScale, 1.0f);
@@ -450,14 +450,14 @@ TEST_F(AnimationRig, QuadDirectionFollowsItsAngleValue)
 {
     ASSERT_TRUE(m_bWritten);
     AddPlayer();
-    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
-    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Speed");
-    qCEntityCpntQuadDirAnimaticSettings* const pQuad = Add<qCEntityCpntQuadDirAnimaticSettings>(*m_pSettings, "Quad");
+    AnimAdd<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
+    AnimAdd<qCEntityTestPublisherSettings>(*m_pSettings, "Speed");
+    qCEntityCpntQuadDirAnimaticSettings* const pQuad = AnimAdd<qCEntityCpntQuadDirAnimaticSettings>(*m_pSettings, "Quad");
     pQuad->m_fBlendDuration = 0.0f;
     pQuad->m_oCinematic.m_fDuration = 1.0f;
-    PickValue(pQuad->m_oDirectionAngle, "Dir", qCEntityTestPublisher::c_iValueId);
+    AnimPickValue(pQuad->m_oDirectionAngle, "Dir", qCEntityTestPublisher::c_iValueId);
     pQuad->m_oDirectionAngle.m_oDefaultValue.SetValue(1.0f);     // not applied at Link
-    PickValue(pQuad->m_oPlaySpeed, "Speed", qCEntityTestPublisher::c_iValueId);
+    AnimPickValue(pQuad->m_oPlaySpeed, "Speed", qCEntityTestPublisher::c_iValueId);
     pQuad->m_oPlaySpeed.m_oDefaultValue.SetValue(2.0f);          // applied at Link
     for (unsigned int u = 0; u < 4; ++u)
         Inject(pQuad->m_aoAnims[u], static_cast<EAnim>(SlowFront + u));
@@ -470,7 +470,7 @@ TEST_F(AnimationRig, QuadDirectionFollowsItsAngleValue)
     qIEntityCpnt::SafeActivate(p);
     m_pScene->Frame(0.1f);
     EXPECT_NEAR(p->GetAnimaticTime(), 0.2f, 1e-5f);
-    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
 
     struct
     {
@@ -489,20 +489,20 @@ TEST_F(AnimationRig, QuadDirectionFollowsItsAngleValue)
         for (int i = 0; i < 10; ++i)
             m_pScene->Frame(0.1f);
         EXPECT_EQ(p->m_oQuadDirNode.m_fCurAngle, r.m_fAngle);
-        EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), r.m_vRoot, 1e-5f);
+        EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), r.m_vRoot, 1e-5f);
     }
 
     // Front to back: through a side at 2 pi rad/s, never jumping.
     pDir->Publish(qCEntityValueUnion(0.0f));
     for (int i = 0; i < 10; ++i)
         m_pScene->Frame(0.1f);
-    pDir->Publish(qCEntityValueUnion(c_fPi));
-    qCVec3 vPrev = RootOf(p->GrabAnimNode());
+    pDir->Publish(qCEntityValueUnion(c_fAnimPi));
+    qCVec3 vPrev = AnimRootOf(p->GrabAnimNode());
     float fSide = 0.0f;
     for (int i = 0; i < 12; ++i)
     {
         m_pScene->Frame(0.05f);
-        qCVec3 const v = RootOf(p->GrabAnimNode());
+        qCVec3 const v = AnimRootOf(p->GrabAnimNode());
         qCVec3 const d = v - vPrev;
         EXPECT_LT(std::sqrt(d.m_fX * d.m_fX + d.m_fZ * d.m_fZ), 0.35f) << i;
         fSide = std::fabs(v.m_fX) > fSide ? std::fabs(v.m_fX) : fSide;
@@ -518,7 +518,7 @@ TEST_F(AnimationRig, QuadDirectionFollowsItsAngleValue)
 
 TEST(qEntityCpntAnimation, FixedArraysKeepTheirFirstElements)
 {
-    qCEntityCpntQuadDirAnimaticSettings* const pSource = New<qCEntityCpntQuadDirAnimaticSettings>();
+    qCEntityCpntQuadDirAnimaticSettings* const pSource = AnimNew<qCEntityCpntQuadDirAnimaticSettings>();
     char const* const aszNames[4] = {"F.qanm", "B.qanm", "L.qanm", "R.qanm"};
     for (unsigned int u = 0; u < 4; ++u)
         pSource->m_aoAnims[u] = qCTResourceRef<qCAnimation>("Anims"_qs, qCTStr<char>(aszNames[u]));
@@ -549,7 +549,7 @@ TEST(qEntityCpntAnimation, FixedArraysKeepTheirFirstElements)
     for (auto const& r : aCases)
     {
         SCOPED_TRACE(r.m_szCase);
-        qCEntityCpntQuadDirAnimaticSettings* const p = New<qCEntityCpntQuadDirAnimaticSettings>();
+        qCEntityCpntQuadDirAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirAnimaticSettings>();
         bool const bLoaded = qTestLoadText(r.m_sText, *p);
         EXPECT_EQ(bLoaded, r.m_bLoads) << r.m_sText;
         if (bLoaded)
@@ -568,17 +568,17 @@ TEST_F(AnimationRig, TwoSpeedsFollowTheCharacterMoveValues)
 {
     ASSERT_TRUE(m_bWritten);
     AddPlayer();
-    Add<qCAnimationTestMoveSettings>(*m_pSettings, "Move");
-    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pTwo = Add<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "Two");
+    AnimAdd<qCAnimationTestMoveSettings>(*m_pSettings, "Move");
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pTwo = AnimAdd<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "Two");
     pTwo->m_fBlendDuration = 0.0f;
     pTwo->m_oCinematic.m_fDuration = 0.5f;
     pTwo->m_fRatioBlendTime = 0.2f;
-    PickValue(pTwo->m_oDirectionAngle, "Move", qCAnimationTestMove::c_iAngle);
-    PickValue(pTwo->m_oPlaySpeed, "Move", qCAnimationTestMove::c_iRate);
-    PickValue(pTwo->m_oSpeedRatio, "Move", qCAnimationTestMove::c_iRatio);
+    AnimPickValue(pTwo->m_oDirectionAngle, "Move", qCAnimationTestMove::c_iAngle);
+    AnimPickValue(pTwo->m_oPlaySpeed, "Move", qCAnimationTestMove::c_iRate);
+    AnimPickValue(pTwo->m_oSpeedRatio, "Move", qCAnimationTestMove::c_iRatio);
     for (unsigned int u = 0; u < 8; ++u)
         Inject(pTwo->m_aoAnims[u], static_cast<EAnim>(SlowFront + u));
-    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pNoTime = Add<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "NoTime");
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const pNoTime = AnimAdd<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(*m_pSettings, "NoTime");
     pNoTime->m_fRatioBlendTime = 0.0f;
     Spawn();
     qCEntityCpntQuadDirTwoSpeedAnimatic* const p = Cpnt<qCEntityCpntQuadDirTwoSpeedAnimatic>("Two");
@@ -676,17 +676,17 @@ struct LayerRig : AnimationRig
 {
     void AddPlayers()
     {
-        Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Base", true);
-        Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Upper", true);
-        Pick(AddSingle("Loco", SlowFront, true)->m_oAnimaticPlayer, "Base");
-        Pick(AddSingle("Act", SlowLeft, true)->m_oAnimaticPlayer, "Upper");
+        AnimAdd<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Base", true);
+        AnimAdd<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Upper", true);
+        AnimPick(AddSingle("Loco", SlowFront, true)->m_oAnimaticPlayer, "Base");
+        AnimPick(AddSingle("Act", SlowLeft, true)->m_oAnimaticPlayer, "Upper");
     }
     qCEntityCpntAnimLayerNodeSettings* AddLayer(char const* a_szName, char const* a_szBase, char const* a_szLayer, bool a_bAuto,
                                                 float a_fBlend = 0.5f)
     {
-        qCEntityCpntAnimLayerNodeSettings* const p = Add<qCEntityCpntAnimLayerNodeSettings>(*m_pSettings, a_szName, a_bAuto);
-        Pick(p->m_oBaseAnimNode, a_szBase);
-        Pick(p->m_oLayerAnimNode, a_szLayer);
+        qCEntityCpntAnimLayerNodeSettings* const p = AnimAdd<qCEntityCpntAnimLayerNodeSettings>(*m_pSettings, a_szName, a_bAuto);
+        AnimPick(p->m_oBaseAnimNode, a_szBase);
+        AnimPick(p->m_oLayerAnimNode, a_szLayer);
         p->m_fBlendDuration = a_fBlend;
         return p;
     }
@@ -705,7 +705,7 @@ TEST_F(LayerRig, ALayerFadesAndPutsTheHiddenInputToSleep)
     ASSERT_TRUE(m_bWritten);
     AddPlayers();
     AddLayer("Layer", "Base", "Upper", true);
-    Pick(m_pBody->m_oAnimNode, "Layer");
+    AnimPick(m_pBody->m_oAnimNode, "Layer");
     Spawn();
     qCEntityCpntAnimLayerNode* const p = Cpnt<qCEntityCpntAnimLayerNode>("Layer");
     ASSERT_TRUE(p);
@@ -717,7 +717,7 @@ TEST_F(LayerRig, ALayerFadesAndPutsTheHiddenInputToSleep)
     EXPECT_FALSE(Awake("Loco"));        // its player sleeps: not started
     EXPECT_TRUE(Awake("Act"));
     m_pScene->Frame(0.05f);
-    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
 
     // Deactivated: the base wakes, the layer sleeps, the weight fades over 0.5 s.
     qIEntityCpnt::SafeDeactivate(p);
@@ -728,10 +728,10 @@ TEST_F(LayerRig, ALayerFadesAndPutsTheHiddenInputToSleep)
     m_pScene->Frame(0.1f);
     m_pScene->Frame(0.1f);
     EXPECT_NEAR(p->m_oLerpNode.m_fRatio, 0.6f, 1e-5f);
-    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0.6f, 0, 0.4f), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), qCVec3(0.6f, 0, 0.4f), 1e-5f);
     for (int i = 0; i < 5; ++i)
         m_pScene->Frame(0.1f);
-    EXPECT_VEC3_NEAR(RootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(p->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
     // Activated later: it fades in over the blend time.
     qIEntityCpnt::SafeActivate(p);
     EXPECT_EQ(p->m_oLerpNode.m_oFollower.m_fCurrent, 0.0f);
@@ -768,7 +768,7 @@ TEST_F(LayerRig, InvalidInputsGiveAnEmptyPoseAndWeightsMustMatchTheSkeleton)
     for (float f : {1.0f, 1.0f})
         pMismatch->m_vfBoneWeights.AddParam(f);
     AddLayer("Fine", "Base", "Ring1", false);       // leads into a cycle, but not back to itself
-    Pick(m_pBody->m_oAnimNode, "Base");
+    AnimPick(m_pBody->m_oAnimNode, "Base");
     Spawn();
     for (char const* sz : {"Same", "Self", "Ring1", "Ring2", "Outer", "Inner"})
     {
@@ -777,12 +777,12 @@ TEST_F(LayerRig, InvalidInputsGiveAnEmptyPoseAndWeightsMustMatchTheSkeleton)
         ASSERT_TRUE(p);
         EXPECT_EQ(p->m_pBaseNode, nullptr);
         EXPECT_EQ(p->m_pLayerNode, nullptr);
-        EXPECT_TRUE(EmptyPose(p->GrabAnimNode()));
+        EXPECT_TRUE(AnimEmptyPose(p->GrabAnimNode()));
         qIEntityCpnt::SafeActivate(p);
-        p->GrabAnimNode().Update(Frame(0.1f));
+        p->GrabAnimNode().Update(AnimFrame(0.1f));
         p->GoDormant(true);
         p->GoDormant(false);
-        EXPECT_TRUE(EmptyPose(p->GrabAnimNode()));
+        EXPECT_TRUE(AnimEmptyPose(p->GrabAnimNode()));
     }
     EXPECT_EQ(Cpnt<qCEntityCpntAnimLayerNode>("Fine")->m_pLayerNode, Cpnt<qCEntityCpntAnimLayerNode>("Ring1"));
     qCEntityCpntAnimLayerNode* const pB = Cpnt<qCEntityCpntAnimLayerNode>("Bones");
@@ -794,25 +794,25 @@ TEST_F(LayerRig, InvalidInputsGiveAnEmptyPoseAndWeightsMustMatchTheSkeleton)
     qIEntityCpnt::SafeActivate(pB);
     EXPECT_FALSE(Dormant("Base"));
     EXPECT_FALSE(Dormant("Upper"));
-    pB->GrabAnimNode().Update(Frame(1.0f));
+    pB->GrabAnimNode().Update(AnimFrame(1.0f));
     // Root weight 0 keeps the base's root; the mismatched set covers the whole body.
-    EXPECT_VEC3_NEAR(RootOf(pB->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(pB->GrabAnimNode()), qCVec3(0, 0, 1), 1e-5f);
     // The flag, not the weights taken, keeps the base awake.
     qIEntityCpnt::SafeActivate(pM);
     EXPECT_FALSE(Dormant("Base"));
-    pM->GrabAnimNode().Update(Frame(1.0f));
-    EXPECT_VEC3_NEAR(RootOf(pM->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+    pM->GrabAnimNode().Update(AnimFrame(1.0f));
+    EXPECT_VEC3_NEAR(AnimRootOf(pM->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
 }
 
 TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
 {
     ASSERT_TRUE(m_bWritten);
     AddPlayers();
-    Add<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Top", true);
-    Pick(AddSingle("Wave", SlowBack, true)->m_oAnimaticPlayer, "Top");
+    AnimAdd<qCEntityCpntAnimaticPlayerSettings>(*m_pSettings, "Top", true);
+    AnimPick(AddSingle("Wave", SlowBack, true)->m_oAnimaticPlayer, "Top");
     AddLayer("Inner", "Base", "Upper", true, 0.0f);
     AddLayer("Outer", "Inner", "Top", false, 0.0f);
-    Pick(m_pBody->m_oAnimNode, "Outer");
+    AnimPick(m_pBody->m_oAnimNode, "Outer");
     Spawn();
     qCEntityCpntAnimLayerNode* const pOuter = Cpnt<qCEntityCpntAnimLayerNode>("Outer");
     qCEntityCpntAnimLayerNode* const pInner = Cpnt<qCEntityCpntAnimLayerNode>("Inner");
@@ -822,8 +822,8 @@ TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
     // no blend time leaves no NaN.
     EXPECT_TRUE(Awake("Act"));
     EXPECT_FALSE(Awake("Loco"));
-    pOuter->GrabAnimNode().Update(Frame(0.0f));
-    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+    pOuter->GrabAnimNode().Update(AnimFrame(0.0f));
+    EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
     // Outer activated later, with no blend time: the weight jumps to 1.
     qIEntityCpnt::SafeActivate(pOuter);
     EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 1.0f);
@@ -831,8 +831,8 @@ TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
     EXPECT_FALSE(Awake("Act"));         // Inner passed the sleep on
     EXPECT_FALSE(Awake("Loco"));
     EXPECT_TRUE(Awake("Wave"));
-    pOuter->GrabAnimNode().Update(Frame(0.0f));
-    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
+    pOuter->GrabAnimNode().Update(AnimFrame(0.0f));
+    EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
     // Deactivated: Inner wakes and gives Upper its timeline back.
     qIEntityCpnt::SafeDeactivate(pOuter);
     EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 0.0f);
@@ -841,7 +841,7 @@ TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
     EXPECT_FALSE(Awake("Loco"));
     EXPECT_FALSE(Awake("Wave"));
     m_pScene->Frame(0.1f);
-    EXPECT_VEC3_NEAR(RootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
+    EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
 }
 
 namespace qEntityCpntAnimationTest
@@ -862,11 +862,11 @@ struct ClipRig : AnimationRig
     qCEntityCpntAnimClipSettings* AddClip(char const* a_szName, char const* a_szIn, char const* a_szLoop, char const* a_szOut,
                                           float a_fLoop)
     {
-        qCEntityCpntAnimClipSettings* const p = Add<qCEntityCpntAnimClipSettings>(*m_pSettings, a_szName);
-        Pick(p->m_oActivateOnEnd, "Next");
-        Pick(p->m_oAnimaticIn, a_szIn);
-        Pick(p->m_oAnimaticLoop, a_szLoop);
-        Pick(p->m_oAnimaticOut, a_szOut);
+        qCEntityCpntAnimClipSettings* const p = AnimAdd<qCEntityCpntAnimClipSettings>(*m_pSettings, a_szName);
+        AnimPick(p->m_oActivateOnEnd, "Next");
+        AnimPick(p->m_oAnimaticIn, a_szIn);
+        AnimPick(p->m_oAnimaticLoop, a_szLoop);
+        AnimPick(p->m_oAnimaticOut, a_szOut);
         p->m_fLoopDuration = a_fLoop;
         return p;
     }
@@ -967,7 +967,7 @@ TEST(qEntityCpntAnimation, OlderClipsDropTheirExtras)
         for (bool bRenamed : {false, true})
         {
             std::string const sText = bRenamed ? qTestReplace(s, "qCEntityCpntAnimClipSettings[", "qCEntityCpntBasicAttackSettings[") : s;
-            qCEntityCpntAnimClipSettings* const p = New<qCEntityCpntAnimClipSettings>();
+            qCEntityCpntAnimClipSettings* const p = AnimNew<qCEntityCpntAnimClipSettings>();
             ASSERT_TRUE(qTestLoadText(sText, *p)) << sText;
             EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Attack");
             EXPECT_EQ(p->m_oActivateOnEnd.GetHashId().m_uId, 0u);
@@ -977,7 +977,7 @@ TEST(qEntityCpntAnimation, OlderClipsDropTheirExtras)
             EXPECT_EQ(p->m_fLoopDuration, 0.75f);
             qISerializer::_DestroyObject(p);
             // The first item missing fails the load.
-            qCEntityCpntAnimClipSettings* const pCut = New<qCEntityCpntAnimClipSettings>();
+            qCEntityCpntAnimClipSettings* const pCut = AnimNew<qCEntityCpntAnimClipSettings>();
             EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.rfind("f|=0.75")), *pCut));
             qISerializer::_DestroyObject(pCut);
         }
@@ -988,14 +988,14 @@ TEST_F(AnimationRig, RootMotionMovesAlongTheFacingOrTheDirectionValue)
 {
     ASSERT_TRUE(m_bWritten);
     m_pBody->m_fBaseScale = 2.0f;
-    Add<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
-    Add<qCEntityTestPublisherSettings>(*m_pSettings, "K");
-    qCEntityCpntRootMotionSettings* const pSettings = Add<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
-    PickValue(pSettings->m_oDirection, "Dir", qCEntityTestPublisher::c_iValueId);
-    PickValue(pSettings->m_oMotionScale, "K", qCEntityTestPublisher::c_iValueId);
+    AnimAdd<qCEntityTestPublisherSettings>(*m_pSettings, "Dir");
+    AnimAdd<qCEntityTestPublisherSettings>(*m_pSettings, "K");
+    qCEntityCpntRootMotionSettings* const pSettings = AnimAdd<qCEntityCpntRootMotionSettings>(*m_pSettings, "Motion", true);
+    AnimPickValue(pSettings->m_oDirection, "Dir", qCEntityTestPublisher::c_iValueId);
+    AnimPickValue(pSettings->m_oMotionScale, "K", qCEntityTestPublisher::c_iValueId);
     AddPlayer();
     qCEntityCpntAnimaticSettings* const pStep = AddSingle("Step", SlowFront, false);
-    qCBasicFloatRampCineBloc* const pRamp = New<qCBasicFloatRampCineBloc>();
+    qCBasicFloatRampCineBloc* const pRamp = AnimNew<qCBasicFloatRampCineBloc>();
     pRamp->m_sBlocName = "MOVE_ANIM"_qs;
     pRamp->SetDuration(1.0f);
     pStep->m_oCinematic.AddBloc(*pRamp);
@@ -1039,7 +1039,7 @@ TEST_F(AnimationRig, RootMotionMovesAlongTheFacingOrTheDirectionValue)
     // Facing +x (a quarter turn): local +z goes to +x.
     pSettings->m_bUseDirectionValue = false;
     pK->Publish(qCEntityValueUnion(1.0f));
-    m_pEntity->SetOrientation(qCQuaternion(0.0f, std::sin(c_fPi / 4.0f), 0.0f, std::cos(c_fPi / 4.0f)));
+    m_pEntity->SetOrientation(qCQuaternion(0.0f, std::sin(c_fAnimPi / 4.0f), 0.0f, std::cos(c_fAnimPi / 4.0f)));
     qCVec3 vBefore = m_pEntity->GetPosition();
     pGfx->ManualRootMotion(m);
     EXPECT_VEC3_NEAR(m_pEntity->GetPosition() - vBefore, qCVec3(2, 0, 1), 1e-5f);
@@ -1064,7 +1064,7 @@ TEST_F(AnimationRig, RootMotionMovesAlongTheFacingOrTheDirectionValue)
 
 TEST(qEntityCpntAnimation, TheBlocsDurationAndShortName)
 {
-    qCActivateEntityCpntCineBloc* const p = New<qCActivateEntityCpntCineBloc>();
+    qCActivateEntityCpntCineBloc* const p = AnimNew<qCActivateEntityCpntCineBloc>();
     EXPECT_EQ(p->GetDuration(), 1.0f);
     EXPECT_TRUE(p->CanSetDuration());
     p->SetDuration(-3.0f);                  // no bound
@@ -1075,12 +1075,12 @@ TEST(qEntityCpntAnimation, TheBlocsDurationAndShortName)
     qCTString<char> s;
     p->BuildShortName(s);
     EXPECT_STREQ(s.m_sz, "Activate Entity Cpnt");
-    Pick(p->m_oCpnt, "Target");
+    AnimPick(p->m_oCpnt, "Target");
     p->BuildShortName(s);
     EXPECT_STREQ(s.m_sz, "Target");
     // Stored: base, activate-only, duration, picker; re-saved identically.
     std::string const sText = qTestSaveText(*p);
-    qCActivateEntityCpntCineBloc* const pLoaded = New<qCActivateEntityCpntCineBloc>();
+    qCActivateEntityCpntCineBloc* const pLoaded = AnimNew<qCActivateEntityCpntCineBloc>();
     ASSERT_TRUE(qTestLoadText(sText, *pLoaded));
     EXPECT_TRUE(pLoaded->m_bActivateOnly);
     EXPECT_EQ(pLoaded->m_fDuration, -3.0f);
@@ -1096,15 +1096,15 @@ TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)
     qEntityTestAddRecorder(*m_pSettings, "Target");
     qEntityTestAddRecorder(*m_pSettings, "Blink");
     qCEntityCpntAnimaticSettings* const pCine = AddSingle("Cine", SlowFront, false);
-    qCActivateEntityCpntCineBloc* const pOn = New<qCActivateEntityCpntCineBloc>();
+    qCActivateEntityCpntCineBloc* const pOn = AnimNew<qCActivateEntityCpntCineBloc>();
     pOn->m_fStartTime = 0.2f;
     pOn->m_bActivateOnly = true;
-    Pick(pOn->m_oCpnt, "Target");
+    AnimPick(pOn->m_oCpnt, "Target");
     pCine->m_oCinematic.AddBloc(*pOn);
-    qCActivateEntityCpntCineBloc* const pBlink = New<qCActivateEntityCpntCineBloc>();
+    qCActivateEntityCpntCineBloc* const pBlink = AnimNew<qCActivateEntityCpntCineBloc>();
     pBlink->m_fStartTime = 0.52f;
     pBlink->m_fDuration = 0.05f;
-    Pick(pBlink->m_oCpnt, "Blink");
+    AnimPick(pBlink->m_oCpnt, "Blink");
     pCine->m_oCinematic.AddBloc(*pBlink);
     Spawn();
     qCEntityCpntAnimatic* const pNode = Cpnt<qCEntityCpntAnimatic>("Cine");
@@ -1138,15 +1138,15 @@ TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)
     qCCinematic oLone;
     oLone.m_oContext.m_pScene = m_pScene.get();
     oLone.m_oContext.AddUser(qCTypedPtr(pCine, pCine->GetMetaClass()));
-    qCActivateEntityCpntCineBloc* const pLone = New<qCActivateEntityCpntCineBloc>();
-    Pick(pLone->m_oCpnt, "Blink");
+    qCActivateEntityCpntCineBloc* const pLone = AnimNew<qCActivateEntityCpntCineBloc>();
+    AnimPick(pLone->m_oCpnt, "Blink");
     oLone.AddBloc(*pLone);
     oLone.LoadBlocsData();
     EXPECT_EQ(pLone->m_pCpnt, nullptr);
     EXPECT_EQ(pLone->m_oCpnt.m_pOwner, pCine);
     qCMessenger& roMessenger = m_pScene->GrabMessenger();
     unsigned int const uQueued = roMessenger.GetCount();
-    pLone->_Entering(Frame(0.0f));
+    pLone->_Entering(AnimFrame(0.0f));
     EXPECT_EQ(roMessenger.GetCount(), uQueued + 1);
     roMessenger.Dispatch();
     EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
@@ -1156,7 +1156,7 @@ TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)
     oLone.m_oContext.AddUser(qCTypedPtr(pNode, pNode->GetMetaClass()));
     oLone.LoadBlocsData();
     EXPECT_EQ(pLone->m_pCpnt, qEntityTestCpnt(*m_pEntity, "Blink"));
-    pLone->_Entering(Frame(0.0f));
+    pLone->_Entering(AnimFrame(0.0f));
     EXPECT_EQ(roMessenger.GetCount(), 1u);
     oLone.UnloadBlocsData();
     EXPECT_EQ(roMessenger.GetCount(), 0u);
@@ -1164,7 +1164,7 @@ TEST_F(AnimationRig, TheBlocSwitchesAComponentAtDispatch)
     EXPECT_FALSE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
     // Loaded again, a message is delivered: the component goes on.
     oLone.LoadBlocsData();
-    pLone->_Entering(Frame(0.0f));
+    pLone->_Entering(AnimFrame(0.0f));
     roMessenger.Dispatch();
     EXPECT_TRUE(qEntityTestCpnt(*m_pEntity, "Blink")->IsActivated());
     oLone.UnloadBlocsData();
@@ -1193,7 +1193,7 @@ TEST(qEntityCpntAnimation, OlderRootMotionsAndLayersKeepTheirDefaults)
     for (unsigned int uMinor : {0u, 1u})
     {
         SCOPED_TRACE(uMinor);
-        qCEntityCpntRootMotionSettings* const p = New<qCEntityCpntRootMotionSettings>();
+        qCEntityCpntRootMotionSettings* const p = AnimNew<qCEntityCpntRootMotionSettings>();
         std::string const s = OlderRootMotionText(uMinor);
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_STREQ(p->m_oGraphicObject.m_oCpntName.m_sName.m_sz, "Body");
@@ -1205,7 +1205,7 @@ TEST(qEntityCpntAnimation, OlderRootMotionsAndLayersKeepTheirDefaults)
     for (unsigned int uMinor : {0u, 1u, 2u})
     {
         SCOPED_TRACE(uMinor);
-        qCEntityCpntAnimLayerNodeSettings* const p = New<qCEntityCpntAnimLayerNodeSettings>();
+        qCEntityCpntAnimLayerNodeSettings* const p = AnimNew<qCEntityCpntAnimLayerNodeSettings>();
         std::string const s = OlderLayerText(uMinor);
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Layer");
@@ -1222,7 +1222,7 @@ TEST(qEntityCpntAnimation, OlderQuadDirectionAnimaticsLoad)
     for (unsigned int uMinor : {0u, 1u, 2u, 3u, 4u})
     {
         SCOPED_TRACE(uMinor);
-        qCEntityCpntQuadDirAnimaticSettings* const p = New<qCEntityCpntQuadDirAnimaticSettings>();
+        qCEntityCpntQuadDirAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirAnimaticSettings>();
         std::string const s = OlderQuadDirText(uMinor);
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Quad");
@@ -1236,7 +1236,7 @@ TEST(qEntityCpntAnimation, OlderQuadDirectionAnimaticsLoad)
     for (unsigned int uMinor : {0u, 1u, 2u})
     {
         SCOPED_TRACE(uMinor);
-        qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const p = New<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>();
+        qCEntityCpntQuadDirTwoSpeedAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>();
         std::string const s = OlderTwoSpeedText(uMinor);
         ASSERT_TRUE(qTestLoadText(s, *p)) << s;
         EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Two");

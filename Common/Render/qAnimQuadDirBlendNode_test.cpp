@@ -13,9 +13,9 @@
 
 namespace qAnimQuadDirBlendNodeTest
 {
-constexpr float c_fPi = 3.1415927f;
+constexpr float c_fQuadDirPi = 3.1415927f;
 
-qSTime Frame(float a_fDelta)
+qSTime QuadDirFrame(float a_fDelta)
 {
     qSTime o;
     o.m_fDelta = a_fDelta;
@@ -82,8 +82,8 @@ TEST_F(QuadDirRig, SectorsAndNeighboursShowTheirWeights)
         {1.5707964f, qCVec3(1, 0, 0), 0.0f},            // left alone
         {2.3561945f, qCVec3(0.5f, 0, -0.5f), 0.5f},     // left with half of back
         {-2.3561945f, qCVec3(-0.5f, 0, -0.5f), 0.5f},   // half right, half back
-        {c_fPi, qCVec3(0, 0, -1), 0.0f},                // back alone
-        {-c_fPi, qCVec3(0, 0, -1), 0.0f},
+        {c_fQuadDirPi, qCVec3(0, 0, -1), 0.0f},                // back alone
+        {-c_fQuadDirPi, qCVec3(0, 0, -1), 0.0f},
         {0.3926991f, qCVec3(0.25f, 0, 0.75f), 0.25f},   // a quarter of left
     };
     for (auto const& r : aCases)
@@ -92,7 +92,7 @@ TEST_F(QuadDirRig, SectorsAndNeighboursShowTheirWeights)
         qCAnimQuadDirBlendNode o;
         SetUp(o, 0);
         o.m_fTargetAngle = o.m_fCurAngle = r.m_fAngle;
-        o.Update(Frame(0.0f));
+        o.Update(QuadDirFrame(0.0f));
         EXPECT_NEAR(o.GetRatio(), r.m_fRatio, 1e-6f);
         EXPECT_LE(o.GetRatio(), 0.5f);
         EXPECT_VEC3_NEAR(Root(o), r.m_vRoot, 1e-5f);
@@ -104,12 +104,12 @@ TEST_F(QuadDirRig, TheShownAngleTurnsTheShorterWayAtItsSpeed)
     // pi from 0 at 2 pi rad/s: half a second.
     qCAnimQuadDirBlendNode o;
     SetUp(o, 0);
-    o.m_fTargetAngle = c_fPi;
+    o.m_fTargetAngle = c_fQuadDirPi;
     for (int i = 0; i < 4; ++i)
-        o.Update(Frame(0.1f));
-    EXPECT_NEAR(std::fabs(o.m_fCurAngle), 0.8f * c_fPi, 1e-5f);
-    o.Update(Frame(0.1f));
-    EXPECT_NEAR(std::fabs(o.m_fCurAngle), c_fPi, 1e-5f);
+        o.Update(QuadDirFrame(0.1f));
+    EXPECT_NEAR(std::fabs(o.m_fCurAngle), 0.8f * c_fQuadDirPi, 1e-5f);
+    o.Update(QuadDirFrame(0.1f));
+    EXPECT_NEAR(std::fabs(o.m_fCurAngle), c_fQuadDirPi, 1e-5f);
     EXPECT_VEC3_NEAR(Root(o), qCVec3(0, 0, -1), 1e-4f);
 
     // From 3 to -3 through +-pi (0.28 rad), never through the front.
@@ -117,7 +117,7 @@ TEST_F(QuadDirRig, TheShownAngleTurnsTheShorterWayAtItsSpeed)
     o.m_fTargetAngle = -3.0f;
     for (int i = 0; i < 10; ++i)
     {
-        o.Update(Frame(0.01f));
+        o.Update(QuadDirFrame(0.01f));
         EXPECT_GE(std::fabs(o.m_fCurAngle), 3.0f - 1e-5f) << i;
         EXPECT_LT(Root(o).m_fZ, -0.4f) << i;   // the back stays dominant
     }
@@ -129,15 +129,15 @@ TEST_F(QuadDirRig, ThePhaseGoesOnAcrossQuadrants)
     qCAnimQuadDirBlendNode o;
     SetUp(o, 0);
     o.SetCurTime(0.3f);
-    o.Update(Frame(0.1f));
+    o.Update(QuadDirFrame(0.1f));
     EXPECT_NEAR(o.GetCurTime(), 0.4f, 1e-6f);
     o.SetAngleSpeed(100.0f);
     o.m_fTargetAngle = 1.5707964f;  // left
-    o.Update(Frame(0.1f));
+    o.Update(QuadDirFrame(0.1f));
     EXPECT_EQ(o.m_oPlay1.m_pAnimation.Get(), m_apAnims[2].Get());
     EXPECT_NEAR(o.GetCurTime(), 0.5f, 1e-6f);
     o.m_fTargetAngle = 2.7f;        // back, left beside it
-    o.Update(Frame(0.1f));
+    o.Update(QuadDirFrame(0.1f));
     EXPECT_EQ(o.m_oPlay1.m_pAnimation.Get(), m_apAnims[1].Get());
     EXPECT_EQ(o.m_oPlay2.m_pAnimation.Get(), m_apAnims[2].Get());
     EXPECT_NEAR(o.GetCurTime(), 0.6f, 1e-6f);
@@ -160,7 +160,7 @@ TEST_F(QuadDirRig, TwoSpeedsKeepTheirCyclesInStep)
     for (int i = 0; i < 3; ++i)
     {
         float const fSlow = o.m_oSlow.GetCurTime();
-        o.Update(Frame(0.1f));
+        o.Update(QuadDirFrame(0.1f));
         EXPECT_NEAR(o.m_oSlow.GetCurTime(), fSlow + 0.1f, 1e-6f);
         EXPECT_NEAR(o.m_oFast.GetCurTime(), fSlow * 0.5f, 1e-6f);
         EXPECT_EQ(o.m_oSlow.GetSpeed(), 1.0f);
@@ -171,23 +171,23 @@ TEST_F(QuadDirRig, TwoSpeedsKeepTheirCyclesInStep)
     // takes the fast one's phase at the start of every update.
     o.ForceLerpRatio(0.75f);
     float const fFast = o.m_oFast.GetCurTime();
-    o.Update(Frame(0.1f));
+    o.Update(QuadDirFrame(0.1f));
     EXPECT_NEAR(o.m_oSlow.GetSpeed(), 0.625f, 1e-6f);
     EXPECT_NEAR(o.m_oFast.GetSpeed(), 1.25f, 1e-6f);
     EXPECT_NEAR(o.m_oFast.GetCurTime(), fFast + 0.125f, 1e-6f);
     EXPECT_NEAR(o.m_oSlow.GetCurTime(), 2.0f * fFast + 0.0625f, 1e-6f);
-    o.Update(Frame(0.0f));
+    o.Update(QuadDirFrame(0.0f));
     EXPECT_NEAR(o.m_oSlow.GetCurTime(), 2.0f * o.m_oFast.GetCurTime(), 1e-6f);
     EXPECT_VEC3_NEAR(Root(o), qCVec3(0, 0, 0.25f + 1.5f), 1e-5f);
     // The slow set follows the fast one's angle when the fast one leads.
     o.m_oFast.m_fCurAngle = 1.0f;
-    o.Update(Frame(0.0f));
+    o.Update(QuadDirFrame(0.0f));
     EXPECT_EQ(o.m_oSlow.m_fCurAngle, 1.0f);
     EXPECT_EQ(o.m_oSlow.m_fTargetAngle, 1.0f);
     // At exactly 0.5 the slow set leads.
     o.ForceLerpRatio(0.5f);
     o.m_oSlow.m_fCurAngle = o.m_oSlow.m_fTargetAngle = -1.0f;
-    o.Update(Frame(0.0f));
+    o.Update(QuadDirFrame(0.0f));
     EXPECT_EQ(o.m_oFast.m_fCurAngle, -1.0f);
     // SetHighSpeedCurTime puts the slow set at the same phase.
     o.SetHighSpeedCurTime(0.2f);
@@ -204,7 +204,7 @@ TEST_F(QuadDirRig, TwoSpeedsKeepTheirCyclesInStep)
         o.SetSpeed(fSpeed);
         qCVec3 const vBefore = Root(o);
         float const fSlow = o.m_oSlow.GetCurTime(), fFast = o.m_oFast.GetCurTime(), fAngle = o.m_oSlow.m_fCurAngle;
-        o.Update(Frame(0.1f));
+        o.Update(QuadDirFrame(0.1f));
         EXPECT_EQ(o.m_oSlow.GetCurTime(), fSlow);
         EXPECT_EQ(o.m_oFast.GetCurTime(), fFast);
         EXPECT_EQ(o.m_oSlow.m_fCurAngle, fAngle);
@@ -221,7 +221,7 @@ TEST_F(QuadDirRig, AMissingCycleNeitherLocksNorRescales)
     o.SetHighSpeedAnims(m_apAnims[4], m_apAnims[5], m_apAnims[6], m_apAnims[7]);
     o.ForceLerpRatio(1.0f);
     for (int i = 0; i < 3; ++i)
-        o.Update(Frame(0.1f));
+        o.Update(QuadDirFrame(0.1f));
     EXPECT_NEAR(o.m_oFast.GetCurTime(), 0.3f, 1e-6f);
     EXPECT_EQ(o.m_oSlow.GetCurTime(), 0.0f);
     EXPECT_EQ(o.m_oSlow.GetSpeed(), 1.0f);
@@ -241,7 +241,7 @@ TEST_F(QuadDirRig, ANonFiniteAngleShowsTheFront)
         SetUp(o, 0);
         o.SetAngleSpeed(fSpeed);
         o.m_fTargetAngle = std::isnan(fSpeed) ? 1.0f : std::nanf("");
-        o.Update(Frame(0.1f));
+        o.Update(QuadDirFrame(0.1f));
         EXPECT_TRUE(std::isfinite(o.m_fCurAngle));
         qCVec3 const v = Root(o);
         EXPECT_TRUE(std::isfinite(v.m_fX) && std::isfinite(v.m_fZ));
