@@ -241,3 +241,123 @@ TEST(qCEntityCpntBasicDamage, ADeathThatHitsTheDeadAgainStopsAtTheCap)
     EXPECT_EQ(v.back(), "feedback 100 destroyed");
     EXPECT_GE(g_uEntityTestWarnings, 1u);
 }
+
+#include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/Reflection/qMetaMethod.h"
+
+namespace qEntityCpntHitPointTest
+{
+// A spawner with no sector whose own settings hold an auto-activated
+// hittable and savable hit points.
+struct qSHitPointSpawnerWorld
+{
+    qSHitPointSpawnerWorld()
+    {
+        m_pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
+        m_oScene.AddSceneContext(*m_pContext);
+        m_pSpawner = qCTRegisterClass<qCEntitySpawnerGo>::MetaClass()->CreateObjectPtrT<qCEntitySpawnerGo>();
+        m_pSpawner->SetGoName("Sp"_qs);
+        m_oLevel.AddGameObject(*m_pSpawner);
+        qCEntitySettings& ro = m_pSpawner->GrabEntitySettings();
+        qCEntityCpntHittableSettings* const pH = qEntityLogicAdd<qCEntityCpntHittableSettings>(ro, "H");
+        pH->m_bAutoActivate = true;
+        qCEntityCpntHitPointSettings* const pP = qEntityLogicAdd<qCEntityCpntHitPointSettings>(ro, "P");
+        qEntityLogicPick(pP->m_oHittablePicker, "H");
+        pP->m_bAutoActivate = true;
+        pP->m_bSavable = true;
+        m_oScene.AddLevel(m_oLevel, true);
+        m_oScene.GameStart();
+    }
+    ~qSHitPointSpawnerWorld()
+    {
+        m_oScene.GameStop();
+        m_oScene.RemoveLevel(m_oLevel);
+        m_oScene.DestroySceneContext(*m_pContext);
+    }
+    void Frame()
+    {
+        qSTime t;
+        t.m_fDelta = 0.04f;
+        m_oScene._GameUpdate(t);
+    }
+    float HitPoints() const
+    {
+        qCEntity* const p = m_pSpawner->GetEntity();
+        return p ? p->FindFirstEntityCpntT<qCEntityCpntHitPoint>(qCHashId(), false)->GetHitPoints() : -1.0f;
+    }
+    void Hit(float a_fDamage)
+    {
+        qCBasicDamage oDamage;
+        oDamage.m_fValue = a_fDamage;
+        qCEntityHitData oHit;
+        oHit.m_pDamage = &oDamage;
+        m_pSpawner->GetEntity()->OnHit(oHit);
+    }
+    // Through the spawner's sub-object and the reflected method, as a game call does.
+    void ResetThroughSubObject()
+    {
+        qCTVector<int> vIds;
+        m_pSpawner->GetSubOjectsIds(vIds);
+        ASSERT_EQ(vIds.GetLength(), 1u);
+        qISerializable* const pData = m_pSpawner->GetSubOjectFromId(vIds[0]);
+        ASSERT_NE(pData, nullptr);
+        qIMetaMethod const* const pMethod =
+            static_cast<qCMetaClass const*>(pData->GetMetaClass())->FindMethod(qCEntityCpntHitPointPersistentData::c_uResetMethodId, true);
+        ASSERT_NE(pMethod, nullptr);
+        qCVariant oResult;
+        EXPECT_TRUE(pMethod->Invoke(pData, qCTBuffer<qCVariant>(), &oResult));
+    }
+    float Stored() const { return static_cast<qCEntityCpntHitPointPersistentData*>(m_pSpawner->m_vPersistentDatas[0])->m_fHitPoints; }
+
+    qCGameScene m_oScene;
+    qCGameLevel m_oLevel;
+    qCEntitySceneContext* m_pContext = nullptr;
+    qCEntitySpawnerGo* m_pSpawner = nullptr;
+};
+} // namespace qEntityCpntHitPointTest
+
+TEST(qCEntityCpntHitPoint, TheCountLivesOnInTheSpawnersData)
+{
+    qSHitPointSpawnerWorld w;
+    ASSERT_TRUE(w.m_pSpawner->Sc_IsSpawned());
+    ASSERT_EQ(w.m_pSpawner->m_vPersistentDatas.GetLength(), 1u);
+    EXPECT_EQ(w.HitPoints(), 100.0f);
+    w.Hit(30.0f);
+    EXPECT_EQ(w.Stored(), 70.0f);
+
+    // Respawn, or Despawn then Spawn: the new entity starts where the old one stopped.
+    w.m_pSpawner->Despawn();
+    w.Frame();
+    ASSERT_NE(w.m_pSpawner->Respawn(), nullptr);
+    EXPECT_EQ(w.HitPoints(), 70.0f);
+    w.m_pSpawner->Despawn();
+    w.Frame();
+    ASSERT_NE(w.m_pSpawner->Spawn(), nullptr);
+    EXPECT_EQ(w.HitPoints(), 70.0f);
+
+    // The store keeps the value before the clamp.
+    w.Hit(100.0f);
+    EXPECT_EQ(w.HitPoints(), 0.0f);
+    EXPECT_EQ(w.Stored(), -30.0f);
+
+    // The reset while active restores the maximum and stores it.
+    w.ResetThroughSubObject();
+    EXPECT_EQ(w.HitPoints(), 100.0f);
+    EXPECT_EQ(w.Stored(), 100.0f);
+
+    // With no entity the reset does nothing.
+    w.Hit(30.0f);
+    w.m_pSpawner->Despawn();
+    w.Frame();
+    ASSERT_FALSE(w.m_pSpawner->Sc_IsSpawned());
+    w.ResetThroughSubObject();
+    EXPECT_EQ(w.Stored(), 70.0f);
+
+    // Sc_Despawn then Sc_Spawn resets from the starting state: a new data, at the maximum.
+    ASSERT_NE(w.m_pSpawner->Spawn(), nullptr);
+    EXPECT_EQ(w.HitPoints(), 70.0f);
+    w.m_pSpawner->Sc_Despawn();
+    w.Frame();
+    w.m_pSpawner->Sc_Spawn();
+    EXPECT_EQ(w.HitPoints(), 100.0f);
+}
