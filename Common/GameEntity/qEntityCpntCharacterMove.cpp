@@ -60,9 +60,9 @@ bool qCEntityCpntCharacterMoveSettings::Serialize(qISerializer& a_roSerializer)
         return false;
     if (!s.Serialize(m_fFastMoveAnimSpeed, ""))
         return false;
-    if (uMinor <= 3 && !s.IsSaving())
+    if (uMinor <= 3)
     {
-        // Six animation pickers of old data, no longer used.
+        // Six animation pickers of old data, no longer used (written empty at such a minor).
         qCEntityCpntPicker aoDropped[6];
         if (!qSTSerialize<qCEntityCpntPicker[6]>::Serialize(s, aoDropped, ""))
             return false;

@@ -59,7 +59,7 @@ bool qCEntityCpntHitPointSettings::Serialize(qISerializer& a_roSerializer)
         return false;
     if (!s.Serialize(m_fMaxHitPoints, ""))
         return false;
-    if (uMinor == 2 && !s.IsSaving())
+    if (uMinor == 2)
     {
         bool bDropped = false;
         qCEntityCpntValuePicker oDropped;

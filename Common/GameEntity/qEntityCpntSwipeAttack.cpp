@@ -43,7 +43,7 @@ bool qCEntityCpntSwipeAttackSettings::Serialize(qISerializer& a_roSerializer)
 {
     unsigned int const uMinor = qEntityCpntStoredMinor(a_roSerializer, c_uClassId, GetMetaClass());
     qISerializer& s = a_roSerializer;
-    bool const bOld = uMinor <= 1 && !s.IsSaving();
+    bool const bOld = uMinor <= 1;
     if (!qIEntityCpntSettings::Serialize(s))
         return false;
     if (uMinor >= 3 && !s.Serialize(m_bSingleAttack, ""))
@@ -59,7 +59,7 @@ bool qCEntityCpntSwipeAttackSettings::Serialize(qISerializer& a_roSerializer)
     if (!s.Serialize(m_oDamagePicker, ""))
         return false;
     float fDropped = 0.0f;
-    if (uMinor == 0 && !s.IsSaving() && !s.Serialize(fDropped, ""))
+    if (uMinor == 0 && !s.Serialize(fDropped, ""))
         return false;
     if (uMinor >= 2 && !s.Serialize(m_oDetectorPicker, ""))
         return false;
