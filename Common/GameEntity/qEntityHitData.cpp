@@ -3,6 +3,7 @@
 
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Serialization/qSerializable.h"
 
 qIMPLEMENT_CLASS(qCBasicDamage);
 qIMPLEMENT_CLASS(qCBasicDamageFeedback);
