@@ -16,6 +16,7 @@
 #include "Common/Cinematic/qFloatRampCineBloc.h"
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntGameplay_seeds.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
@@ -305,5 +306,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qISerializer::_DestroyObject(pRig);
     qEntityLogicWriteSeeds(sFolder);
     qEntityCpntPerceptionSeeds::WriteAll(sFolder);
+    qEntityCpntGameplaySeeds::WriteAll(sFolder);
     return 0;
 }
