@@ -171,9 +171,13 @@ void qCEntityCpntSwipeAttack::_DamageAllHittableGpn(qCVec3 a_vCentre, qCTVector<
         pTarget->OnHit(oHit);
         a_roDamage.ProcessDamageFeedback(*pFeedback);
         oEvent.m_pFeedback = pFeedback;
-        m_pEntity->TriggerEvent(qCGameNamedEvent(
-            qGameEntity::c_sEventAttackHit,
-            qCNativeUnion(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&oEvent)), qSEntityAttackHitEvent::c_uPayloadType)));
+        // An event sent from inside the entity's own event call is delivered
+        // after it, when this record is gone: such an event carries no payload.
+        qCNativeUnion const oPayload =
+            m_pEntity->m_oNamedEventSignal.IsEmitting()
+                ? qCNativeUnion::Void
+                : qCNativeUnion(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&oEvent)), qSEntityAttackHitEvent::c_uPayloadType);
+        m_pEntity->TriggerEvent(qCGameNamedEvent(qGameEntity::c_sEventAttackHit, oPayload));
         delete pFeedback;
     }
     delete pDamage;

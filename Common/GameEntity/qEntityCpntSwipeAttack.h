@@ -12,7 +12,7 @@ class qCEntityCpntGpnDetector;
 class qCGlobalPositioningNode;
 
 // The payload of "ATTACK_HIT" (a pointer tagged c_uPayloadType), valid only
-// while the event is delivered.
+// while the event is delivered; none when the event had to wait for another.
 struct qSEntityAttackHitEvent
 {
     static constexpr uint32_t c_uPayloadType = 266340555;

@@ -201,3 +201,26 @@ TEST(qCEntityCpntSwipeAttack, AsItsOwnDeathItHitsItsOwnEntityOnce)
         f.m_oWorld.Step();
     EXPECT_TRUE(f.Take().empty());
 }
+
+// A swipe set off by one of its entity's own events: its ATTACK_HIT waits for
+// that event's call to end, when the hit record is gone, so it comes without
+// a payload rather than with a pointer to nothing.
+TEST(qCEntityCpntSwipeAttack, AnAttackFromInsideAnEventSendsItsHitWithoutPayload)
+{
+    SwipeField f;
+    f.Start();
+    f.m_oWorld.Spawn(*f.m_pTarget, qCVec3(2.0f, 0.0f, 0.0f));
+    struct qSOnGo
+    {
+        SwipeField* m_pField;
+        void On(qCGameNamedEvent const& a_ro)
+        {
+            if (a_ro.m_oName.m_uId == qCHashId("GO"_qs, 0).m_uId)
+                m_pField->Swipe();
+        }
+    } oOnGo{&f};
+    f.m_pA->m_oNamedEventSignal.Add(&oOnGo, &qSOnGo::On);
+    f.m_pA->TriggerEvent(qCGameNamedEvent("GO"_qs));
+    EXPECT_EQ(f.Take(), (std::vector<std::string>{"GO", "ATTACK_HIT", "ATTACK"}));
+    f.m_pA->m_oNamedEventSignal.Remove(qCTCall1<qCGameNamedEvent const&>(&oOnGo, &qSOnGo::On));
+}
