@@ -18,9 +18,11 @@ public:
     bool UpdateState(qCInputPadState& a_ro) override
     {
         a_ro.m_uButtons = m_uButtons;
+        a_ro.m_oLeftStick.SetPosition(m_vLeftStick);
         return true;
     }
     uint32_t m_uButtons = 0;
+    qCVec2 m_vLeftStick;
 };
 
 // The module with the test's pad in focus; every key action gone at the end.
@@ -141,4 +143,67 @@ TEST(qCEntityCpntBasicPadController, ButtonsAndSticks)
     v = w.Take();
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0], ac);
+}
+
+#include <fstream>
+#include <sstream>
+
+#include "Common/Engine/qGame.h"
+#include "Common/GameEntity/qEntityCpntCharacterMove.h"
+#include "Common/GameEntity/qEntityCpntPadSteering.h"
+#include "Common/GameEntity/qEntityCpntTopDownCamera.h"
+
+// The whole chain in a game: the pad's left stick held up (y = -1, as the
+// Up key makes it) turned by the game camera into a
+// stick direction, pad steering, character move and the top-down camera.
+// Each frame's entity position, camera position, look-at and fov, against a
+// reference trace (written anew with Q_REGENERATE_REFERENCE_IMAGES set).
+TEST(qCEntityCpntBasicPadController, GoldenTraceOfThirtyFramesOfUp)
+{
+    ControllerInput in;
+    struct qCWalkTestGame : qIGame
+    {
+    } oGame;
+    qCEntityLogicWorld w;
+    w.m_oScene._SetGame(&oGame);
+    w.Add<qCEntityCpntBasicPadControllerSettings>("Pad")->m_bAutoActivate = true;
+    qCEntityCpntPadSteeringSettings* const pSteer = w.Add<qCEntityCpntPadSteeringSettings>("Steer");
+    pSteer->m_bAutoActivate = true;
+    qEntityLogicPick(pSteer->m_oPadValuePicker, "Pad", qCEntityCpntBasicPadController::c_iLeftStickValueId);
+    qCEntityCpntCharacterMoveSettings* const pMove = w.Add<qCEntityCpntCharacterMoveSettings>("Move");
+    pMove->m_bAutoActivate = true;
+    pMove->m_fMaxMoveSpeed = 5.0f;
+    pMove->m_fMoveAcceleration = 10.0f;
+    qEntityLogicPick(pMove->m_oSteeringValuePicker, "Steer", qCEntityCpntPadSteering::c_iSteeringValueId);
+    w.Add<qCEntityCpntTopDownCameraSettings>("Cam")->m_bAutoActivate = true;
+    w.Start();
+    qCEntityCpntTopDownCamera* const pCam = w.CpntT<qCEntityCpntTopDownCamera>("Cam");
+    in.m_pPad->m_vLeftStick = qCVec2(0.0f, -1.0f);
+    std::ostringstream oTrace;
+    for (int i = 0; i < 30; ++i)
+    {
+        in.Frame(w);
+        qCVec3 const& p = w.m_pEntity->GetPosition();
+        qCCamera const& c = pCam->m_oCamera;
+        char ac[256];
+        std::snprintf(ac, sizeof(ac), "%2d (%.4f, %.4f, %.4f) (%.3f, %.3f, %.3f) (%.4f, %.4f, %.4f) %.3f\n", i, static_cast<double>(p.m_fX),
+                      static_cast<double>(p.m_fY), static_cast<double>(p.m_fZ), static_cast<double>(c.m_vPos.m_fX),
+                      static_cast<double>(c.m_vPos.m_fY), static_cast<double>(c.m_vPos.m_fZ), static_cast<double>(c.m_vTarget.m_fX),
+                      static_cast<double>(c.m_vTarget.m_fY), static_cast<double>(c.m_vTarget.m_fZ), static_cast<double>(c.m_fFovY));
+        oTrace << ac;
+    }
+    // It walks away from the game camera, along its flat at direction.
+    qCVec3 const at = oGame.GrabCamera().GetAtDirFlat();
+    qCVec3 const& p = w.m_pEntity->GetPosition();
+    EXPECT_GT(p.m_fX * at.m_fX + p.m_fZ * at.m_fZ, 1.0f);
+    EXPECT_NEAR(p.m_fX * at.m_fZ - p.m_fZ * at.m_fX, 0.0f, 1e-3f);
+    std::string const sPath = std::string(Q_TEST_SOURCE_DIR) + "/testdata/WalkUpTrace.txt";
+    if (std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
+        std::ofstream(sPath) << oTrace.str();
+    std::ifstream oFile(sPath);
+    std::stringstream oExpected;
+    oExpected << oFile.rdbuf();
+    EXPECT_EQ(oTrace.str(), oExpected.str());
+    w.m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    w.m_oScene._ClearGame();
 }
