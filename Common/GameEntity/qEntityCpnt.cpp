@@ -286,6 +286,9 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
 
 void qIEntityCpnt::_PublishActivity(bool a_bActive)
 {
+    // Most components have no listener: every switch and spawn comes here.
+    if (m_oIsActiveValue.GetCount() == 0 && m_oIsInactiveValue.GetCount() == 0)
+        return;
     // Built once: a union carries a string and a texture reference, and
     // every switch publishes two of them.
     static qCEntityValueUnion const s_oFalse(false);
