@@ -230,6 +230,8 @@ void StoredFuzzSpawner(uint8_t const* a_pData, size_t a_sSize)
 }
 } // namespace
 
+#include "Common/GameEntity/qEntityCpntGameplay_fuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -264,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntityCpntRootMotionSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCActivateEntityCpntCineBloc>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCAnimatic>(a_pData, a_sSize);
+    qEntityCpntGameplayFuzzOne(a_pData, a_sSize);
     g_vsAnimaticTestLog.clear();
     qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;

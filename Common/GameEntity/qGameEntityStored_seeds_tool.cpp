@@ -18,6 +18,7 @@
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityAnimationSeeds_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntGameplay_seeds.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
@@ -308,5 +309,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qEntityLogicWriteSeeds(sFolder);
     qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     qEntityAnimationSeeds::WriteAll(sFolder);
+    qEntityCpntGameplaySeeds::WriteAll(sFolder);
     return 0;
 }
