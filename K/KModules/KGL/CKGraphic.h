@@ -61,8 +61,12 @@ public:
     void DetachSectorRoot(IKSerializable* a_pSectorRoot) override;
     void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) override;
     void InitializeVideoModule() override;
-    void TrcModalBox(uint32_t, bool, float) override {}  // the Flash message box is not in this module yet
-    void HideMessageBox() override {}
+    // The 2D manager's message box; skipped without one. A prompt without a
+    // box answers its default button.
+    void TrcModalBox(uint32_t a_u32TextId, bool a_bTwoFrames, float a_fValue) override;
+    void HideMessageBox() override;
+    int ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
+                           float a_fValue) override;
     void SyncAllFileSystems() override;
     void CloseLwFileSystem() override;
     void PurgeAllFreeList() override;  // the library's unused free-list blocks and its resource arena
