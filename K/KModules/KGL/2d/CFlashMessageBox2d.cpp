@@ -255,12 +255,7 @@ void CFlashMessageBox2d::ComputeTextPos(uint16_t const* a_pText, float)
     m_pText->AutoSize();
     CVector2 vSize;
     m_pText->GetTextSize(vSize);
-    float fHeight = vSize.y;
-    // The lines the text will need at the box's width.
-    if (vSize.x > c_fTextWidth)
-    {
-        fHeight *= std::round(vSize.x / c_fTextWidth) + 1.0f;
-    }
+    float const fHeight = GetTextBoxHeight(vSize.x, vSize.y);
     m_pText->m_bAutoSize = false;
     m_pText->m_vBoxSize = CVector2{c_fTextWidth, fHeight};
     m_pText->ComputeWordsPosInBox();
@@ -272,6 +267,12 @@ void CFlashMessageBox2d::ComputeTextPos(uint16_t const* a_pText, float)
             pBackground->SetAnimationCurrentFrameIndex(u32Frame, true);
         }
     }
+}
+
+float CFlashMessageBox2d::GetTextBoxHeight(float a_fWidth, float a_fHeight)
+{
+    // std::round rounds halves away from zero.
+    return a_fWidth > c_fTextWidth ? a_fHeight * (std::round(a_fWidth / c_fTextWidth) + 1.0f) : a_fHeight;
 }
 
 uint32_t CFlashMessageBox2d::GetFrameBillboardIndex(float a_fHeight) const

@@ -68,6 +68,9 @@ public:
     void WaitAndDisable(bool (*a_pfTest)());
     bool Render(IKTime* a_pTime);
 
+    // The box height for a text of that size: one line, or the lines a wider
+    // text needs at the box's width, plus one.
+    static float GetTextBoxHeight(float a_fWidth, float a_fHeight);
     // The text id of a button value, and a combination's result for a pressed index.
     static uint32_t ButtonTextId(int a_iButton);
     static int Result(int a_iCombine, int a_iPressed);
