@@ -73,6 +73,8 @@ struct SBoxWorld
         m_Loop.m_pSoundModule = &m_Sound;
         m_Loop.m_pGraphicModule = &m_W.m_2d.m_W.m_Graphic;
         m_Loop.m_bModulesReady = true;
+        // As a game does once its managers are made: the 2D manager runs in the frame.
+        m_W.m_2d.m_W.m_pRenderer->AddManagerIntoRenderableList();
         g_pYellowPages->SetGameLoop(&m_Loop);
         g_pYellowPages->SetTimeManager(&m_Times);
         m_Input.m_Step = [this] {
@@ -225,6 +227,14 @@ TEST(CFlashMessageBox2d, PostLoadLayoutTextAndMessages)
     EXPECT_FALSE(s.m_W.Manager()->m_bMessageBoxLock);
 }
 
+SBoxWorld* g_pBoxWorld = nullptr;
+
+// Ends a prompt that would otherwise never return.
+bool Safety()
+{
+    return g_pBoxWorld->m_iFrames > 40;
+}
+
 struct SPromptCase
 {
     char const* m_szName;
@@ -250,7 +260,8 @@ TEST(CFlashMessageBox2d, PromptsReturnThePressedButtonWhoeverRunsTheInterface)
             ASSERT_EQ(s.m_iLoaded, 1);
             s.m_iPressFrame = 3;
             s.m_iPressIndex = c.m_iPressIndex;
-            int const iResult = s.m_Box.ModalPromptMessage(W(u"Save?"), EC(c.m_iCombine), EB(c.m_iButton), nullptr);
+            g_pBoxWorld = &s;
+            int const iResult = s.m_Box.ModalPromptMessage(W(u"Save?"), EC(c.m_iCombine), EB(c.m_iButton), Safety);
             EXPECT_EQ(iResult, c.m_iResult) << c.m_szName << " own " << bOwn;
             EXPECT_EQ(s.m_aButtons[0].m_i32TextId, c.m_ai32Texts[0]) << c.m_szName;
             EXPECT_EQ(s.m_aButtons[1].m_i32TextId, c.m_ai32Texts[1]) << c.m_szName;
@@ -265,7 +276,6 @@ TEST(CFlashMessageBox2d, PromptsReturnThePressedButtonWhoeverRunsTheInterface)
 
 int g_iAsked = 0;
 int g_iFramesWhenAsked = 0;
-SBoxWorld* g_pBoxWorld = nullptr;
 
 bool StopAtOnce()
 {
