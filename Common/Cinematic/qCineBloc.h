@@ -76,6 +76,16 @@ class qICineBloc : public qISerializable, public qIGoPtrOwner
     bool m_bEnabled = true;
     bool m_bDataLoaded = false;
     bool m_bActive = false;
+
+    // GetDuration without the virtual call for the two bases whose GetDuration
+    // is final; the player asks it of every reached bloc each frame.
+    float _GetPlayDuration() const;
+
+protected:
+    enum class EDurationKind : unsigned char { Virtual, Stored, Zero };
+    EDurationKind m_eDurationKind = EDurationKind::Virtual;      // set only by those bases
+
+public:
     qCCinematic* m_pCinematic = nullptr;                         // the owner; not owned
 };
 
@@ -92,20 +102,35 @@ class qIDurationCineBloc : public qICineBloc
     bool Serialize(qISerializer& a_roSerializer) override;       // the bloc, then the duration
     bool CanSetDuration() const override { return true; }
     void SetDuration(float a_fDuration) override { m_fDuration = a_fDuration; }   // no clamp: the editor's
-    float GetDuration() const override { return m_fDuration; }
+    float GetDuration() const final { return m_fDuration; }
 
     float m_fDuration;
 
 protected:
-    explicit qIDurationCineBloc(float a_fDuration = 1.0f) : m_fDuration(a_fDuration) {}
+    explicit qIDurationCineBloc(float a_fDuration = 1.0f) : m_fDuration(a_fDuration)
+    {
+        m_eDurationKind = EDurationKind::Stored;
+    }
 };
 
 // A bloc of no duration; stored and reflected as the bloc base itself.
 class qIInstantCineBloc : public qICineBloc
 {
 public:
-    float GetDuration() const override { return 0.0f; }
+    qIInstantCineBloc() { m_eDurationKind = EDurationKind::Zero; }
+    float GetDuration() const final { return 0.0f; }
 };
+
+inline float qICineBloc::_GetPlayDuration() const
+{
+    switch (m_eDurationKind)
+    {
+    case EDurationKind::Stored: return static_cast<qIDurationCineBloc const*>(this)->m_fDuration;
+    case EDurationKind::Zero: return 0.0f;
+    case EDurationKind::Virtual: break;
+    }
+    return GetDuration();
+}
 
 namespace qCinematicLocal
 {

@@ -52,7 +52,7 @@ void qCCinematicPlayer::_ForceUpdate(float a_fDelta)
         // before asking its duration (the common case of a long timeline).
         if (!roBloc.m_bEnabled || (!roBloc.m_bActive && fT1 < fStart))
             continue;
-        float const fDuration = roBloc.GetDuration();
+        float const fDuration = roBloc._GetPlayDuration();
         float const fEnd = fStart + fDuration;
         bool const bMeets = fT1 >= fStart && fEnd >= fT0;
         if (!roBloc.m_bActive && (!bMeets || m_bIsStuck))

@@ -93,6 +93,34 @@ TEST(qCCinematic, Registrations)
     EXPECT_TRUE(bTestBloc);
 }
 
+// The player reads durations through a shortcut for the stored and instant
+// bases; every bloc kind must give what its GetDuration gives.
+TEST(qCCinematic, PlayDurationMatchesGetDurationForEveryBlocKind)
+{
+    qCTVector<qIMetaClass const*> vpClasses;
+    qCCinematic::GetAllBlocClasses(vpClasses);
+    unsigned int uChecked = 0;
+    for (unsigned int u = 0; u < vpClasses.GetLength(); ++u)
+    {
+        qCMetaClass const* const pClass = static_cast<qCMetaClass const*>(vpClasses[u]);
+        if (!pClass->m_pfDefaultConstruct)
+            continue;
+        SCOPED_TRACE(pClass->GetName().m_sz);
+        qICineBloc* const pBloc = pClass->CreateObjectPtrT<qICineBloc>();
+        EXPECT_EQ(pBloc->_GetPlayDuration(), pBloc->GetDuration());
+        if (pBloc->CanSetDuration())
+        {
+            pBloc->SetDuration(2.75f);
+            EXPECT_EQ(pBloc->_GetPlayDuration(), pBloc->GetDuration());
+        }
+        pClass->DestroyObject(pBloc);
+        ++uChecked;
+    }
+    EXPECT_GE(uChecked, 10u);
+    qCCineTestInstantBloc oInstant;
+    EXPECT_EQ(oInstant._GetPlayDuration(), 0.0f);
+}
+
 TEST(qCCinematic, SetDurationOfAnInstantBlocIsFatal)
 {
     EXPECT_EXIT(

@@ -380,6 +380,7 @@ void qCEntity::Init(qCSpawnData const& a_roData)
             m_vpPersistentDatas.AddParam(pData->m_vpPersistentDatas[u]);
     qCEntitySettings& roSettings = const_cast<qCEntitySettings&>(GetEntitySettings());
     roSettings.m_oAllResolvedSignal.Add(this, &qCEntity::_OnEntitySettingsAllResolved);
+    ++m_uAllResolvedJoins;
     m_pfState = roSettings.IsAllResolved() ? &qCEntity::StateReady : &qCEntity::StateWaitForResolved;
     (this->*m_pfState)(qStateEvent::eEnter);
 }
@@ -387,7 +388,24 @@ void qCEntity::Init(qCSpawnData const& a_roData)
 void qCEntity::Destroy()
 {
     qCEntitySettings& roSettings = const_cast<qCEntitySettings&>(GetEntitySettings());
-    roSettings.m_oAllResolvedSignal.Remove(qCTCall2<qCEntitySettings const&, bool>(this, &qCEntity::_OnEntitySettingsAllResolved));
+    qCTCall2<qCEntitySettings const&, bool> const oListener(this, &qCEntity::_OnEntitySettingsAllResolved);
+    // Entities of one settings leave mostly newest first: with a single entry
+    // (only Init adds this private callable) the last equal one is the first,
+    // and searching from the end keeps a despawn of many from going quadratic.
+    if (m_uAllResolvedJoins == 1)
+    {
+        auto& rvCalls = roSettings.m_oAllResolvedSignal.m_vCalls;
+        for (unsigned int u = rvCalls.GetLength(); u-- > 0;)
+            if (rvCalls[u] == oListener)
+            {
+                rvCalls.Remove(u);
+                break;
+            }
+    }
+    else
+        roSettings.m_oAllResolvedSignal.Remove(oListener);
+    if (m_uAllResolvedJoins > 0)
+        --m_uAllResolvedJoins;
     if (m_pfState)
     {
         tState const pf = m_pfState;

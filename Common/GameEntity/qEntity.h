@@ -180,6 +180,7 @@ private:
     qCEntitySceneContext* m_pEntityContext = nullptr;
     qCTVector<qCGameNamedEvent*> m_vpQueuedEvents;          // owned copies, in order
     unsigned int m_uQueuedThisCall = 0;
+    unsigned int m_uAllResolvedJoins = 0;                   // Init calls whose listener Destroy has not removed
 };
 
 template <class T>

@@ -286,6 +286,9 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
 
 void qIEntityCpnt::_PublishActivity(bool a_bActive)
 {
+    // Most components have no listener: every switch and spawn comes here.
+    if (m_oIsActiveValue.GetCount() == 0 && m_oIsInactiveValue.GetCount() == 0)
+        return;
     // Built once: a union carries a string and a texture reference, and
     // every switch publishes two of them.
     static qCEntityValueUnion const s_oFalse(false);
@@ -331,6 +334,10 @@ void qIEntityCpnt::_Activate(qIEntityCpnt* a_pCpnt)
 {
     using namespace qEntityCpntLocal;
     if (TooDeep(*a_pCpnt))
+        return;
+    // Nothing goes on while the entity stops its components: one the pass
+    // had already switched off would stay in its update phases once freed.
+    if (a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStoppingCpnts())
         return;
     ++s_uSwitchDepth;
     bool const bStarting = a_pCpnt->m_pEntity && a_pCpnt->m_pEntity->IsStartingCpnts();

@@ -1,6 +1,8 @@
 // The 3D graphic object component, its settings and the attachment-point locator.
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 
+#include <cstring>
+
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntAnimNode.h"
@@ -174,6 +176,19 @@ void qCEntityCpnt3dGraphicObject::Init(qCEntity& a_roEntity)
         m_bSkinned = pSkeleton && pSkeleton->GetBoneCount() > 0;
         m_pGraphic3dObject = m_bSkinned ? new qCAnimGraphic3dObject() : new qCGraphic3dObject();
         m_pGraphic3dObject->SetGeometry(ro.m_rrGeometry.m_ptrResource);
+        if (m_bSkinned)
+        {
+            // The bind pose until an anim node poses the model.
+            unsigned int const uBones = pSkeleton->GetBoneCount();
+            m_oLocalPose.m_vKeys.SetLength(uBones, false);
+            for (unsigned int u = 0; u < uBones; ++u)
+            {
+                qCMatrix4 const& m = pSkeleton->m_vBones[u].m_oLocalBindPose;
+                m_oLocalPose.m_vKeys[u].m_qRotation.SetFromMatrix(m);
+                m_oLocalPose.m_vKeys[u].m_v3Translation = m.GetTranslation();
+            }
+            m_oLocalPose.ComputeWorldPose(m_oWorldPose, *pSkeleton);
+        }
         m_oScaleNode.AttachObject(*m_pGraphic3dObject);
     }
     m_oMaterialOverride.m_pMaterial = ro.m_rrMaterial.m_ptrResource;
@@ -243,8 +258,14 @@ void qCEntityCpnt3dGraphicObject::InternActivate()
 {
     m_oRootNode.SetVisible(m_oVisibleListener.m_oValue.m_bValue);
     m_fAnimSpeedMultiplier = 1.0f;
-    // Posing a skinned model from its anim node comes with the animation components.
-    if ((m_bSkinned && m_pAnimNode) || _FollowsPoint())
+    if (_IsPosed())
+    {
+        qIAnimNode& roNode = m_pAnimNode->GrabAnimNode();
+        roNode.Update(qSTime());
+        roNode.Compute(m_oLocalPose);
+        UpdateWorldAnimPose();
+    }
+    if (_IsPosed() || _FollowsPoint())
     {
         ConnectToPostUpdate(c_iPostUpdatePriority);
         m_bPostUpdateJoined = true;
@@ -261,10 +282,49 @@ void qCEntityCpnt3dGraphicObject::InternDeactivate()
     m_oRootNode.SetVisible(false);
 }
 
-void qCEntityCpnt3dGraphicObject::PostUpdate(qSTime const&)
+void qCEntityCpnt3dGraphicObject::PostUpdate(qSTime const& a_roTime)
 {
     if (_FollowsPoint())
         _PlaceRoot();
+    if (!_IsPosed())
+        return;
+    UpdateLocalAnimPose(a_roTime);
+    m_oLocalPoseSignal.Call(m_oLocalPose);
+    UpdateWorldAnimPose();
+    m_oWorldPoseSignal.Call(m_oWorldPose);
+}
+
+void qCEntityCpnt3dGraphicObject::UpdateLocalAnimPose(qSTime const& a_roTime)
+{
+    if (!m_pAnimNode)
+        return;
+    qSTime oTime = a_roTime;
+    oTime.m_fDelta = a_roTime.m_fDelta * m_fAnimSpeedMultiplier;
+    qIAnimNode& roNode = m_pAnimNode->GrabAnimNode();
+    roNode.Update(oTime);
+    roNode.Compute(m_oLocalPose);
+}
+
+void qCEntityCpnt3dGraphicObject::UpdateWorldAnimPose()
+{
+    qCAnimGraphic3dObject* const pAnimated = m_bSkinned ? static_cast<qCAnimGraphic3dObject*>(m_pGraphic3dObject) : nullptr;
+    if (m_oLocalPose.m_vKeys.GetLength() == 0)
+    {
+        if (pAnimated)
+            pAnimated->ClearManualPose();
+        return;
+    }
+    m_oLocalPose.ComputeWorldPose(m_oWorldPose, GetSkeleton());
+    if (pAnimated)
+        pAnimated->UpdateManualWorldPose(m_oWorldPose);
+    // Bit for bit: a -0 in the matrix is a motion the caller asked for.
+    if (std::memcmp(m_oWorldPose.m_oRootMotion.m_af, qCMatrix4::Identity.m_af, sizeof(qCMatrix4::Identity.m_af)) != 0)
+        m_oRootMotionSignal.Call(m_oWorldPose.m_oRootMotion);
+}
+
+qCTResourcePtr<qCSkeleton> qCEntityCpnt3dGraphicObject::GetSkeleton() const
+{
+    return m_bSkinned ? static_cast<qCAnimGraphic3dObject const*>(m_pGraphic3dObject)->m_pSkeleton : qCTResourcePtr<qCSkeleton>();
 }
 
 void qCEntityCpnt3dGraphicObject::AttachTo(qI3dGraphNode& a_roNode)

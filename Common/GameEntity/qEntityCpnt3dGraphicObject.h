@@ -104,11 +104,18 @@ class qCEntityCpnt3dGraphicObject : public qIEntityCpnt
     void SetColor(qCColor const& a_c);
     void MultiplyBaseScale(float a_f);                          // max(0.001, f x base)
     void SetAnimSpeedMultiplier(float a_f) { m_fAnimSpeedMultiplier = a_f; }
+    qCTResourcePtr<qCSkeleton> GetSkeleton() const;             // empty unless skinned
     void ManualRootMotion(qCMatrix4 const& a_m) { m_oRootMotionSignal.Call(a_m); }
     void SetDefaultMaterialOverride();
     void UpdateShadowSettings();
     // The geometry's box scaled by the base scale (kept when unloaded), moved by the root's position.
     void GetLocalGraphicObjectOBox(qCBox3& a_roBox) const;
+    // The two halves of the frame's posing: the anim node advanced by the
+    // scaled delta and evaluated into the local pose; the world pose lent to
+    // the model (cleared for an empty local pose), its root motion signalled
+    // when it is not bit for bit the identity.
+    void UpdateLocalAnimPose(qSTime const& a_roTime);
+    void UpdateWorldAnimPose();
 
     qCEntityCpnt3dGraphicObjectSettings const& GetGraphicSettings() const { return m_roGraphicSettings; }
     qCGraphic3dObject* GetGraphic3dObject() const { return m_pGraphic3dObject; }
@@ -125,17 +132,20 @@ class qCEntityCpnt3dGraphicObject : public qIEntityCpnt
     qIEntityCpntAnimNode* m_pAnimNode = nullptr;
     float m_fAnimSpeedMultiplier = 1.0f;
     qCLocalAnimPose m_oLocalPose;
+    qCWorldAnimPose m_oWorldPose;                               // lent to the model while posed
     qCWorldLocator m_oWorldLocator;
     qCEntityCpntValueListener m_oScaleListener;
     qCEntityCpntValueListener m_oColorListener;
     qCEntityCpntValueListener m_oVisibleListener;
     qCTCallSignal1<qCLocalAnimPose&> m_oLocalPoseSignal;
+    qCTCallSignal1<qCWorldAnimPose&> m_oWorldPoseSignal;
     qCTCallSignal1<qCMatrix4 const&> m_oRootMotionSignal;
 
 private:
     void _OnScaleValueChange(qCEntityValueUnion const& a_ro) { MultiplyBaseScale(a_ro.m_fValue); }
     void _OnColorValueChange(qCEntityValueUnion const& a_ro) { SetColor(a_ro.m_cValue); }
     void _OnVisibilityValueChange(qCEntityValueUnion const& a_ro);
+    bool _IsPosed() const { return m_bSkinned && m_pAnimNode; }
     bool _FollowsPoint() const { return m_oWorldLocator.m_iBoneIndex != -1 || m_oWorldLocator.m_pLocator; }
     void _PlaceRoot();                                          // from the locator's local matrix
 

@@ -312,6 +312,46 @@ TEST_F(GfxGeometryFixture, AModelOfTheGeometrySkinnedExactlyWithBones)
     }
 }
 
+TEST_F(GfxGeometryFixture, AnExtraMaterialAddsOneRenderSettingOnEverySlot)
+{
+    ASSERT_TRUE(m_bWritten);
+    qCEntityTestScene oScene;
+    qCEntitySettingsGo& ro = oScene.AddSettingsGo("Model");
+    qCEntityCpnt3dGraphicObjectSettings* const p = NewGfxSettings();
+    p->m_oCpntId.SetName("Gfx"_qs);
+    p->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Box.qgeo"_qs);
+    ro.GrabEntitySettings().m_vpCpntSettings.AddParam(p);
+    oScene.RegisterAll();
+    p->m_rrGeometry.m_ptrResource = qCGeometry::Request(
+        qCResourceRef("Models"_qs, "Box.qgeo"_qs, qCTRegisterClass<qCGeometry>::MetaClass()), qCRscRequest(qCRscRequest::c_uNoCooking));
+    qCTResourcePtr<qCMaterial> const pMain = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass()), qCRscRequest(4u));
+    qCTResourcePtr<qCMaterial> const pExtra = qCMaterial::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass()), qCRscRequest(4u));
+    p->m_rrMaterial.m_ptrResource = pMain;
+    p->m_rrExtraMaterial.m_ptrResource = pExtra;
+    qCEntity* const pEntity = oScene.Spawn(ro.GrabEntitySettings(), qCEntitySpawnData());
+    qCEntityCpnt3dGraphicObject* const pCpnt = pEntity->FindFirstEntityCpntT<qCEntityCpnt3dGraphicObject>(qCHashId("Gfx"_qs, 0), false);
+    ASSERT_TRUE(pCpnt && pCpnt->GetGraphic3dObject());
+    qCGraphic3dObject& roObject = *pCpnt->GetGraphic3dObject();
+    EXPECT_EQ(pCpnt->m_oMaterialOverride.m_pMaterial.Get(), pMain.Get());
+    EXPECT_EQ(pCpnt->m_oExtraMaterialOverride.m_pMaterial.Get(), pExtra.Get());
+    ASSERT_EQ(roObject.m_vExtraOverrides.GetLength(), 1u);
+    for (unsigned int u = 0; u < qCMaterialOverrideSet::c_uCount; ++u)
+    {
+        EXPECT_EQ(roObject.m_oOverrides.m_apOverrides[u], &pCpnt->m_oMaterialOverride) << u;
+        EXPECT_EQ(roObject.m_vExtraOverrides[0].m_apOverrides[u], &pCpnt->m_oExtraMaterialOverride) << u;
+    }
+    // Put back into the first slot after another took it.
+    roObject.m_oOverrides.m_apOverrides[0] = nullptr;
+    pCpnt->SetDefaultMaterialOverride();
+    EXPECT_EQ(roObject.m_oOverrides.m_apOverrides[0], &pCpnt->m_oMaterialOverride);
+    pEntity->DestroyEntity();
+    oScene.Frame(0.01f);
+    p->m_rrMaterial.m_ptrResource._Set(nullptr);
+    p->m_rrExtraMaterial.m_ptrResource._Set(nullptr);
+}
+
 TEST_F(GfxGeometryFixture, AModelHungOnABoneFollowsItInThePostUpdate)
 {
     ASSERT_TRUE(m_bWritten);

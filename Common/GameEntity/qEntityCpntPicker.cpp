@@ -35,7 +35,8 @@ void qCEntityCpntPicker::BuildShortName(qCTString<char>& a_rsOut) const
 
 qCHashId const& qCEntityCpntPicker::GetHashId() const
 {
-    if (m_oCpntName.m_uId == qGameEntity::ManualNameId().m_uId && m_oManualName.m_uId != 0)
+    // The manual name first: most pickers have none, and the other test goes through a guarded static.
+    if (m_oManualName.m_uId != 0 && m_oCpntName.m_uId == qGameEntity::ManualNameId().m_uId)
         return m_oManualName;
     return m_oCpntName;
 }

@@ -241,6 +241,8 @@ qIMetaClass const* qCEntitySpawnerGo::GetGoStateType() const { return qCTRegiste
 void qCEntitySpawnerGo::SaveGoState(qIGoState& a_roState) const
 {
     qCEntitySpawnerGoState& ro = static_cast<qCEntitySpawnerGoState&>(a_roState);
+    // A save reuses its record: copies of an earlier save must not stay in front.
+    ro.Clear();
     ro.m_bResetOnLoad = m_bResetOnLoad;
     if (m_bResetOnLoad)
         return;

@@ -302,6 +302,36 @@ TEST_F(SpawnerFixture, PersistentDataZeroIdsAndSubObjects)
     EXPECT_STREQ(sName.m_sz, "Ghost");
 }
 
+TEST_F(SpawnerFixture, StartingDataAddedAndRemovedWhileEditing)
+{
+    qEntityTestAddRecorder(m_pSp1->GrabEntitySettings(), "Lamp")->m_bSavable = true;
+    Start();
+    m_pSector->SetEnable(true);
+    ASSERT_TRUE(m_pSp1->Sc_IsSpawned());
+    EXPECT_FALSE(qEntityTestCpnt(*m_pSp1->GetEntity(), "Lamp")->IsActivated());
+    // Added: owned and owned by the spawner from now on; the next spawn starts from it.
+    qCEntityCpntPersistentData* const p =
+        qCTRegisterClass<qCEntityCpntPersistentData>::MetaClass()->CreateObjectPtrT<qCEntityCpntPersistentData>();
+    p->m_oCpntId.SetName("Lamp"_qs);
+    p->m_bActivated = true;
+    m_pSp1->_AddStartingPersistentData(*p);
+    EXPECT_EQ(p->m_pGoOwner, m_pSp1);
+    ASSERT_EQ(m_pSp1->m_vStartingPersistentDatas.GetLength(), 1u);
+    m_pSp1->Sc_Despawn();
+    m_pSp1->Sc_Spawn();
+    ASSERT_TRUE(m_pSp1->Sc_IsSpawned());
+    EXPECT_TRUE(qEntityTestCpnt(*m_pSp1->GetEntity(), "Lamp")->IsActivated());
+    // An index past the end removes nothing; removed, the next spawn is the settings' again.
+    m_pSp1->_RemoveStartingPersistentData(1);
+    EXPECT_EQ(m_pSp1->m_vStartingPersistentDatas.GetLength(), 1u);
+    m_pSp1->_RemoveStartingPersistentData(0);
+    EXPECT_EQ(m_pSp1->m_vStartingPersistentDatas.GetLength(), 0u);
+    m_pSp1->Sc_Despawn();
+    m_pSp1->Sc_Spawn();
+    ASSERT_TRUE(m_pSp1->Sc_IsSpawned());
+    EXPECT_FALSE(qEntityTestCpnt(*m_pSp1->GetEntity(), "Lamp")->IsActivated());
+}
+
 TEST_F(SpawnerFixture, StatesRoundTripAndApply)
 {
     qCEntitySettings& ro = m_pSp1->GrabEntitySettings();

@@ -152,6 +152,24 @@ TEST_F(EntityFixture, ActivationRequestsDuringASwitch)
     }
 }
 
+// A component going off in the stopping pass must not switch on one the pass
+// has already passed: that one would stay in its update phases once freed.
+TEST_F(EntityFixture, StoppingPassSwitchesNothingOn)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Stopping");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    qEntityTestAddRecorder(roSettings, "B", true);
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+    qCEntityTestRecorder* const pA = Cpnt(*p, "A");
+    Cpnt(*p, "B")->m_fOnDeactivate = [pA](qCEntityTestRecorder&) { qIEntityCpnt::SafeActivate(pA); };
+    qEntityTestTakeLog();
+    p->DestroyEntity();
+    m_oScene.Frame(0.03f);
+    EXPECT_EQ(qEntityTestTakeLog(), (tLog{"off A", "off B", "unlink A", "unlink B", "destroy A", "destroy B"}));
+}
+
 TEST_F(EntityFixture, OneShotCycleThroughPickersIsCapped)
 {
     qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Cycle");
@@ -349,4 +367,41 @@ TEST_F(EntityFixture, PhaseStepsAndTickets)
     m_oScene.m_pContext->GrabSpawner().DespawnAll();
     EXPECT_EQ(roSteps.m_oSteps.GetFirst(), qCScheduler::tStepList::GetEnd());
     m_oScene.GameStop();
+}
+
+// Each entity listens to its settings' all-resolved signal from spawn to
+// despawn; leaving, in any order, takes out its own entry and keeps the
+// order of the others.
+TEST_F(EntityFixture, LeavingEntitiesTakeOnlyTheirOwnResolvedListener)
+{
+    qCEntitySettings& roSettings = m_oScene.AddSettingsGo("Crate").GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    m_oScene.RegisterAll();
+    ASSERT_TRUE(roSettings.IsAllResolved());
+    auto const Listeners = [&roSettings] {
+        std::vector<void*> v;
+        for (unsigned int u = 0; u < roSettings.m_oAllResolvedSignal.m_vCalls.GetLength(); ++u)
+            v.push_back(roSettings.m_oAllResolvedSignal.m_vCalls[u].m_pObject);
+        return v;
+    };
+    std::vector<void*> const vBefore = Listeners();
+    qCEntitySpawnData const oData;
+    qCEntity* const apEntities[4] = {m_oScene.Spawn(roSettings, oData), m_oScene.Spawn(roSettings, oData),
+                                     m_oScene.Spawn(roSettings, oData), m_oScene.Spawn(roSettings, oData)};
+    auto const With = [&vBefore](std::initializer_list<qCEntity*> a_lEntities) {
+        std::vector<void*> v = vBefore;
+        v.insert(v.end(), a_lEntities.begin(), a_lEntities.end());
+        return v;
+    };
+    EXPECT_EQ(Listeners(), With({apEntities[0], apEntities[1], apEntities[2], apEntities[3]}));
+    qCSpawner& roSpawner = m_oScene.m_pContext->GrabSpawner();
+    roSpawner.DespawnObject(*apEntities[1]);                // from the middle
+    EXPECT_EQ(Listeners(), With({apEntities[0], apEntities[2], apEntities[3]}));
+    roSpawner.DespawnObject(*apEntities[0]);                // the oldest
+    EXPECT_EQ(Listeners(), With({apEntities[2], apEntities[3]}));
+    roSpawner.DespawnObject(*apEntities[3]);                // the newest
+    EXPECT_EQ(Listeners(), With({apEntities[2]}));
+    roSpawner.DespawnAll();
+    EXPECT_EQ(Listeners(), vBefore);
+    qEntityTestTakeLog();
 }

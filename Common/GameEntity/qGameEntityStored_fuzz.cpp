@@ -2,21 +2,35 @@
 // entity library: settings game objects (settings, parents, component
 // settings and their pickers), value unions, value pickers, persistent and
 // spawn data, spawners, sectors and their states, graphic-object settings
-// and locators. A load must answer, never crash or leak; an accepted input
+// and locators, animatic player settings and the animatic-node base (through
+// the test kind, with its timeline), and the perception components'
+// settings. A load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
 #include <cstdlib>
 
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntLineOfSight.h"
+#include "Common/GameEntity/qEntityCpntLosOccluder.h"
+#include "Common/GameEntity/qEntityCpntGpnDetectorInLos.h"
+#include "Common/GameEntity/qEntityCpntGpnAutoDetect.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qMeshBuffer.h"
+#include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_fuzz.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
 qIMPLEMENT_CLASS(qCStoredFuzzCpnt);
+qIMPLEMENT_CLASS(qCEntityTestAnimaticSettings);
+qIMPLEMENT_CLASS(qCEntityTestAnimatic);
+qIMPLEMENT_CLASS(qCEntityTestCineBloc);
 
 namespace
 {
@@ -81,10 +95,15 @@ void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
         if (!bSame)
             std::abort();
     }
-    // In a level of a scene with an entity context: its parents may name itself.
+    // In a level of a scene with an entity context (and the perception
+    // contexts, so nodes, detectors and occluders run): its parents may name itself.
     qCGameScene oScene;
     qCEntitySceneContext* const pContext = qCTRegisterClass<qCEntitySceneContext>::MetaClass()->CreateObjectPtrT<qCEntitySceneContext>();
     oScene.AddSceneContext(*pContext);
+    qCGpnSceneContext* const pGpn = qCTRegisterClass<qCGpnSceneContext>::MetaClass()->CreateObjectPtrT<qCGpnSceneContext>();
+    oScene.AddSceneContext(*pGpn);
+    qCLosSceneContext* const pLos = qCTRegisterClass<qCLosSceneContext>::MetaClass()->CreateObjectPtrT<qCLosSceneContext>();
+    oScene.AddSceneContext(*pLos);
     pContext->PreGameStart();
     {
         qCGameLevel oLevel;
@@ -119,7 +138,14 @@ void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
         for (unsigned int u = 0; u < oData.m_vpPersistentDatas.GetLength(); ++u)
             qISerializer::_DestroyObject(oData.m_vpPersistentDatas[u]);
     }
+    oScene.DestroySceneContext(*pLos);
+    oScene.DestroySceneContext(*pGpn);
     oScene.DestroySceneContext(*pContext);
+    // A line of sight's fan leaves its dynamic meshes to their libraries,
+    // which a frame would flush; they must not outlive the classes at exit.
+    for (unsigned int u = 1; u != 0;)
+        u = g_oGeometryLibrary.FlushPendingResources() + g_oMeshLibrary.FlushPendingResources()
+            + g_oMeshBufferLibrary.FlushPendingResources();
 }
 // A game object kind made as a level loader makes it; round trip only.
 template <class T>
@@ -212,5 +238,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCEntitySpawnerGoState>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qC3dGraphicObjectCpntLocator>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpnt3dGraphicObjectSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGpnSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGpnDetectorSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGpnDetectorInLosSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGpnAutoDetectSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntLineOfSightSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntLosOccluderSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCGpnIdPicker>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntAnimaticPlayerSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityTestAnimaticSettings>(a_pData, a_sSize);
+    g_vsAnimaticTestLog.clear();
+    qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;
 }

@@ -3,7 +3,9 @@
 // base flag, pickers, a value picker), text and binary; the component
 // settings base at its older minors 0 to 2, value unions of every kind at
 // minors 0 to 2, value pickers at minors 0 and 1, persistent and spawn data,
-// settings pointers. Run by scripts/object-file-seeds.sh; commit the folder.
+// settings pointers, spawners, sectors and states, locators, graphic-object
+// settings, animatic player settings and the animatic-node base (the test
+// kind) at minors 0 and 1 with a timeline. Run by scripts/object-file-seeds.sh; commit the folder.
 //   qGameEntityStored_seeds <corpus folder>
 #include <cstdio>
 #include <string>
@@ -11,13 +13,21 @@
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Cinematic/qFloatRampCineBloc.h"
+#include "Common/GameEntity/qEntityAnimatic_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntPerception_seeds.h"
+#include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qGameEntityLogic_seeds.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
 qIMPLEMENT_CLASS(qCStoredFuzzCpntSettings);
 qIMPLEMENT_CLASS(qCStoredFuzzCpnt);
+qIMPLEMENT_CLASS(qCEntityTestAnimaticSettings);
+qIMPLEMENT_CLASS(qCEntityTestAnimatic);
+qIMPLEMENT_CLASS(qCEntityTestCineBloc);
 
 namespace
 {
@@ -254,5 +264,46 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "graphic-object-minor" + std::to_string(i) + ".ot", s);
         StoredSeedsCheck<qCEntityCpnt3dGraphicObjectSettings>("graphic-object-minor" + std::to_string(i), s, true);
     }
+
+    // Animatic player settings; the animatic-node base (through the test kind)
+    // with a timeline holding a bloc that fires an event and a "MOVE_ANIM"
+    // ramp, at minor 1 and, without its start reference, minor 0.
+    qCEntityCpntAnimaticPlayerSettings* const pPlayer = qAnimaticTestNew<qCEntityCpntAnimaticPlayerSettings>();
+    pPlayer->m_oCpntId.SetName("Player"_qs);
+    pPlayer->m_bAutoActivate = true;
+    StoredSeedsBoth(sFolder, "animatic-player", *pPlayer);
+    qCEntityTestAnimaticSettings* const pWalk = qAnimaticTestNew<qCEntityTestAnimaticSettings>();
+    pWalk->m_oCpntId.SetName("Walk"_qs);
+    pWalk->m_bSavable = true;
+    pWalk->m_bLoop = true;
+    pWalk->m_oAnimaticStartTimeRef.m_oCpntName.SetName("Walk"_qs);
+    pWalk->m_oCinematic.m_fDuration = 1.0f;
+    qAnimaticTestAddBloc<qCEntityTestCineBloc>(pWalk->m_oCinematic, "Rec", 0.0f, 0.5f)->m_sEvent = "STEP"_qs;
+    qAnimaticTestAddBloc<qCBasicFloatRampCineBloc>(pWalk->m_oCinematic, "MOVE_ANIM", 0.0f, 1.0f);
+    StoredSeedsBoth(sFolder, "animatic-node", *pWalk);
+    std::string sWalk0 = SaveText(*pWalk);
+    {
+        size_t uRef = std::string::npos;
+        for (int i = 0; i < 6; ++i)
+            uRef = sWalk0.find("\n=C5\n", uRef == std::string::npos ? 0 : uRef + 1);
+        sWalk0.erase(uRef, sWalk0.find("\n}", uRef + 1) + 2 - uRef);
+        sWalk0 = Replace(sWalk0, "[264351039](1.1)", "[264351039](1.0)");
+        Write(sFolder, "animatic-node-minor0.ot", sWalk0);
+        StoredSeedsCheck<qCEntityTestAnimaticSettings>("animatic-node-minor0", sWalk0, true);
+    }
+    // A settings object putting them together: model, player, node.
+    qCEntitySettingsGo* const pRig = qCTRegisterClass<qCEntitySettingsGo>::MetaClass()->CreateObjectPtrT<qCEntitySettingsGo>();
+    pRig->SetGoName("Rig"_qs);
+    qCEntityCpnt3dGraphicObjectSettings* const pBody = qAnimaticTestNew<qCEntityCpnt3dGraphicObjectSettings>();
+    pBody->m_oCpntId.SetName("Body"_qs);
+    pBody->m_bAutoActivate = true;
+    pBody->m_oAnimNode.m_oCpntName.SetName("Player"_qs);
+    for (qIEntityCpntSettings* p : {static_cast<qIEntityCpntSettings*>(pBody), static_cast<qIEntityCpntSettings*>(pPlayer),
+                                    static_cast<qIEntityCpntSettings*>(pWalk)})
+        pRig->GrabEntitySettings().m_vpCpntSettings.AddParam(p);
+    StoredSeedsBoth(sFolder, "settings-go-animatic", *pRig);
+    qISerializer::_DestroyObject(pRig);
+    qEntityLogicWriteSeeds(sFolder);
+    qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     return 0;
 }

@@ -367,6 +367,8 @@ void qIGlRenderModule::CancelQuery(qCRenderQueryParams& a_roQuery)
     _DeleteGlQuery(a_roQuery);
 }
 
+void qIGlRenderModule::FlushCommandBuffer() { g_oGl.Flush(); }
+
 // GPU timers: back-end word 0 holds the start query, word 1 the stop query.
 
 namespace

@@ -81,6 +81,9 @@ class qIGlRenderModule : public qI3dRenderModule
     // the query is given up (state 4) and its value is 0.
     void GetQueryValue(qCRenderQueryParams& a_roQuery) override;
     void CancelQuery(qCRenderQueryParams& a_roQuery) override;
+    // glFlush: the queries just issued start rendering now, not when a reader
+    // first polls them, so results read a frame later are there.
+    void FlushCommandBuffer() override;
 
     // Nothing while GPU timing is off. A result that does not arrive within
     // the query wait limit reads 0 ms, ready.

@@ -28,6 +28,7 @@ inline constexpr qCTStr<char> Play = "Editor/Icon/Play.png"_qs;
 inline constexpr qCTStr<char> Stop = "Editor/Icon/Stop.png"_qs;
 inline constexpr qCTStr<char> Refresh = "Editor/Icon/Refresh.png"_qs;
 inline constexpr qCTStr<char> Gear = "Editor/Icon/Gear.png"_qs;
+inline constexpr qCTStr<char> Eye = "Editor/Icon/Eye.png"_qs;
 inline constexpr qCTStr<char> GameEntityCategory = "Editor/Icon/16-character.png"_qs;
 inline constexpr qCTStr<char> EntitySpyWnd = "Editor/Icon/icon_window_entityspy_32.png"_qs;
 inline constexpr qCTStr<char> EntitySpyWndFind = "Editor/Icon/entityspy-find-32.png"_qs;

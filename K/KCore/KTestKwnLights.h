@@ -1,15 +1,20 @@
 // The ".KWN" malformed-input harness's rows for the lights and backgrounds:
 // light components (with and without blink), scene lights, light sets, the
-// light manager, the background manager, and the colorized and distortion
-// screen effects with their records.
+// light manager, the background manager, the off-screen buffer, the
+// post-rendering, colorized and distortion screen effects with their records,
+// the video manager and the videos.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
 #include "K/KModules/KGL/Main/CBackgroundManager.h"
+#include "K/KModules/KGL/Main/CKPBuffer.h"
 #include "K/KModules/KGL/Main/CLightManager.h"
 #include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
 #include "K/KModules/KGL/Main/ScreenFx/CDistortionScreenFx.h"
+#include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
+#include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KGL/SceneGraph/CLightComponent.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
 
@@ -241,5 +246,169 @@ inline int ReadDistortion(CKwnWorld& a_W, Bytes const& a_Input)
                        : 0;
         },
         &l.m_Table);
+}
+
+// The renderable objects a post-rendering effect names: a buffer as the node
+// it extracts, a colorized effect as its trigger.
+struct SKwnScreenObjects
+{
+    SKwnScreenObjects() : m_Table({&m_Extracted, &m_Trigger, &m_Set}) {}
+    CKPBuffer m_Extracted;
+    CColorizedScreenFx m_Trigger;
+    CLightSet m_Set;
+    CKwnObjectTable m_Table;
+};
+
+inline bool KwnWriteRendable(IKFile* a_pFile, IKSerializable* a_pSet, uint32_t a_u32Flags)
+{
+    return KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pSet) && a_pFile->Write(&a_u32Flags, 4) == 4;
+}
+
+inline std::vector<Bytes> OffscreenBufferSeeds(CKwnWorld&)
+{
+    SKwnScreenObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) { return KwnWriteRendable(f, &o.m_Set, 0x10); })};
+}
+
+// Every buffer the reader counted in is counted out again: the shared rasters
+// and the external table are as the row found them.
+inline int ReadOffscreenBuffer(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenObjects o;
+    CKPBuffer buffer;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return buffer.Load(f, eSerializationLevel); }, &o.m_Table);
+    buffer.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> PostRenderingSeeds(CKwnWorld&)
+{
+    SKwnScreenObjects o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        uint32_t const au32Levels[2] = {1, 0};
+        return KwnWriteRendable(f, nullptr, 0x100) && KWriteReference(f, &o.m_Extracted) &&
+               KWriteReference(f, &o.m_Trigger) && f->Write(au32Levels, 8) == 8;
+    })};
+}
+
+inline int ReadPostRendering(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenObjects o;
+    CKPBuffer buffer;
+    buffer.InternalCreate();
+    CPostRenderingFx fx;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return fx.Load(f, eSerializationLevel) == 1 ? fx.PostLoad(eSerializationLevel) : 0; },
+        &o.m_Table);
+    fx.UpdateAndExtract(nullptr, nullptr);
+    fx.Destroy();
+    buffer.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> BlurAndHDRSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) {
+        CBlurData blur;
+        CHDRData hdr;
+        return f->Write(&blur.m_ui32Mode, 4) == 4 && f->Write(&blur.m_ui8Enabled, 1) == 1 &&
+               f->Write(blur.m_afParameters, 32) == 32 && f->Write(&blur.m_ui32Value, 4) == 4 &&
+               f->Write(&blur.m_ui8Passes, 1) == 1 && f->Write(&blur.m_Color, 4) == 4 &&
+               f->Write(&hdr.m_fHDRLevel, 4) == 4 && f->Write(&hdr.m_ui32HDRMode, 4) == 4 &&
+               f->Write(&hdr.m_Color, 4) == 4 && f->Write(&hdr.m_ui8Enabled, 1) == 1;
+    })};
+}
+
+inline int ReadBlurAndHDR(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CBlurData blur;
+    CHDRData hdr;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return blur.Load(f, eSerializationLevel) == 1 && hdr.Load(f, eSerializationLevel) == 1 ? 1 : 0;
+    });
+}
+
+// A video manager's constructor makes it the engine's: a harness manager
+// leaves the engine's as it found it.
+struct SKwnVideoManagerKeeper
+{
+    CVideoManager* m_pBefore = g_pYellowPages ? g_pYellowPages->GetVideoManager() : nullptr;
+    ~SKwnVideoManagerKeeper()
+    {
+        if (g_pYellowPages)
+        {
+            g_pYellowPages->SetVideoManager(m_pBefore);
+        }
+    }
+};
+
+// Two videos a manager lists, and a set a renderable part may name.
+struct SKwnVideos
+{
+    SKwnVideos() : m_Table({&m_First, &m_Second, &m_Set}) {}
+    WIN32_CKVideo m_First;
+    WIN32_CKVideo m_Second;
+    CLightSet m_Set;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> VideoManagerSeeds(CKwnWorld&)
+{
+    SKwnVideos v;
+    return {KwnWrittenWithHandles(v.m_Table, [&](IKFile* f) {
+        uint32_t const u32Count = 3;
+        IKSerializable* apVideos[3] = {&v.m_First, nullptr, &v.m_Second};
+        float const afFades[2] = {0.5f, 1.5f};
+        return f->Write(&u32Count, 4) == 4 && KWriteReferences(f, apVideos, 3) && f->Write(afFades, 8) == 8;
+    })};
+}
+
+inline int ReadVideoManager(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnVideoManagerKeeper keeper;
+    SKwnVideos v;
+    CVideoManager manager;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return manager.Load(f, eSerializationGame); }, &v.m_Table);
+    manager.Destroy();
+    manager.DestroyGame();
+    return iResult;
+}
+
+// The game record (flags, name, alpha, value), then the level record (a
+// trigger starter of two events, a texture name).
+inline std::vector<Bytes> VideoSeeds(CKwnWorld&)
+{
+    SKwnVideos v;
+    return {KwnWrittenWithHandles(v.m_Table, [&](IKFile* f) {
+        uint32_t const au32Head[1] = {IKVideo::eFlagOnTexture | IKVideo::eFlagKeepStreams};
+        char const szName[] = "Video\\intro.bik";
+        int16_t const i16Name = int16_t(sizeof szName - 1);
+        uint32_t const au32Tail[2] = {255, 7};
+        uint32_t const u32Triggers = 2;
+        IKSerializable* apEvents[2] = {&v.m_Set, nullptr};
+        char const szTexture[] = "video_tex";
+        int16_t const i16Texture = int16_t(sizeof szTexture - 1);
+        return f->Write(au32Head, 4) == 4 && f->Write(&i16Name, 2) == 2 &&
+               f->Write(szName, unsigned(i16Name)) == unsigned(i16Name) && f->Write(au32Tail, 8) == 8 &&
+               f->Write(&u32Triggers, 4) == 4 && KWriteReferences(f, apEvents, 2) && f->Write(&i16Texture, 2) == 2 &&
+               f->Write(szTexture, unsigned(i16Texture)) == unsigned(i16Texture);
+    })};
+}
+
+inline int ReadVideo(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnVideos v;
+    WIN32_CKVideo video;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return video.Load(f, eSerializationGame) == 1 && video.Load(f, eSerializationLevel) == 1 ? 1 : 0;
+        },
+        &v.m_Table);
+    video.Destroy();
+    return iResult;
 }
 }  // namespace kwnmalformed

@@ -2747,6 +2747,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"background manager", BackgroundManagerSeeds, ReadBackgroundManager},
         {"colorized effect and data", ColorizedSeeds, ReadColorized},
         {"distortion effect and data", DistortionSeeds, ReadDistortion},
+        {"off-screen buffer", OffscreenBufferSeeds, ReadOffscreenBuffer},
+        {"post-rendering effect", PostRenderingSeeds, ReadPostRendering},
+        {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
+        {"video manager", VideoManagerSeeds, ReadVideoManager},
+        {"video", VideoSeeds, ReadVideo},
     };
     return s_Rows;
 }

@@ -4,6 +4,7 @@
 #include "K/KModules/KGL/CKGraphic.h"
 
 #include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KError.h"
@@ -21,6 +22,7 @@
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/Main/CTextureManager.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
+#include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
@@ -514,6 +516,15 @@ int CKGraphic::ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iD
     return pBox->ModalPromptMessage(a_u32TextId, static_cast<CFlashMessageBox2d::EMsgBoxCombineType>(a_iCombine),
                                     static_cast<CFlashMessageBox2d::EMsgBoxButton>(a_iDefaultButton), a_pfClose,
                                     a_fValue);
+}
+
+void CKGraphic::StartCurrentLoadingVideo(IKSerializable* a_pVideo)
+{
+    if (CVideoManager* pVideo = CKGraphicManager(m_pRenderer, &CRenderer::m_pVideoManager))
+    {
+        pVideo->SetLoadingVideo(KReferenceOfKind<IKVideo>(a_pVideo, IKVideo::c_uIdent));
+        pVideo->StartCurrentLoadingVideo();
+    }
 }
 
 void CKGraphic::SyncAllFileSystems()

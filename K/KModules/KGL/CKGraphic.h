@@ -61,6 +61,9 @@ public:
     void DetachSectorRoot(IKSerializable* a_pSectorRoot) override;
     void RecursiveNodeReach(unsigned char a_ucAction, void* a_pData) override;
     void InitializeVideoModule() override;
+    // The video manager's loading video becomes this one (null: none, as is
+    // an object that is no video) and starts.
+    void StartCurrentLoadingVideo(IKSerializable* a_pVideo) override;
     // The 2D manager's message box; skipped without one. A prompt without a
     // box answers its default button.
     void TrcModalBox(uint32_t a_u32TextId, bool a_bTwoFrames, float a_fValue) override;

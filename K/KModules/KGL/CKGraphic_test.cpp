@@ -142,10 +142,11 @@ TEST(CKGraphicTest, StartsTheLibraryAndMakesTheRendererTwice)
                 ASSERT_NE(pAccumulator, nullptr);
                 EXPECT_TRUE(pAccumulator->IsEmpty());
             }
-            // Of the managers only the 2D one is registered; the frame runs without the others.
+            // The managers that register themselves are made; the frame runs without the others.
             ASSERT_NE(w.m_pRenderer->m_pManager2d, nullptr);
             EXPECT_EQ(w.m_World.m_pPages->GetManager2d(), w.m_pRenderer->m_pManager2d);
-            EXPECT_EQ(w.m_pRenderer->m_pVideoManager, nullptr);
+            ASSERT_NE(w.m_pRenderer->m_pVideoManager, nullptr);
+            EXPECT_EQ(w.m_World.m_pPages->GetVideoManager(), w.m_pRenderer->m_pVideoManager);
             w.m_Graphic.Update(nullptr);
             w.m_Graphic.Start();
             w.m_Graphic.Stop();

@@ -297,7 +297,7 @@ public:
             ReplaceClass<CBackgroundManagerDouble>();
             ReplaceClass<CLightManagerDouble>();
             ReplaceClass<CFlashManagerDouble>();
-            m_World.Register<CVideoManagerDouble>();
+            ReplaceClass<CVideoManagerDouble>();
             ReplaceClass<CSpawnManagerDouble>();
             Log().clear();  // the probes' deletions
         }

@@ -14,6 +14,7 @@
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/KServices/KServiceMusic/CKSrvMusic.h"
 
 namespace
@@ -552,7 +553,10 @@ void CKSoundStreamManager::SetStreamsVolume(float a_fVolume)
             SetStreamVolume(u8Slot, m_fStreamsVolume);
         }
     }
-    // The video manager takes the streams volume too (CVideoManager::SetSoundVolume) once it has volumes.
+    if (CVideoManager* pVideos = g_pYellowPages ? g_pYellowPages->GetVideoManager() : nullptr)
+    {
+        pVideos->SetSoundVolume(m_fStreamsVolume);
+    }
 }
 
 void CKSoundStreamManager::StartLowStreamVolumeMode(float a_fFactor, float a_fTime)

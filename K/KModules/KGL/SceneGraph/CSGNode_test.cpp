@@ -191,7 +191,10 @@ TEST(CSGNodeTest, ALoadedTreeLinksItsFramesAndReportsEachParentedLeafOnce)
     EXPECT_EQ(pRenderer->m_FogColor, (CColor{10, 20, 30, 40}));
     EXPECT_EQ(pRenderer->m_fFogStart, 0.25f);
     EXPECT_EQ(pRenderer->m_ui32Flags, 0x01u);
-    EXPECT_EQ(pRenderer->m_pRendableList, nullptr);
+    // Only the video manager, put first again by the renderer's PostLoad.
+    ASSERT_NE(pRenderer->m_pRendableList, nullptr);
+    EXPECT_EQ(pRenderer->m_pRendableList->m_pObject, pRenderer->m_pVideoManager);
+    EXPECT_EQ(pRenderer->m_pRendableList->m_pNext, nullptr);
     std::vector<std::string> reports = host.Take();
     std::sort(reports.begin(), reports.end());
     EXPECT_EQ(reports, (std::vector<std::string>{"attach branch leafA 255", "attach branch leafB 255",

@@ -9,6 +9,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/Main/Video/CVideoManager.h"
 #include "K/KModules/KSL/CKSoundManager.h"
 #include "K/KModules/KSL/CKSoundStreamManager.h"
 #include "K/KModules/KSL/Speech/CKStreamSpeechParam.h"
@@ -133,7 +134,10 @@ void CKSpeechManager::Update(IKTime* a_pTime)
 void CKSpeechManager::SetSpeechVolume(float a_fVolume)
 {
     m_fVolume = a_fVolume < 0.0f ? 0.0f : a_fVolume > 1.0f ? 1.0f : a_fVolume;
-    // The video manager takes the speech volume too (CVideoManager::SetVoiceVolume) once it has volumes.
+    if (CVideoManager* pVideos = g_pYellowPages ? g_pYellowPages->GetVideoManager() : nullptr)
+    {
+        pVideos->SetVoiceVolume(m_fVolume);
+    }
 }
 
 bool CKSpeechManager::IsStreamPlaying() const
