@@ -253,7 +253,9 @@ struct CFlashWorld
         {
             CKFlashAnimation::SFlashAnimInstanceProp* p = m_Gauge.AddInstance();
             p->m_u8InstanceId = u8Id;
-            CKFlashAnimation::GetInstanceLabelId("Gauge", u8Id, p->m_szLabel, sizeof p->m_szLabel);
+            char szLabel[32];
+            CKFlashAnimation::GetInstanceLabelId("Gauge", u8Id, szLabel, sizeof szLabel);
+            p->m_sLabel = szLabel;
         }
         char const* const aszIn[] = {"PRESS_A", "PRESS_B", "PRESS_C"};
         for (int i = 0; i < 3; ++i)

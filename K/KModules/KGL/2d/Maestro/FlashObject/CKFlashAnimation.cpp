@@ -65,11 +65,13 @@ int CKFlashAnimation::Load(IKFile* a_pFile, ESerializationType a_eType)
     for (uint32_t i = 0; i < u32Count; ++i)
     {
         SFlashAnimInstanceProp& r = m_pInstances[i];
-        if (!KFileReadExact(a_pFile, &r.m_u8InstanceId, 1) || a_pFile->ReadString(r.m_szLabel, sizeof r.m_szLabel) == 0)
+        char szLabel[kflash::c_iNameSize];
+        if (!KFileReadExact(a_pFile, &r.m_u8InstanceId, 1) || a_pFile->ReadString(szLabel, sizeof szLabel) == 0)
         {
             Destroy();
             return 0;
         }
+        r.m_sLabel = szLabel;
         m_u32Count = i + 1;
     }
     return 1;

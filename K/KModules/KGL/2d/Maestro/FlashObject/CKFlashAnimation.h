@@ -3,6 +3,8 @@
 // moves to a key frame.
 #pragma once
 
+#include <string>
+
 #include "K/KModules/KGL/2d/Maestro/FlashObject/IKFlashObject.h"
 
 struct Lt2dAnim;
@@ -19,7 +21,9 @@ public:
         Lt2dAnimProps* m_pProps = nullptr;
         uint8_t m_u8InstanceId = 255;
         int32_t m_i32LabelIndex = 0xFFFF;
-        char m_szLabel[kflash::c_iNameSize] = {};
+        // Cut to 1023 characters as read; owned apart so that a record's memory
+        // stays in proportion to its bytes in the file.
+        std::string m_sLabel;
     };
 
     CKFlashAnimation();

@@ -168,7 +168,7 @@ void CKFlashUI::CheckAndInitializeAllFlashObjects()
             CKFlashAnimation::SFlashAnimInstanceProp& r = pAnimation->m_pInstances[i];
             LwInt32 iIndex = -1;
             Lt2dStringLabel* pLabel =
-                Lt2dMaestroFindStringLabel(m_pMaestro, flashui::c_iLabelAnimation, r.m_szLabel, &iIndex);
+                Lt2dMaestroFindStringLabel(m_pMaestro, flashui::c_iLabelAnimation, r.m_sLabel.c_str(), &iIndex);
             if (!pLabel)
             {
                 continue;
