@@ -3,6 +3,8 @@
 
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/KTestFlash.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 
 namespace
@@ -283,5 +285,42 @@ TEST(CFlashHotSpot, AttachDetachAndFlags)
     Lt2dObjectSetVisible(s.m_W.Child(3), 0);
     s.m_W.m_UI.UpdateRt2dObjectInfo();
     EXPECT_TRUE(s.m_Spot.IsHotSpotHidden());
+}
+TEST(CFlashHotSpot, AnEmitterIsSwitchedWithTheHotSpot)
+{
+    SHotSpotWorld s;
+    ASSERT_EQ(s.m_iLoaded, 1);
+    kgl::CFxHost host;
+    host.m_Settings["Fx"] = true;
+    CParticlesNodeFx emitter;
+    std::strcpy(emitter.m_szModelName, "Fx");
+    ASSERT_TRUE(s.m_Spot.AttachObject(&emitter, 0x10 | 0x1));
+    s.m_W.m_UI.StartInterface(true);
+    auto const frame = [&](CVector2 a_vB) {
+        PlaceGauges(s.m_W, {0.5f, 0.5f}, a_vB);
+        s.m_W.m_UI.Render(nullptr);
+        s.m_W.m_UI.PreUpdate(nullptr);
+        std::vector<std::string> calls = host.m_Calls;
+        host.m_Calls.clear();
+        return calls;
+    };
+    auto const has = [](std::vector<std::string> const& a_Calls, char const* a_szPrefix) {
+        for (std::string const& c : a_Calls)
+        {
+            if (c.rfind(a_szPrefix, 0) == 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    frame({1.35f, 0.5f});  // off the screen (and 0x40 from the start)
+    EXPECT_TRUE(emitter.IsHidden());
+    std::vector<std::string> const on = frame({1.25f, 0.5f});
+    EXPECT_FALSE(emitter.IsHidden());
+    EXPECT_TRUE(has(on, "spawn")) << "switched on while on the screen";
+    std::vector<std::string> const off = frame({1.35f, 0.5f});
+    EXPECT_TRUE(emitter.IsHidden());
+    EXPECT_TRUE(has(off, "deactivate")) << "switched off when it leaves";
 }
 }  // namespace
