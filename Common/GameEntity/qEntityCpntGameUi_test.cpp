@@ -91,6 +91,10 @@ TEST_F(qCGameUiTest, HolderBuildsTheFirstDescriptionAndDestroysIt)
     EXPECT_EQ(o.GetWindow()->m_pParent, &roLayer);
     ASSERT_NE(o.GetDescGo(), nullptr);
     EXPECT_STREQ(o.GetDescGo()->GetGoName().m_sz, "HudDesc");
+    // Registered with the level: the root element belongs to its object.
+    EXPECT_TRUE(o.GetDescGo()->m_oRootElement.m_bRegistered);
+    EXPECT_EQ(o.GetDescGo()->m_oRootElement.m_pGameOwner, o.GetDescGo());
+    EXPECT_FALSE(o.GetDescGo()->IsBuilt());                 // the instance is the holder's, not the object's
     EXPECT_NE(o.GetWindow()->FindChildByIdentifierRecT<qCUILabel>("NAME"_qs), nullptr);
     EXPECT_NE(o.GetWindow()->FindChildByIdentifierRecT<qCUIGauge>("HP"_qs), nullptr);
     EXPECT_EQ(Uses("Hud"), 1u);
