@@ -369,5 +369,11 @@ TEST(qC2dWindowDescGo, StoredAtEachMinor)
         EXPECT_NE(p->m_oRootElement.FindChild("NAME"_qs), nullptr);
         qISerializer::_DestroyObject(p);
     }
+    // A negative fade duration would never finish: it reads as 0.
+    pSource->m_fShowHideTime = -2.0f;
+    qC2dWindowDescGo* const pBack = q2dGraphCreate<qC2dWindowDescGo>();
+    ASSERT_TRUE(qTestLoadText(qTestSaveText(*pSource), *pBack));
+    EXPECT_EQ(pBack->m_fShowHideTime, 0.0f);
+    qISerializer::_DestroyObject(pBack);
     qISerializer::_DestroyObject(pSource);
 }
