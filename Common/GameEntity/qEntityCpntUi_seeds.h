@@ -114,7 +114,7 @@ inline void WriteAll(std::string const& a_sFolder)
     // Spawner of itself in both owning modes at every minor, then the counts around the limit.
     qCEntityCpntEntitySpawnerSettings* const pSpawner = New<qCEntityCpntEntitySpawnerSettings>();
     pSpawner->m_oEntitySettings.SetTargetName("level:Self"_qs);
-    pSpawner->m_uCount = 2;
+    pSpawner->m_uCount = 1;
     pSpawner->m_fSpeed = 1.5f;
     pSpawner->m_bAttachToSpawner = true;
     pGo = NewGo(pSpawner);
@@ -123,6 +123,8 @@ inline void WriteAll(std::string const& a_sFolder)
     pSpawner->m_bSpawnWhileActive = true;
     WriteMinors<qCEntityCpntEntitySpawnerSettings>(a_sFolder, "spawner-while-active", *pGo, 3);
     pSpawner->m_bSpawnWhileActive = false;
+    // The counts are about loading: spawning 65,536 entities would make one slow seed.
+    pSpawner->m_oEntitySettings.SetTargetName("level:Nobody"_qs);
     struct
     {
         unsigned int m_uCount;
