@@ -45,7 +45,31 @@ public:
     virtual void ComputeWorldBoxAt(qCMatrix4 const&, qCOBox3&) const {}
     // The size maximum, times the square root of 2 when a rotation bound is not 0.
     virtual float GetParticlesHalfSizeMargin() const;
+    // The editor's accessors: each UiSet stores and tells the listener, but
+    // UiSetActive, which only stores.
+    qCFloatInterval const& GetLifeTime() const { return m_oLife; }
+    void UiSetLifeTime(qCFloatInterval const& a_o);
+    float GetEmissionRate() const { return m_fEmissionRate; }
+    void UiSetEmissionRate(float a_f);
+    unsigned int GetEmissionBurst() const { return m_uEmissionBurst; }
+    void UiSetEmissionBurst(unsigned int a_u);
+    unsigned int GetEmissionBurstBias() const { return m_uEmissionBurstBias; }
     void UiSetEmissionBurstBias(unsigned int a_u);   // at most 32766
+    void SetEmissionBurstBias(unsigned int a_u) { m_uEmissionBurstBias = a_u; }
+    bool IsActive() const { return m_bActive; }
+    void UiSetActive(bool a_b) { m_bActive = a_b; }
+    bool GetAutoEmit() const { return m_bAutoEmit; }
+    void UiSetAutoEmit(bool a_b);
+    qCColor const& GetInitialColor() const { return m_cInitialColor; }
+    void UiSetInitialColor(qCColor const& a_c);
+    qCFloatInterval const& GetInitSize() const { return m_oSize; }
+    void UiSetInitSize(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotSpeed() const { return m_oRotSpeed; }
+    void UiSetRotSpeed(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotAngle() const { return m_oRotAngle; }
+    void UiSetRotAngle(qCFloatInterval const& a_o);
+    float GetEmissionDuration() const { return m_fEmissionDuration; }
+    void UiSetEmissionDuration(float a_f);
     // A NaN life would make a particle that is counted but never dies.
     bool _HasUsableLife() const { return m_oLife.m_fMin == m_oLife.m_fMin && m_oLife.m_fMax == m_oLife.m_fMax; }
 

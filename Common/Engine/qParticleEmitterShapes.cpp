@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qImDrawOpt.h"
@@ -108,8 +109,46 @@ void ExtendAround(qCBox3& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
 
 void qC3dParticleEmitterPointSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterPointSettings;
     a_roMetaClass.SetLabel("Point emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-point.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+    AddProperty<C>(a_roMetaClass, "GetLocalOffset/UiSetLocalOffset", &C::GetLocalOffset, &C::UiSetLocalOffset,
+                   "Local offset", &qCUnit::M);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRandomRadius/UiSetRandomRadius", &C::GetRandomRadius,
+                           &C::UiSetRandomRadius, "Random radius", &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetInterpolate/UiSetInterpolate", &C::GetInterpolate, &C::UiSetInterpolate,
+                   "Interpolate between frames");
+}
+
+void qC3dParticleEmitterPointSettings::UiSetLocalOffset(qCVec3 const& a_v)
+{
+    m_vLocalOffset = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetRandomRadius(float a_v)
+{
+    m_fRandomRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetInterpolate(bool a_v)
+{
+    m_bInterpolateBetweenFrames = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterPointSettings::GetRuntimeClass() const
@@ -221,8 +260,28 @@ void qC3dParticleEmitterPointSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRen
 
 void qC3dParticleEmitterBoxSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterBoxSettings;
     a_roMetaClass.SetLabel("Box emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-box.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetExtent/UiSetExtent", &C::GetExtent, &C::UiSetExtent, "Extent");
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetExtent(qCBox3 const& a_v)
+{
+    m_oExtent = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterBoxSettings::GetRuntimeClass() const
@@ -289,8 +348,38 @@ void qC3dParticleEmitterBox::GetWorldBox(qCBox3& a_roBox) const
 
 void qC3dParticleEmitterCylinderSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterCylinderSettings;
     a_roMetaClass.SetLabel("Cylinder emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-cylinder.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,T,Y)", &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetHeight/UiSetHeight", &C::GetHeight, &C::UiSetHeight, "Height",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetCorrolarPosition/UiSetCorrolarPosition", &C::GetCorrolarPosition,
+                   &C::UiSetCorrolarPosition, nullptr);
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetHeight(float a_v)
+{
+    m_fHeight = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterCylinderSettings::GetRuntimeClass() const
@@ -392,8 +481,36 @@ void qC3dParticleEmitterCylinder::GetWorldBox(qCBox3& a_roBox) const
 
 void qC3dParticleEmitterSphereSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterSphereSettings;
     a_roMetaClass.SetLabel("Sphere emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-sphere.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,XZ,Y)",
+                   &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetOnSurface/UiSetOnSurface", &C::GetOnSurface, &C::UiSetOnSurface,
+                   "On surface");
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetOnSurface(bool a_v)
+{
+    m_bOnSurface = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterSphereSettings::GetRuntimeClass() const
