@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitSeries.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Engine/qParticleReflection.h"
@@ -208,44 +209,35 @@ void qI3dParticleEmitter::EmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, q
     float const fPeriod = 1.0f / p->m_fEmissionRate;
     float t = m_fEmissionCarry;
     float const fStep = fPeriod / fDt;
-    float fFactor = fStep;
-    unsigned int uEmitted = 0;
-    while (t < fDt && uEmitted < c_uMaxEmitsPerUpdate)
-    {
-        fFactor = fFactor + fStep < 1.0f ? fFactor + fStep : 1.0f;
-        t += fPeriod;
-        qSEmitLerp oLerp;
-        oLerp.m_bLast = t >= fDt;
-        oLerp.m_fFactor = fFactor;
-        Emit(a_roObject, oLerp);
-        ++uEmitted;
-    }
+    unsigned int const uEmitted = _EmitSeries(a_roObject, t, fPeriod, fStep, fDt);
     // Cut short by the bound: start the next update afresh rather than owe it a flood.
     m_fEmissionCarry = uEmitted == c_uMaxEmitsPerUpdate && t < fDt ? 0.0f : t - fDt;
     if (!(m_fEmissionCarry == m_fEmissionCarry))
         m_fEmissionCarry = 0.0f;
 }
 
+unsigned int qI3dParticleEmitter::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod,
+                                              float a_fStep, float a_fDt)
+{
+    float fFactor = a_fStep;
+    unsigned int uEmitted = 0;
+    while (a_rt < a_fDt && uEmitted < c_uMaxEmitsPerUpdate)
+    {
+        fFactor = fFactor + a_fStep < 1.0f ? fFactor + a_fStep : 1.0f;
+        a_rt += a_fPeriod;
+        qSEmitLerp oLerp;
+        oLerp.m_bLast = a_rt >= a_fDt;
+        oLerp.m_fFactor = fFactor;
+        Emit(a_roObject, oLerp);
+        ++uEmitted;
+    }
+    return uEmitted;
+}
+
 qCParticleTankSprite& qI3dParticleEmitter::_FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                                            qCVec3 const& a_vSpeed)
 {
-    qI3dParticleEmitterSetting const& rSettings = *GetEmitterSettings();
-    qCRandom& rRandom = *m_pRandom;
-    float const fSize = rRandom.GetFloat(rSettings.m_oSize.m_fMin, rSettings.m_oSize.m_fMax);
-    qCParticleTank& rTank = *a_roObject.m_pTank;
-    qCParticleTankSprite& r = rTank.m_vSprites[rTank.RequestParticle(a_vPos, fSize / 2.0f)];
-    r.m_uOrientMode = 0;
-    float const fLife = rRandom.GetFloat(rSettings.m_oLife.m_fMin, rSettings.m_oLife.m_fMax);
-    r.m_fLife = fLife;
-    r.m_fLifeTime = fLife;
-    r.m_v3Speed = a_vSpeed;
-    r.m_cColor = rSettings.m_cInitialColor;
-    r.m_v2PivotOffset = qCVec2(0.0f, 0.0f);
-    r.m_fAngle = rRandom.GetFloat(rSettings.m_oRotAngle.m_fMin, rSettings.m_oRotAngle.m_fMax);
-    r.m_fAngleSpeed = rRandom.GetFloat(rSettings.m_oRotSpeed.m_fMin, rSettings.m_oRotSpeed.m_fMax);
-    r.m_uRandKey = static_cast<unsigned int>(rRandom.GetInt(32767));
-    r.m_fSubImage = 0.0f;
-    return r;
+    return _FinishParticle(*m_pRandom, a_roObject, a_vPos, a_vSpeed);
 }
 
 void qI3dParticleEmitter::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const

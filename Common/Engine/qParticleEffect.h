@@ -123,6 +123,15 @@ public:
     // The draws every kind makes after its position and speed, in their order.
     qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                           qCVec3 const& a_vSpeed);
+    // The same from the generator given (qParticleEmitSeries.h).
+    inline qCParticleTankSprite& _FinishParticle(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                                 qCVec3 const& a_vPos, qCVec3 const& a_vSpeed);
+    // One update's emission over time: from a_rt, a particle every period
+    // while before dt, at most c_uMaxEmitsPerUpdate; a_rt is left where the
+    // series stopped; answers the count. Here one Emit call per particle;
+    // the kinds run the same draws in a loop of their own.
+    virtual unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod,
+                                     float a_fStep, float a_fDt);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
     // The settings' drawing at the emitter's transform, then the node's when there is one.
     virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
@@ -132,6 +141,12 @@ public:
         return static_cast<qI3dParticleEmitterSetting const*>(m_pSettings);
     }
     bool GetAutoEmit() const { return GetEmitterSettings() && GetEmitterSettings()->m_bAutoEmit; }
+
+    // The kinds' series: a_roKind._EmitWith per particle, the generator's state
+    // kept in a local copy unless it is the concurrent shared one.
+    template <class TKind>
+    static unsigned int _TEmitSeries(TKind& a_roKind, qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                     float a_fPeriod, float a_fStep, float a_fDt);
 
     bool m_bActive = true;
     float m_fEmissionCarry = 0.0f;          // from the next update's start to the next due particle

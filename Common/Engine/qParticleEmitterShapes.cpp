@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Common/Engine/qParticleEmitSeries.h"
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Kernel/qColor.h"
@@ -206,11 +207,12 @@ void qC3dParticleEmitterPointSettings::UiSetSpeedBias(qCVec3 const& a_v)
     NotifyValueModified();
 }
 
-qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp)
 {
     qC3dParticleEmitterPointSettings const& rSettings =
         static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
-    qCRandom& rRandom = *m_pRandom;
+    qCRandom& rRandom = a_rRandom;
     qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, rSettings.ComputeLocalSpawnPosition(rRandom));
     float const fX = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fX, rSettings.m_vSpeedBias.m_fX);
     float const fY = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fY, rSettings.m_vSpeedBias.m_fY);
@@ -232,7 +234,19 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
         if (a_roLerp.m_bLast)
             m_vPreviousPos = vEmitter;
     }
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]] unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                                float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
@@ -322,16 +336,29 @@ void qC3dParticleEmitterBox::OnSettingsChanged()
         m_oExtent = static_cast<qC3dParticleEmitterBoxSettings const*>(GetEmitterSettings())->m_oExtent;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const&)
 {
     qC3dParticleEmitterBoxSettings const& rSettings =
         static_cast<qC3dParticleEmitterBoxSettings const&>(*GetEmitterSettings());
-    qCRandom& rRandom = *m_pRandom;
+    qCRandom& rRandom = a_rRandom;
     qCVec3 const vLocal = qCRandVec3::GetBetween(rRandom, m_oExtent.m_v3Min, m_oExtent.m_v3Max);
     qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vLocal);
     qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCRandVec3::GetAround(rRandom, rSettings.m_vSpeedMean, rSettings.m_vSpeedBias));
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]] unsigned int qC3dParticleEmitterBox::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                                float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterBox::GetWorldBox(qCBox3& a_roBox) const
@@ -453,12 +480,13 @@ void qC3dParticleEmitterCylinderSettings::ComputeSpawnPosition(qCRandom& a_roRan
     a_rvPos.m_fY = a_rvDir.m_fY * m_fHeight;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const&)
 {
     qC3dParticleEmitterCylinderSettings const& rSettings =
         static_cast<qC3dParticleEmitterCylinderSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
-    rSettings.ComputeSpawnPosition(*m_pRandom, vPos, vDir);
+    rSettings.ComputeSpawnPosition(a_rRandom, vPos, vDir);
     vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
@@ -467,7 +495,19 @@ qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObje
                                               + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]] unsigned int qC3dParticleEmitterCylinder::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                                float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterCylinder::GetWorldBox(qCBox3& a_roBox) const
@@ -570,12 +610,13 @@ void qC3dParticleEmitterSphere::ComputeSpawnPosition(qCRandom& a_roRandom, bool 
     a_rvPos = a_rvDir * r;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const&)
 {
     qC3dParticleEmitterSphereSettings const& rSettings =
         static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
-    ComputeSpawnPosition(*m_pRandom, rSettings.m_bOnSurface, vPos, vDir);
+    ComputeSpawnPosition(a_rRandom, rSettings.m_bOnSurface, vPos, vDir);
     vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
@@ -583,7 +624,19 @@ qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject
         vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]] unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                                float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterSphere::GetWorldBox(qCBox3& a_roBox) const

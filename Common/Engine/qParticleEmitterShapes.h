@@ -50,6 +50,11 @@ public:
     qC3dParticleEmitterPoint() = default;
     qC3dParticleEmitterPoint(qC3dParticleEmitterPoint const&) = default;
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     qCVec3 m_vPreviousPos = qCVec3(3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f);   // none yet
@@ -94,6 +99,11 @@ public:
     qC3dParticleEmitterBox(qC3dParticleEmitterBox const&) = default;
     void OnSettingsChanged() override;      // takes the extent
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     qCBox3 m_oExtent = qCBox3(qCVec3(-1.0f, -1.0f, -1.0f), qCVec3(1.0f, 1.0f, 1.0f));
@@ -139,6 +149,11 @@ public:
     qC3dParticleEmitterCylinder() = default;
     qC3dParticleEmitterCylinder(qC3dParticleEmitterCylinder const&) = default;
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     static qCRandVec3 ms_oAuxRandom;        // directions when the radius is 0
@@ -180,6 +195,11 @@ public:
     qC3dParticleEmitterSphere(qC3dParticleEmitterSphere const&) = default;
     void OnSettingsChanged() override;      // takes the radius
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
     // The local position and direction; one more draw off the surface.
     void ComputeSpawnPosition(qCRandom& a_roRandom, bool a_bOnSurface, qCVec3& a_rvPos, qCVec3& a_rvDir) const;
