@@ -64,7 +64,8 @@ unsigned int qI3dParticleEmitter::_TEmitSeries(TKind& a_roKind, qCParticlesEmitt
         return qParticleEmitSeries::Run(a_roKind, rRandom, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
     qCRandom oLocal;
     oLocal.m_uSeed = rRandom.m_uSeed;
-    unsigned int const uEmitted = qParticleEmitSeries::Run(a_roKind, oLocal, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    unsigned int const uEmitted =
+        qParticleEmitSeries::Run(a_roKind, oLocal, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
     rRandom.m_uSeed = oLocal.m_uSeed;
     return uEmitted;
 }

@@ -207,8 +207,8 @@ void qC3dParticleEmitterPointSettings::UiSetSpeedBias(qCVec3 const& a_v)
     NotifyValueModified();
 }
 
-qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
-                                    qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
 {
     qC3dParticleEmitterPointSettings const& rSettings =
         static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
@@ -237,14 +237,16 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom, q
     return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
 }
 
-qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
 {
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
 // Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]] unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
-                                float a_fDt)
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                   float a_fPeriod, float a_fStep, float a_fDt)
 {
     return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
@@ -336,8 +338,8 @@ void qC3dParticleEmitterBox::OnSettingsChanged()
         m_oExtent = static_cast<qC3dParticleEmitterBoxSettings const*>(GetEmitterSettings())->m_oExtent;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
-                                    qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterBoxSettings const& rSettings =
         static_cast<qC3dParticleEmitterBoxSettings const&>(*GetEmitterSettings());
@@ -349,14 +351,16 @@ qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom, qCP
     return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
 }
 
-qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
 {
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
 // Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]] unsigned int qC3dParticleEmitterBox::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
-                                float a_fDt)
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterBox::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                 float a_fPeriod, float a_fStep, float a_fDt)
 {
     return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
@@ -480,8 +484,8 @@ void qC3dParticleEmitterCylinderSettings::ComputeSpawnPosition(qCRandom& a_roRan
     a_rvPos.m_fY = a_rvDir.m_fY * m_fHeight;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
-                                    qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterCylinderSettings const& rSettings =
         static_cast<qC3dParticleEmitterCylinderSettings const&>(*GetEmitterSettings());
@@ -498,14 +502,16 @@ qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom
     return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
 }
 
-qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
 {
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
 // Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]] unsigned int qC3dParticleEmitterCylinder::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
-                                float a_fDt)
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterCylinder::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                      float a_fPeriod, float a_fStep, float a_fDt)
 {
     return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
@@ -610,8 +616,8 @@ void qC3dParticleEmitterSphere::ComputeSpawnPosition(qCRandom& a_roRandom, bool 
     a_rvPos = a_rvDir * r;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
-                                    qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterSphereSettings const& rSettings =
         static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
@@ -627,14 +633,16 @@ qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom, 
     return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
 }
 
-qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
 {
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
 // Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]] unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
-                                float a_fDt)
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                    float a_fPeriod, float a_fStep, float a_fDt)
 {
     return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }

@@ -259,7 +259,8 @@ TEST(qParticleRegistration, EditorWritesGoThroughLimitsAndAccessors)
     qC3dParticleEffectSetting oEffect;
     oEffect.m_pListener = &oListener;
     qIMetaClass const& roEffect = *qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass();
-    EXPECT_TRUE(_qParticleFindField(roEffect, "GetSeed/UiSetSeed")->SetValue(&oEffect, _qParticlePropertyValue(7u), 0, 0));
+    EXPECT_TRUE(
+        _qParticleFindField(roEffect, "GetSeed/UiSetSeed")->SetValue(&oEffect, _qParticlePropertyValue(7u), 0, 0));
     EXPECT_TRUE(_qParticleFindField(roEffect, "GetPreWarm/UiSetPreWarm")
                     ->SetValue(&oEffect, _qParticlePropertyValue(true), 0, 0));
     EXPECT_EQ(oEffect.GetSeed(), 7u);
