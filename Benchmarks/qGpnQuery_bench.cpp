@@ -2,8 +2,9 @@
 // the root beside Boost.Geometry's R*-tree answering the same boxes with the
 // same exact test, and beside a plain scan; 1k and 10k nodes in a 2000 x 2000
 // world, 64 queries per iteration. Then one avoidance frame: 100 agents, 10
-// obstacles each, a 7 x 7 grid refined 3 times.
+// obstacles each, a 7 x 7 grid refined 3 times, with the bytes it allocates.
 #include "Common/Math/qGlobalPositioningNodeRoot.h"
+#include "Common/Kernel/qMemory.h"
 #include "Common/Math/qRVO.h"
 
 #include <benchmark/benchmark.h>
@@ -225,7 +226,8 @@ void BM_RVOFrame(benchmark::State& a_roState)
             vpNodes.push_back(std::move(p));
         }
     }
-    for (auto _ : a_roState)
+    auto const fFrame = [&]()
+    {
         for (unsigned int a = 0; a < 100; ++a)
         {
             qCRVOResult& o = vResults[a];
@@ -234,6 +236,13 @@ void BM_RVOFrame(benchmark::State& a_roState)
             o.ComputeObstacles(vNear[a]);
             benchmark::DoNotOptimize(o.ComputeBestVelocity());
         }
+    };
+    fFrame();                                           // the grids were sized by SetSettings: nothing more to come
+    uint64_t const uBytesBefore = g_sTotalAlloc.load();
+    for (auto _ : a_roState)
+        fFrame();
+    a_roState.counters["bytes_per_frame"] =
+        static_cast<double>(g_sTotalAlloc.load() - uBytesBefore) / static_cast<double>(a_roState.iterations());
 }
 } // namespace
 

@@ -5,7 +5,10 @@
 
 #include <cmath>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -21,7 +24,6 @@ qIMPLEMENT_CLASS(qCParticleModifiersSettings);
 qIMPLEMENT_CLASS(qCParticleRenderersSettings);
 qIMPLEMENT_CLASS(qC3dParticleEffectSetting);
 qIMPLEMENT_CLASS(qC3dParticleEffect);
-qIMPLEMENT_CLASS(qCParticlesEmitter3dObject);
 
 void qI3dParticleEmitterSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -163,6 +165,21 @@ qCParticleTankSprite& qI3dParticleEmitter::_FinishParticle(qCParticlesEmitter3dO
     return r;
 }
 
+void qI3dParticleEmitter::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const
+{
+    qI3dParticleEmitterSetting const* const p = GetEmitterSettings();
+    if (!p)
+        return;
+    if (!a_pNode)
+    {
+        p->DebugDrawAt(m_mTransform, a_r, a_o);
+        return;
+    }
+    qCMatrix4 m;
+    m.Mul(a_pNode->GetWorldTransform(), m_mTransform);
+    p->DebugDrawAt(m, a_r, a_o);
+}
+
 bool qI3dParticleEffectorSetting::Serialize(qISerializer& s)
 {
     return qIRsSettings::Serialize(s) && s.Serialize(m_bActive, "");
@@ -182,6 +199,29 @@ void qI3dParticleRendererSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 void qI3dParticleRenderer::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
+bool qI3dParticleRendererSetting::Serialize(qISerializer& s)
+{
+    return qIRsSettings::Serialize(s) && s.Serialize(m_bActive, "");
+}
+
+void qI3dParticleRendererSetting::UiSetActive(bool a_b)
+{
+    m_bActive = a_b;
+    NotifyValueModified();
+}
+
+void qI3dParticleRenderer::OnSettingsChanged()
+{
+    qI3dParticleRendererSetting const* const p = GetRendererSettings();
+    if (!p || p->m_bActive == m_bActive)
+        return;
+    m_bActive = p->m_bActive;
+    if (m_bActive)
+        OnActivated();
+    else
+        OnDeactivated();
 }
 
 void qCParticleEmittersSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -262,6 +302,22 @@ void qC3dParticleEffectSetting::SynchronizeRuntimePool(qC3dParticleEffect& a_roE
     m_oEffectorSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEffectors);
     m_oEmitSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEmitters);
     m_oRenderSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oRenderers);
+}
+
+void qC3dParticleEffectSetting::CreateDefaultSphereBillboardSetup()
+{
+    qC3dParticleEmitterPointSettings* const pEmitter = static_cast<qC3dParticleEmitterPointSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject());
+    pEmitter->m_fRandomRadius = 0.25f;
+    pEmitter->m_oSize = qCFloatInterval{0.25f, 0.5f};
+    pEmitter->m_vSpeedMean = qCVec3(0.0f, 0.0f, 5.0f);
+    pEmitter->m_vSpeedBias = qCVec3(1.0f, 1.0f, 1.0f);
+    m_oEmitSettings.AddSetting(*pEmitter);
+    qI3dBillboardParticleRendererSettings* const pRenderer = static_cast<qI3dBillboardParticleRendererSettings*>(
+        qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObject());
+    pRenderer->m_bActive = true;
+    pRenderer->Ui_SetMaterialRef(qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs));
+    m_oRenderSettings.AddSetting(*pRenderer);
 }
 
 void qC3dParticleEffectSetting::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
@@ -448,16 +504,4 @@ void qC3dParticleEffect::GetWorldBox(qCBox3& a_roBox) const
     for (unsigned int u = 0; u < m_oEmitters.GetCount(); ++u)
         if (m_oEmitters.Get(u).m_bActive)
             m_oEmitters.Get(u).GetWorldBox(a_roBox);
-}
-
-void qCParticlesEmitter3dObject::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.SetLabel("Particle emitter"_qs);
-}
-
-qCParticlesEmitter3dObject::qCParticlesEmitter3dObject()
-{
-    m_pTank->SetMaxParticleSize(0.5f);
-    SetLocalBounds(m_pTank->GetBBox());
-    m_pTank->m_iCompact = 1;
 }

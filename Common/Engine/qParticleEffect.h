@@ -20,6 +20,7 @@ class qCImRenderer;
 class qCParticleTank;
 class qCParticlesEmitter3dObject;
 class qI3dGraphNode;
+class qIDrawPrimitiveHandler;
 struct qCParticleTankSprite;
 
 // What every effector and renderer update receives; the time comes first so
@@ -99,7 +100,8 @@ public:
     qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                           qCVec3 const& a_vSpeed);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
-    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    // The settings' drawing at the emitter's transform, then the node's when there is one.
+    virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
     virtual void GetWorldBox(qCBox3&) const {}
     qI3dParticleEmitterSetting const* GetEmitterSettings() const
     {
@@ -170,7 +172,10 @@ class qI3dParticleRendererSetting : public qIRsSettings
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;   // the active switch
     virtual void DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
+    bool IsActive() const { return m_bActive; }
+    void UiSetActive(bool a_b);             // the runtime hears of it through OnSettingsChanged
 
     bool m_bActive = true;
 
@@ -185,13 +190,25 @@ class qI3dParticleRenderer : public qIRsRuntime
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
-    virtual void Update(qCParticleTank const&, qSTime const&) {}
+    // Follows the settings' active switch: OnActivated or OnDeactivated on a change only.
+    void OnSettingsChanged() override;
+    // Inserts this renderer's primitives for the object's tank; main thread,
+    // once per view. True when a primitive of its own was inserted.
+    virtual bool Render(qIDrawPrimitiveHandler& a_roHandler, qI3dGraphNode& a_roNode,
+                        qCParticlesEmitter3dObject& a_roObject) = 0;
     virtual void RenderToSceneGraph(qI3dGraphNode&, qCParticlesEmitter3dObject&) {}
+    virtual void Update(qCParticleTank const&, qSTime const&) {}
+    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
     virtual void Stop(bool) {}
     virtual bool UpdateCanBeMultithreaded() const { return true; }
-    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    virtual void OnActivated() {}
+    virtual void OnDeactivated() {}
+    qI3dParticleRendererSetting const* GetRendererSettings() const
+    {
+        return static_cast<qI3dParticleRendererSetting const*>(m_pSettings);
+    }
 
-    bool m_bActive = true;
+    bool m_bActive = true;                  // the settings' switch as last acted on
 
 protected:
     qI3dParticleRenderer() = default;
@@ -288,6 +305,9 @@ public:
 
     // Effectors, then emitters, then renderers.
     void SynchronizeRuntimePool(qC3dParticleEffect& a_roEffect) const;
+    // Appends a point emitter (radius 0.25, size [0.25, 0.5], speed (0, 0, 5)
+    // +- 1) and a billboard renderer with the sample particle material, loaded now.
+    void CreateDefaultSphereBillboardSetup();
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const;
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const { m_oEmitSettings.ComputeWorldBoxAt(a_m, a_roBox); }
     float ComputeParticlesHalfSizeMargin() const;

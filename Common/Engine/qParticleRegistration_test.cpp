@@ -2,9 +2,32 @@
 // versions, and which of them may be copied.
 #include <gtest/gtest.h>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
 #include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qParticlesMerger.h"
+#include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qTexture.h"
+
+namespace
+{
+// Tanks, materials and render targets released by the tests' objects (every
+// suite of this program) wait in their libraries; they go before the
+// program's exit, where the allocator's lock is already gone.
+class qCParticleTankFlushAtEnd : public testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        g_oParticleTankLibrary.FlushPendingResources();
+        g_oMaterialLibrary.FlushPendingResources();
+        g_oTextureLibrary.FlushPendingResources();
+        g_oRenderTargetLibrary.FlushPendingResources();
+    }
+};
+testing::Environment* const s_pParticleTankFlushAtEnd = testing::AddGlobalTestEnvironment(new qCParticleTankFlushAtEnd);
+} // namespace
 
 TEST(qParticleRegistration, Table)
 {
@@ -33,6 +56,14 @@ TEST(qParticleRegistration, Table)
         {qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 79644799, qCTRegisterClass<qIRsRuntime>::MetaClass(), 0, false},
         {qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass(), 79481082, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 4, false},
         {qCTRegisterClass<qC3dParticleEmitterPoint>::MetaClass(), 79481044, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterBoxSettings>::MetaClass(), 114617859, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 0, false},
+        {qCTRegisterClass<qC3dParticleEmitterBox>::MetaClass(), 114617852, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterCylinderSettings>::MetaClass(), 190544151, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 0, false},
+        {qCTRegisterClass<qC3dParticleEmitterCylinder>::MetaClass(), 190544154, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qC3dParticleEmitterSphereSettings>::MetaClass(), 79622928, qCTRegisterClass<qI3dParticleEmitterSetting>::MetaClass(), 1, false},
+        {qCTRegisterClass<qC3dParticleEmitterSphere>::MetaClass(), 79622919, qCTRegisterClass<qI3dParticleEmitter>::MetaClass(), 0xFFFFFFFF, true},
+        {qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass(), 79647733, qCTRegisterClass<qI3dParticleRendererSetting>::MetaClass(), 1, false},
+        {qCTRegisterClass<qI3dBillboardParticleRenderer>::MetaClass(), 79647663, qCTRegisterClass<qI3dParticleRenderer>::MetaClass(), 0xFFFFFFFF, true},
     };
     for (qSCase const& r : aCases)
     {

@@ -4,12 +4,15 @@
 // survive its registration, triggers, a few scene updates of its calls and
 // its checks; a loaded positioned object its game cycle and point queries;
 // a loaded logic object its registration, script methods, a few scene
-// updates and its state record; a loaded prefab or prefab state a scene
+// updates and its state record; a loaded component a few frames on an owner
+// in a scene, its queries and checks; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
 
+#include "Common/Basis/qCamera.h"
+#include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qRandom.h"
@@ -233,6 +236,64 @@ void GameDataFuzzLogicKinds(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzLogic<qCConfigFileEntryGo>(a_pData, a_sSize, fShortName);
     GameDataFuzzLogic<qCCommandLineArgGo>(a_pData, a_sSize, fShortName);
 }
+
+// Each component kind read from the bytes, on an owner in a scene of a game:
+// registered, started, a few frames, its queries, checks and drawing, stopped.
+template <class T, class F>
+void GameDataFuzzComponent(uint8_t const* a_pData, size_t a_sSize, F a_fDrive)
+{
+    T oComponent;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oComponent))
+        return;
+    qIGame oGame;
+    qCGameScene oScene;
+    qCGameDataGo oOwner;
+    oOwner.SetGoName("Cond"_qs);
+    oOwner.SetGame(&oGame);
+    oOwner.SetScene(&oScene);
+    oOwner.AddExistingComponent(oComponent, "Fuzzed"_qs);
+    oOwner.OnGameRegister();
+    oOwner.OnPostGameRegister();
+    oOwner.GameStart();
+    for (int i = 0; i < 4; ++i)
+    {
+        oScene.m_tTime.Increment(i == 2 ? 1e30f : 0.75f);
+        oOwner.GameUpdate(oScene.m_tTime);
+        a_fDrive(oComponent, oGame);
+    }
+    qCGameReport oReport;
+    oOwner.GameCheck(qSGameCheck::PreStart, oReport);
+    oOwner.GameStop();
+    oOwner.OnGameUnregister();
+    oOwner.RemoveComponent(oComponent);
+    oOwner.SetScene(nullptr);
+    oOwner.SetGame(nullptr);
+}
+
+void GameDataFuzzComponents(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzComponent<qCGoCptFollowPath>(a_pData, a_sSize, [](qCGoCptFollowPath& o, qIGame&)
+    {
+        o.SetPingPong(!o.GetPingPong());
+        (void)o.GetCurrentPoint();
+    });
+    GameDataFuzzComponent<qCGoCptDetect>(a_pData, a_sSize, [](qCGoCptDetect& o, qIGame&)
+    {
+        (void)o.Detect();
+        qCOBox3 oBox;
+        o.GetWorldOBox(oBox);
+        o.Scale(qCVec3(2.0f, 0.5f, 1.0f));
+    });
+    GameDataFuzzComponent<qCGoCptVirtualStick>(a_pData, a_sSize, [](qCGoCptVirtualStick& o, qIGame& a_roGame)
+    {
+        o.m_oStick.m_bForced = true;
+        o.m_oStick.m_vForcedPosition = qCVec2(0.6f, -0.8f);
+        (void)o.GetAbsolutePosition();
+        (void)o.ComputeViewRelatedPosition();
+        (void)o.ComputeObjectRelatedFlatPosition(a_roGame.m_oCamera, 1.0f);
+        a_roGame.m_bFreeCam = !a_roGame.m_bFreeCam;
+    });
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -242,6 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzPositioned(a_pData, a_sSize);
     GameDataFuzzLogicKinds(a_pData, a_sSize);
     GameDataFuzzPrefab(a_pData, a_sSize);
+    GameDataFuzzComponents(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

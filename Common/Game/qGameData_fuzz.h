@@ -2,7 +2,8 @@
 // a condition whose owner side resolves its own name to itself and "Other"
 // to an object of another kind, so stored delegate calls and tests reach
 // methods of both, its own trigger included; and concrete kinds of the
-// positioned bases, as levels derive them; and the logic objects.
+// positioned bases, as levels derive them; and the logic objects; and the
+// path, detect and virtual-stick components.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,9 @@
 #include "Common/Game/qConditionGo.h"
 #include "Common/Game/qCounterGo.h"
 #include "Common/Game/qDetectorGo.h"
+#include "Common/Game/qGoCptDetect.h"
+#include "Common/Game/qGoCptFollowPath.h"
+#include "Common/Game/qGoCptVirtualStick.h"
 #include "Common/Game/qGoDelegateCall.h"
 #include "Common/Game/qLocalTransformGo.h"
 #include "Common/Game/qMultiGameObject.h"

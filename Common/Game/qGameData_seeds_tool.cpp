@@ -5,9 +5,12 @@
 // of the condition, the calls and the delegates; each positioned kind (the
 // extent with each volume), the dummy's minor 0, the platform profile
 // selector (and its old id), the spawning records, and the prefab and its
-// state in their older forms. Run by
+// state in their older forms; the path, detect and virtual-stick components
+// (paths of 0, 1 and 3 points, a speed that is no number, a transform of
+// NaNs, an unknown target). Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -226,6 +229,49 @@ void GameSeedsLogic(std::string const& a_sFolder)
     GameSeedsBoth(a_sFolder, "command-line-arg", oArg);
 }
 
+// The components, and bytes our savers cannot make: a speed and a transform
+// patched to NaN in the binary forms (the first 4-byte match of the marker).
+std::string GameSeedsPatchFloat(std::string a_s, float a_fMarker, float a_fValue)
+{
+    std::string const sMarker(reinterpret_cast<char const*>(&a_fMarker), 4);
+    size_t const u = a_s.find(sMarker);
+    if (u == std::string::npos)
+        std::fprintf(stderr, "marker %g not found\n", static_cast<double>(a_fMarker));
+    else
+        a_s.replace(u, 4, reinterpret_cast<char const*>(&a_fValue), 4);
+    return a_s;
+}
+
+void GameSeedsComponents(std::string const& a_sFolder)
+{
+    qCGoCptFollowPath oPath;
+    oPath.SetSpeed(3.25f);
+    oPath.SetPingPong(false);
+    GameSeedsBoth(a_sFolder, "follow-path", oPath);
+    Write(a_sFolder, "follow-path-nan-speed.ob", GameSeedsPatchFloat(SaveBinary(oPath), 3.25f, std::nanf("")));
+    oPath.m_oPath.Clear();
+    GameSeedsBoth(a_sFolder, "follow-path-0-points", oPath);
+    oPath.m_oPath.AddPoint(qCVec3(1.0f, 2.0f, 3.0f));
+    oPath.SetPingPong(true);
+    GameSeedsBoth(a_sFolder, "follow-path-1-point", oPath);
+
+    qCGoCptDetect oDetect;
+    oDetect.SetTargetPtrName("level:Other"_qs);
+    oDetect.m_m4Transform.SetRow(3, qCVec3(0.25f, 0.375f, 0.0f));
+    GameSeedsBoth(a_sFolder, "detect", oDetect);
+    std::string sNaN = SaveBinary(oDetect);
+    sNaN = GameSeedsPatchFloat(sNaN, 0.25f, std::nanf(""));
+    Write(a_sFolder, "detect-nan-transform.ob", GameSeedsPatchFloat(sNaN, 0.375f, std::nanf("")));
+    oDetect.SetTargetPtrName("level:Nobody"_qs);
+    oDetect.m_oExtent.SetCylinder(0.5f, 2.0f);
+    GameSeedsBoth(a_sFolder, "detect-unknown-target", oDetect);
+
+    qCGoCptVirtualStick oStick;
+    oStick.m_fDeadZone = 0.125f;
+    GameSeedsBoth(a_sFolder, "virtual-stick", oStick);
+    Write(a_sFolder, "virtual-stick-nan-dead-zone.ob", GameSeedsPatchFloat(SaveBinary(oStick), 0.125f, std::nanf("")));
+}
+
 void GameSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
 {
     qCGameDataGo oObject;
@@ -352,5 +398,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsPositioned(sFolder);
     GameSeedsLogic(sFolder);
     GameSeedsPrefab(sFolder);
+    GameSeedsComponents(sFolder);
     return 0;
 }

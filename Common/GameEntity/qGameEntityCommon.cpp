@@ -3,6 +3,7 @@
 
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Game/qGoCptVirtualStick.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/Input/qInputPad.h"
 #include "Common/Reflection/qIcons.h"
@@ -135,12 +136,7 @@ qCEntitySceneContext* qGetEntityContext(qCEntity const& a_roEntity)
 
 qCVec2 _ComputeViewRelatedPosition(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone)
 {
-    qCVec2 const v = a_roStick.GetPosition();
-    if (v.m_fX * v.m_fX + v.m_fY * v.m_fY <= a_fDeadZone * a_fDeadZone)
-        return qCVec2(0.0f, 0.0f);
-    qCVec3 const a = a_roCamera.GetAtDirFlat();
-    qCVec3 const l = a_roCamera.GetLeftDirFlat();
-    return qCVec2(-(a.m_fX * v.m_fY) - l.m_fX * v.m_fX, -(a.m_fZ * v.m_fY) - l.m_fZ * v.m_fX);
+    return qCGoCptVirtualStick::ViewRelatedPosition(a_roCamera, a_roStick.GetPosition(), a_fDeadZone);
 }
 
 qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone)

@@ -87,3 +87,10 @@ public:
     static unsigned int PointsCount(qCVariant const& a_roValue);
     static unsigned int SegmentsCount(qCVariant const& a_roValue);
 };
+
+struct qSFunctionsMetaPropertyInfo;
+
+// Point i of the line, i being the function property's index, for an editor's
+// indexed property. An index past the points reads the origin and writes nothing.
+qCVec3 _qCLine3d_GetPtPos(qSFunctionsMetaPropertyInfo const& a_roInfo, qCLine3d const& a_roLine);
+void _qCLine3d_SetPtPos(qSFunctionsMetaPropertyInfo const& a_roInfo, qCLine3d& a_roLine, qCVec3 a_v);

@@ -3,6 +3,7 @@
 
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qQuaternion.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
 
 #include <cfloat>
@@ -309,4 +310,15 @@ unsigned int qCLine3d::SegmentsCount(qCVariant const& a_roValue)
 {
     unsigned int const u = PointsCount(a_roValue);
     return u < 2 ? 0 : u - 1;
+}
+
+qCVec3 _qCLine3d_GetPtPos(qSFunctionsMetaPropertyInfo const& a_roInfo, qCLine3d const& a_roLine)
+{
+    return a_roInfo.m_uIndex < a_roLine.m_vPoints.GetLength() ? a_roLine.m_vPoints[a_roInfo.m_uIndex] : qCVec3::Null;
+}
+
+void _qCLine3d_SetPtPos(qSFunctionsMetaPropertyInfo const& a_roInfo, qCLine3d& a_roLine, qCVec3 a_v)
+{
+    if (a_roInfo.m_uIndex < a_roLine.m_vPoints.GetLength())
+        a_roLine.m_vPoints[a_roInfo.m_uIndex] = a_v;
 }

@@ -4,6 +4,7 @@
 
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qLine3dAdapters.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
 
 #include <cfloat>
@@ -220,6 +221,36 @@ TEST(qCLine3d, Builders)
     EXPECT_EQ(qCLine3d::PointsCount(oValue), 4u);
     EXPECT_EQ(qCLine3d::SegmentsCount(oValue), 3u);
     EXPECT_EQ(qCLine3d::SegmentsCount(qCVariant()), 0u);
+}
+
+// The indexed point accessors behind an editor's function property: point i
+// read and written; an index past the points (the whole-value index too)
+// reads the origin and writes nothing.
+TEST(qCLine3d, IndexedPointAccessors)
+{
+    qCTFunctionsMetaProperty<qCLine3d, qCVec3> const oProperty(&_qCLine3d_GetPtPos, &_qCLine3d_SetPtPos);
+    qCLine3d o = _qLine3dTestMake({{0, 0, 0}, {1, 2, 3}, {4, 5, 6}});
+    struct Case
+    {
+        unsigned int uIndex;
+        qCVec3 vRead;
+    } const aCases[] = {{0, {0, 0, 0}}, {1, {1, 2, 3}}, {2, {4, 5, 6}}, {3, {0, 0, 0}}, {0xFFFFFFFFu, {0, 0, 0}}};
+    for (Case const& c : aCases)
+    {
+        qCVariant oRead;
+        oProperty._GetValue(&o, oRead, c.uIndex, 0);
+        EXPECT_EQ(oRead.GetValue<qCVec3>(), c.vRead) << c.uIndex;
+        qCVec3 vWritten(7, 8, float(c.uIndex % 16));
+        qCVariant oValue;
+        oValue.Construct(&vWritten, *qTGetMetaType<qCVec3>(), false);
+        oProperty._SetValue(&o, oValue, c.uIndex, 0);
+        ASSERT_EQ(o.m_vPoints.GetLength(), 3u) << c.uIndex;
+        if (c.uIndex < 3)
+        {
+            EXPECT_EQ(o.m_vPoints[c.uIndex], vWritten);
+        }
+    }
+    EXPECT_EQ(o.m_vPoints[2], qCVec3(7, 8, 2));
 }
 
 TEST(qCLine3d, EditingAdapters)

@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 qIMPLEMENT_CLASS(qCRVOSettings);
 
 namespace
@@ -255,62 +259,209 @@ qCVec3 qCRVOResult::ComputeBestVelocity()
     return m_v3BestVelocity;
 }
 
-void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
+namespace
 {
-    a_roSample.m_fMaxCost = 0.0f;
-    for (unsigned int u = 0; u < a_roSample.m_vCells.GetLength(); ++u)
-        ComputeResultSampleCell(a_roSample, u);
+// Per obstacle, what every cell's sweep and side test share, one array per
+// term so that four obstacles go through at once. The sweep is the
+// circle-circle sweep worked out on the ground plane, where the Y terms are
+// zeros, in the same operation order, and the sums run in obstacle order:
+// every cost comes out to the bit (a zero may change sign, which no cost can
+// show). Entries past the count up to a multiple of four are obstacles that
+// are never met.
+struct qSRVOObstacleTerms
+{
+    static constexpr unsigned int N = qCRVOResult::c_uMaxObstacles;
+    static_assert(N % 4 == 0, "whole groups of four");
+
+    alignas(16) float m_afDx[N];                        // node minus agent, flat
+    alignas(16) float m_afDz[N];
+    alignas(16) float m_afC[N];                         // |D|^2 - R^2
+    alignas(16) float m_afNodeVelX[N];
+    alignas(16) float m_afNodeVelZ[N];
+    alignas(16) float m_afDirX[N];
+    alignas(16) float m_afDirZ[N];
+    alignas(16) float m_afAcrossX[N];                   // the perpendicular
+    alignas(16) float m_afAcrossZ[N];
+    alignas(16) float m_afAcrossScale[N];               // 2 x the side sign
+    alignas(16) uint32_t m_auReciprocal[N];             // all bits set for a node with a velocity
+    unsigned int m_uCount = 0;
+};
+
+void qRVOPrepareObstacles(qCRVOResult const& a_roResult, qSRVOObstacleTerms& a_roTerms)
+{
+    float const px = a_roResult.m_v3Position.m_fX, pz = a_roResult.m_v3Position.m_fZ;
+    unsigned int const uCount = std::min(a_roResult.m_uObstacleCount, qSRVOObstacleTerms::N);
+    a_roTerms.m_uCount = uCount;
+    for (unsigned int k = 0; k < uCount; ++k)
+    {
+        qCRVOObstacle const& o = a_roResult.m_aObstacles[k];
+        qCGlobalPositioningNode const& n = *o.m_pNode;
+        float const fDx = n.m_v3Position.m_fX - px, fDz = n.m_v3Position.m_fZ - pz;
+        float const R = a_roResult.m_fRadius + n.m_fRadius;
+        a_roTerms.m_afDx[k] = fDx;
+        a_roTerms.m_afDz[k] = fDz;
+        a_roTerms.m_afC[k] = fDx * fDx + fDz * fDz - R * R;
+        a_roTerms.m_afNodeVelX[k] = n.m_v3Velocity.m_fX;
+        a_roTerms.m_afNodeVelZ[k] = n.m_v3Velocity.m_fZ;
+        a_roTerms.m_afDirX[k] = o.m_v3Direction.m_fX;
+        a_roTerms.m_afDirZ[k] = o.m_v3Direction.m_fZ;
+        a_roTerms.m_afAcrossX[k] = o.m_v3Perpendicular.m_fX;
+        a_roTerms.m_afAcrossZ[k] = o.m_v3Perpendicular.m_fZ;
+        a_roTerms.m_afAcrossScale[k] = 2.0f * o.m_fSideSign;
+        a_roTerms.m_auReciprocal[k] = n.m_bVelocityValid ? 0xFFFFFFFFu : 0u;
+    }
+    for (unsigned int k = uCount; k < (uCount + 3) / 4 * 4; ++k)
+    {
+        a_roTerms.m_afDx[k] = a_roTerms.m_afDz[k] = 0.0f;
+        a_roTerms.m_afC[k] = INFINITY;                  // never met: the root's argument is -inf or NaN
+        a_roTerms.m_afNodeVelX[k] = a_roTerms.m_afNodeVelZ[k] = 0.0f;
+        a_roTerms.m_afDirX[k] = a_roTerms.m_afDirZ[k] = a_roTerms.m_afAcrossX[k] = a_roTerms.m_afAcrossZ[k] = 0.0f;
+        a_roTerms.m_afAcrossScale[k] = 0.0f;
+        a_roTerms.m_auReciprocal[k] = 0u;
+    }
 }
 
-void qCRVOResult::ComputeResultSampleCell(qCRVOResultSample& a_roSample, unsigned int a_uIndex)
+// The candidate velocity against every obstacle: the least time of impact
+// (from the horizon down), the summed penetration and the summed side term.
+void qRVOSweepObstacles(qSRVOObstacleTerms const& a_roTerms, float a_fCandX, float a_fCandZ, float a_fCurX, float a_fCurZ,
+                        float& a_rfT, float& a_rfP, float& a_rfS)
+{
+    unsigned int const uCount = a_roTerms.m_uCount;
+#if defined(__x86_64__)
+    // SSE2: each lane does what the scalar loop below does for its obstacle;
+    // a lane that does not count gives +inf to the minimum and 0 to the sum.
+    alignas(16) float afP[qSRVOObstacleTerms::N];
+    alignas(16) float afS[qSRVOObstacleTerms::N];
+    __m128 const vCandX = _mm_set1_ps(a_fCandX), vCandZ = _mm_set1_ps(a_fCandZ);
+    __m128 const vCurX = _mm_set1_ps(a_fCurX), vCurZ = _mm_set1_ps(a_fCurZ);
+    __m128 const vTwo = _mm_set1_ps(2.0f), vZero = _mm_setzero_ps(), vOne = _mm_set1_ps(1.0f);
+    __m128 const vMinSpeed = _mm_set1_ps(0.0001f), vInfinity = _mm_set1_ps(INFINITY);
+    __m128 vT = vInfinity;
+    int iPenetrating = 0;
+    for (unsigned int k = 0; k < uCount; k += 4)
+    {
+        __m128 const vRec = _mm_load_ps(reinterpret_cast<float const*>(a_roTerms.m_auReciprocal + k));
+        __m128 const vRecX = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(vCandX, vTwo), _mm_load_ps(a_roTerms.m_afNodeVelX + k)), vCurX);
+        __m128 const vRecZ = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(vCandZ, vTwo), _mm_load_ps(a_roTerms.m_afNodeVelZ + k)), vCurZ);
+        __m128 const vx = _mm_or_ps(_mm_and_ps(vRec, vRecX), _mm_andnot_ps(vRec, vCandX));
+        __m128 const vz = _mm_or_ps(_mm_and_ps(vRec, vRecZ), _mm_andnot_ps(vRec, vCandZ));
+        __m128 const V = _mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vz, vz));
+        __m128 const vVD = _mm_add_ps(_mm_mul_ps(vx, _mm_load_ps(a_roTerms.m_afDx + k)),
+                                      _mm_mul_ps(vz, _mm_load_ps(a_roTerms.m_afDz + k)));
+        __m128 const m = _mm_sub_ps(_mm_mul_ps(vVD, vVD), _mm_mul_ps(V, _mm_load_ps(a_roTerms.m_afC + k)));
+        __m128 const vHit = _mm_and_ps(_mm_cmpge_ps(V, vMinSpeed), _mm_cmpge_ps(m, vZero));
+        __m128 const vRoot = _mm_sqrt_ps(_mm_and_ps(vHit, m));
+        __m128 const t0 = _mm_div_ps(_mm_sub_ps(vVD, vRoot), V);
+        __m128 const t1 = _mm_div_ps(_mm_add_ps(vVD, vRoot), V);
+        __m128 const vAhead = _mm_and_ps(vHit, _mm_cmpge_ps(t0, vZero));
+        __m128 const vInside = _mm_and_ps(_mm_andnot_ps(vAhead, vHit), _mm_cmpgt_ps(t1, vZero));
+        vT = _mm_min_ps(vT, _mm_or_ps(_mm_and_ps(vAhead, t0), _mm_andnot_ps(vAhead, vInfinity)));
+        _mm_store_ps(afP + k, _mm_and_ps(vInside, t1));
+        iPenetrating |= _mm_movemask_ps(vInside);
+        __m128 const vAlong = _mm_mul_ps(vTwo, _mm_add_ps(_mm_mul_ps(_mm_load_ps(a_roTerms.m_afDirX + k), vx),
+                                                          _mm_mul_ps(_mm_load_ps(a_roTerms.m_afDirZ + k), vz)));
+        __m128 const vAcross = _mm_mul_ps(_mm_load_ps(a_roTerms.m_afAcrossScale + k),
+                                          _mm_add_ps(_mm_mul_ps(_mm_load_ps(a_roTerms.m_afAcrossX + k), vx),
+                                                     _mm_mul_ps(_mm_load_ps(a_roTerms.m_afAcrossZ + k), vz)));
+        // min(along, across) as std::min; then clamped into 0..1 as std::clamp, a NaN kept.
+        __m128 const vSide = _mm_min_ps(vOne, _mm_max_ps(vZero, _mm_min_ps(vAcross, vAlong)));
+        _mm_store_ps(afS + k, vSide);
+    }
+    alignas(16) float afT[4];
+    _mm_store_ps(afT, vT);
+    for (float f : afT)
+        a_rfT = std::min(a_rfT, f);
+    if (iPenetrating)
+        for (unsigned int k = 0; k < uCount; ++k)
+            a_rfP += afP[k];
+    for (unsigned int k = 0; k < uCount; ++k)
+        a_rfS += afS[k];
+#else
+    for (unsigned int k = 0; k < uCount; ++k)
+    {
+        // The reciprocal share may bring back the velocities' Y: the ground plane only.
+        float vx = a_fCandX, vz = a_fCandZ;
+        if (a_roTerms.m_auReciprocal[k])
+        {
+            vx = vx * 2.0f - a_roTerms.m_afNodeVelX[k] - a_fCurX;
+            vz = vz * 2.0f - a_roTerms.m_afNodeVelZ[k] - a_fCurZ;
+        }
+        float const V = vx * vx + vz * vz;
+        float const fVD = vx * a_roTerms.m_afDx[k] + vz * a_roTerms.m_afDz[k];
+        if (V >= 0.0001f)
+        {
+            float const m = fVD * fVD - V * a_roTerms.m_afC[k];
+            if (m >= 0.0f)
+            {
+                float const fRoot = std::sqrt(m);
+                float const t0 = (fVD - fRoot) / V;
+                if (t0 >= 0.0f)
+                    a_rfT = std::min(a_rfT, t0);
+                else
+                {
+                    float const t1 = (fVD + fRoot) / V;
+                    if (t1 > 0.0f)
+                        a_rfP += t1;
+                }
+            }
+        }
+        float const fAlong = 2.0f * (a_roTerms.m_afDirX[k] * vx + a_roTerms.m_afDirZ[k] * vz);
+        float const fAcross = a_roTerms.m_afAcrossScale[k] * (a_roTerms.m_afAcrossX[k] * vx + a_roTerms.m_afAcrossZ[k] * vz);
+        a_rfS += std::clamp(std::min(fAlong, fAcross), 0.0f, 1.0f);
+    }
+#endif
+}
+
+void qRVOScoreCell(qCRVOResult const& a_roResult, qCRVOResultSample& a_roSample, unsigned int a_uIndex,
+                   qSRVOObstacleTerms const& a_roTerms)
 {
     qCRVOResultCell& rCell = a_roSample.m_vCells[a_uIndex];
     rCell.Clear();
     int x, y;
     a_roSample.GetCellCoord(a_uIndex, x, y);
     qCVec3 const c = a_roSample.ComputeCellPosition(x, y);
-    qCVec3 const vFlatPos(m_v3Position.m_fX, 0.0f, m_v3Position.m_fZ);
-    if (_qRVOLengthXZ(c - vFlatPos) > a_roSample.m_fCellSize + m_fVelocityMax)
+    qCVec3 const& p = a_roResult.m_v3Position;
+    qCVec3 const vFlatPos(p.m_fX, 0.0f, p.m_fZ);
+    float const fVelocityMax = a_roResult.m_fVelocityMax;
+    if (_qRVOLengthXZ(c - vFlatPos) > a_roSample.m_fCellSize + fVelocityMax)
         return;
     float T = c_fRVOHorizon, P = 0.0f, S = 0.0f;
-    qCVec3 const vCandidate(c.m_fX - m_v3Position.m_fX, 0.0f, c.m_fZ - m_v3Position.m_fZ);
-    for (unsigned int k = 0; k < m_uObstacleCount; ++k)
-    {
-        qCRVOObstacle const& o = m_aObstacles[k];
-        qCGlobalPositioningNode const& n = *o.m_pNode;
-        qCVec3 v = vCandidate;
-        if (n.m_bVelocityValid)
-            v = v * 2.0f - n.m_v3Velocity - m_v3CurrentVelocity;
-        // The reciprocal share may bring back the velocities' Y: the ground plane only.
-        v.m_fY = 0.0f;
-        float t0 = 0.0f, t1 = 0.0f;
-        if (qGeometryXZ::SweepCircleCircle(vFlatPos, m_fRadius, v, qCVec3(n.m_v3Position.m_fX, 0.0f, n.m_v3Position.m_fZ),
-                                           n.m_fRadius, t0, t1))
-        {
-            if (t0 >= 0.0f)
-                T = std::min(T, t0);
-            else if (t1 > 0.0f)
-                P += t1;
-        }
-        float const fAlong = 2.0f * o.m_v3Direction.Dot(v), fAcross = 2.0f * o.m_fSideSign * o.m_v3Perpendicular.Dot(v);
-        S += std::clamp(std::min(fAlong, fAcross), 0.0f, 1.0f);
-    }
-    if (m_uObstacleCount)
-        S /= static_cast<float>(m_uObstacleCount);
-    qCRVOSettings const& s = *m_pSettings;
-    float const fTwoMax = 2.0f * m_fVelocityMax;
+    qRVOSweepObstacles(a_roTerms, c.m_fX - p.m_fX, c.m_fZ - p.m_fZ, a_roResult.m_v3CurrentVelocity.m_fX,
+                       a_roResult.m_v3CurrentVelocity.m_fZ, T, P, S);
+    unsigned int const uCount = a_roTerms.m_uCount;
+    if (uCount)
+        S /= static_cast<float>(uCount);
+    qCRVOSettings const& s = *a_roResult.m_pSettings;
+    float const fTwoMax = 2.0f * fVelocityMax;
+    qCVec3 const& vTarget = a_roResult.m_v3TargetVelocity;
     rCell.m_fPenetrationCost = P * s.m_fPenetrationWeight;
     rCell.m_fTOICost = ((c_fRVOHorizon - T) / c_fRVOHorizon) * s.m_fTOIWeight;
     rCell.m_fSideCost = S * s.m_fSideWeight;
-    rCell.m_fDVelCost = _qRVOLengthXZ(c - (m_v3Position + m_v3TargetVelocity)) / fTwoMax * s.m_fDVelWeight;
-    rCell.m_fDCurVelCost = _qRVOLengthXZ(c - (m_v3Position + m_v3CurrentVelocity)) / fTwoMax * s.m_fDCurVelWeight;
-    rCell.m_fDNormVelCost =
-        std::fabs(_qRVOLengthXZ(m_v3TargetVelocity) - _qRVOLengthXZ(c - m_v3Position)) / m_fVelocityMax * s.m_fDNormVelWeight;
+    rCell.m_fDVelCost = _qRVOLengthXZ(c - (p + vTarget)) / fTwoMax * s.m_fDVelWeight;
+    rCell.m_fDCurVelCost = _qRVOLengthXZ(c - (p + a_roResult.m_v3CurrentVelocity)) / fTwoMax * s.m_fDCurVelWeight;
+    rCell.m_fDNormVelCost = std::fabs(_qRVOLengthXZ(vTarget) - _qRVOLengthXZ(c - p)) / fVelocityMax * s.m_fDNormVelWeight;
     rCell.m_fTotalCost = rCell.m_fPenetrationCost + rCell.m_fTOICost + rCell.m_fSideCost + rCell.m_fDVelCost
         + rCell.m_fDCurVelCost + rCell.m_fDNormVelCost;
     rCell.m_bInvalid = false;
     if (rCell.m_fTotalCost > a_roSample.m_fMaxCost)
         a_roSample.m_fMaxCost = rCell.m_fTotalCost;
+}
+} // namespace
+
+void qCRVOResult::ComputeResultSample(qCRVOResultSample& a_roSample)
+{
+    a_roSample.m_fMaxCost = 0.0f;
+    qSRVOObstacleTerms oTerms;
+    qRVOPrepareObstacles(*this, oTerms);
+    for (unsigned int u = 0; u < a_roSample.m_vCells.GetLength(); ++u)
+        qRVOScoreCell(*this, a_roSample, u, oTerms);
+}
+
+void qCRVOResult::ComputeResultSampleCell(qCRVOResultSample& a_roSample, unsigned int a_uIndex)
+{
+    qSRVOObstacleTerms oTerms;
+    qRVOPrepareObstacles(*this, oTerms);
+    qRVOScoreCell(*this, a_roSample, a_uIndex, oTerms);
 }
 
 void qCRVOResult::ClearResult()

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/Math/qGeometry.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Math/qMathSerialize_testutil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -258,4 +261,140 @@ TEST(qCRVOResult, DebugDrawing)
         "LineWC (44.229|0|89.687) (50|0|86.603) w0.1 c(1 0 0 1) [WDT s1]\n"
         "LineWC (50|0|86.603) (0|0|0) w0.1 c(1 0 0 1) [WDT s1]\n"
         "Circle (0|0|2) r1 axes (1|0|-1)(1|0|1) c(1 0 0 1) [WDT s1]\n");
+}
+
+// The plain scoring of one cell, obstacle by obstacle through the sweep
+// function, as the cost formulas read: the grid scoring must match it to the
+// bit, however it is computed.
+namespace qRVOPlainScoring
+{
+float LengthXZ(qCVec3 const& a_v) { return std::sqrt(a_v.m_fX * a_v.m_fX + a_v.m_fZ * a_v.m_fZ); }
+
+void ScoreCell(qCRVOResult const& a_ro, qCRVOResultSample& a_roSample, unsigned int a_uIndex)
+{
+    qCRVOResultCell& rCell = a_roSample.m_vCells[a_uIndex];
+    rCell.Clear();
+    int x, y;
+    a_roSample.GetCellCoord(a_uIndex, x, y);
+    qCVec3 const c = a_roSample.ComputeCellPosition(x, y);
+    qCVec3 const& p = a_ro.m_v3Position;
+    qCVec3 const vFlatPos(p.m_fX, 0.0f, p.m_fZ);
+    if (LengthXZ(c - vFlatPos) > a_roSample.m_fCellSize + a_ro.m_fVelocityMax)
+        return;
+    float T = 1.5f, P = 0.0f, S = 0.0f;
+    for (unsigned int k = 0; k < a_ro.m_uObstacleCount; ++k)
+    {
+        qCRVOObstacle const& o = a_ro.m_aObstacles[k];
+        qCGlobalPositioningNode const& n = *o.m_pNode;
+        qCVec3 v(c.m_fX - p.m_fX, 0.0f, c.m_fZ - p.m_fZ);
+        if (n.m_bVelocityValid)
+            v = v * 2.0f - n.m_v3Velocity - a_ro.m_v3CurrentVelocity;
+        v.m_fY = 0.0f;
+        float t0 = 0.0f, t1 = 0.0f;
+        qCVec3 const vNode(n.m_v3Position.m_fX, 0.0f, n.m_v3Position.m_fZ);
+        if (qGeometryXZ::SweepCircleCircle(vFlatPos, a_ro.m_fRadius, v, vNode, n.m_fRadius, t0, t1))
+        {
+            if (t0 >= 0.0f)
+                T = std::min(T, t0);
+            else if (t1 > 0.0f)
+                P += t1;
+        }
+        float const fAlong = 2.0f * o.m_v3Direction.Dot(v);
+        float const fAcross = 2.0f * o.m_fSideSign * o.m_v3Perpendicular.Dot(v);
+        S += std::clamp(std::min(fAlong, fAcross), 0.0f, 1.0f);
+    }
+    if (a_ro.m_uObstacleCount)
+        S /= static_cast<float>(a_ro.m_uObstacleCount);
+    qCRVOSettings const& s = *a_ro.m_pSettings;
+    float const fTwoMax = 2.0f * a_ro.m_fVelocityMax;
+    rCell.m_fPenetrationCost = P * s.m_fPenetrationWeight;
+    rCell.m_fTOICost = ((1.5f - T) / 1.5f) * s.m_fTOIWeight;
+    rCell.m_fSideCost = S * s.m_fSideWeight;
+    rCell.m_fDVelCost = LengthXZ(c - (p + a_ro.m_v3TargetVelocity)) / fTwoMax * s.m_fDVelWeight;
+    rCell.m_fDCurVelCost = LengthXZ(c - (p + a_ro.m_v3CurrentVelocity)) / fTwoMax * s.m_fDCurVelWeight;
+    rCell.m_fDNormVelCost =
+        std::fabs(LengthXZ(a_ro.m_v3TargetVelocity) - LengthXZ(c - p)) / a_ro.m_fVelocityMax * s.m_fDNormVelWeight;
+    rCell.m_fTotalCost = rCell.m_fPenetrationCost + rCell.m_fTOICost + rCell.m_fSideCost + rCell.m_fDVelCost
+        + rCell.m_fDCurVelCost + rCell.m_fDNormVelCost;
+    rCell.m_bInvalid = false;
+}
+
+bool SameBits(float a_f, float a_g) { return (std::isnan(a_f) && std::isnan(a_g)) || a_f == a_g; }
+
+bool SameCell(qCRVOResultCell const& a, qCRVOResultCell const& b)
+{
+    return a.m_bInvalid == b.m_bInvalid && SameBits(a.m_fPenetrationCost, b.m_fPenetrationCost)
+        && SameBits(a.m_fTOICost, b.m_fTOICost) && SameBits(a.m_fSideCost, b.m_fSideCost)
+        && SameBits(a.m_fDVelCost, b.m_fDVelCost) && SameBits(a.m_fDCurVelCost, b.m_fDCurVelCost)
+        && SameBits(a.m_fDNormVelCost, b.m_fDNormVelCost) && SameBits(a.m_fTotalCost, b.m_fTotalCost);
+}
+} // namespace qRVOPlainScoring
+
+// Seeded scenes of 1 to 15 nodes (whole and partial groups of four) at small,
+// unit and huge scales, nodes almost on the agent, nodes without velocity,
+// velocities cancelling the agent's, and NaN or infinite velocities and
+// radii: every cell's costs equal the plain scoring's (NaN where it has NaN).
+TEST(qCRVOResult, GridScoringMatchesThePlainFormulas)
+{
+    std::mt19937 g(12345);
+    std::uniform_real_distribution<float> U(-1.0f, 1.0f);
+    unsigned int uCells = 0, uDifferent = 0;
+    for (int iScene = 0; iScene < 3000; ++iScene)
+    {
+        qCRVOSettings oSettings;
+        oSettings.m_uCellSideCount = 3 + iScene % 6;
+        qCRVOResult o;
+        o.SetSettings(oSettings);
+        float const fScale = iScene % 7 == 0 ? 1e-3f : (iScene % 11 == 0 ? 1e6f : 1.0f);
+        o.m_v3Position = qCVec3(U(g) * 10, U(g), U(g) * 10);
+        o.m_fRadius = std::fabs(U(g)) * fScale;
+        o.SetVelocityMax(std::fabs(U(g)) * 4 * fScale + 0.01f);
+        o.SetCurrentVelocity(qCVec3(U(g) * 3, U(g), U(g) * 3) * fScale);
+        o.SetTargetVelocity(qCVec3(U(g) * 3, U(g), U(g) * 3) * fScale);
+        std::vector<qCGlobalPositioningNode> vNodes(1 + iScene % 15);
+        qCGpnConstPtrVector vp;
+        for (qCGlobalPositioningNode& n : vNodes)
+        {
+            n.m_v3Position = o.m_v3Position + qCVec3(U(g) * 4, U(g), U(g) * 4) * fScale;
+            if (iScene % 13 == 0)
+                n.m_v3Position = o.m_v3Position + qCVec3(U(g) * 1e-4f, 0, U(g) * 1e-4f);
+            n.m_bPositionValid = n.m_bRadiusValid = true;
+            n.m_bVelocityValid = U(g) > -0.3f;
+            n.m_fRadius = std::fabs(U(g)) * fScale;
+            n.m_v3Velocity = qCVec3(U(g) * 3, U(g), U(g) * 3) * fScale;
+            if (iScene % 17 == 0)
+                n.m_v3Velocity = o.m_v3CurrentVelocity * -1.0f;
+            if (iScene % 19 == 0 && U(g) > 0.5f)
+                n.m_v3Velocity.m_fX = std::nanf("");
+            if (iScene % 23 == 0 && U(g) > 0.5f)
+                n.m_v3Velocity.m_fZ = INFINITY;
+            if (iScene % 29 == 0 && U(g) > 0.5f)
+                n.m_fRadius = INFINITY;
+            vp.Add() = &n;
+        }
+        o.ComputeObstacles(vp);
+        qCRVOResultSample& r = o.m_vSamples[0];
+        r.m_fCellSize = 2.0f * o.m_fVelocityMax / static_cast<float>(r.m_uCellSideCount) * oSettings.m_fBiasRatio;
+        r.m_v3Center = o.m_v3Position + o.m_v3TargetVelocity * 0.3f;
+        qCRVOResultSample oPlain = r;
+        o.ComputeResultSample(r);
+        for (unsigned int u = 0; u < oPlain.m_vCells.GetLength(); ++u, ++uCells)
+        {
+            qRVOPlainScoring::ScoreCell(o, oPlain, u);
+            qCRVOResultCell const& a = oPlain.m_vCells[u];
+            qCRVOResultCell const& b = r.m_vCells[u];
+            if (!qRVOPlainScoring::SameCell(a, b) && uDifferent++ < 5)
+                ADD_FAILURE() << "scene " << iScene << " cell " << u << ": penetration " << a.m_fPenetrationCost << "/"
+                              << b.m_fPenetrationCost << ", time of impact " << a.m_fTOICost << "/" << b.m_fTOICost
+                              << ", side " << a.m_fSideCost << "/" << b.m_fSideCost;
+            // A single cell scores as the whole grid does.
+            if (u == iScene % oPlain.m_vCells.GetLength())
+            {
+                qCRVOResultSample oOne = r;
+                o.ComputeResultSampleCell(oOne, u);
+                EXPECT_TRUE(qRVOPlainScoring::SameCell(oOne.m_vCells[u], b)) << iScene;
+            }
+        }
+    }
+    EXPECT_EQ(uDifferent, 0u) << "of " << uCells << " cells";
 }

@@ -72,3 +72,28 @@ public:
 
     T m_tMin;
 };
+
+// Lowers a greater value to the maximum; a NaN passes unchanged.
+template <class T>
+class qCTMaxMetaConstraint : public qIMetaConstraint
+{
+public:
+    explicit qCTMaxMetaConstraint(T a_tMax) : m_tMax(a_tMax) {}
+
+    bool CanApply(qCVariant const&) const override { return true; }
+    // The variant holds a T.
+    bool Apply(qCVariant const& a_roValue) const override
+    {
+        T& rtValue = *static_cast<T*>(a_roValue.GetValuePtr());
+        if (m_tMax < rtValue)
+            rtValue = m_tMax;
+        return true;
+    }
+    void AppendText(qCTString<char>& a_rsOut) const override
+    {
+        a_rsOut += "maximum ";
+        qSTStringFormat<T>::Format(m_tMax, a_rsOut, qCTTextTypeFormatParam<char>::GetEmpty());
+    }
+
+    T m_tMax;
+};

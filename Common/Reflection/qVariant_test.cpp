@@ -301,3 +301,29 @@ TEST(qCTMinMetaConstraint, RaisesSmallerValuesOnly)
     qCTMinMetaConstraint<float>(0.5f).AppendText(sText);
     EXPECT_STREQ(sText.m_sz, "minimum 0.5");
 }
+
+TEST(qCTMaxMetaConstraint, LowersGreaterValuesOnly)
+{
+    struct Case
+    {
+        float m_fIn, m_fOut;
+    } const aCases[] = {{101, 100}, {100, 100}, {2.5f, 2.5f}, {-7, -7}, {INFINITY, 100}};
+    qCTMaxMetaConstraint<float> const oMax(100);
+    for (Case const& c : aCases)
+    {
+        float fValue = c.m_fIn;
+        qCVariant oValue;
+        oValue.Construct(&fValue, *qTGetNativeMetaClass<float>(), false);
+        EXPECT_TRUE(oMax.Apply(oValue));
+        EXPECT_EQ(fValue, c.m_fOut) << c.m_fIn;
+    }
+    float fNaN = std::nanf("");
+    qCVariant oNaN;
+    oNaN.Construct(&fNaN, *qTGetNativeMetaClass<float>(), false);
+    oMax.Apply(oNaN);
+    EXPECT_TRUE(std::isnan(fNaN));
+
+    qCTString<char> sText;
+    qCTMaxMetaConstraint<float>(100.0f).AppendText(sText);
+    EXPECT_STREQ(sText.m_sz, "maximum 100");
+}

@@ -10,6 +10,7 @@
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Math/qVec3.h"
+#include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResource.h"
 
 struct qSTime;
@@ -102,6 +103,9 @@ class qCParticleTank : public qIResource
     qCVec3 m_v3LastCamUp;
     unsigned int m_uLastBuiltCounter = 0;
 };
+
+// Every tank is a dynamic resource of this library; released ones wait for its flush.
+extern qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
 // The trail tank as a device resource; its trails come with the trail system.
 class qCTrailTank : public qIResource
