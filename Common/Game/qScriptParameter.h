@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGoPtr.h"
 #include "Common/Serialization/qSerializable.h"
+#include "Common/Serialization/qSerializer.h"
 
 class qIScriptParameter : public qISerializable
 {
@@ -84,3 +85,11 @@ public:
     qCGameObject* m_pOwnerObject = nullptr;         // the component's object; not owned, not stored
     qCTGoPtr<qCGameObject> m_pValue;
 };
+
+// Made through the meta-class, as a loaded parameter is, so one destruction
+// (qISerializer::_DestroyObject) serves both.
+template <class T>
+T* qNewScriptParameter()
+{
+    return static_cast<T*>(qISerializer::_CreateTableObject(qCTRegisterClass<T>::ms_pMetaClass));
+}
