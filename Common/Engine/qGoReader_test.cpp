@@ -9,26 +9,26 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
-class qCGoReaderTestGo : public qCGameCallTestGo
+class qCGoReaderHolderGo : public qCGameCallTestGo
 {
-    qDECLARE_CLASS(qCGoReaderTestGo, qCGameCallTestGo, 920790)
+    qDECLARE_CLASS(qCGoReaderHolderGo, qCGameCallTestGo, 920790)
     static void StaticConstructor(qCMetaClass& a_roMetaClass)
     {
         a_roMetaClass.SetFlag(qIMetaItem::c_uFlagOption2, true);
         // Not standard layout: the offset is taken on a sample.
-        qCGoReaderTestGo const oSample;
+        qCGoReaderHolderGo const oSample;
         unsigned long const uOffset = static_cast<unsigned long>(reinterpret_cast<char const*>(&oSample.m_fField)
                                                                  - reinterpret_cast<char const*>(&oSample));
         qTRegisterAttribute<float>(a_roMetaClass, 920791, "m_fField"_qs, uOffset);
     }
     unsigned int GetClassId() const override { return c_uClassId; }
 
-    qCGoReaderTestGo() { m_oReader.Initialize(*this, *qTGetMetaType<float>()); }
-    explicit qCGoReaderTestGo(char const* a_szName) : qCGameCallTestGo(a_szName)
+    qCGoReaderHolderGo() { m_oReader.Initialize(*this, *qTGetMetaType<float>()); }
+    explicit qCGoReaderHolderGo(char const* a_szName) : qCGameCallTestGo(a_szName)
     {
         m_oReader.Initialize(*this, *qTGetMetaType<float>());
     }
-    ~qCGoReaderTestGo() override { m_oReader.Terminate(); }
+    ~qCGoReaderHolderGo() override { m_oReader.Terminate(); }
 
     bool Serialize(qISerializer& a_roSerializer) override
     {
@@ -38,7 +38,7 @@ class qCGoReaderTestGo : public qCGameCallTestGo
     float m_fField = 0.0f;
     qCGoReader m_oReader;
 };
-qIMPLEMENT_CLASS(qCGoReaderTestGo);
+qIMPLEMENT_CLASS(qCGoReaderHolderGo);
 
 namespace
 {
@@ -48,8 +48,8 @@ struct GoReaderFixture : ::testing::Test
 
     qCGoReader& Reader() { return m_oHolder.m_oReader; }
 
-    qCGoReaderTestGo m_oHolder{"Holder"};
-    qCGoReaderTestGo m_oTarget{"Target"};
+    qCGoReaderHolderGo m_oHolder{"Holder"};
+    qCGoReaderHolderGo m_oTarget{"Target"};
 };
 
 std::vector<std::string> GoReaderReport(qCGameReport const& a_roReport)
@@ -162,14 +162,14 @@ TEST_F(GoReaderFixture, LabelsAndChecks)
 
 TEST(qCGoReader, StoredFormRoundTripsAndKeepsAKnownTypeForAnUnknownId)
 {
-    qCGoReaderTestGo oSource;
+    qCGoReaderHolderGo oSource;
     oSource.m_oReader.m_uMemberId = 920791;
     oSource.m_oReader.m_oTarget.SetTargetName("scene:Box"_qs);
     std::string const sText = qTestSaveText(oSource);
     std::vector<unsigned char> const vBinary = qTestSaveBinary(oSource);
     for (int iBinary = 0; iBinary < 2; ++iBinary)
     {
-        qCGoReaderTestGo oLoaded;
+        qCGoReaderHolderGo oLoaded;
         oLoaded.m_oReader.m_pValueType = nullptr;
         ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded));
         EXPECT_EQ(oLoaded.m_oReader.m_uMemberId, 920791u);
@@ -179,10 +179,10 @@ TEST(qCGoReader, StoredFormRoundTripsAndKeepsAKnownTypeForAnUnknownId)
     // An empty type id clears the value type; one that names no type keeps it.
     oSource.m_oReader.m_pValueType = nullptr;
     std::string const sEmpty = qTestSaveText(oSource);
-    qCGoReaderTestGo oCleared;
+    qCGoReaderHolderGo oCleared;
     ASSERT_TRUE(qTestLoadText(sEmpty, oCleared));
     EXPECT_EQ(oCleared.m_oReader.GetValueType(), nullptr);
-    qCGoReaderTestGo oKept;
+    qCGoReaderHolderGo oKept;
     std::string const sUnknown = qTestReplace(sText, "u|Item=15", "u|Item=987654");
     ASSERT_TRUE(qTestLoadText(sUnknown, oKept)) << sUnknown;
     EXPECT_EQ(oKept.m_oReader.GetValueType(), qTGetMetaType<float>());

@@ -1,5 +1,6 @@
 // One table of the classes of readers, script parameters, the script
-// component and context, global scripts and external values: id, reflected
+// component and context, global scripts, external values and the service
+// test objects: id, reflected
 // super class, label, version, and the members each registers.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
 #include "Common/Game/qScriptParameter.h"
+#include "Common/Game/qServiceTestGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/ScriptGame/qGlobalScriptGo.h"
@@ -40,6 +42,9 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {8237, qCTRegisterClass<qIGameCall>::ms_pMetaClass, "Invoke script function", 0, 0, {8263}},
         {140872333, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "External values", 1, 1,
          {140872334, 140872335, 140872336, 140872337, 140872338}},
+        {951, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Audio listener test", 0, 0, {}},
+        {85395921, qCTRegisterClass<qCGameObject>::ms_pMetaClass, "Localization test", 1, 1, {85395922}},
+        {9955, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, nullptr, 0, 0, {9956}},
     };
     for (Row const& r : aRows)
     {
