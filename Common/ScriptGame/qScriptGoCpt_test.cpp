@@ -338,4 +338,9 @@ TEST(qCScriptGoCpt, StoredFormAtEachMinorVersion)
     EXPECT_TRUE(oMinor0.m_bInitiallyEnabled);
     EXPECT_EQ(oMinor0.m_vpParams.GetLength(), 0u);
     EXPECT_TRUE(oMinor0.m_rrScript == oSource.m_rrScript);
+
+    // A vector element of another kind than a parameter is refused, never used as one.
+    std::string const sForeign = qTestReplace(sText, "qCScriptParameterInt[67898246]", "qCScriptContext[5905]");
+    qCScriptGoCpt oForeign;
+    EXPECT_FALSE(qTestLoadText(sForeign, oForeign));
 }
