@@ -7,13 +7,14 @@
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qParticlesMerger.h"
+#include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qTexture.h"
 
 namespace
 {
-// Tanks and materials released by the tests' objects wait in their
-// libraries; they go before the program's exit, where the allocator's lock is
-// already gone.
+// Tanks, materials and render targets released by the tests' objects (every
+// suite of this program) wait in their libraries; they go before the
+// program's exit, where the allocator's lock is already gone.
 class qCParticleTankFlushAtEnd : public testing::Environment
 {
 public:
@@ -22,6 +23,7 @@ public:
         g_oParticleTankLibrary.FlushPendingResources();
         g_oMaterialLibrary.FlushPendingResources();
         g_oTextureLibrary.FlushPendingResources();
+        g_oRenderTargetLibrary.FlushPendingResources();
     }
 };
 testing::Environment* const s_pParticleTankFlushAtEnd = testing::AddGlobalTestEnvironment(new qCParticleTankFlushAtEnd);

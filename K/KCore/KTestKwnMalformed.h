@@ -43,6 +43,9 @@
 #include "K/KModules/KGL/2d/CContainer2d.h"
 #include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/CFlashMessageBox2d.h"
+#include "K/KModules/KGL/KTestFlash.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KGL/2d/IKButton2d.h"
 #include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -2783,6 +2786,9 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 
 namespace kwnmalformed
 {
+// The Flash interfaces' rows, written over this file's world and helpers.
+#include "K/KModules/KGL/KTestFlashKwn.h"  // IWYU pragma: keep
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2852,6 +2858,18 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
         {"2d container", Container2dSeeds, ReadContainer2d},
         {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
+        {"flash manager", kwnflash::ManagerSeeds, kwnflash::Read<CKFlashManager>},
+        {"flash interface", kwnflash::UISeeds, kwnflash::ReadUIWithMaestro},
+        {"flash interface without Maestro", kwnflash::UIWithoutMaestroSeeds, kwnflash::Read<CKFlashUI>},
+        {"flash text", kwnflash::TextSeeds, kwnflash::Read<CKFlashText>},
+        {"flash animation", kwnflash::AnimationSeeds, kwnflash::Read<CKFlashAnimation>},
+        {"flash animation count", kwnflash::AnimationCountSeeds, kwnflash::Read<CKFlashAnimation, eSerializationGame>},
+        {"flash hot spot", kwnflash::HotSpotSeeds, kwnflash::Read<CFlashHotSpot>},
+        {"flash message in", kwnflash::MessageInSeeds, kwnflash::Read<CKFlashMessageIn>},
+        {"flash message out", kwnflash::MessageOutSeeds, kwnflash::Read<CKFlashMessageOut>},
+        {"flash play-sound event", kwnflash::PlaySoundSeeds, kwnflash::Read<CKFlashPlaySoundEvent>},
+        {"flash start-event event", kwnflash::StartEventSeeds, kwnflash::Read<CKFlashStartEventEvent>},
+        {"flash message box", kwnflash::MessageBoxSeeds, kwnflash::Read<CFlashMessageBox2d>},
         {"light component", LightComponentSeeds, ReadLightComponent},
         {"scene light", SceneLightSeeds, ReadSceneLight},
         {"light set", LightSetSeeds, ReadLightSet},
