@@ -4,7 +4,8 @@
 // leak or recurse. A loaded component must survive a game cycle on an owner
 // in a scene (parameters applied, listed and offered); a loaded holder its
 // registration, its calls and its reader; external values their apply and
-// parents; the script context runs nothing, so no file is needed.
+// parents; each service, line and ramp test object its game cycle; the
+// script context runs nothing, so no file is needed.
 #include "Common/ScriptGame/qScriptGameData_fuzz.h"
 
 #include "Common/Engine/qGameScene.h"
@@ -85,6 +86,19 @@ void ScriptGameFuzzExternalValues(qCExternalValuesGo& a_ro)
     a_ro.OnGameUnregister();
 }
 
+// A loaded test object through its game cycle.
+template <class T>
+void ScriptGameFuzzTestObject(uint8_t const* a_pData, size_t a_sSize)
+{
+    T oObject;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
+        return;
+    oObject.OnGameRegister();
+    oObject.GameStart();
+    oObject.GameStop();
+    oObject.OnGameUnregister();
+}
+
 template <class T>
 void ScriptGameFuzzParameter(uint8_t const* a_pData, size_t a_sSize)
 {
@@ -126,6 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         if (LoadObjectFileBytes(a_pData, a_sSize, oValues))
             ScriptGameFuzzExternalValues(oValues);
     }
+    ScriptGameFuzzTestObject<qCAudioListenerTestGo>(a_pData, a_sSize);
+    ScriptGameFuzzTestObject<qCLocalTestGo>(a_pData, a_sSize);
+    ScriptGameFuzzTestObject<qCGoReaderTestGo>(a_pData, a_sSize);
+    ScriptGameFuzzTestObject<qCLine3dTestGo>(a_pData, a_sSize);
+    ScriptGameFuzzTestObject<qCColorRampTestGo>(a_pData, a_sSize);
+    ScriptGameFuzzTestObject<qCFloatRampTestGo>(a_pData, a_sSize);
     ScriptGameFuzzParameter<qCScriptParameterInt>(a_pData, a_sSize);
     ScriptGameFuzzParameter<qCScriptParameterFloat>(a_pData, a_sSize);
     ScriptGameFuzzParameter<qCScriptParameterString>(a_pData, a_sSize);

@@ -9,7 +9,9 @@
 
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
+#include "Common/Game/qRampLineTestGo.h"
 #include "Common/Game/qScriptParameter.h"
+#include "Common/Game/qServiceTestGo.h"
 #include "Common/ScriptGame/qGlobalScriptGo.h"
 
 class qCScriptGameDataGo : public qCGameObject

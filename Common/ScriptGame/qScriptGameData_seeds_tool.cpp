@@ -4,7 +4,8 @@
 // a global script object; a holder whose signal holds global script calls
 // (named, unnamed, without function) and whose reader reads a method or a
 // field; external values at minors 0 and 1, with a value set for another
-// class than their target's; each parameter kind. Run by
+// class than their target's; each parameter kind; the service, line and
+// ramp test objects (the localization test at minor 0 too). Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qScriptGameData_seeds <corpus folder>
 #include <cstdio>
@@ -116,6 +117,30 @@ void ScriptSeedsExternalValues(std::string const& a_sFolder)
     Write(a_sFolder, "external-values-minor0.ot", sMinor0);
 }
 
+void ScriptSeedsTestObjects(std::string const& a_sFolder)
+{
+    qCAudioListenerTestGo oListener;
+    oListener.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    ScriptSeedsBoth(a_sFolder, "test-listener", oListener);
+    qCLocalTestGo oLocal;
+    oLocal.m_oSentence.Set("Texts"_qs, "Menu.txt"_qs, "TITLE"_qs);
+    ScriptSeedsBoth(a_sFolder, "test-local", oLocal);
+    std::string sLocal0 = Replace(SaveText(oLocal), "(1.1)", "(1.0)");
+    sLocal0 = sLocal0.substr(0, sLocal0.rfind('}')) + "b|=1\n}\n";
+    Write(a_sFolder, "test-local-minor0.ot", sLocal0);
+    ScriptSeedsCheckAs<qCLocalTestGo>("test-local-minor0", sLocal0, true);
+    qCGoReaderTestGo oReader;
+    oReader.m_oReader.m_oTarget.SetTargetName("level:Other"_qs);
+    oReader.m_oReader.m_uMemberId = 1273886;
+    ScriptSeedsBoth(a_sFolder, "test-reader", oReader);
+    qCLine3dTestGo oLine;
+    ScriptSeedsBoth(a_sFolder, "test-line", oLine);
+    qCColorRampTestGo oColors;
+    ScriptSeedsBoth(a_sFolder, "test-color-ramp", oColors);
+    qCFloatRampTestGo oFloats;
+    ScriptSeedsBoth(a_sFolder, "test-float-ramp", oFloats);
+}
+
 void ScriptSeedsParameters(std::string const& a_sFolder)
 {
     qCScriptParameterInt oInt;
@@ -146,6 +171,7 @@ int main(int a_iArgc, char** a_ppArgv)
     ScriptSeedsGlobal(sFolder);
     ScriptSeedsExternalValues(sFolder);
     ScriptSeedsParameters(sFolder);
+    ScriptSeedsTestObjects(sFolder);
     qCGlobalFunction::InvokeAll(false);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
+#include "Common/Game/qRampLineTestGo.h"
 #include "Common/Game/qScriptParameter.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -45,6 +46,9 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {951, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Audio listener test", 0, 0, {}},
         {85395921, qCTRegisterClass<qCGameObject>::ms_pMetaClass, "Localization test", 1, 1, {85395922}},
         {9955, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, nullptr, 0, 0, {9956}},
+        {952, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "3D line test", 1, 0, {239196723}},
+        {954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Color ramp test", 1, 0, {955, 956}},
+        {957, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Float ramp test", 1, 0, {958, 959}},
     };
     for (Row const& r : aRows)
     {
