@@ -2,6 +2,7 @@
 // choice between a primitive of its own and the scene graph's merger.
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
 
+#include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qDrawPrimitive.h"
@@ -21,6 +22,9 @@ void qI3dBillboardParticleRendererSettings::StaticConstructor(qCMetaClass& a_roM
     a_roMetaClass.SetLabel("Billboard"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/16-rend-billboard.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    using C = qI3dBillboardParticleRendererSettings;
+    qParticleReflection::AddProperty<C>(a_roMetaClass, "Ui_GetMaterialRef/Ui_SetMaterialRef", &C::Ui_GetMaterialRef,
+                                        &C::Ui_SetMaterialRef, "Material");
 }
 
 qIMetaClass* qI3dBillboardParticleRendererSettings::GetRuntimeClass() const

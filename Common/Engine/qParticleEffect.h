@@ -45,7 +45,31 @@ public:
     virtual void ComputeWorldBoxAt(qCMatrix4 const&, qCOBox3&) const {}
     // The size maximum, times the square root of 2 when a rotation bound is not 0.
     virtual float GetParticlesHalfSizeMargin() const;
+    // The editor's accessors: each UiSet stores and tells the listener, but
+    // UiSetActive, which only stores.
+    qCFloatInterval const& GetLifeTime() const { return m_oLife; }
+    void UiSetLifeTime(qCFloatInterval const& a_o);
+    float GetEmissionRate() const { return m_fEmissionRate; }
+    void UiSetEmissionRate(float a_f);
+    unsigned int GetEmissionBurst() const { return m_uEmissionBurst; }
+    void UiSetEmissionBurst(unsigned int a_u);
+    unsigned int GetEmissionBurstBias() const { return m_uEmissionBurstBias; }
     void UiSetEmissionBurstBias(unsigned int a_u);   // at most 32766
+    void SetEmissionBurstBias(unsigned int a_u) { m_uEmissionBurstBias = a_u; }
+    bool IsActive() const { return m_bActive; }
+    void UiSetActive(bool a_b) { m_bActive = a_b; }
+    bool GetAutoEmit() const { return m_bAutoEmit; }
+    void UiSetAutoEmit(bool a_b);
+    qCColor const& GetInitialColor() const { return m_cInitialColor; }
+    void UiSetInitialColor(qCColor const& a_c);
+    qCFloatInterval const& GetInitSize() const { return m_oSize; }
+    void UiSetInitSize(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotSpeed() const { return m_oRotSpeed; }
+    void UiSetRotSpeed(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotAngle() const { return m_oRotAngle; }
+    void UiSetRotAngle(qCFloatInterval const& a_o);
+    float GetEmissionDuration() const { return m_fEmissionDuration; }
+    void UiSetEmissionDuration(float a_f);
     // A NaN life would make a particle that is counted but never dies.
     bool _HasUsableLife() const { return m_oLife.m_fMin == m_oLife.m_fMin && m_oLife.m_fMax == m_oLife.m_fMax; }
 
@@ -99,6 +123,15 @@ public:
     // The draws every kind makes after its position and speed, in their order.
     qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                           qCVec3 const& a_vSpeed);
+    // The same from the generator given (qParticleEmitSeries.h).
+    inline qCParticleTankSprite& _FinishParticle(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                                 qCVec3 const& a_vPos, qCVec3 const& a_vSpeed);
+    // One update's emission over time: from a_rt, a particle every period
+    // while before dt, at most c_uMaxEmitsPerUpdate; a_rt is left where the
+    // series stopped; answers the count. Here one Emit call per particle;
+    // the kinds run the same draws in a loop of their own.
+    virtual unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod,
+                                     float a_fStep, float a_fDt);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
     // The settings' drawing at the emitter's transform, then the node's when there is one.
     virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
@@ -108,6 +141,12 @@ public:
         return static_cast<qI3dParticleEmitterSetting const*>(m_pSettings);
     }
     bool GetAutoEmit() const { return GetEmitterSettings() && GetEmitterSettings()->m_bAutoEmit; }
+
+    // The kinds' series: a_roKind._EmitWith per particle, the generator's state
+    // kept in a local copy unless it is the concurrent shared one.
+    template <class TKind>
+    static unsigned int _TEmitSeries(TKind& a_roKind, qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                     float a_fPeriod, float a_fStep, float a_fDt);
 
     bool m_bActive = true;
     float m_fEmissionCarry = 0.0f;          // from the next update's start to the next due particle
@@ -263,6 +302,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleEmittersSettings() = default;
     qCParticleEmittersSettings(qCParticleEmittersSettings const&) = delete;
+    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = default;   // the reflection assigns the group
     // One setting fills the box itself; more give their boxes' union under the identity.
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const;
 };
@@ -276,6 +316,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleModifiersSettings() = default;
     qCParticleModifiersSettings(qCParticleModifiersSettings const&) = delete;
+    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = default;   // the reflection assigns the group
 };
 
 class qCParticleRenderersSettings : public qCTRsSettingsGroup<qI3dParticleRendererSetting>
@@ -287,6 +328,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleRenderersSettings() = default;
     qCParticleRenderersSettings(qCParticleRenderersSettings const&) = delete;
+    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = default;   // the reflection assigns the group
 };
 
 class qC3dParticleEffect;

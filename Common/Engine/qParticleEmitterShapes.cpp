@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "Common/Engine/qParticleEmitSeries.h"
+#include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qImDrawOpt.h"
@@ -108,8 +110,46 @@ void ExtendAround(qCBox3& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
 
 void qC3dParticleEmitterPointSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterPointSettings;
     a_roMetaClass.SetLabel("Point emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-point.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+    AddProperty<C>(a_roMetaClass, "GetLocalOffset/UiSetLocalOffset", &C::GetLocalOffset, &C::UiSetLocalOffset,
+                   "Local offset", &qCUnit::M);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRandomRadius/UiSetRandomRadius", &C::GetRandomRadius,
+                           &C::UiSetRandomRadius, "Random radius", &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetInterpolate/UiSetInterpolate", &C::GetInterpolate, &C::UiSetInterpolate,
+                   "Interpolate between frames");
+}
+
+void qC3dParticleEmitterPointSettings::UiSetLocalOffset(qCVec3 const& a_v)
+{
+    m_vLocalOffset = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetRandomRadius(float a_v)
+{
+    m_fRandomRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetInterpolate(bool a_v)
+{
+    m_bInterpolateBetweenFrames = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterPointSettings::GetRuntimeClass() const
@@ -167,11 +207,12 @@ void qC3dParticleEmitterPointSettings::UiSetSpeedBias(qCVec3 const& a_v)
     NotifyValueModified();
 }
 
-qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
 {
     qC3dParticleEmitterPointSettings const& rSettings =
         static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
-    qCRandom& rRandom = *m_pRandom;
+    qCRandom& rRandom = a_rRandom;
     qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, rSettings.ComputeLocalSpawnPosition(rRandom));
     float const fX = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fX, rSettings.m_vSpeedBias.m_fX);
     float const fY = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fY, rSettings.m_vSpeedBias.m_fY);
@@ -193,7 +234,21 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
         if (a_roLerp.m_bLast)
             m_vPreviousPos = vEmitter;
     }
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                   float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
@@ -221,8 +276,28 @@ void qC3dParticleEmitterPointSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRen
 
 void qC3dParticleEmitterBoxSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterBoxSettings;
     a_roMetaClass.SetLabel("Box emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-box.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetExtent/UiSetExtent", &C::GetExtent, &C::UiSetExtent, "Extent");
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetExtent(qCBox3 const& a_v)
+{
+    m_oExtent = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterBoxSettings::GetRuntimeClass() const
@@ -263,16 +338,31 @@ void qC3dParticleEmitterBox::OnSettingsChanged()
         m_oExtent = static_cast<qC3dParticleEmitterBoxSettings const*>(GetEmitterSettings())->m_oExtent;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterBoxSettings const& rSettings =
         static_cast<qC3dParticleEmitterBoxSettings const&>(*GetEmitterSettings());
-    qCRandom& rRandom = *m_pRandom;
+    qCRandom& rRandom = a_rRandom;
     qCVec3 const vLocal = qCRandVec3::GetBetween(rRandom, m_oExtent.m_v3Min, m_oExtent.m_v3Max);
     qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vLocal);
     qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCRandVec3::GetAround(rRandom, rSettings.m_vSpeedMean, rSettings.m_vSpeedBias));
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterBox::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                 float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterBox::GetWorldBox(qCBox3& a_roBox) const
@@ -289,8 +379,38 @@ void qC3dParticleEmitterBox::GetWorldBox(qCBox3& a_roBox) const
 
 void qC3dParticleEmitterCylinderSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterCylinderSettings;
     a_roMetaClass.SetLabel("Cylinder emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-cylinder.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,T,Y)", &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetHeight/UiSetHeight", &C::GetHeight, &C::UiSetHeight, "Height",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetCorrolarPosition/UiSetCorrolarPosition", &C::GetCorrolarPosition,
+                   &C::UiSetCorrolarPosition, nullptr);
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetHeight(float a_v)
+{
+    m_fHeight = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterCylinderSettings::GetRuntimeClass() const
@@ -364,12 +484,13 @@ void qC3dParticleEmitterCylinderSettings::ComputeSpawnPosition(qCRandom& a_roRan
     a_rvPos.m_fY = a_rvDir.m_fY * m_fHeight;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterCylinderSettings const& rSettings =
         static_cast<qC3dParticleEmitterCylinderSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
-    rSettings.ComputeSpawnPosition(*m_pRandom, vPos, vDir);
+    rSettings.ComputeSpawnPosition(a_rRandom, vPos, vDir);
     vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
@@ -378,7 +499,21 @@ qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObje
                                               + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterCylinder::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                      float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterCylinder::GetWorldBox(qCBox3& a_roBox) const
@@ -392,8 +527,36 @@ void qC3dParticleEmitterCylinder::GetWorldBox(qCBox3& a_roBox) const
 
 void qC3dParticleEmitterSphereSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterSphereSettings;
     a_roMetaClass.SetLabel("Sphere emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-sphere.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,XZ,Y)",
+                   &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetOnSurface/UiSetOnSurface", &C::GetOnSurface, &C::UiSetOnSurface,
+                   "On surface");
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetOnSurface(bool a_v)
+{
+    m_bOnSurface = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterSphereSettings::GetRuntimeClass() const
@@ -453,12 +616,13 @@ void qC3dParticleEmitterSphere::ComputeSpawnPosition(qCRandom& a_roRandom, bool 
     a_rvPos = a_rvDir * r;
 }
 
-qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
 {
     qC3dParticleEmitterSphereSettings const& rSettings =
         static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
     qCVec3 vPos, vDir;
-    ComputeSpawnPosition(*m_pRandom, rSettings.m_bOnSurface, vPos, vDir);
+    ComputeSpawnPosition(a_rRandom, rSettings.m_bOnSurface, vPos, vDir);
     vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
     qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
     qCVec3 const& v = rSettings.m_vSpeed;
@@ -466,7 +630,21 @@ qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject
         vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
                                               + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
     qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                    float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterSphere::GetWorldBox(qCBox3& a_roBox) const

@@ -21,8 +21,17 @@ public:
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const override;
     // The offset, moved inside a cube of the random radius.
     qCVec3 ComputeLocalSpawnPosition(qCRandom& a_roRandom) const;
+    qCVec3 const& GetLocalOffset() const { return m_vLocalOffset; }
+    void UiSetLocalOffset(qCVec3 const& a_v);
+    float GetRandomRadius() const { return m_fRandomRadius; }
+    void UiSetRandomRadius(float a_f);
+    qCVec3 const& GetSpeedMean() const { return m_vSpeedMean; }
+    void UiSetSpeedMean(qCVec3 const& a_v);
+    qCVec3 const& GetSpeedBias() const { return m_vSpeedBias; }
     void UiSetSpeedBias(qCVec3 const& a_v);   // negative components become 0
     void SetSpeedBias(qCVec3 const& a_v) { m_vSpeedBias = a_v; }
+    bool GetInterpolate() const { return m_bInterpolateBetweenFrames; }
+    void UiSetInterpolate(bool a_b);
 
     float m_fRandomRadius = 0.0f;
     qCVec3 m_vSpeedMean;
@@ -41,6 +50,11 @@ public:
     qC3dParticleEmitterPoint() = default;
     qC3dParticleEmitterPoint(qC3dParticleEmitterPoint const&) = default;
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     qCVec3 m_vPreviousPos = qCVec3(3.402823466e+38f, 3.402823466e+38f, 3.402823466e+38f);   // none yet
@@ -61,6 +75,11 @@ public:
     qIMetaClass* GetRuntimeClass() const override;
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const override;
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const override;
+    qCBox3 const& GetExtent() const { return m_oExtent; }
+    void UiSetExtent(qCBox3 const& a_o);
+    qCVec3 const& GetSpeedMean() const { return m_vSpeedMean; }
+    void UiSetSpeedMean(qCVec3 const& a_v);
+    qCVec3 const& GetSpeedBias() const { return m_vSpeedBias; }
     void UiSetSpeedBias(qCVec3 const& a_v);   // negative components become 0
     void SetSpeedBias(qCVec3 const& a_v) { m_vSpeedBias = a_v; }
 
@@ -80,6 +99,11 @@ public:
     qC3dParticleEmitterBox(qC3dParticleEmitterBox const&) = default;
     void OnSettingsChanged() override;      // takes the extent
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     qCBox3 m_oExtent = qCBox3(qCVec3(-1.0f, -1.0f, -1.0f), qCVec3(1.0f, 1.0f, 1.0f));
@@ -100,6 +124,12 @@ public:
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const override;
     // The local position (y across the height) and the direction the speed follows.
     void ComputeSpawnPosition(qCRandom& a_roRandom, qCVec3& a_rvPos, qCVec3& a_rvDir) const;
+    qCVec3 const& GetSpeed() const { return m_vSpeed; }
+    void UiSetSpeed(qCVec3 const& a_v);
+    float GetRadius() const { return m_fRadius; }
+    void UiSetRadius(float a_f);
+    float GetHeight() const { return m_fHeight; }
+    void UiSetHeight(float a_f);
     bool GetCorrolarPosition() const { return m_bCorrolarPosition; }
     void UiSetCorrolarPosition(bool a_b);
 
@@ -119,6 +149,11 @@ public:
     qC3dParticleEmitterCylinder() = default;
     qC3dParticleEmitterCylinder(qC3dParticleEmitterCylinder const&) = default;
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
 
     static qCRandVec3 ms_oAuxRandom;        // directions when the radius is 0
@@ -137,6 +172,12 @@ public:
     qIMetaClass* GetRuntimeClass() const override;
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const override;
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const override;
+    qCVec3 const& GetSpeed() const { return m_vSpeed; }
+    void UiSetSpeed(qCVec3 const& a_v);
+    float GetRadius() const { return m_fRadius; }
+    void UiSetRadius(float a_f);
+    bool GetOnSurface() const { return m_bOnSurface; }
+    void UiSetOnSurface(bool a_b);
 
     qCVec3 m_vSpeed;                        // out from the centre, about the y axis, along it
     float m_fRadius = 1.0f;
@@ -154,6 +195,11 @@ public:
     qC3dParticleEmitterSphere(qC3dParticleEmitterSphere const&) = default;
     void OnSettingsChanged() override;      // takes the radius
     qCParticleTankSprite* Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp) override;
+    unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod, float a_fStep,
+                             float a_fDt) override;
+    // Emit with the generator given: the series' loop passes its own copy of the state.
+    qCParticleTankSprite* _EmitWith(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                    qSEmitLerp const& a_roLerp);
     void GetWorldBox(qCBox3& a_roBox) const override;
     // The local position and direction; one more draw off the surface.
     void ComputeSpawnPosition(qCRandom& a_roRandom, bool a_bOnSurface, qCVec3& a_rvPos, qCVec3& a_rvDir) const;

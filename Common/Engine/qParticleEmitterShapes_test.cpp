@@ -526,3 +526,94 @@ TEST(qC3dParticleEmitterShapes, DebugDrawGoldens)
     o.m_oEmitter.DebugDraw(oRecorder, oInfo, nullptr);
     EXPECT_EQ(fnLines(), sIcon + "(0|1|0) size 0 c(1 1 1 1)\n");
 }
+
+namespace
+{
+// Runs one update's series of a kind's own loop and of the one-Emit-per-
+// particle loop from equal starts; everything they leave must be the same.
+template <class TSettings, class TRuntime, class TSetup>
+void _qShapesSeriesMatch(TSetup a_fnSetup, bool a_bShared)
+{
+    qSShapeFixture<TSettings, TRuntime> aFix[2];
+    float at[2] = {0.0f, 0.0f};
+    unsigned int au[2] = {0, 0};
+    uint32_t auState[2] = {0, 0};
+    float const fDt = 1.0f / 30.0f, fPeriod = 1.0f / 1000.0f;
+    for (unsigned int k = 0; k < 2; ++k)
+    {
+        a_fnSetup(aFix[k].m_oSettings, aFix[k].m_oEmitter);
+        aFix[k].m_oEmitter.OnSettingsChanged();
+        if (a_bShared)
+        {
+            aFix[k].m_oEmitter.SetRandom(nullptr);
+            _qResetParticleEmitterGenerators();
+        }
+        for (unsigned int uUpdate = 0; uUpdate < 3; ++uUpdate)   // the second and third go on from the first
+        {
+            aFix[k].m_oEmitter.m_mTransform.SetRow(3, qCVec3(0.25f * float(uUpdate), 0.0f, -0.5f));
+            at[k] -= fDt;
+            au[k] += k == 0 ? aFix[k].m_oEmitter._EmitSeries(aFix[k].m_oObject, at[k], fPeriod, fPeriod / fDt, fDt)
+                            : aFix[k].m_oEmitter.qI3dParticleEmitter::_EmitSeries(aFix[k].m_oObject, at[k], fPeriod,
+                                                                                   fPeriod / fDt, fDt);
+        }
+        auState[k] = aFix[k].m_oEmitter.GetRandom()->m_uSeed;
+    }
+    EXPECT_GT(au[0], 90u);
+    EXPECT_EQ(au[0], au[1]);
+    EXPECT_EQ(std::memcmp(&at[0], &at[1], sizeof(float)), 0);
+    EXPECT_EQ(auState[0], auState[1]);
+    qCParticleTank const& r0 = *aFix[0].m_oObject.m_pTank;
+    qCParticleTank const& r1 = *aFix[1].m_oObject.m_pTank;
+    ASSERT_EQ(r0.m_uLivingCount, au[0]);
+    ASSERT_EQ(r1.m_uLivingCount, au[1]);
+    EXPECT_EQ(std::memcmp(&r0.m_vSprites[0], &r1.m_vSprites[0], au[0] * sizeof(qCParticleTankSprite)), 0);
+    EXPECT_EQ(std::memcmp(&r0.m_oBox, &r1.m_oBox, sizeof(qCBox3)), 0);
+}
+} // namespace
+
+// Each kind emits an update's particles in a loop of its own; the records,
+// the box, the generator and the time left match one Emit call per particle,
+// with a private generator and with the shared concurrent one.
+TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
+{
+    for (bool bShared : {false, true})
+    {
+        SCOPED_TRACE(bShared ? "shared generator" : "private generator");
+        _qShapesSeriesMatch<qC3dParticleEmitterPointSettings, qC3dParticleEmitterPoint>(
+            [](qC3dParticleEmitterPointSettings& s, qC3dParticleEmitterPoint&)
+            {
+                s.m_fRandomRadius = 0.5f;
+                s.m_vSpeedMean = qCVec3(0, 3, 0);
+                s.m_vSpeedBias = qCVec3(1, 0.5f, 1);
+                s.m_bInterpolateBetweenFrames = true;
+                s.m_oSize = qCFloatInterval{0.1f, 0.3f};
+                s.m_oRotAngle = qCFloatInterval{-1.0f, 1.0f};
+                s.m_oRotSpeed = qCFloatInterval{0.5f, 2.0f};
+                s.m_oLife = qCFloatInterval{1.0f, 2.0f};
+            },
+            bShared);
+        _qShapesSeriesMatch<qC3dParticleEmitterBoxSettings, qC3dParticleEmitterBox>(
+            [](qC3dParticleEmitterBoxSettings& s, qC3dParticleEmitterBox&)
+            {
+                s.m_oExtent = qCBox3(qCVec3(-2, 0, -1), qCVec3(2, 1, 1));
+                s.m_vSpeedMean = qCVec3(1, 2, 0);
+                s.m_vSpeedBias = qCVec3(0.5f, 0.5f, 0.5f);
+            },
+            bShared);
+        _qShapesSeriesMatch<qC3dParticleEmitterCylinderSettings, qC3dParticleEmitterCylinder>(
+            [](qC3dParticleEmitterCylinderSettings& s, qC3dParticleEmitterCylinder&)
+            {
+                s.m_vSpeed = qCVec3(1, 0.5f, 2);
+                s.m_fRadius = 1.5f;
+            },
+            bShared);
+        _qShapesSeriesMatch<qC3dParticleEmitterSphereSettings, qC3dParticleEmitterSphere>(
+            [](qC3dParticleEmitterSphereSettings& s, qC3dParticleEmitterSphere&)
+            {
+                s.m_vSpeed = qCVec3(1, 0, 0.5f);
+                s.m_fRadius = 0.5f;
+                s.m_bOnSurface = false;
+            },
+            bShared);
+    }
+}

@@ -151,18 +151,6 @@ unsigned int qCParticleTank::RequestParticle()
     return uIndex;
 }
 
-unsigned int qCParticleTank::RequestParticle(qCVec3 const& a_vPos, float a_fHalfSize)
-{
-    unsigned int const uIndex = RequestParticle();
-    qCParticleTankSprite& r = m_vSprites[uIndex];
-    r.m_v3Pos = a_vPos;
-    r.m_v2HalfSize = qCVec2(a_fHalfSize, a_fHalfSize);
-    qCVec3 const vHalf(a_fHalfSize, a_fHalfSize, a_fHalfSize);
-    qParticleTankImpl::Grow(m_oBox, a_vPos - vHalf);
-    qParticleTankImpl::Grow(m_oBox, a_vPos + vHalf);
-    return uIndex;
-}
-
 bool qCParticleTank::KillParticle(unsigned int a_uIndex)
 {
     // Killing a free slot would drop the count below the living slots.
