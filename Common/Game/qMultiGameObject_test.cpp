@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
