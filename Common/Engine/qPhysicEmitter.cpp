@@ -62,7 +62,7 @@ qCPhysicEmitter::~qCPhysicEmitter()
 {
     // The base destructor would only forget the engine; the spheres must go with it.
     if (m_pEngine)
-        _Unregister();
+        m_pEngine->UnregisterObject(*this);
 }
 
 bool qCPhysicEmitter::Serialize(qISerializer& a_roSerializer)
@@ -167,7 +167,7 @@ qCObjectEmitter::qCObjectEmitter(qCObjectEmitter const& a_ro)
 qCObjectEmitter::~qCObjectEmitter()
 {
     if (m_pEngine)
-        _Unregister();
+        m_pEngine->UnregisterObject(*this);
 }
 
 void qCObjectEmitter::SetGeometryRef(qCResourceRef const& a_roRef)

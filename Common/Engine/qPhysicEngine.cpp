@@ -71,6 +71,9 @@ qCPhysicEngine::qCPhysicEngine(qCPhysicEngine const& a_ro)
 
 qCPhysicEngine::~qCPhysicEngine()
 {
+    // Emitters first: their spheres go with them.
+    while (m_vpEmitters.GetLength())
+        UnregisterObject(*m_vpEmitters[m_vpEmitters.GetLength() - 1]);
     while (m_vpDynamicSpheres.GetLength())
         UnregisterObject(*m_vpDynamicSpheres[m_vpDynamicSpheres.GetLength() - 1]);
     while (m_vpStaticSpheres.GetLength())
@@ -162,7 +165,13 @@ void qCPhysicEngine::RegisterObject(qCGrindBar& a_ro)
     m_vpGrindBars.AddParam(&a_ro);
 }
 
-void qCPhysicEngine::RegisterObject(qCPhysicEmitter& a_ro) { a_ro._SetEngine(this); }
+void qCPhysicEngine::RegisterObject(qCPhysicEmitter& a_ro)
+{
+    if (a_ro.GetEngine())
+        return;
+    a_ro._SetEngine(this);
+    m_vpEmitters.AddParam(&a_ro);
+}
 
 void qCPhysicEngine::UnregisterObject(qCDynamicSphere& a_ro)
 {
@@ -196,7 +205,7 @@ void qCPhysicEngine::UnregisterObject(qCGrindBar& a_ro)
 
 void qCPhysicEngine::UnregisterObject(qCPhysicEmitter& a_ro)
 {
-    if (a_ro.GetEngine() == this)
+    if (qPhysicEngineLocal::Remove(m_vpEmitters, &a_ro))
         a_ro._Unregister();
 }
 
@@ -358,11 +367,22 @@ void qCPhysicEngine::_TestObject(qCDynamicSphere& a_roSphere, qIPhysicalObject& 
     case qSPhysicAgentKind::StaticOBox:
     case qSPhysicAgentKind::StaticOCylinder:
     {
+        // The kind comes from data: the object must really be of it.
         qCVec3 q;
         if (a_iKind == qSPhysicAgentKind::StaticOBox)
-            static_cast<qCStaticOBox&>(a_roOther).ComputeNearestPoint(p, q);
+        {
+            qCStaticOBox const* const pBox = dynamic_cast<qCStaticOBox const*>(&a_roOther);
+            if (!pBox)
+                return;
+            pBox->ComputeNearestPoint(p, q);
+        }
         else
-            static_cast<qCStaticOCylinder&>(a_roOther).ComputeNearestPoint(p, q);
+        {
+            qCStaticOCylinder const* const pCylinder = dynamic_cast<qCStaticOCylinder const*>(&a_roOther);
+            if (!pCylinder)
+                return;
+            pCylinder->ComputeNearestPoint(p, q);
+        }
         qCVec3 const d = p - q;
         float const fSq = d.GetSquareNorm();
         if (fSq < 1.0000001e-6f)
@@ -376,7 +396,10 @@ void qCPhysicEngine::_TestObject(qCDynamicSphere& a_roSphere, qIPhysicalObject& 
     }
     case qSPhysicAgentKind::StaticSphere:
     {
-        qCStaticSphere const& s = static_cast<qCStaticSphere const&>(a_roOther);
+        qCStaticSphere const* const pStatic = dynamic_cast<qCStaticSphere const*>(&a_roOther);
+        if (!pStatic)
+            return;
+        qCStaticSphere const& s = *pStatic;
         qCVec3 const d = p - s.m_vCentre;
         float const fDist = d.GetNorm();
         float const fSum = r + s.m_fRadius;
@@ -391,7 +414,10 @@ void qCPhysicEngine::_TestObject(qCDynamicSphere& a_roSphere, qIPhysicalObject& 
     }
     case qSPhysicAgentKind::GrindBar:
     {
-        qCGrindBar const& b = static_cast<qCGrindBar const&>(a_roOther);
+        qCGrindBar const* const pBar = dynamic_cast<qCGrindBar const*>(&a_roOther);
+        if (!pBar)
+            return;
+        qCGrindBar const& b = *pBar;
         qCVec3 const c(std::min(std::max(p.m_fX, b.m_oBounds.m_v3Min.m_fX), b.m_oBounds.m_v3Max.m_fX),
                        std::min(std::max(p.m_fY, b.m_oBounds.m_v3Min.m_fY), b.m_oBounds.m_v3Max.m_fY),
                        std::min(std::max(p.m_fZ, b.m_oBounds.m_v3Min.m_fZ), b.m_oBounds.m_v3Max.m_fZ));
@@ -419,9 +445,7 @@ void qCPhysicEngine::_TestObject(qCDynamicSphere& a_roSphere, qIPhysicalObject& 
     default:
     {
         // Only another dynamic sphere can be met as one.
-        qCDynamicSphere* const pB = a_iKind == qSPhysicAgentKind::DynamicSphere
-                                        ? static_cast<qCDynamicSphere*>(&a_roOther)
-                                        : dynamic_cast<qCDynamicSphere*>(&a_roOther);
+        qCDynamicSphere* const pB = dynamic_cast<qCDynamicSphere*>(&a_roOther);
         if (!pB)
             return;
         qCVec3 const d = p - pB->GetPosition();
@@ -537,7 +561,9 @@ void qCPhysicEngine::_VisitRay(qIPartitioningTraverser&, qIPartitioningAgent& a_
     qSRayWalk* const pWalk = g_pRayWalk;
     if (!pWalk || !a_roAgent.m_pUserData || a_roAgent.m_uKind != qSPhysicAgentKind::StaticOBox)
         return;
-    qCStaticOBox* const pBox = static_cast<qCStaticOBox*>(static_cast<qIPhysicalObject*>(a_roAgent.m_pUserData));
+    qCStaticOBox* const pBox = dynamic_cast<qCStaticOBox*>(static_cast<qIPhysicalObject*>(a_roAgent.m_pUserData));
+    if (!pBox)
+        return;
     qCVec3 const a = pBox->m_mTransform.OrthoInvTransformPoint(pWalk->m_vFrom);
     qCVec3 const b = pBox->m_mTransform.OrthoInvTransformPoint(pWalk->m_vTo);
     float t = 1.0f;

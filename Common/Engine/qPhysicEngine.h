@@ -54,6 +54,7 @@ public:
     qCTVector<qCStaticOBox*> m_vpBoxes;
     qCTVector<qCStaticOCylinder*> m_vpCylinders;
     qCTVector<qCGrindBar*> m_vpGrindBars;
+    qCTVector<qCPhysicEmitter*> m_vpEmitters;           // so its destructor can take their spheres
     qCVec3 m_vGravity{0.0f, -9.8f, 0.0f};
     float m_fDragCoefficient = 0.07f;
     bool m_bRunning = false;

@@ -529,7 +529,7 @@ public:
     ~qCPhysicTestEmitter() override
     {
         if (GetEngine())
-            _Unregister();
+            GetEngine()->UnregisterObject(*this);
     }
 };
 }   // namespace
