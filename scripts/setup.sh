@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core libfreetype-dev
   libboost-dev
   libembree-dev
+  libbullet-dev
 )
 
 missing=()
