@@ -14,7 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libyuv-dev
   libopenscenegraph-dev
   fonts-dejavu-core libfreetype-dev
-  libboost-dev
+  libboost-dev libtbb-dev
   libembree-dev
   libbullet-dev
 )

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
@@ -572,10 +573,84 @@ void WriteParticleEffectSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "particle-effect-foreign-emitter.ob", SaveBinary(oForeign));
 }
 
+template <class T>
+T& ParticleSeedNew()
+{
+    return *qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+
+// Effects holding one emitter of each kind and billboard renderers: every
+// kind's minor versions, the renderer's former class name and minor 0, and
+// NaN and infinite rates, lives, sizes and durations.
+void WriteParticleKindSeeds(std::string const& a_sFolder)
+{
+    qC3dParticleEffectSetting oEffect;
+    qC3dParticleEmitterPointSettings& rPoint = ParticleSeedNew<qC3dParticleEmitterPointSettings>();
+    rPoint.m_fEmissionRate = 30.0f;
+    rPoint.m_uEmissionBurst = 3;
+    rPoint.m_uEmissionBurstBias = 2;
+    rPoint.m_fEmissionDuration = 0.5f;
+    rPoint.m_oLife = qCFloatInterval{0.25f, 0.75f};
+    rPoint.m_oSize = qCFloatInterval{0.125f, 0.375f};
+    rPoint.m_fRandomRadius = 0.25f;
+    rPoint.m_bInterpolateBetweenFrames = true;
+    oEffect.m_oEmitSettings.AddSetting(rPoint);
+    qC3dParticleEmitterBoxSettings& rBox = ParticleSeedNew<qC3dParticleEmitterBoxSettings>();
+    rBox.m_fEmissionRate = 20.0f;
+    oEffect.m_oEmitSettings.AddSetting(rBox);
+    qC3dParticleEmitterCylinderSettings& rCylinder = ParticleSeedNew<qC3dParticleEmitterCylinderSettings>();
+    rCylinder.m_fEmissionRate = 40.0f;
+    rCylinder.m_vSpeed = qCVec3(1, 2, 3);
+    rCylinder.m_bCorrolarPosition = true;
+    oEffect.m_oEmitSettings.AddSetting(rCylinder);
+    qC3dParticleEmitterSphereSettings& rSphere = ParticleSeedNew<qC3dParticleEmitterSphereSettings>();
+    rSphere.m_fEmissionRate = 50.0f;
+    rSphere.m_fRadius = 0.0f;
+    rSphere.m_bOnSurface = false;
+    oEffect.m_oEmitSettings.AddSetting(rSphere);
+    qI3dBillboardParticleRendererSettings& rBillboard = ParticleSeedNew<qI3dBillboardParticleRendererSettings>();
+    rBillboard.m_rrMaterial = qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs);
+    oEffect.m_oRenderSettings.AddSetting(rBillboard);
+    RuntimeSeedsWrite(a_sFolder, "particle-kinds", oEffect, true);
+    std::string const s = SaveText(oEffect);
+    struct qSVersion
+    {
+        char const* m_szName;
+        char const* m_szCurrent;
+        std::vector<char const*> m_vOlder;
+    };
+    qSVersion const aVersions[] = {
+        {"emitter", "qI3dParticleEmitterSetting[79480026](1.10)", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"point", "qC3dParticleEmitterPointSettings[79481082](1.4)", {"0", "1", "2", "3"}},
+        {"sphere", "qC3dParticleEmitterSphereSettings[79622928](1.1)", {"0"}},
+        {"billboard", "qI3dBillboardParticleRendererSettings[79647733](1.1)", {"0"}},
+    };
+    for (qSVersion const& r : aVersions)
+    {
+        std::string const sCurrent = r.m_szCurrent;
+        std::string const sStem = sCurrent.substr(0, sCurrent.rfind('.') + 1);
+        for (char const* szMinor : r.m_vOlder)
+            Write(a_sFolder, std::string("particle-") + r.m_szName + "-1." + szMinor + ".ot",
+                  Replace(s, sCurrent, sStem + szMinor + ")"));
+    }
+    Write(a_sFolder, "particle-billboard-former-name.ot",
+          Replace(s, "qI3dBillboardParticleRendererSettings[79647733](1.1)", "qI3dParticleRendererBillboardSettings[79647733](1.1)"));
+    for (char const* szValue : {"nan", "inf", "-inf", "1e+30", "-1"})
+    {
+        std::string const sValue = std::string("f|=") + szValue + "\n";
+        Write(a_sFolder, std::string("particle-rate-") + szValue + ".ot", Replace(s, "f|=30\n", sValue));
+        Write(a_sFolder, std::string("particle-life-") + szValue + ".ot", Replace(s, "f|=0.75\n", sValue));
+        Write(a_sFolder, std::string("particle-duration-") + szValue + ".ot", Replace(s, "f|=0.5\n", sValue));
+        Write(a_sFolder, std::string("particle-size-") + szValue + ".ot", Replace(s, "f|=0.375\n", sValue));
+    }
+    Write(a_sFolder, "particle-burst-huge.ot", Replace(s, "u|=3\n", "u|=4000000000\n"));
+}
+
 void WriteRuntimeSeeds(std::string const& a_sFolder)
 {
     WriteLensFlareSeeds(a_sFolder);
     WriteParticleEffectSeeds(a_sFolder);
+    WriteParticleKindSeeds(a_sFolder);
     qCEngineRuntimeFuzzGroup oGroup;
     for (int i : {3, -4})
     {

@@ -13,7 +13,11 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Engine/qEditorMemo.h"
 #include "Common/Engine/qLensFlareKinds.h"
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qDrawPrimitiveHandler.h"
+#include "Common/Render/qSceneGraph.h"
 #include "Common/Engine/qRsSettings.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -105,9 +109,53 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
         for (unsigned int u = 0; u < oLoaded.m_oEmitSettings.GetCount(); ++u)
             if (!dynamic_cast<qI3dParticleEmitterSetting*>(oLoaded.m_oEmitSettings.m_vpSettings[u]))
                 std::abort();
-        qCParticlesEmitter3dObject oObject;
-        oLoaded.SynchronizeRuntimePool(oObject.m_oEffect);
+        for (unsigned int u = 0; u < oLoaded.m_oRenderSettings.GetCount(); ++u)
+            if (!dynamic_cast<qI3dParticleRendererSetting*>(oLoaded.m_oRenderSettings.m_vpSettings[u]))
+                std::abort();
+        // A few updates on a node of a graph and one draw. Only bounded
+        // emission runs here: the caps allow 65,536 particles an update, too
+        // many for a fuzzer's memory over many emitters.
+        bool bBounded = oLoaded.m_oEmitSettings.GetCount() <= 8;
+        for (unsigned int u = 0; bBounded && u < oLoaded.m_oEmitSettings.GetCount(); ++u)
+        {
+            qI3dParticleEmitterSetting const& r = oLoaded.m_oEmitSettings.Get(u);
+            bBounded = !(r.m_fEmissionRate > 1000.0f) && r.m_uEmissionBurst <= 1000u && !(r.m_oLife.m_fMax > 100.0f);
+        }
+        oLoaded.m_bPreWarm = false;
+        qCSceneGraph oGraph;
+        qCScheduler oScheduler;
+        oGraph.SetSchedulerInUse(&oScheduler);
+        qCParticlesEmitter3dObject* const pObject = new qCParticlesEmitter3dObject();
+        oGraph.GrabRootNode().AttachObject(*pObject);
+        oLoaded.SynchronizeRuntimePool(pObject->m_oEffect);
         (void)oLoaded.ComputeParticlesHalfSizeMargin();
+        if (bBounded)
+        {
+            qSTime oTime;
+            pObject->SetAllowAutoEmit(true);
+            pObject->StartEmit(oTime);
+            for (int i = 0; i < 3; ++i)
+            {
+                oTime.Increment(0.25f);
+                oScheduler.Run(oTime);
+            }
+            qCParticleTank const& rTank = *pObject->m_pTank;
+            if (rTank.m_uLivingCount > rTank.m_vSprites.GetLength())
+                std::abort();
+            struct qSCountingHandler : qIDrawPrimitiveHandler
+            {
+                bool _InsertPrimitive(qCDrawPrimitive const&) override { return true; }
+                qCRenderLightConfig const* GetLightConfig() const override { return nullptr; }
+                qCMaterial* GetErrorMaterial() const override { return nullptr; }
+                qCCamera const* GetCamera() const override { return nullptr; }
+                qIRenderCuller const* GetCuller() const override { return nullptr; }
+            } oHandler;
+            pObject->InsertToPipeline2(oHandler, oGraph.GrabRootNode());
+            pObject->StopAutoEmit(true);
+        }
+        oGraph.GrabRootNode().DetachAllObject();
+        delete pObject;
+        g_oParticleTankLibrary.FlushPendingResources();
     }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {

@@ -5,7 +5,12 @@
 
 #include <cmath>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitSeries.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Engine/qParticleReflection.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
@@ -21,11 +26,92 @@ qIMPLEMENT_CLASS(qCParticleModifiersSettings);
 qIMPLEMENT_CLASS(qCParticleRenderersSettings);
 qIMPLEMENT_CLASS(qC3dParticleEffectSetting);
 qIMPLEMENT_CLASS(qC3dParticleEffect);
-qIMPLEMENT_CLASS(qCParticlesEmitter3dObject);
 
 void qI3dParticleEmitterSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qI3dParticleEmitterSetting;
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 10));
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetEmissionRate/UiSetEmissionRate", &C::GetEmissionRate,
+                           &C::UiSetEmissionRate, "Emission Rate", &qCUnit::_S),
+            0.0f);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetEmissionBurst/UiSetEmissionBurst", &C::GetEmissionBurst,
+                           &C::UiSetEmissionBurst, "Emission burst"),
+            0u);
+    qIMetaProperty& roBias = AddProperty<C>(a_roMetaClass, "GetEmissionBurstBias/UiSetEmissionBurstBias",
+                                            &C::GetEmissionBurstBias, &C::UiSetEmissionBurstBias,
+                                            "Emission burst bias");
+    AtLeast(roBias, 0u);
+    roBias.AddConstraint(*new qCTMaxMetaConstraint<unsigned int>(32766u));
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetEmissionDuration/UiSetEmissionDuration", &C::GetEmissionDuration,
+                           &C::UiSetEmissionDuration, "Emission duration", &qCUnit::S),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetAutoEmit/UiSetAutoEmit", &C::GetAutoEmit, &C::UiSetAutoEmit, "Auto emit");
+    AddProperty<C>(a_roMetaClass, "IsActive/UiSetActive", &C::IsActive, &C::UiSetActive, "Active");
+    AddProperty<C>(a_roMetaClass, "GetLifeTime/UiSetLifeTime", &C::GetLifeTime, &C::UiSetLifeTime, "Life",
+                   &qCUnit::S);
+    AddProperty<C>(a_roMetaClass, "GetInitSize/UiSetInitSize", &C::GetInitSize, &C::UiSetInitSize, "Size",
+                   &qCUnit::M);
+    AddProperty<C>(a_roMetaClass, "GetInitialColor/UiSetInitialColor", &C::GetInitialColor, &C::UiSetInitialColor,
+                   nullptr);
+    AddProperty<C>(a_roMetaClass, "GetRotAngle/UiSetRotAngle", &C::GetRotAngle, &C::UiSetRotAngle, "Rot angle",
+                   &qCUnit::Rad);
+    AddProperty<C>(a_roMetaClass, "GetRotSpeed/UiSetRotSpeed", &C::GetRotSpeed, &C::UiSetRotSpeed, "Rot speed",
+                   &qCUnit::Rad_S);
+}
+
+void qI3dParticleEmitterSetting::UiSetLifeTime(qCFloatInterval const& a_o)
+{
+    m_oLife = a_o;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetEmissionRate(float a_f)
+{
+    m_fEmissionRate = a_f;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetEmissionBurst(unsigned int a_u)
+{
+    m_uEmissionBurst = a_u;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetAutoEmit(bool a_b)
+{
+    m_bAutoEmit = a_b;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetInitialColor(qCColor const& a_c)
+{
+    m_cInitialColor = a_c;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetInitSize(qCFloatInterval const& a_o)
+{
+    m_oSize = a_o;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetRotSpeed(qCFloatInterval const& a_o)
+{
+    m_oRotSpeed = a_o;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetRotAngle(qCFloatInterval const& a_o)
+{
+    m_oRotAngle = a_o;
+    NotifyValueModified();
+}
+
+void qI3dParticleEmitterSetting::UiSetEmissionDuration(float a_f)
+{
+    m_fEmissionDuration = a_f;
+    NotifyValueModified();
 }
 
 float qI3dParticleEmitterSetting::GetParticlesHalfSizeMargin() const
@@ -123,44 +209,50 @@ void qI3dParticleEmitter::EmitIfNeeded(qCParticlesEmitter3dObject& a_roObject, q
     float const fPeriod = 1.0f / p->m_fEmissionRate;
     float t = m_fEmissionCarry;
     float const fStep = fPeriod / fDt;
-    float fFactor = fStep;
-    unsigned int uEmitted = 0;
-    while (t < fDt && uEmitted < c_uMaxEmitsPerUpdate)
-    {
-        fFactor = fFactor + fStep < 1.0f ? fFactor + fStep : 1.0f;
-        t += fPeriod;
-        qSEmitLerp oLerp;
-        oLerp.m_bLast = t >= fDt;
-        oLerp.m_fFactor = fFactor;
-        Emit(a_roObject, oLerp);
-        ++uEmitted;
-    }
+    unsigned int const uEmitted = _EmitSeries(a_roObject, t, fPeriod, fStep, fDt);
     // Cut short by the bound: start the next update afresh rather than owe it a flood.
     m_fEmissionCarry = uEmitted == c_uMaxEmitsPerUpdate && t < fDt ? 0.0f : t - fDt;
     if (!(m_fEmissionCarry == m_fEmissionCarry))
         m_fEmissionCarry = 0.0f;
 }
 
+unsigned int qI3dParticleEmitter::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod,
+                                              float a_fStep, float a_fDt)
+{
+    float fFactor = a_fStep;
+    unsigned int uEmitted = 0;
+    while (a_rt < a_fDt && uEmitted < c_uMaxEmitsPerUpdate)
+    {
+        fFactor = fFactor + a_fStep < 1.0f ? fFactor + a_fStep : 1.0f;
+        a_rt += a_fPeriod;
+        qSEmitLerp oLerp;
+        oLerp.m_bLast = a_rt >= a_fDt;
+        oLerp.m_fFactor = fFactor;
+        Emit(a_roObject, oLerp);
+        ++uEmitted;
+    }
+    return uEmitted;
+}
+
 qCParticleTankSprite& qI3dParticleEmitter::_FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                                            qCVec3 const& a_vSpeed)
 {
-    qI3dParticleEmitterSetting const& rSettings = *GetEmitterSettings();
-    qCRandom& rRandom = *m_pRandom;
-    float const fSize = rRandom.GetFloat(rSettings.m_oSize.m_fMin, rSettings.m_oSize.m_fMax);
-    qCParticleTank& rTank = *a_roObject.m_pTank;
-    qCParticleTankSprite& r = rTank.m_vSprites[rTank.RequestParticle(a_vPos, fSize / 2.0f)];
-    r.m_uOrientMode = 0;
-    float const fLife = rRandom.GetFloat(rSettings.m_oLife.m_fMin, rSettings.m_oLife.m_fMax);
-    r.m_fLife = fLife;
-    r.m_fLifeTime = fLife;
-    r.m_v3Speed = a_vSpeed;
-    r.m_cColor = rSettings.m_cInitialColor;
-    r.m_v2PivotOffset = qCVec2(0.0f, 0.0f);
-    r.m_fAngle = rRandom.GetFloat(rSettings.m_oRotAngle.m_fMin, rSettings.m_oRotAngle.m_fMax);
-    r.m_fAngleSpeed = rRandom.GetFloat(rSettings.m_oRotSpeed.m_fMin, rSettings.m_oRotSpeed.m_fMax);
-    r.m_uRandKey = static_cast<unsigned int>(rRandom.GetInt(32767));
-    r.m_fSubImage = 0.0f;
-    return r;
+    return _FinishParticle(*m_pRandom, a_roObject, a_vPos, a_vSpeed);
+}
+
+void qI3dParticleEmitter::DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const
+{
+    qI3dParticleEmitterSetting const* const p = GetEmitterSettings();
+    if (!p)
+        return;
+    if (!a_pNode)
+    {
+        p->DebugDrawAt(m_mTransform, a_r, a_o);
+        return;
+    }
+    qCMatrix4 m;
+    m.Mul(a_pNode->GetWorldTransform(), m_mTransform);
+    p->DebugDrawAt(m, a_r, a_o);
 }
 
 bool qI3dParticleEffectorSetting::Serialize(qISerializer& s)
@@ -176,12 +268,38 @@ void qI3dParticleEffector::OnSettingsChanged()
 
 void qI3dParticleRendererSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using C = qI3dParticleRendererSetting;
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    qParticleReflection::AddProperty<C>(a_roMetaClass, "IsActive/UiSetActive", &C::IsActive, &C::UiSetActive,
+                                        "Active");
 }
 
 void qI3dParticleRenderer::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+}
+
+bool qI3dParticleRendererSetting::Serialize(qISerializer& s)
+{
+    return qIRsSettings::Serialize(s) && s.Serialize(m_bActive, "");
+}
+
+void qI3dParticleRendererSetting::UiSetActive(bool a_b)
+{
+    m_bActive = a_b;
+    NotifyValueModified();
+}
+
+void qI3dParticleRenderer::OnSettingsChanged()
+{
+    qI3dParticleRendererSetting const* const p = GetRendererSettings();
+    if (!p || p->m_bActive == m_bActive)
+        return;
+    m_bActive = p->m_bActive;
+    if (m_bActive)
+        OnActivated();
+    else
+        OnDeactivated();
 }
 
 void qCParticleEmittersSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -223,8 +341,27 @@ void qCParticleEmittersSettings::ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3
 
 void qC3dParticleEffectSetting::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEffectSetting;
     a_roMetaClass.SetLabel("Particle setting"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+    // Offsets taken on an object: the class is not standard-layout.
+    C const o;
+    auto const fnOffset = [&o](void const* a_p)
+    { return static_cast<unsigned long>(static_cast<char const*>(a_p) - reinterpret_cast<char const*>(&o)); };
+    qTRegisterAttribute<qCParticleEmittersSettings>(a_roMetaClass, 0, "m_oEmitSettings"_qs,
+                                                    fnOffset(&o.m_oEmitSettings))
+        .SetLabel("Emitters"_qs);
+    qTRegisterAttribute<qCParticleModifiersSettings>(a_roMetaClass, 0, "m_oEffectorSettings"_qs,
+                                                     fnOffset(&o.m_oEffectorSettings))
+        .SetLabel("Effectors"_qs);
+    qTRegisterAttribute<qCParticleRenderersSettings>(a_roMetaClass, 0, "m_oRenderSettings"_qs,
+                                                     fnOffset(&o.m_oRenderSettings))
+        .SetLabel("Renderers"_qs);
+    AddProperty<C>(a_roMetaClass, "GetPreWarm/UiSetPreWarm", &C::GetPreWarm, &C::UiSetPreWarm, "Pre-Warm");
+    qTRegisterAttribute<bool>(a_roMetaClass, 0, "m_bUseLocalTransform"_qs, fnOffset(&o.m_bUseLocalTransform));
+    AddProperty<C>(a_roMetaClass, "GetSeed/UiSetSeed", &C::GetSeed, &C::UiSetSeed, "Seed")
+        .SetHelp("Set to zero to not force any seed"_qs);
 }
 
 qIMetaClass* qC3dParticleEffectSetting::GetRuntimeClass() const
@@ -262,6 +399,22 @@ void qC3dParticleEffectSetting::SynchronizeRuntimePool(qC3dParticleEffect& a_roE
     m_oEffectorSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEffectors);
     m_oEmitSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oEmitters);
     m_oRenderSettings.qIRsSettingsGroup::SynchronizeRuntimePool(a_roEffect.m_oRenderers);
+}
+
+void qC3dParticleEffectSetting::CreateDefaultSphereBillboardSetup()
+{
+    qC3dParticleEmitterPointSettings* const pEmitter = static_cast<qC3dParticleEmitterPointSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject());
+    pEmitter->m_fRandomRadius = 0.25f;
+    pEmitter->m_oSize = qCFloatInterval{0.25f, 0.5f};
+    pEmitter->m_vSpeedMean = qCVec3(0.0f, 0.0f, 5.0f);
+    pEmitter->m_vSpeedBias = qCVec3(1.0f, 1.0f, 1.0f);
+    m_oEmitSettings.AddSetting(*pEmitter);
+    qI3dBillboardParticleRendererSettings* const pRenderer = static_cast<qI3dBillboardParticleRendererSettings*>(
+        qCTRegisterClass<qI3dBillboardParticleRendererSettings>::MetaClass()->CreateObject());
+    pRenderer->m_bActive = true;
+    pRenderer->Ui_SetMaterialRef(qCTResourceRef<qCMaterial>("samples"_qs, "Materials/default_particle.mat.ot"_qs));
+    m_oRenderSettings.AddSetting(*pRenderer);
 }
 
 void qC3dParticleEffectSetting::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
@@ -448,16 +601,4 @@ void qC3dParticleEffect::GetWorldBox(qCBox3& a_roBox) const
     for (unsigned int u = 0; u < m_oEmitters.GetCount(); ++u)
         if (m_oEmitters.Get(u).m_bActive)
             m_oEmitters.Get(u).GetWorldBox(a_roBox);
-}
-
-void qCParticlesEmitter3dObject::StaticConstructor(qCMetaClass& a_roMetaClass)
-{
-    a_roMetaClass.SetLabel("Particle emitter"_qs);
-}
-
-qCParticlesEmitter3dObject::qCParticlesEmitter3dObject()
-{
-    m_pTank->SetMaxParticleSize(0.5f);
-    SetLocalBounds(m_pTank->GetBBox());
-    m_pTank->m_iCompact = 1;
 }

@@ -20,6 +20,7 @@ class qCImRenderer;
 class qCParticleTank;
 class qCParticlesEmitter3dObject;
 class qI3dGraphNode;
+class qIDrawPrimitiveHandler;
 struct qCParticleTankSprite;
 
 // What every effector and renderer update receives; the time comes first so
@@ -44,7 +45,31 @@ public:
     virtual void ComputeWorldBoxAt(qCMatrix4 const&, qCOBox3&) const {}
     // The size maximum, times the square root of 2 when a rotation bound is not 0.
     virtual float GetParticlesHalfSizeMargin() const;
+    // The editor's accessors: each UiSet stores and tells the listener, but
+    // UiSetActive, which only stores.
+    qCFloatInterval const& GetLifeTime() const { return m_oLife; }
+    void UiSetLifeTime(qCFloatInterval const& a_o);
+    float GetEmissionRate() const { return m_fEmissionRate; }
+    void UiSetEmissionRate(float a_f);
+    unsigned int GetEmissionBurst() const { return m_uEmissionBurst; }
+    void UiSetEmissionBurst(unsigned int a_u);
+    unsigned int GetEmissionBurstBias() const { return m_uEmissionBurstBias; }
     void UiSetEmissionBurstBias(unsigned int a_u);   // at most 32766
+    void SetEmissionBurstBias(unsigned int a_u) { m_uEmissionBurstBias = a_u; }
+    bool IsActive() const { return m_bActive; }
+    void UiSetActive(bool a_b) { m_bActive = a_b; }
+    bool GetAutoEmit() const { return m_bAutoEmit; }
+    void UiSetAutoEmit(bool a_b);
+    qCColor const& GetInitialColor() const { return m_cInitialColor; }
+    void UiSetInitialColor(qCColor const& a_c);
+    qCFloatInterval const& GetInitSize() const { return m_oSize; }
+    void UiSetInitSize(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotSpeed() const { return m_oRotSpeed; }
+    void UiSetRotSpeed(qCFloatInterval const& a_o);
+    qCFloatInterval const& GetRotAngle() const { return m_oRotAngle; }
+    void UiSetRotAngle(qCFloatInterval const& a_o);
+    float GetEmissionDuration() const { return m_fEmissionDuration; }
+    void UiSetEmissionDuration(float a_f);
     // A NaN life would make a particle that is counted but never dies.
     bool _HasUsableLife() const { return m_oLife.m_fMin == m_oLife.m_fMin && m_oLife.m_fMax == m_oLife.m_fMax; }
 
@@ -98,14 +123,30 @@ public:
     // The draws every kind makes after its position and speed, in their order.
     qCParticleTankSprite& _FinishParticle(qCParticlesEmitter3dObject& a_roObject, qCVec3 const& a_vPos,
                                           qCVec3 const& a_vSpeed);
+    // The same from the generator given (qParticleEmitSeries.h).
+    inline qCParticleTankSprite& _FinishParticle(qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject,
+                                                 qCVec3 const& a_vPos, qCVec3 const& a_vSpeed);
+    // One update's emission over time: from a_rt, a particle every period
+    // while before dt, at most c_uMaxEmitsPerUpdate; a_rt is left where the
+    // series stopped; answers the count. Here one Emit call per particle;
+    // the kinds run the same draws in a loop of their own.
+    virtual unsigned int _EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt, float a_fPeriod,
+                                     float a_fStep, float a_fDt);
     virtual bool UpdateCanBeMultithreaded() const { return true; }
-    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    // The settings' drawing at the emitter's transform, then the node's when there is one.
+    virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
     virtual void GetWorldBox(qCBox3&) const {}
     qI3dParticleEmitterSetting const* GetEmitterSettings() const
     {
         return static_cast<qI3dParticleEmitterSetting const*>(m_pSettings);
     }
     bool GetAutoEmit() const { return GetEmitterSettings() && GetEmitterSettings()->m_bAutoEmit; }
+
+    // The kinds' series: a_roKind._EmitWith per particle, the generator's state
+    // kept in a local copy unless it is the concurrent shared one.
+    template <class TKind>
+    static unsigned int _TEmitSeries(TKind& a_roKind, qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                     float a_fPeriod, float a_fStep, float a_fDt);
 
     bool m_bActive = true;
     float m_fEmissionCarry = 0.0f;          // from the next update's start to the next due particle
@@ -170,7 +211,10 @@ class qI3dParticleRendererSetting : public qIRsSettings
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;   // the active switch
     virtual void DebugDrawAt(qCMatrix4 const&, qCImRenderer const&, qCDebugDrawInfo const&) const {}
+    bool IsActive() const { return m_bActive; }
+    void UiSetActive(bool a_b);             // the runtime hears of it through OnSettingsChanged
 
     bool m_bActive = true;
 
@@ -185,13 +229,25 @@ class qI3dParticleRenderer : public qIRsRuntime
 public:
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
-    virtual void Update(qCParticleTank const&, qSTime const&) {}
+    // Follows the settings' active switch: OnActivated or OnDeactivated on a change only.
+    void OnSettingsChanged() override;
+    // Inserts this renderer's primitives for the object's tank; main thread,
+    // once per view. True when a primitive of its own was inserted.
+    virtual bool Render(qIDrawPrimitiveHandler& a_roHandler, qI3dGraphNode& a_roNode,
+                        qCParticlesEmitter3dObject& a_roObject) = 0;
     virtual void RenderToSceneGraph(qI3dGraphNode&, qCParticlesEmitter3dObject&) {}
+    virtual void Update(qCParticleTank const&, qSTime const&) {}
+    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
     virtual void Stop(bool) {}
     virtual bool UpdateCanBeMultithreaded() const { return true; }
-    virtual void DebugDraw(qCImRenderer const&, qCDebugDrawInfo const&, qI3dGraphNode*) const {}
+    virtual void OnActivated() {}
+    virtual void OnDeactivated() {}
+    qI3dParticleRendererSetting const* GetRendererSettings() const
+    {
+        return static_cast<qI3dParticleRendererSetting const*>(m_pSettings);
+    }
 
-    bool m_bActive = true;
+    bool m_bActive = true;                  // the settings' switch as last acted on
 
 protected:
     qI3dParticleRenderer() = default;
@@ -288,6 +344,9 @@ public:
 
     // Effectors, then emitters, then renderers.
     void SynchronizeRuntimePool(qC3dParticleEffect& a_roEffect) const;
+    // Appends a point emitter (radius 0.25, size [0.25, 0.5], speed (0, 0, 5)
+    // +- 1) and a billboard renderer with the sample particle material, loaded now.
+    void CreateDefaultSphereBillboardSetup();
     void DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r, qCDebugDrawInfo const& a_o) const;
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const { m_oEmitSettings.ComputeWorldBoxAt(a_m, a_roBox); }
     float ComputeParticlesHalfSizeMargin() const;

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qI3dBillboardParticleRenderer.h"
+#include "Common/Engine/qParticleEmitterShapes.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Render/qParticleSample_testutil.h"
+#include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -104,9 +108,15 @@ public:
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
     qCEffectTestRenderer() { s_vEffectLog.push_back("new renderer"); }
+    bool Render(qIDrawPrimitiveHandler&, qI3dGraphNode&, qCParticlesEmitter3dObject&) override
+    {
+        s_vEffectLog.push_back("draw");
+        return m_bDraws;
+    }
     void Update(qCParticleTank const&, qSTime const&) override { s_vEffectLog.push_back("renderer"); }
     void RenderToSceneGraph(qI3dGraphNode&, qCParticlesEmitter3dObject&) override { s_vEffectLog.push_back("render"); }
     void Stop(bool) override { s_vEffectLog.push_back("stop renderer"); }
+    bool m_bDraws = true;
 };
 
 qIMetaClass* qCEffectTestEmitterSetting::GetRuntimeClass() const { return qCTRegisterClass<qCEffectTestEmitter>::MetaClass(); }
@@ -320,4 +330,39 @@ TEST(qC3dParticleEffect, MarginAndCopy)
     EXPECT_EQ(oCopy.GetSettings(), &o.m_oSettings);
     ASSERT_EQ(oCopy.m_oEmitters.GetCount(), 1u);
     EXPECT_NE(oCopy.m_oEmitters.m_vpRuntimes[0], o.m_oObject.m_oEffect.m_oEmitters.m_vpRuntimes[0]);
+}
+
+class qC3dParticleEffectSampleTest : public qCRenderResourceTreeTest
+{
+};
+
+TEST_F(qC3dParticleEffectSampleTest, DefaultSphereBillboardSetupLoadsTheSampleMaterial)
+{
+    qAddParticleSampleSources(m_oTree.Path());
+    Scan();
+    ASSERT_TRUE(qWriteParticleSample());
+    {
+        qC3dParticleEffectSetting oSettings;
+        oSettings.CreateDefaultSphereBillboardSetup();
+        ASSERT_EQ(oSettings.m_oEmitSettings.GetCount(), 1u);
+        qC3dParticleEmitterPointSettings const* const pPoint =
+            dynamic_cast<qC3dParticleEmitterPointSettings const*>(&oSettings.m_oEmitSettings.Get(0));
+        ASSERT_NE(pPoint, nullptr);
+        EXPECT_EQ(pPoint->m_fRandomRadius, 0.25f);
+        EXPECT_EQ(pPoint->m_oSize.m_fMin, 0.25f);
+        EXPECT_EQ(pPoint->m_oSize.m_fMax, 0.5f);
+        EXPECT_EQ(pPoint->m_vSpeedMean, qCVec3(0, 0, 5));
+        EXPECT_EQ(pPoint->m_vSpeedBias, qCVec3(1, 1, 1));
+        EXPECT_EQ(pPoint->m_fEmissionRate, 10.0f);   // the rest as constructed
+        ASSERT_EQ(oSettings.m_oRenderSettings.GetCount(), 1u);
+        qI3dBillboardParticleRendererSettings const* const pBillboard =
+            dynamic_cast<qI3dBillboardParticleRendererSettings const*>(&oSettings.m_oRenderSettings.Get(0));
+        ASSERT_NE(pBillboard, nullptr);
+        EXPECT_TRUE(pBillboard->m_bActive);
+        ASSERT_NE(pBillboard->m_pMaterial.Get(), nullptr);
+        EXPECT_EQ(pBillboard->m_pMaterial->m_uAlphaMode, qCMaterial::AlphaMode::Additive);
+        EXPECT_TRUE(pBillboard->m_pMaterial->m_bUsesVertexColor);
+    }
+    g_oMaterialLibrary.FlushPendingResources();
+    g_oTextureLibrary.FlushPendingResources();
 }

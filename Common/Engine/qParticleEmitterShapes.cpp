@@ -1,12 +1,49 @@
 // The emitter kinds' placement, speeds, boxes and stored forms.
 #include "Common/Engine/qParticleEmitterShapes.h"
 
+#include <cmath>
+
+#include "Common/Engine/qParticleEmitSeries.h"
+#include "Common/Engine/qParticleReflection.h"
 #include "Common/Engine/qParticlesEmitter3dObject.h"
+#include "Common/Kernel/qColor.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
+#include "Common/Math/qSpherical.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qC3dParticleEmitterPointSettings);
 qIMPLEMENT_CLASS(qC3dParticleEmitterPoint);
+qIMPLEMENT_CLASS(qC3dParticleEmitterBoxSettings);
+qIMPLEMENT_CLASS(qC3dParticleEmitterBox);
+qIMPLEMENT_CLASS(qC3dParticleEmitterCylinderSettings);
+qIMPLEMENT_CLASS(qC3dParticleEmitterCylinder);
+qIMPLEMENT_CLASS(qC3dParticleEmitterSphereSettings);
+qIMPLEMENT_CLASS(qC3dParticleEmitterSphere);
+
+namespace qParticleEmitterShapesImpl
+{
+// Drawn from parallel steps like the emitter generator: a concurrent step.
+qCRandVec3 MakeAuxRandom()
+{
+    qCRandVec3 o(-1.0f, 1.0f, 1u);
+    o.m_oRandom.m_bConcurrent = true;
+    return o;
+}
+} // namespace qParticleEmitterShapesImpl
+
+qCRandVec3 qC3dParticleEmitterPoint::ms_oAuxRandom = qParticleEmitterShapesImpl::MakeAuxRandom();
+qCRandVec3 qC3dParticleEmitterCylinder::ms_oAuxRandom = qParticleEmitterShapesImpl::MakeAuxRandom();
+qCRandVec3 qC3dParticleEmitterSphere::ms_oAuxRandom = qParticleEmitterShapesImpl::MakeAuxRandom();
+
+void _qResetParticleEmitterGenerators()
+{
+    qI3dParticleEmitter::ms_oSharedRandom.m_uSeed = 1u;
+    qC3dParticleEmitterPoint::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
+    qC3dParticleEmitterCylinder::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
+    qC3dParticleEmitterSphere::ms_oAuxRandom.m_oRandom.m_uSeed = 1u;
+}
 
 namespace qParticleEmitterShapesImpl
 {
@@ -17,12 +54,102 @@ qCMatrix4 const* WorldMatrix(qCParticlesEmitter3dObject const& a_roObject)
         return nullptr;
     return &a_roObject.GetNode()->GetWorldTransform();
 }
+
+// The matrix's transforms written out, so that the per-particle code inlines them.
+inline qCVec3 Vector(qCMatrix4 const& a_m, qCVec3 const& a_v)
+{
+    return qCVec3(a_v.m_fX * a_m.m_af[0][0] + a_v.m_fY * a_m.m_af[1][0] + a_v.m_fZ * a_m.m_af[2][0],
+                  a_v.m_fX * a_m.m_af[0][1] + a_v.m_fY * a_m.m_af[1][1] + a_v.m_fZ * a_m.m_af[2][1],
+                  a_v.m_fX * a_m.m_af[0][2] + a_v.m_fY * a_m.m_af[1][2] + a_v.m_fZ * a_m.m_af[2][2]);
+}
+
+inline qCVec3 Point(qCMatrix4 const& a_m, qCVec3 const& a_v)
+{
+    return Vector(a_m, a_v) + a_m.GetRow(3);
+}
+
+void ToWorld(qCParticlesEmitter3dObject const& a_roObject, qCVec3& a_rvPos, qCVec3& a_rvSpeed)
+{
+    if (qCMatrix4 const* const pWorld = WorldMatrix(a_roObject))
+    {
+        a_rvPos = pWorld->TransformPoint(a_rvPos);
+        a_rvSpeed = pWorld->TransformVector(a_rvSpeed);
+    }
+}
+
+bool IsZero(qCVec3 const& a_v)
+{
+    return a_v.m_fX == 0.0f && a_v.m_fY == 0.0f && a_v.m_fZ == 0.0f;
+}
+
+// The emitters' icon, seen at a constant size.
+void DrawIcon(qCImRenderer const& a_r, qCVec3 const& a_vAt)
+{
+    a_r.DrawIcon("Editor/Icon/16-emit-part.png"_qs, a_vAt, 0.0f, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+// A unit arrow from the centre along the mean speed, when there is one.
+void DrawSpeedArrow(qCImRenderer const& a_r, qCMatrix4 const& a_m, qCVec3 const& a_vCentre, qCVec3 const& a_vMean,
+                    qCImDrawOpt const& a_o)
+{
+    if (!(a_vMean.GetSquareNorm() > c_fNormalizableSquareEpsilon))
+        return;
+    qCVec3 vDir = a_vMean;
+    vDir.SelfNormalizeOr(qCVec3::UnitY);
+    a_r.DrawArrow(a_m.TransformPoint(a_vCentre), a_m.TransformPoint(a_vCentre + vDir), 0.3f, a_o);
+}
+
+// The box around the emitter's place within the effect.
+void ExtendAround(qCBox3& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+{
+    qCVec3 const v(a_fRadius, a_fRadius, a_fRadius);
+    a_roBox.Extend(a_vCentre - v);
+    a_roBox.Extend(a_vCentre + v);
+}
 } // namespace qParticleEmitterShapesImpl
 
 void qC3dParticleEmitterPointSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterPointSettings;
     a_roMetaClass.SetLabel("Point emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-point.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+    AddProperty<C>(a_roMetaClass, "GetLocalOffset/UiSetLocalOffset", &C::GetLocalOffset, &C::UiSetLocalOffset,
+                   "Local offset", &qCUnit::M);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRandomRadius/UiSetRandomRadius", &C::GetRandomRadius,
+                           &C::UiSetRandomRadius, "Random radius", &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetInterpolate/UiSetInterpolate", &C::GetInterpolate, &C::UiSetInterpolate,
+                   "Interpolate between frames");
+}
+
+void qC3dParticleEmitterPointSettings::UiSetLocalOffset(qCVec3 const& a_v)
+{
+    m_vLocalOffset = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetRandomRadius(float a_v)
+{
+    m_fRandomRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterPointSettings::UiSetInterpolate(bool a_v)
+{
+    m_bInterpolateBetweenFrames = a_v;
+    NotifyValueModified();
 }
 
 qIMetaClass* qC3dParticleEmitterPointSettings::GetRuntimeClass() const
@@ -80,16 +207,17 @@ void qC3dParticleEmitterPointSettings::UiSetSpeedBias(qCVec3 const& a_v)
     NotifyValueModified();
 }
 
-qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
+qCParticleTankSprite* qC3dParticleEmitterPoint::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const& a_roLerp)
 {
     qC3dParticleEmitterPointSettings const& rSettings =
         static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
-    qCRandom& rRandom = *m_pRandom;
-    qCVec3 vPos = m_mTransform.TransformPoint(rSettings.ComputeLocalSpawnPosition(rRandom));
+    qCRandom& rRandom = a_rRandom;
+    qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, rSettings.ComputeLocalSpawnPosition(rRandom));
     float const fX = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fX, rSettings.m_vSpeedBias.m_fX);
     float const fY = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fY, rSettings.m_vSpeedBias.m_fY);
     float const fZ = rRandom.GetFloatAround(rSettings.m_vSpeedMean.m_fZ, rSettings.m_vSpeedBias.m_fZ);
-    qCVec3 vSpeed = m_mTransform.TransformVector(qCVec3(fX, fY, fZ));
+    qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCVec3(fX, fY, fZ));
     qCVec3 vEmitter = m_mTransform.GetRow(3);
     if (qCMatrix4 const* const pWorld = qParticleEmitterShapesImpl::WorldMatrix(a_roObject))
     {
@@ -106,7 +234,21 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
         if (a_roLerp.m_bLast)
             m_vPreviousPos = vEmitter;
     }
-    return &_FinishParticle(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                   float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
@@ -118,4 +260,395 @@ void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
     qCVec3 const v(r, r, r);
     a_roBox.Extend(vCentre - v);
     a_roBox.Extend(vCentre + v);
+}
+
+void qC3dParticleEmitterPointSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
+                                                   qCDebugDrawInfo const& a_o) const
+{
+    qCVec3 const vAt = a_m.TransformPoint(m_vLocalOffset);
+    qParticleEmitterShapesImpl::DrawIcon(a_r, vAt);
+    if (m_fRandomRadius > 0.0000001f)
+        a_r.DrawSphereCircle(vAt, m_fRandomRadius, a_o.m_oDefaultOptions);
+    qParticleEmitterShapesImpl::DrawSpeedArrow(a_r, a_m, m_vLocalOffset, m_vSpeedMean, a_o.m_oDefaultOptions);
+}
+
+// Box.
+
+void qC3dParticleEmitterBoxSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterBoxSettings;
+    a_roMetaClass.SetLabel("Box emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-box.png"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetExtent/UiSetExtent", &C::GetExtent, &C::UiSetExtent, "Extent");
+    AddProperty<C>(a_roMetaClass, "GetSpeedMean/UiSetSpeedMean", &C::GetSpeedMean, &C::UiSetSpeedMean, "Speed mean",
+                   &qCUnit::M_S);
+    AddProperty<C>(a_roMetaClass, "GetSpeedBias/UiSetSpeedBias", &C::GetSpeedBias, &C::UiSetSpeedBias, "Speed bias",
+                   &qCUnit::M_S);
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetExtent(qCBox3 const& a_v)
+{
+    m_oExtent = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetSpeedMean(qCVec3 const& a_v)
+{
+    m_vSpeedMean = a_v;
+    NotifyValueModified();
+}
+
+qIMetaClass* qC3dParticleEmitterBoxSettings::GetRuntimeClass() const
+{
+    return qCTRegisterClass<qC3dParticleEmitterBox>::MetaClass();
+}
+
+bool qC3dParticleEmitterBoxSettings::Serialize(qISerializer& s)
+{
+    return qI3dParticleEmitterSetting::Serialize(s) && m_oExtent.Serialize(s, "") && m_vSpeedMean.Serialize(s, "")
+           && m_vSpeedBias.Serialize(s, "");
+}
+
+void qC3dParticleEmitterBoxSettings::ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const
+{
+    a_roBox = qCOBox3(a_m, m_oExtent);
+}
+
+void qC3dParticleEmitterBoxSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
+                                                 qCDebugDrawInfo const& a_o) const
+{
+    qCVec3 const vCentre = m_oExtent.GetCenter();
+    qParticleEmitterShapesImpl::DrawIcon(a_r, a_m.TransformPoint(vCentre));
+    a_r.DrawOBox(m_oExtent, a_m, a_o.m_oDefaultOptions);
+    qParticleEmitterShapesImpl::DrawSpeedArrow(a_r, a_m, vCentre, m_vSpeedMean, a_o.m_oDefaultOptions);
+}
+
+void qC3dParticleEmitterBoxSettings::UiSetSpeedBias(qCVec3 const& a_v)
+{
+    m_vSpeedBias = qCVec3(a_v.m_fX < 0.0f ? 0.0f : a_v.m_fX, a_v.m_fY < 0.0f ? 0.0f : a_v.m_fY,
+                          a_v.m_fZ < 0.0f ? 0.0f : a_v.m_fZ);
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterBox::OnSettingsChanged()
+{
+    if (GetEmitterSettings())
+        m_oExtent = static_cast<qC3dParticleEmitterBoxSettings const*>(GetEmitterSettings())->m_oExtent;
+}
+
+qCParticleTankSprite* qC3dParticleEmitterBox::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+{
+    qC3dParticleEmitterBoxSettings const& rSettings =
+        static_cast<qC3dParticleEmitterBoxSettings const&>(*GetEmitterSettings());
+    qCRandom& rRandom = a_rRandom;
+    qCVec3 const vLocal = qCRandVec3::GetBetween(rRandom, m_oExtent.m_v3Min, m_oExtent.m_v3Max);
+    qCVec3 vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vLocal);
+    qCVec3 vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCRandVec3::GetAround(rRandom, rSettings.m_vSpeedMean, rSettings.m_vSpeedBias));
+    qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterBox::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterBox::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                 float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+}
+
+void qC3dParticleEmitterBox::GetWorldBox(qCBox3& a_roBox) const
+{
+    qC3dParticleEmitterBoxSettings const* const p = static_cast<qC3dParticleEmitterBoxSettings const*>(GetEmitterSettings());
+    if (!p)
+        return;
+    qCBox3 o;
+    o.Transform(m_mTransform, p->m_oExtent.m_v3Min, p->m_oExtent.m_v3Max);
+    a_roBox.Extend(o);
+}
+
+// Cylinder.
+
+void qC3dParticleEmitterCylinderSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterCylinderSettings;
+    a_roMetaClass.SetLabel("Cylinder emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-cylinder.png"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,T,Y)", &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetHeight/UiSetHeight", &C::GetHeight, &C::UiSetHeight, "Height",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetCorrolarPosition/UiSetCorrolarPosition", &C::GetCorrolarPosition,
+                   &C::UiSetCorrolarPosition, nullptr);
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetHeight(float a_v)
+{
+    m_fHeight = a_v;
+    NotifyValueModified();
+}
+
+qIMetaClass* qC3dParticleEmitterCylinderSettings::GetRuntimeClass() const
+{
+    return qCTRegisterClass<qC3dParticleEmitterCylinder>::MetaClass();
+}
+
+bool qC3dParticleEmitterCylinderSettings::Serialize(qISerializer& s)
+{
+    return qI3dParticleEmitterSetting::Serialize(s) && m_vSpeed.Serialize(s, "") && s.Serialize(m_fRadius, "")
+           && s.Serialize(m_fHeight, "") && s.Serialize(m_bCorrolarPosition, "");
+}
+
+void qC3dParticleEmitterCylinderSettings::ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const
+{
+    qCVec3 const v(m_fRadius, m_fRadius, m_fRadius);
+    a_roBox = qCOBox3(a_m, qCBox3(-v, v));
+}
+
+void qC3dParticleEmitterCylinderSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
+                                                      qCDebugDrawInfo const& a_o) const
+{
+    qParticleEmitterShapesImpl::DrawIcon(a_r, a_m.GetTranslation());
+    if (m_fRadius > 0.0000001f)
+        a_r.DrawCylinder(m_fRadius, m_fRadius * 0.5f, -m_fRadius * 0.5f, a_m, a_o.m_oDefaultOptions);
+}
+
+void qC3dParticleEmitterCylinderSettings::UiSetCorrolarPosition(bool a_b)
+{
+    m_bCorrolarPosition = a_b;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterCylinderSettings::ComputeSpawnPosition(qCRandom& a_roRandom, qCVec3& a_rvPos,
+                                                               qCVec3& a_rvDir) const
+{
+    float const r = m_fRadius;
+    if (!(r > 0.0f))
+    {
+        a_rvPos = qCVec3(0.0f, 0.0f, 0.0f);
+        a_rvDir = qC3dParticleEmitterCylinder::ms_oAuxRandom.Get();
+        a_rvDir.SelfNormalizeOr(qCVec3(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    if (m_bCorrolarPosition)
+    {
+        float const c = a_roRandom.GetFloat(-1.0f, 1.0f);
+        float const d = a_roRandom.GetFloat(-1.0f, 1.0f);
+        qCVec3 vDir(c, 0.0f, d);
+        if (!(c * c + d * d > 0.000003f))
+            vDir = qCVec3(0.0f, 0.0f, 0.0f);
+        else
+            vDir.SelfNormalizeOr(qCVec3(0.0f, 0.0f, 0.0f));
+        vDir.m_fY = a_roRandom.GetFloatAround(0.0f, 0.5f);
+        a_rvDir = vDir;
+        a_rvPos = qCVec3(vDir.m_fX * r, 0.0f, vDir.m_fZ * r);
+    }
+    else
+    {
+        // Rejection inside the unit square: about one pair in five is drawn again.
+        float c = 0.0f, d = 0.0f;
+        do
+        {
+            c = a_roRandom.GetFloat(-1.0f, 1.0f);
+            d = a_roRandom.GetFloat(-1.0f, 1.0f);
+        } while (std::sqrt(c * c + d * d) > 1.0f);
+        float const fY = a_roRandom.GetFloatAround(0.0f, 0.5f);
+        a_rvDir = qCVec3(c, fY, d);
+        a_rvPos = qCVec3(c * r, 0.0f, d * r);
+    }
+    a_rvPos.m_fY = a_rvDir.m_fY * m_fHeight;
+}
+
+qCParticleTankSprite* qC3dParticleEmitterCylinder::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+{
+    qC3dParticleEmitterCylinderSettings const& rSettings =
+        static_cast<qC3dParticleEmitterCylinderSettings const&>(*GetEmitterSettings());
+    qCVec3 vPos, vDir;
+    rSettings.ComputeSpawnPosition(a_rRandom, vPos, vDir);
+    vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
+    qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
+    qCVec3 const& v = rSettings.m_vSpeed;
+    if (!qParticleEmitterShapesImpl::IsZero(v))
+        vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, qCVec3(vDir.m_fX, 0.0f, vDir.m_fZ) * v.m_fX
+                                              + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
+                                              + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
+    qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterCylinder::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterCylinder::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                      float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+}
+
+void qC3dParticleEmitterCylinder::GetWorldBox(qCBox3& a_roBox) const
+{
+    if (qC3dParticleEmitterCylinderSettings const* p =
+            static_cast<qC3dParticleEmitterCylinderSettings const*>(GetEmitterSettings()))
+        qParticleEmitterShapesImpl::ExtendAround(a_roBox, m_mTransform.GetTranslation(), p->m_fRadius);
+}
+
+// Sphere.
+
+void qC3dParticleEmitterSphereSettings::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    using namespace qParticleReflection;
+    using C = qC3dParticleEmitterSphereSettings;
+    a_roMetaClass.SetLabel("Sphere emitter"_qs);
+    a_roMetaClass.SetIcon("Editor/Icon/16-emit-sphere.png"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 1));
+    AddProperty<C>(a_roMetaClass, "GetSpeed/UiSetSpeed", &C::GetSpeed, &C::UiSetSpeed, "Speed *(N,XZ,Y)",
+                   &qCUnit::M_S);
+    AtLeast(AddProperty<C>(a_roMetaClass, "GetRadius/UiSetRadius", &C::GetRadius, &C::UiSetRadius, "Radius",
+                           &qCUnit::M),
+            0.0f);
+    AddProperty<C>(a_roMetaClass, "GetOnSurface/UiSetOnSurface", &C::GetOnSurface, &C::UiSetOnSurface,
+                   "On surface");
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetSpeed(qCVec3 const& a_v)
+{
+    m_vSpeed = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetRadius(float a_v)
+{
+    m_fRadius = a_v;
+    NotifyValueModified();
+}
+
+void qC3dParticleEmitterSphereSettings::UiSetOnSurface(bool a_v)
+{
+    m_bOnSurface = a_v;
+    NotifyValueModified();
+}
+
+qIMetaClass* qC3dParticleEmitterSphereSettings::GetRuntimeClass() const
+{
+    return qCTRegisterClass<qC3dParticleEmitterSphere>::MetaClass();
+}
+
+bool qC3dParticleEmitterSphereSettings::Serialize(qISerializer& s)
+{
+    if (!qI3dParticleEmitterSetting::Serialize(s))
+        return false;
+    if (!s.IsSaving() && s.GetLoadedClassInfo(c_uClassId).m_uMinor == 0)
+    {
+        qCVec3 vDropped;
+        if (!vDropped.Serialize(s, ""))
+            return false;
+    }
+    return m_vSpeed.Serialize(s, "") && s.Serialize(m_fRadius, "") && s.Serialize(m_bOnSurface, "");
+}
+
+void qC3dParticleEmitterSphereSettings::ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const
+{
+    qCVec3 const v(m_fRadius, m_fRadius, m_fRadius);
+    a_roBox = qCOBox3(a_m, qCBox3(-v, v));
+}
+
+void qC3dParticleEmitterSphereSettings::DebugDrawAt(qCMatrix4 const& a_m, qCImRenderer const& a_r,
+                                                    qCDebugDrawInfo const& a_o) const
+{
+    qParticleEmitterShapesImpl::DrawIcon(a_r, a_m.GetTranslation());
+    if (m_fRadius > 0.0000001f)
+        a_r.DrawSphereCircle(a_m.GetTranslation(), m_fRadius, a_o.m_oDefaultOptions);
+}
+
+void qC3dParticleEmitterSphere::OnSettingsChanged()
+{
+    if (GetEmitterSettings())
+        m_fRadius = static_cast<qC3dParticleEmitterSphereSettings const*>(GetEmitterSettings())->m_fRadius;
+}
+
+void qC3dParticleEmitterSphere::ComputeSpawnPosition(qCRandom& a_roRandom, bool a_bOnSurface, qCVec3& a_rvPos,
+                                                     qCVec3& a_rvDir) const
+{
+    float r = m_fRadius;
+    if (!(r > 0.0f))
+    {
+        a_rvPos = qCVec3(0.0f, 0.0f, 0.0f);
+        a_rvDir = ms_oAuxRandom.Get();
+        a_rvDir.SelfNormalizeOr(qCVec3(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    qCSpherical oDirection;
+    oDirection.RandomizeOnSphere(a_roRandom);
+    a_rvDir.Set(oDirection);
+    if (!a_bOnSurface)
+        r *= a_roRandom.GetFloat(0.0f, 1.0f);
+    a_rvPos = a_rvDir * r;
+}
+
+qCParticleTankSprite* qC3dParticleEmitterSphere::_EmitWith(qCRandom& a_rRandom,
+                                                qCParticlesEmitter3dObject& a_roObject, qSEmitLerp const&)
+{
+    qC3dParticleEmitterSphereSettings const& rSettings =
+        static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
+    qCVec3 vPos, vDir;
+    ComputeSpawnPosition(a_rRandom, rSettings.m_bOnSurface, vPos, vDir);
+    vPos = qParticleEmitterShapesImpl::Point(m_mTransform, vPos);
+    qCVec3 vSpeed(0.0f, 0.0f, 0.0f);
+    qCVec3 const& v = rSettings.m_vSpeed;
+    if (!qParticleEmitterShapesImpl::IsZero(v))
+        vSpeed = qParticleEmitterShapesImpl::Vector(m_mTransform, vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
+                                              + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
+    qParticleEmitterShapesImpl::ToWorld(a_roObject, vPos, vSpeed);
+    return &_FinishParticle(a_rRandom, a_roObject, vPos, vSpeed);
+}
+
+qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject& a_roObject,
+                                         qSEmitLerp const& a_roLerp)
+{
+    return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
+}
+
+// Flattened: the draws, the tank request and the generator's steps inline in one loop.
+[[gnu::flatten]]
+unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
+                                                    float a_fPeriod, float a_fStep, float a_fDt)
+{
+    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+}
+
+void qC3dParticleEmitterSphere::GetWorldBox(qCBox3& a_roBox) const
+{
+    if (qC3dParticleEmitterSphereSettings const* p = static_cast<qC3dParticleEmitterSphereSettings const*>(GetEmitterSettings()))
+        qParticleEmitterShapesImpl::ExtendAround(a_roBox, m_mTransform.GetTranslation(), p->m_fRadius);
 }

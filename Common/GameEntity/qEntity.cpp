@@ -477,6 +477,24 @@ void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent)
     m_uQueuedThisCall = 0;
 }
 
+void qCEntity::OnHit(qCEntityHitData const& a_roHit)
+{
+    if (m_oHitSignal.IsEmitting())
+    {
+        m_oHitQueue.Store(a_roHit, "qCEntity::OnHit");
+        return;
+    }
+    m_oHitQueue.BeginDelivery();
+    m_oHitSignal.Call(a_roHit);
+    while (!m_oHitQueue.IsEmpty())
+    {
+        qCEntityHitData oHit = m_oHitQueue.TakeFirst();
+        m_oHitSignal.Call(oHit);
+        qCEntityHitQueue::Free(oHit);
+    }
+    m_oHitQueue.BeginDelivery();
+}
+
 void qCEntity::DestroyEntity()
 {
     qCEntitySceneContext* const pContext = m_pEntityContext;

@@ -9,6 +9,7 @@
 #include "Common/Engine/qMessenger.h"
 #include "Common/Game/qSpawner.h"
 #include "Common/GameEntity/qEntityCpnt.h"
+#include "Common/GameEntity/qEntityHitData.h"
 #include "Common/Kernel/qStateObject.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -126,6 +127,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     void SetVelocity(qCVec3 const& a_v) { m_v3Velocity = a_v; }
     void Teleport(qCVec3 const& a_v, qCQuaternion const& a_q);     // always signals; velocity zeroed
     void TriggerEvent(qCGameNamedEvent const& a_roEvent);
+    // Calls the hit signal; a hit sent from inside it waits for the outer call (see qCEntityHitQueue).
+    void OnHit(qCEntityHitData const& a_roHit);
     void DestroyEntity();                                   // a message; Destroyed on its dispatch
     // The context of the entity's scene, found at Init; null without one.
     qCEntitySceneContext* GetEntityContext() const { return m_pEntityContext; }
@@ -166,6 +169,7 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
     float m_fTimeFactor = 1.0f;
     qCTCallSafeSignal1<qCGameNamedEvent const&> m_oNamedEventSignal;
+    qCTCallSafeSignal1<qCEntityHitData const&> m_oHitSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;
     qCMessageRelay m_oMessageRelay;
 
@@ -181,6 +185,7 @@ private:
     qCTVector<qCGameNamedEvent*> m_vpQueuedEvents;          // owned copies, in order
     unsigned int m_uQueuedThisCall = 0;
     unsigned int m_uAllResolvedJoins = 0;                   // Init calls whose listener Destroy has not removed
+    qCEntityHitQueue m_oHitQueue;
 };
 
 template <class T>

@@ -140,9 +140,6 @@ void qCEntityCpntGpnDetector::Init(qCEntity& a_roEntity)
         p->m_oUserTest = m_oTestCall;
         p->SetOrFlags(ro.m_vOrFlags);
         p->SetAndFlags(ro.m_vAndFlags);
-        // Each setter counts only its own vector: with filters of one kind
-        // alone the other's empty vector would switch the whole test off.
-        p->m_uFlagCount = ro.m_vOrFlags.GetLength() + ro.m_vAndFlags.GetLength() > 0 ? 1u : 0u;
         p->m_bIgnoreRadius = ro.m_bCenterDistance;
     }
     if (qCLineOfSightOccluderNodeTree* const pTree = _FindLosTree(a_roEntity))

@@ -3,14 +3,22 @@
 // settings and their pickers), value unions, value pickers, persistent and
 // spawn data, spawners, sectors and their states, graphic-object settings
 // and locators, animatic player settings and the animatic-node base (through
-// the test kind, with its timeline), and the perception components'
-// settings. A load must answer, never crash or leak; an accepted input
+// the test kind, with its timeline), the perception components' settings,
+// the animation components, their bloc and the animatic of older data. A
+// load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
 #include <cstdlib>
 
 #include "Common/GameEntity/qGameEntityStored_fuzz.h"
+#include "Common/Animatic/qAnimatic.h"
+#include "Common/GameEntity/qActivateEntityCpntCineBloc.h"
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
+#include "Common/GameEntity/qEntityCpntAnimClip.h"
+#include "Common/GameEntity/qEntityCpntAnimLayerNode.h"
+#include "Common/GameEntity/qEntityCpntAnimatic.h"
+#include "Common/GameEntity/qEntityCpntQuadDirAnimatic.h"
+#include "Common/GameEntity/qEntityCpntRootMotion.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntLineOfSight.h"
 #include "Common/GameEntity/qEntityCpntLosOccluder.h"
@@ -222,6 +230,8 @@ void StoredFuzzSpawner(uint8_t const* a_pData, size_t a_sSize)
 }
 } // namespace
 
+#include "Common/GameEntity/qEntityCpntGameplay_fuzz.h"
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -247,6 +257,16 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCGpnIdPicker>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityCpntAnimaticPlayerSettings>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCEntityTestAnimaticSettings>(a_pData, a_sSize);
+    // The animation components, their bloc and the older animatic.
+    StoredFuzzRoundTrip<qCEntityCpntAnimaticSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntQuadDirAnimaticSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntQuadDirTwoSpeedAnimaticSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntAnimLayerNodeSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntAnimClipSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntRootMotionSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCActivateEntityCpntCineBloc>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCAnimatic>(a_pData, a_sSize);
+    qEntityCpntGameplayFuzzOne(a_pData, a_sSize);
     g_vsAnimaticTestLog.clear();
     qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;

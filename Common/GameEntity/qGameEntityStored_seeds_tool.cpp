@@ -5,7 +5,8 @@
 // minors 0 to 2, value pickers at minors 0 and 1, persistent and spawn data,
 // settings pointers, spawners, sectors and states, locators, graphic-object
 // settings, animatic player settings and the animatic-node base (the test
-// kind) at minors 0 and 1 with a timeline. Run by scripts/object-file-seeds.sh; commit the folder.
+// kind) at minors 0 and 1 with a timeline, and the animation components'
+// seeds (qEntityAnimationSeeds_testutil.h). Run by scripts/object-file-seeds.sh; commit the folder.
 //   qGameEntityStored_seeds <corpus folder>
 #include <cstdio>
 #include <string>
@@ -15,7 +16,9 @@
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Cinematic/qFloatRampCineBloc.h"
 #include "Common/GameEntity/qEntityAnimatic_testutil.h"
+#include "Common/GameEntity/qEntityAnimationSeeds_testutil.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
+#include "Common/GameEntity/qEntityCpntGameplay_seeds.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
@@ -305,5 +308,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qISerializer::_DestroyObject(pRig);
     qEntityLogicWriteSeeds(sFolder);
     qEntityCpntPerceptionSeeds::WriteAll(sFolder);
+    qEntityAnimationSeeds::WriteAll(sFolder);
+    qEntityCpntGameplaySeeds::WriteAll(sFolder);
     return 0;
 }

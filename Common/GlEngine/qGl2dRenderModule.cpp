@@ -179,6 +179,8 @@ void qCGl2dRenderModule::_RenderScreenQuads(qCGlInternalShader const& a_roShader
 void qCGl2dRenderModule::_RenderScreenLines(qCGlInternalShader const& a_roShader, unsigned int a_uLines,
                                             qCVec2 const* a_pvPoints, qCColor const& a_roColor)
 {
+    // Quads wait in the batch: drawn first, so a line drawn after them stays on top.
+    Flush2DTextureBuffer();
     if (!a_roShader.IsLoaded())
         return;
     a_roShader.Bind();

@@ -287,12 +287,14 @@ bool qIGpnTraverser::TestUserCall(qCGlobalPositioningNode const& a_roNode) const
 
 void qIGpnTraverser::SetOrFlags(qCTVector<qCTriBool> const& a_vFlags)
 {
-    _qGpnRootSetFlags(a_vFlags, m_uFlagCount, m_uOrValues, m_uOrMask);
+    _qGpnRootSetFlags(a_vFlags, m_uOrFlagCount, m_uOrValues, m_uOrMask);
+    m_uFlagCount = m_uOrFlagCount > m_uAndFlagCount ? m_uOrFlagCount : m_uAndFlagCount;
 }
 
 void qIGpnTraverser::SetAndFlags(qCTVector<qCTriBool> const& a_vFlags)
 {
-    _qGpnRootSetFlags(a_vFlags, m_uFlagCount, m_uAndValues, m_uAndMask);
+    _qGpnRootSetFlags(a_vFlags, m_uAndFlagCount, m_uAndValues, m_uAndMask);
+    m_uFlagCount = m_uOrFlagCount > m_uAndFlagCount ? m_uOrFlagCount : m_uAndFlagCount;
 }
 
 void qCGpnTraverser::GpnFound(qCGlobalPositioningNode& a_roNode)

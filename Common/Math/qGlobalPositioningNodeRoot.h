@@ -94,6 +94,11 @@ public:
 
 private:
     void _AgentFound(qCBasicQuadTree2Traverser& a_roTraverser, qCBasicQuadTree2Agent& a_roAgent);
+
+    // The flag count is the longer list: an empty list set after the other
+    // must not switch the other's test off.
+    uint32_t m_uOrFlagCount = 0;
+    uint32_t m_uAndFlagCount = 0;
 };
 
 // Collects every node that passes.

@@ -265,6 +265,15 @@ TEST(qCGlobalPositioningNodeRoot, FlagTests)
             o.SetOrFlags(vOr);
         oNode.m_uFlags = c.m_uFlags;
         EXPECT_EQ(o.TestFlag(oNode), c.m_bPass) << c.m_szName;
+        // Both lists given, empty ones too, in either order: an empty list
+        // must not switch off the other's test.
+        qCGpnTraverser oOrFirst, oAndFirst;
+        oOrFirst.SetOrFlags(vOr);
+        oOrFirst.SetAndFlags(vAnd);
+        oAndFirst.SetAndFlags(vAnd);
+        oAndFirst.SetOrFlags(vOr);
+        EXPECT_EQ(oOrFirst.TestFlag(oNode), c.m_bPass) << c.m_szName << ", any-of list first";
+        EXPECT_EQ(oAndFirst.TestFlag(oNode), c.m_bPass) << c.m_szName << ", required list first";
     }
 }
 

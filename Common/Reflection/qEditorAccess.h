@@ -10,6 +10,7 @@ class qCUIMenu;
 class qCImRenderer;
 class qCDebugDrawInfo;
 class qIValuesUiHandler;
+class qISerializer;
 
 // Why a member changed; passed unchanged from the tool that raises it to the callbacks.
 struct qSMemberNotificationCause
@@ -64,14 +65,16 @@ class qIConfirmDestroyAccess : public qIAccess
 {
     qDECLARE_CLASS(qIConfirmDestroyAccess, qIAccess, 57191)
     unsigned int GetClassId() const override { return c_uClassId; }
-    virtual bool ConfirmDestroy(qCSubject const& a_roSubject) const = 0;
+    virtual bool ConfirmDestroy(qCRecSubject const& a_roSubject) const = 0;   // false refuses
 };
 
 class qISaveRestoreAccess : public qIAccess
 {
     qDECLARE_CLASS(qISaveRestoreAccess, qIAccess, 263940145)
     unsigned int GetClassId() const override { return c_uClassId; }
-    virtual bool SaveRestore(qCSubject const& a_roSubject, bool a_bSave) const = 0;
+    // Writes the subject's own state into a saver, or reads it back from a
+    // loader (the serializer says which); false when nothing was kept.
+    virtual bool SaveRestore(qCRecSubject const& a_roSubject, qISerializer& a_roSerializer) const = 0;
 };
 
 class qIValuesUiAccess : public qIAccess

@@ -62,4 +62,7 @@ inline constexpr qCTStr<char> EntityCpntKeyController = "Editor/Icon/button-fing
 inline constexpr qCTStr<char> EntityCpntEntitySpawner = "Editor/Icon/teleport.png"_qs;
 inline constexpr qCTStr<char> CpntSequence = "Editor/Icon/Sequence.png"_qs;
 inline constexpr qCTStr<char> CpntSelector = "Editor/Icon/Selector.png"_qs;
+inline constexpr qCTStr<char> Document = "Editor/Icon/Document-icon.png"_qs;
+inline constexpr qCTStr<char> UiCopy = "Editor/Icon/icon-copy.png"_qs;
+inline constexpr qCTStr<char> UiPaste = "Editor/Icon/icon-paste.png"_qs;
 } // namespace qIcons

@@ -4,6 +4,8 @@
 // the main thread.
 #include "Common/Render/qParticleTank.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -36,9 +38,13 @@ void Inflate(qCBox3& a_roBox, float a_f)
     a_roBox.m_v3Max += qCVec3(a_f, a_f, a_f);
 }
 
-void Grow(qCBox3& a_roBox, qCVec3 const& a_v)
+// qCBox3::Extend's own order of operands, written here so the per-particle loops inline it.
+inline void Grow(qCBox3& a_roBox, qCVec3 const& a_v)
 {
-    a_roBox.Extend(a_v);
+    a_roBox.m_v3Min = qCVec3(std::min(a_roBox.m_v3Min.m_fX, a_v.m_fX), std::min(a_roBox.m_v3Min.m_fY, a_v.m_fY),
+                             std::min(a_roBox.m_v3Min.m_fZ, a_v.m_fZ));
+    a_roBox.m_v3Max = qCVec3(std::max(a_roBox.m_v3Max.m_fX, a_v.m_fX), std::max(a_roBox.m_v3Max.m_fY, a_v.m_fY),
+                             std::max(a_roBox.m_v3Max.m_fZ, a_v.m_fZ));
 }
 } // namespace qParticleTankImpl
 
@@ -142,18 +148,6 @@ unsigned int qCParticleTank::RequestParticle()
     }
     ++m_uLivingCount;
     m_vSprites[uIndex].m_fLife = 1.0f;
-    return uIndex;
-}
-
-unsigned int qCParticleTank::RequestParticle(qCVec3 const& a_vPos, float a_fHalfSize)
-{
-    unsigned int const uIndex = RequestParticle();
-    qCParticleTankSprite& r = m_vSprites[uIndex];
-    r.m_v3Pos = a_vPos;
-    r.m_v2HalfSize = qCVec2(a_fHalfSize, a_fHalfSize);
-    qCVec3 const vHalf(a_fHalfSize, a_fHalfSize, a_fHalfSize);
-    m_oBox.Extend(a_vPos - vHalf);
-    m_oBox.Extend(a_vPos + vHalf);
     return uIndex;
 }
 

@@ -5,11 +5,14 @@
 // resource's API slot and belong to the render module.
 #pragma once
 
+#include <algorithm>
+
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Math/qVec3.h"
+#include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResource.h"
 
 struct qSTime;
@@ -68,7 +71,33 @@ class qCParticleTank : public qIResource
     virtual void UpdateParticlePositionAndLife(qSTime const& a_roTime);   // ages, moves, kills, bounds
 
     unsigned int RequestParticle();                                  // life 1, no other word written
-    unsigned int RequestParticle(qCVec3 const& a_vPos, float a_fHalfSize);
+    // Emitters call this per particle: a compact tank with a free slot takes
+    // the fast path here; any other request goes through RequestParticle().
+    unsigned int RequestParticle(qCVec3 const& a_vPos, float a_fHalfSize)
+    {
+        unsigned int uIndex = m_uLivingCount;
+        if (m_iCompact != 0 && uIndex < m_vSprites.GetLength())
+        {
+            m_uLivingCount = uIndex + 1;
+            m_vSprites[uIndex].m_fLife = 1.0f;
+        }
+        else
+            uIndex = RequestParticle();
+        qCParticleTankSprite& r = m_vSprites[uIndex];
+        r.m_v3Pos = a_vPos;
+        r.m_v2HalfSize = qCVec2(a_fHalfSize, a_fHalfSize);
+        qCVec3 const vHalf(a_fHalfSize, a_fHalfSize, a_fHalfSize);
+        _GrowBox(a_vPos - vHalf);
+        _GrowBox(a_vPos + vHalf);
+        return uIndex;
+    }
+    void _GrowBox(qCVec3 const& a_v)
+    {
+        m_oBox.m_v3Min = qCVec3(std::min(m_oBox.m_v3Min.m_fX, a_v.m_fX), std::min(m_oBox.m_v3Min.m_fY, a_v.m_fY),
+                                std::min(m_oBox.m_v3Min.m_fZ, a_v.m_fZ));
+        m_oBox.m_v3Max = qCVec3(std::max(m_oBox.m_v3Max.m_fX, a_v.m_fX), std::max(m_oBox.m_v3Max.m_fY, a_v.m_fY),
+                                std::max(m_oBox.m_v3Max.m_fZ, a_v.m_fZ));
+    }
     bool KillParticle(unsigned int a_uIndex);                        // true: the tank is now empty
     void ClearParticles();
     void AddParticles(qCParticleTank const& a_roOther);
@@ -102,6 +131,9 @@ class qCParticleTank : public qIResource
     qCVec3 m_v3LastCamUp;
     unsigned int m_uLastBuiltCounter = 0;
 };
+
+// Every tank is a dynamic resource of this library; released ones wait for its flush.
+extern qCTLibrary<qCParticleTank> g_oParticleTankLibrary;
 
 // The trail tank as a device resource; its trails come with the trail system.
 class qCTrailTank : public qIResource

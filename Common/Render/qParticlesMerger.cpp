@@ -62,9 +62,13 @@ void qCParticlesMerger::AddParticles(qSBillboardParticleMergeInfo const& a_roInf
 
 void qCParticlesMerger::ClearParticles()
 {
+    // Emptied but not freed: a batch refills to about the same size every view.
     for (auto it = m_lMerges.GetFirst(); !it.IsEnd(); it.Next())
-        if (it->m_pTank.Get())
-            it->m_pTank->ClearParticles();
+        if (qCParticleTank* const pTank = it->m_pTank.Get())
+        {
+            pTank->m_uLivingCount = 0;
+            pTank->m_oBox = qCBox3(qCVec3(3.4028235e38f), qCVec3(-3.4028235e38f));
+        }
 }
 
 void qCParticlesMerger::InsertPrimitives(qIDrawPrimitiveHandler& a_roHandler)

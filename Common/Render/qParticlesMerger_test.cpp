@@ -95,6 +95,16 @@ TEST(qCParticlesMerger, TheIdentityIsRecognizedByAddressAndPrimitivesFollowTheKe
     oMerger.InsertPrimitives(oHandler);
     EXPECT_TRUE(oHandler.m_vPrimitives.empty());
     EXPECT_EQ(oMerger.m_lMerges.GetLength(), 1u);
+    // Its slots stay; the next view's particles and box start afresh.
+    EXPECT_EQ(rBatch.m_vSprites.GetLength(), 6u);
+    EXPECT_EQ(rBatch.m_uLivingCount, 0u);
+    EXPECT_FALSE(qIsBox3Valid(rBatch.GetBBox()));
+    oMerger.AddParticles(oKey, oTank, oMoved);
+    EXPECT_EQ(rBatch.m_uLivingCount, 2u);
+    EXPECT_EQ(rBatch.m_vSprites[0].m_v3Pos, qCVec3(1, 5, 0));
+    qCParticlesMerger oFresh;
+    oFresh.AddParticles(oKey, oTank, oMoved);
+    EXPECT_EQ(rBatch.GetBBox(), oFresh.m_lMerges.GetFirst()->m_pTank->GetBBox());
 }
 
 TEST(qCParticlesMerger, EverySceneGraphHasOne)

@@ -27,7 +27,8 @@ public:
     bool m_bKeepRamCopies = true;           // false: installed mesh buffers free their RAM data
     unsigned int m_uShadowQuality = 0xFFFFFFFFu;
     bool m_bReserved6 = true;
-    unsigned int m_uBillboardParticleThreshold = 50;
+    unsigned int m_uBillboardParticleThreshold = 50;   // smaller billboard tanks go to the graph's merger
+    bool m_bBillboardParticleMerging = true;           // false: every billboard tank draws on its own
     unsigned int m_auReserved[2] = {0, 0};
     unsigned int m_uDefaultShadowQualityKey = 1;  // low three bits go into every new variant key
 

@@ -41,8 +41,14 @@ void qCUISpinner::OnMouseEvent(qCUIEvent& a_roEvent)
         else if (qCInputModule::GetKeyState(qSInputKey::KEY_Shift).IsHeld())
             fStep = c_fFineStep;
         qCTString<char> sText;
-        qSTStringFormat<float>::Format(fValue + fStep * static_cast<float>(iDx), sText,
-                                       qCTTextTypeFormatParam<char>::GetEmpty());
+        if (m_bIntegerMode)
+        {
+            int const iValue = static_cast<int>(fValue) + iDx;
+            sText.AddPrint("%d", iValue < 0 ? 0 : iValue > 255 ? 255 : iValue);
+        }
+        else
+            qSTStringFormat<float>::Format(fValue + fStep * static_cast<float>(iDx), sText,
+                                           qCTTextTypeFormatParam<char>::GetEmpty());
         SetTitle(sText);
         qCUIValueEvent oEvent(*this, true);
         OnValueChanged(oEvent);

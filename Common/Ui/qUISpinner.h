@@ -20,4 +20,5 @@ public:
     bool m_bDragging = false;
     bool m_bDragChanged = false;
     bool m_bUnitStep = false;
+    bool m_bIntegerMode = false;                           // whole numbers 0 to 255, one per pixel
 };

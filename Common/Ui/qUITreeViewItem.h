@@ -27,6 +27,7 @@ public:
     bool m_bVisible = true;                                // set recursively by the view
     bool m_bPickAllowed = true;
     bool m_bImmediateRenderVisible = false;
+    uint32_t m_uDepth = 0;                                 // the root's 0, each child one more
     qCUITreeViewItem* m_pParent = nullptr;                 // null for a root
     qCTVector<qCUITreeViewItem*> m_vpChildren;             // in display order
     uint32_t m_auValues[4] = {0, 0, 0, 0};

@@ -320,6 +320,7 @@ public:
     float m_fAlphaWhenVisible = 1.0f;
     float m_fFadeDuration = 0.0f;                          // seconds; 0 is immediate
     qCUIDeferredRenderWindow* m_pDeferredRenderWindow = nullptr;
+    void const* m_pDockType = nullptr;                     // the dock manager's cached type record
     qCTString<char> m_sIdentifier;
     qCUIDesktop* m_pDesktop = nullptr;
     qCTNodeList<qCUIWindow, 0> m_Children;                 // first drawn first

@@ -8,7 +8,10 @@
 // (joining the drawing layer it names) whose laid-out rectangles are as
 // bounded and which draw a bounded number of quads, before and after a few
 // frames of the desktop's clock (flip-books play); a built button is pressed;
-// an animation must transform.
+// an animation must transform. A dock layout must save again and restore
+// into a docked dock: unknown classes, ids naming nothing and floating docks
+// without a render window are skipped, and a tab's state is read only by a
+// window that offers the access (which reads it as an object file).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,13 +32,55 @@
 #include "Common/Ui/qUIDeferredRenderWindow.h"
 #include "Common/Ui/qUIPictureButton.h"
 #include "Common/Ui/qUISplitPicture.h"
+#include "Common/Reflection/qEditorAccess.h"
+#include "Common/Reflection/qMetaAdapter.h"
+#include "Common/Ui/qUIDockTabWindow.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
+// The tool window a layout's tab may name: its state is a dock layout file.
+class qCUiStoredFuzzWindow : public qCUIWindow
+{
+    qDECLARE_CLASS(qCUiStoredFuzzWindow, qCUIWindow, 951080101)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+};
+
+namespace
+{
+class qCUiStoredFuzzState : public qISaveRestoreAccess
+{
+public:
+    bool SaveRestore(qCRecSubject const&, qISerializer& a_roSerializer) const override
+    {
+        qCUiDockLayout oInner;
+        bool const bRead = a_roSerializer.ProcessObjectAndPointers(oInner, "Object");
+        if (bRead && SaveText(oInner).empty())
+            std::abort();
+        return bRead;
+    }
+};
+} // namespace
+
+void qCUiStoredFuzzWindow::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.AddMetaAdapter(*new qCTMetaAdapterImpl<qISaveRestoreAccess, qCUiStoredFuzzState>(), nullptr,
+                                 951080102, "State"_qs);
+}
+qIMPLEMENT_CLASS(qCUiStoredFuzzWindow);
+
 namespace
 {
 constexpr int c_iLimit = 1073741824;
+
+qCUIWindowMgr& _TheMgr()
+{
+    static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
+    return *s_pMgr;
+}
 
 void _LayOut(qC2dElementDesc const& a_roDesc, qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int a_uDepth)
 {
@@ -98,8 +143,7 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
     _LayOut(oDesc, oRoot, oRoot, 0);
     // One manager, desktop, drawing layer and 2D module for the whole
     // run, as the game has.
-    static qCUIWindowMgr* const s_pMgr = new qCUIWindowMgr();
-    static qCUIDesktop* const s_pDesktop = s_pMgr->_AddDesktop(nullptr);
+    static qCUIDesktop* const s_pDesktop = _TheMgr()._AddDesktop(nullptr);
     static qCUIDeferredRenderWindow* const s_pLayer = _AddLayer(*s_pDesktop);
     static qCSilent2dModule s_o2d;
     s_pDesktop->SetSize(1920, 1080, true);
@@ -132,6 +176,36 @@ void _BuildAndDraw(qC2dElementDesc& oDesc, bool bText)
         std::abort();
     if ((bText ? SaveText(oDesc) : SaveBinary(oDesc)).empty())
         std::abort();
+}
+qCUIDockTabWindow* _AddMainDock(qCUIDesktop& a_roDesktop)
+{
+    qCUIDockTabWindow* const pDock = new qCUIDockTabWindow();
+    pDock->SetIdentifier("Main"_qs);
+    a_roDesktop.AddChild(*pDock);
+    pDock->SetSize(640, 480, true);
+    qCUIDockTabWindowMgr::Get()->RegisterWindowType("State"_qs, ""_qs,
+                                                    qCTRegisterClass<qCUiStoredFuzzWindow>::MetaClass(), ""_qs);
+    return pDock;
+}
+
+// Restores into the one docked dock, then empties it again.
+void _Restore(qCUiDockLayout& a_roLayout, bool a_bText)
+{
+    if ((a_bText ? SaveText(a_roLayout) : SaveBinary(a_roLayout)).empty())
+        std::abort();
+    static qCUIDesktop* const s_pDesktop = _TheMgr()._AddDesktop(nullptr);
+    static qCUIDockTabWindow* const s_pDock = _AddMainDock(*s_pDesktop);
+    qCUIWindow* const pPlain = new qCUIWindow();
+    pPlain->SetIdentifier("Plain"_qs);
+    s_pDock->AddTab(*pPlain, true);
+    qCUIDockTabWindowMgr::Get()->RestoreLayout(a_roLayout, _TheMgr());
+    if (qCUIDockTabWindowMgr::Get()->m_vpDocks.GetLength() != 1)
+        std::abort();   // no render window: no floating dock can open
+    qCUiDrawer oDrawer;
+    oDrawer.m_oUiClip = qCIntRect(0, 0, 640, 480);
+    s_pDesktop->DrawWithChildren(oDrawer);
+    while (qCUIWindow* const p = s_pDock->GetFirstChild())
+        p->DestroyAndDelete();
 }
 } // namespace
 
@@ -192,6 +266,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     qCUISplitPictureStyle oSplitStyle;
     if (qUiLoadObject(sFile, oSplitStyle, !bText) && (bText ? SaveText(oSplitStyle) : SaveBinary(oSplitStyle)).empty())
         std::abort();
+    qCUiDockLayout oLayout;
+    if (qUiLoadObject(sFile, oLayout, !bText))
+        _Restore(oLayout, bText);
     qCUISplitScrollBarStyle oScrollStyle;
     if (qUiLoadObject(sFile, oScrollStyle, !bText) && (bText ? SaveText(oScrollStyle) : SaveBinary(oScrollStyle)).empty())
         std::abort();

@@ -7,7 +7,10 @@
 // minor with wild alignments, corners, texture coordinates and repeats, and
 // a nested object of another class; scroll bars, scroll-bar styles, scroll
 // panels and gauges at every minor with arrays of 0, 4 and 2^32-1 entries,
-// bar sizes not finite or huge, wild directions and repeats).
+// bar sizes not finite or huge, wild directions and repeats; dock layouts
+// with tab records of minors 0 and 1, unknown class names, empty ids, a
+// count past the bound, the older container header, and states holding
+// object-file text that is cut or not an object file at all).
 // Commit the folder.
 //   qUiStored_seeds <corpus folder>
 #include <string>
@@ -24,6 +27,7 @@
 #include "Common/Ui/q2dScrollBarDesc.h"
 #include "Common/Ui/q2dScrollPanelDesc.h"
 #include "Common/Ui/qUISplitPicture.h"
+#include "Common/Ui/qUiDockLayout.h"
 #include "Common/Ui/qUiStored_testutil.h"
 
 namespace
@@ -481,5 +485,40 @@ int main(int a_iArgc, char** a_aszArgv)
     Write(sFolder, "style-text-align-4294967295", Replace(sStyle, "u|=2\n", "u|=4294967295\n"));
     Write(sFolder, "style-text-size-nan", Replace(sStyle, "f|=0.013888889\n", "f|=nan\n"));
     Write(sFolder, "style-text-version-1.12", Replace(sStyle, "(1.0)", "(1.12)"));
+
+    // Dock layouts: a docked dock with a stateful tab and a plain one, a
+    // floating dock; its tabs at minor 0; names and ids that find nothing.
+    qCUiDockLayout oLayout;
+    qCUiDockLayoutDock& roMain = oLayout.m_oDocks.AddParam();
+    roMain.m_sId = "Main";
+    qCUiDockLayoutTab& roState = roMain.m_oTabs.AddParam();
+    roState.m_sClassName = "qCUiStoredFuzzWindow";
+    roState.m_sId = "State";
+    qCUiDockLayout oState;
+    oState.m_oDocks.AddParam().m_sId = "Inner";
+    roState.m_sState = SaveText(oState).c_str();
+    qCUiDockLayoutTab& roPlain = roMain.m_oTabs.AddParam();
+    roPlain.m_sId = "Plain";
+    qCUiDockLayoutDock& roFloat = oLayout.m_oDocks.AddParam();
+    roFloat.m_sId = "FLT~{00000000-0000-0000-0000-000000000001}";
+    roFloat.m_bFloating = true;
+    roFloat.m_oRect = qCIntRect(10, 20, 800, 600);
+    roFloat.m_oTabs.AddParam().m_sClassName = "qCNoSuchWindow";
+    std::string const sLayout = SaveText(oLayout);
+    WriteCuts(sFolder, "dock-layout-text", sLayout, false);
+    WriteCuts(sFolder, "dock-layout-binary", SaveBinary(oLayout), true);
+    Write(sFolder, "dock-layout-text-tab-1.0", Replace(sLayout, "(1.1)", "(1.0)"));
+    Write(sFolder, "dock-layout-text-docks-1000001", Replace(sLayout, "u|Vector.Length=2", "u|Vector.Length=1000001"));
+    Write(sFolder, "dock-layout-text-empty-ids", Replace(Replace(sLayout, "=Main\n", "=\n"), "=State\n", "=\n"));
+    Write(sFolder, "dock-layout-text-unknown-class",
+          Replace(sLayout, "=qCUiStoredFuzzWindow\n", "=qCUiDockLayout\n"));
+    Write(sFolder, "dock-layout-text-legacy-header",
+          Replace(sLayout, "u|Vector.Length=2\n", "u|=2864386321\ns|ClassName=qISerializable\nu|=1\nu|=0\nu|Vector.Length=2\n"));
+    qCUiDockLayout oBadState = oLayout;
+    oBadState.m_oDocks[0].m_oTabs[0].m_sState = "// not an object file\nu|=1\n";
+    Write(sFolder, "dock-layout-text-state-garbage", SaveText(oBadState));
+    std::string const sInner = SaveText(oState);
+    oBadState.m_oDocks[0].m_oTabs[0].m_sState = sInner.substr(0, sInner.size() / 2).c_str();
+    Write(sFolder, "dock-layout-text-state-cut", SaveText(oBadState));
     return 0;
 }

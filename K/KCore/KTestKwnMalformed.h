@@ -43,6 +43,9 @@
 #include "K/KModules/KGL/2d/CContainer2d.h"
 #include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/CText2d.h"
+#include "K/KModules/KGL/2d/CFlashMessageBox2d.h"
+#include "K/KModules/KGL/KTestFlash.h"
+#include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KModules/KGL/2d/IKButton2d.h"
 #include "K/KModules/KGL/KTest2d.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
@@ -57,8 +60,11 @@
 #include "K/KModules/KGL/Main/CKSpawnPoolParams.h"
 #include "K/KModules/KGL/Main/CSpawnManager.h"
 #include "K/KModules/KGL/SceneGraph/CSpawnNode.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CCloudsNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CGlowNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CKRainNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CZoneNode.h"
@@ -1663,6 +1669,130 @@ inline int ReadZoneNode(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
+// Clouds and rain, their serialization type in a leading byte (0 or 1);
+// the clouds' particle geometry a geometry of the table.
+struct SKwnWeather
+{
+    SKwnWeather() : m_Table({&m_Geometry, &m_Leaf}) {}
+    ~SKwnWeather() { m_Geometry.Destroy(); }
+    CGeometry m_Geometry;
+    CSGLeaf m_Leaf;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> CloudsSeeds(CKwnWorld&)
+{
+    SKwnWeather s;
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Type : {0, 1})
+    {
+        seeds.push_back(KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+            SCloudsWeatherPreset preset;
+            preset.m_ui32Clusters = 200;
+            preset.m_ui32PerCluster = 12;
+            float const afHead[2] = {50.0f, 0.0f};
+            return f->Write(&u8Type, 1) == 1 && kgl::WriteTestNodePart(f, 0) && f->Write(afHead, 8) == 8 &&
+                   f->Write(&preset, 52) == 52 && (u8Type != 0 || KWriteReference(f, &s.m_Geometry));
+        }));
+    }
+    return seeds;
+}
+
+// Reads the type byte, then the object with that type (either bit 0 value).
+template <class T>
+int KwnReadTyped(CKwnWorld& a_W, Bytes const& a_Input, CKwnObjectTable& a_rTable, T& a_rObject)
+{
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            uint8_t u8Type = 0;
+            ESerializationType const eType = KFileReadExact(f, &u8Type, 1) && (u8Type & 1) ? ESerializationType(1)
+                                                                                             : eSerializationLevel;
+            return a_rObject.Load(f, eType) == 1 ? a_rObject.PostLoad(eType) : 0;
+        },
+        &a_rTable);
+}
+
+inline int ReadClouds(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnWeather s;
+    CCloudsNodeFx clouds;
+    int const iResult = KwnReadTyped(a_W, a_Input, s.m_Table, clouds);
+    clouds.ActivateClouds(true);  // clusters from whatever preset was read
+    clouds.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> RainSeeds(CKwnWorld&)
+{
+    SKwnWeather s;
+    std::vector<Bytes> seeds;
+    for (uint8_t u8Type : {0, 1})
+    {
+        CKRainNodeFx rain;
+        rain.m_fScrollSpeed = 2.0f;
+        rain.m_fHeight = 30.0f;
+        seeds.push_back(KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+            return f->Write(&u8Type, 1) == 1 && (u8Type != 0 || kgl::WriteTestNodePart(f, 0)) &&
+                   rain.Save(f, ESerializationType(u8Type)) == 1;
+        }));
+        rain.Destroy();
+    }
+    return seeds;
+}
+
+inline int ReadRain(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnWeather s;
+    CKRainNodeFx rain;
+    int const iResult = KwnReadTyped(a_W, a_Input, s.m_Table, rain);
+    rain.Destroy();
+    return iResult;
+}
+
+// Trail nodes of one and three trails whose anchors are hot spots of the table.
+struct SKwnTrails
+{
+    SKwnTrails() : m_Table({&m_aSpots[0], &m_aSpots[1], &m_Leaf}) {}
+    CSGHotSpot m_aSpots[2];
+    CSGLeaf m_Leaf;
+    CKwnObjectTable m_Table;
+};
+
+inline std::vector<Bytes> TrailSeeds(CKwnWorld&)
+{
+    SKwnTrails s;
+    std::vector<Bytes> seeds;
+    for (uint32_t u32Trails : {1u, 3u})
+    {
+        seeds.push_back(KwnWrittenWithHandles(s.m_Table, [&](IKFile* f) {
+            bool bOk = kgl::WriteTestNodePart(f, 0x100) && f->Write(&u32Trails, 4) == 4;
+            for (uint32_t i = 0; i < u32Trails; ++i)
+            {
+                uint8_t const au8Bones[2] = {0, 1};
+                uint32_t const au32[3] = {0xFF0000FFu, 4 + i, 8};
+                bOk = bOk && f->Write(au8Bones, 2) == 2 && f->Write(&au32[0], 4) == 4 &&
+                      KWriteReference(f, &s.m_aSpots[0]) && KWriteReference(f, i ? &s.m_aSpots[1] : nullptr) &&
+                      f->Write(&au32[1], 8) == 8;
+            }
+            return bOk;
+        }));
+    }
+    return seeds;
+}
+
+inline int ReadTrail(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnTrails s;
+    CTrailNodeFx trail;
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) { return trail.Load(f, eSerializationLevel) == 1 ? trail.PostLoad(eSerializationLevel) : 0; },
+        &s.m_Table);
+    trail.Destroy();
+    return iResult;
+}
+
 // Every bounding volume class in turn, its owner a leaf of the table: the
 // leaf part (matrix, parent, flags, bone, next), then the volume's fields.
 struct SKwnVolumes
@@ -2656,6 +2786,9 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 
 namespace kwnmalformed
 {
+// The Flash interfaces' rows, written over this file's world and helpers.
+#include "K/KModules/KGL/KTestFlashKwn.h"  // IWYU pragma: keep
+
 inline std::vector<SKwnRow> const& Rows()
 {
     static std::vector<SKwnRow> const s_Rows = {
@@ -2694,6 +2827,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"glow node", GlowSeeds, ReadGlow},
         {"hot spot", HotSpotSeeds, ReadHotSpot},
         {"zone node", ZoneNodeSeeds, ReadZoneNode},
+        {"clouds", CloudsSeeds, ReadClouds},
+        {"rain", RainSeeds, ReadRain},
+        {"trail node", TrailSeeds, ReadTrail},
         {"bounding volume", VolumeSeeds, ReadVolumes},
         {"path", PathSeeds, ReadPaths},
         {"flagged path", FlaggedPathSeeds, ReadFlaggedPath},
@@ -2722,6 +2858,18 @@ inline std::vector<SKwnRow> const& Rows()
         {"2d billboard button", BillboardButton2dSeeds, ReadBillboardButton2d},
         {"2d container", Container2dSeeds, ReadContainer2d},
         {"2d menu manager", MenuManager2dSeeds, ReadMenuManager2d},
+        {"flash manager", kwnflash::ManagerSeeds, kwnflash::Read<CKFlashManager>},
+        {"flash interface", kwnflash::UISeeds, kwnflash::ReadUIWithMaestro},
+        {"flash interface without Maestro", kwnflash::UIWithoutMaestroSeeds, kwnflash::Read<CKFlashUI>},
+        {"flash text", kwnflash::TextSeeds, kwnflash::Read<CKFlashText>},
+        {"flash animation", kwnflash::AnimationSeeds, kwnflash::Read<CKFlashAnimation>},
+        {"flash animation count", kwnflash::AnimationCountSeeds, kwnflash::Read<CKFlashAnimation, eSerializationGame>},
+        {"flash hot spot", kwnflash::HotSpotSeeds, kwnflash::Read<CFlashHotSpot>},
+        {"flash message in", kwnflash::MessageInSeeds, kwnflash::Read<CKFlashMessageIn>},
+        {"flash message out", kwnflash::MessageOutSeeds, kwnflash::Read<CKFlashMessageOut>},
+        {"flash play-sound event", kwnflash::PlaySoundSeeds, kwnflash::Read<CKFlashPlaySoundEvent>},
+        {"flash start-event event", kwnflash::StartEventSeeds, kwnflash::Read<CKFlashStartEventEvent>},
+        {"flash message box", kwnflash::MessageBoxSeeds, kwnflash::Read<CFlashMessageBox2d>},
         {"light component", LightComponentSeeds, ReadLightComponent},
         {"scene light", SceneLightSeeds, ReadSceneLight},
         {"light set", LightSetSeeds, ReadLightSet},

@@ -1,7 +1,8 @@
 // Writes the ".KWN" malformed-input seed corpus from the rows' own seed
 // makers, one file per seed keyed by row name (scripts/kwn-seeds.sh runs
-// it), or with --check tells whether a corpus folder holds every seed as the
-// rows make it now. Answers 1 when a seed is missing or stale.
+// it; hand-added "found-*" inputs stay), or with --check tells whether a
+// corpus folder holds every seed as the rows make it now. Answers 1 when a
+// seed is missing or stale.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,14 @@ int main(int argc, char** argv)
     if (!bCheck)
     {
         std::filesystem::create_directories(folder);
+        // Inputs a fuzzing run found ("found-*") stay: the corpus replay keeps
+        // their faults mended.
         for (auto const& entry : std::filesystem::directory_iterator(folder))
         {
-            std::filesystem::remove(entry.path());
+            if (entry.path().filename().string().rfind("found-", 0) != 0)
+            {
+                std::filesystem::remove(entry.path());
+            }
         }
     }
     int iStale = 0, iSeeds = 0;

@@ -9,6 +9,10 @@
 //                             edit field's clear cross
 //   Editor/Icon/...32         the command bar's 32 x 32 buttons: the unknown
 //                             command, "More...", the toggled background
+//   Editor/Ui/border_resize_* the splitter bar and sizer band: 8 x 32 (x) and
+//                             32 x 8 (y), a grip in the fixed top/left part
+//   Editor/Icon/icon-copy.png, icon-paste.png (16 x 16), Document-icon.png
+//                             (32 x 32): the ramp menu's and the dock's icons
 //   Editor/Icon/Grid64.png    the graph panel's 64 x 64 background grid, its
 //   Editor/Icon/node-*.png    32 x 32 node box (title band above y 17) and
 //                             8 x 8 plug marker
@@ -235,6 +239,38 @@ int main(int a_iArgc, char** a_aszArgv)
         {"Icon/toolbar-toggled.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
              return (x < 2 || y < 2 || x > 29 || y > 29) ? 0x3C64B4FF : 0xB4C8F0FF;
          })},
+        // The bar pictures: a grey body between dark edges, grip dots in the
+        // part that is not stretched (rows or columns 5 to 19).
+        {"Ui/border_resize_x.png", _qUiArtPicture(8, 32, [](int x, int y) -> uint32_t {
+             if (x == 0 || x == 7)
+                 return 0x505050FF;
+             return (y == 8 || y == 11 || y == 14) && x >= 3 && x <= 4 ? 0x303030FF : 0xB4B4B4FF;
+         })},
+        {"Ui/border_resize_y.png", _qUiArtPicture(32, 8, [](int x, int y) -> uint32_t {
+             if (y == 0 || y == 7)
+                 return 0x505050FF;
+             return (x == 8 || x == 11 || x == 14) && y >= 3 && y <= 4 ? 0x303030FF : 0xB4B4B4FF;
+         })},
+        // Two overlapping sheets; a sheet on a board.
+        {"Icon/icon-copy.png", _qUiArtIcon([](int x, int y) {
+             bool const bBack = (x == 2 || x == 9 || y == 2 || y == 11) && x >= 2 && x <= 9 && y >= 2 && y <= 11;
+             bool const bFront = (x == 6 || x == 13 || y == 5 || y == 14) && x >= 6 && x <= 13 && y >= 5 && y <= 14;
+             return bBack || bFront;
+         })},
+        {"Icon/icon-paste.png", _qUiArtIcon([](int x, int y) {
+             bool const bBoard = (x == 2 || x == 12 || y == 3 || y == 14) && x >= 2 && x <= 12 && y >= 3 && y <= 14;
+             bool const bClip = y >= 1 && y <= 3 && x >= 5 && x <= 9;
+             bool const bSheet = x >= 7 && x <= 14 && y >= 7 && y <= 13;
+             return bBoard || bClip || bSheet;
+         })},
+        // A page with a folded corner and three lines of text.
+        {"Icon/Document-icon.png", _qUiArtPicture(32, 32, [](int x, int y) -> uint32_t {
+             if (x < 6 || x > 25 || y < 3 || y > 28 || x - 18 > y - 3 + 0)
+                 return 0x00000000;
+             if (x == 6 || x == 25 || y == 3 || y == 28 || x - 18 == y - 3)
+                 return 0x404040FF;
+             return (y == 12 || y == 17 || y == 22) && x >= 10 && x <= 21 ? 0x6080C0FF : 0xF8F8F8FF;
+         })},
         // Lines every 16 pixels, stronger every 64, on white: repeated over the graph.
         {"Icon/Grid64.png", _qUiArtPicture(64, 64, [](int x, int y) -> uint32_t {
              if (x == 0 || y == 0)
@@ -271,6 +307,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::InvokeAll(false);
     std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
                 "samples/Lens1.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
-                "node box 32x32 and plug 8x8\n");
+                "node box 32x32 and plug 8x8, the bar pictures 8x32 and 32x8, copy and paste 16x16, the document 32x32\n");
     return 0;
 }

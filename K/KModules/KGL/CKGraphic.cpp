@@ -9,6 +9,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KError.h"
 #include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/2d/CFlashMessageBox2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
@@ -474,6 +475,47 @@ void CKGraphic::InitializeVideoModule()
     {
         pVideo->InitializeVideoModule();
     }
+}
+
+namespace graphic
+{
+CFlashMessageBox2d* MessageBox(CRenderer* a_pRenderer)
+{
+    CManager2d* p2d = a_pRenderer ? a_pRenderer->m_pManager2d : nullptr;
+    CMenuManager* pMenus = p2d ? p2d->GetMenuManager() : nullptr;
+    return pMenus ? pMenus->GetMessageBox() : nullptr;
+}
+}  // namespace graphic
+
+void CKGraphic::TrcModalBox(uint32_t a_u32TextId, bool a_bTwoFrames, float a_fValue)
+{
+    if (CFlashMessageBox2d* pBox = graphic::MessageBox(m_pRenderer))
+    {
+        pBox->TrcModalBox(a_u32TextId, a_bTwoFrames, a_fValue);
+    }
+}
+
+void CKGraphic::HideMessageBox()
+{
+    CManager2d* p2d = m_pRenderer ? m_pRenderer->m_pManager2d : nullptr;
+    if (CMenuManager* pMenus = p2d ? p2d->GetMenuManager() : nullptr)
+    {
+        pMenus->HideMessageBox();
+    }
+}
+
+int CKGraphic::ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
+                                  float a_fValue)
+{
+    CFlashMessageBox2d* pBox = graphic::MessageBox(m_pRenderer);
+    if (!pBox)
+    {
+        return IKGraphicLoopServices::ModalPromptMessage(a_u32TextId, a_iCombine, a_iDefaultButton, a_pfClose,
+                                                         a_fValue);
+    }
+    return pBox->ModalPromptMessage(a_u32TextId, static_cast<CFlashMessageBox2d::EMsgBoxCombineType>(a_iCombine),
+                                    static_cast<CFlashMessageBox2d::EMsgBoxButton>(a_iDefaultButton), a_pfClose,
+                                    a_fValue);
 }
 
 void CKGraphic::StartCurrentLoadingVideo(IKSerializable* a_pVideo)

@@ -64,8 +64,12 @@ public:
     // The video manager's loading video becomes this one (null: none, as is
     // an object that is no video) and starts.
     void StartCurrentLoadingVideo(IKSerializable* a_pVideo) override;
-    void TrcModalBox(uint32_t, bool, float) override {}  // the Flash message box is not in this module yet
-    void HideMessageBox() override {}
+    // The 2D manager's message box; skipped without one. A prompt without a
+    // box answers its default button.
+    void TrcModalBox(uint32_t a_u32TextId, bool a_bTwoFrames, float a_fValue) override;
+    void HideMessageBox() override;
+    int ModalPromptMessage(uint32_t a_u32TextId, int a_iCombine, int a_iDefaultButton, bool (*a_pfClose)(),
+                           float a_fValue) override;
     void SyncAllFileSystems() override;
     void CloseLwFileSystem() override;
     void PurgeAllFreeList() override;  // the library's unused free-list blocks and its resource arena

@@ -296,7 +296,7 @@ public:
             m_World.Register<CManager2dDouble>();
             ReplaceClass<CBackgroundManagerDouble>();
             ReplaceClass<CLightManagerDouble>();
-            m_World.Register<CFlashManagerDouble>();
+            ReplaceClass<CFlashManagerDouble>();
             ReplaceClass<CVideoManagerDouble>();
             ReplaceClass<CSpawnManagerDouble>();
             Log().clear();  // the probes' deletions

@@ -25,6 +25,11 @@ struct LtTestDir {
     std::string operator/(const std::string &name) const { return (m_path / name).string(); }
     void Write(const std::string &name, const std::string &bytes) const {
         std::filesystem::create_directories((m_path / name).parent_path());
+        // A new file rather than a truncated one: the file system flushes a
+        // truncated file to disk when it is closed, and the malformed-input
+        // harnesses rewrite the same file for every input.
+        std::error_code error;
+        std::filesystem::remove(m_path / name, error);
         FILE *f = std::fopen((*this / name).c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);

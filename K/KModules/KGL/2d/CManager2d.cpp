@@ -7,6 +7,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKFile.h"
+#include "K/KModules/KGL/2d/CFlashMessageBox2d.h"
 #include "K/KModules/KGL/2d/CMenuManager.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/IKNode2d.h"
@@ -418,14 +419,15 @@ void CManager2d::Render(IKTime* a_pTime)
     }
 }
 
-bool CManager2d::RenderMsgBox(IKTime*)
+bool CManager2d::RenderMsgBox(IKTime* a_pTime)
 {
     if (m_bScreenUpdate)
     {
         UpdateScreen();
     }
-    // The message box draws itself once it exists; without one there is nothing to draw.
-    return true;
+    // Without a box there is nothing to draw.
+    CFlashMessageBox2d* pBox = m_pMenuManager ? m_pMenuManager->GetMessageBox() : nullptr;
+    return pBox ? pBox->Render(a_pTime) : true;
 }
 
 bool CManager2d::GetRenderingProperties(bool& a_rFog, unsigned char& a_rAlpha, bool& a_rZ,

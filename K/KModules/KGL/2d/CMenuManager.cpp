@@ -8,6 +8,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KModules/KGL/2d/CContainer2d.h"
+#include "K/KModules/KGL/2d/CFlashMessageBox2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 
 K_REGISTER_CLASS(CMenuManager, 13, CMenuManager::c_uClassID, 1);
@@ -49,6 +50,27 @@ int CMenuManager::Load(IKFile* a_pFile, ESerializationType)
                    KFileReadExact(a_pFile, &m_u8Enabled, 1)
                ? 1
                : 0;
+}
+
+void CMenuManager::ShowMessageBox()
+{
+    if (m_pMessageBox)
+    {
+        m_pMessageBox->ShowMessageBox();
+    }
+}
+
+void CMenuManager::HideMessageBox()
+{
+    if (m_pMessageBox)
+    {
+        m_pMessageBox->HideMessageBox();
+    }
+}
+
+bool CMenuManager::IsMessageBoxShown() const
+{
+    return m_pMessageBox && m_pMessageBox->IsMessageBoxShown();
 }
 
 bool CMenuManager::Render(IKTime* a_pTime)

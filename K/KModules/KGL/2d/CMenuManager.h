@@ -7,6 +7,7 @@
 #include "K/KCore/IKBaseClass.h"
 
 class CContainer2d;
+class CFlashMessageBox2d;
 class CScene2d;
 class IKNode2d;
 class IKTime;
@@ -41,12 +42,12 @@ public:
     IKNode2d* RemoveContainer(CContainer2d* a_pContainer);
     IKNode2d* RemoveContainer(unsigned a_uIndex);
     // The message box's own operations; nothing (false) without one.
-    void ShowMessageBox() {}
-    void HideMessageBox() {}
-    bool IsMessageBoxShown() const { return false; }
-    IKSerializable* GetMessageBox() const { return m_pMessageBox; }
+    void ShowMessageBox();
+    void HideMessageBox();
+    bool IsMessageBoxShown() const;
+    CFlashMessageBox2d* GetMessageBox() const { return m_pMessageBox; }
 
     CScene2d* m_pContainers = nullptr;
-    IKSerializable* m_pMessageBox = nullptr;  // (13, 52)
+    CFlashMessageBox2d* m_pMessageBox = nullptr;
     uint8_t m_u8Enabled = 0;
 };

@@ -180,6 +180,10 @@ TEST(CLightSetTest, LevelsGrowOnDemandAndBadLevelsOrExtraComponentsAreLeftOut)
     EXPECT_EQ(f.m_Set.m_ai32HighestLevel[0], 12);
     f.m_Set.Update(nullptr);
     EXPECT_EQ(f.m_aComponents[0].m_Color, (CColor{0, 255, 0, 255}));
+    // The next frame starts with every level empty, deep ones too: an entry
+    // kept from the last frame would name a light that may be gone since.
+    f.m_Set.PreUpdate(nullptr);
+    EXPECT_EQ(f.m_Set.GetLevel(12).m_u32Count, 0u);
 
     // Eleven lights at one level: the lists grow past ten.
     std::vector<SSetLight*> many;

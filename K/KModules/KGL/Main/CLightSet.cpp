@@ -257,7 +257,9 @@ void CLightSet::PreUpdate(IKTime*)
     UpdateLightSetWorldPosition();
     m_fWorldBoxVolume = (m_oWorldBox.m_vMax.x - m_oWorldBox.m_vMin.x) * (m_oWorldBox.m_vMax.y - m_oWorldBox.m_vMin.y) *
                         (m_oWorldBox.m_vMax.z - m_oWorldBox.m_vMin.z);
-    EmptyLevels(c_u32InitialLevels);
+    // Every level, not the first ten only: a deeper level's entries would
+    // stay from frame to frame, growing and naming lights that may be gone.
+    EmptyLevels(m_u32NbLevels);
 }
 
 float CLightSet::ComputeIntersectionRatio(CBBox const& a_Box) const

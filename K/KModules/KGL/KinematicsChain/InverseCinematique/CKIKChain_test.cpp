@@ -10,6 +10,7 @@
 
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/KTestAnimated.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KinematicsChain/KTestChain.h"
 

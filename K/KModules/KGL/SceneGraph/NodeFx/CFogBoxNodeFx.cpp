@@ -72,6 +72,7 @@ void CFogBoxNodeFx::FreeFog()
     m_ui32SubCount = 0;
     m_ui32SubsInUse = 0;
     m_Particles.clear();
+    m_Rotations.clear();
     m_Angles.clear();
     m_Radii.clear();
 }

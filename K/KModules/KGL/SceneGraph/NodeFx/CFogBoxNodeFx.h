@@ -82,6 +82,18 @@ public:
     void UpdateFogBoxNodeFx() {}
     void InitUpdate() {}
 
+    // The particle-tank fog, on the tank of the fog's geometry (nothing of the
+    // system runs them). Records past the particle table and sprites past the
+    // tank are left out.
+    void PositionInitialize();      // at random in the box, with a random speed
+    void WindPositionInitialize();  // the same; nothing without a geometry
+    void RegularlyInitialize();     // on the grid, once per sub in use
+    void TrajectoryInitialize();    // circles: angles around, radii at random
+    void RotationInitialize();      // nothing without the rotations
+    // The next frame of the texture animation (columns x rows frames, at most
+    // the frame table's) as the tank's texture-coordinate pair.
+    void AdvanceAnimUV();
+
     float m_fBoundingRadius = 0.0f;
     SSub* m_pSubs = nullptr;
     uint32_t m_ui32SubsInUse = 0;
@@ -96,7 +108,11 @@ public:
     float m_fRestartMarker = 0.0f;
     uint32_t m_ui32SettingWord2 = 0;
     float m_afUvs[2 * c_u32UvCount] = {};
-    uint8_t m_au8FrameTable[36] = {};
+    static constexpr uint32_t c_u32FrameCount = 36;
+    // Frame f shows pairs 2f and 2f + 1 of the table (its two corners).
+    uint8_t m_au8FrameTable[c_u32FrameCount] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
+                                                24, 26, 28, 30, 32, 34, 36, 38, 40, 42, 44, 46,
+                                                48, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70};
     uint8_t m_ui8AnimFrame = 0;
     uint8_t m_ui8AnimColumns = 0;
     uint8_t m_ui8AnimRows = 0;
@@ -109,6 +125,7 @@ public:
     float m_afDistance[2] = {0.0f, 0.0f};  // base, spread
     float m_afSecondRotation[2] = {0.0f, 0.0f};
     float m_afFirstRotation[2] = {0.0f, 0.0f};
+    std::vector<float> m_Rotations;  // first, second per particle; never made by the fog box
     std::vector<float> m_Angles;  // distribution 1
     std::vector<float> m_Radii;   // distribution 1
     uint32_t m_aui32SettingWords[3] = {0, 0, 0};

@@ -1,0 +1,47 @@
+// An animatic: one skeletal animation, a timeline played in step with it, a
+// speed factor and a reverse flag. It owns its timeline by value, so it is
+// not copy-constructed: copies go through CopyFromAnimatic.
+#pragma once
+
+#include "Common/Cinematic/qCinematic.h"
+#include "Common/Render/qAnimation.h"
+#include "Common/Resource/qResource.h"
+
+class qCEventTrack;
+
+class qCAnimatic : public qISerializable
+{
+    qDECLARE_CLASS(qCAnimatic, qISerializable, 109162378)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCAnimatic() = default;
+    qCAnimatic(qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId) : m_rrAnimation(a_rsArchiveId, a_rsStreamId) {}
+    qCAnimatic(qCAnimatic const&) = delete;
+    qCAnimatic& operator=(qCAnimatic const&) = delete;
+    ~qCAnimatic() override;
+
+    // Reference; [minors 0-4: an event track, read and dropped]; timeline
+    // (>= 1); speed (>= 3); reverse flag (>= 4). Always written at 1.5.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    // "qCAnimRefWithEvents" was this class's former name.
+    bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
+
+    // The reference (not the loaded animation), the timeline's blocs, speed and flag.
+    void CopyFromAnimatic(qCAnimatic const& a_roOther);
+    // The timeline's bloc data, then the animation unless the reference is
+    // empty; false for an empty reference.
+    bool LoadIfNotNull(qCRscRequest const& a_roRequest);
+    void Unload();                                  // the animation, then the bloc data
+    float GetAnimDuration() const;                  // 0 while no animation is loaded
+
+    qCTResourceRef<qCAnimation> m_rrAnimation;
+    qCCinematic m_oCinematic;
+    float m_fPlaySpeed = 1.0f;
+    bool m_bRevertAnimation = false;
+
+private:
+    // Older data's event track: its keys reach it only when the whole load
+    // ends, so it lives as long as the animatic; nothing reads it.
+    qCEventTrack* m_pDroppedEvents = nullptr;
+};

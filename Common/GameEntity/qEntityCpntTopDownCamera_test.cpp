@@ -1,0 +1,69 @@
+// The top-down camera: its placement with the defaults and as the entity
+// moves, the field of view against the desktops' heights, and the game
+// camera's near plane.
+#include "Common/GameEntity/qEntityCpntLogic_testutil.h"
+#include "Common/GameEntity/qEntityCpntTopDownCamera.h"
+
+#include <cmath>
+
+#include "Common/Engine/qGame.h"
+
+TEST(qCEntityCpntTopDownCamera, FollowsItsEntityFromAbove)
+{
+    struct qCCameraTestGame : qIGame
+    {
+    } oGame;
+    qCEntityLogicWorld w;
+    w.m_oScene._SetGame(&oGame);
+    w.Add<qCEntityCpntTopDownCameraSettings>("Cam")->m_bAutoActivate = true;
+    w.m_oSpawnData.m_v3Position = qCVec3(2.0f, 0.0f, -3.0f);
+    w.Start();
+    qCEntityCpntTopDownCamera* const p = w.CpntT<qCEntityCpntTopDownCamera>("Cam");
+    // Defaults: 100 from the entity, 0.1 rad (about 5.7 degrees) up, on the yaw pi/4 side, looking at it.
+    qCCamera const& c = p->m_oCamera;
+    qCVec3 const d = c.m_vPos - c.m_vTarget;
+    EXPECT_NEAR(std::sqrt(d.GetSquareNorm()), 100.0f, 1e-3f);
+    EXPECT_NEAR(std::asin(d.m_fY / 100.0f) * 57.29578f, 5.73f, 0.01f);
+    EXPECT_NEAR(d.m_fX, d.m_fZ, 1e-3f);
+    EXPECT_GT(d.m_fX, 0.0f);
+    EXPECT_NEAR(c.m_vTarget.m_fX, 2.0f, 1e-6f);
+    EXPECT_NEAR(c.m_vTarget.m_fZ, -3.0f, 1e-6f);
+    EXPECT_EQ(c.m_fFovY, 70.0f);                               // no desktops: the settings' fov
+    EXPECT_EQ(c.m_fNear, 1.0f);
+    EXPECT_EQ(p->m_oNearFarModifier.m_oNearFar.m_fMax, 100.0f);
+    EXPECT_EQ(p->m_oPosModifier.m_eMode, qECameraTransitionMode::EaseInOut);
+    // Every frame: the game camera's near plane is 1, and the placement follows the entity.
+    oGame.GrabCamera().SetNear(0.25f);
+    w.m_pEntity->SetPosition(qCVec3(10.0f, 0.0f, 0.0f));
+    w.Frame(0.04f);
+    EXPECT_EQ(oGame.GrabCamera().m_fNear, 1.0f);
+    EXPECT_NEAR(c.m_vTarget.m_fX, 10.0f, 1e-6f);
+    EXPECT_NEAR(p->m_oPosModifier.m_vPos.m_fX, c.m_vPos.m_fX, 1e-6f);
+    // Off: no more updates.
+    w.Off("Cam");
+    w.m_pEntity->SetPosition(qCVec3(0.0f, 0.0f, 0.0f));
+    oGame.GrabCamera().SetNear(0.25f);
+    w.Frame(0.04f);
+    EXPECT_NEAR(c.m_vTarget.m_fX, 10.0f, 1e-6f);
+    EXPECT_EQ(oGame.GrabCamera().m_fNear, 0.25f);
+    w.m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    w.m_oScene._ClearGame();
+}
+
+TEST(qCEntityCpntTopDownCamera, FieldOfViewFollowsTheDesktopHeights)
+{
+    float const fDouble = 2.0f * std::atan(2.0f * std::tan(35.0f * 0.017453292f)) * 57.29578f;
+    struct
+    {
+        int m_iDesktop, m_iRoot;
+        float m_fFov;
+    } const aCases[] = {
+        {720, 720, 70.0f},
+        {1440, 720, fDouble},
+        {720, 0, 70.0f},                                        // a root of no height: s = 1
+        {0, 0, 70.0f},
+    };
+    for (auto const& c : aCases)
+        EXPECT_NEAR(qCEntityCpntTopDownCamera::ComputeFov(70.0f, c.m_iDesktop, c.m_iRoot), c.m_fFov, 1e-4f)
+            << c.m_iDesktop << "/" << c.m_iRoot;
+}

@@ -1,0 +1,380 @@
+// Trail nodes: their file form, control-point histories and ribbon vertices.
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/IKTime.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
+#include "SceneLib/world/LpClump.h"
+#include "SceneLib/world/LpGeometry.h"
+
+K_REGISTER_CLASS(CTrailNodeFx, 11, 27, 1);
+
+namespace
+{
+// The bytes of a trail record besides its two handles.
+constexpr uint64_t c_u64TrailPlainBytes = 1 + 1 + 4 + 4 + 4;
+
+void TrailShift(CVector3* a_pSide, uint32_t a_uCount)
+{
+    for (uint32_t k = a_uCount; k-- > 1;)
+    {
+        a_pSide[k] = a_pSide[k - 1];
+    }
+}
+}  // namespace
+
+CTrailNodeFx::~CTrailNodeFx()
+{
+    FreeTrails();
+}
+
+void CTrailNodeFx::FreeTrails()
+{
+    for (uint32_t i = 0; m_ppTrails && i < m_ui32TrailCount; ++i)
+    {
+        if (m_ppTrails[i])
+        {
+            delete[] m_ppTrails[i]->m_pCtrlPts;
+        }
+        delete m_ppTrails[i];
+    }
+    delete[] m_ppTrails;
+    m_ppTrails = nullptr;
+    m_ui32TrailCount = 0;
+}
+
+void CTrailNodeFx::Destroy()
+{
+    CNode::Destroy();
+    FreeTrails();
+}
+
+int CTrailNodeFx::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    FreeTrails();
+    if (CNode::Load(a_pFile, a_eType) != 1)
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    uint32_t u32Count = 0;
+    if (!KFileReadExact(a_pFile, &u32Count, 4) ||
+        uint64_t(KFileBytesLeft(a_pFile)) < u32Count * c_u64TrailPlainBytes ||
+        !KReferencesFit(a_pFile, 2 * uint64_t(u32Count)))
+    {
+        return 0;
+    }
+    if (u32Count)
+    {
+        m_ppTrails = new (std::nothrow) STrailNodeData*[u32Count]();
+        if (!m_ppTrails)
+        {
+            return 0;
+        }
+    }
+    for (uint32_t i = 0; i < u32Count; ++i)
+    {
+        STrailNodeData* pTrail = new STrailNodeData;
+        m_ppTrails[i] = pTrail;
+        m_ui32TrailCount = i + 1;
+        if (!KFileReadExact(a_pFile, &pTrail->m_ui8BoneA, 1) || !KFileReadExact(a_pFile, &pTrail->m_ui8BoneB, 1) ||
+            !KFileReadExact(a_pFile, &pTrail->m_ui32Color, 4) ||
+            !KReadTypedReference(a_pFile, pTrail->m_pHotSpotA, CSGHotSpot::c_uIdent) ||
+            !KReadTypedReference(a_pFile, pTrail->m_pHotSpotB, CSGHotSpot::c_uIdent) ||
+            !KFileReadExact(a_pFile, &pTrail->m_ui32PointsPerSide, 4) ||
+            !KFileReadExact(a_pFile, &pTrail->m_ui32VertexCount, 4) ||
+            pTrail->m_ui32PointsPerSide > c_u32MaxPointsPerSide)
+        {
+            FreeTrails();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CTrailNodeFx::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (CNode::Save(a_pFile, a_eType) != 1)
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    bool bOk = a_pFile->Write(&m_ui32TrailCount, 4) == 4;
+    for (uint32_t i = 0; bOk && i < m_ui32TrailCount; ++i)
+    {
+        STrailNodeData const& t = *m_ppTrails[i];
+        bOk = a_pFile->Write(&t.m_ui8BoneA, 1) == 1 && a_pFile->Write(&t.m_ui8BoneB, 1) == 1 &&
+              a_pFile->Write(&t.m_ui32Color, 4) == 4 && KWriteReference(a_pFile, t.m_pHotSpotA) &&
+              KWriteReference(a_pFile, t.m_pHotSpotB) && a_pFile->Write(&t.m_ui32PointsPerSide, 4) == 4 &&
+              a_pFile->Write(&t.m_ui32VertexCount, 4) == 4;
+    }
+    return bOk ? 1 : 0;
+}
+
+int CTrailNodeFx::PostLoad(ESerializationType a_eType)
+{
+    int const iResult = CNode::PostLoad(a_eType);
+    InitializeData();
+    return iResult;
+}
+
+void CTrailNodeFx::InitializeData()
+{
+    // One block a trail: its size follows the trail's own record, however
+    // many trails the node has.
+    for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
+    {
+        STrailNodeData& t = *m_ppTrails[i];
+        delete[] t.m_pCtrlPts;
+        t.m_pCtrlPts = t.m_ui32PointsPerSide ? new CVector3[2 * size_t(t.m_ui32PointsPerSide)] : nullptr;
+    }
+}
+
+int CTrailNodeFx::RecursiveRegistrationTrail(STrailNodeData* a_pTrail, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel || !a_pTrail)
+    {
+        return 1;
+    }
+    for (CSGHotSpot* p : {a_pTrail->m_pHotSpotA, a_pTrail->m_pHotSpotB})
+    {
+        if (p)
+        {
+            p->RecursiveRegistration(a_eType);
+        }
+    }
+    return 1;
+}
+
+bool CTrailNodeFx::BoneAnchor(uint8_t a_u8Bone, CVector3& a_rOut) const
+{
+    // A parent that is no animated node, or a bone it lacks, gives no anchor.
+    if (!m_pParent || !m_pParent->IsKindOfClass(CAnimatedNode::c_uIdent))
+    {
+        return false;
+    }
+    LwMatrix const* pBone = static_cast<CAnimatedNode const*>(m_pParent)->GetNodeRelativeBoneMatrix(a_u8Bone);
+    if (!pBone)
+    {
+        return false;
+    }
+    a_rOut = CVector3(pBone->pos);
+    return true;
+}
+
+void CTrailNodeFx::Heads(STrailNodeData const& a_Trail, CVector3& a_rA, CVector3& a_rB, bool& a_rbA,
+                         bool& a_rbB) const
+{
+    a_rbA = a_rbB = false;
+    switch (GetAnchorMode())
+    {
+        case eAnchorBones:
+            a_rbA = BoneAnchor(a_Trail.m_ui8BoneA, a_rA);
+            a_rbB = BoneAnchor(a_Trail.m_ui8BoneB, a_rB);
+            break;
+        case eAnchorFixed:
+            a_rA = a_Trail.m_vFixedA;
+            a_rB = a_Trail.m_vFixedB;
+            a_rbA = a_rbB = true;
+            break;
+        case eAnchorHotSpots:
+            a_rbA = a_Trail.m_pHotSpotA && a_Trail.m_pHotSpotA->ComputeHotSpotWorldPosition(a_rA);
+            a_rbB = a_Trail.m_pHotSpotB && a_Trail.m_pHotSpotB->ComputeHotSpotWorldPosition(a_rB);
+            break;
+        default:
+            break;
+    }
+}
+
+uint32_t CTrailNodeFx::ResetCtrlPtsToBonePosition(STrailNodeData* a_pTrail)
+{
+    if (!a_pTrail)
+    {
+        return 0;
+    }
+    CVector3 vA, vB;
+    bool bA = false, bB = false;
+    Heads(*a_pTrail, vA, vB, bA, bB);
+    vA = bA ? vA : CVector3();
+    vB = bB ? vB : CVector3();
+    if (GetAnchorMode() == eAnchorBones && m_pParent)
+    {
+        CMatrix34 const mParent(m_pParent->WorldMatrix());
+        mParent.TransformPoints(&vA, &vA, 1);
+        mParent.TransformPoints(&vB, &vB, 1);
+    }
+    uint32_t const uCount = a_pTrail->m_ui32PointsPerSide;
+    for (uint32_t k = 0; a_pTrail->m_pCtrlPts && k < uCount; ++k)
+    {
+        a_pTrail->m_pCtrlPts[k] = vA;
+        a_pTrail->m_pCtrlPts[uCount + k] = vB;
+    }
+    return uCount;
+}
+
+void CTrailNodeFx::ResetTrailDataBeforeSave()
+{
+    for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
+    {
+        ResetCtrlPtsToBonePosition(m_ppTrails[i]);
+    }
+}
+
+CVector3 CTrailNodeFx::Decasteljau(CVector3 const* a_pPoints, uint32_t a_uCount, float a_fT)
+{
+    if (!a_uCount)
+    {
+        return CVector3();
+    }
+    CVector3 aSmall[c_u32MaxPointsPerSide];
+    std::vector<CVector3> large;
+    CVector3* work = aSmall;
+    if (a_uCount > c_u32MaxPointsPerSide)
+    {
+        large.resize(a_uCount);
+        work = large.data();
+    }
+    std::copy(a_pPoints, a_pPoints + a_uCount, work);
+    for (uint32_t uLevel = a_uCount - 1; uLevel > 0; --uLevel)
+    {
+        for (uint32_t k = 0; k < uLevel; ++k)
+        {
+            CVector3 const& p = work[k];
+            CVector3 const& q = work[k + 1];
+            work[k] = CVector3(p.x + (q.x - p.x) * a_fT, p.y + (q.y - p.y) * a_fT, p.z + (q.z - p.z) * a_fT);
+        }
+    }
+    return work[0];
+}
+
+void CTrailNodeFx::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime)
+{
+    if (IsHidden() || !a_pTime || a_pTime->GetState() != IKTime::eRunning)
+    {
+        return;
+    }
+    if (TrailUpdate(a_pTime))
+    {
+        ExtractGeometries(a_ppAccumulators, a_pTime);
+    }
+}
+
+bool CTrailNodeFx::TrailUpdate(IKTime*)
+{
+    bool bMoved = false;
+    bool bColors = false;
+    CVector3 vLastA, vLastB;  // the heads written last, shown by collapsed trails
+    for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
+    {
+        STrailNodeData& t = *m_ppTrails[i];
+        uint32_t const uCount = t.m_ui32PointsPerSide;
+        bColors = bColors || (t.m_ui8Flags & c_u8ColorChanged);
+        bool const bEmitting = (t.m_ui8Flags & c_u8Emitting) != 0;
+        if (!t.m_pCtrlPts || !uCount || (!bEmitting && !t.m_ui8FadeCounter))
+        {
+            continue;
+        }
+        CVector3* pA = t.m_pCtrlPts;
+        CVector3* pB = t.m_pCtrlPts + uCount;
+        TrailShift(pA, uCount);
+        TrailShift(pB, uCount);
+        CVector3 vA, vB;
+        bool bA = false, bB = false;
+        Heads(t, vA, vB, bA, bB);
+        pA[0] = bA ? vA : pA[0];
+        pB[0] = bB ? vB : pB[0];
+        if (!bEmitting)
+        {
+            // A counter past the history counts as the whole history.
+            uint32_t const c = t.m_ui8FadeCounter < uCount ? t.m_ui8FadeCounter : uCount;
+            for (uint32_t k = c; k < uCount; ++k)
+            {
+                pA[k] = pA[c - 1];
+                pB[k] = pB[c - 1];
+            }
+            t.m_ui8FadeCounter = uint8_t(c - 1);
+        }
+        vLastA = pA[0];
+        vLastB = pB[0];
+        bMoved = true;
+    }
+    LpGeometry* pGeometry = bMoved && m_pFirstGeometry ? m_pFirstGeometry->FindLpGeometry() : nullptr;
+    if (pGeometry && LpGeometryGetNumMorphTargets(pGeometry) > 0 &&
+        LpGeometryLock(pGeometry, GeometryLockVertices | (bColors ? GeometryLockPrelight : 0)))
+    {
+        LwV3d* pVertices = LpMorphTargetGetVertices(LpGeometryGetMorphTarget(pGeometry, 0));
+        LwRGBA* pColors = LpGeometryGetPreLightColors(pGeometry);
+        uint64_t const u64Vertices = uint64_t(LpGeometryGetNumVertices(pGeometry));
+        CMatrix34 const mParent = m_pParent ? CMatrix34(m_pParent->WorldMatrix()) : CMatrix34();
+        uint64_t u64Offset = 0;  // the trails before this one
+        for (uint32_t i = 0; i < m_ui32TrailCount; ++i)
+        {
+            STrailNodeData& t = *m_ppTrails[i];
+            uint32_t const uCount = t.m_ui32PointsPerSide;
+            uint64_t const u64Half = t.m_ui32VertexCount / 2;
+            if (GetAnchorMode() == eAnchorBones && m_pParent && t.m_pCtrlPts)
+            {
+                mParent.TransformPoints(t.m_pCtrlPts, t.m_pCtrlPts, int(uCount));
+            }
+            if ((t.m_ui8Flags & c_u8ColorChanged) && t.m_ui32VertexCount > 1)
+            {
+                for (uint64_t v = u64Offset; pColors && v < u64Offset + t.m_ui32VertexCount && v < u64Vertices; ++v)
+                {
+                    std::memcpy(&pColors[v], &t.m_ui32Color, 4);
+                }
+                t.m_ui8Flags &= uint8_t(~c_u8ColorChanged);
+            }
+            // Side B's vertices follow side A's: past the mesh on A, past it on B too.
+            for (uint64_t k = 0; k < u64Half && pVertices && u64Offset + k < u64Vertices; ++k)
+            {
+                CVector3 vA = vLastA, vB = vLastB;
+                if (t.m_ui8FadeCounter && t.m_pCtrlPts && uCount)
+                {
+                    // A ribbon of one vertex a side sits on its curve's start.
+                    float const fT = u64Half > 1 ? float(double(k) / double(u64Half - 1)) : 0.0f;
+                    vA = Decasteljau(t.m_pCtrlPts, uCount, fT);
+                    vB = Decasteljau(t.m_pCtrlPts + uCount, uCount, fT);
+                }
+                pVertices[u64Offset + k] = {vA.x, vA.y, vA.z};
+                if (u64Offset + u64Half + k < u64Vertices)
+                {
+                    pVertices[u64Offset + u64Half + k] = {vB.x, vB.y, vB.z};
+                }
+            }
+            u64Offset += t.m_ui32VertexCount;
+        }
+        m_pFirstGeometry->UnlockGeometry();
+    }
+    if (m_ui32TrailCount && m_pFirstGeometry && m_pFirstGeometry->m_pAtomic)
+    {
+        LpAtomic* pAtomic = m_pFirstGeometry->m_pAtomic;
+        LwV3d const vCentre = m_pParent ? m_pParent->WorldMatrix().pos : WorldMatrix().pos;
+        pAtomic->boundingSphere = {vCentre, c_fSphereRadius};
+        pAtomic->object.object.internalFlags |= AtomicWorldSphereDirty;
+    }
+    // The vertices are in world space already.
+    LwMatrix& rWorld = WorldMatrix();
+    rWorld.right = {1.0f, 0.0f, 0.0f};
+    rWorld.up = {0.0f, 1.0f, 0.0f};
+    rWorld.at = {0.0f, 0.0f, 1.0f};
+    rWorld.pos = {0.0f, 0.0f, 0.0f};
+    rWorld.flags = 0x00020003;
+    return bMoved;
+}
