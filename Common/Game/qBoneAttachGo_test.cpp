@@ -170,8 +170,11 @@ TEST_F(BoneAttach, FollowRulesAndOffsets)
          qCQuaternion::Identity, qCVec3(6.0f, 1.0f, 0.0f), qCQuaternion::Identity},
         {"y off keeps the target's height", true, false, true, false, qCVec3::Null, qCQuaternion::Identity,
          qCVec3(5.0f, 8.0f, 0.0f), qCQuaternion::Identity},
-        {"a world offset rotation turns the result on the left", true, true, true, true, qCVec3::Null, BoneAttachZTurn(-90.0f),
+        {"a world offset rotation undoes the bone's", true, true, true, true, qCVec3::Null, BoneAttachZTurn(-90.0f),
          qCVec3(5.0f, 1.0f, 0.0f), qCQuaternion::Identity},
+        // 90 degrees about x applied after the bone's 90 about z (W on the left).
+        {"a world offset rotation turns about the world axes", true, true, true, true, qCVec3::Null,
+         qCQuaternion(std::sqrt(0.5f), 0.0f, 0.0f, std::sqrt(0.5f)), qCVec3(5.0f, 1.0f, 0.0f), qCQuaternion(0.5f, -0.5f, 0.5f, 0.5f)},
         {"x off with rotation: the target's x, the bone's rotation", false, true, true, true, qCVec3::Null,
          qCQuaternion::Identity, qCVec3(7.0f, 1.0f, 0.0f), BoneAttachZTurn(90.0f)},
     };
