@@ -107,7 +107,40 @@ public:
     qCVec2 GetLastRayCastClosestRayDir() const { return m_fTimeOfImpactB > m_fTimeOfImpactA ? m_v2RayA : m_v2RayB; }
     qCVec2 GetLastRayCastFurthestRayDir() const { return m_fTimeOfImpactA >= m_fTimeOfImpactB ? m_v2RayA : m_v2RayB; }
 
+    // A floor under every fraction below 1 that ComputeTimeOfImpact can give
+    // the ray p + t d against a segment lying in a box whose coordinates all
+    // lie within +-M (the tree's root box, fixed for one cast).
+    struct qSRayFloor
+    {
+        unsigned int m_uF = 0;                          // the axis the fraction is computed on (0: x)
+        bool m_bNever = false;                          // no step on it: never below 1
+        bool m_bMinF = true;                            // the step is positive on it: the box's low side is met first
+        bool m_bMinO = true;
+        float m_fOriginF = 0.0f;
+        float m_fOriginO = 0.0f;
+        float m_fInvF = 0.0f;                           // 1/d on that axis and on the other (0 for no step)
+        float m_fInvO = 0.0f;
+        float m_fWidenF = 0.0f;                         // room for rounding, in coordinates
+        float m_fWidenO = 0.0f;
+
+        void Set(qCVec2 const& a_vOrigin, qCVec2 const& a_vDir, float a_fMagnitude);
+        // Floors of the four sub-cells (all within +-M), and where the ray
+        // leaves each of them unwidened, to walk first those it runs through.
+        void Quarters(qCBasicQuadTree2Cell const* a_aSub, float* a_afLow, float* a_afHigh) const;
+        float Lower(qCBox2 const& a_oBox) const;        // the same floor for one box
+    };
+
 private:
     void _TestSingle(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_roAgent);
     void _TestDouble(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_roAgent);
+    // The same agents as the plain query, nearest cells first, skipping those
+    // whose floor is not below the ray's present stop.
+    void _CastOwn(qCBasicQuadTree2Cell& a_roCell);
+    void _CastSubtree(qCBasicQuadTree2Cell& a_roCell);
+    void _TestAgent(qCBasicQuadTree2Agent& a_roAgent);
+
+    qSRayFloor m_oFloorA;                               // the single ray, or the double cast's side rays
+    qSRayFloor m_oFloorB;
+    qCBox2 m_oRootBox;                                  // the tree's, while a cast walks the cells
+    bool m_bDouble = false;
 };

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Common/Math/qEdgeMesh2d.h"
+#include "Common/Math/qGeometry.h"
 
 namespace
 {
@@ -112,6 +115,116 @@ TEST(qCLosRayCastTraverser, ClosestAndFurthestSideRays)
     f.m_oRay.m_fTimeOfImpactB = f.m_oRay.m_fTimeOfImpactA;   // a tie: A is the furthest, B the closest
     EXPECT_EQ(f.m_oRay.GetLastRayCastFurthestRayDir(), f.m_oRay.m_v2RayA);
     EXPECT_EQ(f.m_oRay.GetLastRayCastClosestRayDir(), f.m_oRay.m_v2RayB);
+}
+
+namespace
+{
+struct qSLosCollect
+{
+    std::vector<qCLineOfSightOccluderNode const*> m_vFound;
+    void Found(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_roAgent)
+    {
+        m_vFound.push_back(static_cast<qCLineOfSightOccluderNode const*>(&a_roAgent));
+    }
+};
+
+// Every fraction ComputeTimeOfImpact gives over the segments the plain query
+// reports for the ray's box: what the cast must answer bit for bit.
+float LosTest_PlainStop(qCLosRayCastTraverser& a_roRay, qCVec2 const& a_vDir)
+{
+    qSLosCollect oCollect;
+    qCBasicQuadTree2Traverser oPlain;
+    oPlain.m_pTree = a_roRay.m_pTree;
+    qCBasicQuadTree2Traverser::tCall const oCall{&oCollect, &qSLosCollect::Found};
+    oPlain.TraverseAgentNearbies(oCall, a_roRay.m_oQueryAgent);
+    float t = 1.0f;
+    for (qCLineOfSightOccluderNode const* p : oCollect.m_vFound)
+        t = std::min(t, qIntersect::ComputeTimeOfImpact(a_roRay.m_v2Origin, a_vDir, p->m_v2Start, p->m_v2Dir, 0.000001f));
+    return t;
+}
+} // namespace
+
+// The cast walks the cells nearest first and passes by those it cannot reach
+// before its present stop: it must still stop exactly where testing every
+// reported segment stops, for rays along the axes, grazing or lying on
+// segments, near the root's sides and far from the origin.
+TEST(qCLosRayCastTraverser, StopsWhereEveryReportedSegmentStops)
+{
+    struct qSField
+    {
+        char const* m_szName;
+        qCVec2 m_vCentre;
+        float m_fHalf;
+    };
+    qSField const aFields[] = {{"around the origin", qCVec2(0.0f, 0.0f), 50.0f}, {"far from the origin", qCVec2(10000.0f, -7000.0f), 50.0f},
+                               {"a large field", qCVec2(-3.0f, 5.0f), 1000.0f}};
+    for (qSField const& oField : aFields)
+    {
+        qCLosFixture f;
+        qCVec2 const c = oField.m_vCentre;
+        float const h = oField.m_fHalf;
+        f.m_oTree.SetRootBounding(qCBox2(c - qCVec2(h, h), c + qCVec2(h, h)));
+        uint32_t uSeed = 7;
+        auto const Next = [&uSeed]() {                  // [0, 1)
+            uSeed = uSeed * 1664525u + 1013904223u;
+            return float(uSeed >> 8) / float(1u << 24);
+        };
+        auto const At = [&](float a_fReach) { return c + qCVec2((Next() * 2.0f - 1.0f) * a_fReach, (Next() * 2.0f - 1.0f) * a_fReach); };
+        std::vector<qCVec2> vEnds;
+        for (unsigned int u = 0; u < 400; ++u)
+        {
+            qCVec2 const a = At(h * 0.9f);
+            qCVec2 b;
+            switch (u % 6)
+            {
+            case 0: b = a + qCVec2(Next() - 0.5f, Next() - 0.5f) * (h * 0.04f); break;   // short
+            case 1: b = a + qCVec2(Next() - 0.5f, Next() - 0.5f) * h; break;           // long, crossing cell lines
+            case 2: b = qCVec2(a.m_fX, a.m_fY + h * 0.1f); break;                      // along an axis
+            case 3: b = qCVec2(a.m_fX + h * 0.1f, a.m_fY); break;
+            case 4: b = At(h * 1.3f); break;                                            // out past the root's sides
+            default: b = a + (a - c) * 0.05f; break;                                    // along a ray from the centre
+            }
+            f.Segment(a, b);
+            vEnds.push_back(a);
+            vEnds.push_back(b);
+        }
+        f.Place();
+        for (unsigned int u = 0; u < 14; ++u)
+            f.m_oTree._UpdateTreeForm(f.m_oTree.m_oRoot, 0);
+        unsigned int uBlocked = 0, uCasts = 0;
+        for (unsigned int u = 0; u < 3000; ++u)
+        {
+            qCVec2 const vOrigin = u % 3 == 0 ? c : At(h * 0.8f);
+            qCVec2 vDir;
+            switch (u % 5)
+            {
+            case 0: vDir = vEnds[u % vEnds.size()] - vOrigin; break;                  // to an end, as sight does
+            case 1: vDir = (vEnds[u % vEnds.size()] - vOrigin) * 1.7f; break;         // past an end
+            case 2: vDir = qCVec2(Next() - 0.5f, Next() - 0.5f) * h; break;
+            case 3: vDir = qCVec2(u % 2 ? 1e-7f : -3e-6f, h * 0.5f); break;            // (nearly) along an axis
+            default: vDir = qCVec2(h * 0.5f, u % 2 ? 0.0f : 2e-7f); break;
+            }
+            float const fSpread = u % 4 == 0 ? 0.0f : (u % 4 == 1 ? 0.01f : 0.3f);
+            f.m_oRay.m_v2Origin = vOrigin;
+            f.m_oRay.m_v2Dir = vDir;
+            f.m_oRay.m_fSpreadAngle = fSpread;
+            f.m_oRay.UpdateAgent();
+            qCVec2 vOut;
+            bool const bBlocked = f.m_oRay.RayCast(vOut);
+            ++uCasts;
+            uBlocked += bBlocked;
+            if (fSpread > 0.0f)
+            {
+                ASSERT_EQ(f.m_oRay.m_fTimeOfImpactA, LosTest_PlainStop(f.m_oRay, f.m_oRay.m_v2RayA)) << oField.m_szName << " cast " << u;
+                ASSERT_EQ(f.m_oRay.m_fTimeOfImpactB, LosTest_PlainStop(f.m_oRay, f.m_oRay.m_v2RayB)) << oField.m_szName << " cast " << u;
+            }
+            else
+                ASSERT_EQ(f.m_oRay.m_fTimeOfImpact, LosTest_PlainStop(f.m_oRay, vDir)) << oField.m_szName << " cast " << u;
+        }
+        // Enough stops and misses that the comparison means something.
+        EXPECT_GT(uBlocked, uCasts / 4) << oField.m_szName;
+        EXPECT_LT(uBlocked, uCasts) << oField.m_szName;
+    }
 }
 
 TEST(qCLineOfSightOccluder, SameEdgeCountMovesNodesAnotherRebuildsThem)
