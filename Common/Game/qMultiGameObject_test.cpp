@@ -9,6 +9,7 @@
 
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
