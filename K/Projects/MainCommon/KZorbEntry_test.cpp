@@ -70,6 +70,21 @@ protected:
         Zorb_Shutdown();
         Common_PreMain();  // the core objects again, for the tests that follow in this process
     }
+    // The engine's input module registers under the same ident, and the
+    // factory keeps the first class of an ident: the test's module goes in
+    // by hand before each start.
+    static void UseTestInput()
+    {
+        Common_PreMain();  // the core objects Zorb_Init would make, so the factory is there
+        CKCoreFactory* pFactory = g_pYellowPages ? g_pYellowPages->GetCoreFactory() : nullptr;
+        SKClassVector* pRow = pFactory ? pFactory->GetClassVector(0) : nullptr;
+        ASSERT_TRUE(pRow && pRow->m_u32Count > 4 && pRow->m_pEntries[4].m_pCreate);
+        SKClassEntry& rEntry = pRow->m_pEntries[4];
+        rEntry.m_pCreate = &KTCreateClass<CInput>;
+        rEntry.m_pDelete = &KTDeleteClass<CInput>;
+        rEntry.m_pCreateArray = &KTCreateArrayClass<CInput>;
+        rEntry.m_pDeleteArray = &KTDeleteArrayClass<CInput>;
+    }
     void WriteGameFile()
     {
         CKCoreManager* pCore = g_pYellowPages->GetCoreManager();
@@ -90,7 +105,8 @@ TEST_F(CHostTest, AStartLoadsTheGameStepsUntilItExitsAndStartsAgainAfterAShutdow
     for (int iStart = 0; iStart < 2; ++iStart)
     {
         s_Log.clear();
-        Zorb_Init(m_sCommandLine.c_str());
+        UseTestInput();
+    Zorb_Init(m_sCommandLine.c_str());
         ASSERT_NE(Common_GetGameLoop(), nullptr);
         EXPECT_EQ(s_Log, (std::vector<std::string>{"InitializeManager", "StartGame"})) << iStart;
         EXPECT_STREQ(g_pYellowPages->GetFileIOManager()->GetDataPath(), (m_Dir.m_path.string() + "/K\\").c_str());
@@ -132,7 +148,8 @@ TEST_F(CHostTest, AFailedStartStepsNothingAndShutsDownSafely)
         }
         s_bInputFails = c.m_bInputFails;
         s_Log.clear();
-        Zorb_Init(m_sCommandLine.c_str());
+        UseTestInput();
+    Zorb_Init(m_sCommandLine.c_str());
         EXPECT_FALSE(Zorb_LoopStep()) << c.m_szWhat;
         EXPECT_FALSE(Zorb_LoopStep()) << c.m_szWhat;
         EXPECT_EQ(std::count(s_Log.begin(), s_Log.end(), "StartGame"), 0) << c.m_szWhat;
@@ -154,6 +171,7 @@ TEST_F(CHostTest, TheDefaultManagerPlaysFromItsGameFileOnItsFirstLevelUntilTheGa
     m_Dir.Write("K/LVL000/LVL00.KWN", std::string(level.begin(), level.end()));
     CKTestLevelHost host;
 
+    UseTestInput();
     Zorb_Init(m_sCommandLine.c_str());
     ASSERT_NE(Common_GetGameLoop(), nullptr);
     auto* pManager = dynamic_cast<CDefaultGameManager*>(g_pYellowPages->GetKGameManager());
