@@ -159,7 +159,9 @@ void FuzzRuntimeKind(uint8_t const* a_pData, size_t a_sSize)
     }
     if constexpr (std::is_same_v<T, qCEngineRuntimeFuzzAchievements>)
     {
-        if (oLoaded.m_oMgr.m_vsCompleted.GetLength() > a_sSize)
+        // Binary names take a byte each at least; text reads names past its
+        // lines as empty, so there only the vector cap bounds the count.
+        if (oLoaded.m_oMgr.m_vsCompleted.GetLength() > (bBinary ? a_sSize : c_uMaxSerializedVectorLength))
             std::abort();
     }
 }
