@@ -16,6 +16,7 @@ packages=(
   fonts-dejavu-core libfreetype-dev
   libboost-dev libtbb-dev
   libembree-dev
+  libbullet-dev
 )
 
 missing=()

@@ -3,7 +3,8 @@
 // leak or recurse, and a loaded object must be consistent and survive its
 // game cycle, its checks and a few scene updates of its signal's calls. The
 // same bytes are then read as a level file, a state buffer and a level
-// resource (qGameLevel_fuzz.h) and as a game save (qGameSave_fuzz.h).
+// resource (qGameLevel_fuzz.h), as a game save (qGameSave_fuzz.h) and as
+// each physics class (qPhysics_fuzz.h).
 #include "Common/Engine/qEngineData_fuzz.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
+#include "Common/Engine/qPhysics_fuzz.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     FuzzLevelBytes(a_pData, a_sSize);
     FuzzGameSaveBytes(a_pData, a_sSize);
     FuzzRuntimeBytes(a_pData, a_sSize);
+    FuzzPhysicsBytes(a_pData, a_sSize);
     qCEngineDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -6,6 +6,7 @@
 // scripts/object-file-seeds.sh; commit the folder.
 //   qEngineData_seeds <corpus folder>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Common/Engine/qGameSave_fuzz.h"
 #include "Common/Engine/qMonoStateStore.h"
 #include "Common/Engine/qMultiStateStore.h"
+#include "Common/Engine/qPhysics_fuzz.h"
 #include "Common/Engine/qWorldGameCalls.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -29,6 +31,87 @@ qIMPLEMENT_CLASS(qCEngineRuntimeFuzzAchievements);
 
 namespace
 {
+// The physics classes as their savers write them, with the third content
+// switch off and on, at older minors, and with the values that must be
+// refused or survived: radius 0, NaN and negative mass, a bar of no point.
+std::string EngineSeedsPhysicsText(qISerializable& a_ro, bool a_bThird)
+{
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    oSaver.m_bSaveGroup3 = a_bThird;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(a_ro, "Object"))
+        std::fprintf(stderr, "seeds: a physics save failed\n");
+    return oStream.m_sContent.m_sz;
+}
+
+std::string EngineSeedsPhysicsBinary(qISerializable& a_ro, bool a_bThird)
+{
+    qCMemoryBinaryStream oStream;
+    qCBinarySaver oSaver;
+    oSaver.m_bSaveGroup3 = a_bThird;
+    if (!oSaver.Open(oStream) || !oSaver.ProcessObjectAndPointers(a_ro, "Object"))
+        std::fprintf(stderr, "seeds: a physics save failed\n");
+    return std::string(reinterpret_cast<char const*>(oStream.m_vContent.m_ptData), oStream.m_vContent.GetLength());
+}
+
+void EngineSeedsPhysicsWrite(std::string const& a_sFolder, std::string const& a_sName, qISerializable& a_ro)
+{
+    for (bool const bThird : {false, true})
+    {
+        std::string const sSuffix = bThird ? "-third" : "";
+        Write(a_sFolder, "physics-" + a_sName + sSuffix + ".txt", EngineSeedsPhysicsText(a_ro, bThird));
+        Write(a_sFolder, "physics-" + a_sName + sSuffix + ".bin", EngineSeedsPhysicsBinary(a_ro, bThird));
+    }
+}
+
+void WritePhysicsSeeds(std::string const& a_sFolder)
+{
+    qCDynamicSphere oSphere;
+    oSphere.m_vPosition = qCVec3(0.0f, 1.0f, 0.0f);
+    oSphere.m_fRadius = 0.25f;
+    oSphere.m_uFlags = 3;
+    oSphere.SetEnabled(true);
+    EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere", oSphere);
+    std::string const sSphere = EngineSeedsPhysicsText(oSphere, false);
+    Write(a_sFolder, "physics-dynamic-sphere-minor0.txt",
+          Replace(Replace(sSphere, "qIPhysicalObject[5901](1.2)", "qIPhysicalObject[5901](1.0)"), "u|=3\n", ""));
+    Write(a_sFolder, "physics-dynamic-sphere-minor1.txt", Replace(sSphere, "qIPhysicalObject[5901](1.2)", "qIPhysicalObject[5901](1.1)"));
+    oSphere.m_fRadius = 0.0f;
+    EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius0", oSphere);
+    oSphere.m_fRadius = std::numeric_limits<float>::quiet_NaN();
+    EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius-nan", oSphere);
+    oSphere.m_fRadius = 1e-30f;
+    EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius-tiny", oSphere);
+    qCStaticSphere oStatic;
+    oStatic.m_vCentre = qCVec3(0.0f, 0.5f, 0.0f);
+    EngineSeedsPhysicsWrite(a_sFolder, "static-sphere", oStatic);
+    qCStaticOBox oBox;
+    oBox.m_oLocalBounds = qCBox3(qCVec3(-1.0f), qCVec3(1.0f));
+    EngineSeedsPhysicsWrite(a_sFolder, "static-box", oBox);
+    oBox.m_mTransform.m_af[0][0] = std::numeric_limits<float>::quiet_NaN();
+    EngineSeedsPhysicsWrite(a_sFolder, "static-box-nan", oBox);
+    qCStaticOCylinder oCylinder;
+    oCylinder.m_fTop = 2.0f;
+    EngineSeedsPhysicsWrite(a_sFolder, "static-cylinder", oCylinder);
+    qCGrindBar oBar;
+    EngineSeedsPhysicsWrite(a_sFolder, "grind-bar-empty", oBar);
+    oBar.m_oLine.AddPoint(qCVec3(-1.0f, 1.0f, 0.0f));
+    oBar.m_oLine.AddPoint(qCVec3(1.0f, 1.0f, 0.0f));
+    EngineSeedsPhysicsWrite(a_sFolder, "grind-bar", oBar);
+    qCPhysicEmitter oEmitter;
+    oEmitter.m_fSphereRadius = 0.2f;
+    EngineSeedsPhysicsWrite(a_sFolder, "emitter", oEmitter);
+    oEmitter.m_fSphereRadius = 0.0f;
+    oEmitter.m_fLifetime = -1.0f;
+    EngineSeedsPhysicsWrite(a_sFolder, "emitter-radius0", oEmitter);
+    qCObjectEmitter oObjectEmitter;
+    EngineSeedsPhysicsWrite(a_sFolder, "object-emitter", oObjectEmitter);
+    // A sphere whose stored agent kind names another shape, or none.
+    std::string sKind = EngineSeedsPhysicsText(oSphere, true);
+    Write(a_sFolder, "physics-dynamic-sphere-kind-box.txt", Replace(sKind, "i|=0\n", "i|=1\n"));
+    Write(a_sFolder, "physics-dynamic-sphere-kind-huge.txt", Replace(sKind, "i|=0\n", "i|=-7\n"));
+}
+
 template <class T>
 T& EngineSeedsCall(qCGameCallSignal& a_roSignal)
 {
@@ -647,6 +730,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
     WriteRuntimeSeeds(sFolder);
+    WritePhysicsSeeds(sFolder);
     struct
     {
         char const* m_szName;

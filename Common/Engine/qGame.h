@@ -15,6 +15,7 @@
 
 class qCCommandLine;
 class qCGameLevel;
+class qCPhysicEngine;
 class qCGameReport;
 class qCGameScene;
 class qCGfxView;
@@ -92,6 +93,8 @@ public:
     virtual void SetEditionSceneGraph(qCTResourcePtr<qCGfxView> const& a_rpView, qCSceneGraph* a_pGraph);
     virtual bool PreUpdate(qSTime const& a_rt);      // last frame time, stack update; false once empty
     virtual void PostUpdate(qSTime const&) {}
+    // The sphere physics engine the game's components use; none unless a game provides one.
+    virtual qCPhysicEngine* _GetPhysicEngine() const { return nullptr; }
 
     // Creates the default user profile (none without a profile manager).
     void LoadConfigAndRpcIdentify(qCCommandLine const& a_roCommandLine, bool a_b);

@@ -171,4 +171,5 @@ class qCBloc : public qIPhysicalObject
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
     qCBloc() = default;
+    bool Serialize(qISerializer& a_roSerializer) override { return qISerializable::Serialize(a_roSerializer); }
 };

@@ -230,6 +230,8 @@ class qCGameScene : public qIGameScene
     unsigned int m_uNesting = 0;                // raised while a level is added or removed
     bool m_bStarted = false;
     bool m_bPaused = false;
+    // Set only by an editor: script components then list their script's members as parameters.
+    bool m_bListScriptParams = false;
     qSTime m_tTime;                             // scene seconds: advanced only while the scene runs
     float m_fTimeScale = 1.0f;
     float m_fLastTimeRatio = 1.0f;

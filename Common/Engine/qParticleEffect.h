@@ -302,6 +302,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleEmittersSettings() = default;
     qCParticleEmittersSettings(qCParticleEmittersSettings const&) = delete;
+    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = default;   // the reflection assigns the group
     // One setting fills the box itself; more give their boxes' union under the identity.
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const;
 };
@@ -315,6 +316,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleModifiersSettings() = default;
     qCParticleModifiersSettings(qCParticleModifiersSettings const&) = delete;
+    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = default;   // the reflection assigns the group
 };
 
 class qCParticleRenderersSettings : public qCTRsSettingsGroup<qI3dParticleRendererSetting>
@@ -326,6 +328,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleRenderersSettings() = default;
     qCParticleRenderersSettings(qCParticleRenderersSettings const&) = delete;
+    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = default;   // the reflection assigns the group
 };
 
 class qC3dParticleEffect;

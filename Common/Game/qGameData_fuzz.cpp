@@ -15,6 +15,9 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Game/qBoneAttachGo.h"
+#include "Common/Game/qEditionNoteGo.h"
+#include "Common/Game/qGoCptGeometry.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
@@ -296,6 +299,32 @@ void GameDataFuzzComponents(uint8_t const* a_pData, size_t a_sSize)
 }
 } // namespace
 
+// Bone attachments (any format, by the file's version), edition notes and
+// geometry components of any minor: loaded, then through a game cycle.
+void GameDataFuzzBoneAndNote(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCBoneAttachGo* const pAttach = qCTRegisterClass<qCBoneAttachGo>::ms_pMetaClass->CreateObjectPtrT<qCBoneAttachGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pAttach))
+    {
+        GameDataFuzzCycle(*pAttach);
+        pAttach->m_oBoneAttach.ApplyTransform(true);
+        pAttach->Sc_SetAttached(true);
+        (void)pAttach->m_oBoneAttach.ApplyPos(qCVec3::Null, qCVec3::UnitAll);
+    }
+    qISerializer::_DestroyObject(pAttach);
+    qCEditionNoteGo* const pNote = qCTRegisterClass<qCEditionNoteGo>::ms_pMetaClass->CreateObjectPtrT<qCEditionNoteGo>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pNote))
+    {
+        qCTString<char> sName;
+        pNote->BuildShortName(sName);
+        GameDataFuzzCycle(*pNote);
+        (void)pNote->_ComputeTextMatrix();
+    }
+    qISerializer::_DestroyObject(pNote);
+    qCGoCptGeometryAnim oGeometry;
+    (void)LoadObjectFileBytes(a_pData, a_sSize, oGeometry);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -304,6 +333,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzLogicKinds(a_pData, a_sSize);
     GameDataFuzzPrefab(a_pData, a_sSize);
     GameDataFuzzComponents(a_pData, a_sSize);
+    GameDataFuzzBoneAndNote(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

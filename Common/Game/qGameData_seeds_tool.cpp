@@ -15,7 +15,10 @@
 #include <string>
 
 #include "Common/Engine/qGameCallKinds.h"
+#include "Common/Game/qBoneAttachGo.h"
+#include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
+#include "Common/Game/qGoCptGeometry.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -343,6 +346,51 @@ void GameSeedsPrefab(std::string const& a_sFolder)
     GameSeedsCheckAs<qCMultiGameObjectState>("prefab-state-legacy", sLegacy);
 }
 
+// Bone attachments at formats 3 (current file), 0 (a 1.6 file: no format
+// number, the old bool) and 1 and 2 (1.7 files); edition notes; geometry
+// components at the current minor and with the scale of minor 1.
+void WriteBoneAndNoteSeeds(std::string const& a_sFolder)
+{
+    qCBoneAttachGo* const pAttach = qCTRegisterClass<qCBoneAttachGo>::ms_pMetaClass->CreateObjectPtrT<qCBoneAttachGo>();
+    pAttach->SetGoName("Attach"_qs);
+    pAttach->m_oBoneAttach.m_pBoneOwner.SetTargetName("scene:Owner"_qs);
+    pAttach->m_oBoneAttach.m_sBoneName = "Mid";
+    pAttach->m_oBoneAttach.m_pAttached.SetTargetName("scene:Target"_qs);
+    pAttach->m_oBoneAttach.m_vWorldOffsetPos = qCVec3(1.0f, 2.0f, 3.0f);
+    pAttach->m_bSyncVisibility = true;
+    std::string const sAttach = SaveText(*pAttach);
+    Write(a_sFolder, "bone-attach.ot", sAttach);
+    Write(a_sFolder, "bone-attach.ob", SaveBinary(*pAttach));
+    std::string const sTail = "f|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=1\nb|=1\nb|=1\nb|=1\nb|=1\nf|=1\nf|=2\nf|=3\nf|=0\nf|=0\nf|=0\nf|=1\n";
+    std::string const sOld = OldTextObjectFile(sAttach, "1.7");
+    Write(a_sFolder, "bone-attach-format-1.ot", Replace(Replace(sOld, "u|=3\ni|=2\ns|=scene:Owner", "u|=1\ni|=2\ns|=scene:Owner"), sTail, "b|=0\nf|=0\nf|=0\nf|=0\n"));
+    Write(a_sFolder, "bone-attach-format-2.ot",
+          Replace(Replace(sOld, "u|=3\ni|=2\ns|=scene:Owner", "u|=2\ni|=2\ns|=scene:Owner"), sTail, "b|=1\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=0\nf|=1\n"));
+    Write(a_sFolder, "bone-attach-format-0.ot",
+          Replace(Replace(OldTextObjectFile(sAttach, "1.6"), "u|=3\ni|=2\ns|=scene:Owner", "i|=2\ns|=scene:Owner"), sTail, "b|=1\n"));
+    qISerializer::_DestroyObject(pAttach);
+
+    qCEditionNoteGo* const pNote = qCTRegisterClass<qCEditionNoteGo>::ms_pMetaClass->CreateObjectPtrT<qCEditionNoteGo>();
+    pNote->SetGoName("Note"_qs);
+    pNote->m_o3dText.m_sText = "Two\nlines";
+    pNote->m_bFaceCamera = true;
+    pNote->m_sUrl = "http://example.invalid/";
+    Write(a_sFolder, "edition-note.ot", SaveText(*pNote));
+    Write(a_sFolder, "edition-note.ob", SaveBinary(*pNote));
+    qISerializer::_DestroyObject(pNote);
+
+    qCGoCptGeometryAnim oGeometry;
+    oGeometry.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    oGeometry.m_vrrMaterials.SetLength(2, true);
+    oGeometry.m_vrrMaterials[1].Set("Materials"_qs, "Red.qmat"_qs);
+    std::string const sGeometry = SaveText(oGeometry);
+    Write(a_sFolder, "geometry-anim.ot", sGeometry);
+    Write(a_sFolder, "geometry-anim.ob", SaveBinary(oGeometry));
+    for (unsigned int uMinor : {0u, 1u, 4u, 7u, 11u, 12u})
+        Write(a_sFolder, "geometry-anim-minor-" + std::to_string(uMinor) + ".ot",
+              Replace(sGeometry, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -353,6 +401,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
+    WriteBoneAndNoteSeeds(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

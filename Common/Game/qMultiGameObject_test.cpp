@@ -7,7 +7,9 @@
 #include <limits>
 #include <memory>
 
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGameScene_testutil.h"
+#include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Game/qPositionedGo.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 

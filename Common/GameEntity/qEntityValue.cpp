@@ -10,6 +10,14 @@ qIMPLEMENT_CLASS(qCEntityValueUnion);
 namespace qEntityValueLocal
 {
 constexpr char const* c_aszLabels[qCEntityValueUnion::Count] = {"Float", "Int", "Bool", "Vec3", "Color", "String", "Texture", "Ptr"};
+
+// What assigning an empty reference leaves: no ids, the empty flag, the
+// texture class and no resource held.
+bool IsBareEmptyRef(qCTResourceRef<qCTexture> const& a_rr)
+{
+    return a_rr.m_bEmpty && a_rr.m_sArchiveId.GetLength() == 0 && a_rr.m_sStreamId.GetLength() == 0
+        && a_rr.m_pClass == qCTRegisterClass<qCTexture>::MetaClass() && a_rr.GetResource() == nullptr;
+}
 } // namespace qEntityValueLocal
 
 void qCEntityValueUnion::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -36,9 +44,15 @@ qCEntityValueUnion& qCEntityValueUnion::operator=(qCEntityValueUnion const& a_ro
     m_bValue = a_ro.m_bValue;
     m_v3Value = a_ro.m_v3Value;
     m_cValue = a_ro.m_cValue;
-    m_sValue = a_ro.m_sValue;
-    m_rrTexture = a_ro.m_rrTexture;
-    m_pTexture = a_ro.m_pTexture;
+    // Values are published every step and almost never carry text or a
+    // texture: an assignment that would leave these fields as they are is
+    // skipped, which spares the string and reference-count work.
+    if (m_sValue.GetLength() != 0 || a_ro.m_sValue.GetLength() != 0)
+        m_sValue = a_ro.m_sValue;
+    if (!qEntityValueLocal::IsBareEmptyRef(m_rrTexture) || !qEntityValueLocal::IsBareEmptyRef(a_ro.m_rrTexture))
+        m_rrTexture = a_ro.m_rrTexture;
+    if (m_pTexture.m_pObject != a_ro.m_pTexture.m_pObject)
+        m_pTexture = a_ro.m_pTexture;
     m_oPtr = a_ro.m_oPtr;
     return *this;
 }

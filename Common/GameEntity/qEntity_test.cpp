@@ -340,6 +340,60 @@ TEST(qEntityValue, OlderMinorsAndTextureReferences)
     EXPECT_EQ(oInt.m_eType, qCEntityValueUnion::Int);
 }
 
+TEST(qEntityValue, AssignmentLeavesEveryFieldAsTheSource)
+{
+    // A listener keeps one union and assigns every publication to it: text,
+    // reference ids and flag, a resource held by the reference and the
+    // counted texture must all follow the source, whatever the kinds before
+    // and after. Each case is set in place, never through a copy.
+    qCTexture oA, oB;
+    constexpr unsigned int c_uCases = 8;
+    auto Fill = [&](unsigned int a_uCase, qCEntityValueUnion& a_ro) {
+        qCTResourceRef<qCTexture> rr;
+        switch (a_uCase)
+        {
+        case 0: a_ro.SetValue(1.5f); break;
+        case 1: a_ro.SetValue(qCVec3(1.0f, 2.0f, 3.0f)); break;
+        case 2: a_ro.SetValue("abc"_qs); break;
+        case 3: a_ro.SetValue(""_qs); break;
+        case 4: rr.m_ptrResource._Set(&oA), a_ro.SetValue(rr); break;
+        case 5: rr.m_ptrResource._Set(&oB), a_ro.SetValue(rr); break;
+        case 6: a_ro.m_rrTexture.Set("Arch"_qs, "T.png"_qs); break;
+        default: a_ro.m_rrTexture.m_bEmpty = false; break;     // empty ids, not flagged empty
+        }
+    };
+    for (unsigned int uRun = 0; uRun < 2 * c_uCases * c_uCases; ++uRun)
+    {
+        unsigned int const uFrom = uRun % c_uCases, uTo = uRun / c_uCases % c_uCases;
+        bool const bHeld = uRun >= c_uCases * c_uCases;
+        SCOPED_TRACE(testing::Message() << "from " << uFrom << " to " << uTo << (bHeld ? " holding" : ""));
+        {
+            qCEntityValueUnion oFrom, oTo;
+            Fill(uFrom, oFrom);
+            Fill(uTo, oTo);
+            if (bHeld)
+                oTo.m_rrTexture.m_ptrResource._Set(&oB);   // the held resource always goes
+            int const iA = oA.m_iRefCount, iB = oB.m_iRefCount;
+            int const iGoneA = (oTo.GetTexture() == &oA ? 1 : 0) - (oFrom.GetTexture() == &oA ? 1 : 0);
+            int const iGoneB = (oTo.GetTexture() == &oB ? 1 : 0) - (oFrom.GetTexture() == &oB ? 1 : 0) + (bHeld ? 1 : 0);
+            oTo = oFrom;
+            EXPECT_EQ(oTo.m_eType, oFrom.m_eType);
+            EXPECT_EQ(oTo.m_fValue, oFrom.m_fValue);
+            EXPECT_EQ(oTo.m_v3Value.m_fX, oFrom.m_v3Value.m_fX);
+            EXPECT_STREQ(oTo.m_sValue.m_sz, oFrom.m_sValue.m_sz);
+            EXPECT_EQ(oTo.m_sValue.GetLength(), oFrom.m_sValue.GetLength());
+            EXPECT_TRUE(oTo.m_rrTexture == oFrom.m_rrTexture);
+            EXPECT_EQ(oTo.m_rrTexture.m_pClass, oFrom.m_rrTexture.m_pClass);
+            EXPECT_EQ(oTo.m_rrTexture.GetResource(), nullptr);
+            EXPECT_EQ(oTo.GetTexture(), oFrom.GetTexture());
+            EXPECT_EQ(oA.m_iRefCount, iA - iGoneA);
+            EXPECT_EQ(oB.m_iRefCount, iB - iGoneB);
+        }
+        EXPECT_EQ(oA.m_iRefCount, 0);
+        EXPECT_EQ(oB.m_iRefCount, 0);
+    }
+}
+
 TEST_F(EntityFixture, PhaseStepsAndTickets)
 {
     // Two recorders of one priority share a step; one of them leaving during

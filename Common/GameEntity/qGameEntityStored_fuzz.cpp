@@ -4,7 +4,8 @@
 // spawn data, spawners, sectors and their states, graphic-object settings
 // and locators, animatic player settings and the animatic-node base (through
 // the test kind, with its timeline), the perception components' settings,
-// the animation components, their bloc and the animatic of older data. A
+// the animation components, their bloc and the animatic of older data, the
+// UI, light and spawner components' settings and window descriptions. A
 // load must answer, never crash or leak; an accepted input
 // saves again to the same bytes; a loaded settings object registers in a
 // scene, spawns an entity that runs a few frames, checks and unregisters.
@@ -29,6 +30,10 @@
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
+#include "Common/GameEntity/qEntityCpntEntitySpawner.h"
+#include "Common/GameEntity/qEntityCpntGameUi.h"
+#include "Common/GameEntity/qEntityCpntPointLight.h"
+#include "Common/GameEntity/qEntityCpntUiElements.h"
 #include "Common/GameEntity/qGameEntityLogic_fuzz.h"
 #include "Common/Math/qOBox3.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -137,7 +142,10 @@ void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
         }
         for (unsigned int u = 0; u < oData.m_vpPersistentDatas.GetLength(); ++u)
             oData.m_vpPersistentDatas[u]->Sc_ToggleActivation();
-        pEntity->DestroyEntity();
+        // The entity may have ended itself (a despawn component), and spawned others.
+        qCSpawner& roSpawner = pContext->GrabSpawner();
+        for (qCSpawnable* p = roSpawner.m_oSpawned.GetFirst(); !roSpawner.m_oSpawned.IsEnd(p); p = p->GetNext())
+            static_cast<qCEntity*>(p)->DestroyEntity();
         pContext->PreGameUpdate(t);
         qCGameReport oReport;
         pGo->GameCheck(qSGameCheck::PreStart, oReport);
@@ -172,6 +180,12 @@ T* StoredFuzzLoadGo(uint8_t const* a_pData, size_t a_sSize)
     if (!bSame)
         std::abort();
     return pGo;
+}
+
+void StoredFuzzWindowDesc(uint8_t const* a_pData, size_t a_sSize)
+{
+    if (qC2dWindowDescGo* const p = StoredFuzzLoadGo<qC2dWindowDescGo>(a_pData, a_sSize))
+        qISerializer::_DestroyObject(p);
 }
 
 void StoredFuzzSector(uint8_t const* a_pData, size_t a_sSize)
@@ -267,6 +281,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StoredFuzzRoundTrip<qCActivateEntityCpntCineBloc>(a_pData, a_sSize);
     StoredFuzzRoundTrip<qCAnimatic>(a_pData, a_sSize);
     qEntityCpntGameplayFuzzOne(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGameUiSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntFrameUiSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntLabelUiSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntPictureUiSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntGaugeUiSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntPointLightSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntEntitySpawnerSettings>(a_pData, a_sSize);
+    StoredFuzzRoundTrip<qCEntityCpntDespawnSettings>(a_pData, a_sSize);
+    StoredFuzzWindowDesc(a_pData, a_sSize);
     g_vsAnimaticTestLog.clear();
     qEntityLogicFuzzOne(a_pData, a_sSize);
     return 0;

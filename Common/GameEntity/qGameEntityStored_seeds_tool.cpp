@@ -5,8 +5,10 @@
 // minors 0 to 2, value pickers at minors 0 and 1, persistent and spawn data,
 // settings pointers, spawners, sectors and states, locators, graphic-object
 // settings, animatic player settings and the animatic-node base (the test
-// kind) at minors 0 and 1 with a timeline, and the animation components'
-// seeds (qEntityAnimationSeeds_testutil.h). Run by scripts/object-file-seeds.sh; commit the folder.
+// kind) at minors 0 and 1 with a timeline, the animation components' seeds
+// (qEntityAnimationSeeds_testutil.h), and the UI, light and spawner
+// components and window descriptions (qEntityCpntUi_seeds.h). Run by
+// scripts/object-file-seeds.sh; commit the folder.
 //   qGameEntityStored_seeds <corpus folder>
 #include <cstdio>
 #include <string>
@@ -20,6 +22,7 @@
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntGameplay_seeds.h"
 #include "Common/GameEntity/qEntityCpntPerception_seeds.h"
+#include "Common/GameEntity/qEntityCpntUi_seeds.h"
 #include "Common/GameEntity/qEntityCpntAnimaticPlayer.h"
 #include "Common/GameEntity/qEntitySectorGo.h"
 #include "Common/GameEntity/qEntitySpawnerGo.h"
@@ -310,5 +313,6 @@ int main(int a_iArgc, char** a_aszArgv)
     qEntityCpntPerceptionSeeds::WriteAll(sFolder);
     qEntityAnimationSeeds::WriteAll(sFolder);
     qEntityCpntGameplaySeeds::WriteAll(sFolder);
+    qEntityCpntUiSeeds::WriteAll(sFolder);
     return 0;
 }

@@ -2,6 +2,7 @@
 // that either side's destruction breaks.
 #include "Common/Render/qFont.h"
 #include "Common/Ui/qUIColorPickWindow.h"
+#include "Common/Ui/qUIColorZoneWindow.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
 
@@ -91,28 +92,5 @@ void qCUIColorCtrl::OnMouseEvent(qCUIEvent& a_roEvent)
 
 void qCUIColorCtrl::Draw(qCUiDrawer& a_roDrawer)
 {
-    qCVec2 const vPos(a_roDrawer.m_i2ClientOrigin);
-    qCVec2 const vSize(qCInt2(GetWidth() - m_InnerMargin.m_iLeft - m_InnerMargin.m_iRight,
-                              GetHeight() - m_InnerMargin.m_iTop - m_InnerMargin.m_iBottom));
-    qCColor oShown;
-    float fScale = 1.0f;
-    m_cDisplayed.NormalizeTo(oShown, fScale);
-    if (oShown.m_fA < 1.0f)
-    {
-        qCVec2 const vHalf(vSize.m_fX * 0.5f, vSize.m_fY * 0.5f);
-        a_roDrawer.Draw2DRect(vPos, vSize, qColors::White);
-        a_roDrawer.Draw2DRect(vPos, vHalf, qColors::Black);
-        a_roDrawer.Draw2DRect(qCVec2(vPos.m_fX + vHalf.m_fX, vPos.m_fY + vHalf.m_fY), vHalf, qColors::Black);
-    }
-    a_roDrawer.Draw2DRect(vPos, vSize, oShown);
-    qCVec2 const vInnerPos(vPos.m_fX + 1.0f, vPos.m_fY + 1.0f), vInnerSize(vSize.m_fX - 2.0f, vSize.m_fY - 2.0f);
-    if (IsEnabled() && !m_bModalDisabled)
-    {
-        a_roDrawer.Draw2DLineRect(vPos, vSize, 1.0f, qColors::Black);
-        if (fScale > 1.0f)
-            a_roDrawer.Draw2DLineRect(vInnerPos, vInnerSize, 1.0f, qColors::White);
-        return;
-    }
-    a_roDrawer.Draw2DLineRect(vPos, vSize, 1.0f, qColors::Gray);
-    a_roDrawer.Draw2DLineRect(vInnerPos, vInnerSize, 1.0f, qColors::Gray);
+    qDrawColorSwatch(a_roDrawer, *this, m_cDisplayed);
 }

@@ -16,3 +16,7 @@ public:
 
     qCColor m_cColor = qColors::White;
 };
+
+// The swatch of a window's client area (the colour control draws the same):
+// black frame when usable, grey frames when not.
+void qDrawColorSwatch(qCUiDrawer& a_roDrawer, qCUIWindow const& a_roWindow, qCColor const& a_roColor);

@@ -138,39 +138,8 @@ bool qCUISizeableWindow::IsMouseOverSizer(qCInt2 const& a_roPos) const
 
 void qCUISizeableWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus)
 {
-    if (IsMouseOverSizer(a_roPos))
-    {
-        if (a_roStatus.m_Left.m_bDoubleClick)
-        {
-            ToggleCollapse();
-            if (m_bDragging)
-            {
-                UnStealMouse();
-                m_bDragging = false;
-            }
-            qPlatform::SetCursorType(qSizeableWindow::c_eArrow);
-            return;
-        }
-        qPlatform::SetCursorType(_IsHorizontalAxis() ? qSizeableWindow::c_eResizeX : qSizeableWindow::c_eResizeY);
-        if (a_roStatus.m_Left.m_bPressed)
-        {
-            SetFocus();
-            StealMouse();
-            m_oLastMousePos = a_roPos;
-            m_bDragging = true;
-        }
-    }
-    if (!m_bDragging)
-    {
-        qCUILayoutWindow::OnMouseOver(a_roPos, a_roStatus);
+    if (!qUIBarMouseOver(*this, a_roPos, a_roStatus, _IsHorizontalAxis()))
         return;
-    }
-    if (!a_roStatus.m_Left.m_bDown)
-    {
-        UnStealMouse();
-        m_bDragging = false;
-        return;
-    }
     int const iDx = a_roPos.m_iX - m_oLastMousePos.m_iX, iDy = a_roPos.m_iY - m_oLastMousePos.m_iY;
     int const iW = GetWidth(), iH = GetHeight();
     qCInt2 i2Last = a_roPos;

@@ -116,41 +116,53 @@ void qCUISplitterWindow::OnSizeChanged(qCIntRect const& a_roPrevious)
     UpdatePanesSize();
 }
 
-void qCUISplitterWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus)
+template <class tBarWindow>
+bool qUIBarMouseOver(tBarWindow& a_roWindow, qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus,
+                     bool a_bResizeX)
 {
-    if (IsMouseOverSizer(a_roPos))
+    if (a_roWindow.IsMouseOverSizer(a_roPos))
     {
         if (a_roStatus.m_Left.m_bDoubleClick)
         {
-            ToggleCollapse();
-            if (m_bDragging)
+            a_roWindow.ToggleCollapse();
+            if (a_roWindow.m_bDragging)
             {
-                UnStealMouse();
-                m_bDragging = false;
+                a_roWindow.UnStealMouse();
+                a_roWindow.m_bDragging = false;
             }
             qPlatform::SetCursorType(qSplitterWindow::c_eArrow);
-            return;
+            return false;
         }
-        qPlatform::SetCursorType(IsVertical() ? qSplitterWindow::c_eResizeX : qSplitterWindow::c_eResizeY);
+        qPlatform::SetCursorType(a_bResizeX ? qSplitterWindow::c_eResizeX : qSplitterWindow::c_eResizeY);
         if (a_roStatus.m_Left.m_bPressed)
         {
-            SetFocus();
-            StealMouse();
-            m_oLastMousePos = a_roPos;
-            m_bDragging = true;
+            a_roWindow.SetFocus();
+            a_roWindow.StealMouse();
+            a_roWindow.m_oLastMousePos = a_roPos;
+            a_roWindow.m_bDragging = true;
         }
     }
-    if (!m_bDragging)
+    if (!a_roWindow.m_bDragging)
     {
-        qCUILayoutWindow::OnMouseOver(a_roPos, a_roStatus);
-        return;
+        a_roWindow.qCUILayoutWindow::OnMouseOver(a_roPos, a_roStatus);
+        return false;
     }
     if (!a_roStatus.m_Left.m_bDown)
     {
-        UnStealMouse();
-        m_bDragging = false;
-        return;
+        a_roWindow.UnStealMouse();
+        a_roWindow.m_bDragging = false;
+        return false;
     }
+    return true;
+}
+
+template bool qUIBarMouseOver(qCUISplitterWindow&, qCInt2 const&, qCUIMouseBtnStatus const&, bool);
+template bool qUIBarMouseOver(qCUISizeableWindow&, qCInt2 const&, qCUIMouseBtnStatus const&, bool);
+
+void qCUISplitterWindow::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus)
+{
+    if (!qUIBarMouseOver(*this, a_roPos, a_roStatus, IsVertical()))
+        return;
     int const iD = _Along(a_roPos) - _Along(m_oLastMousePos);
     if (iD != 0)
     {

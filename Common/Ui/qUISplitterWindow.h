@@ -96,6 +96,15 @@ private:
     int _GetSize() const { return _IsHorizontalAxis() ? GetWidth() : GetHeight(); }
 };
 
+// The bar's mouse handling both windows share: a double click on the bar
+// toggles the collapse and ends a drag, a press on it starts one, and away
+// from a drag the layout window's handling runs. Answers true while a drag
+// goes on with the left button down: the caller then moves by the travel
+// since m_oLastMousePos and stores the new place.
+template <class tBarWindow>
+bool qUIBarMouseOver(tBarWindow& a_roWindow, qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus,
+                     bool a_bResizeX);
+
 // The two bar pictures of the archive "Editor", shared by both windows.
 qCTResourcePtr<qCTexture> qRequestSizerPictureX();
 qCTResourcePtr<qCTexture> qRequestSizerPictureY();

@@ -23,17 +23,6 @@ void* _lwColorClose(void* instance, LwInt32 /*offset*/, LwInt32 /*size*/)
 
 static LwEngineModuleProvider s_colorModule({lwID_COLORMODULE, 0, _lwColorOpen, _lwColorClose});
 
-LwInt32 _lwRealToInt32(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0f)
-        return INT32_MAX;
-    if (value <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<LwInt32>(value);
-}
-
 LwUInt8 _lwRealToColorByte(float value)
 {
     return static_cast<LwUInt8>(static_cast<LwUInt32>(_lwRealToInt32(value * 255.0f + 0.5f)) & 0xFF);

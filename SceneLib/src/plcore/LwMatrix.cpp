@@ -124,12 +124,6 @@ LwInt32 LwMatrixDestroy(LwMatrix* matrix)
     return 1;
 }
 
-LwMatrix* LwMatrixCopy(LwMatrix* out, const LwMatrix* in)
-{
-    std::memcpy(out, in, sizeof(LwMatrix));
-    return out;
-}
-
 LwMatrix* LwMatrixSetIdentity(LwMatrix* matrix)
 {
     WriteIdentity(matrix);

@@ -100,6 +100,31 @@ inline void _lwMatrixDefaultMultiply(LwMatrixTag *__restrict out, const LwMatrix
     }
 }
 
+// The default product written whole: each row goes out with the word after
+// it (flags for the first row, zero pads after) in one 16-byte store. The
+// bytes are those of _lwMatrixDefaultMultiply followed by the flags and pads,
+// but a matrix copied or multiplied right after is read back from the store
+// buffer instead of stalling on a load that spans two smaller stores.
+inline void _lwMatrixDefaultMultiplyWhole(LwMatrixTag *__restrict out, const LwMatrixTag *__restrict a,
+                                          const LwMatrixTag *__restrict b, LwUInt32 uFlags)
+{
+    const LwU32x4 xyz = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
+    const LwF32x4 r = LwF32x4(LwU32x4(_lwMatrixRow(b, 0)) & xyz), u = LwF32x4(LwU32x4(_lwMatrixRow(b, 1)) & xyz),
+                t = LwF32x4(LwU32x4(_lwMatrixRow(b, 2)) & xyz), p = LwF32x4(LwU32x4(_lwMatrixRow(b, 3)) & xyz);
+    const LwV3d* aRows[4] = {&a->right, &a->up, &a->at, &a->pos};
+    for (int i = 0; i < 4; ++i)
+    {
+        const LwV3d& v = *aRows[i];
+        LwF32x4 sum = v.x * r + v.y * u;
+        sum = sum + v.z * t;
+        if (i == 3)
+            sum = sum + p;
+        const LwU32x4 word = {0, 0, 0, i == 0 ? uFlags : 0u};
+        const LwU32x4 row = (LwU32x4(sum) & xyz) | word;
+        std::memcpy(reinterpret_cast<LwUInt8*>(out) + 16 * i, &row, sizeof row);
+    }
+}
+
 struct LwFreeList;
 
 // Matrix module globals, kept in the engine record at `matrixModule`.
@@ -124,7 +149,12 @@ LwInt32 LwEngineSetMatrixTolerances(const LwMatrixTolerance* tolerance);
 
 LwMatrix* LwMatrixCreate();                      // identity, flags 0x20003
 LwInt32 LwMatrixDestroy(LwMatrix* matrix);
-LwMatrix* LwMatrixCopy(LwMatrix* out, const LwMatrix* in);    // whole record, flags and pads
+// The whole record, flags and pads; in line so hot walks pay no call.
+inline LwMatrix* LwMatrixCopy(LwMatrix* out, const LwMatrix* in)
+{
+    std::memcpy(out, in, sizeof(LwMatrix));
+    return out;
+}
 LwMatrix* LwMatrixSetIdentity(LwMatrix* matrix);
 LwMatrix* LwMatrixUpdate(LwMatrix* matrix);      // no longer known orthonormal or identity
 LwV3d* LwMatrixGetRight(LwMatrix* matrix);
@@ -149,9 +179,11 @@ inline LwMatrix* _lwMatrixMultiplyWith(const LwMatrixGlobals* g, LwMatrix* out, 
     if (b->flags & g->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
         return LwMatrixCopy(out, a);
     if (g->m_pMultiply == _lwMatrixDefaultMultiply)
-        _lwMatrixDefaultMultiply(out, a, b);
-    else
-        g->m_pMultiply(out, a, b);
+    {
+        _lwMatrixDefaultMultiplyWhole(out, a, b, a->flags & b->flags);
+        return out;
+    }
+    g->m_pMultiply(out, a, b);
     out->flags = a->flags & b->flags;
     _lwMatrixClearPads(out);
     return out;

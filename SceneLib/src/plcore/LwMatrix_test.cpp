@@ -210,6 +210,55 @@ TEST_F(LwMatrixTest, RotateAndTransformPreAndPostConcatenate) {
 
 // Results that are computed, not copied, write their pad words: a matrix
 // saved after a product is then the same bytes on every run.
+// The product stores whole rows with the flags and pads folded in; every
+// component must still be the scalar sum in the scalar order, bit for bit,
+// also for signed zeros, infinities, NaNs and denormals, and the garbage in
+// b's flag and pad words must not leak into any lane.
+TEST_F(LwMatrixTest, ProductIsTheScalarSumsBitForBitWithFlagsAndPads) {
+    const float inf = INFINITY, nan = NAN, tiny = 1e-40f;
+    struct Case {
+        LwMatrix a, b;
+    };
+    auto matrix = [](LwV3d r, LwV3d u, LwV3d t, LwV3d p, LwUInt32 flags, LwUInt32 pad) {
+        LwMatrix m;
+        m.right = r, m.up = u, m.at = t, m.pos = p;
+        m.flags = flags, m.pad1 = m.pad2 = m.pad3 = pad;
+        return m;
+    };
+    Case cases[] = {
+        {General(), matrix({0, 1, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 3, 0)},
+        {matrix({-0.0f, 0, 0}, {0, -0.0f, 0}, {0, 0, -0.0f}, {-0.0f, -0.0f, -0.0f}, 0x1, 0),
+         matrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, -0.0f}, 0x3, 0x80000001u)},
+        {matrix({inf, 1, 0}, {0, nan, 0}, {tiny, 0, 3}, {1e30f, -1e30f, 2}, 0x2, 0),
+         matrix({1e10f, 2, 0}, {0.1f, 0.2f, 0.3f}, {tiny, -tiny, 7}, {inf, 0, -inf}, 0x3, 0x7FC00001u)},
+        {matrix({1.1f, 2.2f, 3.3f}, {4.4f, 5.5f, 6.6f}, {7.7f, 8.8f, 9.9f}, {-1.5f, 2.5f, -3.5f}, 0, 0),
+         matrix({0.3f, -0.7f, 1.9f}, {2.1f, 0.01f, -4}, {5, 6.5f, -0.25f}, {10, -20, 30}, 0x3, 0x00000001u)},
+    };
+    // The reference sums below are computed at run time, not folded.
+    asm volatile("" : : "r"(cases) : "memory");
+    for (const Case &c : cases) {
+        LwMatrix out;
+        std::memset(&out, 0xA5, sizeof out);
+        LwMatrixMultiply(&out, &c.a, &c.b);
+        LwMatrix expected = {};
+        const LwV3d *aRows[4] = {&c.a.right, &c.a.up, &c.a.at, &c.a.pos};
+        LwV3d *outRows[4] = {&expected.right, &expected.up, &expected.at, &expected.pos};
+        for (int i = 0; i < 4; ++i) {
+            const LwV3d &v = *aRows[i];
+            auto lane = [&](float r, float u, float t, float p) {
+                float sum = v.x * r + v.y * u;
+                sum = sum + v.z * t;
+                return i == 3 ? sum + p : sum;
+            };
+            *outRows[i] = {lane(c.b.right.x, c.b.up.x, c.b.at.x, c.b.pos.x),
+                           lane(c.b.right.y, c.b.up.y, c.b.at.y, c.b.pos.y),
+                           lane(c.b.right.z, c.b.up.z, c.b.at.z, c.b.pos.z)};
+        }
+        expected.flags = c.a.flags & c.b.flags;
+        EXPECT_EQ(std::memcmp(&out, &expected, sizeof out), 0) << "flags " << c.a.flags << " x " << c.b.flags;
+    }
+}
+
 TEST_F(LwMatrixTest, ComputedResultsWriteZeroPads) {
     LwMatrix a = General(), b = General();
     a.flags = b.flags = 0;

@@ -43,13 +43,25 @@ void DeviceBringDeviceUpToDate() {
     LwMatrix *d = &g.deviceMatrix;
     LwMatrixMultiply(d, g.ctmStack[g.ctmTop], &g.metricMatrix);
     const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
-    for (LwV3d *row : {&d->right, &d->up, &d->at}) {
-        row->x *= -m * depth;
-        row->y *= m * depth;
+    // Row by row in whole 16-byte stores, x and y scaled and the rest kept, so
+    // the product with the camera that follows reads D straight from the store
+    // buffer; every lane's arithmetic is the plain scalar one.
+    const LwReal sx = -m * depth, sy = m * depth;
+    const LwF32x4 scale = {sx, sy, 1, 1};
+    const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+    auto *pBytes = reinterpret_cast<LwUInt8 *>(d);
+    for (int i = 0; i < 3; ++i) {
+        const LwU32x4 row = LwU32x4(_lwMatrixRow(d, i));
+        LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & ~xy);
+        if (i == 0)
+            bits[3] &= ~LwUInt32(lwMATRIXTYPEMASK);
+        std::memcpy(pBytes + 16 * i, &bits, sizeof bits);
     }
-    d->pos.x = depth * g.viewWidth / 2 - m * depth * d->pos.x;
-    d->pos.y = m * depth * d->pos.y - depth * g.viewHeight / 2;
-    d->flags &= ~lwMATRIXTYPEMASK;
+    LwF32x4 pos = _lwMatrixRow(d, 3);
+    const LwReal px = depth * g.viewWidth / 2 - sy * pos[0], py = sy * pos[1] - depth * g.viewHeight / 2;
+    pos[0] = px;
+    pos[1] = py;
+    std::memcpy(pBytes + 48, &pos, sizeof pos);
     g.deviceInverseValid = 0;
     g.deviceValid = 1;
 }

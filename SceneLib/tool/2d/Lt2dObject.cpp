@@ -85,8 +85,11 @@ void ObjectForDrawOrder(Lt2dObject *pScene, Visit &&visit) {
     if (ObjectIsUnlockedScene(pScene)) {
         LwInt32 n;
         Lt2dDrawListEntry *pEntries = ObjectDrawEntries(pScene, &n);
-        for (LwInt32 i = 0; i < n; ++i)
+        for (LwInt32 i = 0; i < n; ++i) {
+            if (i + 1 < n)
+                __builtin_prefetch(pEntries[i + 1].object);   // the next child is most often not in cache yet
             visit(pEntries[i].object);
+        }
         return;
     }
     for (LwInt32 i = 0; i < pScene->scene.childCount; ++i)

@@ -5,6 +5,7 @@
 
 #include "SceneLib/tool/2d/Lt2dObject.h"
 
+#include <bit>
 #include <cstring>
 
 #include "SceneLib/src/LwFrame.h"
@@ -46,6 +47,19 @@ bool ShapeEnter(Lt2dObject *pObject) {
 LwUInt8 ShapeChannel(LwReal cache, LwReal m, LwReal o) {
     const LwInt32 v = _lwRealToInt32(cache * m + o);
     return LwUInt8(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// The four channels put together in a register and stored as one word: the
+// setter reads the colour back whole at once, which four byte stores would
+// make wait for them to drain.
+LwRGBA ShapePacked(LwUInt8 r, LwUInt8 g, LwUInt8 b, LwUInt8 a) {
+    static_assert(sizeof(LwRGBA) == 4);
+    const LwUInt32 word = std::endian::native == std::endian::little
+                              ? LwUInt32(r) | LwUInt32(g) << 8 | LwUInt32(b) << 16 | LwUInt32(a) << 24
+                              : LwUInt32(a) | LwUInt32(b) << 8 | LwUInt32(g) << 16 | LwUInt32(r) << 24;
+    LwRGBA colour;
+    std::memcpy(&colour, &word, sizeof colour);
+    return colour;
 }
 
 struct ShapeSavedShades {
@@ -194,8 +208,9 @@ Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, c
             const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
             for (LwInt32 i = 0; i < n; ++i) {
                 const LwRGBA &c = pShape->shape.colorCache[i];
-                const LwRGBA colour = {ShapeChannel(c.red, m.red, o.red), ShapeChannel(c.green, m.green, o.green),
-                                       ShapeChannel(c.blue, m.blue, o.blue), ShapeChannel(c.alpha, m.alpha, o.alpha)};
+                const LwRGBA colour = ShapePacked(ShapeChannel(c.red, m.red, o.red), ShapeChannel(c.green, m.green, o.green),
+                                                  ShapeChannel(c.blue, m.blue, o.blue),
+                                                  ShapeChannel(c.alpha, m.alpha, o.alpha));
                 LpMaterialSetColor(LpGeometryGetMaterial(pGeometry, i), &colour);
             }
         }

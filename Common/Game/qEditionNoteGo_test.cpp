@@ -1,0 +1,162 @@
+// The edition note: stored form, label, the text's matrix with and without
+// facing the camera, and its place in the main scheduler.
+#include "Common/Game/qEditionNoteGo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Common/Engine/qGame.h"
+#include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Kernel/qStream.h"
+#include "Common/Math/qOBox3.h"
+#include "Common/Reflection/qMetaAttribute.h"
+
+namespace
+{
+qCEditionNoteGo* EditionNoteNew()
+{
+    return qCTRegisterClass<qCEditionNoteGo>::ms_pMetaClass->CreateObjectPtrT<qCEditionNoteGo>();
+}
+
+qCQuaternion EditionNoteYTurn(float a_fDegrees)
+{
+    float const f = a_fDegrees * 3.14159265f / 360.0f;
+    return qCQuaternion(0.0f, std::sin(f), 0.0f, std::cos(f));
+}
+
+bool EditionNoteSameRows(qCMatrix4 const& a_m0, qCMatrix4 const& a_m1, unsigned int a_uRows)
+{
+    for (unsigned int r = 0; r < a_uRows; ++r)
+        for (unsigned int c = 0; c < 3; ++c)
+            if (std::fabs(a_m0.m_af[r][c] - a_m1.m_af[r][c]) > 1e-6f)
+                return false;
+    return true;
+}
+}   // namespace
+
+TEST(qCEditionNoteGo, RegistrationAndStoredForm)
+{
+    qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(qCTRegisterClass<qCEditionNoteGo>::ms_pMetaClass);
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_EQ(pClass->GetId(), 105202594u);
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Edition note");
+    EXPECT_EQ(pClass->GetSuperClass()->GetId(), 5488628u);
+    EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, 0));
+    EXPECT_STREQ(qIGameObject::GetMetaClassCategory(*pClass).m_sLabel.m_sz, "Level building");
+    for (unsigned int const uId : {105202596u, 105202597u, 105202595u})
+        EXPECT_NE(pClass->FindAttribute(uId, false), nullptr) << uId;
+    EXPECT_EQ(qGetClassInfo(*qCTRegisterClass<qCGoCpt3dText>::ms_pMetaClass), qSClassInfo(1, 3));
+    EXPECT_EQ(qCTRegisterClass<qCGoCpt3dText>::ms_pMetaClass->GetId(), 105202886u);
+
+    qCEditionNoteGo* const p = EditionNoteNew();
+    p->SetGoName("Note"_qs);
+    p->m_sUrl = "http://example.invalid/wiki";
+    p->m_sDescription = "Bridge here";
+    p->m_b3dTextVisible = false;
+    p->m_bFaceCamera = true;
+    p->m_o3dText.m_sText = "Look\nhere";
+    p->m_o3dText.m_fSize = 2.0f;
+    p->m_o3dText.m_v3Offset = qCVec3(0.0f, 1.0f, 0.0f);
+    p->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    qCMemoryTextStream oText;
+    ASSERT_TRUE(qISerializable::SaveContentToTextStream(*p, oText));
+    qCMemoryBinaryStream oBinary;
+    ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(*p, oBinary));
+    for (bool const bBinary : {false, true})
+    {
+        qCEditionNoteGo* const pLoaded = EditionNoteNew();
+        qCMemoryTextStream oIn;
+        oIn.m_sContent = oText.m_sContent;
+        ASSERT_TRUE(bBinary ? qISerializable::LoadContentFromBinaryStream(*pLoaded, oBinary)
+                            : qISerializable::LoadContentFromTextStream(*pLoaded, oIn))
+            << oText.m_sContent.m_sz;
+        EXPECT_STREQ(pLoaded->m_sUrl.m_sz, "http://example.invalid/wiki");
+        EXPECT_STREQ(pLoaded->m_sDescription.m_sz, "Bridge here");
+        EXPECT_FALSE(pLoaded->m_b3dTextVisible);
+        EXPECT_TRUE(pLoaded->m_bFaceCamera);
+        EXPECT_STREQ(pLoaded->m_o3dText.m_sText.m_sz, "Look\nhere");
+        EXPECT_EQ(pLoaded->m_o3dText.m_fSize, 2.0f);
+        EXPECT_EQ(pLoaded->m_o3dText.m_v3Offset, qCVec3(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(pLoaded->GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+        ASSERT_EQ(pLoaded->GetComponents().GetLength(), 1u);
+        EXPECT_EQ(pLoaded->GetComponents()[0], &pLoaded->m_o3dText);
+        qISerializer::_DestroyObject(pLoaded);
+    }
+    // Binary data cut inside the description: refused.
+    qCEditionNoteGo* const pCut = EditionNoteNew();
+    qCMemoryBinaryStream oCut;
+    oCut.m_vContent.CopyFrom(oBinary.m_vContent.m_ptData, oBinary.m_vContent.GetLength() - 6);
+    EXPECT_FALSE(qISerializable::LoadContentFromBinaryStream(*pCut, oCut));
+    qISerializer::_DestroyObject(pCut);
+    qISerializer::_DestroyObject(p);
+}
+
+TEST(qCEditionNoteGo, LabelIsTheTextOnOneLineElseTheName)
+{
+    qCEditionNoteGo* const p = EditionNoteNew();
+    p->SetGoName("Note"_qs);
+    qCTString<char> s, sEmpty;
+    p->m_o3dText.m_sText = "First line\nSecond";
+    p->BuildShortName(s);
+    EXPECT_STREQ(s.m_sz, "First line Second");
+    p->m_o3dText.m_sText = "";
+    p->BuildShortName(sEmpty);
+    EXPECT_STREQ(sEmpty.m_sz, "Note");
+    qISerializer::_DestroyObject(p);
+}
+
+TEST(qCEditionNoteGo, TheTextMatrixFacesTheCameraOnlyWhenAsked)
+{
+    qIGame oGame;
+    oGame.m_oCamera.SetPos(qCVec3(10.0f, 5.0f, 0.0f));
+    oGame.m_oCamera.SetLookAt(qCVec3::Null, false);
+    oGame.m_oFreeCamera.SetPos(qCVec3(0.0f, 0.0f, -10.0f));
+    oGame.m_oFreeCamera.SetLookAt(qCVec3::Null, false);
+    struct
+    {
+        char const* m_szName;
+        bool m_bFace, m_bFree;
+    } const aCases[] = {{"own rotation", false, false}, {"main camera", true, false}, {"free camera", true, true}};
+    for (auto const& c : aCases)
+    {
+        qCEditionNoteGo* const p = EditionNoteNew();
+        p->SetInitialRot(EditionNoteYTurn(90.0f));
+        p->SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+        p->m_bFaceCamera = c.m_bFace;
+        p->SetGame(&oGame);
+        oGame.m_bFreeCam = c.m_bFree;
+        p->OnGameRegister();
+        EXPECT_EQ(p->IsStepLinked(), c.m_bFace) << c.m_szName;
+        if (c.m_bFace)
+        {
+            EXPECT_EQ(p->GetPriority(), 201) << c.m_szName;
+            bool bInMain = false;
+            for (qIScheduleStep* s = g_oMainScheduler.m_oSteps.GetFirst(); !g_oMainScheduler.m_oSteps.IsEnd(s); s = s->GetNext())
+                bInMain = bInMain || s == static_cast<qIScheduleStep*>(p);
+            EXPECT_TRUE(bInMain) << c.m_szName;
+        }
+        qCMatrix4 mExpected;
+        if (c.m_bFace)
+            (c.m_bFree ? oGame.m_oFreeCamera : oGame.m_oCamera).ComputeInvertedViewMatrix(mExpected);
+        else
+        {
+            qCQuaternion const q = EditionNoteYTurn(90.0f);
+            mExpected.SetRow(0, q.ComputeRight());
+            mExpected.SetRow(1, q.ComputeUp());
+            mExpected.SetRow(2, q.ComputeAt());
+        }
+        qCMatrix4 const m = p->_ComputeTextMatrix();
+        EXPECT_TRUE(EditionNoteSameRows(m, mExpected, 3)) << c.m_szName;
+        EXPECT_EQ(m.GetTranslation(), qCVec3(1.0f, 2.0f, 3.0f)) << c.m_szName;
+        // The unbuilt text is not placed: its box stays the small cube.
+        p->StepRun(qSTime());
+        qCOBox3 oBox;
+        p->GetWorldOBox(oBox);
+        EXPECT_EQ(oBox.m_b3Box, qCBox3(qCVec3(0.75f, 1.75f, 2.75f), qCVec3(1.25f, 2.25f, 3.25f))) << c.m_szName;
+        p->OnGameUnregister();
+        EXPECT_FALSE(p->IsStepLinked()) << c.m_szName;
+        qISerializer::_DestroyObject(p);
+    }
+}

@@ -1,0 +1,138 @@
+// The external values object on timers: applying only to a resolved target of
+// the set's class, the target class texts, the parents list (duplicates by
+// name, only resolved parents of a matching class reach the set) and the
+// stored form at minors 0 and 1.
+#include "Common/Game/qExternalValuesGo.h"
+
+#include <gtest/gtest.h>
+
+#include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Game/qTimerGo.h"
+#include "Common/Game/qToggleGo.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+// Resolves names from the game-call tests' table.
+class qCExternalValuesTestGo : public qCExternalValuesGo
+{
+    qDECLARE_CLASS(qCExternalValuesTestGo, qCExternalValuesGo, 921417)
+    static void StaticConstructor(qCMetaClass&) {}
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCGameObject* ResolveGo(qCTStr<char> const& a_rsName, qCTStr<char> const&) const override
+    {
+        auto const it = g_mGameCallTestObjects.find(std::string(a_rsName.m_sz, a_rsName.GetLength()));
+        return it == g_mGameCallTestObjects.end() ? nullptr : it->second;
+    }
+};
+qIMPLEMENT_CLASS(qCExternalValuesTestGo);
+
+namespace
+{
+struct ExternalValuesFixture : ::testing::Test
+{
+    ExternalValuesFixture()
+    {
+        for (auto& [sName, pObject] : std::initializer_list<std::pair<char const*, qCGameObject*>>{
+                 {"Timer", &m_oTimer}, {"Toggle", &m_oToggle}, {"TimerValues", &m_oTimerParent}, {"ToggleValues", &m_oToggleParent}})
+        {
+            pObject->SetGoName(qCTStr<char>(sName));
+            g_mGameCallTestObjects[sName] = pObject;
+        }
+        m_oTimerParent.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+        m_oToggleParent.m_oValueSet.SetTargetMetaClassId(qCToggleGo::c_uClassId);
+    }
+    ~ExternalValuesFixture() override
+    {
+        for (char const* sz : {"Timer", "Toggle", "TimerValues", "ToggleValues"})
+            g_mGameCallTestObjects.erase(sz);
+    }
+    // The set's value for the timer's loop duration.
+    static void AddLoopDuration(qCExternalValueSet& a_roSet, float a_f)
+    {
+        qCExternalValue* const p = qCTRegisterClass<qCExternalValue>::ms_pMetaClass->CreateObjectPtrT<qCExternalValue>();
+        p->SetMetaField(*qCTRegisterClass<qCTimerGo>::ms_pMetaClass->FindField(8111, false), false);
+        qCVariant o;
+        o.Construct(qTGetMetaType<float>()->CopyCreateObject(&a_f), *qTGetMetaType<float>(), true);
+        p->SetValue(o);
+        a_roSet._AddValue(*p);
+    }
+
+    qCTimerGo m_oTimer;
+    qCToggleGo m_oToggle;
+    qCExternalValuesTestGo m_oTimerParent, m_oToggleParent;
+    qCExternalValuesTestGo m_oValues;
+};
+} // namespace
+
+TEST_F(ExternalValuesFixture, ApplyWritesOnlyIntoAResolvedTargetOfTheSetsClass)
+{
+    AddLoopDuration(m_oValues.m_oValueSet, 1.5f);
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    EXPECT_STREQ(m_oValues.GetTargetClassName().m_sz, "qCNullClass");
+    m_oValues.m_pTarget.SetTargetName("level:Timer"_qs);
+    EXPECT_FALSE(m_oValues.Apply()) << "not resolved";
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 5.0f);
+
+    m_oValues.OnGameRegister();
+    EXPECT_STREQ(m_oValues.GetTargetClassName().m_sz, "qCTimerGo");
+    EXPECT_STREQ(m_oValues.GetTargetClassLabel().m_sz, "Timer");
+    EXPECT_TRUE(m_oValues.Apply());
+    EXPECT_EQ(m_oTimer.m_fLoopDuration, 1.5f);
+    m_oValues.OnGameUnregister();
+
+    // A target of another class than the set's (both from data) gets nothing.
+    m_oValues.m_pTarget.SetTargetName("level:Toggle"_qs);
+    m_oValues.OnGameRegister();
+    ASSERT_EQ(m_oValues.m_pTarget.Get(), &m_oToggle);
+    EXPECT_FALSE(m_oValues.Apply());
+    m_oValues.OnGameUnregister();
+}
+
+TEST_F(ExternalValuesFixture, ParentsDropDuplicatesAndOnlyMatchingResolvedOnesReachTheSet)
+{
+    m_oTimerParent.OnGameRegister();
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    qCExternalValuesGo::tParentPtr oA(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
+    qCExternalValuesGo::tParentPtr oADup(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
+    qCExternalValuesGo::tParentPtr oToggle(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
+    qCExternalValuesGo::tParentPtr oNobody(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
+    oA.SetTargetName("level:TimerValues"_qs);
+    oADup.SetTargetName("level:TimerValues"_qs);
+    oToggle.SetTargetName("level:ToggleValues"_qs);
+    oNobody.SetTargetName("level:Nobody"_qs);
+    qCTVector<qCExternalValuesGo::tParentPtr const*> vList;
+    for (auto const* p : {&oA, &oADup, &oToggle, &oNobody})
+        vList.AddParam(p);
+    m_oValues._Ui_SetParents(vList);
+    ASSERT_EQ(m_oValues._Ui_GetParents().GetLength(), 3u);
+    EXPECT_STREQ(m_oValues._Ui_GetParents()[1]->GetTargetName().m_sz, "level:ToggleValues");
+    EXPECT_EQ(m_oValues._Ui_GetParents()[0]->Get(), &m_oTimerParent) << "resolved";
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents()[0], &m_oTimerParent.m_oValueSet);
+
+    // The set's class 0: no parents at all.
+    m_oValues.m_oValueSet.SetTargetMetaClassId(0);
+    m_oValues._RefreshValueSetParents();
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 0u);
+
+    // The stored list keeps its names; loading leaves the set's parents alone.
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    AddLoopDuration(m_oValues.m_oValueSet, 2.0f);
+    std::string const sText = qTestSaveText(m_oValues);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(m_oValues);
+    for (int iBinary = 0; iBinary < 2; ++iBinary)
+    {
+        qCExternalValuesTestGo oLoaded;
+        ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded));
+        ASSERT_EQ(oLoaded._Ui_GetParents().GetLength(), 3u);
+        EXPECT_STREQ(oLoaded._Ui_GetParents()[2]->GetTargetName().m_sz, "level:Nobody");
+        EXPECT_EQ(oLoaded.m_oValueSet.GetParents().GetLength(), 0u);
+        EXPECT_EQ(oLoaded.m_oValueSet.GetValues().GetLength(), 1u);
+    }
+    // Minor 0 has no parents.
+    std::string sMinor0 = qTestReplace(sText, "qCExternalValuesGo[140872333](1.1)", "qCExternalValuesGo[140872333](1.0)");
+    sMinor0 = sMinor0.substr(0, sMinor0.rfind("// typeof(_qCVector)")) + "}\n";
+    qCExternalValuesTestGo oMinor0;
+    ASSERT_TRUE(qTestLoadText(sMinor0, oMinor0)) << sMinor0;
+    EXPECT_EQ(oMinor0._Ui_GetParents().GetLength(), 0u);
+    m_oTimerParent.OnGameUnregister();
+}

@@ -1,0 +1,76 @@
+// The geometry components as far as the scene objects here need them: their
+// whole stored forms (files written now load later), the built graphic
+// object with its ready flag, and the appearance values. Registration builds
+// no node or graphic object yet; whoever builds one hands it in.
+#pragma once
+
+#include "Common/Engine/qGoComponent.h"
+#include "Common/Engine/qGoPtr.h"
+#include "Common/Math/qBox3.h"
+#include "Common/Math/qQuaternion.h"
+#include "Common/Math/qVec2.h"
+#include "Common/Math/qVec3.h"
+#include "Common/Render/qAnimation.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Resource/qResource.h"
+
+class qCGraphic3dObject;
+class qCMaterial;
+
+class qCGoCptGeometry : public qCGoComponent
+{
+    qDECLARE_CLASS(qCGoCptGeometry, qCGoComponent, 3862826)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // "Geometry component", 1.13
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+
+    qCTResourceRef<qCGeometry> m_rrGeometry;
+    qCVec3 m_vScale{1.0f, 1.0f, 1.0f};
+    bool m_bConstrainedUniformScale = true;
+    bool m_bRestrictedUniformScale = false;
+    bool m_bCastsShadow = true;
+    bool m_bReceivesShadow = true;
+    bool m_bSelfIllum = false;
+    bool m_bReserved = true;
+    qCTString<char> m_sRenderPassName;
+    qCVec2 m_vSlidingUvSpeed;
+    qCTVector<qCTResourceRef<qCMaterial>> m_vrrMaterials;
+
+    // Run time: the graphic object and whether it is built and ready.
+    qCGraphic3dObject* m_pGraphic = nullptr;            // not owned by the stand-in
+    bool m_bGraphicReady = false;
+    bool m_bActive = true;
+    bool m_bVisible = true;
+    qCVec3 m_vTranslation;
+    qCQuaternion m_qRotation = qCQuaternion::Identity;
+    qCBox3 m_oWorldBox;
+
+    qCGoCptGeometry() = default;
+    // The stored items in order, with the older minors' forms (see the .cpp).
+    bool Serialize(qISerializer& a_roSerializer) override;
+
+    qCGraphic3dObject* GetGraphic3dObject() const { return m_pGraphic; }
+    bool IsGraphicReady() const { return m_pGraphic && m_bGraphicReady; }
+    void SetVisible(bool a_bVisible) { m_bVisible = a_bVisible; }
+    bool IsVisible() const { return m_bVisible; }
+    void SetActive(bool a_bActive) { m_bActive = a_bActive; }
+    void SetScale(qCVec3 const& a_v) { m_vScale = a_v; }
+    qCBox3 const& GetWorldBox() const { return m_oWorldBox; }
+    unsigned int GetMeshCount() const;                  // of the held geometry; 0 without one
+};
+
+class qCGoCptGeometryAnim : public qCGoCptGeometry
+{
+    qDECLARE_CLASS(qCGoCptGeometryAnim, qCGoCptGeometry, 5159192)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // "Geometry animated component", 1.1
+
+public:
+    unsigned int GetClassId() const override { return c_uClassId; }
+    qCTResourceRef<qCAnimation> m_rrAnimation;
+    bool m_bFlag = false;
+
+    bool Serialize(qISerializer& a_roSerializer) override;   // the geometry part, animation, flag (minor 1)
+    // "qCGoCptGeometryAnm" data reads as this class.
+    bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
+};

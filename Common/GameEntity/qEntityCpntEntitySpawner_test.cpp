@@ -1,0 +1,314 @@
+// The entity spawner component in its four modes, the despawn component, the
+// point light component, and the stored forms of the spawner settings with
+// their count limit.
+#include "Common/GameEntity/qEntityCpntGpn_testutil.h"
+
+#include "Common/GameEntity/qEntityCpntEntitySpawner.h"
+#include "Common/GameEntity/qEntityCpntPointLight.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qEntityCpntEntitySpawnerTest
+{
+// A kind "Spawner" with one spawner component "Sp" that spawns the kind "Spawned".
+struct SpawnerField
+{
+    SpawnerField(bool a_bAttach, bool a_bWhileActive, unsigned int a_uCount, char const* a_szTarget = "Spawned")
+        : m_oWorld(false, false)
+    {
+        m_pSpawned = &m_oWorld.AddKind("Spawned");
+        qEntityTestAddRecorder(*m_pSpawned, "Rec", true, 4, 10);
+        qCEntitySettings& ro = m_oWorld.AddKind("Spawner");
+        m_pSettings = qCGpnTestWorld::AddCpnt<qCEntityCpntEntitySpawnerSettings>(ro, "Sp", false);
+        m_pSettings->m_oEntitySettings.SetTargetName(
+            qCTStr<char>((std::string(qIGoPtrOwner::ContextLevelColon.m_sz) + a_szTarget).c_str()));
+        m_pSettings->m_bAttachToSpawner = a_bAttach;
+        m_pSettings->m_bSpawnWhileActive = a_bWhileActive;
+        m_pSettings->m_uCount = a_uCount;
+        m_pSettings->m_fSpeed = 2.0f;
+        m_oWorld.Start();
+        m_pEntity = m_oWorld.Spawn(ro, qCVec3(1.0f, 0.0f, 2.0f), qCVec3::UnitX);
+        m_pCpnt = qCGpnTestWorld::Cpnt<qCEntityCpntEntitySpawner>(*m_pEntity, "Sp");
+    }
+    // The spawned entities, wherever they belong (the component's only while it lives).
+    std::vector<qCEntity*> Spawned()
+    {
+        std::vector<qCEntity*> v;
+        std::vector<qCSpawner*> vpSpawners{&m_oWorld.m_oScene.m_pContext->m_oSpawner};
+        if (!m_bSpawnerGone)
+            vpSpawners.push_back(&m_pCpnt->m_oSpawner);
+        for (qCSpawner* pSpawner : vpSpawners)
+            for (qCSpawnable* p = pSpawner->m_oSpawned.GetFirst(); !pSpawner->m_oSpawned.IsEnd(p); p = p->GetNext())
+                if (&static_cast<qCEntity*>(p)->GetEntitySettings() == m_pSpawned)
+                    v.push_back(static_cast<qCEntity*>(p));
+        return v;
+    }
+    // Ends the spawning entity; answers how many spawned recorders were destroyed meanwhile.
+    size_t EndSpawningEntity()
+    {
+        qEntityTestTakeLog();
+        m_pEntity->DestroyEntity();
+        m_oWorld.Step();
+        m_bSpawnerGone = true;
+        std::vector<std::string> const v = qEntityTestTakeLog();
+        return static_cast<size_t>(std::count(v.begin(), v.end(), std::string("destroy Rec")));
+    }
+
+    qCGpnTestWorld m_oWorld;
+    qCEntitySettings* m_pSpawned;
+    qCEntityCpntEntitySpawnerSettings* m_pSettings;
+    qCEntity* m_pEntity;
+    qCEntityCpntEntitySpawner* m_pCpnt;
+    bool m_bSpawnerGone = false;
+};
+
+bool Near(qCVec3 const& a, qCVec3 const& b)
+{
+    return std::fabs(a.m_fX - b.m_fX) < 1e-5f && std::fabs(a.m_fY - b.m_fY) < 1e-5f && std::fabs(a.m_fZ - b.m_fZ) < 1e-5f;
+}
+} // namespace qEntityCpntEntitySpawnerTest
+
+using namespace qEntityCpntEntitySpawnerTest;
+
+TEST(qEntityCpntEntitySpawner, OneShotSpawnsFreeEntitiesAtTheLocator)
+{
+    SpawnerField f(false, false, 3);
+    qIEntityCpnt::SafeActivate(f.m_pCpnt);
+    EXPECT_FALSE(f.m_pCpnt->IsActivated());
+    std::vector<qCEntity*> const v = f.Spawned();
+    ASSERT_EQ(v.size(), 3u);
+    for (qCEntity* p : v)
+    {
+        EXPECT_EQ(p->m_pSpawner, &f.m_oWorld.m_oScene.m_pContext->m_oSpawner);   // they live on their own
+        EXPECT_TRUE(Near(p->GetPosition(), qCVec3(1.0f, 0.0f, 2.0f)));
+        EXPECT_TRUE(Near(p->GetOrientation().TransformVector(qCVec3::UnitZ), qCVec3::UnitX));
+        EXPECT_TRUE(Near(p->GetVelocity(), qCVec3(2.0f, 0.0f, 0.0f)));
+    }
+    EXPECT_TRUE(f.m_pCpnt->m_oSpawner.IsEmpty());
+    // A second activation adds three more; the component's end leaves them.
+    qIEntityCpnt::SafeActivate(f.m_pCpnt);
+    EXPECT_EQ(f.Spawned().size(), 6u);
+    EXPECT_EQ(f.EndSpawningEntity(), 0u);
+    EXPECT_EQ(f.Spawned().size(), 6u);
+}
+
+TEST(qEntityCpntEntitySpawner, WhileActiveKeepsOnlyTheLastBatch)
+{
+    SpawnerField f(false, true, 2);
+    qIEntityCpnt::SafeActivate(f.m_pCpnt);
+    EXPECT_TRUE(f.m_pCpnt->IsActivated());
+    std::vector<qCEntity*> const vFirst = f.Spawned();
+    ASSERT_EQ(vFirst.size(), 2u);
+    EXPECT_EQ(vFirst[0]->m_pSpawner, &f.m_pCpnt->m_oSpawner);
+    qIEntityCpnt::SafeDeactivate(f.m_pCpnt);
+    EXPECT_EQ(f.Spawned().size(), 0u);
+    qIEntityCpnt::SafeActivate(f.m_pCpnt);
+    EXPECT_EQ(f.m_pCpnt->m_oSpawner.ComputeSpawned(), 2u);
+    EXPECT_EQ(f.Spawned().size(), 2u);
+    // Unlinking the component (its entity ends) despawns what it owns.
+    EXPECT_EQ(f.EndSpawningEntity(), 2u);
+    EXPECT_EQ(f.Spawned().size(), 0u);
+}
+
+TEST(qEntityCpntEntitySpawner, AttachedEntitiesFollowTheLocatorUntilTheyAreGone)
+{
+    SpawnerField f(true, false, 2);
+    qIEntityCpnt::SafeActivate(f.m_pCpnt);
+    EXPECT_FALSE(f.m_pCpnt->IsActivated());
+    EXPECT_TRUE(f.m_pCpnt->m_bPostUpdateConnected);
+    std::vector<qCEntity*> const v = f.Spawned();
+    ASSERT_EQ(v.size(), 2u);
+    for (qCEntity* p : v)
+    {
+        EXPECT_EQ(p->m_oNode.GetParent(), &f.m_pCpnt->m_oAttachNode);
+        EXPECT_TRUE(Near(p->GetPosition(), qCVec3(0.0f, 0.0f, 0.0f)));   // relative to the attach node
+        EXPECT_TRUE(Near(p->GetVelocity(), qCVec3(0.0f, 0.0f, 2.0f)));
+    }
+    EXPECT_EQ(f.m_pCpnt->m_oAttachNode.GetParent(), &f.m_pEntity->m_oNode);
+    // The locator moves: the attach node follows at the next post-update, its scale untouched.
+    f.m_pCpnt->m_oAttachNode.m_vScale = qCVec3(3.0f, 3.0f, 3.0f);
+    qCMatrix4 m = qCMatrix4::Identity;
+    m.SetRow(3, qCVec3(0.0f, 1.5f, 0.0f));
+    f.m_pCpnt->m_oWorldLocator.SetOffset(m);
+    EXPECT_EQ(f.m_pCpnt->m_oAttachNode.m_vTranslation, qCVec3(0.0f, 0.0f, 0.0f));
+    f.m_oWorld.Step();
+    EXPECT_EQ(f.m_pCpnt->m_oAttachNode.m_vTranslation, qCVec3(0.0f, 1.5f, 0.0f));
+    EXPECT_EQ(f.m_pCpnt->m_oAttachNode.m_vScale, qCVec3(3.0f, 3.0f, 3.0f));
+    f.m_pCpnt->m_oAttachNode.m_vScale = qCVec3(1.0f, 1.0f, 1.0f);
+    v[0]->m_oNode.ForceUpdateWorldTransformRec();
+    f.m_pEntity->m_oNode.ForceUpdateWorldTransformRec();
+    EXPECT_TRUE(Near(v[0]->m_oNode.GetWorldTransform().GetTranslation(), qCVec3(1.0f, 1.5f, 2.0f)));
+    // Once the attached entities are gone the component leaves the post-update.
+    for (qCEntity* p : v)
+        p->DestroyEntity();
+    f.m_oWorld.Step();
+    EXPECT_EQ(f.Spawned().size(), 0u);
+    f.m_oWorld.Step();
+    EXPECT_FALSE(f.m_pCpnt->m_bPostUpdateConnected);
+}
+
+TEST(qEntityCpntEntitySpawner, UnlinkDespawnsOwnedEntitiesInEveryOwningMode)
+{
+    for (bool bWhileActive : {false, true})
+    {
+        SCOPED_TRACE(bWhileActive);
+        SpawnerField f(true, bWhileActive, 2);
+        qIEntityCpnt::SafeActivate(f.m_pCpnt);
+        EXPECT_EQ(f.Spawned().size(), 2u);
+        EXPECT_EQ(f.EndSpawningEntity(), 2u);
+        EXPECT_EQ(f.m_oWorld.m_oScene.m_pContext->m_oSpawner.ComputeSpawned(), 0u);
+    }
+}
+
+TEST(qEntityCpntEntitySpawner, NothingToSpawn)
+{
+    struct
+    {
+        char const* m_szTarget;
+        unsigned int m_uCount;
+    } const aCases[] = {{"Nobody", 3}, {"Spawned", 0}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szTarget);
+        SpawnerField f(false, false, c.m_uCount, c.m_szTarget);
+        qIEntityCpnt::SafeActivate(f.m_pCpnt);
+        EXPECT_EQ(f.Spawned().size(), 0u);
+        EXPECT_FALSE(f.m_pCpnt->IsActivated());     // the one-shot still ends
+    }
+}
+
+TEST(qEntityCpntDespawn, EntityEndsOneDispatchAfterActivation)
+{
+    qCGpnTestWorld oWorld(false, false);
+    qCEntitySettings& ro = oWorld.AddKind("Kind");
+    qCGpnTestWorld::AddCpnt<qCEntityCpntDespawnSettings>(ro, "Despawn", false);
+    qEntityTestAddRecorder(ro, "Rec", true, 4, 10);
+    oWorld.Start();
+    qCEntity* const p = oWorld.Spawn(ro, qCVec3());
+    qEntityTestTakeLog();
+    qIEntityCpnt::SafeActivate(qCGpnTestWorld::Cpnt<qCEntityCpntDespawn>(*p, "Despawn"));
+    EXPECT_FALSE(qCGpnTestWorld::Cpnt<qCEntityCpntDespawn>(*p, "Despawn")->IsActivated());
+    EXPECT_FALSE(p->IsDestroyed());
+    EXPECT_TRUE(qEntityTestTakeLog().empty());
+    oWorld.Step();
+    EXPECT_EQ(oWorld.m_oScene.m_pContext->m_oSpawner.ComputeSpawned(), 0u);
+    std::vector<std::string> const v = qEntityTestTakeLog();
+    ASSERT_FALSE(v.empty());
+    EXPECT_EQ(v.back(), "destroy Rec");
+}
+
+TEST(qEntityCpntEntitySpawner, StoredSettingsAtEachMinorAndTheCountLimit)
+{
+    qCEntityCpntEntitySpawnerSettings* const pSource =
+        qCTRegisterClass<qCEntityCpntEntitySpawnerSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntEntitySpawnerSettings>();
+    pSource->m_oEntitySettings.SetTargetName("level:Spawned"_qs);
+    pSource->m_fSpeed = 4.0f;
+    pSource->m_fReserved = 5.0f;
+    pSource->m_bAttachToSpawner = true;
+    pSource->m_bSpawnWhileActive = true;
+    struct
+    {
+        unsigned int m_uMinor, m_uCount;
+        bool m_bLoads;
+    } const aCases[] = {
+        {2, 7, true}, {3, 7, true}, {3, 0, true}, {3, 65536, true}, {3, 65537, false}, {2, 0xFFFFFFFFu, false},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_uCount);
+        pSource->m_uCount = c.m_uCount;
+        std::string s;
+        {
+            qSGpnTestOlderMinor<qCEntityCpntEntitySpawnerSettings> oOlder(c.m_uMinor);
+            s = qTestSaveText(*pSource);
+        }
+        qCEntityCpntEntitySpawnerSettings* const p =
+            qCTRegisterClass<qCEntityCpntEntitySpawnerSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntEntitySpawnerSettings>();
+        EXPECT_EQ(qTestLoadText(s, *p), c.m_bLoads);
+        if (c.m_bLoads)
+        {
+            EXPECT_STREQ(p->m_oEntitySettings.GetTargetName().m_sz, "level:Spawned");
+            EXPECT_EQ(p->m_fSpeed, 4.0f);
+            EXPECT_EQ(p->m_fReserved, 5.0f);
+            EXPECT_EQ(p->m_uCount, c.m_uCount);
+            EXPECT_TRUE(p->m_bAttachToSpawner && p->m_bSpawnWhileActive);
+        }
+        qISerializer::_DestroyObject(p);
+    }
+    qISerializer::_DestroyObject(pSource);
+}
+
+TEST(qEntityCpntPointLight, FollowsTheEntityUnderTheSceneRootWhileActive)
+{
+    qCGpnTestWorld oWorld(false, false);
+    qCEntitySettings& ro = oWorld.AddKind("Kind");
+    qCGpnTestWorld::AddCpnt<qCEntityTestPublisherSettings>(ro, "Pub");
+    qCEntityCpntPointLightSettings* const pSettings = qCGpnTestWorld::AddCpnt<qCEntityCpntPointLightSettings>(ro, "Light", false);
+    pSettings->m_oRangeValue.m_oDefaultValue.SetValue(0.0f);
+    pSettings->m_oColorValue.m_oCpntId.SetName("Pub"_qs);
+    pSettings->m_oColorValue.m_iValueId = qCEntityTestPublisher::c_iValueId;
+    pSettings->m_oColorValue.m_oDefaultValue.SetValue(qCColor(1.0f, 0.0f, 0.0f, 1.0f));
+    oWorld.Start();
+    qCEntity* const pEntity = oWorld.Spawn(ro, qCVec3(1.0f, 2.0f, 3.0f));
+    qCEntityCpntPointLight* const p = qCGpnTestWorld::Cpnt<qCEntityCpntPointLight>(*pEntity, "Light");
+    qC3dOmniLight& r = p->m_oLight;
+    EXPECT_EQ(r.GetParent(), &oWorld.m_oScene.GrabSceneGraph().GrabRootNode());
+    EXPECT_TRUE(r.m_bDeferred);
+    EXPECT_FALSE(r.IsVisible());
+    EXPECT_EQ(r.m_fDistMax, 0.0f);                           // a range of 0 stays in the tree
+    EXPECT_EQ(r.m_cColor, qCColor(1.0f, 0.0f, 0.0f, 1.0f));  // read at Link
+    // Values changed while inactive wait for the next post-update after activation.
+    qCGpnTestWorld::Cpnt<qCEntityTestPublisher>(*pEntity, "Pub")->Publish(qCEntityValueUnion(qCColor(0.0f, 0.0f, 1.0f, 1.0f)));
+    EXPECT_EQ(r.m_cColor, qCColor(1.0f, 0.0f, 0.0f, 1.0f));
+    qIEntityCpnt::SafeActivate(p);
+    EXPECT_TRUE(r.IsVisible());
+    EXPECT_EQ(r.GetTranslation(), qCVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(r.m_cColor, qCColor(1.0f, 0.0f, 0.0f, 1.0f));
+    pEntity->SetPosition(qCVec3(4.0f, 5.0f, 6.0f));
+    pEntity->SetOrientation(qCQuaternion::FromAtAndUp(qCVec3::UnitX, qCVec3::UnitY));
+    oWorld.Step();
+    EXPECT_EQ(r.GetTranslation(), qCVec3(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(r.m_qRotation, qCQuaternion::Identity);        // only the position follows
+    EXPECT_EQ(r.m_cColor, qCColor(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(r.GetParent(), &oWorld.m_oScene.GrabSceneGraph().GrabRootNode());
+    qIEntityCpnt::SafeDeactivate(p);
+    EXPECT_FALSE(r.IsVisible());
+    EXPECT_FALSE(p->m_bPostUpdateConnected);
+    pEntity->DestroyEntity();
+    oWorld.Step();
+    EXPECT_EQ(oWorld.m_oScene.m_pContext->m_oSpawner.ComputeSpawned(), 0u);
+}
+
+TEST(qEntityCpntPointLight, StoredSettings)
+{
+    qCEntityCpntPointLightSettings* const pSource =
+        qCTRegisterClass<qCEntityCpntPointLightSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntPointLightSettings>();
+    pSource->m_oRangeValue.m_oDefaultValue.SetValue(7.5f);
+    pSource->m_oColorValue.m_oDefaultValue.SetValue(qCColor(0.25f, 0.5f, 0.75f, 1.0f));
+    pSource->m_oLocator.m_sLocatorName = "Hand"_qs;
+    std::string const s = qTestSaveText(*pSource);
+    qCEntityCpntPointLightSettings* const p =
+        qCTRegisterClass<qCEntityCpntPointLightSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntPointLightSettings>();
+    ASSERT_TRUE(qTestLoadText(s, *p));
+    EXPECT_EQ(p->m_oRangeValue.m_oDefaultValue.m_fValue, 7.5f);
+    EXPECT_EQ(p->m_oColorValue.m_oDefaultValue.m_cValue, qCColor(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Hand");
+    qISerializer::_DestroyObject(p);
+    qISerializer::_DestroyObject(pSource);
+}
+
+// Settings that spawn themselves at activation would recurse without end:
+// nesting stops after eight levels of spawns.
+TEST(qEntityCpntEntitySpawner, SelfSpawningSettingsStop)
+{
+    qCGpnTestWorld oWorld(false, false);
+    qCEntitySettings& ro = oWorld.AddKind("Self");
+    qCEntityCpntEntitySpawnerSettings* const p = qCGpnTestWorld::AddCpnt<qCEntityCpntEntitySpawnerSettings>(ro, "Sp", true);
+    p->m_oEntitySettings.SetTargetName("level:Self"_qs);
+    p->m_uCount = 2;
+    oWorld.Start();
+    oWorld.Spawn(ro, qCVec3());
+    EXPECT_EQ(oWorld.m_oScene.m_pContext->m_oSpawner.ComputeSpawned(), 1u + 2u + 4u + 8u + 16u + 32u + 64u + 128u + 256u);
+}

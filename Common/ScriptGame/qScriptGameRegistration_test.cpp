@@ -1,0 +1,73 @@
+// One table of the classes of readers, script parameters, the script
+// component and context, global scripts, external values and the service
+// test objects: id, reflected
+// super class, label, version, and the members each registers.
+#include <gtest/gtest.h>
+
+#include "Common/Engine/qGameObjectCategory.h"
+#include "Common/Engine/qGoReader.h"
+#include "Common/Game/qExternalValuesGo.h"
+#include "Common/Game/qRampLineTestGo.h"
+#include "Common/Game/qScriptParameter.h"
+#include "Common/Game/qServiceTestGo.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaMethod.h"
+#include "Common/ScriptGame/qGlobalScriptGo.h"
+#include "Common/ScriptGame/qScriptGameTest_testutil.h"
+
+TEST(ScriptGameRegistration, EveryClassAndItsMembers)
+{
+    struct Row
+    {
+        unsigned int uId;
+        qIMetaClass const* pSuper;          // null: a root class
+        char const* szLabel;                // null: the name
+        unsigned short uMajor, uMinor;
+        std::vector<unsigned int> vMembers;
+    };
+    auto const Class = [](unsigned int a_uId) { return qCMetaClassLister::GrabInstance().TryFindMetaClass(a_uId); };
+    qIMetaClass const* const pParameter = qCTRegisterClass<qIScriptParameter>::ms_pMetaClass;
+    qIMetaClass const* const pSerializable = qCTRegisterClass<qISerializable>::ms_pMetaClass;
+    Row const aRows[] = {
+        {8339, nullptr, "Reader", 0, 0, {}},
+        {67898052, pSerializable, "Script parameter", 0, 0, {67898093, 67955044}},
+        {67898246, pParameter, nullptr, 0, 0, {67898240}},
+        {67898263, pParameter, nullptr, 0, 0, {67898274}},
+        {67899993, pParameter, nullptr, 0, 0, {67898287}},
+        {67902416, pParameter, nullptr, 0, 0, {67902467}},
+        {22016539, qCTRegisterClass<qCGoComponent>::ms_pMetaClass, "Script component", 1, 3, {43170637, 41446129}},
+        {5905, pSerializable, nullptr, 0, 0, {}},
+        {38854940, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Global script", 1, 0,
+         {43170574, 43170617, 43626423, 43626424}},
+        {8338, nullptr, "Global script delegate", 0, 0, {8360, 8361}},
+        {8237, qCTRegisterClass<qIGameCall>::ms_pMetaClass, "Invoke script function", 0, 0, {8263}},
+        {140872333, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "External values", 1, 1,
+         {140872334, 140872335, 140872336, 140872337, 140872338}},
+        {951, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Audio listener test", 0, 0, {}},
+        {85395921, qCTRegisterClass<qCGameObject>::ms_pMetaClass, "Localization test", 1, 1, {85395922}},
+        {9955, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, nullptr, 0, 0, {9956}},
+        {952, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "3D line test", 1, 0, {239196723}},
+        {954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Color ramp test", 1, 0, {955, 956}},
+        {957, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Float ramp test", 1, 0, {958, 959}},
+    };
+    for (Row const& r : aRows)
+    {
+        qIMetaClass const* const pClass = Class(r.uId);
+        ASSERT_NE(pClass, nullptr) << r.uId;
+        SCOPED_TRACE(pClass->GetName().m_sz);
+        if (r.pSuper)
+        {
+            EXPECT_EQ(pClass->GetSuperClass(), r.pSuper);
+        }
+        EXPECT_STREQ(pClass->GetLabel().m_sz, r.szLabel ? r.szLabel : pClass->GetName().m_sz);
+        if (r.uMajor)
+        {
+            EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(r.uMajor, r.uMinor));
+        }
+        for (unsigned int uMember : r.vMembers)
+            EXPECT_TRUE(pClass->FindMethod(uMember, false) || pClass->FindField(uMember, false)) << uMember;
+    }
+    EXPECT_TRUE(qIGameObject::GetMetaClassCategory(*Class(38854940)) == qGameObjectMetaClassCategory::Code());
+    EXPECT_STREQ(Class(38854940)->FindMethod(43170574, false)->GetLabel().m_sz, "Enable or disable script");
+    EXPECT_STREQ(Class(22016539)->FindField(43170637, false)->GetLabel().m_sz, "Initially enabled");
+}
