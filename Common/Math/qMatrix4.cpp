@@ -285,7 +285,10 @@ void qCMatrix4::InvertTranspose3x3(qCMatrix4 const& a_m)
 {
     auto const& a = a_m.m_af;
     float const fDeterminent = _qDeterminent3x3(a);
-    qCMatrix4 r = a_m;
+    // Every element is read before any is written (a_m may be this), and the
+    // result goes straight to the members: building it in a whole-matrix
+    // temporary stalled on reading back the scattered stores, once per draw.
+    float c[3][3];
     if (std::fabs(fDeterminent) > 1e-7f)
     {
         float const k = 1.0f / fDeterminent;
@@ -295,14 +298,23 @@ void qCMatrix4::InvertTranspose3x3(qCMatrix4 const& a_m)
                 // Cofactor (i, j): the cyclic order of the other rows and
                 // columns carries the sign.
                 unsigned int const i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-                r.m_af[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) * k;
+                c[i][j] = (a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1]) * k;
             }
     }
+    else
+    {
+        for (unsigned int i = 0; i < 3; ++i)
+            for (unsigned int j = 0; j < 3; ++j)
+                c[i][j] = a[i][j];
+    }
     for (unsigned int i = 0; i < 3; ++i)
-        r.m_af[i][3] = 0.0f;
-    r.m_af[3][0] = r.m_af[3][1] = r.m_af[3][2] = 0.0f;
-    r.m_af[3][3] = 1.0f;
-    *this = r;
+    {
+        for (unsigned int j = 0; j < 3; ++j)
+            m_af[i][j] = c[i][j];
+        m_af[i][3] = 0.0f;
+    }
+    m_af[3][0] = m_af[3][1] = m_af[3][2] = 0.0f;
+    m_af[3][3] = 1.0f;
 }
 
 qCVec3 qCMatrix4::OrthoNormInvTransformVector(qCVec3 const& a_v) const

@@ -149,6 +149,13 @@ TEST(qCMatrix4, InvertTranspose3x3)
     EXPECT_EQ(mResult.GetRow(3), qCVec3::Null);
     EXPECT_EQ(mResult.m_af[3][3], 1.0f);
 
+    // In place: every element is read before any is overwritten.
+    qCMatrix4 mInPlace = m;
+    mInPlace.InvertTranspose3x3(mInPlace);
+    for (unsigned int r = 0; r < 4; ++r)
+        for (unsigned int c = 0; c < 4; ++c)
+            EXPECT_EQ(mInPlace.m_af[r][c], mResult.m_af[r][c]) << r << " " << c;
+
     // Singular: the 3x3 part is copied, column 3 and row 3 still cleared.
     qCMatrix4 mSingular = m;
     mSingular.SetRow(2, mSingular.GetRow(1));

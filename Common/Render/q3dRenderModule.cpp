@@ -49,6 +49,7 @@ void qI3dRenderModule::FreeModuleResources()
     m_oWorldParams.Clear();
     m_oViewParams.Clear();
     m_oLightParams.Clear();
+    m_oLightSlots = qSLightParamSlots();
     m_pWorld = m_pNormalWorld = m_pModelViewProj = m_pViewProj = nullptr;
     m_pViewPos = nullptr;
     m_pFogNearInvRange = nullptr;
@@ -80,7 +81,7 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
         if (a_roPrimitive.m_oLightsParams.GetLightCount() <= 4)
         {
             m_oLightParams.SetAllClear();
-            a_roPrimitive.m_oLightsParams.ComputeParams(m_oLightParams, a_roMaterial);
+            a_roPrimitive.m_oLightsParams.ComputeParams(m_oLightSlots, m_oLightParams, a_roMaterial);
             a_roEffect.ApplyParams(m_oLightParams, qCRenderEffectApplyHint{0, true});
         }
         m_pViewPos->SetValue(a_roContext.GetEyePosition());

@@ -3,6 +3,7 @@
 // with cached pointers into them so that no draw looks a parameter up.
 #pragma once
 
+#include "Common/Render/qLightsParams.h"
 #include "Common/Render/qRenderModule.h"
 
 class qI3dRenderModule : public qIRenderModule
@@ -29,6 +30,7 @@ public:
     qCShaderParamSet m_oWorldParams;
     qCShaderParamSet m_oViewParams;
     qCShaderParamSet m_oLightParams;        // refilled per primitive by its light parameters
+    qSLightParamSlots m_oLightSlots;        // m_oLightParams' light parameters, found once
     qCMatrix4ShaderParam* m_pWorld = nullptr;
     qCMatrix4ShaderParam* m_pNormalWorld = nullptr;
     qCMatrix4ShaderParam* m_pModelViewProj = nullptr;

@@ -8,26 +8,31 @@
 
 qCDrawPrimitiveEx& qCDrawPrimitiveBatch::Add(qCDrawPrimitiveEx const& a_roPrimitive)
 {
-    // Built as a copy in its slot (not cleared, then assigned), then moved to the end.
-    qCDrawPrimitiveEx& ro = m_oPrimitives.AddParam(a_roPrimitive);
-    m_oPrimitives.m_oList.MoveLast(qCTFreeList<qCDrawPrimitiveEx>::GetElement(ro));
-    return ro;
+    unsigned int const uIndex = m_uCount++;
+    if (uIndex < m_vPrimitives.GetLength())
+    {
+        m_vPrimitives[uIndex] = a_roPrimitive;
+        m_vOrder[uIndex] = uIndex;
+        return m_vPrimitives[uIndex];
+    }
+    m_vOrder.AddParam(uIndex);
+    return m_vPrimitives.AddParam(a_roPrimitive);
 }
 
 void qCDrawPrimitiveBatch::Render(qCRenderContext& a_roContext)
 {
     qIRenderModule* const pModule = qIRenderModule::Get();
-    if (pModule && !m_oPrimitives.IsEmpty())
+    if (pModule && m_uCount > 0)
     {
         qCRenderEffect oEffect;
-        oEffect.m_pVariant = m_oPrimitives.GetFirst()->m_pShaderVariant;
+        oEffect.m_pVariant = Get(0).m_pShaderVariant;
         if (oEffect.Bind())
         {
             qCMaterial const* pCurrent = nullptr;
             bool bReapply = false;
-            for (auto it = m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
+            for (unsigned int u = 0; u < m_uCount; ++u)
             {
-                qCDrawPrimitiveEx const& roPrimitive = *it;
+                qCDrawPrimitiveEx const& roPrimitive = Get(u);
                 if (!roPrimitive.m_pMaterial)
                     continue;                   // nothing to draw it with
                 qCMaterial const& roMaterial = *roPrimitive.m_pMaterial;

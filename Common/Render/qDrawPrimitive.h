@@ -4,7 +4,6 @@
 // Every pointer of a primitive is borrowed; batches live within one frame.
 #pragma once
 
-#include "Common/Containers/qFreeList.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Render/qLightsParams.h"
 
@@ -67,37 +66,48 @@ public:
     qCLightsParams m_oLightsParams;
 };
 
-// Primitives of one shader variant, drawn in list order.
+// Primitives of one shader variant, drawn in list order. The primitives sit
+// side by side in a block the batch keeps from frame to frame (clearing only
+// forgets them), so a steady frame neither allocates nor chases links; the
+// drawing order is a separate list of indices, which is all a sort moves.
 class qCDrawPrimitiveBatch
 {
 public:
     qCDrawPrimitiveBatch() = default;
-    ~qCDrawPrimitiveBatch() { Clear(); }
+    ~qCDrawPrimitiveBatch() = default;
     qCDrawPrimitiveBatch(qCDrawPrimitiveBatch const&) = delete;
     qCDrawPrimitiveBatch& operator=(qCDrawPrimitiveBatch const&) = delete;
 
-    qCDrawPrimitiveEx& Add(qCDrawPrimitiveEx const& a_roPrimitive);   // at the end
+    // At the end; the reference stays valid until the next Add.
+    qCDrawPrimitiveEx& Add(qCDrawPrimitiveEx const& a_roPrimitive);
     // Binds the first primitive's variant; when bound, applies each material
     // when it changes (again after a primitive whose override had pixel
     // parameters, when the context applies them per primitive), draws every
     // primitive with its parameters, un-applies the last material and unbinds.
     // The list is empty afterwards, whether or not anything was drawn.
     void Render(qCRenderContext& a_roContext);
-    void Clear() { m_oPrimitives.Clear(); }
+    void Clear() { m_uCount = 0; }
     // The order of an insertion sort on the squared distance from the eye to
     // each world box's centre (no box: distance 0): equal distances end in
     // reverse order. A merge sort in a scratch kept by the batch, so a steady
     // frame allocates nothing.
     void SortByDistance(qCVec3 const& a_vEye, unsigned int a_uSortType);
     void ClearPrimitives() { Clear(); }
-    unsigned int GetLength() const { return m_oPrimitives.GetLength(); }
-
-    qCTFreeList<qCDrawPrimitiveEx> m_oPrimitives;
+    unsigned int GetLength() const { return m_uCount; }
+    // The primitive drawn a_uIndex-th (below GetLength()).
+    qCDrawPrimitiveEx& Get(unsigned int a_uIndex) { return m_vPrimitives[m_vOrder[a_uIndex]]; }
+    qCDrawPrimitiveEx const& Get(unsigned int a_uIndex) const { return m_vPrimitives[m_vOrder[a_uIndex]]; }
 
     struct qSSortKey
     {
         float m_fKey;
-        qCTFreeList<qCDrawPrimitiveEx>::qCElement* m_pElement;
+        unsigned int m_uIndex;
     };
+
+private:
+    // Both as long as the longest list so far; the first m_uCount entries live.
+    qCTVector<qCDrawPrimitiveEx> m_vPrimitives;
+    qCTVector<unsigned int> m_vOrder;
+    unsigned int m_uCount = 0;
     qCTVector<qSSortKey> m_vSortScratch;    // twice the longest list sorted so far
 };

@@ -77,9 +77,7 @@ int qCDrawPrimitiveEx::CompareForBatchSort(qCDrawPrimitiveEx const& a_roA, qCDra
 void qCDrawPrimitiveBatch::SortByDistance(qCVec3 const& a_vEye, unsigned int a_uSortType)
 {
     using qDrawPrimitiveVariantLocal::SquaredDistance;
-    typedef qCTFreeList<qCDrawPrimitiveEx>::tList tList;
-    tList& rList = m_oPrimitives.m_oList;
-    unsigned int const uCount = rList.GetLength();
+    unsigned int const uCount = m_uCount;
     if (uCount < 2)
         return;
     // Ascending keys, the far-first order negated. Taken last to first, then
@@ -91,8 +89,8 @@ void qCDrawPrimitiveBatch::SortByDistance(qCVec3 const& a_vEye, unsigned int a_u
     qSSortKey* pFrom = m_vSortScratch.GetData();
     qSSortKey* pTo = pFrom + uCount;
     unsigned int u = uCount;
-    for (qCTFreeList<qCDrawPrimitiveEx>::qCElement* p = rList.GetFirst(); !tList::IsEnd(p); p = p->GetNext())
-        pFrom[--u] = {fSign * SquaredDistance(p->m_Value, a_vEye), p};
+    for (unsigned int uAt = 0; uAt < uCount; ++uAt)
+        pFrom[--u] = {fSign * SquaredDistance(Get(uAt), a_vEye), m_vOrder[uAt]};
     for (unsigned int uRun = 1; uRun < uCount; uRun *= 2)
     {
         for (unsigned int uLo = 0; uLo < uCount; uLo += 2 * uRun)
@@ -111,8 +109,6 @@ void qCDrawPrimitiveBatch::SortByDistance(qCVec3 const& a_vEye, unsigned int a_u
         pFrom = pTo;
         pTo = pSwap;
     }
-    while (!rList.IsEmpty())
-        rList.RemoveFirst();
     for (u = 0; u < uCount; ++u)
-        rList.AddLast(*pFrom[u].m_pElement);
+        m_vOrder[u] = pFrom[u].m_uIndex;
 }

@@ -171,8 +171,8 @@ TEST(qCDrawPrimitiveBatch, SortsByDistanceFarthestFirstOrNearestFirstWithTiesRev
         }
         oBatch.SortByDistance(qCVec3(0.0f, 0.0f, 0.0f), c.m_uSortType);
         std::string s;
-        for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
-            s += std::to_string(it->m_uInstanceCount) + " ";
+        for (unsigned int uAt = 0; uAt < oBatch.GetLength(); ++uAt)
+            s += std::to_string(oBatch.Get(uAt).m_uInstanceCount) + " ";
         EXPECT_EQ(s, c.m_szOrder) << c.m_uSortType;
         EXPECT_EQ(oBatch.GetLength(), 4u);
     }
@@ -205,8 +205,8 @@ TEST(qCDrawPrimitiveBatch, LongListsSortAsAnInsertionSortWould)
             }
             oBatch.SortByDistance(qCVec3(0.0f, 0.0f, 0.0f), uSortType);
             std::vector<unsigned int> vActual;
-            for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
-                vActual.push_back(it->m_uInstanceCount);
+            for (unsigned int uAt = 0; uAt < oBatch.GetLength(); ++uAt)
+                vActual.push_back(oBatch.Get(uAt).m_uInstanceCount);
             EXPECT_EQ(vActual, vExpected) << uCount << " " << uSortType;
         }
 }
@@ -249,8 +249,8 @@ TEST_F(qCVariantChoiceTest, EdgeCasesOfTheDrawPrimitives)
         }
         oBatch.SortByDistance(qCVec3(0.0f, 0.0f, 0.0f), a_uSortType);
         unsigned long long uOrder = 0;
-        for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
-            uOrder = uOrder * 10 + it->m_uInstanceCount;
+        for (unsigned int uAt = 0; uAt < oBatch.GetLength(); ++uAt)
+            uOrder = uOrder * 10 + oBatch.Get(uAt).m_uInstanceCount;
         return uOrder;
     };
     // ApplyMaterial calls for two primitives of one material, the first with a pixel override or not.

@@ -127,8 +127,8 @@ TEST(qCDrawPrimitive, StartsEmptyAndKeepsInsertionOrderInABatch)
         oBatch.Add(oPrimitive);
     }
     unsigned int u = 0;
-    for (auto it = oBatch.m_oPrimitives.GetFirst(); !it.IsEnd(); it.Next())
-        EXPECT_EQ(it->m_pMaterial, &aMaterials[u++]);
+    for (unsigned int uAt = 0; uAt < oBatch.GetLength(); ++uAt)
+        EXPECT_EQ(oBatch.Get(uAt).m_pMaterial, &aMaterials[u++]);
     EXPECT_EQ(u, 3u);
     oBatch.ClearPrimitives();
     EXPECT_EQ(oBatch.GetLength(), 0u);

@@ -249,3 +249,58 @@ TEST_F(qCLightChoiceTest, ComputeParamsFillsTheChosenLightsEntriesOnly)
     EXPECT_EQ(pPos->m_vtValues[2], qCVec3(0.0f, 3.0f, 0.0f));
     EXPECT_EQ(pConfig2->GetUsedCount(), 3u) << "not written without specular";
 }
+
+// A caller that keeps the slots (the 3d module for its light set) gets the
+// same parameters, in the same order and with the same values, as one that
+// looks them up each time; the slots stay unresolved until a light needs them.
+TEST_F(qCLightChoiceTest, KeptSlotsFillTheSameParametersAsLookingThemUp)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCShaderParamSet oLookedUp, oKept;
+    qSLightParamSlots oSlots;
+    auto const Compute = [&] {
+        m_oParams.ComputeParams(oLookedUp, m_oMaterial);
+        m_oParams.ComputeParams(oSlots, oKept, m_oMaterial);
+    };
+    auto const Same = [&](char const* a_szName) {
+        auto* const pA = dynamic_cast<qCVec4ArrayShaderParam*>(oLookedUp._FindParam(qCGfxId(a_szName)));
+        auto* const pB = dynamic_cast<qCVec4ArrayShaderParam*>(oKept._FindParam(qCGfxId(a_szName)));
+        ASSERT_TRUE(pA && pB) << a_szName;
+        EXPECT_EQ(pA->GetUsedCount(), pB->GetUsedCount()) << a_szName;
+        for (unsigned int u = 0; u < 4; ++u)
+            EXPECT_EQ(pA->m_vtValues[u], pB->m_vtValues[u]) << a_szName << " " << u;
+    };
+
+    ASSERT_EQ(Choose(), 6u);
+    Compute();
+    EXPECT_FALSE(oSlots.IsResolved());
+    EXPECT_EQ(oKept.GetParamCount(), 0u);
+
+    qCRenderLight& roA = Omni(qCVec3(0.0f, 2.0f, 0.0f), 3.0f);
+    roA.m_cColor = qCColor(1.0f, 0.0f, 0.0f, 1.0f);
+    Omni(qCVec3(0.0f, -2.0f, 0.0f), 10.0f).m_fDistMin = 1.0f;
+    ASSERT_EQ(Choose(), 2u);
+    Compute();
+    ASSERT_TRUE(oSlots.IsResolved());
+    ASSERT_EQ(oKept.GetParamCount(), oLookedUp.GetParamCount());
+    for (unsigned int u = 0; u < oKept.GetParamCount(); ++u)
+        EXPECT_EQ(oKept.GetParam(u)->m_oId, oLookedUp.GetParam(u)->m_oId) << u;
+    Same("lightsColorArray");
+    Same("lightsConfigArray");
+
+    // Other lights through the same slots: written where the set has them.
+    m_oConfig.m_uOmniCount = 0;
+    qCRenderLight& roC = Omni(qCVec3(0.0f, 0.5f, 0.0f), 4.0f);
+    roC.m_cColor = qCColor(0.0f, 0.0f, 1.0f, 1.0f);
+    roC.m_fDistMin = 2.0f;
+    ASSERT_EQ(Choose(), 1u);
+    Compute();
+    EXPECT_EQ(oKept.GetParamCount(), oLookedUp.GetParamCount());
+    Same("lightsColorArray");
+    Same("lightsConfigArray");
+    auto* const pPos = dynamic_cast<qCVec3ArrayShaderParam*>(oKept._FindParam(qCGfxId("lightsPosArray")));
+    ASSERT_NE(pPos, nullptr);
+    EXPECT_EQ(pPos->GetUsedCount(), 1u);
+    EXPECT_EQ(pPos->m_vtValues[0], qCVec3(0.0f, 0.5f, 0.0f));
+}

@@ -175,29 +175,41 @@ qCVec4ArrayShaderParam* Vec4Array(qCShaderParamSet& a_roSet, qCGfxId const& a_ro
 }
 } // namespace qLightsParamsLocal
 
-void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const
+void qSLightParamSlots::Resolve(qCShaderParamSet& a_roSet)
 {
     using namespace qLightsParamsLocal;
+    qSLightParamIds const& roIds = Ids();
+    m_pPos = FindOrAdd<qCVec3ArrayShaderParam>(a_roSet, roIds.m_oPos,
+                                               [&] { return a_roSet.AddParamVec3Array(roIds.m_oPos, 4); });
+    m_pColor = Vec4Array(a_roSet, roIds.m_oColor);
+    m_pConfig = Vec4Array(a_roSet, roIds.m_oConfig);
+    m_pConfig2 = Vec4Array(a_roSet, roIds.m_oConfig2);
+    m_pDir = Vec4Array(a_roSet, roIds.m_oDir);
+    m_pMapSize = Vec4Array(a_roSet, roIds.m_oMapSize);
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        m_apMatrix[i] = FindOrAdd<qCMatrix4ShaderParam>(a_roSet, roIds.m_aoMatrix[i],
+                                                        [&] { return a_roSet.AddParamMatrix4(roIds.m_aoMatrix[i]); });
+        m_apTexture[i] = FindOrAdd<qCTextureShaderParam>(a_roSet, roIds.m_aoTexture[i],
+                                                         [&] { return a_roSet.AddParamTexture(roIds.m_aoTexture[i]); });
+    }
+}
+
+void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const
+{
+    qSLightParamSlots oSlots;
+    ComputeParams(oSlots, a_roSet, a_roMaterial);
+}
+
+void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSet& a_roSet,
+                                   qCMaterial const& a_roMaterial) const
+{
     unsigned int const uCount = GetLightCount();
     if (uCount == 0 || uCount > 4)
         return;
-    qSLightParamIds const& roIds = Ids();
-    qCVec3ArrayShaderParam* const pPos = FindOrAdd<qCVec3ArrayShaderParam>(
-        a_roSet, roIds.m_oPos, [&] { return a_roSet.AddParamVec3Array(roIds.m_oPos, 4); });
-    qCVec4ArrayShaderParam* const pColor = Vec4Array(a_roSet, roIds.m_oColor);
-    qCVec4ArrayShaderParam* const pConfig = Vec4Array(a_roSet, roIds.m_oConfig);
-    qCVec4ArrayShaderParam* const pConfig2 = Vec4Array(a_roSet, roIds.m_oConfig2);
-    qCVec4ArrayShaderParam* const pDir = Vec4Array(a_roSet, roIds.m_oDir);
-    qCVec4ArrayShaderParam* const pMapSize = Vec4Array(a_roSet, roIds.m_oMapSize);
-    qCMatrix4ShaderParam* apMatrix[4];
-    qCTextureShaderParam* apTexture[4];
-    for (unsigned int i = 0; i < 4; ++i)
-    {
-        apMatrix[i] = FindOrAdd<qCMatrix4ShaderParam>(a_roSet, roIds.m_aoMatrix[i],
-                                                      [&] { return a_roSet.AddParamMatrix4(roIds.m_aoMatrix[i]); });
-        apTexture[i] = FindOrAdd<qCTextureShaderParam>(a_roSet, roIds.m_aoTexture[i],
-                                                       [&] { return a_roSet.AddParamTexture(roIds.m_aoTexture[i]); });
-    }
+    if (!a_roSlots.IsResolved())
+        a_roSlots.Resolve(a_roSet);
+    qSLightParamSlots const& roSlots = a_roSlots;
 
     qCVec3 avPos[4] = {};
     qCVec4 avColor[4] = {qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1)};
@@ -223,18 +235,18 @@ void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& 
             qCTexture const& roMap = *r.m_pShadowSurface->m_pShadowTexture;
             float const fW = float(roMap.GetWidth()), fH = float(roMap.GetHeight());
             avMapSize[i] = qCVec4(fW, fH, fW > 0.0f ? 1.0f / fW : 0.0f, fH > 0.0f ? 1.0f / fH : 0.0f);
-            apMatrix[i]->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
-            apTexture[i]->SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            roSlots.m_apMatrix[i]->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
+            roSlots.m_apTexture[i]->SetValue(r.m_pShadowSurface->m_pShadowTexture);
             bAnyShadowMap = true;
         }
     }
-    pPos->SetValues(avPos, uCount);
-    pColor->SetValues(avColor, uCount);
-    pConfig->SetValues(avConfig, uCount);
+    roSlots.m_pPos->SetValues(avPos, uCount);
+    roSlots.m_pColor->SetValues(avColor, uCount);
+    roSlots.m_pConfig->SetValues(avConfig, uCount);
     if (m_uState & c_uHasSpecular)
-        pConfig2->SetValues(avConfig2, uCount);
+        roSlots.m_pConfig2->SetValues(avConfig2, uCount);
     if (m_uState & c_uNeedsDirections)
-        pDir->SetValues(avDir, uCount);
+        roSlots.m_pDir->SetValues(avDir, uCount);
     if (bAnyShadowMap)
-        pMapSize->SetValues(avMapSize, uCount);
+        roSlots.m_pMapSize->SetValues(avMapSize, uCount);
 }

@@ -11,7 +11,30 @@ class qCMaterial;
 class qCRenderContext;
 class qCRenderLight;
 class qCRenderLightConfig;
+class qCMatrix4ShaderParam;
 class qCShaderParamSet;
+class qCTextureShaderParam;
+class qCVec3ArrayShaderParam;
+class qCVec4ArrayShaderParam;
+
+// The light parameters of one set, found (or made) in it on first need: a
+// caller that refills the same set for every draw keeps them rather than
+// looking the fourteen up again each time. Valid while the set keeps its
+// parameters; reset it when the set is cleared.
+struct qSLightParamSlots
+{
+    bool IsResolved() const { return m_pPos != nullptr; }
+    void Resolve(qCShaderParamSet& a_roSet);   // in the order ComputeParams makes them
+
+    qCVec3ArrayShaderParam* m_pPos = nullptr;
+    qCVec4ArrayShaderParam* m_pColor = nullptr;
+    qCVec4ArrayShaderParam* m_pConfig = nullptr;
+    qCVec4ArrayShaderParam* m_pConfig2 = nullptr;
+    qCVec4ArrayShaderParam* m_pDir = nullptr;
+    qCVec4ArrayShaderParam* m_pMapSize = nullptr;
+    qCMatrix4ShaderParam* m_apMatrix[4] = {nullptr, nullptr, nullptr, nullptr};
+    qCTextureShaderParam* m_apTexture[4] = {nullptr, nullptr, nullptr, nullptr};
+};
 
 class qCLightsParams
 {
@@ -47,6 +70,9 @@ public:
     // and default fill nothing). Parameters are made in the set on first use;
     // entries past the count and arrays no light needs keep their values.
     void ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const;
+    // The same, with the set's parameters kept in the slots (resolved there
+    // when they are not yet).
+    void ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const;
     // By state word, then by the chosen lights' addresses; 0: the same lights.
     static int CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB);
 
