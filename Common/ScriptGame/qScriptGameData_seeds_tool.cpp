@@ -139,6 +139,14 @@ void ScriptSeedsTestObjects(std::string const& a_sFolder)
     ScriptSeedsBoth(a_sFolder, "test-color-ramp", oColors);
     qCFloatRampTestGo oFloats;
     ScriptSeedsBoth(a_sFolder, "test-float-ramp", oFloats);
+    qCRVOTestSceneGo oRVOScene;
+    ScriptSeedsBoth(a_sFolder, "test-rvo-scene", oRVOScene);
+    qCRVOTestAgentGo oRVOAgent;
+    oRVOAgent.m_v3Target = qCVec3(4.0f, 0.0f, 4.0f);
+    ScriptSeedsBoth(a_sFolder, "test-rvo-agent", oRVOAgent);
+    qCRVOTestGo oRVOTest;
+    oRVOTest.m_uGpnCount = 0xFFFFFFFFu;
+    ScriptSeedsBoth(a_sFolder, "test-rvo-test-count-max", oRVOTest);
 }
 
 void ScriptSeedsParameters(std::string const& a_sFolder)
