@@ -147,6 +147,12 @@ void ScriptSeedsTestObjects(std::string const& a_sFolder)
     qCRVOTestGo oRVOTest;
     oRVOTest.m_uGpnCount = 0xFFFFFFFFu;
     ScriptSeedsBoth(a_sFolder, "test-rvo-test-count-max", oRVOTest);
+    qCGpnTestGo oFinder;
+    oFinder.m_uGpnCount = 0xFFFFFFFFu;
+    oFinder.m_iGpnTestId = 3;
+    ScriptSeedsBoth(a_sFolder, "test-gpn-finder-count-max", oFinder);
+    qCSteeringTestGo oSteering;
+    ScriptSeedsBoth(a_sFolder, "test-steering", oSteering);
 }
 
 void ScriptSeedsParameters(std::string const& a_sFolder)

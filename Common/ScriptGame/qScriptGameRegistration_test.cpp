@@ -9,6 +9,7 @@
 #include "Common/Game/qExternalValuesGo.h"
 #include "Common/Game/qRampLineTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
+#include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qScriptParameter.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -53,6 +54,9 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {213634110, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Scene", 1, 3, {}},
         {213634106, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Agent", 1, 5, {}},
         {213439129, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test", 1, 2, {}},
+        {212918515, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Gpn Finder Test", 0, 0, {}},
+        {212918475, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Steering Test", 0, 0, {}},
+        {205236916, pSerializable, "Steering Angle settings", 0, 0, {}},
     };
     for (Row const& r : aRows)
     {
