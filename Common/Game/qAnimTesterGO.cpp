@@ -27,7 +27,8 @@ qCQuaternion ComposeRotations(qCQuaternion const& a, qCQuaternion const& b)
                         a.m_fW * b.m_fW - a.m_fX * b.m_fX - a.m_fY * b.m_fY - a.m_fZ * b.m_fZ);
 }
 
-void AddCurveValue(qCTString<char>& a_rs, float a_f) { a_rs.AddPrint("%g;", static_cast<double>(a_f)); }
+// A negative zero is written as 0.
+void AddCurveValue(qCTString<char>& a_rs, float a_f) { a_rs.AddPrint("%g;", a_f == 0.0f ? 0.0 : static_cast<double>(a_f)); }
 }   // namespace qAnimTesterLocal
 
 void qCAnimTesterGO::StaticConstructor(qCMetaClass& a_roMetaClass)
