@@ -154,9 +154,10 @@ void qCAnimTesterGO::ApplySettingsToAnim()
     if (m_bFrozen)
     {
         m_oBlendNode.SetAnimationSpeed(0.0f);
-        // Clamped as min then max so that a NaN time shows 0.
-        float const fTime = m_fFixedTime < pAnimation->m_fDuration ? m_fFixedTime : pAnimation->m_fDuration;
-        m_oBlendNode.SetAnimationTime(fTime > 0.0f ? fTime : 0.0f);
+        // Clamped to the animation; a time or duration that is not a number counts as 0.
+        float const fTime = m_fFixedTime > 0.0f ? m_fFixedTime : 0.0f;
+        float const fDuration = pAnimation->m_fDuration > 0.0f ? pAnimation->m_fDuration : 0.0f;
+        m_oBlendNode.SetAnimationTime(fTime < fDuration ? fTime : fDuration);
     }
     else
         m_oBlendNode.SetAnimationSpeed(m_fSpeed);

@@ -202,6 +202,7 @@ TEST_F(AnimTesterPlay, FrozenTimeClampsAndTwistsTurnAboutZ)
     for (qSCase const c : {qSCase{"frozen at half", 0.5f, "weapon", 0.0f, fQuarter * 0.5f, -1},
                            qSCase{"past the end: the end", 5.0f, "weapon", 0.0f, fQuarter, -1},
                            qSCase{"before the start: 0", -1.0f, "weapon", 0.0f, 0.0f, -1},
+                           qSCase{"not a number: 0", std::nanf(""), "weapon", 0.0f, 0.0f, -1},
                            qSCase{"twist on Mid", 0.0f, "Mid", 0.5f, 0.5f, 1},
                            qSCase{"twist added to the pose", 0.5f, "Mid", 0.5f, fQuarter * 0.5f + 0.5f, 1},
                            qSCase{"unknown twist bone", 0.5f, "weapon", 0.5f, fQuarter * 0.5f, -1},
