@@ -15,6 +15,7 @@
 #include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
@@ -323,6 +324,16 @@ void GameDataFuzzBoneAndNote(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pNote);
     qCGoCptGeometryAnim oGeometry;
     (void)LoadObjectFileBytes(a_pData, a_sSize, oGeometry);
+    qCAnimTesterGO* const pTester = qCTRegisterClass<qCAnimTesterGO>::ms_pMetaClass->CreateObjectPtrT<qCAnimTesterGO>();
+    if (LoadObjectFileBytes(a_pData, a_sSize, *pTester))
+    {
+        qCTString<char> sName;
+        pTester->BuildShortName(sName);
+        GameDataFuzzCycle(*pTester);
+        pTester->StepRun(qSTime());
+        pTester->Ui_ExportAnimCurves();
+    }
+    qISerializer::_DestroyObject(pTester);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Common/Engine/qGameCallKinds.h"
+#include "Common/Game/qAnimTesterGO.h"
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
@@ -389,6 +390,26 @@ void WriteBoneAndNoteSeeds(std::string const& a_sFolder)
     for (unsigned int uMinor : {0u, 1u, 4u, 7u, 11u, 12u})
         Write(a_sFolder, "geometry-anim-minor-" + std::to_string(uMinor) + ".ot",
               Replace(sGeometry, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
+
+    // Animation testers at every minor, the embedded geometry at some minors.
+    qCAnimTesterGO* const pTester = qCTRegisterClass<qCAnimTesterGO>::ms_pMetaClass->CreateObjectPtrT<qCAnimTesterGO>();
+    pTester->SetGoName("Tester"_qs);
+    pTester->m_oGeometry.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    pTester->m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    pTester->m_bFrozen = true;
+    pTester->m_fFixedTime = 0.5f;
+    pTester->m_asTwistBoneNames[0] = "Mid";
+    pTester->m_afTwistAngles[0] = 0.5f;
+    std::string const sTester = SaveText(*pTester);
+    Write(a_sFolder, "anim-tester.ot", sTester);
+    Write(a_sFolder, "anim-tester.ob", SaveBinary(*pTester));
+    qISerializer::_DestroyObject(pTester);
+    for (unsigned int uMinor = 0; uMinor < 7; ++uMinor)
+        Write(a_sFolder, "anim-tester-minor-" + std::to_string(uMinor) + ".ot",
+              Replace(sTester, "qCAnimTesterGO[85395920](1.7)", "qCAnimTesterGO[85395920](1." + std::to_string(uMinor) + ")"));
+    for (unsigned int uMinor : {0u, 5u, 12u})
+        Write(a_sFolder, "anim-tester-geometry-minor-" + std::to_string(uMinor) + ".ot",
+              Replace(sTester, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
 }
 
 int main(int a_iArgc, char** a_aszArgv)

@@ -1,0 +1,266 @@
+// The animation tester: registration, stored form by minor, the frozen pose
+// with its clamp, the bone twist, and the curve export text.
+#include "Common/Game/qAnimTesterGO.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Common/Kernel/qStream.h"
+#include "Common/Render/q3dAnimGraphicObject.h"
+#include "Common/Render/qSkinnedStrip_testutil.h"
+#include "Common/Resource/qArchiveManager.h"
+
+namespace
+{
+qCAnimTesterGO* AnimTesterNew()
+{
+    return qCTRegisterClass<qCAnimTesterGO>::ms_pMetaClass->CreateObjectPtrT<qCAnimTesterGO>();
+}
+
+std::string AnimTesterText(qISerializable& a_ro)
+{
+    qCMemoryTextStream o;
+    EXPECT_TRUE(qISerializable::SaveContentToTextStream(a_ro, o));
+    return o.m_sContent.m_sz;
+}
+
+bool AnimTesterLoad(qISerializable& a_ro, std::string const& a_s)
+{
+    qCMemoryTextStream o;
+    o.m_sContent = a_s.c_str();
+    return qISerializable::LoadContentFromTextStream(a_ro, o);
+}
+
+// Every stored setting away from its default.
+void AnimTesterSetAll(qCAnimTesterGO& a_ro)
+{
+    a_ro.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    a_ro.SetInitialRot(qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+    a_ro.m_oGeometry.m_rrGeometry.Set("Models"_qs, "Strip.qgeo"_qs);
+    a_ro.m_bDrawSkeleton = false;
+    a_ro.m_bDrawBindPose = false;
+    a_ro.m_bDrawSkeletonAtTime = true;
+    a_ro.m_rrAnimation.Set("Anims"_qs, "Bend.qanm"_qs);
+    a_ro.m_fSpeed = 2.5f;
+    a_ro.m_fFixedTime = 0.25f;
+    a_ro.m_bFrozen = true;
+    a_ro.m_bDrawMatrices = true;
+    a_ro.m_asTwistBoneNames[0] = "Mid";
+    a_ro.m_afTwistAngles[0] = 0.5f;
+    a_ro.m_asTwistBoneNames[1] = "Tip";
+    a_ro.m_afTwistAngles[1] = -0.25f;
+    a_ro.m_bDrawOnionSkin = true;
+    a_ro.m_bDrawPoseBox = true;
+    a_ro.m_bDrawModelBox = true;
+    a_ro.m_bDrawGrownBox = true;
+}
+}   // namespace
+
+TEST(qCAnimTesterGO, RegistrationAndStoredFormsByMinor)
+{
+    qCMetaClass const* const pClass = dynamic_cast<qCMetaClass const*>(qCTRegisterClass<qCAnimTesterGO>::ms_pMetaClass);
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_EQ(pClass->GetId(), 85395920u);
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Animation tester");
+    EXPECT_EQ(pClass->GetSuperClass(), qCTRegisterClass<qCGameObject>::ms_pMetaClass);
+    EXPECT_EQ(qGetClassInfo(*pClass), qSClassInfo(1, 7));
+
+    qCAnimTesterGO* const p = AnimTesterNew();
+    AnimTesterSetAll(*p);
+    std::string const s = AnimTesterText(*p);
+    qCMemoryBinaryStream oBinary;
+    ASSERT_TRUE(qISerializable::SaveContentToBinaryStream(*p, oBinary));
+    delete p;
+    qCAnimTesterGO const oDefaults;
+
+    // Each minor's form: the current text with the later items cut from the
+    // end and the version lowered. Minor 7 read in text and in binary.
+    struct qSCase
+    {
+        unsigned int uMinor;
+        unsigned int uDroppedLines;
+    };
+    size_t const uEnd = s.rfind("}\n");
+    ASSERT_NE(uEnd, std::string::npos);
+    for (qSCase const c : {qSCase{0, 12}, qSCase{1, 10}, qSCase{2, 9}, qSCase{3, 8}, qSCase{4, 4}, qSCase{5, 3},
+                           qSCase{6, 1}, qSCase{7, 0}, qSCase{8, 0}})
+    {
+        bool const bBinary = c.uMinor == 8;
+        unsigned int const uMinor = bBinary ? 7 : c.uMinor;
+        SCOPED_TRACE(bBinary ? "binary" : ("minor " + std::to_string(uMinor)).c_str());
+        std::string sOld = s;
+        size_t uCut = uEnd - 1;   // the line feed ending the last item
+        for (unsigned int u = 0; u < c.uDroppedLines; ++u)
+            uCut = sOld.rfind('\n', uCut - 1);
+        if (c.uDroppedLines)
+            sOld = sOld.substr(0, uCut + 1) + sOld.substr(uEnd);
+        EXPECT_EQ(sOld.find("s|=Tip") == std::string::npos, uMinor < 4) << sOld;
+        sOld.replace(sOld.find("qCAnimTesterGO[85395920](1.7)"), 29, "qCAnimTesterGO[85395920](1." + std::to_string(uMinor) + ")");
+        qCAnimTesterGO* const pLoaded = AnimTesterNew();
+        ASSERT_TRUE(bBinary ? qISerializable::LoadContentFromBinaryStream(*pLoaded, oBinary) : AnimTesterLoad(*pLoaded, sOld))
+            << sOld;
+        qCAnimTesterGO const& d = oDefaults;
+        qCAnimTesterGO const& l = *pLoaded;
+        EXPECT_EQ(l.GetInitialPos(), qCVec3(1.0f, 2.0f, 3.0f));
+        EXPECT_EQ(l.GetInitialRot(), qCQuaternion(0.0f, 0.6f, 0.0f, 0.8f));
+        EXPECT_STREQ(l.m_oGeometry.m_rrGeometry.m_sStreamId.m_sz, "Strip.qgeo");
+        EXPECT_FALSE(l.m_bDrawSkeleton);
+        EXPECT_FALSE(l.m_bDrawBindPose);
+        EXPECT_TRUE(l.m_bDrawSkeletonAtTime);
+        EXPECT_STREQ(l.m_rrAnimation.m_sStreamId.m_sz, "Bend.qanm");
+        EXPECT_EQ(l.m_fSpeed, uMinor >= 1 ? 2.5f : d.m_fSpeed);
+        EXPECT_EQ(l.m_fFixedTime, uMinor >= 1 ? 0.25f : d.m_fFixedTime);
+        EXPECT_EQ(l.m_bFrozen, uMinor >= 2 ? true : d.m_bFrozen);
+        EXPECT_EQ(l.m_bDrawMatrices, uMinor >= 3 ? true : d.m_bDrawMatrices);
+        EXPECT_STREQ(l.m_asTwistBoneNames[0].m_sz, uMinor >= 4 ? "Mid" : "weapon");
+        EXPECT_EQ(l.m_afTwistAngles[0], uMinor >= 4 ? 0.5f : 0.0f);
+        EXPECT_STREQ(l.m_asTwistBoneNames[1].m_sz, uMinor >= 4 ? "Tip" : "gatling");
+        EXPECT_EQ(l.m_afTwistAngles[1], uMinor >= 4 ? -0.25f : 0.0f);
+        EXPECT_EQ(l.m_bDrawOnionSkin, uMinor >= 5 ? true : d.m_bDrawOnionSkin);
+        EXPECT_EQ(l.m_bDrawPoseBox, uMinor >= 6 ? true : d.m_bDrawPoseBox);
+        EXPECT_EQ(l.m_bDrawModelBox, uMinor >= 6 ? true : d.m_bDrawModelBox);
+        EXPECT_EQ(l.m_bDrawGrownBox, uMinor >= 7 ? true : d.m_bDrawGrownBox);
+        delete pLoaded;
+    }
+
+    // Data cut short fails.
+    std::string const sCut = s.substr(0, s.find("s|=Tip"));
+    qCAnimTesterGO* const pCut = AnimTesterNew();
+    EXPECT_FALSE(AnimTesterLoad(*pCut, sCut));
+    delete pCut;
+}
+
+namespace
+{
+// The strip's skeleton in an animated graphic, with the strip's bend (Mid
+// from 0 to 90 degrees about z over 1 s) built in memory as the held animation.
+class AnimTesterPlay : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pGraphic = new qCAnimGraphic3dObject();
+        m_pGraphic->m_pSkeleton = qCSkeleton::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCSkeleton>::MetaClass(), false),
+            qCRscRequest::Default);
+        qCSkinnedStripFixture::BuildSkeleton(*m_pGraphic->m_pSkeleton);
+        m_pTester = AnimTesterNew();
+        m_pTester->m_oGeometry.m_pGraphic = m_pGraphic;
+        m_pTester->m_oGeometry.m_bGraphicReady = true;
+        m_pTester->m_rrAnimation.m_ptrResource = qCAnimation::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCAnimation>::MetaClass(), false),
+            qCRscRequest::Default);
+        qCAnimation& ro = *m_pTester->m_rrAnimation.m_ptrResource;
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            qCAnimationTrack* const pTrack = ro._AddTrack(qCTStr<char>(qCSkinnedStripFixture::BoneName(u)));
+            qCVec3 const v = qCSkinnedStripFixture::BindTranslation(u);
+            pTrack->AddEndKey(0.0f, qCSkinnedStripFixture::ZTurn(0.0f, v), false);
+            pTrack->AddEndKey(1.0f, qCSkinnedStripFixture::ZTurn(u == 1 ? 90.0f : 0.0f, v), false);
+        }
+        ro.m_fDuration = 1.0f;
+    }
+    void TearDown() override
+    {
+        delete m_pTester;                                // lets go of the graphic's pose first
+        delete m_pGraphic;
+    }
+    // The tip's model-space position after one step at the given time.
+    qCVec3 TipAfterStep(float a_fTime)
+    {
+        m_pTester->ApplySettingsToAnim();
+        qSTime t;
+        t.SetCurrent(a_fTime);
+        m_pTester->StepRun(t);
+        if (m_pTester->m_oWorldPose.m_vMatrices.GetLength() != 3)
+            return qCVec3(1e9f, 1e9f, 1e9f);
+        return m_pTester->m_oWorldPose.m_vMatrices[2].GetRow(3);
+    }
+
+    qCAnimGraphic3dObject* m_pGraphic = nullptr;
+    qCAnimTesterGO* m_pTester = nullptr;
+};
+
+// Mid at (0, 1, 0) turned by the angle; the tip one unit along its y.
+qCVec3 AnimTesterTip(float a_fRadians) { return qCVec3(-std::sin(a_fRadians), 1.0f + std::cos(a_fRadians), 0.0f); }
+}   // namespace
+
+TEST_F(AnimTesterPlay, FrozenTimeClampsAndTwistsTurnAboutZ)
+{
+    float const fQuarter = 3.14159265f / 2.0f;
+    struct qSCase
+    {
+        char const* szWhat;
+        float fFixedTime;
+        char const* szTwistBone;
+        float fTwist;
+        float fExpected;                                 // Mid's angle about z
+        int iTwistedId;
+    };
+    for (qSCase const c : {qSCase{"frozen at half", 0.5f, "weapon", 0.0f, fQuarter * 0.5f, -1},
+                           qSCase{"past the end: the end", 5.0f, "weapon", 0.0f, fQuarter, -1},
+                           qSCase{"before the start: 0", -1.0f, "weapon", 0.0f, 0.0f, -1},
+                           qSCase{"not a number: 0", std::nanf(""), "weapon", 0.0f, 0.0f, -1},
+                           qSCase{"twist on Mid", 0.0f, "Mid", 0.5f, 0.5f, 1},
+                           qSCase{"twist added to the pose", 0.5f, "Mid", 0.5f, fQuarter * 0.5f + 0.5f, 1},
+                           qSCase{"unknown twist bone", 0.5f, "weapon", 0.5f, fQuarter * 0.5f, -1},
+                           qSCase{"empty twist bone", 0.5f, "", 0.5f, fQuarter * 0.5f, -1}})
+    {
+        SCOPED_TRACE(c.szWhat);
+        m_pTester->m_bFrozen = true;
+        m_pTester->m_fFixedTime = c.fFixedTime;
+        m_pTester->m_asTwistBoneNames[0] = c.szTwistBone;
+        m_pTester->m_afTwistAngles[0] = c.fTwist;
+        m_pTester->m_aiTwistedBoneIds[0] = -1;
+        qCVec3 const v = TipAfterStep(3.0f);
+        qCVec3 const vExpected = AnimTesterTip(c.fExpected);
+        EXPECT_NEAR(v.m_fX, vExpected.m_fX, 1e-4f);
+        EXPECT_NEAR(v.m_fY, vExpected.m_fY, 1e-4f);
+        EXPECT_NEAR(v.m_fZ, vExpected.m_fZ, 1e-4f);
+        EXPECT_EQ(m_pTester->m_aiTwistedBoneIds[0], c.iTwistedId);
+    }
+    // Playing: the speed moves the time on from the step's delta.
+    m_pTester->m_bFrozen = false;
+    m_pTester->m_fFixedTime = 0.0f;
+    m_pTester->m_afTwistAngles[0] = 0.0f;
+    m_pTester->m_fSpeed = 0.5f;
+    m_pTester->m_oBlendNode.SetAnimationTime(0.0f);
+    qSTime t;
+    t.SetCurrent(10.0f);
+    t.SetCurrent(10.5f);                                 // a delta of 0.5 s at half speed: time 0.25
+    m_pTester->ApplySettingsToAnim();
+    m_pTester->StepRun(t);
+    ASSERT_EQ(m_pTester->m_oWorldPose.m_vMatrices.GetLength(), 3u);
+    EXPECT_NEAR(m_pTester->m_oWorldPose.m_vMatrices[2].GetRow(3).m_fX, AnimTesterTip(fQuarter * 0.25f).m_fX, 1e-4f);
+}
+
+TEST_F(AnimTesterPlay, NothingPlaysWithoutAnAnimatedGraphicOrAnimation)
+{
+    m_pTester->m_oGeometry.m_bActive = false;
+    TipAfterStep(0.5f);
+    EXPECT_EQ(m_pTester->m_oWorldPose.m_vMatrices.GetLength(), 0u);
+    m_pTester->m_oGeometry.m_bActive = true;
+    m_pTester->m_rrAnimation.Unload();
+    TipAfterStep(0.5f);
+    EXPECT_EQ(m_pTester->m_oWorldPose.m_vMatrices.GetLength(), 0u);
+}
+
+TEST_F(AnimTesterPlay, CurveTextAndAnExportWithoutAChosenFile)
+{
+    qCAnimation& ro = *m_pTester->m_rrAnimation.m_ptrResource;
+    ro.m_vTracks.SetLength(2, true);                     // Root and Mid
+    ro.m_vTracks[0].m_vKeys[1].m_v3Translation = qCVec3(0.5f, -2.0f, 0.25f);
+    qCTString<char> s;
+    qCAnimTesterGO::BuildCurvesText(ro, s);
+    EXPECT_STREQ(s.m_sz,
+                 "Root\nTIME;0;1;\nRoot.tX;0;0.5;\nRoot.tY;0;-2;\nRoot.tZ;0;0.25;\nRoot.rX;0;0;\nRoot.rY;0;0;\nRoot.rZ;0;0;\n"
+                 "Mid\nTIME;0;1;\nMid.tX;0;0;\nMid.tY;1;1;\nMid.tZ;0;0;\nMid.rX;0;0;\nMid.rY;0;0;\nMid.rZ;0;1.5708;\n");
+    // The platform's chooser answers no file here: nothing is written.
+    m_pTester->m_rrAnimation.m_sStreamId = "Anims/TesterExportProbe.qanm";
+    std::filesystem::path const oProposed =
+        std::filesystem::path(g_sArchiveManagerResourceRootDirectory.m_sz) / "TesterExportProbe.qanm_Export.csv";
+    m_pTester->Ui_ExportAnimCurves();
+    EXPECT_FALSE(std::filesystem::exists(oProposed));
+}
