@@ -10,6 +10,8 @@
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
 #include "Common/Game/qRampLineTestGo.h"
+#include "Common/Game/qRVOTestGo.h"
+#include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qScriptParameter.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/ScriptGame/qGlobalScriptGo.h"

@@ -139,6 +139,20 @@ void ScriptSeedsTestObjects(std::string const& a_sFolder)
     ScriptSeedsBoth(a_sFolder, "test-color-ramp", oColors);
     qCFloatRampTestGo oFloats;
     ScriptSeedsBoth(a_sFolder, "test-float-ramp", oFloats);
+    qCRVOTestSceneGo oRVOScene;
+    ScriptSeedsBoth(a_sFolder, "test-rvo-scene", oRVOScene);
+    qCRVOTestAgentGo oRVOAgent;
+    oRVOAgent.m_v3Target = qCVec3(4.0f, 0.0f, 4.0f);
+    ScriptSeedsBoth(a_sFolder, "test-rvo-agent", oRVOAgent);
+    qCRVOTestGo oRVOTest;
+    oRVOTest.m_uGpnCount = 0xFFFFFFFFu;
+    ScriptSeedsBoth(a_sFolder, "test-rvo-test-count-max", oRVOTest);
+    qCGpnTestGo oFinder;
+    oFinder.m_uGpnCount = 0xFFFFFFFFu;
+    oFinder.m_iGpnTestId = 3;
+    ScriptSeedsBoth(a_sFolder, "test-gpn-finder-count-max", oFinder);
+    qCSteeringTestGo oSteering;
+    ScriptSeedsBoth(a_sFolder, "test-steering", oSteering);
 }
 
 void ScriptSeedsParameters(std::string const& a_sFolder)

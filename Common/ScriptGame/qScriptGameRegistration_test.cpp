@@ -8,6 +8,8 @@
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
 #include "Common/Game/qRampLineTestGo.h"
+#include "Common/Game/qRVOTestGo.h"
+#include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qScriptParameter.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Reflection/qMetaClassLister.h"
@@ -49,6 +51,12 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {952, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "3D line test", 1, 0, {239196723}},
         {954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Color ramp test", 1, 0, {955, 956}},
         {957, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Float ramp test", 1, 0, {958, 959}},
+        {213634110, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Scene", 1, 3, {}},
+        {213634106, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Agent", 1, 5, {}},
+        {213439129, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test", 1, 2, {}},
+        {212918515, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Gpn Finder Test", 0, 0, {}},
+        {212918475, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Steering Test", 0, 0, {}},
+        {205236916, pSerializable, "Steering Angle settings", 0, 0, {}},
     };
     for (Row const& r : aRows)
     {

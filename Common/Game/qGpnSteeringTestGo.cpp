@@ -1,0 +1,127 @@
+// The positioning-node finder test and the steering test.
+#include "Common/Game/qGpnSteeringTestGo.h"
+
+#include <cmath>
+
+#include "Common/Engine/qRandomGameCall.h"
+#include "Common/Math/qBox2.h"
+#include "Common/Serialization/qSerializer.h"
+
+qIMPLEMENT_CLASS(qCGpnTestGo);
+qIMPLEMENT_CLASS(qCSteeringTestGo);
+
+namespace qGpnSteeringTestLocal
+{
+constexpr float c_fTwoPi = 6.2831855f;
+
+float Draw(float a_fScale) { return static_cast<float>(g_pfGameCallRand() % 1000) * 0.001f * a_fScale; }
+} // namespace qGpnSteeringTestLocal
+
+void qCGpnTestGo::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Gpn Finder Test"_qs);
+}
+
+qCGpnTestGo::qCGpnTestGo()
+{
+    m_oRoot.SetRootBounding(qCBox2(qCVec2(-1000.0f, -1000.0f), qCVec2(1000.0f, 1000.0f)));
+    SetGameUpdatable(true);
+}
+
+qCGpnTestGo::~qCGpnTestGo() { _FreeNodes(); }
+
+bool qCGpnTestGo::Serialize(qISerializer& s)
+{
+    return qCPosRotGo::Serialize(s) && s.Serialize(m_uGpnCount, "") && s.Serialize(m_fGpnRadius, "")
+        && s.Serialize(m_fGpnSpawnRadius, "") && s.Serialize(m_iGpnTestId, "") && s.Serialize(m_bIgnoreGpnRadius, "")
+        && s.Serialize(m_fAroundRadiusMin, "") && s.Serialize(m_fAroundRadiusMax, "") && s.Serialize(m_fConeAngle, "")
+        && s.Serialize(m_fLineLength, "");
+}
+
+void qCGpnTestGo::GameStart()
+{
+    qCPosRotGo::GameStart();
+    unsigned int const uCount = m_uGpnCount < c_uMaxGpnCount ? m_uGpnCount : c_uMaxGpnCount;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        float const fAngle = qGpnSteeringTestLocal::Draw(qGpnSteeringTestLocal::c_fTwoPi);
+        float const fDistance = qGpnSteeringTestLocal::Draw(m_fGpnSpawnRadius);
+        auto pNode = std::make_unique<qCGlobalPositioningNode>();
+        pNode->m_v3Position = GetInitialPos() + qCVec3(std::sin(fAngle) * fDistance, 0.0f, std::cos(fAngle) * fDistance);
+        pNode->m_bPositionValid = true;
+        pNode->m_fRadius = m_fGpnRadius;
+        pNode->m_bRadiusValid = true;
+        m_oRoot.AddGpn(*pNode);
+        m_vpNodes.push_back(std::move(pNode));
+    }
+    m_oRoot._UpdateTreeForm(m_oRoot.m_oRoot, 0);
+}
+
+void qCGpnTestGo::GameUpdate(qSTime const& a_rTime)
+{
+    qCPosRotGo::GameUpdate(a_rTime);
+    m_vpResults.Clear();
+    m_oRoot._UpdateTreeForm(m_oRoot.m_oRoot, 0);
+    qCVec3 const p = GetPos();
+    qCVec3 const d = GetRot().TransformVector(qCVec3(0.0f, 0.0f, 1.0f));
+    switch (m_iGpnTestId)
+    {
+    case qSGpnTestId::GpnAround:
+        m_oRoot.GetAllGpnAroundPos(m_vpResults, nullptr, p, m_fAroundRadiusMin, m_fAroundRadiusMax, m_bIgnoreGpnRadius);
+        break;
+    case qSGpnTestId::GpnInCone:
+        m_oRoot.GetAllGpnInCone(m_vpResults, nullptr, p, d, m_fAroundRadiusMin, m_fAroundRadiusMax, m_fConeAngle * 0.5f,
+                                m_bIgnoreGpnRadius);
+        break;
+    case qSGpnTestId::GpnInLine:
+        m_oRoot.GetAllGpnInLine(m_vpResults, nullptr, p, p + d * m_fLineLength, m_fAroundRadiusMax, m_bIgnoreGpnRadius);
+        break;
+    default:
+        break;
+    }
+}
+
+void qCGpnTestGo::GameStop()
+{
+    m_vpResults.Clear();
+    _FreeNodes();
+    qCPosRotGo::GameStop();
+}
+
+void qCGpnTestGo::_FreeNodes()
+{
+    for (auto& pNode : m_vpNodes)
+        m_oRoot.RemoveGpn(*pNode);
+    m_vpNodes.clear();
+}
+
+void qCSteeringTestGo::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Steering Test"_qs);
+}
+
+qCSteeringTestGo::qCSteeringTestGo() : m_oSteeringAngle(m_oSteeringAngleSettings) { SetGameUpdatable(true); }
+
+bool qCSteeringTestGo::Serialize(qISerializer& s)
+{
+    return qCPosRotGo::Serialize(s) && s.Serialize(m_oSteeringAngleSettings, "");
+}
+
+float qCSteeringTestGo::ComputeHeading() const
+{
+    qCVec3 const d = GetRot().TransformVector(qCVec3(0.0f, 0.0f, 1.0f));
+    return std::atan2(d.m_fX, d.m_fZ);
+}
+
+void qCSteeringTestGo::GameStart()
+{
+    qCPosRotGo::GameStart();
+    m_oSteeringAngle.InitCurAngle(ComputeHeading());
+}
+
+void qCSteeringTestGo::GameUpdate(qSTime const& a_rTime)
+{
+    qCPosRotGo::GameUpdate(a_rTime);
+    m_oSteeringAngle.SetTargetAngle(ComputeHeading());
+    m_oSteeringAngle.UpdateCurAngle(a_rTime);
+}

@@ -1,0 +1,243 @@
+// The avoidance test objects: agents with and without the scene object, two
+// agents crossing, the arrived agent's node, the stand-alone test skipping its
+// own node and capping its node count, and the stored forms at each minor.
+#include "Common/Game/qRVOTestGo.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Engine/qRandomGameCall.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+
+namespace
+{
+float RVOTestFlatDistance(qCVec3 const& a_vA, qCVec3 const& a_vB)
+{
+    return std::sqrt((a_vA.m_fX - a_vB.m_fX) * (a_vA.m_fX - a_vB.m_fX) + (a_vA.m_fZ - a_vB.m_fZ) * (a_vA.m_fZ - a_vB.m_fZ));
+}
+
+int RVOTestRand()
+{
+    static int s_i = 0;
+    s_i = (s_i + 337) % 100000;
+    return s_i;
+}
+} // namespace
+
+TEST(qCRVOTestAgentGo, WalksAvoidsAndStopsOnlyWithTheSceneObject)
+{
+    struct Case
+    {
+        char const* m_szName;
+        bool m_bSceneObject;
+    };
+    for (Case const& c : {Case{"no scene object: never moves", false}, Case{"scene object: both cross and arrive", true}})
+    {
+        qCGameCallTestScene oScene;
+        qCRVOTestSceneGo oSceneGo;
+        qCRVOTestAgentGo oA, oB;
+        oA.SetInitialPos(qCVec3(-5.0f, 0.0f, 0.0f));
+        oA.m_v3Target = qCVec3(5.0f, 0.0f, 0.0f);
+        oB.SetInitialPos(qCVec3(5.0f, 0.0f, 0.0f));
+        oB.m_v3Target = qCVec3(-5.0f, 0.0f, 0.0f);
+        if (c.m_bSceneObject)
+            oScene.AddGameObject(oSceneGo);
+        oScene.AddGameObject(oA);
+        oScene.AddGameObject(oB);
+        oScene.GameStart();
+        for (qCGameObject* p : {static_cast<qCGameObject*>(&oSceneGo), static_cast<qCGameObject*>(&oA), static_cast<qCGameObject*>(&oB)})
+            if (!p->IsGameStarted())
+                p->GameStart();
+        EXPECT_EQ(oA.m_pComputer != nullptr, c.m_bSceneObject) << c.m_szName;
+        float fClosest = 1e9f, fSwerve = 0.0f;
+        for (int i = 0; i < 600; ++i)
+        {
+            oScene.Update(1.0f / 60.0f);
+            fClosest = std::min(fClosest, RVOTestFlatDistance(oA.m_v3Position, oB.m_v3Position));
+            fSwerve = std::max(fSwerve, std::fabs(oA.m_v3Position.m_fZ));
+        }
+        if (!c.m_bSceneObject)
+        {
+            EXPECT_EQ(oA.m_v3Position.m_fX, -5.0f) << c.m_szName;
+            EXPECT_EQ(oB.m_v3Position.m_fX, 5.0f) << c.m_szName;
+            EXPECT_TRUE(oA.m_bArrived) << c.m_szName;
+        }
+        else
+        {
+            EXPECT_LT(RVOTestFlatDistance(oA.m_v3Position, oA.m_v3Target), 1.0f) << c.m_szName;
+            EXPECT_LT(RVOTestFlatDistance(oB.m_v3Position, oB.m_v3Target), 1.0f) << c.m_szName;
+            EXPECT_GT(fSwerve, 0.1f) << "they step aside rather than walk through each other";
+            EXPECT_GT(fClosest, 1.0f) << "two agents of radius 1 never overlap deeply";
+            // Arrived: still a node of the root others avoid, but without a velocity.
+            EXPECT_TRUE(oA.m_bArrived);
+            EXPECT_FALSE(oA.m_oNode.m_bVelocityValid);
+            qCGpnConstPtrVector vpNodes;
+            oSceneGo.m_oRoot.GetAllGpn(vpNodes, nullptr);
+            EXPECT_EQ(vpNodes.GetLength(), 2u);
+        }
+        oA.GameStop();
+        oB.GameStop();
+        oScene.GameStop();
+        EXPECT_EQ(oA.m_pComputer, nullptr);
+        qCGpnConstPtrVector vpAfter;
+        oSceneGo.m_oRoot.GetAllGpn(vpAfter, nullptr);
+        EXPECT_EQ(vpAfter.GetLength(), 0u) << c.m_szName;
+        oScene.RemoveGameObject(oB);
+        oScene.RemoveGameObject(oA);
+        if (c.m_bSceneObject)
+            oScene.RemoveGameObject(oSceneGo);
+    }
+}
+
+TEST(qCRVOTestGo, SkipsItsOwnNodeAndCapsTheNodeCount)
+{
+    int (*const pfPrevious)() = g_pfGameCallRand;
+    g_pfGameCallRand = &RVOTestRand;
+    struct Case
+    {
+        char const* m_szName;
+        unsigned int m_uCount;
+        size_t m_uSpawned;
+    };
+    for (Case const& c : {Case{"own node only", 0u, 0u}, Case{"three", 3u, 3u}, Case{"count from data capped", 0xFFFFFFFFu, 10000u}})
+    {
+        qCRVOTestGo oTest;
+        oTest.m_uGpnCount = c.m_uCount;
+        oTest.GameStart();
+        EXPECT_EQ(oTest.m_vpSpawned.size(), c.m_uSpawned) << c.m_szName;
+        for (auto const& pNode : oTest.m_vpSpawned)
+            ASSERT_LE(RVOTestFlatDistance(pNode->m_v3Position, oTest.GetInitialPos()), oTest.m_fGpnSpawnRadius + 1e-4f);
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        oTest.GameUpdate(t);
+        EXPECT_EQ(oTest.m_vpNodes.GetLength(), c.m_uSpawned + 1) << c.m_szName;
+        if (c.m_uCount == 0)
+        {
+            // Alone with its own node: the target velocity, straight ahead.
+            EXPECT_NEAR(oTest.GetLastBestVelocity().m_fZ, oTest.m_fTestTargetSpeed, 1e-3f);
+            EXPECT_NEAR(oTest.GetLastBestVelocity().m_fX, 0.0f, 1e-3f);
+        }
+        oTest.GameStop();
+        EXPECT_TRUE(oTest.m_vpSpawned.empty());
+    }
+    g_pfGameCallRand = pfPrevious;
+}
+
+TEST(qCRVOTestSceneGo, StoredFormAtEachMinor)
+{
+    qCRVOTestSceneGo oSource;
+    oSource.m_fRadius = 2.0f;
+    oSource.m_fVelocityMax = 7.0f;
+    oSource.m_oTargetSteering.m_fRadius = 3.0f;
+    oSource.m_fMinSteeringToMove = 4.0f;
+    oSource.m_fMinSpeedToMove = 6.0f;
+    oSource.m_fMaxSteeringToStop = 0.25f;
+    oSource.m_fMaxSpeedToStop = 0.5f;
+    oSource.m_oRVOSettings.m_fSideWeight = 9.0f;
+    std::string const sText = qTestSaveText(oSource);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSource);
+    for (int iBinary = 0; iBinary < 2; ++iBinary)
+    {
+        qCRVOTestSceneGo oLoaded;
+        ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded)) << sText;
+        EXPECT_EQ(oLoaded.m_fRadius, 2.0f);
+        EXPECT_EQ(oLoaded.m_fVelocityMax, 7.0f);
+        EXPECT_EQ(oLoaded.m_oTargetSteering.m_fRadius, 3.0f);
+        EXPECT_EQ(oLoaded.m_fMinSteeringToMove, 4.0f);
+        EXPECT_EQ(oLoaded.m_fMinSpeedToMove, 6.0f);
+        EXPECT_EQ(oLoaded.m_fMaxSteeringToStop, 0.25f);
+        EXPECT_EQ(oLoaded.m_fMaxSpeedToStop, 0.5f);
+        EXPECT_EQ(oLoaded.m_oRVOSettings.m_fSideWeight, 9.0f);
+    }
+    // Minor 2: no minimum speed to move (the one float before the two stop values).
+    std::string sMinor2 = qTestReplace(sText, "qCRVOTestSceneGo[213634110](1.3)", "qCRVOTestSceneGo[213634110](1.2)");
+    sMinor2 = qTestReplace(sMinor2, "f|=6\n", "");
+    qCRVOTestSceneGo oMinor2;
+    ASSERT_TRUE(qTestLoadText(sMinor2, oMinor2)) << sMinor2;
+    EXPECT_EQ(oMinor2.m_fMinSpeedToMove, 1.0f);
+    EXPECT_EQ(oMinor2.m_fMaxSpeedToStop, 0.5f);
+    EXPECT_EQ(oMinor2.m_fVelocityMax, 7.0f);
+    // Minor 0: the settings only.
+    std::string sMinor0 = qTestReplace(sText, "qCRVOTestSceneGo[213634110](1.3)", "qCRVOTestSceneGo[213634110](1.0)");
+    sMinor0 = sMinor0.substr(0, sMinor0.find("f|=2\nf|=7\n")) + "}\n";
+    qCRVOTestSceneGo oMinor0;
+    ASSERT_TRUE(qTestLoadText(sMinor0, oMinor0)) << sMinor0;
+    EXPECT_EQ(oMinor0.m_oRVOSettings.m_fSideWeight, 9.0f);
+    EXPECT_EQ(oMinor0.m_fRadius, 1.0f);
+    EXPECT_EQ(oMinor0.m_fMaxSpeedToStop, 0.1f);
+    // Cut short: refused.
+    qCRVOTestSceneGo oShort;
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "f|=0.25\nf|=0.5\n", ""), oShort));
+}
+
+TEST(qCRVOTestAgentGo, StoredFormAtEachMinor)
+{
+    qCRVOTestAgentGo oSource;
+    oSource.m_v3Target = qCVec3(1.0f, 2.0f, 3.0f);
+    std::string const sText = qTestSaveText(oSource);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSource);
+    for (int iBinary = 0; iBinary < 2; ++iBinary)
+    {
+        qCRVOTestAgentGo oLoaded;
+        ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded)) << sText;
+        EXPECT_EQ(oLoaded.m_v3Target.m_fZ, 3.0f);
+    }
+    // Minors 3 and 4 hold steering settings and two floats before the target,
+    // minor 3 three more floats after it: all read and dropped.
+    std::string const sClasses = qTestReplace(sText, "*Classes=8\n", "*Classes=9\n");
+    std::string const sWithDef = qTestReplace(sClasses, "*Class7=qISerializable[1941868](1.0)\n",
+                                              "*Class7=qISerializable[1941868](1.0)\n*Class8=qCSteeringDef[205164457](1.0)<[1941868]\n");
+    std::string const sDropped = "=C8\n{\nb|=1\nf|=1\nf|=2\nf|=3\nf|=4\n}\nf|=8\nf|=9\nf|=1\nf|=2\nf|=3\n";
+    struct Case
+    {
+        char const* m_szMinor;
+        char const* m_szAfter;
+    };
+    for (Case const& c : {Case{"(1.4)", ""}, Case{"(1.3)", "f|=7\nf|=7\nf|=7\n"}})
+    {
+        std::string sOld = qTestReplace(sWithDef, "qCRVOTestAgentGo[213634106](1.5)", std::string("qCRVOTestAgentGo[213634106]") + c.m_szMinor);
+        sOld = qTestReplace(sOld, "f|=1\nf|=2\nf|=3\n", sDropped + c.m_szAfter);
+        qCRVOTestAgentGo oOld;
+        ASSERT_TRUE(qTestLoadText(sOld, oOld)) << sOld;
+        EXPECT_EQ(oOld.m_v3Target.m_fX, 1.0f) << c.m_szMinor;
+        EXPECT_EQ(oOld.m_v3Target.m_fZ, 3.0f) << c.m_szMinor;
+    }
+}
+
+TEST(qCRVOTestGo, StoredFormAtEachMinor)
+{
+    qCRVOTestGo oSource;
+    oSource.m_uGpnCount = 4;
+    oSource.m_fGpnRadius = 0.5f;
+    oSource.m_fTestMaxSpeed = 6.0f;
+    oSource.m_fTestTargetSpeed = 3.0f;
+    oSource.m_fTestCurSpeed = 2.0f;
+    std::string const sText = qTestSaveText(oSource);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSource);
+    for (int iBinary = 0; iBinary < 2; ++iBinary)
+    {
+        qCRVOTestGo oLoaded;
+        ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded)) << sText;
+        EXPECT_EQ(oLoaded.m_uGpnCount, 4u);
+        EXPECT_EQ(oLoaded.m_fGpnRadius, 0.5f);
+        EXPECT_EQ(oLoaded.m_fTestCurSpeed, 2.0f);
+    }
+    struct Case
+    {
+        char const* m_szMinor;
+        char const* m_szTail;
+        float m_fMax, m_fCur;
+    };
+    for (Case const& c : {Case{"(1.1)", "f|=6\nf|=3\n}", 6.0f, 1.0f}, Case{"(1.0)", "}", 5.0f, 1.0f}})
+    {
+        std::string sOld = qTestReplace(sText, "qCRVOTestGo[213439129](1.2)", std::string("qCRVOTestGo[213439129]") + c.m_szMinor);
+        sOld = qTestReplace(sOld, "f|=6\nf|=3\nf|=2\n}", c.m_szTail);
+        qCRVOTestGo oOld;
+        ASSERT_TRUE(qTestLoadText(sOld, oOld)) << sOld;
+        EXPECT_EQ(oOld.m_uGpnCount, 4u) << c.m_szMinor;
+        EXPECT_EQ(oOld.m_fTestMaxSpeed, c.m_fMax) << c.m_szMinor;
+        EXPECT_EQ(oOld.m_fTestCurSpeed, c.m_fCur) << c.m_szMinor;
+    }
+}
