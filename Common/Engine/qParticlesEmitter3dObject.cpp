@@ -179,9 +179,7 @@ void qCParticlesEmitter3dObject::UpdateBounds()
         }
     }
     qCBox3 const& rCurrent = GetLocalBounds();
-    if (oBox.m_v3Min.m_fX != rCurrent.m_v3Min.m_fX || oBox.m_v3Min.m_fY != rCurrent.m_v3Min.m_fY
-        || oBox.m_v3Min.m_fZ != rCurrent.m_v3Min.m_fZ || oBox.m_v3Max.m_fX != rCurrent.m_v3Max.m_fX
-        || oBox.m_v3Max.m_fY != rCurrent.m_v3Max.m_fY || oBox.m_v3Max.m_fZ != rCurrent.m_v3Max.m_fZ)
+    if (!(oBox == rCurrent))
         SetLocalBounds(oBox);
 }
 
@@ -219,8 +217,7 @@ void qCParticlesEmitter3dObject::_UpdateNodeCallback(qSTime const& a_roTime)
     if (IsSleeping())
         return;
     AutoEmit(a_roTime);
-    UpdateTank(a_roTime);
-    UpdateBounds();
+    UpdateTank(a_roTime);   // ends with the bounds
 }
 
 void qCParticlesEmitter3dObject::InsertToPipeline2(qIDrawPrimitiveHandler& a_roHandler, qI3dGraphNode& a_roNode)

@@ -35,17 +35,6 @@ struct qSRayWalk
 qSSphereWalk* g_pSphereWalk = nullptr;
 qSRayWalk* g_pRayWalk = nullptr;
 
-template <class T>
-bool Remove(qCTVector<T*>& a_rv, T* a_p)
-{
-    for (unsigned int u = 0; u < a_rv.GetLength(); ++u)
-        if (a_rv[u] == a_p)
-        {
-            a_rv.Remove(u);
-            return true;
-        }
-    return false;
-}
 }   // namespace qPhysicEngineLocal
 
 void qCPhysicEngine::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -175,37 +164,37 @@ void qCPhysicEngine::RegisterObject(qCPhysicEmitter& a_ro)
 
 void qCPhysicEngine::UnregisterObject(qCDynamicSphere& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpDynamicSpheres, &a_ro))
+    if (m_vpDynamicSpheres.FindAndRemove(&a_ro))
         _Unregister(a_ro);
 }
 
 void qCPhysicEngine::UnregisterObject(qCStaticSphere& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpStaticSpheres, &a_ro))
+    if (m_vpStaticSpheres.FindAndRemove(&a_ro))
         _Unregister(a_ro);
 }
 
 void qCPhysicEngine::UnregisterObject(qCStaticOBox& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpBoxes, &a_ro))
+    if (m_vpBoxes.FindAndRemove(&a_ro))
         _Unregister(a_ro);
 }
 
 void qCPhysicEngine::UnregisterObject(qCStaticOCylinder& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpCylinders, &a_ro))
+    if (m_vpCylinders.FindAndRemove(&a_ro))
         _Unregister(a_ro);
 }
 
 void qCPhysicEngine::UnregisterObject(qCGrindBar& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpGrindBars, &a_ro))
+    if (m_vpGrindBars.FindAndRemove(&a_ro))
         a_ro.m_pBarEngine = nullptr;
 }
 
 void qCPhysicEngine::UnregisterObject(qCPhysicEmitter& a_ro)
 {
-    if (qPhysicEngineLocal::Remove(m_vpEmitters, &a_ro))
+    if (m_vpEmitters.FindAndRemove(&a_ro))
         a_ro._Unregister();
 }
 

@@ -346,15 +346,21 @@ void qCEntityCpntGpn::InternActivate()
     m_bStepJoined = true;
 }
 
+qCGpnSceneContext* qCGpnSceneContext::FindInScene(qIGameScene const* a_pScene)
+{
+    if (!a_pScene)
+        return nullptr;
+    qIMetaClass const* const pKind = qCTRegisterClass<qCGpnSceneContext>::ms_pMetaClass;
+    return static_cast<qCGpnSceneContext*>(
+        a_pScene->FindSceneContext([pKind](qIGameSceneContext const& a_ro) { return a_ro.GetMetaClass() == pKind; }));
+}
+
 void qCEntityCpntGpn::AttachGpn()
 {
     if (!IsActivated() || m_oGpn.m_pTree || !m_pEntity || !m_pEntity->m_pScene)
         return;
-    qIMetaClass const* const pKind = qCTRegisterClass<qCGpnSceneContext>::ms_pMetaClass;
-    qIGameSceneContext* const p =
-        m_pEntity->m_pScene->FindSceneContext([pKind](qIGameSceneContext const& a_ro) { return a_ro.GetMetaClass() == pKind; });
-    if (p)
-        static_cast<qCGpnSceneContext*>(p)->AddGpn(static_cast<unsigned int>(m_roGpnSettings.m_iGpnRootId), m_oGpn);
+    if (qCGpnSceneContext* const p = qCGpnSceneContext::FindInScene(m_pEntity->m_pScene))
+        p->AddGpn(static_cast<unsigned int>(m_roGpnSettings.m_iGpnRootId), m_oGpn);
 }
 
 void qCEntityCpntGpn::StepUpdate(qSTime const&)

@@ -36,6 +36,7 @@ class qCGpnSceneContext : public qIGameSceneContext
     static constexpr int c_iDrawQuadTreeFlag = 267455053;
 
     qCGpnSceneContext();                                 // "Default" named, the flag registered
+    static qCGpnSceneContext* FindInScene(qIGameScene const* a_pScene);   // null without a scene or context
     ~qCGpnSceneContext() override = default;
 
     void AddToScene(qIGameScene& a_roScene) override { qIGameSceneContext::AddToScene(a_roScene); }

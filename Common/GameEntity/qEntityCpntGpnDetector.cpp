@@ -200,13 +200,10 @@ void qCEntityCpntGpnDetector::InternActivate()
 {
     if (!m_pEntity || !m_pEntity->m_pScene)
         return;
-    qIMetaClass const* const pKind = qCTRegisterClass<qCGpnSceneContext>::ms_pMetaClass;
-    qIGameSceneContext* const pFound =
-        m_pEntity->m_pScene->FindSceneContext([pKind](qIGameSceneContext const& a_ro) { return a_ro.GetMetaClass() == pKind; });
+    qCGpnSceneContext* const pFound = qCGpnSceneContext::FindInScene(m_pEntity->m_pScene);
     if (!pFound)
         return;
-    qCGlobalPositioningNodeRoot* const pRoot =
-        static_cast<qCGpnSceneContext*>(pFound)->GetGpnRoot(static_cast<unsigned int>(m_roDetectorSettings.m_iGpnRootId));
+    qCGlobalPositioningNodeRoot* const pRoot = pFound->GetGpnRoot(static_cast<unsigned int>(m_roDetectorSettings.m_iGpnRootId));
     if (!pRoot)
     {
         AutoDeactivate();
