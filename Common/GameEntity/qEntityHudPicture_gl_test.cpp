@@ -3,8 +3,9 @@
 // by the Up key (basic pad controller, pad steering, character move), a red
 // enemy with hit points whose game UI window (a gauge "HP" fed by the hit
 // points' ratio) follows it on the game desktop, and a blue watcher whose
-// line of sight, a half-transparent yellow fan, is cut by a grey wall. The
-// UI level is written by the level writer and read back by the streamer.
+// line of sight, a half-transparent yellow fan, is cut by a dark wall.
+// The field's level, the UI level, the box models and the gauge's picture
+// are written by the system's own writers and loaded back.
 // Frames 0 and 30 (after a hit of 30) are guarded by the PNGs beside the
 // test, each with the list of what must show in a .txt of the same name.
 #include "Common/GameEntity/qEntityCpntLogic_testutil.h"
@@ -64,6 +65,7 @@ constexpr char c_szHudFlatFragment[] =
     "void main() { fragOutColor = u_tint * u_color; }\n";
 
 inline qCResourceRef HudLevelRef() { return qCResourceRef("Ui"_qs, "EnemyHud.level.ot"_qs, nullptr); }
+inline qCResourceRef HudWhiteRef() { return qCResourceRef("Ui"_qs, "White.png"_qs, qCTRegisterClass<qCTexture>::MetaClass(), false); }
 
 struct qCHudGame : qIGame
 {
@@ -111,7 +113,7 @@ protected:
         m_oTree.Add("@shaders/HudFlat.gl.px", c_szHudFlatFragment);
         m_oTree.AddFolder("Ui");
         WriteHudLevel();
-        for (char const* sz : {"Models/Cube.qgeo", "Models/Small.qgeo", "Models/Slab.qgeo"})
+        for (char const* sz : {"Models/Cube.qgeo", "Models/Small.qgeo", "Models/Slab.qgeo", "Ui/White.png"})
             m_oTree.Add(sz);                                   // entries the scan lists; written below
         m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
@@ -120,6 +122,8 @@ protected:
         WriteBox("Cube.qgeo", qCVec3(-0.5f, 0.0f, -0.5f), qCVec3(0.5f, 1.0f, 0.5f));
         WriteBox("Small.qgeo", qCVec3(-0.3f, 0.0f, -0.3f), qCVec3(0.3f, 0.6f, 0.3f));
         WriteBox("Slab.qgeo", qCVec3(-1.0f, 0.0f, -0.15f), qCVec3(1.0f, 1.0f, 0.15f));
+        std::vector<unsigned char> const vWhite(2 * 2 * 4, 255);
+        ASSERT_TRUE(qWriteCookedTexture(HudWhiteRef(), qCUInt2(2, 2), qSTexturePixelFormat::RGBA8, vWhite.data(), vWhite.size()));
         m_oDefaultRequest = g_oGameStreamLibrary.m_oDefaultRequest;
         g_oGameStreamLibrary.m_oDefaultRequest = qCRscRequest(9);   // the archive has no cooked data
         g_oGl.Viewport(0, 0, c_iHudWidth, c_iHudHeight);
@@ -207,6 +211,8 @@ protected:
         pGauge->m_oPos.m_fPosY = 0.0f;
         pGauge->m_fSizeX = 1.0f;
         pGauge->m_fSizeY = 1.0f;
+        pGauge->m_arrTextures[qEUIGaugeTexture::Back] = HudWhiteRef();
+        pGauge->m_arrTextures[qEUIGaugeTexture::Primary] = HudWhiteRef();
         pGauge->m_acColors[qEUIGaugeTexture::Back] = qCColor(0.2f, 0.2f, 0.2f, 1.0f);
         pGauge->m_acColors[qEUIGaugeTexture::Primary] = qCColor(1.0f, 0.1f, 0.1f, 1.0f);
         oLevel.AddGameObject(*pDesc);
@@ -428,11 +434,7 @@ TEST_F(qCGlEntityHudPictureTest, HeroWalksUpTheEnemyGaugeDropsAndTheWallCutsTheF
     ASSERT_NE(pGameUi->GetWindow(), nullptr);
     qCUIGauge* const pGauge = pGameUi->GetWindow()->FindChildByTypeRecT<qCUIGauge>();
     ASSERT_NE(pGauge, nullptr);
-    // The gauge's pictures, made here and given where the texture library would have put them.
-    qCTResourcePtr<qCTexture> pWhite;
-    pWhite._Set(&Texture(2, 2, std::vector<qCColor4u>(4, qCColor4u(255, 255, 255, 255))));
-    pGauge->m_apTextures[qEUIGaugeTexture::Back] = pWhite;
-    pGauge->m_apTextures[qEUIGaugeTexture::Primary] = pWhite;
+    ASSERT_NE(pGauge->m_apTextures[qEUIGaugeTexture::Primary].Get(), nullptr);   // the cooked white picture
 
     // Frame 0: nothing pressed yet.
     w.m_oScene.Frame(c_fHudStep);
