@@ -35,6 +35,7 @@
 #include "Common/GlEngine/qGlViewLayer_testutil.h"
 #include "Common/Input/qInputKey.h"
 #include "Common/Input/qInputModule.h"
+#include "Common/Kernel/qPlatform.h"
 #include "Common/Render/q2dGraphPlug.h"
 #include "Common/Render/qGeometry.h"
 #include "Common/Render/qGfxView.h"
@@ -49,6 +50,7 @@
 #include "Common/Ui/qUIGauge.h"
 #include "Common/Ui/qUiDrawer.h"
 #include "Common/Ui/qUIWindowMgr.h"
+#include "Platform/Shell/PfShell.h"
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
@@ -70,6 +72,18 @@ inline qCResourceRef HudWhiteRef() { return qCResourceRef("Ui"_qs, "White.png"_q
 struct qCHudGame : qIGame
 {
 };
+
+// The Up key's event through the window system's pump, as a window gets it.
+void HudPumpUpKey(Pf::EEventKind a_eKind)
+{
+    Pf::Event o;
+    o.kind = a_eKind;
+    o.uKeyCode = static_cast<uint16_t>(qSInputKey::ToMac(qSInputKey::KEY_Up));
+    Pf::PushEvent(o);
+    while (Pf::PollEvent(o))
+    {
+    }
+}
 
 // The object as the cooked data of the entry the reference names, where loads look.
 bool HudWriteCooked(qISerializable& a_ro, qCResourceRef const& a_roRef)
@@ -153,7 +167,12 @@ protected:
     }
     void TearDown() override
     {
-        g_aInputKeyStates[qSInputKey::KEY_Up] = qCInputKeyState();
+        if (m_bKeyHeld)
+        {
+            HudPumpUpKey(Pf::EEventKind::KeyUp);
+            Frame();
+        }
+        qPlatform::SetHasFocusFunction(nullptr);
         if (m_pWorld)
         {
             m_pWorld->m_oScene.m_pContext->GrabSpawner().DespawnAll();
@@ -276,6 +295,15 @@ protected:
         p->m_rrMaterial.m_ptrResource._Set(a_pMaterial);
     }
 
+    // One frame of 1/30 s: the input module's update, then the scene's.
+    void Frame()
+    {
+        m_oTime.Increment(c_fHudStep);
+        g_oInputsModule._UpdateModule(m_oTime);
+        if (m_pWorld)
+            m_pWorld->m_oScene.Frame(c_fHudStep);
+    }
+
     // The 3D scene through the game camera, then the UI desktop over it.
     qSTestImage Draw()
     {
@@ -340,6 +368,8 @@ protected:
     qSRenderCallLog m_oCalls;
     qCRecordingRenderWindow m_oWindow{m_oCalls};
     std::unique_ptr<qCGpnTestWorld> m_pWorld;
+    qSTime m_oTime;
+    bool m_bKeyHeld = false;
     qCEntityCpntLineOfSight* m_pLos = nullptr;
     unsigned int m_uDrawn = 0;
 };
@@ -437,7 +467,8 @@ TEST_F(qCGlEntityHudPictureTest, HeroWalksUpTheEnemyGaugeDropsAndTheWallCutsTheF
     ASSERT_NE(pGauge->m_apTextures[qEUIGaugeTexture::Primary].Get(), nullptr);   // the cooked white picture
 
     // Frame 0: nothing pressed yet.
-    w.m_oScene.Frame(c_fHudStep);
+    qPlatform::SetHasFocusFunction([] { return true; });
+    Frame();
     qSTestImage const oFirst = Draw();
     EXPECT_TRUE(qMatchesReferencePng(oFirst, std::string(Q_TEST_SOURCE_DIR) + "/testdata/EntityHudFrame0.png",
                                      "EntityHudFrame0"));
@@ -466,7 +497,8 @@ TEST_F(qCGlEntityHudPictureTest, HeroWalksUpTheEnemyGaugeDropsAndTheWallCutsTheF
     unsigned int const uFanVertices = 11;
     EXPECT_EQ(m_pLos->m_oManualMesh.GrabTriangleMesh()->m_vVertices.GetLength(), uFanVertices);
 
-    g_aInputKeyStates[qSInputKey::KEY_Up].Strike(0.0f);
+    HudPumpUpKey(Pf::EEventKind::KeyDown);
+    m_bKeyHeld = true;
     float fLastZ = vHeroStart.m_fZ;
     for (int i = 1; i <= 30; ++i)
     {
@@ -479,7 +511,8 @@ TEST_F(qCGlEntityHudPictureTest, HeroWalksUpTheEnemyGaugeDropsAndTheWallCutsTheF
             oHit.m_pDamage = &oDamage;
             pEnemy->OnHit(oHit);
         }
-        w.m_oScene.Frame(c_fHudStep);
+        Frame();
+        EXPECT_TRUE(g_aInputKeyStates[qSInputKey::KEY_Up].IsHeld());
         qCVec3 const& v = pHero->GetPosition();
         // The first frame only turns the stick into a steering value; the box moves from the second on.
         if (i == 1)
