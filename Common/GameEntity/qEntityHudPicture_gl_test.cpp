@@ -10,7 +10,6 @@
 // test, each with the list of what must show in a .txt of the same name.
 #include "Common/GameEntity/qEntityCpntLogic_testutil.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -435,15 +434,17 @@ TEST_F(qCGlEntityHudPictureTest, HeroWalksUpTheEnemyGaugeDropsAndTheWallCutsTheF
     }
     qCGameLevel& roField = w.m_oScene.m_oLevel;
     ASSERT_TRUE(roField.LoadFromTextFile(qCTStr<char>(sFieldPath.c_str()), nullptr, nullptr));
-    auto const Loaded = [&](char const* a_szName) -> qCEntitySettings& {
-        auto* const p = dynamic_cast<qCEntitySettingsGo*>(roField.FindGameObjectByName(qCTStr<char>(a_szName)));
-        EXPECT_NE(p, nullptr) << a_szName;
-        return p->GrabEntitySettings();
-    };
-    qCEntitySettings& roHero = Loaded("Hero");
-    qCEntitySettings& roEnemy = Loaded("Enemy");
-    qCEntitySettings& roWall = Loaded("Wall");
-    qCEntitySettings& roWatcher = Loaded("Watcher");
+    qCEntitySettingsGo* apKinds[4] = {};
+    char const* const aszKinds[4] = {"Hero", "Enemy", "Wall", "Watcher"};
+    for (int i = 0; i < 4; ++i)
+    {
+        apKinds[i] = dynamic_cast<qCEntitySettingsGo*>(roField.FindGameObjectByName(qCTStr<char>(aszKinds[i])));
+        ASSERT_NE(apKinds[i], nullptr) << aszKinds[i];
+    }
+    qCEntitySettings& roHero = apKinds[0]->GrabEntitySettings();
+    qCEntitySettings& roEnemy = apKinds[1]->GrabEntitySettings();
+    qCEntitySettings& roWall = apKinds[2]->GrabEntitySettings();
+    qCEntitySettings& roWatcher = apKinds[3]->GrabEntitySettings();
 
     w.Start();
     GiveGfx(roHero, pGreen);
