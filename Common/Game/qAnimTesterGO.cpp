@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Math/qOBox3.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -96,6 +99,48 @@ void qCAnimTesterGO::SetVisible(bool a_bVisible)
 void qCAnimTesterGO::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
 {
     qCGameObject::DebugDraw(a_roRenderer, a_roInfo);
+    qCAnimGraphic3dObject const* const pGraphic = _GetAnimGraphic();
+    if (!pGraphic)
+        return;
+    qCSkeleton const* const pSkeleton = pGraphic->m_pSkeleton.Get();
+    qI3dGraphNode const* const pNode = pGraphic->GetNode();
+    qCMatrix4 const& mModel = pNode ? pNode->GetWorldTransform() : qCMatrix4::Identity;
+    if (pSkeleton && m_bDrawSkeleton)
+        pSkeleton->DebugDraw(a_roRenderer, a_roInfo);
+    if (pSkeleton && m_bDrawBindPose)
+        pSkeleton->ImRDrawBindPose(a_roRenderer, mModel, qColors::Blue);
+    if (m_bDrawModelBox && qIsBox3Valid(pGraphic->GetWorldBounds()))
+        a_roRenderer.DrawAABox(pGraphic->GetWorldBounds(), qCImDrawOpt(qColors::Gray));
+    qCAnimation const* const pAnimation = _GetAnimation();
+    if (!pAnimation)
+        return;
+    // The pose box is empty (inverted) until a step has computed a pose.
+    qCBox3 const& roPoseBox = m_oWorldPose.m_oBox;
+    bool const bPoseBox = qIsBox3Valid(roPoseBox);
+    if (m_bDrawPoseBox && bPoseBox)
+        a_roRenderer.DrawOBox(roPoseBox, mModel, qCImDrawOpt(qColors::Yellow));
+    qCGeometry const* const pGeometry = pGraphic->GetGeometry();
+    if (m_bDrawGrownBox && bPoseBox && pGeometry && qIsBox3Valid(pGeometry->m_oBox))
+    {
+        qCVec3 const vHalf = pGeometry->m_oBox.GetExtent() * 0.5f;
+        float fGrow = vHalf.m_fX > vHalf.m_fY ? vHalf.m_fX : vHalf.m_fY;
+        fGrow = fGrow > vHalf.m_fZ ? fGrow : vHalf.m_fZ;
+        qCVec3 const vShift = pGeometry->m_oBox.GetCenter();
+        qCVec3 const vGrow(fGrow, fGrow, fGrow);
+        a_roRenderer.DrawOBox(qCBox3(roPoseBox.m_v3Min - vGrow + vShift, roPoseBox.m_v3Max + vGrow + vShift), mModel,
+                              qCImDrawOpt(qColors::Red));
+    }
+    if (!pSkeleton)
+        return;
+    // The node answers -1 while it plays another animation or none: no time to show.
+    float const fTime = m_oBlendNode.GetAnimationTime(*pAnimation);
+    if (m_bDrawSkeletonAtTime && fTime >= 0.0f)
+        pSkeleton->ImRDrawAtTime(a_roRenderer, mModel, m_rrAnimation.m_ptrResource, fTime, qColors::Red);
+    if (m_bDrawMatrices)
+        pSkeleton->ImRDrawMatrices(a_roRenderer, m_oWorldPose.m_vMatrices, mModel, qColors::Yellow);
+    if (m_bDrawOnionSkin)
+        pSkeleton->ImRDrawAnimOnion(a_roRenderer, mModel, m_rrAnimation.m_ptrResource, 0.0f, pAnimation->m_fDuration,
+                                    qColors::Purple);
 }
 
 void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const { a_roBox = qCOBox3(qCMatrix4(), m_oGeometry.GetWorldBox()); }

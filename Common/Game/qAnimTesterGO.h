@@ -38,6 +38,7 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     void GameStart() override { qCGameObject::GameStart(); }
     void GameStop() override { qCGameObject::GameStop(); }
     void SetVisible(bool a_bVisible) override;          // and the geometry's
+    // With an animated model: each switch's drawing, in the switches' order.
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     void GetWorldOBox(qCOBox3& a_roBox) const override; // the geometry's world box, unturned
 
