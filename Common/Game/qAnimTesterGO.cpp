@@ -273,28 +273,38 @@ void qCAnimTesterGO::BuildCurvesText(qCAnimation const& a_roAnimation, qCTString
     }
 }
 
-void qCAnimTesterGO::Ui_ExportAnimCurves()
+void qCAnimTesterGO::BuildExportFileName(qCTString<char>& a_rsOut) const
 {
-    qCAnimation const* const pAnimation = _GetAnimation();
-    if (!pAnimation)
-        return;
-    // The animation's file name, without its folders.
     qCTStr<char> const sStream(m_rrAnimation.m_sStreamId);
     unsigned int uStart = 0;
     for (unsigned int u = 0; u < sStream.GetLength(); ++u)
         if (sStream.m_sz[u] == '/' || sStream.m_sz[u] == '\\')
             uStart = u + 1;
-    qCTString<char> sProposed;
-    sProposed.Print("%s_Export.csv", sStream.m_sz + uStart);
-    qCTString<char> const sPath = qPlatform::FileChooserDialog(true, "Export to file"_qs, g_sArchiveManagerResourceRootDirectory,
-                                                              "All Files/*.*"_qs, sProposed);
-    if (sPath.GetLength() == 0)
-        return;
+    a_rsOut.Print("%s_Export.csv", sStream.m_sz + uStart);
+}
+
+bool qCAnimTesterGO::ExportAnimCurvesTo(qCTStr<char> const& a_rsPath) const
+{
+    qCAnimation const* const pAnimation = _GetAnimation();
+    if (!pAnimation || a_rsPath.GetLength() == 0)
+        return false;
     qCTString<char> sText;
     BuildCurvesText(*pAnimation, sText);
     qFile::tHandle h = nullptr;
-    if (!qFile::OpenFile(h, sPath, qCFileOpen::BinaryWriteNew))
+    if (!qFile::OpenFile(h, a_rsPath, qCFileOpen::BinaryWriteNew))
+        return false;
+    bool const bWritten = qFile::WriteFile(h, sText.m_sz, sText.GetLength());
+    return qFile::CloseFile(h) && bWritten;
+}
+
+void qCAnimTesterGO::Ui_ExportAnimCurves()
+{
+    if (!_GetAnimation())
         return;
-    qFile::WriteFile(h, sText.m_sz, sText.GetLength());
-    qFile::CloseFile(h);
+    qCTString<char> sProposed;
+    BuildExportFileName(sProposed);
+    qCTString<char> const sPath = qPlatform::FileChooserDialog(true, "Export to file"_qs, g_sArchiveManagerResourceRootDirectory,
+                                                              "All Files/*.*"_qs, sProposed);
+    if (sPath.GetLength() != 0)
+        ExportAnimCurvesTo(sPath);
 }

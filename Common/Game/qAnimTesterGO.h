@@ -61,6 +61,10 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     unsigned int UiGetMeshes() const { return m_oGeometry.GetMeshCount(); }
     // Asks for a file through the platform's chooser; a cancelled choice writes nothing.
     void Ui_ExportAnimCurves();
+    // The chooser's answer: the curves written to the file (replaced when it
+    // exists); false without an animation or when the file cannot be written.
+    bool ExportAnimCurvesTo(qCTStr<char> const& a_rsPath) const;
+    void BuildExportFileName(qCTString<char>& a_rsOut) const;   // "{0}_Export.csv", {0} the animation's file name
     // The exported text: per track its bone name, then the key times,
     // translations and rotations as Euler angles, each value followed by ';'.
     static void BuildCurvesText(qCAnimation const& a_roAnimation, qCTString<char>& a_rsOut);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qStream.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
@@ -265,6 +266,37 @@ TEST_F(AnimTesterPlay, CurveTextAndAnExportWithoutAChosenFile)
         std::filesystem::path(g_sArchiveManagerResourceRootDirectory.m_sz) / "TesterExportProbe.qanm_Export.csv";
     m_pTester->Ui_ExportAnimCurves();
     EXPECT_FALSE(std::filesystem::exists(oProposed));
+}
+
+// The whole bend exported to the chooser's answer: the file beside the
+// reference "{0}_Export.csv" in testdata, byte for byte (line feeds only).
+TEST_F(AnimTesterPlay, ExportWritesTheCurvesFileAtTheGivenPath)
+{
+    qCAnimation& ro = *m_pTester->m_rrAnimation.m_ptrResource;
+    ro.m_vTracks[0].m_vKeys[1].m_v3Translation = qCVec3(0.5f, -2.0f, 0.25f);   // Root moves
+    m_pTester->m_rrAnimation.m_sStreamId = "Anims/Strip/StripBend.qanm";
+    qCTString<char> sName;
+    m_pTester->BuildExportFileName(sName);
+    EXPECT_STREQ(sName.m_sz, "StripBend.qanm_Export.csv");
+
+    qCTestFolder oFolder;
+    ASSERT_FALSE(oFolder.Path().empty());
+    std::string const sPath = oFolder / sName.m_sz;
+    std::string const sReference = qCTestFolder::Read(std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + sName.m_sz);
+    ASSERT_FALSE(sReference.empty());
+    qCTestFolder::Write(sPath, std::string(4 * sReference.size(), 'x'));   // a longer file is replaced whole
+    EXPECT_TRUE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sPath.c_str())));
+    EXPECT_EQ(qCTestFolder::Read(sPath), sReference);
+
+    // Nothing to write, or nowhere to write it: false, and no file.
+    std::string const sMissingFolder = oFolder / "missing/out.csv";
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sMissingFolder.c_str())));
+    EXPECT_FALSE(qCTestFolder::Exists(sMissingFolder));
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>()));
+    m_pTester->m_rrAnimation.Unload();
+    std::string const sNoAnimation = oFolder / "none.csv";
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sNoAnimation.c_str())));
+    EXPECT_FALSE(qCTestFolder::Exists(sNoAnimation));
 }
 
 namespace
