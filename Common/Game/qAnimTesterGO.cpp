@@ -1,5 +1,5 @@
 // The animation tester: stored form, transform forwarding to the geometry,
-// the played animation with its twists, and the curve export.
+// the played animation with its twists, the debug drawing and the curve export.
 #include "Common/Game/qAnimTesterGO.h"
 
 #include <cfloat>

@@ -38,7 +38,9 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     void GameStart() override { qCGameObject::GameStart(); }
     void GameStop() override { qCGameObject::GameStop(); }
     void SetVisible(bool a_bVisible) override;          // and the geometry's
-    // With an animated model: each switch's drawing, in the switches' order.
+    // Only with an animated model, each behind its switch: skeleton, bind
+    // pose, model box; with an animation also the pose box, the grown box,
+    // the pose at the node's time, the pose matrices and the onion skin.
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     void GetWorldOBox(qCOBox3& a_roBox) const override; // the geometry's world box, unturned
 
