@@ -243,12 +243,114 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
-// Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]]
+namespace qParticleEmitterShapesImpl
+{
+// What a point emitter's particles share over one series, read once: the
+// spread, the speed ranges, both transforms and the step back along the path.
+struct qSPointSeries
+{
+    qCVec3 m_vOffset;
+    float m_fSpreadMin = 0.0f, m_fSpreadSpan = 0.0f;   // GetFloat(-r, r)
+    qCVec3 m_vSpeedMin, m_vSpeedSpan;                  // GetFloatAround(mean, bias) per component
+    qCMatrix4 m_mEmitter, m_mWorld;
+    qCVec3 m_vBack;                                     // previous position minus the emitter's
+};
+
+// One series of _EmitWith's draws and arithmetic, the invariant choices made
+// by the caller: a cube spread, the node's world matrix, interpolation back.
+template <bool bSpread, bool bWorld, bool bBack>
+unsigned int PointSeries(qSPointSeries const& a_roShared, qI3dParticleEmitterSetting const& a_roSettings,
+                         qCParticleTank& a_roTank, uint32_t& a_ruState, float& a_rt, float a_fPeriod, float a_fStep,
+                         float a_fDt)
+{
+    // Locals the records' stores cannot alias: kept in registers.
+    qSPointSeries const o = a_roShared;
+    qParticleEmitSeries::qSLocalRandom oRandom{a_ruState};
+    qParticleEmitSeries::qCSeriesTail oTail(a_roSettings, a_roTank);
+    float t = a_rt;
+    float fFactor = a_fStep;
+    unsigned int uEmitted = 0;
+    while (t < a_fDt && uEmitted < qI3dParticleEmitter::c_uMaxEmitsPerUpdate)
+    {
+        fFactor = fFactor + a_fStep < 1.0f ? fFactor + a_fStep : 1.0f;
+        t += a_fPeriod;
+        qCVec3 vLocal = o.m_vOffset;
+        if constexpr (bSpread)
+        {
+            float const fX = oRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            float const fY = oRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            float const fZ = oRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            vLocal += qCVec3(fX, fY, fZ);
+        }
+        float const fX = oRandom.From(o.m_vSpeedMin.m_fX, o.m_vSpeedSpan.m_fX);
+        float const fY = oRandom.From(o.m_vSpeedMin.m_fY, o.m_vSpeedSpan.m_fY);
+        float const fZ = oRandom.From(o.m_vSpeedMin.m_fZ, o.m_vSpeedSpan.m_fZ);
+        qCVec3 vPos = Point(o.m_mEmitter, vLocal);
+        qCVec3 vSpeed = Vector(o.m_mEmitter, qCVec3(fX, fY, fZ));
+        if constexpr (bWorld)
+        {
+            vPos = Point(o.m_mWorld, vPos);
+            vSpeed = Vector(o.m_mWorld, vSpeed);
+        }
+        if constexpr (bBack)
+            vPos += o.m_vBack * fFactor;
+        oTail.Finish(oRandom, vPos, vSpeed);
+        ++uEmitted;
+    }
+    oTail.Close();
+    a_ruState = oRandom.m_uState;
+    a_rt = t;
+    return uEmitted;
+}
+
+typedef unsigned int (*tPointSeries)(qSPointSeries const&, qI3dParticleEmitterSetting const&, qCParticleTank&,
+                                     uint32_t&, float&, float, float, float);
+} // namespace qParticleEmitterShapesImpl
+
+// A private generator runs the series on a register copy of its state, with
+// everything the particles share read once; the concurrent shared generator
+// keeps its in-place steps, draw by draw.
 unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
                                                    float a_fPeriod, float a_fStep, float a_fDt)
 {
-    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    using namespace qParticleEmitterShapesImpl;
+    if (m_pRandom->m_bConcurrent)
+        return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    qC3dParticleEmitterPointSettings const& rSettings =
+        static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
+    qSPointSeries o;
+    o.m_vOffset = rSettings.m_vLocalOffset;
+    float const r = rSettings.m_fRandomRadius;
+    o.m_fSpreadMin = -r;
+    o.m_fSpreadSpan = r - -r;
+    qCVec3 const& vMean = rSettings.m_vSpeedMean;
+    qCVec3 const& vBias = rSettings.m_vSpeedBias;
+    o.m_vSpeedMin = vMean - vBias;
+    o.m_vSpeedSpan = (vMean + vBias) - o.m_vSpeedMin;
+    o.m_mEmitter = m_mTransform;
+    qCVec3 vEmitter = m_mTransform.GetRow(3);
+    qCMatrix4 const* const pWorld = WorldMatrix(a_roObject);
+    if (pWorld)
+    {
+        o.m_mWorld = *pWorld;
+        vEmitter = Point(*pWorld, vEmitter);
+    }
+    bool const bInterpolate = rSettings.m_bInterpolateBetweenFrames;
+    bool const bBack = bInterpolate
+                       && (m_vPreviousPos.m_fX != 3.402823466e+38f || m_vPreviousPos.m_fY != 3.402823466e+38f
+                           || m_vPreviousPos.m_fZ != 3.402823466e+38f);
+    o.m_vBack = m_vPreviousPos - vEmitter;
+
+    static tPointSeries const s_apfnSeries[8] = {
+        &PointSeries<false, false, false>, &PointSeries<false, false, true>, &PointSeries<false, true, false>,
+        &PointSeries<false, true, true>,   &PointSeries<true, false, false>, &PointSeries<true, false, true>,
+        &PointSeries<true, true, false>,   &PointSeries<true, true, true>};
+    unsigned int const uEmitted = s_apfnSeries[(r > 0.0f ? 4 : 0) + (pWorld ? 2 : 0) + (bBack ? 1 : 0)](
+        o, rSettings, *a_roObject.m_pTank, m_pRandom->m_uSeed, a_rt, a_fPeriod, a_fStep, a_fDt);
+    // Only the series' last particle is at or past dt; the cap can stop it before.
+    if (bInterpolate && uEmitted != 0 && a_rt >= a_fDt)
+        m_vPreviousPos = vEmitter;
+    return uEmitted;
 }
 
 void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
