@@ -147,6 +147,35 @@ private:
     unsigned int m_uFree = 0;
 };
 
+// One series with a private generator: a_fnPlace(random, factor, pos, speed)
+// makes a kind's position and speed, the tail the rest. The generator's state,
+// the tail and whatever a_fnPlace holds by value stay in locals that the
+// records' stores cannot alias.
+template <class TPlace>
+[[gnu::always_inline]] inline unsigned int RunLocal(TPlace a_fnPlace, qI3dParticleEmitterSetting const& a_roSettings,
+                                                    qCParticleTank& a_roTank, uint32_t& a_ruState, float& a_rt,
+                                                    float a_fPeriod, float a_fStep, float a_fDt)
+{
+    qSLocalRandom oRandom{a_ruState};
+    qCSeriesTail oTail(a_roSettings, a_roTank);
+    float t = a_rt;
+    float fFactor = a_fStep;
+    unsigned int uEmitted = 0;
+    while (t < a_fDt && uEmitted < qI3dParticleEmitter::c_uMaxEmitsPerUpdate)
+    {
+        fFactor = fFactor + a_fStep < 1.0f ? fFactor + a_fStep : 1.0f;
+        t += a_fPeriod;
+        qCVec3 vPos, vSpeed;
+        a_fnPlace(oRandom, fFactor, vPos, vSpeed);
+        oTail.Finish(oRandom, vPos, vSpeed);
+        ++uEmitted;
+    }
+    oTail.Close();
+    a_ruState = oRandom.m_uState;
+    a_rt = t;
+    return uEmitted;
+}
+
 template <class TKind>
 unsigned int Run(TKind& a_roKind, qCRandom& a_rRandom, qCParticlesEmitter3dObject& a_roObject, float& a_rt,
                  float a_fPeriod, float a_fStep, float a_fDt)

@@ -667,5 +667,14 @@ TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
                 s.m_bOnSurface = false;
             },
             rCase);
+        // On the surface (no radius draw) and without speed.
+        _qShapesSeriesMatch<qC3dParticleEmitterSphereSettings, qC3dParticleEmitterSphere>(
+            [](qC3dParticleEmitterSphereSettings& s, qC3dParticleEmitterSphere&)
+            {
+                s.m_vSpeed = qCVec3(0, 0, 0);
+                s.m_fRadius = 2.0f;
+                s.m_bOnSurface = true;
+            },
+            rCase);
     }
 }
