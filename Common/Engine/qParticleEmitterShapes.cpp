@@ -753,10 +753,10 @@ unsigned int SphereSeries(qSSphereSeries const& a_roShared, qI3dParticleEmitterS
     auto fnPlace = [o = a_roShared](qParticleEmitSeries::qSLocalRandom& a_rRandom, float, qCVec3& a_rvPos,
                                     qCVec3& a_rvSpeed)
     {
-        // qCSpherical::RandomizeOnSphere's draws and arithmetic. Its latitude
-        // branch on the sign of u goes either way at random (a mispredicted
-        // branch a particle): -pi·u·u is -(pi·u·u) to the bit, and u, a
-        // difference, is never -0, so copysign gives the same latitude.
+        // qCSpherical::RandomizeOnSphere's draws and arithmetic without its
+        // branch on the sign of u, which goes either way at random and is
+        // mispredicted half the time: -pi·u·u is -(pi·u·u) to the bit, and
+        // u, a difference, is never -0, so copysign gives the same latitude.
         qCSpherical oDirection;
         oDirection.m_fLongitude = a_rRandom.From(0.0f, 1.0f) * c_fSphereSeriesTwoPi;
         float const u = 2.0f * a_rRandom.From(0.0f, 1.0f) - 1.0f;
