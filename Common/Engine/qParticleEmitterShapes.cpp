@@ -243,12 +243,101 @@ qCParticleTankSprite* qC3dParticleEmitterPoint::Emit(qCParticlesEmitter3dObject&
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
-// Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]]
+namespace qParticleEmitterShapesImpl
+{
+// What a point emitter's particles share over one series, read once: the
+// spread, the speed ranges, both transforms and the step back along the path.
+struct qSPointSeries
+{
+    qCVec3 m_vOffset;
+    float m_fSpreadMin = 0.0f, m_fSpreadSpan = 0.0f;   // GetFloat(-r, r)
+    qCVec3 m_vSpeedMin, m_vSpeedSpan;                  // GetFloatAround(mean, bias) per component
+    qCMatrix4 m_mEmitter, m_mWorld;
+    qCVec3 m_vBack;                                     // previous position minus the emitter's
+};
+
+// One series of _EmitWith's draws and arithmetic, the invariant choices made
+// by the caller: a cube spread, the node's world matrix, interpolation back.
+template <bool bSpread, bool bWorld, bool bBack>
+unsigned int PointSeries(qSPointSeries const& a_roShared, qI3dParticleEmitterSetting const& a_roSettings,
+                         qCParticleTank& a_roTank, uint32_t& a_ruState, float& a_rt, float a_fPeriod, float a_fStep,
+                         float a_fDt)
+{
+    auto fnPlace = [o = a_roShared](qParticleEmitSeries::qSLocalRandom& a_rRandom, float a_fFactor, qCVec3& a_rvPos,
+                                    qCVec3& a_rvSpeed)
+    {
+        qCVec3 vLocal = o.m_vOffset;
+        if constexpr (bSpread)
+        {
+            float const fX = a_rRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            float const fY = a_rRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            float const fZ = a_rRandom.From(o.m_fSpreadMin, o.m_fSpreadSpan);
+            vLocal += qCVec3(fX, fY, fZ);
+        }
+        float const fX = a_rRandom.From(o.m_vSpeedMin.m_fX, o.m_vSpeedSpan.m_fX);
+        float const fY = a_rRandom.From(o.m_vSpeedMin.m_fY, o.m_vSpeedSpan.m_fY);
+        float const fZ = a_rRandom.From(o.m_vSpeedMin.m_fZ, o.m_vSpeedSpan.m_fZ);
+        a_rvPos = Point(o.m_mEmitter, vLocal);
+        a_rvSpeed = Vector(o.m_mEmitter, qCVec3(fX, fY, fZ));
+        if constexpr (bWorld)
+        {
+            a_rvPos = Point(o.m_mWorld, a_rvPos);
+            a_rvSpeed = Vector(o.m_mWorld, a_rvSpeed);
+        }
+        if constexpr (bBack)
+            a_rvPos += o.m_vBack * a_fFactor;
+    };
+    return qParticleEmitSeries::RunLocal(fnPlace, a_roSettings, a_roTank, a_ruState, a_rt, a_fPeriod, a_fStep, a_fDt);
+}
+
+typedef unsigned int (*tPointSeries)(qSPointSeries const&, qI3dParticleEmitterSetting const&, qCParticleTank&,
+                                     uint32_t&, float&, float, float, float);
+} // namespace qParticleEmitterShapesImpl
+
+// A private generator runs the series on a register copy of its state, with
+// everything the particles share read once; the concurrent shared generator
+// keeps its in-place steps, draw by draw.
 unsigned int qC3dParticleEmitterPoint::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
                                                    float a_fPeriod, float a_fStep, float a_fDt)
 {
-    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    using namespace qParticleEmitterShapesImpl;
+    if (m_pRandom->m_bConcurrent)
+        return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    qC3dParticleEmitterPointSettings const& rSettings =
+        static_cast<qC3dParticleEmitterPointSettings const&>(*GetEmitterSettings());
+    qSPointSeries o;
+    o.m_vOffset = rSettings.m_vLocalOffset;
+    float const r = rSettings.m_fRandomRadius;
+    o.m_fSpreadMin = -r;
+    o.m_fSpreadSpan = r - -r;
+    qCVec3 const& vMean = rSettings.m_vSpeedMean;
+    qCVec3 const& vBias = rSettings.m_vSpeedBias;
+    o.m_vSpeedMin = vMean - vBias;
+    o.m_vSpeedSpan = (vMean + vBias) - o.m_vSpeedMin;
+    o.m_mEmitter = m_mTransform;
+    qCVec3 vEmitter = m_mTransform.GetRow(3);
+    qCMatrix4 const* const pWorld = WorldMatrix(a_roObject);
+    if (pWorld)
+    {
+        o.m_mWorld = *pWorld;
+        vEmitter = Point(*pWorld, vEmitter);
+    }
+    bool const bInterpolate = rSettings.m_bInterpolateBetweenFrames;
+    bool const bBack = bInterpolate
+                       && (m_vPreviousPos.m_fX != 3.402823466e+38f || m_vPreviousPos.m_fY != 3.402823466e+38f
+                           || m_vPreviousPos.m_fZ != 3.402823466e+38f);
+    o.m_vBack = m_vPreviousPos - vEmitter;
+
+    static tPointSeries const s_apfnSeries[8] = {
+        &PointSeries<false, false, false>, &PointSeries<false, false, true>, &PointSeries<false, true, false>,
+        &PointSeries<false, true, true>,   &PointSeries<true, false, false>, &PointSeries<true, false, true>,
+        &PointSeries<true, true, false>,   &PointSeries<true, true, true>};
+    unsigned int const uEmitted = s_apfnSeries[(r > 0.0f ? 4 : 0) + (pWorld ? 2 : 0) + (bBack ? 1 : 0)](
+        o, rSettings, *a_roObject.m_pTank, m_pRandom->m_uSeed, a_rt, a_fPeriod, a_fStep, a_fDt);
+    // Only the series' last particle is at or past dt; the cap can stop it before.
+    if (bInterpolate && uEmitted != 0 && a_rt >= a_fDt)
+        m_vPreviousPos = vEmitter;
+    return uEmitted;
 }
 
 void qC3dParticleEmitterPoint::GetWorldBox(qCBox3& a_roBox) const
@@ -639,12 +728,89 @@ qCParticleTankSprite* qC3dParticleEmitterSphere::Emit(qCParticlesEmitter3dObject
     return _EmitWith(*m_pRandom, a_roObject, a_roLerp);
 }
 
-// Flattened: the draws, the tank request and the generator's steps inline in one loop.
-[[gnu::flatten]]
+namespace qParticleEmitterShapesImpl
+{
+// qCSpherical's constants.
+constexpr float c_fSphereSeriesPi = 3.1415927f;
+constexpr float c_fSphereSeriesTwoPi = 6.2831855f;
+
+// What a sphere emitter's particles share over one series, read once.
+struct qSSphereSeries
+{
+    float m_fRadius = 0.0f;
+    qCVec3 m_vSpeed;                        // along the direction, around the axis, up
+    qCMatrix4 m_mEmitter, m_mWorld;
+};
+
+// One series of _EmitWith's draws and arithmetic for a radius above 0, the
+// invariant choices made by the caller: on the surface, a speed, the node's
+// world matrix.
+template <bool bOnSurface, bool bSpeed, bool bWorld>
+unsigned int SphereSeries(qSSphereSeries const& a_roShared, qI3dParticleEmitterSetting const& a_roSettings,
+                          qCParticleTank& a_roTank, uint32_t& a_ruState, float& a_rt, float a_fPeriod, float a_fStep,
+                          float a_fDt)
+{
+    auto fnPlace = [o = a_roShared](qParticleEmitSeries::qSLocalRandom& a_rRandom, float, qCVec3& a_rvPos,
+                                    qCVec3& a_rvSpeed)
+    {
+        // qCSpherical::RandomizeOnSphere's draws and arithmetic without its
+        // branch on the sign of u, which goes either way at random and is
+        // mispredicted half the time: -pi·u·u is -(pi·u·u) to the bit, and
+        // u, a difference, is never -0, so copysign gives the same latitude.
+        qCSpherical oDirection;
+        oDirection.m_fLongitude = a_rRandom.From(0.0f, 1.0f) * c_fSphereSeriesTwoPi;
+        float const u = 2.0f * a_rRandom.From(0.0f, 1.0f) - 1.0f;
+        oDirection.m_fLatitude = std::copysign(c_fSphereSeriesPi * u * u, u);
+        oDirection.m_fRadius = 1.0f;
+        qCVec3 vDir;
+        vDir.Set(oDirection);
+        float r = o.m_fRadius;
+        if constexpr (!bOnSurface)
+            r *= a_rRandom.From(0.0f, 1.0f);   // GetFloat(0, 1)
+        a_rvPos = Point(o.m_mEmitter, vDir * r);
+        a_rvSpeed = qCVec3(0.0f, 0.0f, 0.0f);
+        if constexpr (bSpeed)
+        {
+            qCVec3 const& v = o.m_vSpeed;
+            a_rvSpeed = Vector(o.m_mEmitter, vDir * v.m_fX + qCVec3(vDir.m_fZ, 0.0f, -vDir.m_fX) * v.m_fY
+                                                 + qCVec3(0.0f, vDir.m_fY, 0.0f) * v.m_fZ);
+        }
+        if constexpr (bWorld)
+        {
+            a_rvPos = Point(o.m_mWorld, a_rvPos);
+            a_rvSpeed = Vector(o.m_mWorld, a_rvSpeed);
+        }
+    };
+    return qParticleEmitSeries::RunLocal(fnPlace, a_roSettings, a_roTank, a_ruState, a_rt, a_fPeriod, a_fStep, a_fDt);
+}
+} // namespace qParticleEmitterShapesImpl
+
+// As the point's: a private generator's series on a register copy of its
+// state. The radius-0 fallback draws the concurrent auxiliary generator and
+// keeps the per-particle loop, as does the shared generator.
 unsigned int qC3dParticleEmitterSphere::_EmitSeries(qCParticlesEmitter3dObject& a_roObject, float& a_rt,
                                                     float a_fPeriod, float a_fStep, float a_fDt)
 {
-    return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    using namespace qParticleEmitterShapesImpl;
+    if (m_pRandom->m_bConcurrent || !(m_fRadius > 0.0f))
+        return _TEmitSeries(*this, a_roObject, a_rt, a_fPeriod, a_fStep, a_fDt);
+    qC3dParticleEmitterSphereSettings const& rSettings =
+        static_cast<qC3dParticleEmitterSphereSettings const&>(*GetEmitterSettings());
+    qSSphereSeries o;
+    o.m_fRadius = m_fRadius;
+    o.m_vSpeed = rSettings.m_vSpeed;
+    o.m_mEmitter = m_mTransform;
+    qCMatrix4 const* const pWorld = WorldMatrix(a_roObject);
+    if (pWorld)
+        o.m_mWorld = *pWorld;
+    typedef unsigned int (*tSeries)(qSSphereSeries const&, qI3dParticleEmitterSetting const&, qCParticleTank&,
+                                    uint32_t&, float&, float, float, float);
+    static tSeries const s_apfnSeries[8] = {
+        &SphereSeries<false, false, false>, &SphereSeries<false, false, true>, &SphereSeries<false, true, false>,
+        &SphereSeries<false, true, true>,   &SphereSeries<true, false, false>, &SphereSeries<true, false, true>,
+        &SphereSeries<true, true, false>,   &SphereSeries<true, true, true>};
+    return s_apfnSeries[(rSettings.m_bOnSurface ? 4 : 0) + (IsZero(o.m_vSpeed) ? 0 : 2) + (pWorld ? 1 : 0)](
+        o, rSettings, *a_roObject.m_pTank, m_pRandom->m_uSeed, a_rt, a_fPeriod, a_fStep, a_fDt);
 }
 
 void qC3dParticleEmitterSphere::GetWorldBox(qCBox3& a_roBox) const

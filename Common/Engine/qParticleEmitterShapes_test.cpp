@@ -529,12 +529,23 @@ TEST(qC3dParticleEmitterShapes, DebugDrawGoldens)
 
 namespace
 {
+struct qSShapesSeriesCase
+{
+    bool m_bShared;                         // the concurrent shared generator, not a private one
+    bool m_bWorld;                          // a world-space effect on a turned, moved node
+    bool m_bCompact;                        // else dead slots stay where they are, as holes
+};
+
 // Runs one update's series of a kind's own loop and of the one-Emit-per-
 // particle loop from equal starts; everything they leave must be the same.
+// Three updates grow the tank a slot at a time; then 30 particles die (the
+// slots stay, as in a running tank) and two more updates fill the free slots
+// or holes first and grow again.
 template <class TSettings, class TRuntime, class TSetup>
-void _qShapesSeriesMatch(TSetup a_fnSetup, bool a_bShared)
+void _qShapesSeriesMatch(TSetup a_fnSetup, qSShapesSeriesCase const& a_roCase)
 {
     qSShapeFixture<TSettings, TRuntime> aFix[2];
+    qCSceneGraph aGraph[2];
     float at[2] = {0.0f, 0.0f};
     unsigned int au[2] = {0, 0};
     uint32_t auState[2] = {0, 0};
@@ -543,13 +554,35 @@ void _qShapesSeriesMatch(TSetup a_fnSetup, bool a_bShared)
     {
         a_fnSetup(aFix[k].m_oSettings, aFix[k].m_oEmitter);
         aFix[k].m_oEmitter.OnSettingsChanged();
-        if (a_bShared)
+        aFix[k].m_oObject.m_pTank->m_iCompact = a_roCase.m_bCompact ? 1 : 0;
+        if (a_roCase.m_bShared)
         {
             aFix[k].m_oEmitter.SetRandom(nullptr);
             _qResetParticleEmitterGenerators();
         }
-        for (unsigned int uUpdate = 0; uUpdate < 3; ++uUpdate)   // the second and third go on from the first
+        qCMatrix3dGraphNode* pNode = nullptr;
+        if (a_roCase.m_bWorld)
         {
+            pNode = new qCMatrix3dGraphNode();
+            aGraph[k].GrabRootNode().AttachChild(*pNode);
+            pNode->AttachObject(aFix[k].m_oObject);
+            aFix[k].m_oObject.m_bLocalSpace = false;
+        }
+        for (unsigned int uUpdate = 0; uUpdate < 5; ++uUpdate)   // each goes on from the one before
+        {
+            if (pNode)
+            {
+                qCMatrix4 m;
+                m.SetRotation(qCVec3(0.3f, 0.7f * float(uUpdate), -0.2f));
+                m.SetRow(3, qCVec3(1.0f, -2.0f * float(uUpdate), 3.0f));
+                pNode->SetLocalTransform(m);
+                pNode->ComputeWorldTransform();
+            }
+            if (uUpdate == 3)
+            {
+                for (unsigned int u = 0; u < 30; ++u)
+                    ASSERT_FALSE(aFix[k].m_oObject.m_pTank->KillParticle(2 * u));
+            }
             aFix[k].m_oEmitter.m_mTransform.SetRow(3, qCVec3(0.25f * float(uUpdate), 0.0f, -0.5f));
             at[k] -= fDt;
             au[k] += k == 0 ? aFix[k].m_oEmitter._EmitSeries(aFix[k].m_oObject, at[k], fPeriod, fPeriod / fDt, fDt)
@@ -557,16 +590,20 @@ void _qShapesSeriesMatch(TSetup a_fnSetup, bool a_bShared)
                                                                                    fPeriod / fDt, fDt);
         }
         auState[k] = aFix[k].m_oEmitter.GetRandom()->m_uSeed;
+        if (pNode)
+            pNode->DetachAllObject();
     }
-    EXPECT_GT(au[0], 90u);
+    EXPECT_GT(au[0], 150u);
     EXPECT_EQ(au[0], au[1]);
     EXPECT_EQ(std::memcmp(&at[0], &at[1], sizeof(float)), 0);
     EXPECT_EQ(auState[0], auState[1]);
     qCParticleTank const& r0 = *aFix[0].m_oObject.m_pTank;
     qCParticleTank const& r1 = *aFix[1].m_oObject.m_pTank;
-    ASSERT_EQ(r0.m_uLivingCount, au[0]);
-    ASSERT_EQ(r1.m_uLivingCount, au[1]);
-    EXPECT_EQ(std::memcmp(&r0.m_vSprites[0], &r1.m_vSprites[0], au[0] * sizeof(qCParticleTankSprite)), 0);
+    EXPECT_LT(r0.m_uLivingCount, au[0]);
+    ASSERT_EQ(r0.m_uLivingCount, r1.m_uLivingCount);
+    ASSERT_EQ(r0.m_vSprites.GetLength(), r1.m_vSprites.GetLength());
+    EXPECT_EQ(std::memcmp(&r0.m_vSprites[0], &r1.m_vSprites[0], r0.m_vSprites.GetLength() * sizeof(qCParticleTankSprite)),
+              0);
     EXPECT_EQ(std::memcmp(&r0.m_oBox, &r1.m_oBox, sizeof(qCBox3)), 0);
 }
 } // namespace
@@ -576,9 +613,13 @@ void _qShapesSeriesMatch(TSetup a_fnSetup, bool a_bShared)
 // with a private generator and with the shared concurrent one.
 TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
 {
-    for (bool bShared : {false, true})
+    qSShapesSeriesCase const aCases[] = {{false, false, true}, {true, false, true}, {false, true, true},
+                                         {true, true, true},   {false, false, false}, {true, true, false}};
+    for (qSShapesSeriesCase const& rCase : aCases)
     {
-        SCOPED_TRACE(bShared ? "shared generator" : "private generator");
+        SCOPED_TRACE(std::string(rCase.m_bShared ? "shared generator" : "private generator")
+                     + (rCase.m_bWorld ? ", world space on a node" : ", local space")
+                     + (rCase.m_bCompact ? ", compact" : ", with holes"));
         _qShapesSeriesMatch<qC3dParticleEmitterPointSettings, qC3dParticleEmitterPoint>(
             [](qC3dParticleEmitterPointSettings& s, qC3dParticleEmitterPoint&)
             {
@@ -590,8 +631,19 @@ TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
                 s.m_oRotAngle = qCFloatInterval{-1.0f, 1.0f};
                 s.m_oRotSpeed = qCFloatInterval{0.5f, 2.0f};
                 s.m_oLife = qCFloatInterval{1.0f, 2.0f};
+                s.m_cInitialColor = qCColor(0.25f, 0.5f, 0.75f, 0.5f);
             },
-            bShared);
+            rCase);
+        // No spread (no position draws) and no interpolation, from an offset.
+        _qShapesSeriesMatch<qC3dParticleEmitterPointSettings, qC3dParticleEmitterPoint>(
+            [](qC3dParticleEmitterPointSettings& s, qC3dParticleEmitterPoint&)
+            {
+                s.m_vLocalOffset = qCVec3(0.5f, -1.0f, 2.0f);
+                s.m_vSpeedMean = qCVec3(-1, 2, 0.5f);
+                s.m_vSpeedBias = qCVec3(0.25f, 0, 2);
+                s.m_oSize = qCFloatInterval{0.4f, 0.2f};
+            },
+            rCase);
         _qShapesSeriesMatch<qC3dParticleEmitterBoxSettings, qC3dParticleEmitterBox>(
             [](qC3dParticleEmitterBoxSettings& s, qC3dParticleEmitterBox&)
             {
@@ -599,14 +651,14 @@ TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
                 s.m_vSpeedMean = qCVec3(1, 2, 0);
                 s.m_vSpeedBias = qCVec3(0.5f, 0.5f, 0.5f);
             },
-            bShared);
+            rCase);
         _qShapesSeriesMatch<qC3dParticleEmitterCylinderSettings, qC3dParticleEmitterCylinder>(
             [](qC3dParticleEmitterCylinderSettings& s, qC3dParticleEmitterCylinder&)
             {
                 s.m_vSpeed = qCVec3(1, 0.5f, 2);
                 s.m_fRadius = 1.5f;
             },
-            bShared);
+            rCase);
         _qShapesSeriesMatch<qC3dParticleEmitterSphereSettings, qC3dParticleEmitterSphere>(
             [](qC3dParticleEmitterSphereSettings& s, qC3dParticleEmitterSphere&)
             {
@@ -614,6 +666,15 @@ TEST(qC3dParticleEmitterShapes, EachKindsSeriesMatchesOneEmitAtATime)
                 s.m_fRadius = 0.5f;
                 s.m_bOnSurface = false;
             },
-            bShared);
+            rCase);
+        // On the surface (no radius draw) and without speed.
+        _qShapesSeriesMatch<qC3dParticleEmitterSphereSettings, qC3dParticleEmitterSphere>(
+            [](qC3dParticleEmitterSphereSettings& s, qC3dParticleEmitterSphere&)
+            {
+                s.m_vSpeed = qCVec3(0, 0, 0);
+                s.m_fRadius = 2.0f;
+                s.m_bOnSurface = true;
+            },
+            rCase);
     }
 }
