@@ -318,10 +318,12 @@ uint32_t qCBasicQuadTree2::_LayOutSlots(qCBasicQuadTree2Cell& a_roCell, uint32_t
         m_aSpareSlotBoxes[u] = qQuadTree2Slots::c_oFree;
         m_aSpareSlotAgents[u] = nullptr;
     }
+    a_roCell.m_aOwnActiveBounds[0] = a_roCell.m_aOwnActiveBounds[1] = qQuadTree2_NoBounds;
     for (uint32_t k = 0; k < uCount; ++k)
     {
         m_aSpareSlotBoxes[uEnd - 1 - k] = m_aSlotBoxes[a_roCell.m_uSlotEnd - 1 - k];
         m_aSpareSlotAgents[uEnd - 1 - k] = m_aSlotAgents[a_roCell.m_uSlotEnd - 1 - k];
+        qQuadTree2Slots::Grow(a_roCell, m_aSpareSlotBoxes[uEnd - 1 - k]);
     }
     a_roCell.m_uSlotEnd = uEnd;
     a_roCell.m_uSlotCapacity = uEnd - a_uAt;
@@ -330,6 +332,16 @@ uint32_t qCBasicQuadTree2::_LayOutSlots(qCBasicQuadTree2Cell& a_roCell, uint32_t
         for (unsigned int q = 0; q < 4; ++q)
             uAt = _LayOutSlots(a_roCell.m_pSubCells[q], uAt);
     return uAt;
+}
+
+void qCBasicQuadTree2::_TightenOwnBounds(qCBasicQuadTree2Cell& a_roCell)
+{
+    a_roCell.m_aOwnActiveBounds[0] = a_roCell.m_aOwnActiveBounds[1] = qQuadTree2_NoBounds;
+    for (uint32_t u = a_roCell.m_uSlotEnd - a_roCell.m_uSlotCount; u < a_roCell.m_uSlotEnd; ++u)
+        qQuadTree2Slots::Grow(a_roCell, m_aSlotBoxes[u]);
+    if (a_roCell.m_pSubCells)
+        for (unsigned int q = 0; q < 4; ++q)
+            _TightenOwnBounds(a_roCell.m_pSubCells[q]);
 }
 
 void qCBasicQuadTree2::_LayOutSlots()
@@ -482,12 +494,14 @@ unsigned int qCBasicQuadTree2::_UpdateTreeForm(qCBasicQuadTree2Cell& a_roCell, u
         _RebuildSlots(a_roCell);
     }
     a_roCell.m_uSubtreeAgentCount = uOwn + uBelow;
-    // Tight own bounds again.
-    a_roCell.m_aOwnActiveBounds[0] = a_roCell.m_aOwnActiveBounds[1] = qQuadTree2_NoBounds;
-    for (uint32_t u = a_roCell.m_uSlotEnd - a_roCell.m_uSlotCount; u < a_roCell.m_uSlotEnd; ++u)
-        qQuadTree2Slots::Grow(a_roCell, m_aSlotBoxes[u]);
-    if (&a_roCell == &m_oRoot && m_bLayOutSlots)
-        _LayOutSlots();
+    // The own bounds made tight again, while laying the slices out if they must be.
+    if (&a_roCell == &m_oRoot)
+    {
+        if (m_bLayOutSlots)
+            _LayOutSlots();
+        else
+            _TightenOwnBounds(m_oRoot);
+    }
     return uOwn + uBelow;
 }
 

@@ -112,7 +112,7 @@ public:
     uint32_t m_uSlotCount = 0;
     // Boxes holding every own active agent's box: [0] of those crossing the
     // x centre line when last placed or moved, [1] of the others. They grow
-    // with each agent placed or moved and are made tight by the tree update;
+    // with each agent placed or moved and are made tight by the root's update;
     // a query meeting neither skips the cell's own agents.
     qCBox2 m_aOwnActiveBounds[2] = {qQuadTree2_NoBounds, qQuadTree2_NoBounds};
 };
@@ -163,7 +163,8 @@ public:
     static void _AddSlot(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent& a_roAgent);
     static void _RemoveSlot(qCBasicQuadTree2Agent& a_roAgent);
     static void _RebuildSlots(qCBasicQuadTree2Cell& a_roCell);
-    // Lays every slice out anew, depth first (done by the root's update).
+    // Lays every slice out anew, depth first, making the own bounds tight
+    // (done by the root's update when a slice moved or was dropped).
     void _LayOutSlots();
 
 private:
@@ -172,6 +173,7 @@ private:
     void _MoveSlice(qCBasicQuadTree2Cell& a_roCell, uint32_t a_uCapacity);
     uint32_t _CountLaidOutSlots(qCBasicQuadTree2Cell const& a_roCell) const;
     uint32_t _LayOutSlots(qCBasicQuadTree2Cell& a_roCell, uint32_t a_uAt);
+    void _TightenOwnBounds(qCBasicQuadTree2Cell& a_roCell);
 };
 
 class qCBasicQuadTree2Traverser
