@@ -201,6 +201,5 @@ public:
 private:
     void _VisitOwn(qCBasicQuadTree2Cell& a_roCell);
     void _VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent* a_pFrom);
-
     void _VisitSubtree(qCBasicQuadTree2Cell& a_roCell);
 };
