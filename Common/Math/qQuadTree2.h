@@ -1,9 +1,20 @@
 // qCBasicQuadTree2: the loose quadtree of the ground plane (world X and Z; y
 // of a qCBox2 is world Z). Agents are embedded in the objects they stand for
 // and sit in the deepest cell one of whose quarters wholly holds their box;
-// straddling agents stay up. Adding, removing, moving and (de)activating an
-// agent never allocate; cells split and merge only in the once-per-frame
+// straddling agents stay up. Cells split and merge only in the once-per-frame
 // _UpdateTreeForm. Main thread only.
+//
+// Beside each cell's active list, the tree keeps the same agents' boxes in a
+// slot store (a box array and an agent array), kept in step by every link,
+// unlink, move and (de)activation, so a query scans boxes in memory order and
+// loads only the agents it reports; the lists stay the truth. Each cell owns
+// a slice of the store: free slots first, then its active agents newest
+// first. A cell outgrowing its slice moves it to the store's free end; the
+// next tree update then lays every slice out anew, depth first (a cell's
+// slice, then its quarters' subtrees in order, the query's own order) with a
+// little room to spare, into a second store it then swaps in. Adding,
+// removing, moving and (de)activating agents allocate only when a store must
+// grow: once a tree is formed, never.
 #pragma once
 
 #include "Common/Containers/qNodeList.h"
@@ -16,6 +27,7 @@ class qCBox3;
 class qCMatrix4;
 class qCBasicQuadTree2;
 class qCBasicQuadTree2Cell;
+class qCBasicQuadTree2Agent;
 
 struct qSQuadTreeQuarter
 {
@@ -28,6 +40,9 @@ struct qSQuadTreeQuarter
         Straddle = 4,                                   // no single quarter; also the root's own index
     };
 };
+
+// Bounds holding nothing yet: growing them by a box gives that box.
+inline constexpr qCBox2 qQuadTree2_NoBounds{qCVec2(3.40282347e+38f, 3.40282347e+38f), qCVec2(-3.40282347e+38f, -3.40282347e+38f)};
 
 // Closed bounds: boxes touching at an edge overlap; any NaN fails.
 inline bool qQuadTree2_Overlap(qCBox2 const& a_q, qCBox2 const& a_b)
@@ -58,6 +73,7 @@ public:
     qCBasicQuadTree2Cell* m_pCell = nullptr;
     qCBox2 m_oBounding = qCBox2::MinFloat;
     bool m_bActive = false;                             // only active agents are reported
+    uint32_t m_uSlot = 0;                               // active in a cell: how many of its own active agents are older
 
     qCBasicQuadTree2Agent() = default;
     // Leaves its tree: an owner destroyed while listed must not leave a dangling link.
@@ -88,6 +104,17 @@ public:
     qCTNodeList<qCBasicQuadTree2Agent, 0> m_oInactiveAgents;   // the cell's own agents, newest first
     qCTNodeList<qCBasicQuadTree2Agent, 0> m_oActiveAgents;
     uint32_t m_uSubtreeAgentCount = 0;                  // as counted by the last tree update
+    // Its slice of the store: [m_uSlotEnd - m_uSlotCapacity, m_uSlotEnd),
+    // the active agents in the last m_uSlotCount, newest first; the agent
+    // with m_uSlot k at m_uSlotEnd - 1 - k. Free slots have NaN boxes.
+    uint32_t m_uSlotEnd = 0;
+    uint32_t m_uSlotCapacity = 0;
+    uint32_t m_uSlotCount = 0;
+    // Boxes holding every own active agent's box: [0] of those crossing the
+    // x centre line when last placed or moved, [1] of the others. They grow
+    // with each agent placed or moved and are made tight by the root's update;
+    // a query meeting neither skips the cell's own agents.
+    qCBox2 m_aOwnActiveBounds[2] = {qQuadTree2_NoBounds, qQuadTree2_NoBounds};
 };
 
 class qCBasicQuadTree2
@@ -98,8 +125,19 @@ public:
     uint32_t m_uMaxDepth = 12;
     uint32_t m_uMaxAgentsPerCell = 8;
     // Blocks of four cells a merge gave back, reused by the next split so a
-    // formed tree whose agents keep moving allocates nothing; freed with the tree.
-    void* m_pSpareSubCells = nullptr;
+    // formed tree whose agents keep moving allocates nothing; chained through
+    // the first cell's parent; freed with the tree.
+    qCBasicQuadTree2Cell* m_pSpareSubCells = nullptr;
+    // The slot store, and a second one the update lays the slices out into.
+    qCBox2* m_aSlotBoxes = nullptr;
+    qCBasicQuadTree2Agent** m_aSlotAgents = nullptr;
+    uint32_t m_uSlotsUsed = 0;                          // the free end starts here
+    uint32_t m_uSlotsCapacity = 0;
+    qCBox2* m_aSpareSlotBoxes = nullptr;
+    qCBasicQuadTree2Agent** m_aSpareSlotAgents = nullptr;
+    uint32_t m_uSpareSlotsCapacity = 0;
+    uint32_t m_uSlotEdits = 0;                          // bumped when slots are added, removed or moved
+    bool m_bLayOutSlots = false;                        // a slice moved or was dropped since the last lay-out
 
     qCBasicQuadTree2();
     // Collapses the cells and lets go of the agents still held, clearing
@@ -120,10 +158,22 @@ public:
     qCBasicQuadTree2Cell& _FindCellDown(qCBasicQuadTree2Cell& a_roFrom, qCBox2 const& a_oBox) const;
     static void _Link(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent& a_roAgent);
     static void _Unlink(qCBasicQuadTree2Agent& a_roAgent);
+    // The slot of an active agent: the newest as it joins the front of the
+    // active list, taken out keeping the others' order.
+    static void _AddSlot(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent& a_roAgent);
+    static void _RemoveSlot(qCBasicQuadTree2Agent& a_roAgent);
+    static void _RebuildSlots(qCBasicQuadTree2Cell& a_roCell);
+    // Lays every slice out anew, depth first, making the own bounds tight
+    // (done by the root's update when a slice moved or was dropped).
+    void _LayOutSlots();
 
 private:
     void _CreateSubCells(qCBasicQuadTree2Cell& a_roCell);
     void _CollapseSubCells(qCBasicQuadTree2Cell& a_roCell);
+    void _MoveSlice(qCBasicQuadTree2Cell& a_roCell, uint32_t a_uCapacity);
+    uint32_t _CountLaidOutSlots(qCBasicQuadTree2Cell const& a_roCell) const;
+    uint32_t _LayOutSlots(qCBasicQuadTree2Cell& a_roCell, uint32_t a_uAt);
+    void _TightenOwnBounds(qCBasicQuadTree2Cell& a_roCell);
 };
 
 class qCBasicQuadTree2Traverser
@@ -150,5 +200,6 @@ public:
 
 private:
     void _VisitOwn(qCBasicQuadTree2Cell& a_roCell);
+    void _VisitOwnList(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent* a_pFrom);
     void _VisitSubtree(qCBasicQuadTree2Cell& a_roCell);
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,17 @@ TEST(qCBasicQuadTree2, AgentsDestroyedInATreeOrLeftInCollapsedCellsDoNotDangle)
     pTree.reset();                                      // the agents outlive the tree
     EXPECT_EQ(vAgents[1]->m_pTree, nullptr);
     EXPECT_EQ(vAgents[1]->m_pCell, nullptr);
+
+    // A split tree freed while holding more agents than a cell keeps lets go of all of them.
+    pTree = std::make_unique<qCBasicQuadTree2>();
+    pTree->SetRootBounding(qCBox2(qCVec2(0.0f, 0.0f), qCVec2(16.0f, 16.0f)));
+    for (unsigned int u = 1; u < 12; ++u)
+        pTree->AddAgent(*vAgents[u]);
+    pTree->_UpdateTreeForm(pTree->m_oRoot, 0);
+    ASSERT_NE(vAgents[1]->m_pCell, &pTree->m_oRoot);
+    pTree.reset();
+    for (unsigned int u = 1; u < 12; ++u)
+        EXPECT_TRUE(vAgents[u]->m_pTree == nullptr && vAgents[u]->m_pCell == nullptr) << u;
 }
 
 TEST(qCBasicQuadTree2, BoundingFormsTakeXAndZ)
@@ -292,4 +304,165 @@ TEST(qCBasicQuadTree2, QueriesReportExactlyTheOverlappingActiveAgents)
             ASSERT_EQ(Sorted(sGot), Sorted(sWant)) << "round " << uRound << " query " << q;
         }
     }
+}
+
+namespace
+{
+// The documented walk, read straight from the lists: the query cell's subtree
+// depth first (own agents newest first, then quarters 0 to 3), then each
+// ancestor's own agents.
+std::string BasicTreeTest_ListWalk(qCBasicQuadTree2Agent const& a_roQuery)
+{
+    std::string s;
+    auto const VisitOwn = [&](qCBasicQuadTree2Cell const& c)
+    {
+        for (qCBasicQuadTree2Agent* p = c.m_oActiveAgents.GetFirst(); !c.m_oActiveAgents.IsEnd(p); p = p->GetNext())
+            if (p != &a_roQuery && qQuadTree2_Overlap(a_roQuery.m_oBounding, p->m_oBounding))
+                s += static_cast<qCNamedAgent*>(p)->m_sName + " ";
+    };
+    std::function<void(qCBasicQuadTree2Cell const&)> VisitSubtree = [&](qCBasicQuadTree2Cell const& c)
+    {
+        VisitOwn(c);
+        if (c.m_pSubCells)
+            for (unsigned int q = 0; q < 4; ++q)
+                VisitSubtree(c.m_pSubCells[q]);
+    };
+    if (!a_roQuery.m_pCell)
+        return s;
+    VisitSubtree(*a_roQuery.m_pCell);
+    for (qCBasicQuadTree2Cell const* p = a_roQuery.m_pCell->m_pParent; p; p = p->m_pParent)
+        VisitOwn(*p);
+    return s;
+}
+} // namespace
+
+// Queries read the agents' boxes from slots kept beside the lists and skip
+// cells by bounds of their agents. Whatever happens to the agents between and
+// during queries, the reports must be the list walk's, in its order.
+TEST(qCBasicQuadTree2, QueriesMatchTheListWalkWhileAgentsMoveJoinAndLeave)
+{
+    qCBasicTreeFixture f;
+    uint32_t uSeed = 2024;
+    auto const Next = [&uSeed](uint32_t a_uRange)
+    {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return (uSeed >> 8) % a_uRange;
+    };
+    auto const RandomBox = [&Next]()
+    {
+        // Small boxes mostly, some across centre lines, some outside the root, some NaN.
+        float const x = float(Next(2400)) / 100.0f - 4.0f, y = float(Next(2400)) / 100.0f - 4.0f;
+        float const w = Next(10) == 0 ? float(Next(1000)) / 100.0f : float(Next(250)) / 100.0f;
+        if (Next(200) == 0)
+            return BasicTreeTest_Box(std::numeric_limits<float>::quiet_NaN(), y, x, y + w);
+        return BasicTreeTest_Box(x, y, x + w, y + float(Next(250)) / 100.0f);
+    };
+    for (unsigned int u = 0; u < 400; ++u)
+        f.Add(RandomBox(), u % 5 != 0);
+    std::vector<qCNamedAgent*> vRemoved;
+    unsigned int uQueries = 0, uReports = 0;
+    for (unsigned int uRound = 0; uRound < 40; ++uRound)
+    {
+        if (uRound % 3 != 2)
+            f.Update();
+        if (uRound == 17)
+            f.m_oTree.Clear();
+        if (uRound == 25)
+        {
+            f.m_oTree.SetRootBounding(BasicTreeTest_Box(-2.0f, -2.0f, 22.0f, 22.0f));
+            f.m_oTree.Clear();
+        }
+        for (unsigned int u = 0; u < 150; ++u)
+        {
+            qCNamedAgent& r = *f.m_vAgents[Next(uint32_t(f.m_vAgents.size()))];
+            switch (Next(8))
+            {
+                case 0:
+                    r.SetBounding(RandomBox());
+                    break;
+                case 1:
+                case 2:
+                case 3:                                 // a small step, mostly within the cell
+                {
+                    float const d = float(Next(41)) / 100.0f - 0.2f;
+                    r.SetBounding(BasicTreeTest_Box(r.m_oBounding.m_v2Min.m_fX + d, r.m_oBounding.m_v2Min.m_fY - d,
+                                                    r.m_oBounding.m_v2Max.m_fX + d, r.m_oBounding.m_v2Max.m_fY - d));
+                    break;
+                }
+                case 4:
+                    r.m_bActive ? r.Deactivate() : r.Activate();
+                    break;
+                case 5:
+                    if (r.m_pTree)
+                    {
+                        f.m_oTree.RemoveAgent(r);
+                        vRemoved.push_back(&r);
+                    }
+                    break;
+                default:
+                    if (!vRemoved.empty())
+                    {
+                        f.m_oTree.AddAgent(*vRemoved.back());
+                        vRemoved.pop_back();
+                    }
+            }
+        }
+        // Newly made agents join too.
+        f.Add(RandomBox(), uRound % 2 == 0);
+        for (unsigned int q = 0; q < 30; ++q)
+        {
+            qCNamedAgent& rQuery = *f.m_vAgents[Next(uint32_t(f.m_vAgents.size()))];
+            if (!rQuery.m_pTree)
+                continue;
+            std::string const sWant = BasicTreeTest_ListWalk(rQuery);
+            ASSERT_EQ(f.Query(rQuery), sWant) << "round " << uRound << " query " << q;
+            ++uQueries;
+            uReports += uint32_t(std::count(sWant.begin(), sWant.end(), ' '));
+        }
+    }
+    EXPECT_GT(uQueries, 1000u);
+    EXPECT_GT(uReports, 2000u);
+}
+
+// A callback may take the agent it is given out of the tree: the walk goes on
+// with the same agents after it, whether the slots were laid out by an update
+// or moved since, and while the callback makes the tree move and grow its
+// slots (agents joining far from the query).
+TEST(qCBasicQuadTree2, ACallbackRemovingTheReportedAgentLeavesTheRestOfTheWalkAsItWas)
+{
+    for (bool bUpdatedAfterMoves : {true, false})
+        for (unsigned int uJoining : {0u, 40u})
+        {
+            qCBasicTreeFixture f;
+            for (unsigned int u = 0; u < 200; ++u)
+                f.Add(BasicTreeTest_Box(float(u % 15), float(u / 15) * 1.1f, float(u % 15) + 1.5f + float(u % 3), float(u / 15) * 1.1f + 1.5f));
+            f.Update();
+            f.Update();
+            for (unsigned int u = 0; u < 200; u += 7)
+                f.m_vAgents[u]->SetBounding(BasicTreeTest_Box(float(u % 13), 3.0f, float(u % 13) + 2.0f, 9.0f));
+            if (bUpdatedAfterMoves)
+                f.Update();
+            qCNamedAgent& rQuery = f.Add(BasicTreeTest_Box(2.0f, 2.0f, 9.0f, 9.5f), false);
+            std::string const sWant = BasicTreeTest_ListWalk(rQuery);
+            ASSERT_GT(sWant.size(), 60u);
+
+            struct qCRemover
+            {
+                qCBasicTreeFixture* m_pFixture;
+                unsigned int m_uJoining;
+                std::string m_s;
+                void Found(qCBasicQuadTree2Traverser&, qCBasicQuadTree2Agent& a_ro)
+                {
+                    m_s += static_cast<qCNamedAgent&>(a_ro).m_sName + " ";
+                    m_pFixture->m_oTree.RemoveAgent(a_ro);
+                    for (unsigned int u = 0; u < m_uJoining; ++u)
+                        m_pFixture->Add(BasicTreeTest_Box(14.0f, 14.0f, 15.0f, 15.0f), true).m_sName = "joined";
+                }
+            } oRemover{&f, uJoining, {}};
+            qCBasicQuadTree2Traverser oTraverser;
+            oTraverser.m_pTree = &f.m_oTree;
+            oTraverser.TraverseAgentNearbies(qCBasicQuadTree2Traverser::tCall(&oRemover, &qCRemover::Found), rQuery);
+            EXPECT_EQ(oRemover.m_s, sWant) << bUpdatedAfterMoves << " " << uJoining;
+            EXPECT_EQ(f.Query(rQuery), "") << bUpdatedAfterMoves << " " << uJoining;
+        }
 }
