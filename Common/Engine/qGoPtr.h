@@ -8,6 +8,8 @@
 #include "Common/Containers/qBuffer.h"
 #include "Common/Kernel/qGlobalList.h"
 #include "Common/Kernel/qStringFormat.h"
+#include "Common/Containers/qVector.h"
+#include "Common/Reflection/qCollectionMetaClass.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qRegisterClass.h"
 
@@ -302,6 +304,39 @@ public:
         ms_pMetaClass = _qRegisterGoPtrMetaClass([]() -> qIGoPtrMetaClass* { return new qCTGoPtrMetaClass<T>(); },
                                                  qTClassId<T>);
     }
+};
+
+// A pointer element of a reflected collection: the pointer kind, then the pointed class.
+template <class T>
+struct qSTCollectionElementId<qCTGoPtr<T>>
+{
+    static void Append(qCMetaTypeFullId& a_roId)
+    {
+        a_roId.Append(qIGoPtrMetaClass::c_uTypeId, false);
+        a_roId.Append(qTClassId<T>, false);
+    }
+};
+
+// A vector of pointers copied through reflection: each element as reflection
+// copies one pointer (the source's owner and name, unresolved), since a
+// pointer has no copy constructor of its own.
+template <class T>
+struct qSTTypeConstruction<qCTVector<qCTGoPtr<T>, qCBasicAllocator, 0>>
+{
+    typedef qCTVector<qCTGoPtr<T>, qCBasicAllocator, 0> tVector;
+
+    static void DefaultConstruct(void* a_pObject) { new (a_pObject) tVector(); }
+    static void CopyConstruct(void* a_pObject, void const* a_pSource)
+    {
+        tVector& rvCopy = *new (a_pObject) tVector();
+        tVector const& rvSource = *static_cast<tVector const*>(a_pSource);
+        for (unsigned int u = 0; u < rvSource.GetLength(); ++u)
+            rvCopy.AddParam(rvSource[u].GetOwner(), static_cast<T*>(nullptr), qSGoPtrContext::Default)
+                .SetTargetName(rvSource[u].GetTargetName());
+    }
+    static void Destruct(void* a_pObject) { static_cast<tVector*>(a_pObject)->~tVector(); }
+    static constexpr bool c_bConstructible = true;
+    static constexpr bool c_bCopyable = true;
 };
 
 // The name, then the target type's name in parentheses.

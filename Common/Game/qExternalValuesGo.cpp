@@ -12,6 +12,7 @@
 #include "Common/Serialization/qValueSerialization.h"
 
 qIMPLEMENT_CLASS(qCExternalValuesGo);
+qIMPLEMENT_COLLECTION(qCTVector<qCTGoPtr<qCExternalValuesGo>, qCBasicAllocator, 0>);
 
 void qCExternalValuesGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
@@ -26,6 +27,8 @@ void qCExternalValuesGo::StaticConstructor(qCMetaClass& a_roMetaClass)
                                                    &qCExternalValuesGo::GetTargetClassLabel, tNullSetter(nullptr));
     qCExternalValuesGo const o;
     qTRegisterAttribute<qCExternalValueSet>(a_roMetaClass, 140872337, "m_oValueSet"_qs, qLogicGoOffset(o, o.m_oValueSet));
+    _qRegisterAccessorProperty<qCExternalValuesGo>(a_roMetaClass, 140872339, "_Ui_GetParents/_Ui_SetParents"_qs,
+                                                   &qCExternalValuesGo::_Ui_GetParents, &qCExternalValuesGo::_Ui_SetParents);
     qTRegisterMethod(a_roMetaClass, &qCExternalValuesGo::_Ui_Apply, 140872338, "_Ui_Apply"_qs);
 }
 
@@ -40,19 +43,14 @@ qCExternalValuesGo::~qCExternalValuesGo()
 
 qCExternalValuesGo::tParentPtr& qCExternalValuesGo::_NewParent()
 {
-    tParentPtr* const p = new tParentPtr(this, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    m_vpParents.AddParam(p);
-    return *p;
+    return m_vParents.AddParam(this, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
 }
 
 void qCExternalValuesGo::ClearParents()
 {
-    for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
-    {
-        m_vpParents[u]->Unresolve();
-        delete m_vpParents[u];
-    }
-    m_vpParents.Clear();
+    for (unsigned int u = 0; u < m_vParents.GetLength(); ++u)
+        m_vParents[u].Unresolve();
+    m_vParents.Clear();
 }
 
 bool qCExternalValuesGo::Serialize(qISerializer& a_roSerializer)
@@ -67,13 +65,13 @@ bool qCExternalValuesGo::Serialize(qISerializer& a_roSerializer)
     char acName[32];
     if (a_roSerializer.IsSaving())
     {
-        unsigned int uCount = m_vpParents.GetLength();
+        unsigned int uCount = m_vParents.GetLength();
         if (!a_roSerializer.Serialize(uCount, "Vector.Length"))
             return false;
         for (unsigned int u = 0; u < uCount; ++u)
         {
             std::snprintf(acName, sizeof(acName), "Vector[%d]", static_cast<int>(u));
-            if (!m_vpParents[u]->Serialize(a_roSerializer, acName))
+            if (!m_vParents[u].Serialize(a_roSerializer, acName))
                 return false;
         }
         return true;
@@ -97,24 +95,24 @@ void qCExternalValuesGo::OnGameRegister()
 {
     qIImmaterialGo::OnGameRegister();
     m_pTarget._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
-    for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
-        m_vpParents[u]->_TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+    for (unsigned int u = 0; u < m_vParents.GetLength(); ++u)
+        m_vParents[u]._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
 }
 
 void qCExternalValuesGo::OnPostGameRegister()
 {
     qIImmaterialGo::OnPostGameRegister();
     m_pTarget.SceneChanged();
-    for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
-        m_vpParents[u]->SceneChanged();
+    for (unsigned int u = 0; u < m_vParents.GetLength(); ++u)
+        m_vParents[u].SceneChanged();
 }
 
 void qCExternalValuesGo::OnGameUnregister()
 {
     qIImmaterialGo::OnGameUnregister();
     m_pTarget.Unresolve();
-    for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
-        m_vpParents[u]->Unresolve();
+    for (unsigned int u = 0; u < m_vParents.GetLength(); ++u)
+        m_vParents[u].Unresolve();
 }
 
 void qCExternalValuesGo::_Ui_SetTargetPtr(qCTGoPtr<qCGameObject> const& a_roPtr)
@@ -156,19 +154,24 @@ bool qCExternalValuesGo::_qGoPtrEqualByTargetName(qIGoPtr const& a_roA, qIGoPtr 
     return a_roA.GetTargetName().Equals(a_roB.GetTargetName());
 }
 
-void qCExternalValuesGo::_Ui_SetParents(qCTBuffer<tParentPtr const*> const& a_apParents)
+void qCExternalValuesGo::_Ui_SetParents(tParents const& a_rvParents)
 {
-    m_oValueSet.RemoveAllParents();
-    ClearParents();
-    for (unsigned int u = 0; u < a_apParents.GetLength(); ++u)
+    // The names first: the list may be this object's own.
+    qCTVector<qCTString<char>> vNames;
+    for (unsigned int u = 0; u < a_rvParents.GetLength(); ++u)
     {
         bool bDuplicate = false;
-        for (unsigned int v = 0; v < m_vpParents.GetLength() && !bDuplicate; ++v)
-            bDuplicate = _qGoPtrEqualByTargetName(*m_vpParents[v], *a_apParents[u]);
-        if (bDuplicate)
-            continue;
+        for (unsigned int v = 0; v < u && !bDuplicate; ++v)
+            bDuplicate = _qGoPtrEqualByTargetName(a_rvParents[v], a_rvParents[u]);
+        if (!bDuplicate)
+            vNames.AddParam(a_rvParents[u].GetTargetName());
+    }
+    m_oValueSet.RemoveAllParents();
+    ClearParents();
+    for (unsigned int u = 0; u < vNames.GetLength(); ++u)
+    {
         tParentPtr& roParent = _NewParent();
-        roParent.SetTargetName(a_apParents[u]->GetTargetName());
+        roParent.SetTargetName(vNames[u]);
         roParent._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
     }
     _RefreshValueSetParents();
@@ -182,9 +185,9 @@ void qCExternalValuesGo::_RefreshValueSetParents()
     qIMetaClass const* const pClass = qCMetaClassLister::GrabInstance().TryFindMetaClass(m_oValueSet.GetTargetMetaClassId());
     if (!pClass)
         return;
-    for (unsigned int u = 0; u < m_vpParents.GetLength(); ++u)
+    for (unsigned int u = 0; u < m_vParents.GetLength(); ++u)
     {
-        qCExternalValuesGo* const pParent = m_vpParents[u]->Get();
+        qCExternalValuesGo* const pParent = m_vParents[u].Get();
         if (!pParent || pParent->m_oValueSet.GetTargetMetaClassId() == 0)
             continue;
         if (pParent->m_oValueSet.CanApplyToMetaClass(*pClass))

@@ -13,8 +13,8 @@ class qCExternalValuesGo : public qIImmaterialGo
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
 public:
-    // Parents come and go as a whole list; each is owned.
     typedef qCTGoPtr<qCExternalValuesGo> tParentPtr;
+    typedef qCTVector<tParentPtr> tParents;
 
     qCExternalValuesGo();
     qCExternalValuesGo(qCExternalValuesGo const&) = delete;
@@ -36,16 +36,17 @@ public:
     bool Apply();
     void _Ui_Apply() { Apply(); }
     void _Ui_AddParent();
-    // Duplicates by target name dropped (the first stays), then the set's parents rebuilt.
-    void _Ui_SetParents(qCTBuffer<tParentPtr const*> const& a_apParents);
-    qCTVector<tParentPtr*> const& _Ui_GetParents() const { return m_vpParents; }
+    // The names of the list, duplicates dropped (the first stays), bound to
+    // this object and resolved; then the set's parents rebuilt.
+    void _Ui_SetParents(tParents const& a_rvParents);
+    tParents const& _Ui_GetParents() const { return m_vParents; }
     static bool _qGoPtrEqualByTargetName(qIGoPtr const& a_roA, qIGoPtr const& a_roB);
     void _RefreshValueSetParents();
     void ClearParents();
 
     qCExternalValueSet m_oValueSet;
     qCTGoPtr<qCGameObject> m_pTarget;
-    qCTVector<tParentPtr*> m_vpParents;             // owned
+    tParents m_vParents;
 
 private:
     tParentPtr& _NewParent();

@@ -91,23 +91,54 @@ TEST_F(ExternalValuesFixture, ParentsDropDuplicatesAndOnlyMatchingResolvedOnesRe
 {
     m_oTimerParent.OnGameRegister();
     m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
-    qCExternalValuesGo::tParentPtr oA(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    qCExternalValuesGo::tParentPtr oADup(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    qCExternalValuesGo::tParentPtr oToggle(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    qCExternalValuesGo::tParentPtr oNobody(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    oA.SetTargetName("level:TimerValues"_qs);
-    oADup.SetTargetName("level:TimerValues"_qs);
-    oToggle.SetTargetName("level:ToggleValues"_qs);
-    oNobody.SetTargetName("level:Nobody"_qs);
-    qCTVector<qCExternalValuesGo::tParentPtr const*> vList;
-    for (auto const* p : {&oA, &oADup, &oToggle, &oNobody})
-        vList.AddParam(p);
-    m_oValues._Ui_SetParents(vList);
+    // The list an editor hands over: pointers of nobody, by name only.
+    qCExternalValuesGo::tParents vList;
+    for (char const* sz : {"level:TimerValues", "level:TimerValues", "level:ToggleValues", "level:Nobody"})
+        vList.AddParam(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default).SetTargetName(qCTStr<char>(sz));
+
+    // Written through the reflected property, as the editor writes it.
+    qIMetaField const* const pParents =
+        static_cast<qCMetaClass const*>(qCTRegisterClass<qCExternalValuesGo>::ms_pMetaClass)->FindField(140872339, false);
+    ASSERT_NE(pParents, nullptr);
+    qCMetaTypeFullId oTypeId;
+    pParents->GetType()->AppendId(oTypeId);
+    std::vector<unsigned int> vTypeId;
+    for (unsigned int u = 0; u < oTypeId.GetCount(); ++u)
+        vTypeId.push_back(oTypeId.GetId(u));
+    EXPECT_EQ(vTypeId, (std::vector<unsigned int>{17615500, 8456, 17615506, 140872333}));
+    qCVariant oValue;
+    oValue.Construct(&vList, *pParents->GetType(), false);
+    ASSERT_TRUE(pParents->SetValue(&m_oValues, oValue, 0xFFFFFFFFu, 0));
     ASSERT_EQ(m_oValues._Ui_GetParents().GetLength(), 3u);
-    EXPECT_STREQ(m_oValues._Ui_GetParents()[1]->GetTargetName().m_sz, "level:ToggleValues");
-    EXPECT_EQ(m_oValues._Ui_GetParents()[0]->Get(), &m_oTimerParent) << "resolved";
+    EXPECT_STREQ(m_oValues._Ui_GetParents()[1].GetTargetName().m_sz, "level:ToggleValues");
+    EXPECT_EQ(m_oValues._Ui_GetParents()[0].Get(), &m_oTimerParent) << "resolved";
+    EXPECT_EQ(m_oValues._Ui_GetParents()[0].GetOwner(), &m_oValues) << "bound to the object";
     ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
     EXPECT_EQ(m_oValues.m_oValueSet.GetParents()[0], &m_oTimerParent.m_oValueSet);
+
+    // Read back through the property: a copy holding the names.
+    qCVariant oRead;
+    pParents->_GetValue(&m_oValues, oRead, 0xFFFFFFFFu, 0);
+    ASSERT_FALSE(oRead.IsEmpty());
+    qCExternalValuesGo::tParents const& rvRead = oRead.GetValue<qCExternalValuesGo::tParents>();
+    ASSERT_EQ(rvRead.GetLength(), 3u);
+    EXPECT_NE(&rvRead, &m_oValues._Ui_GetParents());
+    EXPECT_STREQ(rvRead[2].GetTargetName().m_sz, "level:Nobody");
+    EXPECT_FALSE(rvRead[0].IsResolved());
+
+    // The object's own list handed back keeps every name.
+    m_oValues._Ui_SetParents(m_oValues._Ui_GetParents());
+    ASSERT_EQ(m_oValues._Ui_GetParents().GetLength(), 3u);
+    EXPECT_STREQ(m_oValues._Ui_GetParents()[2].GetTargetName().m_sz, "level:Nobody");
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+
+    // A set of the toggle's class takes the toggle's parent only.
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCToggleGo::c_uClassId);
+    ASSERT_TRUE(pParents->SetValue(&m_oValues, oValue, 0xFFFFFFFFu, 0));
+    ASSERT_EQ(m_oValues.m_oValueSet.GetParents().GetLength(), 1u);
+    EXPECT_EQ(m_oValues.m_oValueSet.GetParents()[0], &m_oToggleParent.m_oValueSet);
+    m_oValues.m_oValueSet.SetTargetMetaClassId(qCTimerGo::c_uClassId);
+    m_oValues._RefreshValueSetParents();
 
     // The set's class 0: no parents at all.
     m_oValues.m_oValueSet.SetTargetMetaClassId(0);
@@ -124,7 +155,7 @@ TEST_F(ExternalValuesFixture, ParentsDropDuplicatesAndOnlyMatchingResolvedOnesRe
         qCExternalValuesTestGo oLoaded;
         ASSERT_TRUE(iBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded));
         ASSERT_EQ(oLoaded._Ui_GetParents().GetLength(), 3u);
-        EXPECT_STREQ(oLoaded._Ui_GetParents()[2]->GetTargetName().m_sz, "level:Nobody");
+        EXPECT_STREQ(oLoaded._Ui_GetParents()[2].GetTargetName().m_sz, "level:Nobody");
         EXPECT_EQ(oLoaded.m_oValueSet.GetParents().GetLength(), 0u);
         EXPECT_EQ(oLoaded.m_oValueSet.GetValues().GetLength(), 1u);
     }

@@ -6,7 +6,8 @@
 // a loaded logic object its registration, script methods, a few scene
 // updates and its state record; a loaded component a few frames on an owner
 // in a scene, its queries and checks; a loaded prefab or prefab state a scene
-// holding a prefab level of two named children.
+// holding a prefab level of two named children; a loaded input test object
+// its game cycle and updates.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
@@ -336,6 +338,17 @@ void GameDataFuzzBoneAndNote(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pTester);
 }
 
+// The input test object: registered, started and updated in a scene (no game,
+// so no window), its flag flipped through the property both ways, stopped.
+void GameDataFuzzServiceTests(uint8_t const* a_pData, size_t a_sSize)
+{
+    GameDataFuzzLogic<qCInputTestGo>(a_pData, a_sSize, [](qCInputTestGo& o)
+    {
+        o.GameUpdate(qSTime());
+        o._Ui_SetDisplayOnPlayOnly(!o._Ui_GetDisplayOnPlayOnly());
+    });
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -345,6 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzPrefab(a_pData, a_sSize);
     GameDataFuzzComponents(a_pData, a_sSize);
     GameDataFuzzBoneAndNote(a_pData, a_sSize);
+    GameDataFuzzServiceTests(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

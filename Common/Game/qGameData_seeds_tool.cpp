@@ -7,7 +7,7 @@
 // selector (and its old id), the spawning records, and the prefab and its
 // state in their older forms; the path, detect and virtual-stick components
 // (paths of 0, 1 and 3 points, a speed that is no number, a transform of
-// NaNs, an unknown target). Run by
+// NaNs, an unknown target); the input test object at minors 0 and 1. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -412,6 +413,22 @@ void WriteBoneAndNoteSeeds(std::string const& a_sFolder)
               Replace(sTester, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
 }
 
+// The input test object at minors 1 and 0 (no display-on-play-only flag),
+// with a delegate call on its second button's signal.
+void WriteServiceTestSeeds(std::string const& a_sFolder)
+{
+    qCInputTestGo oInput;
+    oInput.SetGoName("Input"_qs);
+    oInput.m_bDrawLabels = true;
+    oInput.m_bDisplayOnPlayOnly = true;
+    GameSeedsDelegateCall(oInput.m_oButton1Signal, "level:Input", 8243);
+    GameSeedsBoth(a_sFolder, "input-test", oInput);
+    std::string sMinor0 = Replace(SaveText(oInput), "qCInputTestGo[9954](1.1)", "qCInputTestGo[9954](1.0)");
+    sMinor0.erase(sMinor0.rfind("b|=1\n}"), 5);
+    Write(a_sFolder, "input-test-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCInputTestGo>("input-test-minor-0", sMinor0);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -423,6 +440,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::InvokeAll(true);
     std::string const sFolder = a_aszArgv[1];
     WriteBoneAndNoteSeeds(sFolder);
+    WriteServiceTestSeeds(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

@@ -1,15 +1,33 @@
-// The service test objects: the listener set once at start from the initial
-// transform, the localization test's stored form at minors 0 and 1, and the
-// reader test reading another object's float.
+// The service test objects: the input test's pad window on the game's desktop
+// and its strikes turned into calls (a pad of the test's own feeding the input
+// module), the listener set once at start from the initial transform and its
+// drawing, the localization test's stored form at minors 0 and 1 and its text
+// over a table written by the test, and the reader test reading another
+// object's float.
 #include "Common/Game/qServiceTestGo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "Common/Audio/qAudio_testutil.h"
+#include "Common/Engine/qGame.h"
 #include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Game/qLogicGo_testutil.h"
+#include "Common/Input/qInputModule.h"
+#include "Common/Input/qInputPadDriver.h"
+#include "Common/Kernel/qPlatform.h"
+#include "Common/Localization/qLocalText_testutil.h"
+#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResourceCooking.h"
+#include "Common/Resource/qResource_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
+#include "Common/Ui/qUiInputPadTestWindow.h"
+#include "Common/Ui/qUi_testutil.h"
 
 namespace
 {
@@ -34,7 +52,165 @@ void ServiceTestNear(qCVec3 const& a_v, float a_fX, float a_fY, float a_fZ, char
     EXPECT_NEAR(a_v.m_fY, a_fY, 1e-5f) << a_szWhat;
     EXPECT_NEAR(a_v.m_fZ, a_fZ, 1e-5f) << a_szWhat;
 }
+
+// The pad the input module reads: the buttons the test holds.
+class ServiceTestPad : public qIInputPadDriver
+{
+public:
+    ServiceTestPad() : qIInputPadDriver(1) {}
+    bool UpdateState(qCInputPadState& a_ro) override
+    {
+        a_ro.m_uButtons = m_uButtons;
+        return true;
+    }
+    uint32_t m_uButtons = 0;
+};
+
+// A game whose desktop is the UI test's (1280 x 720), a logic scene, and the
+// input module on the test's pad, in focus. Each frame runs the module's
+// update, then the scene's.
+class InputTestFixture : public qCUiTest
+{
+public:
+    InputTestFixture()
+    {
+        m_pDesktop->SetSize(1280, 720, true);
+        m_oGame.m_pUIWindowMgr = &m_oMgr;
+        m_oTest.SetGame(&m_oGame);
+        qPlatform::SetHasFocusFunction([] { return true; });
+        g_oInputsModule._qInputPadDriverChangeTo(m_pPad);
+    }
+    ~InputTestFixture() override
+    {
+        g_oInputsModule._qInputPadDriverChangeTo(nullptr);      // deletes the pad
+        g_oInputsModule._UpdateModule(m_oTime);
+        qPlatform::SetHasFocusFunction(nullptr);
+        m_oTest.SetGame(nullptr);
+        qLogicTestTakeLog();
+    }
+    unsigned int CountWindows() const
+    {
+        unsigned int u = 0;
+        for (qCUIWindow* p = m_pDesktop->GetFirstChild(); p; p = p->GetNextSibling())
+            ++u;
+        return u;
+    }
+    void Start()
+    {
+        m_oScene.Add(m_oTest);
+        qCGameObject* pObject = &m_oTest;
+        m_oScene._GameStartGoBuffer(qCTBuffer<qCGameObject*>(&pObject, 1));
+    }
+    void Stop()
+    {
+        qCGameObject* pObject = &m_oTest;
+        m_oScene._GameStopGoBuffer(qCTBuffer<qCGameObject*>(&pObject, 1));
+        m_oTest.OnGameUnregister();
+        m_oTest.SetScene(nullptr);
+    }
+    void Frame(uint32_t a_uButtons, bool a_bEatButton2 = false)
+    {
+        m_pPad->m_uButtons = a_uButtons;
+        m_oTime.Increment(0.1f);
+        g_oInputsModule._UpdateModule(m_oTime);
+        if (a_bEatButton2)
+            qCInputModule::SetKeyStateEatenThisFrame(qSInputKey::KEY_PadButton0 + 2);
+        m_oScene.Frame(0.1f);
+    }
+
+    qIGame m_oGame;
+    qCLogicTestScene m_oScene;
+    qCInputTestGo m_oTest;
+    ServiceTestPad* m_pPad = new ServiceTestPad();              // the module's once installed
+    qSTime m_oTime;
+};
 } // namespace
+
+TEST_F(InputTestFixture, ThePadWindowShowsInTheEditorOrOnlyWhilePlaying)
+{
+    struct Case
+    {
+        bool bOnPlayOnly;
+        unsigned int uRegistered, uStarted, uStopped;       // windows on the desktop
+    } const aCases[] = {{false, 1, 1, 1}, {true, 0, 1, 0}};
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.bOnPlayOnly);
+        m_oTest.m_bDisplayOnPlayOnly = c.bOnPlayOnly;
+        m_oScene.Add(m_oTest);
+        EXPECT_EQ(CountWindows(), c.uRegistered);
+        qCGameObject* pObject = &m_oTest;
+        m_oScene._GameStartGoBuffer(qCTBuffer<qCGameObject*>(&pObject, 1));
+        EXPECT_EQ(CountWindows(), c.uStarted);
+        qCUiInputPadTestWindow* const pWindow = m_oTest.GetWindow();
+        ASSERT_NE(pWindow, nullptr);
+        EXPECT_EQ(pWindow->m_pParent, m_pDesktop);
+        EXPECT_EQ(pWindow->GetWidth(), 640);
+        EXPECT_EQ(pWindow->GetHeight(), 600);
+        EXPECT_EQ(pWindow->GetPos(), qCInt2(0, 120)) << "bottom left of 1280 x 720";
+        EXPECT_EQ(pWindow->m_uAttach, 6u);
+        EXPECT_EQ(pWindow->m_pPadState, &qCInputModule::GetFirstPadState());
+        m_oScene._GameStopGoBuffer(qCTBuffer<qCGameObject*>(&pObject, 1));
+        EXPECT_EQ(CountWindows(), c.uStopped);
+        m_oTest.OnGameUnregister();
+        m_oTest.SetScene(nullptr);
+        EXPECT_EQ(CountWindows(), 0u);
+        EXPECT_EQ(m_oTest.GetWindow(), nullptr);
+    }
+
+    // The property: the stored flag and the window together.
+    qIMetaField const* const pFlag =
+        static_cast<qCMetaClass const*>(qCTRegisterClass<qCInputTestGo>::ms_pMetaClass)->FindField(1454, false);
+    ASSERT_NE(pFlag, nullptr);
+    EXPECT_STREQ(pFlag->GetLabel().m_sz, "Display on play only");
+    m_oTest.m_bDisplayOnPlayOnly = false;
+    m_oScene.Add(m_oTest);
+    ASSERT_EQ(CountWindows(), 1u);
+    for (bool b : {true, true, false, false})
+    {
+        qCVariant oValue;
+        oValue.Construct(&b, *qTGetNativeMetaClass<bool>(), false);
+        EXPECT_TRUE(pFlag->SetValue(&m_oTest, oValue, 0xFFFFFFFFu, 0));
+        EXPECT_EQ(m_oTest._Ui_GetDisplayOnPlayOnly(), b);
+        EXPECT_EQ(CountWindows(), b ? 0u : 1u) << "one window at most";
+    }
+    m_oTest.OnGameUnregister();
+    m_oTest.SetScene(nullptr);
+    EXPECT_EQ(CountWindows(), 0u);
+
+    // No game, no desktop: nothing to show.
+    m_oTest.SetGame(nullptr);
+    m_oScene.Add(m_oTest);
+    EXPECT_EQ(m_oTest.GetWindow(), nullptr);
+    m_oTest.OnGameUnregister();
+    m_oTest.SetScene(nullptr);
+}
+
+TEST_F(InputTestFixture, EachQuadButtonFiresOnceOnTheFrameItGoesDown)
+{
+    m_oScene.Record(m_oTest.m_oButton0Signal, "B0");
+    m_oScene.Record(m_oTest.m_oButton1Signal, "B1");
+    m_oScene.Record(m_oTest.m_oButton2Signal, "B2");
+    m_oScene.Record(m_oTest.m_oButton3Signal, "B3");
+    Start();
+    Frame(0);
+    Frame(1u << 0);         // frame 2: down
+    Frame(1u << 0);
+    Frame(1u << 0);         // held three frames
+    Frame(0);
+    Frame((1u << 3) | (1u << 1));
+    Frame(0);
+    Frame(1u << 2, true);   // struck, but eaten by another reader
+    Frame(1u << 2);         // still held: no new strike
+    Frame(0);
+    Frame(1u << 4);         // a shoulder: no signal of its own
+    Frame(1u << 2);
+    Stop();
+    // Calls of one frame run in the call step's own order: compared as a set.
+    std::vector<std::string> vLog = qLogicTestTakeLog();
+    std::sort(vLog.begin(), vLog.end());
+    EXPECT_EQ(vLog, (std::vector<std::string>{"B0@0.2#2", "B1@0.6#6", "B2@1.2#12", "B3@0.6#6"}));
+}
 
 TEST(qCAudioListenerTestGo, SetsTheListenerOnceAtStartFromTheInitialTransform)
 {
@@ -97,4 +273,148 @@ TEST(qCGoReaderTestGo, ReadsAFloatOfAnotherObject)
     EXPECT_EQ(oValue.GetValue<float>(), 4.5f);
     oLoaded.m_oReader.Unresolve();
     oTest.m_oReader.Unresolve();
+}
+
+TEST(qCAudioListenerTestGo, DrawsAnArrowAlongTheInitialForwardOutsideTheAlternateMode)
+{
+    qCAudioListenerTestGo oTest;
+    oTest.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    qCQuaternion q;
+    q.SetRotationFromTo(qCVec3(0.0f, 0.0f, 1.0f), qCVec3(1.0f, 0.0f, 0.0f), qCVec3(0.0f, 1.0f, 0.0f));
+    oTest.SetInitialRot(q);
+    qCRecordingImRenderer oRenderer;
+    oRenderer.m_v3ViewPos = qCVec3(4.0f, 2.0f, 13.0f);     // 10 from the arrow's tip
+    qCDebugDrawInfo oInfo;
+    oInfo.m_oDefaultOptions.m_cColor = qColors::Cyan;
+    oTest.DebugDraw(oRenderer, oInfo);
+    // The icon path is not kept by this build's reflection: the arrow's lines only.
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 21u) << oRenderer.Log();
+    ASSERT_EQ(oRenderer.m_vDrawn[0].m_vPoints.size(), 2u);
+    ServiceTestNear(oRenderer.m_vDrawn[0].m_vPoints[0], 1.0f, 2.0f, 3.0f, "from the initial position");
+    ServiceTestNear(oRenderer.m_vDrawn[0].m_vPoints[1], 4.0f, 2.0f, 3.0f, "3 along the forward axis");
+    // The head's length is 0.02 x the distance to the view x the head size 0.3.
+    EXPECT_NEAR(4.0f - oRenderer.m_vDrawn[1].m_vPoints[1].m_fX, 0.06f, 1e-5f);
+    EXPECT_NE(oRenderer.m_vDrawn[0].m_sLine.find("c(0 1 1 1)"), std::string::npos) << oRenderer.m_vDrawn[0].m_sLine;
+
+    oRenderer.Clear();
+    oInfo.m_bAlternateMode = true;
+    oTest.DebugDraw(oRenderer, oInfo);
+    EXPECT_EQ(oRenderer.Log(), "");
+}
+
+namespace
+{
+// The table "Texts/Local~LTK.xls": TITLE and OTHER, in French.
+class LocalTestDrawFixture : public qCLocalTextFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        qCLocalTextFilesTest::SetUp();
+        m_oTree.Add("Texts/Local~LTK.xls");
+        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(Q(m_oTree.Path()));
+        g_oArchiveManager.ScanArchives(Q(m_oTree / "EngineSettings.ini"));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(m_oRef);
+        ASSERT_NE(pEntry, nullptr);
+        qCConfigFileSet oSet;
+        qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
+        qCResourceCookingInfo const oInfo(*qCTRegisterClass<qCLocalText>::MetaClass(), *pEntry,
+                                          qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs, &oSet,
+                                          &qCCookingPlatform::PfmEditor);
+        std::string const sCooked = oInfo.m_sCookedFilePath.m_sz;
+        std::filesystem::create_directories(std::filesystem::path(sCooked).parent_path());
+        WriteList(sCooked, {"TITLE", "OTHER"});
+        WriteList(sCooked + ".FR", {"Titre", "Autre"});
+        WriteList(sCooked + ".RAW", {"Title", "Other"});
+    }
+    void TearDown() override
+    {
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+
+    qCTResourceRef<qCLocalText> const m_oRef{"Texts"_qs, "Local~LTK.xls"_qs};
+    qCTestResourceTree m_oTree;
+};
+} // namespace
+
+TEST_F(LocalTestDrawFixture, DrawsItsSentenceAboveItselfOnlyWhenItRefersToOne)
+{
+    struct Case
+    {
+        char const* szId;
+        bool bRegistered;
+        char const* szLog;
+    } const aCases[] = {
+        {"OTHER", false, ""},                                                   // no table loaded
+        {"OTHER", true, "Text \"Autre\" (1|3|3) size 1 c(1 1 1 1)\n"},
+        {"TITLE", true, "Text \"Titre\" (1|3|3) size 1 c(1 1 1 1)\n"},
+        {"NOPE", true, ""},                                                     // not in the table
+        {"", true, ""},
+    };
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szId);
+        qCLocalTestGo oTest;
+        oTest.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+        oTest.m_oSentence.Set(m_oRef, qCTStr<char>(c.szId));
+        if (c.bRegistered)
+            oTest.OnGameRegister();
+        qCRecordingImRenderer oRenderer;
+        qCDebugDrawInfo oInfo;
+        oInfo.m_oDefaultOptions.m_cColor = qColors::Cyan;
+        oTest.DebugDraw(oRenderer, oInfo);
+        EXPECT_EQ(oRenderer.Log(), c.szLog);
+        if (c.bRegistered)
+        {
+            oTest.OnGameUnregister();
+            oRenderer.Clear();
+            oTest.DebugDraw(oRenderer, oInfo);
+            EXPECT_EQ(oRenderer.Log(), "") << "unregistered";
+        }
+    }
+}
+
+TEST(qCInputTestGo, StoredFormAtMinorsZeroAndOne)
+{
+    qCInputTestGo oSource;
+    oSource.m_bDrawLabels = true;
+    oSource.m_bDisplayOnPlayOnly = true;
+    static_cast<qCRecordingGameCall*>(oSource.m_oButton2Signal.CreateCall(*qCTRegisterClass<qCRecordingGameCall>::ms_pMetaClass))
+        ->m_sTag = "Two"_qs;
+    std::string const sText = qTestSaveText(oSource);
+    std::vector<unsigned char> const vBinary = qTestSaveBinary(oSource);
+    // Minor 0 ends after the signals: the last bool is the flag.
+    std::string sMinor0 = qTestReplace(sText, "qCInputTestGo[9954](1.1)", "qCInputTestGo[9954](1.0)");
+    size_t const uFlag = sMinor0.rfind("b|=1\n}");
+    ASSERT_NE(uFlag, std::string::npos);
+    sMinor0.erase(uFlag, 5);
+    struct Case
+    {
+        char const* szForm;
+        bool bOnPlayOnly;
+    } const aCases[] = {{"text", true}, {"binary", true}, {"minor 0", false}};
+    for (Case const& c : aCases)
+    {
+        SCOPED_TRACE(c.szForm);
+        qCInputTestGo oLoaded;
+        std::string const sForm = c.szForm;
+        ASSERT_TRUE(sForm == "binary" ? qTestLoadBinary(vBinary, oLoaded)
+                                      : qTestLoadText(sForm == "text" ? sText : sMinor0, oLoaded));
+        EXPECT_TRUE(oLoaded.m_bDrawLabels);
+        EXPECT_EQ(oLoaded._Ui_GetDisplayOnPlayOnly(), c.bOnPlayOnly);
+        EXPECT_EQ(oLoaded.m_oButton0Signal.GetCallsCount(), 0u);
+        EXPECT_EQ(oLoaded.m_oButton1Signal.GetCallsCount(), 0u);
+        EXPECT_EQ(oLoaded.m_oButton3Signal.GetCallsCount(), 0u);
+        ASSERT_EQ(oLoaded.m_oButton2Signal.GetCallsCount(), 1u);
+        EXPECT_STREQ(static_cast<qCRecordingGameCall*>(oLoaded.m_oButton2Signal.GetCall(0))->m_sTag.m_sz, "Two");
+    }
+    // Cut short anywhere: refused.
+    for (size_t uCut : {vBinary.size() / 2, vBinary.size() - 1})
+    {
+        qCInputTestGo oCut;
+        EXPECT_FALSE(qTestLoadBinary(std::vector<unsigned char>(vBinary.begin(), vBinary.begin() + long(uCut)), oCut)) << uCut;
+    }
 }

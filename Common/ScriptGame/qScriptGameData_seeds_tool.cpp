@@ -104,11 +104,10 @@ void ScriptSeedsExternalValues(std::string const& a_sFolder)
     qCExternalValuesGo oValues;
     oValues.m_pTarget.SetTargetName("level:Holder"_qs);
     oValues.m_oValueSet.SetTargetMetaClassId(8110);  // a timer's set, for a target of another class
-    qCExternalValuesGo::tParentPtr oA(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default);
-    oA.SetTargetName("level:Parent"_qs);
-    qCTVector<qCExternalValuesGo::tParentPtr const*> vParents;
-    vParents.AddParam(&oA);
-    vParents.AddParam(&oA);
+    qCExternalValuesGo::tParents vParents;
+    for (int i = 0; i < 2; ++i)
+        vParents.AddParam(nullptr, static_cast<qCExternalValuesGo*>(nullptr), qSGoPtrContext::Default)
+            .SetTargetName("level:Parent"_qs);
     oValues._Ui_SetParents(vParents);
     ScriptSeedsBoth(a_sFolder, "external-values", oValues);
     std::string const sText = SaveText(oValues);

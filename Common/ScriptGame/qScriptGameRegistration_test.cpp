@@ -44,7 +44,8 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {8338, nullptr, "Global script delegate", 0, 0, {8360, 8361}},
         {8237, qCTRegisterClass<qIGameCall>::ms_pMetaClass, "Invoke script function", 0, 0, {8263}},
         {140872333, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "External values", 1, 1,
-         {140872334, 140872335, 140872336, 140872337, 140872338}},
+         {140872334, 140872335, 140872336, 140872337, 140872338, 140872339}},
+        {9954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Input test", 1, 1, {1454, 1449, 1450, 1451, 1452, 1453}},
         {951, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "Audio listener test", 0, 0, {}},
         {85395921, qCTRegisterClass<qCGameObject>::ms_pMetaClass, "Localization test", 1, 1, {85395922}},
         {9955, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, nullptr, 0, 0, {9956}},
@@ -78,4 +79,14 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
     EXPECT_TRUE(qIGameObject::GetMetaClassCategory(*Class(38854940)) == qGameObjectMetaClassCategory::Code());
     EXPECT_STREQ(Class(38854940)->FindMethod(43170574, false)->GetLabel().m_sz, "Enable or disable script");
     EXPECT_STREQ(Class(22016539)->FindField(43170637, false)->GetLabel().m_sz, "Initially enabled");
+
+    // The input test's signals: labelled after the first four pad buttons, under "Key strikes".
+    char const* const aszSignalLabels[4] = {"ButtonQuadDown", "ButtonQuadRight", "ButtonQuadLeft", "ButtonQuadUp"};
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        qIMetaField const* const pSignal = Class(9954)->FindField(1450 + u, false);
+        ASSERT_NE(pSignal, nullptr) << u;
+        EXPECT_STREQ(pSignal->GetLabel().m_sz, aszSignalLabels[u]);
+        EXPECT_STREQ(pSignal->GetCategory().m_sz, "Key strikes");
+    }
 }
