@@ -6,36 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Common/Math/qGeometry.h"
-#include "Common/Math/qImRenderer_testutil.h"
+#include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
-namespace
-{
-// Each primitive as its kind and colour, runs of equal ones counted: "LineWC c(0 0 1 1) x8; Circle ...".
-std::string GeometryTestSummary(qCRecordingImRenderer const& a_roRenderer)
-{
-    std::string s, sPrevious;
-    unsigned int uRun = 0;
-    auto const Flush = [&]() {
-        if (uRun)
-            s += (s.empty() ? "" : "; ") + sPrevious + (uRun > 1 ? " x" + std::to_string(uRun) : "");
-    };
-    for (auto const& r : a_roRenderer.m_vDrawn)
-    {
-        std::string const sItem = r.m_sLine.substr(0, r.m_sLine.find(' ')) + " " + qCRecordingImRenderer::C(r.m_oOptions.m_cColor);
-        if (sItem == sPrevious)
-        {
-            ++uRun;
-            continue;
-        }
-        Flush();
-        sPrevious = sItem;
-        uRun = 1;
-    }
-    Flush();
-    return s;
-}
-} // namespace
 
 TEST(qCGeomtryIntersectTestGo, ColoursFollowTheIntersectionAndBoundsShowOnRequest)
 {
@@ -47,15 +20,15 @@ TEST(qCGeomtryIntersectTestGo, ColoursFollowTheIntersectionAndBoundsShowOnReques
         bool m_bSphere1, m_bBox1, m_bSphere2;
         char const* m_szDrawn;
     };
-    std::string const sCone = "LineWC c(0 0 1 1) x8; Circle c(0 0 1 1)", sDarkCone = "LineWC c(0 0 0.5 1) x8; Circle c(0 0 0.5 1)";
+    std::string const sCone = "LineWC c(0 0 1 1) x8; Circle r1 c(0 0 1 1)", sDarkCone = "LineWC c(0 0 0.5 1) x8; Circle r1 c(0 0 0.5 1)";
     Case const aCases[] = {
-        {"defaults: apart", qCVec3(-1.0f, 0.0f, 0.0f), false, false, false, false, "; Sphere c(0 0.5 0 1)"},
-        {"sphere inside the cone", qCVec3(1.0f, 0.0f, 0.5f), true, false, false, false, "; Sphere c(0 1 0 1)"},
-        {"beyond the base", qCVec3(1.0f, 0.0f, 3.0f), false, false, false, false, "; Sphere c(0 0.5 0 1)"},
+        {"defaults: apart", qCVec3(-1.0f, 0.0f, 0.0f), false, false, false, false, "; Sphere r1 c(0 0.5 0 1)"},
+        {"sphere inside the cone", qCVec3(1.0f, 0.0f, 0.5f), true, false, false, false, "; Sphere r1 c(0 1 0 1)"},
+        {"beyond the base", qCVec3(1.0f, 0.0f, 3.0f), false, false, false, false, "; Sphere r1 c(0 0.5 0 1)"},
         {"touching the rim, every bound", qCVec3(2.5f, 0.0f, 1.0f), true, true, true, true,
-         "; Circle c(1 1 1 1) x3; AABox c(1 1 1 1); Sphere c(0 1 0 1); Circle c(1 1 1 1) x3"},
+         "; Circle r1 c(1 1 1 1) x3; AABox c(1 1 1 1); Sphere r1 c(0 1 0 1); Circle r1 c(1 1 1 1) x3"},
         {"apart, the cone's box only", qCVec3(-1.0f, 0.0f, 0.0f), false, false, true, false,
-         "; AABox c(1 1 1 1); Sphere c(0 0.5 0 1)"},
+         "; AABox c(1 1 1 1); Sphere r1 c(0 0.5 0 1)"},
     };
     for (Case const& c : aCases)
     {
@@ -69,7 +42,7 @@ TEST(qCGeomtryIntersectTestGo, ColoursFollowTheIntersectionAndBoundsShowOnReques
             << c.m_szName;
         qCRecordingImRenderer oRenderer;
         oTest.DebugDraw(oRenderer, qCDebugDrawInfo());
-        EXPECT_EQ(GeometryTestSummary(oRenderer), (c.m_bHit ? sCone : sDarkCone) + c.m_szDrawn) << c.m_szName;
+        EXPECT_EQ(qTestDrawSummary(oRenderer), (c.m_bHit ? sCone : sDarkCone) + c.m_szDrawn) << c.m_szName;
     }
 }
 
