@@ -6,7 +6,8 @@
 // a loaded logic object its registration, script methods, a few scene
 // updates and its state record; a loaded component a few frames on an owner
 // in a scene, its queries and checks; a loaded prefab or prefab state a scene
-// holding a prefab level of two named children.
+// holding a prefab level of two named children; a loaded geometry or frustum
+// test its drawing.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
+#include "Common/Game/qGeometryTestGo.h"
 #include "Common/Kernel/qRandom.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCGameDataGo);
@@ -336,6 +339,23 @@ void GameDataFuzzBoneAndNote(uint8_t const* a_pData, size_t a_sSize)
     qISerializer::_DestroyObject(pTester);
 }
 
+// Geometry-intersection and frustum tests of any minor: loaded, then drawn
+// with every bound shown.
+void GameDataFuzzGeometryTests(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCNullImRenderer oRenderer;
+    qCDebugDrawInfo const oInfo;
+    qCGeomtryIntersectTestGo oGeometry;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oGeometry))
+    {
+        oGeometry.m_bDisplayBoundingSphere1 = oGeometry.m_bDisplayBoundingAABox1 = oGeometry.m_bDisplayBoundingSphere2 = true;
+        oGeometry.DebugDraw(oRenderer, oInfo);
+    }
+    qCFrustumTestGo oFrustum;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oFrustum))
+        oFrustum.DebugDraw(oRenderer, oInfo);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -345,6 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzPrefab(a_pData, a_sSize);
     GameDataFuzzComponents(a_pData, a_sSize);
     GameDataFuzzBoneAndNote(a_pData, a_sSize);
+    GameDataFuzzGeometryTests(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -7,7 +7,7 @@
 // selector (and its old id), the spawning records, and the prefab and its
 // state in their older forms; the path, detect and virtual-stick components
 // (paths of 0, 1 and 3 points, a speed that is no number, a transform of
-// NaNs, an unknown target). Run by
+// NaNs, an unknown target); the geometry-intersection and frustum tests. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -19,6 +19,7 @@
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
+#include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -412,6 +413,41 @@ void WriteBoneAndNoteSeeds(std::string const& a_sFolder)
               Replace(sTester, "qCGoCptGeometry[3862826](1.13)", "qCGoCptGeometry[3862826](1." + std::to_string(uMinor) + ")"));
 }
 
+// The geometry-intersection test at both minors (and with a radius that is no
+// number), the frustum test, one with a flat rectangle and one with the eye on it.
+void GameSeedsGeometryTests(std::string const& a_sFolder)
+{
+    qCGeomtryIntersectTestGo oGeometry;
+    oGeometry.SetGoName("Shapes"_qs);
+    oGeometry.m_oSphere2.m_v3Center = qCVec3(1.0f, 0.0f, 0.5f);
+    oGeometry.m_bDisplayBoundingSphere1 = true;
+    oGeometry.m_bDisplayBoundingSphere2 = true;
+    GameSeedsBoth(a_sFolder, "test-geometry", oGeometry);
+    std::string const sGeometry = SaveText(oGeometry);
+    std::string const sMinor0 = Replace(Replace(sGeometry, "qCGeomtryIntersectTestGo[941](1.1)", "qCGeomtryIntersectTestGo[941](1.0)"),
+                                        "b|=1\nb|=0\nb|=1\n", "b|=1\nb|=1\n");
+    Write(a_sFolder, "test-geometry-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCGeomtryIntersectTestGo>("test-geometry-minor-0", sMinor0);
+    oGeometry.m_oSphere2.SetRadius(std::nanf(""));
+    oGeometry.m_oCone1.m_fHalfAngle = 1.5707964f;
+    // Binary only: the text form has no spelling of NaN that reads back.
+    std::string const sNan = SaveBinary(oGeometry);
+    Write(a_sFolder, "test-geometry-nan-radius.ob", sNan);
+    GameSeedsCheckAs<qCGeomtryIntersectTestGo>("test-geometry-nan-radius", sNan);
+
+    qCFrustumTestGo oFrustum;
+    oFrustum.SetGoName("Frustum"_qs);
+    oFrustum.m_v3EyePos = qCVec3(0.0f, 0.0f, 4.0f);
+    oFrustum.m_qQuadRot.SetFromEuler(qCVec3(0.1f, 0.7f, -0.3f));
+    GameSeedsBoth(a_sFolder, "test-frustum", oFrustum);
+    oFrustum.m_v2QuadSize = qCVec2(0.0f, 0.0f);
+    GameSeedsBoth(a_sFolder, "test-frustum-flat", oFrustum);
+    oFrustum.m_v2QuadSize = qCVec2(1.0f, 1.0f);
+    oFrustum.m_qQuadRot = qCQuaternion::Identity;
+    oFrustum.m_v3EyePos = qCVec3(-1.0f, 0.0f, 0.0f);    // on the rectangle's edge
+    GameSeedsBoth(a_sFolder, "test-frustum-eye-on-edge", oFrustum);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -469,5 +505,6 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsLogic(sFolder);
     GameSeedsPrefab(sFolder);
     GameSeedsComponents(sFolder);
+    GameSeedsGeometryTests(sFolder);
     return 0;
 }
