@@ -7,7 +7,8 @@
 // updates and its state record; a loaded component a few frames on an owner
 // in a scene, its queries and checks; a loaded prefab or prefab state a scene
 // holding a prefab level of two named children; a loaded input test object
-// its game cycle and updates.
+// its game cycle and updates; a loaded geometry or frustum test its drawing;
+// a loaded avoidance, finder or steering test a few frames and its drawing.
 #include "Common/Game/qGameData_fuzz.h"
 
 #include <cstdlib>
@@ -21,7 +22,11 @@
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qServiceTestGo.h"
+#include "Common/Game/qGeometryTestGo.h"
+#include "Common/Game/qGpnSteeringTestGo.h"
+#include "Common/Game/qRVOTestGo.h"
 #include "Common/Kernel/qRandom.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 
 qIMPLEMENT_CLASS(qCGameDataGo);
@@ -349,6 +354,84 @@ void GameDataFuzzServiceTests(uint8_t const* a_pData, size_t a_sSize)
     });
 }
 
+// Geometry-intersection and frustum tests of any minor: loaded, then drawn
+// with every bound shown.
+void GameDataFuzzGeometryTests(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCNullImRenderer oRenderer;
+    qCDebugDrawInfo const oInfo;
+    qCGeomtryIntersectTestGo oGeometry;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oGeometry))
+    {
+        oGeometry.m_bDisplayBoundingSphere1 = oGeometry.m_bDisplayBoundingAABox1 = oGeometry.m_bDisplayBoundingSphere2 = true;
+        oGeometry.DebugDraw(oRenderer, oInfo);
+    }
+    qCFrustumTestGo oFrustum;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oFrustum))
+        oFrustum.DebugDraw(oRenderer, oInfo);
+}
+
+// Avoidance, node-finder and steering tests of any minor: loaded, then a few
+// frames and their drawings; a loaded avoidance scene object walks a default
+// agent, a loaded agent walks in a scene with a default scene object.
+void GameDataFuzzAgentInScene(qCRVOTestSceneGo& a_roSceneGo, qCRVOTestAgentGo& a_roAgent)
+{
+    qCNullImRenderer oRenderer;
+    qCGameScene oScene;
+    oScene.AddGameObject(a_roSceneGo);
+    oScene.AddGameObject(a_roAgent);
+    a_roSceneGo.GameStart();
+    a_roAgent.GameStart();
+    for (int i = 0; i < 3; ++i)
+    {
+        oScene.m_tTime.Increment(1.0f / 60.0f);
+        oScene.m_oScheduler.Run(oScene.m_tTime);
+    }
+    qCDebugDrawInfo oInfo;
+    a_roAgent.DebugDraw(oRenderer, oInfo);
+    oInfo.m_bSecondaryEmphasis = oInfo.m_bAlternateMode = true;
+    a_roAgent.DebugDraw(oRenderer, oInfo);
+    a_roAgent.GameStop();
+    a_roSceneGo.GameStop();
+    oScene.RemoveGameObject(a_roAgent);
+    oScene.RemoveGameObject(a_roSceneGo);
+}
+
+template <class T>
+void GameDataFuzzUpdatedTest(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCNullImRenderer oRenderer;
+    T oTest;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, oTest))
+        return;
+    qSTime t;
+    t.m_fDelta = 1.0f / 60.0f;
+    oTest.GameStart();
+    oTest.GameUpdate(t);
+    oTest.DebugDraw(oRenderer, qCDebugDrawInfo());
+    oTest.GameStop();
+}
+
+void GameDataFuzzAvoidanceTests(uint8_t const* a_pData, size_t a_sSize)
+{
+    {
+        qCRVOTestSceneGo oSceneGo;
+        qCRVOTestAgentGo oAgent;
+        oAgent.m_v3Target = qCVec3(3.0f, 0.0f, 1.0f);
+        if (LoadObjectFileBytes(a_pData, a_sSize, oSceneGo))
+            GameDataFuzzAgentInScene(oSceneGo, oAgent);
+    }
+    {
+        qCRVOTestSceneGo oSceneGo;
+        qCRVOTestAgentGo oAgent;
+        if (LoadObjectFileBytes(a_pData, a_sSize, oAgent))
+            GameDataFuzzAgentInScene(oSceneGo, oAgent);
+    }
+    GameDataFuzzUpdatedTest<qCRVOTestGo>(a_pData, a_sSize);
+    GameDataFuzzUpdatedTest<qCGpnTestGo>(a_pData, a_sSize);
+    GameDataFuzzUpdatedTest<qCSteeringTestGo>(a_pData, a_sSize);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
 {
     static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true), true);
@@ -359,6 +442,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     GameDataFuzzComponents(a_pData, a_sSize);
     GameDataFuzzBoneAndNote(a_pData, a_sSize);
     GameDataFuzzServiceTests(a_pData, a_sSize);
+    GameDataFuzzGeometryTests(a_pData, a_sSize);
+    GameDataFuzzAvoidanceTests(a_pData, a_sSize);
     qCGameDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

@@ -7,7 +7,8 @@
 // selector (and its old id), the spawning records, and the prefab and its
 // state in their older forms; the path, detect and virtual-stick components
 // (paths of 0, 1 and 3 points, a speed that is no number, a transform of
-// NaNs, an unknown target); the input test object at minors 0 and 1. Run by
+// NaNs, an unknown target); the input test object at minors 0 and 1; the
+// geometry-intersection, frustum, avoidance, finder and steering tests. Run by
 // scripts/object-file-seeds.sh; commit the folder.
 //   qGameData_seeds <corpus folder>
 #include <cmath>
@@ -19,6 +20,9 @@
 #include "Common/Game/qBoneAttachGo.h"
 #include "Common/Game/qEditionNoteGo.h"
 #include "Common/Game/qGameData_fuzz.h"
+#include "Common/Game/qGeometryTestGo.h"
+#include "Common/Game/qGpnSteeringTestGo.h"
+#include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -429,6 +433,130 @@ void WriteServiceTestSeeds(std::string const& a_sFolder)
     GameSeedsCheckAs<qCInputTestGo>("input-test-minor-0", sMinor0);
 }
 
+// The geometry-intersection test at both minors (and with a radius that is no
+// number), the frustum test, one with a flat rectangle and one with the eye on it.
+void GameSeedsGeometryTests(std::string const& a_sFolder)
+{
+    qCGeomtryIntersectTestGo oGeometry;
+    oGeometry.SetGoName("Shapes"_qs);
+    oGeometry.m_oSphere2.m_v3Center = qCVec3(1.0f, 0.0f, 0.5f);
+    oGeometry.m_bDisplayBoundingSphere1 = true;
+    oGeometry.m_bDisplayBoundingSphere2 = true;
+    GameSeedsBoth(a_sFolder, "test-geometry", oGeometry);
+    std::string const sGeometry = SaveText(oGeometry);
+    std::string const sMinor0 = Replace(Replace(sGeometry, "qCGeomtryIntersectTestGo[941](1.1)", "qCGeomtryIntersectTestGo[941](1.0)"),
+                                        "b|=1\nb|=0\nb|=1\n", "b|=1\nb|=1\n");
+    Write(a_sFolder, "test-geometry-minor-0.ot", sMinor0);
+    GameSeedsCheckAs<qCGeomtryIntersectTestGo>("test-geometry-minor-0", sMinor0);
+    oGeometry.m_oSphere2.SetRadius(std::nanf(""));
+    oGeometry.m_oCone1.m_fHalfAngle = 1.5707964f;
+    // Binary only: the text form has no spelling of NaN that reads back.
+    std::string const sNan = SaveBinary(oGeometry);
+    Write(a_sFolder, "test-geometry-nan-radius.ob", sNan);
+    GameSeedsCheckAs<qCGeomtryIntersectTestGo>("test-geometry-nan-radius", sNan);
+
+    qCFrustumTestGo oFrustum;
+    oFrustum.SetGoName("Frustum"_qs);
+    oFrustum.m_v3EyePos = qCVec3(0.0f, 0.0f, 4.0f);
+    oFrustum.m_qQuadRot.SetFromEuler(qCVec3(0.1f, 0.7f, -0.3f));
+    GameSeedsBoth(a_sFolder, "test-frustum", oFrustum);
+    oFrustum.m_v2QuadSize = qCVec2(0.0f, 0.0f);
+    GameSeedsBoth(a_sFolder, "test-frustum-flat", oFrustum);
+    oFrustum.m_v2QuadSize = qCVec2(1.0f, 1.0f);
+    oFrustum.m_qQuadRot = qCQuaternion::Identity;
+    oFrustum.m_v3EyePos = qCVec3(-1.0f, 0.0f, 0.0f);    // on the rectangle's edge
+    GameSeedsBoth(a_sFolder, "test-frustum-eye-on-edge", oFrustum);
+}
+
+// The avoidance scene object at minors 0-3, the agent at 3-5, the stand-alone
+// test at 0-2 (and with a count of 2^32 - 1), the finder (count 2^32 - 1, each
+// query kind) and the steering test.
+void GameSeedsAvoidanceTests(std::string const& a_sFolder)
+{
+    qCRVOTestSceneGo oScene;
+    oScene.m_fRadius = 2.0f;
+    oScene.m_fVelocityMax = 7.0f;
+    oScene.m_fMinSteeringToMove = 4.0f;
+    oScene.m_fMinSpeedToMove = 6.0f;
+    oScene.m_fMaxSteeringToStop = 0.25f;
+    oScene.m_fMaxSpeedToStop = 0.5f;
+    GameSeedsBoth(a_sFolder, "test-rvo-scene", oScene);
+    std::string const sScene = SaveText(oScene);
+    auto const SceneMinor = [&](unsigned int a_uMinor) {
+        return Replace(sScene, "qCRVOTestSceneGo[213634110](1.3)", "qCRVOTestSceneGo[213634110](1." + std::to_string(a_uMinor) + ")");
+    };
+    std::string const sScene2 = Replace(SceneMinor(2), "f|=6\n", "");
+    std::string sScene1 = sScene2;
+    size_t const uAgent = sScene1.find("f|=2\nf|=7\n=C");
+    sScene1.erase(uAgent, sScene1.find("}\n", uAgent) + 2 - uAgent);   // radius, speed and the steering record
+    sScene1 = Replace(sScene1, "(1.2)", "(1.1)");
+    std::string const sScene0 = SceneMinor(0).substr(0, sScene.find("f|=2\nf|=7\n")) + "}\n";
+    struct
+    {
+        char const* m_szName;
+        std::string const& m_rsText;
+    } const aScenes[] = {{"test-rvo-scene-minor-2", sScene2}, {"test-rvo-scene-minor-1", sScene1}, {"test-rvo-scene-minor-0", sScene0}};
+    for (auto const& r : aScenes)
+    {
+        Write(a_sFolder, std::string(r.m_szName) + ".ot", r.m_rsText);
+        GameSeedsCheckAs<qCRVOTestSceneGo>(r.m_szName, r.m_rsText);
+    }
+
+    qCRVOTestAgentGo oAgent;
+    oAgent.m_v3Target = qCVec3(5.0f, 6.0f, 7.0f);
+    GameSeedsBoth(a_sFolder, "test-rvo-agent", oAgent);
+    // Minors 3 and 4 hold a steering record and two floats before the target, minor 3 three floats after it.
+    std::string const sAgent = Replace(Replace(SaveText(oAgent), "*Classes=8\n", "*Classes=9\n"),
+                                       "*Class7=qISerializable[1941868](1.0)\n",
+                                       "*Class7=qISerializable[1941868](1.0)\n*Class8=qCSteeringDef[205164457](1.0)<[1941868]\n");
+    std::string const sDropped = "=C8\n{\nb|=1\nf|=1\nf|=2\nf|=3\nf|=4\n}\nf|=8\nf|=9\n";
+    for (unsigned int uMinor : {3u, 4u})
+    {
+        std::string sOld = Replace(sAgent, "qCRVOTestAgentGo[213634106](1.5)", "qCRVOTestAgentGo[213634106](1." + std::to_string(uMinor) + ")");
+        sOld = Replace(sOld, "f|=5\nf|=6\nf|=7\n", sDropped + "f|=5\nf|=6\nf|=7\n" + (uMinor == 3 ? "f|=1\nf|=1\nf|=1\n" : ""));
+        std::string const sName = "test-rvo-agent-minor-" + std::to_string(uMinor);
+        Write(a_sFolder, sName + ".ot", sOld);
+        GameSeedsCheckAs<qCRVOTestAgentGo>(sName, sOld);
+    }
+
+    qCRVOTestGo oTest;
+    oTest.m_uGpnCount = 4;
+    oTest.m_fTestMaxSpeed = 6.0f;
+    oTest.m_fTestTargetSpeed = 3.0f;
+    oTest.m_fTestCurSpeed = 2.0f;
+    GameSeedsBoth(a_sFolder, "test-rvo-test", oTest);
+    std::string const sTest = SaveText(oTest);
+    struct
+    {
+        unsigned int m_uMinor;
+        char const* m_szTail;
+    } const aTests[] = {{1, "f|=6\nf|=3\n}"}, {0, "}"}};
+    for (auto const& r : aTests)
+    {
+        std::string const sMinor = std::to_string(r.m_uMinor);
+        std::string const sOld = Replace(Replace(sTest, "qCRVOTestGo[213439129](1.2)", "qCRVOTestGo[213439129](1." + sMinor + ")"),
+                                         "f|=6\nf|=3\nf|=2\n}", r.m_szTail);
+        Write(a_sFolder, "test-rvo-test-minor-" + sMinor + ".ot", sOld);
+        GameSeedsCheckAs<qCRVOTestGo>("test-rvo-test-minor-" + sMinor, sOld);
+    }
+    oTest.m_uGpnCount = 0xFFFFFFFFu;
+    GameSeedsBoth(a_sFolder, "test-rvo-test-count-max", oTest);
+
+    qCGpnTestGo oFinder;
+    oFinder.m_uGpnCount = 0xFFFFFFFFu;
+    oFinder.m_iGpnTestId = qSGpnTestId::GpnInCone;
+    GameSeedsBoth(a_sFolder, "test-gpn-finder-count-max", oFinder);
+    oFinder.m_uGpnCount = 20;
+    for (int iKind : {qSGpnTestId::GpnAround, qSGpnTestId::GpnInLine, qSGpnTestId::GpnInOBox})
+    {
+        oFinder.m_iGpnTestId = iKind;
+        GameSeedsBoth(a_sFolder, std::string("test-gpn-finder-") + qSGpnTestId::GetLabel(iKind), oFinder);
+    }
+    qCSteeringTestGo oSteering;
+    oSteering.SetInitialRot(qCQuaternion(0.0f, 0.7071068f, 0.0f, 0.7071068f));
+    GameSeedsBoth(a_sFolder, "test-steering", oSteering);
+}
+
 int main(int a_iArgc, char** a_aszArgv)
 {
     if (a_iArgc != 2)
@@ -487,5 +615,7 @@ int main(int a_iArgc, char** a_aszArgv)
     GameSeedsLogic(sFolder);
     GameSeedsPrefab(sFolder);
     GameSeedsComponents(sFolder);
+    GameSeedsGeometryTests(sFolder);
+    GameSeedsAvoidanceTests(sFolder);
     return 0;
 }

@@ -23,6 +23,7 @@ struct qSGpnTestId
         GpnInLine = 2,
         GpnInOBox = 3,
     };
+    static char const* GetLabel(int a_iValue);      // "(None)" for None; null outside the kinds
 };
 
 class qCGpnTestGo : public qCPosRotGo
@@ -40,6 +41,8 @@ public:
     void GameStart() override;                      // scatters the nodes (the game call draw)
     void GameUpdate(qSTime const& a_rTime) override;   // the query of the chosen kind; the box kind runs none
     void GameStop() override;
+    // In red: the query's shape around the current position, then a circle per found node.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
 
     int m_iGpnTestId = qSGpnTestId::GpnAround;
     float m_fGpnRadius = 0.5f;
@@ -70,7 +73,9 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     void GameStart() override;                      // the current heading at the rotation's
     void GameUpdate(qSTime const& a_rTime) override;   // turns toward the rotation's heading
-    float ComputeHeading() const;                   // XZ heading of the current rotation: direction (sin h, 0, cos h)
+    float ComputeHeading() const;
+    // Unit lines from the position: green to the target heading, red to the current one.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;                   // XZ heading of the current rotation: direction (sin h, 0, cos h)
 
     qCSteeringAngleSettings m_oSteeringAngleSettings;
     qCSteeringAngle m_oSteeringAngle;

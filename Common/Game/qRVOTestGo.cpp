@@ -5,8 +5,13 @@
 
 #include "Common/Engine/qGameScene.h"
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
 #include "Common/Math/qBox2.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
+#include "Common/Math/qMetaAspects.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCRVOTestSceneGo);
@@ -43,6 +48,17 @@ bool ReadAndDrop(qISerializer& a_roSerializer, unsigned int a_uFloats)
 }
 
 bool SerializeFloat(qISerializer& a_roSerializer, float& a_rf) { return a_roSerializer.Serialize(a_rf, nullptr); }
+
+// The Parts give these editor members no ids: they take dynamic ones (id 0).
+template <class T>
+qCTMetaAttribute<T>& Member(qCMetaClass& a_roMetaClass, char const* a_szName, unsigned long a_uOffset,
+                            char const* a_szCategory = nullptr)
+{
+    qCTMetaAttribute<T>& ro = qTRegisterAttribute<T>(a_roMetaClass, 0, qCTStr<char>(a_szName, true, true), a_uOffset);
+    if (a_szCategory)
+        ro.SetCategory(qCTStr<char>(a_szCategory, true, true));
+    return ro;
+}
 } // namespace qRVOTestLocal
 
 using qCRVOTestAgentDynamicStep = qCTGameAtomArrayScheduleStep<qCRVOTestAgentGo, &qCRVOTestAgentGo::_DynamicUpdate, 10, 213634106u, false>;
@@ -54,6 +70,17 @@ void qCRVOTestSceneGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("RVO Test Scene"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 3));
+    using namespace qRVOTestLocal;
+    qCRVOTestSceneGo const o;
+    char const* const szAgent = "Agent Settings";
+    Member<qCRVOSettings>(a_roMetaClass, "m_oRVOSettings", qLogicGoOffset(o, o.m_oRVOSettings));
+    Member<float>(a_roMetaClass, "m_fRadius", qLogicGoOffset(o, o.m_fRadius), szAgent);
+    Member<float>(a_roMetaClass, "m_fVelocityMax", qLogicGoOffset(o, o.m_fVelocityMax), szAgent);
+    Member<qCSteeringDef>(a_roMetaClass, "m_oTargetSteering", qLogicGoOffset(o, o.m_oTargetSteering), szAgent);
+    Member<float>(a_roMetaClass, "m_fMinSteeringToMove", qLogicGoOffset(o, o.m_fMinSteeringToMove), szAgent);
+    Member<float>(a_roMetaClass, "m_fMinSpeedToMove", qLogicGoOffset(o, o.m_fMinSpeedToMove), szAgent);
+    Member<float>(a_roMetaClass, "m_fMaxSteeringToStop", qLogicGoOffset(o, o.m_fMaxSteeringToStop), szAgent);
+    Member<float>(a_roMetaClass, "m_fMaxSpeedToStop", qLogicGoOffset(o, o.m_fMaxSpeedToStop), szAgent);
 }
 
 qCRVOTestSceneGo::qCRVOTestSceneGo() { qRVOTestLocal::InitRoot(m_oRoot); }
@@ -81,6 +108,13 @@ void qCRVOTestAgentGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("RVO Test Agent"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 5));
+    qCRVOTestAgentGo const o;
+    qIMetaField const& roTarget = qRVOTestLocal::Member<qCVec3>(a_roMetaClass, "m_v3Target", qLogicGoOffset(o, o.m_v3Target));
+    // The editor's handle on the target; registering it adds its pick and move adapters.
+    qCPosRotMetaAspect* const pHandle = new qCPosRotMetaAspect();
+    pHandle->SetLabel("Target"_qs);
+    pHandle->SetFromFields(&roTarget, nullptr, qCVec3(0.5f, 0.5f, 0.5f));
+    a_roMetaClass.RegisterAspect(*pHandle, qIMetaItem::GetNewDynamicId(), "PosRot"_qs);
 }
 
 qCRVOTestAgentGo::~qCRVOTestAgentGo()
@@ -193,12 +227,44 @@ void qCRVOTestAgentGo::_GpnUpdate(qSTime const&)
         m_oNode.UpdatePosition();
 }
 
+void qCRVOTestAgentGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCVec3 const vAt = GetDrawPos();
+    a_roRenderer.DrawCircleXZ(vAt, m_pScene ? m_pScene->m_fRadius : 1.0f, qCImDrawOpt(qColors::Blue));
+    a_roRenderer.DrawCircleXZ(m_v3Target, 0.5f, qCImDrawOpt(qColors::LightBlue));
+    if (!m_pComputer)
+        return;
+    if (a_roInfo.m_bSecondaryEmphasis)
+        m_pComputer->DebugDraw(a_roRenderer);
+    if (!a_roInfo.m_bAlternateMode)
+    {
+        a_roRenderer.DrawLine(vAt, m_v3Target, qCImDrawOpt(qColors::Blue));
+        return;
+    }
+    if (!m_oNode.m_bPositionValid)
+        return;
+    qCVec3 const& vNode = m_oNode.m_v3Position;
+    a_roRenderer.DrawLine(vNode, m_v3Target, qCImDrawOpt(qColors::Blue));
+    a_roRenderer.DrawLine(vNode, vNode + m_v3Acceleration, qCImDrawOpt(qColors::Green));
+    a_roRenderer.DrawLine(vNode, vNode + m_v3IntegratedVelocity, qCImDrawOpt(qColors::Red));
+}
+
 // ------------------------------------------------------------ stand-alone test
 
 void qCRVOTestGo::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("RVO Test"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
+    using namespace qRVOTestLocal;
+    qCRVOTestGo const o;
+    Member<float>(a_roMetaClass, "m_fGpnRadius", qLogicGoOffset(o, o.m_fGpnRadius));
+    Member<unsigned int>(a_roMetaClass, "m_uGpnCount", qLogicGoOffset(o, o.m_uGpnCount));
+    Member<float>(a_roMetaClass, "m_fGpnSpawnRadius", qLogicGoOffset(o, o.m_fGpnSpawnRadius));
+    Member<float>(a_roMetaClass, "m_fGpnSpeed", qLogicGoOffset(o, o.m_fGpnSpeed));
+    Member<float>(a_roMetaClass, "m_fTestMaxSpeed", qLogicGoOffset(o, o.m_fTestMaxSpeed));
+    Member<float>(a_roMetaClass, "m_fTestTargetSpeed", qLogicGoOffset(o, o.m_fTestTargetSpeed));
+    Member<float>(a_roMetaClass, "m_fTestCurSpeed", qLogicGoOffset(o, o.m_fTestCurSpeed));
+    Member<qCRVOSettings>(a_roMetaClass, "m_oRVOSettings", qLogicGoOffset(o, o.m_oRVOSettings));
 }
 
 qCRVOTestGo::qCRVOTestGo()
@@ -275,6 +341,11 @@ void qCRVOTestGo::GameUpdate(qSTime const& a_rTime)
     m_oRoot.GetAllGpn(m_vpNodes, nullptr);
     m_oComputer.ComputeObstacles(m_vpNodes);
     m_v3Best = m_oComputer.ComputeBestVelocity();
+}
+
+void qCRVOTestGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const&) const
+{
+    m_oComputer.DebugDraw(a_roRenderer);
 }
 
 void qCRVOTestGo::GameStop()

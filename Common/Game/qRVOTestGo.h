@@ -51,6 +51,12 @@ public:
 
     void _DynamicUpdate(qSTime const& a_rTime);
     void _GpnUpdate(qSTime const& a_rTime);
+    // Its circle and the target's; with an avoidance computer, the computer
+    // (second emphasis) and the way to the target, or in alternate mode the
+    // node's way with its acceleration (green) and velocity (red).
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
+    // Where the agent is shown: its simulated position once started.
+    qCVec3 GetDrawPos() const { return IsGameStarted() ? m_v3Position : GetPos(); }
 
     qCVec3 m_v3Target;
     qCRVOTestSceneGo* m_pScene = nullptr;
@@ -81,6 +87,7 @@ public:
     void GameStop() override;
 
     void ApplySettings();                           // own node and computer from the initial transform
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;   // the computer's
     qCVec3 const& GetLastBestVelocity() const { return m_v3Best; }
 
     float m_fGpnRadius = 1.0f;

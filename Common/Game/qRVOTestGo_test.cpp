@@ -9,6 +9,7 @@
 
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Engine/qRandomGameCall.h"
+#include "Common/Game/qTestGoDraw_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -91,6 +92,87 @@ TEST(qCRVOTestAgentGo, WalksAvoidsAndStopsOnlyWithTheSceneObject)
     }
 }
 
+TEST(qCRVOTestAgentGo, DrawsItsCirclesThenTheComputerAndItsWayByTheInfosFlags)
+{
+    struct Case
+    {
+        char const* m_szName;
+        bool m_bSceneObject, m_bSecond, m_bAlternate;
+        bool m_bComputer;                           // the computer's own drawing follows the circles
+        char const* m_szTail;
+    };
+    std::string const sBlue = "Line c(0 0 1 1)", sWay = "Line c(0 0 1 1); Line c(0 1 0 1); Line c(1 0 0 1)";
+    Case const aCases[] = {
+        {"no scene object, every flag: circles only", false, true, true, false, ""},
+        {"plain: the way to the target", true, false, false, false, sBlue.c_str()},
+        {"second emphasis: the computer, then the way", true, true, false, true, sBlue.c_str()},
+        {"alternate: the node's way, acceleration, velocity", true, false, true, false, sWay.c_str()},
+        {"both", true, true, true, true, sWay.c_str()},
+    };
+    for (Case const& c : aCases)
+    {
+        qCGameCallTestScene oScene;
+        qCRVOTestSceneGo oSceneGo;
+        oSceneGo.m_fRadius = 1.5f;
+        qCRVOTestAgentGo oAgent, oOther;
+        oAgent.SetInitialPos(qCVec3(-5.0f, 0.0f, 0.0f));
+        oAgent.m_v3Target = qCVec3(5.0f, 0.0f, 0.0f);
+        oOther.SetInitialPos(qCVec3(5.0f, 0.0f, 0.5f));
+        oOther.m_v3Target = qCVec3(-5.0f, 0.0f, 0.0f);
+        if (c.m_bSceneObject)
+            oScene.AddGameObject(oSceneGo);
+        oScene.AddGameObject(oAgent);
+        oScene.AddGameObject(oOther);
+        oScene.GameStart();
+        for (qCGameObject* p : {static_cast<qCGameObject*>(&oSceneGo), static_cast<qCGameObject*>(&oAgent), static_cast<qCGameObject*>(&oOther)})
+            if (!p->IsGameStarted())
+                p->GameStart();
+        for (int i = 0; i < 30; ++i)
+            oScene.Update(1.0f / 60.0f);
+        qCDebugDrawInfo oInfo;
+        oInfo.m_bSecondaryEmphasis = c.m_bSecond;
+        oInfo.m_bAlternateMode = c.m_bAlternate;
+        qCRecordingImRenderer oRenderer;
+        oAgent.DebugDraw(oRenderer, oInfo);
+        std::string sExpected = c.m_bSceneObject ? "Circle r1.5 c(0 0 1 1)" : "Circle r1 c(0 0 1 1)";
+        sExpected += "; Circle r0.5 c(0.5 0.5 1 1)";
+        if (c.m_bComputer)
+        {
+            qCRecordingImRenderer oComputer;
+            oAgent.m_pComputer->DebugDraw(oComputer);
+            ASSERT_FALSE(oComputer.m_vDrawn.empty());
+            sExpected += "; " + qTestDrawSummary(oComputer);
+        }
+        if (*c.m_szTail)
+            sExpected += std::string("; ") + c.m_szTail;
+        EXPECT_EQ(qTestDrawSummary(oRenderer), sExpected) << c.m_szName;
+        // Shown where it walks, not where the level put it.
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine.rfind("Circle " + qCRecordingImRenderer::V(oAgent.m_v3Position), 0), 0u)
+            << c.m_szName << ": " << oRenderer.m_vDrawn[0].m_sLine;
+        if (c.m_bSceneObject)
+        {
+            EXPECT_NE(oAgent.m_v3Position.m_fX, -5.0f) << c.m_szName;
+            size_t const uTail = oRenderer.m_vDrawn.size() - (c.m_bAlternate ? 3 : 1);
+            qCVec3 const& vFrom = oRenderer.m_vDrawn[uTail].m_vPoints[0];
+            EXPECT_EQ(vFrom, c.m_bAlternate ? oAgent.m_oNode.m_v3Position : oAgent.m_v3Position) << c.m_szName;
+            EXPECT_EQ(oRenderer.m_vDrawn[uTail].m_vPoints[1], oAgent.m_v3Target) << c.m_szName;
+            if (c.m_bAlternate)
+            {
+                EXPECT_EQ(oRenderer.m_vDrawn[uTail + 1].m_vPoints[1], vFrom + oAgent.m_v3Acceleration) << c.m_szName;
+                EXPECT_EQ(oRenderer.m_vDrawn[uTail + 2].m_vPoints[1], vFrom + oAgent.m_v3IntegratedVelocity) << c.m_szName;
+                EXPECT_NE(oAgent.m_v3IntegratedVelocity, qCVec3::Null) << c.m_szName;
+            }
+        }
+        oAgent.GameStop();
+        oOther.GameStop();
+        oScene.GameStop();
+        oScene.RemoveGameObject(oOther);
+        oScene.RemoveGameObject(oAgent);
+        if (c.m_bSceneObject)
+            oScene.RemoveGameObject(oSceneGo);
+    }
+}
+
 TEST(qCRVOTestGo, SkipsItsOwnNodeAndCapsTheNodeCount)
 {
     int (*const pfPrevious)() = g_pfGameCallRand;
@@ -113,6 +195,12 @@ TEST(qCRVOTestGo, SkipsItsOwnNodeAndCapsTheNodeCount)
         t.m_fDelta = 1.0f / 60.0f;
         oTest.GameUpdate(t);
         EXPECT_EQ(oTest.m_vpNodes.GetLength(), c.m_uSpawned + 1) << c.m_szName;
+        // It shows the computer's result and nothing of its own.
+        qCRecordingImRenderer oDrawn, oComputer;
+        oTest.DebugDraw(oDrawn, qCDebugDrawInfo());
+        oTest.m_oComputer.DebugDraw(oComputer);
+        EXPECT_FALSE(oDrawn.m_vDrawn.empty()) << c.m_szName;
+        EXPECT_EQ(oDrawn.Log(), oComputer.Log()) << c.m_szName;
         if (c.m_uCount == 0)
         {
             // Alone with its own node: the target velocity, straight ahead.

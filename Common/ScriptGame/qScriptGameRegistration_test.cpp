@@ -7,6 +7,7 @@
 #include "Common/Engine/qGameObjectCategory.h"
 #include "Common/Engine/qGoReader.h"
 #include "Common/Game/qExternalValuesGo.h"
+#include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qRampLineTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
@@ -52,6 +53,8 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
         {952, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "3D line test", 1, 0, {239196723}},
         {954, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Color ramp test", 1, 0, {955, 956}},
         {957, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Float ramp test", 1, 0, {958, 959}},
+        {941, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Geometry intersections test", 1, 1, {942, 943, 944, 945, 946}},
+        {947, qCTRegisterClass<qIImmaterialGo>::ms_pMetaClass, "Frustum test", 1, 0, {948, 949, 950, 951, 952, 953}},
         {213634110, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Scene", 1, 3, {}},
         {213634106, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test Agent", 1, 5, {}},
         {213439129, qCTRegisterClass<qCPosRotGo>::ms_pMetaClass, "RVO Test", 1, 2, {}},
@@ -79,6 +82,8 @@ TEST(ScriptGameRegistration, EveryClassAndItsMembers)
     EXPECT_TRUE(qIGameObject::GetMetaClassCategory(*Class(38854940)) == qGameObjectMetaClassCategory::Code());
     EXPECT_STREQ(Class(38854940)->FindMethod(43170574, false)->GetLabel().m_sz, "Enable or disable script");
     EXPECT_STREQ(Class(22016539)->FindField(43170637, false)->GetLabel().m_sz, "Initially enabled");
+    EXPECT_STREQ(Class(941)->FindField(945, false)->GetLabel().m_sz, "Display bounding box");
+    EXPECT_STREQ(Class(941)->FindField(946, false)->GetLabel().m_sz, "Display bounding sphere");
 
     // The input test's signals: labelled after the first four pad buttons, under "Key strikes".
     char const* const aszSignalLabels[4] = {"ButtonQuadDown", "ButtonQuadRight", "ButtonQuadLeft", "ButtonQuadUp"};
