@@ -391,15 +391,7 @@ void qCEntity::Destroy()
     // (only Init adds this private callable) the last equal one is the first,
     // and searching from the end keeps a despawn of many from going quadratic.
     if (m_uAllResolvedJoins == 1)
-    {
-        auto& rvCalls = roSettings.m_oAllResolvedSignal.m_vCalls;
-        for (unsigned int u = rvCalls.GetLength(); u-- > 0;)
-            if (rvCalls[u] == oListener)
-            {
-                rvCalls.Remove(u);
-                break;
-            }
-    }
+        roSettings.m_oAllResolvedSignal.RemoveLast(oListener);
     else
         roSettings.m_oAllResolvedSignal.Remove(oListener);
     if (m_uAllResolvedJoins > 0)

@@ -117,6 +117,18 @@ public:
     void Add(C* a_pObject, M a_pfMethod) { m_vCalls.AddParam(tCall(a_pObject, a_pfMethod)); }
     // Removes the first equal callable; nothing when none is equal.
     void Remove(tCall const& a_roCall) { m_vCalls.FindAndRemove(a_roCall); }
+    // Removes the last equal callable, searching from the end: for owners
+    // whose listeners mostly leave newest first. During an emission it is the
+    // same caller error as Remove, and the emission still stops at the end.
+    void RemoveLast(tCall const& a_roCall)
+    {
+        for (unsigned int u = m_vCalls.GetLength(); u-- > 0;)
+            if (m_vCalls[u] == a_roCall)
+            {
+                m_vCalls.Remove(u);
+                return;
+            }
+    }
     unsigned int GetCount() const { return m_vCalls.GetLength(); }
 
     // The count is read once, so callables added during the emission wait for

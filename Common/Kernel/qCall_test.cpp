@@ -253,6 +253,25 @@ TEST(qCTCallSafeSignal1Proxy, DestroyingAConnectedHandleRemovesItsCallable)
     EXPECT_EQ(oSignal.GetCount(), 2u);
 }
 
+TEST(qCTCallSignal, RemoveLastTakesTheLastEqualCopyOnly)
+{
+    qCListener oA('a'), oB('b');
+    qCTCallSignal1<int> oSignal;
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));  // empty: nothing
+    oSignal.Add(&oA, &qCListener::On);
+    oSignal.Add(&oB, &qCListener::On);
+    oSignal.Add(&oA, &qCListener::On);
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));
+    oSignal.RemoveLast(Call(&oB, &qCListener::Other));  // not in the signal: nothing
+    g_sLogCall.clear();
+    oSignal.Call(1);
+    EXPECT_EQ(g_sLogCall, "a1b1");
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));
+    g_sLogCall.clear();
+    oSignal.Call(2);
+    EXPECT_EQ(g_sLogCall, "b2");
+}
+
 namespace
 {
 // Counts the warnings raised while it lives, then puts the old handler back.
