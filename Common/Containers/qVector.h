@@ -3,7 +3,8 @@
 // Where it differs from std::vector:
 // - growth: max(capacity, 8) doubled until it holds the length; a removal
 //   shrinks to max(length, 8) once that is at most half the capacity, and the
-//   block is freed when the vector becomes empty (Clear frees too);
+//   block is freed when the vector becomes empty (Clear frees too; Empty
+//   keeps it);
 // - SetLength(n, true) sizes the block to exactly n;
 // - elements are relocated as raw bytes (no move constructor, no destructor),
 //   so no element may hold a pointer into itself;
@@ -78,6 +79,13 @@ public:
         m_uLength = 0;
         m_ptData = nullptr;
         m_uCapacity = 0;
+    }
+
+    // Destroys every element and keeps the block, for a list refilled each step.
+    void Empty()
+    {
+        qSTTypeSpecifierUtil<T>::Destruct(m_ptData, m_uLength);
+        m_uLength = 0;
     }
 
     // Creates or destroys elements to reach a_uLength; a_bExact sizes the block

@@ -280,6 +280,26 @@ TEST_F(qCTVectorTest, SetLengthZeroAndClearFreeTheBlock)
     EXPECT_EQ(g_sTotalAlloc.load() - g_sTotalDealloc.load(), sLive);
 }
 
+TEST_F(qCTVectorTest, EmptyDestroysTheElementsAndKeepsTheBlock)
+{
+    qCTVector<qCTrackedVector> ao;
+    ao.Empty();                 // never allocated: nothing happens
+    EXPECT_EQ(ao.GetCapacity(), 0u);
+    _AddTracked(ao, 0, 9);
+    qCTrackedVector const* const pBlock = ao.GetData();
+    qCTrackedVector::s_asLog.clear();
+    uint64_t const uAllocated = g_sTotalAlloc.load();
+    ao.Empty();
+    EXPECT_EQ(qCTrackedVector::s_iLive, 0);
+    EXPECT_EQ(qCTrackedVector::s_asLog.size(), 9u);
+    EXPECT_EQ(ao.GetLength(), 0u);
+    EXPECT_EQ(ao.GetCapacity(), 16u);
+    _AddTracked(ao, 3, 5);      // refilled in the same block
+    EXPECT_EQ(ao.GetData(), pBlock);
+    EXPECT_EQ(_TrackedValues(ao), (std::vector<int>{3, 4}));
+    EXPECT_EQ(g_sTotalAlloc.load(), uAllocated);
+}
+
 TEST_F(qCTVectorTest, ClearAndDestructorDestroyInAscendingOrder)
 {
     {

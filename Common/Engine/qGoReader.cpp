@@ -35,11 +35,14 @@ void qCGoReader::Terminate()
 qIMetaMember const* qCGoReader::FindMember(qCTGoPtr<qCGameObject> const& a_roTarget, unsigned int a_uId)
 {
     qIMetaClass const* const pClass = a_roTarget.GetTargetBestMetaClass();
-    if (!pClass)
-        return nullptr;
-    if (qIMetaMember const* const pMethod = pClass->FindMethod(a_uId, true))
+    return pClass ? FindMember(*pClass, a_uId) : nullptr;
+}
+
+qIMetaMember const* qCGoReader::FindMember(qIMetaClass const& a_roClass, unsigned int a_uId)
+{
+    if (qIMetaMember const* const pMethod = a_roClass.FindMethod(a_uId, true))
         return pMethod;
-    return pClass->FindField(a_uId, true);
+    return a_roClass.FindField(a_uId, true);
 }
 
 void qCGoReader::_FindMember()
@@ -161,7 +164,8 @@ void qCGoReader::GameCheck(qSGameCheck::EType, qCGameReport& a_roReport, qIGameA
         return;
     }
     qCGameObject* const pTarget = m_oTarget.TestResolve();
-    if (pTarget && !pTarget->GetMetaClass()->FindMethod(m_uMemberId, true))
+    // A field is read as well as a method: the check looks for either.
+    if (pTarget && !FindMember(*pTarget->GetMetaClass(), m_uMemberId))
     {
         qStringBlindFormat(sText, "{0} {1} method not found", sPrefix, sLabel);
         a_roReport.AddEntry(qSGameReportLevel::Error, sText, 0, a_pAtom);

@@ -30,6 +30,7 @@ class qCGoReader : public qCGoPtrOwnerRelay
 
     // The method of that id on the pointer's best class, else its field, else null.
     static qIMetaMember const* FindMember(qCTGoPtr<qCGameObject> const& a_roTarget, unsigned int a_uId);
+    static qIMetaMember const* FindMember(qIMetaClass const& a_roClass, unsigned int a_uId);   // method, else field
 
     // Members declared by a class derived from qCGameObject are looked up
     // again on the next resolution when the target is renamed.

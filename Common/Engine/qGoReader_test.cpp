@@ -187,3 +187,28 @@ TEST(qCGoReader, StoredFormRoundTripsAndKeepsAKnownTypeForAnUnknownId)
     ASSERT_TRUE(qTestLoadText(sUnknown, oKept)) << sUnknown;
     EXPECT_EQ(oKept.m_oReader.GetValueType(), qTGetMetaType<float>());
 }
+
+// The check finds the member as a read does: a method, else a field.
+TEST_F(GoReaderFixture, TheCheckAcceptsWhatAReadCanRead)
+{
+    struct Case
+    {
+        unsigned int uId;
+        std::vector<std::string> vReport;
+    } const aCases[] = {
+        {920704, {}},                                       // a method
+        {920791, {}},                                       // a field
+        {12345, {"Pre Target. method not found"}},
+    };
+    for (Case const& c : aCases)
+    {
+        qCGameReport oReport;
+        Reader().m_uMemberId = c.uId;
+        Reader().GameCheck(qSGameCheck::PreStart, oReport, &m_oHolder, "Pre"_qs);
+        EXPECT_EQ(GoReaderReport(oReport), c.vReport) << c.uId;
+        Reader().Resolve();
+        qCVariant oValue;
+        EXPECT_EQ(Reader().TryRead(oValue), c.vReport.empty()) << c.uId;
+        Reader().Unresolve();
+    }
+}

@@ -358,8 +358,6 @@ qCEntity::~qCEntity()
 {
     // An entity freed without Destroy (never spawned) still frees what it made.
     _DestroyCpnts();
-    for (unsigned int u = 0; u < m_vpQueuedEvents.GetLength(); ++u)
-        delete m_vpQueuedEvents[u];
     m_oNode.DetachFromParent();
 }
 
@@ -393,15 +391,7 @@ void qCEntity::Destroy()
     // (only Init adds this private callable) the last equal one is the first,
     // and searching from the end keeps a despawn of many from going quadratic.
     if (m_uAllResolvedJoins == 1)
-    {
-        auto& rvCalls = roSettings.m_oAllResolvedSignal.m_vCalls;
-        for (unsigned int u = rvCalls.GetLength(); u-- > 0;)
-            if (rvCalls[u] == oListener)
-            {
-                rvCalls.Remove(u);
-                break;
-            }
-    }
+        roSettings.m_oAllResolvedSignal.RemoveLast(oListener);
     else
         roSettings.m_oAllResolvedSignal.Remove(oListener);
     if (m_uAllResolvedJoins > 0)
@@ -449,51 +439,9 @@ void qCEntity::Teleport(qCVec3 const& a_v, qCQuaternion const& a_q)
     m_oTeleportSignal.Call(*this);
 }
 
-void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent)
-{
-    // The safe signal drops an emission from its own listener: such events
-    // wait for the outer call and are delivered in order when it returns.
-    if (m_oNamedEventSignal.IsEmitting())
-    {
-        if (m_uQueuedThisCall >= c_uMaxQueuedEvents)
-        {
-            qCAssertTrigger oWarning("qCEntity::TriggerEvent", "too many nested named events; dropped", __LINE__,
-                                     qAssertion::eWarning);
-            return;
-        }
-        ++m_uQueuedThisCall;
-        m_vpQueuedEvents.AddParam(new qCGameNamedEvent(a_roEvent));
-        return;
-    }
-    m_uQueuedThisCall = 0;
-    m_oNamedEventSignal.Call(a_roEvent);
-    while (m_vpQueuedEvents.GetLength())
-    {
-        qCGameNamedEvent* const p = m_vpQueuedEvents[0];
-        m_vpQueuedEvents.Remove(0u);
-        m_oNamedEventSignal.Call(*p);
-        delete p;
-    }
-    m_uQueuedThisCall = 0;
-}
+void qCEntity::TriggerEvent(qCGameNamedEvent const& a_roEvent) { m_oNamedEventSignal.Send(a_roEvent, "qCEntity::TriggerEvent"); }
 
-void qCEntity::OnHit(qCEntityHitData const& a_roHit)
-{
-    if (m_oHitSignal.IsEmitting())
-    {
-        m_oHitQueue.Store(a_roHit, "qCEntity::OnHit");
-        return;
-    }
-    m_oHitQueue.BeginDelivery();
-    m_oHitSignal.Call(a_roHit);
-    while (!m_oHitQueue.IsEmpty())
-    {
-        qCEntityHitData oHit = m_oHitQueue.TakeFirst();
-        m_oHitSignal.Call(oHit);
-        qCEntityHitQueue::Free(oHit);
-    }
-    m_oHitQueue.BeginDelivery();
-}
+void qCEntity::OnHit(qCEntityHitData const& a_roHit) { m_oHitSignal.Send(a_roHit, "qCEntity::OnHit"); }
 
 void qCEntity::DestroyEntity()
 {

@@ -104,8 +104,9 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
 
+    typedef qCTCallQueuedSignal1<qCGameNamedEvent const&> tNamedEventSignal;
     // Re-entrant hits and named events past this many per outer call are dropped.
-    static constexpr unsigned int c_uMaxQueuedEvents = 64;
+    static constexpr unsigned int c_uMaxQueuedEvents = tNamedEventSignal::c_uMaxQueued;
 
     explicit qCEntity(qCEntitySettings const& a_roSettings);
     qCEntity(qCEntity const&) = delete;
@@ -126,8 +127,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     qCVec3 const& GetVelocity() const { return m_v3Velocity; }
     void SetVelocity(qCVec3 const& a_v) { m_v3Velocity = a_v; }
     void Teleport(qCVec3 const& a_v, qCQuaternion const& a_q);     // always signals; velocity zeroed
+    // Each calls its signal; one sent from inside it waits for the outer call.
     void TriggerEvent(qCGameNamedEvent const& a_roEvent);
-    // Calls the hit signal; a hit sent from inside it waits for the outer call (see qCEntityHitQueue).
     void OnHit(qCEntityHitData const& a_roHit);
     void DestroyEntity();                                   // a message; Destroyed on its dispatch
     // The context of the entity's scene, found at Init; null without one.
@@ -168,8 +169,8 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
     qCTCallSignal1<qCQuaternion const&> m_oOrientationChangedSignal;
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
     float m_fTimeFactor = 1.0f;
-    qCTCallSafeSignal1<qCGameNamedEvent const&> m_oNamedEventSignal;
-    qCTCallSafeSignal1<qCEntityHitData const&> m_oHitSignal;
+    tNamedEventSignal m_oNamedEventSignal;
+    tEntityHitSignal m_oHitSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;
     qCMessageRelay m_oMessageRelay;
 
@@ -182,10 +183,7 @@ private:
     void _StopAllCpnts();
 
     qCEntitySceneContext* m_pEntityContext = nullptr;
-    qCTVector<qCGameNamedEvent*> m_vpQueuedEvents;          // owned copies, in order
-    unsigned int m_uQueuedThisCall = 0;
     unsigned int m_uAllResolvedJoins = 0;                   // Init calls whose listener Destroy has not removed
-    qCEntityHitQueue m_oHitQueue;
 };
 
 template <class T>

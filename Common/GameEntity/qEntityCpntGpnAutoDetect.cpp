@@ -96,12 +96,12 @@ void qCEntityCpntGpnAutoDetect::StepUpdate(qSTime const& a_roTime)
 {
     if (!m_pDetector)
         return;
-    qCTVector<qCGlobalPositioningNode const*> vNodes;
-    m_pDetector->ComputeDetecteds(vNodes, nullptr);
-    unsigned int const uOld = m_uDetectedCount, uNew = vNodes.GetLength();
+    m_vDetecteds.Empty();
+    m_pDetector->ComputeDetecteds(m_vDetecteds, nullptr);
+    unsigned int const uOld = m_uDetectedCount, uNew = m_vDetecteds.GetLength();
     m_uDetectedCount = uNew;
     if (uNew > 0)
-        m_oDetectedsSignal.Call(vNodes, a_roTime);
+        m_oDetectedsSignal.Call(m_vDetecteds, a_roTime);
     if (uNew != uOld)
         m_oCountValueSignal.Call(qCEntityValueUnion(static_cast<int>(uNew)));
     bool const bNow = uNew > 0;

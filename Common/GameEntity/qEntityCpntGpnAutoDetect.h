@@ -56,4 +56,5 @@ private:
     void _PublishNone();                                // Int 0, then Bool false
     qCEntityCpntGpnAutoDetectSettings const& m_roAutoSettings;
     bool m_bStepJoined = false;
+    qCTVector<qCGlobalPositioningNode const*> m_vDetecteds;   // kept from step to step
 };

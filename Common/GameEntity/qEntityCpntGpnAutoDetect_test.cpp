@@ -135,3 +135,16 @@ TEST(qEntityCpntGpnAutoDetect, MinorZeroHasNoDetector)
     EXPECT_EQ(f.StepWith(2), tAutoLog());
     EXPECT_EQ(f.m_pAuto->m_uDetectedCount, 0u);
 }
+
+// The detected list is kept from step to step: a steady step allocates nothing.
+TEST(qEntityCpntGpnAutoDetect, ASteadyStepAllocatesNothing)
+{
+    AutoDetectField f;
+    f.StepWith(3);
+    f.StepWith(3);
+    uint64_t const uBefore = g_sTotalAlloc.load();
+    for (int i = 0; i < 3; ++i)
+        f.m_oWorld.Step();
+    EXPECT_EQ(g_sTotalAlloc.load(), uBefore);
+    EXPECT_EQ(qEntityTestTakeLog(), (tAutoLog{"nodes 3", "nodes 3", "nodes 3"}));
+}

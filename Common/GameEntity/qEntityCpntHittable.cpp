@@ -70,19 +70,6 @@ void qCEntityCpntHittable::_Deliver(qCEntityHitData const& a_roHit)
 void qCEntityCpntHittable::Hit(qCEntityHitData const& a_roHit)
 {
     // A listener's sibling (a death that deals damage) may hit us while our
-    // safe signal is calling, which it cannot nest: that hit waits its turn.
-    if (m_oHitSignal.IsEmitting())
-    {
-        m_oStoredHits.Store(a_roHit, "qCEntityCpntHittable::Hit");
-        return;
-    }
-    m_oStoredHits.BeginDelivery();
-    _Deliver(a_roHit);
-    while (!m_oStoredHits.IsEmpty())
-    {
-        qCEntityHitData oHit = m_oStoredHits.TakeFirst();
-        _Deliver(oHit);
-        qCEntityHitQueue::Free(oHit);
-    }
-    m_oStoredHits.BeginDelivery();
+    // signal is calling: that hit waits its turn.
+    m_oHitSignal.Send(a_roHit, "qCEntityCpntHittable::Hit", tEntityHitSignal::tCall(this, &qCEntityCpntHittable::_Deliver));
 }

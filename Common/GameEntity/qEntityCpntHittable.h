@@ -44,7 +44,7 @@ class qCEntityCpntHittable : public qIEntityCpnt
     // The listeners, then the on-hit sibling; a call from inside the listeners is stored.
     virtual void Hit(qCEntityHitData const& a_roHit);
 
-    qCTCallSafeSignal1<qCEntityHitData const&> m_oHitSignal;
+    tEntityHitSignal m_oHitSignal;
     tEntityValueSignal m_oPositionSignal;
     tEntityValueSignal m_oNormalSignal;
     qIEntityCpnt* m_pActivateOnHit = nullptr;
@@ -54,5 +54,4 @@ private:
     void _Deliver(qCEntityHitData const& a_roHit);
 
     qCEntityCpntHittableSettings const& m_roHittableSettings;
-    qCEntityHitQueue m_oStoredHits;
 };

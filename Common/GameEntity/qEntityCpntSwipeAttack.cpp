@@ -140,9 +140,17 @@ void qCEntityCpntSwipeAttack::Attack()
 {
     if (!m_pDetector || !m_pBasicDamage)
         return;
-    qCTVector<qCGlobalPositioningNode const*> vNodes;
-    m_pDetector->ComputeDetecteds(vNodes, nullptr);
-    _DamageAllHittableGpn(m_pEntity->GetPosition(), vNodes, *m_pBasicDamage);
+    // An attack set off by this one's own hits lists its nodes apart, as the
+    // outer one is still walking the kept list.
+    qCTVector<qCGlobalPositioningNode const*> vNested;
+    bool const bOuter = !m_bAttacking;
+    qCTVector<qCGlobalPositioningNode const*>& rvNodes = bOuter ? m_vDetecteds : vNested;
+    m_bAttacking = true;
+    rvNodes.Empty();
+    m_pDetector->ComputeDetecteds(rvNodes, nullptr);
+    _DamageAllHittableGpn(m_pEntity->GetPosition(), rvNodes, *m_pBasicDamage);
+    if (bOuter)
+        m_bAttacking = false;
 }
 
 void qCEntityCpntSwipeAttack::_DamageAllHittableGpn(qCVec3 a_vCentre, qCTVector<qCGlobalPositioningNode const*> const& a_rvNodes,

@@ -81,4 +81,6 @@ private:
                                qCEntityCpntBasicDamage& a_roDamage);
 
     qCEntityCpntSwipeAttackSettings const& m_roSwipeSettings;
+    qCTVector<qCGlobalPositioningNode const*> m_vDetecteds;   // kept from attack to attack
+    bool m_bAttacking = false;
 };

@@ -176,6 +176,26 @@ TEST(qCEntityCpntSwipeAttack, ContinuousHitsEachTargetOncePerActivation)
     EXPECT_EQ(f.HitPoints(*p2), 40.0f);
 }
 
+// The detected list is kept from step to step: a continuous swipe over
+// targets it has already hit allocates nothing.
+TEST(qCEntityCpntSwipeAttack, AContinuousStepOverHitTargetsAllocatesNothing)
+{
+    SwipeField f;
+    f.m_pSwipe->m_bSingleAttack = false;
+    f.Start();
+    qCEntity* const p1 = f.m_oWorld.Spawn(*f.m_pTarget, qCVec3(2.0f, 0.0f, 0.0f));
+    f.m_oWorld.Spawn(*f.m_pTarget, qCVec3(-2.0f, 0.0f, 0.0f));
+    f.Swipe();
+    f.m_oWorld.Step();
+    EXPECT_EQ(f.Take().size(), 3u);
+    uint64_t const uBefore = g_sTotalAlloc.load();
+    for (int i = 0; i < 3; ++i)
+        f.m_oWorld.Step();
+    EXPECT_EQ(g_sTotalAlloc.load(), uBefore);
+    EXPECT_TRUE(f.Take().empty());
+    EXPECT_EQ(f.HitPoints(*p1), 70.0f);
+}
+
 // A continuous swipe that is the death sibling of its own entity, detecting
 // its own node: its hit arrives while the entity's hit signal is calling.
 TEST(qCEntityCpntSwipeAttack, AsItsOwnDeathItHitsItsOwnEntityOnce)

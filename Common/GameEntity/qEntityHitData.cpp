@@ -1,7 +1,6 @@
-// The damage and feedback records and the stored-hit queue.
+// The damage and feedback records and how a hit is kept for later.
 #include "Common/GameEntity/qEntityHitData.h"
 
-#include "Common/Kernel/qAssertion.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializable.h"
 
@@ -15,38 +14,19 @@ void qCBasicDamageFeedback::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
 }
 
-void qCEntityHitQueue::Store(qCEntityHitData const& a_roHit, char const* a_szWho)
+bool qSEntityHitKeep::Keep(qCEntityHitData const& a_roHit, qCEntityHitData& a_roKept)
 {
-    if (m_uStoredThisCall >= c_uMaxStoredHits || !a_roHit.m_pDamage)
-    {
-        qCAssertTrigger oWarning(a_szWho, "too many hits sent from inside a hit; dropped", __LINE__, qAssertion::eWarning);
-        return;
-    }
-    ++m_uStoredThisCall;
-    qCEntityHitData oCopy = a_roHit;
-    oCopy.m_pDamage = static_cast<qCBasicDamage const*>(a_roHit.m_pDamage->GetMetaClass()->CopyCreateObject(a_roHit.m_pDamage));
-    oCopy.m_pFeedback = nullptr;
-    m_vHits.AddParam(oCopy);
+    if (!a_roHit.m_pDamage)
+        return false;
+    a_roKept = a_roHit;
+    a_roKept.m_pDamage = static_cast<qCBasicDamage const*>(a_roHit.m_pDamage->GetMetaClass()->CopyCreateObject(a_roHit.m_pDamage));
+    a_roKept.m_pFeedback = nullptr;
+    return true;
 }
 
-qCEntityHitData qCEntityHitQueue::TakeFirst()
+void qSEntityHitKeep::Free(qCEntityHitData& a_roKept)
 {
-    qCEntityHitData const o = m_vHits[0];
-    m_vHits.Remove(0u);
-    return o;
-}
-
-void qCEntityHitQueue::Free(qCEntityHitData& a_roHit)
-{
-    if (a_roHit.m_pDamage)
-        a_roHit.m_pDamage->GetMetaClass()->DestroyObject(const_cast<qCBasicDamage*>(a_roHit.m_pDamage));
-    a_roHit.m_pDamage = nullptr;
-}
-
-void qCEntityHitQueue::Clear()
-{
-    for (unsigned int u = 0; u < m_vHits.GetLength(); ++u)
-        Free(m_vHits[u]);
-    m_vHits.Clear();
-    m_uStoredThisCall = 0;
+    if (a_roKept.m_pDamage)
+        a_roKept.m_pDamage->GetMetaClass()->DestroyObject(const_cast<qCBasicDamage*>(a_roKept.m_pDamage));
+    a_roKept.m_pDamage = nullptr;
 }

@@ -1,10 +1,10 @@
 // The record of one hit between entities: what is dealt (damage), what the
 // receiver reports back (feedback), who struck, where and from which side.
-// Also the queue that holds hits delivered from inside a hit signal's own
-// call, which the safe signal cannot nest.
+// Also how a hit signal keeps a hit sent from inside its own call.
 #pragma once
 
 #include "Common/Containers/qVector.h"
+#include "Common/Kernel/qCall.h"
 #include "Common/Math/qVec3.h"
 #include "Common/Reflection/qRegisterClass.h"
 
@@ -47,29 +47,17 @@ struct qCEntityHitData
     qCVec3 m_v3Normal = qCVec3(0.0f, 0.0f, 0.0f);              // from the target towards the attacker
 };
 
-// Hits sent while the receiver's signal is calling wait here, each with its
+// How the hit signals keep a hit sent from inside their own call: with its
 // own copy of the damage (made through the damage's meta-class, so derived
-// damage stays what it is) and no feedback: their sender has already read and
-// freed its own. At most c_uMaxStoredHits are stored per outer delivery; a
-// death that hits a dead entity again would refill the queue without end.
-class qCEntityHitQueue
+// damage stays what it is) and no feedback, as its sender has already read
+// and freed its own. A hit without damage is refused.
+struct qSEntityHitKeep
 {
-public:
-    static constexpr unsigned int c_uMaxStoredHits = 64;
+    typedef qCEntityHitData tKept;
 
-    qCEntityHitQueue() = default;
-    qCEntityHitQueue(qCEntityHitQueue const&) = delete;
-    qCEntityHitQueue& operator=(qCEntityHitQueue const&) = delete;
-    ~qCEntityHitQueue() { Clear(); }
-
-    void Store(qCEntityHitData const& a_roHit, char const* a_szWho);   // dropped past the cap (debug assertion)
-    bool IsEmpty() const { return m_vHits.GetLength() == 0; }
-    qCEntityHitData TakeFirst();                               // the caller frees it with Free
-    static void Free(qCEntityHitData& a_roHit);
-    void BeginDelivery() { m_uStoredThisCall = 0; }
-    void Clear();                                              // stored hits are dropped
-
-private:
-    qCTVector<qCEntityHitData> m_vHits;
-    unsigned int m_uStoredThisCall = 0;
+    static bool Keep(qCEntityHitData const& a_roHit, qCEntityHitData& a_roKept);
+    static qCEntityHitData const& Get(qCEntityHitData const& a_roKept) { return a_roKept; }
+    static void Free(qCEntityHitData& a_roKept);
 };
+
+typedef qCTCallQueuedSignal1<qCEntityHitData const&, qSEntityHitKeep> tEntityHitSignal;

@@ -2,14 +2,16 @@
 // it owns nothing and does not keep the object alive. A signal is an ordered
 // list of callables called with the same arguments. The plain signal must not
 // lose callables while emitting; the safe signal lets a callable remove itself
-// or others during an emission, and calls those added during it. No lock: a
-// signal belongs to the thread that owns it.
+// or others during an emission, and calls those added during it; the queued
+// one also keeps what is sent to it while it emits. No lock: a signal belongs
+// to the thread that owns it.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 
 #include "Common/Containers/qVector.h"
+#include "Common/Kernel/qAssertion.h"
 
 // Common part of qCTCall0 to qCTCall3. The member function is stored as a
 // member pointer of a stand-in class and converted back to its own class by
@@ -115,6 +117,18 @@ public:
     void Add(C* a_pObject, M a_pfMethod) { m_vCalls.AddParam(tCall(a_pObject, a_pfMethod)); }
     // Removes the first equal callable; nothing when none is equal.
     void Remove(tCall const& a_roCall) { m_vCalls.FindAndRemove(a_roCall); }
+    // Removes the last equal callable, searching from the end: for owners
+    // whose listeners mostly leave newest first. During an emission it is the
+    // same caller error as Remove, and the emission still stops at the end.
+    void RemoveLast(tCall const& a_roCall)
+    {
+        for (unsigned int u = m_vCalls.GetLength(); u-- > 0;)
+            if (m_vCalls[u] == a_roCall)
+            {
+                m_vCalls.Remove(u);
+                return;
+            }
+    }
     unsigned int GetCount() const { return m_vCalls.GetLength(); }
 
     // The count is read once, so callables added during the emission wait for
@@ -196,6 +210,108 @@ public:
         }
         m_uNextCall = c_uIdle;
     }
+};
+
+// How a queued signal keeps an argument sent to it while it is emitting: a
+// heap copy of the argument's value. A policy's Keep may refuse an argument
+// (false) that cannot outlive its sender; Free releases what Keep made.
+template <class A1>
+struct qSTCallKeepCopy
+{
+    typedef std::remove_cvref_t<A1> tValue;
+    typedef tValue* tKept;
+
+    static bool Keep(A1 a_arg, tKept& a_rKept)
+    {
+        a_rKept = new tValue(static_cast<A1>(a_arg));
+        return true;
+    }
+    static A1 Get(tKept const& a_rKept) { return *a_rKept; }
+    static void Free(tKept& a_rKept)
+    {
+        delete a_rKept;
+        a_rKept = nullptr;
+    }
+};
+
+// A safe signal for owners whose listeners send to it again: an argument
+// sent while it is emitting is kept and emitted, in order, once the outer
+// emission returns, where the plain safe signal would drop it. At most
+// c_uMaxQueued are kept per outer send, since a listener that sends on every
+// call would otherwise never end; one past that, or one the policy refuses,
+// is dropped with a warning naming the sender.
+template <class A1, class tKeep = qSTCallKeepCopy<A1>>
+class qCTCallQueuedSignal1 : public qCTCallSafeSignal1<A1>
+{
+public:
+    typedef qCTCall1<A1> tCall;
+    typedef typename tKeep::tKept tKept;
+    static constexpr unsigned int c_uMaxQueued = 64;
+
+    qCTCallQueuedSignal1() = default;
+    qCTCallQueuedSignal1(qCTCallQueuedSignal1 const&) = delete;
+    qCTCallQueuedSignal1& operator=(qCTCallQueuedSignal1 const&) = delete;
+    ~qCTCallQueuedSignal1() { ClearQueue(); }
+
+    // Emits, then what was kept meanwhile; from inside an emission, keeps.
+    // a_oDeliver, when set, replaces the emission for owners that do more
+    // after each one; its own sends land here too.
+    void Send(A1 a_arg, char const* a_szWho, tCall const& a_oDeliver = tCall())
+    {
+        if (this->IsEmitting())
+        {
+            _Keep(static_cast<A1>(a_arg), a_szWho);
+            return;
+        }
+        m_uKeptThisSend = 0;
+        _Deliver(static_cast<A1>(a_arg), a_oDeliver);
+        while (m_vKept.GetLength())
+        {
+            tKept oKept = m_vKept[0];
+            m_vKept.Remove(0u);
+            _Deliver(tKeep::Get(oKept), a_oDeliver);
+            tKeep::Free(oKept);
+        }
+        m_uKeptThisSend = 0;
+    }
+    unsigned int GetQueuedCount() const { return m_vKept.GetLength(); }
+    void ClearQueue()                                       // kept arguments are dropped
+    {
+        for (unsigned int u = 0; u < m_vKept.GetLength(); ++u)
+            tKeep::Free(m_vKept[u]);
+        m_vKept.Clear();
+        m_uKeptThisSend = 0;
+    }
+
+private:
+    void _Deliver(A1 a_arg, tCall const& a_oDeliver)
+    {
+        if (a_oDeliver.IsSet())
+            a_oDeliver.Call(static_cast<A1>(a_arg));
+        else
+            this->Call(static_cast<A1>(a_arg));
+    }
+    void _Keep(A1 a_arg, char const* a_szWho)
+    {
+        if (m_uKeptThisSend >= c_uMaxQueued)
+        {
+            qCAssertTrigger oWarning(a_szWho, "too many sends from inside the signal's own call; dropped", __LINE__,
+                                     qAssertion::eWarning);
+            return;
+        }
+        tKept oKept{};
+        if (!tKeep::Keep(static_cast<A1>(a_arg), oKept))
+        {
+            qCAssertTrigger oWarning(a_szWho, "an argument that cannot be kept for later; dropped", __LINE__,
+                                     qAssertion::eWarning);
+            return;
+        }
+        ++m_uKeptThisSend;
+        m_vKept.AddParam(oKept);
+    }
+
+    qCTVector<tKept, qCBasicAllocator, 0> m_vKept;          // in order of sending
+    unsigned int m_uKeptThisSend = 0;
 };
 
 // A connection handle: removes its callable from the safe signal when it is

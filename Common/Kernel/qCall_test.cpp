@@ -252,3 +252,160 @@ TEST(qCTCallSafeSignal1Proxy, DestroyingAConnectedHandleRemovesItsCallable)
     }
     EXPECT_EQ(oSignal.GetCount(), 2u);
 }
+
+TEST(qCTCallSignal, RemoveLastTakesTheLastEqualCopyOnly)
+{
+    qCListener oA('a'), oB('b');
+    qCTCallSignal1<int> oSignal;
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));  // empty: nothing
+    oSignal.Add(&oA, &qCListener::On);
+    oSignal.Add(&oB, &qCListener::On);
+    oSignal.Add(&oA, &qCListener::On);
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));
+    oSignal.RemoveLast(Call(&oB, &qCListener::Other));  // not in the signal: nothing
+    g_sLogCall.clear();
+    oSignal.Call(1);
+    EXPECT_EQ(g_sLogCall, "a1b1");
+    oSignal.RemoveLast(Call(&oA, &qCListener::On));
+    g_sLogCall.clear();
+    oSignal.Call(2);
+    EXPECT_EQ(g_sLogCall, "b2");
+}
+
+namespace
+{
+// Counts the warnings raised while it lives, then puts the old handler back.
+struct qSCallTestWarnings
+{
+    static inline std::vector<std::string> s_vWho;
+    static bool Record(qCAssertParam const& a_ro)
+    {
+        s_vWho.push_back(a_ro.m_szText1);
+        return true;
+    }
+    qSCallTestWarnings() : m_pfSaved(qAssertion::GetFailureFunction())
+    {
+        s_vWho.clear();
+        qAssertion::SetFailureFunction(&Record);
+    }
+    ~qSCallTestWarnings() { qAssertion::SetFailureFunction(m_pfSaved); }
+    qAssertion::tFailurePf m_pfSaved;
+};
+
+// Refuses to keep odd values.
+struct qSCallTestKeepEven
+{
+    typedef int tKept;
+    static bool Keep(int a_i, int& a_riKept)
+    {
+        a_riKept = a_i;
+        return a_i % 2 == 0;
+    }
+    static int Get(int a_i) { return a_i; }
+    static void Free(int&) {}
+};
+
+struct qSCallTestText
+{
+    std::string m_sLog;
+    std::function<void(std::string const&)> m_pfAction;
+    void On(std::string const& a_rs)
+    {
+        m_sLog += a_rs + ' ';
+        if (m_pfAction)
+            m_pfAction(a_rs);
+    }
+};
+} // namespace
+
+// Sent from inside: kept as copies (the sender's text changes at once) and
+// emitted in order once the outer emission returns, those sent by kept ones last.
+TEST(qCTCallQueuedSignal1, SendsFromInsideAnEmissionComeAfterItInOrder)
+{
+    qCTCallQueuedSignal1<std::string const&> oSignal;
+    qSCallTestText oA, oB;
+    oSignal.Add(&oA, &qSCallTestText::On);
+    oSignal.Add(&oB, &qSCallTestText::On);
+    oA.m_pfAction = [&oSignal](std::string const& a_rs) {
+        std::string s = a_rs + "x";
+        if (a_rs == "1")
+        {
+            oSignal.Send(s, "test");
+            s = "changed";
+            oSignal.Send("1y", "test");
+        }
+        else if (a_rs == "1x")
+            oSignal.Send(s, "test");
+    };
+    oSignal.Send("1", "test");
+    EXPECT_EQ(oA.m_sLog, "1 1x 1y 1xx ");
+    EXPECT_EQ(oB.m_sLog, oA.m_sLog);
+    EXPECT_FALSE(oSignal.IsEmitting());
+    EXPECT_EQ(oSignal.GetQueuedCount(), 0u);
+}
+
+TEST(qCTCallQueuedSignal1, AListenerThatAlwaysSendsStopsAtTheCapForEachOuterSend)
+{
+    qSCallTestWarnings oWarnings;
+    qCTCallQueuedSignal1<std::string const&> oSignal;
+    qSCallTestText oA;
+    unsigned int uCalls = 0;
+    oA.m_pfAction = [&](std::string const&) {
+        ++uCalls;
+        oSignal.Send("again", "the sender");
+    };
+    oSignal.Add(&oA, &qSCallTestText::On);
+    for (int iRound = 1; iRound <= 2; ++iRound)
+    {
+        uCalls = 0;
+        oSignal.Send("go", "the sender");
+        EXPECT_EQ(uCalls, 1u + qCTCallQueuedSignal1<std::string const&>::c_uMaxQueued) << iRound;
+        EXPECT_EQ(oWarnings.s_vWho, std::vector<std::string>(iRound, "the sender")) << iRound;
+        EXPECT_EQ(oSignal.GetQueuedCount(), 0u);
+    }
+}
+
+TEST(qCTCallQueuedSignal1, RefusedArgumentsAreDroppedWithAWarning)
+{
+    qSCallTestWarnings oWarnings;
+    qCTCallQueuedSignal1<int, qSCallTestKeepEven> oSignal;
+    qCListener oA('a');
+    oA.m_pfAction = [&] {
+        oA.m_pfAction = nullptr;
+        oSignal.Send(3, "odd");
+        oSignal.Send(4, "even");
+    };
+    oSignal.Add(&oA, &qCListener::On);
+    g_sLogCall.clear();
+    oSignal.Send(1, "outer");
+    EXPECT_EQ(g_sLogCall, "a1a4");
+    EXPECT_EQ(oWarnings.s_vWho, std::vector<std::string>{"odd"});
+}
+
+// An owner's delivery wraps the emission; a send from its own part (outside
+// the emission) nests, one from a listener waits.
+TEST(qCTCallQueuedSignal1, AnOwnersDeliveryReplacesThePlainEmission)
+{
+    struct qSOwner
+    {
+        qCTCallQueuedSignal1<int> m_oSignal;
+        void Deliver(int a_i)
+        {
+            g_sLogCall += '[';
+            m_oSignal.Call(a_i);
+            g_sLogCall += ']';
+            if (a_i == 1)
+                Send(5);
+        }
+        void Send(int a_i) { m_oSignal.Send(a_i, "owner", qCTCall1<int>(this, &qSOwner::Deliver)); }
+    } oOwner;
+    qCListener oA('a');
+    oA.m_pfAction = [&] {
+        if (g_sLogCall == "[a1")
+            oOwner.Send(2);
+    };
+    oOwner.m_oSignal.Add(&oA, &qCListener::On);
+    g_sLogCall.clear();
+    oOwner.Send(1);
+    EXPECT_EQ(g_sLogCall, "[a1][a5][a2]");
+}

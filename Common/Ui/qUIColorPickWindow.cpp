@@ -40,10 +40,12 @@ int Clamp255(int a_i)
     return a_i < 0 ? 0 : a_i > 255 ? 255 : a_i;
 }
 
+// The hue at full saturation and lightness 0.5, opaque.
 qCColor Hue(float a_fHue)
 {
-    return qCColor(qCColorPickWindow::HueToChannel(a_fHue + 1.0f / 3.0f), qCColorPickWindow::HueToChannel(a_fHue),
-                   qCColorPickWindow::HueToChannel(a_fHue - 1.0f / 3.0f), 1.0f);
+    qCColor o(0.0f, 0.0f, 0.0f, 1.0f);
+    o.SetFromHSL(a_fHue, 1.0f, 0.5f);
+    return o;
 }
 
 qCUIPicture* AddPictureAt(qCUIWindow& a_roParent, qCTResourcePtr<qCTexture> const& a_roTexture, int a_iX, int a_iY,
@@ -68,18 +70,6 @@ float ReadFloat(qCUIWindow const& a_roWindow, bool& a_rbOk)
     return a_roWindow.m_sTitle.m_sz ? qStrToFloat(a_roWindow.m_sTitle.m_sz, a_rbOk) : 0.0f;
 }
 } // namespace qColorPick
-
-float qCColorPickWindow::HueToChannel(float a_fT)
-{
-    float fT = a_fT - std::floor(a_fT);
-    if (fT < 1.0f / 6.0f)
-        return 6.0f * fT;
-    if (fT < 0.5f)
-        return 1.0f;
-    if (fT < 2.0f / 3.0f)
-        return (2.0f / 3.0f - fT) * 6.0f;
-    return 0.0f;
-}
 
 void qCColorPickWindow::ComputeHSL(qCColor const& a_roColor, float& a_rfHue, float& a_rfSaturation,
                                    float& a_rfLightness)

@@ -31,7 +31,6 @@ public:
     void ReplaceCursors(qCColor const& a_roColor);
     // Hue, saturation and lightness of red, green and blue, each in [0, 1].
     static void ComputeHSL(qCColor const& a_roColor, float& a_rfHue, float& a_rfSaturation, float& a_rfLightness);
-    static float HueToChannel(float a_fT);
 
     void OnMouseOnColorGradient(qCUIEvent& a_roEvent);
     void OnMouseOnMainSlider(qCUIEvent& a_roEvent);

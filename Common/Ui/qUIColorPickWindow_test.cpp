@@ -3,6 +3,8 @@
 // swatch and the link between control and picker.
 #include "Common/Ui/qUIColorPickWindow.h"
 
+#include <cmath>
+
 #include "Common/Ui/qUIColorZoneWindow.h"
 #include "Common/Ui/qUIEdit.h"
 #include "Common/Ui/qUISpinner.h"
@@ -194,6 +196,50 @@ TEST_F(qCColorPickTest, LayoutAndPalette)
     EXPECT_GT(5, pMiddleRight[1]);
     unsigned char const* const pBottomLeft = pPixels + 4 * (255 * 256 + 0);
     EXPECT_EQ(255, pBottomLeft[1]);
+    o.DestroyAndDelete();
+}
+
+// The hue slider's texture and the palette's hue rows at full saturation and
+// lightness 0.5: each channel by the hue-to-channel rule, wrapped into [0, 1].
+TEST_F(qCColorPickTest, HueSliderAndPaletteHuesFollowTheHueToChannelRule)
+{
+    auto const Channel = [](float a_fT) {
+        float const fT = a_fT - std::floor(a_fT);
+        return fT < 1.0f / 6.0f ? 6.0f * fT : fT < 0.5f ? 1.0f : fT < 2.0f / 3.0f ? (2.0f / 3.0f - fT) * 6.0f : 0.0f;
+    };
+    auto const Rule = [&Channel](float a_fHue) {
+        return qCColor(Channel(a_fHue + 1.0f / 3.0f), Channel(a_fHue), Channel(a_fHue - 1.0f / 3.0f), 1.0f);
+    };
+    auto const Byte = [](float a_f) { return static_cast<int>(a_f * 255.0f + 0.5f); };
+    qCColorPickWindow& o = *new qCColorPickWindow();
+    unsigned char const* const pSlider = static_cast<unsigned char const*>(o.m_pMainSliderTexture->GetRawPixels());
+    ASSERT_TRUE(pSlider);
+    for (int i = 0; i < 256; ++i)
+    {
+        qCColor const c = Rule(static_cast<float>(i) / 255.0f);
+        EXPECT_EQ(Byte(c.m_fR), pSlider[4 * i]) << i;
+        EXPECT_EQ(Byte(c.m_fG), pSlider[4 * i + 1]) << i;
+        EXPECT_EQ(Byte(c.m_fB), pSlider[4 * i + 2]) << i;
+        EXPECT_EQ(255, pSlider[4 * i + 3]) << i;
+    }
+    unsigned int auColumn[3] = {0, 0, 0};
+    for (qCUIWindow* p = o.GetFirstChild(); p; p = p->GetNextSibling())
+    {
+        if (p->GetPos().m_iY < 396 || !p->GetMetaClass()->IsKindOf(*qCTRegisterClass<qCUIColorZoneWindow>::MetaClass()))
+            continue;
+        unsigned int const uRow = static_cast<unsigned int>(p->GetPos().m_iY - 396) / 16;
+        unsigned int const k = auColumn[uRow]++;
+        if (uRow == 0)
+            continue;
+        qCColor const c = Rule(static_cast<float>(k) / 16.0f);
+        float const fScale = uRow == 2 ? 0.5f : 1.0f;
+        qCColor const& roSwatch = static_cast<qCUIColorZoneWindow*>(p)->m_cColor;
+        EXPECT_FLOAT_EQ(c.m_fR * fScale, roSwatch.m_fR) << uRow << " " << k;
+        EXPECT_FLOAT_EQ(c.m_fG * fScale, roSwatch.m_fG) << uRow << " " << k;
+        EXPECT_FLOAT_EQ(c.m_fB * fScale, roSwatch.m_fB) << uRow << " " << k;
+        EXPECT_EQ(1.0f, roSwatch.m_fA);
+    }
+    EXPECT_EQ(16u, auColumn[2]);
     o.DestroyAndDelete();
 }
 

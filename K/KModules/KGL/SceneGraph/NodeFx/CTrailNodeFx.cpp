@@ -237,31 +237,34 @@ void CTrailNodeFx::ResetTrailDataBeforeSave()
     }
 }
 
-CVector3 CTrailNodeFx::Decasteljau(CVector3 const* a_pPoints, uint32_t a_uCount, float a_fT)
+void CTrailNodeFx::SampleCurve(CVector3 const* a_pPoints, uint32_t a_uCount, uint64_t a_u64Samples, uint64_t a_u64First)
 {
-    if (!a_uCount)
+    // One point, one sample or no scratch pad: every sample on the start point.
+    m_vCurve.assign(a_u64First, a_pPoints[0]);
+    if (a_u64First == 0 || a_uCount < 2)
     {
-        return CVector3();
+        return;
     }
-    CVector3 aSmall[c_u32MaxPointsPerSide];
-    std::vector<CVector3> large;
-    CVector3* work = aSmall;
-    if (a_uCount > c_u32MaxPointsPerSide)
+    CVector3 const* pPoints = a_pPoints;
+    if (a_u64First < a_u64Samples)
     {
-        large.resize(a_uCount);
-        work = large.data();
-    }
-    std::copy(a_pPoints, a_pPoints + a_uCount, work);
-    for (uint32_t uLevel = a_uCount - 1; uLevel > 0; --uLevel)
-    {
-        for (uint32_t k = 0; k < uLevel; ++k)
+        // A ribbon cut by the end of its mesh: its first samples are those of
+        // the curve's part up to the last one written, whose control points
+        // are the left edge of the reduction there.
+        float const fS = float(double(a_u64First - 1) / double(a_u64Samples - 1));
+        m_vCurveLeft.assign(a_pPoints, a_pPoints + a_uCount);
+        for (uint32_t uLevel = 1; uLevel < a_uCount; ++uLevel)
         {
-            CVector3 const& p = work[k];
-            CVector3 const& q = work[k + 1];
-            work[k] = CVector3(p.x + (q.x - p.x) * a_fT, p.y + (q.y - p.y) * a_fT, p.z + (q.z - p.z) * a_fT);
+            for (uint32_t k = a_uCount - 1; k >= uLevel; --k)
+            {
+                CVector3 const& p = m_vCurveLeft[k - 1];
+                CVector3 const& q = m_vCurveLeft[k];
+                m_vCurveLeft[k] = CVector3(p.x + (q.x - p.x) * fS, p.y + (q.y - p.y) * fS, p.z + (q.z - p.z) * fS);
+            }
         }
+        pPoints = m_vCurveLeft.data();
     }
-    return work[0];
+    ::Decasteljau(int(a_uCount), pPoints, int(a_u64First), m_vCurve.data());
 }
 
 void CTrailNodeFx::UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime)
@@ -342,20 +345,32 @@ bool CTrailNodeFx::TrailUpdate(IKTime*)
                 t.m_ui8Flags &= uint8_t(~c_u8ColorChanged);
             }
             // Side B's vertices follow side A's: past the mesh on A, past it on B too.
-            for (uint64_t k = 0; k < u64Half && pVertices && u64Offset + k < u64Vertices; ++k)
+            uint64_t const u64RoomA = pVertices && u64Offset < u64Vertices ? std::min(u64Half, u64Vertices - u64Offset) : 0;
+            uint64_t const u64RoomB = pVertices && u64Offset + u64Half < u64Vertices
+                                          ? std::min(u64Half, u64Vertices - u64Offset - u64Half)
+                                          : 0;
+            if (t.m_ui8FadeCounter && t.m_pCtrlPts && uCount)
             {
-                CVector3 vA = vLastA, vB = vLastB;
-                if (t.m_ui8FadeCounter && t.m_pCtrlPts && uCount)
+                SampleCurve(t.m_pCtrlPts, uCount, u64Half, u64RoomA);
+                for (uint64_t k = 0; k < u64RoomA; ++k)
                 {
-                    // A ribbon of one vertex a side sits on its curve's start.
-                    float const fT = u64Half > 1 ? float(double(k) / double(u64Half - 1)) : 0.0f;
-                    vA = Decasteljau(t.m_pCtrlPts, uCount, fT);
-                    vB = Decasteljau(t.m_pCtrlPts + uCount, uCount, fT);
+                    pVertices[u64Offset + k] = {m_vCurve[k].x, m_vCurve[k].y, m_vCurve[k].z};
                 }
-                pVertices[u64Offset + k] = {vA.x, vA.y, vA.z};
-                if (u64Offset + u64Half + k < u64Vertices)
+                SampleCurve(t.m_pCtrlPts + uCount, uCount, u64Half, u64RoomB);
+                for (uint64_t k = 0; k < u64RoomB; ++k)
                 {
-                    pVertices[u64Offset + u64Half + k] = {vB.x, vB.y, vB.z};
+                    pVertices[u64Offset + u64Half + k] = {m_vCurve[k].x, m_vCurve[k].y, m_vCurve[k].z};
+                }
+            }
+            else
+            {
+                for (uint64_t k = 0; k < u64RoomA; ++k)
+                {
+                    pVertices[u64Offset + k] = {vLastA.x, vLastA.y, vLastA.z};
+                }
+                for (uint64_t k = 0; k < u64RoomB; ++k)
+                {
+                    pVertices[u64Offset + u64Half + k] = {vLastB.x, vLastB.y, vLastB.z};
                 }
             }
             u64Offset += t.m_ui32VertexCount;

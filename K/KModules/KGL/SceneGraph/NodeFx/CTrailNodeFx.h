@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "K/KBasic/CVector3.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
@@ -71,8 +72,6 @@ public:
     int RecursiveRegistrationTrail(STrailNodeData* a_pTrail, ESerializationType a_eType);
     void InitializeData();  // each trail's 2N control points, zeroed
     bool TrailUpdate(IKTime* a_pTime);
-    // The point at a_fT of the curve through a_uCount control points.
-    static CVector3 Decasteljau(CVector3 const* a_pPoints, uint32_t a_uCount, float a_fT);
 
     STrailNodeData** m_ppTrails = nullptr;
     uint32_t m_ui32TrailCount = 0;
@@ -82,4 +81,11 @@ private:
     // The anchors of the mode; false for one that cannot be computed.
     bool BoneAnchor(uint8_t a_u8Bone, CVector3& a_rOut) const;  // node-relative
     void Heads(STrailNodeData const& a_Trail, CVector3& a_rA, CVector3& a_rB, bool& a_rbA, bool& a_rbB) const;
+    // Into m_vCurve, the first a_u64First of the a_u64Samples points the curve
+    // through the control points is drawn with (main thread: the scratch pad).
+    void SampleCurve(CVector3 const* a_pPoints, uint32_t a_uCount, uint64_t a_u64Samples, uint64_t a_u64First);
+
+    // Kept from frame to frame so that an update allocates nothing once warm.
+    std::vector<CVector3> m_vCurve;
+    std::vector<CVector3> m_vCurveLeft;
 };

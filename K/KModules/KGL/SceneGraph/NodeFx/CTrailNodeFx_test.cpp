@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
@@ -40,6 +42,11 @@ struct STrailScene
 {
     STrailScene(uint32_t a_uVertices, bool a_bAnimatedParent = false)
     {
+        // The update samples its curves in the game loop's scratch pad.
+        if (!g_pScratchPad)
+        {
+            g_pScratchPad = pOwnPad = std::malloc(c_uScratchPadSize);
+        }
         parent = a_bAnimatedParent ? static_cast<CNode*>(&animated) : &plain;
         CMatrix34 m;
         m.right.x = m.up.y = m.at.z = 1.0f;
@@ -78,6 +85,11 @@ struct STrailScene
         trail.Destroy();
         geometry.Destroy();
         animated.m_pHierarchy = nullptr;
+        if (pOwnPad)
+        {
+            std::free(pOwnPad);
+            g_pScratchPad = nullptr;
+        }
     }
     void SetTrails(std::vector<STrailSpec> const& a_Specs)
     {
@@ -114,6 +126,7 @@ struct STrailScene
         return u;
     }
 
+    void* pOwnPad = nullptr;
     kgl::CGraphicWorld w;
     kgl::CFxClock clock{0, 0.1f, 0.1f, 0.1f};
     CNode plain;
@@ -225,7 +238,20 @@ TEST(CTrailNodeFxTest, RibbonVerticesLieOnTheCurvesThroughTheControlPoints)
         TrailExpectNear(s.Vertex(18 + k), TrailBezier(t2.m_pCtrlPts, 2, double(k) / 5.0), "trail 2 A", k);
         TrailExpectNear(s.Vertex(24 + k), TrailBezier(t2.m_pCtrlPts + 2, 2, double(k) / 5.0), "trail 2 B", k);
     }
-    EXPECT_EQ(CTrailNodeFx::Decasteljau(t0.m_pCtrlPts, 0, 0.5f), CVector3());
+
+    // Cut inside side A: the vertices that fit keep their places on the whole curve.
+    STrailScene cut(5);
+    cut.SetTrails({{4, 16, 0, 4}});
+    cut.SetMode(CTrailNodeFx::eAnchorNone);
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        cut.Trail(0).m_pCtrlPts[k] = CVector3(float(k % 3), float(k * k), 2.0f - float(k));
+    }
+    EXPECT_TRUE(cut.Update());
+    for (uint32_t k = 0; k < 5; ++k)
+    {
+        TrailExpectNear(cut.Vertex(k), TrailBezier(cut.Trail(0).m_pCtrlPts, 4, double(k) / 7.0), "cut A", k);
+    }
 
     // A vertex count far past a mesh of four: the four written, no more, at once.
     STrailScene huge(4);
