@@ -82,3 +82,12 @@ class qCEntityValueUnion : public qISerializable
 };
 
 typedef qCTCallSignal1<qCEntityValueUnion const&> tEntityValueSignal;
+
+// Publishes a value of one kind: most values are published every step and
+// heard by nobody, so the union is built only when someone listens.
+template <class T>
+void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
+{
+    if (a_roSignal.GetCount() != 0)
+        a_roSignal.Call(qCEntityValueUnion(a_v));
+}
