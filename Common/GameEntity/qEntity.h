@@ -98,7 +98,7 @@ class qCEntitySpawnData : public qCSpawnData
     qCTVector<qCEntityCpntPersistentData*> m_vpPersistentDatas;
 };
 
-class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, public qCEntityPooled
+class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
 {
     qDECLARE_CLASS(qCEntity, qCSpawnable, 85222487)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -163,11 +163,11 @@ class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, 
     qCVec3 m_v3Position = qCVec3(0.0f, 0.0f, 0.0f);
     qCVec3 m_v3Velocity = qCVec3(0.0f, 0.0f, 0.0f);
     qCQuaternion m_qOrientation = qCQuaternion::Identity;
-    float m_fTimeFactor = 1.0f;                             // beside what the steps read with it
     qCBasic3dGraphNode m_oNode;
     qCTCallSignal1<qCVec3 const&> m_oPositionChangedSignal;
     qCTCallSignal1<qCQuaternion const&> m_oOrientationChangedSignal;
     qCTCallSignal1<qCEntity&> m_oTeleportSignal;
+    float m_fTimeFactor = 1.0f;
     qCTCallSafeSignal1<qCGameNamedEvent const&> m_oNamedEventSignal;
     qCTCallSafeSignal1<qCEntityHitData const&> m_oHitSignal;
     qCTCallSignal1<qCEntity&> m_oDestroySignal;

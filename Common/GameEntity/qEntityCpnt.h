@@ -7,7 +7,6 @@
 
 #include "Common/Engine/qGoPtr.h"
 #include "Common/GameEntity/qEntityCpntPicker.h"
-#include "Common/GameEntity/qEntityPool.h"
 #include "Common/GameEntity/qEntityValue.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Serialization/qSerializable.h"
@@ -104,7 +103,7 @@ class qCEntityCpntPersistentData : public qISerializable, public qCGoPtrOwnerRel
     qCGameObject* m_pGoOwner = nullptr;
 };
 
-class qIEntityCpnt : public qCEntityPooled
+class qIEntityCpnt
 {
     qDECLARE_VIRTUAL_CLASS(qIEntityCpnt, qCNullClass, 207651628)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
