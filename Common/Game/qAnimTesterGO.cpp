@@ -1,14 +1,17 @@
 // The animation tester: stored form, transform forwarding to the geometry,
-// the played animation with its twists, and the curve export.
+// the played animation with its twists, the debug drawing and the curve export.
 #include "Common/Game/qAnimTesterGO.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "Common/Engine/qGameScene.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qPlatform.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Math/qOBox3.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/qSkeleton.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -96,6 +99,48 @@ void qCAnimTesterGO::SetVisible(bool a_bVisible)
 void qCAnimTesterGO::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
 {
     qCGameObject::DebugDraw(a_roRenderer, a_roInfo);
+    qCAnimGraphic3dObject const* const pGraphic = _GetAnimGraphic();
+    if (!pGraphic)
+        return;
+    qCSkeleton const* const pSkeleton = pGraphic->m_pSkeleton.Get();
+    qI3dGraphNode const* const pNode = pGraphic->GetNode();
+    qCMatrix4 const& mModel = pNode ? pNode->GetWorldTransform() : qCMatrix4::Identity;
+    if (pSkeleton && m_bDrawSkeleton)
+        pSkeleton->DebugDraw(a_roRenderer, a_roInfo);
+    if (pSkeleton && m_bDrawBindPose)
+        pSkeleton->ImRDrawBindPose(a_roRenderer, mModel, qColors::Blue);
+    if (m_bDrawModelBox && qIsBox3Valid(pGraphic->GetWorldBounds()))
+        a_roRenderer.DrawAABox(pGraphic->GetWorldBounds(), qCImDrawOpt(qColors::Gray));
+    qCAnimation const* const pAnimation = _GetAnimation();
+    if (!pAnimation)
+        return;
+    // The pose box is empty (inverted) until a step has computed a pose.
+    qCBox3 const& roPoseBox = m_oWorldPose.m_oBox;
+    bool const bPoseBox = qIsBox3Valid(roPoseBox);
+    if (m_bDrawPoseBox && bPoseBox)
+        a_roRenderer.DrawOBox(roPoseBox, mModel, qCImDrawOpt(qColors::Yellow));
+    qCGeometry const* const pGeometry = pGraphic->GetGeometry();
+    if (m_bDrawGrownBox && bPoseBox && pGeometry && qIsBox3Valid(pGeometry->m_oBox))
+    {
+        qCVec3 const vHalf = pGeometry->m_oBox.GetExtent() * 0.5f;
+        float fGrow = vHalf.m_fX > vHalf.m_fY ? vHalf.m_fX : vHalf.m_fY;
+        fGrow = fGrow > vHalf.m_fZ ? fGrow : vHalf.m_fZ;
+        qCVec3 const vShift = pGeometry->m_oBox.GetCenter();
+        qCVec3 const vGrow(fGrow, fGrow, fGrow);
+        a_roRenderer.DrawOBox(qCBox3(roPoseBox.m_v3Min - vGrow + vShift, roPoseBox.m_v3Max + vGrow + vShift), mModel,
+                              qCImDrawOpt(qColors::Red));
+    }
+    if (!pSkeleton)
+        return;
+    // The node answers -1 while it plays another animation or none: no time to show.
+    float const fTime = m_oBlendNode.GetAnimationTime(*pAnimation);
+    if (m_bDrawSkeletonAtTime && fTime >= 0.0f)
+        pSkeleton->ImRDrawAtTime(a_roRenderer, mModel, m_rrAnimation.m_ptrResource, fTime, qColors::Red);
+    if (m_bDrawMatrices)
+        pSkeleton->ImRDrawMatrices(a_roRenderer, m_oWorldPose.m_vMatrices, mModel, qColors::Yellow);
+    if (m_bDrawOnionSkin)
+        pSkeleton->ImRDrawAnimOnion(a_roRenderer, mModel, m_rrAnimation.m_ptrResource, 0.0f, pAnimation->m_fDuration,
+                                    qColors::Purple);
 }
 
 void qCAnimTesterGO::GetWorldOBox(qCOBox3& a_roBox) const { a_roBox = qCOBox3(qCMatrix4(), m_oGeometry.GetWorldBox()); }
@@ -228,28 +273,38 @@ void qCAnimTesterGO::BuildCurvesText(qCAnimation const& a_roAnimation, qCTString
     }
 }
 
-void qCAnimTesterGO::Ui_ExportAnimCurves()
+void qCAnimTesterGO::BuildExportFileName(qCTString<char>& a_rsOut) const
 {
-    qCAnimation const* const pAnimation = _GetAnimation();
-    if (!pAnimation)
-        return;
-    // The animation's file name, without its folders.
     qCTStr<char> const sStream(m_rrAnimation.m_sStreamId);
     unsigned int uStart = 0;
     for (unsigned int u = 0; u < sStream.GetLength(); ++u)
         if (sStream.m_sz[u] == '/' || sStream.m_sz[u] == '\\')
             uStart = u + 1;
-    qCTString<char> sProposed;
-    sProposed.Print("%s_Export.csv", sStream.m_sz + uStart);
-    qCTString<char> const sPath = qPlatform::FileChooserDialog(true, "Export to file"_qs, g_sArchiveManagerResourceRootDirectory,
-                                                              "All Files/*.*"_qs, sProposed);
-    if (sPath.GetLength() == 0)
-        return;
+    a_rsOut.Print("%s_Export.csv", sStream.m_sz + uStart);
+}
+
+bool qCAnimTesterGO::ExportAnimCurvesTo(qCTStr<char> const& a_rsPath) const
+{
+    qCAnimation const* const pAnimation = _GetAnimation();
+    if (!pAnimation || a_rsPath.GetLength() == 0)
+        return false;
     qCTString<char> sText;
     BuildCurvesText(*pAnimation, sText);
     qFile::tHandle h = nullptr;
-    if (!qFile::OpenFile(h, sPath, qCFileOpen::BinaryWriteNew))
+    if (!qFile::OpenFile(h, a_rsPath, qCFileOpen::BinaryWriteNew))
+        return false;
+    bool const bWritten = qFile::WriteFile(h, sText.m_sz, sText.GetLength());
+    return qFile::CloseFile(h) && bWritten;
+}
+
+void qCAnimTesterGO::Ui_ExportAnimCurves()
+{
+    if (!_GetAnimation())
         return;
-    qFile::WriteFile(h, sText.m_sz, sText.GetLength());
-    qFile::CloseFile(h);
+    qCTString<char> sProposed;
+    BuildExportFileName(sProposed);
+    qCTString<char> const sPath = qPlatform::FileChooserDialog(true, "Export to file"_qs, g_sArchiveManagerResourceRootDirectory,
+                                                              "All Files/*.*"_qs, sProposed);
+    if (sPath.GetLength() != 0)
+        ExportAnimCurvesTo(sPath);
 }

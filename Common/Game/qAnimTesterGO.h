@@ -38,6 +38,9 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     void GameStart() override { qCGameObject::GameStart(); }
     void GameStop() override { qCGameObject::GameStop(); }
     void SetVisible(bool a_bVisible) override;          // and the geometry's
+    // Only with an animated model, each behind its switch: skeleton, bind
+    // pose, model box; with an animation also the pose box, the grown box,
+    // the pose at the node's time, the pose matrices and the onion skin.
     void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
     void GetWorldOBox(qCOBox3& a_roBox) const override; // the geometry's world box, unturned
 
@@ -60,6 +63,10 @@ class qCAnimTesterGO : public qCGameObject, public qIScheduleStep
     unsigned int UiGetMeshes() const { return m_oGeometry.GetMeshCount(); }
     // Asks for a file through the platform's chooser; a cancelled choice writes nothing.
     void Ui_ExportAnimCurves();
+    // The chooser's answer: the curves written to the file (replaced when it
+    // exists); false without an animation or when the file cannot be written.
+    bool ExportAnimCurvesTo(qCTStr<char> const& a_rsPath) const;
+    void BuildExportFileName(qCTString<char>& a_rsOut) const;   // "{0}_Export.csv", {0} the animation's file name
     // The exported text: per track its bone name, then the key times,
     // translations and rotations as Euler angles, each value followed by ';'.
     static void BuildCurvesText(qCAnimation const& a_roAnimation, qCTString<char>& a_rsOut);

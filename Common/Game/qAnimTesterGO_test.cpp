@@ -1,5 +1,5 @@
 // The animation tester: registration, stored form by minor, the frozen pose
-// with its clamp, the bone twist, and the curve export text.
+// with its clamp, the bone twist, the debug drawing and the curve export.
 #include "Common/Game/qAnimTesterGO.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +7,11 @@
 #include <cmath>
 #include <string>
 
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qStream.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qSkinnedStrip_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
 
@@ -263,4 +266,168 @@ TEST_F(AnimTesterPlay, CurveTextAndAnExportWithoutAChosenFile)
         std::filesystem::path(g_sArchiveManagerResourceRootDirectory.m_sz) / "TesterExportProbe.qanm_Export.csv";
     m_pTester->Ui_ExportAnimCurves();
     EXPECT_FALSE(std::filesystem::exists(oProposed));
+}
+
+// The whole bend exported to the chooser's answer: the file beside the
+// reference "{0}_Export.csv" in testdata, byte for byte (line feeds only).
+TEST_F(AnimTesterPlay, ExportWritesTheCurvesFileAtTheGivenPath)
+{
+    qCAnimation& ro = *m_pTester->m_rrAnimation.m_ptrResource;
+    ro.m_vTracks[0].m_vKeys[1].m_v3Translation = qCVec3(0.5f, -2.0f, 0.25f);   // Root moves
+    m_pTester->m_rrAnimation.m_sStreamId = "Anims/Strip/StripBend.qanm";
+    qCTString<char> sName;
+    m_pTester->BuildExportFileName(sName);
+    EXPECT_STREQ(sName.m_sz, "StripBend.qanm_Export.csv");
+
+    qCTestFolder oFolder;
+    ASSERT_FALSE(oFolder.Path().empty());
+    std::string const sPath = oFolder / sName.m_sz;
+    std::string const sReference = qCTestFolder::Read(std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + sName.m_sz);
+    ASSERT_FALSE(sReference.empty());
+    qCTestFolder::Write(sPath, std::string(4 * sReference.size(), 'x'));   // a longer file is replaced whole
+    EXPECT_TRUE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sPath.c_str())));
+    EXPECT_EQ(qCTestFolder::Read(sPath), sReference);
+
+    // Nothing to write, or nowhere to write it: false, and no file.
+    std::string const sMissingFolder = oFolder / "missing/out.csv";
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sMissingFolder.c_str())));
+    EXPECT_FALSE(qCTestFolder::Exists(sMissingFolder));
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>()));
+    m_pTester->m_rrAnimation.Unload();
+    std::string const sNoAnimation = oFolder / "none.csv";
+    EXPECT_FALSE(m_pTester->ExportAnimCurvesTo(qCTStr<char>(sNoAnimation.c_str())));
+    EXPECT_FALSE(qCTestFolder::Exists(sNoAnimation));
+}
+
+namespace
+{
+// One line per bone frame, arrow and path: the skeleton drawings stay readable.
+class AnimTesterRecorder : public qCRecordingImRenderer
+{
+public:
+    void DrawMatrix(qCMatrix4 const& a_m, float, float, qCImDrawOpt const&) const override
+    {
+        m_vDrawn.push_back({"Frame " + M(a_m), {}, {}});
+    }
+    void DrawArrow(qCVec3 const& a_vFrom, qCVec3 const& a_vTo, float, qCImDrawOpt const& a_o) const override
+    {
+        m_vDrawn.push_back({"Arrow " + V(a_vFrom) + " " + V(a_vTo) + " " + C(a_o.m_cColor), a_o, {}});
+    }
+    void DrawLine3d(qCTBuffer<qCVec3 const> const& a_av, qCImDrawOpt const& a_o) const override
+    {
+        std::string s = "Path " + std::to_string(a_av.GetLength());
+        if (a_av.GetLength())
+            s += " " + V(a_av[0]) + ".." + V(a_av[a_av.GetLength() - 1]);
+        m_vDrawn.push_back({s + " " + C(a_o.m_cColor), a_o, {}});
+    }
+    using qCRecordingImRenderer::DrawLine3d;
+};
+}   // namespace
+
+// Frozen at 0.5 s (Mid turned 45 degrees about z) on a model a quarter turn
+// about y at (10, 0, 0): model point (x, y, z) is drawn at (z + 10, y, -x).
+// The geometry box's largest half-extent is 1 and its centre (0, 1, 0).
+TEST_F(AnimTesterPlay, DebugDrawingShowsPosesAndBoxesAtTheModelsPlace)
+{
+    qCBasic3dGraphNode oNode;
+    oNode.SetTranslation(qCVec3(10.0f, 0.0f, 0.0f));
+    oNode.SetRotation(qCQuaternion(0.0f, 0.70710678f, 0.0f, 0.70710678f));
+    oNode.AttachObject(*m_pGraphic);
+    oNode.ComputeWorldTransform();
+    qCTResourcePtr<qCGeometry> const pGeometry = qCGeometry::Request(
+        qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCGeometry>::MetaClass(), false),
+        qCRscRequest::Default);
+    pGeometry->m_oBox = qCBox3(qCVec3(-0.5f, 0.0f, -0.25f), qCVec3(0.5f, 2.0f, 0.25f));
+    m_pGraphic->m_pGeometry = pGeometry;
+    m_pTester->m_bFrozen = true;
+    m_pTester->m_fFixedTime = 0.5f;
+    TipAfterStep(3.0f);
+    m_pGraphic->UpdateWorldBounds(true);
+
+    std::string const sRows = " rows (0|0|-1)(0|1|0)(1|0|0)";
+    std::string const sMidRows = " rows (0|0.70711|-0.70711)(0|0.70711|0.70711)(1|0|0)";
+    // The skeleton's own drawing: the bind pose, white, where the skeleton is.
+    std::string const sSkeleton =
+        "LineWC (0|0|0) (0|0|0) w1 c(1 1 1 1) [WDT s1]\nFrame at (0|0|0)\nText \"Root\" (0|0|0) size 1 c(1 1 1 1)\n"
+        "LineWC (0|0|0) (0|1|0) w1 c(1 1 1 1) [WDT s1]\nFrame at (0|1|0)\nText \"Mid\" (0|0.5|0) size 1 c(1 1 1 1)\n"
+        "LineWC (0|1|0) (0|2|0) w1 c(1 1 1 1) [WDT s1]\nFrame at (0|2|0)\nText \"Tip\" (0|1.5|0) size 1 c(1 1 1 1)\n";
+    std::string const sBindPose =
+        "LineWC (10|0|0) (10|0|0) w1 c(0 0 1 1) [WDT s1]\nFrame at (10|0|0)" + sRows
+        + "\nText \"Root\" (10|0|0) size 1 c(0 0 1 1)\nLineWC (10|0|0) (10|1|0) w1 c(0 0 1 1) [WDT s1]\nFrame at (10|1|0)" + sRows
+        + "\nText \"Mid\" (10|0.5|0) size 1 c(0 0 1 1)\nLineWC (10|1|0) (10|2|0) w1 c(0 0 1 1) [WDT s1]\nFrame at (10|2|0)" + sRows
+        + "\nText \"Tip\" (10|1.5|0) size 1 c(0 0 1 1)\n";
+    // The model's local box: the pose box grown by the geometry box's
+    // largest edge (2), moved by its centre.
+    std::string const sModelBox = "AABox (8|-1|-2) (12|4.7071|2.7071) c(0.5 0.5 0.5 1) [WDT s1]\n";
+    std::string const sPoseBox = "OBox (-0.70711|0|0) (0|1.7071|0) at (10|0|0)" + sRows + " c(1 1 0 1) [WDT s1]\n";
+    std::string const sGrownBox = "OBox (-1.7071|0|-1) (1|3.7071|1) at (10|0|0)" + sRows + " c(1 0 0 1) [WDT s1]\n";
+    // A posed skeleton: Mid turned 45 degrees, so the tip at (-0.707, 1.707, 0) in the model.
+    auto const Posed = [&](std::string const& c)
+    {
+        return "Arrow (10|0|0) (10|0|0) c(" + c + ")\nFrame at (10|0|0)" + sRows + "\nText \"Root\" (10|0|0) size 1 c(" + c
+               + ")\nArrow (10|0|0) (10|1|0) c(" + c + ")\nFrame at (10|1|0)" + sMidRows + "\nText \"Mid\" (10|0.5|0) size 1 c(" + c
+               + ")\nArrow (10|1|0) (10|1.7071|0.70711) c(" + c + ")\nFrame at (10|1.7071|0.70711)" + sMidRows
+               + "\nText \"Tip\" (10|1.3536|0.35355) size 1 c(" + c + ")\n";
+    };
+    std::string const sAtTime = Posed("1 0 0 1");
+    std::string const sMatrices = Posed("1 1 0 1");
+    // 0 to 1 s every 0.1 s: the tip sweeps from straight up to a quarter turn.
+    std::string const sOnion = "Path 11 (10|0|0)..(10|0|0) c(1 0 1 1)\nPath 11 (10|1|0)..(10|1|0) c(1 0 1 1)\n"
+                               "Path 11 (10|2|0)..(10|1|1) c(1 0 1 1)\n";
+
+    qCAnimTesterGO& r = *m_pTester;
+    auto const Draw = [&]
+    {
+        AnimTesterRecorder oRenderer;
+        r.DebugDraw(oRenderer, qCDebugDrawInfo());
+        return oRenderer.Log();
+    };
+    // The defaults draw the skeleton and the bind pose only.
+    EXPECT_EQ(Draw(), sSkeleton + sBindPose);
+
+    struct qSSwitch
+    {
+        bool qCAnimTesterGO::*pbSwitch;
+        std::string const* psSection;
+    };
+    qSSwitch const aoSwitches[] = {{&qCAnimTesterGO::m_bDrawSkeleton, &sSkeleton},
+                                   {&qCAnimTesterGO::m_bDrawBindPose, &sBindPose},
+                                   {&qCAnimTesterGO::m_bDrawModelBox, &sModelBox},
+                                   {&qCAnimTesterGO::m_bDrawPoseBox, &sPoseBox},
+                                   {&qCAnimTesterGO::m_bDrawGrownBox, &sGrownBox},
+                                   {&qCAnimTesterGO::m_bDrawSkeletonAtTime, &sAtTime},
+                                   {&qCAnimTesterGO::m_bDrawMatrices, &sMatrices},
+                                   {&qCAnimTesterGO::m_bDrawOnionSkin, &sOnion}};
+    auto const AllBut = [&](std::string const* a_psLeftOut)
+    {
+        std::string s;
+        for (qSSwitch const& o : aoSwitches)
+            s += o.psSection == a_psLeftOut ? "" : *o.psSection;
+        return s;
+    };
+    for (qSSwitch const& o : aoSwitches)
+        r.*o.pbSwitch = true;
+    EXPECT_EQ(Draw(), AllBut(nullptr));
+    // Each switch takes its own drawing away, and only that.
+    for (qSSwitch const& o : aoSwitches)
+    {
+        r.*o.pbSwitch = false;
+        EXPECT_EQ(Draw(), AllBut(o.psSection)) << *o.psSection;
+        r.*o.pbSwitch = true;
+    }
+    // Without the geometry resource there is no box to grow by.
+    m_pGraphic->m_pGeometry = qCTResourcePtr<qCGeometry>();
+    EXPECT_EQ(Draw(), AllBut(&sGrownBox));
+    m_pGraphic->m_pGeometry = pGeometry;
+    // Without an animation: the skeleton, the bind pose and the model's box.
+    qCTResourcePtr<qCAnimation> const pAnimation = r.m_rrAnimation.m_ptrResource;
+    r.m_rrAnimation.Unload();
+    EXPECT_EQ(Draw(), sSkeleton + sBindPose + sModelBox);
+    r.m_rrAnimation.m_ptrResource = pAnimation;
+    // An inactive geometry draws nothing.
+    r.m_oGeometry.m_bActive = false;
+    EXPECT_EQ(Draw(), "");
+    r.m_oGeometry.m_bActive = true;
+
+    oNode.DetachObject(*m_pGraphic);
 }

@@ -550,6 +550,7 @@ TEST(qEntityCpntAnimation, FixedArraysKeepTheirFirstElements)
     {
         SCOPED_TRACE(r.m_szCase);
         qCEntityCpntQuadDirAnimaticSettings* const p = AnimNew<qCEntityCpntQuadDirAnimaticSettings>();
+        p->m_aoAnims[3] = qCTResourceRef<qCAnimation>("Anims"_qs, "Stale.qanm"_qs);   // what the data lacks is emptied
         bool const bLoaded = qTestLoadText(r.m_sText, *p);
         EXPECT_EQ(bLoaded, r.m_bLoads) << r.m_sText;
         if (bLoaded)

@@ -1,8 +1,6 @@
 // The quad-direction animatics' stored forms and their blend nodes.
 #include "Common/GameEntity/qEntityCpntQuadDirAnimatic.h"
 
-#include <cstdio>
-
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/Serialization/qSerializer.h"
@@ -13,31 +11,19 @@ qIMPLEMENT_CLASS(qCEntityCpntQuadDirAnimatic);
 qIMPLEMENT_CLASS(qCEntityCpntQuadDirTwoSpeedAnimaticSettings);
 qIMPLEMENT_CLASS(qCEntityCpntQuadDirTwoSpeedAnimatic);
 
-bool qSerializeAnimRefArray(qISerializer& a_roSerializer, qCTResourceRef<qCAnimation>* a_pArray, unsigned int a_uCount)
-{
-    unsigned int uCount = a_uCount;
-    if (!a_roSerializer.Serialize(uCount, "Array.Length"))
-        return false;
-    if (a_roSerializer.IsSaving())
-        uCount = a_uCount;
-    // Every element takes at least a byte: a count beyond the input left is no array.
-    else if (uCount > c_uMaxSerializedVectorLength || uCount > a_roSerializer.GetRemainingInput())
-        return false;
-    char acName[32];
-    for (unsigned int u = 0; u < uCount; ++u)
-    {
-        std::snprintf(acName, sizeof(acName), "Array[%d]", static_cast<int>(u));
-        qCTResourceRef<qCAnimation> oDropped;
-        if (!(u < a_uCount ? a_pArray[u] : oDropped).Serialize(a_roSerializer, acName))
-            return false;
-    }
-    for (unsigned int u = uCount; u < a_uCount; ++u)
-        a_pArray[u] = qCTResourceRef<qCAnimation>();
-    return true;
-}
-
 namespace qEntityCpntQuadDirAnimaticLocal
 {
+// The animations in the fixed-array form (elements "Array[i]"); reading
+// leaves the elements the data lacks empty rather than as they were.
+template <unsigned int N>
+bool SerializeAnimRefs(qISerializer& a_roSerializer, qCTResourceRef<qCAnimation> (&a_raAnims)[N])
+{
+    if (!a_roSerializer.IsSaving())
+        for (qCTResourceRef<qCAnimation>& r : a_raAnims)
+            r = qCTResourceRef<qCAnimation>();
+    return qSTSerialize<qCTResourceRef<qCAnimation>[N]>::Serialize(a_roSerializer, a_raAnims, "Array");
+}
+
 bool InsertAnimaticNodeBase(qCSerializationChangeInfo& a_roInfo)
 {
     return a_roInfo.HandleNewIntermediateClass(qIEntityCpntAnimNodeSettings::ClassName(),
@@ -92,7 +78,7 @@ bool qCEntityCpntQuadDirAnimaticSettings::Serialize(qISerializer& a_roSerializer
     float fDropped = 0.0f;
     if ((m <= 1 && !s.Serialize(fDropped, "")) || (m >= 1 && !s.Serialize(m_fAngleSpeed, "")))
         return false;
-    if (!qSerializeAnimRefArray(s, m_aoAnims, 4))
+    if (!SerializeAnimRefs(s, m_aoAnims))
         return false;
     if (m <= 3 && !s.Serialize(m_oCinematic, ""))
         return false;
@@ -195,7 +181,7 @@ bool qCEntityCpntQuadDirTwoSpeedAnimaticSettings::Serialize(qISerializer& a_roSe
         return false;
     if ((m <= 1 && !s.Serialize(m_fBlendDuration, "")) || !s.Serialize(m_bLoop, "") || !s.Serialize(m_fAngleSpeed, ""))
         return false;
-    if ((m >= 1 && !s.Serialize(m_fRatioBlendTime, "")) || !qSerializeAnimRefArray(s, m_aoAnims, 8))
+    if ((m >= 1 && !s.Serialize(m_fRatioBlendTime, "")) || !SerializeAnimRefs(s, m_aoAnims))
         return false;
     if (m <= 1 && !s.Serialize(m_oCinematic, ""))
         return false;

@@ -10,11 +10,6 @@
 #include "Common/Render/qAnimQuadDirBlendNode.h"
 #include "Common/Render/qAnimation.h"
 
-// A fixed array of animation references: a 32-bit count ("Array.Length",
-// written as N), then the elements ("Array[%d]"). Reading keeps the first N,
-// reads and drops the extra ones and leaves the missing ones empty.
-bool qSerializeAnimRefArray(qISerializer& a_roSerializer, qCTResourceRef<qCAnimation>* a_pArray, unsigned int a_uCount);
-
 class qCEntityCpntQuadDirAnimaticSettings : public qIEntityCpntAnimaticNodeSettings
 {
     qDECLARE_CLASS(qCEntityCpntQuadDirAnimaticSettings, qIEntityCpntAnimaticNodeSettings, 263029962)
