@@ -102,10 +102,10 @@ void qCEntityCpntAttackPosComputer::_UpdateTargetPos()
         bInRange = m_roAttackSettings.m_fMinDistance <= u && u <= m_roAttackSettings.m_fMaxDistance;
         vAttack = vTarget - vDirection * (r + m_roAttackSettings.m_fAttackDistance);
     }
-    m_oAttackPosSignal.Call(qCEntityValueUnion(vAttack));
-    m_oTargetPosSignal.Call(qCEntityValueUnion(vTarget));
-    m_oDirectionSignal.Call(qCEntityValueUnion(vDirection));
-    m_oInRangeSignal.Call(qCEntityValueUnion(bInRange));
+    qEntityPublish(m_oAttackPosSignal, vAttack);
+    qEntityPublish(m_oTargetPosSignal, vTarget);
+    qEntityPublish(m_oDirectionSignal, vDirection);
+    qEntityPublish(m_oInRangeSignal, bInRange);
 }
 
 qCEntityCpntGpn* qCEntityCpntAttackPosComputer::_DetectTarget()
@@ -128,14 +128,14 @@ void qCEntityCpntAttackPosComputer::_SetCurrentTarget(qCEntityCpntGpn* a_pTarget
     if (m_pTarget)
         m_pTarget->m_oDeactivatedSignal.Add(oCall);
     _UpdateTargetPos();
-    m_oHasTargetSignal.Call(qCEntityValueUnion(m_pTarget != nullptr));
+    qEntityPublish(m_oHasTargetSignal, m_pTarget != nullptr);
 }
 
 void qCEntityCpntAttackPosComputer::_OnTargetGpnCpntDeactivated(qIEntityCpnt& a_roCpnt)
 {
     a_roCpnt.m_oDeactivatedSignal.Remove(qCTCall1<qIEntityCpnt&>(this, &qCEntityCpntAttackPosComputer::_OnTargetGpnCpntDeactivated));
     m_pTarget = nullptr;
-    m_oHasTargetSignal.Call(qCEntityValueUnion(false));
+    qEntityPublish(m_oHasTargetSignal, false);
 }
 
 void qCEntityCpntAttackPosComputer::StepUpdate(qSTime const&)

@@ -170,7 +170,7 @@ void qCEntityCpntCharacterMove::_PublishAnimRate(float a_fReference)
     // A reference speed or scale of 0 from data would give an infinite or
     // undefined rate to every reader: such a pose does not play.
     float const fRate = fDivisor != 0.0f ? m_fCurSpeed / a_fReference / fScale : 0.0f;
-    m_oAnimRateSignal.Call(qCEntityValueUnion(std::isfinite(fRate) ? fRate : 0.0f));
+    qEntityPublish(m_oAnimRateSignal, std::isfinite(fRate) ? fRate : 0.0f);
 }
 
 void qCEntityCpntCharacterMove::StepUpdate(qSTime const& a_roTime)
@@ -199,7 +199,7 @@ void qCEntityCpntCharacterMove::StateStatic(qStateEvent::EType a_eEvent, qSTime 
         qCVec3 v = m_pEntity->GetPosition();
         v.m_fY = GetGroundYPos(true);
         m_pEntity->SetPosition(v);
-        m_oStrafeAngleSignal.Call(qCEntityValueUnion(0.0f));
+        qEntityPublish(m_oStrafeAngleSignal, 0.0f);
         SafeActivateCpnt(m_pIdleLinkCpnt);
         break;
     }
@@ -243,7 +243,7 @@ void qCEntityCpntCharacterMove::StateMove(qStateEvent::EType a_eEvent, qSTime co
             float const fMoving = qCSteeringAngle::_ClampAngle(qEntityComputeHeadingXZ(v.m_fX, v.m_fZ));
             fStrafe = qCSteeringAngle::_ClampAngle(fMoving - qCSteeringAngle::_ClampAngle(m_fStaticLookAtAngle));
         }
-        m_oStrafeAngleSignal.Call(qCEntityValueUnion(fStrafe));
+        qEntityPublish(m_oStrafeAngleSignal, fStrafe);
         m_fCurSpeed = ro.m_fMinMoveSpeed;
         SafeActivateCpnt(m_pMoveLinkCpnt);
         break;
@@ -259,7 +259,7 @@ void qCEntityCpntCharacterMove::StateMove(qStateEvent::EType a_eEvent, qSTime co
             float const fMoving = qCSteeringAngle::_ClampAngle(qEntityComputeHeadingXZ(v.m_fX, v.m_fZ));
             fStrafe = qCSteeringAngle::_ClampAngle(fMoving - qCSteeringAngle::_ClampAngle(fFacing));
         }
-        m_oStrafeAngleSignal.Call(qCEntityValueUnion(fStrafe));
+        qEntityPublish(m_oStrafeAngleSignal, fStrafe);
         float const h = v.GetSquareNorm() > 3e-6f ? qEntityComputeHeadingXZ(v.m_fX, v.m_fZ)
                                                   : m_pEntity->GetOrientation().ComputeAtXZAngle();
         m_fCurSpeed += m_fSpeedSteering * ro.m_fMoveAcceleration * dt;
@@ -284,11 +284,11 @@ void qCEntityCpntCharacterMove::StateMove(qStateEvent::EType a_eEvent, qSTime co
         if (fRange > 1e-7f)
         {
             float const k = (m_fCurSpeed - ro.m_fMinMoveSpeed) / fRange;
-            m_oSpeedRatioSignal.Call(qCEntityValueUnion(k));
+            qEntityPublish(m_oSpeedRatioSignal, k);
             fReference = ro.m_fFastMoveAnimSpeed * k + ro.m_fSlowMoveAnimSpeed * (1.0f - k);
         }
         else
-            m_oSpeedRatioSignal.Call(qCEntityValueUnion(1.0f));
+            qEntityPublish(m_oSpeedRatioSignal, 1.0f);
         _PublishAnimRate(fReference);
         if (ro.m_fMoveToStaticSteering > m_fSpeedSteering && ro.m_fMinMoveSpeed >= m_fCurSpeed)
             ChangeState(&qCEntityCpntCharacterMove::StateStatic, a_roTime);
@@ -296,8 +296,8 @@ void qCEntityCpntCharacterMove::StateMove(qStateEvent::EType a_eEvent, qSTime co
     }
     case qStateEvent::eExit:
         SafeDeactivateCpnt(m_pMoveLinkCpnt);
-        m_oAnimRateSignal.Call(qCEntityValueUnion(1.0f));
-        m_oSpeedRatioSignal.Call(qCEntityValueUnion(0.0f));
+        qEntityPublish(m_oAnimRateSignal, 1.0f);
+        qEntityPublish(m_oSpeedRatioSignal, 0.0f);
         break;
     }
 }
@@ -307,9 +307,9 @@ void qCEntityCpntCharacterMove::InternActivate()
     m_pEntity->m_oTeleportSignal.Add(this, &qCEntityCpntCharacterMove::OnEntityTeleport);
     m_oCurAngle.InitCurAngle(m_pEntity->GetOrientation().ComputeAtXZAngle());
     m_bHasStaticLookAt = false;
-    m_oMinSpeedSignal.Call(qCEntityValueUnion(m_roMoveSettings.m_fMinMoveSpeed));
-    m_oMaxSpeedSignal.Call(qCEntityValueUnion(m_roMoveSettings.m_fMaxMoveSpeed));
-    m_oStrafeAngleSignal.Call(qCEntityValueUnion(0.0f));
+    qEntityPublish(m_oMinSpeedSignal, m_roMoveSettings.m_fMinMoveSpeed);
+    qEntityPublish(m_oMaxSpeedSignal, m_roMoveSettings.m_fMaxMoveSpeed);
+    qEntityPublish(m_oStrafeAngleSignal, 0.0f);
     qSTime const oNoTime;
     ChangeState(&qCEntityCpntCharacterMove::StateStatic, oNoTime);
     ConnectToStepUpdate(c_iStepPriority);

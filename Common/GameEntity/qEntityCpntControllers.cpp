@@ -119,8 +119,8 @@ void qCEntityCpntBasicPadController::PreUpdate(qSTime const&)
     static qCCamera const s_oNoCamera;
     qIGame* const pGame = qCEntityCpntTopDownCamera::GetEntityGame(*m_pEntity);
     qCCamera const& roCamera = pGame ? pGame->GrabCamera() : s_oNoCamera;
-    m_oLeftStickSignal.Call(qCEntityValueUnion(_GetDirFromInputs(roCamera, m_oLeftStick, c_fDeadZone)));
-    m_oRightStickSignal.Call(qCEntityValueUnion(_GetDirFromInputs(roCamera, m_oRightStick, c_fDeadZone)));
+    qEntityPublish(m_oLeftStickSignal, _GetDirFromInputs(roCamera, m_oLeftStick, c_fDeadZone));
+    qEntityPublish(m_oRightStickSignal, _GetDirFromInputs(roCamera, m_oRightStick, c_fDeadZone));
 }
 
 void qCEntityCpntBasicPadController::InternActivate()

@@ -272,6 +272,8 @@ void qCEntityCpntGpn::Link()
 {
     qIEntityCpnt::Link();
     m_roGpnSettings.m_oLocator.SetupLocator(*m_pEntity, m_oWorldLocator);
+    m_bEntityNodeLocator = m_oWorldLocator.m_pNode == &m_pEntity->m_oNode && !m_oWorldLocator.m_pLocator
+                           && !m_oWorldLocator.m_pAnimObject && m_oWorldLocator.m_mOffset == qCMatrix4::Identity;
     m_oRadiusListener.m_oOnChange = qCTCall1<qCEntityValueUnion const&>(this, &qCEntityCpntGpn::_OnRadiusChange);
     m_oRadiusListener.Init(*m_pEntity, m_roGpnSettings.m_oRadiusPicker);
     m_oGpn.m_fRadius = m_oRadiusListener.m_oValue.m_fValue;
@@ -298,6 +300,7 @@ void qCEntityCpntGpn::Unlink()
     m_oRadiusListener.Destroy();
     m_oRadiusListener.m_oOnChange = qCTCall1<qCEntityValueUnion const&>();
     m_oWorldLocator.Destroy();
+    m_bEntityNodeLocator = false;
     qIEntityCpnt::Unlink();
 }
 
@@ -319,22 +322,61 @@ void qCEntityCpntGpn::_OnRadiusChange(qCEntityValueUnion const& a_ro)
     m_oGpn.m_bRadiusValid = true;
 }
 
+// Every step reads two rows of a moving entity's world matrix: for the
+// entity's own node under a clean root, with no offset, locator or bone, only
+// those rows are computed, with the products the full update makes (the
+// identity offset leaves them as they are). The node stays marked for its
+// own update. Anything else takes the full update.
+bool qCEntityCpntGpn::_ComputeEntityNodeRows(qCVec3& a_rPosition, qCVec3& a_rFacing) const
+{
+    qCBasic3dGraphNode const& roNode = m_pEntity->m_oNode;
+    qI3dGraphNode const* const pRoot = roNode.GetParent();
+    if (m_bLinked && !m_bEntityNodeLocator)
+        return false;
+    if (pRoot && (pRoot->GetParent() || pRoot->IsWorldDirty()))
+        return false;
+    qCVec3 const vAt = roNode.m_qRotation.ComputeAt() * roNode.m_vScale.m_fZ;
+    qCVec3 const& t = roNode.GetTranslation();
+    if (!pRoot)
+    {
+        a_rPosition = t;
+        a_rFacing = vAt;
+        return true;
+    }
+    qCMatrix4 const& p = pRoot->GetWorldTransform();
+    float af[2][3];
+    for (unsigned int j = 0; j < 3; ++j)
+    {
+        af[0][j] = vAt.m_fX * p.m_af[0][j] + vAt.m_fY * p.m_af[1][j] + vAt.m_fZ * p.m_af[2][j] + 0.0f * p.m_af[3][j];
+        af[1][j] = t.m_fX * p.m_af[0][j] + t.m_fY * p.m_af[1][j] + t.m_fZ * p.m_af[2][j] + 1.0f * p.m_af[3][j];
+    }
+    a_rFacing = qCVec3(af[0][0], af[0][1], af[0][2]);
+    a_rPosition = qCVec3(af[1][0], af[1][1], af[1][2]);
+    return true;
+}
+
 void qCEntityCpntGpn::_PlaceGpn()
 {
-    qCMatrix4 m;
-    if (m_bLinked)
-        m_oWorldLocator.ComputeWorldMatrix(m);
-    else
+    qCVec3 vPosition, vFacing;
+    if (!_ComputeEntityNodeRows(vPosition, vFacing))
     {
-        qCWorldLocator oEntity;
-        oEntity.InitEmpty(m_pEntity->m_oNode);
-        oEntity.ComputeWorldMatrix(m);
+        qCMatrix4 m;
+        if (m_bLinked)
+            m_oWorldLocator.ComputeWorldMatrix(m);
+        else
+        {
+            qCWorldLocator oEntity;
+            oEntity.InitEmpty(m_pEntity->m_oNode);
+            oEntity.ComputeWorldMatrix(m);
+        }
+        vPosition = m.GetTranslation();
+        vFacing = m.GetRow(2);
     }
-    m_oGpn.m_v3Position = m.GetTranslation();
+    m_oGpn.m_v3Position = vPosition;
     m_oGpn.m_bPositionValid = true;
     m_oGpn.m_v3Velocity = m_pEntity->GetVelocity();
     m_oGpn.m_bVelocityValid = true;
-    m_oGpn.m_v3Facing = m.GetRow(2);
+    m_oGpn.m_v3Facing = vFacing;
     m_oGpn.m_bFacingValid = true;
 }
 

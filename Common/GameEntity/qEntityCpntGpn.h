@@ -132,12 +132,16 @@ class qCEntityCpntGpn : public qIEntityCpnt
     static qCEntityCpntGpn* FromGpn(qCGlobalPositioningNode const& a_roNode);
 
     qCWorldLocator m_oWorldLocator;
+    bool m_bEntityNodeLocator = false;                      // set at Link: the entity's node, no offset, locator or bone
     qCEntityCpntValueListener m_oRadiusListener;
     qCGlobalPositioningNode m_oGpn;
     qCTVector<qCEntityCpntValueListener> m_vFlagListeners;
 
 private:
     void _PlaceGpn();
+    // The position and facing rows of the locator's world matrix without the
+    // full update, for the usual locator; false when the full update is needed.
+    bool _ComputeEntityNodeRows(qCVec3& a_rPosition, qCVec3& a_rFacing) const;
     void _OnRadiusChange(qCEntityValueUnion const& a_ro);
     void _OnFlagChange(qCEntityValueUnion const&) { _UpdateFlags(); }
     void _UpdateFlags();

@@ -68,8 +68,8 @@ tEntityValueSignal* qCEntityCpntGpnAutoDetect::GrabValueSignal(int a_iId)
 
 void qCEntityCpntGpnAutoDetect::_PublishNone()
 {
-    m_oCountValueSignal.Call(qCEntityValueUnion(0));
-    m_oDetectedValueSignal.Call(qCEntityValueUnion(false));
+    qEntityPublish(m_oCountValueSignal, 0);
+    qEntityPublish(m_oDetectedValueSignal, false);
 }
 
 void qCEntityCpntGpnAutoDetect::InternActivate()
@@ -103,12 +103,12 @@ void qCEntityCpntGpnAutoDetect::StepUpdate(qSTime const& a_roTime)
     if (uNew > 0)
         m_oDetectedsSignal.Call(m_vDetecteds, a_roTime);
     if (uNew != uOld)
-        m_oCountValueSignal.Call(qCEntityValueUnion(static_cast<int>(uNew)));
+        qEntityPublish(m_oCountValueSignal, static_cast<int>(uNew));
     bool const bNow = uNew > 0;
     if ((uOld > 0) != bNow)
     {
         m_oDetectedChangeSignal.Call(bNow);
-        m_oDetectedValueSignal.Call(qCEntityValueUnion(bNow));
+        qEntityPublish(m_oDetectedValueSignal, bNow);
         SafeActivateCpnt(m_pOnChangeCpnt);
         SafeSetActivateCpnt(m_pWhileDetectedCpnt, bNow);
     }

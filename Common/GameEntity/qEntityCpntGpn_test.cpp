@@ -211,6 +211,61 @@ TEST(qEntityCpntGpn, NodeFollowsTheLocatorAndLeavesItsRoot)
     EXPECT_EQ(rNode.m_v3Position, qCVec3(0.0f, 1.0f, 0.0f));
 }
 
+// The node reads the world matrix of the entity's node each step; under a
+// clean parent it computes only the two rows it needs. Whatever the parent,
+// it must agree with the full world matrix, scale and parent included.
+TEST(qEntityCpntGpn, NodeAgreesWithTheEntityNodesWorldMatrix)
+{
+    enum EParent { SceneRoot, Platform, DirtyPlatform, PlatformUnderRoot, NoParent };
+    struct SCase
+    {
+        char const* m_szWhat;
+        EParent m_eParent;
+        qCVec3 m_vScale;
+    };
+    SCase const aCases[] = {
+        {"under the scene root, scaled", SceneRoot, qCVec3(1.0f, 2.0f, 3.0f)},
+        {"under a turned and moved platform", Platform, qCVec3(1.0f, 1.0f, 1.0f)},
+        {"under a platform moved since its last update", DirtyPlatform, qCVec3(0.5f, 1.0f, 2.0f)},
+        {"under a platform in the scene", PlatformUnderRoot, qCVec3(1.0f, 1.0f, 1.5f)},
+        {"with no parent", NoParent, qCVec3(2.0f, 2.0f, 2.0f)},
+    };
+    for (SCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szWhat);
+        qCGpnTestWorld w;
+        qCEntitySettings& ro = w.AddGpnKind("Rider", 0.5f);
+        w.Start();
+        qCEntity* const pEntity = w.Spawn(ro, qCVec3(3.0f, 0.0f, 4.0f), qCVec3(0.6f, 0.0f, 0.8f));
+        qCBasic3dGraphNode& roNode = pEntity->m_oNode;
+        qCBasic3dGraphNode oPlatform;
+        oPlatform.SetRotation(qCQuaternion::FromAtAndUp(qCVec3(0.8f, 0.0f, -0.6f), qCVec3::UnitY));
+        oPlatform.SetTranslation(qCVec3(5.0f, 1.0f, -2.0f));
+        if (r.m_eParent != SceneRoot)
+            roNode.DetachFromParent();
+        if (r.m_eParent == PlatformUnderRoot)
+            w.m_oScene.GrabSceneGraph().GrabRootNode().AttachChild(oPlatform);
+        if (r.m_eParent != SceneRoot && r.m_eParent != NoParent)
+            oPlatform.AttachChild(roNode);
+        oPlatform.ForceUpdateWorldTransformRec();
+        if (r.m_eParent == DirtyPlatform)
+            oPlatform.SetTranslation(qCVec3(-1.0f, 0.0f, 7.0f));
+        roNode.SetScale(r.m_vScale);
+        pEntity->SetPosition(qCVec3(-2.0f, 0.5f, 1.0f));
+        w.Step();
+        qCWorldLocator oFull;
+        oFull.InitEmpty(roNode);
+        qCMatrix4 m;
+        oFull.ComputeWorldMatrix(m);
+        qCGlobalPositioningNode const& rGpn = qCGpnTestWorld::Cpnt<qCEntityCpntGpn>(*pEntity, "Gpn")->GetGpn();
+        EXPECT_EQ(rGpn.m_v3Position, m.GetTranslation());
+        EXPECT_EQ(rGpn.m_v3Facing, m.GetRow(2));
+        if (r.m_eParent != SceneRoot && r.m_eParent != NoParent)
+            roNode.DetachFromParent();
+        oPlatform.DetachFromParent();
+    }
+}
+
 TEST(qEntityCpntGpn, WithoutAContextTheNodeIsInNoRootButStillMoves)
 {
     qCGpnTestWorld w(false);

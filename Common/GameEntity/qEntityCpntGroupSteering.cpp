@@ -105,4 +105,4 @@ qCVec3 qCEntityCpntGroupSteering::ComputeSteering()
     }
 }
 
-void qCEntityCpntGroupSteering::StepUpdate(qSTime const&) { m_oSteeringSignal.Call(qCEntityValueUnion(ComputeSteering())); }
+void qCEntityCpntGroupSteering::StepUpdate(qSTime const&) { qEntityPublish(m_oSteeringSignal, ComputeSteering()); }

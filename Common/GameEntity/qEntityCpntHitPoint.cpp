@@ -129,12 +129,12 @@ void qCEntityCpntHitPoint::_SetCurrentHitPoint(float a_fValue)
         SafeActivateCpnt(m_pDeathCpnt);
     }
     float const fMax = m_roHitSettings.m_fMaxHitPoints;
-    m_oRatioSignal.Call(qCEntityValueUnion(fMax > 1e-7f ? m_fHitPoints / fMax : 0.0f));
-    m_oHitPointsSignal.Call(qCEntityValueUnion(m_fHitPoints));
-    m_oMaxSignal.Call(qCEntityValueUnion(fMax));
+    qEntityPublish(m_oRatioSignal, fMax > 1e-7f ? m_fHitPoints / fMax : 0.0f);
+    qEntityPublish(m_oHitPointsSignal, m_fHitPoints);
+    qEntityPublish(m_oMaxSignal, fMax);
     qCTString<char> sText;
     qStringBlindFormat(sText, "{}/{}", m_fHitPoints, fMax);
-    m_oTextSignal.Call(qCEntityValueUnion(qCTStr<char>(sText)));
+    qEntityPublish(m_oTextSignal, qCTStr<char>(sText));
     // The stored count is the value asked for, before the clamp.
     if (qCEntityCpntHitPointPersistentData* const pData = _GetHitPointData())
         pData->m_fHitPoints = a_fValue;

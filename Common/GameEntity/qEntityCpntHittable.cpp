@@ -56,8 +56,8 @@ void qCEntityCpntHittable::_Hit(qCEntityHitData const& a_roHit)
 {
     if (!m_bActivated)
         return;
-    m_oPositionSignal.Call(qCEntityValueUnion(a_roHit.m_v3Position));
-    m_oNormalSignal.Call(qCEntityValueUnion(a_roHit.m_v3Normal));
+    qEntityPublish(m_oPositionSignal, a_roHit.m_v3Position);
+    qEntityPublish(m_oNormalSignal, a_roHit.m_v3Normal);
     Hit(a_roHit);
 }
 

@@ -93,7 +93,7 @@ qCVec3 qCEntityCpntPadSteering::ComputeSteering(qCEntityCpntPadSteeringSettings 
 
 void qCEntityCpntPadSteering::StepUpdate(qSTime const&)
 {
-    m_oSteeringSignal.Call(qCEntityValueUnion(ComputeSteering(m_roPadSettings, m_oPadListener.m_oValue.m_v3Value,
-                                                              m_oSlowSpeedListener.m_oValue.m_fValue,
-                                                              m_oFastSpeedListener.m_oValue.m_fValue, m_pEntity->GetVelocity())));
+    qEntityPublish(m_oSteeringSignal, ComputeSteering(m_roPadSettings, m_oPadListener.m_oValue.m_v3Value,
+                                                      m_oSlowSpeedListener.m_oValue.m_fValue,
+                                                      m_oFastSpeedListener.m_oValue.m_fValue, m_pEntity->GetVelocity()));
 }

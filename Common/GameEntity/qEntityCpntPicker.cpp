@@ -141,6 +141,7 @@ void qCEntityCpntValueListener::Init(qCEntity& a_roEntity, qCEntityCpntValuePick
     m_pSignal = nullptr;
     m_bSourceFound = false;
     a_roPicker.GetDefaultValue(m_oValue);
+    m_bPlainValue = m_oValue.HasOnlyPlainFields();
     if (a_roPicker.m_oCpntId.m_uId != 0 && a_roPicker.m_iValueId != -1)
         if (qIEntityCpnt* const p = a_roEntity.FindFirstEntityCpntT<qIEntityCpnt>(a_roPicker.m_oCpntId, false))
         {
@@ -156,7 +157,13 @@ void qCEntityCpntValueListener::Init(qCEntity& a_roEntity, qCEntityCpntValuePick
 
 void qCEntityCpntValueListener::OnValueChange(qCEntityValueUnion const& a_roValue)
 {
-    m_oValue = a_roValue;
+    if (m_bPlainValue && a_roValue.HasOnlyPlainFields())
+        m_oValue.AssignPlainFields(a_roValue);
+    else
+    {
+        m_oValue = a_roValue;
+        m_bPlainValue = m_oValue.HasOnlyPlainFields();
+    }
     m_bNotifying = true;
     if (m_oOnChange.IsSet())
         m_oOnChange.Call(m_oValue);

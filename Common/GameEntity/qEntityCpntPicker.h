@@ -100,6 +100,10 @@ public:
     bool m_bSourceFound = false;
     tEntityValueSignal* m_pSignal = nullptr;
     bool m_bNotifying = false;
+    // m_oValue has only plain fields (see qCEntityValueUnion::HasOnlyPlainFields):
+    // a plain value heard then copies its plain fields alone, without reading
+    // the far end of m_oValue. Kept by Init and OnValueChange, the only writers of m_oValue.
+    bool m_bPlainValue = false;
     qCEntityValueUnion m_oValue;
     qCTCall1<qCEntityValueUnion const&> m_oOnChange;
     bool m_bConnected = false;                                          // our callback is in m_pSignal

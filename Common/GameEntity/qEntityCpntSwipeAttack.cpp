@@ -166,8 +166,8 @@ void qCEntityCpntSwipeAttack::_DamageAllHittableGpn(qCVec3 a_vCentre, qCTVector<
         m_vHitEntities.AddParam(pTarget);
         qSEntityAttackHitEvent oEvent;
         roNode.ComputeColPosNorm(a_vCentre, oEvent.m_v3Position, oEvent.m_v3Normal);
-        m_oPositionSignal.Call(qCEntityValueUnion(oEvent.m_v3Position));
-        m_oNormalSignal.Call(qCEntityValueUnion(oEvent.m_v3Normal));
+        qEntityPublish(m_oPositionSignal, oEvent.m_v3Position);
+        qEntityPublish(m_oNormalSignal, oEvent.m_v3Normal);
         SafeActivateCpnt(m_pActivateOnHit);
         qCBasicDamageFeedback* const pFeedback = a_roDamage.NewDamageFeedback();
         qCEntityHitData oHit;

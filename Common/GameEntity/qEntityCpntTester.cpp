@@ -133,8 +133,8 @@ void qCEntityCpntTester::SetTestResult(bool a_bResult)
         SafeActivateCpnt(m_pActivateOnFalse);
         SafeDeactivateCpnt(m_pDeactivateOnFalse);
     }
-    m_oResultSignal.Call(qCEntityValueUnion(a_bResult));
-    m_oNotResultSignal.Call(qCEntityValueUnion(!a_bResult));
+    qEntityPublish(m_oResultSignal, a_bResult);
+    qEntityPublish(m_oNotResultSignal, !a_bResult);
 }
 
 void qCEntityCpntTester::_OnValueChange(qCEntityValueUnion const&)

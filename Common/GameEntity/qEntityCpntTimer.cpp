@@ -73,15 +73,15 @@ void qCEntityCpntTimer::_PublishProgress()
     // A loop of no length (or less) is over as soon as it starts: 1, never
     // the infinity or NaN of the ratio.
     float const fProgress = m_fLoopDuration > 0.0f ? 1.0f - m_fRemainingTime / m_fLoopDuration : 1.0f;
-    m_oProgressSignal.Call(qCEntityValueUnion(fProgress));
+    qEntityPublish(m_oProgressSignal, fProgress);
 }
 
 void qCEntityCpntTimer::InternActivate()
 {
     m_fLoopDuration = m_fRemainingTime = ComputeLoopDuration();
     m_uLoopsDone = 0;
-    m_oProgressSignal.Call(qCEntityValueUnion(0.0f));
-    m_oLoopSignal.Call(qCEntityValueUnion(0));
+    qEntityPublish(m_oProgressSignal, 0.0f);
+    qEntityPublish(m_oLoopSignal, 0);
     ConnectToPostUpdate(c_iPostUpdatePriority);
 }
 
@@ -97,7 +97,7 @@ void qCEntityCpntTimer::PostUpdate(qSTime const& a_roTime)
         if (uCount != 0)
         {
             ++m_uLoopsDone;
-            m_oLoopSignal.Call(qCEntityValueUnion(static_cast<int>(m_uLoopsDone)));
+            qEntityPublish(m_oLoopSignal, static_cast<int>(m_uLoopsDone));
             if (m_uLoopsDone >= uCount)
             {
                 m_fRemainingTime = 0.0f;

@@ -78,7 +78,7 @@ void qCEntityCpntValueMixer::_ComputeMixedValue()
         qCVec3 const& rv = m_vListeners[u].m_oValue.m_v3Value;
         v = qCVec3(v.m_fX + f * rv.m_fX, v.m_fY + f * rv.m_fY, v.m_fZ + f * rv.m_fZ);
     }
-    m_oMixedSignal.Call(qCEntityValueUnion(v));
+    qEntityPublish(m_oMixedSignal, v);
 }
 
 void qCEntityCpntValueMixer::InternActivate()

@@ -10,14 +10,6 @@ qIMPLEMENT_CLASS(qCEntityValueUnion);
 namespace qEntityValueLocal
 {
 constexpr char const* c_aszLabels[qCEntityValueUnion::Count] = {"Float", "Int", "Bool", "Vec3", "Color", "String", "Texture", "Ptr"};
-
-// What assigning an empty reference leaves: no ids, the empty flag, the
-// texture class and no resource held.
-bool IsBareEmptyRef(qCTResourceRef<qCTexture> const& a_rr)
-{
-    return a_rr.m_bEmpty && a_rr.m_sArchiveId.GetLength() == 0 && a_rr.m_sStreamId.GetLength() == 0
-        && a_rr.m_pClass == qCTRegisterClass<qCTexture>::MetaClass() && a_rr.GetResource() == nullptr;
-}
 } // namespace qEntityValueLocal
 
 void qCEntityValueUnion::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -37,19 +29,13 @@ qCEntityValueUnion& qCEntityValueUnion::operator=(qCEntityValueUnion const& a_ro
 {
     if (this == &a_ro)
         return *this;
-    m_eType = a_ro.m_eType;
-    m_fValue = a_ro.m_fValue;
-    m_iValue = a_ro.m_iValue;
-    m_pEnum = a_ro.m_pEnum;
-    m_bValue = a_ro.m_bValue;
-    m_v3Value = a_ro.m_v3Value;
-    m_cValue = a_ro.m_cValue;
+    AssignPlainFields(a_ro);
     // Values are published every step and almost never carry text or a
     // texture: an assignment that would leave these fields as they are is
     // skipped, which spares the string and reference-count work.
     if (m_sValue.GetLength() != 0 || a_ro.m_sValue.GetLength() != 0)
         m_sValue = a_ro.m_sValue;
-    if (!qEntityValueLocal::IsBareEmptyRef(m_rrTexture) || !qEntityValueLocal::IsBareEmptyRef(a_ro.m_rrTexture))
+    if (!IsBareEmptyRef(m_rrTexture) || !IsBareEmptyRef(a_ro.m_rrTexture))
         m_rrTexture = a_ro.m_rrTexture;
     if (m_pTexture.m_pObject != a_ro.m_pTexture.m_pObject)
         m_pTexture = a_ro.m_pTexture;

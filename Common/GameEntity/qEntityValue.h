@@ -67,6 +67,30 @@ class qCEntityValueUnion : public qISerializable
 
     EType GetType() const { return m_eType; }
     qCTexture* GetTexture() const { return m_pTexture.Get(); }
+    // Text, reference, texture and pointer as a fresh union has them: from
+    // one such union to another, an assignment changes only the plain fields.
+    bool HasOnlyPlainFields() const
+    {
+        return m_sValue.GetLength() == 0 && IsBareEmptyRef(m_rrTexture) && !m_pTexture.m_pObject && !m_oPtr.m_pObject
+               && !m_oPtr.m_pMetaClass;
+    }
+    void AssignPlainFields(qCEntityValueUnion const& a_ro)     // kind, float, int, enum, bool, vector, colour
+    {
+        m_eType = a_ro.m_eType;
+        m_fValue = a_ro.m_fValue;
+        m_iValue = a_ro.m_iValue;
+        m_pEnum = a_ro.m_pEnum;
+        m_bValue = a_ro.m_bValue;
+        m_v3Value = a_ro.m_v3Value;
+        m_cValue = a_ro.m_cValue;
+    }
+    // What assigning an empty reference leaves: no ids, the empty flag, the
+    // texture class and no resource held.
+    static bool IsBareEmptyRef(qCTResourceRef<qCTexture> const& a_rr)
+    {
+        return a_rr.m_bEmpty && a_rr.m_sArchiveId.GetLength() == 0 && a_rr.m_sStreamId.GetLength() == 0
+               && a_rr.m_pClass == qCTRegisterClass<qCTexture>::MetaClass() && a_rr.GetResource() == nullptr;
+    }
 
     EType m_eType = Float;
     float m_fValue = 0.0f;
@@ -82,3 +106,12 @@ class qCEntityValueUnion : public qISerializable
 };
 
 typedef qCTCallSignal1<qCEntityValueUnion const&> tEntityValueSignal;
+
+// Publishes a value of one kind: most values are published every step and
+// heard by nobody, so the union is built only when someone listens.
+template <class T>
+void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
+{
+    if (a_roSignal.GetCount() != 0)
+        a_roSignal.Call(qCEntityValueUnion(a_v));
+}

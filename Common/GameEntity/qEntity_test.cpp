@@ -394,6 +394,63 @@ TEST(qEntityValue, AssignmentLeavesEveryFieldAsTheSource)
     }
 }
 
+TEST_F(EntityFixture, ListenerHoldsEveryFieldOfWhatItLastHeard)
+{
+    // A listener copies only the plain fields while both its value and what
+    // it hears have nothing else; every other field must still follow what
+    // it last heard, from any default and after any earlier value.
+    qCTexture oA;
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Ear");
+    m_oScene.RegisterAll();
+    qCEntity* const pEntity = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    int iPtrTarget = 0;
+    constexpr unsigned int c_uCases = 7;
+    auto Fill = [&](unsigned int a_uCase, qCEntityValueUnion& a_ro) {
+        qCTResourceRef<qCTexture> rr;
+        switch (a_uCase)
+        {
+        case 0: a_ro.SetValue(1.5f); break;
+        case 1: a_ro.SetValue(qCVec3(1.0f, 2.0f, 3.0f)); break;
+        case 2: a_ro.SetValue("abc"_qs); break;
+        case 3: rr.m_ptrResource._Set(&oA), a_ro.SetValue(rr); break;
+        case 4: a_ro.m_rrTexture.Set("Arch"_qs, "T.png"_qs); break;
+        case 5: a_ro.SetValue(qCTypedPtr(&iPtrTarget, qCTRegisterClass<qCTexture>::ms_pMetaClass)); break;
+        default: a_ro.SetValue(true); break;
+        }
+    };
+    for (unsigned int uRun = 0; uRun < c_uCases * c_uCases * c_uCases; ++uRun)
+    {
+        unsigned int const uDefault = uRun % c_uCases, uFirst = uRun / c_uCases % c_uCases, uLast = uRun / (c_uCases * c_uCases);
+        SCOPED_TRACE(testing::Message() << "default " << uDefault << ", heard " << uFirst << " then " << uLast);
+        {
+            qCEntityCpntValuePicker oPicker;                // no component: the default stays until heard
+            Fill(uDefault, oPicker.m_oDefaultValue);
+            qCEntityCpntValueListener oListener;
+            oListener.Init(*pEntity, oPicker);
+            qCEntityValueUnion oFirst, oLast;
+            Fill(uFirst, oFirst);
+            Fill(uLast, oLast);
+            oListener.OnValueChange(oFirst);
+            oListener.OnValueChange(oLast);
+            qCEntityValueUnion const& ro = oListener.m_oValue;
+            EXPECT_EQ(ro.m_eType, oLast.m_eType);
+            EXPECT_EQ(ro.m_fValue, oLast.m_fValue);
+            EXPECT_EQ(ro.m_v3Value, oLast.m_v3Value);
+            EXPECT_EQ(ro.m_bValue, oLast.m_bValue);
+            EXPECT_STREQ(ro.m_sValue.m_sz, oLast.m_sValue.m_sz);
+            EXPECT_TRUE(ro.m_rrTexture == oLast.m_rrTexture);
+            EXPECT_EQ(ro.m_rrTexture.m_pClass, oLast.m_rrTexture.m_pClass);
+            EXPECT_EQ(ro.GetTexture(), oLast.GetTexture());
+            EXPECT_EQ(ro.m_oPtr.m_pObject, oLast.m_oPtr.m_pObject);
+            EXPECT_EQ(ro.m_oPtr.m_pMetaClass, oLast.m_oPtr.m_pMetaClass);
+            // Held by the listener and the last value, and by the default and the first value while they live.
+            EXPECT_EQ(oA.m_iRefCount, (oLast.GetTexture() ? 2 : 0) + (oFirst.GetTexture() ? 1 : 0)
+                                          + (oPicker.m_oDefaultValue.GetTexture() ? 1 : 0));
+        }
+        EXPECT_EQ(oA.m_iRefCount, 0);
+    }
+}
+
 TEST_F(EntityFixture, PhaseStepsAndTickets)
 {
     // Two recorders of one priority share a step; one of them leaving during
