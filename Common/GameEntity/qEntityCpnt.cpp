@@ -205,7 +205,8 @@ public:
 
     static void Join(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
     {
-        CpntPhaseStep* pStep = static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+        CpntPhaseStep* pStep =
+            static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
         if (!pStep)
         {
             pStep = new CpntPhaseStep(a_iPriority);
