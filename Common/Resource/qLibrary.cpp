@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Common/Kernel/qFile.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -194,13 +195,17 @@ void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
     ++m_uCount;
 }
 
-void qCLibraryFileIndex::_Place(qSSlot const& a_rSlot)
+// An older slot of the same hash gives its place to the newer one and moves
+// on down the run; slots of one hash share a home, so each stays reachable.
+// Removal only moves slots back in run order, which keeps this order.
+void qCLibraryFileIndex::_Place(qSSlot a_oSlot)
 {
     unsigned int const uMask = m_vSlots.GetLength() - 1;
-    unsigned int u = a_rSlot.m_uHash & uMask;
-    while (m_vSlots[u].m_pResource)
-        u = (u + 1) & uMask;
-    m_vSlots[u] = a_rSlot;
+    unsigned int u = a_oSlot.m_uHash & uMask;
+    for (; m_vSlots[u].m_pResource; u = (u + 1) & uMask)
+        if (m_vSlots[u].m_uHash == a_oSlot.m_uHash && m_vSlots[u].m_uSequence < a_oSlot.m_uSequence)
+            std::swap(m_vSlots[u], a_oSlot);
+    m_vSlots[u] = a_oSlot;
 }
 
 void qCLibraryFileIndex::_Grow()

@@ -408,6 +408,54 @@ TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
     EXPECT_EQ(oOrder.Find(7, [](qCLibraryFileIndex::qSSlot const&) { return true; }), vResources[1].get());
 }
 
+TEST(qCLibraryFileIndex, OfSeveralMatchesFindsTheOneAddedLastThroughGrowthWrapsAndRemovals)
+{
+    // The index against a plain list of what is present, in order of adding:
+    // for each hash and each subset a match accepts, the newest accepted one.
+    std::vector<std::unique_ptr<qCTestResource>> vResources;
+    for (unsigned int u = 0; u < 120; ++u)
+        vResources.push_back(std::make_unique<qCTestResource>());
+    unsigned int const auHashes[] = {3, 0xFFFFFFFFu, 0x7FFFFFFFu, 4};
+    auto const Hash = [&](unsigned int a_u) { return auHashes[a_u % 4]; };
+    qCLibraryFileIndex oIndex;
+    std::vector<unsigned int> vAdded;   // present, oldest first
+    std::mt19937 oRandom(11);
+    for (unsigned int uRound = 0; uRound < 600; ++uRound)
+    {
+        unsigned int const u = oRandom() % 120;
+        auto const it = std::find(vAdded.begin(), vAdded.end(), u);
+        if (it != vAdded.end())
+        {
+            oIndex.Remove(Hash(u), *vResources[u]);
+            vAdded.erase(it);
+        }
+        else
+        {
+            oIndex.Add(Hash(u), *vResources[u]);
+            vAdded.push_back(u);
+        }
+        if (uRound % 7)
+            continue;
+        for (unsigned int const uHash : auHashes)
+            for (unsigned int uModulo = 1; uModulo <= 3; ++uModulo)
+            {
+                auto const Accepts = [&](unsigned int a_u) { return a_u % uModulo == uRound % uModulo; };
+                qIResource* pExpected = nullptr;
+                for (unsigned int const uAdded : vAdded)
+                    if (Hash(uAdded) == uHash && Accepts(uAdded))
+                        pExpected = vResources[uAdded].get();
+                qIResource* const pFound = oIndex.Find(uHash, [&](qCLibraryFileIndex::qSSlot const& a_r) {
+                    return Accepts(static_cast<unsigned int>(
+                        std::find_if(vResources.begin(), vResources.end(),
+                                     [&](auto const& a_p) { return a_p.get() == a_r.m_pResource; })
+                        - vResources.begin()));
+                });
+                ASSERT_EQ(pFound, pExpected) << "round " << uRound << " hash " << uHash << " modulo " << uModulo;
+            }
+    }
+    EXPECT_EQ(oIndex.GetCount(), vAdded.size());
+}
+
 TEST_F(qCLibraryTest, EditorProperties)
 {
     qCResourcePtr const p = _Request("Levels", "Menus/Main.level.ot");
