@@ -77,12 +77,6 @@ public:
     }
     void Clear();
     unsigned int GetCount() const { return m_uCount; }
-    // Starts fetching the first slot a look-up of the hash reads.
-    void Prefetch(unsigned int a_uHash) const
-    {
-        if (m_vSlots.GetLength())
-            __builtin_prefetch(m_vSlots.m_ptData + (a_uHash & (m_vSlots.GetLength() - 1)));
-    }
 
 private:
     void _Grow();
