@@ -402,7 +402,7 @@ TEST_F(qCLightChoiceTest, ParametersMatchTheWholeArrayReferenceOnATableOfChoices
         unsigned int m_uCount;
         int m_aiLight[4];              // index into the lights, -1 for an empty slot
         unsigned int m_uFlags;         // state bits 29-31
-        unsigned int m_uCapacity;      // of the colour and direction arrays, made beforehand
+        unsigned int m_uCapacity;      // of the colour, direction and map size arrays, made beforehand
     };
     unsigned int const S = qCLightsParams::c_uShadowsAllowed, H = qCLightsParams::c_uHasSpecular,
                        D = qCLightsParams::c_uNeedsDirections;
@@ -411,6 +411,8 @@ TEST_F(qCLightChoiceTest, ParametersMatchTheWholeArrayReferenceOnATableOfChoices
         {4, {0, 1, 2, 3}, S | H | D, 4},   {4, {3, 2, 1, 0}, S | H | D, 2},   {3, {3, -1, 2, -1}, H | D, 4},
         {2, {-1, -1, -1, -1}, S | H | D, 4}, {4, {2, 3, 2, 3}, S, 4},         {1, {1, -1, -1, -1}, S | D, 1},
         {4, {0, -1, 1, -1}, H | D, 3},     {0, {0, 1, 2, 3}, S | H | D, 4},   {5, {0, 1, 2, 3}, S | H | D, 4},
+        {3, {3, -1, 0, -1}, S, 4},         {4, {2, -1, 3, 1}, S | D, 4},      {4, {3, 2, 0, 1}, S | H, 3},
+        {4, {2, 3, -1, 1}, S, 2},
     };
     char const* const aszArrays[] = {"lightsColorArray", "lightsConfigArray", "lightsConfig2Array", "lightsDirArray",
                                      "shadowMapSizeArray"};
@@ -422,9 +424,10 @@ TEST_F(qCLightChoiceTest, ParametersMatchTheWholeArrayReferenceOnATableOfChoices
         qCShaderParamSet oOld, oNew;
         for (qCShaderParamSet* pSet : {&oOld, &oNew})
         {
-            // Two arrays made beforehand at the case's size; all hold last frame's values.
+            // Three arrays made beforehand at the case's size; all hold last frame's values.
             pSet->AddParamVec4Array(qCGfxId("lightsColorArray"), c.m_uCapacity);
             pSet->AddParamVec4Array(qCGfxId("lightsDirArray"), c.m_uCapacity);
+            pSet->AddParamVec4Array(qCGfxId("shadowMapSizeArray"), c.m_uCapacity);
             qSLightParamSlots oResolve;
             oResolve.Resolve(*pSet);
             for (unsigned int u = 0; u < 4; ++u)

@@ -49,11 +49,35 @@ namespace qLightsParamsLocal
 }
 } // namespace qLightsParamsLocal
 
+// Once per taken light of every lit draw: inlined into the light loop, with
+// the settings read once by the caller.
+[[gnu::always_inline]] inline bool qCLightsParams::_HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular,
+                                                                 qCRenderSettings const& a_roSettings)
+{
+    unsigned int const uSlot = GetLightCount();
+    if (uSlot >= 4)
+        return !a_roSettings.m_bFlagLightOverflow;
+    m_apLights[uSlot] = &a_roLight;
+    bool const bSpecular = a_fSpecular > 0.0f;
+    if (m_pKey)
+    {
+        if ((m_uState & c_uShadowsAllowed) && a_roSettings.m_bShadows)
+            m_pKey->SetShadow(uSlot, a_roLight.m_bHasShadow);
+        m_pKey->SetLightType(uSlot, a_roLight.m_uType);
+        m_pKey->SetLightSpecular(uSlot, bSpecular);
+    }
+    if (bSpecular)
+        m_uState |= c_uHasSpecular;
+    m_uState = (m_uState & ~c_uCountMask) | (uSlot + 1);
+    return true;
+}
+
 void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMaterial const& a_roMaterial,
                                 qCDrawPrimitive const& a_roPrimitive)
 {
     using qLightsParamsLocal::BoxMeetsSphere;
-    if (qCRenderSettings::Get().m_bForceDefaultLights)
+    qCRenderSettings const& roSettings = qCRenderSettings::Get();
+    if (roSettings.m_bForceDefaultLights)
     {
         SetDefaultLights();
         return;
@@ -72,7 +96,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     qCBox3 const* const pBox = a_roPrimitive.m_pWorldBox;
     auto const Take = [&](qCRenderLight const& a_roLight, bool a_bDirection) {
         unsigned int const uBefore = GetLightCount();
-        if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity))
+        if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity, roSettings))
             return false;
         if (a_bDirection && GetLightCount() != uBefore)
             m_uState |= c_uNeedsDirections;
@@ -101,26 +125,6 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     if (m_pKey)
         m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth,
                          bOverflow ? 5u : GetLightCount());
-}
-
-bool qCLightsParams::_HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular)
-{
-    unsigned int const uSlot = GetLightCount();
-    if (uSlot >= 4)
-        return !qCRenderSettings::Get().m_bFlagLightOverflow;
-    m_apLights[uSlot] = &a_roLight;
-    bool const bSpecular = a_fSpecular > 0.0f;
-    if (m_pKey)
-    {
-        if ((m_uState & c_uShadowsAllowed) && qCRenderSettings::Get().m_bShadows)
-            m_pKey->SetShadow(uSlot, a_roLight.m_bHasShadow);
-        m_pKey->SetLightType(uSlot, a_roLight.m_uType);
-        m_pKey->SetLightSpecular(uSlot, bSpecular);
-    }
-    if (bSpecular)
-        m_uState |= c_uHasSpecular;
-    m_uState = (m_uState & ~c_uCountMask) | (uSlot + 1);
-    return true;
 }
 
 int qCLightsParams::CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB)
