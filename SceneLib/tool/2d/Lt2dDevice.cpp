@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "SceneLib/src/LwCamera.h"
+#include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
@@ -35,13 +36,25 @@ LwReal DeviceDeviceDepth() {
     return LwCameraGetProjection(G2d().camera) == lwPARALLEL ? 1.0f : G2d().layerDepth;
 }
 
+const LwMatrixGlobals *DeviceMatrixGlobals() {
+    return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule));
+}
+
 // D and its inverse when the flag says they are stale.
-void DeviceBringDeviceUpToDate() {
+void DeviceBringDeviceUpToDate(const LwMatrixGlobals *pMatrix) {
     Lt2dGlobals &g = G2d();
     if (g.deviceValid)
         return;
     LwMatrix *d = &g.deviceMatrix;
-    LwMatrixMultiply(d, g.ctmStack[g.ctmTop], &g.metricMatrix);
+    // top x metric, read straight from the operand the product would copy
+    // whole when the other is a flagged identity.
+    const LwMatrix *pTop = g.ctmStack[g.ctmTop], *src = d;
+    if (pTop->flags & pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        src = &g.metricMatrix;
+    else if (g.metricMatrix.flags & pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        src = pTop;
+    else
+        _lwMatrixMultiplyWith(pMatrix, d, pTop, &g.metricMatrix);
     const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
     // Row by row in whole 16-byte stores, x and y scaled and the rest kept, so
     // the product with the camera that follows reads D straight from the store
@@ -51,13 +64,13 @@ void DeviceBringDeviceUpToDate() {
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
     auto *pBytes = reinterpret_cast<LwUInt8 *>(d);
     for (int i = 0; i < 3; ++i) {
-        const LwU32x4 row = LwU32x4(_lwMatrixRow(d, i));
+        const LwU32x4 row = LwU32x4(_lwMatrixRow(src, i));
         LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & ~xy);
         if (i == 0)
             bits[3] &= ~LwUInt32(lwMATRIXTYPEMASK);
         std::memcpy(pBytes + 16 * i, &bits, sizeof bits);
     }
-    LwF32x4 pos = _lwMatrixRow(d, 3);
+    LwF32x4 pos = _lwMatrixRow(src, 3);
     const LwReal px = depth * g.viewWidth / 2 - sy * pos[0], py = sy * pos[1] - depth * g.viewHeight / 2;
     pos[0] = px;
     pos[1] = py;
@@ -409,10 +422,11 @@ LwMatrix *_lt2dCTMGet() {
         g.deviceInverseValid = 1;
         return &g.ctmResult;
     }
-    DeviceBringDeviceUpToDate();
+    const LwMatrixGlobals *pMatrix = DeviceMatrixGlobals();
+    DeviceBringDeviceUpToDate(pMatrix);
     LwFrame *pFrame = LwCameraGetFrame(g.camera);
     if (pFrame)
-        LwMatrixMultiply(&g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
+        _lwMatrixMultiplyWith(pMatrix, &g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
     else
         LwMatrixCopy(&g.ctmResult, &g.deviceMatrix);
     return &g.ctmResult;
