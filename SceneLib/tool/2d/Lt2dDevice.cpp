@@ -394,7 +394,7 @@ LwBool _lt2dCTMPush(const LwMatrix *pMatrix) {
         return DevicePushCopy();
     if (!DevicePushSlot())
         return 0;
-    LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
+    _lwMatrixMultiplyWith(DeviceMatrixGlobals(), DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
     return 1;
 }
 
