@@ -172,25 +172,26 @@ Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape) {
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
     if (!(pShape->flags & lt2dObjectVisible))
         return pShape;
+    // The atomic's, geometry's and materials' fields are read and written
+    // directly here: this runs for every shape of every frame.
     if (LpAtomic *pAtomic = pShape->shape.atomic) {
-        LpGeometry *pGeometry = LpAtomicGetGeometry(pAtomic);
+        LpGeometry *pGeometry = pAtomic->geometry;
         if (pGeometry && pShape->shape.colorCache) {
             const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pShape, pMult, pOffs);
-            const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
-            for (LwInt32 i = 0; i < n; ++i) {
-                const LwRGBA colour = _lt2dShapeRecolour(pShape->shape.colorCache[i], t);
-                LpMaterialSetColor(LpGeometryGetMaterial(pGeometry, i), &colour);
-            }
+            const LwInt32 n = pGeometry->materialList.count;
+            LpMaterial *const *ppMaterials = pGeometry->materialList.materials;
+            for (LwInt32 i = 0; i < n; ++i)
+                ppMaterials[i]->color = _lt2dShapeRecolour(pShape->shape.colorCache[i], t);
         }
         pShape->flags &= ~lt2dObjectDirtyColor;
         if (!ShapeEnter(pShape))
             return pShape;
-        if (LwFrame *pFrame = LpAtomicGetFrame(pAtomic)) {
-            LwMatrixCopy(LwFrameGetMatrix(pFrame), _lt2dCTMGet());
+        if (auto *pFrame = static_cast<LwFrame *>(pAtomic->object.object.parent)) {
+            LwMatrixCopy(&pFrame->localMatrix, _lt2dCTMGet());
             LwFrameUpdateObjects(pFrame);
         }
         if (pGeometry)
-            LpAtomicGetRenderCallBack(pAtomic)(pAtomic);
+            pAtomic->renderCallBack(pAtomic);
         Lt2dCTMPop();
         return pShape;
     }
