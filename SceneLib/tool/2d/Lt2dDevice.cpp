@@ -62,12 +62,12 @@ void DeviceBringDeviceUpToDate(const LwMatrixGlobals *pMatrix) {
     const LwReal sx = -m * depth, sy = m * depth;
     const LwF32x4 scale = {sx, sy, 1, 1};
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+    // The kept lanes; the first row's trailing word (the flags) loses its type bits.
+    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
     auto *pBytes = reinterpret_cast<LwUInt8 *>(d);
     for (int i = 0; i < 3; ++i) {
         const LwU32x4 row = LwU32x4(_lwMatrixRow(src, i));
-        LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & ~xy);
-        if (i == 0)
-            bits[3] &= ~LwUInt32(lwMATRIXTYPEMASK);
+        const LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & (i == 0 ? keepFlags : keep));
         std::memcpy(pBytes + 16 * i, &bits, sizeof bits);
     }
     LwF32x4 pos = _lwMatrixRow(src, 3);
