@@ -31,9 +31,12 @@ Lt2dGlobals &G2d() { return lt2dGlobals; }
 
 void DeviceClearCaches() { G2d().deviceValid = G2d().toleranceValid = 0; }
 
+// The camera's fields are read directly in the checks and the matrices
+// below: they run for every object drawn.
+
 // The effective depth d of the device scaling.
 LwReal DeviceDeviceDepth() {
-    return LwCameraGetProjection(G2d().camera) == lwPARALLEL ? 1.0f : G2d().layerDepth;
+    return G2d().camera->projection == lwPARALLEL ? 1.0f : G2d().layerDepth;
 }
 
 const LwMatrixGlobals *DeviceMatrixGlobals() {
@@ -122,7 +125,7 @@ void DeviceSetIdentity(LwMatrix *m) {
 
 bool _lt2dDeviceReady() {
     const Lt2dGlobals &g = G2d();
-    return g.camera && LwCameraGetRaster(g.camera) && g.rasterWidth > 0 && g.rasterHeight > 0;
+    return g.camera && g.camera->colourRaster && g.rasterWidth > 0 && g.rasterHeight > 0;
 }
 
 // ---- Module --------------------------------------------------------------------------
@@ -424,7 +427,7 @@ LwMatrix *_lt2dCTMGet() {
     }
     const LwMatrixGlobals *pMatrix = DeviceMatrixGlobals();
     DeviceBringDeviceUpToDate(pMatrix);
-    LwFrame *pFrame = LwCameraGetFrame(g.camera);
+    auto *pFrame = static_cast<LwFrame *>(g.camera->object.object.parent);
     if (pFrame)
         _lwMatrixMultiplyWith(pMatrix, &g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
     else
