@@ -565,6 +565,45 @@ TEST(qIGoPtr, TellsItsOwnerBeforeClearingAndAfterSetting)
     EXPECT_EQ(oLevel.GetResolved(), &oDoor);
 }
 
+// A scene change against the rule it must keep: a resolving pointer outside
+// the level context takes what its name finds now, telling its owner of the
+// change; names that find nothing (empty, a context alone) included.
+TEST(qIGoPtr, SceneChangedTakesWhatTheNameFindsNow)
+{
+    qCGoTestKind oDoor, oGate, oOdd;
+    qCGoTestPtrOwner oOwner;
+    oOwner.m_mObjects = {{"scene|Door", &oDoor}, {"Forest|Door", &oDoor}, {"a|b:", &oOdd},
+                         {"|:", &oOdd},          {"scene|", &oOdd},      {"Forest|", &oOdd}};
+    char const* const aszNames[] = {"",     ":",          "::",          "scene:", "level:", "sib:", "Forest:",
+                                    "a:b:", "Door",       "scene:Door",  "Forest:Door", "level:Door", "Nope"};
+    enum EGoTestPtrState { NotResolving, Unresolved, ResolvedToGate, ResolvedToDoor };
+    for (char const* szName : aszNames)
+        for (int iState = NotResolving; iState <= ResolvedToDoor; ++iState)
+        {
+            qCTGoPtr<qCGameObject> oPtr(&oOwner, static_cast<qCGameObject*>(nullptr), qSGoPtrContext::Scene);
+            oPtr.SetTargetName(qCTStr<char>(szName));
+            if (iState != NotResolving)
+            {
+                oPtr._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+                if (oPtr.IsResolved())
+                    oPtr._SetUnresolved(qSGoPtrResolvingChangeReason::Registration);
+                if (iState != Unresolved)
+                    oPtr._SetResolved(qSGoPtrResolvingChangeReason::Registration,
+                                      iState == ResolvedToGate ? oGate : oDoor);
+            }
+            qCGameObject* const pBefore = oPtr.GetResolved();
+            qCGameObject* const pFound = oPtr.TestResolve();
+            bool const bChanges = iState != NotResolving && !oPtr.IsContextLevel() && pFound != pBefore;
+            std::string const sLog =
+                !bChanges ? "" : std::string(pBefore ? "U1+ " : "") + (pFound ? "R1+ " : "");
+            std::string const sCase = std::string("'") + szName + "' state " + std::to_string(iState);
+            oOwner.m_sLog.clear();
+            EXPECT_EQ(oPtr.SceneChanged(), bChanges) << sCase;
+            EXPECT_EQ(oPtr.GetResolved(), bChanges ? pFound : pBefore) << sCase;
+            EXPECT_EQ(oOwner.m_sLog, sLog) << sCase;
+        }
+}
+
 TEST(qIGoPtr, AnObjectOfAnotherKindIsNotFound)
 {
     class qCGoTestOtherKind : public qCGameObject

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <vector>
 
 qIMPLEMENT_CLASS(qIGameSceneContext);
 qIMPLEMENT_CLASS(qIGameScene);
@@ -420,6 +421,11 @@ void qCGameScene::AddLevel(qCGameLevel& a_roLevel, bool a_bPostRegister)
     m_oSceneGraph.ForceUpdateAllNodes();
 }
 
+namespace
+{
+void GameSceneRemoveAllListed(qCTVector<qCGameObject*>& a_rvpObjects, qCTBuffer<qCGameObject*> const& a_rvpGone);
+} // namespace
+
 void qCGameScene::RemoveLevel(qCGameLevel& a_roLevel)
 {
     if (a_roLevel.m_pScene != this)
@@ -432,7 +438,9 @@ void qCGameScene::RemoveLevel(qCGameLevel& a_roLevel)
     for (unsigned int u = 0; u < vpObjects.GetLength(); ++u)
         vpObjects[u]->_GameUnregister();
     for (unsigned int u = 0; u < vpObjects.GetLength(); ++u)
-        _RemoveGameObject(*vpObjects[u]);
+        _ForgetGameObject(*vpObjects[u]);
+    GameSceneRemoveAllListed(m_vpGameObjects, vpObjects);
+    m_bNameIndexDirty = true;
     a_roLevel.m_pScene = nullptr;
     m_oSceneGraph.ForceUpdateAllNodes();
     --m_uNesting;
@@ -482,16 +490,50 @@ void GameSceneRemoveListed(qCTVector<qCGameObject*>& a_rvpObjects, qCGameObject*
             return;
         }
 }
+
+
+// The objects of a level at once, each as GameSceneRemoveListed would: the
+// last listing of each one goes, in one pass over the list's tail instead of
+// one search per object.
+void GameSceneRemoveAllListed(qCTVector<qCGameObject*>& a_rvpObjects, qCTBuffer<qCGameObject*> const& a_rvpGone)
+{
+    std::vector<qCGameObject*> vpLeft(a_rvpGone.GetData(), a_rvpGone.GetData() + a_rvpGone.GetLength());
+    std::sort(vpLeft.begin(), vpLeft.end());
+    std::vector<unsigned int> vuGone;           // indices, from the end
+    for (unsigned int u = a_rvpObjects.GetLength(); u-- > 0 && !vpLeft.empty();)
+    {
+        auto const it = std::lower_bound(vpLeft.begin(), vpLeft.end(), a_rvpObjects[u]);
+        if (it != vpLeft.end() && *it == a_rvpObjects[u])
+        {
+            vpLeft.erase(it);
+            vuGone.push_back(u);
+        }
+    }
+    if (vuGone.empty())
+        return;
+    unsigned int uWrite = vuGone.back();
+    for (unsigned int uRead = uWrite, uNext = unsigned(vuGone.size()); uRead < a_rvpObjects.GetLength(); ++uRead)
+        if (uNext && vuGone[uNext - 1] == uRead)
+            --uNext;
+        else
+            a_rvpObjects[uWrite++] = a_rvpObjects[uRead];
+    a_rvpObjects.SetLength(uWrite, false);
+}
 } // namespace
 
-void qCGameScene::_RemoveGameObject(qCGameObject& a_roObject)
+void qCGameScene::_ForgetGameObject(qCGameObject& a_roObject)
 {
     m_oMessenger.RemoveAllMessagesTo(a_roObject);
     if (m_bStarted && a_roObject.IsGameUpdatable())
         GameSceneRemoveListed(m_vpUpdatableGameObjects, &a_roObject);
+    a_roObject.SetScene(nullptr);
+}
+
+void qCGameScene::_RemoveGameObject(qCGameObject& a_roObject)
+{
+    _ForgetGameObject(a_roObject);
     GameSceneRemoveListed(m_vpGameObjects, &a_roObject);
     m_bNameIndexDirty = true;
-    a_roObject.SetScene(nullptr);
 }
 
 void qCGameScene::_PostRegisterAllGo()

@@ -145,6 +145,7 @@ class qCGameScene : public qIGameScene
     void AddGameObject(qCGameObject& a_roObject);
     void RemoveGameObject(qCGameObject& a_roObject);
     void _RemoveGameObject(qCGameObject& a_roObject);
+    void _ForgetGameObject(qCGameObject& a_roObject);   // all but leaving the object list
     void _PostRegisterAllGo();
 
     // Linear searches in registration order; the first match wins.

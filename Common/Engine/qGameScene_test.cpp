@@ -4,6 +4,9 @@
 
 #include "Common/Engine/qGameCall_testutil.h"
 
+#include <map>
+#include <sstream>
+
 qIMPLEMENT_CLASS(qCSceneTestGo);
 qIMPLEMENT_CLASS(qCSceneTestMultiGo);
 
@@ -325,4 +328,84 @@ TEST(qCGameScene, FileKindFollowsTheEnding)
     };
     for (qSCase const& ro : aCases)
         EXPECT_EQ(_qFileIsBinary(qCTStr<char>(ro.m_szPath)), ro.m_bBinary) << ro.m_szPath;
+}
+
+// Removing a level takes the last listing of each of its objects out of the
+// scene's list, as removing them one by one does: the list after each step
+// matches that reference on a table of add and remove sequences.
+TEST(qCGameScene, RemovingALevelLeavesTheListAsRemovingItsObjectsOneByOne)
+{
+    char const* const aszSequences[] = {
+        "+L1 +L2 +L3 -L2",
+        "+L1 +L2 +L3 -L1 -L3 -L2",
+        "+L1 +x +L2 -L1 +y -L2",
+        "+L1 +L2 -b -L1 -L2",
+        "+L2 +L1 +L3 -L3 +x -L2 -L1",
+        "+L3 +L1 -L1 +L1 +L2 -L3 -L1 -L2",
+    };
+    for (char const* szSequence : aszSequences)
+    {
+        qCGameScene oScene;
+        qCGameLevel aoLevels[3];
+        std::map<std::string, qCGameObject*> mObjects;
+        char const* const aaszNames[3][3] = {{"a", "b", "c"}, {"d", "e", nullptr}, {"f", nullptr, nullptr}};
+        for (int i = 0; i < 3; ++i)
+            for (char const* sz : aaszNames[i])
+                if (sz)
+                    mObjects[sz] = SceneTestAdd(aoLevels[i], sz);
+        qCSceneTestGo oLooseX, oLooseY;
+        oLooseX.SetGoName("x"_qs);
+        oLooseY.SetGoName("y"_qs);
+        mObjects["x"] = &oLooseX;
+        mObjects["y"] = &oLooseY;
+        std::vector<qCGameObject*> vpReference;
+        auto const RemoveLast = [&](qCGameObject* a_p) {
+            for (size_t u = vpReference.size(); u-- > 0;)
+                if (vpReference[u] == a_p)
+                {
+                    vpReference.erase(vpReference.begin() + std::ptrdiff_t(u));
+                    return;
+                }
+        };
+        std::istringstream oSteps(szSequence);
+        for (std::string sStep; oSteps >> sStep;)
+        {
+            bool const bAdd = sStep[0] == '+';
+            std::string const sWhat = sStep.substr(1);
+            if (sWhat[0] == 'L')
+            {
+                qCGameLevel& ro = aoLevels[sWhat[1] - '1'];
+                if (bAdd)
+                {
+                    oScene.AddLevel(ro, false);
+                    vpReference.insert(vpReference.end(), ro.GetGameObjects().begin(), ro.GetGameObjects().end());
+                }
+                else
+                {
+                    oScene.RemoveLevel(ro);
+                    for (qCGameObject* p : ro.GetGameObjects())
+                        RemoveLast(p);
+                }
+            }
+            else if (bAdd)
+            {
+                oScene.AddGameObject(*mObjects[sWhat]);
+                vpReference.push_back(mObjects[sWhat]);
+            }
+            else
+            {
+                oScene.RemoveGameObject(*mObjects[sWhat]);
+                RemoveLast(mObjects[sWhat]);
+            }
+            std::vector<qCGameObject*> const vpScene(oScene.GetGameObjects().begin(), oScene.GetGameObjects().end());
+            EXPECT_EQ(vpScene, vpReference) << szSequence << " after " << sStep;
+            for (qCGameObject* p : vpReference)
+                EXPECT_EQ(oScene.FindGameObjectByName(p->GetGoName()), p) << szSequence << " after " << sStep;
+        }
+        for (qCGameLevel& ro : aoLevels)
+            oScene.RemoveLevel(ro);
+        for (qCGameObject* p : std::vector<qCGameObject*>(oScene.GetGameObjects().begin(), oScene.GetGameObjects().end()))
+            oScene.RemoveGameObject(*p);
+    }
+    g_vsSceneTestLog.clear();
 }

@@ -426,18 +426,36 @@ void qCGameStreamer::RemoveAllMasterLevels()
     }
 }
 
+// Each batch of the replacement would post-register the whole scene, and a
+// pass resolves every pointer again from its name against the scene of the
+// moment: only the last pass decides what pointers resolve to, so one pass
+// over the final scene replaces them all.
 bool qCGameStreamer::ReplaceMasterLevels(qCTBuffer<qCResourceRef> const& a_rvRefs)
 {
+    ++m_uPostRegisterHold;
     qCTVector<qCResourceRef> const vOld = m_vMasterLevels;
-    for (unsigned int u = 0; u < a_rvRefs.GetLength(); ++u)
+    bool bOk = true;
+    for (unsigned int u = 0; bOk && u < a_rvRefs.GetLength(); ++u)
         if (!vOld.Find(a_rvRefs[u], nullptr) && !AddMasterLevel(a_rvRefs[u], nullptr, false))
-            return false;
-    for (unsigned int u = 0; u < vOld.GetLength(); ++u)
+            bOk = false;
+    for (unsigned int u = 0; bOk && u < vOld.GetLength(); ++u)
         if (!a_rvRefs.Find(vOld[u], nullptr))
             RemoveMasterLevel(vOld[u]);
-    if (m_pScene)
+    _ReleasePostRegister(bOk);
+    return bOk;
+}
+
+void qCGameStreamer::_ReleasePostRegister(bool a_bRunAnyway)
+{
+    bool const bRun = a_bRunAnyway || m_bPostRegisterHeld;
+    if (--m_uPostRegisterHold)
+    {
+        m_bPostRegisterHeld = bRun;             // the outer replacement runs it
+        return;
+    }
+    m_bPostRegisterHeld = false;
+    if (bRun && m_pScene)
         m_pScene->_PostRegisterAllGo();
-    return true;
 }
 
 bool qCGameStreamer::ReplaceMasterLevel(qCResourceRef const& a_roRef)
@@ -548,7 +566,12 @@ void qCGameStreamer::_ProcessPendingSceneActions(qCStreamerLoadContext& a_roCont
         _Destroy(a_roContext.m_vpRemoved[u]);
     a_roContext.m_vpRemoved.Clear();
     if (--m_uPendingDepth == 0 && m_uRemovalDepth == 0 && m_pScene)
-        m_pScene->_PostRegisterAllGo();
+    {
+        if (m_uPostRegisterHold)
+            m_bPostRegisterHeld = true;
+        else
+            m_pScene->_PostRegisterAllGo();
+    }
 }
 
 // ------------------------------------------------------------------- editor

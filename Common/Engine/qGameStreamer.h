@@ -119,6 +119,11 @@ public:
     unsigned int m_uRemovalDepth = 0;
 
 private:
+    void _ReleasePostRegister(bool a_bRunAnyway);
+
+    unsigned int m_uPostRegisterHold = 0;       // a replacement post-registers once, at its end
+    bool m_bPostRegisterHeld = false;           // a pass was due while held
+
     bool _LoadLevel(qCResourceRef const& a_roRef, qCStreamedGameLevel*& a_rpEntry, bool a_bWithSiblings,
                     bool a_bAsMaster, qCRscRequest const& a_roRequest, qCStreamerLoadContext& a_roContext);
     bool _LoadLevelSiblings(qCStreamedGameLevel& a_roEntry, qCRscRequest const& a_roRequest,

@@ -3,6 +3,8 @@
 // master-level change of the scene and pointers across streamed levels.
 #include "Common/Engine/qGameScene_testutil.h"
 
+#include <map>
+
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
 namespace
@@ -418,4 +420,159 @@ TEST_F(GameStreamer, AMasterLevelReadFromAnOpenStream)
     EXPECT_EQ(Events(), "");
     EXPECT_EQ(ro.GetEntries().GetLength(), 2u);
     EXPECT_EQ(ro.GetMasterLevels().GetLength(), 1u);
+}
+
+namespace
+{
+// Gives the objects of each level added a target name (by "level/object")
+// and resolves it as registration would; levels then only meet through
+// post-registration.
+class qCReplaceTargets
+{
+public:
+    explicit qCReplaceTargets(qCGameStreamer& a_roStreamer) : m_roStreamer(a_roStreamer)
+    {
+        a_roStreamer.m_oLevelAdded.Add(this, &qCReplaceTargets::OnAdded);
+    }
+    ~qCReplaceTargets()
+    {
+        m_roStreamer.m_oLevelAdded.Remove(qCTCall1<qCStreamedGameLevel&, void>(this, &qCReplaceTargets::OnAdded));
+    }
+    void OnAdded(qCStreamedGameLevel& a_ro)
+    {
+        for (qCGameObject* p : a_ro.m_oLevel.GetGameObjects())
+        {
+            auto const it = ms_mTargets.find(ReplaceKey(*p));
+            if (it == ms_mTargets.end())
+                continue;
+            qCSceneTestGo& ro = *static_cast<qCSceneTestGo*>(p);
+            ro.m_oTarget.SetTargetName(qCTStr<char>(it->second));
+            ro.m_oTarget._TryToResolve(qSGoPtrResolvingChangeReason::Registration);
+        }
+    }
+    // "level/object" of an object in a streamed level.
+    std::string ReplaceKey(qCGameObject const& a_ro) const
+    {
+        qCTString<char> s;
+        if (qCStreamedGameLevel const* const p = m_roStreamer.FindLevel(*a_ro.GetLevel()))
+            qCGameStreamerAppendLvl(s, p->m_oKey);
+        return std::string(s.m_sz ? s.m_sz : "?") + "/" + (a_ro.GetGoName().m_sz ? a_ro.GetGoName().m_sz : "");
+    }
+    // Every object of the scene with what its pointer resolves to.
+    std::string Resolved(qCGameScene const& a_roScene) const
+    {
+        std::string s;
+        for (qCGameObject* p : a_roScene.GetGameObjects())
+        {
+            qCGameObject const* const pTarget = static_cast<qCSceneTestGo*>(p)->m_oTarget.GetResolved();
+            bool const bInScene = pTarget && a_roScene.GetGameObjects().Find(const_cast<qCGameObject*>(pTarget), nullptr);
+            s += ReplaceKey(*p) + "->" + (!pTarget ? "null" : bInScene ? ReplaceKey(*pTarget) : "gone") + " ";
+        }
+        return s;
+    }
+
+    static inline std::map<std::string, char const*> const ms_mTargets = {
+        {"RD/Watch", "Door"},              // the first Door: RA's, then RForest's
+        {"RD/RDObj", "scene:RBObj"},       // an object that only comes with RB
+        {"RD/Old", "RAObj"},               // an object that leaves with RA
+        {"RD/Keep", "level:Watch"},
+        {"RA/RAObj", "RDObj"},
+        {"RA/Door", "RForest:Tree"},       // a level RA does not bring
+        {"RB/RBObj", "RForest:Door"},
+        {"RB/Door", "sib:Tree"},
+        {"RC/RCObj", "RAObj"},
+        {"RForest/Tree", "RBObj"},
+        {"RS/RSObj", "Door"},
+    };
+    qCGameStreamer& m_roStreamer;
+};
+
+std::vector<qSSceneTestLevel> ReplaceTestLevels()
+{
+    return {
+        {"RA", "RA", {"Door", "RAObj"}, {}, {"RD"}},
+        {"RB", "RB", {"Door", "RBObj"}, {"RForest"}, {"RD"}},
+        {"RC", "RC", {"RCObj"}, {"RS"}, {}},
+        {"RD", "RD", {"RDObj", "Watch", "Old", "Keep"}, {}, {}},
+        {"RForest", "RForest", {"Door", "Tree"}, {}, {}},
+        {"RS", "RS", {"RSObj"}, {}, {"RD"}},
+    };
+}
+} // namespace
+
+// Replacing masters post-registers once, at the end: every pointer of every
+// object resolves as after the batch-by-batch passes (new masters added one
+// by one, old ones removed one by one, then the whole scene once more).
+TEST(GameStreamerReplace, PointersResolveAsWithAPassPerBatch)
+{
+    qCSceneTestArchive oArchive{ReplaceTestLevels()};
+    qCRscRequest const oDefault = g_oGameStreamLibrary.m_oDefaultRequest;
+    g_oGameStreamLibrary.m_oDefaultRequest = qCRscRequest(9);
+    struct qSCase
+    {
+        std::vector<std::string> m_vsFrom;
+        std::vector<std::string> m_vsTo;
+    };
+    qSCase const aCases[] = {
+        {{"RA"}, {"RB"}},
+        {{"RB"}, {"RA"}},
+        {{"RA", "RC"}, {"RC", "RB"}},
+        {{"RA"}, {"RA", "RB"}},
+        {{"RA", "RB"}, {"RC"}},
+        {{}, {"RA", "RC"}},
+        {{"RA", "RC"}, {}},
+        {{"RA"}, {"RB", "RMiss", "RC"}},   // fails part way: RB stays added
+        {{"RA"}, {"RMiss"}},
+    };
+    for (qSCase const& r : aCases)
+    {
+        std::string const sCase = ::testing::PrintToString(r.m_vsFrom) + " -> " + ::testing::PrintToString(r.m_vsTo);
+        qCTVector<qCResourceRef> vTo;
+        for (std::string const& s : r.m_vsTo)
+            vTo.AddParam(SceneTestRef(s));
+        std::string asResolved[2], asMasters[2];
+        bool abOk[2] = {};
+        for (int iPath = 0; iPath < 2; ++iPath)
+        {
+            qCGameScene oScene;
+            qCGameStreamer& ro = oScene.GrabStreamer();
+            ro.m_oRequest = qCRscRequest(9);
+            qCReplaceTargets oTargets(ro);
+            for (std::string const& s : r.m_vsFrom)
+                ASSERT_TRUE(ro.AddMasterLevel(SceneTestRef(s), nullptr, true)) << sCase;
+            if (iPath == 0)
+                abOk[0] = ro.ReplaceMasterLevels(vTo);
+            else
+            {
+                // A post-registration after each batch, as each call alone makes it.
+                qCTVector<qCResourceRef> const vOld = ro.GetMasterLevels();
+                abOk[1] = true;
+                for (unsigned int u = 0; abOk[1] && u < vTo.GetLength(); ++u)
+                    if (!vOld.Find(vTo[u], nullptr) && !ro.AddMasterLevel(vTo[u], nullptr, false))
+                        abOk[1] = false;
+                for (unsigned int u = 0; abOk[1] && u < vOld.GetLength(); ++u)
+                    if (!vTo.Find(vOld[u], nullptr))
+                        ro.RemoveMasterLevel(vOld[u]);
+                if (abOk[1])
+                    oScene._PostRegisterAllGo();
+            }
+            asResolved[iPath] = oTargets.Resolved(oScene);
+            for (qCResourceRef const& o : ro.GetMasterLevels())
+            {
+                qCTString<char> sMaster;
+                qCGameStreamerAppendLvl(sMaster, o);
+                asMasters[iPath] += std::string(sMaster.m_sz ? sMaster.m_sz : "") + " ";
+            }
+            ro.RemoveAllMasterLevels();
+            EXPECT_EQ(oScene.GetGameObjects().GetLength(), 0u) << sCase;
+        }
+        EXPECT_EQ(abOk[0], abOk[1]) << sCase;
+        EXPECT_EQ(asResolved[0], asResolved[1]) << sCase;
+        EXPECT_EQ(asMasters[0], asMasters[1]) << sCase;
+        if (!r.m_vsTo.empty())
+        {
+            EXPECT_NE(asResolved[1].find("->R"), std::string::npos) << sCase << ": nothing resolved";
+        }
+    }
+    g_oGameStreamLibrary.m_oDefaultRequest = oDefault;
 }

@@ -324,7 +324,15 @@ void qIGoPtr::Unresolve()
 
 bool qIGoPtr::SceneChanged()
 {
-    if (!m_bResolving || IsContextLevel())
+    if (!m_bResolving)
+        return false;
+    // Empty, or a context with no object name: it finds nothing, so an
+    // unresolved one stays as it is (most pointers of a scene are such).
+    unsigned int const uLength = m_sTargetName.GetLength();
+    if (!m_pResolved &&
+        (uLength == 0 || (m_sTargetName.m_sz[uLength - 1] == ':' && GoPtrColon(m_sTargetName) == uLength - 1)))
+        return false;
+    if (IsContextLevel())
         return false;
     qCGameObject* pFound = nullptr;
     _FillResolvedPtr(pFound);
