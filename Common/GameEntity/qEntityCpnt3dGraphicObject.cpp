@@ -194,7 +194,7 @@ void qCEntityCpnt3dGraphicObject::Init(qCEntity& a_roEntity)
     m_oMaterialOverride.m_pMaterial = ro.m_rrMaterial.m_ptrResource;
     if (m_pGraphic3dObject)
         for (unsigned int u = 0; u < qCMaterialOverrideSet::c_uCount; ++u)
-            m_pGraphic3dObject->m_oOverrides.m_apOverrides[u] = &m_oMaterialOverride;
+            m_pGraphic3dObject->GrabOverrides().m_apOverrides[u] = &m_oMaterialOverride;
     m_oExtraMaterialOverride.m_pMaterial = ro.m_rrExtraMaterial.m_ptrResource;
     if (m_oExtraMaterialOverride.m_pMaterial.Get() && m_pGraphic3dObject)
     {
@@ -360,7 +360,7 @@ void qCEntityCpnt3dGraphicObject::MultiplyBaseScale(float a_f)
 void qCEntityCpnt3dGraphicObject::SetDefaultMaterialOverride()
 {
     if (m_pGraphic3dObject)
-        m_pGraphic3dObject->m_oOverrides.m_apOverrides[0] = &m_oMaterialOverride;
+        m_pGraphic3dObject->GrabOverrides().m_apOverrides[0] = &m_oMaterialOverride;
 }
 
 void qCEntityCpnt3dGraphicObject::UpdateShadowSettings()

@@ -300,7 +300,7 @@ TEST_F(GfxGeometryFixture, AModelOfTheGeometrySkinnedExactlyWithBones)
         EXPECT_EQ(dynamic_cast<qCAnimGraphic3dObject*>(pObject) != nullptr, r.m_bSkinned);
         EXPECT_EQ(pObject->GetNode(), &p->m_oScaleNode);
         for (unsigned int u = 0; u < qCMaterialOverrideSet::c_uCount; ++u)
-            EXPECT_EQ(pObject->m_oOverrides.m_apOverrides[u], &p->m_oMaterialOverride) << u;
+            EXPECT_EQ(pObject->GetOverrides().m_apOverrides[u], &p->m_oMaterialOverride) << u;
         EXPECT_EQ(pObject->m_vExtraOverrides.GetLength(), 0u);   // no extra material
         if (!r.m_bSkinned && r.m_szStream[0] == 'B')
         {
@@ -339,13 +339,13 @@ TEST_F(GfxGeometryFixture, AnExtraMaterialAddsOneRenderSettingOnEverySlot)
     ASSERT_EQ(roObject.m_vExtraOverrides.GetLength(), 1u);
     for (unsigned int u = 0; u < qCMaterialOverrideSet::c_uCount; ++u)
     {
-        EXPECT_EQ(roObject.m_oOverrides.m_apOverrides[u], &pCpnt->m_oMaterialOverride) << u;
+        EXPECT_EQ(roObject.GetOverrides().m_apOverrides[u], &pCpnt->m_oMaterialOverride) << u;
         EXPECT_EQ(roObject.m_vExtraOverrides[0].m_apOverrides[u], &pCpnt->m_oExtraMaterialOverride) << u;
     }
     // Put back into the first slot after another took it.
-    roObject.m_oOverrides.m_apOverrides[0] = nullptr;
+    roObject.GrabOverrides().m_apOverrides[0] = nullptr;
     pCpnt->SetDefaultMaterialOverride();
-    EXPECT_EQ(roObject.m_oOverrides.m_apOverrides[0], &pCpnt->m_oMaterialOverride);
+    EXPECT_EQ(roObject.GetOverrides().m_apOverrides[0], &pCpnt->m_oMaterialOverride);
     pEntity->DestroyEntity();
     oScene.Frame(0.01f);
     p->m_rrMaterial.m_ptrResource._Set(nullptr);

@@ -128,6 +128,20 @@ void qI3dObject::InvertLocalBounds()
     }
 }
 
+qCMaterialOverrideSet const qCGraphic3dObject::s_oNoOverrides;
+
+qCGraphic3dObject::~qCGraphic3dObject()
+{
+    delete m_pOverrides;
+}
+
+qCMaterialOverrideSet& qCGraphic3dObject::GrabOverrides()
+{
+    if (!m_pOverrides)
+        m_pOverrides = new qCMaterialOverrideSet;
+    return *m_pOverrides;
+}
+
 void qCGraphic3dObject::SetGeometry(qCTResourcePtr<qCGeometry> const& a_rpGeometry)
 {
     m_pGeometry = a_rpGeometry;
@@ -196,7 +210,7 @@ void qCGraphic3dObject::_InsertToPipeline(qIDrawPrimitiveHandler& a_roHandler, q
         }
         for (unsigned int uLayer = 0; uLayer < uLayers; ++uLayer)
         {
-            qCMaterialOverrideSet const& roSet = uLayer == 0 ? m_oOverrides : m_vExtraOverrides[uLayer - 1];
+            qCMaterialOverrideSet const& roSet = uLayer == 0 ? GetOverrides() : m_vExtraOverrides[uLayer - 1];
             qCMaterialOverride* const pOverride = i < qCMaterialOverrideSet::c_uCount ? roSet.m_apOverrides[i] : nullptr;
             // Each layer starts again from the handler's lights, so an earlier
             // layer's override never leaks into one that has none.

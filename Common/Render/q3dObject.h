@@ -90,7 +90,9 @@ public:
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
     qCGraphic3dObject() = default;
-    ~qCGraphic3dObject() override = default;
+    ~qCGraphic3dObject() override;
+    qCGraphic3dObject(qCGraphic3dObject const&) = delete;
+    qCGraphic3dObject& operator=(qCGraphic3dObject const&) = delete;
 
     virtual void SetGeometry(qCTResourcePtr<qCGeometry> const& a_rpGeometry);
     virtual void RemoveGeometry();
@@ -108,7 +110,16 @@ public:
 
     qCGeometry* GetGeometry() const { return m_pGeometry.Get(); }
 
+    // The object's own override set: 32 null entries until the first Grab.
+    // Most objects never set one; keeping it out of line keeps the object
+    // small, which the step's walk over every object's bounds pays for.
+    qCMaterialOverrideSet const& GetOverrides() const { return m_pOverrides ? *m_pOverrides : s_oNoOverrides; }
+    qCMaterialOverrideSet& GrabOverrides();
+
     qCTResourcePtr<qCGeometry> m_pGeometry;
-    qCMaterialOverrideSet m_oOverrides;
     qCTVector<qCMaterialOverrideSet> m_vExtraOverrides;
+
+private:
+    static qCMaterialOverrideSet const s_oNoOverrides;
+    qCMaterialOverrideSet* m_pOverrides = nullptr;
 };

@@ -139,6 +139,63 @@ TEST(qI3dObject, WorldBoundsFollowTheNodeAndTheRootsObjectsOnlyWhenMarked)
     roRoot.DetachObject(oOnRoot);
 }
 
+// An object whose own set was never asked for draws exactly as one whose set
+// holds 32 nulls, with and without an extra set, below and past slot 32.
+TEST(qCGraphic3dObject, AnOwnSetNeverMadeDrawsAsASetOfNulls)
+{
+    struct Row
+    {
+        unsigned int m_uMeshes;
+        bool m_bExtra;
+    };
+    Row const aRows[] = {{1, false}, {1, true}, {32, false}, {34, false}, {34, true}};
+    qCRenderLightConfig oHandlerLights(4), oExtraLights(4);
+    qCMaterialOverride oExtra;
+    oExtra.m_pLightConfig = &oExtraLights;
+    for (Row const& r : aRows)
+    {
+        qS3dObjScene oNever, oNulls;
+        qCTResourcePtr<qCGeometry> const pGeometry = _q3dObjGeometry(r.m_uMeshes);
+        oNever.m_oObject.SetGeometry(pGeometry);
+        oNulls.m_oObject.SetGeometry(pGeometry);
+        qCMaterialOverrideSet& roNulls = oNulls.m_oObject.GrabOverrides();
+        for (qCMaterialOverride* p : roNulls.m_apOverrides)
+            ASSERT_EQ(p, nullptr);
+        for (qCMaterialOverride* p : oNever.m_oObject.GetOverrides().m_apOverrides)
+            ASSERT_EQ(p, nullptr);
+        if (r.m_bExtra)
+        {
+            qCMaterialOverrideSet oSet;
+            oSet.m_apOverrides[0] = &oExtra;
+            oNever.m_oObject.m_vExtraOverrides.AddParam(oSet);
+            oNulls.m_oObject.m_vExtraOverrides.AddParam(oSet);
+        }
+        qCTestPrimitiveHandler oFromNever, oFromNulls;
+        oFromNever.m_pLights = oFromNulls.m_pLights = &oHandlerLights;
+        oNever.m_oObject.InsertToPipeline(oFromNever, oNever.m_oNode);
+        oNulls.m_oObject.InsertToPipeline(oFromNulls, oNulls.m_oNode);
+        std::vector<qCDrawPrimitive> const& a = oFromNever.m_vPrimitives;
+        std::vector<qCDrawPrimitive> const& b = oFromNulls.m_vPrimitives;
+        ASSERT_EQ(a.size(), r.m_uMeshes * (r.m_bExtra ? 2u : 1u));
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            EXPECT_EQ(a[i].m_pMeshData, b[i].m_pMeshData) << r.m_uMeshes << " " << i;
+            EXPECT_EQ(a[i].m_pMaterial, b[i].m_pMaterial) << r.m_uMeshes << " " << i;
+            EXPECT_EQ(a[i].m_pMaterialOverride, b[i].m_pMaterialOverride) << r.m_uMeshes << " " << i;
+            EXPECT_EQ(a[i].m_pLightConfig, b[i].m_pLightConfig) << r.m_uMeshes << " " << i;
+            EXPECT_EQ(a[i].m_bUnlit, b[i].m_bUnlit) << r.m_uMeshes << " " << i;
+            EXPECT_EQ(a[i].m_bCastShadows, b[i].m_bCastShadows) << r.m_uMeshes << " " << i;
+        }
+        // The extra layer's override shows up only where the own layer has none.
+        if (r.m_bExtra)
+        {
+            EXPECT_EQ(a[1].m_pMaterialOverride, &oExtra);
+        }
+        EXPECT_EQ(a[0].m_pMaterialOverride, nullptr);
+    }
+}
+
 TEST(qCGraphic3dObject, OverridesExtraSetsAndLightConfigurations)
 {
     qS3dObjScene o;
@@ -150,9 +207,9 @@ TEST(qCGraphic3dObject, OverridesExtraSetsAndLightConfigurations)
     qCMaterialOverride oNoMaterial, oWithMaterial, oExtra;
     oNoMaterial.m_pLightConfig = &oOverrideLights;
     oWithMaterial.m_pMaterial = _q3dObjMaterial();
-    o.m_oObject.m_oOverrides.m_apOverrides[0] = &oNoMaterial;
-    o.m_oObject.m_oOverrides.m_apOverrides[1] = &oWithMaterial;
-    o.m_oObject.m_oOverrides.m_apOverrides[31] = &oWithMaterial;
+    o.m_oObject.GrabOverrides().m_apOverrides[0] = &oNoMaterial;
+    o.m_oObject.GrabOverrides().m_apOverrides[1] = &oWithMaterial;
+    o.m_oObject.GrabOverrides().m_apOverrides[31] = &oWithMaterial;
 
     o.m_oObject.InsertToPipeline(oHandler, o.m_oNode);
     ASSERT_EQ(oHandler.m_vPrimitives.size(), 34u);

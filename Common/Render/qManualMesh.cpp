@@ -123,7 +123,7 @@ void qCManualMesh::Init(qI3dGraphNode& a_roParent, qCTResourceRef<qCMaterial> co
     m_pNode->AttachObject(*m_pObject);
     m_pObject->SetGeometry(m_pGeometry);
     if (a_pOverride != nullptr)
-        m_pObject->m_oOverrides.m_apOverrides[0] = const_cast<qCMaterialOverride*>(a_pOverride);
+        m_pObject->GrabOverrides().m_apOverrides[0] = const_cast<qCMaterialOverride*>(a_pOverride);
 }
 
 void qCManualMesh::Show()

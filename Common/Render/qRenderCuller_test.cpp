@@ -214,3 +214,37 @@ TEST(qCConeRenderCuller, CullsOutsideItsConeAndNeverACone)
         EXPECT_FALSE(oCuller.IsConeCulled(r.m_vApex, r.m_vAxis, r.m_fLength, r.m_fAngle)) << r.m_szName;
     EXPECT_FALSE(oCuller.IsConeCulled(qCVec3(100.0f), qCVec3(0, 1, 0), 1.0f, 0.1f));
 }
+
+// The frustum culler's own box loop answers as the plane set's test on a table
+// of tilted planes (zero and negative normal components, several counts) and
+// boxes inside, outside, straddling, touching, flat and inverted.
+TEST(qCFrustumRenderCuller, ItsBoxTestAnswersAsThePlaneSets)
+{
+    qCPlane const aPlanes[] = {
+        qCPlane(qCVec3(1, 0, 0), 1.0f),          qCPlane(qCVec3(-1, 0, 0), 1.0f),
+        qCPlane(qCVec3(0.6f, -0.8f, 0), 0.5f),   qCPlane(qCVec3(0, 0.6f, 0.8f), 0.0f),
+        qCPlane(qCVec3(-0.6f, 0, -0.8f), -0.25f), qCPlane(qCVec3(0, -1, 0), 2.0f)};
+    qCBox3 const aBoxes[] = {
+        qCBox3(qCVec3(-0.5f), qCVec3(0.5f)),                        qCBox3(qCVec3(1.0f, 0, 0), qCVec3(2.0f, 1, 1)),
+        qCBox3(qCVec3(1.5f, -0.5f, -0.5f), qCVec3(3.0f, 0.5f, 0.5f)), qCBox3(qCVec3(-3.0f), qCVec3(-1.5f)),
+        qCBox3(qCVec3(0.0f), qCVec3(0.0f)),                         qCBox3(qCVec3(2.0f), qCVec3(1.0f)),
+        qCBox3(qCVec3(-0.2f, 0.9f, 0.3f), qCVec3(0.2f, 1.1f, 2.0f)),  qCBox3(qCVec3(-5.0f, -5.0f, 0.4f), qCVec3(5.0f, 5.0f, 0.4f))};
+    for (unsigned int uCount = 0; uCount <= 6; ++uCount)
+    {
+        qCFrustumRenderCuller oCuller;
+        for (unsigned int i = 0; i < 6; ++i)
+            oCuller.m_oPlanes.m_aPlanes[i] = aPlanes[i];
+        oCuller.m_oPlanes.m_uCount = uCount;
+        unsigned int uCulled = 0;
+        for (unsigned int b = 0; b < sizeof(aBoxes) / sizeof(aBoxes[0]); ++b)
+        {
+            EXPECT_EQ(oCuller.IsBoxCulled(aBoxes[b]), oCuller.m_oPlanes.IsBoxOutside(aBoxes[b])) << uCount << " " << b;
+            uCulled += oCuller.IsBoxCulled(aBoxes[b]);
+        }
+        if (uCount == 6)
+        {
+            EXPECT_GT(uCulled, 0u);   // the table reaches both answers
+            EXPECT_LT(uCulled, sizeof(aBoxes) / sizeof(aBoxes[0]));
+        }
+    }
+}
