@@ -17,6 +17,15 @@ void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
     m_pLoadingInterface = bReads && pPages ? pPages->GetLoadingInterface() : nullptr;
 }
 
+bool IKFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+{
+    if (static_cast<uint64_t>(KFileBytesLeft(this)) < a_uSize)
+    {
+        return false;
+    }
+    return a_uSize == 0 || Read(a_pBuffer, a_uSize) == a_uSize;
+}
+
 int IKFile::ReadString(char* a_pBuffer, int a_iSize)
 {
     if (a_iSize != 0)

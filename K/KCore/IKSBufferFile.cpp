@@ -83,17 +83,8 @@ int IKSBufferFile::Flush()
 unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
 {
     // Most reads are a few bytes inside the buffered block.
-    if (m_i32BlockIndex >= 0 && a_uSize <= static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) &&
-        a_uSize <= static_cast<uint32_t>(m_i32Length - m_i32Position) && !m_bBufferStale)
+    if (ReadBuffered(a_pBuffer, a_uSize))
     {
-        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
-        m_i32BufferPosition += static_cast<int32_t>(a_uSize);
-        m_i32Position += static_cast<int32_t>(a_uSize);
-        m_u32LastReadCount = a_uSize;
-        if (m_pLwStream)
-        {
-            SyncStreamRecord(m_i32Position, m_i32Length);
-        }
         return a_uSize;
     }
     auto* pOut = static_cast<uint8_t*>(a_pBuffer);
@@ -145,6 +136,11 @@ unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
     EndRead(a_pBuffer, a_uSize, u32Copied);
     // A device that fell short answers what it missed; the end of the file does not.
     return bFellShort ? a_uSize - (u32Wanted - u32Copied) : a_uSize;
+}
+
+bool IKSBufferFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+{
+    return a_uSize == 0 || ReadBuffered(a_pBuffer, a_uSize) || IKFile::ReadExact(a_pBuffer, a_uSize);
 }
 
 unsigned IKSBufferFile::Write(void const* a_pBuffer, unsigned a_uSize)
