@@ -5,6 +5,7 @@
 
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CTexture.h"
+#include "K/KCore/IKFileStreamRecord.h"
 #include "SceneLib/src/plcore/LwStream.h"
 
 void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
@@ -158,15 +159,5 @@ void IKFile::EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied)
     if (m_pLwStream)
     {
         SyncStreamRecord();
-    }
-}
-
-void IKFile::SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length)
-{
-    if (m_pLwStream && (m_pLwStream->type == lwSTREAMFILENAME || m_pLwStream->type == lwSTREAMFILE))
-    {
-        LtFile* pRecord = m_pLwStream->Type.file;
-        pRecord->m_iPosition = a_i64Position;
-        pRecord->m_iLength = a_i64Length > a_i64Position ? a_i64Length : a_i64Position;
     }
 }

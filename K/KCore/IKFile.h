@@ -93,8 +93,9 @@ protected:
     void EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied);
     // A scene-library stream over this file bounds what it reads by its file
     // record's length and position: kept current whatever moved the file.
-    void SyncStreamRecord() { SyncStreamRecord(Tell(), GetFileLength()); }
-    void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
+    // Both defined in IKFileStreamRecord.h: files call them after every read.
+    inline void SyncStreamRecord();
+    inline void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
 
     bool m_bReadError = false;
     uint32_t m_u32ReadErrorCount = 0;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "K/KCore/IKFileStreamRecord.h"
+
 IKSBufferFile::IKSBufferFile(int a_iBlockSize, int a_iAlignment)
     : m_i32BlockSize(a_iBlockSize), m_i32Alignment(a_iAlignment), m_i32BufferPosition(a_iBlockSize)
 {
@@ -78,6 +80,25 @@ int IKSBufferFile::Flush()
     m_bDirty = false;
     int32_t i32Size = BlockBytes(m_i32BlockIndex);
     return OperateBuffer(m_pBuffer, nullptr, m_i32BlockIndex * m_i32BlockSize, i32Size) == i32Size ? 0 : -1;
+}
+
+bool IKSBufferFile::ReadBuffered(void* a_pBuffer, unsigned a_uSize)
+{
+    if (m_i32BlockIndex < 0 || m_bBufferStale ||
+        a_uSize > static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) ||
+        a_uSize > static_cast<uint32_t>(m_i32Length - m_i32Position))
+    {
+        return false;
+    }
+    std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
+    m_i32BufferPosition += static_cast<int32_t>(a_uSize);
+    m_i32Position += static_cast<int32_t>(a_uSize);
+    m_u32LastReadCount = a_uSize;
+    if (m_pLwStream)
+    {
+        SyncStreamRecord(m_i32Position, m_i32Length);
+    }
+    return true;
 }
 
 unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)

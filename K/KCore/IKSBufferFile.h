@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "K/KCore/IKFile.h"
 
@@ -53,22 +52,5 @@ private:
     int32_t BlockBytes(int32_t a_i32Index) const;  // what of the block lies inside the file
     bool Aligned(void const* a_p) const;
     // The read lies inside the buffered block and the file: copied, true.
-    bool ReadBuffered(void* a_pBuffer, unsigned a_uSize)
-    {
-        if (m_i32BlockIndex < 0 || m_bBufferStale ||
-            a_uSize > static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) ||
-            a_uSize > static_cast<uint32_t>(m_i32Length - m_i32Position))
-        {
-            return false;
-        }
-        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
-        m_i32BufferPosition += static_cast<int32_t>(a_uSize);
-        m_i32Position += static_cast<int32_t>(a_uSize);
-        m_u32LastReadCount = a_uSize;
-        if (m_pLwStream)
-        {
-            SyncStreamRecord(m_i32Position, m_i32Length);
-        }
-        return true;
-    }
+    bool ReadBuffered(void* a_pBuffer, unsigned a_uSize);
 };
