@@ -1,11 +1,15 @@
 // The avoidance test objects: agents with and without the scene object, two
-// agents crossing, the arrived agent's node, the stand-alone test skipping its
+// agents crossing (against a recorded trace), the arrived agent's node, the stand-alone test skipping its
 // own node and capping its node count, and the stored forms at each minor.
 #include "Common/Game/qRVOTestGo.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Engine/qRandomGameCall.h"
@@ -53,11 +57,20 @@ TEST(qCRVOTestAgentGo, WalksAvoidsAndStopsOnlyWithTheSceneObject)
                 p->GameStart();
         EXPECT_EQ(oA.m_pComputer != nullptr, c.m_bSceneObject) << c.m_szName;
         float fClosest = 1e9f, fSwerve = 0.0f;
+        std::ostringstream oTrace;
         for (int i = 0; i < 600; ++i)
         {
             oScene.Update(1.0f / 60.0f);
             fClosest = std::min(fClosest, RVOTestFlatDistance(oA.m_v3Position, oB.m_v3Position));
             fSwerve = std::max(fSwerve, std::fabs(oA.m_v3Position.m_fZ));
+            if (i % 10 == 9)
+            {
+                char ac[96];
+                std::snprintf(ac, sizeof(ac), "%3d A %7.3f %7.3f B %7.3f %7.3f\n", i + 1, static_cast<double>(oA.m_v3Position.m_fX),
+                              static_cast<double>(oA.m_v3Position.m_fZ), static_cast<double>(oB.m_v3Position.m_fX),
+                              static_cast<double>(oB.m_v3Position.m_fZ));
+                oTrace << ac;
+            }
         }
         if (!c.m_bSceneObject)
         {
@@ -71,6 +84,16 @@ TEST(qCRVOTestAgentGo, WalksAvoidsAndStopsOnlyWithTheSceneObject)
             EXPECT_LT(RVOTestFlatDistance(oB.m_v3Position, oB.m_v3Target), 1.0f) << c.m_szName;
             EXPECT_GT(fSwerve, 0.1f) << "they step aside rather than walk through each other";
             EXPECT_GT(fClosest, 1.0f) << "two agents of radius 1 never overlap deeply";
+            // The whole walk, every tenth frame (x, z of each agent), as a person
+            // checked it once: they meet near the middle, step aside to opposite
+            // sides and end on each other's start.
+            std::string const sPath = std::string(Q_TEST_SOURCE_DIR) + "/testdata/RVOCrossingTrace.txt";
+            if (std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
+                std::ofstream(sPath) << oTrace.str();
+            std::ifstream oFile(sPath);
+            std::stringstream oExpected;
+            oExpected << oFile.rdbuf();
+            EXPECT_EQ(oTrace.str(), oExpected.str());
             // Arrived: still a node of the root others avoid, but without a velocity.
             EXPECT_TRUE(oA.m_bArrived);
             EXPECT_FALSE(oA.m_oNode.m_bVelocityValid);

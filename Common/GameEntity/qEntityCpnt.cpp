@@ -8,7 +8,8 @@
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/GameEntity/qGameEntityCommon.h"
-#include "Common/Kernel/qArrayScheduleStep.h"
+#include "Common/Containers/qVector.h"
+#include "Common/Kernel/qScheduler.h"
 #include "Common/Kernel/qAssertion.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Reflection/qIcons.h"
@@ -185,34 +186,108 @@ enum EPhase : unsigned int
     PhaseStep = 1,
     PhasePost = 2
 };
-using PreStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PreUpdateHook>;
-using StepStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_StepUpdateHook>;
-using PostStep = qCTArrayScheduleStep<qIEntityCpnt, &qIEntityCpnt::_PostUpdateHook>;
 
-// Leaving a phase: the array is searched from its end, since entities leave
-// newest first (a despawn of many would otherwise scan the whole step for
-// each component); the order of the others is kept and a run in progress
-// keeps its place.
-template <class Step>
-void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
+// One phase step per (phase, priority), shared by every component that joined
+// it, run in join order. Each component keeps its index in the step of each
+// phase, so leaving takes O(1): the entry is cleared and skipped by the runs,
+// and the holes are closed, in order, at the next run or when they outnumber
+// the live entries. A component that joined one phase twice (two priorities
+// or the same one again) has no single index and is searched from the end.
+template <void (qIEntityCpnt::*Member)(qSTime const&), unsigned int Phase>
+class CpntPhaseStep : public qIScheduleStep
 {
-    Step* const pStep = static_cast<Step*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
-    if (!pStep)
-        return;
-    for (unsigned int u = pStep->m_vObjects.GetLength(); u-- > 0;)
-        if (pStep->m_vObjects[u] == &a_roCpnt)
-        {
-            pStep->m_vObjects.Remove(u);
-            if (pStep->m_uRunPosition != Step::c_uIdle && u < pStep->m_uRunPosition)
-                --pStep->m_uRunPosition;
-            break;
-        }
-    if (pStep->IsEmpty() && !pStep->IsRunning())
+public:
+    explicit CpntPhaseStep(int a_iPriority) : qIScheduleStep(a_iPriority, qCTStr<char>())
     {
-        a_roScheduler.RemoveStep(*pStep);
-        delete pStep;
+        SetId(qIEntityCpnt::c_uClassId);
+        SetDeleteOnRemove(true);
     }
-}
+
+    static void Join(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
+    {
+        CpntPhaseStep* pStep =
+            static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+        if (!pStep)
+        {
+            pStep = new CpntPhaseStep(a_iPriority);
+            a_roScheduler.AddStep(*pStep);
+        }
+        unsigned int const uLength = pStep->m_vpCpnts.GetLength();
+        if (uLength - pStep->m_uLive > pStep->m_uLive && !pStep->IsRunning())
+            pStep->_Compact();
+        unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
+        ruSlot = ruSlot == qIEntityCpnt::c_uNoPhaseSlot ? pStep->m_vpCpnts.GetLength() : qIEntityCpnt::c_uManyPhaseSlots;
+        pStep->m_vpCpnts.AddParam(&a_roCpnt);
+        ++pStep->m_uLive;
+    }
+
+    // A step left empty outside its run is unlinked and destroyed at once, one
+    // that empties while it runs right after the run.
+    static void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
+    {
+        CpntPhaseStep* const pStep =
+            static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+        if (!pStep)
+            return;
+        unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
+        qIEntityCpnt** const ppCpnts = pStep->m_vpCpnts.m_ptData;
+        if (ruSlot < pStep->m_vpCpnts.GetLength() && ppCpnts[ruSlot] == &a_roCpnt)
+        {
+            ppCpnts[ruSlot] = nullptr;
+            ruSlot = qIEntityCpnt::c_uNoPhaseSlot;
+            --pStep->m_uLive;
+        }
+        else
+            for (unsigned int u = pStep->m_vpCpnts.GetLength(); u-- > 0;)
+                if (ppCpnts[u] == &a_roCpnt)
+                {
+                    ppCpnts[u] = nullptr;
+                    --pStep->m_uLive;
+                    break;
+                }
+        if (pStep->m_uLive == 0 && !pStep->IsRunning())
+        {
+            a_roScheduler.RemoveStep(*pStep);
+            delete pStep;
+        }
+    }
+
+    bool CanBeRemoved() override { return m_uLive == 0; }
+
+    // The length is read again after every call: a component joining during
+    // the run runs in it, one leaving before its turn does not.
+    void StepRun(qSTime const& a_roTime) override
+    {
+        _Compact();
+        for (unsigned int u = 0; u < m_vpCpnts.GetLength(); ++u)
+            if (qIEntityCpnt* const pCpnt = m_vpCpnts[u])
+                (pCpnt->*Member)(a_roTime);
+    }
+
+    qCTVector<qIEntityCpnt*> m_vpCpnts;     // in join order; null where one left
+    unsigned int m_uLive = 0;               // the entries that are not null
+
+private:
+    void _Compact()
+    {
+        unsigned int const uLength = m_vpCpnts.GetLength();
+        if (m_uLive == uLength)
+            return;
+        qIEntityCpnt** const ppCpnts = m_vpCpnts.m_ptData;
+        unsigned int uTo = 0;
+        for (unsigned int u = 0; u < uLength; ++u)
+            if (qIEntityCpnt* const pCpnt = ppCpnts[u])
+            {
+                if (pCpnt->m_auPhaseSlots[Phase] == u)
+                    pCpnt->m_auPhaseSlots[Phase] = uTo;
+                ppCpnts[uTo++] = pCpnt;
+            }
+        m_vpCpnts.SetLength(uTo, false);
+    }
+};
+using PreStep = CpntPhaseStep<&qIEntityCpnt::_PreUpdateHook, PhasePre>;
+using StepStep = CpntPhaseStep<&qIEntityCpnt::_StepUpdateHook, PhaseStep>;
+using PostStep = CpntPhaseStep<&qIEntityCpnt::_PostUpdateHook, PhasePost>;
 
 // Depth of nested switches on the main thread (replays and siblings).
 unsigned int s_uSwitchDepth = 0;
@@ -414,8 +489,6 @@ void qIEntityCpnt::_Connect(unsigned int a_uPhase, int a_iPriority)
     using namespace qEntityCpntLocal;
     bool* const apFlags[] = {&m_bPreUpdateConnected, &m_bStepUpdateConnected, &m_bPostUpdateConnected};
     *apFlags[a_uPhase] = true;
-    // Steps are shared by every component of a priority: none is named after one.
-    qCTStr<char> const sName;
     qCEntitySceneContext* const pContext = m_pEntity ? m_pEntity->GetEntityContext() : nullptr;
     if (!pContext)
     {
@@ -424,11 +497,11 @@ void qIEntityCpnt::_Connect(unsigned int a_uPhase, int a_iPriority)
         return;
     }
     if (a_uPhase == PhasePre)
-        PreStep::RegisterToSchedulerT(pContext->m_oPreUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+        PreStep::Join(pContext->m_oPreUpdateScheduler, *this, a_iPriority);
     else if (a_uPhase == PhaseStep)
-        StepStep::RegisterToSchedulerT(pContext->m_oStepUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+        StepStep::Join(pContext->m_oStepUpdateScheduler, *this, a_iPriority);
     else
-        PostStep::RegisterToSchedulerT(pContext->m_oPostUpdateScheduler, *this, sName, a_iPriority, c_uClassId, false);
+        PostStep::Join(pContext->m_oPostUpdateScheduler, *this, a_iPriority);
 }
 
 void qIEntityCpnt::_Disconnect(unsigned int a_uPhase, int a_iPriority)
@@ -444,11 +517,11 @@ void qIEntityCpnt::_Disconnect(unsigned int a_uPhase, int a_iPriority)
         return;
     }
     if (a_uPhase == PhasePre)
-        Leave<PreStep>(pContext->m_oPreUpdateScheduler, *this, a_iPriority);
+        PreStep::Leave(pContext->m_oPreUpdateScheduler, *this, a_iPriority);
     else if (a_uPhase == PhaseStep)
-        Leave<StepStep>(pContext->m_oStepUpdateScheduler, *this, a_iPriority);
+        StepStep::Leave(pContext->m_oStepUpdateScheduler, *this, a_iPriority);
     else
-        Leave<PostStep>(pContext->m_oPostUpdateScheduler, *this, a_iPriority);
+        PostStep::Leave(pContext->m_oPostUpdateScheduler, *this, a_iPriority);
 }
 
 void qIEntityCpnt::ConnectToPreUpdate(int a_iPriority) { _Connect(qEntityCpntLocal::PhasePre, a_iPriority); }

@@ -200,6 +200,11 @@ class qIEntityCpnt
     bool m_bPreUpdateConnected = false;
     bool m_bStepUpdateConnected = false;
     bool m_bPostUpdateConnected = false;
+    // Per phase (pre, step, post): the index of this component in the step it
+    // joined, none, or several (it joined that phase more than once).
+    static constexpr unsigned int c_uNoPhaseSlot = 0xFFFFFFFFu;
+    static constexpr unsigned int c_uManyPhaseSlots = 0xFFFFFFFEu;
+    unsigned int m_auPhaseSlots[3] = {c_uNoPhaseSlot, c_uNoPhaseSlot, c_uNoPhaseSlot};
 
 private:
     static void _Activate(qIEntityCpnt* a_pCpnt);

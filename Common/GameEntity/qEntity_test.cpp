@@ -4,6 +4,10 @@
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
 
 #include "Common/Serialization/qObjectFile_testutil.h"
 
@@ -515,4 +519,150 @@ TEST_F(EntityFixture, LeavingEntitiesTakeOnlyTheirOwnResolvedListener)
     roSpawner.DespawnAll();
     EXPECT_EQ(Listeners(), vBefore);
     qEntityTestTakeLog();
+}
+
+namespace qEntityPhaseOrder
+{
+// The order of calls a phase must keep, written the plain way: per priority a
+// list in join order, a leave takes the last entry of that component, a run
+// goes by falling priority and re-reads its list after every call (a run
+// position moves down when an entry before it goes).
+struct qSModel
+{
+    std::map<int, std::vector<char>, std::greater<int>> m_mSteps;
+    std::map<char, std::vector<std::string>> m_mDuringRun;   // one-shot ops when that component runs next
+    std::vector<std::string> m_vsCalls;
+    int m_iRunning = 0;
+    bool m_bRunning = false;
+    unsigned int m_uRunPos = 0;
+
+    void Op(std::string const& a_s)
+    {
+        char const cCpnt = a_s[1];
+        int const iPriority = std::atoi(a_s.c_str() + 2);
+        if (a_s[0] == '+')
+        {
+            m_mSteps[iPriority].push_back(cCpnt);
+            return;
+        }
+        auto it = m_mSteps.find(iPriority);
+        if (it == m_mSteps.end())
+            return;
+        std::vector<char>& v = it->second;
+        for (unsigned int u = static_cast<unsigned int>(v.size()); u-- > 0;)
+            if (v[u] == cCpnt)
+            {
+                v.erase(v.begin() + u);
+                if (m_bRunning && m_iRunning == iPriority && u < m_uRunPos)
+                    --m_uRunPos;
+                break;
+            }
+        if (v.empty() && !(m_bRunning && m_iRunning == iPriority))
+            m_mSteps.erase(it);
+    }
+    void Run()
+    {
+        auto it = m_mSteps.begin();
+        while (it != m_mSteps.end())
+        {
+            m_bRunning = true;
+            m_iRunning = it->first;
+            for (m_uRunPos = 0; m_uRunPos < m_mSteps[m_iRunning].size();)
+            {
+                char const c = m_mSteps[m_iRunning][m_uRunPos++];
+                m_vsCalls.push_back(std::string(1, c));
+                std::vector<std::string> const vOps = std::move(m_mDuringRun[c]);
+                m_mDuringRun.erase(c);
+                for (std::string const& s : vOps)
+                    Op(s);
+            }
+            m_bRunning = false;
+            it = m_mSteps.find(m_iRunning);
+            if (it->second.empty())
+                it = m_mSteps.erase(it);
+            else
+                ++it;
+        }
+    }
+};
+} // namespace qEntityPhaseOrder
+
+TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
+{
+    // Scripts of joins (+Cp: component C, priority p), leaves (-Cp), runs (r)
+    // and ops done while a component runs (@C-Dp), played on the step phase
+    // and on the plain model; the calls must match.
+    char const* const aszCases[] = {
+        "+A0 +B0 +C0 r -B0 r -A0 r -C0",
+        "+A0 +B0 +C0 -A0 r -B0 r -C0",                                    // the first leaves, the rest keep their order
+        "+A0 +B0 +C0 +D0 +E0 -E0 -D0 -C0 -B0 r +F0 r -A0 -F0",
+        "+A0 +B0 +C0 +D0 +E0 -A0 -B0 -C0 +F0 -D0 r +A0 r -E0 -F0 -A0",   // holes outnumber, closed at a join
+        "+A0 +A0 +B0 r -A0 r -A0 r -B0",                                  // one component twice in a step
+        "+A0 +A5 +B5 +B0 r -A0 r -B5 r -A5 -B0",                          // one phase, two priorities
+        "+A0 -B0 -A5 r -A0 -A0",                                          // leaving where it never joined
+        "+A0 +B0 +C0 @A-B0 r r -A0 -C0",                                  // leaves before its turn
+        "+A0 +B0 +C0 @B-A0 r r -B0 -C0",                                  // leaves after its turn
+        "+A0 +B0 @A-A0 @A+A0 r r -A0 -B0",                                // leaves and joins again in its own call
+        "+A0 +B0 @A+C0 @C-B0 r r -A0 -C0",                                // joins during the run and runs in it
+        "+A5 @A+B0 @A+C9 r r -A5 -B0 -C9",                                // a new step behind runs, one ahead waits
+        "+A0 @A-A0 r +A0 r -A0",                                          // the last leaves during its own run
+        "+A0 +B0 +C0 +D0 -B0 -C0 r +E0 -A0 r -D0 r -E0",
+        "+A0 +B0 +C0 +D0 +E0 +F0 -A0 -C0 -E0 +A0 +C0 -B0 -D0 +B0 r -F0 -A0 r -C0 -B0",
+    };
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Order");
+    for (char const* sz : {"A", "B", "C", "D", "E", "F"})
+        qEntityTestAddRecorder(roGo.GrabEntitySettings(), sz);
+    m_oScene.RegisterAll();
+    m_oScene.GameStart();
+    qCEntity* const p = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    qCScheduler& roSteps = m_oScene.m_pContext->m_oStepUpdateScheduler;
+    for (char const* szCase : aszCases)
+    {
+        SCOPED_TRACE(szCase);
+        qEntityPhaseOrder::qSModel oModel;
+        std::vector<std::string> vsCalls;
+        auto const Apply = [this, p](std::string const& a_s) {
+            qCEntityTestRecorder* const pCpnt = Cpnt(*p, a_s.substr(1, 1).c_str());
+            int const iPriority = std::atoi(a_s.c_str() + 2);
+            a_s[0] == '+' ? pCpnt->ConnectToStepUpdate(iPriority) : pCpnt->DisconnectToStepUpdate(iPriority);
+        };
+        std::map<char, std::vector<std::string>> mDuringRun;
+        for (char const* sz : {"A", "B", "C", "D", "E", "F"})
+            Cpnt(*p, sz)->m_fOnUpdate = [&vsCalls, &mDuringRun, &Apply](qCEntityTestRecorder& ro) {
+                char const c = ro.Name()[0];
+                vsCalls.push_back(std::string(1, c));
+                std::vector<std::string> const vOps = std::move(mDuringRun[c]);
+                mDuringRun.erase(c);
+                for (std::string const& s : vOps)
+                    Apply(s);
+            };
+        std::istringstream oIn(szCase);
+        for (std::string s; oIn >> s;)
+            if (s == "r")
+            {
+                qSTime t;
+                t.Increment(0.01f);
+                roSteps.Run(t);
+                oModel.Run();
+            }
+            else if (s[0] == '@')
+            {
+                mDuringRun[s[1]].push_back(s.substr(2));
+                oModel.m_mDuringRun[s[1]].push_back(s.substr(2));
+            }
+            else
+            {
+                Apply(s);
+                oModel.Op(s);
+            }
+        EXPECT_EQ(vsCalls, oModel.m_vsCalls);
+        // Every script leaves all it joined: no step is left behind.
+        EXPECT_TRUE(oModel.m_mSteps.empty());
+        EXPECT_EQ(roSteps.m_oSteps.GetFirst(), qCScheduler::tStepList::GetEnd());
+    }
+    for (char const* sz : {"A", "B", "C", "D", "E", "F"})
+        Cpnt(*p, sz)->m_fOnUpdate = nullptr;
+    m_oScene.m_pContext->GrabSpawner().DespawnAll();
+    qEntityTestTakeLog();
+    m_oScene.GameStop();
 }
