@@ -90,7 +90,15 @@ bool IKSBufferFile::ReadBuffered(void* a_pBuffer, unsigned a_uSize)
     {
         return false;
     }
-    std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
+    // Fields of 4 bytes (handles, counts, flags) are most reads: copied in place.
+    if (a_uSize == 4)
+    {
+        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, 4);
+    }
+    else
+    {
+        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
+    }
     m_i32BufferPosition += static_cast<int32_t>(a_uSize);
     m_i32Position += static_cast<int32_t>(a_uSize);
     m_u32LastReadCount = a_uSize;
