@@ -35,6 +35,10 @@ elseif(Q_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# __FILE__ names a source from the root of the tree (every test records its
+# own), so objects compiled in two checkouts are the same and ccache shares them.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 if(Q_SANITIZE)
   string(REPLACE ";" "," _q_sanitizers "${Q_SANITIZE}")
   add_compile_options(-fsanitize=${_q_sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -307,7 +311,11 @@ function(_q_test_pch target)
     add_library(q_test_pch OBJECT ${PROJECT_BINARY_DIR}/qTestPch.cpp)
     q_compile_options(q_test_pch)
     target_link_libraries(q_test_pch PRIVATE GTest::gtest GTest::gmock)
-    target_precompile_headers(q_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # Named from the root, not by its full path: the header holding a folder of
+    # this checkout would make the precompiled header, and every test object
+    # built on it, differ between two checkouts.
+    target_include_directories(q_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(q_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> [["cmake/qTestPaths.h"]])
   endif()
   target_precompile_headers(${target} REUSE_FROM q_test_pch)
 endfunction()
@@ -366,7 +374,16 @@ function(q_add_library name)
       target_link_libraries(${name}_tests PRIVATE GTest::gtest_main GTest::gmock)
       q_link(${name}_tests ${name} ${ARG_TEST_DEPS})
       # Test data kept beside the tests is found from any working folder.
-      target_compile_definitions(${name}_tests PRIVATE Q_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+      set(paths_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_paths.cpp)
+      file(CONFIGURE OUTPUT ${paths_file} CONTENT
+           "char const* qTestSourceDir() { return \"${CMAKE_CURRENT_SOURCE_DIR}\"; }\n\
+char const* qTestResourceRoot() { return \"${PROJECT_SOURCE_DIR}/ZorbResources/\"; }\n")
+      target_sources(${name}_tests PRIVATE ${paths_file})
+      set_source_files_properties(${paths_file} TARGET_DIRECTORY ${name}_tests PROPERTIES
+                                  SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+      if(NOT Q_TEST_PCH)
+        target_compile_options(${name}_tests PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/qTestPaths.h)
+      endif()
       q_add_gtests(${name}_tests ${name} SHARDS ${ARG_TEST_SHARDS})
     endif()
     if(Q_UNITY AND name STREQUAL Q_UNITY_CHECK)

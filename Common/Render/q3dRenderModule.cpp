@@ -66,13 +66,14 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
 
     // A primitive without a transform is drawn where its vertices are.
     qCMatrix4 const& roWorld = a_roPrimitive.m_pWorldMatrix ? *a_roPrimitive.m_pWorldMatrix : qCMatrix4::Identity;
-    qCMatrix4 oMatrix;
+    // Products go straight into their parameters: a local matrix copied in
+    // afterwards was read back before its element stores had landed.
     m_pWorld->SetValue(roWorld);
-    oMatrix.Mul(a_roContext.m_oViewProj, roWorld);
-    m_pModelViewProj->SetValue(oMatrix);
+    m_pModelViewProj->m_tValue.Mul(a_roContext.m_oViewProj, roWorld);
+    m_pModelViewProj->m_bModified = true;
     m_pViewProj->SetValue(a_roContext.m_oViewProj);
-    oMatrix.InvertTranspose3x3(roWorld);
-    m_pNormalWorld->SetValue(oMatrix);
+    m_pNormalWorld->m_tValue.InvertTranspose3x3(roWorld);
+    m_pNormalWorld->m_bModified = true;
     a_roEffect.ApplyParams(m_oWorldParams, qCRenderEffectApplyHint{1, true});
 
     if (a_roContext.m_bColorPass)

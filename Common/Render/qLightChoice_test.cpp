@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Common/Math/qBox3.h"
 #include "Common/Render/qDrawPrimitive.h"
@@ -303,4 +304,178 @@ TEST_F(qCLightChoiceTest, KeptSlotsFillTheSameParametersAsLookingThemUp)
     ASSERT_NE(pPos, nullptr);
     EXPECT_EQ(pPos->GetUsedCount(), 1u);
     EXPECT_EQ(pPos->m_vtValues[0], qCVec3(0.0f, 0.5f, 0.0f));
+}
+
+namespace
+{
+// The light values as first written: every array built whole in locals, then
+// copied in from element 0 (at most the capacity). Kept to check that filling
+// the parameters entry by entry gives the same arrays.
+void LightChoiceReferenceValues(qCLightsParams const& a_roParams, qCShaderParamSet& a_roSet,
+                                qCMaterial const& a_roMaterial)
+{
+    unsigned int const uCount = a_roParams.GetLightCount();
+    if (uCount == 0 || uCount > 4)
+        return;
+    auto const Vec4 = [&](char const* a_sz) {
+        return dynamic_cast<qCVec4ArrayShaderParam*>(a_roSet._FindParam(qCGfxId(a_sz)));
+    };
+    auto* const pPos = dynamic_cast<qCVec3ArrayShaderParam*>(a_roSet._FindParam(qCGfxId("lightsPosArray")));
+    qCVec3 avPos[4] = {};
+    qCVec4 avColor[4] = {qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1)};
+    qCVec4 avConfig[4] = {}, avConfig2[4] = {}, avDir[4] = {}, avMapSize[4] = {};
+    bool bAnyShadowMap = false;
+    for (unsigned int i = 0; i < uCount; ++i)
+    {
+        qCRenderLight const* const pLight = a_roParams.m_apLights[i];
+        if (!pLight)
+            continue;
+        qCRenderLight const& r = *pLight;
+        avPos[i] = r.m_vPosition;
+        avColor[i] = qCVec4(r.m_cColor);
+        float const fMax = r.m_fDistMax > r.m_fDistMin ? r.m_fDistMax : r.m_fDistMin + 0.01f;
+        avConfig[i] = qCVec4(r.m_fDistMin, fMax, r.m_fAmbientIntensity, r.m_fDiffuseIntensity);
+        avConfig2[i] = qCVec4(r.m_fSpecularExponent * a_roMaterial.GetSpecExponentMul(),
+                              r.m_fSpecularIntensity * a_roMaterial.GetSpecIntensityMul(), 0.0f, 0.0f);
+        avDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, std::cos(r.m_fConeAngle));
+        if ((a_roParams.m_uState & qCLightsParams::c_uShadowsAllowed) && r.m_bHasShadow && r.m_pShadowSurface &&
+            r.m_pShadowSurface->m_pShadowTexture.Get())
+        {
+            qCTexture const& roMap = *r.m_pShadowSurface->m_pShadowTexture;
+            float const fW = float(roMap.GetWidth()), fH = float(roMap.GetHeight());
+            avMapSize[i] = qCVec4(fW, fH, fW > 0.0f ? 1.0f / fW : 0.0f, fH > 0.0f ? 1.0f / fH : 0.0f);
+            char szMatrix[] = "shadowMatrix0", szTexture[] = "shadowTexture0";
+            szMatrix[12] = char('0' + i);
+            szTexture[13] = char('0' + i);
+            dynamic_cast<qCMatrix4ShaderParam*>(a_roSet._FindParam(qCGfxId(szMatrix)))
+                ->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
+            dynamic_cast<qCTextureShaderParam*>(a_roSet._FindParam(qCGfxId(szTexture)))
+                ->SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            bAnyShadowMap = true;
+        }
+    }
+    pPos->SetValues(avPos, uCount);
+    Vec4("lightsColorArray")->SetValues(avColor, uCount);
+    Vec4("lightsConfigArray")->SetValues(avConfig, uCount);
+    if (a_roParams.m_uState & qCLightsParams::c_uHasSpecular)
+        Vec4("lightsConfig2Array")->SetValues(avConfig2, uCount);
+    if (a_roParams.m_uState & qCLightsParams::c_uNeedsDirections)
+        Vec4("lightsDirArray")->SetValues(avDir, uCount);
+    if (bAnyShadowMap)
+        Vec4("shadowMapSizeArray")->SetValues(avMapSize, uCount);
+}
+} // namespace
+
+// Every light arrangement (empty slots, kinds, specular, directions, maps,
+// arrays smaller than four, last frame's values left past the count) gives
+// the same parameters as the whole-array reference above.
+TEST_F(qCLightChoiceTest, ParametersMatchTheWholeArrayReferenceOnATableOfChoices)
+{
+    qSRenderCallLog oLog;
+    qCRecordingRenderModule oModule(oLog);
+    qCTResourcePtr<qCTexture> const pMap = qCTexture::RequestEmpty(qCUInt2(512, 128), qCRscRequest(1));
+    ASSERT_NE(pMap.Get(), nullptr);
+    qCShadowSurface oSurface;
+    oSurface.m_pShadowTexture = pMap;
+    oSurface.m_mShadowMatrix.m_af[3][1] = 0.25f;
+    qCRenderLight aoLights[4];
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        qCRenderLight& r = aoLights[u];
+        r.m_uType = u == 1 ? qCRenderLight::Spot : qCRenderLight::Omni;
+        r.m_vPosition = qCVec3(float(u), 2.0f - float(u), 0.5f * float(u));
+        r.m_vDirection = qCVec3(0.0f, -1.0f, float(u) * 0.1f);
+        r.m_cColor = qCColor(0.1f * float(u + 1), 0.5f, 1.0f - 0.2f * float(u), 1.0f);
+        r.m_fDistMin = 1.0f + float(u);
+        r.m_fDistMax = u == 2 ? 1.0f : 6.0f + float(u);   // one band of no width
+        r.m_fAmbientIntensity = 0.1f * float(u);
+        r.m_fDiffuseIntensity = 1.0f - 0.1f * float(u);
+        r.m_fSpecularExponent = 8.0f + float(u);
+        r.m_fSpecularIntensity = 0.5f * float(u);
+        r.m_fConeAngle = 0.3f + 0.2f * float(u);
+        r.m_bHasShadow = u != 3;
+        r.m_pShadowSurface = u == 2 ? nullptr : &oSurface;
+    }
+    m_oMaterial.UiSetSpecIntensityMul(1.5f);
+    struct qSCase
+    {
+        unsigned int m_uCount;
+        int m_aiLight[4];              // index into the lights, -1 for an empty slot
+        unsigned int m_uFlags;         // state bits 29-31
+        unsigned int m_uCapacity;      // of the colour, direction and map size arrays, made beforehand
+    };
+    unsigned int const S = qCLightsParams::c_uShadowsAllowed, H = qCLightsParams::c_uHasSpecular,
+                       D = qCLightsParams::c_uNeedsDirections;
+    qSCase const aCases[] = {
+        {1, {0, -1, -1, -1}, 0, 4},        {2, {0, 3, -1, -1}, H, 4},         {3, {0, 1, 2, -1}, S | D, 4},
+        {4, {0, 1, 2, 3}, S | H | D, 4},   {4, {3, 2, 1, 0}, S | H | D, 2},   {3, {3, -1, 2, -1}, H | D, 4},
+        {2, {-1, -1, -1, -1}, S | H | D, 4}, {4, {2, 3, 2, 3}, S, 4},         {1, {1, -1, -1, -1}, S | D, 1},
+        {4, {0, -1, 1, -1}, H | D, 3},     {0, {0, 1, 2, 3}, S | H | D, 4},   {5, {0, 1, 2, 3}, S | H | D, 4},
+        {3, {3, -1, 0, -1}, S, 4},         {4, {2, -1, 3, 1}, S | D, 4},      {4, {3, 2, 0, 1}, S | H, 3},
+        {4, {2, 3, -1, 1}, S, 2},
+    };
+    char const* const aszArrays[] = {"lightsColorArray", "lightsConfigArray", "lightsConfig2Array", "lightsDirArray",
+                                     "shadowMapSizeArray"};
+    for (qSCase const& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "count " << c.m_uCount << " flags " << (c.m_uFlags >> 29) << " capacity "
+                                        << c.m_uCapacity << " lights " << c.m_aiLight[0] << c.m_aiLight[1]
+                                        << c.m_aiLight[2] << c.m_aiLight[3]);
+        qCShaderParamSet oOld, oNew;
+        for (qCShaderParamSet* pSet : {&oOld, &oNew})
+        {
+            // Three arrays made beforehand at the case's size; all hold last frame's values.
+            pSet->AddParamVec4Array(qCGfxId("lightsColorArray"), c.m_uCapacity);
+            pSet->AddParamVec4Array(qCGfxId("lightsDirArray"), c.m_uCapacity);
+            pSet->AddParamVec4Array(qCGfxId("shadowMapSizeArray"), c.m_uCapacity);
+            qSLightParamSlots oResolve;
+            oResolve.Resolve(*pSet);
+            for (unsigned int u = 0; u < 4; ++u)
+                oResolve.m_pPos->m_vtValues[u] = qCVec3(-7.0f, float(u), 3.0f);
+            for (char const* sz : aszArrays)
+            {
+                auto* const p = dynamic_cast<qCVec4ArrayShaderParam*>(pSet->_FindParam(qCGfxId(sz)));
+                for (unsigned int u = 0; u < p->GetCapacity(); ++u)
+                    p->m_vtValues[u] = qCVec4(-1.0f, float(u), 9.0f, 2.0f);
+                p->m_uUsed = 1;
+            }
+            for (unsigned int u = 0; u < pSet->GetParamCount(); ++u)
+                pSet->GetParam(u)->m_bModified = false;
+        }
+        qCLightsParams oParams;
+        for (unsigned int u = 0; u < 4; ++u)
+            oParams.m_apLights[u] = c.m_aiLight[u] < 0 ? nullptr : &aoLights[c.m_aiLight[u]];
+        oParams.m_uState = c.m_uFlags | c.m_uCount;
+        LightChoiceReferenceValues(oParams, oOld, m_oMaterial);
+        qSLightParamSlots oSlots;
+        oParams.ComputeParams(oSlots, oNew, m_oMaterial);
+
+        ASSERT_EQ(oNew.GetParamCount(), oOld.GetParamCount());
+        for (unsigned int u = 0; u < oNew.GetParamCount(); ++u)
+        {
+            qIShaderParam const* const pOld = oOld.GetParam(u);
+            qIShaderParam const* const pNew = oNew.GetParam(u);
+            ASSERT_EQ(pNew->m_oId, pOld->m_oId);
+            EXPECT_EQ(pNew->m_bModified, pOld->m_bModified) << u;
+            qCTString<char> sOld, sNew;
+            pOld->FormatValue(sOld);
+            pNew->FormatValue(sNew);
+            EXPECT_EQ(std::string(sNew.m_sz, sNew.GetLength()), std::string(sOld.m_sz, sOld.GetLength())) << u;
+        }
+        auto const SameArray = [&](char const* a_sz) {
+            auto* const pA = dynamic_cast<qCVec4ArrayShaderParam*>(oOld._FindParam(qCGfxId(a_sz)));
+            auto* const pB = dynamic_cast<qCVec4ArrayShaderParam*>(oNew._FindParam(qCGfxId(a_sz)));
+            ASSERT_EQ(pA->GetCapacity(), pB->GetCapacity()) << a_sz;
+            EXPECT_EQ(pA->GetUsedCount(), pB->GetUsedCount()) << a_sz;
+            for (unsigned int u = 0; u < pA->GetCapacity(); ++u)
+                EXPECT_EQ(pA->m_vtValues[u], pB->m_vtValues[u]) << a_sz << " " << u;
+        };
+        for (char const* sz : aszArrays)
+            SameArray(sz);
+        auto* const pPosA = dynamic_cast<qCVec3ArrayShaderParam*>(oOld._FindParam(qCGfxId("lightsPosArray")));
+        auto* const pPosB = dynamic_cast<qCVec3ArrayShaderParam*>(oNew._FindParam(qCGfxId("lightsPosArray")));
+        EXPECT_EQ(pPosA->GetUsedCount(), pPosB->GetUsedCount());
+        for (unsigned int u = 0; u < 4; ++u)
+            EXPECT_EQ(pPosA->m_vtValues[u], pPosB->m_vtValues[u]) << u;
+    }
 }

@@ -49,11 +49,35 @@ namespace qLightsParamsLocal
 }
 } // namespace qLightsParamsLocal
 
+// Once per taken light of every lit draw: inlined into the light loop, with
+// the settings read once by the caller.
+[[gnu::always_inline]] inline bool qCLightsParams::_HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular,
+                                                                 qCRenderSettings const& a_roSettings)
+{
+    unsigned int const uSlot = GetLightCount();
+    if (uSlot >= 4)
+        return !a_roSettings.m_bFlagLightOverflow;
+    m_apLights[uSlot] = &a_roLight;
+    bool const bSpecular = a_fSpecular > 0.0f;
+    if (m_pKey)
+    {
+        if ((m_uState & c_uShadowsAllowed) && a_roSettings.m_bShadows)
+            m_pKey->SetShadow(uSlot, a_roLight.m_bHasShadow);
+        m_pKey->SetLightType(uSlot, a_roLight.m_uType);
+        m_pKey->SetLightSpecular(uSlot, bSpecular);
+    }
+    if (bSpecular)
+        m_uState |= c_uHasSpecular;
+    m_uState = (m_uState & ~c_uCountMask) | (uSlot + 1);
+    return true;
+}
+
 void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMaterial const& a_roMaterial,
                                 qCDrawPrimitive const& a_roPrimitive)
 {
     using qLightsParamsLocal::BoxMeetsSphere;
-    if (qCRenderSettings::Get().m_bForceDefaultLights)
+    qCRenderSettings const& roSettings = qCRenderSettings::Get();
+    if (roSettings.m_bForceDefaultLights)
     {
         SetDefaultLights();
         return;
@@ -72,7 +96,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     qCBox3 const* const pBox = a_roPrimitive.m_pWorldBox;
     auto const Take = [&](qCRenderLight const& a_roLight, bool a_bDirection) {
         unsigned int const uBefore = GetLightCount();
-        if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity))
+        if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity, roSettings))
             return false;
         if (a_bDirection && GetLightCount() != uBefore)
             m_uState |= c_uNeedsDirections;
@@ -101,26 +125,6 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     if (m_pKey)
         m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth,
                          bOverflow ? 5u : GetLightCount());
-}
-
-bool qCLightsParams::_HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular)
-{
-    unsigned int const uSlot = GetLightCount();
-    if (uSlot >= 4)
-        return !qCRenderSettings::Get().m_bFlagLightOverflow;
-    m_apLights[uSlot] = &a_roLight;
-    bool const bSpecular = a_fSpecular > 0.0f;
-    if (m_pKey)
-    {
-        if ((m_uState & c_uShadowsAllowed) && qCRenderSettings::Get().m_bShadows)
-            m_pKey->SetShadow(uSlot, a_roLight.m_bHasShadow);
-        m_pKey->SetLightType(uSlot, a_roLight.m_uType);
-        m_pKey->SetLightSpecular(uSlot, bSpecular);
-    }
-    if (bSpecular)
-        m_uState |= c_uHasSpecular;
-    m_uState = (m_uState & ~c_uCountMask) | (uSlot + 1);
-    return true;
 }
 
 int qCLightsParams::CompareForBatchSort(qCLightsParams const& a_roA, qCLightsParams const& a_roB)
@@ -211,24 +215,57 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
         a_roSlots.Resolve(a_roSet);
     qSLightParamSlots const& roSlots = a_roSlots;
 
-    qCVec3 avPos[4] = {};
-    qCVec4 avColor[4] = {qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1), qCVec4(1, 1, 1, 1)};
-    qCVec4 avConfig[4] = {}, avConfig2[4] = {}, avDir[4] = {}, avMapSize[4] = {};
+    // Each entry goes straight into its array (at most its capacity): short
+    // block copies of whole local arrays cost more than the values. Map sizes
+    // are kept aside: they are written only when some light has a map.
+    bool const bSpecular = (m_uState & c_uHasSpecular) != 0;
+    bool const bDirections = (m_uState & c_uNeedsDirections) != 0;
+    auto const Room = [uCount](auto const* a_p) { return std::min(uCount, a_p->GetCapacity()); };
+    unsigned int const uPos = Room(roSlots.m_pPos), uColor = Room(roSlots.m_pColor),
+                       uConfig = Room(roSlots.m_pConfig), uConfig2 = Room(roSlots.m_pConfig2),
+                       uDir = Room(roSlots.m_pDir);
+    qCVec3* const pPos = roSlots.m_pPos->m_vtValues.GetData();
+    qCVec4* const pColor = roSlots.m_pColor->m_vtValues.GetData();
+    qCVec4* const pConfig = roSlots.m_pConfig->m_vtValues.GetData();
+    qCVec4* const pConfig2 = roSlots.m_pConfig2->m_vtValues.GetData();
+    qCVec4* const pDir = roSlots.m_pDir->m_vtValues.GetData();
+    float const fExponentMul = a_roMaterial.GetSpecExponentMul(), fIntensityMul = a_roMaterial.GetSpecIntensityMul();
+    qCVec4 avMapSize[4] = {};
     bool bAnyShadowMap = false;
     for (unsigned int i = 0; i < uCount; ++i)
     {
         qCRenderLight const* const pLight = m_apLights[i];
         if (!pLight)
+        {
+            // An empty slot reads as no light: nothing, white.
+            if (i < uPos)
+                pPos[i] = qCVec3();
+            if (i < uColor)
+                pColor[i] = qCVec4(1, 1, 1, 1);
+            if (i < uConfig)
+                pConfig[i] = qCVec4();
+            if (bSpecular && i < uConfig2)
+                pConfig2[i] = qCVec4();
+            if (bDirections && i < uDir)
+                pDir[i] = qCVec4();
             continue;
+        }
         qCRenderLight const& r = *pLight;
-        avPos[i] = r.m_vPosition;
-        avColor[i] = qCVec4(r.m_cColor);
-        // A band of no width would divide by zero in the fall-off.
-        float const fMax = r.m_fDistMax > r.m_fDistMin ? r.m_fDistMax : r.m_fDistMin + 0.01f;
-        avConfig[i] = qCVec4(r.m_fDistMin, fMax, r.m_fAmbientIntensity, r.m_fDiffuseIntensity);
-        avConfig2[i] = qCVec4(r.m_fSpecularExponent * a_roMaterial.GetSpecExponentMul(),
-                              r.m_fSpecularIntensity * a_roMaterial.GetSpecIntensityMul(), 0.0f, 0.0f);
-        avDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, std::cos(r.m_fConeAngle));
+        if (i < uPos)
+            pPos[i] = r.m_vPosition;
+        if (i < uColor)
+            pColor[i] = qCVec4(r.m_cColor);
+        if (i < uConfig)
+        {
+            // A band of no width would divide by zero in the fall-off.
+            float const fMax = r.m_fDistMax > r.m_fDistMin ? r.m_fDistMax : r.m_fDistMin + 0.01f;
+            pConfig[i] = qCVec4(r.m_fDistMin, fMax, r.m_fAmbientIntensity, r.m_fDiffuseIntensity);
+        }
+        if (bSpecular && i < uConfig2)
+            pConfig2[i] = qCVec4(r.m_fSpecularExponent * fExponentMul, r.m_fSpecularIntensity * fIntensityMul, 0.0f,
+                                 0.0f);
+        if (bDirections && i < uDir)
+            pDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, std::cos(r.m_fConeAngle));
         if ((m_uState & c_uShadowsAllowed) && r.m_bHasShadow && r.m_pShadowSurface &&
             r.m_pShadowSurface->m_pShadowTexture.Get())
         {
@@ -240,13 +277,17 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
             bAnyShadowMap = true;
         }
     }
-    roSlots.m_pPos->SetValues(avPos, uCount);
-    roSlots.m_pColor->SetValues(avColor, uCount);
-    roSlots.m_pConfig->SetValues(avConfig, uCount);
-    if (m_uState & c_uHasSpecular)
-        roSlots.m_pConfig2->SetValues(avConfig2, uCount);
-    if (m_uState & c_uNeedsDirections)
-        roSlots.m_pDir->SetValues(avDir, uCount);
+    auto const Written = [](auto* a_p, unsigned int a_uUsed) {
+        a_p->m_uUsed = a_uUsed;
+        a_p->m_bModified = true;
+    };
+    Written(roSlots.m_pPos, uPos);
+    Written(roSlots.m_pColor, uColor);
+    Written(roSlots.m_pConfig, uConfig);
+    if (bSpecular)
+        Written(roSlots.m_pConfig2, uConfig2);
+    if (bDirections)
+        Written(roSlots.m_pDir, uDir);
     if (bAnyShadowMap)
         roSlots.m_pMapSize->SetValues(avMapSize, uCount);
 }

@@ -11,6 +11,7 @@ class qCMaterial;
 class qCRenderContext;
 class qCRenderLight;
 class qCRenderLightConfig;
+class qCRenderSettings;
 class qCMatrix4ShaderParam;
 class qCShaderParamSet;
 class qCTextureShaderParam;
@@ -65,7 +66,7 @@ public:
                     qCDrawPrimitive const& a_roPrimitive);
     // The light in the next slot, its key fields written; false for a fifth
     // light when the render settings flag overflows (else it is dropped).
-    bool _HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular);
+    bool _HandleLightAdd(qCRenderLight const& a_roLight, float a_fSpecular, qCRenderSettings const& a_roSettings);
     // The chosen lights' shader values, for counts 1 to 4 only (modes none
     // and default fill nothing). Parameters are made in the set on first use;
     // entries past the count and arrays no light needs keep their values.

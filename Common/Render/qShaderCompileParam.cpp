@@ -54,7 +54,8 @@ constexpr char const* aStrLightTypes[4][6] = {
     {"-DSH_LIGHT2=0", "-DSH_LIGHT2=1", "-DSH_LIGHT2=2", "-DSH_LIGHT2=3", "-DSH_LIGHT2=4", "-DSH_LIGHT2=5"},
     {"-DSH_LIGHT3=0", "-DSH_LIGHT3=1", "-DSH_LIGHT3=2", "-DSH_LIGHT3=3", "-DSH_LIGHT3=4", "-DSH_LIGHT3=5"},
 };
-constexpr unsigned int c_auLightTypeBits[4] = {24, 28, 32, 36};
+constexpr unsigned int c_auLightTypeBits[4] = {qCShaderCompileParam::c_uLightTypeBit, qCShaderCompileParam::c_uLightTypeBit + 4,
+                                             qCShaderCompileParam::c_uLightTypeBit + 8, qCShaderCompileParam::c_uLightTypeBit + 12};
 } // namespace
 
 void qCShaderCompileParamOut::Add(char const* a_szDefine)
@@ -68,23 +69,6 @@ void qCShaderCompileParamOut::Add(char const* a_szDefine)
 qCShaderCompileParam::qCShaderCompileParam()
 {
     SetField(c_uShadowQualityBit, c_uShadowQualityWidth, qCRenderSettings::Get().m_uDefaultShadowQualityKey);
-}
-
-void qCShaderCompileParam::SetShadow(unsigned int a_uSlot, bool a_bOn)
-{
-    SetField(a_uSlot >= 1 && a_uSlot <= 3 ? a_uSlot : 0, 1, a_bOn ? 1 : 0);
-}
-
-void qCShaderCompileParam::SetLightType(unsigned int a_uSlot, unsigned int a_uKind)
-{
-    SetField(c_auLightTypeBits[a_uSlot >= 1 && a_uSlot <= 3 ? a_uSlot : 0], 3, a_uKind & 7);
-}
-
-void qCShaderCompileParam::SetLightSpecular(unsigned int a_uSlot, bool a_bOn)
-{
-    if (a_uSlot > 3)
-        return;                             // no such slot: another field would be written
-    SetField(27 + 4 * a_uSlot, 1, a_bOn ? 1 : 0);
 }
 
 void qCShaderCompileParam::BuildCompileParams(qCShaderCompileParamOut& a_roOut) const

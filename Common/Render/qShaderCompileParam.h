@@ -39,6 +39,7 @@ public:
     static constexpr unsigned int c_uUseForParticlesBit = 19;
     static constexpr unsigned int c_uNoVertexTransformBit = 20;
     static constexpr unsigned int c_uLightCountBit = 21, c_uLightCountWidth = 3;
+    static constexpr unsigned int c_uLightTypeBit = 24;   // slot 0; each further slot 4 bits on
     static constexpr unsigned int c_uInstanceWorldBit = 42;
 
     qCShaderCompileParam();                 // key 0 with the render settings' default shadow quality
@@ -57,9 +58,21 @@ public:
         m_uKey = (m_uKey & ~uMask) | ((static_cast<unsigned long long>(a_uValue) << a_uFirstBit) & uMask);
     }
 
-    void SetShadow(unsigned int a_uSlot, bool a_bOn);             // slots 1-3; any other is slot 0
-    void SetLightType(unsigned int a_uSlot, unsigned int a_uKind); // kind & 7; slots 1-3, any other is slot 0
-    void SetLightSpecular(unsigned int a_uSlot, bool a_bOn);      // slots 0-3 only
+    // Set for every light of every lit draw: kept here so they inline.
+    void SetShadow(unsigned int a_uSlot, bool a_bOn)               // slots 1-3; any other is slot 0
+    {
+        SetField(a_uSlot >= 1 && a_uSlot <= 3 ? a_uSlot : 0, 1, a_bOn ? 1 : 0);
+    }
+    void SetLightType(unsigned int a_uSlot, unsigned int a_uKind)   // kind & 7; slots 1-3, any other is slot 0
+    {
+        SetField(c_uLightTypeBit + 4 * (a_uSlot >= 1 && a_uSlot <= 3 ? a_uSlot : 0), 3, a_uKind & 7);
+    }
+    void SetLightSpecular(unsigned int a_uSlot, bool a_bOn)        // slots 0-3 only
+    {
+        if (a_uSlot > 3)
+            return;                             // no such slot: another field would be written
+        SetField(27 + 4 * a_uSlot, 1, a_bOn ? 1 : 0);
+    }
 
     // Appends the defines without clearing the list. A ShadowQuality above 3
     // or a light kind above 5 has no define: that field adds nothing.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Common/Kernel/qFile.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -36,6 +37,118 @@ bool _qEqualsInsensitiveLibrary(qCTStr<char> const& a_rs1, qCTStr<char> const& a
     return true;
 }
 
+} // namespace
+
+// Ids read eight bytes at a time, as little-endian words.
+namespace qLibraryIdWords
+{
+constexpr uint64_t c_uOnes = 0x0101010101010101ull;
+
+// The a_uCount (at most 8) bytes at a_p, zeros after them; nothing past them is read.
+inline uint64_t Load(char const* a_p, unsigned int a_uCount)
+{
+    uint64_t uWord = 0;
+    if (a_uCount >= 8)
+        std::memcpy(&uWord, a_p, 8);
+    else if (a_uCount >= 4)
+    {
+        // Two overlapping halves: the bytes they share are the same.
+        uint32_t uLow, uHigh;
+        std::memcpy(&uLow, a_p, 4);
+        std::memcpy(&uHigh, a_p + a_uCount - 4, 4);
+        uWord = uLow | static_cast<uint64_t>(uHigh) << (8 * (a_uCount - 4));
+    }
+    else if (a_uCount)
+    {
+        auto const Byte = [a_p](unsigned int a_u) { return static_cast<uint64_t>(static_cast<unsigned char>(a_p[a_u])); };
+        uWord = Byte(0) | Byte(a_uCount / 2) << (8 * (a_uCount / 2)) | Byte(a_uCount - 1) << (8 * (a_uCount - 1));
+    }
+    return uWord;
+}
+
+// A-Z as a-z, every other byte as it is: a byte of A-Z (high bit clear, at
+// least 'A', not past 'Z') gets bit 5.
+inline uint64_t Fold(uint64_t a_uWord)
+{
+    uint64_t const uLow = a_uWord & (0x7F * c_uOnes);
+    uint64_t const uFromA = uLow + (0x80 - 'A') * c_uOnes;
+    uint64_t const uPastZ = uLow + (0x80 - 'Z' - 1) * c_uOnes;
+    uint64_t const uUpper = uFromA & ~uPastZ & ~a_uWord & (0x80 * c_uOnes);
+    return a_uWord | uUpper >> 2;
+}
+
+// Whether a byte of the word is '\\'.
+inline bool HasBackslash(uint64_t a_uWord)
+{
+    uint64_t const u = a_uWord ^ ('\\' * c_uOnes);
+    return ((u - c_uOnes) & ~u & (0x80 * c_uOnes)) != 0;
+}
+
+// a_uLength bytes of each equal but for the case of A-Z.
+inline bool EqualsFolded(char const* a_p1, char const* a_p2, unsigned int a_uLength)
+{
+    for (unsigned int u = 0; u < a_uLength; u += 8)
+    {
+        unsigned int const uCount = a_uLength - u < 8 ? a_uLength - u : 8;
+        uint64_t const u1 = Load(a_p1 + u, uCount);
+        uint64_t const u2 = Load(a_p2 + u, uCount);
+        if (u1 != u2 && Fold(u1) != Fold(u2))
+            return false;
+    }
+    return true;
+}
+
+inline bool EqualsFolded(qCTStr<char> const& a_rs1, qCTStr<char> const& a_rs2)
+{
+    return a_rs1.GetLength() == a_rs2.GetLength() && EqualsFolded(a_rs1.m_sz, a_rs2.m_sz, a_rs1.GetLength());
+}
+
+constexpr uint64_t c_uHashStart = 0x243F6A8885A308D3ull;
+
+inline uint64_t Mix(uint64_t a_uHash, uint64_t a_uWord)
+{
+    uint64_t const u = (a_uHash ^ a_uWord) * 0x9E3779B97F4A7C15ull;
+    return u ^ (u >> 29);
+}
+
+// The archive id's words with bit 5 set in each byte: A-Z hash as a-z (other
+// pairs may share a hash too; the ids themselves are compared on every hit).
+inline uint64_t HashArchiveId(uint64_t a_uHash, qCTStr<char> const& a_rsId)
+{
+    unsigned int const uLength = a_rsId.GetLength();
+    unsigned int u = 0;
+    for (; u + 8 <= uLength; u += 8)
+        a_uHash = Mix(a_uHash, Load(a_rsId.m_sz + u, 8) | 0x20 * c_uOnes);
+    uint64_t const uMask = uLength - u ? (0x20 * c_uOnes) >> (8 * (8 - (uLength - u))) : 0;
+    return Mix(a_uHash, (Load(a_rsId.m_sz + u, uLength - u) | uMask) ^ uLength);
+}
+
+// The stream id's words folded, each also given to a_rOnWord with its index
+// (the last one, zeros after the text, may hold no character).
+template <class OnWord>
+inline uint64_t HashStreamId(uint64_t a_uHash, qCTStr<char> const& a_rsId, OnWord const& a_rOnWord)
+{
+    unsigned int const uLength = a_rsId.GetLength();
+    unsigned int u = 0, uIndex = 0;
+    for (; u + 8 <= uLength; u += 8, ++uIndex)
+    {
+        uint64_t const uWord = Fold(Load(a_rsId.m_sz + u, 8));
+        a_rOnWord(uIndex, uWord);
+        a_uHash = Mix(a_uHash, uWord);
+    }
+    uint64_t const uWord = Fold(Load(a_rsId.m_sz + u, uLength - u));
+    a_rOnWord(uIndex, uWord);
+    return Mix(a_uHash, uWord ^ uLength);
+}
+
+inline unsigned int Finish(uint64_t a_uHash)
+{
+    return static_cast<unsigned int>(a_uHash ^ (a_uHash >> 32));
+}
+} // namespace qLibraryIdWords
+
+namespace
+{
 bool _qHasIds(qIResource const& a_rResource, qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
     qCArchiveEntry const* const pEntry = a_rResource.m_pArchiveEntry;
@@ -83,51 +196,41 @@ void qILibrary::ObjectRefCountReachedZero(qCRefCountObject& a_rObject)
 
 qIResource* qILibrary::FindResource(qCResourceRef const& a_rRef, qCRscRequest const& a_rRequest) const
 {
+    // One pass over the stream id hashes it, folds the characters a slot
+    // holds in place and looks for a '\\'.
+    static_assert(qCLibraryFileIndex::c_uInlineName == 3 * 8);
+    uint64_t auStart[3] = {0, 0, 0};
+    bool bBackslash = false;
+    uint64_t const uArchiveHash = qLibraryIdWords::HashArchiveId(qLibraryIdWords::c_uHashStart, a_rRef.m_sArchiveId);
+    unsigned int uHash = qLibraryIdWords::Finish(
+        qLibraryIdWords::HashStreamId(uArchiveHash, a_rRef.m_sStreamId, [&](unsigned int a_uIndex, uint64_t a_uWord) {
+            if (a_uIndex < 3)
+                auStart[a_uIndex] = a_uWord;
+            bBackslash |= qLibraryIdWords::HasBackslash(a_uWord);
+        }));
     // The stream id is read with '\\' as '/': a copy only when it holds one.
     qCTString<char> sCopy;
     qCTStr<char> sStream(a_rRef.m_sStreamId);
-    if (sStream.FindFirstIndex('\\') != 0xFFFFFFFFu)
+    if (bBackslash)
     {
         sCopy = sStream;
         sCopy.Replace('\\', '/');
         sStream = sCopy;
+        uHash = _ComputeIdsHash(a_rRef.m_sArchiveId, sStream);
+        qCLibraryFileIndex::FoldStart(sStream, reinterpret_cast<char*>(auStart));
     }
-    // The slot is fetched while the name's start is folded.
-    unsigned int const uHash = _ComputeIdsHash(a_rRef.m_sArchiveId, sStream);
-    m_oFileIndex.Prefetch(uHash);
-    char acStart[qCLibraryFileIndex::c_uInlineName];
-    qCLibraryFileIndex::FoldStart(sStream, acStart);
     return m_oFileIndex.Find(uHash, [&](qCLibraryFileIndex::qSSlot const& a_rSlot) {
-        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive && a_rSlot.HasStreamId(sStream, acStart)
-            && _qEqualsInsensitiveLibrary(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
+        return a_rSlot.m_oRequest == a_rRequest && a_rSlot.m_pArchive
+            && a_rSlot.HasStreamId(sStream, reinterpret_cast<char const*>(auStart))
+            && qLibraryIdWords::EqualsFolded(a_rSlot.m_pArchive->GetArchiveId(), a_rRef.m_sArchiveId);
     });
 }
 
-// Eight bytes at a time, each with bit 5 set: A-Z hash as a-z (other pairs
-// may share a hash too; the ids themselves are compared on every hit). The
-// stream id reaches here with '/' only.
+// The stream id reaches here with '/' only.
 unsigned int qILibrary::_ComputeIdsHash(qCTStr<char> const& a_rsArchiveId, qCTStr<char> const& a_rsStreamId)
 {
-    uint64_t uHash = 0x243F6A8885A308D3ull;
-    for (qCTStr<char> const* ps : {&a_rsArchiveId, &a_rsStreamId})
-    {
-        char const* const sz = ps->m_sz;
-        unsigned int const uLength = ps->GetLength();
-        unsigned int u = 0;
-        for (; u + 8 <= uLength; u += 8)
-        {
-            uint64_t uWord;
-            std::memcpy(&uWord, sz + u, 8);
-            uHash = (uHash ^ (uWord | 0x2020202020202020ull)) * 0x9E3779B97F4A7C15ull;
-            uHash ^= uHash >> 29;
-        }
-        uint64_t uWord = 0;
-        std::memcpy(&uWord, sz + u, uLength - u);
-        uint64_t const uMask = uLength - u ? 0x2020202020202020ull >> (8 * (8 - (uLength - u))) : 0;
-        uHash = (uHash ^ (uWord | uMask) ^ uLength) * 0x9E3779B97F4A7C15ull;
-        uHash ^= uHash >> 29;
-    }
-    return static_cast<unsigned int>(uHash ^ (uHash >> 32));
+    uint64_t const uHash = qLibraryIdWords::HashArchiveId(qLibraryIdWords::c_uHashStart, a_rsArchiveId);
+    return qLibraryIdWords::Finish(qLibraryIdWords::HashStreamId(uHash, a_rsStreamId, [](unsigned int, uint64_t) {}));
 }
 
 void qILibrary::_AddFileResource(qIResource& a_roResource)
@@ -147,20 +250,10 @@ void qILibrary::_RemoveFileResource(qIResource& a_roResource)
 void qCLibraryFileIndex::FoldStart(qCTStr<char> const& a_rsText, char* a_pOut)
 {
     unsigned int const uLength = a_rsText.GetLength();
-    std::memset(a_pOut, 0, c_uInlineName);
-    std::memcpy(a_pOut, a_rsText.m_sz, uLength < c_uInlineName ? uLength : c_uInlineName);
-    // Eight bytes at a time: a byte of A-Z (high bit clear, at least 'A', not
-    // past 'Z') gets bit 5, which makes it a-z.
-    constexpr uint64_t c_uOnes = 0x0101010101010101ull;
     for (unsigned int u = 0; u < c_uInlineName; u += 8)
     {
-        uint64_t uWord;
-        std::memcpy(&uWord, a_pOut + u, 8);
-        uint64_t const uLow = uWord & (0x7F * c_uOnes);
-        uint64_t const uFromA = uLow + (0x80 - 'A') * c_uOnes;
-        uint64_t const uPastZ = uLow + (0x80 - 'Z' - 1) * c_uOnes;
-        uint64_t const uUpper = uFromA & ~uPastZ & ~uWord & (0x80 * c_uOnes);
-        uWord |= uUpper >> 2;
+        unsigned int const uCount = u >= uLength ? 0 : uLength - u < 8 ? uLength - u : 8;
+        uint64_t const uWord = qLibraryIdWords::Fold(qLibraryIdWords::Load(a_rsText.m_sz + u, uCount));
         std::memcpy(a_pOut + u, &uWord, 8);
     }
 }
@@ -171,8 +264,8 @@ bool qCLibraryFileIndex::qSSlot::HasStreamId(qCTStr<char> const& a_rsStreamId, c
     if (m_uStreamLength != uLength || std::memcmp(m_acStreamStart, a_pStart, c_uInlineName) != 0)
         return false;
     return uLength <= c_uInlineName
-        || _qEqualsInsensitiveLibrary(qCTStr<char>(m_szStreamId + c_uInlineName, uLength - c_uInlineName),
-                               qCTStr<char>(a_rsStreamId.m_sz + c_uInlineName, uLength - c_uInlineName));
+        || qLibraryIdWords::EqualsFolded(m_szStreamId + c_uInlineName, a_rsStreamId.m_sz + c_uInlineName,
+                                         uLength - c_uInlineName);
 }
 
 void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
@@ -194,13 +287,17 @@ void qCLibraryFileIndex::Add(unsigned int a_uHash, qIResource& a_roResource)
     ++m_uCount;
 }
 
-void qCLibraryFileIndex::_Place(qSSlot const& a_rSlot)
+// An older slot of the same hash gives its place to the newer one and moves
+// on down the run; slots of one hash share a home, so each stays reachable.
+// Removal only moves slots back in run order, which keeps this order.
+void qCLibraryFileIndex::_Place(qSSlot a_oSlot)
 {
     unsigned int const uMask = m_vSlots.GetLength() - 1;
-    unsigned int u = a_rSlot.m_uHash & uMask;
-    while (m_vSlots[u].m_pResource)
-        u = (u + 1) & uMask;
-    m_vSlots[u] = a_rSlot;
+    unsigned int u = a_oSlot.m_uHash & uMask;
+    for (; m_vSlots[u].m_pResource; u = (u + 1) & uMask)
+        if (m_vSlots[u].m_uHash == a_oSlot.m_uHash && m_vSlots[u].m_uSequence < a_oSlot.m_uSequence)
+            std::swap(m_vSlots[u], a_oSlot);
+    m_vSlots[u] = a_oSlot;
 }
 
 void qCLibraryFileIndex::_Grow()

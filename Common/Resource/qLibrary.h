@@ -24,7 +24,8 @@ struct EHardwareRessourceContext
 // The file resources of one library by the hash of their ids: open
 // addressing with linear probing, at most half full, removal by shifting back.
 // Of several resources with matching ids, the one added last is found, as the
-// newest-first file list would give it.
+// newest-first file list would give it: slots of one hash lie newest first
+// along their run, so a look-up stops at its first match.
 class qCLibraryFileIndex
 {
 public:
@@ -60,33 +61,26 @@ public:
         if (m_vSlots.GetLength() == 0)
             return nullptr;
         unsigned int const uMask = m_vSlots.GetLength() - 1;
-        qSSlot const* pBest = nullptr;
         for (unsigned int u = a_uHash & uMask;; u = (u + 1) & uMask)
         {
             qSSlot const& rSlot = m_vSlots[u];
             if (!rSlot.m_pResource)
-                return pBest ? pBest->m_pResource : nullptr;
+                return nullptr;
             if (rSlot.m_uHash != a_uHash)
                 continue;
             // The caller takes a counted pointer to what is found: its line is
             // fetched while the ids are compared.
             __builtin_prefetch(rSlot.m_pResource, 1);
-            if ((!pBest || rSlot.m_uSequence > pBest->m_uSequence) && a_rMatch(rSlot))
-                pBest = &rSlot;
+            if (a_rMatch(rSlot))
+                return rSlot.m_pResource;
         }
     }
     void Clear();
     unsigned int GetCount() const { return m_uCount; }
-    // Starts fetching the first slot a look-up of the hash reads.
-    void Prefetch(unsigned int a_uHash) const
-    {
-        if (m_vSlots.GetLength())
-            __builtin_prefetch(m_vSlots.m_ptData + (a_uHash & (m_vSlots.GetLength() - 1)));
-    }
 
 private:
     void _Grow();
-    void _Place(qSSlot const& a_rSlot);
+    void _Place(qSSlot a_oSlot);
 
     qCTVector<qSSlot> m_vSlots;             // a power of two, or empty
     unsigned int m_uCount = 0;

@@ -147,6 +147,60 @@ TEST_F(qCLibraryTest, AnIdOfAnyLengthFindsItsResourceWhateverItsCaseAndSeparator
     EXPECT_TRUE(_Request("Textures", "Ui/Icons/Big/Deeper/Folder/d.tga").m_pObject->m_bDefaultLoaded);
 }
 
+// Ids compared one byte at a time: A-Z equal to a-z, nothing else folded,
+// '\\' in the asked stream id read as '/'.
+bool _qSameIdsByBytes(std::string const& a_sStored, std::string const& a_sAsked, bool a_bStream)
+{
+    if (a_sStored.size() != a_sAsked.size())
+        return false;
+    auto const Fold = [](unsigned char a_c) { return a_c >= 'A' && a_c <= 'Z' ? a_c + ('a' - 'A') : a_c; };
+    for (size_t u = 0; u < a_sStored.size(); ++u)
+    {
+        unsigned char const cAsked = a_bStream && a_sAsked[u] == '\\' ? '/' : static_cast<unsigned char>(a_sAsked[u]);
+        if (Fold(static_cast<unsigned char>(a_sStored[u])) != Fold(cAsked))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(qCLibraryTest, ALookUpMatchesIdsExactlyAsAByteCompareDoes)
+{
+    // Names of every length up to past the characters held in place, each
+    // asked again with one byte's bit 5 flipped (a letter's case, or another
+    // character: '@' and '`', '[' and '{', bytes past 127), with '\\' for '/'.
+    std::string const sAlphabet = "aB@[`{Zz/\xC1\xE1mQ";
+    std::vector<std::pair<std::string, qIResource*>> vStored;
+    for (size_t uLength = 1; uLength <= 40; ++uLength)
+    {
+        std::string sName;
+        for (size_t u = 0; u < uLength; ++u)
+            sName += sAlphabet[u % sAlphabet.size()];
+        if (sName.back() == '/')
+            continue;
+        qCResourcePtr const ptr = _Request("Textures", sName.c_str());
+        ASSERT_TRUE(ptr.m_pObject && ptr.m_pObject != g_oTestLibrary.m_pDefaultResource) << sName;
+        vStored.emplace_back(sName, ptr.m_pObject);
+    }
+    qCRscRequest const oRequest(1);
+    unsigned int uMatches = 0, uMisses = 0;
+    for (auto const& [sStored, pStored] : vStored)
+        for (size_t uAt = 0; uAt <= sStored.size(); ++uAt)
+            for (char const* szArchive : {"Textures", "tEXTURES", "Texture\xD3", "Textures\x20", "Textur"})
+            {
+                std::string sAsked = sStored;
+                if (uAt < sAsked.size())
+                    sAsked[uAt] = sAsked[uAt] == '/' ? '\\' : static_cast<char>(sAsked[uAt] ^ 0x20);
+                bool const bExpected = _qSameIdsByBytes(sStored, sAsked, true) && _qSameIdsByBytes("Textures", szArchive, false);
+                qIResource* const pFound = g_oTestLibrary.FindResource(
+                    qCResourceRef(qCTStr<char>(szArchive), qCTStr<char>(sAsked.c_str()), nullptr), oRequest);
+                EXPECT_EQ(pFound, bExpected ? pStored : nullptr) << sStored << " asked " << szArchive << "/" << sAsked;
+                (bExpected ? uMatches : uMisses)++;
+            }
+    // Both outcomes are exercised.
+    EXPECT_GT(uMatches, 100u);
+    EXPECT_GT(uMisses, 100u);
+}
+
 TEST_F(qCLibraryTest, DefaultResourceForWhatCannotBeServed)
 {
     qCResourcePtr const pUnknown = _Request("NoSuchArchive", "a.tga");
@@ -406,6 +460,54 @@ TEST(qCLibraryFileIndex, FindsEveryResourceThroughCollisionsAndRemovals)
     oOrder.Add(7, *vResources[2]);
     oOrder.Remove(7, *vResources[2]);
     EXPECT_EQ(oOrder.Find(7, [](qCLibraryFileIndex::qSSlot const&) { return true; }), vResources[1].get());
+}
+
+TEST(qCLibraryFileIndex, OfSeveralMatchesFindsTheOneAddedLastThroughGrowthWrapsAndRemovals)
+{
+    // The index against a plain list of what is present, in order of adding:
+    // for each hash and each subset a match accepts, the newest accepted one.
+    std::vector<std::unique_ptr<qCTestResource>> vResources;
+    for (unsigned int u = 0; u < 120; ++u)
+        vResources.push_back(std::make_unique<qCTestResource>());
+    unsigned int const auHashes[] = {3, 0xFFFFFFFFu, 0x7FFFFFFFu, 4};
+    auto const Hash = [&](unsigned int a_u) { return auHashes[a_u % 4]; };
+    qCLibraryFileIndex oIndex;
+    std::vector<unsigned int> vAdded;   // present, oldest first
+    std::mt19937 oRandom(11);
+    for (unsigned int uRound = 0; uRound < 600; ++uRound)
+    {
+        unsigned int const u = oRandom() % 120;
+        auto const it = std::find(vAdded.begin(), vAdded.end(), u);
+        if (it != vAdded.end())
+        {
+            oIndex.Remove(Hash(u), *vResources[u]);
+            vAdded.erase(it);
+        }
+        else
+        {
+            oIndex.Add(Hash(u), *vResources[u]);
+            vAdded.push_back(u);
+        }
+        if (uRound % 7)
+            continue;
+        for (unsigned int const uHash : auHashes)
+            for (unsigned int uModulo = 1; uModulo <= 3; ++uModulo)
+            {
+                auto const Accepts = [&](unsigned int a_u) { return a_u % uModulo == uRound % uModulo; };
+                qIResource* pExpected = nullptr;
+                for (unsigned int const uAdded : vAdded)
+                    if (Hash(uAdded) == uHash && Accepts(uAdded))
+                        pExpected = vResources[uAdded].get();
+                qIResource* const pFound = oIndex.Find(uHash, [&](qCLibraryFileIndex::qSSlot const& a_r) {
+                    return Accepts(static_cast<unsigned int>(
+                        std::find_if(vResources.begin(), vResources.end(),
+                                     [&](auto const& a_p) { return a_p.get() == a_r.m_pResource; })
+                        - vResources.begin()));
+                });
+                ASSERT_EQ(pFound, pExpected) << "round " << uRound << " hash " << uHash << " modulo " << uModulo;
+            }
+    }
+    EXPECT_EQ(oIndex.GetCount(), vAdded.size());
 }
 
 TEST_F(qCLibraryTest, EditorProperties)

@@ -113,8 +113,18 @@ qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
         qCMetaClassSaveInfo const* pRow = nullptr;
         if (m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
         {
-            qCMetaClassSaveInfo* const* const pp = m_oClassTableIndex.FindByKey(a_uClassId);
-            pRow = pp ? *pp : nullptr;
+            qSClassInfoSlot* const pSet = &m_aClassInfoSlots[((a_uClassId * 0x9E3779B1u) >> (32 - c_uClassInfoSetBits)) * 2];
+            if (pSet[0].m_bSet && pSet[0].m_uId == a_uClassId)
+                pRow = pSet[0].m_pRow;
+            else if (pSet[1].m_bSet && pSet[1].m_uId == a_uClassId)
+                pRow = pSet[1].m_pRow;
+            else
+            {
+                qCMetaClassSaveInfo* const* const pp = m_oClassTableIndex.FindByKey(a_uClassId);
+                pRow = pp ? *pp : nullptr;
+                pSet[1] = pSet[0];
+                pSet[0] = qSClassInfoSlot{a_uClassId, true, pRow};
+            }
         }
         else
             pRow = const_cast<qISerializer*>(this)->FindMetaClassSaveInfoFromId(a_uClassId);
@@ -178,6 +188,7 @@ void qISerializer::RebuildBuildMetaClassInfoCache()
     if (m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
         return;
     m_oClassTableIndex.Clear();
+    _ClearClassInfoSlots();
     for (unsigned int u = 0; u < m_vClassTable.GetLength(); ++u)
         m_oClassTableIndex.AddCopy(m_vClassTable[u].m_uId, &m_vClassTable[u]);
 }
@@ -221,6 +232,7 @@ void qISerializer::_ResetClassTable()
 {
     m_vClassTable.Clear();
     m_oClassTableIndex.Clear();
+    _ClearClassInfoSlots();
     m_vRowCache.Clear();
 }
 

@@ -266,6 +266,23 @@ private:
         bool m_bResolved;
     };
     qCTVector<qSRowCache> m_vRowCache;
+    // GetLoadedClassInfo asks the same few classes for every object read: the
+    // rows it found, by class id, until the class index changes.
+    struct qSClassInfoSlot
+    {
+        unsigned int m_uId = 0;
+        bool m_bSet = false;
+        qCMetaClassSaveInfo const* m_pRow = nullptr;
+    };
+    // Two slots per hashed set, the newer first, so two classes asked in
+    // turn that share a set do not keep evicting each other.
+    static constexpr unsigned int c_uClassInfoSetBits = 4;
+    mutable qSClassInfoSlot m_aClassInfoSlots[2u << c_uClassInfoSetBits];
+    void _ClearClassInfoSlots()
+    {
+        for (qSClassInfoSlot& r : m_aClassInfoSlots)
+            r.m_bSet = false;
+    }
     unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
     qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it

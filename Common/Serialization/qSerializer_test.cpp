@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qBinaryLoader.h"
@@ -157,6 +158,80 @@ TEST(qISerializer, FlagsVersionsAndChangeHandlers)
     EXPECT_TRUE(oChange.HandleClassNameChange("qIApiObject"_qs, "qCSerTestRoot"_qs));
     EXPECT_EQ(oChange.m_uLoadedId, qCSerTestRoot::c_uClassId);
     EXPECT_FALSE(oChange.HandleNewIntermediateClass("qIApiObject"_qs, "qCSerTestRoot"_qs, 1, 0));
+}
+
+namespace
+{
+class qCSerTestTableLoader : public qCBinaryLoader
+{
+public:
+    using qISerializer::_ResetClassTable;
+    void AddRow(unsigned int a_uId, unsigned short a_uMinor)
+    {
+        qCMetaClassSaveInfo oRow;
+        oRow.m_uId = a_uId;
+        oRow.m_uVersionMaj = 1;
+        oRow.m_uVersionMin = a_uMinor;
+        m_vClassTable.AddParam(oRow);
+    }
+    // The answer a walk of the whole table gives (the ids are unique).
+    qSClassInfo Scanned(unsigned int a_uId) const
+    {
+        for (unsigned int u = 0; u < m_vClassTable.GetLength(); ++u)
+            if (m_vClassTable[u].m_uId == a_uId)
+                return qSClassInfo(m_vClassTable[u].m_uVersionMaj, m_vClassTable[u].m_uVersionMin);
+        return qSClassInfo();
+    }
+};
+} // namespace
+
+// Stored versions are asked many times per object: whatever is remembered
+// between asks, each answer is the table's as it stands, through tables
+// replaced, refilled with the same ids and grown.
+TEST(qISerializer, LoadedClassInfoAlwaysAnswersFromTheCurrentTable)
+{
+    qCSerTestTableLoader oLoader;
+    // Forty ids, more than any small memory holds, plus ids never stored.
+    std::vector<unsigned int> vuAsked;
+    for (unsigned int u = 0; u < 40; ++u)
+        vuAsked.push_back(5700 + u * 37 + (u % 3) * 100000);
+    unsigned int const auAbsent[] = {0, 1, 2, 6000, 0xFFFFFFFFu, 920701};
+    struct qSStep
+    {
+        char const* m_szWhat;
+        unsigned int m_uRows;           // rows of the table, from vuAsked
+        unsigned short m_uMinorBase;
+        bool m_bReset;
+        bool m_bRebuild;
+    };
+    qSStep const aSteps[] = {
+        {"first table", 40, 0, true, true},
+        {"same ids, other versions", 40, 7, true, true},
+        {"fewer rows", 12, 3, true, true},
+        {"refilled, index not rebuilt", 12, 9, true, false},
+        {"grown by rows", 30, 5, false, false},
+        {"grown, index rebuilt", 30, 5, false, true},
+    };
+    for (qSStep const& roStep : aSteps)
+    {
+        if (roStep.m_bReset)
+            oLoader._ResetClassTable();
+        for (unsigned int u = oLoader.m_vClassTable.GetLength(); u < roStep.m_uRows; ++u)
+            oLoader.AddRow(vuAsked[u], static_cast<unsigned short>(roStep.m_uMinorBase + u));
+        if (roStep.m_bRebuild)
+            oLoader.RebuildBuildMetaClassInfoCache();
+        // Each id asked three times, in an order that mixes rows.
+        for (unsigned int uPass = 0; uPass < 3; ++uPass)
+        {
+            for (unsigned int u = 0; u < vuAsked.size(); ++u)
+            {
+                unsigned int const uId = vuAsked[(u * 7 + uPass) % vuAsked.size()];
+                EXPECT_EQ(oLoader.GetLoadedClassInfo(uId), oLoader.Scanned(uId)) << roStep.m_szWhat << " id " << uId;
+            }
+            for (unsigned int const uId : auAbsent)
+                EXPECT_EQ(oLoader.GetLoadedClassInfo(uId), qSClassInfo()) << roStep.m_szWhat << " id " << uId;
+        }
+    }
 }
 
 TEST(qISerializer, ThirtyNestedLevelsLoadAThirtyFirstIsRefused)

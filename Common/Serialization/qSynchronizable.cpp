@@ -124,6 +124,13 @@ void qISynchronizable::RefreshSyncFieldModes()
     if (!m_bSyncAllowed || m_bSyncModesRefreshed)
         return;
     m_bSyncModesRefreshed = true;
+    // Most kinds declare no reflected field anywhere up their chain (each
+    // object read refreshes once): then there is nothing to collect.
+    bool bAnyField = false;
+    for (qIMetaClass const* p = GetMetaClass(); p && !bAnyField; p = p->GetSuperClass())
+        bAnyField = p->GetFields().GetFirst() != nullptr;
+    if (!bAnyField)
+        return;
     qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpFields;
     GetMetaClass()->GetFields(vpFields, true);
     for (qIMetaField const* pField : vpFields)

@@ -31,7 +31,45 @@ std::string _qEntries(qISynchronizable const& a_ro)
     return s;
 }
 
+// No field of its own, the first above a base with fields, the second above
+// a base with none.
+class qCSyncTestPlainDerived : public qCSyncTestObject
+{
+    qDECLARE_CLASS(qCSyncTestPlainDerived, qCSyncTestObject, 910340)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    static void StaticConstructor(qCMetaClass& a_ro) { a_ro.SetVersion(qMakeClassVersion(1, 0)); }
+};
+
+class qCSyncTestBare : public qISynchronizable
+{
+    qDECLARE_CLASS(qCSyncTestBare, qISynchronizable, 910341)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    static void StaticConstructor(qCMetaClass& a_ro) { a_ro.SetVersion(qMakeClassVersion(1, 0)); }
+};
+
+// The list a refresh of a fresh object makes, from every field of its
+// class chain, oldest class first, each admitted one with its mode.
+std::string _qCollectedEntries(qISynchronizable const& a_ro)
+{
+    qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpFields;
+    a_ro.GetMetaClass()->GetFields(vpFields, true);
+    std::string s;
+    for (qIMetaField const* pField : vpFields)
+    {
+        if (!qISynchronizable::IsSyncFieldAllowed(*pField))
+            continue;
+        unsigned int uMode = qGetMetaFieldSyncMode(*pField);
+        if (uMode == qSSyncMode::Count)
+            uMode = a_ro.GetSyncDefaultMode();
+        s += std::to_string(pField->GetId()) + ":" + std::to_string(uMode) + " ";
+    }
+    return s;
+}
+
 } // namespace
+
+qIMPLEMENT_CLASS(qCSyncTestPlainDerived);
+qIMPLEMENT_CLASS(qCSyncTestBare);
 
 TEST(qISynchronizable, ModesCascadeFromFieldToTypeToAncestors)
 {
@@ -235,4 +273,35 @@ TEST(qISynchronizable, StoredModesRoundTripAndRefresh)
     qCSyncTestObject oBad;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|Mode=0", "u|Mode=3"), oBad));
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "u|SyncDefaultMode=1", "u|SyncDefaultMode=7"), oBad));
+}
+
+// Whether fields sit on the leaf, on a base only, on both or nowhere, an
+// object's list after its refresh is the one its whole chain gives.
+TEST(qISynchronizable, RefreshListsTheFieldsOfTheWholeChain)
+{
+    struct qSCase
+    {
+        qIMetaClass const* m_pClass;
+        bool m_bAnyEntry;
+    };
+    qSCase const aCases[] = {
+        {qCTRegisterClass<qCSyncTestObject>::ms_pMetaClass, true},
+        {qCTRegisterClass<qCSyncTestDerived>::ms_pMetaClass, true},
+        {qCTRegisterClass<qCSyncTestPlainDerived>::ms_pMetaClass, true},
+        {qCTRegisterClass<qCSyncTestOther>::ms_pMetaClass, true},
+        {qCTRegisterClass<qCSyncTestBare>::ms_pMetaClass, false},
+    };
+    for (qSCase const& c : aCases)
+    {
+        qISynchronizable* const p = static_cast<qISynchronizable*>(c.m_pClass->CreateObject());
+        ASSERT_NE(p, nullptr);
+        for (unsigned int uRound = 0; uRound < 2; ++uRound)
+        {
+            p->SetSyncAllowed(true);
+            EXPECT_EQ(_qEntries(*p), _qCollectedEntries(*p)) << c.m_pClass->GetName().m_sz << " round " << uRound;
+            EXPECT_EQ(_qEntries(*p).empty(), !c.m_bAnyEntry) << c.m_pClass->GetName().m_sz;
+            p->SetSyncAllowed(false);
+        }
+        c.m_pClass->DestroyObject(p);
+    }
 }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "SceneLib/src/LwCamera.h"
+#include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/LwRaster.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
@@ -30,18 +31,33 @@ Lt2dGlobals &G2d() { return lt2dGlobals; }
 
 void DeviceClearCaches() { G2d().deviceValid = G2d().toleranceValid = 0; }
 
+// The camera's fields are read directly in the checks and the matrices
+// below: they run for every object drawn.
+
 // The effective depth d of the device scaling.
 LwReal DeviceDeviceDepth() {
-    return LwCameraGetProjection(G2d().camera) == lwPARALLEL ? 1.0f : G2d().layerDepth;
+    return G2d().camera->projection == lwPARALLEL ? 1.0f : G2d().layerDepth;
+}
+
+const LwMatrixGlobals *DeviceMatrixGlobals() {
+    return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule));
 }
 
 // D and its inverse when the flag says they are stale.
-void DeviceBringDeviceUpToDate() {
+void DeviceBringDeviceUpToDate(const LwMatrixGlobals *pMatrix) {
     Lt2dGlobals &g = G2d();
     if (g.deviceValid)
         return;
     LwMatrix *d = &g.deviceMatrix;
-    LwMatrixMultiply(d, g.ctmStack[g.ctmTop], &g.metricMatrix);
+    // top x metric, read straight from the operand the product would copy
+    // whole when the other is a flagged identity.
+    const LwMatrix *pTop = g.ctmStack[g.ctmTop], *src = d;
+    if (pTop->flags & pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        src = &g.metricMatrix;
+    else if (g.metricMatrix.flags & pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY)
+        src = pTop;
+    else
+        _lwMatrixMultiplyWith(pMatrix, d, pTop, &g.metricMatrix);
     const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
     // Row by row in whole 16-byte stores, x and y scaled and the rest kept, so
     // the product with the camera that follows reads D straight from the store
@@ -49,15 +65,15 @@ void DeviceBringDeviceUpToDate() {
     const LwReal sx = -m * depth, sy = m * depth;
     const LwF32x4 scale = {sx, sy, 1, 1};
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
+    // The kept lanes; the first row's trailing word (the flags) loses its type bits.
+    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
     auto *pBytes = reinterpret_cast<LwUInt8 *>(d);
     for (int i = 0; i < 3; ++i) {
-        const LwU32x4 row = LwU32x4(_lwMatrixRow(d, i));
-        LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & ~xy);
-        if (i == 0)
-            bits[3] &= ~LwUInt32(lwMATRIXTYPEMASK);
+        const LwU32x4 row = LwU32x4(_lwMatrixRow(src, i));
+        const LwU32x4 bits = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & (i == 0 ? keepFlags : keep));
         std::memcpy(pBytes + 16 * i, &bits, sizeof bits);
     }
-    LwF32x4 pos = _lwMatrixRow(d, 3);
+    LwF32x4 pos = _lwMatrixRow(src, 3);
     const LwReal px = depth * g.viewWidth / 2 - sy * pos[0], py = sy * pos[1] - depth * g.viewHeight / 2;
     pos[0] = px;
     pos[1] = py;
@@ -109,7 +125,7 @@ void DeviceSetIdentity(LwMatrix *m) {
 
 bool _lt2dDeviceReady() {
     const Lt2dGlobals &g = G2d();
-    return g.camera && LwCameraGetRaster(g.camera) && g.rasterWidth > 0 && g.rasterHeight > 0;
+    return g.camera && g.camera->colourRaster && g.rasterWidth > 0 && g.rasterHeight > 0;
 }
 
 // ---- Module --------------------------------------------------------------------------
@@ -381,7 +397,7 @@ LwBool _lt2dCTMPush(const LwMatrix *pMatrix) {
         return DevicePushCopy();
     if (!DevicePushSlot())
         return 0;
-    LwMatrixMultiply(DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
+    _lwMatrixMultiplyWith(DeviceMatrixGlobals(), DeviceTopMatrix(), pMatrix, G2d().ctmStack[G2d().ctmTop - 1]);
     return 1;
 }
 
@@ -409,10 +425,11 @@ LwMatrix *_lt2dCTMGet() {
         g.deviceInverseValid = 1;
         return &g.ctmResult;
     }
-    DeviceBringDeviceUpToDate();
-    LwFrame *pFrame = LwCameraGetFrame(g.camera);
+    const LwMatrixGlobals *pMatrix = DeviceMatrixGlobals();
+    DeviceBringDeviceUpToDate(pMatrix);
+    auto *pFrame = static_cast<LwFrame *>(g.camera->object.object.parent);
     if (pFrame)
-        LwMatrixMultiply(&g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
+        _lwMatrixMultiplyWith(pMatrix, &g.ctmResult, &g.deviceMatrix, LwFrameGetLTM(pFrame));
     else
         LwMatrixCopy(&g.ctmResult, &g.deviceMatrix);
     return &g.ctmResult;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 
 #include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/tool/2d/Lt2dTestHost.h"
@@ -149,6 +151,63 @@ TEST_F(Lt2dDeviceTest, PixelStepsAndTolerance) {
     EXPECT_NEAR(o.x, 0, 1e-3f);
     EXPECT_NEAR(o.y, 0, 1e-3f);
     EXPECT_NEAR(_lt2dGetTolerance(), 0.25f, 1e-3f);   // half a pixel, squared
+}
+
+// D (top x metric, x and y scaled, the position placed) and R = D x the
+// camera's LTM are, byte for byte, the general products followed by the
+// scaling a lane at a time, whichever operands are flagged identities, for
+// signed zeros, NaN and infinities too.
+TEST_F(Lt2dDeviceTest, DeviceAndResultMatricesAreTheProductsThenTheScaling) {
+    const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN(), inf = std::numeric_limits<LwReal>::infinity();
+    auto matrix = [](LwV3d r, LwV3d u, LwV3d a, LwV3d p, LwUInt32 flags) {
+        LwMatrix m;
+        std::memset(&m, 0, sizeof m);
+        m.right = r, m.up = u, m.at = a, m.pos = p, m.flags = flags;
+        return m;
+    };
+    const LwMatrix tops[] = {
+        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
+        matrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
+        matrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
+        matrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
+        matrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {0.1f, 0.2f, 0.3f}, 0x20000),
+    };
+    const LwReal metrics[][4] = {{0, 0, 0, 0}, {0, 0, 640, 480}, {10, -5, 2, 2}};
+    const LwV3d cameraMoves[] = {{0, 0, 0}, {1.5f, -2, 0.25f}};
+    for (const LwReal *metric : metrics)
+        for (const LwV3d &move : cameraMoves)
+            for (const LwMatrix &top : tops) {
+                Lt2dTestDevice device;
+                ASSERT_TRUE(device.m_bOpen);
+                if (metric[2] > 0)
+                    Lt2dDeviceSetMetric(metric[0], metric[1], metric[2], metric[3]);
+                if (move.x != 0)
+                    LwFrameTranslate(device.m_pFrame, &move, lwCOMBINEREPLACE);
+                ASSERT_EQ(_lt2dCTMSet(&top), 1);
+                const LwMatrix r = *_lt2dCTMGet();
+                const LwMatrix d = lt2dGlobals.deviceMatrix;
+
+                const Lt2dGlobals &g = lt2dGlobals;
+                LwMatrix expectedD;
+                LwMatrixMultiply(&expectedD, &top, &g.metricMatrix);
+                const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight;
+                const LwReal depth = LwCameraGetProjection(g.camera) == lwPARALLEL ? 1.0f : g.layerDepth;
+                const LwReal sx = -m * depth, sy = m * depth;
+                for (LwV3d *v : {&expectedD.right, &expectedD.up, &expectedD.at}) {
+                    v->x = v->x * sx;
+                    v->y = v->y * sy;
+                }
+                expectedD.flags &= ~LwUInt32(lwMATRIXTYPEMASK);
+                const LwReal px = depth * g.viewWidth / 2 - sy * expectedD.pos.x;
+                const LwReal py = sy * expectedD.pos.y - depth * g.viewHeight / 2;
+                expectedD.pos.x = px;
+                expectedD.pos.y = py;
+                LwMatrix expectedR;
+                LwMatrixMultiply(&expectedR, &expectedD, LwFrameGetLTM(device.m_pFrame));
+                EXPECT_EQ(std::memcmp(&d, &expectedD, sizeof d), 0) << metric[2] << " " << top.right.x << " " << move.x;
+                EXPECT_EQ(std::memcmp(&r, &expectedR, sizeof r), 0) << metric[2] << " " << top.right.x << " " << move.x;
+                Lt2dCTMPop();
+            }
 }
 
 // A camera without raster, or none: identity result, zero steps, nothing drawn.

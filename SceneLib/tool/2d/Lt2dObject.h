@@ -7,6 +7,11 @@
 // by value, presorted draw list); readers refuse nesting past a fixed depth.
 #pragma once
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "SceneLib/src/plcore/LwColor.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
 #include "SceneLib/src/plcore/LwTypes.h"
@@ -179,6 +184,57 @@ LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry);
 Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape);
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
 Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape);   // geometry form around the rep's geometry
+
+// A leaf's colour transform, four channels a lane: M = multiplier x m and
+// O = o x 255 + offset x m, each lane the same scalar sums.
+struct _lt2dLeafColourTransform {
+    LwF32x4 mult, offs;
+};
+
+inline LwF32x4 _lt2dColourLanes(const LwRGBAReal &c) {
+    LwF32x4 v;
+    std::memcpy(&v, &c, sizeof v);
+    return v;
+}
+
+inline _lt2dLeafColourTransform _lt2dShapeLeafTransform(const Lt2dObject *pObject, const LwRGBAReal *pMult,
+                                                         const LwRGBAReal *pOffs) {
+    static_assert(sizeof(LwRGBAReal) == sizeof(LwF32x4));
+    const LwF32x4 m = _lt2dColourLanes(*pMult);
+    return {_lt2dColourLanes(pObject->colorMult) * m, _lt2dColourLanes(*pOffs) * 255 + _lt2dColourLanes(pObject->colorOffs) * m};
+}
+
+// A material colour from its cached one: each channel cache x M + O truncated
+// toward zero into 0..255, NaN giving 0. Clamping before the truncation gives
+// what truncating (with _lwRealToInt32's own limits) and then clamping gives,
+// four lanes at once.
+inline LwRGBA _lt2dShapeRecolour(LwRGBA cache, const _lt2dLeafColourTransform &t) {
+    const LwF32x4 zero = {0, 0, 0, 0}, top = {255, 255, 255, 255};
+#if defined(__SSE2__)
+    // The four bytes widened and packed back in registers: going through
+    // memory a byte at a time would stall on the wide store before it.
+    LwInt32 word;
+    std::memcpy(&word, &cache, sizeof word);
+    const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()),
+                                             _mm_setzero_si128());
+    LwF32x4 v = LwF32x4(_mm_cvtepi32_ps(lanes)) * t.mult + t.offs;
+    v = v > zero ? v : zero;   // NaN compares false
+    v = v < top ? v : top;
+    const __m128i ints = _mm_cvttps_epi32(__m128(v));
+    word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
+    LwRGBA colour;
+    std::memcpy(&colour, &word, sizeof colour);
+    return colour;
+#else
+    typedef LwInt32 I32x4 __attribute__((vector_size(16)));
+    const LwF32x4 c = {LwReal(cache.red), LwReal(cache.green), LwReal(cache.blue), LwReal(cache.alpha)};
+    LwF32x4 v = c * t.mult + t.offs;
+    v = v > zero ? v : zero;   // NaN compares false
+    v = v < top ? v : top;
+    const I32x4 ints = __builtin_convertvector(v, I32x4);
+    return {LwUInt8(ints[0]), LwUInt8(ints[1]), LwUInt8(ints[2]), LwUInt8(ints[3])};
+#endif
+}
 
 // ---- Pick regions -------------------------------------------------------------------
 

@@ -248,6 +248,58 @@ TEST_F(Lt2dObjectTest, GeometryFormRecoloursMaterialsClampedOnThe255Scale) {
     }
 }
 
+// The lane-wise recolouring gives, byte for byte, what a channel at a time
+// gives: cache x M + O through _lwRealToInt32, clamped to 0..255, with
+// M = mult x m and O = offs x 255 + offset x m.
+TEST(Lt2dShapeRecolour, LanesMatchTheChannelAtATimeSums) {
+    const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN(), inf = std::numeric_limits<LwReal>::infinity(),
+                 tiny = std::numeric_limits<LwReal>::denorm_min();
+    const LwReal values[] = {0,     -0.0f, 1,     0.5f,   -0.5f, -1,       0.999f, 254.99f, 255,    255.5f, 256,
+                             1e9f,  -1e9f, 3e38f, -3e38f, nan,   -nan,     inf,    -inf,    tiny,   -tiny,  2147483648.0f,
+                             0.25f, 2,     -2,    1e-3f,  127.6f, 0.0039f, 100.0f, -255.0f, 65535.0f};
+    const LwUInt8 caches[] = {0, 1, 10, 100, 127, 128, 200, 255};
+    auto channel = [](LwReal cache, LwReal m, LwReal o) {
+        const LwInt32 v = _lwRealToInt32(cache * m + o);
+        return LwUInt8(v < 0 ? 0 : v > 255 ? 255 : v);
+    };
+    int iCases = 0;
+    for (LwReal a : values)
+        for (LwReal b : values)
+            for (LwUInt8 c : caches) {
+                Lt2dObject object{};
+                object.colorMult = {a, b, 1, a};
+                object.colorOffs = {b, 0, a, -b};
+                const LwRGBAReal mult = {1, a, b, 0.5f}, offs = {0, b / 255, 0.01f, a};
+                const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(&object, &mult, &offs);
+                LwRGBAReal m, o;
+                std::memcpy(&m, &t.mult, sizeof m);
+                std::memcpy(&o, &t.offs, sizeof o);
+                const LwRGBAReal expectedM = {a * 1, b * a, 1 * b, a * 0.5f};
+                const LwRGBAReal expectedO = {0 * 255 + b * 1, b / 255 * 255 + 0 * a, 0.01f * 255 + a * b,
+                                              a * 255 + -b * 0.5f};
+                // A NaN's sign and payload follow the operand order the compiler
+                // picks for either form; every use turns a NaN into 0.
+                auto same = [](const LwRGBAReal &x, const LwRGBAReal &y) {
+                    const LwReal *px = &x.red, *py = &y.red;
+                    for (int i = 0; i < 4; ++i)
+                        if (!(std::isnan(px[i]) && std::isnan(py[i])) && std::memcmp(px + i, py + i, sizeof *px) != 0)
+                            return false;
+                    return true;
+                };
+                ASSERT_TRUE(same(m, expectedM)) << a << " " << b;
+                ASSERT_TRUE(same(o, expectedO)) << a << " " << b;
+                const LwRGBA cache = {c, LwUInt8(255 - c), LwUInt8(c / 2), c};
+                const LwRGBA got = _lt2dShapeRecolour(cache, t);
+                const LwRGBA expected = {channel(cache.red, m.red, o.red), channel(cache.green, m.green, o.green),
+                                         channel(cache.blue, m.blue, o.blue), channel(cache.alpha, m.alpha, o.alpha)};
+                ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                    << a << " " << b << " " << int(c) << ": " << int(got.red) << "," << int(got.green) << ","
+                    << int(got.blue) << "," << int(got.alpha);
+                ++iCases;
+            }
+    EXPECT_EQ(iCases, 31 * 31 * 8);
+}
+
 TEST_F(Lt2dObjectTest, CopiedGeometryShapeGetsItsOwnFrameAndColourCache) {
     Lt2dObject *pScene = Lt2dSceneCreate();
     Lt2dObject *pShape = Lt2dTestRectShape(pScene, 100);

@@ -5,7 +5,6 @@
 
 #include "SceneLib/tool/2d/Lt2dObject.h"
 
-#include <bit>
 #include <cstring>
 
 #include "SceneLib/src/LwFrame.h"
@@ -23,15 +22,6 @@ namespace {
 constexpr LwUInt32 lt2dSHAPEHINT = 0x30190;
 constexpr LwUInt32 lt2dTEXTHINT = 0x301A7;
 
-// The colour transform of a leaf: M = multiplier x m, O = o x 255 + offset x m.
-void ShapeLeafTransform(const Lt2dObject *pObject, const LwRGBAReal *pMult, const LwRGBAReal *pOffs, LwRGBAReal *pM,
-                        LwRGBAReal *pO) {
-    const LwRGBAReal &c = pObject->colorMult, &f = pObject->colorOffs;
-    *pM = {c.red * pMult->red, c.green * pMult->green, c.blue * pMult->blue, c.alpha * pMult->alpha};
-    *pO = {pOffs->red * 255 + f.red * pMult->red, pOffs->green * 255 + f.green * pMult->green,
-           pOffs->blue * 255 + f.blue * pMult->blue, pOffs->alpha * 255 + f.alpha * pMult->alpha};
-}
-
 // Device matrix of the object pushed, as scenes do it; false when the stack is full.
 bool ShapeEnter(Lt2dObject *pObject) {
     if (pObject->flags & lt2dObjectDirtyLTM) {
@@ -42,24 +32,6 @@ bool ShapeEnter(Lt2dObject *pObject) {
         return true;
     }
     return _lt2dCTMSet(&pObject->LTM) != 0;
-}
-
-LwUInt8 ShapeChannel(LwReal cache, LwReal m, LwReal o) {
-    const LwInt32 v = _lwRealToInt32(cache * m + o);
-    return LwUInt8(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// The four channels put together in a register and stored as one word: the
-// setter reads the colour back whole at once, which four byte stores would
-// make wait for them to drain.
-LwRGBA ShapePacked(LwUInt8 r, LwUInt8 g, LwUInt8 b, LwUInt8 a) {
-    static_assert(sizeof(LwRGBA) == 4);
-    const LwUInt32 word = std::endian::native == std::endian::little
-                              ? LwUInt32(r) | LwUInt32(g) << 8 | LwUInt32(b) << 16 | LwUInt32(a) << 24
-                              : LwUInt32(a) | LwUInt32(b) << 8 | LwUInt32(g) << 16 | LwUInt32(r) << 24;
-    LwRGBA colour;
-    std::memcpy(&colour, &word, sizeof colour);
-    return colour;
 }
 
 struct ShapeSavedShades {
@@ -200,34 +172,35 @@ Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape) {
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
     if (!(pShape->flags & lt2dObjectVisible))
         return pShape;
-    LwRGBAReal m, o;
-    ShapeLeafTransform(pShape, pMult, pOffs, &m, &o);
+    // The atomic's, geometry's and materials' fields are read and written
+    // directly here: this runs for every shape of every frame.
     if (LpAtomic *pAtomic = pShape->shape.atomic) {
-        LpGeometry *pGeometry = LpAtomicGetGeometry(pAtomic);
+        LpGeometry *pGeometry = pAtomic->geometry;
         if (pGeometry && pShape->shape.colorCache) {
-            const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
-            for (LwInt32 i = 0; i < n; ++i) {
-                const LwRGBA &c = pShape->shape.colorCache[i];
-                const LwRGBA colour = ShapePacked(ShapeChannel(c.red, m.red, o.red), ShapeChannel(c.green, m.green, o.green),
-                                                  ShapeChannel(c.blue, m.blue, o.blue),
-                                                  ShapeChannel(c.alpha, m.alpha, o.alpha));
-                LpMaterialSetColor(LpGeometryGetMaterial(pGeometry, i), &colour);
-            }
+            const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pShape, pMult, pOffs);
+            const LwInt32 n = pGeometry->materialList.count;
+            LpMaterial *const *ppMaterials = pGeometry->materialList.materials;
+            for (LwInt32 i = 0; i < n; ++i)
+                ppMaterials[i]->color = _lt2dShapeRecolour(pShape->shape.colorCache[i], t);
         }
         pShape->flags &= ~lt2dObjectDirtyColor;
         if (!ShapeEnter(pShape))
             return pShape;
-        if (LwFrame *pFrame = LpAtomicGetFrame(pAtomic)) {
-            LwMatrixCopy(LwFrameGetMatrix(pFrame), _lt2dCTMGet());
+        if (auto *pFrame = static_cast<LwFrame *>(pAtomic->object.object.parent)) {
+            LwMatrixCopy(&pFrame->localMatrix, _lt2dCTMGet());
             LwFrameUpdateObjects(pFrame);
         }
         if (pGeometry)
-            LpAtomicGetRenderCallBack(pAtomic)(pAtomic);
+            pAtomic->renderCallBack(pAtomic);
         Lt2dCTMPop();
         return pShape;
     }
     if (!ShapeEnter(pShape))
         return pShape;
+    const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pShape, pMult, pOffs);
+    LwRGBAReal m, o;
+    std::memcpy(&m, &t.mult, sizeof m);
+    std::memcpy(&o, &t.offs, sizeof o);
     LwInt32 n = _lwSListGetNumEntries(pShape->shape.rep->nodes);
     auto *pNodes = static_cast<_lt2dShapeNode *>(_lwSListGetArray(pShape->shape.rep->nodes));
     for (LwInt32 i = 0; i < n; ++i) {
@@ -419,8 +392,10 @@ Lt2dObject *Lt2dObjectStringRender(Lt2dObject *pString, const LwRGBAReal *pMult,
     _lt2dObjectStringData &s = pString->string;
     const bool bSingleSpace = s.text && s.text[0] == ' ' && s.text[1] == 0 && s.text[2] == 0;
     if (s.text && !bSingleSpace && s.brush && s.fontEntry && s.fontEntry->font) {
+        const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pString, pMult, pOffs);
         LwRGBAReal m, o;
-        ShapeLeafTransform(pString, pMult, pOffs, &m, &o);
+        std::memcpy(&m, &t.mult, sizeof m);
+        std::memcpy(&o, &t.offs, sizeof o);
         const ShapeSavedShades saved = ShapeSave(s.brush);
         _lt2dBrushTransformRGBARealDirect(s.brush, &m, &o);
         const Lt2dBBox box = {0, 0, s.boxWidth, s.height};
