@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "K/KCore/CFileInMem.h"
+#include "K/KCore/IKFileStreamRecord.h"
 
 bool CKFileMem::Open(char const* a_szBlock, EOpenFlags, void*)
 {

@@ -160,6 +160,82 @@ TEST(IKSBufferFile, ReadsWritesAndSeeksAgreeWithAByteVector)
     EXPECT_GE(file.m_iStraight, 3);
 }
 
+// An exact read answers, copies and leaves the file as the bytes-left check
+// followed by Read did, wherever the file stands: inside, across and past
+// blocks, at the end, behind a straight transfer, on a device that falls short.
+TEST(IKSBufferFile, ExactReadsAgreeWithTheCheckThenRead)
+{
+    auto checkThenRead = [](IKFile& a_File, void* a_pBuffer, unsigned a_uSize) {
+        if (static_cast<uint64_t>(KFileBytesLeft(&a_File)) < a_uSize)
+        {
+            return false;
+        }
+        return a_uSize == 0 || a_File.Read(a_pBuffer, a_uSize) == a_uSize;
+    };
+    int const iLength = 2 * c_iBlock + 100;
+    Bytes const model = RandomBytes(static_cast<size_t>(iLength), 21);
+    struct SCase
+    {
+        int m_iPosition;
+        unsigned m_uSize;
+        bool m_bStraightFirst;  // an aligned whole-block read just passed the buffer by
+        int m_iDeviceCut;       // >= 0: the device keeps only this many bytes
+    };
+    unsigned const uBlock = c_iBlock;
+    SCase const aCases[] = {
+        {0, 0, false, -1},          {0, 1, false, -1},
+        {5, 4, false, -1},          {c_iBlock - 4, 4, false, -1},
+        {c_iBlock - 3, 4, false, -1}, {c_iBlock - 1, uBlock + 2, false, -1},
+        {c_iBlock, 64, false, -1},  {iLength - 4, 4, false, -1},
+        {iLength - 4, 5, false, -1}, {iLength, 0, false, -1},
+        {iLength, 1, false, -1},    {0, 4, true, -1},
+        {c_iBlock, 4, true, -1},    {c_iBlock - 2, 8, false, c_iBlock + 1},
+        {10, 4, false, 0},          {2 * c_iBlock - 1, 8, false, c_iBlock},
+    };
+    std::vector<uint8_t> storage(c_iBlock + 16);
+    uint8_t* pAligned = storage.data() + (16 - reinterpret_cast<uintptr_t>(storage.data()) % 16) % 16;
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE("position " + std::to_string(c.m_iPosition) + ", size " + std::to_string(c.m_uSize) +
+                     (c.m_bStraightFirst ? ", straight first" : "") + ", cut " + std::to_string(c.m_iDeviceCut));
+        CVectorFile files[2];
+        Bytes out[2];
+        bool abAnswer[2] = {};
+        for (int k = 0; k < 2; ++k)
+        {
+            CVectorFile& f = files[k];
+            ASSERT_EQ(f.Write(model.data(), static_cast<unsigned>(iLength)), static_cast<unsigned>(iLength));
+            ASSERT_EQ(f.Flush(), 0);
+            if (c.m_bStraightFirst)
+            {
+                ASSERT_EQ(f.Seek(0, IKFile::eSeekBegin), 0);
+                ASSERT_EQ(f.Read(pAligned, uBlock), uBlock);
+            }
+            if (f.Tell() != c.m_iPosition)
+            {
+                ASSERT_EQ(f.Seek(c.m_iPosition, IKFile::eSeekBegin), 0);
+            }
+            if (c.m_iDeviceCut >= 0)
+            {
+                f.m_Device.resize(static_cast<size_t>(c.m_iDeviceCut));
+            }
+            out[k].assign(c.m_uSize + 1, 0xCD);
+            abAnswer[k] = k == 0 ? KFileReadExact(&f, out[k].data(), c.m_uSize) : checkThenRead(f, out[k].data(), c.m_uSize);
+        }
+        EXPECT_EQ(abAnswer[0], abAnswer[1]);
+        EXPECT_EQ(out[0], out[1]);
+        EXPECT_EQ(files[0].Tell(), files[1].Tell());
+        EXPECT_EQ(files[0].GetLastReadCount(), files[1].GetLastReadCount());
+        EXPECT_EQ(files[0].HasReadError(), files[1].HasReadError());
+        EXPECT_EQ(files[0].GetReadErrorCount(), files[1].GetReadErrorCount());
+        EXPECT_EQ(files[0].m_iStraight, files[1].m_iStraight);
+        // Both go on reading alike.
+        uint8_t au8Next[2][3] = {};
+        EXPECT_EQ(files[0].Read(au8Next[0], 3), files[1].Read(au8Next[1], 3));
+        EXPECT_EQ(std::memcmp(au8Next[0], au8Next[1], 3), 0);
+    }
+}
+
 TEST(CKFileMem, ReadsWritesAndSeeksAgreeWithAByteVector)
 {
     for (uint32_t u32Seed : {4u, 5u})

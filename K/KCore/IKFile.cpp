@@ -5,6 +5,7 @@
 
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CTexture.h"
+#include "K/KCore/IKFileStreamRecord.h"
 #include "SceneLib/src/plcore/LwStream.h"
 
 void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
@@ -15,6 +16,15 @@ void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
     bool bReads = a_eMode == eModeRead || a_eMode == eModeReadWrite;
     m_pSavingInterface = bWrites && pPages ? pPages->GetSavingInterface() : nullptr;
     m_pLoadingInterface = bReads && pPages ? pPages->GetLoadingInterface() : nullptr;
+}
+
+bool IKFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+{
+    if (static_cast<uint64_t>(KFileBytesLeft(this)) < a_uSize)
+    {
+        return false;
+    }
+    return a_uSize == 0 || Read(a_pBuffer, a_uSize) == a_uSize;
 }
 
 int IKFile::ReadString(char* a_pBuffer, int a_iSize)
@@ -149,15 +159,5 @@ void IKFile::EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied)
     if (m_pLwStream)
     {
         SyncStreamRecord();
-    }
-}
-
-void IKFile::SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length)
-{
-    if (m_pLwStream && (m_pLwStream->type == lwSTREAMFILENAME || m_pLwStream->type == lwSTREAMFILE))
-    {
-        LtFile* pRecord = m_pLwStream->Type.file;
-        pRecord->m_iPosition = a_i64Position;
-        pRecord->m_iLength = a_i64Length > a_i64Position ? a_i64Length : a_i64Position;
     }
 }

@@ -61,6 +61,9 @@ public:
     virtual int Tell() = 0;
     virtual int GetFileLength();                            // seeks to the end and back
     virtual bool CheckIntegrity() { return true; }
+    // False, nothing read, when fewer than a_uSize bytes are left; else Read.
+    // Buffered files answer the common small read without the three calls.
+    virtual bool ReadExact(void* a_pBuffer, unsigned a_uSize);
 
     void SetInternalOpenMode(EInternalOpenMode a_eMode);  // takes the interfaces from the yellow pages
     // An s16 length and that many bytes; the text is cut to a_iSize - 1
@@ -90,8 +93,9 @@ protected:
     void EndRead(void* a_pBuffer, uint32_t a_u32Asked, uint32_t a_u32Copied);
     // A scene-library stream over this file bounds what it reads by its file
     // record's length and position: kept current whatever moved the file.
-    void SyncStreamRecord() { SyncStreamRecord(Tell(), GetFileLength()); }
-    void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
+    // Both defined in IKFileStreamRecord.h: files call them after every read.
+    inline void SyncStreamRecord();
+    inline void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
 
     bool m_bReadError = false;
     uint32_t m_u32ReadErrorCount = 0;
@@ -108,9 +112,5 @@ inline int64_t KFileBytesLeft(IKFile* a_pFile)
 // False, nothing read, when fewer than a_uSize bytes are left.
 inline bool KFileReadExact(IKFile* a_pFile, void* a_pBuffer, unsigned a_uSize)
 {
-    if (static_cast<uint64_t>(KFileBytesLeft(a_pFile)) < a_uSize)
-    {
-        return false;
-    }
-    return a_uSize == 0 || a_pFile->Read(a_pBuffer, a_uSize) == a_uSize;
+    return a_pFile->ReadExact(a_pBuffer, a_uSize);
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "K/KCore/IKFileStreamRecord.h"
+
 IKSBufferFile::IKSBufferFile(int a_iBlockSize, int a_iAlignment)
     : m_i32BlockSize(a_iBlockSize), m_i32Alignment(a_iAlignment), m_i32BufferPosition(a_iBlockSize)
 {
@@ -80,20 +82,38 @@ int IKSBufferFile::Flush()
     return OperateBuffer(m_pBuffer, nullptr, m_i32BlockIndex * m_i32BlockSize, i32Size) == i32Size ? 0 : -1;
 }
 
+bool IKSBufferFile::ReadBuffered(void* a_pBuffer, unsigned a_uSize)
+{
+    if (m_i32BlockIndex < 0 || m_bBufferStale ||
+        a_uSize > static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) ||
+        a_uSize > static_cast<uint32_t>(m_i32Length - m_i32Position))
+    {
+        return false;
+    }
+    // Fields of 4 bytes (handles, counts, flags) are most reads: copied in place.
+    if (a_uSize == 4)
+    {
+        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, 4);
+    }
+    else
+    {
+        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
+    }
+    m_i32BufferPosition += static_cast<int32_t>(a_uSize);
+    m_i32Position += static_cast<int32_t>(a_uSize);
+    m_u32LastReadCount = a_uSize;
+    if (m_pLwStream)
+    {
+        SyncStreamRecord(m_i32Position, m_i32Length);
+    }
+    return true;
+}
+
 unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
 {
     // Most reads are a few bytes inside the buffered block.
-    if (m_i32BlockIndex >= 0 && a_uSize <= static_cast<uint32_t>(m_i32BlockSize - m_i32BufferPosition) &&
-        a_uSize <= static_cast<uint32_t>(m_i32Length - m_i32Position) && !m_bBufferStale)
+    if (ReadBuffered(a_pBuffer, a_uSize))
     {
-        std::memcpy(a_pBuffer, m_pBuffer + m_i32BufferPosition, a_uSize);
-        m_i32BufferPosition += static_cast<int32_t>(a_uSize);
-        m_i32Position += static_cast<int32_t>(a_uSize);
-        m_u32LastReadCount = a_uSize;
-        if (m_pLwStream)
-        {
-            SyncStreamRecord(m_i32Position, m_i32Length);
-        }
         return a_uSize;
     }
     auto* pOut = static_cast<uint8_t*>(a_pBuffer);
@@ -145,6 +165,11 @@ unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
     EndRead(a_pBuffer, a_uSize, u32Copied);
     // A device that fell short answers what it missed; the end of the file does not.
     return bFellShort ? a_uSize - (u32Wanted - u32Copied) : a_uSize;
+}
+
+bool IKSBufferFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+{
+    return a_uSize == 0 || ReadBuffered(a_pBuffer, a_uSize) || IKFile::ReadExact(a_pBuffer, a_uSize);
 }
 
 unsigned IKSBufferFile::Write(void const* a_pBuffer, unsigned a_uSize)

@@ -17,6 +17,7 @@ public:
     ~IKSBufferFile() override;
 
     unsigned Read(void* a_pBuffer, unsigned a_uSize) override;
+    bool ReadExact(void* a_pBuffer, unsigned a_uSize) override;
     unsigned Write(void const* a_pBuffer, unsigned a_uSize) override;
     // 0; -1, position unchanged, for a target before the start or past the
     // length, or when the target's block cannot be loaded.
@@ -50,4 +51,6 @@ private:
     bool LoadBlock(int32_t a_i32Index);   // the block into the buffer; false, nothing buffered, when short
     int32_t BlockBytes(int32_t a_i32Index) const;  // what of the block lies inside the file
     bool Aligned(void const* a_p) const;
+    // The read lies inside the buffered block and the file: copied, true.
+    bool ReadBuffered(void* a_pBuffer, unsigned a_uSize);
 };
