@@ -7,13 +7,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "Common/Engine/qGameCall_testutil.h"
 #include "Common/Engine/qRandomGameCall.h"
 #include "Common/Game/qTestGoDraw_testutil.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -88,12 +87,7 @@ TEST(qCRVOTestAgentGo, WalksAvoidsAndStopsOnlyWithTheSceneObject)
             // checked it once: they meet near the middle, step aside to opposite
             // sides and end on each other's start.
             std::string const sPath = std::string(Q_TEST_SOURCE_DIR) + "/testdata/RVOCrossingTrace.txt";
-            if (std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
-                std::ofstream(sPath) << oTrace.str();
-            std::ifstream oFile(sPath);
-            std::stringstream oExpected;
-            oExpected << oFile.rdbuf();
-            EXPECT_EQ(oTrace.str(), oExpected.str());
+            EXPECT_EQ(oTrace.str(), qReferenceText(sPath, oTrace.str()));
             // Arrived: still a node of the root others avoid, but without a velocity.
             EXPECT_TRUE(oA.m_bArrived);
             EXPECT_FALSE(oA.m_oNode.m_bVelocityValid);

@@ -312,19 +312,8 @@ protected:
     {
         qCLocalTextFilesTest::SetUp();
         m_oTree.Add("Texts/Local~LTK.xls");
-        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(Q(m_oTree.Path()));
-        g_oArchiveManager.ScanArchives(Q(m_oTree / "EngineSettings.ini"));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(m_oRef);
-        ASSERT_NE(pEntry, nullptr);
-        qCConfigFileSet oSet;
-        qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
-        qCResourceCookingInfo const oInfo(*qCTRegisterClass<qCLocalText>::MetaClass(), *pEntry,
-                                          qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs, &oSet,
-                                          &qCCookingPlatform::PfmEditor);
-        std::string const sCooked = oInfo.m_sCookedFilePath.m_sz;
-        std::filesystem::create_directories(std::filesystem::path(sCooked).parent_path());
+        std::string const sCooked = qStartCookedLocalText(m_oTree, m_oRef);
+        ASSERT_FALSE(sCooked.empty());
         WriteList(sCooked, {"TITLE", "OTHER"});
         WriteList(sCooked + ".FR", {"Titre", "Autre"});
         WriteList(sCooked + ".RAW", {"Title", "Other"});

@@ -7,6 +7,7 @@
 #include "Common/Basis/qCamera.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Input/qInputPadDriver.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qPlatform.h"
 
 namespace qEntityCpntControllersTest
@@ -198,12 +199,7 @@ TEST(qCEntityCpntBasicPadController, GoldenTraceOfThirtyFramesOfUp)
     EXPECT_GT(p.m_fX * at.m_fX + p.m_fZ * at.m_fZ, 1.0f);
     EXPECT_NEAR(p.m_fX * at.m_fZ - p.m_fZ * at.m_fX, 0.0f, 1e-3f);
     std::string const sPath = std::string(Q_TEST_SOURCE_DIR) + "/testdata/WalkUpTrace.txt";
-    if (std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
-        std::ofstream(sPath) << oTrace.str();
-    std::ifstream oFile(sPath);
-    std::stringstream oExpected;
-    oExpected << oFile.rdbuf();
-    EXPECT_EQ(oTrace.str(), oExpected.str());
+    EXPECT_EQ(oTrace.str(), qReferenceText(sPath, oTrace.str()));
     w.m_oScene.m_pContext->GrabSpawner().DespawnAll();
     w.m_oScene._ClearGame();
 }

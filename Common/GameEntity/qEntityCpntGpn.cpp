@@ -361,14 +361,7 @@ void qCEntityCpntGpn::_PlaceGpn()
     if (!_ComputeEntityNodeRows(vPosition, vFacing))
     {
         qCMatrix4 m;
-        if (m_bLinked)
-            m_oWorldLocator.ComputeWorldMatrix(m);
-        else
-        {
-            qCWorldLocator oEntity;
-            oEntity.InitEmpty(m_pEntity->m_oNode);
-            oEntity.ComputeWorldMatrix(m);
-        }
+        qComputeCpntWorldMatrix(m_oWorldLocator, m_bLinked, m_pEntity, m);
         vPosition = m.GetTranslation();
         vFacing = m.GetRow(2);
     }

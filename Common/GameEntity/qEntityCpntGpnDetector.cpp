@@ -5,6 +5,7 @@
 
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntLineOfSight.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Serialization/qSerializer.h"
@@ -226,14 +227,7 @@ qCVec3 qCEntityCpntGpnDetector::GetDetectionCenter() const
     if (m_oCenterListener.m_pSignal)
         return m_oCenterListener.m_oValue.m_v3Value;
     qCMatrix4 m;
-    if (m_bLinked)
-        m_oCenterWorldLocator.ComputeWorldMatrix(m);
-    else if (m_pEntity)
-    {
-        qCWorldLocator oEntity;
-        oEntity.InitEmpty(m_pEntity->m_oNode);
-        oEntity.ComputeWorldMatrix(m);
-    }
+    qComputeCpntWorldMatrix(m_oCenterWorldLocator, m_bLinked, m_pEntity, m);
     return m.GetTranslation();
 }
 
@@ -247,14 +241,7 @@ qCVec3 qCEntityCpntGpnDetector::GetForwardDirection() const
             return v * (1.0f / std::sqrt(fSq));
     }
     qCMatrix4 m;
-    if (m_bLinked)
-        m_oForwardWorldLocator.ComputeWorldMatrix(m);
-    else if (m_pEntity)
-    {
-        qCWorldLocator oEntity;
-        oEntity.InitEmpty(m_pEntity->m_oNode);
-        oEntity.ComputeWorldMatrix(m);
-    }
+    qComputeCpntWorldMatrix(m_oForwardWorldLocator, m_bLinked, m_pEntity, m);
     qCVec3 v = m.GetRow(2);
     float const fSq = v.GetSquareNorm();
     return fSq > 0.0f ? v * (1.0f / std::sqrt(fSq)) : qCVec3::UnitZ;

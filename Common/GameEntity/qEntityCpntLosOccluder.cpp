@@ -6,6 +6,7 @@
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/GameEntity/qEntityCpntLineOfSight.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -100,14 +101,7 @@ void qCEntityCpntLosOccluder::Unlink()
 void qCEntityCpntLosOccluder::_ComputeMatrix2(qCMatrix2& a_roOut) const
 {
     qCMatrix4 m;
-    if (m_bLinked)
-        m_oWorldLocator.ComputeWorldMatrix(m);
-    else
-    {
-        qCWorldLocator oEntity;
-        oEntity.InitEmpty(m_pEntity->m_oNode);
-        oEntity.ComputeWorldMatrix(m);
-    }
+    qComputeCpntWorldMatrix(m_oWorldLocator, m_bLinked, m_pEntity, m);
     qCVec3 const vT = m.GetTranslation(), vZ = m.GetRow(2);
     float a;
     if (std::fabs(vZ.m_fZ) < 0.000001f)

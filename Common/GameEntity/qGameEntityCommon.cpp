@@ -7,6 +7,7 @@
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/Input/qInputPad.h"
 #include "Common/Reflection/qIcons.h"
+#include "Common/Render/qWorldLocator.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -132,6 +133,18 @@ qCEntitySceneContext const* qGetEntityContext(qCGameScene const& a_roScene)
 qCEntitySceneContext* qGetEntityContext(qCEntity const& a_roEntity)
 {
     return a_roEntity.m_pScene ? qGetEntityContext(*a_roEntity.m_pScene) : nullptr;
+}
+
+void qComputeCpntWorldMatrix(qCWorldLocator const& a_roLocator, bool a_bLinked, qCEntity* a_pEntity, qCMatrix4& a_rOut)
+{
+    if (a_bLinked)
+        a_roLocator.ComputeWorldMatrix(a_rOut);
+    else if (a_pEntity)
+    {
+        qCWorldLocator oEntity;
+        oEntity.InitEmpty(a_pEntity->m_oNode);
+        oEntity.ComputeWorldMatrix(a_rOut);
+    }
 }
 
 qCVec2 _ComputeViewRelatedPosition(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone)

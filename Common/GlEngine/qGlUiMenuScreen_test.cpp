@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/qFont.h"
 #include "Common/Ui/q2dButtonDesc.h"
 #include "Common/Ui/q2dElementAnim.h"
@@ -240,14 +241,7 @@ TEST_F(qCGlUiMenuScreenTest, AMenuScreenBuildsFromItsDescriptionAsReviewed)
     std::string sDump;
     Dump(*m_pDesktop, sDump);
     std::string const sGolden = std::string(Q_TEST_SOURCE_DIR) + "/testdata/UiMenuScreen.txt";
-    char const* const szUpdate = std::getenv("Q_UPDATE_GOLDENS");
-    if (szUpdate && szUpdate[0] == '1')
-        std::ofstream(sGolden, std::ios::binary) << sDump;
-    std::ifstream oGolden(sGolden, std::ios::binary);
-    ASSERT_TRUE(oGolden.good()) << sGolden << " is missing: run with Q_UPDATE_GOLDENS=1 and review it";
-    std::stringstream oExpected;
-    oExpected << oGolden.rdbuf();
-    EXPECT_EQ(oExpected.str(), sDump);
+    EXPECT_EQ(qReferenceText(sGolden, sDump), sDump) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
 
     qCUiDrawer oDrawer;
     oDrawer.m_oUiClip = oRoot;

@@ -54,3 +54,14 @@ public:
 private:
     std::string m_sPath;
 };
+
+// The reference text a test keeps beside its sources, read back; with
+// Q_UPDATE_GOLDENS=1 or Q_REGENERATE_REFERENCE_IMAGES set it is first written
+// anew from a_sText, for a person to review. A missing file reads as empty.
+inline std::string qReferenceText(std::string const& a_sPath, std::string const& a_sText)
+{
+    char const* const szUpdate = std::getenv("Q_UPDATE_GOLDENS");
+    if ((szUpdate && szUpdate[0] == '1') || std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
+        qCTestFolder::Write(a_sPath, a_sText);
+    return qCTestFolder::Read(a_sPath);
+}

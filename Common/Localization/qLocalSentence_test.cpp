@@ -26,19 +26,8 @@ protected:
         qCLocalTextFilesTest::SetUp();
         m_oTree.Add("Texts/Menu~LTK.xls");
         m_oTree.Add("_Hidden/Secret~LTK.xls");   // never shown to the user: its default content is not listed
-        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        g_oArchiveManager.Init(Q(m_oTree.Path()));
-        g_oArchiveManager.ScanArchives(Q(m_oTree / "EngineSettings.ini"));
-        g_oLibraryManager.Init(&g_oArchiveManager);
-        qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(c_oMenuRef);
-        ASSERT_NE(pEntry, nullptr);
-        qCConfigFileSet oSet;
-        qCResourceCookingInfo::ConfigureConfigFileSet(pEntry->m_sSourcePath, oSet, &qCCookingPlatform::PfmEditor);
-        qCResourceCookingInfo const oInfo(*qCTRegisterClass<qCLocalText>::MetaClass(), *pEntry,
-                                          qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs, &oSet,
-                                          &qCCookingPlatform::PfmEditor);
-        m_sCooked = oInfo.m_sCookedFilePath.m_sz;
-        std::filesystem::create_directories(std::filesystem::path(m_sCooked).parent_path());
+        m_sCooked = qStartCookedLocalText(m_oTree, c_oMenuRef);
+        ASSERT_FALSE(m_sCooked.empty());
         WriteList(m_sCooked, {"A", "B", "C"});
         WriteList(m_sCooked + ".FR", {"un", "deux", "trois"});
         WriteList(m_sCooked + ".EN", {"one", "two", "three"});

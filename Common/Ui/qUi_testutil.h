@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Kernel/qFile_testutil.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/q2dRenderModule.h"
 #include "Common/Render/qFont_testutil.h"
@@ -327,17 +328,7 @@ public:
     static void ExpectGolden(char const* a_szName, std::string const& a_sText)
     {
         std::string const sPath = std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + a_szName + ".txt";
-        char const* const szUpdate = std::getenv("Q_UPDATE_GOLDENS");
-        if (szUpdate && szUpdate[0] == '1')
-        {
-            std::ofstream(sPath, std::ios::binary) << a_sText;
-            return;
-        }
-        std::ifstream oFile(sPath, std::ios::binary);
-        ASSERT_TRUE(oFile.good()) << sPath << " is missing: run with Q_UPDATE_GOLDENS=1 and review it";
-        std::stringstream oGolden;
-        oGolden << oFile.rdbuf();
-        EXPECT_EQ(oGolden.str(), a_sText) << "golden " << a_szName;
+        EXPECT_EQ(qReferenceText(sPath, a_sText), a_sText) << "golden " << sPath << " (Q_UPDATE_GOLDENS=1 writes it)";
     }
 
     qSUiLog m_oLog;
