@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 
 #include "Common/GameEntity/qEntity.h"
 #include "Common/GameEntity/qEntityCpntGpn.h"
@@ -23,14 +22,6 @@ namespace qEntityCpntLineOfSightLocal
 constexpr float c_fSqrt2 = 1.41421356f;
 constexpr float c_fPi = 3.14159265f;
 constexpr float c_fDirectEpsilon = 0.000001f;
-
-// Emptied, the block kept: the next update fills it again.
-template <class T>
-void Empty(qCTVector<T>& a_rv)
-{
-    static_assert(std::is_trivially_destructible_v<T>);
-    a_rv.m_uLength = 0;
-}
 } // namespace qEntityCpntLineOfSightLocal
 
 // ------------------------------------------------------------------ context
@@ -222,14 +213,14 @@ void qCEntityCpntLineOfSight::_UpdateLos()
     if (!(m_oMeshNode.GetTranslation() == vEye))
         m_oMeshNode.SetTranslation(vEye);
     float const fRadius = m_oRadiusListener.m_oValue.m_fValue;
-    Empty(m_vLosPolygon);
+    m_vLosPolygon.Empty();
     qCVec2 const vEye2(vEye.m_fX, vEye.m_fZ);
     if (m_oSegmentTraverser.m_pTree)
     {
         m_oSegmentTraverser.m_v2Center = vEye2;
         m_oSegmentTraverser.m_fRadius = fRadius;
         m_oSegmentTraverser.UpdateAgent();
-        Empty(m_vSegments);
+        m_vSegments.Empty();
         m_oSegmentTraverser.GetAllSegmentInRange(&m_vSegments);
     }
     if (m_oRayCast.m_pTree)
@@ -265,8 +256,8 @@ void qCEntityCpntLineOfSight::_ListDistinctEnds()
     using namespace qEntityCpntLineOfSightLocal;
     // Each end once (exact comparison), in segment order: sorted by
     // coordinates to find the repeats, then listed in their first order.
-    Empty(m_vVertices);
-    Empty(m_vKeyed);
+    m_vVertices.Empty();
+    m_vKeyed.Empty();
     unsigned int const uEnds = m_vSegments.GetLength() * 2;
     for (unsigned int u = 0; u < uEnds; ++u)
     {
@@ -281,7 +272,7 @@ void qCEntityCpntLineOfSight::_ListDistinctEnds()
             return a_a.m_fKey1 < a_b.m_fKey1;
         return a_a.m_uIndex < a_b.m_uIndex;
     });
-    Empty(m_vKeep);
+    m_vKeep.Empty();
     m_vKeep.SetLength(uEnds, false);
     for (unsigned int u = 0; u < uEnds; ++u)
     {
@@ -301,7 +292,7 @@ void qCEntityCpntLineOfSight::_SortPolygonByAngle()
 {
     using namespace qEntityCpntLineOfSightLocal;
     // By decreasing angle, each angle computed once; points of equal angle keep no particular order.
-    Empty(m_vKeyed);
+    m_vKeyed.Empty();
     for (unsigned int u = 0; u < m_vLosPolygon.GetLength(); ++u)
     {
         qCVec2 const& v = m_vLosPolygon[u];
