@@ -788,6 +788,12 @@ void qCLibraryManager::HardwareContextRestored(EHardwareRessourceContext::Type a
 void qCLibraryManager::ShutDown()
 {
     ClearAllLibraries();
+    // The libraries outlive the manager: their classes forget them, so a
+    // request after shut-down holds nothing, as one before Init does.
+    qCTNodeList<qILibrary, 0>* const pList = qCTGlobalListNode<qILibrary, 0>::GetGlobalList();
+    for (qILibrary* p = pList ? pList->GetFirst() : nullptr; p && !qCTNodeList<qILibrary, 0>::IsEnd(p); p = p->GetNext())
+        if (auto* const pData = static_cast<qCTMetaItemUserData<qILibrary*>*>(p->GetResourceMetaClass()->FindUserData(c_uLibraryUserDataId)))
+            pData->m_tValue = nullptr;
     m_pArchiveManager = nullptr;
 }
 

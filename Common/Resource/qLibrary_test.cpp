@@ -223,6 +223,17 @@ TEST_F(qCLibraryTest, DefaultResourceForWhatCannotBeServed)
     EXPECT_EQ(pLevels->GetResourcesList().GetLength(), uEntries);
 }
 
+// Shut down, the manager serves nothing, as before its Init (the libraries
+// outlive it): a later request holds no object.
+TEST_F(qCLibraryTest, AfterShutDownARequestHoldsNothing)
+{
+    EXPECT_NE(_Request("NoSuchArchive", "a.tga").m_pObject, nullptr);
+    EXPECT_NE(_Request("Levels", "Menus/Main.level.ot").m_pObject, nullptr);
+    g_oLibraryManager.ShutDown();
+    EXPECT_EQ(_Request("NoSuchArchive", "a.tga").m_pObject, nullptr);
+    EXPECT_EQ(_Request("Levels", "Menus/Main.level.ot").m_pObject, nullptr);
+}
+
 TEST_F(qCLibraryTest, MissingAndFailedFilesHoldDefaultContentAndReloadTriesAgain)
 {
     qCResourcePtr const pMissing = _Request("Levels", "Later.ot");
