@@ -20,7 +20,7 @@ constexpr float c_fTwoPi = 6.2831855f;
 
 float Draw(float a_fScale) { return static_cast<float>(g_pfGameCallRand() % 1000) * 0.001f * a_fScale; }
 
-// The Parts give these editor members no ids: they take dynamic ones (id 0).
+// These editor members have no fixed ids: they take dynamic ones (id 0).
 template <class T>
 qCTMetaAttribute<T>& Member(qCMetaClass& a_roMetaClass, char const* a_szName, unsigned long a_uOffset)
 {

@@ -49,7 +49,7 @@ bool ReadAndDrop(qISerializer& a_roSerializer, unsigned int a_uFloats)
 
 bool SerializeFloat(qISerializer& a_roSerializer, float& a_rf) { return a_roSerializer.Serialize(a_rf, nullptr); }
 
-// The Parts give these editor members no ids: they take dynamic ones (id 0).
+// These editor members have no fixed ids: they take dynamic ones (id 0).
 template <class T>
 qCTMetaAttribute<T>& Member(qCMetaClass& a_roMetaClass, char const* a_szName, unsigned long a_uOffset,
                             char const* a_szCategory = nullptr)

@@ -53,7 +53,7 @@ TEST(qTestGoMembers, InOrderWithTheirLabelsCategoriesAndDynamicIds)
         {
             qIMetaField const& ro = *vpFields[u];
             EXPECT_EQ(std::string(ro.GetName().m_sz), c.m_vNames[u]);
-            // The Parts give no ids: the dynamic range counts down from the top.
+            // No fixed ids: the dynamic range counts down from the top.
             EXPECT_GT(ro.GetId(), 0xF0000000u) << c.m_vNames[u];
             EXPECT_EQ(c.m_pClass->FindField(ro.GetId(), false), &ro) << c.m_vNames[u];
             std::string const sCategory = ro.GetCategory().m_sz ? ro.GetCategory().m_sz : "";
