@@ -455,6 +455,120 @@ TEST_F(EntityFixture, ListenerHoldsEveryFieldOfWhatItLastHeard)
     }
 }
 
+namespace qEntityTestPublish
+{
+std::string Describe(qCEntityValueUnion const& a_ro)
+{
+    std::ostringstream o;
+    o << a_ro.m_eType << ' ' << a_ro.m_fValue << ' ' << a_ro.m_iValue << ' ' << a_ro.m_pEnum << ' ' << a_ro.m_bValue << " ("
+      << a_ro.m_v3Value.m_fX << ' ' << a_ro.m_v3Value.m_fY << ' ' << a_ro.m_v3Value.m_fZ << ") (" << a_ro.m_cValue.m_fR << ' '
+      << a_ro.m_cValue.m_fG << ' ' << a_ro.m_cValue.m_fB << ' ' << a_ro.m_cValue.m_fA << ") '" << a_ro.m_sValue.m_sz << "' "
+      << a_ro.m_rrTexture.m_bEmpty << ' ' << (a_ro.m_rrTexture.m_pClass != nullptr) << ' ' << a_ro.GetTexture() << ' '
+      << a_ro.m_oPtr.m_pObject;
+    return o.str();
+}
+
+// One signal heard, in this order, by a listener of an enumerated int, a
+// foreign callable, a listener holding text, a listener of a colour with its
+// own callback (which publishes again on its first bool), and the foreign
+// callable again. Everything heard goes to the log.
+struct qSWorld
+{
+    bool m_bPublish;
+    tEntityValueSignal m_oSignal;
+    qCEntityCpntValueListener m_aListeners[3];
+    tLog m_vLog;
+    bool m_bNested = false;
+
+    qSWorld(bool a_bPublish, qCEntity& a_roEntity, qCEnumMetaClass const& a_roEnum) : m_bPublish(a_bPublish)
+    {
+        qCEntityCpntValuePicker aPickers[3];
+        aPickers[0].m_oDefaultValue.SetValue(4, a_roEnum);
+        aPickers[1].m_oDefaultValue.SetValue("abc"_qs);
+        aPickers[2].m_oDefaultValue.SetValue(qCColor(0.5f, 0.25f, 0.125f, 1.0f));
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            m_aListeners[u].Init(a_roEntity, aPickers[u]);
+            m_aListeners[u].m_pSignal = &m_oSignal;     // as Init does on finding a source
+            m_aListeners[u].m_bConnected = true;
+        }
+        m_aListeners[2].m_oOnChange = qCTCall1<qCEntityValueUnion const&>(this, &qSWorld::OnColourListener);
+        m_oSignal.Add(&m_aListeners[0], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(this, &qSWorld::OnForeign);
+        m_oSignal.Add(&m_aListeners[1], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(&m_aListeners[2], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(this, &qSWorld::OnForeign);
+    }
+    template <class T>
+    void Send(T const& a_v)
+    {
+        if (m_bPublish)
+            qEntityPublish(m_oSignal, a_v);
+        else
+            m_oSignal.Call(qCEntityValueUnion(a_v));
+    }
+    void OnForeign(qCEntityValueUnion const& a_ro) { m_vLog.push_back("foreign " + Describe(a_ro)); }
+    void OnColourListener(qCEntityValueUnion const& a_ro)
+    {
+        m_vLog.push_back("callback " + Describe(a_ro) + (&a_ro == &m_aListeners[2].m_oValue ? " own" : " other")
+                         + (m_aListeners[2].m_bNotifying ? " notifying" : ""));
+        m_vLog.push_back("first then " + Describe(m_aListeners[0].m_oValue));
+        if (a_ro.m_eType == qCEntityValueUnion::Bool && !m_bNested)
+        {
+            m_bNested = true;
+            Send(qCVec3(9.0f, 8.0f, 7.0f));
+        }
+    }
+    tLog Final() const
+    {
+        tLog v;
+        for (qCEntityCpntValueListener const& ro : m_aListeners)
+            v.push_back(Describe(ro.m_oValue) + (ro.m_bPlainValue ? " plain" : "") + (ro.m_bNotifying ? " notifying" : ""));
+        return v;
+    }
+};
+} // namespace qEntityTestPublish
+
+TEST_F(EntityFixture, PublishedPlainValuesAreHeardAsTheirUnion)
+{
+    // Value listeners take a published plain value without its union: every
+    // listener and every other callable must hear, in the same order and with
+    // the same fields, what calling the signal with that union gives, whatever
+    // the listener held before, a callback publishing again from inside included.
+    using namespace qEntityTestPublish;
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Ears");
+    m_oScene.RegisterAll();
+    qCEntity* const pEntity = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    int iEnumStandIn = 0;
+    qCEnumMetaClass const& roEnum = *reinterpret_cast<qCEnumMetaClass const*>(&iEnumStandIn);   // only compared
+    constexpr unsigned int c_uKinds = 6;
+    auto const Send = [](qSWorld& a_ro, unsigned int a_uKind) {
+        switch (a_uKind)
+        {
+        case 0: a_ro.Send(1.5f); break;
+        case 1: a_ro.Send(-3); break;
+        case 2: a_ro.Send(true); break;
+        case 3: a_ro.Send(qCVec3(1.0f, -2.0f, 3.0f)); break;
+        case 4: a_ro.Send(qCColor(0.1f, 0.2f, 0.3f, 0.4f)); break;
+        default: a_ro.Send(qCTStr<char>("text")); break;     // not plain: the signal's own Call
+        }
+    };
+    for (unsigned int uRun = 0; uRun < c_uKinds * c_uKinds * c_uKinds; ++uRun)
+    {
+        unsigned int const aKinds[3] = {uRun % c_uKinds, uRun / c_uKinds % c_uKinds, uRun / (c_uKinds * c_uKinds)};
+        SCOPED_TRACE(testing::Message() << "kinds " << aKinds[0] << ", " << aKinds[1] << ", " << aKinds[2]);
+        qSWorld oPublished(true, *pEntity, roEnum), oCalled(false, *pEntity, roEnum);
+        for (unsigned int k : aKinds)
+        {
+            Send(oPublished, k);
+            Send(oCalled, k);
+        }
+        EXPECT_EQ(oPublished.m_vLog, oCalled.m_vLog);
+        EXPECT_EQ(oPublished.Final(), oCalled.Final());
+        EXPECT_FALSE(oCalled.m_vLog.empty());
+    }
+}
+
 TEST_F(EntityFixture, PhaseStepsAndTickets)
 {
     // Two recorders of one priority share a step; one of them leaving during
