@@ -159,17 +159,14 @@ struct qSEntityLazyValue
     }
 };
 
-// Publishes a value of one kind: most values are published every step and
-// heard by nobody, so the union is built only when someone listens. Value
-// listeners hear plain kinds (float, int, bool, vector, colour) without it;
-// any other callable gets the one union, built when first needed. Everyone
-// is called in order as by the signal's Call, with the value as it was on entry.
+// qEntityPublish once someone listens. Value listeners hear plain kinds
+// (float, int, bool, vector, colour) without a union; any other callable
+// gets the one union, built when first needed. Everyone is called in order
+// as by the signal's Call, with the value as it was on entry.
 template <class T>
-void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
+void qEntityPublishToCalls(tEntityValueSignal const& a_roSignal, T const& a_v)
 {
     unsigned int const uCount = a_roSignal.GetCount();
-    if (uCount == 0)
-        return;
     if constexpr (std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, bool> || std::is_same_v<T, qCVec3>
                   || std::is_same_v<T, qCColor>)
     {
@@ -181,11 +178,18 @@ void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
             if (qCEntityCpntValueListener::IsOwnCall(oCall))
                 static_cast<qCEntityCpntValueListener*>(oCall.m_pObject)->HearPlain(v);
             else
-            {
                 oCall.Call(oUnion.Get(v));
-            }
         }
     }
     else
         a_roSignal.Call(qCEntityValueUnion(a_v));
+}
+
+// Publishes a value of one kind: most values are published every step and
+// heard by nobody, which costs only the count's test here.
+template <class T>
+inline void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
+{
+    if (a_roSignal.GetCount() != 0)
+        qEntityPublishToCalls(a_roSignal, a_v);
 }
