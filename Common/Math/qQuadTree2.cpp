@@ -45,12 +45,6 @@ void qCBasicQuadTree2Agent::SetBoundingSphere(qCVec3 const& a_vCentre, float a_f
                        qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fZ + a_fRadius)));
 }
 
-void qCBasicQuadTree2Agent::SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius)
-{
-    SetBounding(qCBox2(qCVec2(a_vCentre.m_fX - a_fRadius, a_vCentre.m_fY - a_fRadius),
-                       qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fY + a_fRadius)));
-}
-
 void qCBasicQuadTree2Agent::Activate()
 {
     if (m_bActive)

@@ -94,7 +94,11 @@ public:
     void SetBoundingAlignedBox(qCBox3 const& a_oBox);                              // its x and z
     void SetBoundingBox(qCBox3 const& a_oBox, qCMatrix4 const& a_m);                // the enclosing box of the moved box
     void SetBoundingSphere(qCVec3 const& a_vCentre, float a_fRadius);
-    void SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius);
+    void SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius)
+    {
+        SetBounding(qCBox2(qCVec2(a_vCentre.m_fX - a_fRadius, a_vCentre.m_fY - a_fRadius),
+                           qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fY + a_fRadius)));
+    }
     void Activate();
     void Deactivate();
     void RemoveFromTree();                              // nothing when in no tree
