@@ -102,19 +102,17 @@ void qC3dSlabPool::Deallocate(void* a_pBlock, size_t a_sSize)
         roSlab.m_pFree = nullptr;
         roSlab.m_uCut = 0;
         roSlab.m_uBlock = 0;
-        // Classes cutting above it look again from the lowest slab.
+        // Classes cutting from it or above it look again from the lowest slab.
         for (unsigned int& ru : m_auCurrent)
-            if (ru > uSlab)
+            if (ru >= uSlab)
                 ru = c_uNoSlab;
     }
     else
     {
         *static_cast<void**>(a_pBlock) = roSlab.m_pFree;
         roSlab.m_pFree = a_pBlock;
-        // Holes are filled before anything new is cut, lowest slab first.
-        unsigned int& ruCurrent = m_auCurrent[roSlab.m_uBlock / c_sStep - 1];
-        if (ruCurrent == c_uNoSlab || uSlab < ruCurrent)
-            ruCurrent = uSlab;
+        // The hole is filled before anything new is cut.
+        m_auCurrent[roSlab.m_uBlock / c_sStep - 1] = uSlab;
     }
     m_oLock.Unlock();
 }

@@ -5,9 +5,10 @@
 // object each frame is paid in bytes streamed. A slab serves one size class at
 // a time; a freed block is reused by its slab, and a slab whose blocks are all
 // free is cut again from its start, by any class, so a level built after
-// another one is laid out in the order it is made. Holes left by freed blocks
-// are filled before new blocks are cut. Slabs go back only when the pool is
-// destroyed. Every call locks.
+// another one is laid out in the order it is made. A size class takes blocks
+// from the slab of its latest freed block, else from the slab it cut from
+// last, else from the lowest slab with room. Slabs go back only when the pool
+// is destroyed. Every call locks.
 #pragma once
 
 #include <cstddef>
