@@ -7,8 +7,8 @@
 
 qC3dSlabPool::qC3dSlabPool()
 {
-    for (unsigned int& ru : m_auCurrent)
-        ru = c_uNoSlab;
+    for (unsigned int c = 0; c < c_uClassCount; ++c)
+        m_auCut[c] = m_auHole[c] = c_uNoSlab;
 }
 
 qC3dSlabPool::~qC3dSlabPool()
@@ -47,9 +47,14 @@ void* qC3dSlabPool::Allocate(size_t a_sSize)
     if (a_sSize == 0 || a_sSize > c_sLargest)
         return qCBasicAllocator::Allocate(a_sSize, c_sStep);
     unsigned int const uBlock = static_cast<unsigned int>((a_sSize + c_sStep - 1) & ~(c_sStep - 1));
-    unsigned int& ruCurrent = m_auCurrent[uBlock / c_sStep - 1];
+    unsigned int const uClass = uBlock / c_sStep - 1;
     m_oLock.Lock();
-    unsigned int uSlab = ruCurrent;
+    unsigned int uSlab = m_auHole[uClass];
+    if (uSlab >= m_vSlabs.GetLength() || m_vSlabs[uSlab].m_uBlock != uBlock || !m_vSlabs[uSlab].m_pFree)
+    {
+        m_auHole[uClass] = c_uNoSlab;
+        uSlab = m_auCut[uClass];
+    }
     if (uSlab >= m_vSlabs.GetLength() || !_HasRoom(m_vSlabs[uSlab], uBlock))
     {
         uSlab = 0;
@@ -64,11 +69,12 @@ void* qC3dSlabPool::Allocate(size_t a_sSize)
                 ++uSlab;
             m_vSlabs.Insert(uSlab)->m_pBase = pBase;
             // Indices at or after the new slab moved up by one.
-            for (unsigned int& ru : m_auCurrent)
-                if (ru >= uSlab && ru != c_uNoSlab)
-                    ++ru;
+            for (unsigned int* pu : {m_auCut, m_auHole})
+                for (unsigned int c = 0; c < c_uClassCount; ++c)
+                    if (pu[c] >= uSlab && pu[c] != c_uNoSlab)
+                        ++pu[c];
         }
-        ruCurrent = uSlab;
+        m_auCut[uClass] = uSlab;
     }
     SSlab& roSlab = m_vSlabs[uSlab];
     roSlab.m_uBlock = uBlock;
@@ -103,7 +109,7 @@ void qC3dSlabPool::Deallocate(void* a_pBlock, size_t a_sSize)
         roSlab.m_uCut = 0;
         roSlab.m_uBlock = 0;
         // Classes cutting from it or above it look again from the lowest slab.
-        for (unsigned int& ru : m_auCurrent)
+        for (unsigned int& ru : m_auCut)
             if (ru >= uSlab)
                 ru = c_uNoSlab;
     }
@@ -112,7 +118,7 @@ void qC3dSlabPool::Deallocate(void* a_pBlock, size_t a_sSize)
         *static_cast<void**>(a_pBlock) = roSlab.m_pFree;
         roSlab.m_pFree = a_pBlock;
         // The hole is filled before anything new is cut.
-        m_auCurrent[roSlab.m_uBlock / c_sStep - 1] = uSlab;
+        m_auHole[roSlab.m_uBlock / c_sStep - 1] = uSlab;
     }
     m_oLock.Unlock();
 }

@@ -61,5 +61,7 @@ private:
     qCMutex m_oLock;
     qCTVector<SSlab> m_vSlabs;         // by address
     static constexpr unsigned int c_uNoSlab = ~0u;
-    unsigned int m_auCurrent[c_sLargest / c_sStep];   // per class: where the last block came from
+    static constexpr unsigned int c_uClassCount = c_sLargest / c_sStep;
+    unsigned int m_auCut[c_uClassCount];    // per class: the slab it cuts from
+    unsigned int m_auHole[c_uClassCount];   // per class: the slab of its latest freed block
 };
