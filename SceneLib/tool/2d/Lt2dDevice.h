@@ -122,6 +122,10 @@ LwBool _lt2dCTMPush(const LwMatrix *pMatrix);
 LwBool _lt2dCTMSet(const LwMatrix *pMatrix);
 LwMatrix *_lt2dCTMGetDirect();
 LwMatrix *_lt2dCTMGet();
+// The entry of a drawn leaf and its R: with bRecompute, _lt2dCTMPush(pMTM)
+// and the new top copied into pLTM, else _lt2dCTMSet(pLTM); then
+// _lt2dCTMGet(). Null, with nothing brought up to date, when the push fails.
+LwMatrix *_lt2dCTMEnterResult(const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute);
 LwMatrix *_lt2dCTMGetInverse();
 LwBool _lt2dCTMGetWinding();
 LwV2d *LwV2dInvertTransform(LwV2d *pOut, const LwV2d *pIn);

@@ -616,7 +616,11 @@ Lt2dObject *_lt2dSceneRenderChild(Lt2dObject *pScene, const LwRGBAReal *pMult, c
     ObjectForDrawOrder(pScene, [&](Lt2dObject *pChild) {
         if (bRecomputed)
             pChild->flags |= lt2dObjectDirtyLTM;
-        _lt2dObjectRender(pChild, &mult, &offs);
+        // Shapes, the most drawn kind, without the dispatch.
+        if (pChild->objectType == lt2dObjectShape)
+            _lt2dShapeRenderChild(pChild, &mult, &offs);
+        else
+            _lt2dObjectRender(pChild, &mult, &offs);
     });
     ObjectLeave();
     return pScene;
