@@ -394,14 +394,7 @@ LwReal _lt2dGetTolerance() {
 
 LwBool Lt2dCTMPush() { return DevicePushCopy(); }
 
-LwBool Lt2dCTMPop() {
-    Lt2dGlobals &g = G2d();
-    if (g.ctmTop <= 0)
-        return 0;
-    --g.ctmTop;
-    DeviceClearCaches();
-    return 1;
-}
+LwBool Lt2dCTMPop() { return _lt2dCTMLeave(); }
 
 LwBool Lt2dCTMSetIdentity() {
     DeviceSetIdentity(DeviceTopMatrix());

@@ -71,6 +71,16 @@ struct Lt2dGlobals {
 };
 
 extern Lt2dGlobals lt2dGlobals;
+
+// Lt2dCTMPop in line, for the walks that leave every object they draw.
+inline LwBool _lt2dCTMLeave() {
+    Lt2dGlobals &g = lt2dGlobals;
+    if (g.ctmTop <= 0)
+        return 0;
+    --g.ctmTop;
+    g.deviceValid = g.toleranceValid = 0;
+    return 1;
+}
 extern LwMatrixTag *Lt2d3dMatrix;   // when set, the result matrix is a copy of it
 
 // Where the toolkit hands its vertex batches: LwIm3DTransform unless a test

@@ -43,7 +43,7 @@ bool ObjectEnter(Lt2dObject *pObject, bool *pbRecomputed) {
     return _lt2dCTMSet(&pObject->LTM) != 0;
 }
 
-void ObjectLeave() { Lt2dCTMPop(); }
+void ObjectLeave() { _lt2dCTMLeave(); }
 
 Lt2dDrawListEntry *ObjectDrawEntries(Lt2dObject *pScene, LwInt32 *piCount) {
     if (!pScene->scene.drawList) {

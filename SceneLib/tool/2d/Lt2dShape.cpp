@@ -206,7 +206,7 @@ Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, c
         }
         if (pGeometry)
             pAtomic->renderCallBack(pAtomic);
-        Lt2dCTMPop();
+        _lt2dCTMLeave();
         return pShape;
     }
     if (!ShapeEnter(pShape))
