@@ -168,7 +168,8 @@ void FloorScale(LwMatrixTag *pOut, const LwMatrixTag &in, LwReal m, LwReal depth
     std::memcpy(pBytes + 48, &r3, 16);
 }
 
-void BM_MaestroFloor(benchmark::State &state) {
+template <bool bStoreSteps>
+void MaestroFloorFrames(benchmark::State &state) {
     LwTestEngine engine{lwENGINEFLAG_FREELISTSOFF, false, &g_maestroCounting};
     if (!engine.Open() || !engine.Start())
         return state.SkipWithError("engine");
@@ -180,6 +181,7 @@ void BM_MaestroFloor(benchmark::State &state) {
     std::vector<LwRGBA> materials(size_t(c_iPanels * c_iShapesPerPanel));
     std::vector<FloorFrameRecord> frames(materials.size());
     LwUInt8 rootFrameFlags = 0;
+    LwMatrixTag stackTop = identity, device = identity, result = identity;
     std::vector<FloorPanel> panels(c_iPanels);
     for (int p = 0; p < c_iPanels; ++p) {
         FloorPanel &panel = panels[size_t(p)];
@@ -208,7 +210,8 @@ void BM_MaestroFloor(benchmark::State &state) {
     const LwReal dt = 1.0f / 60;
     LwReal fTime = 0;
     int iFrame = 0;
-    for (auto _ : state) {
+    // One frame, out of line so its instructions can be counted alone.
+    auto frame = [&]() __attribute__((noinline)) {
         // Time: the next frame's boundary crossed, its list recorded.
         fTime += dt;
         if (fTime >= LwReal(iFrame + 1) / 60) {
@@ -258,18 +261,38 @@ void BM_MaestroFloor(benchmark::State &state) {
                     shape.flags &= ~lt2dObjectDirtyLTM;
                 }
                 shape.flags &= ~lt2dObjectDirtyColor;
-                FloorScale(shape.frameMatrix, shape.LTM, m, depth, w, h);
+                if constexpr (bStoreSteps) {
+                    // The new stack top, D and R each stored where the
+                    // toolkit keeps them, R then copied into the frame.
+                    LwMatrixCopy(&stackTop, &shape.LTM);
+                    FloorScale(&device, stackTop, m, depth, w, h);
+                    LwMatrixCopy(&result, &device);
+                    LwMatrixCopy(shape.frameMatrix, &result);
+                } else {
+                    FloorScale(shape.frameMatrix, shape.LTM, m, depth, w, h);
+                }
                 *shape.frameFlags |= 0x5;
                 rootFrameFlags |= 0x3;
                 g_fpFloorRender(&shape);
             }
         }
+    };
+    for (auto _ : state) {
+        frame();
         benchmark::DoNotOptimize(frames.data());
         benchmark::DoNotOptimize(materials.data());
     }
     benchmark::DoNotOptimize(rootFrameFlags);
+    benchmark::DoNotOptimize(&result);
 }
+
+void BM_MaestroFloor(benchmark::State &state) { MaestroFloorFrames<false>(state); }
 BENCHMARK(BM_MaestroFloor);
+
+// The same with the steps' matrices stored as the toolkit's stack, device and
+// result matrices before the frame gets its copy.
+void BM_MaestroFloorStoredSteps(benchmark::State &state) { MaestroFloorFrames<true>(state); }
+BENCHMARK(BM_MaestroFloorStoredSteps);
 
 // The peer: the same tree as nodes holding their children, the panels moved
 // from a table of frames, every matrix to the screen recomputed recursively.
