@@ -71,6 +71,7 @@ struct Lt2dGlobals {
 };
 
 extern Lt2dGlobals lt2dGlobals;
+extern LwMatrixTag *Lt2d3dMatrix;   // when set, the result matrix is a copy of it
 
 // Lt2dCTMPop in line, for the walks that leave every object they draw.
 inline LwBool _lt2dCTMLeave() {
@@ -81,7 +82,6 @@ inline LwBool _lt2dCTMLeave() {
     g.deviceValid = g.toleranceValid = 0;
     return 1;
 }
-extern LwMatrixTag *Lt2d3dMatrix;   // when set, the result matrix is a copy of it
 
 // Where the toolkit hands its vertex batches: LwIm3DTransform unless a test
 // puts a recorder here to see every batch (the transform keeps only the last).
