@@ -525,6 +525,7 @@ void GameSceneRemoveAllListed(qCTVector<qCGameObject*>& a_rvpObjects, qCTBuffer<
         ++vSlots[h].m_uCount;
     }
     std::vector<unsigned int> vuGone;           // indices, from the end
+    vuGone.reserve(uLeft);
     for (unsigned int u = a_rvpObjects.GetLength(); u-- > 0 && uLeft;)
     {
         unsigned int h = Home(a_rvpObjects[u]);
