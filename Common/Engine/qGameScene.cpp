@@ -513,7 +513,8 @@ void GameSceneRemoveAllListed(qCTVector<qCGameObject*>& a_rvpObjects, qCTBuffer<
         ++uBits;
     unsigned int const uMask = (1u << uBits) - 1;
     auto const Home = [uBits](qCGameObject const* a_p) {
-        return static_cast<unsigned int>((reinterpret_cast<std::uintptr_t>(a_p) * 0x9E3779B97F4A7C15ull) >> (64 - uBits));
+        std::uint64_t const uMixed = reinterpret_cast<std::uintptr_t>(a_p) * 0x9E3779B97F4A7C15ull;
+        return static_cast<unsigned int>(uMixed >> (64 - uBits));
     };
     std::vector<qSGameSceneGoneSlot> vSlots(size_t(uMask) + 1, qSGameSceneGoneSlot{nullptr, 0});
     for (unsigned int u = 0; u < a_rvpGone.GetLength(); ++u)
