@@ -2,6 +2,11 @@
 #include "Common/GameEntity/qEntityCpnt.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameObject.h"
@@ -20,6 +25,97 @@
 qIMPLEMENT_CLASS(qIEntityCpntSettings);
 qIMPLEMENT_CLASS(qCEntityCpntPersistentData);
 qIMPLEMENT_CLASS(qIEntityCpnt);
+
+// ---------------------------------------------------------- recycled blocks
+
+namespace qEntityBlocksLocal
+{
+constexpr size_t c_sSizes = qEntityBlocks::c_sLargestKept / qEntityBlocks::c_sGranule;
+
+// Per rounded size: the kept blocks, newest last. The list lives apart from
+// the blocks so that a kept block can be poisoned whole for the address
+// sanitizer (a use after free still reports, as with the heap) and stays
+// reachable to the leak checker.
+struct Kept
+{
+    void** m_ppBlocks;
+    size_t m_sCount;
+    size_t m_sCapacity;
+};
+// Plain data, never destroyed: a block freed during the program's teardown
+// still finds its list.
+Kept s_aKept[c_sSizes];
+
+size_t RoundedSize(size_t a_sSize) { return (a_sSize + qEntityBlocks::c_sGranule - 1) & ~(qEntityBlocks::c_sGranule - 1); }
+
+void Poison(void* a_pBlock, size_t a_sSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(a_pBlock, a_sSize);
+#else
+    (void)a_pBlock, (void)a_sSize;
+#endif
+}
+
+void Unpoison(void* a_pBlock, size_t a_sSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(a_pBlock, a_sSize);
+#else
+    (void)a_pBlock, (void)a_sSize;
+#endif
+}
+} // namespace qEntityBlocksLocal
+
+void* qEntityBlocks::Allocate(size_t a_sSize)
+{
+    using namespace qEntityBlocksLocal;
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    if (sRounded > c_sLargestKept)
+        return ::operator new(a_sSize);
+    Kept& ro = s_aKept[sRounded / c_sGranule - 1];
+    if (ro.m_sCount == 0)
+        return ::operator new(sRounded);
+    void* const pBlock = ro.m_ppBlocks[--ro.m_sCount];
+    Unpoison(pBlock, sRounded);
+    return pBlock;
+}
+
+void qEntityBlocks::Free(void* a_pBlock, size_t a_sSize) noexcept
+{
+    using namespace qEntityBlocksLocal;
+    if (!a_pBlock)
+        return;
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    if (sRounded > c_sLargestKept)
+    {
+        ::operator delete(a_pBlock, a_sSize);
+        return;
+    }
+    Kept& ro = s_aKept[sRounded / c_sGranule - 1];
+    if (ro.m_sCount == ro.m_sCapacity)
+    {
+        // Full at the byte limit (or out of memory for the list): the heap takes it.
+        size_t const sMost = c_sKeptBytesPerSize / sRounded;
+        size_t const sCapacity = ro.m_sCapacity == 0 ? 64 : 2 * ro.m_sCapacity < sMost ? 2 * ro.m_sCapacity : sMost;
+        void** const pp = sCapacity > ro.m_sCapacity ? static_cast<void**>(std::realloc(ro.m_ppBlocks, sCapacity * sizeof(void*))) : nullptr;
+        if (!pp)
+        {
+            ::operator delete(a_pBlock, sRounded);
+            return;
+        }
+        ro.m_ppBlocks = pp;
+        ro.m_sCapacity = sCapacity;
+    }
+    Poison(a_pBlock, sRounded);
+    ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
+}
+
+size_t qEntityBlocks::GetKeptCount(size_t a_sSize)
+{
+    size_t const sRounded = qEntityBlocksLocal::RoundedSize(a_sSize ? a_sSize : 1);
+    return sRounded > c_sLargestKept ? 0 : qEntityBlocksLocal::s_aKept[sRounded / c_sGranule - 1].m_sCount;
+}
 
 // ------------------------------------------------------------------ settings
 

@@ -5,6 +5,9 @@
 // Main thread only; activation is re-entrant through siblings and signals.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "Common/Engine/qGoPtr.h"
 #include "Common/GameEntity/qEntityCpntPicker.h"
 #include "Common/GameEntity/qEntityValue.h"
@@ -18,6 +21,35 @@ class qCEntitySettings;
 class qCGameObject;
 class qCImRenderer;
 class qIEntityCpnt;
+
+// Components and entities come and go in bursts (a spawn makes one entity and
+// its components, a despawn frees them all): their blocks go back to a free
+// chain per size, which the next spawn takes from before the heap. At most
+// c_sKeptBytesPerSize bytes stay kept per size; blocks above c_sLargestKept
+// bytes, and over-aligned kinds, go straight to the heap. Main thread only.
+namespace qEntityBlocks
+{
+constexpr size_t c_sGranule = 16;
+constexpr size_t c_sLargestKept = 2048;
+constexpr size_t c_sKeptBytesPerSize = size_t(1) << 20;
+void* Allocate(size_t a_sSize);
+void Free(void* a_pBlock, size_t a_sSize) noexcept;
+size_t GetKeptCount(size_t a_sSize);           // blocks waiting in the chain of that size
+} // namespace qEntityBlocks
+
+// Allocation through qEntityBlocks for a class and every class derived from it.
+struct qSEntityBlockAllocated
+{
+    static void* operator new(size_t a_sSize) { return qEntityBlocks::Allocate(a_sSize); }
+    static void operator delete(void* a_pBlock, size_t a_sSize) noexcept { qEntityBlocks::Free(a_pBlock, a_sSize); }
+    static void* operator new(size_t a_sSize, std::align_val_t a_eAlign) { return ::operator new(a_sSize, a_eAlign); }
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign) noexcept
+    {
+        ::operator delete(a_pBlock, a_sSize, a_eAlign);
+    }
+    static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
+    static void operator delete(void*, void*) noexcept {}
+};
 
 // Made and destroyed through the meta-class (qISerializer::_DestroyObject), as loaders do.
 class qIEntityCpntSettings : public qISerializable, public qCGoPtrOwnerGoRelay
@@ -103,7 +135,7 @@ class qCEntityCpntPersistentData : public qISerializable, public qCGoPtrOwnerRel
     qCGameObject* m_pGoOwner = nullptr;
 };
 
-class qIEntityCpnt
+class qIEntityCpnt : public qSEntityBlockAllocated
 {
     qDECLARE_VIRTUAL_CLASS(qIEntityCpnt, qCNullClass, 207651628)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
