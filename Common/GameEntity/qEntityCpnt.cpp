@@ -312,7 +312,9 @@ public:
         if (uLength - pStep->m_uLive > pStep->m_uLive && !pStep->IsRunning())
             pStep->_Compact();
         unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
-        ruSlot = ruSlot == qIEntityCpnt::c_uNoPhaseSlot ? pStep->m_vpCpnts.GetLength() : qIEntityCpnt::c_uManyPhaseSlots;
+        bool const bSingle = ruSlot == qIEntityCpnt::c_uNoPhaseSlot;
+        ruSlot = bSingle ? pStep->m_vpCpnts.GetLength() : qIEntityCpnt::c_uManyPhaseSlots;
+        a_roCpnt.m_apPhaseSteps[Phase] = bSingle ? pStep : nullptr;
         pStep->m_vpCpnts.AddParam(&a_roCpnt);
         ++pStep->m_uLive;
     }
@@ -321,8 +323,11 @@ public:
     // that empties while it runs right after the run.
     static void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
     {
-        CpntPhaseStep* const pStep =
-            static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+        // The step joined under a single index needs no search, unless the
+        // component leaves another priority than it joined.
+        CpntPhaseStep* pStep = static_cast<CpntPhaseStep*>(a_roCpnt.m_apPhaseSteps[Phase]);
+        if (!pStep || pStep->GetPriority() != a_iPriority)
+            pStep = static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
         if (!pStep)
             return;
         unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
@@ -331,6 +336,7 @@ public:
         {
             ppCpnts[ruSlot] = nullptr;
             ruSlot = qIEntityCpnt::c_uNoPhaseSlot;
+            a_roCpnt.m_apPhaseSteps[Phase] = nullptr;
             --pStep->m_uLive;
         }
         else
@@ -455,11 +461,8 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
     return nullptr;
 }
 
-void qIEntityCpnt::_PublishActivity(bool a_bActive)
+void qIEntityCpnt::_CallActivityListeners(bool a_bActive)
 {
-    // Most components have no listener: every switch and spawn comes here.
-    if (m_oIsActiveValue.GetCount() == 0 && m_oIsInactiveValue.GetCount() == 0)
-        return;
     // Built once: a union carries a string and a texture reference, and
     // every switch publishes two of them.
     static qCEntityValueUnion const s_oFalse(false);

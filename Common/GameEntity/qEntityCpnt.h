@@ -21,6 +21,7 @@ class qCEntitySettings;
 class qCGameObject;
 class qCImRenderer;
 class qIEntityCpnt;
+class qIScheduleStep;
 
 // Components and entities come and go in bursts (a spawn makes one entity and
 // its components, a despawn frees them all): their blocks go back to a free
@@ -237,11 +238,20 @@ class qIEntityCpnt : public qSEntityBlockAllocated
     static constexpr unsigned int c_uNoPhaseSlot = 0xFFFFFFFFu;
     static constexpr unsigned int c_uManyPhaseSlots = 0xFFFFFFFEu;
     unsigned int m_auPhaseSlots[3] = {c_uNoPhaseSlot, c_uNoPhaseSlot, c_uNoPhaseSlot};
+    // Per phase: the step that holds the single index above, null otherwise
+    // (alive while the component is in it: a step goes only once it is empty).
+    qIScheduleStep* m_apPhaseSteps[3] = {nullptr, nullptr, nullptr};
 
 private:
     static void _Activate(qIEntityCpnt* a_pCpnt);
     static void _Deactivate(qIEntityCpnt* a_pCpnt);
-    void _PublishActivity(bool a_bActive);
+    // Most components have no listener, and every switch and spawn comes here: the test stays inline.
+    void _PublishActivity(bool a_bActive)
+    {
+        if (m_oIsActiveValue.GetCount() != 0 || m_oIsInactiveValue.GetCount() != 0)
+            _CallActivityListeners(a_bActive);
+    }
+    void _CallActivityListeners(bool a_bActive);
     void _Connect(unsigned int a_uPhase, int a_iPriority);
     void _Disconnect(unsigned int a_uPhase, int a_iPriority);
 };

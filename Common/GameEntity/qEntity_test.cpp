@@ -602,6 +602,7 @@ TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
         "+A0 +A0 +B0 r -A0 r -A0 r -B0",                                  // one component twice in a step
         "+A0 +A5 +B5 +B0 r -A0 r -B5 r -A5 -B0",                          // one phase, two priorities
         "+A0 -B0 -A5 r -A0 -A0",                                          // leaving where it never joined
+        "+C0 +D5 -C5 r -C0 -D5",                                          // leaving a step of others, not its own
         "+A0 +B0 +C0 @A-B0 r r -A0 -C0",                                  // leaves before its turn
         "+A0 +B0 +C0 @B-A0 r r -B0 -C0",                                  // leaves after its turn
         "+A0 +B0 @A-A0 @A+A0 r r -A0 -B0",                                // leaves and joins again in its own call
