@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -65,50 +66,69 @@ void Unpoison(void* a_pBlock, size_t a_sSize)
     (void)a_pBlock, (void)a_sSize;
 #endif
 }
+
+// The common cases (a kept block to take, room to keep one) stay short; the
+// rest is out of line.
+[[gnu::noinline]] void* AllocateFromHeap(size_t a_sSize)
+{
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    return ::operator new(sRounded > qEntityBlocks::c_sLargestKept ? a_sSize : sRounded);
+}
+
+[[gnu::noinline]] void FreeSlowly(void* a_pBlock, size_t a_sSize) noexcept
+{
+    if (!a_pBlock)
+        return;
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    if (sRounded > qEntityBlocks::c_sLargestKept)
+    {
+        ::operator delete(a_pBlock, a_sSize);
+        return;
+    }
+    // The list is full: it grows up to the byte limit, past it (or out of
+    // memory for the list) the heap takes the block.
+    Kept& ro = s_aKept[sRounded / qEntityBlocks::c_sGranule - 1];
+    size_t const sMost = qEntityBlocks::c_sKeptBytesPerSize / sRounded;
+    size_t const sCapacity = ro.m_sCapacity == 0 ? 64 : 2 * ro.m_sCapacity < sMost ? 2 * ro.m_sCapacity : sMost;
+    void** const pp = sCapacity > ro.m_sCapacity ? static_cast<void**>(std::realloc(ro.m_ppBlocks, sCapacity * sizeof(void*))) : nullptr;
+    if (!pp)
+    {
+        ::operator delete(a_pBlock, sRounded);
+        return;
+    }
+    ro.m_ppBlocks = pp;
+    ro.m_sCapacity = sCapacity;
+    Poison(a_pBlock, sRounded);
+    ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
+}
 } // namespace qEntityBlocksLocal
 
 void* qEntityBlocks::Allocate(size_t a_sSize)
 {
     using namespace qEntityBlocksLocal;
-    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
-    if (sRounded > c_sLargestKept)
-        return ::operator new(a_sSize);
-    Kept& ro = s_aKept[sRounded / c_sGranule - 1];
-    if (ro.m_sCount == 0)
-        return ::operator new(sRounded);
-    void* const pBlock = ro.m_ppBlocks[--ro.m_sCount];
-    Unpoison(pBlock, sRounded);
-    return pBlock;
+    size_t const sIndex = (a_sSize - 1) / c_sGranule;        // a size of 0 wraps past the table
+    if (sIndex < c_sSizes && s_aKept[sIndex].m_sCount != 0)
+    {
+        Kept& ro = s_aKept[sIndex];
+        void* const pBlock = ro.m_ppBlocks[--ro.m_sCount];
+        Unpoison(pBlock, (sIndex + 1) * c_sGranule);
+        return pBlock;
+    }
+    return AllocateFromHeap(a_sSize);
 }
 
 void qEntityBlocks::Free(void* a_pBlock, size_t a_sSize) noexcept
 {
     using namespace qEntityBlocksLocal;
-    if (!a_pBlock)
-        return;
-    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
-    if (sRounded > c_sLargestKept)
+    size_t const sIndex = (a_sSize - 1) / c_sGranule;
+    if (a_pBlock && sIndex < c_sSizes && s_aKept[sIndex].m_sCount < s_aKept[sIndex].m_sCapacity)
     {
-        ::operator delete(a_pBlock, a_sSize);
+        Kept& ro = s_aKept[sIndex];
+        Poison(a_pBlock, (sIndex + 1) * c_sGranule);
+        ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
         return;
     }
-    Kept& ro = s_aKept[sRounded / c_sGranule - 1];
-    if (ro.m_sCount == ro.m_sCapacity)
-    {
-        // Full at the byte limit (or out of memory for the list): the heap takes it.
-        size_t const sMost = c_sKeptBytesPerSize / sRounded;
-        size_t const sCapacity = ro.m_sCapacity == 0 ? 64 : 2 * ro.m_sCapacity < sMost ? 2 * ro.m_sCapacity : sMost;
-        void** const pp = sCapacity > ro.m_sCapacity ? static_cast<void**>(std::realloc(ro.m_ppBlocks, sCapacity * sizeof(void*))) : nullptr;
-        if (!pp)
-        {
-            ::operator delete(a_pBlock, sRounded);
-            return;
-        }
-        ro.m_ppBlocks = pp;
-        ro.m_sCapacity = sCapacity;
-    }
-    Poison(a_pBlock, sRounded);
-    ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
+    FreeSlowly(a_pBlock, a_sSize);
 }
 
 size_t qEntityBlocks::GetKeptCount(size_t a_sSize)
@@ -283,6 +303,51 @@ enum EPhase : unsigned int
     PhasePost = 2
 };
 
+// The list of a phase step. A step goes with its last component and comes
+// back with the next join (a despawn wave then a spawn wave), so the blocks
+// of dead steps' lists wait here for the next steps instead of being grown
+// again from nothing.
+class CpntList : public qCTVector<qIEntityCpnt*>
+{
+public:
+    static constexpr unsigned int c_uSpares = 16;
+
+    void Exchange(CpntList& a_ro)
+    {
+        std::swap(m_ptData, a_ro.m_ptData);
+        std::swap(m_uLength, a_ro.m_uLength);
+        std::swap(m_uCapacity, a_ro.m_uCapacity);
+    }
+    // Made once and never destroyed: a step dying at the program's end still finds it.
+    static CpntList* Spares()
+    {
+        static CpntList* const s_pSpares = new CpntList[c_uSpares];
+        return s_pSpares;
+    }
+    // An empty list with the largest spare block, if any.
+    void TakeSpare()
+    {
+        CpntList* const p = Spares();
+        unsigned int uBest = 0;
+        for (unsigned int u = 1; u < c_uSpares; ++u)
+            if (p[u].GetCapacity() > p[uBest].GetCapacity())
+                uBest = u;
+        Exchange(p[uBest]);
+    }
+    // The block goes to a spare with a smaller one; the smaller is freed with this list.
+    void GiveSpare()
+    {
+        Empty();
+        CpntList* const p = Spares();
+        unsigned int uWorst = 0;
+        for (unsigned int u = 1; u < c_uSpares; ++u)
+            if (p[u].GetCapacity() < p[uWorst].GetCapacity())
+                uWorst = u;
+        if (p[uWorst].GetCapacity() < GetCapacity())
+            Exchange(p[uWorst]);
+    }
+};
+
 // One phase step per (phase, priority), shared by every component that joined
 // it, run in join order. Each component keeps its index in the step of each
 // phase, so leaving takes O(1): the entry is cleared and skipped by the runs,
@@ -297,7 +362,9 @@ public:
     {
         SetId(qIEntityCpnt::c_uClassId);
         SetDeleteOnRemove(true);
+        m_vpCpnts.TakeSpare();
     }
+    ~CpntPhaseStep() override { m_vpCpnts.GiveSpare(); }
 
     static void Join(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
     {
@@ -366,7 +433,7 @@ public:
                 (pCpnt->*Member)(a_roTime);
     }
 
-    qCTVector<qIEntityCpnt*> m_vpCpnts;     // in join order; null where one left
+    CpntList m_vpCpnts;                     // in join order; null where one left
     unsigned int m_uLive = 0;               // the entries that are not null
 
 private:
