@@ -1,7 +1,8 @@
 // Entity components: the settings base every component kind derives its
 // stored settings from, the run-time component base with the counted
 // activation protocol and the three update phases, and the persistent data
-// that carries a component's activation across spawns and into saves.
+// that carries a component's activation across spawns and into saves; the
+// blocks components and entities are made in, recycled across spawns.
 // Main thread only; activation is re-entrant through siblings and signals.
 #pragma once
 
@@ -24,8 +25,8 @@ class qIEntityCpnt;
 class qIScheduleStep;
 
 // Components and entities come and go in bursts (a spawn makes one entity and
-// its components, a despawn frees them all): their blocks go back to a free
-// chain per size, which the next spawn takes from before the heap. At most
+// its components, a despawn frees them all): their blocks go back to a list
+// per rounded size, which the next spawn takes from before the heap. At most
 // c_sKeptBytesPerSize bytes stay kept per size; blocks above c_sLargestKept
 // bytes, and over-aligned kinds, go straight to the heap. Main thread only.
 namespace qEntityBlocks
@@ -35,7 +36,7 @@ constexpr size_t c_sLargestKept = 2048;
 constexpr size_t c_sKeptBytesPerSize = size_t(1) << 20;
 void* Allocate(size_t a_sSize);
 void Free(void* a_pBlock, size_t a_sSize) noexcept;
-size_t GetKeptCount(size_t a_sSize);           // blocks waiting in the chain of that size
+size_t GetKeptCount(size_t a_sSize);           // blocks waiting in the list of that size
 } // namespace qEntityBlocks
 
 // Allocation through qEntityBlocks for a class and every class derived from it.
