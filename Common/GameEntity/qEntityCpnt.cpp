@@ -489,7 +489,8 @@ void qIEntityCpnt::Init(qCEntity& a_roEntity)
     m_pEntity = &a_roEntity;
     m_bInitialized = true;
     m_pPersistentData = a_roEntity.FindEntityCpntPersistentData(*this);
-    _PublishActivity(false);
+    if (_HasActivityListeners())
+        _PublishActivity(false);
 }
 
 void qIEntityCpnt::Destroy()
@@ -528,8 +529,10 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
     return nullptr;
 }
 
-void qIEntityCpnt::_CallActivityListeners(bool a_bActive)
+void qIEntityCpnt::_PublishActivity(bool a_bActive)
 {
+    if (!_HasActivityListeners())
+        return;
     // Built once: a union carries a string and a texture reference, and
     // every switch publishes two of them.
     static qCEntityValueUnion const s_oFalse(false);
@@ -543,7 +546,11 @@ bool qIEntityCpnt::IsAutoActivate() const
     return m_pPersistentData ? m_pPersistentData->m_bActivated : m_pSettings->m_bAutoActivate;
 }
 
-void qIEntityCpnt::EndOfStarting() { _PublishActivity(m_bActivated); }
+void qIEntityCpnt::EndOfStarting()
+{
+    if (_HasActivityListeners())
+        _PublishActivity(m_bActivated);
+}
 
 void qIEntityCpnt::SafeActivate(qIEntityCpnt* a_pCpnt)
 {

@@ -246,13 +246,11 @@ class qIEntityCpnt : public qSEntityBlockAllocated
 private:
     static void _Activate(qIEntityCpnt* a_pCpnt);
     static void _Deactivate(qIEntityCpnt* a_pCpnt);
-    // Most components have no listener, and every switch and spawn comes here: the test stays inline.
-    void _PublishActivity(bool a_bActive)
-    {
-        if (m_oIsActiveValue.GetCount() != 0 || m_oIsInactiveValue.GetCount() != 0)
-            _CallActivityListeners(a_bActive);
-    }
-    void _CallActivityListeners(bool a_bActive);
+    void _PublishActivity(bool a_bActive);
+    // Spawns publish twice per component, mostly to nobody: they test this
+    // inline first. The switches call the publisher as it is (the listener
+    // path of a switch runs slower with the test inlined there).
+    bool _HasActivityListeners() const { return m_oIsActiveValue.GetCount() != 0 || m_oIsInactiveValue.GetCount() != 0; }
     void _Connect(unsigned int a_uPhase, int a_iPriority);
     void _Disconnect(unsigned int a_uPhase, int a_iPriority);
 };
