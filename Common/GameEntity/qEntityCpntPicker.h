@@ -37,8 +37,15 @@ class qCEntityCpntPicker : public qISerializable
     void SetEmptyIsFirstFound(bool a_b) { m_bEmptyIsFirstFound = a_b; }
     // The manual name when chosen and not empty, else the chosen name.
     qCHashId const& GetHashId() const;
-    // Any kind, active or not; the filter is for the editor only.
-    qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const;
+    // Any kind, active or not; the filter is for the editor only. Most pickers
+    // are empty, and every component's link asks three: that answer stays inline.
+    qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const
+    {
+        if (m_oCpntName.m_uId == 0 && m_oManualName.m_uId == 0 && !m_bEmptyIsFirstFound)
+            return nullptr;
+        return _FindCpnt(a_roEntity);
+    }
+    qIEntityCpnt* _FindCpnt(qCEntity& a_roEntity) const;
     template <class T>
     T* GetCpntT(qCEntity& a_roEntity) const;                        // defined with qCEntity
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport, qCEntitySettings const& a_roSettings) const;

@@ -4,9 +4,11 @@
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -714,6 +716,7 @@ TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
         "+A0 +A0 +B0 r -A0 r -A0 r -B0",                                  // one component twice in a step
         "+A0 +A5 +B5 +B0 r -A0 r -B5 r -A5 -B0",                          // one phase, two priorities
         "+A0 -B0 -A5 r -A0 -A0",                                          // leaving where it never joined
+        "+C0 +D5 -C5 r -C0 -D5",                                          // leaving a step of others, not its own
         "+A0 +B0 +C0 @A-B0 r r -A0 -C0",                                  // leaves before its turn
         "+A0 +B0 +C0 @B-A0 r r -B0 -C0",                                  // leaves after its turn
         "+A0 +B0 @A-A0 @A+A0 r r -A0 -B0",                                // leaves and joins again in its own call
@@ -779,4 +782,80 @@ TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
     m_oScene.m_pContext->GrabSpawner().DespawnAll();
     qEntityTestTakeLog();
     m_oScene.GameStop();
+}
+
+// Blocks of components and entities: a freed block is what the next request
+// of its rounded size gets, up to the byte limit per size; large blocks go
+// back to the heap; every byte asked for is usable (the address sanitizer
+// checks the fills).
+TEST(qEntityBlocks, FreedBlocksAreTakenAgainUpToTheLimit)
+{
+    struct qSCase
+    {
+        size_t m_sFreed;
+        size_t m_sAsked;            // same rounded size as m_sFreed unless the block is not kept
+        bool m_bKept;
+    };
+    qSCase const aCases[] = {
+        {1, 16, true},     {16, 1, true},       {17, 32, true},     {256, 250, true},
+        {672, 672, true},  {2048, 2033, true},  {2049, 2049, false}, {4096, 4096, false},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        SCOPED_TRACE(ro.m_sFreed);
+        void* const p = qEntityBlocks::Allocate(ro.m_sFreed);
+        size_t const sKept = qEntityBlocks::GetKeptCount(ro.m_sFreed);
+        std::memset(p, 0xA5, ro.m_sFreed);
+        qEntityBlocks::Free(p, ro.m_sFreed);
+        EXPECT_EQ(qEntityBlocks::GetKeptCount(ro.m_sFreed), sKept + (ro.m_bKept ? 1 : 0));
+        void* const q = qEntityBlocks::Allocate(ro.m_sAsked);
+        std::memset(q, 0x5A, ro.m_sAsked);
+        if (ro.m_bKept)
+        {
+            EXPECT_EQ(q, p);
+        }
+        EXPECT_EQ(qEntityBlocks::GetKeptCount(ro.m_sFreed), sKept);
+        qEntityBlocks::Free(q, ro.m_sAsked);
+    }
+
+    // Past the limit of one size, the heap takes the rest (the leak checker
+    // sees them freed).
+    size_t const sSize = 1024;
+    size_t const sMost = qEntityBlocks::c_sKeptBytesPerSize / sSize;
+    std::vector<void*> vp;
+    for (size_t u = 0; u < sMost + 20; ++u)
+        vp.push_back(qEntityBlocks::Allocate(sSize));
+    for (void* p : vp)
+        qEntityBlocks::Free(p, sSize);
+    EXPECT_EQ(qEntityBlocks::GetKeptCount(sSize), sMost);
+}
+
+// Despawned entities and components give their blocks back; the next spawn
+// of the same settings is made of those blocks and runs as the first one did.
+TEST_F(EntityFixture, ASpawnAfterADespawnRunsOnRecycledBlocks)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Door");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    qEntityTestAddRecorder(roSettings, "B", true);
+    qEntityTestAddRecorder(roSettings, "C");
+    m_oScene.RegisterAll();
+    tLog avLogs[2];
+    std::set<void const*> asBlocks[2];
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        qEntityTestTakeLog();
+        qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+        ASSERT_EQ(p->m_vpCpnts.GetLength(), 3u);
+        asBlocks[u].insert(p);
+        for (unsigned int c = 0; c < p->m_vpCpnts.GetLength(); ++c)
+            asBlocks[u].insert(p->m_vpCpnts[c]);
+        m_oScene.Frame(0.05f);
+        m_oScene.m_pContext->GrabSpawner().DespawnObject(*p);
+        avLogs[u] = qEntityTestTakeLog();
+    }
+    EXPECT_EQ(asBlocks[1], asBlocks[0]);
+    EXPECT_EQ(avLogs[0], (tLog{"init A", "init B", "init C", "link A", "link B", "link C", "on A", "on B", "off A", "off B",
+                               "unlink A", "unlink B", "unlink C", "destroy A", "destroy B", "destroy C"}));
+    EXPECT_EQ(avLogs[1], avLogs[0]);
 }
