@@ -10,9 +10,16 @@
 #include "Common/Kernel/qMutex.h"
 
 #include <cstring>
+#include <new>
 
 qCFreeAllocator g_aFreeAllocators[qCFreeAllocator::c_uPoolsCount];
-qCMutex g_oFreeAllocatorsProtect;
+namespace
+{
+alignas(qCMutex) unsigned char s_acFreeAllocatorsProtect[sizeof(qCMutex)];
+}
+// Never destroyed: static objects of other files (libraries, caches) free
+// through the pools from their destructors, which may run after this file's.
+qCMutex& g_oFreeAllocatorsProtect = *new (s_acFreeAllocatorsProtect) qCMutex;
 static bool g_bFreeAllocatorsAllInitialized = false;
 
 namespace

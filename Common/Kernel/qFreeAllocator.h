@@ -54,7 +54,7 @@ private:
 };
 
 extern qCFreeAllocator g_aFreeAllocators[qCFreeAllocator::c_uPoolsCount];
-extern qCMutex g_oFreeAllocatorsProtect;
+extern qCMutex& g_oFreeAllocatorsProtect;
 
 void _qInitTermAllFreeAlloctors(bool a_bInit);
 
