@@ -47,6 +47,26 @@ void Validate(const LwPluginRegistry *pReg, const void *pObject, const LwChar *p
     }
 }
 
+// Both objects of a copy checked in one walk of the entries; the messages
+// come out as two separate checks would give them, the first object's first.
+void ValidatePair(const LwPluginRegistry *pReg, const void *pFirst, const void *pSecond, const LwChar *pFirstMessage,
+                  const LwChar *pSecondMessage) {
+    bool bFirst = true;
+    bool bSecond = true;
+    for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
+        const LwInt32 iBefore = pEntry->m_iOffset - 4;
+        const LwInt32 iAfter = pEntry->m_iOffset + RoundUp4(pEntry->m_iSize);
+        bFirst &= WordIntact(pFirst, iBefore) & WordIntact(pFirst, iAfter);
+        bSecond &= WordIntact(pSecond, iBefore) & WordIntact(pSecond, iAfter);
+    }
+    if (!bFirst) {
+        _lwdbsprintf("%s", pFirstMessage);
+    }
+    if (!bSecond) {
+        _lwdbsprintf("%s", pSecondMessage);
+    }
+}
+
 bool RememberRegistry(LwPluginRegistry *pReg) {
     for (LwInt32 i = 0; i < numRegToolkits; ++i) {
         if (toolkitNonFLRegList[i] == pReg) {
@@ -235,13 +255,13 @@ const LwPluginRegistry *_lwPluginRegistryDeInitObject(const LwPluginRegistry *pR
 }
 
 const LwPluginRegistry *_lwPluginRegistryCopyObject(const LwPluginRegistry *pReg, void *pDst, const void *pSrc) {
-    Validate(pReg, pSrc, "Source object plugin memory is corrupt at copy");
-    Validate(pReg, pDst, "Destination object plugin memory is corrupt at copy");
+    ValidatePair(pReg, pSrc, pDst, "Source object plugin memory is corrupt at copy",
+                 "Destination object plugin memory is corrupt at copy");
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
         pEntry->m_fpCopyCB(pDst, pSrc, pEntry->m_iOffset, pEntry->m_iSize);
     }
-    Validate(pReg, pSrc, "Source object plugin memory has become corrupt during copy");
-    Validate(pReg, pDst, "Destination object plugin memory has become corrupt during copy");
+    ValidatePair(pReg, pSrc, pDst, "Source object plugin memory has become corrupt during copy",
+                 "Destination object plugin memory has become corrupt during copy");
     return pReg;
 }
 
