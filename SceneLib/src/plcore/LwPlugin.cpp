@@ -35,6 +35,13 @@ void WriteWord(void *pObject, LwInt32 iOffset) {
     memcpy(static_cast<LwUInt8 *>(pObject) + iOffset, &uCode, sizeof(uCode));
 }
 
+// The word's bits that differ from the validation code: 0 when intact.
+LwUInt32 WordDifference(const void *pObject, LwInt32 iOffset) {
+    LwUInt32 uCode;
+    memcpy(&uCode, static_cast<const LwUInt8 *>(pObject) + iOffset, sizeof(uCode));
+    return uCode ^ lwPLUGINVALIDATIONCODE;
+}
+
 bool WordIntact(const void *pObject, LwInt32 iOffset) {
     LwUInt32 uCode;
     memcpy(&uCode, static_cast<const LwUInt8 *>(pObject) + iOffset, sizeof(uCode));
@@ -51,18 +58,18 @@ void Validate(const LwPluginRegistry *pReg, const void *pObject, const LwChar *p
 // come out as two separate checks would give them, the first object's first.
 void ValidatePair(const LwPluginRegistry *pReg, const void *pFirst, const void *pSecond, const LwChar *pFirstMessage,
                   const LwChar *pSecondMessage) {
-    bool bFirst = true;
-    bool bSecond = true;
+    LwUInt32 uFirstBroken = 0;  // any bit: a word differs
+    LwUInt32 uSecondBroken = 0;
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
         const LwInt32 iBefore = pEntry->m_iOffset - 4;
         const LwInt32 iAfter = pEntry->m_iOffset + RoundUp4(pEntry->m_iSize);
-        bFirst &= WordIntact(pFirst, iBefore) & WordIntact(pFirst, iAfter);
-        bSecond &= WordIntact(pSecond, iBefore) & WordIntact(pSecond, iAfter);
+        uFirstBroken |= WordDifference(pFirst, iBefore) | WordDifference(pFirst, iAfter);
+        uSecondBroken |= WordDifference(pSecond, iBefore) | WordDifference(pSecond, iAfter);
     }
-    if (!bFirst) {
+    if (uFirstBroken != 0) {
         _lwdbsprintf("%s", pFirstMessage);
     }
-    if (!bSecond) {
+    if (uSecondBroken != 0) {
         _lwdbsprintf("%s", pSecondMessage);
     }
 }
