@@ -214,8 +214,8 @@ bool IKSBufferFile::ReadExactByCall(void* a_pBuffer, unsigned a_uSize)
         return true;
     }
     CloseInPlace();
-    bool bRead = ReadBuffered(a_pBuffer, a_uSize) ||
-                 (static_cast<uint64_t>(KFileBytesLeft(this)) >= a_uSize && ReadThroughBuffer(a_pBuffer, a_uSize) == a_uSize);
+    bool bRead = ReadBuffered(a_pBuffer, a_uSize) || (static_cast<uint64_t>(KFileBytesLeft(this)) >= a_uSize &&
+                                                      ReadThroughBuffer(a_pBuffer, a_uSize) == a_uSize);
     OpenInPlace();
     return bRead;
 }

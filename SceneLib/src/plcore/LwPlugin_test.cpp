@@ -41,7 +41,9 @@ void *Overruns(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
     return pObject;
 }
 
-void *OverrunsOnCopy(void *pDst, const void *, LwInt32 iOffset, LwInt32 iSize) { return Overruns(pDst, iOffset, iSize); }
+void *OverrunsOnCopy(void *pDst, const void *, LwInt32 iOffset, LwInt32 iSize) {
+    return Overruns(pDst, iOffset, iSize);
+}
 
 LwUInt32 WordAt(const std::vector<LwUInt8> &object, size_t uOffset) {
     LwUInt32 u;
