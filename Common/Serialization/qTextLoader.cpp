@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/Reflection/qMetaClassLister.h"
 
 namespace
@@ -12,6 +16,30 @@ constexpr unsigned int c_uMaxLineBuffer = 0x40000000;   // past this a line is r
 constexpr unsigned int c_uHeaderLineLimit = 65000;      // longer header lines count as empty
 
 bool _IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first line feed, carriage return or NUL before a_pEnd, else a_pEnd:
+// where a line's text stops. Sixteen bytes at a time while that many are
+// left (value lines are short: one block usually holds the whole line).
+char const* _qTextLoaderLineStop(char const* a_p, char const* a_pEnd)
+{
+#if defined(__x86_64__)
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    while (a_pEnd - a_p >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
+                                          _mm_cmpeq_epi8(v, vZero));
+        if (unsigned int const uMask = static_cast<unsigned int>(_mm_movemask_epi8(vHit)))
+            return a_p + __builtin_ctz(uMask);
+        a_p += 16;
+    }
+#endif
+    while (a_p != a_pEnd && *a_p != '\n' && *a_p != '\r' && *a_p != 0)
+        ++a_p;
+    return a_p;
+}
 
 // Decimal digits only, at least one, up to the end: false otherwise.
 bool _ParseIndex(char const* a_p, char const* a_pEnd, unsigned int& a_ruOut)
@@ -286,18 +314,18 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
     ++m_uLinesRead;
     // A line runs to its line feed; its text stops at the first carriage
     // return (and, in a file, at a NUL), as the text streams cut it.
+    // A memory stream's text holds no NUL (its end was cut at the first one),
+    // so one search for any of the three serves both kinds of text.
     char const* const pStart = m_pNext;
-    char const* const pFeed = static_cast<char const*>(std::memchr(pStart, '\n', static_cast<size_t>(m_pEnd - pStart)));
+    char const* const pTextEnd = _qTextLoaderLineStop(pStart, m_pEnd);
+    char const* pFeed = pTextEnd;
+    if (pTextEnd == m_pEnd)
+        pFeed = nullptr;
+    else if (*pTextEnd != '\n')
+        pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
     char const* const pLineEnd = pFeed ? pFeed : m_pEnd;
-    char const* pTextEnd = static_cast<char const*>(std::memchr(pStart, '\r', static_cast<size_t>(pLineEnd - pStart)));
-    if (!pTextEnd)
-        pTextEnd = pLineEnd;
     if (m_bFileLines)
-    {
-        if (char const* const pZero = static_cast<char const*>(std::memchr(pStart, 0, static_cast<size_t>(pTextEnd - pStart))))
-            pTextEnd = pZero;
         m_pNext = pFeed ? pFeed + 1 : m_pEnd;
-    }
     else
     {
         // A memory stream passes every line end that follows.

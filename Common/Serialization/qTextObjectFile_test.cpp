@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -283,6 +284,100 @@ TEST(qCTextLoader, TextEscapesRoundTripAndDecode)
         qCTString<char> sOut;
         qUnescapeTextValue(ro.m_szIn, static_cast<unsigned int>(std::strlen(ro.m_szIn)), sOut);
         EXPECT_STREQ(sOut.m_sz, ro.m_szOut) << ro.m_szIn;
+    }
+}
+
+namespace
+{
+// Hides the memory stream's type so that the loader reads it line by line.
+class qCTextObjectFileLineStream : public qIReadTextStream
+{
+public:
+    explicit qCTextObjectFileLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
+    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
+    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
+    bool IsEof() override { return m_roInner.IsEof(); }
+    qIReadTextStream& m_roInner;
+};
+
+// What a loader opened on a text reads as strings, value after value, until
+// one fails or eight are read; then, when asked, how many lines it counted
+// (a file stream counts one more after a last line feed: it sees its end
+// only after one more read).
+std::string TextObjectFileReadStrings(qCTextLoader& a_roLoader, bool a_bOpened, bool a_bLines = true)
+{
+    std::string sOut = a_bOpened ? "open" : "refused";
+    for (unsigned int u = 0; a_bOpened && u < 8; ++u)
+    {
+        qCTString<char> s;
+        if (!a_roLoader.Serialize(s, "S"))
+        {
+            sOut += "|failed";
+            break;
+        }
+        sOut += "|" + std::string(s.m_sz, s.GetLength());
+    }
+    return a_bLines ? sOut + "|lines " + std::to_string(a_roLoader.m_uLinesRead) : sOut;
+}
+} // namespace
+
+// Text read in place is cut into lines as the streams cut it, whatever the
+// line ends, the line lengths around the sixteen-byte blocks of the search
+// and where the text ends: a memory text against the same stream read line
+// by line, and a file opened by path against its file stream.
+TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
+{
+    std::string const sHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const s15(15, 'a'), s16(16, 'b'), s17(17, 'c'), s31(31, 'd'), s32(32, 'e'), s33(33, 'f');
+    std::vector<std::string> const vBodies = {
+        "s|A=one\ns|B=two\n",
+        "s|A=one\r\ns|B=two\r\n",
+        "s|A=one\rtail\ns|B=two\n",             // the text stops at a carriage return
+        "s|A=one\n\r\n\n\rs|B=two\n\r",
+        "s|A=one\n\n\n\ns|B=two",                // no line end after the last
+        "s|A=" + s15 + "\ns|B=" + s16 + "\ns|C=" + s17 + "\n",
+        "s|=" + s15 + "\ns|=" + s16 + "\ns|=" + s17 + "\ns|=" + s31 + "\ns|=" + s32 + "\ns|=" + s33,
+        s15 + "\n" + s16 + "\r" + s17 + "\r\n" + s31 + "\n" + s32 + "\r\r\n" + s33 + "\n",
+        "\t\t{\n\t\ts|A=x\n//c\n\t}\ns|B=" + s33 + "\r" + s16 + "\ns|C=\n",
+        "s|A=" + s32 + "=" + s15 + "\ns|B=" + std::string(200, 'g') + "\rh\ns|C=" + std::string(64, 'i'),
+        "s|A=1\ns|B=2\ns|C=3\ns|D=4\ns|E=5\ns|F=6\ns|G=7\ns|H=8\ns|I=9\n",
+        "",
+        "\n",
+        "\r",
+        "s|A=last",
+    };
+    // A NUL cuts a file's line where it stands; the file streams agree.
+    std::vector<std::string> const vFileOnly = {
+        std::string("s|A=o\0ne\ns|B=two\n", 17),
+        std::string("s|A=") + s16 + std::string("\0", 1) + s17 + "\ns|B=" + s31 + std::string("\0\r\n", 3) + "s|C=x",
+    };
+    for (size_t u = 0; u < vBodies.size() + vFileOnly.size(); ++u)
+    {
+        bool const bFileOnly = u >= vBodies.size();
+        std::string const sText = sHeader + (bFileOnly ? vFileOnly[u - vBodies.size()] : vBodies[u]);
+        if (!bFileOnly)
+        {
+            qCMemoryTextStream oInPlace;
+            oInPlace.m_sContent = sText.c_str();
+            qCTextLoader oInPlaceLoader;
+            std::string const sInPlace = TextObjectFileReadStrings(oInPlaceLoader, oInPlaceLoader.Open(oInPlace));
+            qCMemoryTextStream oInner;
+            oInner.m_sContent = sText.c_str();
+            qCTextObjectFileLineStream oLines(oInner);
+            qCTextLoader oLinesLoader;
+            EXPECT_EQ(sInPlace, TextObjectFileReadStrings(oLinesLoader, oLinesLoader.Open(oLines))) << "memory case " << u;
+            EXPECT_EQ(oInPlace.m_iPosition, oInner.m_iPosition) << "memory case " << u;
+        }
+        std::string const sPath = testing::TempDir() + "qTextObjectFile_lines.txt";
+        std::ofstream(sPath, std::ios::binary) << sText;
+        qCTextLoader oPathLoader;
+        std::string const sByPath = TextObjectFileReadStrings(oPathLoader, oPathLoader.Open(sPath.c_str()), false);
+        qCFileTextStream oFile;
+        ASSERT_TRUE(oFile.OpenAsRead(qCTStr<char>(sPath.c_str()))) << u;
+        qCTextLoader oFileLoader;
+        EXPECT_EQ(sByPath, TextObjectFileReadStrings(oFileLoader, oFileLoader.Open(oFile), false)) << "file case " << u;
+        oFile.Close();
+        std::remove(sPath.c_str());
     }
 }
 
