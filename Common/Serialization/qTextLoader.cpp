@@ -41,6 +41,38 @@ char const* _qTextLoaderLineStop(char const* a_p, char const* a_pEnd)
     return a_p;
 }
 
+// The same stop, and through a_rpEquals the first '=' before it (null when
+// none): a value line is usually found and split by one block.
+char const* _qTextLoaderLineStopAndEquals(char const* a_p, char const* a_pEnd, char const*& a_rpEquals)
+{
+    a_rpEquals = nullptr;
+#if defined(__x86_64__)
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    __m128i const vEquals = _mm_set1_epi8('=');
+    while (a_pEnd - a_p >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
+                                          _mm_cmpeq_epi8(v, vZero));
+        unsigned int const uStop = static_cast<unsigned int>(_mm_movemask_epi8(vHit));
+        unsigned int uEquals = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vEquals)));
+        if (uStop)
+            uEquals &= (uStop & (0u - uStop)) - 1;      // only those before the stop
+        if (uEquals && !a_rpEquals)
+            a_rpEquals = a_p + __builtin_ctz(uEquals);
+        if (uStop)
+            return a_p + __builtin_ctz(uStop);
+        a_p += 16;
+    }
+#endif
+    for (; a_p != a_pEnd && *a_p != '\n' && *a_p != '\r' && *a_p != 0; ++a_p)
+        if (*a_p == '=' && !a_rpEquals)
+            a_rpEquals = a_p;
+    return a_p;
+}
+
 // Decimal digits only, at least one, up to the end: false otherwise.
 bool _ParseIndex(char const* a_p, char const* a_pEnd, unsigned int& a_ruOut)
 {
@@ -445,6 +477,8 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
+    if (m_bInPlace)
+        return _InPlaceValue(a_ruLength);
     unsigned int uLength = 0;
     char const* const p = _DataLine(uLength);
     if (!p)
@@ -455,6 +489,54 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
     m_bValueHasEquals = true;
     a_ruLength = uLength - static_cast<unsigned int>(pEquals + 1 - p);
     return pEquals + 1;
+}
+
+// _Value on text read in place: the lines _DataLine would pass and split the
+// same way, each found with one search.
+char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
+{
+    char const* pValue = "";
+    unsigned int uValueLength = 0;
+    bool bEquals = false;
+    char const* pNext = m_pNext;
+    while (pNext < m_pEnd)
+    {
+        ++m_uLinesRead;
+        char const* p = pNext;
+        char const* pEquals = nullptr;
+        char const* const pTextEnd = _qTextLoaderLineStopAndEquals(p, m_pEnd, pEquals);
+        char const* pFeed = pTextEnd;
+        if (pTextEnd == m_pEnd)
+            pFeed = nullptr;
+        else if (*pTextEnd != '\n')
+            pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
+        if (m_bFileLines)
+            pNext = pFeed ? pFeed + 1 : m_pEnd;
+        else
+        {
+            // A memory stream passes every line end that follows.
+            pNext = pFeed ? pFeed : m_pEnd;
+            while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
+                ++pNext;
+        }
+        unsigned int uLength = static_cast<unsigned int>(pTextEnd - p);
+        if (!_qIsDataLine(p, uLength))
+            continue;
+        if (pEquals)
+        {
+            bEquals = true;
+            pValue = pEquals + 1;
+            uValueLength = static_cast<unsigned int>(pTextEnd - pValue);
+        }
+        break;
+    }
+    if (!m_bFileLines && pNext != m_pNext)
+        m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
+                                                : static_cast<int>(m_pMemory->m_sContent.GetLength());
+    m_pNext = pNext;
+    m_bValueHasEquals = bEquals;
+    a_ruLength = uValueLength;
+    return pValue;
 }
 
 bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)

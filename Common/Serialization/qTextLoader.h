@@ -67,6 +67,7 @@ private:
     // The next data line, tabs skipped (the empty text at the end), null when a read fails.
     char const* _DataLine(unsigned int& a_ruLength);
     char const* _Value(unsigned int& a_ruLength);                   // null when no data line could be read
+    char const* _InPlaceValue(unsigned int& a_ruLength);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);

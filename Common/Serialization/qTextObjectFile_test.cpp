@@ -345,16 +345,27 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
         "\n",
         "\r",
         "s|A=last",
+        // Where the '=' stands: after a carriage return (no value), in the
+        // second block, missing, after tabs, on the last byte.
+        "s|A\r=x\ns|B=y\n",
+        "s|" + s15 + "a=z\ns|" + std::string(14, 'k') + "=w\ns|" + s17 + "\n",
+        "\t\t\ts|B=y\n\tnone\n\t\t" + s33 + "=" + s15 + "\ns|=\n" + s16 + "=",
+        "s|A==\ns|B" + s15 + "\r" + s15 + "=\n=\n",
     };
     // A NUL cuts a file's line where it stands; the file streams agree.
     std::vector<std::string> const vFileOnly = {
         std::string("s|A=o\0ne\ns|B=two\n", 17),
         std::string("s|A=") + s16 + std::string("\0", 1) + s17 + "\ns|B=" + s31 + std::string("\0\r\n", 3) + "s|C=x",
     };
-    for (size_t u = 0; u < vBodies.size() + vFileOnly.size(); ++u)
+    // Each body alone (its last lines searched byte by byte) and followed by
+    // filler lines (every line of it searched by blocks).
+    std::string const sFiller = "\n" + std::string(40, '/') + "\n" + std::string(40, '{') + "\n";
+    for (size_t u = 0; u < 2 * (vBodies.size() + vFileOnly.size()); ++u)
     {
-        bool const bFileOnly = u >= vBodies.size();
-        std::string const sText = sHeader + (bFileOnly ? vFileOnly[u - vBodies.size()] : vBodies[u]);
+        size_t const uBody = u / 2;
+        bool const bFileOnly = uBody >= vBodies.size();
+        std::string const sText = sHeader + (bFileOnly ? vFileOnly[uBody - vBodies.size()] : vBodies[uBody])
+                                + (u % 2 ? sFiller : "");
         if (!bFileOnly)
         {
             qCMemoryTextStream oInPlace;
