@@ -151,6 +151,13 @@ char const* _qNumberStart(char const* a_p, char const* a_pEnd, bool a_bFloat)
 template <class T>
 bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
 {
+    // Most values are one digit (flags, counts, modes): no sign, no space,
+    // nothing more to convert.
+    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
+    {
+        a_rOut = static_cast<T>(*a_p - '0');
+        return true;
+    }
     a_p = _qNumberStart(a_p, a_pEnd, false);
     if (!a_p)
         return false;

@@ -392,6 +392,52 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
     }
 }
 
+namespace
+{
+// The value read as each integer kind (one line each), or "refused".
+std::string TextObjectFileReadIntegers(std::string const& a_sValue)
+{
+    std::string sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    for (unsigned int u = 0; u < 6; ++u)
+        sText += "n|=" + a_sValue + "\n";
+    qCMemoryTextStream oStream;
+    oStream.m_sContent = sText.c_str();
+    qCTextLoader oLoader;
+    if (!oLoader.Open(oStream))
+        return "not opened";
+    std::string sOut;
+    auto const Add = [&](bool a_bRead, auto a_Value) {
+        sOut += a_bRead ? std::to_string(a_Value) + "," : std::string("refused,");
+    };
+    int i = -5;
+    unsigned int u = 5;
+    bool b = false;
+    unsigned char c = 5;
+    long long ll = -5;
+    unsigned long long ull = 5;
+    Add(oLoader.Serialize(i, "I"), i);
+    Add(oLoader.Serialize(u, "U"), u);
+    Add(oLoader.Serialize(b, "B"), b);
+    Add(oLoader.Serialize(c, "C"), c);
+    Add(oLoader.Serialize(ll, "L"), ll);
+    Add(oLoader.Serialize(ull, "UL"), ull);
+    return sOut;
+}
+} // namespace
+
+// A value led by one digit reads, as every integer kind, as the same text
+// led by a zero (which the general conversion reads), whatever follows.
+TEST(qCTextLoader, OneDigitValuesReadAsTheirZeroLedForms)
+{
+    char const* const aszTails[] = {"", "x", ".5", " ", "\t7", "-", "e3", "0", "9", "55", "99999999999", "\r"};
+    for (char cDigit = '0'; cDigit <= '9'; ++cDigit)
+        for (char const* szTail : aszTails)
+        {
+            std::string const sValue = std::string(1, cDigit) + szTail;
+            EXPECT_EQ(TextObjectFileReadIntegers(sValue), TextObjectFileReadIntegers("0" + sValue)) << sValue;
+        }
+}
+
 TEST(qCTextLoader, LinesOfAnyLengthAndBuffers)
 {
     qCSerTestMiddle o;
