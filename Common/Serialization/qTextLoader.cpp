@@ -502,10 +502,70 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 // same way, each found with one search.
 char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
 {
+    char const* pNext = m_pNext;
+#if defined(__x86_64__)
+    // The usual line first: within two blocks, without leading tabs, ended
+    // by one line feed. Any other goes the general way, from its start.
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    __m128i const vEquals = _mm_set1_epi8('=');
+    auto const Stops = [&](__m128i a_v) {
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a_v, vFeed), _mm_cmpeq_epi8(a_v, vReturn)),
+                                          _mm_cmpeq_epi8(a_v, vZero));
+        return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
+    };
+    auto const EqualSigns = [&](__m128i a_v) {
+        return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(a_v, vEquals)));
+    };
+    while (m_pEnd - pNext >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
+        unsigned int uStop = Stops(v);
+        unsigned int uEquals = EqualSigns(v);
+        if (!uStop)
+        {
+            if (m_pEnd - pNext < 32)
+                break;
+            __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
+            uStop = Stops(vSecond) << 16;
+            if (!uStop)
+                break;
+            uEquals |= EqualSigns(vSecond) << 16;
+        }
+        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uStop));
+        char const* const pAfter = pNext + uLength + 1;
+        if (uLength == 0 || pNext[uLength] != '\n' || pNext[0] == '\t'
+            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r')))
+            break;
+        ++m_uLinesRead;
+        char const* const p = pNext;
+        pNext = pAfter;
+        if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
+            continue;
+        if (!m_bFileLines)
+            m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
+                                                    : static_cast<int>(m_pMemory->m_sContent.GetLength());
+        m_pNext = pNext;
+        uEquals &= (1u << uLength) - 1;
+        if (!uEquals)
+            return "";
+        m_bValueHasEquals = true;
+        char const* const pValue = p + __builtin_ctz(uEquals) + 1;
+        a_ruLength = static_cast<unsigned int>(p + uLength - pValue);
+        return pValue;
+    }
+#endif
+    return _InPlaceValueByLines(pNext, a_ruLength);
+}
+
+// The general way, from a_pNext (the lines before it already passed).
+char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength)
+{
     char const* pValue = "";
     unsigned int uValueLength = 0;
     bool bEquals = false;
-    char const* pNext = m_pNext;
+    char const* pNext = a_pNext;
     while (pNext < m_pEnd)
     {
         ++m_uLinesRead;

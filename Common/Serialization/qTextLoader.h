@@ -67,7 +67,9 @@ private:
     // The next data line, tabs skipped (the empty text at the end), null when a read fails.
     char const* _DataLine(unsigned int& a_ruLength);
     char const* _Value(unsigned int& a_ruLength);                   // null when no data line could be read
+    // _Value on text read in place; the usual line inline, any other by lines.
     char const* _InPlaceValue(unsigned int& a_ruLength);
+    [[gnu::noinline]] char const* _InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);
