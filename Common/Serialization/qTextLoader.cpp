@@ -478,14 +478,17 @@ char const* qCTextLoader::_DataLine(unsigned int& a_ruLength)
     }
 }
 
-char const* qCTextLoader::_Value(unsigned int& a_ruLength)
+inline char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 {
     m_bValueHasEquals = false;
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
-    if (m_bInPlace)
-        return _InPlaceValue(a_ruLength);
+    return m_bInPlace ? _InPlaceValue(a_ruLength) : _StreamValue(a_ruLength);
+}
+
+char const* qCTextLoader::_StreamValue(unsigned int& a_ruLength)
+{
     unsigned int uLength = 0;
     char const* const p = _DataLine(uLength);
     if (!p)
@@ -500,7 +503,7 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 
 // _Value on text read in place: the lines _DataLine would pass and split the
 // same way, each found with one search.
-char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
+inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
 {
     char const* pNext = m_pNext;
 #if defined(__x86_64__)
