@@ -397,6 +397,10 @@ bool qCTextLoader::Open(qIReadTextStream& a_roStream)
     m_pStream = &a_roStream;
     m_uLinesRead = 0;
     m_szFailureRule = nullptr;
+    // A file of its own: nothing of one read before (its class table, the
+    // descriptions per object turned off by it) carries over.
+    _ResetClassTable();
+    m_bUseLoadInfoStack = true;
     m_pMemory = dynamic_cast<qCMemoryTextStream*>(&a_roStream);
     m_bInPlace = m_pMemory != nullptr;
     m_bFileLines = false;
@@ -671,6 +675,10 @@ bool qCTextLoader::_ReadClassTable()
         oRow.m_uVersionMin = static_cast<unsigned short>(uMinor);
         m_vClassTable.AddParam(oRow);
     }
+    // With a table every class version is read from it: the per-object
+    // descriptions' stack is not needed (each object read would push one).
+    if (uCount)
+        m_bUseLoadInfoStack = false;
     RebuildBuildMetaClassInfoCache();
     return true;
 }

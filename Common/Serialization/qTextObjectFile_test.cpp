@@ -578,6 +578,33 @@ TEST(qCTextLoader, LegacyFilesThroughTheClassDescriptions)
     pCreated->GetMetaClass()->DestroyObject(pCreated);
 }
 
+// A loader used again reads an older file (class descriptions per object)
+// as a new loader does, whatever it read before.
+TEST(qCTextLoader, AReusedLoaderReadsAnOlderFileAsANewOne)
+{
+    std::string const sOld = "//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n*Objects=0\n"
+                             "Object=qCSerTestRoot[910001](1.1)<qISerializable[1941868](1.0)\ni|Int=4\nu|UInt=5\nf|Float=2.5\n";
+    qCSerTestRoot oNew;
+    oNew.m_b = true;
+    std::string const sNew = SaveTextObjectFile(oNew);
+    qCTextLoader oLoader;
+    for (bool bNewFirst : {false, true})
+    {
+        std::string sRule;
+        if (bNewFirst)
+        {
+            qCSerTestRoot oFirst;
+            ASSERT_TRUE(Load(sNew, oFirst, &sRule, &oLoader)) << sRule;
+            EXPECT_TRUE(oFirst.m_b);
+        }
+        qCSerTestRoot oOld;
+        oOld.m_b = true;
+        ASSERT_TRUE(Load(sOld, oOld, &sRule, &oLoader)) << bNewFirst << " " << sRule;
+        EXPECT_EQ(oOld.m_u, 5u) << bNewFirst;
+        EXPECT_TRUE(oOld.m_b) << bNewFirst;             // minor 1 stores no bool: the object's stays
+    }
+}
+
 TEST(qCTextLoader, ChangedClassesGoThroughTheObjectsHandler)
 {
     qCSerTestRenamed oSource;
