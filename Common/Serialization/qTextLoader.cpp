@@ -149,15 +149,8 @@ char const* _qNumberStart(char const* a_p, char const* a_pEnd, bool a_bFloat)
 // T's range refuses. For an unsigned T no sign but '+' is taken, so "-1" is
 // never read as a large value. Independent of the C locale.
 template <class T>
-bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
+[[gnu::noinline]] bool _qParseIntegerInGeneral(char const* a_p, char const* a_pEnd, T& a_rOut)
 {
-    // Most values are one digit (flags, counts, modes): no sign, no space,
-    // nothing more to convert.
-    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
-    {
-        a_rOut = static_cast<T>(*a_p - '0');
-        return true;
-    }
     a_p = _qNumberStart(a_p, a_pEnd, false);
     if (!a_p)
         return false;
@@ -169,7 +162,21 @@ bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
     return true;
 }
 
-bool _qParseUnsigned(char const* a_p, char const* a_pEnd, unsigned long long a_uMax, unsigned long long& a_ruOut)
+template <class T>
+[[gnu::always_inline]] inline bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
+{
+    // Most values are one digit (flags, counts, modes): no sign, no space,
+    // nothing more to convert.
+    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
+    {
+        a_rOut = static_cast<T>(*a_p - '0');
+        return true;
+    }
+    return _qParseIntegerInGeneral(a_p, a_pEnd, a_rOut);
+}
+
+[[gnu::always_inline]] inline bool _qParseUnsigned(char const* a_p, char const* a_pEnd, unsigned long long a_uMax,
+                                                   unsigned long long& a_ruOut)
 {
     unsigned long long u = 0;
     if (!_qParseInteger(a_p, a_pEnd, u) || u > a_uMax)
