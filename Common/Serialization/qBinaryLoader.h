@@ -55,7 +55,7 @@ public:
 private:
     // Fixed sizes (values, markers, counts) are inlined to a bounds check and a load.
     template <unsigned int Size>
-    bool _GetFixed(void* a_p)
+    [[gnu::always_inline]] bool _GetFixed(void* a_p)
     {
         if (m_pMemory)
         {
