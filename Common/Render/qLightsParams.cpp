@@ -148,8 +148,10 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
             m_uState |= c_uNeedsDirections;
         return true;
     };
-    // A copy the stores below cannot alias.
-    qLightsParamsLocal::qSBoxLanes const oBox = BoxLanes(pBox ? *pBox : qCBox3());
+    // Loaded straight from the primitive's box (a whole copy first would be
+    // read back across two stores) into values the stores below cannot alias.
+    static qCBox3 const s_oNoBox;
+    qLightsParamsLocal::qSBoxLanes const oBox = BoxLanes(pBox ? *pBox : s_oNoBox);
     if (pBox)
     {
         qCRenderLight const* const pOmni = a_roConfig.m_pOmniLights;
