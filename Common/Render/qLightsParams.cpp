@@ -338,5 +338,28 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
     if (bDirections)
         Written(roSlots.m_pDir, uDir);
     if (bAnyShadowMap)
-        roSlots.m_pMapSize->SetValues(avMapSize, uCount);
+    {
+        // Entry by entry: a block copy of one to four entries compiles to a
+        // string move that costs more than the rest of the fill.
+        unsigned int const uMap = Room(roSlots.m_pMapSize);
+        qCVec4* const pMap = roSlots.m_pMapSize->m_vtValues.GetData();
+        switch (uMap)
+        {
+        case 4:
+            pMap[3] = avMapSize[3];
+            [[fallthrough]];
+        case 3:
+            pMap[2] = avMapSize[2];
+            [[fallthrough]];
+        case 2:
+            pMap[1] = avMapSize[1];
+            [[fallthrough]];
+        case 1:
+            pMap[0] = avMapSize[0];
+            break;
+        default:
+            break;
+        }
+        Written(roSlots.m_pMapSize, uMap);
+    }
 }
