@@ -154,10 +154,13 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     qLightsParamsLocal::qSBoxLanes const oBox = BoxLanes(pBox ? *pBox : s_oNoBox);
     if (pBox)
     {
-        qCRenderLight const* const pOmni = a_roConfig.m_pOmniLights;
-        for (unsigned int u = 0, uCount = a_roConfig.m_uOmniCount; !bOverflow && u < uCount; ++u)
-            if (BoxMeetsSphere(oBox, pOmni[u].m_vPosition, pOmni[u].m_fDistMax))
-                bOverflow = !Take(pOmni[u], false);
+        qCRenderLight const* const pEnd = a_roConfig.m_pOmniLights + a_roConfig.m_uOmniCount;
+        for (qCRenderLight const* p = a_roConfig.m_pOmniLights; p != pEnd; ++p)
+            if (BoxMeetsSphere(oBox, p->m_vPosition, p->m_fDistMax) && !Take(*p, false))
+            {
+                bOverflow = true;
+                break;
+            }
     }
     for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uSpotCount; ++u)
     {
