@@ -293,6 +293,48 @@ void BM_LoadBWithD(benchmark::State& a_roState)
     BenchLoadMaster(a_roState, "B");
 }
 BENCHMARK(BM_LoadBWithD)->Unit(benchmark::kMillisecond);
+
+// The floor of a replacement under the rule that every registered object of
+// the scene is post-registered after it: unloading the old 100-object master,
+// loading the new one (BM_LoadBAlone) and visiting D's 5,000 objects once.
+// Unloading a 100-object master from an otherwise empty scene, its loading
+// out of the timing.
+void BM_FloorUnload100(benchmark::State& a_roState)
+{
+    BenchSceneInit();
+    qCBenchArchive oArchive;
+    qCGameScene oScene;
+    qCGameStreamer& ro = oScene.GrabStreamer();
+    ro.m_oRequest = qCRscRequest(9);
+    for (auto _ : a_roState)
+    {
+        a_roState.PauseTiming();
+        ro.AddMasterLevel(qCBenchArchive::Ref("BAlone"), nullptr, true);
+        a_roState.ResumeTiming();
+        ro.RemoveAllMasterLevels();
+    }
+}
+BENCHMARK(BM_FloorUnload100)->Unit(benchmark::kMillisecond);
+
+// A plain loop calling the post-registration hook of D's 5,000 objects where
+// they lie, with B (and so D) loaded as master.
+void BM_FloorVisitD(benchmark::State& a_roState)
+{
+    BenchSceneInit();
+    qCBenchArchive oArchive;
+    qCGameScene oScene;
+    qCGameStreamer& ro = oScene.GrabStreamer();
+    ro.m_oRequest = qCRscRequest(9);
+    ro.AddMasterLevel(qCBenchArchive::Ref("B"), nullptr, true);
+    qCStreamedGameLevel* const pD = ro.FindLevel(qCBenchArchive::Ref("D"));
+    qCTVector<qCGameObject*> const& rvpD = pD->m_oLevel.GetGameObjects();
+    std::vector<qCGameObject*> const vpD(rvpD.m_ptData, rvpD.m_ptData + rvpD.GetLength());
+    for (auto _ : a_roState)
+        for (qCGameObject* p : vpD)
+            p->_PostGameRegister();
+    ro.RemoveAllMasterLevels();
+}
+BENCHMARK(BM_FloorVisitD)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

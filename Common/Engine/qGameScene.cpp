@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <vector>
 
 qIMPLEMENT_CLASS(qIGameSceneContext);
@@ -494,18 +495,47 @@ void GameSceneRemoveListed(qCTVector<qCGameObject*>& a_rvpObjects, qCGameObject*
 
 // The objects of a level at once, each as GameSceneRemoveListed would: the
 // last listing of each one goes, in one pass over the list's tail instead of
-// one search per object.
+// one search per object. The objects still to take out are counted in a small
+// open-addressing table (an object named twice goes twice).
+struct qSGameSceneGoneSlot
+{
+    qCGameObject* m_pObject;
+    unsigned int m_uCount;
+};
+
 void GameSceneRemoveAllListed(qCTVector<qCGameObject*>& a_rvpObjects, qCTBuffer<qCGameObject*> const& a_rvpGone)
 {
-    std::vector<qCGameObject*> vpLeft(a_rvpGone.GetData(), a_rvpGone.GetData() + a_rvpGone.GetLength());
-    std::sort(vpLeft.begin(), vpLeft.end());
-    std::vector<unsigned int> vuGone;           // indices, from the end
-    for (unsigned int u = a_rvpObjects.GetLength(); u-- > 0 && !vpLeft.empty();)
+    unsigned int uLeft = a_rvpGone.GetLength();
+    if (uLeft == 0)
+        return;
+    unsigned int uBits = 4;
+    while ((1u << uBits) < 2 * uLeft)
+        ++uBits;
+    unsigned int const uMask = (1u << uBits) - 1;
+    auto const Home = [uBits](qCGameObject const* a_p) {
+        std::uint64_t const uMixed = reinterpret_cast<std::uintptr_t>(a_p) * 0x9E3779B97F4A7C15ull;
+        return static_cast<unsigned int>(uMixed >> (64 - uBits));
+    };
+    std::vector<qSGameSceneGoneSlot> vSlots(size_t(uMask) + 1, qSGameSceneGoneSlot{nullptr, 0});
+    for (unsigned int u = 0; u < a_rvpGone.GetLength(); ++u)
     {
-        auto const it = std::lower_bound(vpLeft.begin(), vpLeft.end(), a_rvpObjects[u]);
-        if (it != vpLeft.end() && *it == a_rvpObjects[u])
+        unsigned int h = Home(a_rvpGone[u]);
+        while (vSlots[h].m_pObject && vSlots[h].m_pObject != a_rvpGone[u])
+            h = (h + 1) & uMask;
+        vSlots[h].m_pObject = a_rvpGone[u];
+        ++vSlots[h].m_uCount;
+    }
+    std::vector<unsigned int> vuGone;           // indices, from the end
+    vuGone.reserve(uLeft);
+    for (unsigned int u = a_rvpObjects.GetLength(); u-- > 0 && uLeft;)
+    {
+        unsigned int h = Home(a_rvpObjects[u]);
+        while (vSlots[h].m_pObject && vSlots[h].m_pObject != a_rvpObjects[u])
+            h = (h + 1) & uMask;
+        if (vSlots[h].m_uCount)
         {
-            vpLeft.erase(it);
+            --vSlots[h].m_uCount;
+            --uLeft;
             vuGone.push_back(u);
         }
     }

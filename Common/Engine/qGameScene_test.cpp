@@ -342,6 +342,8 @@ TEST(qCGameScene, RemovingALevelLeavesTheListAsRemovingItsObjectsOneByOne)
         "+L1 +L2 -b -L1 -L2",
         "+L2 +L1 +L3 -L3 +x -L2 -L1",
         "+L3 +L1 -L1 +L1 +L2 -L3 -L1 -L2",
+        "+L1 +a +L2 -L1 -L2",                   // listed twice: the later listing goes
+        "+b +L1 +c +b +L2 -L1 -b -L2",
     };
     for (char const* szSequence : aszSequences)
     {

@@ -322,15 +322,12 @@ void qIGoPtr::Unresolve()
     m_bResolving = false;
 }
 
-bool qIGoPtr::SceneChanged()
+bool qIGoPtr::_SceneChangedLookUp()
 {
-    if (!m_bResolving)
-        return false;
-    // Empty, or a context with no object name: it finds nothing, so an
-    // unresolved one stays as it is (most pointers of a scene are such).
+    // A context with no object name finds nothing, so an unresolved one stays
+    // as it is (the empty name was answered inline).
     unsigned int const uLength = m_sTargetName.GetLength();
-    if (!m_pResolved &&
-        (uLength == 0 || (m_sTargetName.m_sz[uLength - 1] == ':' && GoPtrColon(m_sTargetName) == uLength - 1)))
+    if (!m_pResolved && uLength && m_sTargetName.m_sz[uLength - 1] == ':' && GoPtrColon(m_sTargetName) == uLength - 1)
         return false;
     if (IsContextLevel())
         return false;

@@ -173,7 +173,15 @@ class qIGoPtr
     void _SetResolved(qSGoPtrResolvingChangeReason::EType a_eReason, qCGameObject& a_roObject);
     void _SetUnresolved(qSGoPtrResolvingChangeReason::EType a_eReason);
     void Unresolve();
-    bool SceneChanged();                        // true when the resolved object changed
+    // True when the resolved object changed. A scene's post-registration asks
+    // every pointer of every object, most of them unresolved and unnamed: those
+    // answer here, without a call.
+    bool SceneChanged()
+    {
+        if (!m_bResolving || (!m_pResolved && m_sTargetName.GetLength() == 0))
+            return false;
+        return _SceneChangedLookUp();
+    }
     qCGameObject* TestResolve() const { return TestResolve(m_sTargetName); }
     qCGameObject* TestResolve(qCTStr<char> const& a_rsName) const;
     qIMetaClass const* GetTargetBestMetaClass() const;
@@ -186,6 +194,7 @@ protected:
     // The found object when it is of the target type; a name is no proof of kind.
     qCGameObject* _OfTargetType(qCGameObject* a_pObject) const;
     bool _StartsWith(qCTStr<char> const& a_rsPrefix) const;
+    bool _SceneChangedLookUp();
 
     qIMetaType const* m_pTargetType;
     qCGameObject* m_pResolved = nullptr;

@@ -512,6 +512,9 @@ void qCEntity::StateDestroyed(qStateEvent::EType a_eEvent)
 void qCEntity::_CreateCpnts()
 {
     qCTVector<qIEntityCpntSettings const*> const& rv = GetEntitySettings().GetAllEntityCpntSettings();
+    // One block for the whole list, instead of growing it on the way.
+    if (m_vpCpnts.GetCapacity() < rv.GetLength())
+        m_vpCpnts._Realloc(m_vpCpnts.GetLength(), rv.GetLength());
     for (unsigned int u = 0; u < rv.GetLength(); ++u)
         if (rv[u]->IsEnabled())
             if (qIEntityCpnt* const p = rv[u]->NewCpnt())

@@ -98,7 +98,7 @@ class qCEntitySpawnData : public qCSpawnData
     qCTVector<qCEntityCpntPersistentData*> m_vpPersistentDatas;
 };
 
-class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>
+class qCEntity : public qCSpawnable, public qCTStateObject<qCEntity, void, 0u>, public qSEntityBlockAllocated
 {
     qDECLARE_CLASS(qCEntity, qCSpawnable, 85222487)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);

@@ -2,6 +2,12 @@
 #include "Common/GameEntity/qEntityCpnt.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Common/Engine/qGameAtom.h"
 #include "Common/Engine/qGameObject.h"
@@ -20,6 +26,116 @@
 qIMPLEMENT_CLASS(qIEntityCpntSettings);
 qIMPLEMENT_CLASS(qCEntityCpntPersistentData);
 qIMPLEMENT_CLASS(qIEntityCpnt);
+
+// ---------------------------------------------------------- recycled blocks
+
+namespace qEntityBlocksLocal
+{
+constexpr size_t c_sSizes = qEntityBlocks::c_sLargestKept / qEntityBlocks::c_sGranule;
+
+// Per rounded size: the kept blocks, newest last. The list lives apart from
+// the blocks so that a kept block can be poisoned whole for the address
+// sanitizer (a use after free still reports, as with the heap) and stays
+// reachable to the leak checker.
+struct Kept
+{
+    void** m_ppBlocks;
+    size_t m_sCount;
+    size_t m_sCapacity;
+};
+// Plain data, never destroyed: a block freed during the program's teardown
+// still finds its list.
+Kept s_aKept[c_sSizes];
+
+size_t RoundedSize(size_t a_sSize) { return (a_sSize + qEntityBlocks::c_sGranule - 1) & ~(qEntityBlocks::c_sGranule - 1); }
+
+void Poison(void* a_pBlock, size_t a_sSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(a_pBlock, a_sSize);
+#else
+    (void)a_pBlock, (void)a_sSize;
+#endif
+}
+
+void Unpoison(void* a_pBlock, size_t a_sSize)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(a_pBlock, a_sSize);
+#else
+    (void)a_pBlock, (void)a_sSize;
+#endif
+}
+
+// The common cases (a kept block to take, room to keep one) stay short; the
+// rest is out of line.
+[[gnu::noinline]] void* AllocateFromHeap(size_t a_sSize)
+{
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    return ::operator new(sRounded > qEntityBlocks::c_sLargestKept ? a_sSize : sRounded);
+}
+
+[[gnu::noinline]] void FreeSlowly(void* a_pBlock, size_t a_sSize) noexcept
+{
+    if (!a_pBlock)
+        return;
+    size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
+    if (sRounded > qEntityBlocks::c_sLargestKept)
+    {
+        ::operator delete(a_pBlock, a_sSize);
+        return;
+    }
+    // The list is full: it grows up to the byte limit, past it (or out of
+    // memory for the list) the heap takes the block.
+    Kept& ro = s_aKept[sRounded / qEntityBlocks::c_sGranule - 1];
+    size_t const sMost = qEntityBlocks::c_sKeptBytesPerSize / sRounded;
+    size_t const sCapacity = ro.m_sCapacity == 0 ? 64 : 2 * ro.m_sCapacity < sMost ? 2 * ro.m_sCapacity : sMost;
+    void** const pp = sCapacity > ro.m_sCapacity ? static_cast<void**>(std::realloc(ro.m_ppBlocks, sCapacity * sizeof(void*))) : nullptr;
+    if (!pp)
+    {
+        ::operator delete(a_pBlock, sRounded);
+        return;
+    }
+    ro.m_ppBlocks = pp;
+    ro.m_sCapacity = sCapacity;
+    Poison(a_pBlock, sRounded);
+    ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
+}
+} // namespace qEntityBlocksLocal
+
+void* qEntityBlocks::Allocate(size_t a_sSize)
+{
+    using namespace qEntityBlocksLocal;
+    size_t const sIndex = (a_sSize - 1) / c_sGranule;        // a size of 0 wraps past the table
+    if (sIndex < c_sSizes && s_aKept[sIndex].m_sCount != 0)
+    {
+        Kept& ro = s_aKept[sIndex];
+        void* const pBlock = ro.m_ppBlocks[--ro.m_sCount];
+        Unpoison(pBlock, (sIndex + 1) * c_sGranule);
+        return pBlock;
+    }
+    return AllocateFromHeap(a_sSize);
+}
+
+void qEntityBlocks::Free(void* a_pBlock, size_t a_sSize) noexcept
+{
+    using namespace qEntityBlocksLocal;
+    size_t const sIndex = (a_sSize - 1) / c_sGranule;
+    if (a_pBlock && sIndex < c_sSizes && s_aKept[sIndex].m_sCount < s_aKept[sIndex].m_sCapacity)
+    {
+        Kept& ro = s_aKept[sIndex];
+        Poison(a_pBlock, (sIndex + 1) * c_sGranule);
+        ro.m_ppBlocks[ro.m_sCount++] = a_pBlock;
+        return;
+    }
+    FreeSlowly(a_pBlock, a_sSize);
+}
+
+size_t qEntityBlocks::GetKeptCount(size_t a_sSize)
+{
+    size_t const sRounded = qEntityBlocksLocal::RoundedSize(a_sSize ? a_sSize : 1);
+    return sRounded > c_sLargestKept ? 0 : qEntityBlocksLocal::s_aKept[sRounded / c_sGranule - 1].m_sCount;
+}
 
 // ------------------------------------------------------------------ settings
 
@@ -187,6 +303,51 @@ enum EPhase : unsigned int
     PhasePost = 2
 };
 
+// The list of a phase step. A step goes with its last component and comes
+// back with the next join (a despawn wave then a spawn wave), so the blocks
+// of dead steps' lists wait here for the next steps instead of being grown
+// again from nothing.
+class CpntList : public qCTVector<qIEntityCpnt*>
+{
+public:
+    static constexpr unsigned int c_uSpares = 16;
+
+    void Exchange(CpntList& a_ro)
+    {
+        std::swap(m_ptData, a_ro.m_ptData);
+        std::swap(m_uLength, a_ro.m_uLength);
+        std::swap(m_uCapacity, a_ro.m_uCapacity);
+    }
+    // Made once and never destroyed: a step dying at the program's end still finds it.
+    static CpntList* Spares()
+    {
+        static CpntList* const s_pSpares = new CpntList[c_uSpares];
+        return s_pSpares;
+    }
+    // An empty list with the largest spare block, if any.
+    void TakeSpare()
+    {
+        CpntList* const p = Spares();
+        unsigned int uBest = 0;
+        for (unsigned int u = 1; u < c_uSpares; ++u)
+            if (p[u].GetCapacity() > p[uBest].GetCapacity())
+                uBest = u;
+        Exchange(p[uBest]);
+    }
+    // The block goes to a spare with a smaller one; the smaller is freed with this list.
+    void GiveSpare()
+    {
+        Empty();
+        CpntList* const p = Spares();
+        unsigned int uWorst = 0;
+        for (unsigned int u = 1; u < c_uSpares; ++u)
+            if (p[u].GetCapacity() < p[uWorst].GetCapacity())
+                uWorst = u;
+        if (p[uWorst].GetCapacity() < GetCapacity())
+            Exchange(p[uWorst]);
+    }
+};
+
 // One phase step per (phase, priority), shared by every component that joined
 // it, run in join order. Each component keeps its index in the step of each
 // phase, so leaving takes O(1): the entry is cleared and skipped by the runs,
@@ -201,7 +362,9 @@ public:
     {
         SetId(qIEntityCpnt::c_uClassId);
         SetDeleteOnRemove(true);
+        m_vpCpnts.TakeSpare();
     }
+    ~CpntPhaseStep() override { m_vpCpnts.GiveSpare(); }
 
     static void Join(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
     {
@@ -216,7 +379,9 @@ public:
         if (uLength - pStep->m_uLive > pStep->m_uLive && !pStep->IsRunning())
             pStep->_Compact();
         unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
-        ruSlot = ruSlot == qIEntityCpnt::c_uNoPhaseSlot ? pStep->m_vpCpnts.GetLength() : qIEntityCpnt::c_uManyPhaseSlots;
+        bool const bSingle = ruSlot == qIEntityCpnt::c_uNoPhaseSlot;
+        ruSlot = bSingle ? pStep->m_vpCpnts.GetLength() : qIEntityCpnt::c_uManyPhaseSlots;
+        a_roCpnt.m_apPhaseSteps[Phase] = bSingle ? pStep : nullptr;
         pStep->m_vpCpnts.AddParam(&a_roCpnt);
         ++pStep->m_uLive;
     }
@@ -225,8 +390,11 @@ public:
     // that empties while it runs right after the run.
     static void Leave(qCScheduler& a_roScheduler, qIEntityCpnt& a_roCpnt, int a_iPriority)
     {
-        CpntPhaseStep* const pStep =
-            static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
+        // The step joined under a single index needs no search, unless the
+        // component leaves another priority than it joined.
+        CpntPhaseStep* pStep = static_cast<CpntPhaseStep*>(a_roCpnt.m_apPhaseSteps[Phase]);
+        if (!pStep || pStep->GetPriority() != a_iPriority)
+            pStep = static_cast<CpntPhaseStep*>(a_roScheduler.FindSingleStepByPriorityAndId(a_iPriority, qIEntityCpnt::c_uClassId));
         if (!pStep)
             return;
         unsigned int& ruSlot = a_roCpnt.m_auPhaseSlots[Phase];
@@ -235,6 +403,7 @@ public:
         {
             ppCpnts[ruSlot] = nullptr;
             ruSlot = qIEntityCpnt::c_uNoPhaseSlot;
+            a_roCpnt.m_apPhaseSteps[Phase] = nullptr;
             --pStep->m_uLive;
         }
         else
@@ -264,7 +433,7 @@ public:
                 (pCpnt->*Member)(a_roTime);
     }
 
-    qCTVector<qIEntityCpnt*> m_vpCpnts;     // in join order; null where one left
+    CpntList m_vpCpnts;                     // in join order; null where one left
     unsigned int m_uLive = 0;               // the entries that are not null
 
 private:
@@ -320,7 +489,8 @@ void qIEntityCpnt::Init(qCEntity& a_roEntity)
     m_pEntity = &a_roEntity;
     m_bInitialized = true;
     m_pPersistentData = a_roEntity.FindEntityCpntPersistentData(*this);
-    _PublishActivity(false);
+    if (_HasActivityListeners())
+        _PublishActivity(false);
 }
 
 void qIEntityCpnt::Destroy()
@@ -361,8 +531,7 @@ tEntityValueSignal* qIEntityCpnt::GrabValueSignal(int a_iId)
 
 void qIEntityCpnt::_PublishActivity(bool a_bActive)
 {
-    // Most components have no listener: every switch and spawn comes here.
-    if (m_oIsActiveValue.GetCount() == 0 && m_oIsInactiveValue.GetCount() == 0)
+    if (!_HasActivityListeners())
         return;
     // Built once: a union carries a string and a texture reference, and
     // every switch publishes two of them.
@@ -377,7 +546,11 @@ bool qIEntityCpnt::IsAutoActivate() const
     return m_pPersistentData ? m_pPersistentData->m_bActivated : m_pSettings->m_bAutoActivate;
 }
 
-void qIEntityCpnt::EndOfStarting() { _PublishActivity(m_bActivated); }
+void qIEntityCpnt::EndOfStarting()
+{
+    if (_HasActivityListeners())
+        _PublishActivity(m_bActivated);
+}
 
 void qIEntityCpnt::SafeActivate(qIEntityCpnt* a_pCpnt)
 {

@@ -1,9 +1,13 @@
 // Entity components: the settings base every component kind derives its
 // stored settings from, the run-time component base with the counted
 // activation protocol and the three update phases, and the persistent data
-// that carries a component's activation across spawns and into saves.
+// that carries a component's activation across spawns and into saves; the
+// blocks components and entities are made in, recycled across spawns.
 // Main thread only; activation is re-entrant through siblings and signals.
 #pragma once
+
+#include <cstddef>
+#include <new>
 
 #include "Common/Engine/qGoPtr.h"
 #include "Common/GameEntity/qEntityCpntPicker.h"
@@ -18,6 +22,36 @@ class qCEntitySettings;
 class qCGameObject;
 class qCImRenderer;
 class qIEntityCpnt;
+class qIScheduleStep;
+
+// Components and entities come and go in bursts (a spawn makes one entity and
+// its components, a despawn frees them all): their blocks go back to a list
+// per rounded size, which the next spawn takes from before the heap. At most
+// c_sKeptBytesPerSize bytes stay kept per size; blocks above c_sLargestKept
+// bytes, and over-aligned kinds, go straight to the heap. Main thread only.
+namespace qEntityBlocks
+{
+constexpr size_t c_sGranule = 16;
+constexpr size_t c_sLargestKept = 2048;
+constexpr size_t c_sKeptBytesPerSize = size_t(1) << 20;
+void* Allocate(size_t a_sSize);
+void Free(void* a_pBlock, size_t a_sSize) noexcept;
+size_t GetKeptCount(size_t a_sSize);           // blocks waiting in the list of that size
+} // namespace qEntityBlocks
+
+// Allocation through qEntityBlocks for a class and every class derived from it.
+struct qSEntityBlockAllocated
+{
+    static void* operator new(size_t a_sSize) { return qEntityBlocks::Allocate(a_sSize); }
+    static void operator delete(void* a_pBlock, size_t a_sSize) noexcept { qEntityBlocks::Free(a_pBlock, a_sSize); }
+    static void* operator new(size_t a_sSize, std::align_val_t a_eAlign) { return ::operator new(a_sSize, a_eAlign); }
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign) noexcept
+    {
+        ::operator delete(a_pBlock, a_sSize, a_eAlign);
+    }
+    static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
+    static void operator delete(void*, void*) noexcept {}
+};
 
 // Made and destroyed through the meta-class (qISerializer::_DestroyObject), as loaders do.
 class qIEntityCpntSettings : public qISerializable, public qCGoPtrOwnerGoRelay
@@ -103,7 +137,7 @@ class qCEntityCpntPersistentData : public qISerializable, public qCGoPtrOwnerRel
     qCGameObject* m_pGoOwner = nullptr;
 };
 
-class qIEntityCpnt
+class qIEntityCpnt : public qSEntityBlockAllocated
 {
     qDECLARE_VIRTUAL_CLASS(qIEntityCpnt, qCNullClass, 207651628)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
@@ -205,11 +239,18 @@ class qIEntityCpnt
     static constexpr unsigned int c_uNoPhaseSlot = 0xFFFFFFFFu;
     static constexpr unsigned int c_uManyPhaseSlots = 0xFFFFFFFEu;
     unsigned int m_auPhaseSlots[3] = {c_uNoPhaseSlot, c_uNoPhaseSlot, c_uNoPhaseSlot};
+    // Per phase: the step that holds the single index above, null otherwise
+    // (alive while the component is in it: a step goes only once it is empty).
+    qIScheduleStep* m_apPhaseSteps[3] = {nullptr, nullptr, nullptr};
 
 private:
     static void _Activate(qIEntityCpnt* a_pCpnt);
     static void _Deactivate(qIEntityCpnt* a_pCpnt);
     void _PublishActivity(bool a_bActive);
+    // Spawns publish twice per component, mostly to nobody: they test this
+    // inline first. The switches call the publisher as it is (the listener
+    // path of a switch runs slower with the test inlined there).
+    bool _HasActivityListeners() const { return m_oIsActiveValue.GetCount() != 0 || m_oIsInactiveValue.GetCount() != 0; }
     void _Connect(unsigned int a_uPhase, int a_iPriority);
     void _Disconnect(unsigned int a_uPhase, int a_iPriority);
 };

@@ -41,7 +41,7 @@ qCHashId const& qCEntityCpntPicker::GetHashId() const
     return m_oCpntName;
 }
 
-qIEntityCpnt* qCEntityCpntPicker::GetCpnt(qCEntity& a_roEntity) const
+qIEntityCpnt* qCEntityCpntPicker::_FindCpnt(qCEntity& a_roEntity) const
 {
     qCHashId const& roId = GetHashId();
     if (!m_bEmptyIsFirstFound && roId.m_uId == 0)

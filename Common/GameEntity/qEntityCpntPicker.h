@@ -9,6 +9,9 @@
 #include "Common/Kernel/qHash.h"
 #include "Common/Serialization/qSerializable.h"
 
+#include <new>
+#include <type_traits>
+
 class qCEntity;
 class qCEntitySettings;
 class qIEntityCpnt;
@@ -34,8 +37,15 @@ class qCEntityCpntPicker : public qISerializable
     void SetEmptyIsFirstFound(bool a_b) { m_bEmptyIsFirstFound = a_b; }
     // The manual name when chosen and not empty, else the chosen name.
     qCHashId const& GetHashId() const;
-    // Any kind, active or not; the filter is for the editor only.
-    qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const;
+    // Any kind, active or not; the filter is for the editor only. Most pickers
+    // are empty, and every component's link asks three: that answer stays inline.
+    qIEntityCpnt* GetCpnt(qCEntity& a_roEntity) const
+    {
+        if (m_oCpntName.m_uId == 0 && m_oManualName.m_uId == 0 && !m_bEmptyIsFirstFound)
+            return nullptr;
+        return _FindCpnt(a_roEntity);
+    }
+    qIEntityCpnt* _FindCpnt(qCEntity& a_roEntity) const;
     template <class T>
     T* GetCpntT(qCEntity& a_roEntity) const;                        // defined with qCEntity
     void GameCheck(qSGameCheck::EType a_eType, qCGameReport& a_roReport, qCEntitySettings const& a_roSettings) const;
@@ -95,6 +105,29 @@ public:
     // hearing the signal of a previous source.
     void Init(qCEntity& a_roEntity, qCEntityCpntValuePicker const& a_roPicker);
     void OnValueChange(qCEntityValueUnion const& a_roValue);
+    // OnValueChange of a union freshly built from a_v (a plain kind), which
+    // a listener holding only plain fields takes without the union.
+    template <class T>
+    void HearPlain(T const& a_v)
+    {
+        if (!m_bPlainValue)
+        {
+            OnValueChange(qCEntityValueUnion(a_v));
+            return;
+        }
+        m_oValue.AssignFreshPlain(a_v);
+        m_bNotifying = true;
+        if (m_oOnChange.IsSet())
+            m_oOnChange.Call(m_oValue);
+        m_bNotifying = false;
+    }
+    // The callable Init adds to the source's signal.
+    static bool IsOwnCall(qCTCall1<qCEntityValueUnion const&> const& a_roCall)
+    {
+        qCTCall1<qCEntityValueUnion const&> const oOwn(static_cast<qCEntityCpntValueListener*>(nullptr),
+                                                        &qCEntityCpntValueListener::OnValueChange);
+        return a_roCall.m_pfMethod == oOwn.m_pfMethod && a_roCall.m_pfInvoke == oOwn.m_pfInvoke;
+    }
     void Destroy();                                                     // disconnected; the value stays
 
     bool m_bSourceFound = false;
@@ -108,3 +141,62 @@ public:
     qCTCall1<qCEntityValueUnion const&> m_oOnChange;
     bool m_bConnected = false;                                          // our callback is in m_pSignal
 };
+
+// A union built in place the first time it is asked for, and destroyed with
+// its holder: the storage is left as it is until then.
+struct qSEntityLazyValue
+{
+    alignas(qCEntityValueUnion) unsigned char m_aStorage[sizeof(qCEntityValueUnion)];
+    qCEntityValueUnion* m_pValue = nullptr;
+
+    qSEntityLazyValue() {}
+    qSEntityLazyValue(qSEntityLazyValue const&) = delete;
+    qSEntityLazyValue& operator=(qSEntityLazyValue const&) = delete;
+    ~qSEntityLazyValue()
+    {
+        if (m_pValue)
+            m_pValue->~qCEntityValueUnion();
+    }
+    template <class T>
+    qCEntityValueUnion const& Get(T const& a_v)
+    {
+        if (!m_pValue)
+            m_pValue = new (m_aStorage) qCEntityValueUnion(a_v);
+        return *m_pValue;
+    }
+};
+
+// qEntityPublish once someone listens. Value listeners hear plain kinds
+// (float, int, bool, vector, colour) without a union; any other callable
+// gets the one union, built when first needed. Everyone is called in order
+// as by the signal's Call, with the value as it was on entry.
+template <class T>
+void qEntityPublishToCalls(tEntityValueSignal const& a_roSignal, T const& a_v)
+{
+    unsigned int const uCount = a_roSignal.GetCount();
+    if constexpr (std::is_same_v<T, float> || std::is_same_v<T, int> || std::is_same_v<T, bool> || std::is_same_v<T, qCVec3>
+                  || std::is_same_v<T, qCColor>)
+    {
+        T const v = a_v;
+        qSEntityLazyValue oUnion;
+        for (unsigned int i = 0; i < uCount && i < a_roSignal.m_vCalls.GetLength(); ++i)
+        {
+            qCTCall1<qCEntityValueUnion const&> const oCall = a_roSignal.m_vCalls[i];
+            if (qCEntityCpntValueListener::IsOwnCall(oCall))
+                static_cast<qCEntityCpntValueListener*>(oCall.m_pObject)->HearPlain(v);
+            else
+                oCall.Call(oUnion.Get(v));
+        }
+    }
+    else
+        a_roSignal.Call(qCEntityValueUnion(a_v));
+}
+
+// Publishes a value of one kind: most values are published every step and
+// heard by nobody, which costs only the count's test here.
+template <class T>
+inline void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
+{
+    if (a_roSignal.GetCount() != 0)
+        qEntityPublishToCalls(a_roSignal, a_v);
+}

@@ -461,3 +461,39 @@ TEST_F(SettingsFixture, PlacementLevelSignalsAndSmallServices)
     oPtr.BuildShortName(sShort);
     EXPECT_STREQ(sShort.m_sz, "Base");
 }
+
+// A picker answers as the lookup by its resolved id always did, whichever of
+// its names are set and whether empty means the first component.
+TEST_F(SettingsFixture, PickersAnswerAsTheLookupByTheirId)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Door");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A");
+    qEntityTestAddRecorder(roSettings, "B");
+    m_oScene.RegisterAll();
+    qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+    ASSERT_EQ(p->m_vpCpnts.GetLength(), 2u);
+
+    qCHashId const oNone;
+    qCHashId const oB(qCTStr<char>("B"), 0);
+    qCHashId const oZed(qCTStr<char>("Zed"), 0);
+    qCHashId const* const apChosen[] = {&oNone, &oB, &oZed, &qGameEntity::ManualNameId()};
+    qCHashId const* const apManual[] = {&oNone, &oB, &oZed};
+    unsigned int uFound = 0;
+    for (qCHashId const* pChosen : apChosen)
+        for (qCHashId const* pManual : apManual)
+            for (bool bEmptyIsFirst : {false, true})
+            {
+                SCOPED_TRACE(std::string(pChosen->m_sName.m_sz) + " / " + pManual->m_sName.m_sz + (bEmptyIsFirst ? " / first" : ""));
+                qCEntityCpntPicker oPicker;
+                oPicker.m_oCpntName = *pChosen;
+                oPicker.m_oManualName = *pManual;
+                oPicker.SetEmptyIsFirstFound(bEmptyIsFirst);
+                qCHashId const& roId = oPicker.GetHashId();
+                qIEntityCpnt* const pExpected =
+                    !bEmptyIsFirst && roId.m_uId == 0 ? nullptr : p->FindFirstEntityCpntT<qIEntityCpnt>(roId, false);
+                EXPECT_EQ(oPicker.GetCpnt(*p), pExpected);
+                uFound += pExpected != nullptr;
+            }
+    EXPECT_GT(uFound, 0u);
+}

@@ -84,6 +84,20 @@ class qCEntityValueUnion : public qISerializable
         m_v3Value = a_ro.m_v3Value;
         m_cValue = a_ro.m_cValue;
     }
+    // The plain fields as a union freshly built from a_v has them (the
+    // defaults below are the member initialisers'). Kinds: float, int, bool, vector, colour.
+    template <class T>
+    void AssignFreshPlain(T const& a_v)
+    {
+        m_eType = Float;
+        m_fValue = 0.0f;
+        m_iValue = 0;
+        m_pEnum = nullptr;
+        m_bValue = false;
+        m_v3Value = qCVec3(0.0f, 0.0f, 0.0f);
+        m_cValue = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        SetValue(a_v);
+    }
     // What assigning an empty reference leaves: no ids, the empty flag, the
     // texture class and no resource held.
     static bool IsBareEmptyRef(qCTResourceRef<qCTexture> const& a_rr)
@@ -106,12 +120,3 @@ class qCEntityValueUnion : public qISerializable
 };
 
 typedef qCTCallSignal1<qCEntityValueUnion const&> tEntityValueSignal;
-
-// Publishes a value of one kind: most values are published every step and
-// heard by nobody, so the union is built only when someone listens.
-template <class T>
-void qEntityPublish(tEntityValueSignal const& a_roSignal, T const& a_v)
-{
-    if (a_roSignal.GetCount() != 0)
-        a_roSignal.Call(qCEntityValueUnion(a_v));
-}

@@ -4,9 +4,11 @@
 #include "Common/GameEntity/qGameEntity_testutil.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -455,6 +457,120 @@ TEST_F(EntityFixture, ListenerHoldsEveryFieldOfWhatItLastHeard)
     }
 }
 
+namespace qEntityTestPublish
+{
+std::string Describe(qCEntityValueUnion const& a_ro)
+{
+    std::ostringstream o;
+    o << a_ro.m_eType << ' ' << a_ro.m_fValue << ' ' << a_ro.m_iValue << ' ' << a_ro.m_pEnum << ' ' << a_ro.m_bValue << " ("
+      << a_ro.m_v3Value.m_fX << ' ' << a_ro.m_v3Value.m_fY << ' ' << a_ro.m_v3Value.m_fZ << ") (" << a_ro.m_cValue.m_fR << ' '
+      << a_ro.m_cValue.m_fG << ' ' << a_ro.m_cValue.m_fB << ' ' << a_ro.m_cValue.m_fA << ") '" << a_ro.m_sValue.m_sz << "' "
+      << a_ro.m_rrTexture.m_bEmpty << ' ' << (a_ro.m_rrTexture.m_pClass != nullptr) << ' ' << a_ro.GetTexture() << ' '
+      << a_ro.m_oPtr.m_pObject;
+    return o.str();
+}
+
+// One signal heard, in this order, by a listener of an enumerated int, a
+// foreign callable, a listener holding text, a listener of a colour with its
+// own callback (which publishes again on its first bool), and the foreign
+// callable again. Everything heard goes to the log.
+struct qSWorld
+{
+    bool m_bPublish;
+    tEntityValueSignal m_oSignal;
+    qCEntityCpntValueListener m_aListeners[3];
+    tLog m_vLog;
+    bool m_bNested = false;
+
+    qSWorld(bool a_bPublish, qCEntity& a_roEntity, qCEnumMetaClass const& a_roEnum) : m_bPublish(a_bPublish)
+    {
+        qCEntityCpntValuePicker aPickers[3];
+        aPickers[0].m_oDefaultValue.SetValue(4, a_roEnum);
+        aPickers[1].m_oDefaultValue.SetValue("abc"_qs);
+        aPickers[2].m_oDefaultValue.SetValue(qCColor(0.5f, 0.25f, 0.125f, 1.0f));
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            m_aListeners[u].Init(a_roEntity, aPickers[u]);
+            m_aListeners[u].m_pSignal = &m_oSignal;     // as Init does on finding a source
+            m_aListeners[u].m_bConnected = true;
+        }
+        m_aListeners[2].m_oOnChange = qCTCall1<qCEntityValueUnion const&>(this, &qSWorld::OnColourListener);
+        m_oSignal.Add(&m_aListeners[0], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(this, &qSWorld::OnForeign);
+        m_oSignal.Add(&m_aListeners[1], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(&m_aListeners[2], &qCEntityCpntValueListener::OnValueChange);
+        m_oSignal.Add(this, &qSWorld::OnForeign);
+    }
+    template <class T>
+    void Send(T const& a_v)
+    {
+        if (m_bPublish)
+            qEntityPublish(m_oSignal, a_v);
+        else
+            m_oSignal.Call(qCEntityValueUnion(a_v));
+    }
+    void OnForeign(qCEntityValueUnion const& a_ro) { m_vLog.push_back("foreign " + Describe(a_ro)); }
+    void OnColourListener(qCEntityValueUnion const& a_ro)
+    {
+        m_vLog.push_back("callback " + Describe(a_ro) + (&a_ro == &m_aListeners[2].m_oValue ? " own" : " other")
+                         + (m_aListeners[2].m_bNotifying ? " notifying" : ""));
+        m_vLog.push_back("first then " + Describe(m_aListeners[0].m_oValue));
+        if (a_ro.m_eType == qCEntityValueUnion::Bool && !m_bNested)
+        {
+            m_bNested = true;
+            Send(qCVec3(9.0f, 8.0f, 7.0f));
+        }
+    }
+    tLog Final() const
+    {
+        tLog v;
+        for (qCEntityCpntValueListener const& ro : m_aListeners)
+            v.push_back(Describe(ro.m_oValue) + (ro.m_bPlainValue ? " plain" : "") + (ro.m_bNotifying ? " notifying" : ""));
+        return v;
+    }
+};
+} // namespace qEntityTestPublish
+
+TEST_F(EntityFixture, PublishedPlainValuesAreHeardAsTheirUnion)
+{
+    // Value listeners take a published plain value without its union: every
+    // listener and every other callable must hear, in the same order and with
+    // the same fields, what calling the signal with that union gives, whatever
+    // the listener held before, a callback publishing again from inside included.
+    using namespace qEntityTestPublish;
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Ears");
+    m_oScene.RegisterAll();
+    qCEntity* const pEntity = m_oScene.Spawn(roGo.GrabEntitySettings(), qCEntitySpawnData());
+    int iEnumStandIn = 0;
+    qCEnumMetaClass const& roEnum = *reinterpret_cast<qCEnumMetaClass const*>(&iEnumStandIn);   // only compared
+    constexpr unsigned int c_uKinds = 6;
+    auto const Send = [](qSWorld& a_ro, unsigned int a_uKind) {
+        switch (a_uKind)
+        {
+        case 0: a_ro.Send(1.5f); break;
+        case 1: a_ro.Send(-3); break;
+        case 2: a_ro.Send(true); break;
+        case 3: a_ro.Send(qCVec3(1.0f, -2.0f, 3.0f)); break;
+        case 4: a_ro.Send(qCColor(0.1f, 0.2f, 0.3f, 0.4f)); break;
+        default: a_ro.Send(qCTStr<char>("text")); break;     // not plain: the signal's own Call
+        }
+    };
+    for (unsigned int uRun = 0; uRun < c_uKinds * c_uKinds * c_uKinds; ++uRun)
+    {
+        unsigned int const aKinds[3] = {uRun % c_uKinds, uRun / c_uKinds % c_uKinds, uRun / (c_uKinds * c_uKinds)};
+        SCOPED_TRACE(testing::Message() << "kinds " << aKinds[0] << ", " << aKinds[1] << ", " << aKinds[2]);
+        qSWorld oPublished(true, *pEntity, roEnum), oCalled(false, *pEntity, roEnum);
+        for (unsigned int k : aKinds)
+        {
+            Send(oPublished, k);
+            Send(oCalled, k);
+        }
+        EXPECT_EQ(oPublished.m_vLog, oCalled.m_vLog);
+        EXPECT_EQ(oPublished.Final(), oCalled.Final());
+        EXPECT_FALSE(oCalled.m_vLog.empty());
+    }
+}
+
 TEST_F(EntityFixture, PhaseStepsAndTickets)
 {
     // Two recorders of one priority share a step; one of them leaving during
@@ -600,6 +716,7 @@ TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
         "+A0 +A0 +B0 r -A0 r -A0 r -B0",                                  // one component twice in a step
         "+A0 +A5 +B5 +B0 r -A0 r -B5 r -A5 -B0",                          // one phase, two priorities
         "+A0 -B0 -A5 r -A0 -A0",                                          // leaving where it never joined
+        "+C0 +D5 -C5 r -C0 -D5",                                          // leaving a step of others, not its own
         "+A0 +B0 +C0 @A-B0 r r -A0 -C0",                                  // leaves before its turn
         "+A0 +B0 +C0 @B-A0 r r -B0 -C0",                                  // leaves after its turn
         "+A0 +B0 @A-A0 @A+A0 r r -A0 -B0",                                // leaves and joins again in its own call
@@ -665,4 +782,80 @@ TEST_F(EntityFixture, PhaseJoinsAndLeavesKeepTheirOrder)
     m_oScene.m_pContext->GrabSpawner().DespawnAll();
     qEntityTestTakeLog();
     m_oScene.GameStop();
+}
+
+// Blocks of components and entities: a freed block is what the next request
+// of its rounded size gets, up to the byte limit per size; large blocks go
+// back to the heap; every byte asked for is usable (the address sanitizer
+// checks the fills).
+TEST(qEntityBlocks, FreedBlocksAreTakenAgainUpToTheLimit)
+{
+    struct qSCase
+    {
+        size_t m_sFreed;
+        size_t m_sAsked;            // same rounded size as m_sFreed unless the block is not kept
+        bool m_bKept;
+    };
+    qSCase const aCases[] = {
+        {1, 16, true},     {16, 1, true},       {17, 32, true},     {256, 250, true},
+        {672, 672, true},  {2048, 2033, true},  {2049, 2049, false}, {4096, 4096, false},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        SCOPED_TRACE(ro.m_sFreed);
+        void* const p = qEntityBlocks::Allocate(ro.m_sFreed);
+        size_t const sKept = qEntityBlocks::GetKeptCount(ro.m_sFreed);
+        std::memset(p, 0xA5, ro.m_sFreed);
+        qEntityBlocks::Free(p, ro.m_sFreed);
+        EXPECT_EQ(qEntityBlocks::GetKeptCount(ro.m_sFreed), sKept + (ro.m_bKept ? 1 : 0));
+        void* const q = qEntityBlocks::Allocate(ro.m_sAsked);
+        std::memset(q, 0x5A, ro.m_sAsked);
+        if (ro.m_bKept)
+        {
+            EXPECT_EQ(q, p);
+        }
+        EXPECT_EQ(qEntityBlocks::GetKeptCount(ro.m_sFreed), sKept);
+        qEntityBlocks::Free(q, ro.m_sAsked);
+    }
+
+    // Past the limit of one size, the heap takes the rest (the leak checker
+    // sees them freed).
+    size_t const sSize = 1024;
+    size_t const sMost = qEntityBlocks::c_sKeptBytesPerSize / sSize;
+    std::vector<void*> vp;
+    for (size_t u = 0; u < sMost + 20; ++u)
+        vp.push_back(qEntityBlocks::Allocate(sSize));
+    for (void* p : vp)
+        qEntityBlocks::Free(p, sSize);
+    EXPECT_EQ(qEntityBlocks::GetKeptCount(sSize), sMost);
+}
+
+// Despawned entities and components give their blocks back; the next spawn
+// of the same settings is made of those blocks and runs as the first one did.
+TEST_F(EntityFixture, ASpawnAfterADespawnRunsOnRecycledBlocks)
+{
+    qCEntitySettingsGo& roGo = m_oScene.AddSettingsGo("Door");
+    qCEntitySettings& roSettings = roGo.GrabEntitySettings();
+    qEntityTestAddRecorder(roSettings, "A", true);
+    qEntityTestAddRecorder(roSettings, "B", true);
+    qEntityTestAddRecorder(roSettings, "C");
+    m_oScene.RegisterAll();
+    tLog avLogs[2];
+    std::set<void const*> asBlocks[2];
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        qEntityTestTakeLog();
+        qCEntity* const p = m_oScene.Spawn(roSettings, qCEntitySpawnData());
+        ASSERT_EQ(p->m_vpCpnts.GetLength(), 3u);
+        asBlocks[u].insert(p);
+        for (unsigned int c = 0; c < p->m_vpCpnts.GetLength(); ++c)
+            asBlocks[u].insert(p->m_vpCpnts[c]);
+        m_oScene.Frame(0.05f);
+        m_oScene.m_pContext->GrabSpawner().DespawnObject(*p);
+        avLogs[u] = qEntityTestTakeLog();
+    }
+    EXPECT_EQ(asBlocks[1], asBlocks[0]);
+    EXPECT_EQ(avLogs[0], (tLog{"init A", "init B", "init C", "link A", "link B", "link C", "on A", "on B", "off A", "off B",
+                               "unlink A", "unlink B", "unlink C", "destroy A", "destroy B", "destroy C"}));
+    EXPECT_EQ(avLogs[1], avLogs[0]);
 }

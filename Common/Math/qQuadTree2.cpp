@@ -25,15 +25,6 @@ qCBasicQuadTree2Agent::~qCBasicQuadTree2Agent()
     RemoveFromTree();
 }
 
-void qCBasicQuadTree2Agent::SetBounding(qCBox2 const& a_oBox)
-{
-    if (a_oBox == m_oBounding)
-        return;
-    m_oBounding = a_oBox;
-    if (m_pTree)
-        m_pTree->_Relocate(*this);
-}
-
 void qCBasicQuadTree2Agent::SetBoundingAlignedBox(qCBox3 const& a_oBox)
 {
     qCBox2 o;
@@ -52,12 +43,6 @@ void qCBasicQuadTree2Agent::SetBoundingSphere(qCVec3 const& a_vCentre, float a_f
 {
     SetBounding(qCBox2(qCVec2(a_vCentre.m_fX - a_fRadius, a_vCentre.m_fZ - a_fRadius),
                        qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fZ + a_fRadius)));
-}
-
-void qCBasicQuadTree2Agent::SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius)
-{
-    SetBounding(qCBox2(qCVec2(a_vCentre.m_fX - a_fRadius, a_vCentre.m_fY - a_fRadius),
-                       qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fY + a_fRadius)));
 }
 
 void qCBasicQuadTree2Agent::Activate()
@@ -404,6 +389,15 @@ void qCBasicQuadTree2::_Relocate(qCBasicQuadTree2Agent& a_roAgent)
     }
     _Unlink(a_roAgent);
     _Link(roFound, a_roAgent);
+}
+
+void qCBasicQuadTree2::_MoveInCell(qCBasicQuadTree2Agent& a_roAgent)
+{
+    if (!a_roAgent.m_bActive)
+        return;
+    qCBasicQuadTree2Cell& roCell = *a_roAgent.m_pCell;
+    roCell.m_pTree->m_aSlotBoxes[roCell.m_uSlotEnd - 1 - a_roAgent.m_uSlot] = a_roAgent.m_oBounding;
+    qQuadTree2Slots::Grow(roCell, a_roAgent.m_oBounding);
 }
 
 void qCBasicQuadTree2::_CreateSubCells(qCBasicQuadTree2Cell& a_roCell)

@@ -60,6 +60,13 @@ inline qCVec2 qQuadTree2_Centre(qCBox2 const& a_b)
 {
     return qCVec2((a_b.m_v2Min.m_fX + a_b.m_v2Max.m_fX) * 0.5f, (a_b.m_v2Min.m_fY + a_b.m_v2Max.m_fY) * 0.5f);
 }
+// The box lies across a line through the centre: qGetQuadQuater's 4, which
+// keeps an agent in a cell that has quarters. NaN bounds lie across.
+inline bool qQuadTree2_Across(qCBox2 const& a_b, qCVec2 const& a_vCentre)
+{
+    return !(a_b.m_v2Min.m_fX >= a_vCentre.m_fX || a_b.m_v2Max.m_fX < a_vCentre.m_fX)
+        || !(a_b.m_v2Min.m_fY >= a_vCentre.m_fY || a_b.m_v2Max.m_fY < a_vCentre.m_fY);
+}
 // Sub-cell q of a cell box: 0 and 1 low x, 0 and 2 low y.
 qCBox2 qQuadTree2_SubBox(qCBox2 const& a_b, unsigned int a_uQuarter);
 // Whether a query may skip the sub-cells its box misses (the root's sub-cells
@@ -83,11 +90,15 @@ public:
 
     // Each form compares the new box with the stored one; a changed box of an
     // agent in a tree relocates it.
-    void SetBounding(qCBox2 const& a_oBox);
+    inline void SetBounding(qCBox2 const& a_oBox);
     void SetBoundingAlignedBox(qCBox3 const& a_oBox);                              // its x and z
     void SetBoundingBox(qCBox3 const& a_oBox, qCMatrix4 const& a_m);                // the enclosing box of the moved box
     void SetBoundingSphere(qCVec3 const& a_vCentre, float a_fRadius);
-    void SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius);
+    void SetBoundingCircle(qCVec2 const& a_vCentre, float a_fRadius)
+    {
+        SetBounding(qCBox2(qCVec2(a_vCentre.m_fX - a_fRadius, a_vCentre.m_fY - a_fRadius),
+                           qCVec2(a_vCentre.m_fX + a_fRadius, a_vCentre.m_fY + a_fRadius)));
+    }
     void Activate();
     void Deactivate();
     void RemoveFromTree();                              // nothing when in no tree
@@ -155,6 +166,9 @@ public:
     void Clear();
 
     void _Relocate(qCBasicQuadTree2Agent& a_roAgent);
+    // _Relocate of an agent whose new box lies in its cell and in none of the
+    // cell's quarters: the agent stays, and only its slot's box changes.
+    static void _MoveInCell(qCBasicQuadTree2Agent& a_roAgent);
     qCBasicQuadTree2Cell& _FindCellDown(qCBasicQuadTree2Cell& a_roFrom, qCBox2 const& a_oBox) const;
     static void _Link(qCBasicQuadTree2Cell& a_roCell, qCBasicQuadTree2Agent& a_roAgent);
     static void _Unlink(qCBasicQuadTree2Agent& a_roAgent);
@@ -175,6 +189,22 @@ private:
     uint32_t _LayOutSlots(qCBasicQuadTree2Cell& a_roCell, uint32_t a_uAt);
     void _TightenOwnBounds(qCBasicQuadTree2Cell& a_roCell);
 };
+
+// Most moves keep an agent in its cell, which needs no search.
+inline void qCBasicQuadTree2Agent::SetBounding(qCBox2 const& a_oBox)
+{
+    if (a_oBox == m_oBounding)
+        return;
+    m_oBounding = a_oBox;
+    if (!m_pTree)
+        return;
+    qCBasicQuadTree2Cell const* const pCell = m_pCell;
+    if (pCell && qQuadTree2_Inside(a_oBox, pCell->m_oBox)
+        && (!pCell->m_pSubCells || qQuadTree2_Across(a_oBox, qQuadTree2_Centre(pCell->m_oBox))))
+        qCBasicQuadTree2::_MoveInCell(*this);
+    else
+        m_pTree->_Relocate(*this);
+}
 
 class qCBasicQuadTree2Traverser
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -422,6 +423,118 @@ TEST(qCBasicQuadTree2, QueriesMatchTheListWalkWhileAgentsMoveJoinAndLeave)
     }
     EXPECT_GT(uQueries, 1000u);
     EXPECT_GT(uReports, 2000u);
+}
+
+// Everything a move may change, depth first: each cell's lists in order,
+// its slots (box bits and agent) and its own active bounds.
+std::string BasicTreeTest_State(qCBasicQuadTree2Cell const& a_roCell)
+{
+    qCBasicQuadTree2 const& roTree = *a_roCell.m_pTree;
+    auto const Bits = [](qCBox2 const& a_b) {
+        float const af[4] = {a_b.m_v2Min.m_fX, a_b.m_v2Min.m_fY, a_b.m_v2Max.m_fX, a_b.m_v2Max.m_fY};
+        std::string s;
+        for (float f : af)
+        {
+            uint32_t u;
+            std::memcpy(&u, &f, sizeof u);
+            s += std::to_string(u) + ",";
+        }
+        return s;
+    };
+    std::string s = "(";
+    for (auto const* pList : {&a_roCell.m_oActiveAgents, &a_roCell.m_oInactiveAgents})
+    {
+        for (qCBasicQuadTree2Agent const* p = pList->GetFirst(); !pList->IsEnd(p); p = p->GetNext())
+            s += static_cast<qCNamedAgent const*>(p)->m_sName + "#" + std::to_string(p->m_uSlot) + " ";
+        s += "| ";
+    }
+    for (uint32_t u = a_roCell.m_uSlotEnd - a_roCell.m_uSlotCount; u < a_roCell.m_uSlotEnd; ++u)
+        s += Bits(roTree.m_aSlotBoxes[u]) + static_cast<qCNamedAgent const*>(roTree.m_aSlotAgents[u])->m_sName + " ";
+    s += Bits(a_roCell.m_aOwnActiveBounds[0]) + Bits(a_roCell.m_aOwnActiveBounds[1]);
+    if (a_roCell.m_pSubCells)
+        for (unsigned int q = 0; q < 4; ++q)
+            s += BasicTreeTest_State(a_roCell.m_pSubCells[q]);
+    return s + ")";
+}
+
+TEST(qCBasicQuadTree2, AcrossIsTheQuarterTestsStraddle)
+{
+    // The move's shortcut keeps an agent in a split cell when qGetQuadQuater
+    // finds no single quarter for its box: borders on the split lines and NaN included.
+    float const n = std::numeric_limits<float>::quiet_NaN(), i = std::numeric_limits<float>::infinity();
+    float const afX[][2] = {{1.0f, 2.0f}, {7.0f, 8.0f}, {8.0f, 9.0f}, {7.0f, 9.0f}, {8.0f, 8.0f}, {9.0f, 8.0f}, {n, 2.0f}, {1.0f, n}, {-i, 2.0f}, {9.0f, i}};
+    qCVec2 const vCentre(8.0f, 8.0f);
+    unsigned int uAcross = 0;
+    for (auto const& x : afX)
+        for (auto const& y : afX)
+        {
+            qCBox2 const b = BasicTreeTest_Box(x[0], y[0], x[1], y[1]);
+            bool const bWant = qGetQuadQuater(b, vCentre) >= 4;
+            EXPECT_EQ(qQuadTree2_Across(b, vCentre), bWant) << x[0] << ' ' << x[1] << " / " << y[0] << ' ' << y[1];
+            uAcross += bWant ? 1 : 0;
+        }
+    EXPECT_GT(uAcross, 0u);
+    EXPECT_LT(uAcross, 100u);
+}
+
+TEST(qCBasicQuadTree2, AMoveLeavesTheTreeAsTheFullRelocation)
+{
+    // Moving through SetBounding (which skips the search when the agent stays
+    // in its cell) and relocating from the root's search give the same lists,
+    // slots and bounds after every move: small steps, jumps, NaN boxes,
+    // inactive agents, split and merged cells.
+    qCBasicTreeFixture aTrees[2];
+    uint32_t uSeed = 77;
+    auto const Next = [&uSeed](uint32_t a_uRange) {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return (uSeed >> 8) % a_uRange;
+    };
+    std::vector<qCBox2> vStart;
+    for (unsigned int u = 0; u < 200; ++u)
+    {
+        float const x = float(Next(1800)) / 100.0f - 1.0f, y = float(Next(1800)) / 100.0f - 1.0f;
+        vStart.push_back(BasicTreeTest_Box(x, y, x + float(Next(150)) / 100.0f, y + float(Next(150)) / 100.0f));
+    }
+    for (qCBasicTreeFixture& f : aTrees)
+        for (unsigned int u = 0; u < vStart.size(); ++u)
+            f.Add(vStart[u], u % 7 != 0);
+    unsigned int uStayed = 0;
+    for (unsigned int uRound = 0; uRound < 30; ++uRound)
+    {
+        for (qCBasicTreeFixture& f : aTrees)
+            f.Update();
+        for (unsigned int m = 0; m < 100; ++m)
+        {
+            unsigned int const uAgent = Next(uint32_t(vStart.size()));
+            qCBasicQuadTree2Agent const& ro = *aTrees[0].m_vAgents[uAgent];
+            qCBox2 b = ro.m_oBounding;
+            unsigned int const uKind = Next(10);
+            if (uKind == 0)
+                b = BasicTreeTest_Box(float(Next(1800)) / 100.0f - 1.0f, float(Next(1800)) / 100.0f - 1.0f, 17.5f, 17.5f);
+            else if (uKind == 1)
+                b.m_v2Min.m_fX = std::numeric_limits<float>::quiet_NaN();
+            else
+            {
+                float const d = float(Next(31)) / 100.0f - 0.15f;
+                b = BasicTreeTest_Box(b.m_v2Min.m_fX + d, b.m_v2Min.m_fY - d, b.m_v2Max.m_fX + d, b.m_v2Max.m_fY - d);
+            }
+            qCBasicQuadTree2Cell const* const pBefore = ro.m_pCell;
+            aTrees[0].m_vAgents[uAgent]->SetBounding(b);
+            qCBasicQuadTree2Agent& rFull = *aTrees[1].m_vAgents[uAgent];
+            if (!(rFull.m_oBounding == b))
+            {
+                rFull.m_oBounding = b;
+                rFull.m_pTree->_Relocate(rFull);
+            }
+            uStayed += ro.m_pCell == pBefore ? 1 : 0;
+            if (m % 10 != 9)                            // a missed slot or bound stays wrong until the next update
+                continue;
+            ASSERT_EQ(BasicTreeTest_State(aTrees[0].m_oTree.m_oRoot), BasicTreeTest_State(aTrees[1].m_oTree.m_oRoot))
+                << "round " << uRound << " move " << m;
+        }
+    }
+    EXPECT_GT(uStayed, 1000u);
+    EXPECT_LT(uStayed, 3000u);
 }
 
 // A callback may take the agent it is given out of the tree: the walk goes on

@@ -3,6 +3,7 @@
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qThread.h"
 #include "Common/Render/q3dObject.h"
+#include "Common/Render/q3dSlabPool.h"
 #include "Common/Render/qSceneGraph.h"
 
 qIMPLEMENT_CLASS(qI3dGraphNode);
@@ -26,12 +27,12 @@ void qI3dGraphNode::StaticConstructor(qCMetaClass& a_roMetaClass)
 
 void* qI3dGraphNode::operator new(size_t a_sSize)
 {
-    return qCBasicAllocator::Allocate(a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    return qC3dSlabPool::SharedAllocate(a_sSize);
 }
 
 void qI3dGraphNode::operator delete(void* a_pBlock, size_t a_sSize)
 {
-    qCBasicAllocator::Deallocate(a_pBlock, a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    qC3dSlabPool::SharedDeallocate(a_pBlock, a_sSize);
 }
 
 qI3dGraphNode::qI3dGraphNode() = default;

@@ -48,7 +48,7 @@ public:
     virtual void AddedToGraph() {}
     virtual void RemovingFromGraph() {}
 
-    // Nodes and objects that their parents destroy come from the general allocator.
+    // Nodes and objects that their parents destroy come from qC3dSlabPool.
     static void* operator new(size_t a_sSize);
     static void operator delete(void* a_pBlock, size_t a_sSize);
     static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }

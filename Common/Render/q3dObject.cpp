@@ -4,6 +4,7 @@
 
 #include "Common/Kernel/qMemory.h"
 #include "Common/Render/q3dGraphNode.h"
+#include "Common/Render/q3dSlabPool.h"
 #include "Common/Render/qAnimMapping.h"
 #include "Common/Render/qDrawPrimitiveHandler.h"
 #include "Common/Render/qMaterial.h"
@@ -28,12 +29,12 @@ qI3dObject::~qI3dObject() = default;
 
 void* qI3dObject::operator new(size_t a_sSize)
 {
-    return qCBasicAllocator::Allocate(a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    return qC3dSlabPool::SharedAllocate(a_sSize);
 }
 
 void qI3dObject::operator delete(void* a_pBlock, size_t a_sSize)
 {
-    qCBasicAllocator::Deallocate(a_pBlock, a_sSize, __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    qC3dSlabPool::SharedDeallocate(a_pBlock, a_sSize);
 }
 
 bool qI3dObject::ComputeRenderable() const

@@ -73,6 +73,16 @@ struct Lt2dGlobals {
 extern Lt2dGlobals lt2dGlobals;
 extern LwMatrixTag *Lt2d3dMatrix;   // when set, the result matrix is a copy of it
 
+// Lt2dCTMPop in line, for the walks that leave every object they draw.
+inline LwBool _lt2dCTMLeave() {
+    Lt2dGlobals &g = lt2dGlobals;
+    if (g.ctmTop <= 0)
+        return 0;
+    --g.ctmTop;
+    g.deviceValid = g.toleranceValid = 0;
+    return 1;
+}
+
 // Where the toolkit hands its vertex batches: LwIm3DTransform unless a test
 // puts a recorder here to see every batch (the transform keeps only the last).
 typedef void *(*Lt2dIm3DTransformFn)(void *pVertices, LwUInt32 uNumVertices, LwMatrix *pMatrix, LwUInt32 uFlags);
@@ -122,6 +132,10 @@ LwBool _lt2dCTMPush(const LwMatrix *pMatrix);
 LwBool _lt2dCTMSet(const LwMatrix *pMatrix);
 LwMatrix *_lt2dCTMGetDirect();
 LwMatrix *_lt2dCTMGet();
+// The entry of a drawn leaf and its R: with bRecompute, _lt2dCTMPush(pMTM)
+// and the new top copied into pLTM, else _lt2dCTMSet(pLTM); then
+// _lt2dCTMGet(). Null, with nothing brought up to date, when the push fails.
+LwMatrix *_lt2dCTMEnterResult(const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute);
 LwMatrix *_lt2dCTMGetInverse();
 LwBool _lt2dCTMGetWinding();
 LwV2d *LwV2dInvertTransform(LwV2d *pOut, const LwV2d *pIn);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "SceneLib/src/LwImageTestHost.h"
@@ -208,6 +209,97 @@ TEST_F(Lt2dDeviceTest, DeviceAndResultMatricesAreTheProductsThenTheScaling) {
                 EXPECT_EQ(std::memcmp(&r, &expectedR, sizeof r), 0) << metric[2] << " " << top.right.x << " " << move.x;
                 Lt2dCTMPop();
             }
+}
+
+// What a drawn leaf's entry leaves behind: the new top, the LTM written,
+// D, R, the stack height, the cache flags and what was returned.
+struct DeviceEntryState {
+    LwMatrix top, ltm, d, r;
+    LwInt32 ctmTop, deviceValid, toleranceValid, deviceInverseValid;
+    bool bResult;
+};
+
+DeviceEntryState DeviceEntryRun(bool bOnePass, const LwMatrix &mtm, const LwMatrix &ltm, bool bRecompute) {
+    Lt2dGlobals &g = lt2dGlobals;
+    g.deviceInverseValid = 1;
+    g.toleranceValid = 1;
+    DeviceEntryState s;
+    std::memset(&s, 0, sizeof s);
+    s.ltm = ltm;
+    const LwMatrix *pResult = nullptr;
+    if (bOnePass) {
+        pResult = _lt2dCTMEnterResult(&mtm, &s.ltm, bRecompute);
+    } else if (bRecompute ? _lt2dCTMPush(&mtm) : _lt2dCTMSet(&s.ltm)) {
+        if (bRecompute)
+            LwMatrixCopy(&s.ltm, _lt2dCTMGetDirect());
+        pResult = _lt2dCTMGet();
+    }
+    s.bResult = pResult == &g.ctmResult;
+    s.top = *_lt2dCTMGetDirect();
+    s.d = g.deviceMatrix;
+    s.r = g.ctmResult;
+    s.ctmTop = g.ctmTop;
+    s.deviceValid = g.deviceValid;
+    s.toleranceValid = g.toleranceValid;
+    s.deviceInverseValid = g.deviceInverseValid;
+    if (pResult)
+        Lt2dCTMPop();
+    return s;
+}
+
+// A drawn leaf's entry in one pass (push or set, the LTM, D and R) leaves,
+// byte for byte, what the separate push, copy and _lt2dCTMGet leave: for
+// flagged and unflagged identities, signed zeros, NaN, infinities and
+// denormals on either side, with and without a metric, a moved camera, a 3D
+// matrix or a camera without frame, and on a full stack.
+TEST_F(Lt2dDeviceTest, LeafEntryInOnePassLeavesWhatTheSeparateStepsLeave) {
+    const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN(), inf = std::numeric_limits<LwReal>::infinity();
+    auto matrix = [](LwV3d r, LwV3d u, LwV3d a, LwV3d p, LwUInt32 flags) {
+        LwMatrix m;
+        std::memset(&m, 0, sizeof m);
+        m.right = r, m.up = u, m.at = a, m.pos = p, m.flags = flags;
+        return m;
+    };
+    const LwMatrix operands[] = {
+        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
+        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x3),       // unflagged identity
+        matrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
+        matrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
+        matrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
+        matrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {-0.1f, 0.2f, 0.3f}, 0x20000),
+    };
+    enum Setting { plain, metric, movedCamera, matrix3d, noCameraFrame, fullStack };
+    LwMatrix matrix3dValue = operands[3];
+    for (Setting setting : {plain, metric, movedCamera, matrix3d, noCameraFrame, fullStack})
+        for (const LwMatrix &parent : operands)
+            for (const LwMatrix &mtm : operands)
+                for (bool bRecompute : {true, false}) {
+                    Lt2dTestDevice device;
+                    ASSERT_TRUE(device.m_bOpen);
+                    if (setting == metric)
+                        Lt2dDeviceSetMetric(10, -5, 2, 2);
+                    if (setting == movedCamera) {
+                        const LwV3d move = {1.5f, -2, 0.25f};
+                        LwFrameTranslate(device.m_pFrame, &move, lwCOMBINEREPLACE);
+                    }
+                    if (setting == matrix3d)
+                        Lt2d3dMatrix = &matrix3dValue;
+                    if (setting == noCameraFrame)
+                        LwCameraSetFrame(device.m_pCamera, nullptr);
+                    ASSERT_EQ(_lt2dCTMSet(&parent), 1);
+                    while (setting == fullStack && Lt2dCTMPush()) {
+                    }
+                    const LwMatrix ltm = operands[(&mtm - operands + 2) % std::size(operands)];
+                    const DeviceEntryState separate = DeviceEntryRun(false, mtm, ltm, bRecompute);
+                    const DeviceEntryState onePass = DeviceEntryRun(true, mtm, ltm, bRecompute);
+                    EXPECT_EQ(std::memcmp(&separate, &onePass, sizeof separate), 0)
+                        << "setting " << setting << ", parent " << (&parent - operands) << ", mtm " << (&mtm - operands)
+                        << ", recompute " << bRecompute;
+                    EXPECT_EQ(separate.bResult, setting != fullStack);
+                    Lt2d3dMatrix = nullptr;
+                    if (setting == noCameraFrame)
+                        LwCameraSetFrame(device.m_pCamera, device.m_pFrame);
+                }
 }
 
 // A camera without raster, or none: identity result, zero steps, nothing drawn.

@@ -43,7 +43,7 @@ bool ObjectEnter(Lt2dObject *pObject, bool *pbRecomputed) {
     return _lt2dCTMSet(&pObject->LTM) != 0;
 }
 
-void ObjectLeave() { Lt2dCTMPop(); }
+void ObjectLeave() { _lt2dCTMLeave(); }
 
 Lt2dDrawListEntry *ObjectDrawEntries(Lt2dObject *pScene, LwInt32 *piCount) {
     if (!pScene->scene.drawList) {
@@ -616,7 +616,11 @@ Lt2dObject *_lt2dSceneRenderChild(Lt2dObject *pScene, const LwRGBAReal *pMult, c
     ObjectForDrawOrder(pScene, [&](Lt2dObject *pChild) {
         if (bRecomputed)
             pChild->flags |= lt2dObjectDirtyLTM;
-        _lt2dObjectRender(pChild, &mult, &offs);
+        // Shapes, the most drawn kind, without the dispatch.
+        if (pChild->objectType == lt2dObjectShape)
+            _lt2dShapeRenderChild(pChild, &mult, &offs);
+        else
+            _lt2dObjectRender(pChild, &mult, &offs);
     });
     ObjectLeave();
     return pScene;

@@ -23,6 +23,7 @@
 struct LwStream;
 struct LwSList;
 struct LpAtomic;
+struct LwFrame;
 struct LpGeometry;
 struct Lt2dFontDictNode;
 
@@ -184,6 +185,9 @@ LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry);
 Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape);
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
 Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape);   // geometry form around the rep's geometry
+// LwFrameUpdateObjects for a drawn shape's frame, without the call when the
+// frame's root is already marked changed (all it would do is mark the frame).
+void _lt2dShapeFrameChanged(LwFrame *pFrame);
 
 // A leaf's colour transform, four channels a lane: M = multiplier x m and
 // O = o x 255 + offset x m, each lane the same scalar sums.

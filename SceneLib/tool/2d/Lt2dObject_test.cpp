@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
 #include "SceneLib/world/LpClump.h"
@@ -298,6 +300,55 @@ TEST(Lt2dShapeRecolour, LanesMatchTheChannelAtATimeSums) {
                 ++iCases;
             }
     EXPECT_EQ(iCases, 31 * 31 * 8);
+}
+
+// A drawn shape's frame marked changed leaves its frame's and root's bits and
+// the dirty-frame list as LwFrameUpdateObjects leaves them, whether the root
+// was listed and marked, synchronised since, or only half marked, with the
+// list in use or not.
+TEST_F(Lt2dObjectTest, ShapeFrameMarkedChangedAsTheFrameModuleMarksIt) {
+    enum RootState { justAttached, synchronised, worldSynchronised };
+    struct Outcome {
+        LwUInt8 frameBits, rootBits;
+        int listed;
+        bool operator==(const Outcome &) const = default;
+    };
+    auto listLength = [] {
+        const LwLLLink *pHead = &LwEngineInstance->m_lDirtyFrameList;
+        int n = 0;
+        for (const LwLLLink *p = pHead->m_pNext; p != pHead && n < 100; p = p->m_pNext)
+            ++n;
+        return n;
+    };
+    auto run = [&](RootState state, LwInt32 iListInUse, bool bShapePath) {
+        LwFrame *pRoot = LwFrameCreate(), *pFrame = LwFrameCreate();
+        LwFrameAddChild(pRoot, pFrame);
+        if (state == synchronised)
+            _lwFrameSyncDirty();
+        if (state == worldSynchronised)
+            LwFrameGetLTM(pFrame);
+        const LwInt32 iSaved = DirtyFrameListSynchronization;
+        DirtyFrameListSynchronization = iListInUse;
+        if (bShapePath)
+            _lt2dShapeFrameChanged(pFrame);
+        else
+            LwFrameUpdateObjects(pFrame);
+        DirtyFrameListSynchronization = iSaved;
+        const Outcome outcome = {pFrame->object.internalFlags, pRoot->object.internalFlags, listLength()};
+        _lwFrameSyncDirty();
+        LwFrameDestroy(pFrame);
+        LwFrameDestroy(pRoot);
+        return outcome;
+    };
+    _lwFrameSyncDirty();
+    for (RootState state : {justAttached, synchronised, worldSynchronised})
+        for (LwInt32 iListInUse : {1, 0}) {
+            const Outcome expected = run(state, iListInUse, false), shape = run(state, iListInUse, true);
+            EXPECT_TRUE(shape == expected) << "root state " << state << ", list in use " << iListInUse << ": frame "
+                                           << int(shape.frameBits) << " vs " << int(expected.frameBits) << ", root "
+                                           << int(shape.rootBits) << " vs " << int(expected.rootBits) << ", listed "
+                                           << shape.listed << " vs " << expected.listed;
+        }
 }
 
 TEST_F(Lt2dObjectTest, CopiedGeometryShapeGetsItsOwnFrameAndColourCache) {

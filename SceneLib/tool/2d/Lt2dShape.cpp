@@ -153,6 +153,14 @@ Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape) {
     return pShape;
 }
 
+void _lt2dShapeFrameChanged(LwFrame *pFrame) {
+    constexpr LwUInt8 uRootBits = frameHierarchyWorldDirty | frameHierarchyObjectsDirty;
+    if ((pFrame->root->object.internalFlags & uRootBits) == uRootBits)
+        pFrame->object.internalFlags |= frameSubtreeWorldDirty | frameSubtreeObjectsDirty;
+    else
+        LwFrameUpdateObjects(pFrame);
+}
+
 LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry) {
     const LwInt32 n = LpGeometryGetNumMaterials(pGeometry);
     if (n <= 0)
@@ -184,15 +192,21 @@ Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, c
                 ppMaterials[i]->color = _lt2dShapeRecolour(pShape->shape.colorCache[i], t);
         }
         pShape->flags &= ~lt2dObjectDirtyColor;
-        if (!ShapeEnter(pShape))
-            return pShape;
         if (auto *pFrame = static_cast<LwFrame *>(pAtomic->object.object.parent)) {
-            LwMatrixCopy(&pFrame->localMatrix, _lt2dCTMGet());
-            LwFrameUpdateObjects(pFrame);
+            const bool bRecompute = pShape->flags & lt2dObjectDirtyLTM;
+            const LwMatrix *pResult = _lt2dCTMEnterResult(&pShape->MTM, &pShape->LTM, bRecompute);
+            if (!pResult)
+                return pShape;
+            if (bRecompute)
+                pShape->flags &= ~lt2dObjectDirtyLTM;
+            LwMatrixCopy(&pFrame->localMatrix, pResult);
+            _lt2dShapeFrameChanged(pFrame);
+        } else if (!ShapeEnter(pShape)) {
+            return pShape;
         }
         if (pGeometry)
             pAtomic->renderCallBack(pAtomic);
-        Lt2dCTMPop();
+        _lt2dCTMLeave();
         return pShape;
     }
     if (!ShapeEnter(pShape))
