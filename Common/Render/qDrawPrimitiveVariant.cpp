@@ -32,8 +32,7 @@ qCShaderVariant* qCDrawPrimitiveEx::SelectShaderVariant(qCRenderContext const& a
 {
     using namespace qDrawPrimitiveVariantLocal;
     qCRenderSettings const& roSettings = qCRenderSettings::Get();
-    qCShaderCompileParam oKey;
-    oKey.m_uKey = 0;
+    qCShaderCompileParam oKey(0ull);
     bool const bLighting = !m_bUnlit && !m_pParticleData && a_roContext.m_bLighting && m_pLightConfig;
     bool const bShadows = bLighting && m_bReceiveShadows && roSettings.m_bShadows;
     m_oLightsParams.Init(oKey, bShadows, a_roContext);   // also ShadowQuality

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "Common/Math/qBox3.h"
 #include "Common/Render/qDrawPrimitive.h"
@@ -478,4 +481,121 @@ TEST_F(qCLightChoiceTest, ParametersMatchTheWholeArrayReferenceOnATableOfChoices
         for (unsigned int u = 0; u < 4; ++u)
             EXPECT_EQ(pPosA->m_vtValues[u], pPosB->m_vtValues[u]) << u;
     }
+}
+
+namespace
+{
+// The reach test as first written, one axis after another. Kept to check
+// that the light search's faster form answers the same.
+bool LightChoiceReferenceReach(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+{
+    auto const Offset = [](float a_f, float a_fMin, float a_fMax) { return std::min(std::max(a_f, a_fMin), a_fMax) - a_f; };
+    float const fX = Offset(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX);
+    float const fY = Offset(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY);
+    float const fZ = Offset(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ);
+    if (!(fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius))
+        return false;
+    return std::fabs(fX) <= a_fRadius && std::fabs(fY) <= a_fRadius && std::fabs(fZ) <= a_fRadius;
+}
+
+struct qSLightReachCase
+{
+    qCBox3 m_oBox;
+    qCVec3 m_vCentre;
+    float m_fRadius;
+};
+
+// Hand-picked borders and odd values, then boxes and lights scattered round
+// the border of reach (each axis and the diagonal), from a fixed seed.
+std::vector<qSLightReachCase> LightReachCases()
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    float const fTiny = std::numeric_limits<float>::denorm_min(), fHuge = std::numeric_limits<float>::max();
+    qCBox3 const oUnit(qCVec3(-1.0f), qCVec3(1.0f));
+    std::vector<qSLightReachCase> v = {
+        {oUnit, {3.0f, 0.0f, 0.0f}, 2.0f},             // exactly at the radius
+        {oUnit, {0.0f, -3.0f, 0.0f}, 2.0f},
+        {oUnit, {0.0f, 0.0f, 3.0f}, 2.0f},
+        {oUnit, {3.0f, 0.0f, 0.0f}, 1.9999999f},
+        {oUnit, {2.5f, 2.5f, 0.0f}, 2.0f},             // each axis within, the diagonal beyond
+        {oUnit, {2.0f, 2.0f, 2.0f}, 1.7320508f},
+        {oUnit, {0.5f, 0.0f, 0.0f}, 0.0f},             // inside, radius 0
+        {oUnit, {0.5f, 0.0f, 0.0f}, -1.0f},            // inside, negative radius
+        {oUnit, {3.0f, 0.0f, 0.0f}, -2.0f},            // its square reaches, the axes do not
+        {oUnit, {-0.0f, 0.0f, -0.0f}, 0.0f},
+        {oUnit, {fNaN, 0.0f, 0.0f}, 5.0f},
+        {oUnit, {0.0f, fNaN, 0.0f}, 5.0f},
+        {oUnit, {0.0f, 0.0f, 0.0f}, fNaN},
+        {oUnit, {fInf, 0.0f, 0.0f}, 5.0f},
+        {oUnit, {fInf, 0.0f, 0.0f}, fInf},
+        {oUnit, {0.0f, -fInf, 0.0f}, fInf},
+        {oUnit, {1e20f, 0.0f, 0.0f}, 1e20f},           // squares overflow
+        {oUnit, {fHuge, fHuge, 0.0f}, fHuge},
+        {oUnit, {1.0f + fTiny, 1.0f, 1.0f}, fTiny},
+        {qCBox3(qCVec3(fNaN), qCVec3(fNaN)), {0.0f, 0.0f, 0.0f}, 1.0f},
+        {qCBox3(qCVec3(0.0f, fNaN, 0.0f), qCVec3(1.0f)), {2.0f, 0.5f, 0.5f}, 1.5f},
+        {qCBox3(qCVec3(2.0f), qCVec3(-2.0f)), {0.0f, 0.0f, 0.0f}, 1.0f},   // min above max
+        {qCBox3(qCVec3(2.0f), qCVec3(-2.0f)), {3.0f, 3.0f, 3.0f}, 9.0f},
+        {qCBox3(qCVec3(-fInf), qCVec3(fInf)), {1.0f, 2.0f, 3.0f}, 0.0f},
+    };
+    unsigned int uSeed = 12345u;
+    auto const Next = [&uSeed](float a_fLo, float a_fHi) {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return a_fLo + (a_fHi - a_fLo) * float(uSeed >> 8) / float(1u << 24);
+    };
+    for (unsigned int u = 0; u < 3000; ++u)
+    {
+        qCVec3 const vMin(Next(-10.0f, 10.0f), Next(-10.0f, 10.0f), Next(-10.0f, 10.0f));
+        qCBox3 const oBox(vMin, vMin + qCVec3(Next(0.0f, 4.0f), Next(0.0f, 4.0f), Next(0.0f, 4.0f)));
+        qCVec3 const vCentre(Next(-16.0f, 16.0f), Next(-16.0f, 16.0f), Next(-16.0f, 16.0f));
+        // The exact distance to the nearest point, nudged by up to a few ulps
+        // either way, so the border is crossed both ways.
+        qCVec3 const vNear(std::clamp(vCentre.m_fX, oBox.m_v3Min.m_fX, oBox.m_v3Max.m_fX),
+                           std::clamp(vCentre.m_fY, oBox.m_v3Min.m_fY, oBox.m_v3Max.m_fY),
+                           std::clamp(vCentre.m_fZ, oBox.m_v3Min.m_fZ, oBox.m_v3Max.m_fZ));
+        float fRadius = (vNear - vCentre).GetNorm();
+        for (int i = int(Next(-3.0f, 3.99f)); i != 0; i += i > 0 ? -1 : 1)
+            fRadius = std::nextafter(fRadius, i > 0 ? fInf : -fInf);
+        v.push_back({oBox, vCentre, u % 7 == 0 ? Next(0.0f, 20.0f) : fRadius});
+    }
+    return v;
+}
+} // namespace
+
+// The light search takes an omni light, and a spot by the sphere round its
+// cone, exactly when the one-axis-at-a-time reference says it reaches the box.
+TEST_F(qCLightChoiceTest, ReachMatchesTheOneAxisReferenceOnATableOfBoxesAndLights)
+{
+    unsigned int uReached = 0, uMissed = 0;
+    for (qSLightReachCase const& c : LightReachCases())
+    {
+        bool const bExpected = LightChoiceReferenceReach(c.m_oBox, c.m_vCentre, c.m_fRadius);
+        (bExpected ? uReached : uMissed) += 1;
+        m_oBox = c.m_oBox;
+        m_oConfig.Clear();
+        Omni(c.m_vCentre, c.m_fRadius);
+        ASSERT_EQ(Choose(), bExpected ? 1u : 0u)
+            << "omni (" << c.m_vCentre.m_fX << ", " << c.m_vCentre.m_fY << ", " << c.m_vCentre.m_fZ << ") r "
+            << c.m_fRadius << ", box (" << c.m_oBox.m_v3Min.m_fX << ", " << c.m_oBox.m_v3Min.m_fY << ", "
+            << c.m_oBox.m_v3Min.m_fZ << ")-(" << c.m_oBox.m_v3Max.m_fX << ", " << c.m_oBox.m_v3Max.m_fY << ", "
+            << c.m_oBox.m_v3Max.m_fZ << ")";
+
+        // A spot whose cone's sphere is centred at the light's position plus
+        // its axis times the distance computed from the angle.
+        m_oConfig.Clear();
+        qCRenderLight& rSpot = m_oConfig.m_pSpotLights[m_oConfig.m_uSpotCount++];
+        rSpot = qCRenderLight();
+        rSpot.m_uType = qCRenderLight::Spot;
+        rSpot.m_vPosition = c.m_vCentre;
+        rSpot.m_vDirection = qCVec3(0.0f, 0.0f, 1.0f);
+        rSpot.m_fConeAngle = 0.4f;
+        rSpot.m_fDistMax = c.m_fRadius;
+        float const fDist = c.m_fRadius * (1.0f - std::tan(0.4f) * std::tan(1.5707963267948966f - 2.0f * 0.4f));
+        bool const bSpot = LightChoiceReferenceReach(c.m_oBox, c.m_vCentre + rSpot.m_vDirection * fDist, fDist);
+        ASSERT_EQ(Choose(), bSpot ? 1u : 0u) << "spot from (" << c.m_vCentre.m_fX << ", " << c.m_vCentre.m_fY << ", "
+                                             << c.m_vCentre.m_fZ << ") r " << c.m_fRadius;
+    }
+    // The table crosses the border both ways.
+    EXPECT_GT(uReached, 500u);
+    EXPECT_GT(uMissed, 500u);
 }

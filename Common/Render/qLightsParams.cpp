@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Common/Math/qBox3.h"
 #include "Common/Render/qDrawPrimitive.h"
@@ -13,40 +16,66 @@
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Render/qShadowSurface.h"
 
-void qCLightsParams::Init(qCShaderCompileParam& a_roKey, bool a_bShadowsAllowed, qCRenderContext const& a_roContext)
-{
-    m_pKey = &a_roKey;
-    m_pContext = &a_roContext;
-    m_uState = a_bShadowsAllowed ? c_uShadowsAllowed : 0u;
-    a_roKey.SetField(qCShaderCompileParam::c_uShadowQualityBit, qCShaderCompileParam::c_uShadowQualityWidth,
-                     qCRenderSettings::Get().m_uDefaultShadowQualityKey & 7u);
-}
-
-void qCLightsParams::_SetMode(unsigned int a_uMode)
-{
-    m_uState = (m_uState & c_uShadowsAllowed) | a_uMode;
-    if (m_pKey)
-        m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth, a_uMode);
-}
-
 namespace qLightsParamsLocal
 {
-// The box point nearest to the centre reaches it within the radius: each axis
-// first (cheap rejection), then the squared distance; exactly at the radius counts.
-// Inlined into the light loops: it is most of their time.
-[[gnu::always_inline]] inline bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+#if defined(__SSE2__)
+// A box as lanes x, y, z (0 in the fourth), loaded once per draw.
+struct qSBoxLanes
 {
-    // Clamped by min and max, which compile to branch-free instructions.
+    __m128 m_vMin, m_vMax;
+};
+
+[[gnu::always_inline]] inline __m128 Lanes(qCVec3 const& a_v)
+{
+    double dXY;                             // x and y in one load, at any alignment
+    std::memcpy(&dXY, &a_v.m_fX, sizeof(dXY));
+    __m128 const vXY = _mm_castpd_ps(_mm_set_sd(dXY));
+    return _mm_movelh_ps(vXY, _mm_load_ss(&a_v.m_fZ));
+}
+
+[[gnu::always_inline]] inline qSBoxLanes BoxLanes(qCBox3 const& a_roBox)
+{
+    return {Lanes(a_roBox.m_v3Min), Lanes(a_roBox.m_v3Max)};
+}
+
+// The box point nearest to the centre reaches it within the radius: the
+// squared distance first (most lights miss on it), then each axis; exactly
+// at the radius counts. The three axes go side by side, each lane doing what
+// one axis alone would (clamp by max then min, the sum added x, y, then z),
+// so the answer is the same for every input, NaN included. Inlined into the
+// light loops: it is most of their time.
+[[gnu::always_inline]] inline bool BoxMeetsSphere(qSBoxLanes const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+{
+    __m128 const vCentre = Lanes(a_vCentre);
+    // max(lo, c) keeps c unless lo is larger, min(hi, t) takes hi only when
+    // smaller: std::min(std::max(c, lo), hi), lane by lane.
+    __m128 const vOffset = _mm_sub_ps(_mm_min_ps(a_roBox.m_vMax, _mm_max_ps(a_roBox.m_vMin, vCentre)), vCentre);
+    __m128 const vSquare = _mm_mul_ps(vOffset, vOffset);
+    __m128 const vSum = _mm_add_ss(_mm_add_ss(vSquare, _mm_shuffle_ps(vSquare, vSquare, 1)),
+                                   _mm_movehl_ps(vSquare, vSquare));
+    if (!(_mm_cvtss_f32(vSum) <= a_fRadius * a_fRadius))
+        return false;
+    __m128 const vAbs = _mm_andnot_ps(_mm_set1_ps(-0.0f), vOffset);
+    return (_mm_movemask_ps(_mm_cmple_ps(vAbs, _mm_set1_ps(a_fRadius))) & 7) == 7;
+}
+#else
+using qSBoxLanes = qCBox3;
+inline qCBox3 BoxLanes(qCBox3 const& a_roBox) { return a_roBox; }
+
+// The box point nearest to the centre reaches it within the radius: the
+// squared distance first (most lights miss on it), then each axis; exactly
+// at the radius counts.
+inline bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float a_fRadius)
+{
     auto const Offset = [](float a_f, float a_fMin, float a_fMax) { return std::min(std::max(a_f, a_fMin), a_fMax) - a_f; };
     float const fX = Offset(a_vCentre.m_fX, a_roBox.m_v3Min.m_fX, a_roBox.m_v3Max.m_fX);
     float const fY = Offset(a_vCentre.m_fY, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Max.m_fY);
     float const fZ = Offset(a_vCentre.m_fZ, a_roBox.m_v3Min.m_fZ, a_roBox.m_v3Max.m_fZ);
-    // The squared distance first: most lights miss on it; the axes are then
-    // checked for the few that pass.
     if (!(fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius))
         return false;
     return std::fabs(fX) <= a_fRadius && std::fabs(fY) <= a_fRadius && std::fabs(fZ) <= a_fRadius;
 }
+#endif
 } // namespace qLightsParamsLocal
 
 // Once per taken light of every lit draw: inlined into the light loop, with
@@ -76,6 +105,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
                                 qCDrawPrimitive const& a_roPrimitive)
 {
     using qLightsParamsLocal::BoxMeetsSphere;
+    using qLightsParamsLocal::BoxLanes;
     qCRenderSettings const& roSettings = qCRenderSettings::Get();
     if (roSettings.m_bForceDefaultLights)
     {
@@ -102,13 +132,19 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
             m_uState |= c_uNeedsDirections;
         return true;
     };
+    // Loaded straight from the primitive's box (a whole copy first would be
+    // read back across two stores) into values the stores below cannot alias.
+    static qCBox3 const s_oNoBox;
+    qLightsParamsLocal::qSBoxLanes const oBox = BoxLanes(pBox ? *pBox : s_oNoBox);
     if (pBox)
     {
-        qCBox3 const oBox = *pBox;          // a copy the stores below cannot alias
-        qCRenderLight const* const pOmni = a_roConfig.m_pOmniLights;
-        for (unsigned int u = 0, uCount = a_roConfig.m_uOmniCount; !bOverflow && u < uCount; ++u)
-            if (BoxMeetsSphere(oBox, pOmni[u].m_vPosition, pOmni[u].m_fDistMax))
-                bOverflow = !Take(pOmni[u], false);
+        qCRenderLight const* const pEnd = a_roConfig.m_pOmniLights + a_roConfig.m_uOmniCount;
+        for (qCRenderLight const* p = a_roConfig.m_pOmniLights; p != pEnd; ++p)
+            if (BoxMeetsSphere(oBox, p->m_vPosition, p->m_fDistMax) && !Take(*p, false))
+            {
+                bOverflow = true;
+                break;
+            }
     }
     for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uSpotCount; ++u)
     {
@@ -117,7 +153,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
         float const fAngle = roLight.m_fConeAngle;
         float const fDist =
             roLight.m_fDistMax * (1.0f - std::tan(fAngle) * std::tan(1.5707963267948966f - 2.0f * fAngle));
-        if (BoxMeetsSphere(*pBox, roLight.m_vPosition + roLight.m_vDirection * fDist, fDist))
+        if (BoxMeetsSphere(oBox, roLight.m_vPosition + roLight.m_vDirection * fDist, fDist))
             bOverflow = !Take(roLight, true);
     }
     for (unsigned int u = 0; !bOverflow && u < a_roConfig.m_uDirectionalCount; ++u)
@@ -289,5 +325,28 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
     if (bDirections)
         Written(roSlots.m_pDir, uDir);
     if (bAnyShadowMap)
-        roSlots.m_pMapSize->SetValues(avMapSize, uCount);
+    {
+        // Entry by entry: a block copy of one to four entries compiles to a
+        // string move that costs more than the rest of the fill.
+        unsigned int const uMap = Room(roSlots.m_pMapSize);
+        qCVec4* const pMap = roSlots.m_pMapSize->m_vtValues.GetData();
+        switch (uMap)
+        {
+        case 4:
+            pMap[3] = avMapSize[3];
+            [[fallthrough]];
+        case 3:
+            pMap[2] = avMapSize[2];
+            [[fallthrough]];
+        case 2:
+            pMap[1] = avMapSize[1];
+            [[fallthrough]];
+        case 1:
+            pMap[0] = avMapSize[0];
+            break;
+        default:
+            break;
+        }
+        Written(roSlots.m_pMapSize, uMap);
+    }
 }

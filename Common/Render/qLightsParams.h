@@ -4,6 +4,7 @@
 // variant key. Filling the lights' shader values comes with the lit passes.
 #pragma once
 
+#include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShaderCompileParam.h"
 
 class qCDrawPrimitive;
@@ -11,7 +12,6 @@ class qCMaterial;
 class qCRenderContext;
 class qCRenderLight;
 class qCRenderLightConfig;
-class qCRenderSettings;
 class qCMatrix4ShaderParam;
 class qCShaderParamSet;
 class qCTextureShaderParam;
@@ -55,7 +55,14 @@ public:
 
     // Keeps the key and the context; the state is only the shadow switch; the
     // key's ShadowQuality takes the render settings' default shadow-quality key.
-    void Init(qCShaderCompileParam& a_roKey, bool a_bShadowsAllowed, qCRenderContext const& a_roContext);
+    void Init(qCShaderCompileParam& a_roKey, bool a_bShadowsAllowed, qCRenderContext const& a_roContext)
+    {
+        m_pKey = &a_roKey;
+        m_pContext = &a_roContext;
+        m_uState = a_bShadowsAllowed ? c_uShadowsAllowed : 0u;
+        a_roKey.SetField(qCShaderCompileParam::c_uShadowQualityBit, qCShaderCompileParam::c_uShadowQualityWidth,
+                         qCRenderSettings::Get().m_uDefaultShadowQualityKey & 7u);
+    }
     void SetNoLights() { _SetMode(c_uModeNoLights); }
     void SetDefaultLights() { _SetMode(c_uModeDefaultLights); }
     unsigned int GetLightCount() const { return m_uState & c_uCountMask; }   // or the mode
@@ -83,5 +90,12 @@ public:
     unsigned int m_uState = 0;
 
 private:
-    void _SetMode(unsigned int a_uMode);
+    // Inline with Init: once per draw, the key kept in a register across both.
+    void _SetMode(unsigned int a_uMode)
+    {
+        m_uState = (m_uState & c_uShadowsAllowed) | a_uMode;
+        if (m_pKey)
+            m_pKey->SetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth,
+                             a_uMode);
+    }
 };

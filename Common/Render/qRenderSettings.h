@@ -32,6 +32,10 @@ public:
     unsigned int m_auReserved[2] = {0, 0};
     unsigned int m_uDefaultShadowQualityKey = 1;  // low three bits go into every new variant key
 
-    static qCRenderSettings const& Get();
-    static qCRenderSettings& Grab();
+    // Inline: read several times per draw.
+    static qCRenderSettings const& Get() { return s_oInstance; }
+    static qCRenderSettings& Grab() { return s_oInstance; }
+
+private:
+    static qCRenderSettings s_oInstance;
 };

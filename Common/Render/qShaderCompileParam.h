@@ -43,6 +43,7 @@ public:
     static constexpr unsigned int c_uInstanceWorldBit = 42;
 
     qCShaderCompileParam();                 // key 0 with the render settings' default shadow quality
+    constexpr explicit qCShaderCompileParam(unsigned long long a_uKey) : m_uKey(a_uKey) {}   // that key as it is
 
     void SetFromProgramUid(unsigned long long a_uKey) { m_uKey = a_uKey; }
     unsigned long long GetProgramUid() const { return m_uKey; }

@@ -166,6 +166,9 @@ void qCShadowRenderLayer::Update(qCRenderPipeline&, qCGfxView const& a_roView)
     rContext.m_oRefEyeView = m_oPass.m_mEyeView;
     rContext.SetOriginalEyeView(m_oPass.m_mEyeView);
     rContext.m_bLighting = false;
+    // A depth-only pass: its draws need their matrices, not the light set,
+    // the eye position or the fog.
+    rContext.m_bColorPass = false;
     m_oPass.m_pCuller = m_pExternalCuller ? m_pExternalCuller : &m_oPass.m_oOwnCuller;
 }
 

@@ -418,3 +418,44 @@ TEST_F(qCViewLayerTest, WithoutACameraOnlyTheShadowMapsAreDrawnAndLentMapsComeBa
     EXPECT_EQ(rCache.m_lFreeLayers.GetLength(), 1u);
     m_oGraph.GrabRootNode().DestroyAllChildren();
 }
+
+TEST_F(qCViewLayerTest, ShadowDrawsGetOnlyTheirMatricesAndViewDrawsTheirLightsAndEye)
+{
+    qC3dSpotLight& rSpot = _Light<qC3dSpotLight>(qCVec3(0.0f, 0.0f, -5.0f));
+    rSpot.m_bCastShadows = true;
+    rSpot.m_fAngleMax = 1.2f;
+    // In the light's cone and in the view: one depth draw, one lit draw.
+    m_oMerger.m_vPrimitives = {_Primitive(m_oOpaque, qCVec3(0.0f, 0.0f, 0.0f), true)};
+    m_oModule.LoadModuleResources();
+    // The map's material gets a shader the first frame; the second draws with it.
+    m_pLayer->Update(m_oPipeline, m_oView);
+    ASSERT_EQ(m_pLayer->m_oShadowUse.m_lLayers.GetLength(), 1u);
+    qCShadowRenderLayer& rShadow = *m_pLayer->m_oShadowUse.m_lLayers.GetFirst();
+    rShadow.m_pShadowMaterial->m_pShader = m_oShader.m_pShader;
+    m_pLayer->PostRender(m_oPipeline, m_oView);
+    m_pLayer->Update(m_oPipeline, m_oView);
+    ASSERT_EQ(m_pLayer->m_oShadowUse.m_lLayers.GetFirst(), &rShadow);
+    ASSERT_EQ(_Count(&rShadow.m_oPass), 1u);
+    ASSERT_EQ(_Count(m_pLayer->GetPass(0)), 1u);
+    m_oLog.m_s.clear();
+    m_pLayer->Render(m_oPipeline, m_oView);
+    std::string const& s = m_oLog.m_s;
+    size_t const uView = s.find("PrepareRender(scene)");
+    ASSERT_NE(uView, std::string::npos) << s;
+    std::string const sShadow = s.substr(0, uView), sColour = s.substr(uView);
+    // Each draw gets its matrices; only the colour draw its lights, eye and fog.
+    for (std::string const* p : {&sShadow, &sColour})
+    {
+        EXPECT_NE(p->find("ApplyPrimitiveParams Apply("), std::string::npos) << *p;
+        EXPECT_NE(p->find(",world,{1,true}) "), std::string::npos) << *p;
+        EXPECT_NE(p->find("DrawPrimitive"), std::string::npos) << *p;
+    }
+    EXPECT_EQ(sShadow.find("lightsPosArray"), std::string::npos) << sShadow;
+    EXPECT_EQ(sShadow.find("viewPos"), std::string::npos) << sShadow;
+    EXPECT_NE(sColour.find(",lightsPosArray,{0,true}) "), std::string::npos) << sColour;
+    EXPECT_NE(sColour.find(",viewPos,{0,true}) "), std::string::npos) << sColour;
+    m_pLayer->PostRender(m_oPipeline, m_oView);
+    rShadow.m_pShadowMaterial->m_pShader._Set(nullptr);
+    m_oGraph.GrabRootNode().DestroyAllChildren();
+    m_oModule.FreeModuleResources();
+}
