@@ -2,11 +2,17 @@
 #include "Common/Reflection/qMetaClass.h"
 
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaClassRevision.h"
+
+#include <atomic>
 
 #include "Common/Kernel/qBaseUtils.h"
 
 namespace
 {
+std::atomic<unsigned int> g_uMetaClassChainRevision{0};
+
+void _qMetaClassChainChanged() { g_uMetaClassChainRevision.fetch_add(1, std::memory_order_relaxed); }
 template <class T>
 qCTVector<T*, qCBasicAllocator, 0> const& _qEmptyVector()
 {
@@ -362,9 +368,12 @@ qIMetaClass const* qCKindMetaClass::GetObjectBestMetaClass(void const* a_pObject
     return m_pfBestClass ? m_pfBestClass(a_pObject) : this;
 }
 
+unsigned int qGetMetaClassChainRevision() { return g_uMetaClassChainRevision.load(std::memory_order_relaxed); }
+
 void qCKindMetaClass::SetSuperClass(qIMetaClass& a_roSuperClass)
 {
     m_pSuperClass = &a_roSuperClass;
+    _qMetaClassChainChanged();
     if (qCKindMetaClass* const pKind = dynamic_cast<qCKindMetaClass*>(&a_roSuperClass))
         if (!tChildNode::IsLinked())
             pKind->m_oChildClasses.AddFirst(*this);
@@ -385,6 +394,7 @@ void qCMetaClass::Clear()
 
 void qCMetaClass::_ClearMembers()
 {
+    _qMetaClassChainChanged();
     while (!m_oFields.IsEmpty())
     {
         qCTinyNodeBase* const pNode = m_oFields.m_pFirst;
@@ -499,6 +509,7 @@ void qCMetaClass::RegisterAttribute(qIMetaAttribute& a_roAttribute)
 {
     AddMetaMember(a_roAttribute, 0, qCTStr<char>());
     m_oFields._AddFirst(a_roAttribute);
+    _qMetaClassChainChanged();
     a_roAttribute.m_pAspect = GrabDefaultAspect();
     m_vpAttributes.AddParam(&a_roAttribute);
 }
@@ -507,6 +518,7 @@ void qCMetaClass::RegisterProperty(qIMetaProperty& a_roProperty)
 {
     AddMetaMember(a_roProperty, 0, qCTStr<char>());
     m_oFields._AddFirst(a_roProperty);
+    _qMetaClassChainChanged();
     a_roProperty.m_pAspect = GrabDefaultAspect();
     m_vpProperties.AddParam(&a_roProperty);
 }

@@ -47,12 +47,6 @@ bool qCBinaryLoader::_GetFromStream(void* a_p, unsigned int a_uSize)
     return true;
 }
 
-bool qCBinaryLoader::ReadCheckBlock(unsigned int a_uMarker)
-{
-    unsigned int u = 0;
-    return _GetFixed<4>(&u) && (u == a_uMarker || _Fail("missing block marker"));
-}
-
 unsigned long long qCBinaryLoader::_Remaining() const
 {
     if (m_pMemory)
@@ -75,6 +69,10 @@ bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
     }
     m_uOffset = 0;
     m_szFailureRule = nullptr;
+    // A file of its own: nothing of one read before (its class table, the
+    // descriptions per object turned off by it) carries over.
+    _ResetClassTable();
+    m_bUseLoadInfoStack = true;
     unsigned int uMinor = 0;
     bool bOk = Serialize(uMinor, "uMinor");
     if (bOk && uMinor == ms_uBeginBlock)
@@ -214,7 +212,7 @@ bool qCBinaryLoader::Serialize(qISerializable& a_roObject, char const*)
     if (GetMinorVersion() >= 10)
     {
         unsigned int uClass = 0;
-        bOk = Serialize(uClass, "uClassInfoIndex");
+        bOk = _GetFixed<4>(&uClass);
         bOk = bOk && (uClass < m_vClassTable.GetLength() || _Fail("object class index outside the class table"));
         bOk = bOk && (_CheckStoredChain(a_roObject, uClass) || _Fail("refused class chain"));
     }

@@ -22,7 +22,11 @@ public:
     bool Open(qIReadBinaryStream& a_roStream);
     void Close();
     unsigned int GetMinorVersion() const { return m_oVersion.m_uValue >> 16; }
-    bool ReadCheckBlock(unsigned int a_uMarker);
+    bool ReadCheckBlock(unsigned int a_uMarker)
+    {
+        unsigned int u = 0;
+        return _GetFixed<4>(&u) && (u == a_uMarker || _Fail("missing block marker"));
+    }
 
     qCTStr<char> GetDebugDataSourceName() const override;
     bool IsSaving() const override { return false; }
@@ -51,7 +55,7 @@ public:
 private:
     // Fixed sizes (values, markers, counts) are inlined to a bounds check and a load.
     template <unsigned int Size>
-    bool _GetFixed(void* a_p)
+    [[gnu::always_inline]] bool _GetFixed(void* a_p)
     {
         if (m_pMemory)
         {

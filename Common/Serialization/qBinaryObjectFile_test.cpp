@@ -352,3 +352,33 @@ TEST(qCBinaryLoader, LegacyClassDescriptionsPerObject)
     o4.m_v[16] = 'X';
     EXPECT_FALSE(Load(o4.m_v, oRoot4));
 }
+
+// A loader used again reads an older file (class descriptions per object)
+// as a new loader does, whatever it read before: a file with a class table
+// must not leave the per-object descriptions unrecorded.
+TEST(qCBinaryLoader, AReusedLoaderReadsAnOlderFileAsANewOne)
+{
+    qSBytes o9;
+    o9.U32(9).U32(0).U32(0);
+    o9.U32(0xAABB1111).Str("qCSerTestRoot").U32(910001).U32(1).U32(1).Str("qISerializable").U32(1941868).U32(1).U32(0);
+    o9.U32(3).U32(4).F32(0.25f).U32(0xAABB2222);       // stored minor 1: no bool
+    qCSerTestRoot oNew;
+    oNew.m_b = true;
+    std::vector<unsigned char> const vNew = Save(oNew);
+    qCBinaryLoader oLoader;
+    for (bool bNewFirst : {false, true})
+    {
+        std::string sRule;
+        if (bNewFirst)
+        {
+            qCSerTestRoot oFirst;
+            ASSERT_TRUE(Load(vNew, oFirst, &sRule, &oLoader)) << sRule;
+            EXPECT_TRUE(oFirst.m_b);
+        }
+        qCSerTestRoot oOld;
+        oOld.m_b = true;
+        ASSERT_TRUE(Load(o9.m_v, oOld, &sRule, &oLoader)) << bNewFirst << " " << sRule;
+        EXPECT_EQ(oOld.m_u, 4u) << bNewFirst;
+        EXPECT_TRUE(oOld.m_b) << bNewFirst;             // minor 1 stores no bool: the object's stays
+    }
+}

@@ -105,7 +105,7 @@ void qISerializer::_ReplayPointersOf(unsigned int a_uTop)
     }
 }
 
-qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
+qSClassInfo qISerializer::_GetLoadedClassInfo(unsigned int a_uClassId) const
 {
     if (m_vClassTable.GetLength())
     {
@@ -113,7 +113,7 @@ qSClassInfo qISerializer::GetLoadedClassInfo(unsigned int a_uClassId) const
         qCMetaClassSaveInfo const* pRow = nullptr;
         if (m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
         {
-            qSClassInfoSlot* const pSet = &m_aClassInfoSlots[((a_uClassId * 0x9E3779B1u) >> (32 - c_uClassInfoSetBits)) * 2];
+            qSClassInfoSlot* const pSet = &m_aClassInfoSlots[_ClassInfoSet(a_uClassId)];
             if (pSet[0].m_bSet && pSet[0].m_uId == a_uClassId)
                 pRow = pSet[0].m_pRow;
             else if (pSet[1].m_bSet && pSet[1].m_uId == a_uClassId)

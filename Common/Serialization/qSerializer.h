@@ -149,8 +149,19 @@ public:
     }
     void AddDebugNameAndType(char const*, char const*) {}
 
-    // While loading, the stored version of the class (0.0 when unknown).
-    qSClassInfo GetLoadedClassInfo(unsigned int a_uClassId) const;
+    // While loading, the stored version of the class (0.0 when unknown). A
+    // row remembered first in its class's set answers inline (each object
+    // read asks several times); any other question goes through the table.
+    qSClassInfo GetLoadedClassInfo(unsigned int a_uClassId) const
+    {
+        if (m_vClassTable.GetLength() && m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
+        {
+            qSClassInfoSlot const& r = m_aClassInfoSlots[_ClassInfoSet(a_uClassId)];
+            if (r.m_bSet && r.m_uId == a_uClassId)
+                return r.m_pRow ? qSClassInfo(r.m_pRow->m_uVersionMaj, r.m_pRow->m_uVersionMin) : qSClassInfo();
+        }
+        return _GetLoadedClassInfo(a_uClassId);
+    }
     void AddLoadedClassInfo(unsigned int a_uClassId, qCTStr<char> const& a_rsName, qSClassInfo const& a_roInfo);
     // One stack level per object read inside another: false past 30 levels.
     bool PushLoadInfo();
@@ -278,6 +289,12 @@ private:
     // turn that share a set do not keep evicting each other.
     static constexpr unsigned int c_uClassInfoSetBits = 4;
     mutable qSClassInfoSlot m_aClassInfoSlots[2u << c_uClassInfoSetBits];
+    // The first slot of the class's set.
+    static unsigned int _ClassInfoSet(unsigned int a_uClassId)
+    {
+        return ((a_uClassId * 0x9E3779B1u) >> (32 - c_uClassInfoSetBits)) * 2;
+    }
+    qSClassInfo _GetLoadedClassInfo(unsigned int a_uClassId) const;
     void _ClearClassInfoSlots()
     {
         for (qSClassInfoSlot& r : m_aClassInfoSlots)

@@ -2,6 +2,7 @@
 // links of the sync tree and the copies of field values down it.
 #include "Common/Serialization/qSynchronizable.h"
 
+#include "Common/Reflection/qMetaClassRevision.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qVariant.h"
 #include "Common/Serialization/qSerializer.h"
@@ -119,17 +120,48 @@ bool qISynchronizable::IsSyncFieldAllowed(qIMetaField const& a_roField)
         && qGetMetaFieldSyncMode(a_roField) != qSSyncMode::Disabled;
 }
 
+namespace
+{
+// Per thread, the classes lately found to declare no reflected field
+// anywhere up their chain (each object read refreshes once, and most kinds
+// have none), good while the chain revision stays the one they were found at.
+struct qSSynchronizableFieldlessClasses
+{
+    unsigned int m_uRevision = 0;
+    unsigned int m_uNext = 0;
+    qIMetaClass const* m_apClasses[4] = {};
+};
+thread_local qSSynchronizableFieldlessClasses t_oSynchronizableFieldless;
+
+bool SynchronizableChainHasFields(qIMetaClass const* a_pClass)
+{
+    qSSynchronizableFieldlessClasses& ro = t_oSynchronizableFieldless;
+    unsigned int const uRevision = qGetMetaClassChainRevision();
+    if (ro.m_uRevision != uRevision)
+    {
+        ro = qSSynchronizableFieldlessClasses();
+        ro.m_uRevision = uRevision;
+    }
+    if (!a_pClass)
+        return false;
+    for (qIMetaClass const* p : ro.m_apClasses)
+        if (p == a_pClass)
+            return false;
+    for (qIMetaClass const* p = a_pClass; p; p = p->GetSuperClass())
+        if (p->GetFields().GetFirst())
+            return true;
+    ro.m_apClasses[ro.m_uNext++ & 3] = a_pClass;
+    return false;
+}
+} // namespace
+
 void qISynchronizable::RefreshSyncFieldModes()
 {
     if (!m_bSyncAllowed || m_bSyncModesRefreshed)
         return;
     m_bSyncModesRefreshed = true;
-    // Most kinds declare no reflected field anywhere up their chain (each
-    // object read refreshes once): then there is nothing to collect.
-    bool bAnyField = false;
-    for (qIMetaClass const* p = GetMetaClass(); p && !bAnyField; p = p->GetSuperClass())
-        bAnyField = p->GetFields().GetFirst() != nullptr;
-    if (!bAnyField)
+    // Nothing to collect when no class up the chain declares a reflected field.
+    if (!SynchronizableChainHasFields(GetMetaClass()))
         return;
     qCTVector<qIMetaField const*, qCBasicAllocator, 0> vpFields;
     GetMetaClass()->GetFields(vpFields, true);

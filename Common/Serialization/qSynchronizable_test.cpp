@@ -305,3 +305,28 @@ TEST(qISynchronizable, RefreshListsTheFieldsOfTheWholeChain)
         c.m_pClass->DestroyObject(p);
     }
 }
+
+// A class once found without a field up its chain is looked at again when a
+// chain changes: put under a base with fields, then back under its own.
+TEST(qISynchronizable, RefreshSeesAChainThatChanged)
+{
+    auto* const pBare = dynamic_cast<qCKindMetaClass*>(qCTRegisterClass<qCSyncTestBare>::ms_pMetaClass);
+    ASSERT_NE(pBare, nullptr);
+    qIMetaClass* const pOwnBase = pBare->GetSuperClass();
+    ASSERT_NE(pOwnBase, nullptr);
+    auto const Refreshed = [&]() {
+        qISynchronizable* const p = static_cast<qISynchronizable*>(pBare->CreateObject());
+        p->SetSyncAllowed(true);
+        std::string const s = _qEntries(*p);
+        EXPECT_EQ(s, _qCollectedEntries(*p));
+        pBare->DestroyObject(p);
+        return s;
+    };
+    EXPECT_EQ(Refreshed(), "");
+    EXPECT_EQ(Refreshed(), "");                         // asked twice: the second answer remembered
+    pBare->SetSuperClass(*qCTRegisterClass<qCSyncTestObject>::ms_pMetaClass);
+    std::string const sUnderFields = Refreshed();
+    pBare->SetSuperClass(*pOwnBase);
+    EXPECT_NE(sUnderFields, "");
+    EXPECT_EQ(Refreshed(), "");
+}

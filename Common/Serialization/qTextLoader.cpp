@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "Common/Reflection/qMetaClassLister.h"
 
 namespace
@@ -12,6 +16,62 @@ constexpr unsigned int c_uMaxLineBuffer = 0x40000000;   // past this a line is r
 constexpr unsigned int c_uHeaderLineLimit = 65000;      // longer header lines count as empty
 
 bool _IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first line feed, carriage return or NUL before a_pEnd, else a_pEnd:
+// where a line's text stops. Sixteen bytes at a time while that many are
+// left (value lines are short: one block usually holds the whole line).
+char const* _qTextLoaderLineStop(char const* a_p, char const* a_pEnd)
+{
+#if defined(__x86_64__)
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    while (a_pEnd - a_p >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
+                                          _mm_cmpeq_epi8(v, vZero));
+        if (unsigned int const uMask = static_cast<unsigned int>(_mm_movemask_epi8(vHit)))
+            return a_p + __builtin_ctz(uMask);
+        a_p += 16;
+    }
+#endif
+    while (a_p != a_pEnd && *a_p != '\n' && *a_p != '\r' && *a_p != 0)
+        ++a_p;
+    return a_p;
+}
+
+// The same stop, and through a_rpEquals the first '=' before it (null when
+// none): a value line is usually found and split by one block.
+char const* _qTextLoaderLineStopAndEquals(char const* a_p, char const* a_pEnd, char const*& a_rpEquals)
+{
+    a_rpEquals = nullptr;
+#if defined(__x86_64__)
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    __m128i const vEquals = _mm_set1_epi8('=');
+    while (a_pEnd - a_p >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
+                                          _mm_cmpeq_epi8(v, vZero));
+        unsigned int const uStop = static_cast<unsigned int>(_mm_movemask_epi8(vHit));
+        unsigned int uEquals = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vEquals)));
+        if (uStop)
+            uEquals &= (uStop & (0u - uStop)) - 1;      // only those before the stop
+        if (uEquals && !a_rpEquals)
+            a_rpEquals = a_p + __builtin_ctz(uEquals);
+        if (uStop)
+            return a_p + __builtin_ctz(uStop);
+        a_p += 16;
+    }
+#endif
+    for (; a_p != a_pEnd && *a_p != '\n' && *a_p != '\r' && *a_p != 0; ++a_p)
+        if (*a_p == '=' && !a_rpEquals)
+            a_rpEquals = a_p;
+    return a_p;
+}
 
 // Decimal digits only, at least one, up to the end: false otherwise.
 bool _ParseIndex(char const* a_p, char const* a_pEnd, unsigned int& a_ruOut)
@@ -89,7 +149,7 @@ char const* _qNumberStart(char const* a_p, char const* a_pEnd, bool a_bFloat)
 // T's range refuses. For an unsigned T no sign but '+' is taken, so "-1" is
 // never read as a large value. Independent of the C locale.
 template <class T>
-bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
+[[gnu::noinline]] bool _qParseIntegerInGeneral(char const* a_p, char const* a_pEnd, T& a_rOut)
 {
     a_p = _qNumberStart(a_p, a_pEnd, false);
     if (!a_p)
@@ -102,7 +162,21 @@ bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
     return true;
 }
 
-bool _qParseUnsigned(char const* a_p, char const* a_pEnd, unsigned long long a_uMax, unsigned long long& a_ruOut)
+template <class T>
+[[gnu::always_inline]] inline bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
+{
+    // Most values are one digit (flags, counts, modes): no sign, no space,
+    // nothing more to convert.
+    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
+    {
+        a_rOut = static_cast<T>(*a_p - '0');
+        return true;
+    }
+    return _qParseIntegerInGeneral(a_p, a_pEnd, a_rOut);
+}
+
+[[gnu::always_inline]] inline bool _qParseUnsigned(char const* a_p, char const* a_pEnd, unsigned long long a_uMax,
+                                                   unsigned long long& a_ruOut)
 {
     unsigned long long u = 0;
     if (!_qParseInteger(a_p, a_pEnd, u) || u > a_uMax)
@@ -286,18 +360,18 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
     ++m_uLinesRead;
     // A line runs to its line feed; its text stops at the first carriage
     // return (and, in a file, at a NUL), as the text streams cut it.
+    // A memory stream's text holds no NUL (its end was cut at the first one),
+    // so one search for any of the three serves both kinds of text.
     char const* const pStart = m_pNext;
-    char const* const pFeed = static_cast<char const*>(std::memchr(pStart, '\n', static_cast<size_t>(m_pEnd - pStart)));
+    char const* const pTextEnd = _qTextLoaderLineStop(pStart, m_pEnd);
+    char const* pFeed = pTextEnd;
+    if (pTextEnd == m_pEnd)
+        pFeed = nullptr;
+    else if (*pTextEnd != '\n')
+        pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
     char const* const pLineEnd = pFeed ? pFeed : m_pEnd;
-    char const* pTextEnd = static_cast<char const*>(std::memchr(pStart, '\r', static_cast<size_t>(pLineEnd - pStart)));
-    if (!pTextEnd)
-        pTextEnd = pLineEnd;
     if (m_bFileLines)
-    {
-        if (char const* const pZero = static_cast<char const*>(std::memchr(pStart, 0, static_cast<size_t>(pTextEnd - pStart))))
-            pTextEnd = pZero;
         m_pNext = pFeed ? pFeed + 1 : m_pEnd;
-    }
     else
     {
         // A memory stream passes every line end that follows.
@@ -330,6 +404,10 @@ bool qCTextLoader::Open(qIReadTextStream& a_roStream)
     m_pStream = &a_roStream;
     m_uLinesRead = 0;
     m_szFailureRule = nullptr;
+    // A file of its own: nothing of one read before (its class table, the
+    // descriptions per object turned off by it) carries over.
+    _ResetClassTable();
+    m_bUseLoadInfoStack = true;
     m_pMemory = dynamic_cast<qCMemoryTextStream*>(&a_roStream);
     m_bInPlace = m_pMemory != nullptr;
     m_bFileLines = false;
@@ -411,12 +489,17 @@ char const* qCTextLoader::_DataLine(unsigned int& a_ruLength)
     }
 }
 
-char const* qCTextLoader::_Value(unsigned int& a_ruLength)
+inline char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 {
     m_bValueHasEquals = false;
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
+    return m_bInPlace ? _InPlaceValue(a_ruLength) : _StreamValue(a_ruLength);
+}
+
+char const* qCTextLoader::_StreamValue(unsigned int& a_ruLength)
+{
     unsigned int uLength = 0;
     char const* const p = _DataLine(uLength);
     if (!p)
@@ -427,6 +510,114 @@ char const* qCTextLoader::_Value(unsigned int& a_ruLength)
     m_bValueHasEquals = true;
     a_ruLength = uLength - static_cast<unsigned int>(pEquals + 1 - p);
     return pEquals + 1;
+}
+
+// _Value on text read in place: the lines _DataLine would pass and split the
+// same way, each found with one search.
+inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
+{
+    char const* pNext = m_pNext;
+#if defined(__x86_64__)
+    // The usual line first: within two blocks, without leading tabs, ended
+    // by one line feed. Any other goes the general way, from its start.
+    __m128i const vFeed = _mm_set1_epi8('\n');
+    __m128i const vReturn = _mm_set1_epi8('\r');
+    __m128i const vZero = _mm_setzero_si128();
+    __m128i const vEquals = _mm_set1_epi8('=');
+    auto const Stops = [&](__m128i a_v) {
+        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a_v, vFeed), _mm_cmpeq_epi8(a_v, vReturn)),
+                                          _mm_cmpeq_epi8(a_v, vZero));
+        return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
+    };
+    auto const EqualSigns = [&](__m128i a_v) {
+        return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(a_v, vEquals)));
+    };
+    while (m_pEnd - pNext >= 16)
+    {
+        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
+        unsigned int uStop = Stops(v);
+        unsigned int uEquals = EqualSigns(v);
+        if (!uStop)
+        {
+            if (m_pEnd - pNext < 32)
+                break;
+            __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
+            uStop = Stops(vSecond) << 16;
+            if (!uStop)
+                break;
+            uEquals |= EqualSigns(vSecond) << 16;
+        }
+        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uStop));
+        char const* const pAfter = pNext + uLength + 1;
+        if (uLength == 0 || pNext[uLength] != '\n' || pNext[0] == '\t'
+            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r')))
+            break;
+        ++m_uLinesRead;
+        char const* const p = pNext;
+        pNext = pAfter;
+        if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
+            continue;
+        if (!m_bFileLines)
+            m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
+                                                    : static_cast<int>(m_pMemory->m_sContent.GetLength());
+        m_pNext = pNext;
+        uEquals &= (1u << uLength) - 1;
+        if (!uEquals)
+            return "";
+        m_bValueHasEquals = true;
+        char const* const pValue = p + __builtin_ctz(uEquals) + 1;
+        a_ruLength = static_cast<unsigned int>(p + uLength - pValue);
+        return pValue;
+    }
+#endif
+    return _InPlaceValueByLines(pNext, a_ruLength);
+}
+
+// The general way, from a_pNext (the lines before it already passed).
+char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength)
+{
+    char const* pValue = "";
+    unsigned int uValueLength = 0;
+    bool bEquals = false;
+    char const* pNext = a_pNext;
+    while (pNext < m_pEnd)
+    {
+        ++m_uLinesRead;
+        char const* p = pNext;
+        char const* pEquals = nullptr;
+        char const* const pTextEnd = _qTextLoaderLineStopAndEquals(p, m_pEnd, pEquals);
+        char const* pFeed = pTextEnd;
+        if (pTextEnd == m_pEnd)
+            pFeed = nullptr;
+        else if (*pTextEnd != '\n')
+            pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
+        if (m_bFileLines)
+            pNext = pFeed ? pFeed + 1 : m_pEnd;
+        else
+        {
+            // A memory stream passes every line end that follows.
+            pNext = pFeed ? pFeed : m_pEnd;
+            while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
+                ++pNext;
+        }
+        unsigned int uLength = static_cast<unsigned int>(pTextEnd - p);
+        if (!_qIsDataLine(p, uLength))
+            continue;
+        if (pEquals)
+        {
+            bEquals = true;
+            pValue = pEquals + 1;
+            uValueLength = static_cast<unsigned int>(pTextEnd - pValue);
+        }
+        break;
+    }
+    if (!m_bFileLines && pNext != m_pNext)
+        m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
+                                                : static_cast<int>(m_pMemory->m_sContent.GetLength());
+    m_pNext = pNext;
+    m_bValueHasEquals = bEquals;
+    a_ruLength = uValueLength;
+    return pValue;
 }
 
 bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
@@ -491,6 +682,10 @@ bool qCTextLoader::_ReadClassTable()
         oRow.m_uVersionMin = static_cast<unsigned short>(uMinor);
         m_vClassTable.AddParam(oRow);
     }
+    // With a table every class version is read from it: the per-object
+    // descriptions' stack is not needed (each object read would push one).
+    if (uCount)
+        m_bUseLoadInfoStack = false;
     RebuildBuildMetaClassInfoCache();
     return true;
 }

@@ -66,7 +66,13 @@ private:
     char const* _Line(unsigned int& a_ruLength);
     // The next data line, tabs skipped (the empty text at the end), null when a read fails.
     char const* _DataLine(unsigned int& a_ruLength);
-    char const* _Value(unsigned int& a_ruLength);                   // null when no data line could be read
+    // Null when no data line could be read. Inlined into the value readers
+    // (defined in qTextLoader.cpp, its only user), with the usual line read in
+    // place; any other line by lines, and a stream's lines, out of line.
+    [[gnu::always_inline]] inline char const* _Value(unsigned int& a_ruLength);
+    [[gnu::always_inline]] inline char const* _InPlaceValue(unsigned int& a_ruLength);
+    [[gnu::noinline]] char const* _StreamValue(unsigned int& a_ruLength);
+    [[gnu::noinline]] char const* _InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -286,6 +287,157 @@ TEST(qCTextLoader, TextEscapesRoundTripAndDecode)
     }
 }
 
+namespace
+{
+// Hides the memory stream's type so that the loader reads it line by line.
+class qCTextObjectFileLineStream : public qIReadTextStream
+{
+public:
+    explicit qCTextObjectFileLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
+    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
+    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
+    bool IsEof() override { return m_roInner.IsEof(); }
+    qIReadTextStream& m_roInner;
+};
+
+// What a loader opened on a text reads as strings, value after value, until
+// one fails or eight are read; then, when asked, how many lines it counted
+// (a file stream counts one more after a last line feed: it sees its end
+// only after one more read).
+std::string TextObjectFileReadStrings(qCTextLoader& a_roLoader, bool a_bOpened, bool a_bLines = true)
+{
+    std::string sOut = a_bOpened ? "open" : "refused";
+    for (unsigned int u = 0; a_bOpened && u < 8; ++u)
+    {
+        qCTString<char> s;
+        if (!a_roLoader.Serialize(s, "S"))
+        {
+            sOut += "|failed";
+            break;
+        }
+        sOut += "|" + std::string(s.m_sz, s.GetLength());
+    }
+    return a_bLines ? sOut + "|lines " + std::to_string(a_roLoader.m_uLinesRead) : sOut;
+}
+} // namespace
+
+// Text read in place is cut into lines as the streams cut it, whatever the
+// line ends, the line lengths around the sixteen-byte blocks of the search
+// and where the text ends: a memory text against the same stream read line
+// by line, and a file opened by path against its file stream.
+TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
+{
+    std::string const sHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const s15(15, 'a'), s16(16, 'b'), s17(17, 'c'), s31(31, 'd'), s32(32, 'e'), s33(33, 'f');
+    std::vector<std::string> const vBodies = {
+        "s|A=one\ns|B=two\n",
+        "s|A=one\r\ns|B=two\r\n",
+        "s|A=one\rtail\ns|B=two\n",             // the text stops at a carriage return
+        "s|A=one\n\r\n\n\rs|B=two\n\r",
+        "s|A=one\n\n\n\ns|B=two",                // no line end after the last
+        "s|A=" + s15 + "\ns|B=" + s16 + "\ns|C=" + s17 + "\n",
+        "s|=" + s15 + "\ns|=" + s16 + "\ns|=" + s17 + "\ns|=" + s31 + "\ns|=" + s32 + "\ns|=" + s33,
+        s15 + "\n" + s16 + "\r" + s17 + "\r\n" + s31 + "\n" + s32 + "\r\r\n" + s33 + "\n",
+        "\t\t{\n\t\ts|A=x\n//c\n\t}\ns|B=" + s33 + "\r" + s16 + "\ns|C=\n",
+        "s|A=" + s32 + "=" + s15 + "\ns|B=" + std::string(200, 'g') + "\rh\ns|C=" + std::string(64, 'i'),
+        "s|A=1\ns|B=2\ns|C=3\ns|D=4\ns|E=5\ns|F=6\ns|G=7\ns|H=8\ns|I=9\n",
+        "",
+        "\n",
+        "\r",
+        "s|A=last",
+        // Where the '=' stands: after a carriage return (no value), in the
+        // second block, missing, after tabs, on the last byte.
+        "s|A\r=x\ns|B=y\n",
+        "s|" + s15 + "a=z\ns|" + std::string(14, 'k') + "=w\ns|" + s17 + "\n",
+        "\t\t\ts|B=y\n\tnone\n\t\t" + s33 + "=" + s15 + "\ns|=\n" + s16 + "=",
+        "s|A==\ns|B" + s15 + "\r" + s15 + "=\n=\n",
+    };
+    // A NUL cuts a file's line where it stands; the file streams agree.
+    std::vector<std::string> const vFileOnly = {
+        std::string("s|A=o\0ne\ns|B=two\n", 17),
+        std::string("s|A=") + s16 + std::string("\0", 1) + s17 + "\ns|B=" + s31 + std::string("\0\r\n", 3) + "s|C=x",
+    };
+    // Each body alone (its last lines searched byte by byte) and followed by
+    // filler lines (every line of it searched by blocks).
+    std::string const sFiller = "\n" + std::string(40, '/') + "\n" + std::string(40, '{') + "\n";
+    for (size_t u = 0; u < 2 * (vBodies.size() + vFileOnly.size()); ++u)
+    {
+        size_t const uBody = u / 2;
+        bool const bFileOnly = uBody >= vBodies.size();
+        std::string const sText = sHeader + (bFileOnly ? vFileOnly[uBody - vBodies.size()] : vBodies[uBody])
+                                + (u % 2 ? sFiller : "");
+        if (!bFileOnly)
+        {
+            qCMemoryTextStream oInPlace;
+            oInPlace.m_sContent = sText.c_str();
+            qCTextLoader oInPlaceLoader;
+            std::string const sInPlace = TextObjectFileReadStrings(oInPlaceLoader, oInPlaceLoader.Open(oInPlace));
+            qCMemoryTextStream oInner;
+            oInner.m_sContent = sText.c_str();
+            qCTextObjectFileLineStream oLines(oInner);
+            qCTextLoader oLinesLoader;
+            EXPECT_EQ(sInPlace, TextObjectFileReadStrings(oLinesLoader, oLinesLoader.Open(oLines))) << "memory case " << u;
+            EXPECT_EQ(oInPlace.m_iPosition, oInner.m_iPosition) << "memory case " << u;
+        }
+        std::string const sPath = testing::TempDir() + "qTextObjectFile_lines.txt";
+        std::ofstream(sPath, std::ios::binary) << sText;
+        qCTextLoader oPathLoader;
+        std::string const sByPath = TextObjectFileReadStrings(oPathLoader, oPathLoader.Open(sPath.c_str()), false);
+        qCFileTextStream oFile;
+        ASSERT_TRUE(oFile.OpenAsRead(qCTStr<char>(sPath.c_str()))) << u;
+        qCTextLoader oFileLoader;
+        EXPECT_EQ(sByPath, TextObjectFileReadStrings(oFileLoader, oFileLoader.Open(oFile), false)) << "file case " << u;
+        oFile.Close();
+        std::remove(sPath.c_str());
+    }
+}
+
+namespace
+{
+// The value read as each integer kind (one line each), or "refused".
+std::string TextObjectFileReadIntegers(std::string const& a_sValue)
+{
+    std::string sText = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    for (unsigned int u = 0; u < 6; ++u)
+        sText += "n|=" + a_sValue + "\n";
+    qCMemoryTextStream oStream;
+    oStream.m_sContent = sText.c_str();
+    qCTextLoader oLoader;
+    if (!oLoader.Open(oStream))
+        return "not opened";
+    std::string sOut;
+    auto const Add = [&](bool a_bRead, auto a_Value) {
+        sOut += a_bRead ? std::to_string(a_Value) + "," : std::string("refused,");
+    };
+    int i = -5;
+    unsigned int u = 5;
+    bool b = false;
+    unsigned char c = 5;
+    long long ll = -5;
+    unsigned long long ull = 5;
+    Add(oLoader.Serialize(i, "I"), i);
+    Add(oLoader.Serialize(u, "U"), u);
+    Add(oLoader.Serialize(b, "B"), b);
+    Add(oLoader.Serialize(c, "C"), c);
+    Add(oLoader.Serialize(ll, "L"), ll);
+    Add(oLoader.Serialize(ull, "UL"), ull);
+    return sOut;
+}
+} // namespace
+
+// A value led by one digit reads, as every integer kind, as the same text
+// led by a zero (which the general conversion reads), whatever follows.
+TEST(qCTextLoader, OneDigitValuesReadAsTheirZeroLedForms)
+{
+    char const* const aszTails[] = {"", "x", ".5", " ", "\t7", "-", "e3", "0", "9", "55", "99999999999", "\r"};
+    for (char cDigit = '0'; cDigit <= '9'; ++cDigit)
+        for (char const* szTail : aszTails)
+        {
+            std::string const sValue = std::string(1, cDigit) + szTail;
+            EXPECT_EQ(TextObjectFileReadIntegers(sValue), TextObjectFileReadIntegers("0" + sValue)) << sValue;
+        }
+}
+
 TEST(qCTextLoader, LinesOfAnyLengthAndBuffers)
 {
     qCSerTestMiddle o;
@@ -424,6 +576,33 @@ TEST(qCTextLoader, LegacyFilesThroughTheClassDescriptions)
     ASSERT_NE(dynamic_cast<qCSerTestPart*>(pCreated), nullptr);
     EXPECT_EQ(static_cast<qCSerTestPart*>(pCreated)->m_iValue, 8);
     pCreated->GetMetaClass()->DestroyObject(pCreated);
+}
+
+// A loader used again reads an older file (class descriptions per object)
+// as a new loader does, whatever it read before.
+TEST(qCTextLoader, AReusedLoaderReadsAnOlderFileAsANewOne)
+{
+    std::string const sOld = "//QPROJECT qCTextSaver\n//V1.9\n//FLAGS=0\n*Objects=0\n"
+                             "Object=qCSerTestRoot[910001](1.1)<qISerializable[1941868](1.0)\ni|Int=4\nu|UInt=5\nf|Float=2.5\n";
+    qCSerTestRoot oNew;
+    oNew.m_b = true;
+    std::string const sNew = SaveTextObjectFile(oNew);
+    qCTextLoader oLoader;
+    for (bool bNewFirst : {false, true})
+    {
+        std::string sRule;
+        if (bNewFirst)
+        {
+            qCSerTestRoot oFirst;
+            ASSERT_TRUE(Load(sNew, oFirst, &sRule, &oLoader)) << sRule;
+            EXPECT_TRUE(oFirst.m_b);
+        }
+        qCSerTestRoot oOld;
+        oOld.m_b = true;
+        ASSERT_TRUE(Load(sOld, oOld, &sRule, &oLoader)) << bNewFirst << " " << sRule;
+        EXPECT_EQ(oOld.m_u, 5u) << bNewFirst;
+        EXPECT_TRUE(oOld.m_b) << bNewFirst;             // minor 1 stores no bool: the object's stays
+    }
 }
 
 TEST(qCTextLoader, ChangedClassesGoThroughTheObjectsHandler)

@@ -43,7 +43,7 @@ static_assert(sizeof(IKSerializable*) == 8, "a raw reference is 8 bytes");
 bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count)
 {
     uint64_t u64Least = a_pFile->m_pLoadingInterface ? 4 : 8;
-    return a_u64Count * u64Least <= static_cast<uint64_t>(KFileBytesLeft(a_pFile));
+    return KFileHasBytesLeft(a_pFile, a_u64Count * u64Least);
 }
 
 bool KReadReference(IKFile* a_pFile, IKSerializable*& a_pObject)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <typeinfo>
 
 #include "K/KCore/IKBaseClass.h"
 
@@ -22,7 +24,19 @@ bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count);
 template <class T>
 T* KReferenceOfKind(IKSerializable* a_pObject, unsigned a_uIdent)
 {
-    return a_pObject && a_pObject->IsKindOfClass(a_uIdent) ? dynamic_cast<T*>(a_pObject) : nullptr;
+    if (!a_pObject || !a_pObject->IsKindOfClass(a_uIdent))
+    {
+        return nullptr;
+    }
+    // Most references name an object of exactly T: no search of the class graph.
+    if constexpr (std::is_base_of_v<IKSerializable, T>)
+    {
+        if (typeid(*a_pObject) == typeid(T))
+        {
+            return static_cast<T*>(a_pObject);
+        }
+    }
+    return dynamic_cast<T*>(a_pObject);
 }
 
 // One reference that must name an object of the kind a_uIdent (of class T):

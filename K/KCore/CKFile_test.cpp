@@ -15,6 +15,8 @@
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KModules/KGL/KTestDisk.h"
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/tool/fsyst/LtFSManager.h"
 
 namespace
 {
@@ -233,6 +235,130 @@ TEST(IKSBufferFile, ExactReadsAgreeWithTheCheckThenRead)
         uint8_t au8Next[2][3] = {};
         EXPECT_EQ(files[0].Read(au8Next[0], 3), files[1].Read(au8Next[1], 3));
         EXPECT_EQ(std::memcmp(au8Next[0], au8Next[1], 3), 0);
+    }
+}
+
+// Exact reads taken in place, mixed with every other operation, answer and
+// leave both files as the bytes-left check followed by Read does on a twin:
+// bytes, position, end, last count, errors; the scene-library file record on
+// each file follows its position, also when another stream takes the file
+// over between two reads or the stream is not a file's.
+TEST(IKSBufferFile, ExactReadsInPlaceAgreeWithTheCheckThenReadAmongOtherOperations)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_u32Seed;
+        int m_iStreamType;      // -1: none
+        int m_iSwapEvery;       // > 0: another stream record takes over every this many operations
+    };
+    SCase const aCases[] = {
+        {"no stream", 31, -1, 0},
+        {"a file stream", 32, lwSTREAMFILENAME, 0},
+        {"a file stream swapped", 33, lwSTREAMFILE, 3},
+        {"a memory stream", 34, lwSTREAMMEMORY, 0},
+    };
+    static unsigned const c_auSizes[] = {0, 1, 2, 4, 4, 4, 7, 64, 4096, c_iBlock - 1, c_iBlock + 3};
+    int const iLength = 3 * c_iBlock + 77;
+    Bytes const model = RandomBytes(static_cast<size_t>(iLength), 35);
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        std::mt19937 random(c.m_u32Seed);
+        CVectorFile files[2];
+        LtFile records[2][2] = {};
+        LwStream streams[2][2] = {};
+        int iStream = 0;
+        for (int k = 0; k < 2; ++k)
+        {
+            ASSERT_EQ(files[k].Write(model.data(), static_cast<unsigned>(iLength)), static_cast<unsigned>(iLength));
+            ASSERT_EQ(files[k].Seek(0, IKFile::eSeekBegin), 0);
+            for (int j = 0; j < 2; ++j)
+            {
+                streams[k][j].type = c.m_iStreamType;
+                streams[k][j].Type.file = &records[k][j];
+            }
+            files[k].m_pLwStream = c.m_iStreamType >= 0 ? &streams[k][0] : nullptr;
+        }
+        Bytes out[2];
+        for (int i = 0; i < 600; ++i)
+        {
+            SCOPED_TRACE("operation " + std::to_string(i));
+            int iKind = static_cast<int>(random() % 10);
+            unsigned uSize = c_auSizes[random() % std::size(c_auSizes)];
+            int iTarget = static_cast<int>(random() % static_cast<unsigned>(iLength + 1));
+            if (c.m_iSwapEvery > 0 && i % c.m_iSwapEvery == 0)
+            {
+                iStream = 1 - iStream;
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                CVectorFile& f = files[k];
+                if (c.m_iStreamType >= 0)
+                {
+                    f.m_pLwStream = &streams[k][iStream];
+                }
+                out[k].assign(uSize + 1, 0xCD);
+                unsigned uAnswer = 0;
+                if (iKind < 6)  // exact reads are most of a load
+                {
+                    if (k == 0)
+                    {
+                        uAnswer = KFileReadExact(&f, out[k].data(), uSize);
+                    }
+                    else
+                    {
+                        uAnswer = static_cast<uint64_t>(KFileBytesLeft(&f)) >= uSize &&
+                                  (uSize == 0 || f.Read(out[k].data(), uSize) == uSize);
+                    }
+                }
+                else if (iKind == 6)
+                {
+                    uAnswer = f.Read(out[k].data(), uSize);
+                }
+                else if (iKind == 7)
+                {
+                    uAnswer = static_cast<unsigned>(f.Seek(iTarget, IKFile::eSeekBegin));
+                }
+                else if (iKind == 8)
+                {
+                    // Written back as it is: the bytes stay those of the model.
+                    int iAt = f.Tell();
+                    unsigned uFit = std::min<unsigned>(uSize, static_cast<unsigned>(iLength - iAt));
+                    uAnswer = f.Write(model.data() + iAt, uFit);
+                }
+                else
+                {
+                    uAnswer = static_cast<unsigned>(f.Eof()) + 2u * static_cast<unsigned>(f.Tell());
+                }
+                out[k].push_back(static_cast<uint8_t>(uAnswer));
+            }
+            ASSERT_EQ(out[0], out[1]);
+            ASSERT_EQ(files[0].Tell(), files[1].Tell());
+            ASSERT_EQ(files[0].GetLastReadCount(), files[1].GetLastReadCount());
+            ASSERT_EQ(files[0].HasReadError(), files[1].HasReadError());
+            ASSERT_EQ(files[0].GetReadErrorCount(), files[1].GetReadErrorCount());
+            bool const bMoved = iKind >= 6 ? iKind != 9 : out[0].back() != 0 && uSize != 0;
+            if (bMoved && (c.m_iStreamType == lwSTREAMFILE || c.m_iStreamType == lwSTREAMFILENAME))
+            {
+                // After what reads, seeks or writes, the record of the stream on the file is where the file is.
+                ASSERT_EQ(records[0][iStream].m_iPosition, files[0].Tell());
+                ASSERT_EQ(records[0][iStream].m_iLength, files[0].GetFileLength());
+            }
+            if (files[0].HasReadError())
+            {
+                files[0].ClearReadError();
+                files[1].ClearReadError();
+            }
+        }
+        // A model read through both at the end: same bytes as the model.
+        for (CVectorFile& f : files)
+        {
+            ASSERT_EQ(f.Seek(0, IKFile::eSeekBegin), 0);
+            Bytes all(static_cast<size_t>(iLength));
+            ASSERT_TRUE(KFileReadExact(&f, all.data(), static_cast<unsigned>(iLength)));
+            EXPECT_EQ(all, model);
+        }
     }
 }
 

@@ -18,7 +18,7 @@ void IKFile::SetInternalOpenMode(EInternalOpenMode a_eMode)
     m_pLoadingInterface = bReads && pPages ? pPages->GetLoadingInterface() : nullptr;
 }
 
-bool IKFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+bool IKFile::ReadExactByCall(void* a_pBuffer, unsigned a_uSize)
 {
     if (static_cast<uint64_t>(KFileBytesLeft(this)) < a_uSize)
     {
@@ -43,13 +43,16 @@ int IKFile::ReadString(char* a_pBuffer, int a_iSize)
     {
         return sizeof i16Length;
     }
-    if (KFileBytesLeft(this) < n)
+    if (!KFileHasBytesLeft(this, static_cast<uint64_t>(n)))
     {
         return 0;
     }
     if (a_iSize < 0 || n < a_iSize)
     {
-        Read(a_pBuffer, static_cast<unsigned>(n));
+        if (!TakeInPlace(a_pBuffer, static_cast<unsigned>(n)))
+        {
+            Read(a_pBuffer, static_cast<unsigned>(n));
+        }
         a_pBuffer[n] = '\0';
     }
     else

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct LwStream;
 class CTexture;
@@ -62,8 +63,13 @@ public:
     virtual int GetFileLength();                            // seeks to the end and back
     virtual bool CheckIntegrity() { return true; }
     // False, nothing read, when fewer than a_uSize bytes are left; else Read.
-    // Buffered files answer the common small read without the three calls.
-    virtual bool ReadExact(void* a_pBuffer, unsigned a_uSize);
+    // Bytes a buffered file holds in place are copied without a call.
+    bool ReadExact(void* a_pBuffer, unsigned a_uSize)
+    {
+        return TakeInPlace(a_pBuffer, a_uSize) || ReadExactByCall(a_pBuffer, a_uSize);
+    }
+    // The same through the file's own operations: the bytes-left check, then Read.
+    virtual bool ReadExactByCall(void* a_pBuffer, unsigned a_uSize);
 
     void SetInternalOpenMode(EInternalOpenMode a_eMode);  // takes the interfaces from the yellow pages
     // An s16 length and that many bytes; the text is cut to a_iSize - 1
@@ -75,6 +81,9 @@ public:
     // A texture reference through the loading interface (null without one);
     // with a_bAddRef the caller gets a reference of its own. Bytes read.
     unsigned ReadTexture(CTexture*& a_pTexture, bool a_bAddRef);
+
+    // Bytes that are certainly left: those held in place (no call), at least.
+    uint32_t BytesInPlace() const { return m_u32InPlace; }
 
     bool HasReadError() const { return m_bReadError; }
     uint32_t GetReadErrorCount() const { return m_u32ReadErrorCount; }  // bytes the failed read really got
@@ -96,10 +105,39 @@ protected:
     // Both defined in IKFileStreamRecord.h: files call them after every read.
     inline void SyncStreamRecord();
     inline void SyncStreamRecord(int64_t a_i64Position, int64_t a_i64Length);
+    // A read of 1 byte or more held in place: copied, the position and the
+    // stream record moved along, the last read count set; else false, nothing done.
+    bool TakeInPlace(void* a_pBuffer, unsigned a_uSize)
+    {
+        if (a_uSize - 1u >= m_u32InPlace || m_pLwStream != m_pInPlaceStream)
+        {
+            return false;
+        }
+        std::memcpy(a_pBuffer, m_pInPlace, a_uSize);
+        m_pInPlace += a_uSize;
+        m_u32InPlace -= a_uSize;
+        m_u32LastReadCount = a_uSize;
+        if (m_pi64InPlaceRecord)
+        {
+            *m_pi64InPlaceRecord += a_uSize;
+        }
+        return true;
+    }
 
     bool m_bReadError = false;
     uint32_t m_u32ReadErrorCount = 0;
     uint32_t m_u32LastReadCount = 0;
+
+    // Bytes readable in place from the position (a buffered file's block, as
+    // far as it and the file go), which ReadExact takes without a call. The
+    // file that opens this window folds what was taken into its position
+    // before any of its own operations. The stream and its record's position
+    // are those of when the window opened: a read moves the record along, and
+    // another stream on the file closes the window to reads.
+    uint8_t const* m_pInPlace = nullptr;
+    uint32_t m_u32InPlace = 0;
+    LwStream const* m_pInPlaceStream = nullptr;
+    int64_t* m_pi64InPlaceRecord = nullptr;
 };
 
 // Length minus position, never negative.
@@ -107,6 +145,12 @@ inline int64_t KFileBytesLeft(IKFile* a_pFile)
 {
     int64_t i64Left = static_cast<int64_t>(a_pFile->GetFileLength()) - a_pFile->Tell();
     return i64Left > 0 ? i64Left : 0;
+}
+
+// Whether a_u64Size bytes are left (KFileBytesLeft), without a call when they are held in place.
+inline bool KFileHasBytesLeft(IKFile* a_pFile, uint64_t a_u64Size)
+{
+    return a_u64Size <= a_pFile->BytesInPlace() || a_u64Size <= static_cast<uint64_t>(KFileBytesLeft(a_pFile));
 }
 
 // False, nothing read, when fewer than a_uSize bytes are left.

@@ -32,6 +32,7 @@ bool IKSBufferFile::AllocateBuffer()
 
 void IKSBufferFile::FreeBuffer()
 {
+    CloseInPlace();
     std::free(m_pRawBuffer);
     m_pRawBuffer = nullptr;
     m_pBuffer = nullptr;
@@ -39,11 +40,41 @@ void IKSBufferFile::FreeBuffer()
 
 void IKSBufferFile::ResetBlock()
 {
+    CloseInPlace();
     m_i32BlockIndex = -1;
     m_i32BufferPosition = m_i32BlockSize;
     m_i32Position = 0;
     m_bDirty = false;
     m_bBufferStale = false;
+}
+
+void IKSBufferFile::CloseInPlace()
+{
+    FoldInPlace();
+    m_pInPlace = nullptr;
+    m_u32InPlace = 0;
+    m_pInPlaceStream = nullptr;
+    m_pi64InPlaceRecord = nullptr;
+}
+
+void IKSBufferFile::OpenInPlace()
+{
+    CloseInPlace();
+    if (!m_pBuffer || m_i32BlockIndex < 0 || m_bBufferStale || m_i32BufferPosition >= m_i32BlockSize ||
+        m_i32Position >= m_i32Length)
+    {
+        return;
+    }
+    int32_t i32InBlock = m_i32BlockSize - m_i32BufferPosition;
+    int32_t i32InFile = m_i32Length - m_i32Position;
+    m_pInPlace = m_pBuffer + m_i32BufferPosition;
+    m_u32InPlace = static_cast<uint32_t>(i32InBlock < i32InFile ? i32InBlock : i32InFile);
+    m_pInPlaceStream = m_pLwStream;
+    if (m_pLwStream && (m_pLwStream->type == lwSTREAMFILENAME || m_pLwStream->type == lwSTREAMFILE))
+    {
+        SyncStreamRecord(m_i32Position, m_i32Length);
+        m_pi64InPlaceRecord = &m_pLwStream->Type.file->m_iPosition;
+    }
 }
 
 bool IKSBufferFile::Aligned(void const* a_p) const
@@ -73,6 +104,7 @@ bool IKSBufferFile::LoadBlock(int32_t a_i32Index)
 
 int IKSBufferFile::Flush()
 {
+    FoldInPlace();
     if (!m_bDirty || m_i32BlockIndex < 0)
     {
         return 0;
@@ -110,6 +142,14 @@ bool IKSBufferFile::ReadBuffered(void* a_pBuffer, unsigned a_uSize)
 }
 
 unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
+{
+    CloseInPlace();
+    unsigned uAnswer = ReadThroughBuffer(a_pBuffer, a_uSize);
+    OpenInPlace();
+    return uAnswer;
+}
+
+unsigned IKSBufferFile::ReadThroughBuffer(void* a_pBuffer, unsigned a_uSize)
 {
     // Most reads are a few bytes inside the buffered block.
     if (ReadBuffered(a_pBuffer, a_uSize))
@@ -167,13 +207,22 @@ unsigned IKSBufferFile::Read(void* a_pBuffer, unsigned a_uSize)
     return bFellShort ? a_uSize - (u32Wanted - u32Copied) : a_uSize;
 }
 
-bool IKSBufferFile::ReadExact(void* a_pBuffer, unsigned a_uSize)
+bool IKSBufferFile::ReadExactByCall(void* a_pBuffer, unsigned a_uSize)
 {
-    return a_uSize == 0 || ReadBuffered(a_pBuffer, a_uSize) || IKFile::ReadExact(a_pBuffer, a_uSize);
+    if (a_uSize == 0)
+    {
+        return true;
+    }
+    CloseInPlace();
+    bool bRead = ReadBuffered(a_pBuffer, a_uSize) || (static_cast<uint64_t>(KFileBytesLeft(this)) >= a_uSize &&
+                                                      ReadThroughBuffer(a_pBuffer, a_uSize) == a_uSize);
+    OpenInPlace();
+    return bRead;
 }
 
 unsigned IKSBufferFile::Write(void const* a_pBuffer, unsigned a_uSize)
 {
+    CloseInPlace();
     auto const* pIn = static_cast<uint8_t const*>(a_pBuffer);
     uint32_t u32Done = 0;
     // Positions are 32-bit: a write that would pass 2 GB stops there.
@@ -229,6 +278,14 @@ unsigned IKSBufferFile::Write(void const* a_pBuffer, unsigned a_uSize)
 }
 
 int IKSBufferFile::Seek(int a_iOffset, ESeekPosition a_ePosition)
+{
+    CloseInPlace();
+    int iAnswer = SeekInBuffer(a_iOffset, a_ePosition);
+    OpenInPlace();
+    return iAnswer;
+}
+
+int IKSBufferFile::SeekInBuffer(int a_iOffset, ESeekPosition a_ePosition)
 {
     int64_t i64Target = a_ePosition == eSeekBegin     ? a_iOffset
                         : a_ePosition == eSeekCurrent ? static_cast<int64_t>(m_i32Position) + a_iOffset

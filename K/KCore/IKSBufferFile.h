@@ -17,14 +17,22 @@ public:
     ~IKSBufferFile() override;
 
     unsigned Read(void* a_pBuffer, unsigned a_uSize) override;
-    bool ReadExact(void* a_pBuffer, unsigned a_uSize) override;
+    bool ReadExactByCall(void* a_pBuffer, unsigned a_uSize) override;
     unsigned Write(void const* a_pBuffer, unsigned a_uSize) override;
     // 0; -1, position unchanged, for a target before the start or past the
     // length, or when the target's block cannot be loaded.
     int Seek(int a_iOffset, ESeekPosition a_ePosition) override;
-    bool Eof() override { return m_i32Position >= m_i32Length; }
+    bool Eof() override
+    {
+        FoldInPlace();
+        return m_i32Position >= m_i32Length;
+    }
     int Flush() override;  // the buffered block back when changed: 0, or -1 when it fell short
-    int Tell() override { return m_i32Position; }
+    int Tell() override
+    {
+        FoldInPlace();
+        return m_i32Position;
+    }
     int GetFileLength() override { return m_i32Length; }
 
     // Moves a_iSize bytes at file offset a_iOffset: from a_pSource to the
@@ -32,6 +40,21 @@ public:
     virtual int OperateBuffer(void const* a_pSource, void* a_pDestination, int a_iOffset, int a_iSize) = 0;
 
 protected:
+    // What ReadExact took in place moves the positions along; the window stays.
+    void FoldInPlace()
+    {
+        if (m_pInPlace)
+        {
+            auto i32Taken = static_cast<int32_t>(m_pInPlace - (m_pBuffer + m_i32BufferPosition));
+            m_i32BufferPosition += i32Taken;
+            m_i32Position += i32Taken;
+        }
+    }
+    void CloseInPlace();  // folded, then no bytes in place
+    // The buffered block's bytes from the position, when they hold the file's
+    // bytes there; the stream record brought to the position.
+    void OpenInPlace();
+
     bool AllocateBuffer();  // block size plus alignment, aligned
     void FreeBuffer();
     void ResetBlock();      // nothing buffered, position 0
@@ -53,4 +76,7 @@ private:
     bool Aligned(void const* a_p) const;
     // The read lies inside the buffered block and the file: copied, true.
     bool ReadBuffered(void* a_pBuffer, unsigned a_uSize);
+    // Read and Seek with no bytes in place.
+    unsigned ReadThroughBuffer(void* a_pBuffer, unsigned a_uSize);
+    int SeekInBuffer(int a_iOffset, ESeekPosition a_ePosition);
 };

@@ -35,6 +35,13 @@ void WriteWord(void *pObject, LwInt32 iOffset) {
     memcpy(static_cast<LwUInt8 *>(pObject) + iOffset, &uCode, sizeof(uCode));
 }
 
+// The word's bits that differ from the validation code: 0 when intact.
+LwUInt32 WordDifference(const void *pObject, LwInt32 iOffset) {
+    LwUInt32 uCode;
+    memcpy(&uCode, static_cast<const LwUInt8 *>(pObject) + iOffset, sizeof(uCode));
+    return uCode ^ lwPLUGINVALIDATIONCODE;
+}
+
 bool WordIntact(const void *pObject, LwInt32 iOffset) {
     LwUInt32 uCode;
     memcpy(&uCode, static_cast<const LwUInt8 *>(pObject) + iOffset, sizeof(uCode));
@@ -44,6 +51,26 @@ bool WordIntact(const void *pObject, LwInt32 iOffset) {
 void Validate(const LwPluginRegistry *pReg, const void *pObject, const LwChar *pMessage) {
     if (!_lwPluginRegistryValidateObject(pReg, pObject)) {
         _lwdbsprintf("%s", pMessage);
+    }
+}
+
+// Both objects of a copy checked in one walk of the entries; the messages
+// come out as two separate checks would give them, the first object's first.
+void ValidatePair(const LwPluginRegistry *pReg, const void *pFirst, const void *pSecond, const LwChar *pFirstMessage,
+                  const LwChar *pSecondMessage) {
+    LwUInt32 uFirstBroken = 0;  // any bit: a word differs
+    LwUInt32 uSecondBroken = 0;
+    for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
+        const LwInt32 iBefore = pEntry->m_iOffset - 4;
+        const LwInt32 iAfter = pEntry->m_iOffset + RoundUp4(pEntry->m_iSize);
+        uFirstBroken |= WordDifference(pFirst, iBefore) | WordDifference(pFirst, iAfter);
+        uSecondBroken |= WordDifference(pSecond, iBefore) | WordDifference(pSecond, iAfter);
+    }
+    if (uFirstBroken != 0) {
+        _lwdbsprintf("%s", pFirstMessage);
+    }
+    if (uSecondBroken != 0) {
+        _lwdbsprintf("%s", pSecondMessage);
     }
 }
 
@@ -235,13 +262,13 @@ const LwPluginRegistry *_lwPluginRegistryDeInitObject(const LwPluginRegistry *pR
 }
 
 const LwPluginRegistry *_lwPluginRegistryCopyObject(const LwPluginRegistry *pReg, void *pDst, const void *pSrc) {
-    Validate(pReg, pSrc, "Source object plugin memory is corrupt at copy");
-    Validate(pReg, pDst, "Destination object plugin memory is corrupt at copy");
+    ValidatePair(pReg, pSrc, pDst, "Source object plugin memory is corrupt at copy",
+                 "Destination object plugin memory is corrupt at copy");
     for (const LwPluginRegEntry *pEntry = pReg->m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
         pEntry->m_fpCopyCB(pDst, pSrc, pEntry->m_iOffset, pEntry->m_iSize);
     }
-    Validate(pReg, pSrc, "Source object plugin memory has become corrupt during copy");
-    Validate(pReg, pDst, "Destination object plugin memory has become corrupt during copy");
+    ValidatePair(pReg, pSrc, pDst, "Source object plugin memory has become corrupt during copy",
+                 "Destination object plugin memory has become corrupt during copy");
     return pReg;
 }
 

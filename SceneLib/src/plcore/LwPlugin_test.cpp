@@ -41,6 +41,10 @@ void *Overruns(void *pObject, LwInt32 iOffset, LwInt32 iSize) {
     return pObject;
 }
 
+void *OverrunsOnCopy(void *pDst, const void *, LwInt32 iOffset, LwInt32 iSize) {
+    return Overruns(pDst, iOffset, iSize);
+}
+
 LwUInt32 WordAt(const std::vector<LwUInt8> &object, size_t uOffset) {
     LwUInt32 u;
     memcpy(&u, object.data() + uOffset, 4);
@@ -179,6 +183,69 @@ TEST_P(LwPluginRegistryTest, InitDeInitAndCopyRunInOrderAndReportCorruption) {
     _lwdbsprintf("-");
     EXPECT_EQ(_lwPluginRegistryInitObject(&overrun, object.data()), &overrun);  // goes on
     EXPECT_STREQ(_lwdbGetDiagnostic(), "Object plugin memory has become corrupt during construction");
+}
+
+// The copy's checks of both objects, before and after the copy functions,
+// leave the message that four separate checks in that order would leave.
+TEST_P(LwPluginRegistryTest, CopyReportsWhatSeparateChecksOfSourceAndDestinationWould) {
+    LwTestEngine engine(GetParam(), false);
+    LwPluginRegistry registry = LwPluginRegistryMake(12);
+    _lwPluginRegistryAddPlugin(&registry, 3, 0x1, Construct<'A'>, Destruct<'A'>, Copy<'A'>);
+    _lwPluginRegistryAddPlugin(&registry, 4, 0x2, Overruns, Destruct<'B'>, nullptr);
+    _lwPluginRegistryAddPlugin(&registry, 6, 0x3, Construct<'C'>, Destruct<'C'>, Copy<'C'>);
+    const LwInt32 iFirstBefore = 12;                   // the first block's leading word
+    const LwInt32 iLastAfter = registry.m_iSizeOfStruct - 4;  // the last block's trailing word
+    struct Case {
+        const char *m_pWhat;
+        LwInt32 m_iSourceWord;       // -1: intact
+        LwInt32 m_iDestinationWord;  // -1: intact
+        bool m_bOverrunCopies;       // the second plug-in's copy writes past its block
+    };
+    const Case cases[] = {
+        {"both intact", -1, -1, false},
+        {"source broken", iFirstBefore, -1, false},
+        {"destination broken", -1, iLastAfter, false},
+        {"both broken", iLastAfter, iFirstBefore, false},
+        {"the copy breaks the destination", -1, -1, true},
+        {"source broken and the copy breaks the destination", iFirstBefore, -1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.m_pWhat);
+        registry.m_pFirstRegEntry->m_pNext->m_fpCopyCB = c.m_bOverrunCopies ? OverrunsOnCopy : PluginDefaultCopy;
+        std::vector<LwUInt8> source(size_t(registry.m_iSizeOfStruct)), destination(source.size());
+        _lwPluginRegistryPlaceValidationCodes(&registry, source.data());
+        _lwPluginRegistryPlaceValidationCodes(&registry, destination.data());
+        if (c.m_iSourceWord >= 0) {
+            source[size_t(c.m_iSourceWord)] = 0;
+        }
+        if (c.m_iDestinationWord >= 0) {
+            destination[size_t(c.m_iDestinationWord)] = 0;
+        }
+        // The four checks one by one, on copies of the objects, the copy functions run between them.
+        std::vector<LwUInt8> oldSource = source, oldDestination = destination;
+        std::string expected = "-";
+        if (!_lwPluginRegistryValidateObject(&registry, oldSource.data())) {
+            expected = "Source object plugin memory is corrupt at copy";
+        }
+        if (!_lwPluginRegistryValidateObject(&registry, oldDestination.data())) {
+            expected = "Destination object plugin memory is corrupt at copy";
+        }
+        for (const LwPluginRegEntry *pEntry = registry.m_pFirstRegEntry; pEntry; pEntry = pEntry->m_pNext) {
+            pEntry->m_fpCopyCB(oldDestination.data(), oldSource.data(), pEntry->m_iOffset, pEntry->m_iSize);
+        }
+        if (!_lwPluginRegistryValidateObject(&registry, oldSource.data())) {
+            expected = "Source object plugin memory has become corrupt during copy";
+        }
+        if (!_lwPluginRegistryValidateObject(&registry, oldDestination.data())) {
+            expected = "Destination object plugin memory has become corrupt during copy";
+        }
+        g_CallsPlugin.clear();
+        _lwdbsprintf("-");
+        EXPECT_EQ(_lwPluginRegistryCopyObject(&registry, destination.data(), source.data()), &registry);
+        EXPECT_EQ(std::string(_lwdbGetDiagnostic()), expected);
+        EXPECT_EQ(destination, oldDestination);
+        EXPECT_EQ(g_CallsPlugin, (std::vector<std::string>{"copy A", "copy C"}));
+    }
 }
 
 TEST_P(LwPluginRegistryTest, EveryBlockIsAlignedForPointersAndDoubles) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Common/Kernel/qHash.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
@@ -373,4 +374,41 @@ TEST(CGeometryTest, TheGraphicsDataClassesAnswerTheirKinds)
     EXPECT_EQ(material.GetSerializationFlags(), 2u);
     EXPECT_EQ(textures.GetSerializationFlags(), 2u);
     EXPECT_EQ(manager.GetSerializationFlags(), 0u);
+}
+
+// A reference of a kind is the object seen through the class graph: exactly
+// what a dynamic cast answers, whether the object is the class asked, a
+// subclass of it, a base of it or another kind.
+TEST(CGeometryTest, AReferenceOfAKindIsWhatTheClassGraphMakesOfTheObject)
+{
+    CGeometry geometry;
+    CSkinGeometry skin;
+    CMaterial material;
+    struct Case
+    {
+        char const* m_szWhat;
+        IKSerializable* m_pObject;
+        unsigned m_uIdent;
+    };
+    for (Case const& c : {Case{"none", nullptr, CGeometry::c_uIdent},
+                          Case{"a geometry", &geometry, CGeometry::c_uIdent},
+                          Case{"a skinned geometry", &skin, CGeometry::c_uIdent},
+                          Case{"a skinned geometry of its own kind", &skin, CSkinGeometry::c_uIdent},
+                          Case{"a material", &material, CGeometry::c_uIdent},
+                          Case{"a geometry as a material", &geometry, CMaterial::c_uIdent}})
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        bool const bKind = c.m_pObject && c.m_pObject->IsKindOfClass(c.m_uIdent);
+        EXPECT_EQ(KReferenceOfKind<CGeometry>(c.m_pObject, c.m_uIdent),
+                  bKind ? dynamic_cast<CGeometry*>(c.m_pObject) : nullptr);
+        // A geometry is of the geometries' kind without being skinned.
+        EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(c.m_pObject, c.m_uIdent),
+                  bKind ? dynamic_cast<CSkinGeometry*>(c.m_pObject) : nullptr);
+        EXPECT_EQ(KReferenceOfKind<IRendableObject>(c.m_pObject, c.m_uIdent),
+                  bKind ? dynamic_cast<IRendableObject*>(c.m_pObject) : nullptr);
+        EXPECT_EQ(KReferenceOfKind<CSBaseNode<CGeometry*>>(c.m_pObject, c.m_uIdent),
+                  bKind ? dynamic_cast<CSBaseNode<CGeometry*>*>(c.m_pObject) : nullptr);
+    }
+    EXPECT_EQ(KReferenceOfKind<CGeometry>(&skin, CGeometry::c_uIdent), static_cast<CGeometry*>(&skin));
+    EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(&geometry, CGeometry::c_uIdent), nullptr);
 }
