@@ -163,6 +163,9 @@ void qCEntityCpntCharacterMove::_SetOrientationFromAngle()
 
 void qCEntityCpntCharacterMove::_PublishAnimRate(float a_fReference)
 {
+    // Published every step, mostly to nobody: the rate is worked out only for a listener.
+    if (m_oAnimRateSignal.GetCount() == 0)
+        return;
     float fScale = 1.0f;
     if (m_pGraphicObject)
         fScale = m_pGraphicObject->GetGraphicSettings().m_fBaseScale;

@@ -327,7 +327,7 @@ void qCEntityCpntGpn::_OnRadiusChange(qCEntityValueUnion const& a_ro)
 // those rows are computed, with the products the full update makes (the
 // identity offset leaves them as they are). The node stays marked for its
 // own update. Anything else takes the full update.
-bool qCEntityCpntGpn::_ComputeEntityNodeRows(qCVec3& a_rPosition, qCVec3& a_rFacing) const
+[[gnu::always_inline]] inline bool qCEntityCpntGpn::_ComputeEntityNodeRows(qCVec3& a_rPosition, qCVec3& a_rFacing) const
 {
     qCBasic3dGraphNode const& roNode = m_pEntity->m_oNode;
     qI3dGraphNode const* const pRoot = roNode.GetParent();
@@ -355,7 +355,7 @@ bool qCEntityCpntGpn::_ComputeEntityNodeRows(qCVec3& a_rPosition, qCVec3& a_rFac
     return true;
 }
 
-void qCEntityCpntGpn::_PlaceGpn()
+[[gnu::always_inline]] inline void qCEntityCpntGpn::_PlaceGpn()
 {
     qCVec3 vPosition, vFacing;
     if (!_ComputeEntityNodeRows(vPosition, vFacing))
