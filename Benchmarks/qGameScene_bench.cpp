@@ -246,13 +246,20 @@ public:
     std::string m_sRoot;
 };
 
+// A scene whose streamer loads from the benchmark archive; the scene goes
+// before the archive.
+struct qSBenchScene
+{
+    qSBenchScene() { m_oScene.GrabStreamer().m_oRequest = qCRscRequest(9); }
+    bool const m_bStarted = (BenchSceneInit(), true);
+    qCBenchArchive m_oArchive;
+    qCGameScene m_oScene;
+};
+
 void BM_ReplaceMasterSharingD(benchmark::State& a_roState)
 {
-    BenchSceneInit();
-    qCBenchArchive oArchive;
-    qCGameScene oScene;
-    qCGameStreamer& ro = oScene.GrabStreamer();
-    ro.m_oRequest = qCRscRequest(9);
+    qSBenchScene oBench;
+    qCGameStreamer& ro = oBench.m_oScene.GrabStreamer();
     ro.AddMasterLevel(qCBenchArchive::Ref("A"), nullptr, true);
     bool bOnA = true;
     for (auto _ : a_roState)
@@ -267,11 +274,8 @@ BENCHMARK(BM_ReplaceMasterSharingD)->Unit(benchmark::kMillisecond);
 // One master level loaded into an empty scene, unloaded out of the timing.
 void BenchLoadMaster(benchmark::State& a_roState, char const* a_szLevel)
 {
-    BenchSceneInit();
-    qCBenchArchive oArchive;
-    qCGameScene oScene;
-    qCGameStreamer& ro = oScene.GrabStreamer();
-    ro.m_oRequest = qCRscRequest(9);
+    qSBenchScene oBench;
+    qCGameStreamer& ro = oBench.m_oScene.GrabStreamer();
     for (auto _ : a_roState)
     {
         ro.AddMasterLevel(qCBenchArchive::Ref(a_szLevel), nullptr, true);
@@ -301,11 +305,8 @@ BENCHMARK(BM_LoadBWithD)->Unit(benchmark::kMillisecond);
 // out of the timing.
 void BM_FloorUnload100(benchmark::State& a_roState)
 {
-    BenchSceneInit();
-    qCBenchArchive oArchive;
-    qCGameScene oScene;
-    qCGameStreamer& ro = oScene.GrabStreamer();
-    ro.m_oRequest = qCRscRequest(9);
+    qSBenchScene oBench;
+    qCGameStreamer& ro = oBench.m_oScene.GrabStreamer();
     for (auto _ : a_roState)
     {
         a_roState.PauseTiming();
@@ -320,11 +321,8 @@ BENCHMARK(BM_FloorUnload100)->Unit(benchmark::kMillisecond);
 // they lie, with B (and so D) loaded as master.
 void BM_FloorVisitD(benchmark::State& a_roState)
 {
-    BenchSceneInit();
-    qCBenchArchive oArchive;
-    qCGameScene oScene;
-    qCGameStreamer& ro = oScene.GrabStreamer();
-    ro.m_oRequest = qCRscRequest(9);
+    qSBenchScene oBench;
+    qCGameStreamer& ro = oBench.m_oScene.GrabStreamer();
     ro.AddMasterLevel(qCBenchArchive::Ref("B"), nullptr, true);
     qCStreamedGameLevel* const pD = ro.FindLevel(qCBenchArchive::Ref("D"));
     qCTVector<qCGameObject*> const& rvpD = pD->m_oLevel.GetGameObjects();

@@ -154,24 +154,26 @@ TEST_F(Lt2dDeviceTest, PixelStepsAndTolerance) {
     EXPECT_NEAR(_lt2dGetTolerance(), 0.25f, 1e-3f);   // half a pixel, squared
 }
 
+// A matrix from its rows and flags, padding cleared so byte comparisons hold.
+LwMatrix Lt2dDeviceTestMatrix(LwV3d r, LwV3d u, LwV3d a, LwV3d p, LwUInt32 flags) {
+    LwMatrix m;
+    std::memset(&m, 0, sizeof m);
+    m.right = r, m.up = u, m.at = a, m.pos = p, m.flags = flags;
+    return m;
+}
+
 // D (top x metric, x and y scaled, the position placed) and R = D x the
 // camera's LTM are, byte for byte, the general products followed by the
 // scaling a lane at a time, whichever operands are flagged identities, for
 // signed zeros, NaN and infinities too.
 TEST_F(Lt2dDeviceTest, DeviceAndResultMatricesAreTheProductsThenTheScaling) {
     const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN(), inf = std::numeric_limits<LwReal>::infinity();
-    auto matrix = [](LwV3d r, LwV3d u, LwV3d a, LwV3d p, LwUInt32 flags) {
-        LwMatrix m;
-        std::memset(&m, 0, sizeof m);
-        m.right = r, m.up = u, m.at = a, m.pos = p, m.flags = flags;
-        return m;
-    };
     const LwMatrix tops[] = {
-        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
-        matrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
-        matrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
-        matrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
-        matrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {0.1f, 0.2f, 0.3f}, 0x20000),
+        Lt2dDeviceTestMatrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
+        Lt2dDeviceTestMatrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
+        Lt2dDeviceTestMatrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
+        Lt2dDeviceTestMatrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
+        Lt2dDeviceTestMatrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {0.1f, 0.2f, 0.3f}, 0x20000),
     };
     const LwReal metrics[][4] = {{0, 0, 0, 0}, {0, 0, 640, 480}, {10, -5, 2, 2}};
     const LwV3d cameraMoves[] = {{0, 0, 0}, {1.5f, -2, 0.25f}};
@@ -254,19 +256,13 @@ DeviceEntryState DeviceEntryRun(bool bOnePass, const LwMatrix &mtm, const LwMatr
 // matrix or a camera without frame, and on a full stack.
 TEST_F(Lt2dDeviceTest, LeafEntryInOnePassLeavesWhatTheSeparateStepsLeave) {
     const LwReal nan = std::numeric_limits<LwReal>::quiet_NaN(), inf = std::numeric_limits<LwReal>::infinity();
-    auto matrix = [](LwV3d r, LwV3d u, LwV3d a, LwV3d p, LwUInt32 flags) {
-        LwMatrix m;
-        std::memset(&m, 0, sizeof m);
-        m.right = r, m.up = u, m.at = a, m.pos = p, m.flags = flags;
-        return m;
-    };
     const LwMatrix operands[] = {
-        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
-        matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x3),       // unflagged identity
-        matrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
-        matrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
-        matrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
-        matrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {-0.1f, 0.2f, 0.3f}, 0x20000),
+        Lt2dDeviceTestMatrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x20003),   // flagged identity
+        Lt2dDeviceTestMatrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, 0x3),       // unflagged identity
+        Lt2dDeviceTestMatrix({1, -0.0f, 0}, {-0.0f, 1, 0}, {0, 0, 1}, {-0.0f, 0, 0}, 0),
+        Lt2dDeviceTestMatrix({0.8f, 0.6f, 0}, {-0.6f, 0.8f, 0}, {0, 0, 1}, {12.5f, -3, 0}, 0x1),
+        Lt2dDeviceTestMatrix({2, 0, 0}, {0, -3, 0}, {0, 0, 1}, {nan, inf, -inf}, 0),
+        Lt2dDeviceTestMatrix({1e-40f, 7, 0}, {3, -1e30f, 0}, {0, 0, -1}, {-0.1f, 0.2f, 0.3f}, 0x20000),
     };
     enum Setting { plain, metric, movedCamera, matrix3d, noCameraFrame, fullStack };
     LwMatrix matrix3dValue = operands[3];
