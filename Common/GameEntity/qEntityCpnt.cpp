@@ -82,7 +82,7 @@ void Unpoison(void* a_pBlock, size_t a_sSize)
     size_t const sRounded = RoundedSize(a_sSize ? a_sSize : 1);
     if (sRounded > qEntityBlocks::c_sLargestKept)
     {
-        ::operator delete(a_pBlock, a_sSize);
+        ::operator delete(a_pBlock);
         return;
     }
     // The list is full: it grows up to the byte limit, past it (or out of
@@ -93,7 +93,7 @@ void Unpoison(void* a_pBlock, size_t a_sSize)
     void** const pp = sCapacity > ro.m_sCapacity ? static_cast<void**>(std::realloc(ro.m_ppBlocks, sCapacity * sizeof(void*))) : nullptr;
     if (!pp)
     {
-        ::operator delete(a_pBlock, sRounded);
+        ::operator delete(a_pBlock);
         return;
     }
     ro.m_ppBlocks = pp;

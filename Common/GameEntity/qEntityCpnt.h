@@ -45,9 +45,10 @@ struct qSEntityBlockAllocated
     static void* operator new(size_t a_sSize) { return qEntityBlocks::Allocate(a_sSize); }
     static void operator delete(void* a_pBlock, size_t a_sSize) noexcept { qEntityBlocks::Free(a_pBlock, a_sSize); }
     static void* operator new(size_t a_sSize, std::align_val_t a_eAlign) { return ::operator new(a_sSize, a_eAlign); }
-    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t a_eAlign) noexcept
+    // Unsized: not every compiler declares the sized aligned form by default.
+    static void operator delete(void* a_pBlock, size_t, std::align_val_t a_eAlign) noexcept
     {
-        ::operator delete(a_pBlock, a_sSize, a_eAlign);
+        ::operator delete(a_pBlock, a_eAlign);
     }
     static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }
     static void operator delete(void*, void*) noexcept {}
