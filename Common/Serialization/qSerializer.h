@@ -11,6 +11,9 @@
 #include "Common/Containers/qVector.h"
 #include "Common/Serialization/qSerializable.h"
 
+#include <cstddef>
+#include <typeinfo>
+
 // Object addresses to their object-table index: open addressing, kept at most
 // half full, growing by doubling. The saving pre-pass fills it while it finds
 // the objects and the writers then read it, so one table serves both.
@@ -58,6 +61,36 @@ public:
     virtual ~qISerializerPostLoad() = default;
 };
 
+
+// A loaded object as T, as dynamic_cast answers. The answer depends only on the
+// object's most-derived type and where p sits in it, so the last such pair and
+// its adjustment are remembered per thread and T: the elements an owner reads
+// are mostly of one kind, and the full cast walks the type's bases.
+template <class T>
+T* qTCastLoaded(qISerializable* a_p)
+{
+    if (!a_p)
+        return nullptr;
+    struct SLast
+    {
+        std::type_info const* m_pType = nullptr;
+        std::ptrdiff_t m_iFromWhole = 0;
+        std::ptrdiff_t m_iShift = 0;
+        bool m_bKind = false;
+    };
+    static thread_local SLast s_oLast;
+    std::type_info const* const pType = &typeid(*a_p);
+    char* const pSelf = reinterpret_cast<char*>(a_p);
+    std::ptrdiff_t const iFromWhole = pSelf - static_cast<char*>(dynamic_cast<void*>(a_p));
+    if (s_oLast.m_pType == pType && s_oLast.m_iFromWhole == iFromWhole)
+        return s_oLast.m_bKind ? reinterpret_cast<T*>(pSelf + s_oLast.m_iShift) : nullptr;
+    T* const pTyped = dynamic_cast<T*>(a_p);
+    s_oLast.m_pType = pType;
+    s_oLast.m_iFromWhole = iFromWhole;
+    s_oLast.m_bKind = pTyped != nullptr;
+    s_oLast.m_iShift = pTyped ? reinterpret_cast<char*>(pTyped) - pSelf : 0;
+    return pTyped;
+}
 class qISerializer : public qISerializerPostLoad
 {
 public:
@@ -140,7 +173,7 @@ public:
             return false;
         if (!IsSaving())
         {
-            T* const pTyped = dynamic_cast<T*>(p);
+            T* const pTyped = qTCastLoaded<T>(p);
             if (p && !pTyped)
                 return false;                               // a stored pointer to an object of another kind
             a_rpObject = pTyped;

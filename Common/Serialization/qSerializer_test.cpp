@@ -540,3 +540,63 @@ TEST(qISerializer, TableObjectsNothingReachesAreFreedAfterASuccessfulLoad)
             EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
         }
 }
+
+namespace qSerializerCastCases
+{
+class qCCastBase : public qISerializable
+{
+};
+class qCCastLeaf : public qCCastBase
+{
+};
+class qCCastOther : public qISerializable
+{
+};
+struct qSCastMixin
+{
+    virtual ~qSCastMixin() = default;
+    int m_i = 0;
+};
+// qISerializable away from the start of the whole object.
+class qCCastMixed : public qSCastMixin, public qCCastLeaf
+{
+};
+// Two qISerializable places in one object: the same type answers
+// differently from each.
+class qCCastTwice : public qSCastMixin, public qCCastOther, public qCCastBase
+{
+};
+
+template <class T>
+void ExpectCastsAgree(std::vector<qISerializable*> const& a_rvp, char const* a_szKind)
+{
+    for (int iRound = 0; iRound < 2; ++iRound)
+        for (std::size_t u = 0; u < a_rvp.size(); ++u)
+            for (int iAgain = 0; iAgain < 2; ++iAgain)
+                EXPECT_EQ(qTCastLoaded<T>(a_rvp[u]), dynamic_cast<T*>(a_rvp[u]))
+                    << a_szKind << " from entry " << u << " round " << iRound;
+}
+} // namespace qSerializerCastCases
+
+// A loaded pointer is cast as dynamic_cast would, whatever object came before:
+// same and other kinds, bases away from the start, one type reached from two
+// places, null.
+TEST(qISerializer, LoadedPointerCastsAgreeWithTheFullCast)
+{
+    using namespace qSerializerCastCases;
+    qCCastBase oBase;
+    qCCastLeaf oLeaf, oLeaf2;
+    qCCastOther oOther;
+    qCCastMixed oMixed, oMixed2;
+    qCCastTwice oTwice;
+    std::vector<qISerializable*> const vp = {
+        &oBase, &oLeaf, &oLeaf2, &oOther, &oMixed, &oMixed2, static_cast<qCCastOther*>(&oTwice),
+        static_cast<qCCastBase*>(&oTwice), nullptr, &oLeaf, static_cast<qCCastBase*>(&oTwice),
+        static_cast<qCCastOther*>(&oTwice), &oMixed,
+    };
+    ExpectCastsAgree<qCCastBase>(vp, "base");
+    ExpectCastsAgree<qCCastLeaf>(vp, "leaf");
+    ExpectCastsAgree<qCCastOther>(vp, "other");
+    ExpectCastsAgree<qCCastMixed>(vp, "mixed");
+    ExpectCastsAgree<qCCastTwice>(vp, "twice");
+}
