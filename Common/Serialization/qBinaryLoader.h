@@ -22,7 +22,7 @@ public:
     bool Open(qIReadBinaryStream& a_roStream);
     void Close();
     unsigned int GetMinorVersion() const { return m_oVersion.m_uValue >> 16; }
-    bool ReadCheckBlock(unsigned int a_uMarker)
+    [[gnu::always_inline]] bool ReadCheckBlock(unsigned int a_uMarker)
     {
         unsigned int u = 0;
         return _GetFixed<4>(&u) && (u == a_uMarker || _Fail("missing block marker"));
