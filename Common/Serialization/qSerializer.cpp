@@ -421,7 +421,7 @@ qIMetaClass const* qISerializer::_GetRowClass(unsigned int a_uRow)
     return rRow.m_pClass;
 }
 
-bool qISerializer::_CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow)
+bool qISerializer::_CheckStoredChainFully(qISerializable& a_roObject, unsigned int a_uRow)
 {
     if (m_vRowCache.GetLength() < m_vClassTable.GetLength())
         m_vRowCache.SetLength(m_vClassTable.GetLength(), false);

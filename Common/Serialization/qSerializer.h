@@ -255,7 +255,18 @@ protected:
     // An embedded object's class chain against the stored one from a row (the
     // row is below the class count). A chain found equal level by level is
     // remembered for the row, so later objects of that class skip the walk.
-    bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow);
+    // The remembered match answers inline (each object read asks once).
+    bool _CheckStoredChain(qISerializable& a_roObject, unsigned int a_uRow)
+    {
+        if (a_uRow < m_vRowCache.GetLength())
+        {
+            qIMetaClass const* const pClass = a_roObject.GetMetaClass();
+            if (pClass && m_vRowCache[a_uRow].m_pChecked == pClass)
+                return true;
+        }
+        return _CheckStoredChainFully(a_roObject, a_uRow);
+    }
+    bool _CheckStoredChainFully(qISerializable& a_roObject, unsigned int a_uRow);
     // A loader hands out a pointer to an object of the table: noted as an edge
     // from the object being read, for the orphans' count at the end (a target
     // of the main object itself is marked reached at once), and remembered

@@ -496,6 +496,8 @@ TEST(qCTextLoader, RefusesBadTablesPointersAndClasses)
         {"*Classes=6", "*Classes=513", "more than 512 classes"},
         {"*SingleObject0=C4", "*SingleObject0=C99999", "object class index outside the class table"},
         {"Part=C4", "Part=C99999", "object class index outside the class table"},
+        // The main object's row, whose chain matched just before, for a part of another class.
+        {"Part=C4", "Part=C0", "refused class chain"},
         {"A=&0", "A=&-1", "pointer outside the object table"},
         {"A=&0", "A=&1", "pointer outside the object table"},
         {"*Class4=qCSerTestPart[910011]", "*Class4=qCSerTestPart[910030]", "object of an unknown, abstract or non-serializable class"},
