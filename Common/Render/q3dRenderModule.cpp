@@ -8,6 +8,8 @@
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderSettings.h"
 
+#include <cstring>
+
 qIMPLEMENT_CLASS(qI3dRenderModule);
 
 namespace
@@ -29,6 +31,15 @@ qSPrimitiveParamIds const& _GrabPrimitiveParamIds()
     static qSPrimitiveParamIds const s_oIds;
     return s_oIds;
 }
+
+// Bit for bit, so -0 and +0 differ and a NaN matches only its own bits: the
+// normal matrix depends on nothing else of the world matrix.
+inline bool _SameOrientation(qCMatrix4 const& a_roWorld, float const (&a_raf)[3][3])
+{
+    return std::memcmp(a_roWorld.m_af[0], a_raf[0], sizeof(a_raf[0])) == 0 &&
+           std::memcmp(a_roWorld.m_af[1], a_raf[1], sizeof(a_raf[1])) == 0 &&
+           std::memcmp(a_roWorld.m_af[2], a_raf[2], sizeof(a_raf[2])) == 0;
+}
 } // namespace
 
 void qI3dRenderModule::LoadModuleResources()
@@ -42,6 +53,7 @@ void qI3dRenderModule::LoadModuleResources()
     m_pViewPos = m_oViewParams.AddParamVec3(roIds.m_oViewPos);
     m_pFogNearInvRange = m_oViewParams.AddParamVec2(roIds.m_oFogNearInvRange);
     m_pFogColor = m_oViewParams.AddParamVec4(roIds.m_oFogColor);
+    m_bNormalWorldFromSet = false;
 }
 
 void qI3dRenderModule::FreeModuleResources()
@@ -51,6 +63,7 @@ void qI3dRenderModule::FreeModuleResources()
     m_oLightParams.Clear();
     m_oLightSlots = qSLightParamSlots();
     m_pWorld = m_pNormalWorld = m_pModelViewProj = m_pViewProj = nullptr;
+    m_bNormalWorldFromSet = false;
     m_pViewPos = nullptr;
     m_pFogNearInvRange = nullptr;
     m_pFogColor = nullptr;
@@ -72,7 +85,13 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
     m_pModelViewProj->m_tValue.Mul(a_roContext.m_oViewProj, roWorld);
     m_pModelViewProj->m_bModified = true;
     m_pViewProj->SetValue(a_roContext.m_oViewProj);
-    m_pNormalWorld->m_tValue.InvertTranspose3x3(roWorld);
+    if (!m_bNormalWorldFromSet || !_SameOrientation(roWorld, m_afNormalWorldFrom))
+    {
+        m_pNormalWorld->m_tValue.InvertTranspose3x3(roWorld);
+        for (unsigned int i = 0; i < 3; ++i)
+            std::memcpy(m_afNormalWorldFrom[i], roWorld.m_af[i], sizeof(m_afNormalWorldFrom[i]));
+        m_bNormalWorldFromSet = true;
+    }
     m_pNormalWorld->m_bModified = true;
     a_roEffect.ApplyParams(m_oWorldParams, qCRenderEffectApplyHint{1, true});
 

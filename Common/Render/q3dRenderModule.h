@@ -33,6 +33,12 @@ public:
     qSLightParamSlots m_oLightSlots;        // m_oLightParams' light parameters, found once
     qCMatrix4ShaderParam* m_pWorld = nullptr;
     qCMatrix4ShaderParam* m_pNormalWorld = nullptr;
+    // The upper 3x3 of the world matrix whose normal matrix m_pNormalWorld
+    // holds (bit for bit), so that draws sharing an orientation (most props are
+    // only moved) skip the inversion; only ApplyPrimitiveParams writes that
+    // parameter. Forgotten when the parameters are made or freed.
+    float m_afNormalWorldFrom[3][3] = {};
+    bool m_bNormalWorldFromSet = false;
     qCMatrix4ShaderParam* m_pModelViewProj = nullptr;
     qCMatrix4ShaderParam* m_pViewProj = nullptr;
     qCVec3ShaderParam* m_pViewPos = nullptr;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -268,4 +271,76 @@ TEST_F(qI3dRenderModuleTest, PrimitiveParametersFollowThePassTheLightsAndTheFog)
     EXPECT_EQ(m_oModule.m_pViewProj->m_tValue, oContext.m_oViewProj);
     EXPECT_EQ(m_oModule.m_pNormalWorld->m_tValue, qCMatrix4::Identity);   // a translation turns no normal
     oMaterial.m_pShader._Set(nullptr);
+}
+
+// The normal matrix is kept from the last draw while the orientation (upper
+// 3x3) stays bit for bit the same; every draw must still get exactly what a
+// fresh inversion of its own world matrix gives.
+TEST_F(qI3dRenderModuleTest, NormalMatrixEqualsAFreshInversionForEveryDrawOfASequence)
+{
+    m_oModule.LoadModuleResources();
+    qCMaterial oMaterial;
+    oMaterial.m_pShader = m_oShader.m_pShader;
+    qCRenderContext oContext(qCMatrix4::Identity, qCMatrix4::Identity);
+    oContext.m_bColorPass = false;
+    qCDrawPrimitiveEx oPrimitive;
+
+    float const fNaN = std::numeric_limits<float>::quiet_NaN();
+    float const fNextTo = std::nextafter(0.8660254f, 1.0f);
+    struct
+    {
+        char const* m_szCase;
+        float m_af[3][4];              // the upper three rows, column 3 included
+        qCVec3 m_vTranslation;
+        bool m_bNoWorld;
+        bool m_bReloadFirst;
+    } const aCases[] = {
+        {"identity", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {}, false, false},
+        {"identity moved", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {3, 4, 5}, false, false},
+        {"turned about y", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {1, 0, 0}, false, false},
+        {"same turn moved", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {-7, 2, 9}, false, false},
+        {"row 0 one ulp off", {{fNextTo, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {}, false, false},
+        {"row 1 scaled", {{fNextTo, 0, -0.5f, 0}, {0, 2, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {}, false, false},
+        {"row 2 one ulp off", {{fNextTo, 0, -0.5f, 0}, {0, 2, 0, 0}, {0.5f, 0, fNextTo, 0}}, {}, false, false},
+        {"column 3 set", {{fNextTo, 0, -0.5f, 9}, {0, 2, 0, -3}, {0.5f, 0, fNextTo, 1}}, {1, 1, 1}, false, false},
+        {"scaled", {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}}, {}, false, false},
+        {"scaled, -0 off the diagonal", {{2, -0.0f, 0, 0}, {0, 3, 0, 0}, {0, 0, 4, 0}}, {}, false, false},
+        {"scaled, -0 below", {{2, -0.0f, 0, 0}, {0, 3, 0, 0}, {-0.0f, 0, 4, 0}}, {}, false, false},
+        {"sheared", {{1, 0.5f, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {}, false, false},
+        {"NaN", {{1, fNaN, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {}, false, false},
+        {"NaN again", {{1, fNaN, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {2, 0, 0}, false, false},
+        {"after NaN", {{1, 0.5f, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, {}, false, false},
+        {"flat (singular)", {{1, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 1, 0}}, {}, false, false},
+        {"other flat", {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}}, {}, false, false},
+        {"tiny scale", {{1e-3f, 0, 0, 0}, {0, 1e-3f, 0, 0}, {0, 0, 1e-3f, 0}}, {}, false, false},
+        {"turned again", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {}, false, false},
+        {"no world matrix", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {}, true, false},
+        {"turned", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}}, {}, false, false},
+        {"same turn, parameters made again", {{0.8660254f, 0, -0.5f, 0}, {0, 1, 0, 0}, {0.5f, 0, 0.8660254f, 0}},
+         {}, false, true},
+    };
+    for (auto const& c : aCases)
+    {
+        if (c.m_bReloadFirst)
+        {
+            m_oModule.FreeModuleResources();
+            m_oModule.LoadModuleResources();
+        }
+        qCMatrix4 oWorld;
+        for (unsigned int i = 0; i < 3; ++i)
+            for (unsigned int j = 0; j < 4; ++j)
+                oWorld.m_af[i][j] = c.m_af[i][j];
+        oWorld.SetRow(3, c.m_vTranslation);
+        oPrimitive.m_pWorldMatrix = c.m_bNoWorld ? nullptr : &oWorld;
+        m_oModule.m_oWorldParams.SetAllClear();
+
+        m_oModule.ApplyPrimitiveParams(oMaterial, oPrimitive, oContext, m_oShader.m_oEffect);
+
+        qCMatrix4 oExpected;
+        oExpected.InvertTranspose3x3(c.m_bNoWorld ? qCMatrix4::Identity : oWorld);
+        ASSERT_NE(m_oModule.m_pNormalWorld, nullptr);
+        EXPECT_EQ(std::memcmp(m_oModule.m_pNormalWorld->m_tValue.m_af, oExpected.m_af, sizeof(oExpected.m_af)), 0)
+            << c.m_szCase;
+        EXPECT_TRUE(m_oModule.m_pNormalWorld->m_bModified) << c.m_szCase;
+    }
 }
