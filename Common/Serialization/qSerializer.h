@@ -61,7 +61,6 @@ public:
     virtual ~qISerializerPostLoad() = default;
 };
 
-
 // A loaded object as T, as dynamic_cast answers. The answer depends only on the
 // object's most-derived type and where p sits in it, so the last such pair and
 // its adjustment are remembered per thread and T: the elements an owner reads
@@ -91,6 +90,7 @@ T* qTCastLoaded(qISerializable* a_p)
     s_oLast.m_iShift = pTyped ? reinterpret_cast<char*>(pTyped) - pSelf : 0;
     return pTyped;
 }
+
 class qISerializer : public qISerializerPostLoad
 {
 public:

@@ -20,18 +20,28 @@ bool _IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The first line feed, carriage return or NUL before a_pEnd, else a_pEnd:
 // where a line's text stops. Sixteen bytes at a time while that many are
 // left (value lines are short: one block usually holds the whole line).
+#if defined(__x86_64__)
+// Bit i set where byte i of the block is a line feed, carriage return or NUL.
+inline unsigned int _qTextLoaderStopMask(__m128i a_v)
+{
+    __m128i const vFeedOrReturn = _mm_or_si128(_mm_cmpeq_epi8(a_v, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(a_v, _mm_set1_epi8('\r')));
+    __m128i const vHit = _mm_or_si128(vFeedOrReturn, _mm_cmpeq_epi8(a_v, _mm_setzero_si128()));
+    return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
+}
+
+// Bit i set where byte i of the block is '='.
+inline unsigned int _qTextLoaderEqualsMask(__m128i a_v)
+{
+    return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(a_v, _mm_set1_epi8('='))));
+}
+#endif
+
 char const* _qTextLoaderLineStop(char const* a_p, char const* a_pEnd)
 {
 #if defined(__x86_64__)
-    __m128i const vFeed = _mm_set1_epi8('\n');
-    __m128i const vReturn = _mm_set1_epi8('\r');
-    __m128i const vZero = _mm_setzero_si128();
     while (a_pEnd - a_p >= 16)
     {
-        __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
-        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
-                                          _mm_cmpeq_epi8(v, vZero));
-        if (unsigned int const uMask = static_cast<unsigned int>(_mm_movemask_epi8(vHit)))
+        if (unsigned int const uMask = _qTextLoaderStopMask(_mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p))))
             return a_p + __builtin_ctz(uMask);
         a_p += 16;
     }
@@ -47,17 +57,11 @@ char const* _qTextLoaderLineStopAndEquals(char const* a_p, char const* a_pEnd, c
 {
     a_rpEquals = nullptr;
 #if defined(__x86_64__)
-    __m128i const vFeed = _mm_set1_epi8('\n');
-    __m128i const vReturn = _mm_set1_epi8('\r');
-    __m128i const vZero = _mm_setzero_si128();
-    __m128i const vEquals = _mm_set1_epi8('=');
     while (a_pEnd - a_p >= 16)
     {
         __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p));
-        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vFeed), _mm_cmpeq_epi8(v, vReturn)),
-                                          _mm_cmpeq_epi8(v, vZero));
-        unsigned int const uStop = static_cast<unsigned int>(_mm_movemask_epi8(vHit));
-        unsigned int uEquals = static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, vEquals)));
+        unsigned int const uStop = _qTextLoaderStopMask(v);
+        unsigned int uEquals = _qTextLoaderEqualsMask(v);
         if (uStop)
             uEquals &= (uStop & (0u - uStop)) - 1;      // only those before the stop
         if (uEquals && !a_rpEquals)
@@ -364,25 +368,33 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
     // so one search for any of the three serves both kinds of text.
     char const* const pStart = m_pNext;
     char const* const pTextEnd = _qTextLoaderLineStop(pStart, m_pEnd);
-    char const* pFeed = pTextEnd;
-    if (pTextEnd == m_pEnd)
-        pFeed = nullptr;
-    else if (*pTextEnd != '\n')
-        pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
-    char const* const pLineEnd = pFeed ? pFeed : m_pEnd;
-    if (m_bFileLines)
-        m_pNext = pFeed ? pFeed + 1 : m_pEnd;
-    else
-    {
-        // A memory stream passes every line end that follows.
-        m_pNext = pLineEnd;
-        while (m_pNext < m_pEnd && (*m_pNext == '\n' || *m_pNext == '\r'))
-            ++m_pNext;
-        m_pMemory->m_iPosition = m_pNext < m_pEnd ? static_cast<int>(m_pNext - m_pMemory->m_sContent.m_sz)
-                                                  : static_cast<int>(m_pMemory->m_sContent.GetLength());
-    }
+    m_pNext = _NextLineStart(pTextEnd);
+    if (!m_bFileLines)
+        _SetMemoryPosition(m_pNext);
     a_ruLength = static_cast<unsigned int>(pTextEnd - pStart);
     return pStart;
+}
+
+char const* qCTextLoader::_NextLineStart(char const* a_pTextEnd) const
+{
+    char const* pFeed = a_pTextEnd;
+    if (a_pTextEnd == m_pEnd)
+        pFeed = nullptr;
+    else if (*a_pTextEnd != '\n')
+        pFeed = static_cast<char const*>(std::memchr(a_pTextEnd, '\n', static_cast<size_t>(m_pEnd - a_pTextEnd)));
+    if (m_bFileLines)
+        return pFeed ? pFeed + 1 : m_pEnd;
+    // A memory stream passes every line end that follows.
+    char const* pNext = pFeed ? pFeed : m_pEnd;
+    while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
+        ++pNext;
+    return pNext;
+}
+
+void qCTextLoader::_SetMemoryPosition(char const* a_pNext)
+{
+    m_pMemory->m_iPosition = a_pNext < m_pEnd ? static_cast<int>(a_pNext - m_pMemory->m_sContent.m_sz)
+                                              : static_cast<int>(m_pMemory->m_sContent.GetLength());
 }
 
 bool qCTextLoader::_ReadHeaderLine(qCTString<char>& a_rsOut)
@@ -520,32 +532,20 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
 #if defined(__x86_64__)
     // The usual line first: within two blocks, without leading tabs, ended
     // by one line feed. Any other goes the general way, from its start.
-    __m128i const vFeed = _mm_set1_epi8('\n');
-    __m128i const vReturn = _mm_set1_epi8('\r');
-    __m128i const vZero = _mm_setzero_si128();
-    __m128i const vEquals = _mm_set1_epi8('=');
-    auto const Stops = [&](__m128i a_v) {
-        __m128i const vHit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a_v, vFeed), _mm_cmpeq_epi8(a_v, vReturn)),
-                                          _mm_cmpeq_epi8(a_v, vZero));
-        return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
-    };
-    auto const EqualSigns = [&](__m128i a_v) {
-        return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(a_v, vEquals)));
-    };
     while (m_pEnd - pNext >= 16)
     {
         __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
-        unsigned int uStop = Stops(v);
-        unsigned int uEquals = EqualSigns(v);
+        unsigned int uStop = _qTextLoaderStopMask(v);
+        unsigned int uEquals = _qTextLoaderEqualsMask(v);
         if (!uStop)
         {
             if (m_pEnd - pNext < 32)
                 break;
             __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
-            uStop = Stops(vSecond) << 16;
+            uStop = _qTextLoaderStopMask(vSecond) << 16;
             if (!uStop)
                 break;
-            uEquals |= EqualSigns(vSecond) << 16;
+            uEquals |= _qTextLoaderEqualsMask(vSecond) << 16;
         }
         unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uStop));
         char const* const pAfter = pNext + uLength + 1;
@@ -558,8 +558,7 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
             continue;
         if (!m_bFileLines)
-            m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
-                                                    : static_cast<int>(m_pMemory->m_sContent.GetLength());
+            _SetMemoryPosition(pNext);
         m_pNext = pNext;
         uEquals &= (1u << uLength) - 1;
         if (!uEquals)
@@ -586,20 +585,7 @@ char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int
         char const* p = pNext;
         char const* pEquals = nullptr;
         char const* const pTextEnd = _qTextLoaderLineStopAndEquals(p, m_pEnd, pEquals);
-        char const* pFeed = pTextEnd;
-        if (pTextEnd == m_pEnd)
-            pFeed = nullptr;
-        else if (*pTextEnd != '\n')
-            pFeed = static_cast<char const*>(std::memchr(pTextEnd, '\n', static_cast<size_t>(m_pEnd - pTextEnd)));
-        if (m_bFileLines)
-            pNext = pFeed ? pFeed + 1 : m_pEnd;
-        else
-        {
-            // A memory stream passes every line end that follows.
-            pNext = pFeed ? pFeed : m_pEnd;
-            while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
-                ++pNext;
-        }
+        pNext = _NextLineStart(pTextEnd);
         unsigned int uLength = static_cast<unsigned int>(pTextEnd - p);
         if (!_qIsDataLine(p, uLength))
             continue;
@@ -612,8 +598,7 @@ char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int
         break;
     }
     if (!m_bFileLines && pNext != m_pNext)
-        m_pMemory->m_iPosition = pNext < m_pEnd ? static_cast<int>(pNext - m_pMemory->m_sContent.m_sz)
-                                                : static_cast<int>(m_pMemory->m_sContent.GetLength());
+        _SetMemoryPosition(pNext);
     m_pNext = pNext;
     m_bValueHasEquals = bEquals;
     a_ruLength = uValueLength;

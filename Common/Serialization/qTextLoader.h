@@ -64,6 +64,10 @@ private:
     // Lines are views, never terminated: every reader below goes by length.
     // The next line (empty at the end of the text), null when a read fails.
     char const* _Line(unsigned int& a_ruLength);
+    // In text read in place: where the line whose text stops at a_pTextEnd is
+    // followed, and the memory stream's position set there.
+    char const* _NextLineStart(char const* a_pTextEnd) const;
+    void _SetMemoryPosition(char const* a_pNext);
     // The next data line, tabs skipped (the empty text at the end), null when a read fails.
     char const* _DataLine(unsigned int& a_ruLength);
     // Null when no data line could be read. Inlined into the value readers
