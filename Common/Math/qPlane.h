@@ -4,9 +4,9 @@
 // touching a plane stays in.
 #pragma once
 
+#include "Common/Math/qBox3.h"
 #include "Common/Math/qMatrix4.h"
 
-class qCBox3;
 class qCCone;
 class qCSphere;
 
@@ -29,7 +29,15 @@ public:
     // "Inside" a half space means wholly and strictly.
     bool IsSphereInsidePositiveHalfSpace(qCSphere const& a_s) const;
     bool IsSphereInsideNegativeHalfSpace(qCSphere const& a_s) const;
-    bool IsBoxInsidePositiveHalfSpace(qCBox3 const& a_b) const;
+    // Inline: culling asks it for every object and plane.
+    bool IsBoxInsidePositiveHalfSpace(qCBox3 const& a_b) const
+    {
+        // The corner nearest the negative side.
+        qCVec3 const vCorner(m_v3Normal.m_fX >= 0.0f ? a_b.m_v3Min.m_fX : a_b.m_v3Max.m_fX,
+                             m_v3Normal.m_fY >= 0.0f ? a_b.m_v3Min.m_fY : a_b.m_v3Max.m_fY,
+                             m_v3Normal.m_fZ >= 0.0f ? a_b.m_v3Min.m_fZ : a_b.m_v3Max.m_fZ);
+        return m_v3Normal.Dot(vCorner) > m_fDistance;
+    }
     bool IsBoxInsideNegativeHalfSpace(qCBox3 const& a_b) const;
     bool IsConeInsidePositiveHalfSpace(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fHeight, float a_fHalfAngle) const;
     bool IsConeInsidePositiveHalfSpace(qCCone const& a_c) const;

@@ -36,14 +36,6 @@ bool qCPlaneSet::IsSphereOutside(qCSphere const& a_s) const
     return false;
 }
 
-bool qCPlaneSet::IsBoxOutside(qCBox3 const& a_b) const
-{
-    for (unsigned int i = 0; i < m_uCount; ++i)
-        if (m_aPlanes[i].IsBoxInsidePositiveHalfSpace(a_b))
-            return true;
-    return false;
-}
-
 bool qCPlaneSet::IsBoxOutside(qCBox3 const& a_b, qCMatrix4 const& a_m) const
 {
     qCBox3 oBox;

@@ -21,7 +21,13 @@ public:
     bool IsPointOutside(qCVec3 const& a_p) const;
     bool IsSphereOutside(qCVec3 const& a_vCenter, float a_fRadius) const;
     bool IsSphereOutside(qCSphere const& a_s) const;
-    bool IsBoxOutside(qCBox3 const& a_b) const;
+    bool IsBoxOutside(qCBox3 const& a_b) const          // inline: culling asks it for every object
+    {
+        for (unsigned int i = 0; i < m_uCount; ++i)
+            if (m_aPlanes[i].IsBoxInsidePositiveHalfSpace(a_b))
+                return true;
+        return false;
+    }
     bool IsBoxOutside(qCBox3 const& a_b, qCMatrix4 const& a_m) const;   // through the enclosing axis-aligned box
     bool IsBoxOutside(qCOBox3 const& a_b) const;
     bool IsConeOutside(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fLength, float a_fAngle) const;

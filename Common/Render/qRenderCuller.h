@@ -27,21 +27,7 @@ class qCFrustumRenderCuller : public qIRenderCuller
 public:
     void Setup(qCMatrix4 const& a_mView, qCFrustum const& a_roFrustum, qCVec3 const& a_vPosition, float a_fNear,
                float a_fFar) override;   // the six planes
-    // The plane set's box test written out here: the view layer asks it for
-    // every object, and the two calls it goes through cost as much as the test.
-    bool IsBoxCulled(qCBox3 const& a_roBox) const override
-    {
-        for (unsigned int i = 0; i < m_oPlanes.m_uCount; ++i)
-        {
-            qCVec3 const& n = m_oPlanes.m_aPlanes[i].m_v3Normal;
-            qCVec3 const vCorner(n.m_fX >= 0.0f ? a_roBox.m_v3Min.m_fX : a_roBox.m_v3Max.m_fX,
-                                 n.m_fY >= 0.0f ? a_roBox.m_v3Min.m_fY : a_roBox.m_v3Max.m_fY,
-                                 n.m_fZ >= 0.0f ? a_roBox.m_v3Min.m_fZ : a_roBox.m_v3Max.m_fZ);
-            if (n.Dot(vCorner) > m_oPlanes.m_aPlanes[i].m_fDistance)
-                return true;
-        }
-        return false;
-    }
+    bool IsBoxCulled(qCBox3 const& a_roBox) const override { return m_oPlanes.IsBoxOutside(a_roBox); }
     bool IsConeCulled(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fLength, float a_fAngle) const override
     {
         return m_oPlanes.IsConeOutside(a_vApex, a_vAxis, a_fLength, a_fAngle);
