@@ -492,7 +492,6 @@ void GameSceneRemoveListed(qCTVector<qCGameObject*>& a_rvpObjects, qCGameObject*
         }
 }
 
-
 // The objects of a level at once, each as GameSceneRemoveListed would: the
 // last listing of each one goes, in one pass over the list's tail instead of
 // one search per object. The objects still to take out are counted in a small

@@ -7,8 +7,8 @@
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/Input/qInputPad.h"
 #include "Common/Reflection/qIcons.h"
-#include "Common/Render/qWorldLocator.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Render/qWorldLocator.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCEntitySettingsGo);

@@ -77,10 +77,9 @@ qCEntitySceneContext* qGetEntityContext(qCGameScene& a_roScene);
 qCEntitySceneContext const* qGetEntityContext(qCGameScene const& a_roScene);
 // The context of the entity's scene; null when it has none.
 qCEntitySceneContext* qGetEntityContext(qCEntity const& a_roEntity);
-// The stick read in the camera's flat frame; (0, 0) inside the dead zone, not normalised.
 // A component's place: its locator's world matrix once linked, else its
 // entity's node's alone; a_rOut is left as it is without either.
 void qComputeCpntWorldMatrix(qCWorldLocator const& a_roLocator, bool a_bLinked, qCEntity* a_pEntity, qCMatrix4& a_rOut);
-
+// The stick read in the camera's flat frame; (0, 0) inside the dead zone, not normalised.
 qCVec2 _ComputeViewRelatedPosition(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone);
 qCVec3 _GetDirFromInputs(qCCamera const& a_roCamera, qCInputVirtualStickState const& a_roStick, float a_fDeadZone);
