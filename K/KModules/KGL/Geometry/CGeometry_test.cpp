@@ -123,13 +123,16 @@ TEST_F(CGeometryDiskTest, AnAtomicInAFileWithoutAStreamIsLeftOutAndOtherTypesRea
     EXPECT_EQ(geometry.Load(pFile, eSerializationLevel), 1);
     EXPECT_EQ(geometry.m_pAtomic, nullptr);
     EXPECT_EQ(geometry.m_ui32NameId, 0u);
+    // Every other serialization type reads nothing of a geometry, yet each is announced.
     CGeometry other;
     int iBefore = pFile->Tell();
-    EXPECT_EQ(other.Load(pFile, eSerializationLevelTexts), 1);
-    EXPECT_EQ(pFile->Tell(), iBefore);
+    for (uint32_t uType = eSerializationGame; uType <= eSerializationGameObjectCommon; ++uType)
+    {
+        EXPECT_EQ(other.Load(pFile, ESerializationType(uType)), 1) << uType;
+        EXPECT_EQ(pFile->Tell(), iBefore) << uType;
+    }
     m_World.m_Files.CloseFile(pFile);
-    EXPECT_EQ(m_Host.m_Geometries, (std::vector<std::string>{"loaded ", "loaded "}))
-        << "an empty name is never looked up";
+    EXPECT_EQ(m_Host.m_Geometries, std::vector<std::string>(8, "loaded ")) << "an empty name is never looked up";
     geometry.Destroy();
     other.Destroy();
 }
@@ -139,12 +142,12 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
     kwn::CLoadingWorld lw;
     kgl::CSceneHost host;
     host.m_Models = {"Data\\Hero.kif"};
-    CGeometry g[6];
+    CGeometry g[7];
     CMaterial material;
     auto Geometry = [&](int a_i, kgl::SGeometryData a_Data) {
         return kwn::SObject(&g[a_i], [a_Data](IKFile* f) { return kgl::WriteTestGeometry(f, a_Data); });
     };
-    kgl::SGeometryData hero, unnamed, box, tree, early, late;
+    kgl::SGeometryData hero, unnamed, box, tree, early, late, bare;
     hero.m_sName = "Data\\Hero.kif";
     hero.m_pMaterial = &material;
     unnamed.m_iAtomic = 0;
@@ -158,9 +161,12 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
     early.m_iAtomic = 0;
     early.m_pCloneOf = &g[5];  // loaded after it
     late.m_sName = "late";
+    bare.m_sName = "bare";
+    bare.m_iAtomic = 0;
+    bare.m_pCloneOf = &g[2];  // a geometry without atomic
     kwn::SLevelClass geometries(10, 2), materials(12, 175);
-    geometries.m_Level = {Geometry(0, hero), Geometry(1, unnamed), Geometry(2, box),
-                          Geometry(3, tree), Geometry(4, early),   Geometry(5, late)};
+    geometries.m_Level = {Geometry(0, hero), Geometry(1, unnamed), Geometry(2, box), Geometry(3, tree),
+                          Geometry(4, early), Geometry(5, late),   Geometry(6, bare)};
     kgl::SMaterialData materialData;
     materialData.m_pGeometry = &g[0];
     materialData.m_u32Flags = 0x3;
@@ -170,8 +176,8 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
     size_t uLive = LwTestMemory::s_Live.size();
     ASSERT_EQ(lw.m_Loading.ImportKLevel(2), 1);
 
-    CGeometry* ap[6];
-    for (unsigned i = 0; i < 6; ++i)
+    CGeometry* ap[7];
+    for (unsigned i = 0; i < 7; ++i)
     {
         ap[i] = dynamic_cast<CGeometry*>(lw.m_Loading.GetInstance(10, 2, i));
         ASSERT_NE(ap[i], nullptr);
@@ -181,7 +187,8 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
     EXPECT_EQ(host.m_Geometries,
               (std::vector<std::string>{"find Data\\Hero.kif", "loaded Data\\Hero.kif", "loaded ", "find Data\\Box.kif",
                                         "loaded Data\\Box.kif", "find Data\\Tree.kif", "loaded Data\\Tree.kif",
-                                        "find early", "loaded early", "find late", "loaded late"}));
+                                        "find early", "loaded early", "find late", "loaded late", "find bare",
+                                        "loaded bare"}));
     EXPECT_EQ(ap[0]->m_ui32NameId, qCHashId::BuildId(qCTStr<char>("data\\hero.kif"), 0));
     EXPECT_EQ(ap[0]->m_ui32NameId, qCHashId::BuildId(qCTStr<char>("Data\\Hero.kif"), 1));
     EXPECT_NE(ap[0]->m_ui32NameId, 0u);
@@ -199,6 +206,7 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
     EXPECT_EQ(ap[3]->m_pAtomic, nullptr);
     EXPECT_EQ(ap[4]->m_pAtomic, nullptr);
     EXPECT_NE(ap[5]->m_pAtomic, nullptr);
+    EXPECT_EQ(ap[6]->m_pAtomic, nullptr) << "the geometry it clones has no atomic";
 
     // The material: the geometry's first scene-library material, one reference more, its back pointer.
     LpMaterial* pLp = LpGeometryGetMaterial(ap[0]->FindLpGeometry(), 0);
@@ -208,7 +216,7 @@ TEST(CGeometryTest, ALevelsGeometriesReadCloneOrGoWithoutAtomicsAndAreAnnouncedB
 
     host.m_Geometries.clear();
     lw.m_Loading.UnloadKLevel();
-    EXPECT_EQ(host.m_Geometries.size(), 6u);
+    EXPECT_EQ(host.m_Geometries.size(), 7u);
     EXPECT_EQ(host.m_Geometries[0], "unloaded Data\\Hero.kif");
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive) << "atomics and materials released";
 }
@@ -342,6 +350,8 @@ TEST(CGeometryTest, ASharedPerFrameMaterialIsUpdatedOnceARenderFrameThroughRende
     EXPECT_FLOAT_EQ(material.m_apTransformMatrices[0]->pos.x, 0.5f) << "nothing while the time does not run";
     g_ui16ThisRenderFrame = 1;
     a.Destroy();
+    EXPECT_EQ(a.m_pMaterial, nullptr) << "a destroyed geometry forgets its material";
+    EXPECT_EQ(b.m_pMaterial, &material);
     b.Destroy();
     material.Destroy();
 }
