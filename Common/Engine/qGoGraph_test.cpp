@@ -39,7 +39,11 @@ class qCGoTestStateful : public qCGameObject
     static void StaticConstructor(qCMetaClass&) {}
     unsigned int GetClassId() const override { return c_uClassId; }
     qIMetaClass const* GetGoStateType() const override { return m_pStateType; }
-    void SaveGoState(qIGoState& a_roState) const override { static_cast<qCGoTestStateA&>(a_roState).m_iValue = m_iValue; }
+    void SaveGoState(qIGoState& a_roState) const override
+    {
+        static_cast<qCGoTestStateA&>(a_roState).m_iValue = m_iValue;
+        ++m_uSaves;
+    }
     void LoadGoState(qIGoState const& a_roState) override
     {
         m_iValue = static_cast<qCGoTestStateA const&>(a_roState).m_iValue;
@@ -48,6 +52,7 @@ class qCGoTestStateful : public qCGameObject
     qIMetaClass const* m_pStateType = qCTRegisterClass<qCGoTestStateA>::MetaClass();
     int m_iValue = 0;
     unsigned int m_uLoads = 0;
+    mutable unsigned int m_uSaves = 0;
 };
 qIMPLEMENT_CLASS(qCGoTestStateful);
 
@@ -121,6 +126,7 @@ TEST(qCGoStateBuffer, AStateOfAnotherClassIsNeverHandedToTheObject)
     oObject.m_pStateType = qCTRegisterClass<qCGoTestStateB>::MetaClass();
     oBuffer.Save(vpSet);
     oBuffer.Load(vpSet);
+    EXPECT_EQ(oObject.m_uSaves, 0u);
     EXPECT_EQ(oObject.m_uLoads, 0u);
     // A buffer read from a file holds whatever classes the file named.
     oObject.m_pStateType = qCTRegisterClass<qCGoTestStateA>::MetaClass();
@@ -130,7 +136,14 @@ TEST(qCGoStateBuffer, AStateOfAnotherClassIsNeverHandedToTheObject)
     ASSERT_TRUE(qTestLoadText(qTestSaveText(oSaved), oLoaded));
     oLoaded.Load(vpSet);
     oLoaded.Save(vpSet);
+    EXPECT_EQ(oObject.m_uSaves, 0u);
     EXPECT_EQ(oObject.m_uLoads, 0u);
+    // The state of its own class is saved and loaded.
+    oBuffer.Synchronize(vpSet);
+    oBuffer.Save(vpSet);
+    oBuffer.Load(vpSet);
+    EXPECT_EQ(oObject.m_uSaves, 1u);
+    EXPECT_EQ(oObject.m_uLoads, 1u);
 }
 
 TEST(qCGoStateBuffer, StatesAndNullEntriesRoundTrip)
