@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Common/Kernel/qHash.h"
+#include "Common/Resource/qResourceRef.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
@@ -88,18 +89,18 @@ BENCHMARK(BM_Level25kNodesWithGeometries)->Unit(benchmark::kMillisecond);
 // ---- The floor --------------------------------------------------------------------
 // The least a load of this level can do, as plain code over the file's bytes:
 // the file read whole from the page cache in one read; the class table walked
-// for its counts; one array per class, each node with its own frame (as the
-// node's constructor makes it); every block read at a cursor bounded by the
-// block's end offset, each handle turned into an array slot of the kind its
-// field allows; both names kept (one arena a level) and the first hashed; the
-// first atomic read from its chunk and every other one cloned (the scene
-// library's plug-in copy and guard words); after the blocks, each node's
-// lists checked for loops and its geometries' atomics hung on its frame. The
-// unload destroys the atomics and frames and frees the arrays. Nothing the
-// level does not hold is handled (GUIDs, materials, light sets, mode-0
-// classes: the floor refuses them), and no host is told, as the benchmark
-// installs none; the table and the block framing cost per level, not per
-// record.
+// for its counts; one array per class, each object with its class's fields
+// and defaults, each node with its own frame (as the node's constructor makes
+// it); every block read at a cursor bounded by the block's end offset, each
+// handle turned into an array slot of the kind its field allows; both names
+// kept (one arena a level) and the first hashed; the first atomic read from
+// its chunk and every other one cloned (the scene library's plug-in copy and
+// guard words); after the blocks, each node's lists checked for loops and its
+// geometries' atomics hung on its frame. The unload destroys the atomics and
+// frames and frees the arrays. Nothing the level does not hold is handled
+// (GUIDs, materials, light sets, mode-0 classes: the floor refuses them), and
+// no host is asked or told: the benchmark's host does nothing with what it
+// hears. The table and the block framing cost per level, not per record.
 namespace floorload
 {
 constexpr uint32_t c_u32NullHandle = 0xFFFFFFFF;
@@ -108,25 +109,36 @@ constexpr uint32_t c_u32NodeIdent = CNode::c_uIdent;
 constexpr uint32_t c_u32NoAtomic = 1u << 13;  // geometry flags: no atomic-follows byte
 constexpr int c_iNameSize = 1024;
 
+// The fields the classes define, with their defaults; what the file fills
+// is read into them, the rest stays as created.
 struct SGeometry
 {
+    SGeometry* m_pAccumulatorNext = nullptr;
     SGeometry* m_pPriorityParent = nullptr;
+    float m_fSortingCoef = 0.0f;
+    void* m_pLightSet = nullptr;
     uint32_t m_u32Flags = 0;
     SGeometry* m_pNext = nullptr;
+    LpAtomic* m_pAtomic = nullptr;
     uint32_t m_u32Color = 0;
+    void* m_pMaterial = nullptr;
     char const* m_pszName = "";
-    char const* m_pszSecondName = "";
     int16_t m_i16NameLength = 0;
+    char const* m_pszSecondName = "";
     int16_t m_i16SecondNameLength = 0;
     int32_t m_i32Index = -1;
     float m_afMatrix[16] = {};
     uint32_t m_u32NameId = 0;
-    LpAtomic* m_pAtomic = nullptr;
+    qCResourceRef m_ModelRef;  // the host's to fill; the benchmark's host finds none
 };
 
 struct SNode
 {
-    SNode() : m_pFrame(LwFrameCreate()) {}
+    SNode() : m_pFrame(LwFrameCreate())
+    {
+        // A terminated default is all the name needs, not 256 written bytes.
+        std::memcpy(m_szModelName, "NO_KPS", 7);
+    }
     ~SNode()
     {
         if (m_pFrame)
@@ -138,9 +150,13 @@ struct SNode
     SNode& operator=(SNode const&) = delete;
 
     LwFrame* m_pFrame;
+    char m_szModelName[CSGMovable::c_uModelNameSize];
     SNode* m_pParent = nullptr;
     uint32_t m_u32Flags = 0;
     uint8_t m_u8Bone = 255;
+    uint16_t m_u16LastRenderFrame = 0;
+    void* m_pAdditionnalData = nullptr;
+    uint8_t m_u8SyncNeeded = 1;
     SNode* m_pNext = nullptr;
     SNode* m_pFirstChild = nullptr;
     SGeometry* m_pFirstGeometry = nullptr;
