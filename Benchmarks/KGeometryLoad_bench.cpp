@@ -250,14 +250,33 @@ private:
         return Resolve(a_u32Handle, c_u32NodeIdent, m_pNodes, m_u32Nodes, a_rp);
     }
 
-    std::unique_ptr<char[]> m_pBytes;
+    // Memory kept from one load to the next, as a loader that loads level
+    // after level would keep it: the blocks are too big for the heap, and
+    // fresh mappings would cost page faults the loader never pays.
+    struct SBuffer
+    {
+        std::unique_ptr<char[]> m_p;
+        size_t m_uCapacity = 0;
+        char* Get(size_t a_uSize)
+        {
+            if (a_uSize > m_uCapacity)
+            {
+                m_p.reset(new char[a_uSize]);
+                m_uCapacity = a_uSize;
+            }
+            return m_p.get();
+        }
+    };
+
+    SBuffer m_File;
+    char* m_pBytes = nullptr;
     size_t m_uSize = 0;
     std::vector<SEntry> m_Entries;
     SGeometry* m_pGeometries = nullptr;
     uint32_t m_u32Geometries = 0;
     SNode* m_pNodes = nullptr;
     uint32_t m_u32Nodes = 0;
-    std::unique_ptr<char[]> m_pNames;  // every name of the level, each zero-terminated
+    SBuffer m_Names;  // every name of the level, each zero-terminated
     char* m_pNameEnd = nullptr;
 };
 
@@ -274,8 +293,8 @@ bool CLevel::ReadFile(char const* a_szPath)
     if (bRead)
     {
         m_uSize = size_t(lSize);
-        m_pBytes.reset(new char[m_uSize]);
-        bRead = std::fread(m_pBytes.get(), 1, m_uSize, pFile) == m_uSize;
+        m_pBytes = m_File.Get(m_uSize);
+        bRead = std::fread(m_pBytes, 1, m_uSize, pFile) == m_uSize;
     }
     std::fclose(pFile);
     return bRead;
@@ -434,12 +453,12 @@ bool CLevel::ReadBlocks(SCursor& a_rAt)
             for (uint32_t i = 0; i < entry.m_u32Level; ++i)
             {
                 uint32_t u32ObjectEnd = 0;
-                if (!a_rAt.Read(u32ObjectEnd) || u32ObjectEnd < size_t(a_rAt.m_p - m_pBytes.get()) ||
+                if (!a_rAt.Read(u32ObjectEnd) || u32ObjectEnd < size_t(a_rAt.m_p - m_pBytes) ||
                     u32ObjectEnd > m_uSize)
                 {
                     return false;
                 }
-                SCursor block = {a_rAt.m_p, m_pBytes.get() + u32ObjectEnd};
+                SCursor block = {a_rAt.m_p, m_pBytes + u32ObjectEnd};
                 bool const bRead = entry.m_u32Ident == c_u32GeometryIdent
                                        ? ReadGeometry(block, m_pGeometries[u16First + i])
                                        : ReadNode(block, m_pNodes[u16First + i]);
@@ -508,7 +527,7 @@ bool CLevel::Load(char const* a_szPath)
     {
         return false;
     }
-    SCursor at = {m_pBytes.get(), m_pBytes.get() + m_uSize};
+    SCursor at = {m_pBytes, m_pBytes + m_uSize};
     if (!ReadTable(at))
     {
         return false;
@@ -527,8 +546,7 @@ bool CLevel::Load(char const* a_szPath)
         }
     }
     // A name takes at most its stored bytes and a terminator.
-    m_pNames.reset(new char[m_uSize + 2 * size_t(m_u32Geometries)]);
-    m_pNameEnd = m_pNames.get();
+    m_pNameEnd = m_Names.Get(m_uSize + 2 * size_t(m_u32Geometries));
     if (!ReadBlocks(at))
     {
         return false;
@@ -557,8 +575,8 @@ void CLevel::Unload()
     m_pGeometries = nullptr;
     m_pNodes = nullptr;
     m_u32Geometries = m_u32Nodes = 0;
-    m_pNames.reset();
-    m_pBytes.reset();
+    m_pBytes = m_pNameEnd = nullptr;
+    m_uSize = 0;
 }
 }  // namespace floorload
 
