@@ -1,17 +1,26 @@
 // Loading a level of 25k nodes each carrying a geometry (50k records) (every geometry
 // cloning the first one's atomic, read from the file's "ZQB:" stream), beside
-// a memcpy of the same bytes.
+// a memcpy of the same bytes and beside the floor: the same file loaded by the
+// least plain code that still does what every record asks for.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "Common/Kernel/qHash.h"
+#include "Common/Resource/qResourceRef.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/plcore/LwStream.h"
+#include "SceneLib/world/LpClump.h"
 
 namespace
 {
@@ -23,6 +32,7 @@ struct SGeometryLoadFixture
     std::unique_ptr<CNode[]> m_pNodes{new CNode[c_iNodes]};
     std::unique_ptr<CGeometry[]> m_pGeometries{new CGeometry[c_iNodes]};
     std::vector<char> m_Bytes;
+    std::string m_sPath;
 
     SGeometryLoadFixture()
     {
@@ -49,7 +59,8 @@ struct SGeometryLoadFixture
             geometries.m_Level.push_back({pGeometry, [data](IKFile* f) { return kgl::WriteTestGeometry(f, data); }});
         }
         m_W.Put("LVL001\\LVL01.KWN", kwn::CLevelWriter({geometries, nodes}).Level());
-        std::ifstream file(m_W.m_Disk.Path("LVL001/LVL01.KWN"), std::ios::binary);
+        m_sPath = m_W.m_Disk.Path("LVL001/LVL01.KWN");
+        std::ifstream file(m_sPath, std::ios::binary);
         m_Bytes.assign(std::istreambuf_iterator<char>(file), {});
     }
 };
@@ -74,6 +85,530 @@ void BM_Level25kNodesWithGeometries(benchmark::State& a_State)
     a_State.counters["bytes"] = double(GeometryLoadFixture().m_Bytes.size());
 }
 BENCHMARK(BM_Level25kNodesWithGeometries)->Unit(benchmark::kMillisecond);
+
+// ---- The floor --------------------------------------------------------------------
+// The least a load of this level can do, as plain code over the file's bytes:
+// the file read whole from the page cache in one read; the class table walked
+// for its counts; one array per class, each object with its class's fields
+// and defaults, each node with its own frame (as the node's constructor makes
+// it); every block read at a cursor bounded by the block's end offset, each
+// handle turned into an array slot of the kind its field allows; both names
+// kept (one arena a level) and the first hashed; the first atomic read from
+// its chunk and every other one cloned (the scene library's plug-in copy and
+// guard words); after the blocks, each node's lists checked for loops and its
+// geometries' atomics hung on its frame. The unload destroys the atomics and
+// frames and frees the arrays. Nothing the level does not hold is handled
+// (GUIDs, materials, light sets, mode-0 classes: the floor refuses them), and
+// no host is asked or told: the benchmark's host does nothing with what it
+// hears. The table and the block framing cost per level, not per record.
+namespace floorload
+{
+constexpr uint32_t c_u32NullHandle = 0xFFFFFFFF;
+constexpr uint32_t c_u32GeometryIdent = CGeometry::c_uIdent;
+constexpr uint32_t c_u32NodeIdent = CNode::c_uIdent;
+constexpr uint32_t c_u32NoAtomic = 1u << 13;  // geometry flags: no atomic-follows byte
+constexpr int c_iNameSize = 1024;
+
+// The fields the classes define, with their defaults; what the file fills
+// is read into them, the rest stays as created.
+struct SGeometry
+{
+    SGeometry* m_pAccumulatorNext = nullptr;
+    SGeometry* m_pPriorityParent = nullptr;
+    float m_fSortingCoef = 0.0f;
+    void* m_pLightSet = nullptr;
+    uint32_t m_u32Flags = 0;
+    SGeometry* m_pNext = nullptr;
+    LpAtomic* m_pAtomic = nullptr;
+    uint32_t m_u32Color = 0;
+    void* m_pMaterial = nullptr;
+    char const* m_pszName = "";
+    int16_t m_i16NameLength = 0;
+    char const* m_pszSecondName = "";
+    int16_t m_i16SecondNameLength = 0;
+    int32_t m_i32Index = -1;
+    float m_afMatrix[16] = {};
+    uint32_t m_u32NameId = 0;
+    qCResourceRef m_ModelRef;  // the host's to fill; the benchmark's host finds none
+};
+
+struct SNode
+{
+    SNode() : m_pFrame(LwFrameCreate())
+    {
+        // A terminated default is all the name needs, not 256 written bytes.
+        std::memcpy(m_szModelName, "NO_KPS", 7);
+    }
+    ~SNode()
+    {
+        if (m_pFrame)
+        {
+            LwFrameDestroy(m_pFrame);
+        }
+    }
+    SNode(SNode const&) = delete;
+    SNode& operator=(SNode const&) = delete;
+
+    LwFrame* m_pFrame;
+    char m_szModelName[CSGMovable::c_uModelNameSize];
+    SNode* m_pParent = nullptr;
+    uint32_t m_u32Flags = 0;
+    uint8_t m_u8Bone = 255;
+    uint16_t m_u16LastRenderFrame = 0;
+    void* m_pAdditionnalData = nullptr;
+    uint8_t m_u8SyncNeeded = 1;
+    SNode* m_pNext = nullptr;
+    SNode* m_pFirstChild = nullptr;
+    SGeometry* m_pFirstGeometry = nullptr;
+};
+
+// Reads that never pass the end they were given.
+struct SCursor
+{
+    char const* m_p;
+    char const* m_pEnd;
+
+    bool Read(void* a_pOut, size_t a_uSize)
+    {
+        if (size_t(m_pEnd - m_p) < a_uSize)
+        {
+            return false;
+        }
+        std::memcpy(a_pOut, m_p, a_uSize);
+        m_p += a_uSize;
+        return true;
+    }
+    template <class T>
+    bool Read(T& a_rOut)
+    {
+        return Read(&a_rOut, sizeof a_rOut);
+    }
+};
+
+template <class T>
+bool ListLoops(T* a_pHead)
+{
+    for (T *pSlow = a_pHead, *pFast = a_pHead; pFast && (pFast = pFast->m_pNext) != nullptr;)
+    {
+        pFast = pFast->m_pNext;
+        pSlow = pSlow->m_pNext;
+        if (pFast && pFast == pSlow)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+class CLevel
+{
+public:
+    ~CLevel() { Unload(); }
+    bool Load(char const* a_szPath);
+    void Unload();
+    uint32_t GeometryCount() const { return m_u32Geometries; }
+    SGeometry const& Geometry(uint32_t a_u32Index) const { return m_pGeometries[a_u32Index]; }
+    SNode const& Node(uint32_t a_u32Index) const { return m_pNodes[a_u32Index]; }
+
+private:
+    struct SEntry
+    {
+        uint32_t m_u32Ident, m_u32Create, m_u32Level;
+    };
+
+    bool ReadFile(char const* a_szPath);
+    bool ReadTable(SCursor& a_rAt);
+    bool ReadBlocks(SCursor& a_rAt);
+    bool ReadGeometry(SCursor a_At, SGeometry& a_rGeometry);
+    bool ReadNode(SCursor a_At, SNode& a_rNode);
+    bool ReadName(SCursor& a_rAt, char const*& a_rpsz, int16_t& a_ri16Length);
+    bool PostLoadNode(SNode& a_rNode);
+
+    // A handle of the class a_u32Ident (or null) into that class's array.
+    template <class T>
+    static bool Resolve(uint32_t a_u32Handle, uint32_t a_u32Ident, T* a_pArray, uint32_t a_u32Count, T*& a_rp)
+    {
+        a_rp = nullptr;
+        if (a_u32Handle == c_u32NullHandle)
+        {
+            return true;
+        }
+        uint32_t const u32Index = a_u32Handle >> 17;
+        if ((a_u32Handle & 0x1FFFF) != a_u32Ident || u32Index >= a_u32Count)
+        {
+            return false;
+        }
+        a_rp = &a_pArray[u32Index];
+        return true;
+    }
+    bool Geometry(uint32_t a_u32Handle, SGeometry*& a_rp) const
+    {
+        return Resolve(a_u32Handle, c_u32GeometryIdent, m_pGeometries, m_u32Geometries, a_rp);
+    }
+    bool Node(uint32_t a_u32Handle, SNode*& a_rp) const
+    {
+        return Resolve(a_u32Handle, c_u32NodeIdent, m_pNodes, m_u32Nodes, a_rp);
+    }
+
+    // Memory kept from one load to the next, as a loader that loads level
+    // after level would keep it: the blocks are too big for the heap, and
+    // fresh mappings would cost page faults the loader never pays.
+    struct SBuffer
+    {
+        std::unique_ptr<char[]> m_p;
+        size_t m_uCapacity = 0;
+        char* Get(size_t a_uSize)
+        {
+            if (a_uSize > m_uCapacity)
+            {
+                m_p.reset(new char[a_uSize]);
+                m_uCapacity = a_uSize;
+            }
+            return m_p.get();
+        }
+    };
+
+    SBuffer m_File;
+    char* m_pBytes = nullptr;
+    size_t m_uSize = 0;
+    std::vector<SEntry> m_Entries;
+    SGeometry* m_pGeometries = nullptr;
+    uint32_t m_u32Geometries = 0;
+    SNode* m_pNodes = nullptr;
+    uint32_t m_u32Nodes = 0;
+    SBuffer m_Names;  // every name of the level, each zero-terminated
+    char* m_pNameEnd = nullptr;
+};
+
+bool CLevel::ReadFile(char const* a_szPath)
+{
+    std::FILE* pFile = std::fopen(a_szPath, "rb");
+    if (!pFile)
+    {
+        return false;
+    }
+    std::setvbuf(pFile, nullptr, _IONBF, 0);  // straight into our buffer
+    long lSize = std::fseek(pFile, 0, SEEK_END) == 0 ? std::ftell(pFile) : -1;
+    bool bRead = lSize > 0 && std::fseek(pFile, 0, SEEK_SET) == 0;
+    if (bRead)
+    {
+        m_uSize = size_t(lSize);
+        m_pBytes = m_File.Get(m_uSize);
+        bRead = std::fread(m_pBytes, 1, m_uSize, pFile) == m_uSize;
+    }
+    std::fclose(pFile);
+    return bRead;
+}
+
+bool CLevel::ReadTable(SCursor& a_rAt)
+{
+    uint32_t u32Skipped = 0, u32Entries = 0;
+    uint8_t u8HeaderByte = 0, au8Guid[16];
+    if (!a_rAt.Read(u32Skipped) || !a_rAt.Read(u8HeaderByte) || !a_rAt.Read(au8Guid) || !a_rAt.Read(u32Entries))
+    {
+        return false;
+    }
+    m_Entries.clear();
+    for (uint32_t u32Type = 0; u32Type < 15; ++u32Type)
+    {
+        uint16_t u16Count = 0;
+        if (!a_rAt.Read(u16Count))
+        {
+            return false;
+        }
+        for (uint32_t u32Id = 0; u32Id < u16Count; ++u32Id)
+        {
+            uint16_t au16Counts[3];
+            uint8_t u8ByGuid = 0, u8Mode = 0;
+            if (!a_rAt.Read(au16Counts) || !a_rAt.Read(u8ByGuid) || !a_rAt.Read(u8Mode))
+            {
+                return false;
+            }
+            uint32_t const u32Ident = KMakeIdent(u32Type, u32Id);
+            uint32_t const A = au16Counts[0], B = au16Counts[1], C = au16Counts[2];
+            if ((A | B | C) == 0)
+            {
+                continue;
+            }
+            bool const bKnown = u32Ident == c_u32GeometryIdent || u32Ident == c_u32NodeIdent;
+            if (!bKnown || u8Mode == 0 || u8ByGuid || C != 0 || B > A)
+            {
+                return false;
+            }
+            m_Entries.push_back({u32Ident, A, B});
+        }
+    }
+    uint32_t au32Ignored[2];
+    return a_rAt.Read(au32Ignored);
+}
+
+bool CLevel::ReadName(SCursor& a_rAt, char const*& a_rpsz, int16_t& a_ri16Length)
+{
+    int16_t i16Stored = 0;
+    if (!a_rAt.Read(i16Stored))
+    {
+        return false;
+    }
+    size_t const uStored = i16Stored > 0 ? size_t(i16Stored) : 0;
+    size_t const uKept = uStored < c_iNameSize ? uStored : c_iNameSize - 1;
+    if (size_t(a_rAt.m_pEnd - a_rAt.m_p) < uStored)
+    {
+        return false;
+    }
+    std::memcpy(m_pNameEnd, a_rAt.m_p, uKept);
+    m_pNameEnd[uKept] = '\0';
+    a_rpsz = m_pNameEnd;
+    a_ri16Length = int16_t(uStored);
+    m_pNameEnd += uKept + 1;
+    a_rAt.m_p += uStored;
+    return true;
+}
+
+bool CLevel::ReadGeometry(SCursor a_At, SGeometry& a_rGeometry)
+{
+    uint32_t u32Priority, u32LightSet, u32Next, u32Material;
+    if (!a_At.Read(u32Priority) || !a_At.Read(u32LightSet) || !a_At.Read(a_rGeometry.m_u32Flags) ||
+        !a_At.Read(u32Next) || !a_At.Read(u32Material) || !a_At.Read(a_rGeometry.m_u32Color) ||
+        !Geometry(u32Priority, a_rGeometry.m_pPriorityParent) || u32LightSet != c_u32NullHandle ||
+        !Geometry(u32Next, a_rGeometry.m_pNext) || u32Material != c_u32NullHandle ||
+        !ReadName(a_At, a_rGeometry.m_pszName, a_rGeometry.m_i16NameLength) ||
+        !ReadName(a_At, a_rGeometry.m_pszSecondName, a_rGeometry.m_i16SecondNameLength) ||
+        !a_At.Read(a_rGeometry.m_i32Index) || !a_At.Read(a_rGeometry.m_afMatrix))
+    {
+        return false;
+    }
+    a_rGeometry.m_u32NameId = qCHashId::BuildId(qCTStr<char>(a_rGeometry.m_pszName), qCHashId::c_uLowerCase);
+    uint8_t u8Follows = 0;
+    if ((a_rGeometry.m_u32Flags & c_u32NoAtomic) || !a_At.Read(u8Follows))
+    {
+        return (a_rGeometry.m_u32Flags & c_u32NoAtomic) != 0;
+    }
+    if (u8Follows)
+    {
+        LwMemory memory = {reinterpret_cast<LwUInt8*>(const_cast<char*>(a_At.m_p)), LwUInt32(a_At.m_pEnd - a_At.m_p)};
+        LwStream* pStream = LwStreamOpen(lwSTREAMMEMORY, lwSTREAMREAD, &memory);
+        if (!pStream)
+        {
+            return false;
+        }
+        if (LwStreamFindChunk(pStream, lpID_ATOMIC, nullptr, nullptr))
+        {
+            a_rGeometry.m_pAtomic = LpAtomicStreamRead(pStream);
+        }
+        LwStreamClose(pStream, &memory);
+        return a_rGeometry.m_pAtomic != nullptr;
+    }
+    uint32_t u32Source = 0;
+    SGeometry* pSource = nullptr;
+    if (!a_At.Read(u32Source) || !Geometry(u32Source, pSource))
+    {
+        return false;
+    }
+    if (pSource && pSource != &a_rGeometry && pSource->m_pAtomic)
+    {
+        a_rGeometry.m_pAtomic = LpAtomicClone(pSource->m_pAtomic);
+        return a_rGeometry.m_pAtomic != nullptr;
+    }
+    return true;
+}
+
+bool CLevel::ReadNode(SCursor a_At, SNode& a_rNode)
+{
+    uint32_t u32Parent, u32Next, u32FirstChild, u32FirstGeometry;
+    if (!a_rNode.m_pFrame || !a_At.Read(&a_rNode.m_pFrame->localMatrix, sizeof(LwMatrix)))
+    {
+        return false;
+    }
+    a_rNode.m_pFrame->object.internalFlags |= frameSubtreeWorldDirty;
+    return a_At.Read(u32Parent) && a_At.Read(a_rNode.m_u32Flags) && a_At.Read(a_rNode.m_u8Bone) &&
+           a_At.Read(u32Next) && a_At.Read(u32FirstChild) && a_At.Read(u32FirstGeometry) &&
+           Node(u32Parent, a_rNode.m_pParent) && Node(u32Next, a_rNode.m_pNext) &&
+           Node(u32FirstChild, a_rNode.m_pFirstChild) && Geometry(u32FirstGeometry, a_rNode.m_pFirstGeometry);
+}
+
+bool CLevel::ReadBlocks(SCursor& a_rAt)
+{
+    static constexpr uint32_t c_au32Order[15] = {9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+    for (uint32_t u32Type : c_au32Order)
+    {
+        uint16_t u16Classes = 0;
+        uint32_t u32BlockEnd = 0;
+        if (!a_rAt.Read(u16Classes) || !a_rAt.Read(u32BlockEnd))
+        {
+            return false;
+        }
+        for (SEntry const& entry : m_Entries)
+        {
+            if (KIdentType(entry.m_u32Ident) != u32Type || entry.m_u32Level == 0)
+            {
+                continue;
+            }
+            uint32_t u32End = 0;
+            uint16_t u16GuidObjects = 0, u16First = 0;
+            if (!a_rAt.Read(u32End) || !a_rAt.Read(u16GuidObjects) || !a_rAt.Read(u16First) || u16GuidObjects != 0 ||
+                u16First + entry.m_u32Level > entry.m_u32Create)
+            {
+                return false;
+            }
+            for (uint32_t i = 0; i < entry.m_u32Level; ++i)
+            {
+                uint32_t u32ObjectEnd = 0;
+                if (!a_rAt.Read(u32ObjectEnd) || u32ObjectEnd < size_t(a_rAt.m_p - m_pBytes) ||
+                    u32ObjectEnd > m_uSize)
+                {
+                    return false;
+                }
+                SCursor block = {a_rAt.m_p, m_pBytes + u32ObjectEnd};
+                bool const bRead = entry.m_u32Ident == c_u32GeometryIdent
+                                       ? ReadGeometry(block, m_pGeometries[u16First + i])
+                                       : ReadNode(block, m_pNodes[u16First + i]);
+                if (!bRead)
+                {
+                    return false;
+                }
+                a_rAt.m_p = block.m_pEnd;
+            }
+        }
+    }
+    return true;
+}
+
+bool CLevel::PostLoadNode(SNode& a_rNode)
+{
+    if (ListLoops(a_rNode.m_pFirstGeometry) || ListLoops(a_rNode.m_pFirstChild))
+    {
+        return false;
+    }
+    for (SNode* pChild = a_rNode.m_pFirstChild; pChild; pChild = pChild->m_pNext)
+    {
+        if (pChild->m_pParent != &a_rNode)
+        {
+            return false;
+        }
+    }
+    if (a_rNode.m_pParent)
+    {
+        uint32_t u32Depth = 0;
+        for (SNode const* pUp = a_rNode.m_pParent; pUp; pUp = pUp->m_pParent)
+        {
+            if (++u32Depth > CSGLeaf::c_u32MaxDepth)
+            {
+                return false;
+            }
+        }
+        if (a_rNode.m_u8Bone == 255 && !LwFrameAddChildNoUpdate(a_rNode.m_pParent->m_pFrame, a_rNode.m_pFrame))
+        {
+            return false;
+        }
+    }
+    for (SGeometry* pGeometry = a_rNode.m_pFirstGeometry; pGeometry; pGeometry = pGeometry->m_pNext)
+    {
+        if (pGeometry->m_pAtomic)
+        {
+            LpAtomicSetFrame(pGeometry->m_pAtomic, a_rNode.m_pFrame);
+            pGeometry->m_pAtomic->object.object.internalFlags |= AtomicWorldSphereDirty;
+        }
+    }
+    if (a_rNode.m_pFirstGeometry)
+    {
+        LwV3d& vPosition = a_rNode.m_pFrame->localMatrix.pos;
+        for (float* pf : {&vPosition.x, &vPosition.y, &vPosition.z})
+        {
+            *pf = std::isfinite(*pf) ? *pf : 0.0f;
+        }
+    }
+    return true;
+}
+
+bool CLevel::Load(char const* a_szPath)
+{
+    Unload();
+    if (!ReadFile(a_szPath))
+    {
+        return false;
+    }
+    SCursor at = {m_pBytes, m_pBytes + m_uSize};
+    if (!ReadTable(at))
+    {
+        return false;
+    }
+    for (SEntry const& entry : m_Entries)
+    {
+        if (entry.m_u32Ident == c_u32GeometryIdent)
+        {
+            m_pGeometries = new SGeometry[entry.m_u32Create];
+            m_u32Geometries = entry.m_u32Create;
+        }
+        else
+        {
+            m_pNodes = new SNode[entry.m_u32Create];
+            m_u32Nodes = entry.m_u32Create;
+        }
+    }
+    // A name takes at most its stored bytes and a terminator.
+    m_pNameEnd = m_Names.Get(m_uSize + 2 * size_t(m_u32Geometries));
+    if (!ReadBlocks(at))
+    {
+        return false;
+    }
+    for (uint32_t i = 0; i < m_u32Nodes; ++i)
+    {
+        if (!PostLoadNode(m_pNodes[i]))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CLevel::Unload()
+{
+    for (uint32_t i = 0; i < m_u32Geometries; ++i)
+    {
+        if (m_pGeometries[i].m_pAtomic)
+        {
+            LpAtomicDestroy(m_pGeometries[i].m_pAtomic);
+        }
+    }
+    delete[] m_pGeometries;
+    delete[] m_pNodes;
+    m_pGeometries = nullptr;
+    m_pNodes = nullptr;
+    m_u32Geometries = m_u32Nodes = 0;
+    m_pBytes = m_pNameEnd = nullptr;
+    m_uSize = 0;
+}
+}  // namespace floorload
+
+void BM_Floor_Level25kNodesWithGeometries(benchmark::State& a_State)
+{
+    SGeometryLoadFixture& fixture = GeometryLoadFixture();
+    floorload::CLevel level;
+    for (auto _ : a_State)
+    {
+        if (!level.Load(fixture.m_sPath.c_str()))
+        {
+            a_State.SkipWithError("the floor does not load the level");
+            break;
+        }
+        level.Unload();
+    }
+    // The floor built what the loader builds: every geometry cloned, hung on
+    // its node's frame, with its name's id.
+    bool bSame = level.Load(fixture.m_sPath.c_str()) && level.GeometryCount() == c_iNodes;
+    uint32_t const u32NameId = qCHashId::BuildId(qCTStr<char>("Data\\Props\\Crate.kif"), qCHashId::c_uLowerCase);
+    for (int i = 0; bSame && i < c_iNodes; ++i)
+    {
+        floorload::SGeometry const& rGeometry = level.Geometry(uint32_t(i));
+        bSame = rGeometry.m_pAtomic && LpAtomicGetFrame(rGeometry.m_pAtomic) == level.Node(uint32_t(i)).m_pFrame &&
+                rGeometry.m_u32NameId == u32NameId;
+    }
+    if (!bSame)
+    {
+        a_State.SkipWithError("the floor's level differs from the loader's");
+    }
+}
+BENCHMARK(BM_Floor_Level25kNodesWithGeometries)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy_Level25kNodesWithGeometries(benchmark::State& a_State)
 {

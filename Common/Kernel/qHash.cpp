@@ -67,31 +67,67 @@ bool qCChecksumBuildTable::ms_bInitDone = false;
 
 namespace
 {
-// The register after the bytes, by the tables.
+// A-Z become a-z in the eight bytes of a word at once; every other byte,
+// those of 0x80 and up included, stays as it is.
+inline unsigned long long _qLowerAZ8(unsigned long long w)
+{
+    constexpr unsigned long long c_uOnes = 0x0101010101010101ull;
+    const unsigned long long uLow7 = w & (0x7F * c_uOnes);
+    const unsigned long long uFromA = uLow7 + (0x80 - 'A') * c_uOnes;      // top bit: at least 'A'
+    const unsigned long long uPastZ = uLow7 + (0x80 - 'Z' - 1) * c_uOnes;  // top bit: past 'Z'
+    return w | ((uFromA & ~uPastZ & ~w & (0x80 * c_uOnes)) >> 2);
+}
+
+// The four bytes of a 32-bit value at the even bytes of a 64-bit word.
+inline unsigned long long _qSpreadBytes(unsigned int a_u)
+{
+    unsigned long long w = a_u;
+    w = (w | (w << 16)) & 0x0000FFFF0000FFFFull;
+    return (w | (w << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// The register after the bytes, by the tables; with t_bLowerAZ, after the
+// bytes as _qLowerAZ8 lowers them, taken as they are read.
+template <bool t_bLowerAZ = false>
 unsigned int _qCrc32Register(const unsigned char* a_pData, unsigned long long a_uSize, unsigned int r)
 {
     const auto& t = c_oCrc32Tables.m_a;
+    const auto Word = [](const unsigned char* a_p) { return t_bLowerAZ ? _qLowerAZ8(_qLoad64(a_p)) : _qLoad64(a_p); };
     if constexpr (c_bLittleEndian)
     {
         while (a_uSize >= 16)
         {
-            const unsigned long long w0 = _qLoad64(a_pData) ^ r;
-            const unsigned long long w1 = _qLoad64(a_pData + 8);
+            const unsigned long long w0 = Word(a_pData) ^ r;
+            const unsigned long long w1 = Word(a_pData + 8);
             r = _qSlice8<8>(t, w0) ^ _qSlice8<0>(t, w1);
             a_pData += 16;
             a_uSize -= 16;
         }
-        // Short texts (names) mostly end here: one eight-byte step.
+        // Short texts (names) mostly end here: one eight-byte step, then
+        // one of four.
         if (a_uSize >= 8)
         {
-            const unsigned long long w = _qLoad64(a_pData) ^ r;
+            const unsigned long long w = Word(a_pData) ^ r;
             r = _qSlice8<0>(t, w);
             a_pData += 8;
             a_uSize -= 8;
         }
+        if (a_uSize >= 4)
+        {
+            unsigned int u;
+            std::memcpy(&u, a_pData, 4);
+            const unsigned int w = (t_bLowerAZ ? (unsigned int)_qLowerAZ8(u) : u) ^ r;
+            r = t[3][w & 0xFF] ^ t[2][(w >> 8) & 0xFF] ^ t[1][(w >> 16) & 0xFF] ^ t[0][w >> 24];
+            a_pData += 4;
+            a_uSize -= 4;
+        }
     }
     while (a_uSize--)
-        r = t[0][(r ^ *a_pData++) & 0xFF] ^ (r >> 8);
+    {
+        const unsigned char c = t_bLowerAZ ? (unsigned char)_qLowerAZ8(*a_pData) : *a_pData;
+        r = t[0][(r ^ c) & 0xFF] ^ (r >> 8);
+        ++a_pData;
+    }
     return r;
 }
 
@@ -247,13 +283,12 @@ void qCChecksumBuildTable::BuildIfNeeded()
 
 unsigned int _qAddCrc32(unsigned int a_uA, unsigned int a_uB)
 {
-    const unsigned char au8Bytes[8] = {
-        (unsigned char)a_uA,         (unsigned char)a_uB,         (unsigned char)(a_uA >> 8),
-        (unsigned char)(a_uB >> 8),  (unsigned char)(a_uA >> 16), (unsigned char)(a_uB >> 16),
-        (unsigned char)(a_uA >> 24), (unsigned char)(a_uB >> 24)};
-    // The constant table equals the built one, and does not depend on a
-    // Clear having run first.
-    return qCrc32(au8Bytes, 8, 0);
+    // The CRC-32 of a0 b0 a1 b1 a2 b2 a3 b3: one eight-byte table step on the
+    // interleaved word, by the constant table (no Clear needs to run first).
+    unsigned long long w = _qSpreadBytes(a_uA) | (_qSpreadBytes(a_uB) << 8);
+    if constexpr (!c_bLittleEndian)
+        w = __builtin_bswap64(w);
+    return ~_qCrc32Register(reinterpret_cast<const unsigned char*>(&w), 8, 0xFFFFFFFFu);
 }
 
 void qCChecksumBuilder::Clear()
@@ -293,17 +328,31 @@ unsigned int qCHashId::BuildId(const qCTStr<char>& a_sName, unsigned int a_uFlag
         oBuilder.AddString(a_sName);
         return oBuilder.m_uCrc;
     }
-    // Lowered piece by piece through a small buffer, so a name of any length
-    // is lowered whole. Only A-Z change: ids must not depend on the locale.
+    // Only A-Z change: ids must not depend on the locale. Names short of the
+    // folded CRC's reach, nearly all, are lowered as they are hashed.
+    const unsigned char* pName = reinterpret_cast<const unsigned char*>(a_sName.m_sz);
+    if (uLength < 64)
+        return oBuilder.AddUInt(~_qCrc32Register<true>(pName, uLength, 0xFFFFFFFFu));
+    // Longer ones piece by piece through a small buffer, so a name of any
+    // length is lowered whole.
     unsigned char au8Lowered[256];
+    static_assert(sizeof(au8Lowered) % 8 == 0, "whole words are written");
     unsigned int uCrc = 0;
     for (unsigned int uDone = 0; uDone < uLength;)
     {
         const unsigned int uCount = uLength - uDone < sizeof(au8Lowered) ? uLength - uDone : sizeof(au8Lowered);
-        for (unsigned int i = 0; i < uCount; ++i)
+        for (unsigned int i = 0; i < uCount; i += 8)
         {
-            const unsigned char c = (unsigned char)a_sName.m_sz[uDone + i];
-            au8Lowered[i] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : c;
+            // A short last step reads only the name's bytes; the whole word
+            // goes to the buffer, which has room, and what lies past the name
+            // is not hashed.
+            unsigned long long w = 0;
+            if (uCount - i >= 8)
+                std::memcpy(&w, pName + uDone + i, 8);
+            else
+                std::memcpy(&w, pName + uDone + i, uCount - i);
+            w = _qLowerAZ8(w);
+            std::memcpy(au8Lowered + i, &w, 8);
         }
         uCrc = qCrc32(au8Lowered, uCount, uCrc);
         uDone += uCount;

@@ -121,6 +121,16 @@ TEST(qCChecksumBuilder, MixesValuesAsInterleavedBytes)
     // _qAddCrc32(a, b) is the CRC-32 of a0 b0 a1 b1 a2 b2 a3 b3.
     const unsigned char au8[8] = {0x78, 0x01, 0x56, 0x02, 0x34, 0x03, 0x12, 0x04};
     EXPECT_EQ(_qAddCrc32(0x12345678u, 0x04030201u), qCrc32(au8, 8, 0));
+    std::mt19937 oRandom(7);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const unsigned int a = oRandom(), b = i < 4 ? 0xFFFFFFFFu * (i & 1) : oRandom();
+        const unsigned char au8Mixed[8] = {(unsigned char)a,         (unsigned char)b,
+                                           (unsigned char)(a >> 8),  (unsigned char)(b >> 8),
+                                           (unsigned char)(a >> 16), (unsigned char)(b >> 16),
+                                           (unsigned char)(a >> 24), (unsigned char)(b >> 24)};
+        ASSERT_EQ(_qAddCrc32(a, b), qCrc32(au8Mixed, 8, 0)) << a << " " << b;
+    }
 
     qCChecksumBuilder oBuilder;
     oBuilder.Clear();
@@ -192,6 +202,33 @@ TEST(qCHashId, LongNamesAreLoweredWhole)
     // Bytes outside A-Z are left alone.
     EXPECT_EQ(qCHashId::BuildId(qCTStr<char>("\xC3\x89T\xC3\x89"), qCHashId::c_uLowerCase),
               qCHashId::BuildId(qCTStr<char>("\xC3\x89t\xC3\x89"), 0));
+}
+
+// Every byte value at every place of names of 1 to 20 bytes (the places of
+// whole and short steps) and of names about 64 bytes long (where short names
+// end), beside neighbours on both sides of the A-Z boundaries: lowering
+// changes A-Z and nothing else.
+TEST(qCHashId, LoweringChangesOnlyAToZAtEveryPlace)
+{
+    const char c_acNeighbours[] = {'@', 'A', 'Z', '[', '`', 'a', 'z', '{', '\xC1', '\xDA', '\x00', '\xFF'};
+    std::vector<unsigned int> aLengths = {63, 64, 71};
+    for (unsigned int uLength = 1; uLength <= 20; ++uLength)
+        aLengths.push_back(uLength);
+    for (unsigned int uLength : aLengths)
+        for (unsigned int uPlace = 0; uPlace < uLength; ++uPlace)
+            for (unsigned int uByte = 0; uByte < 256; ++uByte)
+            {
+                std::string sName(uLength, ' ');
+                for (unsigned int k = 0; k < uLength; ++k)
+                    sName[k] = c_acNeighbours[(k + uByte) % sizeof(c_acNeighbours)];
+                sName[uPlace] = (char)uByte;
+                std::string sLowered = sName;
+                for (char& c : sLowered)
+                    c = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+                ASSERT_EQ(qCHashId::BuildId(qCTStr<char>(sName.data(), uLength), qCHashId::c_uLowerCase),
+                          qCHashId::BuildId(qCTStr<char>(sLowered.data(), uLength), 0))
+                    << uLength << " " << uPlace << " " << uByte;
+            }
 }
 
 TEST(qCHashId, LiteralsAreSharedAndSettersKeepNameAndId)

@@ -48,6 +48,13 @@ bool KReferencesFit(IKFile* a_pFile, uint64_t a_u64Count)
 
 bool KReadReference(IKFile* a_pFile, IKSerializable*& a_pObject)
 {
+    // One handle, the commonest read of a load: the interface's own read
+    // already fails when the file ends before its 4 bytes.
+    if (IKLoadingInterfaces* pLoading = a_pFile->m_pLoadingInterface)
+    {
+        a_pObject = nullptr;
+        return pLoading->ReadHandle(a_pFile, a_pObject) != 0;
+    }
     return KReadReferences(a_pFile, &a_pObject, 1);
 }
 

@@ -725,15 +725,6 @@ void CKLoadingManager::ReleaseLevel()
     m_u32EntryCount = 0;
 }
 
-CKIDBundleLoad* CKLoadingManager::FindEntry(unsigned a_uType, unsigned a_uId) const
-{
-    if (!m_pTypeBundles || a_uType >= 15 || a_uId >= m_pTypeBundles[a_uType].m_ui16EntryCount)
-    {
-        return nullptr;
-    }
-    return &m_pTypeBundles[a_uType].m_pIDBundles[a_uId];
-}
-
 // ---- Texts ----------------------------------------------------------------------------
 
 int CKLoadingManager::ImportKLocalizedDatas(unsigned a_uLanguage, ESerializationType a_eType, unsigned a_uLevel)
@@ -830,8 +821,12 @@ unsigned CKLoadingManager::ReadHandle(IKFile* a_pFile, IKSerializable*& a_pObjec
         a_pObject = pCore ? pCore->GetGuidObject(guid) : nullptr;
         return 20;
     }
-    a_pObject = reinterpret_cast<IKSerializable*>(static_cast<uintptr_t>(u32Handle));
-    HandleToPointer(a_pObject);
+    // Most references of a level are null: no lookup for them.
+    if (u32Handle != c_u32NullHandle)
+    {
+        a_pObject = reinterpret_cast<IKSerializable*>(static_cast<uintptr_t>(u32Handle));
+        HandleToPointer(a_pObject);
+    }
     return 4;
 }
 

@@ -86,7 +86,14 @@ public:
     int ReadKStreamChunk(IKFile* a_pFile);  // 1; 0 on bad data
 
     // The class entry of a type and id in the loaded level's table; null when none.
-    CKIDBundleLoad* FindEntry(unsigned a_uType, unsigned a_uId) const;
+    CKIDBundleLoad* FindEntry(unsigned a_uType, unsigned a_uId) const
+    {
+        if (!m_pTypeBundles || a_uType >= 15 || a_uId >= m_pTypeBundles[a_uType].m_ui16EntryCount)
+        {
+            return nullptr;
+        }
+        return &m_pTypeBundles[a_uType].m_pIDBundles[a_uId];
+    }
     bool IsLevelLoaded() const { return m_pTypeBundles != nullptr; }
 
     CKTypeBundleLoad* m_pTypeBundles = nullptr;

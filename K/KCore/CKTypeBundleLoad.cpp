@@ -29,17 +29,6 @@ bool KLoadObjectBlock(IKFile* a_pFile, IKSerializable* a_pObject, ESerialization
            (i64At == u32End || a_pFile->Seek(static_cast<int>(u32End), IKFile::eSeekBegin) == 0);
 }
 
-IKSerializable* CKIDBundleLoad::ArrayInstance(uint32_t a_uIndex) const
-{
-    if (!m_pFirstInstance || a_uIndex >= m_ui16CreateCount)
-    {
-        return nullptr;
-    }
-    // Every element holds its serializable part at the same offset.
-    return reinterpret_cast<IKSerializable*>(reinterpret_cast<char*>(m_pFirstInstance) +
-                                             static_cast<size_t>(a_uIndex) * m_ui16Stride);
-}
-
 IKSerializable* CKIDBundleLoad::Instance(uint32_t a_uIndex) const
 {
     if (m_ui8Mode != 0)

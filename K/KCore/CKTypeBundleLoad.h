@@ -33,7 +33,16 @@ public:
     // Instance a_uIndex: of the array (below A), the single object, or the
     // list (below B); null outside.
     IKSerializable* Instance(uint32_t a_uIndex) const;
-    IKSerializable* ArrayInstance(uint32_t a_uIndex) const;
+    IKSerializable* ArrayInstance(uint32_t a_uIndex) const
+    {
+        if (!m_pFirstInstance || a_uIndex >= m_ui16CreateCount)
+        {
+            return nullptr;
+        }
+        // Every element holds its serializable part at the same offset.
+        return reinterpret_cast<IKSerializable*>(reinterpret_cast<char*>(m_pFirstInstance) +
+                                                 static_cast<size_t>(a_uIndex) * m_ui16Stride);
+    }
 
     // 1 when it read objects, 0 when none, -1 when broken off, -2 on bad data.
     int LoadAllInstances(CKLoadingManager* a_pManager, IKFile* a_pFile, ESerializationType a_eType, char a_cStream,

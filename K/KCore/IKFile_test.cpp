@@ -1,12 +1,15 @@
 // The file base's strings and default operations, the open mode's interfaces,
-// the yellow pages and the file manager's data path.
+// the yellow pages, the file manager's data path and a reference read.
 #include "K/KCore/IKFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CFileIOManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestFile.h"
@@ -154,6 +157,31 @@ TEST(CFileIOManager, DataPathGetsItsSeparatorAndRefusesWhatDoesNotFit)
         files.m_szDataPath[6] = '\0';
         EXPECT_EQ(files.SetDataPath(c.m_sIn.c_str()), c.m_bOk) << c.m_sIn.size();
         EXPECT_EQ(std::string(files.GetDataPath()), c.m_sOut) << c.m_sIn.size();
+    }
+}
+
+TEST(KReference, OneReferenceCutShortFailsAndLeavesNull)
+{
+    // A handle is 4 bytes through the loading interface, a raw pointer 8.
+    IKSerializable* const pTarget = reinterpret_cast<IKSerializable*>(uintptr_t(0x1000));
+    std::vector<IKSerializable*> objects = {pTarget};
+    CKTestLoadingInterface loading;
+    loading.m_pObjects = &objects;
+    std::vector<unsigned char> const handle = {0, 0, 0, 0};
+    std::vector<unsigned char> raw(8);
+    std::memcpy(raw.data(), &pTarget, 8);
+    for (bool bHandles : {true, false})
+    {
+        std::vector<unsigned char> const& whole = bHandles ? handle : raw;
+        for (size_t uKept = 0; uKept <= whole.size(); ++uKept)
+        {
+            CKTestMemFile file({whole.begin(), whole.begin() + static_cast<long>(uKept)},
+                               bHandles ? &loading : nullptr);
+            IKSerializable* pObject = reinterpret_cast<IKSerializable*>(uintptr_t(0x2000));
+            bool const bWhole = uKept == whole.size();
+            EXPECT_EQ(KReadReference(&file, pObject), bWhole) << bHandles << " " << uKept;
+            EXPECT_EQ(pObject, bWhole ? pTarget : nullptr) << bHandles << " " << uKept;
+        }
     }
 }
 }  // namespace

@@ -68,7 +68,7 @@ int CGeometry::LoadGeometry(IKFile* a_pFile)
     {
         return 0;
     }
-    m_ui32NameId = qCHashId::BuildId(qCTStr<char>(m_sName.c_str()), qCHashId::c_uLowerCase);
+    m_ui32NameId = qCHashId::BuildId(qCTStr<char>(m_sName.c_str(), unsigned(m_sName.size())), qCHashId::c_uLowerCase);
     if (m_ui32NameId != 0)
     {
         IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
