@@ -12,6 +12,16 @@
 namespace qSceneGraphLocal
 {
 qCSceneGraphRenderCache::tInsertPf s_apfInsert[qCSceneGraphRenderCache::c_uRenderableListCount] = {};
+
+// The lines of a node the step reads: its links, lists, world transform and
+// flags; and of an object: its links, node and boxes.
+inline void PrefetchBlock(void const* a_p, size_t a_sSize)
+{
+    char const* const p = static_cast<char const*>(a_p);
+    for (size_t s = 0; s < a_sSize; s += 64)
+        __builtin_prefetch(p + s);
+    __builtin_prefetch(p + a_sSize - 1);
+}
 } // namespace qSceneGraphLocal
 
 unsigned int qCSceneGraphRenderCache::GetRenderableListIndex(unsigned int a_uClassId)
@@ -109,7 +119,7 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
         if (roObject.m_bRenderable != roObject.m_bListedAsRenderable)
             _Move(roObject);
     }
-    m_vpPending.Clear();
+    m_vpPending.Empty();   // keeps its block: a steady frame allocates nothing under the lock
     m_oPendingLock.Unlock();
 }
 
@@ -217,7 +227,22 @@ void qCSceneGraph::_UpdateNode(qI3dGraphNode& a_roNode, bool a_bParentChanged)
     if (bChanged)
         a_roNode._UpdateWorldTransform();
     for (qI3dGraphNode* p = a_roNode.m_oChildren.GetFirst(); !tChildList::IsEnd(p); p = p->GetNext())
+    {
+        // The walk is a chain of dependent loads: while this child is walked,
+        // the next sibling (asked for one child ago) names its first object
+        // and its own next sibling, and both are asked for.
+        qI3dGraphNode* const pNext = p->GetNext();
+        if (!tChildList::IsEnd(pNext))
+        {
+            qI3dGraphNode* const pAfter = pNext->GetNext();
+            if (!tChildList::IsEnd(pAfter))
+                qSceneGraphLocal::PrefetchBlock(pAfter, sizeof(qI3dGraphNode));
+            qI3dObject* const pObject = pNext->m_oObjects.GetFirst();
+            if (!tObjectList::IsEnd(pObject))
+                qSceneGraphLocal::PrefetchBlock(pObject, sizeof(qI3dObject));
+        }
         _UpdateNode(*p, bChanged);
+    }
     for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !tObjectList::IsEnd(p); p = p->qI3dObject::tNodeLink::GetNext())
         p->UpdateWorldBounds(true);
 }
