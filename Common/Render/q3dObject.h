@@ -76,7 +76,8 @@ public:
     bool m_bWorldBoundsChanged = false;
     bool m_bRenderable = false;
     bool m_bListedAsRenderable = false;   // written by the render cache only
-    bool m_bPendingChange = false;        // among the cache's pending changes; under its lock
+    bool m_bPendingChange = false;        // among the cache's pending changes; under its shard's lock
+    uint8_t m_uPendingShard = 0;          // that shard; written by the render cache only
 };
 
 struct qCMaterialOverrideSet

@@ -1,6 +1,7 @@
 #include "Common/Render/qSceneGraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Common/Kernel/qColor.h"
@@ -63,13 +64,16 @@ void qCSceneGraphRenderCache::AddObject(qI3dObject& a_roObject)
 
 void qCSceneGraphRenderCache::RemoveObject(qI3dObject& a_roObject)
 {
-    m_oPendingLock.Lock();
+    // The worker that queued the object handed it back to the main thread
+    // before it could be removed, so the mark is read without a lock.
     if (a_roObject.m_bPendingChange)
     {
-        m_vpPending.FindAndRemove(&a_roObject);
+        SPendingShard& roShard = m_aShards[a_roObject.m_uPendingShard];
+        roShard.m_oLock.Lock();
+        roShard.m_vpObjects.FindAndRemove(&a_roObject);
         a_roObject.m_bPendingChange = false;
+        roShard.m_oLock.Unlock();
     }
-    m_oPendingLock.Unlock();
     if (tObjectList* const pList = a_roObject.tCacheLink::GetOwner())
         pList->Remove(a_roObject);
     a_roObject.m_bListedAsRenderable = false;
@@ -87,13 +91,18 @@ void qCSceneGraphRenderCache::_Move(qI3dObject& a_roObject)
 
 void qCSceneGraphRenderCache::_QueueChange(qI3dObject& a_roObject)
 {
-    m_oPendingLock.Lock();
+    // A thread keeps its shard for life; threads take shards in turn.
+    static std::atomic<unsigned int> s_uNextShard{0};
+    thread_local unsigned int const tl_uShard = s_uNextShard.fetch_add(1, std::memory_order_relaxed) % c_uShardCount;
+    SPendingShard& roShard = m_aShards[tl_uShard];
+    roShard.m_oLock.Lock();
     if (!a_roObject.m_bPendingChange)   // held once, without searching the list
     {
         a_roObject.m_bPendingChange = true;
-        m_vpPending.AddParam(&a_roObject);
+        a_roObject.m_uPendingShard = uint8_t(tl_uShard);
+        roShard.m_vpObjects.AddParam(&a_roObject);
     }
-    m_oPendingLock.Unlock();
+    roShard.m_oLock.Unlock();
 }
 
 void qCSceneGraphRenderCache::ObjectTurnsRenderable(qI3dObject& a_roObject)
@@ -112,6 +121,17 @@ void qCSceneGraphRenderCache::ObjectTurnsNonRenderable(qI3dObject& a_roObject)
 void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
 {
     m_oPendingLock.Lock();
+    for (SPendingShard& roShard : m_aShards)
+    {
+        roShard.m_oLock.Lock();
+        unsigned int const uCount = roShard.m_vpObjects.GetLength();
+        if (uCount > 0)
+        {
+            m_vpPending.InsertCopyRange(m_vpPending.GetLength(), roShard.m_vpObjects.GetData(), uCount);
+            roShard.m_vpObjects.Empty();   // keeps its block for the next frame
+        }
+        roShard.m_oLock.Unlock();
+    }
     for (unsigned int i = 0; i < m_vpPending.GetLength(); ++i)
     {
         qI3dObject& roObject = *m_vpPending[i];
@@ -126,7 +146,13 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
 unsigned int qCSceneGraphRenderCache::GetPendingCount()
 {
     m_oPendingLock.Lock();
-    unsigned int const uCount = m_vpPending.GetLength();
+    unsigned int uCount = m_vpPending.GetLength();
+    for (SPendingShard& roShard : m_aShards)
+    {
+        roShard.m_oLock.Lock();
+        uCount += roShard.m_vpObjects.GetLength();
+        roShard.m_oLock.Unlock();
+    }
     m_oPendingLock.Unlock();
     return uCount;
 }
