@@ -1,11 +1,15 @@
 // The scene graph's step over 100,000 nodes (one object each), 1 % of them
 // dirty a frame and 10,000 renderability changes a frame from 4 worker
 // threads, beside a contiguous parent-index array doing the same matrix
-// products and box transforms; and the frustum culler's box test over
-// 1,000,000 boxes beside an inline six-plane loop.
+// products and box transforms, and beside a floor: plain code holding the
+// data the graph's types must carry and following the graph's rules, which
+// tells how much of the gap to the array is the graph's own and how much is
+// its data; and the frustum culler's box test over 1,000,000 boxes beside an
+// inline six-plane loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,25 +32,32 @@ uint32_t _qBenchNext(uint32_t& a_ruSeed)
     return a_ruSeed >> 8;
 }
 
-// Node i hangs under node (i - 1) / 8; node 0 under the root. Nodes are
-// allocated in the order the step walks them, as a level loaded subtree by
-// subtree would lay them out; the peer's array is in the order it walks too.
-void _qBenchAllocate(unsigned int a_uNode, std::vector<qCBasic3dGraphNode*>& a_rvpNodes,
-                     std::vector<qI3dObject*>& a_rvpObjects)
+// The frame's worker phase, alike for every contender: 4 threads, each
+// changing its share of the 10,000 consecutive indices from a_uBase.
+template <class F>
+void _qBenchWorkers(uint32_t a_uBase, F const& a_rfChange)
 {
-    qCBox3 const oBox(qCVec3(-0.5f), qCVec3(0.5f));
-    a_rvpNodes[a_uNode] = new qCBasic3dGraphNode;
-    a_rvpNodes[a_uNode]->SetTranslation(qCVec3(float(a_uNode % 7), float(a_uNode % 5), 0.0f));
-    qCGraphic3dObject* const pObject = new qCGraphic3dObject;
-    pObject->SetLocalBounds(oBox);
-    a_rvpObjects[a_uNode] = pObject;
-    // Newest first in a child list: the last child attached is walked first.
+    std::thread aThreads[c_uBenchThreads];
+    for (unsigned int t = 0; t < c_uBenchThreads; ++t)
+        aThreads[t] = std::thread([&, t] {
+            unsigned int const uPer = c_uBenchChanges / c_uBenchThreads;
+            for (unsigned int k = 0; k < uPer; ++k)
+                a_rfChange((a_uBase + t * uPer + k) % c_uBenchNodes);
+        });
+    for (std::thread& r : aThreads)
+        r.join();
+}
+
+// Node i hangs under node (i - 1) / 8; node 0 under the root. Nodes are
+// laid out in the order the step walks them, as a level loaded subtree by
+// subtree would be: a node, then its children's subtrees newest first (the
+// last child attached is walked first).
+void _qBenchWalkOrder(unsigned int a_uNode, std::vector<unsigned int>& a_rvuOrder)
+{
+    a_rvuOrder.push_back(a_uNode);
     for (unsigned int c = c_uBenchFanOut; c >= 1; --c)
-    {
-        unsigned int const uChild = a_uNode * c_uBenchFanOut + c;
-        if (uChild < c_uBenchNodes)
-            _qBenchAllocate(uChild, a_rvpNodes, a_rvpObjects);
-    }
+        if (a_uNode * c_uBenchFanOut + c < c_uBenchNodes)
+            _qBenchWalkOrder(a_uNode * c_uBenchFanOut + c, a_rvuOrder);
 }
 
 void BM_SceneGraphStep(benchmark::State& a_roState)
@@ -55,7 +66,16 @@ void BM_SceneGraphStep(benchmark::State& a_roState)
     std::vector<qCBasic3dGraphNode*> vpNodes(c_uBenchNodes);
     std::vector<qI3dObject*> vpObjects(c_uBenchNodes);
     qCBox3 const oBox(qCVec3(-0.5f), qCVec3(0.5f));
-    _qBenchAllocate(0, vpNodes, vpObjects);
+    std::vector<unsigned int> vuOrder;
+    _qBenchWalkOrder(0, vuOrder);
+    for (unsigned int u : vuOrder)
+    {
+        vpNodes[u] = new qCBasic3dGraphNode;
+        vpNodes[u]->SetTranslation(qCVec3(float(u % 7), float(u % 5), 0.0f));
+        qCGraphic3dObject* const pObject = new qCGraphic3dObject;
+        pObject->SetLocalBounds(oBox);
+        vpObjects[u] = pObject;
+    }
     for (unsigned int i = 0; i < c_uBenchNodes; ++i)
     {
         vpNodes[i]->AttachObject(*vpObjects[i]);
@@ -72,18 +92,10 @@ void BM_SceneGraphStep(benchmark::State& a_roState)
         for (unsigned int i = 0; i < c_uBenchDirty; ++i)
             vpNodes[_qBenchNext(uSeed) % c_uBenchNodes]->SetWorldDirty();
         uint32_t const uBase = _qBenchNext(uSeed);
-        std::thread aThreads[c_uBenchThreads];
-        for (unsigned int t = 0; t < c_uBenchThreads; ++t)
-            aThreads[t] = std::thread([&, t] {
-                unsigned int const uPer = c_uBenchChanges / c_uBenchThreads;
-                for (unsigned int k = 0; k < uPer; ++k)
-                {
-                    qI3dObject& r = *vpObjects[(uBase + t * uPer + k) % c_uBenchNodes];
-                    r.SetLocalBounds(r.HasLocalBounds() ? oInvalid : oBox);
-                }
-            });
-        for (std::thread& r : aThreads)
-            r.join();
+        _qBenchWorkers(uBase, [&](unsigned int u) {
+            qI3dObject& r = *vpObjects[u];
+            r.SetLocalBounds(r.HasLocalBounds() ? oInvalid : oBox);
+        });
         oGraph.StepRun(qSTime());
     }
     benchmark::DoNotOptimize(vpNodes[c_uBenchNodes - 1]->GetWorldTransform());
@@ -110,18 +122,7 @@ void BM_ParentIndexArrayStep(benchmark::State& a_roState)
         for (unsigned int i = 0; i < c_uBenchDirty; ++i)
             vbDirty[_qBenchNext(uSeed) % c_uBenchNodes] = 1;
         uint32_t const uBase = _qBenchNext(uSeed);
-        std::thread aThreads[c_uBenchThreads];
-        for (unsigned int t = 0; t < c_uBenchThreads; ++t)
-            aThreads[t] = std::thread([&, t] {
-                unsigned int const uPer = c_uBenchChanges / c_uBenchThreads;
-                for (unsigned int k = 0; k < uPer; ++k)
-                {
-                    unsigned int const u = (uBase + t * uPer + k) % c_uBenchNodes;
-                    vbValid[u] = !vbValid[u];
-                }
-            });
-        for (std::thread& r : aThreads)
-            r.join();
+        _qBenchWorkers(uBase, [&](unsigned int u) { vbValid[u] = !vbValid[u]; });
         for (unsigned int i = 0; i < c_uBenchNodes; ++i)
         {
             bool const bChanged = vbDirty[i] || (i != 0 && vbChanged[vuParent[i]]);
@@ -140,6 +141,197 @@ void BM_ParentIndexArrayStep(benchmark::State& a_roState)
     }
 }
 BENCHMARK(BM_ParentIndexArrayStep)->Unit(benchmark::kMillisecond);
+
+// The floor: the least the graph's rules ask of any implementation, in plain
+// code. Nodes and objects carry the data the graph's types must hold (links
+// to parent, siblings, children and objects; world transform, flags and the
+// basic node's rotation, scale and translation; an object's two list links,
+// graph, node, boxes, flags and a graphic object's geometry and override
+// sets), one virtual call per kind, laid out in walk order. The walk has the
+// graph's rules: a node is recomputed when dirty or under a recomputed
+// parent, children first, then every object's world box. Workers hand
+// renderability changes to one mutex-guarded list once each; the main thread
+// applies them by moving objects between intrusive lists.
+struct SFloorObject;
+
+struct SFloorNode
+{
+    virtual ~SFloorNode() = default;
+    virtual void ComputeWorld()
+    {
+        qCMatrix4 mLocal;
+        mLocal.SetOrientation(m_qRotation, m_vScale);
+        mLocal.SetRow(3, m_vTranslation);
+        if (m_pParent)
+            m_mWorld.Mul(m_pParent->m_mWorld, mLocal);
+        else
+            m_mWorld = mLocal;
+    }
+    SFloorNode* m_pNext = nullptr;
+    SFloorNode* m_pPrevious = nullptr;
+    void* m_pOwner = nullptr;
+    void* m_pGraph = nullptr;
+    SFloorNode* m_pParent = nullptr;
+    SFloorNode* m_pFirstChild = nullptr;
+    SFloorNode* m_pLastChild = nullptr;
+    unsigned int m_uChildren = 0;
+    SFloorObject* m_pFirstObject = nullptr;
+    SFloorObject* m_pLastObject = nullptr;
+    unsigned int m_uObjects = 0;
+    qCMatrix4 m_mWorld;
+    uint8_t m_uFlags = 1;   // world-dirty
+    qCQuaternion m_qRotation;
+    qCVec3 m_vScale = qCVec3(1.0f);
+    qCVec3 m_vTranslation = qCVec3(0.0f);
+};
+
+struct SFloorObject
+{
+    virtual ~SFloorObject() = default;
+    virtual unsigned int GetKind() const { return 5803; }
+    SFloorObject* m_pNext = nullptr;        // in the node's list
+    SFloorObject* m_pPrevious = nullptr;
+    void* m_pOwner = nullptr;
+    SFloorObject* m_pListNext = nullptr;    // in the render lists
+    SFloorObject* m_pListPrevious = nullptr;
+    unsigned int m_uList = 0;
+    void* m_pGraph = nullptr;
+    SFloorNode* m_pNode = nullptr;
+    qCBox3 m_oLocal, m_oWorld;
+    bool m_bInvalid = false, m_bWorldChanged = false, m_bRenderable = true, m_bListed = true, m_bPending = false;
+    void* m_pGeometry = nullptr;
+    qCTVector<void*> m_vExtraSets;
+    void* m_pOwnSet = nullptr;
+};
+
+struct SFloorGraph
+{
+    SFloorObject* m_apList[2] = {};   // 0 renderable, 1 not
+    std::mutex m_oLock;
+    std::vector<SFloorObject*> m_vpPending;
+
+    void Link(SFloorObject& o, unsigned int l)
+    {
+        o.m_uList = l;
+        o.m_pListPrevious = nullptr;
+        o.m_pListNext = m_apList[l];
+        if (m_apList[l])
+            m_apList[l]->m_pListPrevious = &o;
+        m_apList[l] = &o;
+    }
+    void Unlink(SFloorObject& o)
+    {
+        (o.m_pListPrevious ? o.m_pListPrevious->m_pListNext : m_apList[o.m_uList]) = o.m_pListNext;
+        if (o.m_pListNext)
+            o.m_pListNext->m_pListPrevious = o.m_pListPrevious;
+    }
+    void SetBounds(SFloorObject& o, qCBox3 const& b)   // from a worker
+    {
+        bool const bInvalid = !(b.m_v3Min.m_fX <= b.m_v3Max.m_fX && b.m_v3Min.m_fY <= b.m_v3Max.m_fY
+                                && b.m_v3Min.m_fZ <= b.m_v3Max.m_fZ);
+        o.m_oLocal = b;
+        o.m_bWorldChanged = true;
+        if (bInvalid == o.m_bInvalid)
+            return;
+        o.m_bInvalid = bInvalid;
+        o.m_bRenderable = !bInvalid;
+        std::lock_guard<std::mutex> oGuard(m_oLock);
+        if (!o.m_bPending)
+        {
+            o.m_bPending = true;
+            m_vpPending.push_back(&o);
+        }
+    }
+    void Apply()
+    {
+        std::lock_guard<std::mutex> oGuard(m_oLock);
+        for (SFloorObject* p : m_vpPending)
+        {
+            p->m_bPending = false;
+            if (p->m_bRenderable == p->m_bListed)
+                continue;
+            p->m_bListed = p->m_bRenderable;
+            Unlink(*p);
+            Link(*p, p->m_bRenderable ? 0 : 1);
+        }
+        m_vpPending.clear();
+    }
+    static void Walk(SFloorNode& n, bool bParentChanged)
+    {
+        bool const bChanged = bParentChanged || (n.m_uFlags & 1);
+        if (bChanged)
+        {
+            n.ComputeWorld();
+            n.m_uFlags &= uint8_t(~1);
+        }
+        for (SFloorNode* p = n.m_pFirstChild; p; p = p->m_pNext)
+            Walk(*p, bChanged);
+        for (SFloorObject* p = n.m_pFirstObject; p; p = p->m_pNext)
+        {
+            p->m_bWorldChanged = false;
+            if (p->m_bInvalid)
+                p->m_oWorld = qCBox3(qCVec3(3.4028235e38f), qCVec3(-3.4028235e38f));
+            else
+                p->m_oWorld.Transform(n.m_mWorld, p->m_oLocal.m_v3Min, p->m_oLocal.m_v3Max);
+        }
+    }
+};
+
+void BM_FloorGraphStep(benchmark::State& a_roState)
+{
+    std::vector<unsigned int> vuOrder;
+    _qBenchWalkOrder(0, vuOrder);
+    std::vector<SFloorNode> voNodes(c_uBenchNodes);
+    std::vector<SFloorObject> voObjects(c_uBenchNodes);
+    std::vector<SFloorNode*> vpNodes(c_uBenchNodes);
+    std::vector<SFloorObject*> vpObjects(c_uBenchNodes);
+    for (unsigned int k = 0; k < c_uBenchNodes; ++k)
+    {
+        vpNodes[vuOrder[k]] = &voNodes[k];
+        vpObjects[vuOrder[k]] = &voObjects[k];
+    }
+    SFloorGraph oGraph;
+    qCBox3 const oBox(qCVec3(-0.5f), qCVec3(0.5f));
+    for (unsigned int i = 0; i < c_uBenchNodes; ++i)
+    {
+        SFloorNode& n = *vpNodes[i];
+        n.m_vTranslation = qCVec3(float(i % 7), float(i % 5), 0.0f);
+        SFloorObject& o = *vpObjects[i];
+        o.m_oLocal = oBox;
+        o.m_pNode = &n;
+        n.m_pFirstObject = n.m_pLastObject = &o;
+        n.m_uObjects = 1;
+        oGraph.Link(o, 0);
+        if (i == 0)
+            continue;
+        SFloorNode& rParent = *vpNodes[(i - 1) / c_uBenchFanOut];
+        n.m_pParent = &rParent;
+        n.m_pNext = rParent.m_pFirstChild;
+        if (rParent.m_pFirstChild)
+            rParent.m_pFirstChild->m_pPrevious = &n;
+        else
+            rParent.m_pLastChild = &n;
+        rParent.m_pFirstChild = &n;
+        ++rParent.m_uChildren;
+    }
+    SFloorGraph::Walk(*vpNodes[0], false);
+    uint32_t uSeed = 7;
+    qCBox3 const oInvalid(qCVec3(1.0f), qCVec3(-1.0f));
+    for (auto _ : a_roState)
+    {
+        for (unsigned int i = 0; i < c_uBenchDirty; ++i)
+            vpNodes[_qBenchNext(uSeed) % c_uBenchNodes]->m_uFlags |= 1;
+        uint32_t const uBase = _qBenchNext(uSeed);
+        _qBenchWorkers(uBase, [&](unsigned int u) {
+            SFloorObject& r = *vpObjects[u];
+            oGraph.SetBounds(r, r.m_bInvalid ? oBox : oInvalid);
+        });
+        oGraph.Apply();
+        SFloorGraph::Walk(*vpNodes[0], false);
+    }
+    benchmark::DoNotOptimize(vpNodes[c_uBenchNodes - 1]->m_mWorld);
+}
+BENCHMARK(BM_FloorGraphStep)->Unit(benchmark::kMillisecond);
 
 constexpr unsigned int c_uBenchBoxes = 1000000;
 

@@ -70,17 +70,6 @@ void qI3dObject::DetachingFromGraph()
     m_bRenderable = false;
 }
 
-void qI3dObject::UpdateWorldBounds(bool a_bForce)
-{
-    if (!a_bForce && !m_bWorldBoundsChanged)
-        return;
-    m_bWorldBoundsChanged = false;
-    if (m_bLocalBoundsInvalid || !m_pNode)
-        m_oWorldBounds = c_oInvertedBox3;
-    else
-        m_oWorldBounds.Transform(m_pNode->GetWorldTransform(), m_oLocalBounds.m_v3Min, m_oLocalBounds.m_v3Max);
-}
-
 void qI3dObject::SetLocalBounds(qCBox3 const& a_roBox)
 {
     bool const bInvalid = !qIsBox3Valid(a_roBox);

@@ -5,10 +5,13 @@
 // workers, whose renderability reports the cache queues.
 #pragma once
 
+#include <cstring>
+
 #include "Common/Containers/qNodeList.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Math/qBox3.h"
 #include "Common/Reflection/qRegisterClass.h"
+#include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qGeometry.h"
 
 class qCMaterialOverride;
@@ -73,7 +76,8 @@ public:
     bool m_bWorldBoundsChanged = false;
     bool m_bRenderable = false;
     bool m_bListedAsRenderable = false;   // written by the render cache only
-    bool m_bPendingChange = false;        // among the cache's pending changes; under its lock
+    bool m_bPendingChange = false;        // among the cache's pending changes; under its shard's lock
+    uint8_t m_uPendingShard = 0;          // that shard; written by the render cache only
 };
 
 struct qCMaterialOverrideSet
@@ -123,3 +127,22 @@ private:
     static qCMaterialOverrideSet const s_oNoOverrides;
     qCMaterialOverrideSet* m_pOverrides = nullptr;
 };
+
+// Inline: the scene graph's step calls it for every object every frame.
+inline void qI3dObject::UpdateWorldBounds(bool a_bForce)
+{
+    if (!a_bForce && !m_bWorldBoundsChanged)
+        return;
+    // The step recomputes every object's box each frame and almost none
+    // change: writing only what differs (bit for bit, so a zero's sign is
+    // kept) leaves the object's cache lines clean, and the step then costs
+    // reads only.
+    if (m_bWorldBoundsChanged)
+        m_bWorldBoundsChanged = false;
+    qCBox3 oBox = c_oInvertedBox3;
+    if (!m_bLocalBoundsInvalid && m_pNode)
+        oBox.Transform(m_pNode->GetWorldTransform(), m_oLocalBounds.m_v3Min, m_oLocalBounds.m_v3Max);
+    static_assert(sizeof(qCBox3) == 6 * sizeof(float), "compared as bytes: no padding");
+    if (std::memcmp(&oBox, &m_oWorldBounds, sizeof(qCBox3)) != 0)
+        m_oWorldBounds = oBox;
+}

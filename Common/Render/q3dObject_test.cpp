@@ -123,6 +123,10 @@ TEST(qI3dObject, WorldBoundsFollowTheNodeAndTheRootsObjectsOnlyWhenMarked)
     o.m_oObject.m_oLocalBounds = qCBox3(qCVec3(0.0f), qCVec3(2.0f));
     o.m_oGraph.StepRun(qSTime());
     EXPECT_EQ(o.m_oObject.GetWorldBounds(), qCBox3(qCVec3(10.0f, 0.0f, 0.0f), qCVec3(12.0f, 2.0f, 2.0f)));
+    // Only one corner moving still reaches the world box.
+    o.m_oObject.m_oLocalBounds.m_v3Max.m_fZ = 5.0f;
+    o.m_oGraph.StepRun(qSTime());
+    EXPECT_EQ(o.m_oObject.GetWorldBounds(), qCBox3(qCVec3(10.0f, 0.0f, 0.0f), qCVec3(12.0f, 2.0f, 5.0f)));
 
     qCGraphic3dObject oOnRoot;
     qI3dGraphNode& roRoot = o.m_oGraph.GrabRootNode();

@@ -1,6 +1,7 @@
 #include "Common/Render/qSceneGraph.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Common/Kernel/qColor.h"
@@ -12,6 +13,16 @@
 namespace qSceneGraphLocal
 {
 qCSceneGraphRenderCache::tInsertPf s_apfInsert[qCSceneGraphRenderCache::c_uRenderableListCount] = {};
+
+// The lines of a node the step reads: its links, lists, world transform and
+// flags; and of an object: its links, node and boxes.
+inline void PrefetchBlock(void const* a_p, size_t a_sSize)
+{
+    char const* const p = static_cast<char const*>(a_p);
+    for (size_t s = 0; s < a_sSize; s += 64)
+        __builtin_prefetch(p + s);
+    __builtin_prefetch(p + a_sSize - 1);
+}
 } // namespace qSceneGraphLocal
 
 unsigned int qCSceneGraphRenderCache::GetRenderableListIndex(unsigned int a_uClassId)
@@ -53,13 +64,16 @@ void qCSceneGraphRenderCache::AddObject(qI3dObject& a_roObject)
 
 void qCSceneGraphRenderCache::RemoveObject(qI3dObject& a_roObject)
 {
-    m_oPendingLock.Lock();
+    // The worker that queued the object handed it back to the main thread
+    // before it could be removed, so the mark is read without a lock.
     if (a_roObject.m_bPendingChange)
     {
-        m_vpPending.FindAndRemove(&a_roObject);
+        SPendingShard& roShard = m_aShards[a_roObject.m_uPendingShard];
+        roShard.m_oLock.Lock();
+        roShard.m_vpObjects.FindAndRemove(&a_roObject);
         a_roObject.m_bPendingChange = false;
+        roShard.m_oLock.Unlock();
     }
-    m_oPendingLock.Unlock();
     if (tObjectList* const pList = a_roObject.tCacheLink::GetOwner())
         pList->Remove(a_roObject);
     a_roObject.m_bListedAsRenderable = false;
@@ -77,13 +91,18 @@ void qCSceneGraphRenderCache::_Move(qI3dObject& a_roObject)
 
 void qCSceneGraphRenderCache::_QueueChange(qI3dObject& a_roObject)
 {
-    m_oPendingLock.Lock();
+    // A thread keeps its shard for life; threads take shards in turn.
+    static std::atomic<unsigned int> s_uNextShard{0};
+    thread_local unsigned int const tl_uShard = s_uNextShard.fetch_add(1, std::memory_order_relaxed) % c_uShardCount;
+    SPendingShard& roShard = m_aShards[tl_uShard];
+    roShard.m_oLock.Lock();
     if (!a_roObject.m_bPendingChange)   // held once, without searching the list
     {
         a_roObject.m_bPendingChange = true;
-        m_vpPending.AddParam(&a_roObject);
+        a_roObject.m_uPendingShard = uint8_t(tl_uShard);
+        roShard.m_vpObjects.AddParam(&a_roObject);
     }
-    m_oPendingLock.Unlock();
+    roShard.m_oLock.Unlock();
 }
 
 void qCSceneGraphRenderCache::ObjectTurnsRenderable(qI3dObject& a_roObject)
@@ -102,6 +121,17 @@ void qCSceneGraphRenderCache::ObjectTurnsNonRenderable(qI3dObject& a_roObject)
 void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
 {
     m_oPendingLock.Lock();
+    for (SPendingShard& roShard : m_aShards)
+    {
+        roShard.m_oLock.Lock();
+        unsigned int const uCount = roShard.m_vpObjects.GetLength();
+        if (uCount > 0)
+        {
+            m_vpPending.InsertCopyRange(m_vpPending.GetLength(), roShard.m_vpObjects.GetData(), uCount);
+            roShard.m_vpObjects.Empty();   // keeps its block for the next frame
+        }
+        roShard.m_oLock.Unlock();
+    }
     for (unsigned int i = 0; i < m_vpPending.GetLength(); ++i)
     {
         qI3dObject& roObject = *m_vpPending[i];
@@ -109,14 +139,20 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
         if (roObject.m_bRenderable != roObject.m_bListedAsRenderable)
             _Move(roObject);
     }
-    m_vpPending.Clear();
+    m_vpPending.Empty();   // keeps its block: a steady frame allocates nothing under the lock
     m_oPendingLock.Unlock();
 }
 
 unsigned int qCSceneGraphRenderCache::GetPendingCount()
 {
     m_oPendingLock.Lock();
-    unsigned int const uCount = m_vpPending.GetLength();
+    unsigned int uCount = m_vpPending.GetLength();
+    for (SPendingShard& roShard : m_aShards)
+    {
+        roShard.m_oLock.Lock();
+        uCount += roShard.m_vpObjects.GetLength();
+        roShard.m_oLock.Unlock();
+    }
     m_oPendingLock.Unlock();
     return uCount;
 }
@@ -217,7 +253,22 @@ void qCSceneGraph::_UpdateNode(qI3dGraphNode& a_roNode, bool a_bParentChanged)
     if (bChanged)
         a_roNode._UpdateWorldTransform();
     for (qI3dGraphNode* p = a_roNode.m_oChildren.GetFirst(); !tChildList::IsEnd(p); p = p->GetNext())
+    {
+        // The walk is a chain of dependent loads: while this child is walked,
+        // the next sibling (asked for one child ago) names its first object
+        // and its own next sibling, and both are asked for.
+        qI3dGraphNode* const pNext = p->GetNext();
+        if (!tChildList::IsEnd(pNext))
+        {
+            qI3dGraphNode* const pAfter = pNext->GetNext();
+            if (!tChildList::IsEnd(pAfter))
+                qSceneGraphLocal::PrefetchBlock(pAfter, sizeof(qI3dGraphNode));
+            qI3dObject* const pObject = pNext->m_oObjects.GetFirst();
+            if (!tObjectList::IsEnd(pObject))
+                qSceneGraphLocal::PrefetchBlock(pObject, sizeof(qI3dObject));
+        }
         _UpdateNode(*p, bChanged);
+    }
     for (qI3dObject* p = a_roNode.m_oObjects.GetFirst(); !tObjectList::IsEnd(p); p = p->qI3dObject::tNodeLink::GetNext())
         p->UpdateWorldBounds(true);
 }

@@ -73,15 +73,29 @@ public:
     static tInsertPf GetInsertFunction(unsigned int a_uList);
 
     tObjectList m_aLists[c_uRenderableListCount + 1];
+    // Filled from the shards when the changes are applied; under the lock.
     qCTVector<qI3dObject*> m_vpPending;
     qCMutex m_oPendingLock;
     qCTNodeList<qC3dOmniLight, 0> m_oOmniLights;
     qCTNodeList<qC3dSpotLight, 0> m_oSpotLights;
     qCTNodeList<qC3dDirectionalLight, 0> m_oDirectionalLights;
 
+    // Workers queue into one of these by thread, each under its own lock, so
+    // that threads reporting at once do not queue behind one another; the
+    // graph's step drains them all under the cache's lock.
+    static constexpr unsigned int c_uShardCount = 8;
+    struct SPendingShard
+    {
+        qCMutex m_oLock;
+        qCTVector<qI3dObject*> m_vpObjects;
+        char m_acApart[64];   // keeps two shards' hot words off one cache line
+    };
+
 private:
     void _Move(qI3dObject& a_roObject);   // to the list its flag names, at the front
     void _QueueChange(qI3dObject& a_roObject);
+
+    SPendingShard m_aShards[c_uShardCount];
 };
 
 class qCSceneGraph : public qIScheduleStep

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <semaphore>
 #include <thread>
+#include <vector>
 
 #include "Common/Kernel/qTime.h"
 #include "Common/Math/qImRenderer_testutil.h"
@@ -178,6 +181,65 @@ TEST(qCSceneGraphRenderCache, WorkerReportsWaitForTheStepAndCollapse)
     EXPECT_EQ(roCache.GetList(0).GetLength(), 1u);
     EXPECT_EQ(roCache.GetList(5).GetFirst(), &oObject);
     EXPECT_EQ(roCache.GetList(5).GetLength(), 1u);
+
+    // Two workers, one after the other, report one object: held once all the same.
+    std::thread([&] { oObject.SetLocalBounds(oValid); }).join();
+    std::thread([&] { oObject.InvertLocalBounds(); }).join();
+    EXPECT_EQ(roCache.GetPendingCount(), 1u);
+    oGraph.StepRun(qSTime());
+    EXPECT_EQ(roCache.GetPendingCount(), 0u);
+    EXPECT_EQ(roCache.GetList(5).GetLength(), 1u);
+    EXPECT_FALSE(oObject.m_bListedAsRenderable);
+    oNode.DetachAllObject();
+    oGraph.GrabRootNode().DetachChild(oNode);
+}
+
+// A worker reports every frame; the pending changes keep their blocks
+// between steps, so a frame like the one before allocates nothing.
+TEST(qCSceneGraphRenderCache, ASteadyFrameOfWorkerReportsAllocatesNothing)
+{
+    qSTestSceneLog oLog;
+    qCSceneGraph oGraph;
+    qCTestNode oNode(oLog, "N");
+    oGraph.GrabRootNode().AttachChild(oNode);
+    std::vector<std::unique_ptr<qCTestObject>> vpObjects;
+    for (unsigned int i = 0; i < 40; ++i)
+    {
+        vpObjects.push_back(std::make_unique<qCTestObject>(oLog, "o"));
+        oNode.AttachObject(*vpObjects.back());
+    }
+    qCSceneGraphRenderCache& roCache = oGraph.GrabRenderCache();
+    qCBox3 const oValid(qCVec3(-1.0f), qCVec3(1.0f));
+    // One worker for every frame, as a task pool keeps its threads.
+    std::binary_semaphore oGo(0), oDone(0);
+    bool bStop = false;
+    std::thread oWorker([&] {
+        for (oGo.acquire(); !bStop; oGo.acquire())
+        {
+            for (std::unique_ptr<qCTestObject> const& p : vpObjects)
+                if (p->HasLocalBounds())
+                    p->InvertLocalBounds();
+                else
+                    p->SetLocalBounds(oValid);
+            oDone.release();
+        }
+    });
+    auto const fFrame = [&] {
+        oGo.release();
+        oDone.acquire();
+        EXPECT_EQ(roCache.GetPendingCount(), 40u);
+        oGraph.StepRun(qSTime());
+    };
+    fFrame();
+    EXPECT_EQ(roCache.GetList(5).GetLength(), 40u);
+    uint64_t const uAllocated = g_sTotalAlloc.load();
+    fFrame();
+    EXPECT_EQ(g_sTotalAlloc.load(), uAllocated);
+    EXPECT_EQ(roCache.GetList(5).GetLength(), 0u);
+    EXPECT_EQ(roCache.GetPendingCount(), 0u);
+    bStop = true;
+    oGo.release();
+    oWorker.join();
     oNode.DetachAllObject();
     oGraph.GrabRootNode().DetachChild(oNode);
 }
