@@ -127,6 +127,10 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
         unsigned int const uCount = roShard.m_vpObjects.GetLength();
         if (uCount > 0)
         {
+            // The mark is cleared under the shard's lock: a worker reporting
+            // the object again meanwhile must see it clear and queue it anew.
+            for (unsigned int i = 0; i < uCount; ++i)
+                roShard.m_vpObjects[i]->m_bPendingChange = false;
             m_vpPending.InsertCopyRange(m_vpPending.GetLength(), roShard.m_vpObjects.GetData(), uCount);
             roShard.m_vpObjects.Empty();   // keeps its block for the next frame
         }
@@ -135,7 +139,6 @@ void qCSceneGraphRenderCache::ApplyAsynchronousRenderablilityChanges()
     for (unsigned int i = 0; i < m_vpPending.GetLength(); ++i)
     {
         qI3dObject& roObject = *m_vpPending[i];
-        roObject.m_bPendingChange = false;
         if (roObject.m_bRenderable != roObject.m_bListedAsRenderable)
             _Move(roObject);
     }
