@@ -213,6 +213,35 @@ struct qSLitBenchScene
     qCViewRenderLayer* m_pLayer = nullptr;
 };
 
+// An object as flat arrays hold it: its world box and matrix, its material.
+struct qSLitFlatObject
+{
+    qCBox3 m_oBox;
+    qCMatrix4 m_mWorld;
+    unsigned int m_uMaterial;
+};
+
+std::vector<qSLitFlatObject> _qLitFlatObjects(std::vector<qSLitPlacement> const& a_rvPlacements)
+{
+    std::vector<qSLitFlatObject> v;
+    for (qSLitPlacement const& r : a_rvPlacements)
+    {
+        qSLitFlatObject o;
+        o.m_oBox = qCBox3(r.m_vPos - qCVec3(0.5f), r.m_vPos + qCVec3(0.5f));
+        o.m_mWorld.SetRow(3, r.m_vPos);
+        o.m_uMaterial = r.m_uMaterial;
+        v.push_back(o);
+    }
+    return v;
+}
+
+// Per frame: the allocations made and the draws sent.
+void _qLitCounters(benchmark::State& a_rState, long a_lAllocations, unsigned int a_uDraws)
+{
+    a_rState.counters["allocs/frame"] = double(a_lAllocations) / double(a_rState.iterations());
+    a_rState.counters["draws/frame"] = double(a_uDraws) / double(a_rState.iterations());
+}
+
 void BM_LitFrame_Ours(benchmark::State& a_rState)
 {
     qSLitBenchScene oScene(unsigned(a_rState.range(0)));
@@ -227,9 +256,7 @@ void BM_LitFrame_Ours(benchmark::State& a_rState)
         oScene.m_oPipeline.Render(oScene.m_oView);
         lAllocations += g_lCountedAllocations - lBefore;
     }
-    a_rState.counters["allocs/frame"] = double(lAllocations) / double(a_rState.iterations());
-    a_rState.counters["draws/frame"] =
-        double(oScene.m_oModule.m_uDraws - uDrawsBefore) / double(a_rState.iterations());
+    _qLitCounters(a_rState, lAllocations, oScene.m_oModule.m_uDraws - uDrawsBefore);
     a_rState.counters["shadow draws/frame"] =
         double(oScene.m_oModule.m_uShadowDraws - uShadowBefore) / double(a_rState.iterations());
 }
@@ -240,21 +267,8 @@ void BM_LitFrame_FlatVectors(benchmark::State& a_rState)
 {
     qSLitBenchScene oScene(unsigned(a_rState.range(0)));
     oScene.m_oPipeline.Render(oScene.m_oView);
-    struct qSFlatObject
-    {
-        qCBox3 m_oBox;
-        qCMatrix4 m_mWorld;
-        unsigned int m_uMaterial;
-    };
-    std::vector<qSFlatObject> vObjects;
-    for (qSLitPlacement const& r : oScene.m_vPlacements)
-    {
-        qSFlatObject o;
-        o.m_oBox = qCBox3(r.m_vPos - qCVec3(0.5f), r.m_vPos + qCVec3(0.5f));
-        o.m_mWorld.SetRow(3, r.m_vPos);
-        o.m_uMaterial = r.m_uMaterial;
-        vObjects.push_back(o);
-    }
+    using qSFlatObject = qSLitFlatObject;
+    std::vector<qSFlatObject> const vObjects = _qLitFlatObjects(oScene.m_vPlacements);
     struct qSFlatLight
     {
         float x, y, z, r;
@@ -335,14 +349,10 @@ void BM_LitFrame_FlatVectors(benchmark::State& a_rState)
         lAllocations += g_lCountedAllocations - lBefore;
     }
     benchmark::DoNotOptimize(fSink);
-    a_rState.counters["allocs/frame"] = double(lAllocations) / double(a_rState.iterations());
-    a_rState.counters["draws/frame"] = double(uDraws) / double(a_rState.iterations());
+    _qLitCounters(a_rState, lAllocations, uDraws);
 }
 BENCHMARK(BM_LitFrame_FlatVectors)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-} // namespace
 
-namespace
-{
 // The floor's own records: a light as the scene holds it, an object as the
 // render cache would hand it over, and a draw as a batch keeps it.
 struct qSFloorSource
@@ -355,11 +365,8 @@ struct qSFloorSource
     bool m_bVisible, m_bDeferred, m_bCasts, m_bDirectional;
 };
 
-struct qSFloorObject
+struct qSFloorObject : qSLitFlatObject
 {
-    qCBox3 m_oBox;
-    qCMatrix4 m_mWorld;
-    unsigned int m_uMaterial;
     bool m_bCasts, m_bReceives;
 };
 
@@ -398,15 +405,8 @@ void BM_LitFrame_Floor(benchmark::State& a_rState)
     qSLitBenchScene oScene(unsigned(a_rState.range(0)));
     oScene.m_oPipeline.Render(oScene.m_oView);
     std::vector<qSFloorObject> vObjects;
-    for (qSLitPlacement const& r : oScene.m_vPlacements)
-    {
-        qSFloorObject o;
-        o.m_oBox = qCBox3(r.m_vPos - qCVec3(0.5f), r.m_vPos + qCVec3(0.5f));
-        o.m_mWorld.SetRow(3, r.m_vPos);
-        o.m_uMaterial = r.m_uMaterial;
-        o.m_bCasts = o.m_bReceives = true;
-        vObjects.push_back(o);
-    }
+    for (qSLitFlatObject const& r : _qLitFlatObjects(oScene.m_vPlacements))
+        vObjects.push_back({r, true, true});
     std::vector<qSFloorSource> vSources;
     for (unsigned int u = 0; u < c_uLitOmnis; ++u)
         vSources.push_back({_qLitOmniPos(u, oScene.m_uSide), qCVec3(), 1.0f, 6.0f, 1.0f, 0.0f, 0.0f,
@@ -603,8 +603,7 @@ void BM_LitFrame_Floor(benchmark::State& a_rState)
         lAllocations += g_lCountedAllocations - lBefore;
     }
     benchmark::DoNotOptimize(fSink);
-    a_rState.counters["allocs/frame"] = double(lAllocations) / double(a_rState.iterations());
-    a_rState.counters["draws/frame"] = double(uDraws) / double(a_rState.iterations());
+    _qLitCounters(a_rState, lAllocations, uDraws);
 }
 BENCHMARK(BM_LitFrame_Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 } // namespace
