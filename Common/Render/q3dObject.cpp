@@ -156,6 +156,9 @@ void qCGraphic3dObject::InsertToPipeline(qIDrawPrimitiveHandler& a_roHandler, qI
 
 namespace q3dObjectLocal
 {
+qCDrawPrimitive const s_oBlankPrimitive;
+qCDrawPrimitive const* volatile s_pBlankPrimitive = &s_oBlankPrimitive;
+
 // The node's flags, the material's switches and three-states decide.
 void SetPrimitiveFlags(qCDrawPrimitive& a_roPrimitive, qI3dGraphNode const& a_roNode, qCMaterial const* a_pMaterial)
 {
@@ -188,7 +191,10 @@ void qCGraphic3dObject::_InsertToPipeline(qIDrawPrimitiveHandler& a_roHandler, q
         qCMesh const* const pMesh = pGeometry->m_vpMeshes[i].Get();
         if (!pMesh)
             continue;
-        qCDrawPrimitive oPrimitive;
+        // Copied from a blank one the compiler cannot see into: a fresh one is
+        // cleared with a string store that costs more than the rest of the
+        // hand-over.
+        qCDrawPrimitive oPrimitive = *q3dObjectLocal::s_pBlankPrimitive;
         oPrimitive.m_pMeshData = pMesh->m_pMeshBuffer.Get();
         oPrimitive.m_pWorldMatrix = &a_roNode.GetWorldTransform();
         oPrimitive.m_pWorldBox = &m_oWorldBounds;

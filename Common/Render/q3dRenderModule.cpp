@@ -6,6 +6,7 @@
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderSettings.h"
 
 #include <cstring>
@@ -40,6 +41,17 @@ inline bool _SameOrientation(qCMatrix4 const& a_roWorld, float const (&a_raf)[3]
            std::memcmp(a_roWorld.m_af[1], a_raf[1], sizeof(a_raf[1])) == 0 &&
            std::memcmp(a_roWorld.m_af[2], a_raf[2], sizeof(a_raf[2])) == 0;
 }
+
+// Bit for bit as well: a multiplier that is NaN fills NaN again.
+inline bool _SameFill(qI3dRenderModule::qSLightFill const& a_roFill, qCLightsParams const& a_roLights,
+                      float a_fExponentMul, float a_fIntensityMul)
+{
+    return a_roFill.m_bSet && a_roFill.m_uState == a_roLights.m_uState &&
+           a_roFill.m_uLightChanges == qCRenderLightConfig::ms_uChanges &&
+           std::memcmp(a_roFill.m_apLights, a_roLights.m_apLights, sizeof(a_roFill.m_apLights)) == 0 &&
+           std::memcmp(&a_roFill.m_fSpecExponentMul, &a_fExponentMul, sizeof(float)) == 0 &&
+           std::memcmp(&a_roFill.m_fSpecIntensityMul, &a_fIntensityMul, sizeof(float)) == 0;
+}
 } // namespace
 
 void qI3dRenderModule::LoadModuleResources()
@@ -54,6 +66,7 @@ void qI3dRenderModule::LoadModuleResources()
     m_pFogNearInvRange = m_oViewParams.AddParamVec2(roIds.m_oFogNearInvRange);
     m_pFogColor = m_oViewParams.AddParamVec4(roIds.m_oFogColor);
     m_bNormalWorldFromSet = false;
+    m_oLastLightFill = qSLightFill();
 }
 
 void qI3dRenderModule::FreeModuleResources()
@@ -62,6 +75,7 @@ void qI3dRenderModule::FreeModuleResources()
     m_oViewParams.Clear();
     m_oLightParams.Clear();
     m_oLightSlots = qSLightParamSlots();
+    m_oLastLightFill = qSLightFill();
     m_pWorld = m_pNormalWorld = m_pModelViewProj = m_pViewProj = nullptr;
     m_bNormalWorldFromSet = false;
     m_pViewPos = nullptr;
@@ -100,8 +114,20 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
         // Light counts above four are light modes (none, default): no light values then.
         if (a_roPrimitive.m_oLightsParams.GetLightCount() <= 4)
         {
-            m_oLightParams.SetAllClear();
-            a_roPrimitive.m_oLightsParams.ComputeParams(m_oLightSlots, m_oLightParams, a_roMaterial);
+            qCLightsParams const& roLights = a_roPrimitive.m_oLightsParams;
+            float const fExponentMul = a_roMaterial.GetSpecExponentMul();
+            float const fIntensityMul = a_roMaterial.GetSpecIntensityMul();
+            if (!_SameFill(m_oLastLightFill, roLights, fExponentMul, fIntensityMul))
+            {
+                m_oLightParams.SetAllClear();
+                roLights.ComputeParams(m_oLightSlots, m_oLightParams, a_roMaterial);
+                std::memcpy(m_oLastLightFill.m_apLights, roLights.m_apLights, sizeof(m_oLastLightFill.m_apLights));
+                m_oLastLightFill.m_uState = roLights.m_uState;
+                m_oLastLightFill.m_fSpecExponentMul = fExponentMul;
+                m_oLastLightFill.m_fSpecIntensityMul = fIntensityMul;
+                m_oLastLightFill.m_uLightChanges = qCRenderLightConfig::ms_uChanges;
+                m_oLastLightFill.m_bSet = true;
+            }
             a_roEffect.ApplyParams(m_oLightParams, qCRenderEffectApplyHint{0, true});
         }
         m_pViewPos->SetValue(a_roContext.GetEyePosition());

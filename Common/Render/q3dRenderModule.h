@@ -29,7 +29,7 @@ public:
 
     qCShaderParamSet m_oWorldParams;
     qCShaderParamSet m_oViewParams;
-    qCShaderParamSet m_oLightParams;        // refilled per primitive by its light parameters
+    qCShaderParamSet m_oLightParams;        // refilled per primitive by its light parameters; only ApplyPrimitiveParams writes it
     qSLightParamSlots m_oLightSlots;        // m_oLightParams' light parameters, found once
     qCMatrix4ShaderParam* m_pWorld = nullptr;
     qCMatrix4ShaderParam* m_pNormalWorld = nullptr;
@@ -39,6 +39,22 @@ public:
     // parameter. Forgotten when the parameters are made or freed.
     float m_afNormalWorldFrom[3][3] = {};
     bool m_bNormalWorldFromSet = false;
+    // The light choice m_oLightParams was last filled for, values and
+    // modified flags as that fill left them: a draw with the same lights in
+    // the same state, under a material with the same specular multipliers,
+    // while no light configuration changed, would write the very same, so it
+    // skips the fill (most draws of a batch share their lights). Forgotten
+    // when the parameters are made or freed.
+    struct qSLightFill
+    {
+        qCRenderLight const* m_apLights[4] = {nullptr, nullptr, nullptr, nullptr};
+        unsigned int m_uState = 0;
+        float m_fSpecExponentMul = 0.0f;
+        float m_fSpecIntensityMul = 0.0f;
+        unsigned int m_uLightChanges = 0;
+        bool m_bSet = false;
+    };
+    qSLightFill m_oLastLightFill;
     qCMatrix4ShaderParam* m_pModelViewProj = nullptr;
     qCMatrix4ShaderParam* m_pViewProj = nullptr;
     qCVec3ShaderParam* m_pViewPos = nullptr;

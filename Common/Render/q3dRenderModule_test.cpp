@@ -2,10 +2,16 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Render/qDrawPrimitive.h"
+#include "Common/Render/qLightsParams.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderContext.h"
 #include "Common/Render/qRenderEffect.h"
+#include "Common/Render/qRenderLight.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShaderParamSet.h"
+#include "Common/Render/qShadowSurface.h"
+#include "Common/Render/qTexture.h"
 #include "Common/Resource/qResource_testutil.h"
 
 #include <gtest/gtest.h>
@@ -343,4 +349,112 @@ TEST_F(qI3dRenderModuleTest, NormalMatrixEqualsAFreshInversionForEveryDrawOfASeq
             << c.m_szCase;
         EXPECT_TRUE(m_oModule.m_pNormalWorld->m_bModified) << c.m_szCase;
     }
+}
+
+// A draw whose light choice, material multipliers and light configuration
+// are those of the draw before skips refilling the light set: at every step
+// of a sequence the set must hold what refilling it every time gives, values,
+// used counts and modified flags alike.
+TEST_F(qI3dRenderModuleTest, LightValuesEqualARefillForEveryDrawOfASequence)
+{
+    m_oModule.LoadModuleResources();
+    qCMaterial oMaterial;
+    oMaterial.m_pShader = m_oShader.m_pShader;
+    qCRenderContext oContext(qCMatrix4::Identity, qCMatrix4::Identity);
+    qCMatrix4 oWorld;
+    qCDrawPrimitiveEx oPrimitive;
+    oPrimitive.m_pWorldMatrix = &oWorld;
+
+    qCTResourcePtr<qCTexture> const pMap = qCTexture::RequestEmpty(qCUInt2(256, 128), qCRscRequest(1));
+    ASSERT_NE(pMap.Get(), nullptr);
+    qCShadowSurface aoSurfaces[2];
+    for (unsigned int u = 0; u < 2; ++u)
+    {
+        aoSurfaces[u].m_pShadowTexture = pMap;
+        aoSurfaces[u].m_mShadowMatrix.m_af[3][0] = float(u) + 0.5f;
+    }
+    // Two render lights whose values the sequence changes in place.
+    qCRenderLightConfig oConfig(4);
+    auto const Fill = [&](float a_fColour, unsigned int a_uSurface) {
+        oConfig.Clear();
+        qCRenderLight oSun;
+        oSun.m_uType = qCRenderLight::Directional;
+        oSun.m_cColor = qCColor(a_fColour, 0.5f, 0.25f, 1.0f);
+        oSun.m_vDirection = qCVec3(0.0f, -1.0f, 0.0f);
+        oSun.m_fSpecularExponent = 8.0f;
+        oSun.m_bHasShadow = true;
+        oSun.m_pShadowSurface = &aoSurfaces[a_uSurface];
+        oConfig.AddDirectionalRenderLight(oSun);
+        qCRenderLight oLamp;
+        oLamp.m_vPosition = qCVec3(a_fColour, 2.0f, 0.0f);
+        oConfig.AddDirectionalRenderLight(oLamp);
+    };
+    Fill(1.0f, 0);
+    qCRenderLight const* const pSun = &oConfig.m_pDirectionalLights[0];
+    qCRenderLight const* const pLamp = &oConfig.m_pDirectionalLights[1];
+
+    unsigned int const uShadows = qCLightsParams::c_uShadowsAllowed, uSpecular = qCLightsParams::c_uHasSpecular,
+                       uDirections = qCLightsParams::c_uNeedsDirections;
+    struct
+    {
+        char const* m_szCase;
+        qCRenderLight const* m_apLights[2];
+        unsigned int m_uState;
+        float m_fIntensityMul;
+        float m_fRefillColour;              // 0: the configuration is left alone
+        unsigned int m_uSurface;
+    } const aCases[] = {
+        {"the sun", {pSun, nullptr}, 1 | uShadows | uDirections, 1.0f, 0.0f, 0},
+        {"the sun again", {pSun, nullptr}, 1 | uShadows | uDirections, 1.0f, 0.0f, 0},
+        {"lamp and sun", {pLamp, pSun}, 2 | uShadows | uDirections | uSpecular, 1.0f, 0.0f, 0},
+        {"lamp and sun again", {pLamp, pSun}, 2 | uShadows | uDirections | uSpecular, 1.0f, 0.0f, 0},
+        {"another specular multiplier", {pLamp, pSun}, 2 | uShadows | uDirections | uSpecular, 3.0f, 0.0f, 0},
+        {"the lights refilled in place", {pLamp, pSun}, 2 | uShadows | uDirections | uSpecular, 3.0f, 0.25f, 1},
+        {"shadows no longer allowed", {pLamp, pSun}, 2 | uDirections | uSpecular, 3.0f, 0.0f, 0},
+        {"no light", {nullptr, nullptr}, 0, 3.0f, 0.0f, 0},
+        {"no light again", {nullptr, nullptr}, 0, 3.0f, 0.0f, 0},
+        {"the sun after none", {pSun, nullptr}, 1 | uShadows | uDirections, 3.0f, 0.0f, 0},
+        {"the sun, the same values refilled", {pSun, nullptr}, 1 | uShadows | uDirections, 3.0f, 0.25f, 1},
+        {"the sun, its map moved", {pSun, nullptr}, 1 | uShadows | uDirections, 3.0f, 0.25f, 0},
+    };
+    qCShaderParamSet oRefilled;
+    qSLightParamSlots oRefilledSlots;
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        if (c.m_fRefillColour != 0.0f)
+            Fill(c.m_fRefillColour, c.m_uSurface);
+        oMaterial.UiSetSpecIntensityMul(c.m_fIntensityMul);
+        qCLightsParams& rLights = oPrimitive.m_oLightsParams;
+        rLights.m_apLights[0] = c.m_apLights[0];
+        rLights.m_apLights[1] = c.m_apLights[1];
+        rLights.m_uState = c.m_uState;
+
+        m_oModule.ApplyPrimitiveParams(oMaterial, oPrimitive, oContext, m_oShader.m_oEffect);
+        oRefilled.SetAllClear();
+        rLights.ComputeParams(oRefilledSlots, oRefilled, oMaterial);
+
+        qSLightParamSlots const& rGot = m_oModule.m_oLightSlots;
+        ASSERT_TRUE(rGot.IsResolved() && oRefilledSlots.IsResolved());
+        auto const Same = [](auto const* a_pGot, auto const* a_pWant, char const* a_szName) {
+            EXPECT_EQ(a_pGot->m_bModified, a_pWant->m_bModified) << a_szName;
+            EXPECT_EQ(a_pGot->GetUsedCount(), a_pWant->GetUsedCount()) << a_szName;
+            for (unsigned int u = 0; u < 4; ++u)
+                EXPECT_EQ(a_pGot->m_vtValues[u], a_pWant->m_vtValues[u]) << a_szName << " " << u;
+        };
+        Same(rGot.m_pPos, oRefilledSlots.m_pPos, "positions");
+        Same(rGot.m_pColor, oRefilledSlots.m_pColor, "colours");
+        Same(rGot.m_pConfig, oRefilledSlots.m_pConfig, "configs");
+        Same(rGot.m_pConfig2, oRefilledSlots.m_pConfig2, "configs 2");
+        Same(rGot.m_pDir, oRefilledSlots.m_pDir, "directions");
+        Same(rGot.m_pMapSize, oRefilledSlots.m_pMapSize, "map sizes");
+        for (unsigned int u = 0; u < 4; ++u)
+        {
+            EXPECT_EQ(rGot.m_apMatrix[u]->m_bModified, oRefilledSlots.m_apMatrix[u]->m_bModified) << u;
+            EXPECT_EQ(rGot.m_apMatrix[u]->GetValue(), oRefilledSlots.m_apMatrix[u]->GetValue()) << u;
+            EXPECT_EQ(rGot.m_apTexture[u]->m_bModified, oRefilledSlots.m_apTexture[u]->m_bModified) << u;
+            EXPECT_EQ(rGot.m_apTexture[u]->GetValue().Get(), oRefilledSlots.m_apTexture[u]->GetValue().Get()) << u;
+        }
+    }
+    oMaterial.m_pShader._Set(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Common/Math/qBox3.h"
+#include "Common/Render/q3dLight.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qLightsParams.h"
 #include "Common/Render/qMaterial.h"
@@ -574,11 +575,17 @@ TEST_F(qCLightChoiceTest, ReachMatchesTheOneAxisReferenceOnATableOfBoxesAndLight
         m_oBox = c.m_oBox;
         m_oConfig.Clear();
         Omni(c.m_vCentre, c.m_fRadius);
-        ASSERT_EQ(Choose(), bExpected ? 1u : 0u)
-            << "omni (" << c.m_vCentre.m_fX << ", " << c.m_vCentre.m_fY << ", " << c.m_vCentre.m_fZ << ") r "
-            << c.m_fRadius << ", box (" << c.m_oBox.m_v3Min.m_fX << ", " << c.m_oBox.m_v3Min.m_fY << ", "
-            << c.m_oBox.m_v3Min.m_fZ << ")-(" << c.m_oBox.m_v3Max.m_fX << ", " << c.m_oBox.m_v3Max.m_fY << ", "
-            << c.m_oBox.m_v3Max.m_fZ << ")";
+        // Each light tested on its own, then through the reach boxes first.
+        for (bool const bSealed : {false, true})
+        {
+            if (bSealed)
+                m_oConfig.SealOmniReach();
+            ASSERT_EQ(Choose(), bExpected ? 1u : 0u)
+                << (bSealed ? "sealed " : "") << "omni (" << c.m_vCentre.m_fX << ", " << c.m_vCentre.m_fY << ", "
+                << c.m_vCentre.m_fZ << ") r " << c.m_fRadius << ", box (" << c.m_oBox.m_v3Min.m_fX << ", "
+                << c.m_oBox.m_v3Min.m_fY << ", " << c.m_oBox.m_v3Min.m_fZ << ")-(" << c.m_oBox.m_v3Max.m_fX << ", "
+                << c.m_oBox.m_v3Max.m_fY << ", " << c.m_oBox.m_v3Max.m_fZ << ")";
+        }
 
         // A spot whose cone's sphere is centred at the light's position plus
         // its axis times the distance computed from the angle.
@@ -598,4 +605,105 @@ TEST_F(qCLightChoiceTest, ReachMatchesTheOneAxisReferenceOnATableOfBoxesAndLight
     // The table crosses the border both ways.
     EXPECT_GT(uReached, 500u);
     EXPECT_GT(uMissed, 500u);
+}
+
+// Through the reach boxes the search takes the same lights in the same order,
+// overflows at the same light and flags the same bits as testing every light,
+// for sets of 1 to 11 lights (groups of four and a part) with odd radii among
+// them; a light written by hand after sealing is still searched.
+TEST_F(qCLightChoiceTest, SealedReachChoosesAsTheFullSearchOnATableOfLightSets)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    unsigned int uSeed = 777u;
+    auto const Next = [&uSeed](float a_fLo, float a_fHi) {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return a_fLo + (a_fHi - a_fLo) * float(uSeed >> 8) / float(1u << 24);
+    };
+    float const afOdd[] = {fNaN, -1.0f, 0.0f, fInf};
+    unsigned int uTaken = 0, uOverflows = 0;
+    for (unsigned int uCase = 0; uCase < 400; ++uCase)
+    {
+        m_oConfig.Clear();
+        unsigned int const uLights = 1 + uCase % 8;
+        for (unsigned int u = 0; u < uLights; ++u)
+        {
+            float const fRadius = (uCase + u) % 13 == 0 ? afOdd[(uCase / 13) % 4] : Next(0.5f, 7.0f);
+            Omni(qCVec3(Next(-6.0f, 6.0f), Next(-2.0f, 2.0f), Next(-6.0f, 6.0f)), fRadius).m_fSpecularIntensity =
+                u % 2 == 0 ? 1.0f : 0.0f;
+        }
+        qCVec3 const vMin(Next(-6.0f, 6.0f), Next(-2.0f, 2.0f), Next(-6.0f, 6.0f));
+        m_oBox = qCBox3(vMin, vMin + qCVec3(Next(0.0f, 3.0f), Next(0.0f, 3.0f), Next(0.0f, 3.0f)));
+        qCRenderSettings::Grab().m_bFlagLightOverflow = uCase % 3 != 0;
+
+        unsigned int const uFull = Choose();
+        qCLightsParams const oFull = m_oParams;
+        m_oConfig.SealOmniReach();
+        ASSERT_EQ(Choose(), uFull) << uCase;
+        ASSERT_EQ(qCLightsParams::CompareForBatchSort(oFull, m_oParams), 0) << uCase;
+        uTaken += oFull.GetLightCount() > 0;
+        uOverflows += uFull == 5;
+
+        // Written by hand after sealing: at the box's centre, it reaches.
+        if (uLights < 8)
+        {
+            Omni(m_oBox.GetCenter(), 1.0f);
+            qCRenderSettings::Grab().m_bFlagLightOverflow = true;
+            Choose();
+            bool bFound = false;
+            for (qCRenderLight const* p : m_oParams.m_apLights)
+                bFound = bFound || p == &m_oConfig.m_pOmniLights[uLights];
+            EXPECT_TRUE(bFound || m_oParams.GetLightCount() == 4) << uCase;
+        }
+    }
+    // The table has boxes some lights reach, and boxes more than four reach.
+    EXPECT_GT(uTaken, 100u) << uOverflows;
+    EXPECT_GT(uOverflows, 3u) << uTaken;
+}
+
+// Lights the harvest adds keep their reach boxes in step: the search over
+// them chooses as over the same lights written by hand (never sealed), and a
+// Clear starts again.
+TEST_F(qCLightChoiceTest, LightsAddedFromNodesAreSearchedAsTheSameLightsWrittenByHand)
+{
+    qCRenderLightConfig oAdded(8);
+    qC3dOmniLight aoNodes[6];
+    float const afAt[6][4] = {{3, 0, 0, 2.5f}, {0, 0, 2, 1.0f}, {-4, 1, 0, 3.5f}, {0, 4, 0, 2.9f},
+                              {1, 1, 1, 0.5f}, {-1, -1, -6, 5.5f}};
+    for (unsigned int u = 0; u < 6; ++u)
+    {
+        qCMatrix4 m;
+        m.SetRow(3, qCVec3(afAt[u][0], afAt[u][1], afAt[u][2]));
+        aoNodes[u].m_mWorld = m;
+        aoNodes[u].m_fDistMax = afAt[u][3];
+    }
+    for (unsigned int uRound = 0; uRound < 2; ++uRound)
+    {
+        oAdded.Clear();
+        m_oConfig.Clear();
+        unsigned int const uCount = uRound == 0 ? 6 : 3;    // fewer after a Clear
+        for (unsigned int u = 0; u < uCount; ++u)
+        {
+            qCRenderLight* const p = oAdded.AddLight(aoNodes[u]);
+            ASSERT_NE(p, nullptr);
+            Omni(p->m_vPosition, p->m_fDistMax) = *p;
+        }
+        for (int x = -6; x <= 6; ++x)
+            for (int z = -7; z <= 3; ++z)
+            {
+                m_oBox = qCBox3(qCVec3(float(x) - 0.5f, -0.5f, float(z) - 0.5f), qCVec3(float(x) + 0.5f, 0.5f, float(z)));
+                unsigned int const uByHand = Choose();
+                qCRenderLight const* apByHand[4];
+                for (unsigned int i = 0; i < 4; ++i)
+                    apByHand[i] = m_oParams.m_apLights[i] ? oAdded.m_pOmniLights + (m_oParams.m_apLights[i] - m_oConfig.m_pOmniLights)
+                                                          : nullptr;
+                m_oKey.m_uKey = 0;
+                m_oParams.Init(m_oKey, true, m_oContext);
+                m_oParams.FindLights(oAdded, m_oMaterial, m_oPrimitive);
+                ASSERT_EQ(m_oKey.GetField(qCShaderCompileParam::c_uLightCountBit, qCShaderCompileParam::c_uLightCountWidth),
+                          uByHand)
+                    << x << ", " << z;
+                for (unsigned int i = 0; i < 4; ++i)
+                    ASSERT_EQ(m_oParams.m_apLights[i], apByHand[i]) << x << ", " << z << " slot " << i;
+            }
+    }
 }

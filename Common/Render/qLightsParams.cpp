@@ -2,6 +2,7 @@
 #include "Common/Render/qLightsParams.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
@@ -58,6 +59,41 @@ struct qSBoxLanes
     __m128 const vAbs = _mm_andnot_ps(_mm_set1_ps(-0.0f), vOffset);
     return (_mm_movemask_ps(_mm_cmple_ps(vAbs, _mm_set1_ps(a_fRadius))) & 7) == 7;
 }
+
+// The box's bounds one axis per register, each in every lane.
+struct qSBoxAxes
+{
+    __m128 m_avMin[3], m_avMax[3];
+};
+
+[[gnu::always_inline]] inline qSBoxAxes BoxAxes(qSBoxLanes const& a_roBox)
+{
+    return {{_mm_shuffle_ps(a_roBox.m_vMin, a_roBox.m_vMin, 0x00), _mm_shuffle_ps(a_roBox.m_vMin, a_roBox.m_vMin, 0x55),
+             _mm_shuffle_ps(a_roBox.m_vMin, a_roBox.m_vMin, 0xAA)},
+            {_mm_shuffle_ps(a_roBox.m_vMax, a_roBox.m_vMax, 0x00), _mm_shuffle_ps(a_roBox.m_vMax, a_roBox.m_vMax, 0x55),
+             _mm_shuffle_ps(a_roBox.m_vMax, a_roBox.m_vMax, 0xAA)}};
+}
+
+[[gnu::always_inline]] inline bool IsWellFormed(qSBoxLanes const& a_roBox)
+{
+    return (_mm_movemask_ps(_mm_cmple_ps(a_roBox.m_vMin, a_roBox.m_vMax)) & 7) == 7;   // NaN: not
+}
+
+// A bit per light of the four from a_uFirst whose reach box overlaps the
+// box on every axis; the box must be well formed (IsWellFormed).
+[[gnu::always_inline]] inline unsigned int ReachMask(qSBoxAxes const& a_roAxes, qCRenderLightConfig const& a_roConfig,
+                                                     unsigned int a_uFirst)
+{
+    __m128 vMeets = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
+    {
+        __m128 const vLo = _mm_load_ps(a_roConfig.GetOmniReachRow(2 * uAxis) + a_uFirst);
+        __m128 const vHi = _mm_load_ps(a_roConfig.GetOmniReachRow(2 * uAxis + 1) + a_uFirst);
+        vMeets = _mm_and_ps(vMeets, _mm_and_ps(_mm_cmple_ps(a_roAxes.m_avMin[uAxis], vHi),
+                                               _mm_cmpge_ps(a_roAxes.m_avMax[uAxis], vLo)));
+    }
+    return static_cast<unsigned int>(_mm_movemask_ps(vMeets));
+}
 #else
 using qSBoxLanes = qCBox3;
 inline qCBox3 BoxLanes(qCBox3 const& a_roBox) { return a_roBox; }
@@ -74,6 +110,31 @@ inline bool BoxMeetsSphere(qCBox3 const& a_roBox, qCVec3 const& a_vCentre, float
     if (!(fX * fX + fY * fY + fZ * fZ <= a_fRadius * a_fRadius))
         return false;
     return std::fabs(fX) <= a_fRadius && std::fabs(fY) <= a_fRadius && std::fabs(fZ) <= a_fRadius;
+}
+
+using qSBoxAxes = qCBox3;
+inline qCBox3 BoxAxes(qCBox3 const& a_roBox) { return a_roBox; }
+
+inline bool IsWellFormed(qCBox3 const& a_roBox)
+{
+    return a_roBox.m_v3Min.m_fX <= a_roBox.m_v3Max.m_fX && a_roBox.m_v3Min.m_fY <= a_roBox.m_v3Max.m_fY &&
+           a_roBox.m_v3Min.m_fZ <= a_roBox.m_v3Max.m_fZ;
+}
+
+inline unsigned int ReachMask(qCBox3 const& a_roBox, qCRenderLightConfig const& a_roConfig, unsigned int a_uFirst)
+{
+    float const afMin[3] = {a_roBox.m_v3Min.m_fX, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Min.m_fZ};
+    float const afMax[3] = {a_roBox.m_v3Max.m_fX, a_roBox.m_v3Max.m_fY, a_roBox.m_v3Max.m_fZ};
+    unsigned int uMask = 0;
+    for (unsigned int u = 0; u < 4; ++u)
+    {
+        bool bMeets = true;
+        for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
+            bMeets = bMeets && afMin[uAxis] <= a_roConfig.GetOmniReachRow(2 * uAxis + 1)[a_uFirst + u] &&
+                     afMax[uAxis] >= a_roConfig.GetOmniReachRow(2 * uAxis)[a_uFirst + u];
+        uMask |= bMeets ? 1u << u : 0u;
+    }
+    return uMask;
 }
 #endif
 } // namespace qLightsParamsLocal
@@ -124,7 +185,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     bool bOverflow = false;
     // Without a world box, only the lights that need none (directional) can be tested.
     qCBox3 const* const pBox = a_roPrimitive.m_pWorldBox;
-    auto const Take = [&](qCRenderLight const& a_roLight, bool a_bDirection) {
+    auto const Take = [&](qCRenderLight const& a_roLight, bool a_bDirection) __attribute__((always_inline)) {
         unsigned int const uBefore = GetLightCount();
         if (!_HandleLightAdd(a_roLight, fSpecularMul * a_roLight.m_fSpecularIntensity, roSettings))
             return false;
@@ -136,7 +197,29 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     // read back across two stores) into values the stores below cannot alias.
     static qCBox3 const s_oNoBox;
     qLightsParamsLocal::qSBoxLanes const oBox = BoxLanes(pBox ? *pBox : s_oNoBox);
-    if (pBox)
+    if (pBox && a_roConfig.IsOmniReachSealed() && qLightsParamsLocal::IsWellFormed(oBox))
+    {
+        // Four lights at a time by their reach boxes; only those whose box
+        // meets the primitive's are tested, still in configuration order.
+        qLightsParamsLocal::qSBoxAxes const oAxes = qLightsParamsLocal::BoxAxes(oBox);
+        unsigned int const uCount = a_roConfig.m_uOmniCount;
+        for (unsigned int uFirst = 0; uFirst < uCount && !bOverflow; uFirst += 4)
+        {
+            unsigned int uMask = qLightsParamsLocal::ReachMask(oAxes, a_roConfig, uFirst);
+            if (uCount - uFirst < 4)
+                uMask &= (1u << (uCount - uFirst)) - 1u;
+            for (; uMask != 0; uMask &= uMask - 1u)
+            {
+                qCRenderLight const& r = a_roConfig.m_pOmniLights[uFirst + unsigned(std::countr_zero(uMask))];
+                if (BoxMeetsSphere(oBox, r.m_vPosition, r.m_fDistMax) && !Take(r, false))
+                {
+                    bOverflow = true;
+                    break;
+                }
+            }
+        }
+    }
+    else if (pBox)
     {
         qCRenderLight const* const pEnd = a_roConfig.m_pOmniLights + a_roConfig.m_uOmniCount;
         for (qCRenderLight const* p = a_roConfig.m_pOmniLights; p != pEnd; ++p)

@@ -32,10 +32,3 @@ void qCRenderEffect::Unbind()
     m_bBound = false;
 }
 
-void qCRenderEffect::ApplyParams(qCShaderParamSet const& a_roSet, qCRenderEffectApplyHint const& a_roHint) const
-{
-    if (a_roSet.GetParamCount() == 0 || !m_pVariant)
-        return;
-    if (qIRenderModule* const pModule = qIRenderModule::Get())
-        pModule->ApplyParamsToShaderVariant(*m_pVariant, a_roSet, a_roHint);
-}

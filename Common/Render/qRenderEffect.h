@@ -4,11 +4,11 @@
 #pragma once
 
 #include "Common/Render/qRenderModule.h"
+#include "Common/Render/qShaderParamSet.h"
 
 class qCMaterial;
 class qCShader;
 class qCShaderCompileParam;
-class qCShaderParamSet;
 class qCShaderVariant;
 
 using qCRenderEffectApplyHint = qIRenderModule::qCParamApplyHint;
@@ -20,7 +20,14 @@ public:
     void SetVariant(qCMaterial const& a_roMaterial, qCShaderCompileParam const& a_roKey);  // no shader: unchanged
     bool Bind();                            // false for a missing or uninstalled variant; nothing bound then
     void Unbind();
-    void ApplyParams(qCShaderParamSet const& a_roSet, qCRenderEffectApplyHint const& a_roHint) const;  // empty sets are not sent
+    // Empty sets are not sent. Inline: a lit draw sends three sets.
+    void ApplyParams(qCShaderParamSet const& a_roSet, qCRenderEffectApplyHint const& a_roHint) const
+    {
+        if (a_roSet.GetParamCount() == 0 || !m_pVariant)
+            return;
+        if (qIRenderModule* const pModule = qIRenderModule::Get())
+            pModule->ApplyParamsToShaderVariant(*m_pVariant, a_roSet, a_roHint);
+    }
 
     bool m_bBound = false;
     qCShaderVariant* m_pVariant = nullptr;

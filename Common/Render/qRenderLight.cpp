@@ -1,6 +1,8 @@
 // The light configuration's storage.
 #include "Common/Render/qRenderLight.h"
 
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "Common/Kernel/qMemory.h"
@@ -22,6 +24,7 @@ qCRenderLight* NewLights(unsigned int a_uCount)
 } // namespace qRenderLightLocal
 
 qCRenderLightConfig qCRenderLightConfig::Empty(128);
+unsigned int qCRenderLightConfig::ms_uChanges = 0;
 
 qCRenderLightConfig::qCRenderLightConfig(unsigned int a_uCapacity)
     : m_pOmniLights(qRenderLightLocal::NewLights(a_uCapacity)),
@@ -29,6 +32,13 @@ qCRenderLightConfig::qCRenderLightConfig(unsigned int a_uCapacity)
       m_pDirectionalLights(qRenderLightLocal::NewLights(a_uCapacity)),
       m_uCapacity(a_uCapacity)
 {
+    if (a_uCapacity == 0)
+        return;
+    m_uReachStride = (a_uCapacity + 3u) & ~3u;
+    size_t const sFloats = size_t(m_uReachStride) * 6u;
+    m_pOmniReach = static_cast<float*>(qCBasicAllocator::Allocate(sizeof(float) * sFloats, 16));
+    for (size_t s = 0; s < sFloats; ++s)
+        m_pOmniReach[s] = 0.0f;
 }
 
 qCRenderLightConfig::~qCRenderLightConfig()
@@ -37,12 +47,62 @@ qCRenderLightConfig::~qCRenderLightConfig()
     for (qCRenderLight* p : {m_pOmniLights, m_pSpotLights, m_pDirectionalLights})
         if (p)
             qCBasicAllocator::Deallocate(p);
+    if (m_pOmniReach)
+        qCBasicAllocator::Deallocate(m_pOmniReach);
+}
+
+void qCRenderLightConfig::_SetOmniReach(unsigned int a_uIndex)
+{
+    qCRenderLight const& r = m_pOmniLights[a_uIndex];
+    float const fRadius = r.m_fDistMax;
+    qCVec3 const& v = r.m_vPosition;
+    float const afCentre[3] = {v.m_fX, v.m_fY, v.m_fZ};
+    bool const bFinite = std::isfinite(fRadius) && std::isfinite(v.m_fX) && std::isfinite(v.m_fY) &&
+                         std::isfinite(v.m_fZ);
+    float const fInf = std::numeric_limits<float>::infinity();
+    for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
+    {
+        float fLo, fHi;
+        if (!(fRadius >= 0.0f) || std::isnan(afCentre[uAxis]))
+        {
+            fLo = fInf;                     // the search never takes it: an empty reach
+            fHi = -fInf;
+        }
+        else if (!bFinite)
+        {
+            fLo = -fInf;                    // infinities reach in ways a box cannot bound
+            fHi = fInf;
+        }
+        else
+        {
+            // 2^-20 of the magnitudes is several roundings of the search's
+            // own subtraction: whatever it takes lies inside.
+            float const c = afCentre[uAxis];
+            float const fMargin = (std::fabs(c) + fRadius) * 0x1p-20f;
+            fLo = (c - fRadius) - fMargin;
+            fHi = (c + fRadius) + fMargin;
+        }
+        m_pOmniReach[(2 * uAxis) * m_uReachStride + a_uIndex] = fLo;
+        m_pOmniReach[(2 * uAxis + 1) * m_uReachStride + a_uIndex] = fHi;
+    }
+}
+
+void qCRenderLightConfig::SealOmniReach()
+{
+    if (!m_pOmniReach)
+        return;
+    unsigned int const uCount = m_uOmniCount < m_uCapacity ? m_uOmniCount : m_uCapacity;
+    for (unsigned int u = 0; u < uCount; ++u)
+        _SetOmniReach(u);
+    m_uOmniReachCount = uCount;
+    ++ms_uChanges;
 }
 
 qCRenderLight* qCRenderLightConfig::AddDirectionalRenderLight(qCRenderLight const& a_roLight)
 {
     if (m_uDirectionalCount >= m_uCapacity)
         return nullptr;
+    ++ms_uChanges;
     qCRenderLight& r = m_pDirectionalLights[m_uDirectionalCount++];
     r = a_roLight;
     return &r;
@@ -89,6 +149,7 @@ void qCRenderLightConfig::_SetupLightBasics(qCRenderLight& a_roOut, qC3dLightBas
 
 qCRenderLight* qCRenderLightConfig::AddLight(qC3dOmniLight& a_roLight)
 {
+    ++ms_uChanges;
     qCRenderLight* const p = qRenderLightLocal::Next(m_pOmniLights, m_uOmniCount, m_uCapacity, m_uRejectedCount);
     if (!p)
         return nullptr;
@@ -96,11 +157,19 @@ qCRenderLight* qCRenderLightConfig::AddLight(qC3dOmniLight& a_roLight)
     p->m_uType = qCRenderLight::Omni;
     p->m_fDistMin = a_roLight.m_fDistMin;
     p->m_fDistMax = a_roLight.m_fDistMax;
+    // Kept in step only while every earlier light's reach is written.
+    unsigned int const uIndex = static_cast<unsigned int>(p - m_pOmniLights);
+    if (m_pOmniReach && m_uOmniReachCount == uIndex)
+    {
+        _SetOmniReach(uIndex);
+        m_uOmniReachCount = uIndex + 1;
+    }
     return p;
 }
 
 qCRenderLight* qCRenderLightConfig::AddLight(qC3dSpotLight& a_roLight)
 {
+    ++ms_uChanges;
     qCRenderLight* const p = qRenderLightLocal::Next(m_pSpotLights, m_uSpotCount, m_uCapacity, m_uRejectedCount);
     if (!p)
         return nullptr;
@@ -117,6 +186,7 @@ qCRenderLight* qCRenderLightConfig::AddLight(qC3dSpotLight& a_roLight)
 
 qCRenderLight* qCRenderLightConfig::AddLight(qC3dDirectionalLight& a_roLight)
 {
+    ++ms_uChanges;
     qCRenderLight* const p =
         qRenderLightLocal::Next(m_pDirectionalLights, m_uDirectionalCount, m_uCapacity, m_uRejectedCount);
     if (!p)

@@ -55,7 +55,12 @@ public:
     qCRenderLightConfig(qCRenderLightConfig const&) = delete;
     qCRenderLightConfig& operator=(qCRenderLightConfig const&) = delete;
 
-    void Clear() { m_uOmniCount = m_uSpotCount = m_uDirectionalCount = m_uRejectedCount = 0; }
+    void Clear()
+    {
+        m_uOmniCount = m_uSpotCount = m_uDirectionalCount = m_uRejectedCount = 0;
+        m_uOmniReachCount = 0;
+        ++ms_uChanges;
+    }
     unsigned int GetTotalLightsCount() const { return m_uOmniCount + m_uSpotCount + m_uDirectionalCount; }
     // A copy of a ready render light (its type too) in the next directional
     // element; null when the directional lights are full.
@@ -69,6 +74,17 @@ public:
     // What the three kinds share.
     static void _SetupLightBasics(qCRenderLight& a_roOut, qC3dLightBase& a_roLight);
 
+    // Each omni light's reach as a box (position -/+ maximum distance, a
+    // little wider so that rounding never makes it narrower than the light
+    // search's own test), side by side per axis so the search rejects four
+    // lights in a few instructions before testing any one. AddLight keeps
+    // it; omni lights written by hand need SealOmniReach before a search.
+    void SealOmniReach();
+    bool IsOmniReachSealed() const { return m_pOmniReach && m_uOmniReachCount == m_uOmniCount; }
+    // Row a (0 min x, 1 max x, 2 min y, 3 max y, 4 min z, 5 max z) of the
+    // reach boxes, m_uCapacity rounded up to four entries long.
+    float const* GetOmniReachRow(unsigned int a_uRow) const { return m_pOmniReach + a_uRow * m_uReachStride; }
+
     qCRenderLight* m_pOmniLights = nullptr;
     qCRenderLight* m_pSpotLights = nullptr;
     qCRenderLight* m_pDirectionalLights = nullptr;
@@ -79,4 +95,15 @@ public:
     unsigned int m_uCapacity = 0;
 
     static qCRenderLightConfig Empty;       // capacity 128
+    // Bumped by every Clear, AddLight, AddDirectionalRenderLight and
+    // SealOmniReach of any configuration: render-light values filled for a
+    // draw stay valid while it is unchanged (main thread only).
+    static unsigned int ms_uChanges;
+
+private:
+    void _SetOmniReach(unsigned int a_uIndex);
+
+    float* m_pOmniReach = nullptr;          // six rows of m_uReachStride
+    unsigned int m_uReachStride = 0;
+    unsigned int m_uOmniReachCount = 0;     // the first lights whose reach is written
 };

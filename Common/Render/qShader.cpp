@@ -1,6 +1,8 @@
 // The shader resource and its library.
 #include "Common/Render/qShader.h"
 
+#include <cstdint>
+
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderSettings.h"
 
@@ -23,9 +25,16 @@ qCTResourcePtr<qCShader> qCShader::Request(qCResourceRef const& a_roRef, qCRscRe
 
 qCTResourcePtr<qCShaderVariant>& qCShader::GetVariant(qCShaderCompileParam const& a_roKey)
 {
-    if (qCTResourcePtr<qCShaderVariant>* const p = m_vVariants.FindByKey(a_roKey.m_uKey))
-        return *p;
-    return _GetVariant(a_roKey);
+    unsigned int const uLast = m_uLastVariant;
+    if (uLast < m_vVariants.GetLength() && m_vVariants[uLast].m_Key == a_roKey.m_uKey)
+        return m_vVariants[uLast].m_Value;
+    qCTResourcePtr<qCShaderVariant>* p = m_vVariants.FindByKey(a_roKey.m_uKey);
+    if (!p)
+        p = &_GetVariant(a_roKey);
+    // The value sits in its pair: the pair's index from the byte offset.
+    uintptr_t const uOffset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(&m_vVariants[0].m_Value);
+    m_uLastVariant = static_cast<unsigned int>(uOffset / sizeof(m_vVariants[0]));
+    return *p;
 }
 
 qCTResourcePtr<qCShaderVariant>& qCShader::_GetVariant(qCShaderCompileParam const& a_roKey)

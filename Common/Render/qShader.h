@@ -35,6 +35,11 @@ class qCShader : public qIResource
     void SetAllVariantModified();
 
     qCTIndexVector<unsigned long long, qCTResourcePtr<qCShaderVariant>> m_vVariants;
+
+private:
+    // Where GetVariant last found its key: most draws ask that key again. Only
+    // a hint, checked against the pair there before use.
+    unsigned int m_uLastVariant = 0;
 };
 
 extern qCTLibrary<qCShader> g_oShaderLibrary;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 // A shader made in memory; with a_bFile it poses as one served from an
@@ -87,6 +91,33 @@ TEST_F(qCShaderTest, AKeyAskedTwiceMakesOneVariantAndAnUninstallDropsIt)
     qCShaderVariant* const pSecond = m_pShader->GetVariant(Key(128)).Get();
     ASSERT_NE(pSecond, nullptr);
     EXPECT_EQ(m_oLog.m_s, "InstallShaderVariant(128) ");
+    EXPECT_EQ(m_pShader->m_vVariants.GetLength(), 1u);
+}
+
+// Keys asked again, between them keys that file new variants before, between
+// and after the others and a table emptied: each answer is its key's variant.
+TEST_F(qCShaderTest, EachKeyAnswersItsOwnVariantWhateverWasAskedBefore)
+{
+    PoseAsFile();
+    unsigned long long const auKeys[] = {300, 300, 100, 300, 500, 100, 200, 500, 300, 300, 0, 200, 0, 0, 900};
+    std::vector<std::pair<unsigned long long, qCShaderVariant*>> vSeen;
+    for (unsigned long long const uKey : auKeys)
+    {
+        SCOPED_TRACE(uKey);
+        qCShaderVariant* const p = m_pShader->GetVariant(Key(uKey)).Get();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->m_oKey.m_uKey, uKey);
+        auto const it = std::find_if(vSeen.begin(), vSeen.end(), [&](auto const& r) { return r.first == uKey; });
+        if (it == vSeen.end())
+            vSeen.emplace_back(uKey, p);
+        else
+            EXPECT_EQ(p, it->second);
+    }
+    EXPECT_EQ(m_pShader->m_vVariants.GetLength(), vSeen.size());
+    m_pShader->ClearAllVariants();
+    qCShaderVariant* const pAfter = m_pShader->GetVariant(Key(500)).Get();
+    ASSERT_NE(pAfter, nullptr);
+    EXPECT_EQ(pAfter->m_oKey.m_uKey, 500u);
     EXPECT_EQ(m_pShader->m_vVariants.GetLength(), 1u);
 }
 
