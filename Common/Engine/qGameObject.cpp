@@ -169,7 +169,7 @@ void qCGameObject::AddExistingComponent(qCGoComponent& a_roComponent, qCTStr<cha
 {
     a_roComponent.m_sName = a_rsName;
     a_roComponent.m_pOwner = this;
-    m_vpComponents.AddParam(&a_roComponent);
+    _AppendComponent(a_roComponent);
     if (!IsGameRegistered())
         return;
     a_roComponent.m_pGame = m_pGame;
@@ -177,6 +177,43 @@ void qCGameObject::AddExistingComponent(qCGoComponent& a_roComponent, qCTStr<cha
     if (a_roComponent.IsGameUpdatable())
         m_oUpdatableComponents.AddFirst(a_roComponent);
     a_roComponent.OnGameRegister();
+}
+
+void qCGameObject::_AppendComponent(qCGoComponent& a_roComponent)
+{
+    if (m_vpComponents.GetLength() == 0 && m_vpComponents.GetCapacity() == 0)
+    {
+        m_pFirstComponent = &a_roComponent;
+        m_vpComponents.m_ptData = &m_pFirstComponent;
+        m_vpComponents.m_uLength = 1;
+        return;
+    }
+    if (m_vpComponents.m_ptData == &m_pFirstComponent)
+    {
+        // The second one: the list moves to a block of its own.
+        m_vpComponents.m_ptData = nullptr;
+        m_vpComponents.m_uLength = 0;
+        m_vpComponents.SetLength(2, false);
+        m_vpComponents[0] = m_pFirstComponent;
+        m_vpComponents[1] = &a_roComponent;
+        m_pFirstComponent = nullptr;
+        return;
+    }
+    m_vpComponents.AddParam(&a_roComponent);
+}
+
+void qCGameObject::_RemoveFromComponents(qCGoComponent& a_roComponent)
+{
+    if (m_vpComponents.m_ptData != &m_pFirstComponent)
+    {
+        m_vpComponents.FindAndRemove(&a_roComponent);
+        return;
+    }
+    if (m_pFirstComponent != &a_roComponent)
+        return;
+    m_vpComponents.m_ptData = nullptr;
+    m_vpComponents.m_uLength = 0;
+    m_pFirstComponent = nullptr;
 }
 
 void qCGameObject::_DestroyOwnedComponent(qCGoComponent& a_roComponent)
@@ -211,7 +248,7 @@ void qCGameObject::RemoveComponent(qCGoComponent& a_roComponent)
         a_roComponent.OnGameUnregister();
         UnlinkUpdatableComponent(m_oUpdatableComponents, a_roComponent);
     }
-    m_vpComponents.FindAndRemove(&a_roComponent);
+    _RemoveFromComponents(a_roComponent);
     if (m_vpOwnedComponents.FindAndRemove(&a_roComponent))
         _DestroyOwnedComponent(a_roComponent);
 }

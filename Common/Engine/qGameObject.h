@@ -234,6 +234,8 @@ protected:
     bool _WantedVisibility(bool a_bVisible) const;
     static void _DestroyOwnedComponent(qCGoComponent& a_roComponent);
     void _LinkComponentSyncParents(qCGameObject& a_roParent);
+    void _AppendComponent(qCGoComponent& a_roComponent);
+    void _RemoveFromComponents(qCGoComponent& a_roComponent);
 
     qCTGoPtr<qCGameObject> m_oSyncParent;
     qCTVector<qCGoComponent*> m_vpComponents;
@@ -256,6 +258,12 @@ protected:
 public:
     qCTCallSignal1<unsigned int> m_oInitialTransformChanged;
     qCTCallSignal1<unsigned int> m_oCurrentTransformChanged;
+
+private:
+    // Most kinds have one component: the components vector views this slot
+    // (length 1, capacity 0, so it never frees it) until a second one comes,
+    // and the object costs no block of its own for its list.
+    qCGoComponent* m_pFirstComponent = nullptr;
 };
 
 class qIImmaterialGo : public qCGameObject

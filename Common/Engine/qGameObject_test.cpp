@@ -188,6 +188,79 @@ TEST(qCGameObject, RegistersUpdatesAndUnregistersItsComponentsInOrder)
     EXPECT_EQ(oObject.GetComponents().GetLength(), 2u);
 }
 
+// The first component lives inside the object until a second one comes:
+// the list keeps its order through every move between the slot and a block.
+TEST(qCGameObject, ComponentListKeepsItsOrderThroughAddsAndRemoves)
+{
+    struct SCase
+    {
+        char const* m_szSteps;              // "+X" adds component X, "-X" removes it
+        char const* m_szExpected;
+    };
+    SCase const aCases[] = {
+        {"+A", "A"},
+        {"+A +B", "A B"},
+        {"+A +B +C", "A B C"},
+        {"+A -A", ""},
+        {"+A -B", "A"},                     // not in the list: nothing changes
+        {"+A +B -A", "B"},
+        {"+A +B -B", "A"},
+        {"+A +B +C -B", "A C"},
+        {"+A -A +B +C", "B C"},
+        {"+A +B -A -B +C", "C"},
+        {"+A +B -A -B +C +A", "C A"},
+    };
+    for (SCase const& rCase : aCases)
+    {
+        qCGoTestComponent aComponents[3];
+        char const* const aszNames[3] = {"A", "B", "C"};
+        qCGameObject oObject;
+        std::string const sSteps = rCase.m_szSteps;
+        for (size_t i = 0; i + 1 < sSteps.size(); i += 3)
+        {
+            unsigned int const u = static_cast<unsigned int>(sSteps[i + 1] - 'A');
+            if (sSteps[i] == '+')
+                oObject.AddExistingComponent(aComponents[u], qCTStr<char>(aszNames[u]));
+            else
+                oObject.RemoveComponent(aComponents[u]);
+        }
+        std::string sOrder;
+        for (qCGoComponent const* p : oObject.GetComponents())
+        {
+            sOrder += (sOrder.empty() ? "" : " ") + std::string(p->GetComponentName().m_sz);
+            EXPECT_EQ(p->GetOwnerGo(), &oObject) << rCase.m_szSteps;
+        }
+        EXPECT_EQ(sOrder, rCase.m_szExpected) << rCase.m_szSteps;
+        for (unsigned int u = 0; u < 3; ++u)
+        {
+            qCGoComponent* const pFound =
+                oObject.TryFindFirstComponentOfClass(qCGoTestComponent::c_uClassId, qCTStr<char>(aszNames[u]));
+            EXPECT_EQ(pFound != nullptr, std::string(rCase.m_szExpected).find(aszNames[u]) != std::string::npos)
+                << rCase.m_szSteps << " " << aszNames[u];
+        }
+    }
+}
+
+// A lone heap component, in the slot, is still destroyed on removal and with
+// the object (the sanitizer sees a leak or a double free).
+TEST(qCGameObject, ALoneOwnedComponentIsDestroyedOnRemovalAndWithTheObject)
+{
+    auto const MakeHeap = [] {
+        return qCTRegisterClass<qCGoTestComponent>::ms_pMetaClass->CreateObjectPtrT<qCGoTestComponent>();
+    };
+    {
+        qCGameObject oObject;
+        qCGoTestComponent* const p = MakeHeap();
+        oObject.AddOwnedComponent(*p, "H"_qs);
+        ASSERT_EQ(oObject.GetComponents().GetLength(), 1u);
+        oObject.RemoveComponent(*p);
+        EXPECT_EQ(oObject.GetComponents().GetLength(), 0u);
+    }
+    qCGameObject oObject;
+    oObject.AddOwnedComponent(*MakeHeap(), "H"_qs);
+    EXPECT_EQ(oObject.GetComponents().GetLength(), 1u);
+}
+
 TEST(qCGameObject, StartShowsWhatTheLevelAllowsAndStopRestoresTheEditionVisibility)
 {
     qCGoTestKind oParent, oObject;

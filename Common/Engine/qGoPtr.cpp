@@ -369,9 +369,9 @@ bool qIGoPtr::Serialize(qISerializer& a_roSerializer, char const*)
     int iVersion = 2;
     if (!a_roSerializer.Serialize(iVersion, nullptr) || !a_roSerializer.Serialize(m_sTargetName, nullptr))
         return false;
-    if (!a_roSerializer.IsSaving() && iVersion == 1 && m_sTargetName.Equals("-- None --"_qs))
-        m_sTargetName = g_sGoPtrDefaultTargetName;
-    else if (!a_roSerializer.IsSaving() && iVersion == 1 && !m_sTargetName.GetLength())
+    // Only version 1 (never written now) needs the direction asked.
+    if (iVersion == 1 && !a_roSerializer.IsSaving()
+        && (m_sTargetName.Equals("-- None --"_qs) || !m_sTargetName.GetLength()))
         m_sTargetName = g_sGoPtrDefaultTargetName;
     return true;
 }

@@ -68,6 +68,7 @@ bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
             m_uStreamSize = uSize - uPosition;
     }
     m_uOffset = 0;
+    m_uMemoryStart = m_pMemory ? m_pMemory->m_uPosition : 0;
     m_szFailureRule = nullptr;
     // A file of its own: nothing of one read before (its class table, the
     // descriptions per object turned off by it) carries over.
@@ -79,8 +80,8 @@ bool qCBinaryLoader::Open(qIReadBinaryStream& a_roStream)
     {
         // A file that starts with a block has no version word: 1.1, refused.
         m_oVersion = qMakeClassVersion(1, 1);
-        m_pStream->SeekToBeginning();
         bOk = _Fail("file without version word");
+        m_pStream->SeekToBeginning();
     }
     bOk = bOk && (uMinor <= 0xFFFF || _Fail("version word above 0xFFFF"));
     bOk = bOk && (uMinor >= 2 || _Fail("minor version below 2"));
@@ -257,6 +258,33 @@ bool qCBinaryLoader::Serialize(bool& a_rb, char const*)
     return true;
 }
 
+namespace
+{
+// Stored strings are mostly short names: eight bytes at a time (the last
+// word overlapping the one before) beats the library call there.
+bool HasNul(char const* a_p, unsigned int a_uLength)
+{
+    if (a_uLength > 32)
+        return std::memchr(a_p, 0, a_uLength) != nullptr;
+    auto const WordHasNul = [](char const* p) {
+        uint64_t u;
+        std::memcpy(&u, p, 8);
+        return ((u - 0x0101010101010101ull) & ~u & 0x8080808080808080ull) != 0;
+    };
+    if (a_uLength < 8)
+    {
+        for (unsigned int u = 0; u < a_uLength; ++u)
+            if (a_p[u] == 0)
+                return true;
+        return false;
+    }
+    for (unsigned int u = 0; u + 8 < a_uLength; u += 8)
+        if (WordHasNul(a_p + u))
+            return true;
+    return WordHasNul(a_p + a_uLength - 8);
+}
+} // namespace
+
 bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
 {
     unsigned int uLength = 0;
@@ -278,7 +306,6 @@ bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
         // In place: the length is within the content (checked above).
         pText = reinterpret_cast<char const*>(m_pMemory->m_vContent.m_ptData + m_pMemory->m_uPosition);
         m_pMemory->m_uPosition += uLength;
-        m_uOffset += uLength;
     }
     else
     {
@@ -287,10 +314,10 @@ bool qCBinaryLoader::Serialize(qCTString<char>& a_rs, char const*)
             return false;
         pText = m_vcText.m_ptData;
     }
-    if (std::memchr(pText, 0, uLength))
+    if (HasNul(pText, uLength))
         return _Fail("string holding a NUL");
-    a_rs.Clear();
-    a_rs.AddRange(qCTStr<char>(pText, uLength), 0, uLength);
+    // A buffer the string owns already is reused when the text fits.
+    a_rs._Assign(qCTStr<char>(pText, uLength));
     return true;
 }
 

@@ -50,8 +50,6 @@ public:
     bool SerializeRawBytes(void* a_pBuffer, unsigned int a_uSize) override { return a_uSize == 0 || _Get(a_pBuffer, a_uSize); }
     unsigned long long GetRemainingInput() override { return _Remaining(); }
 
-    unsigned long long m_uOffset = 0;       // bytes read, where a failure is reported
-
 private:
     // Fixed sizes (values, markers, counts) are inlined to a bounds check and a load.
     template <unsigned int Size>
@@ -66,7 +64,6 @@ private:
                 return _Fail("short read");
             std::memcpy(a_p, ro.m_vContent.m_ptData + uPosition, Size);
             ro.m_uPosition = uPosition + Size;
-            m_uOffset += Size;
             return true;
         }
         return _GetFromStream(a_p, Size);
@@ -80,13 +77,20 @@ private:
                 return _Fail("short read");
             std::memcpy(a_p, ro.m_vContent.m_ptData + ro.m_uPosition, a_uSize);
             ro.m_uPosition += a_uSize;
-            m_uOffset += a_uSize;
             return true;
         }
         return _GetFromStream(a_p, a_uSize);
     }
     bool _GetFromStream(void* a_p, unsigned int a_uSize);
-    bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uOffset); }
+    bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, _Offset()); }
+    // Bytes read since Open, where a failure is reported. Memory content
+    // counts by its position, so reads there keep no second counter.
+    unsigned long long _Offset() const
+    {
+        if (!m_pMemory)
+            return m_uOffset;
+        return m_pMemory->m_uPosition >= m_uMemoryStart ? m_pMemory->m_uPosition - m_uMemoryStart : 0;
+    }
     // Bytes left in the stream when its size is known, else all ones.
     unsigned long long _Remaining() const;
     bool _ReadClassTable();
@@ -97,6 +101,8 @@ private:
     // Memory content is read in place; another stream's size is taken once at Open.
     qCMemoryBinaryStream* m_pMemory = nullptr;
     unsigned long long m_uStreamSize = ~0ull;   // bytes from the position at Open to the end
+    unsigned long long m_uOffset = 0;           // bytes read from a stream other than memory
+    unsigned int m_uMemoryStart = 0;            // the memory content's position at Open
 };
 
 // Class descriptions written with each object by files of minor 2 to 9.

@@ -382,3 +382,41 @@ TEST(qCBinaryLoader, AReusedLoaderReadsAnOlderFileAsANewOne)
         EXPECT_TRUE(oOld.m_b) << bNewFirst;             // minor 1 stores no bool: the object's stays
     }
 }
+
+// A NUL anywhere in a stored string refuses it, whatever the length and the
+// bytes around it; the failure is reported at the string's end, counted from
+// where the loader opened the content (not from the content's start).
+TEST(qCBinaryLoader, AStringHoldingANulAnywhereIsRefused)
+{
+    unsigned char const acFill[] = {'a', 0x01, 0x80, 0xFF, 0x7F, 'z'};
+    for (unsigned int uPrefix : {0u, 3u})
+        for (unsigned int uLength = 1; uLength <= 40; ++uLength)
+            for (int iNul = -1; iNul < static_cast<int>(uLength); ++iNul)
+            {
+                qSBytes o;
+                for (unsigned int u = 0; u < uPrefix; ++u)
+                    o.U8(0xEE);
+                o.U32(12).U32(0).U32(uLength);
+                std::string sText;
+                for (unsigned int u = 0; u < uLength; ++u)
+                    sText += static_cast<char>(static_cast<int>(u) == iNul ? 0 : acFill[(u * 7 + uLength) % 6]);
+                o.m_v.insert(o.m_v.end(), sText.begin(), sText.end());
+                qCMemoryBinaryStream oStream;
+                oStream.m_vContent.CopyFrom(o.m_v.data(), static_cast<unsigned int>(o.m_v.size()));
+                oStream.m_uPosition = uPrefix;
+                qCBinaryLoader oLoader;
+                ASSERT_TRUE(oLoader.Open(oStream));
+                qCTString<char> s;
+                bool const bOk = oLoader.Serialize(s, "");
+                EXPECT_EQ(bOk, iNul < 0) << uLength << " " << iNul;
+                if (bOk)
+                {
+                    EXPECT_EQ(std::string(s.m_sz, s.GetLength()), sText) << uLength;
+                }
+                else
+                {
+                    EXPECT_EQ(std::string(oLoader.GetFailureRule().m_sz), "string holding a NUL");
+                    EXPECT_EQ(oLoader.GetFailurePosition(), 12u + uLength) << uLength << " " << iNul;
+                }
+            }
+}

@@ -432,12 +432,15 @@ inline void qDestroyReachedParts(qISerializable const* a_pMain, qISerializable* 
         apFound[u]->GetMetaClass()->DestroyObject(apFound[u]);
 }
 
-// Destroys every object reached by the parts' links from a loaded leaf (never the leaf).
+// Destroys every object reached by the parts' links from a loaded leaf (never
+// the leaf). Every pointer field counts: a file may point any of them at a
+// table object, which the load then keeps for the leaf.
 inline void qDestroyLoadedParts(qCSerTestLeaf& a_roLeaf)
 {
-    qISerializable* const apStart[3] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_oPart.m_pLink};
-    qDestroyReachedParts(&a_roLeaf, apStart, 3);
-    a_roLeaf.m_pA = a_roLeaf.m_pB = nullptr;
+    qISerializable* const apStart[5] = {a_roLeaf.m_pA, a_roLeaf.m_pB, a_roLeaf.m_pMain, a_roLeaf.m_pNull,
+                                        a_roLeaf.m_oPart.m_pLink};
+    qDestroyReachedParts(&a_roLeaf, apStart, 5);
+    a_roLeaf.m_pA = a_roLeaf.m_pB = a_roLeaf.m_pMain = a_roLeaf.m_pNull = nullptr;
     a_roLeaf.m_oPart.m_pLink = nullptr;
 }
 

@@ -183,16 +183,14 @@ public:
     void AddDebugNameAndType(char const*, char const*) {}
 
     // While loading, the stored version of the class (0.0 when unknown). A
-    // row remembered first in its class's set answers inline (each object
-    // read asks several times); any other question goes through the table.
+    // row remembered in its class's set answers inline (each object read
+    // asks several times); any other question goes through the table.
     qSClassInfo GetLoadedClassInfo(unsigned int a_uClassId) const
     {
         if (m_vClassTable.GetLength() && m_oClassTableIndex.GetLength() == m_vClassTable.GetLength())
-        {
-            qSClassInfoSlot const& r = m_aClassInfoSlots[_ClassInfoSet(a_uClassId)];
-            if (r.m_bSet && r.m_uId == a_uClassId)
-                return r.m_pRow ? qSClassInfo(r.m_pRow->m_uVersionMaj, r.m_pRow->m_uVersionMin) : qSClassInfo();
-        }
+            for (qSClassInfoSlot const* p = &m_aClassInfoSlots[_ClassInfoSet(a_uClassId)], *pEnd = p + 2; p < pEnd; ++p)
+                if (p->m_bSet && p->m_uId == a_uClassId)
+                    return p->m_pRow ? qSClassInfo(p->m_pRow->m_uVersionMaj, p->m_pRow->m_uVersionMin) : qSClassInfo();
         return _GetLoadedClassInfo(a_uClassId);
     }
     void AddLoadedClassInfo(unsigned int a_uClassId, qCTStr<char> const& a_rsName, qSClassInfo const& a_roInfo);

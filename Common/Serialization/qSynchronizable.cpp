@@ -355,7 +355,7 @@ bool qISynchronizable::Serialize(qISerializer& a_roSerializer)
             m_vSyncFieldInfos.Clear();
             m_bSyncModesRefreshed = false;
         }
-        qIMetaClass const* const pClass = GetMetaClass();
+        qIMetaClass const* const pClass = uCount ? GetMetaClass() : nullptr;
         for (unsigned int u = 0; u < uCount; ++u)
         {
             unsigned int uId = c_uNoIndex;
