@@ -144,18 +144,32 @@ qC3dDirectionalLight::~qC3dDirectionalLight()
     RemovingFromGraph();
 }
 
+namespace q3dLightLocal
+{
+float CenterDist(float a_fAngleMax, float a_fDistMax)
+{
+    return a_fDistMax * (1.0f - std::tan(a_fAngleMax) * std::tan(c_fHalfPi - 2.0f * a_fAngleMax));
+}
+} // namespace q3dLightLocal
+
 float qC3dSpotLight::ComputeCenterDist() const
 {
-    return m_fDistMax * (1.0f - std::tan(m_fAngleMax) * std::tan(q3dLightLocal::c_fHalfPi - 2.0f * m_fAngleMax));
+    return q3dLightLocal::CenterDist(m_fAngleMax, m_fDistMax);
 }
 
 void qC3dSpotLight::ComputeBoundingSphere(float& a_rfCenterDist, float& a_rfRadius) const
 {
-    if (!(m_fAngleMax < q3dLightLocal::c_fHalfPi))   // NaN included
+    ComputeBoundingSphere(m_fAngleMax, m_fDistMax, a_rfCenterDist, a_rfRadius);
+}
+
+void qC3dSpotLight::ComputeBoundingSphere(float a_fAngleMax, float a_fDistMax, float& a_rfCenterDist,
+                                          float& a_rfRadius)
+{
+    if (!(a_fAngleMax < q3dLightLocal::c_fHalfPi))   // NaN included
     {
         a_rfCenterDist = 0.0f;
-        a_rfRadius = m_fDistMax;
+        a_rfRadius = a_fDistMax;
         return;
     }
-    a_rfCenterDist = a_rfRadius = ComputeCenterDist();
+    a_rfCenterDist = a_rfRadius = q3dLightLocal::CenterDist(a_fAngleMax, a_fDistMax);
 }

@@ -91,6 +91,8 @@ public:
     // from a half angle of π/2 on (or a non-finite one), the sphere at the apex
     // with the maximum distance as radius.
     void ComputeBoundingSphere(float& a_rfCenterDist, float& a_rfRadius) const;
+    // The same for any cone, as the light search asks of render lights.
+    static void ComputeBoundingSphere(float a_fAngleMax, float a_fDistMax, float& a_rfCenterDist, float& a_rfRadius);
 
     float m_fDistMin = 0.0f;
     float m_fDistMax = 20.0f;

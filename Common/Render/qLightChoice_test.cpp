@@ -607,6 +607,35 @@ TEST_F(qCLightChoiceTest, ReachMatchesTheOneAxisReferenceOnATableOfBoxesAndLight
     EXPECT_GT(uMissed, 500u);
 }
 
+// A spot of a half turn or more reaches every side of its apex up to its
+// maximum distance, not a sphere ahead of it; just under a quarter turn the
+// sphere ahead is huge but still holds the apex's side.
+TEST_F(qCLightChoiceTest, WideSpotsReachEverySideOfTheirApex)
+{
+    struct SCase
+    {
+        float m_fAngle;
+        float m_fBoxZ;   // box centre on the axis, relative to the apex
+        unsigned int m_uChosen;
+    } const aCases[] = {
+        {3.0f, -8.0f, 1u},        {3.0f, 8.0f, 1u},  {3.0f, -12.0f, 0u}, {1.5707964f, -8.0f, 1u},
+        {3.14159265f, -9.0f, 1u}, {1.5f, 8.0f, 1u},  {1.5f, -8.0f, 0u},  {0.4f, -8.0f, 0u},
+    };
+    for (SCase const& c : aCases)
+    {
+        m_oConfig.Clear();
+        qCRenderLight& rSpot = m_oConfig.m_pSpotLights[m_oConfig.m_uSpotCount++];
+        rSpot = qCRenderLight();
+        rSpot.m_uType = qCRenderLight::Spot;
+        rSpot.m_vPosition = qCVec3(0.0f, 0.0f, 0.0f);
+        rSpot.m_vDirection = qCVec3(0.0f, 0.0f, 1.0f);
+        rSpot.m_fConeAngle = c.m_fAngle;
+        rSpot.m_fDistMax = 10.0f;
+        m_oBox = qCBox3(qCVec3(-0.5f, -0.5f, c.m_fBoxZ - 0.5f), qCVec3(0.5f, 0.5f, c.m_fBoxZ + 0.5f));
+        EXPECT_EQ(Choose(), c.m_uChosen) << "angle " << c.m_fAngle << ", box at z " << c.m_fBoxZ;
+    }
+}
+
 // Through the reach boxes the search takes the same lights in the same order,
 // overflows at the same light and flags the same bits as testing every light,
 // for sets of 1 to 11 lights (groups of four and a part) with odd radii among

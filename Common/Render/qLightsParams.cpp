@@ -10,6 +10,7 @@
 #endif
 
 #include "Common/Math/qBox3.h"
+#include "Common/Render/q3dLight.h"
 #include "Common/Render/qDrawPrimitive.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderLight.h"
@@ -232,11 +233,9 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
     for (unsigned int u = 0; pBox && !bOverflow && u < a_roConfig.m_uSpotCount; ++u)
     {
         qCRenderLight const& roLight = a_roConfig.m_pSpotLights[u];
-        // The sphere bounding the cone: its centre on the axis, its radius that distance.
-        float const fAngle = roLight.m_fConeAngle;
-        float const fDist =
-            roLight.m_fDistMax * (1.0f - std::tan(fAngle) * std::tan(1.5707963267948966f - 2.0f * fAngle));
-        if (BoxMeetsSphere(oBox, roLight.m_vPosition + roLight.m_vDirection * fDist, fDist))
+        float fDist, fRadius;
+        qC3dSpotLight::ComputeBoundingSphere(roLight.m_fConeAngle, roLight.m_fDistMax, fDist, fRadius);
+        if (BoxMeetsSphere(oBox, roLight.m_vPosition + roLight.m_vDirection * fDist, fRadius))
             bOverflow = !Take(roLight, true);
     }
     for (unsigned int u = 0; !bOverflow && u < a_roConfig.m_uDirectionalCount; ++u)
