@@ -29,6 +29,14 @@ inline unsigned int _qTextLoaderStopMask(__m128i a_v)
     return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
 }
 
+// Bit i set where byte i of the block is a control character up to '\r':
+// among them the three that stop a line. Two operations where three
+// comparisons would take five; the usual value line holds none of the others.
+inline unsigned int _qTextLoaderLowMask(__m128i a_v)
+{
+    return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a_v, _mm_set1_epi8('\r')), a_v)));
+}
+
 // Bit i set where byte i of the block is '='.
 inline unsigned int _qTextLoaderEqualsMask(__m128i a_v)
 {
@@ -363,9 +371,8 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
         return "";
     ++m_uLinesRead;
     // A line runs to its line feed; its text stops at the first carriage
-    // return (and, in a file, at a NUL), as the text streams cut it.
-    // A memory stream's text holds no NUL (its end was cut at the first one),
-    // so one search for any of the three serves both kinds of text.
+    // return or NUL, as the text streams cut it (in a memory stream's text
+    // the NUL is its end: see _NextLineStart).
     char const* const pStart = m_pNext;
     char const* const pTextEnd = _qTextLoaderLineStop(pStart, m_pEnd);
     m_pNext = _NextLineStart(pTextEnd);
@@ -375,19 +382,32 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
     return pStart;
 }
 
-char const* qCTextLoader::_NextLineStart(char const* a_pTextEnd) const
+char const* qCTextLoader::_NextLineStart(char const* a_pTextEnd)
 {
-    char const* pFeed = a_pTextEnd;
     if (a_pTextEnd == m_pEnd)
-        pFeed = nullptr;
-    else if (*a_pTextEnd != '\n')
-        pFeed = static_cast<char const*>(std::memchr(a_pTextEnd, '\n', static_cast<size_t>(m_pEnd - a_pTextEnd)));
+        return m_pEnd;
     if (m_bFileLines)
+    {
+        char const* const pFeed = *a_pTextEnd == '\n' ? a_pTextEnd
+            : static_cast<char const*>(std::memchr(a_pTextEnd, '\n', static_cast<size_t>(m_pEnd - a_pTextEnd)));
         return pFeed ? pFeed + 1 : m_pEnd;
-    // A memory stream passes every line end that follows.
-    char const* pNext = pFeed ? pFeed : m_pEnd;
+    }
+    // A memory stream's text ends at its first NUL. It is found as the lines
+    // are read rather than searched for when the stream is opened: every
+    // search here stops at a NUL, and the end is moved to the first one met.
+    // The rest of a line cut by a carriage return is passed over up to its
+    // line feed; then every line end that follows.
+    char const* pNext = a_pTextEnd;
+    while (*pNext == '\r')
+    {
+        pNext = _qTextLoaderLineStop(pNext + 1, m_pEnd);
+        if (pNext == m_pEnd)
+            return m_pEnd;
+    }
     while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
         ++pNext;
+    if (pNext < m_pEnd && *pNext == 0)
+        m_pEnd = pNext;
     return pNext;
 }
 
@@ -430,8 +450,9 @@ bool qCTextLoader::Open(qIReadTextStream& a_roStream)
         unsigned int const uPosition = m_pMemory->m_iPosition < 0 ? 0u : static_cast<unsigned int>(m_pMemory->m_iPosition);
         m_pNext = rs.m_sz + (uPosition < rs.GetLength() ? uPosition : rs.GetLength());
         m_pEnd = rs.m_sz + rs.GetLength();
-        if (char const* const pZero = static_cast<char const*>(std::memchr(m_pNext, 0, static_cast<size_t>(m_pEnd - m_pNext))))
-            m_pEnd = pZero;
+        // A NUL further on is met by the line searches (see _NextLineStart).
+        if (m_pNext < m_pEnd && *m_pNext == 0)
+            m_pEnd = m_pNext;
     }
     if (_Start())
         return true;
@@ -503,11 +524,13 @@ char const* qCTextLoader::_DataLine(unsigned int& a_ruLength)
 
 inline char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 {
+    if (m_bInPlace)                         // only while open
+        return _InPlaceValue(a_ruLength);
     m_bValueHasEquals = false;
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
-    return m_bInPlace ? _InPlaceValue(a_ruLength) : _StreamValue(a_ruLength);
+    return _StreamValue(a_ruLength);
 }
 
 char const* qCTextLoader::_StreamValue(unsigned int& a_ruLength)
@@ -530,27 +553,28 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
 {
     char const* pNext = m_pNext;
 #if defined(__x86_64__)
-    // The usual line first: within two blocks, without leading tabs, ended
-    // by one line feed. Any other goes the general way, from its start.
+    // The usual line first: within two blocks, its first control character
+    // the line feed that ends it (so no leading tab, carriage return or NUL)
+    // and, in a memory stream's text, not followed by another line end or
+    // the NUL. Any other goes the general way, from its start.
     while (m_pEnd - pNext >= 16)
     {
         __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
-        unsigned int uStop = _qTextLoaderStopMask(v);
-        unsigned int uEquals = _qTextLoaderEqualsMask(v);
-        if (!uStop)
+        __m128i vSecond = v;
+        unsigned int uLow = _qTextLoaderLowMask(v);
+        if (!uLow)
         {
             if (m_pEnd - pNext < 32)
                 break;
-            __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
-            uStop = _qTextLoaderStopMask(vSecond) << 16;
-            if (!uStop)
+            vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
+            uLow = _qTextLoaderLowMask(vSecond) << 16;
+            if (!uLow)
                 break;
-            uEquals |= _qTextLoaderEqualsMask(vSecond) << 16;
         }
-        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uStop));
+        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uLow));
         char const* const pAfter = pNext + uLength + 1;
-        if (uLength == 0 || pNext[uLength] != '\n' || pNext[0] == '\t'
-            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r')))
+        if (uLength == 0 || pNext[uLength] != '\n'
+            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r' || *pAfter == 0)))
             break;
         ++m_uLinesRead;
         char const* const p = pNext;
@@ -560,10 +584,16 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         if (!m_bFileLines)
             _SetMemoryPosition(pNext);
         m_pNext = pNext;
+        unsigned int uEquals = _qTextLoaderEqualsMask(v);
+        if (uLength >= 16)
+            uEquals |= _qTextLoaderEqualsMask(vSecond) << 16;
         uEquals &= (1u << uLength) - 1;
+        m_bValueHasEquals = uEquals != 0;
         if (!uEquals)
+        {
+            a_ruLength = 0;
             return "";
-        m_bValueHasEquals = true;
+        }
         char const* const pValue = p + __builtin_ctz(uEquals) + 1;
         a_ruLength = static_cast<unsigned int>(p + uLength - pValue);
         return pValue;

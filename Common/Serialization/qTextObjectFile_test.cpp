@@ -351,6 +351,8 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
         "s|" + s15 + "a=z\ns|" + std::string(14, 'k') + "=w\ns|" + s17 + "\n",
         "\t\t\ts|B=y\n\tnone\n\t\t" + s33 + "=" + s15 + "\ns|=\n" + s16 + "=",
         "s|A==\ns|B" + s15 + "\r" + s15 + "=\n=\n",
+        // Other control characters inside a line, before and after its '='.
+        "s|A=a\tb\ns|B=\x01" + s15 + "\x0c\ns|" + s15 + "\t=d\n\x0bs|C=e\n",
     };
     // A NUL cuts a file's line where it stands; the file streams agree.
     std::vector<std::string> const vFileOnly = {
@@ -389,6 +391,55 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
         EXPECT_EQ(sByPath, TextObjectFileReadStrings(oFileLoader, oFileLoader.Open(oFile), false)) << "file case " << u;
         oFile.Close();
         std::remove(sPath.c_str());
+    }
+}
+
+// A NUL ends a memory stream's text wherever it stands: at the start, inside
+// a line or its first block, right after a line feed, in the part of a line
+// passed after a carriage return, among the line ends a line is followed by,
+// or in the blank lines before a value. The text read in place gives the
+// values of the same stream read line by line, ends where it does, and counts
+// the lines of the text cut at the NUL.
+TEST(qCTextLoader, ANulEndsAMemoryTextWhereverItStands)
+{
+    std::string const sHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const s20(20, 'a');
+    std::string const sNul(1, '\0');
+    std::vector<std::string> const vBodies = {
+        sNul + "s|A=one\n",
+        "s|A=o" + sNul + "ne\ns|B=two\n",
+        "s|A=" + s20 + sNul + "\ns|B=two\n",
+        "s|A=one\n" + sNul + "s|B=two\n",
+        "s|A=one\rtail" + sNul + "\ns|B=two\n",
+        "s|A=one\r" + sNul + "\ns|B=two\n",
+        "s|A=one\n\r\n" + sNul + "\ns|B=two\n",
+        "s|A=one\n{\n}\n" + sNul + "s|B=two\n",
+        "s|A=" + s20 + "\ns|B=" + s20 + "\n\n" + sNul + s20 + "\n",
+        "s|A=one\ns|B=two\n" + sNul,
+    };
+    for (size_t u = 0; u < vBodies.size(); ++u)
+    {
+        std::string const sText = sHeader + vBodies[u] + "s|C=" + s20 + "\ns|D=four\n";
+        auto const fnStream = [&](qCMemoryTextStream& a_roStream, std::string const& a_s) {
+            a_roStream.m_sContent.AddRange(qCTStr<char>(a_s.data(), static_cast<unsigned int>(a_s.size())), 0,
+                                           static_cast<unsigned int>(a_s.size()));
+        };
+        qCMemoryTextStream oInPlace;
+        fnStream(oInPlace, sText);
+        qCTextLoader oInPlaceLoader;
+        std::string const sInPlace = TextObjectFileReadStrings(oInPlaceLoader, oInPlaceLoader.Open(oInPlace), false);
+        qCMemoryTextStream oInner;
+        fnStream(oInner, sText);
+        qCTextObjectFileLineStream oLines(oInner);
+        qCTextLoader oLinesLoader;
+        EXPECT_EQ(sInPlace, TextObjectFileReadStrings(oLinesLoader, oLinesLoader.Open(oLines), false)) << "case " << u;
+        EXPECT_EQ(oInPlace.m_iPosition, oInner.m_iPosition) << "case " << u;
+        EXPECT_EQ(oInPlace.m_iPosition, static_cast<int>(sText.size())) << "case " << u;
+        qCMemoryTextStream oCut;
+        fnStream(oCut, sText.substr(0, sText.find('\0')));
+        qCTextLoader oCutLoader;
+        EXPECT_EQ(sInPlace + "|lines " + std::to_string(oInPlaceLoader.m_uLinesRead),
+                  TextObjectFileReadStrings(oCutLoader, oCutLoader.Open(oCut))) << "case " << u;
     }
 }
 
