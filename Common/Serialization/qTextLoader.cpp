@@ -85,6 +85,27 @@ char const* _qTextLoaderLineStopAndEquals(char const* a_p, char const* a_pEnd, c
     return a_p;
 }
 
+// True when the a_uLength bytes at a_p hold no '\\'; a_pEnd bounds what may
+// be read past them (a value of a line read in place: its text's end).
+// Sixteen bytes at a time while that many can be read.
+[[gnu::always_inline]] inline bool _qHasNoBackslash(char const* a_p, unsigned int a_uLength, char const* a_pEnd)
+{
+#if defined(__x86_64__)
+    while (a_pEnd - a_p >= 16)
+    {
+        unsigned int uMask = static_cast<unsigned int>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p)), _mm_set1_epi8('\\'))));
+        if (a_uLength <= 16)
+            return (uMask & ((1u << a_uLength) - 1)) == 0;
+        if (uMask)
+            return false;
+        a_p += 16;
+        a_uLength -= 16;
+    }
+#endif
+    return !std::memchr(a_p, '\\', a_uLength);
+}
+
 // Decimal digits only, at least one, up to the end: false otherwise.
 bool _ParseIndex(char const* a_p, char const* a_pEnd, unsigned int& a_ruOut)
 {
@@ -177,12 +198,20 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
 {
-    // Most values are one digit (flags, counts, modes): no sign, no space,
-    // nothing more to convert.
-    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
+    // Most values are short digit runs (flags, counts, modes, indexes): no
+    // sign, no space, and up to nine digits fit every integer kind read here.
+    if (a_p != a_pEnd && _IsDigit(*a_p))
     {
-        a_rOut = static_cast<T>(*a_p - '0');
-        return true;
+        unsigned int u = static_cast<unsigned int>(*a_p - '0');
+        char const* p = a_p + 1;
+        char const* const pStop = a_pEnd - a_p > 9 ? a_p + 9 : a_pEnd;
+        while (p != pStop && _IsDigit(*p))
+            u = u * 10 + static_cast<unsigned int>(*p++ - '0');
+        if (p == a_pEnd || !_IsDigit(*p))
+        {
+            a_rOut = static_cast<T>(u);
+            return true;
+        }
     }
     return _qParseIntegerInGeneral(a_p, a_pEnd, a_rOut);
 }
@@ -581,7 +610,9 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         pNext = pAfter;
         if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
             continue;
-        if (!m_bFileLines)
+        // Inside an object only the loader reads: the stream's position is
+        // brought up to date when the outermost object has been read.
+        if (!m_bFileLines && m_uLoadDepth == 0)
             _SetMemoryPosition(pNext);
         m_pNext = pNext;
         unsigned int uEquals = _qTextLoaderEqualsMask(v);
@@ -788,6 +819,8 @@ bool qCTextLoader::_ReadObject(qISerializable& a_roObject, char const* a_pValue,
     }
     bool const bOk = a_roObject.Serialize(*this);
     PopLoadInfo();
+    if (m_pMemory && m_uLoadDepth == 0)
+        _SetMemoryPosition(m_pNext);
     if (!bOk)
         return _Fail("object content refused");
     RegisterPostLoad(a_roObject);
@@ -925,7 +958,12 @@ bool qCTextLoader::Serialize(qCTString<char>& a_rs, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing string");
-    qUnescapeTextValue(p, uLength, a_rs);
+    // A value without escapes (nearly all) is copied as it stands. An empty
+    // one may be a literal: nothing around it is read.
+    if (uLength == 0 || _qHasNoBackslash(p, uLength, m_bInPlace ? m_pEnd : p + uLength))
+        a_rs = qCTStr<char>(p, uLength);
+    else
+        qUnescapeTextValue(p, uLength, a_rs);
     return true;
 }
 

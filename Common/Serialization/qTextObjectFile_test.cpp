@@ -394,6 +394,42 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
     }
 }
 
+// After a load, whole or failed inside an object, a memory stream read in
+// place is left where the same stream read line by line is: past the last
+// line read (closing braces are never read), so that what follows can be
+// read from there.
+TEST(qCTextLoader, AMemoryStreamIsLeftPastTheLastLineRead)
+{
+    qCSerTestLeaf oMain;
+    qCSerTestPart oPart;
+    oMain.m_pA = &oPart;
+    oMain.m_oPart.m_pLink = &oPart;
+    std::string const sFile = SaveTextObjectFile(oMain);
+    std::string sBroken = sFile;
+    size_t const uNull = sBroken.find("Null=NULL\n");
+    ASSERT_NE(uNull, std::string::npos);
+    sBroken.replace(uNull, 9, "Null=&77");
+    std::string const sAfter = "\n\ns|=after\n";
+    for (bool const bBroken : {false, true})
+    {
+        std::string const& rsFile = bBroken ? sBroken : sFile;
+        int aiPositions[2] = {};
+        for (int iLines = 0; iLines < 2; ++iLines)
+        {
+            qCMemoryTextStream oStream;
+            oStream.m_sContent = (rsFile + sAfter).c_str();
+            qCTextObjectFileLineStream oLines(oStream);
+            qCTextLoader oLoader;
+            qCSerTestLeaf oLoaded;
+            bool const bOpened = iLines ? oLoader.Open(oLines) : oLoader.Open(oStream);
+            EXPECT_EQ(bOpened && oLoader.ProcessObjectAndPointers(oLoaded, "Object"), !bBroken);
+            qDestroyLoadedParts(oLoaded);
+            aiPositions[iLines] = oStream.m_iPosition;
+        }
+        EXPECT_EQ(aiPositions[0], aiPositions[1]) << bBroken;
+    }
+}
+
 // A NUL ends a memory stream's text wherever it stands: at the start, inside
 // a line or its first block, right after a line feed, in the part of a line
 // passed after a carriage return, among the line ends a line is followed by,
