@@ -29,6 +29,14 @@ inline unsigned int _qTextLoaderStopMask(__m128i a_v)
     return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
 }
 
+// The first bytes of a line that hold no value: '/', '{' and '}'.
+constexpr struct STextLoaderSkippedStart
+{
+    bool m_ab[256] = {};
+    constexpr STextLoaderSkippedStart() { m_ab['/'] = m_ab['{'] = m_ab['}'] = true; }
+    constexpr bool operator[](unsigned char a_c) const { return m_ab[a_c]; }
+} c_abTextLoaderSkippedStart;
+
 // Bit i set where byte i of the block is a control character up to '\r':
 // among them the three that stop a line. Two operations where three
 // comparisons would take five; the usual value line holds none of the others.
@@ -559,21 +567,22 @@ inline char const* qCTextLoader::_Value(unsigned int& a_ruLength)
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
-    return _StreamValue(a_ruLength);
+    SValue const o = _StreamValue();
+    a_ruLength = o.m_uLength;
+    return o.m_p;
 }
 
-char const* qCTextLoader::_StreamValue(unsigned int& a_ruLength)
+qCTextLoader::SValue qCTextLoader::_StreamValue()
 {
     unsigned int uLength = 0;
     char const* const p = _DataLine(uLength);
     if (!p)
-        return nullptr;
+        return {nullptr, 0};
     char const* const pEquals = static_cast<char const*>(std::memchr(p, '=', uLength));
     if (!pEquals)
-        return "";
+        return {"", 0};
     m_bValueHasEquals = true;
-    a_ruLength = uLength - static_cast<unsigned int>(pEquals + 1 - p);
-    return pEquals + 1;
+    return {pEquals + 1, uLength - static_cast<unsigned int>(pEquals + 1 - p)};
 }
 
 // _Value on text read in place: the lines _DataLine would pass and split the
@@ -602,17 +611,20 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         }
         unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uLow));
         char const* const pAfter = pNext + uLength + 1;
-        if (uLength == 0 || pNext[uLength] != '\n'
-            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r' || *pAfter == 0)))
+        if (uLength == 0 || pNext[uLength] != '\n')
+            break;
+        if (pAfter < m_pEnd && static_cast<unsigned char>(*pAfter) <= '\r' && !m_bFileLines
+            && (*pAfter == '\n' || *pAfter == '\r' || *pAfter == 0))
             break;
         ++m_uLinesRead;
         char const* const p = pNext;
         pNext = pAfter;
-        if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
+        // Not a value: a comment or a brace (the second byte is at worst the line feed).
+        if (c_abTextLoaderSkippedStart[static_cast<unsigned char>(p[0])] || p[1] == '/')
             continue;
         // Inside an object only the loader reads: the stream's position is
         // brought up to date when the outermost object has been read.
-        if (!m_bFileLines && m_uLoadDepth == 0)
+        if (m_uLoadDepth == 0 && !m_bFileLines)
             _SetMemoryPosition(pNext);
         m_pNext = pNext;
         unsigned int uEquals = _qTextLoaderEqualsMask(v);
@@ -630,11 +642,13 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         return pValue;
     }
 #endif
-    return _InPlaceValueByLines(pNext, a_ruLength);
+    SValue const o = _InPlaceValueByLines(pNext);
+    a_ruLength = o.m_uLength;
+    return o.m_p;
 }
 
 // The general way, from a_pNext (the lines before it already passed).
-char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength)
+qCTextLoader::SValue qCTextLoader::_InPlaceValueByLines(char const* a_pNext)
 {
     char const* pValue = "";
     unsigned int uValueLength = 0;
@@ -662,8 +676,7 @@ char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int
         _SetMemoryPosition(pNext);
     m_pNext = pNext;
     m_bValueHasEquals = bEquals;
-    a_ruLength = uValueLength;
-    return pValue;
+    return {pValue, uValueLength};
 }
 
 bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)

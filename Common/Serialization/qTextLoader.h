@@ -75,8 +75,15 @@ private:
     // place; any other line by lines, and a stream's lines, out of line.
     [[gnu::always_inline]] inline char const* _Value(unsigned int& a_ruLength);
     [[gnu::always_inline]] inline char const* _InPlaceValue(unsigned int& a_ruLength);
-    [[gnu::noinline]] char const* _StreamValue(unsigned int& a_ruLength);
-    [[gnu::noinline]] char const* _InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength);
+    // The out-of-line ways answer the value and its length together, so that
+    // the readers keep the length in a register.
+    struct SValue
+    {
+        char const* m_p;
+        unsigned int m_uLength;
+    };
+    [[gnu::noinline]] SValue _StreamValue();
+    [[gnu::noinline]] SValue _InPlaceValueByLines(char const* a_pNext);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);
