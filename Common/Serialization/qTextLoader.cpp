@@ -595,20 +595,14 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
     // the line feed that ends it (so no leading tab, carriage return or NUL)
     // and, in a memory stream's text, not followed by another line end or
     // the NUL. Any other goes the general way, from its start.
-    while (m_pEnd - pNext >= 16)
+    while (m_pEnd - pNext >= 32)
     {
+        // Both blocks at once: whether a line needs the second is no branch.
         __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
-        __m128i vSecond = v;
-        unsigned int uLow = _qTextLoaderLowMask(v);
+        __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
+        unsigned int const uLow = _qTextLoaderLowMask(v) | (_qTextLoaderLowMask(vSecond) << 16);
         if (!uLow)
-        {
-            if (m_pEnd - pNext < 32)
-                break;
-            vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
-            uLow = _qTextLoaderLowMask(vSecond) << 16;
-            if (!uLow)
-                break;
-        }
+            break;
         unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uLow));
         char const* const pAfter = pNext + uLength + 1;
         if (uLength == 0 || pNext[uLength] != '\n')
@@ -627,10 +621,8 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
         if (m_uLoadDepth == 0 && !m_bFileLines)
             _SetMemoryPosition(pNext);
         m_pNext = pNext;
-        unsigned int uEquals = _qTextLoaderEqualsMask(v);
-        if (uLength >= 16)
-            uEquals |= _qTextLoaderEqualsMask(vSecond) << 16;
-        uEquals &= (1u << uLength) - 1;
+        unsigned int const uEquals
+            = (_qTextLoaderEqualsMask(v) | (_qTextLoaderEqualsMask(vSecond) << 16)) & ((1u << uLength) - 1);
         m_bValueHasEquals = uEquals != 0;
         if (!uEquals)
         {
