@@ -33,7 +33,11 @@ inline unsigned int _qTextLoaderStopMask(__m128i a_v)
 constexpr struct STextLoaderSkippedStart
 {
     bool m_ab[256] = {};
-    constexpr STextLoaderSkippedStart() { m_ab['/'] = m_ab['{'] = m_ab['}'] = true; }
+    constexpr STextLoaderSkippedStart()
+    {
+        for (unsigned char const c : {'/', '{', '}'})
+            m_ab[c] = true;
+    }
     constexpr bool operator[](unsigned char a_c) const { return m_ab[a_c]; }
 } c_abTextLoaderSkippedStart;
 
