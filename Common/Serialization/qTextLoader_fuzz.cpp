@@ -12,17 +12,6 @@
 
 namespace
 {
-// Hides the memory stream's type so that the loader reads it line by line.
-class qCFuzzLineStream : public qIReadTextStream
-{
-public:
-    explicit qCFuzzLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
-    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
-    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
-    bool IsEof() override { return m_roInner.IsEof(); }
-    qIReadTextStream& m_roInner;
-};
-
 // Strings and unsigned numbers, one after another, read the same in place and
 // line by line (the line counts may differ only past a NUL, which a stream
 // read line by line returns as one more empty line); once opened, the
@@ -33,7 +22,7 @@ void qFuzzInPlaceAgainstLines(uint8_t const* a_pData, size_t a_sSize)
     for (qCMemoryTextStream& ro : aoStreams)
         ro.m_sContent.AddRange(qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize)),
                                0, static_cast<unsigned int>(a_sSize));
-    qCFuzzLineStream oLines(aoStreams[1]);
+    qCTextObjectFileLineStream oLines(aoStreams[1]);
     qCTextLoader aoLoaders[2];
     bool const bOpened = aoLoaders[0].Open(aoStreams[0]);
     if (bOpened != aoLoaders[1].Open(oLines))

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qSerialization_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
@@ -289,17 +290,6 @@ TEST(qCTextLoader, TextEscapesRoundTripAndDecode)
 
 namespace
 {
-// Hides the memory stream's type so that the loader reads it line by line.
-class qCTextObjectFileLineStream : public qIReadTextStream
-{
-public:
-    explicit qCTextObjectFileLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
-    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
-    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
-    bool IsEof() override { return m_roInner.IsEof(); }
-    qIReadTextStream& m_roInner;
-};
-
 // What a loader opened on a text reads as strings, value after value, until
 // one fails or eight are read; then, when asked, how many lines it counted
 // (a file stream counts one more after a last line feed: it sees its end
