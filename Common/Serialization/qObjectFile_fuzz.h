@@ -11,6 +11,18 @@
 #include "Common/Serialization/qBinaryLoader.h"
 #include "Common/Serialization/qTextLoader.h"
 
+// Hides a text stream's type, so that a text loader reads a memory stream
+// line by line as it reads any other stream rather than in place.
+class qCTextObjectFileLineStream : public qIReadTextStream
+{
+public:
+    explicit qCTextObjectFileLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
+    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
+    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
+    bool IsEof() override { return m_roInner.IsEof(); }
+    qIReadTextStream& m_roInner;
+};
+
 // The bytes loaded as a text or a binary object file, whatever they start with.
 inline bool LoadObjectFileBytesAs(uint8_t const* a_pData, size_t a_sSize, bool a_bBinary, qISerializable& a_roObject)
 {

@@ -29,6 +29,26 @@ inline unsigned int _qTextLoaderStopMask(__m128i a_v)
     return static_cast<unsigned int>(_mm_movemask_epi8(vHit));
 }
 
+// The first bytes of a line that hold no value: '/', '{' and '}'.
+constexpr struct STextLoaderSkippedStart
+{
+    bool m_ab[256] = {};
+    constexpr STextLoaderSkippedStart()
+    {
+        for (unsigned char const c : {'/', '{', '}'})
+            m_ab[c] = true;
+    }
+    constexpr bool operator[](unsigned char a_c) const { return m_ab[a_c]; }
+} c_abTextLoaderSkippedStart;
+
+// Bit i set where byte i of the block is a control character up to '\r':
+// among them the three that stop a line. Two operations where three
+// comparisons would take five; the usual value line holds none of the others.
+inline unsigned int _qTextLoaderLowMask(__m128i a_v)
+{
+    return static_cast<unsigned int>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a_v, _mm_set1_epi8('\r')), a_v)));
+}
+
 // Bit i set where byte i of the block is '='.
 inline unsigned int _qTextLoaderEqualsMask(__m128i a_v)
 {
@@ -75,6 +95,27 @@ char const* _qTextLoaderLineStopAndEquals(char const* a_p, char const* a_pEnd, c
         if (*a_p == '=' && !a_rpEquals)
             a_rpEquals = a_p;
     return a_p;
+}
+
+// True when the a_uLength bytes at a_p hold no '\\'; a_pEnd bounds what may
+// be read past them (a value of a line read in place: its text's end).
+// Sixteen bytes at a time while that many can be read.
+[[gnu::always_inline]] inline bool _qHasNoBackslash(char const* a_p, unsigned int a_uLength, char const* a_pEnd)
+{
+#if defined(__x86_64__)
+    while (a_pEnd - a_p >= 16)
+    {
+        unsigned int uMask = static_cast<unsigned int>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(a_p)), _mm_set1_epi8('\\'))));
+        if (a_uLength <= 16)
+            return (uMask & ((1u << a_uLength) - 1)) == 0;
+        if (uMask)
+            return false;
+        a_p += 16;
+        a_uLength -= 16;
+    }
+#endif
+    return !std::memchr(a_p, '\\', a_uLength);
 }
 
 // Decimal digits only, at least one, up to the end: false otherwise.
@@ -169,12 +210,20 @@ template <class T>
 template <class T>
 [[gnu::always_inline]] inline bool _qParseInteger(char const* a_p, char const* a_pEnd, T& a_rOut)
 {
-    // Most values are one digit (flags, counts, modes): no sign, no space,
-    // nothing more to convert.
-    if (a_p != a_pEnd && _IsDigit(*a_p) && (a_pEnd - a_p == 1 || !_IsDigit(a_p[1])))
+    // Most values are short digit runs (flags, counts, modes, indexes): no
+    // sign, no space, and up to nine digits fit every integer kind read here.
+    if (a_p != a_pEnd && _IsDigit(*a_p))
     {
-        a_rOut = static_cast<T>(*a_p - '0');
-        return true;
+        unsigned int u = static_cast<unsigned int>(*a_p - '0');
+        char const* p = a_p + 1;
+        char const* const pStop = a_pEnd - a_p > 9 ? a_p + 9 : a_pEnd;
+        while (p != pStop && _IsDigit(*p))
+            u = u * 10 + static_cast<unsigned int>(*p++ - '0');
+        if (p == a_pEnd || !_IsDigit(*p))
+        {
+            a_rOut = static_cast<T>(u);
+            return true;
+        }
     }
     return _qParseIntegerInGeneral(a_p, a_pEnd, a_rOut);
 }
@@ -363,9 +412,8 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
         return "";
     ++m_uLinesRead;
     // A line runs to its line feed; its text stops at the first carriage
-    // return (and, in a file, at a NUL), as the text streams cut it.
-    // A memory stream's text holds no NUL (its end was cut at the first one),
-    // so one search for any of the three serves both kinds of text.
+    // return or NUL, as the text streams cut it (in a memory stream's text
+    // the NUL is its end: see _NextLineStart).
     char const* const pStart = m_pNext;
     char const* const pTextEnd = _qTextLoaderLineStop(pStart, m_pEnd);
     m_pNext = _NextLineStart(pTextEnd);
@@ -375,19 +423,32 @@ char const* qCTextLoader::_Line(unsigned int& a_ruLength)
     return pStart;
 }
 
-char const* qCTextLoader::_NextLineStart(char const* a_pTextEnd) const
+char const* qCTextLoader::_NextLineStart(char const* a_pTextEnd)
 {
-    char const* pFeed = a_pTextEnd;
     if (a_pTextEnd == m_pEnd)
-        pFeed = nullptr;
-    else if (*a_pTextEnd != '\n')
-        pFeed = static_cast<char const*>(std::memchr(a_pTextEnd, '\n', static_cast<size_t>(m_pEnd - a_pTextEnd)));
+        return m_pEnd;
     if (m_bFileLines)
+    {
+        char const* const pFeed = *a_pTextEnd == '\n' ? a_pTextEnd
+            : static_cast<char const*>(std::memchr(a_pTextEnd, '\n', static_cast<size_t>(m_pEnd - a_pTextEnd)));
         return pFeed ? pFeed + 1 : m_pEnd;
-    // A memory stream passes every line end that follows.
-    char const* pNext = pFeed ? pFeed : m_pEnd;
+    }
+    // A memory stream's text ends at its first NUL. It is found as the lines
+    // are read rather than searched for when the stream is opened: every
+    // search here stops at a NUL, and the end is moved to the first one met.
+    // The rest of a line cut by a carriage return is passed over up to its
+    // line feed; then every line end that follows.
+    char const* pNext = a_pTextEnd;
+    while (*pNext == '\r')
+    {
+        pNext = _qTextLoaderLineStop(pNext + 1, m_pEnd);
+        if (pNext == m_pEnd)
+            return m_pEnd;
+    }
     while (pNext < m_pEnd && (*pNext == '\n' || *pNext == '\r'))
         ++pNext;
+    if (pNext < m_pEnd && *pNext == 0)
+        m_pEnd = pNext;
     return pNext;
 }
 
@@ -430,8 +491,9 @@ bool qCTextLoader::Open(qIReadTextStream& a_roStream)
         unsigned int const uPosition = m_pMemory->m_iPosition < 0 ? 0u : static_cast<unsigned int>(m_pMemory->m_iPosition);
         m_pNext = rs.m_sz + (uPosition < rs.GetLength() ? uPosition : rs.GetLength());
         m_pEnd = rs.m_sz + rs.GetLength();
-        if (char const* const pZero = static_cast<char const*>(std::memchr(m_pNext, 0, static_cast<size_t>(m_pEnd - m_pNext))))
-            m_pEnd = pZero;
+        // A NUL further on is met by the line searches (see _NextLineStart).
+        if (m_pNext < m_pEnd && *m_pNext == 0)
+            m_pEnd = m_pNext;
     }
     if (_Start())
         return true;
@@ -503,25 +565,28 @@ char const* qCTextLoader::_DataLine(unsigned int& a_ruLength)
 
 inline char const* qCTextLoader::_Value(unsigned int& a_ruLength)
 {
+    if (m_bInPlace)                         // only while open
+        return _InPlaceValue(a_ruLength);
     m_bValueHasEquals = false;
     a_ruLength = 0;
     if (!m_pStream)
         return nullptr;
-    return m_bInPlace ? _InPlaceValue(a_ruLength) : _StreamValue(a_ruLength);
+    SValue const o = _StreamValue();
+    a_ruLength = o.m_uLength;
+    return o.m_p;
 }
 
-char const* qCTextLoader::_StreamValue(unsigned int& a_ruLength)
+qCTextLoader::SValue qCTextLoader::_StreamValue()
 {
     unsigned int uLength = 0;
     char const* const p = _DataLine(uLength);
     if (!p)
-        return nullptr;
+        return {nullptr, 0};
     char const* const pEquals = static_cast<char const*>(std::memchr(p, '=', uLength));
     if (!pEquals)
-        return "";
+        return {"", 0};
     m_bValueHasEquals = true;
-    a_ruLength = uLength - static_cast<unsigned int>(pEquals + 1 - p);
-    return pEquals + 1;
+    return {pEquals + 1, uLength - static_cast<unsigned int>(pEquals + 1 - p)};
 }
 
 // _Value on text read in place: the lines _DataLine would pass and split the
@@ -530,50 +595,56 @@ inline char const* qCTextLoader::_InPlaceValue(unsigned int& a_ruLength)
 {
     char const* pNext = m_pNext;
 #if defined(__x86_64__)
-    // The usual line first: within two blocks, without leading tabs, ended
-    // by one line feed. Any other goes the general way, from its start.
-    while (m_pEnd - pNext >= 16)
+    // The usual line first: within two blocks, its first control character
+    // the line feed that ends it (so no leading tab, carriage return or NUL)
+    // and, in a memory stream's text, not followed by another line end or
+    // the NUL. Any other goes the general way, from its start.
+    while (m_pEnd - pNext >= 32)
     {
+        // Both blocks at once: whether a line needs the second is no branch.
         __m128i const v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext));
-        unsigned int uStop = _qTextLoaderStopMask(v);
-        unsigned int uEquals = _qTextLoaderEqualsMask(v);
-        if (!uStop)
-        {
-            if (m_pEnd - pNext < 32)
-                break;
-            __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
-            uStop = _qTextLoaderStopMask(vSecond) << 16;
-            if (!uStop)
-                break;
-            uEquals |= _qTextLoaderEqualsMask(vSecond) << 16;
-        }
-        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uStop));
+        __m128i const vSecond = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pNext + 16));
+        unsigned int const uLow = _qTextLoaderLowMask(v) | (_qTextLoaderLowMask(vSecond) << 16);
+        if (!uLow)
+            break;
+        unsigned int const uLength = static_cast<unsigned int>(__builtin_ctz(uLow));
         char const* const pAfter = pNext + uLength + 1;
-        if (uLength == 0 || pNext[uLength] != '\n' || pNext[0] == '\t'
-            || (!m_bFileLines && pAfter < m_pEnd && (*pAfter == '\n' || *pAfter == '\r')))
+        if (uLength == 0 || pNext[uLength] != '\n')
+            break;
+        if (pAfter < m_pEnd && static_cast<unsigned char>(*pAfter) <= '\r' && !m_bFileLines
+            && (*pAfter == '\n' || *pAfter == '\r' || *pAfter == 0))
             break;
         ++m_uLinesRead;
         char const* const p = pNext;
         pNext = pAfter;
-        if (p[0] == '/' || p[0] == '{' || p[0] == '}' || (uLength >= 2 && p[1] == '/'))
+        // Not a value: a comment or a brace (the second byte is at worst the line feed).
+        if (c_abTextLoaderSkippedStart[static_cast<unsigned char>(p[0])] || p[1] == '/')
             continue;
-        if (!m_bFileLines)
+        // Inside an object only the loader reads: the stream's position is
+        // brought up to date when the outermost object has been read.
+        if (m_uLoadDepth == 0 && !m_bFileLines)
             _SetMemoryPosition(pNext);
         m_pNext = pNext;
-        uEquals &= (1u << uLength) - 1;
+        unsigned int const uEquals
+            = (_qTextLoaderEqualsMask(v) | (_qTextLoaderEqualsMask(vSecond) << 16)) & ((1u << uLength) - 1);
+        m_bValueHasEquals = uEquals != 0;
         if (!uEquals)
+        {
+            a_ruLength = 0;
             return "";
-        m_bValueHasEquals = true;
+        }
         char const* const pValue = p + __builtin_ctz(uEquals) + 1;
         a_ruLength = static_cast<unsigned int>(p + uLength - pValue);
         return pValue;
     }
 #endif
-    return _InPlaceValueByLines(pNext, a_ruLength);
+    SValue const o = _InPlaceValueByLines(pNext);
+    a_ruLength = o.m_uLength;
+    return o.m_p;
 }
 
 // The general way, from a_pNext (the lines before it already passed).
-char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength)
+qCTextLoader::SValue qCTextLoader::_InPlaceValueByLines(char const* a_pNext)
 {
     char const* pValue = "";
     unsigned int uValueLength = 0;
@@ -601,8 +672,7 @@ char const* qCTextLoader::_InPlaceValueByLines(char const* a_pNext, unsigned int
         _SetMemoryPosition(pNext);
     m_pNext = pNext;
     m_bValueHasEquals = bEquals;
-    a_ruLength = uValueLength;
-    return pValue;
+    return {pValue, uValueLength};
 }
 
 bool qCTextLoader::ProcessObjectAndPointers(qISerializable& a_roObject, char const*)
@@ -758,6 +828,8 @@ bool qCTextLoader::_ReadObject(qISerializable& a_roObject, char const* a_pValue,
     }
     bool const bOk = a_roObject.Serialize(*this);
     PopLoadInfo();
+    if (m_pMemory && m_uLoadDepth == 0)
+        _SetMemoryPosition(m_pNext);
     if (!bOk)
         return _Fail("object content refused");
     RegisterPostLoad(a_roObject);
@@ -895,7 +967,12 @@ bool qCTextLoader::Serialize(qCTString<char>& a_rs, char const*)
     char const* const p = _Value(uLength);
     if (!p)
         return _Fail("missing string");
-    qUnescapeTextValue(p, uLength, a_rs);
+    // A value without escapes (nearly all) is copied as it stands. An empty
+    // one may be a literal: nothing around it is read.
+    if (uLength == 0 || _qHasNoBackslash(p, uLength, m_bInPlace ? m_pEnd : p + uLength))
+        a_rs = qCTStr<char>(p, uLength);
+    else
+        qUnescapeTextValue(p, uLength, a_rs);
     return true;
 }
 

@@ -65,8 +65,8 @@ private:
     // The next line (empty at the end of the text), null when a read fails.
     char const* _Line(unsigned int& a_ruLength);
     // In text read in place: where the line whose text stops at a_pTextEnd is
-    // followed, and the memory stream's position set there.
-    char const* _NextLineStart(char const* a_pTextEnd) const;
+    // followed (in a memory stream's text, m_pEnd moved to a NUL met).
+    char const* _NextLineStart(char const* a_pTextEnd);
     void _SetMemoryPosition(char const* a_pNext);
     // The next data line, tabs skipped (the empty text at the end), null when a read fails.
     char const* _DataLine(unsigned int& a_ruLength);
@@ -75,8 +75,15 @@ private:
     // place; any other line by lines, and a stream's lines, out of line.
     [[gnu::always_inline]] inline char const* _Value(unsigned int& a_ruLength);
     [[gnu::always_inline]] inline char const* _InPlaceValue(unsigned int& a_ruLength);
-    [[gnu::noinline]] char const* _StreamValue(unsigned int& a_ruLength);
-    [[gnu::noinline]] char const* _InPlaceValueByLines(char const* a_pNext, unsigned int& a_ruLength);
+    // The out-of-line ways answer the value and its length together, so that
+    // the readers keep the length in a register.
+    struct SValue
+    {
+        char const* m_p;
+        unsigned int m_uLength;
+    };
+    [[gnu::noinline]] SValue _StreamValue();
+    [[gnu::noinline]] SValue _InPlaceValueByLines(char const* a_pNext);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);
@@ -89,7 +96,7 @@ private:
     bool m_bValueHasEquals = false;
     // In place: the text left, and how its lines end (see _Line).
     char const* m_pNext = nullptr;
-    char const* m_pEnd = nullptr;
+    char const* m_pEnd = nullptr;           // a memory stream's moves to its first NUL once a search meets it
     bool m_bInPlace = false;
     bool m_bFileLines = false;              // a file's text: a NUL cuts its line rather than ending the text
     qCMemoryTextStream* m_pMemory = nullptr;    // whose position follows the lines read

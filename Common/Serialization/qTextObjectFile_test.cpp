@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qSerialization_testutil.h"
 #include "Common/Serialization/qTextLoader.h"
 
@@ -289,17 +290,6 @@ TEST(qCTextLoader, TextEscapesRoundTripAndDecode)
 
 namespace
 {
-// Hides the memory stream's type so that the loader reads it line by line.
-class qCTextObjectFileLineStream : public qIReadTextStream
-{
-public:
-    explicit qCTextObjectFileLineStream(qIReadTextStream& a_roInner) : m_roInner(a_roInner) {}
-    int ReadLine(char* a_pBuffer, unsigned int a_uSize) override { return m_roInner.ReadLine(a_pBuffer, a_uSize); }
-    bool ReadHexValue(int& a_riValue) override { return m_roInner.ReadHexValue(a_riValue); }
-    bool IsEof() override { return m_roInner.IsEof(); }
-    qIReadTextStream& m_roInner;
-};
-
 // What a loader opened on a text reads as strings, value after value, until
 // one fails or eight are read; then, when asked, how many lines it counted
 // (a file stream counts one more after a last line feed: it sees its end
@@ -351,6 +341,8 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
         "s|" + s15 + "a=z\ns|" + std::string(14, 'k') + "=w\ns|" + s17 + "\n",
         "\t\t\ts|B=y\n\tnone\n\t\t" + s33 + "=" + s15 + "\ns|=\n" + s16 + "=",
         "s|A==\ns|B" + s15 + "\r" + s15 + "=\n=\n",
+        // Other control characters inside a line, before and after its '='.
+        "s|A=a\tb\ns|B=\x01" + s15 + "\x0c\ns|" + s15 + "\t=d\n\x0bs|C=e\n",
     };
     // A NUL cuts a file's line where it stands; the file streams agree.
     std::vector<std::string> const vFileOnly = {
@@ -389,6 +381,91 @@ TEST(qCTextLoader, InPlaceLinesMatchTheStreamsLines)
         EXPECT_EQ(sByPath, TextObjectFileReadStrings(oFileLoader, oFileLoader.Open(oFile), false)) << "file case " << u;
         oFile.Close();
         std::remove(sPath.c_str());
+    }
+}
+
+// After a load, whole or failed inside an object, a memory stream read in
+// place is left where the same stream read line by line is: past the last
+// line read (closing braces are never read), so that what follows can be
+// read from there.
+TEST(qCTextLoader, AMemoryStreamIsLeftPastTheLastLineRead)
+{
+    qCSerTestLeaf oMain;
+    qCSerTestPart oPart;
+    oMain.m_pA = &oPart;
+    oMain.m_oPart.m_pLink = &oPart;
+    std::string const sFile = SaveTextObjectFile(oMain);
+    std::string sBroken = sFile;
+    size_t const uNull = sBroken.find("Null=NULL\n");
+    ASSERT_NE(uNull, std::string::npos);
+    sBroken.replace(uNull, 9, "Null=&77");
+    std::string const sAfter = "\n\ns|=after\n";
+    for (bool const bBroken : {false, true})
+    {
+        std::string const& rsFile = bBroken ? sBroken : sFile;
+        int aiPositions[2] = {};
+        for (int iLines = 0; iLines < 2; ++iLines)
+        {
+            qCMemoryTextStream oStream;
+            oStream.m_sContent = (rsFile + sAfter).c_str();
+            qCTextObjectFileLineStream oLines(oStream);
+            qCTextLoader oLoader;
+            qCSerTestLeaf oLoaded;
+            bool const bOpened = iLines ? oLoader.Open(oLines) : oLoader.Open(oStream);
+            EXPECT_EQ(bOpened && oLoader.ProcessObjectAndPointers(oLoaded, "Object"), !bBroken);
+            qDestroyLoadedParts(oLoaded);
+            aiPositions[iLines] = oStream.m_iPosition;
+        }
+        EXPECT_EQ(aiPositions[0], aiPositions[1]) << bBroken;
+    }
+}
+
+// A NUL ends a memory stream's text wherever it stands: at the start, inside
+// a line or its first block, right after a line feed, in the part of a line
+// passed after a carriage return, among the line ends a line is followed by,
+// or in the blank lines before a value. The text read in place gives the
+// values of the same stream read line by line, ends where it does, and counts
+// the lines of the text cut at the NUL.
+TEST(qCTextLoader, ANulEndsAMemoryTextWhereverItStands)
+{
+    std::string const sHeader = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n";
+    std::string const s20(20, 'a');
+    std::string const sNul(1, '\0');
+    std::vector<std::string> const vBodies = {
+        sNul + "s|A=one\n",
+        "s|A=o" + sNul + "ne\ns|B=two\n",
+        "s|A=" + s20 + sNul + "\ns|B=two\n",
+        "s|A=one\n" + sNul + "s|B=two\n",
+        "s|A=one\rtail" + sNul + "\ns|B=two\n",
+        "s|A=one\r" + sNul + "\ns|B=two\n",
+        "s|A=one\n\r\n" + sNul + "\ns|B=two\n",
+        "s|A=one\n{\n}\n" + sNul + "s|B=two\n",
+        "s|A=" + s20 + "\ns|B=" + s20 + "\n\n" + sNul + s20 + "\n",
+        "s|A=one\ns|B=two\n" + sNul,
+    };
+    for (size_t u = 0; u < vBodies.size(); ++u)
+    {
+        std::string const sText = sHeader + vBodies[u] + "s|C=" + s20 + "\ns|D=four\n";
+        auto const fnStream = [&](qCMemoryTextStream& a_roStream, std::string const& a_s) {
+            a_roStream.m_sContent.AddRange(qCTStr<char>(a_s.data(), static_cast<unsigned int>(a_s.size())), 0,
+                                           static_cast<unsigned int>(a_s.size()));
+        };
+        qCMemoryTextStream oInPlace;
+        fnStream(oInPlace, sText);
+        qCTextLoader oInPlaceLoader;
+        std::string const sInPlace = TextObjectFileReadStrings(oInPlaceLoader, oInPlaceLoader.Open(oInPlace), false);
+        qCMemoryTextStream oInner;
+        fnStream(oInner, sText);
+        qCTextObjectFileLineStream oLines(oInner);
+        qCTextLoader oLinesLoader;
+        EXPECT_EQ(sInPlace, TextObjectFileReadStrings(oLinesLoader, oLinesLoader.Open(oLines), false)) << "case " << u;
+        EXPECT_EQ(oInPlace.m_iPosition, oInner.m_iPosition) << "case " << u;
+        EXPECT_EQ(oInPlace.m_iPosition, static_cast<int>(sText.size())) << "case " << u;
+        qCMemoryTextStream oCut;
+        fnStream(oCut, sText.substr(0, sText.find('\0')));
+        qCTextLoader oCutLoader;
+        EXPECT_EQ(sInPlace + "|lines " + std::to_string(oInPlaceLoader.m_uLinesRead),
+                  TextObjectFileReadStrings(oCutLoader, oCutLoader.Open(oCut))) << "case " << u;
     }
 }
 
