@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <type_traits>
 
 #include "Common/Kernel/qHash.h"
 #include "K/KBasic/KReference.h"
@@ -388,36 +389,42 @@ TEST(CGeometryTest, TheGraphicsDataClassesAnswerTheirKinds)
 
 // A reference of a kind is the object seen through the class graph: exactly
 // what a dynamic cast answers, whether the object is the class asked, a
-// subclass of it, a base of it or another kind.
+// subclass of it, a base of it or another kind, and whether the kind is asked
+// of the object or of another object of its class.
 TEST(CGeometryTest, AReferenceOfAKindIsWhatTheClassGraphMakesOfTheObject)
 {
-    CGeometry geometry;
-    CSkinGeometry skin;
-    CMaterial material;
+    CGeometry geometry, otherGeometry;
+    CSkinGeometry skin, otherSkin;
+    CMaterial material, otherMaterial;
     struct Case
     {
         char const* m_szWhat;
         IKSerializable* m_pObject;
+        IKSerializable* m_pSample;  // another object of its class
         unsigned m_uIdent;
     };
-    for (Case const& c : {Case{"none", nullptr, CGeometry::c_uIdent},
-                          Case{"a geometry", &geometry, CGeometry::c_uIdent},
-                          Case{"a skinned geometry", &skin, CGeometry::c_uIdent},
-                          Case{"a skinned geometry of its own kind", &skin, CSkinGeometry::c_uIdent},
-                          Case{"a material", &material, CGeometry::c_uIdent},
-                          Case{"a geometry as a material", &geometry, CMaterial::c_uIdent}})
+    for (Case const& c : {Case{"none", nullptr, nullptr, CGeometry::c_uIdent},
+                          Case{"a geometry", &geometry, &otherGeometry, CGeometry::c_uIdent},
+                          Case{"a skinned geometry", &skin, &otherSkin, CGeometry::c_uIdent},
+                          Case{"a skinned geometry of its own kind", &skin, &otherSkin, CSkinGeometry::c_uIdent},
+                          Case{"a material", &material, &otherMaterial, CGeometry::c_uIdent},
+                          Case{"a geometry as a material", &geometry, &otherGeometry, CMaterial::c_uIdent}})
     {
         SCOPED_TRACE(c.m_szWhat);
         bool const bKind = c.m_pObject && c.m_pObject->IsKindOfClass(c.m_uIdent);
-        EXPECT_EQ(KReferenceOfKind<CGeometry>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CGeometry*>(c.m_pObject) : nullptr);
+        // Asked of the object itself, of another of its class, or of itself as its own sample.
+        auto Check = [&c, bKind](auto* a_pType) {
+            using T = std::remove_pointer_t<decltype(a_pType)>;
+            T* const pExpected = bKind ? dynamic_cast<T*>(c.m_pObject) : nullptr;
+            EXPECT_EQ(KReferenceOfKind<T>(c.m_pObject, c.m_uIdent), pExpected);
+            EXPECT_EQ(KReferenceOfKindBySample<T>(c.m_pObject, c.m_pSample, c.m_uIdent), pExpected);
+            EXPECT_EQ(KReferenceOfKindBySample<T>(c.m_pObject, c.m_pObject, c.m_uIdent), pExpected);
+        };
+        Check(static_cast<CGeometry*>(nullptr));
         // A geometry is of the geometries' kind without being skinned.
-        EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CSkinGeometry*>(c.m_pObject) : nullptr);
-        EXPECT_EQ(KReferenceOfKind<IRendableObject>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<IRendableObject*>(c.m_pObject) : nullptr);
-        EXPECT_EQ(KReferenceOfKind<CSBaseNode<CGeometry*>>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CSBaseNode<CGeometry*>*>(c.m_pObject) : nullptr);
+        Check(static_cast<CSkinGeometry*>(nullptr));
+        Check(static_cast<IRendableObject*>(nullptr));
+        Check(static_cast<CSBaseNode<CGeometry*>*>(nullptr));
     }
     EXPECT_EQ(KReferenceOfKind<CGeometry>(&skin, CGeometry::c_uIdent), static_cast<CGeometry*>(&skin));
     EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(&geometry, CGeometry::c_uIdent), nullptr);
