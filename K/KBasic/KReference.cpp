@@ -8,6 +8,10 @@
 
 namespace
 {
+// Set on the main thread before any load starts, read by loads.
+IKLoadingInterfaces* g_pSampleReaderOwner = nullptr;
+KFnReadHandleAndSample g_pfReadHandleAndSample = nullptr;
+
 bool ReadRaw(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCount)
 {
     if (!KReferencesFit(a_pFile, a_uCount))
@@ -56,6 +60,32 @@ bool KReadReference(IKFile* a_pFile, IKSerializable*& a_pObject)
         return pLoading->ReadHandle(a_pFile, a_pObject) != 0;
     }
     return KReadReferences(a_pFile, &a_pObject, 1);
+}
+
+bool KReadReferenceAndSample(IKFile* a_pFile, IKSerializable*& a_pObject, IKSerializable*& a_rpSample)
+{
+    a_rpSample = nullptr;
+    IKLoadingInterfaces* pLoading = a_pFile->m_pLoadingInterface;
+    if (pLoading && pLoading == g_pSampleReaderOwner)
+    {
+        a_pObject = nullptr;
+        return g_pfReadHandleAndSample(pLoading, a_pFile, a_pObject, a_rpSample) != 0;
+    }
+    return KReadReference(a_pFile, a_pObject);
+}
+
+void KInstallHandleSampleReader(IKLoadingInterfaces* a_pOwner, KFnReadHandleAndSample a_pfRead)
+{
+    g_pSampleReaderOwner = a_pfRead ? a_pOwner : nullptr;
+    g_pfReadHandleAndSample = a_pfRead;
+}
+
+void KUninstallHandleSampleReader(IKLoadingInterfaces* a_pOwner)
+{
+    if (g_pSampleReaderOwner == a_pOwner)
+    {
+        KInstallHandleSampleReader(nullptr, nullptr);
+    }
 }
 
 bool KReadReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCount)

@@ -4,6 +4,7 @@
 // the loading interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <typeinfo>
@@ -11,8 +12,20 @@
 #include "K/KCore/IKBaseClass.h"
 
 class IKFile;
+class IKLoadingInterfaces;
 
 bool KReadReference(IKFile* a_pFile, IKSerializable*& a_pObject);  // false when the file ends first
+// KReadReference that also answers a sample of the object's class when the
+// loader knows one: the first instance of the class array the handle indexes,
+// whose kind is that of every element. Checking the sample, which every
+// reference into the array touches, spares a cache miss on each object read.
+// Null when unknown (GUID handles, single or existing objects, raw references).
+bool KReadReferenceAndSample(IKFile* a_pFile, IKSerializable*& a_pObject, IKSerializable*& a_rpSample);
+// The loader installs its handle read for files that carry a_pOwner as their
+// loading interface; other interfaces read without a sample.
+using KFnReadHandleAndSample = unsigned (*)(IKLoadingInterfaces*, IKFile*, IKSerializable*&, IKSerializable*&);
+void KInstallHandleSampleReader(IKLoadingInterfaces* a_pOwner, KFnReadHandleAndSample a_pfRead);
+void KUninstallHandleSampleReader(IKLoadingInterfaces* a_pOwner);  // only when a_pOwner is the installed one
 bool KReadReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCount);
 bool KWriteReference(IKFile* a_pFile, IKSerializable* a_pObject);
 bool KWriteReferences(IKFile* a_pFile, IKSerializable** a_ppRun, unsigned a_uCount);
@@ -39,6 +52,25 @@ T* KReferenceOfKind(IKSerializable* a_pObject, unsigned a_uIdent)
     return dynamic_cast<T*>(a_pObject);
 }
 
+// KReferenceOfKind answered from a sample of the object's class (see
+// KReadReferenceAndSample) when there is one: same class, same answer, and T
+// at the same place within each object.
+template <class T>
+T* KReferenceOfKindBySample(IKSerializable* a_pObject, IKSerializable* a_pSample, unsigned a_uIdent)
+{
+    if (!a_pObject || !a_pSample || a_pSample == a_pObject)
+    {
+        return KReferenceOfKind<T>(a_pObject, a_uIdent);
+    }
+    T* pSampleAsT = KReferenceOfKind<T>(a_pSample, a_uIdent);
+    if (!pSampleAsT)
+    {
+        return nullptr;
+    }
+    std::ptrdiff_t const iOffset = reinterpret_cast<char*>(pSampleAsT) - reinterpret_cast<char*>(a_pSample);
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(a_pObject) + iOffset);
+}
+
 // One reference that must name an object of the kind a_uIdent (of class T):
 // another kind is dropped (null) when the reference is optional; when it is
 // required, another kind and null both fail. False also when the file ends.
@@ -47,11 +79,12 @@ bool KReadReferenceOfKind(IKFile* a_pFile, T*& a_pOut, unsigned a_uIdent, bool a
 {
     a_pOut = nullptr;
     IKSerializable* pObject = nullptr;
-    if (!KReadReference(a_pFile, pObject))
+    IKSerializable* pSample = nullptr;
+    if (!KReadReferenceAndSample(a_pFile, pObject, pSample))
     {
         return false;
     }
-    a_pOut = KReferenceOfKind<T>(pObject, a_uIdent);
+    a_pOut = KReferenceOfKindBySample<T>(pObject, pSample, a_uIdent);
     return a_pOut || !a_bRequired;
 }
 
@@ -62,10 +95,11 @@ bool KReadTypedReference(IKFile* a_pFile, T*& a_pOut, unsigned a_uIdent)
 {
     a_pOut = nullptr;
     IKSerializable* pObject = nullptr;
-    if (!KReadReference(a_pFile, pObject))
+    IKSerializable* pSample = nullptr;
+    if (!KReadReferenceAndSample(a_pFile, pObject, pSample))
     {
         return false;
     }
-    a_pOut = KReferenceOfKind<T>(pObject, a_uIdent);
+    a_pOut = KReferenceOfKindBySample<T>(pObject, pSample, a_uIdent);
     return a_pOut || !pObject;
 }

@@ -66,6 +66,12 @@ uint32_t CKLoadingManagerIdent(IKSerializable const* a_pObject)
 {
     return KMakeIdent(a_pObject->GetClassType(), a_pObject->GetClassID());
 }
+
+unsigned CKLoadingManagerReadHandleAndSample(IKLoadingInterfaces* a_pSelf, IKFile* a_pFile,
+                                             IKSerializable*& a_pObject, IKSerializable*& a_rpSample)
+{
+    return static_cast<CKLoadingManager*>(a_pSelf)->ReadHandleAndSample(a_pFile, a_pObject, a_rpSample);
+}
 }  // namespace
 
 CKLoadingManager::CKLoadingManager()
@@ -77,11 +83,13 @@ CKLoadingManager::CKLoadingManager()
     {
         g_pYellowPages->SetLoadingInterface(this);
     }
+    KInstallHandleSampleReader(this, CKLoadingManagerReadHandleAndSample);
 }
 
 CKLoadingManager::~CKLoadingManager()
 {
     StopLoadingThread();
+    KUninstallHandleSampleReader(this);
     ReleaseLevel();
     ReleaseGame();
     if (g_pYellowPages && g_pYellowPages->GetLoadingInterface() == this)
@@ -773,38 +781,49 @@ int CKLoadingManager::ImportKLocalizedDatas(unsigned a_uLanguage, ESerialization
 
 void CKLoadingManager::HandleToPointer(IKSerializable*& a_pRef)
 {
-    auto u32Handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_pRef));
-    a_pRef = nullptr;
-    if (u32Handle == c_u32NullHandle)
+    IKSerializable* pSample = nullptr;
+    a_pRef = ResolveHandle(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a_pRef)), pSample);
+}
+
+IKSerializable* CKLoadingManager::ResolveHandle(uint32_t a_u32Handle, IKSerializable*& a_rpSample) const
+{
+    a_rpSample = nullptr;
+    if (a_u32Handle == c_u32NullHandle)
     {
-        return;
+        return nullptr;
     }
-    unsigned uType = u32Handle & 0x3F, uId = (u32Handle >> 6) & 0x7FF;
-    uint32_t u32Index = u32Handle >> 17;
+    unsigned uType = a_u32Handle & 0x3F, uId = (a_u32Handle >> 6) & 0x7FF;
+    uint32_t u32Index = a_u32Handle >> 17;
     CKIDBundleLoad const* pEntry = m_eCurrentSerialization != eSerializationGame ? FindEntry(uType, uId) : nullptr;
     if (pEntry)
     {
         if (pEntry->m_ui8Mode != 0)
         {
-            a_pRef = pEntry->ArrayInstance(u32Index);
-            return;
+            // One array of one class: its first element stands for the kind of all.
+            IKSerializable* pObject = pEntry->ArrayInstance(u32Index);
+            a_rpSample = pObject ? pEntry->m_pFirstInstance : nullptr;
+            return pObject;
         }
         if (pEntry->m_ui16LevelCount == 1)
         {
-            a_pRef = static_cast<IKSerializable*>(pEntry->m_pInstances);
-            return;
+            return static_cast<IKSerializable*>(pEntry->m_pInstances);
         }
     }
-    a_pRef = FindInGameRuns(KMakeIdent(uType, uId), u32Index);
-    if (!a_pRef && pEntry)
-    {
-        a_pRef = pEntry->Instance(u32Index);
-    }
+    IKSerializable* pObject = FindInGameRuns(KMakeIdent(uType, uId), u32Index);
+    return !pObject && pEntry ? pEntry->Instance(u32Index) : pObject;
 }
 
 unsigned CKLoadingManager::ReadHandle(IKFile* a_pFile, IKSerializable*& a_pObject)
 {
+    IKSerializable* pSample = nullptr;
+    return ReadHandleAndSample(a_pFile, a_pObject, pSample);
+}
+
+unsigned CKLoadingManager::ReadHandleAndSample(IKFile* a_pFile, IKSerializable*& a_pObject,
+                                               IKSerializable*& a_rpSample)
+{
     a_pObject = nullptr;
+    a_rpSample = nullptr;
     uint32_t u32Handle = 0;
     if (!KFileReadExact(a_pFile, &u32Handle, 4))
     {
@@ -824,8 +843,7 @@ unsigned CKLoadingManager::ReadHandle(IKFile* a_pFile, IKSerializable*& a_pObjec
     // Most references of a level are null: no lookup for them.
     if (u32Handle != c_u32NullHandle)
     {
-        a_pObject = reinterpret_cast<IKSerializable*>(static_cast<uintptr_t>(u32Handle));
-        HandleToPointer(a_pObject);
+        a_pObject = ResolveHandle(u32Handle, a_rpSample);
     }
     return 4;
 }

@@ -51,6 +51,9 @@ public:
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
     unsigned ReadHandle(IKFile* a_pFile, IKSerializable*& a_pObject) override;
+    // ReadHandle, and for an object of a class array the array's first
+    // instance as a sample of its class (else null).
+    unsigned ReadHandleAndSample(IKFile* a_pFile, IKSerializable*& a_pObject, IKSerializable*& a_rpSample);
     unsigned ReadContiguousHandles(IKFile* a_pFile, IKSerializable*& a_pFirst, unsigned a_uCount) override;
     // A name of at most 31 characters, borrowed from the texture dictionary;
     // a longer name gives null. Bytes read, 0 when the file ends first.
@@ -75,6 +78,7 @@ public:
     void JoinLoadingThread();
     int GetPercentComplet() const { return 0; }
     void HandleToPointer(IKSerializable*& a_pRef);
+    IKSerializable* ResolveHandle(uint32_t a_u32Handle, IKSerializable*& a_rpSample) const;  // sample as above
     IKSerializable* GetInstance(unsigned a_uType, unsigned a_uId, unsigned a_uIndex) const;
     uint32_t FindCorrespondingHandle(IKSerializable* a_pObject) const;
     int ImportMemoryCard(IKFile* a_pFile, ESerializationType a_eType, unsigned);  // 1, or 0x20002

@@ -3,6 +3,8 @@
 // GUID, texts, memory-card saves, and bad data failing whole.
 #include "K/KCore/CKLoadingManager.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "K/KCore/CKGroupRoot.h"
@@ -254,6 +256,76 @@ TEST_F(CLevelTest, ClassTableStreamAndHandlesResolve)
     EXPECT_FALSE(m_W.m_Loading.IsLevelLoaded());
     EXPECT_EQ(Core().m_u32EntryCount, 1u) << "only the game's object stays registered";
     EXPECT_EQ(Core().GetUniqueInstance(KMakeIdent(12, 900)), nullptr);
+}
+
+// References of a kind read through the loader answer what the objects
+// themselves answer, though the kind of an array's objects is checked on the
+// array's first one: every form of handle, of the kind and of another.
+TEST_F(CLevelTest, ReferencesOfAKindAnswerAsTheObjectsDo)
+{
+    ASSERT_EQ(m_W.m_Loading.ImportKLevel(3), 1);
+    unsigned const uItem = KMakeIdent(12, 900), uOther = KMakeIdent(12, 901);
+    auto Bytes4 = [](uint32_t a_u32) {
+        std::vector<unsigned char> bytes(4);
+        std::memcpy(bytes.data(), &a_u32, 4);
+        return bytes;
+    };
+    auto ByGuid = [&Bytes4](uint32_t a_u32Word) {
+        std::vector<unsigned char> bytes = Bytes4(0xFFFFFFFDu);
+        CGuid const guid = Guid(a_u32Word);
+        bytes.insert(bytes.end(), reinterpret_cast<unsigned char const*>(guid.m_aui32Data),
+                     reinterpret_cast<unsigned char const*>(guid.m_aui32Data) + 16);
+        return bytes;
+    };
+    IKSerializable* const pLife = m_W.m_Services.FindService(1);
+    struct Case
+    {
+        char const* m_szWhat;
+        std::vector<unsigned char> m_Bytes;
+        unsigned m_uIdent;
+        bool m_bRead;               // the file held the whole reference
+        IKSerializable* m_pObject;  // what the handle names
+        bool m_bOfKind;
+    };
+    for (Case const& c :
+         {Case{"the array's first", Bytes4(Handle(12, 900, 0)), uItem, true, Instance(0), true},
+          Case{"a later one", Bytes4(Handle(12, 900, 3)), uItem, true, Instance(3), true},
+          Case{"a later one as a base", Bytes4(Handle(12, 900, 3)), eIdentIKSerializable, true, Instance(3), true},
+          Case{"a later one of another kind", Bytes4(Handle(12, 900, 3)), uOther, true, Instance(3), false},
+          Case{"null", Bytes4(0xFFFFFFFFu), uItem, true, nullptr, false},
+          Case{"past the array", Bytes4(Handle(12, 900, 10)), uItem, true, nullptr, false},
+          Case{"no such class", Bytes4(Handle(12, 902, 0)), uItem, true, nullptr, false},
+          Case{"a single object of another kind", Bytes4(Handle(1, 1, 0)), uItem, true, pLife, false},
+          Case{"a game object by GUID", ByGuid(99), uItem, true, &m_Guided, true},
+          Case{"a game object by GUID of another kind", ByGuid(99), uOther, true, &m_Guided, false},
+          Case{"a level item by GUID", ByGuid(201), uItem, true, Instance(1), true},
+          Case{"cut short", {0x0C, 0x39}, uItem, false, nullptr, false}})
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        // The answers of the object itself.
+        CKTestMemFile plainFile(c.m_Bytes, &m_W.m_Loading);
+        IKSerializable* pPlain = nullptr;
+        EXPECT_EQ(KReadReference(&plainFile, pPlain), c.m_bRead);
+        EXPECT_EQ(pPlain, c.m_pObject);
+        CItem* const pExpected = c.m_bOfKind ? dynamic_cast<CItem*>(c.m_pObject) : nullptr;
+        EXPECT_EQ(KReferenceOfKind<CItem>(pPlain, c.m_uIdent), pExpected);
+        EXPECT_EQ(pExpected != nullptr, c.m_bOfKind);
+
+        CKTestMemFile typedFile(c.m_Bytes, &m_W.m_Loading);
+        CItem* pTyped = reinterpret_cast<CItem*>(uintptr_t(0x10));
+        EXPECT_EQ(KReadTypedReference(&typedFile, pTyped, c.m_uIdent), c.m_bRead && (c.m_bOfKind || !c.m_pObject));
+        EXPECT_EQ(pTyped, pExpected);
+        for (bool bRequired : {false, true})
+        {
+            CKTestMemFile file(c.m_Bytes, &m_W.m_Loading);
+            CItem* pOfKind = reinterpret_cast<CItem*>(uintptr_t(0x10));
+            EXPECT_EQ(KReadReferenceOfKind(&file, pOfKind, c.m_uIdent, bRequired),
+                      c.m_bRead && (c.m_bOfKind || !bRequired))
+                << bRequired;
+            EXPECT_EQ(pOfKind, pExpected) << bRequired;
+        }
+    }
+    EXPECT_EQ(m_W.m_Loading.UnloadKLevel(), 1);
 }
 
 TEST_F(CLevelTest, BadDataFailsTheImportAndLeavesNothing)

@@ -17,13 +17,14 @@ inline bool KReadStoredName(IKFile* a_pFile, char* a_pBuffer, int a_iSize, int16
     return iConsumed != 0;
 }
 
-// The same reading into a string, for names an object holds out of line:
-// at most Size - 1 characters are kept; empty when the file ends first.
-template <int Size>
-bool KReadStoredName(IKFile* a_pFile, std::string& a_rsName, int16_t& a_ri16Length)
+// The same reading into a string (std::string or KInlineName), for names an
+// object does not hold in a fixed buffer: at most Size - 1 characters are
+// kept; empty when the file ends first.
+template <int Size, class TString>
+bool KReadStoredName(IKFile* a_pFile, TString& a_rsName, int16_t& a_ri16Length)
 {
     char szBuffer[Size];
     bool const bRead = KReadStoredName(a_pFile, szBuffer, Size, a_ri16Length);
-    a_rsName.assign(bRead ? szBuffer : "");
+    a_rsName = bRead ? szBuffer : "";
     return bRead;
 }

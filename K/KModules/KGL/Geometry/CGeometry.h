@@ -11,6 +11,7 @@
 #include "Common/Resource/qResourceRef.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KNode.h"
+#include "K/KModules/KGL/KInlineName.h"
 #include "K/KModules/KGL/Main/IRendableObject.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "SceneLib/src/plcore/LwColor.h"
@@ -81,9 +82,11 @@ public:
     LpAtomic* m_pAtomic = nullptr;  // owned
     LwRGBA m_Color = {0, 0, 0, 0};
     CMaterial* m_pMaterial = nullptr;
-    // Held out of line: a level makes its geometries in one array, and two
-    // 1 KB buffers each made that array 2.3 KB a geometry to allocate and zero.
-    std::string m_sName;  // at most c_iNameSize - 1 characters
+    // Not in 1 KB buffers: a level makes its geometries in one array, and two
+    // such buffers each made that array 2.3 KB a geometry to allocate and zero.
+    // The name, nearly always a short path, stays in place; the second name,
+    // nearly always empty, is a plain string.
+    KInlineName m_sName;  // at most c_iNameSize - 1 characters
     int16_t m_i16NameLength = 0;
     std::string m_sSecondName;
     int16_t m_i16SecondNameLength = 0;

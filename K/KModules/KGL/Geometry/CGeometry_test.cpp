@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <type_traits>
 
 #include "Common/Kernel/qHash.h"
 #include "K/KBasic/KReference.h"
@@ -110,6 +112,69 @@ TEST_F(CGeometryDiskTest, TheAtomicChunkSitsBetweenTheFilesOwnFieldsAndATruncate
     m_World.m_Files.CloseFile(pFile);
     cut.Destroy();
     EXPECT_EQ(LwTestMemory::s_Live.size(), uLive);
+}
+
+// Names of every length, loaded one after another into the same geometry:
+// short ones kept in place, long ones out of line, the longest cut to 1023
+// characters; the name id is that of the name kept.
+TEST_F(CGeometryDiskTest, NamesOfEveryLengthLoadAgainIntoTheSameGeometry)
+{
+    CGeometry geometry;
+    for (size_t uLength : {size_t(60), size_t(0), size_t(43), size_t(44), size_t(1), size_t(45), size_t(1023),
+                           size_t(1024), size_t(1100), size_t(20), size_t(2000)})
+    {
+        SCOPED_TRACE(uLength);
+        kgl::SGeometryData data;
+        data.m_sName.clear();
+        for (size_t i = 0; i < uLength; ++i)
+        {
+            data.m_sName += char('a' + i % 26);
+        }
+        data.m_sSecondName = std::string(uLength / 2, 'S');
+        Write("GEO.KWN", data);
+        IKFile* pFile = Open("GEO.KWN", IKFile::eOpenRead);
+        ASSERT_NE(pFile, nullptr);
+        ASSERT_EQ(geometry.Load(pFile, eSerializationLevel), 1);
+        m_World.m_Files.CloseFile(pFile);
+        std::string const sKept = data.m_sName.substr(0, CGeometry::c_iNameSize - 1);
+        EXPECT_EQ(geometry.m_sName, sKept);
+        EXPECT_EQ(std::strlen(geometry.m_sName.c_str()), sKept.size());
+        EXPECT_EQ(geometry.m_i16NameLength, int16_t(uLength));
+        EXPECT_EQ(geometry.m_sSecondName, data.m_sSecondName.substr(0, CGeometry::c_iNameSize - 1));
+        EXPECT_EQ(geometry.m_ui32NameId,
+                  uLength ? qCHashId::BuildId(qCTStr<char>(sKept.c_str(), unsigned(sKept.size())), 1) : 0u);
+    }
+    geometry.Destroy();
+}
+
+// A name copied or assigned across the in-place limit, onto itself, or from
+// its own characters keeps its text and frees what it held (the leak check).
+TEST(KInlineNameTest, CopiesAndAssignmentsAcrossTheInPlaceLimit)
+{
+    std::string const sShort(KInlineName::c_uInline - 1, 's'), sLong(KInlineName::c_uInline, 'L');
+    for (std::string const& sFirst : {std::string(), sShort, sLong})
+    {
+        for (std::string const& sSecond : {std::string(), sShort, sLong, std::string(300, 'x')})
+        {
+            SCOPED_TRACE(sFirst.size());
+            SCOPED_TRACE(sSecond.size());
+            KInlineName name(sFirst.c_str());
+            EXPECT_EQ(name, sFirst);
+            KInlineName const copy(name);
+            name = sSecond.c_str();
+            EXPECT_EQ(name, sSecond);
+            EXPECT_EQ(copy, sFirst);
+            EXPECT_EQ(name.c_str()[name.size()], '\0');
+            KInlineName& rSame = name;
+            name = rSame;
+            EXPECT_EQ(name, sSecond);
+            name.Assign(name.c_str() + name.size() / 2, name.size() - name.size() / 2);
+            EXPECT_EQ(name, sSecond.substr(sSecond.size() / 2));
+            name = copy;
+            EXPECT_EQ(name, sFirst);
+            EXPECT_EQ("n:" + name, "n:" + sFirst);
+        }
+    }
 }
 
 TEST_F(CGeometryDiskTest, AnAtomicInAFileWithoutAStreamIsLeftOutAndOtherTypesReadNothingYetAnnounce)
@@ -388,36 +453,42 @@ TEST(CGeometryTest, TheGraphicsDataClassesAnswerTheirKinds)
 
 // A reference of a kind is the object seen through the class graph: exactly
 // what a dynamic cast answers, whether the object is the class asked, a
-// subclass of it, a base of it or another kind.
+// subclass of it, a base of it or another kind, and whether the kind is asked
+// of the object or of another object of its class.
 TEST(CGeometryTest, AReferenceOfAKindIsWhatTheClassGraphMakesOfTheObject)
 {
-    CGeometry geometry;
-    CSkinGeometry skin;
-    CMaterial material;
+    CGeometry geometry, otherGeometry;
+    CSkinGeometry skin, otherSkin;
+    CMaterial material, otherMaterial;
     struct Case
     {
         char const* m_szWhat;
         IKSerializable* m_pObject;
+        IKSerializable* m_pSample;  // another object of its class
         unsigned m_uIdent;
     };
-    for (Case const& c : {Case{"none", nullptr, CGeometry::c_uIdent},
-                          Case{"a geometry", &geometry, CGeometry::c_uIdent},
-                          Case{"a skinned geometry", &skin, CGeometry::c_uIdent},
-                          Case{"a skinned geometry of its own kind", &skin, CSkinGeometry::c_uIdent},
-                          Case{"a material", &material, CGeometry::c_uIdent},
-                          Case{"a geometry as a material", &geometry, CMaterial::c_uIdent}})
+    for (Case const& c : {Case{"none", nullptr, nullptr, CGeometry::c_uIdent},
+                          Case{"a geometry", &geometry, &otherGeometry, CGeometry::c_uIdent},
+                          Case{"a skinned geometry", &skin, &otherSkin, CGeometry::c_uIdent},
+                          Case{"a skinned geometry of its own kind", &skin, &otherSkin, CSkinGeometry::c_uIdent},
+                          Case{"a material", &material, &otherMaterial, CGeometry::c_uIdent},
+                          Case{"a geometry as a material", &geometry, &otherGeometry, CMaterial::c_uIdent}})
     {
         SCOPED_TRACE(c.m_szWhat);
         bool const bKind = c.m_pObject && c.m_pObject->IsKindOfClass(c.m_uIdent);
-        EXPECT_EQ(KReferenceOfKind<CGeometry>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CGeometry*>(c.m_pObject) : nullptr);
+        // Asked of the object itself, of another of its class, or of itself as its own sample.
+        auto Check = [&c, bKind](auto* a_pType) {
+            using T = std::remove_pointer_t<decltype(a_pType)>;
+            T* const pExpected = bKind ? dynamic_cast<T*>(c.m_pObject) : nullptr;
+            EXPECT_EQ(KReferenceOfKind<T>(c.m_pObject, c.m_uIdent), pExpected);
+            EXPECT_EQ(KReferenceOfKindBySample<T>(c.m_pObject, c.m_pSample, c.m_uIdent), pExpected);
+            EXPECT_EQ(KReferenceOfKindBySample<T>(c.m_pObject, c.m_pObject, c.m_uIdent), pExpected);
+        };
+        Check(static_cast<CGeometry*>(nullptr));
         // A geometry is of the geometries' kind without being skinned.
-        EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CSkinGeometry*>(c.m_pObject) : nullptr);
-        EXPECT_EQ(KReferenceOfKind<IRendableObject>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<IRendableObject*>(c.m_pObject) : nullptr);
-        EXPECT_EQ(KReferenceOfKind<CSBaseNode<CGeometry*>>(c.m_pObject, c.m_uIdent),
-                  bKind ? dynamic_cast<CSBaseNode<CGeometry*>*>(c.m_pObject) : nullptr);
+        Check(static_cast<CSkinGeometry*>(nullptr));
+        Check(static_cast<IRendableObject*>(nullptr));
+        Check(static_cast<CSBaseNode<CGeometry*>*>(nullptr));
     }
     EXPECT_EQ(KReferenceOfKind<CGeometry>(&skin, CGeometry::c_uIdent), static_cast<CGeometry*>(&skin));
     EXPECT_EQ(KReferenceOfKind<CSkinGeometry>(&geometry, CGeometry::c_uIdent), nullptr);
