@@ -23,10 +23,13 @@ public:
     bool IsSphereOutside(qCSphere const& a_s) const;
     bool IsBoxOutside(qCBox3 const& a_b) const          // inline: culling asks it for every object
     {
+        // Every plane is tested, without leaving early: an early way out
+        // depends on the box, and its mispredictions cost more than the
+        // planes it would spare.
+        bool bOutside = false;
         for (unsigned int i = 0; i < m_uCount; ++i)
-            if (m_aPlanes[i].IsBoxInsidePositiveHalfSpace(a_b))
-                return true;
-        return false;
+            bOutside |= m_aPlanes[i].IsBoxInsidePositiveHalfSpace(a_b);
+        return bOutside;
     }
     bool IsBoxOutside(qCBox3 const& a_b, qCMatrix4 const& a_m) const;   // through the enclosing axis-aligned box
     bool IsBoxOutside(qCOBox3 const& a_b) const;
