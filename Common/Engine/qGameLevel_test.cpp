@@ -285,10 +285,15 @@ TEST(qCGameLevel, ARefusedReadTouchesNothing)
     auto const Count = [&uChanges](qSGameLevelChangeEvent const&) { ++uChanges; };
     qCTCall1<qSGameLevelChangeEvent const&> const oCall(&Count, &decltype(Count)::operator());
     oLevel.m_oChangeSignal.Add(oCall);
+    qCMemoryBinaryStream oBinary;
+    ASSERT_TRUE(oSaved.SaveToBinaryStream(oBinary, false, nullptr, nullptr));
     qPlatform::SetNotifyProcessFunction(&LevelTestRefuse);
     bool const bRead = oLevel.LoadFromTextFile(qCTStr<char>(sPath.c_str()), nullptr, nullptr);
+    oBinary.SeekToBeginning();
+    bool const bBinaryRead = oLevel.LoadFromBinaryStream(oBinary, nullptr, nullptr);
     qPlatform::SetNotifyProcessFunction(nullptr);
     EXPECT_FALSE(bRead);
+    EXPECT_FALSE(bBinaryRead);
     ASSERT_EQ(oLevel.GetGameObjects().GetLength(), 1u);
     EXPECT_STREQ(oLevel.GetGameObjects()[0]->GetGoName().m_sz, "Kept");
     EXPECT_EQ(uChanges, 0u);
