@@ -253,6 +253,15 @@ TEST_F(qCLightChoiceTest, ComputeParamsFillsTheChosenLightsEntriesOnly)
     EXPECT_EQ(pPos->GetUsedCount(), 1u);
     EXPECT_EQ(pPos->m_vtValues[2], qCVec3(0.0f, 3.0f, 0.0f));
     EXPECT_EQ(pConfig2->GetUsedCount(), 3u) << "not written without specular";
+
+    // An overflow (mode 5) fills the four lights it kept.
+    m_oConfig.Clear();
+    for (int i = 0; i < 5; ++i)
+        Omni(qCVec3(float(i), 0.0f, 0.0f), 8.0f);
+    ASSERT_EQ(Choose(true), 5u);
+    m_oParams.ComputeParams(oSet, m_oMaterial);
+    EXPECT_EQ(pPos->GetUsedCount(), 4u);
+    EXPECT_EQ(pPos->m_vtValues[3], qCVec3(3.0f, 0.0f, 0.0f));
 }
 
 // A caller that keeps the slots (the 3d module for its light set) gets the
