@@ -127,6 +127,12 @@ TEST(qGeometry, FixedCasesAtTheBoundaries)
          false},
         {"a sphere touching a face", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 0.5f, 0.5f}, 1.0f), true},
         {"a sphere short of the face", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 0.5f, 0.5f}, 0.999f), false},
+        {"a sphere reaching an edge", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 2, 0.5f}, 1.42f), true},
+        {"a sphere short of an edge", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 2, 0.5f}, 1.41f), false},
+        {"a sphere reaching a corner", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 2, 2}, 1.74f), true},
+        {"a sphere short of a corner", qGeometry::AABoxIntersectsSphere(vZero, vOne, {2, 2, 2}, 1.72f), false},
+        {"a small sphere inside", qGeometry::AABoxIntersectsSphere(vZero, vOne, {0.5f, 0.5f, 0.5f}, 0.01f), true},
+        {"a sphere holding the box", qGeometry::AABoxIntersectsSphere(vZero, vOne, {-3, 0, 0}, 9.0f), true},
         {"segments meeting at an end", qIntersect::LineLine({0, 0}, {1, 0}, {1, -1}, {1, 1}, v2), true},
         {"parallel segments", qIntersect::LineLine({0, 0}, {1, 0}, {0, 1}, {1, 1.0000001f}, v2), false},
         {"a sweep slower than 0.01", qGeometryXZ::SweepCircleCircle(vZero, 1, {0.0099f, 0, 0}, {5, 0, 0}, 1, t1, t2), false},
@@ -203,9 +209,23 @@ TEST(qGeometry, BoundingVolumes)
 
     qCVec3 c;
     float r;
-    qGeometry::ComputeAABoxBoundingSphere({-1, 0, 0}, {1, 2, 1}, c, r);
-    EXPECT_EQ(c, qCVec3(0, 1, 0.5f));
-    EXPECT_FLOAT_EQ(r, 1.5f);
+    // The box's centre and half its diagonal.
+    struct
+    {
+        qCVec3 m_vMin, m_vMax, m_vCentre;
+        float m_fRadius;
+    } const aBoxes[] = {
+        {{-1, 0, 0}, {1, 2, 1}, {0, 1, 0.5f}, 1.5f},
+        {{2, 3, 4}, {2, 3, 4}, {2, 3, 4}, 0.0f},      // a point
+        {{0, 0, 0}, {6, 8, 0}, {3, 4, 0}, 5.0f},      // flat
+        {{-5, -5, -5}, {-3, -3, -3}, {-4, -4, -4}, 1.7320508f},
+    };
+    for (auto const& b : aBoxes)
+    {
+        qGeometry::ComputeAABoxBoundingSphere(b.m_vMin, b.m_vMax, c, r);
+        EXPECT_EQ(c, b.m_vCentre);
+        EXPECT_FLOAT_EQ(r, b.m_fRadius);
+    }
 }
 
 TEST(qGeometry, PointSetsAreEnclosed)
