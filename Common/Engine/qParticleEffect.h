@@ -302,7 +302,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleEmittersSettings() = default;
     qCParticleEmittersSettings(qCParticleEmittersSettings const&) = delete;
-    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = default;   // the reflection assigns the group
+    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = delete;    // two lists would own the same settings
     // One setting fills the box itself; more give their boxes' union under the identity.
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const;
 };
@@ -316,7 +316,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleModifiersSettings() = default;
     qCParticleModifiersSettings(qCParticleModifiersSettings const&) = delete;
-    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = default;   // the reflection assigns the group
+    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = delete;    // two lists would own the same settings
 };
 
 class qCParticleRenderersSettings : public qCTRsSettingsGroup<qI3dParticleRendererSetting>
@@ -328,7 +328,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleRenderersSettings() = default;
     qCParticleRenderersSettings(qCParticleRenderersSettings const&) = delete;
-    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = default;   // the reflection assigns the group
+    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = delete;    // two lists would own the same settings
 };
 
 class qC3dParticleEffect;
