@@ -98,6 +98,27 @@ TEST_F(SequenceFixture, WithoutAutoStartAnElementOnAStoppedSequenceOnlyFiresItsS
     EXPECT_FALSE(m_oSequence.Sc_IsSequenceStarted());
 }
 
+// Only '1' to '4' are elements: any other character neither starts a
+// sequence nor fires a signal nor enters the text.
+TEST_F(SequenceFixture, AnythingButTheFourElementsChangesNothing)
+{
+    for (bool bRunning : {false, true})
+    {
+        SCOPED_TRACE(bRunning);
+        std::map<unsigned int, std::function<void()>> mActions = {{2, Add("05a\x7f\xff")}};
+        if (bRunning)
+            mActions[1] = [this]() { m_oSequence.Sc_StartSequence(); };
+        std::vector<std::string> const vLog = Play(2, mActions);
+        ASSERT_EQ(vLog.size(), bRunning ? 1u : 0u);
+        if (bRunning)
+        {
+            EXPECT_EQ(vLog[0].rfind("Start@", 0), 0u) << vLog[0];
+        }
+        EXPECT_EQ(m_oSequence.GetEnteredText().GetLength(), 0u);
+        EXPECT_EQ(m_oSequence.Sc_IsSequenceStarted(), bRunning);
+    }
+}
+
 TEST_F(SequenceFixture, AWindowNotRestartedEndsOneWindowAfterTheStart)
 {
     m_oSequence.m_bRestartWindowOnEveryElement = false;
