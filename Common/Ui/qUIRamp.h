@@ -21,7 +21,6 @@ public:
     static constexpr float c_fNoSelection = FLT_MAX;
 
     qCTUiRamp();                                           // at least 100 x 40 inside
-    ~qCTUiRamp() override { _DetachMenu(); }
     void OnKeyEvent(qCUIKeyEvent& a_roEvent) override;
     void OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus) override;
     void OnDestroying() override;                          // an open value editor or menu is detached and goes
