@@ -366,6 +366,11 @@ public:
     unsigned int m_uSeed = 0;               // 0: the kinds' shared generators
 };
 
+// The emitter runtimes' pool: the typed pool under a name of its own.
+class qC3dParticleEmitterRtPool : public qCTRsRuntimePool<qI3dParticleEmitter>
+{
+};
+
 class qC3dParticleEffect : public qIRsRuntime
 {
     qDECLARE_CLASS(qC3dParticleEffect, qIRsRuntime, 81621784)
@@ -398,7 +403,7 @@ public:
     virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
     virtual void GetWorldBox(qCBox3& a_roBox) const;
 
-    qCTRsRuntimePool<qI3dParticleEmitter> m_oEmitters;
+    qC3dParticleEmitterRtPool m_oEmitters;
     qCTRsRuntimePool<qI3dParticleEffector> m_oEffectors;
     qCTRsRuntimePool<qI3dParticleRenderer> m_oRenderers;
     bool m_bActive = true;
