@@ -24,7 +24,7 @@ public:
         std::string m_sLine;
         qCImDrawOpt m_oOptions;                         // as given (the arc's own for arcs and pies)
         std::vector<qCVec3> m_vPoints;                  // of lines and quads, unrounded
-        void const* m_pFont = nullptr;                  // of text in a box: the resource of the reference form, else the font
+        void const* m_pFont = nullptr;                  // of text in a box given a font (a reference form's is left to a recorder that knows resources)
     };
     mutable std::vector<qSPrimitive> m_vDrawn;
 
@@ -152,10 +152,10 @@ public:
     // "TextInBox", the text, the corners, then h and v the alignments, j the
     // flag, the size, and "nowrap" or "wrap".
     void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
-                         qEGfxAlign::Type a_eV, bool a_bFlag, qCTResourcePtr<qCFont> const& a_rpFont, float a_fSize,
+                         qEGfxAlign::Type a_eV, bool a_bFlag, qCTResourcePtr<qCFont> const&, float a_fSize,
                          bool a_bNoWrap, qCImDrawOpt const& a_o) const override
     {
-        _TextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, a_rpFont.m_pObject, a_fSize, a_bNoWrap, a_o);
+        _TextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, nullptr, a_fSize, a_bNoWrap, a_o);
     }
     void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
                          qEGfxAlign::Type a_eV, bool a_bFlag, qCFont const& a_roFont, float a_fSize, bool a_bNoWrap,

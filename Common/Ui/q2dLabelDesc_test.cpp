@@ -218,6 +218,20 @@ TEST_F(qCLabelDescTest, ALanguageReloadRetitlesTheBuiltLabel)
     oDesc.Destroy(false);
 }
 
+// The recorder with the resource a text box's reference form names.
+class qCResourceRecordingImRenderer : public qCRecordingImRenderer
+{
+public:
+    using qCRecordingImRenderer::Draw3dTextInBox;
+    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
+                         qEGfxAlign::Type a_eV, bool a_bFlag, qCTResourcePtr<qCFont> const& a_rpFont, float a_fSize,
+                         bool a_bNoWrap, qCImDrawOpt const& a_o) const override
+    {
+        qCRecordingImRenderer::Draw3dTextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, a_rpFont, a_fSize, a_bNoWrap, a_o);
+        m_vDrawn.back().m_pFont = a_rpFont.m_pObject;
+    }
+};
+
 // The editor's preview: parent at (100, 50) 400x200 on a 1080-pixel root, so
 // the element's half of it runs x 2..6, y -1..-3 in world units. One line is
 // the style's share of the root: 1080 / 72 = 15 pixels from a 16-pixel font
@@ -260,7 +274,7 @@ TEST_F(qCLabelDescTest, ThePreviewDrawsTheTextInItsRectangleInTheCurrentStyle)
         oDesc.m_oTextStyle.m_uHAlign = c.m_uHAlign;
         oDesc.m_oTextStyle.m_uVAlign = 0;
         oDesc.m_oTextStyle.m_bJustify = true;
-        qCRecordingImRenderer oRenderer;
+        qCResourceRecordingImRenderer oRenderer;
         oDesc.DebugDrawSelf(c_oLabelDescRoot, qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
         ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u) << oRenderer.Log();
         EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine, c.m_szLine);
