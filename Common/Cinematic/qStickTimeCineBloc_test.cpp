@@ -141,3 +141,48 @@ TEST(qCLevelLoadBloc, AMasterLevelExactlyWhileActive)
     oCinematic.m_oPlayer.Stop();
     EXPECT_EQ(roStreamer.GetMasterLevels().GetLength(), 0u);
 }
+
+// The editor reaches the three members by name, each viewed in place and
+// written through its own type.
+TEST(qCLevelLoadBloc, TheEditorSeesTheEventNameTheStreamAndTheLogSwitch)
+{
+    auto const Find = [](qIMetaClass const& a_roClass, char const* a_szName) -> qIMetaAttribute const*
+    {
+        for (qIMetaAttribute const* p : a_roClass.GetAttributes())
+            if (p->GetName().Equals(qCTStr<char>(a_szName, true, true)))
+                return p;
+        return nullptr;
+    };
+    qCStickTimeBloc oStick;
+    qCLevelLoadBloc oLoad;
+    struct
+    {
+        void* m_pObject;
+        qIMetaClass const* m_pClass;
+        char const* m_szName;
+        void const* m_pMember;
+        qIMetaType const* m_pType;
+    } const aCases[] = {
+        {&oStick, qCTRegisterClass<qCStickTimeBloc>::MetaClass(), "m_sUnstickEventName", &oStick.m_sUnstickEventName,
+         qTGetMetaType<qCTString<char>>()},
+        {&oLoad, qCTRegisterClass<qCLevelLoadBloc>::MetaClass(), "m_rrStream", &oLoad.m_rrStream,
+         qTGetMetaType<qCTResourceRef<qCGameStream>>()},
+        {&oLoad, qCTRegisterClass<qCLevelLoadBloc>::MetaClass(), "m_bLogEnable", &oLoad.m_bLogEnable, qTGetMetaType<bool>()},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        ASSERT_NE(c.m_pType, nullptr);
+        qIMetaAttribute const* const pAttribute = Find(*c.m_pClass, c.m_szName);
+        ASSERT_NE(pAttribute, nullptr);
+        EXPECT_EQ(pAttribute->GetType(), c.m_pType);
+        qCVariant oView;
+        pAttribute->_GetValue(c.m_pObject, oView, 0xFFFFFFFFu, 0);
+        EXPECT_EQ(oView.GetValuePtr(), c.m_pMember);
+    }
+    qCTResourceRef<qCGameStream> const oStream("Levels"_qs, "Extra.level.ot"_qs);
+    qCVariant oValue;
+    oValue.Construct(const_cast<qCTResourceRef<qCGameStream>*>(&oStream), *qTGetMetaType<qCTResourceRef<qCGameStream>>(), false);
+    ASSERT_TRUE(Find(*qCTRegisterClass<qCLevelLoadBloc>::MetaClass(), "m_rrStream")->SetValue(&oLoad, oValue, 0xFFFFFFFFu, 0));
+    EXPECT_TRUE(oLoad.m_rrStream == oStream);
+}

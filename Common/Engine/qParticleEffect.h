@@ -302,7 +302,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleEmittersSettings() = default;
     qCParticleEmittersSettings(qCParticleEmittersSettings const&) = delete;
-    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = default;   // the reflection assigns the group
+    qCParticleEmittersSettings& operator=(qCParticleEmittersSettings const&) = delete;    // two lists would own the same settings
     // One setting fills the box itself; more give their boxes' union under the identity.
     void ComputeWorldBoxAt(qCMatrix4 const& a_m, qCOBox3& a_roBox) const;
 };
@@ -316,7 +316,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleModifiersSettings() = default;
     qCParticleModifiersSettings(qCParticleModifiersSettings const&) = delete;
-    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = default;   // the reflection assigns the group
+    qCParticleModifiersSettings& operator=(qCParticleModifiersSettings const&) = delete;    // two lists would own the same settings
 };
 
 class qCParticleRenderersSettings : public qCTRsSettingsGroup<qI3dParticleRendererSetting>
@@ -328,7 +328,7 @@ public:
     unsigned int GetClassId() const override { return c_uClassId; }
     qCParticleRenderersSettings() = default;
     qCParticleRenderersSettings(qCParticleRenderersSettings const&) = delete;
-    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = default;   // the reflection assigns the group
+    qCParticleRenderersSettings& operator=(qCParticleRenderersSettings const&) = delete;    // two lists would own the same settings
 };
 
 class qC3dParticleEffect;
@@ -366,6 +366,11 @@ public:
     unsigned int m_uSeed = 0;               // 0: the kinds' shared generators
 };
 
+// The emitter runtimes' pool: the typed pool under a name of its own.
+class qC3dParticleEmitterRtPool : public qCTRsRuntimePool<qI3dParticleEmitter>
+{
+};
+
 class qC3dParticleEffect : public qIRsRuntime
 {
     qDECLARE_CLASS(qC3dParticleEffect, qIRsRuntime, 81621784)
@@ -398,7 +403,7 @@ public:
     virtual void DebugDraw(qCImRenderer const& a_r, qCDebugDrawInfo const& a_o, qI3dGraphNode* a_pNode) const;
     virtual void GetWorldBox(qCBox3& a_roBox) const;
 
-    qCTRsRuntimePool<qI3dParticleEmitter> m_oEmitters;
+    qC3dParticleEmitterRtPool m_oEmitters;
     qCTRsRuntimePool<qI3dParticleEffector> m_oEffectors;
     qCTRsRuntimePool<qI3dParticleRenderer> m_oRenderers;
     bool m_bActive = true;

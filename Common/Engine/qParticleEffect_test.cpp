@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Common/Engine/qI3dBillboardParticleRenderer.h"
@@ -167,6 +168,9 @@ TEST(qC3dParticleEffect, CallOrders)
     EXPECT_EQ(s_vEffectLog, (std::vector<std::string>{"new effector", "new emitter", "new renderer"}));
     qC3dParticleEffect& rEffect = o.m_oObject.m_oEffect;
     EXPECT_EQ(rEffect.GetSettings(), &o.m_oSettings);
+    // The emitter pool is the typed pool under its own name.
+    static_assert(std::is_same_v<decltype(rEffect.m_oEmitters), qC3dParticleEmitterRtPool>);
+    static_assert(std::is_base_of_v<qCTRsRuntimePool<qI3dParticleEmitter>, qC3dParticleEmitterRtPool>);
     // Matching classes keep their runtimes.
     qIRsRuntime* const pEmitter = rEffect.m_oEmitters.m_vpRuntimes[0];
     o.m_oSettings.SynchronizeRuntimePool(rEffect);

@@ -10,6 +10,7 @@
 #include "Common/Math/qImDrawOpt.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Math/qSpherical.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Serialization/qSerializer.h"
 
@@ -82,10 +83,10 @@ bool IsZero(qCVec3 const& a_v)
     return a_v.m_fX == 0.0f && a_v.m_fY == 0.0f && a_v.m_fZ == 0.0f;
 }
 
-// The emitters' icon, seen at a constant size.
+// The particle icon, seen at a constant size.
 void DrawIcon(qCImRenderer const& a_r, qCVec3 const& a_vAt)
 {
-    a_r.DrawIcon("Editor/Icon/16-emit-part.png"_qs, a_vAt, 0.0f, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+    a_r.DrawIcon(qIcons::Particle, a_vAt, 0.0f, qCColor(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 // A unit arrow from the centre along the mean speed, when there is one.

@@ -479,7 +479,7 @@ TEST(qC3dParticleEmitterShapes, DebugDrawGoldens)
         oRecorder.Clear();
         return s;
     };
-    std::string const sIcon = "Icon Editor/Icon/16-emit-part.png ";
+    std::string const sIcon = "Icon Editor/Icon/particle-16.png ";
     std::string const sOpt = "c(0 1 0 1) [WDT s1]\n";
     qC3dParticleEmitterBoxSettings oBox;
     oBox.m_oExtent = qCBox3(qCVec3(0, 0, 0), qCVec3(2, 2, 2));

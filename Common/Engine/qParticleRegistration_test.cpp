@@ -269,3 +269,22 @@ TEST(qParticleRegistration, EditorWritesGoThroughLimitsAndAccessors)
     oEffect.m_pListener = nullptr;
     oPoint.m_pListener = nullptr;
 }
+
+// A list owns its settings: a reflected write of a whole list would leave two
+// lists owning the same settings, so the list fields refuse it.
+TEST(qParticleRegistration, ASettingsListIsNeverWrittenAsAWhole)
+{
+    qIMetaField const* const pField =
+        _qParticleFindField(*qCTRegisterClass<qC3dParticleEffectSetting>::MetaClass(), "m_oEmitSettings");
+    ASSERT_NE(pField, nullptr);
+    qIMetaType const& roType = *qTGetMetaType<qCParticleEmittersSettings>();
+    auto* const pList = static_cast<qCParticleEmittersSettings*>(roType.CreateObject());
+    pList->AddSetting(*static_cast<qC3dParticleEmitterPointSettings*>(
+        qCTRegisterClass<qC3dParticleEmitterPointSettings>::MetaClass()->CreateObject()));
+    qCVariant oOwning;
+    oOwning.Construct(pList, roType, true);
+    qC3dParticleEffectSetting oEffect;
+    EXPECT_FALSE(pField->SetValue(&oEffect, oOwning, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(oEffect.m_oEmitSettings.GetCount(), 0u);
+    EXPECT_EQ(pList->GetCount(), 1u);
+}   // the variant frees its list and the setting, once

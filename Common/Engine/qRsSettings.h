@@ -97,6 +97,7 @@ public:
 protected:
     qIRsSettingsGroup() = default;
     qIRsSettingsGroup(qIRsSettingsGroup const&) = delete;
+    qIRsSettingsGroup& operator=(qIRsSettingsGroup const&) = delete;   // a group owns its settings alone
 };
 
 class qCRsRuntimePool

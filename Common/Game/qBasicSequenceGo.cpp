@@ -181,6 +181,9 @@ void qCBasicSequenceGo::Sc_AbortSequence()
 
 void qCBasicSequenceGo::AddElement(char a_cElement)
 {
+    // Only the four elements have a signal to fire.
+    if (a_cElement < '1' || a_cElement > '4')
+        return;
     if (m_bAutoStart && !Sc_IsSequenceStarted())
         Sc_StartSequence();
     m_aoElement[a_cElement - '1'].Call(qCGameCallSignalInfo(*this));

@@ -53,7 +53,7 @@ class qCBasicSequenceGo : public qIImmaterialGo
     void Sc_AbortSequence();
     bool Sc_IsSequenceStarted() const { return m_fTimeLeft > 0.0f; }
 
-    void AddElement(char a_cElement);
+    void AddElement(char a_cElement);                   // '1' to '4'; any other changes nothing
     void RemoveLastElement();
     bool Check();                                       // a match ends the sequence
     void CheckOrAbort();

@@ -1,6 +1,7 @@
 // The basic sequence on the test scene: each case a script of additions at
 // fixed frames of 0.25 s and the logged signals with their scene times; the
-// mended maximum of 0, the editor's element list, the stored form.
+// mended maximum of 0, the editor's element list, the stored form saved
+// and reloaded and as written by hand.
 #include "Common/Game/qBasicSequenceGo.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,27 @@ TEST_F(SequenceFixture, WithoutAutoStartAnElementOnAStoppedSequenceOnlyFiresItsS
     EXPECT_EQ(Play(8, {{1, Add("3")}}), (std::vector<std::string>{"E3@0.25#1"}));
     EXPECT_EQ(m_oSequence.GetEnteredText().GetLength(), 0u);
     EXPECT_FALSE(m_oSequence.Sc_IsSequenceStarted());
+}
+
+// Only '1' to '4' are elements: any other character neither starts a
+// sequence nor fires a signal nor enters the text.
+TEST_F(SequenceFixture, AnythingButTheFourElementsChangesNothing)
+{
+    for (bool bRunning : {false, true})
+    {
+        SCOPED_TRACE(bRunning);
+        std::map<unsigned int, std::function<void()>> mActions = {{2, Add("05a\x7f\xff")}};
+        if (bRunning)
+            mActions[1] = [this]() { m_oSequence.Sc_StartSequence(); };
+        std::vector<std::string> const vLog = Play(2, mActions);
+        ASSERT_EQ(vLog.size(), bRunning ? 1u : 0u);
+        if (bRunning)
+        {
+            EXPECT_EQ(vLog[0].rfind("Start@", 0), 0u) << vLog[0];
+        }
+        EXPECT_EQ(m_oSequence.GetEnteredText().GetLength(), 0u);
+        EXPECT_EQ(m_oSequence.Sc_IsSequenceStarted(), bRunning);
+    }
 }
 
 TEST_F(SequenceFixture, AWindowNotRestartedEndsOneWindowAfterTheStart)
@@ -206,4 +228,78 @@ TEST_F(SequenceFixture, EditorListAndStoredForm)
     qCMetaClass const& ro = static_cast<qCMetaClass const&>(*qCTRegisterClass<qCBasicSequenceGo>::ms_pMetaClass);
     EXPECT_STREQ(ro.GetLabel().m_sz, "Basic sequence");
     EXPECT_STREQ(ro.FindMember(42706005, false)->GetName().m_sz, "Sc_StartSequence");
+}
+
+namespace
+{
+// A stored sequence written by hand, in the stored order: start, match,
+// element 1 to 4 and abort signals, each with a call of its own tag; the
+// three switches, window 2.5, maximum 6 and one element "1324".
+std::string SequenceFile(char const* a_szSwitches)
+{
+    std::string s = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=12\n"
+                    "*Class0=qCBasicSequenceGo[454668710](1.0)<[5488623]\n*Class1=qIImmaterialGo[5488623](1.0)<[6034]\n"
+                    "*Class2=qCGameObject[6034](1.11)<[6033]\n*Class3=qIGameObject[6033](1.0)<[45427]\n"
+                    "*Class4=qIGameComposite[45427](1.0)<[45428]\n*Class5=qIGameAtom[45428](1.1)<[836570]\n"
+                    "*Class6=qISynchronizable[836570](1.1)<[1941868]\n*Class7=qISerializable[1941868](1.0)\n"
+                    "*Class8=qCRecordingGameCall[920660](1.0)<[8235]\n*Class9=qIGameCall[8235](1.1)<[8230]\n"
+                    "*Class10=qISerializableCall0[8230](1.1)<[1941868]\n"
+                    "*Class11=qCBasicSequenceElement[454668711](1.0)<[1941868]\n*Objects=9\n";
+    char const* const aszTags[8] = {"Start", "Match", "E1", "E2", "E3", "E4", "Abort", "Valid"};
+    for (int i = 0; i < 9; ++i)
+        s += "*SingleObject" + std::to_string(i) + (i == 8 ? "=C11\n" : "=C8\n");
+    auto const Signal = [](int a_iCall)
+    { return "u|Version=1\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&" + std::to_string(a_iCall) + "\nu|=1\nb|=0\n"; };
+    for (int i = 0; i < 8; ++i)
+        s += "SingleObject" + std::to_string(i) + "=C8\n{\nb|Enable=1\nf|Delay=0\ns|Tag=" + aszTags[i] + "\n}\n";
+    s += "SingleObject8=C11\n{\ns|=1324\n" + Signal(7) + "}\n";
+    s += "Object=C0\n{\nb|SyncAllowed=0\ns|=\ns|=\nb|=0\nb|=1\nb|=1\nb|=0\nu|=0\nu|=0\nb|=0\n";
+    for (int i = 0; i < 7; ++i)
+        s += Signal(i);
+    s += a_szSwitches;
+    return s + "f|=2.5\nu|=6\n// typeof(_qCVector)\nu|Vector.Length=1\nVector[0]=&8\n}\n";
+}
+
+std::string SequenceTag(qCGameCallSignal const& a_roSignal)
+{
+    qCTNodeList<qIGameCall, 0> const& ro = a_roSignal.GetCallList();
+    if (ro.GetLength() != 1)
+        return "calls: " + std::to_string(ro.GetLength());
+    qCTString<char> const& rs = static_cast<qCRecordingGameCall const*>(ro.GetFirst())->m_sTag;
+    return std::string(rs.m_sz, rs.GetLength());
+}
+} // namespace
+
+// Each switch set alone tells the three apart; each signal's call its place.
+TEST(qCBasicSequenceGo, AHandWrittenFileGivesEachFieldItsValue)
+{
+    struct
+    {
+        char const* m_szSwitches;
+        bool m_bAutoStart, m_bCheckOnEveryElement, m_bRestartWindow;
+    } const aCases[] = {
+        {"b|=1\nb|=0\nb|=0\n", true, false, false},
+        {"b|=0\nb|=1\nb|=0\n", false, true, false},
+        {"b|=0\nb|=0\nb|=1\n", false, false, true},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szSwitches);
+        qCBasicSequenceGo o;
+        ASSERT_TRUE(qTestLoadText(SequenceFile(c.m_szSwitches), o));
+        EXPECT_EQ(SequenceTag(o.m_oStart), "Start");
+        EXPECT_EQ(SequenceTag(o.m_oMatch), "Match");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(SequenceTag(o.m_aoElement[i]), "E" + std::to_string(i + 1));
+        EXPECT_EQ(SequenceTag(o.m_oAbort), "Abort");
+        EXPECT_EQ(o.m_bAutoStart, c.m_bAutoStart);
+        EXPECT_EQ(o.m_bCheckOnEveryElement, c.m_bCheckOnEveryElement);
+        EXPECT_EQ(o.m_bRestartWindowOnEveryElement, c.m_bRestartWindow);
+        EXPECT_EQ(o.m_fWindow, 2.5f);
+        EXPECT_EQ(o.m_uMaxLength, 6u);
+        ASSERT_EQ(o.m_vpElements.GetLength(), 1u);
+        EXPECT_STREQ(o.m_vpElements[0]->m_sSequence.m_sz, "1324");
+        EXPECT_EQ(SequenceTag(o.m_vpElements[0]->m_oSequenceValid), "Valid");
+        EXPECT_EQ(o.m_vpElements[0]->GetActualOwner(), &o);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Common/Game/qLogicGoRegistration.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaProperty.h"
+#include "Common/Reflection/qSubject.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qIScriptParameter);
@@ -25,6 +26,22 @@ void qIScriptParameter::StaticConstructor(qCMetaClass& a_roMetaClass)
         qTRegisterAttribute<bool>(a_roMetaClass, 67955044, "m_bOverride"_qs, qLogicGoOffset(o, o.m_bOverride));
     roOverride.SetLabel("Set"_qs);
     roOverride.SetHelp("Override value"_qs);
+}
+
+bool qIScriptParameter::UiEditionEnabled(qCRecSubject const& a_roSubject)
+{
+    qIMetaClass const* const pClass = qCTRegisterClass<qIScriptParameter>::ms_pMetaClass;
+    auto const ParameterOf = [pClass](qCRecSubject const* a_p) -> qIScriptParameter const*
+    {
+        if (!a_p || !pClass || a_p->m_oValue.IsEmpty() || !a_p->m_oValue.GetType()->IsKindOf(*pClass))
+            return nullptr;
+        return static_cast<qIScriptParameter const*>(a_p->m_oValue.GetValuePtr());
+    };
+    // The value field's owner; a subject on the parameter itself answers for it too.
+    qIScriptParameter const* p = ParameterOf(a_roSubject.GetParent());
+    if (!p)
+        p = ParameterOf(&a_roSubject);
+    return p && p->m_bOverride;
 }
 
 bool qIScriptParameter::Serialize(qISerializer& a_roSerializer)

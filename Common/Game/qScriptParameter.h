@@ -9,6 +9,8 @@
 #include "Common/Serialization/qSerializable.h"
 #include "Common/Serialization/qSerializer.h"
 
+class qCRecSubject;
+
 class qIScriptParameter : public qISerializable
 {
     qDECLARE_CLASS(qIScriptParameter, qISerializable, 67898052)
@@ -21,7 +23,10 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
 
     qCTString<char> const& GetName() const { return m_sName; }
-    bool UiEditionEnabled() const { return m_bOverride; }     // the value is edited only while "Set" is on
+    // The editor's test for a parameter's value field, asked with the field's
+    // record subject: the value is edited only while the owning parameter's
+    // "Set" is on. False when the subject reaches no parameter.
+    static bool UiEditionEnabled(qCRecSubject const& a_roSubject);
 
     qCTString<char> m_sName;
     bool m_bOverride = false;

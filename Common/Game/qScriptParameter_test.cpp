@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Common/Engine/qGameCall_testutil.h"
+#include "Common/Reflection/qSubject.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -50,12 +51,43 @@ TEST(qIScriptParameter, FreshParametersAreNamelessAndNotPassed)
     {
         EXPECT_EQ(p->GetName().GetLength(), 0u);
         EXPECT_FALSE(p->m_bOverride);
-        EXPECT_FALSE(p->UiEditionEnabled());
     }
     EXPECT_STREQ(oGo.m_pValue.GetTargetName().m_sz, qIGoPtr::GetDefaultTargetName(qSGoPtrContext::Default).m_sz);
     EXPECT_EQ(oGo.m_pValue.GetOwner(), &oGo);
-    oInt.m_bOverride = true;
-    EXPECT_TRUE(oInt.UiEditionEnabled());
+}
+
+// The editor asks with the value field's subject, whose parent is the parameter.
+TEST(qIScriptParameter, TheValueIsEditableOnlyWhileSetIsOn)
+{
+    qCScriptParameterInt oInt;
+    qCScriptParameterGoPtr oGo;
+    struct
+    {
+        qIScriptParameter* m_p;
+        unsigned int m_uField;
+    } const aCases[] = {{&oInt, 67898240}, {&oGo, 67902467}};
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_uField);
+        qIMetaClass const& roClass = *c.m_p->GetMetaClass();
+        qCRecSubject oParameter, oValue;
+        oParameter.Set(c.m_p, roClass, nullptr, 0, nullptr, 0xFFFFFFFFu);
+        oValue.Set(qCVariant(), nullptr, 0, roClass.FindField(c.m_uField, true), 0xFFFFFFFFu);
+        oParameter.BuildFieldChild(oValue);
+        c.m_p->m_bOverride = false;
+        EXPECT_FALSE(qIScriptParameter::UiEditionEnabled(oValue));
+        EXPECT_FALSE(qIScriptParameter::UiEditionEnabled(oParameter));
+        c.m_p->m_bOverride = true;
+        EXPECT_TRUE(qIScriptParameter::UiEditionEnabled(oValue));
+        EXPECT_TRUE(qIScriptParameter::UiEditionEnabled(oParameter));
+        oParameter.RemoveChild(oValue);
+        EXPECT_FALSE(qIScriptParameter::UiEditionEnabled(oValue)) << "a value field without its parameter";
+    }
+    // A subject on something else than a parameter.
+    qCRecSubject oOther;
+    oOther.Set(&oInt.m_iValue, *qTGetMetaType<int>(), nullptr, 0, nullptr, 0xFFFFFFFFu);
+    EXPECT_FALSE(qIScriptParameter::UiEditionEnabled(oOther));
+    EXPECT_FALSE(qIScriptParameter::UiEditionEnabled(qCRecSubject()));
 }
 
 TEST(qIScriptParameter, EachKindRoundTripsAndCopies)
@@ -122,8 +154,9 @@ TEST(qIScriptParameter, Registration)
         unsigned int uClass, uMember;
         char const* szLabel;
     };
+    // The go-pointer's value has no label of its own: the one made from its name shows.
     Case const aCases[] = {{67898052, 67898093, "Name"}, {67898052, 67955044, "Set"}, {67898246, 67898240, " "},
-                           {67898263, 67898274, " "},    {67899993, 67898287, " "},   {67902416, 67902467, "M value"}};
+                           {67898263, 67898274, " "},    {67899993, 67898287, " "},   {67902416, 67902467, "Value"}};
     for (Case const& c : aCases)
     {
         qIMetaClass const* const pClass = ro.FindMetaClass(c.uClass);
@@ -131,9 +164,6 @@ TEST(qIScriptParameter, Registration)
         EXPECT_TRUE(pClass->IsKindOf(*pBase)) << c.uClass;
         qIMetaField const* const pField = pClass->FindField(c.uMember, true);
         ASSERT_NE(pField, nullptr) << c.uMember;
-        if (c.uMember != 67902467)
-        {
-            EXPECT_STREQ(pField->GetLabel().m_sz, c.szLabel) << c.uMember;
-        }
+        EXPECT_STREQ(pField->GetLabel().m_sz, c.szLabel) << c.uMember;
     }
 }

@@ -111,11 +111,7 @@ void qCEntityCpntAnimLayerNode::Link()
             m_oLerpNode.m_pB = &m_pLayerNode->GrabAnimNode();
         }
     }
-    // No blend time would make the rate infinite, and infinity times a zero
-    // delta NaN: the weight jumps to its target instead.
-    m_bSnap = !(ro.m_fBlendDuration > 1e-7f);
-    if (!m_bSnap)
-        m_oLerpNode.SetAutoLerpTime(ro.m_fBlendDuration);
+    m_oLerpNode.SetAutoLerpTime(ro.m_fBlendDuration);   // none: the weight jumps
 }
 
 void qCEntityCpntAnimLayerNode::Unlink()
@@ -128,8 +124,6 @@ void qCEntityCpntAnimLayerNode::Unlink()
 void qCEntityCpntAnimLayerNode::_SetTarget(float a_fTarget)
 {
     m_oLerpNode.m_oFollower.m_fTarget = a_fTarget;
-    if (m_bSnap)
-        m_oLerpNode.m_oFollower.m_fCurrent = a_fTarget;
 }
 
 void qCEntityCpntAnimLayerNode::InternActivate()

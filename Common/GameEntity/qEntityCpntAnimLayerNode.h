@@ -61,5 +61,4 @@ private:
     void _WakeInputs();                             // the states activation or deactivation give
 
     qCEntityCpntAnimLayerNodeSettings const& m_roSettings;
-    bool m_bSnap = false;                           // no blend time: the weight jumps
 };

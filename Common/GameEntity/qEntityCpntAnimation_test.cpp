@@ -825,23 +825,24 @@ TEST_F(LayerRig, NestedLayersPassDormancyOnAndAZeroBlendJumps)
     EXPECT_FALSE(Awake("Loco"));
     pOuter->GrabAnimNode().Update(AnimFrame(0.0f));
     EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
-    // Outer activated later, with no blend time: the weight jumps to 1.
+    // Outer activated later, with no blend time: the weight jumps to 1 at
+    // the next update, a zero-delta one included.
     qIEntityCpnt::SafeActivate(pOuter);
-    EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 1.0f);
     EXPECT_TRUE(pInner->m_bDormant);
     EXPECT_FALSE(Awake("Act"));         // Inner passed the sleep on
     EXPECT_FALSE(Awake("Loco"));
     EXPECT_TRUE(Awake("Wave"));
     pOuter->GrabAnimNode().Update(AnimFrame(0.0f));
+    EXPECT_EQ(pOuter->m_oLerpNode.m_fRatio, 1.0f);
     EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(0, 0, -1), 1e-5f);
     // Deactivated: Inner wakes and gives Upper its timeline back.
     qIEntityCpnt::SafeDeactivate(pOuter);
-    EXPECT_EQ(pOuter->m_oLerpNode.m_oFollower.m_fCurrent, 0.0f);
     EXPECT_FALSE(pInner->m_bDormant);
     EXPECT_TRUE(Awake("Act"));
     EXPECT_FALSE(Awake("Loco"));
     EXPECT_FALSE(Awake("Wave"));
     m_pScene->Frame(0.1f);
+    EXPECT_EQ(pOuter->m_oLerpNode.m_fRatio, 0.0f);
     EXPECT_VEC3_NEAR(AnimRootOf(pOuter->GrabAnimNode()), qCVec3(1, 0, 0), 1e-5f);
 }
 

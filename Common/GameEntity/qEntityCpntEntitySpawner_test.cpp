@@ -1,6 +1,6 @@
 // The entity spawner component in its four modes, the despawn component, the
 // point light component, and the stored forms of the spawner settings with
-// their count limit.
+// their count limit, saved and reloaded and as written by hand.
 #include "Common/GameEntity/qEntityCpntGpn_testutil.h"
 
 #include "Common/GameEntity/qEntityCpntEntitySpawner.h"
@@ -238,6 +238,58 @@ TEST(qEntityCpntEntitySpawner, StoredSettingsAtEachMinorAndTheCountLimit)
         qISerializer::_DestroyObject(p);
     }
     qISerializer::_DestroyObject(pSource);
+}
+
+namespace qEntityCpntEntitySpawnerTest
+{
+// Spawner settings written by hand at a minor: the base part, the entity
+// settings "level:Spawned", the locator "Muzzle", speed 1.5, reserved 2.5,
+// count 3; at minor 2 the dropped bool and vector (7, 8, 9) after the locator
+// and the dropped float 6.5 after the count. The bools come from the caller.
+std::string SpawnerFile(char a_cMinor, char a_cDroppedBool, char a_cAttach, char a_cWhileActive)
+{
+    bool const bOld = a_cMinor <= '2';
+    return std::string("//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=5\n"
+                       "*Class0=qCEntityCpntEntitySpawnerSettings[267629483](1.") + a_cMinor + ")<[207651625]\n"
+           "*Class1=qIEntityCpntSettings[207651625](1.3)<[1941868]\n*Class2=qISerializable[1941868](1.0)\n"
+           "*Class3=qCEntityCpntPicker[228062177](1.0)<[1941868]\n"
+           "*Class4=qC3dGraphicObjectCpntLocator[262619165](1.0)<[1941868]\n*Objects=0\nObject=C0\n{\n"
+           "s|=Sp\nb|=1\nb|=1\nb|=0\nb|=1\ns|=\n=C3\n{\ns|=\ns|=\n}\n=C3\n{\ns|=\ns|=\n}\n=C3\n{\ns|=\ns|=\n}\n"
+           "i|=2\ns|=level:Spawned\n"
+           "=C4\n{\n=C3\n{\ns|=\ns|=\n}\ns|=Muzzle\n"
+           "f|value[]=1\nf|value[]=0\nf|value[]=0\nf|value[]=0\nf|value[]=0\nf|value[]=1\nf|value[]=0\nf|value[]=0\n"
+           "f|value[]=0\nf|value[]=0\nf|value[]=1\nf|value[]=0\nf|value[]=0\nf|value[]=0\nf|value[]=0\nf|value[]=1\n}\n"
+           + (bOld ? std::string("b|=") + a_cDroppedBool + "\nf|=7\nf|=8\nf|=9\n" : std::string())
+           + "f|=1.5\nf|=2.5\nu|=3\n" + (bOld ? "f|=6.5\n" : "") + "b|=" + a_cAttach + "\nb|=" + a_cWhileActive + "\n}\n";
+}
+} // namespace qEntityCpntEntitySpawnerTest
+
+// Each row sets the bools apart, so no two fields read in each other's place unseen.
+TEST(qEntityCpntEntitySpawner, AHandWrittenFileGivesEachFieldItsValueAndDropsTheOldOnes)
+{
+    struct
+    {
+        char m_cMinor, m_cDroppedBool;
+        bool m_bAttach, m_bWhileActive;
+    } const aCases[] = {{'2', '1', false, false}, {'2', '0', true, false}, {'2', '0', false, true}, {'3', '0', false, true},
+                        {'3', '0', true, false}};
+    for (auto const& c : aCases)
+    {
+        std::string const sFile = SpawnerFile(c.m_cMinor, c.m_cDroppedBool, c.m_bAttach ? '1' : '0', c.m_bWhileActive ? '1' : '0');
+        SCOPED_TRACE(sFile);
+        qCEntityCpntEntitySpawnerSettings* const p =
+            qCTRegisterClass<qCEntityCpntEntitySpawnerSettings>::MetaClass()->CreateObjectPtrT<qCEntityCpntEntitySpawnerSettings>();
+        ASSERT_TRUE(qTestLoadText(sFile, *p));
+        EXPECT_STREQ(p->m_oCpntId.m_sName.m_sz, "Sp");
+        EXPECT_STREQ(p->m_oEntitySettings.GetTargetName().m_sz, "level:Spawned");
+        EXPECT_STREQ(p->m_oLocator.m_sLocatorName.m_sz, "Muzzle");
+        EXPECT_EQ(p->m_fSpeed, 1.5f);
+        EXPECT_EQ(p->m_fReserved, 2.5f);
+        EXPECT_EQ(p->m_uCount, 3u);
+        EXPECT_EQ(p->m_bAttachToSpawner, c.m_bAttach);
+        EXPECT_EQ(p->m_bSpawnWhileActive, c.m_bWhileActive);
+        qISerializer::_DestroyObject(p);
+    }
 }
 
 TEST(qEntityCpntPointLight, FollowsTheEntityUnderTheSceneRootWhileActive)

@@ -6,9 +6,16 @@
 #include "Common/GlEngine/qGlInternalShader.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlTexture.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qRenderModule.h"
 
 qIMPLEMENT_CLASS(qCGl2dRenderModule);
+
+void qCGl2dRenderModule::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.m_pfDefaultConstruct = nullptr;
+    a_roMetaClass.m_pfCopyConstruct = nullptr;
+}
 
 static_assert(sizeof(qCVec2) == 2 * sizeof(float), "positions are read as a float array");
 

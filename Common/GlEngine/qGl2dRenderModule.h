@@ -14,7 +14,9 @@ class qCGl2dRenderModule : public qI2dRenderModule
 {
     qDECLARE_CLASS(qCGl2dRenderModule, qI2dRenderModule, 27251691)
     unsigned int GetClassId() const override { return c_uClassId; }
-    static void StaticConstructor(qCMetaClass&) {}
+    // Constructing takes the 2D module singleton and destroying clears it:
+    // reflection neither constructs nor copies the module.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
     qCGl2dRenderModule() = default;
     ~qCGl2dRenderModule() override = default;

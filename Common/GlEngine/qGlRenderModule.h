@@ -13,6 +13,7 @@ class qIGlRenderModule : public qI3dRenderModule
     qDECLARE_CLASS(qIGlRenderModule, qI3dRenderModule, 27180112)
     unsigned int GetClassId() const override { return c_uClassId; }
     static void StaticConstructor(qCMetaClass&) {}
+    static constexpr bool c_bRegisterAbstract = true;   // only the GLSL module is made
 
     ~qIGlRenderModule() override;           // no query may still be pending
 

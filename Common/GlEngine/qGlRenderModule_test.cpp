@@ -500,6 +500,26 @@ TEST(qIGlRenderModuleClasses, BothModulesAreRegisteredUnderTheirIdsAndParents)
     }
 }
 
+// Each module takes a singleton when constructed and clears it when destroyed:
+// reflection may make none of them, and the GL module base is abstract.
+TEST(qIGlRenderModuleClasses, ReflectionMakesNoModule)
+{
+    struct SCase
+    {
+        unsigned int uId;
+        bool bAbstract;
+    };
+    for (SCase const& rCase : {SCase{27180112u, true}, SCase{27110118u, false}, SCase{27251691u, false}})
+    {
+        SCOPED_TRACE(rCase.uId);
+        auto* const p = static_cast<qCMetaClass*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(rCase.uId));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->HasFlag(qIMetaItem::c_uFlagAbstract), rCase.bAbstract);
+        EXPECT_EQ(p->m_pfDefaultConstruct, nullptr);
+        EXPECT_EQ(p->m_pfCopyConstruct, nullptr);
+    }
+}
+
 // Asking before any context exists must not read through empty entries.
 TEST(qGlExtensions, WithoutAContextNothingIsOffered)
 {

@@ -12,12 +12,19 @@
 #include "Common/Kernel/qMemory.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Kernel/qSourcePreprocessor.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qCubeMapTexture.h"
 #include "Common/Render/qRenderSettings.h"
 #include "Common/Render/qShader.h"
 #include "Common/Resource/qArchiveManager.h"
 
 qIMPLEMENT_CLASS(qCGlslRenderModule);
+
+void qCGlslRenderModule::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.m_pfDefaultConstruct = nullptr;
+    a_roMetaClass.m_pfCopyConstruct = nullptr;
+}
 
 char const* const c_aszGlslAttribNames[qGlslShaderInfo::c_uAttribCount] = {
     "position",  "normal", "inUVs",         "inUV2s",        "inTangent", "inBinormal",

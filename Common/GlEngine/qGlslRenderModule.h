@@ -42,11 +42,14 @@ class qCGlslRenderModule : public qIGlRenderModule
 {
     qDECLARE_CLASS(qCGlslRenderModule, qIGlRenderModule, 27110118)
     unsigned int GetClassId() const override { return c_uClassId; }
-    static void StaticConstructor(qCMetaClass&) {}
+    // Made by the GL engine only: constructing takes the render-module
+    // singleton, so reflection neither constructs nor copies the module.
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+    static constexpr bool c_bRegisterAbstract = false;   // unlike its base
 
     qCGlslRenderModule();
-    // From the general allocator like every schedule step; in place as
-    // reflection constructs (which the engine never asks of this module).
+    // From the general allocator like every schedule step; the in-place
+    // forms are there for the registration's construction function only.
     using qIRenderModule::operator new;
     using qIRenderModule::operator delete;
     static void* operator new(size_t, void* a_pPlace) noexcept { return a_pPlace; }

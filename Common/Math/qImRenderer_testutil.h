@@ -24,6 +24,7 @@ public:
         std::string m_sLine;
         qCImDrawOpt m_oOptions;                         // as given (the arc's own for arcs and pies)
         std::vector<qCVec3> m_vPoints;                  // of lines and quads, unrounded
+        void const* m_pFont = nullptr;                  // of text in a box given a font (a reference form's is left to a recorder that knows resources)
     };
     mutable std::vector<qSPrimitive> m_vDrawn;
 
@@ -148,15 +149,19 @@ public:
     {
         _Add("Text \"" + std::string(a_rs.m_sz) + "\" " + V(a_v) + " size " + F(a_fSize) + " " + C(a_rc), qCImDrawOpt(a_rc));
     }
-    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type,
-                         qEGfxAlign::Type, bool, qCTResourcePtr<qCFont> const&, float, bool, qCImDrawOpt const& a_o) const override
+    // "TextInBox", the text, the corners, then h and v the alignments, j the
+    // flag, the size, and "nowrap" or "wrap".
+    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
+                         qEGfxAlign::Type a_eV, bool a_bFlag, qCTResourcePtr<qCFont> const&, float a_fSize,
+                         bool a_bNoWrap, qCImDrawOpt const& a_o) const override
     {
-        _Add("TextInBox \"" + std::string(a_rs.m_sz) + "\" " + V(a_vMin) + " " + V(a_vMax), a_o);
+        _TextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, nullptr, a_fSize, a_bNoWrap, a_o);
     }
-    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type,
-                         qEGfxAlign::Type, bool, qCFont const&, float, bool, qCImDrawOpt const& a_o) const override
+    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
+                         qEGfxAlign::Type a_eV, bool a_bFlag, qCFont const& a_roFont, float a_fSize, bool a_bNoWrap,
+                         qCImDrawOpt const& a_o) const override
     {
-        _Add("TextInBox \"" + std::string(a_rs.m_sz) + "\" " + V(a_vMin) + " " + V(a_vMax), a_o);
+        _TextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, &a_roFont, a_fSize, a_bNoWrap, a_o);
     }
 
     using qCImRenderer::DrawAABox;
@@ -176,7 +181,20 @@ public:
 private:
     void _Add(std::string a_sLine, qCImDrawOpt const& a_o, std::vector<qCVec3> a_vPoints = {}) const
     {
-        m_vDrawn.push_back({std::move(a_sLine), a_o, std::move(a_vPoints)});
+        qSPrimitive o;
+        o.m_sLine = std::move(a_sLine);
+        o.m_oOptions = a_o;
+        o.m_vPoints = std::move(a_vPoints);
+        m_vDrawn.push_back(std::move(o));
+    }
+    void _TextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
+                    qEGfxAlign::Type a_eV, bool a_bFlag, void const* a_pFont, float a_fSize, bool a_bNoWrap,
+                    qCImDrawOpt const& a_o) const
+    {
+        _Add("TextInBox \"" + std::string(a_rs.m_sz) + "\" " + V(a_vMin) + " " + V(a_vMax) + " h" + std::to_string(a_eH) + " v"
+                 + std::to_string(a_eV) + " j" + (a_bFlag ? "1" : "0") + " size " + F(a_fSize) + (a_bNoWrap ? " nowrap" : " wrap"),
+             a_o);
+        m_vDrawn.back().m_pFont = a_pFont;
     }
     static std::string _Vx(qCImVx const& a_v) { return V(a_v.m_v3Position) + "uv" + F(a_v.m_afUv[0]) + "," + F(a_v.m_afUv[1]); }
     void _Points(char const* a_szKind, qCTBuffer<qCVec3> const& a_av, qCImDrawOpt const& a_o) const

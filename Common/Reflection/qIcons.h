@@ -13,6 +13,7 @@ inline constexpr qCTStr<char> Test = "Editor/Icon/Test.png"_qs;
 inline constexpr qCTStr<char> Level = "Editor/Icon/Level.png"_qs;
 inline constexpr qCTStr<char> Script = "Editor/Icon/Script.png"_qs;
 inline constexpr qCTStr<char> Sound = "Editor/Icon/speaker-yellow.png"_qs;
+inline constexpr qCTStr<char> Particle = "Editor/Icon/particle-16.png"_qs;
 inline constexpr qCTStr<char> ColMesh = "Editor/Icon/ColMesh.png"_qs;
 inline constexpr qCTStr<char> Component = "Editor/Icon/Component.png"_qs;
 inline constexpr qCTStr<char> ToolMove = "Editor/Icon/ToolMove.png"_qs;

@@ -82,8 +82,8 @@ void qCAnimBlendNode::BlendAnimation(qCAnimationPlay const& a_roPlay, float a_fF
                 m_fFadeDuration = a_fFadeTime;
                 return;
             }
-            qCAnimationPlay const oPlay(oNew.m_pAnimation, oNew);
-            BlendAnimationFromCurrentPose(oPlay, a_fFadeTime);
+            // The same play, root offset included: nothing here has changed yet.
+            BlendAnimationFromCurrentPose(a_roPlay, a_fFadeTime);
             return;
         }
         m_oOut.m_oParam = m_oCur.m_oParam;

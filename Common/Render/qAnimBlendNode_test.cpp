@@ -157,6 +157,43 @@ TEST(qCAnimBlendNode, ReversalAndFrozenFades)
     }
 }
 
+// Every way of starting a play keeps the play's root offset with it, the
+// fade from a frozen snapshot and the reversal included.
+TEST(qCAnimBlendNode, APlayKeepsItsRootOffset)
+{
+    struct
+    {
+        char const* szWhat;
+        bool bFading;       // a fade from A to B runs when the play comes
+        float fFade;
+        bool bLoop;
+        bool bFrozen;
+    } const aCases[] = {
+        {"at once", false, 0.0f, true, false},
+        {"a fade", false, 1.0f, true, false},
+        {"during a fade: from the frozen pose", true, 1.0f, false, true},
+        {"during a fade: reversed", true, 1.0f, true, false},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        qSBlendRig o;
+        o.Play(o.pA, 0.0f, c.bLoop);
+        o.Steps(0.5f, 1);
+        if (c.bFading)
+        {
+            o.Play(o.pB, 1.0f, c.bLoop);
+            o.Steps(0.25f, 1);
+        }
+        qCAnimationPlay oPlay(o.pA, c.bLoop, qSRootMotion::None, 0.0f, 1.0f, qCAnimPlayParam::c_fNoEvent);
+        oPlay.m_v3RootOffset = qCVec3(1, 2, 3);
+        o.oNode.BlendAnimation(oPlay, c.fFade);
+        EXPECT_EQ(o.oNode.m_bFrozen, c.bFrozen);
+        EXPECT_EQ(o.oNode.GetCurAnimation(), o.pA.Get());
+        EXPECT_EQ(o.oNode.m_oCur.m_oParam.m_v3RootOffset, qCVec3(1, 2, 3));
+    }
+}
+
 TEST(qCAnimBlendNode, EndAndEventTraces)
 {
     struct

@@ -52,7 +52,11 @@ void qCAnimLerpNode::Compute(qCLocalAnimPose& a_rPose)
 
 void qCAnimAutoLerpNode::Update(qSTime const& a_roTime)
 {
-    m_oFollower.UpdateCurrentValue(a_roTime.m_fDelta);
+    // A time too short for a finite speed snaps as no time does.
+    if (m_oFollower.m_fSpeed < c_fSnap)
+        m_oFollower.UpdateCurrentValue(a_roTime.m_fDelta);
+    else
+        m_oFollower.m_fCurrent = m_oFollower.m_fTarget;
     if (m_pA && m_pB)
         m_fRatio = m_oFollower.m_fCurrent;
     qCAnimLerpNode::Update(a_roTime);

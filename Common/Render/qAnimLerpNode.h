@@ -3,6 +3,8 @@
 // follows a target at a fixed rate.
 #pragma once
 
+#include <limits>
+
 #include "Common/Math/qTimeCurve.h"
 #include "Common/Render/qAnimCtrl.h"
 
@@ -39,8 +41,13 @@ class qCAnimAutoLerpNode : public qCAnimLerpNode
 public:
     qCAnimAutoLerpNode() { m_oFollower.m_fSpeed = 1.0f; }
 
-    void SetAutoLerpTime(float a_fTime) { m_oFollower.m_fSpeed = 1.0f / a_fTime; }   // a full swing in that time
+    // A full swing in that time. No time (0 or less) gives an infinite speed:
+    // the ratio then snaps to its target, even on a zero frame delta, where
+    // the infinite step would make it NaN for good.
+    void SetAutoLerpTime(float a_fTime) { m_oFollower.m_fSpeed = a_fTime > 0.0f ? 1.0f / a_fTime : c_fSnap; }
     void Update(qSTime const& a_roTime) override;
+
+    static constexpr float c_fSnap = std::numeric_limits<float>::infinity();
 
     qCSmoothFloat m_oFollower;              // the owner sets its target
 };

@@ -117,6 +117,29 @@ TEST(qCAnimAutoLerpNode, RatioFollowsItsTargetAtTheLerpTime)
     EXPECT_EQ(oNode.m_fRatio, 1.0f) << "reached after 0.5 s and kept";
 }
 
+// No lerp time, or one too short for a finite rate, snaps the ratio to its
+// target, a zero frame delta included, and a later update keeps it there.
+TEST(qCAnimAutoLerpNode, NoLerpTimeSnapsToTheTarget)
+{
+    for (float fTime : {0.0f, -1.0f, 1e-45f})
+    {
+        SCOPED_TRACE(fTime);
+        qCLerpFixedNode oA(0.0f), oB(10.0f);
+        qCAnimAutoLerpNode oNode;
+        oNode.m_pA = &oA;
+        oNode.m_pB = &oB;
+        oNode.SetAutoLerpTime(fTime);
+        oNode.m_oFollower.m_fTarget = 1.0f;
+        oNode.Update(_qLerpFrame(0.0f));
+        EXPECT_EQ(oNode.m_fRatio, 1.0f);
+        oNode.Update(_qLerpFrame(0.1f));
+        EXPECT_EQ(oNode.m_fRatio, 1.0f);
+        oNode.m_oFollower.m_fTarget = 0.0f;
+        oNode.Update(_qLerpFrame(0.1f));
+        EXPECT_EQ(oNode.m_fRatio, 0.0f);
+    }
+}
+
 TEST(qCAnimMultiBlendNode, StackTable)
 {
     qCLerpFixedNode oA(0.0f), oB(10.0f), oC(20.0f);

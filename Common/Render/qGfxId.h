@@ -12,8 +12,20 @@ class qCGfxId : public qCHashId
 public:
     qCGfxId() = default;
     explicit qCGfxId(qCTStr<char> const& a_rsName) : qCHashId(a_rsName, 0) {}
+    // For literals: the text up to its terminator, shared, not copied. An
+    // array without terminator is copied whole.
     template <unsigned int N>
-    qCGfxId(char const (&a_szLiteral)[N]) : qCHashId(a_szLiteral) {}
+    qCGfxId(char const (&a_szLiteral)[N])
+    {
+        unsigned int u = 0;
+        while (u < N && a_szLiteral[u])
+            ++u;
+        SetName(qCTStr<char>(a_szLiteral, u, u < N, true));
+    }
+    // A writable array is a buffer, not a literal: sharing it would let the
+    // name change under the id. Its text goes through the copying constructor.
+    template <unsigned int N>
+    qCGfxId(char (&a_acBuffer)[N]) = delete;
 
     static unsigned int BuildId(qCTStr<char> const& a_rsName) { return qCHashId::BuildId(a_rsName, 0); }
 

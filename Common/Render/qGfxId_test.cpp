@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -57,4 +58,24 @@ TEST(qCGfxId, EqualityAndOrderCompareTheIdsOnlyAsUnsigned)
     EXPECT_TRUE(oAbc.IsEmpty());
     oAbc.SetName("time");
     EXPECT_TRUE(oAbc == qTimeGfxId);
+}
+
+// Only a text's characters count, never the rest of its array; a buffer is
+// copied through the string constructor, since it may change later.
+TEST(qCGfxId, AnArrayGivesTheIdOfItsTextOnly)
+{
+    static char const s_acPadded[16] = "time";
+    EXPECT_EQ(qCGfxId(s_acPadded).GetId(), qTimeGfxId.GetId());
+    EXPECT_EQ(qCGfxId(s_acPadded).GetNameString().GetLength(), 4u);
+    static char const s_acUnterminated[4] = {'t', 'i', 'm', 'e'};
+    qCGfxId const oWhole(s_acUnterminated);
+    EXPECT_EQ(oWhole.GetId(), qTimeGfxId.GetId());
+    EXPECT_EQ(oWhole.GetNameString().m_sz[4], '\0') << "a copy, terminated";
+
+    static_assert(!std::is_constructible_v<qCGfxId, char (&)[16]>, "a buffer goes through the string constructor");
+    char acBuffer[16] = "time";
+    qCGfxId const oCopied{qCTStr<char>(acBuffer)};
+    acBuffer[0] = 'l';
+    EXPECT_EQ(oCopied.GetId(), qTimeGfxId.GetId());
+    EXPECT_EQ(std::string(oCopied.GetNameString().m_sz), "time");
 }

@@ -360,9 +360,9 @@ void LightChoiceReferenceValues(qCLightsParams const& a_roParams, qCShaderParamS
             char szMatrix[] = "shadowMatrix0", szTexture[] = "shadowTexture0";
             szMatrix[12] = char('0' + i);
             szTexture[13] = char('0' + i);
-            dynamic_cast<qCMatrix4ShaderParam*>(a_roSet._FindParam(qCGfxId(szMatrix)))
+            dynamic_cast<qCMatrix4ShaderParam*>(a_roSet._FindParam(qCGfxId(qCTStr<char>(szMatrix))))
                 ->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
-            dynamic_cast<qCTextureShaderParam*>(a_roSet._FindParam(qCGfxId(szTexture)))
+            dynamic_cast<qCTextureShaderParam*>(a_roSet._FindParam(qCGfxId(qCTStr<char>(szTexture))))
                 ->SetValue(r.m_pShadowSurface->m_pShadowTexture);
             bAnyShadowMap = true;
         }

@@ -77,9 +77,11 @@ void qCPartHolder3dObject::CreateOrSetDefaultMaterial(qCTResourcePtr<qCTexture> 
     if (m_pMaterial.Get())
     {
         m_pMaterial->Lock();
-        qCTextureShaderParam* const p = m_pMaterial->m_oParams.FindOrAddParamTexture(oDiffuse);
-        p->m_bModified = true;
-        p->m_tValue = a_rpTexture;
+        if (qCTextureShaderParam* const p = m_pMaterial->m_oParams.FindOrAddParamTexture(oDiffuse))
+        {
+            p->m_bModified = true;
+            p->m_tValue = a_rpTexture;
+        }
         m_pMaterial->Unlock();
         return;
     }

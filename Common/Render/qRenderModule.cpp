@@ -337,8 +337,34 @@ void qRenderQuality::SetCurrent(EType a_eQuality)
 
 void qRenderQuality::Format(EType a_eQuality, qCTString<char>& a_rsOut)
 {
-    a_rsOut = GetLabel(a_eQuality);
-    a_rsOut += "(";
-    a_rsOut.AddPrint("%u", static_cast<unsigned int>(a_eQuality));
-    a_rsOut += ")";
+    a_rsOut.Clear();
+    qStringBlindFormat(a_rsOut, "{0}", a_eQuality);
+}
+
+namespace
+{
+template <class TChar>
+void _qFormatQuality(qRenderQuality::EType a_eQuality, qCTString<TChar>& a_rsOut)
+{
+    unsigned int const uIndex = a_eQuality;
+    if (uIndex < qRenderQuality::GetCount())
+        a_rsOut._AddStr(qRenderQuality::GetLabel(uIndex));
+    a_rsOut._AddChar(TChar('('));
+    qSTStringFormat<unsigned int>::Format(uIndex, a_rsOut, qCTTextTypeFormatParam<TChar>::GetEmpty());
+    a_rsOut._AddChar(TChar(')'));
+}
+} // namespace
+
+template <>
+void _qSTStringFormatDecl<qRenderQuality::EType>::Format(qRenderQuality::EType const& a_reQuality,
+                                                         qCTString<char>& a_rsOut, qITypeFormatParam&)
+{
+    _qFormatQuality(a_reQuality, a_rsOut);
+}
+
+template <>
+void _qSTStringFormatDecl<qRenderQuality::EType>::Format(qRenderQuality::EType const& a_reQuality,
+                                                         qCTString<wchar_t>& a_rsOut, qITypeFormatParam&)
+{
+    _qFormatQuality(a_reQuality, a_rsOut);
 }

@@ -11,6 +11,7 @@
 #include "Common/Kernel/qScheduler.h"
 #include "Common/Kernel/qSingleton.h"
 #include "Common/Kernel/qString.h"
+#include "Common/Kernel/qStringFormat.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Math/qMatrix4.h"
 #include "Common/Reflection/qRegisterClass.h"
@@ -88,9 +89,12 @@ public:
     static unsigned int GetCount();
     static EType GetCurrent();
     static void SetCurrent(EType a_eQuality);
-    // The label, "(", the number, ")": "Good(2)".
+    // The label, "(", the number, ")": "Good(2)"; the text formatting of a level.
     static void Format(EType a_eQuality, qCTString<char>& a_rsOut);
 };
+
+// "Good(2)"; a level past the label table has no label: "(9)".
+template <> struct qSTStringFormat<qRenderQuality::EType> : _qSTStringFormatDecl<qRenderQuality::EType> {};
 
 // Also the schedule step that keeps the global "time" parameter at the game
 // time, in the main scheduler from LoadModuleResources to FreeModuleResources.

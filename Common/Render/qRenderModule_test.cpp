@@ -152,6 +152,32 @@ TEST(qRenderQuality, FiveLabelsAtStartUpAndRegistrationAlwaysAppends)
     qRenderQuality::SetCurrent(qRenderQuality::Fastest);
 }
 
+// A quality level formats as its label and number, in both text widths; a
+// level past the table only as its number.
+TEST(qRenderQuality, ALevelFormatsAsItsLabelAndNumber)
+{
+    struct
+    {
+        qRenderQuality::EType m_eQuality;
+        char const* m_szText;
+        wchar_t const* m_wszText;
+    } const aCases[] = {
+        {qRenderQuality::Fastest, "Fastest(0)", L"Fastest(0)"},
+        {qRenderQuality::Beautiful, "Beautiful(3)", L"Beautiful(3)"},
+        {static_cast<qRenderQuality::EType>(99), "(99)", L"(99)"},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szText);
+        qCTString<char> s;
+        qStringBlindFormat(s, "<{0}>", c.m_eQuality);
+        EXPECT_EQ(_StrRenderModule(s), std::string("<") + c.m_szText + ">");
+        qCTString<wchar_t> ws;
+        qStringBlindFormat(ws, L"{0}", c.m_eQuality);
+        EXPECT_EQ(std::wstring(ws.m_sz, ws.GetLength()), c.m_wszText);
+    }
+}
+
 TEST(qIRenderModule, TheModuleClassIsRegisteredUnderItsId)
 {
     qIMetaClass* const p = qCMetaClassLister::GrabInstance().TryFindMetaClass(27170017u);

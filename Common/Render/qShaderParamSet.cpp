@@ -119,7 +119,9 @@ bool qCShaderParamSet::Serialize(qISerializer& a_roSerializer)
 
 qCTextureShaderParam* qCShaderParamSet::FindOrAddParamTexture(qCGfxId const& a_roId)
 {
-    if (qCTextureShaderParam* const p = dynamic_cast<qCTextureShaderParam*>(_FindParam(a_roId)))
-        return p;
+    // An id another type holds is not absent: a second parameter under it
+    // would be found in its place, or not, and a new one added each call.
+    if (qIShaderParam* const p = _FindParam(a_roId))
+        return dynamic_cast<qCTextureShaderParam*>(p);
     return AddParamTexture(a_roId);
 }

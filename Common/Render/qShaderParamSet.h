@@ -36,7 +36,8 @@ class qCShaderParamSet : public qISerializable
     {
         return _AddNew<qCTextureArrayShaderParam>(a_roId, a_uCapacity);
     }
-    // The texture parameter of that id, appended when there is none.
+    // The texture parameter of that id, appended when the id is absent; null
+    // when a parameter of another type holds the id.
     qCTextureShaderParam* FindOrAddParamTexture(qCGfxId const& a_roId);
     qCFloatArrayShaderParam* AddParamFloatArray(qCGfxId const& a_roId, unsigned int a_uCapacity)
     {

@@ -64,6 +64,23 @@ TEST(qCShaderParamSet, SettersMarkModifiedAndIgnoreAbsentIds)
     EXPECT_FALSE(pV->m_bModified);
 }
 
+// A texture parameter is added once, and only under an absent id: an id that
+// a parameter of another type holds gets no second parameter.
+TEST(qCShaderParamSet, FindOrAddTextureAddsUnderAnAbsentIdOnly)
+{
+    qCShaderParamSet oSet;
+    qCFloatShaderParam* const pF = oSet.AddParamFloat("u_diffuse");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(oSet.FindOrAddParamTexture("u_diffuse"), nullptr) << i;
+    EXPECT_EQ(oSet.GetParamCount(), 1u);
+    EXPECT_EQ(oSet._FindParam("u_diffuse"), pF);
+
+    qCTextureShaderParam* const pT = oSet.FindOrAddParamTexture("u_normal");
+    ASSERT_NE(pT, nullptr);
+    EXPECT_EQ(oSet.FindOrAddParamTexture("u_normal"), pT);
+    EXPECT_EQ(oSet.GetParamCount(), 2u);
+}
+
 TEST(qCShaderParamSet, ZeroingGivesZerosAndTheIdentityAllModified)
 {
     qCShaderParamSet oSet;

@@ -272,20 +272,27 @@ void qC2dElementDesc::ComputeLocalRect(qCIntRect const& a_roRoot, qCIntRect cons
     a_roOut.m_i2TopLeft = qCInt2(qUiRound(fAx + fDx), qUiRound(fAy + fDy));
 }
 
-void qC2dElementDesc::DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int,
-                                        qCColor const& a_roColor, float a_fWidth, qCImRenderer const& a_roRenderer,
-                                        qCDebugDrawInfo const&) const
+void qC2dElementDesc::ComputeDebugDrawRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCVec2& a_rvA,
+                                           qCVec2& a_rvB, qCImDrawOpt& a_roOptions) const
 {
     qCIntRect oLocal(0, 0, 0, 0);
     ComputeLocalRect(a_roRoot, a_roParent, oLocal);
     float const fLeft = static_cast<float>(oLocal.m_i2TopLeft.m_iX) + static_cast<float>(a_roParent.m_i2TopLeft.m_iX);
     float const fTop = static_cast<float>(oLocal.m_i2TopLeft.m_iY) + static_cast<float>(a_roParent.m_i2TopLeft.m_iY);
-    qCVec2 const vA(fLeft * 0.02f, -fTop * 0.02f);
-    qCVec2 const vB((fLeft + static_cast<float>(oLocal.m_i2Size.m_iX)) * 0.02f,
-                    -(fTop + static_cast<float>(oLocal.m_i2Size.m_iY)) * 0.02f);
+    a_rvA = qCVec2(fLeft * 0.02f, -fTop * 0.02f);
+    a_rvB = qCVec2((fLeft + static_cast<float>(oLocal.m_i2Size.m_iX)) * 0.02f,
+                   -(fTop + static_cast<float>(oLocal.m_i2Size.m_iY)) * 0.02f);
+    a_roOptions.m_m4Transform.SetRotation(qCVec3(0.0f, 0.0f, -m_fRotation),
+                                          qCVec3((a_rvA.m_fX + a_rvB.m_fX) * 0.5f, (a_rvA.m_fY + a_rvB.m_fY) * 0.5f, 0.0f));
+}
+
+void qC2dElementDesc::DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int,
+                                        qCColor const& a_roColor, float a_fWidth, qCImRenderer const& a_roRenderer,
+                                        qCDebugDrawInfo const&) const
+{
+    qCVec2 vA, vB;
     qCImDrawOpt oOptions(a_roColor);
     oOptions.m_fSize = a_fWidth;
-    oOptions.m_m4Transform.SetRotation(qCVec3(0.0f, 0.0f, -m_fRotation),
-                                       qCVec3((vA.m_fX + vB.m_fX) * 0.5f, (vA.m_fY + vB.m_fY) * 0.5f, 0.0f));
+    ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
     a_roRenderer.Draw2dLineRect(vA, vB, a_fWidth, oOptions);
 }

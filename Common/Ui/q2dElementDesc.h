@@ -21,6 +21,7 @@ class qCUIWindow;
 class qIGoPtrOwner;
 class qCImRenderer;
 class qCDebugDrawInfo;
+class qCImDrawOpt;
 class qCColor;
 struct qSTime;
 
@@ -118,6 +119,10 @@ public:
     // value is not used.
     void DebugDrawSelfLine(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, unsigned int, qCColor const& a_roColor,
                            float a_fWidth, qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const;
+    // The element's rectangle for the editor previews: its top-left and bottom-right corners
+    // in world units, and the options' transform set to the turn about its centre.
+    void ComputeDebugDrawRect(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCVec2& a_rvA, qCVec2& a_rvB,
+                              qCImDrawOpt& a_roOptions) const;
 
     // Building (q2dElementDesc_build.cpp). Build makes no rectangle: callers
     // follow it with UpdateWindowsRectRec.

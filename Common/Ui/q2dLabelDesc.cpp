@@ -1,7 +1,8 @@
 // Label and picture descriptions: their stored forms, resources at game
-// registration, and the windows they build and lay out.
+// registration, the windows they build and lay out, and their editor previews.
 #include "Common/Ui/q2dLabelDesc.h"
 
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qFont.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIPicture.h"
@@ -27,6 +28,11 @@ int Pixels(float a_fFraction, unsigned int a_uExtent)
     if (!std::isfinite(f))
         return 0;
     return static_cast<int>(std::fmax(-1073741824.0f, std::fmin(1073741824.0f, f)));
+}
+
+float Finite(float a_f)
+{
+    return std::isfinite(a_f) ? a_f : 0.0f;
 }
 } // namespace q2dLabelDescSafe
 
@@ -115,6 +121,28 @@ float qC2dLabelDesc::GetDefaultAspectRatio() const
     qCTStr<char> const sText = m_pWindow ? qCTStr<char>(m_pWindow->m_sTitle) : _GetText();
     qCVec2 const vSize = pFont->GetTextDimensionsF(sText, 1.0f, 0xFFFFFFFFu);
     return vSize.m_fY != 0.0f ? vSize.m_fX / vSize.m_fY : 1.0f;
+}
+
+void qC2dLabelDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                                  qCDebugDrawInfo const&) const
+{
+    qCTextStyle const& roStyle = GetCurrentTextStyle();
+    qCTResourcePtr<qCFont> const pFont = roStyle._GetFontPtr();
+    if (!pFont.Get())
+        return;
+    // The zoom the layout gives the built label; where the layout leaves it
+    // alone, the label's own first zoom, 1.
+    float fZoom = 1.0f;
+    if (float const h = pFont->GetLineHeightF(); h > 0.01f && h < 1000.0f)
+        if (float const f = static_cast<float>(a_roRoot.m_i2Size.m_iY) * roStyle.m_fSize / h; std::isfinite(f))
+            fZoom = f;
+    qCVec2 vA, vB;
+    qCImDrawOpt oOptions(roStyle.m_cColor);
+    ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
+    // Wrapped to the box, as the label wraps to its width.
+    a_roRenderer.Draw3dTextInBox(_GetText(), qCVec3(vA.m_fX, vA.m_fY, 0.0f), qCVec3(vB.m_fX, vB.m_fY, 0.0f),
+                                 q2dLabelDescSafe::Align(roStyle.m_uHAlign), q2dLabelDescSafe::Align(roStyle.m_uVAlign),
+                                 roStyle.m_bJustify, pFont, fZoom * 0.02f, false, oOptions);
 }
 
 qCUIWindow* qC2dLabelDesc::Create2dElement(qCUIWindow& a_roParent)
@@ -214,7 +242,7 @@ bool qC2dPictureDesc::Serialize(qISerializer& a_roSerializer)
     return true;
 }
 
-void qC2dPictureDesc::_LoadTexture()
+void qC2dPictureDesc::_LoadTexture() const
 {
     // A reference that would leave the resource tree is refused like an empty one.
     if (m_rrTexture.IsEmpty() || !m_rrTexture.HasSafePath())
@@ -250,6 +278,24 @@ qCIntRect qC2dPictureDesc::ComputePixelUVs(qCTexture const& a_roTexture) const
     unsigned int const H = a_roTexture.HasSize() ? a_roTexture.GetHeight() : 0;
     return qCIntRect(Pixels(m_rUVs.m_v2TopLeft.m_fX, W), Pixels(m_rUVs.m_v2TopLeft.m_fY, H),
                      Pixels(m_rUVs.m_v2Size.m_fX, W), Pixels(m_rUVs.m_v2Size.m_fY, H));
+}
+
+void qC2dPictureDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent,
+                                    qCImRenderer const& a_roRenderer, qCDebugDrawInfo const&) const
+{
+    if (!m_pTexture.Get() && !m_rrTexture.IsEmpty())
+        _LoadTexture();
+    if (!m_pTexture.Get())
+        return;
+    using q2dLabelDescSafe::Finite;
+    float const fX0 = Finite(m_rUVs.m_v2TopLeft.m_fX), fY0 = Finite(m_rUVs.m_v2TopLeft.m_fY);
+    float const fX1 = Finite(fX0 + Finite(m_rUVs.m_v2Size.m_fX)), fY1 = Finite(fY0 + Finite(m_rUVs.m_v2Size.m_fY));
+    // Corners in the quad's order: top-left, top-right, bottom-right, bottom-left.
+    qCVec2 const av2Uvs[4] = {qCVec2(fX0, fY0), qCVec2(fX1, fY0), qCVec2(fX1, fY1), qCVec2(fX0, fY1)};
+    qCVec2 vA, vB;
+    qCImDrawOpt oOptions(m_cColor);
+    ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
+    a_roRenderer.Draw2dPicture(vA, vB, m_pTexture, av2Uvs, oOptions);
 }
 
 qCUIWindow* qC2dPictureDesc::Create2dElement(qCUIWindow& a_roParent)

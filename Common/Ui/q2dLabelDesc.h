@@ -24,6 +24,10 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;
     float GetDefaultAspectRatio() const override;          // the text's width over its height at zoom 1
+    // The text in its rectangle, in the current style, one line the style's
+    // share of the root height; nothing without a font.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void UpdateWindowsRect(qCIntRect const& a_roRoot) override;
     void OnGameRegister() override;
@@ -54,16 +58,20 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;
     float GetDefaultAspectRatio() const override { return m_fAspectRatio; }
+    // The texture's UV part as a tinted quad over the rectangle, the texture
+    // loaded first when needed; nothing without a texture.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void OnGameRegister() override;
     void OnGameUnregister() override;
     void _RefreshPictureRatio();                           // the texture's ratio when ready, else 1
-    void _LoadTexture();                                   // a refused or empty reference loads nothing
+    void _LoadTexture() const;                             // a refused or empty reference loads nothing
     // The UVs in pixels of the texture; non-finite values count as 0.
     qCIntRect ComputePixelUVs(qCTexture const& a_roTexture) const;
 
     qCResourceRef m_rrTexture{qCTRegisterClass<qCTexture>::MetaClass()};
-    qCTResourcePtr<qCTexture> m_pTexture;
+    mutable qCTResourcePtr<qCTexture> m_pTexture;         // run time: loaded on first need, even to preview
     qCFloatRect m_rUVs{0.0f, 0.0f, 1.0f, 1.0f};
     qCColor m_cColor = qColors::White;
     bool m_bMouse = false;

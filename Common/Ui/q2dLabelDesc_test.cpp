@@ -1,6 +1,8 @@
 // Label and picture descriptions: hand-written fixtures at every minor, text
 // and binary round trips, style lookup and fallback, the zoom and size a
-// layout gives a label, picture texture coordinates and aspect ratios.
+// layout gives a label, picture texture coordinates and aspect ratios, and
+// the previews both draw in the editor.
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Render/qRenderResource_testutil.h"
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/qUIButton.h"
@@ -8,6 +10,7 @@
 #include "Common/Ui/qUiStored_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -215,6 +218,94 @@ TEST_F(qCLabelDescTest, ALanguageReloadRetitlesTheBuiltLabel)
     oDesc.Destroy(false);
 }
 
+// The recorder with the resource a text box's reference form names.
+class qCResourceRecordingImRenderer : public qCRecordingImRenderer
+{
+public:
+    using qCRecordingImRenderer::Draw3dTextInBox;
+    void Draw3dTextInBox(qCTStr<char> const& a_rs, qCVec3 const& a_vMin, qCVec3 const& a_vMax, qEGfxAlign::Type a_eH,
+                         qEGfxAlign::Type a_eV, bool a_bFlag, qCTResourcePtr<qCFont> const& a_rpFont, float a_fSize,
+                         bool a_bNoWrap, qCImDrawOpt const& a_o) const override
+    {
+        qCRecordingImRenderer::Draw3dTextInBox(a_rs, a_vMin, a_vMax, a_eH, a_eV, a_bFlag, a_rpFont, a_fSize, a_bNoWrap, a_o);
+        m_vDrawn.back().m_pFont = a_rpFont.m_pObject;
+    }
+};
+
+// The editor's preview: parent at (100, 50) 400x200 on a 1080-pixel root, so
+// the element's half of it runs x 2..6, y -1..-3 in world units. One line is
+// the style's share of the root: 1080 / 72 = 15 pixels from a 16-pixel font
+// is zoom 0.9375, a world size of 0.01875.
+TEST_F(qCLabelDescTest, ThePreviewDrawsTheTextInItsRectangleInTheCurrentStyle)
+{
+    qCTestFont oFont30(8.0f, 30), oTall(8.0f, 1000);
+    qCTextStyle oTitle;
+    oTitle.m_sName = "Title"_qs;
+    oTitle.m_pFont._Set(&oFont30);
+    oTitle.m_cColor = qColors::Green;
+    oTitle.m_fSize = 1.0f / 36.0f;                          // 30 pixels: zoom 1
+    oTitle.m_uHAlign = 0;
+    oTitle.m_uVAlign = 2;
+    qC2dElementStyleMgr::GrabStyleManager().Register2dElemStyle(oTitle);
+    struct
+    {
+        char const* m_szStyleName;
+        qCFont* m_pDefaultFont;
+        uint32_t m_uHAlign;
+        char const* m_szLine;
+        qCColor m_cColor;
+        qCFont const* m_pFont;
+    } const aCases[] = {
+        {"", &m_oFont, 2, "TextInBox \"Hi\" (2|-1|0) (6|-3|0) h2 v0 j1 size 0.01875 wrap", qColors::Red, &m_oFont},
+        {"Title", &m_oFont, 2, "TextInBox \"Hi\" (2|-1|0) (6|-3|0) h0 v2 j0 size 0.02 wrap", qColors::Green, &oFont30},
+        {"Missing", &m_oFont, 7, "TextInBox \"Hi\" (2|-1|0) (6|-3|0) h0 v0 j1 size 0.01875 wrap", qColors::Red, &m_oFont},
+        // A line height the layout leaves alone: the label's first zoom, 1.
+        {"", &oTall, 2, "TextInBox \"Hi\" (2|-1|0) (6|-3|0) h2 v0 j1 size 0.02 wrap", qColors::Red, &oTall},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szLine);
+        m_oRender.m_pDefaultFont._Set(c.m_pDefaultFont);
+        qC2dLabelDesc oDesc;
+        oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+        oDesc.m_sText = "Hi"_qs;
+        oDesc.m_sTextStyleName = qCTStr<char>(c.m_szStyleName);
+        oDesc.m_oTextStyle.m_cColor = qColors::Red;
+        oDesc.m_oTextStyle.m_uHAlign = c.m_uHAlign;
+        oDesc.m_oTextStyle.m_uVAlign = 0;
+        oDesc.m_oTextStyle.m_bJustify = true;
+        qCResourceRecordingImRenderer oRenderer;
+        oDesc.DebugDrawSelf(c_oLabelDescRoot, qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u) << oRenderer.Log();
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_sLine, c.m_szLine);
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_oOptions.m_cColor, c.m_cColor);
+        EXPECT_EQ(oRenderer.m_vDrawn[0].m_pFont, static_cast<qIResource const*>(c.m_pFont));
+        EXPECT_TRUE(oRenderer.m_vDrawn[0].m_oOptions.m_m4Transform.IsRotationIdentity());
+    }
+    qC2dElementStyleMgr::GrabStyleManager().Unregister2dElemStyle(oTitle);
+    oTitle.m_pFont._Set(nullptr);
+
+    // Turned about its centre (4, -2); without any font, nothing.
+    m_oRender.m_pDefaultFont._Set(&m_oFont);
+    qC2dLabelDesc oTurned;
+    oTurned.m_oPos.m_fPosX = oTurned.m_oPos.m_fPosY = 0.0f;
+    oTurned.m_sText = "Hi"_qs;
+    oTurned.m_fRotation = 0.5f;
+    qCRecordingImRenderer oRenderer;
+    oTurned.DebugDrawSelf(c_oLabelDescRoot, qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u);
+    qCMatrix4 const& m = oRenderer.m_vDrawn[0].m_oOptions.m_m4Transform;
+    EXPECT_FALSE(m.IsRotationIdentity());
+    qCVec3 const vCentre = m.TransformPoint(qCVec3(4.0f, -2.0f, 0.0f));
+    EXPECT_NEAR(vCentre.m_fX, 4.0f, 1e-5f);
+    EXPECT_NEAR(vCentre.m_fY, -2.0f, 1e-5f);
+    oRenderer.Clear();
+    m_oRender.m_pDefaultFont._Set(nullptr);
+    oTurned.DebugDrawSelf(c_oLabelDescRoot, qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    EXPECT_TRUE(oRenderer.m_vDrawn.empty());
+    m_oRender.m_pDefaultFont._Set(&m_oFont);
+}
+
 TEST(qC2dPictureDesc, PixelUVsScaleTheFractionsAndIgnoreNonFiniteOnes)
 {
     qCTexture oTexture;
@@ -314,4 +405,46 @@ TEST_F(qCPictureDescTextureTest, ACookedFileKeepsItsRatioOtherwiseTheTextureGive
     oCooked.OnGameUnregister();
     EXPECT_EQ(oCooked.m_pTexture.Get(), nullptr);
     oPlain.OnGameUnregister();
+}
+
+// The preview loads the texture when it is not yet and draws its UV part as
+// a tinted quad over the rectangle (x 2..6, y -1..-3 in world units);
+// coordinates that are not finite count as 0.
+TEST_F(qCPictureDescTextureTest, ThePreviewDrawsTheTexturePartTintedAndNothingWithoutTexture)
+{
+    AddSource("Ui/Img/Pic.png");
+    Scan();
+    ASSERT_TRUE(WriteRgba(TextureRef("Ui", "Img/Pic.png"), 256, 128));
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    struct
+    {
+        qCFloatRect m_rUVs;
+        char const* m_szLine;
+    } const aCases[] = {
+        {qCFloatRect(0.5f, 0.0f, 0.5f, 1.0f), "Quad (2|-1|0)uv0.5,0 (6|-1|0)uv1,0 (6|-3|0)uv1,1 (2|-3|0)uv0.5,1 c(1 0 0 0.5)"},
+        {qCFloatRect(fNaN, 0.25f, fInf, 0.5f), "Quad (2|-1|0)uv0,0.25 (6|-1|0)uv0,0.25 (6|-3|0)uv0,0.75 (2|-3|0)uv0,0.75 c(1 0 0 0.5)"},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szLine);
+        qC2dPictureDesc oDesc;
+        oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+        oDesc.m_rrTexture = TextureRef("Ui", "Img/Pic.png");
+        oDesc.m_rUVs = c.m_rUVs;
+        oDesc.m_cColor = qCColor(1.0f, 0.0f, 0.0f, 0.5f);
+        ASSERT_EQ(oDesc.m_pTexture.Get(), nullptr);
+        qCRecordingImRenderer oRenderer;
+        oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+        ASSERT_NE(oDesc.m_pTexture.Get(), nullptr);
+        ASSERT_EQ(oRenderer.m_vDrawn.size(), 1u) << oRenderer.Log();
+        qCRecordingImRenderer::qSPrimitive const& r = oRenderer.m_vDrawn[0];
+        EXPECT_EQ(r.m_sLine.substr(0, std::strlen(c.m_szLine)), c.m_szLine);
+        ASSERT_NE(r.m_oOptions.m_pTexture, nullptr);
+        EXPECT_EQ(static_cast<qCTResourcePtr<qCTexture> const*>(r.m_oOptions.m_pTexture)->Get(), oDesc.m_pTexture.Get());
+        oDesc.OnGameUnregister();
+    }
+    qC2dPictureDesc oEmpty;
+    qCRecordingImRenderer oRenderer;
+    oEmpty.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    EXPECT_TRUE(oRenderer.m_vDrawn.empty());
 }
