@@ -1,7 +1,7 @@
 // Test support (never in the program): an OpenGL engine started as the
 // application starts it, on one fake 1920 x 1080 display (modes 1920 x 1080
 // and 1280 x 720), and ended again, for tests that run frames on the real
-// back end; a skip when there is no window system.
+// back end; Begin tells when there is no window system.
 #pragma once
 
 #include <cstdlib>

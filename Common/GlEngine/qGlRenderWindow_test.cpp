@@ -47,7 +47,7 @@ protected:
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         if (!Pf::ShellInit())
-            Q_SKIP_WITHOUT_WINDOW_SYSTEM("no window system");
+            Q_GL_UNAVAILABLE("no window system");
         m_vDisplays = {
             {"Main", 0, 0, 1920, 1080, 60, 4,
              {{1920, 1080, 60, 4}, {1280, 720, 60, 4}, {1280, 720, 120, 4}, {1280, 720, 100, 2}, {1024, 768, 75, 4}}},
