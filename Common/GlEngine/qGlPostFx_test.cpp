@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
@@ -456,16 +457,18 @@ TEST_F(qCGlPostFxTest, DepthOfFieldKeepsTheSharpBandAndBlursTheFarBand)
     oSettings.m_fMaxCoCRadiusRatio = 0.04f;  // 7 pixels on 180 rows
     oBloc.ApplySettings(oSettings);
     qSTestImage const o = Frame(*oBloc.GrabLastLayer());
-    // Row 45 (top row first) is in the middle of the stripes.
-    auto const Contrast = [&o](int a_iFrom) {
+    // The lowest and highest red over 8 columns from a_iFrom; row 45 (top
+    // row first) is in the middle of the stripes.
+    auto const Range = [&o](int a_iFrom, int a_iRow = 45) {
         int iMin = 255, iMax = 0;
         for (int x = a_iFrom; x < a_iFrom + 8; ++x)
         {
-            iMin = std::min(iMin, Red(o, x, 45));
-            iMax = std::max(iMax, Red(o, x, 45));
+            iMin = std::min(iMin, Red(o, x, a_iRow));
+            iMax = std::max(iMax, Red(o, x, a_iRow));
         }
-        return iMax - iMin;
+        return std::pair<int, int>(iMin, iMax);
     };
+    auto const Contrast = [&Range](int a_iFrom) { return Range(a_iFrom).second - Range(a_iFrom).first; };
     EXPECT_GT(Contrast(8), 200) << "near the left the stripes are sharp";
     EXPECT_LT(Contrast(280), 60) << "far to the right they are blurred";
     // Blurred over 15 columns at most, white two in four: half grey.
@@ -474,7 +477,7 @@ TEST_F(qCGlPostFxTest, DepthOfFieldKeepsTheSharpBandAndBlursTheFarBand)
         iSum += Red(o, x, 45);
     EXPECT_NEAR(iSum / 8, 128, 16) << "blurred to grey, not black";
     for (int iX : {8, 160, 280})
-        EXPECT_EQ(Red(o, iX, 135), 0) << "the lower half stays black at column " << iX;
+        EXPECT_EQ(Range(iX, 135).second, 0) << "the lower half stays black from column " << iX;
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDof"), "PostFxDof"));
     oBloc.Destroy();
 }

@@ -137,7 +137,7 @@ protected:
     void SetUp() override
     {
         if (!m_oRun.Begin())
-            Q_GL_UNAVAILABLE("no window system");
+            Q_GL_UNAVAILABLE("no window system, or no GL window on it");
         m_pEngine = new qCTheoraShotEngine;
         m_oRun.Run(*m_pEngine, [this] {
             m_pEngine->SetStartOptions(qCUInt2(c_iTheoraEngineWidth, c_iTheoraEngineHeight), false, qCTStr<char>(), true);
