@@ -18,12 +18,9 @@ built=$SECONDS
 status=0
 ctest --preset dev -j "$jobs" || status=$?
 tested=$SECONDS
-if command -v clang++ >/dev/null 2>&1; then
-  bash "$root/scripts/fuzz.sh" --build qTextLoader_fuzz || status=1
-fi
-entries="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')"
 # CTest's log holds every test program's output; GoogleTest writes one
-# "[  SKIPPED ] Suite.Test (N ms)" line per skipped test.
+# "[  SKIPPED ] Suite.Test (N ms)" line per skipped test. Read before any other
+# CTest call (even "ctest -N") writes the log anew.
 log="$root/build/dev/Testing/Temporary/LastTest.log"
 skipped="?"
 if [ -f "$log" ]; then
@@ -31,5 +28,9 @@ if [ -f "$log" ]; then
   skipped="$(printf '%s' "$names" | grep -c . || true)"
   [ -z "$names" ] || echo "test.sh: skipped: $(printf '%s\n' "$names" | paste -sd ' ')"
 fi
+if command -v clang++ >/dev/null 2>&1; then
+  bash "$root/scripts/fuzz.sh" --build qTextLoader_fuzz || status=1
+fi
+entries="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')"
 echo "test.sh: build $((built - start)) s, tests $((tested - built)) s, ${entries:-?} CTest entries, $jobs jobs, $skipped skipped tests"
 exit $status
