@@ -258,6 +258,17 @@ TEST_F(qCGlPostFxTest, GlowOfAWhiteSquareIsSymmetricAndFadesOutward)
     EXPECT_NEAR(Red(oHalf, 72, 52), 128, 1);
     EXPECT_EQ(Red(oHalf, 63, 52), 0);
     EXPECT_EQ(Red(oHalf, 72, 43), 0);
+
+    // Each blur runs twice, so a blur drawing upside down would turn the glow
+    // back again: after the first blur each way the glow of the white square
+    // already lies round the square, with nothing at its mirror image.
+    rScene.m_oPixelParams[1] = qCVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    pCombine->SetEnabled(false);
+    qIRenderLayer* const pOnce = Pipeline().FindLayerByName("VerticalBlurFx1"_qs);
+    ASSERT_NE(pOnce, nullptr);
+    qSTestImage const oOnce = Frame(Show(*pOnce));
+    EXPECT_GT(Red(oOnce, 72, 52), 20) << "the glow after one blur each way";
+    EXPECT_EQ(Red(oOnce, 72, 127), 0) << "its mirror image";
 }
 
 TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
@@ -489,18 +500,25 @@ TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
     // One bright 2x2 block centred across the view (a single pixel cannot stay
     // centred through the halvings) and a third of the way down: columns
     // 159..160, rows 59..60 top row first (frame-buffer rows 119..120). A
-    // 640x360 reference makes the first level 320x180.
-    qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
-    rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 119.0f, 161.0f, 121.0f));
-    rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
-    qCInfiniteBlurRenderBloc oBloc;
-    oBloc.m_uReferenceWidth = 640;
-    oBloc.m_uReferenceHeight = 360;
-    qIRenderLayer* const pLast = oBloc.CreateLayers(Pipeline(), rSource, m_pView, qSTexturePixelFormat::RGBA16F);
-    ASSERT_NE(pLast, nullptr);
-    EXPECT_EQ(oBloc.m_apDownLayers[0]->GetRenderTarget()->GetSize().m_uX, 320u);
-    oBloc.SetCombineParams(3.0f, 1.0f, 1.0f);
-    qSTestImage const o = Frame(Show(*pLast));
+    // 640x360 reference makes the first level 320x180. With the final combine
+    // the chain ends in "IbFinalCombine16", which adds the source back.
+    auto const Draw = [this](bool a_bFinalCombine) {
+        m_pPipeline.reset();
+        qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
+        rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 119.0f, 161.0f, 121.0f));
+        rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
+        qCInfiniteBlurRenderBloc oBloc;
+        oBloc.m_uReferenceWidth = 640;
+        oBloc.m_uReferenceHeight = 360;
+        oBloc.m_bCreateFinalCombine = a_bFinalCombine;
+        qIRenderLayer* const pLast = oBloc.CreateLayers(Pipeline(), rSource, m_pView, qSTexturePixelFormat::RGBA16F);
+        EXPECT_EQ(pLast != nullptr && pLast == oBloc.m_pFinalCombine, a_bFinalCombine);
+        EXPECT_EQ(oBloc.m_apDownLayers[0]->GetRenderTarget()->GetSize().m_uX, 320u);
+        oBloc.SetCombineParams(3.0f, 1.0f, 1.0f);
+        return pLast ? Frame(Show(*pLast)) : qSTestImage();
+    };
+    qSTestImage const o = Draw(false);
+    ASSERT_EQ(o.iWidth, c_iWidth);
     int iPrevious = 256;
     for (int k = 1; k < 40; k += 3)
     {
@@ -512,10 +530,22 @@ TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
         iPrevious = iLeft;
     }
     EXPECT_GT(Red(o, 159, 59), 60) << "brightest on the block";
+    EXPECT_LT(Red(o, 159, 59), 250) << "the glow alone, without the block";
     EXPECT_GT(Red(o, 150, 59), 0) << "the glow reaches past the pixel";
     // Where the block and its glow would be if a level were drawn upside
     // down (rows 119..120), 60 rows from the block: black.
     for (int iRow : {110, 119, 120, 129})
         EXPECT_EQ(Red(o, 159, iRow), 0) << "the block's mirror image, row " << iRow;
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxInfiniteBlur"), "PostFxInfiniteBlur"));
+
+    // The final combine: the same glow everywhere off the block, white on it
+    // (the source plus the glow, clamped), and nothing in the mirror rows.
+    qSTestImage const oFinal = Draw(true);
+    ASSERT_EQ(oFinal.iWidth, c_iWidth);
+    for (int iRow : {20, 45, 58, 61, 75, 110, 119, 120, 129})
+        for (int iX : {100, 140, 155, 159, 160, 164, 180, 220})
+            EXPECT_NEAR(Red(oFinal, iX, iRow), Red(o, iX, iRow), 1) << "column " << iX << ", row " << iRow;
+    for (int iX : {159, 160})
+        for (int iRow : {59, 60})
+            EXPECT_EQ(Red(oFinal, iX, iRow), 255) << "the block at column " << iX << ", row " << iRow;
 }
