@@ -4,8 +4,8 @@
 # The server picks a free display number itself (-displayfd), so parallel runs
 # never race for one. A server that does not start, a display that cannot be
 # opened or any failing program fails the run. The programs see
-# Q_REQUIRE_WINDOW_SYSTEM=1 (a test that finds no window system fails instead
-# of skipping) and Q_TEST_XVFB_SCREEN=<width>x<height>.
+# Q_TEST_XVFB_SCREEN=<width>x<height>, and never Q_SKIP_WITHOUT_GL (a test
+# that finds no window system here fails, whatever the caller asked).
 set -u
 
 if [ $# -lt 2 ]; then
@@ -59,10 +59,9 @@ if ! xdpyinfo >/dev/null 2>"$work/open.log"; then
   exit 1
 fi
 
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-Q_REQUIRE_WINDOW_SYSTEM=1
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY Q_SKIP_WITHOUT_GL
 Q_TEST_XVFB_SCREEN=${screen%x*}
-export Q_REQUIRE_WINDOW_SYSTEM Q_TEST_XVFB_SCREEN
+export Q_TEST_XVFB_SCREEN
 
 # Each program with its arguments, in turn; the run fails if any fails.
 status=0

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         LoadSystemFont(m_oFont, m_oPage);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             m_oScene._SetGame(nullptr);
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(qCGlCinematicTest, CinematicScreenAsReviewed)
 {
-    if (IsSkipped())
+    if (!HasContext())
         return;
     // The picture: an opaque red L (left column, bottom row) over a half-transparent blue square.
     std::vector<qCColor4u> vPicture(8 * 8, qCColor4u(0, 0, 255, 128));

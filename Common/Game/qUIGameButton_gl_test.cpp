@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         LoadSystemFont(m_oFont, m_oPage);
 
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             if (m_pMgr)

@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         m_oTree.Add("@shaders/Tint.gl.vx", c_szGlTestPositionVertex);

@@ -120,7 +120,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         m_oTree.Add("@shaders/HudFlat.gl.vx", c_szGlTestPositionVertex);
         m_oTree.Add("@shaders/HudFlat.gl.px", c_szHudFlatFragment);

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             for (auto& rp : m_vpTextures)

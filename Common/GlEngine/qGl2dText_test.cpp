@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/ui/";
         ASSERT_TRUE(m_oFont.m_oBmFont.LoadFromText(qCTStr<char>((sCooked + "SystemFont.fnt.Font.gen").c_str())));
@@ -35,7 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             m_oFont.m_rPageTexture._Set(nullptr);

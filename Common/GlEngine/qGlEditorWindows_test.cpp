@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         LoadSystemFont(m_oFont, m_oPage);
         m_pModule->m_pDefaultFont._Set(&m_oFont);
@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             m_pMgr->_RemoveDesktop(*m_pDesktop);

@@ -158,7 +158,7 @@ protected:
     void SetUp() override
     {
         if (!m_oRun.Begin())
-            Q_SKIP_WITHOUT_WINDOW_SYSTEM("no window system");
+            Q_GL_UNAVAILABLE("no window system, or no GL window on it");
         m_pEngine = new qCLoggingGlEngine(m_oLog);
         m_oRun.Run(*m_pEngine, [this] { BeforeModules(); });
         m_bStarted = true;

@@ -1,7 +1,7 @@
 // Test support (never in the program): an OpenGL engine started as the
 // application starts it, on one fake 1920 x 1080 display (modes 1920 x 1080
 // and 1280 x 720), and ended again, for tests that run frames on the real
-// back end; a skip when there is no window system.
+// back end; Begin tells when no GL window can be made.
 #pragma once
 
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/GlEngine/qGlEngine.h"
+#include "Common/GlEngine/qGlHeadless_testutil.h"
 #include "Common/Kernel/qMac.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Platform/Shell/PfDisplay.h"
@@ -17,16 +18,19 @@
 class qCGlEngineTestRun
 {
 public:
-    // False, with nothing started, when there is no window system.
+    // False, with nothing started, when there is no window system or it
+    // makes no GL window (the engine would start on no context).
     bool Begin()
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         qMac::PreMain();
-        if (!Pf::IsShellRunning())
+        qCGlTestContext oProbe;
+        if (!Pf::IsShellRunning() || !oProbe.Create(64, 64))
         {
             qMac::PreReturn();
             return false;
         }
+        oProbe.Destroy();
         m_vDisplays = {{"Main", 0, 0, 1920, 1080, 60, 4, {{1920, 1080, 60, 4}, {1280, 720, 60, 4}}}};
         Pf::SetFakeDisplays(&m_vDisplays);
         return true;

@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         qCTestFolder::Write(m_oFolder / "@shaders/ImFlat.gl.vx", c_szGlTestPositionVertex);

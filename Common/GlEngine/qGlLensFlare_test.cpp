@@ -70,7 +70,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         m_oSaved = qCRenderSettings::Get();
         Module().LoadModuleResources();

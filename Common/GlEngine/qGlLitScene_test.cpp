@@ -40,6 +40,7 @@ struct qSLitLight
     qCVec3 m_vPos;
     qCVec3 m_vDir;                          // the way the light travels
     float m_fMin = 0.0f, m_fMax = 1.0f, m_fAmbient = 0.0f, m_fDiffuse = 1.0f, m_fHalfAngle = 0.0f;
+    qCVec3 m_vColor = qCVec3(1.0f, 1.0f, 1.0f);
 };
 float qLitValue(qSLitLight const& a_ro, qCVec3 const& a_vPoint, qCVec3 const& a_vNormal, float a_fShadow = 1.0f)
 {
@@ -57,6 +58,11 @@ float qLitValue(qSLitLight const& a_ro, qCVec3 const& a_vPoint, qCVec3 const& a_
             fCone = (-vToLight).Dot(a_ro.m_vDir / a_ro.m_vDir.GetNorm()) >= std::cos(a_ro.m_fHalfAngle) ? 1.0f : 0.0f;
     }
     return a_ro.m_fAmbient + a_ro.m_fDiffuse * std::max(0.0f, a_vNormal.Dot(vToLight)) * fReach * fCone * a_fShadow;
+}
+// The same in the light's colour.
+qCVec3 qLitColor(qSLitLight const& a_ro, qCVec3 const& a_vPoint, qCVec3 const& a_vNormal, float a_fShadow = 1.0f)
+{
+    return a_ro.m_vColor * qLitValue(a_ro, a_vPoint, a_vNormal, a_fShadow);
 }
 
 // A unit cube centred on the origin with flat faces (own vertices per face),
@@ -116,7 +122,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         // The tree's shaders archive as the program finds it: the ".px.ot"
@@ -216,6 +222,7 @@ protected:
         p->m_fAmbientIntensity = a_ro.m_fAmbient;
         p->m_fDiffuseIntensity = a_ro.m_fDiffuse;
         p->m_fSpecularIntensity = 0.0f;     // the formula has no highlight
+        p->m_cColor = qCColor(a_ro.m_vColor.m_fX, a_ro.m_vColor.m_fY, a_ro.m_vColor.m_fZ, 1.0f);
         Graph().GrabRootNode().AttachChild(*p);
         return *p;
     }
@@ -254,16 +261,30 @@ protected:
         m_pModule->SetDefaultShadowMapSize(0);
         return o;
     }
-    // The grey level (red channel) where the world point lands.
-    int Probe(qSTestImage const& a_roImage, qCVec3 const& a_vWorld) const
+    // The pixel where the world point lands.
+    uint8_t const* Pixel(qSTestImage const& a_roImage, qCVec3 const& a_vWorld) const
     {
         qCVec3 const v = m_mViewProj.TransformPointH(a_vWorld);
         int const iX = int((v.m_fX + 1.0f) * 0.5f * float(m_iWidth));
         int const iY = int((1.0f - v.m_fY) * 0.5f * float(m_iHeight));
         EXPECT_TRUE(iX >= 0 && iX < m_iWidth && iY >= 0 && iY < m_iHeight);
-        return a_roImage.At(std::clamp(iX, 0, m_iWidth - 1), std::clamp(iY, 0, m_iHeight - 1))[0];
+        return a_roImage.At(std::clamp(iX, 0, m_iWidth - 1), std::clamp(iY, 0, m_iHeight - 1));
     }
+    // Its red level, for comparisons between places.
+    int Probe(qSTestImage const& a_roImage, qCVec3 const& a_vWorld) const { return Pixel(a_roImage, a_vWorld)[0]; }
     static int Byte(float a_f) { return int(std::lround(std::clamp(a_f, 0.0f, 1.0f) * 255.0f)); }
+    // Each channel of the pixel where the world point lands within 3 of the colour's.
+    ::testing::AssertionResult HasColor(qSTestImage const& a_roImage, qCVec3 const& a_vWorld, qCVec3 const& a_vColor) const
+    {
+        uint8_t const* const p = Pixel(a_roImage, a_vWorld);
+        int const aiExpected[3] = {Byte(a_vColor.m_fX), Byte(a_vColor.m_fY), Byte(a_vColor.m_fZ)};
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(p[i]) - aiExpected[i]) > 3)
+                return ::testing::AssertionFailure()
+                       << "(" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]) << ") where the light gives ("
+                       << aiExpected[0] << ", " << aiExpected[1] << ", " << aiExpected[2] << ")";
+        return ::testing::AssertionSuccess();
+    }
 
     qCGlStates m_oStates;
     bool m_bScanned = false;
@@ -284,10 +305,14 @@ TEST_F(qCGlLitSceneTest, LitCubeFaceCentresFollowTheFormulaForEachKindOfLight)
         char const* m_szName;
         qSLitLight m_oLight;
     } const aCases[] = {
-        {"LitCube", {2, qCVec3(0.0f, 20.0f, 0.0f), qCVec3(-1.0f, -2.0f, -1.5f), 0.0f, 1.0f, 0.1f, 1.0f, 0.0f}},
-        {"LitCubeOmni", {0, qCVec3(2.0f, 0.3f, 0.2f), qCVec3(), 1.0f, 4.0f, 0.1f, 1.0f, 0.0f}},
+        // Each light's three channels apart, so a lost or swapped channel shows.
+        {"LitCube",
+         {2, qCVec3(0.0f, 20.0f, 0.0f), qCVec3(-1.0f, -2.0f, -1.5f), 0.0f, 1.0f, 0.1f, 1.0f, 0.0f, qCVec3(1.0f, 0.75f, 0.45f)}},
+        {"LitCubeOmni",
+         {0, qCVec3(2.0f, 0.3f, 0.2f), qCVec3(), 1.0f, 4.0f, 0.1f, 1.0f, 0.0f, qCVec3(0.5f, 1.0f, 0.7f)}},
         // Aimed at the top face's centre, narrow enough to miss the front face.
-        {"LitCubeSpot", {1, qCVec3(0.0f, 3.0f, 3.0f), qCVec3(0.0f, -2.5f, -3.0f), 1.0f, 10.0f, 0.1f, 1.0f, 0.12f}},
+        {"LitCubeSpot",
+         {1, qCVec3(0.0f, 3.0f, 3.0f), qCVec3(0.0f, -2.5f, -3.0f), 1.0f, 10.0f, 0.1f, 1.0f, 0.12f, qCVec3(0.8f, 0.55f, 1.0f)}},
     };
     for (auto const& c : aCases)
     {
@@ -325,13 +350,13 @@ TEST_F(qCGlLitSceneTest, LitCubeFaceCentresFollowTheFormulaForEachKindOfLight)
             {"+Z", qCVec3(vC.m_fX, vC.m_fY, oBox.m_v3Max.m_fZ), qCVec3(0.0f, 0.0f, 1.0f)},
         };
         for (auto const& f : aFaces)
-            EXPECT_NEAR(Probe(oFrame, f.m_vPoint), Byte(qLitValue(rL, f.m_vPoint, f.m_vNormal)), 3)
+            EXPECT_TRUE(HasColor(oFrame, f.m_vPoint, qLitColor(rL, f.m_vPoint, f.m_vNormal)))
                 << c.m_szName << " face " << f.m_szFace;
         if (rL.m_iType == 1)
         {
             // The top face is inside the cone and lit; the front face, outside, is not.
             EXPECT_GT(Probe(oFrame, aFaces[1].m_vPoint), Byte(0.3f)) << c.m_szName;
-            EXPECT_EQ(Probe(oFrame, aFaces[2].m_vPoint), Byte(0.1f)) << c.m_szName;
+            EXPECT_TRUE(HasColor(oFrame, aFaces[2].m_vPoint, rL.m_vColor * 0.1f)) << c.m_szName;
         }
         EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + c.m_szName + ".png",
                                          c.m_szName));
@@ -342,10 +367,14 @@ TEST_F(qCGlLitSceneTest, LitCubeFaceCentresFollowTheFormulaForEachKindOfLight)
 namespace
 {
 // The room's lights: a sun low enough for the box to throw a shadow beside
-// itself, an omni at the right, a spot straight down over a floating sphere.
-qSLitLight const c_oRoomSun = {2, qCVec3(14.0f, 14.0f, 4.2f), qCVec3(-1.0f, -1.0f, -0.3f), 0.0f, 1.0f, 0.15f, 0.6f, 0.0f};
-qSLitLight const c_oRoomOmni = {0, qCVec3(3.5f, 1.0f, 2.5f), qCVec3(), 0.5f, 4.0f, 0.0f, 0.35f, 0.0f};
-qSLitLight const c_oRoomSpot = {1, qCVec3(-1.5f, 4.0f, 0.0f), qCVec3(0.0f, -1.0f, 0.0f), 1.0f, 10.0f, 0.0f, 0.35f, 0.45f};
+// itself, an omni at the right, a spot straight down over a floating sphere;
+// each of its own colour (warm, green, blue), every channel apart.
+qSLitLight const c_oRoomSun = {2, qCVec3(14.0f, 14.0f, 4.2f), qCVec3(-1.0f, -1.0f, -0.3f), 0.0f, 1.0f, 0.15f, 0.6f, 0.0f,
+                               qCVec3(1.0f, 0.85f, 0.6f)};
+qSLitLight const c_oRoomOmni = {0, qCVec3(3.5f, 1.0f, 2.5f), qCVec3(), 0.5f, 4.0f, 0.0f, 0.35f, 0.0f,
+                                qCVec3(0.4f, 1.0f, 0.7f)};
+qSLitLight const c_oRoomSpot = {1, qCVec3(-1.5f, 4.0f, 0.0f), qCVec3(0.0f, -1.0f, 0.0f), 1.0f, 10.0f, 0.0f, 0.35f, 0.45f,
+                                qCVec3(0.5f, 0.6f, 1.0f)};
 } // namespace
 
 class qCGlLitRoomTest : public qCGlLitSceneTest
@@ -391,9 +420,9 @@ TEST_F(qCGlLitRoomTest, TheSunAndTheSpotCastShadowsAndTheOmniFadesFromItsFoot)
     // least 30 % darker than open ground, and at the ambient level.
     int const iLit = Probe(oFrame, Ground(0.0f, -2.0f));
     int const iBoxShadow = Probe(oFrame, Ground(0.6f, -0.2f));
-    EXPECT_NEAR(iLit, Byte(qLitValue(c_oRoomSun, Ground(0.0f, -2.0f), vUp)), 3);
+    EXPECT_TRUE(HasColor(oFrame, Ground(0.0f, -2.0f), qLitColor(c_oRoomSun, Ground(0.0f, -2.0f), vUp)));
     EXPECT_LE(iBoxShadow, iLit * 7 / 10);
-    EXPECT_NEAR(iBoxShadow, Byte(qLitValue(c_oRoomSun, Ground(0.6f, -0.2f), vUp, 0.0f)), 3);
+    EXPECT_TRUE(HasColor(oFrame, Ground(0.6f, -0.2f), qLitColor(c_oRoomSun, Ground(0.6f, -0.2f), vUp, 0.0f)));
 
     // The spot: brighter just inside its disc's edge than just outside; the
     // sphere's shadow at the disc's centre leaves the sun alone there.
@@ -401,23 +430,91 @@ TEST_F(qCGlLitRoomTest, TheSunAndTheSpotCastShadowsAndTheOmniFadesFromItsFoot)
     qCVec3 const vInside = Ground(-1.5f, fRadius * 0.85f), vOutside = Ground(-1.5f, fRadius * 1.15f);
     int const iInside = Probe(oFrame, vInside), iOutside = Probe(oFrame, vOutside);
     EXPECT_GT(iInside, iOutside + 20);
-    EXPECT_NEAR(iInside,
-                Byte(qLitValue(c_oRoomSun, vInside, vUp) + qLitValue(c_oRoomSpot, vInside, vUp)), 3);
+    EXPECT_TRUE(HasColor(oFrame, vInside, qLitColor(c_oRoomSun, vInside, vUp) + qLitColor(c_oRoomSpot, vInside, vUp)));
     int const iSphereShadow = Probe(oFrame, Ground(-1.5f, 0.0f));
-    EXPECT_NEAR(iSphereShadow, Byte(qLitValue(c_oRoomSun, Ground(-1.5f, 0.0f), vUp)), 3);
+    EXPECT_TRUE(HasColor(oFrame, Ground(-1.5f, 0.0f), qLitColor(c_oRoomSun, Ground(-1.5f, 0.0f), vUp)));
     EXPECT_LT(iSphereShadow + 20, iInside);
 
-    // The omni: the ground darkens step by step away from its foot.
+    // The omni: the ground's green (the omni's strongest channel) falls step
+    // by step away from its foot.
     int iPrevious = 256;
     for (float f = 0.0f; f <= 3.01f; f += 0.75f)
     {
         qCVec3 const v = Ground(c_oRoomOmni.m_vPos.m_fX - f, c_oRoomOmni.m_vPos.m_fZ);
-        int const i = Probe(oFrame, v);
+        int const i = Pixel(oFrame, v)[1];
         EXPECT_LT(i, iPrevious) << f;
-        EXPECT_NEAR(i, Byte(qLitValue(c_oRoomSun, v, vUp) + qLitValue(c_oRoomOmni, v, vUp)), 3) << f;
+        EXPECT_TRUE(HasColor(oFrame, v, qLitColor(c_oRoomSun, v, vUp) + qLitColor(c_oRoomOmni, v, vUp))) << f;
         iPrevious = i;
     }
     EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LitRoom.png", "LitRoom"));
+}
+
+namespace
+{
+// Whether the ray from the point towards the sun meets the room's box
+// ([1, 2] x [0, 1] x [-0.5, 0.5]): the sun's shadow, worked out without a map.
+bool qInTheBoxsShadow(qCVec3 const& a_vPoint)
+{
+    qCVec3 const vToSun = -c_oRoomSun.m_vDir;
+    float const afFrom[3] = {a_vPoint.m_fX, a_vPoint.m_fY, a_vPoint.m_fZ};
+    float const afWay[3] = {vToSun.m_fX, vToSun.m_fY, vToSun.m_fZ};
+    float const afMin[3] = {1.0f, 0.0f, -0.5f}, afMax[3] = {2.0f, 1.0f, 0.5f};
+    float fNear = 0.0f, fFar = 1e9f;
+    for (int i = 0; i < 3; ++i)
+    {
+        float const f0 = (afMin[i] - afFrom[i]) / afWay[i], f1 = (afMax[i] - afFrom[i]) / afWay[i];
+        fNear = std::max(fNear, std::min(f0, f1));
+        fFar = std::min(fFar, std::max(f0, f1));
+    }
+    return fNear <= fFar;
+}
+} // namespace
+
+TEST_F(qCGlLitRoomTest, TheBoxsShadowEdgesSitWithinATexelOfWhereTheSunsRaysGrazeTheBox)
+{
+    BuildRoom(20.0f, true);
+    // Looking down from close by on the corner of the box's shadow, so one
+    // texel of the sun's 512 map (20 / 512 across) spans several pixels.
+    m_oCamera.SetPos(qCVec3(0.3f, 2.0f, -0.3f));
+    m_oCamera.SetLookAt(qCVec3(0.3f, 0.0f, -0.5f), true);
+    qSTestImage const oFrame = Draw(320, 180);
+    qCVec3 const vUp(0.0f, 1.0f, 0.0f);
+
+    // The map's axes are the sun's frame's X and Y. The top face's left edge
+    // (x = 1) casts the edge the map's Y crosses, its back edge (z = -0.5) the
+    // one its X crosses. A point of an edge moved one texel each way along
+    // that axis, then down the sun's rays to the ground: one lit, one
+    // shadowed. The map's own rounding moves an edge half a texel at most, a
+    // map drawn two texels off moves it past one of the pair.
+    qCMatrix4 const mSun = qLitFrame(c_oRoomSun.m_vPos, c_oRoomSun.m_vDir);
+    float const fTexel = 20.0f / 512.0f;
+    qCVec3 const vDown = c_oRoomSun.m_vDir / c_oRoomSun.m_vDir.GetNorm();
+    struct
+    {
+        qCVec3 m_vOnEdge;
+        int m_iAxis;                        // row of the sun's frame
+    } const aEdges[] = {
+        {qCVec3(1.0f, 1.0f, -0.3f), 1}, {qCVec3(1.0f, 1.0f, -0.1f), 1}, {qCVec3(1.0f, 1.0f, 0.1f), 1},
+        {qCVec3(1.5f, 1.0f, -0.5f), 0}, {qCVec3(1.7f, 1.0f, -0.5f), 0}, {qCVec3(1.9f, 1.0f, -0.5f), 0},
+    };
+    for (auto const& rEdge : aEdges)
+    {
+        qCVec3 const vAxis = mSun.GetRow(rEdge.m_iAxis);
+        int iShadowed = 0;
+        for (float const fSide : {-1.0f, 1.0f})
+        {
+            qCVec3 const vAbove = rEdge.m_vOnEdge + vAxis * (fSide * fTexel);
+            qCVec3 const vGround = vAbove - vDown * (vAbove.m_fY / vDown.m_fY);
+            bool const bShadowed = qInTheBoxsShadow(vGround);
+            iShadowed += bShadowed;
+            // The spot reaches this ground too; the omni does not.
+            qCVec3 const vExpected = qLitColor(c_oRoomSun, vGround, vUp, bShadowed ? 0.0f : 1.0f) +
+                                     qLitColor(c_oRoomSpot, vGround, vUp) + qLitColor(c_oRoomOmni, vGround, vUp);
+            EXPECT_TRUE(HasColor(oFrame, vGround, vExpected))
+                << (bShadowed ? "shadowed" : "lit") << " ground at (" << vGround.m_fX << ", " << vGround.m_fZ << ")";
+        }
+        EXPECT_EQ(iShadowed, 1) << "the pair straddles the edge";
+    }
 }
 
 TEST_F(qCGlLitRoomTest, GroundOutsideTheSunsMapIsLitOrShadowedByTheLightsFlag)
@@ -434,8 +531,7 @@ TEST_F(qCGlLitRoomTest, GroundOutsideTheSunsMapIsLitOrShadowedByTheLightsFlag)
         int const iShadow = Probe(oFrame, Ground(0.6f, -0.2f));
         EXPECT_LE(iShadow, iLit * 7 / 10) << bOut;
         EXPECT_NEAR(Probe(oFrame, vOutside), bOut ? iLit : iShadow, 3) << bOut;
-        EXPECT_NEAR(Probe(oFrame, vOutside), Byte(qLitValue(c_oRoomSun, vOutside, vUp, bOut ? 1.0f : 0.0f)), 3)
-            << bOut;
+        EXPECT_TRUE(HasColor(oFrame, vOutside, qLitColor(c_oRoomSun, vOutside, vUp, bOut ? 1.0f : 0.0f))) << bOut;
         char const* const szName = bOut ? "LitRoomBorderLit" : "LitRoomBorderShadowed";
         EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/" + szName + ".png",
                                          szName));

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         qCTestFolder::Write(m_oFolder / "@shaders/VxColor.gl.vx", c_szManualMeshVertex);

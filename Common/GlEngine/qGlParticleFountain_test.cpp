@@ -136,7 +136,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         qCTestFolder::Write(m_oFolder / "@shaders/Particle.gl.vx", c_szFountainVertex);

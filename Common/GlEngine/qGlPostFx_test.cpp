@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "Common/Basis/qCamera.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
@@ -32,8 +33,9 @@ namespace
 // The test's source pictures, drawn by gl_FragCoord: "PostFxSquare" is
 // PixelParams[1] inside the pixel rectangle PixelParams[0] and black elsewhere; "PostFxGBuffer"
 // writes a flat depth (PixelParams[0].x) and one view-space normal
-// (PixelParams[1]); "PostFxStripes" draws vertical stripes of period 4 with a
-// depth that runs from PixelParams[0].x at the left to .y at the right;
+// (PixelParams[1]); "PostFxStripes" draws, in the upper half only, vertical
+// stripes of period 4 with a depth that runs from PixelParams[0].x at the left
+// to .y at the right, and the lower half black at depth PixelParams[0].x;
 // "PostFxCorner" is a floor and a wall meeting along a line, with their normals.
 constexpr char c_szPostFxSquare[] =
     "uniform vec4 PixelParams[2];\n"
@@ -58,9 +60,10 @@ constexpr char c_szPostFxStripes[] =
     "out vec4 fragOutColor;\n"
     "void main()\n"
     "{\n"
-    "    float s = mod(floor(gl_FragCoord.x / 2.0), 2.0);\n"
+    "    bool bTop = gl_FragCoord.y * ScreenSize.y >= 0.5;\n"
+    "    float s = bTop ? mod(floor(gl_FragCoord.x / 2.0), 2.0) : 0.0;\n"
     "    fragOutColor = vec4(s, s, s, 1.0);\n"
-    "    gl_FragDepth = mix(PixelParams[0].x, PixelParams[0].y, gl_FragCoord.x * ScreenSize.x);\n"
+    "    gl_FragDepth = bTop ? mix(PixelParams[0].x, PixelParams[0].y, gl_FragCoord.x * ScreenSize.x) : PixelParams[0].x;\n"
     "}\n";
 // A floor (normal +y, the lower rows) meets a wall (normal +z) at row PixelParams[0].x;
 // the depth of each comes from PixelParams[1] (floor at the top of its rows,
@@ -104,7 +107,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
@@ -213,44 +216,59 @@ TEST_F(qCGlPostFxTest, GlowOfAWhiteSquareIsSymmetricAndFadesOutward)
 {
     if (IsSkipped())
         GTEST_SKIP();
-    // 16x16 at the centre of 320x180, on the quarter-size grid.
+    // 16x16 in the upper left of 320x180, on the quarter-size grid: columns
+    // 64..79 and rows 44..59, top row first (frame-buffer rows 120..135).
     qCPostFxSourceLayer& rScene = Source("scene", "PostFxSquare");
-    rScene.m_oPixelParams.AddParam(qCVec4(152.0f, 82.0f, 168.0f, 98.0f));
+    rScene.m_oPixelParams.AddParam(qCVec4(64.0f, 120.0f, 80.0f, 136.0f));
     rScene.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
     Pipeline().CreateBloomPostFxGraph(m_oView);
     qIRenderLayer* const pCombine = Pipeline().FindLayerByName("CombineFx"_qs);
     ASSERT_NE(pCombine, nullptr);
     qSTestImage const o = Frame(*pCombine);
-    // Top row first: row 89 of the picture is row 90 of the frame buffer, the
-    // square spans columns 152..167 and rows 82..97 either way.
-    EXPECT_EQ(Red(o, 160, 90), 255) << "the square itself";
+    EXPECT_EQ(Red(o, 72, 52), 255) << "the square itself";
     int iPreviousX = 256, iPreviousY = 256;
     for (int k = 0; k < 10; k += 3)
     {
-        int const iLeft = Red(o, 151 - k, 90), iRight = Red(o, 168 + k, 90);
-        int const iUp = Red(o, 160, 81 - k), iDown = Red(o, 160, 98 + k);
+        int const iLeft = Red(o, 63 - k, 52), iRight = Red(o, 80 + k, 52);
+        int const iUp = Red(o, 72, 43 - k), iDown = Red(o, 72, 60 + k);
         EXPECT_NEAR(iLeft, iRight, 2) << k;
         EXPECT_NEAR(iUp, iDown, 2) << k;
         EXPECT_LE(iLeft, iPreviousX) << k;
         EXPECT_LE(iUp, iPreviousY) << k;
         iPreviousX = iLeft;
         iPreviousY = iUp;
-        int const aiCorners[4] = {Red(o, 151 - k, 81 - k), Red(o, 168 + k, 81 - k), Red(o, 151 - k, 98 + k),
-                                  Red(o, 168 + k, 98 + k)};
+        int const aiCorners[4] = {Red(o, 63 - k, 43 - k), Red(o, 80 + k, 43 - k), Red(o, 63 - k, 60 + k),
+                                  Red(o, 80 + k, 60 + k)};
         for (int i : aiCorners)
             EXPECT_NEAR(i, aiCorners[0], 2) << "corner at " << k;
     }
-    EXPECT_GT(Red(o, 151, 90), 20) << "a glow next to the square";
-    EXPECT_LT(Red(o, 100, 90), 3) << "and none far away";
-    EXPECT_EQ(Red(o, 10, 10), 0);
+    EXPECT_GT(Red(o, 63, 52), 20) << "a glow next to the square";
+    EXPECT_GT(Red(o, 72, 43), 10) << "and above it";
+    EXPECT_LT(Red(o, 130, 52), 3) << "and none far away";
+    // Where the square and its glow would be if a pass drew upside down
+    // (rows 120..135), and the far corner: black.
+    EXPECT_EQ(Red(o, 72, 127), 0) << "the square's mirror image";
+    EXPECT_EQ(Red(o, 72, 116), 0) << "the glow's mirror image";
+    EXPECT_EQ(Red(o, 310, 170), 0);
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxGlow"), "PostFxGlow"));
 
     // The bright pass keeps max(0, c - 0.5): a square of one half has no glow.
     rScene.m_oPixelParams[1] = qCVec4(0.5f, 0.5f, 0.5f, 1.0f);
     qSTestImage const oHalf = Frame(*pCombine);
-    EXPECT_NEAR(Red(oHalf, 160, 90), 128, 1);
-    EXPECT_EQ(Red(oHalf, 151, 90), 0);
-    EXPECT_EQ(Red(oHalf, 160, 81), 0);
+    EXPECT_NEAR(Red(oHalf, 72, 52), 128, 1);
+    EXPECT_EQ(Red(oHalf, 63, 52), 0);
+    EXPECT_EQ(Red(oHalf, 72, 43), 0);
+
+    // Each blur runs twice, so a blur drawing upside down would turn the glow
+    // back again: after the first blur each way the glow of the white square
+    // already lies round the square, with nothing at its mirror image.
+    rScene.m_oPixelParams[1] = qCVec4(1.0f, 1.0f, 1.0f, 1.0f);
+    pCombine->SetEnabled(false);
+    qIRenderLayer* const pOnce = Pipeline().FindLayerByName("VerticalBlurFx1"_qs);
+    ASSERT_NE(pOnce, nullptr);
+    qSTestImage const oOnce = Frame(Show(*pOnce));
+    EXPECT_GT(Red(oOnce, 72, 52), 20) << "the glow after one blur each way";
+    EXPECT_EQ(Red(oOnce, 72, 127), 0) << "its mirror image";
 }
 
 TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
@@ -327,6 +345,80 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDeferred"), "PostFxDeferred"));
 }
 
+TEST_F(qCGlPostFxTest, DeferredOmniLightsAddUpWhereTheyOverlap)
+{
+    // The wall 10 away, lit over its middle by a wide bluish light; a red and a
+    // green light 1 in front of it and 2 apart, whose discs overlap between
+    // them. Each channel of each probe is the sum of the three lights' values.
+    float const fWall = 10.0f;
+    qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
+    rG.m_oPixelParams.AddParam(qCVec4(DepthAt(fWall), 0.0f, 0.0f, 0.0f));
+    rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
+    m_pGraph = std::make_unique<qCSceneGraph>();
+    struct
+    {
+        qCVec3 m_vPos;
+        float m_fReach;
+        qCVec3 m_vColor;
+    } const aLights[3] = {{qCVec3(0.0f, 0.0f, -8.0f), 6.0f, qCVec3(0.2f, 0.2f, 0.6f)},
+                          {qCVec3(-1.0f, 0.0f, -9.0f), 3.0f, qCVec3(0.8f, 0.0f, 0.0f)},
+                          {qCVec3(1.0f, 0.0f, -9.0f), 3.0f, qCVec3(0.0f, 0.8f, 0.0f)}};
+    for (auto const& r : aLights)
+    {
+        qC3dOmniLight* const p = new qC3dOmniLight;
+        p->SetTranslation(r.m_vPos);
+        p->m_bDeferred = true;
+        p->m_fDistMax = r.m_fReach;
+        p->m_cColor = qCColor(r.m_vColor.m_fX, r.m_vColor.m_fY, r.m_vColor.m_fZ, 1.0f);
+        m_pGraph->GrabRootNode().AttachChild(*p);
+    }
+    m_pGraph->StepRun(qSTime());
+    qCDeferredLightsRenderLayer* const pLights = new qCDeferredLightsRenderLayer;
+    Pipeline().AddLayer(*pLights);
+    pLights->AddInputDependency(rG);
+    pLights->m_pSceneGraph = m_pGraph.get();
+    pLights->m_pCamera = &m_oCamera;
+    pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
+    pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
+    qSTestImage const o = Frame(*pLights);
+
+    qCMatrix4 oViewProj;
+    m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), oViewProj, false, false);
+    float const fTan = std::tan(30.0f * 3.14159265f / 180.0f);
+    struct
+    {
+        char const* m_szWhere;
+        float m_fX, m_fY;                   // on the wall
+    } const aProbes[] = {
+        {"between the red and the green light", 0.0f, 0.0f},
+        {"red and green, lower", 0.0f, -1.2f},
+        {"red only", -2.2f, 0.3f},
+        {"green only", 2.2f, -0.3f},
+        {"the wide light only", 0.0f, 3.5f},
+        {"no light", -8.0f, 4.5f},
+    };
+    for (auto const& rProbe : aProbes)
+    {
+        qCVec3 const c = oViewProj.TransformPointH(qCVec3(rProbe.m_fX, rProbe.m_fY, -fWall));
+        int const iX = int((c.m_fX + 1.0f) * 0.5f * float(c_iWidth)), iY = int((1.0f - c.m_fY) * 0.5f * float(c_iHeight));
+        // The wall point under the pixel's centre, lit by each light:
+        // colour x max(0, n.l) x max(0, 1 - d / reach), n = +z.
+        qCVec3 const vPoint(((float(iX) + 0.5f) / float(c_iWidth) * 2.0f - 1.0f) * fTan * 16.0f / 9.0f * fWall,
+                            (1.0f - (float(iY) + 0.5f) / float(c_iHeight) * 2.0f) * fTan * fWall, -fWall);
+        qCVec3 vSum(0.0f, 0.0f, 0.0f);
+        for (auto const& rLight : aLights)
+        {
+            qCVec3 const l = rLight.m_vPos - vPoint;
+            float const d = l.GetNorm();
+            vSum = vSum + rLight.m_vColor * (std::max(0.0f, l.m_fZ / d) * std::max(0.0f, 1.0f - d / rLight.m_fReach));
+        }
+        float const afSum[3] = {vSum.m_fX, vSum.m_fY, vSum.m_fZ};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(o.At(iX, iY)[i], std::min(255.0f, afSum[i] * 255.0f), 3.0f)
+                << rProbe.m_szWhere << ", channel " << i;
+    }
+}
+
 TEST_F(qCGlPostFxTest, AmbientOcclusionDarkensTheInnerCorner)
 {
     if (IsSkipped())
@@ -360,7 +452,8 @@ TEST_F(qCGlPostFxTest, DepthOfFieldKeepsTheSharpBandAndBlursTheFarBand)
 {
     if (IsSkipped())
         GTEST_SKIP();
-    // Stripes of period 4 whose depth runs from 2 at the left to 40 at the right.
+    // Stripes of period 4 over the upper half, whose depth runs from 2 at the
+    // left to 40 at the right; the lower half black at 2 (sharp).
     qCPostFxSourceLayer& rSource = Source("stripes", "PostFxStripes");
     rSource.m_oPixelParams.AddParam(qCVec4(DepthAt(2.0f), DepthAt(40.0f), 0.0f, 0.0f));
     qCDofRenderBloc oBloc;
@@ -375,17 +468,27 @@ TEST_F(qCGlPostFxTest, DepthOfFieldKeepsTheSharpBandAndBlursTheFarBand)
     oSettings.m_fMaxCoCRadiusRatio = 0.04f;  // 7 pixels on 180 rows
     oBloc.ApplySettings(oSettings);
     qSTestImage const o = Frame(*oBloc.GrabLastLayer());
-    auto const Contrast = [&o](int a_iFrom) {
+    // The lowest and highest red over 8 columns from a_iFrom; row 45 (top
+    // row first) is in the middle of the stripes.
+    auto const Range = [&o](int a_iFrom, int a_iRow = 45) {
         int iMin = 255, iMax = 0;
         for (int x = a_iFrom; x < a_iFrom + 8; ++x)
         {
-            iMin = std::min(iMin, Red(o, x, 90));
-            iMax = std::max(iMax, Red(o, x, 90));
+            iMin = std::min(iMin, Red(o, x, a_iRow));
+            iMax = std::max(iMax, Red(o, x, a_iRow));
         }
-        return iMax - iMin;
+        return std::pair<int, int>(iMin, iMax);
     };
+    auto const Contrast = [&Range](int a_iFrom) { return Range(a_iFrom).second - Range(a_iFrom).first; };
     EXPECT_GT(Contrast(8), 200) << "near the left the stripes are sharp";
     EXPECT_LT(Contrast(280), 60) << "far to the right they are blurred";
+    // Blurred over 15 columns at most, white two in four: half grey.
+    int iSum = 0;
+    for (int x = 280; x < 288; ++x)
+        iSum += Red(o, x, 45);
+    EXPECT_NEAR(iSum / 8, 128, 16) << "blurred to grey, not black";
+    for (int iX : {8, 160, 280})
+        EXPECT_EQ(Range(iX, 135).second, 0) << "the lower half stays black from column " << iX;
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxDof"), "PostFxDof"));
     oBloc.Destroy();
 }
@@ -394,31 +497,55 @@ TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
 {
     if (IsSkipped())
         GTEST_SKIP();
-    // One bright 2x2 block centred on the view (a single pixel cannot stay
-    // centred through the halvings); a 640x360 reference makes the first level 320x180.
-    qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
-    rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 89.0f, 161.0f, 91.0f));
-    rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
-    qCInfiniteBlurRenderBloc oBloc;
-    oBloc.m_uReferenceWidth = 640;
-    oBloc.m_uReferenceHeight = 360;
-    qIRenderLayer* const pLast = oBloc.CreateLayers(Pipeline(), rSource, m_pView, qSTexturePixelFormat::RGBA16F);
-    ASSERT_NE(pLast, nullptr);
-    EXPECT_EQ(oBloc.m_apDownLayers[0]->GetRenderTarget()->GetSize().m_uX, 320u);
-    oBloc.SetCombineParams(3.0f, 1.0f, 1.0f);
-    qSTestImage const o = Frame(Show(*pLast));
-    // Columns 159 and 160, rows 89 and 90 (top row first). The rows halve
-    // down to odd counts (45, 22, ...), so up and down match less closely.
+    // One bright 2x2 block centred across the view (a single pixel cannot stay
+    // centred through the halvings) and a third of the way down: columns
+    // 159..160, rows 59..60 top row first (frame-buffer rows 119..120). A
+    // 640x360 reference makes the first level 320x180. With the final combine
+    // the chain ends in "IbFinalCombine16", which adds the source back.
+    auto const Draw = [this](bool a_bFinalCombine) {
+        m_pPipeline.reset();
+        qCPostFxSourceLayer& rSource = Source("dot", "PostFxSquare");
+        rSource.m_oPixelParams.AddParam(qCVec4(159.0f, 119.0f, 161.0f, 121.0f));
+        rSource.m_oPixelParams.AddParam(qCVec4(1.0f, 1.0f, 1.0f, 1.0f));
+        qCInfiniteBlurRenderBloc oBloc;
+        oBloc.m_uReferenceWidth = 640;
+        oBloc.m_uReferenceHeight = 360;
+        oBloc.m_bCreateFinalCombine = a_bFinalCombine;
+        qIRenderLayer* const pLast = oBloc.CreateLayers(Pipeline(), rSource, m_pView, qSTexturePixelFormat::RGBA16F);
+        EXPECT_EQ(pLast != nullptr && pLast == oBloc.m_pFinalCombine, a_bFinalCombine);
+        EXPECT_EQ(oBloc.m_apDownLayers[0]->GetRenderTarget()->GetSize().m_uX, 320u);
+        oBloc.SetCombineParams(3.0f, 1.0f, 1.0f);
+        return pLast ? Frame(Show(*pLast)) : qSTestImage();
+    };
+    qSTestImage const o = Draw(false);
+    ASSERT_EQ(o.iWidth, c_iWidth);
     int iPrevious = 256;
     for (int k = 1; k < 40; k += 3)
     {
-        int const iLeft = Red(o, 159 - k, 89), iRight = Red(o, 160 + k, 89);
-        int const iUp = Red(o, 159, 89 - k), iDown = Red(o, 159, 90 + k);
+        int const iLeft = Red(o, 159 - k, 59), iRight = Red(o, 160 + k, 59);
+        int const iUp = Red(o, 159, 59 - k), iDown = Red(o, 159, 60 + k);
         EXPECT_NEAR(iLeft, iRight, 2) << k;
-        EXPECT_NEAR(iUp, iDown, 4) << k;
+        EXPECT_NEAR(iUp, iDown, 2) << k;
         EXPECT_LE(iLeft, iPrevious + 1) << k;
         iPrevious = iLeft;
     }
-    EXPECT_GT(Red(o, 150, 89), 0) << "the glow reaches past the pixel";
+    EXPECT_GT(Red(o, 159, 59), 60) << "brightest on the block";
+    EXPECT_LT(Red(o, 159, 59), 250) << "the glow alone, without the block";
+    EXPECT_GT(Red(o, 150, 59), 0) << "the glow reaches past the pixel";
+    // Where the block and its glow would be if a level were drawn upside
+    // down (rows 119..120), 60 rows from the block: black.
+    for (int iRow : {110, 119, 120, 129})
+        EXPECT_EQ(Red(o, 159, iRow), 0) << "the block's mirror image, row " << iRow;
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("PostFxInfiniteBlur"), "PostFxInfiniteBlur"));
+
+    // The final combine: the same glow everywhere off the block, white on it
+    // (the source plus the glow, clamped), and nothing in the mirror rows.
+    qSTestImage const oFinal = Draw(true);
+    ASSERT_EQ(oFinal.iWidth, c_iWidth);
+    for (int iRow : {20, 45, 58, 61, 75, 110, 119, 120, 129})
+        for (int iX : {100, 140, 155, 159, 160, 164, 180, 220})
+            EXPECT_NEAR(Red(oFinal, iX, iRow), Red(o, iX, iRow), 1) << "column " << iX << ", row " << iRow;
+    for (int iX : {159, 160})
+        for (int iRow : {59, 60})
+            EXPECT_EQ(Red(oFinal, iX, iRow), 255) << "the block at column " << iX << ", row " << iRow;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/GlEngine/qGlStates.h"
@@ -457,7 +458,7 @@ TEST(qIGlRenderModuleScreenShot, A1280By720ShotIs2764800BytesTopRowFirst)
 {
     qCGlTestContext oContext;
     if (!oContext.Create(1280, 720))
-        Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << oContext.GetError());
+        Q_GL_UNAVAILABLE("no GL context: " << oContext.GetError());
     qCGlslRenderModule oModule;
     oModule.InitializeModule();
     g_oGl.Viewport(0, 0, 1280, 720);
@@ -528,6 +529,6 @@ TEST(qGlExtensions, WithoutAContextNothingIsOffered)
     glHasAnisotropic();
     qCGlTestContext oContext;
     if (!oContext.Create(64, 64))
-        Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << oContext.GetError());
+        Q_GL_UNAVAILABLE("no GL context: " << oContext.GetError());
     EXPECT_TRUE(glHasAnisotropic());
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/GlEngine/qGlHeadless_testutil.h"
 #include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/Input/qInputModule.h"
 #include "Common/Kernel/qMac.h"
@@ -47,7 +48,13 @@ protected:
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         if (!Pf::ShellInit())
-            Q_SKIP_WITHOUT_WINDOW_SYSTEM("no window system");
+            Q_GL_UNAVAILABLE("no window system");
+        // A window system without GL (the dummy driver) fails here, not in
+        // the first test that draws.
+        qCGlTestContext oProbe;
+        if (!oProbe.Create(64, 64))
+            Q_GL_UNAVAILABLE("no GL window: " << oProbe.GetError());
+        oProbe.Destroy();
         m_vDisplays = {
             {"Main", 0, 0, 1920, 1080, 60, 4,
              {{1920, 1080, 60, 4}, {1280, 720, 60, 4}, {1280, 720, 120, 4}, {1280, 720, 100, 2}, {1024, 768, 75, 4}}},

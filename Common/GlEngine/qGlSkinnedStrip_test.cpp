@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         ASSERT_TRUE(qCSkinnedStripFixture::WriteGeometry(m_oTree, "Models/Strip.qgeo"));

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         Module().LoadModuleResources();
         m_pVariant = &Shader("Tank", c_szTankVertex, c_szTankFragment);

@@ -1,8 +1,7 @@
 // Test support for the GL back end (never in the program): a test fixture
 // derived from qCGlContextTest runs with a fresh headless GL context current,
-// or is skipped with the reason when no context can be made here (failed,
-// where the run asks for the window system). The
-// headless context and the call recorder are in qGlHeadless_testutil.h.
+// or fails with the reason when no context can be made here. The headless
+// context and the call recorder are in qGlHeadless_testutil.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,33 +10,37 @@
 
 #include "Common/GlEngine/qGlHeadless_testutil.h"
 
-// A run that asks for the window system (Q_REQUIRE_WINDOW_SYSTEM=1, as the
-// virtual X server's entry does) fails a test that finds none, instead of
-// skipping it: such a run cannot pass without running its tests.
-inline bool qWindowSystemRequired()
+// A GL test that finds no context fails: a run that cannot draw must not pass
+// without running its tests. Only a run that asks for it by name
+// (Q_SKIP_WITHOUT_GL=1, for a machine without any GL; the test command never
+// sets it) skips them instead.
+inline bool qGlSkipAsked()
 {
-    char const* const sz = std::getenv("Q_REQUIRE_WINDOW_SYSTEM");
+    char const* const sz = std::getenv("Q_SKIP_WITHOUT_GL");
     return sz && *sz && *sz != '0';
 }
-#define Q_SKIP_WITHOUT_WINDOW_SYSTEM(a_why)            \
-    do                                                 \
-    {                                                  \
-        if (qWindowSystemRequired())                   \
-            FAIL() << a_why;                           \
-        else                                           \
-            GTEST_SKIP() << a_why;                     \
+#define Q_GL_UNAVAILABLE(a_why)                                        \
+    do                                                                 \
+    {                                                                  \
+        if (qGlSkipAsked())                                            \
+            GTEST_SKIP() << a_why;                                     \
+        else                                                           \
+            FAIL() << a_why << " (Q_SKIP_WITHOUT_GL=1 skips instead)"; \
     } while (0)
 
-// Fixture: each test gets a fresh context, or is skipped with the reason.
+// Fixture: each test gets a fresh context, or fails (or skips) with the reason.
 class qCGlContextTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         if (!m_oContext.Create(m_iFrameWidth, m_iFrameHeight))
-            Q_SKIP_WITHOUT_WINDOW_SYSTEM("no GL context: " << m_oContext.GetError());
+            Q_GL_UNAVAILABLE("no GL context: " << m_oContext.GetError());
     }
     void TearDown() override { m_oContext.Destroy(); }
+    // False after a SetUp that made no context (failed or skipped): derived
+    // fixtures then set up and tear down nothing of their own.
+    bool HasContext() const { return m_oContext.GetWindow() != nullptr; }
 
     static constexpr int c_iWidth = 320, c_iHeight = 180;
     // The frame's size; a fixture that needs another sets it in its constructor.

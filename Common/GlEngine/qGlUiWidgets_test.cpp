@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         qCGl2dModuleTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         std::string const sCooked = std::string(Q_RESOURCE_ROOT) + "_Cooking/";
         LoadSystemFont(m_oFont, m_oPage);
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!IsSkipped())
+        if (HasContext())
         {
             m_o2d.Flush2DTextureBuffer();
             m_pMgr->_RemoveDesktop(*m_pDesktop);

@@ -12,6 +12,7 @@
 #include <utime.h>
 
 #include "Common/GlEngine/qGlslBinaryCache.h"
+#include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qPlatform.h"
@@ -99,7 +100,7 @@ protected:
         m_sMesa = m_oMesa.Path();
         const std::string sFirst = _RunChild(m_sRoot, true, m_sMesa);
         if (sFirst.empty())
-            GTEST_SKIP() << "the child run needs a GL context";
+            Q_GL_UNAVAILABLE("the child run made no GL context: " << qCTestFolder::Read(m_sRoot + "child.log"));
         if (sFirst == "2 1 0")
             GTEST_SKIP() << "the driver offers no program-binary format";
         ASSERT_EQ(sFirst, "2 1 1");         // compiled both shaders, installed, one format

@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         qCGlContextTest::SetUp();
-        if (IsSkipped())
+        if (!HasContext())
             return;
         ASSERT_FALSE(m_oFolder.Path().empty());
         m_sOldRoot = g_sArchiveManagerResourceRootDirectory;
@@ -105,7 +105,7 @@ protected:
             {
             }
         m_pModule.reset();
-        if (!IsSkipped())
+        if (HasContext())
         {
             g_sArchiveManagerResourceRootDirectory = m_sOldRoot;
             qCRenderSettings::Grab().m_bCookedVariants = m_bOldCooked;

@@ -13,6 +13,7 @@
 #include "Common/Engine/qEngine_testutil.h"
 #include "Common/GlEngine/qGlEngine_testutil.h"
 #include "Common/GlEngine/qGlRenderWindow.h"
+#include "Common/GlEngine/qGlTest_testutil.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Render/qShaderParamSet.h"
@@ -136,7 +137,7 @@ protected:
     void SetUp() override
     {
         if (!m_oRun.Begin())
-            GTEST_SKIP() << "no window system";
+            Q_GL_UNAVAILABLE("no window system, or no GL window on it");
         m_pEngine = new qCTheoraShotEngine;
         m_oRun.Run(*m_pEngine, [this] {
             m_pEngine->SetStartOptions(qCUInt2(c_iTheoraEngineWidth, c_iTheoraEngineHeight), false, qCTStr<char>(), true);
