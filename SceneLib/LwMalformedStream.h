@@ -31,6 +31,7 @@
 #include "SceneLib/world/LpWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,53 @@
 namespace lwmalformed {
 
 inline bool SameBytes(const Bytes &a, const Bytes &b) { return a == b; }
+
+// Write-back comparison of streams that hold matrix chunks (type 13): matrices
+// flagged orthonormal are made so again at every read and write with the
+// table square roots, so their axes drift by rounding at every trip; their
+// reals compare within 1e-3, everything else must be exact.
+inline bool SameAllowingMatrixDrift(const Bytes &a, const Bytes &b) {
+    if (a.size() != b.size())
+        return false;
+    auto word = [&](const Bytes &x, size_t at) {
+        LwUInt32 u;
+        std::memcpy(&u, x.data() + at, 4);
+        return u;
+    };
+    auto real = [&](const Bytes &x, size_t at) {
+        float f;
+        std::memcpy(&f, x.data() + at, 4);
+        return f;
+    };
+    std::vector<bool> tolerant(a.size(), false);
+    for (size_t p = 0; p + 24 + 48 <= a.size(); ++p)
+        if (word(a, p) == 13 && word(a, p + 4) == 64 && word(a, p + 12) == 1 && word(a, p + 16) == 52)
+            for (size_t i = p + 24; i < p + 24 + 48; ++i)
+                tolerant[i] = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (!tolerant[i])
+            return false;
+    }
+    // Compare the tolerant reals numerically.
+    for (size_t p = 0; p + 24 + 48 <= a.size(); ++p) {
+        if (!(word(a, p) == 13 && word(a, p + 4) == 64 && word(a, p + 12) == 1 && word(a, p + 16) == 52))
+            continue;
+        bool bFiniteAxes = true;   // orthonormalising overflowing axes gives anything
+        for (size_t at = p + 24; at < p + 24 + 36; at += 4)
+            bFiniteAxes = bFiniteAxes && std::isfinite(real(a, at)) && std::isfinite(real(b, at));
+        for (size_t at = p + 24; at < p + 24 + 48; at += 4) {
+            const float fa = real(a, at), fb = real(b, at);
+            if (std::memcmp(a.data() + at, b.data() + at, 4) == 0 || (std::isnan(fa) && std::isnan(fb)) ||
+                (at < p + 24 + 36 && !bFiniteAxes))
+                continue;
+            if (!(std::fabs(fa - fb) <= 1e-3f * (1.0f + std::fabs(fa))))
+                return false;
+        }
+    }
+    return true;
+}
 
 struct LwMalformedRow {
     const char *m_pName = nullptr;

@@ -2,8 +2,10 @@
 // carry emitters with their classes embedded (every standard block set, a
 // texture, two emitters in a ring, each advanced shape), an old version-2
 // chunk, and the global data of tables and classes. Read emitters carry the
-// from-stream flag, so atomics rewrite stably from the second trip.
+// from-stream flag, so atomics rewrite stably from the second trip, their
+// orientation matrices within the drift of orthonormalisation.
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "SceneLib/LwMalformedStream.h"
@@ -111,6 +113,23 @@ std::vector<Bytes> ParticleAtomicSeeds() {
             *reinterpret_cast<LpPrtAdvSubEmission *>(reinterpret_cast<LwUInt8 *>(e) + iSub) = {0.5f, 0.25f, 0.75f, 0.125f,
                                                                                                 nullptr};
         }
+        seeds.push_back(PrtRowWritten(a));
+    }
+    // An orientation matrix flagged orthonormal that is far from it (a tiny
+    // and a huge right, no up, a NaN in the position): every read and write
+    // orthonormalises it again, and the axes drift by rounding each time.
+    {
+        LpAtomic *a = PrtRowAtomic({{LpPrtStdEClassStdCreate(0x41), LpPrtStdPClassStdCreate(0x42)}});
+        LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+        const LwInt32 iAt = LpPrtStdPropTabGetPropOffset(e->eClass->table, PropEmitterOrientation);
+        auto *o = reinterpret_cast<LpPrtStdEmitterPrtMatrix *>(reinterpret_cast<LwUInt8 *>(e) + iAt);
+        const float fBig = std::bit_cast<float>(0x5B5B5B5Bu);
+        o->matrix.right = {std::bit_cast<float>(0x20000000u), 0.0f, std::bit_cast<float>(0xF8000000u)};
+        o->matrix.up = {0.0f, 0.0f, 0.0f};
+        o->matrix.at = {fBig, fBig, fBig};
+        o->matrix.pos = {fBig, std::bit_cast<float>(0x005B5B5Bu), std::bit_cast<float>(0xFFFFFFFFu)};
+        o->matrix.flags = lwMATRIXTYPEORTHONORMAL;
+        o->matrixActive = 1;
         seeds.push_back(PrtRowWritten(a));
     }
     return seeds;
@@ -287,6 +306,7 @@ LW_MALFORMED_ROW(kParticleAtomicRow) = {
     .m_fpSeeds = ParticleAtomicSeeds,
     .m_fpRead = ReadParticleAtomic,
     .m_bSeedsRewriteExactly = false,
+    .m_fpSame = SameAllowingMatrixDrift,
     .m_fpAttach = LtAnimAttachForRows,
 };
 
@@ -295,6 +315,7 @@ LW_MALFORMED_ROW(kParticleAtomicV2Row) = {
     .m_fpSeeds = VersionTwoSeeds,
     .m_fpRead = ReadParticleAtomic,
     .m_bSeedsRewriteExactly = false,
+    .m_fpSame = SameAllowingMatrixDrift,
     .m_fpAttach = LtAnimAttachForRows,
 };
 
