@@ -697,7 +697,8 @@ void qCGameObject::Sc_MoveTowards(qCTypedPtr a_oTarget, float a_fSpeed)
 void qCGameObject::Sc_TranslatePosition(qCVec3 a_vDirection, float a_fSpeed)
 {
     float const fSquare = a_vDirection.GetSquareNorm();
-    if (!m_pScene || a_fSpeed == 0.0f || fSquare <= 3e-6f)
+    // Written so that a direction holding a NaN moves nothing either.
+    if (!m_pScene || a_fSpeed == 0.0f || !(fSquare > 3e-6f))
         return;
     SetPos(GetPos() + a_vDirection * (a_fSpeed * m_pScene->GetTime().m_fDelta / std::sqrt(fSquare)));
 }

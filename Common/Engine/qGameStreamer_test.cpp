@@ -3,7 +3,9 @@
 // master-level change of the scene and pointers across streamed levels.
 #include "Common/Engine/qGameScene_testutil.h"
 
+#include <limits>
 #include <map>
+#include <string>
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
@@ -312,6 +314,8 @@ TEST_F(GameStreamer, AGameObjectNamesItsLevelAndMovesByTheSceneFrameDelta)
          "pos rot 63"},
         {"direction squared 4e-6", Streamed, Translate, qCVec3(0.002f, 0.0f, 0.0f), 2.0f, qCVec3(1.0f, 0.0f, 0.0f),
          "A:", "pos rot 63"},
+        {"direction holding a NaN", Streamed, Translate, qCVec3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f),
+         2.0f, qCVec3::Null, "A:", "pos rot 63"},
     };
     for (auto const& r : aCases)
     {
