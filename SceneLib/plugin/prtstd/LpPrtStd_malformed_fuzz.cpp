@@ -132,6 +132,29 @@ std::vector<Bytes> ParticleAtomicSeeds() {
         o->matrixActive = 1;
         seeds.push_back(PrtRowWritten(a));
     }
+    // A block far larger than the record that fills it (a property of no
+    // known code takes 9000 bytes and writes none), in a particle sub-chunk
+    // padded to room for it: the record is refused whatever the padding, as
+    // its write-back without the padding would be.
+    {
+        LpPrtStdEClass *ec = LpPrtStdEClassStdCreate(0x01);
+        const LwInt32 iCode = 0x00BEEF00, iSize = 9000;
+        LpPrtStdPropertyTable *t = LpPrtStdPropTabAppend(ec->table, 1, &iCode, &iSize);
+        LpPrtStdEClass *big = LpPrtStdEClassCreate();
+        LpPrtStdEClassSetPropTab(big, t);
+        LpPrtStdEClassStdSetupCB(big);
+        big->id = 0x1617;
+        LpPrtStdPropTabDestroy(t);
+        LpPrtStdEClassDestroy(ec);
+        Bytes b = PrtRowWritten(PrtRowAtomic({{big, LpPrtStdPClassStdCreate(0x42)}}));
+        const std::vector<ChunkAt> chunks = Chunks(b);
+        for (const ChunkAt &c : chunks) {
+            if (Word(b, c.m_uAt) == lwID_PRTSTDPLUGIN) {
+                seeds.push_back(Grown(b, chunks, c.PayloadBegin() + Word(b, c.m_uAt + 4), 600, 0x5B));
+                break;
+            }
+        }
+    }
     return seeds;
 }
 
