@@ -31,6 +31,7 @@
 #include "SceneLib/world/LpWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +39,58 @@
 namespace lwmalformed {
 
 inline bool SameBytes(const Bytes &a, const Bytes &b) { return a == b; }
+
+// Write-back comparison of streams that hold matrix chunks (type 13): matrices
+// flagged orthonormal are made so again at every read and write with the
+// table square roots, so their axes drift by rounding at every trip. Only
+// those nine axis reals compare within 1e-3 (non-finite axes have no fixed
+// point under orthonormalisation and are not compared); positions, flags and
+// everything else must be exact.
+inline bool SameAllowingMatrixDrift(const Bytes &a, const Bytes &b) {
+    if (a.size() != b.size())
+        return false;
+    auto word = [&](const Bytes &x, size_t at) {
+        LwUInt32 u;
+        std::memcpy(&u, x.data() + at, 4);
+        return u;
+    };
+    auto real = [&](const Bytes &x, size_t at) {
+        float f;
+        std::memcpy(&f, x.data() + at, 4);
+        return f;
+    };
+    constexpr size_t kAxes = 24, kAxesEnd = 24 + 36, kChunkEnd = 24 + 52;
+    auto isMatrixChunk = [&](size_t p) {
+        return word(a, p) == 13 && word(a, p + 4) == 64 && word(a, p + 12) == 1 && word(a, p + 16) == 52;
+    };
+    std::vector<bool> tolerant(a.size(), false);
+    for (size_t p = 0; p + kChunkEnd <= a.size(); ++p)
+        if (isMatrixChunk(p))
+            for (size_t i = p + kAxes; i < p + kAxesEnd; ++i)
+                tolerant[i] = true;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (!tolerant[i])
+            return false;
+    }
+    // Compare the axis reals numerically.
+    for (size_t p = 0; p + kChunkEnd <= a.size(); ++p) {
+        if (!isMatrixChunk(p))
+            continue;
+        bool bFiniteAxes = true;   // orthonormalising overflowing axes gives anything
+        for (size_t at = p + kAxes; at < p + kAxesEnd; at += 4)
+            bFiniteAxes = bFiniteAxes && std::isfinite(real(a, at)) && std::isfinite(real(b, at));
+        if (!bFiniteAxes)
+            continue;
+        for (size_t at = p + kAxes; at < p + kAxesEnd; at += 4) {
+            const float fa = real(a, at), fb = real(b, at);
+            if (!(std::fabs(fa - fb) <= 1e-3f * (1.0f + std::fabs(fa))))
+                return false;
+        }
+    }
+    return true;
+}
 
 struct LwMalformedRow {
     const char *m_pName = nullptr;

@@ -3,12 +3,16 @@
 // engine started as the game starts it. The harness itself is checked too:
 // readers with the faults it exists to find must not pass it.
 #include "SceneLib/LwMalformedStream.h"
+#include "SceneLib/src/plcore/LwMatrix.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -233,6 +237,51 @@ TEST_F(LwMalformedStreamTest, WalksTheChunkTreeAtAnyOffsetAndGrowsItWhole) {
     EXPECT_EQ(Word(grown, 19), 4u + 5);
     EXPECT_EQ(Word(grown, 36 + 4), 0u);   // the sibling after it only moved
     EXPECT_EQ(Chunks(grown).size(), 3u);
+}
+
+// Write-backs of matrix chunks may differ only by orthonormalisation's drift:
+// the nine axis reals within 1e-3, all else bit for bit.
+TEST_F(LwMalformedStreamTest, MatrixDriftIsAllowedOnlyInTheAxes) {
+    LwMatrix m;
+    LwMatrixSetIdentity(&m);
+    m.right = {0.6f, 0.8f, 0.0f};
+    m.pos = {1.5f, -2.0f, 3.0f};
+    m.flags = 0;
+    const float fAfter = 0.6f;
+    const Bytes base = Written([&](LwStream *s) {
+        const LwInt32 iBefore = 7;
+        LwStreamWriteInt32(s, &iBefore, 4);
+        LwMatrixStreamWrite(&m, s);
+        LwStreamWriteReal(s, &fAfter, 4);
+    });
+    const size_t uRight = 4 + 24, uPos = uRight + 36, uFlags = uPos + 12, uAfter = uFlags + 4;
+    ASSERT_EQ(base.size(), uAfter + 4);
+    ASSERT_EQ(Word(base, 4), 13u);
+    auto withReal = [](Bytes b, size_t at, float f) {
+        std::memcpy(b.data() + at, &f, 4);
+        return b;
+    };
+    const float fInf = std::numeric_limits<float>::infinity(), fNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *m_szCase;
+        Bytes m_a, m_b;
+        bool m_bSame;
+    } aCases[] = {
+        {"unchanged", base, base, true},
+        {"an axis moved by 1e-4", base, withReal(base, uRight, 0.60006f), true},
+        {"the last axis real moved by 1e-4", base, withReal(base, uPos - 4, 1.0001f), true},
+        {"an axis moved by 1e-2", base, withReal(base, uRight, 0.606f), false},
+        {"the position moved by one ulp", base, withReal(base, uPos, std::nextafter(1.5f, 2.0f)), false},
+        {"the flags", base, WithWord(base, uFlags, 3), false},
+        {"a word before the chunk", base, WithWord(base, 0, 8), false},
+        {"a real after the chunk moved by 1e-4", base, withReal(base, uAfter, 0.60006f), false},
+        {"one byte longer", base, [&] { Bytes b = base; b.push_back(0); return b; }(), false},
+        {"overflowing axes on both sides", withReal(base, uRight, fInf), withReal(base, uRight + 4, fNaN), true},
+        {"overflowing axes, the position moved",
+         withReal(withReal(base, uRight, fInf), uPos, 2.5f), withReal(base, uRight, fInf), false},
+    };
+    for (const auto &c : aCases)
+        EXPECT_EQ(SameAllowingMatrixDrift(c.m_a, c.m_b), c.m_bSame) << c.m_szCase;
 }
 
 TEST_F(LwMalformedStreamTest, FileRoadNoticesAPositionLeftBehind) {

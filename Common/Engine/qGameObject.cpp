@@ -5,6 +5,7 @@
 
 #include "Common/Engine/qGameLevel.h"
 #include "Common/Engine/qGameScene.h"
+#include "Common/Engine/qGameStreamer.h"
 #include "Common/Engine/qMonoStateStore.h"
 
 #include <cfloat>
@@ -101,8 +102,14 @@ void qCGameObject::StaticConstructor(qCMetaClass& a_roMetaClass)
         .SetHelp("Get whether this game object is within Distance from Target"_qs);
     qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_LookTowards, 43612168, "Sc_LookTowards"_qs, "Target"_qs)
         .SetHelp("Orient this game object so that it looks towards Target"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_MoveTowards, 43612169, "Sc_MoveTowards"_qs, "Target"_qs,
+                     "Speed"_qs)
+        .SetHelp("Move this game object towards Target at Speed"_qs);
     qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_ForcePosition, 52164311, "Sc_ForcePosition"_qs, "Target"_qs)
         .SetHelp("Teleport instantly this game object at Target"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_TranslatePosition, 43612956, "Sc_TranslatePosition"_qs,
+                     "Direction"_qs, "Speed"_qs)
+        .SetHelp("Translate this game object in the given direction at given speed"_qs);
     qTRegisterMethod(a_roMetaClass, &qCGameObject::Sc_SetOrientation, 43613592, "Sc_SetOrientation"_qs,
                      "Direction vector"_qs)
         .SetHelp("Orient this game object in the specified direction"_qs);
@@ -130,6 +137,12 @@ void qCGameObject::BuildShortName(qCTString<char>& a_rsOut) const
         a_rsOut._AddStr(m_sName);
     else if (qIMetaClass const* const pClass = GetMetaClass())
         a_rsOut._AddStr(pClass->GetLabel());
+}
+
+void qCGameObject::BuildLevelName(qCTString<char>& a_rsOut) const
+{
+    if (m_pScene && m_pLevel && m_pScene->GetStreamer().TryGetNameFromLevel(*m_pLevel, a_rsOut))
+        a_rsOut._AddChar(':');
 }
 
 bool qCGameObject::GetVisibleInEditionVisible() const
@@ -475,6 +488,15 @@ void qCGameObject::OffsetEnginePos(qCVec3 const& a_vOffset, bool)
         m_vpComponents[u]->OffsetEnginePos(a_vOffset);
 }
 
+void qCGameObject::UiResetObjectToInitState()
+{
+    if (!m_pScene)
+        return;
+    SetInitialPos(GetInitialPos());
+    SetInitialRot(GetInitialRot());
+    InitTransformChanged(qSGameTransformBits::Both);
+}
+
 void qCGameObject::GetWorldOBox(qCOBox3& a_roBox) const
 {
     qCVec3 const v = GetInitialPos();
@@ -660,6 +682,25 @@ void qCGameObject::Sc_ForcePosition(qCTypedPtr a_oTarget)
     qCVec3 v;
     if (FindScriptPosFromParameter(a_oTarget, v))
         SetPos(v);
+}
+
+void qCGameObject::Sc_MoveTowards(qCTypedPtr a_oTarget, float a_fSpeed)
+{
+    qCVec3 vTarget;
+    if (!m_pScene || !FindScriptPosFromParameter(a_oTarget, vTarget))
+        return;
+    qCVec3 v = GetPos();
+    v.SelfSetCloser(vTarget, a_fSpeed * m_pScene->GetTime().m_fDelta);
+    SetPos(v);
+}
+
+void qCGameObject::Sc_TranslatePosition(qCVec3 a_vDirection, float a_fSpeed)
+{
+    float const fSquare = a_vDirection.GetSquareNorm();
+    // Written so that a direction holding a NaN moves nothing either.
+    if (!m_pScene || a_fSpeed == 0.0f || !(fSquare > 3e-6f))
+        return;
+    SetPos(GetPos() + a_vDirection * (a_fSpeed * m_pScene->GetTime().m_fDelta / std::sqrt(fSquare)));
 }
 
 void qCGameObject::Sc_SetOrientation(qCVec3 a_vDirection)

@@ -104,6 +104,9 @@ class qCGameObject : public qIGameObject
     bool Serialize(qISerializer& a_roSerializer) override;
     bool OnLoadingChangedClassHierarchy(qCSerializationChangeInfo& a_roInfo) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;
+    // The level's name as the scene's streamer knows it, then ':'; out is left
+    // alone outside a scene or a level, or when the streamer has no such level.
+    void BuildLevelName(qCTString<char>& a_rsOut) const;
 
     void OnGameRegister() override;
     void OnPostGameRegister() override;
@@ -129,6 +132,9 @@ class qCGameObject : public qIGameObject
 
     virtual void SetVisibleOnStart(bool a_b) { m_bVisibleOnStart = a_b; }
     virtual void SetVisibleInEdition(bool a_b) { m_bVisibleInEdition = a_b; }
+    // In a scene only: the initial transform set again and announced, so a
+    // kind that keeps its own transform re-applies it.
+    virtual void UiResetObjectToInitState();
     virtual qCAxisFreedom GetPosFreedom() const { return qCAxisFreedom::All; }
     virtual qCAxisFreedom GetRotFreedom() const { return qCAxisFreedom::All; }
     virtual void InitTransformChanged(unsigned int a_uBits) { m_oInitialTransformChanged.Call(a_uBits); }
@@ -225,6 +231,9 @@ class qCGameObject : public qIGameObject
     bool Sc_GetProximity(qCTypedPtr a_oTarget, float a_fDistance) const;
     void Sc_LookTowards(qCTypedPtr a_oTarget);
     void Sc_ForcePosition(qCTypedPtr a_oTarget);
+    // Both move by the scene's last frame delta; outside a scene they do nothing.
+    void Sc_MoveTowards(qCTypedPtr a_oTarget, float a_fSpeed);      // never past the target
+    void Sc_TranslatePosition(qCVec3 a_vDirection, float a_fSpeed);
     void Sc_SetOrientation(qCVec3 a_vDirection);
     qCTypedPtr Sc_GetLevel() const;                     // the level, or the null typed pointer
     // A qCVec3 or a game object's current position; false for anything else.

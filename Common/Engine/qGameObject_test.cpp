@@ -1055,7 +1055,8 @@ TEST(qCGameObject, ScriptMethodsTakeAPositionOrAnObjectAndDoNothingWithoutOne)
     EXPECT_TRUE(oMover.m_vPos == vTarget);
 
     qIMetaClass const* const pClass = qCTRegisterClass<qCGameObject>::ms_pMetaClass;
-    for (unsigned int uId : {1273886u, 42559152u, 22442414u, 22442413u, 43612168u, 52164311u, 43613592u})
+    for (unsigned int uId : {1273886u, 42559152u, 22442414u, 22442413u, 43612168u, 43612169u, 52164311u, 43612956u,
+                              43613592u})
         EXPECT_NE(pClass->FindMethod(uId, false), nullptr) << uId;
     EXPECT_TRUE(pClass->HasFlag(qIMetaItem::c_uFlagOption2));
 }

@@ -3,7 +3,9 @@
 // master-level change of the scene and pointers across streamed levels.
 #include "Common/Engine/qGameScene_testutil.h"
 
+#include <limits>
 #include <map>
+#include <string>
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
@@ -244,6 +246,107 @@ TEST_F(GameStreamer, NamesAndLookUps)
     qCTString<wchar_t> w;
     pA->Format(w);
     EXPECT_EQ(std::wstring(w.m_sz), L"'A',M1/S0/D0");
+}
+
+namespace
+{
+// Keeps its transform and logs every change announced on the initial one.
+class qCStreamerTestMover : public qCGameObject
+{
+public:
+    qCVec3 GetPos() const override { return m_vPos; }
+    void SetPos(qCVec3 const& a_v) override { m_vPos = a_v; }
+    qCVec3 GetInitialPos() const override { return m_vInitialPos; }
+    void SetInitialPos(qCVec3 const& a_v) override { m_vInitialPos = a_v, m_sLog += "pos "; }
+    void SetInitialRot(qCQuaternion const&) override { m_sLog += "rot "; }
+    void InitTransformChanged(unsigned int a_uBits) override { m_sLog += std::to_string(a_uBits); }
+
+    qCVec3 m_vPos;
+    qCVec3 m_vInitialPos = qCVec3(7.0f, 8.0f, 9.0f);
+    std::string m_sLog;
+};
+} // namespace
+
+// Every row starts at the origin; the scene's last frame lasted half a second.
+TEST_F(GameStreamer, AGameObjectNamesItsLevelAndMovesByTheSceneFrameDelta)
+{
+    qCStreamedGameLevel* pA = nullptr;
+    ASSERT_TRUE(m_oScene.GrabStreamer().AddMasterLevel(SceneTestRef("A"), &pA, true));
+    qCGameLevel oUnstreamed;
+    m_oScene.AddLevel(oUnstreamed, false);
+    qSTime tFrame;
+    tFrame.m_fDelta = 0.5f;
+    m_oScene.GameUpdate(tFrame);
+    ASSERT_FLOAT_EQ(m_oScene.GetTime().m_fDelta, 0.5f);
+
+    enum EWhere { Outside, SceneOnly, Streamed, Unstreamed };
+    enum EMove { MoveTowards, Translate };
+    struct
+    {
+        char const* m_szCase;
+        EWhere m_eWhere;
+        EMove m_eMove;
+        qCVec3 m_vArg;              // the target, or the direction
+        float m_fSpeed;
+        qCVec3 m_vExpected;
+        char const* m_szLevelName;
+        char const* m_szResetLog;
+    } const aCases[] = {
+        {"outside a scene", Outside, MoveTowards, qCVec3(4.0f, 0.0f, 0.0f), 2.0f, qCVec3::Null, "old", ""},
+        {"outside a scene", Outside, Translate, qCVec3(4.0f, 0.0f, 0.0f), 2.0f, qCVec3::Null, "old", ""},
+        {"in a scene, no level", SceneOnly, MoveTowards, qCVec3(4.0f, 0.0f, 0.0f), 2.0f, qCVec3(1.0f, 0.0f, 0.0f),
+         "old", "pos rot 63"},
+        {"level the streamer lacks", Unstreamed, MoveTowards, qCVec3(0.0f, 0.0f, -4.0f), 2.0f,
+         qCVec3(0.0f, 0.0f, -1.0f), "old", "pos rot 63"},
+        {"on the way", Streamed, MoveTowards, qCVec3(0.0f, 4.0f, 3.0f), 2.0f, qCVec3(0.0f, 0.8f, 0.6f), "A:",
+         "pos rot 63"},
+        {"reaches exactly", Streamed, MoveTowards, qCVec3(0.0f, 1.0f, 0.0f), 2.0f, qCVec3(0.0f, 1.0f, 0.0f), "A:",
+         "pos rot 63"},
+        {"would overshoot", Streamed, MoveTowards, qCVec3(0.25f, 0.0f, 0.0f), 2.0f, qCVec3(0.25f, 0.0f, 0.0f), "A:",
+         "pos rot 63"},
+        {"speed 0", Streamed, MoveTowards, qCVec3(4.0f, 0.0f, 0.0f), 0.0f, qCVec3::Null, "A:", "pos rot 63"},
+        {"translate", Streamed, Translate, qCVec3(0.0f, 3.0f, 4.0f), 2.0f, qCVec3(0.0f, 0.6f, 0.8f), "A:",
+         "pos rot 63"},
+        {"translate backwards", Streamed, Translate, qCVec3(0.0f, 3.0f, 4.0f), -2.0f, qCVec3(0.0f, -0.6f, -0.8f),
+         "A:", "pos rot 63"},
+        {"translate at speed 0", Streamed, Translate, qCVec3(1.0f, 0.0f, 0.0f), 0.0f, qCVec3::Null, "A:", "pos rot 63"},
+        {"direction squared 1e-6", Streamed, Translate, qCVec3(0.001f, 0.0f, 0.0f), 2.0f, qCVec3::Null, "A:",
+         "pos rot 63"},
+        {"direction squared 4e-6", Streamed, Translate, qCVec3(0.002f, 0.0f, 0.0f), 2.0f, qCVec3(1.0f, 0.0f, 0.0f),
+         "A:", "pos rot 63"},
+        {"direction holding a NaN", Streamed, Translate, qCVec3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f),
+         2.0f, qCVec3::Null, "A:", "pos rot 63"},
+    };
+    for (auto const& r : aCases)
+    {
+        qCStreamerTestMover oMover;
+        if (r.m_eWhere == SceneOnly)
+            oMover.SetScene(&m_oScene);
+        else if (r.m_eWhere != Outside)
+            (r.m_eWhere == Streamed ? pA->m_oLevel : oUnstreamed).AddGameObject(oMover);
+        qCVec3 vArg = r.m_vArg;
+        if (r.m_eMove == MoveTowards)
+            oMover.Sc_MoveTowards(qCTypedPtr(&vArg, qCTRegisterClass<qCVec3>::ms_pMetaClass), r.m_fSpeed);
+        else
+            oMover.Sc_TranslatePosition(vArg, r.m_fSpeed);
+        EXPECT_NEAR(oMover.m_vPos.m_fX, r.m_vExpected.m_fX, 1e-6f) << r.m_szCase;
+        EXPECT_NEAR(oMover.m_vPos.m_fY, r.m_vExpected.m_fY, 1e-6f) << r.m_szCase;
+        EXPECT_NEAR(oMover.m_vPos.m_fZ, r.m_vExpected.m_fZ, 1e-6f) << r.m_szCase;
+        qCTString<char> sName = "old"_qs;
+        oMover.BuildLevelName(sName);
+        EXPECT_STREQ(sName.m_sz, r.m_szLevelName) << r.m_szCase;
+        oMover.UiResetObjectToInitState();
+        EXPECT_EQ(oMover.m_sLog, r.m_szResetLog) << r.m_szCase;
+        EXPECT_TRUE(oMover.m_vInitialPos == qCVec3(7.0f, 8.0f, 9.0f)) << r.m_szCase;
+        // A target that gives no position moves nothing, in a scene or not.
+        qCVec3 const vBefore = oMover.m_vPos;
+        oMover.Sc_MoveTowards(qCTypedPtr(), 2.0f);
+        EXPECT_TRUE(oMover.m_vPos == vBefore) << r.m_szCase;
+        if (oMover.GetLevel())
+            oMover.GetLevel()->RemoveGameObject(oMover);
+        oMover.SetScene(nullptr);
+    }
+    m_oScene.RemoveLevel(oUnstreamed);
 }
 
 TEST_F(GameStreamer, EditorPaths)

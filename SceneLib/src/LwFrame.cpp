@@ -348,6 +348,11 @@ void LwFrameSetFreeListCreateParams(LwInt32 iEntriesPerBlock) { _lwFrameFreeList
 // ---- Life -------------------------------------------------------------------------
 
 LwFrame *LwFrameCreate() {
+    // Before the module opens (or after it closes) there is no free list to
+    // take from: the engine record may not even exist yet.
+    if (s_iFrameInstances <= 0) {
+        return nullptr;
+    }
     auto *pFrame = static_cast<LwFrame *>(LwFreeListAlloc(FrameGlobals()->m_pFrameFreeList, lwFRAMEHINT));
     if (!pFrame) {
         return nullptr;

@@ -89,7 +89,7 @@ extern LwPluginRegistry frameTKList;
 typedef LwFrame *(*LwFrameCallBack)(LwFrame *pFrame, void *pData);
 typedef LwObjectHasFrame *(*LwObjectCallBack)(LwObjectHasFrame *pObject, void *pData);
 
-LwFrame *LwFrameCreate();
+LwFrame *LwFrameCreate();  // null while the frame module is not open
 LwBool LwFrameDestroy(LwFrame *pFrame);  // children become roots, objects are detached
 LwBool LwFrameDestroyHierarchy(LwFrame *pFrame);
 LwFrame *LwFrameCloneHierarchy(LwFrame *pRoot);

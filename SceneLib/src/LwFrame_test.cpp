@@ -412,4 +412,31 @@ TEST(LwFrameThreads, BuilderAndSyncerShareTheDirtyList) {
     }
 }
 
+// Frames come from the frame module's free list, which exists only while the
+// engine is started: at every other step of the lifecycle creation answers
+// null, with the real free lists and without them.
+TEST(LwFrameLifecycle, CreateAnswersNullUnlessTheEngineIsStarted) {
+    for (LwUInt32 uFlags : {0u, lwENGINEFLAG_FREELISTSOFF}) {
+        EXPECT_EQ(LwFrameCreate(), nullptr) << "idle, flags " << uFlags;
+        {
+            LwTestEngine engine(uFlags, false);
+            ASSERT_TRUE(engine.m_bInit);
+            EXPECT_EQ(LwFrameCreate(), nullptr) << "initialised, flags " << uFlags;
+            ASSERT_TRUE(engine.Open());
+            EXPECT_EQ(LwFrameCreate(), nullptr) << "opened, flags " << uFlags;
+            ASSERT_TRUE(engine.Start());
+            LwFrame *pFrame = LwFrameCreate();
+            ASSERT_NE(pFrame, nullptr) << "started, flags " << uFlags;
+            LwFrameDestroy(pFrame);
+            LwEngineStop();
+            engine.m_bStart = false;
+            EXPECT_EQ(LwFrameCreate(), nullptr) << "stopped, flags " << uFlags;
+            LwEngineClose();
+            engine.m_bOpen = false;
+            EXPECT_EQ(LwFrameCreate(), nullptr) << "closed, flags " << uFlags;
+        }
+        EXPECT_EQ(LwFrameCreate(), nullptr) << "terminated, flags " << uFlags;
+    }
+}
+
 }  // namespace

@@ -321,6 +321,18 @@ LpPrtStdEmitter *_lpPrtStdEmitterStreamRead(LpAtomic *a, LwStream *s) {
         release();
         return nullptr;
     }
+    // The chunk may hold more than the record: the block is held against the
+    // record as it writes itself back too, else the write-back would refuse
+    // what this read kept.
+    LwInt32 iWritten = 0;
+    if (uBound && (!_lpPrtStdEmitterStreamGetSize(a, e, &iWritten) ||
+                   uint64_t(LwUInt32(ec->blockSize)) > 1024 + 16 * uint64_t(LwUInt32(iWritten)))) {
+        if (!LpPrtStdEmitterDestroy(e)) {
+            LwFree(e);
+        }
+        release();
+        return nullptr;
+    }
     release();
     LpPrtStdAtomicAddEmitter(a, e);
     return e;

@@ -2,8 +2,10 @@
 // carry emitters with their classes embedded (every standard block set, a
 // texture, two emitters in a ring, each advanced shape), an old version-2
 // chunk, and the global data of tables and classes. Read emitters carry the
-// from-stream flag, so atomics rewrite stably from the second trip.
+// from-stream flag, so atomics rewrite stably from the second trip, their
+// orientation matrices within the drift of orthonormalisation.
 #include <algorithm>
+#include <bit>
 #include <map>
 
 #include "SceneLib/LwMalformedStream.h"
@@ -112,6 +114,46 @@ std::vector<Bytes> ParticleAtomicSeeds() {
                                                                                                 nullptr};
         }
         seeds.push_back(PrtRowWritten(a));
+    }
+    // An orientation matrix flagged orthonormal that is far from it (a tiny
+    // and a huge right, no up, a NaN in the position): every read and write
+    // orthonormalises it again, and the axes drift by rounding each time.
+    {
+        LpAtomic *a = PrtRowAtomic({{LpPrtStdEClassStdCreate(0x41), LpPrtStdPClassStdCreate(0x42)}});
+        LpPrtStdEmitter *e = LpPrtStdAtomicGetEmitter(a);
+        const LwInt32 iAt = LpPrtStdPropTabGetPropOffset(e->eClass->table, PropEmitterOrientation);
+        auto *o = reinterpret_cast<LpPrtStdEmitterPrtMatrix *>(reinterpret_cast<LwUInt8 *>(e) + iAt);
+        const float fBig = std::bit_cast<float>(0x5B5B5B5Bu);
+        o->matrix.right = {std::bit_cast<float>(0x20000000u), 0.0f, std::bit_cast<float>(0xF8000000u)};
+        o->matrix.up = {0.0f, 0.0f, 0.0f};
+        o->matrix.at = {fBig, fBig, fBig};
+        o->matrix.pos = {fBig, std::bit_cast<float>(0x005B5B5Bu), std::bit_cast<float>(0xFFFFFFFFu)};
+        o->matrix.flags = lwMATRIXTYPEORTHONORMAL;
+        o->matrixActive = 1;
+        seeds.push_back(PrtRowWritten(a));
+    }
+    // A block far larger than the record that fills it (a property of no
+    // known code takes 9000 bytes and writes none), in a particle sub-chunk
+    // padded to room for it: the record is refused whatever the padding, as
+    // its write-back without the padding would be.
+    {
+        LpPrtStdEClass *ec = LpPrtStdEClassStdCreate(0x01);
+        const LwInt32 iCode = 0x00BEEF00, iSize = 9000;
+        LpPrtStdPropertyTable *t = LpPrtStdPropTabAppend(ec->table, 1, &iCode, &iSize);
+        LpPrtStdEClass *big = LpPrtStdEClassCreate();
+        LpPrtStdEClassSetPropTab(big, t);
+        LpPrtStdEClassStdSetupCB(big);
+        big->id = 0x1617;
+        LpPrtStdPropTabDestroy(t);
+        LpPrtStdEClassDestroy(ec);
+        Bytes b = PrtRowWritten(PrtRowAtomic({{big, LpPrtStdPClassStdCreate(0x42)}}));
+        const std::vector<ChunkAt> chunks = Chunks(b);
+        for (const ChunkAt &c : chunks) {
+            if (Word(b, c.m_uAt) == lwID_PRTSTDPLUGIN) {
+                seeds.push_back(Grown(b, chunks, c.PayloadBegin() + Word(b, c.m_uAt + 4), 600, 0x5B));
+                break;
+            }
+        }
     }
     return seeds;
 }
@@ -287,6 +329,7 @@ LW_MALFORMED_ROW(kParticleAtomicRow) = {
     .m_fpSeeds = ParticleAtomicSeeds,
     .m_fpRead = ReadParticleAtomic,
     .m_bSeedsRewriteExactly = false,
+    .m_fpSame = SameAllowingMatrixDrift,
     .m_fpAttach = LtAnimAttachForRows,
 };
 
@@ -295,6 +338,7 @@ LW_MALFORMED_ROW(kParticleAtomicV2Row) = {
     .m_fpSeeds = VersionTwoSeeds,
     .m_fpRead = ReadParticleAtomic,
     .m_bSeedsRewriteExactly = false,
+    .m_fpSame = SameAllowingMatrixDrift,
     .m_fpAttach = LtAnimAttachForRows,
 };
 

@@ -85,7 +85,7 @@ LW_MALFORMED_ROW(kObjectShapeRow) = {
     .m_pName = "2d shape",
     .m_fpSeeds = ObjectRowShapeSeeds,
     .m_fpRead = ObjectRowRead<lt2dID_SHAPE, Lt2dShapeStreamRead, Lt2dShapeStreamWrite>,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = ObjectRowShapeOpen,
     .m_fpClose = Lt2dRowClose,
 };
@@ -94,7 +94,7 @@ LW_MALFORMED_ROW(kObjectSceneRow) = {
     .m_pName = "2d scene, shared representation and nested scene",
     .m_fpSeeds = ObjectRowSceneSeeds,
     .m_fpRead = ObjectRowRead<lt2dID_SCENE, Lt2dSceneStreamRead, Lt2dSceneStreamWrite>,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = ObjectRowShapeOpen,
     .m_fpClose = Lt2dRowClose,
 };
@@ -103,7 +103,7 @@ LW_MALFORMED_ROW(kObjectPickRegionRow) = {
     .m_pName = "2d pick region",
     .m_fpSeeds = ObjectRowPickRegionSeeds,
     .m_fpRead = ObjectRowRead<lt2dID_PICKREGION, Lt2dPickRegionStreamRead, Lt2dPickRegionStreamWrite>,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = Lt2dRowOpen,
     .m_fpClose = Lt2dRowClose,
 };
@@ -112,7 +112,7 @@ LW_MALFORMED_ROW(kObjectStringRow) = {
     .m_pName = "2d object string",
     .m_fpSeeds = ObjectRowStringSeeds,
     .m_fpRead = ObjectRowRead<lt2dID_OBJECTSTRING, Lt2dObjectStringStreamRead, Lt2dObjectStringStreamWrite>,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = ObjectRowStringOpen,
     .m_fpClose = Lt2dRowClose,
 };

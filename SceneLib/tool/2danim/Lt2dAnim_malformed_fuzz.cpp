@@ -178,7 +178,7 @@ LW_MALFORMED_ROW(kAnim2dRow) = {
     .m_pName = "2d animation",
     .m_fpSeeds = AnimRowSeeds,
     .m_fpRead = AnimRowRead,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = AnimRowOpen,
     .m_fpClose = AnimRowClose,
 };
@@ -187,7 +187,7 @@ LW_MALFORMED_ROW(kMaestroRow) = {
     .m_pName = "2d maestro",
     .m_fpSeeds = MaestroRowSeeds,
     .m_fpRead = MaestroRowRead,
-    .m_fpSame = Lt2dRowSameAllowingMatrixDrift,
+    .m_fpSame = lwmalformed::SameAllowingMatrixDrift,
     .m_fpOpen = MaestroRowOpen,
     .m_fpClose = MaestroRowClose,
 };

@@ -9,6 +9,18 @@
 
 K_REGISTER_CLASS(CSGMovable, 11, 5, 1);
 
+namespace
+{
+// What the matrix accessors answer without a frame: an identity, made again
+// at every call, so writes through it reach nothing.
+LwMatrix& CSGMovableNoFrameMatrix()
+{
+    thread_local LwMatrix s_m;
+    LwMatrixSetIdentity(&s_m);
+    return s_m;
+}
+}  // namespace
+
 CSGMovable::CSGMovable() : m_pFrame(LwFrameCreate()) {}
 
 CSGMovable::~CSGMovable()
@@ -31,6 +43,10 @@ int CSGMovable::RecursiveRegistration(ESerializationType a_eType)
 
 int CSGMovable::Save(IKFile* a_pFile, ESerializationType)
 {
+    if (!m_pFrame)
+    {
+        return 0;
+    }
     LwMatrixOptimize(&m_pFrame->localMatrix, nullptr);
     return a_pFile->Write(&m_pFrame->localMatrix, sizeof(LwMatrix)) == sizeof(LwMatrix) ? 1 : 0;
 }
@@ -57,20 +73,20 @@ void CSGMovable::DestroyMovable()
 
 LwMatrix& CSGMovable::LocalMatrix()
 {
-    return m_pFrame->localMatrix;
+    return m_pFrame ? m_pFrame->localMatrix : CSGMovableNoFrameMatrix();
 }
 
 LwMatrix& CSGMovable::WorldMatrix()
 {
-    return m_pFrame->worldMatrix;
+    return m_pFrame ? m_pFrame->worldMatrix : CSGMovableNoFrameMatrix();
 }
 
 LwMatrix const& CSGMovable::LocalMatrix() const
 {
-    return m_pFrame->localMatrix;
+    return m_pFrame ? m_pFrame->localMatrix : CSGMovableNoFrameMatrix();
 }
 
 LwMatrix const& CSGMovable::WorldMatrix() const
 {
-    return m_pFrame->worldMatrix;
+    return m_pFrame ? m_pFrame->worldMatrix : CSGMovableNoFrameMatrix();
 }

@@ -28,7 +28,8 @@ public:
     unsigned GetClassType() const override { return 11; }
     unsigned GetClassID() const override { return 5; }
     int RecursiveRegistration(ESerializationType a_eType) override;  // type 0: registers itself for saving
-    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // the local matrix, type flags recomputed
+    // The local matrix, type flags recomputed; 0 without a frame.
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // the local matrix; frame flag 0x04
     unsigned GetSerializationFlags() const override { return 0; }
 
@@ -39,6 +40,7 @@ public:
     // Every child frame unlinked, each the root of its own hierarchy.
     void DestroyMovable();
 
+    // Without a frame both answer a fresh identity that keeps no write.
     LwMatrix& LocalMatrix();  // the frame's modelling matrix
     LwMatrix& WorldMatrix();  // the frame's LTM, as last brought up to date
     LwMatrix const& LocalMatrix() const;

@@ -1,7 +1,8 @@
 // The movable's transform operations: each edits the frame's local matrix
 // through the scene library (or writes it and marks the frame itself), so
 // the frame is left with flags 0x0C, its root with 0x03, the root listed.
-// Operations that find nothing to do leave matrix and flags alone.
+// Operations that find nothing to do leave matrix and flags alone; without a
+// frame (made before the scene library opened) every one does nothing.
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 
 #include <initializer_list>
@@ -27,6 +28,10 @@ void CSGMovableTurnAround(LwFrame* a_pFrame, LwMatrix const& a_mTurn, CVector3 c
 template <class TOperation>
 bool CSGMovableOnMatrix(LwFrame* a_pFrame, TOperation a_Operation)
 {
+    if (!a_pFrame)
+    {
+        return false;
+    }
     CMatrix34 m(a_pFrame->localMatrix);
     bool bDone = a_Operation(m);
     a_pFrame->localMatrix = m;
@@ -37,21 +42,37 @@ bool CSGMovableOnMatrix(LwFrame* a_pFrame, TOperation a_Operation)
 
 void CSGMovable::SetLocalMatrix(CMatrix34 const* a_pMatrix)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwFrameTransform(m_pFrame, a_pMatrix, lwCOMBINEREPLACE);
 }
 
 void CSGMovable::Transform(CMatrix34 const* a_pMatrix)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwFrameTransform(m_pFrame, a_pMatrix, lwCOMBINEPOSTCONCAT);
 }
 
 void CSGMovable::SetLocalMatrixToIdentity()
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwFrameSetIdentity(m_pFrame);
 }
 
 void CSGMovable::SetLocalScale(CVector3 const* a_pScale)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix& m = m_pFrame->localMatrix;
     LwV3d vPos = m.pos;
     LwMatrixScale(&m, a_pScale, lwCOMBINEREPLACE);
@@ -72,6 +93,10 @@ void CSGMovable::SetLocalScale(float a_fX, float a_fY, float a_fZ)
 
 void CSGMovable::SetLocalScale(float a_fScale)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix& m = m_pFrame->localMatrix;
     m.right = {a_fScale, 0.0f, 0.0f};
     m.up = {0.0f, a_fScale, 0.0f};
@@ -82,6 +107,10 @@ void CSGMovable::SetLocalScale(float a_fScale)
 
 void CSGMovable::LocalScale(CVector3 const& a_vScale)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrixScale(&m_pFrame->localMatrix, &a_vScale, lwCOMBINEPRECONCAT);
     FrameUpdateObjects(m_pFrame);
 }
@@ -93,6 +122,10 @@ void CSGMovable::LocalScale(float a_fX, float a_fY, float a_fZ)
 
 void CSGMovable::SetLocalOrientation(CVector3 const* a_pAxis, float a_fDegrees)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwV3d vPos = m_pFrame->localMatrix.pos;
     LwFrameRotate(m_pFrame, a_pAxis, a_fDegrees, lwCOMBINEREPLACE);
     m_pFrame->localMatrix.pos = vPos;
@@ -105,6 +138,10 @@ void CSGMovable::SetLocalOrientation(CVector3 const& a_vAxis, float a_fDegrees)
 
 void CSGMovable::LocalRotate(CVector3 const& a_vAxis, float a_fDegrees)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwV3d vPos = m_pFrame->localMatrix.pos;
     LwFrameRotate(m_pFrame, &a_vAxis, a_fDegrees, lwCOMBINEPOSTCONCAT);
     m_pFrame->localMatrix.pos = vPos;
@@ -112,6 +149,10 @@ void CSGMovable::LocalRotate(CVector3 const& a_vAxis, float a_fDegrees)
 
 void CSGMovable::RotateAround(CVector3 const& a_vPivot, CVector3 const& a_vAxis, float a_fDegrees)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix mTurn;
     LwMatrixSetIdentity(&mTurn);
     LwMatrixRotate(&mTurn, &a_vAxis, a_fDegrees, lwCOMBINEREPLACE);
@@ -120,6 +161,10 @@ void CSGMovable::RotateAround(CVector3 const& a_vPivot, CVector3 const& a_vAxis,
 
 void CSGMovable::MapFrame(CVector3 const& a_vFrom, CVector3 const& a_vTo)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix mTurn;
     if (CMatrix34::GetMapRotation(a_vFrom, a_vTo, mTurn))
     {
@@ -131,6 +176,10 @@ void CSGMovable::MapFrame(CVector3 const& a_vFrom, CVector3 const& a_vTo)
 
 void CSGMovable::MapFrameAround(CVector3 const& a_vFrom, CVector3 const& a_vTo, CVector3 const& a_vPivot)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix mTurn;
     if (CMatrix34::GetMapRotation(a_vFrom, a_vTo, mTurn))
     {
@@ -140,6 +189,10 @@ void CSGMovable::MapFrameAround(CVector3 const& a_vFrom, CVector3 const& a_vTo, 
 
 void CSGMovable::LookAtLocalPoint(CVector3 const& a_vTarget, CVector3 const& a_vUp)
 {
+    if (!m_pFrame)
+    {
+        return;
+    }
     LwMatrix& m = m_pFrame->localMatrix;
     LwV3d d;
     LwV3dSub(&d, &a_vTarget, &m.pos);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwFrame.h"
@@ -233,4 +234,66 @@ TEST(CSGMovableTransformTest, ResultsTheTableCannotNameInAdvance)
     EXPECT_NEAR(at.x, p.right.y, 1e-5);  // (0, 1, 0) in mid's axes: its product with each row
     EXPECT_NEAR(at.y, p.up.y, 1e-5);
     EXPECT_NEAR(std::fabs(at.x), 1.0f, 1e-5);
+}
+
+// A movable made while the scene library is closed (before it first opens,
+// and after it has been open and closed again) has no frame: every operation
+// does nothing, the accessors answer an identity that keeps no write, a save
+// fails, and destruction is quiet.
+TEST(CSGMovableTransformTest, WithoutTheSceneLibraryAMovableHasNoFrameAndDoesNothing)
+{
+    CVector3 const vX(1.0f, 0.0f, 0.0f), vY(0.0f, 1.0f, 0.0f), vPos(1.0f, 2.0f, 3.0f);
+    LwMatrix identity;
+    LwMatrixSetIdentity(&identity);
+    CMatrix34 const mGiven(TransformWithPos(identity, vPos));  // no rotation: that needs the library open
+    std::function<void(CSGMovable&)> const operations[] = {
+        [&](CSGMovable& m) { m.SetLocalMatrix(&mGiven); },
+        [&](CSGMovable& m) { m.Transform(&mGiven); },
+        [](CSGMovable& m) { m.SetLocalMatrixToIdentity(); },
+        [](CSGMovable& m) { m.SetLocalScale(2.0f, 3.0f, 4.0f); },
+        [](CSGMovable& m) { m.SetLocalScale(2.0f); },
+        [](CSGMovable& m) { m.LocalScale(2.0f, 2.0f, 2.0f); },
+        [&](CSGMovable& m) { m.SetLocalOrientation(vY, 30.0f); },
+        [&](CSGMovable& m) { m.LocalRotate(vY, 30.0f); },
+        [&](CSGMovable& m) { m.RotateAround(vPos, vY, 30.0f); },
+        [&](CSGMovable& m) { m.MapFrame(vX, vY); },
+        [&](CSGMovable& m) { m.MapFrameAround(vX, vY, vPos); },
+        [&](CSGMovable& m) { m.LookAtLocalPoint(vPos, vY); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalRightWithRespectToUp(vX, vY)); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalRightWithRespectToAt(vX, vY)); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalUpWithRespectToRight(vY, vX)); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalUpWithRespectToAt(vY, vX)); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalAtWithRespectToRight(vY, vX)); },
+        [&](CSGMovable& m) { EXPECT_FALSE(m.SetLocalAtWithRespectToUp(vX, vY)); },
+        [](CSGMovable& m) { m.LocalMatrix().pos = {5.0f, 6.0f, 7.0f}; },
+        [](CSGMovable& m) { m.WorldMatrix().pos = {5.0f, 6.0f, 7.0f}; },
+        [](CSGMovable& m) { m.DestroyMovable(); },
+    };
+    for (int iPhase = 0; iPhase < 2; ++iPhase)
+    {
+        if (iPhase == 1)
+        {
+            kgl::CGraphicWorld w;  // open, then closed again
+            ASSERT_NE(w.m_pRenderer, nullptr);
+        }
+        ASSERT_EQ(_lwGetNumEngineInstances(), 0);
+        EXPECT_EQ(LwFrameCreate(), nullptr) << "phase " << iPhase;
+        CSGMovable m;
+        CSGBranch branch;
+        CSGLeaf leaf;
+        EXPECT_EQ(m.m_pFrame, nullptr);
+        EXPECT_EQ(branch.m_pFrame, nullptr);
+        EXPECT_EQ(leaf.m_pFrame, nullptr);
+        for (auto const& operation : operations)
+        {
+            operation(m);
+            CSGMovable const& c = m;
+            ExpectTransformRows(c.LocalMatrix(), identity, "phase " + std::to_string(iPhase) + " local");
+            ExpectTransformRows(c.WorldMatrix(), identity, "phase " + std::to_string(iPhase) + " world");
+        }
+        kwn::CHandleWriter handles;
+        kwn::COut out(&handles);
+        EXPECT_EQ(m.Save(out.File(), eSerializationLevel), 0);
+        EXPECT_TRUE(out.Take().empty());
+    }
 }
