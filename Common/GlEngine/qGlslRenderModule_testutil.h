@@ -138,6 +138,13 @@ protected:
         m_vpShaders.push_back(std::make_unique<qCGlslTestShader>(a_sName + ".px.ot", a_uKey));
         return m_vpShaders.back()->m_oVariant;
     }
+    // The shaders the program ships, beside the test's own in "@shaders".
+    void CopyShippedShaders()
+    {
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
     // The frame, top row first.
     qSTestImage ReadFrame()
     {
