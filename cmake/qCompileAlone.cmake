@@ -1,6 +1,7 @@
 # Every source of the libraries and of the program compiled on its own, run by
 # CTest (qSources.CompileAlone):
-#   cmake -DQ_BUILD=<build folder> -DQ_NINJA=<ninja> -DQ_JOBS=<n> [-DQ_PROGRAMS=<target>...] -P qCompileAlone.cmake
+#   cmake -DQ_ROOT=<source root> -DQ_BUILD=<build folder> -DQ_NINJA=<ninja> -DQ_JOBS=<n>
+#         [-DQ_PROGRAMS=<target>...] -P qCompileAlone.cmake
 # A unity batch hides a source that leans on an include of its neighbour in
 # the batch: here each source is compiled alone, syntax only (no code is made,
 # so it is cheap), with its target's flags as the compile database gives them
@@ -11,8 +12,8 @@
 # compile-alone/last-run.txt for scripts/test.sh) tells what the check cost.
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT Q_BUILD OR NOT Q_NINJA OR NOT Q_JOBS)
-  message(FATAL_ERROR "usage: cmake -DQ_BUILD=<build folder> -DQ_NINJA=<ninja> -DQ_JOBS=<n> "
+if(NOT Q_ROOT OR NOT Q_BUILD OR NOT Q_NINJA OR NOT Q_JOBS)
+  message(FATAL_ERROR "usage: cmake -DQ_ROOT=<source root> -DQ_BUILD=<build folder> -DQ_NINJA=<ninja> -DQ_JOBS=<n> "
                       "[-DQ_PROGRAMS=<target>...] -P qCompileAlone.cmake")
 endif()
 string(TIMESTAMP start "%s")
@@ -79,10 +80,13 @@ foreach(index RANGE ${last})
     set(includes ${file})
   endif()
   foreach(source IN LISTS includes)
-    string(MD5 key "${source}")
-    get_filename_component(name ${source} NAME)
+    file(RELATIVE_PATH stamp ${Q_ROOT} ${source})
+    if(stamp MATCHES "^\\.\\./")
+      string(MD5 stamp "${source}")
+    endif()
     _q_ninja_path("${source}" input)
-    string(APPEND ninja "build ${key}-${name}.ok: alone ${input}\n  cmd =${cmd}\n")
+    _q_ninja_path("${stamp}.ok" stamp)
+    string(APPEND ninja "build ${stamp}: alone ${input}\n  cmd =${cmd}\n")
     math(EXPR sources "${sources} + 1")
   endforeach()
 endforeach()
@@ -99,8 +103,11 @@ string(TIMESTAMP end "%s")
 math(EXPR seconds "${end} - ${start}")
 set(summary "source check ${seconds} s (${compiled} of ${sources} sources compiled alone)")
 if(NOT status EQUAL 0)
-  message("${output}")
-  message(FATAL_ERROR "a source does not compile alone; ${summary}")
+  set(summary "${summary}, failed")
 endif()
 file(WRITE ${dir}/last-run.txt "${summary}\n")
+if(NOT status EQUAL 0)
+  message("${output}")
+  message(FATAL_ERROR "a source does not compile alone: ${summary}")
+endif()
 message("${summary}")
