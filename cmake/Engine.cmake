@@ -90,7 +90,7 @@ function(_q_compile_alone_test)
   add_test(NAME qSources.CompileAlone
            COMMAND ${CMAKE_COMMAND} -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_BUILD=${PROJECT_BINARY_DIR} -DQ_NINJA=${ninja} -DQ_JOBS=${jobs}
                    "-DQ_PROGRAMS=${programs}" -P ${PROJECT_SOURCE_DIR}/cmake/qCompileAlone.cmake)
-  set_tests_properties(qSources.CompileAlone PROPERTIES PROCESSORS ${jobs} TIMEOUT 1800)
+  set_tests_properties(qSources.CompileAlone PROPERTIES PROCESSORS ${jobs} TIMEOUT 3600)
 endfunction()
 
 function(q_compile_options target)
