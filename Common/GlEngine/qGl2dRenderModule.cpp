@@ -109,11 +109,27 @@ void qCGl2dRenderModule::Draw2DGradientRect(qCVec2 const& a_vPos, qCVec2 const& 
     qCTexture const* const pWhite = pRender ? pRender->m_apBuiltInTextures[qIRenderModule::White].Get() : nullptr;
     qCInt2 const oTopLeft(a_vPos), oBottomRight(a_vPos + a_vSize);
     qCVec2 const vZero(0.0f, 0.0f);
-    Draw2DTexure(pWhite, vZero, vZero, vZero, vZero, qCVec2(oTopLeft), qCVec2(oBottomRight), a_pColors[0], true);
+    bool const bFlat = a_pColors[1] == a_pColors[0] && a_pColors[2] == a_pColors[0] && a_pColors[3] == a_pColors[0];
+    if (bFlat)
+    {
+        Draw2DTexure(pWhite, vZero, vZero, vZero, vZero, qCVec2(oTopLeft), qCVec2(oBottomRight), a_pColors[0], true);
+        return;
+    }
+    // A queued quad carries one colour: a gradient is drawn on its own, after
+    // what is queued, with a colour at each corner.
+    Flush2DTextureBuffer();
+    qC2dUvRect oQuad;
+    oQuad.m_fLeft = static_cast<float>(oTopLeft.m_iX);
+    oQuad.m_fTop = static_cast<float>(oTopLeft.m_iY);
+    oQuad.m_fRight = static_cast<float>(oBottomRight.m_iX);
+    oQuad.m_fBottom = static_cast<float>(oBottomRight.m_iY);
+    for (qCVec2& rv : oQuad.m_av2Uvs)
+        rv = vZero;
+    _SetQuadStates(true);
+    _RenderScreenQuads(g_oShaderTextureColor, &oQuad, 1, pWhite, a_pColors);
 }
 
-void qCGl2dRenderModule::InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects,
-                                                unsigned int a_uCount, bool a_bBlend)
+void qCGl2dRenderModule::_SetQuadStates(bool a_bBlend)
 {
     if (qCGlStates* const pStates = g_pCurrentGlStates)
     {
@@ -122,6 +138,12 @@ void qCGl2dRenderModule::InternalDraw2DTextures(qCTexture const* a_pTexture, qC2
         if (a_bBlend)
             pStates->BlendModeAlpha();
     }
+}
+
+void qCGl2dRenderModule::InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects,
+                                                unsigned int a_uCount, bool a_bBlend)
+{
+    _SetQuadStates(a_bBlend);
     // Bit 0 of the image-processing word: the alpha was moved below the colours.
     bool const bSplitAlpha = a_pTexture && (a_pTexture->m_uUserWord & 1u) != 0;
     _RenderScreenQuads(bSplitAlpha ? g_oShaderTextureColor_SplitAlphaChannelY : g_oShaderTextureColor, a_pRects,
@@ -141,7 +163,8 @@ static void _qGl2dBindTexture(qCTexture const* a_pTexture, int a_iLocation)
 }
 
 void qCGl2dRenderModule::_RenderScreenQuads(qCGlInternalShader const& a_roShader, qC2dUvRect const* a_pRects,
-                                            unsigned int a_uCount, qCTexture const* a_pTexture)
+                                            unsigned int a_uCount, qCTexture const* a_pTexture,
+                                            qCColor const* a_pCornerColors)
 {
     if (!a_roShader.IsLoaded())
         return;
@@ -167,7 +190,7 @@ void qCGl2dRenderModule::_RenderScreenQuads(qCGlInternalShader const& a_roShader
         for (unsigned int uCorner : s_auCorner)
         {
             *pPosition++ = av[uCorner];
-            *pColor++ = r.m_cColor;
+            *pColor++ = a_pCornerColors ? a_pCornerColors[uCorner] : r.m_cColor;
             *pUv++ = r.m_av2Uvs[uCorner];
         }
     }

@@ -36,7 +36,9 @@ class qCGl2dRenderModule : public qI2dRenderModule
     void Enable2dClipping(qCGfxView const* a_pView, qCInt2 const& a_roPos, qCInt2 const& a_roSize) override;
     void Disable2dClipping() override;
     void Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor) override;
-    // Corners truncated to pixels; the white texture sampled at (0, 0).
+    // Corners truncated to pixels; the white texture sampled at (0, 0). The
+    // four colours (top-left, top-right, bottom-right, bottom-left) are
+    // interpolated across the two triangles; one colour joins the queue.
     void Draw2DGradientRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, qCColor const* a_pColors) override;
     // No culling; alpha blending or none; the split-alpha program for a
     // texture whose alpha lies below its colours.
@@ -48,8 +50,10 @@ class qCGl2dRenderModule : public qI2dRenderModule
     static qCMatrix2 const& GetWorldViewProjection();
 
 private:
+    void _SetQuadStates(bool a_bBlend);     // no culling; alpha blending or none
+    // Each quad in its own colour, or, for one quad, in the four corner colours given.
     void _RenderScreenQuads(qCGlInternalShader const& a_roShader, qC2dUvRect const* a_pRects, unsigned int a_uCount,
-                            qCTexture const* a_pTexture);
+                            qCTexture const* a_pTexture, qCColor const* a_pCornerColors = nullptr);
     void _RenderScreenLines(qCGlInternalShader const& a_roShader, unsigned int a_uLines, qCVec2 const* a_pvPoints,
                             qCColor const& a_roColor);
 

@@ -31,14 +31,74 @@ TEST_F(qCGl2dRenderModuleTest, ProjectionMapsWindowPixelsAndTheTransformGoesFirs
 
 TEST_F(qCGl2dRenderModuleTest, AGradientRectangleCoversWholePixelsFromItsTruncatedCorners)
 {
-    qCColor const ac[4] = {qColors::Red, qColors::Green, qColors::Blue, qColors::White};
-    m_o2d.Draw2DGradientRect(qCVec2(10.7f, 20.2f), qCVec2(5.5f, 5.5f), ac);
+    // One colour at the four corners, then four colours: the same pixels.
+    qCColor const acFlat[4] = {qColors::Red, qColors::Red, qColors::Red, qColors::Red};
+    m_o2d.Draw2DGradientRect(qCVec2(10.7f, 20.2f), qCVec2(5.5f, 5.5f), acFlat);
     m_o2d.Flush2DTextureBuffer();
     qSTestImage oReference = qSTestImage::Filled(c_iWidth, c_iHeight, 0, 0, 0);
     for (int y = 20; y < 25; ++y)
         for (int x = 10; x < 16; ++x)
             oReference.Set(x, y, 255, 0, 0);
     EXPECT_TRUE(FrameIs(oReference, "GradientRect"));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    qCColor const ac[4] = {qColors::Red, qColors::Green, qColors::Blue, qColors::White};
+    m_o2d.Draw2DGradientRect(qCVec2(10.7f, 20.2f), qCVec2(5.5f, 5.5f), ac);
+    m_o2d.Flush2DTextureBuffer();
+    qSTestImage const oFrame = ReadFrame();
+    size_t uWrong = 0;
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+        {
+            uint8_t const* const p = oFrame.At(x, y);
+            bool const bInside = x >= 10 && x < 16 && y >= 20 && y < 25;
+            uWrong += bInside != (p[0] + p[1] + p[2] > 0);
+        }
+    EXPECT_EQ(uWrong, 0u);
+}
+
+// Left and right colours interpolated across the quad, the right one half
+// transparent, over black and over a green rectangle queued before it. The
+// rectangle spans x 40..296 and y 20..120 of the 320 x 180 frame, so a flip
+// either way moves it off the probes. At column x, t = (x + 0.5 - 40) / 256,
+// alpha a = 1 - t / 2 and over black the pixel is (1 - t, 0.2, t) x a;
+// over green 1 - a of the green is added. A second rectangle shades down.
+TEST_F(qCGl2dRenderModuleTest, AGradientRectangleBlendsItsCornerColoursAcrossItself)
+{
+    m_o2d.Draw2DRect(qCVec2(200, 100), qCVec2(120, 80), qColors::Green);
+    qCColor const cLeft(1.0f, 0.2f, 0.0f, 1.0f), cRight(0.0f, 0.2f, 1.0f, 0.5f);
+    qCColor const ac[4] = {cLeft, cRight, cRight, cLeft};
+    m_o2d.Draw2DGradientRect(qCVec2(40, 20), qCVec2(256, 100), ac);
+    // White at the top to black at the bottom over rows 140..170: at row y,
+    // t = (y + 0.5 - 140) / 30 and the grey is 1 - t.
+    qCColor const acDown[4] = {qColors::White, qColors::White, qColors::Black, qColors::Black};
+    m_o2d.Draw2DGradientRect(qCVec2(40, 140), qCVec2(100, 30), acDown);
+    m_o2d.Flush2DTextureBuffer();
+    struct qSProbe
+    {
+        int m_iX, m_iY;
+        int m_iR, m_iG, m_iB;
+    };
+    qSProbe const aProbes[] = {
+        {40, 25, 254, 51, 0},        // t 0.002, a 0.999
+        {168, 25, 95, 38, 96},       // t 0.502, a 0.749: 0.498 x 0.749, 0.2 x 0.749, 0.502 x 0.749
+        {295, 25, 0, 26, 128},       // t 0.998, a 0.501
+        {295, 110, 0, 153, 128},     // the same over green: 0.2 x 0.501 + 0.499
+        {39, 25, 0, 0, 0},           // left of it
+        {296, 25, 0, 0, 0},          // right of it
+        {100, 19, 0, 0, 0},          // above it
+        {100, 120, 0, 0, 0},         // below it
+        {295, 150, 0, 255, 0},       // the green rectangle alone
+        {60, 141, 242, 242, 242},    // t 0.05
+        {60, 168, 13, 13, 13},       // t 0.95
+    };
+    qSTestImage const oFrame = ReadFrame();
+    for (qSProbe const& r : aProbes)
+    {
+        uint8_t const* const p = oFrame.At(r.m_iX, r.m_iY);
+        EXPECT_NEAR(p[0], r.m_iR, 2) << r.m_iX << "," << r.m_iY;
+        EXPECT_NEAR(p[1], r.m_iG, 2) << r.m_iX << "," << r.m_iY;
+        EXPECT_NEAR(p[2], r.m_iB, 2) << r.m_iX << "," << r.m_iY;
+    }
 }
 
 TEST_F(qCGl2dRenderModuleTest, AClipSetsItsScissorAndAFullViewQuadLandsOnlyInside)

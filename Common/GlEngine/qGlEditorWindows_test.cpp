@@ -201,6 +201,20 @@ TEST_F(qCGlEditorWindowsTest, SplitterDockTreeAndRampAsReviewed)
     EXPECT_TRUE(qGlEditorProbe(oStart, {123, 60, 180, 180, 180}));
     EXPECT_TRUE(qGlEditorProbe(oStart, {188, 10, 191, 191, 191}));
     EXPECT_TRUE(qGlEditorProbe(oStart, {300, 50, 179, 179, 255}));
+    // The colour ramp's client area starts at (5, 105), 110 wide and 70 high:
+    // its bands shade from the key at column 5 to the key at column 60, the
+    // colours (rows 130..163) from red to blue and the alpha greys (rows
+    // 114..129) from 1 to 0.5; at column x, t = (x + 0.5 - 5) / 55. Past the
+    // last key, its colour and grey.
+    ASSERT_EQ(qCInt2(110, 70), qCInt2(pColors->GetClientWidth(), pColors->GetClientHeight()));
+    EXPECT_TRUE(qGlEditorProbe(oStart, {6, 147, 248, 0, 7}));          // t 0.027
+    EXPECT_TRUE(qGlEditorProbe(oStart, {32, 147, 128, 0, 128}));       // t 0.5
+    EXPECT_TRUE(qGlEditorProbe(oStart, {58, 147, 7, 0, 248}));         // t 0.973
+    EXPECT_TRUE(qGlEditorProbe(oStart, {90, 147, 0, 0, 255}));
+    EXPECT_TRUE(qGlEditorProbe(oStart, {6, 120, 253, 253, 253}));      // 1 - t / 2
+    EXPECT_TRUE(qGlEditorProbe(oStart, {32, 120, 191, 191, 191}));
+    EXPECT_TRUE(qGlEditorProbe(oStart, {58, 120, 131, 131, 131}));
+    EXPECT_TRUE(qGlEditorProbe(oStart, {90, 120, 128, 128, 128}));
 
     // 1. Open "Lights" with its arrow: the tree's client area starts at
     // (128 + 5, 20 + 5); "Lights" is the third row, its arrow at x 15..29.

@@ -80,15 +80,20 @@ void qCGlCubeMapTexture::Destroy(qCGlCubeMapTexture* a_pRecord) { _qGlTextureDes
 
 void HandleMipAnisoAndFilters(qCTexture& a_roTexture, qCGlTexture& a_roRecord, bool a_bMakeMips, bool a_bAnisotropic)
 {
-    if (!a_bMakeMips)
+    unsigned int const uCount = a_roTexture.m_vMips.GetLength();
+    // GL makes levels of uncompressed pictures only: a compressed texture
+    // without stored levels keeps level 0 alone, and a mip filter would
+    // sample the missing levels as black.
+    bool const bCanGenerate = a_roTexture.m_uPixelFormat == qSTexturePixelFormat::RGBA8;
+    if (!a_bMakeMips || (uCount == 0 && !bCanGenerate))
     {
         a_roTexture.m_bMipmapped = false;
+        a_roRecord.m_bHasMipmaps = false;
         _qGlTextureFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
         return;
     }
     a_roTexture.m_bMipmapped = true;
     a_roRecord.m_bHasMipmaps = true;
-    unsigned int const uCount = a_roTexture.m_vMips.GetLength();
     if (uCount)
     {
         g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
@@ -260,15 +265,18 @@ bool qIGlRenderModule::InstallTexture(qCTexture& a_roTexture)
     if (uBits & c_uGlFilters)
     {
         pRecord->Bind();
-        static GLint const s_aiFilters[4] = {0, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_NEAREST};
+        // Without levels beyond 0 trilinear is linear: a mip filter would
+        // sample levels that do not exist.
+        GLint const iTrilinear = pRecord->m_bHasMipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+        GLint const aiFilters[4] = {0, iTrilinear, GL_LINEAR, GL_NEAREST};
         unsigned int const uMin = a_roTexture.m_uMinFilter, uMag = a_roTexture.m_uMagFilter;
         if (uMin >= 1 && uMin <= 3)
-            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s_aiFilters[uMin]);
+            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, aiFilters[uMin]);
         // Trilinear is a minification filter whichever field holds it.
         if (uMag == qSTextureFilterMode::Trilinear)
-            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, iTrilinear);
         else if (uMag >= 2 && uMag <= 3)
-            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s_aiFilters[uMag]);
+            g_oGl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, aiFilters[uMag]);
     }
     pRecord->Bind();
     g_oGl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, -1.0f);

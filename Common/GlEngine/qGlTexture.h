@@ -49,4 +49,6 @@ public:
 
 // With the texture bound: levels (stored or generated), anisotropy and
 // filters when it has mipmaps, else both filters linear and nothing more.
+// Only RGBA8 levels are generated: a compressed texture without stored
+// levels has none, and the record says so for the filter update.
 void HandleMipAnisoAndFilters(qCTexture& a_roTexture, qCGlTexture& a_roRecord, bool a_bMakeMips, bool a_bAnisotropic);

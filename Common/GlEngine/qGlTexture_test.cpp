@@ -49,6 +49,22 @@ constexpr char c_szTwoFragment[] =
     "uniform sampler2D u_b;\n"
     "out vec4 fragOutColor;\n"
     "void main() { fragOutColor = texture(u_a, vec2(0.5)) + texture(u_b, vec2(0.5)); }\n";
+// The texture drawn at a quarter of its size, four texels to a pixel.
+constexpr char c_szQuarterFragment[] =
+    "uniform sampler2D u_diffuse;\n"
+    "out vec4 fragOutColor;\n"
+    "void main() { fragOutColor = vec4(texture(u_diffuse, gl_FragCoord.xy / 16.0).rgb, 1.0); }\n";
+// The minification filter of the last glTexParameteri that set one; -1 for none.
+long long _LastMinFilter(qCGlCallRecorder const& a_ro)
+{
+    std::string const sPrefix =
+        "glTexParameteri(" + std::to_string(GL_TEXTURE_2D) + "," + std::to_string(GL_TEXTURE_MIN_FILTER) + ",";
+    long long iFilter = -1;
+    for (std::string const& rs : a_ro.m_vsCalls)
+        if (rs.compare(0, sPrefix.size(), sPrefix) == 0)
+            iFilter = std::stoll(rs.substr(sPrefix.size()));
+    return iFilter;
+}
 // How many times exactly that call was made.
 size_t _Calls(qCGlCallRecorder const& a_ro, std::string const& a_sCall)
 {
@@ -368,4 +384,129 @@ TEST_F(qCGlTextureTest, BuiltInTexturesReadBackTheirColours)
     }
     EXPECT_EQ(m_pModule->BuildSafeTexture(nullptr), m_pModule->m_apBuiltInTextures[0].Get());
     m_pModule->FreeModuleResources();
+}
+
+// Cooked 64 x 64 pictures stored with the trilinear filter: orange at level
+// 0, green at each stored level. Drawn at a quarter of their size, those
+// without levels beyond 0 (mips refused, or compressed and not stored) show
+// their picture through a linear filter, also after a filter update; those
+// with levels, stored or generated, keep trilinear filtering (green where stored).
+TEST_F(qCGlTextureTest, CookedTexturesWithoutLevelsSampleTheirPictureWhenMinified)
+{
+    Module();
+    qCShaderVariant& rVariant = Shader("quarter", c_szFullScreenVertex, c_szQuarterFragment);
+    ASSERT_TRUE(m_pModule->InstallShaderVariant(rVariant));
+    // One 4 x 4 block of a single 5:6:5 colour.
+    auto const Blocks = [](unsigned int a_uSide, uint16_t a_u565)
+    {
+        std::vector<uint8_t> v;
+        for (unsigned int u = 0; u < ((a_uSide + 3) / 4) * ((a_uSide + 3) / 4); ++u)
+            for (uint8_t b : {uint8_t(a_u565), uint8_t(a_u565 >> 8), uint8_t(a_u565), uint8_t(a_u565 >> 8),
+                              uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)})
+                v.push_back(b);
+        return v;
+    };
+    auto const Rgba = [](unsigned int a_uSide, qCColor4u a_c)
+    {
+        std::vector<qCColor4u> const vPixels(size_t(a_uSide) * a_uSide, a_c);
+        return std::vector<uint8_t>(reinterpret_cast<uint8_t const*>(vPixels.data()),
+                                    reinterpret_cast<uint8_t const*>(vPixels.data() + vPixels.size()));
+    };
+    qCColor4u const cOrange(255, 128, 0, 255), cGreen(0, 255, 0, 255);
+    struct qSCase
+    {
+        char const* m_szName;
+        unsigned int m_uFormat;
+        bool m_bNoMips;                     // stored in the file
+        bool m_bStoredLevels;
+        GLint m_iMinFilter;                 // after the install and after a filter update
+        size_t m_uGenerated;                // glGenerateMipmap calls
+        qCColor4u m_cSeen;
+    };
+    qSCase const aCases[] = {
+        {"RGBA8, mips refused", qSTexturePixelFormat::RGBA8, true, false, GL_LINEAR, 0, cOrange},
+        {"DXT1", qSTexturePixelFormat::DXT1, false, false, GL_LINEAR, 0, {255, 130, 0, 255}},
+        {"DXT5", qSTexturePixelFormat::DXT5, false, false, GL_LINEAR, 0, {255, 130, 0, 255}},
+        {"RGBA8, generated", qSTexturePixelFormat::RGBA8, false, false, GL_LINEAR_MIPMAP_LINEAR, 1, cOrange},
+        {"RGBA8, stored", qSTexturePixelFormat::RGBA8, false, true, GL_LINEAR_MIPMAP_LINEAR, 0, cGreen},
+        {"DXT1, stored", qSTexturePixelFormat::DXT1, false, true, GL_LINEAR_MIPMAP_LINEAR, 0, cGreen},
+    };
+    for (qSCase const& r : aCases)
+    {
+        SCOPED_TRACE(r.m_szName);
+        bool const bRgba = r.m_uFormat == qSTexturePixelFormat::RGBA8;
+        bool const bDxt5 = r.m_uFormat == qSTexturePixelFormat::DXT5;
+        // DXT5: an opaque alpha block before each colour block.
+        auto const Level = [&](unsigned int a_uSide, qCColor4u a_c, uint16_t a_u565)
+        {
+            if (bRgba)
+                return Rgba(a_uSide, a_c);
+            std::vector<uint8_t> const vColour = Blocks(a_uSide, a_u565);
+            if (!bDxt5)
+                return vColour;
+            std::vector<uint8_t> v;
+            for (size_t u = 0; u < vColour.size(); u += 8)
+            {
+                for (uint8_t b : {255, 255, 0, 0, 0, 0, 0, 0})
+                    v.push_back(b);
+                v.insert(v.end(), vColour.begin() + long(u), vColour.begin() + long(u + 8));
+            }
+            return v;
+        };
+        qCTexture oCooked;
+        oCooked._SetDimensions(qCUInt2(64, 64));
+        oCooked.m_uPixelFormat = r.m_uFormat;
+        std::vector<uint8_t> const vLevel0 = Level(64, cOrange, 0xFC00);
+        std::memcpy(oCooked.GetOrAllocPixelsRawSize(vLevel0.size(), 4), vLevel0.data(), vLevel0.size());
+        oCooked.m_uMinFilter = oCooked.m_uMagFilter = qSTextureFilterMode::Trilinear;
+        oCooked.m_bNoMips = r.m_bNoMips;
+        for (unsigned int uSide = 32; r.m_bStoredLevels && uSide >= 1; uSide /= 2)
+        {
+            std::vector<uint8_t> const v = Level(uSide, cGreen, 0x07E0);
+            qCTextureMip oMip(unsigned(v.size()));
+            std::memcpy(oMip.m_pData, v.data(), v.size());
+            oCooked.m_vMips.AddParam(oMip);
+        }
+        std::string const sPath = m_oFolder / "cooked.Texture.gen";
+        ASSERT_TRUE(qISerializable::SaveContentToFile(oCooked, sPath.c_str(), true));
+
+        m_vpTextures.push_back(std::make_unique<qCTexture>());
+        qCTexture& rTexture = *m_vpTextures.back();
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(rTexture, sPath.c_str(), true));
+        rTexture.m_oRequest = qCRscRequest(1);
+        rTexture.InvalidateAllLockFlags();              // as the library leaves a loaded texture
+        m_vpInstalled.push_back(&rTexture);
+        {
+            qCGlCallRecorder oRecorder;
+            ASSERT_TRUE(m_pModule->InstallTexture(rTexture)) << oRecorder.Joined();
+            EXPECT_EQ(_LastMinFilter(oRecorder), r.m_iMinFilter) << oRecorder.Joined();
+            EXPECT_EQ(oRecorder.Count("glGenerateMipmap"), r.m_uGenerated);
+        }
+        rTexture.m_eLoadState = qIResource::Loaded;
+        rTexture.m_uInstallState = 1;
+        qCShaderParamSet oSet;
+        qCTResourcePtr<qCTexture> p;
+        p._Set(&rTexture);
+        oSet.AddParamTexture(qCGfxId("u_diffuse"))->SetValue(p);
+        for (int iPass = 0; iPass < 2; ++iPass)
+        {
+            Draw(rVariant, oSet);
+            qCColor4u const c = Pixel(100, 100);
+            EXPECT_NEAR(c.m_u8R, r.m_cSeen.m_u8R, 8) << "pass " << iPass;
+            EXPECT_NEAR(c.m_u8G, r.m_cSeen.m_u8G, 8) << "pass " << iPass;
+            EXPECT_NEAR(c.m_u8B, r.m_cSeen.m_u8B, 8) << "pass " << iPass;
+            if (iPass)
+                break;
+            // A filter update asks for trilinear again, by both fields.
+            rTexture.Lock();
+            rTexture.SetFilterMode(qSTextureFilterMode::Linear, qSTextureFilterMode::Linear);
+            rTexture.SetFilterMode(qSTextureFilterMode::Trilinear, qSTextureFilterMode::Trilinear);
+            qCGlCallRecorder oRecorder;
+            rTexture.Unlock();
+            EXPECT_EQ(_LastMinFilter(oRecorder), r.m_iMinFilter) << oRecorder.Joined();
+            oSet.GetParam(0)->m_bModified = true;
+        }
+        oSet.Clear();
+        p._Set(nullptr);
+    }
 }

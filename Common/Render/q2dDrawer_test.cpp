@@ -131,7 +131,8 @@ TEST(qC2dDrawer, TexturesReachTheModuleWithTransformedCornersAndTurnedTexels)
     oDrawer.Draw2DTexure(&oTexture, qCInt2(3, 3), qCInt2(5, 5), qColors::White, true);
     oDrawer.Draw2DTexure(&oTexture, qCVec2(3, 3), qCVec2(5, 5), qColors::White, true);
     oDrawer.Draw2DTexure(&oTexture, qCInt2(16, 0), qCInt2(32, 64), qCInt2(0, 0), qCInt2(1, 1), qColors::White, true);
-    oDrawer.Draw2DGradientRect(qCVec2(2, 2), qCVec2(4, 4), &qColors::Red);
+    qCColor const acRed[4] = {qColors::Red, qColors::Red, qColors::Red, qColors::Red};
+    oDrawer.Draw2DGradientRect(qCVec2(2, 2), qCVec2(4, 4), acRed);
     oModule.Flush2DTextureBuffer();
     ASSERT_EQ(oModule.m_vRects.size(), 4u);
     EXPECT_EQ(oModule.m_vRects[0].m_fLeft, 4.0f);

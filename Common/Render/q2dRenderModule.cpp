@@ -107,16 +107,46 @@ void qI2dRenderModule::Draw2DLine(qCVec2 const&, qCVec2 const&, float, qCColor c
 {
 }
 
+namespace
+{
+// Cells along one side: one when its two edges agree, else one a pixel, at
+// most c_uMaxGradientCells (a NaN side gives one).
+constexpr unsigned int c_uMaxGradientCells = 32;
+unsigned int _q2dGradientCells(float a_fSide, bool a_bVaries)
+{
+    float const f = std::fabs(a_fSide);
+    if (!a_bVaries || !(f > 1.0f))
+        return 1;
+    return f >= float(c_uMaxGradientCells) ? c_uMaxGradientCells : static_cast<unsigned int>(std::ceil(f));
+}
+} // namespace
+
 void qI2dRenderModule::Draw2DGradientRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, qCColor const* a_pColors)
 {
+    // A quad carries one colour: where the corners differ, the rectangle is
+    // cut into cells, each filled with the corners' blend at its centre. At
+    // most 32 x 32 cells, so one gradient stays within one batch.
+    qCColor const& rTopLeft = a_pColors[0];
+    qCColor const& rTopRight = a_pColors[1];
+    qCColor const& rBottomRight = a_pColors[2];
+    qCColor const& rBottomLeft = a_pColors[3];
+    unsigned int const uColumns = _q2dGradientCells(a_vSize.m_fX, !(rTopLeft == rTopRight && rBottomLeft == rBottomRight));
+    unsigned int const uRows = _q2dGradientCells(a_vSize.m_fY, !(rTopLeft == rBottomLeft && rTopRight == rBottomRight));
     qIRenderModule const* const pRender = qIRenderModule::Get();
-    qC2dUvRect o;
-    o.m_fLeft = a_vPos.m_fX;
-    o.m_fTop = a_vPos.m_fY;
-    o.m_fRight = a_vPos.m_fX + a_vSize.m_fX;
-    o.m_fBottom = a_vPos.m_fY + a_vSize.m_fY;
-    o.m_cColor = a_pColors[0];
-    Draw2DTexure(pRender ? pRender->m_apBuiltInTextures[qIRenderModule::White].Get() : nullptr, o, true);
+    qCTexture const* const pWhite = pRender ? pRender->m_apBuiltInTextures[qIRenderModule::White].Get() : nullptr;
+    for (unsigned int y = 0; y < uRows; ++y)
+        for (unsigned int x = 0; x < uColumns; ++x)
+        {
+            float const fU0 = float(x) / float(uColumns), fU1 = float(x + 1) / float(uColumns);
+            float const fV0 = float(y) / float(uRows), fV1 = float(y + 1) / float(uRows);
+            qC2dUvRect o;
+            o.m_fLeft = a_vPos.m_fX + a_vSize.m_fX * fU0;
+            o.m_fTop = a_vPos.m_fY + a_vSize.m_fY * fV0;
+            o.m_fRight = x + 1 == uColumns ? a_vPos.m_fX + a_vSize.m_fX : a_vPos.m_fX + a_vSize.m_fX * fU1;
+            o.m_fBottom = y + 1 == uRows ? a_vPos.m_fY + a_vSize.m_fY : a_vPos.m_fY + a_vSize.m_fY * fV1;
+            o.m_cColor.Lerp4(rTopLeft, rTopRight, rBottomLeft, rBottomRight, (fU0 + fU1) * 0.5f, (fV0 + fV1) * 0.5f);
+            Draw2DTexure(pWhite, o, true);
+        }
 }
 
 void qI2dRenderModule::Enable2dClipping(qCGfxView const*, qCInt2 const&, qCInt2 const&)

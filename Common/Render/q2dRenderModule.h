@@ -54,7 +54,9 @@ public:
     virtual void InternalDraw2DTextures(qCTexture const* a_pTexture, qC2dUvRect const* a_pRects, unsigned int a_uCount,
                                         bool a_bBlend);
     virtual void Draw2DLine(qCVec2 const& a_vFrom, qCVec2 const& a_vTo, float a_fWidth, qCColor const& a_roColor);
-    // Four colours in the quad's corner order; a quad carries one, the first.
+    // Four colours in the quad's corner order. A queued quad has one colour:
+    // equal corners make one quad, different ones up to 32 x 32 cells of
+    // their blend; a back end that colours corners overrides this.
     virtual void Draw2DGradientRect(qCVec2 const& a_vPos, qCVec2 const& a_vSize, qCColor const* a_pColors);
     // Each flushes the pending quads first.
     virtual void Enable2dClipping(qCGfxView const* a_pView, qCInt2 const& a_roPos, qCInt2 const& a_roSize);

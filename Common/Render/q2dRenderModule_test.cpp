@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -139,6 +140,69 @@ TEST(qI2dRenderModule, RectanglesAreWhiteQuadsInTheFirstColour)
     ASSERT_EQ(o.m_vBatches.size(), 1u);
     EXPECT_EQ(_q2dModuleRectText(o.m_vBatches[0].m_vRects[0]), "uv 0.25 0.25 0.75 0.75 at 10 20 30 40");
     EXPECT_FALSE(o.m_vBatches[0].m_bBlend);
+}
+
+// A quad carries one colour: different corners become cells, one a pixel
+// along a side whose edges differ (32 at most), each the corners' blend at
+// its centre, tiling the rectangle in one batch.
+TEST(qI2dRenderModule, GradientRectanglesAreCellsOfTheCornersBlend)
+{
+    qCColor const cA(1.0f, 0.0f, 0.0f, 1.0f), cB(0.0f, 0.0f, 1.0f, 0.5f), cC(0.0f, 1.0f, 0.0f, 1.0f);
+    struct qSCase
+    {
+        char const* m_szName;
+        qCVec2 m_vPos, m_vSize;
+        qCColor m_ac[4];                        // top-left, top-right, bottom-right, bottom-left
+        unsigned int m_uColumns, m_uRows;
+        qCColor m_cFirst, m_cLast;              // the top-left and bottom-right cells
+    };
+    qSCase const aCases[] = {
+        // Left a, right b, over 4 pixels: cells at x 0.5 .. 3.5 of 4.
+        {"across", {10, 20}, {4, 3}, {cA, cB, cB, cA}, 4, 1, {0.875f, 0, 0.125f, 0.9375f}, {0.125f, 0, 0.875f, 0.5625f}},
+        // Top a, bottom c, over 2 pixels.
+        {"down", {0, 0}, {5, 2}, {cA, cA, cC, cC}, 1, 2, {0.75f, 0.25f, 0, 1}, {0.25f, 0.75f, 0, 1}},
+        // Only the bottom-right corner differs: both sides vary.
+        {"corner", {0, 0}, {2, 2}, {cA, cA, cC, cA}, 2, 2, {0.9375f, 0.0625f, 0, 1}, {0.4375f, 0.5625f, 0, 1}},
+        // Wide: capped at 32 columns.
+        {"wide", {0, 0}, {320, 10}, {cA, cB, cB, cA}, 32, 1, {63.0f / 64, 0, 1.0f / 64, 127.0f / 128},
+         {1.0f / 64, 0, 63.0f / 64, 65.0f / 128}},
+        // Equal corners, and sides too small or not numbers: one quad.
+        {"flat", {1, 2}, {3, 4}, {cC, cC, cC, cC}, 1, 1, cC, cC},
+        {"thin", {0, 0}, {0.5f, 0.5f}, {cA, cB, cB, cA}, 1, 1, {0.5f, 0, 0.5f, 0.75f}, {0.5f, 0, 0.5f, 0.75f}},
+    };
+    for (qSCase const& r : aCases)
+    {
+        qCBatch2dModule o;
+        o.Draw2DGradientRect(r.m_vPos, r.m_vSize, r.m_ac);
+        o.Flush2DTextureBuffer();
+        ASSERT_EQ(o.m_vBatches.size(), 1u) << r.m_szName;
+        std::vector<qC2dUvRect> const& v = o.m_vBatches[0].m_vRects;
+        ASSERT_EQ(v.size(), size_t(r.m_uColumns) * r.m_uRows) << r.m_szName;
+        EXPECT_TRUE(o.m_vBatches[0].m_bBlend);
+        auto const Near = [](qCColor const& a, qCColor const& b)
+        {
+            return std::fabs(a.m_fR - b.m_fR) < 1e-5f && std::fabs(a.m_fG - b.m_fG) < 1e-5f
+                   && std::fabs(a.m_fB - b.m_fB) < 1e-5f && std::fabs(a.m_fA - b.m_fA) < 1e-5f;
+        };
+        EXPECT_TRUE(Near(v.front().m_cColor, r.m_cFirst)) << r.m_szName;
+        EXPECT_TRUE(Near(v.back().m_cColor, r.m_cLast)) << r.m_szName;
+        // Rows of cells, left to right, sharing their edges, ending on the rectangle's.
+        for (unsigned int u = 0; u < v.size(); ++u)
+        {
+            unsigned int const x = u % r.m_uColumns, y = u / r.m_uColumns;
+            EXPECT_EQ(v[u].m_fLeft, x ? v[u - 1].m_fRight : r.m_vPos.m_fX) << r.m_szName << " " << u;
+            EXPECT_EQ(v[u].m_fTop, y ? v[u - r.m_uColumns].m_fBottom : r.m_vPos.m_fY) << r.m_szName << " " << u;
+        }
+        EXPECT_EQ(v.back().m_fRight, r.m_vPos.m_fX + r.m_vSize.m_fX) << r.m_szName;
+        EXPECT_EQ(v.back().m_fBottom, r.m_vPos.m_fY + r.m_vSize.m_fY) << r.m_szName;
+    }
+    // A side that is not a number gives one cell, not a runaway count.
+    qCBatch2dModule o;
+    qCColor const ac[4] = {cA, cB, cB, cA};
+    o.Draw2DGradientRect(qCVec2(0, 0), qCVec2(std::nanf(""), 1e30f), ac);
+    o.Flush2DTextureBuffer();
+    ASSERT_EQ(o.m_vBatches.size(), 1u);
+    EXPECT_EQ(o.m_vBatches[0].m_vRects.size(), 1u);
 }
 
 TEST(qI2dRenderModule, SplitBitmapWritesItsPartsInOrderAndTilesItsRectangle)

@@ -8,6 +8,7 @@
 
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/q2dGraph.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Render/qShaderParamSet.h"
 #include "Common/Resource/qArchiveManager.h"
 
@@ -219,6 +220,55 @@ TEST(qCPixelShaderFxGraph, InputsComeFromParameterSetsAndConnectionsAreAsked)
     oGraph.AddConnector(pTangent, pNode->m_vpInPlugs[0]);
     EXPECT_TRUE(oGraph.IsTangentInputConnected());
     EXPECT_FALSE(oGraph.IsBinormalInputConnected());
+}
+
+// The parameter classes name their own plug classes: a set with one
+// parameter of each class gives one input per plug-carrying parameter, in the
+// set's order; integers and arrays give none. The global material set goes
+// the same way.
+TEST(qCPixelShaderFxGraph, EachParameterClassWithAPlugGivesOneInputInTheSetsOrder)
+{
+    qCShaderParamSet oSet;
+    oSet.AddParamIntArray(qCGfxId("u_Ints"_qs), 2);
+    oSet.AddParamTexture(qCGfxId("u_Albedo"_qs));
+    oSet.AddParamInt(qCGfxId("u_Count"_qs));
+    oSet.AddParamVec4(qCGfxId("u_Tint"_qs));
+    oSet.AddParamFloatArray(qCGfxId("u_Weights"_qs), 2);
+    oSet.AddParamMatrix4(qCGfxId("u_Bone"_qs));
+    oSet.AddParamVec2Array(qCGfxId("u_Offsets"_qs), 2);
+    oSet.AddParamFloat(qCGfxId("u_Gain"_qs));
+    oSet.AddParamVec3Array(qCGfxId("u_Dirs"_qs), 2);
+    oSet.AddParamCubeMapTexture(qCGfxId("u_Sky"_qs));
+    oSet.AddParamVec4Array(qCGfxId("u_Colours"_qs), 2);
+    oSet.AddParamVec3(qCGfxId("u_Axis"_qs));
+    oSet.AddParamMatrix4Array(qCGfxId("u_Bones"_qs), 2);
+    oSet.AddParamVec2(qCGfxId("u_Scroll"_qs));
+    oSet.AddParamTextureArray(qCGfxId("u_Layers"_qs), 2);
+    qCPixelShaderFxGraph oGraph;
+    oGraph.AddInputPlugsFromParamSet(oSet, "material"_qs);
+    std::string sInputs;
+    for (unsigned int u = 0; u < oGraph.m_vpInPlugs.GetLength(); ++u)
+    {
+        qI2dGraphPlug const& r = *oGraph.m_vpInPlugs[u];
+        sInputs += std::string(r.m_sName.m_sz) + ":" + r.GetMetaClass()->GetName().m_sz + ":" + r.m_sComment.m_sz + " ";
+    }
+    EXPECT_EQ(sInputs, "u_Albedo:qCShaderGraphPlugTexture:material u_Tint:qC2dGraphPlugColor:material "
+                       "u_Bone:qC2dGraphPlugMatrix4:material u_Gain:qC2dGraphPlugFloat:material "
+                       "u_Sky:qCShaderGraphPlugCubeMapTexture:material u_Axis:qC2dGraphPlugFloat3:material "
+                       "u_Scroll:qC2dGraphPlugFloat2:material ");
+
+    qCPixelShaderFxGraph oGlobal;
+    ASSERT_EQ(qCMaterial::ms_oGlobalParams.GetParamCount(), 0u);     // no render module here
+    qCMaterial::ms_oGlobalParams.AddParamFloat(qCGfxId("g_Wind"_qs));
+    qCMaterial::ms_oGlobalParams.AddParamInt(qCGfxId("g_Frame"_qs));
+    qCMaterial::ms_oGlobalParams.AddParamVec4(qCGfxId("g_Fog"_qs));
+    oGlobal.UiAddGlobalMatInput();
+    qCMaterial::ms_oGlobalParams.Clear();
+    ASSERT_EQ(oGlobal.m_vpInPlugs.GetLength(), 2u);
+    EXPECT_STREQ(oGlobal.m_vpInPlugs[0]->m_sName.m_sz, "g_Wind");
+    EXPECT_STREQ(oGlobal.m_vpInPlugs[0]->GetTypeName(), "float");
+    EXPECT_STREQ(oGlobal.m_vpInPlugs[1]->m_sName.m_sz, "g_Fog");
+    EXPECT_STREQ(oGlobal.m_vpInPlugs[1]->GetTypeName(), "float4");
 }
 
 TEST(qCPostFxGraph, EntryPointPassesTheFixedBuffersAndEveryInput)

@@ -166,6 +166,4 @@ TEST(qIShaderParam, PlugClassesAreAttachedToParameterClassesOrNull)
     EXPECT_EQ(qIShaderParam::Get2dGraphPlugType(oParamClass), &oOtherPlugClass);
     qIShaderParam::Set2dGraphPlugType(oParamClass, nullptr);
     EXPECT_EQ(qIShaderParam::Get2dGraphPlugType(oParamClass), nullptr);
-    // No plug class exists yet in this program: the parameter classes have none.
-    EXPECT_EQ(qIShaderParam::Get2dGraphPlugType(*qCTRegisterClass<qCFloatShaderParam>::MetaClass()), nullptr);
 }

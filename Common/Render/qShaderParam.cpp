@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Common/Math/qMathReflection_local.h"
+#include "Common/Render/q2dGraphPlug.h"
 #include "Common/Reflection/qMetaClass.h"
 
 qIMPLEMENT_CLASS(qIShaderParam);
@@ -46,15 +47,42 @@ void _qAddValueAttribute(qCMetaClass& a_roMetaClass, unsigned int a_uId)
     _qAddAttribute<std::remove_cvref_t<decltype(P::m_tValue)>>(a_roMetaClass, a_uId, "m_tValue", _qValueOffset<P>(),
                                                                  "Value");
 }
+
+// The plug class the pixel-shader graph gives a parameter of that class;
+// integers and arrays have none.
+template <class Plug>
+void _qAttachPlug(qCMetaClass& a_roMetaClass)
+{
+    qIShaderParam::Set2dGraphPlugType(a_roMetaClass, qCTRegisterClass<Plug>::MetaClass());
+}
 } // namespace
 
-void qCFloatShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCFloatShaderParam>(a_ro, 40152658); }
+void qCFloatShaderParam::StaticConstructor(qCMetaClass& a_ro)
+{
+    _qAddValueAttribute<qCFloatShaderParam>(a_ro, 40152658);
+    _qAttachPlug<qC2dGraphPlugFloat>(a_ro);
+}
 void qCIntShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCIntShaderParam>(a_ro, 40152726); }
-void qCVec2ShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCVec2ShaderParam>(a_ro, 40152724); }
-void qCVec3ShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAddValueAttribute<qCVec3ShaderParam>(a_ro, 40152722); }
+void qCVec2ShaderParam::StaticConstructor(qCMetaClass& a_ro)
+{
+    _qAddValueAttribute<qCVec2ShaderParam>(a_ro, 40152724);
+    _qAttachPlug<qC2dGraphPlugFloat2>(a_ro);
+}
+void qCVec3ShaderParam::StaticConstructor(qCMetaClass& a_ro)
+{
+    _qAddValueAttribute<qCVec3ShaderParam>(a_ro, 40152722);
+    _qAttachPlug<qC2dGraphPlugFloat3>(a_ro);
+}
+void qCVec4ShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAttachPlug<qC2dGraphPlugColor>(a_ro); }
 void qCMatrix4ShaderParam::StaticConstructor(qCMetaClass& a_ro)
 {
     _qAddValueAttribute<qCMatrix4ShaderParam>(a_ro, 41876239);
+    _qAttachPlug<qC2dGraphPlugMatrix4>(a_ro);
+}
+void qCTextureShaderParam::StaticConstructor(qCMetaClass& a_ro) { _qAttachPlug<qCShaderGraphPlugTexture>(a_ro); }
+void qCCubeMapTextureShaderParam::StaticConstructor(qCMetaClass& a_ro)
+{
+    _qAttachPlug<qCShaderGraphPlugCubeMapTexture>(a_ro);
 }
 
 bool qIShaderParam::Serialize(qISerializer& a_roSerializer)

@@ -208,7 +208,7 @@ class qCVec3ShaderParam : public qCTShaderParam<qCVec3>
 class qCVec4ShaderParam : public qCTShaderParam<qCVec4>
 {
     qDECLARE_CLASS(qCVec4ShaderParam, qIShaderParam, 40090579)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the graph plug
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCVec4>::qCTShaderParam;
@@ -226,7 +226,7 @@ class qCMatrix4ShaderParam : public qCTShaderParam<qCMatrix4>
 class qCTextureShaderParam : public qCTShaderParam<qCTResourcePtr<qCTexture>>
 {
     qDECLARE_CLASS(qCTextureShaderParam, qIShaderParam, 40061399)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the graph plug
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCTResourcePtr<qCTexture>>::qCTShaderParam;
@@ -234,7 +234,7 @@ class qCTextureShaderParam : public qCTShaderParam<qCTResourcePtr<qCTexture>>
 class qCCubeMapTextureShaderParam : public qCTShaderParam<qCTResourcePtr<qCCubeMapTexture>>
 {
     qDECLARE_CLASS(qCCubeMapTextureShaderParam, qIShaderParam, 213450224)
-    static void StaticConstructor(qCMetaClass&) {}   // not the base's label and version
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);   // the graph plug
     unsigned int GetClassId() const override { return c_uClassId; }
 
     using qCTShaderParam<qCTResourcePtr<qCCubeMapTexture>>::qCTShaderParam;

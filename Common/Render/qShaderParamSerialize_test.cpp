@@ -185,7 +185,7 @@ TEST(qCShaderParamSet, ClonesCopyEveryParameterWithItsMarkAndBackEndWords)
 
 qIMPLEMENT_CLASS(qCGfxIdTestHolder);
 
-TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
+TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsLabelsAndPlugClasses)
 {
     struct qSRow
     {
@@ -194,28 +194,29 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
         unsigned int m_uParent;
         char const* m_szLabel;                // null: unlabelled (the name)
         bool m_bConstructible;                // by the loaders, with no argument
+        char const* m_szPlug;                 // the pixel-shader graph's input plug class; null: none
     };
     qSRow const aRows[] = {
-        {1941981, "qIShaderParam", 1941868, "Shaders param", false},
-        {5819, "qCFloatShaderParam", 1941981, nullptr, true},
-        {5820, "qCIntShaderParam", 1941981, nullptr, true},
-        {40134103, "qCVec2ShaderParam", 1941981, nullptr, true},
-        {5821, "qCVec3ShaderParam", 1941981, nullptr, true},
-        {40090579, "qCVec4ShaderParam", 1941981, nullptr, true},
-        {40089883, "qCMatrix4ShaderParam", 1941981, nullptr, true},
-        {41875461, "qCFloatArrayShaderParam", 1941981, nullptr, false},
-        {41876079, "qCIntArrayShaderParam", 1941981, nullptr, false},
-        {41876113, "qCVec2ArrayShaderParam", 1941981, nullptr, false},
-        {41876136, "qCVec3ArrayShaderParam", 1941981, nullptr, false},
-        {41876190, "qCVec4ArrayShaderParam", 1941981, nullptr, false},
-        {41876219, "qCMatrix4ArrayShaderParam", 1941981, nullptr, false},
-        {40061399, "qCTextureShaderParam", 1941981, nullptr, true},
-        {213450224, "qCCubeMapTextureShaderParam", 1941981, nullptr, true},
-        {41876267, "qCTextureArrayShaderParam", 1941981, nullptr, false},
-        {40046466, "qCShaderParamSet", 1941868, "Shaders params", true},
-        {231694491, "qCShaderParamSetEx", 40046466, nullptr, true},
-        {231594485, "qCShaderParamBlocDef", 1941868, "Shaders params bloc definition", true},
-        {231594486, "qCShaderParamBlocValues", 1941868, "Shaders params bloc values", true},
+        {1941981, "qIShaderParam", 1941868, "Shaders param", false, nullptr},
+        {5819, "qCFloatShaderParam", 1941981, nullptr, true, "qC2dGraphPlugFloat"},
+        {5820, "qCIntShaderParam", 1941981, nullptr, true, nullptr},
+        {40134103, "qCVec2ShaderParam", 1941981, nullptr, true, "qC2dGraphPlugFloat2"},
+        {5821, "qCVec3ShaderParam", 1941981, nullptr, true, "qC2dGraphPlugFloat3"},
+        {40090579, "qCVec4ShaderParam", 1941981, nullptr, true, "qC2dGraphPlugColor"},
+        {40089883, "qCMatrix4ShaderParam", 1941981, nullptr, true, "qC2dGraphPlugMatrix4"},
+        {41875461, "qCFloatArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {41876079, "qCIntArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {41876113, "qCVec2ArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {41876136, "qCVec3ArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {41876190, "qCVec4ArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {41876219, "qCMatrix4ArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {40061399, "qCTextureShaderParam", 1941981, nullptr, true, "qCShaderGraphPlugTexture"},
+        {213450224, "qCCubeMapTextureShaderParam", 1941981, nullptr, true, "qCShaderGraphPlugCubeMapTexture"},
+        {41876267, "qCTextureArrayShaderParam", 1941981, nullptr, false, nullptr},
+        {40046466, "qCShaderParamSet", 1941868, "Shaders params", true, nullptr},
+        {231694491, "qCShaderParamSetEx", 40046466, nullptr, true, nullptr},
+        {231594485, "qCShaderParamBlocDef", 1941868, "Shaders params bloc definition", true, nullptr},
+        {231594486, "qCShaderParamBlocValues", 1941868, "Shaders params bloc values", true, nullptr},
     };
     for (qSRow const& roRow : aRows)
     {
@@ -227,6 +228,9 @@ TEST(qIShaderParam, ClassesAreRegisteredUnderTheirIdsParentsAndLabels)
         EXPECT_EQ(p->GetSuperClass()->GetId(), roRow.m_uParent) << roRow.m_szName;
         EXPECT_EQ(std::string(p->GetLabel().m_sz), roRow.m_szLabel ? roRow.m_szLabel : roRow.m_szName);
         EXPECT_EQ(p->m_pfDefaultConstruct != nullptr, roRow.m_bConstructible) << roRow.m_szName;
+        qIMetaClass const* const pPlug = qIShaderParam::Get2dGraphPlugType(*p);
+        EXPECT_EQ(std::string(pPlug ? pPlug->GetName().m_sz : "none"), roRow.m_szPlug ? roRow.m_szPlug : "none")
+            << roRow.m_szName;
     }
     // The value attribute "m_tValue", labelled "Value", where the class has one.
     struct qSValue

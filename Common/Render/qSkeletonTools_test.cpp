@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qTime.h"
@@ -134,6 +135,46 @@ TEST(qCSkeletonTools, OnionSamplesEveryTenthAndTheEnd)
     oRenderer.Clear();
     pSkeleton->ImRDrawAnimOnion(oRenderer, qCMatrix4::Identity, _qToolsSlide(), 1e9f, 2e9f, qColors::Yellow);
     EXPECT_EQ(oRenderer.m_vDrawn.size(), 3u);
+}
+
+// A damaged duration of 1e9 s: the root slides one unit a second all along.
+// Both walks stop at their cap of 6000 samples (ten minutes) instead of
+// computing millions of poses; the onion is counted point by point.
+TEST(qCSkeletonTools, ADamagedDurationIsSampledWithinTheCap)
+{
+    class qCCountingRenderer : public qCRecordingImRenderer
+    {
+    public:
+        void DrawLine3d(qCTBuffer<qCVec3 const> const& a_avPoints, qCImDrawOpt const&) const override
+        {
+            m_vuPoints.push_back(a_avPoints.GetLength());
+            if (a_avPoints.GetLength())
+                m_vLast.push_back(a_avPoints[a_avPoints.GetLength() - 1]);
+        }
+        mutable std::vector<unsigned int> m_vuPoints;
+        mutable std::vector<qCVec3> m_vLast;
+    };
+    constexpr float c_fDamaged = 1e9f;
+    qCTResourcePtr<qCSkeleton> pSkeleton = _qToolsChain();
+    qCTResourcePtr<qCAnimation> pLong = qAnimRigAnimation({{"Root", {{0.0f, qAnimRigKey(qCVec3(0, 0, 0))},
+                                                                    {c_fDamaged, qAnimRigKey(qCVec3(c_fDamaged, 0, 0))}}},
+                                                           {"Mid", {{0.0f, qAnimRigKey(qCVec3(0, 1, 0))}}},
+                                                           {"Tip", {{0.0f, qAnimRigKey(qCVec3(0, 1, 0))}}}});
+    ASSERT_EQ(pLong->m_fDuration, c_fDamaged);
+
+    qCCountingRenderer oRenderer;
+    pSkeleton->ImRDrawAnimOnion(oRenderer, qCMatrix4::Identity, pLong, 0.0f, pLong->m_fDuration, qColors::Yellow);
+    ASSERT_EQ(oRenderer.m_vuPoints.size(), 3u);
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        EXPECT_EQ(oRenderer.m_vuPoints[u], 6000u) << "bone " << u;
+        EXPECT_NEAR(oRenderer.m_vLast[u].m_fX, 599.9f, 0.01f) << "bone " << u;
+    }
+
+    qCBox3 oBox;
+    pSkeleton->ComputeAnimBox(*pLong, oBox);
+    EXPECT_EQ(oBox.m_v3Min.m_fX, 0.0f);
+    EXPECT_NEAR(oBox.m_v3Max.m_fX, 599.9f, 0.01f) << "the last of 6000 samples";
 }
 
 TEST(qCSkeletonTools, BlendNodeColours)

@@ -12,6 +12,10 @@
 namespace qSkeletonTools
 {
 constexpr float c_fSampleStep = 0.1f;
+// Ten minutes of animation at a tenth of a second. A damaged duration (1e9 s)
+// would otherwise take millions of poses before float steps stall: past the
+// cap the walk stops, and the path or box covers the first ten minutes only.
+constexpr unsigned int c_uMaxSamples = 6000;
 
 // The frame of axes and the name at the segment's middle, common to the drawings.
 void DrawBoneDecor(qCImRenderer const& a_roRenderer, qCBone const& a_roBone, qCMatrix4 const& a_mBoneWorld,
@@ -88,7 +92,8 @@ void qCSkeleton::ImRDrawAnimOnion(qCImRenderer const& a_roRenderer, qCMatrix4 co
     qCTVector<qCTVector<qCVec3>> vPaths;
     vPaths.SetLength(uBones, true);
     qCWorldAnimPose oPose;
-    for (float fTime = a_fT0;;)
+    float fTime = a_fT0;
+    for (unsigned int uSample = 0; uSample < qSkeletonTools::c_uMaxSamples; ++uSample)
     {
         float const fSample = fTime < a_fT1 ? fTime : a_fT1;
         oPose.m_vMatrices.SetLength(0, false);
@@ -111,7 +116,9 @@ void qCSkeleton::ComputeAnimBox(qCAnimation const& a_roAnimation, qCBox3& a_rBox
         return;
     bool bFirst = true;
     qCWorldAnimPose oPose;
-    for (float fTime = 0.0f; fTime < fEnd; fTime = qSkeletonTools::NextSample(fTime, fEnd))
+    float fTime = 0.0f;
+    for (unsigned int uSample = 0; fTime < fEnd && uSample < qSkeletonTools::c_uMaxSamples;
+         ++uSample, fTime = qSkeletonTools::NextSample(fTime, fEnd))
     {
         oPose.m_vMatrices.SetLength(0, false);
         qCAnimEvalNode::ComuteWorldPoseOnce(*this, a_roAnimation, fTime, oPose);

@@ -194,6 +194,45 @@ TEST_F(qCEditTest, TabAsksTheParentForTheNextField)
     EXPECT_EQ(pB, m_oMgr.GetFocus());
 }
 
+// Side by side, two fields and a button take the tab in turn; a hidden row
+// between them gives none of its fields. A button does not read Tab itself,
+// so its requests are made for it.
+TEST_F(qCEditTest, TabWalksSiblingFieldsAndTheButtonBothWays)
+{
+    qCUIWindow* const pPanel = m_pDesktop->AddWindow();
+    pPanel->SetSize(400, 100, true);
+    qCUIEdit* const pA = AddField(*pPanel, "a", qCIntRect(5, 5, 100, 20));
+    qCUIEdit* const pB = AddField(*pPanel, "b", qCIntRect(110, 5, 100, 20));
+    qCUIWindow* const pHidden = pPanel->AddWindow();
+    AddField(*pHidden, "hidden", qCIntRect(0, 0, 100, 20));
+    pHidden->HideRightNow();
+    qCUIButton* const pGo = pPanel->AddButton("Go"_qs);
+    struct
+    {
+        qCUIWindow* pFrom;
+        bool bBackwards;
+        qCUIWindow* pTo;
+    } const aSteps[] = {
+        {pA, false, pB}, {pB, false, pGo}, {pGo, false, pGo},   // past the last: no effect
+        {pGo, true, pB}, {pB, true, pA}, {pA, true, pA},       // before the first: no effect
+    };
+    for (auto const& r : aSteps)
+    {
+        SCOPED_TRACE(r.pFrom->m_sIdentifier.m_sz ? r.pFrom->m_sIdentifier.m_sz : "button");
+        SCOPED_TRACE(r.bBackwards);
+        r.pFrom->SetFocus();
+        if (r.pFrom == pGo)
+            pPanel->HandleTabRequest(*pGo, r.bBackwards);
+        else
+        {
+            Hold(qSInputKey::KEY_Shift, r.bBackwards);
+            m_oMgr.InjectCharPress('\t');
+            Hold(qSInputKey::KEY_Shift, false);
+        }
+        EXPECT_EQ(r.pTo, m_oMgr.GetFocus());
+    }
+}
+
 TEST_F(qCEditTest, TwoLeftPressesWithinTheDelaySelectAllAcrossFields)
 {
     qCUIEdit* const pA = AddField(*m_pDesktop, "a", qCIntRect(10, 10, 100, 20));

@@ -195,6 +195,18 @@ void qCUIMenu::SetPreselectedIndex(int a_iIndex)
         a_iIndex = -1;
         m_fPreselectTime = 0.0f;
     }
+    if (m_pParent)
+    {
+        // The help text beside the item's row, right of the client area.
+        qCUIMenuItem const* const pItem = a_iIndex >= 0 ? m_vpItems[static_cast<unsigned int>(a_iIndex)] : nullptr;
+        int const iY = pItem ? GetItemPositionY(*pItem) : -1;
+        if (iY < 0)
+            ShowTextTooltip(qCInt2(0, 0), qCTStr<char>());
+        else
+            ShowTextTooltip(qCInt2(GetWidth() - m_InnerMargin.m_iLeft - m_InnerMargin.m_iRight + 15 + m_i2ClientOffset.m_iX,
+                                   iY + 15 + m_i2ClientOffset.m_iY),
+                            pItem->m_sSecondText);
+    }
     if (a_iIndex >= 0 && !_IsSelectable(a_iIndex))
         return;                                            // a category keeps the old highlight
     m_iPreselected = a_iIndex;
@@ -314,6 +326,7 @@ void qCUIMenu::OnSelected()
 void qCUIMenu::FilterItemVisibility()
 {
     ComputeMinSize();
+    _HideTooltip();
     if (m_iPreselected >= 0 && static_cast<unsigned int>(m_iPreselected) < m_vpItems.GetLength() &&
         (m_sFilter.GetLength() == 0 || ItemFilterPass(*m_vpItems[static_cast<unsigned int>(m_iPreselected)])))
         return;

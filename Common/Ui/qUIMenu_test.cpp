@@ -203,6 +203,71 @@ TEST_F(qCMenuTest, TheMouseHighlightsRowsAndAClickChooses)
     EXPECT_EQ("chosen banana\nclosed\nclosed after\n", Events());
 }
 
+// The help text shows at the menu's desktop position + (client width + 15,
+// row y + 15) + the tooltip's (5, 5); each case starts over a stale tooltip,
+// fresh (still at alpha 0) or faded in.
+TEST_F(qCMenuTest, PreselectingShowsTheItemsHelpBesideItsRow)
+{
+    m_oMgr._LoadFonts();
+    m_oMgr.GetSkin()->SetFont(&m_oFont);
+    qCUIMenu* const p = MakeFruitMenu();
+    char const* const aszHelp[] = {"All fruit", "Red or green", "", "Orange", "Dark"};
+    for (unsigned int u = 0; u < 5; ++u)
+        p->m_vpItems[u]->m_sSecondText = aszHelp[u];
+    Open(*p, qCInt2(100, 100));
+    qCUIWindow* const pTip = m_oMgr.m_pSharedToolTipWnd;
+    ASSERT_NE(nullptr, pTip);
+    constexpr int L = c_iMenuTestLine;
+    struct
+    {
+        char const* szFilter;
+        int iOffsetY, iFrom, iIndex;
+        int iHighlight;
+        char const* szTip;                                 // null: hidden
+        int iRowY;
+    } const aCases[] = {
+        {"", 0, -1, 1, 1, "Red or green", L},
+        {"", 0, -1, 3, 3, "Orange", 3 * L},
+        {"", 0, 3, 0, 3, "All fruit", 0},                  // a category keeps the highlight
+        {"", -10, -1, 3, 3, "Orange", 3 * L - 10},         // scrolled
+        {"apr", 0, -1, 3, 3, "Orange", 2 * L},             // under the filter bar and the category
+        {"", 0, 3, 2, 2, nullptr, 0},                      // no help text
+        {"", 0, 3, -1, -1, nullptr, 0},
+        {"", 0, 3, 99, -1, nullptr, 0},                    // out of the list
+        {"", 0, 3, 4, -1, nullptr, 0},                     // greyed
+        {"apr", 0, 3, 1, 1, nullptr, 0},                   // filtered out
+    };
+    for (auto const& r : aCases)
+        for (bool bFadedIn : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "filter '" << r.szFilter << "' index " << r.iIndex << " faded in " << bFadedIn);
+            p->m_sFilter = qCTStr<char>(r.szFilter);
+            p->m_i2ClientOffset = qCInt2(0, r.iOffsetY);
+            p->m_iPreselected = r.iFrom;
+            pTip->HideRightNow();
+            p->ShowTextTooltip(qCInt2(0, 0), "stale"_qs);
+            if (bFadedIn)
+                Run(qSF(0.5f, qCInt2(0, 0)));              // no mouse: only the fades run
+            p->SetPreselectedIndex(r.iIndex);
+            EXPECT_EQ(r.iHighlight, p->m_iPreselected);
+            if (!r.szTip)
+            {
+                EXPECT_FALSE(pTip->IsVisible());
+                continue;
+            }
+            EXPECT_TRUE(pTip->IsVisible());
+            EXPECT_STREQ(r.szTip, pTip->m_sTitle.m_sz);
+            EXPECT_EQ(p, m_oMgr.m_pToolTipOwner);
+            qCInt2 const i2Menu = p->ComputeScreenPosition();
+            int const iClientWidth = p->GetWidth() - p->m_InnerMargin.m_iLeft - p->m_InnerMargin.m_iRight;
+            EXPECT_EQ(qCInt2(i2Menu.m_iX + iClientWidth + 15 + 5, i2Menu.m_iY + r.iRowY + 15 + 5), pTip->GetPos());
+        }
+    p->m_sFilter = qCTStr<char>();
+    p->ShowTextTooltip(qCInt2(0, 0), "stale"_qs);
+    Type("b");                                             // a filter change hides the help
+    EXPECT_FALSE(pTip->IsVisible());
+}
+
 TEST_F(qCMenuTest, SmartItemsShareTheirFirstName)
 {
     qCUIMenu oMenu;

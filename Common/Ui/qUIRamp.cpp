@@ -48,7 +48,10 @@ void qCTUiRamp<T>::OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& 
     {
         if (a_roStatus.m_Right.m_bPressed && m_pDesktop)
         {
+            _DetachMenu();
             qCUIMenu* const pMenu = new qCUIMenu();
+            m_pMenu = pMenu;
+            pMenu->m_OnDestroying = qCTCall1<qCUIEvent&>(this, &qCTUiRamp::_OnMenuDestroying);
             qCUIMenuItem* const pCopy = pMenu->AddItem("Copy values"_qs);
             pCopy->SetIcon(qIcons::UiCopy);
             pCopy->m_OnSelected = qCTCall1<qCUIMenuEvent&>(this, &qCTUiRamp::MenuCopyValues);
@@ -232,12 +235,29 @@ void qCTUiRamp<T>::_DetachEditor()
         pMgr->DelayDeleteWindow(*pEditor);
 }
 
-// The window goes: a spinner left open must not call back into it.
+// The menu may outlive this window (it closes by fading and is deleted later):
+// none of its entries may still call back here.
+template <class T>
+void qCTUiRamp<T>::_DetachMenu()
+{
+    qCUIMenu* const pMenu = m_pMenu;
+    if (!pMenu)
+        return;
+    m_pMenu = nullptr;
+    pMenu->m_OnDestroying = qCTCall1<qCUIEvent&>();
+    for (unsigned int u = 0; u < pMenu->GetItemCount(); ++u)
+        pMenu->GetItem(u)->m_OnSelected = qCTCall1<qCUIMenuEvent&>();
+    if (!pMenu->m_bDeleteQueued)
+        pMenu->CloseMenu(false);
+}
+
+// The window goes: a spinner or a menu left open must not call back into it.
 template <class T>
 void qCTUiRamp<T>::OnDestroying()
 {
     qCUIWindow::OnDestroying();
     _DetachEditor();
+    _DetachMenu();
 }
 
 template class qCTUiRamp<qCFloatRamp>;

@@ -10,6 +10,7 @@
 #include "Common/Math/qRamp.h"
 #include "Common/Ui/qUIWindow.h"
 
+class qCUIMenu;
 class qCUIMenuEvent;
 class qCColorPickWindow;
 
@@ -22,7 +23,7 @@ public:
     qCTUiRamp();                                           // at least 100 x 40 inside
     void OnKeyEvent(qCUIKeyEvent& a_roEvent) override;
     void OnMouseOver(qCInt2 const& a_roPos, qCUIMouseBtnStatus const& a_roStatus) override;
-    void OnDestroying() override;                          // an open value editor is detached and goes
+    void OnDestroying() override;                          // an open value editor or menu is detached and goes
     virtual void EditCurrent() {}
     virtual void EditedValueChanged() {}
 
@@ -58,8 +59,12 @@ protected:
     void _ConnectSpinner(qCUIWindow& a_roSpinner);
     virtual void _OnEditedValueChanged(qCUIValueEvent&) {}
     void _DetachEditor();
+    // The context menu's entries call this window: they are cut off when it goes.
+    void _OnMenuDestroying(qCUIEvent&) { m_pMenu = nullptr; }
+    void _DetachMenu();
 
     qCUIWindow* m_pEditor = nullptr;
+    qCUIMenu* m_pMenu = nullptr;                           // the context menu, until it is deleted
 };
 
 class qCUIFloatRamp : public qCTUiRamp<qCFloatRamp>

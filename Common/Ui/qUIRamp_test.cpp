@@ -37,6 +37,7 @@ public:
         return p;
     }
     void OnValue(qCUIValueEvent& a_roEvent) { m_vEvents.push_back(a_roEvent.m_bValidated); }
+    void OnRampDestroying(qCUIEvent&) {}
     static std::string Keys(qCUIFloatRamp const& a_ro)
     {
         std::string s;
@@ -310,6 +311,43 @@ TEST_F(qCRampTest, EditorsOutliveNoRamp)
     EXPECT_FALSE(pPicker->m_OnResult);
     EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pPicker));
     Run(qSUiFrame(0.01f));
+}
+
+// The context menu closes by fading and is deleted a frame later: a ramp
+// destroyed meanwhile leaves its entries nothing to call, whoever holds the
+// ramp's destroying hook; a menu deleted first is forgotten by the ramp.
+TEST_F(qCRampTest, TheContextMenuOutlivesNoRamp)
+{
+    enum class EEnd { DestroyRamp, OwnerTookTheHookThenDestroyRamp, ChooseThenDestroyRamp };
+    for (EEnd eEnd : {EEnd::DestroyRamp, EEnd::OwnerTookTheHookThenDestroyRamp, EEnd::ChooseThenDestroyRamp})
+    {
+        SCOPED_TRACE(static_cast<int>(eEnd));
+        qCUIFloatRamp* const p = AddFloatRamp({{0.0f, 0.0f}, {1.0f, 1.0f}});
+        Click(100, qSUiFrame::R, 20);
+        qCUIMenu* const pMenu = m_pDesktop->FindChildByTypeT<qCUIMenu>();
+        ASSERT_TRUE(pMenu);
+        if (eEnd == EEnd::ChooseThenDestroyRamp)
+        {
+            m_oMgr.InjectKeyDown(qSInputKey::KEY_Return);
+            m_oMgr.InjectKeyUp(qSInputKey::KEY_Return);
+            EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pMenu));
+            Run(qSUiFrame(0.01f));                         // the menu is deleted first
+            EXPECT_EQ(nullptr, m_pDesktop->FindChildByTypeT<qCUIMenu>());
+            p->DestroyAndDelete();                         // must not touch the deleted menu
+            continue;
+        }
+        if (eEnd == EEnd::OwnerTookTheHookThenDestroyRamp)
+            p->m_OnDestroying = qCTCall1<qCUIEvent&>(this, &qCRampTest::OnRampDestroying);
+        p->DestroyAndDelete();
+        EXPECT_FALSE(pMenu->IsVisible());
+        EXPECT_TRUE(m_oMgr.IsDelayDeleteWindow(*pMenu));
+        for (unsigned int u = 0; u < pMenu->GetItemCount(); ++u)
+            EXPECT_FALSE(pMenu->GetItem(u)->m_OnSelected) << pMenu->GetItem(u)->m_sLabel.m_sz;
+        pMenu->m_pSelectedItem = pMenu->GetItem(1);        // "Paste values", chosen late
+        pMenu->OnSelected();
+        Run(qSUiFrame(0.01f));
+        EXPECT_EQ(nullptr, m_pDesktop->FindChildByTypeT<qCUIMenu>());
+    }
 }
 
 // Float curve with labels, 2D-vector curves, colour bands with the last

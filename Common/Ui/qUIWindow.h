@@ -246,7 +246,10 @@ public:
     void _ShowTooltip(qCInt2 const& a_roPos);
     void _HideTooltip();
     void _PlaceToolTip(qCUIWindow& a_roToolTip, qCInt2 const& a_roPos);
+    void ShowTextTooltip(qCInt2 const& a_roPos, qCTStr<char> const& a_rsText);   // empty: hides
+    void _ShowSharedTooltip(qCInt2 const& a_roPos, qCTStr<char> const& a_rsText);
     qCUIWindow* FindFirstTabbableWindow(bool a_bBackwards) const;
+    qCUIWindow* _FindTabbableAtOrIn(bool a_bBackwards);    // this tab stop, else the first inside
     void HandleTabRequest(qCUIWindow const& a_roFrom, bool a_bBackwards) const;
     qCUIWindow* FindFirstNavigableChild();
     qCUIWindow* FindBestNavigable(qCVec2 const& a_vDir, qCUIWindow* a_pStop, float a_f);

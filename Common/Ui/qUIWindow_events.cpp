@@ -305,23 +305,42 @@ void qCUIWindow::_ShowTooltip(qCInt2 const& a_roPos)
         m_pToolTipWnd->_BringToFrontNow();
         _PlaceToolTip(*m_pToolTipWnd, a_roPos);
     }
-    else if (m_sToolTip.GetLength() && m_pDesktop)
-    {
-        // The shared tooltip exists once the fonts are loaded.
-        if (qCUIWindow* const pShared = pMgr->GetToolTipWnd(*m_pDesktop))
-        {
-            pShared->SetFont(GetFont());
-            pShared->SetTitle(m_sToolTip);
-            pShared->SetSize(std::max(pShared->m_i2MinSize.m_iX, pShared->m_i2MinInternalClientSize.m_iX) +
-                                 pShared->m_InnerMargin.m_iLeft + pShared->m_InnerMargin.m_iRight,
-                             std::max(pShared->m_i2MinSize.m_iY, pShared->m_i2MinInternalClientSize.m_iY) +
-                                 pShared->m_InnerMargin.m_iTop + pShared->m_InnerMargin.m_iBottom,
-                             true);
-            pShared->SetTextColor(qColors::Blue);
-            _PlaceToolTip(*pShared, a_roPos);
-        }
-    }
+    else if (m_sToolTip.GetLength())
+        _ShowSharedTooltip(a_roPos, m_sToolTip);
     pMgr->m_pToolTipOwner = this;
+}
+
+// The manager's one tooltip label, brought under this desktop with the text.
+void qCUIWindow::_ShowSharedTooltip(qCInt2 const& a_roPos, qCTStr<char> const& a_rsText)
+{
+    qCUIWindowMgr* const pMgr = GetMgr();
+    if (!pMgr || !m_pDesktop)
+        return;
+    // The shared tooltip exists once the fonts are loaded.
+    qCUIWindow* const pShared = pMgr->GetToolTipWnd(*m_pDesktop);
+    if (!pShared)
+        return;
+    pShared->SetFont(GetFont());
+    pShared->SetTitle(a_rsText);
+    pShared->SetSize(std::max(pShared->m_i2MinSize.m_iX, pShared->m_i2MinInternalClientSize.m_iX) +
+                         pShared->m_InnerMargin.m_iLeft + pShared->m_InnerMargin.m_iRight,
+                     std::max(pShared->m_i2MinSize.m_iY, pShared->m_i2MinInternalClientSize.m_iY) +
+                         pShared->m_InnerMargin.m_iTop + pShared->m_InnerMargin.m_iBottom,
+                     true);
+    pShared->SetTextColor(qColors::Blue);
+    _PlaceToolTip(*pShared, a_roPos);
+}
+
+void qCUIWindow::ShowTextTooltip(qCInt2 const& a_roPos, qCTStr<char> const& a_rsText)
+{
+    if (a_rsText.GetLength() == 0)
+    {
+        _HideTooltip();
+        return;
+    }
+    _ShowSharedTooltip(a_roPos, a_rsText);
+    if (qCUIWindowMgr* const pMgr = GetMgr())
+        pMgr->m_pToolTipOwner = this;
 }
 
 void qCUIWindow::_PlaceToolTip(qCUIWindow& a_roToolTip, qCInt2 const& a_roPos)
@@ -362,26 +381,33 @@ void qCUIWindow::_HideTooltip()
             pShared->_SetVisible(false, true);
         return;
     }
-    if (pShared && pShared->m_fAlpha > 0.0f)
+    // A tooltip shown this frame is visible at alpha 0 until its fade ticks:
+    // it must go too, or it would fade in after the hide.
+    if (pShared && (pShared->m_fAlpha > 0.0f || pShared->IsVisible()))
         pShared->_SetVisible(false, true);
     pMgr->m_pToolTipOwner = nullptr;
+}
+
+// A visible window takes the tab itself when it is a tab stop, else hands it
+// to the first stop inside; a hidden one takes nothing, nor do its children.
+qCUIWindow* qCUIWindow::_FindTabbableAtOrIn(bool a_bBackwards)
+{
+    if (!IsVisible())
+        return nullptr;
+    return HasFlag(c_uFlagTabStop) ? this : FindFirstTabbableWindow(a_bBackwards);
 }
 
 qCUIWindow* qCUIWindow::FindFirstTabbableWindow(bool a_bBackwards) const
 {
     for (qCUIWindow* p = a_bBackwards ? m_Children.GetLast() : GetFirstChild(); p;
          p = a_bBackwards ? p->GetPrevious() : p->GetNextSibling())
-    {
-        if (!p->IsVisible())
-            continue;
-        if (p->HasFlag(c_uFlagTabStop))
-            return p;
-        if (qCUIWindow* const pHit = p->FindFirstTabbableWindow(a_bBackwards))
+        if (qCUIWindow* const pHit = p->_FindTabbableAtOrIn(a_bBackwards))
             return pHit;
-    }
     return nullptr;
 }
 
+// The sibling after `from` is itself a candidate before its inside: two edit
+// fields side by side must tab to each other.
 void qCUIWindow::HandleTabRequest(qCUIWindow const& a_roFrom, bool a_bBackwards) const
 {
     qCUIWindow const* pFrom = &a_roFrom;
@@ -396,7 +422,7 @@ void qCUIWindow::HandleTabRequest(qCUIWindow const& a_roFrom, bool a_bBackwards)
                 bPassed = p == pFrom && pFrom->IsVisible();
                 continue;
             }
-            if (qCUIWindow* const pHit = p->FindFirstTabbableWindow(a_bBackwards))
+            if (qCUIWindow* const pHit = p->_FindTabbableAtOrIn(a_bBackwards))
             {
                 pHit->SetFocus();
                 return;
