@@ -67,9 +67,11 @@ function(_q_unity target)
 endfunction()
 
 # The tests compile every source of the libraries and of the programs
-# q_product_program names alone as well, syntax only (qSources.CompileAlone,
+# q_product_program names alone as well, syntax only (qSources.CompileAlone.*,
 # cmake/qCompileAlone.cmake): only whether each source compiles without its
-# unity batch matters there.
+# unity batch matters there. Sixteen parts of one compile at a time let CTest
+# spread the work over its jobs beside the other tests; they are given the
+# highest cost so a first run starts them early rather than last.
 function(q_product_program target)
   set_property(GLOBAL APPEND PROPERTY Q_PRODUCT_PROGRAMS ${target})
 endfunction()
@@ -81,16 +83,22 @@ function(_q_compile_alone_test)
   else()
     find_program(ninja ninja REQUIRED)
   endif()
-  # Four compiles at a time at most: on a larger machine the other tests run beside it.
-  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-  set(jobs 4)
-  if(cores LESS jobs)
-    set(jobs ${cores})
-  endif()
-  add_test(NAME qSources.CompileAlone
-           COMMAND ${CMAKE_COMMAND} -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_BUILD=${PROJECT_BINARY_DIR} -DQ_NINJA=${ninja} -DQ_JOBS=${jobs}
-                   "-DQ_PROGRAMS=${programs}" -P ${PROJECT_SOURCE_DIR}/cmake/qCompileAlone.cmake)
-  set_tests_properties(qSources.CompileAlone PROPERTIES PROCESSORS ${jobs} TIMEOUT 3600)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/qCompileAlone.cmake)
+  add_test(NAME qSources.CompileAlone.Plan
+           COMMAND ${CMAKE_COMMAND} -DQ_STEP=plan -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_BUILD=${PROJECT_BINARY_DIR}
+                   "-DQ_PROGRAMS=${programs}" -P ${script})
+  add_test(NAME qSources.CompileAlone.Report
+           COMMAND ${CMAKE_COMMAND} -DQ_STEP=report -DQ_BUILD=${PROJECT_BINARY_DIR} -P ${script})
+  set_tests_properties(qSources.CompileAlone.Plan PROPERTIES FIXTURES_SETUP qSourcesAlone COST 10000)
+  set_tests_properties(qSources.CompileAlone.Report PROPERTIES FIXTURES_CLEANUP qSourcesAlone)
+  foreach(part RANGE 1 16)
+    add_test(NAME qSources.CompileAlone.${part}
+             COMMAND ${CMAKE_COMMAND} -DQ_STEP=check -DQ_BUILD=${PROJECT_BINARY_DIR} -DQ_NINJA=${ninja}
+                     -DQ_PART=${part} -P ${script})
+    # About fifty sources a part: a minute or two on a free core, up to seven
+    # on a shared, loaded one.
+    set_tests_properties(qSources.CompileAlone.${part} PROPERTIES FIXTURES_REQUIRED qSourcesAlone COST 1000 TIMEOUT 1200)
+  endforeach()
 endfunction()
 
 function(q_compile_options target)
