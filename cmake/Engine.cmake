@@ -66,22 +66,39 @@ function(_q_unity target)
   endif()
 endfunction()
 
-# The tests compile one library file by file as well (<library>.WithoutUnity),
-# in a build folder of its own, without sanitizers or debug information: only
-# whether each source compiles alone matters there.
-set(Q_UNITY_CHECK qKernel CACHE STRING "Library the tests compile without unity batches")
+# The tests compile every source of the libraries and of the programs
+# q_product_program names alone as well, syntax only (qSources.CompileAlone.*,
+# cmake/qCompileAlone.cmake): only whether each source compiles without its
+# unity batch matters there. Sixteen parts of one compile at a time let CTest
+# spread the work over its jobs beside the other tests; they are given the
+# highest cost so a first run starts them early rather than last.
+function(q_product_program target)
+  set_property(GLOBAL APPEND PROPERTY Q_PRODUCT_PROGRAMS ${target})
+endfunction()
 
-function(_q_unity_check name)
-  set(dir ${PROJECT_BINARY_DIR}/without-unity)
-  set(configure "\"${CMAKE_COMMAND}\" -S \"${PROJECT_SOURCE_DIR}\" -B \"${dir}\" -G Ninja"
-      "-DQ_UNITY=OFF -DQ_BUILD_TESTS=OFF -DQ_WERROR=${Q_WERROR} -DCMAKE_BUILD_TYPE="
-      "\"-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}\" \"-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}\""
-      "\"-DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}\""
-      "\"-DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_C_COMPILER_LAUNCHER}\"")
-  list(JOIN configure " " configure)
-  add_test(NAME ${name}.WithoutUnity
-           COMMAND sh -c "${configure} >/dev/null && \"${CMAKE_COMMAND}\" --build \"${dir}\" --target ${name} -j 2")
-  set_tests_properties(${name}.WithoutUnity PROPERTIES PROCESSORS 2 TIMEOUT 600)
+function(_q_compile_alone_test)
+  get_property(programs GLOBAL PROPERTY Q_PRODUCT_PROGRAMS)
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(ninja ${CMAKE_MAKE_PROGRAM})
+  else()
+    find_program(ninja ninja REQUIRED)
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/cmake/qCompileAlone.cmake)
+  add_test(NAME qSources.CompileAlone.Plan
+           COMMAND ${CMAKE_COMMAND} -DQ_STEP=plan -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_BUILD=${PROJECT_BINARY_DIR}
+                   "-DQ_PROGRAMS=${programs}" -P ${script})
+  add_test(NAME qSources.CompileAlone.Report
+           COMMAND ${CMAKE_COMMAND} -DQ_STEP=report -DQ_BUILD=${PROJECT_BINARY_DIR} -P ${script})
+  set_tests_properties(qSources.CompileAlone.Plan PROPERTIES FIXTURES_SETUP qSourcesAlone COST 10000)
+  set_tests_properties(qSources.CompileAlone.Report PROPERTIES FIXTURES_CLEANUP qSourcesAlone)
+  foreach(part RANGE 1 16)
+    add_test(NAME qSources.CompileAlone.${part}
+             COMMAND ${CMAKE_COMMAND} -DQ_STEP=check -DQ_BUILD=${PROJECT_BINARY_DIR} -DQ_NINJA=${ninja}
+                     -DQ_PART=${part} -P ${script})
+    # About fifty sources a part: a minute or two on a free core, up to seven
+    # on a shared, loaded one.
+    set_tests_properties(qSources.CompileAlone.${part} PROPERTIES FIXTURES_REQUIRED qSourcesAlone COST 1000 TIMEOUT 1200)
+  endforeach()
 endfunction()
 
 function(q_compile_options target)
@@ -171,6 +188,7 @@ function(_q_check_layers)
     add_test(NAME qLayers.IncludesFollowDeps
              COMMAND ${CMAKE_COMMAND} -DQ_ROOT=${PROJECT_SOURCE_DIR} -DQ_LAYERS=${PROJECT_BINARY_DIR}/qLayers.cmake
                      -P ${PROJECT_SOURCE_DIR}/cmake/qCheckIncludes.cmake)
+    _q_compile_alone_test()
   endif()
 endfunction()
 
@@ -385,9 +403,6 @@ char const* qTestResourceRoot() { return \"${PROJECT_SOURCE_DIR}/ZorbResources/\
         target_compile_options(${name}_tests PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/qTestPaths.h)
       endif()
       q_add_gtests(${name}_tests ${name} SHARDS ${ARG_TEST_SHARDS})
-    endif()
-    if(Q_UNITY AND name STREQUAL Q_UNITY_CHECK)
-      _q_unity_check(${name})
     endif()
   endif()
 endfunction()

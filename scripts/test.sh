@@ -32,5 +32,6 @@ if command -v clang++ >/dev/null 2>&1; then
   bash "$root/scripts/fuzz.sh" --build qTextLoader_fuzz || status=1
 fi
 entries="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')"
-echo "test.sh: build $((built - start)) s, tests $((tested - built)) s, ${entries:-?} CTest entries, $jobs jobs, $skipped skipped tests"
+alone="$(cat build/dev/compile-alone/last-run.txt 2>/dev/null || echo "source check unfinished")"
+echo "test.sh: build $((built - start)) s, tests $((tested - built)) s, $alone, ${entries:-?} CTest entries, $jobs jobs, $skipped skipped tests"
 exit $status

@@ -2,6 +2,7 @@
 #include "Common/Cinematic/qCinematicCommon.h"
 
 #include "Common/Reflection/qMetaMember.h"
+#include "Common/Reflection/qMetaType.h"
 
 namespace qCinematicCommonLocal
 {

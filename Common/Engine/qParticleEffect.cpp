@@ -12,6 +12,7 @@
 #include "Common/Engine/qParticleReflection.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qParticleTank.h"
+#include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 

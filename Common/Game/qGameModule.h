@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common/Kernel/qMath.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Serialization/qValueSerialization.h"
 

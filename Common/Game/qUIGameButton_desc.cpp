@@ -2,6 +2,7 @@
 // descriptor that builds and lays out the button.
 #include "Common/Game/qUIGameButton.h"
 
+#include "Common/Render/qFont.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Ui/q2dElementAnim.h"
 

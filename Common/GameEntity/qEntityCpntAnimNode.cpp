@@ -1,6 +1,8 @@
 // The anim-node bases.
 #include "Common/GameEntity/qEntityCpntAnimNode.h"
 
+#include "Common/Engine/qGameAtom.h"
+
 qIMPLEMENT_CLASS(qIEntityCpntAnimNodeSettings);
 qIMPLEMENT_CLASS(qIEntityCpntAnimNode);
 

@@ -1,6 +1,7 @@
 // The constant value component and its settings.
 #include "Common/GameEntity/qEntityCpntConstantValue.h"
 
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCEntityCpntConstantValueSettings);

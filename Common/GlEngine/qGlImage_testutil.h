@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Common/GlEngine/qGlDispatch.h"
+#include "Common/Kernel/qFile_testutil.h"
 
 // An RGBA8 image, top row first.
 struct qSTestImage
@@ -159,11 +160,7 @@ inline qSImageComparison qCompareImages(qSTestImage const& a_roActual, qSTestIma
     return o;
 }
 
-inline bool qRegenerateReferenceImages()
-{
-    char const* const sz = std::getenv("Q_REGENERATE_REFERENCE_IMAGES");
-    return sz && *sz && *sz != '0';
-}
+inline bool qRegenerateReferenceImages() { return qTestSwitchOn("Q_REGENERATE_REFERENCE_IMAGES"); }
 
 // The frame against a reference the test computed; a_szName names the PNGs a
 // failure writes.

@@ -1,7 +1,8 @@
 // Lens flares on the software rasteriser: the query layer's occlusion counts
 // against a real depth buffer (exact on llvmpipe), the fade they give one
-// frame late, and a halo with two advanced flares drawn additively, visible
-// and then hidden behind a box, against reviewed reference images.
+// frame late, and a halo with two advanced flares drawn additively with the
+// program's own lens shader, visible and then hidden behind a box, against
+// reviewed reference images and the halo's values worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,20 +24,6 @@
 
 namespace
 {
-constexpr char c_szLensVertex[] =
-    "in vec3 position;\n"
-    "in vec2 inUVs;\n"
-    "in vec4 inColor;\n"
-    "out vec2 v_uv;\n"
-    "out vec4 v_color;\n"
-    "void main() { v_uv = inUVs; v_color = inColor; gl_Position = vec4(position.xy, 0.0, 1.0); }\n";
-constexpr char c_szLensFragment[] =
-    "uniform sampler2D u_texture;\n"
-    "in vec2 v_uv;\n"
-    "in vec4 v_color;\n"
-    "out vec4 fragOutColor;\n"
-    "void main() { fragOutColor = texture(u_texture, v_uv) * v_color; }\n";
-
 // A soft disc with a bright notch towards the top of the texture (v small),
 // so that a flipped or mirrored quad shows.
 void _qGlLensFlareTexture(qCTexture& a_ro)
@@ -74,10 +61,9 @@ protected:
             return;
         m_oSaved = qCRenderSettings::Get();
         Module().LoadModuleResources();
+        CopyShippedShaders();                 // the flares draw with the program's own "Lens"
         qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.vx", c_szGlTestPositionVertex);
         qCTestFolder::Write(m_oFolder / "@shaders/Flat.gl.px", c_szColorFragment);
-        qCTestFolder::Write(m_oFolder / "@shaders/Lens.gl.vx", c_szLensVertex);
-        qCTestFolder::Write(m_oFolder / "@shaders/Lens.gl.px", c_szLensFragment);
         m_pFlat = _Shader(m_oFlatEntry, "Flat.px.ot");
         m_pLens = _Shader(m_oLensEntry, "Lens.px.ot");
         // The query spheres are drawn with the module's query material.
@@ -330,6 +316,17 @@ TEST_F(qCGlLensFlareTest, AFlareInViewIsFullAndOneHiddenBehindABoxFadesOneFrameL
     qSTestImage const oVisible = _Picture();
     EXPECT_TRUE(qMatchesReferencePng(oVisible, std::string(Q_TEST_SOURCE_DIR) + "/testdata/LensFlareVisible.png",
                                      "LensFlareVisible"));
+    // The halo by hand: centred at (240, 90), 0.25 wide at depth 1 under 60
+    // degrees is 39 pixels each way. Its texture times (1, 0.7, 0.3) at alpha
+    // 0.9 is added to the grey 128: at the centre the disc's alpha is 244/255,
+    // in the notch at the texture's top (the screen's top) 1, and as far below
+    // the centre 1 - 29.5/39. Blue does not saturate: it tells them apart.
+    struct
+    {
+        int iX, iY, iBlue;
+    } const aHalo[] = {{240, 90, 194}, {240, 60, 197}, {240, 119, 145}};
+    for (auto const& r : aHalo)
+        EXPECT_NEAR(oVisible.At(r.iX, r.iY)[2], r.iBlue, 2) << r.iX << ", " << r.iY;
 
     // The box moves in front: the frame that hides it still reads the
     // previous one; the next reads the hidden count.

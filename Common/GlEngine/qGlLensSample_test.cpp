@@ -25,9 +25,7 @@ protected:
         Module().LoadModuleResources();
         namespace fs = std::filesystem;
         std::string const sRoot = Q_RESOURCE_ROOT;
-        for (auto const& rEntry : fs::directory_iterator(sRoot + "@shaders"))
-            fs::copy_file(rEntry.path(), fs::path(m_oFolder / "@shaders") / rEntry.path().filename(),
-                          fs::copy_options::overwrite_existing);
+        CopyShippedShaders();
         fs::create_directories(m_oFolder / "_Cooking/samples");
         fs::copy(sRoot + "_Cooking/samples", m_oFolder / "_Cooking/samples", fs::copy_options::recursive);
         qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");

@@ -8,7 +8,8 @@
 // graph panel, against a third. A tool panel: a focused edit field with a
 // selection and its caret, a check box of each state, an open section holding
 // a colour swatch and an open menu with a filter, a category, a highlighted and
-// a greyed item, against a fourth.
+// a greyed item, against a fourth. Gauges on a desktop drawn through the UI's
+// entry on a view smaller than the window, against a frame worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +147,63 @@ TEST_F(qCGlUiWidgetsTest, WidgetsDrawAsReviewed)
     EXPECT_LE(At(69, 116)[2], 5);
     EXPECT_LE(At(70, 116)[0], 60);
     EXPECT_GE(At(70, 116)[2], 120);
+}
+
+// A desktop drawn by the UI's own entry on a view smaller than the window:
+// the view is the window's bottom-left 256 x 144 (the GL origin), so the
+// desktop's rows start 36 rows down the frame. A stretched gauge at a half and
+// a clipped one at a quarter (its cut is a scissor, placed from the view's
+// height) over translucent blue backs, against the frame worked out by hand.
+TEST_F(qCGlUiWidgetsTest, ADesktopDrawnThroughTheUiEntryFillsTheViewsCornerOfTheWindow)
+{
+    constexpr int c_iViewWidth = 256, c_iViewHeight = 144, c_iTop = c_iHeight - c_iViewHeight;
+    m_pDesktop->SetSize(c_iViewWidth, c_iViewHeight, true);
+    qCTexture& rBack = Texture(2, 2, std::vector<qCColor4u>(4, qCColor4u(255, 255, 255, 128)));
+    qCTexture& rFill = Texture(2, 2, std::vector<qCColor4u>(4, qCColor4u(255, 255, 255, 255)));
+    struct
+    {
+        int iX, iY;
+        float fPrimary;
+        bool bClipped;
+        int iFill;                             // filled columns
+    } const aGauges[] = {{16, 12, 0.5f, false, 50}, {140, 120, 0.25f, true, 25}};
+    for (auto const& r : aGauges)
+    {
+        qCUIGauge* const p = Add<qCUIGauge>(*m_pDesktop, r.iX, r.iY, 100, 12);
+        p->m_fPrimary = r.fPrimary;
+        p->m_bClipped = r.bClipped;
+        p->m_apTextures[qEUIGaugeTexture::Back] = Ptr(rBack);
+        p->m_acColors[qEUIGaugeTexture::Back] = qCColor(0.2f, 0.2f, 1.0f, 1.0f);
+        p->m_apTextures[qEUIGaugeTexture::Primary] = Ptr(rFill);
+        p->m_acColors[qEUIGaugeTexture::Primary] = qColors::Red;
+    }
+    m_oStates.SetClearColor(qCColor(0.25f, 0.25f, 0.25f, 1.0f));
+    g_oGl.Clear(GL_COLOR_BUFFER_BIT);
+    qCUiDrawer::RenderDesktopToView(*m_pDesktop, nullptr, nullptr, qCUInt2(c_iViewWidth, c_iViewHeight));
+    qSTestImage const oFrame = ReadFrame();
+
+    // Grey 64 everywhere; a back is (51, 51, 255) at 128/255 over it, a fill red.
+    auto const Blend = [](int a_iSource, int a_iBelow) {
+        return uint8_t(std::lround(a_iSource * 128.0 / 255.0 + a_iBelow * 127.0 / 255.0));
+    };
+    qSTestImage oExpected = qSTestImage::Filled(c_iWidth, c_iHeight, 64, 64, 64);
+    for (auto const& r : aGauges)
+        for (int y = r.iY; y < r.iY + 12; ++y)
+            for (int x = r.iX; x < r.iX + 100; ++x)
+            {
+                if (x < r.iX + r.iFill)
+                    oExpected.Set(x, c_iTop + y, 255, 0, 0);
+                else
+                    oExpected.Set(x, c_iTop + y, Blend(51, 64), Blend(51, 64), Blend(255, 64));
+            }
+    EXPECT_TRUE(FrameIs(oExpected, "UiEntryGauges"));
+    // The corners of the first gauge, one pixel inside and outside.
+    EXPECT_EQ(oFrame.At(16, c_iTop + 12)[0], 255);
+    EXPECT_EQ(oFrame.At(15, c_iTop + 12)[0], 64);
+    EXPECT_EQ(oFrame.At(16, c_iTop + 11)[0], 64);
+    EXPECT_EQ(oFrame.At(65, c_iTop + 23)[0], 255);
+    EXPECT_NEAR(oFrame.At(66, c_iTop + 23)[2], 160, 1);
+    EXPECT_EQ(oFrame.At(65, c_iTop + 24)[0], 64);
 }
 
 // The button sheet: 32 x 16, red growing to the right, green growing

@@ -97,13 +97,27 @@ protected:
                 m_pModule->UninstallShaderVariant(rpShader->m_oVariant);
         m_vpShaders.clear();
         // What the test released is destroyed while its module lives: the
-        // module's objects behind those resources must not outlive it.
+        // module's objects behind those resources must not outlive it. So is
+        // what nobody holds in the file lists, the libraries' default
+        // resources among them (the module's own resources ask for the
+        // default texture and font): left installed, one would carry this
+        // context's record into the next test's module, and lose it when
+        // destroyed without one.
         if (m_pModule)
-            while (g_oMaterialLibrary.FlushPendingResources() + g_oShaderLibrary.FlushPendingResources() +
-                   g_oShaderVariantLibrary.FlushPendingResources() + g_oFontLibrary.FlushPendingResources() +
-                   g_oTextureLibrary.FlushPendingResources() + g_oMeshBufferLibrary.FlushPendingResources())
+        {
+            qILibrary* const apLibraries[] = {&g_oMaterialLibrary, &g_oShaderLibrary, &g_oShaderVariantLibrary,
+                                              &g_oFontLibrary, &g_oTextureLibrary, &g_oMeshBufferLibrary};
+            for (bool bFlushed = true; bFlushed;)
             {
+                bFlushed = false;
+                for (qILibrary* p : apLibraries)
+                    bFlushed = p->FlushPendingResources() + p->FlushFileResources() != 0 || bFlushed;
             }
+            for (qILibrary* p : apLibraries)
+                EXPECT_TRUE(!p->m_pDefaultResource || p->m_pDefaultResource->m_uInstallState == 0)
+                    << "the default " << p->GetResourceMetaClass()->GetName().m_sz
+                    << " stays installed on a module that goes";
+        }
         m_pModule.reset();
         if (HasContext())
         {
@@ -137,6 +151,13 @@ protected:
             qCTestFolder::Write(m_oFolder / ("@shaders/" + a_sName + ".gl.px"), a_szFragment);
         m_vpShaders.push_back(std::make_unique<qCGlslTestShader>(a_sName + ".px.ot", a_uKey));
         return m_vpShaders.back()->m_oVariant;
+    }
+    // The shaders the program ships, beside the test's own in "@shaders".
+    void CopyShippedShaders()
+    {
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), std::filesystem::path(m_oFolder / "@shaders") / rEntry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     // The frame, top row first.
     qSTestImage ReadFrame()

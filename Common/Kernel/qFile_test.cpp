@@ -611,3 +611,51 @@ TEST_F(qFileTest, ReplacingSyncsTheFileThenRenamesThenSyncsTheFolder)
         ++uEntries;
     EXPECT_EQ(uEntries, 1u);
 }
+
+// The golden texts' rewrite switches read as the reference-image switch
+// does: "0" and "" are off, like no variable.
+TEST_F(qFileTest, AReferenceTextIsRewrittenOnlyWhenASwitchIsOn)
+{
+    struct
+    {
+        char const* szName;
+        char const* szValue;                   // null: unset
+        bool bRewrites;
+    } const aCases[] = {
+        {"Q_UPDATE_GOLDENS", nullptr, false},
+        {"Q_UPDATE_GOLDENS", "", false},
+        {"Q_UPDATE_GOLDENS", "0", false},
+        {"Q_UPDATE_GOLDENS", "1", true},
+        {"Q_REGENERATE_REFERENCE_IMAGES", "", false},
+        {"Q_REGENERATE_REFERENCE_IMAGES", "0", false},
+        {"Q_REGENERATE_REFERENCE_IMAGES", "1", true},
+    };
+    std::string asSaved[2];
+    bool abWasSet[2] = {};
+    char const* const aszNames[2] = {"Q_UPDATE_GOLDENS", "Q_REGENERATE_REFERENCE_IMAGES"};
+    for (int i = 0; i < 2; ++i)
+        if (char const* const sz = std::getenv(aszNames[i]))
+        {
+            abWasSet[i] = true;
+            asSaved[i] = sz;
+        }
+    for (auto const& c : aCases)
+    {
+        for (char const* sz : aszNames)
+            unsetenv(sz);
+        if (c.szValue)
+            setenv(c.szName, c.szValue, 1);
+        qCTestFolder::Write(P("golden.txt"), "reviewed\n");
+        std::string const sRead = qReferenceText(P("golden.txt"), "new run\n");
+        std::string const sExpected = c.bRewrites ? "new run\n" : "reviewed\n";
+        EXPECT_EQ(sRead, sExpected) << c.szName << "=" << (c.szValue ? c.szValue : "(unset)");
+        EXPECT_EQ(qCTestFolder::Read(P("golden.txt")), sExpected) << c.szName;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        if (abWasSet[i])
+            setenv(aszNames[i], asSaved[i].c_str(), 1);
+        else
+            unsetenv(aszNames[i]);
+    }
+}

@@ -55,13 +55,19 @@ private:
     std::string m_sPath;
 };
 
+// A switch of the test environment: on when set to anything but "" or "0".
+inline bool qTestSwitchOn(char const* a_szName)
+{
+    char const* const sz = std::getenv(a_szName);
+    return sz && *sz && std::string(sz) != "0";
+}
+
 // The reference text a test keeps beside its sources, read back; with
-// Q_UPDATE_GOLDENS=1 or Q_REGENERATE_REFERENCE_IMAGES set it is first written
+// Q_UPDATE_GOLDENS or Q_REGENERATE_REFERENCE_IMAGES on it is first written
 // anew from a_sText, for a person to review. A missing file reads as empty.
 inline std::string qReferenceText(std::string const& a_sPath, std::string const& a_sText)
 {
-    char const* const szUpdate = std::getenv("Q_UPDATE_GOLDENS");
-    if ((szUpdate && szUpdate[0] == '1') || std::getenv("Q_REGENERATE_REFERENCE_IMAGES"))
+    if (qTestSwitchOn("Q_UPDATE_GOLDENS") || qTestSwitchOn("Q_REGENERATE_REFERENCE_IMAGES"))
         qCTestFolder::Write(a_sPath, a_sText);
     return qCTestFolder::Read(a_sPath);
 }

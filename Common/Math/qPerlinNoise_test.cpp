@@ -57,8 +57,8 @@ TEST_F(qPerlinNoise, TheSeedShiftsTheLatticeIndex)
     EXPECT_NEAR(qCPerlinNoise1d::InterpolatedNoise25(3.3f), fInterpolated, 1e-5f);
     EXPECT_EQ(qCPerlinNoise2d::Noise(3, 2), qCPerlinNoise1d::Noise(3 + 114));   // both seeded by 7
     EXPECT_EQ(qCPerlinNoise2d::Noise(-4, 2), f2d);
-    // The same seed and place always give the same value.
-    EXPECT_EQ(qCPerlinNoise1d::Noise(3), qCPerlinNoise1d::Noise(3));
+    // Lattice index 3 + 7, worked out by hand from the hash.
+    EXPECT_NEAR(qCPerlinNoise1d::Noise(3), 0.92940826f, 1e-6f);
 }
 
 TEST_F(qPerlinNoise, InterpolationIsCosineBetweenSmoothedNeighboursTruncatingTowardZero)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Common/Kernel/qColor.h"
 #include "Common/Serialization/qSerializer.h"
 
 qIMPLEMENT_CLASS(qCColorGradingSettings);

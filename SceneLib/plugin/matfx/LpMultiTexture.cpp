@@ -4,6 +4,7 @@
 #include "SceneLib/plugin/matfx/LpMultiTexture.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/src/LwEngine.h"

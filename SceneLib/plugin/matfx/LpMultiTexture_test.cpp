@@ -164,7 +164,9 @@ TEST_F(LpMultiTextureTest, DictionaryWritesNewestFirstAndReadsBackReversed) {
         [](LwStream *s) { return LpMTEffectDictStreamRead(s); });
     ASSERT_NE(pTwice, nullptr);
     EXPECT_EQ(WrittenBy([&](LwStream *s) { LpMTEffectDictStreamWrite(pTwice, s); }), bytes);
-    EXPECT_EQ(LpMTEffectDictFindNamedEffect(pDict, "A"), LpMTEffectDictFindNamedEffect(pDict, "A"));
+    // Writing and reading copies left the first dictionary's own effects in it.
+    EXPECT_EQ(LpMTEffectDictFindNamedEffect(pDict, "A"), pA);
+    EXPECT_EQ(LpMTEffectDictFindNamedEffect(pDict, "B"), pB);
     LpMTEffectDictDestroy(pTwice);
     LpMTEffectDictDestroy(pRead);
     LpMTEffectDictDestroy(pDict);

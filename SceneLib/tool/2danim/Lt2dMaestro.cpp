@@ -6,6 +6,7 @@
 #include "SceneLib/tool/2danim/Lt2dMaestro.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "SceneLib/src/plcore/LwError.h"
 #include "SceneLib/src/plcore/LwMemory.h"

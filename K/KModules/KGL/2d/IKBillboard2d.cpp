@@ -20,6 +20,7 @@
 #include "K/KModules/KGL/Main/CTextureManager.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "SceneLib/src/LwImage.h"
+#include "SceneLib/src/LwIm3D.h"
 #include "SceneLib/src/LwTexture.h"
 #include "SceneLib/src/plcore/LwStream.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
