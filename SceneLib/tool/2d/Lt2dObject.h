@@ -184,6 +184,11 @@ Lt2dObject *Lt2dShapeUnlock(Lt2dObject *pShape);
 LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry);
 Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape);
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
+// Draws the shapes at the head of a draw list as _lt2dShapeRenderChild does,
+// each first marked dirty when bParentMoved; the device and stack are read
+// once for the run. Stops at the first other kind; the count drawn.
+LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, bool bParentMoved,
+                            const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
 Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape);   // geometry form around the rep's geometry
 // LwFrameUpdateObjects for a drawn shape's frame, without the call when the
 // frame's root is already marked changed (all it would do is mark the frame).
