@@ -439,8 +439,10 @@ bool _lt2dLeafEntryBegin(_lt2dLeafEntry *pEntry) {
     e.cameraFrame = pCameraFrame;
     e.identity = uIdentity;
     e.top = iTop;
-    e.parentIdentity = (e.parent.row[0][3] & uIdentity) != 0;
-    e.metricIdentity = (e.metric.row[0][3] & uIdentity) != 0;
+    e.parentFlags = g.ctmStack[iTop]->flags;
+    e.metricFlags = g.metricMatrix.flags;
+    e.parentIdentity = (e.parentFlags & uIdentity) != 0;
+    e.metricIdentity = (e.metricFlags & uIdentity) != 0;
     return true;
 }
 

@@ -171,23 +171,25 @@ inline _lt2dRows _lt2dRowValues(const _lt2dRows &m) {
 }
 
 // a x b as the default product stores it whole (the same sums in the same
-// order, flags a's and b's ANDed, zero pads), b given by its values and flags.
-inline _lt2dRows _lt2dProductRows(const _lt2dRows &a, const _lt2dRows &bValues, LwUInt32 uFlagsB) {
+// order, the flags given, zero pads), b given by its values.
+[[gnu::always_inline]] inline _lt2dRows _lt2dProductRows(const _lt2dRows &a, const _lt2dRows &bValues, LwUInt32 uFlags) {
     const LwU32x4 xyz = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
     const LwF32x4 r = LwF32x4(bValues.row[0]), u = LwF32x4(bValues.row[1]), t = LwF32x4(bValues.row[2]),
                   p = LwF32x4(bValues.row[3]);
     _lt2dRows out;
     for (int i = 0; i < 4; ++i) {
-        const LwF32x4 v = LwF32x4(a.row[i]);
-        const LwF32x4 x = __builtin_shufflevector(v, v, 0, 0, 0, 0), y = __builtin_shufflevector(v, v, 1, 1, 1, 1),
-                      z = __builtin_shufflevector(v, v, 2, 2, 2, 2);
+        // Lanes spread as words: one non-destructive shuffle each.
+        const LwU32x4 v = a.row[i];
+        const LwF32x4 x = LwF32x4(__builtin_shufflevector(v, v, 0, 0, 0, 0)),
+                      y = LwF32x4(__builtin_shufflevector(v, v, 1, 1, 1, 1)),
+                      z = LwF32x4(__builtin_shufflevector(v, v, 2, 2, 2, 2));
         LwF32x4 sum = x * r + y * u;
         sum = sum + z * t;
         if (i == 3)
             sum = sum + p;
-        const LwU32x4 word = {0, 0, 0, i == 0 ? a.row[0][3] & uFlagsB : 0u};
-        out.row[i] = (LwU32x4(sum) & xyz) | word;
+        out.row[i] = LwU32x4(sum) & xyz;
     }
+    out.row[0][3] = uFlags;
     return out;
 }
 
@@ -202,16 +204,17 @@ struct _lt2dScaling {
 
 // S applied to rows: the z lanes, pads and position's z kept, the flags
 // losing their type bits (the identity bit among them).
-inline _lt2dRows _lt2dScaledRows(const _lt2dRows &src, const _lt2dScaling &s) {
+[[gnu::always_inline]] inline _lt2dRows _lt2dScaledRows(const _lt2dRows &src, const _lt2dScaling &s) {
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
     const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
     _lt2dRows d;
+    // The z and w lanes come out of the arithmetic as 0 x 1 (+ 0): zero bits.
     for (int i = 0; i < 3; ++i) {
         const LwU32x4 row = src.row[i];
-        d.row[i] = (LwU32x4(LwF32x4(row & xy) * s.axes) & xy) | (row & (i == 0 ? keepFlags : keep));
+        d.row[i] = LwU32x4(LwF32x4(row & xy) * s.axes) | (row & (i == 0 ? keepFlags : keep));
     }
     const LwU32x4 pos = src.row[3];
-    d.row[3] = (LwU32x4(LwF32x4(pos & xy) * s.position + s.corner) & xy) | (pos & keep);
+    d.row[3] = LwU32x4(LwF32x4(pos & xy) * s.position + s.corner) | (pos & keep);
     return d;
 }
 
@@ -226,6 +229,7 @@ struct _lt2dLeafEntry {
     _lt2dScaling scaling;
     LwMatrix *slot;           // the stack slot each leaf's top goes into
     LwFrame *cameraFrame;
+    LwUInt32 parentFlags, metricFlags;
     LwUInt32 identity;        // the identity flag where products test it, else 0
     LwInt32 top;              // ctmTop below the leaves
     bool parentIdentity;
@@ -239,7 +243,7 @@ bool _lt2dLeafEntryBegin(_lt2dLeafEntry *pEntry);
 // _lt2dCTMEnterResult for a leaf under the entry's top: the new top in its
 // slot (and the LTM when bRecompute), D, R, ctmTop and the cache flags left
 // as the push, copy and _lt2dCTMGet leave them; R's rows returned.
-inline _lt2dRows _lt2dLeafEnter(const _lt2dLeafEntry &e, const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute) {
+[[gnu::always_inline]] inline _lt2dRows _lt2dLeafEnter(const _lt2dLeafEntry &e, const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute) {
     Lt2dGlobals &g = lt2dGlobals;
     // The camera frame's LTM first: its sync touches none of the matrices below.
     LwFrame *pCameraFrame = e.cameraFrame;
@@ -249,7 +253,7 @@ inline _lt2dRows _lt2dLeafEnter(const _lt2dLeafEntry &e, const LwMatrix *pMTM, L
     const _lt2dRows top = !bRecompute                    ? _lt2dRowsOf(pLTM)
                           : (pMTM->flags & e.identity)   ? e.parent
                           : e.parentIdentity             ? _lt2dRowsOf(pMTM)
-                          : _lt2dProductRows(_lt2dRowsOf(pMTM), e.parentValues, e.parent.row[0][3]);
+                          : _lt2dProductRows(_lt2dRowsOf(pMTM), e.parentValues, pMTM->flags & e.parentFlags);
     _lt2dStoreRows(e.slot, top);
     if (bRecompute)
         _lt2dStoreRows(pLTM, top);
@@ -257,7 +261,7 @@ inline _lt2dRows _lt2dLeafEnter(const _lt2dLeafEntry &e, const LwMatrix *pMTM, L
     // D = top x metric, scaled; a flagged identity operand gives the other.
     const _lt2dRows d = _lt2dScaledRows((top.row[0][3] & e.identity) ? e.metric
                                         : e.metricIdentity            ? top
-                                        : _lt2dProductRows(top, e.metricValues, e.metric.row[0][3]),
+                                        : _lt2dProductRows(top, e.metricValues, top.row[0][3] & e.metricFlags),
                                         e.scaling);
     _lt2dStoreRows(&g.deviceMatrix, d);
     g.deviceValid = 1;
@@ -266,7 +270,7 @@ inline _lt2dRows _lt2dLeafEnter(const _lt2dLeafEntry &e, const LwMatrix *pMTM, L
     // R = D x the camera's LTM; D never carries the identity flag.
     const _lt2dRows r = (pCamera->flags & e.identity)
                             ? d
-                            : _lt2dProductRows(d, _lt2dRowValues(_lt2dRowsOf(pCamera)), pCamera->flags);
+                            : _lt2dProductRows(d, _lt2dRowValues(_lt2dRowsOf(pCamera)), d.row[0][3] & pCamera->flags);
     _lt2dStoreRows(&g.ctmResult, r);
     return r;
 }
