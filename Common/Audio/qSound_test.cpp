@@ -248,15 +248,16 @@ TEST(qCSoundFade, StoredValuesReadBackAsDurationsOrMinusOne)
             qCAudioDataFades oStored;
             oStored.m_oFirst = {r.m_fIn, r.m_fOut};
             std::string sBytes;
-            ASSERT_TRUE(SaveObjectFileBytes(oStored, bBinary, sBytes));
+            // A value that is not finite has no text form: the text save fails, the binary one keeps it.
+            bool const bFinite = std::isfinite(r.m_fIn) && std::isfinite(r.m_fOut);
+            ASSERT_EQ(SaveObjectFileBytes(oStored, bBinary, sBytes), bBinary || bFinite);
             EXPECT_EQ(oStored.m_oFirst.m_fFadeIn, r.m_fIn);   // saving leaves the values alone
+            if (!bBinary && !bFinite)
+                continue;
             qCAudioDataFades oRead;
             oRead.m_oFirst = {7.0f, 7.0f};
             bool const bLoaded =
                 LoadObjectFileBytesAs(reinterpret_cast<uint8_t const*>(sBytes.data()), sBytes.size(), bBinary, oRead);
-            // The text reader refuses a number that is not finite: false is the other honest answer.
-            if (!bLoaded && !bBinary && !std::isfinite(r.m_fIn))
-                continue;
             ASSERT_TRUE(bLoaded) << bBinary << " " << r.m_fIn;
             EXPECT_EQ(oRead.m_oFirst.m_fFadeIn, r.m_fReadIn) << bBinary << " " << r.m_fIn;
             EXPECT_EQ(oRead.m_oFirst.m_fFadeOut, r.m_fReadOut) << bBinary << " " << r.m_fOut;

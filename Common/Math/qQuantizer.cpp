@@ -185,6 +185,13 @@ void qCA16B15NormalQuantizer::Set(qCA16B15NormalQuantizerCalibration const& a_ro
     Set(uA, af[uFirst] > af[uSecond] ? uSecond : uFirst);
 }
 
+namespace
+{
+// What the squares of A and B add up to, the one computation decoding and
+// encoding share, so both see the same sum to the last bit.
+[[gnu::noinline]] float _qA16B15Squares(float a_fA, float a_fB) { return a_fA * a_fA + a_fB * a_fB; }
+} // namespace
+
 void qCA16B15NormalQuantizer::Quantize(qCVec3 const& a_v, uint16_t a_au16Words[2]) const
 {
     if (!IsSet())
@@ -194,8 +201,24 @@ void qCA16B15NormalQuantizer::Quantize(qCVec3 const& a_v, uint16_t a_au16Words[2
     }
     qCVec3 const vN = a_v / a_v.GetNorm();
     float const* const af = &vN.m_fX;
-    a_au16Words[0] = static_cast<uint16_t>(qCFloatQuantizer::SignedNorm16.Quantize(af[m_uA]));
+    unsigned int uA = qCFloatQuantizer::SignedNorm16.Quantize(af[m_uA]);
     unsigned int uB = qCFloatQuantizer::SignedNorm15.Quantize(af[m_uB]);
+    // Codes rounded outward can decode to an A and a B whose squares add past
+    // 1: decoding then rebuilds C as 0 and renormalises, which shrinks A and
+    // B, and the normal read back is written with other codes. The larger of
+    // the two moves one code inward until the pair decodes inside the circle.
+    for (;;)
+    {
+        float const fA = qCFloatQuantizer::SignedNorm16.Dequantize(uA);
+        float const fB = qCFloatQuantizer::SignedNorm15.Dequantize(uB);
+        if (_qA16B15Squares(fA, fB) <= 1.0f)
+            break;
+        if (std::fabs(fA) >= std::fabs(fB))
+            uA = uA < 32767 ? uA + 1 : uA - 1;
+        else
+            uB = uB < 16383 ? uB + 1 : uB - 1;
+    }
+    a_au16Words[0] = static_cast<uint16_t>(uA);
     if (std::signbit(af[m_uC]))
         uB |= 0x8000;
     a_au16Words[1] = static_cast<uint16_t>(uB);
@@ -218,7 +241,7 @@ void qCA16B15NormalQuantizer::Dequantize(uint16_t const a_au16Words[2], qCVec3& 
     float* const af = &a_rv.m_fX;
     af[m_uA] = qCFloatQuantizer::SignedNorm16.Dequantize(a_au16Words[0]);
     af[m_uB] = qCFloatQuantizer::SignedNorm15.Dequantize(a_au16Words[1] & 0x7FFFu);
-    float const fC = std::sqrt(1.0f - std::fmin(1.0f, af[m_uA] * af[m_uA] + af[m_uB] * af[m_uB]));
+    float const fC = std::sqrt(1.0f - std::fmin(1.0f, _qA16B15Squares(af[m_uA], af[m_uB])));
     af[m_uC] = (a_au16Words[1] & 0x8000u) ? -fC : fC;
     a_rv = a_rv / a_rv.GetNorm();
 }

@@ -247,6 +247,51 @@ TEST(qCA16B15NormalQuantizer, WordsAndDecoding)
     EXPECT_EQ(oUnset.Quantize(qCVec3(0.0f, 0.0f, 1.0f)), 0u);
 }
 
+// Whatever words a normal was read from, the words it is written with decode
+// to a normal written with the same words again, so a file read and written
+// once stays the same. The pairs near the unit circle, where A and B decode to
+// squares adding past 1, are where decoding renormalises and codes could move.
+TEST(qCA16B15NormalQuantizer, WrittenWordsReadBackToTheSameWords)
+{
+    struct SPair
+    {
+        unsigned int m_uA, m_uB;
+    } const aPairs[] = {{2, 0}, {0, 1}, {1, 2}};
+    for (SPair const& rPair : aPairs)
+    {
+        qCA16B15NormalQuantizer o;
+        o.Set(rPair.m_uA, rPair.m_uB);
+        unsigned int uMoved = 0;
+        for (unsigned int uA = 0; uA <= 65535; ++uA)
+        {
+            // The B codes around the circle's edge for this A, and the ends.
+            float const fA = qCFloatQuantizer::SignedNorm16.Dequantize(uA);
+            float const fB = std::sqrt(std::fmax(0.0f, 1.0f - fA * fA));
+            unsigned int const uEdge = qCFloatQuantizer::SignedNorm15.Quantize(fB);
+            unsigned int const uMirror = qCFloatQuantizer::SignedNorm15.Quantize(-fB);
+            for (unsigned int uB : {uEdge - 2, uEdge - 1, uEdge, uEdge + 1, uEdge + 2, uMirror - 1, uMirror, uMirror + 1,
+                                    0u, 16383u, 32766u, 32767u})
+                for (unsigned int uSign : {0u, 0x8000u})
+                {
+                    uint16_t const auRead[2] = {static_cast<uint16_t>(uA), static_cast<uint16_t>((uB & 0x7FFFu) | uSign)};
+                    qCVec3 vRead;
+                    o.Dequantize(auRead, vRead);
+                    uint16_t auWritten[2];
+                    o.Quantize(vRead, auWritten);
+                    qCVec3 vAgain;
+                    o.Dequantize(auWritten, vAgain);
+                    uint16_t auAgain[2];
+                    o.Quantize(vAgain, auAgain);
+                    if ((auAgain[0] != auWritten[0] || auAgain[1] != auWritten[1]) && uMoved++ < 5)
+                        ADD_FAILURE() << "A" << rPair.m_uA << " B" << rPair.m_uB << ": read " << auRead[0] << " "
+                                      << auRead[1] << ", written " << auWritten[0] << " " << auWritten[1]
+                                      << ", then " << auAgain[0] << " " << auAgain[1];
+                }
+        }
+        EXPECT_EQ(uMoved, 0u);
+    }
+}
+
 TEST(qC4F16QuaternionQuantizer, AxisAndAngleCodes)
 {
     qC4F16QuaternionQuantizer o;

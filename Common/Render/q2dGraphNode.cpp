@@ -58,14 +58,22 @@ bool qI2dGraphNode::Serialize(qISerializer& a_roSerializer)
     return true;
 }
 
-void qI2dGraphNode::OnPostLoad(qISerializerPostLoad&)
+void qI2dGraphNode::OnPostLoad(qISerializerPostLoad& a_roSerializer)
 {
     // A plug's stored owner may name another node (read after this one, it
     // cannot be set while reading): the node whose list holds it owns it, or a
     // graph removing that node would keep connectors to the plugs it destroys.
+    // The loader forgets the replaced pointer: a node that only it reached is
+    // freed as unreached rather than left to nobody.
+    qISerializer* const pLoader = dynamic_cast<qISerializer*>(&a_roSerializer);
     for (qCTVector<qI2dGraphPlug*>* pList : {&m_vpInPlugs, &m_vpOutPlugs})
         for (unsigned int u = 0; u < pList->GetLength(); ++u)
-            (*pList)[u]->m_pOwner = this;
+        {
+            qI2dGraphPlug& roPlug = *(*pList)[u];
+            if (pLoader && roPlug.m_pOwner && roPlug.m_pOwner != this)
+                pLoader->ForgetPointerRead(&roPlug, roPlug.m_pOwner);
+            roPlug.m_pOwner = this;
+        }
 }
 
 qI2dGraphPlug& qI2dGraphNode::_AddPlugIn(qI2dGraphPlug& a_roPlug, qCTStr<char> const& a_rsName)

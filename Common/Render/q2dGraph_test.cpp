@@ -18,6 +18,19 @@ class q2dTestCountingNode : public qI2dShaderGraphNode
 };
 qIMPLEMENT_CLASS(q2dTestCountingNode);
 
+// A node that counts the instances alive.
+class q2dTestStrayNode : public qI2dShaderGraphNode
+{
+    qDECLARE_CLASS(q2dTestStrayNode, qI2dShaderGraphNode, 920606)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    q2dTestStrayNode() { ++ms_iAlive; }
+    q2dTestStrayNode(q2dTestStrayNode const&) = delete;
+    ~q2dTestStrayNode() override { --ms_iAlive; }
+    void GenerateInner(qC2dGraphOutput&) const override {}
+    static inline int ms_iAlive = 0;
+};
+qIMPLEMENT_CLASS(q2dTestStrayNode);
+
 namespace
 {
 template <class T>
@@ -338,4 +351,35 @@ TEST(qC2dGraph, APlugBelongsToTheNodeThatListsItWhateverItsStoredOwner)
     // Removing the node drops every connector to its plugs, so none is left dangling.
     oLoaded.RemoveNode(*pPost);
     EXPECT_EQ(oLoaded.m_vConnectors.GetLength(), 0u);
+}
+
+// A plug's stored owner that no graph lists was read for that pointer only:
+// once the lister takes the plug, nothing holds that node, which is freed
+// with the load in both file kinds.
+TEST(qC2dGraph, ANodeOnlyAPlugsStoredOwnerNamedIsFreed)
+{
+    std::string sText;
+    std::vector<unsigned char> vBinary;
+    {
+        qCPixelShaderFxGraph oSaved;
+        qTestFill2dGraph(oSaved, true);
+        q2dTestStrayNode* const pStray = q2dGraphCreate<q2dTestStrayNode>();
+        qI2dGraphPlug& roPlug = *oSaved.m_vpNodes[0]->m_vpInPlugs[3];
+        roPlug.m_pOwner = pStray;
+        sText = qTestSaveText(oSaved);
+        vBinary = qTestSaveBinary(oSaved);
+        roPlug.m_pOwner = oSaved.m_vpNodes[0];
+        qISerializer::_DestroyObject(pStray);
+    }
+    ASSERT_NE(sText.find("q2dTestStrayNode"), std::string::npos);
+    ASSERT_EQ(q2dTestStrayNode::ms_iAlive, 0);
+    for (bool bBinary : {false, true})
+    {
+        SCOPED_TRACE(bBinary ? "binary" : "text");
+        qCPixelShaderFxGraph oLoaded;
+        ASSERT_TRUE(bBinary ? qTestLoadBinary(vBinary, oLoaded) : qTestLoadText(sText, oLoaded));
+        EXPECT_EQ(q2dTestStrayNode::ms_iAlive, 0);
+        EXPECT_EQ(oLoaded.m_vpNodes[0]->m_vpInPlugs[3]->m_pOwner, oLoaded.m_vpNodes[0]);
+        q2dTestExpectSameGraph(oLoaded);
+    }
 }

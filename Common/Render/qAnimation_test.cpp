@@ -257,16 +257,18 @@ TEST(qCAnimationTrack, TheSixteenBitCodecEdges)
 
 TEST(qCAnimationTrack, UnsoundStoredTracksAreRefused)
 {
+    // A time that is not finite has no text form: the text save fails already.
     struct qSCase
     {
         char const* szWhat;
         void (*pBreak)(qCAnimationTrack&);
+        bool bTextSaves;
     };
     qSCase const aCases[] = {
-        {"more times than keys", [](qCAnimationTrack& r) { r.m_vfTimes.AddParam(9.0f); }},
-        {"decreasing times", [](qCAnimationTrack& r) { r.m_vfTimes[1] = -1.0f; }},
-        {"NaN time", [](qCAnimationTrack& r) { r.m_vfTimes[1] = std::numeric_limits<float>::quiet_NaN(); }},
-        {"infinite time", [](qCAnimationTrack& r) { r.m_vfTimes[2] = std::numeric_limits<float>::infinity(); }},
+        {"more times than keys", [](qCAnimationTrack& r) { r.m_vfTimes.AddParam(9.0f); }, true},
+        {"decreasing times", [](qCAnimationTrack& r) { r.m_vfTimes[1] = -1.0f; }, true},
+        {"NaN time", [](qCAnimationTrack& r) { r.m_vfTimes[1] = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"infinite time", [](qCAnimationTrack& r) { r.m_vfTimes[2] = std::numeric_limits<float>::infinity(); }, false},
     };
     for (qSCase const& r : aCases)
     {
@@ -274,7 +276,10 @@ TEST(qCAnimationTrack, UnsoundStoredTracksAreRefused)
         _qAnimFill(oSaved, {0, 1, 2});
         r.pBreak(oSaved);
         qCAnimationTrack oText, oBinary;
-        EXPECT_FALSE(qTestLoadText(qTestSaveText(oSaved), oText)) << r.szWhat;
+        bool bTextSaved = false;
+        std::string const sText = qTestSaveText(oSaved, &bTextSaved);
+        EXPECT_EQ(bTextSaved, r.bTextSaves) << r.szWhat;
+        EXPECT_FALSE(qTestLoadText(sText, oText)) << r.szWhat;
         EXPECT_FALSE(qTestLoadBinary(qTestSaveBinary(oSaved), oBinary)) << r.szWhat;
     }
 

@@ -83,6 +83,7 @@ private:
     }
     bool _GetFromStream(void* a_p, unsigned int a_uSize);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, _Offset()); }
+    unsigned long long _ReadPosition() const override { return _Offset(); }
     // Bytes read since Open, where a failure is reported. Memory content
     // counts by its position, so reads there keep no second counter.
     unsigned long long _Offset() const

@@ -20,7 +20,13 @@ public:
     ~qCGameObjectVectorSerializable() override { m_vpObjects.Clear(); }
     bool Serialize(qISerializer& a_roSerializer) override
     {
-        return qSTSerialize<qCTVector<qISerializable*>>::Serialize(a_roSerializer, m_vpObjects, "");
+        if (a_roSerializer.IsSaving())
+            return qSTSerialize<qCTVector<qISerializable*>>::Serialize(a_roSerializer, m_vpObjects, "");
+        // Read, each object becomes the carrier's (for the caller to take):
+        // one that another object of the text owns, the carrier itself or
+        // one listed twice would have two owners, and refuses the paste.
+        m_vpObjects.Clear();
+        return qTLoadOwnedVector(a_roSerializer, m_vpObjects, true);
     }
     qCTVector<qISerializable*> m_vpObjects;
 };
@@ -186,9 +192,18 @@ bool qISerializable::CopyInstanceToMemory(qISerializable& a_roObject, qCTVector<
 bool qISerializable::PasteFromString(qCTStr<char> const& a_rsText, qCTVector<qISerializable*>& a_rvpOut)
 {
     qCGameObjectVectorSerializable oCarrier;
-    // A failed load destroys every object it made; the carrier then points at none.
-    if (!_LoadText(a_rsText, oCarrier, c_szObjectVector))
+    qCMemoryTextStream oStream;
+    oStream.m_sContent = a_rsText;
+    qCTextLoader oLoader;
+    // Every other object of the text belongs to a pasted one, or is freed.
+    oLoader.m_bMainOwnsWhatItReaches = true;
+    if (!oLoader.Open(oStream) || !oLoader.ProcessObjectAndPointers(oCarrier, c_szObjectVector))
+    {
+        // The loader freed what it made but the objects the carrier took.
+        for (qISerializable* p : oCarrier.m_vpObjects)
+            qISerializer::_DestroyObject(p);
         return false;
+    }
     for (qISerializable* p : oCarrier.m_vpObjects)
         a_rvpOut.AddParam(p);
     return true;

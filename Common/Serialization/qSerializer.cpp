@@ -309,6 +309,7 @@ void qISerializer::_DiscardAfterFailedLoad(bool a_bMainRead)
 bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
 {
     m_vuPointerEdges.Clear();
+    m_vuForgottenEdges.Clear();
     unsigned int const uCount = m_vpObjects.GetLength();
     m_vuMainReached.Clear();
     m_vuMainReached.SetLength(uCount, true);
@@ -332,12 +333,84 @@ bool qISerializer::_LoadObjectsAndMain(bool a_bOk, qISerializable& a_roObject)
     }
     CallPostLoads();
     _QueueOrphansForDeletion();
+    bool const bOwned = !m_bMainOwnsWhatItReaches || _QueueWhatNoOwnerTook();
     m_vuAdopted.Clear();                    // the next load starts with no owner taken
     m_vuPointerEdges.Clear();
+    m_vuForgottenEdges.Clear();
     m_vuMainReached.Clear();
     ClearPostLoads();
     ProcessObjectsToDelete();
-    return true;
+    return bOwned || _Fail("an object reached that no owner took", _ReadPosition());
+}
+
+void qISerializer::ForgetPointerRead(qISerializable const* a_pReader, qISerializable const* a_pTarget)
+{
+    if (!a_pReader || !a_pTarget || a_pReader == a_pTarget || IsSaving())
+        return;
+    // The index may be one an earlier load of as many objects left behind.
+    auto const Find = [this](qISerializable const* a_p) {
+        unsigned int const u = m_oObjectIndex.Find(a_p);
+        return u < m_vpObjects.GetLength() && m_vpObjects[u] == a_p ? u : qCObjectIndexMap::c_uNone;
+    };
+    unsigned int uReader = Find(a_pReader);
+    unsigned int uTarget = Find(a_pTarget);
+    if (uReader == qCObjectIndexMap::c_uNone || uTarget == qCObjectIndexMap::c_uNone)
+    {
+        m_oObjectIndex.Build(m_vpObjects);
+        uReader = Find(a_pReader);
+        uTarget = Find(a_pTarget);
+    }
+    if (uReader == qCObjectIndexMap::c_uNone || uTarget == qCObjectIndexMap::c_uNone)
+        return;
+    m_vuForgottenEdges.AddParam(uReader);
+    m_vuForgottenEdges.AddParam(uTarget);
+}
+
+bool qISerializer::_QueueWhatNoOwnerTook()
+{
+    unsigned int const uCount = m_vpObjects.GetLength();
+    if (!uCount)
+        return true;
+    bool const bMarks = m_vuAdopted.GetLength() == uCount;
+    qCObjectIndexMap oQueued;
+    oQueued.Build(m_vpDeleteAfterPostLoad);
+    // Per object, once known: 1 the main object's, 2 freed after post-load.
+    qCTVector<unsigned char> vuFate;
+    vuFate.SetLength(uCount, true);
+    qCTVector<unsigned int> vuChain;
+    bool bAllOwned = true;
+    for (unsigned int u = 0; u < uCount; ++u)
+    {
+        // Up the owners until one whose fate is known or decides it.
+        vuChain.Clear();
+        unsigned char uFate = 0;
+        for (unsigned int k = u; !uFate;)
+        {
+            if (vuFate[k])
+            {
+                uFate = vuFate[k];
+                break;
+            }
+            vuChain.AddParam(k);
+            if (oQueued.Find(m_vpObjects[k]) != qCObjectIndexMap::c_uNone)
+                uFate = 2;
+            else if (!bMarks || !m_vuAdopted[k])
+            {
+                // Its own owner, and not the main object's: nobody would free it.
+                oQueued.Insert(m_vpObjects[k], m_vpDeleteAfterPostLoad.GetLength());
+                m_vpDeleteAfterPostLoad.AddParam(m_vpObjects[k]);
+                bAllOwned = false;
+                uFate = 2;
+            }
+            else if (m_vuAdopter[k] >= uCount)
+                uFate = 1;
+            else
+                k = m_vuAdopter[k];
+        }
+        for (unsigned int const k : vuChain)
+            vuFate[k] = uFate;
+    }
+    return bAllOwned;
 }
 
 void qISerializer::_QueueOrphansForDeletion()
@@ -363,6 +436,17 @@ void qISerializer::_QueueOrphansForDeletion()
         vuFill.CopyFrom(vuStart.m_ptData, uCount + 1);
         for (unsigned int e = 0; e < uEdges; ++e)
             vuTargets[vuFill[puEdges[e * 2]]++] = puEdges[e * 2 + 1];
+    }
+    // A replaced pointer leads to the main object instead, which is reached already.
+    for (unsigned int f = 0; f + 1 < m_vuForgottenEdges.GetLength(); f += 2)
+    {
+        unsigned int const uReader = m_vuForgottenEdges[f];
+        for (unsigned int e = vuStart[uReader]; e < vuStart[uReader + 1]; ++e)
+            if (vuTargets[e] == m_vuForgottenEdges[f + 1])
+            {
+                vuTargets[e] = uCount;
+                break;
+            }
     }
     qCTVector<unsigned char> vuReached;
     vuReached.SetLength(uCount + 1, true);

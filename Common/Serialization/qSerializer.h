@@ -113,6 +113,12 @@ public:
     bool m_bSaveGroup2 = true;
     bool m_bSaveGroup3 = false;
     bool m_bCooked = false;
+    // Loading: the main object owns every table object that it reaches,
+    // through the objects it adopts and those they adopt in turn. One that it
+    // reaches and that no such owner took (nor a post-load freed) would be
+    // left to nobody: it is freed and the load answers false. Pastes, whose
+    // carrier hands every object it reads to the caller, ask for this.
+    bool m_bMainOwnsWhatItReaches = false;
 
     qISerializer() = default;
     qISerializer(qISerializer const&) = delete;
@@ -227,10 +233,17 @@ public:
     // True for an object outside the table (null, the main object), which is
     // not the load's to free.
     bool IsTableObjectHeld(qISerializable const* a_pObject, bool a_bCountMainPointers) const;
+    // During post-load: a_pReader, a table object, no longer points at the
+    // table object a_pTarget (its post-load put another pointer in that
+    // one's place), so that pointer keeps it from being freed as unreached
+    // no more. Other pairs are ignored.
+    void ForgetPointerRead(qISerializable const* a_pReader, qISerializable const* a_pTarget);
 
 protected:
     // Records the first failure only and answers false, for `return _Fail(...)`.
     bool _Fail(char const* a_szRule, unsigned long long a_uPosition);
+    // Where a loader is, as its failures report it (0 for others).
+    virtual unsigned long long _ReadPosition() const { return 0; }
     // After a failed load: the main object back to its default content when
     // its reading began (so it reaches none of them; before that it holds the
     // caller's content untouched), then every object made for the table and
@@ -311,6 +324,11 @@ private:
     // already, join the objects deleted once post-load is over. The file
     // loads as before; only what nothing holds is freed.
     void _QueueOrphansForDeletion();
+    // With m_bMainOwnsWhatItReaches, after the orphans: every table object
+    // whose owners (its adopter, theirs, ...) end neither at the main object
+    // nor at an object queued for deletion is queued with the first of them
+    // that no one adopted. False when one was.
+    bool _QueueWhatNoOwnerTook();
 
     struct qSRowCache
     {
@@ -344,6 +362,7 @@ private:
     }
     unsigned int m_uReadingTop = c_uNoParent;           // table index of the object read at the top, the count for the main object
     qCTVector<unsigned int> m_vuPointerEdges;           // (reader, target) pairs of the current load
+    qCTVector<unsigned int> m_vuForgottenEdges;         // such pairs whose pointer a post-load replaced
     qCTVector<unsigned char> m_vuMainReached;           // per table object: the main object points to it
     unsigned int m_uLastClassRow = 0;                   // the row _FindClassIndex found last
     unsigned int m_uLastPointerRead = c_uNoParent;      // table index a loader handed out last

@@ -453,7 +453,7 @@ namespace
 // in its place), so the file's table holds an object nothing reaches.
 class qCSerTestHider : public qISerializable
 {
-    qDECLARE_CLASS(qCSerTestHider, qISerializable, 910070)
+    qDECLARE_CLASS(qCSerTestHider, qISerializable, 910075)
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Serialize(qISerializer& s) override
     {
@@ -537,6 +537,156 @@ TEST(qISerializer, TableObjectsNothingReachesAreFreedAfterASuccessfulLoad)
             EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + ro.m_iKept);
             qISerializable* const apKept[1] = {oLoaded.m_pKept};
             qDestroyReachedParts(&oLoaded, apKept, 1);
+            EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+        }
+}
+
+// A paste hands the objects its carrier lists to the caller, who then owns
+// them and what they own. Any other object of the text belongs to one of
+// them or is freed: an object listed that another one owns (or listed twice,
+// or the carrier itself) and one reached that nobody owns refuse the paste.
+TEST(qISerializable, APasteGivesEveryObjectOfTheTextOneOwner)
+{
+    // What is copied from an owner O (of p0 and p1), free parts p2 and p3
+    // and a hider h; then an edit of the copy's text.
+    struct qSCase
+    {
+        char const* m_szName;
+        void (*m_pfSetUp)(qCSerTestPart*, qCSerTestOwner&, qCSerTestHider&, qCTVector<qISerializable*>&);
+        char const* m_szFrom;
+        char const* m_szTo;
+        int m_iPasted;                              // objects pasted, -1 when refused
+        int m_iAlive;                               // parts alive while the caller holds them
+    };
+    auto const OwnerAndParts = [](qCSerTestPart* p, qCSerTestOwner& o, qCSerTestHider&, qCTVector<qISerializable*>& v) {
+        o.m_apParts[0] = &p[0];
+        o.m_apParts[1] = &p[1];
+        v.AddParam(&o);
+    };
+    qSCase const aCases[] = {
+        {"an owner and its parts", OwnerAndParts, nullptr, nullptr, 1, 2},
+        {"two parts linked both ways",
+         [](qCSerTestPart* p, qCSerTestOwner&, qCSerTestHider&, qCTVector<qISerializable*>& v) {
+             p[2].m_pLink = &p[3];
+             p[3].m_pLink = &p[2];
+             v.AddParam(&p[2]);
+             v.AddParam(&p[3]);
+         },
+         nullptr, nullptr, 2, 2},
+        {"a part nothing reaches is freed",
+         [](qCSerTestPart* p, qCSerTestOwner&, qCSerTestHider& h, qCTVector<qISerializable*>& v) {
+             h.m_pHidden = &p[2];
+             v.AddParam(&h);
+         },
+         nullptr, nullptr, 1, 0},
+        {"a part its owner holds too", OwnerAndParts, "Vector[0]=&0\n", "Vector[0]=&1\n", -1, 0},
+        {"the owner listed twice", OwnerAndParts, "u|Vector.Length=1\nVector[0]=&0\n",
+         "u|Vector.Length=2\nVector[0]=&0\nVector[1]=&0\n", -1, 0},
+        {"the carrier itself", OwnerAndParts, "Vector[0]=&0\n", "Vector[0]=MAIN\n", -1, 0},
+        {"a part that only a link reaches",
+         [](qCSerTestPart* p, qCSerTestOwner&, qCSerTestHider&, qCTVector<qISerializable*>& v) {
+             p[2].m_pLink = &p[3];
+             v.AddParam(&p[2]);
+         },
+         nullptr, nullptr, -1, 0},
+        {"an owned part linking to a part nobody owns",
+         [](qCSerTestPart* p, qCSerTestOwner& o, qCSerTestHider&, qCTVector<qISerializable*>& v) {
+             o.m_apParts[0] = &p[0];
+             o.m_apParts[1] = &p[1];
+             p[1].m_pLink = &p[2];
+             v.AddParam(&o);
+         },
+         nullptr, nullptr, -1, 0},
+    };
+    for (qSCase const& ro : aCases)
+    {
+        SCOPED_TRACE(ro.m_szName);
+        qCTString<char> sText;
+        {
+            qCSerTestPart aoParts[4];
+            qCSerTestOwner oOwner;
+            qCSerTestHider oHider;
+            qCTVector<qISerializable*> vpCopied;
+            ro.m_pfSetUp(aoParts, oOwner, oHider, vpCopied);
+            qCTBuffer<qISerializable*> apCopied(vpCopied.m_ptData, vpCopied.GetLength());
+            ASSERT_TRUE(qISerializable::CopyToString(apCopied, sText));
+            oOwner.m_apParts[0] = oOwner.m_apParts[1] = nullptr;   // the test's own parts
+        }
+        if (ro.m_szFrom)
+        {
+            std::string s = sText.m_sz;
+            size_t const u = s.find(ro.m_szFrom);
+            ASSERT_NE(u, std::string::npos) << s;
+            sText = s.replace(u, std::strlen(ro.m_szFrom), ro.m_szTo).c_str();
+        }
+        int const iAlive = g_oSerTestLog.m_iPartsAlive;
+        qCTVector<qISerializable*> vpPasted;
+        bool const bPasted = qISerializable::PasteFromString(sText, vpPasted);
+        int const iPasted = bPasted ? static_cast<int>(vpPasted.GetLength()) : -1;
+        EXPECT_EQ(iPasted, ro.m_iPasted) << sText.m_sz;
+        if (iPasted != ro.m_iPasted)
+            continue;                               // what came may be no one's to free
+        EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + ro.m_iAlive);
+        for (qISerializable* p : vpPasted)
+            qISerializer::_DestroyObject(p);
+        EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
+    }
+}
+
+namespace
+{
+// Points at another object until its post-load puts null in the pointer's place.
+class qCSerTestRepointer : public qISerializable
+{
+    qDECLARE_CLASS(qCSerTestRepointer, qISerializable, 910074)
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& s) override { return s.Serialize(m_pLink, "Link"); }
+    bool GetHasPostLoad() const override { return true; }
+    void OnPostLoad(qISerializerPostLoad& a_roSerializer) override
+    {
+        if (qISerializer* const pLoader = dynamic_cast<qISerializer*>(&a_roSerializer))
+            pLoader->ForgetPointerRead(this, m_pLink);
+        m_pLink = nullptr;
+    }
+    qISerializable* m_pLink = nullptr;
+};
+} // namespace
+qIMPLEMENT_CLASS(qCSerTestRepointer);
+
+// A pointer that a post-load replaced keeps nothing alive: what only it
+// reached is freed, what something else reaches too stays.
+TEST(qISerializer, APointerReplacedAfterLoadingKeepsNothingAlive)
+{
+    // The main object holds the repointer R and a part A; R points at B,
+    // and so does A in the second case.
+    for (bool bAlsoFromA : {false, true})
+        for (bool bBinary : {false, true})
+        {
+            SCOPED_TRACE(std::string(bAlsoFromA ? "reached from A too" : "reached from R only") + (bBinary ? " (binary)" : " (text)"));
+            qCMemoryTextStream oText;
+            qCMemoryBinaryStream oBytes;
+            {
+                qCSerTestPart oA, oB;
+                qCSerTestRepointer oR;
+                oR.m_pLink = &oB;
+                oA.m_pLink = bAlsoFromA ? &oB : nullptr;
+                qCSerTestValues oSaved;
+                oSaved.m_vpObjects.AddParam(&oR);
+                oSaved.m_vpObjects.AddParam(&oA);
+                qCTextSaver oTextSaver;
+                qCBinarySaver oBinarySaver;
+                ASSERT_TRUE(bBinary ? oBinarySaver.Open(oBytes) && oBinarySaver.ProcessObjectAndPointers(oSaved, "Object")
+                                    : oTextSaver.Open(oText) && oTextSaver.ProcessObjectAndPointers(oSaved, "Object"));
+            }
+            int const iAlive = g_oSerTestLog.m_iPartsAlive;
+            qCSerTestValues oLoaded;
+            qCTextLoader oTextLoader;
+            qCBinaryLoader oBinaryLoader;
+            ASSERT_TRUE(bBinary ? oBinaryLoader.Open(oBytes) && oBinaryLoader.ProcessObjectAndPointers(oLoaded, "Object")
+                                : oTextLoader.Open(oText) && oTextLoader.ProcessObjectAndPointers(oLoaded, "Object"));
+            ASSERT_EQ(oLoaded.m_vpObjects.GetLength(), 2u);
+            EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive + (bAlsoFromA ? 2 : 1));
+            qDestroyLoadedParts(oLoaded);
             EXPECT_EQ(g_oSerTestLog.m_iPartsAlive, iAlive);
         }
 }

@@ -85,6 +85,7 @@ private:
     [[gnu::noinline]] SValue _StreamValue();
     [[gnu::noinline]] SValue _InPlaceValueByLines(char const* a_pNext);
     bool _Fail(char const* a_szRule) { return qISerializer::_Fail(a_szRule, m_uLinesRead); }
+    unsigned long long _ReadPosition() const override { return m_uLinesRead; }
     bool _Start();                          // the header
     bool _ReadHeaderLine(qCTString<char>& a_rsOut);
     bool _ReadClassTable();

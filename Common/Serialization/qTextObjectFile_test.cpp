@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -99,7 +100,7 @@ TEST(qCTextSaver, WritesTheHeaderTablesAndValueLines)
 TEST(qCTextSaver, NumbersAreWrittenAsThePrintfFormatsWriteThem)
 {
     float const afValues[] = {0.0f, -0.0f, 0.1f, 1.5f, -2.25e-5f, 3.4028235e38f, 1.17549435e-38f, 1e-45f,
-                              123456789.0f, 16777216.0f, std::numeric_limits<float>::quiet_NaN()};
+                              123456789.0f, 16777216.0f};
     for (float f : afValues)
     {
         qCSerTestRoot o;
@@ -741,4 +742,99 @@ TEST(qCTextSaver, AFileSaveReplacesTheTargetOnlyWhenItSucceeds)
     ASSERT_TRUE(oLoader.ProcessObjectAndPointers(oLoaded, "Object"));
     EXPECT_EQ(oLoaded.m_i, 11);
     std::remove(szPath);
+}
+
+namespace
+{
+std::string ReadFileBytes(char const* a_szPath)
+{
+    std::ifstream oIn(a_szPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(oIn), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+// "nan" and "inf" are refused on reading, so a text save of such a float
+// fails before it replaces the file; binary files keep every bit pattern.
+TEST(qCTextSaver, ANonFiniteFloatFailsTheSaveAndLeavesTheOldFile)
+{
+    char const* const szText = "qTextSaver_nonfinite.ot";
+    char const* const szBinary = "qTextSaver_nonfinite.ob";
+    struct SCase
+    {
+        char const* m_szName;
+        float m_f;
+        bool m_bText;
+    } const aCases[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN(), false},
+        {"+inf", std::numeric_limits<float>::infinity(), false},
+        {"-inf", -std::numeric_limits<float>::infinity(), false},
+        {"-0", -0.0f, true},
+        {"smallest subnormal", std::numeric_limits<float>::denorm_min(), true},
+        {"largest float", std::numeric_limits<float>::max(), true},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        qCSerTestRoot oOld;
+        oOld.m_i = 11;
+        oOld.m_f = 2.5f;
+        ASSERT_TRUE(qISerializable::SaveContentToFile(oOld, szText, false));
+        std::string const sOld = ReadFileBytes(szText);
+        qCSerTestRoot o;
+        o.m_i = 12;
+        o.m_f = c.m_f;
+        {
+            qCTextSaver oSaver;
+            ASSERT_TRUE(oSaver.Open(szText));
+            EXPECT_EQ(oSaver.ProcessObjectAndPointers(o, "Object"), c.m_bText);
+            EXPECT_EQ(oSaver.Close(), c.m_bText);
+            if (!c.m_bText)
+            {
+                EXPECT_STREQ(oSaver.GetFailureRule().m_sz,
+                             "float \"Float\" of qCSerTestRoot is not finite: a text file cannot hold it");
+            }
+        }
+        qCSerTestRoot oText;
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(oText, szText, false));
+        if (c.m_bText)
+        {
+            EXPECT_EQ(oText.m_i, 12);
+            EXPECT_EQ(std::memcmp(&oText.m_f, &c.m_f, 4), 0) << oText.m_f;
+        }
+        else
+        {
+            EXPECT_EQ(ReadFileBytes(szText), sOld);
+        }
+        EXPECT_EQ(std::memcmp(&oText.m_f, c.m_bText ? &c.m_f : &oOld.m_f, 4), 0);
+
+        qCSerTestRoot oBinary;
+        ASSERT_TRUE(qISerializable::SaveContentToFile(o, szBinary, true));
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(oBinary, szBinary, true));
+        EXPECT_EQ(std::memcmp(&oBinary.m_f, &c.m_f, 4), 0);
+    }
+    // A colour's component goes through the same writer, and so does an
+    // unnamed float; a text copy in memory fails as a file save does.
+    qCSerTestValues oValues;
+    oValues.m_oColor.m_fG = std::numeric_limits<float>::infinity();
+    qCTString<char> sCopy;
+    EXPECT_FALSE(qISerializable::CopyInstanceToString(oValues, sCopy));
+    qCMemoryTextStream oStream;
+    qCTextSaver oSaver;
+    ASSERT_TRUE(oSaver.Open(oStream));
+    EXPECT_FALSE(oSaver.ProcessObjectAndPointers(oValues, "Object"));
+    EXPECT_STREQ(oSaver.GetFailureRule().m_sz, "float \"g\" of qCSerTestValues is not finite: a text file cannot hold it");
+    float fUnnamed = -std::numeric_limits<float>::quiet_NaN();
+    qCTextSaver oBare;
+    ASSERT_TRUE(oBare.Open(oStream));
+    EXPECT_FALSE(oBare.Serialize(fUnnamed, nullptr));
+    EXPECT_STREQ(oBare.GetFailureRule().m_sz, "float without a name is not finite: a text file cannot hold it");
+    // The loader stays strict.
+    std::string sRule;
+    for (char const* sz : {"nan", "inf", "-inf", "NAN", "infinity"})
+    {
+        qCSerTestRoot oRefused;
+        EXPECT_FALSE(Load(RootFile("1", "2", sz, "0"), oRefused, &sRule)) << sz;
+    }
+    std::remove(szText);
+    std::remove(szBinary);
 }

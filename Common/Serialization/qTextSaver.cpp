@@ -1,10 +1,12 @@
 #include "Common/Serialization/qTextSaver.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "Common/Kernel/qFile.h"
+#include "Common/Reflection/qMetaClass.h"
 
 namespace
 {
@@ -206,6 +208,7 @@ bool qCTextSaver::Open(qIWriteTextStream& a_roStream)
 {
     m_pStream = &a_roStream;
     m_bSaveFailed = false;
+    m_szFailureRule = nullptr;
     m_uBlock = 0;
     bool bOk = m_pStream->PrintF("//QPROJECT qCTextSaver\n//V%u.%u\n", c_uTextMajorVersion, c_uTextMinorVersion);
     bOk = bOk && (m_bCooked ? m_pStream->PrintF("//FLAGS=1\n//FLAG:%s=1\n", "Cooked") : m_pStream->PrintF("//FLAGS=0\n"));
@@ -470,7 +473,11 @@ bool qCTextSaver::_WriteObject(qISerializable& a_roObject, char* p)
     *p++ = '{';
     if (!_EndLine(p))
         return false;
-    if (!a_roObject.Serialize(*this))
+    qISerializable const* const pOuter = m_pWriting;
+    m_pWriting = &a_roObject;
+    bool const bWritten = a_roObject.Serialize(*this);
+    m_pWriting = pOuter;
+    if (!bWritten)
         return _Failed();
     return _WriteBare("}", 1);
 }
@@ -501,8 +508,40 @@ bool qCTextSaver::Serialize(unsigned long long& a_ru, char const* a_szName)
 
 bool qCTextSaver::Serialize(float& a_rf, char const* a_szName)
 {
+    // Written as "%.9g" does, a NaN or an infinity would be "nan" or "inf",
+    // which no load reads: the whole file would be lost with it.
+    uint32_t uBits;
+    std::memcpy(&uBits, &a_rf, 4);
+    if ((uBits & 0x7F800000u) == 0x7F800000u) [[unlikely]]
+        return _FailNotFinite(a_szName);
     char* const p = _BeginLine("f|", 2, a_szName, c_uNumber);
     return p && _EndLine(qWriteFloatText(p, a_rf));
+}
+
+bool qCTextSaver::_FailNotFinite(char const* a_szName)
+{
+    if (!m_szFailureRule)
+    {
+        qIMetaClass const* const pClass = m_pWriting ? m_pWriting->GetMetaClass() : nullptr;
+        m_sFailure = "float ";
+        if (a_szName && *a_szName)
+        {
+            m_sFailure += "\"";
+            m_sFailure += a_szName;
+            m_sFailure += "\" ";
+        }
+        else
+            m_sFailure += "without a name ";
+        if (pClass)
+        {
+            m_sFailure += "of ";
+            m_sFailure += pClass->GetName().m_sz;
+            m_sFailure += " ";
+        }
+        m_sFailure += "is not finite: a text file cannot hold it";
+        _Fail(m_sFailure.m_sz, 0);
+    }
+    return _Failed();
 }
 
 bool qCTextSaver::Serialize(bool& a_rb, char const* a_szName) { return _WriteValue("b|", 2, a_szName, a_rb ? "1" : "0", 1); }

@@ -97,6 +97,9 @@ private:
 
     bool _WriteText(char const* a_szPrefix, char const* a_szName, char const* a_pText, unsigned int a_uLength);
     bool _Failed() { m_bSaveFailed = true; return false; }
+    // A float the loader would refuse ("nan", "inf"): the save fails, its
+    // rule naming the value and the object written.
+    [[gnu::cold]] bool _FailNotFinite(char const* a_szName);
 
     // Writing to a memory stream, the block is the free end of its text, so
     // the lines are put together in place (committed at each flush).
@@ -115,6 +118,8 @@ private:
     qCTString<char> m_sLine;
     qCTString<char> m_sTargetPath;          // renamed to at Close, when writing a file
     bool m_bSaveFailed = false;
+    qISerializable const* m_pWriting = nullptr; // the embedded object whose lines are being written
+    qCTString<char> m_sFailure;             // the failure rule, when it names a value
 };
 
 // A float as "%.9g" writes it promoted to double: at most 16 characters, but

@@ -664,14 +664,33 @@ protected:
         Initialize();
         m_pTrc = m_pPages->GetTrcManager();
     }
+    // At most one more than the pool: a list that loops shows as too long.
+    template <class TField>
+    std::vector<TField> Walk(CKTrcManager::SRecord* a_pList, TField (*a_pfField)(CKTrcManager::SRecord*))
+    {
+        std::vector<TField> fields;
+        for (CKTrcManager::SRecord* p = a_pList; p && fields.size() <= CKTrcManager::c_iRecordCount; p = p->m_pNext)
+        {
+            fields.push_back(a_pfField(p));
+        }
+        return fields;
+    }
     std::vector<uint32_t> Pending()
     {
-        std::vector<uint32_t> keys;
-        for (CKTrcManager::SRecord* p = m_pTrc->m_pPending; p; p = p->m_pNext)
+        return Walk<uint32_t>(m_pTrc->m_pPending, [](CKTrcManager::SRecord* p) { return p->m_u32Key; });
+    }
+    // The free list: the records of the pool, each once, all free.
+    void ExpectFreeListWhole()
+    {
+        auto free = Walk<CKTrcManager::SRecord*>(m_pTrc->m_pFree, [](CKTrcManager::SRecord* p) { return p; });
+        ASSERT_EQ(free.size(), size_t(CKTrcManager::c_iRecordCount));
+        std::sort(free.begin(), free.end());
+        EXPECT_EQ(std::unique(free.begin(), free.end()), free.end()) << "a record listed twice";
+        for (CKTrcManager::SRecord* p : free)
         {
-            keys.push_back(p->m_u32Key);
+            EXPECT_TRUE(p >= m_pTrc->m_aRecords && p < m_pTrc->m_aRecords + CKTrcManager::c_iRecordCount);
+            EXPECT_EQ(p->m_u32Key, CKTrcManager::c_u32FreeKey);
         }
-        return keys;
     }
     CKTrcManager* m_pTrc = nullptr;
 };
@@ -693,6 +712,56 @@ TEST_F(CTrcTest, EventsPendByPriorityOncePerKeyAndAtMostFive)
     EXPECT_EQ(Pending(), (std::vector<uint32_t>{13, 11, 10, 14}));
     m_pTrc->SignalTrc(15, 7, nullptr, nullptr, nullptr);      // a record is free again
     EXPECT_EQ(Pending(), (std::vector<uint32_t>{13, 15, 11, 10, 14}));
+}
+
+TEST_F(CTrcTest, AnEventItsOwnResolverResolvedIsFreedOnce)
+{
+    m_pTrc->EnableEvents();
+    // The resolver resolves its event itself, then answers resolved.
+    auto resolve = [](void* a_pUser, uint32_t a_u32Key, void*) {
+        static_cast<CKTrcManager*>(a_pUser)->TrcResolvedExternaly(a_u32Key);
+        return true;
+    };
+    m_pTrc->SignalTrc(30, 1, m_pTrc, resolve, nullptr);  // main thread: resolved at once
+    EXPECT_TRUE(Pending().empty());
+    // A list that loops would hang what follows: stop at the first fault.
+    ASSERT_NO_FATAL_FAILURE(ExpectFreeListWhole());
+    m_pTrc->DisableEvents();
+    m_pTrc->SignalTrc(31, 1, nullptr, nullptr, nullptr);
+    m_pTrc->SignalTrc(32, 1, nullptr, nullptr, nullptr);
+    ASSERT_EQ(Pending(), (std::vector<uint32_t>{32, 31}));
+    m_pTrc->TrcResolvedExternaly(31);
+    m_pTrc->TrcResolvedExternaly(32);
+    ExpectFreeListWhole();
+}
+
+TEST_F(CTrcTest, AWorkerThatDidNotWaitLeavesNoWakeUpForTheNextOne)
+{
+    // Events off: the worker pends its event and goes on.
+    m_pTrc->DisableEvents();
+    std::thread first([&] { m_pTrc->SignalTrc(41, 1, nullptr, nullptr, nullptr); });
+    first.join();
+    ASSERT_EQ(Pending(), (std::vector<uint32_t>{41}));
+    m_pTrc->TrcResolvedExternaly(41);
+    // The next worker takes the same record and must wait for its own event.
+    m_pTrc->EnableEvents();
+    std::atomic<bool> bReturned{false};
+    std::thread second([&] {
+        m_pTrc->SignalTrc(42, 1, nullptr, [](void*, uint32_t, void*) { return false; }, nullptr);
+        bReturned = true;
+    });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Pending().empty() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Pending(), (std::vector<uint32_t>{42}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(bReturned) << "woken by the first worker's resolution";
+    m_pTrc->TrcResolvedExternaly(42);  // releases it either way
+    second.join();
+    EXPECT_TRUE(bReturned);
+    ExpectFreeListWhole();
 }
 
 TEST_F(CTrcTest, FlagBGatesKeys200To204Only)

@@ -26,7 +26,7 @@ TEST(CKIDBundleSave, StreamsFirstIndexFollowsTheMode)
     };
     for (Case const& c : {Case{2, {4, 4}}, Case{1, {4, 7}}})
     {
-        CItem objects[12];
+        CItem objects[13];
         CKIDBundleSave bundle;
         bundle.SetClass(12, 900, c.m_u8Mode);
         int iNext = 0;
@@ -44,6 +44,9 @@ TEST(CKIDBundleSave, StreamsFirstIndexFollowsTheMode)
             }
         }
         EXPECT_EQ(bundle.AddInstance(&objects[0], 0), nullptr) << "once per object";
+        // Index 4 is stream 0's first: a level instance cannot come after the streams'.
+        EXPECT_EQ(bundle.AddInstance(&objects[iNext], -1), nullptr) << "a level instance after the streams'";
+        EXPECT_EQ(bundle.m_i16LevelCount, 4);
         for (int s = 0; s < 2; ++s)
         {
             CHandleWriter handles;

@@ -34,6 +34,7 @@ void CKTrcManager::SignalTrc(uint32_t a_u32Key, uint8_t a_u8Priority, void* a_pU
         return;
     }
     SRecord* pRecord = nullptr;
+    bool const bMainThread = IsMainThread();
     KLockMutex(m_oMutex);
     bool bPending = false;
     for (SRecord* p = m_pPending; p; p = p->m_pNext)
@@ -49,7 +50,9 @@ void CKTrcManager::SignalTrc(uint32_t a_u32Key, uint8_t a_u8Priority, void* a_pU
         pRecord->m_pUser = a_pUser;
         pRecord->m_pfResolve = a_pfResolve;
         pRecord->m_pData = a_pData;
-        pRecord->m_bThreadWaiting = !IsMainThread();
+        // Only a worker that will wait is woken: a post for one that went on
+        // would let the record's next worker run on before its event is resolved.
+        pRecord->m_bThreadWaiting = !bMainThread && IsActedUpon(a_u32Key);
         // Before the first whose priority is not greater: equal priorities keep the newest first.
         SRecord** ppLink = &m_pPending;
         while (*ppLink && (*ppLink)->m_u32Priority > pRecord->m_u32Priority)
@@ -59,18 +62,14 @@ void CKTrcManager::SignalTrc(uint32_t a_u32Key, uint8_t a_u8Priority, void* a_pU
         pRecord->m_pNext = *ppLink;
         *ppLink = pRecord;
     }
-    bool bThreadWaiting = pRecord && pRecord->m_bThreadWaiting;
+    bool const bWait = pRecord && pRecord->m_bThreadWaiting;
     KUnlockMutex(m_oMutex);
 
-    if (!pRecord || !m_u8EnableA || (IsGated(a_u32Key) && !m_u8EnableB))
-    {
-        return;
-    }
-    if (bThreadWaiting)
+    if (bWait)
     {
         KWaitSemaphore(pRecord->m_oSemaphore);
     }
-    else
+    else if (pRecord && bMainThread && IsActedUpon(a_u32Key))
     {
         CheckTrcCompletion();
     }
@@ -92,16 +91,30 @@ uint32_t CKTrcManager::GetFirstPendingKey()
     return u32Key;
 }
 
-void CKTrcManager::Release(SRecord* a_pRecord)
+CKTrcManager::SFirst CKTrcManager::ReadFirst()
 {
-    for (SRecord** ppLink = &m_pPending; *ppLink; ppLink = &(*ppLink)->m_pNext)
+    SFirst first;
+    KLockMutex(m_oMutex);
+    if (SRecord* p = m_pPending)
     {
-        if (*ppLink == a_pRecord)
-        {
-            *ppLink = a_pRecord->m_pNext;
-            break;
-        }
+        first = {p, p->m_u32Key, p->m_pUser, p->m_pfResolve, p->m_pData};
     }
+    KUnlockMutex(m_oMutex);
+    return first;
+}
+
+bool CKTrcManager::Release(SRecord* a_pRecord, uint32_t a_u32Key)
+{
+    SRecord** ppLink = &m_pPending;
+    while (*ppLink && !(*ppLink == a_pRecord && a_pRecord->m_u32Key == a_u32Key))
+    {
+        ppLink = &(*ppLink)->m_pNext;
+    }
+    if (!*ppLink)
+    {
+        return false;
+    }
+    *ppLink = a_pRecord->m_pNext;
     bool bThreadWaiting = a_pRecord->m_bThreadWaiting;
     a_pRecord->m_u32Key = c_u32FreeKey;
     a_pRecord->m_bThreadWaiting = false;
@@ -111,41 +124,39 @@ void CKTrcManager::Release(SRecord* a_pRecord)
     {
         KSignalSemaphore(a_pRecord->m_oSemaphore);
     }
+    return true;
 }
 
 void CKTrcManager::CheckTrcCompletion()
 {
-    KLockMutex(m_oMutex);
-    SRecord* pFirst = m_pPending;
-    KUnlockMutex(m_oMutex);
-    if (!pFirst || !IsValidTrcDeclared())
+    SFirst first = ReadFirst();
+    if (!first.m_pRecord || !IsValidTrcDeclared())
     {
         return;
     }
     CKYellowPages* pPages = g_pYellowPages;
     CTimeManager* pTime = pPages ? pPages->GetTimeManager() : nullptr;
     CKGameLoop* pLoop = pPages ? pPages->GetGameLoop() : nullptr;
-    while (pFirst)
+    while (first.m_pRecord)
     {
         bool bHeldHere = pTime && pTime->GetTime() && pTime->GetTime()->GetState() != IKTime::eHeld;
         if (bHeldHere)
         {
             pTime->SystemPause();
         }
-        // The resolve function runs outside the lock: it may signal or resolve events itself.
-        if (pFirst->m_pfResolve && pFirst->m_pfResolve(pFirst->m_pUser, pFirst->m_u32Key, pFirst->m_pData))
+        // The resolve function runs outside the lock: it may signal or resolve
+        // events itself, this one included, which is then freed already.
+        if (first.m_pfResolve && first.m_pfResolve(first.m_pUser, first.m_u32Key, first.m_pData))
         {
             KLockMutex(m_oMutex);
-            Release(pFirst);
+            Release(first.m_pRecord, first.m_u32Key);
             KUnlockMutex(m_oMutex);
         }
         else if (pLoop)
         {
             pLoop->ModalLoop();
         }
-        KLockMutex(m_oMutex);
-        pFirst = m_pPending;
-        KUnlockMutex(m_oMutex);
+        first = ReadFirst();
         if (bHeldHere)
         {
             pTime->SystemResume();
@@ -164,7 +175,7 @@ void CKTrcManager::TrcResolvedExternaly(uint32_t a_u32Key)
     {
         if (p->m_u32Key == a_u32Key)
         {
-            Release(p);
+            Release(p, a_u32Key);
             break;
         }
     }

@@ -25,7 +25,7 @@ public:
         ResolveFunc m_pfResolve = nullptr;
         void* m_pData = nullptr;
         qCSemaphore m_oSemaphore;
-        bool m_bThreadWaiting = false;
+        bool m_bThreadWaiting = false;  // a worker waits on the semaphore until the event is resolved
     };
 
     CKTrcManager();
@@ -49,6 +49,20 @@ public:
     qCMutex m_oMutex;
 
 private:
+    // What the main thread needs of the first pending event, read under the mutex.
+    struct SFirst
+    {
+        SRecord* m_pRecord = nullptr;
+        uint32_t m_u32Key = c_u32FreeKey;
+        void* m_pUser = nullptr;
+        ResolveFunc m_pfResolve = nullptr;
+        void* m_pData = nullptr;
+    };
+
     static bool IsGated(uint32_t a_u32Key) { return a_u32Key >= 200 && a_u32Key <= 204; }
-    void Release(SRecord* a_pRecord);  // under the mutex: out of the pending list, freed, its waiter woken
+    bool IsActedUpon(uint32_t a_u32Key) const { return m_u8EnableA && (!IsGated(a_u32Key) || m_u8EnableB); }
+    SFirst ReadFirst();
+    // Under the mutex: when the record still pends under that key, out of the
+    // pending list, freed and its waiter woken; false when it was already resolved.
+    bool Release(SRecord* a_pRecord, uint32_t a_u32Key);
 };

@@ -78,6 +78,11 @@ CKHandleBundle* CKIDBundleSave::Add(IKSerializable* a_pObject, int8_t a_i8Stream
 CKHandleBundle* CKIDBundleSave::AddInstance(IKSerializable* a_pObject, int8_t a_i8Stream)
 {
     uint32_t u32Index = static_cast<uint32_t>(m_i16LevelCount);
+    // Stream instances follow the level's: a level instance after them would share an index.
+    if (a_i8Stream < 0 && m_i8LastStream >= 0)
+    {
+        return nullptr;
+    }
     if (a_i8Stream >= 0)
     {
         if (m_u8Mode == 1 && a_i8Stream < m_i8LastStream)

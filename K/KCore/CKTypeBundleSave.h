@@ -47,10 +47,11 @@ public:
     CKIDBundleSave& operator=(CKIDBundleSave const&) = delete;
 
     void SetClass(unsigned a_uType, unsigned a_uId, uint8_t a_u8Mode);
-    // The object's index follows the mode: level instances first; mode 2
-    // streams share the slots after them, mode 1 streams follow one another
-    // (so they are added in stream order). Null for an object already here,
-    // a stream added out of order, or no memory.
+    // The object's index follows the mode: level instances first (so they
+    // are added before any stream's); mode 2 streams share the slots after
+    // them, mode 1 streams follow one another (so they are added in stream
+    // order). Null for an object already here, a level instance after a
+    // stream's, a stream added out of order, or no memory.
     CKHandleBundle* AddInstance(IKSerializable* a_pObject, int8_t a_i8Stream);
     CKHandleBundle* AddGuidObject(IKSerializable* a_pObject);  // an existing object the level names by GUID
     CKHandleBundle* Find(IKSerializable const* a_pObject) const;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "K/KCore/CFileIOManager.h"
-#include "K/KCore/CKLevel.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/IKFile.h"
@@ -156,7 +156,8 @@ void CKSoundStreamManager::GetStreamFileName(char* a_szName, bool a_bSpeech, uin
                                              EPlateform a_ePlatform) const
 {
     CFileIOManager* pFiles = g_pYellowPages ? g_pYellowPages->GetFileIOManager() : nullptr;
-    CKLevel* pLevel = g_pYellowPages ? g_pYellowPages->GetCurrentLevel<CKLevel>() : nullptr;
+    // The number the current level was imported as names its folder.
+    CKLoadingManager* pLoading = g_pYellowPages ? g_pYellowPages->GetLoadingManager<CKLoadingManager>() : nullptr;
     CLocManager* pLoc = g_pYellowPages ? g_pYellowPages->GetLocManager<CLocManager>() : nullptr;
     // LoadStream asks for a platform without text of its own: it is given
     // the one this build runs as, since the host plays by the table name.
@@ -164,7 +165,7 @@ void CKSoundStreamManager::GetStreamFileName(char* a_szName, bool a_bSpeech, uin
     char szLevel[CKSoundStream::c_iNameSize];
     char szFolder[CKSoundStream::c_iNameSize];
     KSLFormatPath(szLevel, sizeof szLevel, "%s%s%03d", pFiles ? pFiles->GetDataPath() : "", "LVL",
-                  pLevel ? int(pLevel->m_ui32LevelData0) : 0);
+                  pLoading ? int(pLoading->m_ui8CurrentLevel) : 0);
     KSLFormatPath(szFolder, sizeof szFolder, "%s\\%sAS\\", szLevel, szPlatform);
     if (a_bSpeech)
     {
@@ -583,7 +584,12 @@ void CKSoundStreamManager::StopLowStreamVolumeMode(float a_fTime)
     for (uint8_t u8Slot = 0; u8Slot < c_u8SlotCount; ++u8Slot)
     {
         CKSoundStream const& s = m_aStreams[u8Slot];
-        if ((s.m_u32Flags & CKSoundStream::eFlagPlaying) && s.m_fFadeTarget != 0.0f)
+        uint32_t const f = s.m_u32Flags;
+        // A stream whose start was pending when the mode began was turned
+        // into a fade-out it cannot run before it plays: its fade-in resumes.
+        bool const bHeldBack = (f & CKSoundStream::eFlagLoaded) && (f & CKSoundStream::eFlagFadingOut) &&
+                               !(f & (CKSoundStream::eFlagPlaying | CKSoundStream::eFlagPaused));
+        if (((f & CKSoundStream::eFlagPlaying) || bHeldBack) && s.m_fFadeTarget != 0.0f)
         {
             StreamFadeIn(u8Slot, s.m_fBaseVolume, a_fTime);
         }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KSL/KTestSound.h"
@@ -206,6 +207,20 @@ TEST_F(CStreamTest, TheLowVolumeModeLowersFadesAndBringsThemBack)
     EXPECT_EQ(Slot(u8Slot).m_u32Flags & 0x14u, 0x14u);
 }
 
+TEST_F(CStreamTest, AFadeInPendingWhenTheLowVolumeModeStartsResumesWhenItEnds)
+{
+    uint8_t u8Slot = m_p->LoadStream(1, true, 0, false, false);
+    m_p->StreamFadeIn(u8Slot, 0.8f, 1.0f);  // would start at the next update
+    m_p->StartLowStreamVolumeMode(m_p->GetLowVolumeFactor(), m_p->GetLowVolumeFadeOutTime());
+    Frames(5, 0.1f);
+    EXPECT_TRUE(m_S.m_Host.Only("stream play").empty()) << "held back while the mode is on";
+    m_p->StopLowStreamVolumeMode(m_p->GetLowVolumeFadeInTime());
+    Frames(45, 0.05f);  // 2.25 s: started, then faded in over 2 s
+    EXPECT_EQ(m_S.m_Host.Only("stream play"), Strings({"stream play 1 m1 0.00"}));
+    EXPECT_FLOAT_EQ(Slot(u8Slot).GetVolume(), 0.8f);
+    EXPECT_EQ(Slot(u8Slot).m_u32Flags & 0x11Fu, 0x101u) << "loaded, playing, no fade left";
+}
+
 TEST_F(CStreamTest, SuspensionBringsBackOnlyTheStreamsThatWereFadingInOrPaused)
 {
     CCountingMusic music;
@@ -254,6 +269,10 @@ TEST_F(CStreamTest, FileNamesFollowTheLevelPlatformAndLanguage)
     CLocManager loc;
     loc.m_ui32CurrentLanguage = 2;
     m_S.m_W.m_World.m_pPages->SetLocManager(&loc);
+    IKLoadingInterfaces* pInterface = m_S.m_W.m_World.m_pPages->GetLoadingInterface();
+    CKLoadingManager loading;
+    m_S.m_W.m_World.m_pPages->SetLoadingManager(&loading);
+    m_S.m_Level.m_ui32LevelData0 = 99;  // a word of the level's data, not its number
     std::string const sData = m_S.m_W.m_World.m_Files.GetDataPath();
     struct Case
     {
@@ -271,13 +290,15 @@ TEST_F(CStreamTest, FileNamesFollowTheLevelPlatformAndLanguage)
                           {1, CKSoundStreamManager::ePlateformCount, false, 1, "LVL001\\WINAS\\WINAS1.RWS"}};
     for (Case const& c : cases)
     {
-        m_S.m_Level.m_ui32LevelData0 = c.m_u32Level;
+        loading.m_ui8CurrentLevel = uint8_t(c.m_u32Level);  // the number the level was imported as
         char szName[CKSoundStream::c_iNameSize];
         m_p->GetStreamFileName(szName, c.m_bSpeech, c.m_u8Index, c.m_ePlatform);
         EXPECT_EQ(szName, sData + c.m_szName);
     }
     uint8_t u8Slot = m_p->LoadStream(4, true, 0, false, true);
     EXPECT_EQ(Slot(u8Slot).m_szFileName, sData + "LVL001\\WINAS\\SPEECH\\2\\2_WIN4.RWS");
+    m_S.m_W.m_World.m_pPages->SetLoadingManager(nullptr);
+    m_S.m_W.m_World.m_pPages->SetLoadingInterface(pInterface);
     m_S.m_W.m_World.m_pPages->SetLocManager(nullptr);
 }
 

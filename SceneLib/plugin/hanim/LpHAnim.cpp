@@ -33,6 +33,13 @@ LwMatrixTag IdentityAllFlags() {
 
 bool IsSub(const LpHAnimHierarchy *h) { return (h->flags & hAnimHierarchySubHierarchy) != 0; }
 
+// The update reads every interpolated keyframe as a whole record, whatever
+// size the caller or a stored file asked for (files carry 36).
+LwInt32 InterpSize(LwInt32 iMaxInterpSize) {
+    return iMaxInterpSize < LwInt32(sizeof(LpHAnimInterpKeyFrame)) ? LwInt32(sizeof(LpHAnimInterpKeyFrame))
+                                                                    : iMaxInterpSize;
+}
+
 // The world base: the world matrix of the base frame's parent, from local
 // matrices when that hierarchy is dirty so the update forces no sync.
 LwMatrixTag WorldBase(const LpHAnimHierarchy *h) {
@@ -234,7 +241,6 @@ LwStream *HAnimRead(LwStream *pStream, LwInt32 iLength, void *pFrame, LwInt32, L
         _lwdbsprintf("Hierarchy of %d nodes in a %d-byte chunk", n, iLength);
         return nullptr;
     }
-    LwInt32 iMaxInterp = aTail[1] < 48 ? 48 : aTail[1];
     // The nodes are read before the hierarchy is sized by their count.
     LwUInt32 uNodeBytes = 12 * LwUInt32(n);
     auto *pNodes = static_cast<LwInt32 *>(_lwStreamReadAllocated(pStream, uNodeBytes, 0x1011E));
@@ -244,7 +250,7 @@ LwStream *HAnimRead(LwStream *pStream, LwInt32 iLength, void *pFrame, LwInt32, L
     LwMemNative32(pNodes, uNodeBytes);
     // A streamed hierarchy is always a main one: it owns its arrays.
     LpHAnimHierarchy *h =
-        LpHAnimHierarchyCreate(n, nullptr, nullptr, aTail[0] & ~hAnimHierarchySubHierarchy, iMaxInterp);
+        LpHAnimHierarchyCreate(n, nullptr, nullptr, aTail[0] & ~hAnimHierarchySubHierarchy, aTail[1]);
     if (h) {
         for (LwInt32 i = 0; i < n; ++i) {
             h->nodes[i] = {pNodes[3 * i], pNodes[3 * i + 1], pNodes[3 * i + 2], nullptr};
@@ -329,7 +335,7 @@ LpHAnimHierarchy *LpHAnimHierarchyCreate(LwInt32 iNumNodes, const LwInt32 *pNode
     h->nodeCount = iNumNodes;
     h->mainHierarchy = h;
     h->rootParentIndex = -1;
-    h->interpolator = LtAnimInterpolatorCreate(iNumNodes, iMaxInterpSize);
+    h->interpolator = LtAnimInterpolatorCreate(iNumNodes, InterpSize(iMaxInterpSize));
     size_t uNodes = sizeof(LpHAnimNode) * size_t(iNumNodes ? iNumNodes : 1);
     h->nodes = static_cast<LpHAnimNode *>(LwCalloc(1, uNodes, lpHANIMHINT));
     if (!(iFlags & hAnimHierarchyNoMatrices)) {
@@ -384,9 +390,11 @@ LpHAnimHierarchy *LpHAnimHierarchyCreateSubHierarchy(LpHAnimHierarchy *pMain, Lw
         return nullptr;
     }
     std::memset(h, 0, sizeof *h);
-    h->flags = iFlags | hAnimHierarchySubHierarchy;
+    // Cut from a hierarchy without matrices, it has none to share either.
+    h->flags = iFlags | hAnimHierarchySubHierarchy | (pMain->matrices ? 0 : hAnimHierarchyNoMatrices);
     h->nodeCount = iCount;
-    h->interpolator = LtAnimInterpolatorCreateSubInterpolator(pMain->interpolator, k, iCount, iMaxInterpSize);
+    h->interpolator = LtAnimInterpolatorCreateSubInterpolator(pMain->interpolator, k, iCount,
+                                                              iMaxInterpSize == -1 ? -1 : InterpSize(iMaxInterpSize));
     if (!h->interpolator) {
         LwFreeListFree(LpHAnimAtomicGlobals.hierarchyFreeList, h);
         return nullptr;
@@ -457,7 +465,9 @@ LpHAnimHierarchy *LpHAnimHierarchyDetach(LpHAnimHierarchy *h) {
 }
 
 LpHAnimHierarchy *LpHAnimHierarchyDetachFrameIndex(LpHAnimHierarchy *h, LwInt32 iIndex) {
-    h->nodes[iIndex].frame = nullptr;
+    if (iIndex >= 0 && iIndex < h->nodeCount) {
+        h->nodes[iIndex].frame = nullptr;
+    }
     return h;
 }
 
@@ -481,7 +491,8 @@ LwBool LpHAnimHierarchyUpdateMatrices(LpHAnimHierarchy *h) {
     const bool bLocalSpace = (f & hAnimHierarchyLocalSpace) != 0, bWorld = (f & hAnimHierarchyUpdateWorld) != 0;
     const LtAnimInterpolator *pI = h->interpolator;
     LwMatrixTag w = IdentityAllFlags(), identity = IdentityAllFlags();
-    if (!(f & hAnimHierarchyNoMatrices)) {
+    // Flags set later may claim matrices a hierarchy never had: then it writes frames only.
+    if (!(f & hAnimHierarchyNoMatrices) && h->matrices) {
         const LwMatrixTag *pB;
         if (IsSub(h) && h->rootParentIndex != -1) {
             pB = &h->mainHierarchy->matrices[h->rootParentIndex];

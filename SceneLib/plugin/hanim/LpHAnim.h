@@ -85,9 +85,11 @@ LwBool LpHAnimFrameSetID(LwFrame *pFrame, LwInt32 iId);
 LpHAnimHierarchy *LpHAnimFrameGetHierarchy(LwFrame *pFrame);
 LwBool LpHAnimFrameSetHierarchy(LwFrame *pFrame, LpHAnimHierarchy *pHierarchy);
 
+// A maximum interpolated keyframe size below 48 is taken as 48.
 LpHAnimHierarchy *LpHAnimHierarchyCreate(LwInt32 iNumNodes, const LwInt32 *pNodeFlags, const LwInt32 *pNodeIDs,
                                          LwInt32 iFlags, LwInt32 iMaxInterpSize);
 LpHAnimHierarchy *LpHAnimHierarchyCreateFromHierarchy(LpHAnimHierarchy *pSource, LwInt32 iFlags, LwInt32 iMaxInterpSize);
+// Cut from a hierarchy without matrices, a sub-hierarchy has none either.
 LpHAnimHierarchy *LpHAnimHierarchyCreateSubHierarchy(LpHAnimHierarchy *pMain, LwInt32 iFirstNode, LwInt32 iFlags,
                                                      LwInt32 iMaxInterpSize);  // -1: the main interpolator's
 LpHAnimHierarchy *LpHAnimHierarchyDestroy(LpHAnimHierarchy *pHierarchy);  // null
@@ -96,11 +98,11 @@ LwInt32 LpHAnimHierarchyGetFlags(const LpHAnimHierarchy *pHierarchy);
 LpHAnimHierarchy *LpHAnimHierarchyAttach(LpHAnimHierarchy *pHierarchy);
 LpHAnimHierarchy *LpHAnimHierarchyAttachFrameIndex(LpHAnimHierarchy *pHierarchy, LwInt32 iIndex);
 LpHAnimHierarchy *LpHAnimHierarchyDetach(LpHAnimHierarchy *pHierarchy);
-LpHAnimHierarchy *LpHAnimHierarchyDetachFrameIndex(LpHAnimHierarchy *pHierarchy, LwInt32 iIndex);
+LpHAnimHierarchy *LpHAnimHierarchyDetachFrameIndex(LpHAnimHierarchy *pHierarchy, LwInt32 iIndex);  // no node: nothing
 LwInt32 LpHAnimIDGetIndex(const LpHAnimHierarchy *pHierarchy, LwInt32 iId);  // -1 when no node has it
 LwMatrixTag *LpHAnimHierarchyGetMatrixArray(LpHAnimHierarchy *pHierarchy);
 LwBool LpHAnimHierarchyUpdateMatrices(LpHAnimHierarchy *pHierarchy);
-LwBool LpHAnimHierarchyCopy(LpHAnimHierarchy *pDst, const LpHAnimHierarchy *pSrc);
+LwBool LpHAnimHierarchyCopy(LpHAnimHierarchy *pDst, const LpHAnimHierarchy *pSrc);  // false: the source is smaller
 
 LwBool LpHAnimHierarchySetKeyFrameCallBacks(LpHAnimHierarchy *pHierarchy, LwInt32 iSchemeId);
 LtAnimAnimation *LpHAnimHierarchyGetCurrentAnim(const LpHAnimHierarchy *pHierarchy);

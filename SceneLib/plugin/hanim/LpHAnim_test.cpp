@@ -288,6 +288,84 @@ TEST(LpHAnimBare, UnplayedAndMalformedHierarchies) {
     LpHAnimHierarchyDestroy(h);
 }
 
+const DMat kIdentity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}}};
+
+TEST(LpHAnimBare, UpdatedAtTheStoredKeyframeSizeBeforeAnyAnimation) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    // Stored files carry 36; the update reads whole 48-byte keyframes.
+    LpHAnimHierarchy *h = LpHAnimHierarchyCreate(1, nullptr, nullptr, 0, 36);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->interpolator->maxInterpolatedSize, 48);
+    EXPECT_TRUE(LpHAnimHierarchyUpdateMatrices(h));
+    ExpectNear(h->matrices[0], kIdentity, "unplayed");
+    LpHAnimHierarchyDestroy(h);
+}
+
+TEST(LpHAnimBare, DetachingANodeThatDoesNotExistChangesNothing) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LpHAnimHierarchy *h = LpHAnimHierarchyCreate(3, kFlags, kIds, 0, 48);
+    LwFrame *f = LwFrameCreate();
+    for (LwInt32 i = 0; i < 3; ++i) {
+        h->nodes[i].frame = f;
+    }
+    for (LwInt32 i : {-1, 3, 1000}) {
+        EXPECT_EQ(LpHAnimHierarchyDetachFrameIndex(h, i), h);
+    }
+    EXPECT_TRUE(h->nodes[0].frame == f && h->nodes[1].frame == f && h->nodes[2].frame == f);
+    LpHAnimHierarchyDetachFrameIndex(h, 1);
+    EXPECT_TRUE(h->nodes[0].frame == f && h->nodes[1].frame == nullptr && h->nodes[2].frame == f);
+    LpHAnimHierarchyDestroy(h);
+    LwFrameDestroy(f);
+}
+
+TEST(LpHAnimBare, ACopyFromFewerNodesIsRefused) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    LpHAnimHierarchy *big = LpHAnimHierarchyCreate(3, nullptr, nullptr, 0, 48);
+    LpHAnimHierarchy *small = LpHAnimHierarchyCreate(2, nullptr, nullptr, 0, 48);
+    auto *pBig = static_cast<LwUInt8 *>(_ltAnimInterpolatorFrame(big->interpolator, 0));
+    auto *pSmall = static_cast<LwUInt8 *>(_ltAnimInterpolatorFrame(small->interpolator, 0));
+    for (size_t i = 0; i < 3 * 48; ++i) {
+        pBig[i] = LwUInt8(i + 1);
+    }
+    EXPECT_FALSE(LpHAnimHierarchyCopy(big, small));
+    EXPECT_EQ(pBig[0], 1) << "the destination is untouched";
+    // The other way the destination takes the source's first nodes.
+    EXPECT_TRUE(LpHAnimHierarchyCopy(small, big));
+    EXPECT_EQ(std::memcmp(pSmall, pBig, 2 * 48), 0);
+    LpHAnimHierarchyDestroy(small);
+    LpHAnimHierarchyDestroy(big);
+}
+
+TEST(LpHAnimBare, WithoutMatricesOnlyFramesAreUpdated) {
+    LtAnimTestEngine engine;
+    ASSERT_TRUE(engine.Ready());
+    // Sub-hierarchies have no matrices to share; they update their frames.
+    LpHAnimHierarchy *bare = LpHAnimHierarchyCreate(3, kFlags, kIds, hAnimHierarchyNoMatrices, 48);
+    LwFrame *f = LwFrameCreate();
+    bare->nodes[1].frame = f;
+    for (LwInt32 first : {0, 1}) {
+        SCOPED_TRACE(first);
+        LpHAnimHierarchy *sub = LpHAnimHierarchyCreateSubHierarchy(bare, first, hAnimHierarchyUpdateLocal, -1);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(LpHAnimHierarchyGetMatrixArray(sub), nullptr);
+        EXPECT_EQ(sub->flags & hAnimHierarchyNoMatrices, hAnimHierarchyNoMatrices);
+        f->localMatrix.right.x = 2.0f;
+        EXPECT_TRUE(LpHAnimHierarchyUpdateMatrices(sub));
+        ExpectNear(f->localMatrix, kIdentity, "the linked frame's local matrix");
+        LpHAnimHierarchyDestroy(sub);
+    }
+    // So does the hierarchy when its flags are changed to claim matrices.
+    LpHAnimHierarchySetFlags(bare, hAnimHierarchyUpdateLocal);
+    f->localMatrix.right.x = 2.0f;
+    EXPECT_TRUE(LpHAnimHierarchyUpdateMatrices(bare));
+    ExpectNear(f->localMatrix, kIdentity, "through the main hierarchy");
+    LpHAnimHierarchyDestroy(bare);
+    LwFrameDestroy(f);
+}
+
 // The extension chunk of one frame: header, then the 0x11E sub-chunk.
 Bytes Extension(const std::vector<LwInt32> &payload) {
     Bytes b;

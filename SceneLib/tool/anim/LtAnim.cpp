@@ -415,8 +415,12 @@ void LtAnimInterpolatorSetAnimLoopCallBack(LtAnimInterpolator *pI, LtAnimCallBac
 }
 
 LwBool LtAnimInterpolatorCopy(LtAnimInterpolator *pDst, const LtAnimInterpolator *pSrc) {
-    std::memcpy(_ltAnimInterpolatorFrame(pDst, 0), _ltAnimInterpolatorFrame(pSrc, 0),
-                size_t(pDst->nodeCount) * size_t(pDst->interpolatedSize));
+    size_t uBytes = size_t(pDst->nodeCount) * size_t(pDst->interpolatedSize);
+    // A source with fewer keyframe bytes than the destination takes is refused, the destination untouched.
+    if (size_t(pSrc->nodeCount) * size_t(pSrc->interpolatedSize) < uBytes) {
+        return 0;
+    }
+    std::memcpy(_ltAnimInterpolatorFrame(pDst, 0), _ltAnimInterpolatorFrame(pSrc, 0), uBytes);
     return 1;
 }
 

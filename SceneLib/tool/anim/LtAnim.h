@@ -138,6 +138,7 @@ LwBool LtAnimInterpolatorSetKeyFrameCallBacks(LtAnimInterpolator *pInterpolator,
 void LtAnimInterpolatorSetAnimCallBack(LtAnimInterpolator *pInterpolator, LtAnimCallBack fpCallBack, LwReal fTime,
                                        void *pData);
 void LtAnimInterpolatorSetAnimLoopCallBack(LtAnimInterpolator *pInterpolator, LtAnimCallBack fpCallBack, void *pData);
+// False, nothing copied, when the source holds fewer keyframe bytes than the destination takes.
 LwBool LtAnimInterpolatorCopy(LtAnimInterpolator *pDst, const LtAnimInterpolator *pSrc);
 // The time calls do nothing on an interpolator without an animation.
 LwBool LtAnimInterpolatorAddAnimTime(LtAnimInterpolator *pInterpolator, LwReal fTime);

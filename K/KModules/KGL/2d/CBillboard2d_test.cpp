@@ -232,7 +232,8 @@ TEST(CBillboard2d, RunTimeReplacement)
     EXPECT_STREQ(LwTextureGetName(pTexture), "PIC");
 
     // Without waiting: a second request while the first runs is refused. A
-    // picture that never reads ends the exchange all the same, renamed.
+    // picture that never reads ends the exchange all the same, the texture
+    // unchanged, so that asking again reads again.
     g_iBillboard2dReads = 0;
     EXPECT_TRUE(b.RunTimeReplaceTexture("NOPE", false));
     EXPECT_FALSE(b.RunTimeReplaceTexture("PIC", false));
@@ -241,9 +242,20 @@ TEST(CBillboard2d, RunTimeReplacement)
         usleep(1000);
     }
     ASSERT_TRUE(b.IsRunTimeTextureReplaced()) << "the exchange ends within 10 s";
-    EXPECT_STREQ(LwTextureGetName(pTexture), "NOPE");
+    EXPECT_STREQ(LwTextureGetName(pTexture), "PIC");
     EXPECT_EQ(g_iBillboard2dReads, 0) << "no file: the format is not asked";
     EXPECT_EQ(pTexture->referenceCount, 2) << "the exchange let its reference go";
+    // Once the picture is there, asking again reads it.
+    std::string const sLate = folder.m_sDir + "NOPE.PNG";
+    if (FILE* f = std::fopen(sLate.c_str(), "wb"))
+    {
+        std::fputs("picture", f);
+        std::fclose(f);
+    }
+    EXPECT_TRUE(b.RunTimeReplaceTexture("NOPE", true));
+    std::remove(sLate.c_str());
+    EXPECT_EQ(g_iBillboard2dReads, 1);
+    EXPECT_STREQ(LwTextureGetName(pTexture), "NOPE");
     b.RemoveTexture();
     LwTextureDestroy(pTexture);
 }

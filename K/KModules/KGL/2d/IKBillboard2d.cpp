@@ -59,13 +59,15 @@ void Read(void* a_pUser)
 void Apply(void* a_pUser)
 {
     auto* p = static_cast<SReplaceParams*>(a_pUser);
+    // Renamed only with a picture: a texture named after one it never got
+    // would answer a retry as done without reading.
     if (p->m_pImage)
     {
         p->m_pTexture->ReplaceTextureRasterFromImage(p->m_pImage);
+        LwTextureSetName(p->m_pTexture, p->m_szName);
         LwImageDestroy(p->m_pImage);
         p->m_pImage = nullptr;
     }
-    LwTextureSetName(p->m_pTexture, p->m_szName);
     LwTextureDestroy(p->m_pTexture);
     p->m_pTexture = nullptr;
     g_bReplacing.store(false);  // the very last step

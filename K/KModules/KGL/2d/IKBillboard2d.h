@@ -22,7 +22,8 @@ struct Lt2dPath;
 class IKBillboard2d
 {
 public:
-    // Reads of the picture before the exchange goes ahead without one.
+    // Reads of the picture before the exchange ends without one, the texture
+    // keeping its picture and name, so that a later request reads again.
     static constexpr int c_iReplaceReadAttempts = 8;
 
     IKBillboard2d() = default;

@@ -3,6 +3,7 @@
 #include "K/KModules/KGL/Main/CScreen.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
@@ -13,6 +14,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwEngine.h"
+#include "SceneLib/src/LwImage.h"
 #include "SceneLib/src/LwRaster.h"
 
 CSGMovable* g_spCameraMovable = nullptr;
@@ -282,6 +284,42 @@ void CScreen::ShowRaster()
     {
         LwCameraShowRaster(m_pMainCamera, m_pDisplayParams ? m_pDisplayParams->m_pDisplayHandle : nullptr, 0);
     }
+}
+
+int CScreen::GrabScreenToFile(char const* a_szName, char const* a_szExtension)
+{
+    char szFile[1024];
+    if (!HasRasters() || !a_szName || !a_szExtension)
+    {
+        return 0;
+    }
+    // A name that does not fit would write another file.
+    int const iLength = std::snprintf(szFile, sizeof szFile, "%s.%s", a_szName, a_szExtension);
+    if (iLength < 0 || static_cast<size_t>(iLength) >= sizeof szFile)
+    {
+        return 0;
+    }
+    LwImage* pImage = LwImageCreate(LwRasterGetWidth(m_pFrameBufferRaster), LwRasterGetHeight(m_pFrameBufferRaster), 32);
+    if (!pImage)
+    {
+        return 0;
+    }
+    int iResult = 0;
+    if (LwImageAllocatePixels(pImage) && LwImageSetFromRaster(pImage, m_pFrameBufferRaster))
+    {
+        // The camera's alpha is whatever the frame left there: the picture is opaque.
+        for (LwInt32 y = 0; y < pImage->height; ++y)
+        {
+            LwUInt8* pRow = pImage->pixels + static_cast<size_t>(y) * static_cast<size_t>(pImage->stride);
+            for (LwInt32 x = 0; x < pImage->width; ++x)
+            {
+                pRow[x * 4 + 3] = 255;
+            }
+        }
+        iResult = LwImageWrite(pImage, szFile) ? 1 : 0;
+    }
+    LwImageDestroy(pImage);
+    return iResult;
 }
 
 void CScreen::Destroy()

@@ -38,6 +38,11 @@ public:
         float m_fLastFocal = 0.0f;  // the last one applied
     };
 
+    // The modes are the draw code's own: no pass of the frame draws such a quad.
+    enum EFullScreenQuadMode : int
+    {
+    };
+
     CScreen();  // the yellow pages' screen
     virtual ~CScreen();
     CScreen(CScreen const&) = delete;
@@ -60,6 +65,16 @@ public:
     int DisplaySettingsChanged();                    // 1, or the raster error
     void CameraClear(bool a_bZOnly);
     void ShowRaster();
+    // The camera raster as a 32-bit image, every alpha 255, written to
+    // "<name>.<extension>" through the image format of that extension; 1, or
+    // 0 without rasters or when the image cannot be made or written.
+    int GrabScreenToFile(char const* a_szName, char const* a_szExtension);
+    // Immediate-mode drawing is not this device's: the general engine draws
+    // the frame, so the quad draws nothing here.
+    void FullScreenQuadRender(EFullScreenQuadMode, unsigned int, unsigned int, float, float, CColor const&,
+                              CColor const&, LwRaster*)
+    {
+    }
     int RecursiveRegistration(ESerializationType) { return 1; }
     int Save(IKFile*, ESerializationType) { return 1; }
     int Load(IKFile*, ESerializationType) { return 1; }

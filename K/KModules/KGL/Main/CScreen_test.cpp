@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwFrame.h"
+#include "SceneLib/src/LwImage.h"
+#include "SceneLib/src/LwImageTestHost.h"
 #include "SceneLib/src/LwRaster.h"
 
 namespace
@@ -23,6 +27,27 @@ void ExpectScreenPoint(CVector3 const& a_v, LwV3d const& a_Expected, char const*
     EXPECT_NEAR(a_v.x, a_Expected.x, 1e-4) << a_szWhat;
     EXPECT_NEAR(a_v.y, a_Expected.y, 1e-4) << a_szWhat;
     EXPECT_NEAR(a_v.z, a_Expected.z, 1e-4) << a_szWhat;
+}
+
+// What the image writer was given; a name starting "refuse" fails the write.
+struct SWrittenImage
+{
+    std::string m_sName;
+    LwInt32 m_iWidth = 0, m_iHeight = 0, m_iDepth = 0;
+    std::vector<LwUInt8> m_Pixels;  // rows of width x 4 bytes
+};
+std::vector<SWrittenImage> s_WrittenImages;
+
+LwImage* WriteTestImage(LwImage* a_pImage, LwChar const* a_szName)
+{
+    SWrittenImage written{a_szName, a_pImage->width, a_pImage->height, a_pImage->depth, {}};
+    for (LwInt32 y = 0; a_pImage->depth == 32 && y < a_pImage->height; ++y)
+    {
+        LwUInt8 const* pRow = a_pImage->pixels + static_cast<size_t>(y) * static_cast<size_t>(a_pImage->stride);
+        written.m_Pixels.insert(written.m_Pixels.end(), pRow, pRow + a_pImage->width * 4);
+    }
+    s_WrittenImages.push_back(written);
+    return written.m_sName.rfind("refuse", 0) == 0 ? nullptr : a_pImage;
 }
 }  // namespace
 
@@ -178,4 +203,70 @@ TEST(CScreenTest, DisplayChangesRebuildOnlyAtANewSize)
     EXPECT_EQ(LwRasterGetHeight(s.m_pZRaster), 360);
     EXPECT_EQ(LwCameraGetRaster(s.m_pMainCamera), s.m_pFrameBufferRaster);
     EXPECT_NEAR(ScreenViewWindowX(s), std::tan(35.0 * 3.14159265 / 180.0), 1e-5);
+}
+
+TEST(CScreenTest, GrabsTheCameraRasterAsAnOpaqueImage)
+{
+    s_WrittenImages.clear();
+    {
+        CGraphicWorld w;
+        ASSERT_NE(w.Screen(), nullptr);
+        CScreen& s = *w.Screen();
+        ASSERT_TRUE(LwImageRegisterImageFormat("bmp", nullptr, WriteTestImage));
+        // This device keeps no pixels: there is nothing to read.
+        EXPECT_EQ(s.GrabScreenToFile("shot", "bmp"), 0);
+        EXPECT_TRUE(s_WrittenImages.empty());
+
+        // Lent pixels, each telling where it lies; the alpha is the frame's, not opaque.
+        LwRaster* pRaster = s.m_pFrameBufferRaster;
+        LwTestRasterPixels lent(pRaster);
+        LwInt32 const iWidth = LwRasterGetWidth(pRaster), iHeight = LwRasterGetHeight(pRaster);
+        LwInt32 const iStride = LwRasterGetStride(pRaster);
+        LwUInt8* pPixels = LwRasterLock(pRaster, 0, lwRASTERLOCKWRITE);
+        ASSERT_NE(pPixels, nullptr);
+        for (LwInt32 y = 0; y < iHeight; ++y)
+        {
+            for (LwInt32 x = 0; x < iWidth; ++x)
+            {
+                LwUInt8* p = pPixels + y * iStride + x * 4;
+                p[0] = LwUInt8(x), p[1] = LwUInt8(y), p[2] = LwUInt8(x >> 8), p[3] = LwUInt8(x + y);
+            }
+        }
+        LwRasterUnlock(pRaster);
+
+        EXPECT_EQ(s.GrabScreenToFile("shot", "bmp"), 1);
+        ASSERT_EQ(s_WrittenImages.size(), 1u);
+        SWrittenImage const& image = s_WrittenImages[0];
+        EXPECT_EQ(image.m_sName, "shot.bmp");
+        EXPECT_EQ(image.m_iWidth, 320);
+        EXPECT_EQ(image.m_iHeight, 180);
+        ASSERT_EQ(image.m_iDepth, 32);
+        int iWrong = 0;
+        for (LwInt32 y = 0; y < iHeight; ++y)
+        {
+            for (LwInt32 x = 0; x < iWidth; ++x)
+            {
+                LwUInt8 const* p = &image.m_Pixels[static_cast<size_t>((y * iWidth + x) * 4)];
+                iWrong += p[0] != LwUInt8(x) || p[1] != LwUInt8(y) || p[2] != LwUInt8(x >> 8) || p[3] != 255;
+            }
+        }
+        EXPECT_EQ(iWrong, 0) << "pixels in place, every alpha 255";
+
+        // A format nobody writes, and a writer that fails: 0.
+        EXPECT_EQ(s.GrabScreenToFile("shot", "xyz"), 0);
+        EXPECT_EQ(s.GrabScreenToFile("refuse", "bmp"), 0);
+        EXPECT_EQ(s_WrittenImages.size(), 2u);
+        std::string const sLong(2000, 'n');
+        EXPECT_EQ(s.GrabScreenToFile(sLong.c_str(), "bmp"), 0) << "a name that does not fit";
+        EXPECT_EQ(s_WrittenImages.size(), 2u);
+    }
+    // A window without size has no raster to grab.
+    CGraphicWorld w(false, false);
+    w.m_Host.m_u32Width = 0;
+    w.m_Host.m_u32Height = 0;
+    ASSERT_EQ(w.m_Graphic.InitializeModule(&w.m_Params), 1);
+    ASSERT_NE(w.m_Graphic.CreateRender(&w.m_Params), nullptr);
+    ASSERT_TRUE(LwImageRegisterImageFormat("bmp", nullptr, WriteTestImage));
+    EXPECT_EQ(w.m_Graphic.m_pRenderer->m_pScreen->GrabScreenToFile("shot", "bmp"), 0);
+    EXPECT_EQ(s_WrittenImages.size(), 2u);
 }
