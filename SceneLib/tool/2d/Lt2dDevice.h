@@ -203,18 +203,20 @@ struct _lt2dScaling {
 };
 
 // S applied to rows: the z lanes, pads and position's z kept, the flags
-// losing their type bits (the identity bit among them).
+// losing their type bits (the identity bit among them). Only x and y enter
+// the products (a flags word read as a float is denormal, slow to multiply);
+// they are picked beside the row's own z and w lanes, which keep their bits.
 [[gnu::always_inline]] inline _lt2dRows _lt2dScaledRows(const _lt2dRows &src, const _lt2dScaling &s) {
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
-    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
+    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)};
     _lt2dRows d;
-    // The z and w lanes come out of the arithmetic as 0 x 1 (+ 0): zero bits.
     for (int i = 0; i < 3; ++i) {
         const LwU32x4 row = src.row[i];
-        d.row[i] = LwU32x4(LwF32x4(row & xy) * s.axes) | (row & (i == 0 ? keepFlags : keep));
+        const LwU32x4 scaled = LwU32x4(LwF32x4(row & xy) * s.axes);
+        d.row[i] = __builtin_shufflevector(scaled, i == 0 ? row & keepFlags : row, 0, 1, 6, 7);
     }
     const LwU32x4 pos = src.row[3];
-    d.row[3] = LwU32x4(LwF32x4(pos & xy) * s.position + s.corner) | (pos & keep);
+    d.row[3] = __builtin_shufflevector(LwU32x4(LwF32x4(pos & xy) * s.position + s.corner), pos, 0, 1, 6, 7);
     return d;
 }
 
@@ -273,6 +275,14 @@ bool _lt2dLeafEntryBegin(_lt2dLeafEntry *pEntry);
                             : _lt2dProductRows(d, _lt2dRowValues(_lt2dRowsOf(pCamera)), d.row[0][3] & pCamera->flags);
     _lt2dStoreRows(&g.ctmResult, r);
     return r;
+}
+
+// _lt2dCTMLeave after _lt2dLeafEnter with nothing run between that moves the
+// stack: the entry's top is known.
+inline void _lt2dLeafLeave(const _lt2dLeafEntry &e) {
+    Lt2dGlobals &g = lt2dGlobals;
+    g.ctmTop = e.top;
+    g.deviceValid = g.toleranceValid = 0;
 }
 
 // Free-list block sizes, taken at the next Lt2dOpen.

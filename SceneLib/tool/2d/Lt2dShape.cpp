@@ -234,7 +234,7 @@ LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, b
                 continue;
             }
         }
-        _lt2dCTMLeave();
+        _lt2dLeafLeave(entry);
     }
     return i;
 }
