@@ -203,20 +203,20 @@ struct _lt2dScaling {
 };
 
 // S applied to rows: the z lanes, pads and position's z kept, the flags
-// losing their type bits (the identity bit among them). Only x and y enter
-// the products (a flags word read as a float is denormal, slow to multiply);
-// they are picked beside the row's own z and w lanes, which keep their bits.
+// losing their type bits (the identity bit among them).
 [[gnu::always_inline]] inline _lt2dRows _lt2dScaledRows(const _lt2dRows &src, const _lt2dScaling &s) {
     const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
-    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)};
+    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
     _lt2dRows d;
+    // The z and w lanes come out of the arithmetic as 0 x 1 (+ 0): zero bits.
+    // Only x and y enter the products: a flags word read as a float is
+    // denormal, slow to multiply.
     for (int i = 0; i < 3; ++i) {
         const LwU32x4 row = src.row[i];
-        const LwU32x4 scaled = LwU32x4(LwF32x4(row & xy) * s.axes);
-        d.row[i] = __builtin_shufflevector(scaled, i == 0 ? row & keepFlags : row, 0, 1, 6, 7);
+        d.row[i] = LwU32x4(LwF32x4(row & xy) * s.axes) | (row & (i == 0 ? keepFlags : keep));
     }
     const LwU32x4 pos = src.row[3];
-    d.row[3] = __builtin_shufflevector(LwU32x4(LwF32x4(pos & xy) * s.position + s.corner), pos, 0, 1, 6, 7);
+    d.row[3] = LwU32x4(LwF32x4(pos & xy) * s.position + s.corner) | (pos & keep);
     return d;
 }
 

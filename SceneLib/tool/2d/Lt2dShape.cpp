@@ -5,6 +5,7 @@
 
 #include "SceneLib/tool/2d/Lt2dObject.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "SceneLib/src/LwFrame.h"
@@ -190,6 +191,47 @@ namespace {
         ppMaterials[i]->color = _lt2dShapeRecolour(pCache[i], t);
 }
 
+// The shape drawn d entries on, when it is one: its first line is read.
+[[gnu::always_inline]] inline const Lt2dObject *ShapeAhead(const Lt2dDrawListEntry *pEntries, LwInt32 d,
+                                                           LwInt32 iCount) {
+    if (d >= iCount)
+        return nullptr;
+    const Lt2dObject *pShape = pEntries[d].object;
+    return pShape->objectType == lt2dObjectShape ? pShape : nullptr;
+}
+
+// A shape's memory is spread over its record, atomic, frame, geometry,
+// material list and materials, each reached through the one before: the
+// records are asked for four shapes ahead and each link one shape later, so
+// the draw finds them in cache. Only the lines the draw touches are asked
+// for (the records are 16-byte aligned, so four lines hold what it reads).
+[[gnu::always_inline]] inline void ShapePrefetchAhead(const Lt2dDrawListEntry *pEntries, LwInt32 iCount) {
+    if (iCount > 4) {
+        const auto *pRecord = reinterpret_cast<const char *>(pEntries[4].object);
+        for (int i = 0; i < 4; ++i)
+            __builtin_prefetch(pRecord + 64 * i);
+    }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 3, iCount)) {
+        __builtin_prefetch(pShape->shape.atomic);
+        __builtin_prefetch(pShape->shape.colorCache);
+    }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 2, iCount))
+        if (const LpAtomic *pAtomic = pShape->shape.atomic) {
+            __builtin_prefetch(&pAtomic->renderCallBack);
+            __builtin_prefetch(pAtomic->geometry);
+            if (const auto *pFrame = static_cast<const LwFrame *>(pAtomic->object.object.parent)) {
+                __builtin_prefetch(pFrame);
+                __builtin_prefetch(&pFrame->localMatrix.pos);
+                __builtin_prefetch(&pFrame->root);
+            }
+        }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 1, iCount))
+        if (const LpAtomic *pAtomic = pShape->shape.atomic)
+            if (const LpGeometry *pGeometry = pAtomic->geometry)
+                if (pGeometry->materialList.count > 0)
+                    __builtin_prefetch(pGeometry->materialList.materials[0]);
+}
+
 }  // namespace
 
 LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, bool bParentMoved,
@@ -202,8 +244,7 @@ LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, b
         Lt2dObject *pShape = pEntries[i].object;
         if (pShape->objectType != lt2dObjectShape)
             break;
-        if (i + 1 < iCount)
-            __builtin_prefetch(pEntries[i + 1].object);   // the next shape is most often not in cache yet
+        ShapePrefetchAhead(pEntries + i, iCount - i);
         if (bParentMoved)
             pShape->flags |= lt2dObjectDirtyLTM;
         if (!(pShape->flags & lt2dObjectVisible))
