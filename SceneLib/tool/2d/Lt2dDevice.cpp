@@ -43,67 +43,13 @@ const LwMatrixGlobals *DeviceMatrixGlobals() {
     return static_cast<const LwMatrixGlobals *>(_lwEngineGlobals(matrixModule));
 }
 
-// A matrix record as four 16-byte rows, each with the word after it.
-struct DeviceRows {
-    LwU32x4 row[4];
-};
-
-[[gnu::always_inline]] inline DeviceRows DeviceRowsOf(const LwMatrix *m) {
-    return {{LwU32x4(_lwMatrixRow(m, 0)), LwU32x4(_lwMatrixRow(m, 1)), LwU32x4(_lwMatrixRow(m, 2)),
-             LwU32x4(_lwMatrixRow(m, 3))}};
-}
-
-// Row by row in whole 16-byte stores, so a matrix read right after comes
-// straight from the store buffer.
-[[gnu::always_inline]] inline void DeviceStoreRows(LwMatrix *m, const DeviceRows &rows) {
-    auto *pBytes = reinterpret_cast<LwUInt8 *>(m);
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(pBytes + 16 * i, &rows.row[i], sizeof rows.row[i]);
-}
-
-// a x b as the default product stores it (the same sums in the same order,
-// b's trailing words cleared before, a's and b's flags ANDed after the first
-// row, zero pads), kept in registers for what follows.
-[[gnu::always_inline]] inline DeviceRows DeviceProductRows(const LwMatrix *a, const LwMatrix *b) {
-    const LwU32x4 xyz = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0};
-    const LwF32x4 r = LwF32x4(LwU32x4(_lwMatrixRow(b, 0)) & xyz), u = LwF32x4(LwU32x4(_lwMatrixRow(b, 1)) & xyz),
-                  t = LwF32x4(LwU32x4(_lwMatrixRow(b, 2)) & xyz), p = LwF32x4(LwU32x4(_lwMatrixRow(b, 3)) & xyz);
-    const LwV3d *aRows[4] = {&a->right, &a->up, &a->at, &a->pos};
-    DeviceRows out;
-    for (int i = 0; i < 4; ++i) {
-        const LwV3d &v = *aRows[i];
-        LwF32x4 sum = v.x * r + v.y * u;
-        sum = sum + v.z * t;
-        if (i == 3)
-            sum = sum + p;
-        const LwU32x4 word = {0, 0, 0, i == 0 ? a->flags & b->flags : 0u};
-        out.row[i] = (LwU32x4(sum) & xyz) | word;
-    }
-    return out;
-}
-
-// D from the matrix it is scaled from: x and y of the three axes scaled, the
-// rest kept (the first row's trailing word, the flags, losing its type bits),
-// the position placed from the view's corner; every lane's arithmetic the
-// plain scalar one.
-[[gnu::always_inline]] inline DeviceRows DeviceScaledRows(const DeviceRows &src) {
+// S for the current camera, view and layer depth.
+_lt2dScaling DeviceScaling() {
     const Lt2dGlobals &g = G2d();
     const LwReal m = g.viewWidth < g.viewHeight ? g.viewWidth : g.viewHeight, depth = DeviceDeviceDepth();
     const LwReal sx = -m * depth, sy = m * depth;
-    const LwF32x4 scale = {sx, sy, 1, 1};
-    const LwU32x4 xy = {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0};
-    const LwU32x4 keepFlags = {0, 0, 0xFFFFFFFFu, ~LwUInt32(lwMATRIXTYPEMASK)}, keep = ~xy;
-    DeviceRows d;
-    for (int i = 0; i < 3; ++i) {
-        const LwU32x4 row = src.row[i];
-        d.row[i] = (LwU32x4(LwF32x4(row & xy) * scale) & xy) | (row & (i == 0 ? keepFlags : keep));
-    }
-    LwF32x4 pos = LwF32x4(src.row[3]);
-    const LwReal px = depth * g.viewWidth / 2 - sy * pos[0], py = sy * pos[1] - depth * g.viewHeight / 2;
-    pos[0] = px;
-    pos[1] = py;
-    d.row[3] = LwU32x4(pos);
-    return d;
+    const LwF32x4 axes = {sx, sy, 1, 1}, corner = {depth * g.viewWidth / 2, -(depth * g.viewHeight / 2), 0, 0};
+    return {axes, axes, corner};
 }
 
 // D and its inverse when the flag says they are stale.
@@ -121,7 +67,7 @@ void DeviceBringDeviceUpToDate(const LwMatrixGlobals *pMatrix) {
         src = pTop;
     else
         _lwMatrixMultiplyWith(pMatrix, d, pTop, &g.metricMatrix);
-    DeviceStoreRows(d, DeviceScaledRows(DeviceRowsOf(src)));
+    _lt2dStoreRows(d, _lt2dScaledRows(_lt2dRowsOf(src), DeviceScaling()));
     g.deviceInverseValid = 0;
     g.deviceValid = 1;
 }
@@ -472,60 +418,48 @@ LwMatrix *_lt2dCTMGet() {
     return &g.ctmResult;
 }
 
-LwMatrix *_lt2dCTMEnterResult(const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute) {
+bool _lt2dLeafEntryBegin(_lt2dLeafEntry *pEntry) {
     Lt2dGlobals &g = G2d();
     const LwMatrixGlobals *pMatrix = DeviceMatrixGlobals();
-    const LwUInt32 uIdentity = pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY;
     const LwInt32 iTop = g.ctmTop;
-    LwMatrix *pSlot = iTop <= lt2dCTMSTACKSIZE - 2 ? g.ctmStack[iTop + 1] : nullptr;
-    auto *pCameraFrame = g.camera ? static_cast<LwFrame *>(g.camera->object.object.parent) : nullptr;
-    // The common case in one pass, the new top kept in registers for the LTM
-    // and D: a slot to push into, a camera frame, the default product and an
-    // identity metric. Anything else goes the general way.
-    if (Lt2d3dMatrix || !pSlot || !pCameraFrame || !_lt2dDeviceReady() ||
-        pMatrix->m_pMultiply != _lwMatrixDefaultMultiply || !(g.metricMatrix.flags & uIdentity)) {
-        if (bRecompute) {
-            if (!_lt2dCTMPush(pMTM))
-                return nullptr;
-            LwMatrixCopy(pLTM, _lt2dCTMGetDirect());
-        } else if (!_lt2dCTMSet(pLTM)) {
+    if (Lt2d3dMatrix || iTop > lt2dCTMSTACKSIZE - 2 || !g.ctmStack[iTop + 1] || !g.ctmStack[iTop] ||
+        !_lt2dDeviceReady() || pMatrix->m_pMultiply != _lwMatrixDefaultMultiply)
+        return false;
+    auto *pCameraFrame = static_cast<LwFrame *>(g.camera->object.object.parent);
+    if (!pCameraFrame)
+        return false;
+    const LwUInt32 uIdentity = pMatrix->m_uOptimizations & lwMATRIXINTERNALIDENTITY;
+    _lt2dLeafEntry &e = *pEntry;
+    e.parent = _lt2dRowsOf(g.ctmStack[iTop]);
+    e.parentValues = _lt2dRowValues(e.parent);
+    e.metric = _lt2dRowsOf(&g.metricMatrix);
+    e.metricValues = _lt2dRowValues(e.metric);
+    e.scaling = DeviceScaling();
+    e.slot = g.ctmStack[iTop + 1];
+    e.cameraFrame = pCameraFrame;
+    e.identity = uIdentity;
+    e.top = iTop;
+    e.parentFlags = g.ctmStack[iTop]->flags;
+    e.metricFlags = g.metricMatrix.flags;
+    e.parentIdentity = (e.parentFlags & uIdentity) != 0;
+    e.metricIdentity = (e.metricFlags & uIdentity) != 0;
+    return true;
+}
+
+LwMatrix *_lt2dCTMEnterResult(const LwMatrix *pMTM, LwMatrix *pLTM, bool bRecompute) {
+    _lt2dLeafEntry entry;
+    if (_lt2dLeafEntryBegin(&entry)) {
+        _lt2dLeafEnter(entry, pMTM, pLTM, bRecompute);
+        return &G2d().ctmResult;
+    }
+    if (bRecompute) {
+        if (!_lt2dCTMPush(pMTM))
             return nullptr;
-        }
-        return _lt2dCTMGet();
+        LwMatrixCopy(pLTM, _lt2dCTMGetDirect());
+    } else if (!_lt2dCTMSet(pLTM)) {
+        return nullptr;
     }
-    // The camera frame's LTM first: its sync touches none of the matrices
-    // below, and no call is left between the rows worked out in registers.
-    const LwMatrix *pCamera = (pCameraFrame->root->object.internalFlags & frameHierarchyWorldDirty)
-                                  ? LwFrameGetLTM(pCameraFrame)
-                                  : &pCameraFrame->worldMatrix;
-    const LwMatrix *pPrevious = g.ctmStack[iTop];
-    const DeviceRows top = !bRecompute                      ? DeviceRowsOf(pLTM)
-                           : (pMTM->flags & uIdentity)      ? DeviceRowsOf(pPrevious)
-                           : (pPrevious->flags & uIdentity) ? DeviceRowsOf(pMTM)
-                                                            : DeviceProductRows(pMTM, pPrevious);
-    DeviceStoreRows(pSlot, top);
-    if (bRecompute)
-        DeviceStoreRows(pLTM, top);
-    g.ctmTop = iTop + 1;
-    g.toleranceValid = 0;
-    g.deviceValid = 0;
-    // An identity top makes D the scaled metric: the general way.
-    const bool bTopIdentity = top.row[0][3] & uIdentity;
-    if (bTopIdentity)
-        DeviceBringDeviceUpToDate(pMatrix);
-    const DeviceRows d = bTopIdentity ? DeviceRowsOf(&g.deviceMatrix) : DeviceScaledRows(top);
-    if (!bTopIdentity) {
-        DeviceStoreRows(&g.deviceMatrix, d);
-        g.deviceInverseValid = 0;
-        g.deviceValid = 1;
-    }
-    // R = D x the camera frame's LTM; the product's copy of D for an identity
-    // LTM taken from registers.
-    if (!(d.row[0][3] & uIdentity) && (pCamera->flags & uIdentity))
-        DeviceStoreRows(&g.ctmResult, d);
-    else
-        _lwMatrixMultiplyWith(pMatrix, &g.ctmResult, &g.deviceMatrix, pCamera);
-    return &g.ctmResult;
+    return _lt2dCTMGet();
 }
 
 LwMatrix *_lt2dCTMGetInverse() {

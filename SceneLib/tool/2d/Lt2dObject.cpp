@@ -613,15 +613,30 @@ Lt2dObject *_lt2dSceneRenderChild(Lt2dObject *pScene, const LwRGBAReal *pMult, c
         lt2dSceneDepthSort(pScene);
         pScene->scene.depthDirty = 0;
     }
-    ObjectForDrawOrder(pScene, [&](Lt2dObject *pChild) {
-        if (bRecomputed)
-            pChild->flags |= lt2dObjectDirtyLTM;
-        // Shapes, the most drawn kind, without the dispatch.
-        if (pChild->objectType == lt2dObjectShape)
-            _lt2dShapeRenderChild(pChild, &mult, &offs);
-        else
+    if (ObjectIsUnlockedScene(pScene)) {
+        // Shapes, the most drawn kind, in runs that read the device once.
+        LwInt32 n;
+        Lt2dDrawListEntry *pEntries = ObjectDrawEntries(pScene, &n);
+        for (LwInt32 i = 0; i < n;) {
+            Lt2dObject *pChild = pEntries[i].object;
+            if (pChild->objectType == lt2dObjectShape) {
+                i += _lt2dShapeRenderRun(pEntries + i, n - i, bRecomputed, &mult, &offs);
+                continue;
+            }
+            if (i + 1 < n)
+                __builtin_prefetch(pEntries[i + 1].object);
+            if (bRecomputed)
+                pChild->flags |= lt2dObjectDirtyLTM;
             _lt2dObjectRender(pChild, &mult, &offs);
-    });
+            ++i;
+        }
+    } else {
+        ObjectForDrawOrder(pScene, [&](Lt2dObject *pChild) {
+            if (bRecomputed)
+                pChild->flags |= lt2dObjectDirtyLTM;
+            _lt2dObjectRender(pChild, &mult, &offs);
+        });
+    }
     ObjectLeave();
     return pScene;
 }

@@ -184,6 +184,11 @@ Lt2dObject *Lt2dShapeUnlock(Lt2dObject *pShape);
 LwRGBA *ShapeCreateColorCache(LpGeometry *pGeometry);
 Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape);
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
+// Draws the shapes at the head of a draw list as _lt2dShapeRenderChild does,
+// each first marked dirty when bParentMoved; the device and stack are read
+// once for the run. Stops at the first other kind; the count drawn.
+LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, bool bParentMoved,
+                            const LwRGBAReal *pMult, const LwRGBAReal *pOffs);
 Lt2dObject *_lt2dShapeMakeAtomic(Lt2dObject *pShape);   // geometry form around the rep's geometry
 // LwFrameUpdateObjects for a drawn shape's frame, without the call when the
 // frame's root is already marked changed (all it would do is mark the frame).
@@ -221,10 +226,10 @@ inline LwRGBA _lt2dShapeRecolour(LwRGBA cache, const _lt2dLeafColourTransform &t
     std::memcpy(&word, &cache, sizeof word);
     const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128()),
                                              _mm_setzero_si128());
-    LwF32x4 v = LwF32x4(_mm_cvtepi32_ps(lanes)) * t.mult + t.offs;
-    v = v > zero ? v : zero;   // NaN compares false
-    v = v < top ? v : top;
-    const __m128i ints = _mm_cvttps_epi32(__m128(v));
+    const LwF32x4 v = LwF32x4(_mm_cvtepi32_ps(lanes)) * t.mult + t.offs;
+    // max and min give their second operand for a NaN and for two zeros: v
+    // > 0 ? v : 0 and then v < 255 ? v : 255, one instruction each.
+    const __m128i ints = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(__m128(v), __m128(zero)), __m128(top)));
     word = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(ints, ints), _mm_setzero_si128()));
     LwRGBA colour;
     std::memcpy(&colour, &word, sizeof colour);

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "SceneLib/src/LwEngine.h"
 #include "SceneLib/src/LwFrame.h"
 #include "SceneLib/src/plcore/LwError.h"
+#include "SceneLib/src/plcore/LwSList.h"
 #include "SceneLib/tool/2d/Lt2dSceneTestHost.h"
 #include "SceneLib/world/LpClump.h"
 #include "SceneLib/world/LpGeometry.h"
@@ -349,6 +351,217 @@ TEST_F(Lt2dObjectTest, ShapeFrameMarkedChangedAsTheFrameModuleMarksIt) {
                                            << int(shape.rootBits) << " vs " << int(expected.rootBits) << ", listed "
                                            << shape.listed << " vs " << expected.listed;
         }
+}
+
+// ---- A whole traversal against the steps it is made of ----
+
+// What a host's draw saw: the stack height, its top, D and R.
+struct ObjectTestSeen {
+    LwInt32 ctmTop;
+    LwMatrix top, d, r;
+};
+std::vector<ObjectTestSeen> g_objectTestSeen;
+LwFrame *g_pObjectTestCameraFrame = nullptr;
+
+// A host's draw that records what it sees and then moves the device under
+// the next shapes: another layer depth, metric and camera place each time.
+LpAtomic *ObjectTestHostDraw(LpAtomic *pAtomic) {
+    const Lt2dGlobals &g = lt2dGlobals;
+    g_objectTestSeen.push_back({g.ctmTop, *_lt2dCTMGetDirect(), g.deviceMatrix, g.ctmResult});
+    const LwReal k = LwReal(g_objectTestSeen.size());
+    Lt2dDeviceSetLayerDepth(1 + k / 4);
+    Lt2dDeviceSetMetric(k, -1, 2 + k, 1.5f);
+    const LwV3d move = {0.5f * k, -0.25f, 0};
+    LwFrameTranslate(g_pObjectTestCameraFrame, &move, lwCOMBINEPOSTCONCAT);
+    return pAtomic;
+}
+
+// Shapes in every form and state around a nested scene: identity and moved
+// ones, coloured, hidden, drawn by the host, without a frame, immediate, and
+// a pick region and a string without font among them; depths interleave.
+Lt2dObject *ObjectTestMixedTree() {
+    auto geometry = [](Lt2dObject *pShape) {
+        Lt2dShapeUnlock(pShape);
+        return pShape;
+    };
+    Lt2dObject *pRoot = Lt2dSceneCreate();
+    geometry(Lt2dTestRectShape(pRoot, 1));   // identity under an identity root
+    Lt2dObject *pMoved = geometry(Lt2dTestRectShape(pRoot, 2, 3, 2));
+    Lt2dObjectMTMRotate(Lt2dObjectMTMTranslate(pMoved, 5, -3), 30);
+    const LwRGBAReal mult = {0.5f, 2, 1, 0.75f}, offs = {0.25f, -0.5f, 0.125f, 0};
+    Lt2dObjectSetColorOffset(pMoved, &offs);
+    Lt2dObjectSetVisible(geometry(Lt2dTestRectShape(pRoot, 3)), 0);
+    Lt2dObject *pHost = geometry(Lt2dTestRectShape(pRoot, 4));
+    Lt2dObjectMTMScale(pHost, 2, -1);
+    LpAtomicSetRenderCallBack(pHost->shape.atomic, ObjectTestHostDraw);
+    Lt2dObjectMTMTranslate(geometry(Lt2dTestRectShape(pRoot, 5)), -7, 11);
+    Lt2dObjectMTMTranslate(Lt2dTestRectShape(pRoot, 6), 1, 1);   // immediate form
+    Lt2dObject *pNested = Lt2dSceneGetNewChildScene(pRoot);
+    Lt2dObjectMTMScale(Lt2dObjectMTMTranslate(pNested, 20, 10), 1.5f, 0.5f);
+    Lt2dObjectSetColorMultiplier(pNested, &mult);
+    for (LwInt32 i = 0; i < 3; ++i)
+        Lt2dObjectSetColorMultiplier(Lt2dObjectMTMTranslate(geometry(Lt2dTestRectShape(pNested, 10 + i)), LwReal(i), 2),
+                                     &mult);
+    Lt2dSceneGetNewChildPickRegion(pNested);
+    Lt2dObject *pNestedHost = geometry(Lt2dTestRectShape(pNested, 14));
+    LpAtomicSetRenderCallBack(pNestedHost->shape.atomic, ObjectTestHostDraw);
+    geometry(Lt2dTestRectShape(pNested, 15));
+    Lt2dObjectSetDepth(Lt2dObjectMTMTranslate(geometry(Lt2dTestRectShape(pRoot, 20)), 3, 3), 700);
+    Lt2dSceneGetNewChildObjectString(pRoot, "ab\0", "no such font");
+    Lt2dObject *pFrameless = geometry(Lt2dTestRectShape(pRoot, 21));
+    LwFrame *pFrame = LpAtomicGetFrame(pFrameless->shape.atomic);
+    LpAtomicSetFrame(pFrameless->shape.atomic, nullptr);
+    LwFrameDestroy(pFrame);
+    geometry(Lt2dTestRectShape(pRoot, 22));
+    return Lt2dTestUnlockTree(pRoot);
+}
+
+// The drawing steps one at a time with the toolkit's separate calls (push or
+// set, copy, _lt2dCTMGet, the frame's matrix and update, pop); shapes without
+// frame and the other kinds through their own draw.
+bool ObjectTestEnter(Lt2dObject *pObject) {
+    if (!(pObject->flags & lt2dObjectDirtyLTM))
+        return _lt2dCTMSet(&pObject->LTM) != 0;
+    if (!_lt2dCTMPush(&pObject->MTM))
+        return false;
+    LwMatrixCopy(&pObject->LTM, _lt2dCTMGetDirect());
+    pObject->flags &= ~lt2dObjectDirtyLTM;
+    return true;
+}
+
+void ObjectTestDrawInSteps(Lt2dObject *pObject, const LwRGBAReal &m, const LwRGBAReal &o) {
+    if (!(pObject->flags & lt2dObjectVisible))
+        return;
+    if (pObject->objectType == lt2dObjectScene) {
+        const bool bRecomputed = pObject->flags & lt2dObjectDirtyLTM;
+        if (!ObjectTestEnter(pObject))
+            return;
+        const LwRGBAReal &c = pObject->colorMult, &f = pObject->colorOffs;
+        constexpr LwReal k = 1.0f / 255.0f;
+        const LwRGBAReal mult = {c.red * m.red, c.green * m.green, c.blue * m.blue, c.alpha * m.alpha};
+        const LwRGBAReal offs = {o.red + f.red * k * m.red, o.green + f.green * k * m.green,
+                                 o.blue + f.blue * k * m.blue, o.alpha + f.alpha * k * m.alpha};
+        const LwInt32 n = _lwSListGetNumEntries(pObject->scene.drawList);
+        auto *pEntries = static_cast<Lt2dDrawListEntry *>(_lwSListGetArray(pObject->scene.drawList));
+        for (LwInt32 i = 0; i < n; ++i) {
+            if (bRecomputed)
+                pEntries[i].object->flags |= lt2dObjectDirtyLTM;
+            ObjectTestDrawInSteps(pEntries[i].object, mult, offs);
+        }
+        Lt2dCTMPop();
+        return;
+    }
+    LpAtomic *pAtomic = pObject->objectType == lt2dObjectShape ? pObject->shape.atomic : nullptr;
+    LwFrame *pFrame = pAtomic ? LpAtomicGetFrame(pAtomic) : nullptr;
+    if (!pFrame) {
+        _lt2dObjectRender(pObject, &m, &o);
+        return;
+    }
+    const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pObject, &m, &o);
+    LpGeometry *pGeometry = LpAtomicGetGeometry(pAtomic);
+    for (LwInt32 i = 0; i < LpGeometryGetNumMaterials(pGeometry); ++i)
+        LpGeometryGetMaterial(pGeometry, i)->color = _lt2dShapeRecolour(pObject->shape.colorCache[i], t);
+    pObject->flags &= ~lt2dObjectDirtyColor;
+    if (!ObjectTestEnter(pObject))
+        return;
+    LwMatrixCopy(LwFrameGetMatrix(pFrame), _lt2dCTMGet());
+    LwFrameUpdateObjects(pFrame);
+    pAtomic->renderCallBack(pAtomic);
+    Lt2dCTMPop();
+}
+
+// Everything a draw leaves: per object its flags, LTM, frame matrix and bits,
+// material colours; the stack's slots, D, R, the cache flags, the camera's
+// place and what the host's draws saw.
+std::vector<LwUInt8> ObjectTestDrawOutcome(Lt2dObject *pRoot) {
+    std::vector<LwUInt8> bytes;
+    auto put = [&](const void *p, size_t n) {
+        bytes.insert(bytes.end(), static_cast<const LwUInt8 *>(p), static_cast<const LwUInt8 *>(p) + n);
+    };
+    auto visit = [&](auto &&self, Lt2dObject *pObject) -> void {
+        put(&pObject->flags, sizeof pObject->flags);
+        put(&pObject->LTM, sizeof pObject->LTM);
+        if (pObject->objectType == lt2dObjectScene)
+            for (LwInt32 i = 0; i < Lt2dSceneGetChildCount(pObject); ++i)
+                self(self, Lt2dSceneGetChildByIndex(pObject, i));
+        if (pObject->objectType != lt2dObjectShape || !pObject->shape.atomic)
+            return;
+        if (LwFrame *pFrame = LpAtomicGetFrame(pObject->shape.atomic)) {
+            put(LwFrameGetMatrix(pFrame), sizeof(LwMatrix));
+            put(&pFrame->object.internalFlags, 1);
+            put(&pFrame->root->object.internalFlags, 1);
+        }
+        LpGeometry *pGeometry = LpAtomicGetGeometry(pObject->shape.atomic);
+        for (LwInt32 i = 0; i < LpGeometryGetNumMaterials(pGeometry); ++i)
+            put(LpMaterialGetColor(LpGeometryGetMaterial(pGeometry, i)), sizeof(LwRGBA));
+    };
+    visit(visit, pRoot);
+    const Lt2dGlobals &g = lt2dGlobals;
+    for (const LwMatrix *pSlot : g.ctmStack)
+        if (pSlot)
+            put(pSlot, sizeof *pSlot);
+    for (const void *p : {static_cast<const void *>(&g.deviceMatrix), static_cast<const void *>(&g.ctmResult),
+                          static_cast<const void *>(&g.metricMatrix)})
+        put(p, sizeof(LwMatrix));
+    for (LwInt32 v : {g.ctmTop, g.deviceValid, g.deviceInverseValid, g.toleranceValid})
+        put(&v, sizeof v);
+    put(&g.layerDepth, sizeof g.layerDepth);
+    put(LwFrameGetMatrix(g_pObjectTestCameraFrame), sizeof(LwMatrix));
+    for (const ObjectTestSeen &seen : g_objectTestSeen)
+        put(&seen, sizeof seen);
+    return bytes;
+}
+
+// A traversal leaves, byte for byte, what the drawing steps taken one at a
+// time leave, on the first draw and after moves, with an identity or a set
+// metric and a still or moved camera, and with a 3D matrix or a camera
+// without frame; host draws that move the device between shapes included.
+TEST_F(Lt2dObjectTest, DrawingATreeLeavesWhatItsStepsOneAtATimeLeave) {
+    enum Setting { plain, metricAndCamera, matrix3d, noCameraFrame };
+    LwMatrix matrix3dValue = {};
+    const LwV3d axis = {0, 0, 1};
+    LwMatrixRotate(LwMatrixSetIdentity(&matrix3dValue), &axis, 20, lwCOMBINEREPLACE);
+    g_pObjectTestCameraFrame = m_device.m_pFrame;
+    for (Setting setting : {plain, metricAndCamera, matrix3d, noCameraFrame}) {
+        // The device as the setting has it, the same before either draw.
+        auto reset = [&] {
+            g_objectTestSeen.clear();
+            _lwFrameSyncDirty();   // shape frames' roots unmarked, so the first mark goes through the list
+            Lt2dDeviceSetLayerDepth(1);
+            LwMatrixSetIdentity(&lt2dGlobals.metricMatrix);
+            LwMatrixSetIdentity(LwFrameGetMatrix(m_device.m_pFrame));
+            LwFrameUpdateObjects(m_device.m_pFrame);
+            lt2dGlobals.deviceValid = lt2dGlobals.toleranceValid = 0;
+            if (setting == metricAndCamera) {
+                Lt2dDeviceSetMetric(0, 0, 4.0f / 3, 1);
+                const LwV3d move = {0.5f, 0.25f, -1};
+                LwFrameTranslate(m_device.m_pFrame, &move, lwCOMBINEREPLACE);
+            }
+            Lt2d3dMatrix = setting == matrix3d ? &matrix3dValue : nullptr;
+            LwCameraSetFrame(m_device.m_pCamera, setting == noCameraFrame ? nullptr : m_device.m_pFrame);
+        };
+        Lt2dObject *pTraversed = ObjectTestMixedTree(), *pStepped = ObjectTestMixedTree();
+        for (int iDraw = 0; iDraw < 3; ++iDraw) {
+            if (iDraw == 1)
+                for (Lt2dObject *pRoot : {pTraversed, pStepped}) {
+                    Lt2dObjectMTMTranslate(Lt2dSceneGetChildByIndex(pRoot, 6), 1, -2);   // the nested scene
+                    Lt2dObjectMTMRotate(Lt2dSceneGetChildByIndex(pRoot, 1), 15);
+                    Lt2dObjectSetVisible(Lt2dSceneGetChildByIndex(pRoot, 2), 1);
+                }
+            reset();
+            Lt2dSceneRender(pTraversed);
+            const std::vector<LwUInt8> traversed = ObjectTestDrawOutcome(pTraversed);
+            reset();
+            ObjectTestDrawInSteps(pStepped, _lt2dColorMultUnity, _lt2dColorOffsZero);
+            const std::vector<LwUInt8> stepped = ObjectTestDrawOutcome(pStepped);
+            EXPECT_EQ(g_objectTestSeen.size(), 2u);
+            EXPECT_TRUE(traversed == stepped) << "setting " << setting << ", draw " << iDraw;
+        }
+        Lt2d3dMatrix = nullptr;
+        LwCameraSetFrame(m_device.m_pCamera, m_device.m_pFrame);
+        Lt2dSceneDestroy(pTraversed);
+        Lt2dSceneDestroy(pStepped);
+    }
 }
 
 TEST_F(Lt2dObjectTest, CopiedGeometryShapeGetsItsOwnFrameAndColourCache) {

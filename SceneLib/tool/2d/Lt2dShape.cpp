@@ -5,6 +5,7 @@
 
 #include "SceneLib/tool/2d/Lt2dObject.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "SceneLib/src/LwFrame.h"
@@ -177,20 +178,115 @@ Lt2dObject *Lt2dShapeRender(Lt2dObject *pShape) {
     return _lt2dShapeRenderChild(pShape, &_lt2dColorMultUnity, &_lt2dColorOffsZero);
 }
 
+namespace {
+
+// The atomic's, geometry's and materials' fields are read and written
+// directly here: this runs for every shape of every frame.
+[[gnu::always_inline]] inline void ShapeRecolourMaterials(Lt2dObject *pShape, const LpGeometry *pGeometry,
+                                                          const _lt2dLeafColourTransform &t) {
+    const LwInt32 n = pGeometry->materialList.count;
+    LpMaterial *const *ppMaterials = pGeometry->materialList.materials;
+    const LwRGBA *pCache = pShape->shape.colorCache;
+    for (LwInt32 i = 0; i < n; ++i)
+        ppMaterials[i]->color = _lt2dShapeRecolour(pCache[i], t);
+}
+
+// The shape drawn d entries on, when it is one: its first line is read.
+[[gnu::always_inline]] inline const Lt2dObject *ShapeAhead(const Lt2dDrawListEntry *pEntries, LwInt32 d,
+                                                           LwInt32 iCount) {
+    if (d >= iCount)
+        return nullptr;
+    const Lt2dObject *pShape = pEntries[d].object;
+    return pShape->objectType == lt2dObjectShape ? pShape : nullptr;
+}
+
+// A shape's memory is spread over its record, atomic, frame, geometry,
+// material list and materials, each reached through the one before: the
+// records are asked for four shapes ahead and each link one shape later, so
+// the draw finds them in cache. Only the lines the draw touches are asked
+// for (the records are 16-byte aligned, so four lines hold what it reads).
+[[gnu::always_inline]] inline void ShapePrefetchAhead(const Lt2dDrawListEntry *pEntries, LwInt32 iCount) {
+    if (iCount > 4) {
+        const auto *pRecord = reinterpret_cast<const char *>(pEntries[4].object);
+        for (int i = 0; i < 4; ++i)
+            __builtin_prefetch(pRecord + 64 * i);
+    }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 3, iCount)) {
+        __builtin_prefetch(pShape->shape.atomic);
+        __builtin_prefetch(pShape->shape.colorCache);
+    }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 2, iCount))
+        if (const LpAtomic *pAtomic = pShape->shape.atomic) {
+            __builtin_prefetch(&pAtomic->renderCallBack);
+            __builtin_prefetch(pAtomic->geometry);
+            if (const auto *pFrame = static_cast<const LwFrame *>(pAtomic->object.object.parent)) {
+                __builtin_prefetch(pFrame);
+                __builtin_prefetch(&pFrame->localMatrix.pos);
+                __builtin_prefetch(&pFrame->root);
+            }
+        }
+    if (const Lt2dObject *pShape = ShapeAhead(pEntries, 1, iCount))
+        if (const LpAtomic *pAtomic = pShape->shape.atomic)
+            if (const LpGeometry *pGeometry = pAtomic->geometry)
+                if (pGeometry->materialList.count > 0)
+                    __builtin_prefetch(pGeometry->materialList.materials[0]);
+}
+
+}  // namespace
+
+LwInt32 _lt2dShapeRenderRun(const Lt2dDrawListEntry *pEntries, LwInt32 iCount, bool bParentMoved,
+                            const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
+    _lt2dLeafEntry entry;
+    bool bReady = _lt2dLeafEntryBegin(&entry);
+    const LwF32x4 m = _lt2dColourLanes(*pMult), o = _lt2dColourLanes(*pOffs) * 255;
+    LwInt32 i = 0;
+    for (; i < iCount; ++i) {
+        Lt2dObject *pShape = pEntries[i].object;
+        if (pShape->objectType != lt2dObjectShape)
+            break;
+        ShapePrefetchAhead(pEntries + i, iCount - i);
+        if (bParentMoved)
+            pShape->flags |= lt2dObjectDirtyLTM;
+        if (!(pShape->flags & lt2dObjectVisible))
+            continue;
+        LpAtomic *pAtomic = pShape->shape.atomic;
+        auto *pFrame = pAtomic ? static_cast<LwFrame *>(pAtomic->object.object.parent) : nullptr;
+        if (!bReady || !pFrame) {
+            // Anything may run in an immediate draw or a general entry.
+            _lt2dShapeRenderChild(pShape, pMult, pOffs);
+            bReady = _lt2dLeafEntryBegin(&entry);
+            continue;
+        }
+        LpGeometry *pGeometry = pAtomic->geometry;
+        if (pGeometry && pShape->shape.colorCache)
+            ShapeRecolourMaterials(pShape, pGeometry,
+                                   {_lt2dColourLanes(pShape->colorMult) * m, o + _lt2dColourLanes(pShape->colorOffs) * m});
+        const LwInt32 iFlags = pShape->flags;
+        pShape->flags = iFlags & ~(lt2dObjectDirtyColor | lt2dObjectDirtyLTM);
+        _lt2dStoreRows(&pFrame->localMatrix, _lt2dLeafEnter(entry, &pShape->MTM, &pShape->LTM, iFlags & lt2dObjectDirtyLTM));
+        _lt2dShapeFrameChanged(pFrame);
+        if (pGeometry) {
+            const LpAtomicCallBackRender fpRender = pAtomic->renderCallBack;
+            fpRender(pAtomic);
+            if (fpRender != AtomicDefaultRenderCallBack) {
+                // A draw of the host's may have changed anything the entry read.
+                _lt2dCTMLeave();
+                bReady = _lt2dLeafEntryBegin(&entry);
+                continue;
+            }
+        }
+        _lt2dLeafLeave(entry);
+    }
+    return i;
+}
+
 Lt2dObject *_lt2dShapeRenderChild(Lt2dObject *pShape, const LwRGBAReal *pMult, const LwRGBAReal *pOffs) {
     if (!(pShape->flags & lt2dObjectVisible))
         return pShape;
-    // The atomic's, geometry's and materials' fields are read and written
-    // directly here: this runs for every shape of every frame.
     if (LpAtomic *pAtomic = pShape->shape.atomic) {
         LpGeometry *pGeometry = pAtomic->geometry;
-        if (pGeometry && pShape->shape.colorCache) {
-            const _lt2dLeafColourTransform t = _lt2dShapeLeafTransform(pShape, pMult, pOffs);
-            const LwInt32 n = pGeometry->materialList.count;
-            LpMaterial *const *ppMaterials = pGeometry->materialList.materials;
-            for (LwInt32 i = 0; i < n; ++i)
-                ppMaterials[i]->color = _lt2dShapeRecolour(pShape->shape.colorCache[i], t);
-        }
+        if (pGeometry && pShape->shape.colorCache)
+            ShapeRecolourMaterials(pShape, pGeometry, _lt2dShapeLeafTransform(pShape, pMult, pOffs));
         pShape->flags &= ~lt2dObjectDirtyColor;
         if (auto *pFrame = static_cast<LwFrame *>(pAtomic->object.object.parent)) {
             const bool bRecompute = pShape->flags & lt2dObjectDirtyLTM;

@@ -528,11 +528,12 @@ Lt2dKeyFrameList *Lt2dKeyFrameListAddUpdateObject(Lt2dKeyFrameList *pList, const
 
 Lt2dKeyFrameList *Lt2dKeyFrameListAdvance(Lt2dKeyFrameList *pList, Lt2dAnimProps *pProps) {
     const LwInt32 n = _lt2dAnimPropsGetObjectCount(pProps);
+    Lt2dAnimObjectUpdate *pStates = n > 0 ? _lt2dAnimPropsGetState(pProps, 0) : nullptr;
     AnimForRecords(pList, [&](const AnimRecord &r) {
         const LwInt32 i = r.head->objectIndex;
         if (i < 0 || i >= n)
             return;   // an object the props do not have: nothing to record
-        Lt2dAnimObjectUpdate &e = *_lt2dAnimPropsGetState(pProps, i);
+        Lt2dAnimObjectUpdate &e = pStates[i];
         if (r.transform)
             Lt2dAnimObjectUpdateSetTransform(&e, r.transform);
         if (r.colorOffs)
@@ -581,11 +582,14 @@ Lt2dKeyFrameList *Lt2dKeyFrameListApply(Lt2dKeyFrameList *pList, Lt2dAnimProps *
                 e.morphSet = 0;
         });
     }
+    // The states and objects as arrays: this walks every child each frame.
+    Lt2dAnimObjectUpdate *pStates = n > 0 ? _lt2dAnimPropsGetState(pProps, 0) : nullptr;
+    Lt2dObject *const *ppObjects = n > 0 ? static_cast<Lt2dObject **>(_lwSListGetArray(pProps->objectMap)) : nullptr;
     for (LwInt32 i = 0; i < n; ++i) {
-        Lt2dAnimObjectUpdate &e = *_lt2dAnimPropsGetState(pProps, i);
+        Lt2dAnimObjectUpdate &e = pStates[i];
         if (e.anySet != 1)
             continue;
-        Lt2dObject *o = _lt2dAnimPropsGet2dObjectByIndex(pProps, i);
+        Lt2dObject *o = ppObjects[i];
         if (e.transformSet) {
             o->MTM = e.transform;
             o->flags |= lt2dObjectDirtyLTM;
