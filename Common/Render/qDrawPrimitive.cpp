@@ -10,7 +10,14 @@ qCDrawPrimitiveEx& qCDrawPrimitiveBatch::_AddGrowing(qCDrawPrimitiveEx const& a_
 {
     unsigned int const uIndex = m_uCount++;
     m_vOrder.AddParam(uIndex);
-    return m_vPrimitives.AddParam(a_roPrimitive);
+    return m_vPrimitives.AddParam(a_roPrimitive);   // safe when it is one of the list's own
+}
+
+qCDrawPrimitiveEx& qCDrawPrimitiveBatch::_AddBlank()
+{
+    unsigned int const uIndex = m_uCount++;
+    m_vOrder.AddParam(uIndex);
+    return m_vPrimitives.Add();
 }
 
 void qCDrawPrimitiveBatch::Render(qCRenderContext& a_roContext)

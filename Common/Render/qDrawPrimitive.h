@@ -90,6 +90,18 @@ public:
         m_vOrder[uIndex] = uIndex;
         return m_vPrimitives[uIndex];
     }
+    // A new entry at the end for the caller to fill whole: what an earlier
+    // frame left there, or a blank one. Inline for the kept slot (a steady
+    // frame's every primitive); valid until the next Add.
+    qCDrawPrimitiveEx& AddSlot()
+    {
+        unsigned int const uIndex = m_uCount;
+        if (uIndex >= m_vPrimitives.GetLength())
+            return _AddBlank();
+        m_uCount = uIndex + 1;
+        m_vOrder[uIndex] = uIndex;
+        return m_vPrimitives[uIndex];
+    }
     // Binds the first primitive's variant; when bound, applies each material
     // when it changes (again after a primitive whose override had pixel
     // parameters, when the context applies them per primitive), draws every
@@ -115,7 +127,9 @@ public:
     };
 
 private:
-    qCDrawPrimitiveEx& _AddGrowing(qCDrawPrimitiveEx const& a_roPrimitive);   // both lists one longer
+    // Both lists one longer, with that primitive or a blank one.
+    qCDrawPrimitiveEx& _AddGrowing(qCDrawPrimitiveEx const& a_roPrimitive);
+    qCDrawPrimitiveEx& _AddBlank();
 
     // Both as long as the longest list so far; the first m_uCount entries live.
     qCTVector<qCDrawPrimitiveEx> m_vPrimitives;
