@@ -6,17 +6,18 @@
 #include "Common/Render/qRenderEffect.h"
 #include "Common/Render/qRenderModule.h"
 
-qCDrawPrimitiveEx& qCDrawPrimitiveBatch::Add(qCDrawPrimitiveEx const& a_roPrimitive)
+qCDrawPrimitiveEx& qCDrawPrimitiveBatch::_AddGrowing(qCDrawPrimitiveEx const& a_roPrimitive)
 {
     unsigned int const uIndex = m_uCount++;
-    if (uIndex < m_vPrimitives.GetLength())
-    {
-        m_vPrimitives[uIndex] = a_roPrimitive;
-        m_vOrder[uIndex] = uIndex;
-        return m_vPrimitives[uIndex];
-    }
     m_vOrder.AddParam(uIndex);
-    return m_vPrimitives.AddParam(a_roPrimitive);
+    return m_vPrimitives.AddParam(a_roPrimitive);   // safe when it is one of the list's own
+}
+
+qCDrawPrimitiveEx& qCDrawPrimitiveBatch::_AddBlank()
+{
+    unsigned int const uIndex = m_uCount++;
+    m_vOrder.AddParam(uIndex);
+    return m_vPrimitives.Add();
 }
 
 void qCDrawPrimitiveBatch::Render(qCRenderContext& a_roContext)

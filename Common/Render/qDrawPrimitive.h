@@ -78,8 +78,30 @@ public:
     qCDrawPrimitiveBatch(qCDrawPrimitiveBatch const&) = delete;
     qCDrawPrimitiveBatch& operator=(qCDrawPrimitiveBatch const&) = delete;
 
-    // At the end; the reference stays valid until the next Add.
-    qCDrawPrimitiveEx& Add(qCDrawPrimitiveEx const& a_roPrimitive);
+    // At the end; the reference stays valid until the next Add. Inline into
+    // the slot an earlier frame left (a steady frame's every primitive).
+    qCDrawPrimitiveEx& Add(qCDrawPrimitiveEx const& a_roPrimitive)
+    {
+        unsigned int const uIndex = m_uCount;
+        if (uIndex >= m_vPrimitives.GetLength())
+            return _AddGrowing(a_roPrimitive);
+        m_uCount = uIndex + 1;
+        m_vPrimitives[uIndex] = a_roPrimitive;
+        m_vOrder[uIndex] = uIndex;
+        return m_vPrimitives[uIndex];
+    }
+    // A new entry at the end for the caller to fill whole: what an earlier
+    // frame left there, or a blank one. Inline for the kept slot (a steady
+    // frame's every primitive); valid until the next Add.
+    qCDrawPrimitiveEx& AddSlot()
+    {
+        unsigned int const uIndex = m_uCount;
+        if (uIndex >= m_vPrimitives.GetLength())
+            return _AddBlank();
+        m_uCount = uIndex + 1;
+        m_vOrder[uIndex] = uIndex;
+        return m_vPrimitives[uIndex];
+    }
     // Binds the first primitive's variant; when bound, applies each material
     // when it changes (again after a primitive whose override had pixel
     // parameters, when the context applies them per primitive), draws every
@@ -105,6 +127,10 @@ public:
     };
 
 private:
+    // Both lists one longer, with that primitive or a blank one.
+    qCDrawPrimitiveEx& _AddGrowing(qCDrawPrimitiveEx const& a_roPrimitive);
+    qCDrawPrimitiveEx& _AddBlank();
+
     // Both as long as the longest list so far; the first m_uCount entries live.
     qCTVector<qCDrawPrimitiveEx> m_vPrimitives;
     qCTVector<unsigned int> m_vOrder;

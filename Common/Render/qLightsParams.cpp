@@ -383,7 +383,12 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
             pConfig2[i] = qCVec4(r.m_fSpecularExponent * fExponentMul, r.m_fSpecularIntensity * fIntensityMul, 0.0f,
                                  0.0f);
         if (bDirections && i < uDir)
-            pDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, std::cos(r.m_fConeAngle));
+        {
+            // Omni and directional lights have no cone: the cosine of 0 (or
+            // -0) is exactly 1, without the call.
+            float const fCos = r.m_fConeAngle == 0.0f ? 1.0f : std::cos(r.m_fConeAngle);
+            pDir[i] = qCVec4(r.m_vDirection.m_fX, r.m_vDirection.m_fY, r.m_vDirection.m_fZ, fCos);
+        }
         if ((m_uState & c_uShadowsAllowed) && r.m_bHasShadow && r.m_pShadowSurface &&
             r.m_pShadowSurface->m_pShadowTexture.Get())
         {

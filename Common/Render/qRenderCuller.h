@@ -3,6 +3,8 @@
 // frame, then const and allocation-free. Main thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/Containers/qVector.h"
 #include "Common/Kernel/qCall.h"
 #include "Common/Math/qBox3.h"
@@ -27,7 +29,10 @@ class qCFrustumRenderCuller : public qIRenderCuller
 public:
     void Setup(qCMatrix4 const& a_mView, qCFrustum const& a_roFrustum, qCVec3 const& a_vPosition, float a_fNear,
                float a_fFar) override;   // the six planes
-    bool IsBoxCulled(qCBox3 const& a_roBox) const override { return m_oPlanes.IsBoxOutside(a_roBox); }
+    // The plane set's box test; while m_oPlanes holds what Setup wrote, the
+    // six planes side by side from the form Setup made of them: the answer
+    // is the same bit for bit (each lane does what one plane alone would).
+    bool IsBoxCulled(qCBox3 const& a_roBox) const override;
     bool IsConeCulled(qCVec3 const& a_vApex, qCVec3 const& a_vAxis, float a_fLength, float a_fAngle) const override
     {
         return m_oPlanes.IsConeOutside(a_vApex, a_vAxis, a_fLength, a_fAngle);
@@ -38,6 +43,21 @@ public:
     }
 
     qCPlaneSet m_oPlanes;
+
+private:
+    // Planes 0-3 and 4-5 (with two lanes that never cull) one row per normal
+    // component and one for the distances, and per component whether the
+    // box's minimum is the corner tested; with the planes they were made of,
+    // which m_oPlanes must still equal bit for bit.
+    struct qSLanes
+    {
+        alignas(16) float m_aafNormal[2][3][4];
+        alignas(16) float m_aafDistance[2][4];
+        alignas(16) uint32_t m_aauUseMin[2][3][4];
+        qCPlane m_aPlanes[6];
+        bool m_bSet = false;
+    };
+    qSLanes m_oLanes;
 };
 
 struct qCRenderCullerSetupParam

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Common/Math/qPlane.h"
 
 namespace
@@ -247,4 +249,48 @@ TEST(qCFrustumRenderCuller, ItsBoxTestAnswersAsThePlaneSets)
             EXPECT_LT(uCulled, sizeof(aBoxes) / sizeof(aBoxes[0]));
         }
     }
+}
+
+// Set up from a frustum, the culler tests its six planes side by side: the
+// same answers as the plane set for tilted planes, a -0 and a NaN normal
+// component, boxes touching a plane exactly and boxes with NaN or infinite
+// bounds; planes written after the setup are the ones tested.
+TEST(qCFrustumRenderCuller, SetUpItAnswersAsThePlaneSetAndFollowsLaterPlanes)
+{
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+    qCPlane const aaPlanes[][6] = {
+        {qCPlane(qCVec3(1, 0, 0), 1.0f), qCPlane(qCVec3(-1, 0, 0), 1.0f), qCPlane(qCVec3(0.6f, -0.8f, 0), 0.5f),
+         qCPlane(qCVec3(0, 0.6f, 0.8f), 0.0f), qCPlane(qCVec3(-0.6f, 0, -0.8f), -0.25f), qCPlane(qCVec3(0, -1, 0), 2.0f)},
+        {qCPlane(qCVec3(-0.0f, 1, 0), 1.0f), qCPlane(qCVec3(0, -0.0f, -1), 1.0f), qCPlane(qCVec3(fNaN, 1, 0), 0.5f),
+         qCPlane(qCVec3(0, 0, 1), 2.0f), qCPlane(qCVec3(1, 1, 0), 0.0f), qCPlane(qCVec3(0.0f, -1, -0.0f), 1.5f)}};
+    qCBox3 const aBoxes[] = {
+        qCBox3(qCVec3(-0.5f), qCVec3(0.5f)),                          qCBox3(qCVec3(1.0f, 0, 0), qCVec3(2.0f, 1, 1)),
+        qCBox3(qCVec3(1.5f, -0.5f, -0.5f), qCVec3(3.0f, 0.5f, 0.5f)), qCBox3(qCVec3(-3.0f), qCVec3(-1.5f)),
+        qCBox3(qCVec3(0.0f), qCVec3(0.0f)),                           qCBox3(qCVec3(2.0f), qCVec3(1.0f)),
+        qCBox3(qCVec3(-0.2f, 0.9f, 0.3f), qCVec3(0.2f, 1.1f, 2.0f)),  qCBox3(qCVec3(0.0f, 1.0f, 0.0f), qCVec3(0.5f, 3.0f, 0.5f)),
+        qCBox3(qCVec3(fNaN, 0, 0), qCVec3(1.0f)),                     qCBox3(qCVec3(-fInf), qCVec3(fInf)),
+        qCBox3(qCVec3(4.0f, -fInf, 0), qCVec3(5.0f, fInf, 1)),        qCBox3(qCVec3(0.0f, 2.0f, 0), qCVec3(fInf, 3.0f, 1))};
+    for (unsigned int uSet = 0; uSet < 2; ++uSet)
+    {
+        qCFrustum oFrustum;
+        for (unsigned int i = 0; i < 6; ++i)
+            oFrustum.m_aPlanes[i] = aaPlanes[uSet][i];
+        qCFrustumRenderCuller oCuller;
+        oCuller.Setup(qCMatrix4(), oFrustum, qCVec3(0.0f), 0.1f, 100.0f);
+        unsigned int uCulled = 0;
+        for (unsigned int b = 0; b < sizeof(aBoxes) / sizeof(aBoxes[0]); ++b)
+        {
+            EXPECT_EQ(oCuller.IsBoxCulled(aBoxes[b]), oCuller.m_oPlanes.IsBoxOutside(aBoxes[b])) << uSet << " " << b;
+            uCulled += oCuller.IsBoxCulled(aBoxes[b]);
+        }
+        EXPECT_GT(uCulled, 1u) << uSet;   // the table reaches both answers
+        EXPECT_LT(uCulled, sizeof(aBoxes) / sizeof(aBoxes[0]) - 1) << uSet;
+    }
+    // A plane turned after the setup decides from then on.
+    qCFrustumRenderCuller oCuller;
+    oCuller.Setup(qCMatrix4(), _qCullerCube(1.0f), qCVec3(0.0f), 0.1f, 100.0f);
+    qCBox3 const oInside = _qCullerBox(qCVec3(0.0f), 0.5f);
+    EXPECT_FALSE(oCuller.IsBoxCulled(oInside));
+    oCuller.m_oPlanes.m_aPlanes[3] = qCPlane(qCVec3(0, -1, 0), -2.0f);   // everything below y = 2 is outside
+    EXPECT_TRUE(oCuller.IsBoxCulled(oInside));
 }

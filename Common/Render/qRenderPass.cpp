@@ -1,14 +1,69 @@
-// Render passes: batching by variant, drawing and emptying.
+// Render passes: choosing a primitive's shader variant and light choice,
+// batching by variant, drawing and emptying.
 #include "Common/Render/qRenderPass.h"
 
+#include <cstdint>
+
+#include "Common/Basis/qCamera.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Math/qImRenderer.h"
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderPipeline.h"
+#include "Common/Render/qRenderSettings.h"
+#include "Common/Render/qShader.h"
 #include "Common/Render/qViewRenderLayer.h"
 
 namespace qRenderPassLocal
 {
+// Key fields written here by position (the rest have named constants).
+constexpr unsigned int c_uLinearFogBit = 11;
+constexpr unsigned int c_uAdditiveFogBit = 12;
+constexpr unsigned int c_uUserFlags0Bit = 15;
+constexpr unsigned int c_uFixedPipelineInputsBit = 41;
+constexpr unsigned int c_uBinaryDiscardBit = 43;
+
+// The variant choice itself, for the primitive drawn with that material
+// and those lights, its light choice written into a_roLights: inlined into
+// the pass's taking of a primitive, which makes it twice per object a frame.
+[[gnu::always_inline]] inline qCShaderVariant* SelectVariant(qCDrawPrimitive const& a_ro, qCMaterial* a_pMaterial,
+                                                             qCRenderLightConfig const* a_pLights,
+                                                             qCLightsParams& a_roLights,
+                                                             qCRenderContext const& a_roContext)
+{
+    qCRenderSettings const& roSettings = qCRenderSettings::Get();
+    qCShaderCompileParam oKey(0ull);
+    bool const bLighting = !a_ro.m_bUnlit && !a_ro.m_pParticleData && a_roContext.m_bLighting && a_pLights;
+    bool const bShadows = bLighting && a_ro.m_bReceiveShadows && roSettings.m_bShadows;
+    a_roLights.Init(oKey, bShadows, a_roContext);   // also ShadowQuality
+    oKey.SetField(qCShaderCompileParam::c_uUseForParticlesBit, 1, a_ro.m_pParticleData ? 1u : 0u);
+    oKey.SetField(c_uBinaryDiscardBit, 1,
+                  a_pMaterial && a_pMaterial->m_uAlphaMode == qCMaterial::AlphaMode::Binary ? 1u : 0u);
+    for (qCRenderLight const*& rp : a_roLights.m_apLights)
+        rp = nullptr;
+    if (bLighting && a_pMaterial)
+        a_roLights.FindLights(*a_pLights, *a_pMaterial, a_ro);
+    else
+        a_roLights.SetNoLights();
+    oKey.SetField(c_uUserFlags0Bit, 4, 0);
+    oKey.SetField(c_uFixedPipelineInputsBit, 1, 0);
+    oKey.SetField(qCShaderCompileParam::c_uInstanceWorldBit, 1, a_ro.m_uInstanceCount != 0 ? 1u : 0u);
+    oKey.SetField(c_uUserFlags0Bit, 1, a_roContext.m_uUserFlags != 0 ? 1u : 0u);
+    oKey.SetField(qCShaderCompileParam::c_uSkinningBit, 1, a_ro.m_pBoneMatrices ? 1u : 0u);
+    if (a_pMaterial && a_pMaterial->m_bFogAllowed && a_roContext.m_pFogSettings && roSettings.m_bFogEnabled)
+    {
+        // The camera's fog has one mode, linear, when it is on.
+        unsigned int const uMode = a_roContext.m_pFogSettings->m_bEnabled ? 1u : 0u;
+        oKey.SetField(c_uLinearFogBit, 2, uMode);
+        if (uMode != 0 && a_pMaterial->m_uAlphaMode == qCMaterial::AlphaMode::Additive)
+            oKey.SetField(c_uAdditiveFogBit, 1, 1);
+    }
+    else
+        oKey.SetField(c_uLinearFogBit, 1, 0);
+    a_roLights.m_pKey = nullptr;            // the key lives only here
+    qCShader* const pShader = a_pMaterial ? a_pMaterial->m_pShader.Get() : nullptr;
+    return pShader ? pShader->GetVariant(oKey).Get() : nullptr;
+}
+
 // The material drawn in place of one whose shader failed: the built-in red emissive.
 qCMaterial* GetErrorMaterial()
 {
@@ -28,6 +83,12 @@ void DeleteBatch(qCDrawPrimitiveBatch* a_pBatch)
     qCBasicAllocator::Deallocate(a_pBatch);
 }
 } // namespace qRenderPassLocal
+
+qCShaderVariant* qCDrawPrimitiveEx::SelectShaderVariant(qCRenderContext const& a_roContext)
+{
+    m_pShaderVariant = qRenderPassLocal::SelectVariant(*this, m_pMaterial, m_pLightConfig, m_oLightsParams, a_roContext);
+    return m_pShaderVariant;
+}
 
 void* qCRenderPass::operator new(size_t a_sSize)
 {
@@ -75,24 +136,43 @@ void qCMaterialRenderPass::ConfigureAdditiveStates()
 
 qCDrawPrimitiveEx* qCMaterialRenderPass::AddObject(qCDrawPrimitive const& a_roPrimitive, qCMaterial const* a_pOverride)
 {
-    qCDrawPrimitiveEx oCopy;
-    static_cast<qCDrawPrimitive&>(oCopy) = a_roPrimitive;
-    if (a_pOverride)
-        oCopy.m_pMaterial = const_cast<qCMaterial*>(a_pOverride);
-    if (!oCopy.m_pLightConfig && m_pOwner)
-        oCopy.m_pLightConfig = &m_pOwner->GetLightConfig();
-    qCShaderVariant* pVariant = oCopy.SelectShaderVariant(m_oContext);
+    // The variant and the light choice first, then the copy goes straight
+    // into its batch's slot: no whole copy is made twice.
+    qCMaterial* pMaterial = a_pOverride ? const_cast<qCMaterial*>(a_pOverride) : a_roPrimitive.m_pMaterial;
+    qCRenderLightConfig const* const pLights =
+        a_roPrimitive.m_pLightConfig || !m_pOwner ? a_roPrimitive.m_pLightConfig : &m_pOwner->GetLightConfig();
+    qCLightsParams oLights;
+    qCShaderVariant* pVariant = qRenderPassLocal::SelectVariant(a_roPrimitive, pMaterial, pLights, oLights, m_oContext);
     if (qCDrawPrimitiveEx::IsVariantFailed(pVariant))
     {
         // Drawn, but so that the failure shows.
-        oCopy.m_pMaterial = qRenderPassLocal::GetErrorMaterial();
-        oCopy.ClearVariant();
-        pVariant = oCopy.SelectShaderVariant(m_oContext);
+        pMaterial = qRenderPassLocal::GetErrorMaterial();
+        pVariant = qRenderPassLocal::SelectVariant(a_roPrimitive, pMaterial, pLights, oLights, m_oContext);
     }
-    qCDrawPrimitiveBatch** ppBatch = m_vBatches.FindByKey(pVariant);
-    if (!ppBatch)
-        ppBatch = &m_vBatches.AddCopy(pVariant, qRenderPassLocal::NewBatch());
-    return &(*ppBatch)->Add(oCopy);
+    // Where this variant's batch was last found first: a pass meets the
+    // same few variants object after object, and most skip the search.
+    unsigned int& ruHint = m_auBatchHints[(reinterpret_cast<uintptr_t>(pVariant) * 0x9E3779B97F4A7C15ull) >> 60];
+    qCDrawPrimitiveBatch* pBatch;
+    if (ruHint < m_vBatches.GetLength() && m_vBatches[ruHint].m_Key == pVariant)
+        pBatch = m_vBatches[ruHint].m_Value;
+    else
+    {
+        qCDrawPrimitiveBatch** ppBatch = m_vBatches.FindByKey(pVariant);
+        if (!ppBatch)
+            ppBatch = &m_vBatches.AddCopy(pVariant, qRenderPassLocal::NewBatch());
+        pBatch = *ppBatch;
+        // The pair's index from the value's byte offset in it.
+        ruHint = static_cast<unsigned int>((reinterpret_cast<uintptr_t>(ppBatch) -
+                                            reinterpret_cast<uintptr_t>(&m_vBatches[0].m_Value)) /
+                                           sizeof(m_vBatches[0]));
+    }
+    qCDrawPrimitiveEx& rSlot = pBatch->AddSlot();
+    static_cast<qCDrawPrimitive&>(rSlot) = a_roPrimitive;
+    rSlot.m_pMaterial = pMaterial;
+    rSlot.m_pLightConfig = pLights;
+    rSlot.m_pShaderVariant = pVariant;
+    rSlot.m_oLightsParams = oLights;
+    return &rSlot;
 }
 
 void qCMaterialRenderPass::Render()

@@ -87,6 +87,9 @@ public:
 
     tBatches m_vBatches;
     unsigned int m_uSortType = qERenderSortType::None;
+    // Where AddObject last found a variant's batch, by a hash of the variant's
+    // address: only hints, checked before use.
+    unsigned int m_auBatchHints[16] = {};
 };
 
 class qCAutoMaterialRenderPass : public qCMaterialRenderPass

@@ -23,11 +23,8 @@ qCTResourcePtr<qCShader> qCShader::Request(qCResourceRef const& a_roRef, qCRscRe
     return pShader;
 }
 
-qCTResourcePtr<qCShaderVariant>& qCShader::GetVariant(qCShaderCompileParam const& a_roKey)
+qCTResourcePtr<qCShaderVariant>& qCShader::_FindVariant(qCShaderCompileParam const& a_roKey)
 {
-    unsigned int const uLast = m_uLastVariant;
-    if (uLast < m_vVariants.GetLength() && m_vVariants[uLast].m_Key == a_roKey.m_uKey)
-        return m_vVariants[uLast].m_Value;
     qCTResourcePtr<qCShaderVariant>* p = m_vVariants.FindByKey(a_roKey.m_uKey);
     if (!p)
         p = &_GetVariant(a_roKey);

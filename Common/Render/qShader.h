@@ -29,7 +29,15 @@ class qCShader : public qIResource
 
     // The variant of the key, requested on first use. A shader without an
     // archive entry serves the default-key variant under every key.
-    qCTResourcePtr<qCShaderVariant>& GetVariant(qCShaderCompileParam const& a_roKey);
+    // Inline for the key asked last (most draws ask it again); the search
+    // out of line.
+    qCTResourcePtr<qCShaderVariant>& GetVariant(qCShaderCompileParam const& a_roKey)
+    {
+        unsigned int const uLast = m_uLastVariant;
+        if (uLast < m_vVariants.GetLength() && m_vVariants[uLast].m_Key == a_roKey.m_uKey)
+            return m_vVariants[uLast].m_Value;
+        return _FindVariant(a_roKey);
+    }
     qCTResourcePtr<qCShaderVariant>& _GetVariant(qCShaderCompileParam const& a_roKey);
     void ClearAllVariants() { m_vVariants.Clear(); }
     void SetAllVariantModified();
@@ -37,6 +45,8 @@ class qCShader : public qIResource
     qCTIndexVector<unsigned long long, qCTResourcePtr<qCShaderVariant>> m_vVariants;
 
 private:
+    qCTResourcePtr<qCShaderVariant>& _FindVariant(qCShaderCompileParam const& a_roKey);   // and remembers where
+
     // Where GetVariant last found its key: most draws ask that key again. Only
     // a hint, checked against the pair there before use.
     unsigned int m_uLastVariant = 0;
