@@ -104,6 +104,40 @@ public:
 class qCGlPostFxTest : public qCGlslModuleTest
 {
 protected:
+    struct qSDeferredLight
+    {
+        qCVec3 m_vPos;
+        float m_fReach;
+        qCColor m_cColor;
+    };
+    // A G-buffer wall facing the camera a_fWall away, lit by deferred omni
+    // lights: the lights layer's frame.
+    template <size_t N>
+    qSTestImage DeferredLightsOnAWall(float a_fWall, qSDeferredLight const (&a_aLights)[N])
+    {
+        qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
+        rG.m_oPixelParams.AddParam(qCVec4(DepthAt(a_fWall), 0.0f, 0.0f, 0.0f));
+        rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
+        m_pGraph = std::make_unique<qCSceneGraph>();
+        for (qSDeferredLight const& r : a_aLights)
+        {
+            qC3dOmniLight* const p = new qC3dOmniLight;
+            p->SetTranslation(r.m_vPos);
+            p->m_bDeferred = true;
+            p->m_fDistMax = r.m_fReach;
+            p->m_cColor = r.m_cColor;
+            m_pGraph->GrabRootNode().AttachChild(*p);
+        }
+        m_pGraph->StepRun(qSTime());
+        qCDeferredLightsRenderLayer* const pLights = new qCDeferredLightsRenderLayer;
+        Pipeline().AddLayer(*pLights);
+        pLights->AddInputDependency(rG);
+        pLights->m_pSceneGraph = m_pGraph.get();
+        pLights->m_pCamera = &m_oCamera;
+        pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
+        pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
+        return Frame(*pLights);
+    }
     void SetUp() override
     {
         qCGlslModuleTest::SetUp();
@@ -277,36 +311,10 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsLightDiscsAsWideAsTheirReach)
         GTEST_SKIP();
     // A wall facing the camera 10 away; three lights 1 in front of it.
     float const fWall = 10.0f, fFront = 1.0f;
-    qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
-    rG.m_oPixelParams.AddParam(qCVec4(DepthAt(fWall), 0.0f, 0.0f, 0.0f));
-    rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
-    m_pGraph = std::make_unique<qCSceneGraph>();
-    struct
-    {
-        qCVec3 m_vPos;
-        float m_fReach;
-        qCColor m_cColor;
-    } const aLights[3] = {{qCVec3(-5.0f, 1.0f, -fWall + fFront), 2.0f, qCColor(8.0f, 0.0f, 0.0f, 1.0f)},
-                          {qCVec3(0.0f, -1.0f, -fWall + fFront), 3.0f, qCColor(0.0f, 8.0f, 0.0f, 1.0f)},
-                          {qCVec3(5.0f, 1.5f, -fWall + fFront), 2.5f, qCColor(0.0f, 0.0f, 8.0f, 1.0f)}};
-    for (auto const& r : aLights)
-    {
-        qC3dOmniLight* const p = new qC3dOmniLight;
-        p->SetTranslation(r.m_vPos);
-        p->m_bDeferred = true;
-        p->m_fDistMax = r.m_fReach;
-        p->m_cColor = r.m_cColor;
-        m_pGraph->GrabRootNode().AttachChild(*p);
-    }
-    m_pGraph->StepRun(qSTime());
-    qCDeferredLightsRenderLayer* const pLights = new qCDeferredLightsRenderLayer;
-    Pipeline().AddLayer(*pLights);
-    pLights->AddInputDependency(rG);
-    pLights->m_pSceneGraph = m_pGraph.get();
-    pLights->m_pCamera = &m_oCamera;
-    pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
-    pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
-    qSTestImage const o = Frame(*pLights);
+    qSDeferredLight const aLights[3] = {{qCVec3(-5.0f, 1.0f, -fWall + fFront), 2.0f, qCColor(8.0f, 0.0f, 0.0f, 1.0f)},
+                                        {qCVec3(0.0f, -1.0f, -fWall + fFront), 3.0f, qCColor(0.0f, 8.0f, 0.0f, 1.0f)},
+                                        {qCVec3(5.0f, 1.5f, -fWall + fFront), 2.5f, qCColor(0.0f, 0.0f, 8.0f, 1.0f)}};
+    qSTestImage const o = DeferredLightsOnAWall(fWall, aLights);
 
     // Each disc's edge on the wall: sqrt(reach^2 - front^2) from the foot of the light.
     qCMatrix4 oViewProj;
@@ -351,36 +359,10 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsAddUpWhereTheyOverlap)
     // green light 1 in front of it and 2 apart, whose discs overlap between
     // them. Each channel of each probe is the sum of the three lights' values.
     float const fWall = 10.0f;
-    qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
-    rG.m_oPixelParams.AddParam(qCVec4(DepthAt(fWall), 0.0f, 0.0f, 0.0f));
-    rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
-    m_pGraph = std::make_unique<qCSceneGraph>();
-    struct
-    {
-        qCVec3 m_vPos;
-        float m_fReach;
-        qCVec3 m_vColor;
-    } const aLights[3] = {{qCVec3(0.0f, 0.0f, -8.0f), 6.0f, qCVec3(0.2f, 0.2f, 0.6f)},
-                          {qCVec3(-1.0f, 0.0f, -9.0f), 3.0f, qCVec3(0.8f, 0.0f, 0.0f)},
-                          {qCVec3(1.0f, 0.0f, -9.0f), 3.0f, qCVec3(0.0f, 0.8f, 0.0f)}};
-    for (auto const& r : aLights)
-    {
-        qC3dOmniLight* const p = new qC3dOmniLight;
-        p->SetTranslation(r.m_vPos);
-        p->m_bDeferred = true;
-        p->m_fDistMax = r.m_fReach;
-        p->m_cColor = qCColor(r.m_vColor.m_fX, r.m_vColor.m_fY, r.m_vColor.m_fZ, 1.0f);
-        m_pGraph->GrabRootNode().AttachChild(*p);
-    }
-    m_pGraph->StepRun(qSTime());
-    qCDeferredLightsRenderLayer* const pLights = new qCDeferredLightsRenderLayer;
-    Pipeline().AddLayer(*pLights);
-    pLights->AddInputDependency(rG);
-    pLights->m_pSceneGraph = m_pGraph.get();
-    pLights->m_pCamera = &m_oCamera;
-    pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
-    pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
-    qSTestImage const o = Frame(*pLights);
+    qSDeferredLight const aLights[3] = {{qCVec3(0.0f, 0.0f, -8.0f), 6.0f, qCColor(0.2f, 0.2f, 0.6f, 1.0f)},
+                                        {qCVec3(-1.0f, 0.0f, -9.0f), 3.0f, qCColor(0.8f, 0.0f, 0.0f, 1.0f)},
+                                        {qCVec3(1.0f, 0.0f, -9.0f), 3.0f, qCColor(0.0f, 0.8f, 0.0f, 1.0f)}};
+    qSTestImage const o = DeferredLightsOnAWall(fWall, aLights);
 
     qCMatrix4 oViewProj;
     m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), oViewProj, false, false);
@@ -410,7 +392,8 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsAddUpWhereTheyOverlap)
         {
             qCVec3 const l = rLight.m_vPos - vPoint;
             float const d = l.GetNorm();
-            vSum = vSum + rLight.m_vColor * (std::max(0.0f, l.m_fZ / d) * std::max(0.0f, 1.0f - d / rLight.m_fReach));
+            vSum = vSum + qCVec3(rLight.m_cColor.m_fR, rLight.m_cColor.m_fG, rLight.m_cColor.m_fB)
+                              * (std::max(0.0f, l.m_fZ / d) * std::max(0.0f, 1.0f - d / rLight.m_fReach));
         }
         float const afSum[3] = {vSum.m_fX, vSum.m_fY, vSum.m_fZ};
         for (int i = 0; i < 3; ++i)
