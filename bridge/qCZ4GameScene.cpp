@@ -1,0 +1,38 @@
+// The scene of play: its contexts come with the game and go with it.
+#include "bridge/qCZ4GameScene.h"
+
+#include "Common/GameEntity/qEntityCpntGpn.h"
+#include "Common/Reflection/qIcons.h"
+#include "bridge/qCZ4EntitySceneContext.h"
+
+qIMPLEMENT_CLASS(qCZ4GameScene);
+
+void qCZ4GameScene::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Zorb game scene"_qs);
+    a_roMetaClass.m_pfCopyConstruct = nullptr;
+}
+
+qCZ4GameScene::~qCZ4GameScene() { m_vpLightBlocs.Clear(); }
+
+void qCZ4GameScene::GameAssigned()
+{
+    m_pEntitySceneContext = qCTRegisterClass<qCZ4EntitySceneContext>::MetaClass()->CreateObjectPtrT<qCZ4EntitySceneContext>();
+    AddSceneContext(*m_pEntitySceneContext);
+    m_pGpnSceneContext = qCTRegisterClass<qCGpnSceneContext>::MetaClass()->CreateObjectPtrT<qCGpnSceneContext>();
+    AddSceneContext(*m_pGpnSceneContext);
+    m_pGpnSceneContext->AddGpnRootCustomId(1000, "Hero"_qs, 0, nullptr);
+    m_pGpnSceneContext->AddGpnRootCustomId(2000, "Enemy"_qs, 0, nullptr);
+    m_pGpnSceneContext->AddGpnRootCustomId(3000, "Bonus"_qs, 0, nullptr);
+    m_pGpnSceneContext->AddGpnRootCustomId(4000, "Shop"_qs, 0, nullptr);
+}
+
+void qCZ4GameScene::GameClearing()
+{
+    if (m_pGpnSceneContext)
+        DestroySceneContext(*m_pGpnSceneContext);
+    m_pGpnSceneContext = nullptr;
+    if (m_pEntitySceneContext)
+        DestroySceneContext(*m_pEntitySceneContext);
+    m_pEntitySceneContext = nullptr;
+}
