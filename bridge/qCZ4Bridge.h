@@ -1,0 +1,119 @@
+// The one meeting point of the game engine and the general engine during
+// play. A static class: its state lives for the whole process. The game
+// engine reports what changes in its world (through the host it installs,
+// IKMirrorEntityHost); reports from the loading thread are queued and drained
+// once per frame on the main thread (ProcessAsync). Everything else runs on
+// the main thread.
+//
+// Sources: qCZ4Bridge.cpp (state, set-up, queues, services, the host),
+// qCZ4BridgeGeometry.cpp (the converted models that stand in for the game
+// engine's geometries, and the mirroring of its scene leaves).
+#pragma once
+
+#include "Common/Containers/qVector.h"
+#include "Common/Kernel/qCall.h"
+#include "Common/Kernel/qString.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Resource/qResource.h"
+
+class CAnimatedClone;
+class CClone;
+class CGeometry;
+class CKSrvCinematic;
+class CKWave;
+class CNode;
+class CSGBranch;
+class CSGLeaf;
+class qCArchive;
+class qCBasic3dGraphNode;
+class qCMutex;
+class qCResourceRef;
+class qCSceneGraph;
+class qCZ4GameScene;
+
+// One attachment reported by the game engine; bone 255: on the branch itself.
+struct qSBranchLeafPair
+{
+    CSGBranch* m_pBranch = nullptr;
+    CSGLeaf* m_pLeaf = nullptr;
+    int m_iBoneIndex = 255;
+
+    bool operator==(qSBranchLeafPair const& a_ro) const { return m_pBranch == a_ro.m_pBranch && m_pLeaf == a_ro.m_pLeaf; }
+};
+
+class qCZ4Bridge
+{
+public:
+    qCZ4Bridge() = delete;
+
+    // ---- Set-up and frame (qCZ4Bridge.cpp) ----
+    static void SetupGameScene(qCZ4GameScene& a_roScene);   // the root game state enters
+    static void UnSetupGameScene();                         // the root game state exits
+    static void ProcessAsync();                             // main thread, once per frame
+    static void WaitProcessingAsyncList();                  // returns when no drain runs
+
+    // ---- Services (qCZ4Bridge.cpp) ----
+    static qCZ4GameScene* GetGameScene();
+    static CKSrvCinematic* GetKSrvCinematic();              // null without one
+    static unsigned int GetCurrentNumLevel();
+    static unsigned int GetCurrentSector();
+    static qCMutex* GetMutexDirtyFrameList();               // null outside a set-up
+    static qCTCallSignal1<qCTStr<char> const&>& GrabGameManagerMessageCall();
+    static void OnGameManagerMessage(qCTStr<char> const& a_rsMessage);
+    static qCTCallSignal1<bool>& GrabPauseMenuGsAskFromPlayGsCall();
+    static void OnPauseMenuGsAskFromPlayGs();
+    static bool qIgnoreNameInLog(qCTStr<char> const& a_rsName);
+    static qCArchive* GetArchiveKModels();                  // null until found at set-up
+    static qCArchive* GetArchiveKAudio();
+    static qCBasic3dGraphNode& GrabBgRoot();                // the background graph's root node
+    static qCSceneGraph& GrabBgSceneGraph();
+
+    // ---- The game engine's reports: main thread at once, else queued (qCZ4Bridge.cpp) ----
+    static void OnGeometryLoaded(CGeometry& a_roGeometry);
+    static void OnGeometryUnloaded(CGeometry& a_roGeometry);
+    static void OnCloneLoaded(CClone& a_roClone);
+    static void OnCloneUnloaded(CClone& a_roClone);
+    static void OnAnimatedCloneLoaded(CAnimatedClone& a_roClone);
+    static void OnAnimatedCloneUnloaded(CAnimatedClone& a_roClone);
+    static void OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBoneIndex);
+    static void OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf);
+    static void OnBranchDetachAllChild(CSGBranch& a_roBranch);
+    static void OnGraphicNodeDestroy(CSGLeaf& a_roLeaf);
+    static void OnSectorChange(int a_iSector);
+
+    // ---- Converted models (qCZ4BridgeGeometry.cpp) ----
+    static void FixString(qCTString<char>& a_rsText);
+    static bool FindGeomEntryFromName(qCTStr<char> const& a_rsName, unsigned int a_uModelId, qCResourceRef& a_roRef);
+    static qCTResourcePtr<qCGeometry> LoadGeomFromName(qCTStr<char> const& a_rsName, unsigned int a_uModelId,
+                                                       qCResourceRef const* a_pRef);
+    static qCTResourcePtr<qCGeometry> GetOGeomFromGeom(CGeometry& a_roGeometry);
+    static qCTResourcePtr<qCGeometry> GetOGeomFromClone(CClone& a_roClone);
+    static qCTResourcePtr<qCGeometry> GetOGeomFromAnimatedClone(CAnimatedClone& a_roClone);
+    static qCTResourcePtr<qCGeometry> GetFirstOGeomFromGeomList(qCTVector<CGeometry*> const& a_rvpList, CGeometry** a_ppOut);
+    static bool GetHeroesUseNewModel();
+    static void SetCorlanAndGrummetUseNewModel(bool a_bNew);
+    static bool IsCorlanNode(CNode* a_pNode);
+    static bool IsGrummetNode(CNode* a_pNode);
+    static void UnloadAllResources();
+
+    // ---- Scene leaves (qCZ4BridgeGeometry.cpp) ----
+    static void InitLeafAdditionnalData(CSGLeaf* a_pLeaf);
+    static bool IsLeafBackground(CSGLeaf& a_roLeaf);
+    static void OnGeometryAddedToNode(CNode& a_roNode, CGeometry& a_roGeometry);
+    static void OnGeometryRemovedFromNode(CNode& a_roNode, CGeometry& a_roGeometry);
+
+    // ---- Main-thread bodies of the reports above (qCZ4BridgeGeometry.cpp); the
+    // queue side (qCZ4Bridge.cpp) calls them at once or from the drain ----
+    static void _GeometryLoadedNow(CGeometry& a_roGeometry);
+    static void _GeometryUnloadedNow(CGeometry& a_roGeometry, unsigned int a_uModelId);
+    static void _CloneLoadedNow(CClone& a_roClone);
+    static void _CloneUnloadedNow(CClone& a_roClone);
+    static void _AnimatedCloneLoadedNow(CAnimatedClone& a_roClone);
+    static void _AnimatedCloneUnloadedNow(CAnimatedClone& a_roClone);
+    static void _BranchAttachChildNow(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBoneIndex);
+    static void _BranchDetachChildNow(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf);
+    static void _BranchDetachAllChildNow(CSGBranch& a_roBranch);
+    static void _GraphicNodeDestroyNow(CSGLeaf& a_roLeaf);
+    static void _RequestHeroModels();                       // set-up
+    static void _ReleaseHeroModels();                       // tear-down
+};
