@@ -14,6 +14,7 @@
 #include "Common/Math/qMatrix4.h"
 #include "Common/Math/qVec3.h"
 #include "Common/Math/qVec4.h"
+#include "Common/Reflection/qComposedMetaType.h"
 #include "Common/Reflection/qEnumMetaClass.h"
 #include "Common/Render/qGfxId.h"
 #include "K/KBasic/CColor.h"

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "Common/Engine/qEngine_testutil.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -479,5 +480,42 @@ TEST_F(qCZ4LocalizedElementTest, TheCurrentLanguagesChildReplacesTheElementAtOnc
                 EXPECT_EQ(apWindows[u]->m_fAlpha, 0.0f) << r.m_eLanguage << " window " << u;
             }
         }
+    }
+}
+
+namespace
+{
+class qCZ4SettingsEngine : public qIEngine
+{
+public:
+    qIRenderWindow* AddRenderWindow(qCUIWindowMgr&, qCUInt2 const&, bool, qCTStr<char> const&, bool, bool) override
+    {
+        return nullptr;
+    }
+    void _RemoveRenderWindow(qIRenderWindow&) override {}
+};
+} // namespace
+
+TEST(qZ4Common, TheConsoleRegionIsReadFromTheEngineSettings)
+{
+    EXPECT_TRUE(IsVersionPs4SCEE()) << "no engine";
+    struct
+    {
+        char const* m_szSettings;   // null: no settings file
+        bool m_bScee;
+    } const aCases[] = {
+        {nullptr, true},
+        {"[PS4]\nSCEE=0\n", false},
+        {"[PS4]\nSCEE=1\n", true},
+        {"[PS4]\nOther=0\n[Render]\nSCEE=0\n", true},
+        {"[PS4]\nSCEE=no\n", true},
+    };
+    for (auto const& r : aCases)
+    {
+        qCEngineSettingsFolder oFolder;
+        if (r.m_szSettings)
+            oFolder.WriteSettings(r.m_szSettings);
+        qCZ4SettingsEngine oEngine;
+        EXPECT_EQ(IsVersionPs4SCEE(), r.m_bScee) << (r.m_szSettings ? r.m_szSettings : "(none)");
     }
 }
