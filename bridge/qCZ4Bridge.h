@@ -116,4 +116,8 @@ public:
     static void _GraphicNodeDestroyNow(CSGLeaf& a_roLeaf);
     static void _RequestHeroModels();                       // set-up
     static void _ReleaseHeroModels();                       // tear-down
+    // The node that carries hero 0 (the first) or 1; set by the hero rule of
+    // animated nodes, null until that node is seen and after it is destroyed.
+    static void _SetHeroNode(unsigned int a_uHero, CNode* a_pNode);
+    static qCTResourcePtr<qCGeometry> _GetHeroModel(unsigned int a_uHero, bool a_bNew);  // null outside a set-up
 };
