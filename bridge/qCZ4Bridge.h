@@ -24,8 +24,11 @@ class CKWave;
 class CNode;
 class CSGBranch;
 class CSGLeaf;
+class PfChannelGroup;
+class PfSoundGroup;
 class qCArchive;
 class qCBasic3dGraphNode;
+class qCGameObject;
 class qCMutex;
 class qCResourceRef;
 class qCSceneGraph;
@@ -51,6 +54,22 @@ public:
     static void UnSetupGameScene();                         // the root game state exits
     static void ProcessAsync();                             // main thread, once per frame
     static void WaitProcessingAsyncList();                  // returns when no drain runs
+    static bool IsProcessingAsyncList();
+    static void ClearAllAsync();                            // the loaded queues; a level is unloaded
+
+    // What waits in the queues (the sector change: -1 when none).
+    struct qSAsyncQueuesLengths
+    {
+        unsigned int m_uGeomLoaded = 0;
+        unsigned int m_uAnimatedCloneLoaded = 0;
+        unsigned int m_uCloneLoaded = 0;
+        unsigned int m_uAttached = 0;
+        unsigned int m_uDetached = 0;
+        unsigned int m_uFullDetach = 0;
+        unsigned int m_uGeomUnloaded = 0;
+        int m_iChangeSector = -1;
+    };
+    static qSAsyncQueuesLengths GetAsyncQueuesLengths();
 
     // ---- Services (qCZ4Bridge.cpp) ----
     static qCZ4GameScene* GetGameScene();
@@ -67,6 +86,13 @@ public:
     static qCArchive* GetArchiveKAudio();
     static qCBasic3dGraphNode& GrabBgRoot();                // the background graph's root node
     static qCSceneGraph& GrabBgSceneGraph();
+    // The engine game objects of each sector, lists 0 to 15 (sized at set-up).
+    static qCTVector<qCTVector<qCGameObject*>>& GrabSectorGameObjectLists();
+    // Made once, at the first set-up; null while the audio module cannot play.
+    static PfSoundGroup* GetSpeechGroup();
+    static PfSoundGroup* GetMusicGroup();
+    static PfChannelGroup* GetSpeechChannelGroup();
+    static PfChannelGroup* GetMusicChannelGroup();
 
     // ---- The game engine's reports: main thread at once, else queued (qCZ4Bridge.cpp) ----
     static void OnGeometryLoaded(CGeometry& a_roGeometry);
