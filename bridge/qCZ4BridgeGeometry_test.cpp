@@ -3,6 +3,8 @@
 // for the game engine's scene leaves and the graph links kept for them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4LeafAdditionnalData.h"
+#include "bridge/qZ4ModelName_fuzz.h"
 
 namespace
 {
@@ -126,6 +129,27 @@ TEST_F(qCZ4BridgeModelsTest, TheNamingRuleTriesTheDataPathThenTheFolderAndFileTh
         else
             EXPECT_TRUE(oRef.IsEmpty()) << r.m_szName;
     }
+}
+
+// Each name in a block of its own length: a read past the text is caught.
+TEST_F(qCZ4BridgeModelsTest, AnyBytesAsANameGiveAnAgreeingAnswer)
+{
+    std::vector<char const*> const vEntries = qZ4ModelNameEntries();
+    qCArchive& roArchive = *qCZ4Bridge::GetArchiveKModels();
+    for (auto it = vEntries.rbegin(); it != vEntries.rend(); ++it)
+        roArchive.AddEntry(qCTStr<char>(m_oTree / *it), qCTStr<char>(*it));
+    unsigned int uFound = 0;
+    for (std::string const& s : qZ4ModelNameSeeds())
+    {
+        std::unique_ptr<char[]> const pBytes(new char[s.empty() ? 1 : s.size()]);
+        std::memcpy(pBytes.get(), s.data(), s.size());
+        qCTStr<char> const sName(pBytes.get() + (s.empty() ? 1 : 0), static_cast<unsigned int>(s.size()));
+        EXPECT_TRUE(qZ4CheckModelName(sName)) << s;
+        qCResourceRef oRef;
+        uFound += qCZ4Bridge::FindGeomEntryFromName(sName, 0, oRef) ? 1u : 0u;
+    }
+    // The names made to find an entry do.
+    EXPECT_GE(uFound, vEntries.size());
 }
 
 TEST(qCZ4BridgeFixString, SlashesAndPlainEs)
