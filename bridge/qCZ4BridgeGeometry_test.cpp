@@ -109,7 +109,7 @@ TEST_F(qCZ4BridgeModelsTest, TheNamingRuleTriesTheDataPathThenTheFolderAndFileTh
         // Accented e of the authoring tools' Latin-1 names.
         {"Decor\\Tr\xE9\xE8.KIF", "Decor/Tree.fbx"},
         // "datazorb" too near the end leaves nothing to find exactly; the file-name searches still run.
-        {"crate.datazorb", "Crate.fbx"},
+        {"crate.datazorb", "Set/Props/Crate.fbx"},   // the first entry holding "crate.fbx"
         {"x/datazorb/", nullptr},
         {"datazorb", nullptr},
         {"a_name_longer_than_fifteen/datazorb", nullptr},
