@@ -364,6 +364,12 @@ qCZ4Bridge::qSAsyncQueuesLengths qCZ4Bridge::GetAsyncQueuesLengths()
     return oLengths;
 }
 
+bool qCZ4Bridge::IsGeometryLoadedQueued(CGeometry const& a_roGeometry)
+{
+    CQueueLock oLock;
+    return _GrabQueues().m_vGeomLoaded.Find(const_cast<CGeometry*>(&a_roGeometry), nullptr);
+}
+
 // ---- Services ----
 
 qCZ4GameScene* qCZ4Bridge::GetGameScene() { return g_pZ4GameScene; }
@@ -533,7 +539,8 @@ void qCZ4Bridge::OnBranchDetachAllChild(CSGBranch& a_roBranch)
 void qCZ4Bridge::OnGraphicNodeDestroy(CSGLeaf& a_roLeaf)
 {
     CSGLeaf* const pLeaf = &a_roLeaf;
-    _Purge([pLeaf](SQueues& a_roList, bool a_bBatch) {
+    bool const bMain = qThread::IsMain();
+    _Purge([pLeaf, bMain](SQueues& a_roList, bool a_bBatch) {
         _Drop(a_roList.m_vAttached, pLeaf, a_bBatch);
         _Drop(a_roList.m_vDetached, pLeaf, a_bBatch);
         for (unsigned int u = a_roList.m_vFullDetach.GetLength(); u-- > 0;)
@@ -544,9 +551,14 @@ void qCZ4Bridge::OnGraphicNodeDestroy(CSGLeaf& a_roLeaf)
                 else
                     a_roList.m_vFullDetach.Remove(u);
             }
+        // Not queued: the leaf is freed when this returns. Off the main
+        // thread its data goes here, under the lock, so that no drain runs
+        // meanwhile.
+        if (!bMain)
+            _GraphicNodeDestroyNow(*pLeaf);
     });
-    // Not queued: the leaf is freed when this returns.
-    _GraphicNodeDestroyNow(a_roLeaf);
+    if (bMain)
+        _GraphicNodeDestroyNow(a_roLeaf);
 }
 
 void qCZ4Bridge::OnSectorChange(int a_iSector)

@@ -68,8 +68,11 @@ public:
         unsigned int m_uFullDetach = 0;
         unsigned int m_uGeomUnloaded = 0;
         int m_iChangeSector = -1;
+
+        bool operator==(qSAsyncQueuesLengths const&) const = default;
     };
     static qSAsyncQueuesLengths GetAsyncQueuesLengths();
+    static bool IsGeometryLoadedQueued(CGeometry const& a_roGeometry);
 
     // ---- Services (qCZ4Bridge.cpp) ----
     static qCZ4GameScene* GetGameScene();
