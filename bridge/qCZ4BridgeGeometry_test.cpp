@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
-#include "Common/Kernel/qGlobalFunction_testutil.h"
 #include "Common/Kernel/qHash.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qMaterial.h"
@@ -29,8 +28,6 @@
 
 namespace
 {
-testing::Environment* const s_pBridgeStartUp = testing::AddGlobalTestEnvironment(new qCUtilitiesStartUp);
-
 // "KModels" with entries listed in this order (each added at the front of
 // the archive, so the list is walked last added first), the libraries
 // started and the bridge set up on a game scene of its own.
