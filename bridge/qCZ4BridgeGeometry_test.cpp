@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Kernel/qColor.h"
 #include "Common/Kernel/qHash.h"
+#include "Common/Math/qTriangleMesh.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qShaderParam.h"
+#include "Common/Resource/qResourceCooking.h"
 #include "Common/Resource/qResource_testutil.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CSGLight.h"
@@ -44,7 +47,7 @@ protected:
         std::vector<char const*> const vEntries = {
             "decor/rock_01.fbx",       "Old/Decor/Rock_01.fbx", "Set/Props/Crate.fbx", "Crate.fbx",
             "Elsewhere/Barrel.fbx",   "Decor/Sky_Dome.fbx",    "Decor/Mountains_BK.fbx", "Decor/Tree.fbx",
-            "Decor/Bush.fbx",          "Decor/Clone.fbx",
+            "Decor/Bush.fbx",          "Decor/Clone.fbx",         "Decor/Cube.fbx",
         };
         for (auto it = vEntries.rbegin(); it != vEntries.rend(); ++it)
             roArchive.AddEntry(qCTStr<char>(m_oTree / *it), qCTStr<char>(*it));
@@ -56,6 +59,31 @@ protected:
         qCZ4Bridge::UnSetupGameScene();
         g_oLibraryManager.ShutDown();
         g_oArchiveManager.ShutDown();
+    }
+
+    // A converted model of a_uMeshes unit boxes, cooked for its "KModels"
+    // entry as the cooking tools write it.
+    static bool _WriteCookedModel(char const* a_szEntry, unsigned int a_uMeshes)
+    {
+        qCResourceRef const oRef("KModels"_qs, qCTStr<char>(a_szEntry), qCTRegisterClass<qCGeometry>::MetaClass());
+        qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+        if (!pEntry)
+            return false;
+        qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension,
+                                          "_Cooking"_qs, nullptr, &qCCookingPlatform::PfmEditor);
+        qCGeometry oModel;
+        for (unsigned int u = 0; u < a_uMeshes; ++u)
+        {
+            qCTResourcePtr<qCMesh> pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+            pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+            pMesh->m_pMeshBuffer->GrabSingle()->AddBox(qCVec3(-0.5f), qCVec3(0.5f), qColors::White, false);
+            pMesh->m_pMeshBuffer->RecomputeBBox();
+            oModel._AddMesh(pMesh);
+        }
+        bool const bWritten = qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath)
+                              && qISerializable::SaveContentToFile(oModel, oInfo.m_sCookedFilePath.m_sz, true);
+        oModel.Unload();
+        return bWritten;
     }
 
     static void _Name(CGeometry& a_roGeometry, char const* a_szName)
@@ -547,6 +575,27 @@ TEST_F(qCZ4BridgeLeafTest, TheRootBranchHangsItsLeavesUnderTheScenesRootAndGetsN
 
     qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
     qCZ4Bridge::_GraphicNodeDestroyNow(oLight);
+}
+
+TEST_F(qCZ4BridgeLeafTest, AConvertedModelGivesItsNodeAnOverridePerMesh)
+{
+    ASSERT_TRUE(_WriteCookedModel("Decor/Cube.fbx", 2));
+    CGeometry oCube;
+    _Name(oCube, "X:\\Work\\datazorb\\Decor\\Cube.KIF");
+    qCResourceRef oRef;
+    ASSERT_TRUE(qCZ4Bridge::FindGeomEntryFromName(qCTStr<char>(oCube.m_sName.c_str()), oCube.m_ui32NameId, oRef));
+    oCube.m_ModelRef = oRef;   // as the game engine fills it at load
+    CNode oNode;
+    oNode.m_pFirstGeometry = &oCube;
+    qCZ4Bridge::_BranchAttachChildNow(m_oBranch, oNode, 255);
+    qCZ4NodeAdditionnalData& roData = *_NodeData(oNode);
+    ASSERT_EQ(roData.m_vpModels.GetLength(), 1u);
+    EXPECT_FALSE(roData.m_vpModels[0]->m_bDefaultLoaded);
+    EXPECT_EQ(roData.m_vpModels[0]->GetMeshCount(), 2u);
+    EXPECT_EQ(roData.m_vvpOverrides[0].GetLength(), 2u);
+    EXPECT_EQ(roData.m_vpGraphicObjects[0]->GetGeometry(), roData.m_vpModels[0].Get());
+    oNode.m_pFirstGeometry = nullptr;
+    qCZ4Bridge::_GraphicNodeDestroyNow(oNode);
 }
 
 TEST_F(qCZ4BridgeLeafTest, BackgroundModelsHangUnderTheBackgroundRootAndTheAnswerHoldsUntilClean)
