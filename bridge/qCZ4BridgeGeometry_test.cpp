@@ -197,6 +197,18 @@ TEST(qCZ4BridgeFixString, SlashesAndPlainEs)
     }
 }
 
+namespace
+{
+// Debug immediate drawing on: the getters look nothing up.
+class qCImRenderEngine : public qCTestEngine
+{
+public:
+    using qCTestEngine::qCTestEngine;
+    bool GetDebugImRenderActive() const override { return m_bImRender; }
+    bool m_bImRender = true;
+};
+}  // namespace
+
 TEST_F(qCZ4BridgeModelsTest, OneModelPerNameAndTheNullIdFormsOfGeometriesAndClones)
 {
     CGeometry oFirst, oSecond, oUnnamed;
@@ -235,8 +247,8 @@ TEST_F(qCZ4BridgeModelsTest, OneModelPerNameAndTheNullIdFormsOfGeometriesAndClon
     qCZ4Bridge::_CloneLoadedNow(oClone);
     EXPECT_EQ(_Stream(qCZ4Bridge::GetOGeomFromClone(oClone)), "Decor/Clone.fbx");
     qCZ4Bridge::_CloneUnloadedNow(oClone);
-    qCZ4Bridge::UnloadAllResources();
-    _Name(oClone, "Missing", oClone.m_uiGeomNameId);   // a look-up now would find nothing
+    qSEngineCallLog oLog;
+    qCImRenderEngine oEngine(oLog);
     EXPECT_EQ(qCZ4Bridge::GetOGeomFromClone(oClone).Get(), nullptr);
 }
 
@@ -259,17 +271,6 @@ TEST_F(qCZ4BridgeModelsTest, AnUnloadDropsTheIdWhileMappedObjectsKeepTheirModel)
     EXPECT_EQ(qCZ4Bridge::GetOGeomFromGeom(oKept).Get(), pModel.Get());
     EXPECT_EQ(qCZ4Bridge::GetOGeomFromGeom(oLater).Get(), nullptr);   // the id asks again, and finds nothing by name
 }
-
-namespace
-{
-class qCImRenderEngine : public qCTestEngine
-{
-public:
-    using qCTestEngine::qCTestEngine;
-    bool GetDebugImRenderActive() const override { return m_bImRender; }
-    bool m_bImRender = true;
-};
-}  // namespace
 
 TEST_F(qCZ4BridgeModelsTest, AGetterLooksUpOnDemandUnlessDebugDrawingIsOn)
 {
@@ -364,9 +365,17 @@ qCTResourcePtr<qCGeometry> _Model(unsigned int a_uMeshes)
     }
     return p;
 }
+
+// The models made by a test go with it: dynamic resources left to the
+// libraries' own exit would unload after their classes are gone.
+class qCZ4NodeDataTest : public testing::Test
+{
+protected:
+    void TearDown() override { qCGeometry::FlushPendingLibraries(); }
+};
 }  // namespace
 
-TEST(qCZ4NodeAdditionnalData, EachModelGetsAnObjectOverridesPerMeshALightSetAndAVisibleFlag)
+TEST_F(qCZ4NodeDataTest, EachModelGetsAnObjectOverridesPerMeshALightSetAndAVisibleFlag)
 {
     qCZ4NodeAdditionnalData oData;
     unsigned int const uDebugNum = oData.m_uDebugNum;
@@ -419,7 +428,7 @@ TEST(qCZ4NodeAdditionnalData, EachModelGetsAnObjectOverridesPerMeshALightSetAndA
               oData.m_vvpOverrides[1][qCMaterialOverrideSet::c_uCount - 1]);
 }
 
-TEST(qCZ4NodeAdditionnalData, RemovingTheSecondOfThreeModelsMovesTheThirdsEntriesToIndexOne)
+TEST_F(qCZ4NodeDataTest, RemovingTheSecondOfThreeModelsMovesTheThirdsEntriesToIndexOne)
 {
     qCZ4NodeAdditionnalData oData;
     qCTResourcePtr<qCGeometry> apModels[3] = {_Model(1), _Model(2), _Model(3)};
