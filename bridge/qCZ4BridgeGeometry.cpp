@@ -43,18 +43,29 @@ using tObjectMap = qCTIndexVector<T*, qCTResourcePtr<qCGeometry>>;
 
 // A failed look-up leaves a null entry: the object has no converted model,
 // and asking again does not search again.
-tGeomIdMap mGeomIdToPtr;
-tObjectMap<CGeometry> mGeomMap;
-tObjectMap<CClone> mCloneMap;
-tObjectMap<CAnimatedClone> mAniCloneMap;
+struct SModels
+{
+    tGeomIdMap mGeomIdToPtr;
+    tObjectMap<CGeometry> mGeomMap;
+    tObjectMap<CClone> mCloneMap;
+    tObjectMap<CAnimatedClone> mAniCloneMap;
 
-qCTResourcePtr<qCGeometry> s_pCorlanOldGeom;
-qCTResourcePtr<qCGeometry> s_pCorlanNewGeom;
-qCTResourcePtr<qCGeometry> s_pGrummetOldGeom;
-qCTResourcePtr<qCGeometry> s_pGrummetNewGeom;
-CNode* s_pCorlanGraphNode = nullptr;
-CNode* s_pGrummetGraphNode = nullptr;
-bool s_bHeroesUseNewModel = false;
+    qCTResourcePtr<qCGeometry> s_pCorlanOldGeom;
+    qCTResourcePtr<qCGeometry> s_pCorlanNewGeom;
+    qCTResourcePtr<qCGeometry> s_pGrummetOldGeom;
+    qCTResourcePtr<qCGeometry> s_pGrummetNewGeom;
+    CNode* s_pCorlanGraphNode = nullptr;
+    CNode* s_pGrummetGraphNode = nullptr;
+    bool s_bHeroesUseNewModel = false;
+};
+
+// Never destroyed: the engine's shut-down destroys every resource, held or
+// not, so a holder released at process exit would release freed models.
+SModels& _Models()
+{
+    static SModels* const s_pModels = new SModels;
+    return *s_pModels;
+}
 
 template <class K, class V>
 void _RemoveKey(qCTIndexVector<K, V>& a_rvMap, K const& a_rKey)
@@ -197,7 +208,7 @@ bool qCZ4Bridge::FindGeomEntryFromName(qCTStr<char> const& a_rsName, unsigned in
 qCTResourcePtr<qCGeometry> qCZ4Bridge::LoadGeomFromName(qCTStr<char> const& a_rsName, unsigned int a_uModelId,
                                                         qCResourceRef const* a_pRef)
 {
-    if (qCTResourcePtr<qCGeometry> const* p = mGeomIdToPtr.FindByKey(a_uModelId); p && p->Get())
+    if (qCTResourcePtr<qCGeometry> const* p = _Models().mGeomIdToPtr.FindByKey(a_uModelId); p && p->Get())
         return *p;
     qCResourceRef oFound;
     qCResourceRef const* pRef = a_pRef && !a_pRef->IsEmpty() ? a_pRef : nullptr;
@@ -208,7 +219,7 @@ qCTResourcePtr<qCGeometry> qCZ4Bridge::LoadGeomFromName(qCTStr<char> const& a_rs
         pRef = &oFound;
     }
     qCTResourcePtr<qCGeometry> const pModel = qCGeometry::Request(*pRef, qCRscRequest::Default);
-    _Store(mGeomIdToPtr, a_uModelId, pModel);
+    _Store(_Models().mGeomIdToPtr, a_uModelId, pModel);
     return pModel;
 }
 
@@ -217,48 +228,49 @@ void qCZ4Bridge::_GeometryLoadedNow(CGeometry& a_roGeometry)
     if (a_roGeometry.m_ui32NameId == 0)
         return;
     qCTStr<char> const sName(a_roGeometry.m_sName.c_str(), static_cast<unsigned int>(a_roGeometry.m_sName.size()));
-    _Store(mGeomMap, &a_roGeometry, LoadGeomFromName(sName, a_roGeometry.m_ui32NameId, &a_roGeometry.m_ModelRef));
+    _Store(_Models().mGeomMap, &a_roGeometry, LoadGeomFromName(sName, a_roGeometry.m_ui32NameId, &a_roGeometry.m_ModelRef));
 }
 
 // The geometry may be gone already (a queued unload): only its address and
 // the id the report carried are used.
 void qCZ4Bridge::_GeometryUnloadedNow(CGeometry& a_roGeometry, unsigned int a_uModelId)
 {
+    SModels& ro = _Models();
     if (a_uModelId == 0)
         return;
-    _RemoveKey(mGeomMap, &a_roGeometry);
-    _RemoveKey(mGeomIdToPtr, a_uModelId);
+    _RemoveKey(ro.mGeomMap, &a_roGeometry);
+    _RemoveKey(ro.mGeomIdToPtr, a_uModelId);
 }
 
 void qCZ4Bridge::_CloneLoadedNow(CClone& a_roClone)
 {
     qCTStr<char> const sName(a_roClone.m_szGeomName, static_cast<unsigned int>(a_roClone.m_i16GeomNameLength));
-    _Store(mCloneMap, &a_roClone, LoadGeomFromName(sName, a_roClone.m_uiGeomNameId, &a_roClone.m_rrGeom));
+    _Store(_Models().mCloneMap, &a_roClone, LoadGeomFromName(sName, a_roClone.m_uiGeomNameId, &a_roClone.m_rrGeom));
 }
 
 void qCZ4Bridge::_CloneUnloadedNow(CClone& a_roClone)
 {
-    _RemoveKey(mCloneMap, &a_roClone);
+    _RemoveKey(_Models().mCloneMap, &a_roClone);
 }
 
 void qCZ4Bridge::_AnimatedCloneLoadedNow(CAnimatedClone& a_roClone)
 {
     qCTStr<char> const sName(a_roClone.m_szGeomName, static_cast<unsigned int>(a_roClone.m_i16GeomNameLength));
-    _Store(mAniCloneMap, &a_roClone, LoadGeomFromName(sName, a_roClone.m_uiGeomNameId, &a_roClone.m_rrGeom));
+    _Store(_Models().mAniCloneMap, &a_roClone, LoadGeomFromName(sName, a_roClone.m_uiGeomNameId, &a_roClone.m_rrGeom));
 }
 
 void qCZ4Bridge::_AnimatedCloneUnloadedNow(CAnimatedClone& a_roClone)
 {
-    _RemoveKey(mAniCloneMap, &a_roClone);
+    _RemoveKey(_Models().mAniCloneMap, &a_roClone);
 }
 
 qCTResourcePtr<qCGeometry> qCZ4Bridge::GetOGeomFromGeom(CGeometry& a_roGeometry)
 {
     if (a_roGeometry.m_ui32NameId == 0)
         return qCTResourcePtr<qCGeometry>();
-    if (!mGeomMap.FindByKey(&a_roGeometry) && !_IsDebugImRenderActive())
+    if (!_Models().mGeomMap.FindByKey(&a_roGeometry) && !_IsDebugImRenderActive())
         _GeometryLoadedNow(a_roGeometry);
-    qCTResourcePtr<qCGeometry> const* p = mGeomMap.FindByKey(&a_roGeometry);
+    qCTResourcePtr<qCGeometry> const* p = _Models().mGeomMap.FindByKey(&a_roGeometry);
     return p ? *p : qCTResourcePtr<qCGeometry>();
 }
 
@@ -266,9 +278,9 @@ qCTResourcePtr<qCGeometry> qCZ4Bridge::GetOGeomFromClone(CClone& a_roClone)
 {
     if (a_roClone.m_uiGeomNameId == 0)
         return qCTResourcePtr<qCGeometry>();
-    if (!mCloneMap.FindByKey(&a_roClone) && !_IsDebugImRenderActive())
+    if (!_Models().mCloneMap.FindByKey(&a_roClone) && !_IsDebugImRenderActive())
         _CloneLoadedNow(a_roClone);
-    qCTResourcePtr<qCGeometry> const* p = mCloneMap.FindByKey(&a_roClone);
+    qCTResourcePtr<qCGeometry> const* p = _Models().mCloneMap.FindByKey(&a_roClone);
     return p ? *p : qCTResourcePtr<qCGeometry>();
 }
 
@@ -276,9 +288,9 @@ qCTResourcePtr<qCGeometry> qCZ4Bridge::GetOGeomFromAnimatedClone(CAnimatedClone&
 {
     if (a_roClone.m_uiGeomNameId == 0)
         return qCTResourcePtr<qCGeometry>();
-    if (!mAniCloneMap.FindByKey(&a_roClone) && !_IsDebugImRenderActive())
+    if (!_Models().mAniCloneMap.FindByKey(&a_roClone) && !_IsDebugImRenderActive())
         _AnimatedCloneLoadedNow(a_roClone);
-    qCTResourcePtr<qCGeometry> const* p = mAniCloneMap.FindByKey(&a_roClone);
+    qCTResourcePtr<qCGeometry> const* p = _Models().mAniCloneMap.FindByKey(&a_roClone);
     return p ? *p : qCTResourcePtr<qCGeometry>();
 }
 
@@ -304,64 +316,69 @@ qCTResourcePtr<qCGeometry> qCZ4Bridge::GetFirstOGeomFromGeomList(qCTVector<CGeom
 
 void qCZ4Bridge::UnloadAllResources()
 {
-    mGeomIdToPtr.Clear();
-    mGeomMap.Clear();
-    mCloneMap.Clear();
-    mAniCloneMap.Clear();
+    SModels& ro = _Models();
+    ro.mGeomIdToPtr.Clear();
+    ro.mGeomMap.Clear();
+    ro.mCloneMap.Clear();
+    ro.mAniCloneMap.Clear();
 }
 
 // ---- Hero models ----
 
 void qCZ4Bridge::_RequestHeroModels()
 {
-    s_pCorlanOldGeom = _RequestModel("Personnages/Heros/Corlan/Her_Corlan01.fbx"_qs);
-    s_pCorlanNewGeom = _RequestModel("Personnages/Heros/Corlan/DLC_Corlan01.fbx"_qs);
-    s_pGrummetOldGeom = _RequestModel("Personnages/Heros/Grummet/Her_Grummet01.fbx"_qs);
-    s_pGrummetNewGeom = _RequestModel("Personnages/Heros/Grummet/DLC_Grummet01.fbx"_qs);
+    SModels& ro = _Models();
+    ro.s_pCorlanOldGeom = _RequestModel("Personnages/Heros/Corlan/Her_Corlan01.fbx"_qs);
+    ro.s_pCorlanNewGeom = _RequestModel("Personnages/Heros/Corlan/DLC_Corlan01.fbx"_qs);
+    ro.s_pGrummetOldGeom = _RequestModel("Personnages/Heros/Grummet/Her_Grummet01.fbx"_qs);
+    ro.s_pGrummetNewGeom = _RequestModel("Personnages/Heros/Grummet/DLC_Grummet01.fbx"_qs);
 }
 
 void qCZ4Bridge::_ReleaseHeroModels()
 {
-    s_pCorlanOldGeom = qCTResourcePtr<qCGeometry>();
-    s_pCorlanNewGeom = qCTResourcePtr<qCGeometry>();
-    s_pGrummetOldGeom = qCTResourcePtr<qCGeometry>();
-    s_pGrummetNewGeom = qCTResourcePtr<qCGeometry>();
+    SModels& ro = _Models();
+    ro.s_pCorlanOldGeom = qCTResourcePtr<qCGeometry>();
+    ro.s_pCorlanNewGeom = qCTResourcePtr<qCGeometry>();
+    ro.s_pGrummetOldGeom = qCTResourcePtr<qCGeometry>();
+    ro.s_pGrummetNewGeom = qCTResourcePtr<qCGeometry>();
 }
 
 bool qCZ4Bridge::GetHeroesUseNewModel()
 {
-    return s_bHeroesUseNewModel;
+    return _Models().s_bHeroesUseNewModel;
 }
 
 void qCZ4Bridge::SetCorlanAndGrummetUseNewModel(bool a_bNew)
 {
-    if (a_bNew == s_bHeroesUseNewModel)
+    SModels& ro = _Models();
+    if (a_bNew == ro.s_bHeroesUseNewModel)
         return;
-    s_bHeroesUseNewModel = a_bNew;
-    _SetHeroModelsVisible(s_pCorlanGraphNode, s_pCorlanOldGeom, s_pCorlanNewGeom, a_bNew);
-    _SetHeroModelsVisible(s_pGrummetGraphNode, s_pGrummetOldGeom, s_pGrummetNewGeom, a_bNew);
+    ro.s_bHeroesUseNewModel = a_bNew;
+    _SetHeroModelsVisible(ro.s_pCorlanGraphNode, ro.s_pCorlanOldGeom, ro.s_pCorlanNewGeom, a_bNew);
+    _SetHeroModelsVisible(ro.s_pGrummetGraphNode, ro.s_pGrummetOldGeom, ro.s_pGrummetNewGeom, a_bNew);
 }
 
 bool qCZ4Bridge::IsCorlanNode(CNode* a_pNode)
 {
-    return a_pNode && a_pNode == s_pCorlanGraphNode;
+    return a_pNode && a_pNode == _Models().s_pCorlanGraphNode;
 }
 
 bool qCZ4Bridge::IsGrummetNode(CNode* a_pNode)
 {
-    return a_pNode && a_pNode == s_pGrummetGraphNode;
+    return a_pNode && a_pNode == _Models().s_pGrummetGraphNode;
 }
 
 void qCZ4Bridge::_SetHeroNode(unsigned int a_uHero, CNode* a_pNode)
 {
-    (a_uHero == 0 ? s_pCorlanGraphNode : s_pGrummetGraphNode) = a_pNode;
+    (a_uHero == 0 ? _Models().s_pCorlanGraphNode : _Models().s_pGrummetGraphNode) = a_pNode;
 }
 
 qCTResourcePtr<qCGeometry> qCZ4Bridge::_GetHeroModel(unsigned int a_uHero, bool a_bNew)
 {
+    SModels& ro = _Models();
     if (a_uHero == 0)
-        return a_bNew ? s_pCorlanNewGeom : s_pCorlanOldGeom;
-    return a_bNew ? s_pGrummetNewGeom : s_pGrummetOldGeom;
+        return a_bNew ? ro.s_pCorlanNewGeom : ro.s_pCorlanOldGeom;
+    return a_bNew ? ro.s_pGrummetNewGeom : ro.s_pGrummetOldGeom;
 }
 
 // ---- Scene leaves ----
@@ -475,12 +492,13 @@ void qCZ4Bridge::_BranchDetachAllChildNow(CSGBranch& a_roBranch)
 
 void qCZ4Bridge::_GraphicNodeDestroyNow(CSGLeaf& a_roLeaf)
 {
+    SModels& ro = _Models();
     if (!a_roLeaf.m_pAdditionnalData)
         return;
-    if (static_cast<CSGLeaf*>(s_pCorlanGraphNode) == &a_roLeaf)
-        s_pCorlanGraphNode = nullptr;
-    if (static_cast<CSGLeaf*>(s_pGrummetGraphNode) == &a_roLeaf)
-        s_pGrummetGraphNode = nullptr;
+    if (static_cast<CSGLeaf*>(ro.s_pCorlanGraphNode) == &a_roLeaf)
+        ro.s_pCorlanGraphNode = nullptr;
+    if (static_cast<CSGLeaf*>(ro.s_pGrummetGraphNode) == &a_roLeaf)
+        ro.s_pGrummetGraphNode = nullptr;
     _DestroyLeafData(a_roLeaf);
 }
 
