@@ -3,11 +3,15 @@
 // std::mutex + std::vector loop that makes the same required moves (the
 // duplicate test, the cancel search in the attach queue, the drain's
 // swap-out under the lock, at most 20 loaded geometries per drain, last in
-// first out) and runs the same handlers.
+// first out) and runs the same handlers. The two threads take turns: the
+// loading thread reports a stream's worth (50 of each), the main thread
+// drains once, as a frame would; so both loops make the same drains over
+// queues of the same lengths, and what differs is the queues' own work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +28,52 @@ namespace
 constexpr unsigned int c_uReports = 10000;
 constexpr unsigned int c_uLeaves = 64;
 constexpr size_t c_sMaxLoadedPerDrain = 20;
+constexpr unsigned int c_uReportsPerTurn = 50;
+
+// Whose turn it is: the loading thread's (false) or the main thread's (true).
+class CTurns
+{
+public:
+    void Wait(bool a_bMain)
+    {
+        while (m_bMain.load(std::memory_order_acquire) != a_bMain)
+            std::this_thread::yield();
+    }
+    void Pass(bool a_bToMain) { m_bMain.store(a_bToMain, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_bMain{false};
+};
+
+// The loading thread's side: a turn of reports, then the main thread's turn.
+template <class F>
+void LoadingThread(CTurns& a_roTurns, F const& a_rfReport)
+{
+    for (unsigned int u = 0; u < c_uReports; ++u)
+    {
+        a_rfReport(u);
+        if ((u + 1) % c_uReportsPerTurn == 0 || u + 1 == c_uReports)
+        {
+            a_roTurns.Pass(true);
+            a_roTurns.Wait(false);
+        }
+    }
+}
+
+// The main thread's side: one drain a turn while the loading thread reports,
+// then drains until nothing is left.
+template <class FDrain, class FEmpty>
+void MainThread(CTurns& a_roTurns, FDrain const& a_rfDrain, FEmpty const& a_rfIsEmpty)
+{
+    for (unsigned int u = 0; u < (c_uReports + c_uReportsPerTurn - 1) / c_uReportsPerTurn; ++u)
+    {
+        a_roTurns.Wait(true);
+        a_rfDrain();
+        a_roTurns.Pass(false);
+    }
+    while (!a_rfIsEmpty())
+        a_rfDrain();
+}
 
 struct SObjects
 {
@@ -54,21 +104,16 @@ void BM_BridgeQueues(benchmark::State& a_roState)
     SObjects& o = Objects();
     for (auto _ : a_roState)
     {
-        std::atomic<bool> bDone{false};
+        CTurns oTurns;
         std::thread oLoading([&] {
-            for (unsigned int u = 0; u < c_uReports; ++u)
-            {
+            LoadingThread(oTurns, [&](unsigned int u) {
                 qCZ4Bridge::OnGeometryLoaded(*o.m_vptrGeometries[u]);
                 qCZ4Bridge::OnBranchDetachChild(o.m_oBranch, *o.m_vptrLeaves[u % c_uLeaves]);
-            }
-            bDone.store(true);
+            });
         });
-        while (!bDone.load())
-            qCZ4Bridge::ProcessAsync();
+        MainThread(oTurns, &qCZ4Bridge::ProcessAsync,
+                   [] { return qCZ4Bridge::GetAsyncQueuesLengths() == qCZ4Bridge::qSAsyncQueuesLengths(); });
         oLoading.join();
-        while (qCZ4Bridge::GetAsyncQueuesLengths().m_uGeomLoaded != 0 ||
-               qCZ4Bridge::GetAsyncQueuesLengths().m_uDetached != 0)
-            qCZ4Bridge::ProcessAsync();
     }
 }
 BENCHMARK(BM_BridgeQueues)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -133,20 +178,15 @@ void BM_MutexVectorQueues(benchmark::State& a_roState)
     SPeerQueues oPeer;
     for (auto _ : a_roState)
     {
-        std::atomic<bool> bDone{false};
+        CTurns oTurns;
         std::thread oLoading([&] {
-            for (unsigned int u = 0; u < c_uReports; ++u)
-            {
+            LoadingThread(oTurns, [&](unsigned int u) {
                 oPeer.OnGeometryLoaded(*o.m_vptrGeometries[u]);
                 oPeer.OnBranchDetachChild(o.m_oBranch, *o.m_vptrLeaves[u % c_uLeaves]);
-            }
-            bDone.store(true);
+            });
         });
-        while (!bDone.load())
-            oPeer.Drain();
+        MainThread(oTurns, [&] { oPeer.Drain(); }, [&] { return oPeer.IsEmpty(); });
         oLoading.join();
-        while (!oPeer.IsEmpty())
-            oPeer.Drain();
     }
 }
 BENCHMARK(BM_MutexVectorQueues)->Unit(benchmark::kMillisecond)->UseRealTime();
