@@ -242,7 +242,7 @@ TEST_F(qCZ4BridgeQueueTest, DrainedAttachmentsGiveTheirLeavesDataAndCancelledOne
 // so); attachments that were neither cancelled nor destroyed all arrive.
 TEST_F(qCZ4BridgeQueueTest, ProducerThreadsLoseAndDoubleNothing)
 {
-    constexpr unsigned int c_uRounds = 400;
+    constexpr unsigned int c_uRounds = 1000;
     std::vector<std::unique_ptr<CSGLeaf>> vKept(2 * c_uRounds);
     for (auto& rptrLeaf : vKept)
         rptrLeaf = std::make_unique<CSGLeaf>();
@@ -253,6 +253,8 @@ TEST_F(qCZ4BridgeQueueTest, ProducerThreadsLoseAndDoubleNothing)
     for (CSGLeaf*& rpLeaf : vDestroyed)
         rpLeaf = new CSGLeaf;
     std::atomic<unsigned int> uRunning{2};
+    constexpr unsigned int c_uInFlight = 8;
+    CGeometry* apGone[2][c_uInFlight] = {};
 
     auto Producer = [&](unsigned int a_uThread) {
         for (unsigned int u = 0; u < c_uRounds; ++u)
@@ -260,11 +262,17 @@ TEST_F(qCZ4BridgeQueueTest, ProducerThreadsLoseAndDoubleNothing)
             unsigned int const i = a_uThread * c_uRounds + u;
             // Both threads report the same geometries: each is queued once.
             qCZ4Bridge::OnGeometryLoaded(m_aoGeometries[u % 45]);
-            CGeometry* const pGone = new CGeometry;
-            pGone->m_ui32NameId = 5000 + i;
-            qCZ4Bridge::OnGeometryLoaded(*pGone);
-            qCZ4Bridge::OnGeometryUnloaded(*pGone);
-            delete pGone;
+            // Destroyed a few reports after its load: by then a drain may
+            // hold it in its batch, or be handling it.
+            CGeometry*& rpGone = apGone[a_uThread][u % c_uInFlight];
+            if (rpGone)
+            {
+                qCZ4Bridge::OnGeometryUnloaded(*rpGone);
+                delete rpGone;
+            }
+            rpGone = new CGeometry;
+            rpGone->m_ui32NameId = 5000 + i;
+            qCZ4Bridge::OnGeometryLoaded(*rpGone);
 
             qCZ4Bridge::OnBranchAttachChild(m_oBranch, *vKept[i], 255);
             qCZ4Bridge::OnBranchAttachChild(m_oBranch, *vCancelled[i], 255);
@@ -273,6 +281,11 @@ TEST_F(qCZ4BridgeQueueTest, ProducerThreadsLoseAndDoubleNothing)
             qCZ4Bridge::OnGraphicNodeDestroy(*vDestroyed[i]);
             delete vDestroyed[i];
             qCZ4Bridge::OnSectorChange(static_cast<int>(i % 15 + 1));
+        }
+        for (CGeometry*& rpGone : apGone[a_uThread])
+        {
+            qCZ4Bridge::OnGeometryUnloaded(*rpGone);
+            delete rpGone;
         }
         --uRunning;
     };
