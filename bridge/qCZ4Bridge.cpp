@@ -93,7 +93,8 @@ struct SQueues
     int m_iChangeSector = c_iNoSectorChange;
 };
 
-// Plain data behind a platform mutex: usable from any thread before main.
+// Made during static initialisation without allocating: reports are safe
+// from the first one, on any thread.
 qCMutex g_oQueueLock(false, "qCZ4Bridge queues");
 
 SQueues& _GrabQueues()
@@ -360,8 +361,6 @@ void qCZ4Bridge::WaitProcessingAsyncList()
     while (g_bIsProcessingAsyncList.load())
         qThread::LocalSleep(1000);
 }
-
-bool qCZ4Bridge::IsProcessingAsyncList() { return g_bIsProcessingAsyncList.load(); }
 
 void qCZ4Bridge::ClearAllAsync()
 {

@@ -219,6 +219,20 @@ TEST_F(qCZ4BridgeQueueTest, QueuesAndTheirDrain)
     }
 }
 
+// A level's unload empties the loaded queues only.
+TEST_F(qCZ4BridgeQueueTest, ClearingTheLoadedQueuesKeepsTheOthers)
+{
+    OnLoadingThread([&] {
+        for (unsigned int u = 0; u < 3; ++u)
+            qCZ4Bridge::OnGeometryLoaded(m_aoGeometries[u]);
+        qCZ4Bridge::OnBranchAttachChild(m_oBranch, m_aoLeaves[0], 255);
+        qCZ4Bridge::OnGeometryUnloaded(m_aoGeometries[5]);
+        qCZ4Bridge::OnSectorChange(2);
+    });
+    qCZ4Bridge::ClearAllAsync();
+    EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths(), Lengths(0, 1, 0, 0, 1, 2));
+}
+
 TEST_F(qCZ4BridgeQueueTest, DrainedAttachmentsGiveTheirLeavesDataAndCancelledOnesNone)
 {
     OnLoadingThread([&] {
