@@ -75,6 +75,14 @@ struct SGeomUnloaded
 // unique.
 struct SQueues
 {
+    bool IsEmpty() const
+    {
+        return m_vGeomLoaded.GetLength() == 0 && m_vAnimatedCloneLoaded.GetLength() == 0 &&
+               m_vCloneLoaded.GetLength() == 0 && m_vAttached.GetLength() == 0 && m_vDetached.GetLength() == 0 &&
+               m_vFullDetach.GetLength() == 0 && m_vGeomUnloaded.GetLength() == 0 &&
+               m_iChangeSector == c_iNoSectorChange;
+    }
+
     qCTVector<CGeometry*> m_vGeomLoaded;
     qCTVector<CAnimatedClone*> m_vAnimatedCloneLoaded;
     qCTVector<CClone*> m_vCloneLoaded;
@@ -85,11 +93,9 @@ struct SQueues
     int m_iChangeSector = c_iNoSectorChange;
 };
 
-qCMutex& _GrabQueueLock()
-{
-    static qCMutex s_oLock(false, "qCZ4Bridge queues");
-    return s_oLock;
-}
+// Made during static initialisation without allocating: reports are safe
+// from the first one, on any thread.
+qCMutex g_oQueueLock(false, "qCZ4Bridge queues");
 
 SQueues& _GrabQueues()
 {
@@ -110,16 +116,32 @@ std::atomic<bool> g_bIsProcessingAsyncList{false};
 class CQueueLock
 {
 public:
-    CQueueLock() { _GrabQueueLock().Lock(); }
-    ~CQueueLock() { _GrabQueueLock().Unlock(); }
+    CQueueLock() { g_oQueueLock.Lock(); }
+    ~CQueueLock() { g_oQueueLock.Unlock(); }
     CQueueLock(CQueueLock const&) = delete;
     CQueueLock& operator=(CQueueLock const&) = delete;
 };
 
+// The duplicate test runs on every report while a stream loads, over a
+// queue that holds the stream's objects: four compares a step.
+template <class T>
+bool _Contains(qCTVector<T*> const& a_rvpQueue, T const* a_pObject)
+{
+    T* const* p = a_rvpQueue.GetData();
+    T* const* const pEnd = p + a_rvpQueue.GetLength();
+    for (; pEnd - p >= 4; p += 4)
+        if (p[0] == a_pObject || p[1] == a_pObject || p[2] == a_pObject || p[3] == a_pObject)
+            return true;
+    for (; p != pEnd; ++p)
+        if (*p == a_pObject)
+            return true;
+    return false;
+}
+
 template <class T>
 void _AppendOnce(qCTVector<T*>& a_rvpQueue, T* a_pObject)
 {
-    if (!a_rvpQueue.Find(a_pObject, nullptr))
+    if (!_Contains(a_rvpQueue, a_pObject))
         a_rvpQueue.AddParam(a_pObject);
 }
 
@@ -128,7 +150,6 @@ void _AppendOnce(qCTVector<T*>& a_rvpQueue, T* a_pObject)
 template <class T>
 void _TakeLoaded(qCTVector<T*>& a_rvpQueue, qCTVector<T*>& a_rvpBatch)
 {
-    a_rvpBatch.Empty();
     unsigned int uCount = a_rvpQueue.GetLength();
     if (uCount > c_uMaxLoadedPerFrame)
         uCount = c_uMaxLoadedPerFrame;
@@ -137,10 +158,12 @@ void _TakeLoaded(qCTVector<T*>& a_rvpQueue, qCTVector<T*>& a_rvpBatch)
     a_rvpQueue.SetLength(a_rvpQueue.GetLength() - uCount, false);
 }
 
+// The batch is empty (the previous drain emptied it).
 template <class T>
 void _TakeAll(qCTVector<T>& a_rvQueue, qCTVector<T>& a_rvBatch)
 {
-    a_rvBatch.Empty();
+    if (a_rvQueue.GetLength() == 0)
+        return;
     a_rvBatch.CopyFrom(a_rvQueue.GetData(), a_rvQueue.GetLength());
     a_rvQueue.Empty();
 }
@@ -273,8 +296,10 @@ void qCZ4Bridge::ProcessAsync()
     SQueues& roBatches = _GrabBatches();
     {
         CQueueLock oLock;
-        g_bIsProcessingAsyncList.store(true);
         SQueues& roQueues = _GrabQueues();
+        if (roQueues.IsEmpty())
+            return;
+        g_bIsProcessingAsyncList.store(true);
         _TakeLoaded(roQueues.m_vGeomLoaded, roBatches.m_vGeomLoaded);
         _TakeLoaded(roQueues.m_vAnimatedCloneLoaded, roBatches.m_vAnimatedCloneLoaded);
         _TakeLoaded(roQueues.m_vCloneLoaded, roBatches.m_vCloneLoaded);
@@ -337,8 +362,6 @@ void qCZ4Bridge::WaitProcessingAsyncList()
         qThread::LocalSleep(1000);
 }
 
-bool qCZ4Bridge::IsProcessingAsyncList() { return g_bIsProcessingAsyncList.load(); }
-
 void qCZ4Bridge::ClearAllAsync()
 {
     CQueueLock oLock;
@@ -367,7 +390,7 @@ qCZ4Bridge::qSAsyncQueuesLengths qCZ4Bridge::GetAsyncQueuesLengths()
 bool qCZ4Bridge::IsGeometryLoadedQueued(CGeometry const& a_roGeometry)
 {
     CQueueLock oLock;
-    return _GrabQueues().m_vGeomLoaded.Find(const_cast<CGeometry*>(&a_roGeometry), nullptr);
+    return _Contains(_GrabQueues().m_vGeomLoaded, &a_roGeometry);
 }
 
 // ---- Services ----

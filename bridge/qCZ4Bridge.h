@@ -54,7 +54,6 @@ public:
     static void UnSetupGameScene();                         // the root game state exits
     static void ProcessAsync();                             // main thread, once per frame
     static void WaitProcessingAsyncList();                  // returns when no drain runs
-    static bool IsProcessingAsyncList();
     static void ClearAllAsync();                            // the loaded queues; a level is unloaded
 
     // What waits in the queues (the sector change: -1 when none).
