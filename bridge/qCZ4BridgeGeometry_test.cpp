@@ -655,9 +655,12 @@ TEST_F(qCZ4BridgeLeafTest, ADestroyedLeafLosesItsDataAndItsChildrenLeaveItsNode)
     EXPECT_EQ(pLightData->m_oNode.GetParent(), nullptr);   // let go, not destroyed
     qCZ4Bridge::_GraphicNodeDestroyNow(oNode);                  // no data: nothing
 
-    // Made again: the old data goes first.
+    // Made again: the old data goes first (freed: a leak would show), the
+    // new one has its own debug number (an allocator may reuse the address).
+    unsigned int const uOldNum = pLightData->m_uDebugNum;
     qCZ4Bridge::InitLeafAdditionnalData(&oLight);
-    EXPECT_NE(_Data(oLight), pLightData);
+    ASSERT_NE(_Data(oLight), nullptr);
+    EXPECT_NE(_Data(oLight)->m_uDebugNum, uOldNum);
     qCZ4Bridge::_GraphicNodeDestroyNow(oLight);
 }
 

@@ -48,7 +48,9 @@ namespace
 {
 using tLengths = qCZ4Bridge::qSAsyncQueuesLengths;
 
-// Classes are built at start-up, as the program builds them.
+// Classes are built at start-up, as the program builds them: the reflection
+// phases only, once for the whole test program (the common functions' tests
+// run the game's own start-up functions themselves).
 class qCZ4BridgeReflectionStartUp : public testing::Environment
 {
 public:

@@ -7,14 +7,9 @@
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Render/qShaderParamSet.h"
+#include "bridge/qZ4Common.h"
 
 unsigned int g_uDebugNum = 0;
-
-namespace
-{
-qCGfxId const c_oFakeDirectionnalParamId("u_FakeDirectionnal");
-qCGfxId const c_oObjectColorParamId("u_objectColor");
-}
 
 qCZ4BridgeLeafAdditionnalData::qCZ4BridgeLeafAdditionnalData() : m_uDebugNum(g_uDebugNum++) {}
 
@@ -72,7 +67,7 @@ void qCZ4NodeAdditionnalData::AddGraphicObject(qCTResourcePtr<qCGeometry> const&
     for (unsigned int u = 0; u < uMeshes; ++u)
     {
         qCMaterialOverride* const pOverride = new qCMaterialOverride;
-        pOverride->m_oPxParams.AddParamFloat(c_oFakeDirectionnalParamId)->SetValue(0.0f);
+        pOverride->m_oPxParams.AddParamFloat(c_oGfxIdFakeDirectionnalId)->SetValue(0.0f);
         qCVec4ShaderParam* const pColor = pOverride->m_oPxParams.AddParamVec4(c_oObjectColorParamId);
         pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
         rvpOverrides.AddParam(pOverride);

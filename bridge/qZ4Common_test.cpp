@@ -23,19 +23,9 @@
 
 namespace
 {
-// The reflection phases of start-up, once for this program; the game's own
-// start-up functions (1750 and below) are left for the tests to run.
-class qCBridgeReflectionStartUp : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        qCGlobalFunction::Sort();
-        qCGlobalFunction::InvokeAll(true, 3700, 7000);
-    }
-    void TearDown() override { qCGlobalFunction::InvokeAll(false, 3700, 7000); }
-};
-testing::Environment* const s_pStartUp = testing::AddGlobalTestEnvironment(new qCBridgeReflectionStartUp);
+// The program's start-up environment (qCZ4Bridge_test.cpp) runs only the
+// reflection phases: the game's own start-up functions (1750 and below) are
+// left for these tests to run.
 
 float const c_fNaN = std::numeric_limits<float>::quiet_NaN();
 float const c_fInf = std::numeric_limits<float>::infinity();
