@@ -315,6 +315,21 @@ void qSLightParamSlots::Resolve(qCShaderParamSet& a_roSet)
     }
 }
 
+void qSLightParamSlots::SetAllClear()
+{
+    m_pPos->m_bModified = false;
+    m_pColor->m_bModified = false;
+    m_pConfig->m_bModified = false;
+    m_pConfig2->m_bModified = false;
+    m_pDir->m_bModified = false;
+    m_pMapSize->m_bModified = false;
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        m_apMatrix[i]->m_bModified = false;
+        m_apTexture[i]->m_bModified = false;
+    }
+}
+
 void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const
 {
     qSLightParamSlots oSlots;
@@ -394,7 +409,13 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
             float const fW = float(roMap.GetWidth()), fH = float(roMap.GetHeight());
             avMapSize[i] = qCVec4(fW, fH, fW > 0.0f ? 1.0f / fW : 0.0f, fH > 0.0f ? 1.0f / fH : 0.0f);
             roSlots.m_apMatrix[i]->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
-            roSlots.m_apTexture[i]->SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            // Most fills give an entry the map it already holds: the
+            // reference is then left as it is, only marked.
+            qCTextureShaderParam& roTexture = *roSlots.m_apTexture[i];
+            if (roTexture.GetValue().Get() != &roMap)
+                roTexture.SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            else
+                roTexture.m_bModified = true;
             bAnyShadowMap = true;
         }
     }
