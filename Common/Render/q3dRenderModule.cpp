@@ -119,7 +119,12 @@ void qI3dRenderModule::ApplyPrimitiveParams(qCMaterial const& a_roMaterial, qCDr
             float const fIntensityMul = a_roMaterial.GetSpecIntensityMul();
             if (!_SameFill(m_oLastLightFill, roLights, fExponentMul, fIntensityMul))
             {
-                m_oLightParams.SetAllClear();
+                // The set holds the slots' parameters and nothing else once
+                // they are resolved (only this fill adds to it).
+                if (m_oLightSlots.IsResolved() && m_oLightParams.GetParamCount() == qSLightParamSlots::c_uParamCount)
+                    m_oLightSlots.SetAllClear();
+                else
+                    m_oLightParams.SetAllClear();
                 roLights.ComputeParams(m_oLightSlots, m_oLightParams, a_roMaterial);
                 std::memcpy(m_oLastLightFill.m_apLights, roLights.m_apLights, sizeof(m_oLastLightFill.m_apLights));
                 m_oLastLightFill.m_uState = roLights.m_uState;

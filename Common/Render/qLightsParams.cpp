@@ -80,16 +80,15 @@ struct qSBoxAxes
     return (_mm_movemask_ps(_mm_cmple_ps(a_roBox.m_vMin, a_roBox.m_vMax)) & 7) == 7;   // NaN: not
 }
 
-// A bit per light of the four from a_uFirst whose reach box overlaps the
-// box on every axis; the box must be well formed (IsWellFormed).
-[[gnu::always_inline]] inline unsigned int ReachMask(qSBoxAxes const& a_roAxes, qCRenderLightConfig const& a_roConfig,
-                                                     unsigned int a_uFirst)
+// A bit per light of a group of four (its reach block) whose reach box
+// overlaps the box on every axis; the box must be well formed (IsWellFormed).
+[[gnu::always_inline]] inline unsigned int ReachMask(qSBoxAxes const& a_roAxes, float const* a_pfGroup)
 {
     __m128 vMeets = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
     {
-        __m128 const vLo = _mm_load_ps(a_roConfig.GetOmniReachRow(2 * uAxis) + a_uFirst);
-        __m128 const vHi = _mm_load_ps(a_roConfig.GetOmniReachRow(2 * uAxis + 1) + a_uFirst);
+        __m128 const vLo = _mm_load_ps(a_pfGroup + 8 * uAxis);
+        __m128 const vHi = _mm_load_ps(a_pfGroup + 8 * uAxis + 4);
         vMeets = _mm_and_ps(vMeets, _mm_and_ps(_mm_cmple_ps(a_roAxes.m_avMin[uAxis], vHi),
                                                _mm_cmpge_ps(a_roAxes.m_avMax[uAxis], vLo)));
     }
@@ -122,7 +121,7 @@ inline bool IsWellFormed(qCBox3 const& a_roBox)
            a_roBox.m_v3Min.m_fZ <= a_roBox.m_v3Max.m_fZ;
 }
 
-inline unsigned int ReachMask(qCBox3 const& a_roBox, qCRenderLightConfig const& a_roConfig, unsigned int a_uFirst)
+inline unsigned int ReachMask(qCBox3 const& a_roBox, float const* a_pfGroup)
 {
     float const afMin[3] = {a_roBox.m_v3Min.m_fX, a_roBox.m_v3Min.m_fY, a_roBox.m_v3Min.m_fZ};
     float const afMax[3] = {a_roBox.m_v3Max.m_fX, a_roBox.m_v3Max.m_fY, a_roBox.m_v3Max.m_fZ};
@@ -131,8 +130,7 @@ inline unsigned int ReachMask(qCBox3 const& a_roBox, qCRenderLightConfig const& 
     {
         bool bMeets = true;
         for (unsigned int uAxis = 0; uAxis < 3; ++uAxis)
-            bMeets = bMeets && afMin[uAxis] <= a_roConfig.GetOmniReachRow(2 * uAxis + 1)[a_uFirst + u] &&
-                     afMax[uAxis] >= a_roConfig.GetOmniReachRow(2 * uAxis)[a_uFirst + u];
+            bMeets = bMeets && afMin[uAxis] <= a_pfGroup[8 * uAxis + 4 + u] && afMax[uAxis] >= a_pfGroup[8 * uAxis + u];
         uMask |= bMeets ? 1u << u : 0u;
     }
     return uMask;
@@ -206,7 +204,7 @@ void qCLightsParams::FindLights(qCRenderLightConfig const& a_roConfig, qCMateria
         unsigned int const uCount = a_roConfig.m_uOmniCount;
         for (unsigned int uFirst = 0; uFirst < uCount && !bOverflow; uFirst += 4)
         {
-            unsigned int uMask = qLightsParamsLocal::ReachMask(oAxes, a_roConfig, uFirst);
+            unsigned int uMask = qLightsParamsLocal::ReachMask(oAxes, a_roConfig.GetOmniReachGroup(uFirst));
             if (uCount - uFirst < 4)
                 uMask &= (1u << (uCount - uFirst)) - 1u;
             for (; uMask != 0; uMask &= uMask - 1u)
@@ -317,6 +315,21 @@ void qSLightParamSlots::Resolve(qCShaderParamSet& a_roSet)
     }
 }
 
+void qSLightParamSlots::SetAllClear()
+{
+    m_pPos->m_bModified = false;
+    m_pColor->m_bModified = false;
+    m_pConfig->m_bModified = false;
+    m_pConfig2->m_bModified = false;
+    m_pDir->m_bModified = false;
+    m_pMapSize->m_bModified = false;
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        m_apMatrix[i]->m_bModified = false;
+        m_apTexture[i]->m_bModified = false;
+    }
+}
+
 void qCLightsParams::ComputeParams(qCShaderParamSet& a_roSet, qCMaterial const& a_roMaterial) const
 {
     qSLightParamSlots oSlots;
@@ -396,7 +409,13 @@ void qCLightsParams::ComputeParams(qSLightParamSlots& a_roSlots, qCShaderParamSe
             float const fW = float(roMap.GetWidth()), fH = float(roMap.GetHeight());
             avMapSize[i] = qCVec4(fW, fH, fW > 0.0f ? 1.0f / fW : 0.0f, fH > 0.0f ? 1.0f / fH : 0.0f);
             roSlots.m_apMatrix[i]->SetValue(r.m_pShadowSurface->m_mShadowMatrix);
-            roSlots.m_apTexture[i]->SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            // Most fills give an entry the map it already holds: the
+            // reference is then left as it is, only marked.
+            qCTextureShaderParam& roTexture = *roSlots.m_apTexture[i];
+            if (roTexture.GetValue().Get() != &roMap)
+                roTexture.SetValue(r.m_pShadowSurface->m_pShadowTexture);
+            else
+                roTexture.m_bModified = true;
             bAnyShadowMap = true;
         }
     }

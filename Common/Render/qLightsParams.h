@@ -26,6 +26,10 @@ struct qSLightParamSlots
 {
     bool IsResolved() const { return m_pPos != nullptr; }
     void Resolve(qCShaderParamSet& a_roSet);   // in the order ComputeParams makes them
+    // Every parameter's modified flag off, as SetAllClear would for a set
+    // that holds exactly these (resolved) parameters, without walking it.
+    void SetAllClear();
+    static constexpr unsigned int c_uParamCount = 14;
 
     qCVec3ArrayShaderParam* m_pPos = nullptr;
     qCVec4ArrayShaderParam* m_pColor = nullptr;

@@ -88,7 +88,12 @@ class qCMaterial : public qIResource
     void SetReceivesShadow(qCTriBool a_oValue);
     void Clear();                           // no shader, no parameters
     // The pipeline's pass of the forced name ("Pass" or "Layer.Pass"); null when none is named or found.
-    qCRenderPass* GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const;
+    // Inline for the unnamed case: every primitive of every view asks it.
+    qCRenderPass* GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const
+    {
+        return m_sForceRenderPassName.GetLength() == 0 ? nullptr : _FindForceRenderPass(a_roPipeline);
+    }
+    qCRenderPass* _FindForceRenderPass(qCRenderPipeline const& a_roPipeline) const;
 
     unsigned int m_uChangeFlags = 0;
     qCRenderPass* m_pForceRenderPass = nullptr;

@@ -82,8 +82,9 @@ void qCRenderLightConfig::_SetOmniReach(unsigned int a_uIndex)
             fLo = (c - fRadius) - fMargin;
             fHi = (c + fRadius) + fMargin;
         }
-        m_pOmniReach[(2 * uAxis) * m_uReachStride + a_uIndex] = fLo;
-        m_pOmniReach[(2 * uAxis + 1) * m_uReachStride + a_uIndex] = fHi;
+        float* const pGroup = m_pOmniReach + (a_uIndex / 4u) * 24u + a_uIndex % 4u;
+        pGroup[(2 * uAxis) * 4u] = fLo;
+        pGroup[(2 * uAxis + 1) * 4u] = fHi;
     }
 }
 

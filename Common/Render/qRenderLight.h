@@ -76,14 +76,16 @@ public:
 
     // Each omni light's reach as a box (position -/+ maximum distance, a
     // little wider so that rounding never makes it narrower than the light
-    // search's own test), side by side per axis so the search rejects four
-    // lights in a few instructions before testing any one. AddLight keeps
-    // it; omni lights written by hand need SealOmniReach before a search.
+    // search's own test), four lights side by side per axis so the search
+    // rejects four in a few instructions before testing any one. AddLight
+    // keeps it; omni lights written by hand need SealOmniReach before a search.
     void SealOmniReach();
     bool IsOmniReachSealed() const { return m_pOmniReach && m_uOmniReachCount == m_uOmniCount; }
-    // Row a (0 min x, 1 max x, 2 min y, 3 max y, 4 min z, 5 max z) of the
-    // reach boxes, m_uCapacity rounded up to four entries long.
-    float const* GetOmniReachRow(unsigned int a_uRow) const { return m_pOmniReach + a_uRow * m_uReachStride; }
+    // The reach boxes of lights a_uFirst to a_uFirst + 3 (a_uFirst a
+    // multiple of four, below m_uCapacity): six rows of four, row a being 0
+    // min x, 1 max x, 2 min y, 3 max y, 4 min z, 5 max z; one block of a
+    // group's rows, so a search walks them with one pointer.
+    float const* GetOmniReachGroup(unsigned int a_uFirst) const { return m_pOmniReach + (a_uFirst / 4u) * 24u; }
 
     qCRenderLight* m_pOmniLights = nullptr;
     qCRenderLight* m_pSpotLights = nullptr;
@@ -103,7 +105,7 @@ public:
 private:
     void _SetOmniReach(unsigned int a_uIndex);
 
-    float* m_pOmniReach = nullptr;          // six rows of m_uReachStride
+    float* m_pOmniReach = nullptr;          // per group of four lights, six rows of four
     unsigned int m_uReachStride = 0;
     unsigned int m_uOmniReachCount = 0;     // the first lights whose reach is written
 };

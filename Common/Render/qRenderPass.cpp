@@ -151,20 +151,16 @@ qCDrawPrimitiveEx* qCMaterialRenderPass::AddObject(qCDrawPrimitive const& a_roPr
     }
     // Where this variant's batch was last found first: a pass meets the
     // same few variants object after object, and most skip the search.
-    unsigned int& ruHint = m_auBatchHints[(reinterpret_cast<uintptr_t>(pVariant) * 0x9E3779B97F4A7C15ull) >> 60];
-    qCDrawPrimitiveBatch* pBatch;
-    if (ruHint < m_vBatches.GetLength() && m_vBatches[ruHint].m_Key == pVariant)
-        pBatch = m_vBatches[ruHint].m_Value;
-    else
+    qSBatchHint& rHint = m_aBatchHints[(reinterpret_cast<uintptr_t>(pVariant) * 0x9E3779B97F4A7C15ull) >> 60];
+    qCDrawPrimitiveBatch* pBatch = rHint.m_pBatch;
+    if (!pBatch || rHint.m_pVariant != pVariant)
     {
         qCDrawPrimitiveBatch** ppBatch = m_vBatches.FindByKey(pVariant);
         if (!ppBatch)
             ppBatch = &m_vBatches.AddCopy(pVariant, qRenderPassLocal::NewBatch());
         pBatch = *ppBatch;
-        // The pair's index from the value's byte offset in it.
-        ruHint = static_cast<unsigned int>((reinterpret_cast<uintptr_t>(ppBatch) -
-                                            reinterpret_cast<uintptr_t>(&m_vBatches[0].m_Value)) /
-                                           sizeof(m_vBatches[0]));
+        rHint.m_pVariant = pVariant;
+        rHint.m_pBatch = pBatch;
     }
     qCDrawPrimitiveEx& rSlot = pBatch->AddSlot();
     static_cast<qCDrawPrimitive&>(rSlot) = a_roPrimitive;
@@ -235,9 +231,7 @@ qCImRenderPassOpaque::qCImRenderPassOpaque() : qCRenderPass("DebugDraw opaque"_q
 
 qCImRenderPassOpaque::~qCImRenderPassOpaque() { delete m_pRenderer; }
 
-qCRenderPass* qCMaterial::GetForceRenderPass(qCRenderPipeline const& a_roPipeline) const
+qCRenderPass* qCMaterial::_FindForceRenderPass(qCRenderPipeline const& a_roPipeline) const
 {
-    if (m_sForceRenderPassName.GetLength() == 0)
-        return nullptr;
     return a_roPipeline.FindRenderPassByName(m_sForceRenderPassName);
 }

@@ -87,9 +87,15 @@ public:
 
     tBatches m_vBatches;
     unsigned int m_uSortType = qERenderSortType::None;
-    // Where AddObject last found a variant's batch, by a hash of the variant's
-    // address: only hints, checked before use.
-    unsigned int m_auBatchHints[16] = {};
+    // The batch AddObject last found for a variant, by a hash of the
+    // variant's address, so that most objects skip the search and the list.
+    // Checked by variant before use; batches live as long as the pass.
+    struct qSBatchHint
+    {
+        qCShaderVariant const* m_pVariant = nullptr;
+        qCDrawPrimitiveBatch* m_pBatch = nullptr;
+    };
+    qSBatchHint m_aBatchHints[16];
 };
 
 class qCAutoMaterialRenderPass : public qCMaterialRenderPass

@@ -30,7 +30,8 @@ qCTResourcePtr<qCShaderVariant>& qCShader::_FindVariant(qCShaderCompileParam con
         p = &_GetVariant(a_roKey);
     // The value sits in its pair: the pair's index from the byte offset.
     uintptr_t const uOffset = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(&m_vVariants[0].m_Value);
-    m_uLastVariant = static_cast<unsigned int>(uOffset / sizeof(m_vVariants[0]));
+    m_auLastVariants[1] = m_auLastVariants[0];
+    m_auLastVariants[0] = static_cast<unsigned int>(uOffset / sizeof(m_vVariants[0]));
     return *p;
 }
 

@@ -29,13 +29,20 @@ class qCShader : public qIResource
 
     // The variant of the key, requested on first use. A shader without an
     // archive entry serves the default-key variant under every key.
-    // Inline for the key asked last (most draws ask it again); the search
-    // out of line.
+    // Inline for the two keys asked last (most draws ask one of them again:
+    // neighbours differ in their light count); the search out of line.
     qCTResourcePtr<qCShaderVariant>& GetVariant(qCShaderCompileParam const& a_roKey)
     {
-        unsigned int const uLast = m_uLastVariant;
+        unsigned int const uLast = m_auLastVariants[0];
         if (uLast < m_vVariants.GetLength() && m_vVariants[uLast].m_Key == a_roKey.m_uKey)
             return m_vVariants[uLast].m_Value;
+        unsigned int const uBefore = m_auLastVariants[1];
+        if (uBefore < m_vVariants.GetLength() && m_vVariants[uBefore].m_Key == a_roKey.m_uKey)
+        {
+            m_auLastVariants[0] = uBefore;
+            m_auLastVariants[1] = uLast;
+            return m_vVariants[uBefore].m_Value;
+        }
         return _FindVariant(a_roKey);
     }
     qCTResourcePtr<qCShaderVariant>& _GetVariant(qCShaderCompileParam const& a_roKey);
@@ -47,9 +54,10 @@ class qCShader : public qIResource
 private:
     qCTResourcePtr<qCShaderVariant>& _FindVariant(qCShaderCompileParam const& a_roKey);   // and remembers where
 
-    // Where GetVariant last found its key: most draws ask that key again. Only
-    // a hint, checked against the pair there before use.
-    unsigned int m_uLastVariant = 0;
+    // Where GetVariant found its last two keys, the latest first: most draws
+    // ask one of them again. Only hints, checked against the pair there
+    // before use.
+    unsigned int m_auLastVariants[2] = {0, 0};
 };
 
 extern qCTLibrary<qCShader> g_oShaderLibrary;
