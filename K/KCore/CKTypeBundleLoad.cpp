@@ -84,8 +84,10 @@ int CKIDBundleLoad::LoadAllInstances(CKLoadingManager*, IKFile* a_pFile, ESerial
         }
         bGuidObjects = m_ui16GuidObjectCount != 0;
     }
-    if (!KFileReadExact(a_pFile, &m_ui16FirstIndex, sizeof m_ui16FirstIndex) ||
-        uint32_t(m_ui16FirstIndex) + n > m_ui16CreateCount)
+    // The level's objects are the array's first ones: only those does the
+    // level's unload destroy, so a level block may not reach past them.
+    uint32_t const uLimit = a_cStream < 0 ? m_ui16LevelCount : m_ui16CreateCount;
+    if (!KFileReadExact(a_pFile, &m_ui16FirstIndex, sizeof m_ui16FirstIndex) || uint32_t(m_ui16FirstIndex) + n > uLimit)
     {
         return -2;
     }
