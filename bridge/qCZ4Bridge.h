@@ -24,8 +24,11 @@ class CKWave;
 class CNode;
 class CSGBranch;
 class CSGLeaf;
+class PfChannelGroup;
+class PfSoundGroup;
 class qCArchive;
 class qCBasic3dGraphNode;
+class qCGameObject;
 class qCMutex;
 class qCResourceRef;
 class qCSceneGraph;
@@ -51,6 +54,25 @@ public:
     static void UnSetupGameScene();                         // the root game state exits
     static void ProcessAsync();                             // main thread, once per frame
     static void WaitProcessingAsyncList();                  // returns when no drain runs
+    static bool IsProcessingAsyncList();
+    static void ClearAllAsync();                            // the loaded queues; a level is unloaded
+
+    // What waits in the queues (the sector change: -1 when none).
+    struct qSAsyncQueuesLengths
+    {
+        unsigned int m_uGeomLoaded = 0;
+        unsigned int m_uAnimatedCloneLoaded = 0;
+        unsigned int m_uCloneLoaded = 0;
+        unsigned int m_uAttached = 0;
+        unsigned int m_uDetached = 0;
+        unsigned int m_uFullDetach = 0;
+        unsigned int m_uGeomUnloaded = 0;
+        int m_iChangeSector = -1;
+
+        bool operator==(qSAsyncQueuesLengths const&) const = default;
+    };
+    static qSAsyncQueuesLengths GetAsyncQueuesLengths();
+    static bool IsGeometryLoadedQueued(CGeometry const& a_roGeometry);
 
     // ---- Services (qCZ4Bridge.cpp) ----
     static qCZ4GameScene* GetGameScene();
@@ -67,6 +89,13 @@ public:
     static qCArchive* GetArchiveKAudio();
     static qCBasic3dGraphNode& GrabBgRoot();                // the background graph's root node
     static qCSceneGraph& GrabBgSceneGraph();
+    // The engine game objects of each sector, lists 0 to 15 (sized at set-up).
+    static qCTVector<qCTVector<qCGameObject*>>& GrabSectorGameObjectLists();
+    // Made once, at the first set-up; null while the audio module cannot play.
+    static PfSoundGroup* GetSpeechGroup();
+    static PfSoundGroup* GetMusicGroup();
+    static PfChannelGroup* GetSpeechChannelGroup();
+    static PfChannelGroup* GetMusicChannelGroup();
 
     // ---- The game engine's reports: main thread at once, else queued (qCZ4Bridge.cpp) ----
     static void OnGeometryLoaded(CGeometry& a_roGeometry);
@@ -116,4 +145,8 @@ public:
     static void _GraphicNodeDestroyNow(CSGLeaf& a_roLeaf);
     static void _RequestHeroModels();                       // set-up
     static void _ReleaseHeroModels();                       // tear-down
+    // The node that carries hero 0 (the first) or 1; set by the hero rule of
+    // animated nodes, null until that node is seen and after it is destroyed.
+    static void _SetHeroNode(unsigned int a_uHero, CNode* a_pNode);
+    static qCTResourcePtr<qCGeometry> _GetHeroModel(unsigned int a_uHero, bool a_bNew);  // null outside a set-up
 };

@@ -13,9 +13,16 @@ class CSGBranch;
 class IAccumulator;
 
 // The host's mirror data of a leaf opens with the pointer back to the leaf;
-// the host's record goes on after it. The leaf never frees it.
+// the host's record derives from it. The leaf never frees it: the host
+// cleans and destroys it when told the leaf is destroyed.
 struct qCZ4LeafAdditionnalData
 {
+    qCZ4LeafAdditionnalData() = default;
+    qCZ4LeafAdditionnalData(qCZ4LeafAdditionnalData const&) = delete;
+    qCZ4LeafAdditionnalData& operator=(qCZ4LeafAdditionnalData const&) = delete;
+    virtual ~qCZ4LeafAdditionnalData() = default;
+    virtual void Clean() {}  // lets go of what the host hung on the data
+
     CSGLeaf* m_pLeaf = nullptr;
 };
 

@@ -1,0 +1,80 @@
+// The general engine's side of one game-engine scene leaf: the graph node that
+// mirrors the leaf, and for nodes that carry geometry one graphic object per
+// converted model with its overrides, colour and light configuration. Made and
+// destroyed by the bridge on the main thread only; the leaf keeps a pointer.
+//
+// Kinds: plain leaves (lights, hot spots, branches) get the leaf data, every
+// game-engine node the node data, spawn nodes a node data that takes no model.
+#pragma once
+
+#include "Common/Containers/qVector.h"
+#include "Common/Render/q3dGraphNode.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Kernel/qColor.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+
+class qCGraphic3dObject;
+class qCMaterialOverride;
+class qCRenderLightConfig;
+class qCVec4ShaderParam;
+
+extern unsigned int g_uDebugNum;  // every leaf data made takes the next number
+
+class qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
+{
+public:
+    static constexpr unsigned int c_uNoBone = 255;
+
+    qCZ4BridgeLeafAdditionnalData();
+    // The graph node's children belong to other leaves' data: they are let
+    // go, never destroyed; the node leaves its parent.
+    ~qCZ4BridgeLeafAdditionnalData() override;
+    void Clean() override;  // children detached, the node's objects destroyed
+
+    qCBasic3dGraphNode m_oNode;        // identity, unit scale, at the origin
+    unsigned int m_uBoneIndex = c_uNoBone;
+    bool m_bVisible = true;            // the last visibility applied
+    unsigned int m_uDebugNum = 0;
+};
+
+class qCZ4NodeAdditionnalData : public qCZ4BridgeLeafAdditionnalData
+{
+public:
+    static constexpr unsigned int c_uLightCount = 3;
+    static constexpr unsigned int c_uNotFound = 0xFFFFFFFF;
+
+    qCZ4NodeAdditionnalData() = default;
+    ~qCZ4NodeAdditionnalData() override;
+    void Clean() override;  // and every model's entries, and the background answer
+
+    // Null or known models are ignored. A new graphic object hung on the node,
+    // visible, and per sub-mesh one override.
+    virtual void AddGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel);
+    virtual void RemoveGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel);  // all its entries
+    virtual void SetVisibleGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel, bool a_bVisible);
+
+    unsigned int FindModel(qCGeometry const* a_pModel) const;  // its index, or c_uNotFound
+
+    // Seven lists, one entry per model in the order added. The overrides and
+    // the light configurations are held by address: the graphic object's
+    // override set borrows them, so they must never move.
+    qCTVector<qCGraphic3dObject*> m_vpGraphicObjects;           // owned
+    qCTVector<qCTResourcePtr<qCGeometry>> m_vpModels;
+    qCTVector<qCTVector<qCMaterialOverride*>> m_vvpOverrides;   // owned; one per sub-mesh
+    qCTVector<qCRenderLightConfig*> m_vpLightConfigs;           // owned
+    qCTVector<qCColor> m_vColors;
+    qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
+    qCTVector<bool> m_vbVisible;
+    bool m_bBackgroundKnown = false;
+    bool m_bBackground = false;
+
+protected:
+    void _DestroyModel(unsigned int a_uIndex);  // the object, overrides and light configuration
+};
+
+// Spawn nodes are drawn by their pool, never through models of their own.
+class qCZ4SpawnNodeAdditionnalData : public qCZ4NodeAdditionnalData
+{
+public:
+    void AddGraphicObject(qCTResourcePtr<qCGeometry> const&) override {}
+};

@@ -1,0 +1,20 @@
+// The root state: the bridge lives on its scene while it is on the stack.
+#include "bridge/qCZ4RootGs.h"
+
+#include "bridge/qCZ4Bridge.h"
+
+qIMPLEMENT_CLASS(qCZ4RootGs);
+
+void qCZ4RootGs::OnEnter(qSTime const& a_rt)
+{
+    qIGameState::OnEnter(a_rt);
+    m_oGameScene._SetGame(GetGame());
+    qCZ4Bridge::SetupGameScene(m_oGameScene);
+}
+
+void qCZ4RootGs::OnExit(qSTime const& a_rt)
+{
+    qCZ4Bridge::UnSetupGameScene();
+    m_oGameScene._ClearGame();
+    qIGameState::OnExit(a_rt);
+}

@@ -1,0 +1,23 @@
+// The game's first state: it owns the scene of play for the whole run. On
+// enter the scene gets the game and the bridge sets itself up on it; on exit
+// both are undone in the reverse order.
+#pragma once
+
+#include "Common/Engine/qGameState.h"
+#include "bridge/qCZ4GameScene.h"
+
+class qCZ4RootGs : public qIGameState
+{
+    qDECLARE_CLASS(qCZ4RootGs, qIGameState, 252852168)
+
+public:
+    qCZ4RootGs() = default;
+    ~qCZ4RootGs() override = default;
+
+    void OnEnter(qSTime const& a_rt) override;
+    void OnExit(qSTime const& a_rt) override;
+
+    qCZ4GameScene& GrabGameScene() { return m_oGameScene; }
+
+    qCZ4GameScene m_oGameScene;
+};

@@ -1,0 +1,52 @@
+// Feeds any bytes to the model look-up as a geometry name, over a "KModels"
+// of a few entries: it must answer with an agreeing reference, never crash
+// nor read past the name.
+#include "bridge/qZ4ModelName_fuzz.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "bridge/qCZ4GameScene.h"
+
+namespace
+{
+// Before the meta-classes go at exit: the hero models held since the set-up
+// are released while their libraries can still unload them.
+void _qStop()
+{
+    qCZ4Bridge::UnSetupGameScene();
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
+}
+
+bool _qStart()
+{
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
+    g_oArchiveManager.Init("/fuzz/root/"_qs);
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    qCArchive& roArchive = g_oArchiveManager._CreateArchive("KModels"_qs, false);
+    std::vector<char const*> const vEntries = qZ4ModelNameEntries();
+    for (auto it = vEntries.rbegin(); it != vEntries.rend(); ++it)
+        roArchive.AddEntry(qCTStr<char>(*it), qCTStr<char>(*it));
+    static qCZ4GameScene s_oScene;
+    qCZ4Bridge::SetupGameScene(s_oScene);
+    std::atexit(&_qStop);
+    return qCZ4Bridge::GetArchiveKModels() == &roArchive;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = _qStart();
+    if (!s_bStarted)
+        std::abort();
+    if (a_sSize > 1u << 16)
+        return 0;
+    if (!qZ4CheckModelName(qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize))))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The model-name fuzz target, its seed writer and its tests share these
+// names; standard library only, so that the seed writer builds alone.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The entries of the test "KModels", in search order.
+inline std::vector<char const*> qZ4ModelNameEntries()
+{
+    return {"decor/rock_01.fbx", "Decor/Tree.fbx", "a.fbx", "Props/ete.fbx", "Personnages/Heros/Corlan/Her_Corlan01.fbx"};
+}
+
+// Empty, one byte, 300 bytes, bytes from 0x80, "datazorb" ending at every
+// offset from the end, all backslashes, and names that find each entry.
+inline std::vector<std::string> qZ4ModelNameSeeds()
+{
+    std::vector<std::string> v = {"", "a", "\\", std::string(300, 'x'), std::string(300, '\\'),
+                                  "X:\\Work\\datazorb\\Decor\\Rock_01.KIF", "D:\\Export\\Decor\\Tree.lod0.KIF",
+                                  "Props\\\xE9t\xE8.kif", "Personnages/Heros/Corlan/Her_Corlan01.KIF", std::string(1, '\0'),
+                                  std::string("a\0.fbx", 6)};
+    std::string sHigh;
+    for (unsigned int u = 0x80; u <= 0xFF; ++u)
+        sHigh += static_cast<char>(u);
+    v.push_back(sHigh);
+    std::string const sWord = "datazorb";
+    for (unsigned int u = 0; u <= 10; ++u)
+        v.push_back("x:\\" + sWord + std::string("\\decor\\rock_01.kif").substr(0, u));
+    v.push_back(sWord + sWord);
+    return v;
+}
