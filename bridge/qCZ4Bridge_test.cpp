@@ -19,9 +19,13 @@
 #include "Common/Render/qSceneGraph.h"
 #include "Common/Resource/qArchive.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResource_testutil.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/CKLoadingManager.h"
-#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "SceneLib/src/LwFrame.h"
 #include "bridge/qCZ4Bridge.h"
@@ -307,5 +311,305 @@ TEST_F(qCZ4BridgeQueueTest, ConcurrentDuplicatesAreQueuedOnce)
     oSecond.join();
     oThird.join();
     EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths().m_uGeomLoaded, 45u);
+}
+
+// ---- Set-up and tear-down ----
+
+// A resource tree with the two archives the bridge looks for.
+class qCZ4BridgeSetupTest : public testing::Test
+{
+public:
+    qCZ4BridgeSetupTest()
+    {
+        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        m_oTree.Add("KModels/Decor/Rock_01.fbx");
+        m_oTree.Add("KAudio/Sounds/Step.wav");
+        m_ptrRoot = std::make_unique<qCResourceRootScope>(m_oTree.Path());
+        qStartLibrariesOnTree(m_oTree);
+        m_pKModels = g_oArchiveManager.FindArchive("KModels"_qs, true);
+        m_pKAudio = g_oArchiveManager.FindArchive("KAudio"_qs, true);
+    }
+    ~qCZ4BridgeSetupTest() override
+    {
+        g_oLibraryManager.ShutDown();
+        m_ptrRoot.reset();
+    }
+
+    qCTestResourceTree m_oTree;
+    std::unique_ptr<qCResourceRootScope> m_ptrRoot;
+    qCArchive* m_pKModels = nullptr;
+    qCArchive* m_pKAudio = nullptr;
+    qCZ4GameScene m_oScene;
+};
+
+TEST_F(qCZ4BridgeSetupTest, SetUpAndTearDown)
+{
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        SCOPED_TRACE(iRound);
+        ASSERT_NE(m_pKModels, nullptr);
+        ASSERT_NE(m_pKAudio, nullptr);
+        // Listed on demand, as the archive manager may leave them.
+        m_pKModels->m_bLazyPending = true;
+        m_pKAudio->m_bLazyPending = true;
+        qCZ4Bridge::SetupGameScene(m_oScene);
+        EXPECT_EQ(qCZ4Bridge::GetGameScene(), &m_oScene);
+        ASSERT_EQ(qCZ4Bridge::GrabSectorGameObjectLists().GetLength(), 16u);
+        for (qCTVector<qCGameObject*> const& rvpList : qCZ4Bridge::GrabSectorGameObjectLists())
+            EXPECT_EQ(rvpList.GetLength(), 0u);
+        qC3dRootNode& roBgGraphRoot = qCZ4Bridge::GrabBgSceneGraph().GrabRootNode();
+        EXPECT_EQ(qCZ4Bridge::GrabBgRoot().GetParent(), &roBgGraphRoot);
+        EXPECT_EQ(qCZ4Bridge::GetArchiveKModels(), m_pKModels);
+        EXPECT_EQ(qCZ4Bridge::GetArchiveKAudio(), m_pKAudio);
+        // The models' listing is built here, on the main thread; the loading
+        // thread only reads it.
+        EXPECT_FALSE(m_pKModels->m_bLazyPending);
+        EXPECT_TRUE(m_pKAudio->m_bLazyPending);
+        EXPECT_NE(qCZ4Bridge::GetMutexDirtyFrameList(), nullptr);
+
+        qCZ4Bridge::UnSetupGameScene();
+        EXPECT_EQ(qCZ4Bridge::GrabBgRoot().GetParent(), nullptr);
+        EXPECT_EQ(qCZ4Bridge::GetMutexDirtyFrameList(), nullptr);
+    }
+}
+
+// The scene library's dirty-frame list takes the bridge's mutex between
+// set-up and tear-down, and its own lock before and after.
+TEST_F(qCZ4BridgeSetupTest, TheDirtyFrameListTakesTheBridgesMutexWhileItExists)
+{
+    auto TryFromAnotherThread = [](qCMutex& a_roMutex) {
+        bool bTaken = false;
+        std::thread([&] {
+            bTaken = a_roMutex.TryLock();
+            if (bTaken)
+                a_roMutex.Unlock();
+        }).join();
+        return bTaken;
+    };
+    qCZ4Bridge::SetupGameScene(m_oScene);
+    qCMutex* const pMutex = qCZ4Bridge::GetMutexDirtyFrameList();
+    ASSERT_NE(pMutex, nullptr);
+    _lwFrameLockDirtyList();
+    EXPECT_FALSE(TryFromAnotherThread(*pMutex));
+    _lwFrameUnlockDirtyList();
+    EXPECT_TRUE(TryFromAnotherThread(*pMutex));
+    qCZ4Bridge::UnSetupGameScene();
+
+    // Without the bridge the library's own lock serves: taken and given back.
+    qCMutex oUnrelated;
+    _lwFrameLockDirtyList();
+    EXPECT_TRUE(TryFromAnotherThread(oUnrelated));
+    _lwFrameUnlockDirtyList();
+}
+
+// The audio groups are made once for the process; the module answers null
+// while it cannot play, and nothing fails. This test leaves the bridge
+// holding the groups of a module it terminates: nothing after it plays.
+class qCZ4BridgeAudioTest : public qCSoundLibTest
+{
+};
+
+TEST_F(qCZ4BridgeAudioTest, AudioGroupsAreMadeOnceOverSetUpTearDownSetUp)
+{
+    qCZ4GameScene oScene;
+    qCZ4Bridge::SetupGameScene(oScene);
+    EXPECT_EQ(qCZ4Bridge::GetSpeechGroup(), nullptr);
+    EXPECT_EQ(qCZ4Bridge::GetMusicGroup(), nullptr);
+    EXPECT_EQ(qCZ4Bridge::GetSpeechChannelGroup(), nullptr);
+    EXPECT_EQ(qCZ4Bridge::GetMusicChannelGroup(), nullptr);
+    qCZ4Bridge::UnSetupGameScene();
+
+    m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+    qStartLibrariesOnTree(m_oTree);
+    m_oSettings.Open(qCTStr<char>(m_oTree / "EngineSettings.ini"));
+    g_oSoundLibAudioModule.PreInitialize(m_oSettings, m_oSignal);
+    g_oSoundLibAudioModule.InitializeModule();
+    ASSERT_TRUE(g_oSoundLibAudioModule.IsUsable());
+
+    qCZ4Bridge::SetupGameScene(oScene);
+    PfSoundGroup* const pSpeech = qCZ4Bridge::GetSpeechGroup();
+    PfSoundGroup* const pMusic = qCZ4Bridge::GetMusicGroup();
+    PfChannelGroup* const pSpeechChannels = qCZ4Bridge::GetSpeechChannelGroup();
+    PfChannelGroup* const pMusicChannels = qCZ4Bridge::GetMusicChannelGroup();
+    EXPECT_NE(pSpeech, nullptr);
+    EXPECT_NE(pMusic, nullptr);
+    EXPECT_NE(pSpeech, pMusic);
+    EXPECT_NE(pSpeechChannels, nullptr);
+    EXPECT_NE(pMusicChannels, nullptr);
+    EXPECT_NE(pSpeechChannels, pMusicChannels);
+    qCZ4Bridge::UnSetupGameScene();
+    qCZ4Bridge::SetupGameScene(oScene);
+    EXPECT_EQ(qCZ4Bridge::GetSpeechGroup(), pSpeech);
+    EXPECT_EQ(qCZ4Bridge::GetMusicGroup(), pMusic);
+    EXPECT_EQ(qCZ4Bridge::GetSpeechChannelGroup(), pSpeechChannels);
+    EXPECT_EQ(qCZ4Bridge::GetMusicChannelGroup(), pMusicChannels);
+    EXPECT_EQ(g_oSoundLibAudioModule.m_vpCreatedSoundGroups.GetLength(), 2u);
+    EXPECT_EQ(g_oSoundLibAudioModule.m_vpCreatedChannelGroups.GetLength(), 2u);
+    qCZ4Bridge::UnSetupGameScene();
+    g_oSoundLibAudioModule.TerminateModule();
+}
+
+// ---- Services ----
+
+struct SListener
+{
+    std::vector<std::string>* m_pvLog;
+    std::string m_sName;
+    void Message(qCTStr<char> const& a_rsMessage)
+    {
+        m_pvLog->push_back(m_sName + ":" + std::string(a_rsMessage.m_sz, a_rsMessage.GetLength()));
+    }
+    void Pause(bool a_bAsk) { m_pvLog->push_back(m_sName + (a_bAsk ? ":pause" : ":no pause")); }
+    void Other(qCTStr<char> const&) { m_pvLog->push_back(m_sName + ":other"); }
+};
+
+TEST(qCZ4BridgeServicesTest, SignalsCallTheirListenersInOrderUntilRemoved)
+{
+    std::vector<std::string> vLog;
+    SListener oFirst{&vLog, "first"}, oSecond{&vLog, "second"};
+    auto& roMessages = qCZ4Bridge::GrabGameManagerMessageCall();
+    auto& roPause = qCZ4Bridge::GrabPauseMenuGsAskFromPlayGsCall();
+    roMessages.Add(&oSecond, &SListener::Message);
+    roMessages.Add(&oFirst, &SListener::Message);
+    roMessages.Add(&oFirst, &SListener::Other);
+    roPause.Add(&oFirst, &SListener::Pause);
+    qCZ4Bridge::OnGameManagerMessage("LifeGaugeUp"_qs);
+    qCZ4Bridge::OnPauseMenuGsAskFromPlayGs();
+    EXPECT_EQ(vLog, (std::vector<std::string>{"second:LifeGaugeUp", "first:LifeGaugeUp", "first:other", "first:pause"}));
+
+    vLog.clear();
+    roMessages.Remove(qCTCall1<qCTStr<char> const&>(&oFirst, &SListener::Message));
+    roPause.Remove(qCTCall1<bool>(&oFirst, &SListener::Pause));
+    qCZ4Bridge::OnGameManagerMessage("JustBoughtItem"_qs);
+    qCZ4Bridge::OnPauseMenuGsAskFromPlayGs();
+    EXPECT_EQ(vLog, (std::vector<std::string>{"second:JustBoughtItem", "first:other"}));
+    roMessages.Remove(qCTCall1<qCTStr<char> const&>(&oFirst, &SListener::Other));
+    roMessages.Remove(qCTCall1<qCTStr<char> const&>(&oSecond, &SListener::Message));
+}
+
+TEST(qCZ4BridgeServicesTest, NamesLeftOutOfTheLog)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bIgnored;
+    };
+    SCase const aCases[] = {
+        {"Arm_shuriken01", true},       {"x/ARM_SHURIKEN01.kif", true}, {"arm_bouclier01_lod0", true},
+        {"Mec_Bouton_Invisible_2", true}, {"Arm_shuriken02", false},     {"Arm_bouclier01_LOD1", false},
+        {"", false},
+    };
+    for (SCase const& roCase : aCases)
+        EXPECT_EQ(qCZ4Bridge::qIgnoreNameInLog(qCTStr<char>(roCase.m_szName)), roCase.m_bIgnored) << roCase.m_szName;
+}
+
+TEST(qCZ4BridgeServicesTest, TheCinematicServiceComesFromTheGameEnginesPages)
+{
+    CKYellowPages* const pSaved = g_pYellowPages;
+    g_pYellowPages = nullptr;
+    EXPECT_EQ(qCZ4Bridge::GetKSrvCinematic(), nullptr);
+    {
+        CKTestWorld oWorld;
+        EXPECT_EQ(qCZ4Bridge::GetKSrvCinematic(), nullptr);
+        CKSrvCinematic* const pService = reinterpret_cast<CKSrvCinematic*>(&oWorld);   // never used through
+        oWorld.m_pPages->SetServiceCinematic(pService);
+        EXPECT_EQ(qCZ4Bridge::GetKSrvCinematic(), pService);
+        oWorld.m_pPages->SetServiceCinematic(nullptr);
+    }
+    g_pYellowPages = pSaved;
+}
+
+// ---- The host ----
+
+TEST(qCZ4BridgeHostTest, TheInitFunctionInstallsTheHostAndItsTermRemovesIt)
+{
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    EXPECT_EQ(IKMirrorEntityHost::Get(), &qCZ4MirrorEntityHost::Grab());
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    EXPECT_EQ(IKMirrorEntityHost::Get(), nullptr);
+}
+
+TEST(qCZ4BridgeHostTest, PadVibrationGoesToTheFirstPadsMotors)
+{
+    struct SCase
+    {
+        unsigned int m_uState;
+        float m_fValue;
+        float m_fLeft, m_fRight;
+    };
+    SCase const aCases[] = {{0, 0.5f, 0.5f, 0.1f}, {1, 0.25f, 0.1f, 0.25f}, {2, 0.75f, 0.1f, 0.1f}};
+    qCInputPadState& roPad = qCInputModule::GrabFirstPadState();
+    for (SCase const& roCase : aCases)
+    {
+        roPad.m_oLeftMotor.SetValue(0.1f);
+        roPad.m_oRightMotor.SetValue(0.1f);
+        qCZ4MirrorEntityHost::Grab().SetFirstPadVibration(roCase.m_uState, roCase.m_fValue);
+        EXPECT_EQ(roPad.m_oLeftMotor.m_fValue, roCase.m_fLeft) << roCase.m_uState;
+        EXPECT_EQ(roPad.m_oRightMotor.m_fValue, roCase.m_fRight) << roCase.m_uState;
+    }
+    roPad.m_oLeftMotor.Clear();
+    roPad.m_oRightMotor.Clear();
+}
+
+TEST(qCZ4BridgeHostTest, TheMainRenderWindowsSize)
+{
+    qCZ4MirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    uint32_t uWidth = 1, uHeight = 1;
+    roHost.GetMainRenderWindowSize(uWidth, uHeight);
+    EXPECT_EQ(uWidth, 0u);
+    EXPECT_EQ(uHeight, 0u);
+
+    qSEngineCallLog oLog;
+    qCTestEngine oEngine(oLog);
+    roHost.GetMainRenderWindowSize(uWidth, uHeight);
+    EXPECT_EQ(uWidth, 0u);
+    qCTestRenderWindow oWindow(oLog, "W");
+    oEngine.m_pMainRenderWindow = &oWindow;
+    roHost.GetMainRenderWindowSize(uWidth, uHeight);
+    EXPECT_EQ(uWidth, 1280u);
+    EXPECT_EQ(uHeight, 720u);
+    oEngine.m_pMainRenderWindow = nullptr;
+}
+
+// Reports that reach the host from the loading thread go to the queues.
+TEST_F(qCZ4BridgeQueueTest, TheHostForwardsTheGameEnginesReports)
+{
+    IKMirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
+    OnLoadingThread([&] {
+        roHost.OnGeometryLoaded(m_aoGeometries[0]);
+        roHost.OnGeometryUnloaded(m_aoGeometries[1]);
+        roHost.OnBranchAttachChild(m_oBranch, m_aoLeaves[0], 3);
+        roHost.OnBranchDetachChild(m_oBranch, m_aoLeaves[1]);
+        roHost.OnSectorChange(5);
+    });
+    EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths(), Lengths(1, 1, 1, 0, 1, 5));
+    OnLoadingThread([&] { roHost.OnGraphicNodeDestroy(m_aoLeaves[0]); });
+    EXPECT_EQ(qCZ4Bridge::GetAsyncQueuesLengths().m_uAttached, 0u);
+}
+
+// ---- The root state ----
+
+TEST_F(qCZ4BridgeSetupTest, TheRootStatesEnterSetsTheBridgeUpOnItsSceneAndItsExitUndoesIt)
+{
+    qSEngineCallLog oLog;
+    qCRecordingGame oGame(oLog, "G");
+    qCZ4RootGs* const pRoot = qCTRegisterClass<qCZ4RootGs>::MetaClass()->CreateObjectPtrT<qCZ4RootGs>();
+    ASSERT_NE(pRoot, nullptr);
+    oGame.GrabStack().Push(*pRoot);
+    EXPECT_EQ(pRoot->m_oGameScene.GetGame(), &oGame);
+    EXPECT_NE(pRoot->m_oGameScene.m_pEntitySceneContext, nullptr);
+    EXPECT_EQ(qCZ4Bridge::GetGameScene(), &pRoot->m_oGameScene);
+    EXPECT_NE(qCZ4Bridge::GetMutexDirtyFrameList(), nullptr);
+    EXPECT_EQ(qCZ4Bridge::GrabBgRoot().GetParent(), &qCZ4Bridge::GrabBgSceneGraph().GrabRootNode());
+
+    qCZ4GameScene& roScene = pRoot->m_oGameScene;
+    pRoot->OnExit(oGame.GetLastFrameTime());
+    EXPECT_EQ(qCZ4Bridge::GetMutexDirtyFrameList(), nullptr);
+    EXPECT_EQ(qCZ4Bridge::GrabBgRoot().GetParent(), nullptr);
+    EXPECT_EQ(roScene.m_pEntitySceneContext, nullptr);
+    EXPECT_EQ(roScene.GetGame(), nullptr);
+    // The stack exits it again when it pops it: nothing is left to undo.
+    oGame.GrabStack().Pop();
 }
 } // namespace
