@@ -646,7 +646,9 @@ TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
     ASSERT_TRUE(Maker.WaitForExit(c_StartTime));
     ASSERT_TRUE(WIFEXITED(Maker.ExitStatus()) && WEXITSTATUS(Maker.ExitStatus()) == 0) << ExitText(Maker.ExitStatus());
 
-    auto pZorb = StartZorb({ "-video", sClip });
+    // On a tree without the sample game: its cube would hide the clip's middle.
+    const std::filesystem::path Root = CopyResources("zorb-video", false);
+    auto pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
     const Window ZorbWindow = WaitForWindow(*pZorb);
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
@@ -684,13 +686,14 @@ TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
     ExpectCleanExit(*pZorb);
 
     // Stopped while the clip plays, it ends as cleanly.
-    pZorb = StartZorb({ "-video", sClip });
+    pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
     ASSERT_NE(WaitForWindow(*pZorb), 0u);
     ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime));
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
     std::filesystem::remove_all(szFolder);
+    std::filesystem::remove_all(Root);
 }
 
 // A clip that is missing or is no clip is not played: the program runs on as without one.
