@@ -1,7 +1,11 @@
 // The program as a user runs it: headless it runs until a signal; on a
 // (virtual) desktop its window appears under the program's name and a close
-// request, Command+Q or a signal end it cleanly with exit code 0.
+// request, Command+Q or a signal end it cleanly with exit code 0; with the
+// sample game in its tree the game engine runs in the window.
 #include <gtest/gtest.h>
+
+// Before the window system's headers, whose macros take names the engine uses.
+#include "Common/Render/qSampleCube_testutil.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,6 +14,7 @@
 #include "tools/qClipMaker/qClipEncoder.h"
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -40,8 +45,9 @@ constexpr auto c_StartTime = 60s;   // the sanitizer build starts slowly on a bu
 class ZorbProcess
 {
 public:
+    // With a_sErrors the child's standard error goes to that file.
     ZorbProcess(const std::vector<std::string>& a_asArgs, const std::vector<std::pair<std::string, const char*>>& a_aEnv,
-                int a_iKeepFd = -1)
+                int a_iKeepFd = -1, const std::string& a_sErrors = "")
     {
         m_iPid = fork();
         if (m_iPid != 0)
@@ -55,6 +61,12 @@ public:
                 unsetenv(Variable.first.c_str());
         if (a_iKeepFd >= 0)
             fcntl(a_iKeepFd, F_SETFD, 0);
+        if (!a_sErrors.empty())
+        {
+            const int iErrors = open(a_sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (iErrors >= 0)
+                dup2(iErrors, 2);
+        }
         std::vector<char*> apArgs;
         for (const std::string& s : a_asArgs)
             apArgs.push_back(const_cast<char*>(s.c_str()));
@@ -193,14 +205,15 @@ protected:
         m_pServer.reset();
     }
 
-    std::unique_ptr<ZorbProcess> StartZorb(const std::vector<std::string>& a_asArgs = {})
+    std::unique_ptr<ZorbProcess> StartZorb(const std::vector<std::string>& a_asArgs = {}, const std::string& a_sErrors = "")
     {
         std::vector<std::string> asArgs{ Q_ZORB_PROGRAM };
         asArgs.insert(asArgs.end(), a_asArgs.begin(), a_asArgs.end());
         return std::make_unique<ZorbProcess>(asArgs,
                                              std::vector<std::pair<std::string, const char*>>{
                                                  { "DISPLAY", m_sDisplay.c_str() }, { "WAYLAND_DISPLAY", nullptr },
-                                                 { "SDL_VIDEODRIVER", nullptr } });
+                                                 { "SDL_VIDEODRIVER", nullptr } },
+                                             -1, a_sErrors);
     }
 
     // The viewable top-level window whose name is the title, or 0.
@@ -458,12 +471,36 @@ bool ReadPixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, unsigne
 }
 }
 
-// The window opens centred at nine tenths of the screen. The stand-in game
-// clears the main view each frame with green 64 and blue 192, red changing
-// from frame to frame: the presented window shows them.
+namespace
+{
+// The repository's resource tree copied to a fresh folder of the name, with
+// or without its sample game (K/); the caller removes it.
+std::filesystem::path CopyResources(const std::string& a_sName, bool a_bWithGame)
+{
+    const std::filesystem::path Source = std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources";
+    const std::filesystem::path Root = std::filesystem::temp_directory_path() / (a_sName + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(Root);
+    std::filesystem::copy(Source, Root, std::filesystem::copy_options::recursive);
+    if (!a_bWithGame)
+        std::filesystem::remove_all(Root / "K");
+    return Root;
+}
+
+// The stand-in game's clear colours: green 64 and blue 192, red stepping.
+bool IsGameColour(const unsigned int (&a_auRgb)[3])
+{
+    return a_auRgb[1] + 2 >= 64 && a_auRgb[1] <= 64 + 2 && a_auRgb[2] + 2 >= 192 && a_auRgb[2] <= 192 + 2;
+}
+}
+
+// The window opens centred at nine tenths of the screen. Without a game for
+// the game engine the stand-in game clears the main view each frame with
+// green 64 and blue 192, red changing from frame to frame: the presented
+// window shows them.
 TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
 {
-    auto pZorb = StartZorb();
+    const std::filesystem::path Root = CopyResources("zorb-frames", false);
+    auto pZorb = StartZorb({ "-ord=" + Root.string() });
     const Window ZorbWindow = WaitForWindow(*pZorb);
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
@@ -477,9 +514,6 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
     EXPECT_EQ(iLeft, 64);
     EXPECT_EQ(iTop, 51);
     const int iX = Attributes.width / 2, iY = Attributes.height / 2;
-    auto const IsGameColour = [](const unsigned int (&a_auRgb)[3]) {
-        return a_auRgb[1] + 2 >= 64 && a_auRgb[1] <= 64 + 2 && a_auRgb[2] + 2 >= 192 && a_auRgb[2] <= 192 + 2;
-    };
     unsigned int auFirst[3] = {}, auLater[3] = {};
     ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auFirst) && IsGameColour(auFirst); },
                         c_StartTime))
@@ -493,6 +527,81 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
+    std::filesystem::remove_all(Root);
+}
+
+// With the sample game in the tree (the ZorbContent target) the game engine
+// runs in the window: its level's cube shows in its material's colour in the
+// middle of the view, over the stand-in game's clear, which keeps the colour
+// of frame 0 while the game engine runs.
+TEST_F(VirtualDesktop, TheSampleGamesCubeShowsOverTheFixedClear)
+{
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources" / "K" / "GAME.KWN"))
+        << "the sample game is not written (the ZorbContent target)";
+    auto pZorb = StartZorb();
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const qCColor cCube = qSampleCubeColor();
+    const int aiCube[3] = { int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
+                            int(std::lround(cCube.m_fB * 255.0f)) };
+    auto const IsCube = [&](const unsigned int (&a_auRgb)[3]) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(int(a_auRgb[i]) - aiCube[i]) > 2)
+                return false;
+        return true;
+    };
+    auto const IsFirstClear = [](const unsigned int (&a_auRgb)[3]) { return IsGameColour(a_auRgb) && a_auRgb[0] <= 2; };
+    const int iY = Attributes.height / 2;
+    unsigned int auCentre[3] = {}, auSide[3] = {};
+    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 2, iY, auCentre) && IsCube(auCentre); },
+                        c_StartTime))
+        << "the centre shows " << auCentre[0] << " " << auCentre[1] << " " << auCentre[2];
+    // Beside the cube, frame after frame: the clear of frame 0.
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 20, iY, auSide));
+        EXPECT_TRUE(IsFirstClear(auSide)) << "beside the cube " << auSide[0] << " " << auSide[1] << " " << auSide[2];
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+}
+
+// The game engine's data path goes to it between quotes: a resource folder
+// whose name holds '"' cannot be given so. The program says why and runs
+// without the game engine, the stand-in game's frames changing as before.
+TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
+{
+    const std::filesystem::path Root = CopyResources("zorb-quote\"", true);
+    const std::string sErrors = (std::filesystem::temp_directory_path() /
+                                 ("zorb-quote-errors-" + std::to_string(getpid()))).string();
+    auto pZorb = StartZorb({ "-ord=" + Root.string() }, sErrors);
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
+    unsigned int auFirst[3] = {}, auLater[3] = {};
+    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auFirst) && IsGameColour(auFirst); },
+                        c_StartTime))
+        << "the centre shows " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auLater) && IsGameColour(auLater) && auLater[0] != auFirst[0];
+        },
+        c_StartTime))
+        << "the colour stays " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+    std::ifstream ErrorsFile(sErrors);
+    const std::string sText((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(sText.find("the game engine is not started"), std::string::npos) << sText;
+    EXPECT_NE(sText.find(Root.string()), std::string::npos) << sText;
+    std::filesystem::remove_all(Root);
+    std::filesystem::remove(sErrors);
 }
 
 namespace
@@ -537,7 +646,9 @@ TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
     ASSERT_TRUE(Maker.WaitForExit(c_StartTime));
     ASSERT_TRUE(WIFEXITED(Maker.ExitStatus()) && WEXITSTATUS(Maker.ExitStatus()) == 0) << ExitText(Maker.ExitStatus());
 
-    auto pZorb = StartZorb({ "-video", sClip });
+    // On a tree without the sample game: its cube would hide the clip's middle.
+    const std::filesystem::path Root = CopyResources("zorb-video", false);
+    auto pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
     const Window ZorbWindow = WaitForWindow(*pZorb);
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
@@ -575,13 +686,14 @@ TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
     ExpectCleanExit(*pZorb);
 
     // Stopped while the clip plays, it ends as cleanly.
-    pZorb = StartZorb({ "-video", sClip });
+    pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
     ASSERT_NE(WaitForWindow(*pZorb), 0u);
     ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime));
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
     std::filesystem::remove_all(szFolder);
+    std::filesystem::remove_all(Root);
 }
 
 // A clip that is missing or is no clip is not played: the program runs on as without one.

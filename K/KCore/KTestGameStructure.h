@@ -1,8 +1,8 @@
 // A game file as a game starts from, written for the tests that load one:
 // the manager (which makes the structure and the six players), a stage of
-// level 0 with a module and a spawn point in sector 2, and the initial
+// one level with a module and a spawn point in sector 2, and the initial
 // state naming that spawn point; and the level a game save is written over.
-// Tests only.
+// Tests and the program's sample content only.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,10 @@ namespace kwn
 {
 // Without the initial state when a_bInitial is false (such a file is refused
 // after loading). With a_bPlayerStates each player has a state of its own,
-// else all six share the initial one. The manager only names its class:
-// nothing of it is written.
-inline Bytes GameStructureFile(IKGameManager& a_rManager, bool a_bInitial, bool a_bPlayerStates = false)
+// else all six share the initial one. The stage names level a_i32Level. The
+// manager only names its class: nothing of it is written.
+inline Bytes GameStructureFile(IKGameManager& a_rManager, bool a_bInitial, bool a_bPlayerStates = false,
+                               int32_t a_i32Level = 0)
 {
     CKDefaultGameStructure structure;
     CKDefaultPlayer players[6];
@@ -80,7 +81,7 @@ inline Bytes GameStructureFile(IKGameManager& a_rManager, bool a_bInitial, bool 
          {12, 202, true, {{&stage, [&](IKFile* f) {
                                CGuid const guid{{5, 6, 7, 8}};
                                return Common(f, "stage", c_u32GameObjectResident) && KWriteReference(f, &structure) &&
-                                      Put32(f, 0) && guid.Save(f) == 1 && Put32(f, 1) &&
+                                      Put32(f, uint32_t(a_i32Level)) && guid.Save(f) == 1 && Put32(f, 1) &&
                                       KWriteReference(f, &module) && Put32(f, 1) && KWriteReference(f, &spawn);
                            }}}},
          stateRun,

@@ -25,6 +25,7 @@
 #include "K/KModules/KGL/Main/Video/IKVideo.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KIL/CKInput.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/plugin/prtstd/LpPrtAdv.h"
@@ -524,6 +525,42 @@ void CKGraphic::StartCurrentLoadingVideo(IKSerializable* a_pVideo)
     {
         pVideo->SetLoadingVideo(KReferenceOfKind<IKVideo>(a_pVideo, IKVideo::c_uIdent));
         pVideo->StartCurrentLoadingVideo();
+    }
+}
+
+void CKGraphic::ProgressLoadingStart()
+{
+    if (CScreen* pScreen = g_pYellowPages ? g_pYellowPages->GetScreen() : nullptr)
+    {
+        pScreen->ProgressLoadingStart();
+    }
+}
+
+void CKGraphic::ProgressLoadingStop()
+{
+    if (CScreen* pScreen = g_pYellowPages ? g_pYellowPages->GetScreen() : nullptr)
+    {
+        pScreen->ProgressLoadingStop();
+    }
+    if (CVideoManager* pVideo = CKGraphicManager(m_pRenderer, &CRenderer::m_pVideoManager))
+    {
+        pVideo->StopCurrentLoadingVideo();
+    }
+}
+
+void CKGraphic::DisplayBlankScreen(CColor const& a_oColour)
+{
+    if (CScreen* pScreen = g_pYellowPages ? g_pYellowPages->GetScreen() : nullptr)
+    {
+        pScreen->DisplayBlankScreen(a_oColour);
+    }
+}
+
+void CKGraphic::ActivateMappingConfig(int a_iMapping)
+{
+    if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule<CKInput>() : nullptr)
+    {
+        pInput->ActivateMappingConfig(static_cast<ECommandMappingType>(a_iMapping));
     }
 }
 

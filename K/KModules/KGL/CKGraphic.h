@@ -64,6 +64,13 @@ public:
     // The video manager's loading video becomes this one (null: none, as is
     // an object that is no video) and starts.
     void StartCurrentLoadingVideo(IKSerializable* a_pVideo) override;
+    void ProgressLoadingStart() override;  // the screen's, which does nothing
+    // The screen's, then the loading video stopped when it plays: nothing
+    // else ends it here, and a video still playing would not start again at
+    // the next level load.
+    void ProgressLoadingStop() override;
+    void DisplayBlankScreen(CColor const& a_oColour) override;  // the screen's; nothing without one
+    void ActivateMappingConfig(int a_iMapping) override;        // the input module's; skipped without one
     // The 2D manager's message box; skipped without one. A prompt without a
     // box answers its default button.
     void TrcModalBox(uint32_t a_u32TextId, bool a_bTwoFrames, float a_fValue) override;

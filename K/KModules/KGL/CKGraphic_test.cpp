@@ -1,14 +1,19 @@
 // The graphics module on the null device: start-up and its failures, video
 // mode choice, the renderer and its managers' order, the frame counter, the
-// singletons handed to the loader, and the error texts.
+// singletons handed to the loader, the error texts, and what the game loop
+// asks of the screen, the loading video and the input module.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "K/KModules/KGL/CKGLError.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestVideo.h"
+#include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KIL/CKInput.h"
 #include "SceneLib/plugin/hanim/LpHAnim.h"
 #include "SceneLib/plugin/matfx/LpMatFX.h"
 #include "SceneLib/plugin/matfx/LpMultiTexture.h"
@@ -385,4 +390,102 @@ TEST(CKGraphicTest, SectorRootsGoUnderTheRenderersRootOnce)
     EXPECT_EQ(sector.m_pParent, &other);
     other.DetachChild(&sector);
     w.m_pRenderer->m_pRootNode = nullptr;
+}
+
+namespace
+{
+// The main camera's clears while it lives, in place of the null device's.
+struct SRecordedClears
+{
+    SRecordedClears() : m_fpSaved(LwEngineInstance->m_aStdFunc[lwSTANDARDCAMERACLEAR])
+    {
+        s_Colours.clear();
+        LwEngineInstance->m_aStdFunc[lwSTANDARDCAMERACLEAR] = &Record;
+    }
+    ~SRecordedClears() { LwEngineInstance->m_aStdFunc[lwSTANDARDCAMERACLEAR] = m_fpSaved; }
+    SRecordedClears(SRecordedClears const&) = delete;
+    SRecordedClears& operator=(SRecordedClears const&) = delete;
+    static LwBool Record(void*, void* a_pColour, LwInt32)
+    {
+        LwRGBA const& c = *static_cast<LwRGBA*>(a_pColour);
+        s_Colours.push_back({c.red, c.green, c.blue, c.alpha});
+        return true;
+    }
+    LwStandardFunc m_fpSaved;
+    static inline std::vector<std::vector<int>> s_Colours;
+};
+}  // namespace
+
+TEST(CKGraphicLoopServicesTest, MappingGoesToTheInputModuleAndTheBlankScreenToTheScreen)
+{
+    CGraphicWorld w;
+    ASSERT_NE(w.Screen(), nullptr);
+    ASSERT_TRUE(w.Screen()->HasRasters());
+    IKGraphicLoopServices& loop = w.m_Graphic;
+
+    CKInput input;
+    w.m_World.m_pPages->SetInputModule(&input);
+    loop.ActivateMappingConfig(3);
+    EXPECT_EQ(input.m_u32ActiveMappingConfig, 3u);
+    w.m_World.m_pPages->SetInputModule(nullptr);
+    loop.ActivateMappingConfig(1);  // no input module: skipped
+    EXPECT_EQ(input.m_u32ActiveMappingConfig, 3u);
+
+    SRecordedClears clears;
+    loop.DisplayBlankScreen(g_opacBlack);
+    EXPECT_EQ(SRecordedClears::s_Colours, (std::vector<std::vector<int>>(2, {0, 0, 0, 255})));
+    // Without rasters the screen clears nothing.
+    SRecordedClears::s_Colours.clear();
+    CScreen* pScreen = w.Screen();
+    LwRaster* pFrameBuffer = std::exchange(pScreen->m_pFrameBufferRaster, nullptr);
+    loop.DisplayBlankScreen(g_opacBlack);
+    pScreen->m_pFrameBufferRaster = pFrameBuffer;
+    EXPECT_TRUE(SRecordedClears::s_Colours.empty());
+}
+
+TEST(CKGraphicLoopServicesTest, TheLoadEndStopsTheLoadingVideoSoTheNextLoadStartsItAgain)
+{
+    kvideo::CVideoWorld w;
+    ASSERT_NE(w.m_pManager, nullptr);
+    IKGraphicLoopServices& loop = w.m_S.m_W.m_Graphic;
+    kvideo::CRecordingVideo video;
+    w.Ready(video, 0x8000);
+    w.FadeInAStream();
+    w.m_Game.m_pLevelVideo = &video;
+
+    // Without a loading video the progress calls do nothing.
+    loop.ProgressLoadingStart();
+    loop.ProgressLoadingStop();
+    EXPECT_TRUE(w.Messages().empty());
+
+    // ProgressLoadingStart leaves a playing loading video as it is.
+    loop.StartCurrentLoadingVideo(&video);
+    uint32_t const u32Playing = video.m_ui32Flags;
+    loop.ProgressLoadingStart();
+    EXPECT_EQ(video.m_ui32Flags, u32Playing);
+    EXPECT_TRUE(w.m_pManager->IsLoadingVideoRunning());
+    EXPECT_EQ(w.Messages(), (std::vector<unsigned>{9473}));
+
+    // The stop: flags cleared, the game manager told, no trigger, the
+    // streams left as they were; a second stop does nothing.
+    loop.ProgressLoadingStop();
+    EXPECT_FALSE(video.IsPlaying());
+    EXPECT_FALSE(video.m_ui32Flags & IKVideo::eFlagUnmanaged);
+    EXPECT_EQ(w.Messages(), (std::vector<unsigned>{9473, 9474}));
+    EXPECT_EQ(w.m_Event.m_ui8EventFlags, 0);
+    EXPECT_TRUE(w.StreamLog().empty());
+    EXPECT_EQ(CVideoManager::s_ui32NbVideoSuspendingStream, 0u);
+    loop.ProgressLoadingStop();
+    EXPECT_EQ(w.Messages(), (std::vector<unsigned>{9473, 9474}));
+
+    // Two level loads (this world has no loading manager, so each fails
+    // after its video started): each starts the video and each ends it.
+    w.m_Game.m_Heard.clear();
+    w.m_Game.m_i32NumNextLevel = 9;
+    EXPECT_FALSE(w.m_Game.LoadNextLevel());
+    EXPECT_FALSE(w.m_Game.LoadNextLevel());
+    EXPECT_EQ(w.Messages(), (std::vector<unsigned>{9473, 9474, 9473, 9474}));
+    EXPECT_FALSE(video.IsPlaying());
+    EXPECT_EQ(w.m_Event.m_ui8EventFlags, 0);
+    EXPECT_TRUE(w.StreamLog().empty());
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "K/KBasic/CMatrix34.h"
+#include "K/KBasic/CVector3.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CFileIOManager.h"
 #include "K/KCore/CKYellowPages.h"
@@ -89,6 +91,7 @@ struct SGeometryData
     std::string m_sName;
     std::string m_sSecondName = "second";
     int32_t m_i32Index = 7;
+    CVector3 m_vPosition = {1.0f, 2.0f, 3.0f};  // the matrix's, its axes the identity's
     int m_iAtomic = 1;
     IKSerializable* m_pCloneOf = nullptr;
 };
@@ -96,7 +99,7 @@ struct SGeometryData
 inline bool WriteTestGeometry(IKFile* a_pFile, SGeometryData const& a_Data)
 {
     CMatrix34 matrix;
-    matrix.pos = {1.0f, 2.0f, 3.0f};
+    matrix.pos = a_Data.m_vPosition;
     bool bOk = KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
                a_pFile->Write(&a_Data.m_u32Flags, 4) == 4 && KWriteReference(a_pFile, a_Data.m_pNext) &&
                KWriteReference(a_pFile, a_Data.m_pMaterial) && a_pFile->Write(&a_Data.m_Color, 4) == 4 &&

@@ -1,7 +1,7 @@
 // Test helpers of the videos: the sound module started over the graphics
 // world (whose renderer made the real video manager), a game manager that
 // records what it hears with a snapshot of the video bookkeeping at that
-// moment, videos that record the volumes handed to them, a core manager that
+// moment and names one loading video for every level, videos that record the volumes handed to them, a core manager that
 // answers the colorized effect, a host that records the screen's tints, and a
 // music table with one stream fading in. Tests only.
 #pragma once
@@ -43,7 +43,9 @@ class CHearingGameManager : public CDefaultGameManager
 {
 public:
     unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;
+    IKSerializable* GetLoadingLevelVideo(int) override { return m_pLevelVideo; }
     CVideoWorld* m_pWorld = nullptr;
+    IKSerializable* m_pLevelVideo = nullptr;  // every level's loading video
     std::vector<SHeard> m_Heard;
 };
 

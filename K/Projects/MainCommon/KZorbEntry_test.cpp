@@ -2,12 +2,14 @@
 // localisation manager and doubles for the other modules, registered under
 // their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail; then a whole game with
-// the engine's default manager, structure and players on its first level.
+// the engine's default manager, structure and players on its first level,
+// and the program's sample game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "K/KCore/CKGameLoop.h"
@@ -18,7 +20,9 @@
 #include "K/KCore/KTestGameStructure.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestDisk.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/Projects/MainCommon/KMain.h"
+#include "K/Projects/MainCommon/KTestSampleGame.h"
 
 namespace
 {
@@ -198,5 +202,76 @@ TEST_F(CHostTest, TheDefaultManagerPlaysFromItsGameFileOnItsFirstLevelUntilTheGa
     EXPECT_FALSE(Zorb_LoopStep());
     Zorb_Shutdown();
     EXPECT_EQ(Common_GetGameLoop(), nullptr);
+}
+}  // namespace
+
+namespace
+{
+// What the program's sample game shows the host: the nodes (sector roots
+// included) it attaches and the geometries it names.
+class CSampleHost : public CKTestLevelHost
+{
+public:
+    void OnBranchAttachChild(CSGBranch& a_rParent, CSGLeaf& a_rChild, int) override
+    {
+        if (a_rChild.IsCNode())
+        {
+            m_Attached.push_back({&a_rParent, &a_rChild});
+        }
+    }
+    bool FindGeomEntryFromName(char const* a_szName, unsigned, qCResourceRef&) override
+    {
+        m_Names.push_back(a_szName);
+        return false;
+    }
+    std::vector<std::pair<CSGBranch*, CSGLeaf*>> m_Attached;
+    std::vector<std::string> m_Names;
+};
+
+TEST_F(CHostTest, TheSampleGameLoadsItsLevelWhoseCommonSectorHoldsTheCubesNode)
+{
+    CDefaultGameManager named;
+    kwn::Bytes const game = kwn::SampleGameFile(named);
+    m_Dir.Write(std::string("K/") + kwn::c_szSampleGameFile, std::string(game.begin(), game.end()));
+    kwn::Bytes const level = kwn::SampleLevelFile();
+    m_Dir.Write(std::string("K/") + kwn::c_szSampleLevelFile, std::string(level.begin(), level.end()));
+    CSampleHost host;
+
+    UseTestInput();
+    Zorb_Init(m_sCommandLine.c_str());
+    ASSERT_NE(Common_GetGameLoop(), nullptr);
+    auto* pManager = dynamic_cast<CDefaultGameManager*>(g_pYellowPages->GetKGameManager());
+    ASSERT_NE(pManager, nullptr);
+    EXPECT_EQ(host.Events(), (std::vector<std::string>{"platform post-load", "start loading 9", "loaded 9"}));
+    EXPECT_EQ(pManager->m_i32CurrentLevel, kwn::c_i32SampleLevel);
+    EXPECT_EQ(host.m_Names, (std::vector<std::string>{kwn::c_szSampleGeometryName}));
+
+    auto* pSector = g_pYellowPages->GetCommunSectorRootNode<CSGSectorRoot>();
+    ASSERT_NE(pSector, nullptr);
+    auto* pNode = dynamic_cast<CNode*>(pSector->m_pFirstChild);
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(pNode->m_pNext, nullptr) << "one node";
+    ASSERT_NE(pNode->m_pFirstGeometry, nullptr);
+    EXPECT_STREQ(pNode->m_pFirstGeometry->m_sName.c_str(), kwn::c_szSampleGeometryName);
+    EXPECT_EQ(pNode->m_pFirstGeometry->m_pAtomic, nullptr);
+    EXPECT_EQ(pSector->m_pParent, g_pYellowPages->GetRendererRootNode());
+    LwMatrix const m = pNode->LocalMatrix();
+    EXPECT_EQ((std::vector<float>{m.pos.x, m.pos.y, m.pos.z, m.right.x, m.up.y, m.at.z}),
+              (std::vector<float>{0, 0, 0, 1, 1, 1}))
+        << "at the origin, unturned";
+    // Each reported once: the sector's root under the root, the node under the sector's root.
+    std::vector<std::pair<CSGBranch*, CSGLeaf*>> attached = host.m_Attached;
+    std::sort(attached.begin(), attached.end());
+    std::vector<std::pair<CSGBranch*, CSGLeaf*>> expected = {{g_pYellowPages->GetRendererRootNode(), pSector},
+                                                             {pSector, pNode}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(attached, expected);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(Zorb_LoopStep()) << i;
+    }
+    pManager->ExitGame();
+    EXPECT_FALSE(Zorb_LoopStep());
 }
 }  // namespace
