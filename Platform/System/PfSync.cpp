@@ -191,8 +191,24 @@ bool ThreadTimedJoin(pthread_t a_hThread, int64_t a_iMicroseconds)
 
 bool MutexTimedLock(pthread_mutex_t* a_pMutex, int64_t a_iMicroseconds)
 {
-    // On the wall clock: the form the thread sanitizer knows as a lock.
-    timespec const oDeadline = _DeadlineInMicroseconds(CLOCK_REALTIME, a_iMicroseconds);
-    return pthread_mutex_timedlock(a_pMutex, &oDeadline) == 0;
+    // On the wall clock: the form the thread sanitizer knows as a lock. The
+    // wall clock may be adjusted while we wait, so a timeout that comes before
+    // the time has passed on the steady clock waits again for the rest.
+    timespec oStart;
+    clock_gettime(CLOCK_MONOTONIC, &oStart);
+    int64_t iLeft = a_iMicroseconds;
+    for (;;)
+    {
+        timespec const oDeadline = _DeadlineInMicroseconds(CLOCK_REALTIME, iLeft);
+        int const iResult = pthread_mutex_timedlock(a_pMutex, &oDeadline);
+        if (iResult != ETIMEDOUT)
+            return iResult == 0;
+        timespec oNow;
+        clock_gettime(CLOCK_MONOTONIC, &oNow);
+        int64_t const iSpent = int64_t(oNow.tv_sec - oStart.tv_sec) * 1000000 + (oNow.tv_nsec - oStart.tv_nsec) / 1000;
+        if (iSpent >= a_iMicroseconds)
+            return false;
+        iLeft = a_iMicroseconds - iSpent;
+    }
 }
 } // namespace Pf
