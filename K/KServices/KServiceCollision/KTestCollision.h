@@ -5,6 +5,7 @@
 // harness only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "K/KBasic/KReference.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
@@ -115,64 +117,76 @@ struct SLevelRecord
         m_u16AsleepHead = m_Pairs.empty() ? c_u16None : 0;
     }
 
-    // References are indices into a_rTable, which grows with the objects named.
-    Bytes Write(std::vector<IKSerializable*>& a_rTable) const
+    // Through the file's saving interface (or raw references without one).
+    bool WriteTo(IKFile* a_pFile) const
     {
-        Bytes out;
-        auto Put = [&out](void const* a_p, size_t a_uSize) {
-            auto const* pBytes = static_cast<unsigned char const*>(a_p);
-            out.insert(out.end(), pBytes, pBytes + a_uSize);
-        };
-        auto Ref = [&](IKSerializable* a_pObject) {
-            uint32_t u32Handle = 0xFFFFFFFF;
-            for (size_t i = 0; a_pObject && i < a_rTable.size() && u32Handle == 0xFFFFFFFF; ++i)
-            {
-                u32Handle = a_rTable[i] == a_pObject ? uint32_t(i) : u32Handle;
-            }
-            if (a_pObject && u32Handle == 0xFFFFFFFF)
-            {
-                u32Handle = uint32_t(a_rTable.size());
-                a_rTable.push_back(a_pObject);
-            }
-            Put(&u32Handle, 4);
-        };
+        auto Put = [a_pFile](void const* a_p, unsigned a_uSize) { return a_pFile->Write(a_p, a_uSize) == a_uSize; };
         uint16_t const u16Targets = m_u16TargetCount == 0xFFFF ? uint16_t(m_Targets.size()) : m_u16TargetCount;
-        Put(&u16Targets, 2);
-        Put(&m_u8InUse, 1);
+        bool bOk = Put(&u16Targets, 2) && Put(&m_u8InUse, 1);
         for (IKSerializable* p : m_Pool)
         {
-            Ref(p);
+            bOk = bOk && KWriteReference(a_pFile, p);
         }
         for (auto const& target : m_Targets)
         {
             uint8_t const u8Count = uint8_t(target.size());
-            Put(&u8Count, 1);
+            bOk = bOk && Put(&u8Count, 1);
             for (IKSerializable* p : target)
             {
-                Ref(p);
+                bOk = bOk && KWriteReference(a_pFile, p);
             }
         }
         uint16_t const au16Counts[2] = {uint16_t(m_Elements.size()), uint16_t(m_Pairs.size())};
-        Put(au16Counts, 4);
+        bOk = bOk && Put(au16Counts, 4);
         for (IKSerializable* p : m_Elements)
         {
-            Ref(p);
+            bOk = bOk && KWriteReference(a_pFile, p);
         }
         for (SPair const& pair : m_Pairs)
         {
-            Put(&pair.m_u16Flags, 2);
-            Ref(pair.m_pV1);
-            Ref(pair.m_pV2);
-            Put(&pair.m_u16Element1, 2);
-            Put(&pair.m_u16Element2, 2);
-            Put(&pair.m_u8Priority, 1);
-            Put(&pair.m_u16Next, 2);
-            Put(&pair.m_u16Skip, 2);
-            Put(&pair.m_u16Back, 2);
+            bOk = bOk && Put(&pair.m_u16Flags, 2) && KWriteReference(a_pFile, pair.m_pV1) &&
+                  KWriteReference(a_pFile, pair.m_pV2) && Put(&pair.m_u16Element1, 2) &&
+                  Put(&pair.m_u16Element2, 2) && Put(&pair.m_u8Priority, 1) && Put(&pair.m_u16Next, 2) &&
+                  Put(&pair.m_u16Skip, 2) && Put(&pair.m_u16Back, 2);
         }
-        Put(&m_u16AwakeHead, 2);
-        Put(&m_u16AsleepHead, 2);
-        return out;
+        return bOk && Put(&m_u16AwakeHead, 2) && Put(&m_u16AsleepHead, 2);
+    }
+
+    // References are indices into a_rTable, which grows with the objects named.
+    Bytes Write(std::vector<IKSerializable*>& a_rTable) const
+    {
+        auto Name = [&a_rTable](IKSerializable* a_p) {
+            if (a_p && std::find(a_rTable.begin(), a_rTable.end(), a_p) == a_rTable.end())
+            {
+                a_rTable.push_back(a_p);
+            }
+        };
+        for (IKSerializable* p : m_Pool)
+        {
+            Name(p);
+        }
+        for (auto const& target : m_Targets)
+        {
+            for (IKSerializable* p : target)
+            {
+                Name(p);
+            }
+        }
+        for (IKSerializable* p : m_Elements)
+        {
+            Name(p);
+        }
+        for (SPair const& pair : m_Pairs)
+        {
+            Name(pair.m_pV1);
+            Name(pair.m_pV2);
+        }
+        CKTestSavingInterface saving;
+        saving.m_pObjects = &a_rTable;
+        CKTestMemFile file;
+        file.m_pSavingInterface = &saving;
+        WriteTo(&file);
+        return file.m_Bytes;
     }
 };
 
