@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/KTestKwn.h"
@@ -322,6 +323,7 @@ struct SVolumeSetUp
     CVector3 m_vAt;
     CVector3 m_vVelocity;
     CVector3 m_vSize;  // half extents, or cylinder radius and half height in x and y, or radius in x
+    float m_fTurn = 0.0f;  // radians about y
 };
 struct SEdge
 {
@@ -353,7 +355,7 @@ void PlaceVolume(CVolumes& a_Volumes, IKBoundingVolume*& a_p, SVolumeSetUp const
     {
         a_p->m_fRadius = a_S.m_vSize.x;
     }
-    CVolumes::Place(a_p, a_S.m_vAt);
+    CVolumes::PlaceTurned(a_p, a_S.m_vAt, a_S.m_fTurn);
     a_p->SetVelocity(a_S.m_vVelocity);
 }
 }  // namespace
@@ -362,6 +364,9 @@ TEST(KIntersectionsTest, EdgesOfTheToleranceRules)
 {
     constexpr uint8_t c_u8Moving = IKBoundingVolume::eFlagMoving;
     CVector3 const vOne = g_unitAllVector;
+    float const c_fEighth = 0.78539816f;
+    CVector3 const vRight(std::cos(c_fEighth), 0, -std::sin(c_fEighth));
+    auto Along = [](CVector3 const& a_v, float a_f) { return CVector3(a_v.x * a_f, a_v.y * a_f, a_v.z * a_f); };
     CVector3 const vStill = g_nullVector;
     CContactSet const primed = Primed();
     CVector3 const vKeep = primed.m_v3Normale12;
@@ -415,6 +420,25 @@ TEST(KIntersectionsTest, EdgesOfTheToleranceRules)
          {15, c_u8Moving, CVector3(-3, 0, -3), CVector3(4, 0, 4), CVector3(0.5f, 0, 0)},
          FindStaticAABB_DynamicSphere_ForecastIntersection, true, 13, 0.375f, fNoDepth, CVector3(-1, 0, 0),
          CVector3(-1, 0, -1.5f)},
+        // An oriented box turned an eighth about y: its rows are the axes.
+        {"sphere off a turned box's right face", {18, 0, vStill, vStill, vOne, c_fEighth},
+         {14, 0, Along(vRight, 1.3f), vStill, CVector3(0.5f, 0, 0)}, FindOBB_Sphere_StaticIntersection, true, 14,
+         fNoTime, 0.2f, vRight, Along(vRight, 0.9f)},
+        {"sphere in the corner of the box not turned, apart from the turned one", {18, 0, vStill, vStill, vOne,
+         c_fEighth}, {14, 0, CVector3(1.2f, 0, 1.2f), vStill, CVector3(0.5f, 0, 0)},
+         FindOBB_Sphere_StaticIntersection, false},
+        {"turned boxes apart on the first box's axis only", {18, 0, vStill, vStill, vOne, c_fEighth},
+         {18, 0, CVector3(1.9f, 0, 1.9f), vStill, vOne}, FindOBB_OBB_StaticIntersection, false},
+        {"turned box meeting a box not turned: mask 0, nothing else written", {18, 0, vStill, vStill, vOne,
+         c_fEighth}, {17, 0, CVector3(2.3f, 0, 0), vStill, vOne}, FindOBB_AABB_StaticIntersection, true, 0, fNoTime,
+         fNoDepth, vKeep, vNoPoint},
+        {"turned boxes meeting", {18, 0, vStill, vStill, vOne, c_fEighth},
+         {18, 0, CVector3(1.9f, 0.5f, 1.2f), vStill, vOne, 0.3f}, FindOBB_OBB_StaticIntersection, true, 0, fNoTime,
+         fNoDepth, vKeep, vNoPoint},
+        {"sphere swept into a turned box", {18, 0, vStill, vStill, vOne, c_fEighth},
+         {15, c_u8Moving, CVector3(-4, 0, 0.5f), CVector3(4, 0, 0), CVector3(0.5f, 0, 0)},
+         FindStaticOBB_DynamicSphere_ForecastIntersection, true, 13, 0.594670f, fNoDepth, Along(vRight, -1.0f),
+         CVector3(-1.267767f, 0, 0.146447f)},
         {"oriented box: swept spheres apart", {18, 0, vStill, vStill, vOne},
          {15, c_u8Moving, CVector3(0, 6, 0), CVector3(3, 0, 0), CVector3(0.5f, 0, 0)},
          FindStaticOBB_DynamicSphere_ForecastIntersection, false},
@@ -491,5 +515,129 @@ TEST(KIntersectionsTest, EdgesOfTheToleranceRules)
         EXPECT_NEAR(cs.m_fdInterpenetration, e.m_fDepth, 1e-6f);
         ExpectNear(cs.m_v3Normale12, e.m_vNormal);
         ExpectNear(cs.m_v3WorldContactPoint, e.m_vPoint);
+    }
+}
+
+TEST(KIntersectionsTest, AVolumesVelocityIsTheDisplacementItsForecastUses)
+{
+    // Volume 2 three away from its partner (gap 1); a moving one closes it at 1 / speed.
+    struct SRow
+    {
+        unsigned m_uId;
+        uint8_t m_u8Flags;
+        unsigned m_uPartnerId;
+        bool m_bMoving;
+    };
+    constexpr uint8_t c_u8Moving = IKBoundingVolume::eFlagMoving;
+    SRow const aRows[] = {
+        {15, c_u8Moving, 14, true},  {7, c_u8Moving, 17, true},  {14, 0, 14, false},
+        {17, 0, 17, false},          {18, 0, 18, false},         {24, 0, 24, false},
+    };
+    CVolumes volumes;
+    for (SRow const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_uId);
+        IKBoundingVolume* pPartner = volumes.Make(r.m_uPartnerId);
+        IKBoundingVolume* pVolume = volumes.Make(r.m_uId, r.m_u8Flags);
+        CVolumes::Place(pPartner, g_nullVector);
+        CVolumes::Place(pVolume, CVector3(3, 0, 0));
+        TIntersectionTest const pTest =
+            g_aIntersectionTests[pPartner->GetBoundingType()][pVolume->GetBoundingType()];
+        for (float fSpeed : {2.0f, 4.0f})
+        {
+            CVector3 const vVelocity(-fSpeed, 0, 0);
+            pVolume->SetVelocity(vVelocity);
+            EXPECT_EQ(pVolume->GetVelocity(), r.m_bMoving ? vVelocity : g_nullVector);
+            CContactSet cs = Primed();
+            bool const bHit = pTest(pPartner, pVolume, &cs);
+            ASSERT_EQ(bHit, r.m_bMoving);
+            if (bHit)
+            {
+                EXPECT_NEAR(cs.m_fUDeltaTime, 1.0f / fSpeed, 1e-6f);
+            }
+        }
+        if (auto* pSphere = dynamic_cast<CKDynamicBoundingSphere*>(pVolume))
+        {
+            EXPECT_EQ(pSphere->m_v3Displacement, pSphere->GetVelocity());
+        }
+        if (auto* pBox = dynamic_cast<CKDynamicAABB*>(pVolume))
+        {
+            EXPECT_EQ(pBox->m_v3Displacement, pBox->GetVelocity());
+        }
+    }
+}
+
+TEST(KIntersectionsTest, ATrackingSphereMovesByItsFramesMoveFromWhereItWas)
+{
+    CVolumes volumes;
+    IKBoundingVolume* pStill = volumes.Make(14);
+    IKBoundingVolume* pTracking =
+        volumes.Make(15, IKBoundingVolume::eFlagMoving | IKBoundingVolume::eFlagTracksMotion);
+    auto* pSphere = static_cast<CKDynamicBoundingSphere*>(pTracking);
+    CVolumes::Place(pStill, CVector3(2.5f, 0, 0));
+    CVolumes::Place(pTracking, g_nullVector);
+    pSphere->UpdateAndExtract(nullptr, nullptr);
+    EXPECT_EQ(pTracking->GetVelocity(), g_nullVector);
+    CVolumes::Place(pTracking, CVector3(1, 0, 0.25f));
+    pSphere->UpdateAndExtract(nullptr, nullptr);
+    EXPECT_EQ(pTracking->GetVelocity(), CVector3(1, 0, 0.25f));
+    // Swept from the origin, it meets the still sphere half way; from its frame
+    // it would already overlap.
+    CContactSet cs = Primed();
+    ASSERT_TRUE(g_aIntersectionTests[2][0](pTracking, pStill, &cs));
+    EXPECT_EQ(cs.m_ui32Mask, 0x100u | 13u);
+    EXPECT_GT(cs.m_fUDeltaTime, 0.49f);
+    EXPECT_LT(cs.m_fUDeltaTime, 0.52f);
+}
+
+namespace
+{
+// The leaf's part of a volume record: a matrix, no parent, flags 0, no bone, no next.
+kwn::Bytes LeafPart()
+{
+    kwn::COut out(nullptr);
+    LwMatrix m = {};
+    m.right.x = m.up.y = m.at.z = 1.0f;
+    m.flags = lwMATRIXTYPEORTHONORMAL;
+    EXPECT_TRUE(out.Put(m));
+    EXPECT_TRUE(KWriteReference(out.File(), nullptr));
+    EXPECT_TRUE(out.Put(uint32_t(0)));
+    EXPECT_TRUE(out.Put(uint8_t(255)));
+    EXPECT_TRUE(KWriteReference(out.File(), nullptr));
+    return out.Take();
+}
+}  // namespace
+
+TEST(KIntersectionsTest, TheCollisionValueIsNeitherSavedNorLoaded)
+{
+    CVolumes volumes;
+    for (unsigned uId : {14u, 15u, 6u, 17u, 7u, 18u, 24u})
+    {
+        SCOPED_TRACE(uId);
+        IKBoundingVolume* pVolume = volumes.Make(uId);
+        EXPECT_EQ(pVolume->m_ui32CollisionValue, 0u);
+        kwn::Bytes aSaves[2];
+        uint32_t const au32Values[2] = {0xA5A5A5A5u, 0x0000002Au};
+        for (int i = 0; i < 2; ++i)
+        {
+            pVolume->m_ui32CollisionValue = au32Values[i];
+            kwn::COut out(nullptr);
+            ASSERT_EQ(pVolume->Save(out.File(), eSerializationLevel), 1);
+            aSaves[i] = out.Take();
+        }
+        EXPECT_EQ(aSaves[0], aSaves[1]);
+
+        // The saved fields after a leaf part load back, and the value is 0 again.
+        kwn::Bytes record = LeafPart();
+        record.insert(record.end(), aSaves[0].begin() + sizeof(LwMatrix), aSaves[0].end());
+        CFileInMem block;
+        block.Create(record.data(), unsigned(record.size()));
+        CKFileMem file;
+        ASSERT_TRUE(file.Open(reinterpret_cast<char const*>(&block), IKFile::eOpenRead, nullptr));
+        IKBoundingVolume* pLoaded = volumes.Make(uId);
+        pLoaded->m_ui32CollisionValue = 7;
+        ASSERT_EQ(pLoaded->Load(&file, eSerializationLevel), 1);
+        EXPECT_EQ(pLoaded->m_ui32CollisionValue, 0u);
+        EXPECT_EQ(size_t(file.Tell()), record.size());
     }
 }
