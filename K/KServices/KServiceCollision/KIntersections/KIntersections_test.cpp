@@ -427,7 +427,7 @@ TEST(KIntersectionsTest, EdgesOfTheToleranceRules)
         {"sphere in the corner of the box not turned, apart from the turned one", {18, 0, vStill, vStill, vOne,
          c_fEighth}, {14, 0, CVector3(1.2f, 0, 1.2f), vStill, CVector3(0.5f, 0, 0)},
          FindOBB_Sphere_StaticIntersection, false},
-        {"turned boxes apart on the first box's axis only", {18, 0, vStill, vStill, vOne, c_fEighth},
+        {"turned boxes apart along the first box's at axis", {18, 0, vStill, vStill, vOne, c_fEighth},
          {18, 0, CVector3(1.9f, 0, 1.9f), vStill, vOne}, FindOBB_OBB_StaticIntersection, false},
         {"turned box meeting a box not turned: mask 0, nothing else written", {18, 0, vStill, vStill, vOne,
          c_fEighth}, {17, 0, CVector3(2.3f, 0, 0), vStill, vOne}, FindOBB_AABB_StaticIntersection, true, 0, fNoTime,
