@@ -208,7 +208,7 @@ void BM_FlatLoop(benchmark::State& a_rState)
     std::vector<float> positions(size_t(iVolumes) * 3, 0.0f);
     std::vector<float> radii(size_t(iVolumes), 1.0f);
     std::vector<uint8_t> flags(size_t(iVolumes), 7);  // awake both ways; in use for the projectiles
-    std::vector<IKSerializable*> owners(size_t(iVolumes));
+    std::vector<IKSerializable*> owners(static_cast<size_t>(iVolumes));
     for (int i = 0; i < iVolumes; ++i)
     {
         float* p = &positions[size_t(i) * 3];

@@ -283,6 +283,8 @@ void CKSrvCollision::ResetLevel()
     EmptyProjectileLists();
     delete[] m_pTargets;
     m_pTargets = nullptr;
+    delete[] m_pFirstVolumeKinds;
+    m_pFirstVolumeKinds = nullptr;
     m_ui16TargetCount = 0;
     if (g_aProjectileTarget && g_aProjectile == m_aProjectiles)
     {
@@ -393,7 +395,8 @@ bool CKSrvCollision::ReadLevel(IKFile* a_pFile)
     if (u16Targets)
     {
         m_pTargets = new (std::nothrow) CProjectileTarget[u16Targets];
-        if (!m_pTargets)
+        m_pFirstVolumeKinds = new (std::nothrow) uint8_t[u16Targets];
+        if (!m_pTargets || !m_pFirstVolumeKinds)
         {
             return false;
         }

@@ -282,6 +282,7 @@ private:
     void ReportProjectileSide(IKBoundingVolume* a_pVolume, ICollision*& a_rpList, unsigned a_uCounter,
                               CProjectileCollision const& a_Record);
 
+    uint8_t* m_pFirstVolumeKinds = nullptr;        // per target, refreshed by each projectile pass
     uint32_t m_ui32CollisionsUsed = 0;            // pair records handed out this frame
     uint32_t m_ui32ProjectileCollisionsUsed = 0;  // projectile records handed out this frame
 };

@@ -5,6 +5,11 @@
 
 #include "SceneLib/src/LwFrame.h"
 
+namespace
+{
+constexpr uint8_t c_uNoKind = 0xFF;
+}  // namespace
+
 IKBoundingVolume* CKSrvCollision::GetProjectile()
 {
     if (m_ui8ProjectilesInUse >= c_uPoolSize || !m_aProjectiles[m_ui8ProjectilesInUse].m_pVolume)
@@ -113,22 +118,38 @@ void CKSrvCollision::FindProjectilesCollisions()
     m_ui16TargetsWithList = 0;
 
     m_ui32ProjectileCollisionsUsed = 0;
+    // A volume's kind holds for the whole pass: each first volume's is asked
+    // once, not once per projectile.
+    bool bAnyAwake = false;
+    for (unsigned p = 0; p < m_ui8ProjectilesInUse && !bAnyAwake; ++p)
+    {
+        bAnyAwake = (m_aProjectiles[p].m_pVolume->m_ui8BVFlags & c_u8FlagAwakeForProjectiles) != 0;
+    }
+    for (unsigned t = 0; bAnyAwake && t < m_ui16TargetCount; ++t)
+    {
+        // The count first: a group without volumes has no first volume to read.
+        unsigned const uKind =
+            m_pTargets[t].m_ui8Count ? unsigned(m_pTargets[t].m_apVolumes[0]->GetBoundingType()) : c_uNoKind;
+        m_pFirstVolumeKinds[t] = uint8_t(uKind < unsigned(c_iBoundingKindCount) ? uKind : c_uNoKind);
+    }
     unsigned n = 0;
     unsigned const uMaxContacts = c_uContactSets - c_uPairContactSets;
     for (unsigned p = 0; p < m_ui8ProjectilesInUse && n < uMaxContacts; ++p)
     {
         CProjectileEntry& entry = m_aProjectiles[p];
         IKBoundingVolume* pProjectile = entry.m_pVolume;
-        if (!(pProjectile->m_ui8BVFlags & c_u8FlagAwakeForProjectiles))
+        unsigned const uKind = unsigned(pProjectile->GetBoundingType());
+        if (!(pProjectile->m_ui8BVFlags & c_u8FlagAwakeForProjectiles) || uKind >= unsigned(c_iBoundingKindCount))
         {
             continue;
         }
+        TIntersectionTest const* const pRow = m_aTests[uKind];
         for (unsigned t = 0; t < m_ui16TargetCount && n < uMaxContacts; ++t)
         {
             CProjectileTarget& target = m_pTargets[t];
-            // The count first: a group without volumes has no first volume to read.
-            if (target.m_ui8Count == 0 || !(target.m_apVolumes[0]->m_ui8BVFlags & c_u8FlagAwakeForProjectiles) ||
-                !Test(pProjectile, target.m_apVolumes[0], c_uPairContactSets + n))
+            uint8_t const u8FirstKind = m_pFirstVolumeKinds[t];
+            if (u8FirstKind == c_uNoKind || !pRow[u8FirstKind] || !(target.m_apVolumes[0]->m_ui8BVFlags & c_u8FlagAwakeForProjectiles) ||
+                !pRow[u8FirstKind](pProjectile, target.m_apVolumes[0], &m_aContactSets[c_uPairContactSets + n]))
             {
                 continue;
             }
