@@ -239,15 +239,26 @@ void BM_FlatLoop(benchmark::State& a_rState)
         projectileLists(c_iProjectiles, nullptr);
     std::vector<int> elementNext(c_iOwners, -2);  // -2: not listed
     int const iFirstTarget = 2 * c_iPairs, iFirstProjectile = 2 * c_iPairs + c_iTargets;
+    int iHead = -1;
     for (auto _ : a_rState)
     {
-        // The pair walk.
-        for (int e = 0; e < c_iOwners; ++e)
+        // Last frame's element lists are taken apart, record by record.
+        for (int e = iHead; e >= 0;)
         {
+            for (SFlatRecord* r = elementLists[size_t(e)]; r;)
+            {
+                SFlatRecord* pNext = r->m_pNext;
+                r->m_pNext = nullptr;
+                r = pNext;
+            }
             elementLists[size_t(e)] = nullptr;
+            int const iNext = elementNext[size_t(e)];
             elementNext[size_t(e)] = -2;
+            e = iNext;
         }
-        int iHead = -1, n = 0, iUsed = 0;
+        // The pair walk.
+        iHead = -1;
+        int n = 0, iUsed = 0;
         for (int i = 0; i >= 0 && n < 100;)
         {
             SFlatPair& pair = pairs[size_t(i)];
@@ -258,10 +269,15 @@ void BM_FlatLoop(benchmark::State& a_rState)
                 continue;
             }
             pair.m_iSet = n;
-            for (int e : {pair.m_iE1, pair.m_iE2})
+            for (int iSide = 0; iSide < 2; ++iSide)
             {
+                int const e = iSide == 0 ? pair.m_iE1 : pair.m_iE2;
                 SFlatRecord& r = records[size_t(iUsed++)];
                 r.m_iPair = i;
+                if (flags[size_t(iSide == 0 ? pair.m_iV1 : pair.m_iV2)] & 128)
+                {
+                    continue;  // none here: the volume's own list
+                }
                 if (elementNext[size_t(e)] == -2)
                 {
                     elementNext[size_t(e)] = iHead;
