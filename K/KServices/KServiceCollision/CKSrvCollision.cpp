@@ -10,6 +10,7 @@
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
+#include "K/KCore/KGlobal.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/IKTime.h"
 
@@ -158,6 +159,7 @@ int CKSrvCollision::InitializeService()
     m_EndMark.m_pNext = nullptr;
     SetGlobals();
     g_aProjectileTarget = nullptr;
+    m_pScratchPad = g_pScratchPad;  // the ground-edge queries' buffer
     CKCoreFactory* pFactory = g_pYellowPages ? g_pYellowPages->GetCoreFactory() : nullptr;
     if (!m_pPoolArray && pFactory)
     {
@@ -343,8 +345,12 @@ bool LinkInRange(uint16_t a_u16Link, uint16_t a_u16Count)
 }
 }  // namespace
 
-int CKSrvCollision::Load(IKFile* a_pFile, ESerializationType)
+int CKSrvCollision::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;  // services read their data in the level pass only
+    }
     ResetLevel();
     ResetPool();
     if (!a_pFile || !ReadLevel(a_pFile) || !CheckLists())

@@ -185,7 +185,7 @@ public:
 
     int InitializeService() override;  // 1; the pool volumes come from the factory
     void DestroyService() override;
-    // The level record; 0, the service left empty, on data that does not hold together.
+    // The level record (level pass only); 0, the service left empty, on data that does not hold together.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // the shorter record: no elements, no pairs
     int PostLoad(ESerializationType) override { return 1; }

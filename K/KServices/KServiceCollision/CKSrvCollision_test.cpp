@@ -587,6 +587,10 @@ TEST_F(CSrvCollisionTest, LevelRecordsThatDoNotHoldTogetherFailAndLeaveTheServic
         ExpectEmpty(m_Service);
     });
     EXPECT_EQ(kcollision::LoadRecord(m_Service, bytes, m_Table), 1);
+    // Other passes read nothing and keep the level.
+    CKTestMemFile other(kcollision::Bytes(3, 0xFF));
+    EXPECT_EQ(m_Service.Load(&other, eSerializationActivePlayer), 1);
+    EXPECT_EQ(other.m_uPosition, 0u);
     EXPECT_EQ(m_Service.m_ui32PassFlags, uint32_t(CKSrvCollision::ePassWake | CKSrvCollision::ePassSleep));
     EXPECT_EQ(m_Service.m_ui16ContactCount, 3);
     EXPECT_EQ(g_aProjectileTarget, m_Service.m_pTargets);
