@@ -77,8 +77,6 @@ void CKSrvCollision::AwakeCoupleForOneCollision(IKBoundingVolume* a_pVolume1, IK
     {
         return;
     }
-    CContactToTest* pPredecessor = nullptr;
-    UnlinkAsleep(pPair, pPredecessor);
     AddContactToTestToAwakeList(pPair);
 }
 
@@ -232,6 +230,12 @@ void CKSrvCollision::InsertAwake(CContactToTest* a_pRecord)
 
 void CKSrvCollision::AddContactToTestToAwakeList(CContactToTest* a_pRecord)
 {
+    if (a_pRecord->m_ui16Flags & CContactToTest::eAwake)
+    {
+        return;  // listed already: a second link would close the list on itself
+    }
+    CContactToTest* pPredecessor = nullptr;
+    UnlinkAsleep(a_pRecord, pPredecessor);
     InsertAwake(a_pRecord);
     RebuildAwakeLinks();
 }

@@ -331,6 +331,11 @@ TEST_F(CSrvCollisionTest, RequestsWakeAndSleepAPairFromTheNextPass)
     EXPECT_EQ(Log(), (std::vector<std::string>{"b 0300: v0-v1", "a 0300: v0-v1"}));
     EXPECT_TRUE(m_Service.AsleepElementForOneCollision(&v0, &v1, &m_aOwners[1]));
     EXPECT_TRUE(kcollision::AwakeOrder(m_Service).empty());
+    // Adding a record twice lists it once.
+    m_Service.AddContactToTestToAwakeList(&m_Service.m_pContacts[0]);
+    m_Service.AddContactToTestToAwakeList(&m_Service.m_pContacts[0]);
+    EXPECT_EQ(kcollision::AwakeOrder(m_Service), std::vector<int>{0});
+    EXPECT_EQ(m_Service.m_pAsleepHead, nullptr);
 }
 
 // ---- The service object -------------------------------------------------------------------
