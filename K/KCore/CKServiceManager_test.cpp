@@ -47,6 +47,12 @@ protected:
     {
         m_World.Register<TService<2>>();
         m_World.Register<TService<3>>();
+        // Services of the higher libraries this program links are not this test's.
+        SKClassVector* pServices = m_World.m_Factory.GetClassVector(1);
+        for (uint32_t id = 4; id < pServices->m_u32Count; ++id)
+        {
+            pServices->m_pEntries[id].m_pCreate = nullptr;
+        }
         s_LogServiceManager.clear();
         ASSERT_EQ(m_Manager.InitializeModule(nullptr), 1);
     }

@@ -3,6 +3,7 @@
 // quadratic of the sphere forecast. Nothing is written before a test knows it
 // has a contact.
 #include "K/KServices/KServiceCollision/KIntersections/KIntersections.h"
+#include "SceneLib/src/LwFrame.h"
 
 #include <cfloat>
 #include <cmath>
@@ -43,7 +44,7 @@ inline CVector3 UnitAxis(int a_i, float a_fSign)
 
 inline CVector3 Centre(IKBoundingVolume const* a_pBV)
 {
-    return CVector3(a_pBV->WorldMatrix().pos);
+    return a_pBV->m_pFrame ? CVector3(a_pBV->m_pFrame->worldMatrix.pos) : CVector3(a_pBV->WorldMatrix().pos);
 }
 
 inline void SetMask(CContactSet* a_pCS, uint32_t a_ui32Bits)
