@@ -6,7 +6,8 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKLevel.h"
-#include "K/KServices/KServiceCollision/KCollisionMesh/KGroundContact.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace
 {
@@ -34,8 +35,8 @@ inline void ResetRecord(CGroundContactDatasInOut& a_rInOut)
 }
 }  // namespace
 
-bool KGetGroundContactOnKlusterList(CKMeshKluster* a_pFirst, CGroundContactDatasIn const& a_In,
-                                    CGroundContactDatasInOut& a_rInOut, CVector3 const& a_vPoint)
+bool CKSrvCollision::GetGroundContactOnKlusterList(CKMeshKluster* a_pFirst, CGroundContactDatasIn const& a_In,
+                                                   CGroundContactDatasInOut& a_rInOut, CVector3 const& a_vPoint)
 {
     float const fReach = a_In.m_fSecondDepthTolerance;
     for (CKMeshKluster* pKluster = a_pFirst; pKluster; pKluster = pKluster->m_pNext)
@@ -69,24 +70,25 @@ bool KGetGroundContactOnKlusterList(CKMeshKluster* a_pFirst, CGroundContactDatas
     return false;
 }
 
-void KGetGroundContact(CKLevel const* a_pLevel, CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pInOut,
-                       CVector3 const* a_pPoints, uint32_t a_u32Count)
+void CKSrvCollision::GetGroundContact(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut* a_pInOut,
+                                      CVector3 const* a_pPoints, uint32_t a_u32Count)
 {
+    CKLevel const* pLevel = g_pYellowPages ? g_pYellowPages->GetCurrentLevel() : nullptr;
     for (uint32_t i = 0; i < a_u32Count; ++i)
     {
         CGroundContactDatasInOut& rInOut = a_pInOut[i];
         CVector3 const& vPoint = a_pPoints[i];
-        CKSector const* pRecorded = a_pLevel ? a_pLevel->GetSector(rInOut.m_ui8Sector) : nullptr;
+        CKSector const* pRecorded = pLevel ? pLevel->GetSector(rInOut.m_ui8Sector) : nullptr;
         if (!pRecorded || !pRecorded->IsLoadedAccessor(0))
         {
             ResetRecord(rInOut);  // its cached mesh may have gone with the sector
         }
         bool bFound = false;
-        for (CKSector* pSector = a_pLevel ? a_pLevel->GetNextLoadedSectorReverse(nullptr) : nullptr;
-             pSector && !bFound; pSector = a_pLevel->GetNextLoadedSectorReverse(pSector))
+        for (CKSector* pSector = pLevel ? pLevel->GetNextLoadedSectorReverse(nullptr) : nullptr;
+             pSector && !bFound; pSector = pLevel->GetNextLoadedSectorReverse(pSector))
         {
             if (InSectorBox(pSector->m_afBox, vPoint) &&
-                KGetGroundContactOnKlusterList(pSector->m_pMeshKlusters, a_In, rInOut, vPoint))
+                GetGroundContactOnKlusterList(pSector->m_pMeshKlusters, a_In, rInOut, vPoint))
             {
                 rInOut.m_ui8Sector = static_cast<uint8_t>(pSector->m_ui16Number);
                 bFound = true;
