@@ -2783,6 +2783,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnMeshes.h"
 
 namespace kwnmalformed
 {
@@ -2882,6 +2883,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        // The collision meshes.
+        {"collision mesh", MeshSeeds<kwn::CollisionMeshData>, ReadMesh<CCollisionMesh>},
+        {"ground", MeshSeeds<kwn::GroundData>, ReadMesh<CGround>},
+        {"moving ground", MeshSeeds<kwn::DynamicGroundData>, ReadMesh<CDynamicGround>},
+        {"wall", MeshSeeds<kwn::WallData>, ReadMesh<CWall>},
+        {"moving wall", MeshSeeds<kwn::DynamicWallData>, ReadMesh<CDynamicWall>},
     };
     return s_Rows;
 }
