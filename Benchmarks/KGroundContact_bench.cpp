@@ -5,6 +5,7 @@
 // inside-and-height test of that face.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
