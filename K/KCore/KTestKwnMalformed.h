@@ -2783,6 +2783,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnCollision.h"
 #include "K/KCore/KTestKwnMeshes.h"
 
 namespace kwnmalformed
@@ -2883,6 +2884,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        // The collision and projectiles services'.
+        {"collision service", CollisionServiceSeeds, ReadCollisionService},
+        {"projectiles service", ProjectilesServiceSeeds, ReadProjectilesService},
+        {"test projectile type", ProjectileTypeSeeds, ReadProjectileType},
         // The collision meshes.
         {"collision mesh", MeshSeeds<kwn::CollisionMeshData>, ReadMesh<CCollisionMesh>},
         {"ground", MeshSeeds<kwn::GroundData>, ReadMesh<CGround>},

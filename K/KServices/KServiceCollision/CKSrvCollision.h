@@ -42,8 +42,6 @@ protected:
 class CCollisionBase : public ICollision
 {
 public:
-    static constexpr uint8_t c_u8NoContactSet = 201;
-
     bool HasContactSet() const override;
     bool AreResponseParamsActive(uint32_t a_u32Mask) const override;
     bool IsResponseParamsMaskEqualTo(uint32_t a_u32Mask) const override;
@@ -78,7 +76,7 @@ public:
     IKBoundingVolume* GetBoundingVolume2() const override;  // the target's volume that was hit
     int GetCollisionType() const override { return 1; }
 
-    uint8_t m_ui8ContactSet = c_u8NoContactSet;
+    uint8_t m_ui8ContactSet = c_ui8NoContactSet;
     uint8_t m_ui8Projectile = 0;
     uint16_t m_ui16Target = 0;
     uint8_t m_ui8Volume = 0;
@@ -114,7 +112,7 @@ public:
     CContactToTest* m_pSkip = nullptr;  // awake: the record to test after a miss
     CContactToTest* m_pBack = nullptr;  // a child's gate; a top-level record's gate that skips to it
     uint16_t m_ui16Flags = 0;
-    uint8_t m_ui8ContactSet = CCollisionBase::c_u8NoContactSet;
+    uint8_t m_ui8ContactSet = c_ui8NoContactSet;
     uint8_t m_ui8Priority = 0;
 };
 
@@ -154,12 +152,11 @@ public:
     static constexpr unsigned c_uClassType = 1;
     static constexpr unsigned c_uClassID = 2;
     static constexpr int32_t c_i32Priority = 210;
-    static constexpr unsigned c_uContactSets = 200;
-    static constexpr unsigned c_uPairContactSets = 100;  // 0-99 pairs, 100-199 projectiles
+    static constexpr unsigned c_uContactSets = c_uContactSetCount;
+    static constexpr unsigned c_uPairContactSets = c_uPairContactSetCount;
     static constexpr unsigned c_uRecords = 200;
     static constexpr unsigned c_uPoolSize = 50;
     static constexpr unsigned c_uListedVolumes = 400;
-    static constexpr unsigned c_uShapeCount = 6;
     static constexpr unsigned short c_u16MsgPairs = 0x0300;
     static constexpr unsigned short c_u16MsgProjectiles = 0x0301;
     static constexpr uint8_t c_u8FlagAwakeForPairs = 0x01;
@@ -175,7 +172,6 @@ public:
         ePassWake = 1,
         ePassSleep = 2,
     };
-    using TestFunc = bool (*)(IKBoundingVolume*, IKBoundingVolume*, CContactSet*);
 
     CKSrvCollision();
     ~CKSrvCollision() override;
@@ -241,7 +237,8 @@ public:
     void* m_pScratchPad = nullptr;
     uint8_t m_ui8EdgeCount = 0;
 
-    IKBoundingVolume* m_pPoolVolumes = nullptr;  // the factory's array of 50 (11, 6)
+    IKBaseClass* m_pPoolArray = nullptr;  // the factory's array of the 50 (11, 6)
+    CKDynBSphereProjectile* m_apPoolVolumes[c_uPoolSize] = {};  // its volumes in order
     CProjectileEntry m_aProjectiles[c_uPoolSize];
     CProjectileTarget* m_pTargets = nullptr;
     uint16_t m_ui16TargetCount = 0;
@@ -267,22 +264,35 @@ public:
     IKBoundingVolume* m_apListed[c_uListedVolumes] = {};
 
     float m_fDeltaTime = 0.0f;
-    TestFunc m_aTests[c_uShapeCount][c_uShapeCount] = {};
+    TIntersectionTest m_aTests[c_iBoundingKindCount][c_iBoundingKindCount] = {};
 
 private:
     void SetGlobals();
-    void ResetLevel();              // frees and empties what Load makes
+    void ResetLevel();  // frees and empties what Load makes
+    void ResetPool();   // the pool's own volumes, none in use
     void EmptyElementList();
-    void RebuildAwakeLinks();       // skip and back from the awake list's order
-    void UnlinkAsleep(CContactToTest* a_pRecord);
-    void PushAsleep(CContactToTest* a_pRecord);
-    void InsertTopLevel(CContactToTest* a_pRecord);
-    CContactToTest* FindPair(IKBoundingVolume* a_pVolume1, IKBoundingVolume* a_pVolume2, bool (*a_pfAccept)(CContactToTest const&));
-    bool TestPair(IKBoundingVolume* a_pVolume1, IKBoundingVolume* a_pVolume2, unsigned a_uContactSet);
-    void ReportProjectileContact(unsigned a_uSet, unsigned a_uProjectile, unsigned a_uTarget, unsigned a_uVolume,
-                                 uint32_t& a_rRecord);
+    void EmptyProjectileLists();
     bool ReadLevel(IKFile* a_pFile);
-    IKBoundingVolume* PoolVolume(unsigned a_uIndex) const;
+    bool CheckLists();  // the lists' shape, before any pass walks them
 
-    uint32_t m_ui32CollisionsUsed = 0;  // handed out this frame
+    void InsertAwake(CContactToTest* a_pRecord);  // without the link rebuild
+    void InsertTopLevel(CContactToTest* a_pRecord);
+    void RebuildAwakeLinks();  // skip and back from the awake list's order
+    bool UnlinkAsleep(CContactToTest* a_pRecord, CContactToTest*& a_rpPredecessor);
+    void PushAsleep(CContactToTest* a_pRecord);
+    // Puts the awake record at *a_ppLink to sleep with what goes with it;
+    // answers the link to go on from.
+    CContactToTest** SleepAt(CContactToTest** a_ppLink, CContactToTest** a_ppPreviousLink);
+    CContactToTest** PreviousLink(CContactToTest** a_ppLink);
+    CContactToTest* FindPair(IKBoundingVolume* a_pVolume1, IKBoundingVolume* a_pVolume2, bool a_bAwake,
+                             bool a_bNeedRequest);
+    CContactToTest* FindElementSide(IKBoundingVolume* a_pVolume1, IKBoundingVolume* a_pVolume2,
+                                    IKSerializable* a_pElement, uint16_t& a_rRequestBit);
+    bool Test(IKBoundingVolume* a_pVolume1, IKBoundingVolume* a_pVolume2, unsigned a_uContactSet);
+    void ReportProjectileSide(IKBoundingVolume* a_pVolume, ICollision*& a_rpList, unsigned a_uCounter,
+                              CProjectileCollision const& a_Record);
+
+    uint8_t* m_pFirstVolumeKinds = nullptr;        // per target, refreshed by each projectile pass
+    uint32_t m_ui32CollisionsUsed = 0;            // pair records handed out this frame
+    uint32_t m_ui32ProjectileCollisionsUsed = 0;  // projectile records handed out this frame
 };
