@@ -219,8 +219,8 @@ public:
     void FreeProjectile(IKBoundingVolume* a_pVolume);
 
     // ---- Ground contact ------------------------------------------------------------
-    // The ground query's declarations go here; it is defined in CKSrvCollisionGround.cpp.
-    // It reads the current level and no state of the service's own. For each
+    // The ground query (CKSrvCollisionGround.cpp) reads the current level and
+    // no state of the service's own. For each
     // point with its record: a record whose sector is gone is reset, then the
     // loaded sectors that contain the point (the current streamed one, then
     // sector 0) are searched; state 4 when none gives contact.
