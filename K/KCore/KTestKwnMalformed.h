@@ -2784,6 +2784,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 
 #include "K/KCore/KTestKwnLights.h"
 #include "K/KCore/KTestKwnCollision.h"
+#include "K/KCore/KTestKwnMeshes.h"
 
 namespace kwnmalformed
 {
@@ -2887,6 +2888,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"collision service", CollisionServiceSeeds, ReadCollisionService},
         {"projectiles service", ProjectilesServiceSeeds, ReadProjectilesService},
         {"test projectile type", ProjectileTypeSeeds, ReadProjectileType},
+        // The collision meshes.
+        {"collision mesh", MeshSeeds<kwn::CollisionMeshData>, ReadMesh<CCollisionMesh>},
+        {"ground", MeshSeeds<kwn::GroundData>, ReadMesh<CGround>},
+        {"moving ground", MeshSeeds<kwn::DynamicGroundData>, ReadMesh<CDynamicGround>},
+        {"wall", MeshSeeds<kwn::WallData>, ReadMesh<CWall>},
+        {"moving wall", MeshSeeds<kwn::DynamicWallData>, ReadMesh<CDynamicWall>},
     };
     return s_Rows;
 }

@@ -219,7 +219,17 @@ public:
     void FreeProjectile(IKBoundingVolume* a_pVolume);
 
     // ---- Ground contact ------------------------------------------------------------
-    // The ground query's declarations go here; it is defined in CKSrvCollisionGround.cpp.
+    // The ground query (CKSrvCollisionGround.cpp) reads the current level and
+    // no state of the service's own. For each
+    // point with its record: a record whose sector is gone is reset, then the
+    // loaded sectors that contain the point (the current streamed one, then
+    // sector 0) are searched; state 4 when none gives contact.
+    static void GetGroundContact(struct CGroundContactDatasIn const& a_In, struct CGroundContactDatasInOut* a_pInOut,
+                                 CVector3 const* a_pPoints, uint32_t a_u32Count);
+    // One sector's klusters from a_pFirst, then each one's active grounds
+    // highest first; the first ground that accepts the point wins.
+    static bool GetGroundContactOnKlusterList(class CKMeshKluster* a_pFirst, CGroundContactDatasIn const& a_In,
+                                              CGroundContactDatasInOut& a_rInOut, CVector3 const& a_vPoint);
     // ---- End of ground contact -----------------------------------------------------
 
     uint32_t m_ui32PassFlags = 0;
