@@ -471,8 +471,21 @@ public:
         return a_uType == 10 || a_uType == 11 || a_uType == 13;
     }
 };
+// Answers the projectile pool's class with its own volume, like the collision service.
 class CTestService : public TClass<1, 6, IKService>
 {
+public:
+    bool FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, unsigned a_uCount,
+                                   IKSerializable**& a_ppOut) override
+    {
+        if (a_uType != 11 || a_uId != 6 || a_uCount != 1)
+        {
+            return false;
+        }
+        a_ppOut[0] = &m_volume;
+        return true;
+    }
+    CGuidObject m_volume;
 };
 class CTestLevel : public TClass<12, 5, IKUpdatable>
 {
@@ -520,7 +533,7 @@ TEST(CKYellowPagesRouting, ObjectsThatExistBeforeAnyFileAreFoundByTheirClass)
             {12, 59, 1, true, &loc},        {12, 47, 1, true, &game},       {12, 97, 1, true, &game.m_player},
             {12, 98, 1, false, nullptr},    {4, 1, 1, true, &groupRoot},    {4, 2, 1, false, nullptr},
             {2, 7, 1, false, nullptr},      {10, 3, 1, true, &graphic},     {13, 3, 1, true, &graphic},
-            {11, 6, 1, true, &collision},   {11, 5, 1, true, &graphic},     {7, 1, 0, true, nullptr},
+            {11, 6, 1, true, &collision.m_volume},   {11, 5, 1, true, &graphic},     {7, 1, 0, true, nullptr},
             {7, 1, 1, false, nullptr},
         };
         for (Case const& c : cases)

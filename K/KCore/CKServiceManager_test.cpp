@@ -87,13 +87,11 @@ protected:
 
 TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherRunningOrNot)
 {
-    // Life, then the two recording services; services of the libraries this
-    // program also links follow by id.
-    ASSERT_GE(m_Manager.m_u32Count, 3u);
+    // Life, then the two recording services (SetUp leaves out the higher libraries' services).
+    ASSERT_EQ(m_Manager.m_u32Count, 3u);
     for (unsigned i = 0; i < m_Manager.m_u32Count; ++i)
     {
-        unsigned const uId = m_Manager.m_ppServices[i]->GetClassID();
-        EXPECT_TRUE(i < 3 ? uId == i + 1 : uId > m_Manager.m_ppServices[i - 1]->GetClassID()) << i << ": " << uId;
+        EXPECT_EQ(m_Manager.m_ppServices[i]->GetClassID(), i + 1);
     }
     EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
     auto* pLife = dynamic_cast<CKServiceLife*>(m_Manager.FindService(1));

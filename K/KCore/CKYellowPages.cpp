@@ -68,7 +68,9 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     case 11:
         if (a_uId == 6)
         {
-            return GiveYellowPages(m_pServiceCollision, a_ppOut);
+            // The projectile pool's volumes: the collision service made them.
+            return m_pServiceCollision &&
+                   m_pServiceCollision->FindNonRecreableInstances(a_uType, a_uId, a_uCount, a_ppOut);
         }
         [[fallthrough]];
     case 10:

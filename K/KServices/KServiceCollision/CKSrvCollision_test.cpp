@@ -371,6 +371,11 @@ TEST_F(CSrvCollisionTest, ServiceObjectPriorityPoolAndRegistration)
         EXPECT_EQ(m_Service.FindNonRecreableInstances(c.m_uType, c.m_uId, c.m_uCount, ppOut), c.m_bFound);
         EXPECT_EQ(out, c.m_bFound ? kcollision::PoolOf(m_Service) : std::vector<IKSerializable*>(50, nullptr));
     }
+    // A level's list of existing objects reaches them through the yellow pages.
+    std::vector<IKSerializable*> out(50, nullptr);
+    IKSerializable** ppOut = out.data();
+    EXPECT_TRUE(m_W.m_World.m_pPages->FindNonRecreableInstances(11, 6, 50, ppOut));
+    EXPECT_EQ(out, kcollision::PoolOf(m_Service));
 }
 
 // Who registered, in the order of the calls: the saving interface's and the pool volumes' own.
