@@ -153,7 +153,7 @@ TEST_F(CPFGridTest, LoadsRefuseOversizedGridsNonFiniteCornersAndShortFiles)
         {"one code byte short", Sector(0, 3, 3, 3, 4), 0},
         {"NaN corner", Sector(fNaN, 3, 3, 3, 5), 0},
         {"infinite corner", Sector(0, fInf, 3, 3, 5), 0},
-        {"inverted corners", Sector(3, 0, 3, 3, 5), 1},
+        {"inverted corners", Sector(3, 0, 3, 3, 5), 0},
         {"empty grid", Sector(0, 0, 0, 0, 0), 1},
     };
     for (SCase const& c : aCases)
