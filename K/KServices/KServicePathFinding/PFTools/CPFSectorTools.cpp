@@ -23,17 +23,6 @@ int ToolTrunc(float a_f)
     return int(a_f);
 }
 
-// A tested cell passes when it lies outside the grid, or is walkable (cost 1 when strict).
-bool ToolCellPasses(CPFGrid const& a_Grid, int a_iX, int a_iZ, bool a_bStrict)
-{
-    if (!a_Grid.IsInside(a_iX, a_iZ))
-    {
-        return true;
-    }
-    uint8_t const u8Cost = a_Grid.FindPaletteCost(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
-    return a_bStrict ? u8Cost == 1 : CPFGrid::IsCostWalkable(u8Cost);
-}
-
 bool ToolCellWalkable(CPFGrid const& a_Grid, int a_iX, int a_iZ)
 {
     return a_Grid.IsInside(a_iX, a_iZ) && a_Grid.IsCellWalkable(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
@@ -50,6 +39,66 @@ float ToolClamp(float a_f, float a_fLo, float a_fHi)
 }
 }  // namespace
 
+namespace
+{
+// One line walk's view of the grid: which masked codes pass, decided once
+// per call from the palette, so each cell costs one nibble and one look-up.
+struct SToolLineGrid
+{
+    SToolLineGrid(CPFGrid const& a_Grid, bool a_bStrict)
+        : m_pCodes(a_Grid.m_pCodes), m_uWidth(a_Grid.m_u8Width), m_uHeight(a_Grid.m_u8Height)
+    {
+        for (unsigned u = 0; u < 16; ++u)
+        {
+            uint8_t const u8Cost = CPFGrid::m_aPalette[u & a_Grid.m_u8CostMask];
+            m_abPass[u] = a_bStrict ? u8Cost == 1 : CPFGrid::IsCostWalkable(u8Cost);
+        }
+    }
+    // Cells outside the grid pass.
+    bool Passes(int a_iX, int a_iZ) const
+    {
+        if (unsigned(a_iX) >= m_uWidth || unsigned(a_iZ) >= m_uHeight)
+        {
+            return true;
+        }
+        unsigned const b = m_uWidth * unsigned(a_iZ) + unsigned(a_iX);
+        uint8_t const u8Byte = m_pCodes[b >> 1];
+        return m_abPass[(b & 1) ? (u8Byte & 0x0F) : (u8Byte >> 4)];
+    }
+
+    uint8_t const* m_pCodes;
+    unsigned m_uWidth;
+    unsigned m_uHeight;
+    bool m_abPass[16];
+};
+
+// The crossings from r to the end; TSafe when the minor coordinate may leave
+// the range an int holds.
+template <bool TXMajor, bool TSafe>
+bool ToolWalkCrossings(SToolLineGrid const& a_Grid, float r, float a_fEnd, float m, float a_fSlope, int w)
+{
+    for (; r < a_fEnd; r += 1.0f, m += a_fSlope)
+    {
+        int const c = TSafe ? ToolTrunc(m) : int(m);
+        int const iAhead = int(r + 0.5f);
+        if (!(TXMajor ? a_Grid.Passes(iAhead, c) : a_Grid.Passes(c, iAhead)))
+        {
+            return false;
+        }
+        if (c != w)
+        {
+            int const iBehind = int(r - 0.5f);
+            if (!(TXMajor ? a_Grid.Passes(iBehind, c) : a_Grid.Passes(c, iBehind)))
+            {
+                return false;
+            }
+        }
+        w = c;
+    }
+    return true;
+}
+}  // namespace
+
 bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, bool a_bStrict) const
 {
     if (!std::isfinite(a_vFrom.x) || !std::isfinite(a_vFrom.y) || !std::isfinite(a_vTo.x) || !std::isfinite(a_vTo.y))
@@ -62,7 +111,8 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
     {
         return true;
     }
-    if (!ToolCellPasses(m_Grid, iFromX, iFromZ, a_bStrict) || !ToolCellPasses(m_Grid, iToX, iToZ, a_bStrict))
+    SToolLineGrid const grid(m_Grid, a_bStrict);
+    if (!grid.Passes(iFromX, iFromZ) || !grid.Passes(iToX, iToZ))
     {
         return false;
     }
@@ -88,23 +138,18 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
         w = ToolTrunc(m);
     }
     float const fEnd = std::fmin(fHiMajor, float(iMajorSize + 2));
-    for (; r < fEnd; r += 1.0f, m += fSlope)
+    // The minor coordinate moves at most one per crossing: bounded at both
+    // ends, it is bounded throughout.
+    constexpr float c_fIntSafe = 1.0e6f;
+    float const fLast = m + std::fmax(fEnd - r, 0.0f) * fSlope;
+    bool const bSafe = !(std::fabs(m) < c_fIntSafe && std::fabs(fLast) < c_fIntSafe);
+    if (bXMajor)
     {
-        int const c = ToolTrunc(m);
-        int const iAhead = ToolTrunc(r + 0.5f);
-        bool bPass = bXMajor ? ToolCellPasses(m_Grid, iAhead, c, a_bStrict) : ToolCellPasses(m_Grid, c, iAhead, a_bStrict);
-        if (bPass && c != w)
-        {
-            int const iBehind = ToolTrunc(r - 0.5f);
-            bPass = bXMajor ? ToolCellPasses(m_Grid, iBehind, c, a_bStrict) : ToolCellPasses(m_Grid, c, iBehind, a_bStrict);
-        }
-        if (!bPass)
-        {
-            return false;
-        }
-        w = c;
+        return bSafe ? ToolWalkCrossings<true, true>(grid, r, fEnd, m, fSlope, w)
+                     : ToolWalkCrossings<true, false>(grid, r, fEnd, m, fSlope, w);
     }
-    return true;
+    return bSafe ? ToolWalkCrossings<false, true>(grid, r, fEnd, m, fSlope, w)
+                 : ToolWalkCrossings<false, false>(grid, r, fEnd, m, fSlope, w);
 }
 
 bool CPFSector::IsPathWalkableWithWidth(CVector2 const& a_vFrom, CVector2 const& a_vTo, float a_fHalfWidth,
