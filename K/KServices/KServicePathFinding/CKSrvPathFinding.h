@@ -95,6 +95,41 @@ public:
     static void UpdatePFConstant();  // half and inverse cell size from the cell size
 
     // ---- Queries ------------------------------------------------------------------
+    // Each query that reads a grid first sets that grid's cost mask and the
+    // palette for the character. Node indices out of range answer false.
+    // The point's node: its own, a transition's target, then the first node
+    // of the graph holding it, each refined through its overlaps; -1 and false for none.
+    bool UpdateGraphNodeIndex(CPFPoint& a_rPoint) const;
+    // The point's cell is free and, unless the point lies in the widened box A
+    // of an open simple transition, the character's disc stays off blocked cells.
+    bool IsPointInGridWalkable(CPFPoint const& a_Point, CPFCharacter const& a_Character) const;
+    // Both points walkable and one area holding both; the line (thin) or the
+    // band of the character's size is free.
+    bool IsPathWalkableInSameGrid(CPFPoint const& a_From, CPFPoint const& a_To, CPFCharacter const& a_Character,
+                                  bool a_bThin) const;
+    // Across the open simple transition between the two nodes: both sides of
+    // the crossing are free; the stretch at the crossing is not tested.
+    bool IsPathWalkableOnTwoGrids(CPFPoint const& a_From, CPFPoint const& a_To, CPFCharacter const& a_Character) const;
+    // A graph search at once in a borrowed slot; false when all slots are busy.
+    bool IsPathWalkableInGraph(CPFPoint const& a_From, CPFPoint const& a_To, CPFCharacter const& a_Character,
+                               int16_t* a_pi16NodeCount = nullptr);
+    CPFPoint FindNearestPointInBox(CVector3 const& a_vPoint) const;  // the earliest of equally near nodes; -1 without nodes
+    // True when the point lies in its node; else it moves just inside the node's bounds: false.
+    bool IsValidOrFindNearestPointInTheBox(CPFPoint& a_rPoint) const;
+    // The point's cell and its offsets from the cell's minimum corner in world
+    // units; nothing written for a point in no node.
+    void FindCellIndexAndInfos(CPFPoint const& a_Point, float& a_rfDx, float& a_rfDz, CPFCellIndex& a_rCell) const;
+    CKPFGraphTransition* FindTransitionBetween(int a_iFrom, int a_iTo) const;
+    bool IsTransitionOpenBetween(int a_iFrom, int a_iTo) const;
+    bool IsTransitionSimpleBetween(int a_iFrom, int a_iTo) const;
+    void FindCellCenterFrom3dPosition(CPFPoint const& a_Point, CVector3& a_rvOut) const;  // unchanged in no node
+    // The box in the given node and in every other node that one of its
+    // corners falls in, each node once: true.
+    bool SetDynamicObstacleWide(int a_iNode, CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn);
+    CKPFGraphNode* GetNode(int a_iIndex) const
+    {
+        return a_iIndex >= 0 && uint32_t(a_iIndex) < m_Graph.m_u32Count ? m_Graph.m_ppNodes[a_iIndex] : nullptr;
+    }
     // ---- End of queries -----------------------------------------------------------
 
     CPFGraph m_Graph;

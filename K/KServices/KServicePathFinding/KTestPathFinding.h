@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "K/KBasic/KReference.h"
+#include "K/KCore/CFileInMem.h"
+#include "K/KCore/CKFileMem.h"
 #include "K/KCore/IKFile.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphTransition.h"
@@ -165,6 +167,31 @@ public:
     std::vector<std::vector<CKPFGraphTransition*>> m_Links;
     std::vector<std::vector<size_t>> m_Overlaps;
     CPFGraph m_Graph;
+};
+
+// A memory file over its own block: writers fill it, loaders read it back.
+struct SPFMemFile
+{
+    SPFMemFile()
+    {
+        m_Block.Create(16, 256);
+        m_File.Open(reinterpret_cast<char const*>(&m_Block), IKFile::eOpenReadWrite, nullptr);
+    }
+    explicit SPFMemFile(std::vector<uint8_t> const& a_Bytes) : SPFMemFile()
+    {
+        m_File.Write(a_Bytes.data(), unsigned(a_Bytes.size()));
+        Rewind();
+    }
+    void Rewind() { m_File.Seek(0, IKFile::eSeekBegin); }
+    std::vector<uint8_t> Bytes() const
+    {
+        return std::vector<uint8_t>(m_Block.m_pData, m_Block.m_pData + m_Block.m_i32Length);
+    }
+    IKFile* operator->() { return &m_File; }
+    IKFile* Get() { return &m_File; }
+
+    CFileInMem m_Block;
+    CKFileMem m_File;
 };
 
 // Writers of the stored forms (references raw, as a file without a loading

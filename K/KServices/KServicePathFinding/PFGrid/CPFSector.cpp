@@ -12,6 +12,12 @@ bool IsFinite(CVector3 const& a_v)
     return std::isfinite(a_v.x) && std::isfinite(a_v.y) && std::isfinite(a_v.z);
 }
 
+// An inverted area contains nothing, and clamping to it has no answer.
+bool IsOrdered(CVector3 const& a_vMin, CVector3 const& a_vMax)
+{
+    return a_vMin.x <= a_vMax.x && a_vMin.y <= a_vMax.y && a_vMin.z <= a_vMax.z;
+}
+
 // Truncated in int, not in a byte: out-of-range values and NaN would wrap
 // into the grid. Below 0, past the size or NaN gives the size (outside); the
 // maximum edge itself belongs to the last cell.
@@ -56,7 +62,7 @@ int CPFSector::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     Destroy();
     CVector3 vMin, vMax;
-    if (!ReadVector(a_pFile, vMin) || !ReadVector(a_pFile, vMax) || !IsFinite(vMin) || !IsFinite(vMax) ||
+    if (!ReadVector(a_pFile, vMin) || !ReadVector(a_pFile, vMax) || !IsFinite(vMin) || !IsFinite(vMax) || !IsOrdered(vMin, vMax) ||
         m_Grid.Load(a_pFile, a_eType) != 1)
     {
         return 0;

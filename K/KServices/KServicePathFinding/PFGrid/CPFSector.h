@@ -21,7 +21,7 @@ public:
 
     virtual int Save(IKFile* a_pFile, ESerializationType a_eType);  // the two corners, no grid
     // Minimum corner, maximum corner, grid. 0, area empty, when the file ends
-    // first, a corner is not finite or the grid is refused.
+    // first, a corner is not finite, the corners are inverted or the grid is refused.
     virtual int Load(IKFile* a_pFile, ESerializationType a_eType);
     void Destroy();
 
