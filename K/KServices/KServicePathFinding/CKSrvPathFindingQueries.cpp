@@ -13,18 +13,18 @@ namespace
 {
 constexpr uint32_t c_u32OpenSimpleMask = CKPFGraphTransition::c_u32FlagComplex | CKPFGraphTransition::c_u32FlagOpen;
 
-bool IsOpenAndSimple(CKPFGraphTransition const& a_T)
+bool QueryIsOpenAndSimple(CKPFGraphTransition const& a_T)
 {
     return (a_T.m_u32Flags & c_u32OpenSimpleMask) == CKPFGraphTransition::c_u32FlagOpen && a_T.m_u32PortalCount > 0;
 }
 
-float SquaredDistance(CVector3 const& a_vA, CVector3 const& a_vB)
+float QuerySquaredDistance(CVector3 const& a_vA, CVector3 const& a_vB)
 {
     float const dx = a_vA.x - a_vB.x, dy = a_vA.y - a_vB.y, dz = a_vA.z - a_vB.z;
     return dx * dx + dy * dy + dz * dz;
 }
 
-bool IsCellBlocked(CPFGrid const& a_Grid, int a_iX, int a_iZ)
+bool QueryIsCellBlocked(CPFGrid const& a_Grid, int a_iX, int a_iZ)
 {
     return !a_Grid.IsCellWalkable(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
 }
@@ -90,7 +90,7 @@ bool CKSrvPathFinding::IsPointInGridWalkable(CPFPoint const& a_Point, CPFCharact
     for (uint16_t i = 0; i < pNode->m_u16TransitionCount; ++i)
     {
         CKPFGraphTransition const* pT = pNode->m_ppTransitions[i];
-        if (pT && IsOpenAndSimple(*pT) && pT->IsCharacterAllowed(a_Character))
+        if (pT && QueryIsOpenAndSimple(*pT) && pT->IsCharacterAllowed(a_Character))
         {
             CBBox const& a = pT->m_pPortals[0].m_BoxA;
             if (v.x >= a.m_vMin.x - m && v.x <= a.m_vMax.x + m && v.z >= a.m_vMin.z - m && v.z <= a.m_vMax.z + m)
@@ -112,11 +112,11 @@ bool CKSrvPathFinding::IsPointInGridWalkable(CPFPoint const& a_Point, CPFCharact
     {
         return false;
     }
-    if ((sx != 0 && IsCellBlocked(grid, x + sx, z)) || (sz != 0 && IsCellBlocked(grid, x, z + sz)))
+    if ((sx != 0 && QueryIsCellBlocked(grid, x + sx, z)) || (sz != 0 && QueryIsCellBlocked(grid, x, z + sz)))
     {
         return false;
     }
-    if (sx != 0 && sz != 0 && IsCellBlocked(grid, x + sx, z + sz))
+    if (sx != 0 && sz != 0 && QueryIsCellBlocked(grid, x + sx, z + sz))
     {
         float const dx = sx < 0 ? fx : 1.0f - fx;
         float const dz = sz < 0 ? fz : 1.0f - fz;
@@ -171,7 +171,7 @@ bool CKSrvPathFinding::IsPathWalkableOnTwoGrids(CPFPoint const& a_From, CPFPoint
                                                 CPFCharacter const& a_Character) const
 {
     CKPFGraphTransition const* pT = FindTransitionBetween(a_From.m_i16NodeIndex, a_To.m_i16NodeIndex);
-    if (!pT || !IsOpenAndSimple(*pT) || !pT->IsCharacterAllowed(a_Character))
+    if (!pT || !QueryIsOpenAndSimple(*pT) || !pT->IsCharacterAllowed(a_Character))
     {
         return false;
     }
@@ -254,7 +254,7 @@ CPFPoint CKSrvPathFinding::FindNearestPointInBox(CVector3 const& a_vPoint) const
     {
         CVector3 vNear;
         m_Graph.m_ppNodes[i]->m_Area.m_Bounds.GetNearestFromPoint(a_vPoint, vNear);
-        float const fDistance = SquaredDistance(a_vPoint, vNear);
+        float const fDistance = QuerySquaredDistance(a_vPoint, vNear);
         if (i == 0 || fDistance < fBest)
         {
             best = CPFPoint{vNear, int16_t(i)};

@@ -9,7 +9,7 @@ namespace
 {
 // Truncation towards zero without the undefined conversion of huge values:
 // anything that far is outside every grid, and stays so.
-int Trunc(float a_f)
+int ToolTrunc(float a_f)
 {
     constexpr float c_fFar = 1.0e6f;
     if (a_f > c_fFar)
@@ -24,7 +24,7 @@ int Trunc(float a_f)
 }
 
 // A tested cell passes when it lies outside the grid, or is walkable (cost 1 when strict).
-bool CellPasses(CPFGrid const& a_Grid, int a_iX, int a_iZ, bool a_bStrict)
+bool ToolCellPasses(CPFGrid const& a_Grid, int a_iX, int a_iZ, bool a_bStrict)
 {
     if (!a_Grid.IsInside(a_iX, a_iZ))
     {
@@ -34,17 +34,17 @@ bool CellPasses(CPFGrid const& a_Grid, int a_iX, int a_iZ, bool a_bStrict)
     return a_bStrict ? u8Cost == 1 : CPFGrid::IsCostWalkable(u8Cost);
 }
 
-bool CellWalkable(CPFGrid const& a_Grid, int a_iX, int a_iZ)
+bool ToolCellWalkable(CPFGrid const& a_Grid, int a_iX, int a_iZ)
 {
     return a_Grid.IsInside(a_iX, a_iZ) && a_Grid.IsCellWalkable(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
 }
 
-CVector2 Centre(CPFCellIndex a_Cell)
+CVector2 ToolCentre(CPFCellIndex a_Cell)
 {
     return CVector2{a_Cell.x + 0.5f, a_Cell.z + 0.5f};
 }
 
-float Clamp(float a_f, float a_fLo, float a_fHi)
+float ToolClamp(float a_f, float a_fLo, float a_fHi)
 {
     return a_f < a_fLo ? a_fLo : a_f > a_fHi ? a_fHi : a_f;
 }
@@ -56,13 +56,13 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
     {
         return false;
     }
-    int const iFromX = Trunc(a_vFrom.x), iFromZ = Trunc(a_vFrom.y);
-    int const iToX = Trunc(a_vTo.x), iToZ = Trunc(a_vTo.y);
+    int const iFromX = ToolTrunc(a_vFrom.x), iFromZ = ToolTrunc(a_vFrom.y);
+    int const iToX = ToolTrunc(a_vTo.x), iToZ = ToolTrunc(a_vTo.y);
     if (iFromX == iToX && iFromZ == iToZ)
     {
         return true;
     }
-    if (!CellPasses(m_Grid, iFromX, iFromZ, a_bStrict) || !CellPasses(m_Grid, iToX, iToZ, a_bStrict))
+    if (!ToolCellPasses(m_Grid, iFromX, iFromZ, a_bStrict) || !ToolCellPasses(m_Grid, iToX, iToZ, a_bStrict))
     {
         return false;
     }
@@ -76,27 +76,27 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
     float const fHiMajor = bFromIsLo ? fToMajor : fFromMajor, fHiMinor = bFromIsLo ? fToMinor : fFromMinor;
     int const iMajorSize = bXMajor ? m_Grid.m_u8Width : m_Grid.m_u8Height;
 
-    float r = float(Trunc(fLoMajor)) + 1.0f;
+    float r = float(ToolTrunc(fLoMajor)) + 1.0f;
     float const fSlope = (fHiMinor - fLoMinor) / (fHiMajor - fLoMajor);
     float m = fLoMinor + (r - fLoMajor) * fSlope;
-    int w = Trunc(fLoMinor);
+    int w = ToolTrunc(fLoMinor);
     // Crossings well before the grid test only outside cells: start just before it.
     if (r < -2.0f)
     {
         m += (-2.0f - r) * fSlope;
         r = -2.0f;
-        w = Trunc(m);
+        w = ToolTrunc(m);
     }
     float const fEnd = std::fmin(fHiMajor, float(iMajorSize + 2));
     for (; r < fEnd; r += 1.0f, m += fSlope)
     {
-        int const c = Trunc(m);
-        int const iAhead = Trunc(r + 0.5f);
-        bool bPass = bXMajor ? CellPasses(m_Grid, iAhead, c, a_bStrict) : CellPasses(m_Grid, c, iAhead, a_bStrict);
+        int const c = ToolTrunc(m);
+        int const iAhead = ToolTrunc(r + 0.5f);
+        bool bPass = bXMajor ? ToolCellPasses(m_Grid, iAhead, c, a_bStrict) : ToolCellPasses(m_Grid, c, iAhead, a_bStrict);
         if (bPass && c != w)
         {
-            int const iBehind = Trunc(r - 0.5f);
-            bPass = bXMajor ? CellPasses(m_Grid, iBehind, c, a_bStrict) : CellPasses(m_Grid, c, iBehind, a_bStrict);
+            int const iBehind = ToolTrunc(r - 0.5f);
+            bPass = bXMajor ? ToolCellPasses(m_Grid, iBehind, c, a_bStrict) : ToolCellPasses(m_Grid, c, iBehind, a_bStrict);
         }
         if (!bPass)
         {
@@ -152,13 +152,13 @@ uint16_t CPFSector::OptimizeGridPath(CVector3 const& a_vSearchStart, CVector3 co
         {
             return c_u16PathOverflow;
         }
-        if (IsPathWalkableWithWidth(s, Centre(a_pCells[0]), a_fHalfWidth, false))
+        if (IsPathWalkableWithWidth(s, ToolCentre(a_pCells[0]), a_fHalfWidth, false))
         {
             a_pOut[0] = a_pCells[0];
             return 1;
         }
         a_pOut[0] = a_pCells[1];
-        if (IsPathWalkableWithWidth(Centre(a_pCells[1]), g, a_fHalfWidth, false))
+        if (IsPathWalkableWithWidth(ToolCentre(a_pCells[1]), g, a_fHalfWidth, false))
         {
             return 1;
         }
@@ -213,7 +213,7 @@ uint16_t CPFSector::OptimizeGridPath(CVector3 const& a_vSearchStart, CVector3 co
             X.z = P.z;
         }
         uint8_t const u8Cost = m_Grid.FindPaletteCost(P);
-        if (m_Grid.FindPaletteCost(Q) == u8Cost && m_Grid.FindPaletteCost(R) == u8Cost && CellWalkable(m_Grid, X.x, X.z))
+        if (m_Grid.FindPaletteCost(Q) == u8Cost && m_Grid.FindPaletteCost(R) == u8Cost && ToolCellWalkable(m_Grid, X.x, X.z))
         {
             ePrevious = eTurnDropped;
         }
@@ -227,7 +227,7 @@ uint16_t CPFSector::OptimizeGridPath(CVector3 const& a_vSearchStart, CVector3 co
 
     // Second pass: from each anchor, the farthest kept point still in sight;
     // the first and last legs ask for cost-1 cells only.
-    auto Point = [&](int j) { return j == 0 ? s : j == k + 1 ? g : Centre(aKept[j - 1]); };
+    auto Point = [&](int j) { return j == 0 ? s : j == k + 1 ? g : ToolCentre(aKept[j - 1]); };
     int iOut = 0;
     int a = 0;
     for (int j = 2; j <= k + 1; ++j)
@@ -249,7 +249,7 @@ uint16_t CPFSector::OptimizeGridPath(CVector3 const& a_vSearchStart, CVector3 co
 bool CPFSector::FindNearestPointFromObstacleBis(CVector3 const& a_vPoint, CVector3& a_rOut) const
 {
     CPFCellIndex const cell = FindIndexFromVector(a_vPoint);
-    if (CellWalkable(m_Grid, cell.x, cell.z))
+    if (ToolCellWalkable(m_Grid, cell.x, cell.z))
     {
         a_rOut = FindVectorFromIndex(cell);
         return true;
@@ -259,7 +259,7 @@ bool CPFSector::FindNearestPointFromObstacleBis(CVector3 const& a_vPoint, CVecto
     int const iWidth = m_Grid.m_u8Width, iHeight = m_Grid.m_u8Height;
     float fBest = 0.0f;
     auto Try = [&](int x, int z) {
-        if (!CellWalkable(m_Grid, x, z))
+        if (!ToolCellWalkable(m_Grid, x, z))
         {
             return;
         }
@@ -319,8 +319,8 @@ bool CPFSector::FindNearestVectorInCellFromObstacleBis(CVector3 const& a_vPoint,
         return false;
     }
     float const fHalf = g_fPFHalfFixedCellSize;
-    CVector3 out{Clamp(a_vPoint.x, c.x - fHalf + 0.001f, c.x + fHalf - 0.001f), c.y,
-                 Clamp(a_vPoint.z, c.z - fHalf + 0.001f, c.z + fHalf - 0.001f)};
+    CVector3 out{ToolClamp(a_vPoint.x, c.x - fHalf + 0.001f, c.x + fHalf - 0.001f), c.y,
+                 ToolClamp(a_vPoint.z, c.z - fHalf + 0.001f, c.z + fHalf - 0.001f)};
     // The inner square keeps a disc of the radius inside the cell.
     float const h = fHalf - a_fRadius;
     float const afInnerX[2] = {c.x - h + 0.001f, c.x + h - 0.001f};
@@ -331,8 +331,8 @@ bool CPFSector::FindNearestVectorInCellFromObstacleBis(CVector3 const& a_vPoint,
     float const fInnerZ = afInnerZ[sz > 0 ? 1 : 0];
     CPFCellIndex const cell = FindIndexFromVector(c);
     int const cx = cell.x, cz = cell.z;
-    bool const bXFree = sx != 0 && CellWalkable(m_Grid, cx + sx, cz);
-    bool const bZFree = sz != 0 && CellWalkable(m_Grid, cx, cz + sz);
+    bool const bXFree = sx != 0 && ToolCellWalkable(m_Grid, cx + sx, cz);
+    bool const bZFree = sz != 0 && ToolCellWalkable(m_Grid, cx, cz + sz);
     if (sz == 0)
     {
         if (sx != 0 && !bXFree)
@@ -359,7 +359,7 @@ bool CPFSector::FindNearestVectorInCellFromObstacleBis(CVector3 const& a_vPoint,
     {
         out.z = fInnerZ;
     }
-    else if (!CellWalkable(m_Grid, cx + sx, cz + sz))
+    else if (!ToolCellWalkable(m_Grid, cx + sx, cz + sz))
     {
         // Round the blocked diagonal's corner: the disc keeps its radius from it.
         CVector3 const clamped = out;
