@@ -244,6 +244,9 @@ public:
         m_World.m_pPages->SetGameLoop(&m_Loop);
         m_Guided.m_Guid = CGuid{{77, 1, 2, 3}};
         m_World.m_Core.RegisterGuidObject(&m_Guided);
+        // The shared 16-byte list's first block, had once in a running game:
+        // the path-finding rows' overlap cells come from it.
+        g_aKFreeLists[3].AllocateBlock();
     }
     ~CKwnWorld()
     {
@@ -2783,6 +2786,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnPathFinding.h"
 
 namespace kwnmalformed
 {
@@ -2882,6 +2886,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        // Path finding's.
+        {"path-finding node", PFNodeSeeds, ReadPFNode},
+        {"path-finding transition", PFTransitionSeeds, ReadPFTransition},
     };
     return s_Rows;
 }
