@@ -2889,6 +2889,8 @@ inline std::vector<SKwnRow> const& Rows()
         // Path finding's.
         {"path-finding node", PFNodeSeeds, ReadPFNode},
         {"path-finding transition", PFTransitionSeeds, ReadPFTransition},
+        {"path-finding service", PFServiceSeeds, ReadPFService},
+        {"path-following component", PFFollowerSeeds, ReadPFFollower},
     };
     return s_Rows;
 }

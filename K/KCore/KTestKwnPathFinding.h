@@ -1,12 +1,17 @@
 // The ".KWN" malformed-input harness's rows for path finding: graph nodes
-// (area, grid, transitions, overlapping nodes) and graph transitions (target,
-// allowed character, portals). An accepted record is then used: its grid
+// (area, grid, transitions, overlapping nodes), graph transitions (target,
+// allowed character, portals), the path-finding service's graph and cell
+// size, and the path-following component. An accepted record is then used: its grid
 // read by the line tests, free-point search and obstacles, its lists walked.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
+#include <memory>
+
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/KTestPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFFollower/CKPathFindingCpnt.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphTransition.h"
 
@@ -123,4 +128,129 @@ inline int ReadPFTransition(CKwnWorld& a_W, Bytes const& a_Input)
     t.Destroy();
     return iResult;
 }
+// ---- The service's graph and cell size, and the follower's record -----------------
+
+// Two walkable nodes side by side, joined both ways through simple open
+// transitions; the table also names a transition (no node) for mutations.
+struct SKwnPFGraph
+{
+    SKwnPFGraph() : m_Table({})
+    {
+        m_Builder.AddNode({0, 0, 0}, {"1111", "1711", "1111"});
+        m_Builder.AddNode({4, 0, 0}, {"1111", "1171", "1111"});
+        m_Builder.Link(0, 1, CKPFGraphTransition::c_u32FlagOpen,
+                       {kpftest::Portal(kpftest::Box({3.5f, 0, 0}, {4, 2, 3}), kpftest::Box({4, 0, 0}, {4.5f, 2, 3}), 0)});
+        m_Builder.Link(1, 0, CKPFGraphTransition::c_u32FlagOpen,
+                       {kpftest::Portal(kpftest::Box({4, 0, 0}, {4.5f, 2, 3}), kpftest::Box({3.5f, 0, 0}, {4, 2, 3}),
+                                        1u << 7)});
+        m_Builder.Publish();
+        m_Table.m_Objects = {&m_Builder.Node(0), &m_Builder.Node(1), m_Builder.m_Transitions[0].get()};
+    }
+    kpftest::CKTestPFGraph m_Builder;
+    CKwnObjectTable m_Table;
+};
+
+// A path request through every search and the queries, over whatever graph was accepted.
+inline void UseLoadedGraph(CKSrvPathFinding& a_rService)
+{
+    CPFCharacter const walker{0xE, 0.1f};
+    CPFPoint const from{CVector3{0.5f, 0.5f, 0.5f}, -1};
+    CPFPoint const to{CVector3{7.5f, 0.5f, 2.5f}, -1};
+    int8_t const i8Slot = a_rService.AskForPath(from, to, walker);
+    for (int i = 0; i < 12; ++i)
+    {
+        a_rService.Update(nullptr);
+        int16_t i16Node = -1;
+        CVector3 v;
+        if (a_rService.GetNextPoint(i8Slot, i16Node, v) & 1)
+        {
+            break;
+        }
+    }
+    a_rService.FreeSlot(i8Slot);
+    CPFPoint a = from;
+    CPFPoint b = to;
+    a_rService.UpdateGraphNodeIndex(a);
+    a_rService.UpdateGraphNodeIndex(b);
+    a_rService.IsPathWalkableInSameGrid(a, a, walker, false);
+    a_rService.IsPathWalkableOnTwoGrids(a, b, walker);
+    a_rService.IsPathWalkableInGraph(a, b, walker);
+    a_rService.FindNearestPointInBox(CVector3{-5, 0, -5});
+    a_rService.SetDynamicObstacleWide(0, CVector3{3, 0, 0}, CVector3{5, 1, 1}, true);
+    a_rService.SetDefaultState(false);
+}
+
+inline std::vector<Bytes> PFServiceSeeds(CKwnWorld&)
+{
+    SKwnPFGraph o;
+    auto const write = [&](std::vector<IKSerializable*> a_Nodes, float a_fCellSize) {
+        return KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+            return kpftest::WriteGraph(f, a_Nodes) && f->Write(&a_fCellSize, 4) == 4;
+        });
+    };
+    return {write({&o.m_Builder.Node(0), &o.m_Builder.Node(1)}, 1.0f), write({&o.m_Builder.Node(1)}, 0.5f)};
+}
+
+inline int ReadPFService(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnPFGraph o;
+    CKSrvPathFinding* pPublished = g_pYellowPages->GetServicePathFinding();
+    float const afSizes[3] = {g_fPFFixedCellSize, g_fPFHalfFixedCellSize, g_fPFInvertFixedCellSize};
+    // The service's slots and search tables are had once for the game, not from the input.
+    bool const bRecording = SAllocations::s_bRecording;
+    SAllocations::s_bRecording = false;
+    auto pService = std::make_unique<CKSrvPathFinding>();
+    pService->InitializeService();
+    SAllocations::s_bRecording = bRecording;
+    int iResult = KwnReadWithStream(
+        a_W, a_Input, [&](IKFile* f) { return pService->Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        UseLoadedGraph(*pService);
+    }
+    pService->Destroy();
+    pService->DestroyService();
+    pService.reset();
+    g_pYellowPages->SetServicePathFinding(pPublished);
+    g_fPFFixedCellSize = afSizes[0];
+    g_fPFHalfFixedCellSize = afSizes[1];
+    g_fPFInvertFixedCellSize = afSizes[2];
+    return iResult;
+}
+
+inline std::vector<Bytes> PFFollowerSeeds(CKwnWorld&)
+{
+    CKPathFindingCpnt plain;
+    plain.m_fThreshold = 0.04f;
+    CKPathFindingCpnt checking;
+    checking.m_fThreshold = 0.25f;
+    checking.m_BaseCharacter = CPFCharacter{0x40F, 0.3f};
+    checking.m_u32Flags = CKPathFindingCpnt::c_u32FlagCheckStraight | 0x12340000u;
+    return {KwnWritten([&](IKFile* f) {
+        return plain.Save(f, eSerializationLevel) == 1 && checking.Save(f, eSerializationLevel) == 1;
+    })};
+}
+
+inline int ReadPFFollower(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKPathFindingCpnt plain, checking;
+    int iResult = KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return plain.Load(f, eSerializationLevel) == 1 && checking.Load(f, eSerializationLevel) == 1 ? 1 : 0;
+    });
+    if (iResult == 1)
+    {
+        // Without a service of the world's: placement fails, the update answers 33.
+        CKSrvPathFinding* pPublished = g_pYellowPages->GetServicePathFinding();
+        g_pYellowPages->SetServicePathFinding(nullptr);
+        for (CKPathFindingCpnt* p : {&plain, &checking})
+        {
+            p->ResetCurrentPosition(CVector3{0.5f, 0.5f, 0.5f});
+            p->SetTargetPosition(CVector3{2.5f, 0.5f, 0.5f}, -1);
+            p->Update(CVector3{0.5f, 0.5f, 0.5f});
+        }
+        g_pYellowPages->SetServicePathFinding(pPublished);
+    }
+    return iResult;
+}
+
 }  // namespace kwnmalformed

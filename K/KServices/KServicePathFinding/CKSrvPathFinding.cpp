@@ -18,13 +18,13 @@ K_REGISTER_CLASS(CKSrvPathFinding, CKSrvPathFinding::c_uClassType, CKSrvPathFind
 
 namespace
 {
-CVector3 BoxCenter(CBBox const& a_Box)
+CVector3 PortalBoxCenter(CBBox const& a_Box)
 {
     return CVector3((a_Box.m_vMin.x + a_Box.m_vMax.x) * 0.5f, (a_Box.m_vMin.y + a_Box.m_vMax.y) * 0.5f,
                     (a_Box.m_vMin.z + a_Box.m_vMax.z) * 0.5f);
 }
 
-float SquaredDistance(CVector3 const& a_vA, CVector3 const& a_vB)
+float PortalDistanceSquared(CVector3 const& a_vA, CVector3 const& a_vB)
 {
     float const fX = a_vA.x - a_vB.x;
     float const fY = a_vA.y - a_vB.y;
@@ -350,7 +350,7 @@ bool CKSrvPathFinding::InitializeSearchPFGrid(CPFPathSlot& a_rSlot, CVector3& a_
             {
                 continue;
             }
-            float const fDistance = SquaredDistance(BoxCenter(rPortal.m_BoxA), a_rvStart);
+            float const fDistance = PortalDistanceSquared(PortalBoxCenter(rPortal.m_BoxA), a_rvStart);
             if (!pChosen || fDistance < fBest)
             {
                 pChosen = &rPortal;
@@ -362,8 +362,8 @@ bool CKSrvPathFinding::InitializeSearchPFGrid(CPFPathSlot& a_rSlot, CVector3& a_
         {
             return false;
         }
-        a_rvGoal = BoxCenter(pChosen->m_BoxA);
-        a_rSlot.m_vEntryPoint = BoxCenter(pChosen->m_BoxB);
+        a_rvGoal = PortalBoxCenter(pChosen->m_BoxA);
+        a_rSlot.m_vEntryPoint = PortalBoxCenter(pChosen->m_BoxB);
     }
     else
     {

@@ -454,3 +454,46 @@ TEST(CSrvPathFindingClass, MadeByTheFactoryAndFoundInTheYellowPages)
     KDeleteClass(pObject);
     EXPECT_EQ(g_pYellowPages->GetServicePathFinding(), nullptr);
 }
+
+TEST_F(CSrvPathFindingTest, MoreCornersThanTheSlotHoldsAnswer33)
+{
+    // One corridor of square waves, 250 cells wide, snaking through four
+    // bands of 3 rows: about a turn per two cells, every one a corner.
+    std::vector<std::string> rows(40, std::string(250, '7'));
+    for (int b = 0; b < 4; ++b)
+    {
+        int const z0 = 4 * b;
+        for (int x = 0; x < 250; ++x)
+        {
+            int const k = x % 4;
+            for (int dz = 0; dz < 3; ++dz)
+            {
+                bool const bOpen = k == 0 || k == 2 || (k == 1 && dz == 2) || (k == 3 && dz == 0);
+                if (bOpen)
+                {
+                    rows[size_t(z0 + dz)][size_t(x)] = '1';
+                }
+            }
+        }
+        // Band b joins band b + 1 at one end, alternately.
+        if (b < 3)
+        {
+            rows[size_t(z0 + 3)][b % 2 == 0 ? 248 : 0] = '1';
+        }
+    }
+    G().AddNode(CVector3{0, 0, 0}, rows);
+    Publish();
+    int8_t const i8Slot = m_pService->AskForPath(Point(0.5f, 0.5f), Point(0.5f, 12.5f), c_Walker);
+    EXPECT_EQ(Walk(i8Slot), "204 104 21");
+    // The cell search itself found its path within the pool: the corners overflowed.
+    EXPECT_LE(m_pService->m_CellSearch.GetRecordsUsed() + 4, 2500);
+    EXPECT_GT(m_pService->m_CellSearch.GetPathLength(), 1000);
+    // Within two bands the corners fit.
+    m_pService->FreeSlot(i8Slot);
+    int8_t const i8Short = m_pService->AskForPath(Point(0.5f, 0.5f), Point(0.5f, 4.5f), c_Walker);
+    m_pService->Update(nullptr);
+    m_pService->Update(nullptr);
+    EXPECT_EQ(m_pService->m_aSlots[i8Short].m_u32Status, 2u);
+    EXPECT_GT(m_pService->m_aSlots[i8Short].m_u32CellPathLength, 200u);
+    EXPECT_LE(m_pService->m_aSlots[i8Short].m_u32CellPathLength, 500u);
+}
