@@ -2,6 +2,7 @@
 // free points and dynamic obstacles. Every read goes through the palette and
 // the cost mask that the caller set for its character.
 #include <cmath>
+#include <cstdlib>
 
 #include "K/KServices/KServicePathFinding/PFGrid/CPFSector.h"
 
@@ -475,4 +476,124 @@ bool CPFSector::SetDynamicObstacle(CVector3 const& a_vMin, CVector3 const& a_vMa
         }
     }
     return true;
+}
+
+bool CPFSector::FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3 const& a_vTowards,
+                                             CVector3& a_rOut) const
+{
+    CPFCellIndex const from = FindIndexFromVector(a_vPoint);
+    CPFCellIndex const to = FindIndexFromVector(a_vTowards);
+    if (ToolCellWalkable(m_Grid, from.x, from.z))
+    {
+        return false;
+    }
+    // Integer line walk from the cell to the target cell, the start excluded.
+    int x = from.x, z = from.z;
+    int const dx = std::abs(to.x - x), dz = -std::abs(to.z - z);
+    int const sx = x < to.x ? 1 : -1, sz = z < to.z ? 1 : -1;
+    int e = dx + dz;
+    while (x != to.x || z != to.z)
+    {
+        int const e2 = 2 * e;
+        if (e2 >= dz)
+        {
+            e += dz;
+            x += sx;
+        }
+        if (e2 <= dx)
+        {
+            e += dx;
+            z += sz;
+        }
+        if (ToolCellWalkable(m_Grid, x, z))
+        {
+            a_rOut = FindVectorFromIndex(CPFCellIndex{uint8_t(x), uint8_t(z)});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPFSector::FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3& a_rOut) const
+{
+    CPFCellIndex const cell = FindIndexFromVector(a_vPoint);
+    if (ToolCellWalkable(m_Grid, cell.x, cell.z))
+    {
+        return false;
+    }
+    bool bFound = false;
+    float fBest = 0.0f;
+    int const iReach = m_Grid.m_u8Width > m_Grid.m_u8Height ? m_Grid.m_u8Width : m_Grid.m_u8Height;
+    for (int d = 1; d <= iReach; ++d)
+    {
+        int const aiCells[4][2] = {{cell.x - d, cell.z}, {cell.x + d, cell.z}, {cell.x, cell.z - d}, {cell.x, cell.z + d}};
+        for (auto const& xz : aiCells)
+        {
+            if (!ToolCellWalkable(m_Grid, xz[0], xz[1]))
+            {
+                continue;
+            }
+            CVector3 const v = FindVectorFromIndex(CPFCellIndex{uint8_t(xz[0]), uint8_t(xz[1])});
+            float const fx = v.x - a_vPoint.x, fy = v.y - a_vPoint.y, fz = v.z - a_vPoint.z;
+            float const fDistance = fx * fx + fy * fy + fz * fz;
+            if (!bFound || fDistance < fBest)
+            {
+                bFound = true;
+                fBest = fDistance;
+                a_rOut = v;
+            }
+        }
+    }
+    return bFound;
+}
+
+bool CPFSector::SetCircularDynamicObstacle(CVector3 const& a_vCentre, float a_fRadius, bool a_bOn)
+{
+    CBBox const& b = m_Bounds;
+    float const fNearX = ToolClamp(a_vCentre.x, b.m_vMin.x, b.m_vMax.x);
+    float const fNearZ = ToolClamp(a_vCentre.z, b.m_vMin.z, b.m_vMax.z);
+    float const fDx = a_vCentre.x - fNearX, fDz = a_vCentre.z - fNearZ;
+    if (!(a_fRadius >= 0.0f) || fDx * fDx + fDz * fDz > a_fRadius * a_fRadius)
+    {
+        return false;
+    }
+    CVector2 const units = ToCellUnits(a_vCentre);
+    int const cx = ToolTrunc(units.x), cz = ToolTrunc(units.y);
+    int const r = ToolTrunc(a_fRadius * g_fPFInvertFixedCellSize);
+    int x = 0, z = r, d = 1 - r;
+    while (x <= z)
+    {
+        SetOctalDynamicObstacle(cx, cz, x, z, a_bOn);
+        if (d < 0)
+        {
+            d += 2 * x + 3;
+        }
+        else
+        {
+            d += 2 * (x - z) + 5;
+            --z;
+        }
+        ++x;
+    }
+    return true;
+}
+
+void CPFSector::SetOctalDynamicObstacle(int a_iCentreX, int a_iCentreZ, int a_iX, int a_iZ, bool a_bOn)
+{
+    auto Row = [&](int a_iRow, int a_iHalf) {
+        if (a_iRow < 0 || a_iRow >= m_Grid.m_u8Height)
+        {
+            return;
+        }
+        int const iFrom = a_iCentreX - a_iHalf < 0 ? 0 : a_iCentreX - a_iHalf;
+        int const iTo = a_iCentreX + a_iHalf >= m_Grid.m_u8Width ? m_Grid.m_u8Width - 1 : a_iCentreX + a_iHalf;
+        for (int x = iFrom; x <= iTo; ++x)
+        {
+            m_Grid.SetDynamicElement(CPFCellIndex{uint8_t(x), uint8_t(a_iRow)}, a_bOn);
+        }
+    };
+    Row(a_iCentreZ + a_iZ, a_iX);
+    Row(a_iCentreZ - a_iZ, a_iX);
+    Row(a_iCentreZ + a_iX, a_iZ);
+    Row(a_iCentreZ - a_iX, a_iZ);
 }
