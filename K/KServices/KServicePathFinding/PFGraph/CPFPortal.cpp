@@ -1,6 +1,8 @@
 // Characters and portals: their file forms and the class test.
 #include "K/KServices/KServicePathFinding/PFGraph/CPFPortal.h"
 
+#include <cstring>
+
 #include "K/KCore/IKFile.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CPFCharacter.h"
 
@@ -34,7 +36,7 @@ int CPFPortal::Load(IKFile* a_pFile, ESerializationType)
     m_BoxB.m_vMin = CVector3{af[6], af[7], af[8]};
     m_BoxB.m_vMax = CVector3{af[9], af[10], af[11]};
     static_assert(sizeof(float) == sizeof m_u32Word);
-    __builtin_memcpy(&m_u32Word, &af[12], 4);
+    std::memcpy(&m_u32Word, &af[12], 4);  // read with the corners, in one call
     return 1;
 }
 
