@@ -47,6 +47,14 @@ protected:
     {
         m_World.Register<TService<2>>();
         m_World.Register<TService<3>>();
+        // Services of the other libraries linked into this program are not this test's.
+        if (SKClassVector* pServices = m_World.m_Factory.GetClassVector(1))
+        {
+            for (uint32_t id = 4; id < pServices->m_u32Count; ++id)
+            {
+                pServices->m_pEntries[id] = SKClassEntry{};
+            }
+        }
         s_LogServiceManager.clear();
         ASSERT_EQ(m_Manager.InitializeModule(nullptr), 1);
     }
