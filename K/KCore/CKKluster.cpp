@@ -163,7 +163,7 @@ void CKMeshKluster::FillInActiveGroundArrayAndSortIfNecessary()
         m_ui16NbActiveGrounds = 0;
         for (uint16_t i = 0; i < m_ui16NbGrounds; ++i)
         {
-            if (m_ppGrounds[i]->m_ui8GroundFlags & 1)
+            if (m_ppGrounds[i]->m_ui16Flags & ICollisionMesh::c_ui16FlagActive)
             {
                 m_ppActiveGrounds[m_ui16NbActiveGrounds++] = m_ppGrounds[i];
             }
@@ -177,8 +177,8 @@ void CKMeshKluster::FillInActiveGroundArrayAndSortIfNecessary()
 
 int CompareGroundsHeight(void const* a_pA, void const* a_pB)
 {
-    float fA = (*static_cast<CGround* const*>(a_pA))->m_fHeight;
-    float fB = (*static_cast<CGround* const*>(a_pB))->m_fHeight;
+    float fA = (*static_cast<CGround* const*>(a_pA))->m_oBBox.m_vMin.y;
+    float fB = (*static_cast<CGround* const*>(a_pB))->m_oBBox.m_vMin.y;
     return fA > fB ? -1 : fA < fB ? 1 : 0;
 }
 

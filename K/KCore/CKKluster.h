@@ -56,7 +56,7 @@ public:
     uint16_t m_ui16NbOthers = 0;
 };
 
-// qsort order of active grounds: the higher first, equal heights equal.
+// qsort order of active grounds: the higher box bottom first, equal bottoms equal.
 int CompareGroundsHeight(void const* a_pA, void const* a_pB);
 
 class CKBeaconKluster : public IKSerializable, public CSBaseNode<CKBeaconKluster*>

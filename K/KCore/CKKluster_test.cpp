@@ -113,8 +113,8 @@ protected:
         for (int i = 0; i < 4; ++i)
         {
             m_aGrounds[i].m_sName = "g" + std::to_string(i) + ":";
-            m_aGrounds[i].m_fHeight = afHeights[i];
-            m_aGrounds[i].m_ui8GroundFlags = i == 3 ? 0 : 1;  // the highest is not active
+            m_aGrounds[i].m_oBBox.m_vMin.y = afHeights[i];
+            m_aGrounds[i].m_ui16Flags = i == 3 ? 0 : 1;  // the highest is not active
             m_Kluster.m_ppGrounds[i] = &m_aGrounds[i];
         }
         m_Wall.m_sName = "w:";
@@ -128,7 +128,7 @@ protected:
         std::vector<float> heights;
         for (uint16_t i = 0; i < m_Kluster.m_ui16NbActiveGrounds; ++i)
         {
-            heights.push_back(m_Kluster.m_ppActiveGrounds[i]->m_fHeight);
+            heights.push_back(m_Kluster.m_ppActiveGrounds[i]->m_oBBox.m_vMin.y);
         }
         return heights;
     }
@@ -156,8 +156,8 @@ TEST_F(CMeshKlusterTest, ActiveGroundsRebuildOnlyWhenTheSectorsChangedAndSortHig
 
     // Without bit 0 a ground's active bit is not looked at, but heights are re-sorted.
     m_Level.m_ui8ChangeFlags = 2;
-    m_aGrounds[3].m_ui8GroundFlags = 1;
-    m_aGrounds[2].m_fHeight = 7;
+    m_aGrounds[3].m_ui16Flags = 1;
+    m_aGrounds[2].m_oBBox.m_vMin.y = 7;
     m_Kluster.Update(nullptr);
     EXPECT_EQ(Active(), (std::vector<float>{7, 5, 1}));
     m_Level.m_ui8ChangeFlags = 1;

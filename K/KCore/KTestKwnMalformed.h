@@ -2786,6 +2786,8 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnCollision.h"
+#include "K/KCore/KTestKwnMeshes.h"
 #include "K/KCore/KTestKwnPathFinding.h"
 
 namespace kwnmalformed
@@ -2886,6 +2888,16 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        // The collision and projectiles services'.
+        {"collision service", CollisionServiceSeeds, ReadCollisionService},
+        {"projectiles service", ProjectilesServiceSeeds, ReadProjectilesService},
+        {"test projectile type", ProjectileTypeSeeds, ReadProjectileType},
+        // The collision meshes.
+        {"collision mesh", MeshSeeds<kwn::CollisionMeshData>, ReadMesh<CCollisionMesh>},
+        {"ground", MeshSeeds<kwn::GroundData>, ReadMesh<CGround>},
+        {"moving ground", MeshSeeds<kwn::DynamicGroundData>, ReadMesh<CDynamicGround>},
+        {"wall", MeshSeeds<kwn::WallData>, ReadMesh<CWall>},
+        {"moving wall", MeshSeeds<kwn::DynamicWallData>, ReadMesh<CDynamicWall>},
         // Path finding's.
         {"path-finding node", PFNodeSeeds, ReadPFNode},
         {"path-finding transition", PFTransitionSeeds, ReadPFTransition},

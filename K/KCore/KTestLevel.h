@@ -143,6 +143,7 @@ struct SSectorData
     IKSerializable* m_pMeshHead = nullptr;
     uint32_t m_u32StartTriggers = 0;  // null references in each trigger starter
     uint32_t m_u32EndTriggers = 0;
+    float m_afBox[6] = {1, 2, 3, -1, -2, -3};  // max corner first
 };
 
 inline bool WriteStarter(IKFile* a_pFile, uint32_t a_u32Count)
@@ -160,7 +161,6 @@ inline Writer SectorData(SSectorData a_Data)
     return [a_Data](IKFile* a_pFile) {
         uint16_t au16[2] = {a_Data.m_u16Number, a_Data.m_u16Flags};
         uint32_t u32Sas = uint32_t(a_Data.m_Sas.size());
-        float afBox[6] = {1, 2, 3, -1, -2, -3};
         bool bOk = WriteStarter(a_pFile, a_Data.m_u32StartTriggers) && WriteStarter(a_pFile, a_Data.m_u32EndTriggers) &&
                    KWriteReference(a_pFile, a_Data.m_pRoot) && a_pFile->Write(au16, 4) == 4 &&
                    a_pFile->Write(&u32Sas, 4) == 4;
@@ -169,7 +169,7 @@ inline Writer SectorData(SSectorData a_Data)
             bOk = bOk && KWriteReference(a_pFile, p);
         }
         return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Data.m_pBeaconHead) &&
-               KWriteReference(a_pFile, a_Data.m_pMeshHead) && a_pFile->Write(afBox, 24) == 24 &&
+               KWriteReference(a_pFile, a_Data.m_pMeshHead) && a_pFile->Write(a_Data.m_afBox, 24) == 24 &&
                KWriteReference(a_pFile, nullptr);
     };
 }
@@ -208,11 +208,12 @@ inline Writer SasData(uint32_t a_u32First, uint32_t a_u32Second, CVector3 a_vMin
 }
 
 inline Writer MeshKlusterData(std::vector<IKSerializable*> a_Grounds, std::vector<IKSerializable*> a_Walls,
-                              std::vector<IKSerializable*> a_Others, IKSerializable* a_pNext)
+                              std::vector<IKSerializable*> a_Others, IKSerializable* a_pNext, CVector3 a_vMin = {0, 0, 0},
+                              CVector3 a_vMax = {4, 4, 4})
 {
     return [=](IKFile* a_pFile) {
         uint16_t au16Counts[3] = {uint16_t(a_Grounds.size()), uint16_t(a_Walls.size()), uint16_t(a_Others.size())};
-        bool bOk = WriteBox(a_pFile, {0, 0, 0}, {4, 4, 4}) && a_pFile->Write(au16Counts, 6) == 6;
+        bool bOk = WriteBox(a_pFile, a_vMin, a_vMax) && a_pFile->Write(au16Counts, 6) == 6;
         for (auto const* pList : {&a_Grounds, &a_Walls, &a_Others})
         {
             for (IKSerializable* p : *pList)

@@ -25,6 +25,7 @@ bool Put(IKFile* a_pFile, void const* a_pData, unsigned a_uSize)
 int IKBoundingVolume::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     m_pCollisionResults = nullptr;
+    m_ui32CollisionValue = 0;
     bool bRead = CSGLeaf::Load(a_pFile, a_eType) == 1 && KFileReadExact(a_pFile, &m_ui8BVFlags, 1) &&
                  KFileReadExact(a_pFile, &m_ui8BVType, 1) && KFileReadExact(a_pFile, &m_ui16BVProperties, 2) &&
                  KFileReadExact(a_pFile, &m_fRadius, 4) && KReadReference(a_pFile, m_pOwner);

@@ -45,6 +45,9 @@ public:
 
     virtual int GetBoundingType() const = 0;
     virtual bool IsProjectile() const { return false; }
+    // The move over the frame of the two moving kinds; the others have none.
+    virtual CVector3 GetVelocity() const { return CVector3(); }
+    virtual void SetVelocity(CVector3 const&) {}
 
     uint8_t m_ui8BVFlags = 0;
     uint8_t m_ui8BVType = 0;
@@ -52,6 +55,7 @@ public:
     float m_fRadius = 0.0f;
     IKSerializable* m_pOwner = nullptr;
     void* m_pCollisionResults = nullptr;  // the collision service's
+    uint32_t m_ui32CollisionValue = 0;    // set by the owner at run time; 0 after Load, never saved
 
 protected:
     bool MovingShape() const { return (m_ui8BVFlags & eFlagMoving) != 0; }
@@ -83,6 +87,8 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     // The leaf's; then, when tracking, the motion since the last update.
     void UpdateAndExtract(IAccumulator** a_ppAccumulators, IKTime* a_pTime) override;
+    CVector3 GetVelocity() const override { return m_v3Displacement; }
+    void SetVelocity(CVector3 const& a_v3Velocity) override { m_v3Displacement = a_v3Velocity; }
 
     CVector3 m_v3Displacement;
     CVector3 m_v3PreviousPosition;
@@ -144,6 +150,8 @@ public:
     int GetBoundingType() const override { return MovingShape() ? eShapeMovingAxisAlignedBox : eShapeAxisAlignedBox; }
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // then the displacement
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
+    CVector3 GetVelocity() const override { return m_v3Displacement; }
+    void SetVelocity(CVector3 const& a_v3Velocity) override { m_v3Displacement = a_v3Velocity; }
 
     CVector3 m_v3Displacement;  // as loaded or set by the owner
 };
