@@ -244,6 +244,9 @@ public:
         m_World.m_pPages->SetGameLoop(&m_Loop);
         m_Guided.m_Guid = CGuid{{77, 1, 2, 3}};
         m_World.m_Core.RegisterGuidObject(&m_Guided);
+        // The shared 16-byte list's first block, had once in a running game:
+        // the path-finding rows' overlap cells come from it.
+        g_aKFreeLists[3].AllocateBlock();
     }
     ~CKwnWorld()
     {
@@ -2785,6 +2788,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnLights.h"
 #include "K/KCore/KTestKwnCollision.h"
 #include "K/KCore/KTestKwnMeshes.h"
+#include "K/KCore/KTestKwnPathFinding.h"
 
 namespace kwnmalformed
 {
@@ -2894,6 +2898,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"moving ground", MeshSeeds<kwn::DynamicGroundData>, ReadMesh<CDynamicGround>},
         {"wall", MeshSeeds<kwn::WallData>, ReadMesh<CWall>},
         {"moving wall", MeshSeeds<kwn::DynamicWallData>, ReadMesh<CDynamicWall>},
+        // Path finding's.
+        {"path-finding node", PFNodeSeeds, ReadPFNode},
+        {"path-finding transition", PFTransitionSeeds, ReadPFTransition},
+        {"path-finding service", PFServiceSeeds, ReadPFService},
+        {"path-following component", PFFollowerSeeds, ReadPFFollower},
     };
     return s_Rows;
 }
