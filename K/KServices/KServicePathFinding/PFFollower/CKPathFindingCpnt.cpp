@@ -18,7 +18,6 @@ K_REGISTER_CLASS(CKPathFindingCpnt, CKPathFindingCpnt::c_uClassType, CKPathFindi
 
 namespace
 {
-constexpr uint32_t c_u32Status = 0;
 constexpr uint32_t c_u32NoPath = CPFPathSlot::c_u32StatusNoPath;
 constexpr uint32_t c_u32GoalInvalid = CPFPathSlot::c_u32StatusGoalInvalid;
 constexpr uint32_t c_u32Overflow = CPFPathSlot::c_u32StatusOverflow;
@@ -96,7 +95,7 @@ int CKPathFindingCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     m_u8Slot = c_u8NoSlot;
     m_i16NextNode = -1;
     m_u32PortalClassBits = 0x40;
-    m_u32Status = c_u32Status;
+    m_u32Status = 0;
     m_CurrentPosition.m_i16NodeIndex = -1;
     m_PathGoal.m_i16NodeIndex = -1;
     m_RequestedTarget.m_i16NodeIndex = -1;
