@@ -130,6 +130,9 @@ TEST_F(CSrvPathFindingQueriesTest, PointWalkabilityKeepsTheDiscOffBlockedCellsOu
     EXPECT_FALSE(m_pService->IsPointInGridWalkable(P(0.1f, 1, 1.5f, 0), wide));
     EXPECT_TRUE(m_pService->IsPointInGridWalkable(P(0.5f, 1, 1.5f, 0), wide));
     EXPECT_FALSE(m_pService->IsPointInGridWalkable(P(9.5f, 1, 1.5f, 0), wide));
+    // Before the grid, and past its last row (whose cell would lie past the codes).
+    EXPECT_FALSE(m_pService->IsPointInGridWalkable(P(-1.5f, 1, 1.5f, 0), wide));
+    EXPECT_FALSE(m_pService->IsPointInGridWalkable(P(2.5f, 1, 9.5f, 0), CPFCharacter{0x0F, 0.1f}));
     EXPECT_FALSE(m_pService->IsPointInGridWalkable(P(0.5f, 1, 1.5f, 9), wide));
 }
 

@@ -51,6 +51,17 @@ public:
     bool FindNearestVectorInCellFromObstacleBis(CVector3 const& a_vPoint, CVector3& a_rOut, float a_fRadius) const;
     // Sets or clears the dynamic-obstacle bit of the cells of the box, clamped to the area.
     bool SetDynamicObstacle(CVector3 const& a_vMin, CVector3 const& a_vMax, bool a_bOn);
+    // From a blocked point's cell along the grid line to the cell of a_vTowards:
+    // the first walkable cell's centre. False for a walkable point or when none is met.
+    bool FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3 const& a_vTowards, CVector3& a_rOut) const;
+    // From a blocked point's cell along its row and column, both ways: the
+    // walkable cell centre nearest the point. False for a walkable point or when none is met.
+    bool FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3& a_rOut) const;
+    // The cells of the disc (a midpoint circle filled row by row); false when
+    // the disc misses the area.
+    bool SetCircularDynamicObstacle(CVector3 const& a_vCentre, float a_fRadius, bool a_bOn);
+    // The four rows of one step of the circle walk, mirrored into all octants.
+    void SetOctalDynamicObstacle(int a_iCentreX, int a_iCentreZ, int a_iX, int a_iZ, bool a_bOn);
 
     CBBox m_Bounds;
     CPFGrid m_Grid;

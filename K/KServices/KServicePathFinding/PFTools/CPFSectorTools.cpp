@@ -2,6 +2,7 @@
 // free points and dynamic obstacles. Every read goes through the palette and
 // the cost mask that the caller set for its character.
 #include <cmath>
+#include <cstdlib>
 
 #include "K/KServices/KServicePathFinding/PFGrid/CPFSector.h"
 
@@ -23,17 +24,6 @@ int ToolTrunc(float a_f)
     return int(a_f);
 }
 
-// A tested cell passes when it lies outside the grid, or is walkable (cost 1 when strict).
-bool ToolCellPasses(CPFGrid const& a_Grid, int a_iX, int a_iZ, bool a_bStrict)
-{
-    if (!a_Grid.IsInside(a_iX, a_iZ))
-    {
-        return true;
-    }
-    uint8_t const u8Cost = a_Grid.FindPaletteCost(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
-    return a_bStrict ? u8Cost == 1 : CPFGrid::IsCostWalkable(u8Cost);
-}
-
 bool ToolCellWalkable(CPFGrid const& a_Grid, int a_iX, int a_iZ)
 {
     return a_Grid.IsInside(a_iX, a_iZ) && a_Grid.IsCellWalkable(CPFCellIndex{uint8_t(a_iX), uint8_t(a_iZ)});
@@ -50,6 +40,66 @@ float ToolClamp(float a_f, float a_fLo, float a_fHi)
 }
 }  // namespace
 
+namespace
+{
+// One line walk's view of the grid: which masked codes pass, decided once
+// per call from the palette, so each cell costs one nibble and one look-up.
+struct SToolLineGrid
+{
+    SToolLineGrid(CPFGrid const& a_Grid, bool a_bStrict)
+        : m_pCodes(a_Grid.m_pCodes), m_uWidth(a_Grid.m_u8Width), m_uHeight(a_Grid.m_u8Height)
+    {
+        for (unsigned u = 0; u < 16; ++u)
+        {
+            uint8_t const u8Cost = CPFGrid::m_aPalette[u & a_Grid.m_u8CostMask];
+            m_abPass[u] = a_bStrict ? u8Cost == 1 : CPFGrid::IsCostWalkable(u8Cost);
+        }
+    }
+    // Cells outside the grid pass.
+    bool Passes(int a_iX, int a_iZ) const
+    {
+        if (unsigned(a_iX) >= m_uWidth || unsigned(a_iZ) >= m_uHeight)
+        {
+            return true;
+        }
+        unsigned const b = m_uWidth * unsigned(a_iZ) + unsigned(a_iX);
+        uint8_t const u8Byte = m_pCodes[b >> 1];
+        return m_abPass[(b & 1) ? (u8Byte & 0x0F) : (u8Byte >> 4)];
+    }
+
+    uint8_t const* m_pCodes;
+    unsigned m_uWidth;
+    unsigned m_uHeight;
+    bool m_abPass[16];
+};
+
+// The crossings from r to the end; TSafe when the minor coordinate may leave
+// the range an int holds.
+template <bool TXMajor, bool TSafe>
+bool ToolWalkCrossings(SToolLineGrid const& a_Grid, float r, float a_fEnd, float m, float a_fSlope, int w)
+{
+    for (; r < a_fEnd; r += 1.0f, m += a_fSlope)
+    {
+        int const c = TSafe ? ToolTrunc(m) : int(m);
+        int const iAhead = int(r + 0.5f);
+        if (!(TXMajor ? a_Grid.Passes(iAhead, c) : a_Grid.Passes(c, iAhead)))
+        {
+            return false;
+        }
+        if (c != w)
+        {
+            int const iBehind = int(r - 0.5f);
+            if (!(TXMajor ? a_Grid.Passes(iBehind, c) : a_Grid.Passes(c, iBehind)))
+            {
+                return false;
+            }
+        }
+        w = c;
+    }
+    return true;
+}
+}  // namespace
+
 bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, bool a_bStrict) const
 {
     if (!std::isfinite(a_vFrom.x) || !std::isfinite(a_vFrom.y) || !std::isfinite(a_vTo.x) || !std::isfinite(a_vTo.y))
@@ -62,7 +112,8 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
     {
         return true;
     }
-    if (!ToolCellPasses(m_Grid, iFromX, iFromZ, a_bStrict) || !ToolCellPasses(m_Grid, iToX, iToZ, a_bStrict))
+    SToolLineGrid const grid(m_Grid, a_bStrict);
+    if (!grid.Passes(iFromX, iFromZ) || !grid.Passes(iToX, iToZ))
     {
         return false;
     }
@@ -88,23 +139,18 @@ bool CPFSector::IsPathWalkable(CVector2 const& a_vFrom, CVector2 const& a_vTo, b
         w = ToolTrunc(m);
     }
     float const fEnd = std::fmin(fHiMajor, float(iMajorSize + 2));
-    for (; r < fEnd; r += 1.0f, m += fSlope)
+    // The minor coordinate moves at most one per crossing: bounded at both
+    // ends, it is bounded throughout.
+    constexpr float c_fIntSafe = 1.0e6f;
+    float const fLast = m + std::fmax(fEnd - r, 0.0f) * fSlope;
+    bool const bSafe = !(std::fabs(m) < c_fIntSafe && std::fabs(fLast) < c_fIntSafe);
+    if (bXMajor)
     {
-        int const c = ToolTrunc(m);
-        int const iAhead = ToolTrunc(r + 0.5f);
-        bool bPass = bXMajor ? ToolCellPasses(m_Grid, iAhead, c, a_bStrict) : ToolCellPasses(m_Grid, c, iAhead, a_bStrict);
-        if (bPass && c != w)
-        {
-            int const iBehind = ToolTrunc(r - 0.5f);
-            bPass = bXMajor ? ToolCellPasses(m_Grid, iBehind, c, a_bStrict) : ToolCellPasses(m_Grid, c, iBehind, a_bStrict);
-        }
-        if (!bPass)
-        {
-            return false;
-        }
-        w = c;
+        return bSafe ? ToolWalkCrossings<true, true>(grid, r, fEnd, m, fSlope, w)
+                     : ToolWalkCrossings<true, false>(grid, r, fEnd, m, fSlope, w);
     }
-    return true;
+    return bSafe ? ToolWalkCrossings<false, true>(grid, r, fEnd, m, fSlope, w)
+                 : ToolWalkCrossings<false, false>(grid, r, fEnd, m, fSlope, w);
 }
 
 bool CPFSector::IsPathWalkableWithWidth(CVector2 const& a_vFrom, CVector2 const& a_vTo, float a_fHalfWidth,
@@ -430,4 +476,124 @@ bool CPFSector::SetDynamicObstacle(CVector3 const& a_vMin, CVector3 const& a_vMa
         }
     }
     return true;
+}
+
+bool CPFSector::FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3 const& a_vTowards,
+                                             CVector3& a_rOut) const
+{
+    CPFCellIndex const from = FindIndexFromVector(a_vPoint);
+    CPFCellIndex const to = FindIndexFromVector(a_vTowards);
+    if (ToolCellWalkable(m_Grid, from.x, from.z))
+    {
+        return false;
+    }
+    // Integer line walk from the cell to the target cell, the start excluded.
+    int x = from.x, z = from.z;
+    int const dx = std::abs(to.x - x), dz = -std::abs(to.z - z);
+    int const sx = x < to.x ? 1 : -1, sz = z < to.z ? 1 : -1;
+    int e = dx + dz;
+    while (x != to.x || z != to.z)
+    {
+        int const e2 = 2 * e;
+        if (e2 >= dz)
+        {
+            e += dz;
+            x += sx;
+        }
+        if (e2 <= dx)
+        {
+            e += dx;
+            z += sz;
+        }
+        if (ToolCellWalkable(m_Grid, x, z))
+        {
+            a_rOut = FindVectorFromIndex(CPFCellIndex{uint8_t(x), uint8_t(z)});
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPFSector::FindNearestPointFromObstacle(CVector3 const& a_vPoint, CVector3& a_rOut) const
+{
+    CPFCellIndex const cell = FindIndexFromVector(a_vPoint);
+    if (ToolCellWalkable(m_Grid, cell.x, cell.z))
+    {
+        return false;
+    }
+    bool bFound = false;
+    float fBest = 0.0f;
+    int const iReach = m_Grid.m_u8Width > m_Grid.m_u8Height ? m_Grid.m_u8Width : m_Grid.m_u8Height;
+    for (int d = 1; d <= iReach; ++d)
+    {
+        int const aiCells[4][2] = {{cell.x - d, cell.z}, {cell.x + d, cell.z}, {cell.x, cell.z - d}, {cell.x, cell.z + d}};
+        for (auto const& xz : aiCells)
+        {
+            if (!ToolCellWalkable(m_Grid, xz[0], xz[1]))
+            {
+                continue;
+            }
+            CVector3 const v = FindVectorFromIndex(CPFCellIndex{uint8_t(xz[0]), uint8_t(xz[1])});
+            float const fx = v.x - a_vPoint.x, fy = v.y - a_vPoint.y, fz = v.z - a_vPoint.z;
+            float const fDistance = fx * fx + fy * fy + fz * fz;
+            if (!bFound || fDistance < fBest)
+            {
+                bFound = true;
+                fBest = fDistance;
+                a_rOut = v;
+            }
+        }
+    }
+    return bFound;
+}
+
+bool CPFSector::SetCircularDynamicObstacle(CVector3 const& a_vCentre, float a_fRadius, bool a_bOn)
+{
+    CBBox const& b = m_Bounds;
+    float const fNearX = ToolClamp(a_vCentre.x, b.m_vMin.x, b.m_vMax.x);
+    float const fNearZ = ToolClamp(a_vCentre.z, b.m_vMin.z, b.m_vMax.z);
+    float const fDx = a_vCentre.x - fNearX, fDz = a_vCentre.z - fNearZ;
+    if (!(a_fRadius >= 0.0f) || fDx * fDx + fDz * fDz > a_fRadius * a_fRadius)
+    {
+        return false;
+    }
+    CVector2 const units = ToCellUnits(a_vCentre);
+    int const cx = ToolTrunc(units.x), cz = ToolTrunc(units.y);
+    int const r = ToolTrunc(a_fRadius * g_fPFInvertFixedCellSize);
+    int x = 0, z = r, d = 1 - r;
+    while (x <= z)
+    {
+        SetOctalDynamicObstacle(cx, cz, x, z, a_bOn);
+        if (d < 0)
+        {
+            d += 2 * x + 3;
+        }
+        else
+        {
+            d += 2 * (x - z) + 5;
+            --z;
+        }
+        ++x;
+    }
+    return true;
+}
+
+void CPFSector::SetOctalDynamicObstacle(int a_iCentreX, int a_iCentreZ, int a_iX, int a_iZ, bool a_bOn)
+{
+    auto Row = [&](int a_iRow, int a_iHalf) {
+        if (a_iRow < 0 || a_iRow >= m_Grid.m_u8Height)
+        {
+            return;
+        }
+        int const iFrom = a_iCentreX - a_iHalf < 0 ? 0 : a_iCentreX - a_iHalf;
+        int const iTo = a_iCentreX + a_iHalf >= m_Grid.m_u8Width ? m_Grid.m_u8Width - 1 : a_iCentreX + a_iHalf;
+        for (int x = iFrom; x <= iTo; ++x)
+        {
+            m_Grid.SetDynamicElement(CPFCellIndex{uint8_t(x), uint8_t(a_iRow)}, a_bOn);
+        }
+    };
+    Row(a_iCentreZ + a_iZ, a_iX);
+    Row(a_iCentreZ - a_iZ, a_iX);
+    Row(a_iCentreZ + a_iX, a_iZ);
+    Row(a_iCentreZ - a_iX, a_iZ);
 }

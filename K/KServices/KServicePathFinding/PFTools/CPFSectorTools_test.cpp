@@ -323,3 +323,79 @@ TEST_F(CPFSectorToolsTest, DynamicObstaclesMarkTheBoxCellsClampedToTheArea)
         EXPECT_EQ(area.m_Grid.GetElement(CPFCellIndex{1, 1}), 5) << c.m_szWhat;  // static code kept
     }
 }
+
+TEST_F(CPFSectorToolsTest, ObstacleEscapesAlongALineOrTheRowAndColumn)
+{
+    CPFSector area;
+    ASSERT_TRUE(FillArea(area, CVector3{0, 0, 0}, {"77707", "77777", "07777", "77777", "77777"}));
+    struct SCase
+    {
+        char const* m_szWhat;
+        CVector3 m_vPoint, m_vTowards;
+        bool m_bFound;
+        CVector3 m_vOut;
+    };
+    SCase const aCases[] = {
+        {"along the row", {0.5f, 1, 0.5f}, {4.5f, 1, 0.5f}, true, {3.5f, 0.01f, 0.5f}},
+        {"line ends on a blocked cell", {0.5f, 1, 0.5f}, {2.5f, 1, 0.5f}, false, {}},
+        {"diagonal line", {4.5f, 1, 4.5f}, {0.5f, 1, 0.5f}, false, {}},
+        {"walkable point", {3.5f, 1, 0.5f}, {0.5f, 1, 0.5f}, false, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        CVector3 out{9, 9, 9};
+        EXPECT_EQ(area.FindNearestPointFromObstacle(c.m_vPoint, c.m_vTowards, out), c.m_bFound) << c.m_szWhat;
+        if (c.m_bFound)
+        {
+            EXPECT_EQ(out, c.m_vOut) << c.m_szWhat;
+        }
+    }
+    // Row and column of (2, 2): (0, 2) two cells left, (2, 0) is blocked; (3, 0) is off both.
+    CVector3 out;
+    EXPECT_TRUE(area.FindNearestPointFromObstacle(CVector3{2.5f, 1, 2.5f}, out));
+    EXPECT_EQ(out, (CVector3{0.5f, 0.01f, 2.5f}));
+    area.m_Grid.SetElement(CPFCellIndex{4, 2}, 0);
+    EXPECT_TRUE(area.FindNearestPointFromObstacle(CVector3{2.9f, 1, 2.5f}, out));
+    EXPECT_EQ(out, (CVector3{4.5f, 0.01f, 2.5f}));
+    EXPECT_FALSE(area.FindNearestPointFromObstacle(CVector3{1.5f, 1, 4.5f}, out));  // nothing in its row or column
+    EXPECT_FALSE(area.FindNearestPointFromObstacle(CVector3{0.5f, 1, 2.5f}, out));  // walkable
+}
+
+TEST_F(CPFSectorToolsTest, CircularObstaclesMarkADiscAndMissAreasTheyDoNotReach)
+{
+    CPFSector area;
+    ASSERT_TRUE(FillGrid(area.m_Grid, 7, 7, 0));
+    area.m_Bounds = Box(CVector3{0, 0, 0}, CVector3{7, 2, 7});
+    auto Marked = [&] {
+        CellSet marked;
+        for (int z = 0; z < 7; ++z)
+        {
+            for (int x = 0; x < 7; ++x)
+            {
+                if (area.m_Grid.GetElement(CPFCellIndex{uint8_t(x), uint8_t(z)}) & 8)
+                {
+                    marked.insert({x, z});
+                }
+            }
+        }
+        return marked;
+    };
+    EXPECT_TRUE(area.SetCircularDynamicObstacle(CVector3{3.5f, 0, 3.5f}, 2.0f, true));
+    CellSet disc;
+    for (int z = 1; z <= 5; ++z)
+    {
+        int const iHalf = (z == 1 || z == 5) ? 1 : 2;
+        for (int x = 3 - iHalf; x <= 3 + iHalf; ++x)
+        {
+            disc.insert({x, z});
+        }
+    }
+    EXPECT_EQ(Marked(), disc);
+    EXPECT_TRUE(area.SetCircularDynamicObstacle(CVector3{3.5f, 0, 3.5f}, 2.0f, false));
+    EXPECT_EQ(Marked(), CellSet{});
+    // A disc over the corner is clipped to the grid; one beyond the area sets nothing.
+    EXPECT_TRUE(area.SetCircularDynamicObstacle(CVector3{0.5f, 0, 0.5f}, 1.0f, true));
+    EXPECT_EQ(Marked(), (CellSet{{0, 0}, {1, 0}, {0, 1}}));
+    EXPECT_FALSE(area.SetCircularDynamicObstacle(CVector3{10, 0, 3}, 2.9f, true));
+    EXPECT_EQ(Marked(), (CellSet{{0, 0}, {1, 0}, {0, 1}}));
+}
