@@ -101,8 +101,6 @@ int CKSrvPathFinding::Save(IKFile* a_pFile, ESerializationType a_eType)
 
 int CKSrvPathFinding::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
-    // Requests of the last graph name its nodes by index: they end here.
-    FreeAllSlots();
     if (!m_Graph.Load(a_pFile, a_eType))
     {
         m_Graph.Destroy();

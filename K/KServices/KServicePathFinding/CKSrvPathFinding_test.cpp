@@ -497,3 +497,16 @@ TEST_F(CSrvPathFindingTest, MoreCornersThanTheSlotHoldsAnswer33)
     EXPECT_GT(m_pService->m_aSlots[i8Short].m_u32CellPathLength, 200u);
     EXPECT_LE(m_pService->m_aSlots[i8Short].m_u32CellPathLength, 500u);
 }
+
+TEST_F(CSrvPathFindingTest, RequestOutlivingItsGraphReadsNoNodePastTheNewOne)
+{
+    BuildRow();
+    int8_t const i8Slot = m_pService->AskForPath(Point(0.5f, 3.5f), Point(11.5f, 3.5f), c_Walker);
+    m_pService->Update(nullptr);
+    m_pService->Update(nullptr);
+    ASSERT_EQ(m_pService->m_aSlots[i8Slot].m_u32Status, 2u);
+    // A graph of one node in place of the three (as a new level's).
+    m_pService->m_Graph.m_u32Count = 1;
+    std::string const s = Walk(i8Slot);
+    EXPECT_EQ(s.substr(s.size() - 8), "42 104 1") << s;
+}

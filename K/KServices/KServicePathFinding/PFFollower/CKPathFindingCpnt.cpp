@@ -18,25 +18,24 @@ K_REGISTER_CLASS(CKPathFindingCpnt, CKPathFindingCpnt::c_uClassType, CKPathFindi
 
 namespace
 {
-constexpr uint32_t c_u32Status = 0;
-constexpr uint32_t c_u32NoPath = CPFPathSlot::c_u32StatusNoPath;
-constexpr uint32_t c_u32GoalInvalid = CPFPathSlot::c_u32StatusGoalInvalid;
-constexpr uint32_t c_u32Overflow = CPFPathSlot::c_u32StatusOverflow;
+constexpr uint32_t c_u32FollowerNoPath = CPFPathSlot::c_u32StatusNoPath;
+constexpr uint32_t c_u32FollowerGoalInvalid = CPFPathSlot::c_u32StatusGoalInvalid;
+constexpr uint32_t c_u32FollowerOverflow = CPFPathSlot::c_u32StatusOverflow;
 
 // Flag bits a to b, both included.
-constexpr uint32_t Bits(int a_iFirst, int a_iLast)
+constexpr uint32_t FollowerFlagBits(int a_iFirst, int a_iLast)
 {
     return ((2u << a_iLast) - 1u) & ~((1u << a_iFirst) - 1u);
 }
 
-float SquaredHorizontal(CVector3 const& a_vA, CVector3 const& a_vB)
+float FollowerSquaredHorizontal(CVector3 const& a_vA, CVector3 const& a_vB)
 {
     float const fX = a_vA.x - a_vB.x;
     float const fZ = a_vA.z - a_vB.z;
     return fX * fX + fZ * fZ;
 }
 
-bool Contains(CBBox const& a_Box, CVector3 const& a_v)
+bool FollowerBoxContains(CBBox const& a_Box, CVector3 const& a_v)
 {
     return a_v.x >= a_Box.m_vMin.x && a_v.x <= a_Box.m_vMax.x && a_v.y >= a_Box.m_vMin.y && a_v.y <= a_Box.m_vMax.y &&
            a_v.z >= a_Box.m_vMin.z && a_v.z <= a_Box.m_vMax.z;
@@ -96,7 +95,7 @@ int CKPathFindingCpnt::Load(IKFile* a_pFile, ESerializationType a_eType)
     m_u8Slot = c_u8NoSlot;
     m_i16NextNode = -1;
     m_u32PortalClassBits = 0x40;
-    m_u32Status = c_u32Status;
+    m_u32Status = 0;
     m_CurrentPosition.m_i16NodeIndex = -1;
     m_PathGoal.m_i16NodeIndex = -1;
     m_RequestedTarget.m_i16NodeIndex = -1;
@@ -186,7 +185,7 @@ bool CKPathFindingCpnt::SetTargetPosition(CVector3 const& a_vTarget, int16_t a_i
     }
     if (!bPlaced)
     {
-        m_u32Status = c_u32GoalInvalid;
+        m_u32Status = c_u32FollowerGoalInvalid;
         SetRequestState(eRequestNone);
         return false;
     }
@@ -207,7 +206,7 @@ bool CKPathFindingCpnt::SetTargetPosition(CVector3 const& a_vTarget, int16_t a_i
     }
     if (u32State != eRequestOtherCell)
     {
-        if (SquaredHorizontal(m_RequestedTarget.m_vPosition, m_PathGoal.m_vPosition) > m_fThreshold)
+        if (FollowerSquaredHorizontal(m_RequestedTarget.m_vPosition, m_PathGoal.m_vPosition) > m_fThreshold)
         {
             SetRequestState(eRequestInCell);
             m_PathGoal = m_RequestedTarget;
@@ -224,7 +223,7 @@ bool CKPathFindingCpnt::SetTargetPosition(CVector3 const& a_vTarget, int16_t a_i
 
 bool CKPathFindingCpnt::IsReached(CVector3 const& a_vPoint) const
 {
-    return SquaredHorizontal(m_CurrentPosition.m_vPosition, a_vPoint) <= m_fThreshold;
+    return FollowerSquaredHorizontal(m_CurrentPosition.m_vPosition, a_vPoint) <= m_fThreshold;
 }
 
 void CKPathFindingCpnt::GoStraightToTarget()
@@ -242,7 +241,7 @@ bool CKPathFindingCpnt::TryStraight(bool a_bRestart)
         if (rService.IsPathWalkableInSameGrid(m_CurrentPosition, m_RequestedTarget, m_BaseCharacter, false))
         {
             GoStraightToTarget();
-            m_u32Flags &= ~Bits(2, 9);
+            m_u32Flags &= ~FollowerFlagBits(2, 9);
             SetRequestState(eRequestSame);
             SetMode(eModeStraight);
             InternReleasePFSlot();
@@ -254,7 +253,7 @@ bool CKPathFindingCpnt::TryStraight(bool a_bRestart)
         GoStraightToTarget();
         m_u32PortalClassBits = 1;
         m_u32Status = c_u32StatusStraightIntoNode;
-        m_u32Flags = (m_u32Flags & ~Bits(2, 10)) | c_u32FlagSimple;
+        m_u32Flags = (m_u32Flags & ~FollowerFlagBits(2, 10)) | c_u32FlagSimple;
         SetRequestState(eRequestSame);
         SetMode(eModeStraight);
         InternReleasePFSlot();
@@ -280,13 +279,13 @@ bool CKPathFindingCpnt::RestartPF()
     if (i8Slot < 0)
     {
         SetMode(eModeNoPath);
-        m_u32Status = c_u32Overflow;
+        m_u32Status = c_u32FollowerOverflow;
         return false;
     }
     m_u8Slot = uint8_t(i8Slot);
     // A retry of a failed search keeps the failure bit while it is pending.
     m_u32Status = (m_u32Status & 1) | rService.GetNextPoint(i8Slot, m_i16NextNode, m_vNextPoint);
-    m_u32Flags &= ~Bits(1, 10);
+    m_u32Flags &= ~FollowerFlagBits(1, 10);
     SetRequestState(eRequestSame);
     SetMode(eModePath);
     return true;
@@ -320,7 +319,7 @@ uint32_t CKPathFindingCpnt::HandleNextPointResult(CKSrvPathFinding&, uint32_t a_
         return m_u32Status;
     }
     m_u32Status = a_u32Status;
-    if (a_u32Status == c_u32NoPath)
+    if (a_u32Status == c_u32FollowerNoPath)
     {
         // Once more with closed transitions allowed, for this request only.
         m_BaseCharacter.m_u32Word |= CPFCharacter::c_u32ClosedTransitions;
@@ -395,7 +394,7 @@ uint32_t CKPathFindingCpnt::UpdatePath(CKSrvPathFinding& a_rService)
         CPFPortal const* pPortal = &pTransition->m_pPortals[pTransition->m_u32PortalCount - 1];
         for (uint32_t i = 0; i + 1 < pTransition->m_u32PortalCount; ++i)
         {
-            if (Contains(pTransition->m_pPortals[i].m_BoxA, m_CurrentPosition.m_vPosition))
+            if (FollowerBoxContains(pTransition->m_pPortals[i].m_BoxA, m_CurrentPosition.m_vPosition))
             {
                 pPortal = &pTransition->m_pPortals[i];
                 break;
@@ -458,7 +457,7 @@ uint32_t CKPathFindingCpnt::Update(CVector3 const& a_vPosition)
     {
         // Nothing to follow without the service: as when no slot is free.
         m_CurrentPosition.m_i16NodeIndex = -1;
-        m_u32Status = c_u32Overflow;
+        m_u32Status = c_u32FollowerOverflow;
         return m_u32Status;
     }
     CKSrvPathFinding& rService = *pService;
@@ -498,7 +497,7 @@ uint32_t CKPathFindingCpnt::Update(CVector3 const& a_vPosition)
     {
         InternReleasePFSlot();
         SetMode(eModeArrived);
-        m_u32Status = c_u32GoalInvalid;
+        m_u32Status = c_u32FollowerGoalInvalid;
         return m_u32Status;
     }
 
