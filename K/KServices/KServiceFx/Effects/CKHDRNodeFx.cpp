@@ -282,9 +282,11 @@ bool CKHDRNodeFx::HDRInterpolation(CHDRData* a_pSetting, CHDRData const* a_pTarg
     a_pSetting->m_Color = m_Smoother.Step(a_fRate * a_fDt * 255.0f);
     float const fFrom = a_pSetting->m_fHDRLevel;
     float fTo = fFrom + a_fRate * a_fDt * (fTarget - fFrom);
-    if ((fTarget - fFrom) * (fTarget - fTo) <= 0.0f)
+    // Not past it; and a step too small to move a float any more has
+    // arrived, or the transition would never end.
+    if ((fTarget - fFrom) * (fTarget - fTo) <= 0.0f || (fTo == fFrom && a_fRate * a_fDt > 0.0f))
     {
-        fTo = fTarget;  // not past it
+        fTo = fTarget;
     }
     a_pSetting->m_fHDRLevel = fTo;
     return a_pSetting->m_Color != TargetColor || fTo != fTarget;
