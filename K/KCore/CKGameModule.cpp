@@ -263,7 +263,7 @@ void CKGameSpawnPoint::GetCameraPosition(CVector3& a_rOut)
 
 bool CKGameSpawnPoint::ApplyToLevel()
 {
-    CKSrvFx* pFx = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+    IKSrvFxStarter* pFx = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
     if (m_pFxData && pFx)
     {
         // Run-time state a message may have left (an HDR push and its speed) goes first.

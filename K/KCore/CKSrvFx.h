@@ -14,7 +14,19 @@ class CParticlesNodeFx;
 class IKFx;
 class IKFxData;
 
-class CKSrvFx : public IKService
+// What the core calls of the effect service. Its own class, all pure, so
+// that the core's programs need nothing of the effect library to make the
+// call (the type's run-time information included).
+class IKSrvFxStarter : public IKService
+{
+public:
+    // An idle effect of the data's class and variant (the unique one for
+    // unique data), given the data and the owner and started; null when
+    // there is none.
+    virtual IKFx* StartEffect(IKFxData* a_pData, IKSerializable* a_pOwner) = 0;
+};
+
+class CKSrvFx : public IKSrvFxStarter
 {
 public:
     static constexpr unsigned c_uClassType = 1;
@@ -48,7 +60,7 @@ public:
 
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
-        return a_uIdent == c_uIdent || IKService::IsKindOfClass(a_uIdent);
+        return a_uIdent == c_uIdent || IKSrvFxStarter::IsKindOfClass(a_uIdent);
     }
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
@@ -70,10 +82,7 @@ public:
     void Resume() override;
     void Update(IKTime* a_pTime) override;
 
-    // An idle effect of the data's class and variant (the unique one for
-    // unique data), given the data and the owner and started; null when
-    // there is none.
-    virtual IKFx* StartEffect(IKFxData* a_pData, IKSerializable* a_pOwner);
+    IKFx* StartEffect(IKFxData* a_pData, IKSerializable* a_pOwner) override;
     // The same from the variant pools only, reserved for the owner, which
     // steers it and gives it back with UnLockFx or ReleaseFx.
     virtual IKFx* StartReservedEffect(IKFxData* a_pData, IKSerializable* a_pOwner);
