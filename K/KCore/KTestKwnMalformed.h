@@ -2783,6 +2783,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnFx.h"
 
 namespace kwnmalformed
 {
@@ -2882,6 +2883,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        {"effect service", FxServiceSeeds, ReadFxService},
+        {"effect data", FxDataSeeds, ReadFxData},
+        {"effect objects", FxNodeSeeds, ReadFxNodes},
     };
     return s_Rows;
 }
