@@ -81,11 +81,13 @@ protected:
 
 TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherRunningOrNot)
 {
-    ASSERT_EQ(m_Manager.m_u32Count, 3u);
+    // The test services 2 and 3 between the linked life (1) and effect (14) services.
+    ASSERT_EQ(m_Manager.m_u32Count, 4u);
     for (unsigned i = 0; i < 3; ++i)
     {
         EXPECT_EQ(m_Manager.m_ppServices[i]->GetClassID(), i + 1);
     }
+    EXPECT_EQ(m_Manager.m_ppServices[3]->GetClassID(), 14u);
     EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
     auto* pLife = dynamic_cast<CKServiceLife*>(m_Manager.FindService(1));
     ASSERT_NE(pLife, nullptr);

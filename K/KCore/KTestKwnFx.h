@@ -96,7 +96,7 @@ inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
     SKwnFx o;
     CKFlashFxData flash;
     flash.m_fGrowthSpeed = 2.0f;
-    flash.m_vSize = CVector2(0.5f, 0.25f);
+    flash.m_vSize = CVector2{0.5f, 0.25f};
     flash.m_Color = CColor{1, 2, 3, 4};
     CKFilterFxData filter;
     filter.m_fColorSpeed = 1.0f;

@@ -69,8 +69,8 @@ void CKFilterNode2dFx::StartFx()
     m_Color.m_fRate = m_pData->m_fColorSpeed;
     if (pBoard)
     {
-        pBoard->SetPos(CVector2(0.5f, 0.5f));
-        pBoard->SetBillboardSize(CVector2(1.0f, 1.0f));
+        pBoard->SetPos(CVector2{0.5f, 0.5f});
+        pBoard->SetBillboardSize(CVector2{1.0f, 1.0f});
         pBoard->SetColor(g_opacWhite);  // until the first update
         FxMarkBuilt(pBoard);
     }

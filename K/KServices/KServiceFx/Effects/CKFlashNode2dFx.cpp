@@ -73,7 +73,7 @@ void CKFlashNode2dFx::StartFx()
     {
         return;
     }
-    m_vSize = (m_pData->m_u8Options & CKFlashFxData::c_u8OptionGrowFromSmall) ? CVector2(0.01f, 0.01f)
+    m_vSize = (m_pData->m_u8Options & CKFlashFxData::c_u8OptionGrowFromSmall) ? CVector2{0.01f, 0.01f}
                                                                              : m_pData->m_vSize;
     CColor Color = m_pData->m_Color;
     if (m_pData->m_pTexture && pBoard)
@@ -88,7 +88,7 @@ void CKFlashNode2dFx::StartFx()
     if (pBoard)
     {
         pBoard->SetColor(m_Color.m_Current);
-        pBoard->SetPos(CVector2(0.5f, 0.5f));
+        pBoard->SetPos(CVector2{0.5f, 0.5f});
         pBoard->SetBillboardSize(m_vSize);
         FxMarkBuilt(pBoard);
     }

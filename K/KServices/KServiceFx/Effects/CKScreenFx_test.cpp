@@ -31,7 +31,7 @@ struct SScreenWorld
         {
             m_pManager->m_pMainScene = &m_Scene;
         }
-        m_Board.m_vPos = CVector2(0.1f, 0.9f);
+        m_Board.m_vPos = CVector2{0.1f, 0.9f};
     }
     ~SScreenWorld()
     {
@@ -71,14 +71,14 @@ TEST(CKScreenFxTest, AFlashGrowsOnceItsSizeIsReachedThenFadesAndStops)
     CKFlashFxData data;
     data.m_fGrowthSpeed = 0.4f;
     data.m_fFadeSpeed = 1020.0f;  // 127.5 colour units a frame
-    data.m_vSize = CVector2(0.25f, 0.125f);
+    data.m_vSize = CVector2{0.25f, 0.125f};
     data.m_Color = CColor{200, 100, 50, 255};
     CKFlashNode2dFx flash;
     flash.m_pNode = &s.m_Board;
     flash.SetFxData(&data);
     flash.StartFx();
     EXPECT_TRUE(s.Shown());
-    EXPECT_TRUE(SameSize(s.m_Board.m_vPos, CVector2(0.5f, 0.5f)));
+    EXPECT_TRUE(SameSize(s.m_Board.m_vPos, CVector2{0.5f, 0.5f}));
     EXPECT_TRUE(s.m_Board.m_bStretch);
     float const fGrown = 0.4f * c_fDt;
     // Equal to its size at the start: it grows one frame, then fades.
@@ -95,7 +95,7 @@ TEST(CKScreenFxTest, AFlashGrowsOnceItsSizeIsReachedThenFadesAndStops)
         {
             flash.UpdateFx(&s.m_Clock);
         }
-        EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2(aFrames[i].m_fSizeX, aFrames[i].m_fSizeY)));
+        EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2{aFrames[i].m_fSizeX, aFrames[i].m_fSizeY}));
         EXPECT_EQ(s.m_Board.m_Color, aFrames[i].m_Color);
         EXPECT_EQ(flash.m_u8State, aFrames[i].m_u8State);
     }
@@ -107,7 +107,7 @@ TEST(CKScreenFxTest, AFlashGrowsOnceItsSizeIsReachedThenFadesAndStops)
     // The option starts it small.
     data.m_u8Options = CKFlashFxData::c_u8OptionGrowFromSmall;
     flash.StartFx();
-    EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2(0.01f, 0.01f)));
+    EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2{0.01f, 0.01f}));
     flash.StopFx();
 }
 
@@ -125,8 +125,8 @@ TEST(CKScreenFxTest, AFilterMovesToItsColourAndStaysUntilStopped)
     filter.StartFx();
     EXPECT_TRUE(s.Shown());
     EXPECT_EQ(filter.m_u8State, 2);
-    EXPECT_TRUE(SameSize(s.m_Board.m_vPos, CVector2(0.5f, 0.5f)));
-    EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2(1.0f, 1.0f)));
+    EXPECT_TRUE(SameSize(s.m_Board.m_vPos, CVector2{0.5f, 0.5f}));
+    EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2{1.0f, 1.0f}));
     EXPECT_EQ(s.m_Board.m_Color, g_opacWhite);  // until the first update
     uint8_t const au8Red[] = {63, 127, 191, 200, 200, 200};
     for (uint8_t u8Red : au8Red)
@@ -384,14 +384,14 @@ TEST(CKScreenFxTest, FlashAndFilterDataRoundTrip)
     flash.m_u8Variant = 3;
     flash.m_fGrowthSpeed = 1.5f;
     flash.m_fFadeSpeed = 300.0f;
-    flash.m_vSize = CVector2(0.3f, 0.7f);
+    flash.m_vSize = CVector2{0.3f, 0.7f};
     flash.m_Color = CColor{1, 2, 3, 4};
     RoundTrip(flash, flashBack);
     EXPECT_EQ(flashBack.m_u8Unique, 1);
     EXPECT_EQ(flashBack.m_u8Variant, 3);
     EXPECT_EQ(flashBack.m_fGrowthSpeed, 1.5f);
     EXPECT_EQ(flashBack.m_fFadeSpeed, 300.0f);
-    EXPECT_TRUE(SameSize(flashBack.m_vSize, CVector2(0.3f, 0.7f)));
+    EXPECT_TRUE(SameSize(flashBack.m_vSize, CVector2{0.3f, 0.7f}));
     EXPECT_EQ(flashBack.m_Color, (CColor{1, 2, 3, 4}));
 
     CKFilterFxData filter, filterBack;
