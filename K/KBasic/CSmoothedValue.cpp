@@ -1,6 +1,8 @@
 // Smoothed-value steps.
 #include "K/KBasic/CSmoothedValue.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr float c_fPi = 3.1415927f;
@@ -120,4 +122,39 @@ CVector3 CSmoothedCVector3AcceleratedLinear::UpdateCurrentVector(float a_fDt)
         LwV3dIncrementScaled(&m_vCurrent, &vDir, fStep);
     }
     return m_vCurrent;
+}
+
+void CSmoothedCColorLinear::SetCurrentColor(CColor a_Color)
+{
+    m_Current = a_Color;
+    m_afCurrent[0] = a_Color.r;
+    m_afCurrent[1] = a_Color.g;
+    m_afCurrent[2] = a_Color.b;
+    m_afCurrent[3] = a_Color.a;
+}
+
+CColor CSmoothedCColorLinear::Step(float a_fStep)
+{
+    float const afTarget[4] = {float(m_Target.r), float(m_Target.g), float(m_Target.b), float(m_Target.a)};
+    float afWay[4];
+    float fLength2 = 0.0f;
+    for (int i = 0; i < 4; ++i)
+    {
+        afWay[i] = afTarget[i] - m_afCurrent[i];
+        fLength2 += afWay[i] * afWay[i];
+    }
+    if (a_fStep * a_fStep > fLength2 || fLength2 <= 0.0f)
+    {
+        SetCurrentColor(m_Target);
+        return m_Current;
+    }
+    float const fScale = a_fStep / std::sqrt(fLength2);
+    for (int i = 0; i < 4; ++i)
+    {
+        m_afCurrent[i] += afWay[i] * fScale;
+    }
+    // Truncated, and kept within a byte against rounding past either end.
+    auto Byte = [](float a_f) { return uint8_t(a_f <= 0.0f ? 0.0f : (a_f >= 255.0f ? 255.0f : a_f)); };
+    m_Current = CColor{Byte(m_afCurrent[0]), Byte(m_afCurrent[1]), Byte(m_afCurrent[2]), Byte(m_afCurrent[3])};
+    return m_Current;
 }

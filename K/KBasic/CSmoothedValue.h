@@ -3,6 +3,7 @@
 // hold radians in [0, 2pi) and take the shorter way round.
 #pragma once
 
+#include "K/KBasic/CColor.h"
 #include "K/KBasic/CVector3.h"
 
 struct CSmoothedFloat32Linear
@@ -54,4 +55,18 @@ struct CSmoothedCVector3AcceleratedLinear
     float m_fAcceleration = 0.0f;
 
     CVector3 UpdateCurrentVector(float a_fDt);
+};
+
+// A colour moving towards its target, its channels held as floats (0 to 255)
+// and given out truncated. A step of s colour units goes straight along the
+// way left, or lands on the target when s is longer than that way.
+struct CSmoothedCColorLinear
+{
+    CColor m_Target;
+    CColor m_Current;
+    float m_fRate = 0.0f;
+    float m_afCurrent[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // r, g, b, a
+
+    void SetCurrentColor(CColor a_Color);  // the channels from its bytes
+    CColor Step(float a_fStep);            // the current colour afterwards
 };

@@ -90,3 +90,33 @@ TEST(CSmoothedValue, VectorMovesAlongTheLineToTheTarget)
     EXPECT_FLOAT_EQ(braking.m_fSpeed, 1.0f);       // limited from above
 }
 }  // namespace
+
+TEST(CSmoothedValue, ColourStepsAlongTheWayLeftAndLandsOnTheTarget)
+{
+    CSmoothedCColorLinear colour;
+    colour.m_Target = CColor{255, 0, 0, 0};
+    colour.SetCurrentColor(CColor{0, 0, 0, 0});
+    struct SStep
+    {
+        float m_fStep;
+        CColor m_Expected;
+    };
+    // The way is along red only: steps add exactly; the last would pass, so it lands.
+    SStep const aSteps[] = {{100.0f, {100, 0, 0, 0}}, {50.5f, {150, 0, 0, 0}}, {104.0f, {254, 0, 0, 0}},
+                            {2.0f, {255, 0, 0, 0}}, {10.0f, {255, 0, 0, 0}}};
+    for (SStep const& step : aSteps)
+    {
+        EXPECT_EQ(colour.Step(step.m_fStep), step.m_Expected) << step.m_fStep;
+        EXPECT_EQ(colour.m_Current, step.m_Expected);
+    }
+    EXPECT_EQ(colour.m_afCurrent[0], 255.0f);
+    // Along a diagonal: 3-4-5 in green and alpha, bytes truncated.
+    colour.m_Target = CColor{0, 30, 0, 40};
+    colour.SetCurrentColor(CColor{0, 0, 0, 0});
+    EXPECT_EQ(colour.Step(7.5f), (CColor{0, 4, 0, 6}));
+    EXPECT_FLOAT_EQ(colour.m_afCurrent[1], 4.5f);
+    EXPECT_FLOAT_EQ(colour.m_afCurrent[3], 6.0f);
+    // At the target a step of 0 stays there.
+    colour.SetCurrentColor(colour.m_Target);
+    EXPECT_EQ(colour.Step(0.0f), colour.m_Target);
+}

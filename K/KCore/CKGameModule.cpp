@@ -2,9 +2,11 @@
 #include "K/KCore/CKGameModule.h"
 
 #include "K/KBasic/CVector3.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/CKSrvFx.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
@@ -261,7 +263,13 @@ void CKGameSpawnPoint::GetCameraPosition(CVector3& a_rOut)
 
 bool CKGameSpawnPoint::ApplyToLevel()
 {
-    // The effect starts with the effect service, which is not part of the core yet.
+    IKSrvFxStarter* pFx = g_pYellowPages ? g_pYellowPages->GetServiceFx() : nullptr;
+    if (m_pFxData && pFx)
+    {
+        // Run-time state a message may have left (an HDR push and its speed) goes first.
+        m_pFxData->ResetRunState();
+        pFx->StartEffect(m_pFxData, this);
+    }
     m_oTriggerStarter.Activate();
     auto* pLevel = g_pYellowPages ? g_pYellowPages->GetCurrentLevel<CKLevel>() : nullptr;
     CKSector* pSector = pLevel ? pLevel->GetSector(m_i32Sector) : nullptr;
@@ -281,7 +289,7 @@ int CKGameSpawnPoint::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    return KFileReadExact(a_pFile, &m_u32CameraBeacon, 4) && KReadReference(a_pFile, m_pFxData) &&
+    return KFileReadExact(a_pFile, &m_u32CameraBeacon, 4) && KReadReferenceOfKind(a_pFile, m_pFxData, IKFxData::c_uIdent, false) &&
                    m_oTriggerStarter.Load(a_pFile, a_eType) == 1
                ? 1
                : 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "K/KCore/CTriggerStarter.h"
+#include "K/KCore/IKFxData.h"
 #include "K/KCore/IKGameObject.h"
 
 class CKGameStage;
@@ -102,13 +103,15 @@ public:
     virtual void GetCameraPosition(CVector3& a_rOut);
     virtual bool HasCameraPosition() { return m_u32CameraBeacon != c_u32NoBeacon; }
     virtual IKSerializable* GetCameraTarget() { return nullptr; }
-    virtual bool ApplyToLevel();  // effect, triggers; bit 0 of its sector's flags
+    // The effect (through the effect service, owned by the spawn point), then
+    // the triggers; bit 0 of its sector's flags.
+    virtual bool ApplyToLevel();
     void SetCurrentAndStartLoading();
     IKGameStructure* GetGameStructure() const;
 
     CKGameStage* m_pStage = nullptr;
     int32_t m_i32Sector = -2;
     uint32_t m_u32CameraBeacon = c_u32NoBeacon;  // four byte indices
-    IKSerializable* m_pFxData = nullptr;
+    IKFxData* m_pFxData = nullptr;  // effect data of another kind is read as none
     CTriggerStarter m_oTriggerStarter;
 };

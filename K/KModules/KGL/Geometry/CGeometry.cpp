@@ -143,6 +143,18 @@ void CGeometry::SetBlendMode(CMaterial::EBlendMode a_eMode)
     UpdateProperties();
 }
 
+void CGeometry::SetAlpha(uint8_t a_u8Alpha)
+{
+    m_Color.alpha = a_u8Alpha;
+    uint32_t const u32Translucent = a_u8Alpha != 255 ? c_u32AlphaBit : 0u;
+    if ((m_ui32RenderingFlags & c_u32AlphaBit) == u32Translucent)
+    {
+        return;
+    }
+    m_ui32RenderingFlags = (m_ui32RenderingFlags & ~c_u32AlphaBit) | u32Translucent;
+    UpdateProperties();
+}
+
 void CGeometry::UpdateProperties()
 {
     uint32_t const u32MaterialFlags = m_pMaterial ? m_pMaterial->m_ui32Flags : 0;

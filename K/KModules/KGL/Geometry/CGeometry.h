@@ -29,6 +29,7 @@ public:
     static constexpr unsigned c_uClassID = 2;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
     static constexpr int c_iNameSize = 1024;  // a name and its terminator
+    static constexpr uint32_t c_u32AlphaBit = 1u << 10;  // the colour's alpha is below 255 (one of the force bits)
 
     // Rendering-flag bits a geometry reads or writes (beside the accumulator index).
     enum ERenderingFlag : uint32_t
@@ -77,6 +78,9 @@ public:
 
     bool UnlockGeometry();
     void SetBlendMode(CMaterial::EBlendMode a_eMode);  // UpdateProperties only when the mode changes
+    // The colour's alpha; bit 0x400 of the flags says it is not opaque, and
+    // the properties follow only when that bit changes.
+    void SetAlpha(uint8_t a_u8Alpha);
     CMaterial::EBlendMode GetBlendMode() const { return CMaterial::EBlendMode((m_ui32RenderingFlags & eFlagBlendMask) >> eFlagBlendShift); }
 
     LpAtomic* m_pAtomic = nullptr;  // owned

@@ -338,6 +338,42 @@ TEST(CGeometryTest, UpdatePropertiesChoosesBlendAndAccumulatorFromOneTable)
     EXPECT_EQ(geometry.GetBlendMode(), CMaterial::eBlendOpaque) << "nothing asks for blending";
 }
 
+TEST(CGeometryTest, SetAlphaMarksTranslucencyAndRecomputesOnlyWhenThatChanges)
+{
+    // Counts the recomputations.
+    struct CCounted : public CGeometry
+    {
+        void UpdateProperties() override
+        {
+            ++m_iUpdates;
+            CGeometry::UpdateProperties();
+        }
+        int m_iUpdates = 0;
+    };
+    struct SStep
+    {
+        uint8_t m_u8Alpha;
+        bool m_bTranslucent;
+        int m_iUpdates;  // so far
+    };
+    SStep const aSteps[] = {{255, false, 0}, {200, true, 1}, {100, true, 1}, {0, true, 1}, {255, false, 2},
+                            {254, true, 3}};
+    CCounted geometry;
+    geometry.m_Color = {10, 20, 30, 255};
+    geometry.m_ui32RenderingFlags = 0x1Fu | 1u << 11;
+    for (SStep const& step : aSteps)
+    {
+        geometry.SetAlpha(step.m_u8Alpha);
+        EXPECT_EQ(geometry.m_Color.alpha, step.m_u8Alpha);
+        EXPECT_EQ(geometry.m_Color.red, 10);
+        EXPECT_EQ((geometry.m_ui32RenderingFlags & CGeometry::c_u32AlphaBit) != 0, step.m_bTranslucent);
+        EXPECT_EQ(geometry.m_iUpdates, step.m_iUpdates) << int(step.m_u8Alpha);
+        EXPECT_TRUE(geometry.m_ui32RenderingFlags & (1u << 11)) << "the other force bit stays";
+    }
+    // Translucent: the recomputation blends.
+    EXPECT_EQ(geometry.GetBlendMode(), CMaterial::eBlendAlpha);
+}
+
 TEST(CGeometryTest, RenderingPropertiesAndTheSortingCoefficient)
 {
     kgl::CGraphicWorld w;

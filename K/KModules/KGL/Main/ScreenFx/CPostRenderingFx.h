@@ -101,4 +101,7 @@ public:
     CBlurData* m_pSecondParameters = nullptr;
     uint32_t m_ui32SecondResampleLevel = c_u32SecondResampleLevel;
     uint32_t m_ui32SecondRaster = 0;
+    // The HDR pass: switched by the HDR effect, which lends it the setting in use.
+    bool m_bHDREnabled = false;
+    CHDRData* m_pHDRSetting = nullptr;
 };
