@@ -649,7 +649,8 @@ bool CKSrvCollision::FindInsideEdgeSpace(CVector3 const& a_vPoint, float a_fRadi
 {
     if (a_bCollect)
     {
-        CLine const line{a_vPoint, {}};
+        CLine line;
+        line.m_vOrigin = a_vPoint;  // a null direction: the edges around the point
         FindAllPotentialGroundEdgesForIntersection(line, a_fRadius, a_fHeight, false, a_pMasks, nullptr);
     }
     if (!m_ui8EdgeCount)
