@@ -569,3 +569,32 @@ TEST_F(CGroundEdgeTest, EdgeSpaceIsTheBandInFrontOfAnEdgeAndAroundItsEnds)
     }
 }
 }  // namespace kedges
+
+namespace kedges
+{
+// A degenerate edge (both ends on one point) has no normal: the slide passes
+// it by instead of writing 0/0 into the record, and the real edge decides.
+TEST_F(CGroundEdgeTest, ASlideSkipsAZeroLengthEdge)
+{
+    ASSERT_NO_FATAL_FAILURE(Import());
+    auto* pRecords = static_cast<SExtrapolated_Edge2D_Full_Infos*>(m_Service.m_pScratchPad);
+    SExtrapolated_Edge2D_Full_Infos point = {};
+    point.m_fOriginX = point.m_fStartX = point.m_fEndX = 10;
+    point.m_fOriginZ = point.m_fStartZ = point.m_fEndZ = 6;
+    SExtrapolated_Edge2D_Full_Infos east = {};
+    east.m_fOriginX = east.m_fStartX = east.m_fEndX = 10;
+    east.m_fEndZ = 10;
+    east.m_fDz = 10;
+    pRecords[0] = point;
+    pRecords[1] = east;
+    m_Service.m_ui8EdgeCount = 2;
+    CSlideGroundEdgeDatasOut out;
+    EXPECT_EQ(m_Service.SlideOnGroundEdges(Line({12, 0, 5}, {-4, 0, 2}), 1.0f, out, nullptr, nullptr, false), 2);
+    EXPECT_NEAR(out.m_vCorrection.x, 2.002f, 1e-4f);
+    EXPECT_EQ(out.m_vCorrection.z, 0.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_FALSE(std::isnan(pRecords[i].m_fNormalX) || std::isnan(pRecords[i].m_fNormalZ)) << "record " << i;
+    }
+}
+}  // namespace kedges
