@@ -220,7 +220,7 @@ inline bool HeightRuleAt(SEdge const& a_r, float a_fU, float a_fE, float a_fH, f
                          uint8_t& a_rFlags)
 {
     float const fG = a_r.m_fStartHeight * (1.0f - a_fU) + a_r.m_fEndHeight * a_fU;
-    float const fL = a_r.m_fStartWallHeight * (1.0f - a_fU) + a_r.m_fEndWallHeight * a_fU;
+    float const fL = a_r.m_ui8Kind ? a_r.m_fStartWallHeight * (1.0f - a_fU) + a_r.m_fEndWallHeight * a_fU : 0.0f;
     return HeightRule(a_r.m_ui8Kind, fG, fL, a_fE, a_fH, a_rTop, a_rBase, a_rFlags);
 }
 
