@@ -1,5 +1,6 @@
 // The collision service's ground edges: ray ids, the collection of candidate
 // edges into the scratch pad, the crossing query and the slides.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
