@@ -274,6 +274,15 @@ public:
                                               CGroundContactDatasInOut& a_rInOut, CVector3 const& a_vPoint);
     // ---- End of ground contact -----------------------------------------------------
 
+    // ---- Ground edges (CKSrvCollisionEdges.cpp) --------------------------------------
+    static constexpr uint16_t c_ui16LastRayId = 0xFFFE;
+    // Each collection and line query takes a fresh id; a mesh stamped with it
+    // has already been visited. Past the last id every mesh is reset first.
+    void AdvanceRayID();
+    // Every ground, wall and collision mesh of the loaded sectors back to 0.
+    static void ResetAllMeshRayID();
+    // ---- End of ground edges -----------------------------------------------------------
+
     uint32_t m_ui32PassFlags = 0;
     uint16_t m_ui16CurrentRayId = 0;
     void* m_pScratchPad = nullptr;
