@@ -595,7 +595,8 @@ TEST_F(CLineCollisionTest, MovingGroundsAndWallsAnswerTheWorldFraction)
     {
         SCOPED_TRACE(iTurn);
         CVector3 const v = MovingCentre();
-        CLine const line = Line({v.x + 1, 5, v.z - 2}, {0, -4, 0});  // the surface at y 2 (then 3)
+        // Slanted, so that the direction has to turn with the node; the surface at y 2 (then 3).
+        CLine const line = Line({v.x - 4, 5, v.z + 0.5f}, {8, -4, 0});
         CLineCollisionDatas result;
         ASSERT_TRUE(pMoving->FindLineIntersection(line, result, true));
         EXPECT_NEAR(result.m_fFraction, iTurn == 0 ? 0.75f : 0.5f, 1e-5f);
