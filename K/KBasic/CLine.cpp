@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr float c_fCLineRootSlack = 0.00001f;  // 2D parameters count within [-slack, 1 + slack]
+constexpr float c_fCLineRootSlack = CLine2D::c_fRootSlack;  // 2D parameters count within [-slack, 1 + slack]
 
 inline CVector3 CLineSub(CVector3 const& a, CVector3 const& b)
 {
@@ -128,23 +128,6 @@ float CLine2D::SquareDistanceToPoint(CVector2 const& a_vPoint) const
     CVector2 vNear = f > fD2 ? CVector2{o.x + d.x, o.y + d.y} : CVector2{o.x + f / fD2 * d.x, o.y + f / fD2 * d.y};
     float dx = vNear.x - a_vPoint.x, dy = vNear.y - a_vPoint.y;
     return dx * dx + dy * dy;
-}
-
-bool CLine2D::FindLineIntersection(CLine2D const& a_Other, float& a_rT, float& a_rU) const
-{
-    float c = CLineCross2D(m_vDirection, a_Other.m_vDirection);
-    if (c == 0.0f)
-    {
-        return false;
-    }
-    CVector2 w{a_Other.m_vOrigin.x - m_vOrigin.x, a_Other.m_vOrigin.y - m_vOrigin.y};
-    a_rT = CLineCross2D(w, a_Other.m_vDirection) / c;
-    if (!CLineInSlack(a_rT))
-    {
-        return false;
-    }
-    a_rU = CLineCross2D(w, m_vDirection) / c;
-    return CLineInSlack(a_rU);
 }
 
 int CLine2D::FindCircleIntersections(CVector2 const& a_vCenter, float a_fRadius, float& a_rT1, float& a_rT2) const

@@ -22,11 +22,29 @@ struct CLine
 
 struct CLine2D
 {
+    static constexpr float c_fRootSlack = 0.00001f;  // parameters count within [-slack, 1 + slack]
+
     CVector2 m_vOrigin;
     CVector2 m_vDirection;
 
     float SquareDistanceToPoint(CVector2 const& a_vPoint) const;
-    bool FindLineIntersection(CLine2D const& a_Other, float& a_rT, float& a_rU) const;
+    // Inline: the edge queries run it for every record of every step.
+    bool FindLineIntersection(CLine2D const& a_Other, float& a_rT, float& a_rU) const
+    {
+        float const c = m_vDirection.x * a_Other.m_vDirection.y - m_vDirection.y * a_Other.m_vDirection.x;
+        if (c == 0.0f)
+        {
+            return false;
+        }
+        float const wx = a_Other.m_vOrigin.x - m_vOrigin.x, wy = a_Other.m_vOrigin.y - m_vOrigin.y;
+        a_rT = (wx * a_Other.m_vDirection.y - wy * a_Other.m_vDirection.x) / c;
+        if (!(a_rT >= -c_fRootSlack && a_rT <= 1.0f + c_fRootSlack))
+        {
+            return false;
+        }
+        a_rU = (wx * m_vDirection.y - wy * m_vDirection.x) / c;
+        return a_rU >= -c_fRootSlack && a_rU <= 1.0f + c_fRootSlack;
+    }
     // 0, 1 or 2 hits within the segment (t1 <= t2 for two; t1 for one).
     int FindCircleIntersections(CVector2 const& a_vCenter, float a_fRadius, float& a_rT1, float& a_rT2) const;
 };

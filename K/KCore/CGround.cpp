@@ -3,9 +3,12 @@
 // mesh saves back to the bytes it came from.
 #include "K/KCore/CGround.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "K/KBasic/CLine.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -272,14 +275,120 @@ bool CGround::IsAccessRestricted() const
     return !m_pSector || !m_pSector->IsLoadedAccessor(0);
 }
 
-void CGround::FindAllPotentialEdgesForIntersection(SExtrapolated_Edge2D_Full_Infos*, uint8_t&, CLine const&,
-                                                   CBBox const&, bool) const
+namespace
 {
+constexpr uint8_t c_u8MaxEdgeRecords = 100;  // the collection's share of the scratch pad
+constexpr float c_fRadiusSlack = 0.1f;       // the radius form widens the x-z tests by this
+
+// One edge's two vertices, in world coordinates for a moving ground.
+inline void EdgeEnds(CVector3 const* a_pVertices, uint16_t a_u16Start, uint16_t a_u16End, CMatrix34 const* a_pWorld,
+                     CVector3& a_rA, CVector3& a_rB)
+{
+    if (a_pWorld)
+    {
+        a_pWorld->TransformPoints(&a_rA, &a_pVertices[a_u16Start], 1);
+        a_pWorld->TransformPoints(&a_rB, &a_pVertices[a_u16End], 1);
+    }
+    else
+    {
+        a_rA = a_pVertices[a_u16Start];
+        a_rB = a_pVertices[a_u16End];
+    }
 }
 
-void CGround::FindAllPotentialEdgesForIntersection(SExtrapolated_Edge2D_Full_Infos*, uint8_t&, CLine const&,
-                                                   CBBox const&, float, bool) const
+inline bool OverlapsXZ(CVector3 const& a_vA, CVector3 const& a_vB, CBBox const& a_Box, float a_fSlack)
 {
+    return std::max(a_vA.x, a_vB.x) >= a_Box.m_vMin.x - a_fSlack && std::min(a_vA.x, a_vB.x) <= a_Box.m_vMax.x + a_fSlack &&
+           std::max(a_vA.z, a_vB.z) >= a_Box.m_vMin.z - a_fSlack && std::min(a_vA.z, a_vB.z) <= a_Box.m_vMax.z + a_fSlack;
+}
+
+// Appends the record unless the pad is full (false: stop) or one-sided drops it.
+inline bool AppendEdge(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount, CLine const& a_Line,
+                       bool a_bOneSided, bool a_bRadius, float a_fRadius, CVector3 const& a_vA, CVector3 const& a_vB,
+                       float a_fStartWall, float a_fEndWall, uint8_t a_u8Kind)
+{
+    if (a_rCount >= c_u8MaxEdgeRecords)
+    {
+        return false;
+    }
+    float const fDx = a_vB.x - a_vA.x, fDz = a_vB.z - a_vA.z;
+    // Leaving through the outside: the motion runs along the normal (dz, -dx).
+    if (a_bOneSided && fDz * a_Line.m_vDirection.x - fDx * a_Line.m_vDirection.z > 0.0f)
+    {
+        return true;
+    }
+    SExtrapolated_Edge2D_Full_Infos& r = a_pEdges[a_rCount++];
+    r.m_fDx = fDx;
+    r.m_fDz = fDz;
+    r.m_fEndX = a_vB.x;
+    r.m_fEndZ = a_vB.z;
+    r.m_fStartX = a_vA.x;
+    r.m_fStartZ = a_vA.z;
+    r.m_fEndHeight = a_vB.y;
+    r.m_fStartHeight = a_vA.y;
+    r.m_fEndWallHeight = a_fEndWall;
+    r.m_fStartWallHeight = a_fStartWall;
+    r.m_ui8Kind = a_u8Kind;
+    r.m_fNormalX = fDz;
+    r.m_fNormalZ = -fDx;
+    r.m_fOriginX = a_vA.x;
+    r.m_fOriginZ = a_vA.z;
+    if (a_bRadius)
+    {
+        float const fLength = std::sqrt(fDx * fDx + fDz * fDz);
+        if (fLength > 0.0f)
+        {
+            r.m_fNormalX = fDz / fLength;
+            r.m_fNormalZ = -fDx / fLength;
+        }
+        r.m_fOriginX += r.m_fNormalX * a_fRadius;
+        r.m_fOriginZ += r.m_fNormalZ * a_fRadius;
+    }
+    return true;
+}
+}  // namespace
+
+void CGround::AppendEdges(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount, CLine const& a_Line,
+                          CBBox const& a_Box, bool a_bRadius, float a_fRadius, bool a_bOneSided) const
+{
+    CMatrix34 const* pWorld = GetWorldMatrix();
+    float const fSlack = a_bRadius ? c_fRadiusSlack : 0.0f;
+    CVector3 a, b;
+    for (uint16_t i = 0; i < m_ui16NbEdges; ++i)
+    {
+        EdgeEnds(m_pVertices, m_pEdges[i].m_ui16Start, m_pEdges[i].m_ui16End, pWorld, a, b);
+        if (OverlapsXZ(a, b, a_Box, fSlack) && std::min(a.y, b.y) <= a_Box.m_vMax.y &&
+            !AppendEdge(a_pEdges, a_rCount, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, 0.0f, 0.0f, 0))
+        {
+            return;
+        }
+    }
+    for (uint16_t i = 0; i < m_ui16NbEdgesWithHeights; ++i)
+    {
+        SGroundEdgeWithHeights const& e = m_pEdgesWithHeights[i];
+        EdgeEnds(m_pVertices, e.m_ui16Start, e.m_ui16End, pWorld, a, b);
+        float const fTop = std::max(a.y + std::max(e.m_fStartHeight, 0.0f), b.y + std::max(e.m_fEndHeight, 0.0f));
+        float const fBottom = std::min(a.y + std::min(e.m_fStartHeight, 0.0f), b.y + std::min(e.m_fEndHeight, 0.0f));
+        if (OverlapsXZ(a, b, a_Box, fSlack) && fTop >= a_Box.m_vMin.y && fBottom <= a_Box.m_vMax.y &&
+            !AppendEdge(a_pEdges, a_rCount, a_Line, a_bOneSided, a_bRadius, a_fRadius, a, b, e.m_fStartHeight,
+                        e.m_fEndHeight, 1))
+        {
+            return;
+        }
+    }
+}
+
+void CGround::FindAllPotentialEdgesForIntersection(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount,
+                                                   CLine const& a_Line, CBBox const& a_Box, bool a_bOneSided) const
+{
+    AppendEdges(a_pEdges, a_rCount, a_Line, a_Box, false, 0.0f, a_bOneSided);
+}
+
+void CGround::FindAllPotentialEdgesForIntersection(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount,
+                                                   CLine const& a_Line, CBBox const& a_Box, float a_fRadius,
+                                                   bool a_bOneSided) const
+{
+    AppendEdges(a_pEdges, a_rCount, a_Line, a_Box, true, a_fRadius, a_bOneSided);
 }
 
 // ---- CWall ----------------------------------------------------------------------------

@@ -250,6 +250,9 @@ public:
 protected:
     // The static algorithms on a point in the mesh's coordinates. A deep
     // record keeps state 2 on the face re-test when a_bKeepDeep.
+    // Both edge forms; a moving ground's vertices go through its world matrix first.
+    void AppendEdges(SExtrapolated_Edge2D_Full_Infos* a_pEdges, uint8_t& a_rCount, CLine const& a_Line,
+                     CBBox const& a_Box, bool a_bRadius, float a_fRadius, bool a_bOneSided) const;
     bool ContactAt(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut& a_rInOut, CVector3 const& a_vPoint) const;
     bool ContactOnFaceAt(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut& a_rInOut,
                          CVector3 const& a_vPoint, bool a_bKeepDeep) const;

@@ -14,6 +14,8 @@
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/KIntersections/KIntersections.h"
 
+struct CBBox;
+struct CLine;
 class CContactToTest;
 class CKMeshKluster;
 struct CLineCollisionDatas;
@@ -146,19 +148,48 @@ public:
     uint8_t m_ui8Count = 0;
 };
 
+// A ground passes when its flags share a bit with the include mask and none with the exclude mask.
+struct CMasksOfGrdTypeForTests
+{
+    uint32_t m_ui32Include = 0;
+    uint32_t m_ui32Exclude = 0;
+};
+
+struct CGroundEdgeDatasOut
+{
+    static constexpr uint8_t c_u8FlagWall = 1;
+    static constexpr uint8_t c_u8FlagEndPoint = 2;
+
+    CVector3 m_vEdgeStart;
+    CVector3 m_vEdgeVector;
+    CVector3 m_vEdgeNormal;
+    float m_fT = 2.0f;  // along the line; 2 for none
+    float m_fU = 0.0f;  // along the edge
+    float m_fTopGap = 0.0f;
+    float m_fBaseGap = 0.0f;
+    uint8_t m_ui8Flags = 0;  // other bits are the caller's
+};
+
+struct CSlideGroundEdgeDatasOut
+{
+    static constexpr uint8_t c_u8FlagWall = 1;
+    static constexpr uint8_t c_u8FlagSecondEdge = 2;
+    static constexpr uint8_t c_u8FlagValid = 4;
+
+    CVector3 m_vCorrection;  // added to the step's end; y is 0
+    CVector3 m_vNormal;
+    float m_fTopGap = 0.0f;
+    float m_fBaseGap = 0.0f;
+    float m_fContactHeight = 0.0f;
+    uint8_t m_ui8Flags = 0;  // other bits are the caller's
+};
+
 // Which of a kluster's meshes the line query tests.
 enum ELineCollision_MeshToTest : uint32_t
 {
     eLineCollisionGrounds = 1,  // the active grounds
     eLineCollisionWalls = 2,
     eLineCollisionMeshes = 4,
-};
-
-// A ground passes when its flags share a bit with the include mask and none with the exclude mask.
-struct CMasksOfGrdTypeForTests
-{
-    uint32_t m_ui32IncludeMask = 0;
-    uint32_t m_ui32ExcludeMask = 0;
 };
 
 struct CWallContactDatasIn
@@ -281,6 +312,39 @@ public:
     void AdvanceRayID();
     // Every ground, wall and collision mesh of the loaded sectors back to 0.
     static void ResetAllMeshRayID();
+
+    static constexpr unsigned c_uMaxEdges = 100;  // records the scratch pad holds per collection
+    // Candidate edges into the scratch pad: the grounds of the loaded sectors
+    // that the box (the line's own box when null) meets, each once. The
+    // records last only until another service uses the pad.
+    void FindAllPotentialGroundEdgesForIntersection(CLine const& a_Line, float a_fHeight, bool a_bOneSided,
+                                                    CMasksOfGrdTypeForTests const* a_pMasks, CBBox const* a_pBox);
+    // The same with the edges moved out by the radius.
+    void FindAllPotentialGroundEdgesForIntersection(CLine const& a_Line, float a_fRadius, float a_fHeight,
+                                                    bool a_bOneSided, CMasksOfGrdTypeForTests const* a_pMasks,
+                                                    CBBox const* a_pBox);
+    // The first edge the line crosses; without a_bCollect the last records are reused.
+    bool FindBestIntersectionWithGroundEdges(CLine const& a_Line, float a_fHeight, CGroundEdgeDatasOut& a_rOut,
+                                             bool a_bOneSided, CMasksOfGrdTypeForTests const* a_pMasks,
+                                             bool a_bCollect);
+    // Also meets the circles of the radius around the edges' end points.
+    bool FindBestIntersectionWithGroundEdges(CLine const& a_Line, float a_fRadius, float a_fHeight,
+                                             CGroundEdgeDatasOut& a_rOut, bool a_bOneSided,
+                                             CMasksOfGrdTypeForTests const* a_pMasks, bool a_bCollect);
+    // 0 nothing to correct, 2 slide; the second out gets the stop result.
+    int SlideOnGroundEdges(CLine const& a_Line, float a_fHeight, CSlideGroundEdgeDatasOut& a_rOut,
+                           CSlideGroundEdgeDatasOut* a_pSecond, CMasksOfGrdTypeForTests const* a_pMasks,
+                           bool a_bCollect);
+    // Also 3: the body stood or ends inside an edge's band and is pushed out.
+    int SlideOnGroundEdges(CLine const& a_Line, float a_fRadius, float a_fHeight, CSlideGroundEdgeDatasOut& a_rOut,
+                           CSlideGroundEdgeDatasOut* a_pSecond, CMasksOfGrdTypeForTests const* a_pMasks,
+                           bool a_bCollect);
+    // The point within the radius band in front of a collected edge (or of an end point).
+    bool IsInsideEdgeSpace(CVector3 const& a_vPoint, float a_fRadius, float a_fHeight,
+                           CSlideGroundEdgeDatasOut& a_rOut) const;
+    bool FindInsideEdgeSpace(CVector3 const& a_vPoint, float a_fRadius, float a_fHeight,
+                             CSlideGroundEdgeDatasOut& a_rOut, CMasksOfGrdTypeForTests const* a_pMasks,
+                             bool a_bCollect);
     // ---- End of ground edges -----------------------------------------------------------
 
     uint32_t m_ui32PassFlags = 0;
@@ -319,6 +383,8 @@ public:
 
 private:
     void SetGlobals();
+    void CollectEdges(CLine const& a_Line, float a_fHeight, float a_fRadius, bool a_bRadius, bool a_bOneSided,
+                      CMasksOfGrdTypeForTests const* a_pMasks, CBBox const* a_pBox);
     void ResetLevel();  // frees and empties what Load makes
     void ResetPool();   // the pool's own volumes, none in use
     void EmptyElementList();

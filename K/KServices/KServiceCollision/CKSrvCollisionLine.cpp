@@ -40,7 +40,7 @@ inline bool Contains(CBBox const& a_Box, CVector3 const& a_vP, float a_fMargin)
 
 inline bool PassesMasks(uint32_t a_u32Flags, CMasksOfGrdTypeForTests const* a_pMasks)
 {
-    return !a_pMasks || ((a_u32Flags & a_pMasks->m_ui32IncludeMask) && !(a_u32Flags & a_pMasks->m_ui32ExcludeMask));
+    return !a_pMasks || ((a_u32Flags & a_pMasks->m_ui32Include) && !(a_u32Flags & a_pMasks->m_ui32Exclude));
 }
 
 // Tests the kluster's chosen meshes not yet stamped, stamping each; true when one improved the result.

@@ -382,12 +382,15 @@ TEST_F(CCollisionMeshTest, QueriesLeftToLaterFindNothingAndChangeNothing)
         ASSERT_EQ(pMesh->Load(&in, eSerializationLevel), 1);
         if (auto* pGround = dynamic_cast<CGround*>(pMesh.get()))
         {
-            SExtrapolated_Edge2D_Full_Infos aEdges[4] = {};
+            // The edge collection is real now: both forms append after the count.
+            SExtrapolated_Edge2D_Full_Infos aEdges[8] = {};
+            aEdges[0].m_fOriginX = 42;
             uint8_t u8Count = 1;
             CBBox box{{5, 5, 5}, {-5, -5, -5}};
             pGround->FindAllPotentialEdgesForIntersection(aEdges, u8Count, line, box, true);
             pGround->FindAllPotentialEdgesForIntersection(aEdges, u8Count, line, box, 0.5f, false);
-            EXPECT_EQ(u8Count, 1) << "no record added";
+            EXPECT_EQ(u8Count, 7) << "two plain edges and one wall, in each form";
+            EXPECT_EQ(aEdges[0].m_fOriginX, 42.0f) << "the records before the count stay";
         }
     }
 }
