@@ -431,13 +431,3 @@ bool CWall::SaveMatrices(IKFile* a_pFile) const
     return m_pWorldMatrix && m_pInvertedWorldMatrix && m_pWorldMatrix->SaveMatrix(a_pFile) == 1 &&
            m_pInvertedWorldMatrix->SaveMatrix(a_pFile) == 1;
 }
-
-bool CWall::GetWallContactOnFace(CWallContactDatasInOut&, CVector3 const&, float) const
-{
-    return false;
-}
-
-bool CWall::GetWallContact(CWallContactDatasInOut&, CVector3 const&, float) const
-{
-    return false;
-}

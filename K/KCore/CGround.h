@@ -42,6 +42,22 @@ static_assert(sizeof(SGroundEdge) == 4 && sizeof(SGroundEdgeWithHeights) == 12, 
 
 // ---- Query records ----------------------------------------------------------------
 
+// The point over the directed edge's inner side in x-z; on the edge counts.
+inline bool CollisionEdgeContainsXZ(CVector3 const& a_vP, CVector3 const& a_vA, CVector3 const& a_vB)
+{
+    return (a_vP.z - a_vA.z) * (a_vB.x - a_vA.x) - (a_vP.x - a_vA.x) * (a_vB.z - a_vA.z) <= 0.0f;
+}
+
+// The face under or over the point in x-z: the ground query, and a wall's in its own frame.
+inline bool CollisionFaceContainsXZ(CVector3 const* a_pVertices, SCollisionFace const& a_Face, CVector3 const& a_vP)
+{
+    CVector3 const& a = a_pVertices[a_Face.m_aui16Vertices[0]];
+    CVector3 const& b = a_pVertices[a_Face.m_aui16Vertices[1]];
+    CVector3 const& c = a_pVertices[a_Face.m_aui16Vertices[2]];
+    return CollisionEdgeContainsXZ(a_vP, a, b) && CollisionEdgeContainsXZ(a_vP, b, c) &&
+           CollisionEdgeContainsXZ(a_vP, c, a);
+}
+
 struct CGroundContactDatasIn
 {
     float m_fFirstDepthTolerance = 0.0f;   // deepest below the surface still state 1
@@ -177,6 +193,8 @@ public:
     unsigned GetSerializationFlags() const override { return 2; }
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // every pass: block size, common record
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // what Load reads
+    // World coordinates; a triangle's borders and the segment's ends do not count.
+    bool FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const override;
 };
 
 class CGround : public ICollisionMesh
@@ -204,6 +222,8 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // what Load reads
     void MyDestroy() override;
+    // World coordinates; hits just outside a triangle or the segment still count.
+    bool FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const override;
 
     // Re-tests the record's face (bounds-checked) with the record's normal;
     // rewrites state, projection and distance only.
@@ -258,9 +278,15 @@ public:
     void MyDestroy() override;                                       // and both matrices
     CMatrix34* GetWorldMatrix() const override { return m_pWorldMatrix; }
     CMatrix34* GetInvertedWorldMatrix() const override { return m_pInvertedWorldMatrix; }
+    // The world box, then every face in the wall's frame (its local box is not tested).
+    bool FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const override;
 
+    // The record's face only (it must be one of this wall's), with the
+    // record's normal; rewrites state, projection and distance only.
     virtual bool GetWallContactOnFace(CWallContactDatasInOut& a_rInOut, CVector3 const& a_vPoint,
                                       float a_fTolerance) const;
+    // The first face over the point in the wall's x-z decides: farther from
+    // its plane than the tolerance, no contact.
     virtual bool GetWallContact(CWallContactDatasInOut& a_rInOut, CVector3 const& a_vPoint, float a_fTolerance) const;
 
     CMatrix34* m_pWorldMatrix = nullptr;  // owned
@@ -269,4 +295,15 @@ public:
 protected:
     bool LoadMatrices(IKFile* a_pFile);  // both made and read, or none kept
     bool SaveMatrices(IKFile* a_pFile) const;
+    // The point already in the wall's frame, on one face.
+    bool ContactOnFace(CWallContactDatasInOut& a_rInOut, SCollisionFace const& a_Face, CVector3 const& a_vNormal,
+                       CVector3 const& a_vLocal, float a_fTolerance) const;
 };
+
+// The segment against every face of a mesh in the mesh's coordinates; a_bLoose
+// takes a ground's or wall's bounds (1e-5 beyond the triangle and the
+// segment) instead of a plain mesh's (1e-5 within them). Improves the result's
+// fraction and face index; true when some face did.
+bool FindFacesLineIntersection(CVector3 const* a_pVertices, SCollisionFace const* a_pFaces, uint16_t a_ui16NbFaces,
+                               CVector3 const& a_vOrigin, CVector3 const& a_vDirection, bool a_bOneSided, bool a_bLoose,
+                               CLineCollisionDatas& a_rResult);

@@ -11,20 +11,6 @@ namespace
 {
 constexpr unsigned c_uDynamicGroundId = 19;  // the moving ground, whose results are local
 
-// The point over the directed edge's inner side; on the edge counts.
-inline bool InsideEdge(CVector3 const& a_vP, CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    return (a_vP.z - a_vA.z) * (a_vB.x - a_vA.x) - (a_vP.x - a_vA.x) * (a_vB.z - a_vA.z) <= 0.0f;
-}
-
-inline bool InsideFace(CVector3 const* a_pVertices, SCollisionFace const& a_Face, CVector3 const& a_vP)
-{
-    CVector3 const& a = a_pVertices[a_Face.m_aui16Vertices[0]];
-    CVector3 const& b = a_pVertices[a_Face.m_aui16Vertices[1]];
-    CVector3 const& c = a_pVertices[a_Face.m_aui16Vertices[2]];
-    return InsideEdge(a_vP, a, b) && InsideEdge(a_vP, b, c) && InsideEdge(a_vP, c, a);
-}
-
 struct SDepth
 {
     int32_t m_i32State;
@@ -122,7 +108,7 @@ bool CGround::ContactAt(CGroundContactDatasIn const& a_In, CGroundContactDatasIn
     for (uint16_t i = 0; i < m_ui16NbFaces; ++i)
     {
         SCollisionFace const& face = m_pFaces[i];
-        if (!InsideFace(m_pVertices, face, a_vPoint))
+        if (!CollisionFaceContainsXZ(m_pVertices, face, a_vPoint))
         {
             continue;
         }
@@ -152,7 +138,7 @@ bool CGround::ContactOnFaceAt(CGroundContactDatasIn const& a_In, CGroundContactD
 {
     // The record may name a face of another mesh that now sits at its address.
     SCollisionFace const* pFace = a_rInOut.GetGroundFace();
-    if (!pFace || a_rInOut.m_pMesh != this || !InsideFace(m_pVertices, *pFace, a_vPoint))
+    if (!pFace || a_rInOut.m_pMesh != this || !CollisionFaceContainsXZ(m_pVertices, *pFace, a_vPoint))
     {
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "K/KBasic/CLine.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/IKModule.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
@@ -16,6 +17,9 @@
 struct CBBox;
 struct CLine;
 class CContactToTest;
+class CKMeshKluster;
+struct CLineCollisionDatas;
+struct CWallContactDatasInOut;
 class IKFile;
 class IKTime;
 
@@ -180,6 +184,21 @@ struct CSlideGroundEdgeDatasOut
     uint8_t m_ui8Flags = 0;  // other bits are the caller's
 };
 
+// Which of a kluster's meshes the line query tests.
+enum ELineCollision_MeshToTest : uint32_t
+{
+    eLineCollisionGrounds = 1,  // the active grounds
+    eLineCollisionWalls = 2,
+    eLineCollisionMeshes = 4,
+};
+
+struct CWallContactDatasIn
+{
+    CLine m_Line;  // from the previous position; the new one is origin + direction
+    float m_fTolerance = 0.0f;
+    uint8_t m_ui8CrossingFlag = 0;  // track the side of a crossed wall
+};
+
 extern float* g_pfDeltaTime;
 extern CProjectileEntry* g_aProjectile;
 extern CProjectileTarget* g_aProjectileTarget;
@@ -255,6 +274,22 @@ public:
 
     IKBoundingVolume* GetProjectile();  // null when the pool is all in use
     void FreeProjectile(IKBoundingVolume* a_pVolume);
+
+    // ---- Line and wall queries (CKSrvCollisionLine.cpp) ------------------------------
+    // The closest hit of the segment with the chosen meshes, starting in the
+    // first kluster that holds its origin: a hit there ends the query.
+    bool FindLineCollision(CLine const& a_Line, CLineCollisionDatas& a_rResult, uint32_t a_u32MeshToTest,
+                           bool a_bOneSided, CMasksOfGrdTypeForTests const* a_pMasks);
+    // For each entry, the wall closest to the new position (best and second)
+    // or the wall the segment crossed.
+    void FindWallContact(CWallContactDatasIn const* a_pIn, CWallContactDatasInOut* a_pBest,
+                         CWallContactDatasInOut* a_pSecond, uint32_t a_u32Count);
+    void FindWallContactOnKlusterList(CKMeshKluster* a_pFirst, CWallContactDatasIn const& a_In,
+                                      CWallContactDatasInOut& a_rBest, CWallContactDatasInOut& a_rSecond);
+    // A point behind a wall outranks one in front; behind, the deeper wins; in front, the nearer.
+    static void ChangeWallDatasIfNecessary(CWallContactDatasInOut const& a_Candidate, CWallContactDatasInOut& a_rBest,
+                                           CWallContactDatasInOut& a_rSecond);
+    // ---- End of line and wall queries ------------------------------------------------
 
     // ---- Ground contact ------------------------------------------------------------
     // The ground query (CKSrvCollisionGround.cpp) reads the current level and

@@ -380,11 +380,6 @@ TEST_F(CCollisionMeshTest, QueriesLeftToLaterFindNothingAndChangeNothing)
         std::unique_ptr<ICollisionMesh> pMesh = kind.m_fMake();
         CKTestMemFile in(Written(kind.m_fWriter(Data())));
         ASSERT_EQ(pMesh->Load(&in, eSerializationLevel), 1);
-        CLineCollisionDatas result;
-        EXPECT_FALSE(pMesh->FindLineIntersection(line, result, false));
-        EXPECT_EQ(result.m_fFraction, 3.4028235e38f);
-        EXPECT_EQ(result.m_pMesh, nullptr);
-        EXPECT_EQ(result.m_i32FaceIndex, -1);
         if (auto* pGround = dynamic_cast<CGround*>(pMesh.get()))
         {
             // The edge collection is real now: both forms append after the count.
@@ -396,19 +391,6 @@ TEST_F(CCollisionMeshTest, QueriesLeftToLaterFindNothingAndChangeNothing)
             pGround->FindAllPotentialEdgesForIntersection(aEdges, u8Count, line, box, 0.5f, false);
             EXPECT_EQ(u8Count, 7) << "two plain edges and one wall, in each form";
             EXPECT_EQ(aEdges[0].m_fOriginX, 42.0f) << "the records before the count stay";
-        }
-        if (auto* pWall = dynamic_cast<CWall*>(pMesh.get()))
-        {
-            CWallContactDatasInOut contact;
-            contact.m_pMesh = pWall;
-            contact.m_pFace = pWall->m_pFaces;
-            contact.m_v3Normal = {0, 1, 0};
-            contact.m_i32State = 1;
-            contact.m_fDistance = 0.5f;
-            CWallContactDatasInOut const before = contact;
-            EXPECT_FALSE(pWall->GetWallContact(contact, {1, 1, 1}, 0.1f));
-            EXPECT_FALSE(pWall->GetWallContactOnFace(contact, {1, 1, 1}, 0.1f));
-            EXPECT_EQ(std::memcmp(&contact, &before, sizeof contact), 0);
         }
     }
 }

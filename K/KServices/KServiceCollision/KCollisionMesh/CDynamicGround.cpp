@@ -3,6 +3,7 @@
 // the point taken into the ground's frame.
 #include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 
+#include "K/KBasic/CLine.h"
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
@@ -103,6 +104,25 @@ void CDynamicGround::Update(unsigned char a_ucParity)
     CMatrix34 const mWorld(m_pNode->WorldMatrix());
     m_pInvertedWorldMatrix->GetInverseOfMatrix(mWorld);
     m_oBBox.ComputeAABBox(m_oLocalBBox, mWorld);
+}
+
+bool CDynamicGround::FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const
+{
+    if (!m_pInvertedWorldMatrix || !m_oBBox.GetLineIntersection(a_Line))
+    {
+        return false;
+    }
+    CLine local;
+    m_pInvertedWorldMatrix->TransformPoints(&local.m_vOrigin, &a_Line.m_vOrigin, 1);
+    m_pInvertedWorldMatrix->TransformVectors(&local.m_vDirection, &a_Line.m_vDirection, 1);
+    if (!m_oLocalBBox.GetLineIntersection(local) ||
+        !FindFacesLineIntersection(m_pVertices, m_pFaces, m_ui16NbFaces, local.m_vOrigin, local.m_vDirection,
+                                   a_bOneSided, true, a_rResult))
+    {
+        return false;
+    }
+    a_rResult.m_pMesh = const_cast<CDynamicGround*>(this);
+    return true;
 }
 
 bool CDynamicGround::GetGroundContactOnFace(CGroundContactDatasIn const& a_In, CGroundContactDatasInOut& a_rInOut,

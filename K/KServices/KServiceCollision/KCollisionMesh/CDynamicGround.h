@@ -38,6 +38,8 @@ public:
     CMatrix34* GetInvertedWorldMatrix() const override { return m_pInvertedWorldMatrix; }
     // Once per parity: bit 5 cleared, then for an active ground the matrix and box.
     void Update(unsigned char a_ucParity) override;
+    // The world box, then the segment in the ground's frame against its local box and faces.
+    bool FindLineIntersection(CLine const& a_Line, CLineCollisionDatas& a_rResult, bool a_bOneSided) const override;
 
     // The point taken into the ground's frame; out of the local box in x-z or
     // too far below it, no contact. Results stay local.
