@@ -2789,6 +2789,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCollision.h"
 #include "K/KCore/KTestKwnMeshes.h"
 #include "K/KCore/KTestKwnPathFinding.h"
+#include "K/KCore/KTestKwnShadow.h"
 
 namespace kwnmalformed
 {
@@ -2903,6 +2904,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"path-finding transition", PFTransitionSeeds, ReadPFTransition},
         {"path-finding service", PFServiceSeeds, ReadPFService},
         {"path-following component", PFFollowerSeeds, ReadPFFollower},
+        {"shadow service", ShadowServiceSeeds, ReadShadowService},
+        {"shadow component", ShadowComponentSeeds, ReadShadowComponent},
     };
     return s_Rows;
 }
