@@ -2790,6 +2790,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnMeshes.h"
 #include "K/KCore/KTestKwnPathFinding.h"
 #include "K/KCore/KTestKwnFx.h"
+#include "K/KCore/KTestKwnShadow.h"
 
 namespace kwnmalformed
 {
@@ -2908,6 +2909,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"effect service", FxServiceSeeds, ReadFxService},
         {"effect data", FxDataSeeds, ReadFxData},
         {"effect objects", FxNodeSeeds, ReadFxNodes},
+        // The shadow service's.
+        {"shadow service", ShadowServiceSeeds, ReadShadowService},
+        {"shadow component", ShadowComponentSeeds, ReadShadowComponent},
     };
     return s_Rows;
 }
