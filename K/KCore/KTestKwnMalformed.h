@@ -2783,6 +2783,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 }  // namespace kwnmalformed
 
 #include "K/KCore/KTestKwnLights.h"
+#include "K/KCore/KTestKwnBeacons.h"
 
 namespace kwnmalformed
 {
@@ -2882,6 +2883,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"blur and hdr data", BlurAndHDRSeeds, ReadBlurAndHDR},
         {"video manager", VideoManagerSeeds, ReadVideoManager},
         {"video", VideoSeeds, ReadVideo},
+        {"beacon service", BeaconServiceSeeds, ReadBeaconService},
+        {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
+        {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
+        {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
     };
     return s_Rows;
 }
