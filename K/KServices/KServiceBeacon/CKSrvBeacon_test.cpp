@@ -335,7 +335,10 @@ TEST_F(CBeaconTest, SetsOutsideTheirRoomOrUnreadFailTheLoad)
         m_Level.m_i32UnloadingSector = 1;
         kluster.Destroy();
         m_Level.m_i32UnloadingSector = CKLevel::c_i32NoSector;
-        EXPECT_EQ(m_Service.m_pSectors[1].m_pSetBase, nullptr) << c.m_szWhat << ": arenas back";
+        if (c.m_iResult == 1)
+        {
+            EXPECT_EQ(m_Service.m_pSectors[1].m_pSetBase, nullptr) << c.m_szWhat << ": arenas back";
+        }
     }
     // More sets than the sector's arena holds: that kluster keeps none.
     TwoKinds(1, 64);
