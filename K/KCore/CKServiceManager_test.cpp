@@ -1,5 +1,5 @@
 // The service manager with recording services at (1, 2) and (1, 3) beside the
-// real life service: creation order, the running list a level gives, and
+// real life and beacon services: creation order, the running list a level gives, and
 // which events reach which services.
 #include "K/KCore/CKServiceManager.h"
 
@@ -93,6 +93,7 @@ TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherR
     {
         EXPECT_EQ(m_Manager.m_ppServices[i]->GetClassID(), i + 1);
     }
+    EXPECT_EQ(m_Manager.m_ppServices[3]->GetClassID(), 11u);
     EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
     auto* pLife = dynamic_cast<CKServiceLife*>(m_Manager.FindService(1));
     ASSERT_NE(pLife, nullptr);

@@ -1,33 +1,216 @@
 // What a beacon kluster uses of the beacon service: the sets and slot index
-// array of a kluster of the sector being loaded, and a set's own data. The
-// beacon service completes these under the same names; until then tests
-// derive the service.
+// array of a kluster of the sector being loaded, and a set's own data, which
+// the set reads here and hands to its owner through the service's virtuals.
+// The beacon service itself lives above the core.
 #pragma once
 
 #include <cstdint>
 
 #include "K/KCore/IKModule.h"
 
+class CKBeaconKluster;
+class IKBaseClass;
 class IKFile;
+struct CVector3;
 
 // One kind's beacons in one kluster, handed out by the beacon service.
 class CKBeaconSet
 {
 public:
-    // The set's data belongs to the beacon service, which reads it; without
-    // it nothing is read here, and the kluster's end offset skips the bytes.
-    int Load(IKFile*, ESerializationType) { return 1; }
+    static constexpr uint32_t c_u32NoKey = 0x7FFFFFFF;
+
+    // Count, sizes, layout, owner value and byte, first bit; with beacons the
+    // owner and its reading of them (0x1001). 0 when the data is cut, out of
+    // its sector's room or bits, or the owner does not read the beacons.
+    int Load(IKFile* a_pFile, ESerializationType a_eType);
+
+    CKBeaconSet* m_pNext = nullptr;      // rewritten by every iteration of the kind
+    uint32_t m_u32SortKey = c_u32NoKey;  // nearer is larger
+    uint8_t* m_pBeacons = nullptr;
+    uint32_t m_u32NbBeacons = 0;
+    uint8_t m_u8BeaconSize = 0;
+    uint8_t m_u8BitsPerBeacon = 0;
+    uint8_t m_u8LayoutKind = 0;
+    uint16_t m_u16OwnerValue = 0;
+    uint8_t m_u8OwnerByte = 0;
+    uint16_t m_u16FirstBit = 0;  // in the sector's live bits
 };
 
+// The data of message 0x1001: the owner reads a set's beacons from the file.
+struct SKBeaconInput
+{
+    IKFile* m_pFile = nullptr;
+    CKBeaconSet* m_pSet = nullptr;
+    uint32_t m_u32Remaining = 0;  // counted down by the reader
+    uint8_t* m_pBeacon = nullptr;  // advanced by the beacon size per beacon
+    uint16_t m_u16OwnerValue = 0;
+    uint8_t m_u8OwnerByte = 0;
+    uint8_t m_u8Index = 0xFF;  // increased before each beacon
+    uint8_t m_u8LayoutKind = 0;
+};
+
+// The beacon service, service (1, 11): the beacon kinds (bundles) with their
+// owners, and per level sector the klusters, the arenas the sector's sets
+// come from and the persistent bits. Declared here because klusters and sets
+// of the core reach it through its virtuals; its operations are defined by
+// the KServiceBeacon library, which a program that creates it links. Main thread, except the hand-outs while a
+// sector loads.
 class CKSrvBeacon : public IKService
 {
 public:
+    static constexpr unsigned c_uClassType = 1;
+    static constexpr unsigned c_uClassID = 11;
+    static constexpr uint8_t c_u8NoKind = 0xFF;
+    enum EMessage : uint16_t
+    {
+        eMsgReadBeacons = 0x1001,
+        eMsgRestored = 0x1002,
+        eMsgNotify = 0x1003,
+        eMsgUnload = 0x1004,
+    };
+    enum EIteratorFlags : uint32_t
+    {
+        eIterCull = 1,
+        eIterSort = 2,
+        eIterKeepRejected = 4,
+        eIterSortRejected = 8,
+    };
+
+    struct CKBeaconBundle
+    {
+        uint8_t m_au8Bytes[6] = {0, 0, 0xFF, 0, 0, 0};  // 2: kind slot, 3: kind, 4: persistent
+        IKBaseClass* m_pOwner = nullptr;
+        uint8_t Slot() const { return m_au8Bytes[2]; }
+        uint8_t Kind() const { return m_au8Bytes[3]; }
+        bool Persistent() const { return m_au8Bytes[4] != 0; }
+    };
+    struct CKBeaconSector
+    {
+        CKBeaconKluster** m_ppKlusters = nullptr;
+        uint32_t m_u32NbKlusters = 0;
+        CKBeaconSet* m_pSetBase = nullptr;
+        CKBeaconSet* m_pSetCursor = nullptr;
+        uint8_t* m_pBeaconBase = nullptr;
+        uint8_t* m_pBeaconCursor = nullptr;
+        char* m_pSlotBase = nullptr;
+        char* m_pSlotCursor = nullptr;
+        uint32_t m_u32NbSets = 0;
+        uint32_t m_u32BeaconBytes = 0;
+        uint32_t m_u32SlotBytes = 0;
+        uint8_t* m_pLiveBits = nullptr;
+        uint32_t m_u32NbLiveBits = 0;
+        uint8_t* m_pSavedBits = nullptr;
+        uint32_t m_u32NbSavedBits = 0;
+        uint32_t m_u32NbStoredBits = 0;  // live bits in the level file
+    };
+
+    CKSrvBeacon();   // published in g_pSrvBeacon and the yellow pages
+    ~CKSrvBeacon() override { Unpublish(); }
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == KMakeIdent(c_uClassType, c_uClassID) || IKService::IsKindOfClass(a_uIdent);
+    }
+    void Destroy() override { DoDestroy(); }  // bundles and every beacon sector
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    // 0x1001 reads layouts 5 and 39 (beacon size 8 at least) and answers 0;
+    // any other message or layout answers 1.
+    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override
+    {
+        return DoMessageProc(a_u16Message, a_pData);
+    }
+    int RecursiveRegistration(ESerializationType a_eType) override  // the memory-card pass only
+    {
+        return DoRecursiveRegistration(a_eType);
+    }
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override { return DoSave(a_pFile, a_eType); }
+    // Level pass: cycle, bundles, sectors last to first (their count must be
+    // the level's). Memory-card pass: every level sector's saved bits.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override { return DoLoad(a_pFile, a_eType); }
+    int PostLoad(ESerializationType) override { return 1; }
+    void Start() override { DoStart(); }
+    void Restart() override { DoRestart(); }
+    void Stop() override { DoStop(); }  // every saved bit array freed
+    void Pause() override {}
+    void Resume() override {}
+    void Update(IKTime*) override { DoUpdate(); }  // the next turn
+    void SectorLoaded(int a_iSector) override { DoSectorLoaded(a_iSector); }
+    void SectorUnload(int a_iSector) override { DoSectorUnload(a_iSector); }
+    int InitializeService() override { return 1; }
+    void DestroyService() override {}
+
     // a_uParam sets and a_uSlots index bytes for a kluster; nulls when there is no room.
     virtual void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
-                                          unsigned a_uSlots) = 0;
-    virtual void FreeSectorBeaconSets(CKBeaconSet* a_pSets, unsigned a_uParam, char* a_pIndex, unsigned a_uSlots) = 0;
-    // A beacon by its four byte indices (sector, kluster entry, set, beacon
-    // within the set): its position, three i16 in tenths of a unit; false when
-    // there is no such beacon.
-    virtual bool GetBeaconPosition(uint8_t const (&)[4], int16_t (&)[3]) { return false; }
+                                          unsigned a_uSlots)
+    {
+        DoAllocateSectorBeaconSets(a_rpSets, a_uParam, a_rpIndex, a_uSlots);
+    }
+    virtual void FreeSectorBeaconSets(CKBeaconSet*, unsigned a_uParam, char*, unsigned a_uSlots)
+    {
+        DoFreeSectorBeaconSets(a_uParam, a_uSlots);
+    }
+    // Beacon bytes of the loading sector; null when there is no room.
+    virtual uint8_t* AllocateBeaconSetBeacons(uint64_t a_u64Bytes) { return DoAllocateBeaconSetBeacons(a_u64Bytes); }
+    // Whether a set's persistent bits lie within the loading sector's live bits.
+    virtual bool BeaconBitsFit(uint32_t a_u32FirstBit, uint64_t a_u64Count)
+    {
+        return DoBeaconBitsFit(a_u32FirstBit, a_u64Count);
+    }
+    // A beacon by its four byte indices (sector, kluster entry, slot, beacon
+    // within the set): its position, three i16 in tenths of a unit; false and
+    // the output unchanged when there is no such beacon.
+    virtual bool GetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t (&a_ai16Position)[3])
+    {
+        return DoGetBeaconPosition(a_au8Indices, a_ai16Position);
+    }
+
+    // The kind's sets of the loaded sectors, accepted (culled against the
+    // camera with eIterCull) and sorted nearest first with eIterSort; the
+    // rejected list, kept with eIterKeepRejected, goes to a_ppRejected.
+    CKBeaconSet* GetBeaconKlusterIterator(uint8_t a_u8Kind, uint32_t a_u32Flags, CKBeaconSet** a_ppRejected = nullptr,
+                                          CVector3 const* a_pPoint = nullptr);
+    CKBeaconSet* GetBeaconKlusterIteratorForSector(uint8_t a_u8Kind, int a_iSector);  // reverse kluster order
+    static CKBeaconSet* GetNextBeaconSet(CKBeaconSet*& a_rpIterator);
+    void StoreMCPersistentDatas(int a_iSector);
+    void ReStoreMCPersistentDatas(int a_iSector);
+
+    CKBeaconBundle* m_pBundles = nullptr;
+    uint32_t m_u32BundleCapacity = 0;
+    uint32_t m_u32NbBundles = 0;
+    CKBeaconSector* m_pSectors = nullptr;
+    uint32_t m_u32NbSectors = 0;
+    uint8_t m_u8Turn = 0;
+    uint8_t m_u8TurnKind = c_u8NoKind;
+    uint8_t m_u8CycleLength = 0;
+
+private:
+    // The virtuals' bodies. Every virtual is defined in the class so that no
+    // function of the core's objects names this library's vtable: the core
+    // calls the service only through the yellow pages' pointer.
+    void Unpublish();
+    void DoDestroy();
+    unsigned DoMessageProc(unsigned short a_u16Message, void* a_pData);
+    int DoRecursiveRegistration(ESerializationType a_eType);
+    int DoSave(IKFile* a_pFile, ESerializationType a_eType);
+    int DoLoad(IKFile* a_pFile, ESerializationType a_eType);
+    void DoStart();
+    void DoRestart();
+    void DoStop();
+    void DoUpdate();
+    void DoSectorLoaded(int a_iSector);
+    void DoSectorUnload(int a_iSector);
+    void DoAllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex, unsigned a_uSlots);
+    void DoFreeSectorBeaconSets(unsigned a_uParam, unsigned a_uSlots);
+    uint8_t* DoAllocateBeaconSetBeacons(uint64_t a_u64Bytes);
+    bool DoBeaconBitsFit(uint32_t a_u32FirstBit, uint64_t a_u64Count);
+    bool DoGetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t (&a_ai16Position)[3]);
+    CKBeaconBundle const* FindBundle(uint8_t a_u8Kind) const;  // the last of the kind
+    CKBeaconSector* LoadingSector(bool a_bUnloading) const;
+    void SendToOwners(uint16_t a_u16Message, int a_iSector) const;
+    // Persistent bits from live to saved (a_bStore) or back, in bundle and set order.
+    void CopyPersistentBits(int a_iSector, bool a_bStore);
+    void FreeSector(CKBeaconSector& a_rSector);
 };
+
+extern CKSrvBeacon* g_pSrvBeacon;

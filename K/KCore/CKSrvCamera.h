@@ -23,4 +23,20 @@ public:
     CVector3 m_vCurrentRight{1.0f, 0.0f, 0.0f};
     CVector3 m_vCurrentUp{0.0f, 1.0f, 0.0f};
     CVector3 m_vCurrentAt{0.0f, 0.0f, 1.0f};
+
+    // The view volume's planes as last brought up to date: near, far, then
+    // the four sides; a point p lies outside a plane when n.p + w > 0.
+    enum EViewPlane : uint8_t
+    {
+        eViewPlaneNear = 0,
+        eViewPlaneFar = 1,
+        eViewPlaneFirstSide = 2,
+        eNbViewPlanes = 6,
+    };
+    struct SViewPlane
+    {
+        CVector3 m_vNormal;
+        float m_fW = 0.0f;
+    };
+    SViewPlane m_aViewPlanes[eNbViewPlanes];
 };

@@ -2791,6 +2791,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnPathFinding.h"
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
+#include "K/KCore/KTestKwnBeacons.h"
 
 namespace kwnmalformed
 {
@@ -2912,6 +2913,11 @@ inline std::vector<SKwnRow> const& Rows()
         // The shadow service's.
         {"shadow service", ShadowServiceSeeds, ReadShadowService},
         {"shadow component", ShadowComponentSeeds, ReadShadowComponent},
+        // The beacon service's.
+        {"beacon service", BeaconServiceSeeds, ReadBeaconService},
+        {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
+        {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
+        {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
     };
     return s_Rows;
 }

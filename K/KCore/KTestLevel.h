@@ -225,7 +225,9 @@ inline Writer MeshKlusterData(std::vector<IKSerializable*> a_Grounds, std::vecto
     };
 }
 
-// A beacon kluster whose present slots hold a_u32SetBytes bytes of set data each.
+// A beacon kluster whose present slots hold a beacon set of no beacons, the
+// first a_u32SetBytes (up to 8) of its header bytes after the count set to
+// 0xB0, 0xB1 and so on, the rest 0.
 inline Writer BeaconKlusterData(IKSerializable* a_pNext, uint16_t a_u16SetParam, std::vector<uint8_t> a_Present,
                                 uint32_t a_u32SetBytes = 0)
 {
@@ -234,14 +236,14 @@ inline Writer BeaconKlusterData(IKSerializable* a_pNext, uint16_t a_u16SetParam,
         uint16_t au16[2] = {uint16_t(a_Present.size()), a_u16SetParam};
         bool bOk = KWriteReference(a_pFile, a_pNext) && a_pFile->Write(afSphere, 20) == 20 &&
                    a_pFile->Write(au16, 4) == 4;
+        uint8_t au8Set[12] = {};  // count 0, then size, bits, layout, owner value, owner byte, first bit
+        for (uint32_t i = 0; i < a_u32SetBytes && i < 8; ++i)
+        {
+            au8Set[4 + i] = uint8_t(0xB0 + i);
+        }
         for (uint8_t u8Present : a_Present)
         {
-            bOk = bOk && a_pFile->Write(&u8Present, 1) == 1;
-            for (uint32_t i = 0; u8Present && i < a_u32SetBytes; ++i)
-            {
-                uint8_t u8Data = uint8_t(0xB0 + i);
-                bOk = bOk && a_pFile->Write(&u8Data, 1) == 1;
-            }
+            bOk = bOk && a_pFile->Write(&u8Present, 1) == 1 && (!u8Present || a_pFile->Write(au8Set, 12) == 12);
         }
         return bOk;
     };
