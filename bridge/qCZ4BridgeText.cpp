@@ -33,7 +33,8 @@ qCTString<char> qCZ4Bridge::GetStringFromTextId(unsigned int a_uTextId)
     if (a_uTextId == 0xFFFFFFFFu)
         return sText;
     qCLocalText const* const pTable = _GrabKTextRef().GetResource();
-    if (!pTable)
+    // A table the archives do not list answers as an empty default one.
+    if (!pTable || pTable->IsDefaultLoaded())
     {
         sText._AddStr("KTexts not loaded"_qs);
         return sText;
