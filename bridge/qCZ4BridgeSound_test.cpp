@@ -210,6 +210,13 @@ TEST_F(qCZ4BridgeSoundTest, EmittersPlayOnTheirInstances)
         {
             EXPECT_EQ(qCZ4Bridge::IsSoundInstancePlaying(roSound.GetSoundInstance(0)), c.m_bPlaysPastTheWave);
         }
+        // Played again once the wave is over: no new instance; of several,
+        // the last that is not playing starts.
+        qCZ4Bridge::OnSoundPlay(roSound);
+        EXPECT_EQ(roSound.GetSoundInstanceCount(), c.m_uInstances);
+        for (uint32_t u = 0; u < c.m_uInstances; ++u)
+            EXPECT_EQ(qCZ4Bridge::IsSoundInstancePlaying(roSound.GetSoundInstance(u)),
+                      u + 1 == c.m_uInstances || c.m_bPlaysPastTheWave) << u;
         qCZ4Bridge::OnSoundStop(roSound);
         EXPECT_EQ(qCZ4Bridge::GetPlayingSoundInstances().GetLength(), 0u);
         EXPECT_EQ(Playing(), 0);
