@@ -289,10 +289,12 @@ void qCZ4Bridge::PauseAllSound()
     qCTVector<qC3dSoundInstance*>& rv = _Sound().vPlayingSoundInstance;
     for (unsigned int u = rv.GetLength(); u-- > 0;)
     {
-        if (rv[u]->m_bPlaying)
-            rv[u]->SetPaused(true);
-        else
-            rv.Remove(u);   // finished
+        qC3dSoundInstance& ro = *rv[u];
+        if (ro.m_bPlaying)
+            ro.SetPaused(true);
+        else if (ro.m_bFinished || !ro.m_pChannel)
+            rv.Remove(u);
+        // else paused by an earlier pause: kept, so that the resume finds it
     }
 }
 

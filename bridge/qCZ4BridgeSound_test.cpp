@@ -271,6 +271,10 @@ TEST_F(qCZ4BridgeSoundTest, PauseAllDropsFinishedInstancesAndResumeAllResumesThe
     EXPECT_EQ(qCZ4Bridge::GetPlayingSoundInstances()[0], roLoop.GetSoundInstance(0));
     EXPECT_FALSE(qCZ4Bridge::IsSoundInstancePlaying(roLoop.GetSoundInstance(0)));
     EXPECT_EQ(Heard(c_dWaveSeconds), 0.0);
+    // The sound module pauses again (nothing guards it): the paused
+    // instance is not taken for a finished one.
+    qCZ4Bridge::PauseAllSound();
+    EXPECT_EQ(qCZ4Bridge::GetPlayingSoundInstances().GetLength(), 1u);
 
     qCZ4Bridge::ResumeAllSound();
     EXPECT_TRUE(qCZ4Bridge::IsSoundInstancePlaying(roLoop.GetSoundInstance(0)));

@@ -10,8 +10,8 @@ namespace
 // still up.
 qCTResourceRef<qCLocalText>& _GrabKTextRef()
 {
-    static qCTResourceRef<qCLocalText>* const s_pRef = new qCTResourceRef<qCLocalText>;
-    return *s_pRef;
+    static qCTResourceRef<qCLocalText>& g_oKTextRef = *new qCTResourceRef<qCLocalText>;
+    return g_oKTextRef;
 }
 }  // namespace
 
