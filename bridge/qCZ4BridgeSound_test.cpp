@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Common/AudioSoundLib/qSoundLib_testutil.h"
 #include "Common/Kernel/qLocal.h"
@@ -529,5 +530,14 @@ TEST_F(qCZ4BridgeSoundTest, AudioPathsFromDataFindTheirFileOrNothing)
             EXPECT_STREQ(oRef.m_sStreamId.m_sz, c.m_szFound);
         }
         EXPECT_TRUE(qZ4CheckAudioPath(sPath));
+    }
+    // The fuzz target's seeds, each in a buffer of its own length.
+    std::vector<std::string> vSeeds = qZ4ModelNameSeeds();
+    for (std::string const& s : qZ4AudioPathSeeds())
+        vSeeds.push_back(s);
+    for (std::string const& s : vSeeds)
+    {
+        std::vector<char> const vBytes(s.begin(), s.end());
+        EXPECT_TRUE(qZ4CheckAudioPath(qCTStr<char>(vBytes.data(), unsigned(vBytes.size())))) << s;
     }
 }

@@ -33,8 +33,12 @@ inline std::vector<std::string> qZ4ModelNameSeeds()
     for (unsigned int u = 0; u <= 10; ++u)
         v.push_back("x:\\" + sWord + std::string("\\decor\\rock_01.kif").substr(0, u));
     v.push_back(sWord + sWord);
-    // Audio paths, the same bytes feeding the audio look-up.
-    for (char const* sz : {"D:\\Data\\SOUNDS\\STEP.WAV", "Voix/EN/0007.wav", "Other/Step.wav", "/Step.wav"})
-        v.push_back(sz);
     return v;
+}
+
+// Audio paths for the audio look-up the same target runs: found through
+// the last folder, through the file name alone, and not at all.
+inline std::vector<std::string> qZ4AudioPathSeeds()
+{
+    return {"D:\\Data\\SOUNDS\\STEP.WAV", "Voix/EN/0007.wav", "Other/Step.wav", "/Step.wav", "Voix\\EN\\"};
 }
