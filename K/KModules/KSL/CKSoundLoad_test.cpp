@@ -117,10 +117,10 @@ TEST_F(CSoundLoadTest, EveryWaveOfADictionaryTellsTheHostWhenItGoes)
             CKSoundDictionary dictionary;
             EXPECT_EQ(dictionary.Load(Read(bytes), eSerializationLevel), 1);
             EXPECT_EQ(dictionary.Load(Read(bytes), eSerializationLevel), 1);
-            EXPECT_EQ(host.m_Log, Strings({"wave a", "wave b", "wave gone a", "wave gone b", "wave a", "wave b"}));
+            EXPECT_EQ(host.m_Log, Strings({"wave a", "wave b", "wave gone b", "wave gone a", "wave a", "wave b"}));
             host.m_Log.clear();
         }
-        EXPECT_EQ(host.m_Log, Strings({"wave gone a", "wave gone b"}));
+        EXPECT_EQ(host.m_Log, Strings({"wave gone b", "wave gone a"}));  // the array goes last first
     }
     IKMirrorEntityHost::Install(&m_S.m_Host);
 }
