@@ -78,7 +78,8 @@ struct SQueues
     bool IsEmpty() const
     {
         return m_vGeomLoaded.GetLength() == 0 && m_vAnimatedCloneLoaded.GetLength() == 0 &&
-               m_vCloneLoaded.GetLength() == 0 && m_vAttached.GetLength() == 0 && m_vDetached.GetLength() == 0 &&
+               m_vCloneLoaded.GetLength() == 0 && m_vWaveLoaded.GetLength() == 0 &&
+               m_vWaveDestroyed.GetLength() == 0 && m_vAttached.GetLength() == 0 && m_vDetached.GetLength() == 0 &&
                m_vFullDetach.GetLength() == 0 && m_vGeomUnloaded.GetLength() == 0 &&
                m_iChangeSector == c_iNoSectorChange;
     }
@@ -86,6 +87,10 @@ struct SQueues
     qCTVector<CGeometry*> m_vGeomLoaded;
     qCTVector<CAnimatedClone*> m_vAnimatedCloneLoaded;
     qCTVector<CClone*> m_vCloneLoaded;
+    qCTVector<CKWave*> m_vWaveLoaded;
+    // Waves destroyed off the main thread: their sounds leave the map at the
+    // next drain, before any wave loaded since at the same address.
+    qCTVector<CKWave*> m_vWaveDestroyed;
     qCTVector<qSBranchLeafPair> m_vAttached;
     qCTVector<qSBranchLeafPair> m_vDetached;
     qCTVector<CSGBranch*> m_vFullDetach;
@@ -234,6 +239,13 @@ void _UnlockDirtyFrameListHook(void* a_pMutex) { static_cast<qCMutex*>(a_pMutex)
 LwDirtyFrameListLockHooks const c_oDirtyFrameListLockHooks = {&_GetMutexDirtyFrameListHook, &_LockDirtyFrameListHook,
                                                               &_UnlockDirtyFrameListHook};
 
+// Whether the group is one the audio module made and still holds.
+template <class T>
+bool _IsListed(qCTVector<T*> const& a_rvpList, T const* a_pGroup)
+{
+    return a_pGroup && _Contains(a_rvpList, a_pGroup);
+}
+
 void _SectorChangeNow(int a_iSector)
 {
     // What a sector change shows and hides comes with level loading.
@@ -255,13 +267,15 @@ void qCZ4Bridge::SetupGameScene(qCZ4GameScene& a_roScene)
     roBackground.m_oBgSceneGraph.GrabRootNode().AttachChild(roBackground.m_oBgRoot);
 
     // Made once for the process; the module answers null when it cannot play.
-    if (!g_pSpeechGroup)
+    // A group the module no longer lists went with its system (the module
+    // was terminated): it is made again rather than used freed.
+    if (!_IsListed(g_oSoundLibAudioModule.m_vpCreatedSoundGroups, g_pSpeechGroup))
         g_pSpeechGroup = g_oSoundLibAudioModule.CreateGroup("z4-speech"_qs);
-    if (!g_pMusicGroup)
+    if (!_IsListed(g_oSoundLibAudioModule.m_vpCreatedSoundGroups, g_pMusicGroup))
         g_pMusicGroup = g_oSoundLibAudioModule.CreateGroup("z4-music"_qs);
-    if (!g_pSpeechChannelGroup)
+    if (!_IsListed(g_oSoundLibAudioModule.m_vpCreatedChannelGroups, g_pSpeechChannelGroup))
         g_pSpeechChannelGroup = g_oSoundLibAudioModule.CreateChannelGroup();
-    if (!g_pMusicChannelGroup)
+    if (!_IsListed(g_oSoundLibAudioModule.m_vpCreatedChannelGroups, g_pMusicChannelGroup))
         g_pMusicChannelGroup = g_oSoundLibAudioModule.CreateChannelGroup();
 
     g_pArchiveKModels = g_oArchiveManager.FindArchive("KModels"_qs, true);
@@ -271,6 +285,7 @@ void qCZ4Bridge::SetupGameScene(qCZ4GameScene& a_roScene)
     if (g_pArchiveKModels)
         g_pArchiveKModels->GetResourcesList();
 
+    _LoadTextTable();
     _RequestHeroModels();
 
     if (!g_pMutexDirtyFramelist)
@@ -282,6 +297,8 @@ void qCZ4Bridge::UnSetupGameScene()
 {
     _GrabBackground().m_oBgRoot.DetachFromParent();
     _ReleaseHeroModels();
+    _ReleaseTextTable();
+    _ReleaseVoices();
     LwFrameSetDirtyFrameListLockHooks(nullptr);
     delete g_pMutexDirtyFramelist;
     g_pMutexDirtyFramelist = nullptr;
@@ -303,6 +320,8 @@ void qCZ4Bridge::ProcessAsync()
         _TakeLoaded(roQueues.m_vGeomLoaded, roBatches.m_vGeomLoaded);
         _TakeLoaded(roQueues.m_vAnimatedCloneLoaded, roBatches.m_vAnimatedCloneLoaded);
         _TakeLoaded(roQueues.m_vCloneLoaded, roBatches.m_vCloneLoaded);
+        _TakeAll(roQueues.m_vWaveDestroyed, roBatches.m_vWaveDestroyed);
+        _TakeLoaded(roQueues.m_vWaveLoaded, roBatches.m_vWaveLoaded);
         _TakeAll(roQueues.m_vAttached, roBatches.m_vAttached);
         _TakeAll(roQueues.m_vDetached, roBatches.m_vDetached);
         _TakeAll(roQueues.m_vFullDetach, roBatches.m_vFullDetach);
@@ -321,6 +340,11 @@ void qCZ4Bridge::ProcessAsync()
     for (unsigned int u = 0; u < roBatches.m_vCloneLoaded.GetLength(); ++u)
         if (CClone* const pClone = roBatches.m_vCloneLoaded[u])
             _CloneLoadedNow(*pClone);
+    for (CKWave* const pWave : roBatches.m_vWaveDestroyed)
+        _WavDestroyedNow(pWave);
+    for (unsigned int u = 0; u < roBatches.m_vWaveLoaded.GetLength(); ++u)
+        if (CKWave* const pWave = roBatches.m_vWaveLoaded[u])
+            _WavLoadedNow(*pWave);
     for (unsigned int u = 0; u < roBatches.m_vAttached.GetLength(); ++u)
     {
         qSBranchLeafPair const oPair = roBatches.m_vAttached[u];
@@ -348,6 +372,8 @@ void qCZ4Bridge::ProcessAsync()
     roBatches.m_vGeomLoaded.Empty();
     roBatches.m_vAnimatedCloneLoaded.Empty();
     roBatches.m_vCloneLoaded.Empty();
+    roBatches.m_vWaveDestroyed.Empty();
+    roBatches.m_vWaveLoaded.Empty();
     roBatches.m_vAttached.Empty();
     roBatches.m_vDetached.Empty();
     roBatches.m_vFullDetach.Empty();
@@ -369,6 +395,8 @@ void qCZ4Bridge::ClearAllAsync()
     roQueues.m_vGeomLoaded.Clear();
     roQueues.m_vAnimatedCloneLoaded.Clear();
     roQueues.m_vCloneLoaded.Clear();
+    roQueues.m_vWaveLoaded.Clear();
+    _ClearPlayingSoundInstances();
 }
 
 qCZ4Bridge::qSAsyncQueuesLengths qCZ4Bridge::GetAsyncQueuesLengths()
@@ -379,6 +407,7 @@ qCZ4Bridge::qSAsyncQueuesLengths qCZ4Bridge::GetAsyncQueuesLengths()
     oLengths.m_uGeomLoaded = roQueues.m_vGeomLoaded.GetLength();
     oLengths.m_uAnimatedCloneLoaded = roQueues.m_vAnimatedCloneLoaded.GetLength();
     oLengths.m_uCloneLoaded = roQueues.m_vCloneLoaded.GetLength();
+    oLengths.m_uWaveLoaded = roQueues.m_vWaveLoaded.GetLength();
     oLengths.m_uAttached = roQueues.m_vAttached.GetLength();
     oLengths.m_uDetached = roQueues.m_vDetached.GetLength();
     oLengths.m_uFullDetach = roQueues.m_vFullDetach.GetLength();
@@ -593,4 +622,38 @@ void qCZ4Bridge::OnSectorChange(int a_iSector)
     }
     CQueueLock oLock;
     _GrabQueues().m_iChangeSector = a_iSector;
+}
+
+// ---- Waves: queued off the main thread, their sounds made on it
+// (qCZ4BridgeSound.cpp) ----
+
+void qCZ4Bridge::OnWavLoaded(CKWave& a_roWave)
+{
+    if (qThread::IsMain())
+    {
+        {
+            // The address names this wave now: a destroy queued for an
+            // earlier wave there is done with.
+            CQueueLock oLock;
+            _Drop(_GrabQueues().m_vWaveDestroyed, &a_roWave, false);
+        }
+        _WavLoadedNow(a_roWave);
+        return;
+    }
+    CQueueLock oLock;
+    _AppendOnce(_GrabQueues().m_vWaveLoaded, &a_roWave);
+}
+
+void qCZ4Bridge::OnWavDestroyed(CKWave& a_roWave)
+{
+    CKWave* const pWave = &a_roWave;
+    bool const bMain = qThread::IsMain();
+    _Purge([pWave, bMain](SQueues& a_roList, bool a_bBatch) {
+        _Drop(a_roList.m_vWaveLoaded, pWave, a_bBatch);
+        // The map is the main thread's: off it, the sound goes at the next drain.
+        if (!bMain)
+            _AppendOnce(a_roList.m_vWaveDestroyed, pWave);
+    });
+    if (bMain)
+        _WavDestroyedNow(pWave);
 }

@@ -7,7 +7,9 @@
 //
 // Sources: qCZ4Bridge.cpp (state, set-up, queues, services, the host),
 // qCZ4BridgeGeometry.cpp (the converted models that stand in for the game
-// engine's geometries, and the mirroring of its scene leaves).
+// engine's geometries, and the mirroring of its scene leaves),
+// qCZ4BridgeSound.cpp (sounds, music streams and voices), qCZ4BridgeText.cpp
+// (the game engine's text table).
 #pragma once
 
 #include "Common/Containers/qVector.h"
@@ -19,6 +21,8 @@
 class CAnimatedClone;
 class CClone;
 class CGeometry;
+class CKSound;
+class CKSoundStream;
 class CKSrvCinematic;
 class CKWave;
 class CNode;
@@ -27,11 +31,14 @@ class CSGLeaf;
 class PfChannelGroup;
 class PfSoundGroup;
 class qCArchive;
+class qC3dSoundInstance;
 class qCBasic3dGraphNode;
 class qCGameObject;
 class qCMutex;
 class qCResourceRef;
 class qCSceneGraph;
+class qCMusic;
+class qCSound;
 class qCZ4GameScene;
 
 // One attachment reported by the game engine; bone 255: on the branch itself.
@@ -62,6 +69,7 @@ public:
         unsigned int m_uGeomLoaded = 0;
         unsigned int m_uAnimatedCloneLoaded = 0;
         unsigned int m_uCloneLoaded = 0;
+        unsigned int m_uWaveLoaded = 0;
         unsigned int m_uAttached = 0;
         unsigned int m_uDetached = 0;
         unsigned int m_uFullDetach = 0;
@@ -148,4 +156,56 @@ public:
     // animated nodes, null until that node is seen and after it is destroyed.
     static void _SetHeroNode(unsigned int a_uHero, CNode* a_pNode);
     static qCTResourcePtr<qCGeometry> _GetHeroModel(unsigned int a_uHero, bool a_bNew);  // null outside a set-up
+
+    // ---- Sound, music and voices (qCZ4BridgeSound.cpp; the queue side of
+    // OnWavLoaded and OnWavDestroyed in qCZ4Bridge.cpp) ----
+    static void OnWavLoaded(CKWave& a_roWave);          // any thread
+    static void OnWavDestroyed(CKWave& a_roWave);       // any thread
+    static void OnSoundPlay(CKSound& a_roSound);
+    static void SoundUpdate(CKSound& a_roSound);
+    static void OnSoundStop(CKSound& a_roSound);
+    static void OnSoundDestroy(CKSound& a_roSound);
+    static void PauseAllSound();
+    static void ResumeAllSound();
+    static qC3dSoundInstance* CreateSoundInstance();
+    static void DestroySoundInstance(qC3dSoundInstance* a_pInstance);   // leaves the playing list too
+    static bool IsSoundInstancePlaying(qC3dSoundInstance const* a_pInstance);
+    static void OnStreamPlay(CKSoundStream& a_roStream, qCTStr<char> const& a_rsFileName);
+    static void StreamUpdate(CKSoundStream& a_roStream);
+    static void OnStreamStop(CKSoundStream& a_roStream);
+    static void OnStreamPause(CKSoundStream& a_roStream);
+    static void OnStreamResume(CKSoundStream& a_roStream);
+    static void OnStreamUnload(CKSoundStream& a_roStream);
+    static bool IsStreamFinished(CKSoundStream& a_roStream);
+    static float GetStreamPosition(CKSoundStream& a_roStream);
+    static void OnStartVoice(unsigned int a_uVoice);
+    static void OnPauseVoice(unsigned int a_uVoice);
+    static void OnResumeVoice(unsigned int a_uVoice);
+    static void OnStopVoice(unsigned int a_uVoice);
+    static bool IsVoicePlaying(unsigned int a_uVoice);
+    static void SetSpeechVolume(float a_fVolume);       // clamped to 0..1
+    static void SetMusicVolume(float a_fVolume);        // clamped to 0..1
+    static bool FindAudioResourceRef(qCTStr<char> const& a_rsPath, qCResourceRef& a_roRef, bool a_bFallBackToFileName);
+    static qCTString<char> ComputeVoicePathFromIndex(unsigned int a_uVoice, bool a_bDefaultLanguage);
+    // What the bridge holds: the sound of a wave, the music of a stream (null
+    // when none or released), whether the stream has an entry, the voice in
+    // progress (255: none) and the instances it started.
+    static qCTResourcePtr<qCSound> GetWaveSound(CKWave const& a_roWave);
+    static qCTResourcePtr<qCMusic> GetStreamMusic(CKSoundStream const& a_roStream);
+    static bool HasStreamEntry(CKSoundStream const& a_roStream);
+    static qCTResourcePtr<qCMusic> GetVoiceMusic(unsigned int a_uVoice);
+    static unsigned int GetCurrentVoice();
+    static qCTVector<qC3dSoundInstance*> const& GetPlayingSoundInstances();
+    static void _WavLoadedNow(CKWave& a_roWave);
+    static void _WavDestroyedNow(CKWave const* a_pWave);   // the address only: the wave may be gone
+    static void _ClearPlayingSoundInstances();          // ClearAllAsync
+    static void _UnloadSoundResources();                // UnloadAllResources: the wave and stream maps
+    static void _ReleaseVoices();                       // tear-down
+
+    // ---- Texts (qCZ4BridgeText.cpp) ----
+    // The sentence of a game-engine text id in the current language; fixed
+    // messages for the id 0xFFFFFFFF (""), no table, or a missing row.
+    static qCTString<char> GetStringFromTextId(unsigned int a_uTextId);
+    static void _LoadTextTable();                       // set-up
+    static void _ReleaseTextTable();                    // tear-down
 };

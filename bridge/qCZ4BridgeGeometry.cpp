@@ -321,6 +321,7 @@ void qCZ4Bridge::UnloadAllResources()
     ro.mGeomMap.Clear();
     ro.mCloneMap.Clear();
     ro.mAniCloneMap.Clear();
+    _UnloadSoundResources();
 }
 
 // ---- Hero models ----

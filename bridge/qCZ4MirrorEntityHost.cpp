@@ -8,6 +8,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qStr.h"
 #include "Common/Render/qRenderWindow.h"
+#include "K/KCore/qIZ4HudCallback.h"
 #include "bridge/qCZ4Bridge.h"
 
 #include <cstring>
@@ -91,6 +92,54 @@ void qCZ4MirrorEntityHost::SetFirstPadVibration(unsigned a_uState, float a_fValu
         roPad.m_oLeftMotor.SetValue(a_fValue);
     else if (a_uState == 1)
         roPad.m_oRightMotor.SetValue(a_fValue);
+}
+
+// ---- Sounds, music streams and voices ----
+
+void qCZ4MirrorEntityHost::OnWavLoaded(CKWave& a_roWave) { qCZ4Bridge::OnWavLoaded(a_roWave); }
+void qCZ4MirrorEntityHost::OnWavDestroyed(CKWave& a_roWave) { qCZ4Bridge::OnWavDestroyed(a_roWave); }
+void qCZ4MirrorEntityHost::OnSoundPlay(CKSound& a_roSound) { qCZ4Bridge::OnSoundPlay(a_roSound); }
+void qCZ4MirrorEntityHost::SoundUpdate(CKSound& a_roSound) { qCZ4Bridge::SoundUpdate(a_roSound); }
+void qCZ4MirrorEntityHost::OnSoundStop(CKSound& a_roSound) { qCZ4Bridge::OnSoundStop(a_roSound); }
+void qCZ4MirrorEntityHost::OnSoundDestroy(CKSound& a_roSound) { qCZ4Bridge::OnSoundDestroy(a_roSound); }
+void qCZ4MirrorEntityHost::PauseAllSound() { qCZ4Bridge::PauseAllSound(); }
+void qCZ4MirrorEntityHost::ResumeAllSound() { qCZ4Bridge::ResumeAllSound(); }
+
+void qCZ4MirrorEntityHost::OnStreamPlay(CKSoundStream& a_roStream, char const* a_szName)
+{
+    qCTStr<char> const sName(a_szName ? a_szName : "", a_szName ? static_cast<unsigned int>(std::strlen(a_szName)) : 0u);
+    qCZ4Bridge::OnStreamPlay(a_roStream, sName);
+}
+
+void qCZ4MirrorEntityHost::StreamUpdate(CKSoundStream& a_roStream) { qCZ4Bridge::StreamUpdate(a_roStream); }
+void qCZ4MirrorEntityHost::OnStreamStop(CKSoundStream& a_roStream) { qCZ4Bridge::OnStreamStop(a_roStream); }
+void qCZ4MirrorEntityHost::OnStreamPause(CKSoundStream& a_roStream) { qCZ4Bridge::OnStreamPause(a_roStream); }
+void qCZ4MirrorEntityHost::OnStreamResume(CKSoundStream& a_roStream) { qCZ4Bridge::OnStreamResume(a_roStream); }
+void qCZ4MirrorEntityHost::OnStreamUnload(CKSoundStream& a_roStream) { qCZ4Bridge::OnStreamUnload(a_roStream); }
+bool qCZ4MirrorEntityHost::IsStreamFinished(CKSoundStream& a_roStream) { return qCZ4Bridge::IsStreamFinished(a_roStream); }
+float qCZ4MirrorEntityHost::GetStreamPosition(CKSoundStream& a_roStream) { return qCZ4Bridge::GetStreamPosition(a_roStream); }
+void qCZ4MirrorEntityHost::OnStartVoice(unsigned a_uVoice) { qCZ4Bridge::OnStartVoice(a_uVoice); }
+void qCZ4MirrorEntityHost::OnStopVoice(unsigned a_uVoice) { qCZ4Bridge::OnStopVoice(a_uVoice); }
+void qCZ4MirrorEntityHost::OnPauseVoice(unsigned a_uVoice) { qCZ4Bridge::OnPauseVoice(a_uVoice); }
+void qCZ4MirrorEntityHost::OnResumeVoice(unsigned a_uVoice) { qCZ4Bridge::OnResumeVoice(a_uVoice); }
+bool qCZ4MirrorEntityHost::IsVoicePlaying(unsigned a_uVoice) { return qCZ4Bridge::IsVoicePlaying(a_uVoice); }
+qC3dSoundInstance* qCZ4MirrorEntityHost::CreateSoundInstance() { return qCZ4Bridge::CreateSoundInstance(); }
+
+void qCZ4MirrorEntityHost::DestroySoundInstance(qC3dSoundInstance* a_pInstance)
+{
+    qCZ4Bridge::DestroySoundInstance(a_pInstance);
+}
+
+bool qCZ4MirrorEntityHost::IsSoundInstancePlaying(qC3dSoundInstance const* a_pInstance)
+{
+    return qCZ4Bridge::IsSoundInstancePlaying(a_pInstance);
+}
+
+// ---- The HUD ----
+
+void qCZ4MirrorEntityHost::UpdateScreenColorization(CColor a_oColor)
+{
+    qCZ4HudBridge::GetHudCallback()->UpdateScreenColorization(a_oColor);
 }
 
 namespace

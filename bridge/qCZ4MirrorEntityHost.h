@@ -34,4 +34,33 @@ public:
     void OnAnimatedCloneUnloaded(CAnimatedClone& a_roClone) override;
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override;
     void SetFirstPadVibration(unsigned a_uState, float a_fValue) override;
+
+    // ---- Sounds, music streams and voices ----
+    void OnWavLoaded(CKWave& a_roWave) override;
+    void OnWavDestroyed(CKWave& a_roWave) override;
+    void OnSoundPlay(CKSound& a_roSound) override;
+    void SoundUpdate(CKSound& a_roSound) override;
+    void OnSoundStop(CKSound& a_roSound) override;
+    void OnSoundDestroy(CKSound& a_roSound) override;
+    void PauseAllSound() override;
+    void ResumeAllSound() override;
+    void OnStreamPlay(CKSoundStream& a_roStream, char const* a_szName) override;
+    void StreamUpdate(CKSoundStream& a_roStream) override;
+    void OnStreamStop(CKSoundStream& a_roStream) override;
+    void OnStreamPause(CKSoundStream& a_roStream) override;
+    void OnStreamResume(CKSoundStream& a_roStream) override;
+    void OnStreamUnload(CKSoundStream& a_roStream) override;
+    bool IsStreamFinished(CKSoundStream& a_roStream) override;
+    float GetStreamPosition(CKSoundStream& a_roStream) override;
+    void OnStartVoice(unsigned a_uVoice) override;
+    void OnStopVoice(unsigned a_uVoice) override;
+    void OnPauseVoice(unsigned a_uVoice) override;
+    void OnResumeVoice(unsigned a_uVoice) override;
+    bool IsVoicePlaying(unsigned a_uVoice) override;
+    qC3dSoundInstance* CreateSoundInstance() override;
+    void DestroySoundInstance(qC3dSoundInstance* a_pInstance) override;
+    bool IsSoundInstancePlaying(qC3dSoundInstance const* a_pInstance) override;
+
+    // ---- The HUD ----
+    void UpdateScreenColorization(CColor a_oColor) override;   // to the HUD callback
 };

@@ -1,6 +1,7 @@
 // Feeds any bytes to the model look-up as a geometry name, over a "KModels"
-// of a few entries: it must answer with an agreeing reference, never crash
-// nor read past the name.
+// of a few entries, and to the audio look-up as a path, over a "KAudio" of a
+// few: each must answer with an agreeing reference, never crash nor read
+// past its input.
 #include "bridge/qZ4ModelName_fuzz.h"
 
 #include <cstdint>
@@ -32,10 +33,13 @@ bool _qStart()
     std::vector<char const*> const vEntries = qZ4ModelNameEntries();
     for (auto it = vEntries.rbegin(); it != vEntries.rend(); ++it)
         roArchive.AddEntry(qCTStr<char>(*it), qCTStr<char>(*it));
+    qCArchive& roAudio = g_oArchiveManager._CreateArchive("KAudio"_qs, false);
+    for (char const* sz : qZ4AudioPathEntries())
+        roAudio.AddEntry(qCTStr<char>(sz), qCTStr<char>(sz));
     static qCZ4GameScene s_oScene;
     qCZ4Bridge::SetupGameScene(s_oScene);
     std::atexit(&_qStop);
-    return qCZ4Bridge::GetArchiveKModels() == &roArchive;
+    return qCZ4Bridge::GetArchiveKModels() == &roArchive && qCZ4Bridge::GetArchiveKAudio() == &roAudio;
 }
 } // namespace
 
@@ -46,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     if (a_sSize > 1u << 16)
         return 0;
-    if (!qZ4CheckModelName(qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize))))
+    qCTStr<char> const sInput(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize));
+    if (!qZ4CheckModelName(sInput) || !qZ4CheckAudioPath(sInput))
         std::abort();
     return 0;
 }

@@ -1,5 +1,5 @@
-// Model names come from level data: the fuzz target of the model look-up and
-// its tests share this check.
+// Model names and audio paths come from level data: the fuzz target of the
+// model and audio look-ups and their tests share these checks.
 #pragma once
 
 #include "Common/Resource/qArchive.h"
@@ -18,4 +18,26 @@ inline bool qZ4CheckModelName(qCTStr<char> const& a_rsName)
     qCArchive* const pArchive = qCZ4Bridge::GetArchiveKModels();
     return pArchive && oRef.m_sArchiveId.Equals("KModels"_qs) && oRef.m_sStreamId.GetLength() != 0
            && pArchive->FindEntry(oRef.m_sStreamId) != nullptr;
+}
+
+// Any bytes as an audio path, with and without the fall-back to the bare file
+// name: found, the reference names a "KAudio" entry that exists; not found,
+// it is left as it was. False on a breach.
+inline bool qZ4CheckAudioPath(qCTStr<char> const& a_rsPath)
+{
+    for (bool bFallBack : {false, true})
+    {
+        qCResourceRef oRef("Stale"_qs, "stale.wav"_qs, nullptr);
+        if (!qCZ4Bridge::FindAudioResourceRef(a_rsPath, oRef, bFallBack))
+        {
+            if (!oRef.m_sArchiveId.Equals("Stale"_qs) || !oRef.m_sStreamId.Equals("stale.wav"_qs))
+                return false;
+            continue;
+        }
+        qCArchive* const pArchive = qCZ4Bridge::GetArchiveKAudio();
+        if (!pArchive || !oRef.m_sArchiveId.Equals("KAudio"_qs) || oRef.m_sStreamId.GetLength() == 0
+            || pArchive->FindEntry(oRef.m_sStreamId) == nullptr)
+            return false;
+    }
+    return true;
 }

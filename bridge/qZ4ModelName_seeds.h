@@ -11,6 +11,12 @@ inline std::vector<char const*> qZ4ModelNameEntries()
     return {"decor/rock_01.fbx", "Decor/Tree.fbx", "a.fbx", "Props/ete.fbx", "Personnages/Heros/Corlan/Her_Corlan01.fbx"};
 }
 
+// The entries of the test "KAudio".
+inline std::vector<char const*> qZ4AudioPathEntries()
+{
+    return {"Sounds/Step.wav", "Voix/EN/0007.wav", "step.wav"};
+}
+
 // Empty, one byte, 300 bytes, bytes from 0x80, "datazorb" ending at every
 // offset from the end, all backslashes, and names that find each entry.
 inline std::vector<std::string> qZ4ModelNameSeeds()
@@ -28,4 +34,11 @@ inline std::vector<std::string> qZ4ModelNameSeeds()
         v.push_back("x:\\" + sWord + std::string("\\decor\\rock_01.kif").substr(0, u));
     v.push_back(sWord + sWord);
     return v;
+}
+
+// Audio paths for the audio look-up the same target runs: found through
+// the last folder, through the file name alone, and not at all.
+inline std::vector<std::string> qZ4AudioPathSeeds()
+{
+    return {"D:\\Data\\SOUNDS\\STEP.WAV", "Voix/EN/0007.wav", "Other/Step.wav", "/Step.wav", "Voix\\EN\\"};
 }

@@ -1,5 +1,5 @@
 // Writes the seed corpus of the model-name fuzz target: one file per name of
-// the shared seed list; commit the folder. Minimized crash inputs are added
+// the shared seed lists; commit the folder. Minimized crash inputs are added
 // to it by hand.
 //   qZ4ModelName_seeds <corpus folder>
 #include <cstdio>
@@ -14,11 +14,16 @@ int main(int a_iArgc, char** a_pszArgv)
         std::fprintf(stderr, "usage: qZ4ModelName_seeds <corpus folder>\n");
         return 2;
     }
-    std::vector<std::string> const vSeeds = qZ4ModelNameSeeds();
+    std::vector<std::string> vSeeds = qZ4ModelNameSeeds();
+    size_t const uNames = vSeeds.size();
+    for (std::string const& s : qZ4AudioPathSeeds())
+        vSeeds.push_back(s);
     bool bOk = true;
     for (size_t u = 0; u < vSeeds.size(); ++u)
     {
-        std::string const sPath = std::string(a_pszArgv[1]) + "/name" + std::to_string(u);
+        // Each list under a prefix of its own: "name<n>", "audio<n>".
+        std::string const sPath = std::string(a_pszArgv[1]) + (u < uNames ? "/name" + std::to_string(u)
+                                                                           : "/audio" + std::to_string(u - uNames));
         FILE* const pFile = std::fopen(sPath.c_str(), "wb");
         if (!pFile)
             return 1;

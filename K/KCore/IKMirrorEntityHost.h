@@ -117,6 +117,9 @@ public:
     virtual void ResumeAllSound() {}
     virtual int GetCurrentSector() { return 0; }  // the sector the host regards as current
     virtual void OnWavLoaded(CKWave&) {}
+    // A wave is being destroyed (its dictionary goes): the host forgets what
+    // it keeps for that address, which a later wave may reuse.
+    virtual void OnWavDestroyed(CKWave&) {}
     // Streams: the host plays the audio named by the stream table's entry.
     virtual void OnStreamPlay(CKSoundStream&, char const* /*a_szName*/) {}
     virtual void StreamUpdate(CKSoundStream&) {}

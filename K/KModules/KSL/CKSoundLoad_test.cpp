@@ -101,6 +101,30 @@ TEST_F(CSoundLoadTest, ADictionaryReadsItsWavesAndPassesItsWaveChunk)
     EXPECT_EQ(m_S.m_Host.m_Log, Strings({"wave shot", "wave " + std::string(1023, 'x')}));
 }
 
+// The host keeps what it made for a wave by the wave's address: it hears of
+// every wave that goes, when its dictionary is destroyed or reloaded, so
+// that a later wave at the same address is not taken for the old one.
+TEST_F(CSoundLoadTest, EveryWaveOfADictionaryTellsTheHostWhenItGoes)
+{
+    struct CDestroyHost : ksl::CSoundHost
+    {
+        void OnWavDestroyed(CKWave& a_rWave) override { m_Log.push_back(std::string("wave gone ") + a_rWave.GetName()); }
+    };
+    SoundBytes const bytes = Written([](IKFile* f) { return ksl::WriteTestSoundDictionary(f, {{1.0f, 8000, "a"}, {1.0f, 8000, "b"}}); });
+    {
+        CDestroyHost host;  // installed over the world's host while it lives
+        {
+            CKSoundDictionary dictionary;
+            EXPECT_EQ(dictionary.Load(Read(bytes), eSerializationLevel), 1);
+            EXPECT_EQ(dictionary.Load(Read(bytes), eSerializationLevel), 1);
+            EXPECT_EQ(host.m_Log, Strings({"wave a", "wave b", "wave gone b", "wave gone a", "wave a", "wave b"}));
+            host.m_Log.clear();
+        }
+        EXPECT_EQ(host.m_Log, Strings({"wave gone b", "wave gone a"}));  // the array goes last first
+    }
+    IKMirrorEntityHost::Install(&m_S.m_Host);
+}
+
 TEST_F(CSoundLoadTest, ADictionaryEndsEarlyWhenAbsentOrEmpty)
 {
     struct Case

@@ -32,6 +32,10 @@ int KSLRegisterForSaving(IKSerializable* a_pObject, ESerializationType a_eType)
 
 CKWave::~CKWave()
 {
+    if (IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get())
+    {
+        pHost->OnWavDestroyed(*this);
+    }
     delete[] m_pName;
 }
 
