@@ -14,10 +14,6 @@ public:
     qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const* a_pSettings,
                                    SKMirrorEntitySpawnData const& a_Data) override;
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override;
-    // Levels come with level loading.
-    void OnLevelLoaded(unsigned char a_ucLevel) override;
-    void OnLevelUnloaded() override;
-    void OnSectorChange(unsigned a_uSector) override;
     void OnLocVarValueModified() override;
 
     void OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBone) override;
@@ -34,4 +30,11 @@ public:
     void OnAnimatedCloneUnloaded(CAnimatedClone& a_roClone) override;
     void GetMainRenderWindowSize(uint32_t& a_rWidth, uint32_t& a_rHeight) override;
     void SetFirstPadVibration(unsigned a_uState, float a_fValue) override;
+
+    // Levels and sectors.
+    void OnLevelStartLoading(int a_iLevel) override;
+    void OnLevelLoaded(unsigned char a_ucLevel) override;
+    void OnLevelUnloaded() override;
+    void OnSectorChange(unsigned a_uSector) override;
+    int GetCurrentSector() override;
 };
