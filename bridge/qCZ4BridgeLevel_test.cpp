@@ -39,6 +39,7 @@
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4MirrorEntityHost.h"
 #include "bridge/qCZ4RootGs.h"
+#include "bridge/qZ4ModelName_fuzz.h"
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
@@ -231,6 +232,7 @@ TEST(qCZ4BridgeLevelNames, FolderNamesNameSectorsFromTheirSeventhCharacter)
         unsigned int uSector = 0xABCDu;
         EXPECT_EQ(qCZ4Bridge::ParseSectorFolderName(qCTStr<char>(ro.m_szFolder), uSector), ro.m_bSector);
         EXPECT_EQ(uSector, ro.m_bSector ? ro.m_uSector : 0xABCDu);
+        EXPECT_TRUE(qZ4CheckSectorFolderName(qCTStr<char>(ro.m_szFolder)));
     }
     // A name that is not terminated where its length ends is read no further.
     char const acUnterminated[] = {'S', 'e', 'c', 't', 'o', 'r', '4', '2'};

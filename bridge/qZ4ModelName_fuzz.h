@@ -1,5 +1,5 @@
-// Model names come from level data: the fuzz target of the model look-up and
-// its tests share this check.
+// Model and folder names come from level data: the fuzz target of the model
+// look-up and of the sector folders and their tests share these checks.
 #pragma once
 
 #include "Common/Resource/qArchive.h"
@@ -18,4 +18,20 @@ inline bool qZ4CheckModelName(qCTStr<char> const& a_rsName)
     qCArchive* const pArchive = qCZ4Bridge::GetArchiveKModels();
     return pArchive && oRef.m_sArchiveId.Equals("KModels"_qs) && oRef.m_sStreamId.GetLength() != 0
            && pArchive->FindEntry(oRef.m_sStreamId) != nullptr;
+}
+
+// Any bytes as an editor folder name: a sector only when "Sector" is in it
+// and digits follow its first six characters; otherwise the number is left
+// as it was. False on a breach.
+inline bool qZ4CheckSectorFolderName(qCTStr<char> const& a_rsName)
+{
+    unsigned int uSector = 0xFFFFFFFFu;
+    if (!qCZ4Bridge::ParseSectorFolderName(a_rsName, uSector))
+        return uSector == 0xFFFFFFFFu;
+    if (a_rsName.FindFirstIndex("Sector"_qs) == 0xFFFFFFFFu || a_rsName.GetLength() <= 6)
+        return false;
+    for (unsigned int u = 6; u < a_rsName.GetLength() && a_rsName.m_sz[u] != '\0'; ++u)
+        if (a_rsName.m_sz[u] >= '0' && a_rsName.m_sz[u] <= '9')
+            return true;
+    return false;
 }
