@@ -247,10 +247,15 @@ TEST_F(qCZ4BridgeLevelTest, LevelLoadedStepsInOrder)
 {
     struct SStreamerLog
     {
+        // The first one with whether the library still holds the stream of
+        // an "_All" level that left the streamer.
         void Added(qCStreamedGameLevel& a_ro)
         {
+            bool const bStale = a_ro.m_oKey.m_sStreamId.Equals("Level9/Level9Sets.level.ot"_qs) &&
+                                g_oGameStreamLibrary.FindResource(LevelRef("Level9/Level9_All.level.ot"),
+                                                                  qCRscRequest(9)) != nullptr;
             g_vsLevelTestLog.push_back("added " + std::string(a_ro.m_oKey.m_sStreamId.m_sz) + " level " +
-                                       std::to_string(qCZ4Bridge::GetCurrentNumLevel()));
+                                       std::to_string(qCZ4Bridge::GetCurrentNumLevel()) + (bStale ? " stale" : ""));
         }
         void Removing(qCStreamedGameLevel& a_ro)
         {
@@ -304,7 +309,10 @@ TEST_F(qCZ4BridgeLevelTest, LevelLoadedStepsInOrder)
     // each light is listed once.
     roHost.OnLevelUnloaded();
     EXPECT_EQ(roStreamer.GetEntries().GetLength(), 0u);
+    g_vsLevelTestLog.clear();
     roHost.OnLevelLoaded(9);
+    ASSERT_FALSE(g_vsLevelTestLog.empty());
+    EXPECT_EQ(g_vsLevelTestLog[0], "added Level9/Level9Sets.level.ot level 0") << "flushed before the engine levels load";
     roHost.OnLevelLoaded(9);
     EXPECT_EQ(roStreamer.GetEntries().GetLength(), 1u);
     ASSERT_EQ(qCZ4Bridge::GetLights().GetLength(), 1u);
