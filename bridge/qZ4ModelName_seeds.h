@@ -12,8 +12,7 @@ inline std::vector<char const*> qZ4ModelNameEntries()
 }
 
 // Empty, one byte, 300 bytes, bytes from 0x80, "datazorb" ending at every
-// offset from the end, all backslashes, names that find each entry, and
-// editor folder names around "Sector".
+// offset from the end, all backslashes, and names that find each entry.
 inline std::vector<std::string> qZ4ModelNameSeeds()
 {
     std::vector<std::string> v = {"", "a", "\\", std::string(300, 'x'), std::string(300, '\\'),
@@ -28,8 +27,12 @@ inline std::vector<std::string> qZ4ModelNameSeeds()
     for (unsigned int u = 0; u <= 10; ++u)
         v.push_back("x:\\" + sWord + std::string("\\decor\\rock_01.kif").substr(0, u));
     v.push_back(sWord + sWord);
-    for (char const* sz : {"Sector12b", "Sector 3", "SectorA", "Sector", "Sector-1", "Sector99999999999", "Sector16",
-                           "MySector3", "Sector0"})
-        v.push_back(sz);
     return v;
+}
+
+// Editor folder names around "Sector", for the sector parse the same target runs.
+inline std::vector<std::string> qZ4SectorFolderSeeds()
+{
+    return {"Sector12b", "Sector 3", "SectorA", "Sector", "Sector-1", "Sector99999999999", "Sector16", "MySector3",
+            "Sector0"};
 }
