@@ -245,7 +245,7 @@ LwDirtyFrameListLockHooks const c_oDirtyFrameListLockHooks = {&_GetMutexDirtyFra
 bool _IsAttachHeld()
 {
     unsigned int const uLevel = g_uNumLevelLoaded.load();
-    return uLevel == 0 || (uLevel <= 7 && g_uCurrentSector.load() == 0);
+    return uLevel == 0 || (uLevel <= qCZ4Bridge::c_uLastLevelHeldAtSectorZero && g_uCurrentSector.load() == 0);
 }
 } // namespace
 

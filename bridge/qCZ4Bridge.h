@@ -155,6 +155,9 @@ public:
     static qCTResourcePtr<qCGeometry> _GetHeroModel(unsigned int a_uHero, bool a_bNew);  // null outside a set-up
 
     // ---- Levels, sectors, the loading screen and the lights (qCZ4BridgeLevel.cpp) ----
+    // The first levels show the common sector alone until a sector streams
+    // in: their attachments wait for it. Above, they are mirrored at once.
+    static constexpr unsigned int c_uLastLevelHeldAtSectorZero = 7;
     static void OnLevelStartLoading(unsigned int a_uLevel);
     static void OnLevelLoaded(unsigned int a_uLevel);
     static void OnLevelUnloaded();

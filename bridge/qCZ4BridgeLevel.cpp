@@ -35,9 +35,6 @@
 
 namespace
 {
-// The first levels show the common sector alone until a sector streams in;
-// above it, a level's attachments are mirrored at once.
-constexpr unsigned int c_uLastLevelHeldAtSectorZero = 7;
 // Above this level a sector change to 0 also hides the sectors' objects.
 constexpr unsigned int c_uLastLevelKeepingSectorsAtZero = 8;
 constexpr char c_szSectorNamePrefix[] = "Sector";
