@@ -8,6 +8,7 @@
 #include "bridge/qCZ4Bridge.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "Common/AudioSoundLib/qSoundLibModule.h"
 #include "Common/Kernel/qMutex.h"
@@ -50,8 +51,10 @@ qCZ4GameScene* g_pZ4GameScene = nullptr;
 qCArchive* g_pArchiveKModels = nullptr;
 qCArchive* g_pArchiveKAudio = nullptr;
 qCMutex* g_pMutexDirtyFramelist = nullptr;
-unsigned int g_uNumLevelLoaded = 0;
-unsigned int g_uCurrentSector = 0;
+// Written under g_oQueueLock on the main thread; atomic, so that the sound
+// module may read the sector from any thread.
+std::atomic<unsigned int> g_uNumLevelLoaded{0};
+std::atomic<unsigned int> g_uCurrentSector{0};
 qCTVector<qCTVector<qCGameObject*>> g_vvpSectorGameObject;
 
 PfSoundGroup* g_pSpeechGroup = nullptr;
@@ -96,6 +99,9 @@ struct SQueues
     qCTVector<CSGBranch*> m_vFullDetach;
     qCTVector<SGeomUnloaded> m_vGeomUnloaded;
     int m_iChangeSector = c_iNoSectorChange;
+    // Attachments held while no level is ready; not drained, but replayed
+    // by level and sector loading.
+    qCTVector<qSBranchLeafPair> m_vAttachedUnloaded;
 };
 
 // Made during static initialisation without allocating: reports are safe
@@ -246,10 +252,12 @@ bool _IsListed(qCTVector<T*> const& a_rvpList, T const* a_pGroup)
     return a_pGroup && _Contains(a_rvpList, a_pGroup);
 }
 
-void _SectorChangeNow(int a_iSector)
+// Under the lock. No level, or a level of the first ones while the common
+// sector alone is loaded: the attachment waits for its level or sector.
+bool _IsAttachHeld()
 {
-    // What a sector change shows and hides comes with level loading.
-    g_uCurrentSector = static_cast<unsigned int>(a_iSector);
+    unsigned int const uLevel = g_uNumLevelLoaded.load();
+    return uLevel == 0 || (uLevel <= qCZ4Bridge::c_uLastLevelHeldAtSectorZero && g_uCurrentSector.load() == 0);
 }
 } // namespace
 
@@ -302,6 +310,8 @@ void qCZ4Bridge::UnSetupGameScene()
     LwFrameSetDirtyFrameListLockHooks(nullptr);
     delete g_pMutexDirtyFramelist;
     g_pMutexDirtyFramelist = nullptr;
+    // The scene goes with its root state: level loading must not reach it afterwards.
+    g_pZ4GameScene = nullptr;
 }
 
 void qCZ4Bridge::ProcessAsync()
@@ -367,7 +377,7 @@ void qCZ4Bridge::ProcessAsync()
             _GeometryUnloadedNow(*oEntry.m_pGeometry, oEntry.m_uModelId);
     }
     if (roBatches.m_iChangeSector != c_iNoSectorChange)
-        _SectorChangeNow(roBatches.m_iChangeSector);
+        _SectorChangeNow(static_cast<unsigned int>(roBatches.m_iChangeSector));
 
     roBatches.m_vGeomLoaded.Empty();
     roBatches.m_vAnimatedCloneLoaded.Empty();
@@ -545,13 +555,21 @@ void qCZ4Bridge::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, i
 {
     // The play state copies the leaf's transform at its next synchronisation.
     a_roLeaf.m_bSyncNeeded = 1;
-    if (qThread::IsMain())
+    qSBranchLeafPair const oPair{&a_roBranch, &a_roLeaf, a_iBoneIndex};
     {
-        _BranchAttachChildNow(a_roBranch, a_roLeaf, a_iBoneIndex);
-        return;
+        CQueueLock oLock;
+        if (_IsAttachHeld())
+        {
+            _GrabQueues().m_vAttachedUnloaded.AddParam(oPair);
+            return;
+        }
+        if (!qThread::IsMain())
+        {
+            _GrabQueues().m_vAttached.AddParam(oPair);
+            return;
+        }
     }
-    CQueueLock oLock;
-    _GrabQueues().m_vAttached.AddParam(qSBranchLeafPair{&a_roBranch, &a_roLeaf, a_iBoneIndex});
+    _BranchAttachChildNow(a_roBranch, a_roLeaf, a_iBoneIndex);
 }
 
 void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
@@ -560,14 +578,15 @@ void qCZ4Bridge::OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf)
     bool const bMain = qThread::IsMain();
     {
         CQueueLock oLock;
-        qCTVector<qSBranchLeafPair>& rvAttached = _GrabQueues().m_vAttached;
-        // A queued attachment that is undone before it drains never happens.
-        for (unsigned int u = rvAttached.GetLength(); u-- > 0;)
-            if (rvAttached[u] == oPair)
-            {
-                rvAttached.Remove(u);
-                return;
-            }
+        // A queued or held attachment that is undone before it is carried
+        // out never happens.
+        for (qCTVector<qSBranchLeafPair>* pvList : {&_GrabQueues().m_vAttached, &_GrabQueues().m_vAttachedUnloaded})
+            for (unsigned int u = pvList->GetLength(); u-- > 0;)
+                if ((*pvList)[u] == oPair)
+                {
+                    pvList->Remove(u);
+                    return;
+                }
         if (!bMain)
         {
             _GrabQueues().m_vDetached.AddParam(oPair);
@@ -595,6 +614,7 @@ void qCZ4Bridge::OnGraphicNodeDestroy(CSGLeaf& a_roLeaf)
     _Purge([pLeaf, bMain](SQueues& a_roList, bool a_bBatch) {
         _Drop(a_roList.m_vAttached, pLeaf, a_bBatch);
         _Drop(a_roList.m_vDetached, pLeaf, a_bBatch);
+        _Drop(a_roList.m_vAttachedUnloaded, pLeaf, a_bBatch);
         for (unsigned int u = a_roList.m_vFullDetach.GetLength(); u-- > 0;)
             if (static_cast<CSGLeaf*>(a_roList.m_vFullDetach[u]) == pLeaf)
             {
@@ -617,7 +637,7 @@ void qCZ4Bridge::OnSectorChange(int a_iSector)
 {
     if (qThread::IsMain())
     {
-        _SectorChangeNow(a_iSector);
+        _SectorChangeNow(static_cast<unsigned int>(a_iSector));
         return;
     }
     CQueueLock oLock;
@@ -656,4 +676,32 @@ void qCZ4Bridge::OnWavDestroyed(CKWave& a_roWave)
     });
     if (bMain)
         _WavDestroyedNow(pWave);
+}
+
+// ---- Attachments held while no level is ready ----
+
+void qCZ4Bridge::_SetCurrentNumLevel(unsigned int a_uLevel)
+{
+    CQueueLock oLock;
+    g_uNumLevelLoaded.store(a_uLevel);
+}
+
+void qCZ4Bridge::_SetCurrentSector(unsigned int a_uSector)
+{
+    CQueueLock oLock;
+    g_uCurrentSector.store(a_uSector);
+}
+
+void qCZ4Bridge::_TakeHeldAttachments(qCTVector<qSBranchLeafPair>& a_rvOut)
+{
+    CQueueLock oLock;
+    qCTVector<qSBranchLeafPair>& rvHeld = _GrabQueues().m_vAttachedUnloaded;
+    a_rvOut.CopyFrom(rvHeld.GetData(), rvHeld.GetLength());
+    rvHeld.Empty();
+}
+
+unsigned int qCZ4Bridge::GetHeldAttachmentCount()
+{
+    CQueueLock oLock;
+    return _GrabQueues().m_vAttachedUnloaded.GetLength();
 }

@@ -9,7 +9,8 @@
 // qCZ4BridgeGeometry.cpp (the converted models that stand in for the game
 // engine's geometries, and the mirroring of its scene leaves),
 // qCZ4BridgeSound.cpp (sounds, music streams and voices), qCZ4BridgeText.cpp
-// (the game engine's text table).
+// (the game engine's text table),
+// qCZ4BridgeLevel.cpp (levels, sectors, the loading screen, the light list).
 #pragma once
 
 #include "Common/Containers/qVector.h"
@@ -28,6 +29,7 @@ class CKWave;
 class CNode;
 class CSGBranch;
 class CSGLeaf;
+class CSGLight;
 class PfChannelGroup;
 class PfSoundGroup;
 class qCArchive;
@@ -36,10 +38,13 @@ class qCBasic3dGraphNode;
 class qCGameObject;
 class qCMutex;
 class qCResourceRef;
+class qCRenderWindowProgress;
 class qCSceneGraph;
 class qCMusic;
 class qCSound;
+class qCStreamedGameLevel;
 class qCZ4GameScene;
+class qCZ4RootGs;
 
 // One attachment reported by the game engine; bone 255: on the branch itself.
 struct qSBranchLeafPair
@@ -208,4 +213,39 @@ public:
     static qCTString<char> GetStringFromTextId(unsigned int a_uTextId);
     static void _LoadTextTable();                       // set-up
     static void _ReleaseTextTable();                    // tear-down
+
+    // ---- Levels, sectors, the loading screen and the lights (qCZ4BridgeLevel.cpp) ----
+    // The first levels show the common sector alone until a sector streams
+    // in: their attachments wait for it. Above, they are mirrored at once.
+    static constexpr unsigned int c_uLastLevelHeldAtSectorZero = 7;
+    static void OnLevelStartLoading(unsigned int a_uLevel);
+    static void OnLevelLoaded(unsigned int a_uLevel);
+    static void OnLevelUnloaded();
+    static void OnSectorLoad(unsigned int a_uSector);
+    static void OnSectorUnload();                           // the current sector becomes 0
+    static void RequestStartLoadingScreen();
+    static void RequestStopLoadingScreen();                 // one without a pending start is ignored
+    static unsigned int GetLoadingScreenRequestCount();
+    static void OnDisplayProgress(qCRenderWindowProgress& a_roProgress);
+    static void IncrementUnloadCount();                     // every frame: the flush countdown
+    static void FlushUnusedLevel();
+    static void AskForUnload();
+    static qCStreamedGameLevel* GetCurrentStreamedLevel();  // the "Sets" level; null when none
+    // The topmost root state on the scene's game's stack; null without one.
+    static qCZ4RootGs* GetRootGameState();
+    // A game object's folder in the editor's tree: true, with the number,
+    // when it names a sector ("Sector" somewhere, a number from index 6).
+    static bool ParseSectorFolderName(qCTStr<char> const& a_rsFolder, unsigned int& a_ruSector);
+    static void FindLightRec(CSGLeaf* a_pLeaf);             // every light leaf under it, once
+    static qCTVector<CSGLight*> const& GetLights();
+    // Main-thread body of OnSectorChange (also the drain's).
+    static void _SectorChangeNow(unsigned int a_uSector);
+
+    // ---- Attachments held while no level is ready (qCZ4Bridge.cpp) ----
+    // Level and sector are written under the queue lock: the hold reads
+    // them there, on any thread.
+    static void _SetCurrentNumLevel(unsigned int a_uLevel);
+    static void _SetCurrentSector(unsigned int a_uSector);
+    static void _TakeHeldAttachments(qCTVector<qSBranchLeafPair>& a_rvOut);   // first held first; the list emptied
+    static unsigned int GetHeldAttachmentCount();
 };

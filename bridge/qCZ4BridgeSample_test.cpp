@@ -197,6 +197,9 @@ TEST_F(qCZ4BridgeSampleTest, TheSampleCubeShowsWhereTheCameraProjectsItsCornersO
     qCZ4Bridge::SetupGameScene(m_oScene);
     std::string const sLine = "-Path \"" + m_oFolder.Path() + "/K\\\" ";
     Zorb_Init(sLine.c_str());
+    // The level's attachments, held while it was imported, were replayed when it was loaded.
+    EXPECT_EQ(qCZ4Bridge::GetCurrentNumLevel(), 9u);
+    EXPECT_EQ(qCZ4Bridge::GetHeldAttachmentCount(), 0u);
     uint16_t const u16First = g_ui16ThisRenderFrame;
     qSTime oTime;
     oTime.m_fDelta = 1.0f / 60.0f;

@@ -86,7 +86,8 @@ void OnLoadingThread(std::function<void()> const& a_rfReports)
 
 // Game-engine objects to report: geometries with names, plain leaves and
 // branches (their frames on the scene library's own memory, which any
-// thread may use).
+// thread may use). A level above the first ones is loaded, so that
+// attachments are queued rather than held.
 class qCZ4BridgeQueueTest : public testing::Test
 {
 public:
@@ -94,6 +95,7 @@ public:
     {
         for (unsigned int u = 0; u < 45; ++u)
             m_aoGeometries[u].m_ui32NameId = 1000 + u;
+        qCZ4Bridge::OnLevelLoaded(8);
     }
     ~qCZ4BridgeQueueTest() override
     {
@@ -108,6 +110,7 @@ public:
         qCZ4Bridge::OnSectorChange(0);
         for (CGeometry& roGeometry : m_aoGeometries)
             qCZ4Bridge::OnGeometryUnloaded(roGeometry);
+        qCZ4Bridge::OnLevelUnloaded();
     }
 
     CGeometry m_aoGeometries[45];

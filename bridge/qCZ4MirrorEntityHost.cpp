@@ -25,14 +25,7 @@ qCSpawnable* qCZ4MirrorEntityHost::SpawnMirrorEntity(SKMirrorEntitySettings cons
 }
 
 void qCZ4MirrorEntityHost::DespawnMirrorEntity(qCSpawnable*, bool) {}
-void qCZ4MirrorEntityHost::OnLevelLoaded(unsigned char) {}
-void qCZ4MirrorEntityHost::OnLevelUnloaded() {}
 void qCZ4MirrorEntityHost::OnLocVarValueModified() {}
-
-void qCZ4MirrorEntityHost::OnSectorChange(unsigned a_uSector)
-{
-    qCZ4Bridge::OnSectorChange(static_cast<int>(a_uSector));
-}
 
 void qCZ4MirrorEntityHost::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBone)
 {
@@ -141,6 +134,23 @@ void qCZ4MirrorEntityHost::UpdateScreenColorization(CColor a_oColor)
 {
     qCZ4HudBridge::GetHudCallback()->UpdateScreenColorization(a_oColor);
 }
+
+// ---- Levels and sectors ----
+
+void qCZ4MirrorEntityHost::OnLevelStartLoading(int a_iLevel)
+{
+    qCZ4Bridge::OnLevelStartLoading(static_cast<unsigned int>(a_iLevel));
+}
+
+void qCZ4MirrorEntityHost::OnLevelLoaded(unsigned char a_ucLevel) { qCZ4Bridge::OnLevelLoaded(a_ucLevel); }
+void qCZ4MirrorEntityHost::OnLevelUnloaded() { qCZ4Bridge::OnLevelUnloaded(); }
+
+void qCZ4MirrorEntityHost::OnSectorChange(unsigned a_uSector)
+{
+    qCZ4Bridge::OnSectorChange(static_cast<int>(a_uSector));
+}
+
+int qCZ4MirrorEntityHost::GetCurrentSector() { return static_cast<int>(qCZ4Bridge::GetCurrentSector()); }
 
 namespace
 {

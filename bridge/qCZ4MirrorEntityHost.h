@@ -14,10 +14,6 @@ public:
     qCSpawnable* SpawnMirrorEntity(SKMirrorEntitySettings const* a_pSettings,
                                    SKMirrorEntitySpawnData const& a_Data) override;
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override;
-    // Levels come with level loading.
-    void OnLevelLoaded(unsigned char a_ucLevel) override;
-    void OnLevelUnloaded() override;
-    void OnSectorChange(unsigned a_uSector) override;
     void OnLocVarValueModified() override;
 
     void OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBone) override;
@@ -63,4 +59,11 @@ public:
 
     // ---- The HUD ----
     void UpdateScreenColorization(CColor a_oColor) override;   // to the HUD callback
+
+    // Levels and sectors.
+    void OnLevelStartLoading(int a_iLevel) override;
+    void OnLevelLoaded(unsigned char a_ucLevel) override;
+    void OnLevelUnloaded() override;
+    void OnSectorChange(unsigned a_uSector) override;
+    int GetCurrentSector() override;
 };

@@ -14,6 +14,8 @@ void qCZ4RootGs::OnEnter(qSTime const& a_rt)
 
 void qCZ4RootGs::OnExit(qSTime const& a_rt)
 {
+    // The holder leaves its window to its owner, while the scene still lives.
+    m_oLoadingWindow.DestroyGameUi();
     qCZ4Bridge::UnSetupGameScene();
     m_oGameScene._ClearGame();
     qIGameState::OnExit(a_rt);

@@ -1,8 +1,9 @@
-// The game's first state: it owns the scene of play for the whole run. On
-// enter the scene gets the game and the bridge sets itself up on it; on exit
-// both are undone in the reverse order.
+// The game's first state: it owns the scene of play for the whole run and
+// the loading screen's window. On enter the scene gets the game and the
+// bridge sets itself up on it; on exit both are undone in the reverse order.
 #pragma once
 
+#include "Common/Engine/q2dWindowDesc.h"
 #include "Common/Engine/qGameState.h"
 #include "bridge/qCZ4GameScene.h"
 
@@ -18,6 +19,9 @@ public:
     void OnExit(qSTime const& a_rt) override;
 
     qCZ4GameScene& GrabGameScene() { return m_oGameScene; }
+    // Shown by the bridge while a level loads; unbuilt until something fills it.
+    qC2dWindowDescHolder& GrabLoadingWindow() { return m_oLoadingWindow; }
 
     qCZ4GameScene m_oGameScene;
+    qC2dWindowDescHolder m_oLoadingWindow;
 };

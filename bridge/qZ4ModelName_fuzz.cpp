@@ -1,7 +1,7 @@
 // Feeds any bytes to the model look-up as a geometry name, over a "KModels"
-// of a few entries, and to the audio look-up as a path, over a "KAudio" of a
-// few: each must answer with an agreeing reference, never crash nor read
-// past its input.
+// of a few entries, to the audio look-up as a path, over a "KAudio" of a
+// few, and to the sector folder parse: each must answer with an agreeing
+// reference or number, never crash nor read past its input.
 #include "bridge/qZ4ModelName_fuzz.h"
 
 #include <cstdint>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     if (a_sSize > 1u << 16)
         return 0;
     qCTStr<char> const sInput(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize));
-    if (!qZ4CheckModelName(sInput) || !qZ4CheckAudioPath(sInput))
+    if (!qZ4CheckModelName(sInput) || !qZ4CheckAudioPath(sInput) || !qZ4CheckSectorFolderName(sInput))
         std::abort();
     return 0;
 }

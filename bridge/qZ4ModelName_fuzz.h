@@ -1,5 +1,6 @@
-// Model names and audio paths come from level data: the fuzz target of the
-// model and audio look-ups and their tests share these checks.
+// Model names, audio paths and folder names come from level data: the fuzz
+// target of the model and audio look-ups and of the sector folders and their
+// tests share these checks.
 #pragma once
 
 #include "Common/Resource/qArchive.h"
@@ -40,4 +41,20 @@ inline bool qZ4CheckAudioPath(qCTStr<char> const& a_rsPath)
             return false;
     }
     return true;
+}
+
+// Any bytes as an editor folder name: a sector only when "Sector" is in it
+// and digits follow its first six characters; otherwise the number is left
+// as it was. False on a breach.
+inline bool qZ4CheckSectorFolderName(qCTStr<char> const& a_rsName)
+{
+    unsigned int uSector = 0xFFFFFFFFu;
+    if (!qCZ4Bridge::ParseSectorFolderName(a_rsName, uSector))
+        return uSector == 0xFFFFFFFFu;
+    if (a_rsName.FindFirstIndex("Sector"_qs) == 0xFFFFFFFFu || a_rsName.GetLength() <= 6)
+        return false;
+    for (unsigned int u = 6; u < a_rsName.GetLength() && a_rsName.m_sz[u] != '\0'; ++u)
+        if (a_rsName.m_sz[u] >= '0' && a_rsName.m_sz[u] <= '9')
+            return true;
+    return false;
 }

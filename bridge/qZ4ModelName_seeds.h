@@ -42,3 +42,10 @@ inline std::vector<std::string> qZ4AudioPathSeeds()
 {
     return {"D:\\Data\\SOUNDS\\STEP.WAV", "Voix/EN/0007.wav", "Other/Step.wav", "/Step.wav", "Voix\\EN\\"};
 }
+
+// Editor folder names around "Sector", for the sector parse the same target runs.
+inline std::vector<std::string> qZ4SectorFolderSeeds()
+{
+    return {"Sector12b", "Sector 3", "SectorA", "Sector", "Sector-1", "Sector99999999999", "Sector16", "MySector3",
+            "Sector0"};
+}
