@@ -3,8 +3,10 @@
 // animated node and a model's skeleton, and node colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "K/KModules/KGL/SceneGraph/CZoneNode.h"
 #include "SceneLib/tool/fsyst/LtTestFS.h"
 #include "bridge/qCZ4Bridge_testutil.h"
+#include "bridge/qZ4ModelName_fuzz.h"
 
 namespace
 {
@@ -487,4 +490,27 @@ TEST_F(qCZ4NodeColorTest, ClonesKeepTheirColoursAndAModelPastTheGeometriesKeepsI
     roAnimated.AddGraphicObject(_ModelWith({_Material(&oTint)}));
     roAnimated.UpdateColors();
     _ExpectColor(roAnimated.m_vColors[0], qCColor(1.0f, 1.0f, 1.0f, 1.0f), "animated");
+}
+
+// The fuzz target's check over its seeds, each record in a block of its own.
+TEST(qCZ4BoneNames, AnyBytesAsABoneRecordGiveAnAgreeingAnswer)
+{
+    qCSkeleton const& roSkeleton = qZ4BoneNameTestSkeleton();
+    unsigned int uFound = 0;
+    for (std::string const& s : qZ4ModelNameSeeds())
+    {
+        std::unique_ptr<char[]> const pBytes(new char[s.empty() ? 1 : s.size()]);
+        std::memcpy(pBytes.get(), s.data(), s.size());
+        qCTStr<char> const sBytes(pBytes.get() + (s.empty() ? 1 : 0), static_cast<unsigned int>(s.size()));
+        EXPECT_TRUE(qZ4CheckBoneRecord(sBytes, roSkeleton)) << s;
+        char aRecord[CAnimatedNode::c_uBoneNameSize] = {};
+        std::memcpy(aRecord, s.data(), std::min(s.size(), sizeof aRecord));
+        qCTStr<char> const sName = qCZ4AnimNodeAdditionnalData::GetBoneRecordName(aRecord);
+        uFound += qCZ4AnimNodeAdditionnalData::FindBoneIndex(sName, roSkeleton) != 0xFFFFFFFFu ? 1u : 0u;
+    }
+    // "Spine", "Bip01:Spine", "Bip01:", "L" and the full record find a bone.
+    EXPECT_EQ(uFound, 5u);
+    char const aFull[] = "Bip01:AAAAAAAAAAAAAAAAAAAAAAAAAAAAA";   // 34 characters and more
+    EXPECT_EQ(qCZ4AnimNodeAdditionnalData::FindBoneIndex(qCZ4AnimNodeAdditionnalData::GetBoneRecordName(aFull), roSkeleton), 4u);
+    EXPECT_EQ(qCZ4AnimNodeAdditionnalData::GetBoneRecordName(nullptr).GetLength(), 0u);
 }

@@ -218,6 +218,13 @@ unsigned int qCZ4AnimNodeAdditionnalData::FindBoneIndex(qCTStr<char> const& a_rs
     return c_uNoBone;
 }
 
+qCTStr<char> qCZ4AnimNodeAdditionnalData::GetBoneRecordName(char const* a_pRecord)
+{
+    if (!a_pRecord)
+        return qCTStr<char>();
+    return qCTStr<char>(a_pRecord, static_cast<unsigned int>(strnlen(a_pRecord, CAnimatedNode::c_uBoneNameSize - 1)));
+}
+
 void qCZ4AnimNodeAdditionnalData::UpdateBonesMap(CAnimatedNode const& a_roNode)
 {
     qCSkeleton const* const pSkeleton =
@@ -228,14 +235,7 @@ void qCZ4AnimNodeAdditionnalData::UpdateBonesMap(CAnimatedNode const& a_roNode)
     m_vuBonesMap.SetLength(0, false);
     unsigned const uBones = a_roNode.GetNbBones();
     for (unsigned int u = 0; u < uBones; ++u)
-    {
-        // A record holds 33 characters at most: one without its terminator
-        // is read no further.
-        char const* const szName = a_roNode.GetBoneName(u);
-        unsigned int const uLength =
-            szName ? static_cast<unsigned int>(strnlen(szName, CAnimatedNode::c_uBoneNameSize - 1)) : 0u;
-        m_vuBonesMap.AddParam(FindBoneIndex(qCTStr<char>(szName ? szName : "", uLength), *pSkeleton));
-    }
+        m_vuBonesMap.AddParam(FindBoneIndex(GetBoneRecordName(a_roNode.GetBoneName(u)), *pSkeleton));
     m_oWorldPose.m_oBox = qCBox3(qCVec3(-10.0f, -10.0f, -10.0f), qCVec3(10.0f, 10.0f, 10.0f));
     m_bBonesMapOutOfDate = false;
 }

@@ -101,6 +101,9 @@ public:
     // The first skeleton bone the name starts: the whole bone name when the
     // name holds a colon, else the text after the bone name's last colon.
     static unsigned int FindBoneIndex(qCTStr<char> const& a_rsName, qCSkeleton const& a_roSkeleton);
+    // The name in a game-engine bone record (null: none, an empty name); a
+    // record holds 33 characters at most, whatever follows them.
+    static qCTStr<char> GetBoneRecordName(char const* a_pRecord);
 
     qCWorldAnimPose m_oWorldPose;
     qCTVector<unsigned int> m_vuBonesMap;

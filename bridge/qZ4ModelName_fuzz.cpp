@@ -1,6 +1,7 @@
 // Feeds any bytes to the model look-up as a geometry name, over a "KModels"
 // of a few entries: it must answer with an agreeing reference, never crash
-// nor read past the name.
+// nor read past the name. The first bytes are a bone-name record too, matched
+// with a small skeleton.
 #include "bridge/qZ4ModelName_fuzz.h"
 
 #include <cstdint>
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     if (a_sSize > 1u << 16)
         return 0;
-    if (!qZ4CheckModelName(qCTStr<char>(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize))))
+    qCTStr<char> const sBytes(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize));
+    if (!qZ4CheckModelName(sBytes) || !qZ4CheckBoneRecord(sBytes, qZ4BoneNameTestSkeleton()))
         std::abort();
     return 0;
 }
