@@ -218,7 +218,7 @@ TEST(qCZ4BoneNames, ANameMatchesTheFirstBoneItStartsByFullNameWithAColonElseAfte
     qCSkeleton oSkeleton;
     for (char const* sz : {"Bip01:", "Bip01:Spine1", "Bip01", "Rig:Hand:L", "Rig:Hand:LFinger", "Pelvis"})
         oSkeleton._AddBone(qCTStr<char>(sz));
-    unsigned int const uNone = qCZ4AnimNodeAdditionnalData::c_uNoBone;
+    unsigned int const uNone = qCZ4AnimNodeAdditionnalData::c_uNoBoneMatch;
     struct
     {
         char const* m_szName;

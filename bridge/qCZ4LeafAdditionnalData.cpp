@@ -207,7 +207,7 @@ qCTStr<char> _AfterLastColon(qCTStr<char> const& a_rs)
 unsigned int qCZ4AnimNodeAdditionnalData::FindBoneIndex(qCTStr<char> const& a_rsName, qCSkeleton const& a_roSkeleton)
 {
     if (a_rsName.GetLength() == 0)
-        return c_uNoBone;
+        return c_uNoBoneMatch;
     bool const bFullName = a_rsName.FindFirstIndex(':') != 0xFFFFFFFF;
     for (unsigned int u = 0; u < a_roSkeleton.GetBoneCount(); ++u)
     {
@@ -215,7 +215,7 @@ unsigned int qCZ4AnimNodeAdditionnalData::FindBoneIndex(qCTStr<char> const& a_rs
         if (_StartsWith(bFullName ? sBone : _AfterLastColon(sBone), a_rsName))
             return u;
     }
-    return c_uNoBone;
+    return c_uNoBoneMatch;
 }
 
 qCTStr<char> qCZ4AnimNodeAdditionnalData::GetBoneRecordName(char const* a_pRecord)

@@ -91,15 +91,15 @@ class qCZ4AnimNodeAdditionnalData : public qCZ4NodeAdditionnalData
 {
 public:
     static constexpr unsigned int c_uAnimLightCount = 128;
-    static constexpr unsigned int c_uNoBone = 0xFFFFFFFF;  // a bone no skeleton bone matches
+    static constexpr unsigned int c_uNoBoneMatch = 0xFFFFFFFF;  // a bone no skeleton bone matches
 
     void AddGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel) override;
 
     // The pose sized to the first model's skeleton, one map entry per bone of
     // the game-engine node in its order; nothing without such a skeleton.
     void UpdateBonesMap(CAnimatedNode const& a_roNode);
-    // The first skeleton bone the name starts: the whole bone name when the
-    // name holds a colon, else the text after the bone name's last colon.
+    // The first skeleton bone that starts with the name: its whole name when
+    // the name holds a colon, else the text after its last colon.
     static unsigned int FindBoneIndex(qCTStr<char> const& a_rsName, qCSkeleton const& a_roSkeleton);
     // The name in a game-engine bone record (null: none, an empty name); a
     // record holds 33 characters at most, whatever follows them.

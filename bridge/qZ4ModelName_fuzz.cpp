@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     if (a_sSize > 1u << 16)
         return 0;
     qCTStr<char> const sBytes(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize));
-    if (!qZ4CheckModelName(sBytes) || !qZ4CheckBoneRecord(sBytes, qZ4BoneNameTestSkeleton()))
+    if (!qZ4CheckModelName(sBytes))
+        std::abort();
+    if (!qZ4CheckBoneRecord(sBytes, qZ4BoneNameTestSkeleton()))
         std::abort();
     return 0;
 }

@@ -39,7 +39,7 @@ inline bool qZ4CheckBoneRecord(qCTStr<char> const& a_rsBytes, qCSkeleton const& 
     if (sName.GetLength() >= uSize || (sName.GetLength() != 0 && sName.m_sz != pRecord.get()))
         return false;
     unsigned int const uBone = qCZ4AnimNodeAdditionnalData::FindBoneIndex(sName, a_roSkeleton);
-    if (uBone == qCZ4AnimNodeAdditionnalData::c_uNoBone)
+    if (uBone == qCZ4AnimNodeAdditionnalData::c_uNoBoneMatch)
         return true;
     return sName.GetLength() != 0 && uBone < a_roSkeleton.GetBoneCount()
            && a_roSkeleton.m_vBones[uBone].m_sName.FindFirstIndex(sName) != 0xFFFFFFFF;
