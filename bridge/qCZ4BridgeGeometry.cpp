@@ -12,6 +12,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/Clone/CClone.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
@@ -26,16 +27,49 @@ qCTStr<char> const g_sKifExtensionMaj = ".KIF"_qs;
 qCTStr<char> const g_sDataFolder = "datazorb"_qs;
 unsigned int const c_uDataFolderSkip = 9;   // the word and the separator after it
 
-// Game-engine class ids (class type 11) the leaf data depends on.
-enum ELeafClassId : unsigned
+// The data each kind of game-engine leaf gets, and where its models come
+// from, by class id (class type 11). Any other node: node data with the
+// model of each of its geometries; a leaf that is no node: leaf data.
+enum class ELeafData
 {
-    eClassSectorRoot = 2,
-    eClassClone = 12,
-    eClassAnimatedNode = 21,
-    eClassAnimatedClone = 22,
-    eClassZoneNode = 34,
-    eClassSpawnNode = 35,
+    eLeaf,
+    eNode,
+    eSpawnNode,
+    eAnimNode,
 };
+enum class ELeafModels
+{
+    eNone,
+    eGeometries,
+    eHeroGeometries,   // the geometries', with the hero rule
+    eClone,
+    eAnimatedClone,
+};
+struct SLeafKind
+{
+    unsigned m_uClassId;
+    ELeafData m_eData;
+    ELeafModels m_eModels;
+};
+constexpr SLeafKind c_aLeafKinds[] = {
+    {12, ELeafData::eNode, ELeafModels::eClone},
+    {35, ELeafData::eSpawnNode, ELeafModels::eNone},
+    {21, ELeafData::eAnimNode, ELeafModels::eHeroGeometries},
+    {22, ELeafData::eAnimNode, ELeafModels::eAnimatedClone},
+    {2, ELeafData::eNode, ELeafModels::eNone},    // sector roots
+    {34, ELeafData::eNode, ELeafModels::eNone},   // zone nodes
+};
+
+SLeafKind _GetLeafKind(CSGLeaf const& a_roLeaf)
+{
+    if (!a_roLeaf.IsCNode())
+        return {a_roLeaf.GetClassID(), ELeafData::eLeaf, ELeafModels::eNone};
+    unsigned const uClassId = a_roLeaf.GetClassID();
+    for (SLeafKind const& r : c_aLeafKinds)
+        if (r.m_uClassId == uClassId)
+            return r;
+    return {uClassId, ELeafData::eNode, ELeafModels::eGeometries};
+}
 
 using tGeomIdMap = qCTIndexVector<unsigned int, qCTResourcePtr<qCGeometry>>;
 template <class T>
@@ -144,6 +178,29 @@ void _SetHeroModelsVisible(CNode* a_pNode, qCTResourcePtr<qCGeometry> const& a_r
         return;
     pData->SetVisibleGraphicObject(a_rpOld, !a_bNew);
     pData->SetVisibleGraphicObject(a_rpNew, a_bNew);
+}
+
+// A hero's model makes the node that hero's: it carries both the old and the
+// new model, the one not in use hidden, in place of the model found.
+bool _AddHeroModels(CNode& a_roNode, qCGeometry const& a_roFound)
+{
+    static char const* const s_aszHeroes[] = {"Her_Corlan01", "Her_Grummet01"};
+    qCTStr<char> const sName = a_roFound.GetStreamId();
+    for (unsigned int uHero = 0; uHero < 2; ++uHero)
+    {
+        if (sName.FindFirstIndex(qCTStr<char>(s_aszHeroes[uHero])) == 0xFFFFFFFF)
+            continue;
+        qCZ4Bridge::_SetHeroNode(uHero, &a_roNode);
+        qCZ4NodeAdditionnalData& roData = *_GetNodeData(a_roNode);
+        qCTResourcePtr<qCGeometry> const pOld = qCZ4Bridge::_GetHeroModel(uHero, false);
+        qCTResourcePtr<qCGeometry> const pNew = qCZ4Bridge::_GetHeroModel(uHero, true);
+        roData.AddGraphicObject(pOld);
+        roData.AddGraphicObject(pNew);
+        bool const bNew = qCZ4Bridge::GetHeroesUseNewModel();
+        roData.SetVisibleGraphicObject(bNew ? pOld : pNew, false);
+        return true;
+    }
+    return false;
 }
 }  // namespace
 
@@ -389,37 +446,44 @@ void qCZ4Bridge::InitLeafAdditionnalData(CSGLeaf* a_pLeaf)
     if (!a_pLeaf)
         return;
     _DestroyLeafData(*a_pLeaf);
-    if (!a_pLeaf->IsCNode())
+    SLeafKind const oKind = _GetLeafKind(*a_pLeaf);
+    switch (oKind.m_eData)
     {
-        a_pLeaf->SetAdditionnalData(new qCZ4BridgeLeafAdditionnalData);
-        return;
+        case ELeafData::eLeaf:
+            a_pLeaf->SetAdditionnalData(new qCZ4BridgeLeafAdditionnalData);
+            return;
+        case ELeafData::eSpawnNode:
+            a_pLeaf->SetAdditionnalData(new qCZ4SpawnNodeAdditionnalData);
+            return;
+        case ELeafData::eNode:
+            a_pLeaf->SetAdditionnalData(new qCZ4NodeAdditionnalData);
+            break;
+        case ELeafData::eAnimNode:
+            a_pLeaf->SetAdditionnalData(new qCZ4AnimNodeAdditionnalData);
+            break;
     }
     CNode& roNode = static_cast<CNode&>(*a_pLeaf);
-    unsigned const uClassId = roNode.GetClassID();
-    if (uClassId == eClassSpawnNode)
+    qCZ4NodeAdditionnalData& roData = *_GetNodeData(roNode);
+    switch (oKind.m_eModels)
     {
-        roNode.SetAdditionnalData(new qCZ4SpawnNodeAdditionnalData);
-        return;
-    }
-    // Animated nodes and animated clones get plain node data until their
-    // own kind (skinned objects, the hero rule) exists.
-    qCZ4NodeAdditionnalData* const pData = new qCZ4NodeAdditionnalData;
-    roNode.SetAdditionnalData(pData);
-    switch (uClassId)
-    {
-        case eClassClone:
-            pData->AddGraphicObject(GetOGeomFromClone(static_cast<CClone&>(roNode)));
+        case ELeafModels::eNone:
             break;
-        case eClassAnimatedClone:
-            pData->AddGraphicObject(GetOGeomFromAnimatedClone(static_cast<CAnimatedClone&>(roNode)));
+        case ELeafModels::eClone:
+            roData.AddGraphicObject(GetOGeomFromClone(static_cast<CClone&>(roNode)));
             break;
-        case eClassSectorRoot:
-        case eClassZoneNode:
+        case ELeafModels::eAnimatedClone:
+            roData.AddGraphicObject(GetOGeomFromAnimatedClone(static_cast<CAnimatedClone&>(roNode)));
             break;
-        default:
+        case ELeafModels::eGeometries:
+        case ELeafModels::eHeroGeometries:
             for (CGeometry* pGeometry = roNode.m_pFirstGeometry; pGeometry;
                  pGeometry = pGeometry->CSBaseNode<CGeometry*>::m_pNext)
-                pData->AddGraphicObject(GetOGeomFromGeom(*pGeometry));
+            {
+                qCTResourcePtr<qCGeometry> const pModel = GetOGeomFromGeom(*pGeometry);
+                if (oKind.m_eModels == ELeafModels::eHeroGeometries && pModel.Get() && _AddHeroModels(roNode, *pModel))
+                    continue;
+                roData.AddGraphicObject(pModel);
+            }
             break;
     }
 }

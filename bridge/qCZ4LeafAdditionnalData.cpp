@@ -2,11 +2,16 @@
 // model of a node the graphic object, overrides, colour and light set.
 #include "bridge/qCZ4LeafAdditionnalData.h"
 
+#include <cstring>
+
+#include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dObject.h"
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Render/qShaderParamSet.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "bridge/qZ4Common.h"
 
 unsigned int g_uDebugNum = 0;
@@ -54,11 +59,16 @@ void qCZ4NodeAdditionnalData::AddGraphicObject(qCTResourcePtr<qCGeometry> const&
 {
     if (!a_rpModel.Get() || FindModel(a_rpModel.Get()) != c_uNotFound)
         return;
+    _AddModel(a_rpModel, new qCGraphic3dObject, true, c_uLightCount);
+}
+
+void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpModel, qCGraphic3dObject* a_pObject,
+                                        bool a_bColorParams, unsigned int a_uLights)
+{
     m_vpModels.AddParam(a_rpModel);
-    qCGraphic3dObject* const pObject = new qCGraphic3dObject;
-    pObject->SetGeometry(a_rpModel);
-    m_vpGraphicObjects.AddParam(pObject);
-    m_oNode.AttachObject(*pObject);
+    a_pObject->SetGeometry(a_rpModel);
+    m_vpGraphicObjects.AddParam(a_pObject);
+    m_oNode.AttachObject(*a_pObject);
 
     qCTVector<qCMaterialOverride*>& rvpOverrides = m_vvpOverrides.Add();
     qCTVector<qCVec4ShaderParam*>& rvpColors = m_vvpColorParams.Add();
@@ -68,16 +78,19 @@ void qCZ4NodeAdditionnalData::AddGraphicObject(qCTResourcePtr<qCGeometry> const&
     {
         qCMaterialOverride* const pOverride = new qCMaterialOverride;
         pOverride->m_oPxParams.AddParamFloat(c_oGfxIdFakeDirectionnalId)->SetValue(0.0f);
-        qCVec4ShaderParam* const pColor = pOverride->m_oPxParams.AddParamVec4(c_oObjectColorParamId);
-        pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+        if (a_bColorParams)
+        {
+            qCVec4ShaderParam* const pColor = pOverride->m_oPxParams.AddParamVec4(c_oObjectColorParamId);
+            pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+            rvpColors.AddParam(pColor);
+        }
         rvpOverrides.AddParam(pOverride);
-        rvpColors.AddParam(pColor);
         // The object's set has room for the first meshes only; the others'
         // overrides stay unused.
         if (u < qCMaterialOverrideSet::c_uCount)
-            pObject->GrabOverrides().m_apOverrides[u] = pOverride;
+            a_pObject->GrabOverrides().m_apOverrides[u] = pOverride;
     }
-    m_vpLightConfigs.AddParam(new qCRenderLightConfig(c_uLightCount));
+    m_vpLightConfigs.AddParam(new qCRenderLightConfig(a_uLights));
     m_vbVisible.AddParam(true);
 }
 
@@ -116,4 +129,113 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
     m_vColors.Remove(a_uIndex);
     m_vvpColorParams.Remove(a_uIndex);
     m_vbVisible.Remove(a_uIndex);
+}
+
+void qCZ4NodeAdditionnalData::UpdateColors()
+{
+    CSGLeaf* const pOwner = m_pLeaf;
+    if (!pOwner || !pOwner->IsCNode())
+        return;
+    unsigned const uClassId = pOwner->GetClassID();
+    if (uClassId == 12 || uClassId == 22)   // clones and animated clones
+        return;
+    CGeometry* pGeometry = static_cast<CNode*>(pOwner)->m_pFirstGeometry;
+    for (unsigned int u = 0; u < m_vpModels.GetLength(); ++u)
+    {
+        if (qI3dGraphNode* const pNode = m_vpGraphicObjects[u]->GetNode())
+            pNode->SetVisible(true);
+        // Models may outnumber the geometries (a model added by hand, a
+        // geometry detached since): such a colour stays as it is.
+        if (pGeometry)
+        {
+            LwRGBA const& rColor = pGeometry->m_Color;
+            m_vColors[u] = qCColor(rColor.red / 255.0f, rColor.green / 255.0f, rColor.blue / 255.0f,
+                                   rColor.alpha / 255.0f);
+            pGeometry = pGeometry->CSBaseNode<CGeometry*>::m_pNext;
+        }
+        qCGeometry const& roModel = *m_vpModels[u];
+        qCTVector<qCVec4ShaderParam*> const& rvpParams = m_vvpColorParams[u];
+        for (unsigned int uMesh = 0; uMesh < rvpParams.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
+        {
+            qCColor oColor = m_vColors[u];
+            qCMesh const* const pMesh = roModel.m_vpMeshes[uMesh].Get();
+            qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
+            if (pMaterial)
+            {
+                if (auto const* pOwn = dynamic_cast<qCVec4ShaderParam const*>(
+                        pMaterial->m_oParams._FindParam(c_oObjectColorParamId)))
+                {
+                    qCColor const oOwn = pOwn->GetValueColor();
+                    oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
+                                     oColor.m_fA * oOwn.m_fA);
+                }
+            }
+            rvpParams[uMesh]->SetValueColor(oColor);
+        }
+    }
+}
+
+// ---- Animated nodes ----
+
+void qCZ4AnimNodeAdditionnalData::AddGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel)
+{
+    if (!a_rpModel.Get() || FindModel(a_rpModel.Get()) != c_uNotFound)
+        return;
+    qCGraphic3dObject* const pObject =
+        a_rpModel->m_pSkeleton.Get() ? new qCAnimGraphic3dObject : new qCGraphic3dObject;
+    _AddModel(a_rpModel, pObject, false, c_uAnimLightCount);
+}
+
+namespace
+{
+bool _StartsWith(qCTStr<char> const& a_rsText, qCTStr<char> const& a_rsPrefix)
+{
+    return a_rsText.GetLength() >= a_rsPrefix.GetLength()
+           && std::memcmp(a_rsText.m_sz, a_rsPrefix.m_sz, a_rsPrefix.GetLength()) == 0;
+}
+
+// The text after the last colon; empty when the colon ends the name.
+qCTStr<char> _AfterLastColon(qCTStr<char> const& a_rs)
+{
+    for (unsigned int u = a_rs.GetLength(); u > 0; --u)
+        if (a_rs.GetAt(u - 1) == ':')
+            return a_rs + u;
+    return a_rs;
+}
+}  // namespace
+
+unsigned int qCZ4AnimNodeAdditionnalData::FindBoneIndex(qCTStr<char> const& a_rsName, qCSkeleton const& a_roSkeleton)
+{
+    if (a_rsName.GetLength() == 0)
+        return c_uNoBoneMatch;
+    bool const bFullName = a_rsName.FindFirstIndex(':') != 0xFFFFFFFF;
+    for (unsigned int u = 0; u < a_roSkeleton.GetBoneCount(); ++u)
+    {
+        qCTStr<char> const sBone = a_roSkeleton.m_vBones[u].m_sName.Str();
+        if (_StartsWith(bFullName ? sBone : _AfterLastColon(sBone), a_rsName))
+            return u;
+    }
+    return c_uNoBoneMatch;
+}
+
+qCTStr<char> qCZ4AnimNodeAdditionnalData::GetBoneRecordName(char const* a_pRecord)
+{
+    if (!a_pRecord)
+        return qCTStr<char>();
+    return qCTStr<char>(a_pRecord, static_cast<unsigned int>(strnlen(a_pRecord, CAnimatedNode::c_uBoneNameSize - 1)));
+}
+
+void qCZ4AnimNodeAdditionnalData::UpdateBonesMap(CAnimatedNode const& a_roNode)
+{
+    qCSkeleton const* const pSkeleton =
+        m_vpModels.GetLength() != 0 ? m_vpModels[0]->m_pSkeleton.Get() : nullptr;
+    if (!pSkeleton)
+        return;
+    m_oWorldPose.m_vMatrices.SetLength(pSkeleton->GetBoneCount(), false);
+    m_vuBonesMap.SetLength(0, false);
+    unsigned const uBones = a_roNode.GetNbBones();
+    for (unsigned int u = 0; u < uBones; ++u)
+        m_vuBonesMap.AddParam(FindBoneIndex(GetBoneRecordName(a_roNode.GetBoneName(u)), *pSkeleton));
+    m_oWorldPose.m_oBox = qCBox3(qCVec3(-10.0f, -10.0f, -10.0f), qCVec3(10.0f, 10.0f, 10.0f));
+    m_bBonesMapOutOfDate = false;
 }

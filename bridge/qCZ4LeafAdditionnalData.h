@@ -4,15 +4,18 @@
 // destroyed by the bridge on the main thread only; the leaf keeps a pointer.
 //
 // Kinds: plain leaves (lights, hot spots, branches) get the leaf data, every
-// game-engine node the node data, spawn nodes a node data that takes no model.
+// game-engine node the node data, spawn nodes a node data that takes no model,
+// animated nodes and animated clones the animated data with its bones map.
 #pragma once
 
 #include "Common/Containers/qVector.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qLocalAnimPose.h"
 #include "Common/Kernel/qColor.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
+class CAnimatedNode;
 class qCGraphic3dObject;
 class qCMaterialOverride;
 class qCRenderLightConfig;
@@ -55,6 +58,11 @@ public:
 
     unsigned int FindModel(qCGeometry const* a_pModel) const;  // its index, or c_uNotFound
 
+    // Each model's colour from the owner's geometry of the same index (its
+    // bytes / 255), and each sub-mesh's object colour: that colour times the
+    // mesh material's own "u_objectColor" when it has one. Clones keep theirs.
+    void UpdateColors();
+
     // Seven lists, one entry per model in the order added. The overrides and
     // the light configurations are held by address: the graphic object's
     // override set borrows them, so they must never move.
@@ -69,7 +77,37 @@ public:
     bool m_bBackground = false;
 
 protected:
+    // The model's entries appended around the object made for it, which the
+    // node takes; with colour parameters or not, and room for that many lights.
+    void _AddModel(qCTResourcePtr<qCGeometry> const& a_rpModel, qCGraphic3dObject* a_pObject, bool a_bColorParams,
+                   unsigned int a_uLights);
     void _DestroyModel(unsigned int a_uIndex);  // the object, overrides and light configuration
+};
+
+// Characters: skinned models are posed from the game engine's bones, which
+// the bones map ties to the model's skeleton by name. They take no object
+// colour and are lit by many lights.
+class qCZ4AnimNodeAdditionnalData : public qCZ4NodeAdditionnalData
+{
+public:
+    static constexpr unsigned int c_uAnimLightCount = 128;
+    static constexpr unsigned int c_uNoBoneMatch = 0xFFFFFFFF;  // a bone no skeleton bone matches
+
+    void AddGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel) override;
+
+    // The pose sized to the first model's skeleton, one map entry per bone of
+    // the game-engine node in its order; nothing without such a skeleton.
+    void UpdateBonesMap(CAnimatedNode const& a_roNode);
+    // The first skeleton bone that starts with the name: its whole name when
+    // the name holds a colon, else the text after its last colon.
+    static unsigned int FindBoneIndex(qCTStr<char> const& a_rsName, qCSkeleton const& a_roSkeleton);
+    // The name in a game-engine bone record (null: none, an empty name); a
+    // record holds 33 characters at most, whatever follows them.
+    static qCTStr<char> GetBoneRecordName(char const* a_pRecord);
+
+    qCWorldAnimPose m_oWorldPose;
+    qCTVector<unsigned int> m_vuBonesMap;
+    bool m_bBonesMapOutOfDate = true;
 };
 
 // Spawn nodes are drawn by their pool, never through models of their own.

@@ -1,7 +1,8 @@
 // Feeds any bytes to the model look-up as a geometry name, over a "KModels"
 // of a few entries, to the audio look-up as a path, over a "KAudio" of a
 // few, and to the sector folder parse: each must answer with an agreeing
-// reference or number, never crash nor read past its input.
+// reference or number, never crash nor read past its input. The first bytes
+// are a bone-name record too, matched with a small skeleton.
 #include "bridge/qZ4ModelName_fuzz.h"
 
 #include <cstdint>
@@ -52,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         return 0;
     qCTStr<char> const sInput(reinterpret_cast<char const*>(a_pData), static_cast<unsigned int>(a_sSize));
     if (!qZ4CheckModelName(sInput) || !qZ4CheckAudioPath(sInput) || !qZ4CheckSectorFolderName(sInput))
+        std::abort();
+    if (!qZ4CheckBoneRecord(sInput, qZ4BoneNameTestSkeleton()))
         std::abort();
     return 0;
 }

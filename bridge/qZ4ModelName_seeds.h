@@ -1,5 +1,6 @@
 // The model-name fuzz target, its seed writer and its tests share these
-// names; standard library only, so that the seed writer builds alone.
+// names (the first bytes of each are a bone-name record too); standard
+// library only, so that the seed writer builds alone.
 #pragma once
 
 #include <string>
@@ -33,6 +34,12 @@ inline std::vector<std::string> qZ4ModelNameSeeds()
     for (unsigned int u = 0; u <= 10; ++u)
         v.push_back("x:\\" + sWord + std::string("\\decor\\rock_01.kif").substr(0, u));
     v.push_back(sWord + sWord);
+    // Bone-name records: names of the skeleton below, and records filled to
+    // their 34 bytes with no terminator.
+    for (char const* sz : {"Spine", "Bip01:Spine", "Bip01:", ":", "L"})
+        v.push_back(sz);
+    v.push_back("Bip01:" + std::string(28, 'A'));
+    v.push_back(std::string(34, ':'));
     return v;
 }
 
@@ -48,4 +55,11 @@ inline std::vector<std::string> qZ4SectorFolderSeeds()
 {
     return {"Sector12b", "Sector 3", "SectorA", "Sector", "Sector-1", "Sector99999999999", "Sector16", "MySector3",
             "Sector0"};
+}
+
+// The skeleton the bone-name records are matched with.
+// The last bone starts with the first 33 bytes of the full record seed only.
+inline std::vector<std::string> qZ4BoneNameSkeleton()
+{
+    return {"Bip01:", "Bip01:Spine1", "Bip01", "Rig:Hand:L", "Bip01:" + std::string(27, 'A') + "C"};
 }
