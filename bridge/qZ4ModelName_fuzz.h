@@ -1,6 +1,6 @@
-// Model names, audio paths and folder names come from level data: the fuzz
-// target of the model and audio look-ups and of the sector folders and their
-// tests share these checks.
+// Model names, audio paths, folder names and bone-name records come from
+// level data: the fuzz target of the model and audio look-ups, the sector
+// folders and the bone names, and their tests, share these checks.
 #pragma once
 
 #include "Common/Resource/qArchive.h"
