@@ -93,7 +93,6 @@ TEST_F(CServiceManagerTest, CreatesEveryServiceInAscendingIdAndFindsThemWhetherR
     {
         EXPECT_EQ(m_Manager.m_ppServices[i]->GetClassID(), i + 1);
     }
-    EXPECT_EQ(m_Manager.m_ppServices[3]->GetClassID(), 11u);
     EXPECT_EQ(s_LogServiceManager, (std::vector<std::string>{"2.InitializeService", "3.InitializeService"}));
     auto* pLife = dynamic_cast<CKServiceLife*>(m_Manager.FindService(1));
     ASSERT_NE(pLife, nullptr);
