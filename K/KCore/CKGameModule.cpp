@@ -5,7 +5,7 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKLevel.h"
-#include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/CKBeaconSet.h"
 #include "K/KCore/CKSrvFx.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
@@ -246,7 +246,7 @@ unsigned CKGameSpawnPoint::MessageProc(unsigned short a_u16Message, void*)
 
 void CKGameSpawnPoint::GetCameraPosition(CVector3& a_rOut)
 {
-    CKSrvBeacon* pBeacons = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    IKSrvBeaconSets* pBeacons = g_pYellowPages ? g_pYellowPages->GetBeaconSets() : nullptr;
     if (!pBeacons || !HasCameraPosition())
     {
         return;

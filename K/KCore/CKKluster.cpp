@@ -9,7 +9,7 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKLevel.h"
-#include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/CKBeaconSet.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 
@@ -191,7 +191,7 @@ CKBeaconKluster::~CKBeaconKluster()
 
 void CKBeaconKluster::Destroy()
 {
-    CKSrvBeacon* pService = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    IKSrvBeaconSets* pService = g_pYellowPages ? g_pYellowPages->GetBeaconSets() : nullptr;
     if ((m_pBeaconSets || m_pSetIndex) && pService)
     {
         pService->FreeSectorBeaconSets(m_pBeaconSets, m_ui16SetParam, m_pSetIndex, m_ui16NbSetSlots);
@@ -221,7 +221,7 @@ int CKBeaconKluster::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     m_ui16NbSetSlots = au16Slots[0];
     m_ui16SetParam = au16Slots[1] < au16Slots[0] ? au16Slots[1] : au16Slots[0];
-    CKSrvBeacon* pService = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    IKSrvBeaconSets* pService = g_pYellowPages ? g_pYellowPages->GetBeaconSets() : nullptr;
     if (m_ui16NbSetSlots == 0 || !pService)
     {
         return 1;

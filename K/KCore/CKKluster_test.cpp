@@ -210,7 +210,7 @@ TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
     };
     for (Case const& c : cases)
     {
-        world.m_pPages->SetServiceBeacon(c.m_bService ? &beacons : nullptr);
+        kwn::KSetBeaconService(world.m_pPages, c.m_bService ? &beacons : nullptr);
         CKTestMemFile file;
         ASSERT_TRUE(kwn::BeaconKlusterData(nullptr, c.m_u16Param, c.m_Present)(&file));
         file.Seek(0, IKFile::eSeekBegin);
@@ -231,7 +231,7 @@ TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
     }
     // A slot count the bytes cannot hold fails before anything is asked for;
     // more sets than slots are never asked for.
-    world.m_pPages->SetServiceBeacon(&beacons);
+    kwn::KSetBeaconService(world.m_pPages, &beacons);
     CKTestMemFile cut;
     ASSERT_TRUE(kwn::BeaconKlusterData(nullptr, 2, {1, 0, 1})(&cut));
     cut.m_Bytes.pop_back();
@@ -245,7 +245,7 @@ TEST(CKBeaconKlusterTest, PresentSlotsGetTheNextSetsAndTheSetsGoBack)
     ASSERT_EQ(kluster.Load(&many, eSerializationLevel), 1);
     EXPECT_EQ(kluster.m_ui16SetParam, 2);
     kluster.Destroy();
-    world.m_pPages->SetServiceBeacon(nullptr);
+    kwn::KSetBeaconService(world.m_pPages, nullptr);
 }
 
 TEST(CKBeaconKlusterTest, KlusterListsThatLoopFailThePostLoad)

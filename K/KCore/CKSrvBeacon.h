@@ -1,73 +1,26 @@
-// What a beacon kluster uses of the beacon service: the sets and slot index
-// array of a kluster of the sector being loaded, and a set's own data, which
-// the set reads here and hands to its owner through the service's virtuals.
-// The beacon service itself lives above the core.
+// The beacon service, declared beside the core so that tests and the service
+// library share one class; the core itself sees only CKBeaconSet.h.
 #pragma once
 
 #include <cstdint>
 
+#include "K/KCore/CKBeaconSet.h"
 #include "K/KCore/IKModule.h"
 
 class CKBeaconKluster;
-class IKBaseClass;
-class IKFile;
 struct CVector3;
-
-// One kind's beacons in one kluster, handed out by the beacon service.
-class CKBeaconSet
-{
-public:
-    static constexpr uint32_t c_u32NoKey = 0x7FFFFFFF;
-
-    // Count, sizes, layout, owner value and byte, first bit; with beacons the
-    // owner and its reading of them (0x1001). 0 when the data is cut, out of
-    // its sector's room or bits, or the owner does not read the beacons.
-    int Load(IKFile* a_pFile, ESerializationType a_eType);
-
-    CKBeaconSet* m_pNext = nullptr;      // rewritten by every iteration of the kind
-    uint32_t m_u32SortKey = c_u32NoKey;  // nearer is larger
-    uint8_t* m_pBeacons = nullptr;
-    uint32_t m_u32NbBeacons = 0;
-    uint8_t m_u8BeaconSize = 0;
-    uint8_t m_u8BitsPerBeacon = 0;
-    uint8_t m_u8LayoutKind = 0;
-    uint16_t m_u16OwnerValue = 0;
-    uint8_t m_u8OwnerByte = 0;
-    uint16_t m_u16FirstBit = 0;  // in the sector's live bits
-};
-
-// The data of message 0x1001: the owner reads a set's beacons from the file.
-struct SKBeaconInput
-{
-    IKFile* m_pFile = nullptr;
-    CKBeaconSet* m_pSet = nullptr;
-    uint32_t m_u32Remaining = 0;  // counted down by the reader
-    uint8_t* m_pBeacon = nullptr;  // advanced by the beacon size per beacon
-    uint16_t m_u16OwnerValue = 0;
-    uint8_t m_u8OwnerByte = 0;
-    uint8_t m_u8Index = 0xFF;  // increased before each beacon
-    uint8_t m_u8LayoutKind = 0;
-};
 
 // The beacon service, service (1, 11): the beacon kinds (bundles) with their
 // owners, and per level sector the klusters, the arenas the sector's sets
-// come from and the persistent bits. Declared here because klusters and sets
-// of the core reach it through its virtuals; its operations are defined by
-// the KServiceBeacon library, which a program that creates it links. Main thread, except the hand-outs while a
-// sector loads.
-class CKSrvBeacon : public IKService
+// come from and the persistent bits. Its operations are defined by the
+// KServiceBeacon library, which a program that creates it links. Main thread,
+// except the hand-outs while a sector loads.
+class CKSrvBeacon : public IKService, public IKSrvBeaconSets
 {
 public:
     static constexpr unsigned c_uClassType = 1;
     static constexpr unsigned c_uClassID = 11;
     static constexpr uint8_t c_u8NoKind = 0xFF;
-    enum EMessage : uint16_t
-    {
-        eMsgReadBeacons = 0x1001,
-        eMsgRestored = 0x1002,
-        eMsgNotify = 0x1003,
-        eMsgUnload = 0x1004,
-    };
     enum EIteratorFlags : uint32_t
     {
         eIterCull = 1,
@@ -141,26 +94,26 @@ public:
     void DestroyService() override {}
 
     // a_uParam sets and a_uSlots index bytes for a kluster; nulls when there is no room.
-    virtual void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
-                                          unsigned a_uSlots)
+    void AllocateSectorBeaconSets(CKBeaconSet*& a_rpSets, unsigned a_uParam, char*& a_rpIndex,
+                                  unsigned a_uSlots) override
     {
         DoAllocateSectorBeaconSets(a_rpSets, a_uParam, a_rpIndex, a_uSlots);
     }
-    virtual void FreeSectorBeaconSets(CKBeaconSet*, unsigned a_uParam, char*, unsigned a_uSlots)
+    void FreeSectorBeaconSets(CKBeaconSet*, unsigned a_uParam, char*, unsigned a_uSlots) override
     {
         DoFreeSectorBeaconSets(a_uParam, a_uSlots);
     }
     // Beacon bytes of the loading sector; null when there is no room.
-    virtual uint8_t* AllocateBeaconSetBeacons(uint64_t a_u64Bytes) { return DoAllocateBeaconSetBeacons(a_u64Bytes); }
+    uint8_t* AllocateBeaconSetBeacons(uint64_t a_u64Bytes) override { return DoAllocateBeaconSetBeacons(a_u64Bytes); }
     // Whether a set's persistent bits lie within the loading sector's live bits.
-    virtual bool BeaconBitsFit(uint32_t a_u32FirstBit, uint64_t a_u64Count)
+    bool BeaconBitsFit(uint32_t a_u32FirstBit, uint64_t a_u64Count) override
     {
         return DoBeaconBitsFit(a_u32FirstBit, a_u64Count);
     }
     // A beacon by its four byte indices (sector, kluster entry, slot, beacon
     // within the set): its position, three i16 in tenths of a unit; false and
     // the output unchanged when there is no such beacon.
-    virtual bool GetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t (&a_ai16Position)[3])
+    bool GetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t (&a_ai16Position)[3]) override
     {
         return DoGetBeaconPosition(a_au8Indices, a_ai16Position);
     }

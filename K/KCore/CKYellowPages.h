@@ -24,6 +24,7 @@ class CKServiceManager;
 class CKSoundManager;
 class CKSrvAvoidance;
 class CKSrvBeacon;
+class IKSrvBeaconSets;
 class CKSrvCamera;
 class CKSrvCinematic;
 class CKSrvCollision;
@@ -148,6 +149,9 @@ public:
     CKSrvAvoidance* GetServiceAvoidance() const { return m_pServiceAvoidance; }
     void SetServiceBeacon(CKSrvBeacon* a_p) { m_pServiceBeacon = a_p; }
     CKSrvBeacon* GetServiceBeacon() const { return m_pServiceBeacon; }
+    // The same service as the core calls it (the core does not link the service).
+    void SetBeaconSets(IKSrvBeaconSets* a_p) { m_pBeaconSets = a_p; }
+    IKSrvBeaconSets* GetBeaconSets() const { return m_pBeaconSets; }
     void SetTrcManager(CKTrcManager* a_p) { m_pTrcManager = a_p; }
     CKTrcManager* GetTrcManager() const { return m_pTrcManager; }
     void SetServiceCinematic(CKSrvCinematic* a_p) { m_pServiceCinematic = a_p; }
@@ -213,6 +217,7 @@ public:
     CKSrvCamera* m_pServiceCamera = nullptr;
     CKSrvAvoidance* m_pServiceAvoidance = nullptr;
     CKSrvBeacon* m_pServiceBeacon = nullptr;
+    IKSrvBeaconSets* m_pBeaconSets = nullptr;
     CKTrcManager* m_pTrcManager = nullptr;
     CKSrvCinematic* m_pServiceCinematic = nullptr;
     CKSrvSekensor* m_pServiceSekensor = nullptr;

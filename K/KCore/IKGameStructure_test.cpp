@@ -20,6 +20,7 @@
 #include "K/KCore/IKPlayer.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestLevel.h"
 
 namespace
 {
@@ -455,9 +456,9 @@ TEST_F(CGameStructureTest, SpawnPointMessagesMoveTheGameAndTellTheHost)
     EXPECT_EQ(v, CVector3(7, 7, 7));
     spawn.m_u32CameraBeacon = 0x04030201;
     CGsBeacons beacons;
-    m_World.m_pPages->SetServiceBeacon(&beacons);
+    kwn::KSetBeaconService(m_World.m_pPages, &beacons);
     spawn.GetCameraPosition(v);
-    m_World.m_pPages->SetServiceBeacon(nullptr);
+    kwn::KSetBeaconService(m_World.m_pPages, nullptr);
     EXPECT_TRUE(spawn.HasCameraPosition());
     EXPECT_EQ(beacons.m_u32Asked, 0x04030201u);
     EXPECT_NEAR(v.x, 1.5f, 1e-5f);

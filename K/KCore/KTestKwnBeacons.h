@@ -33,7 +33,7 @@ struct SKwnBeacons
         m_Level.m_ui32NbSectors = 2;
         m_Level.m_i32CurrentSector = 1;
         m_W.m_World.m_pPages->SetCurrentLevel(&m_Level);
-        m_W.m_World.m_pPages->SetServiceBeacon(m_pService.get());
+        kwn::KSetBeaconService(m_W.m_World.m_pPages, m_pService.get());
     }
     ~SKwnBeacons()
     {
@@ -45,7 +45,7 @@ struct SKwnBeacons
         m_pService.reset();
         m_Level.Destroy();
         m_W.m_World.m_pPages->SetCurrentLevel(&m_W.m_Level);
-        m_W.m_World.m_pPages->SetServiceBeacon(&m_W.m_Beacons);
+        kwn::KSetBeaconService(m_W.m_World.m_pPages, &m_W.m_Beacons);
     }
     SKwnBeacons(SKwnBeacons const&) = delete;
     SKwnBeacons& operator=(SKwnBeacons const&) = delete;

@@ -237,7 +237,7 @@ public:
         KwnAllowArrays<CKBeaconKluster>(m_World.m_Factory, 12, 73);
         m_World.m_pPages->SetCurrentLevel(&m_Level);
         m_World.m_pPages->SetGraphicModule(&m_RecordingGraphic);
-        m_World.m_pPages->SetServiceBeacon(&m_Beacons);
+        kwn::KSetBeaconService(m_World.m_pPages, &m_Beacons);
         m_World.m_pPages->SetLocManager(&m_Loc);
         m_pGame = new kwn::CGameManager;
         m_Loop.SetGameManager(m_pGame);
@@ -253,7 +253,7 @@ public:
         UnloadGame();
         m_Loading.UnloadStream(-1);
         m_Level.Destroy();
-        m_World.m_pPages->SetServiceBeacon(nullptr);
+        kwn::KSetBeaconService(m_World.m_pPages, nullptr);
         m_World.m_pPages->SetGraphicModule(&m_Graphic);
         m_Graphic.DestroyModule();
         m_World.m_pPages->SetGraphicModule(nullptr);

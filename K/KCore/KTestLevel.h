@@ -15,6 +15,7 @@
 #include "K/KBasic/CGuid.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGraphicLoopServices.h"
 #include "K/KCore/IKModule.h"
@@ -132,6 +133,13 @@ public:
     }
     int m_iOut = 0;
 };
+
+// Registers a beacon service (or none) under both of its pages, as its constructor does.
+inline void KSetBeaconService(CKYellowPages* a_pPages, CKSrvBeacon* a_pService)
+{
+    a_pPages->SetServiceBeacon(a_pService);
+    a_pPages->SetBeaconSets(a_pService);
+}
 
 struct SSectorData
 {

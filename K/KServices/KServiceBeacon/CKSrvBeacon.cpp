@@ -96,6 +96,7 @@ CKSrvBeacon::CKSrvBeacon()
     if (g_pYellowPages)
     {
         g_pYellowPages->SetServiceBeacon(this);
+        g_pYellowPages->SetBeaconSets(this);
     }
 }
 
@@ -109,6 +110,7 @@ void CKSrvBeacon::Unpublish()
     if (g_pYellowPages && g_pYellowPages->GetServiceBeacon() == this)
     {
         g_pYellowPages->SetServiceBeacon(nullptr);
+        g_pYellowPages->SetBeaconSets(nullptr);
     }
 }
 

@@ -1,5 +1,5 @@
 // A beacon set's reading: its header here, its beacons by its owner.
-#include "K/KCore/CKSrvBeacon.h"
+#include "K/KCore/CKBeaconSet.h"
 
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
@@ -27,7 +27,7 @@ int CKBeaconSet::Load(IKFile* a_pFile, ESerializationType)
     {
         return 1;
     }
-    CKSrvBeacon* pService = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    IKSrvBeaconSets* pService = g_pYellowPages ? g_pYellowPages->GetBeaconSets() : nullptr;
     uint64_t const u64Bytes = uint64_t(m_u32NbBeacons) * m_u8BeaconSize;
     IKSerializable* pOwner = nullptr;
     uint32_t u32Skipped = 0;
@@ -52,5 +52,5 @@ int CKBeaconSet::Load(IKFile* a_pFile, ESerializationType)
     oInput.m_u16OwnerValue = m_u16OwnerValue;
     oInput.m_u8OwnerByte = m_u8OwnerByte;
     oInput.m_u8LayoutKind = m_u8LayoutKind;
-    return pOwner->MessageProc(CKSrvBeacon::eMsgReadBeacons, &oInput) == 0 ? 1 : 0;
+    return pOwner->MessageProc(IKSrvBeaconSets::eMsgReadBeacons, &oInput) == 0 ? 1 : 0;
 }
