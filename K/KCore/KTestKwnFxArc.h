@@ -6,6 +6,7 @@
 // table and writers these use. Tests only.
 #pragma once
 
+#include "K/KCore/KTestKwnFx.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
