@@ -2793,6 +2793,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
 #include "K/KCore/KTestKwnFxArc.h"
+#include "K/KCore/KTestKwnCommon.h"
 
 namespace kwnmalformed
 {
@@ -2921,6 +2922,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The common characters'.
+        {"water splash data", WaterSplashDataSeeds, ReadWaterSplashData},
+        {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
+        {"water nodes", WaterNodeSeeds, ReadWaterNodes},
+        {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
     };
     return s_Rows;
 }
