@@ -59,13 +59,20 @@ qCUInt2 TargetSize(qIRenderLayer const* a_p)
 
 qCZ4RenderPipeline::~qCZ4RenderPipeline()
 {
-    // The blocs are members: none may stay registered past them.
-    if (m_bBlocsRegistered)
-    {
-        UnregisterRenderPipelineBloc(m_oSsaoBloc);
-        UnregisterRenderPipelineBloc(m_oGlowBloc);
-        UnregisterRenderPipelineBloc(m_oDofBloc);
-    }
+    // The blocs are members: none may stay registered past them; the global
+    // set outlives every pipeline, so nothing of this one may stay in it.
+    _UnregisterBlocs();
+    _DestroyParams();
+}
+
+void qCZ4RenderPipeline::_UnregisterBlocs()
+{
+    if (!m_bBlocsRegistered)
+        return;
+    UnregisterRenderPipelineBloc(m_oSsaoBloc);
+    UnregisterRenderPipelineBloc(m_oGlowBloc);
+    UnregisterRenderPipelineBloc(m_oDofBloc);
+    m_bBlocsRegistered = false;
 }
 
 qCUInt2 qCZ4RenderPipeline::ComputeGlowBaseSize(qCUInt2 const& a_roTargetSize)
@@ -247,13 +254,15 @@ void qCZ4RenderPipeline::Init()
 
 void qCZ4RenderPipeline::Destroy()
 {
-    if (m_bBlocsRegistered)
-    {
-        UnregisterRenderPipelineBloc(m_oSsaoBloc);
-        UnregisterRenderPipelineBloc(m_oGlowBloc);
-        UnregisterRenderPipelineBloc(m_oDofBloc);
-        m_bBlocsRegistered = false;
-    }
+    _UnregisterBlocs();
+    _DestroyParams();
+    m_oSsaoBloc.Destroy();
+    m_oDofBloc.Destroy();
+    qCColorGradingSettings::UnloadDefaultColorGradingTexture();
+}
+
+void qCZ4RenderPipeline::_DestroyParams()
+{
     qCShaderParamSet& roGlobal = qCMaterial::ms_oGlobalParams;
     m_oViewMat.Destroy(roGlobal);
     m_oRenderTargetResolution.Destroy(roGlobal);
@@ -290,9 +299,6 @@ void qCZ4RenderPipeline::Destroy()
         m_oGlowMix.Destroy(roColor);
         m_oColorGrading.Destroy(roColor);
     }
-    m_oSsaoBloc.Destroy();
-    m_oDofBloc.Destroy();
-    qCColorGradingSettings::UnloadDefaultColorGradingTexture();
 }
 
 void qCZ4RenderPipeline::SetMainRenderCamera(qCCamera const& a_roCamera)

@@ -115,5 +115,7 @@ public:
     qCZ4GameRenderSettings m_oGameRenderSettings;
 
 private:
+    void _UnregisterBlocs();
+    void _DestroyParams();                  // each holder from the set it was made in
     bool m_bBlocsRegistered = false;
 };

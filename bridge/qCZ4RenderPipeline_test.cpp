@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/Render/qColorGradingSettings.h"
@@ -33,6 +34,10 @@ struct qSZ4PipelineFixture
         // Resources made for the layers go with the libraries at the end.
         g_oArchiveManager.Init("/nonexistent/z4pipeline/"_qs);
         g_oLibraryManager.Init(&g_oArchiveManager);
+        // Entries of their own, so each name is a resource of its own (nothing loads).
+        qCArchive& roPostFx = g_oArchiveManager._CreateArchive("PostFx"_qs, false);
+        for (char const* sz : {"LightingFx.mat.ot", "PostFx.mat.ot", "NoPostFx.mat.ot"})
+            roPostFx.AddEntry(qCTStr<char>(sz), qCTStr<char>(sz));
         m_oView.SetSize(qCUInt2(320, 180));
         m_oView.CreateOffScreenRt(true);
         m_pView._Set(&m_oView);
@@ -213,4 +218,260 @@ TEST(qCZ4RenderPipeline, GlowBaseSizeOfATargetWithoutHeightCountsItAs1080High)
     EXPECT_EQ(qCZ4RenderPipeline::ComputeGlowBaseSize(qCUInt2(320, 180)), qCUInt2(1920, 1080));
     EXPECT_EQ(qCZ4RenderPipeline::ComputeGlowBaseSize(qCUInt2(1000, 333)), qCUInt2(3243, 1080)) << "truncated";
     EXPECT_EQ(qCZ4RenderPipeline::ComputeGlowBaseSize(qCUInt2(640, 0)), qCUInt2(640, 1080));
+}
+
+namespace
+{
+struct qSParamRow
+{
+    char const* m_szName;
+    int m_iSet;                             // 0 global, 1 lighting, 2 colour
+};
+qSParamRow const c_aParams[] = {
+    {"g_ViewMat", 0}, {"g_RenderTargetResolution", 0}, {"g_ViewPos", 0}, {"g_CameraNearFar", 0}, {"g_AmbientTop", 0},
+    {"g_AmbientBottom", 0}, {"g_AmbientRatio", 0}, {"g_AmbientSunColor", 0}, {"g_AmbientSunDirection", 0},
+    {"g_AmbientSunSpecPower", 0}, {"g_AmbientSunAnglePower", 0}, {"g_OpaqueZ", 0}, {"g_InvViewProj", 1},
+    {"g_CameraNearFar", 1}, {"g_SsaoMix", 1}, {"g_FogNominalHeight", 1}, {"g_FogIntensity", 1}, {"g_NearIntensity", 1},
+    {"g_FogColor", 1}, {"g_FogRange", 1}, {"g_FogHeightRange", 1}, {"g_FogWorldHeightRange", 1}, {"g_NearColor", 1},
+    {"g_NearRange", 1}, {"g_Saturation", 2}, {"g_GlowMix", 2}, {"g_ColorGrading", 2},
+};
+
+qCShaderParamSet const& Set(qCZ4RenderPipeline& a_ro, int a_iSet)
+{
+    return a_iSet == 0 ? static_cast<qCShaderParamSet const&>(qCMaterial::ms_oGlobalParams)
+                       : a_iSet == 1 ? a_ro.m_pLightingPostFxLayer->m_oParams : a_ro.m_pColorPostFxLayer->m_oParams;
+}
+
+void ExpectVec4(qCVec4 const& a_v, float a_fX, float a_fY, float a_fZ, float a_fW, char const* a_szWhat)
+{
+    EXPECT_EQ(a_v.m_fX, a_fX) << a_szWhat;
+    EXPECT_EQ(a_v.m_fY, a_fY) << a_szWhat;
+    EXPECT_EQ(a_v.m_fZ, a_fZ) << a_szWhat;
+    EXPECT_EQ(a_v.m_fW, a_fW) << a_szWhat;
+}
+} // namespace
+
+TEST(qCZ4RenderPipeline, ParameterTableFromInitToDestroy)
+{
+    {
+        // A pipeline that goes with its view without Destroy leaves nothing in the global set.
+        qSZ4PipelineFixture oGone;
+        oGone.P().Init();
+    }
+    for (qSParamRow const& r : c_aParams)
+    {
+        if (r.m_iSet == 0)
+        {
+            EXPECT_EQ(Params(qCMaterial::ms_oGlobalParams, r.m_szName).size(), 0u) << r.m_szName;
+        }
+    }
+    qSZ4PipelineFixture o;
+    qCZ4RenderPipeline& p = o.P();
+    EXPECT_EQ(Params(qCMaterial::ms_oGlobalParams, "g_OpaqueZ").size(), 1u) << "bound by CreateLayers";
+    EXPECT_EQ(Params(qCMaterial::ms_oGlobalParams, "g_AmbientTop").size(), 0u) << "not before Init";
+    p.Init();
+    for (qSParamRow const& r : c_aParams)
+        for (int iSet = 0; iSet < 3; ++iSet)
+            EXPECT_EQ(Params(Set(p, iSet), r.m_szName).size(), iSet == r.m_iSet || (iSet < 2 && std::string(r.m_szName) == "g_CameraNearFar") ? 1u : 0u)
+                << r.m_szName << " in set " << iSet;
+    EXPECT_EQ(p.m_vpBlocs.GetLength(), 3u);
+    EXPECT_EQ(p.m_vpBlocs[0], &p.m_oSsaoBloc);
+    EXPECT_EQ(p.m_vpBlocs[1], &p.m_oGlowBloc);
+    EXPECT_EQ(p.m_vpBlocs[2], &p.m_oDofBloc);
+
+    // Defaults: white sky and ground, a transparent black sun straight up, black fog over 100 to 1000 m.
+    qCShaderParamSet const& roGlobal = qCMaterial::ms_oGlobalParams;
+    qCShaderParamSet const& roLighting = p.m_pLightingPostFxLayer->m_oParams;
+    qCShaderParamSet const& roColor = p.m_pColorPostFxLayer->m_oParams;
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientTop"), 1, 1, 1, 1, "sky");
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientBottom"), 1, 1, 1, 1, "ground");
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientSunColor"), 0, 0, 0, 0, "sun");
+    EXPECT_EQ(Value<qCVec3>(roGlobal, "g_AmbientSunDirection"), qCVec3(0, 1, 0));
+    EXPECT_EQ(Value<float>(roGlobal, "g_AmbientRatio"), 1.0f);
+    EXPECT_EQ(Value<qCVec2>(roGlobal, "g_RenderTargetResolution").m_fX, 1920.0f);
+    EXPECT_EQ(Value<qCTResourcePtr<qCTexture>>(roGlobal, "g_OpaqueZ").Get(), Target(p.m_pBgLayer).GetDepth().Get());
+    ExpectVec4(Value<qCVec4>(roLighting, "g_FogColor"), 0, 0, 0, 1, "fog");
+    EXPECT_EQ(Value<qCVec2>(roLighting, "g_FogRange").m_fX, 100.0f);
+    EXPECT_EQ(Value<qCVec2>(roLighting, "g_FogRange").m_fY, 1000.0f);
+    EXPECT_EQ(Value<qCVec2>(roLighting, "g_CameraNearFar").m_fY, 1000.0f);
+    EXPECT_EQ(Value<float>(roLighting, "g_FogIntensity"), 1.0f);
+    EXPECT_EQ(Value<float>(roColor, "g_Saturation"), 1.0f);
+    EXPECT_EQ(Value<qCTResourcePtr<qCTexture>>(roColor, "g_ColorGrading").Get(),
+              qCColorGradingSettings::GetDefaultColorGradingTexture().Get());
+    p.SetFogRatio(0.25f);
+    p.SetSaturation(0.5f);
+    EXPECT_EQ(Value<float>(roLighting, "g_FogIntensity"), 0.25f);
+    EXPECT_EQ(Value<float>(roColor, "g_Saturation"), 0.5f);
+
+    p.Destroy();
+    for (qSParamRow const& r : c_aParams)
+        for (int iSet = 0; iSet < 3; ++iSet)
+            EXPECT_EQ(Params(Set(p, iSet), r.m_szName).size(), 0u) << r.m_szName << " after Destroy";
+    EXPECT_EQ(p.m_vpBlocs.GetLength(), 0u);
+    EXPECT_EQ(qCColorGradingSettings::GetDefaultColorGradingTexture().Get(), nullptr);
+}
+
+TEST(qCZ4RenderPipeline, EachSettingsClassWritesItsParameters)
+{
+    qSZ4PipelineFixture o;
+    qCZ4RenderPipeline& p = o.P();
+    p.Init();
+    qCShaderParamSet const& roGlobal = qCMaterial::ms_oGlobalParams;
+    qCShaderParamSet const& roLighting = p.m_pLightingPostFxLayer->m_oParams;
+    qCShaderParamSet const& roColor = p.m_pColorPostFxLayer->m_oParams;
+
+    qCZ4AmbientLightingSettings oAmbient;
+    oAmbient.m_cSkyColor = qCColor(0.1f, 0.2f, 0.3f, 0.4f);
+    oAmbient.m_cGroundColor = qCColor(0.5f, 0.6f, 0.7f, 0.8f);
+    oAmbient.m_fRatio = 2.5f;
+    oAmbient.m_cSunColor = qCColor(1, 0.9f, 0.8f, 1);
+    oAmbient.m_fSunSpecularPower = 8.0f;
+    oAmbient.m_fSunAnglePower = 3.0f;
+    p.ApplySettings(oAmbient);
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientTop"), 0.1f, 0.2f, 0.3f, 0.4f, "sky");
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientBottom"), 0.5f, 0.6f, 0.7f, 0.8f, "ground");
+    ExpectVec4(Value<qCVec4>(roGlobal, "g_AmbientSunColor"), 1, 0.9f, 0.8f, 1, "sun");
+    EXPECT_EQ(Value<float>(roGlobal, "g_AmbientRatio"), 2.5f);
+    EXPECT_EQ(Value<float>(roGlobal, "g_AmbientSunSpecPower"), 8.0f);
+    EXPECT_EQ(Value<float>(roGlobal, "g_AmbientSunAnglePower"), 3.0f);
+    // Sun (sin Y cos P, sin P, cos Y cos P).
+    struct
+    {
+        float m_fYaw, m_fPitch;
+        qCVec3 m_v;
+    } const aSuns[] = {{0.0f, 1.5707964f, qCVec3(0, 1, 0)}, {1.5707964f, 0.0f, qCVec3(1, 0, 0)}, {0.0f, 0.0f, qCVec3(0, 0, 1)},
+                       {3.1415927f, 0.5235988f, qCVec3(0, 0.5f, -0.8660254f)}};
+    for (auto const& r : aSuns)
+    {
+        oAmbient.m_fSunYaw = r.m_fYaw;
+        oAmbient.m_fSunPitch = r.m_fPitch;
+        p.ApplySettings(oAmbient);
+        qCVec3 const v = Value<qCVec3>(roGlobal, "g_AmbientSunDirection");
+        EXPECT_NEAR(v.m_fX, r.m_v.m_fX, 1e-6f) << r.m_fYaw << " " << r.m_fPitch;
+        EXPECT_NEAR(v.m_fY, r.m_v.m_fY, 1e-6f) << r.m_fYaw << " " << r.m_fPitch;
+        EXPECT_NEAR(v.m_fZ, r.m_v.m_fZ, 1e-6f) << r.m_fYaw << " " << r.m_fPitch;
+    }
+
+    qCZ4FogSettings oFog;
+    oFog.m_cFogColor = qCColor(0.2f, 0.3f, 0.4f, 1);
+    oFog.m_v2FogRange = qCVec2(5, 50);
+    oFog.m_v2FogHeightRange = qCVec2(-3, 4);
+    oFog.m_v2FogWorldHeightRange = qCVec2(-6, 7);
+    oFog.m_cNearColor = qCColor(0.9f, 0.8f, 0.7f, 0.6f);
+    oFog.m_v2NearRange = qCVec2(2, 9);
+    p.ApplySettings(oFog);
+    ExpectVec4(Value<qCVec4>(roLighting, "g_FogColor"), 0.2f, 0.3f, 0.4f, 1, "fog");
+    ExpectVec4(Value<qCVec4>(roLighting, "g_NearColor"), 0.9f, 0.8f, 0.7f, 0.6f, "near");
+    for (auto const& [szName, fX, fY] : {std::tuple<char const*, float, float>{"g_FogRange", 5, 50}, {"g_FogHeightRange", -3, 4},
+                                         {"g_FogWorldHeightRange", -6, 7}, {"g_NearRange", 2, 9}})
+    {
+        EXPECT_EQ(Value<qCVec2>(roLighting, szName).m_fX, fX) << szName;
+        EXPECT_EQ(Value<qCVec2>(roLighting, szName).m_fY, fY) << szName;
+    }
+
+    qCZDeferredLightingSettings oDeferred;
+    oDeferred.m_fLightFadeStartDist = 12.0f;
+    oDeferred.m_fLightFadeEndDist = 0.0f;
+    p.ApplySettings(oDeferred);
+    EXPECT_EQ(p.m_pDeferredLightingLayer->m_fFadeStartDist, 12.0f);
+    EXPECT_EQ(p.m_pDeferredLightingLayer->m_fMaxDist, 0.0f);
+
+    qCSsaoRenderBlocSettings oSsao;
+    oSsao.m_fSsaoMix = 0.75f;
+    p.ApplySettings(oSsao);
+    EXPECT_EQ(Value<float>(roLighting, "g_SsaoMix"), 0.75f);
+    qCInfiniteBlurRenderBlocSettings oBlur;
+    oBlur.m_fReserved = 0.4f;
+    p.ApplySettings(oBlur);
+    EXPECT_EQ(Value<float>(roColor, "g_GlowMix"), 0.4f);
+    qCColorGradingSettings oGrading;
+    oGrading.m_pWorkTexture = qCTexture::RequestEmpty(qCUInt2(16, 16), qCRscRequest::Default);
+    p.ApplySettings(oGrading);
+    EXPECT_EQ(Value<qCTResourcePtr<qCTexture>>(roColor, "g_ColorGrading").Get(), oGrading.m_pWorkTexture.Get());
+    oGrading.m_pWorkTexture = qCTResourcePtr<qCTexture>();
+    p.ApplySettings(oGrading);
+    EXPECT_EQ(Value<qCTResourcePtr<qCTexture>>(roColor, "g_ColorGrading").Get(),
+              qCColorGradingSettings::GetDefaultColorGradingTexture().Get());
+
+    qCZ4DynamicLightSettings oDynamic;
+    oDynamic.m_bEnable = false;
+    oDynamic.m_afDiffuseIntensity[2] = 0.3f;
+    p.ApplySettings(oDynamic);
+    EXPECT_FALSE(p.GetDynamicLightSettings().m_bEnable);
+    EXPECT_EQ(p.GetDynamicLightSettings().m_afDiffuseIntensity[2], 0.3f);
+
+    qCZ4GameRenderSettings oGame;
+    oGame.m_fStartDisappearDist = 40.0f;
+    oGame.m_fSsaoRtSizeFactor = 0.5f;
+    oGame.m_fDofRtSizeFactor = 0.25f;
+    p.ApplySettings(oGame);
+    EXPECT_EQ(p.GetGameRenderSettings().m_fStartDisappearDist, 40.0f);
+    EXPECT_EQ(p.m_oSsaoBloc.m_pSsaoLayer->m_fAutoSizeFactor, 0.5f);
+    EXPECT_EQ(p.m_oSsaoBloc.m_pBlurLayer->m_fAutoSizeFactor, 0.5f);
+    EXPECT_EQ(p.m_oDofBloc.m_pComposite->m_fAutoSizeFactor, 0.25f);
+    p.Destroy();
+}
+
+TEST(qCZ4RenderPipeline, SwitchesRatiosAndSceneGraphs)
+{
+    // Post effects before the layers exist: nothing happens.
+    qCZ4RenderPipeline oEmpty;
+    oEmpty.SetPostFxEnable(false);
+    oEmpty.SetRenderRatio(0.5f);
+    oEmpty.SetDefaultSceneGraph(nullptr);
+    EXPECT_EQ(oEmpty.GetLayerCount(), 0u);
+
+    qSZ4PipelineFixture o;
+    qCZ4RenderPipeline& p = o.P();
+    unsigned int const uAll = p.GetLayerCount();
+    p.Enable3dRendering(false);
+    EXPECT_TRUE(RenderOrder(p).empty());
+    // Off, a frame calls the module as a pipeline without layers does.
+    qCRenderPipeline oNoLayers;
+    o.m_oCalls.m_s.clear();
+    oNoLayers.Render(o.m_oView);
+    std::string const sNothing = o.m_oCalls.m_s;
+    o.m_oCalls.m_s.clear();
+    p.Render(o.m_oView);
+    EXPECT_EQ(o.m_oCalls.m_s, sNothing);
+    p.Enable3dRendering(true);
+    EXPECT_EQ(RenderOrder(p).size(), uAll);
+    o.m_oCalls.m_s.clear();
+    p.Render(o.m_oView);
+    EXPECT_GT(o.m_oCalls.m_s.size(), sNothing.size());
+
+    p.SetRenderRatio(0.5f);
+    for (qIRenderLayer* pLayer : {static_cast<qIRenderLayer*>(p.m_pBgLayer), static_cast<qIRenderLayer*>(p.m_pBaseLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pDeferredLightingLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pPreLightingTransparentLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pLightingPostFxLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pBgTransparentLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pTransparentLayer),
+                                  static_cast<qIRenderLayer*>(p.m_pColorPostFxLayer)})
+        EXPECT_EQ(pLayer->m_fAutoSizeFactor, 0.5f) << pLayer->GetName().m_sz;
+    EXPECT_EQ(p.m_pCopyPostFxLayer->m_fAutoSizeFactor, 0.0f);
+    EXPECT_EQ(p.m_pCopyPostFxLayer->GetRenderTarget().Get(), o.m_oView.GetOffScreenRt().Get());
+
+    qCSceneGraph oDefault, oBackground;
+    p.SetDefaultSceneGraph(&oDefault);
+    p.SetBackgroundSceneGraph(&oBackground);
+    for (qCViewRenderLayer* pLayer : {p.m_pBaseLayer, p.m_pTransparentLayer, p.m_pPreLightingTransparentLayer})
+        EXPECT_EQ(pLayer->GetSceneGraph(), &oDefault) << pLayer->GetName().m_sz;
+    EXPECT_EQ(p.m_pDeferredLightingLayer->m_pSceneGraph, &oDefault);
+    for (qCViewRenderLayer* pLayer : {p.m_pBgLayer, p.m_pBgTransparentLayer})
+        EXPECT_EQ(pLayer->GetSceneGraph(), &oBackground) << pLayer->GetName().m_sz;
+    p.SetDefaultSceneGraph(nullptr);
+    p.SetBackgroundSceneGraph(nullptr);
+    for (qCViewRenderLayer* pLayer : {p.m_pBaseLayer, p.m_pTransparentLayer, p.m_pPreLightingTransparentLayer, p.m_pBgLayer,
+                                      p.m_pBgTransparentLayer})
+        EXPECT_EQ(pLayer->GetSceneGraph(), nullptr) << pLayer->GetName().m_sz;
+    EXPECT_EQ(p.m_pDeferredLightingLayer->m_pSceneGraph, nullptr);
+
+    qCMaterial const* const pPostFx = p.m_pColorPostFxLayer->m_pMaterial.Get();
+    ASSERT_NE(pPostFx, nullptr);
+    p.SetPostFxEnable(false);
+    EXPECT_NE(p.m_pColorPostFxLayer->m_pMaterial.Get(), pPostFx);
+    EXPECT_NE(p.m_pColorPostFxLayer->m_pMaterial.Get(), p.m_pLightingPostFxLayer->m_pMaterial.Get());
+    p.SetPostFxEnable(true);
+    EXPECT_EQ(p.m_pColorPostFxLayer->m_pMaterial.Get(), pPostFx);
 }
