@@ -317,4 +317,12 @@ TEST(qCZ4RenderSettingsArea, StoredFormAtEveryMinor)
     EXPECT_EQ(o0.m_fSoftRadius, -1.5f);
     qCZ4RenderSettingsArea oShort;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "f|=-1.5\n", ""), oShort)) << "a short record fails";
+
+    // Unnamed, the area goes by its first reference's object.
+    qCTString<char> sName;
+    oSaved.BuildShortName(sName);
+    EXPECT_STREQ(sName.m_sz, "One");
+    oSaved.SetGoName("Cave"_qs);
+    oSaved.BuildShortName(sName);
+    EXPECT_NE(std::string(sName.m_sz).find("Cave"), std::string::npos) << sName.m_sz;
 }
