@@ -3,7 +3,12 @@
 
 #include <cmath>
 
+#include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaMethod.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Serialization/qSerializer.h"
@@ -18,6 +23,54 @@ void qCZ4LightBlocGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Zorb Light Box"_qs);
     a_roMetaClass.SetIcon("Editor/Icon/omni-light.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    qCTStr<char> const sOldCategory = g_sCurrentCategory;
+    g_sCurrentCategory = "Lights"_qs;
+    qCZ4LightBlocGo const o;
+    qTRegisterAttribute<unsigned int>(a_roMetaClass, 260371261, "m_uOcclusionLevel"_qs, qLogicGoOffset(o, o.m_uOcclusionLevel));
+    qTRegisterAttribute<qCColor>(a_roMetaClass, 260371262, "m_asLightConfig[0].m_cColor"_qs,
+                                 qLogicGoOffset(o, o.m_asLightConfig[0].m_cColor))
+        .SetLabel("Ambient Color"_qs);
+    qTRegisterAttribute<qCColor>(a_roMetaClass, 260371263, "m_asLightConfig[1].m_cColor"_qs,
+                                 qLogicGoOffset(o, o.m_asLightConfig[1].m_cColor))
+        .SetLabel("Main Light Color"_qs);
+    _qRegisterAccessorProperty<qCZ4LightBlocGo>(a_roMetaClass, 260371264,
+                                                "UI_GetMainLightOrientation/UI_SetMainLightOrientation"_qs,
+                                                &qCZ4LightBlocGo::UI_GetMainLightOrientation,
+                                                &qCZ4LightBlocGo::UI_SetMainLightOrientation)
+        .SetLabel("Main Light Direction"_qs);
+    qTRegisterAttribute<qCColor>(a_roMetaClass, 260371265, "m_asLightConfig[2].m_cColor"_qs,
+                                 qLogicGoOffset(o, o.m_asLightConfig[2].m_cColor))
+        .SetLabel("Back Light Color"_qs);
+    _qRegisterAccessorProperty<qCZ4LightBlocGo>(a_roMetaClass, 260371266,
+                                                "UI_GetBackLightOrientation/UI_SetBackLightOrientation"_qs,
+                                                &qCZ4LightBlocGo::UI_GetBackLightOrientation,
+                                                &qCZ4LightBlocGo::UI_SetBackLightOrientation)
+        .SetLabel("Back Light Direction"_qs);
+    qTRegisterMethod(a_roMetaClass, &qCZ4LightBlocGo::Sc_SetLightColor, 260371267, "Sc_SetLightColor"_qs, "Color"_qs,
+                     "Index"_qs)
+        .SetLabel("Set Light Color"_qs);
+    _qRegisterAccessorProperty<qCZ4LightBlocGo>(a_roMetaClass, 260371268, "UI_GetBox/UI_SetBox"_qs,
+                                                &qCZ4LightBlocGo::UI_GetBox, &qCZ4LightBlocGo::UI_SetBox);
+    struct
+    {
+        void (qCZ4LightBlocGo::*m_pfMethod)();
+        unsigned int m_uId;
+        qCTStr<char> m_sName, m_sLabel, m_sIcon;
+    } const aEditorMethods[] = {
+        {&qCZ4LightBlocGo::UI_CopyLightConfigs, 260371269, "UI_CopyLightConfigs"_qs, "Copy Light Config"_qs, qIcons::UiCopy},
+        {&qCZ4LightBlocGo::UI_PasteAllLightConfig, 260371270, "UI_PasteAllLightConfig"_qs, "All"_qs, qIcons::UiPaste},
+        {&qCZ4LightBlocGo::UI_PasteAmbiantLightConfig, 260371271, "UI_PasteAmbiantLightConfig"_qs, "Ambiant"_qs, qIcons::UiPaste},
+        {&qCZ4LightBlocGo::UI_PasteDirectionnalLightConfig, 260371272, "UI_PasteDirectionnalLightConfig"_qs,
+         "Directionnal"_qs, qIcons::UiPaste},
+        {&qCZ4LightBlocGo::UI_PasteBackLightConfig, 260371273, "UI_PasteBackLightConfig"_qs, "Backlight"_qs, qIcons::UiPaste},
+    };
+    for (auto const& r : aEditorMethods)
+    {
+        qIMetaMethod& ro = qTRegisterMethod(a_roMetaClass, r.m_pfMethod, r.m_uId, r.m_sName);
+        ro.SetLabel(r.m_sLabel);
+        ro.SetIcon(r.m_sIcon);
+    }
+    g_sCurrentCategory = sOldCategory;
 }
 
 qCZ4LightBlocGo::~qCZ4LightBlocGo()

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaMethod.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
@@ -293,5 +296,53 @@ TEST(qZ4ComputeLightBoxLighting, NaNAndInfiniteBoxesLightNothing)
     {
         qZ4ComputeLightBoxLighting(oSampling, qCVec3(), vpBoxes, oSettings, oConfig);
         EXPECT_EQ(oConfig.m_uDirectionalCount, 0u);
+    }
+}
+
+TEST(qCZ4LightBlocGo, EditorSurface)
+{
+    qIMetaClass const& ro = *qCTRegisterClass<qCZ4LightBlocGo>::ms_pMetaClass;
+    EXPECT_STREQ(ro.GetLabel().m_sz, "Zorb Light Box");
+    EXPECT_EQ(ro.GetVersion(), qMakeClassVersion(1, 0));
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        char const* m_szLabel;
+    } const aRows[] = {
+        {260371261, "m_uOcclusionLevel", "Occlusion level"},   // labelled after its name
+        {260371262, "m_asLightConfig[0].m_cColor", "Ambient Color"},
+        {260371263, "m_asLightConfig[1].m_cColor", "Main Light Color"},
+        {260371264, "UI_GetMainLightOrientation/UI_SetMainLightOrientation", "Main Light Direction"},
+        {260371265, "m_asLightConfig[2].m_cColor", "Back Light Color"},
+        {260371266, "UI_GetBackLightOrientation/UI_SetBackLightOrientation", "Back Light Direction"},
+        {260371267, "Sc_SetLightColor", "Set Light Color"},
+        {260371268, "UI_GetBox/UI_SetBox", "Box"},
+        {260371269, "UI_CopyLightConfigs", "Copy Light Config"},
+        {260371270, "UI_PasteAllLightConfig", "All"},
+        {260371271, "UI_PasteAmbiantLightConfig", "Ambiant"},
+        {260371272, "UI_PasteDirectionnalLightConfig", "Directionnal"},
+        {260371273, "UI_PasteBackLightConfig", "Backlight"},
+    };
+    for (auto const& r : aRows)
+    {
+        qIMetaItem const* p = ro.FindField(r.m_uId, false);
+        if (!p)
+            p = ro.FindMethod(r.m_uId, false);
+        ASSERT_NE(p, nullptr) << r.m_szName;
+        EXPECT_STREQ(p->GetName().m_sz, r.m_szName);
+        EXPECT_STREQ(p->GetLabel().m_sz, r.m_szLabel);
+    }
+    // The attributes are the members themselves.
+    qCZ4LightBlocGo o;
+    for (auto const& [uId, pMember] : {std::pair<unsigned int, void const*>{260371261, &o.m_uOcclusionLevel},
+                                       {260371262, &o.m_asLightConfig[0].m_cColor},
+                                       {260371265, &o.m_asLightConfig[2].m_cColor}})
+    {
+        qIMetaAttribute const* const pAttribute = ro.FindAttribute(uId, false);
+        ASSERT_NE(pAttribute, nullptr) << uId;
+        EXPECT_EQ(pAttribute->m_uOffset, static_cast<unsigned long>(static_cast<char const*>(pMember) -
+                                                                  reinterpret_cast<char const*>(&o)))
+            << uId;
     }
 }
