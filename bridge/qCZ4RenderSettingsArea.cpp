@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderPipeline.h"
 #include "Common/Serialization/qSerializer.h"
 #include "K/KCore/CKSrvCamera.h"
@@ -19,6 +20,10 @@ void qCZ4RenderSettingsArea::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetIcon("Editor/Icon/icon_Z4_RenderSettingsArea.png"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 2));
     qIGameObject::SetMetaClassCategory(a_roMetaClass, c_oZ4GoMetaClassCategory);
+    // The editor keeps each edge at 0.5 m at least.
+    _qRegisterAccessorProperty<qCZ4RenderSettingsArea>(a_roMetaClass, 258876907, "UiGetSize/UiSetSize"_qs,
+                                                       &qCZ4RenderSettingsArea::UiGetSize, &qCZ4RenderSettingsArea::UiSetSize)
+        .SetLabel("Internal size"_qs);
 }
 
 qCZ4RenderSettingsArea::qCZ4RenderSettingsArea()

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderModule_testutil.h"
 #include "Common/Render/qRenderPipeline.h"
@@ -317,6 +319,13 @@ TEST(qCZ4RenderSettingsArea, StoredFormAtEveryMinor)
     EXPECT_EQ(o0.m_fSoftRadius, -1.5f);
     qCZ4RenderSettingsArea oShort;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sText, "f|=-1.5\n", ""), oShort)) << "a short record fails";
+
+    qIMetaClass const& roClass = *qCTRegisterClass<qCZ4RenderSettingsArea>::ms_pMetaClass;
+    EXPECT_STREQ(roClass.GetLabel().m_sz, "Zorb render area");
+    EXPECT_EQ(roClass.GetVersion(), qMakeClassVersion(1, 2));
+    qIMetaProperty const* const pSize = roClass.FindPropertyByName("UiGetSize/UiSetSize", false);
+    ASSERT_NE(pSize, nullptr);
+    EXPECT_STREQ(pSize->GetLabel().m_sz, "Internal size");
 
     // Unnamed, the area goes by its first reference's object.
     qCTString<char> sName;
