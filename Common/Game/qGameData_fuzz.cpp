@@ -3,6 +3,7 @@
 // load must answer, never crash, leak or recurse. A loaded condition must
 // survive its registration, triggers, a few scene updates of its calls and
 // its checks; a loaded positioned object its game cycle and point queries;
+// a loaded render settings object its registration and profile changes;
 // a loaded logic object its registration, script methods, a few scene
 // updates and its state record; a loaded component a few frames on an owner
 // in a scene, its queries and checks; a loaded prefab or prefab state a scene
@@ -25,6 +26,7 @@
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
+#include "Common/Game/qRenderSettingsGo.h"
 #include "Common/Kernel/qRandom.h"
 #include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -92,6 +94,18 @@ void GameDataFuzzPositioned(uint8_t const* a_pData, size_t a_sSize)
     qCPlatformProfileSelector oSelector;
     if (LoadObjectFileBytes(a_pData, a_sSize, oSelector))
         (void)oSelector.IsUsedByCurrentPlatformProfile();
+    // A render settings object: registered (no main view: nothing to push),
+    // a profile change, its list read and reset as a stack would.
+    qCRenderSettingsGo oRenderSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oRenderSettings))
+    {
+        oRenderSettings.OnGameRegister();
+        oRenderSettings.OnPlatformProfileChange(qCPlatformProfileSelector::GetCurrentPCProfile());
+        for (qIRenderPipelineSettings* p : oRenderSettings.GetSettings())
+            if (p)
+                p->ResetToDefault();
+        oRenderSettings.OnGameUnregister();
+    }
     qCSpawnableSettings oSettings;
     if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
     {

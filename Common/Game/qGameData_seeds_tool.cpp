@@ -23,6 +23,9 @@
 #include "Common/Game/qGeometryTestGo.h"
 #include "Common/Game/qGpnSteeringTestGo.h"
 #include "Common/Game/qRVOTestGo.h"
+#include "Common/Game/qRenderSettingsGo.h"
+#include "Common/Render/qDofRenderBloc.h"
+#include "Common/Render/qSsaoRenderBloc.h"
 #include "Common/Game/qGoCptGeometry.h"
 #include "Common/Game/qServiceTestGo.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -64,6 +67,31 @@ void GameSeedsBoth(std::string const& a_sFolder, std::string const& a_sName, T& 
     Write(a_sFolder, a_sName + ".ob", sBinary);
     GameSeedsCheckAs<T>(a_sName, sText);
     GameSeedsCheckAs<T>(a_sName + " (binary)", sBinary);
+}
+
+// The render settings object at minors 2, 1 and 0, cut short, with a list of
+// two records (one disabled) and a count the data cannot hold.
+void GameSeedsRenderSettings(std::string const& a_sFolder)
+{
+    qCRenderSettingsGo o;
+    o.m_bGlobal = true;
+    o.m_oPlatformProfiles.m_uProfileMask = 0x0005;
+    auto* const pSsao = qCTRegisterClass<qCSsaoRenderBlocSettings>::ms_pMetaClass->CreateObjectPtrT<qCSsaoRenderBlocSettings>();
+    pSsao->m_fPower = 3.0f;
+    auto* const pDof = qCTRegisterClass<qCDofRenderBlocSettings>::ms_pMetaClass->CreateObjectPtrT<qCDofRenderBlocSettings>();
+    pDof->m_bEnable = false;
+    o.m_vpSettings.AddParam(pSsao);
+    o.m_vpSettings.AddParam(pDof);
+    GameSeedsBoth(a_sFolder, "render-settings", o);
+    std::string const sText = SaveText(o);
+    std::string const sMinor1 = Replace(Replace(sText, "[256747219](1.2)", "[256747219](1.1)"), "u|=5\n", "");
+    Write(a_sFolder, "render-settings-minor1.ot", sMinor1);
+    Write(a_sFolder, "render-settings-minor0.ot",
+          Replace(Replace(sMinor1, "[256747219](1.1)", "[256747219](1.0)"), "// typeof(_qCVector)", "b|=1\n// typeof(_qCVector)"));
+    Write(a_sFolder, "render-settings-short.ot", sText.substr(0, sText.size() * 3 / 4));
+    Write(a_sFolder, "render-settings-count.ot", Replace(sText, "Vector.Length=2", "Vector.Length=4000000000"));
+    std::string const sBinary = SaveBinary(o);
+    Write(a_sFolder, "render-settings-short.ob", sBinary.substr(0, sBinary.size() - 7));
 }
 
 void GameSeedsPositioned(std::string const& a_sFolder)
@@ -569,6 +597,7 @@ int main(int a_iArgc, char** a_aszArgv)
     std::string const sFolder = a_aszArgv[1];
     WriteBoneAndNoteSeeds(sFolder);
     WriteServiceTestSeeds(sFolder);
+    GameSeedsRenderSettings(sFolder);
 
     qCGameDataGo oCondition;
     oCondition.SetGoName("Cond"_qs);

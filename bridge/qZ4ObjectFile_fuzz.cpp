@@ -1,0 +1,107 @@
+// Feeds any bytes to the object-file loaders as each of the bridge's stored
+// kinds: the five render settings records, light boxes and render settings
+// areas. A load must answer, never crash, leak or read past its input; what
+// was read must then hold up: records reset and blend, a light box lights a
+// sampling box, an area measures points and runs its game cycle.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/qRenderLight.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "bridge/qCZ4AmbientLightingSettings.h"
+#include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4FogSettings.h"
+#include "bridge/qCZ4GameRenderSettings.h"
+#include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RenderSettingsArea.h"
+#include "bridge/qCZDeferredLightingSettings.h"
+
+namespace
+{
+bool _qStart()
+{
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Utilities, qSGlobalFunctionPriority::ReflectionClasses);
+    return true;
+}
+
+template <class T>
+void Record(uint8_t const* a_pData, size_t a_sSize)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    T oOther;
+    oOther.LerpTo(o, 0.5f);
+    o.LerpTo(oOther, 1.5f);
+    o.ResetToDefault();
+}
+
+void LightBox(uint8_t const* a_pData, size_t a_sSize, qCZ4DynamicLightSettings const& a_roSettings)
+{
+    qCZ4LightBlocGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.Scale(qCVec3(2.0f, 0.5f, 1.0f));
+    qCZ4LightBlocGo oOther;
+    oOther.SetLocalBox(qCBox3(qCVec3(-1.0f, -1.0f, -1.0f), qCVec3(1.0f, 1.0f, 1.0f)));
+    qCTVector<qCZ4LightBlocGo*> vpBoxes;
+    vpBoxes.AddParam(&o);
+    vpBoxes.AddParam(&oOther);
+    qCRenderLightConfig oConfig(4);
+    qZ4ComputeLightBoxLighting(qCBox3(qCVec3(-0.5f, 0.0f, -0.5f), qCVec3(0.5f, 2.0f, 0.5f)), qCVec3(), vpBoxes, a_roSettings,
+                               oConfig);
+    qZ4ComputeLightBoxLighting(o.GetWorldBox(), qCVec3(), vpBoxes, a_roSettings, oConfig);
+    if (oConfig.m_uDirectionalCount > 3)
+        std::abort();
+    for (unsigned int u = 0; u < oConfig.m_uDirectionalCount; ++u)
+    {
+        qCVec3 const& v = oConfig.m_pDirectionalLights[u].m_vDirection;
+        if (std::isnan(v.m_fX) || std::isnan(v.m_fY) || std::isnan(v.m_fZ))
+            std::abort();   // a light is added only with a direction of some length
+    }
+    o.SetWorldBox(o.GetWorldBox());
+}
+
+void Area(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4RenderSettingsArea o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    o.GameStart();
+    for (qCVec3 const& v : {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(6.0f, 0.0f, 0.0f), o.GetPos(), qCVec3(NAN, 0.0f, 0.0f)})
+    {
+        float const f = o.Contains(v);
+        if (!(f >= 0.0f && f <= 1.0f))
+            std::abort();   // a coverage, NaN never
+    }
+    o.GameUpdate(qSTime());
+    o.Scale(qCVec3(0.1f, 3.0f, 1.0f));
+    qCTString<char> sName;
+    o.BuildShortName(sName);
+    o.GameStop();
+    o.OnGameUnregister();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
+{
+    static bool const s_bStarted = _qStart();
+    (void)s_bStarted;
+    if (a_sSize > 1u << 16)
+        return 0;
+    Record<qCZ4AmbientLightingSettings>(a_pData, a_sSize);
+    Record<qCZDeferredLightingSettings>(a_pData, a_sSize);
+    Record<qCZ4FogSettings>(a_pData, a_sSize);
+    Record<qCZ4GameRenderSettings>(a_pData, a_sSize);
+    qCZ4DynamicLightSettings oSettings;
+    if (LoadObjectFileBytes(a_pData, a_sSize, oSettings))
+        oSettings.LerpTo(qCZ4DynamicLightSettings(), 0.25f);
+    LightBox(a_pData, a_sSize, oSettings);
+    Area(a_pData, a_sSize);
+    return 0;
+}

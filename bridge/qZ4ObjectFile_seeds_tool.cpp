@@ -1,0 +1,107 @@
+// Writes the seed corpus of the bridge's object-file fuzz target: each
+// render settings record at every minor, light boxes and render settings
+// areas at minors 0 to 2, then truncations, NaN and infinite values and an
+// occlusion level of 0xFFFFFFFF; commit the folder. Minimized crash inputs
+// are added to it by hand.
+//   qZ4ObjectFile_seeds <corpus folder>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Serialization/qObjectFile_fuzz.h"
+#include "Common/Serialization/qObjectFile_seeds.h"
+#include "bridge/qCZ4AmbientLightingSettings.h"
+#include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4FogSettings.h"
+#include "bridge/qCZ4GameRenderSettings.h"
+#include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RenderSettingsArea.h"
+#include "bridge/qCZDeferredLightingSettings.h"
+
+namespace
+{
+// Binary, cut short too, then unless the values are not finite (the text
+// form writes finite numbers only) text at every minor (the values the older
+// data lacks are left in: the loader reads what it needs) and cut short.
+void Seeds(std::string const& a_sFolder, std::string const& a_sName, qISerializable& a_ro, std::string const& a_sId,
+           unsigned int a_uMinor, bool a_bText = true)
+{
+    std::string const sBinary = SaveBinary(a_ro);
+    Write(a_sFolder, a_sName + ".ob", sBinary);
+    Write(a_sFolder, a_sName + "-short.ob", sBinary.substr(0, sBinary.size() - 5));
+    if (!a_bText)
+        return;
+    std::string const sText = SaveText(a_ro);
+    Write(a_sFolder, a_sName + ".ot", sText);
+    for (unsigned int u = 0; u < a_uMinor; ++u)
+        Write(a_sFolder, a_sName + "-minor" + std::to_string(u) + ".ot",
+              Replace(sText, "[" + a_sId + "](1." + std::to_string(a_uMinor) + ")", "[" + a_sId + "](1." + std::to_string(u) + ")"));
+    Write(a_sFolder, a_sName + "-short.ot", sText.substr(0, sText.size() - 12));
+}
+} // namespace
+
+int main(int a_iArgc, char** a_aszArgv)
+{
+    if (a_iArgc != 2)
+    {
+        std::fprintf(stderr, "usage: qZ4ObjectFile_seeds <corpus folder>\n");
+        return 2;
+    }
+    qCGlobalFunction::Sort();
+    qCGlobalFunction::InvokeAll(true);
+    std::string const sFolder = a_aszArgv[1];
+    float const fNaN = std::numeric_limits<float>::quiet_NaN(), fInf = std::numeric_limits<float>::infinity();
+
+    qCZ4AmbientLightingSettings oAmbient;
+    oAmbient.m_fRatio = 2.0f;
+    oAmbient.m_fSunYaw = 7.0f;
+    Seeds(sFolder, "ambient", oAmbient, "256752704", 2);
+    oAmbient.m_cSkyColor = qCColor(fNaN, fInf, -fInf, 1.0f);
+    Seeds(sFolder, "ambient-nan", oAmbient, "256752704", 2, false);
+    qCZDeferredLightingSettings oDeferred;
+    oDeferred.m_fLightFadeEndDist = 0.0f;
+    Seeds(sFolder, "deferred", oDeferred, "269910927", 0);
+    qCZ4FogSettings oFog;
+    oFog.m_cNearColor = qCColor(0.5f, 0.5f, 0.5f, 0.5f);
+    Seeds(sFolder, "fog", oFog, "256755891", 0);
+    oFog.m_v2FogRange = qCVec2(fInf, fNaN);
+    Seeds(sFolder, "fog-inf", oFog, "256755891", 0, false);
+    qCZ4DynamicLightSettings oDynamic;
+    oDynamic.m_afDiffuseIntensity[2] = 0.5f;
+    Seeds(sFolder, "dynamic", oDynamic, "260891159", 0);
+    qCZ4GameRenderSettings oGame;
+    oGame.m_fDofRtSizeFactor = 0.5f;
+    oGame.m_bEnable = false;
+    Seeds(sFolder, "game-render", oGame, "269441333", 1);
+
+    qCZ4LightBlocGo oBox;
+    oBox.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+    oBox.SetLocalBox(qCBox3(qCVec3(-2.0f, -1.0f, -2.0f), qCVec3(2.0f, 3.0f, 2.0f)));
+    oBox.m_uOcclusionLevel = 4;
+    for (unsigned int u = 0; u < 3; ++u)
+        oBox.SetLightConfig({qCColor(0.5f, 0.25f * u, 1.0f, 1.0f), qCVec3(0.0f, -1.0f, float(u))}, u);
+    Seeds(sFolder, "light-box", oBox, "260371260", 0);
+    oBox.m_uOcclusionLevel = 0xFFFFFFFFu;
+    Seeds(sFolder, "light-box-level", oBox, "260371260", 0);
+    oBox.m_uOcclusionLevel = 10;
+    oBox.SetLocalBox(qCBox3(qCVec3(fNaN, -1.0f, -fInf), qCVec3(fInf, 3.0f, 2.0f)));
+    oBox.Sc_SetLightColor(qCColor(fNaN, 1.0f, 1.0f, fInf), 1);
+    Seeds(sFolder, "light-box-nan", oBox, "260371260", 0, false);
+
+    qCZ4RenderSettingsArea oArea;
+    oArea.SetInitialPos(qCVec3(4.0f, 0.0f, -2.0f));
+    oArea.m_fSoftRadius = -1.0f;
+    oArea.m_pRenderSettings1.SetTargetName("level:Fog"_qs);
+    oArea.m_pRenderSettings2.SetTargetName("level:Sun"_qs);
+    oArea.m_pRenderSettings3.SetTargetName("level:Grade"_qs);
+    Seeds(sFolder, "area", oArea, "258876906", 2);
+    oArea.m_fSoftRadius = fNaN;
+    oArea.UiSetSize(qCVec3(fInf, fNaN, 0.0f));
+    Seeds(sFolder, "area-nan", oArea, "258876906", 2, false);
+    oArea.m_fSoftRadius = -fInf;
+    oArea.UiSetSize(qCVec3(10.0f, 3.0f, 10.0f));
+    Seeds(sFolder, "area-inf", oArea, "258876906", 2, false);
+    return 0;
+}
