@@ -14,9 +14,9 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
-#include "K/KCore/IKSavingInterfaces.h"
+#include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/KGlobal.h"
-#include "K/KServices/KServiceCamera/CKSrvCamera.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KServices/KServiceCamera/KCameraMath.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
@@ -47,29 +47,29 @@ float FloorHeight(CGround const* a_pGround)
     return std::bit_cast<float>(a_pGround->m_ui32Value);
 }
 
-// The unit normal of a line query's face, from its corners; null when the
-// face is not one of the mesh's.
-bool HitFaceNormal(CLineCollisionDatas const& a_Hit, CVector3& a_rvNormal)
+// The unit normal of a mesh's face from its corners; false when the face is
+// not one of the mesh's.
+bool HitFaceNormal(ICollisionMesh const* a_pMesh, int32_t a_i32Face, CVector3& a_rvNormal)
 {
-    ICollisionMesh const* pMesh = a_Hit.m_pMesh;
-    if (!pMesh || a_Hit.m_i32FaceIndex < 0 || a_Hit.m_i32FaceIndex >= pMesh->m_ui16NbFaces)
+    ICollisionMesh const* pMesh = a_pMesh;
+    if (!pMesh || a_i32Face < 0 || a_i32Face >= pMesh->m_ui16NbFaces)
     {
         return false;
     }
-    SCollisionFace const& face = pMesh->m_pFaces[a_Hit.m_i32FaceIndex];
+    SCollisionFace const& face = pMesh->m_pFaces[a_i32Face];
     CVector3 const& a = pMesh->m_pVertices[face.m_aui16Vertices[0]];
     CVector3 const& b = pMesh->m_pVertices[face.m_aui16Vertices[1]];
     CVector3 const& c = pMesh->m_pVertices[face.m_aui16Vertices[2]];
     a_rvNormal = Normalized(Cross(Sub(b, a), Sub(c, a)));
     return true;
 }
-}  // namespace
-
+// The screen's height-to-width ratio, as the service's output gives it.
 float KCameraScreenRatio()
 {
-    CScreen const* pScreen = g_pYellowPages ? g_pYellowPages->GetScreen() : nullptr;
-    return pScreen ? pScreen->m_fAspect : 0.75f;
+    CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    return pService ? pService->GetHeightToWidthRatio() : 0.75f;
 }
+}  // namespace
 
 int IKCamera::RecursiveRegistration(ESerializationType a_eType)
 {
@@ -149,8 +149,8 @@ int IKCamera::Load(IKFile* a_pFile, ESerializationType a_eType)
 void IKCamera::GetFreezeYSpringStiffnessAndFriction(float& a_rfStiffness, float& a_rfFriction) const
 {
     CKSrvCamera const* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
-    a_rfStiffness = pService ? pService->m_fFreezeSpringStiffness : 0.0f;
-    a_rfFriction = pService ? pService->m_fFreezeSpringFriction : 0.0f;
+    a_rfStiffness = pService ? pService->m_fFreezeStiffness : 0.0f;
+    a_rfFriction = pService ? pService->m_fFreezeFriction : 0.0f;
 }
 
 void IKCamera::ComputeFrustrum(float a_fDistance, float& a_rfHalfWidth, float& a_rfHalfHeight) const
@@ -193,18 +193,18 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
     {
         s.m_u8OcclusionState &= ~(CKSrvCamera::eOcclusionHeightLimited | CKSrvCamera::eOcclusionRepaired |
                                   CKSrvCamera::eOcclusionSlid);
-        s.m_u32Flags &= ~(CKSrvCamera::eFlagPushesThisFrame | CKSrvCamera::eFlagPushesLastFrame);
+        s.m_u32Flags &= ~(CKSrvCamera::eFlagPushes | CKSrvCamera::eFlagPushesLast);
         return;
     }
-    float const* r = s.m_aafCollisionDatas[m_u8CollisionSet];
+    float const* r = s.m_aafCollisionSets[m_u8CollisionSet];
     bool const bNoFinalMove = (m_u32Flags & eFlagNoFinalMove) != 0;
     CVector3& c = a_rvPosition;
-    CVector3 const& vTrack = s.m_vTrackCameraPosition;
+    CVector3 const& vTrack = s.m_vTrackPosition;
     CVector3 t = a_vTargetedPosition;
     t.y += r[2];
     s.m_u8OcclusionState &= ~CKSrvCamera::eOcclusionRepaired;
 
-    if ((s.m_u32Flags & CKSrvCamera::eFlagGroundRepaired) &&
+    if ((s.m_u32Flags & CKSrvCamera::eFlagGroundRepairedUp) &&
         s.m_TrackGroundInOut.m_i32State == CGroundContactDatasInOut::eStateDeepBelow)
     {
         c = vTrack;
@@ -219,9 +219,9 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
             c = AddScaled(t, d, fLength);
         }
     }
-    if (s.m_u32Flags & CKSrvCamera::eFlagPushesThisFrame)
+    if (s.m_u32Flags & CKSrvCamera::eFlagPushes)
     {
-        CVector3 const n = Normalized(s.m_vPushVector);
+        CVector3 const n = Normalized(s.m_vPush);
         CVector3 rel = Sub(c, vTrack);
         float const fInto = Dot(rel, n);
         if (fInto < 0.0f)
@@ -230,7 +230,7 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
         }
         c = Add(vTrack, rel);
         float const fSize = s.m_pRawPositionVolume ? s.m_pRawPositionVolume->m_fRadius : 0.0f;
-        float const e = Length(s.m_vPushVector) - 0.5f * fSize;
+        float const e = Length(s.m_vPush) - 0.5f * fSize;
         if (e > 0.0f)
         {
             c = AddScaled(c, n, e);
@@ -280,7 +280,7 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
     {
         CVector3 const w = Sub(t, c);
         CVector3 const sdir = Normalized(w);
-        CVector3 const u = Cross(v, s.m_vInternalX);
+        CVector3 const u = Cross(v, s.m_InternalCamera.m_vAxisX);
         CVector3 const vSide = Scale(u, h + r[5]);
         CVector3 const vBack = Scale(sdir, r[1] * 0.5f);
         CVector3 const vDirection = Add(w, vBack);
@@ -342,4 +342,188 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
         }
         s.m_u8OcclusionState |= CKSrvCamera::eOcclusionRepaired;
     }
+}
+
+void IKCamera::FindGroundContact(CVector3 a_vTarget, CVector3& a_rvPosition)
+{
+    CKSrvCamera* pService = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
+    CKSrvCollision* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision<CKSrvCollision>() : nullptr;
+    if (!(m_u32Flags & eFlagGroundContact) || !pService || !pCollision)
+    {
+        return;
+    }
+    CKSrvCamera& s = *pService;
+    constexpr uint32_t c_u32Repaired = CKSrvCamera::eFlagGroundRepaired | CKSrvCamera::eFlagGroundRepairedUp;
+    float const* r = s.m_aafCollisionSets[m_u8CollisionSet];
+    CVector3& c = a_rvPosition;
+    CVector3 const& vTrack = s.m_vTrackPosition;
+
+    float m = std::tan(m_fFieldOfView * c_fDegToRad * 0.5f) * KCameraScreenRatio() + 0.1f;
+    if (m_u32Flags & eFlagOcclusionRepair)
+    {
+        m += r[5];
+    }
+    float h = std::max(m, GetAboveGroundHeight());
+    float const dy = c.y - vTrack.y;
+    bool const bRising = dy >= -0.01f;
+    CVector3 vQuery = c;
+    CGroundContactDatasIn& in = s.m_TrackGroundIn;
+    if (bRising)
+    {
+        vQuery.y = vTrack.y;
+        in.m_fFirstDepthTolerance = 0.0f;
+        in.m_fSecondDepthTolerance = dy + m;
+    }
+    else
+    {
+        in.m_fFirstDepthTolerance = std::max(0.0f, dy + m);
+        in.m_fSecondDepthTolerance = m - dy;
+    }
+    CGroundContactDatasInOut& contact = s.m_TrackGroundInOut;
+    CKSrvCollision::GetGroundContact(in, &contact, &vQuery, 1);
+    h += 0.1f;
+
+    if (contact.m_i32State == CGroundContactDatasInOut::eStateNoGround || !contact.m_pMesh)
+    {
+        // No ground under the camera: back along the way from the track position to the first edge or face met.
+        CLine const line = MakeLine(vTrack, Sub(vQuery, vTrack));
+        CGroundEdgeDatasOut edge;
+        CLineCollisionDatas hit;
+        CVector3 vNormal;
+        if (pCollision->FindBestIntersectionWithGroundEdges(line, 0.0f, edge, false, &c_GroundMasks, true))
+        {
+            c = AddScaled(AddScaled(vTrack, line.m_vDirection, edge.m_fT), edge.m_vEdgeNormal, 0.1f);
+        }
+        else if (pCollision->FindLineCollision(line, hit, eLineCollisionGrounds, false, &c_GroundMasks) &&
+                 HitFaceNormal(hit.m_pMesh, hit.m_i32FaceIndex, vNormal))
+        {
+            c = AddScaled(AddScaled(vTrack, line.m_vDirection, hit.m_fFraction), vNormal, h);
+        }
+        s.m_u32Flags |= c_u32Repaired;
+        s.SetPlayerCanMoveCamera(!(m_u32Flags & eFlagOcclusionRepair));
+        return;
+    }
+    s.SetPlayerCanMoveCamera(true);
+
+    CGround const* pMesh = contact.m_pMesh;
+    bool const bMoving = pMesh->GetClassID() == 19 && pMesh->GetWorldMatrix();
+    CVector3 const vUp = bMoving ? CVector3(pMesh->GetWorldMatrix()->up) : g_unitYVector;
+    CVector3 p;
+    contact.ComputeWorldProjectionOnGround(p);
+    auto PutAbove = [&](CVector3 const& a_vContact, float a_fHeight) {
+        if (bMoving)
+        {
+            c = AddScaled(a_vContact, vUp, a_fHeight);
+        }
+        else
+        {
+            c.y = a_vContact.y + a_fHeight;
+        }
+    };
+    auto PutBelow = [&](CVector3 const& a_vContact) {
+        if (bMoving)
+        {
+            c = AddScaled(a_vContact, vUp, -(m + 0.01f));
+        }
+        else
+        {
+            c.y = a_vContact.y - m - 0.01f;
+        }
+    };
+    // Raised to the contact when below it; a camera already higher is left alone and the repair bits cleared.
+    auto RaiseTo = [&](float a_fY) {
+        if (a_fY < c.y)
+        {
+            s.m_u32Flags &= ~c_u32Repaired;
+            return;
+        }
+        c.y = a_fY;
+        s.m_u32Flags |= c_u32Repaired;
+    };
+    int32_t const iKind = contact.m_i32State;
+
+    if (pMesh->m_ui16Flags & c_u16MeshCeiling)
+    {
+        bool bClear;
+        if (iKind == CGroundContactDatasInOut::eStateAbove)
+        {
+            bClear = std::fabs(c.y - a_vTarget.y) <= contact.m_fDistance;
+        }
+        else
+        {
+            bClear = !bRising && 2.0f * m < contact.m_fDistance;
+        }
+        if (bClear)
+        {
+            s.m_u32Flags &= ~c_u32Repaired;
+            return;
+        }
+        PutBelow(p);
+        s.m_u32Flags = (s.m_u32Flags | CKSrvCamera::eFlagGroundRepaired) & ~CKSrvCamera::eFlagGroundRepairedUp;
+        return;
+    }
+    if (pMesh->m_ui16Flags & c_u16MeshFloorHeight)
+    {
+        RaiseTo(std::max(p.y, FloorHeight(pMesh)) + h);
+        return;
+    }
+    if (iKind == CGroundContactDatasInOut::eStateAbove || iKind == CGroundContactDatasInOut::eStateBelow)
+    {
+        if (s.m_u8OcclusionState & CKSrvCamera::eOcclusionHeightLimited)
+        {
+            h = 0.01f;
+        }
+        RaiseTo(p.y + h);
+        return;
+    }
+    if (iKind != CGroundContactDatasInOut::eStateDeepBelow)
+    {
+        return;
+    }
+    // Deep below a floor: above it when the target stands higher, else it may be a ceiling's underside.
+    if (!(s.m_u32Flags & CKSrvCamera::eFlagTargetFrozen) && p.y < a_vTarget.y)
+    {
+        PutAbove(p, h);
+        s.m_u32Flags |= c_u32Repaired;
+        return;
+    }
+    float const fFirstRoom = contact.m_fDistance;
+    PutBelow(p);
+    in.m_fFirstDepthTolerance = 0.1f * m;
+    in.m_fSecondDepthTolerance = m;
+    CGroundContactDatasInOut second;
+    CKSrvCollision::GetGroundContact(in, &second, &c, 1);
+    if (second.m_i32State == CGroundContactDatasInOut::eStateNoGround || !second.m_pMesh)
+    {
+        PutAbove(p, h);
+        s.m_u32Flags |= c_u32Repaired;
+        return;
+    }
+    bool const bSecondCeiling = (second.m_pMesh->m_ui16Flags & c_u16MeshCeiling) != 0;
+    if (!bSecondCeiling ||
+        (second.m_i32State == CGroundContactDatasInOut::eStateAbove && std::fabs(c.y - a_vTarget.y) <= second.m_fDistance))
+    {
+        if (!bRising && m < fFirstRoom)
+        {
+            s.m_u32Flags |= CKSrvCamera::eFlagGroundRepaired;
+            return;
+        }
+        // Stay below only when the target still sees the camera through the first mesh.
+        CLine const line = MakeLine(a_vTarget, Sub(c, a_vTarget));
+        CLineCollisionDatas hit;
+        CVector3 vNormal;
+        if (pMesh->FindLineIntersection(line, hit, false) && HitFaceNormal(pMesh, hit.m_i32FaceIndex, vNormal) &&
+            Dot(vNormal, line.m_vDirection) < 0.0f)
+        {
+            PutAbove(p, h);
+            s.m_u32Flags |= c_u32Repaired;
+            return;
+        }
+        s.m_u32Flags = (s.m_u32Flags | CKSrvCamera::eFlagGroundRepaired) & ~CKSrvCamera::eFlagGroundRepairedUp;
+        return;
+    }
+    CVector3 p2;
+    second.ComputeWorldProjectionOnGround(p2);
+    c.y = p2.y - m - 0.01f;
+    s.m_u32Flags = (s.m_u32Flags | CKSrvCamera::eFlagGroundRepaired) & ~CKSrvCamera::eFlagGroundRepairedUp;
 }
