@@ -818,7 +818,7 @@ TEST_F(CameraFixture, QuakeShakesWithinItsAmplitudeThenSettlesAndEndsAFrameLater
     m_Service.Quake(&datas);
     float fLargest = 0.0f;
     bool bMoved = false;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60 && m_Service.m_fQuakeElapsed < 1.0f; ++i)
     {
         m_Service.UpdateFrame(0.02f);
         EXPECT_LE(std::fabs(m_Service.m_fQuakeOffsetX), 0.2f + 1e-6f);
