@@ -18,7 +18,7 @@
 class CKCameraQuakeDatas;
 class CKCameraSector;
 class CKInputDico;
-class CMatrix34;
+struct CMatrix34;
 class CScreen;
 class CSGLeaf;
 class CSGMovable;
@@ -52,6 +52,8 @@ public:
     static constexpr unsigned c_uNbSmoothSets = 13;
     static constexpr unsigned c_uNbSecuritizeSets = 10;
     static constexpr unsigned c_uNbCollisionSets = 10;
+    static constexpr unsigned c_uSectorNodeList = 3;          // the 16-byte slots of g_aKFreeLists
+    static constexpr uint8_t c_u8CameraBlockingMark = 0x10;   // in a volume's second flag byte
 
     // The flag word.
     enum EFlag : uint32_t
@@ -206,6 +208,8 @@ public:
     void UpdateClipPlanes();
     // t in [0, 1] eased by a transition kind (0 linear, 1 cosine, 2 t², 3 √t, others linear).
     static float EaseTransition(uint8_t a_u8Kind, float a_fT);
+    // The quake's speed factor for a frame: max(0.7, 0.02 / dt), 1 for dt 0.
+    static float QuakeFrameFactor(float a_fDt);
 
     // ---- Level data ----
     IKCamera* m_pFirstTrack = nullptr;
@@ -319,10 +323,32 @@ public:
     };
     SViewPlane m_aViewPlanes[eNbViewPlanes];
 
+    // Every sector of every mode, in order.
+    template <class TVisit>
+    void ForEachSector(TVisit&& a_Visit)
+    {
+        for (uint32_t uMode = 0; uMode < m_u32NbModes; ++uMode)
+        {
+            for (SSectorNode* pNode = m_pModes[uMode].m_pFirst; pNode; pNode = pNode->m_pNext)
+            {
+                a_Visit(pNode->m_pSector);
+            }
+        }
+    }
+    // The orientation of a basis (rows X, Y, Z), and of the final camera's.
+    static CQuaternion AxesOrientation(CVector3 const& a_vX, CVector3 const& a_vY, CVector3 const& a_vZ);
+    CQuaternion FinalOrientation() const;
+    CMatrix34 const* TargetWorldMatrix() const;  // null without a target leaf
+
 private:
     void SceneOutput(bool a_bInitialize);
     void SwitchToPendingCamera();
     void ForgetLevelData();
+    void CutTrackChainLoop();
+    void UpdateSectorChoice();  // the frame's sector test (step 3)
+    void CopyCalculationToInternal();
+    void CopyCalculationToFinal();
+    static bool LeafUsesLocalPosition(CSGLeaf const* a_pLeaf);
     IKCameraSceneOutput* m_pSceneOutput = nullptr;
     IKCameraSceneOutput* m_pScreenOutput = nullptr;  // owned: the screen and its camera node
 };
