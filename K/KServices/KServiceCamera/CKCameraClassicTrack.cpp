@@ -25,7 +25,7 @@ namespace
 // Without a target leaf the target faces -x, so "behind" it is +x.
 constexpr CVector3 c_vNoLeafForward{-1.0f, 0.0f, 0.0f};
 
-CKSrvCamera* Service()
+CKSrvCamera* ClassicTrackService()
 {
     return g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
 }
@@ -144,19 +144,19 @@ int CKCameraClassicTrack::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 CSGLeaf* CKCameraClassicTrack::TargetLeaf() const
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     return pService ? pService->m_pTargetLeaf : nullptr;
 }
 
 bool CKCameraClassicTrack::ActionHeld(uint8_t a_u8Action) const
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     return pService && pService->m_pInputDico && pService->m_pInputDico->GetAction(a_u8Action) != 0;
 }
 
 float CKCameraClassicTrack::AlignmentTimeStep() const
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     if (pService && (pService->m_u8OcclusionState & CKSrvCamera::eOcclusionSlid))
     {
         return c_fSlidingTimeStep;
@@ -181,7 +181,7 @@ void CKCameraClassicTrack::Start(CVector3 const*)
     {
         *p = {0.0f, m_fOffsetSmoothingSpeed, 0.0f};
     }
-    if (CKSrvCamera const* pService = Service())
+    if (CKSrvCamera const* pService = ClassicTrackService())
     {
         CVector3 const& p = pService->m_vTargetedPosition;
         if ((pService->m_u32Flags & CKSrvCamera::eFlagSwitchTransition) && pService->m_fTransitionDuration == 0.0f)
@@ -206,7 +206,7 @@ void CKCameraClassicTrack::Start(CVector3 const*)
 
 void CKCameraClassicTrack::Update(float a_fDt)
 {
-    CKSrvCamera* pService = Service();
+    CKSrvCamera* pService = ClassicTrackService();
     if (!pService)
     {
         return;
@@ -453,7 +453,7 @@ void CKCameraClassicTrack::CheckAndAdaptCameraPosition(CVector3& a_rvPosition)
     {
         return;
     }
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     bool const bSlid = pService && (pService->m_u8OcclusionState & CKSrvCamera::eOcclusionSlid);
     float const d = LengthXZ(Sub(a_rvPosition, m_vTarget));
     float const v = d - m_DefaultPose.m_fDistance;
@@ -499,7 +499,7 @@ void CKCameraClassicTrack::BackAlignCamera()
 
 void CKCameraClassicTrack::BackAlignCameraFrameByFrame()
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     if ((m_u32Flags & eCameraFrozen) || !pService)
     {
         return;
@@ -537,7 +537,7 @@ void CKCameraClassicTrack::ReleaseToNormalPosition()
 
 void CKCameraClassicTrack::AlignCameraOnVector(CVector3 const& a_vDirection)
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     if ((m_u32Flags & eCameraFrozen) || !pService)
     {
         return;
@@ -555,7 +555,7 @@ void CKCameraClassicTrack::AlignCameraOnVector(CVector3 const& a_vDirection)
 
 void CKCameraClassicTrack::InternAlignCameraOnVector(CVector3 const& a_vDirection)
 {
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     if (!pService)
     {
         return;
@@ -615,7 +615,7 @@ void CKCameraClassicTrack::SetCameraParamsFor1stPersonCamera()
     m_u8SmoothCameraSet = 2;
     m_u8SmoothTargetSet = 2;
     m_u8SecuritizeSet = 0;
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     CVector3 const p = pService ? pService->m_vTargetedPositionFound : m_vTarget;
     CVector3 const vLook = NormalizedXZ(Sub(m_vTarget, m_vPosition));
     m_vPosition = {p.x, p.y + m_DefaultPose.m_fLookAtHeight, p.z};
@@ -628,7 +628,7 @@ void CKCameraClassicTrack::RestoreCameraParamsAfter1stPersonCamera()
     m_u8SmoothCameraSet = m_u8SavedSmoothCameraSet;
     m_u8SmoothTargetSet = m_u8SavedSmoothTargetSet;
     m_u8SecuritizeSet = m_u8SavedSecuritizeSet;
-    CKSrvCamera const* pService = Service();
+    CKSrvCamera const* pService = ClassicTrackService();
     CVector3 const p = pService ? pService->m_vTargetedPositionFound : m_vTarget;
     CVector3 const vBack = NormalizedXZ(Sub(m_vPosition, m_vTarget));
     m_vTarget = {p.x, p.y + m_DefaultPose.m_fLookAtHeight, p.z};

@@ -27,13 +27,11 @@ namespace
 // flags, three sets, far clip, field of view, position, target
 constexpr unsigned c_uRecordHead = 4 + 3 + 4 + 4 + 12 + 12;
 
-constexpr CMasksOfGrdTypeForTests c_GroundMasks{1, 0x80};
+constexpr CMasksOfGrdTypeForTests c_OcclusionGroundMasks{1, 0x80};
 constexpr CMasksOfGrdTypeForTests c_SightMasks{8, 0x80};
 
-constexpr uint16_t c_u16MeshCeiling = 8;
-constexpr uint16_t c_u16MeshFloorHeight = 2;
 
-CLine MakeLine(CVector3 const& a_vOrigin, CVector3 const& a_vDirection)
+CLine CameraLine(CVector3 const& a_vOrigin, CVector3 const& a_vDirection)
 {
     CLine line;
     line.m_vOrigin = a_vOrigin;
@@ -41,11 +39,6 @@ CLine MakeLine(CVector3 const& a_vOrigin, CVector3 const& a_vDirection)
     return line;
 }
 
-// The ground's floor height shares the record's value word with its water height.
-float FloorHeight(CGround const* a_pGround)
-{
-    return std::bit_cast<float>(a_pGround->m_ui32Value);
-}
 
 // The unit normal of a mesh's face from its corners; false when the face is
 // not one of the mesh's.
@@ -70,6 +63,11 @@ float KCameraScreenRatio()
     return pService ? pService->GetHeightToWidthRatio() : 0.75f;
 }
 }  // namespace
+
+float IKCamera::MeshFloorHeight(CGround const* a_pMesh)
+{
+    return std::bit_cast<float>(a_pMesh->m_ui32Value);
+}
 
 int IKCamera::RecursiveRegistration(ESerializationType a_eType)
 {
@@ -247,8 +245,8 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
         CVector3 vBase = vTrack;
         vBase.y -= fLow;
         CSlideGroundEdgeDatasOut out, second;
-        int const iResult = pCollision->SlideOnGroundEdges(MakeLine(vBase, Sub(c, vTrack)), r[1], 2.0f * fLow, out,
-                                                           a_bClassicRules ? &second : nullptr, &c_GroundMasks, true);
+        int const iResult = pCollision->SlideOnGroundEdges(CameraLine(vBase, Sub(c, vTrack)), r[1], 2.0f * fLow, out,
+                                                           a_bClassicRules ? &second : nullptr, &c_OcclusionGroundMasks, true);
         if (iResult == 2 || iResult == 3)
         {
             CVector3 vCorrection = out.m_vCorrection;
@@ -284,10 +282,10 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
         CVector3 const vSide = Scale(u, h + r[5]);
         CVector3 const vBack = Scale(sdir, r[1] * 0.5f);
         CVector3 const vDirection = Add(w, vBack);
-        CLine const line1 = MakeLine(Sub(Add(c, vSide), vBack), vDirection);
-        CLine const line2 = MakeLine(Sub(Sub(c, vSide), vBack), vDirection);
+        CLine const line1 = CameraLine(Sub(Add(c, vSide), vBack), vDirection);
+        CLine const line2 = CameraLine(Sub(Sub(c, vSide), vBack), vDirection);
         CVector3 const vEnd2 = Add(line2.m_vOrigin, vDirection);
-        pCollision->FindAllPotentialGroundEdgesForIntersection(MakeLine(line1.m_vOrigin, Sub(vEnd2, line1.m_vOrigin)),
+        pCollision->FindAllPotentialGroundEdgesForIntersection(CameraLine(line1.m_vOrigin, Sub(vEnd2, line1.m_vOrigin)),
                                                                0.0f, false, &c_SightMasks, nullptr);
         CGroundEdgeDatasOut hit1, hit2;
         bool const b1 =
@@ -316,7 +314,7 @@ void IKCamera::RepairOcclusion(CVector3 const& a_vTargetedPosition, CVector3& a_
     CSlideGroundEdgeDatasOut out, second;
     float const fRadius = a_bClassicRules ? r[1] - 0.001f : r[1];
     int const iResult =
-        pCollision->SlideOnGroundEdges(MakeLine(t, Sub(c, t)), fRadius, r[3], out, &second, &c_GroundMasks, true);
+        pCollision->SlideOnGroundEdges(CameraLine(t, Sub(c, t)), fRadius, r[3], out, &second, &c_OcclusionGroundMasks, true);
     if (iResult == 2 || iResult == 3)
     {
         if ((second.m_ui8Flags & CSlideGroundEdgeDatasOut::c_u8FlagWall) && second.m_fTopGap <= r[2] + r[4] &&
@@ -386,15 +384,15 @@ void IKCamera::FindGroundContact(CVector3 a_vTarget, CVector3& a_rvPosition)
     if (contact.m_i32State == CGroundContactDatasInOut::eStateNoGround || !contact.m_pMesh)
     {
         // No ground under the camera: back along the way from the track position to the first edge or face met.
-        CLine const line = MakeLine(vTrack, Sub(vQuery, vTrack));
+        CLine const line = CameraLine(vTrack, Sub(vQuery, vTrack));
         CGroundEdgeDatasOut edge;
         CLineCollisionDatas hit;
         CVector3 vNormal;
-        if (pCollision->FindBestIntersectionWithGroundEdges(line, 0.0f, edge, false, &c_GroundMasks, true))
+        if (pCollision->FindBestIntersectionWithGroundEdges(line, 0.0f, edge, false, &c_OcclusionGroundMasks, true))
         {
             c = AddScaled(AddScaled(vTrack, line.m_vDirection, edge.m_fT), edge.m_vEdgeNormal, 0.1f);
         }
-        else if (pCollision->FindLineCollision(line, hit, eLineCollisionGrounds, false, &c_GroundMasks) &&
+        else if (pCollision->FindLineCollision(line, hit, eLineCollisionGrounds, false, &c_OcclusionGroundMasks) &&
                  HitFaceNormal(hit.m_pMesh, hit.m_i32FaceIndex, vNormal))
         {
             c = AddScaled(AddScaled(vTrack, line.m_vDirection, hit.m_fFraction), vNormal, h);
@@ -464,7 +462,7 @@ void IKCamera::FindGroundContact(CVector3 a_vTarget, CVector3& a_rvPosition)
     }
     if (pMesh->m_ui16Flags & c_u16MeshFloorHeight)
     {
-        RaiseTo(std::max(p.y, FloorHeight(pMesh)) + h);
+        RaiseTo(std::max(p.y, MeshFloorHeight(pMesh)) + h);
         return;
     }
     if (iKind == CGroundContactDatasInOut::eStateAbove || iKind == CGroundContactDatasInOut::eStateBelow)
@@ -509,7 +507,7 @@ void IKCamera::FindGroundContact(CVector3 a_vTarget, CVector3& a_rvPosition)
             return;
         }
         // Stay below only when the target still sees the camera through the first mesh.
-        CLine const line = MakeLine(a_vTarget, Sub(c, a_vTarget));
+        CLine const line = CameraLine(a_vTarget, Sub(c, a_vTarget));
         CLineCollisionDatas hit;
         CVector3 vNormal;
         if (pMesh->FindLineIntersection(line, hit, false) && HitFaceNormal(pMesh, hit.m_i32FaceIndex, vNormal) &&

@@ -11,6 +11,7 @@
 #include "K/KBasic/KNode.h"
 #include "K/KCore/IKBaseClass.h"
 
+class CGround;
 struct CMatrix34;
 class CKSrvCamera;
 
@@ -25,6 +26,11 @@ public:
     static constexpr unsigned c_uSmoothSets = 13;
     static constexpr unsigned c_uSecuritizeSets = 10;
     static constexpr unsigned c_uCollisionSets = 10;
+
+    // Ground mesh flags the repairs read; the floor height shares the mesh's value word with its water height.
+    static constexpr uint16_t c_u16MeshFloorHeight = 2;
+    static constexpr uint16_t c_u16MeshCeiling = 8;
+    static float MeshFloorHeight(CGround const* a_pMesh);
 
     enum EFlag : uint32_t
     {
