@@ -17,6 +17,8 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KIL/KTestInput.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
@@ -421,12 +423,23 @@ TEST(CameraLoadTest, SectorRoundTripsItsRecordAndChecksTrackKinds)
     }
 }
 
-TEST(CameraLoadTest, SetInputConfigWithoutCameraDictionaryLeavesNone)
+TEST(CameraLoadTest, SetInputConfigTakesTheCameraDictionaryOfTheConfiguration)
 {
-    CKTestWorld world;
+    kil::CInputWorld input;
+    ASSERT_EQ(input.Load(kil::StandardRecord()), 1);
     CKSrvCamera service;
-    service.SetInputConfig(0);
-    EXPECT_EQ(service.m_pInputDico, nullptr);
+    service.SetInputConfig(1);
+    ASSERT_NE(service.m_pInputDico, nullptr);
+    EXPECT_EQ(service.m_pInputDico, input.m_Input.GetInputDico(0, 1));
+    EXPECT_NE(service.m_pInputDico, input.m_Input.GetInputDico(0, 0));
+
+    kil::CInputWorld noCamera;
+    kil::SRecordSpec spec = kil::StandardRecord();
+    spec.m_DicoIds = {GetIdFromString("Flash Manager"), GetIdFromString("Menus")};
+    ASSERT_EQ(noCamera.Load(spec), 1);
+    CKSrvCamera other;
+    other.SetInputConfig(0);
+    EXPECT_EQ(other.m_pInputDico, nullptr);
 }
 
 // ---- Switching --------------------------------------------------------------------------
@@ -579,6 +592,95 @@ TEST(CameraSwitchTest, RepairOfALostTargetRetargetsTheRealServiceWithAnOrientati
     EXPECT_EQ(service.m_fTransitionDuration, 1.0f);
     EXPECT_EQ(service.m_fTransitionElapsed, 0.0f);
     EXPECT_TRUE(manager.CheckAndRepairServiceCameraTargetedLeaf()) << "already the target";
+}
+
+// ---- Collision reports ----------------------------------------------------------------
+
+namespace
+{
+class CFakeReport final : public ICollision
+{
+public:
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_pFirst; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_pSecond; }
+    bool HasContactSet() const override { return true; }
+    bool AreResponseParamsActive(uint32_t a_u32Mask) const override
+    {
+        return (m_u32Kinds & a_u32Mask & 15u) == (a_u32Mask & 15u);
+    }
+    bool IsResponseParamsMaskEqualTo(uint32_t a_u32Mask) const override { return (m_u32Kinds & 15u) == a_u32Mask; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return m_fDepth; }
+    CVector3 const* GetNormale12() const override { return &m_vNormal; }
+    CVector3 const* GetWorldContactPoint() const override { return &m_vNormal; }
+    int GetCollisionType() const override { return m_iType; }
+
+    IKBoundingVolume* m_pFirst = nullptr;
+    IKBoundingVolume* m_pSecond = nullptr;
+    uint32_t m_u32Kinds = 6;
+    float m_fDepth = 0.5f;
+    CVector3 m_vNormal{1.0f, 0.0f, 0.0f};
+    int m_iType = 0;
+};
+}  // namespace
+
+TEST_F(CameraFixture, CollisionReportsPushTheRawPositionVolumeOut)
+{
+    CKBoundingSphere raw;
+    CKBoundingSphere wall;
+    CKBoundingSphere glass;
+    wall.m_ui8BVType |= CKSrvCamera::c_u8CameraBlockingMark;
+    m_Service.m_pRawPositionVolume = &raw;
+    struct SRow
+    {
+        char const* m_szCase;
+        IKBoundingVolume* m_pFirst;
+        IKBoundingVolume* m_pSecond;
+        uint32_t m_u32Kinds;
+        int m_iType;
+        CVector3 m_vPush;
+    };
+    std::vector<SRow> const rows = {
+        {"raw first: -n d", &raw, &wall, 6, 0, {-0.5f, 0, 0}},
+        {"raw second: +n d", &wall, &raw, 6, 0, {0.5f, 0, 0}},
+        {"no normal data: along z", &raw, &wall, 2, 0, {0, 0, -0.5f}},
+        {"no kind-2 data", &raw, &wall, 4, 0, {}},
+        {"not camera-blocking", &raw, &glass, 6, 0, {}},
+        {"neither is the raw volume", &wall, &glass, 6, 0, {}},
+        {"a projectile report", &raw, &wall, 6, 1, {}},
+        {"a null volume", &raw, nullptr, 6, 0, {}},
+        {"another null volume", nullptr, &raw, 6, 0, {}},
+    };
+    for (SRow const& row : rows)
+    {
+        CFakeReport report;
+        report.m_pFirst = row.m_pFirst;
+        report.m_pSecond = row.m_pSecond;
+        report.m_u32Kinds = row.m_u32Kinds;
+        report.m_iType = row.m_iType;
+        m_Service.m_vPush = CVector3(9, 9, 9);
+        EXPECT_EQ(m_Service.MessageProc(CKSrvCollision::c_u16MsgPairs, &report), 0u);
+        EXPECT_EQ(m_Service.m_vPush, row.m_vPush) << row.m_szCase;
+    }
+    // Two reports add up; the marks move to last frame's at the frame's end.
+    CFakeReport first;
+    first.m_pFirst = &raw;
+    first.m_pSecond = &wall;
+    CFakeReport second;
+    second.m_pFirst = &raw;
+    second.m_pSecond = &wall;
+    second.m_vNormal = CVector3(0, 1, 0);
+    second.m_fDepth = 0.25f;
+    first.m_pNext = &second;
+    m_Service.m_pPendingCamera = &Track("a", {0, 0, -10}, {0, 0, 0});
+    m_Service.UpdateFrame(0.02f);
+    m_Service.MessageProc(CKSrvCollision::c_u16MsgPairs, &first);
+    EXPECT_EQ(m_Service.m_vPush, CVector3(-0.5f, -0.25f, 0));
+    EXPECT_TRUE(m_Service.m_u32Flags & CKSrvCamera::eFlagPushes);
+    m_Service.UpdateFrame(0.02f);
+    EXPECT_EQ(m_Service.m_u32Flags & (CKSrvCamera::eFlagPushes | CKSrvCamera::eFlagPushesLast),
+              uint32_t(CKSrvCamera::eFlagPushesLast));
+    EXPECT_EQ(m_Service.MessageProc(0x301, &first), 1u);
 }
 
 // ---- Scene output ------------------------------------------------------------------------
