@@ -2792,6 +2792,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
+#include "K/KCore/KTestKwnCameraTrack.h"
 
 namespace kwnmalformed
 {
@@ -2918,6 +2919,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The camera tracks'.
+        {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
+        {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
+        {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
     };
     return s_Rows;
 }
