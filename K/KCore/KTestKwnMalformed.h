@@ -2792,6 +2792,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
+#include "K/KCore/KTestKwnCamera.h"
 #include "K/KCore/KTestKwnCameraTrack.h"
 
 namespace kwnmalformed
@@ -2919,6 +2920,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The camera service's.
+        {"camera service", CameraServiceSeeds, ReadCameraService},
+        {"camera sector", CameraSectorSeeds, ReadCameraSector},
+        {"camera quake data", CameraQuakeSeeds, ReadCameraQuake},
         // The camera tracks'.
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
