@@ -2793,6 +2793,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
 #include "K/KCore/KTestKwnCamera.h"
+#include "K/KCore/KTestKwnCameraTrack.h"
 
 namespace kwnmalformed
 {
@@ -2923,6 +2924,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera service", CameraServiceSeeds, ReadCameraService},
         {"camera sector", CameraSectorSeeds, ReadCameraSector},
         {"camera quake data", CameraQuakeSeeds, ReadCameraQuake},
+        // The camera tracks'.
+        {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
+        {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
+        {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
     };
     return s_Rows;
 }
