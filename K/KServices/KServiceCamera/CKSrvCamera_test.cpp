@@ -13,7 +13,9 @@
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KCore/CKGameModule.h"
 #include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
@@ -720,6 +722,43 @@ TEST_F(CameraFixture, UpdateInitializeStartsTheSectorsTrackWithoutRoll)
     EXPECT_EQ(m_Output.m_Log, (std::vector<std::string>{"position 0.000 0.000 -10.000", "lookat 0.000 0.000 0.000",
                                                         "focal 60.000", "far 200.000",
                                                         "volume 0.000 0.000 -10.000"}));
+}
+
+TEST_F(CameraFixture, UpdateInitializeTakesTheSpawnPointsTargetAndCameraPosition)
+{
+    class CSpawn : public CKGameSpawnPoint
+    {
+    public:
+        void GetCameraPosition(CVector3& a_rOut) override { a_rOut = CVector3(1, 2, 3); }
+        bool HasCameraPosition() override { return m_bHasPosition; }
+        IKSerializable* GetCameraTarget() override { return m_pTarget; }
+        IKSerializable* m_pTarget = nullptr;
+        bool m_bHasPosition = true;
+    } spawn;
+    TKTestClass<12, 237, IKGameStructure> structure;
+    CDefaultGameManager manager;
+    structure.m_pCurrentSpawnPoint = &spawn;
+    manager.m_pGameStructure = &structure;
+    g_pYellowPages->SetKGameManager(&manager);
+    CScriptedTrack& a = Track("a", {0, 0, -10}, {0, 0, 0});
+    InstallSectors({&Sector({&a})});
+    CTestLeaf other;
+    m_Service.m_pDefaultTarget = &other;
+    spawn.m_pTarget = &m_Leaf;
+    m_Service.UpdateInitialize();
+    EXPECT_EQ(m_Service.GetTarget(), &m_Leaf);
+    EXPECT_EQ(m_Service.m_vStartPosition, CVector3(1, 2, 3));
+    EXPECT_TRUE(a.m_bStartedWithPosition);
+    EXPECT_FALSE(m_Service.m_u32Flags & CKSrvCamera::eFlagStartPosition) << "handed to Start";
+    // No camera position, no target: the default target, started without a position.
+    spawn.m_pTarget = nullptr;
+    spawn.m_bHasPosition = false;
+    m_Service.UpdateInitialize();
+    EXPECT_EQ(m_Service.GetTarget(), &other);
+    EXPECT_FALSE(a.m_bStartedWithPosition);
+    manager.m_pGameStructure = nullptr;
+    structure.m_pCurrentSpawnPoint = nullptr;
+    g_pYellowPages->SetKGameManager(nullptr);
 }
 
 // ---- Sectors --------------------------------------------------------------------------------
