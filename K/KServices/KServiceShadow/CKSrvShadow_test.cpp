@@ -21,27 +21,6 @@
 
 namespace
 {
-class CCameraDouble : public TKTestClass<1, 3, CKSrvCamera>
-{
-public:
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
-    void SetInputConfig(uint8_t) override {}
-    void Destroy() override {}
-    unsigned MessageProc(unsigned short, void*) override { return 1; }
-    int RecursiveRegistration(ESerializationType) override { return 1; }
-    int Save(IKFile*, ESerializationType) override { return 1; }
-    int Load(IKFile*, ESerializationType) override { return 1; }
-    int PostLoad(ESerializationType) override { return 1; }
-    void SetDefaultState(bool) override {}
-    void Start() override {}
-    void Restart() override {}
-    void Stop() override {}
-    void Pause() override {}
-    void Resume() override {}
-    void Update(IKTime*) override {}
-};
-
 struct SRecord
 {
     std::vector<uint8_t> m_Bytes;
@@ -157,7 +136,7 @@ struct SShadowScene
     }
 
     kgl::CGraphicWorld graphics;
-    CCameraDouble camera;
+    CKSrvCamera camera;  // the real service, at its reset pose
     CNode node;
     CKSrvShadow service;
     CKShadowCpnt component;
