@@ -559,6 +559,20 @@ TEST_F(CameraFixture, DisabledSectorsSayItEachFrameAndPendingCamerasStillSwitch)
     EXPECT_EQ(m_Service.m_pActiveCamera, &b);
 }
 
+TEST_F(CameraFixture, PlayerCameraControlStaysLockedWhileTheFinalGroundIsLost)
+{
+    m_Service.SetPlayerCanMoveCamera(false);
+    EXPECT_TRUE(m_Service.m_u32Flags & CKSrvCamera::eFlagPlayerCannotMove);
+    m_Service.m_u32Flags |= CKSrvCamera::eFlagNoFinalGround;
+    m_Service.SetPlayerCanMoveCamera(true);
+    EXPECT_TRUE(m_Service.m_u32Flags & CKSrvCamera::eFlagPlayerCannotMove);
+    m_Service.UpdateFrame(0.02f);
+    EXPECT_TRUE(m_Service.m_u32Flags & CKSrvCamera::eFlagPlayerCannotMove) << "a frame's start keeps it too";
+    m_Service.m_u32Flags &= ~uint32_t(CKSrvCamera::eFlagNoFinalGround);
+    m_Service.SetPlayerCanMoveCamera(true);
+    EXPECT_FALSE(m_Service.m_u32Flags & CKSrvCamera::eFlagPlayerCannotMove);
+}
+
 TEST_F(CameraFixture, SetTargetWithoutRestartBlendsOnlyTheOrientation)
 {
     CScriptedTrack& a = Track("a", {0, 0, -10}, {0, 0, 0});
@@ -830,6 +844,17 @@ TEST_F(CameraFixture, ServiceTakesTheFirstActiveSectorHoldingTheTarget)
     EXPECT_EQ(m_Service.ComputeNextCameraFromSectorCamera(false), &b);
     first.SetDefaultState(false);
     EXPECT_TRUE(first.IsActive()) << "active at start";
+    struct SState
+    {
+        uint32_t m_u32Value;
+        bool m_bActiveAfter;
+    };
+    for (SState state : {SState{1, false}, SState{2, false}, SState{0, true}, SState{7, true}})
+    {
+        SApplyGameState const game{0, state.m_u32Value};
+        EXPECT_EQ(first.SetGameState(&game), 1);
+        EXPECT_EQ(first.IsActive(), state.m_bActiveAfter) << state.m_u32Value;
+    }
     EXPECT_EQ(first.MessageProc(0x702, nullptr), 1u);
 }
 
