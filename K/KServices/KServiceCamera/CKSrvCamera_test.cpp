@@ -19,6 +19,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KIL/KTestInput.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
@@ -484,7 +485,8 @@ TEST_F(CameraFixture, SwitchStopsThePreviousTrackBeforeStartingTheNextAndBlendsO
     m_Service.m_pPendingCamera = &b;
     m_Service.m_fNextTransitionDuration = 1.0f;
     m_Service.m_u8NextTransitionKind = 0;
-    m_Service.UpdateFrame(0.5f);
+    kgl::CFxClock clock(0, 0.5f, 0.25f, 0.125f);  // the game delta drives the frame
+    m_Service.Update(&clock);
     EXPECT_EQ(m_Calls, (std::vector<std::string>{"a stop", "b start"}));
     EXPECT_EQ(m_Service.m_pPreviousCamera, &a);
     EXPECT_TRUE(m_Service.m_u32Flags & CKSrvCamera::eFlagSwitchTransition);
