@@ -3,6 +3,7 @@
 #include "K/KCore/CKSrvCamera.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "K/KBasic/CFreeList.h"

@@ -1,6 +1,7 @@
 // The late steps of the camera frame: the blend after a switch or a change
 // of target, the quake, and the six view planes of the final camera.
 #include <cmath>
+#include <initializer_list>
 
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/CQuaternion.h"
