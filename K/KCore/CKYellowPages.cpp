@@ -1,11 +1,10 @@
 // The current yellow pages.
 #include "K/KCore/CKYellowPages.h"
 
-#include "K/KCore/IKVirtualSticks.h"
-
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKServiceManager.h"
+#include "K/KCore/IKVirtualSticks.h"
 
 constinit CKYellowPages* g_pYellowPages = nullptr;
 

@@ -17,6 +17,7 @@
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/IKVirtualSticks.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
@@ -1060,4 +1061,27 @@ TEST_F(CameraFixture, ViewPlanesHoldWhatTheCameraSeesWithNormalsPointingOut)
             EXPECT_LT(KCam::Dot(plane.m_vNormal, vCentre) + plane.m_fW, 0.0f);
         }
     }
+}
+
+// ---- Virtual sticks --------------------------------------------------------------------------------
+
+TEST(CameraStickTest, StickReadsThroughTheInstalledSticksAndZeroWithoutThem)
+{
+    CKTestWorld world;
+    class CSticks : public IKVirtualSticks
+    {
+    public:
+        CVector2 GetStickPosition(unsigned a_uStick) const override
+        {
+            return a_uStick == c_uCameraStick ? CVector2{0.5f, -1.0f} : CVector2{-0.25f, 0.75f};
+        }
+    } sticks;
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x, 0.0f);
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, 0.0f);
+    world.m_pPages->SetVirtualSticks(&sticks);
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x, 0.5f);
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, -1.0f);
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uHeroStick).x, -0.25f);
+    world.m_pPages->SetVirtualSticks(nullptr);
+    EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, 0.0f);
 }
