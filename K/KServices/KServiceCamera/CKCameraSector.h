@@ -9,7 +9,7 @@
 #include "K/KCore/IKBaseClass.h"
 
 class CKUErrorReporting;
-class CMatrix34;
+struct CMatrix34;
 class IKCamera;
 
 class CKCameraSector : public IKSerializable
