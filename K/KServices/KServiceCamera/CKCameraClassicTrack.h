@@ -24,7 +24,7 @@ public:
         eCameraStickTurns = 0x2,
         eCameraPoseByActions = 0x4,
         eCameraPoseByStick = 0x8,
-        eCameraBackAlign = 0x10,
+        eCameraBackAlign = 0x10,        // input only: the ground-test answer stays the base's bit 12
         eCameraFrozen = 0x200,          // placement and alignment leave the position alone
         eCameraPlayerMoved = 0x10000,   // this frame; stops the final sight test from moving it
         eCameraAlignBySpring = 0x20000,

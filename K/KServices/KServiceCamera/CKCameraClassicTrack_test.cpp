@@ -150,6 +150,16 @@ TEST_F(ClassicTrackTest, StickTurnsRoundTheTargetWithTheSlidingTimeStepWhileSlid
     EXPECT_FALSE(m_Track.m_u32Flags & CKCameraClassicTrack::eCameraPlayerMoved);
 }
 
+// Bit 4 is the back-alignment input on this track; only the base's bit 12
+// makes its position count as valid for ground tests.
+TEST_F(ClassicTrackTest, PositionIsValidForGroundTestsByBit12NotByTheBackAlignmentBit)
+{
+    m_Track.m_u32Flags = CKCameraClassicTrack::eCameraBackAlign;
+    EXPECT_FALSE(m_Track.GetCameraPositionAlwaysValidForGroundTest());
+    m_Track.m_u32Flags = IKCamera::eFlagGroundContact;
+    EXPECT_TRUE(m_Track.GetCameraPositionAlwaysValidForGroundTest());
+}
+
 TEST_F(ClassicTrackTest, BeyondOneAndAHalfFarDistancesTheCameraIsPulledToExactlyTheFarDistance)
 {
     struct SCase
