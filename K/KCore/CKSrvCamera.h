@@ -13,6 +13,7 @@
 #include "K/KBasic/CQuaternion.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKModule.h"
 
 class CKCameraQuakeDatas;
@@ -130,40 +131,37 @@ public:
         uint32_t m_u32Count = 0;
     };
 
-    CKSrvCamera();   // published in the yellow pages until destruction
-    ~CKSrvCamera() override;
+    // The library's service class (CKSrvCameraService, registered as this
+    // class) gives the virtual slots their behaviour: with no virtual of its
+    // own defined outside this header, programs that link the core without
+    // the camera library still link.
+    CKSrvCamera();  // published in the yellow pages until destruction
+    ~CKSrvCamera() override
+    {
+        delete m_pScreenOutput;
+        if (g_pYellowPages && g_pYellowPages->GetServiceCamera() == this)
+        {
+            g_pYellowPages->SetServiceCamera(nullptr);
+        }
+    }
+    CKSrvCamera(CKSrvCamera const&) = delete;
+    CKSrvCamera& operator=(CKSrvCamera const&) = delete;
 
-    // ---- IKService ----
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
         return a_uIdent == c_uIdent || IKService::IsKindOfClass(a_uIdent);
     }
-    void Destroy() override;
     unsigned GetClassType() const override { return c_uClassType; }
     unsigned GetClassID() const override { return c_uClassID; }
-    unsigned MessageProc(unsigned short a_u16Message, void* a_pData) override;  // 0x300 only
-    int RecursiveRegistration(ESerializationType a_eType) override;
-    int Save(IKFile*, ESerializationType) override { return 1; }
-    // Level pass: the 18 items; 0x20002 leaving the service as it was when
-    // the record is cut short, a set table is missing or a reference has the
-    // wrong kind.
-    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
-    int PostLoad(ESerializationType a_eType) override;
-    void SetDefaultState(bool a_bFlag) override;
-    void Start() override {}
-    void Restart() override {}
-    void Stop() override;
-    void Pause() override;
-    void Resume() override;
-    void Update(IKTime* a_pTime) override;
-    int InitializeService() override;
-    void DestroyService() override {}
-    void UpdateInitialize() override;
 
     // ---- Public operations ----
-    virtual CSGLeaf* GetTarget() { return m_pTargetLeaf; }
-    virtual void SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_bRestart);
-    virtual void SetInputConfig(uint8_t a_u8Config);
+    virtual CSGLeaf* GetTarget() = 0;
+    // Restart: the active track switches in again over the time (linear);
+    // otherwise an orientation-only blend over the time. Either way the
+    // target's freeze ends.
+    virtual void SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_bRestart) = 0;
+    // The "Camera" input dictionary of the configuration; null without one.
+    virtual void SetInputConfig(uint8_t a_u8Config) = 0;
     void FreezeTarget_Y(CVector3 const* a_pDirection);
     void Quake(CKCameraQuakeDatas const* a_pDatas);
     void StopQuake();
@@ -340,7 +338,7 @@ public:
     CQuaternion FinalOrientation() const;
     CMatrix34 const* TargetWorldMatrix() const;  // null without a target leaf
 
-private:
+protected:
     void SceneOutput(bool a_bInitialize);
     void SwitchToPendingCamera();
     void ForgetLevelData();

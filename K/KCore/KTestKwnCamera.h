@@ -16,6 +16,7 @@
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 
 namespace kwnmalformed
 {
@@ -109,7 +110,7 @@ inline int ReadCameraService(CKwnWorld& a_W, Bytes const& a_Input)
     CKSrvCamera* pPublished = g_pYellowPages->GetServiceCamera();
     int iResult = 0;
     {
-        CKSrvCamera service;
+        CKSrvCameraService service;
         service.InitializeService();
         iResult = KwnReadWithStream(
             a_W, a_Input, [&](IKFile* f) { return service.Load(f, eSerializationLevel); }, &o.m_Table);
@@ -163,7 +164,7 @@ inline int ReadCameraSector(CKwnWorld& a_W, Bytes const& a_Input)
     {
         CKSrvCamera* pPublished = g_pYellowPages->GetServiceCamera();
         {
-            CKSrvCamera service;
+            CKSrvCameraService service;
             service.PostLoad(eSerializationLevel);
             sector.IsTargetInsideSector(CVector3(1.0f, 2.0f, 3.0f));
             sector.ComputeBestCamera(CVector3(), nullptr);
@@ -206,7 +207,7 @@ inline int ReadCameraQuake(CKwnWorld& a_W, Bytes const& a_Input)
     {
         CKSrvCamera* pPublished = g_pYellowPages->GetServiceCamera();
         {
-            CKSrvCamera service;
+            CKSrvCameraService service;
             service.PostLoad(eSerializationLevel);
             CKCamera track;
             service.m_pPendingCamera = &track;

@@ -23,6 +23,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KServices/KServiceBeacon/Markers/CKMarkerBeacon.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 
 namespace
 {
@@ -211,7 +212,7 @@ protected:
     CKTestWorld m_World;
     CKLevel m_Level;
     CKSector m_aSectors[2];
-    CKSrvCamera m_Camera;  // the real service; the tests set its view planes
+    CKSrvCameraService m_Camera;  // the real service; the tests set its view planes
     CKSrvBeacon m_Service;
     CBeaconTestOwner m_Owner;
     CKBeaconKluster m_aKlusters[2];

@@ -39,7 +39,7 @@ protected:
     kwn::CLoadingWorld m_W;
     kcamera::CQuietOutput m_Output;
     kcamera::CScriptedSticks m_Sticks;
-    CKSrvCamera m_Service;
+    CKSrvCameraService m_Service;
     CKCameraClassicTrack m_Track;
     CSGLeaf m_Leaf;
 };

@@ -1,6 +1,6 @@
 // The camera service: registration, level data, the per-frame pipeline and
 // the scene output, the switch between tracks and the collision reports.
-#include "K/KCore/CKSrvCamera.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -29,7 +29,28 @@
 #include "K/KServices/KServiceCamera/KCameraMath.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
-K_REGISTER_CLASS(CKSrvCamera, CKSrvCamera::c_uClassType, CKSrvCamera::c_uClassID, 39);
+namespace
+{
+IKBaseClass* CreateCKSrvCamera()
+{
+    return KTCreateClass<CKSrvCameraService>();
+}
+void DeleteCKSrvCamera(IKBaseClass* a_pObject)
+{
+    KTDeleteClass<CKSrvCameraService>(a_pObject);
+}
+IKBaseClass* CreateArrayCKSrvCamera(unsigned a_uCount, unsigned short* a_pSize)
+{
+    return KTCreateArrayClass<CKSrvCameraService>(a_uCount, a_pSize);
+}
+void DeleteArrayCKSrvCamera(IKBaseClass* a_pFirst)
+{
+    KTDeleteArrayClass<CKSrvCameraService>(a_pFirst);
+}
+CRegisterClass s_oRegisterCKSrvCamera(CKSrvCamera::c_uClassType, CKSrvCamera::c_uClassID, 39, CreateCKSrvCamera,
+                                      DeleteCKSrvCamera, CreateArrayCKSrvCamera, DeleteArrayCKSrvCamera,
+                                      "CKSrvCamera");
+}  // namespace
 
 namespace
 {
@@ -102,16 +123,6 @@ CKSrvCamera::CKSrvCamera()
     }
 }
 
-CKSrvCamera::~CKSrvCamera()
-{
-    Destroy();
-    delete m_pScreenOutput;
-    if (g_pYellowPages && g_pYellowPages->GetServiceCamera() == this)
-    {
-        g_pYellowPages->SetServiceCamera(nullptr);
-    }
-}
-
 void CKSrvCamera::SetSceneOutput(IKCameraSceneOutput* a_pOutput)
 {
     m_pSceneOutput = a_pOutput ? a_pOutput : m_pScreenOutput;
@@ -146,7 +157,7 @@ void CKSrvCamera::ForgetLevelData()
     m_pDefaultTarget = nullptr;
 }
 
-void CKSrvCamera::Destroy()
+void CKSrvCameraService::Destroy()
 {
     ForgetLevelData();
     m_pActiveCamera = nullptr;
@@ -158,7 +169,7 @@ void CKSrvCamera::Destroy()
     m_u32Flags &= ~uint32_t(eFlagQuake);
 }
 
-int CKSrvCamera::InitializeService()
+int CKSrvCameraService::InitializeService()
 {
     m_pScreen = g_pYellowPages ? g_pYellowPages->GetScreen() : nullptr;
     m_pCameraNode = m_pScreen ? m_pScreen->m_pCameraMovable : nullptr;
@@ -248,7 +259,7 @@ bool ReadModes(IKFile* a_pFile, SLoadedModes& a_rModes)
 }
 }  // namespace
 
-int CKSrvCamera::Load(IKFile* a_pFile, ESerializationType a_eType)
+int CKSrvCameraService::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     if (a_eType != eSerializationLevel)
     {
@@ -367,7 +378,7 @@ void CKSrvCamera::CutTrackChainLoop()
     pLast->m_pNext = nullptr;
 }
 
-int CKSrvCamera::PostLoad(ESerializationType)
+int CKSrvCameraService::PostLoad(ESerializationType)
 {
     CutTrackChainLoop();
     InitializeStateOfSrvCamera();
@@ -377,7 +388,7 @@ int CKSrvCamera::PostLoad(ESerializationType)
     return 1;
 }
 
-int CKSrvCamera::RecursiveRegistration(ESerializationType a_eType)
+int CKSrvCameraService::RecursiveRegistration(ESerializationType a_eType)
 {
     if (a_eType == eSerializationLevel)
     {
@@ -399,12 +410,12 @@ int CKSrvCamera::RecursiveRegistration(ESerializationType a_eType)
     return 1;
 }
 
-void CKSrvCamera::SetDefaultState(bool a_bFlag)
+void CKSrvCameraService::SetDefaultState(bool a_bFlag)
 {
     ForEachSector([a_bFlag](CKCameraSector* a_pSector) { a_pSector->SetDefaultState(a_bFlag); });
 }
 
-void CKSrvCamera::Stop()
+void CKSrvCameraService::Stop()
 {
     if (m_pActiveCamera)
     {
@@ -412,7 +423,7 @@ void CKSrvCamera::Stop()
     }
 }
 
-void CKSrvCamera::Pause()
+void CKSrvCameraService::Pause()
 {
     if (m_pActiveCamera)
     {
@@ -420,7 +431,7 @@ void CKSrvCamera::Pause()
     }
 }
 
-void CKSrvCamera::Resume()
+void CKSrvCameraService::Resume()
 {
     if (m_pActiveCamera)
     {
@@ -430,7 +441,7 @@ void CKSrvCamera::Resume()
 
 // ---- Collision reports ---------------------------------------------------------------
 
-unsigned CKSrvCamera::MessageProc(unsigned short a_u16Message, void* a_pData)
+unsigned CKSrvCameraService::MessageProc(unsigned short a_u16Message, void* a_pData)
 {
     if (a_u16Message != CKSrvCollision::c_u16MsgPairs)
     {
@@ -469,7 +480,7 @@ unsigned CKSrvCamera::MessageProc(unsigned short a_u16Message, void* a_pData)
 
 // ---- Public operations ------------------------------------------------------------------
 
-void CKSrvCamera::SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_bRestart)
+void CKSrvCameraService::SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_bRestart)
 {
     m_pTargetLeaf = a_pLeaf;
     if (a_bRestart)
@@ -496,7 +507,7 @@ void CKSrvCamera::SetTarget(CSGLeaf* a_pLeaf, float a_fBlendTime, bool a_bRestar
     m_FreezeSpring.Zero();
 }
 
-void CKSrvCamera::SetInputConfig(uint8_t a_u8Config)
+void CKSrvCameraService::SetInputConfig(uint8_t a_u8Config)
 {
     m_pInputDico = nullptr;
     CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule() : nullptr;
@@ -673,7 +684,7 @@ CQuaternion CKSrvCamera::AxesOrientation(CVector3 const& a_vX, CVector3 const& a
 
 // ---- The frame ------------------------------------------------------------------------------
 
-void CKSrvCamera::Update(IKTime* a_pTime)
+void CKSrvCameraService::Update(IKTime* a_pTime)
 {
     UpdateFrame(a_pTime ? a_pTime->GetDelta(IKTime::eGame) : 0.0f);
 }
@@ -681,7 +692,8 @@ void CKSrvCamera::Update(IKTime* a_pTime)
 void CKSrvCamera::SwitchToPendingCamera()
 {
     m_fTransitionElapsed = 0.0f;
-    m_fTransitionDuration = m_fNextTransitionDuration;
+    // A duration that is not a number (level data) would blend forever.
+    m_fTransitionDuration = std::isnan(m_fNextTransitionDuration) ? 0.0f : m_fNextTransitionDuration;
     m_fNextTransitionDuration = 0.0f;
     m_u8TransitionKind = m_u8NextTransitionKind;
     m_u8NextTransitionKind = 0;
@@ -840,7 +852,7 @@ void CKSrvCamera::SceneOutput(bool a_bInitialize)
     }
 }
 
-void CKSrvCamera::UpdateInitialize()
+void CKSrvCameraService::UpdateInitialize()
 {
     InitializeStateOfSrvCamera();
     InitializeCollisionDatas();

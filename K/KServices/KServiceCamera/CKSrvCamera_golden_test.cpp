@@ -134,7 +134,7 @@ protected:
     kwn::CLoadingWorld m_W;
     kcamera::CQuietOutput m_Output;
     kcamera::CScriptedSticks m_Sticks;
-    CKSrvCamera m_Service;
+    CKSrvCameraService m_Service;
     CKCameraClassicTrack m_aTracks[2];
     CKCameraSector m_aSectors[2];
     CKCameraQuakeDatas m_Quake;

@@ -36,7 +36,7 @@ protected:
 
     kwn::CLoadingWorld m_W;
     kcamera::CQuietOutput m_Output;
-    CKSrvCamera m_Service;
+    CKSrvCameraService m_Service;
     CKCamera m_Track;
 };
 

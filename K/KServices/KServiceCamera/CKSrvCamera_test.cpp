@@ -1,6 +1,6 @@
 // The camera service: registration, level data, the switch between tracks,
 // sectors, quakes, view planes and the scene output of a frame.
-#include "K/KCore/CKSrvCamera.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +10,28 @@
 #include <string>
 #include <vector>
 
+#include "K/KBasic/CFreeList.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
-#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CKGameModule.h"
+#include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
-#include "K/KCore/KTestClasses.h"
 #include "K/KCore/IKVirtualSticks.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
-#include "K/KModules/KIL/KTestInput.h"
-#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KIL/KTestInput.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraQuakeDatas.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
 #include "K/KServices/KServiceCamera/IKCamera.h"
 #include "K/KServices/KServiceCamera/KCameraMath.h"
-#include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
-#include "K/KBasic/CFreeList.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace
 {
@@ -171,7 +171,7 @@ struct CameraFixture : ::testing::Test
 
     kgl::CGraphicWorld m_Graphics;
     CRecordingOutput m_Output;
-    CKSrvCamera m_Service;
+    CKSrvCameraService m_Service;
     CTestLeaf m_Leaf;
     std::vector<std::unique_ptr<CScriptedTrack>> m_Tracks;
     std::vector<std::unique_ptr<CKCameraSector>> m_Sectors;
@@ -223,7 +223,7 @@ TEST(CameraRegistrationTest, ServiceIsInTheYellowPagesFromConstructionToDestruct
     CKTestWorld world;
     EXPECT_EQ(world.m_pPages->GetServiceCamera(), nullptr);
     {
-        CKSrvCamera service;
+        CKSrvCameraService service;
         EXPECT_EQ(world.m_pPages->GetServiceCamera(), &service);
     }
     EXPECT_EQ(world.m_pPages->GetServiceCamera(), nullptr);
@@ -301,7 +301,7 @@ struct SLoadWorld
 TEST(CameraLoadTest, ServiceReadsItsItemsAndModesInFileOrderAndSavesNothing)
 {
     SLoadWorld world;
-    CKSrvCamera service;
+    CKSrvCameraService service;
     CKTestMemFile file(ServiceRecord(), &world.m_Loading);
     ASSERT_EQ(service.Load(&file, eSerializationLevel), 1);
     EXPECT_EQ(file.Tell(), int(ServiceRecord().size()));
@@ -337,7 +337,7 @@ TEST(CameraLoadTest, ServiceReadsItsItemsAndModesInFileOrderAndSavesNothing)
 TEST(CameraLoadTest, CutOrWrongRecordsFailAndLeaveTheServiceAsItWas)
 {
     SLoadWorld world;
-    CKSrvCamera service;
+    CKSrvCameraService service;
     std::vector<unsigned char> const full = ServiceRecord();
     for (size_t uLength = 0; uLength < full.size(); ++uLength)
     {
@@ -363,7 +363,7 @@ TEST(CameraLoadTest, CutOrWrongRecordsFailAndLeaveTheServiceAsItWas)
 TEST(CameraLoadTest, TrackChainStopsAtTheFirstTrackAlreadyListed)
 {
     SLoadWorld world;
-    CKSrvCamera service;
+    CKSrvCameraService service;
     CKTestMemFile file(ServiceRecord(), &world.m_Loading);
     ASSERT_EQ(service.Load(&file, eSerializationLevel), 1);
     // 0 -> 7 -> 8 -> back to 7.
@@ -431,7 +431,7 @@ TEST(CameraLoadTest, SetInputConfigTakesTheCameraDictionaryOfTheConfiguration)
 {
     kil::CInputWorld input;
     ASSERT_EQ(input.Load(kil::StandardRecord()), 1);
-    CKSrvCamera service;
+    CKSrvCameraService service;
     service.SetInputConfig(1);
     ASSERT_NE(service.m_pInputDico, nullptr);
     EXPECT_EQ(service.m_pInputDico, input.m_Input.GetInputDico(0, 1));
@@ -441,7 +441,7 @@ TEST(CameraLoadTest, SetInputConfigTakesTheCameraDictionaryOfTheConfiguration)
     kil::SRecordSpec spec = kil::StandardRecord();
     spec.m_DicoIds = {GetIdFromString("Flash Manager"), GetIdFromString("Menus")};
     ASSERT_EQ(noCamera.Load(spec), 1);
-    CKSrvCamera other;
+    CKSrvCameraService other;
     other.SetInputConfig(0);
     EXPECT_EQ(other.m_pInputDico, nullptr);
 }
@@ -474,6 +474,19 @@ TEST_F(CameraFixture, ZeroDurationSwitchesAndClearsTheTransitionInTheSameFrame)
     EXPECT_EQ(m_Service.m_vCurrentPosition, CVector3(0, 5, -10));
     EXPECT_EQ(m_Service.m_fFinalFieldOfView, 60.0f);
     EXPECT_EQ(m_Service.m_fFinalFarClip, 200.0f);
+}
+
+TEST_F(CameraFixture, DurationsThatAreNotANumberSwitchAtOnce)
+{
+    CScriptedTrack& a = Track("a", {0, 0, -10}, {0, 0, 0});
+    CScriptedTrack& b = Track("b", {10, 0, 0}, {0, 0, 0});
+    m_Service.m_pPendingCamera = &a;
+    m_Service.UpdateFrame(0.02f);
+    m_Service.m_pPendingCamera = &b;
+    m_Service.m_fNextTransitionDuration = std::nanf("");
+    m_Service.UpdateFrame(0.02f);
+    EXPECT_EQ(m_Service.m_u32Flags & c_u32TransitionBits, 0u);
+    EXPECT_EQ(m_Service.m_vCurrentPosition, CVector3(10, 0, 0));
 }
 
 TEST_F(CameraFixture, SwitchStopsThePreviousTrackBeforeStartingTheNextAndBlendsOverItsDuration)
@@ -603,7 +616,7 @@ TEST(CameraSwitchTest, RepairOfALostTargetRetargetsTheRealServiceWithAnOrientati
         CSGLeaf* m_pLeader = nullptr;
     } manager;
     manager.m_pLeader = &leader;
-    CKSrvCamera service;
+    CKSrvCameraService service;
     service.PostLoad(eSerializationLevel);
     EXPECT_FALSE(manager.CheckAndRepairServiceCameraTargetedLeaf());
     EXPECT_EQ(service.GetTarget(), &leader);
@@ -941,7 +954,7 @@ TEST(CameraQuakeTest, DataWithoutAmplitudeKeysLoadsAndOnlyDecays)
 
     kgl::CGraphicWorld graphics;
     CRecordingOutput output;
-    CKSrvCamera service;
+    CKSrvCameraService service;
     service.SetSceneOutput(&output);
     service.PostLoad(eSerializationLevel);
     CScriptedTrack track;

@@ -24,6 +24,7 @@
 #include "K/KCore/KTestMeshes.h"
 #include "K/KServices/KServiceCamera/CKCamera.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 
 namespace kcamera
@@ -201,7 +202,7 @@ public:
         m_Pad.assign(c_uScratchPadSize, 0);
         m_pCollision = new CKSrvCollision;
         m_pCollision->m_pScratchPad = m_Pad.data();
-        m_pCamera = new CKSrvCamera;
+        m_pCamera = new CKSrvCameraService;
         m_pCamera->SetSceneOutput(&m_Output);
         float const afSet[6] = {0.0f, 0.3f, 0.0f, 1.0f, 0.0f, 0.2f};
         std::copy(afSet, afSet + 6, m_pCamera->m_aafCollisionSets[0]);

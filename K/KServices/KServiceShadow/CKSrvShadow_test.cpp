@@ -15,6 +15,7 @@
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 #include "SceneLib/src/LwTexture.h"
@@ -136,7 +137,7 @@ struct SShadowScene
     }
 
     kgl::CGraphicWorld graphics;
-    CKSrvCamera camera;  // the real service, at its reset pose
+    CKSrvCameraService camera;  // the real service, at its reset pose
     CNode node;
     CKSrvShadow service;
     CKShadowCpnt component;
