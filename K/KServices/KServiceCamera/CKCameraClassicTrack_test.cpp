@@ -150,6 +150,82 @@ TEST_F(ClassicTrackTest, StickTurnsRoundTheTargetWithTheSlidingTimeStepWhileSlid
     EXPECT_FALSE(m_Track.m_u32Flags & CKCameraClassicTrack::eCameraPlayerMoved);
 }
 
+// The stick's y moves between the poses (camera flag bit 3): up towards the
+// near pose, down towards the far one, scaled by the deflection; released, back
+// to the default pose unless the camera turns while the first slide holds it.
+TEST_F(ClassicTrackTest, StickMovesBetweenThePosesAndReleasedGoesBackToTheDefault)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        CVector2 m_Stick;
+        uint8_t m_u8Occlusion;
+        float m_fDistanceTarget;  // the distance offset's target afterwards
+    };
+    SCase const cases[] = {
+        {"up half way", {0.0f, 0.5f}, 0, (3.0f - 6.0f) * 0.5f},
+        {"down fully", {0.0f, -1.0f}, 0, 9.0f - 6.0f},
+        {"released", {0.0f, 0.0f}, 0, 0.0f},
+        {"released while turning and slid", {1.0f, 0.0f}, CKSrvCamera::eOcclusionSlid, 1.25f},
+    };
+    for (SCase const& c : cases)
+    {
+        m_Service.m_pTargetLeaf = nullptr;
+        m_Service.m_vTargetedPosition = g_nullVector;
+        m_Service.m_vCurrentPosition = {0, 0, -6};
+        m_Service.m_u32Flags = 0;
+        m_Service.m_u8OcclusionState = c.m_u8Occlusion;
+        m_Track.m_u32Flags = CKCameraClassicTrack::eCameraPoseByStick | CKCameraClassicTrack::eCameraStickTurns;
+        m_Track.m_DistanceOffset = {1.25f, 4.0f, 1.25f};
+        m_Track.m_vPosition = {0, 3.5f, -7.25f};
+        m_Track.m_vTarget = {0, 1.5f, 0};
+        m_Sticks.m_Camera = c.m_Stick;
+        m_Track.Update(0.1f);
+        EXPECT_NEAR(m_Track.m_DistanceOffset.m_fTarget, c.m_fDistanceTarget, 1e-5) << c.m_szName;
+        EXPECT_EQ(bool(m_Track.m_u32Flags & CKCameraClassicTrack::eCameraPlayerMoved),
+                  c.m_Stick.x != 0.0f || c.m_Stick.y != 0.0f)
+            << c.m_szName;
+    }
+}
+
+// Back-alignment puts the camera behind the target's facing: at once, through
+// the alignment spring, or a step per frame until it arrives.
+TEST_F(ClassicTrackTest, BackAlignmentPutsTheCameraBehindTheTarget)
+{
+    m_Service.m_pTargetLeaf = &m_Leaf;
+    m_Service.m_vTargetedPosition = {1, 0, 1};
+    m_Leaf.LocalMatrix().at = g_unitZVector;
+    m_Track.m_u32Flags = 0;
+    m_Track.m_vPosition = {7, 3, 1};
+    m_Track.BackAlignCamera();
+    EXPECT_EQ(m_Track.m_vPosition, CVector3(1, 3, -5));
+
+    // Through the spring: part of the way in a frame.
+    m_Track.m_u32Flags = CKCameraClassicTrack::eCameraAlignBySpring;
+    m_Track.m_vPosition = {7, 3, 1};
+    m_Track.m_vAlignVelocity = g_nullVector;
+    m_Service.m_u8OcclusionState = CKSrvCamera::eOcclusionSlid;  // a step of 0.025
+    m_Track.AlignCameraOnVector(g_unitZVector);
+    EXPECT_LT(m_Track.m_vPosition.x, 7.0f);
+    EXPECT_GT(m_Track.m_vPosition.x, 1.0f);
+    EXPECT_EQ(m_Track.m_vPosition.y, 3.0f);
+
+    // Frame by frame: swings round and snaps onto the goal, then stops.
+    m_Track.m_u32Flags = 0;
+    m_Track.m_vPosition = {7, 3, 1};
+    m_Track.m_vTarget = {1, 1.5f, 1};
+    int iFrames = 0;
+    do
+    {
+        m_Track.BackAlignCameraFrameByFrame();
+        m_Track.m_vTarget = {1, 1.5f, 1};
+    } while ((m_Track.m_u32TrackFlags & CKCameraClassicTrack::eTrackBackAligning) && ++iFrames < 2000);
+    EXPECT_LT(iFrames, 2000);
+    EXPECT_NEAR(m_Track.m_vPosition.x, 1.0f, 1e-5);
+    EXPECT_NEAR(m_Track.m_vPosition.z, -5.0f, 1e-5);
+    EXPECT_EQ(m_Track.m_TurnSmoother.m_fCurrent, 0.0f);
+}
+
 // Bit 4 is the back-alignment input on this track; only the base's bit 12
 // makes its position count as valid for ground tests.
 TEST_F(ClassicTrackTest, PositionIsValidForGroundTestsByBit12NotByTheBackAlignmentBit)

@@ -9,11 +9,11 @@
 
 #include "K/KBasic/CVector3.h"
 #include "K/KBasic/KNode.h"
+#include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/IKBaseClass.h"
 
 class CGround;
 struct CMatrix34;
-class CKSrvCamera;
 
 class IKCamera : public IKSerializable, public CSBaseNode<IKCamera*>  // m_pNext: the next track of the service's list
 {
@@ -23,9 +23,9 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 839
 
     // Sizes of the service's tables the set indexes choose from.
-    static constexpr unsigned c_uSmoothSets = 13;
-    static constexpr unsigned c_uSecuritizeSets = 10;
-    static constexpr unsigned c_uCollisionSets = 10;
+    static constexpr unsigned c_uSmoothSets = CKSrvCamera::c_uNbSmoothSets;
+    static constexpr unsigned c_uSecuritizeSets = CKSrvCamera::c_uNbSecuritizeSets;
+    static constexpr unsigned c_uCollisionSets = CKSrvCamera::c_uNbCollisionSets;
 
     // Ground mesh flags the repairs read; the floor height shares the mesh's value word with its water height.
     static constexpr uint16_t c_u16MeshFloorHeight = 2;

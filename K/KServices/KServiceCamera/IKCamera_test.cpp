@@ -252,6 +252,39 @@ TEST_F(CameraRepairTest, FinalSightTestMovesTheCameraUnlessFlag16)
     }
 }
 
+// A slanted move into the wall: the base slides along it; the classic track,
+// whose stopped camera would stand more than 2 from the target, stops at the
+// wall instead, unless the player moved it this frame.
+TEST_F(CameraRepairTest, ClassicTrackStopsAtTheWallWhenSlidingWouldLeaveItFarFromTheTarget)
+{
+    CKCameraClassicTrack classic;
+    struct SCase
+    {
+        IKCamera* m_pCamera;
+        uint32_t m_u32Extra;
+        bool m_bSlides;
+    };
+    SCase const cases[] = {{&m_Camera, 0, true},
+                           {&classic, 0, false},
+                           {&classic, CKCameraClassicTrack::eCameraPlayerMoved, true}};
+    for (SCase const& c : cases)
+    {
+        c.m_pCamera->m_u32Flags = IKCamera::eFlagOcclusionRepair | c.m_u32Extra;
+        Frame({55, 2, 10});
+        CVector3 v{65, 2, 14};
+        c.m_pCamera->FindAndRepairOcclusion(0.02f, {55, 0, 10}, v);
+        EXPECT_LE(v.x, 60.0f);
+        if (c.m_bSlides)
+        {
+            EXPECT_NEAR(v.z, 14.0f, 0.05f) << c.m_u32Extra;
+        }
+        else
+        {
+            EXPECT_LT(v.z, 13.0f) << "stopped where it met the wall";
+        }
+    }
+}
+
 TEST_F(CameraRepairTest, GroundContactAboveGroundUnderACeilingAndOverAHole)
 {
     CKSrvCamera& s = *m_World.m_pCamera;
