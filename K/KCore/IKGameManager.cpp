@@ -338,11 +338,7 @@ CKGameSpawnPoint* IKGameManager::GetCurrentGameSpawnPoint() const
     return m_pGameStructure ? m_pGameStructure->GetCurrentSpawnPoint() : nullptr;
 }
 
-// The camera service's class is completed by its own library, which holds its
-// type information; the sanitizer's type check on the calls to it here and in
-// CDefaultGameManager::Start would make every program of the core link that
-// library. They are plain virtual calls.
-__attribute__((no_sanitize("vptr"))) bool IKGameManager::CheckAndRepairServiceCameraTargetedLeaf()
+bool IKGameManager::CheckAndRepairServiceCameraTargetedLeaf()
 {
     CSGLeaf* pLeader = GetLeaderLeaf();
     CKSrvCamera* pCamera = g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
@@ -530,7 +526,7 @@ int IKGameManager::BasicPostLoad(ESerializationType a_eType)
 
 // ---- The default manager ---------------------------------------------------------------
 
-__attribute__((no_sanitize("vptr"))) void CDefaultGameManager::Start()
+void CDefaultGameManager::Start()
 {
     IKGameManager::Start();
     if (IKGraphicLoopServices* pServices = IKGameManagerServices())
