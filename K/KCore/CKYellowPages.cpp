@@ -4,6 +4,7 @@
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKServiceManager.h"
+#include "K/KCore/IKVirtualSticks.h"
 
 constinit CKYellowPages* g_pYellowPages = nullptr;
 
@@ -79,4 +80,10 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     default:
         return a_uCount == 0;
     }
+}
+
+CVector2 KGetVirtualStickPosition(unsigned a_uStick)
+{
+    IKVirtualSticks const* pSticks = g_pYellowPages ? g_pYellowPages->GetVirtualSticks() : nullptr;
+    return pSticks ? pSticks->GetStickPosition(a_uStick) : CVector2{};
 }

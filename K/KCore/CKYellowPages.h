@@ -48,6 +48,7 @@ class CTimeManager;
 class CVideoManager;
 class IKGameManager;
 class IKSavingInterfaces;
+class IKVirtualSticks;
 struct CKParams;
 
 class CKYellowPages
@@ -188,6 +189,9 @@ public:
     CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
     void SetScreen(CScreen* a_p) { m_pScreen = a_p; }  // by the screen itself, as it comes and goes
     CScreen* GetScreen() const { return m_pScreen; }
+    // The input bridge's sticks, by the bridge as it starts and ends.
+    void SetVirtualSticks(IKVirtualSticks* a_p) { m_pVirtualSticks = a_p; }
+    IKVirtualSticks* GetVirtualSticks() const { return m_pVirtualSticks; }
 
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
     IKModule* m_pGraphicModule = nullptr;
@@ -232,6 +236,7 @@ public:
     CVideoManager* m_pVideoManager = nullptr;
     CKErrorManager* m_pErrorManager = nullptr;
     CScreen* m_pScreen = nullptr;
+    IKVirtualSticks* m_pVirtualSticks = nullptr;
 };
 
 extern constinit CKYellowPages* g_pYellowPages;

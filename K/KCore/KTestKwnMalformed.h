@@ -2794,6 +2794,8 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBeacons.h"
 #include "K/KCore/KTestKwnFxArc.h"
 #include "K/KCore/KTestKwnCommon.h"
+#include "K/KCore/KTestKwnCamera.h"
+#include "K/KCore/KTestKwnCameraTrack.h"
 
 namespace kwnmalformed
 {
@@ -2927,6 +2929,14 @@ inline std::vector<SKwnRow> const& Rows()
         {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
         {"water nodes", WaterNodeSeeds, ReadWaterNodes},
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
+        // The camera service's.
+        {"camera service", CameraServiceSeeds, ReadCameraService},
+        {"camera sector", CameraSectorSeeds, ReadCameraSector},
+        {"camera quake data", CameraQuakeSeeds, ReadCameraQuake},
+        // The camera tracks'.
+        {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
+        {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
+        {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
     };
     return s_Rows;
 }

@@ -23,18 +23,11 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KServices/KServiceBeacon/Markers/CKMarkerBeacon.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
-
-class CBeaconTestCamera : public TKTestClass<1, 3, CKSrvCamera>
-{
-public:
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
-    void SetInputConfig(uint8_t) override {}
-};
 
 // An owner that records what it is told and reads plain 8-byte beacons.
 class CBeaconTestOwner : public TKTestClass<12, 905, IKSerializable>
@@ -219,7 +212,7 @@ protected:
     CKTestWorld m_World;
     CKLevel m_Level;
     CKSector m_aSectors[2];
-    CBeaconTestCamera m_Camera;
+    CKSrvCameraService m_Camera;  // the real service; the tests set its view planes
     CKSrvBeacon m_Service;
     CBeaconTestOwner m_Owner;
     CKBeaconKluster m_aKlusters[2];

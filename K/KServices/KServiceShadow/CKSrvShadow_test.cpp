@@ -15,33 +15,13 @@
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KServices/KServiceCamera/CKSrvCameraService.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 #include "SceneLib/src/LwTexture.h"
 
 namespace
 {
-class CCameraDouble : public TKTestClass<1, 3, CKSrvCamera>
-{
-public:
-    CSGLeaf* GetTarget() override { return nullptr; }
-    void SetTarget(CSGLeaf*, float, bool) override {}
-    void SetInputConfig(uint8_t) override {}
-    void Destroy() override {}
-    unsigned MessageProc(unsigned short, void*) override { return 1; }
-    int RecursiveRegistration(ESerializationType) override { return 1; }
-    int Save(IKFile*, ESerializationType) override { return 1; }
-    int Load(IKFile*, ESerializationType) override { return 1; }
-    int PostLoad(ESerializationType) override { return 1; }
-    void SetDefaultState(bool) override {}
-    void Start() override {}
-    void Restart() override {}
-    void Stop() override {}
-    void Pause() override {}
-    void Resume() override {}
-    void Update(IKTime*) override {}
-};
-
 struct SRecord
 {
     std::vector<uint8_t> m_Bytes;
@@ -157,7 +137,7 @@ struct SShadowScene
     }
 
     kgl::CGraphicWorld graphics;
-    CCameraDouble camera;
+    CKSrvCameraService camera;  // the real service, at its reset pose
     CNode node;
     CKSrvShadow service;
     CKShadowCpnt component;
