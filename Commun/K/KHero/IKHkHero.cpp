@@ -9,6 +9,7 @@
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKFxData.h"
@@ -288,7 +289,7 @@ int IKHkHero::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         FreeMemory();
         m_pHeroGroup = nullptr;
-        return K_Err(c_iKErrBadData, "K_Err: FILE_CORRUPTED");
+        return 0;  // the loader reports the file as corrupted
     }
     return 1;
 }
@@ -448,9 +449,9 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     uint32_t const u32Class = ((m_u32PFCharacterClass << 3) | 0x1u | 0x400u) & 0x7FFu;
     m_PFCharacter.m_u32Word = (m_PFCharacter.m_u32Word & ~0x7FFu) | u32Class;
     m_PFCharacter.m_fSize = m_Tuning.m_fEdgeSlideRadius;
-    m_PathFindingCpnt.m_CurrentCharacter.m_u32Word =
-        (m_PathFindingCpnt.m_CurrentCharacter.m_u32Word & ~0x7FFu) | u32Class;
-    m_PathFindingCpnt.m_CurrentCharacter.m_fSize = m_Tuning.m_fEdgeSlideRadius;
+    // The component's character, which its current one follows on the reset below.
+    m_PathFindingCpnt.m_BaseCharacter.m_u32Word = (m_PathFindingCpnt.m_BaseCharacter.m_u32Word & ~0x7FFu) | u32Class;
+    m_PathFindingCpnt.m_BaseCharacter.m_fSize = m_Tuning.m_fEdgeSlideRadius;
     float const fStep = std::min(m_Tuning.m_fBlockedTeleportJumpDistance, g_fPFHalfFixedCellSize);
     m_PathFindingCpnt.m_fThreshold = fStep * fStep;
     m_PathFindingCpnt.ResetCurrentPosition(vStart);
