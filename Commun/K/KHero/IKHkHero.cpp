@@ -8,7 +8,6 @@
 
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "K/KBasic/KReference.h"
-#include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -197,24 +196,12 @@ IKTime* GameTime()
 }
 }  // namespace
 
-IKHkHero::IKHkHero()
-{
-    m_pWaterWaveData = dynamic_cast<IKFxData*>(InternKCreateClassIdent(c_uWaterWaveDataIdent));
-    m_pWaterSplashData = dynamic_cast<IKFxData*>(InternKCreateClassIdent(c_uWaterSplashDataIdent));
-}
+IKHkHero::IKHkHero() = default;
 
 IKHkHero::~IKHkHero()
 {
     FreeMemory();
-    for (IKFxData** ppData : {&m_pWaterWaveData, &m_pWaterSplashData})
-    {
-        if (*ppData)
-        {
-            (*ppData)->Destroy();
-            KDeleteClass(*ppData);
-            *ppData = nullptr;
-        }
-    }
+    m_WaterSplashData.Destroy();
 }
 
 uint8_t IKHkHero::GroupCount(uint8_t (IKGrpHero::*a_pfCount)(uint8_t) const) const
@@ -254,7 +241,7 @@ bool IKHkHero::SerializeRows(TIO& a_IO)
     }
     // Rows 14 to 38.
     if (!a_IO.Bytes(&m_u8LeftFootHotSpot, 1) || !a_IO.Bytes(&m_u8RightFootHotSpot, 1) ||
-        !a_IO.Object(m_pWaterWaveData) || !a_IO.Object(m_pWaterSplashData) ||
+        !a_IO.Object(&m_WaterWaveData) || !a_IO.Object(&m_WaterSplashData) ||
         !a_IO.Bytes(&m_Abilities, sizeof m_Abilities))
     {
         return false;
@@ -290,6 +277,16 @@ int IKHkHero::Load(IKFile* a_pFile, ESerializationType a_eType)
         FreeMemory();
         m_pHeroGroup = nullptr;
         return 0;  // the loader reports the file as corrupted
+    }
+    // Hot-spot indices the hero does not have name none.
+    uint8_t const u8HotSpots = GroupCount(&IKGrpHero::GetChildNumberOfHotSpots);
+    for (uint8_t* pu8Foot : {&m_u8LeftFootHotSpot, &m_u8RightFootHotSpot})
+    {
+        *pu8Foot = *pu8Foot < u8HotSpots ? *pu8Foot : 0xFF;
+    }
+    if (m_i8BodyHeightHotSpot >= int(u8HotSpots))
+    {
+        m_i8BodyHeightHotSpot = -1;
     }
     return 1;
 }
@@ -579,13 +576,8 @@ void IKHkHero::FreeMemory()
 void IKHkHero::Destroy()
 {
     ActiveShadow(false);
-    for (IKFxData* pData : {m_pWaterWaveData, m_pWaterSplashData})
-    {
-        if (pData)
-        {
-            pData->Destroy();
-        }
-    }
+    m_WaterWaveData.Destroy();
+    m_WaterSplashData.Destroy();
     FreeMemory();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Commun/K/KCommonServiceFx/CKWaterFx.h"
 #include "Commun/K/KHero/KHeroStates.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
@@ -21,7 +22,6 @@ class CKShadowCpnt;
 class CKSoundDictionaryID;
 class CSGHotSpot;
 class IKFx;
-class IKFxData;
 class IKGrpHero;
 class IKHeroEntityCpnt;
 struct STargetPosition;
@@ -183,8 +183,6 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 13890
     static constexpr unsigned c_uKindIdent = c_uIdent;  // what the hero group accepts
     static constexpr unsigned c_uShadowCpntIdent = KMakeIdent(6, 18);  // 1158
-    static constexpr unsigned c_uWaterWaveDataIdent = KMakeIdent(12, 238);
-    static constexpr unsigned c_uWaterSplashDataIdent = KMakeIdent(12, 240);
 
     // Dynamic flags word.
     enum : uint32_t
@@ -326,8 +324,8 @@ public:
     CKSoundDictionaryID* m_pSoundDictionary = nullptr;
     uint8_t m_u8LeftFootHotSpot = 0xFF;   // 0xFF: none
     uint8_t m_u8RightFootHotSpot = 0xFF;  // 0xFF: none
-    IKFxData* m_pWaterWaveData = nullptr;    // owned, of the water wave's data class
-    IKFxData* m_pWaterSplashData = nullptr;  // owned, of the water splash's data class
+    CKWaterWaveFxData m_WaterWaveData;
+    CKWaterSplashFxData m_WaterSplashData;
     SHeroAbilities m_Abilities = {};
     SHeroSpeedMode* m_pSpeedModes = nullptr;
     SHeroJump* m_pJumps = nullptr;

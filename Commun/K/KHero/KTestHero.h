@@ -273,7 +273,8 @@ struct SGroupCounts
 class CTestHeroGroup : public TKTestClass<4, 86, IKGrpHero>
 {
 public:
-    SGroupCounts m_Counts;
+    inline static SGroupCounts s_NextCounts;  // what groups made from now on give
+    SGroupCounts m_Counts = s_NextCounts;
     std::vector<std::string> m_Log;
     unsigned m_auAnswers[8] = {};  // by the low byte of the group message
     IKHkHero* m_apTable[2] = {};
