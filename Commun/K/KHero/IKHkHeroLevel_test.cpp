@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,9 @@
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KServices/KServiceLife/CKBundle.h"
+#include "K/KServices/KServiceLife/CKServiceLife.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
@@ -257,3 +262,121 @@ TEST(IKHkHeroLevelTest, ArraysFollowTheGroupsCountsWhateverTheFileSays)
     CTestHeroGroup::s_NextCounts = SGroupCounts();
 }
 }  // namespace
+
+namespace
+{
+// The recorded stick script: stretches of (frames, x, z, speed, fall).
+std::vector<SStick> StickScript(float a_fSign)
+{
+    struct SStretch
+    {
+        int m_iFrames;
+        SStick m_Stick;
+    };
+    SStretch const aStretches[] = {
+        {10, {0.0f, 0.0f, 0.0f, false}},  {25, {a_fSign, 0.0f, 2.0f, false}},  {15, {0.6f, 0.8f * a_fSign, 3.0f, false}},
+        {6, {0.6f, 0.8f, 3.0f, true}},    {20, {0.0f, 0.0f, 0.0f, false}},     {4, {0.0f, 0.0f, 0.0f, true}},
+        {30, {-0.5f, a_fSign, 1.5f, false}}, {10, {0.0f, 0.0f, 0.0f, false}},
+    };
+    std::vector<SStick> script;
+    for (SStretch const& s : aStretches)
+    {
+        script.insert(script.end(), size_t(s.m_iFrames), s.m_Stick);
+    }
+    return script;
+}
+
+std::string ReadText(std::string const& a_sPath)
+{
+    std::FILE* pFile = std::fopen(a_sPath.c_str(), "rb");
+    std::string s;
+    if (pFile)
+    {
+        char sz[4096];
+        size_t u;
+        while ((u = std::fread(sz, 1, sizeof sz, pFile)) > 0)
+        {
+            s.append(sz, u);
+        }
+        std::fclose(pFile);
+    }
+    return s;
+}
+}  // namespace
+
+char const* qTestSourceDir();
+
+// The fixture level's group and two heroes, updated by the life service for
+// 120 frames of the stick script: the heroes move by stick x speed x dt and
+// their engines' changes match the reviewed golden file beside this test.
+TEST(IKHkHeroLevelTest, EndToEndTheLifeServiceRunsTheHeroesThroughTheStickScript)
+{
+    SHeroLevel level;
+    ASSERT_EQ(level.Import(), 1);
+    CKBundle bundle;
+    bundle.InitializeData(level.m_pGroup);
+    CKServiceLife service;
+    service.m_pFirstBundle = &bundle;
+    std::vector<SStick> const aScripts[2] = {StickScript(1.0f), StickScript(-1.0f)};
+    ASSERT_EQ(aScripts[0].size(), 120u);
+    CVector3 avExpected[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        CTestHero& hero = *level.m_apHeroes[i];
+        hero.SectorLoaded(hero.m_i32Sector);
+        bundle.AttachLife(&hero);
+        hero.InitializeDatas(true);
+        hero.m_pScript = &aScripts[i];
+        hero.m_Log.clear();
+        avExpected[i] = hero.m_InitialState.m_vPosition;
+    }
+    level.m_pGroup->SectorLoaded(level.m_pGroup->m_i32Sector);
+    kwn::Log().clear();
+    float const fDelta = 1.0f / 30.0f;
+    kgl::CFxClock time(IKTime::eRunning, fDelta, fDelta, fDelta);
+    std::string sLog;
+    for (unsigned uFrame = 0; uFrame < 120; ++uFrame)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            CTestHero& hero = *level.m_apHeroes[i];
+            SStick const& stick = aScripts[i][uFrame];
+            hero.m_uFrame = uFrame;
+            // The animations follow the stick: run while it pushes, jump while falling.
+            hero.m_aabWant[eAnim][0] = true;
+            hero.m_aabWant[eAnim][1] = stick.m_fX != 0.0f || stick.m_fZ != 0.0f;
+            hero.m_aabWant[eAnim][2] = stick.m_bFall;
+        }
+        service.Update(&time);
+        for (int i = 0; i < 2; ++i)
+        {
+            CTestHero& hero = *level.m_apHeroes[i];
+            SStick const& stick = aScripts[i][uFrame];
+            avExpected[i].x += stick.m_fX * stick.m_fSpeed * fDelta;
+            avExpected[i].z += stick.m_fZ * stick.m_fSpeed * fDelta;
+            ASSERT_NEAR(hero.m_vPosition.x, avExpected[i].x, 1e-5f) << "hero " << i << " frame " << uFrame;
+            ASSERT_NEAR(hero.m_vPosition.z, avExpected[i].z, 1e-5f) << "hero " << i << " frame " << uFrame;
+            for (std::string const& s : hero.m_Log)
+            {
+                if (s.find(" update ") == std::string::npos)
+                {
+                    sLog += "frame " + std::to_string(uFrame) + " hero " + std::to_string(i) + ": " + s + "\n";
+                }
+            }
+            hero.m_Log.clear();
+        }
+    }
+    std::string const sGolden = std::string(qTestSourceDir()) + "/IKHkHeroEndToEnd_golden.txt";
+    if (std::getenv("KHERO_WRITE_GOLDEN"))
+    {
+        std::FILE* pFile = std::fopen(sGolden.c_str(), "wb");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(sLog.data(), 1, sLog.size(), pFile);
+        std::fclose(pFile);
+    }
+    EXPECT_EQ(sLog, ReadText(sGolden));
+    for (int i = 0; i < 2; ++i)
+    {
+        bundle.DetachLife(level.m_apHeroes[i]);
+    }
+}

@@ -48,12 +48,14 @@ enum EDynamicsRow
 };
 inline constexpr char const* c_aszEvents[3] = {"update", "enter", "leave"};
 
-// One frame of the stick script: stick x, z and speed.
+// One frame of the stick script: stick x, z and speed, and whether the
+// hero falls (the dynamics' "Fall" wants to run).
 struct SStick
 {
     float m_fX = 0.0f;
     float m_fZ = 0.0f;
     float m_fSpeed = 0.0f;
+    bool m_bFall = false;
 };
 
 class CTestHero : public TKTestClass<2, 220, IKHkHero>
@@ -136,6 +138,10 @@ public:
         {
             SStick const stick = CurrentStick();
             return stick.m_fX != 0.0f || stick.m_fZ != 0.0f;
+        }
+        if (TEngine == eDynamics && TRow == eFall && m_pScript)
+        {
+            return CurrentStick().m_bFall;
         }
         return m_aabWant[TEngine][TRow];
     }
