@@ -232,7 +232,9 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
             p.m_u32Dynamic = (p.m_u32Dynamic & ~((1u << 3) | (1u << 2))) | ((p.m_u32Dynamic & 1u) << 3);
             PlainRun(hero, pTime, p.m_aEngines[eDynamics]);
             PlainRun(hero, pTime, p.m_aEngines[eAnim]);
+            hero.ChildUpdateBoundings();
             p.m_u32Dynamic &= ~((1u << 19) | (1u << 20) | (1u << 21) | (1u << 24) | (1u << 12));
+            p.m_u32Dynamic |= hero.ChildTestImpactFlag() ? 1u << 24 : 0u;
             p.m_u32Control &= ~((1u << 5) | (1u << 6) | (1u << 14) | (1u << 15) | (1u << 16) | (0x1Fu << 23));
             p.m_u32State &= ~(1u << 15);
             if (p.m_bLeader)

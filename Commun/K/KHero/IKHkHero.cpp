@@ -602,7 +602,10 @@ void IKHkHero::Update(IKTime* a_pTime)
     m_u32DynamicFlags &= ~(eDynJumpStarted | eDynAttackTouched | eDynHitTaken);
     // 2. The animation ends within this frame.
     m_u32DynamicFlags &= ~eDynAnimEnds;
-    if (auto* pNode = GetSceneLeaf<CAnimatedNode>(); pNode && pNode->m_pCurrentAnimation)
+    // The class ident is the kind test: no run-time type search every frame.
+    IKSerializable* const pLeaf = GetSceneLeafObject();
+    if (auto* pNode = pLeaf && pLeaf->IsKindOfClass(CAnimatedNode::c_uIdent) ? static_cast<CAnimatedNode*>(pLeaf) : nullptr;
+        pNode && pNode->m_pCurrentAnimation)
     {
         float const d = pNode->m_pCurrentAnimation->duration;
         float const t = pNode->m_fAnimTime;

@@ -87,7 +87,13 @@ public:
     // A step with the three flag words at its call.
     void Step(char const* a_szName)
     {
-        if (m_bLogSteps && m_bLog)
+        if (m_bLogSteps && m_bLog) [[unlikely]]
+        {
+            LogStep(a_szName);
+        }
+    }
+    [[gnu::noinline]] void LogStep(char const* a_szName)
+    {
         {
             char sz[96];
             std::snprintf(sz, sizeof sz, "%s dyn=%08x ctrl=%08x state=%08x", a_szName, m_u32DynamicFlags,

@@ -101,23 +101,14 @@ public:
         return 0;
     }
 
-    // Leave the current state for a_u8Wanted and enter it, when it differs.
+    // Leave the current state for a_u8Wanted and enter it, when it differs
+    // (most frames it does not: that test stays inline).
     void Change(TOwner* a_pOwner, TTime* a_pTime, uint8_t a_u8Wanted)
     {
         a_u8Wanted = Checked(a_u8Wanted);
-        if (a_u8Wanted == m_u8Current)
+        if (a_u8Wanted != m_u8Current)
         {
-            return;
-        }
-        uint8_t const u8Previous = m_u8Current;
-        if (u8Previous != c_u8NoState)
-        {
-            (a_pOwner->*m_pStates[u8Previous])(a_pTime, eStateLeave, a_u8Wanted);
-        }
-        m_u8Current = a_u8Wanted;
-        if (a_u8Wanted != c_u8NoState)
-        {
-            (a_pOwner->*m_pStates[a_u8Wanted])(a_pTime, eStateEnter, u8Previous);
+            Switch(a_pOwner, a_pTime, a_u8Wanted);
         }
     }
 
@@ -128,8 +119,7 @@ public:
         {
             return;
         }
-        uint8_t const u8Next = Checked((a_pOwner->*m_pStates[m_u8Current])(a_pTime, eStateUpdate, m_u8Current));
-        Change(a_pOwner, a_pTime, u8Next);
+        Change(a_pOwner, a_pTime, (a_pOwner->*m_pStates[m_u8Current])(a_pTime, eStateUpdate, m_u8Current));
     }
 
     // The whole scheme of one frame: evaluate, change, update.
@@ -152,6 +142,21 @@ public:
 
 private:
     uint8_t Checked(uint8_t a_u8Index) const { return a_u8Index < m_u8Count ? a_u8Index : c_u8NoState; }
+
+    // a_u8Wanted (checked) differs from the current state.
+    void Switch(TOwner* a_pOwner, TTime* a_pTime, uint8_t a_u8Wanted)
+    {
+        uint8_t const u8Previous = m_u8Current;
+        if (u8Previous != c_u8NoState)
+        {
+            (a_pOwner->*m_pStates[u8Previous])(a_pTime, eStateLeave, a_u8Wanted);
+        }
+        m_u8Current = a_u8Wanted;
+        if (a_u8Wanted != c_u8NoState)
+        {
+            (a_pOwner->*m_pStates[a_u8Wanted])(a_pTime, eStateEnter, u8Previous);
+        }
+    }
 
     FState* m_pStates = nullptr;
     uint8_t m_u8Current = c_u8NoState;
