@@ -60,7 +60,7 @@ IKSerializable* ObjectOfActionRecord(void* a_pData)
 class CRowReader
 {
 public:
-    CRowReader(IKFile* a_pFile, IKHkHero& a_rHero) : m_pFile(a_pFile), m_rHero(a_rHero) {}
+    explicit CRowReader(IKFile* a_pFile) : m_pFile(a_pFile) {}
     static constexpr bool c_bLoading = true;
 
     bool Bytes(void* a_pData, unsigned a_uSize) { return KFileReadExact(m_pFile, a_pData, a_uSize); }
@@ -127,7 +127,6 @@ public:
 
 private:
     IKFile* m_pFile;
-    IKHkHero& m_rHero;
 };
 
 // Writing side: the same rows, counts from the group.
@@ -271,7 +270,7 @@ int IKHkHero::Load(IKFile* a_pFile, ESerializationType a_eType)
         return 1;
     }
     FreeMemory();
-    CRowReader reader(a_pFile, *this);
+    CRowReader reader(a_pFile);
     if (!SerializeRows(reader))
     {
         FreeMemory();

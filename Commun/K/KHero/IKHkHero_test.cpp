@@ -663,3 +663,68 @@ TEST(IKHkHeroTest, ShadowComponentIsTheHerosGroundRecord)
     EXPECT_EQ(h.m_Hero.m_ShadowGround.m_fDistance, 0.5f);
 }
 }  // namespace
+
+namespace
+{
+// Records what registers itself for saving.
+class CRecordingSaver : public kwn::CHandleWriter
+{
+public:
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    std::vector<IKSerializable*> m_Registered;
+};
+
+TEST(IKHkHeroTest, RegistrationTakesTheHeroThenItsHotSpotsOutsideTheSavePasses)
+{
+    SHero h;
+    CRecordingSaver saver;
+    h.m_World.m_pPages->SetSavingInterface(&saver);
+    CSGHotSpot aSpots[2];
+    CSGHotSpot* apSpots[2] = {&aSpots[0], &aSpots[1]};
+    h.m_Hero.m_ppHotSpots = apSpots;
+    struct SCase
+    {
+        ESerializationType m_eType;
+        std::vector<IKSerializable*> m_Expected;
+    };
+    SCase const aCases[] = {
+        {eSerializationLevel, {&h.m_Hero, &aSpots[0], &aSpots[1]}},
+        {eSerializationActivePlayer, {}},
+        {eSerializationSaveSlots, {}},
+        {eSerializationOptions, {}},
+    };
+    for (SCase const& c : aCases)
+    {
+        saver.m_Registered.clear();
+        EXPECT_EQ(h.m_Hero.RecursiveRegistration(c.m_eType), 1);
+        EXPECT_EQ(saver.m_Registered, c.m_Expected) << int(c.m_eType);
+    }
+    h.m_Hero.m_ppHotSpots = nullptr;
+    h.m_World.m_pPages->SetSavingInterface(nullptr);
+}
+
+TEST(IKHkHeroTest, UnlockStartsAgainFromTheNodeKeepingTheLeader)
+{
+    SHero h;
+    CTestHero& hero = h.m_Other;
+    CSGLeaf leaf;
+    leaf.WorldMatrix().pos = CVector3(7.0f, 0.5f, 3.0f);
+    leaf.WorldMatrix().at = CVector3(1.0f, 0.0f, 0.0f);
+    hero.m_apRefs[1] = &leaf;
+    hero.m_InitialState.m_u8LeaderIndex = 1;  // a restart would make it a leader
+    hero.Lock();
+    hero.Unlock();
+    EXPECT_EQ(hero.m_i32LockCount, 0);
+    EXPECT_EQ(hero.m_vPosition, CVector3(7.0f, 0.5f, 3.0f));
+    EXPECT_EQ(hero.m_vDirection, CVector3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(hero.m_vTrackingGoal, CVector3(7.0f, 0.5f, 3.0f));
+    EXPECT_EQ(hero.m_u8LeaderIndex, 0);
+    EXPECT_FALSE(hero.IsLeader());
+    hero.m_apRefs[1] = nullptr;
+    leaf.Destroy();
+}
+}  // namespace
