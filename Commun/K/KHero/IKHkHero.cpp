@@ -575,6 +575,10 @@ void IKHkHero::FreeMemory()
 void IKHkHero::Destroy()
 {
     ActiveShadow(false);
+    if (m_pShadowCpnt)
+    {
+        m_pShadowCpnt->Destroy();
+    }
     m_WaterWaveData.Destroy();
     m_WaterSplashData.Destroy();
     FreeMemory();
