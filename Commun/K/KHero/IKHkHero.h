@@ -248,14 +248,16 @@ public:
     CVector3 m_vGroundNormal;
     CVector3 m_vPositionOnGround;
     uint8_t m_u8SpeedMode = 0;
-    uint32_t m_u32SlopeModifier = 0;
     int8_t m_i8JumpIndex = -1;
     int8_t m_i8PreviousJumpIndex = -1;
     CVector3 m_vMove;
     CVector3 m_vDisplacement;
     CVector3 m_avCurve[4];  // the curve-jump record
     float m_afEventTimes[3] = {-1000.0f, -1000.0f, -1000.0f};
+    // The flag words: the dynamic word apart from the other two, so that one
+    // wide store to those two is never read back by a wide load overlapping it.
     uint32_t m_u32DynamicFlags = 0;
+    uint32_t m_u32SlopeModifier = 0;
     uint32_t m_u32ControlFlags = 0;
     uint32_t m_u32StateFlags = 0;
     SHeroShadowGround m_ShadowGround;
