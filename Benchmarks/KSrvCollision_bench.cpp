@@ -3,7 +3,9 @@
 // beside a hand-written loop doing the same required work on flat arrays:
 // the pair walk with its skips, the sphere test writing a contact set, the
 // records on each owner's list and on each group's and projectile's list, and
-// the 0x0300 / 0x0301 messages to the same owners. Counts allocations per frame.
+// the 0x0300 / 0x0301 messages to the same owners, each test chosen through
+// a table by the volumes' kinds as the Parts require. Counts allocations per
+// frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -201,13 +203,20 @@ bool FlatSphereTest(float const* a_pA, float a_fRA, float const* a_pB, float a_f
     return true;
 }
 
+using TFlatTest = bool (*)(float const*, float, float const*, float, SFlatSet&);
+
+// The Parts choose each pair's test by the two volumes' kinds: the floor
+// dispatches through a table by kind bytes as well (all spheres here).
 void BM_FlatLoop(benchmark::State& a_rState)
 {
+    TFlatTest aaTests[2][2] = {{FlatSphereTest, nullptr}, {nullptr, nullptr}};
+    benchmark::DoNotOptimize(aaTests);  // a table the compiler cannot see through, as the service's
     CCountingOwner aOwners[c_iOwners];
     int const iVolumes = 2 * c_iPairs + c_iTargets + c_iProjectiles;
     std::vector<float> positions(size_t(iVolumes) * 3, 0.0f);
     std::vector<float> radii(size_t(iVolumes), 1.0f);
     std::vector<uint8_t> flags(size_t(iVolumes), 7);  // awake both ways; in use for the projectiles
+    std::vector<uint8_t> kinds(size_t(iVolumes), 0);  // spheres
     std::vector<IKSerializable*> owners(static_cast<size_t>(iVolumes));
     for (int i = 0; i < iVolumes; ++i)
     {
@@ -262,8 +271,9 @@ void BM_FlatLoop(benchmark::State& a_rState)
         for (int i = 0; i >= 0 && n < 100;)
         {
             SFlatPair& pair = pairs[size_t(i)];
-            if (!FlatSphereTest(&positions[size_t(pair.m_iV1) * 3], radii[size_t(pair.m_iV1)],
-                                &positions[size_t(pair.m_iV2) * 3], radii[size_t(pair.m_iV2)], sets[size_t(n)]))
+            TFlatTest const pTest = aaTests[kinds[size_t(pair.m_iV1)]][kinds[size_t(pair.m_iV2)]];
+            if (!pTest || !pTest(&positions[size_t(pair.m_iV1) * 3], radii[size_t(pair.m_iV1)],
+                                 &positions[size_t(pair.m_iV2) * 3], radii[size_t(pair.m_iV2)], sets[size_t(n)]))
             {
                 i = pair.m_iSkip;
                 continue;
@@ -314,12 +324,14 @@ void BM_FlatLoop(benchmark::State& a_rState)
             {
                 continue;
             }
+            TFlatTest const* const pRow = aaTests[kinds[size_t(v)]];
             for (int t = 0; t < c_iTargets && m < 100; ++t)
             {
                 int const w = iFirstTarget + t;
-                if (!(flags[size_t(w)] & 4) ||
-                    !FlatSphereTest(&positions[size_t(v) * 3], radii[size_t(v)], &positions[size_t(w) * 3],
-                                    radii[size_t(w)], sets[size_t(100 + m)]))
+                TFlatTest const pTest = pRow[kinds[size_t(w)]];
+                if (!pTest || !(flags[size_t(w)] & 4) ||
+                    !pTest(&positions[size_t(v) * 3], radii[size_t(v)], &positions[size_t(w) * 3], radii[size_t(w)],
+                           sets[size_t(100 + m)]))
                 {
                     continue;
                 }

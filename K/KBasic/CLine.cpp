@@ -5,8 +5,6 @@
 
 namespace
 {
-constexpr float c_fCLineRootSlack = CLine2D::c_fRootSlack;  // 2D parameters count within [-slack, 1 + slack]
-
 inline CVector3 CLineSub(CVector3 const& a, CVector3 const& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -26,10 +24,6 @@ inline CVector3 CLineAt(CVector3 const& a_vOrigin, CVector3 const& a_vDirection,
 inline float CLineCross2D(CVector2 const& a, CVector2 const& b)
 {
     return a.x * b.y - a.y * b.x;
-}
-inline bool CLineInSlack(float a_fT)
-{
-    return a_fT >= -c_fCLineRootSlack && a_fT <= 1.0f + c_fCLineRootSlack;
 }
 }  // namespace
 
@@ -130,40 +124,3 @@ float CLine2D::SquareDistanceToPoint(CVector2 const& a_vPoint) const
     return dx * dx + dy * dy;
 }
 
-int CLine2D::FindCircleIntersections(CVector2 const& a_vCenter, float a_fRadius, float& a_rT1, float& a_rT2) const
-{
-    CVector2 const& d = m_vDirection;
-    float a = d.x * d.x + d.y * d.y;
-    if (a == 0.0f)
-    {
-        return 0;
-    }
-    CVector2 oc{m_vOrigin.x - a_vCenter.x, m_vOrigin.y - a_vCenter.y};
-    float b = 2.0f * (d.x * oc.x + d.y * oc.y);
-    float k = oc.x * oc.x + oc.y * oc.y - a_fRadius * a_fRadius;
-    float fDisc = b * b - 4.0f * a * k;
-    if (fDisc < 0.0f)
-    {
-        return 0;
-    }
-    float fRoot = std::sqrt(fDisc);
-    a_rT1 = (fRoot - b) / (2.0f * a);
-    a_rT2 = (-b - fRoot) / (2.0f * a);
-    bool b1 = CLineInSlack(a_rT1), b2 = CLineInSlack(a_rT2);
-    if (b1 && b2)
-    {
-        if (a_rT2 < a_rT1)
-        {
-            float fSwap = a_rT1;
-            a_rT1 = a_rT2;
-            a_rT2 = fSwap;
-        }
-        return 2;
-    }
-    if (b2)
-    {
-        a_rT1 = a_rT2;
-        return 1;
-    }
-    return b1 ? 1 : 0;
-}

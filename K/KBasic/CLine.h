@@ -3,6 +3,8 @@
 // and circle queries. Vectors are rows, y is up.
 #pragma once
 
+#include <cmath>
+
 #include "K/KBasic/CVector3.h"
 
 struct CLine
@@ -46,5 +48,43 @@ struct CLine2D
         return a_rU >= -c_fRootSlack && a_rU <= 1.0f + c_fRootSlack;
     }
     // 0, 1 or 2 hits within the segment (t1 <= t2 for two; t1 for one).
-    int FindCircleIntersections(CVector2 const& a_vCenter, float a_fRadius, float& a_rT1, float& a_rT2) const;
+    // Inline as well: the radius queries run it twice for most records.
+    int FindCircleIntersections(CVector2 const& a_vCenter, float a_fRadius, float& a_rT1, float& a_rT2) const
+    {
+        CVector2 const& d = m_vDirection;
+        float const a = d.x * d.x + d.y * d.y;
+        if (a == 0.0f)
+        {
+            return 0;
+        }
+        CVector2 const oc{m_vOrigin.x - a_vCenter.x, m_vOrigin.y - a_vCenter.y};
+        float const b = 2.0f * (d.x * oc.x + d.y * oc.y);
+        float const k = oc.x * oc.x + oc.y * oc.y - a_fRadius * a_fRadius;
+        float const fDisc = b * b - 4.0f * a * k;
+        if (fDisc < 0.0f)
+        {
+            return 0;
+        }
+        float const fRoot = std::sqrt(fDisc);
+        a_rT1 = (fRoot - b) / (2.0f * a);
+        a_rT2 = (-b - fRoot) / (2.0f * a);
+        bool const b1 = a_rT1 >= -c_fRootSlack && a_rT1 <= 1.0f + c_fRootSlack;
+        bool const b2 = a_rT2 >= -c_fRootSlack && a_rT2 <= 1.0f + c_fRootSlack;
+        if (b1 && b2)
+        {
+            if (a_rT2 < a_rT1)
+            {
+                float const fSwap = a_rT1;
+                a_rT1 = a_rT2;
+                a_rT2 = fSwap;
+            }
+            return 2;
+        }
+        if (b2)
+        {
+            a_rT1 = a_rT2;
+            return 1;
+        }
+        return b1 ? 1 : 0;
+    }
 };

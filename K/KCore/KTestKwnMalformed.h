@@ -2792,6 +2792,8 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
+#include "K/KCore/KTestKwnFxArc.h"
+#include "K/KCore/KTestKwnCommon.h"
 #include "K/KCore/KTestKwnHero.h"
 
 namespace kwnmalformed
@@ -2911,6 +2913,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"effect service", FxServiceSeeds, ReadFxService},
         {"effect data", FxDataSeeds, ReadFxData},
         {"effect objects", FxNodeSeeds, ReadFxNodes},
+        {"electric arc", FxArcSeeds, ReadFxArc},
+        {"lightning object", FxBoltSeeds, ReadFxBolt},
         // The shadow service's.
         {"shadow service", ShadowServiceSeeds, ReadShadowService},
         {"shadow component", ShadowComponentSeeds, ReadShadowComponent},
@@ -2919,6 +2923,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The common characters'.
+        {"water splash data", WaterSplashDataSeeds, ReadWaterSplashData},
+        {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
+        {"water nodes", WaterNodeSeeds, ReadWaterNodes},
+        {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
     };

@@ -524,3 +524,36 @@ TEST(CMarkerBeaconTest, ReadsItsTwentyEightBytesInEveryPass)
     }
 }
 }  // namespace
+
+namespace
+{
+// Counts the objects registered for saving.
+class CMarkerRegistrations : public CKTestSavingInterface
+{
+public:
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    std::vector<IKSerializable*> m_Registered;
+};
+
+TEST(CMarkerBeaconTest, RegistersForSavingInTheLevelPassOnly)
+{
+    CKTestWorld w;
+    CMarkerRegistrations saving;
+    w.m_pPages->SetSavingInterface(&saving);
+    CKMarkerBeacon marker;
+    for (int iType = 0; iType <= 7; ++iType)
+    {
+        saving.m_Registered.clear();
+        EXPECT_EQ(marker.RecursiveRegistration(ESerializationType(iType)), 1) << iType;
+        EXPECT_EQ(saving.m_Registered, (iType == 0 ? std::vector<IKSerializable*>{&marker}
+                                                   : std::vector<IKSerializable*>{}))
+            << iType;
+    }
+    w.m_pPages->SetSavingInterface(nullptr);
+    EXPECT_EQ(marker.RecursiveRegistration(eSerializationLevel), 1) << "no saving interface: nothing to do";
+}
+}  // namespace

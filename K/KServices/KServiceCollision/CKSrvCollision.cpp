@@ -287,6 +287,8 @@ void CKSrvCollision::ResetLevel()
     m_pTargets = nullptr;
     delete[] m_pFirstVolumeKinds;
     m_pFirstVolumeKinds = nullptr;
+    delete[] m_pFirstVolumeSpheres;
+    m_pFirstVolumeSpheres = nullptr;
     m_ui16TargetCount = 0;
     if (g_aProjectileTarget && g_aProjectile == m_aProjectiles)
     {
@@ -402,7 +404,8 @@ bool CKSrvCollision::ReadLevel(IKFile* a_pFile)
     {
         m_pTargets = new (std::nothrow) CProjectileTarget[u16Targets];
         m_pFirstVolumeKinds = new (std::nothrow) uint8_t[u16Targets];
-        if (!m_pTargets || !m_pFirstVolumeKinds)
+        m_pFirstVolumeSpheres = new (std::nothrow) SFirstVolumeSphere[u16Targets];
+        if (!m_pTargets || !m_pFirstVolumeKinds || !m_pFirstVolumeSpheres)
         {
             return false;
         }

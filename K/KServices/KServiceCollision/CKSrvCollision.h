@@ -410,6 +410,15 @@ private:
                               CProjectileCollision const& a_Record);
 
     uint8_t* m_pFirstVolumeKinds = nullptr;        // per target, refreshed by each projectile pass
+    // Per target, refreshed by each projectile pass: the first volume's centre
+    // and radius, read once rather than once a projectile (nothing moves
+    // during the pass: the owners hear of it after).
+    struct SFirstVolumeSphere
+    {
+        CVector3 m_vCentre;
+        float m_fRadius;
+    };
+    SFirstVolumeSphere* m_pFirstVolumeSpheres = nullptr;
     uint32_t m_ui32CollisionsUsed = 0;            // pair records handed out this frame
     uint32_t m_ui32ProjectileCollisionsUsed = 0;  // projectile records handed out this frame
 };

@@ -131,6 +131,11 @@ void CKSrvCollision::FindProjectilesCollisions()
         unsigned const uKind =
             m_pTargets[t].m_ui8Count ? unsigned(m_pTargets[t].m_apVolumes[0]->GetBoundingType()) : c_uNoKind;
         m_pFirstVolumeKinds[t] = uint8_t(uKind < unsigned(c_iBoundingKindCount) ? uKind : c_uNoKind);
+        if (m_pTargets[t].m_ui8Count)
+        {
+            IKBoundingVolume const* pFirst = m_pTargets[t].m_apVolumes[0];
+            m_pFirstVolumeSpheres[t] = {GetBoundingVolumeCentre(pFirst), pFirst->m_fRadius};
+        }
     }
     unsigned n = 0;
     unsigned const uMaxContacts = c_uContactSets - c_uPairContactSets;
@@ -144,12 +149,24 @@ void CKSrvCollision::FindProjectilesCollisions()
             continue;
         }
         TIntersectionTest const* const pRow = m_aTests[uKind];
+        CVector3 const vProjectile = GetBoundingVolumeCentre(pProjectile);
         for (unsigned t = 0; t < m_ui16TargetCount && n < uMaxContacts; ++t)
         {
             CProjectileTarget& target = m_pTargets[t];
             uint8_t const u8FirstKind = m_pFirstVolumeKinds[t];
-            if (u8FirstKind == c_uNoKind || !pRow[u8FirstKind] || !(target.m_apVolumes[0]->m_ui8BVFlags & c_u8FlagAwakeForProjectiles) ||
-                !pRow[u8FirstKind](pProjectile, target.m_apVolumes[0], &m_aContactSets[c_uPairContactSets + n]))
+            if (u8FirstKind == c_uNoKind || !pRow[u8FirstKind] ||
+                !(target.m_apVolumes[0]->m_ui8BVFlags & c_u8FlagAwakeForProjectiles))
+            {
+                continue;
+            }
+            CContactSet* const pSet = &m_aContactSets[c_uPairContactSets + n];
+            // Two static spheres, the common case: the same test on the centres read above.
+            bool const bHit = pRow[u8FirstKind] == &FindSphere_Sphere_StaticIntersection
+                                  ? FindSphere_Sphere_StaticIntersectionAt(vProjectile, pProjectile->m_fRadius,
+                                                                          m_pFirstVolumeSpheres[t].m_vCentre,
+                                                                          m_pFirstVolumeSpheres[t].m_fRadius, pSet)
+                                  : pRow[u8FirstKind](pProjectile, target.m_apVolumes[0], pSet);
+            if (!bHit)
             {
                 continue;
             }

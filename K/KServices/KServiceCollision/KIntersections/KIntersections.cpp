@@ -97,23 +97,6 @@ inline bool SweptMeets(CVector3 const& a_vS, CVector3 const& a_vD, float a_fR)
 }
 
 // Spheres of radii rA and rB, B at offset S from A, already within R of each other.
-void SphereOverlap(CVector3 const& a_vA, CVector3 const& a_vS, float a_fRA, float a_fR, float a_fD, CContactSet* a_pCS)
-{
-    if (a_fD > 0.0f)
-    {
-        SetMask(a_pCS, CContactSet::eMaskInterpenetration | CContactSet::eMaskNormal | CContactSet::eMaskContactPoint);
-        a_pCS->m_v3Normale12 = Scale(a_vS, 1.0f / a_fD);
-        a_pCS->m_fdInterpenetration = a_fR - a_fD;
-        a_pCS->m_v3WorldContactPoint = Add(a_vA, Scale(a_pCS->m_v3Normale12, a_fRA - (a_fR - a_fD) * 0.5f));
-    }
-    else
-    {
-        // Same centres: no direction to give.
-        SetMask(a_pCS, CContactSet::eMaskInterpenetration | CContactSet::eMaskContactPoint);
-        a_pCS->m_fdInterpenetration = a_fR;
-        a_pCS->m_v3WorldContactPoint = a_vA;
-    }
-}
 
 // Sphere pair, A moving by DA and B by DB from their starts.
 bool SphereForecast(CVector3 const& a_vPA, CVector3 const& a_vDA, float a_fRA, CVector3 const& a_vPB,
@@ -129,7 +112,7 @@ bool SphereForecast(CVector3 const& a_vPA, CVector3 const& a_vDA, float a_fRA, C
     float const fC = Dot(vS, vS) - fR * fR;
     if (fC <= 0.0f)
     {
-        SphereOverlap(a_vPA, vS, a_fRA, fR, std::sqrt(Dot(vS, vS)), a_pCS);
+        SetSphereOverlap(a_vPA, vS, a_fRA, fR, std::sqrt(Dot(vS, vS)), a_pCS);
         return true;
     }
     float const fA = Dot(vD, vD);
@@ -474,27 +457,15 @@ inline bool Swapped(IKBoundingVolume* a_pBV1, IKBoundingVolume* a_pBV2, CContact
 }
 }  // namespace
 
+CVector3 GetBoundingVolumeCentre(IKBoundingVolume const* a_pBV)
+{
+    return Centre(a_pBV);
+}
+
 bool FindSphere_Sphere_StaticIntersection(IKBoundingVolume* a_pBV1, IKBoundingVolume* a_pBV2, CContactSet* a_pCS)
 {
-    CVector3 const vA = Centre(a_pBV1);
-    CVector3 const vS = Sub(Centre(a_pBV2), vA);
-    float const fR = a_pBV1->m_fRadius + a_pBV2->m_fRadius;
-    if (!WithinReach(vS, fR))
-    {
-        return false;
-    }
-    float const fD2 = Dot(vS, vS);
-    if (fD2 > fR * fR)
-    {
-        return false;
-    }
-    float const fD = std::sqrt(fD2);
-    if (fD == fR)
-    {
-        return false;  // touching is no contact
-    }
-    SphereOverlap(vA, vS, a_pBV1->m_fRadius, fR, fD, a_pCS);
-    return true;
+    return FindSphere_Sphere_StaticIntersectionAt(Centre(a_pBV1), a_pBV1->m_fRadius, Centre(a_pBV2), a_pBV2->m_fRadius,
+                                                  a_pCS);
 }
 
 bool FindStaticSphere_DynamicSphere_ForecastIntersection(IKBoundingVolume* a_pBV1, IKBoundingVolume* a_pBV2,

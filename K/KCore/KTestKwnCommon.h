@@ -1,0 +1,167 @@
+// The ".KWN" malformed-input harness's rows for the common characters' data:
+// the water splash and water wave data (their curves and key counts), both
+// water nodes (their emitters, outer column, ids and state byte) and the
+// extended marker beacon's switch word.
+// Included by KTestKwnMalformed.h before its row list, whose world, object
+// table and writers these use. Tests only.
+#pragma once
+
+#include "Commun/K/KCommonServiceFx/CKWaterFx.h"
+#include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+
+namespace kwnmalformed
+{
+inline bool KwnCommonPut(IKFile* a_pFile, void const* a_p, unsigned a_uSize)
+{
+    return a_pFile->Write(a_p, a_uSize) == a_uSize;
+}
+
+// A curve's count, then a_uKeys keys of (i, 10 i) whatever the count says.
+inline bool KwnCommonCurve(IKFile* a_pFile, uint32_t a_u32Count, unsigned a_uKeys)
+{
+    bool bOk = KwnCommonPut(a_pFile, &a_u32Count, 4);
+    for (unsigned i = 0; bOk && i < a_uKeys; ++i)
+    {
+        float const afKey[2] = {float(i), 10.0f * float(i)};
+        bOk = KwnCommonPut(a_pFile, afKey, 8);
+    }
+    return bOk;
+}
+
+inline bool KwnCommonFxHeader(IKFile* a_pFile)
+{
+    uint8_t const au8Flags[2] = {0, 1};
+    return KwnCommonPut(a_pFile, &IKFxData::s_ui32Sign, 4) && KwnCommonPut(a_pFile, au8Flags, 2);
+}
+
+// A splash whose alpha curve has a_u32AlphaCount keys; the outer curves
+// have 2 and 3, the inner height none.
+inline Bytes KwnSplashRecord(uint32_t a_u32AlphaCount)
+{
+    return KwnWritten([&](IKFile* f) {
+        float const fDuration = 0.5f;
+        return KwnCommonFxHeader(f) && KwnCommonPut(f, &fDuration, 4) && KwnCommonCurve(f, 2, 2) &&
+               KwnCommonCurve(f, 3, 3) && KwnCommonCurve(f, 0, 0) && KwnCommonCurve(f, a_u32AlphaCount, a_u32AlphaCount);
+    });
+}
+
+// Whole curves, and an alpha curve without keys. The mutations set every
+// count to 0, 0xFFFFFFFF and one past its keys (the bytes left) as well.
+inline std::vector<Bytes> WaterSplashDataSeeds(CKwnWorld&)
+{
+    return {KwnSplashRecord(2), KwnSplashRecord(0)};
+}
+
+inline int ReadWaterSplashData(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKWaterSplashFxData data;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return data.Load(f, eSerializationLevel); });
+    if (iResult == 1)
+    {
+        // What a loaded curve answers must be readable anywhere.
+        for (float t : {-1.0f, 0.0f, 0.25f, 1.0f, 100.0f})
+        {
+            volatile float fSum = data.GetScaleExtRay(t) + data.GetScaleExtHeight(t) + data.GetScaleIntHeight(t) +
+                                  data.GetAlpha(t);
+            (void)fSum;
+        }
+    }
+    data.Destroy();
+    return iResult;
+}
+
+inline std::vector<Bytes> WaterWaveDataSeeds(CKwnWorld&)
+{
+    return {KwnWritten([](IKFile* f) {
+        float const afData[2] = {0.3f, 4.0f};
+        return KwnCommonFxHeader(f) && KwnCommonPut(f, afData, 8);
+    })};
+}
+
+inline int ReadWaterWaveData(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKWaterWaveFxData data;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return data.Load(f, eSerializationLevel); });
+}
+
+// What the water nodes name: columns, emitters, and a marker beacon that is
+// none of those, for a mutated handle to name.
+struct SKwnWater
+{
+    SKwnWater() : m_Table({&m_Inner, &m_Outer, &m_aEmitters[0], &m_aEmitters[1], &m_Marker}) {}
+    ~SKwnWater()
+    {
+        m_Inner.Destroy();
+        m_Outer.Destroy();
+    }
+    CNode m_Inner, m_Outer;
+    CParticlesNodeFx m_aEmitters[2];
+    CKMarkerBeacon m_Marker;
+    CKwnObjectTable m_Table;
+};
+
+// The splash node (the service's emitters option on) then the wave node.
+inline std::vector<Bytes> WaterNodeSeeds(CKwnWorld&)
+{
+    SKwnWater o;
+    return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
+        uint32_t const au32Ids[2] = {50, 3};
+        uint8_t const u8Splash = 0x9, u8Wave = 0x1;
+        return KWriteReference(f, &o.m_Inner) && KWriteReference(f, &o.m_aEmitters[0]) &&
+               KWriteReference(f, &o.m_aEmitters[1]) && KWriteReference(f, &o.m_Outer) &&
+               KwnCommonPut(f, au32Ids, 8) && KwnCommonPut(f, &u8Splash, 1) && KWriteReference(f, &o.m_Outer) &&
+               KWriteReference(f, &o.m_aEmitters[1]) && KwnCommonPut(f, au32Ids, 4) && KwnCommonPut(f, &u8Wave, 1);
+    })};
+}
+
+inline int ReadWaterNodes(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnWater o;
+    CKWaterSplashNodeFx splash;
+    CKWaterWaveNodeFx wave;
+    IKFx* apAll[] = {&splash, &wave};
+    int const iResult = KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            for (IKFx* p : apAll)
+            {
+                if (p->Load(f, eSerializationLevel) != 1 || p->PostLoad(eSerializationLevel) != 1)
+                {
+                    return 0;
+                }
+            }
+            return 1;
+        },
+        &o.m_Table);
+    for (IKFx* p : apAll)
+    {
+        p->Destroy();
+    }
+    return iResult;
+}
+
+inline std::vector<Bytes> ExtendedMarkerBeaconSeeds(CKwnWorld&)
+{
+    float const afData[7] = {1, 2, 3, 0, 0, 0, 1};
+    uint32_t const u32Switch = 0x3;
+    Bytes bytes(32);
+    std::memcpy(bytes.data(), afData, 28);
+    std::memcpy(bytes.data() + 28, &u32Switch, 4);
+    return {bytes};
+}
+
+// The level pass, which reads the switch word, then a saving pass over what
+// is left, which does not.
+inline int ReadExtendedMarkerBeacon(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    CKExtendedMarkerBeacon beacon;
+    return KwnReadWithStream(a_W, a_Input, [&](IKFile* f) {
+        return beacon.Load(f, eSerializationLevel) == 1 &&
+                       (KFileBytesLeft(f) < 28 || beacon.Load(f, eSerializationActivePlayer) == 1)
+                   ? 1
+                   : 0;
+    });
+}
+}  // namespace kwnmalformed
