@@ -2796,6 +2796,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCommon.h"
 #include "K/KCore/KTestKwnCamera.h"
 #include "K/KCore/KTestKwnCameraTrack.h"
+#include "K/KCore/KTestKwnHero.h"
 
 namespace kwnmalformed
 {
@@ -2937,6 +2938,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"camera track base", CameraBaseSeeds, ReadCameraTrack<CKwnBareCamera>},
         {"fixed camera", FixedCameraSeeds, ReadCameraTrack<CKCamera>},
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
+        // The hero hook's.
+        {"hero", HeroSeeds, ReadHero},
     };
     return s_Rows;
 }

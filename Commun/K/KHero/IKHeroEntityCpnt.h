@@ -1,0 +1,13 @@
+// What the hero tells the host's mirror of it: water and shadow. Set on the
+// hero from outside (the host's hero component implements it); null when the
+// hero has no mirror, and the hero then tells nobody.
+#pragma once
+
+class IKHeroEntityCpnt
+{
+public:
+    virtual ~IKHeroEntityCpnt() = default;
+    virtual void SetIsInWater(bool a_bInWater) = 0;
+    virtual void UpdateWaterHeight(float a_fHeight) = 0;
+    virtual void HideShadow(bool a_bHide) = 0;
+};

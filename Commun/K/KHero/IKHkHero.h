@@ -1,0 +1,271 @@
+// The hero hook: the abstract hook of every playable character. It owns the
+// loaded tuning data, four prioritised state engines (IA, fight, dynamics,
+// animation) built from the derived hero's tables, the per-frame order of
+// work, the messages a hero answers and its life cycle. The derived hero adds
+// its behaviour through the Child operations; the steps other parts of the
+// hero own (dynamics, bounding volumes, effects, moves) are virtual steps
+// here that run the plain engine scheme or nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "Commun/K/KCommonServiceFx/CKWaterFx.h"
+#include "Commun/K/KHero/KHeroData.h"
+#include "Commun/K/KHero/KHeroStates.h"
+#include "K/KBasic/CVector3.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/IKHook.h"
+#include "K/KServices/KServicePathFinding/PFFollower/CKPathFindingCpnt.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CPFCharacter.h"
+
+class CAnimationDictionary;
+class CKShadowCpnt;
+class CKSoundDictionaryID;
+class CSGHotSpot;
+class IKFx;
+class IKGrpHero;
+class IKHeroEntityCpnt;
+struct STargetPosition;
+
+class IKHkHero : public IKHook
+{
+public:
+    static constexpr unsigned c_uClassType = 2;
+    static constexpr unsigned c_uClassID = 217;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 13890
+    static constexpr unsigned c_uKindIdent = c_uIdent;  // what the hero group accepts
+    static constexpr unsigned c_uShadowCpntIdent = KMakeIdent(6, 18);  // 1158
+
+    // Dynamic flags word.
+    enum : uint32_t
+    {
+        eDynInAir = 1u << 0,
+        eDynJumpStarted = 1u << 1,
+        eDynLanded = 1u << 2,
+        eDynWasInAir = 1u << 3,
+        eDynFollowerPathStep = 1u << 5,
+        eDynJustRestarted = 1u << 12,
+        eDynAnimChanged = 1u << 13,
+        eDynAnimEnds = 1u << 15,
+        eDynTouchedKind2 = 1u << 19,
+        eDynTouchedKind1 = 1u << 20,
+        eDynTouchedHero = 1u << 21,
+        eDynImpact = 1u << 24,
+        eDynAttackTouched = 1u << 25,
+        eDynHitTaken = 1u << 30,
+    };
+    // Control word.
+    enum : uint32_t
+    {
+        eCtrlHeld = 1u << 0,
+        eCtrlAnimHandedOut = 1u << 1,
+        eCtrlDynamicsHandedOut = 1u << 2,
+        eCtrlIAHandedOut = 1u << 3,
+        eCtrlJumpAfterRelease = 1u << 5,
+        eCtrlActionAfterRelease = 1u << 6,
+        eCtrlUseOfferedObject = 1u << 14,
+        eCtrlLeadershipChanged = 1u << 16,
+        eCtrlStickAction = 1u << 21,
+        eCtrlGroundFlags = 0x1Fu << 23,  // bits 23 to 27
+        eCtrlStickForOutside = 1u << 31,
+    };
+    // State flags word.
+    enum : uint32_t
+    {
+        eStateGoToTrackingTarget = 1u << 6,
+        eStateWait = 1u << 7,
+        eStateLandingRequested = 1u << 15,
+        eStateTeleportBehindCamera = 1u << 18,
+    };
+
+    IKHkHero();
+    ~IKHkHero() override;
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKHook::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    void Destroy() override;
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override;
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;
+    // Level data: the rows in order. 0, through the loader's error path, when
+    // the file ends first, the hero group is missing or of another kind, or
+    // an embedded object's data is refused.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int PostLoad(ESerializationType a_eType) override;
+    int GetInfo(IKInfo*, EGetInfoRequestType) override { return 1; }
+    void Restart() override;
+    void Pause() override {}
+    void Resume() override {}
+    void Update(IKTime* a_pTime) override;
+    void Lock() override;
+    void Unlock() override;
+    IKComponent* GetComponent(unsigned a_uIdent) override;
+
+    // The derived hero's operations.
+    virtual void ChildFirstTimeInitializeDatas() = 0;
+    virtual void ChildInitializeLeaderTracker() = 0;
+    virtual bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const = 0;
+    virtual void ChildTransformPadActions() = 0;
+    virtual uint8_t ChildTestGroundMaterial() = 0;
+    virtual bool ChildTestImpactFlag() = 0;
+    virtual uint8_t ChildTestTrackLeadMode() = 0;
+    virtual void ChildUpdateBoundings() = 0;
+    virtual void ChildParticleManager(IKTime* a_pTime) = 0;
+    virtual void ChildTrailManager(IKTime* a_pTime) = 0;
+    virtual void ChildVibrationManager(IKTime* a_pTime) = 0;
+    virtual void ChildSoundManager(IKTime* a_pTime) = 0;
+    virtual void ChildOtherFxManager(IKTime* a_pTime) = 0;
+    virtual void ChildReleaseControl() = 0;
+    virtual bool GetChildGroundDontLandFlag() const = 0;
+    virtual void GetChildTargetPosition(STargetPosition* a_pTarget) const = 0;
+
+    // Steps of Update that other parts of the hero fill; here they run the
+    // plain engine scheme or nothing.
+    virtual uint8_t ComputeSpeedMode(float) { return m_u8SpeedMode; }
+    virtual void TestBoundingsCollisions() {}
+    virtual void TestGroundFlags() {}
+    virtual void IAManager(IKTime* a_pTime) { m_IAEngine.Run(this, a_pTime, m_pSortedIAStates); }
+    virtual void FightManager(IKTime* a_pTime) { m_FightEngine.Run(this, a_pTime, m_pSortedFightStates); }
+    virtual void DynamicManager(IKTime* a_pTime) { m_DynamicEngine.Run(this, a_pTime, m_pSortedDynamicStates); }
+    virtual void TeleportBehindCamera(bool, bool) {}
+    virtual void ConstructObjectMatrix() {}
+    virtual void AnimationManager(IKTime* a_pTime) { m_AnimEngine.Run(this, a_pTime, m_pSortedAnimStates); }
+    virtual void UpdateBoundings() {}
+    virtual void FxAndSoundManager(IKTime*) {}
+    virtual void ActiveShadow(bool) {}
+    virtual void LockFxAndSound() {}
+    virtual void ResetObjectMatrix() {}
+    virtual void TransformPadActions() {}
+    virtual void InitializeDynamicCurPosAndCurDir(CVector3 const& a_vPosition, CVector3 const& a_vDirection)
+    {
+        m_vPosition = a_vPosition;
+        m_vOldPosition = a_vPosition;
+        m_vDirection = a_vDirection;
+    }
+
+    void InitializeDatas(bool a_bRestart);
+    void FirstTimeInitializeDatas();
+    void InitializeLeaderTracker();
+    void ReleaseControl();
+    void FreeMemory();
+    void StopEngines(IKTime* a_pTime);
+    IKHkHero* GetLeaderHook() const;
+    void SetHeroIsAbleToFight(bool a_bAble) { m_u8AbleToFight = a_bAble ? 1 : 0; }
+    bool IsLeader() const { return m_u8HeroIndex == m_u8LeaderIndex; }
+    void SetHeroEntityCpnt(IKHeroEntityCpnt* a_pComponent) { m_pHeroEntityCpnt = a_pComponent; }
+    // Group counts for this hero, 0 without a group.
+    uint8_t GroupCount(uint8_t (IKGrpHero::*a_pfCount)(uint8_t) const) const;
+
+    // Loaded.
+    IKGrpHero* m_pHeroGroup = nullptr;
+    uint8_t m_u8HeroIndex = 0;
+    uint8_t m_u8LeaderIndex = 0;
+    uint8_t m_u8PlayerIndex = 0;
+    SHeroInitialState m_InitialState;
+    CSGHotSpot** m_ppHotSpots = nullptr;
+    IKSerializable** m_ppParticles = nullptr;
+    IKSerializable** m_ppBoundings = nullptr;
+    IKSerializable** m_ppObjects = nullptr;
+    IKSerializable** m_ppTrails = nullptr;
+    CKShadowCpnt* m_pShadowCpnt = nullptr;
+    CAnimationDictionary* m_pAnimDictionary = nullptr;
+    CKSoundDictionaryID* m_pSoundDictionary = nullptr;
+    uint8_t m_u8LeftFootHotSpot = 0xFF;   // 0xFF: none
+    uint8_t m_u8RightFootHotSpot = 0xFF;  // 0xFF: none
+    CKWaterWaveFxData m_WaterWaveData;
+    CKWaterSplashFxData m_WaterSplashData;
+    SHeroAbilities m_Abilities = {};
+    SHeroSpeedMode* m_pSpeedModes = nullptr;
+    SHeroJump* m_pJumps = nullptr;
+    float* m_pfBoundingRadii = nullptr;
+    SHeroImpulse m_ImpactImpulse = {};
+    SHeroTuning m_Tuning = {};
+    uint32_t m_u32PFCharacterClass = 0;
+    SHeroRates m_Rates = {};
+    SHeroAngles m_Angles = {};
+    CKPathFindingCpnt m_PathFindingCpnt;
+    int8_t m_i8BodyHeightHotSpot = -1;  // -1: none
+
+    // Run time.
+    uint8_t m_u8AbleToFight = 1;
+    CHeroStateEngine m_IAEngine;
+    CHeroStateEngine m_FightEngine;
+    CHeroStateEngine m_DynamicEngine;
+    CHeroStateEngine m_AnimEngine;
+    SHeroIAStateProperties* m_pSortedIAStates = nullptr;
+    SHeroFightStateProperties* m_pSortedFightStates = nullptr;
+    SHeroDynamicStateProperties* m_pSortedDynamicStates = nullptr;
+    SHeroAnimStateProperties* m_pSortedAnimStates = nullptr;
+    uint8_t m_u8FightStep = 0;
+    IKSerializable* m_pController = nullptr;
+    uint32_t m_u32ControlPriority = 0;
+    IKSerializable* m_pUsableObject = nullptr;
+    uint32_t m_u32UsablePriority = 0;
+    IKSerializable* m_pForcedHitter = nullptr;
+    IKSerializable* m_pAttackedVolume = nullptr;
+    IKSerializable* m_pLastPushingOwner = nullptr;
+    uint16_t m_u16CurrentAnim = 0xFFFF;
+    uint16_t m_u16PreviousAnim = 0xFFFF;
+    float m_fStaticStartTime = -1000.0f;
+    float m_fLastAnimStep = 0.0f;
+    uint8_t m_u8GroundMaterial = 0;
+    uint8_t* m_pu8InputStates = nullptr;
+    uint8_t m_u8InputCount = 0;
+    CVector3 m_vStickDirection;
+    float m_fActionHoldTime = 0.0f;
+    int16_t m_i16StickX = 0;
+    int16_t m_i16StickY = 0;
+    uint8_t m_u8StickIntensity = 0;
+    uint8_t m_u8StickSpeedMode = 0;
+    CVector3 m_vTrackingTarget;
+    CVector3 m_vTrackingTargetDirection;
+    uint32_t m_u32PathFollowingFlags = 0;
+    uint8_t m_u8TrackLeadMode = 0;
+    CVector3 m_vWantedDirection;
+    float m_fWantedSpeed = 0.0f;
+    CVector3 m_vTrackingGoal;
+    CPFCharacter m_PFCharacter;
+    CPFPoint m_PFPoint;
+    CVector3 m_vDisplayOffset;
+    CVector3 m_vJumpStartPosition;
+    float m_fGoToTimeout = 0.0f;
+    float m_fGoToStartTime = -1000.0f;
+    float m_afOtherTimes[2] = {-1000.0f, -1000.0f};
+    CGroundContactDatasIn m_GroundContactIn;
+    CGroundContactDatasInOut m_GroundContact;
+    float m_fBodyHeight = 0.0f;
+    float m_fEdgeSlideRadius = 0.0f;
+    float m_fHorizontalSpeed = 0.0f;
+    float m_fVerticalSpeed = 0.0f;
+    CVector3 m_vDirection;
+    CVector3 m_vPosition;
+    CVector3 m_vOldPosition;
+    float m_fCurrentGravity = 0.0f;
+    CVector3 m_vGroundNormal;
+    CVector3 m_vPositionOnGround;
+    uint8_t m_u8SpeedMode = 0;
+    int8_t m_i8JumpIndex = -1;
+    int8_t m_i8PreviousJumpIndex = -1;
+    CVector3 m_vMove;
+    CVector3 m_vDisplacement;
+    CVector3 m_avCurve[4];  // the curve-jump record
+    float m_afEventTimes[3] = {-1000.0f, -1000.0f, -1000.0f};
+    // The flag words: the dynamic word apart from the other two, so that one
+    // wide store to those two is never read back by a wide load overlapping it.
+    uint32_t m_u32DynamicFlags = 0;
+    uint32_t m_u32SlopeModifier = 0;
+    uint32_t m_u32ControlFlags = 0;
+    uint32_t m_u32StateFlags = 0;
+    SHeroShadowGround m_ShadowGround;
+    IKFx* m_pWaterWaveFx = nullptr;
+    IKFx* m_pWaterSplashFx = nullptr;
+    IKHeroEntityCpnt* m_pHeroEntityCpnt = nullptr;
+
+private:
+    template <class TIO>
+    bool SerializeRows(TIO& a_IO);
+};

@@ -1,0 +1,515 @@
+// A test hero and a test hero group for the hero hook's tests, the
+// malformed-input harness and the benchmark. The hero's tables: IA 3 rows,
+// fight 2 (equal priorities), dynamics 3 ("Idle" always wanted, "Walk" while
+// the stick script pushes, "Fall" on demand), animation 4; every state and
+// evaluate function logs its call when logging is on. The dynamics states
+// read a stick script and move the hero's scene node by stick x speed x dt.
+// The group answers every query of the hero group with fixed counts. A
+// writer gives the hero's level data row by row. Tests only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Commun/K/KHero/IKGrpHero.h"
+#include "Commun/K/KHero/IKHkHero.h"
+#include "K/KBasic/KReference.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/IKFxData.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+
+namespace khero
+{
+enum EEngine
+{
+    eIA = 0,
+    eFight = 1,
+    eDynamics = 2,
+    eAnim = 3,
+    eEngineCount = 4,
+};
+inline constexpr char const* c_aszEngines[eEngineCount] = {"IA", "Fight", "Dyn", "Anim"};
+inline constexpr uint8_t c_au8Rows[eEngineCount] = {3, 2, 3, 4};
+// Row names per engine, in table order.
+inline constexpr char const* c_aaszRows[eEngineCount][4] = {
+    {"Follow", "Player", "Goal", ""},
+    {"Guard", "Strike", "", ""},
+    {"Idle", "Walk", "Fall", ""},
+    {"Stand", "Run", "Jump", "Land"},
+};
+enum EDynamicsRow
+{
+    eIdle = 0,
+    eWalk = 1,
+    eFall = 2,
+};
+inline constexpr char const* c_aszEvents[3] = {"update", "enter", "leave"};
+
+// One frame of the stick script: stick x, z and speed, and whether the
+// hero falls (the dynamics' "Fall" wants to run).
+struct SStick
+{
+    float m_fX = 0.0f;
+    float m_fZ = 0.0f;
+    float m_fSpeed = 0.0f;
+    bool m_bFall = false;
+};
+
+class CTestHero : public TKTestClass<2, 220, IKHkHero>
+{
+public:
+    // Each (engine, row): whether its evaluate answers true, and what its
+    // update returns (-1: its own index).
+    bool m_aabWant[eEngineCount][4] = {};
+    int m_aaiReturn[eEngineCount][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
+    bool m_bLog = true;
+    bool m_bLogEvaluate = false;
+    bool m_bLogSteps = false;
+    bool m_bImpact = false;
+    bool m_bCanTakeControl = true;
+    std::vector<std::string> m_Log;
+    std::vector<SStick> const* m_pScript = nullptr;
+    unsigned m_uFrame = 0;
+    uint32_t m_u32Calls = 0;  // every state and evaluate call, logged or not
+
+    CTestHero() { m_aabWant[eDynamics][eIdle] = true; }
+
+    void Write(std::string a_s)
+    {
+        if (m_bLog)
+        {
+            m_Log.push_back(std::move(a_s));
+        }
+    }
+    // A step with the three flag words at its call.
+    void Step(char const* a_szName)
+    {
+        if (m_bLogSteps && m_bLog) [[unlikely]]
+        {
+            LogStep(a_szName);
+        }
+    }
+    [[gnu::noinline]] void LogStep(char const* a_szName)
+    {
+        {
+            char sz[96];
+            std::snprintf(sz, sizeof sz, "%s dyn=%08x ctrl=%08x state=%08x", a_szName, m_u32DynamicFlags,
+                          m_u32ControlFlags, m_u32StateFlags);
+            m_Log.push_back(sz);
+        }
+    }
+
+    SStick CurrentStick() const
+    {
+        return m_pScript && m_uFrame < m_pScript->size() ? (*m_pScript)[m_uFrame] : SStick{};
+    }
+
+    template <int TEngine, int TRow>
+    uint8_t State(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+    {
+        ++m_u32Calls;
+        if (m_bLog)
+        {
+            Write(std::string(c_aszEngines[TEngine]) + "." + c_aaszRows[TEngine][TRow] + " " + c_aszEvents[a_eEvent] +
+                  " " + std::to_string(a_u8Index));
+        }
+        if (TEngine == eDynamics && a_eEvent == eStateUpdate && a_pTime)
+        {
+            // Idle and Walk move the node by the script's stick.
+            SStick const stick = CurrentStick();
+            float const fStep = stick.m_fSpeed * a_pTime->GetDelta(IKTime::eGame);
+            m_vPosition.x += stick.m_fX * fStep;
+            m_vPosition.z += stick.m_fZ * fStep;
+            if (CSGLeaf* pLeaf = GetSceneLeaf())
+            {
+                pLeaf->WorldMatrix().pos = m_vPosition;
+            }
+        }
+        int const iReturn = m_aaiReturn[TEngine][TRow];
+        return a_eEvent == eStateUpdate && iReturn >= 0 ? uint8_t(iReturn) : a_u8Index;
+    }
+    template <int TEngine, int TRow>
+    bool Evaluate(IKTime*, uint8_t a_u8Index)
+    {
+        ++m_u32Calls;
+        if (m_bLog && m_bLogEvaluate)
+        {
+            Write(std::string(c_aszEngines[TEngine]) + "." + c_aaszRows[TEngine][TRow] + " evaluate " +
+                  std::to_string(a_u8Index));
+        }
+        if (TEngine == eDynamics && TRow == eWalk && m_pScript)
+        {
+            SStick const stick = CurrentStick();
+            return stick.m_fX != 0.0f || stick.m_fZ != 0.0f;
+        }
+        if (TEngine == eDynamics && TRow == eFall && m_pScript)
+        {
+            return CurrentStick().m_bFall;
+        }
+        return m_aabWant[TEngine][TRow];
+    }
+
+    void ChildFirstTimeInitializeDatas() override { Write("ChildFirstTimeInitializeDatas"); }
+    void ChildInitializeLeaderTracker() override { Write("ChildInitializeLeaderTracker"); }
+    bool ChildIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const override
+    {
+        const_cast<CTestHero*>(this)->Write("ChildIsExternCanTakeControl " + std::to_string(unsigned(a_ePriority)));
+        return m_bCanTakeControl;
+    }
+    void ChildTransformPadActions() override {}
+    uint8_t ChildTestGroundMaterial() override { return 0; }
+    bool ChildTestImpactFlag() override
+    {
+        Step("ChildTestImpactFlag");
+        return m_bImpact;
+    }
+    uint8_t ChildTestTrackLeadMode() override { return 0; }
+    void ChildUpdateBoundings() override { Step("ChildUpdateBoundings"); }
+    void ChildParticleManager(IKTime*) override {}
+    void ChildTrailManager(IKTime*) override {}
+    void ChildVibrationManager(IKTime*) override {}
+    void ChildSoundManager(IKTime*) override {}
+    void ChildOtherFxManager(IKTime*) override {}
+    void ChildReleaseControl() override {}
+    bool GetChildGroundDontLandFlag() const override { return false; }
+    void GetChildTargetPosition(STargetPosition*) const override
+    {
+        const_cast<CTestHero*>(this)->Write("GetChildTargetPosition");
+    }
+
+    uint8_t ComputeSpeedMode(float a_fSpeed) override
+    {
+        Step("ComputeSpeedMode");
+        return IKHkHero::ComputeSpeedMode(a_fSpeed);
+    }
+    void TestBoundingsCollisions() override { Step("TestBoundingsCollisions"); }
+    void TestGroundFlags() override { Step("TestGroundFlags"); }
+    void IAManager(IKTime* a_pTime) override
+    {
+        Step("IAManager");
+        IKHkHero::IAManager(a_pTime);
+    }
+    void FightManager(IKTime* a_pTime) override
+    {
+        Step("FightManager");
+        IKHkHero::FightManager(a_pTime);
+    }
+    void DynamicManager(IKTime* a_pTime) override
+    {
+        Step("DynamicManager");
+        IKHkHero::DynamicManager(a_pTime);
+    }
+    void TeleportBehindCamera(bool, bool) override { Step("TeleportBehindCamera"); }
+    void ConstructObjectMatrix() override { Step("ConstructObjectMatrix"); }
+    void AnimationManager(IKTime* a_pTime) override
+    {
+        Step("AnimationManager");
+        IKHkHero::AnimationManager(a_pTime);
+    }
+    void UpdateBoundings() override { Step("UpdateBoundings"); }
+    void FxAndSoundManager(IKTime*) override { Step("FxAndSoundManager"); }
+    void ActiveShadow(bool a_bOn) override { Write(a_bOn ? "ActiveShadow on" : "ActiveShadow off"); }
+    void LockFxAndSound() override { Write("LockFxAndSound"); }
+    void ResetObjectMatrix() override { Write("ResetObjectMatrix"); }
+};
+
+template <int TEngine, int TRow>
+FHeroState TestState()
+{
+    return KHeroState(&CTestHero::State<TEngine, TRow>);
+}
+template <int TEngine, int TRow>
+FHeroEvaluate TestEvaluate()
+{
+    return KHeroEvaluate(&CTestHero::Evaluate<TEngine, TRow>);
+}
+
+// The tables, in table order (not priority order).
+inline SHeroIAStateProperties const* IATable()
+{
+    static SHeroIAStateProperties const s_a[3] = {
+        {TestState<eIA, 0>(), TestEvaluate<eIA, 0>(), 10},
+        {TestState<eIA, 1>(), TestEvaluate<eIA, 1>(), 30},
+        {TestState<eIA, 2>(), TestEvaluate<eIA, 2>(), 20},
+    };
+    return s_a;
+}
+inline SHeroFightStateProperties const* FightTable()
+{
+    static SHeroFightStateProperties const s_a[2] = {
+        {TestState<eFight, 0>(), TestEvaluate<eFight, 0>(), 5},
+        {TestState<eFight, 1>(), TestEvaluate<eFight, 1>(), 5},
+    };
+    return s_a;
+}
+inline SHeroDynamicStateProperties const* DynamicTable()
+{
+    static SHeroDynamicStateProperties const s_a[3] = {
+        {TestState<eDynamics, 0>(), TestEvaluate<eDynamics, 0>(), 0},
+        {TestState<eDynamics, 1>(), TestEvaluate<eDynamics, 1>(), 10},
+        {TestState<eDynamics, 2>(), TestEvaluate<eDynamics, 2>(), 20},
+    };
+    return s_a;
+}
+inline SHeroAnimStateProperties const* AnimTable()
+{
+    static SHeroAnimStateProperties const s_a[4] = {
+        {TestState<eAnim, 0>(), TestEvaluate<eAnim, 0>(), 100, 1},
+        {TestState<eAnim, 1>(), TestEvaluate<eAnim, 1>(), 101, 200},
+        {TestState<eAnim, 2>(), TestEvaluate<eAnim, 2>(), 102, 40},
+        {TestState<eAnim, 3>(), TestEvaluate<eAnim, 3>(), 103, 7},
+    };
+    return s_a;
+}
+// Sorted order of each table's rows (highest priority first, ties in table order).
+inline constexpr int c_aaiSorted[eEngineCount][4] = {{1, 2, 0, -1}, {0, 1, -1, -1}, {2, 1, 0, -1}, {1, 2, 3, 0}};
+
+// Counts the group gives every hero.
+struct SGroupCounts
+{
+    uint8_t m_u8Heros = 2;
+    uint8_t m_u8HotSpots = 2;
+    uint8_t m_u8Particles = 1;
+    uint8_t m_u8Boundings = 3;
+    uint8_t m_u8Objects = 1;
+    uint8_t m_u8Trails = 1;
+    uint8_t m_u8SpeedModes = 2;
+    uint8_t m_u8Jumps = 2;
+    uint8_t m_u8Inputs = 6;
+    uint8_t m_au8States[eEngineCount] = {3, 2, 3, 4};
+};
+
+class CTestHeroGroup : public TKTestClass<4, 86, IKGrpHero>
+{
+public:
+    inline static SGroupCounts s_NextCounts;  // what groups made from now on give
+    SGroupCounts m_Counts = s_NextCounts;
+    std::vector<std::string> m_Log;
+    unsigned m_auAnswers[8] = {};  // by the low byte of the group message
+    IKHkHero* m_apTable[2] = {};
+
+    CTestHeroGroup()
+    {
+        m_ppHeros = m_apTable;
+        m_u8HeroCount = 2;
+    }
+    ~CTestHeroGroup() override { m_ppHeros = nullptr; }
+
+    // After the group's basic data: the hero count and the heroes.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override
+    {
+        if (IKBaseGroup::Load(a_pFile, a_eType) != 1)
+        {
+            return 0;
+        }
+        if (a_eType != eSerializationLevel)
+        {
+            return 1;
+        }
+        uint8_t u8Count = 0;
+        if (!KFileReadExact(a_pFile, &u8Count, 1) || u8Count > 2)
+        {
+            return 0;
+        }
+        m_u8HeroCount = u8Count;
+        for (uint8_t i = 0; i < u8Count; ++i)
+        {
+            if (!KReadTypedReference(a_pFile, m_apTable[i], IKHkHero::c_uIdent))
+            {
+                return 0;
+            }
+        }
+        return 1;
+    }
+    unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
+    {
+        char sz[48];
+        std::snprintf(sz, sizeof sz, "group %04x %d", unsigned(a_u16Id), int(reinterpret_cast<intptr_t>(a_pData)));
+        m_Log.push_back(sz);
+        return m_auAnswers[a_u16Id & 7];
+    }
+
+    void ChildFirstTimeInitializeDatas() override {}
+    void ChildChangeLeader(uint8_t) override {}
+    uint8_t GetChildNumberOfHeros() const override { return m_Counts.m_u8Heros; }
+    uint8_t GetChildNumberOfHotSpots(uint8_t) const override { return m_Counts.m_u8HotSpots; }
+    uint8_t GetChildNumberOfParticles(uint8_t) const override { return m_Counts.m_u8Particles; }
+    uint8_t GetChildNumberOfBoundings(uint8_t) const override { return m_Counts.m_u8Boundings; }
+    uint8_t GetChildNumberOfObjects(uint8_t) const override { return m_Counts.m_u8Objects; }
+    uint8_t GetChildNumberOfTrails(uint8_t) const override { return m_Counts.m_u8Trails; }
+    uint8_t GetChildNumberOfPlayers() const override { return 1; }
+    char const* GetChildInputName() const override { return "Hero"; }
+    uint8_t GetChildNumberOfInputs() const override { return m_Counts.m_u8Inputs; }
+    uint8_t GetChildNumberOfInputActions() const override { return 4; }
+    uint8_t GetChildNumberOfInputCombos() const override { return 2; }
+    uint8_t GetChildInputCommonIndex(uint8_t a_u8Action) const override { return a_u8Action; }
+    uint8_t GetChildNumberOfSpeedModes(uint8_t) const override { return m_Counts.m_u8SpeedModes; }
+    uint8_t GetChildNumberOfClassicSpeedModes(uint8_t) const override { return m_Counts.m_u8SpeedModes; }
+    uint8_t GetChildNumberOfJumps(uint8_t) const override { return m_Counts.m_u8Jumps; }
+    SHeroDynamicStateProperties const* GetChildDynamicStateProperties() const override { return DynamicTable(); }
+    uint8_t GetChildNumberOfDynamicStates() const override { return m_Counts.m_au8States[eDynamics]; }
+    uint16_t GetChildNumberOfAnims() const override { return 4; }
+    uint16_t GetChildNumberOfSounds() const override { return 0; }
+    SHeroAnimStateProperties const* GetChildAnimStateProperties() const override { return AnimTable(); }
+    uint8_t GetChildNumberOfAnimStates() const override { return m_Counts.m_au8States[eAnim]; }
+    SHeroIAStateProperties const* GetChildIAStateProperties() const override { return IATable(); }
+    uint8_t GetChildNumberOfIAStates() const override { return m_Counts.m_au8States[eIA]; }
+    SHeroFightStateProperties const* GetChildFightStateProperties() const override { return FightTable(); }
+    uint8_t GetChildNumberOfFightStates() const override { return m_Counts.m_au8States[eFight]; }
+    uint8_t GetChildCommonParticleFirstIndex(uint8_t, uint8_t) const override { return 0; }
+    uint16_t GetChildCommonSoundFirstIndex(uint8_t) const override { return 0; }
+    uint8_t GetChildNumberOfGroundMaterial() const override { return 0; }
+    SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t) const override { return nullptr; }
+    uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return 0; }
+    uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 0; }
+    void TransformLeaderPadActions() override {}
+    int32_t FindNextLeader(int32_t a_i32Start) override
+    {
+        for (int32_t i = 1; i <= m_u8HeroCount; ++i)
+        {
+            int32_t const iCandidate = (a_i32Start + i) % m_u8HeroCount;
+            if (m_apTable[iCandidate] && !m_apTable[iCandidate]->IsLeader())
+            {
+                return iCandidate;
+            }
+        }
+        return -1;
+    }
+    void AttachVirtualMovableToLeader(IKHkHero* a_pHero) override
+    {
+        m_Log.push_back("attach " + std::to_string(a_pHero->m_u8HeroIndex));
+    }
+};
+
+// ---- Level data -----------------------------------------------------------------
+
+// What the writer puts in each row; every value differs from its neighbours.
+struct SHeroRowsData
+{
+    IKSerializable* m_pGroup = nullptr;
+    uint8_t m_au8Indices[3] = {1, 0, 0};  // hero, leader, player
+    SHeroInitialState m_Initial{{1.5f, 0.0f, -2.5f}, {0.0f, 0.0f, 1.0f}, 0, 0};
+    std::vector<IKSerializable*> m_aRefs[5];  // hot spots, particles, volumes, objects, trails
+    IKSerializable* m_apSingles[3] = {};       // shadow component, animation dictionary, sound dictionary
+    uint8_t m_au8Feet[2] = {0, 1};
+    float m_afWave[2] = {0.25f, 6.0f};  // base interval, maximum speed
+    float m_fSplashDuration = 0.5f;
+    uint8_t m_au8Abilities[21] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+    uint8_t m_u8SpeedModes = 2;
+    uint8_t m_u8Jumps = 2;
+    uint8_t m_u8Radii = 3;
+    float m_fFirst = 100.0f;  // the floats of rows 39 to 71 count up from here
+    uint32_t m_u32PFClass = 5;
+    uint16_t m_au16Rates[6] = {901, 902, 903, 904, 905, 906};
+    uint8_t m_au8Angles[10] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40};
+    float m_fPFThreshold = 0.5f;
+    uint32_t m_au32PFCharacter[2] = {0x0000002F, 0};  // word, then the size's bits
+    uint32_t m_u32PFFlags = 1;
+    int8_t m_i8BodyHotSpot = 1;
+};
+
+inline bool Put(IKFile* a_pFile, void const* a_pData, unsigned a_uSize)
+{
+    return a_pFile->Write(a_pData, a_uSize) == a_uSize;
+}
+template <class T>
+bool PutValue(IKFile* a_pFile, T const& a_Value)
+{
+    return Put(a_pFile, &a_Value, sizeof a_Value);
+}
+
+// The hook's basic data: life flags, sector, next life, next hook, hook life, scene leaf.
+inline bool WriteHookBasics(IKFile* a_pFile, IKSerializable* a_pLeaf)
+{
+    return PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
+           KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pLeaf);
+}
+
+// Row 16's base interval and maximum speed: where they sit in the rows.
+inline size_t WaveFieldsOffset(SHeroRowsData const& a_D, size_t a_uReferenceSize)
+{
+    size_t uOffset = a_uReferenceSize + 3 + 26;
+    for (auto const& refs : a_D.m_aRefs)
+    {
+        uOffset += 1 + refs.size() * a_uReferenceSize;
+    }
+    return uOffset + 3 * a_uReferenceSize + 2 + 6;
+}
+
+// The 76 rows of a hero's level data.
+inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
+{
+    bool bOk = KWriteReference(a_pFile, a_D.m_pGroup) && Put(a_pFile, a_D.m_au8Indices, 3) &&
+               Put(a_pFile, &a_D.m_Initial.m_vPosition, 12) && Put(a_pFile, &a_D.m_Initial.m_vDirection, 12) &&
+               PutValue(a_pFile, a_D.m_Initial.m_u8LeaderIndex) && PutValue(a_pFile, a_D.m_Initial.m_u8PlayerIndex);
+    for (auto const& refs : a_D.m_aRefs)
+    {
+        bOk = bOk && PutValue(a_pFile, uint8_t(refs.size()));
+        for (IKSerializable* pRef : refs)
+        {
+            bOk = bOk && KWriteReference(a_pFile, pRef);
+        }
+    }
+    for (IKSerializable* pRef : a_D.m_apSingles)
+    {
+        bOk = bOk && KWriteReference(a_pFile, pRef);
+    }
+    // Rows 14 to 17: the feet, the wave's data, the splash's (one key per curve).
+    uint8_t const au8FxHead[6] = {0x65, 0xCA, 0xA4, 0x02, 0, 0};
+    bOk = bOk && Put(a_pFile, a_D.m_au8Feet, 2) && Put(a_pFile, au8FxHead, 6) && Put(a_pFile, a_D.m_afWave, 8) &&
+          Put(a_pFile, au8FxHead, 6) && PutValue(a_pFile, a_D.m_fSplashDuration);
+    for (int c = 0; c < 4; ++c)
+    {
+        float const afKey[2] = {0.0f, 1.0f + float(c)};
+        bOk = bOk && PutValue(a_pFile, uint32_t(1)) && Put(a_pFile, afKey, 8);
+    }
+    bOk = bOk && Put(a_pFile, a_D.m_au8Abilities, 21);
+    // Rows 39 to 71: every float counts up, the bytes of the records after them.
+    float f = a_D.m_fFirst;
+    for (uint8_t i = 0; bOk && i < a_D.m_u8SpeedModes; ++i)
+    {
+        for (int k = 0; k < 7; ++k, f += 1.0f)
+        {
+            bOk = bOk && PutValue(a_pFile, f);
+        }
+        uint16_t const au16Turns[2] = {uint16_t(180 + i), uint16_t(90 + i)};
+        uint8_t const au8Bytes[5] = {uint8_t(50 + i), uint8_t(i == 0 ? 1 : 0), 1, 2, 3};
+        bOk = bOk && Put(a_pFile, au16Turns, 4) && Put(a_pFile, au8Bytes, 5);
+    }
+    for (uint8_t i = 0; bOk && i < a_D.m_u8Jumps; ++i, f += 1.0f)
+    {
+        bOk = PutValue(a_pFile, f) && PutValue(a_pFile, uint8_t(i == 0 ? 0 : 1));
+    }
+    for (uint8_t i = 0; bOk && i < a_D.m_u8Radii + 3 + 45; ++i, f += 1.0f)  // radii, impulse, rows 43 to 71
+    {
+        bOk = PutValue(a_pFile, f);
+    }
+    float const afSize[1] = {0.75f};
+    return bOk && PutValue(a_pFile, a_D.m_u32PFClass) && Put(a_pFile, a_D.m_au16Rates, 12) &&
+           Put(a_pFile, a_D.m_au8Angles, 10) && PutValue(a_pFile, a_D.m_fPFThreshold) &&
+           PutValue(a_pFile, a_D.m_au32PFCharacter[0]) && Put(a_pFile, afSize, 4) &&
+           PutValue(a_pFile, a_D.m_u32PFFlags) && PutValue(a_pFile, a_D.m_i8BodyHotSpot);
+}
+
+// The group's level data after its basics: the hero count and the heroes.
+inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Heroes,
+                           IKSerializable* a_pFirstHook)
+{
+    bool bOk = PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
+               KWriteReference(a_pFile, nullptr);
+    for (int i = 0; i < 3; ++i)
+    {
+        bOk = bOk && KWriteReference(a_pFile, nullptr);  // parent, group life, bundle
+    }
+    bOk = bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook) &&
+          PutValue(a_pFile, uint8_t(a_Heroes.size()));
+    for (IKSerializable* pHero : a_Heroes)
+    {
+        bOk = bOk && KWriteReference(a_pFile, pHero);
+    }
+    return bOk;
+}
+}  // namespace khero
