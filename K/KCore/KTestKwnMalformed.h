@@ -2793,6 +2793,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
 #include "K/KCore/KTestKwnFxArc.h"
+#include "K/KCore/KTestKwnTrigger.h"
 
 namespace kwnmalformed
 {
@@ -2921,6 +2922,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The trigger service's.
+        {"trigger service", TriggerSeeds, ReadTriggers},
     };
     return s_Rows;
 }
