@@ -47,8 +47,10 @@ private:
     uint32_t m_u32RunCount = 0;
 };
 
-// The trigger service's two pools. The newest service's are the current
-// ones, which triggers and starters take from while they load.
+// The trigger service's two pools. Those of the service that last read its
+// level data are the current ones, which triggers and starters take from
+// while they load; without them (no trigger service, or one that read no
+// level) a starter reads its references and keeps none.
 struct CKTriggerPools
 {
     CKTriggerPool m_oActions;

@@ -29,16 +29,11 @@ CKSrvTrigger::CKSrvTrigger()
     {
         g_pYellowPages->SetServiceTrigger(this);
     }
-    CKTriggerPools::SetCurrent(&m_oPools);
 }
 
 CKSrvTrigger::~CKSrvTrigger()
 {
     Destroy();
-    if (CKTriggerPools::GetCurrent() == &m_oPools)
-    {
-        CKTriggerPools::SetCurrent(nullptr);
-    }
     if (g_pYellowPages && g_pYellowPages->GetServiceTrigger() == this)
     {
         g_pYellowPages->SetServiceTrigger(nullptr);
@@ -52,6 +47,10 @@ bool CKSrvTrigger::IsKindOfClass(unsigned a_uIdent) const
 
 void CKSrvTrigger::Destroy()
 {
+    if (CKTriggerPools::GetCurrent() == &m_oPools)
+    {
+        CKTriggerPools::SetCurrent(nullptr);
+    }
     ::operator delete(m_pPoolBlock, std::nothrow);
     m_pPoolBlock = nullptr;
     m_oPools.m_oActions.Reset(nullptr, sizeof(CTriggerAction), 0, nullptr);
@@ -77,6 +76,8 @@ int CKSrvTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return K_Err(0, "K_Err: trigger pools larger than the level can fill");
     }
+    // From here on the level's triggers and starters take from these pools.
+    CKTriggerPools::SetCurrent(&m_oPools);
     if (u64Actions + u64Handles == 0)
     {
         return 1;
