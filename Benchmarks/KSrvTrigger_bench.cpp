@@ -4,7 +4,8 @@
 // the same comparators decoded from the same descriptors (both sides read,
 // the event byte consumed atomically, the accessor called through its stored
 // function, every combiner child evaluated, the firing triggers' actions sent
-// through MessageProc to a counting target), and beside the same predicates
+// through MessageProc to a counting target and their events cleared), and
+// beside the same predicates
 // as std::function. A frame allocates nothing.
 #include <benchmark/benchmark.h>
 
@@ -70,17 +71,23 @@ SSpec SpecOf(int a_i)
     return SSpec{a_i % 3, a_i % 3 == 1 ? 4u : static_cast<unsigned>(a_i % 6), static_cast<uint32_t>(a_i % 8)};
 }
 
+// The engine's objects in one array per class, as the loader makes them.
 struct SEngine
 {
     SEngine()
+        : m_aData(std::make_unique<CKComparedData[]>(c_iComparators * 2)),
+          m_aComparators(std::make_unique<CKComparator[]>(c_iComparators)),
+          m_aCombiners(std::make_unique<CKCombiner[]>(c_iDomains * c_iTriggers / 5)),
+          m_aTriggers(std::make_unique<CKTrigger[]>(c_iDomains * c_iTriggers)),
+          m_aDomains(std::make_unique<CKTriggerDomain[]>(c_iDomains)),
+          m_apActions(std::make_unique<CTriggerAction[]>(c_iDomains * c_iTriggers))
     {
-        m_Data.reserve(c_iComparators * 2);
-        m_apActions = std::make_unique<CTriggerAction[]>(c_iDomains * c_iTriggers);
         int iComparator = 0;
+        int iCombiner = 0;
         auto makeComparator = [&]() {
-            SSpec const spec = SpecOf(iComparator++);
-            auto& left = m_Data.emplace_back(std::make_unique<CKComparedData>());
-            auto& right = m_Data.emplace_back(std::make_unique<CKComparedData>());
+            SSpec const spec = SpecOf(iComparator);
+            CKComparedData* left = &m_aData[iComparator * 2];
+            CKComparedData* right = &m_aData[iComparator * 2 + 1];
             right->m_u32Descriptor = (spec.m_iKind == 1 ? eValueBool : eValueInt) | CKComparedData::eSourceConstant << 2;
             right->m_uConstant.m_i32 = spec.m_iKind == 1 ? 0x01010101 : 3;
             if (spec.m_iKind == 0)
@@ -91,7 +98,7 @@ struct SEngine
             else if (spec.m_iKind == 1)
             {
                 left->m_u32Descriptor = eValueBool | CKComparedData::eSourceEvent << 2;
-                m_Events.push_back(left.get());
+                m_Events.push_back(left);
             }
             else
             {
@@ -101,15 +108,15 @@ struct SEngine
                 left->m_u32AccessorId = 1;
                 left->PostLoad(eSerializationLevel);
             }
-            auto& comparator = m_Comparators.emplace_back(std::make_unique<CKComparator>());
+            CKComparator* comparator = &m_aComparators[iComparator++];
             comparator->m_u32Flags = spec.m_uOperator << 1;
-            comparator->m_pLeft = left.get();
-            comparator->m_pRight = right.get();
-            return comparator.get();
+            comparator->m_pLeft = left;
+            comparator->m_pRight = right;
+            return comparator;
         };
         for (int d = 0; d < c_iDomains; ++d)
         {
-            auto& domain = m_Domains.emplace_back(std::make_unique<CKTriggerDomain>());
+            CKTriggerDomain* domain = &m_aDomains[d];
             domain->m_ppTriggers = new CKTrigger*[c_iTriggers];
             domain->m_u32TriggerCapacity = domain->m_u32TriggerCount = c_iTriggers;
             domain->m_ppSubDomains = new CKTriggerDomain*[1];
@@ -117,15 +124,15 @@ struct SEngine
             domain->m_u32Flags = CKTriggerDomain::eFlagActive;
             for (int t = 0; t < c_iTriggers; ++t)
             {
-                auto& trigger = m_Triggers.emplace_back(std::make_unique<CKTrigger>());
+                CKTrigger* trigger = &m_aTriggers[d * c_iTriggers + t];
                 if (t % 5 == 0)
                 {
-                    auto& combiner = m_Combiners.emplace_back(std::make_unique<CKCombiner>());
+                    CKCombiner* combiner = &m_aCombiners[iCombiner++];
                     combiner->m_u32Flags = 2 << 1;  // at least one
                     CKComparator* pFirst = makeComparator();
                     pFirst->m_pNext = makeComparator();
                     combiner->m_pFirstChild = pFirst;
-                    trigger->m_pEvaluator = combiner.get();
+                    trigger->m_pEvaluator = combiner;
                 }
                 else
                 {
@@ -138,7 +145,7 @@ struct SEngine
                 action.m_u16Message = static_cast<uint16_t>(0x2100 + t);
                 trigger->m_pActions = &action;
                 trigger->m_u32ActionCount = 1;
-                domain->m_ppTriggers[t] = trigger.get();
+                domain->m_ppTriggers[t] = trigger;
             }
         }
     }
@@ -152,12 +159,12 @@ struct SEngine
 
     CCountingTarget m_Target;
     CPublisher m_Publisher;
-    std::vector<std::unique_ptr<CKComparedData>> m_Data;
     std::vector<CKComparedData*> m_Events;
-    std::vector<std::unique_ptr<CKComparator>> m_Comparators;
-    std::vector<std::unique_ptr<CKCombiner>> m_Combiners;
-    std::vector<std::unique_ptr<CKTrigger>> m_Triggers;
-    std::vector<std::unique_ptr<CKTriggerDomain>> m_Domains;
+    std::unique_ptr<CKComparedData[]> m_aData;
+    std::unique_ptr<CKComparator[]> m_aComparators;
+    std::unique_ptr<CKCombiner[]> m_aCombiners;
+    std::unique_ptr<CKTrigger[]> m_aTriggers;
+    std::unique_ptr<CKTriggerDomain[]> m_aDomains;
     std::unique_ptr<CTriggerAction[]> m_apActions;
 };
 
@@ -170,9 +177,9 @@ void BM_TriggerDomains(benchmark::State& a_rState)
     {
         e.RaiseEvents(uFrame++);
         long const lBefore = g_lCountedAllocations;
-        for (auto& pDomain : e.m_Domains)
+        for (int d = 0; d < c_iDomains; ++d)
         {
-            pDomain->Update();
+            e.m_aDomains[d].Update();
         }
         lAllocations += g_lCountedAllocations - lBefore;
     }
@@ -192,11 +199,13 @@ struct SFloorSide
     uint32_t m_u32Argument;
     KFnAccessor m_pfAccessor;
 };
+// A comparator names its two sides in the array of data, as the engine's
+// comparators point at their compared data.
 struct SFloorComparator
 {
     unsigned m_uOperator;
-    SFloorSide m_Left;
-    SFloorSide m_Right;
+    uint32_t m_u32Left;
+    uint32_t m_u32Right;
 };
 struct SFloorTrigger
 {
@@ -227,16 +236,17 @@ inline UKValue FloorRead(SFloorSide const& a_Side, bool& a_rbOk)
     return a_Side.m_pfAccessor(a_Side.m_pObject, a_Side.m_u32Argument);
 }
 
-inline bool FloorEvaluate(SFloorComparator const& a_C)
+inline bool FloorEvaluate(SFloorComparator const& a_C, SFloorSide const* a_pSides)
 {
     bool bOk = true;
-    UKValue const l = FloorRead(a_C.m_Left, bOk);
-    UKValue const r = FloorRead(a_C.m_Right, bOk);
+    SFloorSide const& left = a_pSides[a_C.m_u32Left];
+    UKValue const l = FloorRead(left, bOk);
+    UKValue const r = FloorRead(a_pSides[a_C.m_u32Right], bOk);
     if (!bOk || a_C.m_uOperator > 5)
     {
         return false;
     }
-    if ((a_C.m_Left.m_u32Descriptor & 3) == eValueBool)
+    if ((left.m_u32Descriptor & 3) == eValueBool)
     {
         bool const a = l.m_au8[0] != 0, b = r.m_au8[0] != 0;
         return a_C.m_uOperator == 4 ? a == b : a_C.m_uOperator == 5 ? a != b : false;
@@ -256,16 +266,21 @@ void BM_HandWrittenTriggerFloor(benchmark::State& a_rState)
 {
     SEngine e;  // the same data, decoded into plain arrays
     std::vector<SFloorComparator> comparators;
+    std::vector<SFloorSide> sides;
     std::vector<SFloorTrigger> triggers;
     auto side = [](CKComparedData& a_D) {
         return SFloorSide{a_D.m_u32Descriptor, a_D.m_uConstant, &a_D.m_ui8EventFlags, a_D.m_pAccessorObject,
                           a_D.m_u32AccessorArgument, a_D.m_pfAccessor};
     };
     auto add = [&](CKComparator* a_p) {
-        comparators.push_back({a_p->GetOperator(), side(*a_p->m_pLeft), side(*a_p->m_pRight)});
+        uint32_t const u32Left = static_cast<uint32_t>(sides.size());
+        sides.push_back(side(*a_p->m_pLeft));
+        sides.push_back(side(*a_p->m_pRight));
+        comparators.push_back({a_p->GetOperator(), u32Left, u32Left + 1});
     };
-    for (auto& pTrigger : e.m_Triggers)
+    for (int i = 0; i < c_iDomains * c_iTriggers; ++i)
     {
+        CKTrigger* pTrigger = &e.m_aTriggers[i];
         SFloorTrigger t{static_cast<uint32_t>(comparators.size()), 1, 0, pTrigger->m_pActions};
         if (auto* pCombiner = dynamic_cast<CKCombiner*>(pTrigger->m_pEvaluator))
         {
@@ -291,12 +306,24 @@ void BM_HandWrittenTriggerFloor(benchmark::State& a_rState)
             unsigned uTrue = 0;
             for (uint32_t i = 0; i < t.m_u32Count; ++i)
             {
-                uTrue += FloorEvaluate(comparators[t.m_u32First + i]) ? 1 : 0;
+                uTrue += FloorEvaluate(comparators[t.m_u32First + i], sides.data()) ? 1 : 0;
             }
             bool const bFire = t.m_u32Count == 1 ? uTrue == 1 : uTrue != 0;
             if (bFire)
             {
                 t.m_pAction->m_pTarget->MessageProc(t.m_pAction->m_u16Message, t.m_pAction);
+                // The fired trigger's events are cleared, persistent or not.
+                for (uint32_t i = 0; i < t.m_u32Count; ++i)
+                {
+                    SFloorComparator const& c = comparators[t.m_u32First + i];
+                    for (uint32_t u32Side : {c.m_u32Left, c.m_u32Right})
+                    {
+                        if (((sides[u32Side].m_u32Descriptor >> 2) & 3) == 2)
+                        {
+                            sides[u32Side].m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel);
+                        }
+                    }
+                }
             }
         }
         lAllocations += g_lCountedAllocations - lBefore;
@@ -313,8 +340,9 @@ void BM_StdFunctionPredicates(benchmark::State& a_rState)
     SEngine e;
     std::vector<std::function<bool()>> predicates;
     std::vector<CTriggerAction*> actions;
-    for (auto& pTrigger : e.m_Triggers)
+    for (int i = 0; i < c_iDomains * c_iTriggers; ++i)
     {
+        CKTrigger* pTrigger = &e.m_aTriggers[i];
         IKEvaluator* pEvaluator = pTrigger->m_pEvaluator;
         predicates.emplace_back([pEvaluator] { return pEvaluator->Evaluate(); });
         actions.push_back(pTrigger->m_pActions);

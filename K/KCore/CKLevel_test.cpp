@@ -4,7 +4,6 @@
 // thread, a load broken off, refused changes, the wait for a sector, Stop,
 // and level data that fails the import.
 #include "K/KCore/CKLevel.h"
-#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -23,6 +22,7 @@
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KThread.h"
+#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 
 namespace
 {

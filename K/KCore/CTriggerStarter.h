@@ -93,6 +93,99 @@ public:
     uint32_t m_u32AccessorType = 0;           // what the accessor answers (EKValueType)
 };
 
+// The comparison runs for every comparator of every active domain each
+// frame: inline.
+inline bool CKComparedData::CanRead(EKValueType) const
+{
+    if (IsConstant())
+    {
+        return true;
+    }
+    if (IsEvent())
+    {
+        // Event data of another type would call an accessor it does not have.
+        return GetValueType() == eValueBool;
+    }
+    return m_pfAccessor != nullptr;
+}
+
+inline UKValue CKComparedData::Read(EKValueType, bool a_bEvent) const
+{
+    if (IsConstant())
+    {
+        return m_uConstant;
+    }
+    if (IsEvent())
+    {
+        UKValue uValue{};
+        uValue.m_au8[0] = a_bEvent ? 1 : 0;
+        return uValue;
+    }
+    return m_pfAccessor(m_pAccessorObject, m_u32AccessorArgument);
+}
+
+inline bool CKComparedData::Compare(unsigned a_uOperator, CKComparedData const& a_Other) const
+{
+    return CompareWithEvents(a_uOperator, a_Other, HasOccurred(), a_Other.HasOccurred());
+}
+
+inline bool CKComparedData::CompareWithEvents(unsigned a_uOperator, CKComparedData const& a_Other, bool a_bLeftEvent,
+                                       bool a_bRightEvent) const
+{
+    EKValueType const eType = GetValueType();
+    // Cases that answer false by themselves read nothing (no accessor call).
+    if (a_uOperator > eOpNotEqual || ((eType == eValueBool || eType == eValueObject) && a_uOperator < eOpEqual))
+    {
+        return false;
+    }
+    if (!CanRead(eType) || !a_Other.CanRead(eType))
+    {
+        return false;
+    }
+    UKValue const uLeft = Read(eType, a_bLeftEvent);
+    UKValue const uRight = a_Other.Read(eType, a_bRightEvent);
+    switch (eType)
+    {
+    case eValueBool:
+    {
+        bool const bLeft = uLeft.m_au8[0] != 0;
+        bool const bRight = uRight.m_au8[0] != 0;
+        return a_uOperator == eOpEqual ? bLeft == bRight : bLeft != bRight;
+    }
+    case eValueObject:
+        return a_uOperator == eOpEqual ? uLeft.m_pObject == uRight.m_pObject : uLeft.m_pObject != uRight.m_pObject;
+    case eValueInt:
+    {
+        int32_t const l = uLeft.m_i32;
+        int32_t const r = uRight.m_i32;
+        switch (a_uOperator)
+        {
+        case eOpLessEqual: return l <= r;
+        case eOpLess: return l < r;
+        case eOpGreaterEqual: return l >= r;
+        case eOpGreater: return l > r;
+        case eOpEqual: return l == r;
+        default: return l != r;
+        }
+    }
+    default:
+    {
+        // NaN: every ordered comparison and == are false, != is true.
+        float const l = uLeft.m_f;
+        float const r = uRight.m_f;
+        switch (a_uOperator)
+        {
+        case eOpLessEqual: return l <= r;
+        case eOpLess: return l < r;
+        case eOpGreaterEqual: return l >= r;
+        case eOpGreater: return l > r;
+        case eOpEqual: return l == r;
+        default: return l != r;
+        }
+    }
+    }
+}
+
 struct CTriggerStarter
 {
     // Type 0: a u32 count and that many references, taken from the trigger

@@ -166,7 +166,7 @@ namespace
 {
 // The occurred bit an evaluation reads: a non-persistent event is taken
 // (consumed) in the same step, so one raised meanwhile is never lost.
-bool ReadEvent(CKComparedData* a_pData)
+inline bool ReadEvent(CKComparedData* a_pData)
 {
     if (!a_pData || !a_pData->IsEvent())
     {
@@ -178,12 +178,14 @@ bool ReadEvent(CKComparedData* a_pData)
 
 bool CKComparator::Evaluate()
 {
-    bool const bLeftEvent = ReadEvent(m_pLeft);
-    bool const bRightEvent = m_pRight == m_pLeft ? bLeftEvent : ReadEvent(m_pRight);
     if (!m_pLeft || !m_pRight)
     {
+        ReadEvent(m_pLeft);
+        ReadEvent(m_pRight);
         return false;
     }
+    bool const bLeftEvent = ReadEvent(m_pLeft);
+    bool const bRightEvent = m_pRight == m_pLeft ? bLeftEvent : ReadEvent(m_pRight);
     return m_pLeft->CompareWithEvents(GetOperator(), *m_pRight, bLeftEvent, bRightEvent);
 }
 
