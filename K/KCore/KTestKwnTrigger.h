@@ -81,7 +81,11 @@ inline std::vector<Bytes> TriggerSeeds(CKwnWorld&)
         u32(4), u32(2);                                                      // trigger
         u32(9), u16(0x2200), u32(0), u8(1);                                  // byte action
         u32(9), u16(a_u16Message), u32(a_u32ArgumentKind);                   // action of the given kind
-        if (a_u32ArgumentKind <= 3)
+        if (a_u32ArgumentKind == 0)
+        {
+            u8(0x7F);
+        }
+        else if (a_u32ArgumentKind <= 3)
         {
             u32(a_u32ArgumentKind == 3 ? 2 : 0x01020304);
         }
@@ -95,8 +99,8 @@ inline std::vector<Bytes> TriggerSeeds(CKwnWorld&)
     };
     return {write(4, 4, 0, 0x2201, eValueBool | CKComparedData::eSourceConstant << 2),
             write(2, 2, 3, 0x0C32, eValueInt | CKComparedData::eSourceConstantToo << 2),
-            write(2, 1, 4, 0x1000, eValueFloat | CKComparedData::eSourceConstant << 2),
-            write(0xFFFFFFFF, 0, 255, 0x0300, 0)};
+            write(2, 2, 4, 0x1000, eValueFloat | CKComparedData::eSourceConstant << 2),
+            write(3, 3, 1, 0x0400, eValueObject | CKComparedData::eSourceConstant << 2)};
 }
 
 inline int ReadTriggers(CKwnWorld& a_W, Bytes const& a_Input)
