@@ -60,15 +60,15 @@ public:
 
 // One comparator's description: the left source (0 constant, 1 event, 2
 // accessor) and the operator; the right side is always an int or bool constant.
-struct SSpec
+struct SShape
 {
     int m_iKind;
     unsigned m_uOperator;
     uint32_t m_u32Argument;
 };
-SSpec SpecOf(int a_i)
+SShape ShapeOf(int a_i)
 {
-    return SSpec{a_i % 3, a_i % 3 == 1 ? 4u : static_cast<unsigned>(a_i % 6), static_cast<uint32_t>(a_i % 8)};
+    return SShape{a_i % 3, a_i % 3 == 1 ? 4u : static_cast<unsigned>(a_i % 6), static_cast<uint32_t>(a_i % 8)};
 }
 
 // The engine's objects in one array per class, as the loader makes them.
@@ -85,17 +85,17 @@ struct SEngine
         int iComparator = 0;
         int iCombiner = 0;
         auto makeComparator = [&]() {
-            SSpec const spec = SpecOf(iComparator);
+            SShape const shape = ShapeOf(iComparator);
             CKComparedData* left = &m_aData[iComparator * 2];
             CKComparedData* right = &m_aData[iComparator * 2 + 1];
-            right->m_u32Descriptor = (spec.m_iKind == 1 ? eValueBool : eValueInt) | CKComparedData::eSourceConstant << 2;
-            right->m_uConstant.m_i32 = spec.m_iKind == 1 ? 0x01010101 : 3;
-            if (spec.m_iKind == 0)
+            right->m_u32Descriptor = (shape.m_iKind == 1 ? eValueBool : eValueInt) | CKComparedData::eSourceConstant << 2;
+            right->m_uConstant.m_i32 = shape.m_iKind == 1 ? 0x01010101 : 3;
+            if (shape.m_iKind == 0)
             {
                 left->m_u32Descriptor = eValueInt | CKComparedData::eSourceConstant << 2;
-                left->m_uConstant.m_i32 = static_cast<int32_t>(spec.m_u32Argument);
+                left->m_uConstant.m_i32 = static_cast<int32_t>(shape.m_u32Argument);
             }
-            else if (spec.m_iKind == 1)
+            else if (shape.m_iKind == 1)
             {
                 left->m_u32Descriptor = eValueBool | CKComparedData::eSourceEvent << 2;
                 m_Events.push_back(left);
@@ -104,12 +104,12 @@ struct SEngine
             {
                 left->m_u32Descriptor = eValueInt | CKComparedData::eSourceAccessor << 2;
                 left->m_pAccessorObject = &m_Publisher;
-                left->m_u32AccessorArgument = spec.m_u32Argument;
+                left->m_u32AccessorArgument = shape.m_u32Argument;
                 left->m_u32AccessorId = 1;
                 left->PostLoad(eSerializationLevel);
             }
             CKComparator* comparator = &m_aComparators[iComparator++];
-            comparator->m_u32Flags = spec.m_uOperator << 1;
+            comparator->m_u32Flags = shape.m_uOperator << 1;
             comparator->m_pLeft = left;
             comparator->m_pRight = right;
             return comparator;
