@@ -22,6 +22,7 @@
 #include "K/KCore/KTestLevel.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KCore/KThread.h"
+#include "K/KServices/KServiceTrigger/IKEvaluator.h"
 
 namespace
 {
@@ -151,6 +152,8 @@ protected:
             pSector->m_oEndLoadingTrigger.m_ui32Count = 1;
             m_apStartEvents[i] = &m_aStartEvents[i];
             m_apEndEvents[i] = &m_aEndEvents[i];
+            m_aStartEvents[i].m_u32Descriptor = CKComparedData::eSourceEvent << 2;
+            m_aEndEvents[i].m_u32Descriptor = CKComparedData::eSourceEvent << 2;
         }
     }
     // The initial sector read, the level started and its first frame run.
@@ -271,6 +274,20 @@ TEST_F(CSectorStreamTest, TheLeaderInAnAirlockStreamsTheNextSectorOnTheLoadingTh
     EXPECT_FALSE(CLevelTestGate::s_bOnMainThread);
     EXPECT_EQ(m_W.m_Host.Events(), (LevelTestStrings{"loaded 3", "sector 1", "sector 0", "sector 2 from another thread"}));
     EXPECT_TRUE(Fired(m_aEndEvents[2]));
+    // A trigger reading sector 2's end-load event fires at the frame's
+    // evaluation after the load, once; Reset takes back what Activate raised.
+    CKComparedData yes;
+    yes.m_u32Descriptor = eValueBool | CKComparedData::eSourceConstant << 2;
+    yes.m_uConstant.m_au8[0] = 1;
+    CKComparator onEndLoad;
+    onEndLoad.m_u32Flags = CKComparedData::eOpEqual << 1;
+    onEndLoad.m_pLeft = &m_aEndEvents[2];
+    onEndLoad.m_pRight = &yes;
+    EXPECT_TRUE(onEndLoad.Evaluate());
+    EXPECT_FALSE(onEndLoad.Evaluate());
+    m_Level.GetSector(2)->m_oEndLoadingTrigger.Activate();
+    m_Level.GetSector(2)->m_oEndLoadingTrigger.Reset();
+    EXPECT_FALSE(onEndLoad.Evaluate());
     EXPECT_EQ(m_Level.m_i32WantedSector, CKLevel::c_i32NoSector);
     EXPECT_EQ(m_Game.Take(), (LevelTestStrings{"PreSectorLoaded 2", "SectorLoaded 2"}));
     EXPECT_EQ(StreamState(1), uint32_t(CKLoadingManager::eStreamLoaded));

@@ -2797,6 +2797,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCamera.h"
 #include "K/KCore/KTestKwnCameraTrack.h"
 #include "K/KCore/KTestKwnHero.h"
+#include "K/KCore/KTestKwnTrigger.h"
 
 namespace kwnmalformed
 {
@@ -2940,6 +2941,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"classic camera track", ClassicTrackSeeds, ReadCameraTrack<CKCameraClassicTrack>},
         // The hero hook's.
         {"hero", HeroSeeds, ReadHero},
+        // The trigger service's.
+        {"trigger service", TriggerSeeds, ReadTriggers},
     };
     return s_Rows;
 }
