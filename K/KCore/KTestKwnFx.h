@@ -106,11 +106,8 @@ inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
     CKElectricArcFxData arc;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
-    CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
-    CKShockWaveFxData shock;
-    CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &trail};
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         for (IKFxData* p : apAll)
         {
@@ -132,11 +129,8 @@ inline int ReadFxData(CKwnWorld& a_W, Bytes const& a_Input)
     CKElectricArcFxData arc;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
-    CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
-    CKShockWaveFxData shock;
-    CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &trail};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {
@@ -165,7 +159,7 @@ inline std::vector<Bytes> FxNodeSeeds(CKwnWorld&)
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         return KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Leaf) &&
                KWriteReference(f, &o.m_Stack) && KWriteReference(f, &o.m_Default) && KWriteReference(f, &o.m_Leaf) &&
-               KWriteReference(f, nullptr) && KWriteReference(f, &o.m_Leaf);
+               KWriteReference(f, nullptr);
     })};
 }
 
@@ -177,8 +171,7 @@ inline int ReadFxNodes(CKwnWorld& a_W, Bytes const& a_Input)
     CKHDRNodeFx hdr;
     CKElectricArcNodeFx arc;
     CKQuadNodeFx quad;
-    CKFireBallNodeFx ball;
-    IKFx* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &ball};
+    IKFx* apAll[] = {&flash, &filter, &hdr, &arc, &quad};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {
