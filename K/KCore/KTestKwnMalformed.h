@@ -2792,6 +2792,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
+#include "K/KCore/KTestKwnFxFire.h"
 
 namespace kwnmalformed
 {
@@ -2918,6 +2919,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"beacon sets", BeaconSetSeeds, ReadBeaconSets},
         {"beacon memory-card records", BeaconMemoryCardSeeds, ReadBeaconMemoryCard},
         {"marker beacon", MarkerBeaconSeeds, ReadMarkerBeacon},
+        // The fire ball's, the explosion's and the shock wave's.
+        {"fire ball, explosion and shock wave data", FxFireDataSeeds, ReadFxFireData},
+        {"fire ball, explosion and shock wave effects", FxFireNodeSeeds, ReadFxFireNodes},
     };
     return s_Rows;
 }
