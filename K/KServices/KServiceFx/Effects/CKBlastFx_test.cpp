@@ -462,8 +462,12 @@ TEST(CKExplosionNodeFxTest, TheLaunchFiresTheEmittersPlaysSoundZeroAndStartsTheV
     CKVibrationData vibration;
     s.m_Data.m_pSounds = &sounds;
     s.m_Data.m_pVibration = &vibration;
-    // Not the owner: nothing.
+    // The option byte turns the first emitter a quarter turn about x at the start.
+    s.m_Data.m_u8Options = CKExplosionFxData::c_u8OptionTurnFirst;
     s.Reserve(s.m_Blast, &s.m_Data);
+    EXPECT_TRUE(Same(s.m_aParticles[0].LocalMatrix().up, CVector3(0.0f, 0.0f, 1.0f)));
+    EXPECT_TRUE(Same(s.m_aParticles[1].LocalMatrix().up, CVector3(0.0f, 1.0f, 0.0f)));
+    // Not the owner: nothing.
     s.m_Blast.LaunchExplosion(&s.m_Other);
     EXPECT_FALSE(s.m_Blast.m_u8State & CKExplosionNodeFx::eLaunched);
     EXPECT_EQ(sound.GetFlags(), uint32_t(CKSound::eFlagLoop));

@@ -60,6 +60,7 @@ public:
         return (m_u8State & eStateReserved) != 0 && m_pOwner == a_pOwner;
     }
     bool IsFree() const { return (m_u8State & c_u8ServiceBits) == c_u8Free; }
+    // The two service bits set to a_u8Bits; the kind's own bits kept.
     void SetServiceState(uint8_t a_u8Bits) { m_u8State = uint8_t((m_u8State & ~c_u8ServiceBits) | a_u8Bits); }
 
     IKSerializable* m_pOwner = nullptr;
