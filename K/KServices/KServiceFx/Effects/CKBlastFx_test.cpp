@@ -694,6 +694,12 @@ TEST(CKBlastFxTest, DataAndFireBallNodeRecordsRoundTrip)
     EXPECT_EQ(nodeBack.m_u32ImpulseIndex, 0xFFFFFFFFu);
     EXPECT_EQ(nodeBack.m_u8State, CKFireBallNodeFx::eImpulseMode | IKFx::c_u8Free);
     EXPECT_EQ(Saved(nodeBack), nodeBytes);
+    // After loading: additive blending on the first geometry (of a blending material), no leaf.
+    w.m_Material.m_ui32Flags |= CMaterial::eFlagBlending;
+    nodeBack.m_pLeaf = &w.m_Node;
+    EXPECT_EQ(nodeBack.PostLoad(eSerializationLevel), 1);
+    EXPECT_EQ(w.m_Geometry.GetBlendMode(), CMaterial::eBlendAdditive);
+    EXPECT_EQ(nodeBack.m_pLeaf, nullptr);
     // An emitter reference of another kind fails the node.
     CKFireBallNodeFx wrong;
     wrong.m_pNode = &w.m_Node;

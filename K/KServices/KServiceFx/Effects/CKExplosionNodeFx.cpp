@@ -98,7 +98,7 @@ int CKExplosionFxData::Save(IKFile* a_pFile, ESerializationType a_eType)
 
 void CKExplosionNodeFx::Destroy()
 {
-    m_Sphere.Return();
+    m_Sphere.Forget();
     IKNodeFx::Destroy();
 }
 

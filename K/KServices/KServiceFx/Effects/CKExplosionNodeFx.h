@@ -48,7 +48,7 @@ public:
     static constexpr uint8_t eLaunched = 4;
     static constexpr uint8_t eImpulseMode = 8;  // the service's impulse emitters replace the particle emitters
 
-    void Destroy() override;  // the volume back to the pool, then the node's
+    void Destroy() override;  // the volume and the node forgotten
     // Level pass after the node: two particle emitters, the debris launcher
     // (each null or of its kind), two impulse-emitter indices, the option byte.
     // Save is the base's: the node only.

@@ -72,6 +72,14 @@ public:
     bool Take(CVector3 const& a_vPosition);
     void Place(CVector3 const& a_vPosition, float a_fRadius);  // frame and radius
     void Return();  // detached and back to the pool; nothing held
+    // Nothing held, the volume untouched: at unload the pool and the sector
+    // root may be gone already (a running effect was returned by the
+    // service's stop before).
+    void Forget()
+    {
+        m_pVolume = nullptr;
+        m_pBoundingOwner = nullptr;
+    }
     bool Active() const { return m_pVolume && m_pBoundingOwner; }
 
     CKDynamicBoundingSphere* m_pVolume = nullptr;

@@ -86,7 +86,7 @@ float CKShockWaveFxData::GetScaleAlpha(float a_fElapsed) const
 
 void CKShockWaveNodeFx::Destroy()
 {
-    m_Sphere.Return();
+    m_Sphere.Forget();
     IKNodeFx::Destroy();
 }
 

@@ -48,7 +48,7 @@ class CKShockWaveNodeFx : public TKFx<IKNodeFx, 195, CKShockWaveFxData>
 public:
     static constexpr uint8_t eLaunched = 4;
 
-    void Destroy() override;  // the volume back to the pool, then the node's
+    void Destroy() override;  // the volume and the node forgotten
     // The node only; the radius override off, its value 1. Save is the base's.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;  // render flags 0x2F on the first geometry
