@@ -91,9 +91,9 @@ inline int ReadFxService(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// Every data kind in one record but the arc's (KTestKwnFxArc.h): flash (a
-// texture by name), filter, HDR (its target), quad, lightning, then the kinds
-// holding the common header only.
+// Every data kind in one record but those with rows of their own
+// (KTestKwnFxArc.h, KTestKwnFxFire.h): flash (a texture by name), filter, HDR
+// (its target), quad, lightning, then the kinds holding the common header only.
 inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
 {
     SKwnFx o;
@@ -108,11 +108,8 @@ inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
     hdr.m_fSpeed = 0.5f;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
-    CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
-    CKShockWaveFxData shock;
-    CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &trail};
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         for (IKFxData* p : apAll)
         {
@@ -133,11 +130,8 @@ inline int ReadFxData(CKwnWorld& a_W, Bytes const& a_Input)
     CKHDRFxData hdr;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
-    CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
-    CKShockWaveFxData shock;
-    CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &trail};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {
@@ -158,16 +152,15 @@ inline int ReadFxData(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// Every effect object's record but the arc's and the lightning object's
-// (KTestKwnFxArc.h): flash and filter (a billboard), HDR (a leaf, its two
-// settings), then the kinds holding the node only.
+// Every effect object's record but those with rows of their own
+// (KTestKwnFxArc.h, KTestKwnFxFire.h): flash and filter (a billboard), HDR (a
+// leaf, its two settings), then the kinds holding the node only.
 inline std::vector<Bytes> FxNodeSeeds(CKwnWorld&)
 {
     SKwnFx o;
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         return KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Leaf) &&
-               KWriteReference(f, &o.m_Stack) && KWriteReference(f, &o.m_Default) && KWriteReference(f, nullptr) &&
-               KWriteReference(f, &o.m_Leaf);
+               KWriteReference(f, &o.m_Stack) && KWriteReference(f, &o.m_Default) && KWriteReference(f, nullptr);
     })};
 }
 
@@ -178,8 +171,7 @@ inline int ReadFxNodes(CKwnWorld& a_W, Bytes const& a_Input)
     CKFilterNode2dFx filter;
     CKHDRNodeFx hdr;
     CKQuadNodeFx quad;
-    CKFireBallNodeFx ball;
-    IKFx* apAll[] = {&flash, &filter, &hdr, &quad, &ball};
+    IKFx* apAll[] = {&flash, &filter, &hdr, &quad};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {

@@ -2798,6 +2798,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCameraTrack.h"
 #include "K/KCore/KTestKwnHero.h"
 #include "K/KCore/KTestKwnTrigger.h"
+#include "K/KCore/KTestKwnFxFire.h"
 
 namespace kwnmalformed
 {
@@ -2943,6 +2944,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"hero", HeroSeeds, ReadHero},
         // The trigger service's.
         {"trigger service", TriggerSeeds, ReadTriggers},
+        // The fire ball's, the explosion's and the shock wave's.
+        {"fire ball, explosion and shock wave data", FxFireDataSeeds, ReadFxFireData},
+        {"fire ball, explosion and shock wave effects", FxFireNodeSeeds, ReadFxFireNodes},
     };
     return s_Rows;
 }

@@ -211,7 +211,7 @@ int CKSrvFx::PostLoad(ESerializationType a_eType)
     ForEachEffect(
         [](IKFx* a_p)
         {
-            a_p->m_u8State = IKFx::c_u8Free;
+            a_p->SetServiceState(IKFx::c_u8Free);  // the kinds' loaded options stay
             a_p->SetFxOwner(nullptr);
         });
     return 1;

@@ -4,6 +4,9 @@
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
 #include "K/KServices/KServiceFx/Effects/CKLightningObjectNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
 
 K_REGISTER_CLASS(CKFlashFxData, 12, CKFlashFxData::c_uClassID, 1);
 K_REGISTER_CLASS(CKElectricArcFxData, 12, CKElectricArcFxData::c_uClassID, 1);

@@ -24,6 +24,8 @@ public:
         eStateReserved = 2,
     };
     static constexpr uint8_t c_u8Free = eStateStopped;  // stopped and not reserved
+    // The bits above these are the kinds' own (options and phases of a run).
+    static constexpr uint8_t c_u8ServiceBits = eStateStopped | eStateReserved;
 
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
@@ -57,7 +59,9 @@ public:
     {
         return (m_u8State & eStateReserved) != 0 && m_pOwner == a_pOwner;
     }
-    bool IsFree() const { return m_u8State == c_u8Free; }
+    bool IsFree() const { return (m_u8State & c_u8ServiceBits) == c_u8Free; }
+    // The two service bits set to a_u8Bits; the kind's own bits kept.
+    void SetServiceState(uint8_t a_u8Bits) { m_u8State = uint8_t((m_u8State & ~c_u8ServiceBits) | a_u8Bits); }
 
     IKSerializable* m_pOwner = nullptr;
     uint8_t m_u8State = c_u8Free;  // the service hands out only free effects
