@@ -10,6 +10,8 @@
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 
 namespace kwnmalformed

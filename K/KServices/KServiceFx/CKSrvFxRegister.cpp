@@ -1,6 +1,8 @@
 // The effect data classes (the HDR data registers with its effect).
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 
 K_REGISTER_CLASS(CKFlashFxData, 12, CKFlashFxData::c_uClassID, 1);
