@@ -9,8 +9,10 @@
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
 #include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKLightningObjectNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 
@@ -91,8 +93,9 @@ inline int ReadFxService(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// Every data kind in one record: flash (a texture by name), filter, HDR (its
-// target), then the kinds holding the common header only.
+// Every data kind in one record but the arc's (KTestKwnFxArc.h): flash (a
+// texture by name), filter, HDR (its target), quad, lightning, then the kinds
+// holding the common header only.
 inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
 {
     SKwnFx o;
@@ -105,14 +108,13 @@ inline std::vector<Bytes> FxDataSeeds(CKwnWorld&)
     CKHDRFxData hdr;
     hdr.m_pTarget = &o.m_Stack;
     hdr.m_fSpeed = 0.5f;
-    CKElectricArcFxData arc;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
     CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
     CKShockWaveFxData shock;
     CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &explosion, &trail, &shock, &ball};
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         for (IKFxData* p : apAll)
         {
@@ -131,14 +133,13 @@ inline int ReadFxData(CKwnWorld& a_W, Bytes const& a_Input)
     CKFlashFxData flash;
     CKFilterFxData filter;
     CKHDRFxData hdr;
-    CKElectricArcFxData arc;
     CKQuadFxData quad;
     CKLightningObjectFxData lightning;
     CKExplosionFxData explosion;
     CKHedgeHopTrailFxData trail;
     CKShockWaveFxData shock;
     CKFireBallFxData ball;
-    IKFxData* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &lightning, &explosion, &trail, &shock, &ball};
+    IKFxData* apAll[] = {&flash, &filter, &hdr, &quad, &lightning, &explosion, &trail, &shock, &ball};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {
@@ -159,15 +160,16 @@ inline int ReadFxData(CKwnWorld& a_W, Bytes const& a_Input)
     return iResult;
 }
 
-// Every effect object's record: flash and filter (a billboard), HDR (a leaf,
-// its two settings), then the kinds holding the node only.
+// Every effect object's record but the arc's and the lightning object's
+// (KTestKwnFxArc.h): flash and filter (a billboard), HDR (a leaf, its two
+// settings), then the kinds holding the node only.
 inline std::vector<Bytes> FxNodeSeeds(CKwnWorld&)
 {
     SKwnFx o;
     return {KwnWrittenWithHandles(o.m_Table, [&](IKFile* f) {
         return KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Board) && KWriteReference(f, &o.m_Leaf) &&
-               KWriteReference(f, &o.m_Stack) && KWriteReference(f, &o.m_Default) && KWriteReference(f, &o.m_Leaf) &&
-               KWriteReference(f, nullptr) && KWriteReference(f, &o.m_Leaf);
+               KWriteReference(f, &o.m_Stack) && KWriteReference(f, &o.m_Default) && KWriteReference(f, nullptr) &&
+               KWriteReference(f, &o.m_Leaf);
     })};
 }
 
@@ -177,10 +179,9 @@ inline int ReadFxNodes(CKwnWorld& a_W, Bytes const& a_Input)
     CKFlashNode2dFx flash;
     CKFilterNode2dFx filter;
     CKHDRNodeFx hdr;
-    CKElectricArcNodeFx arc;
     CKQuadNodeFx quad;
     CKFireBallNodeFx ball;
-    IKFx* apAll[] = {&flash, &filter, &hdr, &arc, &quad, &ball};
+    IKFx* apAll[] = {&flash, &filter, &hdr, &quad, &ball};
     int iResult = KwnReadWithStream(
         a_W, a_Input,
         [&](IKFile* f) {

@@ -1,7 +1,9 @@
 // The effect data classes (the HDR data registers with its effect).
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
 #include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKLightningObjectNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 

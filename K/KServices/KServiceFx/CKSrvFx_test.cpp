@@ -16,6 +16,7 @@
 #include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
 #include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"

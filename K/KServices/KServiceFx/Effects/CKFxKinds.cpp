@@ -3,8 +3,6 @@
 
 #include "K/KCore/CKCoreFactory.h"
 
-K_REGISTER_CLASS(CKElectricArcNodeFx, 12, CKElectricArcNodeFx::c_uClassID, 1);
-K_REGISTER_CLASS(CKLightningObjectNodeFx, 12, CKLightningObjectNodeFx::c_uClassID, 1);
 K_REGISTER_CLASS(CKExplosionNodeFx, 12, CKExplosionNodeFx::c_uClassID, 1);
 K_REGISTER_CLASS(CKShockWaveNodeFx, 12, CKShockWaveNodeFx::c_uClassID, 1);
 K_REGISTER_CLASS(CKFireBallNodeFx, 12, CKFireBallNodeFx::c_uClassID, 1);

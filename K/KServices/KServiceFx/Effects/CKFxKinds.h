@@ -7,14 +7,10 @@
 
 #include "K/KServices/KServiceFx/Effects/TKFxKind.h"
 
-class CKElectricArcFxData : public TKFxData<93, KMakeIdent(12, 89)> {};
-class CKLightningObjectFxData : public TKFxData<102, KMakeIdent(12, 101)> {};
 class CKExplosionFxData : public TKFxData<106, KMakeIdent(12, 105)> {};
 class CKShockWaveFxData : public TKFxData<196, KMakeIdent(12, 195)> {};
 class CKFireBallFxData : public TKFxData<206, KMakeIdent(12, 207)> {};
 
-class CKElectricArcNodeFx : public TKFx<IKNodeFx, 89, CKElectricArcFxData> {};
-class CKLightningObjectNodeFx : public TKFx<IKNodeFx, 101, CKLightningObjectFxData> {};
 class CKExplosionNodeFx : public TKFx<IKNodeFx, 105, CKExplosionFxData> {};
 class CKShockWaveNodeFx : public TKFx<IKNodeFx, 195, CKShockWaveFxData> {};
 class CKFireBallNodeFx : public TKFx<IKNodeFx, 207, CKFireBallFxData> {};
