@@ -13,6 +13,7 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KServices/KServiceFx/Effects/KFxModel.h"
+#include "K/KServices/KServiceFx/Effects/KFxVectorOps.h"
 #include "SceneLib/world/LpGeometry.h"
 
 K_REGISTER_CLASS(CKHedgeHopTrailNodeFx, 12, CKHedgeHopTrailNodeFx::c_uClassID, 1);
@@ -20,33 +21,6 @@ K_REGISTER_CLASS(CKHedgeHopTrailNodeFx, 12, CKHedgeHopTrailNodeFx::c_uClassID, 1
 namespace
 {
 constexpr float c_fDegreesToRadians = 0.01745329f;
-
-CVector3 Add(CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    return {a_vA.x + a_vB.x, a_vA.y + a_vB.y, a_vA.z + a_vB.z};
-}
-
-CVector3 Sub(CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    return {a_vA.x - a_vB.x, a_vA.y - a_vB.y, a_vA.z - a_vB.z};
-}
-
-CVector3 Scale(CVector3 const& a_v, float a_f)
-{
-    return {a_v.x * a_f, a_v.y * a_f, a_v.z * a_f};
-}
-
-float Length(CVector3 const& a_v)
-{
-    return std::sqrt(a_v.x * a_v.x + a_v.y * a_v.y + a_v.z * a_v.z);
-}
-
-// The unit vector of a_v and its length; zero for a zero vector.
-CVector3 Unit(CVector3 const& a_v, float& a_rfLength)
-{
-    a_rfLength = Length(a_v);
-    return a_rfLength > 0.0f ? Scale(a_v, 1.0f / a_rfLength) : CVector3();
-}
 }  // namespace
 
 // ---- Data -------------------------------------------------------------------------------
@@ -219,8 +193,8 @@ void CKHedgeHopTrailNodeFx::SetTrailPositions(CVector3 const& a_vPosition, CVect
     {
         float const fSign = j == 0 ? 1.0f : -1.0f;  // ribbon 1 lies and leans the other way
         CVector3 const vLean(fSign * fSin * vSide.x, fCos, fSign * fSin * vSide.z);
-        m_avHead[j][0] = Add(a_vPosition, Scale(vSide, fSign * b));
-        m_avHead[j][1] = Add(m_avHead[j][0], Scale(vLean, h));
+        m_avHead[j][0] = FxAdd(a_vPosition, FxScaled(vSide, fSign * b));
+        m_avHead[j][1] = FxAdd(m_avHead[j][0], FxScaled(vLean, h));
     }
     if (m_au32Fill[0] > 1)
     {
@@ -262,19 +236,19 @@ void CKHedgeHopTrailNodeFx::TranslateTrail(unsigned a_uRibbon)
 {
     CVector3* pBottom = Edge(a_uRibbon, 0);
     CVector3* pTop = Edge(a_uRibbon, 1);
-    float fDistance = Length(Sub(m_avHead[a_uRibbon][0], pBottom[0]));
+    float const fDistance = FxDistance(pBottom[0], m_avHead[a_uRibbon][0]);
     float fIgnored = 0.0f;
-    CVector3 vDir = Unit(Sub(pBottom[0], pBottom[1]), fIgnored);
+    CVector3 vDir = FxUnit(FxSub(pBottom[0], pBottom[1]), fIgnored);
     pBottom[0] = m_avHead[a_uRibbon][0];
     pTop[0] = m_avHead[a_uRibbon][1];
     for (uint32_t k = 1; k < m_u32PointCount; ++k)
     {
-        CVector3 const vMove = Scale(vDir, fDistance);
-        pBottom[k] = Add(pBottom[k], vMove);
-        pTop[k] = Add(pTop[k], vMove);
+        CVector3 const vMove = FxScaled(vDir, fDistance);
+        pBottom[k] = FxAdd(pBottom[k], vMove);
+        pTop[k] = FxAdd(pTop[k], vMove);
         if (k + 1 < m_u32PointCount)
         {
-            vDir = Unit(Sub(pBottom[k], pBottom[k + 1]), fIgnored);
+            vDir = FxUnit(FxSub(pBottom[k], pBottom[k + 1]), fIgnored);
         }
     }
 }
@@ -292,8 +266,8 @@ void CKHedgeHopTrailNodeFx::UpdateControlPointsPosition(float a_fDt)
         for (uint32_t k = m; k-- > 0;)
         {
             float fLength = 0.0f;
-            CVector3 const vUnit = Unit(Sub(pTop[k], pBottom[k]), fLength);
-            pTop[k] = Add(pBottom[k], Scale(vUnit, std::min(fCap, fLength + m_pData->m_fRiseSpeed * a_fDt)));
+            CVector3 const vUnit = FxUnit(FxSub(pTop[k], pBottom[k]), fLength);
+            pTop[k] = FxAdd(pBottom[k], FxScaled(vUnit, std::min(fCap, fLength + m_pData->m_fRiseSpeed * a_fDt)));
             fCap = std::max(m_pData->m_fHeadHeight, fCap * (1.0f - m_pData->m_fHeightDecay * 0.01f));
         }
         for (uint32_t k = c; m > 0 && k < n; ++k)
@@ -307,14 +281,14 @@ void CKHedgeHopTrailNodeFx::UpdateControlPointsPosition(float a_fDt)
     for (uint32_t k = 0; k < n; ++k)
     {
         float fLength = 0.0f;
-        CVector3 const vUnit = Unit(Sub(Edge(1, 0)[k], Edge(0, 0)[k]), fLength);
+        CVector3 const vUnit = FxUnit(FxSub(Edge(1, 0)[k], Edge(0, 0)[k]), fLength);
         if (fWidth > fLength)
         {
-            CVector3 const vMove = Scale(vUnit, fStep);
-            Edge(0, 0)[k] = Sub(Edge(0, 0)[k], vMove);
-            Edge(0, 1)[k] = Sub(Edge(0, 1)[k], vMove);
-            Edge(1, 0)[k] = Add(Edge(1, 0)[k], vMove);
-            Edge(1, 1)[k] = Add(Edge(1, 1)[k], vMove);
+            CVector3 const vMove = FxScaled(vUnit, fStep);
+            Edge(0, 0)[k] = FxSub(Edge(0, 0)[k], vMove);
+            Edge(0, 1)[k] = FxSub(Edge(0, 1)[k], vMove);
+            Edge(1, 0)[k] = FxAdd(Edge(1, 0)[k], vMove);
+            Edge(1, 1)[k] = FxAdd(Edge(1, 1)[k], vMove);
         }
         fWidth = std::min(m_pData->m_fLargestWidth, fWidth * (1.0f + m_pData->m_fWidthGrowth * 0.01f));
     }
@@ -333,7 +307,7 @@ void CKHedgeHopTrailNodeFx::TrailUpdate(float a_fDt)
             uint32_t& c = m_au32Fill[j];
             if (c <= n)
             {
-                if (Length(Sub(pBottom[0], pBottom[1])) < fSpacing)
+                if (FxDistance(pBottom[1], pBottom[0]) < fSpacing)
                 {
                     pBottom[0] = m_avHead[j][0];
                     pTop[0] = m_avHead[j][1];
