@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
@@ -83,6 +85,16 @@ void* LockFirst(LpAtomic* a_pTank, LwUInt32 a_uKind)
     return LpPTankAtomicLock(a_pTank, &piece, a_uKind, lpPTANKLOCKFORWRITE) ? piece.data : nullptr;
 }
 }  // namespace
+
+int CKQuadNodeFx::RecursiveRegistration(ESerializationType a_eType)
+{
+    IKSavingInterfaces* pSaving = g_pYellowPages ? g_pYellowPages->GetSavingInterface() : nullptr;
+    if (a_eType == eSerializationLevel && pSaving)
+    {
+        pSaving->RegisterSerializableObject(this, nullptr);
+    }
+    return 1;
+}
 
 CParticleGeometry* CKQuadNodeFx::GetGeometry() const
 {

@@ -39,7 +39,7 @@ public:
     static constexpr uint32_t c_u32TankConstantTexCoords = 0x80000;
     static constexpr uint32_t c_u32TankActiveCountChanged = 0x800000;
 
-    int RecursiveRegistration(ESerializationType) override { return 1; }  // the effect only
+    int RecursiveRegistration(ESerializationType a_eType) override;  // the effect, not its node
     // The tank's sphere, colour and blending. A node without a particle
     // geometry, or one whose particle geometries were not loaded (no atomic,
     // no tank), skips what it lacks here, at the start and at every update.

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "K/KCore/KTestFile.h"
 #include "K/KCore/KTestLoading.h"
@@ -205,6 +206,29 @@ TEST(CKQuadNodeFxTest, WithoutLoadedParticleGeometriesItRunsOnWithoutTank)
         bare.m_pNode = nullptr;
     }
     leaf.Destroy();
+}
+
+// Records what registers for saving.
+class CRegisterLog : public CKTestSavingInterface
+{
+public:
+    int RegisterSerializableObject(IKSerializable* a_pObject, IKSerializable*) override
+    {
+        m_Registered.push_back(a_pObject);
+        return 1;
+    }
+    std::vector<IKSerializable*> m_Registered;
+};
+
+TEST(CKQuadNodeFxTest, RegistersItselfForSavingAndNotItsNode)
+{
+    SQuadWorld s(true);
+    CRegisterLog log;
+    s.m_World.m_World.m_pPages->SetSavingInterface(&log);
+    EXPECT_EQ(s.m_Quad.RecursiveRegistration(eSerializationLevel), 1);
+    s.m_World.m_World.m_pPages->SetSavingInterface(&s.m_World.m_Saving);
+    ASSERT_EQ(log.m_Registered.size(), 1u);
+    EXPECT_EQ(log.m_Registered[0], &s.m_Quad);
 }
 
 TEST(CKQuadNodeFxTest, DataRoundTrip)
