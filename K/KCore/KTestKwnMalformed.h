@@ -2792,6 +2792,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFx.h"
 #include "K/KCore/KTestKwnShadow.h"
 #include "K/KCore/KTestKwnBeacons.h"
+#include "K/KCore/KTestKwnFxArc.h"
 #include "K/KCore/KTestKwnFxTrail.h"
 
 namespace kwnmalformed
@@ -2911,6 +2912,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"effect service", FxServiceSeeds, ReadFxService},
         {"effect data", FxDataSeeds, ReadFxData},
         {"effect objects", FxNodeSeeds, ReadFxNodes},
+        {"electric arc", FxArcSeeds, ReadFxArc},
+        {"lightning object", FxBoltSeeds, ReadFxBolt},
         // The trail's and the quad's.
         {"trail and quad data", FxTrailDataSeeds, ReadFxTrailData},
         {"trail and quad effects", FxTrailNodeSeeds, ReadFxTrailNodes},
