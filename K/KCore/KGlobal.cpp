@@ -319,6 +319,56 @@ int WStringPrint(uint16_t* a_pDst, char const* a_szFormat, ...)
     return static_cast<int>(WStringLen(a_pDst));
 }
 
+namespace
+{
+// Results reduced side by side, one lane each: every lane makes exactly the
+// sums and products of the one-result reduction, in the same order, so the
+// points are the same to the bit.
+constexpr int c_iCurveLanes = 8;
+
+// Lanes a_iFirst.. of the curve, at the parameters a_afT; the pad holds the
+// x, y and z planes of n - 1 rows of lanes.
+void DecasteljauLanes(int a_iCount, CVector3 const* a_pPoints, float const* a_afT, float* a_pPad, int a_iFirst,
+                      int a_iLanes, CVector3* a_pOut)
+{
+    int const iRows = a_iCount - 1;
+    float* __restrict pX = a_pPad;
+    float* __restrict pY = pX + iRows * c_iCurveLanes;
+    float* __restrict pZ = pY + iRows * c_iCurveLanes;
+    for (int i = 0; i < iRows; ++i)
+    {
+        CVector3 const& a = a_pPoints[i];
+        CVector3 const& b = a_pPoints[i + 1];
+        float const fDx = b.x - a.x, fDy = b.y - a.y, fDz = b.z - a.z;
+        for (int l = 0; l < c_iCurveLanes; ++l)
+        {
+            pX[i * c_iCurveLanes + l] = a.x + fDx * a_afT[l];
+            pY[i * c_iCurveLanes + l] = a.y + fDy * a_afT[l];
+            pZ[i * c_iCurveLanes + l] = a.z + fDz * a_afT[l];
+        }
+    }
+    for (int iLevel = a_iCount - 2; iLevel > 0; --iLevel)
+    {
+        for (int i = 0; i < iLevel; ++i)
+        {
+            float* __restrict x = pX + i * c_iCurveLanes;
+            float* __restrict y = pY + i * c_iCurveLanes;
+            float* __restrict z = pZ + i * c_iCurveLanes;
+            for (int l = 0; l < c_iCurveLanes; ++l)
+            {
+                x[l] = x[l] + (x[l + c_iCurveLanes] - x[l]) * a_afT[l];
+                y[l] = y[l] + (y[l + c_iCurveLanes] - y[l]) * a_afT[l];
+                z[l] = z[l] + (z[l + c_iCurveLanes] - z[l]) * a_afT[l];
+            }
+        }
+    }
+    for (int l = 0; l < a_iLanes; ++l)
+    {
+        a_pOut[a_iFirst + l] = CVector3(pX[l], pY[l], pZ[l]);
+    }
+}
+}  // namespace
+
 void Decasteljau(int a_iCount, CVector3 const* a_pPoints, int a_iResults, CVector3* a_pOut)
 {
     if (a_iCount < 2 || a_iResults <= 0 || !g_pScratchPad ||
@@ -326,9 +376,32 @@ void Decasteljau(int a_iCount, CVector3 const* a_pPoints, int a_iResults, CVecto
     {
         return;
     }
-    CVector3* pWork = static_cast<CVector3*>(g_pScratchPad);
     float fStep = a_iResults > 1 ? 1.0f / static_cast<float>(a_iResults - 1) : 0.0f;
     float fT = 0.0f;
+    if (static_cast<size_t>(a_iCount - 1) * sizeof(CVector3) * c_iCurveLanes <= c_uScratchPadSize)
+    {
+        float* pPad = static_cast<float*>(g_pScratchPad);
+        for (int iFirst = 0; iFirst < a_iResults; iFirst += c_iCurveLanes)
+        {
+            int const iLanes = a_iResults - iFirst < c_iCurveLanes ? a_iResults - iFirst : c_iCurveLanes;
+            float afT[c_iCurveLanes];
+            for (int l = 0; l < c_iCurveLanes; ++l)
+            {
+                afT[l] = fT;  // lanes past the last result repeat its parameter
+                if (l < iLanes)
+                {
+                    fT += fStep;
+                }
+                else
+                {
+                    afT[l] = afT[iLanes - 1];
+                }
+            }
+            DecasteljauLanes(a_iCount, a_pPoints, afT, pPad, iFirst, iLanes, a_pOut);
+        }
+        return;
+    }
+    CVector3* pWork = static_cast<CVector3*>(g_pScratchPad);
     for (int iResult = 0; iResult < a_iResults; ++iResult, fT += fStep)
     {
         // First reduction from the control points, the rest in place.

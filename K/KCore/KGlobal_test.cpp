@@ -191,6 +191,43 @@ TEST(KGlobal, Curves)
     Decasteljau(2, line, 1, untouched);
     EXPECT_TRUE(untouched[0] == CVector3(7, 7, 7));
 
+    // Many results at once make the same sums, to the bit, as one result at a
+    // time from the same parameters (0, then the step added once per result).
+    g_pScratchPad = pad.data();
+    std::srand(3);
+    for (int iCount : {2, 3, 8, 13, 170, 171, 400})
+    {
+        std::vector<CVector3> points(static_cast<size_t>(iCount));
+        for (CVector3& p : points)
+        {
+            p = CVector3(float(std::rand() % 2001) / 7.0f - 140.0f, float(std::rand() % 2001) / 3.0f,
+                         -float(std::rand() % 2001) / 11.0f);
+        }
+        for (int iResults : {1, 2, 7, 8, 9, 16, 33})
+        {
+            std::vector<CVector3> got(static_cast<size_t>(iResults));
+            Decasteljau(iCount, points.data(), iResults, got.data());
+            float const fStep = iResults > 1 ? 1.0f / float(iResults - 1) : 0.0f;
+            float fT = 0.0f;
+            for (int r = 0; r < iResults; ++r, fT += fStep)
+            {
+                std::vector<CVector3> work(points.begin(), points.end());
+                for (int iLevel = iCount - 1; iLevel > 0; --iLevel)
+                {
+                    for (int i = 0; i < iLevel; ++i)
+                    {
+                        work[size_t(i)] = CVector3(work[size_t(i)].x + (work[size_t(i) + 1].x - work[size_t(i)].x) * fT,
+                                                   work[size_t(i)].y + (work[size_t(i) + 1].y - work[size_t(i)].y) * fT,
+                                                   work[size_t(i)].z + (work[size_t(i) + 1].z - work[size_t(i)].z) * fT);
+                    }
+                }
+                EXPECT_EQ(std::memcmp(&got[size_t(r)], &work[0], sizeof(CVector3)), 0)
+                    << iCount << " points, result " << r << " of " << iResults;
+            }
+        }
+    }
+    g_pScratchPad = nullptr;
+
     CVector3 p0(0, 0, 0), p1(1, 3, 0), p2(2, 3, 0), p3(3, 0, 5), v;
     GetBSplinePosition(v, p0, p1, p2, p3, 0.0f);
     EXPECT_TRUE(v == p0);

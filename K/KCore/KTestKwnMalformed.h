@@ -2799,6 +2799,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnHero.h"
 #include "K/KCore/KTestKwnTrigger.h"
 #include "K/KCore/KTestKwnFxFire.h"
+#include "K/KCore/KTestKwnFxTrail.h"
 
 namespace kwnmalformed
 {
@@ -2919,6 +2920,9 @@ inline std::vector<SKwnRow> const& Rows()
         {"effect objects", FxNodeSeeds, ReadFxNodes},
         {"electric arc", FxArcSeeds, ReadFxArc},
         {"lightning object", FxBoltSeeds, ReadFxBolt},
+        // The trail's and the quad's.
+        {"trail and quad data", FxTrailDataSeeds, ReadFxTrailData},
+        {"trail and quad effects", FxTrailNodeSeeds, ReadFxTrailNodes},
         // The shadow service's.
         {"shadow service", ShadowServiceSeeds, ReadShadowService},
         {"shadow component", ShadowComponentSeeds, ReadShadowComponent},

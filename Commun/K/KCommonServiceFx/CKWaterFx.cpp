@@ -129,8 +129,8 @@ int CKWaterSplashFxData::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    if (KFileReadExact(a_pFile, &m_fDuration, 4) && m_OuterRadius.Load(a_pFile) && m_OuterHeight.Load(a_pFile) &&
-        m_InnerHeight.Load(a_pFile) && m_Alpha.Load(a_pFile))
+    if (KFileReadExact(a_pFile, &m_fDuration, 4) && m_OuterRadius.Load(a_pFile, true) &&
+        m_OuterHeight.Load(a_pFile, true) && m_InnerHeight.Load(a_pFile, true) && m_Alpha.Load(a_pFile, true))
     {
         return 1;
     }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Commun/K/KCommonServiceFx/CKFxCurve.h"
+#include "K/KServices/KServiceFx/Effects/CKFxCurve.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KServices/KServiceFx/Effects/TKFxKind.h"
 
@@ -24,10 +24,10 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // the same fields
 
-    float GetScaleExtRay(float a_fTime) const { return m_OuterRadius.GetValue(a_fTime); }
-    float GetScaleExtHeight(float a_fTime) const { return m_OuterHeight.GetValue(a_fTime); }
-    float GetScaleIntHeight(float a_fTime) const { return m_InnerHeight.GetValue(a_fTime); }
-    float GetAlpha(float a_fTime) const { return m_Alpha.GetValue(a_fTime); }
+    float GetScaleExtRay(float a_fTime) const { return m_OuterRadius.ValueAt(a_fTime); }
+    float GetScaleExtHeight(float a_fTime) const { return m_OuterHeight.ValueAt(a_fTime); }
+    float GetScaleIntHeight(float a_fTime) const { return m_InnerHeight.ValueAt(a_fTime); }
+    float GetAlpha(float a_fTime) const { return m_Alpha.ValueAt(a_fTime); }
 
     float m_fDuration = 0.0f;  // seconds
     CKFxCurve m_OuterRadius;

@@ -179,10 +179,9 @@ TEST(CKWaterFxTest, RegistrationRowsKindsAndAssociatedEffects)
 TEST(CKWaterFxTest, CurvesInterpolateInTheFirstIntervalHoldingTheTimeElseTakeTheLastKey)
 {
     CKFxCurve curve;
-    EXPECT_EQ(curve.GetValue(0.5f), 0.0f) << "no keys";
-    CKFxCurve::SKey aKeys[] = {{0.0f, 10.0f}, {1.0f, 20.0f}, {1.0f, 50.0f}, {2.0f, 30.0f}, {1.5f, 99.0f}};
-    curve.m_pKeys = aKeys;
-    curve.m_u32Count = 5;
+    EXPECT_EQ(curve.ValueAt(0.5f), 0.0f) << "no keys";
+    float const afKeys[] = {0.0f, 10.0f, 1.0f, 20.0f, 1.0f, 50.0f, 2.0f, 30.0f, 1.5f, 99.0f};
+    curve.SetKeys(afKeys, 5);
     struct SCase
     {
         float m_fTime;
@@ -199,12 +198,10 @@ TEST(CKWaterFxTest, CurvesInterpolateInTheFirstIntervalHoldingTheTimeElseTakeThe
     };
     for (SCase const& c : aCases)
     {
-        EXPECT_FLOAT_EQ(curve.GetValue(c.m_fTime), c.m_fValue) << c.m_fTime;
+        EXPECT_FLOAT_EQ(curve.ValueAt(c.m_fTime), c.m_fValue) << c.m_fTime;
     }
-    curve.m_u32Count = 1;
-    EXPECT_EQ(curve.GetValue(-3.0f), 10.0f) << "one key: its value everywhere";
-    curve.m_pKeys = nullptr;
-    curve.m_u32Count = 0;
+    curve.SetKeys(afKeys, 1);
+    EXPECT_EQ(curve.ValueAt(-3.0f), 10.0f) << "one key: its value everywhere";
 }
 
 TEST(CKWaterFxTest, SplashDataRoundTripsAndRefusesCountsPastItsBytes)
@@ -230,8 +227,8 @@ TEST(CKWaterFxTest, SplashDataRoundTripsAndRefusesCountsPastItsBytes)
         CKWaterSplashFxData other;
         EXPECT_EQ(kgl::FxRead(cut, [&](IKFile* a_pFile) { return other.Load(a_pFile, eSerializationLevel); }), 0)
             << uCut;
-        EXPECT_EQ(other.m_Alpha.m_pKeys, nullptr);
-        EXPECT_EQ(other.m_OuterRadius.m_pKeys, nullptr);
+        EXPECT_EQ(other.m_Alpha.m_pfKeys, nullptr);
+        EXPECT_EQ(other.m_OuterRadius.m_pfKeys, nullptr);
     }
 
     // Key counts: none is a curve worth 0; counts past the bytes left fail
@@ -262,7 +259,7 @@ TEST(CKWaterFxTest, SplashDataRoundTripsAndRefusesCountsPastItsBytes)
         other.Destroy();
     }
     data.Destroy();
-    EXPECT_EQ(data.m_OuterHeight.m_pKeys, nullptr);
+    EXPECT_EQ(data.m_OuterHeight.m_pfKeys, nullptr);
 }
 
 TEST(CKWaterFxTest, WaveDataReadsIntervalAndSpeedWritesItsHeaderOnlyAndTimesBursts)

@@ -1,8 +1,9 @@
-// The effect data classes (the HDR data registers with its effect).
+// The effect data classes (the HDR data registers with its effect; each effect class registers in its own file).
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
-#include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKLightningObjectNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"

@@ -17,7 +17,12 @@
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
-#include "K/KServices/KServiceFx/Effects/CKFxKinds.h"
+#include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKFireBallNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKLightningObjectNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKShockWaveNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKHedgeHopTrailNodeFx.h"
+#include "K/KServices/KServiceFx/Effects/CKQuadNodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFx.h"
 
 namespace

@@ -6,15 +6,19 @@
 
 #include "K/KCore/IKFile.h"
 
-bool CKFxCurve::Load(IKFile* a_pFile)
+bool CKFxCurve::Load(IKFile* a_pFile, bool a_bEmptyAllowed)
 {
     Free();
     uint32_t u32Count = 0;
     // Counts past 2^28 would not fit a single read, and no file holds them.
-    if (!KFileReadExact(a_pFile, &u32Count, 4) || u32Count == 0 || u32Count > (1u << 28) ||
+    if (!KFileReadExact(a_pFile, &u32Count, 4) || (u32Count == 0 && !a_bEmptyAllowed) || u32Count > (1u << 28) ||
         !KFileHasBytesLeft(a_pFile, 8ull * u32Count))
     {
         return false;
+    }
+    if (u32Count == 0)
+    {
+        return true;
     }
     auto* pfKeys = static_cast<float*>(std::malloc(8ull * u32Count));
     if (!pfKeys || !KFileReadExact(a_pFile, pfKeys, 8u * u32Count))

@@ -16,9 +16,10 @@ public:
     ~CKFxCurve() { Free(); }
 
     // u32 count, then count pairs of floats. A curve with no key has no
-    // value: count 0 fails, as does a count the file cannot hold (checked
-    // before allocating). A failed read keeps no key.
-    bool Load(IKFile* a_pFile);
+    // value: count 0 fails unless a_bEmptyAllowed (such a curve answers 0), as
+    // does a count the file cannot hold (checked before allocating). A failed
+    // read keeps no key.
+    bool Load(IKFile* a_pFile, bool a_bEmptyAllowed = false);
     bool Save(IKFile* a_pFile) const;
     void Free();
     // 0 for a curve with no key (never loaded).
