@@ -45,24 +45,14 @@ unsigned CKGameModule::MessageProc(unsigned short a_u16Message, void* a_pData)
     return 0;
 }
 
-namespace
-{
-bool CKGameModuleDoneAccessor(IKSerializable* a_pModule)
-{
-    return static_cast<CKGameModule*>(a_pModule)->IsDone();
-}
-}  // namespace
-
 int CKGameModule::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
 {
-    // A type-2 info asks for the module's done accessor.
-    auto* pInfo = reinterpret_cast<SKGameModuleInfo*>(a_pInfo);
-    if (!pInfo || a_eType != 0 || pInfo->m_u32Type != 2)
+    CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+    if (!pInfo || pInfo->m_u32AccessorId != 2)
     {
         return 1;
     }
-    pInfo->m_pObject = this;
-    pInfo->m_pfDone = CKGameModuleDoneAccessor;
+    pInfo->Offer<&CKGameModule::DoneAccessor>();
     return 0;
 }
 

@@ -26,14 +26,6 @@ enum EKGameMessage : unsigned short
     eGameMessageSpawnUnlock = 519,
 };
 
-// What a type-2 info request on a module gets: the module and its done accessor.
-struct SKGameModuleInfo
-{
-    uint32_t m_u32Type = 2;
-    IKSerializable* m_pObject = nullptr;
-    bool (*m_pfDone)(IKSerializable*) = nullptr;
-};
-
 class CKGameModule : public IKGameObject
 {
 public:
@@ -56,7 +48,9 @@ public:
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;
-    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;  // a_pInfo: an SKGameModuleInfo
+    // Accessor 2: whether the module is done (bool).
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
+    bool DoneAccessor(unsigned) const { return IsDone(); }
     bool GetMatchesThisLevel() override;
     void InitializeGameData() override;
     void InitializeLevelData() override;

@@ -50,6 +50,17 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType a_eType) override;
     unsigned GetSerializationFlags() const override { return 1; }
+    // Accessor 5: whether the sector is loaded (bool).
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override
+    {
+        CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+        if (!pInfo || pInfo->m_u32AccessorId != 5)
+        {
+            return 1;
+        }
+        pInfo->Offer<&CKSector::IsLoadedAccessor>();
+        return 0;
+    }
     virtual void PreSectorLoaded(int a_iSector);   // this sector's: to its mesh klusters
     virtual void SectorLoaded(int) {}
     virtual void SectorUnload(int) {}

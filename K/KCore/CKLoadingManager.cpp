@@ -14,6 +14,7 @@
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
+#include "K/KCore/CKSrvTrigger.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CTexture.h"
 #include "K/KCore/IKFile.h"
@@ -439,6 +440,8 @@ bool CKLoadingManager::LoadAllRegisteredClassForStream(IKFile* a_pFile, char a_c
         return false;
     }
     m_i32NbLoadedInstances = 0;
+    // Trigger pool entries the stream's objects take come back when it unloads.
+    CKTriggerPoolStreamScope oPoolScope(bLevel ? -1 : a_cStream);
     uint32_t au32Ignored[2];
     bool bOk = bLevel ? ReadKChunk(a_pFile) == 1 && KFileReadExact(a_pFile, au32Ignored, sizeof au32Ignored)
                       : ReadKStreamChunk(a_pFile) == 1;
@@ -715,6 +718,10 @@ bool CKLoadingManager::UnloadStreamInstances(char a_cStream)
     for (unsigned uType = 0; uType < 15; ++uType)
     {
         m_pTypeBundles[uType].DestroyAllIDs(a_cStream, iAll);
+    }
+    if (CKSrvTrigger* pTrigger = g_pYellowPages ? g_pYellowPages->GetServiceTrigger() : nullptr)
+    {
+        pTrigger->ReturnStreamEntries(a_cStream);
     }
     m_i32NbLoadedInstances = 0;
     return true;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "K/KCore/KError.h"
 
@@ -60,6 +61,180 @@ enum ESerializationType : uint32_t
 
 enum EGetInfoRequestType : int
 {
+    eGetInfoAccessor = 0,
+};
+
+// What GetInfo is asked: a request record of its own kind (ident type 12).
+class IKInfo
+{
+public:
+    static constexpr unsigned c_uIdent = KMakeIdent(12, 150);
+    IKInfo() = default;
+    IKInfo(IKInfo const&) = delete;
+    IKInfo& operator=(IKInfo const&) = delete;
+    virtual ~IKInfo() = default;
+    virtual bool IsKindOfClass(unsigned a_uIdent) const { return a_uIdent == c_uIdent; }
+};
+
+// A published value in the 8 bytes compared data hold: a bool in byte 0, an
+// int or a float in the low four bytes, an object pointer in all eight.
+union UKValue
+{
+    uint8_t m_au8[8];
+    int32_t m_i32;
+    float m_f;
+    IKSerializable* m_pObject;
+    uint64_t m_u64;
+};
+static_assert(sizeof(UKValue) == 8, "a value is eight bytes");
+
+// Value types of published values (the result word of an accessor request).
+enum EKValueType : uint32_t
+{
+    eValueBool = 0,
+    eValueInt = 1,
+    eValueFloat = 2,
+    eValueObject = 3,
+};
+
+// A published accessor: called with the object that offered it and the
+// reader's argument; it answers the value in its own type inside a UKValue,
+// so a reader of another type reads those bytes and never calls a function
+// through the wrong signature.
+using KFnAccessor = UKValue (*)(IKSerializable*, unsigned);
+
+namespace kaccessor
+{
+template <class TMethod>
+struct STraits;
+template <class C, class R>
+struct STraits<R (C::*)(unsigned) const>
+{
+    using Class = C const;
+    using Result = R;
+    static constexpr bool c_bArgument = true;
+};
+template <class C, class R>
+struct STraits<R (C::*)(unsigned)>
+{
+    using Class = C;
+    using Result = R;
+    static constexpr bool c_bArgument = true;
+};
+template <class C, class R>
+struct STraits<R (C::*)() const>
+{
+    using Class = C const;
+    using Result = R;
+    static constexpr bool c_bArgument = false;
+};
+template <class C, class R>
+struct STraits<R (C::*)()>
+{
+    using Class = C;
+    using Result = R;
+    static constexpr bool c_bArgument = false;
+};
+
+template <class R>
+constexpr EKValueType ValueTypeOf()
+{
+    if constexpr (std::is_same_v<R, bool>)
+    {
+        return eValueBool;
+    }
+    else if constexpr (std::is_floating_point_v<R>)
+    {
+        return eValueFloat;
+    }
+    else if constexpr (std::is_pointer_v<R>)
+    {
+        return eValueObject;
+    }
+    else
+    {
+        static_assert(std::is_integral_v<R> && sizeof(R) <= 4, "accessors answer bool, 32-bit int, float or object");
+        return eValueInt;
+    }
+}
+
+template <class R>
+UKValue ToValue(R a_Result)
+{
+    UKValue uValue{};
+    if constexpr (std::is_same_v<R, bool>)
+    {
+        uValue.m_au8[0] = a_Result ? 1 : 0;
+    }
+    else if constexpr (std::is_floating_point_v<R>)
+    {
+        uValue.m_f = static_cast<float>(a_Result);
+    }
+    else if constexpr (std::is_pointer_v<R>)
+    {
+        uValue.m_pObject = const_cast<IKSerializable*>(static_cast<IKSerializable const*>(a_Result));
+    }
+    else
+    {
+        uValue.m_i32 = static_cast<int32_t>(a_Result);
+    }
+    return uValue;
+}
+
+template <auto Method>
+UKValue Call(IKSerializable* a_pObject, unsigned a_uArgument)
+{
+    using Traits = STraits<decltype(Method)>;
+    auto* pObject = static_cast<typename Traits::Class*>(a_pObject);
+    if constexpr (Traits::c_bArgument)
+    {
+        return ToValue((pObject->*Method)(a_uArgument));
+    }
+    else
+    {
+        (void)a_uArgument;
+        return ToValue((pObject->*Method)());
+    }
+}
+}  // namespace kaccessor
+
+// The accessor request: the accessor id goes in; a publisher that knows the
+// id fills in the accessor and its value type (the result word) and answers
+// 0 from GetInfo; otherwise it answers 1 and leaves the record alone.
+class CKAccessorPointerInfoData : public IKInfo
+{
+public:
+    static constexpr unsigned c_uIdent = KMakeIdent(12, 153);
+    explicit CKAccessorPointerInfoData(uint32_t a_u32AccessorId) : m_u32AccessorId(a_u32AccessorId) {}
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKInfo::IsKindOfClass(a_uIdent);
+    }
+
+    // The accessor request of a GetInfo call, else null.
+    static CKAccessorPointerInfoData* Of(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
+    {
+        return a_eType == eGetInfoAccessor && a_pInfo && a_pInfo->IsKindOfClass(c_uIdent)
+                   ? static_cast<CKAccessorPointerInfoData*>(a_pInfo)
+                   : nullptr;
+    }
+
+    // Offers a member function of the publisher (taking the reader's unsigned
+    // argument, or nothing) as the accessor; the result word follows from
+    // what it answers.
+    template <auto Method>
+    void Offer()
+    {
+        using Traits = kaccessor::STraits<decltype(Method)>;
+        static_assert(std::is_base_of_v<IKSerializable, std::remove_const_t<typename Traits::Class>>,
+                      "publishers are serializable objects");
+        m_pfAccessor = &kaccessor::Call<Method>;
+        m_u32Result = kaccessor::ValueTypeOf<typename Traits::Result>();
+    }
+
+    KFnAccessor m_pfAccessor = nullptr;  // out: null when the publisher has none of that id
+    uint32_t m_u32Result = 0;            // out: the accessor's value type (EKValueType)
+    uint32_t m_u32AccessorId = 0;        // in
 };
 
 struct SApplyGameState

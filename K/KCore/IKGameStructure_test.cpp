@@ -425,10 +425,11 @@ TEST_F(CGameStructureTest, ModulesSendTheirRecordsInOrder)
     module.SetStateBit(true);
     stage.ApplyGameStateToLevel();
     EXPECT_EQ(log.front(), "msg 512 153=11");
-    SKGameModuleInfo info;
-    EXPECT_EQ(module.GetInfo(reinterpret_cast<IKInfo*>(&info), EGetInfoRequestType(0)), 0);
-    ASSERT_NE(info.m_pfDone, nullptr);
-    EXPECT_TRUE(info.m_pfDone(info.m_pObject));
+    CKAccessorPointerInfoData info(2);
+    EXPECT_EQ(module.GetInfo(&info, eGetInfoAccessor), 0);
+    ASSERT_NE(info.m_pfAccessor, nullptr);
+    EXPECT_EQ(info.m_u32Result, eValueBool);
+    EXPECT_EQ(info.m_pfAccessor(&module, 0).m_au8[0], 1);
 }
 
 TEST_F(CGameStructureTest, SpawnPointMessagesMoveTheGameAndTellTheHost)

@@ -76,6 +76,17 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int PostLoad(ESerializationType) override { return 1; }
     unsigned GetSerializationFlags() const override { return 1; }
+    // Accessor 5: the current frame (int).
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override
+    {
+        CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+        if (!pInfo || pInfo->m_u32AccessorId != 5)
+        {
+            return 1;
+        }
+        pInfo->Offer<&IKVideo::GetCurVideoFrame>();
+        return 0;
+    }
     CGuid const* GetGuid() const override { return &m_Guid; }
     int SetGuid(CGuid const& a_Guid) override
     {
