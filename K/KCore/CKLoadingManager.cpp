@@ -719,9 +719,9 @@ bool CKLoadingManager::UnloadStreamInstances(char a_cStream)
     {
         m_pTypeBundles[uType].DestroyAllIDs(a_cStream, iAll);
     }
-    if (CKSrvTrigger* pTrigger = g_pYellowPages ? g_pYellowPages->GetServiceTrigger() : nullptr)
+    if (CKTriggerPools* pPools = CKTriggerPools::GetCurrent())
     {
-        pTrigger->ReturnStreamEntries(a_cStream);
+        pPools->ReturnStream(a_cStream);
     }
     m_i32NbLoadedInstances = 0;
     return true;

@@ -1,9 +1,9 @@
-// What the game engine core uses of the trigger service: its two pools, from
+// The trigger service and its two pools, from
 // which triggers take their actions and trigger starters their handles, each
 // the next free entries in load order. Entries taken while a sector stream
 // loads are that stream's and come back when it unloads, so streaming a
-// sector in and out never exhausts the pools. The trigger service completes
-// this class under the same name.
+// sector in and out never exhausts the pools. The core reaches the pools
+// only (CKTriggerPools::GetCurrent); the service's code is its library's.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,23 @@ private:
     uint32_t m_u32Used = 0;
     SRun* m_pRuns = nullptr;  // sorted by first entry
     uint32_t m_u32RunCount = 0;
+};
+
+// The trigger service's two pools. The newest service's are the current
+// ones, which triggers and starters take from while they load.
+struct CKTriggerPools
+{
+    CKTriggerPool m_oActions;
+    CKTriggerPool m_oHandles;
+
+    // A stream's objects go: the entries they took come back.
+    void ReturnStream(int a_iStream)
+    {
+        m_oActions.ReturnStream(a_iStream);
+        m_oHandles.ReturnStream(a_iStream);
+    }
+    static CKTriggerPools* GetCurrent();
+    static void SetCurrent(CKTriggerPools* a_pPools);
 };
 
 // Marks the objects the current thread loads as those of a stream.
@@ -94,19 +111,13 @@ public:
     int InitializeService() override { return 1; }
     void DestroyService() override {}
 
-    CKTriggerPool& GetActionPool() { return m_oActionPool; }
-    CKTriggerPool& GetHandlePool() { return m_oHandlePool; }
-    // A stream's objects go: the entries they took come back.
-    void ReturnStreamEntries(int a_iStream)
-    {
-        m_oActionPool.ReturnStream(a_iStream);
-        m_oHandlePool.ReturnStream(a_iStream);
-    }
+    CKTriggerPool& GetActionPool() { return m_oPools.m_oActions; }
+    CKTriggerPool& GetHandlePool() { return m_oPools.m_oHandles; }
+    void ReturnStreamEntries(int a_iStream) { m_oPools.ReturnStream(a_iStream); }
 
     CKTriggerDomain* m_pRootDomain = nullptr;
     void* m_pPoolBlock = nullptr;  // the action pool, then the handle pool, then both run tables
 
 private:
-    CKTriggerPool m_oActionPool;
-    CKTriggerPool m_oHandlePool;
+    CKTriggerPools m_oPools;
 };

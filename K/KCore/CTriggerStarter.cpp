@@ -218,8 +218,8 @@ int CTriggerStarter::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    CKSrvTrigger* pService = g_pYellowPages ? g_pYellowPages->GetServiceTrigger() : nullptr;
-    if (!pService)
+    CKTriggerPools* pPools = CKTriggerPools::GetCurrent();
+    if (!pPools)
     {
         // No pool to keep them in: the references are read, so the owner's
         // fields that follow stay in place, and dropped.
@@ -233,7 +233,7 @@ int CTriggerStarter::Load(IKFile* a_pFile, ESerializationType a_eType)
         }
         return 1;
     }
-    auto* ppEntries = static_cast<CKComparedData**>(pService->GetHandlePool().Take(u32Count));
+    auto* ppEntries = static_cast<CKComparedData**>(pPools->m_oHandles.Take(u32Count));
     if (!ppEntries)
     {
         return K_Err(0, "K_Err: a trigger starter asks more handles than the trigger service's pool holds");
@@ -279,6 +279,17 @@ int CTriggerStarter::Reset() const
 namespace
 {
 thread_local int t_iLoadingStream = -1;
+std::atomic<CKTriggerPools*> s_pCurrentPools{nullptr};
+}  // namespace
+
+CKTriggerPools* CKTriggerPools::GetCurrent()
+{
+    return s_pCurrentPools.load(std::memory_order_acquire);
+}
+
+void CKTriggerPools::SetCurrent(CKTriggerPools* a_pPools)
+{
+    s_pCurrentPools.store(a_pPools, std::memory_order_release);
 }
 
 int CKTriggerPool::GetLoadingStream()

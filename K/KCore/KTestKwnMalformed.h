@@ -2794,6 +2794,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnBeacons.h"
 #include "K/KCore/KTestKwnFxArc.h"
 #include "K/KCore/KTestKwnCommon.h"
+#include "K/KCore/KTestKwnTrigger.h"
 
 namespace kwnmalformed
 {
@@ -2927,6 +2928,8 @@ inline std::vector<SKwnRow> const& Rows()
         {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
         {"water nodes", WaterNodeSeeds, ReadWaterNodes},
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
+        // The trigger service's.
+        {"trigger service", TriggerSeeds, ReadTriggers},
     };
     return s_Rows;
 }

@@ -29,11 +29,16 @@ CKSrvTrigger::CKSrvTrigger()
     {
         g_pYellowPages->SetServiceTrigger(this);
     }
+    CKTriggerPools::SetCurrent(&m_oPools);
 }
 
 CKSrvTrigger::~CKSrvTrigger()
 {
     Destroy();
+    if (CKTriggerPools::GetCurrent() == &m_oPools)
+    {
+        CKTriggerPools::SetCurrent(nullptr);
+    }
     if (g_pYellowPages && g_pYellowPages->GetServiceTrigger() == this)
     {
         g_pYellowPages->SetServiceTrigger(nullptr);
@@ -49,8 +54,8 @@ void CKSrvTrigger::Destroy()
 {
     ::operator delete(m_pPoolBlock, std::nothrow);
     m_pPoolBlock = nullptr;
-    m_oActionPool.Reset(nullptr, sizeof(CTriggerAction), 0, nullptr);
-    m_oHandlePool.Reset(nullptr, sizeof(CKComparedData*), 0, nullptr);
+    m_oPools.m_oActions.Reset(nullptr, sizeof(CTriggerAction), 0, nullptr);
+    m_oPools.m_oHandles.Reset(nullptr, sizeof(CKComparedData*), 0, nullptr);
 }
 
 int CKSrvTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
@@ -87,8 +92,8 @@ int CKSrvTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
     }
     char* pBytes = static_cast<char*>(m_pPoolBlock);
     auto* pRuns = reinterpret_cast<CKTriggerPool::SRun*>(pBytes + uActionBytes + uHandleBytes);
-    m_oActionPool.Reset(pBytes, sizeof(CTriggerAction), au32Capacities[0], pRuns);
-    m_oHandlePool.Reset(pBytes + uActionBytes, sizeof(CKComparedData*), au32Capacities[1], pRuns + u64Actions);
+    m_oPools.m_oActions.Reset(pBytes, sizeof(CTriggerAction), au32Capacities[0], pRuns);
+    m_oPools.m_oHandles.Reset(pBytes + uActionBytes, sizeof(CKComparedData*), au32Capacities[1], pRuns + u64Actions);
     return 1;
 }
 

@@ -128,8 +128,8 @@ int CKTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    CKSrvTrigger* pService = g_pYellowPages ? g_pYellowPages->GetServiceTrigger() : nullptr;
-    auto* pActions = pService ? static_cast<CTriggerAction*>(pService->GetActionPool().Take(u32Count)) : nullptr;
+    CKTriggerPools* pPools = CKTriggerPools::GetCurrent();
+    auto* pActions = pPools ? static_cast<CTriggerAction*>(pPools->m_oActions.Take(u32Count)) : nullptr;
     if (!pActions)
     {
         return K_Err(0, "K_Err: a trigger asks more actions than the trigger service's pool holds");
