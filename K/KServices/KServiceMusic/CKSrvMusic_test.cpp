@@ -196,8 +196,9 @@ TEST_F(CMusicTest, PrioritiesReplaceDropOrKeepWaiting)
     m_Music.StopPlayList(&same);
     EXPECT_EQ(m_Music.m_pCurrent, &low) << "the waiting list resumes";
     EXPECT_EQ(m_Music.m_ppWaiting[1], nullptr);
-    EXPECT_EQ(m_Rec.Take(), Strings({"fadeout 5 0 2", "load 1 loop 0 arg 255", "prepare 2 0", "fadein 2 0.8 0.5",
-                                     "pitch 2 1"}));
+    EXPECT_EQ(m_Rec.Take(), Strings({"fadeout 5 0 2", "load 1 loop 1 arg 255", "prepare 2 0", "fadein 2 0.8 0.5",
+                                     "pitch 2 1"}))
+        << "a looping list's only sequence is its last and its loop start";
 }
 
 TEST_F(CMusicTest, StopPriorityResumesOnlyForEqualPriorityWithoutAndLower)
@@ -241,7 +242,7 @@ TEST_F(CMusicTest, DisabledLoopingStartFillsItsSlotAndEnablePlaysTheHighestWaiti
     m_Music.Enable(true, true);
     EXPECT_EQ(m_Music.m_pCurrent, &b);
     EXPECT_EQ(m_Music.m_ppWaiting[3], nullptr);
-    EXPECT_EQ(m_Rec.Take()[0], "load 2 loop 0 arg 255");
+    EXPECT_EQ(m_Rec.Take()[0], "load 2 loop 1 arg 255");
     // Off again: the current list stops (no fade asked) and waits, still current.
     m_Music.Enable(false, false);
     EXPECT_EQ(m_Rec.Take(), Strings({"stop 3"}));
@@ -253,6 +254,7 @@ TEST_F(CMusicTest, OrderedLoopingListWhoseLoopStartIsItsLastLoadsItLoopingAndNev
 {
     CKMusicPlayList& a = List({{1}, {2}}, 0, CKMusicPlayList::eFlagLoop, 1);
     m_Music.StartPlayList(&a, false);
+    EXPECT_EQ(m_Rec.Take()[0], "load 1 loop 0 arg 255");
     m_Rec.m_Positions[2] = 10.0f;
     Frame();
     EXPECT_EQ(m_Rec.Take()[1], "load 2 loop 1 arg 255");
@@ -422,7 +424,7 @@ TEST(CMusicStreamManagerTest, TheServiceDrivesTheSoundModulesStreams)
     EXPECT_FLOAT_EQ(p->GetStream(0)->m_fPitch, 3.0f) << "the manager clamps the pitch";
     s.m_Clock.Step(0.1f);
     p->Update(&s.m_Clock);
-    EXPECT_EQ(s.m_Host.m_Log.back(), "stream play 1 m1");
+    EXPECT_EQ(s.m_Host.m_Log.back(), "stream play 1 m1 0.00");
     list.m_pSequences[0].m_u32Slot = 9;
     music.RefreshMusicIndex();
     EXPECT_EQ(list.m_pSequences[0].m_u32Slot, 0u);
