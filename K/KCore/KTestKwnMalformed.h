@@ -2795,6 +2795,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxArc.h"
 #include "K/KCore/KTestKwnCommon.h"
 #include "K/KCore/KTestKwnTrigger.h"
+#include "K/KCore/KTestKwnDetect.h"
 
 namespace kwnmalformed
 {
@@ -2930,6 +2931,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
         // The trigger service's.
         {"trigger service", TriggerSeeds, ReadTriggers},
+        // The music, counter and detection services'.
+        {"music service", MusicSeeds, ReadMusic},
+        {"counter service", CounterSeeds, ReadCounters},
+        {"detection service", DetectorSeeds, ReadDetectors},
     };
     return s_Rows;
 }
