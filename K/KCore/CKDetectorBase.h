@@ -109,4 +109,5 @@ public:
     uint32_t m_u32DetectorCount = 0;
     IKSerializable** m_ppObjects = nullptr;
     uint32_t m_u32ObjectCount = 0;
+    bool m_bRegistering = false;
 };

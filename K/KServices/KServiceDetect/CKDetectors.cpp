@@ -370,10 +370,13 @@ void CKSectorDetector::Destroy()
 
 int CKSectorDetector::RecursiveRegistration(ESerializationType a_eType)
 {
-    if (a_eType != eSerializationActivePlayer)
+    // Level data may list this sector detector (or one that lists it) among
+    // its own objects: a walk already under way is not entered again.
+    if (a_eType != eSerializationActivePlayer || m_bRegistering)
     {
         return 1;
     }
+    m_bRegistering = true;
     for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
     {
         if (m_ppDetectors[i])
@@ -388,6 +391,7 @@ int CKSectorDetector::RecursiveRegistration(ESerializationType a_eType)
             m_ppObjects[i]->RecursiveRegistration(a_eType);
         }
     }
+    m_bRegistering = false;
     return 1;
 }
 

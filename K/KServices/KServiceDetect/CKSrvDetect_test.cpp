@@ -502,3 +502,23 @@ TEST(CDetectRegistrationTest, KindsAnswerTheirIdentsAndBases)
     }
 }
 }  // namespace
+
+namespace
+{
+// Level data may list a sector detector among its own objects, directly or
+// through another: the game-state registration still ends.
+TEST(CSectorDetectorTest, GameStateRegistrationEndsOnListsThatLoop)
+{
+    CKTestWorld world;
+    CKDetectorEvent detector;
+    CKSectorDetector a, b;
+    a.m_ppDetectors = new CKDetectorBase*[1]{&detector};
+    a.m_u32DetectorCount = 1;
+    a.m_ppObjects = new IKSerializable*[2]{&a, &b};
+    a.m_u32ObjectCount = 2;
+    b.m_ppObjects = new IKSerializable*[1]{&a};
+    b.m_u32ObjectCount = 1;
+    EXPECT_EQ(a.RecursiveRegistration(eSerializationActivePlayer), 1);
+    EXPECT_EQ(b.RecursiveRegistration(eSerializationActivePlayer), 1);
+}
+}  // namespace
