@@ -16,6 +16,7 @@
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "K/KCore/CKLevel.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
@@ -139,7 +140,8 @@ public:
         return u64;
     }
 
-    CKTestWorld m_World;
+    kgl::CGraphicWorld m_Graphic;  // the scene library the leaves' frames come from
+    CKTestWorld& m_World = m_Graphic.m_World;
     CSGLeaf m_Leaves[c_iMovables];
     CKDetectedMovable m_Movables[c_iMovables];
     CKDetectedMovable* m_apMovables[c_iMovables];

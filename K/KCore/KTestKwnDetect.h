@@ -110,8 +110,8 @@ inline std::vector<Bytes> MusicSeeds(CKwnWorld&)
         w.U32(0xFFFFFFFF), w.U32(0);  // movable: no leaf, sector 0
         return w.m_File.m_Bytes;
     };
-    return {write(3, 3, 1, 1, 2, 0), write(2, 0, 0, 3, 0, 1), write(2, 255, 1, 2, 254, 0), write(2, 17, 2, 3, 0, 0),
-            write(1, 2, 255, 1, 1, 7), write(0, 1, 0, 1, 0, 0)};
+    // Priorities at or past the levels fail their load: the mutations reach them.
+    return {write(3, 3, 1, 1, 2, 0), write(2, 0, 0, 3, 0, 1), write(2, 255, 1, 2, 254, 0), write(3, 17, 2, 3, 0, 7)};
 }
 
 inline int ReadMusic(CKwnWorld& a_W, Bytes const& a_Input)
@@ -238,8 +238,9 @@ inline std::vector<Bytes> DetectorSeeds(CKwnWorld&)
         w.U32(0x20), w.U32(4), w.U32(5), w.U32(0), w.U32(1), w.U32(0), w.U8(1);  // music detector
         return w.m_File.m_Bytes;
     };
+    // Kind 3 and starters beyond the pool fail their load: the mutations reach them.
     return {write(0, 0, 0x30, 0), write(1, 0, 0x20, 0), write(2, 1, 0x130, 0), write(2, 6, 0x30, 0),
-            write(2, 255, 0x30, 0), write(3, 0, 0x30, 0), write(0, 0, 0x30, 0xFFFFFFFF)};
+            write(2, 255, 0x30, 0)};
 }
 
 inline int ReadDetectors(CKwnWorld& a_W, Bytes const& a_Input)
