@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Common/Kernel/qMutex.h"
 #include "K/KBasic/CGuid.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KCore/CKDetectorBase.h"
 #include "K/KCore/CTriggerStarter.h"
 #include "K/KCore/IKBaseClass.h"
 
@@ -69,6 +71,19 @@ public:
     void Update(IKTime* a_pTime);  // each mesh kluster in list order
     int GetNextSectorToLoad(CVector3 const& a_vPosition) const;  // the last airlock first; -2 for none
     void SetLoaded(bool a_bLoaded);
+    // The sector's detectors: the first of its two references that is a
+    // sector detector, else null.
+    CKSectorDetector* GetSectorDetector() const
+    {
+        for (IKSerializable* pRef : {m_pSectorRef0, m_pSectorRef1})
+        {
+            if (pRef && pRef->IsKindOfClass(CKSectorDetector::c_uIdent))
+            {
+                return static_cast<CKSectorDetector*>(pRef);
+            }
+        }
+        return nullptr;
+    }
     bool IsLoadedAccessor(unsigned int) const { return (m_ui16Flags & eFlagLoaded) != 0; }
     void AttachMeshKulster(CKMeshKluster* a_pKluster);  // first in the list
     void DetachMeshKluster(CKMeshKluster* a_pKluster);

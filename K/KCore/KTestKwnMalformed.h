@@ -2800,6 +2800,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnTrigger.h"
 #include "K/KCore/KTestKwnFxFire.h"
 #include "K/KCore/KTestKwnFxTrail.h"
+#include "K/KCore/KTestKwnDetect.h"
 
 namespace kwnmalformed
 {
@@ -2951,6 +2952,10 @@ inline std::vector<SKwnRow> const& Rows()
         // The fire ball's, the explosion's and the shock wave's.
         {"fire ball, explosion and shock wave data", FxFireDataSeeds, ReadFxFireData},
         {"fire ball, explosion and shock wave effects", FxFireNodeSeeds, ReadFxFireNodes},
+        // The music, counter and detection services'.
+        {"music service", MusicSeeds, ReadMusic},
+        {"counter service", CounterSeeds, ReadCounters},
+        {"detection service", DetectorSeeds, ReadDetectors},
     };
     return s_Rows;
 }

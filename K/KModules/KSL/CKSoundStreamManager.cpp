@@ -15,7 +15,7 @@
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Main/Video/CVideoManager.h"
-#include "K/KServices/KServiceMusic/CKSrvMusic.h"
+#include "K/KCore/CKSrvMusic.h"
 
 namespace
 {

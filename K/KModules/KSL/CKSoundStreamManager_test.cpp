@@ -8,7 +8,7 @@
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KSL/KTestSound.h"
-#include "K/KServices/KServiceMusic/CKSrvMusic.h"
+#include "K/KCore/CKSrvMusic.h"
 
 namespace
 {

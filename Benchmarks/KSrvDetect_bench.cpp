@@ -1,0 +1,349 @@
+// The detection service's frame: 200 event detectors (boxes, spheres and
+// gates in turn) over 4 movables walking through them, stepped through the
+// level's loaded sector, beside a hand-written floor over packed arrays doing
+// the required work (the same box, sphere and gate tests per detector and
+// movable, the flag-bit transitions, the entered/inside/left starters'
+// events raised atomically, the movables' recorded positions), and beside a
+// plain loop over packed shapes (the tests only). A frame allocates nothing.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+#include "Benchmarks/KAllocationCount_bench.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/KTestClasses.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KServices/KServiceDetect/CKDetectors.h"
+#include "K/KServices/KServiceDetect/CKSrvDetect.h"
+
+namespace
+{
+constexpr int c_iDetectors = 200;
+constexpr int c_iMovables = 4;
+constexpr float c_fTrack = 40.0f;
+constexpr float c_fStep = 0.1f;
+
+// Where zone k sits: along x, on the lane of its movable.
+float ZoneX(int a_k)
+{
+    return float(a_k / c_iMovables) * (c_fTrack / float(c_iDetectors / c_iMovables)) + 0.4f;
+}
+float Lane(int a_k)
+{
+    return float(a_k % c_iMovables) * 3.0f;
+}
+// Movable m's position at frame f: walking along x, wrapping at the track's end.
+float WalkX(int a_m, long a_lFrame)
+{
+    float const fX = float(a_lFrame % 400) * c_fStep + float(a_m) * 0.37f;
+    return fX >= c_fTrack ? fX - c_fTrack : fX;
+}
+
+class CDetectWorld
+{
+public:
+    CDetectWorld()
+    {
+        for (int k = 0; k < c_iDetectors; ++k)
+        {
+            CMultiGeometry& zone = m_Zones[k];
+            float const fX = ZoneX(k);
+            float const fZ = Lane(k);
+            switch (k % 3)
+            {
+            case 0:
+                zone.m_ui8Kind = CMultiGeometryBasic::eKindBox;
+                zone.m_uGeometry.m_oBox.m_vMin = CVector3(fX - 0.3f, -1.0f, fZ - 0.5f);
+                zone.m_uGeometry.m_oBox.m_vMax = CVector3(fX + 0.3f, 1.0f, fZ + 0.5f);
+                break;
+            case 1:
+                zone.m_ui8Kind = CMultiGeometryBasic::eKindSphere;
+                zone.m_uGeometry.m_oSphere.m_vCenter = CVector3(fX, 0.0f, fZ);
+                zone.m_uGeometry.m_oSphere.m_fRadius = 0.4f;
+                zone.m_uGeometry.m_oSphere.m_fSquaredRadius = 0.16f;
+                break;
+            default:
+                zone.m_ui8Kind = CMultiGeometryBasic::eKindQuad;
+                zone.m_uGeometry.m_oQuad.m_vCenter = CVector3(fX, 0.0f, fZ);
+                zone.m_uGeometry.m_oQuad.m_vHalfSize = CVector2(1.0f, 1.0f);
+                zone.m_uGeometry.m_oQuad.m_ui8Direction = 1;
+                break;
+            }
+            CKDetectorEvent& d = m_Detectors[k];
+            d.m_u32Flags = CKDetectorBase::eFlagActive | CKDetectorBase::eFlagActiveByDefault;
+            d.m_pZone = &zone;
+            d.m_pMovable = &m_Movables[k % c_iMovables];
+            for (int t = 0; t < 3; ++t)
+            {
+                m_apHandles[k * 3 + t] = &m_Events[k * 3 + t];
+                d.m_aStarters[t].m_ppEvents = &m_apHandles[k * 3 + t];
+                d.m_aStarters[t].m_ui32Count = 1;
+            }
+            m_apDetectors[k] = &d;
+        }
+        for (int m = 0; m < c_iMovables; ++m)
+        {
+            m_Movables[m].m_pLeaf = &m_Leaves[m];
+            m_Movables[m].m_u32Sector = 0;
+            m_apMovables[m] = &m_Movables[m];
+        }
+        m_SectorDetector.m_ppDetectors = m_apDetectors;
+        m_SectorDetector.m_u32DetectorCount = c_iDetectors;
+        m_Sector.m_pSectorRef0 = &m_SectorDetector;
+        m_Sector.m_ui16Number = 0;
+        m_Sector.m_ui16Flags = CKSector::eFlagLoaded;
+        m_Level.m_vpSectors = static_cast<CKSector**>(std::malloc(sizeof(CKSector*)));
+        m_Level.m_vpSectors[0] = &m_Sector;
+        m_Level.m_ui32NbSectors = 1;
+        m_World.m_pPages->SetCurrentLevel(&m_Level);
+        m_Service.m_ppMovables = m_apMovables;
+        m_Service.m_u32MovableCount = c_iMovables;
+        Place(0);
+        m_Service.PreSectorLoaded(0);
+    }
+    ~CDetectWorld()
+    {
+        m_Service.m_ppMovables = nullptr;
+        m_Service.m_u32MovableCount = 0;
+        m_SectorDetector.m_ppDetectors = nullptr;
+        m_SectorDetector.m_u32DetectorCount = 0;
+        for (CKDetectorEvent& d : m_Detectors)
+        {
+            for (CTriggerStarter& s : d.m_aStarters)
+            {
+                s.m_ppEvents = nullptr;
+                s.m_ui32Count = 0;
+            }
+        }
+        m_World.m_pPages->SetCurrentLevel(nullptr);
+    }
+    void Place(long a_lFrame)
+    {
+        for (int m = 0; m < c_iMovables; ++m)
+        {
+            m_Leaves[m].WorldMatrix().pos = {WalkX(m, a_lFrame), 0.0f, Lane(m)};
+        }
+    }
+    // The events raised: consumed so that every frame raises afresh.
+    uint64_t TakeEvents()
+    {
+        uint64_t u64 = 0;
+        for (CKComparedData& e : m_Events)
+        {
+            u64 += e.TakeEvent();
+        }
+        return u64;
+    }
+
+    kgl::CGraphicWorld m_Graphic;  // the scene library the leaves' frames come from
+    CKTestWorld& m_World = m_Graphic.m_World;
+    CSGLeaf m_Leaves[c_iMovables];
+    CKDetectedMovable m_Movables[c_iMovables];
+    CKDetectedMovable* m_apMovables[c_iMovables];
+    CMultiGeometry m_Zones[c_iDetectors];
+    CKDetectorEvent m_Detectors[c_iDetectors];
+    CKDetectorBase* m_apDetectors[c_iDetectors];
+    CKComparedData m_Events[c_iDetectors * 3];
+    CKComparedData* m_apHandles[c_iDetectors * 3];
+    CKSectorDetector m_SectorDetector;
+    CKSector m_Sector;
+    CKLevel m_Level;
+    CKSrvDetect m_Service;
+};
+
+void BM_DetectionService(benchmark::State& a_rState)
+{
+    static CDetectWorld* s_pWorld = new CDetectWorld;
+    CDetectWorld& w = *s_pWorld;
+    long lFrame = 1;
+    long lAllocations = 0;
+    uint64_t u64Events = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        w.Place(lFrame++);
+        w.m_Service.Update(nullptr);
+        u64Events += w.TakeEvents();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    a_rState.counters["allocations"] = double(lAllocations);
+    a_rState.counters["events"] = benchmark::Counter(double(u64Events), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DetectionService);
+
+// ---- The hand-written floor over packed arrays ------------------------------------------
+
+struct SFloorDetector
+{
+    uint8_t m_u8Kind;
+    uint8_t m_u8Movable;
+    uint32_t m_u32Flags;
+    float m_af[6];  // box max, min; sphere centre, radius, squared radius; gate centre, a, b
+    uint8_t m_u8Direction;
+    std::atomic<uint8_t>* m_apEvents[3];
+};
+
+struct SFloor
+{
+    SFloor()
+    {
+        for (int k = 0; k < c_iDetectors; ++k)
+        {
+            SFloorDetector& d = m_aDetectors[k];
+            float const fX = ZoneX(k);
+            float const fZ = Lane(k);
+            d.m_u8Kind = uint8_t(k % 3);
+            d.m_u8Movable = uint8_t(k % c_iMovables);
+            d.m_u32Flags = 0x30;
+            d.m_u8Direction = 1;
+            if (d.m_u8Kind == 0)
+            {
+                float const af[6] = {fX + 0.3f, 1.0f, fZ + 0.5f, fX - 0.3f, -1.0f, fZ - 0.5f};
+                std::copy(af, af + 6, d.m_af);
+            }
+            else
+            {
+                float const af[6] = {fX, 0.0f, fZ, d.m_u8Kind == 1 ? 0.4f : 1.0f, d.m_u8Kind == 1 ? 0.16f : 1.0f, 0};
+                std::copy(af, af + 6, d.m_af);
+            }
+            for (int t = 0; t < 3; ++t)
+            {
+                d.m_apEvents[t] = &m_aEvents[k * 3 + t];
+            }
+        }
+    }
+    static bool Crossed(SFloorDetector const& a_d, CVector3 const& a, CVector3 const& b)
+    {
+        // Direction 1: x increasing through the plane; a on y, b on z.
+        float const fA = a.x - a_d.m_af[0];
+        float const fB = b.x - a_d.m_af[0];
+        if (!(fA < 0.0f) || !(fB >= 0.0f))
+        {
+            return false;
+        }
+        float const t = fA / (fA - fB);
+        float const fY = a.y + t * (b.y - a.y) - a_d.m_af[1];
+        float const fZ = a.z + t * (b.z - a.z) - a_d.m_af[2];
+        return fY > -a_d.m_af[3] && fY < a_d.m_af[3] && fZ > -a_d.m_af[4] && fZ < a_d.m_af[4];
+    }
+    void Frame()
+    {
+        for (SFloorDetector& d : m_aDetectors)
+        {
+            CVector3 const& p = m_avPosition[d.m_u8Movable];
+            uint32_t u32Flags = d.m_u32Flags & ~0xEu;
+            if (d.m_u8Kind == 2)
+            {
+                CVector3 const& q = m_avRecorded[d.m_u8Movable];
+                u32Flags |= (Crossed(d, q, p) ? 0x2u : 0u) | (Crossed(d, p, q) ? 0x8u : 0u);
+            }
+            else
+            {
+                bool bInside;
+                if (d.m_u8Kind == 0)
+                {
+                    bInside = d.m_af[3] <= p.x && p.x <= d.m_af[0] && d.m_af[5] <= p.z && p.z <= d.m_af[2] &&
+                              d.m_af[4] <= p.y && p.y <= d.m_af[1];
+                }
+                else
+                {
+                    float const dx = p.x - d.m_af[0], dy = p.y - d.m_af[1], dz = p.z - d.m_af[2];
+                    float const r = d.m_af[3];
+                    bInside = dx <= r && dx >= -r && dy <= r && dy >= -r && dz <= r && dz >= -r &&
+                              dx * dx + dy * dy + dz * dz <= d.m_af[4];
+                }
+                bool const bWas = (d.m_u32Flags & 0x4) != 0;
+                u32Flags |= bInside ? (0x4u | (bWas ? 0u : 0x2u)) : (bWas ? 0x8u : 0u);
+            }
+            d.m_u32Flags = u32Flags;
+            for (int t = 0; t < 3; ++t)
+            {
+                if (u32Flags & (2u << t))
+                {
+                    d.m_apEvents[t]->fetch_or(1, std::memory_order_acq_rel);
+                }
+            }
+        }
+        for (int m = 0; m < c_iMovables; ++m)
+        {
+            m_avRecorded[m] = m_avPosition[m];
+        }
+    }
+    uint64_t TakeEvents()
+    {
+        uint64_t u64 = 0;
+        for (std::atomic<uint8_t>& e : m_aEvents)
+        {
+            u64 += e.fetch_and(0xFE, std::memory_order_acq_rel) & 1;
+        }
+        return u64;
+    }
+
+    SFloorDetector m_aDetectors[c_iDetectors];
+    std::atomic<uint8_t> m_aEvents[c_iDetectors * 3] = {};
+    CVector3 m_avPosition[c_iMovables];
+    CVector3 m_avRecorded[c_iMovables];
+};
+
+void BM_DetectionFloor(benchmark::State& a_rState)
+{
+    static SFloor* s_pFloor = new SFloor;
+    SFloor& f = *s_pFloor;
+    long lFrame = 1;
+    long lAllocations = 0;
+    uint64_t u64Events = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        for (int m = 0; m < c_iMovables; ++m)
+        {
+            f.m_avPosition[m] = CVector3(WalkX(m, lFrame), 0.0f, Lane(m));
+        }
+        ++lFrame;
+        f.Frame();
+        u64Events += f.TakeEvents();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    a_rState.counters["allocations"] = double(lAllocations);
+    a_rState.counters["events"] = benchmark::Counter(double(u64Events), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DetectionFloor);
+
+// ---- The shapes' tests alone ---------------------------------------------------------------
+
+void BM_PackedShapeTests(benchmark::State& a_rState)
+{
+    static SFloor* s_pFloor = new SFloor;
+    SFloor& f = *s_pFloor;
+    long lFrame = 1;
+    for (auto _ : a_rState)
+    {
+        unsigned uInside = 0;
+        for (SFloorDetector const& d : f.m_aDetectors)
+        {
+            CVector3 const p(WalkX(d.m_u8Movable, lFrame), 0.0f, Lane(d.m_u8Movable));
+            if (d.m_u8Kind == 2)
+            {
+                uInside += SFloor::Crossed(d, CVector3(p.x - c_fStep, p.y, p.z), p);
+            }
+            else if (d.m_u8Kind == 0)
+            {
+                uInside += d.m_af[3] <= p.x && p.x <= d.m_af[0] && d.m_af[5] <= p.z && p.z <= d.m_af[2];
+            }
+            else
+            {
+                float const dx = p.x - d.m_af[0], dz = p.z - d.m_af[2];
+                uInside += dx * dx + dz * dz <= d.m_af[4];
+            }
+        }
+        ++lFrame;
+        benchmark::DoNotOptimize(uInside);
+    }
+}
+BENCHMARK(BM_PackedShapeTests);
+}  // namespace

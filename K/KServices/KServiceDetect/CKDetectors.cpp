@@ -1,0 +1,443 @@
+// Zone detectors: the box, sphere and gate tests, the flag-bit transitions,
+// and what event and music detectors do with them.
+#include "K/KServices/KServiceDetect/CKDetectors.h"
+
+#include "K/KBasic/KReference.h"
+#include "K/KCore/CKCoreFactory.h"
+#include "K/KCore/CKSrvMusic.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKFile.h"
+#include "K/KCore/IKLoadingInterfaces.h"
+#include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+
+K_REGISTER_CLASS(CKDetectorBase, CKDetectorBase::c_uClassType, CKDetectorBase::c_uClassID, 1);
+K_REGISTER_CLASS(CKSectorDetector, CKSectorDetector::c_uClassType, CKSectorDetector::c_uClassID, 1);
+K_REGISTER_CLASS(CMultiGeometry, CMultiGeometry::c_uClassType, CMultiGeometry::c_uClassID, 1);
+K_REGISTER_CLASS(CKDetectorEvent, CKDetectorEvent::c_uClassType, CKDetectorEvent::c_uClassID, 1);
+K_REGISTER_CLASS(CKDetectedMovable, CKDetectedMovable::c_uClassType, CKDetectedMovable::c_uClassID, 1);
+K_REGISTER_CLASS(CKDetectorMusic, CKDetectorMusic::c_uClassType, CKDetectorMusic::c_uClassID, 1);
+
+namespace
+{
+float Axis(CVector3 const& a_v, unsigned a_uAxis)
+{
+    return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
+}
+
+void RegisterLevelObject(IKSerializable* a_pObject, ESerializationType a_eType)
+{
+    IKSavingInterfaces* pSaving = g_pYellowPages ? g_pYellowPages->GetSavingInterface() : nullptr;
+    if (a_eType == eSerializationLevel && pSaving)
+    {
+        pSaving->RegisterSerializableObject(a_pObject, nullptr);
+    }
+}
+
+// A counted list of references, each null or of the kind a_uIdent (any
+// serializable object when a_uIdent is 0), read as one block.
+template <class T>
+bool ReadList(IKFile* a_pFile, T**& a_ppList, uint32_t& a_u32Count, unsigned a_uIdent)
+{
+    uint32_t u32Count = 0;
+    if (!KFileReadExact(a_pFile, &u32Count, 4) || !KReferencesFit(a_pFile, u32Count))
+    {
+        return false;
+    }
+    if (!u32Count)
+    {
+        return true;
+    }
+    auto** ppObjects = new IKSerializable*[u32Count];
+    bool bOk = KReadReferences(a_pFile, ppObjects, u32Count);
+    a_ppList = new T*[u32Count]();
+    a_u32Count = u32Count;
+    for (uint32_t i = 0; bOk && i < u32Count; ++i)
+    {
+        if (!ppObjects[i])
+        {
+            continue;
+        }
+        a_ppList[i] = a_uIdent ? KReferenceOfKind<T>(ppObjects[i], a_uIdent) : static_cast<T*>(ppObjects[i]);
+        bOk = a_ppList[i] != nullptr;
+    }
+    delete[] ppObjects;
+    return bOk;
+}
+}  // namespace
+
+bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB)
+{
+    uint8_t const u8Direction = a_Gate.m_ui8Direction;
+    if (u8Direction > 5)
+    {
+        return false;
+    }
+    unsigned const uAxis = u8Direction >> 1;
+    float const fPlane = Axis(a_Gate.m_vCenter, uAxis);
+    float fA = Axis(a_vA, uAxis) - fPlane;
+    float fB = Axis(a_vB, uAxis) - fPlane;
+    if (!(u8Direction & 1))
+    {
+        fA = -fA;
+        fB = -fB;
+    }
+    // Strictly before the plane, then on it or beyond (NaN never crosses).
+    if (!(fA < 0.0f) || !(fB >= 0.0f))
+    {
+        return false;
+    }
+    // Half-extent a on the first remaining axis, b on the second.
+    unsigned const uAxisA = uAxis == 0 ? 1 : 0;
+    unsigned const uAxisB = uAxis == 2 ? 1 : 2;
+    float const fHalfA = a_Gate.m_vHalfSize.x;
+    float const fHalfB = a_Gate.m_vHalfSize.y;
+    float const fT = fA / (fA - fB);
+    float const fUA = Axis(a_vA, uAxisA);
+    float const fUB = Axis(a_vA, uAxisB);
+    float const fHitA = fUA + fT * (Axis(a_vB, uAxisA) - fUA) - Axis(a_Gate.m_vCenter, uAxisA);
+    float const fHitB = fUB + fT * (Axis(a_vB, uAxisB) - fUB) - Axis(a_Gate.m_vCenter, uAxisB);
+    return fHitA > -fHalfA && fHitA < fHalfA && fHitB > -fHalfB && fHitB < fHalfB;
+}
+
+// Detector base.
+
+void CKDetectorBase::Destroy()
+{
+    m_pZone = nullptr;
+    m_pMovable = nullptr;
+}
+
+unsigned CKDetectorBase::MessageProc(unsigned short a_usMessage, void*)
+{
+    switch (a_usMessage)
+    {
+    case c_usActivate:
+        SetActive(true);
+        return 0;
+    case c_usDeactivate:
+        SetActive(false);
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int CKDetectorBase::RecursiveRegistration(ESerializationType a_eType)
+{
+    RegisterLevelObject(this, a_eType);
+    return 1;
+}
+
+int CKDetectorBase::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    if (!KFileReadExact(a_pFile, &m_u32Flags, 4) ||
+        !KReadTypedReference(a_pFile, m_pZone, CMultiGeometry::c_uIdent) ||
+        !KReadTypedReference(a_pFile, m_pMovable, CKDetectedMovable::c_uIdent) ||
+        !KFileReadExact(a_pFile, &m_u32Unused, 4))
+    {
+        return 0;
+    }
+    ResetActiveState();
+    return 1;
+}
+
+void CKDetectorBase::SetDefaultState(bool a_bRestart)
+{
+    if (!a_bRestart)
+    {
+        ResetActiveState();
+    }
+}
+
+int CKDetectorBase::SetGameState(SApplyGameState const* a_pState)
+{
+    if (!a_pState || a_pState->m_u32Kind != c_u32GameStateActive || a_pState->m_u32Value > 1)
+    {
+        return 0;
+    }
+    SetActive(a_pState->m_u32Value == 0);
+    return 1;
+}
+
+int CKDetectorBase::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
+{
+    CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+    if (!pInfo || pInfo->m_u32AccessorId != eAccessorActive)
+    {
+        return 1;
+    }
+    pInfo->Offer<&CKDetectorBase::IsDetectorActiveAccessor>();
+    return 0;
+}
+
+void CKDetectorBase::Detect()
+{
+    if (!IsActive())
+    {
+        m_u32Flags &= ~uint32_t(eFlagEvents);
+        return;
+    }
+    CVector3 const vPosition =
+        m_pMovable && m_pMovable->m_u8Active ? m_pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
+    uint8_t const u8Kind = m_pZone ? uint8_t(m_pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask)
+                                   : uint8_t(CMultiGeometryBasic::eKindMask);
+    if (u8Kind == CMultiGeometryBasic::eKindQuad)
+    {
+        CVector3 const vLast = m_pMovable ? m_pMovable->m_avRecorded[0] : CVector3(0.0f, 0.0f, 0.0f);
+        CAAQuad const& gate = m_pZone->m_uGeometry.m_oQuad;
+        m_u32Flags &= ~uint32_t(eFlagEvents);
+        if (KGateCrossed(gate, vLast, vPosition))
+        {
+            m_u32Flags |= eFlagEntered;
+        }
+        if (KGateCrossed(gate, vPosition, vLast))
+        {
+            m_u32Flags |= eFlagLeft;
+        }
+        return;
+    }
+    bool bInside = false;
+    if (u8Kind == CMultiGeometryBasic::eKindBox)
+    {
+        CBBox const& box = m_pZone->m_uGeometry.m_oBox;
+        bInside = box.m_vMin.x <= vPosition.x && vPosition.x <= box.m_vMax.x && box.m_vMin.z <= vPosition.z &&
+                  vPosition.z <= box.m_vMax.z && box.m_vMin.y <= vPosition.y && vPosition.y <= box.m_vMax.y;
+    }
+    else if (u8Kind == CMultiGeometryBasic::eKindSphere)
+    {
+        CKSphereGeometry const& sphere = m_pZone->m_uGeometry.m_oSphere;
+        bInside = sphere.m_vCenter.GetProximityTo(vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
+    }
+    bool const bWas = GetDetectionType(eInside);
+    m_u32Flags &= ~uint32_t(eFlagEvents);
+    if (bInside)
+    {
+        m_u32Flags |= eFlagInside | (bWas ? 0u : uint32_t(eFlagEntered));
+    }
+    else if (bWas)
+    {
+        m_u32Flags |= eFlagLeft;
+    }
+}
+
+// Movables.
+
+int CKDetectedMovable::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    m_u8Active = 0;
+    return KReadTypedReference(a_pFile, m_pLeaf, CSGLeaf::c_uIdent) && KFileReadExact(a_pFile, &m_u32Sector, 4)
+               ? 1
+               : 0;
+}
+
+CVector3 CKDetectedMovable::GetLeafPosition() const
+{
+    return m_pLeaf ? CVector3(m_pLeaf->WorldMatrix().pos) : CVector3(0.0f, 0.0f, 0.0f);
+}
+
+void CKDetectedMovable::UpdateDetectedMovable()
+{
+    m_avRecorded[0] = GetLeafPosition();
+    m_avRecorded[1] = m_avRecorded[0];
+}
+
+// Event detectors.
+
+int CKDetectorEvent::RecursiveRegistration(ESerializationType a_eType)
+{
+    for (CTriggerStarter& starter : m_aStarters)
+    {
+        starter.RecursiveRegistration(a_eType);
+    }
+    return CKDetectorBase::RecursiveRegistration(a_eType);
+}
+
+int CKDetectorEvent::Save(IKFile* a_pFile, ESerializationType)
+{
+    for (int t = int(eLeft); t >= int(eEntered); --t)
+    {
+        m_aStarters[t].Save(a_pFile);
+    }
+    return 1;
+}
+
+int CKDetectorEvent::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (!CKDetectorBase::Load(a_pFile, a_eType))
+    {
+        return 0;
+    }
+    for (int t = int(eLeft); t >= int(eEntered); --t)
+    {
+        if (!m_aStarters[t].Load(a_pFile, a_eType))
+        {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CKDetectorEvent::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
+{
+    CKAccessorPointerInfoData* pInfo = CKAccessorPointerInfoData::Of(a_pInfo, a_eType);
+    if (pInfo && pInfo->m_u32AccessorId == eAccessorPresent)
+    {
+        pInfo->Offer<&CKDetectorEvent::IsPresentAccessor>();
+        return 0;
+    }
+    return CKDetectorBase::GetInfo(a_pInfo, a_eType);
+}
+
+void CKDetectorEvent::Detect()
+{
+    CKDetectorBase::Detect();
+    for (unsigned t = eEntered; t <= eLeft; ++t)
+    {
+        if (GetDetectionType(EDetectorType(t)))
+        {
+            m_aStarters[t].Activate();
+        }
+    }
+}
+
+// Music detectors.
+
+int CKDetectorMusic::Save(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType == eSerializationLevel)
+    {
+        a_pFile->Write(&m_u32Action, 4);
+        a_pFile->Write(&m_u32Value, 4);
+        a_pFile->Write(&m_u8Flag, 1);
+    }
+    return 1;
+}
+
+int CKDetectorMusic::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (!CKDetectorBase::Load(a_pFile, a_eType))
+    {
+        return 0;
+    }
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    return KFileReadExact(a_pFile, &m_u32Action, 4) && KFileReadExact(a_pFile, &m_u32Value, 4) &&
+                   KFileReadExact(a_pFile, &m_u8Flag, 1)
+               ? 1
+               : 0;
+}
+
+void CKDetectorMusic::Detect()
+{
+    CKDetectorBase::Detect();
+    CKSrvMusic* pMusic = g_pYellowPages ? g_pYellowPages->GetServiceMusic() : nullptr;
+    if (!pMusic || !GetDetectionType(eInside))
+    {
+        return;
+    }
+    if (m_u32Action == eActionStart)
+    {
+        pMusic->StartPlayList(pMusic->GetPlayList(m_u32Value), m_u8Flag != 0);
+    }
+    else if (m_u32Action == eActionStopPriority)
+    {
+        pMusic->StopPriority(m_u32Value, m_u8Flag != 0);
+    }
+    pMusic->SetHandled();
+}
+
+// Sector detectors.
+
+void CKSectorDetector::Destroy()
+{
+    delete[] m_ppDetectors;
+    m_ppDetectors = nullptr;
+    m_u32DetectorCount = 0;
+    delete[] m_ppObjects;
+    m_ppObjects = nullptr;
+    m_u32ObjectCount = 0;
+}
+
+int CKSectorDetector::RecursiveRegistration(ESerializationType a_eType)
+{
+    // Level data may list this sector detector (or one that lists it) among
+    // its own objects: a walk already under way is not entered again.
+    if (a_eType != eSerializationActivePlayer || m_bRegistering)
+    {
+        return 1;
+    }
+    m_bRegistering = true;
+    for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
+    {
+        if (m_ppDetectors[i])
+        {
+            m_ppDetectors[i]->RecursiveRegistration(a_eType);
+        }
+    }
+    for (uint32_t i = 0; i < m_u32ObjectCount; ++i)
+    {
+        if (m_ppObjects[i])
+        {
+            m_ppObjects[i]->RecursiveRegistration(a_eType);
+        }
+    }
+    m_bRegistering = false;
+    return 1;
+}
+
+int CKSectorDetector::Load(IKFile* a_pFile, ESerializationType a_eType)
+{
+    if (a_eType != eSerializationLevel)
+    {
+        return 1;
+    }
+    Destroy();
+    return ReadList(a_pFile, m_ppDetectors, m_u32DetectorCount, CKDetectorBase::c_uIdent) &&
+                   ReadList(a_pFile, m_ppObjects, m_u32ObjectCount, 0)
+               ? 1
+               : 0;
+}
+
+void CKSectorDetector::UpdateDetections(IKTime*)
+{
+    for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
+    {
+        CKDetectorBase* p = m_ppDetectors[i];
+        if (p && !(p->m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector))
+        {
+            p->Detect();
+        }
+    }
+}
+
+void CKSectorDetector::ResetDetectorsActiveState()
+{
+    for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
+    {
+        if (m_ppDetectors[i])
+        {
+            m_ppDetectors[i]->ResetActiveState();
+        }
+    }
+}
+
+void CKSectorDetector::ResetDetectorsFlags()
+{
+    for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
+    {
+        if (m_ppDetectors[i])
+        {
+            m_ppDetectors[i]->m_u32Flags &= ~uint32_t(CKDetectorBase::eFlagEvents);
+        }
+    }
+}

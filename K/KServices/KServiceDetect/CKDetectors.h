@@ -1,0 +1,113 @@
+// Detectors of zones: the zone shape (12, 158), the tracked movable (12, 161),
+// event detectors (12, 160) raising trigger events and music detectors
+// (12, 189) starting and stopping play lists. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "K/KBasic/CVector3.h"
+#include "K/KCore/CKDetectorBase.h"
+#include "K/KCore/CMultiGeometryBasic.h"
+#include "K/KCore/CTriggerStarter.h"
+
+class CSGLeaf;
+
+class CMultiGeometry : public CMultiGeometryBasic
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 158;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || CMultiGeometryBasic::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+};
+
+// Whether the segment from a_vA to a_vB crosses the gate in its direction:
+// a_vA strictly before the plane, a_vB on it or beyond, meeting the plane
+// strictly inside the gate's rectangle. Directions above 5 never cross.
+bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB);
+
+class CKDetectedMovable : public IKSerializable
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 161;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKSerializable::IsKindOfClass(a_uIdent);
+    }
+    void Destroy() override { m_pLeaf = nullptr; }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    int Save(IKFile*, ESerializationType) override { return 1; }
+    // Type 0: the leaf (null or a scene leaf) and its sector; 0 when the
+    // file ends first or the reference names another kind.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+
+    CVector3 GetLeafPosition() const;  // the null vector without a leaf
+    void UpdateDetectedMovable();
+
+    CSGLeaf* m_pLeaf = nullptr;
+    uint32_t m_u32Sector = 0;
+    uint8_t m_u8Active = 0;
+    CVector3 m_avRecorded[2];  // only the first is read
+};
+
+class CKDetectorEvent : public CKDetectorBase
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 160;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || CKDetectorBase::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    int RecursiveRegistration(ESerializationType a_eType) override;
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // the starters
+    // The base's data, then the starters: left, inside, entered.
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;
+    int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
+    void Detect() override;
+
+    bool IsPresentAccessor(unsigned) const { return IsActive() && (m_u32Flags & eFlagInside) != 0; }
+
+    CTriggerStarter m_aStarters[3];  // by detection type: entered, inside, left
+};
+
+class CKDetectorMusic : public CKDetectorBase
+{
+public:
+    static constexpr unsigned c_uClassType = 12;
+    static constexpr unsigned c_uClassID = 189;
+    static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
+    enum EAction : uint32_t
+    {
+        eActionStart = 0,
+        eActionStopPriority = 1,
+    };
+
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || CKDetectorBase::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassType() const override { return c_uClassType; }
+    unsigned GetClassID() const override { return c_uClassID; }
+    int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // action, value, flag
+    int Load(IKFile* a_pFile, ESerializationType a_eType) override;  // the base's data, action, value, flag
+    void Detect() override;
+
+    uint32_t m_u32Action = eActionStart;
+    uint32_t m_u32Value = 0;
+    uint8_t m_u8Flag = 0;
+};
