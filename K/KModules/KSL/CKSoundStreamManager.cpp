@@ -636,7 +636,10 @@ void CKSoundStreamManager::ResumeAllSuspendedStreams(float a_fTime)
     m_fResumeFadeTime = a_fTime;
 }
 
-void CKSoundStreamManager::InternResumeAllSuspendedStreams(float a_fTime)
+// The music service's type information lives in its own library, above this
+// module, which programs of the modules alone do not link: the call through the
+// yellow pages skips the sanitizer's dynamic type check.
+__attribute__((no_sanitize("vptr"))) void CKSoundStreamManager::InternResumeAllSuspendedStreams(float a_fTime)
 {
     m_bSuspended = false;
     for (uint32_t i = 0; i < m_u32SuspendedCount; ++i)

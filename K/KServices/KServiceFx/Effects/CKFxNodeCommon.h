@@ -1,5 +1,5 @@
-// What the node effects share: their node's first geometry and its texture
-// matrix, frame moves, the alpha of the node, and a collision sphere taken
+// What the node effects share: their node's first geometry, its atomic's
+// sphere and its texture matrix, frame moves, the alpha of the node, and a collision sphere taken
 // from the collision service's projectile pool for the length of a run.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "SceneLib/world/LpClump.h"
 
 class CKDynamicBoundingSphere;
 class IKSerializable;
@@ -21,6 +22,15 @@ inline CGeometry* FxFirstGeometry(CSGLeaf* a_pNode)
 {
     CNode* pNode = KReferenceOfKind<CNode>(a_pNode, CNode::c_uIdent);
     return pNode ? pNode->m_pFirstGeometry : nullptr;
+}
+
+// The atomic's sphere replaced: no longer derived from its interpolator, and
+// its world sphere brought up to date by the next world update.
+inline void FxSetAtomicSphere(LpAtomic* a_pAtomic, LwV3d const& a_vCentre, float a_fRadius)
+{
+    a_pAtomic->boundingSphere = {a_vCentre, a_fRadius};
+    a_pAtomic->interpolator.flags &= ~LwInt32(InterpolatorDirtySphere);
+    a_pAtomic->object.object.internalFlags |= AtomicWorldSphereDirty;
 }
 
 // The first-pass texture matrix of the first geometry's material; null until one is installed.

@@ -12,7 +12,7 @@
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
-#include "K/KServices/KServiceFx/Effects/KFxModel.h"
+#include "K/KServices/KServiceFx/Effects/CKFxNodeCommon.h"
 #include "K/KServices/KServiceFx/Effects/KFxVectorOps.h"
 #include "SceneLib/world/LpGeometry.h"
 

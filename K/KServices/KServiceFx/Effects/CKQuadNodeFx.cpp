@@ -13,7 +13,7 @@
 #include "K/KModules/KGL/Geometry/CParticleGeometry.h"
 #include "K/KModules/KGL/Material/CMaterial.h"
 #include "K/KServices/KServiceFx/Effects/CKScreenFxCommon.h"
-#include "K/KServices/KServiceFx/Effects/KFxModel.h"
+#include "K/KServices/KServiceFx/Effects/CKFxNodeCommon.h"
 #include "SceneLib/plugin/ptank/LpPTank.h"
 #include "SceneLib/world/LpMaterial.h"
 
