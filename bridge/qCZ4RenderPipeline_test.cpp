@@ -207,6 +207,13 @@ TEST(qCZ4RenderPipeline, LayerTable)
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pZParam->GetValue().Get(), pBgDepth);
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pNZParam->GetValue().Get(), roBase.GetColor(1).Get());
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pASParam->GetValue().Get(), roBase.GetColor(2).Get());
+    // The same two for the lighting pass, in the slots its shader reads after its three inputs.
+    qCTVector<qCTResourcePtr<qCTexture>> const& rvCustom = p.m_pLightingPostFxLayer->m_oCustomMapColor;
+    ASSERT_EQ(rvCustom.GetLength(), 5u);
+    EXPECT_EQ(rvCustom[3].Get(), roBase.GetColor(1).Get());
+    EXPECT_EQ(rvCustom[4].Get(), roBase.GetColor(2).Get());
+    for (unsigned int u = 0; u < 3; ++u)
+        EXPECT_EQ(rvCustom[u].Get(), nullptr) << "slot " << u << " stays the input's";
     EXPECT_EQ(p.m_oGlowBloc.m_uReferenceWidth, 1920u);
     EXPECT_EQ(p.m_oGlowBloc.m_uReferenceHeight, 1080u);
     EXPECT_EQ(p.m_oGlowBloc.m_uMaxLevels, 4u);
