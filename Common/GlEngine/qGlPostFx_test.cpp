@@ -18,6 +18,7 @@
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Render/q3dLight.h"
+#include "Common/Render/qColorGradingSettings.h"
 #include "Common/Render/qDeferredLightsRenderLayer.h"
 #include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qGfxView.h"
@@ -700,4 +701,73 @@ TEST_F(qCGlPostFxTest, GameLightingPassFollowsItsFormula)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(p[i], std::clamp(afExpected[i], 0.0f, 1.0f) * 255.0f, 3.0f) << c.m_szWhat << ", channel " << i;
     }
+}
+
+// The game's colour pass ("ColorPostFx") through the cooked identity table:
+// glow added at its mix, saturation towards the grey of the same luminance,
+// and a table lookup that must give each channel back where it came from
+// (a lookup with red and green or blue swapped would not).
+TEST_F(qCGlPostFxTest, GameColourPassFollowsItsFormula)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    std::filesystem::create_directories(m_oFolder / "_Cooking/@shaders");
+    std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
+                               m_oFolder / "_Cooking/@shaders/RGBTable16x1.png.Texture.gen");
+    qCArchive* const pShaders = g_oArchiveManager.FindArchive("shaders"_qs, false);
+    ASSERT_NE(pShaders, nullptr);
+    pShaders->AddEntry(qCTStr<char>(), "RGBTable16x1.png"_qs);
+    qCColorGradingSettings::LoadDefaultColorGradingTexture();
+    ASSERT_NE(qCColorGradingSettings::GetDefaultColorGradingTexture().Get(), nullptr);
+    ASSERT_FALSE(qCColorGradingSettings::GetDefaultColorGradingTexture()->m_bDefaultLoaded) << "the cooked table";
+
+    struct
+    {
+        char const* m_szWhat;
+        qSRgb m_cSource, m_cGlow;
+        float m_fGlowMix, m_fSaturation;
+    } const aCases[] = {
+        {"the table gives each channel back", {0.2f, 0.6f, 0.8f}, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f},
+        {"between two blue slices", {0.9f, 0.1f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f},
+        {"glow at half its mix", {0.2f, 0.6f, 0.4f}, {0.4f, 0.2f, 0.0f}, 0.5f, 1.0f},
+        {"no saturation: the grey of the same luminance", {0.2f, 0.6f, 0.8f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+        {"half saturation, over-bright glow clamped at white", {0.1f, 0.7f, 0.3f}, {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f},
+    };
+    qCPostFxSourceLayer& rSource = Source("source", "PostFxGBuffer");
+    qCPostFxSourceLayer& rGlow = Source("glow", "PostFxGBuffer");
+    for (qCPostFxSourceLayer* p : {&rSource, &rGlow})
+    {
+        p->m_oPixelParams.AddParam(qCVec4(0.5f, 0.0f, 0.0f, 0.0f));
+        p->m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    qCPostFxRenderLayer* const pColour = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "colour"_qs);
+    ASSERT_TRUE(pColour->Create(m_pView, 1.0f, qShaderArchiveRef("ColorPostFx.px.ot"), false));
+    pColour->AddInputDependency(rSource);
+    pColour->AddInputDependency(rGlow);
+    qCShaderParamSet& rP = pColour->m_oParams;
+    rP.AddParamTexture(qCGfxId("g_ColorGrading"))->SetValue(qCColorGradingSettings::GetDefaultColorGradingTexture());
+    qCFloatShaderParam* const pSaturation = rP.AddParamFloat(qCGfxId("g_Saturation"));
+    qCFloatShaderParam* const pGlowMix = rP.AddParamFloat(qCGfxId("g_GlowMix"));
+    qCPostFxRenderLayer& rShow = Show(*pColour);
+    auto const Feed = [](qCPostFxSourceLayer& r, qSRgb const& c) {
+        r.m_oPixelParams[1] = qCVec4(c.r * 2.0f - 1.0f, c.g * 2.0f - 1.0f, c.b * 2.0f - 1.0f, 0.0f);
+    };
+    for (auto const& c : aCases)
+    {
+        Feed(rSource, c.m_cSource);
+        Feed(rGlow, c.m_cGlow);
+        pSaturation->SetValue(c.m_fSaturation);
+        pGlowMix->SetValue(c.m_fGlowMix);
+        qSTestImage const o = Frame(rShow);
+        float af[3] = {c.m_cSource.r + c.m_cGlow.r * c.m_fGlowMix, c.m_cSource.g + c.m_cGlow.g * c.m_fGlowMix,
+                       c.m_cSource.b + c.m_cGlow.b * c.m_fGlowMix};
+        float const fGrey = af[0] * 0.299f + af[1] * 0.587f + af[2] * 0.114f;
+        for (float& f : af)
+            f = std::clamp(fGrey + (f - fGrey) * c.m_fSaturation, 0.0f, 1.0f);
+        uint8_t const* const p = o.At(c_iWidth / 2, c_iHeight / 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], af[i] * 255.0f, 3.0f) << c.m_szWhat << ", channel " << i;
+    }
+    m_pPipeline.reset();
+    qCColorGradingSettings::UnloadDefaultColorGradingTexture();
 }
