@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -481,4 +482,30 @@ TEST(qCZ4RenderPipeline, SwitchesRatiosAndSceneGraphs)
     EXPECT_NE(p.m_pColorPostFxLayer->m_pMaterial.Get(), p.m_pLightingPostFxLayer->m_pMaterial.Get());
     p.SetPostFxEnable(true);
     EXPECT_EQ(p.m_pColorPostFxLayer->m_pMaterial.Get(), pPostFx);
+}
+
+TEST(qCZ4RenderPipeline, TheCookedFullScreenMaterialsDrawTheirShadersOnBothFaces)
+{
+    struct
+    {
+        char const* m_szMaterial;
+        char const* m_szShader;
+    } const aRows[] = {
+        {"LightingFx.mat.ot", "LightingFx.px.ot"},
+        {"PostFx.mat.ot", "ColorPostFx.px.ot"},
+        {"NoPostFx.mat.ot", "DirectCopy.px.ot"},
+    };
+    for (auto const& r : aRows)
+    {
+        std::string const sPath = std::string(Q_RESOURCE_ROOT) + "_Cooking/PostFx/" + r.m_szMaterial + ".Material.gen";
+        qCMaterial o;
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(o, sPath.c_str(), true)) << sPath;
+        EXPECT_STREQ(o.m_oShaderRef.m_sArchiveId.m_sz, "shaders") << r.m_szMaterial;
+        EXPECT_STREQ(o.m_oShaderRef.m_sStreamId.m_sz, r.m_szShader) << r.m_szMaterial;
+        EXPECT_EQ(o.m_uFaceCulling, unsigned(qCMaterial::NoCulling)) << r.m_szMaterial;
+        // Each shader has its source beside its entry.
+        std::string const sShader(r.m_szShader);
+        EXPECT_TRUE(std::filesystem::exists(std::string(Q_RESOURCE_ROOT) + "@shaders/" + sShader.substr(0, sShader.size() - 5) + "gl.px"))
+            << sShader;
+    }
 }
