@@ -771,3 +771,28 @@ TEST_F(qCGlPostFxTest, GameColourPassFollowsItsFormula)
     m_pPipeline.reset();
     qCColorGradingSettings::UnloadDefaultColorGradingTexture();
 }
+
+// The game glow's bright pass ("16bGlowBrightPass") on a 16-bit source keeps
+// only the light above white: max(0, c - 1) per channel.
+TEST_F(qCGlPostFxTest, GameGlowBrightPassKeepsWhatLiesAboveWhite)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    qCPostFxSourceLayer* const pSource = qAddPostFxLayer<qCPostFxSourceLayer>(Pipeline(), "hdr"_qs);
+    pSource->CreateColorAndDepthRt(m_oView.GetSize(), qSTexturePixelFormat::RGBA16F, 1);
+    pSource->ReloadShader(qShaderArchiveRef("PostFxGBuffer.px.ot"));
+    pSource->m_oPixelParams.AddParam(qCVec4(0.5f, 0.0f, 0.0f, 0.0f));
+    pSource->m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    qCPostFxRenderLayer* const pBright = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "bright"_qs);
+    pBright->m_eColorFormat = qSTexturePixelFormat::RGBA16F;
+    ASSERT_TRUE(pBright->Create(m_pView, 1.0f, qShaderArchiveRef("16bGlowBrightPass.px.ot"), false));
+    pBright->AddInputDependency(*pSource);
+    qCPostFxRenderLayer& rShow = Show(*pBright);
+    // The source shows x * 0.5 + 0.5 of what it is given.
+    pSource->m_oPixelParams[1] = qCVec4(1.5f * 2.0f - 1.0f, 1.25f * 2.0f - 1.0f, 0.8f * 2.0f - 1.0f, 0.0f);
+    qSTestImage const o = Frame(rShow);
+    uint8_t const* const p = o.At(c_iWidth / 2, c_iHeight / 2);
+    EXPECT_NEAR(p[0], 0.5f * 255.0f, 2.0f) << "1.5 keeps one half";
+    EXPECT_NEAR(p[1], 0.25f * 255.0f, 2.0f) << "1.25 keeps a quarter";
+    EXPECT_EQ(p[2], 0) << "0.8 is not above white";
+}
