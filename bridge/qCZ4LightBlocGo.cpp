@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "Common/Game/qLogicGoRegistration.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Reflection/qMetaConstraint.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -26,7 +29,8 @@ void qCZ4LightBlocGo::StaticConstructor(qCMetaClass& a_roMetaClass)
     qCTStr<char> const sOldCategory = g_sCurrentCategory;
     g_sCurrentCategory = "Lights"_qs;
     qCZ4LightBlocGo const o;
-    qTRegisterAttribute<unsigned int>(a_roMetaClass, 260371261, "m_uOcclusionLevel"_qs, qLogicGoOffset(o, o.m_uOcclusionLevel));
+    qTRegisterAttribute<unsigned int>(a_roMetaClass, 260371261, "m_uOcclusionLevel"_qs, qLogicGoOffset(o, o.m_uOcclusionLevel))
+        .AddConstraint(*new qCTClampMetaConstraint<unsigned int>(0u, c_uMaxOcclusionLevel));
     qTRegisterAttribute<qCColor>(a_roMetaClass, 260371262, "m_asLightConfig[0].m_cColor"_qs,
                                  qLogicGoOffset(o, o.m_asLightConfig[0].m_cColor))
         .SetLabel("Ambient Color"_qs);
@@ -241,6 +245,32 @@ void qCZ4LightBlocGo::Scale(qCVec3 const& a_vFactor)
     m_oLocalBox.m_v3Max = m_oLocalBox.m_v3Max + vGrow;
     m_oLocalBox.m_v3Min = m_oLocalBox.m_v3Min - vGrow;
     ComputeWorldBox();
+}
+
+void qCZ4LightBlocGo::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCPosRotGo::DebugDraw(a_roRenderer, a_roInfo);
+    qCBox3 const oBox = GetWorldBox();
+    qCVec3 const vCentre = oBox.GetCenter();
+    qCImDrawOpt oOptions(a_roInfo.m_oDefaultOptions);
+    qCColor const& rcAmbient = m_asLightConfig[0].m_cColor;
+    bool const bEmphasis = a_roInfo.m_bEmphasis || a_roInfo.m_bSecondaryEmphasis;
+    oOptions.m_cColor = bEmphasis ? qCColor(0.0f, 1.0f, 0.0f, 1.0f) : qCColor(1.0f, 0.0f, 0.0f, 1.0f);
+    a_roRenderer.DrawAABox(oBox, oOptions);
+    oOptions.m_cColor = rcAmbient;
+    if (bEmphasis)
+        a_roRenderer.DrawLightStar(vCentre, rcAmbient, 0.3f, 1.0f, oOptions);
+    else
+        a_roRenderer.DrawSphere(vCentre, 0.15f, oOptions);
+    for (unsigned int u = 1; u < c_uLightCount; ++u)
+    {
+        qSLightConfig const& r = m_asLightConfig[u];
+        oOptions.m_cColor = r.m_cColor;
+        if (bEmphasis)
+            a_roRenderer.DrawArrow(vCentre, vCentre + r.m_vDirection * 2.0f, 0.6f, oOptions);
+        else
+            a_roRenderer.DrawLine(vCentre, vCentre + r.m_vDirection, oOptions);
+    }
 }
 
 qCBox3 qCZ4LightBlocGo::GetWorldBox() const

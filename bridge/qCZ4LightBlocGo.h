@@ -47,6 +47,9 @@ public:
     void SetInitialPos(qCVec3 const& a_v) override;
     void SetInitialRot(qCQuaternion const& a_q) override;
     void GetWorldOBox(qCOBox3& a_roBox) const override { a_roBox = m_oWorldBox; }
+    // Plain: the world box red, a small ambient sphere, a line along the main
+    // and back lights; emphasised: the box green, an ambient light star, arrows.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
 
     // Index 0 to 2; another index is ignored.
     void SetLightConfig(qSLightConfig const& a_roConfig, unsigned int a_uIndex);

@@ -7,9 +7,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaConstraint.h"
+#include "Common/Reflection/qVariant.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaMethod.h"
 #include "Common/Render/qRenderLight.h"
@@ -344,5 +349,81 @@ TEST(qCZ4LightBlocGo, EditorSurface)
         EXPECT_EQ(pAttribute->m_uOffset, static_cast<unsigned long>(static_cast<char const*>(pMember) -
                                                                   reinterpret_cast<char const*>(&o)))
             << uId;
+    }
+}
+
+TEST(qCZ4LightBlocGo, TheEditorClampsTheOcclusionLevelToTen)
+{
+    qIMetaClass const& ro = *qCTRegisterClass<qCZ4LightBlocGo>::ms_pMetaClass;
+    qIMetaAttribute const* const pAttribute = ro.FindAttribute(260371261, false);
+    ASSERT_NE(pAttribute, nullptr);
+    ASSERT_EQ(pAttribute->m_vpConstraints.GetLength(), 1u);
+    qCTString<char> sText;
+    pAttribute->m_vpConstraints[0]->AppendText(sText);
+    EXPECT_STREQ(sText.m_sz, "clamp to range [0..10]");
+    qCZ4LightBlocGo o;
+    for (auto const& [uIn, uOut] : {std::pair<unsigned int, unsigned int>{0, 0}, {7, 7}, {10, 10}, {11, 10}, {0xFFFFFFFFu, 10}})
+    {
+        unsigned int uValue = uIn;
+        qCVariant oValue;
+        oValue.Construct(&uValue, *qTGetNativeMetaClass<unsigned int>(), false);
+        EXPECT_TRUE(pAttribute->SetValue(&o, oValue, 0, 0)) << uIn;
+        EXPECT_EQ(o.m_uOcclusionLevel, uOut) << uIn;
+    }
+}
+
+TEST(qCZ4LightBlocGo, DebugDrawPlainAndEmphasised)
+{
+    qCZ4LightBlocGo o;
+    o.SetWorldBox(Box(2, 4, 6, 6, 5, 16));   // centre (4, 4.5, 11)
+    qCColor const cAmbient(0.1f, 0.2f, 0.3f, 1.0f), cMain(1.0f, 0.5f, 0.0f, 1.0f), cBack(0.0f, 0.0f, 1.0f, 1.0f);
+    o.SetLightConfig({cAmbient, qCVec3(0, 1, 0)}, 0);
+    o.SetLightConfig({cMain, qCVec3(1, 0, 0)}, 1);
+    o.SetLightConfig({cBack, qCVec3(0, 0, -1)}, 2);
+    qCVec3 const vCentre(4, 4.5f, 11);
+    using R = qCRecordingImRenderer;
+    // The primitives of one colour reach from the centre to the point.
+    auto const Reaches = [&](R const& a_r, qCColor const& a_c, qCVec3 const& a_vTo) {
+        bool bFrom = false, bTo = false;
+        for (R::qSPrimitive const& p : a_r.m_vDrawn)
+            if (p.m_oOptions.m_cColor == a_c)
+                for (qCVec3 const& v : p.m_vPoints)
+                {
+                    bFrom |= (v - vCentre).GetSquareNorm() < 1e-8f;
+                    bTo |= (v - a_vTo).GetSquareNorm() < 1e-8f;
+                }
+        return bFrom && bTo;
+    };
+    auto const Has = [](R const& a_r, std::string const& a_s) {
+        for (R::qSPrimitive const& p : a_r.m_vDrawn)
+            if (p.m_sLine.rfind(a_s, 0) == 0)
+                return true;
+        return false;
+    };
+    std::string const sBox = "AABox " + R::V(qCVec3(2, 4, 6)) + " " + R::V(qCVec3(6, 5, 16)) + " ";
+    {
+        R oPlain;
+        o.DebugDraw(oPlain, qCDebugDrawInfo());
+        EXPECT_TRUE(Has(oPlain, sBox + R::C(qCColor(1, 0, 0, 1)))) << oPlain.Log();
+        EXPECT_TRUE(Has(oPlain, "Sphere at " + R::V(vCentre) + " r0.15 " + R::C(cAmbient))) << oPlain.Log();
+        EXPECT_TRUE(Has(oPlain, "Line " + R::V(vCentre) + " " + R::V(qCVec3(5, 4.5f, 11)) + " " + R::C(cMain))) << oPlain.Log();
+        EXPECT_TRUE(Has(oPlain, "Line " + R::V(vCentre) + " " + R::V(qCVec3(4, 4.5f, 10)) + " " + R::C(cBack))) << oPlain.Log();
+        EXPECT_FALSE(Reaches(oPlain, cMain, qCVec3(6, 4.5f, 11))) << "no arrow";
+    }
+    for (int iFlag = 0; iFlag < 2; ++iFlag)
+    {
+        qCDebugDrawInfo oInfo;
+        (iFlag == 0 ? oInfo.m_bEmphasis : oInfo.m_bSecondaryEmphasis) = true;
+        R oEmphasis;
+        o.DebugDraw(oEmphasis, oInfo);
+        EXPECT_TRUE(Has(oEmphasis, sBox + R::C(qCColor(0, 1, 0, 1)))) << iFlag << oEmphasis.Log();
+        EXPECT_FALSE(Has(oEmphasis, sBox + R::C(qCColor(1, 0, 0, 1)))) << iFlag;
+        EXPECT_FALSE(Has(oEmphasis, "Sphere at " + R::V(vCentre) + " r0.15")) << iFlag << ": a star, not the sphere";
+        EXPECT_TRUE(Reaches(oEmphasis, cMain, qCVec3(6, 4.5f, 11))) << iFlag << ": the main arrow, twice the direction";
+        EXPECT_TRUE(Reaches(oEmphasis, cBack, qCVec3(4, 4.5f, 9))) << iFlag << ": the back arrow";
+        bool bAmbient = false;
+        for (R::qSPrimitive const& p : oEmphasis.m_vDrawn)
+            bAmbient |= p.m_oOptions.m_cColor == cAmbient;
+        EXPECT_TRUE(bAmbient) << iFlag << ": the star in the ambient colour";
     }
 }

@@ -134,6 +134,10 @@ void qCZ4RenderPipeline::CreateLayers(qCTResourcePtr<qCGfxView> const& a_rpView)
     m_pLightingPostFxLayer->m_eColorFormat = qSTexturePixelFormat::RGBA16F;
     m_pLightingPostFxLayer->CreateWithMaterial(a_rpView, 1.0f, qCMaterial::Request(g_rrLightingFxMaterial, qCRscRequest::Default));
     m_pLightingPostFxLayer->m_bBindInputDepths = true;
+    // The normals and the ambient and specular scales of the geometry buffer,
+    // past the three inputs.
+    m_pLightingPostFxLayer->SetCustomMapColor(c_uLightingNormalSlot, TargetColor(m_pBgLayer, 1));
+    m_pLightingPostFxLayer->SetCustomMapColor(c_uLightingAmbientSpecularSlot, TargetColor(m_pBgLayer, 2));
     m_pLightingPostFxLayer->AddInputDependency(*m_pPreLightingTransparentLayer);
     if (pSsaoLayer)
         m_pLightingPostFxLayer->AddInputDependency(*pSsaoLayer);

@@ -31,6 +31,9 @@ class qCZ4RenderPipeline : public qCRenderPipeline
 {
 public:
     static constexpr unsigned int c_uGlowLevels = 4;
+    // The lighting pass reads colours 1 and 2 of the geometry buffer in these slots.
+    static constexpr unsigned int c_uLightingNormalSlot = 3;
+    static constexpr unsigned int c_uLightingAmbientSpecularSlot = 4;
 
     qCZ4RenderPipeline() = default;
     ~qCZ4RenderPipeline() override;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -207,6 +208,13 @@ TEST(qCZ4RenderPipeline, LayerTable)
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pZParam->GetValue().Get(), pBgDepth);
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pNZParam->GetValue().Get(), roBase.GetColor(1).Get());
     EXPECT_EQ(p.m_pDeferredLightingLayer->m_pASParam->GetValue().Get(), roBase.GetColor(2).Get());
+    // The same two for the lighting pass, in the slots its shader reads after its three inputs.
+    qCTVector<qCTResourcePtr<qCTexture>> const& rvCustom = p.m_pLightingPostFxLayer->m_oCustomMapColor;
+    ASSERT_EQ(rvCustom.GetLength(), 5u);
+    EXPECT_EQ(rvCustom[3].Get(), roBase.GetColor(1).Get());
+    EXPECT_EQ(rvCustom[4].Get(), roBase.GetColor(2).Get());
+    for (unsigned int u = 0; u < 3; ++u)
+        EXPECT_EQ(rvCustom[u].Get(), nullptr) << "slot " << u << " stays the input's";
     EXPECT_EQ(p.m_oGlowBloc.m_uReferenceWidth, 1920u);
     EXPECT_EQ(p.m_oGlowBloc.m_uReferenceHeight, 1080u);
     EXPECT_EQ(p.m_oGlowBloc.m_uMaxLevels, 4u);
@@ -474,4 +482,30 @@ TEST(qCZ4RenderPipeline, SwitchesRatiosAndSceneGraphs)
     EXPECT_NE(p.m_pColorPostFxLayer->m_pMaterial.Get(), p.m_pLightingPostFxLayer->m_pMaterial.Get());
     p.SetPostFxEnable(true);
     EXPECT_EQ(p.m_pColorPostFxLayer->m_pMaterial.Get(), pPostFx);
+}
+
+TEST(qCZ4RenderPipeline, TheCookedFullScreenMaterialsDrawTheirShadersOnBothFaces)
+{
+    struct
+    {
+        char const* m_szMaterial;
+        char const* m_szShader;
+    } const aRows[] = {
+        {"LightingFx.mat.ot", "LightingFx.px.ot"},
+        {"PostFx.mat.ot", "ColorPostFx.px.ot"},
+        {"NoPostFx.mat.ot", "DirectCopy.px.ot"},
+    };
+    for (auto const& r : aRows)
+    {
+        std::string const sPath = std::string(Q_RESOURCE_ROOT) + "_Cooking/PostFx/" + r.m_szMaterial + ".Material.gen";
+        qCMaterial o;
+        ASSERT_TRUE(qISerializable::LoadContentFromFile(o, sPath.c_str(), true)) << sPath;
+        EXPECT_STREQ(o.m_oShaderRef.m_sArchiveId.m_sz, "shaders") << r.m_szMaterial;
+        EXPECT_STREQ(o.m_oShaderRef.m_sStreamId.m_sz, r.m_szShader) << r.m_szMaterial;
+        EXPECT_EQ(o.m_uFaceCulling, unsigned(qCMaterial::NoCulling)) << r.m_szMaterial;
+        // Each shader has its source beside its entry.
+        std::string const sShader(r.m_szShader);
+        EXPECT_TRUE(std::filesystem::exists(std::string(Q_RESOURCE_ROOT) + "@shaders/" + sShader.substr(0, sShader.size() - 5) + "gl.px"))
+            << sShader;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qRenderPipeline.h"
@@ -176,6 +178,20 @@ void qCZ4RenderSettingsArea::_RecomputeBoxes()
     m_m4World.SetRow(3, GetPos());
     qCVec3 const vHalf = m_vSize * 0.5f;
     m_oLocalBox = qCBox3(-vHalf, vHalf);
+}
+
+void qCZ4RenderSettingsArea::DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qCDynPosRotGo::DebugDraw(a_roRenderer, a_roInfo);
+    a_roRenderer.DrawOBox(m_oLocalBox, m_m4World, a_roInfo.m_oDefaultOptions);
+    // A NaN radius is a hard box; an infinite one has no border to draw.
+    if (m_fSoftRadius != 0.0f && std::isfinite(m_fSoftRadius))
+    {
+        qCVec3 const vGrow(m_fSoftRadius, m_fSoftRadius, m_fSoftRadius);
+        qCImDrawOpt oOptions(a_roInfo.m_oDefaultOptions);
+        oOptions.m_cColor = qCColor(0.5f, 0.5f, 0.5f, 1.0f);
+        a_roRenderer.DrawOBox(qCBox3(m_oLocalBox.m_v3Min - vGrow, m_oLocalBox.m_v3Max + vGrow), m_m4World, oOptions);
+    }
 }
 
 qCVec3 qCZ4RenderSettingsArea::_GetDetectedPosition() const

@@ -40,6 +40,8 @@ public:
     void SetInitialRot(qCQuaternion const& a_q) override;
     // SetPos and SetRot stay the base's: the box keeps its place until rebuilt.
     void GetWorldOBox(qCOBox3& a_roBox) const override { a_roBox = qCOBox3(m_m4World, m_oLocalBox); }
+    // The tested box, and with a finite soft radius the box grown (shrunk) by it, in grey.
+    void DebugDraw(qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const override;
 
     qCVec3 const& UiGetSize() const { return m_vSize; }
     void UiSetSize(qCVec3 const& a_vSize);

@@ -10,8 +10,12 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Math/qImDrawOpt.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Reflection/qMetaProperty.h"
 #include "Common/Render/qGfxView.h"
@@ -334,4 +338,45 @@ TEST(qCZ4RenderSettingsArea, StoredFormAtEveryMinor)
     oSaved.SetGoName("Cave"_qs);
     oSaved.BuildShortName(sName);
     EXPECT_NE(std::string(sName.m_sz).find("Cave"), std::string::npos) << sName.m_sz;
+}
+
+TEST(qCZ4RenderSettingsArea, DebugDrawTheBoxAndItsSoftBorder)
+{
+    using R = qCRecordingImRenderer;
+    qCZ4RenderSettingsArea o;
+    o.UiSetSize(qCVec3(4, 2, 8));
+    o.SetInitialRot(qCQuaternion::FromAtAndUp(qCVec3(1, 0, 0), qCVec3(0, 1, 0)));
+    o.SetInitialPos(qCVec3(100, 10, -50));
+    qCMatrix4 const m = o.m_m4World;
+    qCDebugDrawInfo oInfo;
+    oInfo.m_oDefaultOptions.m_cColor = qCColor(1, 1, 0, 1);
+    std::string const sHard = "OBox " + R::V(qCVec3(-2, -1, -4)) + " " + R::V(qCVec3(2, 1, 4)) + " " + R::M(m) + " " +
+                              R::C(qCColor(1, 1, 0, 1));
+    struct
+    {
+        float m_fRadius;
+        std::string m_sSoft;   // empty: no second box
+    } const aRows[] = {
+        {2.0f, "OBox " + R::V(qCVec3(-4, -3, -6)) + " " + R::V(qCVec3(4, 3, 6))},
+        {-0.5f, "OBox " + R::V(qCVec3(-1.5f, -0.5f, -3.5f)) + " " + R::V(qCVec3(1.5f, 0.5f, 3.5f))},
+        {0.0f, ""},
+        {std::numeric_limits<float>::quiet_NaN(), ""},
+        {std::numeric_limits<float>::infinity(), ""},
+    };
+    for (auto const& r : aRows)
+    {
+        o.m_fSoftRadius = r.m_fRadius;
+        R oRec;
+        o.DebugDraw(oRec, oInfo);
+        std::vector<std::string> vBoxes;
+        for (R::qSPrimitive const& p : oRec.m_vDrawn)
+            if (p.m_sLine.rfind("OBox ", 0) == 0)
+                vBoxes.push_back(p.m_sLine);
+        std::vector<std::string> vExpected = {sHard};
+        if (!r.m_sSoft.empty())
+            vExpected.push_back(r.m_sSoft + " " + R::M(m) + " " + R::C(qCColor(0.5f, 0.5f, 0.5f, 1)));
+        ASSERT_EQ(vBoxes.size(), vExpected.size()) << r.m_fRadius << "\n" << oRec.Log();
+        for (size_t u = 0; u < vBoxes.size(); ++u)
+            EXPECT_EQ(vBoxes[u].substr(0, vExpected[u].size()), vExpected[u]) << r.m_fRadius;
+    }
 }

@@ -18,6 +18,7 @@
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
 #include "Common/Kernel/qTime.h"
 #include "Common/Render/q3dLight.h"
+#include "Common/Render/qColorGradingSettings.h"
 #include "Common/Render/qDeferredLightsRenderLayer.h"
 #include "Common/Render/qDofRenderBloc.h"
 #include "Common/Render/qGfxView.h"
@@ -531,4 +532,267 @@ TEST_F(qCGlPostFxTest, InfiniteBlurOfOneBrightPixelIsAMonotonicSymmetricGlow)
     for (int iX : {159, 160})
         for (int iRow : {59, 60})
             EXPECT_EQ(Red(oFinal, iX, iRow), 255) << "the block at column " << iX << ", row " << iRow;
+}
+
+// The game's lighting pass ("LightingFx") over flat geometry-buffer inputs:
+// each row sets one part of the formula apart, and the centre pixel must be
+// what the formula gives, worked out here on the processor.
+namespace
+{
+struct qSRgb
+{
+    float r, g, b;
+};
+struct qSLightingCase
+{
+    char const* m_szWhat;
+    qSRgb m_cBase{1.0f, 1.0f, 1.0f};
+    qSRgb m_vNormal{0.0f, 1.0f, 0.0f};   // view space, unit
+    float m_fAmbientScale = 1.0f, m_fSpecular = 0.0f;
+    float m_fOcclusion = 1.0f, m_fSsaoMix = 0.0f;
+    qSRgb m_cLights{0.0f, 0.0f, 0.0f};
+    qSRgb m_cTop{1.0f, 1.0f, 1.0f}, m_cBottom{1.0f, 1.0f, 1.0f};
+    float m_fRatio = 1.0f;
+    qSRgb m_cSun{0.0f, 0.0f, 0.0f}, m_vSunDir{0.0f, 1.0f, 0.0f};
+    float m_fAnglePower = 1.0f, m_fSpecPower = 1.0f;
+    qSRgb m_cFog{0.0f, 0.0f, 0.0f};
+    float m_fFogAlpha = 1.0f, m_fFogIntensity = 1.0f, m_fFogStart = 100.0f, m_fFogEnd = 1000.0f;
+    qSRgb m_cNear{0.0f, 0.0f, 0.0f};
+    float m_fNearAlpha = 1.0f, m_fNearStart = 0.0f, m_fNearEnd = 1.0f;
+    float m_fDistance = 10.0f;
+};
+
+float qLightingRamp(float a_fV, float a_fStart, float a_fEnd)
+{
+    float const w = a_fEnd - a_fStart;
+    return std::fabs(w) > 1e-6f ? std::clamp((a_fV - a_fStart) / w, 0.0f, 1.0f) : (a_fV >= a_fStart ? 1.0f : 0.0f);
+}
+
+// The formula the pass must follow, with the camera at the origin looking
+// down -z (view space is world space) and the probe on the axis, at height 0.
+qSRgb qLightingExpected(qSLightingCase const& c)
+{
+    auto const Dot = [](qSRgb const& a, qSRgb const& b) { return a.r * b.r + a.g * b.g + a.b * b.b; };
+    auto const Unit = [&](qSRgb const& a) {
+        float const f = std::sqrt(Dot(a, a));
+        return qSRgb{a.r / f, a.g / f, a.b / f};
+    };
+    qSRgb const n = Unit(c.m_vNormal), l = Unit(c.m_vSunDir);
+    qSRgb const h = Unit(qSRgb{l.r, l.g, l.b + 1.0f});   // the eye lies along +z from the point
+    float const fAo = 1.0f + (c.m_fOcclusion - 1.0f) * c.m_fSsaoMix;
+    float const fUp = n.g * 0.5f + 0.5f;
+    float const fSun = std::pow(std::max(Dot(n, l), 0.0f), c.m_fAnglePower);
+    float const fSpec = c.m_fSpecular * std::pow(std::max(Dot(n, h), 0.0f), c.m_fSpecPower);
+    float const fFog = std::clamp(c.m_fFogIntensity * c.m_fFogAlpha * qLightingRamp(c.m_fDistance, c.m_fFogStart, c.m_fFogEnd), 0.0f, 1.0f);
+    float const fNear =
+        std::clamp(c.m_fNearAlpha * (1.0f - qLightingRamp(c.m_fDistance, c.m_fNearStart, c.m_fNearEnd)), 0.0f, 1.0f);
+    auto const Channel = [&](float base, float top, float bottom, float sun, float lights, float fog, float nearc) {
+        float const fAmbient = (bottom + (top - bottom) * fUp) * c.m_fRatio * c.m_fAmbientScale * fAo;
+        float const fLit = base * (fAmbient + sun * fSun + lights) + sun * fSpec;
+        float const fFogged = fLit + (fog - fLit) * fFog;
+        return fFogged + (nearc - fFogged) * fNear;
+    };
+    return {Channel(c.m_cBase.r, c.m_cTop.r, c.m_cBottom.r, c.m_cSun.r, c.m_cLights.r, c.m_cFog.r, c.m_cNear.r),
+            Channel(c.m_cBase.g, c.m_cTop.g, c.m_cBottom.g, c.m_cSun.g, c.m_cLights.g, c.m_cFog.g, c.m_cNear.g),
+            Channel(c.m_cBase.b, c.m_cTop.b, c.m_cBottom.b, c.m_cSun.b, c.m_cLights.b, c.m_cFog.b, c.m_cNear.b)};
+}
+} // namespace
+
+TEST_F(qCGlPostFxTest, GameLightingPassFollowsItsFormula)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    float const s = std::sqrt(0.5f);
+    qSLightingCase const aCases[] = {
+        {.m_szWhat = "defaults: white sky and ground, no sun, a white object stays white"},
+        {.m_szWhat = "sky above, ground below, by the normal", .m_cBase = {0.5f, 1.0f, 1.0f}, .m_vNormal = {0.0f, s, s},
+         .m_cTop = {1.0f, 0.0f, 0.2f}, .m_cBottom = {0.0f, 0.6f, 0.0f}, .m_fRatio = 0.8f},
+        {.m_szWhat = "ground only, facing down", .m_vNormal = {0.0f, -1.0f, 0.0f}, .m_cTop = {1.0f, 1.0f, 1.0f},
+         .m_cBottom = {0.1f, 0.3f, 0.5f}},
+        {.m_szWhat = "ambient scale and occlusion at half mix", .m_fAmbientScale = 0.5f, .m_fOcclusion = 0.2f, .m_fSsaoMix = 0.5f},
+        {.m_szWhat = "sun at an angle with its power, and the deferred lights", .m_cBase = {0.4f, 0.4f, 0.4f},
+         .m_cLights = {0.2f, 0.0f, 0.0f}, .m_cTop = {0.1f, 0.1f, 0.1f}, .m_cBottom = {0.1f, 0.1f, 0.1f},
+         .m_cSun = {1.0f, 0.5f, 0.25f}, .m_vSunDir = {s, s, 0.0f}, .m_fAnglePower = 2.0f},
+        {.m_szWhat = "sun specular", .m_cBase = {0.0f, 0.0f, 0.0f}, .m_vNormal = {0.0f, 0.0f, 1.0f}, .m_fSpecular = 1.0f,
+         .m_cSun = {0.8f, 0.8f, 0.8f}, .m_vSunDir = {0.0f, 0.6f, 0.8f}, .m_fSpecPower = 4.0f},
+        {.m_szWhat = "fog halfway through its range", .m_cFog = {0.0f, 0.5f, 1.0f}, .m_fFogStart = 6.0f, .m_fFogEnd = 14.0f},
+        {.m_szWhat = "fog ended before the object: the fog colour exactly", .m_cFog = {0.2f, 0.4f, 0.6f}, .m_fFogStart = 1.0f,
+         .m_fFogEnd = 5.0f},
+        {.m_szWhat = "fog at a quarter of its intensity", .m_cFog = {0.0f, 0.0f, 0.0f}, .m_fFogIntensity = 0.25f,
+         .m_fFogStart = 1.0f, .m_fFogEnd = 5.0f},
+        {.m_szWhat = "near colour a quarter of the way out", .m_cNear = {1.0f, 0.0f, 0.0f}, .m_fNearStart = 0.0f,
+         .m_fNearEnd = 40.0f},
+    };
+    qCPostFxSourceLayer& rBase = Source("base", "PostFxGBuffer");
+    qCPostFxSourceLayer& rOcclusion = Source("occlusion", "PostFxGBuffer");
+    qCPostFxSourceLayer& rLights = Source("lights", "PostFxGBuffer");
+    qCPostFxSourceLayer& rNormal = Source("normal", "PostFxGBuffer");
+    qCPostFxSourceLayer& rScales = Source("scales", "PostFxGBuffer");
+    qCPostFxSourceLayer* const apSources[] = {&rBase, &rOcclusion, &rLights, &rNormal, &rScales};
+    for (qCPostFxSourceLayer* p : apSources)
+    {
+        p->m_oPixelParams.AddParam(qCVec4(0.5f, 0.0f, 0.0f, 0.0f));
+        p->m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    qCPostFxRenderLayer* const pLighting = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "lighting"_qs);
+    pLighting->m_eColorFormat = qSTexturePixelFormat::RGBA16F;
+    ASSERT_TRUE(pLighting->Create(m_pView, 1.0f, qShaderArchiveRef("LightingFx.px.ot"), false));
+    pLighting->m_bBindInputDepths = true;
+    for (qCPostFxSourceLayer* p : apSources)
+        pLighting->AddInputDependency(*p);
+    qCShaderParamSet& rP = pLighting->m_oParams;
+    qCMatrix4 mView, mViewProj, mInverse;
+    m_oCamera.ComputeViewMatrix(mView);
+    m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), mViewProj, false, false);
+    mInverse.Invert(mViewProj);
+    rP.AddParamMatrix4(qCGfxId("g_InvViewProj"))->SetValue(mInverse);
+    rP.AddParamMatrix4(qCGfxId("g_ViewMat"))->SetValue(mView);
+    rP.AddParamVec3(qCGfxId("g_ViewPos"))->SetValue(qCVec3(0.0f, 0.0f, 0.0f));
+    rP.AddParamFloat(qCGfxId("g_FogNominalHeight"))->SetValue(0.0f);
+    rP.AddParamVec2(qCGfxId("g_FogHeightRange"))->SetValue(qCVec2(-1000.0f, -100.0f));
+    rP.AddParamVec2(qCGfxId("g_FogWorldHeightRange"))->SetValue(qCVec2(-1000.0f, -100.0f));
+    qCVec4ShaderParam* const pTop = rP.AddParamVec4(qCGfxId("g_AmbientTop"));
+    qCVec4ShaderParam* const pBottom = rP.AddParamVec4(qCGfxId("g_AmbientBottom"));
+    qCFloatShaderParam* const pRatio = rP.AddParamFloat(qCGfxId("g_AmbientRatio"));
+    qCVec4ShaderParam* const pSun = rP.AddParamVec4(qCGfxId("g_AmbientSunColor"));
+    qCVec3ShaderParam* const pSunDir = rP.AddParamVec3(qCGfxId("g_AmbientSunDirection"));
+    qCFloatShaderParam* const pSpecPower = rP.AddParamFloat(qCGfxId("g_AmbientSunSpecPower"));
+    qCFloatShaderParam* const pAnglePower = rP.AddParamFloat(qCGfxId("g_AmbientSunAnglePower"));
+    qCFloatShaderParam* const pSsaoMix = rP.AddParamFloat(qCGfxId("g_SsaoMix"));
+    qCFloatShaderParam* const pFogIntensity = rP.AddParamFloat(qCGfxId("g_FogIntensity"));
+    qCFloatShaderParam* const pNearIntensity = rP.AddParamFloat(qCGfxId("g_NearIntensity"));
+    qCVec4ShaderParam* const pFog = rP.AddParamVec4(qCGfxId("g_FogColor"));
+    qCVec2ShaderParam* const pFogRange = rP.AddParamVec2(qCGfxId("g_FogRange"));
+    qCVec4ShaderParam* const pNear = rP.AddParamVec4(qCGfxId("g_NearColor"));
+    qCVec2ShaderParam* const pNearRange = rP.AddParamVec2(qCGfxId("g_NearRange"));
+    qCPostFxRenderLayer& rShow = Show(*pLighting);
+
+    // A source shows x * 0.5 + 0.5 of what it is given: give 2c - 1 for c.
+    auto const Feed = [](qCPostFxSourceLayer& r, qSRgb const& c) {
+        r.m_oPixelParams[1] = qCVec4(c.r * 2.0f - 1.0f, c.g * 2.0f - 1.0f, c.b * 2.0f - 1.0f, 0.0f);
+    };
+    auto const V4 = [](qSRgb const& c, float a) { return qCVec4(c.r, c.g, c.b, a); };
+    for (qSLightingCase const& c : aCases)
+    {
+        rBase.m_oPixelParams[0] = qCVec4(DepthAt(c.m_fDistance), 0.0f, 0.0f, 0.0f);
+        Feed(rBase, c.m_cBase);
+        Feed(rOcclusion, {c.m_fOcclusion, c.m_fOcclusion, c.m_fOcclusion});
+        Feed(rLights, c.m_cLights);
+        rNormal.m_oPixelParams[1] = qCVec4(c.m_vNormal.r, c.m_vNormal.g, c.m_vNormal.b, 0.0f);
+        Feed(rScales, {c.m_fAmbientScale, c.m_fSpecular, 0.0f});
+        pTop->SetValue(V4(c.m_cTop, 1.0f));
+        pBottom->SetValue(V4(c.m_cBottom, 1.0f));
+        pRatio->SetValue(c.m_fRatio);
+        pSun->SetValue(V4(c.m_cSun, 0.0f));
+        pSunDir->SetValue(qCVec3(c.m_vSunDir.r, c.m_vSunDir.g, c.m_vSunDir.b));
+        pSpecPower->SetValue(c.m_fSpecPower);
+        pAnglePower->SetValue(c.m_fAnglePower);
+        pSsaoMix->SetValue(c.m_fSsaoMix);
+        pFogIntensity->SetValue(c.m_fFogIntensity);
+        pNearIntensity->SetValue(1.0f);
+        pFog->SetValue(V4(c.m_cFog, c.m_fFogAlpha));
+        pFogRange->SetValue(qCVec2(c.m_fFogStart, c.m_fFogEnd));
+        pNear->SetValue(V4(c.m_cNear, c.m_fNearAlpha));
+        pNearRange->SetValue(qCVec2(c.m_fNearStart, c.m_fNearEnd));
+        qSTestImage const o = Frame(rShow);
+        qSRgb const e = qLightingExpected(c);
+        uint8_t const* const p = o.At(c_iWidth / 2, c_iHeight / 2);
+        float const afExpected[3] = {e.r, e.g, e.b};
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], std::clamp(afExpected[i], 0.0f, 1.0f) * 255.0f, 3.0f) << c.m_szWhat << ", channel " << i;
+    }
+}
+
+// The game's colour pass ("ColorPostFx") through the cooked identity table:
+// glow added at its mix, saturation towards the grey of the same luminance,
+// and a table lookup that must give each channel back where it came from
+// (a lookup with red and green or blue swapped would not).
+TEST_F(qCGlPostFxTest, GameColourPassFollowsItsFormula)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    std::filesystem::create_directories(m_oFolder / "_Cooking/@shaders");
+    std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
+                               m_oFolder / "_Cooking/@shaders/RGBTable16x1.png.Texture.gen");
+    qCArchive* const pShaders = g_oArchiveManager.FindArchive("shaders"_qs, false);
+    ASSERT_NE(pShaders, nullptr);
+    pShaders->AddEntry(qCTStr<char>(), "RGBTable16x1.png"_qs);
+    qCColorGradingSettings::LoadDefaultColorGradingTexture();
+    ASSERT_NE(qCColorGradingSettings::GetDefaultColorGradingTexture().Get(), nullptr);
+    ASSERT_FALSE(qCColorGradingSettings::GetDefaultColorGradingTexture()->m_bDefaultLoaded) << "the cooked table";
+
+    struct
+    {
+        char const* m_szWhat;
+        qSRgb m_cSource, m_cGlow;
+        float m_fGlowMix, m_fSaturation;
+    } const aCases[] = {
+        {"the table gives each channel back", {0.2f, 0.6f, 0.8f}, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f},
+        {"between two blue slices", {0.9f, 0.1f, 0.5f}, {0.0f, 0.0f, 0.0f}, 0.0f, 1.0f},
+        {"glow at half its mix", {0.2f, 0.6f, 0.4f}, {0.4f, 0.2f, 0.0f}, 0.5f, 1.0f},
+        {"no saturation: the grey of the same luminance", {0.2f, 0.6f, 0.8f}, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f},
+        {"half saturation, over-bright glow clamped at white", {0.1f, 0.7f, 0.3f}, {1.0f, 1.0f, 1.0f}, 1.0f, 0.5f},
+    };
+    qCPostFxSourceLayer& rSource = Source("source", "PostFxGBuffer");
+    qCPostFxSourceLayer& rGlow = Source("glow", "PostFxGBuffer");
+    for (qCPostFxSourceLayer* p : {&rSource, &rGlow})
+    {
+        p->m_oPixelParams.AddParam(qCVec4(0.5f, 0.0f, 0.0f, 0.0f));
+        p->m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    }
+    qCPostFxRenderLayer* const pColour = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "colour"_qs);
+    ASSERT_TRUE(pColour->Create(m_pView, 1.0f, qShaderArchiveRef("ColorPostFx.px.ot"), false));
+    pColour->AddInputDependency(rSource);
+    pColour->AddInputDependency(rGlow);
+    qCShaderParamSet& rP = pColour->m_oParams;
+    rP.AddParamTexture(qCGfxId("g_ColorGrading"))->SetValue(qCColorGradingSettings::GetDefaultColorGradingTexture());
+    qCFloatShaderParam* const pSaturation = rP.AddParamFloat(qCGfxId("g_Saturation"));
+    qCFloatShaderParam* const pGlowMix = rP.AddParamFloat(qCGfxId("g_GlowMix"));
+    qCPostFxRenderLayer& rShow = Show(*pColour);
+    auto const Feed = [](qCPostFxSourceLayer& r, qSRgb const& c) {
+        r.m_oPixelParams[1] = qCVec4(c.r * 2.0f - 1.0f, c.g * 2.0f - 1.0f, c.b * 2.0f - 1.0f, 0.0f);
+    };
+    for (auto const& c : aCases)
+    {
+        Feed(rSource, c.m_cSource);
+        Feed(rGlow, c.m_cGlow);
+        pSaturation->SetValue(c.m_fSaturation);
+        pGlowMix->SetValue(c.m_fGlowMix);
+        qSTestImage const o = Frame(rShow);
+        float af[3] = {c.m_cSource.r + c.m_cGlow.r * c.m_fGlowMix, c.m_cSource.g + c.m_cGlow.g * c.m_fGlowMix,
+                       c.m_cSource.b + c.m_cGlow.b * c.m_fGlowMix};
+        float const fGrey = af[0] * 0.299f + af[1] * 0.587f + af[2] * 0.114f;
+        for (float& f : af)
+            f = std::clamp(fGrey + (f - fGrey) * c.m_fSaturation, 0.0f, 1.0f);
+        uint8_t const* const p = o.At(c_iWidth / 2, c_iHeight / 2);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(p[i], af[i] * 255.0f, 3.0f) << c.m_szWhat << ", channel " << i;
+    }
+    m_pPipeline.reset();
+    qCColorGradingSettings::UnloadDefaultColorGradingTexture();
+}
+
+// The game glow's bright pass ("16bGlowBrightPass") on a 16-bit source keeps
+// only the light above white: max(0, c - 1) per channel.
+TEST_F(qCGlPostFxTest, GameGlowBrightPassKeepsWhatLiesAboveWhite)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    qCPostFxSourceLayer* const pSource = qAddPostFxLayer<qCPostFxSourceLayer>(Pipeline(), "hdr"_qs);
+    pSource->CreateColorAndDepthRt(m_oView.GetSize(), qSTexturePixelFormat::RGBA16F, 1);
+    pSource->ReloadShader(qShaderArchiveRef("PostFxGBuffer.px.ot"));
+    pSource->m_oPixelParams.AddParam(qCVec4(0.5f, 0.0f, 0.0f, 0.0f));
+    pSource->m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 0.0f, 0.0f));
+    qCPostFxRenderLayer* const pBright = qAddPostFxLayer<qCPostFxRenderLayer>(Pipeline(), "bright"_qs);
+    pBright->m_eColorFormat = qSTexturePixelFormat::RGBA16F;
+    ASSERT_TRUE(pBright->Create(m_pView, 1.0f, qShaderArchiveRef("16bGlowBrightPass.px.ot"), false));
+    pBright->AddInputDependency(*pSource);
+    qCPostFxRenderLayer& rShow = Show(*pBright);
+    // The source shows x * 0.5 + 0.5 of what it is given.
+    pSource->m_oPixelParams[1] = qCVec4(1.5f * 2.0f - 1.0f, 1.25f * 2.0f - 1.0f, 0.8f * 2.0f - 1.0f, 0.0f);
+    qSTestImage const o = Frame(rShow);
+    uint8_t const* const p = o.At(c_iWidth / 2, c_iHeight / 2);
+    EXPECT_NEAR(p[0], 0.5f * 255.0f, 2.0f) << "1.5 keeps one half";
+    EXPECT_NEAR(p[1], 0.25f * 255.0f, 2.0f) << "1.25 keeps a quarter";
+    EXPECT_EQ(p[2], 0) << "0.8 is not above white";
 }

@@ -20,6 +20,10 @@
 //   samples/Lens1.mat.ot      the sample lens material: additive, vertex
 //                             colour, on the "Lens" shader (u_texture times
 //                             the vertex colour)
+//   PostFx/LightingFx.mat.ot  the game's full-screen materials, each on its
+//   PostFx/PostFx.mat.ot      shader: the lighting pass ("LightingFx"), the
+//   PostFx/NoPostFx.mat.ot    colour pass ("ColorPostFx") and the colour pass
+//                             switched off ("DirectCopy")
 //   shaders/RGBTable16x1.png  the identity colour-grading table: 16 slices of
 //                             16 x 16 side by side, red across a slice, green
 //                             down, blue from slice to slice (16 levels each)
@@ -197,7 +201,7 @@ int main(int a_iArgc, char** a_aszArgv)
     qCGlobalFunction::Sort();
     qCGlobalFunction::InvokeAll(true);
     // An archive of the tree exists once its cooking folder does.
-    for (char const* szArchive : {"ui", "Editor", "samples", "@shaders"})
+    for (char const* szArchive : {"ui", "Editor", "samples", "@shaders", "PostFx"})
     {
         std::string const sFolder = sRoot + "_Cooking/" + szArchive;
         if (!qCreateDirectory(qCTStr<char>(sFolder.c_str()), qSDirectoryCreate::ExistingIsSuccess, true))
@@ -303,10 +307,27 @@ int main(int a_iArgc, char** a_aszArgv)
         if (!_qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
             return _qUiArtCookFail("cannot write", "samples/Lens1.mat.ot");
     }
+    struct
+    {
+        char const* m_szStream;
+        char const* m_szShader;
+    } const aPostFx[] = {
+        {"LightingFx.mat.ot", "LightingFx.px.ot"},
+        {"PostFx.mat.ot", "ColorPostFx.px.ot"},
+        {"NoPostFx.mat.ot", "DirectCopy.px.ot"},
+    };
+    for (auto const& ro : aPostFx)
+    {
+        qCMaterial oFx;
+        oFx.m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, qCTStr<char>(ro.m_szShader));
+        oFx.SetFaceCulling(qCMaterial::NoCulling);
+        if (!_qUiArtWriteMaterial("PostFx", ro.m_szStream, oFx))
+            return _qUiArtCookFail("cannot write", ro.m_szStream);
+    }
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
     std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
-                "samples/Lens1.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
+                "samples/Lens1.mat.ot, PostFx/LightingFx.mat.ot, PostFx.mat.ot and NoPostFx.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
                 "node box 32x32 and plug 8x8, the bar pictures 8x32 and 32x8, copy and paste 16x16, the document 32x32\n");
     return 0;
 }
