@@ -43,6 +43,7 @@ class qCSceneGraph;
 class qCMusic;
 class qCSound;
 class qCStreamedGameLevel;
+class qCZ4BridgeSettingsGo;
 class qCZ4GameScene;
 class qCZ4RootGs;
 
@@ -248,4 +249,11 @@ public:
     static void _SetCurrentSector(unsigned int a_uSector);
     static void _TakeHeldAttachments(qCTVector<qSBranchLeafPair>& a_rvOut);   // first held first; the list emptied
     static unsigned int GetHeldAttachmentCount();
+
+    // ---- The bridge settings object (qCZ4BridgeSettingsGo.cpp) ----
+    // A later registration replaces the earlier; unregistering one that was
+    // replaced leaves the newer in place.
+    static void RegisterBridgeSettingsGo(qCZ4BridgeSettingsGo& a_roSettings);
+    static void UnregisterBridgeSettingsGo(qCZ4BridgeSettingsGo& a_roSettings);
+    static qCZ4BridgeSettingsGo* GetBridgeSettingsGo();     // null while none is registered
 };

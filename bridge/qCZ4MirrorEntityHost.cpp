@@ -10,6 +10,7 @@
 #include "Common/Render/qRenderWindow.h"
 #include "K/KCore/qIZ4HudCallback.h"
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 
 #include <cstring>
 
@@ -26,6 +27,54 @@ qCSpawnable* qCZ4MirrorEntityHost::SpawnMirrorEntity(SKMirrorEntitySettings cons
 
 void qCZ4MirrorEntityHost::DespawnMirrorEntity(qCSpawnable*, bool) {}
 void qCZ4MirrorEntityHost::OnLocVarValueModified() {}
+
+// ---- The bridge settings object's answers ----
+
+namespace
+{
+// The host's opaque settings are the engine's entity settings.
+SKMirrorEntitySettings const* _qZ4AsMirrorSettings(qCEntitySettings const* a_pSettings)
+{
+    return reinterpret_cast<SKMirrorEntitySettings const*>(a_pSettings);
+}
+} // namespace
+
+bool qCZ4MirrorEntityHost::HasBridgeSettingsGo() { return qCZ4Bridge::GetBridgeSettingsGo() != nullptr; }
+
+SKMirrorEntitySettings const* qCZ4MirrorEntityHost::GetVfxSettingsFromModelName(char const* a_szName)
+{
+    qCZ4BridgeSettingsGo const* const pSettings = qCZ4Bridge::GetBridgeSettingsGo();
+    if (!pSettings)
+        return nullptr;
+    qCTStr<char> const sName(a_szName ? a_szName : "", a_szName ? static_cast<unsigned int>(std::strlen(a_szName)) : 0u);
+    return _qZ4AsMirrorSettings(pSettings->GetVfxSettingsFromModelName(sName));
+}
+
+unsigned qCZ4MirrorEntityHost::GetCurrentNumLevel() { return qCZ4Bridge::GetCurrentNumLevel(); }
+
+SKMirrorEntitySettings const* qCZ4MirrorEntityHost::GetHeroEntitySettings(unsigned a_uHero)
+{
+    qCZ4BridgeSettingsGo const* const p = qCZ4Bridge::GetBridgeSettingsGo();
+    return _qZ4AsMirrorSettings(p ? p->GetHeroEntitySettings(a_uHero) : nullptr);
+}
+
+SKMirrorEntitySettings const* qCZ4MirrorEntityHost::GetEnemyEntitySettings()
+{
+    qCZ4BridgeSettingsGo const* const p = qCZ4Bridge::GetBridgeSettingsGo();
+    return _qZ4AsMirrorSettings(p ? p->GetEnemyEntitySettings() : nullptr);
+}
+
+SKMirrorEntitySettings const* qCZ4MirrorEntityHost::GetBonusEntitySettings(unsigned a_uType)
+{
+    qCZ4BridgeSettingsGo const* const p = qCZ4Bridge::GetBridgeSettingsGo();
+    return _qZ4AsMirrorSettings(p ? p->GetBonusEntitySettings(a_uType) : nullptr);
+}
+
+SKMirrorEntitySettings const* qCZ4MirrorEntityHost::GetLockableEntitySettings()
+{
+    qCZ4BridgeSettingsGo const* const p = qCZ4Bridge::GetBridgeSettingsGo();
+    return _qZ4AsMirrorSettings(p ? p->GetLockableEntitySettings() : nullptr);
+}
 
 void qCZ4MirrorEntityHost::OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBone)
 {

@@ -16,6 +16,16 @@ public:
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override;
     void OnLocVarValueModified() override;
 
+    // ---- The bridge settings object's answers (null without one) ----
+    bool HasBridgeSettingsGo() override;
+    // Names from data: any bytes, any length; null when nothing matches and there is no default.
+    SKMirrorEntitySettings const* GetVfxSettingsFromModelName(char const* a_szName) override;
+    unsigned GetCurrentNumLevel() override;
+    SKMirrorEntitySettings const* GetHeroEntitySettings(unsigned a_uHero) override;
+    SKMirrorEntitySettings const* GetEnemyEntitySettings() override;
+    SKMirrorEntitySettings const* GetBonusEntitySettings(unsigned a_uType) override;
+    SKMirrorEntitySettings const* GetLockableEntitySettings() override;
+
     void OnBranchAttachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf, int a_iBone) override;
     void OnBranchDetachChild(CSGBranch& a_roBranch, CSGLeaf& a_roLeaf) override;
     void OnGraphicNodeDestroy(CSGLeaf& a_roLeaf) override;

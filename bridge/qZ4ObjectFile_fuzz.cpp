@@ -1,8 +1,9 @@
 // Feeds any bytes to the object-file loaders as each of the bridge's stored
-// kinds: the five render settings records, light boxes and render settings
-// areas. A load must answer, never crash, leak or read past its input; what
+// kinds: the five render settings records, light boxes, render settings
+// areas and the bridge settings object. A load must answer, never crash, leak or read past its input; what
 // was read must then hold up: records reset and blend, a light box lights a
-// sampling box, an area measures points and runs its game cycle.
+// sampling box, an area measures points and runs its game cycle, the bridge
+// settings object registers and answers.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include "Common/Render/qRenderLight.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "bridge/qCZ4AmbientLightingSettings.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -86,6 +89,24 @@ void Area(uint8_t const* a_pData, size_t a_sSize)
     o.GameStop();
     o.OnGameUnregister();
 }
+// Outside a scene its references resolve to nothing: every answer is null.
+void BridgeSettings(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4BridgeSettingsGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.OnGameRegister();
+    if (qCZ4Bridge::GetBridgeSettingsGo() != &o)
+        std::abort();
+    for (unsigned int u = 0; u < 12; ++u)
+        if (o.GetBonusEntitySettings(u) || o.GetHeroEntitySettings(u))
+            std::abort();
+    if (o.GetVfxSettingsFromModelName("Fx\\Spark"_qs) || o.GetEnemyEntitySettings() || o.GetLockableEntitySettings())
+        std::abort();
+    o.OnGameUnregister();
+    if (qCZ4Bridge::GetBridgeSettingsGo())
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -103,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         oSettings.LerpTo(qCZ4DynamicLightSettings(), 0.25f);
     LightBox(a_pData, a_sSize, oSettings);
     Area(a_pData, a_sSize);
+    BridgeSettings(a_pData, a_sSize);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
 #include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
@@ -103,5 +104,20 @@ int main(int a_iArgc, char** a_aszArgv)
     oArea.m_fSoftRadius = -fInf;
     oArea.UiSetSize(qCVec3(10.0f, 3.0f, 10.0f));
     Seeds(sFolder, "area-inf", oArea, "258876906", 2, false);
+
+    // The bridge settings object: every minor, bonus arrays of other lengths,
+    // references to nothing.
+    qCZ4BridgeSettingsGo oBridge;
+    for (unsigned int u = 0; u < qCZ4BridgeSettingsGo::c_uBonusCount; ++u)
+        oBridge.m_apBonusEntitySettingGos[u].SetTargetName(qCTStr<char>(("level:Bonus" + std::to_string(u)).c_str()));
+    oBridge.m_pCorlanHeroEntitySettingGo.SetTargetName("level:Corlan"_qs);
+    oBridge.m_pSnibbetHeroEntitySettingGo.SetTargetName("scene:Nowhere"_qs);
+    oBridge.m_pDefaultVFXSetting.SetTargetName("level:DefaultFx"_qs);
+    oBridge.m_fDiamondHelmetmessageDuration = 2.5f;
+    Seeds(sFolder, "bridge-settings", oBridge, "260287802", 9);
+    std::string const sBridge = SaveText(oBridge);
+    for (char const* sz : {"0", "8", "10", "4294967295"})
+        Write(sFolder, std::string("bridge-settings-bonus") + sz + ".ot",
+              Replace(sBridge, "u|Array.Length=9\n", std::string("u|Array.Length=") + sz + "\n"));
     return 0;
 }

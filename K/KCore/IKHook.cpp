@@ -75,5 +75,7 @@ void IKHook::Stop()
         {
             pHost->DespawnMirrorEntity(m_pMirrorEntity, true);
         }
+        // The host frees the entity: code that tests this pointer must not see it.
+        m_pMirrorEntity = nullptr;
     }
 }

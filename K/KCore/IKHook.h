@@ -31,7 +31,7 @@ public:
     void Pause() override {}
     void Resume() override {}
     void Update(IKTime*) override {}
-    void Stop() override;   // asks for the mirror's despawn; the pointer stays
+    void Stop() override;   // asks for the mirror's despawn and forgets it
     int GetBaseGroupID() const override { return -1; }
 
     virtual IKComponent* GetComponent(unsigned) { return nullptr; }

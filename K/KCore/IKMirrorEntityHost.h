@@ -153,6 +153,12 @@ public:
     // The visual-effect settings of a model name; null when there are none.
     virtual SKMirrorEntitySettings const* GetVfxSettingsFromModelName(char const* /*a_szName*/) { return nullptr; }
     virtual unsigned GetCurrentNumLevel() { return 0; }
+    // The settings of the hook kinds' mirror entities; null without the
+    // bridge's settings object, or for a hero or bonus type it does not know.
+    virtual SKMirrorEntitySettings const* GetHeroEntitySettings(unsigned /*a_uHero*/) { return nullptr; }
+    virtual SKMirrorEntitySettings const* GetEnemyEntitySettings() { return nullptr; }
+    virtual SKMirrorEntitySettings const* GetBonusEntitySettings(unsigned /*a_uType*/) { return nullptr; }
+    virtual SKMirrorEntitySettings const* GetLockableEntitySettings() { return nullptr; }
     // Whether the settings hold both the effect's and the effect update's component settings.
     virtual bool HasFxEntityComponents(SKMirrorEntitySettings const*) { return false; }
     // Activates (or deactivates) the entity's first effect-update component,

@@ -466,7 +466,9 @@ TEST(IKObjectModel, HookMirrorEntityGoesThroughTheHost)
     ASSERT_EQ(host.m_Despawns.size(), 1u);
     EXPECT_EQ(host.m_Despawns[0].first, pEntity);
     EXPECT_TRUE(host.m_Despawns[0].second);
-    EXPECT_EQ(hook.m_pMirrorEntity, pEntity) << "the pointer stays";
+    EXPECT_EQ(hook.m_pMirrorEntity, nullptr) << "a despawned entity is not kept";
+    hook.Stop();
+    EXPECT_EQ(host.m_Despawns.size(), 1u) << "a second stop despawns nothing";
     IKMirrorEntityHost::Install(nullptr);
 }
 }  // namespace

@@ -1,0 +1,33 @@
+#include "bridge/qCZ4Entity.h"
+
+#include "Common/Reflection/qMetaClass.h"
+
+qIMPLEMENT_CLASS(qCZ4EntitySpawnData);
+qIMPLEMENT_CLASS(qCZ4Entity);
+
+void qCZ4EntitySpawnData::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Zorb Entity Spawn Data"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    a_roMetaClass.m_pfCopyConstruct = nullptr;
+}
+
+// Entities are made by the entity context from settings only.
+void qCZ4Entity::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
+    qRefuseReflectedConstruction(a_roMetaClass);
+}
+
+void qCZ4Entity::Init(qCSpawnData const& a_roData)
+{
+    if (a_roData.GetMetaClass()->IsKindOf(*qCTRegisterClass<qCZ4EntitySpawnData>::ms_pMetaClass))
+        m_pKObject = static_cast<qCZ4EntitySpawnData const&>(a_roData).m_pKObject;
+    qCEntity::Init(a_roData);
+}
+
+void qCZ4Entity::Destroy()
+{
+    qCEntity::Destroy();
+    m_pKObject = nullptr;
+}
