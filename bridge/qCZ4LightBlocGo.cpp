@@ -354,7 +354,8 @@ void qZ4ComputeLightBoxLighting(qCBox3 const& a_roSampling, qCVec3 const& a_vPos
             fTotal += s;
         }
         float const fLength2 = v.m_fX * v.m_fX + v.m_fY * v.m_fY + v.m_fZ * v.m_fZ;
-        if (!(fTotal > 0.0f) || !(fLength2 > 3e-6f))
+        // A direction read as infinite from a file has no normal form: no light.
+        if (!(fTotal > 0.0f) || !(fLength2 > 3e-6f) || !std::isfinite(fLength2))
             continue;
         qCRenderLight oLight;
         oLight.m_uType = qCRenderLight::Directional;

@@ -214,6 +214,7 @@ TEST(qZ4ComputeLightBoxLighting, EdgeCases)
     qSLitBox oClear(Box(-1, -1, -1, 3, 3, 3), qCColor(1, 1, 1, 0), qCVec3(0, 1, 0));
     qSLitBox oUp(Box(-1, -1, -1, 1, 3, 3), a, qCVec3(0, 1, 0));
     qSLitBox oDown(Box(1, -1, -1, 3, 3, 3), a, qCVec3(0, -1, 0));
+    qSLitBox oInfinite(Box(-1, -1, -1, 3, 3, 3), a, qCVec3(INFINITY, 0, 0));
     qSLitBox oAboveTen(Box(-1, -1, -1, 1, 3, 3), b, qCVec3(1, 0, 0), 0xFFFFFFFFu);
     float const h = std::sqrt(0.5f);
     std::vector<qSLightingCase> const vCases = {
@@ -223,6 +224,7 @@ TEST(qZ4ComputeLightBoxLighting, EdgeCases)
         {"level 5 half over level 0 whole", {&oWholeLow, &oHighHalf}, true, qCColor(0.5f, 0.5f, 0.5f, 1.0f), qCVec3(h, 0, h)},
         {"alpha 0", {&oClear}, false, {}, {}},
         {"cancelling directions", {&oUp, &oDown}, false, {}, {}},
+        {"infinite direction", {&oInfinite}, false, {}, {}},
         // A level read past 10 takes the top bucket: over the level-5 box.
         {"level above ten", {&oWholeLow, &oAboveTen, &oHighHalf}, true, qCColor(0.0f, 0.5f, 1.0f, 1.0f), qCVec3(1, 0, 0)},
     };
