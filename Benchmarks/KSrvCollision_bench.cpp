@@ -4,7 +4,7 @@
 // the pair walk with its skips, the sphere test writing a contact set, the
 // records on each owner's list and on each group's and projectile's list, and
 // the 0x0300 / 0x0301 messages to the same owners, each test chosen through
-// a table by the volumes' kinds as the Parts require. Counts allocations per
+// a table by the volumes' kinds as the service must. Counts allocations per
 // frame.
 #include <benchmark/benchmark.h>
 
@@ -205,7 +205,7 @@ bool FlatSphereTest(float const* a_pA, float a_fRA, float const* a_pB, float a_f
 
 using TFlatTest = bool (*)(float const*, float, float const*, float, SFlatSet&);
 
-// The Parts choose each pair's test by the two volumes' kinds: the floor
+// The service chooses each pair's test by the two volumes' kinds: the floor
 // dispatches through a table by kind bytes as well (all spheres here).
 void BM_FlatLoop(benchmark::State& a_rState)
 {
