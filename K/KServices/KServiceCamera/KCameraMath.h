@@ -1,51 +1,28 @@
 // Vector arithmetic of the camera service and its tracks, in line: the
-// per-frame pipeline runs a few hundred of these. Normalising a zero vector
-// leaves it zero, which every caller relies on for "no direction".
+// per-frame pipeline runs a few hundred of these. The plain operations are
+// the shared ones of KVector3Ops.h.
 #pragma once
 
 #include <cmath>
 
 #include "K/KBasic/CVector3.h"
+#include "K/KBasic/KVector3Ops.h"
 
 namespace KCam
 {
-inline CVector3 Add(CVector3 const& a, CVector3 const& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline CVector3 Sub(CVector3 const& a, CVector3 const& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline CVector3 Scale(CVector3 const& a, float f)
-{
-    return {a.x * f, a.y * f, a.z * f};
-}
-inline CVector3 AddScaled(CVector3 const& a, CVector3 const& b, float f)  // a + b f
-{
-    return {a.x + b.x * f, a.y + b.y * f, a.z + b.z * f};
-}
-inline float Dot(CVector3 const& a, CVector3 const& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline CVector3 Cross(CVector3 const& a, CVector3 const& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Length(CVector3 const& a)
-{
-    return std::sqrt(Dot(a, a));
-}
+using KVec::Add;
+using KVec::AddScaled;
+using KVec::Cross;
+using KVec::Dot;
+using KVec::Length;
+using KVec::Scale;
+using KVec::Sub;
+
 inline float LengthXZ(CVector3 const& a)
 {
     return std::sqrt(a.x * a.x + a.z * a.z);
 }
-inline CVector3 Normalized(CVector3 const& a)
-{
-    float const f = Length(a);
-    return f > 0.0f ? Scale(a, 1.0f / f) : a;
-}
+using KVec::Normalized;
 inline CVector3 NormalizedXZ(CVector3 const& a)  // the horizontal part, normalised; y is 0
 {
     float const f = LengthXZ(a);

@@ -212,7 +212,7 @@ void CKElectricArcNodeFx::DistributeArcsAroundSegment()
             {
                 float fLength;
                 vBranchPoint = vNext;
-                vBranchDirection = FxUnit(FxSub(vNext, vPoint), fLength);
+                vBranchDirection = FxUnit(KVec::Sub(vNext, vPoint), fLength);
             }
             vPoint = vNext;
         }
@@ -228,9 +228,9 @@ void CKElectricArcNodeFx::DistributeArcsAroundSegment()
     if (m_pNode)
     {
         float fLength;
-        FxUnit(FxSub(m_vEnd, m_vStart), fLength);
+        FxUnit(KVec::Sub(m_vEnd, m_vStart), fLength);
         CMatrix34 m(m_pNode->LocalMatrix());
-        m.pos = FxScaled(FxAdd(m_vStart, m_vEnd), 0.5f);
+        m.pos = KVec::Scale(KVec::Add(m_vStart, m_vEnd), 0.5f);
         m_pNode->SetLocalMatrix(&m);
         m_pNode->SetLocalScale(1.0f, 1.0f, fLength);
     }
@@ -256,11 +256,11 @@ void CKElectricArcNodeFx::DistributeArcsBranchs(CVector3 const& a_vPoint, CVecto
     CVector3 vQ = a_vPoint;
     for (unsigned j = 0; j <= m; ++j)
     {
-        pV[2 * j] = FxAdd(vQ, FxScaled(vSide, fWidth));
-        pV[2 * j + 1] = FxSub(vQ, FxScaled(vSide, fWidth));
+        pV[2 * j] = KVec::Add(vQ, KVec::Scale(vSide, fWidth));
+        pV[2 * j + 1] = KVec::Sub(vQ, KVec::Scale(vSide, fWidth));
         float const fR = ArcRand16();
         float const fU = bSymmetric ? 1.0f - fR * c_fArcSpread : fR / 65535.0f;
-        vQ = FxAdd(FxAdd(vQ, FxScaled(d, fStep)), FxScaled(vSide, fU * fJitter));
+        vQ = KVec::Add(KVec::Add(vQ, KVec::Scale(d, fStep)), KVec::Scale(vSide, fU * fJitter));
     }
 }
 
@@ -382,13 +382,13 @@ void CKElectricArcNodeFx::UpdateFx(IKTime* a_pTime)
     CVector3 const vCameraAt = pCamera ? pCamera->m_vCurrentAt : g_unitZVector;
     CVector3 const vCameraRight = pCamera ? pCamera->m_vCurrentRight : g_unitXVector;
     float fLength;
-    CVector3 vD = FxUnit(FxSub(m_vEnd, m_vStart), fLength);
-    CVector3 vR = FxCross(vD, vCameraAt);
-    CVector3 const vU = FxCross(vR, vD);
-    if (FxDot(vCameraRight, vD) > 0.0f)
+    CVector3 vD = FxUnit(KVec::Sub(m_vEnd, m_vStart), fLength);
+    CVector3 vR = KVec::Cross(vD, vCameraAt);
+    CVector3 const vU = KVec::Cross(vR, vD);
+    if (KVec::Dot(vCameraRight, vD) > 0.0f)
     {
-        vR = FxScaled(vR, -1.0f);
-        vD = FxScaled(vD, -1.0f);
+        vR = KVec::Scale(vR, -1.0f);
+        vD = KVec::Scale(vD, -1.0f);
     }
     if (m_pNode)
     {
@@ -396,7 +396,7 @@ void CKElectricArcNodeFx::UpdateFx(IKTime* a_pTime)
         m.right = vR;
         m.up = vU;
         m.at = vD;
-        m.pos = FxScaled(FxAdd(m_vStart, m_vEnd), 0.5f);
+        m.pos = KVec::Scale(KVec::Add(m_vStart, m_vEnd), 0.5f);
         m_pNode->SetLocalMatrix(&m);
         bool const bWiden = (m_pData->m_u8Flags & CKElectricArcFxData::eFlagWidenWithLength) != 0;
         m_pNode->LocalScale(bWiden ? fLength : 1.0f, 1.0f, fLength);

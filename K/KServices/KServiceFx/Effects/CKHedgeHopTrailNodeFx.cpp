@@ -193,8 +193,8 @@ void CKHedgeHopTrailNodeFx::SetTrailPositions(CVector3 const& a_vPosition, CVect
     {
         float const fSign = j == 0 ? 1.0f : -1.0f;  // ribbon 1 lies and leans the other way
         CVector3 const vLean(fSign * fSin * vSide.x, fCos, fSign * fSin * vSide.z);
-        m_avHead[j][0] = FxAdd(a_vPosition, FxScaled(vSide, fSign * b));
-        m_avHead[j][1] = FxAdd(m_avHead[j][0], FxScaled(vLean, h));
+        m_avHead[j][0] = KVec::Add(a_vPosition, KVec::Scale(vSide, fSign * b));
+        m_avHead[j][1] = KVec::Add(m_avHead[j][0], KVec::Scale(vLean, h));
     }
     if (m_au32Fill[0] > 1)
     {
@@ -238,17 +238,17 @@ void CKHedgeHopTrailNodeFx::TranslateTrail(unsigned a_uRibbon)
     CVector3* pTop = Edge(a_uRibbon, 1);
     float const fDistance = FxDistance(pBottom[0], m_avHead[a_uRibbon][0]);
     float fIgnored = 0.0f;
-    CVector3 vDir = FxUnit(FxSub(pBottom[0], pBottom[1]), fIgnored);
+    CVector3 vDir = FxUnit(KVec::Sub(pBottom[0], pBottom[1]), fIgnored);
     pBottom[0] = m_avHead[a_uRibbon][0];
     pTop[0] = m_avHead[a_uRibbon][1];
     for (uint32_t k = 1; k < m_u32PointCount; ++k)
     {
-        CVector3 const vMove = FxScaled(vDir, fDistance);
-        pBottom[k] = FxAdd(pBottom[k], vMove);
-        pTop[k] = FxAdd(pTop[k], vMove);
+        CVector3 const vMove = KVec::Scale(vDir, fDistance);
+        pBottom[k] = KVec::Add(pBottom[k], vMove);
+        pTop[k] = KVec::Add(pTop[k], vMove);
         if (k + 1 < m_u32PointCount)
         {
-            vDir = FxUnit(FxSub(pBottom[k], pBottom[k + 1]), fIgnored);
+            vDir = FxUnit(KVec::Sub(pBottom[k], pBottom[k + 1]), fIgnored);
         }
     }
 }
@@ -266,8 +266,8 @@ void CKHedgeHopTrailNodeFx::UpdateControlPointsPosition(float a_fDt)
         for (uint32_t k = m; k-- > 0;)
         {
             float fLength = 0.0f;
-            CVector3 const vUnit = FxUnit(FxSub(pTop[k], pBottom[k]), fLength);
-            pTop[k] = FxAdd(pBottom[k], FxScaled(vUnit, std::min(fCap, fLength + m_pData->m_fRiseSpeed * a_fDt)));
+            CVector3 const vUnit = FxUnit(KVec::Sub(pTop[k], pBottom[k]), fLength);
+            pTop[k] = KVec::Add(pBottom[k], KVec::Scale(vUnit, std::min(fCap, fLength + m_pData->m_fRiseSpeed * a_fDt)));
             fCap = std::max(m_pData->m_fHeadHeight, fCap * (1.0f - m_pData->m_fHeightDecay * 0.01f));
         }
         for (uint32_t k = c; m > 0 && k < n; ++k)
@@ -281,14 +281,14 @@ void CKHedgeHopTrailNodeFx::UpdateControlPointsPosition(float a_fDt)
     for (uint32_t k = 0; k < n; ++k)
     {
         float fLength = 0.0f;
-        CVector3 const vUnit = FxUnit(FxSub(Edge(1, 0)[k], Edge(0, 0)[k]), fLength);
+        CVector3 const vUnit = FxUnit(KVec::Sub(Edge(1, 0)[k], Edge(0, 0)[k]), fLength);
         if (fWidth > fLength)
         {
-            CVector3 const vMove = FxScaled(vUnit, fStep);
-            Edge(0, 0)[k] = FxSub(Edge(0, 0)[k], vMove);
-            Edge(0, 1)[k] = FxSub(Edge(0, 1)[k], vMove);
-            Edge(1, 0)[k] = FxAdd(Edge(1, 0)[k], vMove);
-            Edge(1, 1)[k] = FxAdd(Edge(1, 1)[k], vMove);
+            CVector3 const vMove = KVec::Scale(vUnit, fStep);
+            Edge(0, 0)[k] = KVec::Sub(Edge(0, 0)[k], vMove);
+            Edge(0, 1)[k] = KVec::Sub(Edge(0, 1)[k], vMove);
+            Edge(1, 0)[k] = KVec::Add(Edge(1, 0)[k], vMove);
+            Edge(1, 1)[k] = KVec::Add(Edge(1, 1)[k], vMove);
         }
         fWidth = std::min(m_pData->m_fLargestWidth, fWidth * (1.0f + m_pData->m_fWidthGrowth * 0.01f));
     }

@@ -167,9 +167,9 @@ void CKLightningObjectNodeFx::StartFx()
     if (m_pData->m_u8Flags & CKLightningObjectFxData::eFlagRandomOffsets)
     {
         m_fStartOffset = LightningDraw() * m_pData->m_fOffsetRange;
-        m_vStart = FxAdd(m_pData->m_vStart, FxScaled(m_pData->m_vOffsetDirection, m_fStartOffset));
+        m_vStart = KVec::Add(m_pData->m_vStart, KVec::Scale(m_pData->m_vOffsetDirection, m_fStartOffset));
         m_fEndOffset = LightningDraw() * m_pData->m_fOffsetRange;
-        m_vEnd = FxAdd(m_pData->m_vEnd, FxScaled(m_pData->m_vOffsetDirection, m_fEndOffset));
+        m_vEnd = KVec::Add(m_pData->m_vEnd, KVec::Scale(m_pData->m_vOffsetDirection, m_fEndOffset));
     }
     else
     {
@@ -196,27 +196,27 @@ void CKLightningObjectNodeFx::UpdateFx(IKTime* a_pTime)
     if (d.m_u8Flags & CKLightningObjectFxData::eFlagFollow)
     {
         bool const bOffsets = (d.m_u8Flags & CKLightningObjectFxData::eFlagRandomOffsets) != 0;
-        m_vStart = bOffsets ? FxAdd(d.m_vStart, FxScaled(d.m_vOffsetDirection, m_fStartOffset)) : d.m_vStart;
-        m_vEnd = bOffsets ? FxAdd(d.m_vEnd, FxScaled(d.m_vOffsetDirection, m_fEndOffset)) : d.m_vEnd;
+        m_vStart = bOffsets ? KVec::Add(d.m_vStart, KVec::Scale(d.m_vOffsetDirection, m_fStartOffset)) : d.m_vStart;
+        m_vEnd = bOffsets ? KVec::Add(d.m_vEnd, KVec::Scale(d.m_vOffsetDirection, m_fEndOffset)) : d.m_vEnd;
         d.m_fLength = FxDistance(d.m_vStart, d.m_vEnd);
     }
     else
     {
         CVector3 const vUp = pCamera ? pCamera->m_vCurrentUp : g_unitYVector;
-        m_vEnd = FxAdd(m_vStart, FxScaled(vUp, -d.m_fLength));
+        m_vEnd = KVec::Add(m_vStart, KVec::Scale(vUp, -d.m_fLength));
     }
 
     float const fLength = FxDistance(m_vStart, m_vEnd);
     CVector3 vAt(m_vEnd.x - m_vStart.x, m_vEnd.y - m_vStart.y, m_vEnd.z - m_vStart.z);
     if (fLength > 0.0f)
     {
-        vAt = FxScaled(vAt, 1.0f / fLength);
+        vAt = KVec::Scale(vAt, 1.0f / fLength);
     }
     CMatrix34 m;
-    m.right = FxCross(vAt, vCameraAt);
-    m.up = FxCross(m.right, vAt);
+    m.right = KVec::Cross(vAt, vCameraAt);
+    m.up = KVec::Cross(m.right, vAt);
     m.at = vAt;
-    m.pos = FxScaled(FxAdd(m_vStart, m_vEnd), 0.5f);
+    m.pos = KVec::Scale(KVec::Add(m_vStart, m_vEnd), 0.5f);
     pNode->SetLocalMatrix(&m);
     pNode->LocalScale(d.m_fWidthScale, 1.0f, d.m_fLength);
     m_fElapsed += fDt;
