@@ -45,20 +45,13 @@ bool HoldsArcVertices(CGeometry* a_pGeometry, unsigned a_uVertices)
 
 // ---- CKElectricArcFxData ------------------------------------------------------------------
 
-void CKElectricArcFxData::FreeCurve()
-{
-    std::free(m_pCurve);
-    m_pCurve = nullptr;
-    m_u32CurveCount = 0;
-}
-
 int CKElectricArcFxData::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     if (a_eType != eSerializationLevel)
     {
         return 1;
     }
-    FreeCurve();
+    m_Curve.Free();
     if (IKFxData::Load(a_pFile, a_eType) != 1 || !KFileReadExact(a_pFile, &m_fLifetime, 4) ||
         !KFileReadExact(a_pFile, &m_fHalfWidth, 4) || !KFileReadExact(a_pFile, &m_fSplitAmplitude, 4) ||
         !KFileReadExact(a_pFile, &m_fRebuildPeriod, 4) || !KFileReadExact(a_pFile, &m_fBranchLength, 4) ||
@@ -73,38 +66,12 @@ int CKElectricArcFxData::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         return 1;
     }
-    uint32_t u32Count = 0;
-    if (!KFileReadExact(a_pFile, &u32Count, 4) || u32Count == 0 ||
-        !KFileHasBytesLeft(a_pFile, uint64_t(u32Count) * sizeof(SCurveKey)))
-    {
-        return 0;
-    }
-    m_pCurve = static_cast<SCurveKey*>(std::calloc(u32Count, sizeof(SCurveKey)));
-    if (!m_pCurve || !KFileReadExact(a_pFile, m_pCurve, unsigned(u32Count * sizeof(SCurveKey))))
-    {
-        FreeCurve();
-        return 0;
-    }
-    m_u32CurveCount = u32Count;
-    return 1;
+    return m_Curve.Load(a_pFile) ? 1 : 0;
 }
 
 float CKElectricArcFxData::GetCurSize(float a_fT) const
 {
-    if (!m_u32CurveCount)
-    {
-        return 0.0f;
-    }
-    for (uint32_t k = 0; k + 1 < m_u32CurveCount; ++k)
-    {
-        SCurveKey const& a = m_pCurve[k];
-        SCurveKey const& b = m_pCurve[k + 1];
-        if (a.m_fPosition <= a_fT && a_fT < b.m_fPosition)
-        {
-            return a.m_fOffset + (a_fT - a.m_fPosition) / (b.m_fPosition - a.m_fPosition) * (b.m_fOffset - a.m_fOffset);
-        }
-    }
-    return m_pCurve[m_u32CurveCount - 1].m_fOffset;
+    return m_Curve.ValueAt(a_fT);
 }
 
 float CKElectricArcFxData::GetSplitValue(float a_fT) const

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "K/KBasic/CVector3.h"
+#include "K/KServices/KServiceFx/Effects/CKFxCurve.h"
 #include "K/KServices/KServiceFx/Effects/TKFxKind.h"
 
 class CGeometry;
@@ -22,15 +23,7 @@ public:
         eFlagOffsetCurve = 0x04,
         eFlagWidenWithLength = 0x08,
     };
-    // One key of the offset curve: a position along the arc (0..1) and its offset.
-    struct SCurveKey
-    {
-        float m_fPosition;
-        float m_fOffset;
-    };
-
-    ~CKElectricArcFxData() override { FreeCurve(); }
-    void Destroy() override { FreeCurve(); }
+    void Destroy() override { m_Curve.Free(); }
     // Level pass after the header: the fields, then with flag bit 2 the
     // curve (a count of 0 fails: such a curve has no value). Save writes the
     // header only.
@@ -53,11 +46,7 @@ public:
     float m_fFadeInSpeed = 0.0f;   // alpha units a second
     float m_fFadeOutSpeed = 0.0f;  // alpha units a second
     uint8_t m_u8Flags = 0;
-    uint32_t m_u32CurveCount = 0;
-    SCurveKey* m_pCurve = nullptr;  // owned
-
-private:
-    void FreeCurve();
+    CKFxCurve m_Curve;  // keys: a position along the arc (0..1) and its offset
 };
 
 class CKElectricArcNodeFx : public TKFx<IKNodeFx, 89, CKElectricArcFxData>

@@ -200,7 +200,7 @@ void ExpectRow(LwV3d const& a_v, CVector3 const& a_Expected, char const* a_szRow
     EXPECT_NEAR(a_v.z, a_Expected.z, c_fTolerance) << a_szRow;
 }
 
-CKElectricArcFxData::SCurveKey const c_aKeys[] = {{0.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 0.0f}};
+float const c_afKeys[] = {0.0f, 0.0f, 0.5f, 0.2f, 1.0f, 0.0f};  // position, offset
 
 TEST(CKElectricArcNodeFxTest, ShapeBranchBandsAndAlphaFollowTheFormulasOverTheSameDraws)
 {
@@ -212,9 +212,7 @@ TEST(CKElectricArcNodeFxTest, ShapeBranchBandsAndAlphaFollowTheFormulasOverTheSa
         SCOPED_TRACE(int(u8Flags));
         SArcScene s(4, 2, 4);
         s.data.m_u8Flags = u8Flags;
-        s.data.m_u32CurveCount = 3;
-        s.data.m_pCurve = static_cast<CKElectricArcFxData::SCurveKey*>(std::malloc(sizeof c_aKeys));
-        std::memcpy(s.data.m_pCurve, c_aKeys, sizeof c_aKeys);
+        s.data.m_Curve.SetKeys(c_afKeys, 3);
 
         std::srand(17);
         s.arc.StartFx();
@@ -484,8 +482,8 @@ TEST(CKElectricArcNodeFxTest, DataReadsItsFieldsAndACurveOnlyWithFlagBit2)
         });
         CKElectricArcFxData data;
         EXPECT_EQ(kgl::FxRead(bytes, [&](IKFile* f) { return data.Load(f, eSerializationLevel); }), c.m_iResult);
-        EXPECT_EQ(data.m_u32CurveCount, c.m_u32Keys);
-        EXPECT_EQ(data.m_pCurve != nullptr, c.m_u32Keys != 0);
+        EXPECT_EQ(data.m_Curve.m_u32Count, c.m_u32Keys);
+        EXPECT_EQ(data.m_Curve.m_pfKeys != nullptr, c.m_u32Keys != 0);
         if (c.m_iResult == 1)
         {
             EXPECT_EQ(data.m_fLifetime, 1.5f);
