@@ -82,11 +82,8 @@ void ArcData(CKElectricArcFxData& a_rData)
     a_rData.m_fFadeOutSpeed = 255.0f;
     a_rData.m_u8TextureBand = 1;
     a_rData.m_u8Flags = CKElectricArcFxData::eFlagOffsetCurve;
-    a_rData.m_u32CurveCount = 3;
-    a_rData.m_pCurve = static_cast<CKElectricArcFxData::SCurveKey*>(std::calloc(3, sizeof(CKElectricArcFxData::SCurveKey)));
-    a_rData.m_pCurve[0] = {0.0f, 0.0f};
-    a_rData.m_pCurve[1] = {0.5f, 0.3f};
-    a_rData.m_pCurve[2] = {1.0f, 0.0f};
+    float const afKeys[] = {0.0f, 0.0f, 0.5f, 0.3f, 1.0f, 0.0f};  // position, offset
+    a_rData.m_Curve.SetKeys(afKeys, 3);
 }
 
 void TrailData(CKHedgeHopTrailFxData& a_rData)
@@ -313,8 +310,8 @@ struct SFloorFrame
             {
                 float const fSign = j == 0 ? 1.0f : -1.0f;
                 CVector3 const vLean(fSign * std::sin(fAngle) * vSide.x, std::cos(fAngle), 0.0f);
-                t.m_avHead[j][0] = FxAdd(TrailPosition(i), FxScaled(vSide, fSign * d.m_fHalfWidth));
-                t.m_avHead[j][1] = FxAdd(t.m_avHead[j][0], FxScaled(vLean, d.m_fHeadHeight));
+                t.m_avHead[j][0] = KVec::Add(TrailPosition(i), KVec::Scale(vSide, fSign * d.m_fHalfWidth));
+                t.m_avHead[j][1] = KVec::Add(t.m_avHead[j][0], KVec::Scale(vLean, d.m_fHeadHeight));
                 std::fill_n(t.m_avPoints + 2 * j * c_uPoints, c_uPoints, t.m_avHead[j][0]);
                 std::fill_n(t.m_avPoints + (2 * j + 1) * c_uPoints, c_uPoints, t.m_avHead[j][1]);
             }
@@ -324,16 +321,16 @@ struct SFloorFrame
 
     float Curve(float a_fT) const
     {
-        CKElectricArcFxData::SCurveKey const* k = m_ArcData.m_pCurve;
-        for (uint32_t i = 0; i + 1 < m_ArcData.m_u32CurveCount; ++i)
+        float const* k = m_ArcData.m_Curve.m_pfKeys;  // position, offset pairs
+        uint32_t const uCount = m_ArcData.m_Curve.m_u32Count;
+        for (uint32_t i = 0; i + 1 < uCount; ++i)
         {
-            if (k[i].m_fPosition <= a_fT && a_fT < k[i + 1].m_fPosition)
+            if (k[2 * i] <= a_fT && a_fT < k[2 * i + 2])
             {
-                return k[i].m_fOffset +
-                       (a_fT - k[i].m_fPosition) / (k[i + 1].m_fPosition - k[i].m_fPosition) * (k[i + 1].m_fOffset - k[i].m_fOffset);
+                return k[2 * i + 1] + (a_fT - k[2 * i]) / (k[2 * i + 2] - k[2 * i]) * (k[2 * i + 3] - k[2 * i + 1]);
             }
         }
-        return k[m_ArcData.m_u32CurveCount - 1].m_fOffset;
+        return k[2 * uCount - 1];
     }
 
     void UpdateArc(SFloorArc& a, float a_fDt)
@@ -362,19 +359,19 @@ struct SFloorFrame
         }
         // Facing the camera (at +z, right +x); one frame write.
         float fLength;
-        CVector3 vD = FxUnit(FxSub(a.m_vEnd, a.m_vStart), fLength);
-        CVector3 vR = FxCross(vD, g_unitZVector);
-        CVector3 const vU = FxCross(vR, vD);
-        if (FxDot(g_unitXVector, vD) > 0.0f)
+        CVector3 vD = FxUnit(KVec::Sub(a.m_vEnd, a.m_vStart), fLength);
+        CVector3 vR = KVec::Cross(vD, g_unitZVector);
+        CVector3 const vU = KVec::Cross(vR, vD);
+        if (KVec::Dot(g_unitXVector, vD) > 0.0f)
         {
-            vR = FxScaled(vR, -1.0f);
-            vD = FxScaled(vD, -1.0f);
+            vR = KVec::Scale(vR, -1.0f);
+            vD = KVec::Scale(vD, -1.0f);
         }
         LwMatrix& m = a.m_pNode->m_pFrame->localMatrix;
         m.right = vR;
         m.up = vU;
-        m.at = FxScaled(vD, fLength);
-        m.pos = FxScaled(FxAdd(a.m_vStart, a.m_vEnd), 0.5f);
+        m.at = KVec::Scale(vD, fLength);
+        m.pos = KVec::Scale(KVec::Add(a.m_vStart, a.m_vEnd), 0.5f);
         m.flags = 0;
         FrameUpdateObjects(a.m_pNode->m_pFrame);
     }
@@ -390,16 +387,16 @@ struct SFloorFrame
             CVector3* pT = pB + n;
             float const fMove = FxDistance(pB[0], t.m_avHead[j][0]);
             float fIgnored;
-            CVector3 vDir = FxUnit(FxSub(pB[0], pB[1]), fIgnored);
+            CVector3 vDir = FxUnit(KVec::Sub(pB[0], pB[1]), fIgnored);
             pB[0] = t.m_avHead[j][0];
             pT[0] = t.m_avHead[j][1];
             for (uint32_t k = 1; k < n; ++k)
             {
-                pB[k] = FxAdd(pB[k], FxScaled(vDir, fMove));
-                pT[k] = FxAdd(pT[k], FxScaled(vDir, fMove));
+                pB[k] = KVec::Add(pB[k], KVec::Scale(vDir, fMove));
+                pT[k] = KVec::Add(pT[k], KVec::Scale(vDir, fMove));
                 if (k + 1 < n)
                 {
-                    vDir = FxUnit(FxSub(pB[k], pB[k + 1]), fIgnored);
+                    vDir = FxUnit(KVec::Sub(pB[k], pB[k + 1]), fIgnored);
                 }
             }
             // Tops rise to their caps.
@@ -407,8 +404,8 @@ struct SFloorFrame
             for (uint32_t k = n; k-- > 0;)
             {
                 float fLength;
-                CVector3 const vUnit = FxUnit(FxSub(pT[k], pB[k]), fLength);
-                pT[k] = FxAdd(pB[k], FxScaled(vUnit, std::min(fCap, fLength + d.m_fRiseSpeed * a_fDt)));
+                CVector3 const vUnit = FxUnit(KVec::Sub(pT[k], pB[k]), fLength);
+                pT[k] = KVec::Add(pB[k], KVec::Scale(vUnit, std::min(fCap, fLength + d.m_fRiseSpeed * a_fDt)));
                 fCap = std::max(d.m_fHeadHeight, fCap * (1.0f - d.m_fHeightDecay * 0.01f));
             }
         }
@@ -417,14 +414,14 @@ struct SFloorFrame
         for (uint32_t k = 0; k < n; ++k)
         {
             float fLength;
-            CVector3 const vUnit = FxUnit(FxSub(t.m_avPoints[2 * n + k], t.m_avPoints[k]), fLength);
+            CVector3 const vUnit = FxUnit(KVec::Sub(t.m_avPoints[2 * n + k], t.m_avPoints[k]), fLength);
             if (fWidth > fLength)
             {
-                CVector3 const vMove = FxScaled(vUnit, fStep);
-                t.m_avPoints[k] = FxSub(t.m_avPoints[k], vMove);
-                t.m_avPoints[n + k] = FxSub(t.m_avPoints[n + k], vMove);
-                t.m_avPoints[2 * n + k] = FxAdd(t.m_avPoints[2 * n + k], vMove);
-                t.m_avPoints[3 * n + k] = FxAdd(t.m_avPoints[3 * n + k], vMove);
+                CVector3 const vMove = KVec::Scale(vUnit, fStep);
+                t.m_avPoints[k] = KVec::Sub(t.m_avPoints[k], vMove);
+                t.m_avPoints[n + k] = KVec::Sub(t.m_avPoints[n + k], vMove);
+                t.m_avPoints[2 * n + k] = KVec::Add(t.m_avPoints[2 * n + k], vMove);
+                t.m_avPoints[3 * n + k] = KVec::Add(t.m_avPoints[3 * n + k], vMove);
             }
             fWidth = std::min(d.m_fLargestWidth, fWidth * (1.0f + d.m_fWidthGrowth * 0.01f));
         }
