@@ -557,3 +557,24 @@ TEST_F(qCZ4RenderPipelinePictureTest, HalfRenderRatioScalesThePictureIntoTheFull
     EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[3])), c_aGroundBytes, 0, "ground, near left"));
     EXPECT_TRUE(qMatchesReferencePng(o, Reference("Z4PipelineHalfRatio"), "Z4PipelineHalfRatio"));
 }
+
+// A white sun straight above and no sky or ground light: what faces up shows
+// its base colour, the cube's sides (normals across the view, seen from above
+// at an angle) stay black; the normals reach the lighting in view space and go
+// back to the world there.
+TEST_F(qCZ4RenderPipelinePictureTest, SunStraightAboveLightsWhatFacesUpOnly)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    qCRenderSettingsGo oGlobal;
+    oGlobal.m_bGlobal = true;
+    qCZ4AmbientLightingSettings& rSun = AddRecord<qCZ4AmbientLightingSettings>(oGlobal);
+    rSun.m_cSkyColor = rSun.m_cGroundColor = qCColor(0.0f, 0.0f, 0.0f, 1.0f);
+    rSun.m_cSunColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    qSTestImage const o = Draw([&](qCZ4RenderPipeline&) { oGlobal.OnGameRegister(); },
+                               [&](qCZ4RenderPipeline&) { oGlobal.OnGameUnregister(); });
+    EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[0])), {0, 0, 0}, 1, "cube, left face"));
+    EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[1])), {0, 0, 0}, 1, "cube, front face"));
+    EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[2])), c_aGroundBytes, 1, "ground, near right"));
+    EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[3])), c_aGroundBytes, 1, "ground, near left"));
+}
