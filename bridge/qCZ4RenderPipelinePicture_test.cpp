@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
+#include <memory>
 #include <string>
 
 #include "Common/Basis/qCamera.h"
@@ -34,8 +34,11 @@
 #include "Common/Render/qMaterial.h"
 #include "Common/Render/qMesh.h"
 #include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qPostFxRenderLayer.h"
 #include "Common/Render/qRenderModule_testutil.h"
+#include "Common/Render/qRenderTarget.h"
 #include "Common/Render/qSceneGraph.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
