@@ -192,11 +192,11 @@ protected:
                                    }));
         ASSERT_TRUE(_WriteGeometry("Pane.geo", "u_EmissiveColor.px.ot", c_cPane, qCMaterial::AlphaMode::Blend,
                                    [](qSTriangleMesh& r) { AddFace(r, qCVec3(0, 0, 0), qCVec3(0.6f, 0, 0), qCVec3(0, 0.6f, 0)); }));
-        m_oGraph = std::make_unique<qCSceneGraph>();
+        m_pGraph = std::make_unique<qCSceneGraph>();
         _Place("Ground.geo", qCVec3(0, 0, 0));
         _Place("Cube.geo", qCVec3(1.2f, 0.5f, 0.0f));
         _Place("Pane.geo", qCVec3(-1.0f, 0.9f, 1.5f));
-        m_oGraph->StepRun(qSTime());
+        m_pGraph->StepRun(qSTime());
 
         m_oStates.Init();
         g_pCurrentGlStates = &m_oStates;
@@ -231,7 +231,7 @@ protected:
             g_pCurrentGlStates = nullptr;
         if (m_pModule)
         {
-            m_oGraph.reset();
+            m_pGraph.reset();
             g_oShaderLibrary.FlushPendingResources();
             g_oShaderVariantLibrary.FlushPendingResources();
             g_oMaterialLibrary.FlushPendingResources();
@@ -257,7 +257,7 @@ protected:
         m_oView.SetPipeline(pPipeline);
         pPipeline->CreateLayers(m_pView);
         pPipeline->Init();
-        pPipeline->SetDefaultSceneGraph(m_oGraph.get());
+        pPipeline->SetDefaultSceneGraph(m_pGraph.get());
         pPipeline->UpdateRenderCam(m_oCamera);
         pPipeline->SetMainCullingCamera(m_oCamera);
         if (a_fnSetUp)
@@ -296,7 +296,7 @@ protected:
 
     qCGlStates m_oStates;
     bool m_bScanned = false;
-    std::unique_ptr<qCSceneGraph> m_oGraph;
+    std::unique_ptr<qCSceneGraph> m_pGraph;
     qCCamera m_oCamera;
     qCMatrix4 m_mViewProj;
     qCGfxView m_oView;
@@ -362,7 +362,7 @@ private:
         qCGraphic3dObject* const pObject = new qCGraphic3dObject;
         pObject->SetGeometry(pGeometry);
         pNode->AttachObject(*pObject);
-        m_oGraph->GrabRootNode().AttachChild(*pNode);
+        m_pGraph->GrabRootNode().AttachChild(*pNode);
     }
 };
 
