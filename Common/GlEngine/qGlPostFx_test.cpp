@@ -706,7 +706,7 @@ TEST_F(qCGlPostFxTest, GameLightingPassFollowsItsFormula)
 // The game's colour pass ("ColorPostFx") through the cooked identity table:
 // glow added at its mix, saturation towards the grey of the same luminance,
 // and a table lookup that must give each channel back where it came from
-// (a lookup with red and green or blue swapped would not).
+// (a lookup with red and green or blue swapped would not), edges included.
 TEST_F(qCGlPostFxTest, GameColourPassFollowsItsFormula)
 {
     if (IsSkipped())
@@ -768,6 +768,33 @@ TEST_F(qCGlPostFxTest, GameColourPassFollowsItsFormula)
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(p[i], af[i] * 255.0f, 3.0f) << c.m_szWhat << ", channel " << i;
     }
+
+    // A colour that jumps between neighbours keeps its edge: the table gives
+    // each side its own colour, never a blend of the whole table. Odd bounds
+    // put the edges inside blocks of 2 x 2 pixels.
+    rSource.ReloadShader(qShaderArchiveRef("PostFxSquare.px.ot"));
+    rSource.m_oPixelParams[0] = qCVec4(101.0f, 51.0f, 211.0f, 131.0f);
+    rSource.m_oPixelParams[1] = qCVec4(0.2f, 0.6f, 0.8f, 1.0f);
+    Feed(rGlow, {0.0f, 0.0f, 0.0f});
+    pSaturation->SetValue(1.0f);
+    pGlowMix->SetValue(0.0f);
+    qSTestImage const oEdge = Frame(rShow);
+    int iWrong = 0;
+    for (int y = 0; y < c_iHeight; ++y)
+        for (int x = 0; x < c_iWidth; ++x)
+        {
+            int const iRow = c_iHeight - 1 - y;     // frame-buffer rows count from the bottom
+            bool const bIn = x >= 101 && x < 211 && iRow >= 51 && iRow < 131;
+            int const aiExpected[3] = {bIn ? 51 : 0, bIn ? 153 : 0, bIn ? 204 : 0};
+            uint8_t const* const p = oEdge.At(x, y);
+            bool bRight = true;
+            for (int i = 0; i < 3; ++i)
+                bRight = bRight && std::abs(int(p[i]) - aiExpected[i]) <= 1;
+            if (!bRight && iWrong++ < 3)
+                ADD_FAILURE() << "(" << x << ", " << y << ") is (" << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2])
+                              << ")" << (bIn ? " inside" : " outside");
+        }
+    EXPECT_EQ(iWrong, 0);
     m_pPipeline.reset();
     qCColorGradingSettings::UnloadDefaultColorGradingTexture();
 }
