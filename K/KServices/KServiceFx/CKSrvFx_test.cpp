@@ -1,5 +1,6 @@
 // The effect service: registration of the effect classes, the level record,
-// the pooled list, the effects' states, the uniques and the emitters.
+// and on an imported level the pooled list, the effects' states, the uniques
+// and the emitters.
 #include "K/KCore/CKSrvFx.h"
 
 #include <gtest/gtest.h>
@@ -427,7 +428,7 @@ TEST(CKSrvFxTest, StartsTakeTheFirstPoolOfTheVariantAndTheFirstFreeInstance)
     l.m_Data.m_u8Unique = 1;
     EXPECT_EQ(l.m_pService->StartEffect(&l.Data(0), &l.m_Owner), nullptr);
     EXPECT_EQ(l.m_pService->StartEffect(nullptr, &l.m_Owner), nullptr);
-    // A running effect is updated, a free one not; a stopped reserved one still is.
+    // An unreserved run that stops itself is free again.
     l.m_apArcs[3]->StopFx();
     EXPECT_TRUE(l.m_apArcs[3]->IsFree());
 }
