@@ -2,6 +2,7 @@
 #include "bridge/qCZ4RootGs.h"
 
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4RootSettingGo.h"
 
 qIMPLEMENT_CLASS(qCZ4RootGs);
 
@@ -19,4 +20,15 @@ void qCZ4RootGs::OnExit(qSTime const& a_rt)
     qCZ4Bridge::UnSetupGameScene();
     m_oGameScene._ClearGame();
     qIGameState::OnExit(a_rt);
+}
+
+void qCZ4RootGs::UnregisterRootSettingsGo(qCZ4RootSettingGo& a_roSettings)
+{
+    if (m_pRootSettingsGo == &a_roSettings)
+        m_pRootSettingsGo = nullptr;
+}
+
+qCGameCredits* qCZ4RootGs::GetGameCredits() const
+{
+    return m_pRootSettingsGo ? &m_pRootSettingsGo->GrabGameCredits() : nullptr;
 }

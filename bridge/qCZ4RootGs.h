@@ -7,6 +7,9 @@
 #include "Common/Engine/qGameState.h"
 #include "bridge/qCZ4GameScene.h"
 
+class qCGameCredits;
+class qCZ4RootSettingGo;
+
 class qCZ4RootGs : public qIGameState
 {
     qDECLARE_CLASS(qCZ4RootGs, qIGameState, 252852168)
@@ -22,6 +25,14 @@ public:
     // Shown by the bridge while a level loads; unbuilt until something fills it.
     qC2dWindowDescHolder& GrabLoadingWindow() { return m_oLoadingWindow; }
 
+    // The root settings level's object hands itself in while registered;
+    // another object's unregistration leaves it in place.
+    void RegisterRootSettingsGo(qCZ4RootSettingGo& a_roSettings) { m_pRootSettingsGo = &a_roSettings; }
+    void UnregisterRootSettingsGo(qCZ4RootSettingGo& a_roSettings);
+    // The registered object's credits; null until the settings level has registered it.
+    qCGameCredits* GetGameCredits() const;
+
     qCZ4GameScene m_oGameScene;
     qC2dWindowDescHolder m_oLoadingWindow;
+    qCZ4RootSettingGo* m_pRootSettingsGo = nullptr;
 };

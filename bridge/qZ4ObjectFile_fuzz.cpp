@@ -1,12 +1,15 @@
 // Feeds any bytes to the object-file loaders as each of the bridge's stored
 // kinds: the five render settings records, light boxes, render settings
-// areas and the bridge settings object. A load must answer, never crash, leak or read past its input; what
-// was read must then hold up: records reset and blend, a light box lights a
-// sampling box, an area measures points and runs its game cycle, the bridge
-// settings object registers and answers.
+// areas, the bridge settings object and the root settings object. A load
+// must answer, never crash, leak or read past its input; what was read must
+// then hold up: records reset and blend, a light box lights a sampling box,
+// an area measures points and runs its game cycle, the bridge settings object
+// registers and answers, the root settings object's credits register and
+// leave.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qRenderLight.h"
@@ -19,6 +22,7 @@
 #include "bridge/qCZ4GameRenderSettings.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
+#include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -107,6 +111,23 @@ void BridgeSettings(uint8_t const* a_pData, size_t a_sSize)
     if (qCZ4Bridge::GetBridgeSettingsGo())
         std::abort();
 }
+
+// Outside a game it tells no root state; its credits register and leave.
+void RootSettings(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4RootSettingGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    if (std::strlen(o.GetSpawnPointName().m_sz) > a_sSize)
+        std::abort();   // the name comes from the input
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    if (!o.m_oCredits.m_bRegistered)
+        std::abort();
+    o.OnGameUnregister();
+    if (o.m_oCredits.m_bRegistered)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -125,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     LightBox(a_pData, a_sSize, oSettings);
     Area(a_pData, a_sSize);
     BridgeSettings(a_pData, a_sSize);
+    RootSettings(a_pData, a_sSize);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Writes the seed corpus of the bridge's object-file fuzz target: each
 // render settings record at every minor, light boxes and render settings
-// areas at minors 0 to 2, then truncations, NaN and infinite values and an
-// occlusion level of 0xFFFFFFFF; commit the folder. Minimized crash inputs
+// areas at minors 0 to 2, the bridge and root settings objects, then
+// truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
+// commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
+#include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -119,5 +121,24 @@ int main(int a_iArgc, char** a_aszArgv)
     for (char const* sz : {"0", "8", "10", "4294967295"})
         Write(sFolder, std::string("bridge-settings-bonus") + sz + ".ot",
               Replace(sBridge, "u|Array.Length=9\n", std::string("u|Array.Length=") + sz + "\n"));
+
+    // The root settings object at minors 0 and 1 with two credit lines; a
+    // name of 300 characters, bytes from 0x80 up among them.
+    qCZ4RootSettingGo oRoot;
+    oRoot.m_oCredits.m_rrCreditsText = qCTResourceRef<qCLocalText>("Texts"_qs, "Credits~LTK.xls"_qs);
+    for (char const* sz : {"Title", "Name"})
+    {
+        qCGameCreditsLine* const p = qCTRegisterClass<qCGameCreditsLine>::MetaClass()->CreateObjectPtrT<qCGameCreditsLine>();
+        p->m_sLineType = qCTStr<char>(sz);
+        p->SetTextId(oRoot.m_oCredits.m_rrCreditsText, qCTStr<char>(sz));
+        oRoot.m_oCredits.m_vpLines.AddParam(p);
+    }
+    oRoot.m_sSpawnPointName = "SP_Village_End"_qs;
+    Seeds(sFolder, "root-settings", oRoot, "267380179", 1);
+    std::string sLong;
+    for (unsigned int u = 0; u < 300; ++u)
+        sLong += static_cast<char>(u % 3 ? 'a' + u % 26 : 0x80 + u % 0x80);
+    oRoot.m_sSpawnPointName = qCTStr<char>(sLong.c_str());
+    Seeds(sFolder, "root-settings-long", oRoot, "267380179", 1);
     return 0;
 }

@@ -1,9 +1,12 @@
 // The effect service: registration of the effect classes, the level record,
-// the pooled list, the effects' states, the uniques and the emitters.
+// and on an imported level the pooled list, the effects' states, the uniques
+// and the emitters.
 #include "K/KCore/CKSrvFx.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestKwn.h"
+#include "K/KCore/KTestLoading.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceFx/Effects/CKElectricArcNodeFx.h"
@@ -38,42 +43,36 @@ struct SEntry
     uint32_t m_u32Ident;
 };
 
-// The service's level record, references as raw pointers (a file without
-// loading interface), counts as given.
+// The service's level record through a_pFile's saving interface (handles in
+// a level, raw pointers without one), counts as given.
+bool WriteServiceRecord(IKFile* a_pFile, std::vector<SEntry> const& a_Entries,
+                        std::vector<IKSerializable*> const& a_Particles, std::vector<IKSerializable*> const& a_Impulses,
+                        std::vector<IKSerializable*> const& a_Uniques)
+{
+    auto Put = [a_pFile](auto const& a_Value) { return a_pFile->Write(&a_Value, sizeof a_Value) == sizeof a_Value; };
+    auto References = [a_pFile](std::vector<IKSerializable*> const& a_Objects) {
+        return std::all_of(a_Objects.begin(), a_Objects.end(),
+                           [a_pFile](IKSerializable* a_p) { return KWriteReference(a_pFile, a_p); });
+    };
+    bool bOk = Put(uint8_t(a_Entries.size()));
+    for (SEntry const& entry : a_Entries)
+    {
+        bOk = bOk && Put(uint8_t(entry.m_Pools.size()));
+        for (SPool const& pool : entry.m_Pools)
+        {
+            bOk = bOk && Put(uint8_t(pool.m_Instances.size())) && Put(pool.m_u8Variant) && References(pool.m_Instances);
+        }
+        bOk = bOk && Put(entry.m_u32Ident);
+    }
+    return bOk && Put(uint32_t(a_Particles.size())) && References(a_Particles) && Put(uint32_t(a_Impulses.size())) &&
+           References(a_Impulses) && Put(uint8_t(a_Uniques.size())) && References(a_Uniques);
+}
+
 kwn::Bytes ServiceRecord(std::vector<SEntry> const& a_Entries, std::vector<IKSerializable*> const& a_Particles,
                          std::vector<IKSerializable*> const& a_Impulses, std::vector<IKSerializable*> const& a_Uniques)
 {
     kwn::COut out(nullptr);
-    bool bOk = out.Put(uint8_t(a_Entries.size()));
-    for (SEntry const& entry : a_Entries)
-    {
-        bOk = bOk && out.Put(uint8_t(entry.m_Pools.size()));
-        for (SPool const& pool : entry.m_Pools)
-        {
-            bOk = bOk && out.Put(uint8_t(pool.m_Instances.size())) && out.Put(pool.m_u8Variant);
-            for (IKSerializable* p : pool.m_Instances)
-            {
-                bOk = bOk && KWriteReference(out.File(), p);
-            }
-        }
-        bOk = bOk && out.Put(entry.m_u32Ident);
-    }
-    bOk = bOk && out.Put(uint32_t(a_Particles.size()));
-    for (IKSerializable* p : a_Particles)
-    {
-        bOk = bOk && KWriteReference(out.File(), p);
-    }
-    bOk = bOk && out.Put(uint32_t(a_Impulses.size()));
-    for (IKSerializable* p : a_Impulses)
-    {
-        bOk = bOk && KWriteReference(out.File(), p);
-    }
-    bOk = bOk && out.Put(uint8_t(a_Uniques.size()));
-    for (IKSerializable* p : a_Uniques)
-    {
-        bOk = bOk && KWriteReference(out.File(), p);
-    }
-    EXPECT_TRUE(bOk);
+    EXPECT_TRUE(WriteServiceRecord(out.File(), a_Entries, a_Particles, a_Impulses, a_Uniques));
     return out.Take();
 }
 
@@ -91,42 +90,116 @@ int LoadFrom(IKSerializable& a_Object, kwn::Bytes a_Bytes, ESerializationType a_
 
 constexpr unsigned c_uArc = CKElectricArcNodeFx::c_uIdent;
 
-// A world with the service's level: entry 0 = arcs {variant 0: a0, a1},
-// {variant 1: none}; entry 1 = arcs {variant 1: b0}, {variant 2: b1, b2};
-// three particle emitters, two impulse emitters, the HDR unique.
+// A level written by the builder and imported through the loading manager:
+// the service manager lists the effect service, whose record names entry 0 =
+// arcs {variant 0: 2 arcs}, {variant 1: none} and entry 1 = arcs {variant 1:
+// 1 arc}, {variant 2: 2 arcs}, three particle emitters, two impulse emitters
+// and the HDR unique. The record names the arcs out of their loading order
+// (c_auArcOrder): m_apArcs holds them in the record's order.
 struct SServiceLevel
 {
+    static constexpr unsigned c_auArcOrder[5] = {3, 0, 4, 1, 2};
+
     SServiceLevel()
     {
-        m_HDR.m_pStackSetting = &m_StackSetting;
-        m_HDR.m_pDefaultSetting = &m_DefaultSetting;
-        m_Record = ServiceRecord({{{{0, {&m_aArcs[0], &m_aArcs[1]}}, {1, {}}}, c_uArc},
-                                  {{{1, {&m_aArcs[2]}}, {2, {&m_aArcs[3], &m_aArcs[4]}}}, c_uArc}},
-                                 {&m_aEmitters[0], &m_aEmitters[1], &m_aEmitters[2]},
-                                 {&m_aImpulses[0], &m_aImpulses[1]}, {&m_HDR});
-        for (CKElectricArcNodeFx& arc : m_aArcs)
+        kwn::Logging() = false;
+        m_pService = dynamic_cast<CKSrvFx*>(m_W.m_Services.FindService(CKSrvFx::c_uClassID));
+        std::vector<IKSerializable*> arcs;
+        for (unsigned u : c_auArcOrder)
         {
-            arc.m_u8State = 0;  // anything: PostLoad frees them
-            arc.m_pOwner = &m_Other;
+            arcs.push_back(&m_aArcSources[u]);
         }
+        std::vector<SEntry> const entries = {{{{0, {arcs[0], arcs[1]}}, {1, {}}}, c_uArc},
+                                             {{{1, {arcs[2]}}, {2, {arcs[3], arcs[4]}}}, c_uArc}};
+        std::vector<IKSerializable*> const particles = {&m_aEmitterSources[0], &m_aEmitterSources[1],
+                                                        &m_aEmitterSources[2]};
+        std::vector<IKSerializable*> const impulses = {&m_aEmitterSources[3], &m_aEmitterSources[4]};
+        kwn::SLevelClass manager(0, 1, 0), service(1, CKSrvFx::c_uClassID, 0), arcClass(12, CKElectricArcNodeFx::c_uClassID),
+            hdrClass(12, CKHDRNodeFx::c_uClassID), settings(13, 21), emitters(11, 19);
+        IKSerializable* pService = m_pService;
+        manager.m_Level = {{&m_W.m_Services, [pService](IKFile* a_pFile) {
+                                uint32_t const u32Count = 1;
+                                return a_pFile->Write(&u32Count, 4) == 4 && KWriteReference(a_pFile, pService);
+                            }}};
+        IKSerializable* pHDR = &m_HDRSource;
+        service.m_Level = {{m_pService, [=](IKFile* a_pFile) {
+                                return WriteServiceRecord(a_pFile, entries, particles, impulses, {pHDR});
+                            }}};
+        for (CKElectricArcNodeFx& arc : m_aArcSources)
+        {
+            arcClass.m_Level.push_back({&arc, [](IKFile* a_pFile) {
+                                            uint8_t const au8Counts[3] = {4, 2, 4};  // segments, branch, bands
+                                            return KWriteReference(a_pFile, nullptr) && a_pFile->Write(au8Counts, 3) == 3;
+                                        }});
+        }
+        IKSerializable* pStack = &m_aSettingSources[0];
+        IKSerializable* pDefault = &m_aSettingSources[1];
+        hdrClass.m_Level = {{pHDR, [pStack, pDefault](IKFile* a_pFile) {
+                                 return KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, pStack) &&
+                                        KWriteReference(a_pFile, pDefault);
+                             }}};
+        for (CHDRData& setting : m_aSettingSources)
+        {
+            settings.m_Level.push_back({&setting, [](IKFile* a_pFile) {
+                                            float const fLevel = 0.5f;
+                                            uint32_t const u32Mode = 2;
+                                            uint8_t const au8Colour[5] = {255, 255, 255, 255, 1};  // colour, enabled
+                                            return a_pFile->Write(&fLevel, 4) == 4 && a_pFile->Write(&u32Mode, 4) == 4 &&
+                                                   a_pFile->Write(au8Colour, 5) == 5;
+                                        }});
+        }
+        for (CParticlesNodeFx& emitter : m_aEmitterSources)
+        {
+            emitters.m_Level.push_back(
+                {&emitter, [](IKFile* a_pFile) { return kgl::WriteTestParticleNode(a_pFile, kgl::SParticleFile()); }});
+        }
+        kwn::CLevelWriter writer({manager, service, arcClass, hdrClass, settings, emitters});
+        m_W.Put("LVL002\\LVL02.KWN", writer.Level());
     }
-    bool Load() { return LoadFrom(m_Service, m_Record) == 1 && m_Service.PostLoad(eSerializationLevel) == 1; }
+    ~SServiceLevel()
+    {
+        if (m_pService)
+        {
+            m_pService->Stop();
+        }
+        m_W.m_Loading.UnloadKLevel();
+        kwn::Logging() = true;
+    }
+    // Imported: the loaded arcs in the record's order, the HDR unique and the emitters.
+    bool Load()
+    {
+        if (!m_pService || m_W.m_Loading.ImportKLevel(2) != 1)
+        {
+            return false;
+        }
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            m_apArcs[i] = dynamic_cast<CKElectricArcNodeFx*>(
+                m_W.m_Loading.GetInstance(12, CKElectricArcNodeFx::c_uClassID, c_auArcOrder[i]));
+            m_apEmitters[i] = dynamic_cast<CParticlesNodeFx*>(m_W.m_Loading.GetInstance(11, 19, i));
+        }
+        m_pHDR = dynamic_cast<CKHDRNodeFx*>(m_W.m_Loading.GetInstance(12, CKHDRNodeFx::c_uClassID, 0));
+        return m_pHDR && m_pHDR->m_pDefaultSetting &&
+               std::all_of(std::begin(m_apArcs), std::end(m_apArcs), [](void* a_p) { return a_p != nullptr; }) &&
+               std::all_of(std::begin(m_apEmitters), std::end(m_apEmitters), [](void* a_p) { return a_p != nullptr; });
+    }
     CKElectricArcFxData& Data(uint8_t a_u8Variant)
     {
         m_Data.m_u8Variant = a_u8Variant;
         return m_Data;
     }
 
-    CKTestWorld m_World;
-    CKSrvFx m_Service;
-    CKElectricArcNodeFx m_aArcs[5];
-    CParticlesNodeFx m_aEmitters[3];
-    CParticlesNodeFx m_aImpulses[2];
-    CHDRData m_StackSetting, m_DefaultSetting;
-    CKHDRNodeFx m_HDR;
+    kwn::CLoadingWorld m_W;
+    CKSrvFx* m_pService = nullptr;
+    CKElectricArcNodeFx m_aArcSources[5];
+    CKHDRNodeFx m_HDRSource;
+    CHDRData m_aSettingSources[2];
+    CParticlesNodeFx m_aEmitterSources[5];
+    CKElectricArcNodeFx* m_apArcs[5] = {};
+    CParticlesNodeFx* m_apEmitters[5] = {};  // three particle emitters, then two impulse emitters
+    CKHDRNodeFx* m_pHDR = nullptr;
     CKElectricArcFxData m_Data;
     TKTestClass<12, 900, IKSerializable> m_Owner, m_Other;
-    kwn::Bytes m_Record;
 };
 }  // namespace
 
@@ -193,23 +266,53 @@ TEST(CKSrvFxTest, PostLoadListsThePoolsInTableOrderAllFreeWithoutOwner)
 {
     SServiceLevel l;
     ASSERT_TRUE(l.Load());
-    ASSERT_EQ(l.m_Service.m_u8PooledCount, 5);
-    for (unsigned i = 0; i < 5; ++i)
+    CKSrvFx& service = *l.m_pService;
+    auto ExpectListedFree = [&](char const* a_szWhen) {
+        SCOPED_TRACE(a_szWhen);
+        ASSERT_EQ(service.m_u8PooledCount, 5);
+        for (unsigned i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(service.m_ppPooled[i], l.m_apArcs[i]) << i;
+            EXPECT_EQ(l.m_apArcs[i]->m_u8State, IKFx::c_u8Free) << i;
+            EXPECT_EQ(l.m_apArcs[i]->m_pOwner, nullptr) << i;
+        }
+        ASSERT_EQ(service.m_u8UniqueCount, 1);
+        EXPECT_EQ(service.m_ppUniques[0], l.m_pHDR);
+        EXPECT_TRUE(l.m_pHDR->IsFree());
+        EXPECT_EQ(l.m_pHDR->m_pOwner, nullptr);
+    };
+    ExpectListedFree("imported");
+    ASSERT_EQ(service.GetNbParticlesEmitter(), 3u);
+    ASSERT_EQ(service.GetNbImpulseEmitter(), 2u);
+    for (uint32_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(l.m_Service.m_ppPooled[i], &l.m_aArcs[i]) << i;
-        EXPECT_EQ(l.m_aArcs[i].m_u8State, IKFx::c_u8Free);
-        EXPECT_EQ(l.m_aArcs[i].m_pOwner, nullptr);
+        EXPECT_EQ(service.GetParticlesEmitter(i), l.m_apEmitters[i]) << i;
     }
-    ASSERT_EQ(l.m_Service.m_u8UniqueCount, 1);
-    EXPECT_EQ(l.m_Service.m_ppUniques[0], &l.m_HDR);
-    EXPECT_TRUE(l.m_HDR.IsFree());
-    EXPECT_EQ(l.m_Service.GetNbParticlesEmitter(), 3u);
-    EXPECT_EQ(l.m_Service.GetNbImpulseEmitter(), 2u);
-    EXPECT_EQ(l.m_Service.GetParticlesEmitter(2), &l.m_aEmitters[2]);
-    EXPECT_EQ(l.m_Service.GetImpulseEmitter(1), &l.m_aImpulses[1]);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(service.GetImpulseEmitter(i), l.m_apEmitters[3 + i]) << i;
+    }
+    // A loaded impulse emitter fires where it is told, through its frame.
+    service.ImpulseEmitter(51, CVector3(4.0f, 5.0f, 6.0f), CVector3(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(l.m_apEmitters[4]->m_ui32Flags & CParticlesNodeFx::eFlagImpulse);
+    EXPECT_EQ(l.m_apEmitters[4]->LocalMatrix().pos.y, 5.0f);
+
+    // Whatever the effects were doing, PostLoad lists and frees them again.
+    l.m_pHDR->m_pDefaultSetting->m_fHDRLevel = 0.5f;
+    CKHDRFxData hdr;
+    hdr.m_u8Unique = 1;
+    hdr.m_fCurrentSpeed = 1.0f;
+    ASSERT_EQ(service.StartEffect(&hdr, &l.m_Owner), l.m_pHDR);
+    ASSERT_EQ(service.StartReservedEffect(&l.Data(0), &l.m_Owner), l.m_apArcs[0]);
+    ASSERT_EQ(service.StartEffect(&l.Data(2), &l.m_Other), l.m_apArcs[3]);
+    ASSERT_EQ(service.PostLoad(eSerializationGame), 1);
+    EXPECT_EQ(l.m_apArcs[0]->m_u8State, 2) << "the game pass touches nothing";
+    ASSERT_EQ(service.PostLoad(eSerializationLevel), 1);
+    ExpectListedFree("posted again");
+
     // The game pass reads nothing.
     CKSrvFx other;
-    EXPECT_EQ(LoadFrom(other, l.m_Record, eSerializationGame), 1);
+    EXPECT_EQ(LoadFrom(other, ServiceRecord({{{{0, {l.m_apArcs[0]}}}, c_uArc}}, {}, {}, {}), eSerializationGame), 1);
     EXPECT_EQ(other.m_u8MappingCount, 0);
 }
 
@@ -224,6 +327,10 @@ TEST(CKSrvFxTest, EffectStatesFollowStartsStopsAndTheOwnersReturns)
         eUnLockOther,
         eReleaseOwner,
         eReleaseOther,
+        eSetOwner,     // a setter called by the owner: acts only while reserved
+        eSetOther,     // by anyone else: nothing
+        eUpdate,       // the service's frame: every effect but the free ones is updated
+        eHandOut,      // a start of the same variant: the arc only when it is free, else the next one
         eServiceStop,
         eServiceRestart,
     };
@@ -233,35 +340,63 @@ TEST(CKSrvFxTest, EffectStatesFollowStartsStopsAndTheOwnersReturns)
         std::vector<std::pair<EStep, uint8_t>> m_Steps;  // step, state afterwards
     };
     SScenario const aScenarios[] = {
-        {"plain run", {{eStart, 0}, {eSelfStop, 1}}},
-        {"reserved run", {{eStartReserved, 2}, {eSelfStop, 3}, {eUnLockOther, 3}, {eUnLockOwner, 1}}},
-        {"released", {{eStartReserved, 2}, {eReleaseOther, 2}, {eReleaseOwner, 1}}},
-        {"unlocked running", {{eStartReserved, 2}, {eUnLockOwner, 0}, {eSelfStop, 1}}},
-        {"service stop", {{eStartReserved, 2}, {eServiceStop, 1}}},
-        {"service restart", {{eStartReserved, 2}, {eSelfStop, 3}, {eServiceRestart, 1}}},
+        {"plain run", {{eStart, 0}, {eSetOwner, 0}, {eUpdate, 0}, {eSelfStop, 1}, {eUpdate, 1}, {eHandOut, 0}}},
+        {"reserved run",
+         {{eStartReserved, 2}, {eSetOther, 2}, {eSetOwner, 2}, {eUpdate, 2}, {eSelfStop, 3}, {eUpdate, 3},
+          {eHandOut, 3}, {eUnLockOther, 3}, {eReleaseOther, 3}, {eUnLockOwner, 1}, {eHandOut, 0}}},
+        {"released", {{eStartReserved, 2}, {eReleaseOther, 2}, {eReleaseOwner, 1}, {eHandOut, 0}}},
+        {"unlocked running", {{eStartReserved, 2}, {eUnLockOwner, 0}, {eSetOwner, 0}, {eSelfStop, 1}}},
+        {"service stop", {{eStartReserved, 2}, {eServiceStop, 1}, {eHandOut, 0}}},
+        {"service restart", {{eStartReserved, 2}, {eSelfStop, 3}, {eServiceRestart, 1}, {eHandOut, 0}}},
         {"plain stopped by the service", {{eStart, 0}, {eServiceStop, 1}}},
     };
+    kgl::CFxClock clock(IKTime::eRunning, 0.25f, 0.25f, 0.25f);
+    CVector3 const vSet(7.0f, 8.0f, 9.0f);
     for (SScenario const& scenario : aScenarios)
     {
         SCOPED_TRACE(scenario.m_szName);
         SServiceLevel l;
         ASSERT_TRUE(l.Load());
-        CKElectricArcNodeFx& arc = l.m_aArcs[0];
+        l.m_Data.m_fLifetime = 100.0f;  // running arcs stay running through the frames
+        CKElectricArcFxData other;
+        other.m_fLifetime = 100.0f;
+        CKElectricArcNodeFx& arc = *l.m_apArcs[0];
         for (auto const& [eStep, u8State] : scenario.m_Steps)
         {
+            SCOPED_TRACE(int(eStep));
+            bool const bWasFree = arc.IsFree();
+            bool const bReservedByOwner = arc.IsReservedBy(&l.m_Owner);
+            float const fElapsed = arc.m_fElapsed;
+            arc.m_vStart = CVector3();
             switch (eStep)
             {
-            case eStart: EXPECT_EQ(l.m_Service.StartEffect(&l.Data(0), &l.m_Owner), &arc); break;
-            case eStartReserved: EXPECT_EQ(l.m_Service.StartReservedEffect(&l.Data(0), &l.m_Owner), &arc); break;
+            case eStart: EXPECT_EQ(l.m_pService->StartEffect(&l.Data(0), &l.m_Owner), &arc); break;
+            case eStartReserved: EXPECT_EQ(l.m_pService->StartReservedEffect(&l.Data(0), &l.m_Owner), &arc); break;
             case eSelfStop: arc.StopFx(); break;
             case eUnLockOwner: arc.UnLockFx(&l.m_Owner); break;
             case eUnLockOther: arc.UnLockFx(&l.m_Other); break;
             case eReleaseOwner: arc.ReleaseFx(&l.m_Owner); break;
             case eReleaseOther: arc.ReleaseFx(&l.m_Other); break;
-            case eServiceStop: l.m_Service.Stop(); break;
-            case eServiceRestart: l.m_Service.Restart(); break;
+            case eSetOwner:
+                arc.SetArcStartPosition(vSet, &l.m_Owner);
+                EXPECT_EQ(arc.m_vStart, bReservedByOwner ? vSet : CVector3());
+                break;
+            case eSetOther:
+                arc.SetArcStartPosition(vSet, &l.m_Other);
+                EXPECT_EQ(arc.m_vStart, CVector3());
+                break;
+            case eUpdate:
+                l.m_pService->Update(&clock);
+                EXPECT_EQ(arc.m_fElapsed, bWasFree ? fElapsed : fElapsed + 0.25f);
+                break;
+            case eHandOut:
+                EXPECT_EQ(l.m_pService->StartEffect(&other, &l.m_Other),
+                          bWasFree ? &arc : static_cast<IKFx*>(l.m_apArcs[1]));
+                break;
+            case eServiceStop: l.m_pService->Stop(); break;
+            case eServiceRestart: l.m_pService->Restart(); break;
             }
-            EXPECT_EQ(arc.m_u8State, u8State) << "after step " << int(eStep);
+            EXPECT_EQ(arc.m_u8State, u8State);
             if (u8State == 2)
             {
                 EXPECT_EQ(arc.m_pOwner, &l.m_Owner);
@@ -269,8 +404,6 @@ TEST(CKSrvFxTest, EffectStatesFollowStartsStopsAndTheOwnersReturns)
                 EXPECT_TRUE(arc.IsReservedBy(&l.m_Owner));
                 EXPECT_FALSE(arc.IsReservedBy(&l.m_Other));
             }
-            // Only free effects are handed out: the next start takes the second arc.
-            EXPECT_EQ(arc.IsFree(), u8State == 1);
         }
     }
 }
@@ -280,24 +413,24 @@ TEST(CKSrvFxTest, StartsTakeTheFirstPoolOfTheVariantAndTheFirstFreeInstance)
     SServiceLevel l;
     ASSERT_TRUE(l.Load());
     // Variant 1's first pool (entry 0) is empty: null, although entry 1 has one.
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(1), &l.m_Owner), nullptr);
-    EXPECT_TRUE(l.m_aArcs[2].IsFree());
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(1), &l.m_Owner), nullptr);
+    EXPECT_TRUE(l.m_apArcs[2]->IsFree());
     // Variant 2 lives in entry 1 only.
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(2), &l.m_Owner), &l.m_aArcs[3]);
-    EXPECT_EQ(l.m_Service.StartReservedEffect(&l.Data(2), &l.m_Owner), &l.m_aArcs[4]);
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(2), &l.m_Owner), l.m_apArcs[3]);
+    EXPECT_EQ(l.m_pService->StartReservedEffect(&l.Data(2), &l.m_Owner), l.m_apArcs[4]);
     // Every instance busy: null until the owner gives one back.
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(2), &l.m_Owner), nullptr);
-    l.m_aArcs[4].ReleaseFx(&l.m_Owner);
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(2), &l.m_Other), &l.m_aArcs[4]);
-    EXPECT_EQ(l.m_aArcs[4].m_pOwner, &l.m_Other);
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(2), &l.m_Owner), nullptr);
+    l.m_apArcs[4]->ReleaseFx(&l.m_Owner);
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(2), &l.m_Other), l.m_apArcs[4]);
+    EXPECT_EQ(l.m_apArcs[4]->m_pOwner, &l.m_Other);
     // An unknown variant, unique data without a unique of its class, no data.
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(7), &l.m_Owner), nullptr);
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(7), &l.m_Owner), nullptr);
     l.m_Data.m_u8Unique = 1;
-    EXPECT_EQ(l.m_Service.StartEffect(&l.Data(0), &l.m_Owner), nullptr);
-    EXPECT_EQ(l.m_Service.StartEffect(nullptr, &l.m_Owner), nullptr);
-    // A running effect is updated, a free one not; a stopped reserved one still is.
-    l.m_aArcs[3].StopFx();
-    EXPECT_TRUE(l.m_aArcs[3].IsFree());
+    EXPECT_EQ(l.m_pService->StartEffect(&l.Data(0), &l.m_Owner), nullptr);
+    EXPECT_EQ(l.m_pService->StartEffect(nullptr, &l.m_Owner), nullptr);
+    // An unreserved run that stops itself is free again.
+    l.m_apArcs[3]->StopFx();
+    EXPECT_TRUE(l.m_apArcs[3]->IsFree());
 }
 
 TEST(CKSrvFxTest, ARunningUniqueTakesNewDataAndOwnerWithoutARestart)
@@ -307,18 +440,18 @@ TEST(CKSrvFxTest, ARunningUniqueTakesNewDataAndOwnerWithoutARestart)
     CKHDRFxData first, second;
     first.m_u8Unique = second.m_u8Unique = 1;
     first.m_fCurrentSpeed = second.m_fCurrentSpeed = 1.0f;
-    l.m_DefaultSetting.m_fHDRLevel = 0.7f;
-    EXPECT_EQ(l.m_Service.StartEffect(&first, &l.m_Owner), &l.m_HDR);
-    EXPECT_EQ(l.m_HDR.m_u8State, 0);
-    EXPECT_EQ(l.m_DefaultSetting.m_fHDRLevel, 0.0f);  // the start's reset
-    EXPECT_EQ(l.m_HDR.m_pDefaultData, &first);
-    l.m_DefaultSetting.m_fHDRLevel = 0.4f;
-    EXPECT_EQ(l.m_Service.StartEffect(&second, &l.m_Other), &l.m_HDR);
-    EXPECT_EQ(l.m_HDR.m_pDefaultData, &second);
-    EXPECT_EQ(l.m_HDR.m_pOwner, &l.m_Other);
-    EXPECT_EQ(l.m_DefaultSetting.m_fHDRLevel, 0.4f);  // not started again
-    l.m_Service.Stop();
-    EXPECT_TRUE(l.m_HDR.IsFree());
+    l.m_pHDR->m_pDefaultSetting->m_fHDRLevel = 0.7f;
+    EXPECT_EQ(l.m_pService->StartEffect(&first, &l.m_Owner), l.m_pHDR);
+    EXPECT_EQ(l.m_pHDR->m_u8State, 0);
+    EXPECT_EQ(l.m_pHDR->m_pDefaultSetting->m_fHDRLevel, 0.0f);  // the start's reset
+    EXPECT_EQ(l.m_pHDR->m_pDefaultData, &first);
+    l.m_pHDR->m_pDefaultSetting->m_fHDRLevel = 0.4f;
+    EXPECT_EQ(l.m_pService->StartEffect(&second, &l.m_Other), l.m_pHDR);
+    EXPECT_EQ(l.m_pHDR->m_pDefaultData, &second);
+    EXPECT_EQ(l.m_pHDR->m_pOwner, &l.m_Other);
+    EXPECT_EQ(l.m_pHDR->m_pDefaultSetting->m_fHDRLevel, 0.4f);  // not started again
+    l.m_pService->Stop();
+    EXPECT_TRUE(l.m_pHDR->IsFree());
 }
 
 TEST(CKSrvFxTest, ParticleEmittersTakePointsAndImpulseEmittersFireOnceAFrame)

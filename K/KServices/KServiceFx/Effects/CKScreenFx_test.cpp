@@ -10,12 +10,15 @@
 #include "K/KCore/CFileInMem.h"
 #include "K/KCore/CKFileMem.h"
 #include "K/KCore/CKSrvFx.h"
+#include "K/KCore/CTexture.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
+#include "SceneLib/world/LpTestTextures.h"
 
 namespace
 {
@@ -109,6 +112,64 @@ TEST(CKScreenFxTest, AFlashGrowsOnceItsSizeIsReachedThenFadesAndStops)
     flash.StartFx();
     EXPECT_TRUE(SameSize(s.m_Board.m_vSize, CVector2{0.01f, 0.01f}));
     flash.StopFx();
+}
+
+TEST(CKScreenFxTest, ATexturedFlashShowsItsTextureOpaqueWhileItRuns)
+{
+    SScreenWorld s;
+    ASSERT_NE(s.m_pManager, nullptr);
+    ASSERT_TRUE(s.m_Board.RemoveTexture());  // a fresh brush, as a loaded billboard has
+    CTexture* pTexture = CTexture::Of(LpTestRasterlessTexture("flare", nullptr));
+    ASSERT_NE(pTexture, nullptr);
+    CKFlashFxData data;
+    data.m_pTexture = pTexture;  // the data's own reference, released by its Destroy
+    data.m_fGrowthSpeed = 0.4f;
+    data.m_fFadeSpeed = 1020.0f;  // 127.5 colour units a frame
+    data.m_vSize = CVector2{0.25f, 0.125f};
+    data.m_Color = CColor{200, 100, 50, 60};
+    TKTestClass<12, 900, IKSerializable> owner;
+    CKFlashNode2dFx flash;
+    flash.m_pNode = &s.m_Board;
+    flash.SetFxData(&data);
+    flash.SetFxOwner(&owner);
+    struct SRow
+    {
+        char const* m_szName;
+        int m_iOwnerStopsAfter;  // frames before the owner's release; -1: it stops by itself
+    };
+    SRow const aRows[] = {{"faded out", -1}, {"released while growing", 0}, {"released while fading", 2}};
+    for (SRow const& row : aRows)
+    {
+        SCOPED_TRACE(row.m_szName);
+        flash.StartFx();
+        ASSERT_EQ(flash.m_u8State, 2);
+        // Opaque from the start whatever the data's alpha; it fades from there.
+        uint8_t const au8Alpha[] = {255, 255, 127, 0};
+        for (int i = 0; flash.m_u8State == 2; ++i)
+        {
+            SCOPED_TRACE(i);
+            ASSERT_LT(i, 4);
+            EXPECT_EQ(s.m_Board.GetTexture(), pTexture);
+            EXPECT_EQ(pTexture->referenceCount, 2);
+            EXPECT_EQ(s.m_Board.m_Color, (CColor{200, 100, 50, au8Alpha[i]}));
+            EXPECT_TRUE(s.Shown());
+            if (i == row.m_iOwnerStopsAfter)
+            {
+                flash.ReleaseFx(&owner);
+                break;
+            }
+            flash.UpdateFx(&s.m_Clock);
+        }
+        // Stopped: free, hidden, and the billboard holds the texture no more.
+        EXPECT_EQ(flash.m_u8State, 1);
+        EXPECT_FALSE(s.Shown());
+        EXPECT_EQ(s.m_Board.GetTexture(), nullptr);
+        EXPECT_EQ(pTexture->referenceCount, 1);
+        flash.SetFxOwner(&owner);
+    }
+    EXPECT_EQ(data.m_Color, (CColor{200, 100, 50, 60})) << "the data is not changed";
+    data.Destroy();
+    EXPECT_EQ(data.m_pTexture, nullptr);
 }
 
 TEST(CKScreenFxTest, AFilterMovesToItsColourAndStaysUntilStopped)
