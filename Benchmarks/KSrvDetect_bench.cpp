@@ -213,30 +213,52 @@ struct SFloor
             }
             for (int t = 0; t < 3; ++t)
             {
-                d.m_apEvents[t] = &m_aEvents[k * 3 + t];
+                d.m_apEvents[t] = &m_aEvents[k * 3 + t].m_ui8EventFlags;
             }
         }
     }
+    static float Axis(CVector3 const& a_v, unsigned a_uAxis)
+    {
+        return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
+    }
+    // Any of the six directions, decoded from the gate's byte as the engine does.
     static bool Crossed(SFloorDetector const& a_d, CVector3 const& a, CVector3 const& b)
     {
-        // Direction 1: x increasing through the plane; a on y, b on z.
-        float const fA = a.x - a_d.m_af[0];
-        float const fB = b.x - a_d.m_af[0];
+        if (a_d.m_u8Direction > 5)
+        {
+            return false;
+        }
+        unsigned const uAxis = a_d.m_u8Direction >> 1;
+        float const fSign = (a_d.m_u8Direction & 1) ? 1.0f : -1.0f;
+        float const fA = (Axis(a, uAxis) - a_d.m_af[uAxis]) * fSign;
+        float const fB = (Axis(b, uAxis) - a_d.m_af[uAxis]) * fSign;
         if (!(fA < 0.0f) || !(fB >= 0.0f))
         {
             return false;
         }
+        unsigned const uAxisA = uAxis == 0 ? 1 : 0;
+        unsigned const uAxisB = uAxis == 2 ? 1 : 2;
         float const t = fA / (fA - fB);
-        float const fY = a.y + t * (b.y - a.y) - a_d.m_af[1];
-        float const fZ = a.z + t * (b.z - a.z) - a_d.m_af[2];
-        return fY > -a_d.m_af[3] && fY < a_d.m_af[3] && fZ > -a_d.m_af[4] && fZ < a_d.m_af[4];
+        float const fU = Axis(a, uAxisA) + t * (Axis(b, uAxisA) - Axis(a, uAxisA)) - a_d.m_af[uAxisA];
+        float const fV = Axis(a, uAxisB) + t * (Axis(b, uAxisB) - Axis(a, uAxisB)) - a_d.m_af[uAxisB];
+        return fU > -a_d.m_af[3] && fU < a_d.m_af[3] && fV > -a_d.m_af[4] && fV < a_d.m_af[4];
     }
     void Frame()
     {
         for (SFloorDetector& d : m_aDetectors)
         {
-            CVector3 const& p = m_avPosition[d.m_u8Movable];
+            // Stepped unless another list steps it; an inactive one only loses its events.
+            if (d.m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector)
+            {
+                continue;
+            }
             uint32_t u32Flags = d.m_u32Flags & ~0xEu;
+            if (!(u32Flags & CKDetectorBase::eFlagActive))
+            {
+                d.m_u32Flags = u32Flags;
+                continue;
+            }
+            CVector3 const& p = m_avPosition[d.m_u8Movable];
             if (d.m_u8Kind == 2)
             {
                 CVector3 const& q = m_avRecorded[d.m_u8Movable];
@@ -277,15 +299,17 @@ struct SFloor
     uint64_t TakeEvents()
     {
         uint64_t u64 = 0;
-        for (std::atomic<uint8_t>& e : m_aEvents)
+        for (CKComparedData& e : m_aEvents)
         {
-            u64 += e.fetch_and(0xFE, std::memory_order_acq_rel) & 1;
+            u64 += e.TakeEvent();
         }
         return u64;
     }
 
     SFloorDetector m_aDetectors[c_iDetectors];
-    std::atomic<uint8_t> m_aEvents[c_iDetectors * 3] = {};
+    // The events a detector raises are level data of their own, as the
+    // engine's: the floor sets their flag bytes.
+    CKComparedData m_aEvents[c_iDetectors * 3];
     CVector3 m_avPosition[c_iMovables];
     CVector3 m_avRecorded[c_iMovables];
 };

@@ -19,11 +19,6 @@ K_REGISTER_CLASS(CKDetectorMusic, CKDetectorMusic::c_uClassType, CKDetectorMusic
 
 namespace
 {
-float Axis(CVector3 const& a_v, unsigned a_uAxis)
-{
-    return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
-}
-
 void RegisterLevelObject(IKSerializable* a_pObject, ESerializationType a_eType)
 {
     IKSavingInterfaces* pSaving = g_pYellowPages ? g_pYellowPages->GetSavingInterface() : nullptr;
@@ -64,40 +59,6 @@ bool ReadList(IKFile* a_pFile, T**& a_ppList, uint32_t& a_u32Count, unsigned a_u
     return bOk;
 }
 }  // namespace
-
-bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    uint8_t const u8Direction = a_Gate.m_ui8Direction;
-    if (u8Direction > 5)
-    {
-        return false;
-    }
-    unsigned const uAxis = u8Direction >> 1;
-    float const fPlane = Axis(a_Gate.m_vCenter, uAxis);
-    float fA = Axis(a_vA, uAxis) - fPlane;
-    float fB = Axis(a_vB, uAxis) - fPlane;
-    if (!(u8Direction & 1))
-    {
-        fA = -fA;
-        fB = -fB;
-    }
-    // Strictly before the plane, then on it or beyond (NaN never crosses).
-    if (!(fA < 0.0f) || !(fB >= 0.0f))
-    {
-        return false;
-    }
-    // Half-extent a on the first remaining axis, b on the second.
-    unsigned const uAxisA = uAxis == 0 ? 1 : 0;
-    unsigned const uAxisB = uAxis == 2 ? 1 : 2;
-    float const fHalfA = a_Gate.m_vHalfSize.x;
-    float const fHalfB = a_Gate.m_vHalfSize.y;
-    float const fT = fA / (fA - fB);
-    float const fUA = Axis(a_vA, uAxisA);
-    float const fUB = Axis(a_vA, uAxisB);
-    float const fHitA = fUA + fT * (Axis(a_vB, uAxisA) - fUA) - Axis(a_Gate.m_vCenter, uAxisA);
-    float const fHitB = fUB + fT * (Axis(a_vB, uAxisB) - fUB) - Axis(a_Gate.m_vCenter, uAxisB);
-    return fHitA > -fHalfA && fHitA < fHalfA && fHitB > -fHalfB && fHitB < fHalfB;
-}
 
 // Detector base.
 
