@@ -230,7 +230,8 @@ inline UKValue FloorRead(SFloorSide const& a_Side, bool& a_rbOk)
         a_rbOk = a_rbOk && (a_Side.m_u32Descriptor & 3) == eValueBool;
         // Taken unless persistent; a clear byte needs no locked write.
         uint8_t const u8Flags = a_Side.m_pEvent->load(std::memory_order_relaxed);
-        u.m_au8[0] = (u8Flags & 1) && ((u8Flags & 2) || (a_Side.m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel) & 1));
+        u.m_au8[0] = (u8Flags & 1) &&
+                     ((u8Flags & 2) || (a_Side.m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel) & 1));
         return u;
     }
     if (!a_Side.m_pfAccessor)
