@@ -185,7 +185,9 @@ struct SFloorDetector
     uint32_t m_u32Flags;
     float m_af[6];  // box max, min; sphere centre, radius, squared radius; gate centre, a, b
     uint8_t m_u8Direction;
-    std::atomic<uint8_t>* m_apEvents[3];
+    // Each starter: its count of entries in a packed array of handles.
+    uint32_t m_au32StarterCounts[3];
+    CKComparedData* const* m_appStarters[3];
 };
 
 struct SFloor
@@ -213,7 +215,9 @@ struct SFloor
             }
             for (int t = 0; t < 3; ++t)
             {
-                d.m_apEvents[t] = &m_aEvents[k * 3 + t].m_ui8EventFlags;
+                m_apHandles[k * 3 + t] = &m_aEvents[k * 3 + t];
+                d.m_au32StarterCounts[t] = 1;
+                d.m_appStarters[t] = &m_apHandles[k * 3 + t];
             }
         }
     }
@@ -258,7 +262,8 @@ struct SFloor
                 d.m_u32Flags = u32Flags;
                 continue;
             }
-            CVector3 const& p = m_avPosition[d.m_u8Movable];
+            // An inactive movable stands at the origin.
+            CVector3 const p = m_abActive[d.m_u8Movable] ? m_avPosition[d.m_u8Movable] : CVector3();
             if (d.m_u8Kind == 2)
             {
                 CVector3 const& q = m_avRecorded[d.m_u8Movable];
@@ -287,13 +292,19 @@ struct SFloor
             {
                 if (u32Flags & (2u << t))
                 {
-                    d.m_apEvents[t]->fetch_or(1, std::memory_order_acq_rel);
+                    for (uint32_t u = d.m_au32StarterCounts[t]; u-- > 0;)
+                    {
+                        d.m_appStarters[t][u]->m_ui8EventFlags.fetch_or(1, std::memory_order_acq_rel);
+                    }
                 }
             }
         }
         for (int m = 0; m < c_iMovables; ++m)
         {
-            m_avRecorded[m] = m_avPosition[m];
+            if (m_abActive[m])
+            {
+                m_avRecorded[m] = m_avPosition[m];
+            }
         }
     }
     uint64_t TakeEvents()
@@ -310,8 +321,10 @@ struct SFloor
     // The events a detector raises are level data of their own, as the
     // engine's: the floor sets their flag bytes.
     CKComparedData m_aEvents[c_iDetectors * 3];
+    CKComparedData* m_apHandles[c_iDetectors * 3];
     CVector3 m_avPosition[c_iMovables];
     CVector3 m_avRecorded[c_iMovables];
+    bool m_abActive[c_iMovables] = {true, true, true, true};
 };
 
 void BM_DetectionFloor(benchmark::State& a_rState)

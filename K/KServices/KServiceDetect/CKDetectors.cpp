@@ -135,54 +135,67 @@ int CKDetectorBase::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
     return 0;
 }
 
-void CKDetectorBase::Detect()
+namespace
 {
-    if (!IsActive())
+// Detect's zone test and flag bits, inline in each kind's Detect: an event
+// detector (final) asks its own detection type without a virtual call.
+template <class TDetector>
+inline void DetectZone(TDetector& a_rDetector)
+{
+    uint32_t& rFlags = a_rDetector.m_u32Flags;
+    if (!a_rDetector.IsActive())
     {
-        m_u32Flags &= ~uint32_t(eFlagEvents);
+        rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
         return;
     }
-    CVector3 const vPosition =
-        m_pMovable && m_pMovable->m_u8Active ? m_pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
-    uint8_t const u8Kind = m_pZone ? uint8_t(m_pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask)
-                                   : uint8_t(CMultiGeometryBasic::eKindMask);
+    CKDetectedMovable const* const pMovable = a_rDetector.m_pMovable;
+    CMultiGeometry const* const pZone = a_rDetector.m_pZone;
+    CVector3 const vPosition = pMovable && pMovable->m_u8Active ? pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
+    uint8_t const u8Kind =
+        pZone ? uint8_t(pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask) : uint8_t(CMultiGeometryBasic::eKindMask);
     if (u8Kind == CMultiGeometryBasic::eKindQuad)
     {
-        CVector3 const vLast = m_pMovable ? m_pMovable->m_avRecorded[0] : CVector3(0.0f, 0.0f, 0.0f);
-        CAAQuad const& gate = m_pZone->m_uGeometry.m_oQuad;
-        m_u32Flags &= ~uint32_t(eFlagEvents);
+        CVector3 const vLast = pMovable ? pMovable->m_avRecorded[0] : CVector3(0.0f, 0.0f, 0.0f);
+        CAAQuad const& gate = pZone->m_uGeometry.m_oQuad;
+        rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
         if (KGateCrossed(gate, vLast, vPosition))
         {
-            m_u32Flags |= eFlagEntered;
+            rFlags |= CKDetectorBase::eFlagEntered;
         }
         if (KGateCrossed(gate, vPosition, vLast))
         {
-            m_u32Flags |= eFlagLeft;
+            rFlags |= CKDetectorBase::eFlagLeft;
         }
         return;
     }
     bool bInside = false;
     if (u8Kind == CMultiGeometryBasic::eKindBox)
     {
-        CBBox const& box = m_pZone->m_uGeometry.m_oBox;
+        CBBox const& box = pZone->m_uGeometry.m_oBox;
         bInside = box.m_vMin.x <= vPosition.x && vPosition.x <= box.m_vMax.x && box.m_vMin.z <= vPosition.z &&
                   vPosition.z <= box.m_vMax.z && box.m_vMin.y <= vPosition.y && vPosition.y <= box.m_vMax.y;
     }
     else if (u8Kind == CMultiGeometryBasic::eKindSphere)
     {
-        CKSphereGeometry const& sphere = m_pZone->m_uGeometry.m_oSphere;
+        CKSphereGeometry const& sphere = pZone->m_uGeometry.m_oSphere;
         bInside = sphere.m_vCenter.GetProximityTo(vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
     }
-    bool const bWas = GetDetectionType(eInside);
-    m_u32Flags &= ~uint32_t(eFlagEvents);
+    bool const bWas = a_rDetector.GetDetectionType(CKDetectorBase::eInside);
+    rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
     if (bInside)
     {
-        m_u32Flags |= eFlagInside | (bWas ? 0u : uint32_t(eFlagEntered));
+        rFlags |= CKDetectorBase::eFlagInside | (bWas ? 0u : uint32_t(CKDetectorBase::eFlagEntered));
     }
     else if (bWas)
     {
-        m_u32Flags |= eFlagLeft;
+        rFlags |= CKDetectorBase::eFlagLeft;
     }
+}
+}  // namespace
+
+void CKDetectorBase::Detect()
+{
+    DetectZone(*this);
 }
 
 // Movables.
@@ -259,7 +272,7 @@ int CKDetectorEvent::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
 
 void CKDetectorEvent::Detect()
 {
-    CKDetectorBase::Detect();
+    DetectZone(*this);
     for (unsigned t = eEntered; t <= eLeft; ++t)
     {
         if (GetDetectionType(EDetectorType(t)))
