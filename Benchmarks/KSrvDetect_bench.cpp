@@ -2,9 +2,11 @@
 // gates in turn) over 4 movables walking through them, stepped through the
 // level's loaded sector, beside a hand-written floor over packed arrays doing
 // the required work (the same box, sphere and gate tests per detector and
-// movable, the flag-bit transitions, the entered/inside/left starters'
-// events raised atomically, the movables' recorded positions), and beside a
-// plain loop over packed shapes (the tests only). A frame allocates nothing.
+// movable, any gate direction, inactive detectors and movables, the flag-bit
+// transitions, the entered/inside/left starters' entries raised atomically
+// through their handles, the movables' recorded positions), and beside a
+// plain loop over packed shapes (the tests only). Both sides raise and take
+// the same compared data. A frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <array>
