@@ -9,6 +9,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "SceneLib/src/LwFrame.h"
 
 K_REGISTER_CLASS(CKDetectorBase, CKDetectorBase::c_uClassType, CKDetectorBase::c_uClassID, 1);
 K_REGISTER_CLASS(CKSectorDetector, CKSectorDetector::c_uClassType, CKSectorDetector::c_uClassID, 1);
@@ -214,7 +215,13 @@ int CKDetectedMovable::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 CVector3 CKDetectedMovable::GetLeafPosition() const
 {
-    return m_pLeaf ? CVector3(m_pLeaf->WorldMatrix().pos) : CVector3(0.0f, 0.0f, 0.0f);
+    if (!m_pLeaf)
+    {
+        return CVector3(0.0f, 0.0f, 0.0f);
+    }
+    // Every detector asks it every frame: the frame's LTM is read in place.
+    LwFrame const* pFrame = m_pLeaf->m_pFrame;
+    return CVector3(pFrame ? pFrame->worldMatrix.pos : m_pLeaf->WorldMatrix().pos);
 }
 
 void CKDetectedMovable::UpdateDetectedMovable()
