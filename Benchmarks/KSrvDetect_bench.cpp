@@ -2,9 +2,11 @@
 // gates in turn) over 4 movables walking through them, stepped through the
 // level's loaded sector, beside a hand-written floor over packed arrays doing
 // the required work (the same box, sphere and gate tests per detector and
-// movable, the flag-bit transitions, the entered/inside/left starters'
-// events raised atomically, the movables' recorded positions), and beside a
-// plain loop over packed shapes (the tests only). A frame allocates nothing.
+// movable, any gate direction, inactive detectors and movables, the flag-bit
+// transitions, the entered/inside/left starters' entries raised atomically
+// through their handles, the movables' recorded positions), and beside a
+// plain loop over packed shapes (the tests only). Both sides raise and take
+// the same compared data. A frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -185,7 +187,9 @@ struct SFloorDetector
     uint32_t m_u32Flags;
     float m_af[6];  // box max, min; sphere centre, radius, squared radius; gate centre, a, b
     uint8_t m_u8Direction;
-    std::atomic<uint8_t>* m_apEvents[3];
+    // Each starter: its count of entries in a packed array of handles.
+    uint32_t m_au32StarterCounts[3];
+    CKComparedData* const* m_appStarters[3];
 };
 
 struct SFloor
@@ -213,30 +217,55 @@ struct SFloor
             }
             for (int t = 0; t < 3; ++t)
             {
-                d.m_apEvents[t] = &m_aEvents[k * 3 + t];
+                m_apHandles[k * 3 + t] = &m_aEvents[k * 3 + t];
+                d.m_au32StarterCounts[t] = 1;
+                d.m_appStarters[t] = &m_apHandles[k * 3 + t];
             }
         }
     }
+    static float Axis(CVector3 const& a_v, unsigned a_uAxis)
+    {
+        return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
+    }
+    // Any of the six directions, decoded from the gate's byte as the engine does.
     static bool Crossed(SFloorDetector const& a_d, CVector3 const& a, CVector3 const& b)
     {
-        // Direction 1: x increasing through the plane; a on y, b on z.
-        float const fA = a.x - a_d.m_af[0];
-        float const fB = b.x - a_d.m_af[0];
+        if (a_d.m_u8Direction > 5)
+        {
+            return false;
+        }
+        unsigned const uAxis = a_d.m_u8Direction >> 1;
+        float const fSign = (a_d.m_u8Direction & 1) ? 1.0f : -1.0f;
+        float const fA = (Axis(a, uAxis) - a_d.m_af[uAxis]) * fSign;
+        float const fB = (Axis(b, uAxis) - a_d.m_af[uAxis]) * fSign;
         if (!(fA < 0.0f) || !(fB >= 0.0f))
         {
             return false;
         }
+        unsigned const uAxisA = uAxis == 0 ? 1 : 0;
+        unsigned const uAxisB = uAxis == 2 ? 1 : 2;
         float const t = fA / (fA - fB);
-        float const fY = a.y + t * (b.y - a.y) - a_d.m_af[1];
-        float const fZ = a.z + t * (b.z - a.z) - a_d.m_af[2];
-        return fY > -a_d.m_af[3] && fY < a_d.m_af[3] && fZ > -a_d.m_af[4] && fZ < a_d.m_af[4];
+        float const fU = Axis(a, uAxisA) + t * (Axis(b, uAxisA) - Axis(a, uAxisA)) - a_d.m_af[uAxisA];
+        float const fV = Axis(a, uAxisB) + t * (Axis(b, uAxisB) - Axis(a, uAxisB)) - a_d.m_af[uAxisB];
+        return fU > -a_d.m_af[3] && fU < a_d.m_af[3] && fV > -a_d.m_af[4] && fV < a_d.m_af[4];
     }
     void Frame()
     {
         for (SFloorDetector& d : m_aDetectors)
         {
-            CVector3 const& p = m_avPosition[d.m_u8Movable];
+            // Stepped unless another list steps it; an inactive one only loses its events.
+            if (d.m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector)
+            {
+                continue;
+            }
             uint32_t u32Flags = d.m_u32Flags & ~0xEu;
+            if (!(u32Flags & CKDetectorBase::eFlagActive))
+            {
+                d.m_u32Flags = u32Flags;
+                continue;
+            }
+            // An inactive movable stands at the origin.
+            CVector3 const p = m_abActive[d.m_u8Movable] ? m_avPosition[d.m_u8Movable] : CVector3();
             if (d.m_u8Kind == 2)
             {
                 CVector3 const& q = m_avRecorded[d.m_u8Movable];
@@ -265,29 +294,39 @@ struct SFloor
             {
                 if (u32Flags & (2u << t))
                 {
-                    d.m_apEvents[t]->fetch_or(1, std::memory_order_acq_rel);
+                    for (uint32_t u = d.m_au32StarterCounts[t]; u-- > 0;)
+                    {
+                        d.m_appStarters[t][u]->m_ui8EventFlags.fetch_or(1, std::memory_order_acq_rel);
+                    }
                 }
             }
         }
         for (int m = 0; m < c_iMovables; ++m)
         {
-            m_avRecorded[m] = m_avPosition[m];
+            if (m_abActive[m])
+            {
+                m_avRecorded[m] = m_avPosition[m];
+            }
         }
     }
     uint64_t TakeEvents()
     {
         uint64_t u64 = 0;
-        for (std::atomic<uint8_t>& e : m_aEvents)
+        for (CKComparedData& e : m_aEvents)
         {
-            u64 += e.fetch_and(0xFE, std::memory_order_acq_rel) & 1;
+            u64 += e.TakeEvent();
         }
         return u64;
     }
 
     SFloorDetector m_aDetectors[c_iDetectors];
-    std::atomic<uint8_t> m_aEvents[c_iDetectors * 3] = {};
+    // The events a detector raises are level data of their own, as the
+    // engine's: the floor sets their flag bytes.
+    CKComparedData m_aEvents[c_iDetectors * 3];
+    CKComparedData* m_apHandles[c_iDetectors * 3];
     CVector3 m_avPosition[c_iMovables];
     CVector3 m_avRecorded[c_iMovables];
+    bool m_abActive[c_iMovables] = {true, true, true, true};
 };
 
 void BM_DetectionFloor(benchmark::State& a_rState)

@@ -2,11 +2,12 @@
 // event and accessor comparators, one trigger in five a combiner of two),
 // beside a hand-written floor doing the required work over plain arrays of
 // the same comparators decoded from the same descriptors (both sides read,
-// the event byte consumed atomically, the accessor called through its stored
-// function, every combiner child evaluated, the firing triggers' actions sent
-// through MessageProc to a counting target and their events cleared), and
-// beside the same predicates
-// as std::function. A frame allocates nothing.
+// the event byte consumed atomically (a clear byte is only looked at), the
+// accessor called through its stored function, every combiner child
+// evaluated, the active domains' triggers in order, the firing triggers'
+// actions sent through MessageProc to a counting target unless refused and
+// their events cleared), and beside the same predicates as std::function. A
+// frame allocates nothing.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -225,7 +226,12 @@ inline UKValue FloorRead(SFloorSide const& a_Side, bool& a_rbOk)
     UKValue u{};
     if (u32Source == 2)
     {
-        u.m_au8[0] = (a_Side.m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel) & 1) != 0;
+        // Event data of another type than bool compare false, taken all the same.
+        a_rbOk = a_rbOk && (a_Side.m_u32Descriptor & 3) == eValueBool;
+        // Taken unless persistent; a clear byte needs no locked write.
+        uint8_t const u8Flags = a_Side.m_pEvent->load(std::memory_order_relaxed);
+        u.m_au8[0] = (u8Flags & 1) &&
+                     ((u8Flags & 2) || (a_Side.m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel) & 1));
         return u;
     }
     if (!a_Side.m_pfAccessor)
@@ -278,6 +284,20 @@ void BM_HandWrittenTriggerFloor(benchmark::State& a_rState)
         sides.push_back(side(*a_p->m_pRight));
         comparators.push_back({a_p->GetOperator(), u32Left, u32Left + 1});
     };
+    // A domain: its active bit, whether it stops after the first firing
+    // trigger, and its run of triggers.
+    struct SFloorDomain
+    {
+        uint32_t m_u32Flags;
+        uint32_t m_u32First;
+        uint32_t m_u32Count;
+    };
+    std::vector<SFloorDomain> domains;
+    for (int d = 0; d < c_iDomains; ++d)
+    {
+        domains.push_back({e.m_aDomains[d].m_u32Flags, static_cast<uint32_t>(d * c_iTriggers),
+                           e.m_aDomains[d].m_u32TriggerCount});
+    }
     for (int i = 0; i < c_iDomains * c_iTriggers; ++i)
     {
         CKTrigger* pTrigger = &e.m_aTriggers[i];
@@ -301,27 +321,43 @@ void BM_HandWrittenTriggerFloor(benchmark::State& a_rState)
     {
         e.RaiseEvents(uFrame++);
         long const lBefore = g_lCountedAllocations;
-        for (SFloorTrigger const& t : triggers)
+        for (SFloorDomain const& d : domains)
         {
-            unsigned uTrue = 0;
-            for (uint32_t i = 0; i < t.m_u32Count; ++i)
+            if (!(d.m_u32Flags & CKTriggerDomain::eFlagActive))
             {
-                uTrue += FloorEvaluate(comparators[t.m_u32First + i], sides.data()) ? 1 : 0;
+                continue;
             }
-            bool const bFire = t.m_u32Count == 1 ? uTrue == 1 : uTrue != 0;
-            if (bFire)
+            for (uint32_t uT = d.m_u32First; uT < d.m_u32First + d.m_u32Count; ++uT)
             {
-                t.m_pAction->m_pTarget->MessageProc(t.m_pAction->m_u16Message, t.m_pAction);
-                // The fired trigger's events are cleared, persistent or not.
+                SFloorTrigger const& t = triggers[uT];
+                unsigned uTrue = 0;
                 for (uint32_t i = 0; i < t.m_u32Count; ++i)
                 {
-                    SFloorComparator const& c = comparators[t.m_u32First + i];
-                    for (uint32_t u32Side : {c.m_u32Left, c.m_u32Right})
+                    uTrue += FloorEvaluate(comparators[t.m_u32First + i], sides.data()) ? 1 : 0;
+                }
+                bool const bFire = t.m_u32Count == 1 ? uTrue == 1 : uTrue != 0;
+                if (bFire)
+                {
+                    if (!t.m_pAction->m_bRefused)
                     {
-                        if (((sides[u32Side].m_u32Descriptor >> 2) & 3) == 2)
+                        t.m_pAction->m_pTarget->MessageProc(t.m_pAction->m_u16Message, t.m_pAction);
+                    }
+                    // The fired trigger's events are cleared, persistent or not.
+                    for (uint32_t i = 0; i < t.m_u32Count; ++i)
+                    {
+                        SFloorComparator const& c = comparators[t.m_u32First + i];
+                        for (uint32_t u32Side : {c.m_u32Left, c.m_u32Right})
                         {
-                            sides[u32Side].m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel);
+                            if (((sides[u32Side].m_u32Descriptor >> 2) & 3) == 2 &&
+                                (sides[u32Side].m_pEvent->load(std::memory_order_relaxed) & 1))
+                            {
+                                sides[u32Side].m_pEvent->fetch_and(0xFE, std::memory_order_acq_rel);
+                            }
                         }
+                    }
+                    if (d.m_u32Flags & CKTriggerDomain::eFlagFirstTriggerOnly)
+                    {
+                        break;
                     }
                 }
             }
@@ -340,6 +376,20 @@ void BM_StdFunctionPredicates(benchmark::State& a_rState)
     SEngine e;
     std::vector<std::function<bool()>> predicates;
     std::vector<CTriggerAction*> actions;
+    // A domain: its active bit, whether it stops after the first firing
+    // trigger, and its run of triggers.
+    struct SFloorDomain
+    {
+        uint32_t m_u32Flags;
+        uint32_t m_u32First;
+        uint32_t m_u32Count;
+    };
+    std::vector<SFloorDomain> domains;
+    for (int d = 0; d < c_iDomains; ++d)
+    {
+        domains.push_back({e.m_aDomains[d].m_u32Flags, static_cast<uint32_t>(d * c_iTriggers),
+                           e.m_aDomains[d].m_u32TriggerCount});
+    }
     for (int i = 0; i < c_iDomains * c_iTriggers; ++i)
     {
         CKTrigger* pTrigger = &e.m_aTriggers[i];

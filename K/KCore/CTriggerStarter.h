@@ -61,12 +61,35 @@ public:
     bool IsPersistentEvent() const { return (m_ui8EventFlags.load(std::memory_order_relaxed) & eEventPersistent) != 0; }
 
     void RaiseEvent() { m_ui8EventFlags.fetch_or(eEventOccurred, std::memory_order_acq_rel); }
-    void ClearEvent() { m_ui8EventFlags.fetch_and(static_cast<uint8_t>(~eEventOccurred), std::memory_order_acq_rel); }
+    // A clear bit is left alone: a raise that comes after the look stays
+    // raised, as it would after a clear. Most events are clear most frames,
+    // and the look costs no locked write.
+    void ClearEvent()
+    {
+        if (m_ui8EventFlags.load(std::memory_order_relaxed) & eEventOccurred)
+        {
+            m_ui8EventFlags.fetch_and(static_cast<uint8_t>(~eEventOccurred), std::memory_order_acq_rel);
+        }
+    }
     // Clears the occurred bit and answers whether it was set: an event raised
     // at any moment is either taken here or stays raised.
     bool TakeEvent()
     {
-        return (m_ui8EventFlags.fetch_and(static_cast<uint8_t>(~eEventOccurred), std::memory_order_acq_rel) &
+        return (m_ui8EventFlags.load(std::memory_order_relaxed) & eEventOccurred) &&
+               (m_ui8EventFlags.fetch_and(static_cast<uint8_t>(~eEventOccurred), std::memory_order_acq_rel) &
+                eEventOccurred) != 0;
+    }
+    // What an evaluation reads of an event: the occurred bit, taken unless
+    // the event is persistent.
+    bool ReadEventForEvaluation()
+    {
+        uint8_t const u8Flags = m_ui8EventFlags.load(std::memory_order_relaxed);
+        if (!(u8Flags & eEventOccurred))
+        {
+            return false;
+        }
+        return (u8Flags & eEventPersistent) ||
+               (m_ui8EventFlags.fetch_and(static_cast<uint8_t>(~eEventOccurred), std::memory_order_acq_rel) &
                 eEventOccurred) != 0;
     }
     bool HasOccurred() const { return (m_ui8EventFlags.load(std::memory_order_acquire) & eEventOccurred) != 0; }

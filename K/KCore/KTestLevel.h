@@ -152,6 +152,8 @@ struct SSectorData
     uint32_t m_u32StartTriggers = 0;  // null references in each trigger starter
     uint32_t m_u32EndTriggers = 0;
     float m_afBox[6] = {1, 2, 3, -1, -2, -3};  // max corner first
+    IKSerializable* m_pSectorRef0 = nullptr;    // the two references a sector keeps (its detectors in one)
+    IKSerializable* m_pSectorRef1 = nullptr;
 };
 
 inline bool WriteStarter(IKFile* a_pFile, uint32_t a_u32Count)
@@ -176,9 +178,9 @@ inline Writer SectorData(SSectorData a_Data)
         {
             bOk = bOk && KWriteReference(a_pFile, p);
         }
-        return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_Data.m_pBeaconHead) &&
-               KWriteReference(a_pFile, a_Data.m_pMeshHead) && a_pFile->Write(a_Data.m_afBox, 24) == 24 &&
-               KWriteReference(a_pFile, nullptr);
+        return bOk && KWriteReference(a_pFile, a_Data.m_pSectorRef0) &&
+               KWriteReference(a_pFile, a_Data.m_pBeaconHead) && KWriteReference(a_pFile, a_Data.m_pMeshHead) &&
+               a_pFile->Write(a_Data.m_afBox, 24) == 24 && KWriteReference(a_pFile, a_Data.m_pSectorRef1);
     };
 }
 

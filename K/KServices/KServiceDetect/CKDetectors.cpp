@@ -9,6 +9,7 @@
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "SceneLib/src/LwFrame.h"
 
 K_REGISTER_CLASS(CKDetectorBase, CKDetectorBase::c_uClassType, CKDetectorBase::c_uClassID, 1);
 K_REGISTER_CLASS(CKSectorDetector, CKSectorDetector::c_uClassType, CKSectorDetector::c_uClassID, 1);
@@ -19,11 +20,6 @@ K_REGISTER_CLASS(CKDetectorMusic, CKDetectorMusic::c_uClassType, CKDetectorMusic
 
 namespace
 {
-float Axis(CVector3 const& a_v, unsigned a_uAxis)
-{
-    return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
-}
-
 void RegisterLevelObject(IKSerializable* a_pObject, ESerializationType a_eType)
 {
     IKSavingInterfaces* pSaving = g_pYellowPages ? g_pYellowPages->GetSavingInterface() : nullptr;
@@ -64,40 +60,6 @@ bool ReadList(IKFile* a_pFile, T**& a_ppList, uint32_t& a_u32Count, unsigned a_u
     return bOk;
 }
 }  // namespace
-
-bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB)
-{
-    uint8_t const u8Direction = a_Gate.m_ui8Direction;
-    if (u8Direction > 5)
-    {
-        return false;
-    }
-    unsigned const uAxis = u8Direction >> 1;
-    float const fPlane = Axis(a_Gate.m_vCenter, uAxis);
-    float fA = Axis(a_vA, uAxis) - fPlane;
-    float fB = Axis(a_vB, uAxis) - fPlane;
-    if (!(u8Direction & 1))
-    {
-        fA = -fA;
-        fB = -fB;
-    }
-    // Strictly before the plane, then on it or beyond (NaN never crosses).
-    if (!(fA < 0.0f) || !(fB >= 0.0f))
-    {
-        return false;
-    }
-    // Half-extent a on the first remaining axis, b on the second.
-    unsigned const uAxisA = uAxis == 0 ? 1 : 0;
-    unsigned const uAxisB = uAxis == 2 ? 1 : 2;
-    float const fHalfA = a_Gate.m_vHalfSize.x;
-    float const fHalfB = a_Gate.m_vHalfSize.y;
-    float const fT = fA / (fA - fB);
-    float const fUA = Axis(a_vA, uAxisA);
-    float const fUB = Axis(a_vA, uAxisB);
-    float const fHitA = fUA + fT * (Axis(a_vB, uAxisA) - fUA) - Axis(a_Gate.m_vCenter, uAxisA);
-    float const fHitB = fUB + fT * (Axis(a_vB, uAxisB) - fUB) - Axis(a_Gate.m_vCenter, uAxisB);
-    return fHitA > -fHalfA && fHitA < fHalfA && fHitB > -fHalfB && fHitB < fHalfB;
-}
 
 // Detector base.
 
@@ -174,54 +136,67 @@ int CKDetectorBase::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
     return 0;
 }
 
-void CKDetectorBase::Detect()
+namespace
 {
-    if (!IsActive())
+// Detect's zone test and flag bits, inline in each kind's Detect: an event
+// detector (final) asks its own detection type without a virtual call.
+template <class TDetector>
+inline void DetectZone(TDetector& a_rDetector)
+{
+    uint32_t& rFlags = a_rDetector.m_u32Flags;
+    if (!a_rDetector.IsActive())
     {
-        m_u32Flags &= ~uint32_t(eFlagEvents);
+        rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
         return;
     }
-    CVector3 const vPosition =
-        m_pMovable && m_pMovable->m_u8Active ? m_pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
-    uint8_t const u8Kind = m_pZone ? uint8_t(m_pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask)
-                                   : uint8_t(CMultiGeometryBasic::eKindMask);
+    CKDetectedMovable const* const pMovable = a_rDetector.m_pMovable;
+    CMultiGeometry const* const pZone = a_rDetector.m_pZone;
+    CVector3 const vPosition = pMovable && pMovable->m_u8Active ? pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
+    uint8_t const u8Kind =
+        pZone ? uint8_t(pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask) : uint8_t(CMultiGeometryBasic::eKindMask);
     if (u8Kind == CMultiGeometryBasic::eKindQuad)
     {
-        CVector3 const vLast = m_pMovable ? m_pMovable->m_avRecorded[0] : CVector3(0.0f, 0.0f, 0.0f);
-        CAAQuad const& gate = m_pZone->m_uGeometry.m_oQuad;
-        m_u32Flags &= ~uint32_t(eFlagEvents);
+        CVector3 const vLast = pMovable ? pMovable->m_avRecorded[0] : CVector3(0.0f, 0.0f, 0.0f);
+        CAAQuad const& gate = pZone->m_uGeometry.m_oQuad;
+        rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
         if (KGateCrossed(gate, vLast, vPosition))
         {
-            m_u32Flags |= eFlagEntered;
+            rFlags |= CKDetectorBase::eFlagEntered;
         }
         if (KGateCrossed(gate, vPosition, vLast))
         {
-            m_u32Flags |= eFlagLeft;
+            rFlags |= CKDetectorBase::eFlagLeft;
         }
         return;
     }
     bool bInside = false;
     if (u8Kind == CMultiGeometryBasic::eKindBox)
     {
-        CBBox const& box = m_pZone->m_uGeometry.m_oBox;
+        CBBox const& box = pZone->m_uGeometry.m_oBox;
         bInside = box.m_vMin.x <= vPosition.x && vPosition.x <= box.m_vMax.x && box.m_vMin.z <= vPosition.z &&
                   vPosition.z <= box.m_vMax.z && box.m_vMin.y <= vPosition.y && vPosition.y <= box.m_vMax.y;
     }
     else if (u8Kind == CMultiGeometryBasic::eKindSphere)
     {
-        CKSphereGeometry const& sphere = m_pZone->m_uGeometry.m_oSphere;
+        CKSphereGeometry const& sphere = pZone->m_uGeometry.m_oSphere;
         bInside = sphere.m_vCenter.GetProximityTo(vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
     }
-    bool const bWas = GetDetectionType(eInside);
-    m_u32Flags &= ~uint32_t(eFlagEvents);
+    bool const bWas = a_rDetector.GetDetectionType(CKDetectorBase::eInside);
+    rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
     if (bInside)
     {
-        m_u32Flags |= eFlagInside | (bWas ? 0u : uint32_t(eFlagEntered));
+        rFlags |= CKDetectorBase::eFlagInside | (bWas ? 0u : uint32_t(CKDetectorBase::eFlagEntered));
     }
     else if (bWas)
     {
-        m_u32Flags |= eFlagLeft;
+        rFlags |= CKDetectorBase::eFlagLeft;
     }
+}
+}  // namespace
+
+void CKDetectorBase::Detect()
+{
+    DetectZone(*this);
 }
 
 // Movables.
@@ -240,7 +215,13 @@ int CKDetectedMovable::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 CVector3 CKDetectedMovable::GetLeafPosition() const
 {
-    return m_pLeaf ? CVector3(m_pLeaf->WorldMatrix().pos) : CVector3(0.0f, 0.0f, 0.0f);
+    if (!m_pLeaf)
+    {
+        return CVector3(0.0f, 0.0f, 0.0f);
+    }
+    // Every detector asks it every frame: the frame's LTM is read in place.
+    LwFrame const* pFrame = m_pLeaf->m_pFrame;
+    return CVector3(pFrame ? pFrame->worldMatrix.pos : m_pLeaf->WorldMatrix().pos);
 }
 
 void CKDetectedMovable::UpdateDetectedMovable()
@@ -298,7 +279,7 @@ int CKDetectorEvent::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
 
 void CKDetectorEvent::Detect()
 {
-    CKDetectorBase::Detect();
+    DetectZone(*this);
     for (unsigned t = eEntered; t <= eLeft; ++t)
     {
         if (GetDetectionType(EDetectorType(t)))

@@ -30,7 +30,43 @@ public:
 // Whether the segment from a_vA to a_vB crosses the gate in its direction:
 // a_vA strictly before the plane, a_vB on it or beyond, meeting the plane
 // strictly inside the gate's rectangle. Directions above 5 never cross.
-bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB);
+// Inline: every gate detector asks it twice a frame.
+inline bool KGateCrossed(CAAQuad const& a_Gate, CVector3 const& a_vA, CVector3 const& a_vB)
+{
+    uint8_t const u8Direction = a_Gate.m_ui8Direction;
+    if (u8Direction > 5)
+    {
+        return false;
+    }
+    auto axis = [](CVector3 const& a_v, unsigned a_uAxis) {
+        return a_uAxis == 0 ? a_v.x : a_uAxis == 1 ? a_v.y : a_v.z;
+    };
+    unsigned const uAxis = u8Direction >> 1;
+    float const fPlane = axis(a_Gate.m_vCenter, uAxis);
+    float fA = axis(a_vA, uAxis) - fPlane;
+    float fB = axis(a_vB, uAxis) - fPlane;
+    if (!(u8Direction & 1))
+    {
+        fA = -fA;
+        fB = -fB;
+    }
+    // Strictly before the plane, then on it or beyond (NaN never crosses).
+    if (!(fA < 0.0f) || !(fB >= 0.0f))
+    {
+        return false;
+    }
+    // Half-extent a on the first remaining axis, b on the second.
+    unsigned const uAxisA = uAxis == 0 ? 1 : 0;
+    unsigned const uAxisB = uAxis == 2 ? 1 : 2;
+    float const fHalfA = a_Gate.m_vHalfSize.x;
+    float const fHalfB = a_Gate.m_vHalfSize.y;
+    float const fT = fA / (fA - fB);
+    float const fUA = axis(a_vA, uAxisA);
+    float const fUB = axis(a_vA, uAxisB);
+    float const fHitA = fUA + fT * (axis(a_vB, uAxisA) - fUA) - axis(a_Gate.m_vCenter, uAxisA);
+    float const fHitB = fUB + fT * (axis(a_vB, uAxisB) - fUB) - axis(a_Gate.m_vCenter, uAxisB);
+    return fHitA > -fHalfA && fHitA < fHalfA && fHitB > -fHalfB && fHitB < fHalfB;
+}
 
 class CKDetectedMovable : public IKSerializable
 {
@@ -60,7 +96,8 @@ public:
     CVector3 m_avRecorded[2];  // only the first is read
 };
 
-class CKDetectorEvent : public CKDetectorBase
+// Final: its frame calls its own detection type, without a virtual call.
+class CKDetectorEvent final : public CKDetectorBase
 {
 public:
     static constexpr unsigned c_uClassType = 12;

@@ -102,14 +102,6 @@ int CTriggerAction::Load(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
-void CTriggerAction::Send() const
-{
-    if (m_pTarget && !m_bRefused)
-    {
-        m_pTarget->MessageProc(m_u16Message, const_cast<CTriggerAction*>(this));
-    }
-}
-
 int CKTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
 {
     if (a_eType != eSerializationLevel)
@@ -144,12 +136,4 @@ int CKTrigger::Load(IKFile* a_pFile, ESerializationType a_eType)
     m_pActions = pActions;
     m_u32ActionCount = u32Count;
     return 1;
-}
-
-void CKTrigger::SendActions() const
-{
-    for (uint32_t i = 0; i < m_u32ActionCount; ++i)
-    {
-        m_pActions[i].Send();
-    }
 }

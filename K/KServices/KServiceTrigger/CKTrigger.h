@@ -62,3 +62,19 @@ public:
     CTriggerAction* m_pActions = nullptr;  // in the service's action pool
     uint32_t m_u32ActionCount = 0;
 };
+
+inline void CTriggerAction::Send() const
+{
+    if (m_pTarget && !m_bRefused)
+    {
+        m_pTarget->MessageProc(m_u16Message, const_cast<CTriggerAction*>(this));
+    }
+}
+
+inline void CKTrigger::SendActions() const
+{
+    for (uint32_t i = 0; i < m_u32ActionCount; ++i)
+    {
+        m_pActions[i].Send();
+    }
+}

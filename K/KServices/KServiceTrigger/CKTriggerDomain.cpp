@@ -278,12 +278,12 @@ void CKTriggerDomain::Update()
     for (uint32_t i = 0; i < m_u32TriggerCount; ++i)
     {
         CKTrigger* pTrigger = m_ppTriggers[i];
-        if (!pTrigger || !pTrigger->m_pEvaluator->Evaluate())
+        if (!pTrigger || !pTrigger->m_pEvaluator->EvaluateInFrame())
         {
             continue;
         }
         pTrigger->SendActions();
-        pTrigger->m_pEvaluator->TriggerOccured();
+        pTrigger->m_pEvaluator->TriggerOccuredInFrame();
         if (m_u32Flags & eFlagFirstTriggerOnly)
         {
             return;

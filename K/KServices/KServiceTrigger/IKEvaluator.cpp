@@ -162,44 +162,6 @@ int CKComparator::Load(IKFile* a_pFile, ESerializationType a_eType)
     return 1;
 }
 
-namespace
-{
-// The occurred bit an evaluation reads: a non-persistent event is taken
-// (consumed) in the same step, so one raised meanwhile is never lost.
-inline bool ReadEvent(CKComparedData* a_pData)
-{
-    if (!a_pData || !a_pData->IsEvent())
-    {
-        return false;
-    }
-    return a_pData->IsPersistentEvent() ? a_pData->HasOccurred() : a_pData->TakeEvent();
-}
-}  // namespace
-
-bool CKComparator::Evaluate()
-{
-    if (!m_pLeft || !m_pRight)
-    {
-        ReadEvent(m_pLeft);
-        ReadEvent(m_pRight);
-        return false;
-    }
-    bool const bLeftEvent = ReadEvent(m_pLeft);
-    bool const bRightEvent = m_pRight == m_pLeft ? bLeftEvent : ReadEvent(m_pRight);
-    return m_pLeft->CompareWithEvents(GetOperator(), *m_pRight, bLeftEvent, bRightEvent);
-}
-
-void CKComparator::TriggerOccured()
-{
-    for (CKComparedData* pData : {m_pLeft, m_pRight})
-    {
-        if (pData && pData->IsEvent())
-        {
-            pData->ClearEvent();
-        }
-    }
-}
-
 void CKComparator::Start()
 {
     TriggerOccured();
@@ -259,7 +221,7 @@ bool CKCombiner::Evaluate()
     for (IKEvaluator* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
     {
         ++uChildren;
-        uTrue += pChild->Evaluate() ? 1 : 0;
+        uTrue += pChild->EvaluateInFrame() ? 1 : 0;
     }
     switch (GetOperator())
     {
@@ -276,7 +238,7 @@ void CKCombiner::TriggerOccured()
 {
     for (IKEvaluator* pChild = m_pFirstChild; pChild; pChild = pChild->m_pNext)
     {
-        pChild->TriggerOccured();
+        pChild->TriggerOccuredInFrame();
     }
 }
 

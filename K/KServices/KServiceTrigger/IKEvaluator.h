@@ -38,7 +38,15 @@ public:
     unsigned GetOperator() const { return (m_u32Flags >> 1) & 7; }
     virtual IKEvaluator* GetFirstChild() const { return nullptr; }
 
+    // What a domain's frame calls: a comparator, the most common evaluator,
+    // is evaluated without a virtual call.
+    inline bool EvaluateInFrame();
+    inline void TriggerOccuredInFrame();
+
     uint32_t m_u32Flags = 0;  // bits 1-3: the operator
+
+protected:
+    bool m_bComparator = false;
 
 private:
     // The load's loop search: where each evaluator stands in it.
@@ -47,12 +55,13 @@ private:
     uint8_t m_u8SearchEdge = 0;   // 0 first child next, 1 next link next, 2 none left
 };
 
-class CKComparator : public IKEvaluator
+class CKComparator final : public IKEvaluator
 {
 public:
     static constexpr unsigned c_uClassID = 140;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
 
+    CKComparator() { m_bComparator = true; }
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
         return a_uIdent == c_uIdent || IKEvaluator::IsKindOfClass(a_uIdent);
@@ -101,3 +110,57 @@ public:
 
     IKEvaluator* m_pFirstChild = nullptr;
 };
+
+// ---- The frame's path: inline ----------------------------------------------------------
+
+namespace kevaluator
+{
+// The occurred bit an evaluation reads: a non-persistent event is taken
+// (consumed) in the same step, so one raised meanwhile is never lost.
+inline bool ReadEvent(CKComparedData* a_pData)
+{
+    return a_pData && a_pData->IsEvent() && a_pData->ReadEventForEvaluation();
+}
+}  // namespace kevaluator
+
+inline bool CKComparator::Evaluate()
+{
+    CKComparedData* const pLeft = m_pLeft;
+    CKComparedData* const pRight = m_pRight;
+    bool const bLeftEvent = kevaluator::ReadEvent(pLeft);
+    bool const bRightEvent = pRight == pLeft ? bLeftEvent : kevaluator::ReadEvent(pRight);
+    if (!pLeft || !pRight)
+    {
+        return false;
+    }
+    return pLeft->CompareWithEvents(GetOperator(), *pRight, bLeftEvent, bRightEvent);
+}
+
+inline void CKComparator::TriggerOccured()
+{
+    if (m_pLeft && m_pLeft->IsEvent())
+    {
+        m_pLeft->ClearEvent();
+    }
+    if (m_pRight && m_pRight->IsEvent())
+    {
+        m_pRight->ClearEvent();
+    }
+}
+
+inline bool IKEvaluator::EvaluateInFrame()
+{
+    return m_bComparator ? static_cast<CKComparator*>(this)->Evaluate() : Evaluate();
+}
+
+inline void IKEvaluator::TriggerOccuredInFrame()
+{
+    if (m_bComparator)
+    {
+        static_cast<CKComparator*>(this)->TriggerOccured();
+    }
+    else
+    {
+        TriggerOccured();
+    }
+}
