@@ -78,7 +78,7 @@ inline uint32_t FloatBits(float a_f)
 
 // A rectangle [x0, x1] x [z0, z1]: heights at z0 and z1 (a slope along z
 // when they differ); with a_bEdges its border edges, wound so that
-// (dz, -dx) points out, the +x one a wall of a_fWall when that is not 0.
+// (dz, -dx) points in, the +x one a wall of a_fWall when that is not 0.
 inline kwn::SMeshData HeroRectangle(float a_fX0, float a_fX1, float a_fZ0, float a_fZ1, float a_fY0, float a_fY1,
                                     IKSerializable* a_pSector, bool a_bEdges = false, float a_fWall = 0.0f)
 {
@@ -87,14 +87,14 @@ inline kwn::SMeshData HeroRectangle(float a_fX0, float a_fX1, float a_fZ0, float
     d.m_Faces = {{0, 1, 2}, {0, 2, 3}};
     if (a_bEdges)
     {
-        d.m_Edges = {{1, 0}, {0, 3}, {2, 1}};
+        d.m_Edges = {{0, 1}, {3, 0}, {1, 2}};
         if (a_fWall != 0.0f)
         {
-            d.m_EdgesWithHeights = {{3, 2, a_fWall, a_fWall}};
+            d.m_EdgesWithHeights = {{2, 3, a_fWall, a_fWall}};
         }
         else
         {
-            d.m_Edges.push_back({3, 2});
+            d.m_Edges.push_back({2, 3});
         }
     }
     d.m_vMin = {a_fX0, std::min(a_fY0, a_fY1), a_fZ0};
