@@ -437,7 +437,7 @@ public:
     CKMeshKluster m_KlusterSource;
     CGround m_aGroundSource[eGroundCount];
     CSGMovable m_NodeSource;
-    CGround* m_apGrounds[eGroundCount] = {};
+    CGround* m_apGrounds[eGroundCount + 1] = {};  // the last stays null: no ground
     CDynamicGround* m_pPlatform = nullptr;
     uint8_t m_u8Parity = 0;
     CGroundHeroGroup m_Group;
