@@ -22,7 +22,7 @@ constexpr float c_fPi = 3.14159265358979f;
 class CHeroDynamicsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_W.Import()); }
+    void SetUp() override { ASSERT_TRUE(m_W.Import()); }
 
     // Frames of a hero until a_fSeconds have passed.
     void Run(IKHkHero& a_rHero, float a_fSeconds, float a_fDt = 0.02f)
