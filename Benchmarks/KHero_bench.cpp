@@ -172,7 +172,42 @@ struct SPlainHero
     int8_t m_i8Jump = -1;
     int8_t m_i8PreviousJump = -1;
     bool m_bLeader = false;
+    CGroundContactDatasIn m_In;
+    CGroundContactDatasInOut m_Contact;
+    float m_fHeading = 1.5707963f;
+    uint8_t m_u8Mode = 0;
 };
+
+// The dynamics' own work around the test states: the step-up and search
+// heights, the ground query's two attempts at the new position, the speed
+// mode over the rows and the node's matrix turned to the heading.
+inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero& a_rPlain)
+{
+    constexpr float c_fPi = 3.14159265f;
+    SHeroTuning const& t = a_rHero.m_Tuning;
+    a_rPlain.m_In.m_fFirstDepthTolerance = t.m_fStepHeight;
+    a_rPlain.m_In.m_fSecondDepthTolerance = a_rHero.m_fBodyHeight;
+    CVector3 vNew = a_rHero.m_vPosition;
+    CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+    if (a_rPlain.m_Contact.m_i32State == CGroundContactDatasInOut::eStateNoGround)
+    {
+        CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+    }
+    uint8_t u8Mode = 0;
+    for (uint8_t r = 0; a_rHero.m_pSpeedModes && r < 2; ++r)
+    {
+        SHeroSpeedMode const& row = a_rHero.m_pSpeedModes[r];
+        if (row.m_u8Enabled && !row.m_u8Locked &&
+            (row.m_afEntrySpeeds[0] <= a_rHero.m_fHorizontalSpeed || (u8Mode == 0 && a_rHero.m_fHorizontalSpeed != 0.0f)))
+        {
+            u8Mode = r;
+        }
+    }
+    a_rPlain.m_u8Mode = u8Mode;
+    a_rNode.SetLocalMatrixToIdentity();
+    a_rNode.LocalMatrix().pos = a_rHero.m_vPosition;
+    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rPlain.m_fHeading) * 57.29578f);
+}
 
 void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
 {
@@ -234,6 +269,7 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
             PlainRun(hero, pTime, p.m_aEngines[eFight]);
             p.m_u32Dynamic = (p.m_u32Dynamic & ~((1u << 3) | (1u << 2))) | ((p.m_u32Dynamic & 1u) << 3);
             PlainRun(hero, pTime, p.m_aEngines[eDynamics]);
+            PlainDynamics(hero, s.m_aNodes[h], p);
             PlainRun(hero, pTime, p.m_aEngines[eAnim]);
             hero.ChildUpdateBoundings();
             p.m_u32Dynamic &= ~((1u << 19) | (1u << 20) | (1u << 21) | (1u << 24) | (1u << 12));
