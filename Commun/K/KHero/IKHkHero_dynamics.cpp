@@ -880,7 +880,7 @@ void IKHkHero::ConstructObjectMatrix(IKTime* a_pTime)
     {
         float const fStep = m_Tuning.m_fDisplayCatchUpSpeed * fDt;
         float const fLength = KVec::Length(m_vDisplayOffset);
-        if (!(fLength > fStep))
+        if (!(fLength > fStep) || !(fLength > 0.0f))
         {
             m_vDisplayOffset = CVector3();
             m_u32ControlFlags &= ~eCtrlDisplayOffset;
