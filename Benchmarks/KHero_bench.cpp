@@ -371,6 +371,10 @@ void BM_HeroDynamicsFrame(benchmark::State& a_rState)
         for (int i = 0; i < c_iHeroes; ++i)
         {
             CGroundHero& hero = s.m_aHeroes[i];
+            if ((uFrame & 255) == 0)  // back to the start: both sides walk the same circles
+            {
+                CHeroGroundWorld::Place(hero, SGroundHeroes::Start(i), {1, 0, 0});
+            }
             hero.m_vWantedDirection = SGroundHeroes::Wish(i, uFrame);
             hero.m_fWantedSpeed = 3.0f;
             hero.TestGroundFlags(&s.m_W.m_Time);
@@ -429,6 +433,13 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
         for (int i = 0; i < c_iHeroes; ++i)
         {
             SPlainMover& m = aMovers[i];
+            if ((uFrame & 255) == 0)
+            {
+                m.m_vPosition = SGroundHeroes::Start(i);
+                m.m_vDirection = CVector3(1, 0, 0);
+                m.m_fHeading = 0.0f;
+                m.m_fSpeed = 0.0f;
+            }
             CVector3 const vWish = SGroundHeroes::Wish(i, uFrame);
             // Speed and heading, turn braking.
             float const fTarget = vWish.GetAngleAroundYAxis();

@@ -342,6 +342,8 @@ void IKHkHero::FirstTimeInitializeDatas()
     m_pu8InputStates = nullptr;
     m_u8InputCount = m_pHeroGroup ? m_pHeroGroup->GetChildNumberOfInputs() : 0;
     m_pu8InputStates = new (std::nothrow) uint8_t[m_u8InputCount ? m_u8InputCount : 1]();
+    m_u8SpeedModeCount = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    m_u8JumpCount = GroupCount(&IKGrpHero::GetChildNumberOfJumps);
     m_ShadowGround.m_u8Active = 0;
     m_pWaterWaveFx = nullptr;
     m_pWaterSplashFx = nullptr;

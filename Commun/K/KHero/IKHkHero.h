@@ -371,6 +371,10 @@ public:
     float m_fCurveT = 0.0f;
     CVector3 m_vBounceVelocity;
     uint8_t m_u8SwimSpeedMode = 0;  // the first of the two rows the swim state enabled
+    // The group's row counts for this hero, kept at the first initialisation:
+    // the dynamics read them every frame.
+    uint8_t m_u8SpeedModeCount = 0;
+    uint8_t m_u8JumpCount = 0;
     // The flag words: the dynamic word apart from the other two, so that one
     // wide store to those two is never read back by a wide load overlapping it.
     uint32_t m_u32DynamicFlags = 0;

@@ -32,6 +32,16 @@ IKHeroPlayerReports* s_pPlayerReports = nullptr;
 // Into [0, 2pi).
 float WrapTwoPi(float a_f)
 {
+    // Most angles are within a turn of the range: no division for them.
+    if (a_f >= 0.0f && a_f < c_fTwoPi)
+    {
+        return a_f;
+    }
+    if (a_f < 0.0f && a_f >= -c_fTwoPi)
+    {
+        float const f = a_f + c_fTwoPi;
+        return f >= c_fTwoPi ? 0.0f : f;
+    }
     if (!std::isfinite(a_f))
     {
         return 0.0f;
@@ -108,7 +118,7 @@ IKHeroPlayerReports* KGetHeroPlayerReports()
 
 uint8_t IKHkHero::ComputeSpeedMode(float a_fSpeed)
 {
-    uint8_t const u8Count = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    uint8_t const u8Count = m_u8SpeedModeCount;
     uint8_t const u8Modifier = m_u32SlopeModifier < 3 ? uint8_t(m_u32SlopeModifier) : 0;
     uint8_t u8Result = 0;
     for (uint8_t i = 0; m_pSpeedModes && i < u8Count; ++i)
@@ -132,7 +142,7 @@ uint8_t IKHkHero::ComputeSpeedMode(float a_fSpeed)
 
 void IKHkHero::LockAllSpeedModesExcept(uint8_t a_u8A, uint8_t a_u8B)
 {
-    uint8_t const u8Count = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    uint8_t const u8Count = m_u8SpeedModeCount;
     for (uint8_t i = 0; m_pSpeedModes && i < u8Count; ++i)
     {
         m_pSpeedModes[i].m_u8Locked = (i == a_u8A || i == a_u8B) ? 0 : 1;
@@ -141,7 +151,7 @@ void IKHkHero::LockAllSpeedModesExcept(uint8_t a_u8A, uint8_t a_u8B)
 
 void IKHkHero::UnlockAllSpeedModes()
 {
-    uint8_t const u8Count = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    uint8_t const u8Count = m_u8SpeedModeCount;
     for (uint8_t i = 0; m_pSpeedModes && i < u8Count; ++i)
     {
         m_pSpeedModes[i].m_u8Locked = 0;
@@ -296,7 +306,7 @@ void IKHkHero::ConfigureCharacterDynamicProperties(SHeroCharacterDynamicProperti
     a_rOut.m_fVerticalRate = m_fCurrentGravity;
     a_rOut.m_fVerticalTargetSpeed = m_Tuning.m_fMaxFallSpeed;
     a_rOut.m_fHorizontalAcceleration = bInAir ? m_Tuning.m_fAccelerationInAir : m_Tuning.m_fAccelerationOnGround;
-    uint8_t const u8Modes = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    uint8_t const u8Modes = m_u8SpeedModeCount;
     a_rOut.m_fTurnRate = m_pSpeedModes && m_u8SpeedMode < u8Modes
                              ? float(m_pSpeedModes[m_u8SpeedMode].m_au16TurnRates[bInAir ? 1 : 0])
                              : 0.0f;
@@ -748,7 +758,7 @@ void IKHkHero::UpdateSpeedModifiersFlags()
 
 int8_t IKHkHero::FindNextValidJump(int8_t a_i8Index) const
 {
-    uint8_t const u8Count = GroupCount(&IKGrpHero::GetChildNumberOfJumps);
+    uint8_t const u8Count = m_u8JumpCount;
     for (int i = std::max(0, a_i8Index + 1); m_pJumps && i < u8Count && i < 128; ++i)
     {
         if (m_pJumps[i].m_u8Enabled)
@@ -797,7 +807,7 @@ void IKHkHero::MakeJump(IKTime* a_pTime, bool a_bJumpAsked)
     {
         i8Row = FindNextValidJump(m_i8JumpIndex);
     }
-    if (i8Row < 0 || !m_pJumps || i8Row >= GroupCount(&IKGrpHero::GetChildNumberOfJumps))
+    if (i8Row < 0 || !m_pJumps || i8Row >= m_u8JumpCount)
     {
         return;
     }
@@ -903,7 +913,7 @@ void IKHkHero::ConstructObjectMatrix(IKTime* a_pTime)
     }
     else
     {
-        uint8_t const u8Modes = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+        uint8_t const u8Modes = m_u8SpeedModeCount;
         uint32_t const u32Modifier = m_u32SlopeModifier < 3 ? m_u32SlopeModifier : 0;
         bool const bPitch = m_pSpeedModes && m_u8SpeedMode < u8Modes &&
                             m_pSpeedModes[m_u8SpeedMode].m_au8PitchSwitches[u32Modifier];

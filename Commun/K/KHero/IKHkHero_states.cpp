@@ -333,7 +333,7 @@ bool IKHkHero::EvaluateDynamicStateSwim(IKTime*, uint8_t)
 
 uint8_t IKHkHero::DynamicStateSwim(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
 {
-    uint8_t const u8Modes = GroupCount(&IKGrpHero::GetChildNumberOfSpeedModes);
+    uint8_t const u8Modes = m_u8SpeedModeCount;
     if (a_eEvent == eStateEnter)
     {
         uint8_t const s = m_pHeroGroup ? m_pHeroGroup->GetChildSwimFirstSpeedMode(m_u8HeroIndex) : 0;
