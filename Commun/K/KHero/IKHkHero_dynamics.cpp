@@ -163,10 +163,10 @@ void IKHkHero::UnlockAllSpeedModes()
 void IKHkHero::DynamicManager(IKTime* a_pTime)
 {
     float const fDt = KHeroFrameTime(a_pTime);
-    CSGLeaf* const pLeaf = NodeOf(GetSceneLeafObject());
     // 1. Held outside or suspended: the hero mirrors its node.
     if ((m_u32ControlFlags & eCtrlDynamicsHandedOut) || (m_u32StateFlags & eStateDynamicsSuspended))
     {
+        CSGLeaf* const pLeaf = NodeOf(GetSceneLeafObject());
         m_DynamicEngine.Stop(this, a_pTime);
         m_vOldPosition = m_vPosition;
         if (pLeaf)
@@ -263,7 +263,7 @@ void IKHkHero::DynamicManager(IKTime* a_pTime)
         ((m_u32ControlFlags & eCtrlPathCorrected) || (m_u32DynamicFlags & eDynSlidOnEdge) ||
          !(m_vDisplacement2 == CVector3())))
     {
-        if (pLeaf)
+        if (CSGLeaf* const pLeaf = NodeOf(GetSceneLeafObject()))
         {
             CVector3 const vNode = pLeaf->WorldMatrix().pos;
             m_vDisplayOffset = CVector3(vNode.x - vNewPosition.x, 0.0f, vNode.z - vNewPosition.z);
