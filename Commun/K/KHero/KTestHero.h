@@ -279,6 +279,7 @@ struct SGroupCounts
     uint8_t m_u8SpeedModes = 2;
     uint8_t m_u8Jumps = 2;
     uint8_t m_u8Inputs = 6;
+    uint8_t m_u8Players = 1;
     uint8_t m_au8States[eEngineCount] = {3, 2, 3, 4};
 };
 
@@ -296,11 +297,42 @@ public:
         m_ppHeros = m_apTable;
         m_u8HeroCount = 2;
     }
-    ~CTestHeroGroup() override { m_ppHeros = nullptr; }
+    ~CTestHeroGroup() override
+    {
+        if (m_ppHeros == m_apTable)
+        {
+            m_ppHeros = nullptr;
+        }
+    }
+    // The fixed table is the test's own array, never freed.
+    void Destroy() override
+    {
+        bool const bFixed = m_ppHeros == m_apTable;
+        if (bFixed)
+        {
+            m_ppHeros = nullptr;
+        }
+        IKGrpHero::Destroy();
+        if (bFixed)
+        {
+            m_ppHeros = m_apTable;
+        }
+    }
+    // Plain: the fixed table, its own short level data and recorded
+    // messages. Otherwise the group's own behaviour throughout.
+    bool m_bPlain = true;
 
     // After the group's basic data: the hero count and the heroes.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override
     {
+        if (!m_bPlain)
+        {
+            if (m_ppHeros == m_apTable)
+            {
+                m_ppHeros = nullptr;
+            }
+            return IKGrpHero::Load(a_pFile, a_eType);
+        }
         if (IKBaseGroup::Load(a_pFile, a_eType) != 1)
         {
             return 0;
@@ -326,6 +358,10 @@ public:
     }
     unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
     {
+        if (!m_bPlain)
+        {
+            return IKGrpHero::MessageProc(a_u16Id, a_pData);
+        }
         char sz[48];
         std::snprintf(sz, sizeof sz, "group %04x %d", unsigned(a_u16Id), int(reinterpret_cast<intptr_t>(a_pData)));
         m_Log.push_back(sz);
@@ -333,14 +369,17 @@ public:
     }
 
     void ChildFirstTimeInitializeDatas() override {}
-    void ChildChangeLeader(uint8_t) override {}
+    void ChildChangeLeader(uint8_t a_u8Leader) override
+    {
+        m_Log.push_back("ChildChangeLeader " + std::to_string(a_u8Leader));
+    }
     uint8_t GetChildNumberOfHeros() const override { return m_Counts.m_u8Heros; }
     uint8_t GetChildNumberOfHotSpots(uint8_t) const override { return m_Counts.m_u8HotSpots; }
     uint8_t GetChildNumberOfParticles(uint8_t) const override { return m_Counts.m_u8Particles; }
     uint8_t GetChildNumberOfBoundings(uint8_t) const override { return m_Counts.m_u8Boundings; }
     uint8_t GetChildNumberOfObjects(uint8_t) const override { return m_Counts.m_u8Objects; }
     uint8_t GetChildNumberOfTrails(uint8_t) const override { return m_Counts.m_u8Trails; }
-    uint8_t GetChildNumberOfPlayers() const override { return 1; }
+    uint8_t GetChildNumberOfPlayers() const override { return m_Counts.m_u8Players; }
     char const* GetChildInputName() const override { return "Hero"; }
     uint8_t GetChildNumberOfInputs() const override { return m_Counts.m_u8Inputs; }
     uint8_t GetChildNumberOfInputActions() const override { return 4; }
@@ -365,9 +404,19 @@ public:
     SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t) const override { return nullptr; }
     uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return 0; }
     uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 0; }
-    void TransformLeaderPadActions() override {}
-    int32_t FindNextLeader(int32_t a_i32Start) override
+    void TransformLeaderPadActions() override
     {
+        if (!m_bPlain)
+        {
+            IKGrpHero::TransformLeaderPadActions();
+        }
+    }
+    int32_t FindNextLeader(int32_t a_i32Start, FHeroTest a_pfTest = nullptr) override
+    {
+        if (!m_bPlain)
+        {
+            return IKGrpHero::FindNextLeader(a_i32Start, a_pfTest);
+        }
         for (int32_t i = 1; i <= m_u8HeroCount; ++i)
         {
             int32_t const iCandidate = (a_i32Start + i) % m_u8HeroCount;
@@ -380,8 +429,30 @@ public:
     }
     void AttachVirtualMovableToLeader(IKHkHero* a_pHero) override
     {
+        if (!m_bPlain)
+        {
+            IKGrpHero::AttachVirtualMovableToLeader(a_pHero);
+        }
         m_Log.push_back("attach " + std::to_string(a_pHero->m_u8HeroIndex));
     }
+};
+
+// The hero group with its own behaviour throughout, as a class of its own.
+class CTestGrpHero : public CTestHeroGroup
+{
+public:
+    static constexpr unsigned c_uIdent = KMakeIdent(4, 87);
+    CTestGrpHero()
+    {
+        m_bPlain = false;
+        m_ppHeros = nullptr;
+        m_u8HeroCount = 0;
+    }
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKGrpHero::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassID() const override { return 87; }
 };
 
 // ---- Level data -----------------------------------------------------------------
