@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,43 @@ public:
     void ChildVibrationManager(IKTime*) override {}
     void ChildSoundManager(IKTime*) override {}
     void ChildOtherFxManager(IKTime*) override {}
-    void ChildReleaseControl() override {}
+    void ChildReleaseControl() override
+    {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "ChildReleaseControl ctrl=%08x state=%08x controller=%d", m_u32ControlFlags,
+                      m_u32StateFlags, m_pController ? 1 : 0);
+        Write(sz);
+    }
+    bool Teleport(CVector3 const& a_vPosition, CVector3 const&, bool, bool, int16_t, bool) override
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof sz, "Teleport %g %g %g", a_vPosition.x, a_vPosition.y, a_vPosition.z);
+        Write(sz);
+        return true;
+    }
+    bool m_bArrived = false;  // what the go-to steps report
+    bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) override
+    {
+        Write("GoToStaticPosWithPF");
+        return m_bArrived;
+    }
+    bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) override
+    {
+        Write("GoToStaticPos");
+        return m_bArrived;
+    }
+    // The placement's ground test: the point is grounded at this height when
+    // the predicate accepts it; without one, nothing is ground.
+    std::function<bool(CPFPoint&)> m_PlaceOnGround;
+    bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint& a_rPoint, CPFCharacter const&, bool,
+                                             uint8_t*) override
+    {
+        return m_PlaceOnGround && m_PlaceOnGround(a_rPoint);
+    }
+    bool IsNextGrid(int16_t a_i16A, int16_t a_i16B) const override
+    {
+        return a_i16A != a_i16B && a_i16A != -1 && a_i16B != -1;
+    }
     bool GetChildGroundDontLandFlag() const override { return false; }
     void GetChildTargetPosition(STargetPosition*) const override
     {
