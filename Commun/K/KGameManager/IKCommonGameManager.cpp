@@ -19,6 +19,10 @@
 IKCommonGameManager::~IKCommonGameManager()
 {
     delete[] m_pu32PriorityList;
+    if (KGetHeroPlayerReports() == this)
+    {
+        KSetHeroPlayerReports(nullptr);
+    }
 }
 
 void IKCommonGameManager::Start()

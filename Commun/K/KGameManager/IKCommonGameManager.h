@@ -8,15 +8,16 @@
 
 #include <cstdint>
 
+#include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KHeroData.h"
 #include "Commun/K/KHero/KHeroStates.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/IKGameManager.h"
 
 class IKGrpHero;
-class IKHkHero;
 
-class IKCommonGameManager : public IKGameManager
+// It is also who the heroes' ground effects tell about the player, while it lives.
+class IKCommonGameManager : public IKGameManager, public IKHeroPlayerReports
 {
 public:
     static constexpr unsigned c_uClassType = 12;
@@ -24,7 +25,7 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 15116
     static constexpr unsigned short c_u16MsgSaveAtSpawnPoint = 0x2604;
 
-    IKCommonGameManager() = default;
+    IKCommonGameManager() { KSetHeroPlayerReports(this); }
     ~IKCommonGameManager() override;
     IKCommonGameManager(IKCommonGameManager const&) = delete;
     IKCommonGameManager& operator=(IKCommonGameManager const&) = delete;
@@ -65,8 +66,8 @@ public:
     CVector3 GetLeaderTargetedDirection() override;
 
     // Player operations: neutral until the game's manager gives them a meaning.
-    virtual void ExtPlayerKillPlayer() {}
-    virtual void ExtPlayerTakeDamage(unsigned char) {}
+    void ExtPlayerKillPlayer() override {}
+    void ExtPlayerTakeDamage(unsigned char) override {}
     virtual bool ExtPlayerIsDead() const { return false; }
     virtual unsigned char ExtPlayerGetTotalHealth() const { return 255; }
     virtual void ExtPlayerWithdrawMoney(unsigned int) {}

@@ -287,6 +287,15 @@ TEST(IKCommonGameManagerTest, LeaderQueriesReadTheFirstLeader)
     }
 }
 
+TEST(IKCommonGameManagerTest, HeroesReportThePlayerToTheLivingManager)
+{
+    {
+        CTestGameManager manager;
+        EXPECT_EQ(KGetHeroPlayerReports(), &manager);
+    }
+    EXPECT_EQ(KGetHeroPlayerReports(), nullptr);
+}
+
 TEST(IKCommonGameManagerTest, PriorityListFromTheGameFile)
 {
     struct SCase

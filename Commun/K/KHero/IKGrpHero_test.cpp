@@ -25,7 +25,7 @@ using namespace khero;
 
 namespace
 {
-constexpr float c_fPi = 3.14159265358979f;
+constexpr float c_fRingPi = 3.14159265358979f;
 
 // Every change of target the group asks of the camera.
 class CCameraDouble : public TKTestClass<1, 3, CKSrvCamera>
@@ -431,7 +431,7 @@ std::vector<float> RingAngles(IKGrpHero const& a_Group, IKHkHero const& a_Leader
     {
         CVector3 const& p = pPlaces[k].m_vPosition;
         angles[pPlaces[k].m_u8Index] =
-            std::atan2(p.z - a_Leader.m_vPosition.z, p.x - a_Leader.m_vPosition.x) * 180.0f / c_fPi;
+            std::atan2(p.z - a_Leader.m_vPosition.z, p.x - a_Leader.m_vPosition.x) * 180.0f / c_fRingPi;
     }
     return angles;
 }
@@ -491,9 +491,9 @@ TEST(IKGrpHeroTest, PlacesInViewAreTakenAndTheRestSortByScore)
     EXPECT_EQ(pPlaces[6].m_fScore, 1.0f);
     // Beside the leader away from the camera first (places 2 and 5 score
     // 0.33 |cos 67.5|); last the two nearest the line from the leader to the camera.
-    EXPECT_NEAR(pPlaces[0].m_fScore, 0.33f * std::cos(67.5f * c_fPi / 180.0f), 1e-5f);
+    EXPECT_NEAR(pPlaces[0].m_fScore, 0.33f * std::cos(67.5f * c_fRingPi / 180.0f), 1e-5f);
     EXPECT_EQ(std::vector<int>(order.begin() + 4, order.begin() + 6), (std::vector<int>{0, 7}));
-    EXPECT_NEAR(pPlaces[4].m_fScore, 0.33f * (std::cos(22.5f * c_fPi / 180.0f) * 3.0f), 1e-5f);
+    EXPECT_NEAR(pPlaces[4].m_fScore, 0.33f * (std::cos(22.5f * c_fRingPi / 180.0f) * 3.0f), 1e-5f);
     g.m_Graphic.m_World.m_pPages->SetServiceCamera(nullptr);
 }
 

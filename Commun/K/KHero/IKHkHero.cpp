@@ -463,7 +463,7 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     m_fEdgeSlideRadius = m_Tuning.m_fEdgeSlideRadius;
     m_fHorizontalSpeed = 0.0f;
     m_fVerticalSpeed = 0.0f;
-    InitializeDynamicCurPosAndCurDir(vStart, vStartDirection);
+    InitializeDynamicCurPosAndCurDir(&vStart, &vStartDirection);
     ResetObjectMatrix();
     m_fCurrentGravity = m_Tuning.m_fGravity;
     m_vGroundNormal = CVector3(0.0f, 1.0f, 0.0f);
@@ -478,6 +478,15 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
         v = CVector3();
     }
     m_afEventTimes[0] = m_afEventTimes[1] = m_afEventTimes[2] = -1000.0f;
+    m_vDisplacement2 = CVector3();
+    m_vLastMove = CVector3();
+    m_PreviousGroundContact = m_GroundContact;
+    m_i32SlideResult = 0;
+    m_pFollowedGround = nullptr;
+    m_fPitch = m_fRoll = 0.0f;
+    m_Impulse = SHeroImpulseRecord();
+    m_fCurveDuration = m_fCurveT = 0.0f;
+    m_vBounceVelocity = CVector3();
 }
 
 void IKHkHero::InitializeLeaderTracker()
@@ -647,7 +656,7 @@ void IKHkHero::Update(IKTime* a_pTime)
     }
     // 7.
     TestBoundingsCollisions();
-    TestGroundFlags();
+    TestGroundFlags(a_pTime);
     IAManager(a_pTime);
     // 8. Usable object. The game manager's offers come with its own part;
     // until then only direct offers (message 0x093E) are there.
@@ -669,7 +678,7 @@ void IKHkHero::Update(IKTime* a_pTime)
     // 10.
     DynamicManager(a_pTime);
     TeleportBehindCamera(true, true);
-    ConstructObjectMatrix();
+    ConstructObjectMatrix(a_pTime);
     // 11.
     AnimationManager(a_pTime);
     // 12.

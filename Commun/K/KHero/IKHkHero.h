@@ -15,6 +15,7 @@
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/PFFollower/CKPathFindingCpnt.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CPFCharacter.h"
 
@@ -22,6 +23,7 @@ class CAnimationDictionary;
 class CKShadowCpnt;
 class CKSoundDictionaryID;
 class CSGHotSpot;
+class CKSrvCamera;
 class IKFx;
 class IKGrpHero;
 class IKHeroEntityCpnt;
@@ -41,6 +43,20 @@ struct SHeroExtJoyProperties
     uint8_t m_u8Action;  // 0 or 1
 };
 static_assert(sizeof(SHeroExtJoyProperties) == 24, "the record outside objects are given");
+
+// What the ground effects tell the game's manager about a leader's player.
+// The common game manager installs itself; null: nobody is told.
+class IKHeroPlayerReports
+{
+public:
+    virtual void ExtPlayerKillPlayer() = 0;
+    virtual void ExtPlayerTakeDamage(unsigned char a_u8Level) = 0;
+
+protected:
+    ~IKHeroPlayerReports() = default;
+};
+void KSetHeroPlayerReports(IKHeroPlayerReports* a_pReports);
+IKHeroPlayerReports* KGetHeroPlayerReports();
 
 class IKHkHero : public IKHook
 {
@@ -83,7 +99,6 @@ public:
         eCtrlActionAfterRelease = 1u << 6,
         eCtrlUseOfferedObject = 1u << 14,
         eCtrlLeadershipChanged = 1u << 16,
-        eCtrlCurveJump = 1u << 18,
         eCtrlStickJump = 1u << 20,
         eCtrlStickAction = 1u << 21,
         eCtrlCantBecomeLeader = 1u << 22,
@@ -103,9 +118,50 @@ public:
         eStateWait = 1u << 7,
         eStateLandingRequested = 1u << 15,
         eStateTeleportBehindCamera = 1u << 18,
-        eStateSwimming = 1u << 9,
         eStateDontTestBounding = 1u << 22,
     };
+    // The bits the dynamics, their states and the ground effects use.
+    static constexpr uint32_t eDynJumped = uint32_t(eDynJumpStarted);
+    static constexpr uint32_t eDynDontSteer = 1u << 4;
+    static constexpr uint32_t eDynGroundHit = 1u << 6;
+    static constexpr uint32_t eDynImpulseRunning = 1u << 7;
+    static constexpr uint32_t eDynVerticalFrozen = 1u << 8;
+    static constexpr uint32_t eDynCeilingHit = 1u << 9;
+    static constexpr uint32_t eDynKeepGround = 1u << 10;
+    static constexpr uint32_t eDynJumpForbidden = 1u << 11;
+    static constexpr uint32_t eDynSlidOnEdge = 1u << 18;
+    static constexpr uint32_t eDynNoSlopeModifier = 1u << 22;
+    static constexpr uint32_t eDynSteepSlope = 1u << 23;
+    static constexpr uint32_t eDynNoGroundDamage = 1u << 26;
+    static constexpr uint32_t eCtrlPathCorrected = 1u << 7;
+    static constexpr uint32_t eCtrlSliding = 1u << 10;
+    static constexpr uint32_t eCtrlStartedMoving = 1u << 13;
+    static constexpr uint32_t eCtrlCurveJump = 1u << 18;
+    static constexpr uint32_t eCtrlDisplayOffset = 1u << 19;
+    static constexpr uint32_t eCtrlImpactGround = 1u << 24;
+    static constexpr uint32_t eCtrlBounceGround = 1u << 25;
+    static constexpr uint32_t eCtrlDeadlyGround = 1u << 26;
+    static constexpr uint32_t eCtrlHarmfulGround = 1u << 27;
+    static constexpr uint32_t eCtrlBounceActive = 1u << 28;
+    static constexpr uint32_t eCtrlCurveMarker = 1u << 29;
+    static constexpr uint32_t eCtrlDisplayOffsetSuppressed = 1u << 30;
+    static constexpr uint32_t eStateDontSteer = 1u << 0;
+    static constexpr uint32_t eStateNoJump = 1u << 1;
+    static constexpr uint32_t eStateGroundDamageImmune = 1u << 2;
+    static constexpr uint32_t eStateNoGroundContact = 1u << 8;
+    static constexpr uint32_t eStateSwimming = 1u << 9;
+    static constexpr uint32_t eStateAtSurface = 1u << 10;
+    static constexpr uint32_t eStateInWater = 1u << 11;
+    static constexpr uint32_t eStateDynamicsSuspended = 1u << 12;
+    static constexpr uint32_t eStateNoStateUpdate = 1u << 13;
+    static constexpr uint32_t eStateEdgeHeadOn = 1u << 17;
+    static constexpr uint32_t eStateNoGroundFound = 1u << 19;
+    static constexpr uint32_t eStateBounceEntered = 1u << 20;
+    // The ground's first flag word: water and don't-land marks.
+    static constexpr uint16_t c_u16GroundWater = 1u << 1;
+    static constexpr uint16_t c_u16GroundDontLand = 1u << 3;
+    static constexpr float c_fSubStep = 1.0f / 45.0f;
+    static constexpr float c_fMaxFollowedGroundSpeed = 150.0f;
 
     IKHkHero();
     ~IKHkHero() override;
@@ -154,31 +210,66 @@ public:
 
     // Steps of Update that other parts of the hero fill; here they run the
     // plain engine scheme or nothing.
-    virtual uint8_t ComputeSpeedMode(float) { return m_u8SpeedMode; }
+    virtual uint8_t ComputeSpeedMode(float a_fSpeed);
     virtual void TestBoundingsCollisions() {}
-    virtual void TestGroundFlags() {}
+    virtual void TestGroundFlags(IKTime* a_pTime);
     virtual void IAManager(IKTime* a_pTime) { m_IAEngine.Run(this, a_pTime, m_pSortedIAStates); }
     virtual void FightManager(IKTime* a_pTime) { m_FightEngine.Run(this, a_pTime, m_pSortedFightStates); }
-    virtual void DynamicManager(IKTime* a_pTime) { m_DynamicEngine.Run(this, a_pTime, m_pSortedDynamicStates); }
+    virtual void DynamicManager(IKTime* a_pTime);
     virtual void TeleportBehindCamera(bool, bool) {}
-    virtual void ConstructObjectMatrix() {}
+    virtual void ConstructObjectMatrix(IKTime* a_pTime);
     virtual void AnimationManager(IKTime* a_pTime) { m_AnimEngine.Run(this, a_pTime, m_pSortedAnimStates); }
     virtual void UpdateBoundings() {}
     virtual void FxAndSoundManager(IKTime*) {}
     virtual void ActiveShadow(bool) {}
     virtual void LockFxAndSound() {}
-    virtual void ResetObjectMatrix() {}
+    virtual void ResetObjectMatrix();
     virtual void TransformPadActions() {}
-    virtual void InitializeDynamicCurPosAndCurDir(CVector3 const& a_vPosition, CVector3 const& a_vDirection)
-    {
-        m_vPosition = a_vPosition;
-        m_vOldPosition = a_vPosition;
-        m_vDirection = a_vDirection;
-    }
+    // Either may be null: the node's own position or forward axis then.
+    virtual void InitializeDynamicCurPosAndCurDir(CVector3 const* a_pPosition, CVector3 const* a_pDirection);
+    // The moves' keeping inside the path-finding grid: nothing until the moves have it.
+    virtual void KeepInValidPF(CVector3&, CVector3&, bool) {}
 
-    // Seams the dynamics and the moves fill; nothing here.
-    virtual void RestoreDynamic() {}
-    virtual void InformCameraOfLeaderJump(bool) {}
+    // ---- Dynamics (IKHkHero_dynamics.cpp) ----
+    bool EvaluateDynamicStateGround(IKTime*, uint8_t) { return true; }
+    uint8_t DynamicStateGround(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    void ConfigureCharacterDynamicProperties(SHeroCharacterDynamicProperties& a_rOut) const;
+    void ComputeCharacterDynamic(IKTime* a_pTime, SHeroCharacterDynamicProperties const& a_Props, CVector3& a_rMove);
+    static void TransformHMoveWithGroundNormal(CVector3 const& a_vDirection, CVector3 const& a_vNormal, float a_fLength,
+                                               CVector3& a_rOut);
+    void ConfigureGroundContact(float a_fMoveY, float a_fHorizontalSpeed);
+    void ApplyGroundContact(IKTime* a_pTime, CVector3 a_vNewPosition);
+    bool TestGroundContact(IKTime* a_pTime, CVector3& a_rNewPosition, CVector3 const& a_vFallback, bool a_bVertical);
+    static void GetPosOnGround(CGroundContactDatasInOut const& a_Contact, CVector3 const& a_vFallback,
+                               CVector3& a_rOut);
+    void FollowDynamicGround(IKTime* a_pTime, CVector3& a_rCarry);
+    void SlideOnBoundEdge(CVector3& a_rMove, CVector3& a_rNewPosition, CVector3 const& a_vCarry, bool a_bCarryIsNull);
+    void UpdateSpeedModifiersFlags();
+    void MakeJump(IKTime* a_pTime, bool a_bJumpAsked);
+    void ForceJump(float a_fVerticalSpeed);
+    int8_t FindNextValidJump(int8_t a_i8Index) const;
+    void MakeLand();
+    void InformCameraOfLeaderJump(bool a_bStarting);
+    void RestoreDynamic();
+    void LockAllSpeedModesExcept(uint8_t a_u8A, uint8_t a_u8B);
+    void UnlockAllSpeedModes();
+    float GetHeading() const { return m_fHeading; }
+
+    // ---- Dynamic states and ground effects (IKHkHero_states.cpp) ----
+    bool EvaluateDynamicStateSlopeSlide(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t DynamicStateSlopeSlide(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    uint8_t DynamicStateImpulse(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateDynamicStateCurve(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t DynamicStateCurve(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateDynamicStateBounce(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t DynamicStateBounce(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateDynamicStateSwim(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t DynamicStateSwim(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    void MakeImpactImpulse(SHeroImpulse const& a_Impulse, CVector3 const& a_vSource);
+    // The ground's value (water height, bounce speed or damage level).
+    static float GroundValue(CGround const* a_pGround);
+
+    // Seams the moves fill; nothing here.
     virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
     virtual bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) { return false; }
     virtual bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) { return false; }
@@ -392,11 +483,31 @@ public:
     int8_t m_i8JumpIndex = -1;
     int8_t m_i8PreviousJumpIndex = -1;
     CVector3 m_vMove;
-    CVector3 m_vDisplacement;
+    CVector3 m_vDisplacement;  // the first outside accumulator
     CVector3 m_avCurve[4];  // the curve-jump record
-    float m_fCurveDuration = 0.0f;
-    float m_fCurveT = 0.0f;  // 0 to 1 along the curve
+    // The dynamics' times: ceiling hit, edge left, steep slope since.
     float m_afEventTimes[3] = {-1000.0f, -1000.0f, -1000.0f};
+    enum : uint8_t
+    {
+        eTimeCeilingHit = 0,
+        eTimeEdgeLeft = 1,
+        eTimeSteepSlope = 2,
+    };
+    CVector3 m_vDisplacement2;  // the second outside accumulator
+    CVector3 m_vLastMove;
+    float m_fHeading = 0.0f;
+    CGroundContactDatasInOut m_PreviousGroundContact;
+    CSlideGroundEdgeDatasOut m_aSlideResults[2];
+    int32_t m_i32SlideResult = 0;
+    CGround* m_pFollowedGround = nullptr;
+    float m_fFollowedGroundHeading = 0.0f;
+    float m_fPitch = 0.0f;  // degrees
+    float m_fRoll = 0.0f;   // degrees
+    SHeroImpulseRecord m_Impulse;
+    float m_fCurveDuration = 0.0f;
+    float m_fCurveT = 0.0f;
+    CVector3 m_vBounceVelocity;
+    uint8_t m_u8SwimSpeedMode = 0;  // the first of the two rows the swim state enabled
     // The flag words: the dynamic word apart from the other two, so that one
     // wide store to those two is never read back by a wide load overlapping it.
     uint32_t m_u32DynamicFlags = 0;

@@ -217,8 +217,10 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
     CTestHero& hero = h.m_Hero;
     hero.m_bLogSteps = true;
     hero.m_u32DynamicFlags = 0xFFFFFFFFu & ~IKHkHero::eDynInAir;
-    hero.m_u32ControlFlags = 0xFFFFFFFFu & ~(IKHkHero::eCtrlHeld | IKHkHero::eCtrlAnimHandedOut);
-    hero.m_u32StateFlags = 0xFFFFFFFFu;
+    hero.m_u32ControlFlags =
+        0xFFFFFFFFu & ~(IKHkHero::eCtrlHeld | IKHkHero::eCtrlAnimHandedOut | IKHkHero::eCtrlDynamicsHandedOut);
+    // Every state bit but the suspended dynamics, which would skip the dynamics' own steps.
+    hero.m_u32StateFlags = 0xFFFFFFFFu & ~IKHkHero::eStateDynamicsSuspended;
     hero.m_bImpact = false;
     hero.m_i8JumpIndex = 1;
     hero.m_i8PreviousJumpIndex = -1;
@@ -233,8 +235,9 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
                                [](std::string const& s) { return s.find('.') != std::string::npos; }),
                 steps.end());
     EXPECT_EQ(steps, (std::vector<std::string>{"ComputeSpeedMode", "TestBoundingsCollisions", "TestGroundFlags",
-                                               "IAManager", "FightManager",
-                                               "DynamicManager", "TeleportBehindCamera", "ConstructObjectMatrix",
+                                               "IAManager", "FightManager", "DynamicManager",
+                                               "ComputeSpeedMode",  // the dynamics' own, at their end
+                                               "TeleportBehindCamera", "ConstructObjectMatrix",
                                                "AnimationManager", "UpdateBoundings", "ChildUpdateBoundings",
                                                "FxAndSoundManager", "ChildTestImpactFlag"}));
     // The engines run in their steps: IA before fight before dynamics before animation.
@@ -252,6 +255,7 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
             if (s.rfind(a_szStep, 0) == 0)
             {
                 std::sscanf(s.c_str() + std::strlen(a_szStep), " dyn=%x ctrl=%x state=%x", &au[0], &au[1], &au[2]);
+                break;  // the step's first call
             }
         }
         return std::vector<unsigned>{au[0], au[1], au[2]};

@@ -155,3 +155,28 @@ struct SHeroShadowGround
     float m_fDistance = 0.0f;
     uint8_t m_u8Active = 0;
 };
+
+// The input of one locomotion step, filled each frame and not kept.
+struct SHeroCharacterDynamicProperties
+{
+    CVector3 m_vDirection;
+    CVector3 m_vWantedDirection;
+    float m_fWantedSpeed = 0.0f;
+    float m_fHorizontalAcceleration = 0.0f;
+    float m_fVerticalRate = 0.0f;
+    float m_fVerticalTargetSpeed = 0.0f;
+    float m_fTurnRate = 0.0f;  // degrees per second
+    float m_fMaxDistance = 0.0f;  // 0: none
+    uint8_t m_u8AlongGround = 0;
+    uint8_t m_u8MoveAlongWantedDirection = 0;
+};
+
+// The push-back of a hit, run by the impulse state.
+struct SHeroImpulseRecord
+{
+    CVector3 m_vPushDirection;
+    CVector3 m_vFacingTarget;
+    float m_fDeceleration = 0.0f;
+    float m_fTurnRate = 0.0f;  // degrees per second
+    uint8_t m_u8AlongGround = 0;
+};

@@ -223,7 +223,11 @@ public:
         return IKHkHero::ComputeSpeedMode(a_fSpeed);
     }
     void TestBoundingsCollisions() override { Step("TestBoundingsCollisions"); }
-    void TestGroundFlags() override { Step("TestGroundFlags"); }
+    void TestGroundFlags(IKTime* a_pTime) override
+    {
+        Step("TestGroundFlags");
+        IKHkHero::TestGroundFlags(a_pTime);
+    }
     void IAManager(IKTime* a_pTime) override
     {
         Step("IAManager");
@@ -240,7 +244,11 @@ public:
         IKHkHero::DynamicManager(a_pTime);
     }
     void TeleportBehindCamera(bool, bool) override { Step("TeleportBehindCamera"); }
-    void ConstructObjectMatrix() override { Step("ConstructObjectMatrix"); }
+    void ConstructObjectMatrix(IKTime* a_pTime) override
+    {
+        Step("ConstructObjectMatrix");
+        IKHkHero::ConstructObjectMatrix(a_pTime);
+    }
     void AnimationManager(IKTime* a_pTime) override
     {
         Step("AnimationManager");
@@ -250,7 +258,11 @@ public:
     void FxAndSoundManager(IKTime*) override { Step("FxAndSoundManager"); }
     void ActiveShadow(bool a_bOn) override { Write(a_bOn ? "ActiveShadow on" : "ActiveShadow off"); }
     void LockFxAndSound() override { Write("LockFxAndSound"); }
-    void ResetObjectMatrix() override { Write("ResetObjectMatrix"); }
+    void ResetObjectMatrix() override
+    {
+        Write("ResetObjectMatrix");
+        IKHkHero::ResetObjectMatrix();
+    }
 };
 
 template <int TEngine, int TRow>
