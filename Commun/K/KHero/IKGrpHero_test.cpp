@@ -150,37 +150,16 @@ TEST(IKGrpHeroTest, RegistrationIdentsAndKinds)
     EXPECT_EQ(group.GetParentClassID(), 1);
 }
 
-// The group's record after its basics.
-struct SRecord
-{
-    uint8_t m_u8Stored = 0x5A;
-    std::vector<IKSerializable*> m_Heroes;
-    IKSerializable* m_pMovable = nullptr;
-    float m_af[5] = {12.5f, 0.75f, 3.0f, 0.25f, 1.5f};
-    uint16_t m_au16[2] = {90, 0x0006};
-    uint8_t m_u8Places = 6;
-};
-std::vector<unsigned char> RecordBytes(SRecord const& a_R, uint8_t a_u8Count)
+std::vector<unsigned char> RecordBytes(SGroupRecord const& a_R, uint8_t a_u8Count)
 {
     CKTestMemFile file;
-    PutValue(&file, a_R.m_u8Stored);
-    PutValue(&file, a_u8Count);
-    for (IKSerializable* pHero : a_R.m_Heroes)
-    {
-        KWriteReference(&file, pHero);
-    }
-    KWriteReference(&file, a_R.m_pMovable);
-    Put(&file, a_R.m_af, 20);
-    Put(&file, a_R.m_au16, 4);
-    PutValue(&file, a_R.m_u8Places);
+    WriteGroupRecord(&file, a_R, a_u8Count);
     return file.m_Bytes;
 }
-// The group's basics (life, links, no children or hooks), then the record.
 std::vector<unsigned char> GroupFile(std::vector<unsigned char> const& a_Record)
 {
     CKTestMemFile file;
-    WriteGroupData(&file, {}, nullptr);
-    file.m_Bytes.pop_back();  // the hero count of the plain test group's data
+    WriteGroupBasics(&file, nullptr);
     file.m_Bytes.insert(file.m_Bytes.end(), a_Record.begin(), a_Record.end());
     return file.m_Bytes;
 }
@@ -188,7 +167,7 @@ std::vector<unsigned char> GroupFile(std::vector<unsigned char> const& a_Record)
 TEST(IKGrpHeroTest, RecordRoundTripsAndBadRecordsLeaveNothing)
 {
     SGroup g(2);
-    SRecord r;
+    SGroupRecord r;
     r.m_Heroes = {&g.Hero(1), nullptr};
     r.m_pMovable = &g.m_VirtualMovable;
     std::vector<unsigned char> const record = RecordBytes(r, 2);
@@ -215,7 +194,7 @@ TEST(IKGrpHeroTest, RecordRoundTripsAndBadRecordsLeaveNothing)
     truncated.pop_back();
     std::vector<unsigned char> many = record;
     many[1] = 0xFF;  // more references than bytes
-    SRecord wrongKind = r;
+    SGroupRecord wrongKind = r;
     wrongKind.m_pMovable = &g.Hero(0);  // not a scene leaf
     for (SBad const& bad : {SBad{"truncated", truncated}, SBad{"0xFF heroes", many},
                             SBad{"movable of another kind", RecordBytes(wrongKind, 2)},
@@ -230,7 +209,7 @@ TEST(IKGrpHeroTest, RecordRoundTripsAndBadRecordsLeaveNothing)
         EXPECT_EQ(refused.ExtGetLeaderVirtualMovable(), nullptr);
     }
     // No heroes and no places: loads, and a frame divides by nothing.
-    SRecord empty;
+    SGroupRecord empty;
     empty.m_u8Places = 0;
     CTestGrpHero none;
     CKTestMemFile file(GroupFile(RecordBytes(empty, 0)));

@@ -614,9 +614,8 @@ inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
            PutValue(a_pFile, a_D.m_u32PFFlags) && PutValue(a_pFile, a_D.m_i8BodyHotSpot);
 }
 
-// The group's level data after its basics: the hero count and the heroes.
-inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Heroes,
-                           IKSerializable* a_pFirstHook)
+// A group's basics: life, links, no children, the first hook.
+inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook)
 {
     bool bOk = PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
                KWriteReference(a_pFile, nullptr);
@@ -624,12 +623,40 @@ inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& 
     {
         bOk = bOk && KWriteReference(a_pFile, nullptr);  // parent, group life, bundle
     }
-    bOk = bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook) &&
-          PutValue(a_pFile, uint8_t(a_Heroes.size()));
+    return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+}
+
+// The plain test group's level data after its basics: the hero count and the heroes.
+inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Heroes,
+                           IKSerializable* a_pFirstHook)
+{
+    bool bOk = WriteGroupBasics(a_pFile, a_pFirstHook) && PutValue(a_pFile, uint8_t(a_Heroes.size()));
     for (IKSerializable* pHero : a_Heroes)
     {
         bOk = bOk && KWriteReference(a_pFile, pHero);
     }
     return bOk;
+}
+
+// The hero group's own record, after its basics.
+struct SGroupRecord
+{
+    uint8_t m_u8Stored = 0x5A;
+    std::vector<IKSerializable*> m_Heroes;
+    IKSerializable* m_pMovable = nullptr;
+    float m_af[5] = {12.5f, 0.75f, 3.0f, 0.25f, 1.5f};  // switch distance and time, radius, margin, height
+    uint16_t m_au16[2] = {90, 0x0006};                  // view angle, forbidden ground types
+    uint8_t m_u8Places = 6;
+};
+// The record with a_u8Count as its hero count (the references as listed).
+inline bool WriteGroupRecord(IKFile* a_pFile, SGroupRecord const& a_R, uint8_t a_u8Count)
+{
+    bool bOk = PutValue(a_pFile, a_R.m_u8Stored) && PutValue(a_pFile, a_u8Count);
+    for (IKSerializable* pHero : a_R.m_Heroes)
+    {
+        bOk = bOk && KWriteReference(a_pFile, pHero);
+    }
+    return bOk && KWriteReference(a_pFile, a_R.m_pMovable) && Put(a_pFile, a_R.m_af, 20) &&
+           Put(a_pFile, a_R.m_au16, 4) && PutValue(a_pFile, a_R.m_u8Places);
 }
 }  // namespace khero
