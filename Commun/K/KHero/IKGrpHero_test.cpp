@@ -20,6 +20,9 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
+#include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/KTestPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 
 using namespace khero;
 
@@ -523,5 +526,93 @@ TEST(IKGrpHeroTest, NullHeroesAndPlayersPastTheTableAreSkipped)
     EXPECT_EQ(g.m_Group.MessageProc(0x0C02, reinterpret_cast<void*>(1)), 2u);  // a null hero is refused
     EXPECT_EQ(g.m_Group.GetBestFreePosAroundLead(&g.Hero(2)), nullptr);
     EXPECT_EQ(g.m_Group.PlacesOfPlayer(0)[0].m_u8Taken, 0);
+}
+}  // namespace
+
+namespace
+{
+// A ledge one cell deep along x (row z = 1 of an 8 x 3 node at the origin);
+// a point is ground when its cell on the ledge is walkable.
+struct SLedge
+{
+    SLedge()
+    {
+        g_fPFFixedCellSize = 1.0f;
+        CKSrvPathFinding::UpdatePFConstant();
+        CPFGrid::InitializePalette();
+        m_Graph.AddNode(CVector3(0.0f, 0.0f, 0.0f), {"77777777", "11111111", "77777777"});
+        EXPECT_TRUE(m_Graph.Publish());
+        EXPECT_EQ(m_Service.InitializeService(), 1);
+        m_Service.m_Graph.m_ppNodes = m_Graph.m_Graph.m_ppNodes;
+        m_Service.m_Graph.m_u32Count = m_Graph.m_Graph.m_u32Count;
+    }
+    ~SLedge() { m_Service.m_Graph.Initialize(); }
+    std::vector<uint8_t> Codes() const
+    {
+        CPFGrid const& grid = m_Graph.m_Nodes[0]->m_Area.m_Grid;
+        return std::vector<uint8_t>(grid.m_pCodes, grid.m_pCodes + grid.GetByteCount());
+    }
+    bool IsLedge(CPFPoint const& a_Point) const
+    {
+        CPFSector const& area = m_Graph.m_Nodes[0]->m_Area;
+        CPFCellIndex const cell = area.FindIndexFromVector(a_Point.m_vPosition);
+        return a_Point.m_i16NodeIndex == 0 && area.IsPointInGrid(cell.x, cell.z) &&
+               (area.m_Grid.GetElement(cell) & 7) == 1;
+    }
+    kpftest::CKTestPFGraph m_Graph;
+    CKSrvPathFinding m_Service;
+};
+
+TEST(IKGrpHeroTest, ALeaderOnALedgeGetsExtraPlacesOnItsNodeAndTheGridIsRestored)
+{
+    struct SCase
+    {
+        uint8_t m_u8Heroes;  // the leader and its followers
+        uint8_t m_u8Places;  // per leader
+        uint8_t m_u8Extra;   // extra places expected
+    };
+    // Five followers and four places: the extra places stop at the player's four.
+    for (SCase const& k : {SCase{3, 8, 2}, SCase{6, 4, 4}})
+    {
+        SCOPED_TRACE(testing::Message() << int(k.m_u8Heroes) << " heroes, " << int(k.m_u8Places) << " places");
+        SGroup g(k.m_u8Heroes, 1, k.m_u8Places);
+        CCameraDouble camera;
+        g.m_Graphic.m_World.m_pPages->SetServiceCamera(&camera);
+        camera.m_vCurrentAt = CVector3(0.0f, 0.0f, 1.0f);  // across the ledge: every ring place falls off it
+        SLedge ledge;
+        CTestHero& leader = g.Hero(0);
+        leader.m_vPosition = CVector3(4.5f, 0.0f, 1.5f);
+        leader.m_PFPoint = CPFPoint{leader.m_vPosition, 0};
+        leader.m_PlaceOnGround = [&ledge](CPFPoint& a_rPoint) { return ledge.IsLedge(a_rPoint); };
+        std::vector<uint8_t> const before = ledge.Codes();
+        g.m_Group.Update(nullptr);
+        EXPECT_EQ(ledge.Codes(), before);
+        IKGrpHero::SPlace const* pPlaces = g.m_Group.PlacesOfPlayer(0);
+        std::vector<CVector3> extra;
+        for (uint8_t i = 0; i < k.m_u8Places; ++i)
+        {
+            if (pPlaces[i].m_u8Index == IKGrpHero::c_u8NoPlace)
+            {
+                EXPECT_EQ(i, extra.size()) << "extra places come first: no ring place is usable";
+                EXPECT_EQ(pPlaces[i].m_u8Taken, 0);
+                EXPECT_TRUE(ledge.IsLedge(CPFPoint{pPlaces[i].m_vPosition, 0}));
+                extra.push_back(pPlaces[i].m_vPosition);
+            }
+        }
+        ASSERT_EQ(extra.size(), k.m_u8Extra);
+        // The nearest free cells along the ledge, one each, nearest first.
+        std::vector<float> distances;
+        for (CVector3 const& v : extra)
+        {
+            EXPECT_NEAR(v.z, 1.5f, 1e-4f);
+            distances.push_back(std::fabs(v.x - 4.5f));
+        }
+        std::vector<float> const nearest = {1.0f, 1.0f, 2.0f, 2.0f};
+        EXPECT_EQ(distances, std::vector<float>(nearest.begin(), nearest.begin() + k.m_u8Extra));
+        EXPECT_NE(extra[0].x, extra[1].x);
+        // Followers take them.
+        EXPECT_EQ(g.m_Group.GetBestFreePosAroundLead(&g.Hero(1))->m_u8Index, IKGrpHero::c_u8NoPlace);
+        g.m_Graphic.m_World.m_pPages->SetServiceCamera(nullptr);
+    }
 }
 }  // namespace
