@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Commun/K/KGameManager/CKPlayer.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "K/KCore/CKGameModule.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CKSas.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/IKGameStructure.h"
@@ -294,6 +298,49 @@ TEST(IKCommonGameManagerTest, HeroesReportThePlayerToTheLivingManager)
         EXPECT_EQ(KGetHeroPlayerReports(), &manager);
     }
     EXPECT_EQ(KGetHeroPlayerReports(), nullptr);
+}
+
+TEST(IKCommonGameManagerTest, TheLeaderWalkingThroughAnAirlockChangesTheLevelsSector)
+{
+    SManager m;
+    CSGBranch leaf;
+    m.m_Leader.m_apRefs[1] = &leaf;
+    CKYellowPages* pPages = m.m_Graphic.m_World.m_pPages;
+    IKGameManager* pBefore = pPages->GetKGameManager();
+    pPages->SetKGameManager(&m.m_Manager);
+    // Sectors 0 (common), 1 and 2; sector 1's airlock leads to 2 from x = 10 on.
+    CKSas sas;
+    sas.m_i32FirstSector = 1;
+    sas.m_i32SecondSector = 2;
+    sas.m_aBoxes[0].m_vMin = CVector3(-100.0f, -10.0f, -10.0f);
+    sas.m_aBoxes[0].m_vMax = CVector3(9.0f, 10.0f, 10.0f);
+    sas.m_aBoxes[1].m_vMin = CVector3(10.0f, -10.0f, -10.0f);
+    sas.m_aBoxes[1].m_vMax = CVector3(12.0f, 10.0f, 10.0f);
+    CKSector aSectors[3];
+    aSectors[1].m_ppSas = static_cast<CKSas**>(std::calloc(1, sizeof(CKSas*)));
+    aSectors[1].m_ppSas[0] = &sas;
+    aSectors[1].m_ui32NbSas = 1;
+    CKLevel level;
+    level.m_vpSectors = static_cast<CKSector**>(std::calloc(3, sizeof(CKSector*)));
+    for (int i = 0; i < 3; ++i)
+    {
+        level.m_vpSectors[i] = &aSectors[i];
+    }
+    level.m_ui32NbSectors = 3;
+    level.m_i32CurrentSector = 1;
+    level.m_i32LoadingSector = CKLevel::c_i32NoSector;
+    for (float fX : {0.0f, 5.0f, 9.5f})
+    {
+        leaf.WorldMatrix().pos = CVector3(fX, 0.0f, 0.0f);
+        level.Update(nullptr);
+        EXPECT_EQ(level.m_i32WantedSector, CKLevel::c_i32NoSector) << fX;
+    }
+    leaf.WorldMatrix().pos = CVector3(11.0f, 0.0f, 0.0f);
+    level.Update(nullptr);
+    EXPECT_EQ(level.m_i32WantedSector, 2);
+    EXPECT_NE(level.m_i32CurrentSector, 1);
+    pPages->SetKGameManager(pBefore);
+    m.m_Leader.m_apRefs[1] = nullptr;
 }
 
 TEST(IKCommonGameManagerTest, PriorityListFromTheGameFile)
