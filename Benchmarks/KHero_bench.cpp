@@ -13,6 +13,9 @@
 
 #include "Benchmarks/KAllocationCount_bench.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGround.h"
+#include "K/KBasic/CLine.h"
+#include "K/KBasic/CSmoothedValue.h"
 #include "K/KModules/KGL/Animation/CAnimation.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
@@ -169,7 +172,42 @@ struct SPlainHero
     int8_t m_i8Jump = -1;
     int8_t m_i8PreviousJump = -1;
     bool m_bLeader = false;
+    CGroundContactDatasIn m_In;
+    CGroundContactDatasInOut m_Contact;
+    float m_fHeading = 1.5707963f;
+    uint8_t m_u8Mode = 0;
 };
+
+// The dynamics' own work around the test states: the step-up and search
+// heights, the ground query's two attempts at the new position, the speed
+// mode over the rows and the node's matrix turned to the heading.
+inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero& a_rPlain)
+{
+    constexpr float c_fPi = 3.14159265f;
+    SHeroTuning const& t = a_rHero.m_Tuning;
+    a_rPlain.m_In.m_fFirstDepthTolerance = t.m_fStepHeight;
+    a_rPlain.m_In.m_fSecondDepthTolerance = a_rHero.m_fBodyHeight;
+    CVector3 vNew = a_rHero.m_vPosition;
+    CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+    if (a_rPlain.m_Contact.m_i32State == CGroundContactDatasInOut::eStateNoGround)
+    {
+        CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+    }
+    uint8_t u8Mode = 0;
+    for (uint8_t r = 0; a_rHero.m_pSpeedModes && r < 2; ++r)
+    {
+        SHeroSpeedMode const& row = a_rHero.m_pSpeedModes[r];
+        if (row.m_u8Enabled && !row.m_u8Locked &&
+            (row.m_afEntrySpeeds[0] <= a_rHero.m_fHorizontalSpeed || (u8Mode == 0 && a_rHero.m_fHorizontalSpeed != 0.0f)))
+        {
+            u8Mode = r;
+        }
+    }
+    a_rPlain.m_u8Mode = u8Mode;
+    a_rNode.SetLocalMatrixToIdentity();
+    a_rNode.LocalMatrix().pos = a_rHero.m_vPosition;
+    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rPlain.m_fHeading) * 57.29578f);
+}
 
 void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
 {
@@ -231,6 +269,7 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
             PlainRun(hero, pTime, p.m_aEngines[eFight]);
             p.m_u32Dynamic = (p.m_u32Dynamic & ~((1u << 3) | (1u << 2))) | ((p.m_u32Dynamic & 1u) << 3);
             PlainRun(hero, pTime, p.m_aEngines[eDynamics]);
+            PlainDynamics(hero, s.m_aNodes[h], p);
             PlainRun(hero, pTime, p.m_aEngines[eAnim]);
             hero.ChildUpdateBoundings();
             p.m_u32Dynamic &= ~((1u << 19) | (1u << 20) | (1u << 21) | (1u << 24) | (1u << 12));
@@ -265,4 +304,233 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
     ReportPerHero(a_rState, lAllocations, u32Calls);
 }
 BENCHMARK(BM_HandWrittenHeroFrame);
+}  // namespace
+
+// ---- Dynamics on real ground ----------------------------------------------------------
+// Four heroes with the common dynamics table walking circles on the flat
+// ground of the hero ground fixture (two triangles with border edges): the
+// ground effects, the dynamics step and the node's matrix of each, beside a
+// hand-written floor over plain structs doing the work the dynamics require:
+// the same sub-steps of 1/45 s, turn braking, speed-mode, step-up and
+// ground-normal arithmetic, and the same SlideOnGroundEdges and
+// GetGroundContact calls on the same mesh.
+namespace
+{
+constexpr float c_fGroundDelta = 1.0f / 30.0f;  // two sub-steps a frame
+
+struct SGroundHeroes
+{
+    SGroundHeroes() : m_W(true)
+    {
+        m_W.Import();
+        for (int i = 0; i < c_iHeroes; ++i)
+        {
+            CGroundHero& hero = m_aHeroes[i];
+            hero.m_u8HeroIndex = uint8_t(i);
+            hero.m_pHeroGroup = &m_W.m_Group;
+            hero.m_apRefs[1] = &m_aLeaves[i];
+            SetGroundHeroTuning(hero);
+            hero.m_Abilities.m_u8TurnBraking = 1;
+            hero.FirstTimeInitializeDatas();
+            hero.InitializeDatas(true);
+            hero.m_GroundContactIn.m_ui32IncludeMask = 0x1;
+            CHeroGroundWorld::Place(hero, Start(i), {1, 0, 0});
+        }
+        m_W.m_Time.m_afDeltas[IKTime::eGame] = c_fGroundDelta;
+    }
+    ~SGroundHeroes()
+    {
+        for (CGroundHero& hero : m_aHeroes)
+        {
+            hero.m_apRefs[1] = nullptr;
+            hero.Destroy();
+        }
+        for (CSGLeaf& leaf : m_aLeaves)
+        {
+            leaf.Destroy();
+        }
+    }
+    static CVector3 Start(int a_i) { return {-10.0f + 6.0f * float(a_i), 0.0f, 0.0f}; }
+    // The wish of hero a_i in frame a_uFrame: circling, and a turn round every 64 frames.
+    static CVector3 Wish(int a_i, unsigned a_uFrame)
+    {
+        float const a = 0.05f * float(a_uFrame) + float(a_i) + ((a_uFrame & 64) ? 3.14159265f : 0.0f);
+        return {std::cos(a), 0.0f, std::sin(a)};
+    }
+
+    CHeroGroundWorld m_W;
+    CSGLeaf m_aLeaves[c_iHeroes];
+    CGroundHero m_aHeroes[c_iHeroes];
+};
+
+void BM_HeroDynamicsFrame(benchmark::State& a_rState)
+{
+    SGroundHeroes s;
+    unsigned uFrame = 0;
+    auto const Frame = [&] {
+        for (int i = 0; i < c_iHeroes; ++i)
+        {
+            CGroundHero& hero = s.m_aHeroes[i];
+            hero.m_vWantedDirection = SGroundHeroes::Wish(i, uFrame);
+            hero.m_fWantedSpeed = 3.0f;
+            hero.TestGroundFlags(&s.m_W.m_Time);
+            hero.DynamicManager(&s.m_W.m_Time);
+            hero.ConstructObjectMatrix(&s.m_W.m_Time);
+        }
+        ++uFrame;
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        Frame();
+    }
+    long lAllocations = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    benchmark::DoNotOptimize(s.m_aHeroes[0].m_vPosition);
+    ReportPerHero(a_rState, lAllocations, 0);
+    a_rState.counters["x0"] = s.m_aHeroes[0].m_vPosition.x;
+}
+BENCHMARK(BM_HeroDynamicsFrame);
+
+struct SPlainMover
+{
+    CVector3 m_vPosition;
+    CVector3 m_vDirection{1, 0, 0};
+    CVector3 m_vNormal{0, 1, 0};
+    float m_fHeading = 0.0f;
+    float m_fSpeed = 0.0f;
+    CGroundContactDatasIn m_In;
+    CGroundContactDatasInOut m_Contact;
+    CSlideGroundEdgeDatasOut m_aSlide[2];
+    SHeroSpeedMode const* m_pModes = nullptr;
+    uint8_t m_u8Mode = 0;
+};
+
+void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
+{
+    constexpr float c_fPi = 3.14159265f;
+    SGroundHeroes s;
+    SPlainMover aMovers[c_iHeroes];
+    SHeroTuning const& t = s.m_aHeroes[0].m_Tuning;
+    for (int i = 0; i < c_iHeroes; ++i)
+    {
+        aMovers[i].m_vPosition = SGroundHeroes::Start(i);
+        aMovers[i].m_In.m_ui32IncludeMask = 0x1;
+        aMovers[i].m_pModes = s.m_aHeroes[i].m_pSpeedModes;
+    }
+    CKSrvCollision& collision = s.m_W.m_Collision;
+    unsigned uFrame = 0;
+    auto const Frame = [&] {
+        float const fDt = c_fGroundDelta;
+        for (int i = 0; i < c_iHeroes; ++i)
+        {
+            SPlainMover& m = aMovers[i];
+            CVector3 const vWish = SGroundHeroes::Wish(i, uFrame);
+            // Speed and heading, turn braking.
+            float const fTarget = vWish.GetAngleAroundYAxis();
+            float fDiff = std::fmod(m.m_fHeading - fTarget, 2 * c_fPi);
+            fDiff = fDiff < 0.0f ? fDiff + 2 * c_fPi : fDiff;
+            float const d = std::fabs(c_fPi - fDiff);
+            CSmoothedFloat32Linear speed{3.0f, t.m_fAccelerationOnGround, m.m_fSpeed};
+            if (d <= c_fPi / 2)
+            {
+                speed.m_fTarget = 0.0f;
+            }
+            else
+            {
+                speed.m_fSpeed *= d / (c_fPi / 2);
+            }
+            float fDistance = 0.0f;
+            float fRemaining = fDt;
+            do
+            {
+                float const fStep = std::min(1.0f / 45.0f, fRemaining);
+                speed.UpdateCurrentValue(fStep);
+                fDistance += fStep * speed.m_fCurrent;
+                fRemaining -= 1.0f / 45.0f;
+            } while (fRemaining > 0.0f);
+            CSmoothedFloat32Angular heading{fTarget, m.m_pModes[m.m_u8Mode].m_au16TurnRates[0] * c_fPi / 180.0f,
+                                            m.m_fHeading};
+            heading.UpdateCurrentValue(fDt);
+            // The move along the ground.
+            float const fDot = m.m_vDirection.x * m.m_vNormal.x + m.m_vDirection.y * m.m_vNormal.y +
+                               m.m_vDirection.z * m.m_vNormal.z;
+            CVector3 vMove(m.m_vDirection.x - m.m_vNormal.x * fDot, m.m_vDirection.y - m.m_vNormal.y * fDot,
+                           m.m_vDirection.z - m.m_vNormal.z * fDot);
+            float const fLength = std::sqrt(vMove.x * vMove.x + vMove.y * vMove.y + vMove.z * vMove.z);
+            float const fScale = fLength > 0.0f ? fDistance / fLength : 0.0f;
+            vMove = CVector3(vMove.x * fScale, vMove.y * fScale, vMove.z * fScale);
+            m.m_fSpeed = speed.m_fCurrent;
+            m.m_fHeading = heading.m_fCurrent;
+            m.m_vDirection = CVector3(std::cos(m.m_fHeading), 0.0f, std::sin(m.m_fHeading));
+            CVector3 vNew(m.m_vPosition.x + vMove.x, m.m_vPosition.y + vMove.y, m.m_vPosition.z + vMove.z);
+            // Edges.
+            CLine line;
+            line.m_vOrigin = CVector3(m.m_vPosition.x, m.m_vPosition.y + t.m_fEdgeTestHeight, m.m_vPosition.z);
+            line.m_vDirection = vMove;
+            int const iSlide = collision.SlideOnGroundEdges(line, t.m_fEdgeSlideRadius,
+                                                            t.m_fDefaultBodyHeight - t.m_fEdgeTestHeight, m.m_aSlide[0],
+                                                            &m.m_aSlide[1], nullptr, true);
+            if (iSlide >= 2)
+            {
+                vNew.x += m.m_aSlide[0].m_vCorrection.x;
+                vNew.z += m.m_aSlide[0].m_vCorrection.z;
+            }
+            // Ground contact with the step-up height.
+            float const fDown = vMove.y < 0.0f ? -vMove.y : 0.0f;
+            float fStepUp = t.m_fStepHeight + fDown;
+            if (m.m_fSpeed > t.m_fStepDownReferenceSpeed && t.m_fStepDownReferenceSpeed > 0.0f)
+            {
+                fStepUp += t.m_fStepHeight * (m.m_fSpeed - t.m_fStepDownReferenceSpeed) / t.m_fStepDownReferenceSpeed;
+            }
+            m.m_In.m_fFirstDepthTolerance = fStepUp;
+            m.m_In.m_fSecondDepthTolerance = t.m_fDefaultBodyHeight + fDown;
+            CKSrvCollision::GetGroundContact(m.m_In, &m.m_Contact, &vNew, 1);
+            if ((m.m_Contact.m_i32State == 0 && m.m_Contact.m_fDistance < t.m_fStepHeight) ||
+                m.m_Contact.m_i32State == 1)
+            {
+                vNew = m.m_Contact.m_v3Projection;
+                m.m_vNormal = m.m_Contact.m_v3Normal;
+            }
+            m.m_vPosition = vNew;
+            // Speed mode.
+            uint8_t u8Mode = 0;
+            for (uint8_t r = 0; r < 5; ++r)
+            {
+                SHeroSpeedMode const& row = m.m_pModes[r];
+                if (row.m_u8Enabled && !row.m_u8Locked &&
+                    (row.m_afEntrySpeeds[0] <= m.m_fSpeed || (u8Mode == 0 && m.m_fSpeed != 0.0f)))
+                {
+                    u8Mode = r;
+                }
+            }
+            m.m_u8Mode = u8Mode;
+            // The node.
+            CSGLeaf& leaf = s.m_aLeaves[i];
+            leaf.SetLocalMatrixToIdentity();
+            leaf.LocalMatrix().pos = m.m_vPosition;
+            leaf.LocalRotate(g_unitYVector, (c_fPi / 2 - m.m_fHeading) * 57.29578f);
+        }
+        ++uFrame;
+    };
+    for (int i = 0; i < 64; ++i)
+    {
+        Frame();
+    }
+    long lAllocations = 0;
+    for (auto _ : a_rState)
+    {
+        long const lBefore = g_lCountedAllocations;
+        Frame();
+        lAllocations += g_lCountedAllocations - lBefore;
+    }
+    benchmark::DoNotOptimize(aMovers);
+    ReportPerHero(a_rState, lAllocations, 0);
+    a_rState.counters["x0"] = aMovers[0].m_vPosition.x;
+}
+BENCHMARK(BM_HandWrittenHeroDynamicsFrame);
 }  // namespace

@@ -133,6 +133,27 @@ inline int ReadHero(CKwnWorld& a_W, Bytes const& a_Input)
             hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
             hero.Update(&time);
         }
+        // Ten frames of the common dynamics on the loaded tuning, whatever its
+        // numbers: locomotion, a push, a curve timed by a loaded value, a
+        // bounce, the slope slide, the water and the ground effects.
+        hero.m_vWantedDirection = CVector3(0.6f, 0.0f, 0.8f);
+        hero.m_fWantedSpeed = hero.m_Tuning.m_fSlopeSlideSpeed;
+        hero.MakeImpactImpulse(hero.m_ImpactImpulse, CVector3(1.0f, 0.0f, 1.0f));
+        hero.m_fCurveDuration = hero.m_Tuning.m_fSlopeSlideDelay;
+        hero.m_vBounceVelocity = CVector3(0.0f, hero.m_Tuning.m_fGravity, 0.0f);
+        for (int i = 0; i < 10; ++i)
+        {
+            hero.m_u32ControlFlags |= IKHkHero::eCtrlHarmfulGround | IKHkHero::eCtrlBounceGround;
+            hero.Update(&time);
+            for (uint8_t (IKHkHero::*pfState)(IKTime*, STATE_EVENT, uint8_t) :
+                 {&IKHkHero::DynamicStateGround, &IKHkHero::DynamicStateImpulse, &IKHkHero::DynamicStateSlopeSlide,
+                  &IKHkHero::DynamicStateCurve, &IKHkHero::DynamicStateBounce, &IKHkHero::DynamicStateSwim})
+            {
+                (hero.*pfState)(&time, eStateUpdate, 0);
+            }
+            hero.MakeJump(&time, true);
+            hero.ConstructObjectMatrix(&time);
+        }
         for (unsigned short u16Id : {0x0C33, 0x0C36, 0x0C3A, 0x0C42, 0x0C44})
         {
             hero.MessageProc(u16Id, nullptr);

@@ -60,6 +60,34 @@ CKSrvCamera* Camera()
     return g_pYellowPages ? g_pYellowPages->GetServiceCamera() : nullptr;
 }
 
+// The kind test by class ident: no run-time type search every frame.
+CSGLeaf* NodeOf(IKSerializable* a_pObject)
+{
+    return a_pObject && a_pObject->IsKindOfClass(CSGLeaf::c_uIdent) ? static_cast<CSGLeaf*>(a_pObject) : nullptr;
+}
+
+CKSrvCollision* Collision()
+{
+    IKService* const pService = g_pYellowPages ? g_pYellowPages->GetServiceCollision<IKService>() : nullptr;
+    return pService && pService->IsKindOfClass(KMakeIdent(CKSrvCollision::c_uClassType, CKSrvCollision::c_uClassID))
+               ? static_cast<CKSrvCollision*>(pService)
+               : nullptr;
+}
+
+// The cosine of a whole number of degrees, from a table made once.
+float CosineOfDegrees(uint8_t a_u8Degrees)
+{
+    static float const* const s_pfTable = [] {
+        static float s_af[256];
+        for (int i = 0; i < 256; ++i)
+        {
+            s_af[i] = std::cos(float(i) * c_fHeroRadiansPerDegree);
+        }
+        return s_af;
+    }();
+    return s_pfTable[a_u8Degrees];
+}
+
 float HorizontalLength(CVector3 const& a_v)
 {
     return std::sqrt(a_v.x * a_v.x + a_v.z * a_v.z);
@@ -125,7 +153,7 @@ void IKHkHero::UnlockAllSpeedModes()
 void IKHkHero::DynamicManager(IKTime* a_pTime)
 {
     float const fDt = KHeroFrameTime(a_pTime);
-    CSGLeaf* const pLeaf = GetSceneLeaf();
+    CSGLeaf* const pLeaf = NodeOf(GetSceneLeafObject());
     // 1. Held outside or suspended: the hero mirrors its node.
     if ((m_u32ControlFlags & eCtrlDynamicsHandedOut) || (m_u32StateFlags & eStateDynamicsSuspended))
     {
@@ -168,8 +196,9 @@ void IKHkHero::DynamicManager(IKTime* a_pTime)
     }
     else if (m_Abilities.m_u8SlopeTest)
     {
-        float const fAngle = m_vGroundNormal.y >= 1.0f ? 0.0f : std::acos(std::max(-1.0f, m_vGroundNormal.y));
-        bSteep = fAngle * c_fDegreesPerRadian >= float(m_Angles.m_u8SteepSlopeAngle);
+        // The angle to +Y at least the steep angle: its cosine at most the angle's.
+        bSteep = m_Angles.m_u8SteepSlopeAngle == 0 ||
+                 std::min(m_vGroundNormal.y, 1.0f) <= CosineOfDegrees(m_Angles.m_u8SteepSlopeAngle);
     }
     if (bSteep)
     {
@@ -301,7 +330,9 @@ void IKHkHero::ComputeCharacterDynamic(IKTime* a_pTime, SHeroCharacterDynamicPro
     // 1.
     CSmoothedFloat32Linear horizontal{a_Props.m_fWantedSpeed, a_Props.m_fHorizontalAcceleration, m_fHorizontalSpeed};
     CSmoothedFloat32Linear vertical{a_Props.m_fVerticalTargetSpeed, a_Props.m_fVerticalRate, m_fVerticalSpeed};
-    float const fCurrentHeading = a_Props.m_vDirection.GetAngleAroundYAxis();
+    // The hero's own direction is its heading already: no angle to compute.
+    float const fCurrentHeading =
+        a_Props.m_vDirection == m_vDirection ? m_fHeading : a_Props.m_vDirection.GetAngleAroundYAxis();
     float fTargetHeading = fCurrentHeading;
     if (a_Props.m_vWantedDirection.x != 0.0f || a_Props.m_vWantedDirection.z != 0.0f)
     {
@@ -627,7 +658,7 @@ void IKHkHero::SlideOnBoundEdge(CVector3& a_rMove, CVector3& a_rNewPosition, CVe
 {
     m_u32DynamicFlags &= ~eDynSlidOnEdge;
     m_u32StateFlags &= ~eStateEdgeHeadOn;
-    auto* pCollision = g_pYellowPages ? g_pYellowPages->GetServiceCollision() : nullptr;
+    CKSrvCollision* const pCollision = Collision();
     if (!pCollision)
     {
         m_i32SlideResult = 0;
@@ -705,9 +736,9 @@ void IKHkHero::UpdateSpeedModifiersFlags()
     }
     CVector3 const& n = m_vGroundNormal;
     CVector3 const vProjected = KVec::Normalized(KVec::Cross(n, KVec::Cross(m_vDirection, n)));
+    // The angle to the projection at least the modifier's angle: its cosine at most the angle's.
     float const fCos = std::clamp(KVec::Dot(m_vDirection, vProjected), -1.0f, 1.0f);
-    float const fAngle = std::acos(fCos) * c_fDegreesPerRadian;
-    if (fAngle >= float(m_Angles.m_u8SpeedModifierSlopeAngle))
+    if (m_Angles.m_u8SpeedModifierSlopeAngle == 0 || fCos <= CosineOfDegrees(m_Angles.m_u8SpeedModifierSlopeAngle))
     {
         m_u32SlopeModifier = KVec::Dot(m_vDirection, n) >= 0.0f ? 1u : 2u;
     }
@@ -836,7 +867,7 @@ void IKHkHero::ConstructObjectMatrix(IKTime* a_pTime)
     {
         return;
     }
-    CSGLeaf* const pLeaf = GetSceneLeaf();
+    CSGLeaf* const pLeaf = NodeOf(GetSceneLeafObject());
     if (!pLeaf)
     {
         return;
@@ -849,7 +880,7 @@ void IKHkHero::ConstructObjectMatrix(IKTime* a_pTime)
     {
         float const fStep = m_Tuning.m_fDisplayCatchUpSpeed * fDt;
         float const fLength = KVec::Length(m_vDisplayOffset);
-        if (!(fLength > fStep))
+        if (!(fLength > fStep) || !(fLength > 0.0f))
         {
             m_vDisplayOffset = CVector3();
             m_u32ControlFlags &= ~eCtrlDisplayOffset;

@@ -22,7 +22,7 @@ constexpr float c_fPi = 3.14159265358979f;
 class CHeroDynamicsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_W.Import()); }
+    void SetUp() override { ASSERT_TRUE(m_W.Import()); }
 
     // Frames of a hero until a_fSeconds have passed.
     void Run(IKHkHero& a_rHero, float a_fSeconds, float a_fDt = 0.02f)
@@ -153,6 +153,85 @@ TEST_F(CHeroDynamicsTest, WalkingOffGroundSnapsDownALittleFallsFurtherAndNeverLe
             EXPECT_EQ(m_Hero.m_GroundContact.m_pMesh, m_W.m_apGrounds[eGroundFlat]);
         }
     }
+}
+
+TEST_F(CHeroDynamicsTest, AStepIsClimbedWithinTheStepUpHeightWhichGrowsAboveTheReferenceSpeed)
+{
+    // The step ground is 0.3 above the flat; the reference speed is 5.
+    struct SCase
+    {
+        float m_fStep;
+        float m_fSpeed;
+        bool m_bUp;
+    };
+    SCase const aCases[] = {
+        {0.35f, 3.0f, true},   // 0.3 within the step
+        {0.25f, 3.0f, false},  // too high at walking speed
+        {0.25f, 8.0f, true},   // 0.25 + 0.25 x (8 - 5) / 5 = 0.4
+        {0.25f, 5.0f, false},  // at the reference speed it does not grow
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.m_fStep) + " at " + std::to_string(c.m_fSpeed));
+        m_W.Place(m_Hero, {19.99f, 0, 0}, {1, 0, 0});
+        m_Hero.m_Tuning.m_fStepHeight = c.m_fStep;
+        m_Hero.m_fHorizontalSpeed = c.m_fSpeed;
+        Walk(m_Hero, {1, 0, 0}, c.m_fSpeed);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_EQ(m_Hero.m_GroundContact.m_pMesh, m_W.m_apGrounds[c.m_bUp ? eGroundStep : eGroundFlat]);
+        EXPECT_NEAR(m_Hero.m_vPosition.y, c.m_bUp ? 0.301f : 0.001f, 1e-4f);
+        EXPECT_EQ(m_Hero.m_vPosition.x > 20.0f, c.m_bUp);
+        EXPECT_EQ(m_Hero.m_fHorizontalSpeed == 0.0f, !c.m_bUp) << "a refused move stops the hero";
+        EXPECT_FALSE(InAir(m_Hero));
+    }
+}
+
+TEST_F(CHeroDynamicsTest, AMoveWithNoGroundOrOntoAnotherGroundWhileKeepingItIsTakenBack)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        CVector3 m_vStart;
+        CVector3 m_vDirection;
+        bool m_bKeepGround;
+        bool m_bMoves;
+        bool m_bNoGroundFound;  // neither attempt found any ground
+        int m_iGround;          // the ground of the contact afterwards (eGroundCount: the one before)
+    };
+    SCase const aCases[] = {
+        {"off the flat's border: the vertical attempt finds it again", {-10, 0, 19.99f}, {0, 0, 1}, false, false,
+         false, eGroundFlat},
+        {"over no ground at all", {-10, 0, 25}, {0, 0, 1}, false, false, true, eGroundCount},
+        {"onto the step while keeping the ground", {19.99f, 0, 0}, {1, 0, 0}, true, false, false, eGroundFlat},
+        {"onto the step", {19.99f, 0, 0}, {1, 0, 0}, false, true, false, eGroundStep},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        m_W.Place(m_Hero, c.m_vStart, c.m_vDirection);
+        m_W.Frame(m_Hero, 0.02f);
+        m_Hero.m_u32StateFlags &= ~IKHkHero::eStateNoGroundFound;
+        m_Hero.m_u32DynamicFlags = (m_Hero.m_u32DynamicFlags & ~IKHkHero::eDynKeepGround) |
+                                   (c.m_bKeepGround ? IKHkHero::eDynKeepGround : 0u);
+        CVector3 const vBefore = m_Hero.m_vPosition;
+        CGroundContactDatasInOut const contactBefore = m_Hero.m_GroundContact;
+        m_Hero.m_fHorizontalSpeed = 3.0f;
+        Walk(m_Hero, c.m_vDirection, 3.0f);
+        m_W.Frame(m_Hero, 0.02f);
+        EXPECT_EQ(!(m_Hero.m_vPosition == vBefore), c.m_bMoves);
+        EXPECT_EQ((m_Hero.m_u32StateFlags & IKHkHero::eStateNoGroundFound) != 0, c.m_bNoGroundFound);
+        if (c.m_iGround == eGroundCount)
+        {
+            EXPECT_EQ(m_Hero.m_GroundContact.m_pMesh, contactBefore.m_pMesh) << "the previous contact restored";
+            EXPECT_EQ(m_Hero.m_GroundContact.m_i32State, contactBefore.m_i32State);
+        }
+        else
+        {
+            EXPECT_EQ(m_Hero.m_GroundContact.m_pMesh, m_W.m_apGrounds[c.m_iGround]) << "the last contact kept";
+        }
+        EXPECT_EQ(m_Hero.m_fHorizontalSpeed == 0.0f, !c.m_bMoves);
+    }
+    m_Hero.m_u32DynamicFlags &= ~IKHkHero::eDynKeepGround;
 }
 
 TEST_F(CHeroDynamicsTest, ALateJumpUsesTheCurrentRowAndSuccessiveJumpsWalkTheEnabledRows)

@@ -214,7 +214,7 @@ uint8_t IKHkHero::DynamicStateCurve(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8
     }
     float const fDt = KHeroFrameTime(a_pTime);
     // A duration of 0 (or none that makes sense) ends the curve at once.
-    float fT = m_fCurveT + fDt / m_fCurveDuration;
+    float fT = m_fCurveDuration > 0.0f ? m_fCurveT + fDt / m_fCurveDuration : 1.0f;
     fT = fT >= 0.0f ? (fT < 1.0f ? fT : 1.0f) : (fT < 0.0f ? 0.0f : 1.0f);
     m_fCurveT = fT;
     CVector3 p;

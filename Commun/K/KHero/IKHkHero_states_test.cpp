@@ -44,7 +44,7 @@ public:
 class CHeroStatesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_W.Import()); }
+    void SetUp() override { ASSERT_TRUE(m_W.Import()); }
     uint8_t State(IKHkHero const& a_rHero) const
     {
         uint8_t const u8Sorted = a_rHero.m_DynamicEngine.GetCurrent();

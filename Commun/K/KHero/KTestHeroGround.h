@@ -250,7 +250,8 @@ inline void SetGroundHeroTuning(IKHkHero& a_rHero)
 class CHeroGroundWorld
 {
 public:
-    CHeroGroundWorld()
+    // a_bFlatOnly: the flat alone, two triangles with its border edges (the benchmark's ground).
+    explicit CHeroGroundWorld(bool a_bFlatOnly = false) : m_bFlatOnly(a_bFlatOnly)
     {
         kwn::Logging() = false;
         CKYellowPages* pPages = m_W.m_World.m_pPages;
@@ -330,9 +331,13 @@ public:
         platform.m_vLocalMin = {-5, 0, -5};
         platform.m_vLocalMax = {5, 0, 5};
         platform.m_pNode = &m_NodeSource;
+        if (m_bFlatOnly)
+        {
+            data[eGroundFlat] = HeroRectangle(-20, 20, -20, 20, 0, 0, pS, true);
+        }
         kwn::SLevelClass grounds(12, 18), movingGrounds(12, 19);
         std::vector<IKSerializable*> all;
-        for (int i = 0; i < eGroundCount; ++i)
+        for (int i = 0; i < GroundCount(); ++i)
         {
             (i == eGroundPlatform ? movingGrounds : grounds)
                 .m_Level.push_back({&m_aGroundSource[i], i == eGroundPlatform ? kwn::DynamicGroundData(data[i])
@@ -349,23 +354,38 @@ public:
     }
 
     // The level read and loaded, its grounds found, the heroes placed on the flat.
-    void Import()
+    // False when the level does not load as written.
+    bool Import()
     {
-        ASSERT_EQ(m_W.m_Loading.ImportKLevel(3), 1);
-        ASSERT_EQ(m_Level.m_ui32NbSectors, 1u);
+        if (m_W.m_Loading.ImportKLevel(3) != 1 || m_Level.m_ui32NbSectors != 1)
+        {
+            return false;
+        }
         m_Level.m_i32CurrentSector = 0;
         CKMeshKluster* pKluster = m_Level.GetSector(0)->m_pMeshKlusters;
-        ASSERT_NE(pKluster, nullptr);
-        for (int i = 0; i < eGroundCount; ++i)
+        if (!pKluster || pKluster->m_ui16NbGrounds < GroundCount())
+        {
+            return false;
+        }
+        for (int i = 0; i < GroundCount(); ++i)
         {
             m_apGrounds[i] = pKluster->m_ppGrounds[i];
-            ASSERT_NE(m_apGrounds[i], nullptr);
+            if (!m_apGrounds[i])
+            {
+                return false;
+            }
         }
-        m_pPlatform = dynamic_cast<CDynamicGround*>(m_apGrounds[eGroundPlatform]);
-        ASSERT_NE(m_pPlatform, nullptr);
-        CMatrix34 m = HeroIdentity();
-        m.pos = {100, 0, 0};
-        SetPlatform(m);
+        if (!m_bFlatOnly)
+        {
+            m_pPlatform = dynamic_cast<CDynamicGround*>(m_apGrounds[eGroundPlatform]);
+            if (!m_pPlatform)
+            {
+                return false;
+            }
+            CMatrix34 m = HeroIdentity();
+            m.pos = {100, 0, 0};
+            SetPlatform(m);
+        }
         m_Level.GetSector(0)->PreSectorLoaded(0);
         m_Group.m_apTable[0] = &m_Leader;
         m_Group.m_apTable[1] = &m_Follower;
@@ -384,7 +404,10 @@ public:
         }
         Place(m_Leader, {0, 0, -10}, {0, 0, 1});
         Place(m_Follower, {-10, 0, -10}, {0, 0, 1});
+        return true;
     }
+
+    int GroundCount() const { return m_bFlatOnly ? 1 : eGroundCount; }
 
     // The platform's node at a matrix; its inverted matrix and box follow.
     void SetPlatform(CMatrix34 const& a_m)
@@ -425,6 +448,7 @@ public:
         a_rHero.ConstructObjectMatrix(&m_Time);
     }
 
+    bool m_bFlatOnly = false;
     kwn::CLoadingWorld m_W;
     CKSrvCollision m_Collision;
     CKSrvCameraService m_Camera;
@@ -437,7 +461,7 @@ public:
     CKMeshKluster m_KlusterSource;
     CGround m_aGroundSource[eGroundCount];
     CSGMovable m_NodeSource;
-    CGround* m_apGrounds[eGroundCount] = {};
+    CGround* m_apGrounds[eGroundCount + 1] = {};  // the last stays null: no ground
     CDynamicGround* m_pPlatform = nullptr;
     uint8_t m_u8Parity = 0;
     CGroundHeroGroup m_Group;
