@@ -23,6 +23,10 @@ IKCommonGameManager::~IKCommonGameManager()
     {
         KSetHeroPlayerReports(nullptr);
     }
+    if (KGetHeroUsableOffers() == this)
+    {
+        KSetHeroUsableOffers(nullptr);
+    }
 }
 
 void IKCommonGameManager::Start()

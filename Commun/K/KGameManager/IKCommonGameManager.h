@@ -16,8 +16,9 @@
 
 class IKGrpHero;
 
-// It is also who the heroes' ground effects tell about the player, while it lives.
-class IKCommonGameManager : public IKGameManager, public IKHeroPlayerReports
+// While it lives, it is who the heroes' ground effects tell about the player
+// and where the heroes find the usable object offered this frame.
+class IKCommonGameManager : public IKGameManager, public IKHeroPlayerReports, public IKHeroUsableOffers
 {
 public:
     static constexpr unsigned c_uClassType = 12;
@@ -25,7 +26,11 @@ public:
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 15116
     static constexpr unsigned short c_u16MsgSaveAtSpawnPoint = 0x2604;
 
-    IKCommonGameManager() { KSetHeroPlayerReports(this); }
+    IKCommonGameManager()
+    {
+        KSetHeroPlayerReports(this);
+        KSetHeroUsableOffers(this);
+    }
     ~IKCommonGameManager() override;
     IKCommonGameManager(IKCommonGameManager const&) = delete;
     IKCommonGameManager& operator=(IKCommonGameManager const&) = delete;
@@ -85,6 +90,11 @@ public:
     // it is now the offer. The leader position must be below the number of
     // leaders (false otherwise).
     bool ExtAddUsableObject(IKSerializable* a_pObject, EHeroTakeControlPriority a_ePriority, unsigned char a_u8Leader);
+    IKSerializable* GetUsableObjectOffer(uint32_t& a_ru32Priority) const override
+    {
+        a_ru32Priority = m_u8UsablePriority;
+        return m_pUsableObject;
+    }
     void InternResetHeroControlInfos()
     {
         m_pUsableObject = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commun/K/KGameManager/CKPlayer.h"
@@ -22,6 +23,7 @@
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 
@@ -296,8 +298,10 @@ TEST(IKCommonGameManagerTest, HeroesReportThePlayerToTheLivingManager)
     {
         CTestGameManager manager;
         EXPECT_EQ(KGetHeroPlayerReports(), &manager);
+        EXPECT_EQ(KGetHeroUsableOffers(), &manager);
     }
     EXPECT_EQ(KGetHeroPlayerReports(), nullptr);
+    EXPECT_EQ(KGetHeroUsableOffers(), nullptr);
 }
 
 TEST(IKCommonGameManagerTest, TheLeaderWalkingThroughAnAirlockChangesTheLevelsSector)
@@ -341,6 +345,53 @@ TEST(IKCommonGameManagerTest, TheLeaderWalkingThroughAnAirlockChangesTheLevelsSe
     EXPECT_NE(level.m_i32CurrentSector, 1);
     pPages->SetKGameManager(pBefore);
     m.m_Leader.m_apRefs[1] = nullptr;
+}
+
+TEST(IKCommonGameManagerTest, TheLeaderTakesTheOfferOfTheFrameWhenItPressesTheAction)
+{
+    // A usable object that records who asks it to take control.
+    class CUsableRecorder : public CUsable<310>
+    {
+    public:
+        unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
+        {
+            m_Asks.push_back({a_u16Id, a_pData});
+            return 0;
+        }
+        std::vector<std::pair<unsigned short, void*>> m_Asks;
+    };
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bOffered, m_bPressed, m_bFollower;
+        bool m_bAsked;
+    };
+    for (SCase const& k : {SCase{"offered and pressed", true, true, false, true},
+                           SCase{"not pressed", true, false, false, false},
+                           SCase{"nothing offered", false, true, false, false},
+                           SCase{"a follower", true, true, true, false}})
+    {
+        SCOPED_TRACE(k.m_szName);
+        SManager m;
+        CUsableRecorder object;
+        if (k.m_bOffered)
+        {
+            ASSERT_TRUE(m.m_Manager.ExtAddUsableObject(&object, EHeroTakeControlPriority(2), 0));
+        }
+        CTestHero& hero = k.m_bFollower ? m.m_Follower : m.m_Leader;
+        hero.m_bLog = false;
+        if (k.m_bPressed)
+        {
+            hero.m_u32ControlFlags |= IKHkHero::eCtrlStickAction;
+        }
+        kgl::CFxClock time(IKTime::eRunning, 0.05f, 0.05f, 0.05f);
+        hero.Update(&time);
+        using FAsks = std::vector<std::pair<unsigned short, void*>>;
+        FAsks const expected = k.m_bAsked ? FAsks{{0x093F, &hero}} : FAsks{};
+        EXPECT_EQ(object.m_Asks, expected);
+        // The hero forgets it by the end of its frame, and the manager at its next update.
+        EXPECT_EQ(hero.m_pUsableObject, nullptr);
+    }
 }
 
 TEST(IKCommonGameManagerTest, PriorityListFromTheGameFile)

@@ -58,6 +58,20 @@ protected:
 void KSetHeroPlayerReports(IKHeroPlayerReports* a_pReports);
 IKHeroPlayerReports* KGetHeroPlayerReports();
 
+// The usable object offered to the leaders this frame, as the game's
+// manager keeps it. The common game manager installs itself; null: no offers.
+class IKHeroUsableOffers
+{
+public:
+    // Null when nothing is offered.
+    virtual IKSerializable* GetUsableObjectOffer(uint32_t& a_ru32Priority) const = 0;
+
+protected:
+    ~IKHeroUsableOffers() = default;
+};
+void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers);
+IKHeroUsableOffers* KGetHeroUsableOffers();
+
 class IKHkHero : public IKHook
 {
 public:

@@ -13,6 +13,21 @@
 #include "K/KModules/KIL/KInputDico/CKInputDico.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 
+namespace
+{
+IKHeroUsableOffers* s_pUsableOffers = nullptr;
+}  // namespace
+
+void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers)
+{
+    s_pUsableOffers = a_pOffers;
+}
+
+IKHeroUsableOffers* KGetHeroUsableOffers()
+{
+    return s_pUsableOffers;
+}
+
 bool IKHkHero::ExtTakeControl(IKSerializable* a_pController, EHeroTakeControlPriority a_ePriority)
 {
     if ((m_u32ControlFlags & eCtrlHeld) || !ChildIsExternCanTakeControl(a_ePriority))
