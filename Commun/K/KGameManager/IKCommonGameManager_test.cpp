@@ -22,9 +22,13 @@
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KCore/KTestFile.h"
+#include "K/KCore/KGlobal.h"
+#include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KIL/CKInput.h"
+#include "K/KModules/KIL/KInputDico/CKInputDico.h"
 #include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 
 using namespace khero;
@@ -167,6 +171,29 @@ TEST(IKCommonGameManagerTest, StartSetsTheServicesInputConfigurationsInOrder)
         pPages->SetServiceSekensor(nullptr);
         pPages->SetServiceCinematic(nullptr);
     }
+}
+
+TEST(IKCommonGameManagerTest, StartSetsTheInputMappingAndTheFlashInterfacesConfiguration)
+{
+    SManager m;
+    // An input module whose only dictionary set is "Flash Manager", in two configurations.
+    CKInput input;
+    input.m_u8DicoCount = 1;
+    input.m_u8ConfigCount = 2;
+    input.m_pDicoNameIds = new uint32_t[1]{GetIdFromString("Flash Manager")};
+    input.m_ppDicos = new CKInputDico*[1]{new CKInputDico[2]};
+    for (int c = 0; c < 2; ++c)
+    {
+        input.m_ppDicos[0][c].m_pInput = &input;
+    }
+    input.m_u32ActiveMappingConfig = 3;
+    CKYellowPages* pPages = m.m_Graphic.m_World.m_pPages;
+    pPages->SetInputModule(&input);
+    CKFlashManager flash;
+    m.m_Manager.Start();
+    EXPECT_EQ(input.m_u32ActiveMappingConfig, 0u);
+    EXPECT_EQ(flash.GetInputDico(), &input.m_ppDicos[0][1]);
+    pPages->SetInputModule(nullptr);
 }
 
 TEST(IKCommonGameManagerTest, UsableObjectOffersAsTheTable)

@@ -18,6 +18,8 @@
 #include "K/KCore/qIZ4HudCallback.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KSL/CKListener.h"
+#include "K/KModules/KSL/CKSoundManager.h"
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 #include "K/KServices/KServiceDetect/CKSrvDetect.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
@@ -317,6 +319,23 @@ TEST(IKGrpHeroTest, ChangeLeaderMovesFollowersMovableDetectionAndTellsGameAndHud
     EXPECT_EQ(g.m_Group.m_Log, (std::vector<std::string>{"attach 1", "ChildChangeLeader 1", "OnPlayerSwitch"}));
     detect.m_ppMovables = nullptr;
     detect.m_u32MovableCount = 0;
+}
+
+TEST(IKGrpHeroTest, TheListenerFollowsTheMovableAndTheCameraFromTheStart)
+{
+    SGroup g(2);
+    CKSoundManager sound;
+    CKListener listener;
+    sound.m_pListener = &listener;
+    g.m_Graphic.m_World.m_pPages->SetSoundModule(&sound);
+    g.m_Group.InitializeDatas();
+    EXPECT_EQ(listener.m_pPositionObject, &g.m_VirtualMovable);
+    EXPECT_FALSE(listener.m_bPositionFollowsCamera);
+    g.m_Group.Start();
+    EXPECT_TRUE(listener.m_bPositionFollowsCamera);
+    EXPECT_TRUE(listener.m_bOrientationFollowsCamera);
+    g.m_Graphic.m_World.m_pPages->SetSoundModule(nullptr);
+    sound.m_pListener = nullptr;
 }
 
 TEST(IKGrpHeroTest, SwitchMessagesMoveTheCameraSmoothlyOrCut)
