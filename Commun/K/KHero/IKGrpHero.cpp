@@ -527,11 +527,11 @@ IKGrpHero::SPlace* IKGrpHero::PlacesOfPlayer(uint8_t a_u8Player) const
 }
 
 bool IKGrpHero::PlaceOnGround(IKHkHero* a_pLeader, CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
-                              uint32_t a_u32Flags, bool a_bSameNode, uint8_t* a_pu8Raised) const
+                              uint32_t a_u32Flags, float a_fRadius, bool a_bSameNode, uint8_t* a_pu8Raised) const
 {
     CPFCharacter character;
     character.m_u32Word = a_u32Flags;
-    character.m_fSize = 0.0f;
+    character.m_fSize = a_fRadius;
     return a_pLeader->PutPosOnGroundIfPFAndGroundAreValid(a_rGround, a_rPoint, character, a_bSameNode, a_pu8Raised);
 }
 
@@ -634,8 +634,8 @@ void IKGrpHero::PlaceAroundLeader(IKHkHero* a_pLeader, CVector3 const& a_vBase, 
                 point.m_i16NodeIndex = i16Node;
             }
         }
-        bool const bGrounded =
-            PlaceOnGround(a_pLeader, pGrounds[place.m_u8Index], point, u32Flags, true, &place.m_u8RaisedToWater);
+        bool const bGrounded = PlaceOnGround(a_pLeader, pGrounds[place.m_u8Index], point, u32Flags, fRadius, true,
+                                             &place.m_u8RaisedToWater);
         place.m_u8OnValidNode = point.m_i16NodeIndex != -1;
         if (place.m_u8Taken || !bGrounded ||
             !(std::fabs(vLeader.y - point.m_vPosition.y) <= m_fMaxPlaceHeightDifference))
@@ -652,12 +652,13 @@ void IKGrpHero::PlaceAroundLeader(IKHkHero* a_pLeader, CVector3 const& a_vBase, 
                                                 unsigned(u8Count - u8Usable));
     if (uWanted > 0 && pPF)
     {
-        AddExtraPlaces(a_pLeader, pPlaces, u8Usable, uint8_t(std::min<unsigned>(uWanted, m_u8HeroCount)), u32Flags);
+        AddExtraPlaces(a_pLeader, pPlaces, u8Usable, uint8_t(std::min<unsigned>(uWanted, m_u8HeroCount)), u32Flags,
+                       fRadius);
     }
 }
 
 void IKGrpHero::AddExtraPlaces(IKHkHero* a_pLeader, SPlace* a_pPlaces, uint8_t a_u8Usable, uint8_t a_u8Wanted,
-                               uint32_t a_u32Flags)
+                               uint32_t a_u32Flags, float a_fRadius)
 {
     CKSrvPathFinding* pPF = g_pYellowPages->GetServicePathFinding();
     CKPFGraphNode* pNode = pPF->GetNode(a_pLeader->m_PFPoint.m_i16NodeIndex);
@@ -722,7 +723,7 @@ void IKGrpHero::AddExtraPlaces(IKHkHero* a_pLeader, SPlace* a_pPlaces, uint8_t a
         extra.m_u8Index = c_u8NoPlace;
         // The cell is marked whether or not it suits, so the next search looks elsewhere.
         abExtraMarked[u8Found] = Mark(vFound, extra.m_u8WasObstacle);
-        bool const bSuits = PlaceOnGround(a_pLeader, ground, point, a_u32Flags, true, nullptr) &&
+        bool const bSuits = PlaceOnGround(a_pLeader, ground, point, a_u32Flags, a_fRadius, true, nullptr) &&
                             point.m_vPosition.y > a_pLeader->m_vPosition.y - m_fMaxPlaceHeightDifference &&
                             point.m_i16NodeIndex == start.m_i16NodeIndex;
         if (!abExtraMarked[u8Found])

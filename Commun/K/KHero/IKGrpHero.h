@@ -197,7 +197,8 @@ private:
     void PlaceAroundLeader(IKHkHero* a_pLeader, CVector3 const& a_vBase, float a_fBaseAngle, float a_fStep,
                            float a_fHalfView);
     void AddExtraPlaces(IKHkHero* a_pLeader, SPlace* a_pPlaces, uint8_t a_u8Usable, uint8_t a_u8Wanted,
-                        uint32_t a_u32Flags);
+                        uint32_t a_u32Flags, float a_fRadius);
+    // The placement character: the widest follower's flags and radius.
     bool PlaceOnGround(IKHkHero* a_pLeader, CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
-                       uint32_t a_u32Flags, bool a_bSameNode, uint8_t* a_pu8Raised) const;
+                       uint32_t a_u32Flags, float a_fRadius, bool a_bSameNode, uint8_t* a_pu8Raised) const;
 };

@@ -475,7 +475,14 @@ TEST(IKGrpHeroTest, PlacesInViewAreTakenAndTheRestSortByScore)
     CTestHero& leader = g.Hero(0);
     leader.m_vDirection = CVector3(0.0f, 0.0f, 1.0f);  // facing away from the camera
     leader.m_PlaceOnGround = [](CPFPoint&) { return true; };
+    // The places must suit the widest follower.
+    g.Hero(1).m_PFCharacter.m_u32Word = 0x123;
+    g.Hero(1).m_PFCharacter.m_fSize = 0.25f;
+    g.Hero(2).m_PFCharacter.m_u32Word = 0x2D1;
+    g.Hero(2).m_PFCharacter.m_fSize = 0.75f;
     g.m_Group.Update(nullptr);
+    EXPECT_EQ(leader.m_LastPlaceCharacter.m_u32Word, 0x2D1u);
+    EXPECT_EQ(leader.m_LastPlaceCharacter.m_fSize, 0.75f);
     IKGrpHero::SPlace const* pPlaces = g.m_Group.PlacesOfPlayer(0);
     // Heading 90: places 3 and 4 (at 67.5 and 112.5 degrees) lie within 50 degrees of it.
     std::vector<int> order;

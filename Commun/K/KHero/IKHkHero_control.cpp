@@ -119,7 +119,8 @@ void IKHkHero::ExtSetCantBecomeLeader(bool a_bOn)
 {
     if ((m_u32ControlFlags & eCtrlHeld) && !IsLeader())
     {
-        m_u32ControlFlags = a_bOn ? m_u32ControlFlags | eCtrlCantBecomeLeader : m_u32ControlFlags & ~eCtrlCantBecomeLeader;
+        m_u32ControlFlags =
+            a_bOn ? m_u32ControlFlags | eCtrlCantBecomeLeader : m_u32ControlFlags & ~eCtrlCantBecomeLeader;
     }
 }
 

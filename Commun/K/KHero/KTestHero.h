@@ -202,9 +202,11 @@ public:
     // The placement's ground test: the point is grounded at this height when
     // the predicate accepts it; without one, nothing is ground.
     std::function<bool(CPFPoint&)> m_PlaceOnGround;
-    bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint& a_rPoint, CPFCharacter const&, bool,
-                                             uint8_t*) override
+    CPFCharacter m_LastPlaceCharacter;  // the character of the last test
+    bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint& a_rPoint,
+                                             CPFCharacter const& a_Character, bool, uint8_t*) override
     {
+        m_LastPlaceCharacter = a_Character;
         return m_PlaceOnGround && m_PlaceOnGround(a_rPoint);
     }
     bool IsNextGrid(int16_t a_i16A, int16_t a_i16B) const override
