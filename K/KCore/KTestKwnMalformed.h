@@ -2801,6 +2801,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxFire.h"
 #include "K/KCore/KTestKwnFxTrail.h"
 #include "K/KCore/KTestKwnDetect.h"
+#include "K/KCore/KTestKwnHeroGroup.h"
 
 namespace kwnmalformed
 {
@@ -2956,6 +2957,11 @@ inline std::vector<SKwnRow> const& Rows()
         {"music service", MusicSeeds, ReadMusic},
         {"counter service", CounterSeeds, ReadCounters},
         {"detection service", DetectorSeeds, ReadDetectors},
+        // The hero group's, the common game manager's, the level manager's and the player's.
+        {"hero group", HeroGroupSeeds, ReadHeroGroup},
+        {"common game manager", CommonGameManagerSeeds, ReadCommonGameManager},
+        {"level manager group", LevelManagerSeeds, ReadLevelManager},
+        {"player record", PlayerSeeds, ReadPlayer},
     };
     return s_Rows;
 }

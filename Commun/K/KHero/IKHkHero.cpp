@@ -660,11 +660,19 @@ void IKHkHero::Update(IKTime* a_pTime)
     TestBoundingsCollisions();
     TestGroundFlags(a_pTime);
     IAManager(a_pTime);
-    // 8. Usable object. The game manager's offers come with its own part;
-    // until then only direct offers (message 0x093E) are there.
+    // 8. Usable object: the game manager's offer of this frame, unless one
+    // was offered to the hero directly (message 0x093E).
     if (!(m_u32ControlFlags & eCtrlHeld))
     {
         bool const bForced = (m_u32ControlFlags & eCtrlUseOfferedObject) != 0;
+        IKHeroUsableOffers const* pOffers = KGetHeroUsableOffers();
+        uint32_t u32Priority = 0;
+        IKSerializable* pOffered = !bForced && pOffers ? pOffers->GetUsableObjectOffer(u32Priority) : nullptr;
+        if (pOffered)
+        {
+            m_pUsableObject = pOffered;
+            m_u32UsablePriority = u32Priority;
+        }
         if (bForced || ((m_u32ControlFlags & eCtrlStickAction) && IsLeader() && m_pUsableObject))
         {
             if (m_pUsableObject && ChildIsExternCanTakeControl(EHeroTakeControlPriority(m_u32UsablePriority)))

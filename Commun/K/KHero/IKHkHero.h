@@ -28,6 +28,21 @@ class IKFx;
 class IKGrpHero;
 class IKHeroEntityCpnt;
 struct STargetPosition;
+class IKTime;
+
+// The stick as an outside object reads it through ExtComputeJoyProperties.
+struct SHeroExtJoyProperties
+{
+    CVector3 m_vDirection;
+    float m_fActionHoldTime;
+    int16_t m_i16X;
+    int16_t m_i16Y;
+    uint8_t m_u8Intensity;
+    uint8_t m_u8SpeedMode;
+    uint8_t m_u8Jump;    // 0 or 1
+    uint8_t m_u8Action;  // 0 or 1
+};
+static_assert(sizeof(SHeroExtJoyProperties) == 24, "the record outside objects are given");
 
 // What the ground effects tell the game's manager about a leader's player.
 // The common game manager installs itself; null: nobody is told.
@@ -42,6 +57,20 @@ protected:
 };
 void KSetHeroPlayerReports(IKHeroPlayerReports* a_pReports);
 IKHeroPlayerReports* KGetHeroPlayerReports();
+
+// The usable object offered to the leaders this frame, as the game's
+// manager keeps it. The common game manager installs itself; null: no offers.
+class IKHeroUsableOffers
+{
+public:
+    // Null when nothing is offered.
+    virtual IKSerializable* GetUsableObjectOffer(uint32_t& a_ru32Priority) const = 0;
+
+protected:
+    ~IKHeroUsableOffers() = default;
+};
+void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers);
+IKHeroUsableOffers* KGetHeroUsableOffers();
 
 class IKHkHero : public IKHook
 {
@@ -66,9 +95,11 @@ public:
         eDynTouchedKind2 = 1u << 19,
         eDynTouchedKind1 = 1u << 20,
         eDynTouchedHero = 1u << 21,
+        eDynDontJumpUntilLand = 1u << 9,
         eDynImpact = 1u << 24,
         eDynAttackTouched = 1u << 25,
         eDynHitTaken = 1u << 30,
+        eDynUsePathFinding = 1u << 31,
     };
     // Control word.
     enum : uint32_t
@@ -77,21 +108,31 @@ public:
         eCtrlAnimHandedOut = 1u << 1,
         eCtrlDynamicsHandedOut = 1u << 2,
         eCtrlIAHandedOut = 1u << 3,
+        eCtrlGoToArgument = 1u << 4,
         eCtrlJumpAfterRelease = 1u << 5,
         eCtrlActionAfterRelease = 1u << 6,
         eCtrlUseOfferedObject = 1u << 14,
         eCtrlLeadershipChanged = 1u << 16,
+        eCtrlStickJump = 1u << 20,
         eCtrlStickAction = 1u << 21,
+        eCtrlCantBecomeLeader = 1u << 22,
         eCtrlGroundFlags = 0x1Fu << 23,  // bits 23 to 27
+        eCtrlOutsideMove = 1u << 29,
         eCtrlStickForOutside = 1u << 31,
     };
     // State flags word.
     enum : uint32_t
     {
+        eStateDontMove = 1u << 0,
+        eStateDontJump = 1u << 1,
+        eStateImmortal = 1u << 2,
+        eStateShadowDisabled = 1u << 3,
+        eStateForcedHit = 1u << 4,
         eStateGoToTrackingTarget = 1u << 6,
         eStateWait = 1u << 7,
         eStateLandingRequested = 1u << 15,
         eStateTeleportBehindCamera = 1u << 18,
+        eStateDontTestBounding = 1u << 22,
     };
     // The bits the dynamics, their states and the ground effects use.
     static constexpr uint32_t eDynJumped = uint32_t(eDynJumpStarted);
@@ -242,6 +283,116 @@ public:
     // The ground's value (water height, bounce speed or damage level).
     static float GroundValue(CGround const* a_pGround);
 
+    // Seams the moves fill; nothing here.
+    virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
+    virtual bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) { return false; }
+    virtual bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) { return false; }
+    // Path-finding helpers of the moves the group's placement asks the leader.
+    virtual bool IsNextGrid(int16_t, int16_t) const { return false; }
+    virtual bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint&, CPFCharacter const&, bool,
+                                                     uint8_t*)
+    {
+        return false;
+    }
+
+    // ---- External control (IKHkHero_control.cpp): what outside objects use ----
+    // One controller at a time; the setters act only while held.
+    bool ExtTakeControl(IKSerializable* a_pController, EHeroTakeControlPriority a_ePriority);
+    bool ExtIsExternCanTakeControl(EHeroTakeControlPriority a_ePriority) const
+    {
+        return ChildIsExternCanTakeControl(a_ePriority);
+    }
+    IKSerializable* ExtGetExternController() const { return m_pController; }
+    void ExtReleaseControl();
+    void ExtSetAnimControl(bool a_bTake);
+    void ExtSetDynamicControl(bool a_bTake);
+    void ExtSetIAControl(bool a_bTake);
+    bool ExtGetAnimControl() const { return m_u32ControlFlags & eCtrlAnimHandedOut; }
+    bool ExtGetDynamicControl() const { return m_u32ControlFlags & eCtrlDynamicsHandedOut; }
+    bool ExtGetIAControl() const { return m_u32ControlFlags & eCtrlIAHandedOut; }
+    void ExtSetDontMove(bool a_bOn) { SetHeldStateFlag(eStateDontMove, a_bOn); }
+    bool ExtGetDontMove() const { return HeldStateFlag(eStateDontMove); }
+    void ExtSetDontJump(bool a_bOn) { SetHeldStateFlag(eStateDontJump, a_bOn); }
+    bool ExtGetDontJump() const { return HeldStateFlag(eStateDontJump); }
+    void ExtSetImmortality(bool a_bOn) { SetHeldStateFlag(eStateImmortal, a_bOn); }
+    bool ExtGetImmortality() const { return HeldStateFlag(eStateImmortal); }
+    void ExtDisableShadow(bool a_bDisable);
+    bool ExtIsShadowDisabled() const { return m_u32StateFlags & eStateShadowDisabled; }
+    void ExtSetDontTestBounding(bool a_bOn) { SetHeldStateFlag(eStateDontTestBounding, a_bOn); }
+    bool ExtGetDontTestBounding() const { return HeldStateFlag(eStateDontTestBounding); }
+    void ExtSetCantBecomeLeader(bool a_bOn);
+    bool ExtGetCantBecomeLeader() const
+    {
+        return (m_u32ControlFlags & eCtrlHeld) && (m_u32ControlFlags & eCtrlCantBecomeLeader);
+    }
+    void ExtSetDontJumpUntilLand(bool a_bOn);
+    bool ExtGetDontJumpUntilLand() const { return m_u32DynamicFlags & eDynDontJumpUntilLand; }
+    void ExtSetJumping(bool a_bJumping);
+    void ExtForceHit(IKSerializable* a_pHitter);
+    void ExtJumpAfterRelease(IKTime* a_pTime);
+    void ExtDoActionAfterRelease();
+    void ExtInitializeGoToStaticPosWithPF(CVector3 const& a_vPosition, CVector3 const& a_vDirection, float a_fTimeout,
+                                          bool a_bArgument);
+    void ExtInitializeGoToStaticPosWithoutPF(CVector3 const& a_vPosition, CVector3 const& a_vDirection,
+                                             float a_fTimeout, bool a_bArgument);
+    bool ExtGoToStaticPosWithPF(IKTime* a_pTime);
+    bool ExtGoToStaticPosWithoutPF(IKTime* a_pTime);
+    void ExtInitializeJumpToStaticPos(CVector3 const& a_vP0, CVector3 const& a_vP1, CVector3 const& a_vP2,
+                                      CVector3 const& a_vP3, float a_fDuration);
+    bool ExtJumpToStaticPos() const;
+    void ExtTeleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection);
+    bool ExtIsLeader() const { return IsLeader(); }
+    int ExtGetPlayer() const { return IsLeader() ? int(m_u8PlayerIndex) : -1; }
+    uint8_t ExtGetIndex() const { return m_u8HeroIndex; }
+    CVector3 ExtGetPos() const;
+    CVector3 ExtGetPosOnGround() const;
+    CVector3 const& ExtGetOldPos() const { return m_vOldPosition; }
+    CVector3 const& ExtGetJumpStartPos() const { return m_vJumpStartPosition; }
+    CVector3 const& ExtGetDir() const { return m_vDirection; }
+    CVector3 const& ExtGetTargDir() const { return m_vWantedDirection; }
+    CPFCharacter const& ExtGetPFCharacter() const { return m_PFCharacter; }
+    CPFPoint const& ExtGetPFPoint() const { return m_PFPoint; }
+    CGroundContactDatasIn const& ExtGetGroundContactDatasIn() const { return m_GroundContactIn; }
+    CSGLeaf* ExtGetMovable() const { return GetSceneLeaf(); }
+    CSGHotSpot* ExtGetHotSpot(uint8_t a_u8Index) const;
+    bool ExtCanPush() const { return m_Abilities.m_u8CanPush; }
+    bool ExtCanUseTelpher() const { return m_Abilities.m_u8CanUseTelpher; }
+    bool ExtCanPullTelpher() const { return m_Abilities.m_u8CanPullTelpher; }
+    bool ExtCanUseCatapult() const { return m_Abilities.m_u8CanUseCatapult; }
+    bool ExtCanHitCatapult() const { return m_Abilities.m_u8CanHitCatapult; }
+    bool ExtIsJumping() const { return m_u32DynamicFlags & eDynInAir; }
+    bool ExtIsSwimming() const { return m_u32StateFlags & eStateSwimming; }
+    bool ExtIsTrackingLeader() const
+    {
+        return IsLeader() || !(m_u32StateFlags & (eStateGoToTrackingTarget | eStateWait));
+    }
+    bool ExtGetImpact() const { return m_u32DynamicFlags & eDynImpact; }
+    bool ExtGetFootInWater() const { return m_u32ControlFlags & (1u << 8); }
+    float ExtGetWaterLineHeight() const { return m_Tuning.m_fWaterLineHeight; }
+    CGround* ExtGetGround() const { return m_GroundContact.m_pMesh; }
+    CGround* ExtGetGroundIfOnGround() const
+    {
+        return (m_u32DynamicFlags & eDynInAir) || ExtIsSwimming() ? nullptr : ExtGetGround();
+    }
+    float ExtGetHSpeed() const { return m_fHorizontalSpeed; }
+    uint8_t ExtGetSpeedMode() const { return m_u8SpeedMode; }
+    uint8_t ExtGetNumberOfClassicSpeedModes() const;
+    // The caller passes a mode below the hero's speed-mode count; 0 past it.
+    float ExtGetSpeedModeAnimNormalHSpeed(uint8_t a_u8Mode) const;
+    float ExtGetSlideOnEdgeRadius() const { return m_Tuning.m_fEdgeSlideRadius; }
+    bool ExtComputeCanJoinUpLeader();
+    // The stick, for the leader while the IA is not handed out; 0 otherwise.
+    CVector3 ExtGetJoyDir() const { return ReadsOwnStick() ? m_vStickDirection : CVector3(); }
+    float ExtGetJoyActionTimePressed() const { return ReadsOwnStick() ? m_fActionHoldTime : 0.0f; }
+    int16_t ExtGetJoyXAxis() const { return ReadsOwnStick() ? m_i16StickX : 0; }
+    int16_t ExtGetJoyYAxis() const { return ReadsOwnStick() ? m_i16StickY : 0; }
+    uint8_t ExtGetJoyIntensity() const { return ReadsOwnStick() ? m_u8StickIntensity : 0; }
+    uint8_t ExtGetJoySpeedMode() const { return ReadsOwnStick() ? m_u8StickSpeedMode : 0; }
+    bool ExtGetJoyJump() const { return ReadsOwnStick() && (m_u32ControlFlags & eCtrlStickJump); }
+    bool ExtGetJoyAction() const { return ReadsOwnStick() && (m_u32ControlFlags & eCtrlStickAction); }
+    uint8_t ExtGetJoyThreshold() const;
+    void ExtComputeJoyProperties(SHeroExtJoyProperties* a_pProperties);
+
     void InitializeDatas(bool a_bRestart);
     void FirstTimeInitializeDatas();
     void InitializeLeaderTracker();
@@ -387,6 +538,27 @@ public:
     IKHeroEntityCpnt* m_pHeroEntityCpnt = nullptr;
 
 private:
+    bool ReadsOwnStick() const { return IsLeader() && !(m_u32ControlFlags & eCtrlIAHandedOut); }
+    bool HeldStateFlag(uint32_t a_u32Bit) const
+    {
+        return (m_u32ControlFlags & eCtrlHeld) && (m_u32StateFlags & a_u32Bit);
+    }
+    void SetHeldStateFlag(uint32_t a_u32Bit, bool a_bOn)
+    {
+        if (m_u32ControlFlags & eCtrlHeld)
+        {
+            m_u32StateFlags = a_bOn ? m_u32StateFlags | a_u32Bit : m_u32StateFlags & ~a_u32Bit;
+        }
+    }
+    bool OutsideMoveAllowed() const
+    {
+        return (m_u32ControlFlags & (eCtrlIAHandedOut | eCtrlDynamicsHandedOut)) == eCtrlIAHandedOut;
+    }
+    void InitializeGoTo(CVector3 const& a_vPosition, CVector3 const& a_vDirection, float a_fTimeout, bool a_bArgument,
+                        bool a_bPathFinding);
+    // The go-to timeout: true once it has passed (and the hero was teleported).
+    bool GoToTimedOut(IKTime* a_pTime);
+
     template <class TIO>
     bool SerializeRows(TIO& a_IO);
 };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,45 @@ public:
     void ChildVibrationManager(IKTime*) override {}
     void ChildSoundManager(IKTime*) override {}
     void ChildOtherFxManager(IKTime*) override {}
-    void ChildReleaseControl() override {}
+    void ChildReleaseControl() override
+    {
+        char sz[96];
+        std::snprintf(sz, sizeof sz, "ChildReleaseControl ctrl=%08x state=%08x controller=%d", m_u32ControlFlags,
+                      m_u32StateFlags, m_pController ? 1 : 0);
+        Write(sz);
+    }
+    bool Teleport(CVector3 const& a_vPosition, CVector3 const&, bool, bool, int16_t, bool) override
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof sz, "Teleport %g %g %g", a_vPosition.x, a_vPosition.y, a_vPosition.z);
+        Write(sz);
+        return true;
+    }
+    bool m_bArrived = false;  // what the go-to steps report
+    bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) override
+    {
+        Write("GoToStaticPosWithPF");
+        return m_bArrived;
+    }
+    bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) override
+    {
+        Write("GoToStaticPos");
+        return m_bArrived;
+    }
+    // The placement's ground test: the point is grounded at this height when
+    // the predicate accepts it; without one, nothing is ground.
+    std::function<bool(CPFPoint&)> m_PlaceOnGround;
+    CPFCharacter m_LastPlaceCharacter;  // the character of the last test
+    bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint& a_rPoint,
+                                             CPFCharacter const& a_Character, bool, uint8_t*) override
+    {
+        m_LastPlaceCharacter = a_Character;
+        return m_PlaceOnGround && m_PlaceOnGround(a_rPoint);
+    }
+    bool IsNextGrid(int16_t a_i16A, int16_t a_i16B) const override
+    {
+        return a_i16A != a_i16B && a_i16A != -1 && a_i16B != -1;
+    }
     bool GetChildGroundDontLandFlag() const override { return false; }
     void GetChildTargetPosition(STargetPosition*) const override
     {
@@ -291,6 +330,7 @@ struct SGroupCounts
     uint8_t m_u8SpeedModes = 2;
     uint8_t m_u8Jumps = 2;
     uint8_t m_u8Inputs = 6;
+    uint8_t m_u8Players = 1;
     uint8_t m_au8States[eEngineCount] = {3, 2, 3, 4};
 };
 
@@ -308,11 +348,42 @@ public:
         m_ppHeros = m_apTable;
         m_u8HeroCount = 2;
     }
-    ~CTestHeroGroup() override { m_ppHeros = nullptr; }
+    ~CTestHeroGroup() override
+    {
+        if (m_ppHeros == m_apTable)
+        {
+            m_ppHeros = nullptr;
+        }
+    }
+    // The fixed table is the test's own array, never freed.
+    void Destroy() override
+    {
+        bool const bFixed = m_ppHeros == m_apTable;
+        if (bFixed)
+        {
+            m_ppHeros = nullptr;
+        }
+        IKGrpHero::Destroy();
+        if (bFixed)
+        {
+            m_ppHeros = m_apTable;
+        }
+    }
+    // Plain: the fixed table, its own short level data and recorded
+    // messages. Otherwise the group's own behaviour throughout.
+    bool m_bPlain = true;
 
     // After the group's basic data: the hero count and the heroes.
     int Load(IKFile* a_pFile, ESerializationType a_eType) override
     {
+        if (!m_bPlain)
+        {
+            if (m_ppHeros == m_apTable)
+            {
+                m_ppHeros = nullptr;
+            }
+            return IKGrpHero::Load(a_pFile, a_eType);
+        }
         if (IKBaseGroup::Load(a_pFile, a_eType) != 1)
         {
             return 0;
@@ -338,6 +409,10 @@ public:
     }
     unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override
     {
+        if (!m_bPlain)
+        {
+            return IKGrpHero::MessageProc(a_u16Id, a_pData);
+        }
         char sz[48];
         std::snprintf(sz, sizeof sz, "group %04x %d", unsigned(a_u16Id), int(reinterpret_cast<intptr_t>(a_pData)));
         m_Log.push_back(sz);
@@ -345,14 +420,17 @@ public:
     }
 
     void ChildFirstTimeInitializeDatas() override {}
-    void ChildChangeLeader(uint8_t) override {}
+    void ChildChangeLeader(uint8_t a_u8Leader) override
+    {
+        m_Log.push_back("ChildChangeLeader " + std::to_string(a_u8Leader));
+    }
     uint8_t GetChildNumberOfHeros() const override { return m_Counts.m_u8Heros; }
     uint8_t GetChildNumberOfHotSpots(uint8_t) const override { return m_Counts.m_u8HotSpots; }
     uint8_t GetChildNumberOfParticles(uint8_t) const override { return m_Counts.m_u8Particles; }
     uint8_t GetChildNumberOfBoundings(uint8_t) const override { return m_Counts.m_u8Boundings; }
     uint8_t GetChildNumberOfObjects(uint8_t) const override { return m_Counts.m_u8Objects; }
     uint8_t GetChildNumberOfTrails(uint8_t) const override { return m_Counts.m_u8Trails; }
-    uint8_t GetChildNumberOfPlayers() const override { return 1; }
+    uint8_t GetChildNumberOfPlayers() const override { return m_Counts.m_u8Players; }
     char const* GetChildInputName() const override { return "Hero"; }
     uint8_t GetChildNumberOfInputs() const override { return m_Counts.m_u8Inputs; }
     uint8_t GetChildNumberOfInputActions() const override { return 4; }
@@ -377,9 +455,19 @@ public:
     SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t) const override { return nullptr; }
     uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return 0; }
     uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 0; }
-    void TransformLeaderPadActions() override {}
-    int32_t FindNextLeader(int32_t a_i32Start) override
+    void TransformLeaderPadActions() override
     {
+        if (!m_bPlain)
+        {
+            IKGrpHero::TransformLeaderPadActions();
+        }
+    }
+    int32_t FindNextLeader(int32_t a_i32Start, FHeroTest a_pfTest = nullptr) override
+    {
+        if (!m_bPlain)
+        {
+            return IKGrpHero::FindNextLeader(a_i32Start, a_pfTest);
+        }
         for (int32_t i = 1; i <= m_u8HeroCount; ++i)
         {
             int32_t const iCandidate = (a_i32Start + i) % m_u8HeroCount;
@@ -392,8 +480,30 @@ public:
     }
     void AttachVirtualMovableToLeader(IKHkHero* a_pHero) override
     {
+        if (!m_bPlain)
+        {
+            IKGrpHero::AttachVirtualMovableToLeader(a_pHero);
+        }
         m_Log.push_back("attach " + std::to_string(a_pHero->m_u8HeroIndex));
     }
+};
+
+// The hero group with its own behaviour throughout, as a class of its own.
+class CTestGrpHero : public CTestHeroGroup
+{
+public:
+    static constexpr unsigned c_uIdent = KMakeIdent(4, 87);
+    CTestGrpHero()
+    {
+        m_bPlain = false;
+        m_ppHeros = nullptr;
+        m_u8HeroCount = 0;
+    }
+    bool IsKindOfClass(unsigned a_uIdent) const override
+    {
+        return a_uIdent == c_uIdent || IKGrpHero::IsKindOfClass(a_uIdent);
+    }
+    unsigned GetClassID() const override { return 87; }
 };
 
 // ---- Level data -----------------------------------------------------------------
@@ -506,9 +616,8 @@ inline bool WriteHeroRows(IKFile* a_pFile, SHeroRowsData const& a_D)
            PutValue(a_pFile, a_D.m_u32PFFlags) && PutValue(a_pFile, a_D.m_i8BodyHotSpot);
 }
 
-// The group's level data after its basics: the hero count and the heroes.
-inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Heroes,
-                           IKSerializable* a_pFirstHook)
+// A group's basics: life, links, no children, the first hook.
+inline bool WriteGroupBasics(IKFile* a_pFile, IKSerializable* a_pFirstHook)
 {
     bool bOk = PutValue(a_pFile, uint32_t(0)) && PutValue(a_pFile, int32_t(0)) && KWriteReference(a_pFile, nullptr) &&
                KWriteReference(a_pFile, nullptr);
@@ -516,12 +625,40 @@ inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& 
     {
         bOk = bOk && KWriteReference(a_pFile, nullptr);  // parent, group life, bundle
     }
-    bOk = bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook) &&
-          PutValue(a_pFile, uint8_t(a_Heroes.size()));
+    return bOk && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, a_pFirstHook);
+}
+
+// The plain test group's level data after its basics: the hero count and the heroes.
+inline bool WriteGroupData(IKFile* a_pFile, std::vector<IKSerializable*> const& a_Heroes,
+                           IKSerializable* a_pFirstHook)
+{
+    bool bOk = WriteGroupBasics(a_pFile, a_pFirstHook) && PutValue(a_pFile, uint8_t(a_Heroes.size()));
     for (IKSerializable* pHero : a_Heroes)
     {
         bOk = bOk && KWriteReference(a_pFile, pHero);
     }
     return bOk;
+}
+
+// The hero group's own record, after its basics.
+struct SGroupRecord
+{
+    uint8_t m_u8Stored = 0x5A;
+    std::vector<IKSerializable*> m_Heroes;
+    IKSerializable* m_pMovable = nullptr;
+    float m_af[5] = {12.5f, 0.75f, 3.0f, 0.25f, 1.5f};  // switch distance and time, radius, margin, height
+    uint16_t m_au16[2] = {90, 0x0006};                  // view angle, forbidden ground types
+    uint8_t m_u8Places = 6;
+};
+// The record with a_u8Count as its hero count (the references as listed).
+inline bool WriteGroupRecord(IKFile* a_pFile, SGroupRecord const& a_R, uint8_t a_u8Count)
+{
+    bool bOk = PutValue(a_pFile, a_R.m_u8Stored) && PutValue(a_pFile, a_u8Count);
+    for (IKSerializable* pHero : a_R.m_Heroes)
+    {
+        bOk = bOk && KWriteReference(a_pFile, pHero);
+    }
+    return bOk && KWriteReference(a_pFile, a_R.m_pMovable) && Put(a_pFile, a_R.m_af, 20) &&
+           Put(a_pFile, a_R.m_au16, 4) && PutValue(a_pFile, a_R.m_u8Places);
 }
 }  // namespace khero
