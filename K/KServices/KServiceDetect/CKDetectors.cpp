@@ -2,6 +2,7 @@
 // and what event and music detectors do with them.
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 
+#include "K/KBasic/KProximity.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKSrvMusic.h"
@@ -179,7 +180,7 @@ inline void DetectZone(TDetector& a_rDetector)
     else if (u8Kind == CMultiGeometryBasic::eKindSphere)
     {
         CKSphereGeometry const& sphere = pZone->m_uGeometry.m_oSphere;
-        bInside = sphere.m_vCenter.GetProximityTo(vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
+        bInside = KProximity(sphere.m_vCenter, vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
     }
     bool const bWas = a_rDetector.GetDetectionType(CKDetectorBase::eInside);
     rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
@@ -394,7 +395,15 @@ void CKSectorDetector::UpdateDetections(IKTime*)
     for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
     {
         CKDetectorBase* p = m_ppDetectors[i];
-        if (p && !(p->m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector))
+        if (!p || (p->m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector))
+        {
+            continue;
+        }
+        if (p->m_bEventDetector)
+        {
+            static_cast<CKDetectorEvent*>(p)->CKDetectorEvent::Detect();
+        }
+        else
         {
             p->Detect();
         }

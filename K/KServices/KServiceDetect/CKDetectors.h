@@ -96,7 +96,8 @@ public:
     CVector3 m_avRecorded[2];  // only the first is read
 };
 
-// Final: its frame calls its own detection type, without a virtual call.
+// Final: its step calls its own detection type, and its sector its step,
+// without a virtual call.
 class CKDetectorEvent final : public CKDetectorBase
 {
 public:
@@ -104,6 +105,7 @@ public:
     static constexpr unsigned c_uClassID = 160;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
 
+    CKDetectorEvent() { m_bEventDetector = true; }
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
         return a_uIdent == c_uIdent || CKDetectorBase::IsKindOfClass(a_uIdent);
