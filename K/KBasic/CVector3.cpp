@@ -4,19 +4,12 @@
 
 #include <cmath>
 
+#include "K/KBasic/KProximity.h"
+
 namespace
 {
 constexpr float c_fPiVector3 = 3.1415927f;
 constexpr float c_fTwoPiVector3 = 6.2831855f;
-
-bool ProximityTo(float a_fDx, float a_fDy, float a_fDz, float a_fDistance, float a_fSquared)
-{
-    if (std::fabs(a_fDx) > a_fDistance || std::fabs(a_fDz) > a_fDistance || std::fabs(a_fDy) > a_fDistance)
-    {
-        return false;
-    }
-    return a_fDx * a_fDx + a_fDy * a_fDy + a_fDz * a_fDz <= a_fSquared;
-}
 
 // Angle of (u, v) from +u towards +v.
 float PlaneAngle(float a_fU, float a_fV, bool a_bAllZero)
@@ -52,7 +45,7 @@ bool CVector3::GetProximityTo(CVector3 const& a_vOther, float a_fDistance) const
 
 bool CVector3::GetProximityTo(CVector3 const& a_vOther, float a_fDistance, float a_fSquaredDistance) const
 {
-    return ProximityTo(a_vOther.x - x, a_vOther.y - y, a_vOther.z - z, a_fDistance, a_fSquaredDistance);
+    return KProximity(*this, a_vOther, a_fDistance, a_fSquaredDistance);
 }
 
 bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance) const
@@ -62,7 +55,7 @@ bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance) con
 
 bool CVector3::Get2DProximityTo(CVector3 const& a_vOther, float a_fDistance, float a_fSquaredDistance) const
 {
-    return ProximityTo(a_vOther.x - x, 0.0f, a_vOther.z - z, a_fDistance, a_fSquaredDistance);
+    return KProximity(a_vOther.x - x, 0.0f, a_vOther.z - z, a_fDistance, a_fSquaredDistance);
 }
 
 void CVector3::NormalizedCrossProduct(CVector3 const& a_vA, CVector3 const& a_vB)

@@ -78,6 +78,9 @@ public:
     CMultiGeometry* m_pZone = nullptr;
     CKDetectedMovable* m_pMovable = nullptr;
     uint32_t m_u32Unused = 0;
+    // Run time: set by the event detector, whose step a sector calls
+    // directly (in line) rather than through Detect.
+    bool m_bEventDetector = false;
 };
 
 class CKSectorDetector : public IKSerializable

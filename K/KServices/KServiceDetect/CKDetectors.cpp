@@ -2,6 +2,7 @@
 // and what event and music detectors do with them.
 #include "K/KServices/KServiceDetect/CKDetectors.h"
 
+#include "K/KBasic/KProximity.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKSrvMusic.h"
@@ -140,8 +141,9 @@ namespace
 {
 // Detect's zone test and flag bits, inline in each kind's Detect: an event
 // detector (final) asks its own detection type without a virtual call.
-template <class TDetector>
-inline void DetectZone(TDetector& a_rDetector)
+// a_Seen(movable) gives where the (non-null) movable is seen.
+template <class TDetector, class TSeen>
+inline void DetectZone(TDetector& a_rDetector, TSeen a_Seen)
 {
     uint32_t& rFlags = a_rDetector.m_u32Flags;
     if (!a_rDetector.IsActive())
@@ -149,9 +151,9 @@ inline void DetectZone(TDetector& a_rDetector)
         rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
         return;
     }
-    CKDetectedMovable const* const pMovable = a_rDetector.m_pMovable;
+    CKDetectedMovable* const pMovable = a_rDetector.m_pMovable;
     CMultiGeometry const* const pZone = a_rDetector.m_pZone;
-    CVector3 const vPosition = pMovable && pMovable->m_u8Active ? pMovable->GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f);
+    CVector3 const vPosition = pMovable ? a_Seen(*pMovable) : CVector3(0.0f, 0.0f, 0.0f);
     uint8_t const u8Kind =
         pZone ? uint8_t(pZone->m_ui8Kind & CMultiGeometryBasic::eKindMask) : uint8_t(CMultiGeometryBasic::eKindMask);
     if (u8Kind == CMultiGeometryBasic::eKindQuad)
@@ -179,7 +181,7 @@ inline void DetectZone(TDetector& a_rDetector)
     else if (u8Kind == CMultiGeometryBasic::eKindSphere)
     {
         CKSphereGeometry const& sphere = pZone->m_uGeometry.m_oSphere;
-        bInside = sphere.m_vCenter.GetProximityTo(vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
+        bInside = KProximity(sphere.m_vCenter, vPosition, sphere.m_fRadius, sphere.m_fSquaredRadius);
     }
     bool const bWas = a_rDetector.GetDetectionType(CKDetectorBase::eInside);
     rFlags &= ~uint32_t(CKDetectorBase::eFlagEvents);
@@ -192,11 +194,31 @@ inline void DetectZone(TDetector& a_rDetector)
         rFlags |= CKDetectorBase::eFlagLeft;
     }
 }
+
+constexpr auto c_SeenNow = [](CKDetectedMovable const& a_rMovable) { return a_rMovable.GetSeenPosition(); };
+
+// The event detector's step: the zone, then its starters.
+template <class TSeen>
+inline void DetectEvent(CKDetectorEvent& a_rDetector, TSeen a_Seen)
+{
+    DetectZone(a_rDetector, a_Seen);
+    for (unsigned t = CKDetectorBase::eEntered; t <= CKDetectorBase::eLeft; ++t)
+    {
+        if (a_rDetector.GetDetectionType(CKDetectorBase::EDetectorType(t)))
+        {
+            a_rDetector.m_aStarters[t].Activate();
+        }
+    }
+}
+
+// Sector steps, numbered across every sector: the position a movable keeps
+// from one step is never taken for another step's.
+uint64_t s_u64SectorSteps = 0;
 }  // namespace
 
 void CKDetectorBase::Detect()
 {
-    DetectZone(*this);
+    DetectZone(*this, c_SeenNow);
 }
 
 // Movables.
@@ -279,14 +301,14 @@ int CKDetectorEvent::GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType)
 
 void CKDetectorEvent::Detect()
 {
-    DetectZone(*this);
-    for (unsigned t = eEntered; t <= eLeft; ++t)
-    {
-        if (GetDetectionType(EDetectorType(t)))
-        {
-            m_aStarters[t].Activate();
-        }
-    }
+    DetectEvent(*this, c_SeenNow);
+}
+
+void CKDetectorEvent::DetectInStep(uint64_t a_u64Step)
+{
+    DetectEvent(*this, [a_u64Step](CKDetectedMovable& a_rMovable) -> CVector3 const& {
+        return a_rMovable.GetSeenPositionInStep(a_u64Step);
+    });
 }
 
 // Music detectors.
@@ -391,10 +413,19 @@ int CKSectorDetector::Load(IKFile* a_pFile, ESerializationType a_eType)
 
 void CKSectorDetector::UpdateDetections(IKTime*)
 {
+    uint64_t const u64Step = ++s_u64SectorSteps;
     for (uint32_t i = 0; i < m_u32DetectorCount; ++i)
     {
         CKDetectorBase* p = m_ppDetectors[i];
-        if (p && !(p->m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector))
+        if (!p || (p->m_u32Flags & CKDetectorBase::eFlagNotSteppedBySector))
+        {
+            continue;
+        }
+        if (p->m_bEventDetector)
+        {
+            static_cast<CKDetectorEvent*>(p)->DetectInStep(u64Step);
+        }
+        else
         {
             p->Detect();
         }

@@ -88,15 +88,31 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
 
     CVector3 GetLeafPosition() const;  // the null vector without a leaf
+    // Where detectors see it: the leaf's position while active, else the null vector.
+    CVector3 GetSeenPosition() const { return m_u8Active ? GetLeafPosition() : CVector3(0.0f, 0.0f, 0.0f); }
+    // The same, read once per sector step a_u64Step (nothing moves during a
+    // step) rather than through the leaf for each of its detectors.
+    CVector3 const& GetSeenPositionInStep(uint64_t a_u64Step)
+    {
+        if (m_u64SeenStep != a_u64Step)
+        {
+            m_vSeen = GetSeenPosition();
+            m_u64SeenStep = a_u64Step;
+        }
+        return m_vSeen;
+    }
     void UpdateDetectedMovable();
 
     CSGLeaf* m_pLeaf = nullptr;
     uint32_t m_u32Sector = 0;
     uint8_t m_u8Active = 0;
     CVector3 m_avRecorded[2];  // only the first is read
+    CVector3 m_vSeen;            // run time: the seen position as of step m_u64SeenStep
+    uint64_t m_u64SeenStep = 0;  // 0: never read (steps count from 1)
 };
 
-// Final: its frame calls its own detection type, without a virtual call.
+// Final: its step calls its own detection type, and its sector its step,
+// without a virtual call.
 class CKDetectorEvent final : public CKDetectorBase
 {
 public:
@@ -104,6 +120,7 @@ public:
     static constexpr unsigned c_uClassID = 160;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);
 
+    CKDetectorEvent() { m_bEventDetector = true; }
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
         return a_uIdent == c_uIdent || CKDetectorBase::IsKindOfClass(a_uIdent);
@@ -116,6 +133,8 @@ public:
     int Load(IKFile* a_pFile, ESerializationType a_eType) override;
     int GetInfo(IKInfo* a_pInfo, EGetInfoRequestType a_eType) override;
     void Detect() override;
+    // Detect, its movable's position read once per sector step a_u64Step.
+    void DetectInStep(uint64_t a_u64Step);
 
     bool IsPresentAccessor(unsigned) const { return IsActive() && (m_u32Flags & eFlagInside) != 0; }
 

@@ -375,6 +375,42 @@ TEST_F(CDetectTest, TheServiceStepsLoadedSectorsLastFirstThenRecordsTheMovables)
     m_World.m_pPages->SetCurrentLevel(nullptr);
 }
 
+TEST_F(CDetectTest, EverySectorStepSeesTheMovableWhereAndAsItIsThen)
+{
+    // Two detectors of sector A and one of sector B watch the same movable.
+    CMultiGeometry& box = Box();
+    CKDetectorEvent& a0 = Event(box);
+    CKDetectorEvent& a1 = Event(box);
+    CKDetectorEvent& b = Event(box);
+    CKSectorDetector sa, sb;
+    sa.m_ppDetectors = new CKDetectorBase*[2]{&a0, &a1};
+    sa.m_u32DetectorCount = 2;
+    sb.m_ppDetectors = new CKDetectorBase*[1]{&b};
+    sb.m_u32DetectorCount = 1;
+
+    MoveTo(1.0f, 1.0f, 1.0f);
+    sa.UpdateDetections(nullptr);
+    EXPECT_EQ(Fired(0), "EI");
+    EXPECT_EQ(Fired(1), "EI");
+    MoveTo(3.0f, 1.0f, 1.0f);  // out, between the two sectors' steps
+    sb.UpdateDetections(nullptr);
+    EXPECT_EQ(Fired(2), "") << "sector B sees it where it is now";
+    sa.UpdateDetections(nullptr);
+    EXPECT_EQ(Fired(0), "L");
+    EXPECT_EQ(Fired(1), "L");
+    m_Movable.m_u8Active = 0;  // seen at the origin, a corner of the box
+    sa.UpdateDetections(nullptr);
+    EXPECT_EQ(Fired(0), "EI");
+    EXPECT_EQ(Fired(1), "EI");
+    m_Movable.m_u8Active = 1;
+    sa.UpdateDetections(nullptr);
+    EXPECT_EQ(Fired(0), "L");
+    // Stepped on its own, a detector reads the leaf as well.
+    MoveTo(1.0f, 1.0f, 1.0f);
+    a0.Detect();
+    EXPECT_EQ(Fired(0), "EI");
+}
+
 TEST_F(CDetectTest, AMusicDetectorThatActsStopsTheOnesAfterItThatFrame)
 {
     CKSrvMusic music;
