@@ -29,7 +29,7 @@ namespace
 void qCSteamApi::Init()
 {
     if (qCCommandLine const* pCommandLine = qCCommandLine::_GrabPointer()[0])
-        if (char const* szFolder = pCommandLine->FindValue("-localstore="))
+        if (char const* szFolder = pCommandLine->FindValue("-localstore="); szFolder && *szFolder)
             Pf::SetStore(std::make_unique<Pf::LocalStore>(szFolder));
     Pf::IStore& rStore = Pf::Store();
     if (!rStore.Init())
