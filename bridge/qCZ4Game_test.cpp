@@ -518,11 +518,11 @@ protected:
     {
         qCInputTest::SetUp();
         m_oGame.AddMenuKeyActions();
-        m_pZone = std::make_unique<qCUINavigableZone>();
+        m_pZone = new qCUINavigableZone;
     }
     void TearDown() override
     {
-        m_pZone.reset();
+        m_pZone->DestroyAndDelete();
         qCInputTest::TearDown();
     }
     // A 2 x 2 grid of game buttons, focus on the top left.
@@ -561,7 +561,7 @@ protected:
     std::string Current() const { return m_pZone->GetCurrent() ? m_pZone->GetCurrent()->m_sIdentifier.m_sz : "none"; }
 
     qCZ4Game m_oGame;
-    std::unique_ptr<qCUINavigableZone> m_pZone;
+    qCUINavigableZone* m_pZone = nullptr;   // with its buttons
     qSZ4Presses m_oPresses;
 };
 
