@@ -26,6 +26,7 @@
 #include "SceneLib/src/LwFrame.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4InputBridge.h"
 #include "bridge/qCZ4RenderPipeline.h"
 
 namespace
@@ -304,6 +305,11 @@ void qCZ4Bridge::SetupGameScene(qCZ4GameScene& a_roScene)
     if (!g_pMutexDirtyFramelist)
         g_pMutexDirtyFramelist = new qCMutex(false, "Z4 dirty frame list");
     LwFrameSetDirtyFrameListLockHooks(&c_oDirtyFrameListLockHooks);
+
+    // The hero's controls, bound from the game's settings.
+    qCZ4InputBridge* const pInputs = *qCZ4InputBridge::_GrabPointer();
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(a_roScene.GetGame()); pGame && pInputs)
+        pInputs->InitializeInputs(*pGame);
 }
 
 void qCZ4Bridge::UnSetupGameScene()
