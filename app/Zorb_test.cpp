@@ -494,11 +494,39 @@ bool IsNear(const unsigned int (&a_auRgb)[3], int a_iR, int a_iG, int a_iB)
             return false;
     return true;
 }
+
+// Whether a pixel of the window's 41 x 41 middle shows the sample cube's
+// colour (the cube covers the middle; parts of its faces are darker).
+bool CubeNearCentre(Display* a_pDisplay, Window a_Window, const XWindowAttributes& a_Attributes)
+{
+    const qCColor cCube = qSampleCubeColor();
+    const int iX = a_Attributes.width / 2 - 20, iY = a_Attributes.height / 2 - 20;
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, iX, iY, 41, 41, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    bool bFound = false;
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    for (int y = 0; y < 41 && !bFound; ++y)
+        for (int x = 0; x < 41 && !bFound; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            unsigned int auRgb[3] = {};
+            for (int i = 0; i < 3; ++i)
+            {
+                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
+                const unsigned long uMax = auMasks[i] >> iShift;
+                auRgb[i] = uMax ? static_cast<unsigned int>(((uPixel & auMasks[i]) >> iShift) * 255 / uMax) : 0;
+            }
+            bFound = IsNear(auRgb, int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
+                            int(std::lround(cCube.m_fB * 255.0f)));
+        }
+    XDestroyImage(pImage);
+    return bFound;
+}
 }
 
 // The game asks for the display's size capped to 92% on each axis (1178 x
-// 942 of the 1280 x 1024 screen), windowed and centred. Without a game for
-// the game engine its pipeline draws an empty scene: black.
+// 942 of the 1280 x 1024 screen), windowed and centred.
 TEST_F(VirtualDesktop, TheWindowOpensCentredAtTheGamesCappedSize)
 {
     const std::filesystem::path Root = CopyResources("zorb-frames", false);
@@ -514,11 +542,6 @@ TEST_F(VirtualDesktop, TheWindowOpensCentredAtTheGamesCappedSize)
     XTranslateCoordinates(m_pDisplay, ZorbWindow, DefaultRootWindow(m_pDisplay), 0, 0, &iLeft, &iTop, &Child);
     EXPECT_EQ(iLeft, 51);
     EXPECT_EQ(iTop, 41);
-    unsigned int auCentre[3] = {};
-    EXPECT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 2, Attributes.height / 2, auCentre) &&
-                                     IsNear(auCentre, 0, 0, 0); },
-                        c_StartTime))
-        << "the centre shows " << auCentre[0] << " " << auCentre[1] << " " << auCentre[2];
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
@@ -537,19 +560,9 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    const qCColor cCube = qSampleCubeColor();
-    const int aiCube[3] = { int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
-                            int(std::lround(cCube.m_fB * 255.0f)) };
-    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
-    // Some pixel of the middle rows shows the cube.
-    auto const CubeNearCentre = [&] {
-        unsigned int auRgb[3] = {};
-        for (int iDy = -4; iDy <= 4; ++iDy)
-            if (ReadPixel(m_pDisplay, ZorbWindow, iX, iY + iDy, auRgb) && IsNear(auRgb, aiCube[0], aiCube[1], aiCube[2]))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(CubeNearCentre, c_StartTime)) << "no cube colour in the middle of the view";
+    const int iY = Attributes.height / 2;
+    ASSERT_TRUE(WaitFor([&] { return CubeNearCentre(m_pDisplay, ZorbWindow, Attributes); }, c_StartTime))
+        << "no cube colour in the middle of the view";
     unsigned int auSide[3] = {};
     for (int i = 0; i < 5; ++i)
     {
@@ -564,7 +577,7 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
 
 // The game engine's data path goes to it between quotes: a resource folder
 // whose name holds '"' cannot be given so. The program says why and runs
-// without the game engine: no cube, the game's pipeline draws black.
+// without the game engine: its sample cube never shows.
 TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
 {
     const std::filesystem::path Root = CopyResources("zorb-quote\"", true);
@@ -575,17 +588,18 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
-    unsigned int auCentre[3] = {};
-    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auCentre) && IsNear(auCentre, 0, 0, 0); },
+    // The root state's first frame says why; from then on no cube shows.
+    auto const ReadErrors = [&] {
+        std::ifstream ErrorsFile(sErrors);
+        return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(WaitFor([&] { return ReadErrors().find("the game engine is not started") != std::string::npos; },
                         c_StartTime))
-        << "the centre shows " << auCentre[0] << " " << auCentre[1] << " " << auCentre[2];
-    // The game engine stays off: the view stays black frame after frame.
-    for (int i = 0; i < 5; ++i)
+        << ReadErrors();
+    for (int i = 0; i < 10; ++i)
     {
         std::this_thread::sleep_for(100ms);
-        ASSERT_TRUE(ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auCentre));
-        EXPECT_TRUE(IsNear(auCentre, 0, 0, 0)) << auCentre[0] << " " << auCentre[1] << " " << auCentre[2];
+        EXPECT_FALSE(CubeNearCentre(m_pDisplay, ZorbWindow, Attributes)) << "the game engine runs";
     }
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
