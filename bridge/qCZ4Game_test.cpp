@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -241,6 +242,51 @@ TEST_F(qCZ4GameStartTest, InitializeAddsTheLayersAndTheMenuKeysExitRemovesTheKey
         EXPECT_FALSE(m_oGame.GrabMenuKeyAction(u).IsInModule());
     EXPECT_EQ(m_oGame.GrabProfile().GetGame(), nullptr);
     EXPECT_FALSE(m_oGame.GrabLocalSettings().IsInitialized());
+}
+
+// The two game fonts cooked from a Debian font into a tree of their own:
+// loaded at start-up and given their glyphs, released at stop.
+TEST_F(qCZ4GameStartTest, InitializeLoadsAndPatchesTheCookedGameFonts)
+{
+    char const* const szSource = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(szSource))
+        GTEST_SKIP() << "no " << szSource << " (fonts-dejavu-core)";
+    qCTestResourceTree oTree;
+    oTree.Write(oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+    for (char const* szName : {"Fonts/HalvikTitle~GAM", "Fonts/GrummetPro~GAM"})
+    {
+        std::string const sCommand = std::string(Q_FONT_COOK) + " '" + oTree.Path() + "' " + szSource + " 24 Ui '" +
+                                     szName + "' > /dev/null";
+        ASSERT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+    }
+    g_oArchiveManager.Init(qCTStr<char>(oTree.Path().c_str()));
+    qStartLibrariesOnTree(oTree);
+    m_oGame.InitializeGame(qSTime(), *qNewRecordingState(nullptr, "First"));
+    qCFont* const pMain = m_oGame.GetMainFont();
+    qCFont* const pTitle = m_oGame.GetTitleFont();
+    ASSERT_NE(pMain, nullptr);
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_FALSE(pMain->m_bDefaultLoaded);
+    EXPECT_NE(pMain, pTitle);
+    std::vector<float> const vFixed = {0, 0, 35, 45, 35};
+    EXPECT_EQ(Glyph(*pMain, 124), vFixed);
+    EXPECT_EQ(Glyph(*pMain, 162), vFixed);
+    std::vector<float> const vMainTilde = Glyph(*pMain, '~'), vTitleTilde = Glyph(*pTitle, '~'),
+                             vTitleBar = Glyph(*pTitle, 124);
+    ASSERT_EQ(vMainTilde.size(), 5u);
+    ASSERT_EQ(vTitleTilde.size(), 5u);
+    EXPECT_EQ(std::vector<float>(vMainTilde.begin(), vMainTilde.begin() + 4), std::vector<float>(4, 0.0f));
+    EXPECT_EQ(std::vector<float>(vTitleTilde.begin(), vTitleTilde.begin() + 4), std::vector<float>(4, 0.0f));
+    EXPECT_GT(vMainTilde[4], 0.0f) << "the tilde keeps its advance";
+    ASSERT_EQ(vTitleBar.size(), 5u);
+    EXPECT_NE(vTitleBar, vFixed) << "the title font's bar is its own";
+
+    m_oGame.ExitGame(qSTime());
+    m_oGame.Stop(qSTime());
+    EXPECT_EQ(m_oGame.GetMainFont(), nullptr);
+    EXPECT_EQ(m_oGame.GetTitleFont(), nullptr);
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
 }
 
 // ---- Texts and languages ------------------------------------------------------
