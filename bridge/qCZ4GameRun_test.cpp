@@ -15,6 +15,7 @@
 #include "Common/Kernel/qFile_testutil.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderWindow.h"
+#include "Common/Render/qViewRenderLayer.h"
 #include "Platform/System/PfSystem.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4RenderPipeline.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Common/Engine/qEngine_testutil.h"
+#include "Common/Engine/qGameObject.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qGoComponent.h"
 #include "Common/Game/qSavesManager.h"
