@@ -11,7 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "tools/qClipMaker/qClipEncoder.h"
 
 #include <cerrno>
 #include <cmath>
@@ -486,18 +485,49 @@ std::filesystem::path CopyResources(const std::string& a_sName, bool a_bWithGame
     return Root;
 }
 
-// The stand-in game's clear colours: green 64 and blue 192, red stepping.
-bool IsGameColour(const unsigned int (&a_auRgb)[3])
+// Near the colour, each channel within 2.
+bool IsNear(const unsigned int (&a_auRgb)[3], int a_iR, int a_iG, int a_iB)
 {
-    return a_auRgb[1] + 2 >= 64 && a_auRgb[1] <= 64 + 2 && a_auRgb[2] + 2 >= 192 && a_auRgb[2] <= 192 + 2;
+    const int aiWanted[3] = { a_iR, a_iG, a_iB };
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(a_auRgb[i]) - aiWanted[i]) > 2)
+            return false;
+    return true;
+}
+
+// Whether a pixel of the window's 41 x 41 middle shows the sample cube's
+// colour (the cube covers the middle; parts of its faces are darker).
+bool CubeNearCentre(Display* a_pDisplay, Window a_Window, const XWindowAttributes& a_Attributes)
+{
+    const qCColor cCube = qSampleCubeColor();
+    const int iX = a_Attributes.width / 2 - 20, iY = a_Attributes.height / 2 - 20;
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, iX, iY, 41, 41, AllPlanes, ZPixmap);
+    if (!pImage)
+        return false;
+    bool bFound = false;
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    for (int y = 0; y < 41 && !bFound; ++y)
+        for (int x = 0; x < 41 && !bFound; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            unsigned int auRgb[3] = {};
+            for (int i = 0; i < 3; ++i)
+            {
+                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
+                const unsigned long uMax = auMasks[i] >> iShift;
+                auRgb[i] = uMax ? static_cast<unsigned int>(((uPixel & auMasks[i]) >> iShift) * 255 / uMax) : 0;
+            }
+            bFound = IsNear(auRgb, int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
+                            int(std::lround(cCube.m_fB * 255.0f)));
+        }
+    XDestroyImage(pImage);
+    return bFound;
 }
 }
 
-// The window opens centred at nine tenths of the screen. Without a game for
-// the game engine the stand-in game clears the main view each frame with
-// green 64 and blue 192, red changing from frame to frame: the presented
-// window shows them.
-TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
+// The game asks for the display's size capped to 92% on each axis (1178 x
+// 942 of the 1280 x 1024 screen), windowed and centred.
+TEST_F(VirtualDesktop, TheWindowOpensCentredAtTheGamesCappedSize)
 {
     const std::filesystem::path Root = CopyResources("zorb-frames", false);
     auto pZorb = StartZorb({ "-ord=" + Root.string() });
@@ -505,25 +535,13 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    // Nine tenths of the 1280 x 1024 screen, centred.
-    EXPECT_EQ(Attributes.width, 1152);
-    EXPECT_EQ(Attributes.height, 921);
+    EXPECT_EQ(Attributes.width, 1178);
+    EXPECT_EQ(Attributes.height, 942);
     int iLeft = 0, iTop = 0;
     Window Child = 0;
     XTranslateCoordinates(m_pDisplay, ZorbWindow, DefaultRootWindow(m_pDisplay), 0, 0, &iLeft, &iTop, &Child);
-    EXPECT_EQ(iLeft, 64);
-    EXPECT_EQ(iTop, 51);
-    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
-    unsigned int auFirst[3] = {}, auLater[3] = {};
-    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auFirst) && IsGameColour(auFirst); },
-                        c_StartTime))
-        << "the centre shows " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auLater) && IsGameColour(auLater) && auLater[0] != auFirst[0];
-        },
-        c_StartTime))
-        << "the colour stays " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
+    EXPECT_EQ(iLeft, 51);
+    EXPECT_EQ(iTop, 41);
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
@@ -531,10 +549,9 @@ TEST_F(VirtualDesktop, TheWindowShowsTheFramesTheGameClears)
 }
 
 // With the sample game in the tree (the ZorbContent target) the game engine
-// runs in the window: its level's cube shows in its material's colour in the
-// middle of the view, over the stand-in game's clear, which keeps the colour
-// of frame 0 while the game engine runs.
-TEST_F(VirtualDesktop, TheSampleGamesCubeShowsOverTheFixedClear)
+// runs in the window: the game's pipeline draws its level's cube in its
+// material's colour around the middle of the view, and black beside it.
+TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
 {
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(Q_ZORB_SOURCE_DIR) / "ZorbResources" / "K" / "GAME.KWN"))
         << "the sample game is not written (the ZorbContent target)";
@@ -543,26 +560,14 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsOverTheFixedClear)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    const qCColor cCube = qSampleCubeColor();
-    const int aiCube[3] = { int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
-                            int(std::lround(cCube.m_fB * 255.0f)) };
-    auto const IsCube = [&](const unsigned int (&a_auRgb)[3]) {
-        for (int i = 0; i < 3; ++i)
-            if (std::abs(int(a_auRgb[i]) - aiCube[i]) > 2)
-                return false;
-        return true;
-    };
-    auto const IsFirstClear = [](const unsigned int (&a_auRgb)[3]) { return IsGameColour(a_auRgb) && a_auRgb[0] <= 2; };
     const int iY = Attributes.height / 2;
-    unsigned int auCentre[3] = {}, auSide[3] = {};
-    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 2, iY, auCentre) && IsCube(auCentre); },
-                        c_StartTime))
-        << "the centre shows " << auCentre[0] << " " << auCentre[1] << " " << auCentre[2];
-    // Beside the cube, frame after frame: the clear of frame 0.
+    ASSERT_TRUE(WaitFor([&] { return CubeNearCentre(m_pDisplay, ZorbWindow, Attributes); }, c_StartTime))
+        << "no cube colour in the middle of the view";
+    unsigned int auSide[3] = {};
     for (int i = 0; i < 5; ++i)
     {
         ASSERT_TRUE(ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 20, iY, auSide));
-        EXPECT_TRUE(IsFirstClear(auSide)) << "beside the cube " << auSide[0] << " " << auSide[1] << " " << auSide[2];
+        EXPECT_TRUE(IsNear(auSide, 0, 0, 0)) << "beside the cube " << auSide[0] << " " << auSide[1] << " " << auSide[2];
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
@@ -572,7 +577,7 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsOverTheFixedClear)
 
 // The game engine's data path goes to it between quotes: a resource folder
 // whose name holds '"' cannot be given so. The program says why and runs
-// without the game engine, the stand-in game's frames changing as before.
+// without the game engine: its sample cube never shows.
 TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
 {
     const std::filesystem::path Root = CopyResources("zorb-quote\"", true);
@@ -583,17 +588,19 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
     ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
     XWindowAttributes Attributes;
     ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    const int iX = Attributes.width / 2, iY = Attributes.height / 2;
-    unsigned int auFirst[3] = {}, auLater[3] = {};
-    ASSERT_TRUE(WaitFor([&] { return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auFirst) && IsGameColour(auFirst); },
+    // The root state's first frame says why; from then on no cube shows.
+    auto const ReadErrors = [&] {
+        std::ifstream ErrorsFile(sErrors);
+        return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(WaitFor([&] { return ReadErrors().find("the game engine is not started") != std::string::npos; },
                         c_StartTime))
-        << "the centre shows " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return ReadPixel(m_pDisplay, ZorbWindow, iX, iY, auLater) && IsGameColour(auLater) && auLater[0] != auFirst[0];
-        },
-        c_StartTime))
-        << "the colour stays " << auFirst[0] << " " << auFirst[1] << " " << auFirst[2];
+        << ReadErrors();
+    for (int i = 0; i < 10; ++i)
+    {
+        std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(CubeNearCentre(m_pDisplay, ZorbWindow, Attributes)) << "the game engine runs";
+    }
     kill(pZorb->Pid(), SIGTERM);
     ExpectCleanExit(*pZorb);
     std::ifstream ErrorsFile(sErrors);
@@ -606,122 +613,8 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
 
 namespace
 {
-// A rectangle of a window as RGBA rows, top first; empty when it cannot be read.
-std::vector<uint8_t> ReadRect(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, int a_iWidth, int a_iHeight)
-{
-    std::vector<uint8_t> v;
-    XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, unsigned(a_iWidth), unsigned(a_iHeight),
-                                     AllPlanes, ZPixmap);
-    if (!pImage)
-        return v;
-    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
-    v.resize(size_t(a_iWidth) * size_t(a_iHeight) * 4, 255);
-    for (int y = 0; y < a_iHeight; ++y)
-        for (int x = 0; x < a_iWidth; ++x)
-        {
-            const unsigned long uPixel = XGetPixel(pImage, x, y);
-            for (int i = 0; i < 3; ++i)
-            {
-                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
-                const unsigned long uMax = auMasks[i] >> iShift;
-                v[(size_t(y) * size_t(a_iWidth) + size_t(x)) * 4 + size_t(i)] =
-                    uint8_t(uMax ? ((uPixel & auMasks[i]) >> iShift) * 255 / uMax : 0);
-            }
-        }
-    XDestroyImage(pImage);
-    return v;
-}
-}
-
-// "-video" with a clip the clip maker wrote (80 x 48, one picture a second,
-// three pictures): the window shows the pictures 1:1 in its middle over
-// black, the first one first and upright (its bands read as its index, its
-// ramp brightens to the right), then the game's cleared frames come back.
-TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
-{
-    char szFolder[] = "/tmp/zorbvideo.XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string sClip = std::string(szFolder) + "/clip.ogv";
-    ZorbProcess Maker({ Q_CLIP_MAKER, sClip, "80x48", "1", "3" }, {});
-    ASSERT_TRUE(Maker.WaitForExit(c_StartTime));
-    ASSERT_TRUE(WIFEXITED(Maker.ExitStatus()) && WEXITSTATUS(Maker.ExitStatus()) == 0) << ExitText(Maker.ExitStatus());
-
-    // On a tree without the sample game: its cube would hide the clip's middle.
-    const std::filesystem::path Root = CopyResources("zorb-video", false);
-    auto pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
-    const Window ZorbWindow = WaitForWindow(*pZorb);
-    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
-    XWindowAttributes Attributes;
-    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
-    const int iLeft = (Attributes.width - 80) / 2, iTop = (Attributes.height - 48) / 2;
-    qSClipOptions Clip;
-    Clip.m_uPicWidth = Clip.m_uFrameWidth = 80;
-    Clip.m_uPicHeight = Clip.m_uFrameHeight = 48;
-    Clip.m_uPicX = Clip.m_uPicY = 1;                // inside the rectangle read with a border of one pixel
-    // One picture: black around it, its index in the bands, its ramp rising to the right.
-    auto const ReadPicture = [&](unsigned int& a_ruIndex) {
-        const std::vector<uint8_t> v = ReadRect(m_pDisplay, ZorbWindow, iLeft - 1, iTop - 1, 82, 50);
-        if (v.empty())
-            return false;
-        auto const Green = [&v](int a_iX, int a_iY) { return int(v[(size_t(a_iY) * 82 + size_t(a_iX)) * 4 + 1]); };
-        const bool bFramed = Green(0, 24) < 8 && Green(81, 24) < 8 && Green(40, 0) < 8 && Green(40, 49) < 8;
-        const bool bRamp = Green(1 + 78, 24) > 150 && Green(1 + 45, 24) < Green(1 + 78, 24) - 60;
-        a_ruIndex = qClipReadIndex(v.data(), 82, Clip);
-        return bFramed && bRamp;
-    };
-    unsigned int uIndex = 99;
-    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime)) << "no picture in the middle of the window";
-    EXPECT_EQ(uIndex, 0u) << "the first picture seen is not the clip's first";
-    EXPECT_TRUE(WaitFor([&] { return ReadPicture(uIndex) && uIndex == 1; }, 10s)) << "the clip does not go on";
-    // Afterwards the game's frames: green 64, blue 192 in the middle.
-    unsigned int auRgb[3] = {};
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return ReadPixel(m_pDisplay, ZorbWindow, Attributes.width / 2, Attributes.height / 2, auRgb) &&
-                   auRgb[1] + 2 >= 64 && auRgb[1] <= 66 && auRgb[2] + 2 >= 192 && auRgb[2] <= 194;
-        },
-        20s))
-        << "the centre shows " << auRgb[0] << " " << auRgb[1] << " " << auRgb[2];
-    kill(pZorb->Pid(), SIGTERM);
-    ExpectCleanExit(*pZorb);
-
-    // Stopped while the clip plays, it ends as cleanly.
-    pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
-    ASSERT_NE(WaitForWindow(*pZorb), 0u);
-    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime));
-    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
-    kill(pZorb->Pid(), SIGTERM);
-    ExpectCleanExit(*pZorb);
-    std::filesystem::remove_all(szFolder);
-    std::filesystem::remove_all(Root);
-}
-
-// A clip that is missing or is no clip is not played: the program runs on as without one.
-TEST(Zorb, AVideoThatCannotBePlayedIsPassedOver)
-{
-    char szFolder[] = "/tmp/zorbnovideo.XXXXXX";
-    ASSERT_NE(mkdtemp(szFolder), nullptr);
-    const std::string sGarbage = std::string(szFolder) + "/garbage.ogv";
-    std::ofstream(sGarbage) << "OggS but nothing after it";
-    for (const std::string& sClip : { std::string(szFolder) + "/missing.ogv", sGarbage })
-    {
-        SCOPED_TRACE(sClip);
-        ZorbProcess Zorb({ Q_ZORB_PROGRAM, "-video", sClip },
-                         { { "DISPLAY", nullptr }, { "WAYLAND_DISPLAY", nullptr }, { "SDL_VIDEODRIVER", nullptr } });
-        ASSERT_TRUE(WaitFor([&] { return !Zorb.Running() || Zorb.CatchesSignal(SIGTERM); }, c_StartTime));
-        ASSERT_TRUE(Zorb.Running()) << "stopped by itself: " << ExitText(Zorb.ExitStatus());
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(Zorb.Running()) << ExitText(Zorb.ExitStatus());
-        kill(Zorb.Pid(), SIGTERM);
-        ExpectCleanExit(Zorb);
-    }
-    std::filesystem::remove_all(szFolder);
-}
-
-namespace
-{
 // Whether any pixel of the window's rectangle is near white (the corner
-// texts are white over the game's green 64, blue 192).
+// texts are white over the game's black frame).
 bool HasWhitePixel(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, int a_iWidth, int a_iHeight)
 {
     XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, a_iWidth, a_iHeight, AllPlanes, ZPixmap);

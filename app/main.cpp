@@ -4,8 +4,9 @@
 #include "Common/GlEngine/qGlEngine.h"
 #include "Common/Kernel/qMac.h"
 #include "app/qZorbStandIn.h"
+#include "bridge/qCZ4Game.h"
 
-qCTEngineApplication<qGlEngine> g_qEngineApplication(c_uZorbStandInGameClassId, c_uZorbStandInRootGsClassId,
+qCTEngineApplication<qGlEngine> g_qEngineApplication(qCZ4Game::c_uClassId, c_uZorbStandInRootGsClassId,
                                                      "Zorb"_qs, "ZorbResources/"_qs);
 
 int main(int a_iArgc, char** a_pszArgv)

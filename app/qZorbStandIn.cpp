@@ -1,115 +1,16 @@
-// The game and root state the program runs on until the bridge's exist.
+// The root state the program runs on until the front end's exists.
 #include "app/qZorbStandIn.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "Common/Engine/qEngine.h"
+#include "Common/Engine/qGame.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qFile.h"
-#include "Common/Render/q2dRenderModule.h"
-#include "Common/Render/qGfxView.h"
-#include "Common/Render/qRenderModule.h"
-#include "Common/Render/qRenderPipeline.h"
-#include "Common/Render/qRenderWindow.h"
-#include "Common/Render/qViewRenderLayer.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 
-qIMPLEMENT_CLASS(qCZorbStandInGame);
 qIMPLEMENT_CLASS(qCZorbStandInRootGs);
-
-qCColor qCZorbStandInGame::FrameColor(unsigned int a_uFrame)
-{
-    return qCColor(static_cast<float>(a_uFrame * 7u % 256u) / 255.0f, 64.0f / 255.0f, 192.0f / 255.0f, 1.0f);
-}
-
-void qCZorbStandInGame::PostUpdate(qSTime const& a_rt)
-{
-    qIGame::PostUpdate(a_rt);
-    // The engine made the main window current for the update.
-    qIRenderModule* const pRender = qIRenderModule::Get();
-    if (!pRender)
-        return;
-    if (!m_bVideoLooked)
-    {
-        m_bVideoLooked = true;
-        if (char const* const szPath = FindVideoArgument())
-            StartVideo(szPath);
-    }
-    if (IsPlayingVideo())
-    {
-        m_oVideo.UpdateRendering(m_pVideoTexture.Get(), a_rt.m_fDelta);
-        qIEngine* const pEngine = *qIEngine::_GrabPointer();
-        qI2dRenderModule* const p2d = qI2dRenderModule::Get();
-        qIRenderWindow* const pWindow = pEngine ? pEngine->GetMainRenderWindow() : nullptr;
-        if (!m_oVideo.IsFinished() && p2d && pWindow)
-        {
-            pRender->Clear(qCColor(0.0f, 0.0f, 0.0f, 1.0f), true, true, false);
-            // The picture 1:1 in the middle of the view, from the decoder's
-            // display rectangle inside its buffer.
-            qCUInt2 const oView = pWindow->GetGfxView().GetSize();
-            qCIntRect const oPicture = m_oVideo.GetDisplayRect();
-            qCUInt2 const oBuffer = m_oVideo.GetBufferSize();
-            float const fLeft = float((int(oView.m_uX) - oPicture.m_i2Size.m_iX) / 2);
-            float const fTop = float((int(oView.m_uY) - oPicture.m_i2Size.m_iY) / 2);
-            qC2dUvRect oRect;
-            oRect.Set(float(oPicture.m_i2TopLeft.m_iX) / float(oBuffer.m_uX),
-                      float(oPicture.m_i2TopLeft.m_iY) / float(oBuffer.m_uY),
-                      float(oPicture.m_i2TopLeft.m_iX + oPicture.m_i2Size.m_iX) / float(oBuffer.m_uX),
-                      float(oPicture.m_i2TopLeft.m_iY + oPicture.m_i2Size.m_iY) / float(oBuffer.m_uY), fLeft, fTop,
-                      fLeft + float(oPicture.m_i2Size.m_iX), fTop + float(oPicture.m_i2Size.m_iY),
-                      qCColor(1.0f, 1.0f, 1.0f, 1.0f));
-            pRender->BeginRenderingUiOnView(oView);
-            p2d->Draw2DTexure(m_pVideoTexture.Get(), oRect, false);
-            pRender->EndRenderingUiOnView();
-            return;
-        }
-        EndVideo();
-    }
-    pRender->Clear(FrameColor(m_bFixedClear ? 0u : m_uFrame++), true, true, false);
-}
-
-void qCZorbStandInGame::Stopping()
-{
-    EndVideo();
-    qIGame::Stopping();
-}
-
-char const* qCZorbStandInGame::FindVideoArgument()
-{
-    qCCommandLine const* const pLine = *qCCommandLine::_GrabPointer();
-    if (!pLine)
-        return nullptr;
-    for (unsigned int u = 1; u < pLine->GetCount(); ++u)
-        if (std::strcmp((*pLine)[u], "-video") == 0)
-            return u + 1 < pLine->GetCount() ? (*pLine)[u + 1] : nullptr;
-    return pLine->FindValue("-video="_qs);
-}
-
-bool qCZorbStandInGame::StartVideo(char const* a_szPath)
-{
-    m_oVideo.m_sPath = qCTStr<char>(a_szPath);
-    if (!m_oVideo.Start(false, 0.0f))
-        return false;
-    m_pVideoTexture = m_oVideo.CreateTexture();
-    if (!m_pVideoTexture.Get())
-    {
-        m_oVideo.Stop(nullptr);
-        return false;
-    }
-    return true;
-}
-
-void qCZorbStandInGame::EndVideo()
-{
-    if (!IsPlayingVideo())
-        return;
-    m_oVideo.Stop(m_pVideoTexture.Get());
-    m_pVideoTexture._Set(nullptr);
-    m_oVideo.m_pTexture._Set(nullptr);
-}
 
 // ---- The root state: the game engine's run -------------------------------------
 
@@ -141,13 +42,6 @@ void qCZorbStandInRootGs::FrameSample(qCCamera& a_roCamera)
     a_roCamera.SetFar(100.0f);
 }
 
-qCRenderPipeline* qCZorbStandInRootGs::_MainPipeline() const
-{
-    qIEngine* const pEngine = *qIEngine::_GrabPointer();
-    qIRenderWindow* const pWindow = pEngine ? pEngine->GetMainRenderWindow() : nullptr;
-    return pWindow ? pWindow->GetGfxView().GetPipeline() : nullptr;
-}
-
 void qCZorbStandInRootGs::_Start()
 {
     qCTStr<char> const sRoot = g_oArchiveManager.GetRootDirectory();
@@ -166,21 +60,9 @@ void qCZorbStandInRootGs::_Start()
     Zorb_Init(sLine.m_sz);
     m_bRunning = true;
     m_bStepping = true;
-    // The main view draws the game scene with the fixed camera over the
-    // game's clear, which keeps one colour from now on.
-    FrameSample(m_oCamera);
-    if (qCRenderPipeline* const pPipeline = _MainPipeline())
-    {
-        pPipeline->SetDefaultSceneGraph(&GrabGameScene().GrabSceneGraph());
-        if (qCViewRenderLayer* const pScene = dynamic_cast<qCViewRenderLayer*>(pPipeline->FindLayerByName("scene"_qs)))
-        {
-            pScene->SetCamera(&m_oCamera);
-            pScene->m_bNoColorClear = true;
-            pScene->m_bNoDepthClear = true;
-        }
-    }
-    if (qCZorbStandInGame* const pGame = dynamic_cast<qCZorbStandInGame*>(GetGame()))
-        pGame->m_bFixedClear = true;
+    // The game's pipeline draws the game scene through the game's camera.
+    if (qIGame* const pGame = GetGame())
+        FrameSample(pGame->GrabCamera());
 }
 
 void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
@@ -208,14 +90,6 @@ void qCZorbStandInRootGs::OnExit(qSTime const& a_rt)
         Zorb_Shutdown();
         m_bRunning = false;
         m_bStepping = false;
-        if (qCRenderPipeline* const pPipeline = _MainPipeline())
-        {
-            pPipeline->SetDefaultSceneGraph(nullptr);
-            if (qCViewRenderLayer* const pScene = dynamic_cast<qCViewRenderLayer*>(pPipeline->FindLayerByName("scene"_qs)))
-                pScene->SetCamera(nullptr);
-        }
-        if (qCZorbStandInGame* const pGame = dynamic_cast<qCZorbStandInGame*>(GetGame()))
-            pGame->m_bFixedClear = false;
     }
     qCZ4RootGs::OnExit(a_rt);
 }

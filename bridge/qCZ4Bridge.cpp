@@ -24,7 +24,10 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "SceneLib/src/LwFrame.h"
+#include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4InputBridge.h"
+#include "bridge/qCZ4RenderPipeline.h"
 
 namespace
 {
@@ -273,6 +276,9 @@ void qCZ4Bridge::SetupGameScene(qCZ4GameScene& a_roScene)
     SBackground& roBackground = _GrabBackground();
     roBackground.m_oBgRoot.DetachFromParent();
     roBackground.m_oBgSceneGraph.GrabRootNode().AttachChild(roBackground.m_oBgRoot);
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(a_roScene.GetGame()))
+        if (qCZ4RenderPipeline* const pPipeline = pGame->GetRenderPipeline())
+            pPipeline->SetBackgroundSceneGraph(&roBackground.m_oBgSceneGraph);
 
     // Made once for the process; the module answers null when it cannot play.
     // A group the module no longer lists went with its system (the module
@@ -299,6 +305,11 @@ void qCZ4Bridge::SetupGameScene(qCZ4GameScene& a_roScene)
     if (!g_pMutexDirtyFramelist)
         g_pMutexDirtyFramelist = new qCMutex(false, "Z4 dirty frame list");
     LwFrameSetDirtyFrameListLockHooks(&c_oDirtyFrameListLockHooks);
+
+    // The hero's controls, bound from the game's settings.
+    qCZ4InputBridge* const pInputs = *qCZ4InputBridge::_GrabPointer();
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(a_roScene.GetGame()); pGame && pInputs)
+        pInputs->InitializeInputs(*pGame);
 }
 
 void qCZ4Bridge::UnSetupGameScene()

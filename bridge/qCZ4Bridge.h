@@ -256,4 +256,14 @@ public:
     static void RegisterBridgeSettingsGo(qCZ4BridgeSettingsGo& a_roSettings);
     static void UnregisterBridgeSettingsGo(qCZ4BridgeSettingsGo& a_roSettings);
     static qCZ4BridgeSettingsGo* GetBridgeSettingsGo();     // null while none is registered
+
+    // ---- What the scene's game holds (qCZ4BridgeGame.cpp); without a scene
+    // of the game's own: difficulty 0, the default render settings' distances ----
+    static unsigned int GetCurrentDifficultyLvl();          // the local settings' difficulty
+    static float GetDefaultStartDisappearCamDist();         // the game pipeline's render settings
+    static float GetDefaultMaxCamDist();
+    // The sentence of the common text table's row; "Text with id <id> not
+    // found in Common Element text" for an absent row, "Common text not
+    // loaded" without the table.
+    static qCTString<char> GetCommonElementNameFromId(qCTStr<char> const& a_rsId);
 };

@@ -31,6 +31,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4InputBridge.h"
 #include "bridge/qCZ4RootGs.h"
 
 namespace
@@ -203,10 +204,14 @@ void qCZ4Bridge::OnLevelLoaded(unsigned int a_uLevel)
     }
 
     RequestStopLoadingScreen();
+    if (qCZ4InputBridge* const pInputs = *qCZ4InputBridge::_GrabPointer())
+        pInputs->StartInputs();
 }
 
 void qCZ4Bridge::OnLevelUnloaded()
 {
+    if (qCZ4InputBridge* const pInputs = *qCZ4InputBridge::_GrabPointer())
+        pInputs->StopInputs();
     qCZ4HudBridge::GetHudCallback()->ResetHUD();
     _RemoveSetsLevel();
     qCZ4GameScene* const pScene = GetGameScene();

@@ -4,6 +4,7 @@
 #include "Common/GameEntity/qEntityCpntGpn.h"
 #include "Common/Reflection/qIcons.h"
 #include "bridge/qCZ4EntitySceneContext.h"
+#include "bridge/qCZ4Game.h"
 
 qIMPLEMENT_CLASS(qCZ4GameScene);
 
@@ -25,10 +26,14 @@ void qCZ4GameScene::GameAssigned()
     m_pGpnSceneContext->AddGpnRootCustomId(2000, "Enemy"_qs, 0, nullptr);
     m_pGpnSceneContext->AddGpnRootCustomId(3000, "Bonus"_qs, 0, nullptr);
     m_pGpnSceneContext->AddGpnRootCustomId(4000, "Shop"_qs, 0, nullptr);
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(GetGame()))
+        pGame->SetupGameScene(*this);
 }
 
 void qCZ4GameScene::GameClearing()
 {
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(GetGame()); pGame && pGame->GetGameScene() == this)
+        pGame->ClearGameScene();
     if (m_pGpnSceneContext)
         DestroySceneContext(*m_pGpnSceneContext);
     m_pGpnSceneContext = nullptr;

@@ -11,6 +11,13 @@
 #include "K/KCore/qIZ4HudCallback.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
+#include "bridge/qCZ4Entity.h"
+#include "bridge/qCZ4EntitySceneContext.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qZ4Common.h"
+#include "K/KCore/IKHook.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 #include <cstring>
 
@@ -20,12 +27,65 @@ qCZ4MirrorEntityHost& qCZ4MirrorEntityHost::Grab()
     return s_oHost;
 }
 
-qCSpawnable* qCZ4MirrorEntityHost::SpawnMirrorEntity(SKMirrorEntitySettings const*, SKMirrorEntitySpawnData const&)
+namespace
 {
-    return nullptr;
+// The game scene's entity context; null outside a game.
+qCZ4EntitySceneContext* _qZ4GrabEntityContext()
+{
+    qCZ4GameScene* const pScene = qCZ4Bridge::GetGameScene();
+    return pScene ? pScene->m_pEntitySceneContext : nullptr;
+}
+} // namespace
+
+qCSpawnable* qCZ4MirrorEntityHost::SpawnMirrorEntity(SKMirrorEntitySettings const* a_pSettings,
+                                                     SKMirrorEntitySpawnData const& a_Data)
+{
+    qCZ4EntitySceneContext* const pContext = _qZ4GrabEntityContext();
+    if (!pContext || !a_pSettings)
+        return nullptr;
+
+    qCZ4EntitySpawnData oData;
+    if (a_Data.m_pHook)
+    {
+        // At the hook's node, looking along the world's depth axis.
+        CSGMovable const* const pNode = dynamic_cast<CSGMovable const*>(a_Data.m_pSceneLeaf);
+        if (pNode)
+        {
+            LwV3d const& roPos = pNode->WorldMatrix().pos;
+            oData.m_v3Position = V2V(CVector3(roPos.x, roPos.y, roPos.z));
+        }
+        oData.m_v3Direction = qCVec3(0.0f, 0.0f, 1.0f);
+        oData.m_pKObject = a_Data.m_pHook;
+    }
+    else
+    {
+        oData.m_v3Position = V2V(CVector3(a_Data.m_afPosition[0], a_Data.m_afPosition[1], a_Data.m_afPosition[2]));
+        oData.m_v3Direction = V2V(CVector3(a_Data.m_afDirection[0], a_Data.m_afDirection[1], a_Data.m_afDirection[2]));
+        oData.m_pKObject = a_Data.m_pNodeFx;
+    }
+
+    qCEntity* const pEntity = pContext->CreateNewEntity(*reinterpret_cast<qCEntitySettings const*>(a_pSettings));
+    if (!pEntity)
+        return nullptr;
+    pContext->GrabSpawner().AddSpawnableObject(*pEntity, oData);
+    return pEntity;
 }
 
-void qCZ4MirrorEntityHost::DespawnMirrorEntity(qCSpawnable*, bool) {}
+void qCZ4MirrorEntityHost::DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bImmediate)
+{
+    qCZ4EntitySceneContext* const pContext = _qZ4GrabEntityContext();
+    if (!a_pEntity || !pContext)
+        return;
+    // A level's unload despawns every entity before its hooks stop: an entity
+    // the spawner no longer holds was freed, and is only compared, never used.
+    qCTNodeList<qCSpawnable, 0> const& roSpawned = pContext->GrabSpawner().m_oSpawned;
+    for (qCSpawnable* p = roSpawned.GetFirst(); !roSpawned.IsEnd(p); p = p->GetNext())
+        if (p == a_pEntity)
+        {
+            p->Despawn(a_bImmediate);
+            return;
+        }
+}
 void qCZ4MirrorEntityHost::OnLocVarValueModified() {}
 
 // ---- The bridge settings object's answers ----

@@ -8,6 +8,10 @@
 
 #include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameState.h"
+#include "Common/Engine/qGoComponent.h"
+#include "Common/Game/qUIGameButton.h"
+#include "Common/Game/qUINavigable.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qLocal.h"
@@ -15,6 +19,7 @@
 #include "Common/Reflection/qIcons.h"
 #include "Common/Reflection/qMetaClassLister.h"
 #include "Common/Ui/qUIWindow.h"
+#include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 
 // ---- Conversions ----
@@ -249,6 +254,53 @@ void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, qSZ4GameStages::ETyp
 // ---- Access, saves, switches ----
 
 qCZ4GameScene& qZ4GetScene(qCGameObject const& a_roGo) { return static_cast<qCZ4GameScene&>(*a_roGo.GetScene()); }
+
+qCZ4Game& qZ4GetGame(qCGameObject const& a_roGo) { return static_cast<qCZ4Game&>(*a_roGo.GetGame()); }
+qCZ4Game& qZ4GetGame(qCGoComponent const& a_roComponent) { return static_cast<qCZ4Game&>(*a_roComponent.GetGame()); }
+qCZ4Game& qZ4GetGame(qIGameState const& a_roState) { return static_cast<qCZ4Game&>(*a_roState.GetGame()); }
+
+namespace
+{
+bool _qZ4Struck(qCZ4Game& a_roGame, unsigned int a_uAction)
+{
+    qCInputKeyAction& roAction = a_roGame.GrabMenuKeyAction(a_uAction);
+    return roAction._GetAndEat(roAction.GetJustStroke());
+}
+
+void _qZ4Validate(qCZ4Game& a_roGame, qCUINavigableZone& a_roZone)
+{
+    if (a_roZone.m_bPressOnSelect || !_qZ4Struck(a_roGame, qSZ4MenuKeyAction::Validate))
+        return;
+    if (qCUIGameButton* const pButton = dynamic_cast<qCUIGameButton*>(a_roZone.GetCurrent()))
+        pButton->ManualPress();
+}
+} // namespace
+
+void qZ4UpdateMenuNavigation(qCZ4Game& a_roGame, qCUINavigableZone& a_roZone)
+{
+    if (a_roZone.m_vpNavigables.GetLength() == 0)
+        return;
+    if (a_roZone.CanNavigateUp() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::Up))
+        a_roZone.NavigateUp();
+    if (a_roZone.CanNavigateDown() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::Down))
+        a_roZone.NavigateDown();
+    if (a_roZone.CanNavigateLeft() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::Left))
+        a_roZone.NavigateLeft();
+    if (a_roZone.CanNavigateRight() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::Right))
+        a_roZone.NavigateRight();
+    _qZ4Validate(a_roGame, a_roZone);
+}
+
+void qZ4UpdateTabNavigation(qCZ4Game& a_roGame, qCUINavigableZone& a_roZone)
+{
+    if (a_roZone.m_vpNavigables.GetLength() == 0)
+        return;
+    if (a_roZone.CanNavigateLeft() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::PreviousTab))
+        a_roZone.NavigateLeft();
+    if (a_roZone.CanNavigateRight() && _qZ4Struck(a_roGame, qSZ4MenuKeyAction::NextTab))
+        a_roZone.NavigateRight();
+    _qZ4Validate(a_roGame, a_roZone);
+}
 
 void qZ4GetRootSaveDirectory(qCTString<char>& a_rsOut)
 {

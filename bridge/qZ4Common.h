@@ -22,8 +22,12 @@
 #include "K/KBasic/CVector3.h"
 
 class qCGameObject;
+class qCGoComponent;
+class qCUINavigableZone;
 class qCUIWindow;
+class qCZ4Game;
 class qCZ4GameScene;
+class qIGameState;
 
 // ---- Conversions: by value, never failing ----
 qCVec3 V2V(CVector3 const& a_v);
@@ -149,6 +153,20 @@ void qEnumStaticConstructor(qCEnumMetaClass& a_roMetaClass, qSZ4GameStages::ETyp
 
 // ---- Access ----
 qCZ4GameScene& qZ4GetScene(qCGameObject const& a_roGo);   // the object must be in the game's scene
+
+// The game the object, component or state belongs to; it must belong to the game's own.
+qCZ4Game& qZ4GetGame(qCGameObject const& a_roGo);
+qCZ4Game& qZ4GetGame(qCGoComponent const& a_roComponent);
+qCZ4Game& qZ4GetGame(qIGameState const& a_roState);
+
+// A menu's frame with the game's menu keys, on a zone with registered
+// elements (nothing otherwise): each direction (up, down, left, right; tabs:
+// previous and next move left and right) whose action was just struck moves
+// the focus when the zone can go that way, the stroke taken; then, unless
+// the zone presses on selection, a just struck validate presses the focused
+// game button.
+void qZ4UpdateMenuNavigation(qCZ4Game& a_roGame, qCUINavigableZone& a_roZone);
+void qZ4UpdateTabNavigation(qCZ4Game& a_roGame, qCUINavigableZone& a_roZone);
 
 // Cleared, then the executable's folder followed by "_Save/".
 void qZ4GetRootSaveDirectory(qCTString<char>& a_rsOut);

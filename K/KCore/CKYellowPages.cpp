@@ -82,8 +82,33 @@ bool CKYellowPages::FindNonRecreableInstances(unsigned a_uType, unsigned a_uId, 
     }
 }
 
+namespace
+{
+constinit IKVirtualSticks* s_pVirtualSticks = nullptr;
+}
+
+void IKVirtualSticks::Install(IKVirtualSticks* a_pSticks)
+{
+    s_pVirtualSticks = a_pSticks;
+}
+
+IKVirtualSticks* IKVirtualSticks::Get()
+{
+    return s_pVirtualSticks;
+}
+
+void CKYellowPages::SetVirtualSticks(IKVirtualSticks* a_p)
+{
+    IKVirtualSticks::Install(a_p);
+}
+
+IKVirtualSticks* CKYellowPages::GetVirtualSticks()
+{
+    return IKVirtualSticks::Get();
+}
+
 CVector2 KGetVirtualStickPosition(unsigned a_uStick)
 {
-    IKVirtualSticks const* pSticks = g_pYellowPages ? g_pYellowPages->GetVirtualSticks() : nullptr;
+    IKVirtualSticks const* pSticks = IKVirtualSticks::Get();
     return pSticks ? pSticks->GetStickPosition(a_uStick) : CVector2{};
 }

@@ -189,9 +189,10 @@ public:
     CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
     void SetScreen(CScreen* a_p) { m_pScreen = a_p; }  // by the screen itself, as it comes and goes
     CScreen* GetScreen() const { return m_pScreen; }
-    // The input bridge's sticks, by the bridge as it starts and ends.
-    void SetVirtualSticks(IKVirtualSticks* a_p) { m_pVirtualSticks = a_p; }
-    IKVirtualSticks* GetVirtualSticks() const { return m_pVirtualSticks; }
+    // The input bridge's sticks, installed by the bridge as it is made and
+    // goes: they outlive any pages (IKVirtualSticks::Install).
+    static void SetVirtualSticks(IKVirtualSticks* a_p);
+    static IKVirtualSticks* GetVirtualSticks();
 
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
     IKModule* m_pGraphicModule = nullptr;
@@ -236,7 +237,6 @@ public:
     CVideoManager* m_pVideoManager = nullptr;
     CKErrorManager* m_pErrorManager = nullptr;
     CScreen* m_pScreen = nullptr;
-    IKVirtualSticks* m_pVirtualSticks = nullptr;
 };
 
 extern constinit CKYellowPages* g_pYellowPages;

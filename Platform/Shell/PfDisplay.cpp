@@ -78,7 +78,7 @@ namespace Pf
                 oInfo.iY = rFake.iY;
                 oInfo.uWidth = rFake.uWidth;
                 oInfo.uHeight = rFake.uHeight;
-                oInfo.bMain = uId == 0;
+                oInfo.bMain = rFake.iMain < 0 ? uId == 0 : rFake.iMain != 0;
                 oInfo.uRefreshRate = rFake.uRefreshRate;
                 oInfo.uDepth = DepthFromBytesPerPixel(rFake.uBytesPerPixel);
                 oInfo.uId = uId++;

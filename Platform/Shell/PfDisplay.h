@@ -60,6 +60,8 @@ namespace Pf
         uint32_t                     uWidth, uHeight;
         uint32_t                     uRefreshRate, uBytesPerPixel;  // current mode
         std::vector<FakeDisplayMode> aModes;
+        // The main mark: 1 main, 0 not; -1 (the default) main only when first.
+        int                          iMain = -1;
     };
     void SetFakeDisplays(const std::vector<FakeDisplay>* a_pDisplays);
 }

@@ -59,6 +59,23 @@ TEST(PfDisplay, AFakeListGivesItsDisplaysAndModesInOrder)
     Pf::SetFakeDisplays(nullptr);
 }
 
+// A fake display may carry its own main mark; without one only the first is main.
+TEST(PfDisplay, AFakeDisplaysMainMarkIsItsOwnWhenSet)
+{
+    std::vector<Pf::FakeDisplay> aDisplays(4, Pf::FakeDisplay{"D", 0, 0, 640, 480, 60, 4, {}});
+    aDisplays[0].iMain = 0;
+    aDisplays[2].iMain = 1;
+    Pf::SetFakeDisplays(&aDisplays);
+    std::vector<Pf::DisplayInfo> aInfos;
+    ASSERT_TRUE(Pf::GetOnlineDisplays(aInfos));
+    ASSERT_EQ(aInfos.size(), 4u);
+    EXPECT_FALSE(aInfos[0].bMain) << "marked not main";
+    EXPECT_FALSE(aInfos[1].bMain) << "unmarked, not first";
+    EXPECT_TRUE(aInfos[2].bMain) << "marked main";
+    EXPECT_FALSE(aInfos[3].bMain);
+    Pf::SetFakeDisplays(nullptr);
+}
+
 // On a real X server (the CI's Xvfb -screen 0 1280x1024x24): one main display
 // of the screen's size, depth 32.
 TEST(PfDisplay, TheWindowSystemListsTheScreen)

@@ -6,6 +6,7 @@
 // page as the cooked texture <name>_0.png, in a resource tree. The same input
 // gives the same bytes.
 //   qFontCook <resource root> <font file> <pixel height> <archive> <name>
+// The name may hold folders ("Fonts/Title"): the page goes beside the font.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Common/Kernel/qFile.h"
+#include "Common/Kernel/qFilePath.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qFont.h"
 #include "Common/Resource/qArchiveManager.h"
@@ -138,7 +140,8 @@ int main(int a_iArgc, char** a_aszArgv)
     std::snprintf(acLine, sizeof(acLine), "common lineHeight=%d base=%d scaleW=%u scaleH=%u pages=1\n", iLineHeight,
                   iAscender, c_uFontCookPageWidth, uPageHeight);
     sText += acLine;
-    sText += "page id=0 file=\"" + sPage + "\"\n";
+    // The font reads its page beside itself: the file name alone.
+    sText += "page id=0 file=\"" + sPage.substr(sPage.find_last_of('/') + 1) + "\"\n";
     sText += "chars count=" + std::to_string(vGlyphs.size()) + "\n";
     for (qSFontCookGlyph const& o : vGlyphs)
     {
@@ -168,6 +171,9 @@ int main(int a_iArgc, char** a_aszArgv)
         pArchive->AddEntry(qCTStr<char>(), qCTStr<char>(sPage.c_str()));
     qCTString<char> sFontPath;
     pFontEntry->BuildCookedFileName(*qCTRegisterClass<qCFont>::MetaClass(), ".gen"_qs, "_Cooking"_qs, sFontPath);
+    // A name with folders cooks into folders of the archive's cooking folder.
+    if (!qCreateDirectory(qFilePath::GetDirectory(sFontPath), qSDirectoryCreate::ExistingIsSuccess, true))
+        return _qFontCookFail("cannot create the folder of", sFontPath.m_sz);
     if (!qReplaceFileContent(sFontPath, sText.data(), sText.size()))
         return _qFontCookFail("cannot write", sFontPath.m_sz);
     qCResourceRef const oPage(qCTStr<char>(sArchive.c_str()), qCTStr<char>(sPage.c_str()),
