@@ -19,6 +19,7 @@
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Entity.h"
@@ -40,6 +41,13 @@ public:
     SKMirrorEntitySettings const* GetMirrorEntitySettings() const override { return ms_pSettings; }
     static inline SKMirrorEntitySettings const* ms_pSettings = nullptr;
     qCZ4TestMirrorCpnt* m_pCpnt = nullptr;
+};
+
+// A fog box that answers the test's settings whatever its name.
+class CZ4TestFogBox : public CFogBoxNodeFx
+{
+public:
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() override { return CZ4TestMirrorHook::ms_pSettings; }
 };
 
 // Another hook kind: its entities are not the test component's business.
@@ -218,6 +226,26 @@ TEST_F(qCZ4MirrorEntityTest, AHookWithSettingsGetsAGameEntityAtItsNodeThatItsSto
     EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
     pHook->Stop();   // nothing left to despawn
     m_oWorld.m_Factory.DeleteClass(pHook);
+}
+
+// A node effect's entity starts where and looking the way the node says, and mirrors the node.
+TEST_F(qCZ4MirrorEntityTest, ANodeEffectsEntityStartsAtTheGivenPlaceAndDirection)
+{
+    CZ4TestFogBox oFog;
+    oFog.CreateEntity(CVector3(4.0f, 5.0f, 6.0f), CVector3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(oFog.HasEntity());
+    ASSERT_EQ(Spawner().ComputeSpawned(), 1u);
+    qCZ4Entity* const pEntity = dynamic_cast<qCZ4Entity*>(Spawner().m_oSpawned.GetFirst());
+    ASSERT_NE(pEntity, nullptr);
+    EXPECT_TRUE(oFog.HasEntity(pEntity));
+    EXPECT_EQ(pEntity->GetKObject(), static_cast<IKBaseClass*>(&oFog));
+    EXPECT_EQ(pEntity->GetPosition(), qCVec3(4.0f, 5.0f, 6.0f));
+    qCVec3 const vLook = pEntity->GetOrientation().TransformVector(qCVec3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(vLook.m_fX, 1.0f, 1e-5f);
+    EXPECT_NEAR(vLook.m_fZ, 0.0f, 1e-5f);
+    EXPECT_EQ(Cpnt(*pEntity)->GetKObject(), nullptr) << "a node is not the test component's kind";
+    qCZ4MirrorEntityHost::Grab().DespawnMirrorEntity(pEntity, true);
+    EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
 }
 
 TEST_F(qCZ4MirrorEntityTest, StoppingAndStartingAgainGivesANewEntityWhoseComponentComesAfterTheOldOneLeft)
