@@ -226,6 +226,17 @@ void qCZ4Game::InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst)
     qIGame::InitializeGame(a_rt, a_roFirst);
     m_oProfile.Initialize(*this);
 
+    AddMenuKeyActions();
+
+    m_rMainFont = g_oGrummetProMainFont;
+    m_rMainFont.Load(&qCRscRequest::Default);
+    m_rTitleFont = g_oHalvikTitleMainFont;
+    m_rTitleFont.Load(&qCRscRequest::Default);
+    PatchFonts(m_rMainFont.GetResource(), m_rTitleFont.GetResource());
+}
+
+void qCZ4Game::AddMenuKeyActions()
+{
     for (unsigned int u = 0; u < qSZ4MenuKeyAction::Count; ++u)
     {
         qCInputKeyAction& roAction = m_aoMenuKeyActions[u];
@@ -236,12 +247,13 @@ void qCZ4Game::InitializeGame(qSTime const& a_rt, qIGameState& a_roFirst)
     for (qCInputKeyAction& roAction : m_aoMenuKeyActions)
         if (!roAction.IsInModule())
             roAction.AddToModule(0xFFFFFFFFu);
+}
 
-    m_rMainFont = g_oGrummetProMainFont;
-    m_rMainFont.Load(&qCRscRequest::Default);
-    m_rTitleFont = g_oHalvikTitleMainFont;
-    m_rTitleFont.Load(&qCRscRequest::Default);
-    PatchFonts(m_rMainFont.GetResource(), m_rTitleFont.GetResource());
+void qCZ4Game::RemoveMenuKeyActions()
+{
+    for (qCInputKeyAction& roAction : m_aoMenuKeyActions)
+        if (roAction.IsInModule())
+            roAction.RemoveFromModule();
 }
 
 void qCZ4Game::PatchFonts(qCFont* a_pMainFont, qCFont* a_pTitleFont)
@@ -301,9 +313,7 @@ void qCZ4Game::Stop(qSTime const& a_rt)
 
 void qCZ4Game::ExitGame(qSTime const& a_rt)
 {
-    for (qCInputKeyAction& roAction : m_aoMenuKeyActions)
-        if (roAction.IsInModule())
-            roAction.RemoveFromModule();
+    RemoveMenuKeyActions();
     m_oLocalSettings.Terminate();
     m_oProfile.Terminate();
     qIGame::ExitGame(a_rt);

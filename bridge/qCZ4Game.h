@@ -155,6 +155,12 @@ public:
     qCTResourceRef<qCFont> m_rTitleFont;
     qCTResourceRef<qCFont> m_rMainFont;
 
+    // The 12 menu actions with their keys, the directions repeating every
+    // 0.2 s, joined to the input module one below the other in action order;
+    // and their removal.
+    void AddMenuKeyActions();
+    void RemoveMenuKeyActions();
+
     // Gives the main font an empty "~" and the vertical bar and cent sign
     // their fixed glyph, the title font an empty "~".
     static void PatchFonts(qCFont* a_pMainFont, qCFont* a_pTitleFont);
