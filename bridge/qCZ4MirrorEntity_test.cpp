@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameLevel.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "Common/GameEntity/qGameEntity_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResource_testutil.h"
@@ -95,6 +98,7 @@ class qCZ4TestMirrorCpnt : public qCZ4EntityCpnt
     void PostUpdate(qSTime const&) override
     {
         ++m_uUpdates;
+        g_vsEntityTestLog.push_back("post Cpnt");
         if (CZ4TestMirrorHook* const pHook = static_cast<CZ4TestMirrorHook*>(static_cast<IKHook*>(m_pKObject)))
             m_fHeight = pHook->GetSceneLeaf<CSGLeaf>()->WorldMatrix().pos.y;
     }
@@ -152,6 +156,9 @@ struct qCZ4MirrorEntityTest : ::testing::Test
         m_pCpntSettings->m_oCpntId.SetName("Cpnt"_qs);
         m_pCpntSettings->m_bAutoActivate = true;
         m_pGo->GrabEntitySettings().m_vpCpntSettings.AddParam(m_pCpntSettings);
+        // Post-update neighbours on either side of the game components' priority.
+        qEntityTestAddRecorder(m_pGo->GrabEntitySettings(), "Before", true, 4, 949);
+        qEntityTestAddRecorder(m_pGo->GrabEntitySettings(), "After", true, 4, 951);
         m_oLevel.AddGameObject(*m_pGo);
         m_oScene.AddLevel(m_oLevel, true);
         CZ4TestMirrorHook::ms_pSettings = reinterpret_cast<SKMirrorEntitySettings const*>(&m_pGo->GetEntitySettings());
@@ -216,8 +223,12 @@ TEST_F(qCZ4MirrorEntityTest, AHookWithSettingsGetsAGameEntityAtItsNodeThatItsSto
     EXPECT_EQ(pHook->m_pCpnt, pCpnt) << "the component points its hook back at itself";
     EXPECT_TRUE(pCpnt->IsActivated());
     m_oLeaf.WorldMatrix().pos.y = 5.0f;
+    g_vsEntityTestLog.clear();
     m_oScene.Frame();
     EXPECT_EQ(pCpnt->m_uUpdates, 1u) << "in the context's post-update once active";
+    std::vector<std::string> const vLog = qEntityTestTakeLog();
+    ASSERT_EQ(vLog.size(), 3u);
+    EXPECT_EQ(vLog[1], "post Cpnt") << "between priorities 949 and 951";
     EXPECT_EQ(pCpnt->m_fHeight, 5.0f);
 
     pHook->Stop();
