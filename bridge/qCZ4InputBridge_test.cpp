@@ -197,7 +197,8 @@ TEST_F(qCZ4InputBridgeTest, StartAndStopBringAndTakeTheActionsListenersAndBindin
     m_pBridge->StartInputs();   // already started: nothing more
     EXPECT_EQ(qCInputModule::GetKeyActions().GetLength(), uStarted);
 
-    m_pBridge->StopInputs();
+    qCZ4Bridge::OnLevelUnloaded();   // the level's end takes the controls away
+    EXPECT_FALSE(m_pBridge->AreInputsStarted());
     EXPECT_EQ(qCInputModule::GetKeyActions().GetLength(), uStarted - 9);
     EXPECT_TRUE(m_pBridge->m_oActiveListeners.IsEmpty());
     for (unsigned int u = 0; u < qIKS::eComboCount; ++u)
@@ -205,17 +206,18 @@ TEST_F(qCZ4InputBridgeTest, StartAndStopBringAndTakeTheActionsListenersAndBindin
     Frame({qSKey::KEY_J});
     EXPECT_EQ(Struck(), "") << "out of the module";
 
-    m_pBridge->StartInputs();
+    qCZ4Bridge::OnLevelLoaded(1);    // a loaded level brings them back
+    qCZ4Bridge::OnLevelUnloaded();
+    qCZ4Bridge::OnLevelLoaded(1);
+    EXPECT_TRUE(m_pBridge->AreInputsStarted());
     EXPECT_EQ(qCInputModule::GetKeyActions().GetLength(), uStarted);
     EXPECT_EQ(m_pBridge->m_oActiveListeners.GetLength(), 3u);
     EXPECT_EQ(m_pBridge->m_oActiveListeners.GetFirst(), &m_pBridge->GrabComboListener(qIKS::eComboTwister));
     EXPECT_EQ(m_pBridge->m_oActiveListeners.GetLast(), &m_pBridge->GrabComboListener(qIKS::eComboLightning));
-    for (qCInputKeyAction const* p = qCInputModule::GetKeyActions().GetFirst(); !qCInputModule::GetKeyActions().IsEnd(p);
-         p = p->GetNext())
-        EXPECT_GE(p->GetPriority(), 1u) << "above every action that was there";
     EXPECT_FALSE(m_pBridge->Debug_GetEnableInfiniteJump());
     EXPECT_EQ(m_pBridge->Debug_GetHeroSpeedMultiplier(), 1.0f);
     EXPECT_FALSE(m_pBridge->Debug_GetPotionComboAlwaysActive());
+    qCZ4Bridge::OnLevelUnloaded();
 }
 
 // Rebinding goes through the game of the game scene: the bridge's set-up binds

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameLevel.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "Common/GameEntity/qGameEntity_testutil.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResource_testutil.h"
@@ -19,6 +22,7 @@
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "SceneLib/src/LwTestHost.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Entity.h"
@@ -40,6 +44,13 @@ public:
     SKMirrorEntitySettings const* GetMirrorEntitySettings() const override { return ms_pSettings; }
     static inline SKMirrorEntitySettings const* ms_pSettings = nullptr;
     qCZ4TestMirrorCpnt* m_pCpnt = nullptr;
+};
+
+// A fog box that answers the test's settings whatever its name.
+class CZ4TestFogBox : public CFogBoxNodeFx
+{
+public:
+    SKMirrorEntitySettings const* GetMirrorEntitySettings() override { return CZ4TestMirrorHook::ms_pSettings; }
 };
 
 // Another hook kind: its entities are not the test component's business.
@@ -87,6 +98,7 @@ class qCZ4TestMirrorCpnt : public qCZ4EntityCpnt
     void PostUpdate(qSTime const&) override
     {
         ++m_uUpdates;
+        g_vsEntityTestLog.push_back("post Cpnt");
         if (CZ4TestMirrorHook* const pHook = static_cast<CZ4TestMirrorHook*>(static_cast<IKHook*>(m_pKObject)))
             m_fHeight = pHook->GetSceneLeaf<CSGLeaf>()->WorldMatrix().pos.y;
     }
@@ -144,6 +156,9 @@ struct qCZ4MirrorEntityTest : ::testing::Test
         m_pCpntSettings->m_oCpntId.SetName("Cpnt"_qs);
         m_pCpntSettings->m_bAutoActivate = true;
         m_pGo->GrabEntitySettings().m_vpCpntSettings.AddParam(m_pCpntSettings);
+        // Post-update neighbours on either side of the game components' priority.
+        qEntityTestAddRecorder(m_pGo->GrabEntitySettings(), "Before", true, 4, 949);
+        qEntityTestAddRecorder(m_pGo->GrabEntitySettings(), "After", true, 4, 951);
         m_oLevel.AddGameObject(*m_pGo);
         m_oScene.AddLevel(m_oLevel, true);
         CZ4TestMirrorHook::ms_pSettings = reinterpret_cast<SKMirrorEntitySettings const*>(&m_pGo->GetEntitySettings());
@@ -208,8 +223,12 @@ TEST_F(qCZ4MirrorEntityTest, AHookWithSettingsGetsAGameEntityAtItsNodeThatItsSto
     EXPECT_EQ(pHook->m_pCpnt, pCpnt) << "the component points its hook back at itself";
     EXPECT_TRUE(pCpnt->IsActivated());
     m_oLeaf.WorldMatrix().pos.y = 5.0f;
+    g_vsEntityTestLog.clear();
     m_oScene.Frame();
     EXPECT_EQ(pCpnt->m_uUpdates, 1u) << "in the context's post-update once active";
+    std::vector<std::string> const vLog = qEntityTestTakeLog();
+    ASSERT_EQ(vLog.size(), 3u);
+    EXPECT_EQ(vLog[1], "post Cpnt") << "between priorities 949 and 951";
     EXPECT_EQ(pCpnt->m_fHeight, 5.0f);
 
     pHook->Stop();
@@ -218,6 +237,26 @@ TEST_F(qCZ4MirrorEntityTest, AHookWithSettingsGetsAGameEntityAtItsNodeThatItsSto
     EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
     pHook->Stop();   // nothing left to despawn
     m_oWorld.m_Factory.DeleteClass(pHook);
+}
+
+// A node effect's entity starts where and looking the way the node says, and mirrors the node.
+TEST_F(qCZ4MirrorEntityTest, ANodeEffectsEntityStartsAtTheGivenPlaceAndDirection)
+{
+    CZ4TestFogBox oFog;
+    oFog.CreateEntity(CVector3(4.0f, 5.0f, 6.0f), CVector3(1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(oFog.HasEntity());
+    ASSERT_EQ(Spawner().ComputeSpawned(), 1u);
+    qCZ4Entity* const pEntity = dynamic_cast<qCZ4Entity*>(Spawner().m_oSpawned.GetFirst());
+    ASSERT_NE(pEntity, nullptr);
+    EXPECT_TRUE(oFog.HasEntity(pEntity));
+    EXPECT_EQ(pEntity->GetKObject(), static_cast<IKBaseClass*>(&oFog));
+    EXPECT_EQ(pEntity->GetPosition(), qCVec3(4.0f, 5.0f, 6.0f));
+    qCVec3 const vLook = pEntity->GetOrientation().TransformVector(qCVec3(0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(vLook.m_fX, 1.0f, 1e-5f);
+    EXPECT_NEAR(vLook.m_fZ, 0.0f, 1e-5f);
+    EXPECT_EQ(Cpnt(*pEntity)->GetKObject(), nullptr) << "a node is not the test component's kind";
+    qCZ4MirrorEntityHost::Grab().DespawnMirrorEntity(pEntity, true);
+    EXPECT_EQ(Spawner().ComputeSpawned(), 0u);
 }
 
 TEST_F(qCZ4MirrorEntityTest, StoppingAndStartingAgainGivesANewEntityWhoseComponentComesAfterTheOldOneLeft)
