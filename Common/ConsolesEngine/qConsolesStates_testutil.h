@@ -21,8 +21,9 @@ struct qCConsolesTestGame : qIGame
 class qCConsolesStateTest : public qCWindowDescTest
 {
 public:
-    explicit qCConsolesStateTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels)
-        : qCWindowDescTest(a_rvLevels), m_oStack(m_oGame)
+    explicit qCConsolesStateTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels,
+                                 std::vector<std::string> const& a_rvsOtherEntries = {})
+        : qCWindowDescTest(a_rvLevels, a_rvsOtherEntries), m_oStack(m_oGame)
     {
         // Every key active, as with a pad connected.
         for (qCInputKeyState& ro : g_aInputKeyStates)

@@ -41,8 +41,13 @@ inline qC2dWindowDescGo& WindowDescTestAddGo(qCGameLevel& a_roLevel, char const*
 {
     qC2dWindowDescGo* const p = q2dGraphCreate<qC2dWindowDescGo>();
     p->SetGoName(qCTStr<char>(a_szName));
+    // The root covers its rectangle from the top-left corner.
     p->m_oRootElement.m_sName = qCTStr<char>(a_szRoot);
     p->m_oRootElement.m_fSizeX = p->m_oRootElement.m_fSizeY = 1.0f;
+    p->m_oRootElement.m_oPos.SetPosX(0.0f);
+    p->m_oRootElement.m_oPos.SetPosY(0.0f);
+    p->m_oRootElement.m_oPivot.SetPosX(0.0f);
+    p->m_oRootElement.m_oPivot.SetPosY(0.0f);
     a_roLevel.AddGameObject(*p);
     return *p;
 }
@@ -57,11 +62,15 @@ struct qSWindowDescTestLevel
 class qCWindowDescTestArchive
 {
 public:
-    explicit qCWindowDescTestArchive(std::vector<qSWindowDescTestLevel> const& a_rvLevels)
+    // Other entries (relative paths) are written with one byte each.
+    explicit qCWindowDescTestArchive(std::vector<qSWindowDescTestLevel> const& a_rvLevels,
+                                     std::vector<std::string> const& a_rvsOtherEntries = {})
     {
         m_oTree.AddFolder("Ui/Menus");
         for (qSWindowDescTestLevel const& ro : a_rvLevels)
             Write(ro);
+        for (std::string const& s : a_rvsOtherEntries)
+            m_oTree.Add(s);
         m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
         g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
         qStartLibrariesOnTree(m_oTree);
@@ -96,7 +105,9 @@ public:
 class qCWindowDescTest : public qCUiTest
 {
 public:
-    explicit qCWindowDescTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels) : m_oArchive(a_rvLevels)
+    explicit qCWindowDescTest(std::vector<qSWindowDescTestLevel> const& a_rvLevels,
+                              std::vector<std::string> const& a_rvsOtherEntries = {})
+        : m_oArchive(a_rvLevels, a_rvsOtherEntries)
     {
         m_oScene.GrabStreamer().m_oRequest = qCRscRequest(9);
     }
