@@ -6,6 +6,7 @@
 // (written anew with Q_UPDATE_GOLDENS set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +178,65 @@ TEST_F(CHeroCourseTest, TheLeadersRunOverTheCourseMatchesTheReviewedTrace)
     }
     leader.m_pInputs = nullptr;
 
+    // What a reviewer checks in the trace, whatever the golden file says.
+    std::vector<std::vector<double>> const got = Parse(sTrace);
+    ASSERT_EQ(got.size(), size_t(c_iFrames));
+    auto const Flag = [&](int a_iFrame, int a_iColumn, uint32_t a_u32Bit) {
+        return (uint32_t(got[size_t(a_iFrame)][size_t(a_iColumn)]) & a_u32Bit) != 0;
+    };
+    auto const FirstPast = [&](double a_dX) {
+        int i = 0;
+        while (i < c_iFrames && got[size_t(i)][1] <= a_dX)
+        {
+            ++i;
+        }
+        return i;
+    };
+    uint32_t const uInAir = IKHkHero::eDynInAir, uJumped = IKHkHero::eDynJumped;
+    // The step: up by 0.3 on the first frame over it, on the ground.
+    int const iStep = FirstPast(20.0);
+    ASSERT_LT(iStep, c_iFrames);
+    EXPECT_NEAR(got[size_t(iStep)][2], 0.301, 1e-4);
+    EXPECT_FALSE(Flag(iStep, 5, uInAir));
+    // The gap: over the pit only in a jump, the camera's target held at the take-off height.
+    for (int i = FirstPast(30.0); i < FirstPast(33.0); ++i)
+    {
+        EXPECT_TRUE(Flag(i, 5, uInAir) && Flag(i, 5, uJumped)) << "frame " << i;
+        EXPECT_GT(got[size_t(i)][2], 0.3) << "frame " << i;
+        EXPECT_NEAR(got[size_t(i)][7], 0.301, 1e-4) << "frame " << i;
+    }
+    int const iLanding = FirstPast(34.0);
+    EXPECT_NEAR(got[size_t(iLanding)][2], 0.301, 1e-4);
+    EXPECT_FALSE(Flag(iLanding, 5, uInAir));
+    // The platform: carried 10 along +x and turned 90 degrees, heading and all.
+    std::vector<double> const& ridden = got[size_t(c_iRideFirst + c_iRideFrames)];
+    EXPECT_NEAR(ridden[1], 55.0, 1e-3);
+    EXPECT_NEAR(ridden[3], -95.0 + (45.0 - got[size_t(c_iRideFirst)][1]), 1e-3);
+    EXPECT_NEAR(ridden[4], -1.5708, 1e-3);
+    // The ledge: walked off (in the air, no jump), landed 2 lower.
+    int const iLedge = FirstPast(70.0);
+    EXPECT_TRUE(Flag(iLedge, 5, uInAir));
+    EXPECT_FALSE(Flag(iLedge, 5, uJumped));
+    int const iLow = FirstPast(75.0);
+    EXPECT_NEAR(got[size_t(iLow)][2], -1.699, 1e-4);
+    EXPECT_FALSE(Flag(iLow, 5, uInAir));
+    // The pool: at the water line (1 under its surface) before the dive,
+    // deeper during it, back at the line at the end.
+    uint32_t const uSurface = IKHkHero::eStateInWater | IKHkHero::eStateAtSurface;
+    int const iDivePress = 10 + 100 + 30 + 45 + 105 + 135 + 60;
+    EXPECT_TRUE(Flag(iDivePress - 1, 6, uSurface));
+    EXPECT_NEAR(got[size_t(iDivePress - 1)][2], c_fCoursePoolHeight - 1.0, 1e-4);
+    double dLowest = 0.0;
+    for (int i = iDivePress; i < c_iFrames; ++i)
+    {
+        dLowest = std::min(dLowest, got[size_t(i)][2]);
+    }
+    EXPECT_LT(dLowest, c_fCoursePoolHeight - 1.3);
+    EXPECT_TRUE(Flag(c_iFrames - 1, 6, uSurface));
+    EXPECT_NEAR(got.back()[2], c_fCoursePoolHeight - 1.0, 1e-4);
+    // The follower has a place while the leader stands on the start.
+    EXPECT_GE(got[0][8], 0.0);
+
     std::string const sPath = std::string(qTestSourceDir()) + "/IKHkHeroCourse_golden.txt";
     char const* szUpdate = std::getenv("Q_UPDATE_GOLDENS");
     if (szUpdate && *szUpdate && std::string(szUpdate) != "0")
@@ -187,7 +247,6 @@ TEST_F(CHeroCourseTest, TheLeadersRunOverTheCourseMatchesTheReviewedTrace)
     std::stringstream expected;
     expected << file.rdbuf();
     std::vector<std::vector<double>> const want = Parse(expected.str());
-    std::vector<std::vector<double>> const got = Parse(sTrace);
     ASSERT_EQ(want.size(), got.size()) << sPath << " (Q_UPDATE_GOLDENS=1 writes it)";
     for (size_t i = 0; i < got.size(); ++i)
     {
