@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHeroGround.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
 #include "K/KServices/KServiceCamera/KTestCamera.h"
@@ -238,15 +238,7 @@ TEST_F(CHeroCourseTest, TheLeadersRunOverTheCourseMatchesTheReviewedTrace)
     EXPECT_GE(got[0][8], 0.0);
 
     std::string const sPath = std::string(qTestSourceDir()) + "/IKHkHeroCourse_golden.txt";
-    char const* szUpdate = std::getenv("Q_UPDATE_GOLDENS");
-    if (szUpdate && *szUpdate && std::string(szUpdate) != "0")
-    {
-        std::ofstream(sPath) << sTrace;
-    }
-    std::ifstream file(sPath);
-    std::stringstream expected;
-    expected << file.rdbuf();
-    std::vector<std::vector<double>> const want = Parse(expected.str());
+    std::vector<std::vector<double>> const want = Parse(qReferenceText(sPath, sTrace));
     ASSERT_EQ(want.size(), got.size()) << sPath << " (Q_UPDATE_GOLDENS=1 writes it)";
     for (size_t i = 0; i < got.size(); ++i)
     {
