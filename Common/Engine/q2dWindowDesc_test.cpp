@@ -31,6 +31,17 @@ std::vector<qSWindowDescTestLevel> WindowDescTestLevels()
          }},
         {"NoDesc", nullptr},
         {"Other", [](qCGameLevel& l) { WindowDescTestAddGo(l, "OtherDesc", "OTHER"); }},
+        // A label as wide as its text: a tenth of the root high, width from
+        // the text's aspect ratio.
+        {"Word",
+         [](qCGameLevel& l)
+         {
+             qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "WordDesc", "ROOT");
+             qC2dLabelDesc* const pWord = WindowDescTestAdd<qC2dLabelDesc>(ro.m_oRootElement, "WORD");
+             pWord->m_fSizeX = 0.0f;
+             pWord->m_fSizeY = 0.1f;
+             pWord->m_sText = "Play"_qs;
+         }},
     };
 }
 
@@ -292,29 +303,54 @@ TEST_F(WindowDesc, DescriptionWindowLoadFailsWithoutALevelOrADescription)
     }
 }
 
+namespace
+{
+// Stands for the menu texts reloading in the new language: registered before
+// the window, it retitles the label first, as the text resources would.
+class qCMenuTextSwitch
+{
+public:
+    void Changed(qCTStr<char> const&, qSLanguage::EType, qSLanguage::EType)
+    {
+        if (m_pLabel && m_pLabel->m_pWindow)
+            m_pLabel->m_pWindow->SetTitle("Jouer au jeu"_qs);
+    }
+    qC2dElementDesc* m_pLabel = nullptr;
+};
+} // namespace
+
 TEST_F(WindowDesc, DescriptionWindowLaysOutAgainOnAMenuLanguageSwitchUntilDestroyed)
 {
     unsigned int const uKinds = qLocal::GetAllKindsCount();
     bool const bAdded = !qLocal::IsKindExisting("MNU"_qs);
     if (bAdded)
         qLocal::AddKind("MNU"_qs, qSLanguage::EN);
+    // 8 px per character, 16 px lines: a label's width is its text's.
+    m_oRender.m_pDefaultFont._Set(&m_oFont);
+    qCMenuTextSwitch oTexts;
+    qTLanguageChangeCall const oTextsCall(&oTexts, &qCMenuTextSwitch::Changed);
+    qLocal::AddKindLanguageChangeNotifier("MNU"_qs, oTextsCall);
     qC2dWindowDescWindow* const p = new qC2dWindowDescWindow();
     m_pDesktop->AddChild(*p);
     p->SetSize(640, 480, true);
-    ASSERT_TRUE(p->LoadAndBuildFromLevel(WindowDescTestRef("Main"), qCTStr<char>()));
-    qC2dElementDesc* const pFrame = p->GetRootDesc()->FindChildRec("FRAME"_qs);
-    ASSERT_NE(pFrame, nullptr);
-    EXPECT_EQ(pFrame->m_pWindow->GetWidth(), 320);
-    // A longer text in the new language makes the description wider; only
-    // the language switch lays the built tree out again.
-    pFrame->m_fSizeX = 0.75f;
-    EXPECT_EQ(pFrame->m_pWindow->GetWidth(), 320);
+    ASSERT_TRUE(p->LoadAndBuildFromLevel(WindowDescTestRef("Word"), qCTStr<char>()));
+    oTexts.m_pLabel = p->GetRootDesc()->FindChildRec("WORD"_qs);
+    ASSERT_NE(oTexts.m_pLabel, nullptr);
+    ASSERT_NE(oTexts.m_pLabel->m_pWindow, nullptr);
+    qCUIWindow const& roLabel = *oTexts.m_pLabel->m_pWindow;
+    EXPECT_EQ(roLabel.GetHeight(), 48);
+    EXPECT_EQ(roLabel.GetWidth(), 96);   // "Play": 4 characters, twice as wide as high
     qSLanguage::EType const eBefore = qLocal::GetKindCurrentLanguage("MNU"_qs);
     qLocal::ChangeKindCurrentLanguage("MNU"_qs, eBefore == qSLanguage::FR ? qSLanguage::DE : qSLanguage::FR);
-    EXPECT_EQ(pFrame->m_pWindow->GetWidth(), 480);
+    EXPECT_STREQ(roLabel.m_sTitle.m_sz, "Jouer au jeu");
+    EXPECT_EQ(roLabel.GetHeight(), 48);
+    EXPECT_EQ(roLabel.GetWidth(), 288);  // 12 characters
+    oTexts.m_pLabel = nullptr;
     p->DestroyAndDelete();
     // The notifier went with the window: a switch now touches nothing freed.
     qLocal::ChangeKindCurrentLanguage("MNU"_qs, eBefore);
+    qLocal::RemoveKindLanguageChangeNotifier("MNU"_qs, oTextsCall);
+    m_oRender.m_pDefaultFont._Set(nullptr);
     if (bAdded)
         g_vLocalKinds.Remove(uKinds);
     EXPECT_EQ(qLocal::GetAllKindsCount(), uKinds);
