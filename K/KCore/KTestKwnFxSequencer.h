@@ -1,7 +1,7 @@
 // The ".KWN" malformed-input harness's rows for the particles sequencer: its
-// level record with emitters of every kind (particle node, null, another
-// node), looping and plain sequences, durations that are not positive and
-// descending step times. A record that loads is played, then stopped.
+// level record with emitters (particle nodes and null), looping and plain
+// sequences, and durations that are not positive under a set loop byte. A
+// record that loads is played, then stopped.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
@@ -106,22 +106,17 @@ inline std::vector<Bytes> FxSequencerSeeds(CKwnWorld&)
     notANumber.m_fDuration = fNaN;
     SKwnSeqSequence negative = looping;
     negative.m_fDuration = -1.0f;
-    SKwnSeqSequence descending = looping;
-    descending.m_afTimes[2] = 0.25f;
-    SKwnSeqSequence otherKind = plain;
-    otherKind.m_aTracks[1].m_pEmitter = &o.m_Node;
     struct SSeed
     {
         std::vector<IKSerializable*> m_Emitters;
         std::vector<SKwnSeqSequence> m_Sequences;
     };
+    // Every seed reads; a handle plus one names the node (no emitter), and the
+    // mutated times and counts give descending steps and counts past the end.
     SSeed const aSeeds[] = {
         {{pA, pB, nullptr}, {looping, plain}},
         {{pA}, {notANumber, negative}},
         {{}, {}},
-        {{pA, &o.m_Node}, {plain}},
-        {{pA, pB}, {descending}},
-        {{pB}, {otherKind}},
     };
     std::vector<Bytes> seeds;
     for (SSeed const& s : aSeeds)
