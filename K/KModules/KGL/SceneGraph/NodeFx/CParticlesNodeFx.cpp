@@ -237,7 +237,7 @@ void CParticlesNodeFx::PerFrameReset()
 uint8_t CParticlesNodeFx::GetSavedPointCount() const
 {
     float const fSaved = m_fSavedPointCount;
-    return !(fSaved > 0.0f) ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
+    return fSaved <= 0.0f ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
 }
 
 void CParticlesNodeFx::UpdateAndExtract(IAccumulator**, IKTime* a_pTime)
