@@ -237,7 +237,8 @@ void CParticlesNodeFx::PerFrameReset()
 uint8_t CParticlesNodeFx::GetSavedPointCount() const
 {
     float const fSaved = m_fSavedPointCount;
-    return fSaved <= 0.0f ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
+    // Written as a negated test so that a NaN count gives 0 rather than an undefined cast.
+    return !(fSaved > 0.0f) ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
 }
 
 void CParticlesNodeFx::UpdateAndExtract(IAccumulator**, IKTime* a_pTime)
