@@ -497,7 +497,7 @@ bool IsNear(const unsigned int (&a_auRgb)[3], int a_iR, int a_iG, int a_iB)
 }
 
 // Whether a pixel of the window's 41 x 41 middle shows the sample cube's
-// colour (the cube covers the middle; parts of its faces are darker).
+// colour (the cube covers the middle).
 bool CubeNearCentre(Display* a_pDisplay, Window a_Window, const XWindowAttributes& a_Attributes)
 {
     const qCColor cCube = qSampleCubeColor();
@@ -523,6 +523,44 @@ bool CubeNearCentre(Display* a_pDisplay, Window a_Window, const XWindowAttribute
         }
     XDestroyImage(pImage);
     return bFound;
+}
+
+// How many pixels of the window's 41 x 41 middle are not the sample cube's
+// colour (-1 when the window cannot be read), and the first of them: the
+// middle lies inside the face the camera looks at, which the cube's one-colour
+// material fills whole.
+int OffCubePixelsInCentre(Display* a_pDisplay, Window a_Window, const XWindowAttributes& a_Attributes,
+                          std::string& a_rsFirst)
+{
+    const qCColor cCube = qSampleCubeColor();
+    const int iX = a_Attributes.width / 2 - 20, iY = a_Attributes.height / 2 - 20;
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, iX, iY, 41, 41, AllPlanes, ZPixmap);
+    if (!pImage)
+        return -1;
+    int iOff = 0;
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    for (int y = 0; y < 41; ++y)
+        for (int x = 0; x < 41; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            unsigned int auRgb[3] = {};
+            for (int i = 0; i < 3; ++i)
+            {
+                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
+                const unsigned long uMax = auMasks[i] >> iShift;
+                auRgb[i] = uMax ? static_cast<unsigned int>(((uPixel & auMasks[i]) >> iShift) * 255 / uMax) : 0;
+            }
+            if (!IsNear(auRgb, int(std::lround(cCube.m_fR * 255.0f)), int(std::lround(cCube.m_fG * 255.0f)),
+                        int(std::lround(cCube.m_fB * 255.0f))))
+            {
+                if (!iOff++)
+                    a_rsFirst = "(" + std::to_string(iX + x) + ", " + std::to_string(iY + y) + ") is " +
+                                std::to_string(auRgb[0]) + " " + std::to_string(auRgb[1]) + " " +
+                                std::to_string(auRgb[2]);
+            }
+        }
+    XDestroyImage(pImage);
+    return iOff;
 }
 }
 
@@ -564,6 +602,15 @@ TEST_F(VirtualDesktop, TheSampleGamesCubeShowsThroughTheGamesPipeline)
     const int iY = Attributes.height / 2;
     ASSERT_TRUE(WaitFor([&] { return CubeNearCentre(m_pDisplay, ZorbWindow, Attributes); }, c_StartTime))
         << "no cube colour in the middle of the view";
+    // Frame after frame the face is whole: no stripes, patches or missing
+    // blocks where the geometry buffer was left unwritten.
+    for (int i = 0; i < 10; ++i)
+    {
+        std::string sFirst;
+        const int iOff = OffCubePixelsInCentre(m_pDisplay, ZorbWindow, Attributes, sFirst);
+        EXPECT_EQ(iOff, 0) << "of the face's 41 x 41 middle, frame " << i << ": first " << sFirst;
+        std::this_thread::sleep_for(100ms);
+    }
     unsigned int auSide[3] = {};
     for (int i = 0; i < 5; ++i)
     {

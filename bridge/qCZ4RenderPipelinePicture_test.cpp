@@ -310,7 +310,7 @@ protected:
     CKYellowPages m_oPages;
     qCPictureTestCamera m_oKCamera;
 
-private:
+protected:
     static void _Entry(char const* a_szArchive, char const* a_szStream)
     {
         qCArchive* const p = g_oArchiveManager.FindArchive(qCTStr<char>(a_szArchive), false);
@@ -580,4 +580,53 @@ TEST_F(qCZ4RenderPipelinePictureTest, SunStraightAboveLightsWhatFacesUpOnly)
     EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[1])), {0, 0, 0}, 1, "cube, front face"));
     EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[2])), c_aGroundBytes, 1, "ground, near right"));
     EXPECT_TRUE(IsColor(At(o, V(c_aObjectPoints[3])), c_aGroundBytes, 1, "ground, near left"));
+}
+
+// The program's one-colour material (a converted model's, and the fallback
+// when a material cannot be read) drawn opaque into the geometry buffer: it
+// fills every target, so no pixel is left to whatever the GPU held, and it is
+// unlit: under the default light, and under a coloured ambient with a white
+// sun above that light the white cube beside it, each face shows the
+// material's colour exactly.
+TEST_F(qCZ4RenderPipelinePictureTest, AnOpaqueOneColourMaterialShowsItsColourUnlit)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    ASSERT_TRUE(_WriteGeometry("Unlit.geo", "u_EmissiveColor.px.ot", ColorOf(c_aAreaBytes), qCMaterial::AlphaMode::Opaque,
+                               [](qSTriangleMesh& r) {
+                                   for (int iAxis = 0; iAxis < 3; ++iAxis)
+                                       for (float const fSign : {0.5f, -0.5f})
+                                       {
+                                           float an[3] = {0, 0, 0}, au[3] = {0, 0, 0};
+                                           an[iAxis] = fSign;
+                                           au[(iAxis + 1) % 3] = 0.5f;
+                                           qCVec3 const n(an[0], an[1], an[2]), u(au[0], au[1], au[2]);
+                                           AddFace(r, n, u, (n * 2.0f).Cross(u));
+                                       }
+                               }));
+    // Right of the white cube and behind it, in view of the camera past it.
+    _Place("Unlit.geo", qCVec3(2.6f, 0.5f, -1.0f));
+    m_pGraph->StepRun(qSTime());
+    // Points well inside its top and front faces.
+    qCVec3 const vTop(2.5f, 1.0f, -1.1f), vFront(2.4f, 0.7f, -0.5f);
+
+    auto const ExpectWholeFaces = [&](qSTestImage const& a_ro, char const* a_szLight) {
+        for (qCVec3 const& v : {vTop, vFront})
+            for (float const fDx : {-0.25f, 0.0f, 0.25f})
+                EXPECT_TRUE(IsColor(At(a_ro, v + qCVec3(fDx, 0.0f, 0.0f)), c_aAreaBytes, 0, a_szLight))
+                    << "at (" << v.m_fX + fDx << ", " << v.m_fY << ", " << v.m_fZ << ")";
+    };
+    qSTestImage const oDefault = Draw();
+    ExpectWholeFaces(oDefault, "default light");
+
+    qCRenderSettingsGo oGlobal;
+    oGlobal.m_bGlobal = true;
+    qCZ4AmbientLightingSettings& rLight = AddRecord<qCZ4AmbientLightingSettings>(oGlobal);
+    rLight.m_cSkyColor = rLight.m_cGroundColor = ColorOf(c_aAmbientBytes);
+    rLight.m_cSunColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    qSTestImage const oLit = Draw([&](qCZ4RenderPipeline&) { oGlobal.OnGameRegister(); },
+                                  [&](qCZ4RenderPipeline&) { oGlobal.OnGameUnregister(); });
+    ExpectWholeFaces(oLit, "coloured ambient and sun");
+    // The lit cube's front face takes the ambient: the light did reach the frame.
+    EXPECT_TRUE(IsColor(At(oLit, V(c_aObjectPoints[1])), c_aAmbientBytes, 0, "white cube, front face"));
 }

@@ -4,11 +4,13 @@
 // game cycle, its checks and a few scene updates of its signal's calls. The
 // same bytes are then read as a level file, a state buffer and a level
 // resource (qGameLevel_fuzz.h), as a game save (qGameSave_fuzz.h) and as
-// each physics class (qPhysics_fuzz.h).
+// each physics class (qPhysics_fuzz.h), and as an input display description
+// and a window-description level (q2dWindowDesc_fuzz.h).
 #include "Common/Engine/qEngineData_fuzz.h"
 
 #include <cstdlib>
 
+#include "Common/Engine/q2dWindowDesc_fuzz.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
 #include "Common/Engine/qGameSave_fuzz.h"
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     FuzzGameSaveBytes(a_pData, a_sSize);
     FuzzRuntimeBytes(a_pData, a_sSize);
     FuzzPhysicsBytes(a_pData, a_sSize);
+    FuzzWindowDescBytes(a_pData, a_sSize);
     qCEngineDataGo oObject;
     if (!LoadObjectFileBytes(a_pData, a_sSize, oObject))
         return 0;

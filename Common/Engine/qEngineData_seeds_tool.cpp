@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/q2dWindowDesc_fuzz.h"
 #include "Common/Engine/qEngineData_fuzz.h"
 #include "Common/Engine/qEngineRuntime_fuzz.h"
 #include "Common/Engine/qGameLevel_fuzz.h"
@@ -19,6 +20,8 @@
 #include "Common/Engine/qPhysics_fuzz.h"
 #include "Common/Engine/qWorldGameCalls.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "Common/Render/q2dGraphPlug.h"
+#include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
 
@@ -353,6 +356,83 @@ void WriteLevelSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "game-stream.ob", SaveBinary(oStream));
     Write(a_sFolder, "game-stream.ot", SaveText(oStream));
 }
+// Input display descriptions at every minor, with long texts of bytes past
+// ASCII and scales that are not numbers; description levels with two
+// description objects, none, and one cut inside its root element.
+std::string WindowDescSeedsLevel(unsigned int a_uObjects)
+{
+    qCGameLevel oLevel;
+    for (unsigned int u = 0; u < a_uObjects; ++u)
+    {
+        qC2dWindowDescGo* const p = q2dGraphCreate<qC2dWindowDescGo>();
+        p->SetGoName(qCTStr<char>(u == 0 ? "First" : "Second"));
+        p->m_oRootElement.m_sName = "ROOT"_qs;
+        qC2dElementDesc* const pFrame = p->m_oRootElement.NewChild(*qCTRegisterClass<qC2dElementDesc>::MetaClass());
+        pFrame->m_sName = "FRAME"_qs;
+        pFrame->NewChild(*qCTRegisterClass<qC2dLabelDesc>::MetaClass())->m_sName = "LABEL"_qs;
+        pFrame->NewChild(*qCTRegisterClass<qCUIGameInputDisplayDesc>::MetaClass())->m_sName = "KEYS"_qs;
+        oLevel.AddGameObject(*p);
+    }
+    qCMemoryBinaryStream oStream;
+    if (!oLevel.SaveToBinaryStream(oStream, false, nullptr, nullptr))
+        std::fprintf(stderr, "seeds: a description level save failed\n");
+    return std::string(reinterpret_cast<char const*>(oStream.m_vContent.m_ptData), oStream.m_vContent.GetLength());
+}
+
+void WindowDescSeedsCheck(std::string const& a_sName, std::string const& a_sBytes)
+{
+    // The seeds go through the target's own reading: a crash shows here first.
+    FuzzWindowDescBytes(reinterpret_cast<uint8_t const*>(a_sBytes.data()), a_sBytes.size());
+    (void)a_sName;
+}
+
+void WriteWindowDescSeeds(std::string const& a_sFolder)
+{
+    qCUIGameInputDisplayDesc oDesc;
+    oDesc.m_sName = "KEYS"_qs;
+    oDesc.m_sInputId = "Hero Jump"_qs;
+    oDesc.m_fOneKeyScale = 0.75f;
+    oDesc.m_fTwoKeysScale = 0.25f;
+    oDesc.m_bForceKeyboard = true;
+    oDesc.m_cPictureColor = qCColor(0.5f, 0.25f, 1.0f, 0.75f);
+    oDesc.m_sTextStyleName = "Keys"_qs;
+    std::string const sText = SaveText(oDesc);
+    Write(a_sFolder, "input-display.ot", sText);
+    Write(a_sFolder, "input-display.ob", SaveBinary(oDesc));
+    for (unsigned int u = 0; u <= 4; ++u)
+        Write(a_sFolder, "input-display-minor" + std::to_string(u) + ".ot",
+              Replace(sText, "qCUIGameInputDisplayDesc[208256771](1.5)",
+                      "qCUIGameInputDisplayDesc[208256771](1." + std::to_string(u) + ")"));
+    std::string sLong;
+    for (unsigned int u = 0; u < 300; ++u)
+        sLong += static_cast<char>(u % 3 == 0 ? 'k' : 0x80 + (u % 0x7F));
+    oDesc.m_sInputId = qCTStr<char>(sLong.c_str());
+    oDesc.m_sTextStyleName = qCTStr<char>(sLong.c_str());
+    Write(a_sFolder, "input-display-long.ob", SaveBinary(oDesc));
+    Write(a_sFolder, "input-display-long.ot", SaveText(oDesc));
+    oDesc.m_sInputId = "Hero Jump"_qs;
+    oDesc.m_fOneKeyScale = std::numeric_limits<float>::quiet_NaN();
+    oDesc.m_fTwoKeysScale = -std::numeric_limits<float>::infinity();
+    Write(a_sFolder, "input-display-nonfinite.ob", SaveBinary(oDesc));
+    struct
+    {
+        char const* m_szName;
+        std::string m_sBytes;
+    } const aLevels[] = {
+        {"desc-level-two.ob", WindowDescSeedsLevel(2)},
+        {"desc-level-none.ob", WindowDescSeedsLevel(0)},
+        {"desc-level-cut.ob", WindowDescSeedsLevel(1)},
+    };
+    for (auto const& r : aLevels)
+    {
+        // The cut level stops halfway through its one object's root element.
+        std::string const sBytes =
+            std::string(r.m_szName) == "desc-level-cut.ob" ? r.m_sBytes.substr(0, r.m_sBytes.size() * 2 / 3) : r.m_sBytes;
+        WindowDescSeedsCheck(r.m_szName, sBytes);
+        Write(a_sFolder, r.m_szName, sBytes);
+    }
+}
+
 // Game saves with and without a master, in both encodings, and links alone:
 // duplicates, a level its own sibling and dependency, many links to one level.
 void WriteSaveSeeds(std::string const& a_sFolder)
@@ -784,5 +864,6 @@ int main(int a_iArgc, char** a_aszArgv)
     WriteLevelSeeds(sFolder);
     WriteSaveSeeds(sFolder);
     WriteStateStoreSeeds(sFolder);
+    WriteWindowDescSeeds(sFolder);
     return 0;
 }

@@ -34,11 +34,19 @@ inline void WriteList(std::string const& a_sPath, std::initializer_list<char con
 // started on them (the caller shuts both down); answers where the cooked
 // stream of the table a_oRef names goes, its folders made, or "" when no
 // archive lists it.
+inline std::string qCookedLocalTextPath(qCResourceRef const& a_oRef);
 inline std::string qStartCookedLocalText(qCTestResourceTree& a_roTree, qCResourceRef const& a_oRef)
 {
     a_roTree.Write(a_roTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
     g_oArchiveManager.Init(Q(a_roTree.Path()));
     qStartLibrariesOnTree(a_roTree);
+    return qCookedLocalTextPath(a_oRef);
+}
+
+// Where the cooked stream of the table a_oRef names goes, on archives already
+// scanned, its folders made; "" when no archive lists it.
+inline std::string qCookedLocalTextPath(qCResourceRef const& a_oRef)
+{
     qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(a_oRef);
     if (!pEntry)
         return std::string();

@@ -2802,6 +2802,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxTrail.h"
 #include "K/KCore/KTestKwnDetect.h"
 #include "K/KCore/KTestKwnHeroGroup.h"
+#include "K/KCore/KTestKwnFxSequencer.h"
 
 namespace kwnmalformed
 {
@@ -2962,6 +2963,7 @@ inline std::vector<SKwnRow> const& Rows()
         {"common game manager", CommonGameManagerSeeds, ReadCommonGameManager},
         {"level manager group", LevelManagerSeeds, ReadLevelManager},
         {"player record", PlayerSeeds, ReadPlayer},
+        {"particles sequencer", FxSequencerSeeds, ReadFxSequencer},
     };
     return s_Rows;
 }

@@ -13,6 +13,7 @@
 
 #include "Commun/K/KHero/IKGrpHero.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Common/Kernel/qFile_testutil.h"
 #include "K/KCore/CKLoadingManager.h"
 #include "K/KCore/KTestKwn.h"
 #include "K/KCore/KTestLoading.h"
@@ -285,23 +286,6 @@ std::vector<SStick> StickScript(float a_fSign)
     }
     return script;
 }
-
-std::string ReadText(std::string const& a_sPath)
-{
-    std::FILE* pFile = std::fopen(a_sPath.c_str(), "rb");
-    std::string s;
-    if (pFile)
-    {
-        char sz[4096];
-        size_t u;
-        while ((u = std::fread(sz, 1, sizeof sz, pFile)) > 0)
-        {
-            s.append(sz, u);
-        }
-        std::fclose(pFile);
-    }
-    return s;
-}
 }  // namespace
 
 char const* qTestSourceDir();
@@ -367,14 +351,7 @@ TEST(IKHkHeroLevelTest, EndToEndTheLifeServiceRunsTheHeroesThroughTheStickScript
         }
     }
     std::string const sGolden = std::string(qTestSourceDir()) + "/IKHkHeroEndToEnd_golden.txt";
-    if (std::getenv("KHERO_WRITE_GOLDEN"))
-    {
-        std::FILE* pFile = std::fopen(sGolden.c_str(), "wb");
-        ASSERT_NE(pFile, nullptr);
-        std::fwrite(sLog.data(), 1, sLog.size(), pFile);
-        std::fclose(pFile);
-    }
-    EXPECT_EQ(sLog, ReadText(sGolden));
+    EXPECT_EQ(sLog, qReferenceText(sGolden, sLog)) << sGolden << " (Q_UPDATE_GOLDENS=1 writes it)";
     for (int i = 0; i < 2; ++i)
     {
         bundle.DetachLife(level.m_apHeroes[i]);

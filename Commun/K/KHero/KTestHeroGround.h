@@ -17,6 +17,16 @@
 //   harmful   [50, 60] x [30, 40] at 0, harmful ground of level 3
 //   deadly    [70, 80] x [30, 40] at 0, deadly ground
 //   platform  a moving ground [-5, 5]^2 at 0 in its node's frame (node at (100, 0, 0) to start)
+//
+// With the course (one path along +x over z in [-100, -90], crossing its
+// grounds in order; the platform's node starts at (45, 0.3, -95) there):
+//   start     [-10, 20] at 0
+//   step      [20, 30] at 0.3
+//   pit       [30, 33] at -4 (the gap to jump)
+//   landing   [33, 40] at 0.3, then the platform [40, 50] carrying to [50, 60]
+//   high      [60, 70] at 0.3
+//   low       [70, 80] at -1.7 (the ledge's drop of 2)
+//   pool      [80, 110] at -5, water mark, water height -1.7
 #pragma once
 
 #include <cstdint>
@@ -60,6 +70,21 @@ enum EHeroGround
     eGroundPlatform = eGroundStaticCount,
     eGroundCount,
 };
+
+enum EHeroCourseGround
+{
+    eCourseStart,
+    eCourseStep,
+    eCoursePit,
+    eCourseLanding,
+    eCourseHigh,
+    eCourseLow,
+    eCoursePool,
+    eCourseCount,
+};
+inline constexpr float c_fCourseZ0 = -100.0f;
+inline constexpr float c_fCourseZ1 = -90.0f;
+inline constexpr float c_fCoursePoolHeight = -1.7f;
 
 // The ground's second flag word: the kinds the hook copies into its control word.
 inline constexpr uint16_t c_u16SecondBounce = 1u << 0;
@@ -124,10 +149,40 @@ enum EHeroDynamicRow
     eRowCount,
 };
 
+// One frame of a recorded input: the wanted direction and speed, a jump press.
+struct SCourseInput
+{
+    CVector3 m_vDirection;
+    float m_fSpeed;
+    bool m_bJump;
+};
+
 class CGroundHero : public TKTestClass<2, 221, IKHkHero>
 {
 public:
     std::vector<std::string> m_Calls;  // the game manager's reports
+    std::vector<SCourseInput> const* m_pInputs = nullptr;
+    size_t m_uInput = 0;  // the next frame of m_pInputs
+    bool EvaluateIAStateInputs(IKTime*, uint8_t) { return true; }
+    // The player's state: each update takes the next recorded frame.
+    uint8_t IAStateInputs(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index)
+    {
+        if (a_eEvent != eStateUpdate || !m_pInputs || m_uInput >= m_pInputs->size())
+        {
+            return a_u8Index;
+        }
+        SCourseInput const& in = (*m_pInputs)[m_uInput++];
+        if (in.m_fSpeed > 0.0f)
+        {
+            m_vWantedDirection = in.m_vDirection;
+        }
+        m_fWantedSpeed = in.m_fSpeed;
+        if (in.m_bJump)
+        {
+            MakeJump(a_pTime, true);
+        }
+        return a_u8Index;
+    }
     void ChildFirstTimeInitializeDatas() override {}
     void ChildInitializeLeaderTracker() override {}
     bool ChildIsExternCanTakeControl(EHeroTakeControlPriority) const override { return true; }
@@ -150,6 +205,21 @@ public:
     bool GetChildGroundDontLandFlag() const override { return false; }
     void GetChildTargetPosition(STargetPosition*) const override {}
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return (m_u32DynamicFlags & eDynImpact) != 0; }
+    // The group's places without a path-finding graph: grounded where this
+    // hero's ground test finds ground under the point, and put on it.
+    bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
+                                             CPFCharacter const&, bool, uint8_t*) override
+    {
+        CVector3 vPoint = a_rPoint.m_vPosition;
+        CKSrvCollision::GetGroundContact(m_GroundContactIn, &a_rGround, &vPoint, 1);
+        if (!a_rGround.m_pMesh || (a_rGround.m_i32State != CGroundContactDatasInOut::eStateAbove &&
+                                   a_rGround.m_i32State != CGroundContactDatasInOut::eStateBelow))
+        {
+            return false;
+        }
+        a_rGround.ComputeWorldProjectionOnGround(a_rPoint.m_vPosition);
+        return true;
+    }
 };
 
 inline SHeroDynamicStateProperties const* GroundHeroDynamicTable()
@@ -180,6 +250,13 @@ public:
         return GroundHeroDynamicTable();
     }
     uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 3; }
+    SHeroIAStateProperties const* GetChildIAStateProperties() const override
+    {
+        static SHeroIAStateProperties const s_a[1] = {
+            {KHeroState(&CGroundHero::IAStateInputs), KHeroEvaluate(&CGroundHero::EvaluateIAStateInputs), 10}};
+        return s_a;
+    }
+    uint8_t GetChildNumberOfIAStates() const override { return 1; }
 };
 
 // The tuning every ground hero starts with; tests change single fields.
@@ -251,7 +328,9 @@ class CHeroGroundWorld
 {
 public:
     // a_bFlatOnly: the flat alone, two triangles with its border edges (the benchmark's ground).
-    explicit CHeroGroundWorld(bool a_bFlatOnly = false) : m_bFlatOnly(a_bFlatOnly)
+    // a_bCourse: the course's grounds as well.
+    explicit CHeroGroundWorld(bool a_bFlatOnly = false, bool a_bCourse = false)
+        : m_bFlatOnly(a_bFlatOnly), m_bCourse(a_bCourse && !a_bFlatOnly)
     {
         kwn::Logging() = false;
         CKYellowPages* pPages = m_W.m_World.m_pPages;
@@ -344,6 +423,24 @@ public:
                                                                                : kwn::GroundData(data[i])});
             all.push_back(&m_aGroundSource[i]);
         }
+        if (m_bCourse)
+        {
+            float const afCourse[eCourseCount][3] = {{-10, 20, 0},   {20, 30, 0.3f},  {30, 33, -4},
+                                                     {33, 40, 0.3f}, {60, 70, 0.3f},  {70, 80, -1.7f},
+                                                     {80, 110, -5}};
+            for (int i = 0; i < eCourseCount; ++i)
+            {
+                float const* p = afCourse[i];
+                kwn::SMeshData d = HeroRectangle(p[0], p[1], c_fCourseZ0, c_fCourseZ1, p[2], p[2], pS);
+                if (i == eCoursePool)
+                {
+                    d.m_u16Flags |= IKHkHero::c_u16GroundWater;
+                    d.m_u32Value = FloatBits(c_fCoursePoolHeight);
+                }
+                grounds.m_Level.push_back({&m_aCourseSource[i], kwn::GroundData(d)});
+                all.push_back(&m_aCourseSource[i]);
+            }
+        }
         kwn::SLevelClass klusters(12, 66);
         klusters.m_Level = {
             {&m_KlusterSource, kwn::MeshKlusterData(all, {}, {}, nullptr, {-200, -50, -200}, {200, 50, 200})}};
@@ -363,9 +460,17 @@ public:
         }
         m_Level.m_i32CurrentSector = 0;
         CKMeshKluster* pKluster = m_Level.GetSector(0)->m_pMeshKlusters;
-        if (!pKluster || pKluster->m_ui16NbGrounds < GroundCount())
+        if (!pKluster || pKluster->m_ui16NbGrounds < GroundCount() + (m_bCourse ? eCourseCount : 0))
         {
             return false;
+        }
+        for (int i = 0; m_bCourse && i < eCourseCount; ++i)
+        {
+            m_apCourse[i] = pKluster->m_ppGrounds[GroundCount() + i];
+            if (!m_apCourse[i])
+            {
+                return false;
+            }
         }
         for (int i = 0; i < GroundCount(); ++i)
         {
@@ -383,7 +488,7 @@ public:
                 return false;
             }
             CMatrix34 m = HeroIdentity();
-            m.pos = {100, 0, 0};
+            m.pos = m_bCourse ? CVector3(45, 0.3f, -95) : CVector3(100, 0, 0);
             SetPlatform(m);
         }
         m_Level.GetSector(0)->PreSectorLoaded(0);
@@ -449,6 +554,7 @@ public:
     }
 
     bool m_bFlatOnly = false;
+    bool m_bCourse = false;
     kwn::CLoadingWorld m_W;
     CKSrvCollision m_Collision;
     CKSrvCameraService m_Camera;
@@ -460,6 +566,8 @@ public:
     CKSector m_SectorSource;
     CKMeshKluster m_KlusterSource;
     CGround m_aGroundSource[eGroundCount];
+    CGround m_aCourseSource[eCourseCount];
+    CGround* m_apCourse[eCourseCount] = {};
     CSGMovable m_NodeSource;
     CGround* m_apGrounds[eGroundCount + 1] = {};  // the last stays null: no ground
     CDynamicGround* m_pPlatform = nullptr;

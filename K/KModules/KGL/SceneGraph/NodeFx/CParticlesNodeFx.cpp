@@ -230,9 +230,15 @@ void CParticlesNodeFx::PerFrameReset()
     {
         ParticlesActivate(m_Entities[i], false);
     }
-    float const fSaved = m_fSavedPointCount;
-    m_ui8PointCount = fSaved <= 0.0f ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
+    m_ui8PointCount = GetSavedPointCount();
     m_ui32Flags |= eFlagChanged;
+}
+
+uint8_t CParticlesNodeFx::GetSavedPointCount() const
+{
+    float const fSaved = m_fSavedPointCount;
+    // Written as a negated test so that a NaN count gives 0 rather than an undefined cast.
+    return !(fSaved > 0.0f) ? 0 : fSaved >= float(c_uMaxPoints) ? uint8_t(c_uMaxPoints) : uint8_t(fSaved);
 }
 
 void CParticlesNodeFx::UpdateAndExtract(IAccumulator**, IKTime* a_pTime)

@@ -94,6 +94,11 @@ public:
     void AddPointToList(CVector3 const* a_pPosition, CVector3 const* a_pDirection);  // local space
     void StopAllEntities();
     void KillParticlesStillAlive() {}
+    // The per-frame reset: entities at or above the point count deactivated
+    // through the host from the last down, the point count back to the saved
+    // count, the node marked changed.
+    void PerFrameReset();
+    uint8_t GetSavedPointCount() const;  // the saved count within 0..64
     // Copies min(count, max) points of the emitter's point-list block into
     // the arrays present; 0xFFFFFFFF when one was, else 0.
     uint32_t GetPointListLocalPositionAndDirection(CVector3* a_pPositions, unsigned a_uMaxPositions,
@@ -124,7 +129,6 @@ public:
     float m_fSavedPointCount = 0.0f;
 
 private:
-    void PerFrameReset();
     void SwitchOn(bool a_bImpulse);
     void FreePoints();
 };
