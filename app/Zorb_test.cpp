@@ -6,6 +6,7 @@
 
 // Before the window system's headers, whose macros take names the engine uses.
 #include "Common/Render/qSampleCube_testutil.h"
+#include "tools/qClipMaker/qClipEncoder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -656,6 +657,134 @@ TEST_F(VirtualDesktop, AResourceFolderWithAQuoteRunsWithoutTheGameEngine)
     EXPECT_NE(sText.find(Root.string()), std::string::npos) << sText;
     std::filesystem::remove_all(Root);
     std::filesystem::remove(sErrors);
+}
+
+namespace
+{
+// A rectangle of a window as RGBA rows, top first; empty when it cannot be read.
+std::vector<uint8_t> ReadRect(Display* a_pDisplay, Window a_Window, int a_iX, int a_iY, int a_iWidth, int a_iHeight)
+{
+    std::vector<uint8_t> v;
+    XImage* const pImage = XGetImage(a_pDisplay, a_Window, a_iX, a_iY, unsigned(a_iWidth), unsigned(a_iHeight),
+                                     AllPlanes, ZPixmap);
+    if (!pImage)
+        return v;
+    const unsigned long auMasks[3] = { pImage->red_mask, pImage->green_mask, pImage->blue_mask };
+    v.resize(size_t(a_iWidth) * size_t(a_iHeight) * 4, 255);
+    for (int y = 0; y < a_iHeight; ++y)
+        for (int x = 0; x < a_iWidth; ++x)
+        {
+            const unsigned long uPixel = XGetPixel(pImage, x, y);
+            for (int i = 0; i < 3; ++i)
+            {
+                const int iShift = auMasks[i] ? __builtin_ctzl(auMasks[i]) : 0;
+                const unsigned long uMax = auMasks[i] >> iShift;
+                v[(size_t(y) * size_t(a_iWidth) + size_t(x)) * 4 + size_t(i)] =
+                    uint8_t(uMax ? ((uPixel & auMasks[i]) >> iShift) * 255 / uMax : 0);
+            }
+        }
+    XDestroyImage(pImage);
+    return v;
+}
+}
+
+// "-video" with a clip the clip maker wrote (80 x 48, one picture a second,
+// three pictures): the window shows the pictures 1:1 in its middle over
+// black, the first one first and upright (its bands read as its index, its
+// ramp brightens to the right); only once the clip is over does the first
+// state go on to start the game engine. The tree holds a game under a folder
+// with a quote, so that start shows as its message on standard error.
+TEST_F(VirtualDesktop, AClipGivenWithVideoPlaysCentredFirst)
+{
+    char szFolder[] = "/tmp/zorbvideo.XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const std::string sClip = std::string(szFolder) + "/clip.ogv";
+    const std::string sErrors = std::string(szFolder) + "/errors";
+    ZorbProcess Maker({ Q_CLIP_MAKER, sClip, "80x48", "1", "3" }, {});
+    ASSERT_TRUE(Maker.WaitForExit(c_StartTime));
+    ASSERT_TRUE(WIFEXITED(Maker.ExitStatus()) && WEXITSTATUS(Maker.ExitStatus()) == 0) << ExitText(Maker.ExitStatus());
+    auto const ReadErrors = [&] {
+        std::ifstream ErrorsFile(sErrors);
+        return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+    };
+    auto const GameStartTried = [&] { return ReadErrors().find("the game engine is not started") != std::string::npos; };
+
+    const std::filesystem::path Root = CopyResources("zorb-video\"", true);
+    auto pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() }, sErrors);
+    const Window ZorbWindow = WaitForWindow(*pZorb);
+    ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+    XWindowAttributes Attributes;
+    ASSERT_TRUE(XGetWindowAttributes(m_pDisplay, ZorbWindow, &Attributes));
+    const int iLeft = (Attributes.width - 80) / 2, iTop = (Attributes.height - 48) / 2;
+    qSClipOptions Clip;
+    Clip.m_uPicWidth = Clip.m_uFrameWidth = 80;
+    Clip.m_uPicHeight = Clip.m_uFrameHeight = 48;
+    Clip.m_uPicX = Clip.m_uPicY = 1;                // inside the rectangle read with a border of one pixel
+    // One picture: black around it, its index in the bands, its ramp rising to the right.
+    auto const ReadPicture = [&](unsigned int& a_ruIndex) {
+        const std::vector<uint8_t> v = ReadRect(m_pDisplay, ZorbWindow, iLeft - 1, iTop - 1, 82, 50);
+        if (v.empty())
+            return false;
+        auto const Green = [&v](int a_iX, int a_iY) { return int(v[(size_t(a_iY) * 82 + size_t(a_iX)) * 4 + 1]); };
+        const bool bFramed = Green(0, 24) < 8 && Green(81, 24) < 8 && Green(40, 0) < 8 && Green(40, 49) < 8;
+        const bool bRamp = Green(1 + 78, 24) > 150 && Green(1 + 45, 24) < Green(1 + 78, 24) - 60;
+        a_ruIndex = qClipReadIndex(v.data(), 82, Clip);
+        return bFramed && bRamp;
+    };
+    unsigned int uIndex = 99;
+    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime)) << "no picture in the middle of the window";
+    EXPECT_EQ(uIndex, 0u) << "the first picture seen is not the clip's first";
+    EXPECT_TRUE(WaitFor([&] { return ReadPicture(uIndex) && uIndex == 1; }, 10s)) << "the clip does not go on";
+    EXPECT_FALSE(GameStartTried()) << "the game engine was started while the clip plays";
+    // Afterwards the state goes on: the game engine's start, the picture gone.
+    EXPECT_TRUE(WaitFor(GameStartTried, 20s)) << ReadErrors();
+    EXPECT_TRUE(WaitFor([&] { return !ReadPicture(uIndex); }, 10s)) << "the clip's picture stays";
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+
+    // Stopped while the clip plays, it ends as cleanly.
+    pZorb = StartZorb({ "-video", sClip, "-ord=" + Root.string() });
+    ASSERT_NE(WaitForWindow(*pZorb), 0u);
+    ASSERT_TRUE(WaitFor([&] { return ReadPicture(uIndex); }, c_StartTime));
+    ASSERT_TRUE(pZorb->CatchesSignal(SIGTERM));
+    kill(pZorb->Pid(), SIGTERM);
+    ExpectCleanExit(*pZorb);
+    std::filesystem::remove_all(szFolder);
+    std::filesystem::remove_all(Root);
+}
+
+// A clip that is missing or is no clip is not played: the program says so,
+// names it, and goes on at once as without one (to the game engine's start,
+// seen as its message on the tree whose folder holds a quote).
+TEST_F(VirtualDesktop, AVideoThatCannotBePlayedIsPassedOver)
+{
+    char szFolder[] = "/tmp/zorbnovideo.XXXXXX";
+    ASSERT_NE(mkdtemp(szFolder), nullptr);
+    const std::string sGarbage = std::string(szFolder) + "/garbage.ogv";
+    std::ofstream(sGarbage) << "OggS but nothing after it";
+    const std::string sErrors = std::string(szFolder) + "/errors";
+    const std::filesystem::path Root = CopyResources("zorb-novideo\"", true);
+    for (const std::string& sClip : { std::string(szFolder) + "/missing.ogv", sGarbage })
+    {
+        SCOPED_TRACE(sClip);
+        auto pZorb = StartZorb({ "-video=" + sClip, "-ord=" + Root.string() }, sErrors);
+        const Window ZorbWindow = WaitForWindow(*pZorb);
+        ASSERT_NE(ZorbWindow, 0u) << "no window named Zorb; the program " << (pZorb->Running() ? "runs" : "ended");
+        auto const ReadErrors = [&] {
+            std::ifstream ErrorsFile(sErrors);
+            return std::string((std::istreambuf_iterator<char>(ErrorsFile)), std::istreambuf_iterator<char>());
+        };
+        EXPECT_TRUE(WaitFor([&] { return ReadErrors().find("the game engine is not started") != std::string::npos; },
+                            c_StartTime))
+            << ReadErrors();
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(pZorb->Running()) << ExitText(pZorb->ExitStatus());
+        kill(pZorb->Pid(), SIGTERM);
+        ExpectCleanExit(*pZorb);
+        EXPECT_NE(ReadErrors().find("the clip \"" + sClip + "\" cannot be played"), std::string::npos) << ReadErrors();
+    }
+    std::filesystem::remove_all(szFolder);
+    std::filesystem::remove_all(Root);
 }
 
 namespace

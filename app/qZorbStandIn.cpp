@@ -2,13 +2,21 @@
 #include "app/qZorbStandIn.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "Common/Engine/qEngine.h"
 #include "Common/Engine/qGame.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qFile.h"
+#include "Common/Render/q2dRenderModule.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qRenderModule.h"
+#include "Common/Render/qRenderWindow.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4RenderPipeline.h"
 
 qIMPLEMENT_CLASS(qCZorbStandInRootGs);
 
@@ -68,6 +76,19 @@ void qCZorbStandInRootGs::_Start()
 void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
 {
     qCZ4RootGs::PreUpdate(a_rt);
+    if (!m_bVideoLooked)
+    {
+        m_bVideoLooked = true;
+        if (char const* const szPath = FindVideoArgument())
+        {
+            if (StartVideo(szPath))
+                _Enable3dRendering(false);
+            else
+                std::fprintf(stderr, "Zorb: the clip \"%s\" cannot be played; the program goes on without it\n", szPath);
+        }
+    }
+    if (IsPlayingVideo())
+        return;
     if (!m_bStartTried)
     {
         m_bStartTried = true;
@@ -83,8 +104,22 @@ void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
     GrabGameScene().GameUpdate(a_rt);
 }
 
+void qCZorbStandInRootGs::PostUpdate(qSTime const& a_rt)
+{
+    qCZ4RootGs::PostUpdate(a_rt);
+    if (IsPlayingVideo() && !_DrawVideoPicture(a_rt))
+        EndVideo();
+}
+
+void qCZorbStandInRootGs::OnGameStopping()
+{
+    EndVideo();
+    qCZ4RootGs::OnGameStopping();
+}
+
 void qCZorbStandInRootGs::OnExit(qSTime const& a_rt)
 {
+    EndVideo();
     if (m_bRunning)
     {
         Zorb_Shutdown();
@@ -92,4 +127,79 @@ void qCZorbStandInRootGs::OnExit(qSTime const& a_rt)
         m_bStepping = false;
     }
     qCZ4RootGs::OnExit(a_rt);
+}
+
+// ---- The clip played first ------------------------------------------------------
+
+char const* qCZorbStandInRootGs::FindVideoArgument()
+{
+    qCCommandLine const* const pLine = *qCCommandLine::_GrabPointer();
+    if (!pLine)
+        return nullptr;
+    for (unsigned int u = 1; u < pLine->GetCount(); ++u)
+        if (std::strcmp((*pLine)[u], "-video") == 0)
+            return u + 1 < pLine->GetCount() ? (*pLine)[u + 1] : nullptr;
+    return pLine->FindValue("-video="_qs);
+}
+
+bool qCZorbStandInRootGs::StartVideo(char const* a_szPath)
+{
+    m_oVideo.m_sPath = qCTStr<char>(a_szPath);
+    if (!m_oVideo.Start(false, 0.0f))
+        return false;
+    m_pVideoTexture = m_oVideo.CreateTexture();
+    if (!m_pVideoTexture.Get())
+    {
+        m_oVideo.Stop(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void qCZorbStandInRootGs::EndVideo()
+{
+    if (!IsPlayingVideo())
+        return;
+    m_oVideo.Stop(m_pVideoTexture.Get());
+    m_pVideoTexture._Set(nullptr);
+    m_oVideo.m_pTexture._Set(nullptr);
+    _Enable3dRendering(true);
+}
+
+void qCZorbStandInRootGs::_Enable3dRendering(bool a_bEnable)
+{
+    // Held off, the game's pipeline leaves the picture drawn at the update
+    // in the main view.
+    if (qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(GetGame()))
+        if (qCZ4RenderPipeline* const pPipeline = pGame->GetRenderPipeline())
+            pPipeline->Enable3dRendering(a_bEnable);
+}
+
+bool qCZorbStandInRootGs::_DrawVideoPicture(qSTime const& a_rt)
+{
+    // The engine made the main window current for the update.
+    m_oVideo.UpdateRendering(m_pVideoTexture.Get(), a_rt.m_fDelta);
+    qIRenderModule* const pRender = qIRenderModule::Get();
+    qI2dRenderModule* const p2d = qI2dRenderModule::Get();
+    qIEngine* const pEngine = *qIEngine::_GrabPointer();
+    qIRenderWindow* const pWindow = pEngine ? pEngine->GetMainRenderWindow() : nullptr;
+    if (m_oVideo.IsFinished() || !pRender || !p2d || !pWindow)
+        return false;
+    pRender->Clear(qCColor(0.0f, 0.0f, 0.0f, 1.0f), true, true, false);
+    // The picture 1:1 in the middle of the view, from the decoder's display
+    // rectangle inside its buffer.
+    qCUInt2 const oView = pWindow->GetGfxView().GetSize();
+    qCIntRect const oPicture = m_oVideo.GetDisplayRect();
+    qCUInt2 const oBuffer = m_oVideo.GetBufferSize();
+    float const fLeft = float((int(oView.m_uX) - oPicture.m_i2Size.m_iX) / 2);
+    float const fTop = float((int(oView.m_uY) - oPicture.m_i2Size.m_iY) / 2);
+    qC2dUvRect oRect;
+    oRect.Set(float(oPicture.m_i2TopLeft.m_iX) / float(oBuffer.m_uX), float(oPicture.m_i2TopLeft.m_iY) / float(oBuffer.m_uY),
+              float(oPicture.m_i2TopLeft.m_iX + oPicture.m_i2Size.m_iX) / float(oBuffer.m_uX),
+              float(oPicture.m_i2TopLeft.m_iY + oPicture.m_i2Size.m_iY) / float(oBuffer.m_uY), fLeft, fTop,
+              fLeft + float(oPicture.m_i2Size.m_iX), fTop + float(oPicture.m_i2Size.m_iY), qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+    pRender->BeginRenderingUiOnView(oView);
+    p2d->Draw2DTexure(m_pVideoTexture.Get(), oRect, false);
+    pRender->EndRenderingUiOnView();
+    return true;
 }
