@@ -2,7 +2,8 @@
 // of a few entries, to the audio look-up as a path, over a "KAudio" of a
 // few, and to the sector folder parse: each must answer with an agreeing
 // reference or number, never crash nor read past its input. The first bytes
-// are a bone-name record too, matched with a small skeleton.
+// are a bone-name record too, matched with a small skeleton, and a visual
+// effect's model name looked up by a bridge settings object outside a scene.
 #include "bridge/qZ4ModelName_fuzz.h"
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4GameScene.h"
 
 namespace
@@ -56,5 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     if (!qZ4CheckBoneRecord(sInput, qZ4BoneNameTestSkeleton()))
         std::abort();
+    qCZ4BridgeSettingsGo const oSettings;
+    if (oSettings.GetVfxSettingsFromModelName(sInput))
+        std::abort();   // no scene to search and no default effect settings
     return 0;
 }
