@@ -67,6 +67,21 @@ void EngineSeedsPhysicsWrite(std::string const& a_sFolder, std::string const& a_
     }
 }
 
+// The same with a_rf NaN. The text saver refuses NaN, so the text is saved
+// with a finite stand-in that is then written over by "nan": the loader still
+// meets the NaN. a_rf is left NaN.
+void EngineSeedsPhysicsWriteNan(std::string const& a_sFolder, std::string const& a_sName, qISerializable& a_ro, float& a_rf)
+{
+    for (bool const bThird : {false, true})
+    {
+        std::string const sSuffix = bThird ? "-third" : "";
+        a_rf = 4321.0f;
+        Write(a_sFolder, "physics-" + a_sName + sSuffix + ".txt", Replace(EngineSeedsPhysicsText(a_ro, bThird), "=4321\n", "=nan\n"));
+        a_rf = std::numeric_limits<float>::quiet_NaN();
+        Write(a_sFolder, "physics-" + a_sName + sSuffix + ".bin", EngineSeedsPhysicsBinary(a_ro, bThird));
+    }
+}
+
 void WritePhysicsSeeds(std::string const& a_sFolder)
 {
     qCDynamicSphere oSphere;
@@ -81,8 +96,7 @@ void WritePhysicsSeeds(std::string const& a_sFolder)
     Write(a_sFolder, "physics-dynamic-sphere-minor1.txt", Replace(sSphere, "qIPhysicalObject[5901](1.2)", "qIPhysicalObject[5901](1.1)"));
     oSphere.m_fRadius = 0.0f;
     EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius0", oSphere);
-    oSphere.m_fRadius = std::numeric_limits<float>::quiet_NaN();
-    EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius-nan", oSphere);
+    EngineSeedsPhysicsWriteNan(a_sFolder, "dynamic-sphere-radius-nan", oSphere, oSphere.m_fRadius);
     oSphere.m_fRadius = 1e-30f;
     EngineSeedsPhysicsWrite(a_sFolder, "dynamic-sphere-radius-tiny", oSphere);
     qCStaticSphere oStatic;
@@ -91,8 +105,7 @@ void WritePhysicsSeeds(std::string const& a_sFolder)
     qCStaticOBox oBox;
     oBox.m_oLocalBounds = qCBox3(qCVec3(-1.0f), qCVec3(1.0f));
     EngineSeedsPhysicsWrite(a_sFolder, "static-box", oBox);
-    oBox.m_mTransform.m_af[0][0] = std::numeric_limits<float>::quiet_NaN();
-    EngineSeedsPhysicsWrite(a_sFolder, "static-box-nan", oBox);
+    EngineSeedsPhysicsWriteNan(a_sFolder, "static-box-nan", oBox, oBox.m_mTransform.m_af[0][0]);
     qCStaticOCylinder oCylinder;
     oCylinder.m_fTop = 2.0f;
     EngineSeedsPhysicsWrite(a_sFolder, "static-cylinder", oCylinder);

@@ -112,11 +112,16 @@ int main(int a_iArgc, char** a_aszArgv)
         oWild.m_oStyle.m_aoStateAnims[0].m_uLoopFrame = 0xFFFFFFF0u;
         MenuSeedsWrite(sFolder, "button-grid-huge", oWild, false);
         oWild.m_oStyle.m_aoStateAnims[0].m_uColumns = 4;
-        oWild.m_oStyle.m_aoStateAnims[0].m_fFramesPerSecond = std::numeric_limits<float>::quiet_NaN();
         oWild.m_sStyleName = "nobody";
         oWild.m_eMode = static_cast<qSUIGameButtonMode::EType>(77);
+        // The text saver refuses NaN and infinities: the text is saved with
+        // finite stand-ins written over afterwards, the binary as it is.
+        oWild.m_oStyle.m_aoStateAnims[0].m_fFramesPerSecond = 4321.0f;
+        oWild.m_oStyle.m_oTextStyle.m_fSize = 8765.0f;
+        Write(sFolder, "button-cps-nan.ot", Replace(Replace(SaveText(oWild), "=4321\n", "=nan\n"), "=8765\n", "=inf\n"));
+        oWild.m_oStyle.m_aoStateAnims[0].m_fFramesPerSecond = std::numeric_limits<float>::quiet_NaN();
         oWild.m_oStyle.m_oTextStyle.m_fSize = std::numeric_limits<float>::infinity();
-        MenuSeedsWrite(sFolder, "button-cps-nan", oWild, false);
+        Write(sFolder, "button-cps-nan.ob", SaveBinary(oWild));
     }
 
     qCUIGameButtonStyle oStyle;

@@ -40,16 +40,31 @@ void WriteText(std::string const& a_sFolder, std::string const& a_sName, std::st
     Check<T>(a_sName, a_sText, a_bMustLoad);
 }
 
+// The text saver refuses NaN, so the NaN seeds are built twice: with this
+// finite stand-in for the text, every "=4321" then written over by "=nan"
+// (a text the loader refuses), and with NaN for the binary (which carries it).
+float const c_fNaNStandIn = 4321.0f;
+
+template <class T>
+void WriteBoth(std::string const& a_sFolder, std::string const& a_sName, T& a_roText, T& a_roBinary)
+{
+    std::string sText = SaveText(a_roText);
+    bool bNaN = false;
+    for (size_t u = sText.find("=4321\n"); u != std::string::npos; u = sText.find("=4321\n", u))
+    {
+        sText.replace(u, 6, "=nan\n");
+        bNaN = true;
+    }
+    WriteText<T>(a_sFolder, a_sName, sText, !bNaN);
+    std::string const sBinary = SaveBinary(a_roBinary);
+    Write(a_sFolder, a_sName + ".ob", sBinary);
+    Check<T>(a_sName + " (binary)", sBinary, true);
+}
+
 template <class T>
 void WriteBoth(std::string const& a_sFolder, std::string const& a_sName, T& a_ro)
 {
-    // The text form has no spelling for NaN that reads back: such a text is
-    // refused, the binary form carries the NaN.
-    std::string const sText = SaveText(a_ro);
-    WriteText<T>(a_sFolder, a_sName, sText, sText.find("nan") == std::string::npos);
-    std::string const sBinary = SaveBinary(a_ro);
-    Write(a_sFolder, a_sName + ".ob", sBinary);
-    Check<T>(a_sName + " (binary)", sBinary, true);
+    WriteBoth(a_sFolder, a_sName, a_ro, a_ro);
 }
 
 template <class T>
@@ -69,10 +84,22 @@ void AddRamp(qCCinematic& a_ro, char const* a_szName)
     a_ro.AddBloc(*p);
 }
 
-inline void WriteAll(std::string const& a_sFolder)
+// The rig below and its parts, each written alone too.
+struct qSRig
 {
-    std::string const& f = a_sFolder;
-    float const fNaN = std::nanf("");
+    qCEntitySettingsGo* m_pRig;
+    qCEntityCpntAnimaticSettings* m_pWalk;
+    qCActivateEntityCpntCineBloc* m_pBloc;
+    qCEntityCpntQuadDirAnimaticSettings* m_pQuad;
+    qCEntityCpntQuadDirTwoSpeedAnimaticSettings* m_pTwo;
+    qCEntityCpntAnimLayerNodeSettings* m_pLayer;
+    qCEntityCpntAnimClipSettings* m_pClip;
+    qCEntityCpntRootMotionSettings* m_pMotion;
+};
+
+// fNaN: NaN, or the text's stand-in for it.
+inline qSRig BuildRig(float const fNaN)
+{
     // A rig of every kind; NaN times, speeds and loop durations where they
     // would reach a loop or a division.
     qCEntitySettingsGo* const pRig = NewSettings<qCEntitySettingsGo>();
@@ -129,16 +156,24 @@ inline void WriteAll(std::string const& a_sFolder)
     qCEntityCpntRootMotionSettings* const pMotion = Named<qCEntityCpntRootMotionSettings>(ro, "Motion", true);
     pMotion->m_bUseDirectionValue = true;
     pMotion->m_oMotionScale.m_oDefaultValue.SetValue(fNaN);
-    WriteBoth(f, "anim-rig", *pRig);
+    return {pRig, pWalk, pBloc, pQuad, pTwo, pLayer, pClip, pMotion};
+}
+
+inline void WriteAll(std::string const& a_sFolder)
+{
+    std::string const& f = a_sFolder;
+    qSRig const t = BuildRig(c_fNaNStandIn), b = BuildRig(std::nanf(""));
+    WriteBoth(f, "anim-rig", *t.m_pRig, *b.m_pRig);
     // Each kind alone, current form.
-    WriteBoth(f, "anim-single", *pWalk);
-    WriteBoth(f, "anim-quad", *pQuad);
-    WriteBoth(f, "anim-two", *pTwo);
-    WriteBoth(f, "anim-layer", *pLayer);
-    WriteBoth(f, "anim-clip", *pClip);
-    WriteBoth(f, "anim-motion", *pMotion);
-    WriteBoth(f, "anim-bloc", *pBloc);
-    qISerializer::_DestroyObject(pRig);
+    WriteBoth(f, "anim-single", *t.m_pWalk, *b.m_pWalk);
+    WriteBoth(f, "anim-quad", *t.m_pQuad, *b.m_pQuad);
+    WriteBoth(f, "anim-two", *t.m_pTwo, *b.m_pTwo);
+    WriteBoth(f, "anim-layer", *t.m_pLayer, *b.m_pLayer);
+    WriteBoth(f, "anim-clip", *t.m_pClip, *b.m_pClip);
+    WriteBoth(f, "anim-motion", *t.m_pMotion, *b.m_pMotion);
+    WriteBoth(f, "anim-bloc", *t.m_pBloc, *b.m_pBloc);
+    qISerializer::_DestroyObject(t.m_pRig);
+    qISerializer::_DestroyObject(b.m_pRig);
 
     // Every older minor; the clip also under its former class name.
     for (unsigned int u : {0u, 1u})

@@ -116,6 +116,12 @@ protected:
     template <size_t N>
     qSTestImage DeferredLightsOnAWall(float a_fWall, qSDeferredLight const (&a_aLights)[N])
     {
+        return Frame(AddDeferredLights(a_fWall, a_aLights));
+    }
+    // The same layers, the lights layer drawing into the window.
+    template <size_t N>
+    qCDeferredLightsRenderLayer& AddDeferredLights(float a_fWall, qSDeferredLight const (&a_aLights)[N])
+    {
         qCPostFxSourceLayer& rG = Source("gbuffer", "PostFxGBuffer");
         rG.m_oPixelParams.AddParam(qCVec4(DepthAt(a_fWall), 0.0f, 0.0f, 0.0f));
         rG.m_oPixelParams.AddParam(qCVec4(0.0f, 0.0f, 1.0f, 0.0f));
@@ -137,7 +143,7 @@ protected:
         pLights->m_pCamera = &m_oCamera;
         pLights->m_pZParam->SetValue(rG.GetRenderTarget()->GetDepth());
         pLights->m_pNZParam->SetValue(rG.GetRenderTarget()->GetColor(0));
-        return Frame(*pLights);
+        return *pLights;
     }
     void SetUp() override
     {
@@ -401,6 +407,28 @@ TEST_F(qCGlPostFxTest, DeferredOmniLightsAddUpWhereTheyOverlap)
             EXPECT_NEAR(o.At(iX, iY)[i], std::min(255.0f, afSum[i] * 255.0f), 3.0f)
                 << rProbe.m_szWhere << ", channel " << i;
     }
+}
+
+TEST_F(qCGlPostFxTest, DeferredLightsTargetIsClearedInFramesWithoutSceneGraphOrCamera)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    // The lights layer in its own target, as the game has it, shown in the
+    // window: a light in front of the wall's middle, then frames that lack
+    // the scene graph or the camera. What the lighting pass would read from
+    // that target then is black, not the light of the frame before.
+    qSDeferredLight const aLights[1] = {{qCVec3(0.0f, 0.0f, -9.0f), 3.0f, qCColor(8.0f, 8.0f, 8.0f, 1.0f)}};
+    qCDeferredLightsRenderLayer& rLights = AddDeferredLights(10.0f, aLights);
+    rLights.CreateColorOnlyRt(m_oView.GetSize(), qSTexturePixelFormat::RGBA8, 1);
+    qCPostFxRenderLayer& rShow = Show(rLights);
+    qCSceneGraph* const pGraph = rLights.m_pSceneGraph;
+    EXPECT_EQ(Red(Frame(rShow), c_iWidth / 2, c_iHeight / 2), 255) << "lit";
+    rLights.m_pSceneGraph = nullptr;
+    EXPECT_EQ(Red(Frame(rShow), c_iWidth / 2, c_iHeight / 2), 0) << "no scene graph";
+    rLights.m_pSceneGraph = pGraph;
+    EXPECT_EQ(Red(Frame(rShow), c_iWidth / 2, c_iHeight / 2), 255) << "lit again";
+    rLights.m_pCamera = nullptr;
+    EXPECT_EQ(Red(Frame(rShow), c_iWidth / 2, c_iHeight / 2), 0) << "no camera";
 }
 
 TEST_F(qCGlPostFxTest, AmbientOcclusionDarkensTheInnerCorner)

@@ -110,15 +110,21 @@ void qCDeferredLightsRenderLayer::Render(qCRenderPipeline&, qCGfxView const& a_r
 {
     using namespace qDeferredLightsLocal;
     qIRenderModule* const pModule = qIRenderModule::Get();
-    if (!m_pSceneGraph || !m_pCamera || !pModule)
+    if (!pModule)
         return;
-    qCCamera oCamera = *m_pCamera;
-    oCamera.m_oFog.m_bEnabled = false;      // the copy's far plane is the camera's own
-    qCUInt2 const oSize = a_roView.GetSize();
-
     pModule->SetRenderTarget(m_pRenderTarget.Get());
     pModule->PrepareRender(*this, a_roView);
     pModule->Clear(qCColor(0.0f, 0.0f, 0.0f, 0.0f), true, false, false);
+    // Without lights to draw the target is still cleared: the lighting pass
+    // reads it every frame.
+    if (!m_pSceneGraph || !m_pCamera)
+    {
+        pModule->EndRender(*this, a_roView);
+        return;
+    }
+    qCCamera oCamera = *m_pCamera;
+    oCamera.m_oFog.m_bEnabled = false;      // the copy's far plane is the camera's own
+    qCUInt2 const oSize = a_roView.GetSize();
 
     qCShaderCompileParam oKey;
     oKey.SetField(qCShaderCompileParam::c_uCustomizeOutColorBit, 1, 0);

@@ -25,7 +25,7 @@ public:
     qCDeferredLightsRenderLayer();
     ~qCDeferredLightsRenderLayer() override;
 
-    // Nothing at all without a scene graph or a camera (the target keeps its content).
+    // Without a scene graph or a camera the target is only cleared.
     void Render(qCRenderPipeline& a_roPipeline, qCGfxView const& a_roView) override;
 
     // The light's colour after the distance fade, or false when it is not drawn

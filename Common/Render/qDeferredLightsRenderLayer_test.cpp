@@ -98,13 +98,13 @@ protected:
 };
 } // namespace
 
-TEST_F(qCDeferredLightsTest, NoGraphOrCameraDoesNothingAnEmptyListClearsToBlack)
+TEST_F(qCDeferredLightsTest, NoGraphOrCameraOnlyClearsAnEmptyListClearsToBlack)
 {
     _Render();
-    EXPECT_EQ(m_oLog.m_s, "");
+    EXPECT_EQ(m_oLog.m_s, "SetRenderTarget(null) PrepareRender Clear(black,c) EndRender ");
     m_pLayer->m_pSceneGraph = &m_oGraph;
     _Render();
-    EXPECT_EQ(m_oLog.m_s, "") << "still no camera";
+    EXPECT_EQ(m_oLog.m_s, "SetRenderTarget(null) PrepareRender Clear(black,c) EndRender ") << "still no camera";
     m_pLayer->m_pCamera = &m_oCamera;
     _Render();
     EXPECT_EQ(m_oLog.m_s.find("SetRenderTarget(null) PrepareRender Clear(black,c) States(0,-,2) "), 0u) << m_oLog.m_s;
