@@ -5,11 +5,13 @@
 // then hold up: records reset and blend, a light box lights a sampling box,
 // an area measures points and runs its game cycle, the bridge settings object
 // registers and answers, the root settings object's credits register and
-// leave.
+// leave; the settings of the game's entity components save what they read
+// and copy whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qRenderLight.h"
@@ -18,6 +20,13 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4EntityCpntBonusSettings.h"
+#include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
+#include "bridge/qCZ4EntityCpntGmListenerSettings.h"
+#include "bridge/qCZ4EntityCpntHeroSettings.h"
+#include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
 #include "bridge/qCZ4LightBlocGo.h"
@@ -128,6 +137,23 @@ void RootSettings(uint8_t const* a_pData, size_t a_sSize)
     if (o.m_oCredits.m_bRegistered)
         std::abort();
 }
+
+// What a component kind's settings read saves, reads back the same, and its
+// copy saves the same bytes.
+template <class T>
+void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    T oFresh;
+    if (!SavesTheSameTwice(o, oFresh, true))
+        std::abort();
+    T oCopy(o);
+    std::string sLoaded, sCopy;
+    if (!SaveObjectFileBytes(o, true, sLoaded) || !SaveObjectFileBytes(oCopy, true, sCopy) || sLoaded != sCopy)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -147,5 +173,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Area(a_pData, a_sSize);
     BridgeSettings(a_pData, a_sSize);
     RootSettings(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntBonusSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntEnemySettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntFxEntityUpdateSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntGmListenerSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the bridge's object-file fuzz target: each
 // render settings record at every minor, light boxes and render settings
-// areas at minors 0 to 2, the bridge and root settings objects, then
+// areas at minors 0 to 2, the bridge and root settings objects, the
+// settings of the game's entity components at every minor, then
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
 // commit the folder. Minimized crash inputs
 // are added to it by hand.
@@ -15,6 +16,13 @@
 #include "Common/Serialization/qObjectFile_seeds.h"
 #include "bridge/qCZ4AmbientLightingSettings.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4EntityCpntBonusSettings.h"
+#include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
+#include "bridge/qCZ4EntityCpntGmListenerSettings.h"
+#include "bridge/qCZ4EntityCpntHeroSettings.h"
+#include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
 #include "bridge/qCZ4LightBlocGo.h"
@@ -140,5 +148,46 @@ int main(int a_iArgc, char** a_aszArgv)
         sLong += static_cast<char>(u % 3 ? 'a' + u % 26 : 0x80 + u % 0x80);
     oRoot.m_sSpawnPointName = qCTStr<char>(sLong.c_str());
     Seeds(sFolder, "root-settings-long", oRoot, "267380179", 1);
+
+    // The entity components' settings, every field set, names both short and
+    // of 300 characters with bytes from 0x80 up.
+    for (std::string const& sName : {std::string("Name"), sLong})
+    {
+        qCTStr<char> const s(sName.c_str());
+        std::string const sSuffix = sName.size() > 100 ? "-long" : "";
+        qCZ4EntityCpntHeroSettings oHero;
+        for (qCEntityCpntPicker* p : {&oHero.m_oLeaderPicker, &oHero.m_oFuryLevel1Picker, &oHero.m_oFuryLevel2Picker,
+                                      &oHero.m_oFuryLevel3Picker, &oHero.m_oBalanceUiPicker, &oHero.m_oInWaterFxPicker,
+                                      &oHero.m_oHiddenShadowStatePicker, &oHero.m_oCrossHairPicker})
+            p->m_oManualName.SetName(s);
+        oHero.m_sFirstBoneName = s;
+        oHero.m_sSecondBoneName = "Bip01 R Hand"_qs;
+        Seeds(sFolder, "hero" + sSuffix, oHero, "261911874", 10);
+        qCZ4EntityCpntEnemySettings oEnemy;
+        for (qCEntityCpntPicker* p : {&oEnemy.m_oSpawnPicker, &oEnemy.m_oTipsBonusUiPicker, &oEnemy.m_oKilledStatePicker})
+            p->m_oManualName.SetName(s);
+        oEnemy.m_sBoneName = s;
+        Seeds(sFolder, "enemy" + sSuffix, oEnemy, "263729244", 2);
+        qCZ4EntityCpntBonusSettings oBonus;
+        oBonus.m_oSpawnPicker.m_oManualName.SetName(s);
+        oBonus.m_oFastSpawnPicker.m_oManualName.SetName("Fast"_qs);
+        Seeds(sFolder, "bonus" + sSuffix, oBonus, "260359592", 0);
+        qCZ4EntityCpntLockableSettings oLockable;
+        oLockable.m_oSpawnPicker.m_oManualName.SetName("Spawn"_qs);
+        oLockable.m_oLockedPicker.m_oManualName.SetName(s);
+        Seeds(sFolder, "lockable" + sSuffix, oLockable, "263747325", 0);
+        qCZ4EntityCpntGmListenerSettings oListener;
+        oListener.m_sActivationMessage = s;
+        oListener.m_sDeactivationMessage = "KMSG_R5_GM_CUSTOM_MSG2"_qs;
+        oListener.m_oTargetPicker.m_oManualName.SetName(s);
+        Seeds(sFolder, "gm-listener" + sSuffix, oListener, "265733140", 1);
+        qCZ4EntityCpntFxEntityUpdateSettings oFx;
+        oFx.m_oFxPicker.m_oManualName.SetName(s);
+        oFx.m_bManualEmission = true;
+        Seeds(sFolder, "fx-update" + sSuffix, oFx, "264268014", 2);
+    }
+    qCZ4EntityCpntMovableEntityUpdateSettings oMovable;
+    oMovable.m_sEditorText = "movable"_qs;
+    Seeds(sFolder, "movable-update", oMovable, "263987995", 0);
     return 0;
 }
