@@ -3,6 +3,7 @@
 #include "Common/Engine/qUIGameInputDisplay.h"
 
 #include "Common/Engine/qGameInputDef.h"
+#include "Common/Math/qImRenderer.h"
 #include "Common/Render/qFont.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Serialization/qSerializer.h"
@@ -245,6 +246,20 @@ qCUIWindow* qCUIGameInputDisplayDesc::Create2dElement(qCUIWindow& a_roParent)
             p->m_eTextVAlign = InputDisplayAlign(pStyle->m_uVAlign);
         }
     return p;
+}
+
+void qCUIGameInputDisplayDesc::DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent,
+                                             qCImRenderer const& a_roRenderer, qCDebugDrawInfo const& a_roInfo) const
+{
+    qC2dElementDesc::DebugDrawSelf(a_roRoot, a_roParent, a_roRenderer, a_roInfo);
+    DebugDrawSelfLine(a_roRoot, a_roParent, 0, qColors::Cyan, 1.0f, a_roRenderer, a_roInfo);
+    qCVec2 vA, vB;
+    qCImDrawOpt oOptions(qColors::Cyan);
+    ComputeDebugDrawRect(a_roRoot, a_roParent, vA, vB, oOptions);
+    // No font given: the renderer's own.
+    a_roRenderer.Draw3dTextInBox(m_sInputId, qCVec3(vA.m_fX, vA.m_fY, 0.0f), qCVec3(vB.m_fX, vB.m_fY, 0.0f),
+                                 qEGfxAlign::Center, qEGfxAlign::Center, false, qCTResourcePtr<qCFont>(), 0.02f, false,
+                                 oOptions);
 }
 
 void qCUIGameInputDisplayDesc::BuildShortName(qCTString<char>& a_rsOut) const

@@ -55,6 +55,9 @@ public:
     bool Serialize(qISerializer& a_roSerializer) override;
     qCUIWindow* Create2dElement(qCUIWindow& a_roParent) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;
+    // The element's outline and its input id centred in it, in cyan.
+    void DebugDrawSelf(qCIntRect const& a_roRoot, qCIntRect const& a_roParent, qCImRenderer const& a_roRenderer,
+                       qCDebugDrawInfo const& a_roInfo) const override;
 
     qCTString<char> m_sInputId;
     float m_fOneKeyScale = 1.0f;

@@ -5,6 +5,7 @@
 #include "Common/Engine/qUIGameInputDisplay.h"
 
 #include "Common/Engine/qGameInputDef.h"
+#include "Common/Math/qImRenderer_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "Common/Ui/qUi_testutil.h"
 
@@ -171,4 +172,24 @@ TEST(InputDisplayDesc, ReadsEachMinorsFieldsAndKeepsTheRestAtDefaults)
     // A record cut short fails.
     qCUIGameInputDisplayDesc oCut;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sHead, "(1.5)", "(1.5)") + "s|=X\nf|=1\n}\n", oCut));
+}
+
+TEST(InputDisplayDesc, EditorDrawingOutlinesTheBoxAndCentresTheInputIdInCyan)
+{
+    // Half the 400 by 200 parent at (100, 50), at 0.02 units per pixel, y up.
+    qCUIGameInputDisplayDesc oDesc;
+    oDesc.m_oPos.m_fPosX = oDesc.m_oPos.m_fPosY = 0.0f;
+    oDesc.m_sInputId = "Jump"_qs;
+    qCRecordingImRenderer oRenderer;
+    oDesc.DebugDrawSelf(qCIntRect(0, 0, 1920, 1080), qCIntRect(100, 50, 400, 200), oRenderer, qCDebugDrawInfo());
+    EXPECT_EQ(oRenderer.Log(), "Line (2|-1|0) (6|-1|0) c(0 1 1 1) [WDT s1]\n"
+                               "Line (6|-1|0) (6|-3|0) c(0 1 1 1) [WDT s1]\n"
+                               "Line (6|-3|0) (2|-3|0) c(0 1 1 1) [WDT s1]\n"
+                               "Line (2|-3|0) (2|-1|0) c(0 1 1 1) [WDT s1]\n"
+                               "TextInBox \"Jump\" (2|-1|0) (6|-3|0) h1 v1 j0 size 0.02 wrap\n");
+    for (auto const& ro : oRenderer.m_vDrawn)
+    {
+        EXPECT_EQ(ro.m_oOptions.m_cColor, qColors::Cyan) << ro.m_sLine;
+        EXPECT_TRUE(ro.m_oOptions.m_m4Transform.IsRotationIdentity()) << ro.m_sLine;
+    }
 }
