@@ -26,6 +26,7 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -154,6 +155,17 @@ void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
     if (!SaveObjectFileBytes(o, true, sLoaded) || !SaveObjectFileBytes(oCopy, true, sCopy) || sLoaded != sCopy)
         std::abort();
 }
+// The game's spawn data stores only its base's fields: the mirrored object
+// never comes from a file; what the load read is the caller's to free.
+void SpawnData(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4EntitySpawnData o;
+    LoadObjectFileBytes(a_pData, a_sSize, o);
+    bool const bMirrors = o.m_pKObject != nullptr;
+    o.FreeLoadedPersistentDatas();
+    if (bMirrors)
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -173,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Area(a_pData, a_sSize);
     BridgeSettings(a_pData, a_sSize);
     RootSettings(a_pData, a_sSize);
+    SpawnData(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntBonusSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntEnemySettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntFxEntityUpdateSettings>(a_pData, a_sSize);

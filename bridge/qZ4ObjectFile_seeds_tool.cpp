@@ -27,6 +27,8 @@
 #include "bridge/qCZ4GameRenderSettings.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
+#include "Common/GameEntity/qEntityCpnt.h"
+#include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZDeferredLightingSettings.h"
@@ -114,6 +116,17 @@ int main(int a_iArgc, char** a_aszArgv)
     oArea.m_fSoftRadius = -fInf;
     oArea.UiSetSize(qCVec3(10.0f, 3.0f, 10.0f));
     Seeds(sFolder, "area-inf", oArea, "258876906", 2, false);
+
+    // The game's spawn data, with a persistent data listed twice.
+    qCZ4EntitySpawnData oSpawn;
+    oSpawn.m_v3Position = qCVec3(1.0f, 0.5f, -2.0f);
+    oSpawn.m_v3Direction = qCVec3(0.0f, 0.0f, 1.0f);
+    qCEntityCpntPersistentData oPersistent;
+    oPersistent.m_bActivated = true;
+    oSpawn.m_vpPersistentDatas.AddParam(&oPersistent);
+    oSpawn.m_vpPersistentDatas.AddParam(&oPersistent);
+    Seeds(sFolder, "spawn-data", oSpawn, "260357945", 0);
+    oSpawn.m_vpPersistentDatas.Clear();
 
     // The bridge settings object: every minor, bonus arrays of other lengths,
     // references to nothing.

@@ -348,6 +348,22 @@ bool qCEntitySpawnData::Serialize(qISerializer& a_roSerializer)
     return qSTSerialize<qCTVector<qCEntityCpntPersistentData*>>::Serialize(a_roSerializer, m_vpPersistentDatas, "");
 }
 
+void qCEntitySpawnData::FreeLoadedPersistentDatas()
+{
+    qCTVector<qCEntityCpntPersistentData*>& rv = m_vpPersistentDatas;
+    for (unsigned int u = 0; u < rv.GetLength(); ++u)
+    {
+        qCEntityCpntPersistentData* const p = rv[u];
+        if (!p)
+            continue;
+        for (unsigned int v = u; v < rv.GetLength(); ++v)
+            if (rv[v] == p)
+                rv[v] = nullptr;
+        qISerializer::_DestroyObject(p);
+    }
+    rv.Clear();
+}
+
 // -------------------------------------------------------------------- entity
 
 void qCEntity::StaticConstructor(qCMetaClass& a_roMetaClass) { qRefuseReflectedConstruction(a_roMetaClass); }

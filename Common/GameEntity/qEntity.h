@@ -91,6 +91,9 @@ class qCEntitySpawnData : public qCSpawnData
     // Position, direction, velocity, then the persistent data (not owned: a
     // loader's caller frees what it read; entries may be null or repeated).
     bool Serialize(qISerializer& a_roSerializer) override;
+    // For a loader's caller: frees each distinct persistent data once and
+    // empties the list.
+    void FreeLoadedPersistentDatas();
 
     qCVec3 m_v3Position = qCVec3(0.0f, 0.0f, 0.0f);
     qCVec3 m_v3Direction = qCVec3(0.0f, 0.0f, 1.0f);

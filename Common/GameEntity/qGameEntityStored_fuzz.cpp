@@ -59,22 +59,6 @@ void StoredFuzzRoundTrip(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
 }
 
-// Each distinct entry once: a stored vector may repeat an object or hold null.
-void StoredFuzzFreeData(qCTVector<qCEntityCpntPersistentData*>& a_rv)
-{
-    for (unsigned int u = 0; u < a_rv.GetLength(); ++u)
-    {
-        qCEntityCpntPersistentData* const p = a_rv[u];
-        if (!p)
-            continue;
-        for (unsigned int v = u; v < a_rv.GetLength(); ++v)
-            if (a_rv[v] == p)
-                a_rv[v] = nullptr;
-        qISerializer::_DestroyObject(p);
-    }
-    a_rv.Clear();
-}
-
 void StoredFuzzSpawnData(uint8_t const* a_pData, size_t a_sSize)
 {
     // The spawn data does not own its persistent data: its loader's caller frees it.
@@ -85,11 +69,11 @@ void StoredFuzzSpawnData(uint8_t const* a_pData, size_t a_sSize)
         bool const bText = a_sSize >= 2 && a_pData[0] == '/' && a_pData[1] == '/';
         qCEntitySpawnData oFresh;
         bool const bSame = SavesTheSameTwice(oData, oFresh, !bText);
-        StoredFuzzFreeData(oFresh.m_vpPersistentDatas);
+        oFresh.FreeLoadedPersistentDatas();
         if (!bSame)
             std::abort();
     }
-    StoredFuzzFreeData(oData.m_vpPersistentDatas);
+    oData.FreeLoadedPersistentDatas();
 }
 
 void StoredFuzzSettingsGo(uint8_t const* a_pData, size_t a_sSize)
