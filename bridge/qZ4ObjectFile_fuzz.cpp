@@ -1,12 +1,14 @@
 // Feeds any bytes to the object-file loaders as each of the bridge's stored
 // kinds: the five render settings records, light boxes, render settings
-// areas, the bridge settings object and the root settings object. A load
+// areas, the bridge settings object, the root settings object, the zone
+// settings and their four descriptors. A load
 // must answer, never crash, leak or read past its input; what was read must
 // then hold up: records reset and blend, a light box lights a sampling box,
 // an area measures points and runs its game cycle, the bridge settings object
 // registers and answers, the root settings object's credits register and
-// leave; the settings of the game's entity components save what they read
-// and copy whole.
+// leave, the zone settings enter the progression menu's table (zones 0 to 9
+// only) and leave it, each zone descriptor names itself, and the settings of
+// the game's entity components save what they read and copy whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
@@ -139,6 +142,37 @@ void RootSettings(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
 }
 
+void ZoneSettings(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4GameZoneSettingGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    for (unsigned int u = 0; u < qSZ4GameStages::Count; ++u)
+        if (qCZ4ProgressionMenuGs::GetGameZoneSettingsGo(u) != (u == o.m_uZoneId ? &o : nullptr))
+            std::abort();
+    qCTString<char> sName;
+    for (unsigned int u = 0; u < o.FastTravelLength(); ++u)
+        o.GetFastTravel(u)->BuildShortName(sName);
+    o._AddChalenge();
+    o._RemoveChalenge(0);
+    o.OnGameUnregister();
+    for (unsigned int u = 0; u < qSZ4GameStages::Count; ++u)
+        if (qCZ4ProgressionMenuGs::HasRegisteredGameZoneSettingsGo(u))
+            std::abort();
+}
+
+template <class T>
+void Descriptor(uint8_t const* a_pData, size_t a_sSize)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCTString<char> sName;
+    o.BuildShortName(sName);
+}
+
 // What a component kind's settings read saves, reads back the same, and its
 // copy saves the same bytes.
 template <class T>
@@ -155,6 +189,7 @@ void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
     if (!SaveObjectFileBytes(o, true, sLoaded) || !SaveObjectFileBytes(oCopy, true, sCopy) || sLoaded != sCopy)
         std::abort();
 }
+
 // The game's spawn data stores only its base's fields: the mirrored object
 // never comes from a file; what the load read is the caller's to free.
 void SpawnData(uint8_t const* a_pData, size_t a_sSize)
@@ -193,5 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
+    ZoneSettings(a_pData, a_sSize);
+    Descriptor<qCZ4ChalengeDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4PostCardDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4DiamondHelmetDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4FastTravelDesc>(a_pData, a_sSize);
     return 0;
 }
