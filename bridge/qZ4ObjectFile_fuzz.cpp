@@ -5,7 +5,8 @@
 // then hold up: records reset and blend, a light box lights a sampling box,
 // an area measures points and runs its game cycle, the bridge settings object
 // registers and answers, the root settings object's credits register and
-// leave.
+// leave, the catalogue lists answer for every item and fill and clear the
+// menus' tables.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,10 @@
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
+#include "bridge/qCZ4ShopItemDesc.h"
+#include "bridge/qCZ4ShopMenuGs.h"
+#include "bridge/qCZ4SkillMenuGs.h"
+#include "bridge/qCZ4ProgressionMenuGs.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -128,6 +133,34 @@ void RootSettings(uint8_t const* a_pData, size_t a_sSize)
     if (o.m_oCredits.m_bRegistered)
         std::abort();
 }
+// A loaded list answers for each of its items, registers into the shop
+// table at its kind and leaves it empty again.
+template <class TList>
+void ItemList(uint8_t const* a_pData, size_t a_sSize)
+{
+    TList o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    for (unsigned int u = 0; u < TList::c_uItemCount; ++u)
+    {
+        qIZ4ShopItemDesc const& r = o.GetItemDesc(u);
+        (void)r.GetPrice();
+        (void)r.CanBeBought();
+        (void)r.GetDependence();
+        (void)r.GetTitle().GetSentenceIfSet();
+    }
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) != &o)
+        std::abort();
+    for (unsigned int u = 0; u < TList::c_uItemCount; ++u)
+        if (o.GetItemDesc(u).GetSmallTexture().m_rTexture.IsEmpty() && o.GetItemDesc(u).GetSmallTexture().m_pTexture.Get())
+            std::abort();   // an empty picture loads nothing
+    o.OnGameUnregister();
+    if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) || qCZ4SkillMenuGs::GetTechnicItemDescListGo() ||
+        qCZ4SkillMenuGs::GetUpgradeItemDescListGo() || qCZ4ProgressionMenuGs::GetFigurineDescListGo())
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -147,5 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Area(a_pData, a_sSize);
     BridgeSettings(a_pData, a_sSize);
     RootSettings(a_pData, a_sSize);
+    ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4FigurineItemDescListGo>(a_pData, a_sSize);
     return 0;
 }
