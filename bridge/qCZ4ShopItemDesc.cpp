@@ -6,7 +6,7 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializer.h"
-#include "bridge/qCZ4ProgressionMenuGs.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
 
@@ -341,8 +341,8 @@ qCZ4FigurineItemDescListGo::~qCZ4FigurineItemDescListGo()
 {
     if (qCZ4ShopMenuGs::GetItemDescListGo(c_eCategory) == this)
         qCZ4ShopMenuGs::UnregisterItemDescListGo(*this, c_eCategory);
-    if (qCZ4ProgressionMenuGs::GetFigurineDescListGo() == this)
-        qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(*this);
+    if (qCZ4ProgressionMenuGs::g_pFigurineDescListGo == this)
+        qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(this);
 }
 
 bool qCZ4ObjectItemDescListGo::Serialize(qISerializer& a_roSerializer)
@@ -387,7 +387,7 @@ void qCZ4FigurineItemDescListGo::OnGameRegister()
 {
     qIImmaterialGo::OnGameRegister();
     qCZ4ShopMenuGs::RegisterItemDescListGo(*this);
-    qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(*this);
+    qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(this);
     _RegisterItems();
 }
 
@@ -436,6 +436,6 @@ void qCZ4FigurineItemDescListGo::OnGameUnregister()
 {
     _UnregisterItems();
     qCZ4ShopMenuGs::UnregisterItemDescListGo(*this, c_eCategory);
-    qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(*this);
+    qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(this);
     qIImmaterialGo::OnGameUnregister();
 }

@@ -12,7 +12,7 @@
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
-#include "bridge/qCZ4ProgressionMenuGs.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
 
@@ -284,7 +284,7 @@ TEST(qCZ4ShopItemDesc, RegistrationFillsAndClearsTheMenusTables)
     EXPECT_EQ(qCZ4ShopMenuGs::GetItemDescListGo(qSZ4CategoryItems::Postcard), nullptr) << "no table entry";
     EXPECT_EQ(qCZ4SkillMenuGs::GetTechnicItemDescListGo(), pTechnics);
     EXPECT_EQ(qCZ4SkillMenuGs::GetUpgradeItemDescListGo(), pUpgrades);
-    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineDescListGo(), pFigurines);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::g_pFigurineDescListGo, pFigurines);
 
     // A second technique list replaces the first; either leaving clears the entry.
     auto* const pSecond = _Class<qCZ4TechnicItemDescListGo>()->CreateObjectPtrT<qCZ4TechnicItemDescListGo>();
@@ -297,5 +297,5 @@ TEST(qCZ4ShopItemDesc, RegistrationFillsAndClearsTheMenusTables)
         EXPECT_EQ(qCZ4ShopMenuGs::GetItemDescListGo(u), nullptr) << u;
     EXPECT_EQ(qCZ4SkillMenuGs::GetTechnicItemDescListGo(), nullptr);
     EXPECT_EQ(qCZ4SkillMenuGs::GetUpgradeItemDescListGo(), nullptr);
-    EXPECT_EQ(qCZ4ProgressionMenuGs::GetFigurineDescListGo(), nullptr);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::g_pFigurineDescListGo, nullptr);
 }

@@ -1,12 +1,14 @@
 // Feeds any bytes to the object-file loaders as each of the bridge's stored
 // kinds: the five render settings records, light boxes, render settings
-// areas, the bridge settings object and the root settings object. A load
+// areas, the bridge settings object, the root settings object, the zone
+// settings and their four descriptors, the catalogue lists. A load
 // must answer, never crash, leak or read past its input; what was read must
 // then hold up: records reset and blend, a light box lights a sampling box,
 // an area measures points and runs its game cycle, the bridge settings object
 // registers and answers, the root settings object's credits register and
-// leave, the catalogue lists answer for every item and fill and clear the
-// menus' tables.
+// leave, the zone settings enter the progression menu's table (zones 0 to 9
+// only) and leave it, each zone descriptor names itself, and the catalogue
+// lists answer for every item and fill and clear the menus' tables.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,13 +23,13 @@
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
-#include "bridge/qCZ4ProgressionMenuGs.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -158,8 +160,38 @@ void ItemList(uint8_t const* a_pData, size_t a_sSize)
             std::abort();   // an empty picture loads nothing
     o.OnGameUnregister();
     if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) || qCZ4SkillMenuGs::GetTechnicItemDescListGo() ||
-        qCZ4SkillMenuGs::GetUpgradeItemDescListGo() || qCZ4ProgressionMenuGs::GetFigurineDescListGo())
+        qCZ4SkillMenuGs::GetUpgradeItemDescListGo() || qCZ4ProgressionMenuGs::g_pFigurineDescListGo)
         std::abort();
+
+void ZoneSettings(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4GameZoneSettingGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    for (unsigned int u = 0; u < qSZ4GameStages::Count; ++u)
+        if (qCZ4ProgressionMenuGs::GetGameZoneSettingsGo(u) != (u == o.m_uZoneId ? &o : nullptr))
+            std::abort();
+    qCTString<char> sName;
+    for (unsigned int u = 0; u < o.FastTravelLength(); ++u)
+        o.GetFastTravel(u)->BuildShortName(sName);
+    o._AddChalenge();
+    o._RemoveChalenge(0);
+    o.OnGameUnregister();
+    for (unsigned int u = 0; u < qSZ4GameStages::Count; ++u)
+        if (qCZ4ProgressionMenuGs::HasRegisteredGameZoneSettingsGo(u))
+            std::abort();
+}
+
+template <class T>
+void Descriptor(uint8_t const* a_pData, size_t a_sSize)
+{
+    T o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCTString<char> sName;
+    o.BuildShortName(sName);
 }
 } // namespace
 
@@ -184,5 +216,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4FigurineItemDescListGo>(a_pData, a_sSize);
+    ZoneSettings(a_pData, a_sSize);
+    Descriptor<qCZ4ChalengeDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4PostCardDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4DiamondHelmetDesc>(a_pData, a_sSize);
+    Descriptor<qCZ4FastTravelDesc>(a_pData, a_sSize);
     return 0;
 }

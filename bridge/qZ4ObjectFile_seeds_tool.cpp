@@ -3,6 +3,7 @@
 // areas at minors 0 to 2, the bridge and root settings objects, the
 // catalogue lists with their items at every minor, then
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
+// zone settings and their descriptors at every minor, zone ids out of range;
 // commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
@@ -18,6 +19,7 @@
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
@@ -193,5 +195,37 @@ int main(int a_iArgc, char** a_aszArgv)
     for (char const* sz : {"3", "9"})
         Write(sFolder, std::string("upgrade-list-array") + sz + ".ot",
               Replace(sUpgrades, "u|Array.Length=8\n", std::string("u|Array.Length=") + sz + "\n"));
+    // Zone settings with challenges, a diamond helmet and fast travels; the
+    // descriptors alone at every minor. Postcards are written by hand: their
+    // meshes have no class to write them yet.
+    qCZ4GameZoneSettingGo oZone;
+    oZone.m_uZoneId = 2;
+    oZone.m_lsTitle.SetId("Zone_Title"_qs);
+    oZone.m_rPicture.Set("Ui"_qs, "Zones/Zone2.png"_qs);
+    oZone._AddChalenge();
+    oZone._AddChalenge();
+    for (unsigned int u = 0; u < qCZ4ChalengeDesc::c_uGrades; ++u)
+    {
+        oZone.m_vpChalenges[1]->m_asModuleShortNames[u] = qCTStr<char>(("Module" + std::to_string(u)).c_str());
+        oZone.m_vpChalenges[1]->m_aiCountToUnlock[u] = 5 * (u + 1);
+        oZone.m_vpChalenges[1]->m_aiHelmetReward[u] = 50 * (u + 1);
+    }
+    oZone._AddDiamondHelmet();
+    oZone.m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = "Helmet"_qs;
+    oZone._AddFastTravel();
+    oZone.m_vpFastTravels[0]->m_sSpawnPointShortName = "Spawn"_qs;
+    oZone.m_vpFastTravels[0]->m_rLargePic.Set("Ui"_qs, "Pics/Spawn.png"_qs);
+    Seeds(sFolder, "zone-settings", oZone, "258296698", 0);
+    std::string const sZone = SaveText(oZone);
+    for (char const* sz : {"9", "10", "4294967295"})
+        Write(sFolder, std::string("zone-settings-zone") + sz + ".ot", Replace(sZone, "u|ZoneId=2\n", std::string("u|ZoneId=") + sz + "\n"));
+    Write(sFolder, "zone-settings-challenge-minor1.ot", Replace(sZone, "[258296686](1.2)", "[258296686](1.1)"));
+    Seeds(sFolder, "challenge", *oZone.m_vpChalenges[1], "258296686", 2);
+    Seeds(sFolder, "diamond-helmet", *oZone.m_vpDiamondHelmets[0], "258296692", 1);
+    Seeds(sFolder, "fast-travel", *oZone.m_vpFastTravels[0], "258296695", 1);
+    for (unsigned int u = 0; u <= 4; ++u)
+        Write(sFolder, "postcard-minor" + std::to_string(u) + ".ot",
+              "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCZ4PostCardDesc[258296689](1." + std::to_string(u)
+                  + ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\ns|ModuleShortName=PostMod\n}\n");
     return 0;
 }
