@@ -162,6 +162,7 @@ void ItemList(uint8_t const* a_pData, size_t a_sSize)
     if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) || qCZ4SkillMenuGs::GetTechnicItemDescListGo() ||
         qCZ4SkillMenuGs::GetUpgradeItemDescListGo() || qCZ4ProgressionMenuGs::g_pFigurineDescListGo)
         std::abort();
+}
 
 void ZoneSettings(uint8_t const* a_pData, size_t a_sSize)
 {
