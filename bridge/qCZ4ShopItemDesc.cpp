@@ -11,6 +11,8 @@
 #include "bridge/qCZ4SkillMenuGs.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <type_traits>
 
 qIMPLEMENT_CLASS(qCZ4ObjectItemDesc);
 qIMPLEMENT_CLASS(qCZ4TechnicItemDesc);

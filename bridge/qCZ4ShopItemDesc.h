@@ -6,6 +6,7 @@
 
 #include "Common/Engine/qGameObject.h"
 #include "Common/Kernel/qArray.h"
+#include "Common/Kernel/qAssertion.h"
 #include "Common/Localization/qLocalSentence.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qResource.h"
@@ -215,8 +216,14 @@ public:
     static constexpr unsigned int c_uItemCount = t_uCount;
     static constexpr qSZ4CategoryItems::EType c_eCategory = t_eCategory;
 
-    TItem const& GetItemDesc(unsigned int a_uIndex) const override { return m_aoItemDescs[a_uIndex]; }
-    TItem& GrabItemDesc(unsigned int a_uIndex) { return m_aoItemDescs[a_uIndex]; }
+    // An index past the list is a fatal error, never a read past the array.
+    TItem const& GetItemDesc(unsigned int a_uIndex) const override
+    {
+        if (a_uIndex >= t_uCount)
+            qAssertion::_Fatal("a_uIndex", "t_uLength", __LINE__);
+        return m_aoItemDescs.m_at[a_uIndex];
+    }
+    TItem& GrabItemDesc(unsigned int a_uIndex) { return const_cast<TItem&>(GetItemDesc(a_uIndex)); }
 
     qCTArrayBase<TItem, t_uCount> m_aoItemDescs;
 

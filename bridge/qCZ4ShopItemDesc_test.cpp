@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "Common/GameEntity/qGameEntity_testutil.h"
 #include "Common/Reflection/qMetaAttribute.h"
@@ -262,6 +264,10 @@ TEST(qCZ4ShopItemDesc, ListsStoredShorterOrLonger)
     // A count the data cannot hold is refused before anything is read.
     qCZ4UpgradeItemDescListGo oHuge;
     EXPECT_FALSE(qTestLoadText(qTestReplace(sFull, "u|Array.Length=8\n", "u|Array.Length=4000000000\n"), oHuge));
+
+    // An index past the list ends the program with a fatal error rather than reading past the array.
+    EXPECT_EXIT((void)oLong.GetItemDesc(qSZ4UpgradeItems::Count).GetPrice(), ::testing::ExitedWithCode(1000 & 0xFF),
+                "A fatal error occurred");
 }
 
 TEST(qCZ4ShopItemDesc, RegistrationFillsAndClearsTheMenusTables)
