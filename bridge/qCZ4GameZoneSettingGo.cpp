@@ -74,13 +74,13 @@ void qCZ4ChalengeDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
         sLabel._AddStr(qCTStr<char>(s_aszGrades[u]));
         qTRegisterAttribute<qCTString<char>>(a_roMetaClass, uId++, qCTStr<char>(s_aszNames[u]), Offset(o, o.m_asModuleShortNames[u]))
             .SetLabel(sLabel);
-        qCTString<char> sCount(qCTStr<char>(s_aszGrades[u]));
+        qCTString<char> sCount{qCTStr<char>(s_aszGrades[u])};
         sCount._AddStr(" : Count to unlock"_qs);
         auto& roCount = qTRegisterAttribute<uint32_t>(a_roMetaClass, uId++, qCTStr<char>(s_aszCounts[u]),
                                                       Offset(o, o.m_aiCountToUnlock[u]));
         roCount.SetLabel(sCount);
         roCount.SetHelp("Number of soldier the player has to beat to unlock this grade"_qs);
-        qCTString<char> sReward(qCTStr<char>(s_aszGrades[u]));
+        qCTString<char> sReward{qCTStr<char>(s_aszGrades[u])};
         sReward._AddStr(" : Reward"_qs);
         auto& roReward = qTRegisterAttribute<uint32_t>(a_roMetaClass, uId++, qCTStr<char>(s_aszRewards[u]),
                                                        Offset(o, o.m_aiHelmetReward[u]));

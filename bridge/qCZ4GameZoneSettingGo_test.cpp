@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Common/Reflection/qMetaAttribute.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "bridge/qCZ4Game.h"
 
@@ -281,4 +283,50 @@ TEST(qCZ4GameZoneSettingGo, TheGamesTextIdTablesWhole)
     EXPECT_EQ(static_cast<unsigned int>(qSZ4LocalTextPlatformSpecific::Count), 1u);
     EXPECT_EQ(ZoneStr(qSZ4LocalTextPlatformSpecific::GetId(0)), "PROFILE_DISCO_Consoles");
     EXPECT_EQ(ZoneStr(qSZ4LocalTextPlatformSpecific::GetId(1)), "");
+}
+
+TEST(qCZ4GameZoneSettingGo, ClassIdsLabelsMinorsAndChallengeFieldLabels)
+{
+    struct
+    {
+        qIMetaClass const* m_pClass;
+        unsigned int m_uClassId;
+        unsigned int m_uId;
+        char const* m_szLabel;
+        unsigned int m_uMinor;
+    } const aClasses[] = {
+        {qCTRegisterClass<qCZ4ChalengeDesc>::ms_pMetaClass, qCZ4ChalengeDesc::c_uClassId, 258296686, "Zorb Challenge Desc", 2},
+        {qCTRegisterClass<qCZ4PostCardDesc>::ms_pMetaClass, qCZ4PostCardDesc::c_uClassId, 258296689, "Zorb Post Card Desc", 4},
+        {qCTRegisterClass<qCZ4DiamondHelmetDesc>::ms_pMetaClass, qCZ4DiamondHelmetDesc::c_uClassId, 258296692, "Zorb Diamond Helmet Desc", 1},
+        {qCTRegisterClass<qCZ4FastTravelDesc>::ms_pMetaClass, qCZ4FastTravelDesc::c_uClassId, 258296695, "Zorb Fast Travel Desc", 1},
+        {qCTRegisterClass<qCZ4GameZoneSettingGo>::ms_pMetaClass, qCZ4GameZoneSettingGo::c_uClassId, 258296698, "Zorb Game Zone Settings", 0},
+    };
+    for (auto const& r : aClasses)
+    {
+        ASSERT_NE(r.m_pClass, nullptr) << r.m_szLabel;
+        EXPECT_EQ(r.m_uClassId, r.m_uId) << r.m_szLabel;
+        EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
+        EXPECT_EQ(r.m_pClass->GetVersion(), qMakeClassVersion(1, r.m_uMinor)) << r.m_szLabel;
+    }
+
+    qIMetaClass const& roChalenge = *aClasses[0].m_pClass;
+    struct
+    {
+        unsigned int m_uId;
+        char const* m_szName;
+        char const* m_szLabel;
+    } const aFields[] = {
+        {258296700, "m_lsTitle", "Title"},
+        {258296701, "m_lsDescription", "Description"},
+        {258296702, "m_asModuleShortNames[0]", "Module short name Bronze"},
+        {258296706, "m_aiCountToUnlock[1]", "Siver : Count to unlock"},
+        {258296710, "m_aiHelmetReward[2]", "Gold : Reward"},
+    };
+    for (auto const& r : aFields)
+    {
+        qIMetaAttribute const* const p = roChalenge.FindAttribute(r.m_uId, false);
+        ASSERT_NE(p, nullptr) << r.m_szName;
+        EXPECT_STREQ(p->GetName().m_sz, r.m_szName);
+        EXPECT_STREQ(p->GetLabel().m_sz, r.m_szLabel);
+    }
 }
