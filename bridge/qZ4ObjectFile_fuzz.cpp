@@ -1,14 +1,16 @@
 // Feeds any bytes to the object-file loaders as each of the bridge's stored
 // kinds: the five render settings records, light boxes, render settings
 // areas, the bridge settings object, the root settings object, the zone
-// settings and their four descriptors. A load
+// settings and their four descriptors, the catalogue lists. A load
 // must answer, never crash, leak or read past its input; what was read must
 // then hold up: records reset and blend, a light box lights a sampling box,
 // an area measures points and runs its game cycle, the bridge settings object
 // registers and answers, the root settings object's credits register and
 // leave, the zone settings enter the progression menu's table (zones 0 to 9
-// only) and leave it, each zone descriptor names itself, and the settings of
-// the game's entity components save what they read and copy whole.
+// only) and leave it, each zone descriptor names itself, the catalogue lists
+// answer for every item and fill and clear the menus' tables, and the
+// settings of the game's entity components save what they read and copy
+// whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +38,9 @@
 #include "bridge/qCZ4LightBlocGo.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
+#include "bridge/qCZ4ShopItemDesc.h"
+#include "bridge/qCZ4ShopMenuGs.h"
+#include "bridge/qCZ4SkillMenuGs.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -141,6 +146,34 @@ void RootSettings(uint8_t const* a_pData, size_t a_sSize)
     if (o.m_oCredits.m_bRegistered)
         std::abort();
 }
+// A loaded list answers for each of its items, registers into the shop
+// table at its kind and leaves it empty again.
+template <class TList>
+void ItemList(uint8_t const* a_pData, size_t a_sSize)
+{
+    TList o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    for (unsigned int u = 0; u < TList::c_uItemCount; ++u)
+    {
+        qIZ4ShopItemDesc const& r = o.GetItemDesc(u);
+        (void)r.GetPrice();
+        (void)r.CanBeBought();
+        (void)r.GetDependence();
+        (void)r.GetTitle().GetSentenceIfSet();
+    }
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) != &o)
+        std::abort();
+    for (unsigned int u = 0; u < TList::c_uItemCount; ++u)
+        if (o.GetItemDesc(u).GetSmallTexture().m_rTexture.IsEmpty() && o.GetItemDesc(u).GetSmallTexture().m_pTexture.Get())
+            std::abort();   // an empty picture loads nothing
+    o.OnGameUnregister();
+    if (qCZ4ShopMenuGs::GetItemDescListGo(TList::c_eCategory) || qCZ4SkillMenuGs::GetTechnicItemDescListGo() ||
+        qCZ4SkillMenuGs::GetUpgradeItemDescListGo() || qCZ4ProgressionMenuGs::g_pFigurineDescListGo)
+        std::abort();
+}
 
 void ZoneSettings(uint8_t const* a_pData, size_t a_sSize)
 {
@@ -228,6 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
+    ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);
+    ItemList<qCZ4FigurineItemDescListGo>(a_pData, a_sSize);
     ZoneSettings(a_pData, a_sSize);
     Descriptor<qCZ4ChalengeDesc>(a_pData, a_sSize);
     Descriptor<qCZ4PostCardDesc>(a_pData, a_sSize);

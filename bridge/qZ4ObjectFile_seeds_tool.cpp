@@ -1,7 +1,8 @@
 // Writes the seed corpus of the bridge's object-file fuzz target: each
 // render settings record at every minor, light boxes and render settings
 // areas at minors 0 to 2, the bridge and root settings objects, the
-// settings of the game's entity components at every minor, then
+// settings of the game's entity components at every minor, the catalogue
+// lists with their items at every minor, then
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
 // zone settings and their descriptors at every minor, zone ids out of range;
 // commit the folder. Minimized crash inputs
@@ -33,6 +34,7 @@
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4RenderSettingsArea.h"
 #include "bridge/qCZ4RootSettingGo.h"
+#include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZDeferredLightingSettings.h"
 
 namespace
@@ -205,6 +207,56 @@ int main(int a_iArgc, char** a_aszArgv)
     oMovable.m_sEditorText = "movable"_qs;
     Seeds(sFolder, "movable-update", oMovable, "263987995", 0);
 
+    // The catalogue lists: items at every minor of their own class, arrays
+    // shorter, longer and past any input.
+    auto const fnSentence = [](qCLocalSentence& a_ro, char const* a_szId) { a_ro.Set("Texts"_qs, "Shop.txt"_qs, qCTStr<char>(a_szId)); };
+    qCZ4TechnicItemDescListGo oTechnics;
+    for (unsigned int u = 0; u < qCZ4TechnicItemDescListGo::c_uItemCount; ++u)
+    {
+        qCZ4TechnicItemDesc& r = oTechnics.GrabItemDesc(u);
+        fnSentence(r.m_lsTitle, "TECH_TITLE");
+        fnSentence(r.m_lsUpgradeDescInfo, "TECH_UINFO");
+        r.m_rSmallPic.m_rTexture = qCTResourceRef<qCTexture>("Menus"_qs, "Small.tga"_qs);
+        r.m_uPrice = 10 * u;
+        r.m_bCanBeBought = u % 2 == 0;
+        r.m_eTechnicItemDependence = u == 0 ? 0xFFFFFFFFu : u - 1;
+        r.m_eLinkedTechnicItem = 40;
+        r.m_aiComboInputs[u % 4] = static_cast<int>(u);
+    }
+    std::string const sTechnics = SaveText(oTechnics);
+    Write(sFolder, "technic-list.ob", SaveBinary(oTechnics));
+    for (unsigned int u = 0; u <= qCZ4TechnicItemDesc::c_uCurrentMinor; ++u)
+        Write(sFolder, "technic-list-item-minor" + std::to_string(u) + ".ot",
+              Replace(sTechnics, "[261569561](1.8)", "[261569561](1." + std::to_string(u) + ")"));
+    qCZ4UpgradeItemDescListGo oUpgrades;
+    for (unsigned int u = 0; u < qCZ4UpgradeItemDescListGo::c_uItemCount; ++u)
+    {
+        oUpgrades.GrabItemDesc(u).m_uPrice = 5 + u;
+        oUpgrades.GrabItemDesc(u).m_eUpgradeItemDependence = static_cast<qSZ4UpgradeItems::EType>((u + 7) % 9);
+        fnSentence(oUpgrades.GrabItemDesc(u).m_lsDescInfo, "UP_INFO");
+    }
+    std::string const sUpgrades = SaveText(oUpgrades);
+    Write(sFolder, "upgrade-list.ob", SaveBinary(oUpgrades));
+    for (unsigned int u = 0; u <= qCZ4UpgradeItemDesc::c_uCurrentMinor; ++u)
+        Write(sFolder, "upgrade-list-item-minor" + std::to_string(u) + ".ot",
+              Replace(sUpgrades, "[261569822](1.2)", "[261569822](1." + std::to_string(u) + ")"));
+    qCZ4ObjectItemDescListGo oObjects;
+    oObjects.GrabItemDesc(2).m_uPrice = 300;
+    fnSentence(oObjects.GrabItemDesc(5).m_lsDesc, "OBJ_DESC");
+    Seeds(sFolder, "object-list", oObjects, "261570022", 0);
+    qCZ4FigurineItemDescListGo oFigurines;
+    oFigurines.GrabItemDesc(22).m_uPrice = 1;
+    oFigurines.GrabItemDesc(0).m_rLargePic.m_rTexture = qCTResourceRef<qCTexture>("Menus"_qs, "Large.tga"_qs);
+    Seeds(sFolder, "figurine-list", oFigurines, "261583677", 0);
+    std::string const sFigurines = SaveText(oFigurines);
+    Write(sFolder, "figurine-list-item-minor1.ot", Replace(sFigurines, "[261583671](1.0)", "[261583671](1.1)"));
+    Write(sFolder, "figurine-list-minor1.ot", Replace(sFigurines, "[261583677](1.0)", "[261583677](1.1)"));
+    for (char const* sz : {"0", "5", "14", "4294967295"})
+        Write(sFolder, std::string("technic-list-array") + sz + ".ot",
+              Replace(sTechnics, "u|Array.Length=13\n", std::string("u|Array.Length=") + sz + "\n"));
+    for (char const* sz : {"3", "9"})
+        Write(sFolder, std::string("upgrade-list-array") + sz + ".ot",
+              Replace(sUpgrades, "u|Array.Length=8\n", std::string("u|Array.Length=") + sz + "\n"));
     // Zone settings with challenges, a diamond helmet and fast travels; the
     // descriptors alone at every minor. Postcards are written by hand: their
     // meshes have no class to write them yet.
