@@ -97,16 +97,6 @@ IKVirtualSticks* IKVirtualSticks::Get()
     return s_pVirtualSticks;
 }
 
-void CKYellowPages::SetVirtualSticks(IKVirtualSticks* a_p)
-{
-    IKVirtualSticks::Install(a_p);
-}
-
-IKVirtualSticks* CKYellowPages::GetVirtualSticks()
-{
-    return IKVirtualSticks::Get();
-}
-
 CVector2 KGetVirtualStickPosition(unsigned a_uStick)
 {
     IKVirtualSticks const* pSticks = IKVirtualSticks::Get();

@@ -48,7 +48,6 @@ class CTimeManager;
 class CVideoManager;
 class IKGameManager;
 class IKSavingInterfaces;
-class IKVirtualSticks;
 struct CKParams;
 
 class CKYellowPages
@@ -189,10 +188,6 @@ public:
     CKErrorManager* GetErrorManager() const { return m_pErrorManager; }
     void SetScreen(CScreen* a_p) { m_pScreen = a_p; }  // by the screen itself, as it comes and goes
     CScreen* GetScreen() const { return m_pScreen; }
-    // The input bridge's sticks, installed by the bridge as it is made and
-    // goes: they outlive any pages (IKVirtualSticks::Install).
-    static void SetVirtualSticks(IKVirtualSticks* a_p);
-    static IKVirtualSticks* GetVirtualSticks();
 
     IKLoadingInterfaces* m_pLoadingInterface = nullptr;
     IKModule* m_pGraphicModule = nullptr;

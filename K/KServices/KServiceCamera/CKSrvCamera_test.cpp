@@ -1091,10 +1091,10 @@ TEST(CameraStickTest, StickReadsThroughTheInstalledSticksAndZeroWithoutThem)
     } sticks;
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x, 0.0f);
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, 0.0f);
-    world.m_pPages->SetVirtualSticks(&sticks);
+    IKVirtualSticks::Install(&sticks);
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).x, 0.5f);
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, -1.0f);
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uHeroStick).x, -0.25f);
-    world.m_pPages->SetVirtualSticks(nullptr);
+    IKVirtualSticks::Install(nullptr);
     EXPECT_EQ(KGetVirtualStickPosition(IKVirtualSticks::c_uCameraStick).y, 0.0f);
 }

@@ -50,12 +50,12 @@ public:
 class CScriptedSticks : public IKVirtualSticks
 {
 public:
-    CScriptedSticks() { g_pYellowPages->SetVirtualSticks(this); }
+    CScriptedSticks() { IKVirtualSticks::Install(this); }
     ~CScriptedSticks() override
     {
-        if (g_pYellowPages && g_pYellowPages->GetVirtualSticks() == this)
+        if (IKVirtualSticks::Get() == this)
         {
-            g_pYellowPages->SetVirtualSticks(nullptr);
+            IKVirtualSticks::Install(nullptr);
         }
     }
     CVector2 GetStickPosition(unsigned a_uStick) const override
