@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHero.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/GameEntity/qEntityCpntGameUi_testutil.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/GameEntity/qEntitySceneContext.h"
 #include "Common/GameEntity/qGameEntity_testutil.h"
@@ -537,4 +539,52 @@ TEST_F(qCZ4HeroCpntTest, OnAnEntityOfAnotherKindTheComponentIsInert)
     EXPECT_EQ(pEntity->GetPosition(), qCVec3(4.0f, 5.0f, 6.0f));
     EXPECT_TRUE(qEntityTestTakeLog().empty()) << "no leader switched";
     pEntity->Despawn(true);
+}
+
+// The balance UI is the entity's first game UI; its cursor is the window's
+// descendant "CURSOR_FRAME", turned by the balance angle.
+TEST_F(qCGameUiTest, TheHerosBalanceCursorTurnsWithTheAngle)
+{
+    qCEntitySettings& roKind = m_oWorld.AddKind("Kind");
+    AddGameUi(roKind, "Balance", "Hud", false);
+    qCGpnTestWorld::AddCpnt<qCZ4EntityCpntHeroSettings>(roKind, "Hero");
+    m_oWorld.Start();
+    qCEntity* const pEntity = m_oWorld.Spawn(roKind, qCVec3(0.0f, 0.0f, 0.0f));
+    ASSERT_NE(pEntity, nullptr);
+    qCZ4EntityCpntHero* const p = qCGpnTestWorld::Cpnt<qCZ4EntityCpntHero>(*pEntity, "Hero");
+    qCEntityCpntGameUi* const pUi = qCGpnTestWorld::Cpnt<qCEntityCpntGameUi>(*pEntity, "Balance");
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(pUi, nullptr);
+    ASSERT_NE(pUi->GetWindow(), nullptr);
+
+    // No cursor in the description: the angle is only kept.
+    EXPECT_EQ(p->GetBalanceCursor(), nullptr);
+    p->UpdateTelephericBalanceAngle(0.25f);
+    EXPECT_EQ(p->GetBalanceAngle(), 0.25f);
+
+    // A cursor below the window's frame is found at the next link.
+    qCUIWindow* const pFrame = pUi->GetWindow()->FindChildByIdentifierRec("FRAME"_qs);
+    ASSERT_NE(pFrame, nullptr);
+    qCUIWindow* const pCursor = new qCUIWindow();
+    pCursor->SetIdentifier("CURSOR_FRAME"_qs);
+    pFrame->AddChild(*pCursor);
+    p->Unlink();
+    p->Link();
+    ASSERT_EQ(p->GetBalanceCursor(), pCursor);
+    float const fAngle = 0.5f;
+    p->UpdateTelephericBalanceAngle(fAngle);
+    float const fCos = std::cos(fAngle), fSin = std::sin(fAngle);
+    EXPECT_EQ(pCursor->m_m2Anim, qCMatrix2(fCos, fSin, -fSin, fCos, 0.0f, 0.0f));
+
+    // Shown and hidden once each, however often asked.
+    p->ShowTelephericBalance();
+    EXPECT_TRUE(pUi->IsActivated());
+    p->ShowTelephericBalance();
+    EXPECT_TRUE(pUi->IsActivated());
+    p->HideTelephericBalance();
+    EXPECT_FALSE(pUi->IsActivated());
+    p->HideTelephericBalance();
+    EXPECT_FALSE(pUi->IsActivated());
+    pEntity->DestroyEntity();
+    m_oWorld.Step();
 }
