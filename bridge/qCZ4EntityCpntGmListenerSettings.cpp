@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntGmListener.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntGmListenerSettings);
 
@@ -22,7 +23,7 @@ qCZ4EntityCpntGmListenerSettings::qCZ4EntityCpntGmListenerSettings(qCZ4EntityCpn
     m_oTargetPicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntGmListenerSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntGmListenerSettings::NewCpnt() const { return new qCZ4EntityCpntGmListener(*this); }
 
 bool qCZ4EntityCpntGmListenerSettings::Serialize(qISerializer& a_roSerializer)
 {

@@ -3,6 +3,7 @@
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntHero.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntHeroSettings);
 
@@ -44,7 +45,7 @@ qCZ4EntityCpntHeroSettings::qCZ4EntityCpntHeroSettings(qCZ4EntityCpntHeroSetting
     m_oCrossHairPicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntHeroSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntHeroSettings::NewCpnt() const { return new qCZ4EntityCpntHero(*this); }
 
 bool qCZ4EntityCpntHeroSettings::Serialize(qISerializer& a_roSerializer)
 {

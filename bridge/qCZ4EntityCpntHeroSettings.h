@@ -20,8 +20,7 @@ public:
     qCZ4EntityCpntHeroSettings(qCZ4EntityCpntHeroSettings const& a_ro);
     qCZ4EntityCpntHeroSettings& operator=(qCZ4EntityCpntHeroSettings const&) = delete;
 
-    // Null until the component class lands.
-    qIEntityCpnt* NewCpnt() const override;
+    qIEntityCpnt* NewCpnt() const override;   // null when memory runs out
     // The base's, then the fields below, each read from its minor on; data of
     // minor 0 holds two further pickers first, read and dropped.
     bool Serialize(qISerializer& a_roSerializer) override;
