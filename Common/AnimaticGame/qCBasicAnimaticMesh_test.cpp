@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/Cinematic/qCinematic_testutil.h"
 #include "Common/Reflection/qMetaClass.h"
-#include "Common/Resource/qResource_testutil.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 
 namespace
@@ -78,11 +78,14 @@ TEST(qCBasicAnimaticMeshSettings, StoredFieldsOfEveryMinor)
             EXPECT_EQ(qTestSaveText(o), sFull);
     }
 
+    // As each minor wrote it; the flag, last, also left in: the loader reads
+    // no further than the minor says.
     for (unsigned int uMinor = 0; uMinor <= 3; ++uMinor)
+    for (bool bFlagLeftIn : {false, true})
     {
-        SCOPED_TRACE("minor " + std::to_string(uMinor));
+        SCOPED_TRACE("minor " + std::to_string(uMinor) + (bFlagLeftIn ? ", flag left in" : ""));
         std::string s = qTestReplace(sFull, "(1.3)", "(1." + std::to_string(uMinor) + ")");
-        if (uMinor < 3)
+        if (uMinor < 3 && !bFlagLeftIn)
             s = qTestReplace(s, "f|=2.5\n" + sFlag, "f|=2.5\n");
         if (uMinor < 2)
             s = qTestReplace(s, sExtra, "");
@@ -111,35 +114,14 @@ TEST(qCBasicAnimaticMeshSettings, StoredFieldsOfEveryMinor)
     }
 }
 
-namespace
-{
-struct qSMeshSettingsResources : ::testing::Test
-{
-    qSMeshSettingsResources()
-    {
-        // The archives exist, the files do not: each request makes its own
-        // resource (default content) under the request it was given.
-        m_oTree.Add("EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
-        m_oTree.AddFolder("Models");
-        m_oTree.AddFolder("Materials");
-        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path().c_str()));
-        qStartLibrariesOnTree(m_oTree);
-    }
-    ~qSMeshSettingsResources() override
-    {
-        g_oLibraryManager.ShutDown();
-        g_oArchiveManager.ShutDown();
-    }
-    qCTestResourceTree m_oTree;
-};
-} // namespace
 
 // Registration requests what the references name (the geometry with the
 // default request, the materials with the material one) and nothing for an
 // empty reference; unregistration releases all. A copy takes the references,
 // the scale and the flag, never a loaded resource.
-TEST_F(qSMeshSettingsResources, RegistrationLoadsWhatIsNamedAndCopiesTakeNoResource)
+TEST(qCBasicAnimaticMeshSettings, RegistrationLoadsWhatIsNamedAndCopiesTakeNoResource)
 {
+    qCMeshSettingsResourceScope oResources;
     qCBasicAnimaticMeshSettings o;
     Fill(o);
     o.m_rrExtraMaterial = qCTResourceRef<qCMaterial>();
