@@ -1,7 +1,7 @@
 // The catalogue: the classes' identities and editor entries, the stored
 // forms of the items at each minor version, lists stored shorter or longer
-// than their arrays, what every kind answers, and the menus' tables that
-// registration fills and clears.
+// than their arrays, what every kind answers, the figurines' meshes, and the
+// menus' tables that registration fills and clears.
 #include "bridge/qCZ4ShopItemDesc.h"
 
 #include <gtest/gtest.h>
