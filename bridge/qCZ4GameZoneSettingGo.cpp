@@ -124,19 +124,34 @@ void qCZ4ChalengeDesc::OnGameUnregister()
 void qCZ4PostCardDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Zorb Post Card Desc"_qs);
-    a_roMetaClass.SetVersion(qMakeClassVersion(1, 4));
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uCurrentMinor));
     qCZ4PostCardDesc const o;
     qTRegisterAttribute<qCTResourceRef<qCTexture>>(a_roMetaClass, 258296720, "m_oPreviewPic"_qs, Offset(o, o.m_oPreviewPic));
     qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 258296721, "m_sModuleShortName"_qs, Offset(o, o.m_sModuleShortName));
+    qTRegisterAttribute<qCBasicAnimaticMeshSettings>(a_roMetaClass, 258296722, "m_oOwnedMesh"_qs, Offset(o, o.m_oOwnedMesh));
+    qTRegisterAttribute<qCBasicAnimaticMeshSettings>(a_roMetaClass, 258296723, "m_oNotOwnedMesh"_qs, Offset(o, o.m_oNotOwnedMesh));
 }
 
 bool qCZ4PostCardDesc::Serialize(qISerializer& a_roSerializer)
 {
     if (!qISerializable::Serialize(a_roSerializer) || !a_roSerializer.Serialize(m_sModuleShortName, "ModuleShortName"))
         return false;
-    // Without the mesh settings class the meshes can be neither read nor
-    // written: such data fails rather than being misread.
-    return !a_roSerializer.IsSaving() && LoadedMinor(a_roSerializer, c_uClassId) == 0;
+    unsigned int const uMinor = a_roSerializer.IsSaving() ? c_uCurrentMinor : LoadedMinor(a_roSerializer, c_uClassId);
+    return (uMinor < 1 || a_roSerializer.Serialize(m_oOwnedMesh, "OwnedMesh"))
+        && (uMinor < 2 || a_roSerializer.Serialize(m_oNotOwnedMesh, "NotOwnedMesh"))
+        && (uMinor < 4 || m_oPreviewPic.Serialize(a_roSerializer, "PreviewPic"));
+}
+
+void qCZ4PostCardDesc::OnGameRegister()
+{
+    m_oOwnedMesh.OnGameRegister();
+    m_oNotOwnedMesh.OnGameRegister();
+}
+
+void qCZ4PostCardDesc::OnGameUnregister()
+{
+    m_oOwnedMesh.OnGameUnregister();
+    m_oNotOwnedMesh.OnGameUnregister();
 }
 
 void qCZ4PostCardDesc::BuildShortName(qCTString<char>& a_rsOut) const

@@ -5,6 +5,7 @@
 // under its zone id.
 #pragma once
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Localization/qLocalSentence.h"
@@ -41,16 +42,19 @@ class qCZ4PostCardDesc : public qISerializable
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
     unsigned int GetClassId() const override { return c_uClassId; }
 
-    // The base and the module short name; the meshes (minors 1 and 2) need
-    // the animatic mesh settings, which are not built yet: such data is
-    // refused. From minor 4 the preview picture.
+    static constexpr unsigned int c_uCurrentMinor = 4;
+
+    // The base, the module short name, the owned mesh (minor >= 1), the
+    // not-owned mesh (>= 2), the preview picture (>= 4).
     bool Serialize(qISerializer& a_roSerializer) override;
     void BuildShortName(qCTString<char>& a_rsOut) const override;   // the module, else the label
-    void OnGameRegister() {}
-    void OnGameUnregister() {}
+    void OnGameRegister();                  // both meshes
+    void OnGameUnregister();
 
     qCTResourceRef<qCTexture> m_oPreviewPic;
     qCTString<char> m_sModuleShortName;
+    qCBasicAnimaticMeshSettings m_oOwnedMesh;       // shown once the postcard is found
+    qCBasicAnimaticMeshSettings m_oNotOwnedMesh;
 };
 
 class qCZ4DiamondHelmetDesc : public qISerializable

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -89,28 +90,62 @@ TEST(qCZ4GameZoneSettingGo, ChallengeDataOfMinor1HasNoDescriptionCountsOrRewards
     EXPECT_FALSE(qTestLoadBinary(vBinary, oShort));
 }
 
-TEST(qCZ4GameZoneSettingGo, PostcardOfMinor0KeepsDefaultsAndLaterMinorsAreRefusedWithoutMeshSettings)
+TEST(qCZ4GameZoneSettingGo, PostcardAtEveryMinor)
 {
-    std::string const sMinor0 = "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n"
-                                "*Class0=qCZ4PostCardDesc[258296689](1.0)<[1941868]\n*Class1=qISerializable[1941868](1.0)\n"
-                                "*Objects=0\nObject=C0\n{\ns|ModuleShortName=PostMod\n}\n";
-    qCZ4PostCardDesc o;
-    ASSERT_TRUE(qTestLoadText(sMinor0, o)) << sMinor0;
-    EXPECT_EQ(ZoneStr(o.m_sModuleShortName), "PostMod");
-    EXPECT_TRUE(o.m_oPreviewPic.IsEmpty());
+    qCZ4PostCardDesc oSaved;
+    oSaved.m_sModuleShortName = "PostMod"_qs;
+    oSaved.m_oOwnedMesh.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Owned.qgeo"_qs);
+    oSaved.m_oOwnedMesh.m_fBaseScale = 2.0f;
+    oSaved.m_oNotOwnedMesh.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "NotOwned.qgeo"_qs);
+    oSaved.m_oNotOwnedMesh.m_bNoShadowInLowPerf = true;
+    oSaved.m_oPreviewPic.Set("Ui"_qs, "Post.png"_qs);
+    std::string const sFull = qTestSaveText(oSaved);
+    ASSERT_NE(sFull.find("[258296689](1.4)"), std::string::npos) << sFull;
+    auto const fnBlock = [&](char const* a_szName) {
+        size_t const uStart = sFull.find(std::string(a_szName) + "=C");
+        return uStart == std::string::npos ? std::string(a_szName) : sFull.substr(uStart, sFull.find("}\n", uStart) + 2 - uStart);
+    };
+    std::string const sOwned = fnBlock("OwnedMesh"), sNotOwned = fnBlock("NotOwnedMesh");
+    std::string const sPreview = "s|=Ui\ns|=Post.png\n";
+
+    // Each older minor as written then, and with the later fields left in
+    // (the loader reads no further than the minor says).
+    for (unsigned int uMinor = 0; uMinor <= 4; ++uMinor)
+    for (bool bLaterLeftIn : {false, true})
+    {
+        SCOPED_TRACE("minor " + std::to_string(uMinor) + (bLaterLeftIn ? ", later fields left in" : ""));
+        std::string s = qTestReplace(sFull, "(1.4)", "(1." + std::to_string(uMinor) + ")");
+        if (uMinor < 4 && !bLaterLeftIn)
+            s = qTestReplace(s, sPreview, "");
+        if (uMinor < 2 && !bLaterLeftIn)
+            s = qTestReplace(s, sNotOwned, "");
+        if (uMinor < 1 && !bLaterLeftIn)
+            s = qTestReplace(s, sOwned, "");
+        qCZ4PostCardDesc o;
+        ASSERT_TRUE(qTestLoadText(s, o)) << s;
+        EXPECT_EQ(ZoneStr(o.m_sModuleShortName), "PostMod");
+        EXPECT_EQ(ZoneStr(o.m_oOwnedMesh.m_rrGeometry.m_sStreamId), uMinor >= 1 ? "Owned.qgeo" : "");
+        EXPECT_EQ(o.m_oOwnedMesh.m_fBaseScale, uMinor >= 1 ? 2.0f : 1.0f);
+        EXPECT_EQ(ZoneStr(o.m_oNotOwnedMesh.m_rrGeometry.m_sStreamId), uMinor >= 2 ? "NotOwned.qgeo" : "");
+        EXPECT_EQ(o.m_oNotOwnedMesh.m_bNoShadowInLowPerf, uMinor >= 2);
+        EXPECT_EQ(o.m_oPreviewPic.IsEmpty(), uMinor < 4);
+        EXPECT_EQ(ZoneStr(o.m_oPreviewPic.m_sStreamId), uMinor >= 4 ? "Post.png" : "");
+    }
+
+    qCZ4PostCardDesc oBinary;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oSaved), oBinary));
+    EXPECT_EQ(ZoneStr(oBinary.m_oNotOwnedMesh.m_rrGeometry.m_sStreamId), "NotOwned.qgeo");
+    EXPECT_EQ(ZoneStr(oBinary.m_oPreviewPic.m_sStreamId), "Post.png");
+    // A mesh stored at a minor this program cannot read fails the postcard.
+    qCZ4PostCardDesc oOldMesh;
+    EXPECT_FALSE(qTestLoadText(qTestReplace(sFull, "[207501310](1.3)", "[207501310](1.0)"), oOldMesh));
+
     qCTString<char> sShort;
-    o.BuildShortName(sShort);
+    oBinary.BuildShortName(sShort);
     EXPECT_EQ(ZoneStr(sShort), "PostMod");
     qCZ4PostCardDesc oUnnamed;
     oUnnamed.BuildShortName(sShort);
     EXPECT_EQ(ZoneStr(sShort), "Zorb Post Card Desc");
-
-    // Minors 1 to 4 store meshes whose class is not built: refused, not misread.
-    for (char const* szMinor : {"(1.1)", "(1.2)", "(1.3)", "(1.4)"})
-    {
-        qCZ4PostCardDesc oLater;
-        EXPECT_FALSE(qTestLoadText(qTestReplace(sMinor0, "(1.0)", szMinor), oLater)) << szMinor;
-    }
 }
 
 TEST(qCZ4GameZoneSettingGo, ZoneSettingsRoundTripAndBrokenDataLeavesNoDescriptor)
@@ -124,6 +159,9 @@ TEST(qCZ4GameZoneSettingGo, ZoneSettingsRoundTripAndBrokenDataLeavesNoDescriptor
         oSaved._AddChalenge();
         FillChalenge(*oSaved.m_vpChalenges[u]);
     }
+    oSaved._AddPostCard();
+    oSaved.m_vpPostCards[0]->m_sModuleShortName = "Post1"_qs;
+    oSaved.m_vpPostCards[0]->m_oNotOwnedMesh.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Post1.qgeo"_qs);
     oSaved._AddDiamondHelmet();
     oSaved.m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = "Helmet1"_qs;
     oSaved._AddFastTravel();
@@ -143,7 +181,9 @@ TEST(qCZ4GameZoneSettingGo, ZoneSettingsRoundTripAndBrokenDataLeavesNoDescriptor
         EXPECT_EQ(ZoneStr(o.GetTextureRef().m_sStreamId), "Zones/Louxor.png");
         ASSERT_EQ(o.m_vpChalenges.GetLength(), 2u);
         EXPECT_EQ(o.m_vpChalenges[1]->m_aiHelmetReward[2], 300u);
-        EXPECT_EQ(o.m_vpPostCards.GetLength(), 0u);
+        ASSERT_EQ(o.m_vpPostCards.GetLength(), 1u);
+        EXPECT_EQ(ZoneStr(o.m_vpPostCards[0]->m_sModuleShortName), "Post1");
+        EXPECT_EQ(ZoneStr(o.m_vpPostCards[0]->m_oNotOwnedMesh.m_rrGeometry.m_sStreamId), "Post1.qgeo");
         ASSERT_EQ(o.m_vpDiamondHelmets.GetLength(), 1u);
         qCTString<char> sShort;
         o.m_vpDiamondHelmets[0]->BuildShortName(sShort);
@@ -166,19 +206,19 @@ TEST(qCZ4GameZoneSettingGo, ZoneSettingsRoundTripAndBrokenDataLeavesNoDescriptor
     } const aBroken[] = {
         {"cut inside the fast travels", sText.substr(0, sText.rfind("Spawn2"))},
         {"a helmet count past the input", qTestReplace(sText, sHelmets, "u|Vector.Length=4294967295\n")},
-        {"a challenge where a helmet belongs", qTestReplace(sText, sHelmets + "Vector[0]=&2", sHelmets + "Vector[0]=&0")},
+        {"a challenge where a helmet belongs", qTestReplace(sText, sHelmets + "Vector[0]=&3", sHelmets + "Vector[0]=&0")},
     };
     for (auto const& r : aBroken)
     {
         qCZ4GameZoneSettingGo o;
         EXPECT_FALSE(qTestLoadText(r.m_sText, o)) << r.m_szWhat;
-        EXPECT_EQ(o.m_vpChalenges.GetLength() + o.m_vpDiamondHelmets.GetLength() + o.FastTravelLength(), 0u) << r.m_szWhat;
+        EXPECT_EQ(o.m_vpChalenges.GetLength() + o.m_vpPostCards.GetLength() + o.m_vpDiamondHelmets.GetLength() + o.FastTravelLength(), 0u) << r.m_szWhat;
     }
     for (size_t uSize : {vBinary.size() / 2, vBinary.size() - 3})
     {
         qCZ4GameZoneSettingGo o;
         EXPECT_FALSE(qTestLoadBinary(std::vector<unsigned char>(vBinary.begin(), vBinary.begin() + uSize), o)) << uSize;
-        EXPECT_EQ(o.m_vpChalenges.GetLength() + o.m_vpDiamondHelmets.GetLength() + o.FastTravelLength(), 0u) << uSize;
+        EXPECT_EQ(o.m_vpChalenges.GetLength() + o.m_vpPostCards.GetLength() + o.m_vpDiamondHelmets.GetLength() + o.FastTravelLength(), 0u) << uSize;
     }
 }
 
@@ -242,9 +282,15 @@ TEST_F(qCZ4ZoneTable, TheLaterOfTwoObjectsOfAZoneTakesTheEntryAndEitherUnregiste
 
 TEST(qCZ4GameZoneSettingGo, EditingWhileRegisteredRegistersAndRemovesDescriptors)
 {
+    qCMeshSettingsResourceScope oResources;
     qCZ4GameZoneSettingGo o;
     o._AddFastTravel();
+    o._AddPostCard();
+    qCBasicAnimaticMeshSettings& roMesh = o.m_vpPostCards[0]->m_oNotOwnedMesh;
+    roMesh.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Post.qgeo"_qs);
     o.OnGameRegister();
+    // The postcard's meshes load with the zone settings and are released with them.
+    EXPECT_NE(roMesh.m_rrGeometry.GetResource(), nullptr);
     o._AddChalenge();
     o._AddPostCard();
     o._AddDiamondHelmet();
@@ -252,11 +298,12 @@ TEST(qCZ4GameZoneSettingGo, EditingWhileRegisteredRegistersAndRemovesDescriptors
     EXPECT_EQ(o.FastTravelLength(), 2u);
     o._RemoveFastTravel(5);     // out of range: nothing
     o._RemoveFastTravel(0);
-    o._RemovePostCard(0);
+    o._RemovePostCard(1);
     EXPECT_EQ(o.FastTravelLength(), 1u);
-    EXPECT_EQ(o.m_vpPostCards.GetLength(), 0u);
+    EXPECT_EQ(o.m_vpPostCards.GetLength(), 1u);
     EXPECT_EQ(o.m_vpChalenges.GetLength(), 1u);
     o.OnGameUnregister();
+    EXPECT_EQ(roMesh.m_rrGeometry.GetResource(), nullptr);
     // The destructor removes the rest (the leak checker holds it to that).
 }
 

@@ -22,6 +22,8 @@ qIMPLEMENT_CLASS(qCZ4ObjectItemDescListGo);
 qIMPLEMENT_CLASS(qCZ4TechnicItemDescListGo);
 qIMPLEMENT_CLASS(qCZ4UpgradeItemDescListGo);
 qIMPLEMENT_CLASS(qCZ4FigurineItemDescListGo);
+qIMPLEMENT_CLASS(qCZ4FigurineDesc);
+qIMPLEMENT_CLASS(qCZ4FigurineDescListGo);
 
 void qSZ4ItemPicture::Load()
 {
@@ -191,16 +193,41 @@ void qCZ4UpgradeItemDesc::OnGameUnregister()
 }
 
 // ---- Figurine ----
+namespace
+{
+// Reflected under their own names, without labels.
+template <class T>
+void _RegisterFigurineMeshes(qCMetaClass& a_roMetaClass, T const& a_ro)
+{
+    qTRegisterAttribute<qCBasicAnimaticMeshSettings>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oOwnedMesh"_qs,
+                                                     qLogicGoOffset(a_ro, a_ro.m_oOwnedMesh));
+    qTRegisterAttribute<qCBasicAnimaticMeshSettings>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_oNotOwnedMesh"_qs,
+                                                     qLogicGoOffset(a_ro, a_ro.m_oNotOwnedMesh));
+}
+} // namespace
+
 void qCZ4FigurineItemDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
 {
     a_roMetaClass.SetLabel("Zorb FigurineItemDesc"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uCurrentMinor));
+    qCZ4FigurineItemDesc const o;
+    qTRegisterAttribute<qCLocalSentence>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_lsTitle"_qs, qLogicGoOffset(o, o.m_lsTitle));
+    qTRegisterAttribute<qCLocalSentence>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_lsDesc"_qs, qLogicGoOffset(o, o.m_lsDesc));
+    qTRegisterAttribute<qCTResourceRef<qCTexture>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_rSmallPic"_qs,
+                                                   qLogicGoOffset(o, o.m_rSmallPic.m_rTexture));
+    qTRegisterAttribute<qCTResourceRef<qCTexture>>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_rLargePic"_qs,
+                                                   qLogicGoOffset(o, o.m_rLargePic.m_rTexture));
+    qTRegisterAttribute<unsigned int>(a_roMetaClass, qIMetaItem::GetNewDynamicId(), "m_uPrice"_qs, qLogicGoOffset(o, o.m_uPrice));
+    _RegisterFigurineMeshes(a_roMetaClass, o);
 }
 
 bool qCZ4FigurineItemDesc::Serialize(qISerializer& a_roSerializer)
 {
-    return qISerializable::Serialize(a_roSerializer) && _LoadedMinor(a_roSerializer, c_uClassId, c_uCurrentMinor) == 0 &&
-           _SerializeShopFields(a_roSerializer, m_lsTitle, m_lsDesc, m_rSmallPic, m_rLargePic, m_uPrice);
+    if (!qISerializable::Serialize(a_roSerializer) ||
+        !_SerializeShopFields(a_roSerializer, m_lsTitle, m_lsDesc, m_rSmallPic, m_rLargePic, m_uPrice))
+        return false;
+    return _LoadedMinor(a_roSerializer, c_uClassId, c_uCurrentMinor) < 1 ||
+           (a_roSerializer.Serialize(m_oOwnedMesh, "") && a_roSerializer.Serialize(m_oNotOwnedMesh, ""));
 }
 
 void qCZ4FigurineItemDesc::OnGameRegister()
@@ -208,6 +235,8 @@ void qCZ4FigurineItemDesc::OnGameRegister()
     _RegisterSentences({&m_lsTitle, &m_lsDesc});
     m_rSmallPic.Load();
     m_rLargePic.Load();
+    m_oOwnedMesh.OnGameRegister();
+    m_oNotOwnedMesh.OnGameRegister();
 }
 void qCZ4FigurineItemDesc::OnPostGameRegister() { _PostRegisterSentences({&m_lsTitle, &m_lsDesc}); }
 void qCZ4FigurineItemDesc::OnGameUnregister()
@@ -215,11 +244,42 @@ void qCZ4FigurineItemDesc::OnGameUnregister()
     _UnregisterSentences({&m_lsTitle, &m_lsDesc});
     m_rSmallPic.Unload();
     m_rLargePic.Unload();
+    m_oOwnedMesh.OnGameUnregister();
+    m_oNotOwnedMesh.OnGameUnregister();
+}
+
+void qCZ4FigurineDesc::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Zorb FigurineDesc"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uCurrentMinor));
+    _RegisterFigurineMeshes(a_roMetaClass, qCZ4FigurineDesc());
+}
+
+bool qCZ4FigurineDesc::Serialize(qISerializer& a_roSerializer)
+{
+    return qISerializable::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_oOwnedMesh, "") &&
+           a_roSerializer.Serialize(m_oNotOwnedMesh, "");
+}
+
+void qCZ4FigurineDesc::OnGameRegister()
+{
+    m_oOwnedMesh.OnGameRegister();
+    m_oNotOwnedMesh.OnGameRegister();
+}
+void qCZ4FigurineDesc::OnGameUnregister()
+{
+    m_oOwnedMesh.OnGameUnregister();
+    m_oNotOwnedMesh.OnGameUnregister();
 }
 
 // ---- Lists ----
-template <class TItem, unsigned int t_uCount, qSZ4CategoryItems::EType t_eCategory>
-bool qCTZ4ItemDescListGo<TItem, t_uCount, t_eCategory>::_SerializeItems(qISerializer& a_roSerializer)
+namespace
+{
+// A fixed array: its count, then each element embedded. A shorter stored
+// array leaves the rest at their defaults, a longer one has its surplus
+// read and dropped.
+template <class TItem, unsigned int t_uCount>
+bool _SerializeFixedArray(qISerializer& a_roSerializer, qCTArrayBase<TItem, t_uCount>& a_raItems)
 {
     unsigned int uCount = t_uCount;
     if (!a_roSerializer.Serialize(uCount, "Array.Length"))
@@ -235,7 +295,7 @@ bool qCTZ4ItemDescListGo<TItem, t_uCount, t_eCategory>::_SerializeItems(qISerial
         std::snprintf(acName, sizeof(acName), "Array[%d]", static_cast<int>(u));
         if (u < t_uCount)
         {
-            if (!a_roSerializer.Serialize(static_cast<qISerializable&>(m_aoItemDescs[u]), acName))
+            if (!a_roSerializer.Serialize(static_cast<qISerializable&>(a_raItems[u]), acName))
                 return false;
             continue;
         }
@@ -245,8 +305,15 @@ bool qCTZ4ItemDescListGo<TItem, t_uCount, t_eCategory>::_SerializeItems(qISerial
     }
     // Items the data does not hold start again from their defaults.
     for (unsigned int u = uCount; u < t_uCount; ++u)
-        m_aoItemDescs[u] = TItem();
+        a_raItems[u] = TItem();
     return true;
+}
+} // namespace
+
+template <class TItem, unsigned int t_uCount, qSZ4CategoryItems::EType t_eCategory>
+bool qCTZ4ItemDescListGo<TItem, t_uCount, t_eCategory>::_SerializeItems(qISerializer& a_roSerializer)
+{
+    return _SerializeFixedArray(a_roSerializer, m_aoItemDescs);
 }
 
 template <class TItem, unsigned int t_uCount, qSZ4CategoryItems::EType t_eCategory>
@@ -362,7 +429,7 @@ bool qCZ4UpgradeItemDescListGo::Serialize(qISerializer& a_roSerializer)
 bool qCZ4FigurineItemDescListGo::Serialize(qISerializer& a_roSerializer)
 {
     return qIImmaterialGo::Serialize(a_roSerializer) && _SerializeItems(a_roSerializer) &&
-           _LoadedMinor(a_roSerializer, c_uClassId, c_uCurrentMinor) == 0;
+           (_LoadedMinor(a_roSerializer, c_uClassId, c_uCurrentMinor) < 1 || a_roSerializer.Serialize(m_oPedestalMesh, ""));
 }
 
 void qCZ4ObjectItemDescListGo::OnGameRegister()
@@ -390,6 +457,7 @@ void qCZ4FigurineItemDescListGo::OnGameRegister()
     qIImmaterialGo::OnGameRegister();
     qCZ4ShopMenuGs::RegisterItemDescListGo(*this);
     qCZ4ProgressionMenuGs::RegisterFigurineDescListGo(this);
+    m_oPedestalMesh.OnGameRegister();
     _RegisterItems();
 }
 
@@ -437,7 +505,37 @@ void qCZ4UpgradeItemDescListGo::OnGameUnregister()
 void qCZ4FigurineItemDescListGo::OnGameUnregister()
 {
     _UnregisterItems();
+    m_oPedestalMesh.OnGameUnregister();
     qCZ4ShopMenuGs::UnregisterItemDescListGo(*this, c_eCategory);
     qCZ4ProgressionMenuGs::UnregisterFigurineDescListGo(this);
+    qIImmaterialGo::OnGameUnregister();
+}
+
+// ---- Figurine models ----
+void qCZ4FigurineDescListGo::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    a_roMetaClass.SetLabel("Zorb FigurineDesc List GO"_qs);
+    a_roMetaClass.SetVersion(qMakeClassVersion(1, c_uCurrentMinor));
+}
+
+bool qCZ4FigurineDescListGo::Serialize(qISerializer& a_roSerializer)
+{
+    return qIImmaterialGo::Serialize(a_roSerializer) && a_roSerializer.Serialize(m_oPedestalMesh, "") &&
+           _SerializeFixedArray(a_roSerializer, m_aoFigurineDescs);
+}
+
+void qCZ4FigurineDescListGo::OnGameRegister()
+{
+    qIImmaterialGo::OnGameRegister();
+    m_oPedestalMesh.OnGameRegister();
+    for (unsigned int u = 0; u < c_uItemCount; ++u)
+        m_aoFigurineDescs[u].OnGameRegister();
+}
+
+void qCZ4FigurineDescListGo::OnGameUnregister()
+{
+    for (unsigned int u = 0; u < c_uItemCount; ++u)
+        m_aoFigurineDescs[u].OnGameUnregister();
+    m_oPedestalMesh.OnGameUnregister();
     qIImmaterialGo::OnGameUnregister();
 }

@@ -4,6 +4,7 @@
 // their registration fills.
 #pragma once
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Engine/qGameObject.h"
 #include "Common/Kernel/qArray.h"
 #include "Common/Kernel/qAssertion.h"
@@ -162,18 +163,18 @@ public:
     qSZ4UpgradeItems::EType m_eUpgradeItemDependence = qSZ4UpgradeItems::Count;
 };
 
-// The figurine's two meshes (owned, not owned) are not held yet: data that
-// stores them (minor 1 on) is refused rather than misread.
+// A figurine: the shop fields, then (minor >= 1) the model as shown owned
+// and not owned.
 class qCZ4FigurineItemDesc : public qISerializable, public qIZ4ShopItemDesc
 {
     qDECLARE_CLASS(qCZ4FigurineItemDesc, qISerializable, 261583671)
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
 public:
-    static constexpr unsigned int c_uCurrentMinor = 0;
+    static constexpr unsigned int c_uCurrentMinor = 1;
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Serialize(qISerializer& a_roSerializer) override;
-    void OnGameRegister();
+    void OnGameRegister();                  // sentences, pictures, then both meshes
     void OnPostGameRegister();
     void OnGameUnregister();
 
@@ -194,6 +195,25 @@ public:
     qSZ4ItemPicture m_rSmallPic;
     qSZ4ItemPicture m_rLargePic;
     unsigned int m_uPrice = 0;
+    qCBasicAnimaticMeshSettings m_oOwnedMesh;
+    qCBasicAnimaticMeshSettings m_oNotOwnedMesh;
+};
+
+// A figurine's two models alone, for the list no menu reads.
+class qCZ4FigurineDesc : public qISerializable
+{
+    qDECLARE_CLASS(qCZ4FigurineDesc, qISerializable, 259063362)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    static constexpr unsigned int c_uCurrentMinor = 0;
+    unsigned int GetClassId() const override { return c_uClassId; }
+    bool Serialize(qISerializer& a_roSerializer) override;     // the base, owned, not owned
+    void OnGameRegister();
+    void OnGameUnregister();
+
+    qCBasicAnimaticMeshSettings m_oOwnedMesh;
+    qCBasicAnimaticMeshSettings m_oNotOwnedMesh;
 };
 
 // A list of one kind's items, indexed by the kind's enumeration.
@@ -281,8 +301,8 @@ public:
     void OnGameUnregister() override;
 };
 
-// The pedestal mesh that follows the array from minor 1 is not held yet:
-// such data is refused rather than misread.
+// Also holds the pedestal the figurines stand on, stored after the array
+// from minor 1.
 class qCZ4FigurineItemDescListGo
     : public qCTZ4ItemDescListGo<qCZ4FigurineItemDesc, qSZ4FigurineItems::Count, qSZ4CategoryItems::Figurine>
 {
@@ -290,11 +310,33 @@ class qCZ4FigurineItemDescListGo
     static void StaticConstructor(qCMetaClass& a_roMetaClass);
 
 public:
-    static constexpr unsigned int c_uCurrentMinor = 0;
+    static constexpr unsigned int c_uCurrentMinor = 1;
     ~qCZ4FigurineItemDescListGo() override;
     unsigned int GetClassId() const override { return c_uClassId; }
     bool Serialize(qISerializer& a_roSerializer) override;
-    void OnGameRegister() override;
+    void OnGameRegister() override;         // the tables, the pedestal, then the items
     void OnPostGameRegister() override;
-    void OnGameUnregister() override;
+    void OnGameUnregister() override;       // the items, the pedestal, then the tables
+
+    qCBasicAnimaticMeshSettings m_oPedestalMesh;
+};
+
+// The figurines' models with their pedestal: registers its meshes like the
+// other lists, but enters no table and no menu reads it.
+class qCZ4FigurineDescListGo : public qIImmaterialGo
+{
+    qDECLARE_CLASS(qCZ4FigurineDescListGo, qIImmaterialGo, 259063364)
+    static void StaticConstructor(qCMetaClass& a_roMetaClass);
+
+public:
+    static constexpr unsigned int c_uCurrentMinor = 0;
+    static constexpr unsigned int c_uItemCount = qSZ4FigurineItems::Count;
+    unsigned int GetClassId() const override { return c_uClassId; }
+    // The game-object part, the pedestal, then the fixed array.
+    bool Serialize(qISerializer& a_roSerializer) override;
+    void OnGameRegister() override;         // the pedestal, then each entry's meshes
+    void OnGameUnregister() override;       // the entries' meshes, then the pedestal
+
+    qCBasicAnimaticMeshSettings m_oPedestalMesh;
+    qCTArrayBase<qCZ4FigurineDesc, qSZ4FigurineItems::Count> m_aoFigurineDescs;
 };

@@ -1,7 +1,7 @@
 // The catalogue: the classes' identities and editor entries, the stored
 // forms of the items at each minor version, lists stored shorter or longer
-// than their arrays, what every kind answers, and the menus' tables that
-// registration fills and clears.
+// than their arrays, what every kind answers, the figurines' meshes, and the
+// menus' tables that registration fills and clears.
 #include "bridge/qCZ4ShopItemDesc.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh_testutil.h"
 #include "Common/GameEntity/qGameEntity_testutil.h"
 #include "Common/Reflection/qMetaAttribute.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -29,6 +30,7 @@ struct qSClassRow
     unsigned int m_uEntries;          // list entries shown to the editor
     char const* m_szFirstEntryLabel;
     char const* m_szLastEntryLabel;
+    char const* m_szProperties = nullptr;     // else the names of what an item shows, in order
 };
 
 template <class T>
@@ -58,7 +60,11 @@ TEST(qCZ4ShopItemDesc, ClassesAndEditorEntries)
          "Technic (TechniquePotion_01 Combo potion 1 - Twister)", "Technic (Technique_10 Marteau Pilon)"},
         {_Class<qCZ4UpgradeItemDescListGo>(), 261569859, 0, "Zorb UpgradeItemDesc List GO", 8, "Upgrade (Upgrade_01 Vie 1)",
          "Upgrade (Upgrade_08 Etourdissement+)"},
-        {_Class<qCZ4FigurineItemDescListGo>(), 261583677, 0, "Zorb FigurineItemDesc List GO", 23, nullptr, nullptr},
+        {_Class<qCZ4FigurineItemDescListGo>(), 261583677, 1, "Zorb FigurineItemDesc List GO", 23, nullptr, nullptr},
+        {_Class<qCZ4FigurineItemDesc>(), 261583671, 1, "Zorb FigurineItemDesc", 7, nullptr, nullptr,
+         "m_lsTitle m_lsDesc m_rSmallPic m_rLargePic m_uPrice m_oOwnedMesh m_oNotOwnedMesh"},
+        {_Class<qCZ4FigurineDesc>(), 259063362, 0, "Zorb FigurineDesc", 2, nullptr, nullptr, "m_oOwnedMesh m_oNotOwnedMesh"},
+        {_Class<qCZ4FigurineDescListGo>(), 259063364, 0, "Zorb FigurineDesc List GO", 0, nullptr, nullptr},
     };
     for (qSClassRow const& r : aRows)
     {
@@ -69,8 +75,13 @@ TEST(qCZ4ShopItemDesc, ClassesAndEditorEntries)
         EXPECT_STREQ(r.m_pClass->GetLabel().m_sz, r.m_szLabel);
         auto const& rvAttributes = static_cast<qCMetaClass const*>(r.m_pClass)->GetAttributes();
         ASSERT_EQ(rvAttributes.GetLength(), r.m_uEntries);
+        std::string sNames, sExpected;
         for (unsigned int u = 0; u < r.m_uEntries; ++u)
-            EXPECT_EQ(std::string(rvAttributes[u]->GetName().m_sz), "m_aoItemDescs[" + std::to_string(u) + "]");
+        {
+            sNames += (u ? " " : "") + std::string(rvAttributes[u]->GetName().m_sz);
+            sExpected += (u ? " m_aoItemDescs[" : "m_aoItemDescs[") + std::to_string(u) + "]";
+        }
+        EXPECT_EQ(sNames, r.m_szProperties ? r.m_szProperties : sExpected);
         if (r.m_szFirstEntryLabel)
         {
             EXPECT_STREQ(rvAttributes[0]->GetLabel().m_sz, r.m_szFirstEntryLabel);
@@ -268,6 +279,118 @@ TEST(qCZ4ShopItemDesc, ListsStoredShorterOrLonger)
     // An index past the list ends the program with a fatal error rather than reading past the array.
     EXPECT_EXIT((void)oLong.GetItemDesc(qSZ4UpgradeItems::Count).GetPrice(), ::testing::ExitedWithCode(1000 & 0xFF),
                 "A fatal error occurred");
+}
+
+namespace
+{
+qCTResourceRef<qCGeometry> Model(char const* a_szStream) { return qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(a_szStream)); }
+std::string StreamOf(qCBasicAnimaticMeshSettings const& a_ro)
+{
+    return a_ro.m_rrGeometry.m_sStreamId.m_sz ? a_ro.m_rrGeometry.m_sStreamId.m_sz : "";
+}
+} // namespace
+
+// The figurine item's meshes and its list's pedestal come with minor 1: older
+// data keeps default meshes, whether or not the later fields follow it; the
+// models' list stores its pedestal before its array.
+TEST(qCZ4ShopItemDesc, FigurinesAtEveryMinor)
+{
+    qCZ4FigurineItemDesc oItem;
+    oItem.m_uPrice = 7;
+    oItem.m_oOwnedMesh.m_rrGeometry = Model("Owned.qgeo");
+    oItem.m_oNotOwnedMesh.m_rrGeometry = Model("NotOwned.qgeo");
+    std::string const sItem = qTestSaveText(oItem);
+    ASSERT_NE(sItem.find("[261583671](1.1)"), std::string::npos) << sItem;
+    // As minor 0 wrote it: the item closes after its price.
+    size_t const uPrice = sItem.find("u|=7\n") + 5;
+    std::string const sItem0 = qTestReplace(sItem.substr(0, uPrice), "(1.1)", "(1.0)") + "}\n";
+    struct
+    {
+        char const* m_szWhat;
+        std::string m_sText;
+        bool m_bMeshes;
+    } const aItems[] = {
+        {"minor 1", sItem, true},
+        {"minor 0", sItem0, false},
+        {"minor 0, meshes left in", qTestReplace(sItem, "(1.1)", "(1.0)"), false},
+    };
+    for (auto const& r : aItems)
+    {
+        qCZ4FigurineItemDesc o;
+        ASSERT_TRUE(qTestLoadText(r.m_sText, o)) << r.m_szWhat << "\n" << r.m_sText;
+        EXPECT_EQ(o.GetPrice(), 7u) << r.m_szWhat;
+        EXPECT_EQ(StreamOf(o.m_oOwnedMesh), r.m_bMeshes ? "Owned.qgeo" : "") << r.m_szWhat;
+        EXPECT_EQ(StreamOf(o.m_oNotOwnedMesh), r.m_bMeshes ? "NotOwned.qgeo" : "") << r.m_szWhat;
+    }
+
+    qCZ4FigurineItemDescListGo oList;
+    oList.m_oPedestalMesh.m_rrGeometry = Model("Pedestal.qgeo");
+    oList.GrabItemDesc(22).m_oNotOwnedMesh.m_rrGeometry = Model("Last.qgeo");
+    std::string const sList = qTestSaveText(oList);
+    for (unsigned int uMinor : {0u, 1u})
+    {
+        qCZ4FigurineItemDescListGo o;
+        ASSERT_TRUE(qTestLoadText(qTestReplace(sList, "[261583677](1.1)", "[261583677](1." + std::to_string(uMinor) + ")"), o));
+        EXPECT_EQ(StreamOf(o.m_oPedestalMesh), uMinor >= 1 ? "Pedestal.qgeo" : "") << uMinor;
+        EXPECT_EQ(StreamOf(o.GetItemDesc(22).m_oNotOwnedMesh), "Last.qgeo") << uMinor;
+    }
+    qCZ4FigurineItemDescListGo oBinaryList;
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oList), oBinaryList));
+    EXPECT_EQ(StreamOf(oBinaryList.m_oPedestalMesh), "Pedestal.qgeo");
+
+    qCZ4FigurineDescListGo oModels;
+    oModels.m_oPedestalMesh.m_rrGeometry = Model("Pedestal.qgeo");
+    oModels.m_aoFigurineDescs[1].m_oOwnedMesh.m_rrGeometry = Model("Second.qgeo");
+    oModels.m_aoFigurineDescs[22].m_oNotOwnedMesh.m_rrGeometry = Model("Last.qgeo");
+    std::string const sModels = qTestSaveText(oModels);
+    ASSERT_LT(sModels.find("Pedestal.qgeo"), sModels.find("u|Array.Length=23\n")) << sModels;
+    for (bool bBinary : {false, true})
+    {
+        qCZ4FigurineDescListGo o;
+        ASSERT_TRUE(bBinary ? qTestLoadBinary(qTestSaveBinary(oModels), o) : qTestLoadText(sModels, o)) << bBinary;
+        EXPECT_EQ(StreamOf(o.m_oPedestalMesh), "Pedestal.qgeo") << bBinary;
+        EXPECT_EQ(StreamOf(o.m_aoFigurineDescs[1].m_oOwnedMesh), "Second.qgeo") << bBinary;
+        EXPECT_EQ(StreamOf(o.m_aoFigurineDescs[22].m_oNotOwnedMesh), "Last.qgeo") << bBinary;
+    }
+    // Its array follows the lists' rule: a shorter one leaves the rest at their defaults.
+    qCZ4FigurineDescListGo oShort;
+    oShort.m_aoFigurineDescs[22].m_oNotOwnedMesh.m_rrGeometry = Model("Earlier.qgeo");
+    size_t const uThird = sModels.rfind('\n', sModels.rfind('\n', sModels.find("Array[2]")) - 1);
+    std::string const sTwo = qTestReplace(sModels.substr(0, uThird + 1), "u|Array.Length=23\n", "u|Array.Length=2\n") + "}\n";
+    ASSERT_TRUE(qTestLoadText(sTwo, oShort)) << sTwo;
+    EXPECT_EQ(StreamOf(oShort.m_aoFigurineDescs[1].m_oOwnedMesh), "Second.qgeo");
+    EXPECT_EQ(StreamOf(oShort.m_aoFigurineDescs[22].m_oNotOwnedMesh), "");
+}
+
+// Both figurine lists load their meshes while registered (the pedestal, then
+// every figurine's) and release them when they leave.
+TEST(qCZ4ShopItemDesc, FigurineListsRegisterTheirMeshes)
+{
+    qCMeshSettingsResourceScope oResources;
+    qCZ4FigurineItemDescListGo oItems;
+    oItems.m_oPedestalMesh.m_rrGeometry = Model("Pedestal.qgeo");
+    oItems.GrabItemDesc(5).m_oOwnedMesh.m_rrGeometry = Model("Owned.qgeo");
+    oItems.GrabItemDesc(22).m_oNotOwnedMesh.m_rrGeometry = Model("NotOwned.qgeo");
+    qCZ4FigurineDescListGo oModels;
+    oModels.m_oPedestalMesh.m_rrGeometry = Model("Pedestal.qgeo");
+    oModels.m_aoFigurineDescs[0].m_oOwnedMesh.m_rrGeometry = Model("Owned.qgeo");
+    oModels.m_aoFigurineDescs[22].m_oNotOwnedMesh.m_rrGeometry = Model("NotOwned.qgeo");
+    qCBasicAnimaticMeshSettings const* const apMeshes[] = {
+        &oItems.m_oPedestalMesh, &oItems.GetItemDesc(5).m_oOwnedMesh, &oItems.GetItemDesc(22).m_oNotOwnedMesh,
+        &oModels.m_oPedestalMesh, &oModels.m_aoFigurineDescs[0].m_oOwnedMesh, &oModels.m_aoFigurineDescs[22].m_oNotOwnedMesh,
+    };
+    oItems.OnGameRegister();
+    oModels.OnGameRegister();
+    for (qCBasicAnimaticMeshSettings const* p : apMeshes)
+        EXPECT_NE(p->m_rrGeometry.GetResource(), nullptr) << StreamOf(*p);
+    // The models' list enters no table: the figurine entries stay the item list's.
+    EXPECT_EQ(qCZ4ShopMenuGs::GetItemDescListGo(qSZ4CategoryItems::Figurine), &oItems);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::g_pFigurineDescListGo, &oItems);
+    oModels.OnGameUnregister();
+    oItems.OnGameUnregister();
+    for (qCBasicAnimaticMeshSettings const* p : apMeshes)
+        EXPECT_EQ(p->m_rrGeometry.GetResource(), nullptr) << StreamOf(*p);
+    EXPECT_EQ(qCZ4ProgressionMenuGs::g_pFigurineDescListGo, nullptr);
 }
 
 TEST(qCZ4ShopItemDesc, RegistrationFillsAndClearsTheMenusTables)

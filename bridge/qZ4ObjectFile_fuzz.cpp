@@ -8,15 +8,17 @@
 // registers and answers, the root settings object's credits register and
 // leave, the zone settings enter the progression menu's table (zones 0 to 9
 // only) and leave it, each zone descriptor names itself, the catalogue lists
-// answer for every item and fill and clear the menus' tables, and the
-// settings of the game's entity components save what they read and copy
-// whole.
+// answer for every item and fill and clear the menus' tables, the figurine
+// models' list registers and leaves without entering a table, and the
+// settings of the game's entity components and the animatic mesh settings
+// save what they read and copy whole.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -196,6 +198,19 @@ void ZoneSettings(uint8_t const* a_pData, size_t a_sSize)
             std::abort();
 }
 
+// Registers its meshes and leaves, in no table.
+void FigurineModels(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4FigurineDescListGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    o.OnGameRegister();
+    o.OnPostGameRegister();
+    if (qCZ4ShopMenuGs::GetItemDescListGo(qSZ4CategoryItems::Figurine) || qCZ4ProgressionMenuGs::g_pFigurineDescListGo)
+        std::abort();
+    o.OnGameUnregister();
+}
+
 template <class T>
 void Descriptor(uint8_t const* a_pData, size_t a_sSize)
 {
@@ -206,7 +221,7 @@ void Descriptor(uint8_t const* a_pData, size_t a_sSize)
     o.BuildShortName(sName);
 }
 
-// What a component kind's settings read saves, reads back the same, and its
+// What a kind of settings reads saves, reads back the same, and its
 // copy saves the same bytes.
 template <class T>
 void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
@@ -265,6 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4FigurineItemDescListGo>(a_pData, a_sSize);
+    FigurineModels(a_pData, a_sSize);
+    CpntSettings<qCBasicAnimaticMeshSettings>(a_pData, a_sSize);
     ZoneSettings(a_pData, a_sSize);
     Descriptor<qCZ4ChalengeDesc>(a_pData, a_sSize);
     Descriptor<qCZ4PostCardDesc>(a_pData, a_sSize);

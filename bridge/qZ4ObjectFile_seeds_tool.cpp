@@ -5,6 +5,7 @@
 // lists with their items at every minor, then
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
 // zone settings and their descriptors at every minor, zone ids out of range;
+// the animatic mesh settings alone and inside postcards and figurine lists;
 // commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <string>
 
+#include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
@@ -244,13 +246,6 @@ int main(int a_iArgc, char** a_aszArgv)
     oObjects.GrabItemDesc(2).m_uPrice = 300;
     fnSentence(oObjects.GrabItemDesc(5).m_lsDesc, "OBJ_DESC");
     Seeds(sFolder, "object-list", oObjects, "261570022", 0);
-    qCZ4FigurineItemDescListGo oFigurines;
-    oFigurines.GrabItemDesc(22).m_uPrice = 1;
-    oFigurines.GrabItemDesc(0).m_rLargePic.m_rTexture = qCTResourceRef<qCTexture>("Menus"_qs, "Large.tga"_qs);
-    Seeds(sFolder, "figurine-list", oFigurines, "261583677", 0);
-    std::string const sFigurines = SaveText(oFigurines);
-    Write(sFolder, "figurine-list-item-minor1.ot", Replace(sFigurines, "[261583671](1.0)", "[261583671](1.1)"));
-    Write(sFolder, "figurine-list-minor1.ot", Replace(sFigurines, "[261583677](1.0)", "[261583677](1.1)"));
     for (char const* sz : {"0", "5", "14", "4294967295"})
         Write(sFolder, std::string("technic-list-array") + sz + ".ot",
               Replace(sTechnics, "u|Array.Length=13\n", std::string("u|Array.Length=") + sz + "\n"));
@@ -258,8 +253,7 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, std::string("upgrade-list-array") + sz + ".ot",
               Replace(sUpgrades, "u|Array.Length=8\n", std::string("u|Array.Length=") + sz + "\n"));
     // Zone settings with challenges, a diamond helmet and fast travels; the
-    // descriptors alone at every minor. Postcards are written by hand: their
-    // meshes have no class to write them yet.
+    // descriptors alone at every minor (postcards with the meshes, below).
     qCZ4GameZoneSettingGo oZone;
     oZone.m_uZoneId = 2;
     oZone.m_lsTitle.SetId("Zone_Title"_qs);
@@ -285,9 +279,65 @@ int main(int a_iArgc, char** a_aszArgv)
     Seeds(sFolder, "challenge", *oZone.m_vpChalenges[1], "258296686", 2);
     Seeds(sFolder, "diamond-helmet", *oZone.m_vpDiamondHelmets[0], "258296692", 1);
     Seeds(sFolder, "fast-travel", *oZone.m_vpFastTravels[0], "258296695", 1);
-    for (unsigned int u = 0; u <= 4; ++u)
-        Write(sFolder, "postcard-minor" + std::to_string(u) + ".ot",
-              "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCZ4PostCardDesc[258296689](1." + std::to_string(u)
-                  + ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\ns|ModuleShortName=PostMod\n}\n");
+
+    // The animatic mesh settings and what embeds them: postcards, zone
+    // settings holding postcards, the figurine item list with its pedestal,
+    // the figurine models' list; each at every minor of its own class and of
+    // the meshes inside, arrays shorter and longer.
+    auto const fnMesh = [](qCBasicAnimaticMeshSettings& a_ro, char const* a_szModel) {
+        a_ro.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(a_szModel));
+        a_ro.m_rrMaterial = qCTResourceRef<qCMaterial>("Materials"_qs, "Figurine.mat.ot"_qs);
+        a_ro.m_rrExtraMaterial = qCTResourceRef<qCMaterial>("Materials"_qs, "Glow.mat.ot"_qs);
+        a_ro.m_fBaseScale = 0.5f;
+        a_ro.m_bNoShadowInLowPerf = true;
+    };
+    auto const fnMeshMinors = [&](std::string const& a_sName, std::string const& a_sText) {
+        for (unsigned int u = 0; u < qCBasicAnimaticMeshSettings::c_uCurrentMinor; ++u)
+            Write(sFolder, a_sName + "-mesh-minor" + std::to_string(u) + ".ot",
+                  Replace(a_sText, "[207501310](1.3)", "[207501310](1." + std::to_string(u) + ")"));
+    };
+    qCBasicAnimaticMeshSettings oMesh;
+    fnMesh(oMesh, "Mesh.qgeo");
+    Seeds(sFolder, "animatic-mesh", oMesh, "207501310", qCBasicAnimaticMeshSettings::c_uCurrentMinor);
+    qCZ4PostCardDesc oPostCard;
+    oPostCard.m_sModuleShortName = "PostMod"_qs;
+    fnMesh(oPostCard.m_oOwnedMesh, "Owned.qgeo");
+    fnMesh(oPostCard.m_oNotOwnedMesh, "NotOwned.qgeo");
+    oPostCard.m_oPreviewPic.Set("Ui"_qs, "Pics/Post.png"_qs);
+    Seeds(sFolder, "postcard", oPostCard, "258296689", qCZ4PostCardDesc::c_uCurrentMinor);
+    fnMeshMinors("postcard", SaveText(oPostCard));
+    qCZ4GameZoneSettingGo oPostCardZone;
+    oPostCardZone.m_uZoneId = 7;
+    oPostCardZone._AddPostCard();
+    oPostCardZone._AddPostCard();
+    oPostCardZone.m_vpPostCards[0]->m_sModuleShortName = "PostA"_qs;
+    fnMesh(oPostCardZone.m_vpPostCards[1]->m_oNotOwnedMesh, "PostB.qgeo");
+    Seeds(sFolder, "zone-settings-postcards", oPostCardZone, "258296698", 0);
+    std::string const sPostCardZone = SaveText(oPostCardZone);
+    for (unsigned int u = 0; u < qCZ4PostCardDesc::c_uCurrentMinor; ++u)
+        Write(sFolder, "zone-settings-postcards-minor" + std::to_string(u) + ".ot",
+              Replace(sPostCardZone, "[258296689](1.4)", "[258296689](1." + std::to_string(u) + ")"));
+    qCZ4FigurineItemDescListGo oFigurines;
+    oFigurines.GrabItemDesc(22).m_uPrice = 1;
+    oFigurines.GrabItemDesc(0).m_rLargePic.m_rTexture = qCTResourceRef<qCTexture>("Menus"_qs, "Large.tga"_qs);
+    fnMesh(oFigurines.GrabItemDesc(3).m_oOwnedMesh, "Figurine3.qgeo");
+    fnMesh(oFigurines.m_oPedestalMesh, "Pedestal.qgeo");
+    Seeds(sFolder, "figurine-list", oFigurines, "261583677", qCZ4FigurineItemDescListGo::c_uCurrentMinor);
+    std::string const sFigurines = SaveText(oFigurines);
+    Write(sFolder, "figurine-list-item-minor0.ot", Replace(sFigurines, "[261583671](1.1)", "[261583671](1.0)"));
+    fnMeshMinors("figurine-list", sFigurines);
+    for (char const* sz : {"2", "24"})
+        Write(sFolder, std::string("figurine-list-array") + sz + ".ot",
+              Replace(sFigurines, "u|Array.Length=23\n", std::string("u|Array.Length=") + sz + "\n"));
+    qCZ4FigurineDescListGo oModels;
+    fnMesh(oModels.m_oPedestalMesh, "Pedestal.qgeo");
+    fnMesh(oModels.m_aoFigurineDescs[0].m_oOwnedMesh, "Figurine0.qgeo");
+    fnMesh(oModels.m_aoFigurineDescs[22].m_oNotOwnedMesh, "Figurine22.qgeo");
+    Seeds(sFolder, "figurine-models", oModels, "259063364", qCZ4FigurineDescListGo::c_uCurrentMinor);
+    std::string const sModels = SaveText(oModels);
+    fnMeshMinors("figurine-models", sModels);
+    for (char const* sz : {"0", "24", "4294967295"})
+        Write(sFolder, std::string("figurine-models-array") + sz + ".ot",
+              Replace(sModels, "u|Array.Length=23\n", std::string("u|Array.Length=") + sz + "\n"));
     return 0;
 }
