@@ -174,13 +174,14 @@ struct SPlainHero
     bool m_bLeader = false;
     CGroundContactDatasIn m_In;
     CGroundContactDatasInOut m_Contact;
-    float m_fHeading = 1.5707963f;
     uint8_t m_u8Mode = 0;
 };
 
 // The dynamics' own work around the test states: the step-up and search
 // heights, the ground query's two attempts at the new position, the speed
-// mode over the rows and the node's matrix turned to the heading.
+// mode over the rows and the node's matrix turned to the hero's heading (the
+// same angle as the hook's: the rotation's sine and cosine cost what they
+// cost for that angle, not for a convenient one).
 inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero& a_rPlain)
 {
     constexpr float c_fPi = 3.14159265f;
@@ -206,7 +207,7 @@ inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero
     a_rPlain.m_u8Mode = u8Mode;
     a_rNode.SetLocalMatrixToIdentity();
     a_rNode.LocalMatrix().pos = a_rHero.m_vPosition;
-    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rPlain.m_fHeading) * 57.29578f);
+    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rHero.GetHeading()) * 57.29578f);
 }
 
 void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
