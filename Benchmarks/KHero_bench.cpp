@@ -3,7 +3,8 @@
 // floor doing the same required work over plain arrays: the frame's bit
 // clears and sets, the bit-15 time test on the same animated nodes, the four
 // engines' evaluate, leave, enter and update calls into the same test-table
-// functions, and the leader's path-finding reset. Both follow the same
+// functions, the dynamics' ground, speed-mode and node work (PlainDynamics)
+// and the leader's path-finding reset. Both follow the same
 // schedule of wanted states, so both switch states as often. A steady frame
 // allocates nothing.
 #include <benchmark/benchmark.h>
