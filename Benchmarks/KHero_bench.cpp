@@ -181,6 +181,8 @@ struct SPlainHero
     CVector3 m_vOnGround;
     float m_fSpeed = 0.0f;
     float m_fPitch = 0.0f;
+    IKSerializable* m_pUsable = nullptr;
+    uint32_t m_u32UsablePriority = 0;
     uint8_t m_u8Mode = 0;
 };
 
@@ -320,10 +322,32 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
                     p.m_u32Dynamic |= 1u << 15;
                 }
             }
+            if (!p.m_bLeader && (hero.m_u32PathFollowingFlags & (1u << 6)) &&
+                (hero.m_PathFindingCpnt.m_u32Flags & 0x41u) == 0)
+            {
+                p.m_u32Dynamic |= 1u << 5;
+            }
             p.m_u32Control &= ~(1u << 31);
             p.m_u32State &= ~((1u << 19) | (1u << 20));
             p.m_u8Mode = PlainSpeedMode(hero, p.m_fSpeed);
+            // The ground effects' tests: bounce, deadly and harmful ground under the
+            // feet (none in this scene: the tests are the work).
+            bool const bOnGround = !(p.m_u32Dynamic & 1u);
+            if (bOnGround && (p.m_u32Control & ((1u << 25) | (1u << 26) | (1u << 27))))
+            {
+                p.m_u32Control |= (p.m_u32Control & (1u << 25)) << 3;
+            }
             PlainRun(hero, pTime, p.m_aEngines[eIA]);
+            // The usable object the game's manager offers this frame.
+            if (IKHeroUsableOffers const* pOffers = KGetHeroUsableOffers(); pOffers && !(p.m_u32Control & (1u << 14)))
+            {
+                uint32_t u32Priority = 0;
+                if (IKSerializable* pOffered = pOffers->GetUsableObjectOffer(u32Priority))
+                {
+                    p.m_pUsable = pOffered;
+                    p.m_u32UsablePriority = u32Priority;
+                }
+            }
             PlainRun(hero, pTime, p.m_aEngines[eFight]);
             p.m_u32Dynamic = (p.m_u32Dynamic & ~((1u << 3) | (1u << 2))) | ((p.m_u32Dynamic & 1u) << 3);
             PlainRun(hero, pTime, p.m_aEngines[eDynamics]);
@@ -334,6 +358,15 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
             p.m_u32Dynamic |= hero.ChildTestImpactFlag() ? 1u << 24 : 0u;
             p.m_u32Control &= ~((1u << 5) | (1u << 6) | (1u << 14) | (1u << 15) | (1u << 16) | (0x1Fu << 23));
             p.m_u32State &= ~(1u << 15);
+            if (p.m_Contact.m_pMesh && (p.m_Contact.m_i32State == CGroundContactDatasInOut::eStateAbove ||
+                                        p.m_Contact.m_i32State == CGroundContactDatasInOut::eStateBelow))
+            {
+                uint32_t const u32Second = p.m_Contact.m_pMesh->m_ui16SecondFlags;
+                p.m_u32Control |= ((p.m_Contact.m_pMesh->m_ui16Flags >> 6) & 1u) << 23 | ((u32Second >> 1) & 1u) << 24 |
+                                  (u32Second & 1u) << 25 | ((u32Second >> 2) & 1u) << 26 | ((u32Second >> 3) & 1u) << 27;
+            }
+            p.m_pUsable = nullptr;
+            p.m_u32UsablePriority = 0;
             if (p.m_bLeader)
             {
                 hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
