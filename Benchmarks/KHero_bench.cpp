@@ -362,8 +362,10 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
                                         p.m_Contact.m_i32State == CGroundContactDatasInOut::eStateBelow))
             {
                 uint32_t const u32Second = p.m_Contact.m_pMesh->m_ui16SecondFlags;
-                p.m_u32Control |= ((p.m_Contact.m_pMesh->m_ui16Flags >> 6) & 1u) << 23 | ((u32Second >> 1) & 1u) << 24 |
-                                  (u32Second & 1u) << 25 | ((u32Second >> 2) & 1u) << 26 | ((u32Second >> 3) & 1u) << 27;
+                uint32_t const u32First = p.m_Contact.m_pMesh->m_ui16Flags;
+                p.m_u32Control |= ((u32First >> 6) & 1u) << 23 | ((u32Second >> 1) & 1u) << 24 |
+                                  (u32Second & 1u) << 25 | ((u32Second >> 2) & 1u) << 26 |
+                                  ((u32Second >> 3) & 1u) << 27;
             }
             p.m_pUsable = nullptr;
             p.m_u32UsablePriority = 0;
