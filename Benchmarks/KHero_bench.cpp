@@ -3,7 +3,8 @@
 // floor doing the same required work over plain arrays: the frame's bit
 // clears and sets, the bit-15 time test on the same animated nodes, the four
 // engines' evaluate, leave, enter and update calls into the same test-table
-// functions, and the leader's path-finding reset. Both follow the same
+// functions, the dynamics' ground, speed-mode and node work (PlainDynamics)
+// and the leader's path-finding reset. Both follow the same
 // schedule of wanted states, so both switch states as often. A steady frame
 // allocates nothing.
 #include <benchmark/benchmark.h>
@@ -174,39 +175,97 @@ struct SPlainHero
     bool m_bLeader = false;
     CGroundContactDatasIn m_In;
     CGroundContactDatasInOut m_Contact;
-    float m_fHeading = 1.5707963f;
+    CGroundContactDatasInOut m_PreviousContact;
+    CVector3 m_vOldPosition;
+    CVector3 m_vNormal{0, 1, 0};
+    CVector3 m_vOnGround;
+    float m_fSpeed = 0.0f;
+    float m_fPitch = 0.0f;
+    IKSerializable* m_pUsable = nullptr;
+    uint32_t m_u32UsablePriority = 0;
     uint8_t m_u8Mode = 0;
 };
 
-// The dynamics' own work around the test states: the step-up and search
-// heights, the ground query's two attempts at the new position, the speed
-// mode over the rows and the node's matrix turned to the heading.
-inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero& a_rPlain)
+// The speed mode over the rows (once before the dynamics and once after:
+// every frame asks for it at both places).
+inline uint8_t PlainSpeedMode(CTestHero const& a_rHero, float a_fSpeed)
 {
-    constexpr float c_fPi = 3.14159265f;
-    SHeroTuning const& t = a_rHero.m_Tuning;
-    a_rPlain.m_In.m_fFirstDepthTolerance = t.m_fStepHeight;
-    a_rPlain.m_In.m_fSecondDepthTolerance = a_rHero.m_fBodyHeight;
-    CVector3 vNew = a_rHero.m_vPosition;
-    CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
-    if (a_rPlain.m_Contact.m_i32State == CGroundContactDatasInOut::eStateNoGround)
-    {
-        CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
-    }
     uint8_t u8Mode = 0;
     for (uint8_t r = 0; a_rHero.m_pSpeedModes && r < 2; ++r)
     {
         SHeroSpeedMode const& row = a_rHero.m_pSpeedModes[r];
         if (row.m_u8Enabled && !row.m_u8Locked &&
-            (row.m_afEntrySpeeds[0] <= a_rHero.m_fHorizontalSpeed || (u8Mode == 0 && a_rHero.m_fHorizontalSpeed != 0.0f)))
+            (row.m_afEntrySpeeds[0] <= a_fSpeed || (u8Mode == 0 && a_fSpeed != 0.0f)))
         {
             u8Mode = r;
         }
     }
+    return u8Mode;
+}
+
+// The dynamics' own work around the test states, as every hero does it:
+// the step-up and search heights from the move and the speed; the ground
+// query at the new position and, when it finds nothing, a second one held
+// to the old position, the previous contact kept when both fail; the old
+// position, the ground normal and the position on the ground; the speed
+// mode over the rows; the node's matrix with the pitch smoothed towards the
+// mode's pitch and turned to the hero's heading (the same angle as the
+// hook's: the rotation's sine and cosine cost what they cost for that
+// angle, not for a convenient one).
+inline void PlainDynamics(CTestHero& a_rHero, CAnimatedNode& a_rNode, SPlainHero& a_rPlain)
+{
+    constexpr float c_fPi = 3.14159265f;
+    SHeroTuning const& t = a_rHero.m_Tuning;
+    bool const bInAir = (a_rPlain.m_u32Dynamic & 1u) != 0;
+    CVector3 const vMove;  // the test states move the hero themselves
+    float const fDown = vMove.y < 0.0f ? -vMove.y : 0.0f;
+    float fStepUp = t.m_fStepHeight + fDown;
+    if (!bInAir && t.m_fStepDownReferenceSpeed > 0.0f && a_rPlain.m_fSpeed > t.m_fStepDownReferenceSpeed)
+    {
+        fStepUp += t.m_fStepHeight * (a_rPlain.m_fSpeed - t.m_fStepDownReferenceSpeed) / t.m_fStepDownReferenceSpeed;
+    }
+    a_rPlain.m_In.m_fFirstDepthTolerance = fStepUp;
+    a_rPlain.m_In.m_fSecondDepthTolerance = t.m_fDefaultBodyHeight + fDown;
+    a_rPlain.m_PreviousContact = a_rPlain.m_Contact;
+    CVector3 const vOld = a_rHero.m_vPosition;
+    CVector3 vNew(vOld.x + vMove.x, vOld.y + vMove.y, vOld.z + vMove.z);
+    CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+    if (a_rPlain.m_Contact.m_i32State == CGroundContactDatasInOut::eStateNoGround)
+    {
+        a_rPlain.m_fSpeed = 0.0f;
+        vNew = CVector3(vOld.x, vNew.y, vOld.z);
+        CKSrvCollision::GetGroundContact(a_rPlain.m_In, &a_rPlain.m_Contact, &vNew, 1);
+        if (a_rPlain.m_Contact.m_i32State == CGroundContactDatasInOut::eStateNoGround)
+        {
+            vNew = vOld;
+            a_rPlain.m_u32State |= 1u << 19;
+            a_rPlain.m_Contact = a_rPlain.m_PreviousContact;
+        }
+    }
+    a_rPlain.m_vOldPosition = vOld;
+    a_rHero.m_vPosition = vNew;
+    if (a_rPlain.m_Contact.m_pMesh && a_rPlain.m_Contact.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+    {
+        a_rPlain.m_Contact.ComputeWorldNormalOfGroundFace(a_rPlain.m_vNormal);
+    }
+    else
+    {
+        a_rPlain.m_vNormal = g_unitYVector;
+    }
+    a_rPlain.m_vOnGround = vNew;
+    uint8_t const u8Mode = PlainSpeedMode(a_rHero, a_rPlain.m_fSpeed);
     a_rPlain.m_u8Mode = u8Mode;
     a_rNode.SetLocalMatrixToIdentity();
-    a_rNode.LocalMatrix().pos = a_rHero.m_vPosition;
-    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rPlain.m_fHeading) * 57.29578f);
+    a_rNode.LocalMatrix().pos = vNew;
+    bool const bPitch = a_rHero.m_pSpeedModes && a_rHero.m_pSpeedModes[u8Mode].m_au8PitchSwitches[0];
+    CSmoothedFloat32Linear pitch{bPitch ? -float(a_rHero.m_Angles.m_u8PitchAngle) : 0.0f,
+                                 float(a_rHero.m_Rates.m_u16PitchRate), a_rPlain.m_fPitch};
+    a_rPlain.m_fPitch = pitch.UpdateCurrentValue(c_fDelta);
+    if (a_rPlain.m_fPitch != 0.0f)
+    {
+        a_rNode.LocalRotate(g_unitXVector, a_rPlain.m_fPitch);
+    }
+    a_rNode.LocalRotate(g_unitYVector, (c_fPi / 2 - a_rHero.GetHeading()) * 57.29578f);
 }
 
 void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
@@ -263,9 +322,32 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
                     p.m_u32Dynamic |= 1u << 15;
                 }
             }
+            if (!p.m_bLeader && (hero.m_u32PathFollowingFlags & (1u << 6)) &&
+                (hero.m_PathFindingCpnt.m_u32Flags & 0x41u) == 0)
+            {
+                p.m_u32Dynamic |= 1u << 5;
+            }
             p.m_u32Control &= ~(1u << 31);
             p.m_u32State &= ~((1u << 19) | (1u << 20));
+            p.m_u8Mode = PlainSpeedMode(hero, p.m_fSpeed);
+            // The ground effects' tests: bounce, deadly and harmful ground under the
+            // feet (none in this scene: the tests are the work).
+            bool const bOnGround = !(p.m_u32Dynamic & 1u);
+            if (bOnGround && (p.m_u32Control & ((1u << 25) | (1u << 26) | (1u << 27))))
+            {
+                p.m_u32Control |= (p.m_u32Control & (1u << 25)) << 3;
+            }
             PlainRun(hero, pTime, p.m_aEngines[eIA]);
+            // The usable object the game's manager offers this frame.
+            if (IKHeroUsableOffers const* pOffers = KGetHeroUsableOffers(); pOffers && !(p.m_u32Control & (1u << 14)))
+            {
+                uint32_t u32Priority = 0;
+                if (IKSerializable* pOffered = pOffers->GetUsableObjectOffer(u32Priority))
+                {
+                    p.m_pUsable = pOffered;
+                    p.m_u32UsablePriority = u32Priority;
+                }
+            }
             PlainRun(hero, pTime, p.m_aEngines[eFight]);
             p.m_u32Dynamic = (p.m_u32Dynamic & ~((1u << 3) | (1u << 2))) | ((p.m_u32Dynamic & 1u) << 3);
             PlainRun(hero, pTime, p.m_aEngines[eDynamics]);
@@ -276,6 +358,17 @@ void BM_HandWrittenHeroFrame(benchmark::State& a_rState)
             p.m_u32Dynamic |= hero.ChildTestImpactFlag() ? 1u << 24 : 0u;
             p.m_u32Control &= ~((1u << 5) | (1u << 6) | (1u << 14) | (1u << 15) | (1u << 16) | (0x1Fu << 23));
             p.m_u32State &= ~(1u << 15);
+            if (p.m_Contact.m_pMesh && (p.m_Contact.m_i32State == CGroundContactDatasInOut::eStateAbove ||
+                                        p.m_Contact.m_i32State == CGroundContactDatasInOut::eStateBelow))
+            {
+                uint32_t const u32Second = p.m_Contact.m_pMesh->m_ui16SecondFlags;
+                uint32_t const u32First = p.m_Contact.m_pMesh->m_ui16Flags;
+                p.m_u32Control |= ((u32First >> 6) & 1u) << 23 | ((u32Second >> 1) & 1u) << 24 |
+                                  (u32Second & 1u) << 25 | ((u32Second >> 2) & 1u) << 26 |
+                                  ((u32Second >> 3) & 1u) << 27;
+            }
+            p.m_pUsable = nullptr;
+            p.m_u32UsablePriority = 0;
             if (p.m_bLeader)
             {
                 hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
@@ -311,9 +404,10 @@ BENCHMARK(BM_HandWrittenHeroFrame);
 // ground of the hero ground fixture (two triangles with border edges): the
 // ground effects, the dynamics step and the node's matrix of each, beside a
 // hand-written floor over plain structs doing the work the dynamics require:
-// the same sub-steps of 1/45 s, turn braking, speed-mode, step-up and
-// ground-normal arithmetic, and the same SlideOnGroundEdges and
-// GetGroundContact calls on the same mesh.
+// the same sub-steps of 1/45 s, turn braking, speed-mode, step-up,
+// steep-slope, edge-slide and pitch arithmetic, the same moving-ground test,
+// and the same SlideOnGroundEdges, GetGroundContact and contact projection
+// and normal calls on the same mesh.
 namespace
 {
 constexpr float c_fGroundDelta = 1.0f / 30.0f;  // two sub-steps a frame
@@ -407,8 +501,15 @@ struct SPlainMover
     CVector3 m_vNormal{0, 1, 0};
     float m_fHeading = 0.0f;
     float m_fSpeed = 0.0f;
+    CVector3 m_vOldPosition;
+    float m_fPitch = 0.0f;
+    float m_fSteepSince = -1000.0f;
+    bool m_bSteep = false;
+    bool m_bStartedMoving = false;
     CGroundContactDatasIn m_In;
     CGroundContactDatasInOut m_Contact;
+    CGroundContactDatasInOut m_PreviousContact;
+    CGround const* m_pFollowed = nullptr;
     CSlideGroundEdgeDatasOut m_aSlide[2];
     SHeroSpeedMode const* m_pModes = nullptr;
     uint8_t m_u8Mode = 0;
@@ -427,9 +528,12 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
         aMovers[i].m_pModes = s.m_aHeroes[i].m_pSpeedModes;
     }
     CKSrvCollision& collision = s.m_W.m_Collision;
+    float const fSteepCosine = std::cos(float(s.m_aHeroes[0].m_Angles.m_u8SteepSlopeAngle) * c_fPi / 180.0f);
+    float fTotal = 0.0f;
     unsigned uFrame = 0;
     auto const Frame = [&] {
         float const fDt = c_fGroundDelta;
+        fTotal += fDt;
         for (int i = 0; i < c_iHeroes; ++i)
         {
             SPlainMover& m = aMovers[i];
@@ -441,6 +545,19 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
                 m.m_fSpeed = 0.0f;
             }
             CVector3 const vWish = SGroundHeroes::Wish(i, uFrame);
+            // A moving ground would carry the hero: its class decides.
+            CGround const* const pGround = m.m_Contact.m_pMesh;
+            m.m_pFollowed = m.m_Contact.m_i32State != CGroundContactDatasInOut::eStateNoGround && pGround &&
+                                    pGround->GetClassID() == 19
+                                ? pGround
+                                : nullptr;
+            // Steep slope.
+            bool const bSteep = std::min(m.m_vNormal.y, 1.0f) <= fSteepCosine;
+            if (bSteep && !m.m_bSteep)
+            {
+                m.m_fSteepSince = fTotal;
+            }
+            m.m_bSteep = bSteep;
             // Speed and heading, turn braking.
             float const fTarget = vWish.GetAngleAroundYAxis();
             float fDiff = std::fmod(m.m_fHeading - fTarget, 2 * c_fPi);
@@ -475,6 +592,7 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
             float const fLength = std::sqrt(vMove.x * vMove.x + vMove.y * vMove.y + vMove.z * vMove.z);
             float const fScale = fLength > 0.0f ? fDistance / fLength : 0.0f;
             vMove = CVector3(vMove.x * fScale, vMove.y * fScale, vMove.z * fScale);
+            m.m_bStartedMoving = m.m_fSpeed == 0.0f && speed.m_fCurrent != 0.0f;
             m.m_fSpeed = speed.m_fCurrent;
             m.m_fHeading = heading.m_fCurrent;
             m.m_vDirection = CVector3(std::cos(m.m_fHeading), 0.0f, std::sin(m.m_fHeading));
@@ -486,10 +604,35 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
             int const iSlide = collision.SlideOnGroundEdges(line, t.m_fEdgeSlideRadius,
                                                             t.m_fDefaultBodyHeight - t.m_fEdgeTestHeight, m.m_aSlide[0],
                                                             &m.m_aSlide[1], nullptr, true);
-            if (iSlide >= 2)
+            float const fLoss = float(s.m_aHeroes[i].m_Angles.m_u8EdgeSpeedLoss) / 100.0f;
+            if (iSlide == 1)  // blocked
             {
-                vNew.x += m.m_aSlide[0].m_vCorrection.x;
-                vNew.z += m.m_aSlide[0].m_vCorrection.z;
+                vNew.x = m.m_vPosition.x;
+                vNew.z = m.m_vPosition.z;
+                vMove.x = vMove.z = 0.0f;
+                m.m_fSpeed *= 1.0f - fLoss;
+            }
+            else if (iSlide >= 2)
+            {
+                // The correction along the ground, and the speed lost against the edge.
+                CVector3 const& c = m.m_aSlide[0].m_vCorrection;
+                float const fC = c.x * m.m_vNormal.x + c.z * m.m_vNormal.z;
+                CVector3 vOn(c.x - m.m_vNormal.x * fC, -m.m_vNormal.y * fC, c.z - m.m_vNormal.z * fC);
+                float const fOn = std::sqrt(vOn.x * vOn.x + vOn.y * vOn.y + vOn.z * vOn.z);
+                float const fScale = fOn > 0.0f ? std::sqrt(c.x * c.x + c.z * c.z) / fOn : 1.0f;
+                vNew = CVector3(vNew.x + vOn.x * fScale, vNew.y + vOn.y * fScale, vNew.z + vOn.z * fScale);
+                vMove = CVector3(vNew.x - m.m_vPosition.x, vNew.y - m.m_vPosition.y, vNew.z - m.m_vPosition.z);
+                CVector3 const& n = m.m_aSlide[0].m_vNormal;
+                float const fN = std::sqrt(n.x * n.x + n.z * n.z);
+                float const g = fN > 0.0f ? (m.m_vDirection.x * n.x + m.m_vDirection.z * n.z) / fN : 0.0f;
+                if (m.m_aSlide[0].m_ui8Flags & 0x2u)
+                {
+                    m.m_fSpeed *= 1.0f - fLoss;
+                }
+                else if (g < 0.0f)
+                {
+                    m.m_fSpeed *= 1.0f + fLoss * g;
+                }
             }
             // Ground contact with the step-up height.
             float const fDown = vMove.y < 0.0f ? -vMove.y : 0.0f;
@@ -500,13 +643,22 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
             }
             m.m_In.m_fFirstDepthTolerance = fStepUp;
             m.m_In.m_fSecondDepthTolerance = t.m_fDefaultBodyHeight + fDown;
+            m.m_PreviousContact = m.m_Contact;
             CKSrvCollision::GetGroundContact(m.m_In, &m.m_Contact, &vNew, 1);
             if ((m.m_Contact.m_i32State == 0 && m.m_Contact.m_fDistance < t.m_fStepHeight) ||
                 m.m_Contact.m_i32State == 1)
             {
-                vNew = m.m_Contact.m_v3Projection;
-                m.m_vNormal = m.m_Contact.m_v3Normal;
+                m.m_Contact.ComputeWorldProjectionOnGround(vNew);
             }
+            if (m.m_Contact.m_pMesh && m.m_Contact.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+            {
+                m.m_Contact.ComputeWorldNormalOfGroundFace(m.m_vNormal);
+            }
+            else
+            {
+                m.m_vNormal = g_unitYVector;
+            }
+            m.m_vOldPosition = m.m_vPosition;
             m.m_vPosition = vNew;
             // Speed mode.
             uint8_t u8Mode = 0;
@@ -524,6 +676,15 @@ void BM_HandWrittenHeroDynamicsFrame(benchmark::State& a_rState)
             CSGLeaf& leaf = s.m_aLeaves[i];
             leaf.SetLocalMatrixToIdentity();
             leaf.LocalMatrix().pos = m.m_vPosition;
+            CSmoothedFloat32Linear pitch{m.m_pModes[u8Mode].m_au8PitchSwitches[0]
+                                             ? -float(s.m_aHeroes[i].m_Angles.m_u8PitchAngle)
+                                             : 0.0f,
+                                         float(s.m_aHeroes[i].m_Rates.m_u16PitchRate), m.m_fPitch};
+            m.m_fPitch = pitch.UpdateCurrentValue(fDt);
+            if (m.m_fPitch != 0.0f)
+            {
+                leaf.LocalRotate(g_unitXVector, m.m_fPitch);
+            }
             leaf.LocalRotate(g_unitYVector, (c_fPi / 2 - m.m_fHeading) * 57.29578f);
         }
         ++uFrame;

@@ -5,41 +5,8 @@
 
 namespace
 {
-constexpr float c_fPi = 3.1415927f;
-constexpr float c_fTwoPi = 6.2831855f;
-
-float StepLinear(float a_fCurrent, float a_fTarget, float a_fStep)
-{
-    if (a_fCurrent < a_fTarget)
-    {
-        return a_fCurrent + a_fStep >= a_fTarget ? a_fTarget : a_fCurrent + a_fStep;
-    }
-    return a_fCurrent - a_fStep <= a_fTarget ? a_fTarget : a_fCurrent - a_fStep;
-}
-
-float StepAngular(float a_fCurrent, float a_fTarget, float a_fStep)
-{
-    float d = a_fTarget - a_fCurrent;
-    if (d < 0.0f)
-    {
-        d += c_fTwoPi;
-    }
-    if (d <= c_fPi)
-    {
-        if (a_fStep > d)
-        {
-            return a_fTarget;
-        }
-        a_fCurrent += a_fStep;
-        return a_fCurrent >= c_fTwoPi ? a_fCurrent - c_fTwoPi : a_fCurrent;
-    }
-    if (a_fStep > c_fTwoPi - d)
-    {
-        return a_fTarget;
-    }
-    a_fCurrent -= a_fStep;
-    return a_fCurrent < 0.0f ? a_fCurrent + c_fTwoPi : a_fCurrent;
-}
+using KSmooth::StepAngular;
+using KSmooth::StepLinear;
 
 // The speed moves towards the maximum by acceleration * dt, stopping on it.
 float Accelerate(float a_fSpeed, float a_fMaxSpeed, float a_fAcceleration, float a_fDt)
@@ -47,24 +14,6 @@ float Accelerate(float a_fSpeed, float a_fMaxSpeed, float a_fAcceleration, float
     return StepLinear(a_fSpeed, a_fMaxSpeed, a_fAcceleration * a_fDt);
 }
 }  // namespace
-
-float CSmoothedFloat32Linear::UpdateCurrentValue(float a_fDt)
-{
-    if (m_fCurrent != m_fTarget)
-    {
-        m_fCurrent = StepLinear(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
-    }
-    return m_fCurrent;
-}
-
-float CSmoothedFloat32Angular::UpdateCurrentValue(float a_fDt)
-{
-    if (m_fCurrent != m_fTarget)
-    {
-        m_fCurrent = StepAngular(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
-    }
-    return m_fCurrent;
-}
 
 float CSmoothedFloat32AcceleratedLinear::UpdateCurrentValue(float a_fDt)
 {

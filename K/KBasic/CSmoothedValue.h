@@ -6,13 +6,61 @@
 #include "K/KBasic/CColor.h"
 #include "K/KBasic/CVector3.h"
 
+// The steps every kind takes, inline: heroes and cameras take several a frame.
+namespace KSmooth
+{
+// a_fStep (at least 0) towards the target, stopping on it.
+inline float StepLinear(float a_fCurrent, float a_fTarget, float a_fStep)
+{
+    if (a_fCurrent < a_fTarget)
+    {
+        return a_fCurrent + a_fStep >= a_fTarget ? a_fTarget : a_fCurrent + a_fStep;
+    }
+    return a_fCurrent - a_fStep <= a_fTarget ? a_fTarget : a_fCurrent - a_fStep;
+}
+
+// a_fStep the shorter way round towards the target, stopping on it; both in [0, 2pi).
+inline float StepAngular(float a_fCurrent, float a_fTarget, float a_fStep)
+{
+    constexpr float c_fPi = 3.1415927f;
+    constexpr float c_fTwoPi = 6.2831855f;
+    float d = a_fTarget - a_fCurrent;
+    if (d < 0.0f)
+    {
+        d += c_fTwoPi;
+    }
+    if (d <= c_fPi)
+    {
+        if (a_fStep > d)
+        {
+            return a_fTarget;
+        }
+        a_fCurrent += a_fStep;
+        return a_fCurrent >= c_fTwoPi ? a_fCurrent - c_fTwoPi : a_fCurrent;
+    }
+    if (a_fStep > c_fTwoPi - d)
+    {
+        return a_fTarget;
+    }
+    a_fCurrent -= a_fStep;
+    return a_fCurrent < 0.0f ? a_fCurrent + c_fTwoPi : a_fCurrent;
+}
+}  // namespace KSmooth
+
 struct CSmoothedFloat32Linear
 {
     float m_fTarget = 0.0f;
     float m_fSpeed = 0.0f;
     float m_fCurrent = 0.0f;
 
-    float UpdateCurrentValue(float a_fDt);
+    float UpdateCurrentValue(float a_fDt)
+    {
+        if (m_fCurrent != m_fTarget)
+        {
+            m_fCurrent = KSmooth::StepLinear(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+        }
+        return m_fCurrent;
+    }
 };
 
 struct CSmoothedFloat32Angular
@@ -21,7 +69,14 @@ struct CSmoothedFloat32Angular
     float m_fSpeed = 0.0f;
     float m_fCurrent = 0.0f;
 
-    float UpdateCurrentValue(float a_fDt);
+    float UpdateCurrentValue(float a_fDt)
+    {
+        if (m_fCurrent != m_fTarget)
+        {
+            m_fCurrent = KSmooth::StepAngular(m_fCurrent, m_fTarget, m_fSpeed * a_fDt);
+        }
+        return m_fCurrent;
+    }
 };
 
 struct CSmoothedFloat32AcceleratedLinear

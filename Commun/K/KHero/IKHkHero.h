@@ -13,6 +13,7 @@
 #include "Commun/K/KHero/KHeroData.h"
 #include "Commun/K/KHero/KHeroStates.h"
 #include "K/KBasic/CVector3.h"
+#include "K/KBasic/KVector3Ops.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
@@ -249,8 +250,13 @@ public:
     uint8_t DynamicStateGround(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     void ConfigureCharacterDynamicProperties(SHeroCharacterDynamicProperties& a_rOut) const;
     void ComputeCharacterDynamic(IKTime* a_pTime, SHeroCharacterDynamicProperties const& a_Props, CVector3& a_rMove);
+    // In line: every locomotion step and edge slide projects its move.
     static void TransformHMoveWithGroundNormal(CVector3 const& a_vDirection, CVector3 const& a_vNormal, float a_fLength,
-                                               CVector3& a_rOut);
+                                               CVector3& a_rOut)
+    {
+        CVector3 const vOnPlane = KVec::AddScaled(a_vDirection, a_vNormal, -KVec::Dot(a_vDirection, a_vNormal));
+        a_rOut = KVec::Scale(KVec::Normalized(vOnPlane), a_fLength);
+    }
     void ConfigureGroundContact(float a_fMoveY, float a_fHorizontalSpeed);
     void ApplyGroundContact(IKTime* a_pTime, CVector3 a_vNewPosition);
     bool TestGroundContact(IKTime* a_pTime, CVector3& a_rNewPosition, CVector3 const& a_vFallback, bool a_bVertical);

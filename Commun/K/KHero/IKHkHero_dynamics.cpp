@@ -412,13 +412,6 @@ void IKHkHero::ComputeCharacterDynamic(IKTime* a_pTime, SHeroCharacterDynamicPro
     m_vDirection = CVector3(std::cos(m_fHeading), 0.0f, std::sin(m_fHeading));
 }
 
-void IKHkHero::TransformHMoveWithGroundNormal(CVector3 const& a_vDirection, CVector3 const& a_vNormal,
-                                              float a_fLength, CVector3& a_rOut)
-{
-    CVector3 const vOnPlane = KVec::AddScaled(a_vDirection, a_vNormal, -KVec::Dot(a_vDirection, a_vNormal));
-    a_rOut = KVec::Scale(KVec::Normalized(vOnPlane), a_fLength);
-}
-
 // ---- Ground contact ---------------------------------------------------------------------
 
 void IKHkHero::ConfigureGroundContact(float a_fMoveY, float a_fHorizontalSpeed)
@@ -501,12 +494,7 @@ bool IKHkHero::TestGroundContact(IKTime* a_pTime, CVector3& a_rNewPosition, CVec
     switch (m_GroundContact.m_i32State)
     {
         case CGroundContactDatasInOut::eStateNoGround:
-            a_rNewPosition.x = a_vFallback.x;
-            a_rNewPosition.z = a_vFallback.z;
-            if (a_bVertical)
-            {
-                a_rNewPosition.y = a_vFallback.y;
-            }
+            a_rNewPosition = CVector3(a_vFallback.x, a_bVertical ? a_vFallback.y : a_rNewPosition.y, a_vFallback.z);
             return false;
         case CGroundContactDatasInOut::eStateDeepBelow:  // the head in the ground
         {
