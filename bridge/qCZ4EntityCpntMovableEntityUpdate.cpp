@@ -1,0 +1,34 @@
+#include "bridge/qCZ4EntityCpntMovableEntityUpdate.h"
+
+#include "Common/Engine/qGameAtom.h"
+#include "Common/GameEntity/qEntity.h"
+#include "Common/Math/qQuaternion.h"
+#include "Common/Reflection/qMetaClass.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
+#include "bridge/qZ4Common.h"
+
+qIMPLEMENT_CLASS(qCZ4EntityCpntMovableEntityUpdate);
+
+void qCZ4EntityCpntMovableEntityUpdate::StaticConstructor(qCMetaClass& a_roMetaClass)
+{
+    qRefuseReflectedConstruction(a_roMetaClass);
+}
+
+qCZ4EntityCpntMovableEntityUpdate::qCZ4EntityCpntMovableEntityUpdate(
+    qCZ4EntityCpntMovableEntityUpdateSettings const& a_roSettings)
+    : qCZ4EntityCpnt(a_roSettings, CSGMovable::c_uIdent)
+{
+}
+
+CSGMovable* qCZ4EntityCpntMovableEntityUpdate::GetMovable() const { return dynamic_cast<CSGMovable*>(m_pKObject); }
+
+void qCZ4EntityCpntMovableEntityUpdate::PostUpdate(qSTime const&)
+{
+    CSGMovable const* const pMovable = GetMovable();
+    if (!pMovable)
+        return;
+    LwMatrix const& m = pMovable->WorldMatrix();
+    m_pEntity->SetPosition(V2V(CVector3(m.pos.x, m.pos.y, m.pos.z)));
+    m_pEntity->SetOrientation(qCQuaternion::FromAtAndUp(V2V(CVector3(m.at.x, m.at.y, m.at.z)),
+                                                        V2V(CVector3(m.up.x, m.up.y, m.up.z))));
+}
