@@ -6,6 +6,11 @@
 
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
+#include "Common/Reflection/qMetaClassLister.h"
+#include "Common/Serialization/qObjectFile_testutil.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
+#include "bridge/qCZ4EntityCpntLockable.h"
+#include "bridge/qCZ4EntityCpntMovableEntityUpdate.h"
 #include "bridge/qCZ4MirrorCpnt_testutil.h"
 
 namespace
@@ -27,6 +32,74 @@ struct qCZ4EnemyCpntTest : qCZ4MirrorCpntTest
     }
 };
 } // namespace
+
+namespace
+{
+template <class T>
+qIEntityCpntSettings* Make()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+} // namespace
+
+// Each settings kind makes its own component, which only its settings make.
+TEST(qCZ4EntityCpntKinds, SettingsMakeTheirComponentsWhichReflectionCannot)
+{
+    struct
+    {
+        qIEntityCpntSettings* m_pSettings;
+        unsigned int m_uId;
+        char const* m_szName;
+    } const aRows[] = {
+        {Make<qCZ4EntityCpntEnemySettings>(), 263729241, "qCZ4EntityCpntEnemy"},
+        {Make<qCZ4EntityCpntBonusSettings>(), 260359594, "qCZ4EntityCpntBonus"},
+        {Make<qCZ4EntityCpntLockableSettings>(), 263748498, "qCZ4EntityCpntLockable"},
+        {Make<qCZ4EntityCpntMovableEntityUpdateSettings>(), 263987999, "qCZ4EntityCpntMovableEntityUpdate"},
+        {Make<qCZ4EntityCpntFxEntityUpdateSettings>(), 264268013, "qCZ4EntityCpntFxEntityUpdate"},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szName);
+        qIEntityCpnt* const pCpnt = r.m_pSettings->NewCpnt();
+        ASSERT_NE(pCpnt, nullptr);
+        EXPECT_EQ(pCpnt->GetClassId(), r.m_uId);
+        EXPECT_EQ(&pCpnt->GetSettings(), r.m_pSettings);
+        qCMetaClass const* const pClass =
+            dynamic_cast<qCMetaClass const*>(qCMetaClassLister::GrabInstance().TryFindMetaClass(r.m_uId));
+        ASSERT_NE(pClass, nullptr);
+        EXPECT_EQ(pCpnt->GetMetaClass(), pClass);
+        EXPECT_STREQ(pClass->GetName().m_sz, r.m_szName);
+        EXPECT_EQ(pClass->GetSuperClass(), qCTRegisterClass<qIEntityCpnt>::ms_pMetaClass);
+        EXPECT_EQ(pClass->m_pfDefaultConstruct, nullptr);
+        EXPECT_TRUE(pClass->HasFlag(qIMetaItem::c_uFlagAbstract));
+        delete pCpnt;
+        qISerializer::_DestroyObject(r.m_pSettings);
+    }
+}
+
+// Settings written and read back by the serializer pick the same components
+// and the same bone.
+TEST_F(qCZ4EnemyCpntTest, StoredSettingsPickAsTheWrittenOnes)
+{
+    qCZ4EntityCpntEnemySettings* const pWritten = AddEnemy("Head");
+    std::string const sText = qTestSaveText(*pWritten);
+    ASSERT_FALSE(sText.empty());
+    m_pGo->GrabEntitySettings().m_vpCpntSettings.FindAndRemove(pWritten);
+    qISerializer::_DestroyObject(pWritten);
+    qCZ4EntityCpntEnemySettings* const pRead =
+        qCTRegisterClass<qCZ4EntityCpntEnemySettings>::MetaClass()->CreateObjectPtrT<qCZ4EntityCpntEnemySettings>();
+    ASSERT_TRUE(qTestLoadText(sText, *pRead)) << sText;
+    m_pGo->GrabEntitySettings().m_vpCpntSettings.AddParam(pRead);
+    MakeAnimated({"Spine", "Head"});
+    Begin();
+    qCEntity* const pEntity = Spawn(MakeHook<CZ4TestEnemyHook>(&m_oAnimated));
+    qCZ4EntityCpntEnemy* const pEnemy = Cpnt<qCZ4EntityCpntEnemy>(*pEntity, "Enemy");
+    ASSERT_NE(pEnemy, nullptr);
+    EXPECT_EQ(pEnemy->m_pSpawnCpnt, qEntityTestCpnt(*pEntity, "Spawn"));
+    EXPECT_EQ(pEnemy->m_pTipsBonusUi, Cpnt<qCEntityCpntGameUi>(*pEntity, "Tips"));
+    EXPECT_EQ(pEnemy->m_pKilledState, Cpnt<qCEntityCpntState>(*pEntity, "Killed"));
+    EXPECT_EQ(pEnemy->m_uBoneIndex, 1u);
+}
 
 TEST_F(qCZ4EnemyCpntTest, FollowsTheLocalPositionAndPointsItsHookBackUntilDestroyed)
 {
@@ -119,6 +192,12 @@ TEST_F(qCZ4EnemyCpntTest, BoneWalkStopsAtTheFirstWholeCaseSensitiveMatch)
         qCZ4EntityCpntEnemy* const pEnemy = Cpnt<qCZ4EntityCpntEnemy>(*pEntity, "Enemy");
         EXPECT_EQ(pEnemy->m_uBoneIndex, r.m_uIndex);
         EXPECT_EQ(pEnemy->m_pBoneNode, r.m_uIndex == 255 ? nullptr : &m_oAnimated);
+        // Shown, the UI of a bone-less enemy keeps the offset it had.
+        qCEntityCpntGameUi* const pTips = Cpnt<qCEntityCpntGameUi>(*pEntity, "Tips");
+        pTips->m_v3Offset = qCVec3(-1.0f, -1.0f, -1.0f);
+        pEnemy->OnKSetTipBonused();
+        m_oScene.Frame();
+        EXPECT_EQ(pTips->m_v3Offset == qCVec3(-1.0f, -1.0f, -1.0f), r.m_uIndex == 255);
         pEntity->Despawn(true);
     }
 }
