@@ -49,6 +49,20 @@ TEST_F(qCZ4MirrorCpntTest, MovableEntityTakesTheWorldTranslationAndLooksAlongThe
     ExpectNear(Turned(*pEntity, qCVec3(0.0f, 0.0f, 1.0f)), qCVec3(0.0f, -1.0f, 0.0f));
     ExpectNear(Turned(*pEntity, qCVec3(0.0f, 1.0f, 0.0f)), qCVec3(-1.0f, 0.0f, 0.0f));
 
+    // Scaled to nothing, a movable gives no direction: the entity keeps its
+    // orientation (never a NaN one) while it still follows.
+    for (LwV3d* pRow : {&rWorld.at, &rWorld.up})
+    {
+        LwV3d const vKept = *pRow;
+        *pRow = {0.0f, 0.0f, 0.0f};
+        rWorld.pos = {1.0f, 1.0f, 1.0f};
+        m_oScene.Frame();
+        EXPECT_EQ(pEntity->GetPosition(), qCVec3(1.0f, 1.0f, 1.0f));
+        ExpectNear(Turned(*pEntity, qCVec3(0.0f, 0.0f, 1.0f)), qCVec3(0.0f, -1.0f, 0.0f));
+        *pRow = vKept;
+        rWorld.pos = {7.0f, 8.0f, 9.0f};
+    }
+
     // A hook is no movable: that entity stays put.
     qCEntity* const pOther = Spawn(MakeHook<CZ4TestPlainHook>(&m_oLeaf));
     EXPECT_EQ(Cpnt<qCZ4EntityCpntMovableEntityUpdate>(*pOther, "Movable")->GetMovable(), nullptr);

@@ -3,6 +3,7 @@
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Math/qQuaternion.h"
+#include "Common/Math/qVec3.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "bridge/qZ4Common.h"
@@ -57,8 +58,8 @@ void qCZ4EntityCpntFxEntityUpdate::UpdateEntityPos()
         return;
     m_pEntity->SetPosition(V2V(pNode->GetEntityPos(m_pEntity)));
     qCVec3 const vDirection = V2V(pNode->GetEntityDir(m_pEntity));
-    if (vDirection.m_fX * vDirection.m_fX + vDirection.m_fY * vDirection.m_fY + vDirection.m_fZ * vDirection.m_fZ
-        > c_fMinSquaredDirection)
+    // Shorter directions keep the orientation.
+    if (vDirection.GetSquareNorm() > c_fNormalizableSquareEpsilon)
         m_pEntity->SetOrientation(qCQuaternion::FromAtAndUp(vDirection, qCVec3(0.0f, 1.0f, 0.0f)));
 }
 

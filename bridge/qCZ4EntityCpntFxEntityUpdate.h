@@ -16,8 +16,6 @@ class qCZ4EntityCpntFxEntityUpdate : public qCZ4EntityCpnt
     static void StaticConstructor(qCMetaClass& a_roMetaClass);   // made only by its settings
     unsigned int GetClassId() const override { return c_uClassId; }
 
-    static constexpr float c_fMinSquaredDirection = 3e-6f;   // shorter: the orientation is kept
-
     explicit qCZ4EntityCpntFxEntityUpdate(qCZ4EntityCpntFxEntityUpdateSettings const& a_roSettings);
 
     // The base's; on a node effect's entity, the post-update joined at once.

@@ -3,6 +3,7 @@
 #include "Common/Engine/qGameAtom.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Math/qQuaternion.h"
+#include "Common/Math/qVec3.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "bridge/qZ4Common.h"
@@ -29,6 +30,9 @@ void qCZ4EntityCpntMovableEntityUpdate::PostUpdate(qSTime const&)
         return;
     LwMatrix const& m = pMovable->WorldMatrix();
     m_pEntity->SetPosition(V2V(CVector3(m.pos.x, m.pos.y, m.pos.z)));
-    m_pEntity->SetOrientation(qCQuaternion::FromAtAndUp(V2V(CVector3(m.at.x, m.at.y, m.at.z)),
-                                                        V2V(CVector3(m.up.x, m.up.y, m.up.z))));
+    // A movable scaled to nothing has no axes to look along: the orientation stays.
+    qCVec3 const vAt = V2V(CVector3(m.at.x, m.at.y, m.at.z));
+    qCVec3 const vUp = V2V(CVector3(m.up.x, m.up.y, m.up.z));
+    if (vAt.GetSquareNorm() > c_fNormalizableSquareEpsilon && vUp.GetSquareNorm() > c_fNormalizableSquareEpsilon)
+        m_pEntity->SetOrientation(qCQuaternion::FromAtAndUp(vAt, vUp));
 }

@@ -15,7 +15,8 @@ class qCZ4EntityCpntMovableEntityUpdate : public qCZ4EntityCpnt
 
     explicit qCZ4EntityCpntMovableEntityUpdate(qCZ4EntityCpntMovableEntityUpdateSettings const& a_roSettings);
 
-    // Translation, then the orientation looking along the at row with the up row up.
+    // Translation, then the orientation looking along the at row with the up
+    // row up (kept while either row is too short to give a direction).
     void PostUpdate(qSTime const& a_roTime) override;
 
     CSGMovable* GetMovable() const;   // null on an entity of another kind
