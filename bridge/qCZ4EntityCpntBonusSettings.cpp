@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntBonus.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntBonusSettings);
 
@@ -23,7 +24,7 @@ qCZ4EntityCpntBonusSettings::qCZ4EntityCpntBonusSettings(qCZ4EntityCpntBonusSett
     m_oFastSpawnPicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntBonusSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntBonusSettings::NewCpnt() const { return new qCZ4EntityCpntBonus(*this); }
 
 bool qCZ4EntityCpntBonusSettings::Serialize(qISerializer& a_roSerializer)
 {

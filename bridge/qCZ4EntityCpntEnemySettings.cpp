@@ -3,6 +3,7 @@
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntEnemy.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntEnemySettings);
 
@@ -31,7 +32,7 @@ qCZ4EntityCpntEnemySettings::qCZ4EntityCpntEnemySettings(qCZ4EntityCpntEnemySett
     m_oKilledStatePicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntEnemySettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntEnemySettings::NewCpnt() const { return new qCZ4EntityCpntEnemy(*this); }
 
 bool qCZ4EntityCpntEnemySettings::Serialize(qISerializer& a_roSerializer)
 {

@@ -20,8 +20,7 @@ public:
     qCZ4EntityCpntEnemySettings(qCZ4EntityCpntEnemySettings const& a_ro);
     qCZ4EntityCpntEnemySettings& operator=(qCZ4EntityCpntEnemySettings const&) = delete;
 
-    // Null until the component class lands.
-    qIEntityCpnt* NewCpnt() const override;
+    qIEntityCpnt* NewCpnt() const override;   // null when memory runs out
     // The base's, then the fields below, each read from its minor on.
     bool Serialize(qISerializer& a_roSerializer) override;
 

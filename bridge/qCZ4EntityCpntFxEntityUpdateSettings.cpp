@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntFxEntityUpdateSettings);
 
@@ -22,7 +23,7 @@ qCZ4EntityCpntFxEntityUpdateSettings::qCZ4EntityCpntFxEntityUpdateSettings(
     m_oFxPicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntFxEntityUpdateSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntFxEntityUpdateSettings::NewCpnt() const { return new qCZ4EntityCpntFxEntityUpdate(*this); }
 
 bool qCZ4EntityCpntFxEntityUpdateSettings::Serialize(qISerializer& a_roSerializer)
 {

@@ -19,8 +19,7 @@ public:
     qCZ4EntityCpntFxEntityUpdateSettings(qCZ4EntityCpntFxEntityUpdateSettings const& a_ro);
     qCZ4EntityCpntFxEntityUpdateSettings& operator=(qCZ4EntityCpntFxEntityUpdateSettings const&) = delete;
 
-    // Null until the component class lands.
-    qIEntityCpnt* NewCpnt() const override;
+    qIEntityCpnt* NewCpnt() const override;   // null when memory runs out
     // The base's, then the fields below, each read from its minor on.
     bool Serialize(qISerializer& a_roSerializer) override;
 

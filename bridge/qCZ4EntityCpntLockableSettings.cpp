@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntLockable.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntLockableSettings);
 
@@ -23,7 +24,7 @@ qCZ4EntityCpntLockableSettings::qCZ4EntityCpntLockableSettings(qCZ4EntityCpntLoc
     m_oLockedPicker.SetOwner(this);
 }
 
-qIEntityCpnt* qCZ4EntityCpntLockableSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntLockableSettings::NewCpnt() const { return new qCZ4EntityCpntLockable(*this); }
 
 bool qCZ4EntityCpntLockableSettings::Serialize(qISerializer& a_roSerializer)
 {

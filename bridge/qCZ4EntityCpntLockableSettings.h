@@ -18,8 +18,7 @@ public:
     qCZ4EntityCpntLockableSettings(qCZ4EntityCpntLockableSettings const& a_ro);
     qCZ4EntityCpntLockableSettings& operator=(qCZ4EntityCpntLockableSettings const&) = delete;
 
-    // Null until the component class lands.
-    qIEntityCpnt* NewCpnt() const override;
+    qIEntityCpnt* NewCpnt() const override;   // null when memory runs out
     // The base's, then the fields below, each read from its minor on.
     bool Serialize(qISerializer& a_roSerializer) override;
 

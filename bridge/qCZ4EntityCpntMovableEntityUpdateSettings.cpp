@@ -1,6 +1,7 @@
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 
 #include "Common/Reflection/qMetaClass.h"
+#include "bridge/qCZ4EntityCpntMovableEntityUpdate.h"
 
 qIMPLEMENT_CLASS(qCZ4EntityCpntMovableEntityUpdateSettings);
 
@@ -16,7 +17,7 @@ qCZ4EntityCpntMovableEntityUpdateSettings::qCZ4EntityCpntMovableEntityUpdateSett
 {
 }
 
-qIEntityCpnt* qCZ4EntityCpntMovableEntityUpdateSettings::NewCpnt() const { return nullptr; }
+qIEntityCpnt* qCZ4EntityCpntMovableEntityUpdateSettings::NewCpnt() const { return new qCZ4EntityCpntMovableEntityUpdate(*this); }
 
 bool qCZ4EntityCpntMovableEntityUpdateSettings::Serialize(qISerializer& a_roSerializer)
 {

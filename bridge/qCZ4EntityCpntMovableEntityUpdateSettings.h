@@ -17,8 +17,7 @@ public:
     qCZ4EntityCpntMovableEntityUpdateSettings(qCZ4EntityCpntMovableEntityUpdateSettings const& a_ro);
     qCZ4EntityCpntMovableEntityUpdateSettings& operator=(qCZ4EntityCpntMovableEntityUpdateSettings const&) = delete;
 
-    // Null until the component class lands.
-    qIEntityCpnt* NewCpnt() const override;
+    qIEntityCpnt* NewCpnt() const override;   // null when memory runs out
     // The base's only.
     bool Serialize(qISerializer& a_roSerializer) override;
 };

@@ -12,6 +12,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4Entity.h"
+#include "bridge/qCZ4EntityCpntFxEntityUpdate.h"
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qZ4Common.h"
@@ -260,6 +261,29 @@ void qCZ4MirrorEntityHost::OnSectorChange(unsigned a_uSector)
 }
 
 int qCZ4MirrorEntityHost::GetCurrentSector() { return static_cast<int>(qCZ4Bridge::GetCurrentSector()); }
+
+// ---- Node effects' entities ----
+
+namespace
+{
+// The entity's first effect entity update, an inactive one included.
+qCZ4EntityCpntFxEntityUpdate* _qZ4FindFxEntityUpdate(qCSpawnable* a_pEntity)
+{
+    qCEntity* const pEntity = dynamic_cast<qCEntity*>(a_pEntity);
+    return pEntity ? pEntity->FindFirstEntityCpntT<qCZ4EntityCpntFxEntityUpdate>(qCHashId(), false) : nullptr;
+}
+} // namespace
+
+void qCZ4MirrorEntityHost::ActivateFxEntity(qCSpawnable* a_pEntity, bool a_bOn)
+{
+    qIEntityCpnt::SafeSetActivateCpnt(_qZ4FindFxEntityUpdate(a_pEntity), a_bOn);
+}
+
+void qCZ4MirrorEntityHost::FxEntityImpulse(qCSpawnable* a_pEntity)
+{
+    if (qCZ4EntityCpntFxEntityUpdate* const pUpdate = _qZ4FindFxEntityUpdate(a_pEntity))
+        pUpdate->MakeFxImpulse();
+}
 
 namespace
 {

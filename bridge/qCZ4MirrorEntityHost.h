@@ -76,4 +76,8 @@ public:
     void OnLevelUnloaded() override;
     void OnSectorChange(unsigned a_uSector) override;
     int GetCurrentSector() override;
+
+    // ---- Node effects' entities: to their effect entity update ----
+    void ActivateFxEntity(qCSpawnable* a_pEntity, bool a_bOn) override;
+    void FxEntityImpulse(qCSpawnable* a_pEntity) override;
 };

@@ -194,5 +194,5 @@ void qCEntityCpntGameUi::_UpdateGameUiPosition()
     qCMatrix4 m;
     m_oWorldLocator.ComputeWorldMatrix(m);
     qCCamera const& roCamera = pGame->m_bFreeCam ? pGame->GrabFreeCamera() : pGame->GrabCamera();
-    pDesktop->SetWindowPosFrom3dPos(*pWindow, m.GetTranslation(), roCamera, m_roUiSettings.m_fScreenOffset);
+    pDesktop->SetWindowPosFrom3dPos(*pWindow, m.GetTranslation() + m_v3Offset, roCamera, m_roUiSettings.m_fScreenOffset);
 }

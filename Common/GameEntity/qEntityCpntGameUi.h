@@ -63,6 +63,7 @@ class qCEntityCpntGameUi : public qIEntityCpnt
     void _UpdateGameUiPosition();
 
     qCWorldLocator m_oWorldLocator;
+    qCVec3 m_v3Offset = qCVec3(0.0f, 0.0f, 0.0f);               // added to the located point, e.g. a bone's
     qC2dWindowDescHolder m_oDescHolder;
     qCEntityCpntGameUi* m_pParentUi = nullptr;                  // between Link and Unlink
 

@@ -269,6 +269,30 @@ TEST_F(qCGameUiTest, FollowedWindowTracksTheEntityEveryFrame)
     EXPECT_EQ(pWindow->GetPos().m_iX, 1280 / 2 + 160 - pWindow->GetWidth() / 2);
 }
 
+// A 3D offset moves the window to where a point that much further would
+// appear; a zero one leaves it where the entity alone puts it.
+TEST_F(qCGameUiTest, ThreeDimensionalOffsetIsAddedToTheLocatedPoint)
+{
+    qCEntitySettings& roKind = m_oWorld.AddKind("Kind");
+    AddGameUi(roKind, "Ui", "Hud");
+    m_oWorld.Start();
+    qCVec3 const vAt(-0.25f, 0.125f, 0.0f);
+    qCEntity* const pEntity = m_oWorld.Spawn(roKind, vAt);
+    qCEntityCpntGameUi* const pUi = qCGpnTestWorld::Cpnt<qCEntityCpntGameUi>(*pEntity, "Ui");
+    ASSERT_NE(pUi->GetWindow(), nullptr);
+    EXPECT_EQ(pUi->m_v3Offset, qCVec3(0.0f, 0.0f, 0.0f));
+    qCUIWindow oProbe;
+    oProbe.SetSize(pUi->GetWindow()->GetWidth(), pUi->GetWindow()->GetHeight(), true);
+    for (qCVec3 const& v : {qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.5f, -0.25f, 0.0f)})
+    {
+        pUi->m_v3Offset = v;
+        m_oWorld.Step();
+        GameDesktop().SetWindowPosFrom3dPos(oProbe, vAt + v, m_oGame.GrabCamera(), 0.0f);
+        EXPECT_EQ(pUi->GetWindow()->GetPos().m_iX, oProbe.GetPos().m_iX) << v.m_fX;
+        EXPECT_EQ(pUi->GetWindow()->GetPos().m_iY, oProbe.GetPos().m_iY) << v.m_fX;
+    }
+}
+
 TEST(qEntityCpntGameUi, StoredGameUiSettingsAtEachMinor)
 {
     qCEntityCpntGameUiSettings* const pSource =

@@ -8,8 +8,8 @@
 
 class CSGLeaf;
 class IKComponent;
+class IKLockableEntityCpnt;
 class qCSpawnable;
-class qCZ4EntityCpntLockable;
 struct SKMirrorEntitySettings;
 
 class IKHook : public IKLife, public CSBaseNode<IKHook*>
@@ -50,5 +50,5 @@ public:
 
     IKSerializable* m_apRefs[2] = {nullptr, nullptr};  // hook life, scene leaf: one reference run
     qCSpawnable* m_pMirrorEntity = nullptr;
-    qCZ4EntityCpntLockable* m_pMirrorLockComponent = nullptr;
+    IKLockableEntityCpnt* m_pMirrorLockComponent = nullptr;   // set by the mirror's lockable component
 };

@@ -80,6 +80,16 @@ void CFogBoxNodeFx::FreeFog()
 void CFogBoxNodeFx::Destroy()
 {
     CNode::Destroy();
+    // The entities' components read this node every frame: they go with it.
+    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+    for (qCSpawnable* pEntity : m_Entities)
+    {
+        if (pEntity && pHost)
+        {
+            pHost->DespawnMirrorEntity(pEntity, true);
+        }
+    }
+    m_Entities.clear();
     FreeFog();
 }
 

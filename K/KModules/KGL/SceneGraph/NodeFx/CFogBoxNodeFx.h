@@ -49,7 +49,7 @@ public:
         return a_uIdent == c_uIdent || INodeFx::IsKindOfClass(a_uIdent);
     }
     unsigned GetClassID() const override { return 26; }
-    void Destroy() override;  // the node's, the tables and every sub's matrix
+    void Destroy() override;  // the node's, every entity despawned, the tables and every sub's matrix
     unsigned MessageProc(unsigned short a_u16Id, void* a_pData) override;  // 0x1A00, 0x1A01 handled: 0
     int RecursiveRegistration(ESerializationType a_eType) override { return CNode::RecursiveRegistration(a_eType); }
     int Save(IKFile* a_pFile, ESerializationType a_eType) override;  // type 0: the fog's fields only

@@ -146,6 +146,19 @@ TEST(CFogBoxNodeFxTest, SwitchingOffMovesTheFollowingEntitiesDown)
     EXPECT_EQ(s.fog.GetEntityPos(CFxHost::Entity(1)).y + s.fog.GetEntityPos(CFxHost::Entity(1)).x, 0.0f);
 }
 
+// The entities follow their node through the host: a destroyed fog box
+// takes them with it, as the particle node does.
+TEST(CFogBoxNodeFxTest, DestroyDespawnsEveryEntity)
+{
+    SFogScene s(3);
+    s.fog.ExternSwitchOn();
+    s.fog.ExternSwitchOn();
+    s.host.TakeCalls();
+    s.fog.Destroy();
+    EXPECT_EQ(s.host.TakeCalls(), (std::vector<std::string>{"despawn 1 true", "despawn 2 true"}));
+    EXPECT_FALSE(s.fog.HasEntity());
+}
+
 TEST(CFogBoxNodeFxTest, MessagesSetTheLevels)
 {
     struct SCase
