@@ -8,6 +8,7 @@
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Steam/qSteamApi.h"
+#include "bridge/qIZ4FrontEndHost.h"
 
 qIMPLEMENT_CLASS(qCZ4AchievementProgress);
 
@@ -236,7 +237,7 @@ void qCZ4AchievementProgress::SetProgressiveAchievement(unsigned int a_uType, in
 void qCZ4AchievementProgress::IncSoldierBeated(qCTStr<char> const& a_rsEnemyName, unsigned int a_uPunchLevel)
 {
     IncreaseProgressiveAchievement(qSZ4Achievement::BeatSoldiers);
-    if (_IsPlayerUnderPotionEffect())
+    if (qZ4FrontEnd::IsPlayerUnderPotionEffect())
         IncreaseProgressiveAchievement(qSZ4Achievement::BeatSoldiersPotion);
     if (a_uPunchLevel >= c_uFuryPunchLevel && ++m_uNumberOfSoldierBeatWithFury >= c_uFuryBeatsToComplete)
         SetAchievementComplete(qSZ4Achievement::UnstoppableFury);
@@ -251,7 +252,7 @@ void qCZ4AchievementProgress::IncSoldierBeated(qCTStr<char> const& a_rsEnemyName
     for (unsigned int u = 0; u < m_vsBeatenEnemyKinds.GetLength(); ++u)
         if (m_vsBeatenEnemyKinds[u].Equals(sKind))
             return;
-    m_vsBeatenEnemyKinds.Add(sKind);
+    m_vsBeatenEnemyKinds.AddParam(sKind);
     IncreaseProgressiveAchievement(qSZ4Achievement::BeatEachSoldier);
 }
 
