@@ -35,8 +35,6 @@ public:
     static constexpr unsigned int c_uDiamondHelmetNameSkip = 10;
     static constexpr unsigned int c_uOtherNameSkip = 13;           // spawn points and the rest
     static constexpr unsigned int c_uStageNameSkip = 4;
-    // The name without its first a_uSkip characters; empty when it is not longer.
-    static qCTStr<char> SkipPrefix(qCTStr<char> const& a_rsName, unsigned int a_uSkip);
 
     IKGameObject* GetLinkedKObject() const { return m_pKObject; }
     void LinkToKGObject(IKGameObject const& a_roObject) { m_pKObject = const_cast<IKGameObject*>(&a_roObject); }
