@@ -16,13 +16,13 @@ qIMPLEMENT_CLASS(qCZ4GameStage);
 namespace
 {
 template <class C, class M>
-unsigned long Offset(C const& a_roSample, M const& a_roMember)
+unsigned long StageOffset(C const& a_roSample, M const& a_roMember)
 {
     return static_cast<unsigned long>(reinterpret_cast<char const*>(&a_roMember) - reinterpret_cast<char const*>(&a_roSample));
 }
 
 template <class T>
-void DestroyAll(qCTVector<T*>& a_rvp)
+void DestroyStageList(qCTVector<T*>& a_rvp)
 {
     for (unsigned int u = 0; u < a_rvp.GetLength(); ++u)
         qISerializer::_DestroyObject(a_rvp[u]);
@@ -31,7 +31,7 @@ void DestroyAll(qCTVector<T*>& a_rvp)
 
 // Saved as the generic vector; loaded through the typed, adopting read.
 template <class T>
-bool SerializeOwned(qISerializer& a_roSerializer, qCTVector<T*>& a_rvp, char const* a_szName)
+bool SerializeStageList(qISerializer& a_roSerializer, qCTVector<T*>& a_rvp, char const* a_szName)
 {
     if (a_roSerializer.IsSaving())
         return qSTSerialize<qCTVector<T*>>::Serialize(a_roSerializer, a_rvp, a_szName);
@@ -55,9 +55,9 @@ void qCZ4Module::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Zorb Module"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     qCZ4Module const o;
-    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 257351451, "m_sShortName"_qs, Offset(o, o.m_sShortName));
-    qTRegisterAttribute<bool>(a_roMetaClass, 257351452, "m_bState"_qs, Offset(o, o.m_bState));
-    qTRegisterAttribute<bool>(a_roMetaClass, 257351453, "m_bCountForProgress"_qs, Offset(o, o.m_bCountForProgress));
+    qTRegisterAttribute<qCTString<char>>(a_roMetaClass, 257351451, "m_sShortName"_qs, StageOffset(o, o.m_sShortName));
+    qTRegisterAttribute<bool>(a_roMetaClass, 257351452, "m_bState"_qs, StageOffset(o, o.m_bState));
+    qTRegisterAttribute<bool>(a_roMetaClass, 257351453, "m_bCountForProgress"_qs, StageOffset(o, o.m_bCountForProgress));
 }
 
 bool qCZ4Module::Serialize(qISerializer& a_roSerializer)
@@ -85,7 +85,7 @@ void qCZ4ModuleSpawnpoint::StaticConstructor(qCMetaClass& a_roMetaClass)
     a_roMetaClass.SetLabel("Zorb ModuleSpawnpoint"_qs);
     a_roMetaClass.SetVersion(qMakeClassVersion(1, 0));
     qCZ4ModuleSpawnpoint const o;
-    qTRegisterAttribute<bool>(a_roMetaClass, 263309098, "m_bIsUnlock"_qs, Offset(o, o.m_bIsUnlock));
+    qTRegisterAttribute<bool>(a_roMetaClass, 263309098, "m_bIsUnlock"_qs, StageOffset(o, o.m_bIsUnlock));
 }
 
 bool qCZ4ModuleSpawnpoint::Serialize(qISerializer& a_roSerializer)
@@ -105,9 +105,9 @@ qCZ4GameStage::~qCZ4GameStage()
 {
     m_vChallengeRows.Clear();
     m_vpPostCards.Clear();
-    DestroyAll(m_vpGameModules);
-    DestroyAll(m_vpDiamondHelmets);
-    DestroyAll(m_vpSpawnPoints);
+    DestroyStageList(m_vpGameModules);
+    DestroyStageList(m_vpDiamondHelmets);
+    DestroyStageList(m_vpSpawnPoints);
 }
 
 bool qCZ4GameStage::Serialize(qISerializer& a_roSerializer)
@@ -119,19 +119,19 @@ bool qCZ4GameStage::Serialize(qISerializer& a_roSerializer)
         // The lists read replace these; the rows and postcards pointed into them.
         m_vChallengeRows.Clear();
         m_vpPostCards.Clear();
-        DestroyAll(m_vpGameModules);
-        DestroyAll(m_vpDiamondHelmets);
-        DestroyAll(m_vpSpawnPoints);
+        DestroyStageList(m_vpGameModules);
+        DestroyStageList(m_vpDiamondHelmets);
+        DestroyStageList(m_vpSpawnPoints);
     }
     bool const bOk = a_roSerializer.Serialize(m_sName, "Name") && a_roSerializer.Serialize(m_bState, "State")
-        && SerializeOwned(a_roSerializer, m_vpGameModules, "GameModules")
-        && SerializeOwned(a_roSerializer, m_vpDiamondHelmets, "DiamondHelmets")
-        && SerializeOwned(a_roSerializer, m_vpSpawnPoints, "SpawnPoints");
+        && SerializeStageList(a_roSerializer, m_vpGameModules, "GameModules")
+        && SerializeStageList(a_roSerializer, m_vpDiamondHelmets, "DiamondHelmets")
+        && SerializeStageList(a_roSerializer, m_vpSpawnPoints, "SpawnPoints");
     if (!bOk && !a_roSerializer.IsSaving())
     {
-        DestroyAll(m_vpGameModules);
-        DestroyAll(m_vpDiamondHelmets);
-        DestroyAll(m_vpSpawnPoints);
+        DestroyStageList(m_vpGameModules);
+        DestroyStageList(m_vpDiamondHelmets);
+        DestroyStageList(m_vpSpawnPoints);
     }
     return bOk;
 }
