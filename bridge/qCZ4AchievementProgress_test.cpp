@@ -16,6 +16,8 @@
 #include "Platform/Store/PfStore.h"
 #include "Platform/Store/PfStore_testutil.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameStage.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qIZ4FrontEndHost_testutil.h"
 
 namespace
@@ -309,6 +311,63 @@ TEST_F(qCZ4AchievementProgressTest, ClearingLocallyAndResettingTheStore)
     m_oProgress.ResetAchievementData();
     EXPECT_EQ(Calls("ResetAllStats"), 1u);
     EXPECT_EQ(m_oProgress.m_apAchievements[qSZ4Achievement::MamaMia]->m_oState, qCTriBool());
+}
+
+namespace
+{
+template <class T>
+T* _New()
+{
+    return qCTRegisterClass<T>::MetaClass()->template CreateObjectPtrT<T>();
+}
+
+qCZ4Module* _AddModule(qCTVector<qCZ4Module*>& a_rvp, bool a_bDone, bool a_bCounts = false)
+{
+    qCZ4Module* const p = _New<qCZ4Module>();
+    p->m_bState = a_bDone;
+    p->m_bCountForProgress = a_bCounts;
+    a_rvp.AddParam(p);
+    return p;
+}
+} // namespace
+
+// Over every stage: modules that count (done or not), the postcards owned
+// by global index, the diamond helmets found.
+TEST(qCZ4AchievementProgress, TotalProgressionOverTheProfilesStages)
+{
+    qCZ4Profile oProfile;
+    for (char const* sz : {"Niv_Capitale", "Niv_Venice"})
+    {
+        qCZ4GameStage* const pStage = _New<qCZ4GameStage>();
+        pStage->m_sName = qCTStr<char>(sz);
+        oProfile.m_vpGameStages.AddParam(pStage);
+    }
+    qCZ4GameStage& r0 = *oProfile.m_vpGameStages[0];
+    qCZ4GameStage& r1 = *oProfile.m_vpGameStages[1];
+    _AddModule(r0.m_vpGameModules, true, true);
+    _AddModule(r0.m_vpGameModules, true);          // does not count
+    qCZ4Module* const pLast = _AddModule(r1.m_vpGameModules, false, true);
+    r0.m_vpPostCards.AddParam(r0.m_vpGameModules[1]);
+    r1.m_vpPostCards.AddParam(pLast);
+    r1.m_vpPostCards.AddParam(pLast);
+    for (bool b : {false, true, false})
+        oProfile.m_vbPostCards.AddParam(b);
+    _AddModule(r0.m_vpDiamondHelmets, true);
+    _AddModule(r1.m_vpDiamondHelmets, false);
+    _AddModule(r1.m_vpDiamondHelmets, false);
+    _AddModule(r1.m_vpDiamondHelmets, true);
+
+    qCZ4AchievementProgress oProgress;
+    // 25 * 1/3 + 50 * 1/2 + 25 * 2/4
+    EXPECT_EQ(oProgress.ComputeTotalProgression(oProfile), 25.0f * 1 / 3 + 25.0f + 12.5f);
+    EXPECT_FALSE(oProgress.m_abCompleted[qSZ4Achievement::TotalCompletion]);
+    pLast->m_bState = true;
+    for (unsigned int u = 0; u < 3; ++u)
+        oProfile.m_vbPostCards[u] = true;
+    for (qCZ4Module* p : r1.m_vpDiamondHelmets)
+        p->m_bState = true;
+    EXPECT_EQ(oProgress.ComputeTotalProgression(oProfile), 100.0f);
+    EXPECT_TRUE(oProgress.m_abCompleted[qSZ4Achievement::TotalCompletion]);
 }
 
 // The fury count, the counters from minor 2 and the kinds from minor 3; the

@@ -1,7 +1,20 @@
 // The running challenge: grades reached and the reward paid out in steps.
 #include "bridge/qCZ4Challenge.h"
 
+#include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4Profile.h"
+
+void qCZ4Challenge::SetChallengeDesc(qCZ4Profile& a_roProfile, qCZ4ChalengeDesc const* a_pDesc)
+{
+    m_pDesc = a_pDesc;
+    for (unsigned int g = 0; g < qSZ4Grades::Count; ++g)
+    {
+        m_apGradeModules[g] = a_pDesc ? a_roProfile.FindChallengeModule(a_pDesc->m_asModuleShortNames[g], g) : nullptr;
+        if (m_apGradeModules[g] && m_apGradeModules[g]->m_bState)
+            m_iPreviousBestGrade = static_cast<int32_t>(g);
+    }
+}
 
 int qCZ4Challenge::LadderUp()
 {

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "bridge/qCZ4GameStage.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
+#include "bridge/qCZ4Profile.h"
 
 TEST(qCZ4Challenge, EachGradePaysInFullOnlyAboveThePreviousBest)
 {
@@ -66,4 +68,53 @@ TEST(qCZ4Challenge, TheRewardIsPaidInStepsAndOnce)
     EXPECT_TRUE(oAll.CollectAmountOfReward(uAmount, 0.25f));
     EXPECT_EQ(oAll.CollectAllReward(), 68u);
     EXPECT_EQ(oAll.CollectAllReward(), 0u);
+}
+
+// The grade modules are the profile's challenge modules named by the
+// description; the highest done one is the best grade reached before.
+TEST(qCZ4Challenge, TheDescriptionFindsTheGradeModulesAndThePreviousBest)
+{
+    qCZ4Profile oProfile;
+    qCZ4GameStage* const pStage = qCTRegisterClass<qCZ4GameStage>::MetaClass()->CreateObjectPtrT<qCZ4GameStage>();
+    oProfile.m_vpGameStages.AddParam(pStage);
+    qCZ4GameStage::SChallengeRow oRow;
+    char const* const aszNames[3] = {"Bronze1", "Silver1", "Gold1"};
+    for (unsigned int g = 0; g < 3; ++g)
+    {
+        qCZ4Module* const p = qCTRegisterClass<qCZ4Module>::MetaClass()->CreateObjectPtrT<qCZ4Module>();
+        p->m_sShortName = qCTStr<char>(aszNames[g]);
+        pStage->m_vpGameModules.AddParam(p);
+        oRow.m_apModules[g] = p;
+    }
+    pStage->m_vChallengeRows.AddParam(oRow);
+    qCZ4ChalengeDesc oDesc;
+    for (unsigned int g = 0; g < 3; ++g)
+        oDesc.m_asModuleShortNames[g] = qCTStr<char>(aszNames[g]);
+    oDesc.m_asModuleShortNames[1] = "Silver2"_qs;   // none of that name
+
+    struct
+    {
+        bool m_abDone[3];
+        int m_iPreviousBest;
+    } const aRows[] = {
+        {{false, false, false}, -1}, {{true, false, false}, 0}, {{true, true, false}, 0},   // silver not found
+        {{false, false, true}, 2},   {{true, false, true}, 2},
+    };
+    for (auto const& r : aRows)
+    {
+        for (unsigned int g = 0; g < 3; ++g)
+            pStage->m_vpGameModules[g]->m_bState = r.m_abDone[g];
+        qCZ4Challenge o;
+        o.SetChallengeDesc(oProfile, &oDesc);
+        EXPECT_EQ(o.m_pDesc, &oDesc);
+        EXPECT_EQ(o.m_apGradeModules[0], pStage->m_vpGameModules[0]);
+        EXPECT_EQ(o.m_apGradeModules[1], nullptr);
+        EXPECT_EQ(o.m_apGradeModules[2], pStage->m_vpGameModules[2]);
+        EXPECT_EQ(o.m_iPreviousBestGrade, r.m_iPreviousBest) << r.m_abDone[0] << r.m_abDone[1] << r.m_abDone[2];
+    }
+    qCZ4Challenge oNone;
+    oNone.SetChallengeDesc(oProfile, nullptr);
+    EXPECT_EQ(oNone.m_apGradeModules[0], nullptr);
+    EXPECT_EQ(oNone.LadderUp(), 0);
+    EXPECT_EQ(oNone.GetTotalReward(), 0u);
 }
