@@ -8,6 +8,9 @@
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 #include "Common/Steam/qSteamApi.h"
+#include "bridge/qCZ4GameStage.h"
+#include "bridge/qCZ4Profile.h"
+#include "bridge/qIZ4FrontEndHost.h"
 
 qIMPLEMENT_CLASS(qCZ4AchievementProgress);
 
@@ -236,7 +239,7 @@ void qCZ4AchievementProgress::SetProgressiveAchievement(unsigned int a_uType, in
 void qCZ4AchievementProgress::IncSoldierBeated(qCTStr<char> const& a_rsEnemyName, unsigned int a_uPunchLevel)
 {
     IncreaseProgressiveAchievement(qSZ4Achievement::BeatSoldiers);
-    if (_IsPlayerUnderPotionEffect())
+    if (qZ4FrontEnd::IsPlayerUnderPotionEffect())
         IncreaseProgressiveAchievement(qSZ4Achievement::BeatSoldiersPotion);
     if (a_uPunchLevel >= c_uFuryPunchLevel && ++m_uNumberOfSoldierBeatWithFury >= c_uFuryBeatsToComplete)
         SetAchievementComplete(qSZ4Achievement::UnstoppableFury);
@@ -251,7 +254,7 @@ void qCZ4AchievementProgress::IncSoldierBeated(qCTStr<char> const& a_rsEnemyName
     for (unsigned int u = 0; u < m_vsBeatenEnemyKinds.GetLength(); ++u)
         if (m_vsBeatenEnemyKinds[u].Equals(sKind))
             return;
-    m_vsBeatenEnemyKinds.Add(sKind);
+    m_vsBeatenEnemyKinds.AddParam(sKind);
     IncreaseProgressiveAchievement(qSZ4Achievement::BeatEachSoldier);
 }
 
@@ -259,6 +262,28 @@ void qCZ4AchievementProgress::CheckHelmets(unsigned int a_uHelmets)
 {
     if (a_uHelmets > 9998)
         SetAchievementComplete(qSZ4Achievement::Rich);
+}
+
+float qCZ4AchievementProgress::ComputeTotalProgression(qCZ4Profile const& a_roProfile)
+{
+    unsigned int uPostcardsOwned = 0, uPostcards = 0, uModulesDone = 0, uModules = 0, uHelmetsFound = 0, uHelmets = 0;
+    for (qCZ4GameStage const* pStage : a_roProfile.m_vpGameStages)
+    {
+        uPostcards += pStage->m_vpPostCards.GetLength();
+        uPostcardsOwned += pStage->GetPostCardAccomplishedCount(a_roProfile);
+        for (qCZ4Module const* pModule : pStage->m_vpGameModules)
+            if (pModule->m_bCountForProgress)
+            {
+                ++uModules;
+                uModulesDone += pModule->m_bState;
+            }
+        for (qCZ4Module const* pHelmet : pStage->m_vpDiamondHelmets)
+        {
+            ++uHelmets;
+            uHelmetsFound += pHelmet->m_bState;
+        }
+    }
+    return ComputeTotalProgression(uPostcardsOwned, uPostcards, uModulesDone, uModules, uHelmetsFound, uHelmets);
 }
 
 float qCZ4AchievementProgress::ComputeTotalProgression(unsigned int a_uPostcardsOwned, unsigned int a_uPostcards,
