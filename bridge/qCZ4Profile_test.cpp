@@ -18,6 +18,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKGameStructure.h"
+#include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
@@ -229,6 +230,8 @@ TEST_F(qCZ4ProfileSaveTest, EveryStoredFieldComesBackThroughTheSavesManager)
     // The derived numbers are recomputed after the load: one life upgrade, the second fury.
     EXPECT_EQ(roLoaded.m_uLifeContainers, 5u);
     EXPECT_EQ(roLoaded.m_uMaxPunchLevel, 2u);
+    EXPECT_TRUE(qCZ4Bridge::GetHeroesUseNewModel());   // the choice loaded goes to the bridge
+    qCZ4Bridge::SetCorlanAndGrummetUseNewModel(false);
     roLoaded.Terminate();
 }
 
@@ -1088,4 +1091,43 @@ TEST_F(qCZ4ProfileSaveTest, WriterMadeSavesOfEveryMinorLoadThroughTheSavesManage
         EXPECT_EQ(sLoaded.substr(sLoaded.find("stage"), sLoaded.find("technic") - sLoaded.find("stage")),
                   sStages.substr(sStages.find("stage"), sStages.find("technic") - sStages.find("stage")));
     }
+}
+
+TEST(qCZ4Profile, TheHeroModelBeatenEnemiesAndTheChallengeGoWhereTheyBelong)
+{
+    qCZ4RecordingFrontEndHost oHost;
+    qCZ4Profile o;
+    o.SetHeroesUseNewModel(true);
+    EXPECT_TRUE(o.m_bHeroesUseNewModel);
+    EXPECT_TRUE(qCZ4Bridge::GetHeroesUseNewModel());
+    o.SetHeroesUseNewModel(false);
+    EXPECT_FALSE(qCZ4Bridge::GetHeroesUseNewModel());
+
+    // A beaten enemy counts at the profile's punch level.
+    o.m_uPunchLevel = 2;
+    o.Achievement_BeatOneSoldier("Enemies/Soldier"_qs);
+    o.m_uPunchLevel = 0;
+    o.Achievement_BeatOneSoldier("Enemies/Soldier"_qs);
+    qCZ4AchievementProgress const& roProgress = o.m_oAchievementProgress;
+    EXPECT_EQ(roProgress.m_auCurrentProgression[qSZ4Achievement::BeatSoldiers - qSZ4Achievement::c_uFirstProgressive], 2u);
+    EXPECT_EQ(roProgress.m_uNumberOfSoldierBeatWithFury, 1u);
+
+    // The description goes to the running challenge only.
+    qCZ4ChalengeDesc oDesc;
+    oDesc.m_asModuleShortNames[qSZ4Grades::Silver] = "Ch_Silver";
+    qCZ4GameStage& roStage = AddStage(o, "Niv_Venice");
+    qCZ4Module* const pSilver = AddModule(roStage.m_vpGameModules, "Ch_Silver", true);
+    qCZ4GameStage::SChallengeRow oRow;
+    oRow.m_apModules[qSZ4Grades::Silver] = pSilver;
+    roStage.m_vChallengeRows.AddParam(oRow);
+    o.SetCurrentChallengeDesc(&oDesc);
+    EXPECT_EQ(o.GetChallenge(), nullptr);
+    o.StartChallenge();
+    ASSERT_NE(o.GetChallenge(), nullptr);
+    o.SetCurrentChallengeDesc(&oDesc);
+    EXPECT_EQ(o.GetChallenge()->m_pDesc, &oDesc);
+    EXPECT_EQ(o.GetChallenge()->m_apGradeModules[qSZ4Grades::Silver], pSilver);
+    o.StopChallenge();
+    EXPECT_EQ(o.GetChallenge(), nullptr);
+    EXPECT_FALSE(o.IsDirty());
 }
