@@ -28,6 +28,7 @@ namespace
 // final copy onto this profile applies the restart rule, and the copy made
 // of it does not count as a save.
 qCZ4Profile const* s_pLoadingProfile = nullptr;
+unsigned int s_uWriteMinor = qCZ4Profile::c_uCurrentMinor;
 
 // Step 7, 9 and 13's arrays of bools that later versions dropped.
 template <unsigned int N>
@@ -86,15 +87,20 @@ void qCZ4Profile::_DestroyStages(qCTVector<qCZ4GameStage*>& a_rvpStages)
 
 // ------------------------------------------------------------- stored form
 
+void qCZ4Profile::_SetWriteMinor(unsigned int a_uMinor)
+{
+    s_uWriteMinor = a_uMinor < c_uCurrentMinor ? a_uMinor : c_uCurrentMinor;
+}
+
 bool qCZ4Profile::Serialize(qISerializer& a_roSerializer)
 {
     if (!qISerializable::Serialize(a_roSerializer))
         return false;
     bool const bSaving = a_roSerializer.IsSaving();
-    unsigned int const uMinor = bSaving ? c_uCurrentMinor : a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor;
+    unsigned int const uMinor = bSaving ? s_uWriteMinor : a_roSerializer.GetLoadedClassInfo(c_uClassId).m_uMinor;
     if (!bSaving)
         m_pCurrentSpawnPoint = nullptr;
-    if (uMinor >= 1 || bSaving)
+    if (uMinor >= 1)
         if (!a_roSerializer.Serialize(m_uHealth, "Health") || !a_roSerializer.Serialize(m_uShield, "Shield"))
             return false;
     if (!a_roSerializer.Serialize(m_uHelmets, "Helmets"))
@@ -118,7 +124,7 @@ bool qCZ4Profile::Serialize(qISerializer& a_roSerializer)
         _DestroyStages(m_vpGameStages);
         m_vpGameStages = vpRead;
     }
-    if (uMinor <= 1 && !bSaving && !SkipBools<6>(a_roSerializer, "Unused0"))
+    if (uMinor <= 1 && !SkipBools<6>(a_roSerializer, "Unused0"))
         return false;
 
     qISerializable* pSpawnPoint = m_pCurrentSpawnPoint;
@@ -138,16 +144,16 @@ bool qCZ4Profile::Serialize(qISerializer& a_roSerializer)
         if (!m_pCurrentSpawnPoint && a_roSerializer.AdoptTableObject(pSpawnPoint))
             a_roSerializer.AddObjectToDeleteAfterPostLoad(*pSpawnPoint);
     }
-    if (uMinor >= 1 && uMinor <= 4 && !bSaving && !SkipBools<6>(a_roSerializer, "Unused1"))
+    if (uMinor >= 1 && uMinor <= 4 && !SkipBools<6>(a_roSerializer, "Unused1"))
         return false;
-    if (uMinor >= 1 || bSaving)
+    if (uMinor >= 1)
         if (!SerializeBools(a_roSerializer, m_abTechnicItems, "TechnicItems")
             || !SerializeBools(a_roSerializer, m_abUpgradeItems, "UpgradeItems")
             || !SerializeBools(a_roSerializer, m_abFigurineItems, "FigurineItems"))
             return false;
-    if (uMinor == 2 && !bSaving && !SkipBools<23>(a_roSerializer, "Unused2"))
+    if (uMinor == 2 && !SkipBools<23>(a_roSerializer, "Unused2"))
         return false;
-    if ((uMinor >= 3 || bSaving) && !qSTSerialize<qCTVector<bool>>::Serialize(a_roSerializer, m_vbPostCards, "PostCards"))
+    if (uMinor >= 3 && !qSTSerialize<qCTVector<bool>>::Serialize(a_roSerializer, m_vbPostCards, "PostCards"))
         return false;
 
     // The values a restart returns to: those of the last load or save. The
@@ -166,11 +172,11 @@ bool qCZ4Profile::Serialize(qISerializer& a_roSerializer)
         m_uRestartShield = m_uShield;
     }
 
-    if ((uMinor >= 6 || bSaving) && !a_roSerializer.Serialize(m_oAchievementProgress, "AchievementProgress"))
+    if (uMinor >= 6 && !a_roSerializer.Serialize(m_oAchievementProgress, "AchievementProgress"))
         return false;
-    if ((uMinor >= 7 || bSaving) && !a_roSerializer.Serialize(m_bHeroesUseNewModel, "HeroesUseNewModel"))
+    if (uMinor >= 7 && !a_roSerializer.Serialize(m_bHeroesUseNewModel, "HeroesUseNewModel"))
         return false;
-    if ((uMinor >= 8 || bSaving) && !a_roSerializer.Serialize(m_bAllSpawnPointsUnlocked, "AllSpawnPointsUnlocked"))
+    if (uMinor >= 8 && !a_roSerializer.Serialize(m_bAllSpawnPointsUnlocked, "AllSpawnPointsUnlocked"))
         return false;
     return true;
 }

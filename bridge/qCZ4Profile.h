@@ -42,6 +42,9 @@ public:
     ~qCZ4Profile() override;                            // Terminate, then the stages and the challenge go
 
     bool Serialize(qISerializer& a_roSerializer) override;
+    // The minor a save writes (its class row is the class's all the same):
+    // the seed writer and the tests make saves of older minors with it.
+    static void _SetWriteMinor(unsigned int a_uMinor);
 
     // ---- Lifecycle and saving ----
     // Keeps the game, sets the save object on this file with an empty folder
