@@ -294,8 +294,9 @@ TEST_F(qCZ4AchievementProgressTest, HelmetsAndTotalProgressionComplete)
         }
         EXPECT_EQ(State().find("TOTAL_COMPLETION"), std::string::npos) << r.m_au[1] << r.m_au[3] << r.m_au[5];
     }
-    // Single precision: a third of each category sums to 33.333336, not 33.33.
-    EXPECT_EQ(m_oProgress.ComputeTotalProgression(1, 3, 1, 3, 1, 3), 25.0f * 1 / 3 + 50.0f * 1 / 3 + 25.0f * 1 / 3);
+    // Single precision: 50 + 25 * 5 / 7 gives 67.8571472, where double
+    // precision rounded once at the end gives 67.8571396.
+    EXPECT_EQ(m_oProgress.ComputeTotalProgression(0, 1, 1, 1, 5, 7), 67.8571472f);
     EXPECT_EQ(m_oProgress.ComputeTotalProgression(24, 24, 10, 10, 30, 30), 100.0f);
     EXPECT_NE(State().find("TOTAL_COMPLETION=1\n"), std::string::npos);
 }

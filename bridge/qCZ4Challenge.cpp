@@ -42,7 +42,8 @@ bool qCZ4Challenge::CollectAmountOfReward(uint32_t& a_ruAmount, float a_fFractio
 
 uint32_t qCZ4Challenge::CollectAllReward()
 {
-    uint32_t const uRest = m_uTotalReward - m_uCollectedReward;
+    // More may have been paid than a lower total asks for: nothing is left then.
+    uint32_t const uRest = m_uCollectedReward < m_uTotalReward ? m_uTotalReward - m_uCollectedReward : 0;
     m_uCollectedReward = m_uTotalReward;
     return uRest;
 }

@@ -63,6 +63,20 @@ TEST(qCZ4Challenge, TheRewardIsPaidInStepsAndOnce)
     }
     EXPECT_EQ(o.CollectAllReward(), 0u);
 
+    // A step up while paying, to a grade paying less than already paid: the
+    // rest is nothing, never a wrapped-around count.
+    qCZ4ChalengeDesc oDesc;
+    oDesc.m_aiHelmetReward[0] = 300;
+    oDesc.m_aiHelmetReward[1] = 100;
+    qCZ4Challenge oLess;
+    oLess.m_pDesc = &oDesc;
+    oLess.LadderUp();
+    EXPECT_TRUE(oLess.CollectAmountOfReward(uAmount, 0.5f));
+    oLess.LadderUp();
+    EXPECT_FALSE(oLess.CollectAmountOfReward(uAmount, 0.75f));
+    EXPECT_EQ(uAmount, 0u);
+    EXPECT_EQ(oLess.CollectAllReward(), 0u);
+
     qCZ4Challenge oAll;
     oAll.m_uTotalReward = 90;
     EXPECT_TRUE(oAll.CollectAmountOfReward(uAmount, 0.25f));
