@@ -5,7 +5,8 @@
 // lists with their items at every minor, then
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
 // zone settings and their descriptors at every minor, zone ids out of range;
-// commit the folder. Minimized crash inputs
+// the achievement progress at every minor and with a kind count past the
+// data; commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
+#include "bridge/qCZ4AchievementProgress.h"
 #include "bridge/qCZ4AmbientLightingSettings.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
@@ -289,5 +291,15 @@ int main(int a_iArgc, char** a_aszArgv)
         Write(sFolder, "postcard-minor" + std::to_string(u) + ".ot",
               "//QPROJECT qCTextSaver\n//V1.12\n//FLAGS=0\n*Classes=2\n*Class0=qCZ4PostCardDesc[258296689](1." + std::to_string(u)
                   + ")<[1941868]\n*Class1=qISerializable[1941868](1.0)\n*Objects=0\nObject=C0\n{\ns|ModuleShortName=PostMod\n}\n");
+    // The profile's achievement progress.
+    qCZ4AchievementProgress oProgress;
+    oProgress.m_uNumberOfSoldierBeatWithFury = 12;
+    for (unsigned int u = 0; u < qSZ4Achievement::c_uProgressiveCount; ++u)
+        oProgress.m_auCurrentProgression[u] = 3 * u + 1;
+    oProgress.m_vsBeatenEnemyKinds.AddParam(qCTString<char>("archer"));
+    oProgress.m_vsBeatenEnemyKinds.AddParam(qCTString<char>("soldier"));
+    Seeds(sFolder, "achievement-progress", oProgress, "266256664", qCZ4AchievementProgress::c_uCurrentMinor);
+    Write(sFolder, "achievement-progress-kinds-past-end.ot",
+          Replace(SaveText(oProgress), "u|Vector.Length=2\n", "u|Vector.Length=4000000000\n"));
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "bridge/qZ4ProfileSave_fuzz.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
 
 namespace
@@ -65,9 +66,46 @@ void LocalSettings(std::string const& a_sBytes)
         std::abort();                                   // what loaded must save and load back
 }
 
+// The current spawn point, when there is one, is a spawn point of a stage read.
+bool ProfileCurrentSpawnPointHeld(qCZ4Profile const& a_ro)
+{
+    if (!a_ro.m_pCurrentSpawnPoint)
+        return true;
+    for (qCZ4GameStage const* pStage : a_ro.m_vpGameStages)
+        for (qCZ4ModuleSpawnpoint const* p : pStage->m_vpSpawnPoints)
+            if (p == a_ro.m_pCurrentSpawnPoint)
+                return true;
+    return false;
+}
+
+void Profile(std::string const& a_sBytes)
+{
+    qCTStr<char> const& rsFile = qCZ4Profile::c_sProfileFileName;
+    std::string const sPath = g_sZ4SaveFuzzRoot + rsFile.m_sz + qCSavesManager::c_szGameSaveBinaryFileExt;
+    qZ4SaveFileWrite(sPath, a_sBytes);
+    qCZ4Profile oProfile;
+    qZ4SaveFileFillProfile(oProfile, 3);
+    std::vector<unsigned char> const vBefore = qZ4SaveFileBytesOf(oProfile);
+    qCZ4GameStage const* const pFirstStage = oProfile.m_vpGameStages[0];
+    bool const bLoaded = qZ4SaveFileLoad(oProfile, rsFile);
+    if (!bLoaded && (qZ4SaveFileBytesOf(oProfile) != vBefore || oProfile.m_vpGameStages[0] != pFirstStage))
+        std::abort();                                   // a failed load changed the profile
+    if (qZ4SaveFileRead(sPath) != a_sBytes)
+        std::abort();                                   // a load wrote the file
+    if (!bLoaded)
+        return;
+    if (!ProfileCurrentSpawnPointHeld(oProfile))
+        std::abort();                                   // the current spawn point outside the stages
+    qCZ4Profile oAgain;
+    if (!qZ4SaveFileSave(oProfile, rsFile) || !qZ4SaveFileLoad(oAgain, rsFile)
+        || qZ4SaveFileBytesOf(oAgain) != qZ4SaveFileBytesOf(oProfile))
+        std::abort();                                   // what loaded must save and load back
+}
+
 // Every reader gets every input.
 void (*const c_apfReaders[])(std::string const&) = {
     &LocalSettings,
+    &Profile,
 };
 } // namespace
 

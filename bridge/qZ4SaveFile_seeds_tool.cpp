@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Common/Kernel/qGlobalFunction.h"
+#include "bridge/qZ4ProfileSave_fuzz.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
 
 namespace
@@ -93,6 +94,27 @@ void Z4SeedsLocalSettings(std::string const& a_sFolder, std::string const& a_sRo
     Z4SeedsWrite(a_sFolder, "noise.ob", sNoise);
     Z4SeedsWrite(a_sFolder, "empty.ob", "");
 }
+// The profile: writer-made saves of every minor, a save of three stages cut
+// short, and one whose stage count runs past the file.
+void Z4SeedsProfile(std::string const& a_sFolder, std::string const& a_sRoot)
+{
+    qCZ4Profile oDefault;
+    Z4SeedsWrite(a_sFolder, "profile-default.ob", Z4SeedsSave(a_sRoot, oDefault, qCZ4Profile::c_sProfileFileName));
+    qCZ4Profile oProfile;
+    qZ4SaveFileFillProfile(oProfile, 5, 3, 4);
+    for (unsigned int u = 0; u <= qCZ4Profile::c_uCurrentMinor; ++u)
+        Z4SeedsWrite(a_sFolder, "profile-minor" + std::to_string(u) + ".ob", qZ4SaveFileProfileAtMinor(a_sRoot, oProfile, u));
+    std::string const sSave = qZ4SaveFileProfileAtMinor(a_sRoot, oProfile, qCZ4Profile::c_uCurrentMinor);
+    Z4SeedsCuts(a_sFolder, "profile", sSave);
+    // The main object's content comes last: health, shield, helmets, then the stage count.
+    qCZ4Profile oEmpty;
+    std::string sCount = Z4SeedsSave(a_sRoot, oEmpty, qCZ4Profile::c_sProfileFileName);
+    uint32_t const uZero = 0;
+    uint32_t const uHuge = 0x7FFFFFFFu;
+    size_t const uAt = sCount.rfind(std::string(reinterpret_cast<char const*>(&uZero), 4) + std::string(reinterpret_cast<char const*>(&uZero), 4));
+    if (uAt != std::string::npos)
+        Z4SeedsWrite(a_sFolder, "profile-stage-count.ob", sCount.replace(uAt, 4, reinterpret_cast<char const*>(&uHuge), 4));
+}
 } // namespace
 
 int main(int a_iArgc, char** a_aszArgv)
@@ -110,6 +132,7 @@ int main(int a_iArgc, char** a_aszArgv)
         return 1;
     g_oSavesMgr.Initialize(qCTStr<char>(sRoot.c_str()));
     Z4SeedsLocalSettings(sFolder, sRoot);
+    Z4SeedsProfile(sFolder, sRoot);
     std::error_code oError;
     std::filesystem::remove_all(sRoot, oError);
     return 0;
