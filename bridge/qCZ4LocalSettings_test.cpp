@@ -19,6 +19,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KIL/CKInput.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qIZ4FrontEndHost_testutil.h"
 #include "bridge/qZ4SaveFile_fuzz.h"
 
 namespace
@@ -353,11 +354,15 @@ TEST_F(qCZ4LocalSettingsTest, AFailedLoadLeavesEveryField)
 }
 
 // The input module announces a binding: every other control holding its key
-// loses it. Announcements of no binding or of another object's change nothing.
+// loses it. Announcements of no binding or of another object's change
+// nothing. Each announcement rebuilds the game's keyboard input from these
+// settings.
 TEST_F(qCZ4LocalSettingsTest, BindingAKeyClearsItElsewhere)
 {
+    qCZ4RecordingFrontEndHost oHost;
     qCZ4LocalSettings o;
     o.Initialize();
+    EXPECT_TRUE(oHost.m_vCalls.empty()) << "its reset comes before it listens";
     std::vector<unsigned int> vKeys = Keys(o);
     o.m_aeKeyboardControls[qSCtl::Punch] = qSKey::KEY_Space;
     g_oInputsModule.NotifyKeyBindingModified(&o.m_aeKeyboardControls[qSCtl::Punch]);
@@ -377,11 +382,19 @@ TEST_F(qCZ4LocalSettingsTest, BindingAKeyClearsItElsewhere)
     vKeys[qSCtl::Kick] = qSKey::KEY_None;
     vKeys[qSCtl::CameraUp] = qSKey::KEY_None;
     EXPECT_EQ(Keys(o), vKeys);
+    EXPECT_EQ(oHost.m_vCalls, std::vector<std::string>(4, "RefreshInputDefs"));
+    EXPECT_EQ(oHost.m_pLastSettings, &o);
+    // A load, read or not, rebuilds it too.
+    oHost.m_vCalls.clear();
+    EXPECT_FALSE(Load(o));
+    EXPECT_EQ(oHost.m_vCalls, std::vector<std::string>{"RefreshInputDefs"});
     o.Terminate();
+    oHost.m_vCalls.clear();
     // Terminated: no longer listening.
     o.m_aeKeyboardControls[qSCtl::Grab] = qSKey::KEY_Down;
     g_oInputsModule.NotifyKeyBindingModified(&o.m_aeKeyboardControls[qSCtl::MoveDown]);
     EXPECT_EQ(o.m_aeKeyboardControls[qSCtl::Grab], qSKey::KEY_Down);
+    EXPECT_TRUE(oHost.m_vCalls.empty());
 }
 
 // Every reset, on both keyboards: the options to their defaults, the
