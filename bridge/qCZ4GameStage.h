@@ -9,6 +9,7 @@
 
 #include "Common/Kernel/qCall.h"
 #include "Common/Kernel/qString.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qSerializable.h"
 #include "bridge/qZ4Common.h"
 
@@ -100,3 +101,11 @@ public:
     qCTVector<SChallengeRow> m_vChallengeRows;              // not stored
     qCTVector<qCZ4Module*> m_vpPostCards;                   // not stored; game modules
 };
+
+// A new stage, module or spawn point, allocated as a load allocates them:
+// whoever owns it destroys it through qISerializer::_DestroyObject.
+template <class T>
+T* qZ4NewProfileObject()
+{
+    return qCTRegisterClass<T>::ms_pMetaClass->template CreateObjectPtrT<T>();
+}

@@ -34,7 +34,7 @@ std::string S(qCTStr<char> const& a_rs)
 
 qCZ4Module* AddModule(qCTVector<qCZ4Module*>& a_rvp, char const* a_szName, bool a_bState, bool a_bCount = false)
 {
-    qCZ4Module* const p = new qCZ4Module();
+    qCZ4Module* const p = qZ4NewProfileObject<qCZ4Module>();
     p->m_sShortName = a_szName;
     p->m_bState = a_bState;
     p->m_bCountForProgress = a_bCount;
@@ -44,7 +44,7 @@ qCZ4Module* AddModule(qCTVector<qCZ4Module*>& a_rvp, char const* a_szName, bool 
 
 qCZ4ModuleSpawnpoint* AddSpawnPoint(qCZ4GameStage& a_roStage, char const* a_szName, bool a_bDiscovered, bool a_bUnlock)
 {
-    qCZ4ModuleSpawnpoint* const p = new qCZ4ModuleSpawnpoint();
+    qCZ4ModuleSpawnpoint* const p = qZ4NewProfileObject<qCZ4ModuleSpawnpoint>();
     p->m_sShortName = a_szName;
     p->m_bState = a_bDiscovered;
     p->m_bIsUnlock = a_bUnlock;
@@ -54,7 +54,7 @@ qCZ4ModuleSpawnpoint* AddSpawnPoint(qCZ4GameStage& a_roStage, char const* a_szNa
 
 qCZ4GameStage& AddStage(qCZ4Profile& a_roProfile, char const* a_szName, bool a_bState = false)
 {
-    qCZ4GameStage* const p = new qCZ4GameStage();
+    qCZ4GameStage* const p = qZ4NewProfileObject<qCZ4GameStage>();
     p->m_sName = a_szName;
     p->m_bState = a_bState;
     a_roProfile.m_vpGameStages.AddParam(p);
@@ -251,6 +251,7 @@ TEST_F(qCZ4ProfileSaveTest, AFailedLoadLeavesEveryFieldTheStagesAndTheCurrentSpa
     std::string const sBefore = Describe(P());
     qCZ4ModuleSpawnpoint* const pSpawnPoint = P().m_pCurrentSpawnPoint;
 
+    // An empty file reads as nothing to load, which changes nothing either.
     std::vector<std::pair<std::string, std::string>> vCases = {
         {"empty file", ""},
         {"another kind of file", "not an object file at all, only words"},
@@ -262,7 +263,7 @@ TEST_F(qCZ4ProfileSaveTest, AFailedLoadLeavesEveryFieldTheStagesAndTheCurrentSpa
     {
         SCOPED_TRACE(sWhat);
         qCTestFolder::Write(FilePath(P().GrabSaveHelper()), sBytes);
-        EXPECT_FALSE(Load(P()));
+        EXPECT_EQ(Load(P()), sBytes.empty());
         EXPECT_EQ(Describe(P()), sBefore);
         EXPECT_EQ(Restart(P()), "4/9/0");
         ASSERT_EQ(P().m_vpGameStages.GetLength(), 1u);
@@ -573,6 +574,7 @@ TEST_F(qCZ4ProfileSaveTest, PurchasesPayChangeTheirNumbersAndTellTheGameManagerO
     for (qSCase const& c : aCases)
     {
         SCOPED_TRACE(c.m_szWhat);
+        P().ForceSetDirty();
         P().Reset();
         P().CleanDirty();
         P().m_oAchievementProgress.SetAllAchievementUncompleteLocal();

@@ -22,13 +22,13 @@ inline void qZ4SaveFileFillProfile(qCZ4Profile& a_ro, unsigned int a_uSeed, unsi
     unsigned int const uOthers = a_uModules / 4 ? a_uModules / 4 : 1;
     for (unsigned int s = 0; s < a_uStages; ++s)
     {
-        qCZ4GameStage* const pStage = new qCZ4GameStage();
+        qCZ4GameStage* const pStage = qZ4NewProfileObject<qCZ4GameStage>();
         pStage->m_sName = s < qSZ4GameStages::Count ? qSZ4GameStages::GetGameStageShortName(s)
                                                     : qCTStr<char>(("Niv_Extra" + std::to_string(s)).c_str());
         pStage->m_bState = (s + a_uSeed) % 2 == 0;
         for (unsigned int m = 0; m < a_uModules; ++m)
         {
-            qCZ4Module* const p = new qCZ4Module();
+            qCZ4Module* const p = qZ4NewProfileObject<qCZ4Module>();
             p->m_sShortName = qCTStr<char>(("Module_" + std::to_string(s) + "_" + std::to_string(m)).c_str());
             p->m_bState = (m + a_uSeed) % 3 == 0;
             p->m_bCountForProgress = m % 2 == 0;
@@ -36,11 +36,11 @@ inline void qZ4SaveFileFillProfile(qCZ4Profile& a_ro, unsigned int a_uSeed, unsi
         }
         for (unsigned int m = 0; m < uOthers; ++m)
         {
-            qCZ4Module* const p = new qCZ4Module();
+            qCZ4Module* const p = qZ4NewProfileObject<qCZ4Module>();
             p->m_sShortName = qCTStr<char>(("Helmet_" + std::to_string(s) + "_" + std::to_string(m)).c_str());
             p->m_bState = m % 2 == 1;
             pStage->m_vpDiamondHelmets.AddParam(p);
-            qCZ4ModuleSpawnpoint* const pSpawnPoint = new qCZ4ModuleSpawnpoint();
+            qCZ4ModuleSpawnpoint* const pSpawnPoint = qZ4NewProfileObject<qCZ4ModuleSpawnpoint>();
             pSpawnPoint->m_sShortName = qCTStr<char>(("Spawn_" + std::to_string(s) + "_" + std::to_string(m)).c_str());
             pSpawnPoint->m_bState = m % 2 == 0;
             pSpawnPoint->m_bIsUnlock = m % 3 != 0;
