@@ -13,6 +13,7 @@
 #include "K/KModules/KIL/CKInput.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qIZ4FrontEndHost.h"
 
 qIMPLEMENT_CLASS(qCZ4LocalSettings);
 
@@ -247,6 +248,5 @@ void qCZ4LocalSettings::_OnControlBindingModified(qSInputKey::EType* a_peKey)
         for (qSInputKey::EType& reKey : m_aeKeyboardControls)
             if (&reKey != a_peKey && reKey == *a_peKey)
                 reKey = qSInputKey::KEY_None;
-    // TODO(front-end host): rebuild the game's keyboard input definitions
-    // from the bindings once the host interface is merged.
+    qZ4FrontEnd::RefreshInputDefs(*this);
 }
