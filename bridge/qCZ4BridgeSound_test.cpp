@@ -22,6 +22,7 @@
 #include "K/KModules/KSL/CKWave.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4LocalSettings.h"
 #include "bridge/qCZ4MirrorEntityHost.h"
 #include "bridge/qZ4Common.h"
 #include "bridge/qZ4ModelName_fuzz.h"
@@ -540,4 +541,38 @@ TEST_F(qCZ4BridgeSoundTest, AudioPathsFromDataFindTheirFileOrNothing)
         std::vector<char> const vBytes(s.begin(), s.end());
         EXPECT_TRUE(qZ4CheckAudioPath(qCTStr<char>(vBytes.data(), unsigned(vBytes.size())))) << s;
     }
+}
+
+// The local settings' audio: the effects volume becomes the module's global
+// sound volume and its sound group's, music and speech reach the bridge's
+// two channel groups, clamped there.
+TEST_F(qCZ4BridgeSoundTest, LocalSettingsApplyTheirVolumes)
+{
+    struct
+    {
+        float m_afVolumes[3];   // effects, music, speech
+        float m_fMusic;
+        float m_fSpeech;
+    } const aCases[] = {{{0.3f, 0.4f, 0.9f}, 0.4f, 0.9f}, {{1.0f, 1.5f, -0.5f}, 1.0f, 0.0f}, {{0.0f, 0.0f, 1.0f}, 0.0f, 1.0f}};
+    qCZ4LocalSettings oSettings;
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_afVolumes[0]);
+        oSettings.m_fSfxVolume = c.m_afVolumes[0];
+        oSettings.m_fMusicVolume = c.m_afVolumes[1];
+        oSettings.m_fSpeechVolume = c.m_afVolumes[2];
+        oSettings.ApplyAudioOptions();
+        EXPECT_EQ(g_oSoundLibAudioModule.GetGlobalSoundVolume(), c.m_afVolumes[0]);
+        {
+            PfSoundSystemImpl* const pSystem = PfSoundImplOf(g_oSoundLibAudioModule.m_pSystem);
+            std::lock_guard<std::mutex> oLock(pSystem->m_oLock);
+            EXPECT_EQ(static_cast<PfSoundGroupImpl const*>(g_oSoundLibAudioModule.GetDefaultSoundGroup())->m_fVolume,
+                      c.m_afVolumes[0]);
+        }
+        EXPECT_EQ(GroupVolume(qCZ4Bridge::GetMusicChannelGroup()), c.m_fMusic);
+        EXPECT_EQ(GroupVolume(qCZ4Bridge::GetSpeechChannelGroup()), c.m_fSpeech);
+    }
+    g_oSoundLibAudioModule.SetGlobalSoundVolume(1.0f);
+    qCZ4Bridge::SetSpeechVolume(1.0f);
+    qCZ4Bridge::SetMusicVolume(1.0f);
 }

@@ -9,9 +9,10 @@
 // leave, the zone settings enter the progression menu's table (zones 0 to 9
 // only) and leave it, each zone descriptor names itself, the catalogue lists
 // answer for every item and fill and clear the menus' tables, the figurine
-// models' list registers and leaves without entering a table, and the
-// settings of the game's entity components and the animatic mesh settings
-// save what they read and copy whole.
+// models' list registers and leaves without entering a table, the settings
+// of the game's entity components and the animatic mesh settings save what
+// they read and copy whole, and the profile's achievement progress saves what
+// it read.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qRenderLight.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
+#include "bridge/qCZ4AchievementProgress.h"
 #include "bridge/qCZ4AmbientLightingSettings.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4BridgeSettingsGo.h"
@@ -249,6 +251,17 @@ void SpawnData(uint8_t const* a_pData, size_t a_sSize)
     if (bMirrors)
         std::abort();
 }
+
+// The achievement progress saves what it read and reads it back the same.
+void AchievementProgress(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4AchievementProgress o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCZ4AchievementProgress oFresh;
+    if (!SavesTheSameTwice(o, oFresh, true))
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -287,5 +300,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Descriptor<qCZ4PostCardDesc>(a_pData, a_sSize);
     Descriptor<qCZ4DiamondHelmetDesc>(a_pData, a_sSize);
     Descriptor<qCZ4FastTravelDesc>(a_pData, a_sSize);
+    AchievementProgress(a_pData, a_sSize);
     return 0;
 }

@@ -6,7 +6,8 @@
 // truncations, NaN and infinite values and an occlusion level of 0xFFFFFFFF;
 // zone settings and their descriptors at every minor, zone ids out of range;
 // the animatic mesh settings alone and inside postcards and figurine lists;
-// commit the folder. Minimized crash inputs
+// the achievement progress at every minor and with a kind count past the
+// data; commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
 #include "Common/Serialization/qObjectFile_seeds.h"
+#include "bridge/qCZ4AchievementProgress.h"
 #include "bridge/qCZ4AmbientLightingSettings.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
@@ -339,5 +341,16 @@ int main(int a_iArgc, char** a_aszArgv)
     for (char const* sz : {"0", "24", "4294967295"})
         Write(sFolder, std::string("figurine-models-array") + sz + ".ot",
               Replace(sModels, "u|Array.Length=23\n", std::string("u|Array.Length=") + sz + "\n"));
+
+    // The profile's achievement progress.
+    qCZ4AchievementProgress oProgress;
+    oProgress.m_uNumberOfSoldierBeatWithFury = 12;
+    for (unsigned int u = 0; u < qSZ4Achievement::c_uProgressiveCount; ++u)
+        oProgress.m_auCurrentProgression[u] = 3 * u + 1;
+    oProgress.m_vsBeatenEnemyKinds.AddParam(qCTString<char>("archer"));
+    oProgress.m_vsBeatenEnemyKinds.AddParam(qCTString<char>("soldier"));
+    Seeds(sFolder, "achievement-progress", oProgress, "266256664", qCZ4AchievementProgress::c_uCurrentMinor);
+    Write(sFolder, "achievement-progress-kinds-past-end.ot",
+          Replace(SaveText(oProgress), "u|Vector.Length=2\n", "u|Vector.Length=4000000000\n"));
     return 0;
 }

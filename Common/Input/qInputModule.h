@@ -85,7 +85,9 @@ public:
     void ClearCharactersPressed() { m_sTypedCharacters.Clear(); }
     qCTVector<uint32_t> const& GetTypedCodepoints() const { return m_vTypedCodepoints; }
     bool HasKeyboard() const { return true; }
-    bool IsAzertyKeyboard() const { return false; }
+    // The layout is not detected: a QWERTY-like keyboard unless a test says otherwise.
+    bool IsAzertyKeyboard() const { return m_bAzertyKeyboard; }
+    void _SetAzertyKeyboard(bool a_bAzerty) { m_bAzertyKeyboard = a_bAzerty; }
     bool HasAnyKeyboardKeyPressed() const { return _AnyActiveHeld(1, 84); }
     bool HasAnyMouseButtonPressed() const { return _AnyActiveHeld(85, 93); }
     bool HasAnyPadButtonPressed(bool a_bButtonsOnly) const;
@@ -140,6 +142,7 @@ public:
     bool m_bIgnoreJoysticks = false;
     bool m_bPadsDisabledByExternal = false;
     bool m_bFixedMouse = false;
+    bool m_bAzertyKeyboard = false;
     qCTNodeList<qCInputEvent, 0> m_lPendingEvents;
     qCTNodeList<qCInputEvent, 0> m_lRecycledEvents;
     qCTVector<tKeyBindingCb> m_vKeyBindingCbs;
