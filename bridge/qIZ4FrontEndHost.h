@@ -1,0 +1,36 @@
+// What the front end asks of parts of the game that come later than it: the
+// play state's game input, the potions and the game manager. One host is
+// installed for the process; with none, each call is skipped and each
+// question answers false. The implementing side keeps its own names; tests
+// install a recording double. Main thread only.
+#pragma once
+
+class qCZ4LocalSettings;
+
+class qIZ4FrontEndHost
+{
+public:
+    virtual ~qIZ4FrontEndHost() = default;
+
+    // qSZ4GameInput::RefreshInputDefs: the keyboard input definitions from the 14 bindings.
+    virtual void RefreshInputDefs(qCZ4LocalSettings const& a_roSettings) = 0;
+    // qCZ4Bridge::IsPlayerUnderPotionEffect.
+    virtual bool IsPlayerUnderPotionEffect() = 0;
+    // CKR5GameManager's: each does nothing while there is no game manager.
+    virtual void ExtPlayerTakeHealth() = 0;
+    virtual void ExtPlayerTakeShield() = 0;
+    virtual void ExtPlayerDeacreaseHelmet(unsigned int a_uCount) = 0;
+
+    static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
+    static qIZ4FrontEndHost* Get();
+};
+
+// The calls through the installed host; skipped (false) without one.
+namespace qZ4FrontEnd
+{
+void RefreshInputDefs(qCZ4LocalSettings const& a_roSettings);
+bool IsPlayerUnderPotionEffect();
+void ExtPlayerTakeHealth();
+void ExtPlayerTakeShield();
+void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
+} // namespace qZ4FrontEnd
