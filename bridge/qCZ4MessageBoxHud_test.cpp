@@ -6,6 +6,7 @@
 #include "bridge/qCZ4MessageBoxHud.h"
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
+#include "Common/Engine/qGameInputDef.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "K/KCore/CKYellowPages.h"
@@ -420,4 +421,245 @@ TEST_F(Z4MessageBoxHudUnbuilt, EveryOperationIsHarmless)
     oHud.Destroy();
     EXPECT_FALSE(oHud.IsCreated());
     EXPECT_EQ(oHud.GetHitControl(), nullptr);
+}
+
+// ---- Icons ---------------------------------------------------------------------------
+
+TEST(Z4TextIcons, TheSixPrivateCharactersBecomeTheirMarkersEveryOccurrence)
+{
+    struct qSCase
+    {
+        char const* m_szIn;
+        char const* m_szOut;
+    };
+    qSCase const aCases[] = {
+        {"\xEE\x80\x80 \xEE\x80\x81 \xEE\x80\x82 \xEE\x80\x87 \xEE\x80\x88 \xEE\x80\x89", "{ | } [ \\ ]"},
+        {"a\xEE\x80\x80\xEE\x80\x80" "b\xEE\x80\x89", "a{{b]"},
+        // Other private characters, cut sequences and plain text stay.
+        {"\xEE\x80\x83\xEE\x80\xEE\x80\x80\xEE", "\xEE\x80\x83\xEE\x80{\xEE"},
+        {"plain {text}", "plain {text}"},
+        {"", ""},
+    };
+    for (qSCase const& c : aCases)
+    {
+        qCTString<char> s(qCTStr<char>{c.m_szIn});
+        RecomputeIconInMsg(s);
+        EXPECT_EQ(std::string(s.m_sz), c.m_szOut) << c.m_szIn;
+    }
+}
+
+namespace
+{
+qC2dUvRect IconTestRect(float a_fLeft, float a_fTop, float a_fRight, float a_fBottom)
+{
+    qC2dUvRect r;
+    r.Set(0.25f, 0.5f, 0.375f, 0.75f, a_fLeft, a_fTop, a_fRight, a_fBottom, qCColor(1.0f, 0.5f, 0.25f, 0.6f));
+    return r;
+}
+
+qS2dUvRectModifierInfo IconTestInfo(unsigned int a_uCode, float a_fLineHeight, float a_fScale)
+{
+    qS2dUvRectModifierInfo o;
+    o.m_fLineHeight = a_fLineHeight;
+    o.m_fScale = a_fScale;
+    o.m_uCodePoint = a_uCode;
+    o.m_cColor = qCColor(1.0f, 0.5f, 0.25f, 0.6f);
+    return o;
+}
+
+bool UvsZero(qC2dUvRect const& a_r)
+{
+    for (qCVec2 const& v : a_r.m_av2Uvs)
+        if (v.m_fX != 0.0f || v.m_fY != 0.0f)
+            return false;
+    return true;
+}
+} // namespace
+
+// h = line height x scale x 4/3 x 0.5; a square of 2 trunc(h) around
+// (trunc(x0 + h) - 5, trunc of the quad's middle), the helmet 5 px lower.
+TEST(Z4TextIcons, MarkersBecomeSquaresWithoutGlyphsAndAreKept)
+{
+    struct qSCase
+    {
+        unsigned int m_uCode;
+        float m_fLineHeight, m_fScale;
+        int m_iKind;                                       // -1: no icon
+        float m_afRect[4];                                 // left, top, right, bottom after
+        bool m_bZeroed;
+    };
+    // Glyph quad (10.5, 3) - (18.5, 27.75): middle 15.375.
+    qSCase const aCases[] = {
+        {0x7B, 24, 1, 1, {5, -1, 37, 31}, true},       // h 16: cx 26, cy 15
+        {0x7C, 24, 1, 2, {5, -1, 37, 31}, true},
+        {0x7D, 24, 1, 0, {5, 4, 37, 36}, true},        // the right brace 5 px lower
+        {0x5B, 24, 1, 4, {5, -1, 37, 31}, true},
+        {0x5C, 24, 1, 5, {5, -1, 37, 31}, true},
+        {0x5D, 24, 1, 3, {5, -1, 37, 31}, true},
+        {0x7B, 25, 1, 1, {6, -1, 38, 31}, true},       // h 16.67: hi 16, cx trunc(27.17) = 27
+        {0x7B, 24, 0.5f, 1, {5, 7, 21, 23}, true},     // h 8: cx 18
+        {0x7E, 24, 1, -1, {10.5f, 3, 18.5f, 27.75f}, true},   // tilde: no glyph, no icon
+        {'A', 24, 1, -1, {10.5f, 3, 18.5f, 27.75f}, false},
+        {0x7B7B, 24, 1, -1, {10.5f, 3, 18.5f, 27.75f}, false},
+    };
+    for (qSCase const& c : aCases)
+    {
+        qCZ4TextDrawRectModifier o;
+        qS2dUvRectModifierInfo oInfo = IconTestInfo(c.m_uCode, c.m_fLineHeight, c.m_fScale);
+        qC2dUvRect r = IconTestRect(10.5f, 3.0f, 18.5f, 27.75f);
+        EXPECT_TRUE(o.AcceptRect(oInfo));
+        o.ModifyRect(oInfo, r);
+        std::string const sWhat = std::to_string(c.m_uCode) + " " + std::to_string(c.m_fLineHeight);
+        EXPECT_EQ(UvsZero(r), c.m_bZeroed) << sWhat;
+        EXPECT_EQ(std::vector<float>({r.m_fLeft, r.m_fTop, r.m_fRight, r.m_fBottom}),
+                  std::vector<float>(std::begin(c.m_afRect), std::end(c.m_afRect)))
+            << sWhat;
+        EXPECT_EQ(o.m_uIconCount, c.m_iKind >= 0 ? 1u : 0u) << sWhat;
+        if (c.m_iKind < 0)
+            continue;
+        EXPECT_EQ(o.m_auIconKinds[0], static_cast<unsigned int>(c.m_iKind)) << sWhat;
+        EXPECT_EQ(o.m_afIconAlphas[0], 0.6f) << sWhat;
+        qC2dUvRect const& k = o.m_aoRects[0];
+        EXPECT_EQ(std::vector<float>({k.m_fLeft, k.m_fTop, k.m_fRight, k.m_fBottom}),
+                  std::vector<float>(std::begin(c.m_afRect), std::end(c.m_afRect)))
+            << sWhat;
+        EXPECT_TRUE(UvsZero(k)) << sWhat;
+        EXPECT_EQ(k.m_cColor, qCColor(1.0f, 0.5f, 0.25f, 0.6f)) << sWhat;
+    }
+}
+
+// Four icons at most: a fifth marker keeps its glyph and is recorded nowhere.
+TEST(Z4TextIcons, AFifthMarkerKeepsItsGlyph)
+{
+    qCZ4TextDrawRectModifier o;
+    unsigned int const auCodes[] = {0x7B, 0x7C, 0x7D, 0x5B, 0x5C, 0x7E};
+    for (unsigned int u = 0; u < 6; ++u)
+    {
+        qS2dUvRectModifierInfo oInfo = IconTestInfo(auCodes[u], 24.0f, 1.0f);
+        qC2dUvRect r = IconTestRect(10.0f * static_cast<float>(u), 0.0f, 10.0f * static_cast<float>(u) + 8.0f, 24.0f);
+        o.ModifyRect(oInfo, r);
+        EXPECT_EQ(UvsZero(r), u < 4) << u;
+        EXPECT_EQ(r.m_fRight - r.m_fLeft, u < 4 ? 32.0f : 8.0f) << u;
+    }
+    EXPECT_EQ(o.m_uIconCount, 4u);
+    EXPECT_EQ(std::vector<unsigned int>(std::begin(o.m_auIconKinds), std::end(o.m_auIconKinds)),
+              std::vector<unsigned int>({1, 2, 0, 4}));
+}
+
+namespace
+{
+// Calls the post drawer from inside a desktop draw, as a label does.
+class qCZ4PostDrawWindow : public qCUIWindow
+{
+public:
+    void Draw(qCUiDrawer& a_roDrawer) override
+    {
+        if (m_pPostDrawer && m_pModifier)
+            m_pPostDrawer->PostDraw(a_roDrawer, *m_pModifier);
+    }
+    qITextPostDrawer* m_pPostDrawer = nullptr;
+    qITextDrawRectModifier* m_pModifier = nullptr;
+};
+
+class qCZ4OtherModifier : public qITextDrawRectModifier
+{
+public:
+    void ModifyRect(qS2dUvRectModifierInfo&, qC2dUvRect&) override {}
+};
+} // namespace
+
+// Buttons through the play state's "HIT_CONTROL" display as style, at the
+// kept square and alpha; the helmet as its picture in white; then no icons.
+TEST_F(Z4MessageBoxHud, PostDrawDrawsTheKeptIconsThenForgetsThem)
+{
+    qCTexture oAtlas;
+    oAtlas._SetDimensions(qCUInt2(64, 32));
+    qCGameInputDefList oList;
+    qCGameInputDefList* const pWas = g_pCGameInputDefList;
+    g_pCGameInputDefList = &oList;
+    qCGameInputAtlas* const pPad = oList.AddInputAtlas();
+    pPad->SetDefaultPadLayout();
+    pPad->m_pTexture._Set(&oAtlas);
+    oList.Initialize(pPad);
+    // Each button its own pad key, so the atlas cell tells which was drawn.
+    struct
+    {
+        char const* m_szInput;
+        unsigned int m_uKey;
+    } const aInputs[] = {{"Hero Punch", 96}, {"Hero Jump", 94}, {"Hero Switch", 99}, {"Hero Kick", 95}, {"Hero Grab", 97}};
+    for (auto const& r : aInputs)
+        oList.AddInputDef(qCTStr<char>(r.m_szInput), qCGameInputCombo(), qCGameInputCombo(static_cast<qSInputKey::EType>(r.m_uKey)));
+    m_o2d.m_bLogQuads = true;
+    m_o2d.m_pNamedTexture = &oAtlas;
+    m_o2d.m_szTextureName = "atlas";
+    qCZ4PostDrawWindow* const pWindow = new qCZ4PostDrawWindow();
+    m_pDesktop->AddChild(*pWindow);
+    pWindow->SetSize(640, 480, true);
+    pWindow->m_pPostDrawer = &m_oHud.m_oTextPostDrawer;
+
+    auto const AtlasLine = [pPad](unsigned int a_uKey, int l, int t, int r, int b, float a) {
+        qC2dQuadUv const& uv = *pPad->GetKeyUv(a_uKey);
+        return qUiFormat("quad atlas %.2f %.2f %.2f %.2f uv %.3f %.3f %.3f %.3f (1.00 1.00 1.00 %.2f)", float(l), float(t),
+                         float(r), float(b), uv.m_av[0].m_fX, uv.m_av[0].m_fY, uv.m_av[2].m_fX, uv.m_av[2].m_fY, a);
+    };
+    auto const Quads = [this](char const* a_szPrefix) {
+        std::vector<std::string> v;
+        for (std::string const& s : m_oLog.m_vLines)
+            if (s.rfind(a_szPrefix, 0) == 0)
+                v.push_back(s);
+        return v;
+    };
+    auto const Keep = [this](unsigned int a_uCode, float a_fX, float a_fAlpha) {
+        qS2dUvRectModifierInfo oInfo = IconTestInfo(a_uCode, 24.0f, 1.0f);
+        oInfo.m_cColor.m_fA = a_fAlpha;
+        qC2dUvRect r = IconTestRect(a_fX, 100.0f, a_fX + 8.0f, 124.0f);
+        m_oHud.m_oTextModifier.ModifyRect(oInfo, r);
+    };
+
+    // Punch, jump, switch, kick: squares of 32 centred 16 px right of each quad's left, less 5.
+    Keep(0x7B, 10.0f, 1.0f);
+    Keep(0x7C, 50.0f, 0.5f);
+    Keep(0x5D, 90.0f, 0.25f);
+    Keep(0x5B, 130.0f, 0.75f);
+    pWindow->m_pModifier = &m_oHud.m_oTextModifier;
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_EQ(Quads("quad atlas"), std::vector<std::string>({AtlasLine(96, 5, 96, 37, 128, 1.0f),
+                                                             AtlasLine(94, 45, 96, 77, 128, 0.5f),
+                                                             AtlasLine(99, 85, 96, 117, 128, 0.25f),
+                                                             AtlasLine(95, 125, 96, 157, 128, 0.75f)}))
+        << m_oLog.Text();
+    EXPECT_EQ(m_oHud.m_oTextModifier.m_uIconCount, 0u);
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_TRUE(Quads("quad").empty()) << "the list was emptied: " << m_oLog.Text();
+
+    // Grab and the helmet (5 px lower), white at its alpha.
+    Keep(0x5C, 10.0f, 1.0f);
+    Keep(0x7D, 50.0f, 0.5f);
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_EQ(Quads("quad atlas"), std::vector<std::string>({AtlasLine(97, 5, 96, 37, 128, 1.0f)})) << m_oLog.Text();
+    std::vector<std::string> const vOther = Quads("quad other");
+    ASSERT_EQ(vOther.size(), 1u) << m_oLog.Text();
+    EXPECT_EQ(vOther[0].rfind("quad other 45.00 101.00 77.00 133.00 ", 0), 0u) << vOther[0];
+    EXPECT_NE(vOther[0].find("(1.00 1.00 1.00 0.50)"), std::string::npos) << vOther[0];
+
+    // Without a play state the buttons go undrawn; the list is still emptied.
+    m_oHost.m_pPlayMessageBoxHud = nullptr;
+    Keep(0x7B, 10.0f, 1.0f);
+    m_oLog.m_vLines.clear();
+    Draw();
+    EXPECT_TRUE(Quads("quad atlas").empty()) << m_oLog.Text();
+    EXPECT_EQ(m_oHud.m_oTextModifier.m_uIconCount, 0u);
+    // Another modifier is left alone.
+    qCZ4OtherModifier oOther;
+    pWindow->m_pModifier = &oOther;
+    Draw();
+
+    pWindow->m_pModifier = nullptr;
+    m_o2d.m_pNamedTexture = nullptr;
+    oList.GetDefaultPadAtlas()->m_pTexture._Set(nullptr);
+    oList.Clear();
+    g_pCGameInputDefList = pWas;
 }
