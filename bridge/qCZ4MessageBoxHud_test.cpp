@@ -11,8 +11,11 @@
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qIZ4FrontEndHost_testutil.h"
+#include "bridge/qZ4GameInputDef.h"
 
 #include <string>
 #include <vector>
@@ -302,23 +305,32 @@ TEST_F(Z4MessageBoxHud, TheInteractionTextResolvesItsFirstVariable)
 }
 
 // The notice goes m_fDiamondHelmetmessageDuration seconds of scene time after
-// it came (4 without settings); a paused scene keeps it.
+// it came (4 without a registered settings object); a paused scene keeps it.
 TEST_F(Z4MessageBoxHud, TheHelmetNoticeLastsItsDurationOfSceneTime)
 {
     m_oHud.ChangeCasque("Diamond helmet \xEE\x80\x82"_qs);
     EXPECT_EQ(Title("MSG_CASQUE_TEXT"), "Diamond helmet \xEE\x80\x82") << "shown unchanged";
-    Step(1, 0.5f);
-    m_oHud.ShowCasque();
-    Step(39, 0.1f);
-    EXPECT_TRUE(Visible("MSG_CASQUE"));
-    m_oScene.GamePause(true);
-    Step(30, 0.1f);
-    EXPECT_TRUE(Visible("MSG_CASQUE")) << "paused";
-    m_oScene.GamePause(false);
-    Step(2, 0.1f);
-    EXPECT_FALSE(Visible("MSG_CASQUE"));
-    Step(3, 0.1f);
-    EXPECT_EQ(Element("MSG_CASQUE")->m_fAlpha, 0.0f) << "faded out";
+    qCZ4BridgeSettingsGo oSettings;
+    oSettings.m_fDiamondHelmetmessageDuration = 2.5f;
+    for (bool const bRegistered : {false, true})
+    {
+        if (bRegistered)
+            qCZ4Bridge::RegisterBridgeSettingsGo(oSettings);
+        unsigned int const uFrames = bRegistered ? 25 : 40;   // of 0.1 s: the duration
+        Step(1, 0.5f);
+        m_oHud.ShowCasque();
+        Step(uFrames - 1, 0.1f);
+        EXPECT_TRUE(Visible("MSG_CASQUE")) << bRegistered;
+        m_oScene.GamePause(true);
+        Step(30, 0.1f);
+        EXPECT_TRUE(Visible("MSG_CASQUE")) << "paused " << bRegistered;
+        m_oScene.GamePause(false);
+        Step(2, 0.1f);
+        EXPECT_FALSE(Visible("MSG_CASQUE")) << bRegistered;
+        Step(3, 0.1f);
+        EXPECT_EQ(Element("MSG_CASQUE")->m_fAlpha, 0.0f) << "faded out " << bRegistered;
+    }
+    qCZ4Bridge::UnregisterBridgeSettingsGo(oSettings);
 }
 
 TEST_F(Z4MessageBoxHud, HideAllHidesTheFiveWindowsAtOnce)
@@ -424,6 +436,19 @@ TEST_F(Z4MessageBoxHudUnbuilt, EveryOperationIsHarmless)
 }
 
 // ---- Icons ---------------------------------------------------------------------------
+
+TEST(Z4GameInputDef, LabelsByIndexNoneOutside)
+{
+    struct
+    {
+        int m_iInput;
+        char const* m_szLabel;
+    } const aCases[] = {{0, "Navigate Up"},  {14, "Hero Punch"}, {15, "Hero Kick"},   {16, "Hero Grab"},
+                        {17, "Hero Jump"},   {18, "Hero Switch"}, {19, "Attack Snibbet"}, {27, "Camera Right"},
+                        {-1, "(None)"},      {28, "(None)"},     {-2, "(None)"}};
+    for (auto const& c : aCases)
+        EXPECT_EQ(std::string(qSZ4GameInputDef::GetLabel(c.m_iInput).m_sz), c.m_szLabel) << c.m_iInput;
+}
 
 TEST(Z4TextIcons, TheSixPrivateCharactersBecomeTheirMarkersEveryOccurrence)
 {
