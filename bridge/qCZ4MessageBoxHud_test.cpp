@@ -7,6 +7,7 @@
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
 #include "Common/Engine/qGameInputDef.h"
+#include "Common/Engine/qGameState.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "K/KCore/CKYellowPages.h"
@@ -687,4 +688,100 @@ TEST_F(Z4MessageBoxHud, PostDrawDrawsTheKeptIconsThenForgetsThem)
     oList.GetDefaultPadAtlas()->m_pTexture._Set(nullptr);
     oList.Clear();
     g_pCGameInputDefList = pWas;
+}
+
+// ---- In a play state -----------------------------------------------------------------
+
+namespace
+{
+// The least of a play state: its message-box HUD made on entering, updated
+// every frame on the scene's time and destroyed on leaving.
+class qCZ4TestPlayGs : public qIGameState
+{
+    qDECLARE_CLASS(qCZ4TestPlayGs, qIGameState, 0x7E57A142u)
+
+public:
+    void OnEnter(qSTime const& a_rt) override
+    {
+        qIGameState::OnEnter(a_rt);
+        if (s_pGame)
+            m_oMessageBoxHud.Create(*s_pGame);
+    }
+    void OnExit(qSTime const& a_rt) override
+    {
+        m_oMessageBoxHud.Destroy();
+        qIGameState::OnExit(a_rt);
+    }
+    void PreUpdate(qSTime const&) override
+    {
+        if (s_pGame && s_pGame->GetGameScene())
+            m_oMessageBoxHud.Update(s_pGame->GetGameScene()->GetTime());
+    }
+
+    static inline qCZ4Game* s_pGame = nullptr;
+    qCZ4MessageBoxHud m_oMessageBoxHud;
+};
+qIMPLEMENT_CLASS(qCZ4TestPlayGs);
+
+// The play state the bridge would find: the top-most one on the game's stack.
+class qCZ4PlayStateHost : public qCZ4RecordingFrontEndHost
+{
+public:
+    explicit qCZ4PlayStateHost(qIGame& a_roGame) : m_roGame(a_roGame) {}
+    qCZ4MessageBoxHud* GetPlayMessageBoxHud() override
+    {
+        qIGameState* const p = m_roGame.GrabStack().FindTopMost(*qCTRegisterClass<qCZ4TestPlayGs>::MetaClass());
+        return p ? &static_cast<qCZ4TestPlayGs*>(p)->m_oMessageBoxHud : nullptr;
+    }
+    qIGame& m_roGame;
+};
+
+class Z4MessageBoxHudInPlay : public qCZ4MsgBoxTestBase
+{
+public:
+    Z4MessageBoxHudInPlay() : qCZ4MsgBoxTestBase({MsgBoxLevel("")}) { qCZ4TestPlayGs::s_pGame = &m_oGame; }
+    ~Z4MessageBoxHudInPlay() override
+    {
+        m_oGame.GrabStack().PopAll();
+        qCZ4TestPlayGs::s_pGame = nullptr;
+    }
+    void Frames(unsigned int a_uCount, float a_fDt)
+    {
+        for (unsigned int u = 0; u < a_uCount; ++u)
+        {
+            qSTime t;
+            t.m_fDelta = a_fDt;
+            m_oScene.GameUpdate(t);
+            Run(qSUiFrame(a_fDt));
+            m_oGame.GrabStack().Update(t);
+        }
+    }
+    qCZ4PlayStateHost m_oPlayHost{m_oGame};
+};
+} // namespace
+
+TEST_F(Z4MessageBoxHudInPlay, ThePlayStatesHudLivesWithItAndIsTheOneTheIconsAsk)
+{
+    EXPECT_EQ(qZ4FrontEnd::GetPlayMessageBoxHud(), nullptr);
+    qCZ4TestPlayGs* const pPlay = qCTRegisterClass<qCZ4TestPlayGs>::MetaClass()->CreateObjectPtrT<qCZ4TestPlayGs>();
+    m_oGame.GrabStack().Push(*pPlay);
+    qCZ4MessageBoxHud* const pHud = qZ4FrontEnd::GetPlayMessageBoxHud();
+    ASSERT_EQ(pHud, &pPlay->m_oMessageBoxHud);
+    ASSERT_TRUE(pHud->IsCreated());
+    EXPECT_EQ(Uses("InGame/MessageBoxHudUiDesc"), 1u);
+    qCUIWindow* const pRoot = pHud->GetHolder().GetWindow();
+    EXPECT_EQ(pHud->GetHitControl(), pRoot->FindChildByIdentifierRec("HIT_CONTROL"_qs));
+
+    // The notice shown in play goes after the default 4 s of frames.
+    Frames(1, 0.5f);
+    pHud->ShowCasque();
+    qCUIWindow* const pCasque = pRoot->FindChildByIdentifierRec("MSG_CASQUE"_qs);
+    Frames(39, 0.1f);
+    EXPECT_TRUE(pCasque->IsVisible());
+    Frames(2, 0.1f);
+    EXPECT_FALSE(pCasque->IsVisible());
+
+    m_oGame.GrabStack().Pop();
+    EXPECT_EQ(qZ4FrontEnd::GetPlayMessageBoxHud(), nullptr);
+    EXPECT_EQ(Uses("InGame/MessageBoxHudUiDesc"), 0u) << "the screen went with the state";
 }
