@@ -10,6 +10,7 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qUIGameInputDisplay.h"
+#include "Common/Render/qTexture.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
 #include "bridge/qCZ4Bridge.h"
@@ -660,16 +661,25 @@ TEST_F(Z4MessageBoxHud, PostDrawDrawsTheKeptIconsThenForgetsThem)
     Draw();
     EXPECT_TRUE(Quads("quad").empty()) << "the list was emptied: " << m_oLog.Text();
 
-    // Grab and the helmet (5 px lower), white at its alpha.
+    // Grab, then the helmet's picture (5 px lower), white at its alpha.
     Keep(0x5C, 10.0f, 1.0f);
-    Keep(0x7D, 50.0f, 0.5f);
     m_oLog.m_vLines.clear();
     Draw();
     EXPECT_EQ(Quads("quad atlas"), std::vector<std::string>({AtlasLine(97, 5, 96, 37, 128, 1.0f)})) << m_oLog.Text();
-    std::vector<std::string> const vOther = Quads("quad other");
-    ASSERT_EQ(vOther.size(), 1u) << m_oLog.Text();
-    EXPECT_EQ(vOther[0].rfind("quad other 45.00 101.00 77.00 133.00 ", 0), 0u) << vOther[0];
-    EXPECT_NE(vOther[0].find("(1.00 1.00 1.00 0.50)"), std::string::npos) << vOther[0];
+    qCTResourcePtr<qCTexture> const rHelmet = qCTexture::Request(
+        qCResourceRef("Ui"_qs, "Textures/icon_helm.png"_qs, nullptr), g_oTextureLibrary.GetDefaultRscRequest());
+    ASSERT_NE(rHelmet.Get(), nullptr);
+    m_o2d.m_pNamedTexture = rHelmet.Get();
+    m_o2d.m_szTextureName = "helm";
+    Keep(0x7D, 50.0f, 0.5f);
+    m_oLog.m_vLines.clear();
+    Draw();
+    std::vector<std::string> const vHelmet = Quads("quad");
+    ASSERT_EQ(vHelmet.size(), 1u) << m_oLog.Text();
+    EXPECT_EQ(vHelmet[0].rfind("quad helm 45.00 101.00 77.00 133.00 ", 0), 0u) << vHelmet[0];
+    EXPECT_NE(vHelmet[0].find("(1.00 1.00 1.00 0.50)"), std::string::npos) << vHelmet[0];
+    m_o2d.m_pNamedTexture = &oAtlas;
+    m_o2d.m_szTextureName = "atlas";
 
     // Without a play state the buttons go undrawn; the list is still emptied.
     m_oHost.m_pPlayMessageBoxHud = nullptr;
