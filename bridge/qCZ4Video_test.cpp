@@ -5,9 +5,11 @@
 // presentation, subtitles, each missing element; and the record's stored form.
 #include "bridge/qCZ4Video.h"
 
+#include "Common/AudioSoundLib/qSoundLibModule.h"
 #include "Common/Engine/q2dWindowDesc_testutil.h"
 #include "Common/Engine/qGameState.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Kernel/qConfigFile.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Render/qPostFxRenderLayer.h"
 #include "Common/Serialization/qObjectFile_fuzz.h"
@@ -17,10 +19,12 @@
 #include "Common/Ui/qUIPicture.h"
 #include "Platform/Sound/PfSound_testutil.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4MessageBoxHud.h"
 #include "bridge/qCZ4RenderPipeline.h"
 #include "bridge/qIZ4FrontEndHost_testutil.h"
 #include "tools/qClipMaker/qClipEncoder.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,17 @@ public:
     static inline std::vector<bool> s_vbFinishedAtPop;
 };
 qIMPLEMENT_CLASS(qCZ4VideoTestOwnerGs);
+
+// The play state's message boxes: the subtitle box only.
+qSWindowDescTestLevel MessageBoxLevel()
+{
+    return {"InGame/MessageBoxHudUiDesc", [](qCGameLevel& l)
+            {
+                qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "MessageBoxHudDesc", "MSG_ROOT");
+                WindowDescTestAdd<qC2dLabelDesc>(*WindowDescTestAdd<qC2dElementDesc>(ro.m_oRootElement, "MSG_SUBTITLE"),
+                                                 "MSG_SUBTITLE_TEXT");
+            }};
+}
 
 // The least of a play state: the video state looks for it on the stack.
 class qCZ4VideoTestPlayGs : public qCZ4VideoTestOwnerGs
@@ -101,7 +116,7 @@ class qCZ4VideoTestBase : public qCWindowDescTest
 {
 public:
     explicit qCZ4VideoTestBase(qSZ4VideoTestSetup const& a_ro = qSZ4VideoTestSetup())
-        : qCWindowDescTest({VideoLevel(0, a_ro.m_sWithout), VideoLevel(1, a_ro.m_sWithout)},
+        : qCWindowDescTest({VideoLevel(0, a_ro.m_sWithout), VideoLevel(1, a_ro.m_sWithout), MessageBoxLevel()},
                            {"Videos/clip.ogv", "Videos/broken.ogv", "Videos/main.ogg", "Videos/VideoDecode.mat.ot"})
     {
         m_pGameDesktop = new qCGameUiDesktop;
@@ -333,14 +348,20 @@ TEST_F(Z4VideoGsWithoutPicture, EndsAtOnceFinished)
 
 // In play the player's last choice is the presentation, one past the two taken
 // as full screen; the play state's video background goes at the exit.
-TEST_F(Z4VideoGs, InPlayStartsInTheStoredPresentation)
+TEST_F(Z4VideoGs, InPlayStartsInTheStoredPresentationOverHiddenMessageBoxes)
 {
     PushPlay();
+    qCZ4MessageBoxHud oBoxes;
+    ASSERT_TRUE(oBoxes.Create(m_oGame));
+    m_oHost.m_pPlayMessageBoxHud = &oBoxes;
+    qCUIWindow* const pSubtitle = oBoxes.GetHolder().GetWindow()->FindChildByIdentifierRec("MSG_SUBTITLE"_qs);
     for (unsigned int uStored : {0u, 1u, 7u})
     {
         m_oGame.GrabLocalSettings().m_uVideoPromptIndex = uStored;
         m_oHost.m_vCalls.clear();
+        pSubtitle->_SetVisible(true, true);
         qCZ4VideoGs& ro = PushClip();
+        EXPECT_FALSE(pSubtitle->IsVisible()) << "the play state's boxes hidden";
         unsigned int const uShown = uStored > 1 ? 1 : uStored;
         EXPECT_EQ(ro.GetPresentation(), uShown) << uStored;
         EXPECT_TRUE(ro.GetHolder(uShown).IsVisible()) << uStored;
@@ -349,6 +370,8 @@ TEST_F(Z4VideoGs, InPlayStartsInTheStoredPresentation)
         m_oGame.GrabStack().Pop();
         EXPECT_EQ(m_oHost.m_vCalls, std::vector<std::string>{"DeactiveVideoBckgrnd"}) << uStored;
     }
+    m_oHost.m_pPlayMessageBoxHud = nullptr;
+    oBoxes.Destroy();
 }
 
 // Losing the state's focus or the application's pauses the tracks and the
@@ -389,6 +412,47 @@ public:
     Z4VideoGsLong() : qCZ4VideoTestBase({"", 150}) {}
 };
 } // namespace
+
+// The tracks play at 0.8 of their level: the same opening of the track mixed
+// on the sound library's capture sink alone at full volume, then under the
+// video state.
+TEST_F(Z4VideoGs, TheTracksPlayAtEightTenths)
+{
+    PfSoundTest::ResetHooks();
+    PfSoundTest::UseCaptureSink(true);
+    qCConfigFile oSettings;
+    oSettings.Open(qCTStr<char>((m_oArchive.m_oTree / "EngineSettings.ini").c_str()));
+    qIEngineModule::tConfigSignal oSignal;
+    auto pModule = std::make_unique<qCSoundLibModule>();
+    pModule->PreInitialize(oSettings, oSignal);
+    pModule->InitializeModule();
+    auto const Rms = [&pModule]
+    {
+        std::vector<float> v(2 * 24000);
+        EXPECT_EQ(PfSoundTest::MixFrames(pModule->m_pSystem, v.data(), unsigned(v.size() / 2)), PfErr::Ok);
+        return PfSoundTest::Rms(v, 0, 0, v.size() / 2);
+    };
+
+    m_oClip.OnGameRegister(m_oOwner);
+    qCMusic* const pTrack = m_oClip.GetMainTrack();
+    ASSERT_NE(pTrack, nullptr);
+    pTrack->SetVolume(1.0f);
+    pTrack->Play();
+    double const dFull = Rms();
+    pTrack->Stop();
+    ASSERT_GT(dFull, 0.1);
+
+    PushClip();
+    double const dUnder = Rms();
+    EXPECT_NEAR(dUnder / dFull, 0.8, 0.01);
+    m_oGame.GrabStack().PopAll();
+    EXPECT_LT(Rms(), 1e-6) << "stopped at the exit";
+
+    pModule->TerminateModule();
+    pModule.reset();
+    PfSoundTest::ResetHooks();
+    *qCTSingleton<qIAudioModule>::_GrabPointer() = &g_oSoundLibAudioModule;
+}
 
 // Validate held shows the prompt for 3 s after its release, fading out in its
 // last second; Escape skips only while it shows.
