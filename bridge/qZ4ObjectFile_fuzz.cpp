@@ -10,7 +10,8 @@
 // only) and leave it, each zone descriptor names itself, the catalogue lists
 // answer for every item and fill and clear the menus' tables, and the
 // settings of the game's entity components save what they read and copy
-// whole; the profile's achievement progress saves what it read.
+// whole; the profile's achievement progress saves what it read; a video
+// record saves what it read.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,7 @@
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
 #include "bridge/qCZDeferredLightingSettings.h"
+#include "bridge/qCZ4Video.h"
 
 namespace
 {
@@ -246,6 +248,17 @@ void AchievementProgress(uint8_t const* a_pData, size_t a_sSize)
     if (!SavesTheSameTwice(o, oFresh, true))
         std::abort();
 }
+
+// A video record saves what it read and reads it back the same.
+void VideoRecord(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4Video o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCZ4Video oFresh;
+    if (!SavesTheSameTwice(o, oFresh, true))
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -283,5 +296,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Descriptor<qCZ4DiamondHelmetDesc>(a_pData, a_sSize);
     Descriptor<qCZ4FastTravelDesc>(a_pData, a_sSize);
     AchievementProgress(a_pData, a_sSize);
+    VideoRecord(a_pData, a_sSize);
     return 0;
 }
