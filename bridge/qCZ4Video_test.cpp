@@ -36,9 +36,11 @@ char const* const c_aszZ4VideoScreens[] = {"InGame/VideoUiDesc", "InGame/VideoFu
 
 // A screen: the picture, the subtitle label, the skip frame holding the
 // presentation switch's frame; a_sWithout names one element left out.
+// "SCREENS" leaves both screens out (written under other names).
 qSWindowDescTestLevel VideoLevel(unsigned int a_uPresentation, std::string const& a_sWithout)
 {
-    return {c_aszZ4VideoScreens[a_uPresentation], [a_sWithout](qCGameLevel& l)
+    std::string const sName = std::string(c_aszZ4VideoScreens[a_uPresentation]) + (a_sWithout == "SCREENS" ? "Elsewhere" : "");
+    return {sName, [a_sWithout](qCGameLevel& l)
             {
                 qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "VideoDesc", "VIDEO_ROOT");
                 auto const Named = [&a_sWithout](char const* sz) { return a_sWithout == sz ? "LEFT_OUT" : sz; };
@@ -328,14 +330,15 @@ TEST_F(Z4VideoGs, EachWayItCannotPlayEndsAtOnceFinished)
 
 namespace
 {
-class Z4VideoGsWithoutPicture : public qCZ4VideoTestBase
+class Z4VideoGsWithoutPicture : public qCZ4VideoTestBase, public testing::WithParamInterface<char const*>
 {
 public:
-    Z4VideoGsWithoutPicture() : qCZ4VideoTestBase({"VIDEO_PIC"}) {}
+    Z4VideoGsWithoutPicture() : qCZ4VideoTestBase({GetParam()}) {}
 };
 } // namespace
 
-TEST_F(Z4VideoGsWithoutPicture, EndsAtOnceFinished)
+// Without the picture, or without the screens at all, nothing can show the video.
+TEST_P(Z4VideoGsWithoutPicture, EndsAtOnceFinished)
 {
     PushOwner();
     qCZ4VideoGs& ro = PushClip();
@@ -345,6 +348,8 @@ TEST_F(Z4VideoGsWithoutPicture, EndsAtOnceFinished)
     EXPECT_FALSE(m_oClip.GetMainTrack()->m_bPlaying);
     EXPECT_EQ(Uses(c_aszZ4VideoScreens[0]) + Uses(c_aszZ4VideoScreens[1]), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Missing, Z4VideoGsWithoutPicture, testing::Values("VIDEO_PIC", "SCREENS"));
 
 // In play the player's last choice is the presentation, one past the two taken
 // as full screen; the play state's video background goes at the exit.
