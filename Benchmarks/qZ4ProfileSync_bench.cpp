@@ -188,7 +188,10 @@ void BM_HandWrittenCopyFloor(benchmark::State& a_rState)
                 uChanges += pStage->m_aModules[m]->GetStateBit() != roStage.m_vpGameModules[m]->m_bState;
             unsigned int const uHelmets = qZ4FrontEnd::GetDiamondHelmetCount(*pStage);
             for (unsigned int h = 0; h < uHelmets; ++h)
-                uChanges += qZ4FrontEnd::GetDiamondHelmet(*pStage, h)->GetStateBit() != roStage.m_vpDiamondHelmets[h]->m_bState;
+            {
+                IKGameObject const* const pHelmet = qZ4FrontEnd::GetDiamondHelmet(*pStage, h);
+                uChanges += pHelmet->GetStateBit() != roStage.m_vpDiamondHelmets[h]->m_bState;
+            }
         }
         benchmark::DoNotOptimize(uChanges);
     }

@@ -64,7 +64,7 @@ public:
     void ForceSetDirty();
     void Reset();                                       // a new game
     void FlushHeroStats() {}
-    void OnRestart();                                   // the challenge stops, the helmets go back
+    void OnRestart();                                   // the challenge stops, the helmets go back, all into the structure
 
     // ---- Queries ----
     qCZ4GameStage* GetGameStage(unsigned int a_uZone) const;        // null when none

@@ -344,7 +344,8 @@ void qCZ4Profile::ApplyToKR5Structure()
         for (unsigned int u = 0; u < uModules; ++u)
             if (CKGameModule* const pKModule = pK->m_aModules[u])
                 roStage.m_vpGameModules[u]->ApplyTo(*pKModule);
-        unsigned int const uHelmets = Smaller(roStage.m_vpDiamondHelmets.GetLength(), qZ4FrontEnd::GetDiamondHelmetCount(*pK));
+        unsigned int const uHelmets =
+            Smaller(roStage.m_vpDiamondHelmets.GetLength(), qZ4FrontEnd::GetDiamondHelmetCount(*pK));
         for (unsigned int u = 0; u < uHelmets; ++u)
             if (IKGameObject* const pKHelmet = qZ4FrontEnd::GetDiamondHelmet(*pK, u))
                 roStage.m_vpDiamondHelmets[u]->ApplyTo(*pKHelmet);
@@ -424,8 +425,9 @@ void qCZ4Profile::CopyFromKR5Structure()
             }
             _RecomputeProgression();
         }
-        unsigned int const uHelmets2 = Smaller(roStage.m_vpDiamondHelmets.GetLength(), qZ4FrontEnd::GetDiamondHelmetCount(*pK));
-        for (unsigned int u = 0; u < uHelmets2; ++u)
+        unsigned int const uStageHelmets =
+            Smaller(roStage.m_vpDiamondHelmets.GetLength(), qZ4FrontEnd::GetDiamondHelmetCount(*pK));
+        for (unsigned int u = 0; u < uStageHelmets; ++u)
             if (IKGameObject const* const pKHelmet = qZ4FrontEnd::GetDiamondHelmet(*pK, u))
                 bHelmetFound |= roStage.m_vpDiamondHelmets[u]->CopyFromDiamondHelmet(*pKHelmet, uZone);
     }

@@ -29,7 +29,10 @@ namespace
 class qCZ4NoticeRecorder : public qCZ4MessageBoxHud
 {
 public:
-    void ChangeCasque(qCTStr<char> const& a_rsText) override { m_vNotices.push_back("text " + std::string(a_rsText.m_sz, a_rsText.GetLength())); }
+    void ChangeCasque(qCTStr<char> const& a_rsText) override
+    {
+        m_vNotices.push_back("text " + std::string(a_rsText.m_sz, a_rsText.GetLength()));
+    }
     void ShowCasque() override { m_vNotices.push_back("show"); }
     std::vector<std::string> m_vNotices;
 };
@@ -296,6 +299,20 @@ TEST(qCZ4ProfileSync, EdgeCases)
              EXPECT_EQ(o.m_uHealth, 8u);
              EXPECT_EQ(w.m_oHost.m_vCalls,
                        (std::vector<std::string>{"ExtSetPlayerHealth 8", "ExtSetPlayerShield 2", "SetHelmetCount 42"}));
+         }},
+        {"a restart writes the profile back with the restored helmets and rebuilds nothing",
+         [](qCZ4SyncWorld& w, qCZ4Profile& o)
+         {
+             o.InitFromKR5Structure();
+             qCZ4GameStage const* const pVenice = o.m_vpGameStages[0];
+             o.m_uRestartHelmets = 5;
+             o.m_uHelmets = 9;
+             w.Stage(0).m_aModules[0]->SetStateBit(false);   // the profile holds it done
+             o.OnRestart();
+             EXPECT_EQ(o.m_vpGameStages[0], pVenice);
+             EXPECT_TRUE(w.Stage(0).m_aModules[0]->GetStateBit());
+             EXPECT_EQ(w.m_oHost.m_vCalls, std::vector<std::string>{"SetHelmetCount 5"});
+             EXPECT_EQ(w.m_oStructure.m_uApplied, 1u);
          }},
         {"postcards and the cable car boss change state without a flag; other modules set one",
          [Flip](qCZ4SyncWorld& w, qCZ4Profile& o)
