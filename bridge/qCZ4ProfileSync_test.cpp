@@ -379,23 +379,25 @@ TEST(qCZ4ProfileSync, EdgeCases)
          [](qCZ4SyncWorld& w, qCZ4Profile& o)
          {
              qCZ4VeniceSettings oSettings;
+             w.AddStage({"Empty", {}, {}, {}});       // no helmets: never complete
+             w.Helmet(0, 0).SetStateBit(false);
              w.m_oStructure.SetCurrentSpawnPoint(w.SpawnPoint("Dock"));
              o.InitFromKR5Structure();
              o.CopyFromKR5Structure();
              EXPECT_FALSE(o.m_bDiamondHelmetsDirty);
-             w.Helmet(1, 0).SetStateBit(true);           // a stage of no zone: no notice
-             o.CopyFromKR5Structure();
-             EXPECT_TRUE(o.m_bDiamondHelmetsDirty);
-             EXPECT_TRUE(Completed(o, qSZ4Achievement::AllHelmetsOneLevel));   // Nowhere's only helmet
-             EXPECT_EQ(Statistic(o, qSZ4Achievement::AllHelmets), 2u);
-             EXPECT_TRUE(w.m_oNotices.m_vNotices.empty());
-             o.m_oAchievementProgress.m_abCompleted[qSZ4Achievement::AllHelmetsOneLevel] = false;
              w.Helmet(0, 1).SetStateBit(true);           // in Venice, described twice
              o.CopyFromKR5Structure();
-             EXPECT_TRUE(Completed(o, qSZ4Achievement::AllHelmetsOneLevel));
-             EXPECT_EQ(Statistic(o, qSZ4Achievement::AllHelmets), 3u);
+             EXPECT_TRUE(o.m_bDiamondHelmetsDirty);
+             EXPECT_FALSE(Completed(o, qSZ4Achievement::AllHelmetsOneLevel));
+             EXPECT_EQ(Statistic(o, qSZ4Achievement::AllHelmets), 1u);
              std::string const sText = "text " + std::string(qCZ4Bridge::GetStringFromTextId(22).m_sz) + " \"\"";
              EXPECT_EQ(w.m_oNotices.m_vNotices, (std::vector<std::string>{sText, "show", sText, "show"}));
+             w.m_oNotices.m_vNotices.clear();
+             w.Helmet(0, 0).SetStateBit(true);           // Venice's last, described nowhere
+             o.CopyFromKR5Structure();
+             EXPECT_TRUE(Completed(o, qSZ4Achievement::AllHelmetsOneLevel));
+             EXPECT_EQ(Statistic(o, qSZ4Achievement::AllHelmets), 2u);
+             EXPECT_TRUE(w.m_oNotices.m_vNotices.empty());
          }},
         {"a helmet changes without a notice where the zone is 10",
          [](qCZ4SyncWorld& w, qCZ4Profile& o)
