@@ -310,6 +310,14 @@ struct SProfileBench
         m_oFlatSlot.Initialize(&m_oFlat, "Flat"_qs, ""_qs);
         for (qCSaveHelper* p : {&m_oProfileSlot, &m_oShapeSlot, &m_oFlatSlot})
             g_oSavesMgr.StartSaving(*p, 0.0f);              // the files the loads read
+        // The allocator settles its thresholds on the first large blocks it
+        // frees: warmed here, so whichever runs first pays nothing extra.
+        for (unsigned int u = 0; u < 3; ++u)
+            for (qCSaveHelper* p : {&m_oProfileSlot, &m_oShapeSlot, &m_oFlatSlot})
+            {
+                g_oSavesMgr.StartSaving(*p, 60.0f);
+                g_oSavesMgr.StartLoading(*p);
+            }
     }
     ~SProfileBench()
     {

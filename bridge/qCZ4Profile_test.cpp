@@ -555,6 +555,7 @@ TEST_F(qCZ4ProfileSaveTest, PurchasesPayChangeTheirNumbersAndTellTheGameManagerO
         {"item 1: every container", Object, 1, 30, 2, 0, false, true, "70/16/0", {4, 1, 3, 3},
          {sPay, "ExtPlayerTakeHealth", "ExtPlayerTakeHealth", "ExtPlayerTakeHealth", "ExtPlayerTakeHealth"}},
         {"item 2: shield", Object, 2, 30, 16, 4, false, true, "70/16/8", {4, 1, 3, 3}, {sPay, "ExtPlayerTakeShield"}},
+        {"item 2 near a full shield: up to 12", Object, 2, 30, 16, 10, false, true, "70/16/12", {4, 1, 3, 3}, {sPay, "ExtPlayerTakeShield"}},
         {"item 2 with shield 12 refused", Object, 2, 30, 16, 12, false, false, "100/16/12", {4, 1, 3, 3}, {}},
         {"item 3 only costs", Object, 3, 30, 16, 12, false, true, "70/16/12", {4, 1, 3, 3}, {sPay}},
         {"too dear", Object, 3, 101, 16, 0, false, false, "100/16/0", {4, 1, 3, 3}, {}},
