@@ -13,6 +13,9 @@
 #include "Common/Serialization/qSerializable.h"
 #include "bridge/qZ4Common.h"
 
+class CKGameModule;
+class CKGameSpawnPoint;
+class CKGameStage;
 class IKGameObject;
 class qCZ4Profile;
 
@@ -36,6 +39,26 @@ public:
     static constexpr unsigned int c_uDiamondHelmetNameSkip = 10;
     static constexpr unsigned int c_uOtherNameSkip = 13;           // spawn points and the rest
     static constexpr unsigned int c_uStageNameSkip = 4;
+
+    // ---- Synchronisation with the game engine (a_bExisting: the entry was
+    // already held, so it keeps its stored state) ----
+    void InitFrom(CKGameModule const& a_roModule, bool a_bExisting);
+    void InitFromDiamondHelmet(IKGameObject const& a_roHelmet, bool a_bExisting);
+    void InitFrom(CKGameSpawnPoint const& a_roSpawnPoint, bool a_bExisting);
+    // The state takes bit 1 of the object's flags; true when it changed (the
+    // state-changed call has run then).
+    bool CopyFrom(CKGameModule const& a_roModule);
+    // As CopyFrom; a change in a zone (0 to 9) with registered settings raises
+    // the play state's helmet notice for each description of this helmet.
+    bool CopyFromDiamondHelmet(IKGameObject const& a_roHelmet, unsigned int a_uCurrentZone);
+    // Bit 1 of the object's flags becomes m_bState; its other bits stay.
+    void ApplyTo(IKGameObject& a_roObject) const;
+    bool IsEqualByName(IKGameObject const& a_roObject, unsigned int a_uSkip) const
+    {
+        return ShortNameOf(a_roObject, a_uSkip) == m_sShortName;
+    }
+    // The object's name without its first a_uSkip characters (empty when shorter).
+    static qCTStr<char> ShortNameOf(IKGameObject const& a_roObject, unsigned int a_uSkip);
 
     IKGameObject* GetLinkedKObject() const { return m_pKObject; }
     void LinkToKGObject(IKGameObject const& a_roObject) { m_pKObject = const_cast<IKGameObject*>(&a_roObject); }
@@ -90,6 +113,16 @@ public:
     qCZ4Module* FindDiamondHelmet(qCTStr<char> const& a_rsShortName) const;
     qCZ4ModuleSpawnpoint* FindSpawnPoint(qCTStr<char> const& a_rsShortName) const;
     qCZ4Module* FindPostCard(qCTStr<char> const& a_rsShortName) const;
+
+    // ---- Synchronisation with the game engine ----
+    // The name, then each list rebuilt in the game engine's order: entries of
+    // a short name held are reused, others made; the ones left over go to
+    // a_rvpDropped for the caller to destroy. A new stage takes the engine
+    // stage's state.
+    void InitFrom(CKGameStage const& a_roStage, bool a_bExisting, qCTVector<qCZ4Module*>& a_rvpDropped);
+    bool IsEqualByName(CKGameStage const& a_roStage) const;
+    // Entry i of each list to object i of its kind, over the smaller count.
+    void LinkKObjectsToOObjects(CKGameStage const& a_roStage);
     unsigned int GetPostCardAccomplishedCount(qCZ4Profile const& a_roProfile) const;
     unsigned int GetDiamondHelmetAccomplishedCount() const;
 

@@ -103,9 +103,10 @@ public:
     void ShowSkip();
     void HideSkip();
     void ChangeHitControl(qCTStr<char> const& a_rsInputId);
-    void ShowCasque();
+    // The helmet notice; virtual so the profile's notices can be watched without a screen.
+    virtual void ShowCasque();
     void HideCasque();
-    void ChangeCasque(qCTStr<char> const& a_rsText);
+    virtual void ChangeCasque(qCTStr<char> const& a_rsText);
     void HideAll();                                         // without fades
     // Nested: as many allows as disallows before subtitles show again.
     void AllowToShow(bool a_bAllow);

@@ -278,6 +278,7 @@ void qCZ4Profile::OnRestart()
 {
     StopChallenge();
     m_uHelmets = m_uRestartHelmets;
+    ApplyToKR5Structure();
 }
 
 // ------------------------------------------------------------------ queries

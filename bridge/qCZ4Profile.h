@@ -64,7 +64,7 @@ public:
     void ForceSetDirty();
     void Reset();                                       // a new game
     void FlushHeroStats() {}
-    void OnRestart();                                   // the challenge stops, the helmets go back
+    void OnRestart();                                   // the challenge stops, the helmets go back, all into the structure
 
     // ---- Queries ----
     qCZ4GameStage* GetGameStage(unsigned int a_uZone) const;        // null when none
@@ -112,6 +112,20 @@ public:
     void SetCurrentChallengeDesc(qCZ4ChalengeDesc const* a_pDesc);
     qCZ4Challenge* GetChallenge() const { return m_pChallenge; }
 
+    // ---- Synchronisation with the game engine's game structure ----
+    // After the structure's game data loaded: the stages rebuilt from it,
+    // keeping the stored state of every entry whose short name is held, then
+    // InitializeAfterKR5. Stages and modules the structure no longer has go;
+    // a running challenge that pointed to one stops.
+    void InitFromKR5Structure();
+    void InitializeAfterKR5();
+    // The profile's states into the structure, stage by stage by position.
+    void ApplyToKR5Structure();
+    // Every frame of play: the structure's states into the profile, with the
+    // change flags, achievements, statistics, helmet notice and progression.
+    void CopyFromKR5Structure();
+    void _OnChallengeValidate(qCZ4Module& a_roModule);
+
     qCZ4Game* m_pGame = nullptr;
     qCSaveHelper m_oSaveHelper;
     unsigned int m_uLifeContainers = c_uBaseLifeContainers;
@@ -153,4 +167,9 @@ private:
     bool _Buy(unsigned int a_uPrice);                   // false when it cannot be paid
     void _OnItemBought();                               // achievement 12, statistic 29
     void _RecomputeProgression();
+    void _OnDiamondHelmetsChanged();                    // achievement 14, statistic 23, progression
 };
+
+// Modules whose changes do not make the profile be saved: the cable car
+// boss's and any short name holding "postcard".
+bool qZ4IgnoreModuleForAutoSave(qCTStr<char> const& a_rsShortName);

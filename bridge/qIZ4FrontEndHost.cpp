@@ -69,4 +69,69 @@ void DeactiveVideoBckgrnd(qIGameState& a_roPlayState)
     if (s_pHost)
         s_pHost->DeactiveVideoBckgrnd(a_roPlayState);
 }
+
+// ---- Profile synchronisation with the game engine ----
+unsigned int GetPlayerHealth()
+{
+    return s_pHost ? s_pHost->GetPlayerHealth() : 0;
+}
+
+unsigned int GetPlayerShield()
+{
+    return s_pHost ? s_pHost->GetPlayerShield() : 0;
+}
+
+unsigned short GetComboMultiplier()
+{
+    return s_pHost ? s_pHost->GetComboMultiplier() : 0;
+}
+
+unsigned int GetHelmetCount()
+{
+    return s_pHost ? s_pHost->GetHelmetCount() : 0;
+}
+
+void SetHelmetCount(unsigned int a_uCount)
+{
+    if (s_pHost)
+        s_pHost->SetHelmetCount(a_uCount);
+}
+
+void ExtSetPlayerHealth(unsigned int a_uHealth)
+{
+    if (s_pHost)
+        s_pHost->ExtSetPlayerHealth(a_uHealth);
+}
+
+void ExtSetPlayerShield(unsigned int a_uShield)
+{
+    if (s_pHost)
+        s_pHost->ExtSetPlayerShield(a_uShield);
+}
+
+unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage)
+{
+    return s_pHost ? s_pHost->GetDiamondHelmetCount(a_roStage) : 0;
+}
+
+IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex)
+{
+    return s_pHost ? s_pHost->GetDiamondHelmet(a_roStage, a_uIndex) : nullptr;
+}
+
+unsigned char GetCountForProgress(CKGameModule const& a_roModule)
+{
+    return s_pHost ? s_pHost->GetCountForProgress(a_roModule) : 0;
+}
+
+bool IsAnActiveChallenge()
+{
+    return s_pHost && s_pHost->IsAnActiveChallenge();
+}
+
+void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration)
+{
+    if (s_pHost)
+        s_pHost->DisplayChallengeNewGrade(a_uGrade, a_fDuration);
+}
 } // namespace qZ4FrontEnd

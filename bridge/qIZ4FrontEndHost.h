@@ -5,6 +5,9 @@
 // install a recording double. Main thread only.
 #pragma once
 
+class CKGameModule;
+class CKGameStage;
+class IKGameObject;
 class qCZ4LocalSettings;
 class qCZ4MessageBoxHud;
 class qIGameState;
@@ -35,6 +38,25 @@ public:
     // qCZ4PlayGs::DeactiveVideoBckgrnd of that play state.
     virtual void DeactiveVideoBckgrnd(qIGameState& a_roPlayState) = 0;
 
+    // ---- Profile synchronisation with the game engine ----
+    // The game structure's values only the game's own structure holds.
+    virtual unsigned int GetPlayerHealth() = 0;
+    virtual unsigned int GetPlayerShield() = 0;
+    virtual unsigned short GetComboMultiplier() = 0;
+    virtual unsigned int GetHelmetCount() = 0;
+    virtual void SetHelmetCount(unsigned int a_uCount) = 0;
+    // Health limited to 4 per life container, the shield to 12.
+    virtual void ExtSetPlayerHealth(unsigned int a_uHealth) = 0;
+    virtual void ExtSetPlayerShield(unsigned int a_uShield) = 0;
+    // A stage's diamond helmets in order (flags bit 1: found); an entry may be null.
+    virtual unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) = 0;
+    virtual IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex) = 0;
+    // A game module's count-for-progress byte (meaningful when bit 0 of its flags is set).
+    virtual unsigned char GetCountForProgress(CKGameModule const& a_roModule) = 0;
+    // qCZ4Hud's of the top-most play state: false / nothing without one.
+    virtual bool IsAnActiveChallenge() = 0;
+    virtual void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration) = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -55,4 +77,19 @@ unsigned int GetLocVarId(unsigned int a_uName);             // 0xFFFFFFFF (no va
 // ---- Video state and video object ----
 qIGameState* GetPlayGameState();                            // null without a host
 void DeactiveVideoBckgrnd(qIGameState& a_roPlayState);
+
+// ---- Profile synchronisation with the game engine ----
+// Without a host: values 0, no helmets, no running challenge, calls skipped.
+unsigned int GetPlayerHealth();
+unsigned int GetPlayerShield();
+unsigned short GetComboMultiplier();
+unsigned int GetHelmetCount();
+void SetHelmetCount(unsigned int a_uCount);
+void ExtSetPlayerHealth(unsigned int a_uHealth);
+void ExtSetPlayerShield(unsigned int a_uShield);
+unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage);
+IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex);
+unsigned char GetCountForProgress(CKGameModule const& a_roModule);
+bool IsAnActiveChallenge();
+void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration);
 } // namespace qZ4FrontEnd

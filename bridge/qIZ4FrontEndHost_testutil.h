@@ -5,6 +5,8 @@
 // previous host comes back when it goes.
 #pragma once
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,53 @@ public:
         m_vCalls.push_back(&a_roPlayState == m_pPlayGameState ? "DeactiveVideoBckgrnd" : "DeactiveVideoBckgrnd (another state)");
     }
     qIGameState* m_pPlayGameState = nullptr;
+
+    // ---- Profile synchronisation with the game engine: the structure's values
+    // are answered from the fields; what is set or shown is recorded
+    // ("SetHelmetCount 3", "ExtSetPlayerHealth 8", "ExtSetPlayerShield 2",
+    // "DisplayChallengeNewGrade 2 3.0") ----
+    unsigned int GetPlayerHealth() override { return m_uHealth; }
+    unsigned int GetPlayerShield() override { return m_uShield; }
+    unsigned short GetComboMultiplier() override { return m_u16ComboMultiplier; }
+    unsigned int GetHelmetCount() override { return m_uHelmetCount; }
+    void SetHelmetCount(unsigned int a_uCount) override
+    {
+        m_uHelmetCount = a_uCount;
+        m_vCalls.push_back("SetHelmetCount " + std::to_string(a_uCount));
+    }
+    void ExtSetPlayerHealth(unsigned int a_uHealth) override
+    {
+        m_vCalls.push_back("ExtSetPlayerHealth " + std::to_string(a_uHealth));
+    }
+    void ExtSetPlayerShield(unsigned int a_uShield) override
+    {
+        m_vCalls.push_back("ExtSetPlayerShield " + std::to_string(a_uShield));
+    }
+    unsigned int GetDiamondHelmetCount(CKGameStage const& a_roStage) override
+    {
+        auto const it = m_mDiamondHelmets.find(&a_roStage);
+        return it == m_mDiamondHelmets.end() ? 0u : static_cast<unsigned int>(it->second.size());
+    }
+    IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uIndex) override
+    {
+        auto const it = m_mDiamondHelmets.find(&a_roStage);
+        return it == m_mDiamondHelmets.end() || a_uIndex >= it->second.size() ? nullptr : it->second[a_uIndex];
+    }
+    unsigned char GetCountForProgress(CKGameModule const&) override { return m_u8CountForProgress; }
+    bool IsAnActiveChallenge() override { return m_bActiveChallenge; }
+    void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration) override
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof sz, "DisplayChallengeNewGrade %u %.1f", a_uGrade, static_cast<double>(a_fDuration));
+        m_vCalls.push_back(sz);
+    }
+    unsigned int m_uHealth = 0;
+    unsigned int m_uShield = 0;
+    unsigned short m_u16ComboMultiplier = 1;
+    unsigned int m_uHelmetCount = 0;
+    std::map<CKGameStage const*, std::vector<IKGameObject*>> m_mDiamondHelmets;
+    unsigned char m_u8CountForProgress = 1;
+    bool m_bActiveChallenge = false;
 
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
