@@ -38,14 +38,10 @@
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4RenderPipeline.h"
 #include "bridge/qZ4Common.h"
+#include "bridge/qZ4String_testutil.h"
 
 namespace
 {
-std::string S(qCTStr<char> const& a_s)
-{
-    return std::string(a_s.m_sz ? a_s.m_sz : "", a_s.GetLength());
-}
-
 unsigned int KeyActionCount()
 {
     unsigned int u = 0;

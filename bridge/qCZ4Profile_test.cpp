@@ -25,14 +25,10 @@
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qIZ4FrontEndHost_testutil.h"
 #include "bridge/qZ4ProfileSave_fuzz.h"
+#include "bridge/qZ4String_testutil.h"
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs)
-{
-    return std::string(a_rs.m_sz, a_rs.GetLength());
-}
-
 qCZ4Module* AddModule(qCTVector<qCZ4Module*>& a_rvp, char const* a_szName, bool a_bState, bool a_bCount = false)
 {
     qCZ4Module* const p = qZ4NewProfileObject<qCZ4Module>();
