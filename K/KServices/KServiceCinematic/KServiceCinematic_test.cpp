@@ -9,6 +9,8 @@
 #include "K/KCore/IKHook.h"
 #include "K/KCore/IKLife.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KServices/KServiceSekensor/CKSekens.h"
+#include "K/KServices/KServiceSekensor/CKSrvSekensor.h"
 #include "K/KServices/KServiceCinematic/KTestCinematic.h"
 
 using namespace kcin;
@@ -565,5 +567,70 @@ TEST_F(CCinematicTest, ElementsThatEndAsTheyStartCannotRecurseWithoutEnd)
     EXPECT_EQ(pScene->m_pCurrent, nullptr);
     m_W.Run(pScene, 1);
     EXPECT_FALSE(pScene->IsPlaying());
+}
+// Two sequences; the current one is chosen by the test.
+class CSekensor : public CKSrvSekensor
+{
+public:
+    CSekensor() { g_pYellowPages->SetServiceSekensor(this); }
+    ~CSekensor() override { g_pYellowPages->SetServiceSekensor(nullptr); }
+    void SetInputConfig(uint8_t) override {}
+    CKSekens* GetSekens(int32_t a_i) const override
+    {
+        return a_i >= 0 && a_i < 2 ? const_cast<CKSekens*>(&m_aSekens[a_i]) : nullptr;
+    }
+    int32_t GetCurrentSekens() const override { return m_i32Current; }
+    CKSekens m_aSekens[2];
+    int32_t m_i32Current = -1;
+};
+
+TEST_F(CCinematicTest, BlockEditNoticesMoveTheBlocsBlockIndex)
+{
+    CSekensor sekensor;
+    CTestBloc* pBloc = m_W.Bloc("b", 0);
+    struct SRow
+    {
+        unsigned short m_usMessage;
+        int32_t m_i32Sekens, m_i32Block;
+        int m_iEditedSekens;
+        int32_t m_i32C, m_i32D, m_i32After;
+    };
+    SRow const aRows[] = {
+        {0x0F01, 1, 4, 1, 4, 0, 5},   {0x0F01, 1, 4, 1, 5, 0, 4},  {0x0F01, 1, 4, 0, 1, 0, 4},
+        {0x0F01, -1, 4, 1, 1, 0, 4},  {0x0F01, 1, -1, 1, 0, 0, -1}, {0x0F02, 1, 4, 1, 4, 0, -1},
+        {0x0F02, 1, 4, 1, 2, 0, 3},   {0x0F02, 1, 4, 1, 6, 0, 4},  {0x0F03, 1, 4, 1, 4, 7, 7},
+        {0x0F03, 1, 4, 1, 7, 4, 7},   {0x0F03, 1, 4, 1, 2, 3, 4},
+    };
+    for (SRow const& row : aRows)
+    {
+        pBloc->m_i32SekensIndex = row.m_i32Sekens;
+        pBloc->m_i32BlockIndex = row.m_i32Block;
+        IKCinematicBloc::SBlockEdit edit{&sekensor.m_aSekens[row.m_iEditedSekens], row.m_i32C, row.m_i32D};
+        EXPECT_EQ(pBloc->MessageProc(row.m_usMessage, &edit), 1u);
+        EXPECT_EQ(pBloc->m_i32BlockIndex, row.m_i32After)
+            << std::hex << row.m_usMessage << std::dec << " c " << row.m_i32C << " block " << row.m_i32Block;
+    }
+    EXPECT_EQ(m_W.Take(), Strings{});
+}
+
+TEST_F(CCinematicTest, BlocTiedToABlockIsInterruptedWhenItsSequenceShowsIt)
+{
+    CTestBloc* pBloc = m_W.Bloc("b", 0);
+    CTestBloc* pNext = m_W.Bloc("next", 0);
+    CKCinematicScene* pScene = m_W.Scene({pBloc, pNext}, 1);
+    CCinematicWorld::Links(pBloc, 1, 0xFFFF, 1);
+    pBloc->m_i32SekensIndex = 1;
+    pBloc->m_i32BlockIndex = 2;
+    pScene->StartCinematic();
+    m_W.Run(pScene, 1);
+    EXPECT_EQ(m_W.Take(), (Strings{"b:start", "frame 1", "b:update"})) << "no sequence service: the check answers true";
+    CSekensor sekensor;
+    sekensor.m_aSekens[1].m_u32CurrentBlock = 2;
+    sekensor.m_i32Current = 0;
+    m_W.Run(pScene, 1);
+    EXPECT_EQ(m_W.Take(), (Strings{"frame 2", "b:update"})) << "another sequence shown";
+    sekensor.m_i32Current = 1;
+    m_W.Run(pScene, 1);
+    EXPECT_EQ(m_W.Take(), (Strings{"frame 3", "b:interrupt", "next:start", "b:end"}));
 }
 }  // namespace
