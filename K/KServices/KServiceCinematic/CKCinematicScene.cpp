@@ -461,18 +461,27 @@ void CKCinematicScene::PreStartCinematic()
 
 // ---- Scene: running -------------------------------------------------------------------
 
+void CKCinematicScene::Warn(unsigned char a_u8What)
+{
+    CKSrvCinematic* pService = Service();
+    if (!pService)
+    {
+        return;
+    }
+    m_bWarning = true;
+    pService->WarnSerializable(this, a_u8What);
+    m_bWarning = false;
+}
+
 void CKCinematicScene::StartCinematic()
 {
-    if (IsPlaying() || ((m_u16State & eGuarded) && (m_u16State & (ePlayed | eDisabled))))
+    if (m_bWarning || IsPlaying() || ((m_u16State & eGuarded) && (m_u16State & (ePlayed | eDisabled))))
     {
         return;
     }
     m_uNestedStarts = 0;
     CKSrvCinematic* pService = Service();
-    if (pService)
-    {
-        pService->WarnSerializable(this, 0);
-    }
+    Warn(0);
     PreStartCinematic();
     LockHookLife(true);
     LockGroupLife(true);
@@ -507,14 +516,15 @@ void CKCinematicScene::FinishStop()
     ResetBlocPlayingFlags();
     m_u16State &= uint16_t(~(ePlaying | eStopRequested));
     m_EndTriggers.Activate();
-    if (CKSrvCinematic* pService = Service())
-    {
-        pService->WarnSerializable(this, 1);
-    }
+    Warn(1);
 }
 
 void CKCinematicScene::StopCinematic()
 {
+    if (m_bWarning)
+    {
+        return;
+    }
     StopListed();
     LockHookLife(false);
     LockGroupLife(false);
@@ -527,10 +537,7 @@ void CKCinematicScene::StopCinematic()
         m_u8BandFlags &= uint8_t(~(eBandStartAnimation | eBandStopAnimation));
         m_u16State &= uint16_t(~(ePlaying | eStopRequested));
         m_EndTriggers.Activate();
-        if (CKSrvCinematic* pService = Service())
-        {
-            pService->WarnSerializable(this, 1);
-        }
+        Warn(1);
     }
     else
     {
@@ -588,10 +595,7 @@ void CKCinematicScene::InterruptCinematic()
 void CKCinematicScene::InterruptSceneByCut()
 {
     m_EndTriggers.Activate();
-    if (CKSrvCinematic* pService = Service())
-    {
-        pService->WarnSerializable(this, 1);
-    }
+    Warn(1);
     LockHookLife(false);
     LockGroupLife(false);
     m_u8BandFlags &= c_u8BandFlagsMask;

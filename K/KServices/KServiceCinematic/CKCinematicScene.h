@@ -197,6 +197,11 @@ private:
     void EmptyCurrentList();
     void StopListed();  // Stop on every element of the current list
     void FinishStop();  // the end without bands: played bits, triggers, listeners
+    // The service's listeners told. Level data may list this scene among
+    // them: its own messages are ignored meanwhile, or they would start or
+    // stop it again without end.
+    void Warn(unsigned char a_u8What);
+    bool m_bWarning = false;
     unsigned m_uStartDepth = 0;
     unsigned m_uNestedStarts = 0;
 };

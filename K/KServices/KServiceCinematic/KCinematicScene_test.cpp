@@ -293,3 +293,22 @@ TEST_F(CSceneTest, NullLinksAreSkipped)
     EXPECT_FALSE(pScene->IsPlaying());
 }
 }  // namespace
+
+namespace
+{
+TEST_F(CSceneTest, SceneListeningToTheServiceDoesNotStartOrStopItselfAgain)
+{
+    // Level data may name a scene among the listeners: its own start and
+    // end messages come back to it while it starts and stops.
+    CKCinematicScene* pScene = m_W.Scene({m_W.Bloc("a", 1)}, 1);
+    CKCinematicScene* pOther = m_W.Scene({m_W.Bloc("b", 0)}, 1);
+    Install({pScene, pOther}, {pScene, pOther});
+    pScene->StartCinematic();
+    EXPECT_TRUE(pScene->IsPlaying());
+    EXPECT_TRUE(pOther->IsPlaying()) << "the other scene hears 0x0500 and starts";
+    EXPECT_EQ(m_W.Take(), (Strings{"b:start", "a:start"}));
+    pScene->StopCinematic();
+    EXPECT_FALSE(pScene->IsPlaying());
+    EXPECT_FALSE(pOther->IsPlaying()) << "and hears 0x0501 and stops";
+}
+}  // namespace
