@@ -160,9 +160,10 @@ public:
     bool IsPlaying() const { return (m_u16State & ePlaying) != 0; }
     bool AreBlackBandsOn() const { return (m_u8BandFlags & eBandsOn) != 0; }
 
-    // Starts made while another element is starting count against a
-    // per-frame budget: a cycle of elements that end as they start cannot
-    // recurse without end. False: the start is dropped.
+    // Starts and interrupts made along links while another is under way
+    // count against a per-frame budget: a cycle of elements that end as
+    // they start, or interrupt each other, cannot recurse without end.
+    // False: the start or interrupt is dropped.
     bool EnterNestedStart();
     void LeaveNestedStart() { --m_uStartDepth; }
 

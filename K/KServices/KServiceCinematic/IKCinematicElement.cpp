@@ -102,9 +102,12 @@ void IKCinematicElement::FollowLinks(bool a_bPreStart)
     ppLinks = m_pScene->GetFirstLinkPointer(uCount, CKCinematicScene::eLinkInterrupt, this);
     for (unsigned i = 0; i < uCount; ++i)
     {
-        if (ppLinks[i])
+        // An element stays active until its links have run: interrupts
+        // along a cycle share the budget of nested starts.
+        if (ppLinks[i] && m_pScene->EnterNestedStart())
         {
             ppLinks[i]->InterruptElement();
+            m_pScene->LeaveNestedStart();
         }
     }
 }

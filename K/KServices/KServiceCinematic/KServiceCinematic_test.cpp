@@ -634,3 +634,30 @@ TEST_F(CCinematicTest, BlocTiedToABlockIsInterruptedWhenItsSequenceShowsIt)
     EXPECT_EQ(m_W.Take(), (Strings{"frame 3", "b:interrupt", "next:start", "b:end"}));
 }
 }  // namespace
+
+namespace
+{
+TEST_F(CCinematicTest, ElementsThatInterruptEachOtherCannotRecurseWithoutEnd)
+{
+    // a interrupts b and b interrupts a; c interrupts itself. Each stays
+    // active until its links have run, so each interrupt finds the other
+    // still running.
+    CTestBloc* pA = m_W.Bloc("a", 1);
+    CTestBloc* pB = m_W.Bloc("b", 0);
+    CTestBloc* pC = m_W.Bloc("c", 1);
+    CKCinematicScene* pScene = m_W.Scene({pA, pB, pC, pB, pA, pC}, 3);
+    CCinematicWorld::Links(pA, 0xFFFF, 3, 1);
+    CCinematicWorld::Links(pB, 0xFFFF, 4, 1);
+    CCinematicWorld::Links(pC, 0xFFFF, 5, 1);
+    pScene->StartCinematic();
+    m_W.Run(pScene, 2);
+    EXPECT_FALSE(pA->IsActive());
+    EXPECT_FALSE(pB->IsActive());
+    EXPECT_FALSE(pC->IsActive());
+    EXPECT_EQ(pScene->m_pCurrent, nullptr);
+    Strings const log = m_W.Take();
+    EXPECT_LE(std::count(log.begin(), log.end(), "a:interrupt") + std::count(log.begin(), log.end(), "b:interrupt") +
+                  std::count(log.begin(), log.end(), "c:interrupt"),
+              2 * CKCinematicScene::c_uNestedStartLimit);
+}
+}  // namespace
