@@ -312,3 +312,93 @@ TEST_F(CSceneTest, SceneListeningToTheServiceDoesNotStartOrStopItselfAgain)
     EXPECT_FALSE(pOther->IsPlaying()) << "and hears 0x0501 and stops";
 }
 }  // namespace
+
+#include "K/KServices/KServiceCamera/CKCameraSector.h"
+#include "K/KServices/KServiceCamera/IKCamera.h"
+
+namespace
+{
+class CTrack : public TKTestClass<9, 60, IKCamera>
+{
+public:
+    void Start(CVector3 const*) override {}
+    void Pause() override {}
+    void Stop() override {}
+    void Resume() override {}
+    void Update(float) override {}
+};
+
+// A camera service whose one mode holds one sector around the origin with one track.
+class CReturnCamera : public CCamera
+{
+public:
+    CReturnCamera()
+    {
+        float const afBox[6] = {100, 100, 100, -100, -100, -100};
+        std::memcpy(m_Sector.m_afBox, afBox, sizeof afBox);
+        m_Sector.m_u32NbTracks = 1;
+        m_Sector.m_ppTracks = new IKCamera*[1]{&m_Track};
+        m_Sector.m_u8Flags = CKCameraSector::eFlagActive | CKCameraSector::eFlagActiveAtStart;
+        m_Node.m_pNext = nullptr;
+        m_Node.m_pSector = &m_Sector;
+        m_Mode.m_pFirst = &m_Node;
+        m_Mode.m_u32Count = 1;
+        m_pModes = &m_Mode;
+        m_u32NbModes = 1;
+        m_pTargetLeaf = &m_Leaf;
+    }
+    ~CReturnCamera() override
+    {
+        m_pModes = nullptr;
+        m_u32NbModes = 0;
+    }
+    CSGLeaf* GetTarget() override { return m_pTargetLeaf; }
+    void SetTarget(CSGLeaf* a_pLeaf, float a_fTime, bool a_bRestart) override
+    {
+        char sz[64];
+        std::snprintf(sz, sizeof sz, "target %s %.2f %d", a_pLeaf == &m_Leaf ? "leaf" : "other", double(a_fTime),
+                      int(a_bRestart));
+        Log().push_back(sz);
+    }
+    CSGLeaf m_Leaf;
+    CTrack m_Track;
+    CTrack m_Other;
+    CKCameraSector m_Sector;
+    SSectorNode m_Node;
+    SSectorMode m_Mode;
+};
+
+TEST_F(CSceneTest, CameraReturnsToTheSectorsTrackWhenTheSceneEnds)
+{
+    struct SRow
+    {
+        bool m_bAlreadyActive;
+        bool m_bKeepTransition;
+        char const* m_szWhat;
+    };
+    SRow const aRows[] = {
+        {false, false, "switch at once"},
+        {false, true, "the transition kept"},
+        {true, false, "already the sector's track"},
+    };
+    for (SRow const& row : aRows)
+    {
+        CReturnCamera camera;
+        camera.m_pActiveCamera = row.m_bAlreadyActive ? static_cast<IKCamera*>(&camera.m_Track) : &camera.m_Other;
+        camera.m_u32Flags = row.m_bKeepTransition ? uint32_t(CKSrvCamera::eFlagKeepTransition) : 0u;
+        camera.m_fNextTransitionDuration = 3.0f;
+        camera.m_u8NextTransitionKind = 2;
+        CKCinematicScene* pScene = m_W.Scene({}, 0);
+        pScene->m_fCameraReturnTime = 1.5f;
+        pScene->StartCinematic();
+        m_W.Take();
+        pScene->StopCinematic();
+        bool const bSwitch = !row.m_bAlreadyActive;
+        EXPECT_EQ(camera.m_pPendingCamera, bSwitch ? &camera.m_Track : nullptr) << row.m_szWhat;
+        EXPECT_EQ(m_W.Take(), bSwitch ? Strings{"target leaf 1.50 1"} : Strings{}) << row.m_szWhat;
+        bool const bKept = row.m_bKeepTransition || !bSwitch;
+        EXPECT_EQ(camera.m_fNextTransitionDuration, bKept ? 3.0f : 0.0f) << row.m_szWhat;
+        EXPECT_EQ(camera.m_u8NextTransitionKind, bKept ? 2 : 0) << row.m_szWhat;
+    }
+}
+}  // namespace
