@@ -183,6 +183,12 @@ void CKCinematicSceneData::DestroyOriginalMatrix()
 void CKCinematicScene::Destroy()
 {
     EmptyCurrentList();
+    FreeArrays();
+}
+
+void CKCinematicScene::FreeArrays()
+{
+    m_pCurrent = nullptr;
     delete[] m_ppLinks;
     m_ppLinks = nullptr;
     m_u32LinkCount = 0;

@@ -101,7 +101,8 @@ public:
         eLinkInterrupt = 2,
     };
 
-    ~CKCinematicScene() override { Destroy(); }
+    // The elements may be gone before the scene: only its own arrays are freed.
+    ~CKCinematicScene() override { FreeArrays(); }
     bool IsKindOfClass(unsigned a_uIdent) const override
     {
         return a_uIdent == c_uIdent || IKSerializable::IsKindOfClass(a_uIdent);
@@ -196,6 +197,7 @@ public:
 
 private:
     void EmptyCurrentList();
+    void FreeArrays();
     void StopListed();  // Stop on every element of the current list
     void FinishStop();  // the end without bands: played bits, triggers, listeners
     // The service's listeners told. Level data may list this scene among
