@@ -1,11 +1,14 @@
 // The sequence service (1, 10) as the rest of the game engine uses it so far:
-// choosing its input configuration. The sequence service completes this
+// choosing its input configuration, and its sequences as cinematic blocs
+// ask for them. The sequence service completes this
 // class under the same name; until then tests derive it.
 #pragma once
 
 #include <cstdint>
 
 #include "K/KCore/IKModule.h"
+
+class CKSekens;
 
 class CKSrvSekensor : public IKService
 {
@@ -23,4 +26,8 @@ public:
 
     // The sequences' input dictionary of the configuration.
     virtual void SetInputConfig(uint8_t a_u8Config) = 0;
+    // The sequence at the index; null when there is none.
+    virtual CKSekens* GetSekens(int32_t) const { return nullptr; }
+    // The index of the sequence being shown; -1 when none.
+    virtual int32_t GetCurrentSekens() const { return -1; }
 };
