@@ -57,4 +57,16 @@ unsigned int GetLocVarId(unsigned int a_uName)
 {
     return s_pHost ? s_pHost->GetLocVarId(a_uName) : 0xFFFFFFFFu;
 }
+
+// ---- Video state and video object ----
+qIGameState* GetPlayGameState()
+{
+    return s_pHost ? s_pHost->GetPlayGameState() : nullptr;
+}
+
+void DeactiveVideoBckgrnd(qIGameState& a_roPlayState)
+{
+    if (s_pHost)
+        s_pHost->DeactiveVideoBckgrnd(a_roPlayState);
+}
 } // namespace qZ4FrontEnd

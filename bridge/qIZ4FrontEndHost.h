@@ -7,6 +7,7 @@
 
 class qCZ4LocalSettings;
 class qCZ4MessageBoxHud;
+class qIGameState;
 
 class qIZ4FrontEndHost
 {
@@ -28,6 +29,12 @@ public:
     // The game manager's localisation-variable id of the k-th variable name (0 to 17).
     virtual unsigned int GetLocVarId(unsigned int a_uName) = 0;
 
+    // ---- Video state and video object ----
+    // The top-most play state on the game's state stack (qCZ4Bridge::GetPlayGameState); null without one.
+    virtual qIGameState* GetPlayGameState() = 0;
+    // qCZ4PlayGs::DeactiveVideoBckgrnd of that play state.
+    virtual void DeactiveVideoBckgrnd(qIGameState& a_roPlayState) = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -44,4 +51,8 @@ void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
 // ---- Message-box HUD and text icons ----
 qCZ4MessageBoxHud* GetPlayMessageBoxHud();                  // null without a host
 unsigned int GetLocVarId(unsigned int a_uName);             // 0xFFFFFFFF (no variable) without a host
+
+// ---- Video state and video object ----
+qIGameState* GetPlayGameState();                            // null without a host
+void DeactiveVideoBckgrnd(qIGameState& a_roPlayState);
 } // namespace qZ4FrontEnd

@@ -41,6 +41,14 @@ public:
     qCZ4MessageBoxHud* m_pPlayMessageBoxHud = nullptr;
     unsigned int m_au32LocVarIds[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
+    // ---- Video state and video object: the play state answered; its background drop recorded ----
+    qIGameState* GetPlayGameState() override { return m_pPlayGameState; }
+    void DeactiveVideoBckgrnd(qIGameState& a_roPlayState) override
+    {
+        m_vCalls.push_back(&a_roPlayState == m_pPlayGameState ? "DeactiveVideoBckgrnd" : "DeactiveVideoBckgrnd (another state)");
+    }
+    qIGameState* m_pPlayGameState = nullptr;
+
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
     bool m_bUnderPotion = false;

@@ -11,8 +11,8 @@
 // answer for every item and fill and clear the menus' tables, the figurine
 // models' list registers and leaves without entering a table, the settings
 // of the game's entity components and the animatic mesh settings save what
-// they read and copy whole, and the profile's achievement progress saves what
-// it read.
+// they read and copy whole, and the profile's achievement progress and a
+// video record save what they read.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +46,7 @@
 #include "bridge/qCZ4ShopMenuGs.h"
 #include "bridge/qCZ4SkillMenuGs.h"
 #include "bridge/qCZDeferredLightingSettings.h"
+#include "bridge/qCZ4Video.h"
 
 namespace
 {
@@ -262,6 +263,17 @@ void AchievementProgress(uint8_t const* a_pData, size_t a_sSize)
     if (!SavesTheSameTwice(o, oFresh, true))
         std::abort();
 }
+
+// A video record saves what it read and reads it back the same.
+void VideoRecord(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4Video o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCZ4Video oFresh;
+    if (!SavesTheSameTwice(o, oFresh, true))
+        std::abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
@@ -301,5 +313,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     Descriptor<qCZ4DiamondHelmetDesc>(a_pData, a_sSize);
     Descriptor<qCZ4FastTravelDesc>(a_pData, a_sSize);
     AchievementProgress(a_pData, a_sSize);
+    VideoRecord(a_pData, a_sSize);
     return 0;
 }

@@ -7,7 +7,7 @@
 // zone settings and their descriptors at every minor, zone ids out of range;
 // the animatic mesh settings alone and inside postcards and figurine lists;
 // the achievement progress at every minor and with a kind count past the
-// data; commit the folder. Minimized crash inputs
+// data; a video record at both minors and cut short; commit the folder. Minimized crash inputs
 // are added to it by hand.
 //   qZ4ObjectFile_seeds <corpus folder>
 #include <cmath>
@@ -40,6 +40,7 @@
 #include "bridge/qCZ4RootSettingGo.h"
 #include "bridge/qCZ4ShopItemDesc.h"
 #include "bridge/qCZDeferredLightingSettings.h"
+#include "bridge/qCZ4Video.h"
 
 namespace
 {
@@ -352,5 +353,11 @@ int main(int a_iArgc, char** a_aszArgv)
     Seeds(sFolder, "achievement-progress", oProgress, "266256664", qCZ4AchievementProgress::c_uCurrentMinor);
     Write(sFolder, "achievement-progress-kinds-past-end.ot",
           Replace(SaveText(oProgress), "u|Vector.Length=2\n", "u|Vector.Length=4000000000\n"));
+    // A video record with its two tracks.
+    qCZ4Video oVideo;
+    oVideo.m_rVideo.Set("Videos"_qs, "Intro.ogv"_qs);
+    oVideo.m_rMainTrack.Set("Videos"_qs, "Intro.ogg"_qs);
+    oVideo.m_rSecondTrack.Set("Videos"_qs, "Intro_FR.ogg"_qs);
+    Seeds(sFolder, "video", oVideo, "264852448", qCZ4Video::c_uCurrentMinor);
     return 0;
 }

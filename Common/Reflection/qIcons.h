@@ -67,4 +67,5 @@ inline constexpr qCTStr<char> Document = "Editor/Icon/Document-icon.png"_qs;
 inline constexpr qCTStr<char> UiCopy = "Editor/Icon/icon-copy.png"_qs;
 inline constexpr qCTStr<char> UiPaste = "Editor/Icon/icon-paste.png"_qs;
 inline constexpr qCTStr<char> Z4Game = "Editor/Icon/icon_Z4_game.png"_qs;
+inline constexpr qCTStr<char> Video = "Editor/Icon/Video.png"_qs;
 } // namespace qIcons
