@@ -300,7 +300,7 @@ TEST(qCZ4EntityCpntShopKinds, StoredSettingsKeepTheDefaultsOfOlderMinors)
         size_t const uAt = s.find(sId);
         ASSERT_NE(uAt, std::string::npos) << s;
         s.replace(uAt, sId.size(), sId.substr(0, sId.size() - 2) + std::to_string(r.m_uMinor) + ")");
-        // What the older minor does not hold is cut from the text: the fields are written last to first.
+        // The newer fields stay in the text: a reader of the older minor must not take them.
         qCZ4EntityCpntShopSettings oShopRead;
         qCZ4EntityCpntFastTravelsSettings oTravelRead;
         qISerializable& roRead = r.m_bShop ? static_cast<qISerializable&>(oShopRead) : oTravelRead;

@@ -230,7 +230,7 @@ int main(int a_iArgc, char** a_aszArgv)
         qCZ4EntityCpntFastTravelsSettings oTravel;
         oTravel.m_oGameUiPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
         oTravel.m_fHoldDuration = 0.5f;
-        Seeds(sFolder, "fast-travel" + sSuffix, oTravel, "262708661", 2);
+        Seeds(sFolder, "fast-travel-place" + sSuffix, oTravel, "262708661", 2);
     }
     {
         qCZ4EntityCpntShopSettings oShop;
