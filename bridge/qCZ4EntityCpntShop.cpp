@@ -22,7 +22,8 @@ qCZ4EntityCpntMenuPlace::qCZ4EntityCpntMenuPlace(qIEntityCpntSettings const& a_r
 qCZ4Game* qCZ4EntityCpntMenuPlace::_GetGame() const
 {
     qCGameScene* const pScene = m_pEntity ? m_pEntity->m_pScene : nullptr;
-    return pScene ? static_cast<qCZ4Game*>(pScene->GetGame()) : nullptr;
+    // Another game's scene (a tool's) has no open action nor profile to read.
+    return pScene ? dynamic_cast<qCZ4Game*>(pScene->GetGame()) : nullptr;
 }
 
 void qCZ4EntityCpntMenuPlace::Link()

@@ -46,7 +46,7 @@ protected:
     virtual qIMetaClass const& _GetMenuClass() const = 0;
     virtual qIGameState* _NewMenu() const = 0;   // configured, not pushed; null when memory runs out
 
-    qCZ4Game* _GetGame() const;   // through the entity's scene; null when it has none
+    qCZ4Game* _GetGame() const;   // through the entity's scene; null without one, or for another game
 
 private:
     qCEntityCpntPicker const& m_roGameUiPicker;

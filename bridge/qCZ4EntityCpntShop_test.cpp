@@ -260,6 +260,14 @@ TEST(qCZ4EntityCpntShopKinds, SettingsMakeTheirComponentsAndTheMenusAreGameState
         EXPECT_EQ(pState->GetMetaClass(), pClass);
         pClass->DestroyObject(pState);
     }
+    // Both pick a game UI, and only a named one.
+    for (qCEntityCpntPicker const* p : {&oShop.m_oGameUiPicker, &oTravel.m_oGameUiPicker})
+    {
+        EXPECT_EQ(p->m_pKindFilter, qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass);
+        EXPECT_FALSE(p->m_bEmptyIsFirstFound);
+    }
+    EXPECT_EQ(Class<qCZ4EntityCpntShopSettings>().GetVersion(), qMakeClassVersion(1, 3));
+    EXPECT_EQ(Class<qCZ4EntityCpntFastTravelsSettings>().GetVersion(), qMakeClassVersion(1, 2));
     EXPECT_STREQ(Class<qCZ4EntityCpntShopSettings>().GetLabel().m_sz, "Zorb Shop");
     EXPECT_STREQ(Class<qCZ4EntityCpntFastTravelsSettings>().GetLabel().m_sz, "Zorb Fast Travels");
 }
