@@ -1,8 +1,63 @@
-// The shop menu's table of catalogue lists.
+// The shop menu's offer and its table of catalogue lists.
 #include "bridge/qCZ4ShopMenuGs.h"
 
 #include "Common/Kernel/qAssertion.h"
+#include "Common/Reflection/qMetaClass.h"
 #include "bridge/qCZ4ShopItemDesc.h"
+
+qIMPLEMENT_CLASS(qCZ4ShopMenuGs);
+
+namespace
+{
+template <unsigned int t_uCount>
+unsigned int _CopyFlags(qCTArrayBase<bool, t_uCount>& a_rabTo, qCTArrayBase<bool, t_uCount> const& a_rabFrom)
+{
+    a_rabTo.CopyFrom(a_rabFrom);
+    unsigned int uCount = 0;
+    for (unsigned int u = 0; u < t_uCount; ++u)
+        uCount += a_rabFrom[u] ? 1 : 0;
+    return uCount;
+}
+} // namespace
+
+qCZ4ShopMenuGs::qCZ4ShopMenuGs()
+    : m_auItemCounts{qSZ4ObjectItems::Count, qSZ4TechniqueItems::Count, qSZ4UpgradeItems::Count, qSZ4FigurineItems::Count}
+{
+    // Every technique counts until a caller narrows the offer.
+    for (bool& rb : m_abAvailableObjectItems.m_at)
+        rb = true;
+    for (bool& rb : m_abAvailableTechniqueItems.m_at)
+        rb = true;
+    for (bool& rb : m_abAvailableUpgradeItems.m_at)
+        rb = true;
+    for (bool& rb : m_abAvailableFigurineItems.m_at)
+        rb = true;
+}
+
+void qCZ4ShopMenuGs::SetAvailableObjectItems(qCTArrayBase<bool, qSZ4ObjectItems::Count> const& a_rab)
+{
+    m_auItemCounts[qSZ4CategoryItems::Object] = _CopyFlags(m_abAvailableObjectItems, a_rab);
+}
+
+void qCZ4ShopMenuGs::SetAvailableTechniqueItems(qCTArrayBase<bool, qSZ4TechniqueItems::Count> const& a_rab)
+{
+    m_abAvailableTechniqueItems.CopyFrom(a_rab);
+    qIZ4ShopItemDescListGo const* const pList = GetItemDescListGo(qSZ4CategoryItems::Technic);
+    unsigned int uCount = 0;
+    for (unsigned int u = 0; u < qSZ4TechniqueItems::Count; ++u)
+        uCount += a_rab[u] && pList && pList->GetItemDesc(u).CanBeBought() ? 1 : 0;
+    m_auItemCounts[qSZ4CategoryItems::Technic] = uCount;
+}
+
+void qCZ4ShopMenuGs::SetAvailableUpgradeItems(qCTArrayBase<bool, qSZ4UpgradeItems::Count> const& a_rab)
+{
+    m_auItemCounts[qSZ4CategoryItems::Upgrade] = _CopyFlags(m_abAvailableUpgradeItems, a_rab);
+}
+
+void qCZ4ShopMenuGs::SetAvailableFigurineItems(qCTArrayBase<bool, qSZ4FigurineItems::Count> const& a_rab)
+{
+    m_auItemCounts[qSZ4CategoryItems::Figurine] = _CopyFlags(m_abAvailableFigurineItems, a_rab);
+}
 
 qIZ4ShopItemDescListGo* qCZ4ShopMenuGs::ms_apItemDescListGos[c_uListCount] = {};
 

@@ -30,6 +30,7 @@
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
 #include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntShopSettings.h"
 #include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
@@ -301,6 +302,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntShopSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntFastTravelsSettings>(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);

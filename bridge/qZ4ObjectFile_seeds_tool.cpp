@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Kernel/qGlobalFunction.h"
@@ -24,6 +25,7 @@
 #include "bridge/qCZ4DynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
 #include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntShopSettings.h"
 #include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
@@ -211,6 +213,38 @@ int main(int a_iArgc, char** a_aszArgv)
     qCZ4EntityCpntMovableEntityUpdateSettings oMovable;
     oMovable.m_sEditorText = "movable"_qs;
     Seeds(sFolder, "movable-update", oMovable, "263987995", 0);
+
+    // The shop and fast-travel places at every minor: prompt names short and
+    // of 300 characters with bytes from 0x80 up, offers of other lengths,
+    // holds that are no duration.
+    for (std::string const& sName : {std::string("Prompt"), sLong})
+    {
+        std::string const sSuffix = sName.size() > 100 ? "-long" : "";
+        qCZ4EntityCpntShopSettings oShop;
+        oShop.m_abAvailableObjectItems[1] = false;
+        oShop.m_abAvailableTechniqueItems[12] = false;
+        oShop.m_abAvailableFigurineItems[22] = false;
+        oShop.m_oGameUiPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+        oShop.m_fHoldDuration = 1.5f;
+        Seeds(sFolder, "shop" + sSuffix, oShop, "261931776", 3);
+        qCZ4EntityCpntFastTravelsSettings oTravel;
+        oTravel.m_oGameUiPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+        oTravel.m_fHoldDuration = 0.5f;
+        Seeds(sFolder, "fast-travel-place" + sSuffix, oTravel, "262708661", 2);
+    }
+    {
+        qCZ4EntityCpntShopSettings oShop;
+        std::string const sShop = SaveText(oShop);
+        for (char const* sz : {"0", "5", "24", "4294967295"})
+            Write(sFolder, std::string("shop-offer") + sz + ".ot",
+                  Replace(sShop, "u|Array.Length=6\n", std::string("u|Array.Length=") + sz + "\n"));
+        std::pair<char const*, float> const aHolds[] = {{"zero", 0.0f}, {"negative", -2.0f}, {"nan", fNaN}, {"inf", fInf}};
+        for (auto const& r : aHolds)
+        {
+            oShop.m_fHoldDuration = r.second;
+            Seeds(sFolder, std::string("shop-hold-") + r.first, oShop, "261931776", 3, false);
+        }
+    }
 
     // The catalogue lists: items at every minor of their own class, arrays
     // shorter, longer and past any input.
