@@ -526,7 +526,10 @@ int IKGameManager::BasicPostLoad(ESerializationType a_eType)
 
 // ---- The default manager ---------------------------------------------------------------
 
-void CDefaultGameManager::Start()
+// The cinematic service's type information lives in its own library, above
+// the core, which programs of the core alone do not link: the call through the
+// yellow pages skips the sanitizer's dynamic type check.
+__attribute__((no_sanitize("vptr"))) void CDefaultGameManager::Start()
 {
     IKGameManager::Start();
     if (IKGraphicLoopServices* pServices = IKGameManagerServices())

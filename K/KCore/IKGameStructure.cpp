@@ -783,7 +783,9 @@ void CKGameStage::ApplyGameStateToLevel()
     }
 }
 
-void CKGameStage::StartCinematic()
+// The cinematic service's type information lives in its own library, above
+// the core: the call skips the sanitizer's dynamic type check.
+__attribute__((no_sanitize("vptr"))) void CKGameStage::StartCinematic()
 {
     CKSrvCinematic* pCinematics = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
     if (!m_pCinematicScene || GetStateBit() || !pCinematics)
