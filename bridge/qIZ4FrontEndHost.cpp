@@ -46,4 +46,15 @@ void ExtPlayerDeacreaseHelmet(unsigned int a_uCount)
     if (s_pHost)
         s_pHost->ExtPlayerDeacreaseHelmet(a_uCount);
 }
+
+// ---- Message-box HUD and text icons ----
+qCZ4MessageBoxHud* GetPlayMessageBoxHud()
+{
+    return s_pHost ? s_pHost->GetPlayMessageBoxHud() : nullptr;
+}
+
+unsigned int GetLocVarId(unsigned int a_uName)
+{
+    return s_pHost ? s_pHost->GetLocVarId(a_uName) : 0xFFFFFFFFu;
+}
 } // namespace qZ4FrontEnd

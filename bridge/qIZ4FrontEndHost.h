@@ -6,6 +6,7 @@
 #pragma once
 
 class qCZ4LocalSettings;
+class qCZ4MessageBoxHud;
 
 class qIZ4FrontEndHost
 {
@@ -21,6 +22,12 @@ public:
     virtual void ExtPlayerTakeShield() = 0;
     virtual void ExtPlayerDeacreaseHelmet(unsigned int a_uCount) = 0;
 
+    // ---- Message-box HUD and text icons ----
+    // The message-box HUD of the top-most play state on the stack (qCZ4Bridge::GetPlayGameState); null without one.
+    virtual qCZ4MessageBoxHud* GetPlayMessageBoxHud() = 0;
+    // The game manager's localisation-variable id of the k-th variable name (0 to 17).
+    virtual unsigned int GetLocVarId(unsigned int a_uName) = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -33,4 +40,8 @@ bool IsPlayerUnderPotionEffect();
 void ExtPlayerTakeHealth();
 void ExtPlayerTakeShield();
 void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
+
+// ---- Message-box HUD and text icons ----
+qCZ4MessageBoxHud* GetPlayMessageBoxHud();                  // null without a host
+unsigned int GetLocVarId(unsigned int a_uName);             // 0xFFFFFFFF (no variable) without a host
 } // namespace qZ4FrontEnd

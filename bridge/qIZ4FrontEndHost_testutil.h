@@ -35,6 +35,12 @@ public:
         m_vCalls.push_back("ExtPlayerDeacreaseHelmet " + std::to_string(a_uCount));
     }
 
+    // ---- Message-box HUD and text icons: answers, not recorded (asked every draw) ----
+    qCZ4MessageBoxHud* GetPlayMessageBoxHud() override { return m_pPlayMessageBoxHud; }
+    unsigned int GetLocVarId(unsigned int a_uName) override { return a_uName < 18 ? m_au32LocVarIds[a_uName] : 0xFFFFFFFFu; }
+    qCZ4MessageBoxHud* m_pPlayMessageBoxHud = nullptr;
+    unsigned int m_au32LocVarIds[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
     bool m_bUnderPotion = false;

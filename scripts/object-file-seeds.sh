@@ -87,4 +87,22 @@ printf '\x01\x00\x00' >"$glsl/short"
 printf '\x02\x00\x00\x00blob' >"$glsl/unknown-format"
 printf '\x01\x00\x00\x00blob' >"$glsl/usable"
 printf '\x40\x87\x00\x00\x00' >"$glsl/usable-one-byte"
+# The message-box texts: placeholders whole, lone and empty, icon characters
+# whole and cut short, five and more markers, other private characters.
+msgtext=bridge/fuzz/qZ4MsgText
+mkdir -p "$msgtext"
+find "$msgtext" -maxdepth 1 -type f ! -name 'found-*' -delete
+printf 'Cost %%R5_COUT_CARTE_POSTALE%% of %%R5_NB_CASQUES%%' >"$msgtext/two-variables"
+printf '%%R5_NB_CASQUES%%%%R5_NB_CASQUES%%' >"$msgtext/same-twice"
+printf '100 %%' >"$msgtext/lone-percent"
+printf '%%' >"$msgtext/percent-only"
+printf '%%%%' >"$msgtext/empty-name"
+printf '%%R5_CENTRAGE_Y' >"$msgtext/unclosed"
+printf 'Press \xee\x80\x80 then \xee\x80\x82' >"$msgtext/icons"
+printf '\xee\x80\x80\xee\x80\x81\xee\x80\x82\xee\x80\x87\xee\x80\x88\xee\x80\x89' >"$msgtext/six-icons"
+printf '{|}[\\]~{' >"$msgtext/markers"
+printf 'a\xee\x80' >"$msgtext/cut-two"
+printf '\xee' >"$msgtext/cut-one"
+printf '\xee\x80\x83\xee\x80\xee\x80\x80\xee' >"$msgtext/mixed-cut"
+printf '%%R5_NB_CASQUES%% \xee\x80\x89 %%VALEUR_DIAMANT%%' >"$msgtext/variable-and-icon"
 exec ./build/dev/Common/Resource/qResourceRefClassList_seeds "$refs"

@@ -16,15 +16,22 @@
 #include "Common/Ui/q2dLabelDesc.h"
 #include "Common/Ui/qUi_testutil.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 extern qCTLibrary<qCGameStream> g_oGameStreamLibrary;
 
+// A name with a folder ("InGame/Hud") is taken as is, any other lives in "Menus".
+inline std::string WindowDescTestEntry(std::string const& a_sName)
+{
+    return (a_sName.find('/') == std::string::npos ? "Menus/" + a_sName : a_sName) + ".level.ot";
+}
+
 inline qCResourceRef WindowDescTestRef(std::string const& a_sName)
 {
-    return qCResourceRef("Ui"_qs, qCTStr<char>(("Menus/" + a_sName + ".level.ot").c_str()), nullptr);
+    return qCResourceRef("Ui"_qs, qCTStr<char>(WindowDescTestEntry(a_sName).c_str()), nullptr);
 }
 
 template <class T>
@@ -92,7 +99,8 @@ public:
         qCGameLevelLinks oLinks;
         oId.m_oIdentifier.m_oRef = WindowDescTestRef(a_ro.m_sName);
         oId.m_oIdentifier.m_oId.m_u32Val1 = 1;
-        std::string const sPath = m_oTree / ("Ui/Menus/" + a_ro.m_sName + ".level.ot");
+        std::string const sPath = m_oTree / ("Ui/" + WindowDescTestEntry(a_ro.m_sName));
+        std::filesystem::create_directories(std::filesystem::path(sPath).parent_path());
         ASSERT_TRUE(oLevel.SaveToTextFile(qCTStr<char>(sPath.c_str()), false, &oId, &oLinks));
     }
 

@@ -184,8 +184,8 @@ void qCUILabel::Draw(qCUiDrawer& a_roDrawer)
     else
         a_roDrawer.Draw2DTextInRect(_ComputeWrappedTextFromTitle(m_sWrapped), vPos, vSize, m_eTextHAlign,
                                     m_eTextVAlign, oColor, pFont, m_fTextZoom, false, m_pTextModifier);
-    if (m_pAfterDraw && m_pTextModifier)
-        m_pAfterDraw->OnAfterDraw(a_roDrawer, *m_pTextModifier);
+    if (m_pTextPostDrawer && m_pTextModifier)
+        m_pTextPostDrawer->PostDraw(a_roDrawer, *m_pTextModifier);
 }
 
 void qCUIItem::SetIcon(qCTStr<char> const& a_rsPath)

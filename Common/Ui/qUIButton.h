@@ -42,12 +42,13 @@ public:
     qEGfxAlign::Type m_eTextVAlign = qEGfxAlign::Center;
 };
 
-// Called after a label's text when it has both this hook and a modifier.
-class qIUILabelAfterDraw
+// Draws over a label's text once the text is drawn, with the modifier that
+// saw its characters; called only when the label has both.
+class qITextPostDrawer
 {
 public:
-    virtual ~qIUILabelAfterDraw() = default;
-    virtual void OnAfterDraw(qCUiDrawer& a_roDrawer, qITextDrawRectModifier& a_roModifier) = 0;
+    virtual ~qITextPostDrawer() = default;
+    virtual void PostDraw(qCUiDrawer& a_roDrawer, qITextDrawRectModifier& a_roModifier) = 0;
 };
 
 class qCUILabel : public qCUIWindow
@@ -89,7 +90,7 @@ public:
     qEGfxAlign::Type m_eTextHAlign = qEGfxAlign::Left;
     qEGfxAlign::Type m_eTextVAlign = qEGfxAlign::Center;
     qITextDrawRectModifier* m_pTextModifier = nullptr;
-    qIUILabelAfterDraw* m_pAfterDraw = nullptr;
+    qITextPostDrawer* m_pTextPostDrawer = nullptr;
 
 private:
     int _GetClientWidth() const { return GetWidth() - m_InnerMargin.m_iLeft - m_InnerMargin.m_iRight; }

@@ -1,8 +1,11 @@
 // Buttons and labels in a desktop fed by scripted frames and drawn into the
 // recording 2D module: sizes, clicks, the skin cells and the text placement.
 #include "Common/Ui/qUIButton.h"
+#include "Common/Render/qFontLayout.h"
 #include "Common/Ui/qUIItem.h"
 #include "Common/Ui/qUi_testutil.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -191,4 +194,58 @@ TEST_F(qCButtonTest, LabelsWrapOrJustify)
     m_oLog.m_vLines.clear();
     Draw();
     ExpectGolden("label_draw", m_oLog.Text());
+}
+
+namespace
+{
+// Counts the characters it sees; the post drawer logs what the modifier saw.
+class qCCountingModifier : public qITextDrawRectModifier
+{
+public:
+    void ModifyRect(qS2dUvRectModifierInfo&, qC2dUvRect&) override { ++m_uSeen; }
+    unsigned int m_uSeen = 0;
+};
+class qCLoggingPostDrawer : public qITextPostDrawer
+{
+public:
+    explicit qCLoggingPostDrawer(qSUiLog& a_roLog) : m_roLog(a_roLog) {}
+    void PostDraw(qCUiDrawer&, qITextDrawRectModifier& a_roModifier) override
+    {
+        m_roLog.Add(qUiFormat("post %u", static_cast<qCCountingModifier&>(a_roModifier).m_uSeen));
+    }
+    qSUiLog& m_roLog;
+};
+} // namespace
+
+// The post drawer runs once the label's glyphs are laid out (its modifier has
+// seen all three), and only when the label holds both.
+TEST_F(qCButtonTest, ALabelsPostDrawerFollowsItsTextWithTheModifier)
+{
+    m_o2d.m_bLogQuads = true;
+    qCCountingModifier oModifier;
+    qCLoggingPostDrawer oPost(m_oLog);
+    qCUILabel* const p = new qCUILabel();
+    m_pDesktop->AddChild(*p);
+    p->SetTitle("abc"_qs);
+    p->SetSize(60, 20, true);
+    struct qSCase
+    {
+        bool m_bModifier, m_bPost;
+    };
+    qSCase const aCases[] = {{true, true}, {true, false}, {false, true}};
+    for (qSCase const& c : aCases)
+    {
+        oModifier.m_uSeen = 0;
+        p->m_pTextModifier = c.m_bModifier ? &oModifier : nullptr;
+        p->m_pTextPostDrawer = c.m_bPost ? &oPost : nullptr;
+        m_oLog.m_vLines.clear();
+        Draw();
+        std::string const sLog = m_oLog.Text();
+        EXPECT_EQ(std::count_if(m_oLog.m_vLines.begin(), m_oLog.m_vLines.end(),
+                                [](std::string const& s) { return s.rfind("quad", 0) == 0; }),
+                  3)
+            << sLog;
+        EXPECT_EQ(std::count(m_oLog.m_vLines.begin(), m_oLog.m_vLines.end(), "post 3"), c.m_bModifier && c.m_bPost)
+            << sLog;
+    }
 }
