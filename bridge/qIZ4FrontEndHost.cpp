@@ -57,4 +57,22 @@ unsigned int GetLocVarId(unsigned int a_uName)
 {
     return s_pHost ? s_pHost->GetLocVarId(a_uName) : 0xFFFFFFFFu;
 }
+
+// ---- HUD ----
+void StopPotionSounds()
+{
+    if (s_pHost)
+        s_pHost->StopPotionSounds();
+}
+
+void SetTribalPotionInPause(bool a_bPause)
+{
+    if (s_pHost)
+        s_pHost->SetTribalPotionInPause(a_bPause);
+}
+
+int GetHeroLeader()
+{
+    return s_pHost ? s_pHost->GetHeroLeader() : -1;
+}
 } // namespace qZ4FrontEnd

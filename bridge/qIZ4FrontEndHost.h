@@ -28,6 +28,13 @@ public:
     // The game manager's localisation-variable id of the k-th variable name (0 to 17).
     virtual unsigned int GetLocVarId(unsigned int a_uName) = 0;
 
+    // ---- HUD ----
+    // qCZ4Bridge::StopPotionSounds and SetTribalPotionInPause.
+    virtual void StopPotionSounds() = 0;
+    virtual void SetTribalPotionInPause(bool a_bPause) = 0;
+    // The leader of the game manager's hero group, 0 or 1; -1 without a group.
+    virtual int GetHeroLeader() = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -44,4 +51,9 @@ void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
 // ---- Message-box HUD and text icons ----
 qCZ4MessageBoxHud* GetPlayMessageBoxHud();                  // null without a host
 unsigned int GetLocVarId(unsigned int a_uName);             // 0xFFFFFFFF (no variable) without a host
+
+// ---- HUD ----
+void StopPotionSounds();
+void SetTribalPotionInPause(bool a_bPause);
+int GetHeroLeader();                                        // -1 without a host
 } // namespace qZ4FrontEnd

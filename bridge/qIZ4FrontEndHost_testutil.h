@@ -41,6 +41,15 @@ public:
     qCZ4MessageBoxHud* m_pPlayMessageBoxHud = nullptr;
     unsigned int m_au32LocVarIds[18] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
 
+    // ---- HUD ----
+    void StopPotionSounds() override { m_vCalls.push_back("StopPotionSounds"); }
+    void SetTribalPotionInPause(bool a_bPause) override
+    {
+        m_vCalls.push_back(a_bPause ? "SetTribalPotionInPause 1" : "SetTribalPotionInPause 0");
+    }
+    int GetHeroLeader() override { return m_iHeroLeader; }
+    int m_iHeroLeader = -1;
+
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
     bool m_bUnderPotion = false;
