@@ -4,6 +4,7 @@
 // the cannon aim, every callback slot through the holder, and screens
 // missing each element in turn.
 #include "bridge/qCZ4Hud.h"
+#include "bridge/qCZ4Hud_testutil.h"
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
 #include "Common/Engine/qGameUiDesktop.h"
@@ -40,101 +41,6 @@ char const* const c_aszZ4HudElements[] = {
     "CHALLENGE_BRONZE_PICTURE", "CHALLENGE_SILVER_PICTURE", "CHALLENGE_GOLD_PICTURE", "CHALLENGE_REWARD_LABEL",
     "CHALLENGE_BASE_FRAME", "CUR_GRADE_BRONZE_PICTURE", "CUR_GRADE_SILVER_PICTURE", "CUR_GRADE_GOLD_PICTURE",
     "CHALLENGE_TITLE_LABEL", "MULTI_X3", "MULTI_X6", "MULTI_X9", "LIFE_2_FRAME"};
-
-using qTNamed = std::function<char const*(char const*)>;
-
-qC2dElementDesc* Add(qC2dElementDesc& a_roParent, qTNamed const& a_rNamed, char const* a_sz, float a_fX, float a_fY,
-                     float a_fW, float a_fH)
-{
-    qC2dElementDesc* const p = WindowDescTestAdd<qC2dElementDesc>(a_roParent, a_rNamed(a_sz));
-    p->m_oPos.SetPosX(a_fX);
-    p->m_oPos.SetPosY(a_fY);
-    p->m_fSizeX = a_fW;
-    p->m_fSizeY = a_fH;
-    return p;
-}
-
-template <class T>
-T* AddT(qC2dElementDesc& a_roParent, qTNamed const& a_rNamed, char const* a_sz)
-{
-    return WindowDescTestAdd<T>(a_roParent, a_rNamed(a_sz));
-}
-
-// The four screens; a_sWithout names one element left out of them.
-std::vector<qSWindowDescTestLevel> HudLevels(std::string const& a_sWithout)
-{
-    qTNamed const Named = [a_sWithout](char const* sz) { return a_sWithout == sz ? "LEFT_OUT" : sz; };
-    auto const Life = [Named](char const* a_szGo, float a_fWidth)
-    {
-        return [Named, a_szGo, a_fWidth](qCGameLevel& l)
-        {
-            qC2dWindowDescGo& ro = WindowDescTestAddGo(l, a_szGo, "LIFE_ROOT");
-            ro.m_oRootElement.m_fSizeX = a_fWidth;
-            ro.m_oRootElement.m_fSizeY = 0.1f;
-            for (unsigned int k = 0; k < 5; ++k)
-                AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, ("LIFE_" + std::to_string(k) + "_FRAME").c_str());
-        };
-    };
-    // The names must outlive the lambdas above: they are copied by WindowDescTestAdd at once.
-    return {
-        {"InGame/FrontHudUiDesc",
-         [Named](qCGameLevel& l)
-         {
-             qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "FrontHudDesc", "FRONT_ROOT");
-             Add(ro.m_oRootElement, Named, "LIFE_FRAME", 0.0f, 0.0f, 1.0f, 0.2f);
-             AddT<qC2dLabelDesc>(ro.m_oRootElement, Named, "HELMET_LABEL");
-             AddT<qC2dElementDesc>(ro.m_oRootElement, Named, "HELMET_FRAME");
-             AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "SLOW_BLACK_FADE_PICTURE");
-             AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "FAST_BLACK_FADE_PICTURE");
-         }},
-        {"InGame/BackHudUiDesc",
-         [Named](qCGameLevel& l)
-         {
-             qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "BackHudDesc", "BACK_ROOT");
-             qC2dElementDesc& r = ro.m_oRootElement;
-             AddT<qC2dElementDesc>(r, Named, "LOCK_FRAME");
-             AddT<qC2dLabelDesc>(r, Named, "LOCK_LABEL");
-             qC2dElementDesc* const pPotion = AddT<qC2dElementDesc>(r, Named, "POTION_FRAME");
-             AddT<qC2dElementDesc>(*pPotion, Named, "POTION_ANIMATED");
-             AddT<qCUIGaugeDesc>(*pPotion, Named, "POTION_GAUGE");
-             qC2dElementDesc* const pSpam = AddT<qC2dElementDesc>(r, Named, "SPAM_INPUT_FRAME");
-             AddT<qCUIGameInputDisplayDesc>(*pSpam, Named, "SPAM_INPUT");
-             AddT<qCUIGaugeDesc>(r, Named, "COMBO_GAUGE");
-             for (char const* sz : {"CURRENT_COMBO_SPINNER", "CURRENT_COMBO_MONOLITH", "CURRENT_COMBO_SHIELD",
-                                    "VIDEO_BLACK_BCKGRND_PICTURE", "KAL_BLACK_BCKGRND_PICTURE"})
-                 AddT<qC2dPictureDesc>(r, Named, sz);
-             for (char const* sz : {"FLAME1_FRAME", "FLAME2_FRAME", "FLAME3_FRAME"})
-             {
-                 qC2dElementDesc* const pFlame = AddT<qC2dElementDesc>(r, Named, sz);
-                 AddT<qC2dElementDesc>(*pFlame, Named, "FLAME_ANIM_PIC");
-                 AddT<qCUIGaugeDesc>(*pFlame, Named, "FLAME_GAUGE");
-             }
-             Add(r, Named, "CANON_AIM", 0.4f, 0.4f, 0.2f, 0.2f);
-             qC2dElementDesc* const pTip = Add(r, Named, "BONUS_TIP_FRAME", 0.0f, 0.5f, 1.0f, 0.5f);
-             Add(*pTip, Named, "BONUS_TIP_BUTTON", 0.0f, 0.0f, 0.1f, 0.2f);
-             Add(*pTip, Named, "BONUS_TIP_BUTTON_MARGIN", 0.0f, 0.5f, 0.025f, 0.1f);
-             AddT<qC2dLabelDesc>(*pTip, Named, "BONUS_TIP_SWITCH");
-             for (char const* sz : {"BONUS_TIP_CORLAN", "BONUS_TIP_GRUMMET", "BONUS_TIP_HEALTH", "BONUS_TIP_MULTIPLIER",
-                                    "BONUS_TIP_SHIELD", "BONUS_TIP_POTION", "BONUS_TIP_SPHERE", "BONUS_TIP_MONOLITH",
-                                    "BONUS_TIP_TORNADO", "FLAME_LOGO"})
-                 AddT<qC2dPictureDesc>(*pTip, Named, sz);
-             qC2dElementDesc* const pTimer = AddT<qC2dElementDesc>(r, Named, "TIMER_FRAME");
-             AddT<qCUIGaugeDesc>(*pTimer, Named, "TIMER_GAUGE");
-             qC2dElementDesc* const pGrade = AddT<qC2dElementDesc>(r, Named, "CHALLENGE_GRADE_FRAME");
-             for (char const* sz : {"CHEKMARK_PICTURE", "CHALLENGE_BRONZE_PICTURE", "CHALLENGE_SILVER_PICTURE",
-                                    "CHALLENGE_GOLD_PICTURE"})
-                 AddT<qC2dPictureDesc>(*pGrade, Named, sz);
-             AddT<qC2dLabelDesc>(*pGrade, Named, "CHALLENGE_REWARD_LABEL");
-             qC2dElementDesc* const pBase = AddT<qC2dElementDesc>(r, Named, "CHALLENGE_BASE_FRAME");
-             for (char const* sz : {"CUR_GRADE_BRONZE_PICTURE", "CUR_GRADE_SILVER_PICTURE", "CUR_GRADE_GOLD_PICTURE"})
-                 AddT<qC2dPictureDesc>(*pBase, Named, sz);
-             AddT<qC2dLabelDesc>(r, Named, "CHALLENGE_TITLE_LABEL");
-             for (char const* sz : {"MULTI_X3", "MULTI_X6", "MULTI_X9"})
-                 AddT<qC2dPictureDesc>(r, Named, sz);
-         }},
-        {"InGame/HudHeartElementUiDesc", Life("HeartDesc", 0.1f)},
-        {"InGame/HudShieldElementUiDesc", Life("ShieldDesc", 0.05f)}};
-}
 
 char const* const c_aszZ4HudAnims[] = {"LifeGaugeUp", "LifeGaugeDown", "HelmetBounce", "SpamInput", "PotionActiveLoop"};
 
@@ -235,7 +141,7 @@ public:
 class Z4Hud : public qCZ4HudTestBase
 {
 public:
-    Z4Hud() : qCZ4HudTestBase(HudLevels("")) {}
+    Z4Hud() : qCZ4HudTestBase(qZ4HudTest::HudLevels("")) {}
     void SetUp() override
     {
         m_oHud.Create(m_oGame);
@@ -816,7 +722,7 @@ namespace
 class Z4HudMissing : public qCZ4HudTestBase, public ::testing::WithParamInterface<char const*>
 {
 public:
-    Z4HudMissing() : qCZ4HudTestBase(HudLevels(GetParam())) {}
+    Z4HudMissing() : qCZ4HudTestBase(qZ4HudTest::HudLevels(GetParam())) {}
 };
 
 // Every operation of the HUD, each slot through the holder, and frames.
