@@ -6,13 +6,20 @@
 // The HUD's screens are written by the level writer and built as in play.
 #include <benchmark/benchmark.h>
 
+#include "cmake/qTestPaths.h"
+
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIGauge.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4Hud_testutil.h"
+
+// The UI test kit's data folders; the benchmark reads none of them.
+char const* qTestSourceDir() { return ""; }
+char const* qTestResourceRoot() { return ""; }
 
 namespace
 {
@@ -24,7 +31,7 @@ constexpr unsigned int c_uRewardAmount = 100000;
 class qCZ4HudBenchScene : public qCWindowDescTest
 {
 public:
-    qCZ4HudBenchScene() : qCWindowDescTest(qZ4HudTest::HudLevels(""))
+    qCZ4HudBenchScene() : qCWindowDescTest((StartReflection(), qZ4HudTest::HudLevels("")))
     {
         m_pGameDesktop = new qCGameUiDesktop;
         m_pDesktop->AddChild(*m_pGameDesktop);
@@ -52,6 +59,12 @@ public:
         m_oGame.m_pGameScene = nullptr;
     }
     void TestBody() override {}
+    // The reflection classes, as the bridge's tests start them.
+    static void StartReflection()
+    {
+        static bool const s_bStarted = (qCGlobalFunction::Sort(), qCGlobalFunction::InvokeAll(true, 3700, 7000), true);
+        (void)s_bStarted;
+    }
     template <class T>
     T* Find(qC2dWindowDescHolder const& a_ro, char const* a_sz) const
     {
@@ -116,7 +129,7 @@ void BM_HudSteadyFrameFloor(benchmark::State& a_rState)
         }
         if (roProfile.m_uHelmets != uHelmetsShown)
             uHelmetsShown = roProfile.m_uHelmets;
-        s.Clear();
+        s.ReduceLength(0);
         qStringBlindFormat(s, "{0}", roProfile.m_uHelmets);
         pHelmetLabel->SetTitle(s);
         float const k = 10.0f * fDt < 1.0f ? 10.0f * fDt : 1.0f;
@@ -130,7 +143,7 @@ void BM_HudSteadyFrameFloor(benchmark::State& a_rState)
         for (unsigned int u = 0; u < 3; ++u)
             apMultipliers[u]->_SetVisible(roProfile.m_uComboMultiplier == auMultipliers[u], false);
         fRemaining = fRemaining - fDt > 0.0f ? fRemaining - fDt : 0.0f;
-        s.Clear();
+        s.ReduceLength(0);
         qStringBlindFormat(s, "{0}", static_cast<unsigned int>(static_cast<float>(c_uRewardAmount) * fRemaining / c_fRewardDuration));
         pReward->SetTitle(s);
         if (fRemaining <= fCheck && !pCheck->IsVisible())

@@ -60,13 +60,14 @@ bool qZ4IsVisible(qCUIWindow const* a_p)
     return a_p && a_p->IsVisible();
 }
 
-void qZ4SetText(qCUIWindow* a_p, unsigned int a_uValue, char const* a_szFormat)
+// a_rsScratch keeps its buffer from frame to frame: labels are written every frame.
+void qZ4SetText(qCUIWindow* a_p, unsigned int a_uValue, char const* a_szFormat, qCTString<char>& a_rsScratch)
 {
     if (!a_p)
         return;
-    qCTString<char> s;
-    qStringBlindFormat(s, a_szFormat, a_uValue);
-    a_p->SetTitle(s);
+    a_rsScratch.ReduceLength(0);
+    qStringBlindFormat(a_rsScratch, a_szFormat, a_uValue);
+    a_p->SetTitle(a_rsScratch);
 }
 
 void qZ4PlacePos(qCUIWindow* a_p, int a_iX, int a_iY)
@@ -393,7 +394,7 @@ void qCZ4Hud::Update(qCZ4Profile const& a_roProfile, qSTime const& a_rt)
             m_uHelmetsShown = a_roProfile.m_uHelmets;
             m_pHelmetFrame->PlayAnimation("HelmetBounce"_qs, false);
         }
-        qZ4SetText(m_pHelmetLabel, a_roProfile.m_uHelmets, "{0}");
+        qZ4SetText(m_pHelmetLabel, a_roProfile.m_uHelmets, "{0}", m_sScratch);
     }
 
     float const k = c_fFurySpeed * a_rt.m_fDelta < 1.0f ? c_fFurySpeed * a_rt.m_fDelta : 1.0f;
@@ -417,7 +418,7 @@ void qCZ4Hud::Update(qCZ4Profile const& a_roProfile, qSTime const& a_rt)
     if (m_fRewardDuration > c_fDurationEpsilon)
     {
         float const fShown = static_cast<float>(m_uRewardAmount) * m_fGradeRemaining / m_fRewardDuration;
-        qZ4SetText(m_pRewardLabel, static_cast<unsigned int>(fShown), "{0}");
+        qZ4SetText(m_pRewardLabel, static_cast<unsigned int>(fShown), "{0}", m_sScratch);
     }
     if (m_fGradeRemaining <= m_fCheckMarkTime && m_pCheckMark && !m_pCheckMark->IsVisible())
         qZ4Show(m_pCheckMark, true);
@@ -540,7 +541,7 @@ void qCZ4Hud::DisplayChallengeReward(qSZ4Grades::EType a_eGrade, float a_fDurati
     m_fGradeRemaining = a_fDuration;
     m_fCheckMarkTime = c_fCheckMarkPart * a_fDuration;
     qZ4Show(m_pRewardLabel, true);
-    qZ4SetText(m_pRewardLabel, a_uAmount, "{0}");
+    qZ4SetText(m_pRewardLabel, a_uAmount, "{0}", m_sScratch);
     m_uRewardAmount = a_uAmount;
     m_fRewardDuration = a_fDuration;
 }
@@ -575,7 +576,7 @@ void qCZ4Hud::OnKShowLock()
 
 void qCZ4Hud::OnKRefreshLockValue(unsigned int a_uValue)
 {
-    qZ4SetText(m_pLockLabel, a_uValue, "X {0}");
+    qZ4SetText(m_pLockLabel, a_uValue, "X {0}", m_sScratch);
 }
 
 void qCZ4Hud::OnKShowChallengeTimer()

@@ -192,4 +192,5 @@ private:
     bool m_bShowLadder = false;
     qCColor m_cUnreached{0.5f, 0.5f, 0.5f, c_fUnreachedAlpha};
     bool m_bScreenBlack = false;
+    qCTString<char> m_sScratch;                             // label texts are formatted here
 };
