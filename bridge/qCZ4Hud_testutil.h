@@ -43,20 +43,23 @@ inline std::vector<qSWindowDescTestLevel> HudLevels(std::string const& a_sWithou
         {
             qC2dWindowDescGo& ro = WindowDescTestAddGo(l, a_szGo, "LIFE_ROOT");
             ro.m_oRootElement.m_fSizeX = a_fWidth;
-            ro.m_oRootElement.m_fSizeY = 0.1f;
+            ro.m_oRootElement.m_fSizeY = 0.8f;
+            // Each picture covers its element but for a gap on the right and below.
             for (unsigned int k = 0; k < 5; ++k)
-                AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, ("LIFE_" + std::to_string(k) + "_FRAME").c_str());
+                if (qC2dElementDesc* const p =
+                        AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, ("LIFE_" + std::to_string(k) + "_FRAME").c_str()))
+                    p->m_fSizeX = p->m_fSizeY = 0.8f;
         };
     };
-    // The names must outlive the lambdas above: they are copied by WindowDescTestAdd at once.
     return {
         {"InGame/FrontHudUiDesc",
          [Named](qCGameLevel& l)
          {
              qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "FrontHudDesc", "FRONT_ROOT");
              HudAdd(ro.m_oRootElement, Named, "LIFE_FRAME", 0.0f, 0.0f, 1.0f, 0.2f);
-             AddT<qC2dLabelDesc>(ro.m_oRootElement, Named, "HELMET_LABEL");
-             AddT<qC2dElementDesc>(ro.m_oRootElement, Named, "HELMET_FRAME");
+             qC2dElementDesc* const pHelmet = HudAdd(ro.m_oRootElement, Named, "HELMET_FRAME", 0.75f, 0.0f, 0.25f, 0.2f);
+             if (qC2dElementDesc* const pLabel = AddT<qC2dLabelDesc>(*pHelmet, Named, "HELMET_LABEL"))
+                 pLabel->m_fSizeX = pLabel->m_fSizeY = 1.0f;
              AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "SLOW_BLACK_FADE_PICTURE");
              AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "FAST_BLACK_FADE_PICTURE");
          }},
@@ -93,7 +96,7 @@ inline std::vector<qSWindowDescTestLevel> HudLevels(std::string const& a_sWithou
                  AddT<qC2dPictureDesc>(*pTip, Named, sz);
              qC2dElementDesc* const pTimer = AddT<qC2dElementDesc>(r, Named, "TIMER_FRAME");
              AddT<qCUIGaugeDesc>(*pTimer, Named, "TIMER_GAUGE");
-             qC2dElementDesc* const pGrade = AddT<qC2dElementDesc>(r, Named, "CHALLENGE_GRADE_FRAME");
+             qC2dElementDesc* const pGrade = HudAdd(r, Named, "CHALLENGE_GRADE_FRAME", 0.4f, 0.6f, 0.2f, 0.3f);
              for (char const* sz : {"CHEKMARK_PICTURE", "CHALLENGE_BRONZE_PICTURE", "CHALLENGE_SILVER_PICTURE",
                                     "CHALLENGE_GOLD_PICTURE"})
                  AddT<qC2dPictureDesc>(*pGrade, Named, sz);
