@@ -7,6 +7,7 @@
 #include "bridge/qCZ4Hud_testutil.h"
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
+#include "Common/Engine/qGameState.h"
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "Common/Ui/q2dElementAnim.h"
@@ -833,4 +834,79 @@ TEST_F(Z4HudUnbuilt, EveryOperationIsHarmless)
         m_oHud.Destroy();
         EXPECT_NE(qCZ4HudBridge::GetHudCallback(), static_cast<qIZ4HudCallback*>(&m_oHud));
     }
+}
+
+// ---- In a play state -----------------------------------------------------------------
+
+namespace
+{
+// The least of a play state: its HUD made on entering, updated every frame
+// with the game's profile and destroyed on leaving.
+class qCZ4HudTestPlayGs : public qIGameState
+{
+    qDECLARE_CLASS(qCZ4HudTestPlayGs, qIGameState, 0x7E57B142u)
+
+public:
+    void OnEnter(qSTime const& a_rt) override
+    {
+        qIGameState::OnEnter(a_rt);
+        if (s_pGame)
+            m_oHud.Create(*s_pGame);
+    }
+    void OnExit(qSTime const& a_rt) override
+    {
+        m_oHud.Destroy();
+        qIGameState::OnExit(a_rt);
+    }
+    void PreUpdate(qSTime const& a_rt) override
+    {
+        if (s_pGame)
+            m_oHud.Update(s_pGame->GrabProfile(), a_rt);
+    }
+
+    static inline qCZ4Game* s_pGame = nullptr;
+    qCZ4Hud m_oHud;
+};
+qIMPLEMENT_CLASS(qCZ4HudTestPlayGs);
+
+class Z4HudInPlay : public qCZ4HudTestBase
+{
+public:
+    Z4HudInPlay() : qCZ4HudTestBase(qZ4HudTest::HudLevels("")) { qCZ4HudTestPlayGs::s_pGame = &m_oGame; }
+    ~Z4HudInPlay() override
+    {
+        m_oGame.GrabStack().PopAll();
+        qCZ4HudTestPlayGs::s_pGame = nullptr;
+    }
+    void Frames(unsigned int a_uCount, float a_fDt)
+    {
+        for (unsigned int u = 0; u < a_uCount; ++u)
+        {
+            qSTime t;
+            t.m_fDelta = a_fDt;
+            Run(qSUiFrame(a_fDt));
+            m_oGame.GrabStack().Update(t);
+        }
+    }
+};
+} // namespace
+
+TEST_F(Z4HudInPlay, ThePlayStatesHudIsTheGameEnginesWhileTheStateLives)
+{
+    qCZ4HudTestPlayGs* const pPlay = qCTRegisterClass<qCZ4HudTestPlayGs>::MetaClass()->CreateObjectPtrT<qCZ4HudTestPlayGs>();
+    m_oGame.GrabStack().Push(*pPlay);
+    ASSERT_EQ(qCZ4HudBridge::GetHudCallback(), static_cast<qIZ4HudCallback*>(&pPlay->m_oHud));
+    Profile().m_uHealth = 10;
+    Profile().m_uShield = 5;
+    Profile().m_uMaxPunchLevel = 3;
+    qCZ4HudBridge::GetHudCallback()->OnKNotifyPunchLevel(0, 1.0f);
+    Frames(2, 0.05f);
+    EXPECT_EQ(Quarters(pPlay->m_oHud.GetHearts()), (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(Quarters(pPlay->m_oHud.GetShields()), (std::vector<int>{4, 1, 0}));
+    EXPECT_NEAR(pPlay->m_oHud.GetSmoothedFury(), 0.75f, 1e-6f) << "two frames of k = 0.5";
+
+    m_oGame.GrabStack().Pop();
+    EXPECT_NE(qCZ4HudBridge::GetHudCallback(), static_cast<qIZ4HudCallback*>(&pPlay->m_oHud));
+    EXPECT_EQ(Uses("InGame/BackHudUiDesc"), 0u) << "the screens went with the state";
+    EXPECT_EQ(Uses("InGame/HudHeartElementUiDesc"), 0u);
 }
