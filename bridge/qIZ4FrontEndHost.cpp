@@ -134,4 +134,22 @@ void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration)
     if (s_pHost)
         s_pHost->DisplayChallengeNewGrade(a_uGrade, a_fDuration);
 }
+
+// ---- HUD ----
+void StopPotionSounds()
+{
+    if (s_pHost)
+        s_pHost->StopPotionSounds();
+}
+
+void SetTribalPotionInPause(bool a_bPause)
+{
+    if (s_pHost)
+        s_pHost->SetTribalPotionInPause(a_bPause);
+}
+
+int GetHeroLeader()
+{
+    return s_pHost ? s_pHost->GetHeroLeader() : -1;
+}
 } // namespace qZ4FrontEnd

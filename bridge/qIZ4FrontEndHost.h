@@ -57,6 +57,13 @@ public:
     virtual bool IsAnActiveChallenge() = 0;
     virtual void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration) = 0;
 
+    // ---- HUD ----
+    // qCZ4Bridge::StopPotionSounds and SetTribalPotionInPause.
+    virtual void StopPotionSounds() = 0;
+    virtual void SetTribalPotionInPause(bool a_bPause) = 0;
+    // The leader of the game manager's hero group, 0 or 1; -1 without a group.
+    virtual int GetHeroLeader() = 0;
+
     static void Install(qIZ4FrontEndHost* a_pHost);   // null uninstalls
     static qIZ4FrontEndHost* Get();
 };
@@ -92,4 +99,9 @@ IKGameObject* GetDiamondHelmet(CKGameStage const& a_roStage, unsigned int a_uInd
 unsigned char GetCountForProgress(CKGameModule const& a_roModule);
 bool IsAnActiveChallenge();
 void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration);
+
+// ---- HUD ----
+void StopPotionSounds();
+void SetTribalPotionInPause(bool a_bPause);
+int GetHeroLeader();                                        // -1 without a host
 } // namespace qZ4FrontEnd

@@ -98,6 +98,15 @@ public:
     unsigned char m_u8CountForProgress = 1;
     bool m_bActiveChallenge = false;
 
+    // ---- HUD ----
+    void StopPotionSounds() override { m_vCalls.push_back("StopPotionSounds"); }
+    void SetTribalPotionInPause(bool a_bPause) override
+    {
+        m_vCalls.push_back(a_bPause ? "SetTribalPotionInPause 1" : "SetTribalPotionInPause 0");
+    }
+    int GetHeroLeader() override { return m_iHeroLeader; }
+    int m_iHeroLeader = -1;
+
     std::vector<std::string> m_vCalls;
     qCZ4LocalSettings const* m_pLastSettings = nullptr;
     bool m_bUnderPotion = false;
