@@ -34,6 +34,7 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
@@ -289,6 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntDynamicLightSettings>(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);

@@ -28,6 +28,7 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -210,6 +211,15 @@ int main(int a_iArgc, char** a_aszArgv)
     qCZ4EntityCpntMovableEntityUpdateSettings oMovable;
     oMovable.m_sEditorText = "movable"_qs;
     Seeds(sFolder, "movable-update", oMovable, "263987995", 0);
+
+    // The dynamic light's settings at minors 0 and 1, its picker's name short
+    // and of 300 characters with bytes from 0x80 up.
+    for (std::string const& sName : {std::string("Gfx"), sLong})
+    {
+        qCZ4EntityCpntDynamicLightSettings oLight;
+        oLight.m_oGraphicObjectPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+        Seeds(sFolder, std::string("dynamic-light") + (sName.size() > 100 ? "-long" : ""), oLight, "265473980", 1);
+    }
 
     // The catalogue lists: items at every minor of their own class, arrays
     // shorter, longer and past any input.
