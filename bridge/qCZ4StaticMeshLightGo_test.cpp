@@ -257,3 +257,18 @@ TEST(qCZ4StaticMeshLightGo, StoredFormKeepsPlaceAndGeometry)
     qCZ4StaticMeshLightGo oCut;
     EXPECT_FALSE(qTestLoadText(sText.substr(0, sText.size() - 40), oCut));
 }
+
+// A geometry named but not loaded has no bounds to sample: no light, no NaN.
+TEST_F(qCZ4StaticMeshLightTest, GeometryNotLoadedStaysUnlit)
+{
+    qCGoCptGeometry& ro = m_pMesh->m_oGeometry;
+    ro.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Missing.qgeo"_qs);
+    ro.m_pGraphic = &m_oGraphic;
+    ro.m_bGraphicReady = true;
+    EXPECT_TRUE(ro.IsEmpty());
+    AddBox(0, MeshBox(-9, -9, -9, 9, 9, 9), {1, 1, 1});
+    m_pMesh->GameStart();
+    Step();
+    EXPECT_EQ(m_pMesh->m_oLightConfig.GetTotalLightsCount(), 0u);
+    EXPECT_EQ(m_pMesh->m_vLightUsages.GetLength(), 0u);
+}
