@@ -65,9 +65,18 @@ qCZ4StaticMeshLightGo::qCZ4StaticMeshLightGo()
 
 qCZ4StaticMeshLightGo::~qCZ4StaticMeshLightGo()
 {
-    if (m_bInStep)
-        GameStop();
+    _LeaveStep();                           // the step must not run a freed object
     RemoveComponent(m_oGeometry);
+}
+
+void qCZ4StaticMeshLightGo::_LeaveStep()
+{
+    if (!m_bInStep)
+        return;
+    m_bInStep = false;
+    if (qCGameScene* const pScene = GetScene())
+        qCZ4StaticMeshLightStep::UnregisterFromScheduler(pScene->GrabScheduler(), *this, c_iUpdatePriority,
+                                                         c_uUpdateStepId, false);
 }
 
 bool qCZ4StaticMeshLightGo::Serialize(qISerializer& a_roSerializer)
@@ -89,13 +98,7 @@ void qCZ4StaticMeshLightGo::GameStart()
 
 void qCZ4StaticMeshLightGo::GameStop()
 {
-    if (m_bInStep)
-    {
-        m_bInStep = false;
-        if (qCGameScene* const pScene = GetScene())
-            qCZ4StaticMeshLightStep::UnregisterFromScheduler(pScene->GrabScheduler(), *this, c_iUpdatePriority,
-                                                             c_uUpdateStepId, false);
-    }
+    _LeaveStep();
     m_oLightConfig.Clear();
     qCPosRotGo::GameStop();
 }

@@ -61,6 +61,7 @@ public:
     qCTVector<qSStaticMeshLightUsage> m_vLightUsages;
 
 private:
+    void _LeaveStep();
     void _RebuildUsages(qCBox3 const& a_roSampling, qCTVector<qCZ4LightBlocGo*> const& a_rvpBoxes);
     bool m_bInStep = false;
 };

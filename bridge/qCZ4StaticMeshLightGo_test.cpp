@@ -272,3 +272,18 @@ TEST_F(qCZ4StaticMeshLightTest, GeometryNotLoadedStaysUnlit)
     EXPECT_EQ(m_pMesh->m_oLightConfig.GetTotalLightsCount(), 0u);
     EXPECT_EQ(m_pMesh->m_vLightUsages.GetLength(), 0u);
 }
+
+// A mesh freed while started leaves the step: the next run touches only the living.
+TEST_F(qCZ4StaticMeshLightTest, FreedWhileStartedLeavesTheStep)
+{
+    Geometry(MeshBox(-1, -1, -1, 1, 1, 1), 1);
+    m_pMesh->GameStart();
+    {
+        qCZ4StaticMeshLightGo oOther;
+        oOther.SetScene(&m_oScene);
+        oOther.GameStart();
+    }
+    AddBox(0, MeshBox(-9, -9, -9, 9, 9, 9), {1, 1, 1});
+    Step();
+    EXPECT_EQ(m_pMesh->m_oLightConfig.GetTotalLightsCount(), 3u);
+}
