@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/GameEntity/qEntityCpnt3dGraphicObject.h"
 #include "Common/GameEntity/qEntityCpntGameUi.h"
 #include "Common/GameEntity/qEntityCpntState.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "bridge/qCZ4EntityCpntBonusSettings.h"
+#include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4EntityCpntEnemySettings.h"
 #include "bridge/qCZ4EntityCpntFxEntityUpdateSettings.h"
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
@@ -91,6 +93,8 @@ std::vector<qSKindRow> const& Kinds()
          263987995, 0, {}},
         {qCTRegisterClass<X>::ms_pMetaClass, "Zorb Fx Entity Update", 264268014, 2,
          {Field(1, &X::m_oFxPicker), Field(2, &X::m_bManualEmission)}},
+        {qCTRegisterClass<qCZ4EntityCpntDynamicLightSettings>::ms_pMetaClass, "Zorb Dynamic Light", 265473980, 1,
+         {Field(1, &qCZ4EntityCpntDynamicLightSettings::m_oGraphicObjectPicker)}},
     };
     return s_v;
 }
@@ -182,6 +186,7 @@ TEST(qCZ4EntityCpntKindSettings, IdentityPriorityAndPickerKinds)
     // picking the first only for the hero's balance UI.
     qCZ4EntityCpntHeroSettings const oHero;
     qCZ4EntityCpntEnemySettings const oEnemy;
+    qCZ4EntityCpntDynamicLightSettings const oLight;
     struct
     {
         qCEntityCpntPicker const& m_ro;
@@ -194,6 +199,7 @@ TEST(qCZ4EntityCpntKindSettings, IdentityPriorityAndPickerKinds)
         {oEnemy.m_oTipsBonusUiPicker, qCTRegisterClass<qCEntityCpntGameUiSettings>::ms_pMetaClass, false},
         {oEnemy.m_oKilledStatePicker, qCTRegisterClass<qCEntityCpntStateSettings>::ms_pMetaClass, false},
         {oEnemy.m_oSpawnPicker, nullptr, false},
+        {oLight.m_oGraphicObjectPicker, qCTRegisterClass<qCEntityCpnt3dGraphicObjectSettings>::ms_pMetaClass, false},
     };
     for (auto const& p : aPickers)
     {

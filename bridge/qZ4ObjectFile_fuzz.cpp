@@ -35,6 +35,8 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
+#include "bridge/qCZ4StaticMeshLightGo.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
@@ -150,6 +152,19 @@ void RootSettings(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
     o.OnGameUnregister();
     if (o.m_oCredits.m_bRegistered)
+        std::abort();
+}
+// A loaded lit mesh outside a scene measures its sampling box and stays unlit.
+void StaticMeshLight(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4StaticMeshLightGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    (void)o.GetSamplingBox();
+    o.GameStart();
+    o.UpdateLight();
+    o.GameStop();
+    if (o.m_oLightConfig.GetTotalLightsCount() != 0)
         std::abort();
 }
 // A loaded list answers for each of its items, registers into the shop
@@ -304,6 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntShopSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntFastTravelsSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntDynamicLightSettings>(a_pData, a_sSize);
+    StaticMeshLight(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);

@@ -30,6 +30,8 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
+#include "bridge/qCZ4StaticMeshLightGo.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -244,6 +246,25 @@ int main(int a_iArgc, char** a_aszArgv)
             oShop.m_fHoldDuration = r.second;
             Seeds(sFolder, std::string("shop-hold-") + r.first, oShop, "261931776", 3, false);
         }
+    }
+
+    // The dynamic light's settings at minors 0 and 1, its picker's name short
+    // and of 300 characters with bytes from 0x80 up.
+    for (std::string const& sName : {std::string("Gfx"), sLong})
+    {
+        qCZ4EntityCpntDynamicLightSettings oLight;
+        oLight.m_oGraphicObjectPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+        Seeds(sFolder, std::string("dynamic-light") + (sName.size() > 100 ? "-long" : ""), oLight, "265473980", 1);
+    }
+
+    // The lit static mesh: a geometry named short and of 300 characters with
+    // bytes from 0x80 up.
+    for (std::string const& sName : {std::string("Rock.qgeo"), sLong})
+    {
+        qCZ4StaticMeshLightGo oLit;
+        oLit.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+        oLit.m_oGeometry.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(sName.c_str()));
+        Seeds(sFolder, std::string("static-mesh-light") + (sName.size() > 100 ? "-long" : ""), oLit, "260963321", 0);
     }
 
     // The catalogue lists: items at every minor of their own class, arrays

@@ -7,6 +7,7 @@
 #include "Common/Engine/qGoComponent.h"
 #include "Common/Engine/qGoPtr.h"
 #include "Common/Math/qBox3.h"
+#include "Common/Math/qOBox3.h"
 #include "Common/Math/qQuaternion.h"
 #include "Common/Math/qVec2.h"
 #include "Common/Math/qVec3.h"
@@ -42,6 +43,7 @@ public:
     bool m_bGraphicReady = false;
     bool m_bActive = true;
     bool m_bVisible = true;
+    bool m_bFollowGoTransform = false;
     qCVec3 m_vTranslation;
     qCQuaternion m_qRotation = qCQuaternion::Identity;
     qCBox3 m_oWorldBox;
@@ -57,6 +59,14 @@ public:
     void SetActive(bool a_bActive) { m_bActive = a_bActive; }
     void SetScale(qCVec3 const& a_v) { m_vScale = a_v; }
     qCBox3 const& GetWorldBox() const { return m_oWorldBox; }
+    void GetWorldOBox(qCOBox3& a_roBox) const { a_roBox = qCOBox3(qCMatrix4::Identity, m_oWorldBox); }
+    // Whether the geometry moves with its owner.
+    void SetFollowGoTransform(bool a_b) { m_bFollowGoTransform = a_b; }
+    bool IsFollowingGoTransform() const { return m_bFollowGoTransform; }
+    // No geometry held: none named, or none loaded.
+    bool IsEmpty() const { return m_rrGeometry.IsEmpty() || !m_rrGeometry.GetResource(); }
+    // The held geometry's own bounding box; an empty box without one.
+    qCBox3 GetLocalBox() const { return IsEmpty() ? qCBox3() : m_rrGeometry.GetResource()->m_oBox; }
     unsigned int GetMeshCount() const;                  // of the held geometry; 0 without one
 };
 
