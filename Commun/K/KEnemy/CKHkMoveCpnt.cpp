@@ -259,7 +259,8 @@ void CKHkMoveCpnt::Move(CVector3& a_rvPosition, float& a_rfAngle, CVector3& a_rv
     // 7. Current speed and the wanted heading.
     float const fCur = std::sqrt(a_rvVelocity.x * a_rvVelocity.x + a_rvVelocity.y * a_rvVelocity.y +
                                  a_rvVelocity.z * a_rvVelocity.z);
-    float const fWantedHeading = Heading(vx, vz);
+    // The heading of V's direction: V itself is shorter than 1 under a weak drive.
+    float const fWantedHeading = fDrive > 0.0f ? Heading(vx / fDrive, vz / fDrive) : Heading(vx, vz);
     float const fDelta = std::fabs(SignedTurn(a_rfAngle, fWantedHeading));
     // 8. The target speed.
     float const fTop = a_u8Mode == 2 ? t.m_fFastRunSpeed : t.m_fRunSpeed;
