@@ -9,6 +9,8 @@
 
 #include "Commun/K/KEnemy/CKEnemyCpnt.h"
 #include "Commun/K/KEnemy/IKGrpEnemy.h"
+#include "Commun/K/KSquad/CKGrpSquad.h"
+#include "K/KBasic/CLine.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
@@ -23,6 +25,7 @@
 #include "K/KModules/KSL/CKSoundDictionary.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGraph/CKPFGraphNode.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 namespace
@@ -504,8 +507,231 @@ void IKHkEnemy::EnablePropertiesBVByType(unsigned char a_u8Type, unsigned short 
     }
 }
 
+namespace
+{
+bool InBox(CBBox const& a_Box, CVector3 const& a_v)
+{
+    return a_v.x >= a_Box.m_vMin.x && a_v.x <= a_Box.m_vMax.x && a_v.y >= a_Box.m_vMin.y && a_v.y <= a_Box.m_vMax.y &&
+           a_v.z >= a_Box.m_vMin.z && a_v.z <= a_Box.m_vMax.z;
+}
+
+constexpr unsigned c_uMovingGroundID = 19;
+constexpr uint32_t c_u32PFCrossing = 0x40;
+constexpr uint32_t c_u32PFSimple = 0x400;
+}  // namespace
+
+CKGrpFightZone* IKHkEnemy::GetFightZone() const
+{
+    auto* pSquad = KReferenceOfKind<CKGrpSquad>(m_pSquad, CKGrpSquad::c_uIdent);
+    return pSquad ? KReferenceOfKind<CKGrpFightZone>(pSquad->GetParent(), CKGrpFightZone::c_uIdent) : nullptr;
+}
+
+bool IKHkEnemy::ValidateOnPathGraph()
+{
+    CKSrvPathFinding* pService = g_pYellowPages ? g_pYellowPages->GetServicePathFinding() : nullptr;
+    CKPathFindingCpnt& f = m_PathFinding;
+    bool const bCrossing = (f.m_u32Status & c_u32PFCrossing) != 0;
+    if (!pService || (bCrossing && !(f.m_u32Flags & c_u32PFSimple)))
+    {
+        return true;
+    }
+    int16_t const i16Node = f.m_CurrentPosition.m_i16NodeIndex;
+    CPFPoint point{m_vPosition, i16Node};
+    if (!pService->UpdateGraphNodeIndex(point))
+    {
+        CPFPoint previous{m_vPreviousPosition, i16Node};
+        if (pService->UpdateGraphNodeIndex(previous))
+        {
+            m_vPosition = m_vPreviousPosition;
+        }
+        else
+        {
+            SetKilled(true);
+        }
+        return false;
+    }
+    if (point.m_i16NodeIndex != i16Node && !bCrossing)
+    {
+        m_vPosition = m_vPreviousPosition;
+        return false;
+    }
+    if (pService->IsPointInGridWalkable(point, f.m_BaseCharacter))
+    {
+        return true;
+    }
+    CKPFGraphNode const* pNode = pService->GetNode(point.m_i16NodeIndex);
+    CPFPoint previous{m_vPreviousPosition, point.m_i16NodeIndex};
+    if (pNode && InBox(pNode->m_Area.m_Bounds, m_vPreviousPosition) &&
+        pService->IsPointInGridWalkable(previous, f.m_BaseCharacter))
+    {
+        m_vPosition = m_vPreviousPosition;
+        if (bCrossing)
+        {
+            f.ResetCurrentPosition(m_vPosition);
+        }
+        return false;
+    }
+    // A thin enemy may still stand there: only then does it go on.
+    f.m_BaseCharacter.m_fSize = 0.0f;
+    bool const bThin = pNode && InBox(pNode->m_Area.m_Bounds, m_vPosition) &&
+                       pService->IsPointInGridWalkable(point, f.m_BaseCharacter);
+    f.m_BaseCharacter.m_fSize = GetRadius();
+    if (!bThin)
+    {
+        SetKilled(true);
+        return false;
+    }
+    return true;
+}
+
+int IKHkEnemy::SlideFromTo(CVector3 const& a_vFrom)
+{
+    CKSrvCollision* pCollision = Collision();
+    if (!pCollision)
+    {
+        return 0;
+    }
+    CLine line;
+    line.m_vOrigin = a_vFrom;
+    line.m_vDirection = CVector3(m_vPosition.x - a_vFrom.x, m_vPosition.y - a_vFrom.y, m_vPosition.z - a_vFrom.z);
+    float const fRadius = m_GroundQuery.m_fSecondDepthTolerance;
+    int const iResult = pCollision->SlideOnGroundEdges(line, fRadius, fRadius, m_Slide, nullptr, nullptr, true);
+    if (iResult == 2 || iResult == 3)
+    {
+        m_vPosition.x += m_Slide.m_vCorrection.x;
+        m_vPosition.z += m_Slide.m_vCorrection.z;
+        m_vPosition.y = m_vPreviousPosition.y;
+    }
+    return iResult;
+}
+
 bool IKHkEnemy::StickToGround()
 {
+    // 1-2. The fight zone's area; an enemy with no zone above it has none to keep to.
     m_u32Flags &= ~uint32_t(eLifeFell);
+    if (CKGrpFightZone const* pZone = GetFightZone(); pZone && !InBox(pZone->m_AreaBox, m_vPosition))
+    {
+        if (InBox(pZone->m_AreaBox, m_vPreviousPosition))
+        {
+            m_vPosition = m_vPreviousPosition;
+        }
+        else
+        {
+            SetKilled(true);
+        }
+        return false;
+    }
+    // 3. The path-finding graph.
+    if (!ValidateOnPathGraph())
+    {
+        return false;
+    }
+    // 4. A moving ground carries the enemy.
+    CGround* pGround = m_GroundContact.m_pMesh;
+    bool const bWasMoving = pGround && pGround->GetClassID() == c_uMovingGroundID;
+    if (bWasMoving)
+    {
+        CVector3 vCarried;
+        m_GroundContact.ComputeWorldProjectionOnGround(vCarried);
+        m_vPosition.y = vCarried.y + 0.1f;
+    }
+    // 5. A fall deepens the search.
+    float const d = m_vPreviousPosition.y - m_vPosition.y;
+    if (d > 0.0f)
+    {
+        m_GroundQuery.m_fFirstDepthTolerance = d + 0.2f;
+        m_GroundQuery.m_fSecondDepthTolerance = d + 2.0f;
+    }
+    // 6.
+    float const fOldHeight = m_vPosition.y;
+    CKSrvCollision::GetGroundContact(m_GroundQuery, &m_GroundContact, &m_vPosition, 1);
+    pGround = m_GroundContact.m_pMesh;
+    bool const bMoving = pGround && pGround->GetClassID() == c_uMovingGroundID;
+    switch (m_GroundContact.m_i32State)
+    {
+    case CGroundContactDatasInOut::eStateAbove:
+        if (bMoving)
+        {
+            m_GroundContact.ComputeWorldProjectionOnGround(m_vPosition);
+        }
+        else
+        {
+            m_vPosition = m_GroundContact.m_v3Projection;
+            if (fOldHeight - m_GroundContact.m_v3Projection.y >= m_fFallThreshold)
+            {
+                m_u32Flags |= eLifeFell;
+            }
+        }
+        break;
+    case CGroundContactDatasInOut::eStateBelow:
+        if (bMoving)
+        {
+            m_GroundContact.ComputeWorldProjectionOnGround(m_vPosition);
+        }
+        else
+        {
+            m_vPosition = m_GroundContact.m_v3Projection;
+        }
+        break;
+    case CGroundContactDatasInOut::eStateDeepBelow:
+        if (bMoving)
+        {
+            // From where the way in from the ground's centre crosses its circle.
+            CBBox const& box = pGround->m_oBBox;
+            float const cx = 0.5f * (box.m_vMin.x + box.m_vMax.x);
+            float const cz = 0.5f * (box.m_vMin.z + box.m_vMax.z);
+            float const ex = box.m_vMax.x - box.m_vMin.x;
+            float const ez = box.m_vMax.z - box.m_vMin.z;
+            float const r = 0.5f * std::sqrt(ex * ex + ez * ez);
+            float const dx = m_vPosition.x - cx;
+            float const dz = m_vPosition.z - cz;
+            float const fLength = std::sqrt(dx * dx + dz * dz);
+            CVector3 vStart(cx, m_vPreviousPosition.y, cz);
+            if (fLength > 0.0f)
+            {
+                vStart.x += dx / fLength * r;
+                vStart.z += dz / fLength * r;
+            }
+            int const iResult = SlideFromTo(vStart);
+            if (iResult == 0)
+            {
+                m_GroundContact.ComputeWorldProjectionOnGround(m_vPosition);
+            }
+            else
+            {
+                if (iResult == 1)
+                {
+                    m_vPosition = m_vPreviousPosition;
+                }
+                ClearContact();
+            }
+        }
+        else
+        {
+            int const iResult = SlideFromTo(m_vPreviousPosition);
+            if (iResult == 1)
+            {
+                m_vPosition = m_vPreviousPosition;
+                return false;
+            }
+            if (iResult == 0)
+            {
+                m_vPosition = m_GroundContact.m_v3Projection;
+            }
+        }
+        break;
+    case CGroundContactDatasInOut::eStateNoGround:
+    {
+        int const iResult = SlideFromTo(m_vPreviousPosition);
+        if (iResult == 0 || iResult == 1)
+        {
+            m_vPosition = m_vPreviousPosition;
+            return false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     return true;
 }

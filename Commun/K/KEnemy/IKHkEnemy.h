@@ -14,12 +14,14 @@
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServicePathFinding/PFFollower/CKPathFindingCpnt.h"
 #include "K/KServices/KServiceShadow/CKSrvShadow.h"
 
 class CAnimationDictionary;
 class CFogBoxNodeFx;
 class CKEnemyCpnt;
+class CKGrpFightZone;
 class CKHkMoveCpnt;
 class CKShadowCpnt;
 class CKSoundDictionaryID;
@@ -162,6 +164,13 @@ public:
     CKShadowGround m_ShadowSpot;
     CKShadowCpnt* m_pShadowCpnt = nullptr;
 
+    CSlideGroundEdgeDatasOut m_Slide;  // the last slide along the ground edges
+
+    // The fight zone above the squad; null without a squad or a zone.
+    CKGrpFightZone* GetFightZone() const;
+
 private:
     void ClearContact();
+    bool ValidateOnPathGraph();                   // false: put back or killed
+    int SlideFromTo(CVector3 const& a_vFrom);     // the slide's result; 2 and 3 moved the position
 };
