@@ -2803,6 +2803,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnDetect.h"
 #include "K/KCore/KTestKwnHeroGroup.h"
 #include "K/KCore/KTestKwnFxSequencer.h"
+#include "K/KCore/KTestKwnEnemy.h"
 
 namespace kwnmalformed
 {
@@ -2964,6 +2965,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"level manager group", LevelManagerSeeds, ReadLevelManager},
         {"player record", PlayerSeeds, ReadPlayer},
         {"particles sequencer", FxSequencerSeeds, ReadFxSequencer},
+        // The enemy hook's, the enemy group's and the enemy component's.
+        {"enemy", EnemySeeds, ReadEnemy},
+        {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
+        {"enemy component", EnemyCpntSeeds, ReadEnemyCpnt},
     };
     return s_Rows;
 }
