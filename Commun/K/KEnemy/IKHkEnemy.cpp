@@ -12,10 +12,12 @@
 #include "Commun/K/KSquad/CKGrpSquad.h"
 #include "K/KBasic/CLine.h"
 #include "K/KBasic/KReference.h"
+#include "K/KCore/CKLevel.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KModules/KGL/Animation/CAnimationDictionary.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
@@ -734,4 +736,149 @@ bool IKHkEnemy::StickToGround()
         break;
     }
     return true;
+}
+
+namespace
+{
+CSGBranch* CommonSectorRoot()
+{
+    CKLevel* pLevel = g_pYellowPages ? g_pYellowPages->GetCurrentLevel() : nullptr;
+    CKSector* pSector = pLevel ? pLevel->GetSector(0) : nullptr;
+    return pSector ? dynamic_cast<CSGBranch*>(pSector->m_pSectorRoot) : nullptr;
+}
+}  // namespace
+
+void IKHkEnemy::EnableProjectile(unsigned char a_u8Index)
+{
+    CKSrvCollision* pCollision = Collision();
+    if (a_u8Index >= m_u8AttackCount || !pCollision)
+    {
+        return;
+    }
+    IKBoundingVolume*& rpVolume = m_ppAttackVolumes[a_u8Index];
+    if (!rpVolume)
+    {
+        rpVolume = pCollision->GetProjectile();
+        if (!rpVolume)
+        {
+            return;  // an empty pool arms nothing
+        }
+    }
+    IKBoundingVolume* pVolume = rpVolume;
+    if (pVolume->m_pParent)
+    {
+        pVolume->m_pParent->DetachChild(pVolume);
+    }
+    // The carrier, by the record; one that is not there arms nothing.
+    SAttackRecord const& r = m_pAttackRecords[a_u8Index];
+    CVector3 vOrigin;
+    bool bAttached = false;
+    if (r.m_i8Object != -1)
+    {
+        auto* pBranch = r.m_i8Object >= 0 && r.m_i8Object < m_u8ObjectCount
+                            ? dynamic_cast<CSGBranch*>(m_ppObjects[r.m_i8Object])
+                            : nullptr;
+        if (pBranch)
+        {
+            pBranch->AttachChild(pVolume);
+            vOrigin = CVector3(pBranch->WorldMatrix().pos);
+            bAttached = true;
+        }
+    }
+    else if (r.m_i8HotSpot == -1 || r.m_i8HotSpot == -2)
+    {
+        CSGBranch* pBranch = r.m_i8HotSpot == -1 ? GetSceneLeaf<CSGBranch>() : CommonSectorRoot();
+        if (pBranch)
+        {
+            pBranch->AttachChild(pVolume);
+            vOrigin = r.m_i8HotSpot == -1 ? CVector3(pBranch->WorldMatrix().pos) : g_nullVector;
+            bAttached = true;
+        }
+    }
+    else if (r.m_i8HotSpot >= 0 && r.m_i8HotSpot < m_u8HotSpotCount && m_ppHotSpots[r.m_i8HotSpot])
+    {
+        CSGHotSpot const* pSpot = m_ppHotSpots[r.m_i8HotSpot];
+        bAttached = pSpot->AttachToHotSpot(pVolume) && pSpot->ComputeHotSpotWorldPosition(vOrigin);
+    }
+    if (!bAttached)
+    {
+        if (pVolume->m_pParent)
+        {
+            pVolume->m_pParent->DetachChild(pVolume);
+        }
+        pCollision->FreeProjectile(pVolume);
+        rpVolume = nullptr;
+        return;
+    }
+    CVector3 const& vOffset = m_pvAttackOffsets[a_u8Index];
+    pVolume->LocalMatrix().pos = LwV3d{vOffset.x, vOffset.y, vOffset.z};
+    pVolume->UpdateSceneGraph(true);
+    pVolume->m_ui32CollisionValue = m_pu32AttackValues[a_u8Index];
+    pVolume->m_ui8BVFlags |= 0x2C;
+    pVolume->m_pOwner = this;
+    pVolume->SetVelocity(g_nullVector);
+    if (auto* pSphere = dynamic_cast<CKDynamicBoundingSphere*>(pVolume))
+    {
+        pSphere->m_v3PreviousPosition = vOrigin;
+        pSphere->m_v3CurrentPosition = vOrigin;
+    }
+    pVolume->m_ui8BVType = r.m_u8Kind;
+    pVolume->m_ui16BVProperties = r.m_u16Properties;
+    pVolume->m_ui8BVFlags |= 0x80;
+}
+
+void IKHkEnemy::DisableProjectile(unsigned char a_u8Index)
+{
+    CKSrvCollision* pCollision = Collision();
+    if (a_u8Index >= m_u8AttackCount || !m_ppAttackVolumes[a_u8Index] || !pCollision)
+    {
+        return;
+    }
+    IKBoundingVolume* pVolume = m_ppAttackVolumes[a_u8Index];
+    if (pVolume->m_pParent)
+    {
+        pVolume->m_pParent->DetachChild(pVolume);
+    }
+    pCollision->FreeProjectile(pVolume);
+    m_ppAttackVolumes[a_u8Index] = nullptr;
+}
+
+int IKHkEnemy::GetAndActiveFreeTrail(unsigned char a_u8Effect, CVector3& a_rvA, CVector3& a_rvB)
+{
+    CTrailNodeFx* pTrail = a_u8Effect < m_u8TrailCount ? m_ppTrails[a_u8Effect] : nullptr;
+    if (!pTrail || !pTrail->m_ppTrails)
+    {
+        return -1;
+    }
+    uint32_t const uCount = std::min<uint32_t>(pTrail->m_ui32TrailCount, 255);
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        STrailNodeData* pData = pTrail->m_ppTrails[i];
+        if (!pData || (pData->m_ui8Flags & 0x01))
+        {
+            continue;
+        }
+        pData->m_vFixedA = a_rvA;
+        pData->m_vFixedB = a_rvB;
+        pData->m_ui8Flags |= 0x01;
+        pData->m_ui8FadeCounter = uint8_t(std::min<uint32_t>(pData->m_ui32PointsPerSide, 255));
+        pTrail->ResetCtrlPtsToBonePosition(pData);
+        return int(i);
+    }
+    return -1;
+}
+
+void IKHkEnemy::FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char a_u8Trail)
+{
+    CTrailNodeFx* pTrail = a_u8Effect < m_u8TrailCount ? m_ppTrails[a_u8Effect] : nullptr;
+    if (!pTrail || !pTrail->m_ppTrails || a_u8Trail >= pTrail->m_ui32TrailCount)
+    {
+        return;
+    }
+    STrailNodeData* pData = pTrail->m_ppTrails[a_u8Trail];
+    if (pData && (pData->m_ui8Flags & 0x01))
+    {
+        pData->m_ui8Flags &= uint8_t(~0x01);
+        pData->m_ui8FadeCounter = uint8_t(std::min<uint32_t>(pData->m_ui32PointsPerSide, 255));
+    }
 }

@@ -112,6 +112,13 @@ public:
     virtual void DisablePropertiesBVByType(unsigned char a_u8Type, unsigned short a_u16Bits);
     virtual void EnablePropertiesBVByType(unsigned char a_u8Type, unsigned short a_u16Bits);
 
+    virtual void EnableProjectile(unsigned char a_u8Index);
+    virtual void DisableProjectile(unsigned char a_u8Index);
+    // The first free trail of trail effect t started between the points; its
+    // index, -1 when every entry is active (or there is no such effect).
+    virtual int GetAndActiveFreeTrail(unsigned char a_u8Effect, CVector3& a_rvA, CVector3& a_rvB);
+    virtual void FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char a_u8Trail);
+
     static IKGrpEnemy* GetGroupEnemy();
     void ActiveShadow();
     void DesactiveShadow();

@@ -15,7 +15,11 @@
 #include "K/KCore/KTestFile.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
 #include "K/KServices/KServiceShadow/CKShadowCpnt.h"
@@ -318,4 +322,151 @@ TEST(IKHkEnemyTest, VolumesByTypeAndKilledBit)
     e.m_vPosition = {1, 2, 3};
     e.Update(nullptr);
     EXPECT_EQ(e.m_vPreviousPosition, CVector3(1, 2, 3));
+}
+
+// Attack volumes: armed from the collision service's pool on the carrier the
+// record names, with the record's kind, properties and value, flags 0xAC and
+// the enemy as owner; an empty pool or a missing carrier arms nothing.
+TEST(IKHkEnemyTest, AttackVolumesByTheirRecords)
+{
+    SEnemyWorld w;
+    CKSrvCollision collision;
+    collision.InitializeService();
+    w.m_Graphic.m_World.m_pPages->SetServiceCollision(&collision);
+    CSGBranch own, object, spotNode;
+    own.LocalMatrix().pos = LwV3d{10, 0, 0};
+    object.LocalMatrix().pos = LwV3d{0, 20, 0};
+    spotNode.LocalMatrix().pos = LwV3d{0, 0, 30};
+    for (CSGBranch* p : {&own, &object, &spotNode})
+    {
+        p->UpdateSceneGraph(true);
+    }
+    CSGHotSpot spot;
+    spot.m_pNode = &spotNode;
+    CTestHkEnemy e;
+    e.m_apRefs[1] = &own;
+    IKSerializable* apObjects[1] = {&object};
+    CSGHotSpot* apSpots[1] = {&spot};
+    IKBoundingVolume* apArmed[5] = {};
+    IKHkEnemy::SAttackRecord aRecords[5] = {
+        {0x0011, 1, 0, -1}, {0x0022, 2, -1, -1}, {0x0033, 3, -1, 0}, {0x0044, 4, -1, -2}, {0x0055, 5, -1, 0}};
+    uint32_t au32Values[5] = {101, 102, 103, 104, 105};
+    CVector3 avOffsets[5] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}, {2, 2, 2}};
+    e.m_ppObjects = reinterpret_cast<CSGLeaf**>(apObjects);
+    e.m_u8ObjectCount = 1;
+    e.m_ppHotSpots = apSpots;
+    e.m_u8HotSpotCount = 1;
+    e.m_ppAttackVolumes = apArmed;
+    e.m_pAttackRecords = aRecords;
+    e.m_pu32AttackValues = au32Values;
+    e.m_pvAttackOffsets = avOffsets;
+    e.m_u8AttackCount = 4;
+
+    struct SCase
+    {
+        char const* m_szWhat;
+        CSGBranch* m_pParent;
+        CVector3 m_vOrigin;
+    };
+    SCase const aCases[] = {
+        {"object 0", &object, {0, 20, 0}},
+        {"own node", &own, {10, 0, 0}},
+        {"hot spot 0", &spotNode, {0, 0, 30}},
+    };
+    for (unsigned i = 0; i < 3; ++i)
+    {
+        SCase const& c = aCases[i];
+        SCOPED_TRACE(c.m_szWhat);
+        e.EnableProjectile(uint8_t(i));
+        auto* pVolume = dynamic_cast<CKDynBSphereProjectile*>(apArmed[i]);
+        ASSERT_NE(pVolume, nullptr);
+        EXPECT_EQ(pVolume->m_pParent, c.m_pParent);
+        EXPECT_EQ(pVolume->m_ui8BVFlags & 0xAC, 0xAC);
+        EXPECT_EQ(pVolume->m_pOwner, &e);
+        EXPECT_EQ(pVolume->m_ui8BVType, aRecords[i].m_u8Kind);
+        EXPECT_EQ(pVolume->m_ui16BVProperties, aRecords[i].m_u16Properties);
+        EXPECT_EQ(pVolume->m_ui32CollisionValue, au32Values[i]);
+        EXPECT_EQ(pVolume->m_v3PreviousPosition, c.m_vOrigin);
+        EXPECT_EQ(pVolume->m_v3CurrentPosition, c.m_vOrigin);
+        EXPECT_EQ(pVolume->GetVelocity(), g_nullVector);
+        EXPECT_EQ(CVector3(pVolume->LocalMatrix().pos), avOffsets[i]);
+    }
+    // Armed again: the same volume, moved to its carrier again.
+    IKBoundingVolume* const pFirst = apArmed[0];
+    e.EnableProjectile(0);
+    EXPECT_EQ(apArmed[0], pFirst);
+    // No level: the common sector root is not there, nothing is armed.
+    e.EnableProjectile(3);
+    EXPECT_EQ(apArmed[3], nullptr);
+    e.EnableProjectile(4);  // past the attack count
+    EXPECT_EQ(apArmed[4], nullptr);
+    // Disarmed: detached, given back (the pool takes it in at its next pass).
+    CSGBranch* const pCarrier = apArmed[1]->m_pParent;
+    IKBoundingVolume* const pSecond = apArmed[1];
+    e.DisableProjectile(1);
+    EXPECT_EQ(apArmed[1], nullptr);
+    EXPECT_EQ(pSecond->m_pParent, nullptr);
+    EXPECT_EQ(pSecond->m_ui8BVFlags & CKSrvCollision::c_u8FlagProjectileInUse, 0);
+    EXPECT_NE(pCarrier, nullptr);
+    std::vector<IKBoundingVolume*> taken;
+    while (IKBoundingVolume* p = collision.GetProjectile())
+    {
+        taken.push_back(p);
+    }
+    ASSERT_FALSE(taken.empty());
+    e.EnableProjectile(1);
+    EXPECT_EQ(apArmed[1], nullptr) << "an empty pool arms nothing";
+    for (IKBoundingVolume* p : taken)
+    {
+        collision.FreeProjectile(p);
+    }
+    e.DisableProjectile(0);
+    e.DisableProjectile(2);
+    e.m_ppObjects = nullptr;
+    e.m_ppHotSpots = nullptr;
+    e.m_ppAttackVolumes = nullptr;
+    e.m_pAttackRecords = nullptr;
+    e.m_pu32AttackValues = nullptr;
+    e.m_pvAttackOffsets = nullptr;
+    e.m_u8AttackCount = e.m_u8ObjectCount = e.m_u8HotSpotCount = 0;
+    e.m_apRefs[1] = nullptr;
+    spot.m_pNode = nullptr;
+    w.m_Graphic.m_World.m_pPages->SetServiceCollision(nullptr);
+    collision.Destroy();
+}
+
+// Trails: the first inactive entry is started; a full effect answers -1.
+TEST(IKHkEnemyTest, FreeTrailsUntilFull)
+{
+    SEnemyWorld w;
+    CTrailNodeFx trail;
+    STrailNodeData aData[3];
+    STrailNodeData* apData[3] = {&aData[0], &aData[1], &aData[2]};
+    aData[1].m_ui8Flags = 0x01;  // already emitting
+    for (STrailNodeData& d : aData)
+    {
+        d.m_ui32PointsPerSide = 4;
+    }
+    trail.m_ppTrails = apData;
+    trail.m_ui32TrailCount = 3;
+    CTrailNodeFx* apTrails[1] = {&trail};
+    CTestHkEnemy e;
+    e.m_ppTrails = apTrails;
+    e.m_u8TrailCount = 1;
+    CVector3 a{1, 2, 3}, b{4, 5, 6};
+    EXPECT_EQ(e.GetAndActiveFreeTrail(0, a, b), 0);
+    EXPECT_EQ(aData[0].m_vFixedA, a);
+    EXPECT_EQ(aData[0].m_vFixedB, b);
+    EXPECT_EQ(aData[0].m_ui8Flags & 0x01, 0x01);
+    EXPECT_EQ(e.GetAndActiveFreeTrail(0, a, b), 2);
+    EXPECT_EQ(e.GetAndActiveFreeTrail(0, a, b), -1) << "all active";
+    EXPECT_EQ(e.GetAndActiveFreeTrail(1, a, b), -1) << "no such effect";
+    e.FreeAndDescativateTrail(0, 1);
+    EXPECT_EQ(aData[1].m_ui8Flags & 0x01, 0);
+    e.FreeAndDescativateTrail(0, 200);  // past the entries: nothing
+    EXPECT_EQ(e.GetAndActiveFreeTrail(0, a, b), 1);
+    e.m_ppTrails = nullptr;
+    e.m_u8TrailCount = 0;
+    trail.m_ppTrails = nullptr;
+    trail.m_ui32TrailCount = 0;
 }
