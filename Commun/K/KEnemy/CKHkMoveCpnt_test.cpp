@@ -435,3 +435,69 @@ TEST(CKHkMoveCpntTest, BlockPushByBlockedCells)
     EXPECT_TRUE(move.ComputePFForceFctWithRadius(abOne, 1.0f, 1.0f, 0.5f, vForce));
     ExpectNear(vForce, {-r, 0, -r});
 }
+
+// The static push on a real grid (cells of 1, so h = 0.5 and, with radius
+// 0.25, k = 2): around one blocked cell from two quadrants, at the grid's
+// corner (cells outside it are blocked), and inside a blocked block (toward
+// the nearest free point).
+TEST(CKHkMoveCpntTest, StaticAvoidanceOnAGrid)
+{
+    CKTestWorld world;
+    float const fSavedCell = g_fPFFixedCellSize;
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    auto pService = std::make_unique<CKSrvPathFinding>();
+    ASSERT_EQ(pService->InitializeService(), 1);
+    kpftest::CKTestPFGraph g;
+    g.AddNode({0, 0, 0}, {"000000", "000000", "007700", "007700", "000000", "000000"});
+    g.AddNode({20, 0, 0}, {"000000", "000000", "000700", "000000", "000000", "000000"});
+    ASSERT_TRUE(g.Publish());
+    pService->m_Graph.m_ppNodes = g.m_Graph.m_ppNodes;
+    pService->m_Graph.m_u32Count = g.m_Graph.m_u32Count;
+
+    CKHkMoveCpnt move;
+    move.m_Tuning.m_fRadius = 0.25f;
+    float const r = std::sqrt(0.5f);
+    struct SCase
+    {
+        char const* m_szWhat;
+        CVector3 m_vPosition;
+        CVector3 m_vForce;
+        int m_iNode;
+    };
+    // Node 1's blocked cell is x in [23, 24), z in [2, 3); node 0's block x and z in [2, 4).
+    SCase const aCases[] = {
+        {"no cell blocked", {20.5f, 0.5f, 4.5f}, {0, 0, 0}, 1},
+        {"below-left of the blocked cell", {22.75f, 0.5f, 1.75f}, {-r, 0, -r}, 1},
+        {"below-right of it", {24.25f, 0.5f, 1.75f}, {r, 0, -r}, 1},
+        {"the grid's corner: three outside", {20.25f, 0.5f, 0.25f}, {r, 0, r}, 1},
+        {"a row blocked above: k x 0.2", {2.75f, 0.5f, 1.6f}, {0, 0, -0.4f}, 0},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        CKPathFindingCpnt follower;
+        CVector3 vForce{9, 9, 9};
+        move.ComputeStaticAvoidForce(c.m_vPosition, vForce, follower);
+        ExpectNear(vForce, c.m_vForce, 1e-4f);
+        EXPECT_EQ(follower.m_CurrentPosition.m_i16NodeIndex, c.m_iNode);
+    }
+    // All four blocked: a unit push toward the nearest free point.
+    CKPathFindingCpnt follower;
+    CVector3 const vInside{3.0f, 0.5f, 3.0f};
+    CVector3 vForce;
+    move.ComputeStaticAvoidForce(vInside, vForce, follower);
+    CVector3 vFree;
+    ASSERT_TRUE(g.Node(0).m_Area.FindNearestPointFromObstacleBis(vInside, vFree));
+    float const fLength = std::hypot(vFree.x - vInside.x, vFree.z - vInside.z);
+    ExpectNear(vForce, {(vFree.x - vInside.x) / fLength, 0, (vFree.z - vInside.z) / fLength});
+    // Off every node: no push.
+    move.ComputeStaticAvoidForce({50, 0.5f, 50}, vForce, follower);
+    EXPECT_EQ(vForce, g_nullVector);
+
+    pService->m_Graph.Initialize();
+    pService.reset();
+    g_fPFFixedCellSize = fSavedCell;
+    CKSrvPathFinding::UpdatePFConstant();
+}
