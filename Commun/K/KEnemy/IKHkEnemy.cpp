@@ -882,3 +882,13 @@ void IKHkEnemy::FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char 
         pData->m_ui8FadeCounter = uint8_t(std::min<uint32_t>(pData->m_ui32PointsPerSide, 255));
     }
 }
+
+IKBoundingVolume* IKHkEnemy::GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision)
+{
+    if (!a_pCollision)
+    {
+        return nullptr;
+    }
+    IKBoundingVolume* pFirst = a_pCollision->GetBoundingVolume1();
+    return pFirst == a_pMine ? a_pCollision->GetBoundingVolume2() : pFirst;
+}

@@ -120,6 +120,8 @@ public:
     virtual void FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char a_u8Trail);
 
     static IKGrpEnemy* GetGroupEnemy();
+    // The other volume of the pair: its second when its first is mine, else its first.
+    static IKBoundingVolume* GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision);
     void ActiveShadow();
     void DesactiveShadow();
     CKHkMoveCpnt* GetMoveCpnt() const;

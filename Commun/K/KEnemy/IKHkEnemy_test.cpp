@@ -470,3 +470,34 @@ TEST(IKHkEnemyTest, FreeTrailsUntilFull)
     trail.m_ppTrails = nullptr;
     trail.m_ui32TrailCount = 0;
 }
+
+namespace
+{
+class CPair : public ICollision
+{
+public:
+    CPair(IKBoundingVolume* a_p1, IKBoundingVolume* a_p2) : m_p1(a_p1), m_p2(a_p2) {}
+    IKBoundingVolume* GetBoundingVolume1() const override { return m_p1; }
+    IKBoundingVolume* GetBoundingVolume2() const override { return m_p2; }
+    bool HasContactSet() const override { return true; }
+    bool AreResponseParamsActive(uint32_t) const override { return false; }
+    bool IsResponseParamsMaskEqualTo(uint32_t) const override { return false; }
+    float GetUDeltaTime() const override { return 0.0f; }
+    float GetdInterpenetration() const override { return 0.0f; }
+    CVector3 const* GetNormale12() const override { return &g_nullVector; }
+    CVector3 const* GetWorldContactPoint() const override { return &g_nullVector; }
+    int GetCollisionType() const override { return 0; }
+    IKBoundingVolume* m_p1;
+    IKBoundingVolume* m_p2;
+};
+}  // namespace
+
+TEST(IKHkEnemyTest, CollidingVolumeIsTheOtherOfThePair)
+{
+    SEnemyWorld w;
+    CKDynamicBoundingSphere mine, other;
+    CPair const first(&mine, &other), second(&other, &mine);
+    EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, &first), &other);
+    EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, &second), &other);
+    EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, nullptr), nullptr);
+}
