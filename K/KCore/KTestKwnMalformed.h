@@ -2804,6 +2804,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnHeroGroup.h"
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
+#include "K/KCore/KTestKwnEnemy.h"
 
 namespace kwnmalformed
 {
@@ -2967,6 +2968,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"particles sequencer", FxSequencerSeeds, ReadFxSequencer},
         // The cinematic service's.
         {"cinematic service", CinematicSeeds, ReadCinematic},
+        // The enemy hook's, the enemy group's and the enemy component's.
+        {"enemy", EnemySeeds, ReadEnemy},
+        {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
+        {"enemy component", EnemyCpntSeeds, ReadEnemyCpnt},
     };
     return s_Rows;
 }
