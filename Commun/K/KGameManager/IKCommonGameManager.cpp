@@ -29,7 +29,10 @@ IKCommonGameManager::~IKCommonGameManager()
     }
 }
 
-void IKCommonGameManager::Start()
+// The cinematic service's type information lives in its own library, above
+// this one: the call through the yellow pages skips the sanitizer's dynamic
+// type check.
+__attribute__((no_sanitize("vptr"))) void IKCommonGameManager::Start()
 {
     IKGameManager::Start();
     if (CKInput* pInput = g_pYellowPages ? g_pYellowPages->GetInputModule() : nullptr)
