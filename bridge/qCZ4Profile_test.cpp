@@ -28,7 +28,7 @@
 
 namespace
 {
-std::string S(qCTStr<char> const& a_rs)
+std::string ProfileStr(qCTStr<char> const& a_rs)
 {
     return std::string(a_rs.m_sz, a_rs.GetLength());
 }
@@ -75,7 +75,7 @@ std::string Modules(qCTVector<qCZ4Module*> const& a_rvp)
 {
     std::string s;
     for (qCZ4Module const* p : a_rvp)
-        s += S(p->m_sShortName) + (p->m_bState ? "+" : "-") + (p->m_bCountForProgress ? "c" : "") + " ";
+        s += ProfileStr(p->m_sShortName) + (p->m_bState ? "+" : "-") + (p->m_bCountForProgress ? "c" : "") + " ";
     return s;
 }
 
@@ -89,14 +89,14 @@ std::string Describe(qCZ4Profile const& a_ro)
     for (unsigned int u = 0; u < a_ro.m_vpGameStages.GetLength(); ++u)
     {
         qCZ4GameStage const& ro = *a_ro.m_vpGameStages[u];
-        s += "stage " + S(ro.m_sName) + (ro.m_bState ? "+" : "-") + " modules " + Modules(ro.m_vpGameModules)
+        s += "stage " + ProfileStr(ro.m_sName) + (ro.m_bState ? "+" : "-") + " modules " + Modules(ro.m_vpGameModules)
              + "helmets " + Modules(ro.m_vpDiamondHelmets) + "spawns ";
         for (unsigned int v = 0; v < ro.m_vpSpawnPoints.GetLength(); ++v)
         {
             qCZ4ModuleSpawnpoint const* p = ro.m_vpSpawnPoints[v];
-            s += S(p->m_sShortName) + (p->m_bState ? "+" : "-") + (p->m_bIsUnlock ? "u" : "l") + (p->m_bCountForProgress ? "c" : "") + " ";
+            s += ProfileStr(p->m_sShortName) + (p->m_bState ? "+" : "-") + (p->m_bIsUnlock ? "u" : "l") + (p->m_bCountForProgress ? "c" : "") + " ";
             if (p == a_ro.m_pCurrentSpawnPoint)
-                sCurrent = S(p->m_sShortName) + "@" + std::to_string(u);
+                sCurrent = ProfileStr(p->m_sShortName) + "@" + std::to_string(u);
         }
         s += "\n";
     }
@@ -110,7 +110,7 @@ std::string Describe(qCZ4Profile const& a_ro)
         s += " " + std::to_string(u);
     s += " kinds";
     for (qCTString<char> const& rs : roProgress.m_vsBeatenEnemyKinds)
-        s += " " + S(rs);
+        s += " " + ProfileStr(rs);
     s += std::string("\nnew model ") + (a_ro.m_bHeroesUseNewModel ? "1" : "0") + " all unlocked "
          + (a_ro.m_bAllSpawnPointsUnlocked ? "1" : "0") + "\n";
     return s;
@@ -189,7 +189,7 @@ protected:
     {
         qCTString<char> s;
         g_oSavesMgr.GetFullPath(a_roSlot, s);
-        return S(s);
+        return ProfileStr(s);
     }
     void Save(qCZ4Profile& a_ro) { g_oSavesMgr.StartSaving(a_ro.GrabSaveHelper(), 0.0f); }
     // The load's result as the profile's callbacks saw it.
@@ -1015,7 +1015,7 @@ TEST_F(qCZ4ProfileSaveTest, AForcedSpawnPointStartsLoadingThereAndWritesLocalSet
         {
             qCTString<char> s;
             a_ro.GetShortFileName(s);
-            m_pv->push_back(S(s));
+            m_pv->push_back(ProfileStr(s));
         }
     } oOrder{&vOrder};
     m_oGame.GrabLocalSettings().GrabSaveHelper().m_oSavingStartSignal.Add(&oOrder, &qSOrder::On);
@@ -1052,7 +1052,7 @@ TEST_F(qCZ4ProfileSaveTest, AForcedSpawnPointStartsLoadingThereAndWritesLocalSet
     vpSlots.AddParam(&oOther.GrabProfile().GrabSaveHelper());
     g_oSavesMgr.StartLoading(vpSlots);
     EXPECT_EQ(Describe(oOther.GrabProfile()), sSaved);
-    EXPECT_EQ(S(oOther.GrabProfile().m_pCurrentSpawnPoint ? oOther.GrabProfile().m_pCurrentSpawnPoint->m_sShortName.Str() : ""_qs), "Dock");
+    EXPECT_EQ(ProfileStr(oOther.GrabProfile().m_pCurrentSpawnPoint ? oOther.GrabProfile().m_pCurrentSpawnPoint->m_sShortName.Str() : ""_qs), "Dock");
     EXPECT_EQ(oOther.GrabLocalSettings().m_uDifficulty, 2u);
     oOther.GrabLocalSettings().Terminate();
     oOther.GrabProfile().Terminate();
