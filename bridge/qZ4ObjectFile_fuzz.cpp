@@ -34,6 +34,10 @@
 #include "bridge/qCZ4EntityCpntGmListenerSettings.h"
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
+#include "bridge/qCZ4EntityCpntPostcardSettings.h"
+#include "bridge/qCZ4EntityCpntProfileTester.h"
+#include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
@@ -240,6 +244,19 @@ void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
 }
 
+// Collectables: any loaded index is tested against a profile without
+// reading past its tables.
+void ProfileTester(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4EntityCpntProfileTesterSettings o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCZ4Profile oProfile;
+    oProfile.m_vbPostCards.AddParam(true);
+    if (qCZ4EntityCpntProfileTester::IsOwned(o, oProfile) && o.m_uCategory == qSZ4CategoryItems::Postcard)
+        std::abort();   // a profile of no stage owns no postcard
+}
+
 // The game's spawn data stores only its base's fields: the mirrored object
 // never comes from a file; what the load read is the caller's to free.
 void SpawnData(uint8_t const* a_pData, size_t a_sSize)
@@ -289,6 +306,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntHeroSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntLockableSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntProfileTesterSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntPostcardSettings>(a_pData, a_sSize);
+    ProfileTester(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);
