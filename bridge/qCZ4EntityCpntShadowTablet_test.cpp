@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "Common/Render/qShaderParam.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
@@ -140,4 +142,100 @@ TEST_F(qCZ4ShadowTabletTest, NoGroundHidesAtTheOriginAndAnInactiveShadowIsNotPla
     qIEntityCpnt::SafeActivate(p);
     EXPECT_TRUE(p->GetNode().IsVisible()) << "reactivated: shown again";
     m_pEntity->Despawn(true);
+}
+
+namespace
+{
+// Every stored field as text, in stored order.
+std::vector<std::string> ShowShadow(qCZ4EntityCpntShadowTabletSettings const& a_r)
+{
+    auto const fnF = [](float a_f) { return std::to_string(a_f); };
+    auto const fnV = [&](qCVec3 const& a_v) { return fnF(a_v.m_fX) + " " + fnF(a_v.m_fY) + " " + fnF(a_v.m_fZ); };
+    auto const fnS = [](qCTString<char> const& a_s) { return std::string(a_s.m_sz ? a_s.m_sz : ""); };
+    return {fnS(a_r.m_rrMaterial.m_sStreamId), fnF(a_r.m_fScaleAtLowest), fnS(a_r.m_rrGeometry.m_sStreamId),
+            fnF(a_r.m_fScaleAtHighest), fnF(a_r.m_fLowestHeight), fnF(a_r.m_fHighestHeight),
+            fnF(a_r.m_fOpacityAtLowest), fnF(a_r.m_fOpacityAtHighest), fnS(a_r.m_sColorParamName),
+            fnV(qCVec3(a_r.m_cColor.m_fR, a_r.m_cColor.m_fG, a_r.m_cColor.m_fB)) + " " + fnF(a_r.m_cColor.m_fA),
+            fnS(a_r.m_sBoneName), fnV(a_r.m_vSize), fnV(a_r.m_vOffset)};
+}
+} // namespace
+
+// Label, version and priority; write then read and copy keep every field;
+// data of each older minor holds only the fields of its minor, the others
+// keep their defaults.
+TEST(qCZ4EntityCpntShadowTabletSettings, EachMinorHoldsItsFieldsAndTheRestKeepTheirDefaults)
+{
+    qIMetaClass const* const pClass = qCTRegisterClass<qCZ4EntityCpntShadowTabletSettings>::ms_pMetaClass;
+    ASSERT_NE(pClass, nullptr);
+    EXPECT_STREQ(pClass->GetLabel().m_sz, "Zorb Shadow");
+    EXPECT_EQ(pClass->GetVersion(), qMakeClassVersion(1, 8));
+    qCZ4EntityCpntShadowTabletSettings const oDefault;
+    EXPECT_EQ(oDefault.GetPriority(), 1000);
+    EXPECT_EQ(ShowShadow(oDefault),
+              (std::vector<std::string>{"", "1.000000", "", "1.000000", "0.000000", "3.000000", "1.000000", "1.000000",
+                                        "u_objectColor", "0.000000 0.000000 0.000000 1.000000", "",
+                                        "1.000000 1.000000 1.000000", "0.000000 0.000000 0.000000"}));
+
+    std::string sLong;
+    for (unsigned int u = 0; u < 300; ++u)
+        sLong += static_cast<char>(u % 3 ? 'a' + u % 26 : 0x80 + u % 0x80);
+    qCZ4EntityCpntShadowTabletSettings oSaved;
+    oSaved.m_rrMaterial = qCTResourceRef<qCMaterial>("Materials"_qs, "Shadow.qmat"_qs);
+    oSaved.m_fScaleAtLowest = 1.5f;
+    oSaved.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Disc.qgeo"_qs);
+    oSaved.m_fScaleAtHighest = 2.5f;
+    oSaved.m_fLowestHeight = -1.0f;
+    oSaved.m_fHighestHeight = 7.0f;
+    oSaved.m_fOpacityAtLowest = 0.75f;
+    oSaved.m_fOpacityAtHighest = 0.25f;
+    oSaved.m_sColorParamName = qCTStr<char>(sLong.c_str());
+    oSaved.m_cColor = qCColor(0.25f, 0.5f, 0.75f, 0.5f);
+    oSaved.m_sBoneName = "Bip01 Spine"_qs;
+    oSaved.m_vSize = qCVec3(2.0f, 3.0f, 4.0f);
+    oSaved.m_vOffset = qCVec3(0.5f, -0.5f, 1.0f);
+    std::vector<std::string> const vSaved = ShowShadow(oSaved);
+    qCZ4EntityCpntShadowTabletSettings oText, oBinary;
+    std::string const sText = qTestSaveText(oSaved);
+    ASSERT_TRUE(qTestLoadText(sText, oText));
+    EXPECT_EQ(ShowShadow(oText), vSaved);
+    ASSERT_TRUE(qTestLoadBinary(qTestSaveBinary(oSaved), oBinary));
+    EXPECT_EQ(ShowShadow(oBinary), vSaved);
+    EXPECT_EQ(ShowShadow(qCZ4EntityCpntShadowTabletSettings(oSaved)), vSaved);
+
+    // The fields are the last lines of the object, in stored order, each of
+    // these many lines (a reference two, a colour four, a vector three).
+    unsigned int const auLines[] = {2, 1, 2, 1, 1, 1, 1, 1, 1, 4, 1, 3, 3};
+    unsigned int const auSince[] = {1, 1, 2, 3, 3, 3, 3, 3, 4, 4, 6, 7, 8};
+    std::vector<std::string> vLines;
+    for (size_t u = 0; u < sText.size();)
+    {
+        size_t const uEnd = sText.find('\n', u) + 1;
+        vLines.push_back(sText.substr(u, uEnd - u));
+        u = uEnd;
+    }
+    ASSERT_EQ(vLines.back(), "}\n");
+    size_t uFirst = vLines.size() - 1;
+    for (unsigned int u : auLines)
+        uFirst -= u;
+    for (unsigned int uMinor = 0; uMinor <= 8; ++uMinor)
+    {
+        SCOPED_TRACE("minor " + std::to_string(uMinor));
+        std::string sOld;
+        for (size_t u = 0; u < uFirst; ++u)
+            sOld += vLines[u];
+        std::vector<std::string> vExpected = ShowShadow(oDefault);
+        size_t uLine = uFirst;
+        for (size_t f = 0; f < 13; ++f)
+        {
+            for (unsigned int u = 0; u < auLines[f]; ++u, ++uLine)
+                if (auSince[f] <= uMinor)
+                    sOld += vLines[uLine];
+            if (auSince[f] <= uMinor)
+                vExpected[f] = vSaved[f];
+        }
+        sOld = qTestReplace(sOld + "}\n", "[264936312](1.8)", "[264936312](1." + std::to_string(uMinor) + ")");
+        qCZ4EntityCpntShadowTabletSettings o;
+        ASSERT_TRUE(qTestLoadText(sOld, o)) << sOld;
+        EXPECT_EQ(ShowShadow(o), vExpected);
+    }
 }
