@@ -37,6 +37,7 @@
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTester.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
+#include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
 #include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
@@ -257,6 +258,20 @@ void ProfileTester(uint8_t const* a_pData, size_t a_sSize)
         std::abort();   // a profile of no stage owns no postcard
 }
 
+// Any loaded bounds give a height factor in [0, 1] for any height.
+void ShadowFactor(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4EntityCpntShadowTabletSettings o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    for (float f : {o.m_fLowestHeight, o.m_fHighestHeight, 0.0f, -1e30f, 1e30f})
+    {
+        float const a = o.ComputeHeightFactor(f);
+        if (!(a >= 0.0f && a <= 1.0f))
+            std::abort();
+    }
+}
+
 // The game's spawn data stores only its base's fields: the mirrored object
 // never comes from a file; what the load read is the caller's to free.
 void SpawnData(uint8_t const* a_pData, size_t a_sSize)
@@ -308,6 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntMovableEntityUpdateSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntProfileTesterSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntPostcardSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntShadowTabletSettings>(a_pData, a_sSize);
+    ShadowFactor(a_pData, a_sSize);
     ProfileTester(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);

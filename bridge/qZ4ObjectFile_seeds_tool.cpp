@@ -30,6 +30,7 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
+#include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -228,6 +229,20 @@ int main(int a_iArgc, char** a_aszArgv)
         oCard.m_uStage = uIndex % 11;
         oCard.m_uPostCard = uIndex;
         Seeds(sFolder, "postcard-" + sIndex, oCard, "262514776", 3);
+    }
+    // The shadow tablet at every minor, names short and of 300 characters;
+    // equal and inverted height bounds.
+    for (std::string const& sName : {std::string("Bip01 Spine"), sLong})
+    {
+        qCZ4EntityCpntShadowTabletSettings oShadow;
+        oShadow.m_rrMaterial = qCTResourceRef<qCMaterial>("Materials"_qs, "Shadow.qmat"_qs);
+        oShadow.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Disc.qgeo"_qs);
+        oShadow.m_sColorParamName = qCTStr<char>(sName.c_str());
+        oShadow.m_sBoneName = qCTStr<char>(sName.c_str());
+        oShadow.m_fLowestHeight = oShadow.m_fHighestHeight = sName.size() > 100 ? 2.0f : 5.0f;
+        oShadow.m_fScaleAtHighest = 3.0f;
+        oShadow.m_vOffset = qCVec3(0.0f, 0.1f, 0.0f);
+        Seeds(sFolder, std::string("shadow-tablet") + (sName.size() > 100 ? "-long" : ""), oShadow, "264936312", 8);
     }
     qCZ4EntityCpntProfileTesterSettings oTester;
     // Minor 0 has no category (the last field).
