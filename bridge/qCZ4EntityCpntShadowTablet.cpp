@@ -1,5 +1,7 @@
 #include "bridge/qCZ4EntityCpntShadowTablet.h"
 
+#include <cstring>
+
 #include "Common/Engine/qGameScene.h"
 #include "Common/GameEntity/qEntity.h"
 #include "Common/Reflection/qMetaClass.h"
@@ -8,8 +10,12 @@
 #include "Common/Render/qGfxId.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Render/qShaderParamSet.h"
+#include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CGround.h"
+#include "K/KCore/IKHook.h"
+#include "K/KModules/KGL/SceneGraph/CAnimatedNode.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
 #include "bridge/qZ4Common.h"
 
@@ -58,6 +64,28 @@ void qCZ4EntityCpntShadowTablet::Init(qCEntity& a_roEntity)
         if (m_pColorParam)
             m_pColorParam->SetValueColor(qCColor(r.m_cColor.m_fR, r.m_cColor.m_fG, r.m_cColor.m_fB, r.m_cColor.m_fA * 1.0f));
     }
+    // The bone node: the mirrored object itself when animated, or a hook's
+    // animated scene node; kept only when it has a bone of that name.
+    qCZ4Entity const* const pEntity = dynamic_cast<qCZ4Entity const*>(m_pEntity);
+    IKBaseClass* const pObject = pEntity ? pEntity->GetKObject() : nullptr;
+    if (r.m_sBoneName.GetLength() == 0 || !pObject)
+        return;
+    IKBaseClass* pNode = pObject;
+    if (IKHook* const pHook = dynamic_cast<IKHook*>(pObject))
+        pNode = dynamic_cast<IKBaseClass*>(pHook->GetSceneLeafObject());
+    CAnimatedNode* const pAnimated =
+        pNode && pNode->IsKindOfClass(CAnimatedNode::c_uIdent) ? dynamic_cast<CAnimatedNode*>(pNode) : nullptr;
+    if (!pAnimated)
+        return;
+    unsigned int const uBones = pAnimated->GetNbBones();
+    for (unsigned int i = 0; i < uBones && m_uBoneIndex == 0xFFFFFFFFu; ++i)
+    {
+        char const* const szName = pAnimated->GetBoneName(i);
+        if (szName && std::strcmp(szName, r.m_sBoneName.m_sz) == 0)
+            m_uBoneIndex = i;
+    }
+    if (m_uBoneIndex < uBones)
+        m_pBoneNode = pAnimated;
 }
 
 void qCZ4EntityCpntShadowTablet::Link()
@@ -92,7 +120,13 @@ void qCZ4EntityCpntShadowTablet::InternDeactivate()
 
 void qCZ4EntityCpntShadowTablet::PostUpdate(qSTime const&)
 {
-    CVector3 const vQuery = IV2V(m_pEntity->GetPosition());
+    CVector3 vQuery = IV2V(m_pEntity->GetPosition());
+    if (LwMatrix const* const pBone = m_pBoneNode ? m_pBoneNode->GetNodeRelativeBoneMatrix(m_uBoneIndex) : nullptr)
+    {
+        qCVec3 const& v = m_roShadowSettings.m_vOffset;
+        CVector3 const vBone(pBone->pos.x + v.m_fX, pBone->pos.y + v.m_fY, pBone->pos.z + v.m_fZ);
+        CMatrix34(m_pBoneNode->WorldMatrix()).TransformPoints(&vQuery, &vBone, 1);
+    }
     CGroundContactDatasIn oIn;
     oIn.m_fFirstDepthTolerance = c_fFirstTolerance;
     oIn.m_fSecondDepthTolerance = c_fSecondTolerance;
@@ -125,9 +159,10 @@ void qCZ4EntityCpntShadowTablet::PlaceOnGround(qCVec3 const& a_vGround)
     m_oNode.SetVisible(true);
     if (!(m_oNode.GetTranslation() == m_vShadowPosition))
         _SetTranslation(m_vShadowPosition);
-    if (!(m_oNode.m_qRotation == qCQuaternion::Identity))
+    qCQuaternion const qRotation = ComputeRotation();
+    if (!(m_oNode.m_qRotation == qRotation))
     {
-        m_oNode.SetRotation(qCQuaternion::Identity);
+        m_oNode.SetRotation(qRotation);
         ++m_uTransformChanges;
     }
     qCVec3 const vScale(r.m_vSize.m_fX * m_fScaleFactor, r.m_vSize.m_fY * m_fScaleFactor, r.m_vSize.m_fZ * m_fScaleFactor);
@@ -143,4 +178,14 @@ void qCZ4EntityCpntShadowTablet::_SetTranslation(qCVec3 const& a_v)
     m_oNode.SetTranslation(a_v);
     m_oNode.SetWorldDirty();
     ++m_uTransformChanges;
+}
+
+qCQuaternion qCZ4EntityCpntShadowTablet::ComputeRotation() const
+{
+    LwMatrix const* const pBone = m_pBoneNode ? m_pBoneNode->GetNodeRelativeBoneMatrix(m_uBoneIndex) : nullptr;
+    if (!pBone || pBone->at.x * pBone->at.x + pBone->at.z * pBone->at.z <= 3e-6f)
+        return qCQuaternion::Identity;
+    qCQuaternion const q =
+        qCQuaternion::FromAtAndUp(qCVec3(pBone->at.x, 0.0f, pBone->at.z), qCVec3(0.0f, 1.0f, 0.0f));
+    return M2M(CMatrix34(m_pBoneNode->WorldMatrix())).TransformRotation(q);
 }

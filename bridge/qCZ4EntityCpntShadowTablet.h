@@ -10,6 +10,7 @@
 #include "Common/Render/qMaterial.h"
 #include "bridge/qCZ4EntityCpnt.h"
 
+class CAnimatedNode;
 class qCGraphic3dObject;
 class qCVec4ShaderParam;
 class qCZ4EntityCpntShadowTabletSettings;
@@ -42,8 +43,13 @@ public:
     // With the ground's projection found (general-engine coordinates): the
     // node shown, placed, turned and scaled, each only when it changes.
     void PlaceOnGround(qCVec3 const& a_vGround);
+    // Identity, or with a bone whose at axis is not nearly vertical, the turn
+    // of that axis laid flat, taken into the world by the bone node.
+    qCQuaternion ComputeRotation() const;
 
     qCBasic3dGraphNode const& GetNode() const { return m_oNode; }
+    CAnimatedNode* GetBoneNode() const { return m_pBoneNode; }
+    unsigned int GetBoneIndex() const { return m_uBoneIndex; }
     qCGraphic3dObject* GetGraphic() const { return m_pGraphic; }
     qCMaterialOverride const& GetOverride() const { return m_oOverride; }
     qCVec4ShaderParam* GetColorParam() const { return m_pColorParam; }
@@ -72,5 +78,7 @@ private:
     float m_fOpacityFactor = 1.0f;
     qCColor m_cColorSent;
     qCVec3 m_vShadowPosition = qCVec3(0.0f, 0.0f, 0.0f);
+    CAnimatedNode* m_pBoneNode = nullptr;   // of the mirrored object; null without a matching bone
+    unsigned int m_uBoneIndex = 0xFFFFFFFFu;
     unsigned int m_uTransformChanges = 0;
 };

@@ -239,3 +239,76 @@ TEST(qCZ4EntityCpntShadowTabletSettings, EachMinorHoldsItsFieldsAndTheRestKeepTh
         EXPECT_EQ(ShowShadow(o), vExpected);
     }
 }
+
+// The first bone of the name on the hook's animated node; none: the entity's
+// position and no turn. A nearly vertical at axis leaves the identity.
+TEST_F(qCZ4ShadowTabletTest, TheBoneTurnsTheShadowUnlessItsAtAxisIsNearlyVertical)
+{
+    MakeAnimated({"Spine", "Head", "Head"});
+    ASSERT_EQ(m_oAnimated.GetNbBones(), 3u);
+    LwMatrix& rWorld = m_oAnimated.WorldMatrix();
+    rWorld.right = {1.0f, 0.0f, 0.0f};
+    rWorld.up = {0.0f, 1.0f, 0.0f};
+    rWorld.at = {0.0f, 0.0f, 1.0f};
+    rWorld.pos = {10.0f, 0.0f, 0.0f};
+    rWorld.flags = 0;
+    CZ4TestPlainHook* const pHook = MakeHook<CZ4TestPlainHook>(&m_oAnimated);
+    m_pSettings = AddCpnt<qCZ4EntityCpntShadowTabletSettings>("Shadow", true);
+    Begin();
+    struct
+    {
+        char const* m_szBone;
+        unsigned int m_uIndex;
+    } const aNames[] = {{"Head", 1}, {"Tail", 0xFFFFFFFFu}, {"head", 0xFFFFFFFFu}, {"", 0xFFFFFFFFu}};
+    for (auto const& r : aNames)
+    {
+        SCOPED_TRACE(r.m_szBone);
+        m_pSettings->m_sBoneName = qCTStr<char>(r.m_szBone);
+        qCEntity* const pEntity = Spawn(pHook);
+        ASSERT_NE(pEntity, nullptr);
+        qCZ4EntityCpntShadowTablet* const p = Cpnt<qCZ4EntityCpntShadowTablet>(*pEntity, "Shadow");
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetBoneIndex(), r.m_uIndex);
+        EXPECT_EQ(p->GetBoneNode(), r.m_uIndex == 1 ? &m_oAnimated : nullptr);
+        if (r.m_uIndex != 1)
+        {
+            EXPECT_EQ(p->ComputeRotation(), qCQuaternion::Identity) << "no bone: no turn";
+        }
+        pEntity->Despawn(true);
+    }
+
+    m_pSettings->m_sBoneName = "Head"_qs;
+    qCEntity* const pEntity = Spawn(pHook);
+    qCZ4EntityCpntShadowTablet* const p = Cpnt<qCZ4EntityCpntShadowTablet>(*pEntity, "Shadow");
+    ASSERT_NE(p, nullptr);
+    LwMatrix& rBone = m_oAnimated.m_pHierarchy->matrices[1];
+    struct
+    {
+        LwV3d m_vAt;
+        bool m_bIdentity;
+    } const aAxes[] = {
+        {{0.0f, 1.0f, 0.0f}, true},
+        {{0.001f, 1.0f, 0.001f}, true},    // 2e-6: nearly vertical
+        {{0.0015f, 1.0f, 0.0015f}, false}, // 4.5e-6
+        {{1.0f, 0.5f, 0.0f}, false},
+    };
+    for (auto const& r : aAxes)
+    {
+        rBone.at = r.m_vAt;
+        qCQuaternion const q = p->ComputeRotation();
+        if (r.m_bIdentity)
+            EXPECT_EQ(q, qCQuaternion::Identity);
+        else
+        {
+            qCQuaternion const qFlat = qCQuaternion::FromAtAndUp(qCVec3(r.m_vAt.x, 0.0f, r.m_vAt.z), qCVec3(0.0f, 1.0f, 0.0f));
+            float const af[] = {q.m_fX - qFlat.m_fX, q.m_fY - qFlat.m_fY, q.m_fZ - qFlat.m_fZ, q.m_fW - qFlat.m_fW};
+            for (float f : af)
+                EXPECT_NEAR(f, 0.0f, 1e-6f) << "laid flat; the node's world turns nothing";
+            EXPECT_NE(q, qCQuaternion::Identity);
+        }
+    }
+    p->PlaceOnGround(qCVec3(0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(p->GetNode().m_qRotation, p->ComputeRotation());
+    EXPECT_NE(p->GetNode().m_qRotation, qCQuaternion::Identity);
+    pEntity->Despawn(true);
+}
