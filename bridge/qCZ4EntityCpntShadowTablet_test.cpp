@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Render/q3dObject.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
@@ -53,11 +54,18 @@ TEST_F(qCZ4ShadowTabletTest, InitAndLinkHangTheNodeHiddenUnderTheScenesRoot)
     m_pEntity->Despawn(true);
     EXPECT_EQ(m_oScene.m_oSceneGraph.GrabRootNode().m_oChildren.GetLength(), 0u) << "Destroy detached it";
 
-    // An empty colour name: no colour parameter.
+    // A geometry named: a graphic object on the node, every mesh part taking
+    // the component's override. An empty colour name: no colour parameter.
+    m_pSettings->m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Disc.qgeo"_qs);
     m_pSettings->m_sColorParamName = ""_qs;
     qCZ4EntityCpntShadowTablet* const pNoColour = SpawnTablet(false);
     ASSERT_NE(pNoColour, nullptr);
     EXPECT_EQ(pNoColour->GetColorParam(), nullptr);
+    qCGraphic3dObject* const pGraphic = pNoColour->GetGraphic();
+    ASSERT_NE(pGraphic, nullptr);
+    EXPECT_EQ(pNoColour->GetNode().m_oObjects.GetLength(), 1u);
+    for (qCMaterialOverride const* pOverride : pGraphic->GetOverrides().m_apOverrides)
+        EXPECT_EQ(pOverride, &pNoColour->GetOverride());
     pNoColour->PlaceOnGround(qCVec3(0.0f, -1.0f, 0.0f));
     EXPECT_TRUE(pNoColour->GetNode().IsVisible());
     m_pEntity->Despawn(true);
