@@ -45,6 +45,7 @@ class qCSound;
 class qCStreamedGameLevel;
 class qCZ4BridgeSettingsGo;
 class qCZ4GameScene;
+class qCZ4Profile;
 class qCZ4RootGs;
 
 // One attachment reported by the game engine; bone 255: on the branch itself.
@@ -89,6 +90,8 @@ public:
 
     // ---- Services (qCZ4Bridge.cpp) ----
     static qCZ4GameScene* GetGameScene();
+    // The profile of the scene's game; null outside a game.
+    static qCZ4Profile* GetZ4Profile();
     static CKSrvCinematic* GetKSrvCinematic();              // null without one
     static unsigned int GetCurrentNumLevel();
     static unsigned int GetCurrentSector();

@@ -24,6 +24,12 @@ qCZ4GameRenderSettings const& _qZ4GameRenderSettings()
 }
 } // namespace
 
+qCZ4Profile* qCZ4Bridge::GetZ4Profile()
+{
+    qCZ4Game* const pGame = _qZ4SceneGame();
+    return pGame ? &pGame->GrabProfile() : nullptr;
+}
+
 unsigned int qCZ4Bridge::GetCurrentDifficultyLvl()
 {
     qCZ4Game* const pGame = _qZ4SceneGame();

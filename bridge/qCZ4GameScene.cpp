@@ -5,6 +5,7 @@
 #include "Common/Reflection/qIcons.h"
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 
 qIMPLEMENT_CLASS(qCZ4GameScene);
 
@@ -40,4 +41,12 @@ void qCZ4GameScene::GameClearing()
     if (m_pEntitySceneContext)
         DestroySceneContext(*m_pEntitySceneContext);
     m_pEntitySceneContext = nullptr;
+}
+
+void qCZ4GameScene::PlayerFindNewPostCard(qSZ4GameStages::EType a_eStage, unsigned int a_uPostCard)
+{
+    qCZ4Game* const pGame = dynamic_cast<qCZ4Game*>(GetGame());
+    if (!pGame || pGame->GrabStack().FindTopMost(*qCTRegisterClass<qCZ4ProgressionMenuGs>::MetaClass()))
+        return;
+    pGame->GrabProfile().UnlockPostCard(static_cast<unsigned int>(a_eStage), a_uPostCard);
 }

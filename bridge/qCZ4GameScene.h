@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/Engine/qGameScene.h"
+#include "bridge/qZ4Common.h"
 
 class qCGpnSceneContext;
 class qCZ4EntitySceneContext;
@@ -20,6 +21,10 @@ class qCZ4GameScene : public qCGameScene
 
     void GameAssigned() override;
     void GameClearing() override;
+
+    // The player found post card n of the stage: the game's profile unlocks
+    // it, unless a progression menu is on the game's state stack.
+    void PlayerFindNewPostCard(qSZ4GameStages::EType a_eStage, unsigned int a_uPostCard);
 
     qCZ4EntitySceneContext* m_pEntitySceneContext = nullptr;   // null outside a game
     qCGpnSceneContext* m_pGpnSceneContext = nullptr;           // null outside a game

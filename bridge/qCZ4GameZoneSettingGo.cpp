@@ -12,6 +12,7 @@ qIMPLEMENT_CLASS(qCZ4PostCardDesc);
 qIMPLEMENT_CLASS(qCZ4DiamondHelmetDesc);
 qIMPLEMENT_CLASS(qCZ4FastTravelDesc);
 qIMPLEMENT_CLASS(qCZ4GameZoneSettingGo);
+qIMPLEMENT_CLASS(qCZ4ProgressionMenuGs);
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include "Common/AnimaticGame/qCBasicAnimaticMesh.h"
 #include "Common/Containers/qVector.h"
 #include "Common/Engine/qGameObject.h"
+#include "Common/Engine/qGameState.h"
 #include "Common/Localization/qLocalSentence.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qResource.h"
@@ -143,10 +144,12 @@ private:
 
 class qCZ4FigurineItemDescListGo;
 
-// The progression menu. Only its registry for now: the zone settings of the
-// zones 0 to 9 and the figurine list, shared by every instance.
-class qCZ4ProgressionMenuGs
+// The progression menu. Only a state and its registry for now: the zone
+// settings of the zones 0 to 9 and the figurine list, shared by every instance.
+class qCZ4ProgressionMenuGs : public qIGameState
 {
+    qDECLARE_CLASS(qCZ4ProgressionMenuGs, qIGameState, 258306209)
+
 public:
     // Another zone than 0 to 9 is ignored. A later registration replaces an
     // earlier one; unregistering clears the zone whichever object is passed.

@@ -37,6 +37,11 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntPostcardSettings.h"
+#include "bridge/qCZ4EntityCpntProfileTester.h"
+#include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
+#include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
+#include "bridge/qCZ4Profile.h"
 #include "bridge/qCZ4Entity.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
@@ -257,6 +262,33 @@ void CpntSettings(uint8_t const* a_pData, size_t a_sSize)
         std::abort();
 }
 
+// Collectables: any loaded index is tested against a profile without
+// reading past its tables.
+void ProfileTester(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4EntityCpntProfileTesterSettings o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    qCZ4Profile oProfile;
+    oProfile.m_vbPostCards.AddParam(true);
+    if (qCZ4EntityCpntProfileTester::IsOwned(o, oProfile) && o.m_uCategory == qSZ4CategoryItems::Postcard)
+        std::abort();   // a profile of no stage owns no postcard
+}
+
+// Any loaded bounds give a height factor in [0, 1] for any height.
+void ShadowFactor(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4EntityCpntShadowTabletSettings o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    for (float f : {o.m_fLowestHeight, o.m_fHighestHeight, 0.0f, -1e30f, 1e30f})
+    {
+        float const a = o.ComputeHeightFactor(f);
+        if (!(a >= 0.0f && a <= 1.0f))
+            std::abort();
+    }
+}
+
 // The game's spawn data stores only its base's fields: the mirrored object
 // never comes from a file; what the load read is the caller's to free.
 void SpawnData(uint8_t const* a_pData, size_t a_sSize)
@@ -321,6 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntFastTravelsSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntDynamicLightSettings>(a_pData, a_sSize);
     StaticMeshLight(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntProfileTesterSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntPostcardSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntShadowTabletSettings>(a_pData, a_sSize);
+    ShadowFactor(a_pData, a_sSize);
+    ProfileTester(a_pData, a_sSize);
     ItemList<qCZ4ObjectItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4TechnicItemDescListGo>(a_pData, a_sSize);
     ItemList<qCZ4UpgradeItemDescListGo>(a_pData, a_sSize);

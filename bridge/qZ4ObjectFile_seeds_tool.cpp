@@ -32,6 +32,9 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntPostcardSettings.h"
+#include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
+#include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
 #include "bridge/qCZ4EntityCpntMovableEntityUpdateSettings.h"
 #include "bridge/qCZ4FogSettings.h"
 #include "bridge/qCZ4GameRenderSettings.h"
@@ -266,6 +269,45 @@ int main(int a_iArgc, char** a_aszArgv)
         oLit.m_oGeometry.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(sName.c_str()));
         Seeds(sFolder, std::string("static-mesh-light") + (sName.size() > 100 ? "-long" : ""), oLit, "260963321", 0);
     }
+
+    // The collectables: indexes and stages inside and past their tables; the
+    // profile tester's minor 0 with its dropped string, short and long.
+    for (unsigned int uIndex : {3u, 13u, 23u, 0xFFFFFFFFu})
+    {
+        std::string const sIndex = std::to_string(uIndex);
+        qCZ4EntityCpntProfileTesterSettings oTester;
+        oTester.m_uCategory = uIndex % 6;
+        oTester.m_uObjectIndex = oTester.m_uTechniqueIndex = oTester.m_uUpgradeIndex = oTester.m_uFigurineIndex = uIndex;
+        oTester.m_uPostCardStage = uIndex % 11;
+        oTester.m_uPostCardIndex = uIndex;
+        Seeds(sFolder, "profile-tester-" + sIndex, oTester, "262621016", 1);
+        qCZ4EntityCpntPostcardSettings oCard;
+        oCard.m_uStage = uIndex % 11;
+        oCard.m_uPostCard = uIndex;
+        Seeds(sFolder, "postcard-" + sIndex, oCard, "262514776", 3);
+    }
+    // The shadow tablet at every minor, names short and of 300 characters;
+    // equal and inverted height bounds.
+    for (std::string const& sName : {std::string("Bip01 Spine"), sLong})
+    {
+        qCZ4EntityCpntShadowTabletSettings oShadow;
+        oShadow.m_rrMaterial = qCTResourceRef<qCMaterial>("Materials"_qs, "Shadow.qmat"_qs);
+        oShadow.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, "Disc.qgeo"_qs);
+        oShadow.m_sColorParamName = qCTStr<char>(sName.c_str());
+        oShadow.m_sBoneName = qCTStr<char>(sName.c_str());
+        oShadow.m_fLowestHeight = oShadow.m_fHighestHeight = sName.size() > 100 ? 2.0f : 5.0f;
+        oShadow.m_fScaleAtHighest = 3.0f;
+        oShadow.m_vOffset = qCVec3(0.0f, 0.1f, 0.0f);
+        Seeds(sFolder, std::string("shadow-tablet") + (sName.size() > 100 ? "-long" : ""), oShadow, "264936312", 8);
+    }
+    qCZ4EntityCpntProfileTesterSettings oTester;
+    // Minor 0 has no category (the last field).
+    std::string const sTester =
+        Replace(Replace(SaveText(oTester), "[262621016](1.1)", "[262621016](1.0)"), "u|=4\n}\n", "}\n");
+    size_t const uFirst = sTester.find("u|=");
+    for (std::string const& sDropped : {std::string("Old"), sLong})
+        Write(sFolder, std::string("profile-tester-minor0-string") + (sDropped.size() > 100 ? "-long" : "") + ".ot",
+              sTester.substr(0, uFirst) + "s|=\"" + sDropped + "\"\n" + sTester.substr(uFirst));
 
     // The catalogue lists: items at every minor of their own class, arrays
     // shorter, longer and past any input.
