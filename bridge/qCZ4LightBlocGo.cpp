@@ -287,6 +287,17 @@ float Volume(qCBox3 const& a_ro)
 }
 } // namespace
 
+float qCZ4LightBlocGo::GetCover(qCBox3 const& a_roSampling) const
+{
+    float const fSampling = Volume(a_roSampling);
+    qCBox3 const oWorld = GetWorldBox();
+    qCBox3 oOverlap;
+    if (!(fSampling > 0.0f) || !(Volume(oWorld) > 0.0f) || !oWorld.ComputeBoxIntersect(a_roSampling, oOverlap))
+        return 0.0f;
+    float const f = Volume(oOverlap) / fSampling;
+    return std::isfinite(f) ? f : 0.0f;     // infinite boxes on both sides measure nothing
+}
+
 void qZ4ComputeLightBoxLighting(qCBox3 const& a_roSampling, qCVec3 const& a_vPosition,
                                 qCTVector<qCZ4LightBlocGo*> const& a_rvpBoxes, qCZ4DynamicLightSettings const& a_roSettings,
                                 qCRenderLightConfig& a_roConfig)
@@ -306,21 +317,14 @@ void qZ4ComputeLightBoxLighting(qCBox3 const& a_roSampling, qCVec3 const& a_vPos
             avLevel[l][n] = qCVec3(0.0f, 0.0f, 0.0f);
             afWeight[l][n] = 0.0f;
         }
-    float const fSamplingVolume = Volume(a_roSampling);
-    if (!(fSamplingVolume > 0.0f))
+    if (!(Volume(a_roSampling) > 0.0f))
         return;                             // nothing to cover (NaN included)
     for (unsigned int u = 0; u < a_rvpBoxes.GetLength(); ++u)
     {
         qCZ4LightBlocGo const& roBox = *a_rvpBoxes[u];
-        qCBox3 const oWorld = roBox.GetWorldBox();
-        if (!(Volume(oWorld) > 0.0f))
+        float const fCover = roBox.GetCover(a_roSampling);
+        if (!(fCover > 0.0f))
             continue;
-        qCBox3 oOverlap;
-        if (!oWorld.ComputeBoxIntersect(a_roSampling, oOverlap))
-            continue;
-        float const fCover = Volume(oOverlap) / fSamplingVolume;
-        if (!std::isfinite(fCover))
-            continue;                       // infinite boxes on both sides measure nothing
         unsigned int const l = roBox.GetOcclusionBucket();
         for (unsigned int n = 0; n < c_uSlots; ++n)
         {

@@ -86,6 +86,9 @@ public:
     // [position + min, position + max] at the last recomputation: the
     // rotation never turns a light box.
     qCBox3 GetWorldBox() const;
+    // The share of a sampling box that this box covers, as the light-box
+    // lighting weighs it; 0 when it covers nothing or cannot be measured.
+    float GetCover(qCBox3 const& a_roSampling) const;
     // The level as the lighting uses it: a stored level above 10 counts as 10.
     unsigned int GetOcclusionBucket() const
     {

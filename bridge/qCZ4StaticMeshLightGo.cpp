@@ -28,21 +28,6 @@ namespace
 using qCZ4StaticMeshLightStep =
     qCTGameAtomArrayScheduleStep<qCZ4StaticMeshLightGo, &qCZ4StaticMeshLightGo::Update,
                                  qCZ4StaticMeshLightGo::c_iUpdatePriority, qCZ4StaticMeshLightGo::c_uUpdateStepId, false>;
-
-float Volume(qCBox3 const& a_ro) { return a_ro.GetExtentX() * a_ro.GetExtentY() * a_ro.GetExtentZ(); }
-
-// The share of the sampling box that the light box covers, as the lighting
-// measures it; 0 when it covers nothing or cannot be measured.
-float Cover(qCZ4LightBlocGo const& a_roBox, qCBox3 const& a_roSampling)
-{
-    float const fSampling = Volume(a_roSampling);
-    qCBox3 const oWorld = a_roBox.GetWorldBox();
-    qCBox3 oOverlap;
-    if (!(fSampling > 0.0f) || !(Volume(oWorld) > 0.0f) || !oWorld.ComputeBoxIntersect(a_roSampling, oOverlap))
-        return 0.0f;
-    float const f = Volume(oOverlap) / fSampling;
-    return std::isfinite(f) ? f : 0.0f;
-}
 } // namespace
 
 void qCZ4StaticMeshLightGo::StaticConstructor(qCMetaClass& a_roMetaClass)
@@ -166,7 +151,7 @@ void qCZ4StaticMeshLightGo::_RebuildUsages(qCBox3 const& a_roSampling, qCTVector
             qCZ4LightBlocGo* const pBox = a_rvpBoxes[b];
             if (pBox->GetOcclusionBucket() != l)
                 continue;
-            float const f = Cover(*pBox, a_roSampling);
+            float const f = pBox->GetCover(a_roSampling);
             if (!(f > 0.0f))
                 continue;
             qSStaticMeshLightUsage& r = m_vLightUsages.Add();
