@@ -844,7 +844,7 @@ namespace
 // with the game's profile and destroyed on leaving.
 class qCZ4HudTestPlayGs : public qIGameState
 {
-    qDECLARE_CLASS(qCZ4HudTestPlayGs, qIGameState, 0x7E57B142u)
+    qDECLARE_CLASS(qCZ4HudTestPlayGs, qIGameState, 0x7E57B145u)
 
 public:
     void OnEnter(qSTime const& a_rt) override
