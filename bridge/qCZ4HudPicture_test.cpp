@@ -2,9 +2,9 @@
 // through the GL 2D module: its four screens written by the level writer and
 // built in a game desktop, each heart's and shield's five pictures given
 // flat quarter textures (k of four columns lit), health 10 and shield 5 over
-// three hearts and three shields, and a bronze grade event. Guarded by
-// testdata/Z4Hud.png, whose content is listed in testdata/Z4Hud.txt. The
-// helmet count's text is checked by the HUD's own tests, not here.
+// three hearts and three shields, the helmet count, and a bronze grade
+// event. Guarded by testdata/Z4Hud.png, whose content is listed in
+// testdata/Z4Hud.txt.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +15,7 @@
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/Render/qFont.h"
+#include "Common/Render/qRenderModule.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUiDrawer.h"
@@ -35,6 +36,13 @@ protected:
         if (!HasContext())
             return;
         LoadSystemFont(m_oFont, m_oPage);
+        // A label with no font of its own takes the render module's default
+        // one, which this harness never loads.
+        if (qIRenderModule* const pRender = qIRenderModule::Get())
+        {
+            m_pWasDefaultFont = pRender->m_pDefaultFont;
+            pRender->m_pDefaultFont._Set(&m_oFont);
+        }
         m_pArchive = std::make_unique<qCWindowDescTestArchive>(qZ4HudTest::HudLevels(""));
         m_oScene.GrabStreamer().m_oRequest = qCRscRequest(9);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
@@ -65,6 +73,9 @@ protected:
                 m_pMgr->FreeModuleResources();
                 m_pMgr.reset();
             }
+            if (qIRenderModule* const pRender = qIRenderModule::Get())
+                pRender->m_pDefaultFont = m_pWasDefaultFont;
+            m_pWasDefaultFont._Set(nullptr);
             m_oFont.m_rPageTexture._Set(nullptr);
             if (m_oPage.m_uInstallState == 1)
                 m_pModule->UninstallTexture(m_oPage);
@@ -85,6 +96,7 @@ protected:
     qCGameScene m_oScene;
     qCTexture m_oPage;
     qCFont m_oFont;
+    qCTResourcePtr<qCFont> m_pWasDefaultFont;
     std::unique_ptr<qCUIWindowMgr> m_pMgr;
     qCUIDesktop* m_pDesktop = nullptr;
     qCGameUiDesktop* m_pGameDesktop = nullptr;

@@ -58,8 +58,14 @@ inline std::vector<qSWindowDescTestLevel> HudLevels(std::string const& a_sWithou
              qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "FrontHudDesc", "FRONT_ROOT");
              HudAdd(ro.m_oRootElement, Named, "LIFE_FRAME", 0.0f, 0.0f, 1.0f, 0.2f);
              qC2dElementDesc* const pHelmet = HudAdd(ro.m_oRootElement, Named, "HELMET_FRAME", 0.75f, 0.0f, 0.25f, 0.2f);
-             if (qC2dElementDesc* const pLabel = AddT<qC2dLabelDesc>(*pHelmet, Named, "HELMET_LABEL"))
+             // Over the whole frame: an element's position defaults to its parent's centre.
+             if (qC2dLabelDesc* const pLabel = AddT<qC2dLabelDesc>(*pHelmet, Named, "HELMET_LABEL"))
+             {
+                 pLabel->m_oPos.SetPosX(0.0f);
+                 pLabel->m_oPos.SetPosY(0.0f);
                  pLabel->m_fSizeX = pLabel->m_fSizeY = 1.0f;
+                 pLabel->m_oTextStyle.m_fSize = 0.1f;
+             }
              AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "SLOW_BLACK_FADE_PICTURE");
              AddT<qC2dPictureDesc>(ro.m_oRootElement, Named, "FAST_BLACK_FADE_PICTURE");
          }},
