@@ -56,6 +56,11 @@ public:
     unsigned char GetCountForProgress(CKGameModule const&) override { return 1; }
     bool IsAnActiveChallenge() override { return false; }
     void DisplayChallengeNewGrade(unsigned int, float) override {}
+    qIGameState* GetPlayGameState() override { return nullptr; }
+    void DeactiveVideoBckgrnd(qIGameState&) override {}
+    void StopPotionSounds() override {}
+    void SetTribalPotionInPause(bool) override {}
+    int GetHeroLeader() override { return -1; }
 
     std::vector<std::vector<IKGameObject*>> m_vvpHelmets;
     unsigned int m_uHelmets = 77;

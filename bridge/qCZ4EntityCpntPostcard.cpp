@@ -1,5 +1,6 @@
 #include "bridge/qCZ4EntityCpntPostcard.h"
 
+#include "Common/Engine/qGameAtom.h"
 #include "Common/Reflection/qMetaClass.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
