@@ -1,7 +1,5 @@
 #include "bridge/qCZ4StaticMeshLightGo.h"
 
-#include <cmath>
-
 #include "Common/Engine/qGameScene.h"
 #include "Common/Kernel/qArrayScheduleStep.h"
 #include "Common/Kernel/qColor.h"
