@@ -106,6 +106,9 @@ public:
     virtual void OnText2dEnable(CText2d&) {}
     virtual void OnText2dDisable(CText2d&) {}
     virtual void OnText2dSetTextId(IKText2d&, unsigned /*a_uTextId*/) {}
+    // Whether the full-screen video the host plays for the game has ended;
+    // a host that plays none answers true so that nothing waits on it.
+    virtual bool IsTheCurrentVideoFinished() { return true; }
     // ---- The sound module's reports and questions ----
     // Sounds: the host plays each one on its own sound instances, which it
     // makes through CreateSoundInstance and the sound keeps (AddSoundInstance).
