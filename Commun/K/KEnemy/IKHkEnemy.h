@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Commun/K/KHero/IKEnemyMotion.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
@@ -34,7 +35,7 @@ class ICollisionMesh;
 class IKBoundingVolume;
 class IKGrpEnemy;
 
-class IKHkEnemy : public IKHook
+class IKHkEnemy : public IKHook, public IKEnemyMotion
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -118,6 +119,8 @@ public:
     // index, -1 when every entry is active (or there is no such effect).
     virtual int GetAndActiveFreeTrail(unsigned char a_u8Effect, CVector3& a_rvA, CVector3& a_rvB);
     virtual void FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char a_u8Trail);
+
+    CVector3 const& GetEnemyMotion() const override { return m_vMotion; }  // what pushes a hero
 
     static IKGrpEnemy* GetGroupEnemy();
     // The other volume of the pair: its second when its first is mine, else its first.

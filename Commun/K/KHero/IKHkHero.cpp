@@ -657,7 +657,7 @@ void IKHkHero::Update(IKTime* a_pTime)
         m_fBodyHeight = m_Tuning.m_fDefaultBodyHeight;
     }
     // 7.
-    TestBoundingsCollisions();
+    TestBoundingsCollisions(a_pTime);
     TestGroundFlags(a_pTime);
     IAManager(a_pTime);
     // 8. Usable object: the game manager's offer of this frame, unless one
