@@ -127,6 +127,15 @@ public:
     static IKBoundingVolume* GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision);
     void ActiveShadow();
     void DesactiveShadow();
+    // The point (no direction) joins particle effect i's emission points; an
+    // impulse when asked; then the emitter is switched on. An index past the
+    // effects, or an empty entry, does nothing.
+    void PlayPointListFX(unsigned int a_uIndex, CVector3 a_vPoint, bool a_bImpulse);
+    // Where a slide onto a moving ground starts: the ray from the box's xz
+    // centre towards the position crosses the circle of half the box's xz
+    // diagonal there (the centre itself for a position at the centre), at
+    // the given height.
+    static CVector3 MovingGroundSlideStart(CBBox const& a_Box, CVector3 const& a_vPosition, float a_fHeight);
     CKHkMoveCpnt* GetMoveCpnt() const;
     float GetRadius() const;  // the move component's first float; 0 without one
 
