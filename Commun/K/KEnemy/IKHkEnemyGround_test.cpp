@@ -283,6 +283,7 @@ TEST(IKHkEnemyGroundTest, KindsTwoAndFourSlideAlongTheWallEdge)
         {"below the ground, into the band", {57.5f, -1, 0}, {59.5f, -1, 1}, 2, {57.998f, -1, 1}},
         {"below the ground after a drop", {57.5f, -0.8f, 0}, {59.5f, -1, 1}, 2, {57.798f, -0.8f, 1}},
         {"below the ground, nothing to slide on", {50, -1, 0}, {51, -1, 0.5f}, 2, {51, 0.001f, 0.5f}},
+        {"a drop deepens the first limit too", {50, -0.1f, 0}, {51, -0.3f, 0}, 1, {51, 0.001f, 0}},
     };
     for (SCase const& c : aCases)
     {
