@@ -581,6 +581,7 @@ void IKHkHero::FreeMemory()
     FreeArray(m_pfBoundingRadii);
     FreeArray(m_pu8InputStates);
     m_u8InputCount = 0;
+    m_HiterList.Clear();  // its nodes go back to the shared free list while it is there
 }
 
 void IKHkHero::Destroy()

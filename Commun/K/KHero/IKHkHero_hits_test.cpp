@@ -4,8 +4,10 @@
 // test hero and group, with collision records of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,13 @@ TEST(IKHkHeroHitsTest, AVolumeHitsOncePerContact)
     EXPECT_EQ(aHitters[0].m_Heroes.back(), &s.m_Hero);
     // A frame without any contact empties the list.
     s.Frame({});
+    EXPECT_TRUE(s.m_Hero.m_HiterList.IsEmpty());
+    // Destroy gives a contact's entry back.
+    CHitsTestPair again(&s.m_Body, &aOthers[0]);
+    again.m_u32Mask = 0;
+    s.Frame({&again});
+    EXPECT_FALSE(s.m_Hero.m_HiterList.IsEmpty());
+    s.m_Hero.Destroy();
     EXPECT_TRUE(s.m_Hero.m_HiterList.IsEmpty());
 }
 
