@@ -474,3 +474,25 @@ TEST(IKHkEnemyGroundTest, ShadowFollowsTheGroundContact)
     g.m_Enemy.DesactiveShadow();
     g.m_Enemy.m_apRefs[1] = nullptr;
 }
+
+// Below the moving platform beside the wall edge: the slide from the
+// platform's circle ends in the edge's band (60 +- 2), so the enemy slides
+// out of it (x and z by the slide, at the previous height) and the contact
+// is cleared.
+TEST(IKHkEnemyGroundTest, BelowTheMovingPlatformBesideTheWallSlides)
+{
+    SGroundEnemy g;
+    ASSERT_TRUE(g.m_bImported);
+    CMatrix34 m = khero::HeroIdentity();
+    m.pos = CVector3(66, 1, 0);  // the platform over x in [61, 71], its circle reaching x = 58.93
+    g.m_World.SetPlatform(m);
+    CVector3 const vTo{62, -0.5f, 0};
+    EXPECT_TRUE(g.Frame({62, -0.5f, 1}, vTo));
+    EXPECT_EQ(g.m_Enemy.GetCurrentGround(), nullptr);
+    EXPECT_EQ(g.m_Enemy.m_GroundContact.m_i32State, CGroundContactDatasInOut::eStateNoGround);
+    EXPECT_EQ(g.m_Enemy.m_GroundContact.m_i32FaceIndex, -1);
+    EXPECT_NEAR(g.m_Enemy.m_vPosition.x, vTo.x + g.m_Enemy.m_Slide.m_vCorrection.x, 1e-5f);
+    EXPECT_EQ(g.m_Enemy.m_vPosition.y, -0.5f);
+    EXPECT_NEAR(g.m_Enemy.m_vPosition.z, vTo.z + g.m_Enemy.m_Slide.m_vCorrection.z, 1e-5f);
+    EXPECT_NEAR(g.m_Enemy.m_vPosition.x, 57.998f, 1e-4f) << "out of the band to the wall ground's side";
+}
