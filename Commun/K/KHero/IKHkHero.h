@@ -306,6 +306,8 @@ public:
     bool EvaluateDynamicStateSwim(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t DynamicStateSwim(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     void MakeImpactImpulse(SHeroImpulse const& a_Impulse, CVector3 const& a_vSource);
+    // The ground's value (water height, bounce speed or damage level).
+    static float GroundValue(CGround const* a_pGround);
 
     // ---- Bounding volumes (IKHkHero_hits.cpp) ----
     static constexpr unsigned c_uBossHookIdent = KMakeIdent(2, 254);  // 16258
@@ -320,8 +322,6 @@ public:
     // index below the hot-spot count (another value reparents nothing); the
     // radius is set in every case.
     void BSUpdateParentAndRadius(CKBoundingSphere* a_pSphere, char a_cParent, float a_fRadius);
-    // The ground's value (water height, bounce speed or damage level).
-    static float GroundValue(CGround const* a_pGround);
 
     // Seams the moves fill; nothing here.
     virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
