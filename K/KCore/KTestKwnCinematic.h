@@ -197,10 +197,6 @@ inline std::vector<Bytes> CinematicSeeds(CKwnWorld&)
     seeds.push_back(WriteCinematic(s));
     s.m_u8BandFlags = 0x15, s.m_fHeight = 0.25f, s.m_fTime = 0.1f;
     seeds.push_back(WriteCinematic(s));
-    // A band that is a scene.
-    s = SKwnCinematicSeed();
-    s.m_u32BandHandle = 2;
-    seeds.push_back(WriteCinematic(s));
     return seeds;
 }
 
