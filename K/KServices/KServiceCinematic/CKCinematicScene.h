@@ -12,7 +12,7 @@
 class CKCinematicSceneData;
 class CKSoundDictionaryID;
 class CKStartDoor;
-class CMatrix34;
+struct CMatrix34;
 struct CVector3;
 class IKCinematicElement;
 class IKComponent;

@@ -2,8 +2,12 @@
 // on the 2D manager's picture scene after each frame of the service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKParams.h"

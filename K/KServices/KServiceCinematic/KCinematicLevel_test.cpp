@@ -3,6 +3,7 @@
 // on the names read from the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "K/KCore/CKGameLoop.h"
