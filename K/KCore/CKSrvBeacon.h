@@ -117,6 +117,10 @@ public:
     {
         return DoGetBeaconPosition(a_au8Indices, a_ai16Position);
     }
+    // The same beacon's first eight record bytes (position, then what its
+    // kind keeps: a marker's heading at byte 6); bytes past the record's size
+    // read 0. False and the output unchanged when there is no such beacon.
+    bool GetBeaconRecord(uint8_t const (&a_au8Indices)[4], uint8_t (&a_au8Record)[8]);
 
     // The kind's sets of the loaded sectors, accepted (culled against the
     // camera with eIterCull) and sorted nearest first with eIterSort; the

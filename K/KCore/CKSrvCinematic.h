@@ -14,6 +14,7 @@
 class CBillboard2d;
 class CKCinematicScene;
 class CKInputDico;
+class IKNode2d;
 
 class CKSrvCinematic : public IKService
 {
@@ -91,6 +92,9 @@ public:
     void HideBlackBands();
     void ShowFadeBand();
     void HideFadeBand();
+    // Whether the node is band A or band B (the fade band is not): a mirror
+    // of the picture scene draws the bands its own way.
+    virtual bool IsBandNode(IKNode2d const* a_pNode) const;
     // The video chain forgotten: no chained scene can start from a game that has ended.
     void ResetVideoChain()
     {

@@ -208,6 +208,13 @@ public:
     SObject m_Object;
 };
 
+// One record of a level's debug list: the object and the name GetName answers.
+struct SDbgRecord
+{
+    IKSerializable* m_pObject;
+    std::string m_sName;
+};
+
 // The classes of a level as the writer groups them: one CKTypeBundleSave per
 // type, entries for class ids 0 to the highest used.
 class CLevelWriter
@@ -288,9 +295,13 @@ public:
             m_aTypes[t].SaveAllIDs(out.File(), -1);
         }
         out.Put(uint32_t(0));  // a value nothing reads
-        out.Put(uint32_t(0));  // no debug lists
+        WriteDebugLists(out);
         return out.Take();
     }
+
+    // The debug lists the core manager reads after the level's objects, one
+    // per sector from sector 0 (none: the level's objects have no names).
+    std::vector<std::vector<SDbgRecord>> m_DebugLists;
 
     Bytes Stream(int a_iStream)
     {
@@ -326,6 +337,26 @@ private:
             }
         }
         return nullptr;
+    }
+    void WriteDebugLists(COut& a_Out)
+    {
+        a_Out.Put(uint32_t(m_DebugLists.size()));
+        for (std::vector<SDbgRecord> const& list : m_DebugLists)
+        {
+            a_Out.Put(uint32_t(list.size()));
+            for (SDbgRecord const& r : list)
+            {
+                uint8_t const au8Raw[16] = {};
+                KWriteReference(a_Out.File(), r.m_pObject);
+                a_Out.Put(int16_t(r.m_sName.size()));
+                a_Out.File()->Write(r.m_sName.data(), unsigned(r.m_sName.size()));
+                a_Out.Put(uint32_t(0));
+                KWriteReference(a_Out.File(), nullptr);
+                a_Out.File()->Write(au8Raw, 16);
+                KWriteReference(a_Out.File(), nullptr);
+                KWriteReference(a_Out.File(), nullptr);
+            }
+        }
     }
     void WriteEntry(COut& a_Out, unsigned a_uType, unsigned a_uId)
     {

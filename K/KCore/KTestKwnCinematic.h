@@ -1,12 +1,15 @@
 // The ".KWN" malformed-input harness's rows for the cinematic service: the
 // service, a scene with its actor, the four doors and two blocs, loaded,
-// checked, started and run for 300 frames (the scene must end or keep
-// running without a hang), then stopped.
+// checked, started and run for 300 frames of 1/30 s with the player's skip
+// at frame 150 (the scene must end or keep running without a hang), then
+// stopped. An empty beacon service answers the actor's marker.
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
+#include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKSrvCinematic.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
@@ -52,13 +55,32 @@ public:
 struct SKwnCinematicServiceKeeper
 {
     CKSrvCinematic* m_pBefore = g_pYellowPages ? g_pYellowPages->GetServiceCinematic() : nullptr;
+    CKSrvBeacon* m_pBeaconBefore = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    IKSrvBeaconSets* m_pSetsBefore = g_pYellowPages ? g_pYellowPages->GetBeaconSets() : nullptr;
+    CKSrvBeacon* m_pGlobalBefore = g_pSrvBeacon;
     ~SKwnCinematicServiceKeeper()
     {
         if (g_pYellowPages)
         {
             g_pYellowPages->SetServiceCinematic(m_pBefore);
+            g_pYellowPages->SetServiceBeacon(m_pBeaconBefore);
+            g_pYellowPages->SetBeaconSets(m_pSetsBefore);
         }
+        g_pSrvBeacon = m_pGlobalBefore;
     }
+};
+
+class CKwnCinematicClock : public IKTime
+{
+public:
+    CKwnCinematicClock()
+    {
+        m_i32State = eRunning;
+        m_afDeltas[0] = m_afDeltas[1] = m_afDeltas[2] = 1.0f / 30.0f;
+    }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
 };
 
 // Handles 1-10: service, scene, actor, start door, and-door, or-door, end
@@ -70,6 +92,7 @@ struct SKwnCinematic
     {
     }
     SKwnCinematicServiceKeeper m_Keeper;
+    CKSrvBeacon m_Beacons;  // no sector: every marker is unknown
     CKSrvCinematic m_Service;
     CKCinematicScene m_Scene;
     CKCinematicSceneData m_Actor;
@@ -168,6 +191,12 @@ inline std::vector<Bytes> CinematicSeeds(CKwnWorld&)
     s.m_fTime = std::numeric_limits<float>::quiet_NaN(), s.m_u8BandFlags = 0x1F;
     s.m_u16ALinks[0] = 0xFFFF, s.m_u16ALinks[1] = 0xFFFF, s.m_u32Listeners = 0;
     seeds.push_back(WriteCinematic(s));
+    // Bands fading in and out, then sliding in and out; the marker in an unknown sector.
+    s = SKwnCinematicSeed();
+    s.m_u8BandFlags = 0x0B, s.m_u8Marker = 7;
+    seeds.push_back(WriteCinematic(s));
+    s.m_u8BandFlags = 0x15, s.m_fHeight = 0.25f, s.m_fTime = 0.1f;
+    seeds.push_back(WriteCinematic(s));
     return seeds;
 }
 
@@ -194,9 +223,14 @@ inline int ReadCinematic(CKwnWorld& a_W, Bytes const& a_Input)
                 return 0;
             }
             c.m_Service.StartCinematic(&c.m_Scene);
+            CKwnCinematicClock clock;
             for (int i = 0; i < 300; ++i)
             {
-                c.m_Service.Update(nullptr);
+                if (i == 150 && (c.m_Scene.m_u16State & CKCinematicScene::eSkippable))
+                {
+                    c.m_Scene.InterruptCinematic();
+                }
+                c.m_Service.Update(&clock);
             }
             c.m_Service.Pause();
             c.m_Service.Resume();

@@ -454,6 +454,17 @@ bool CKSrvBeacon::DoBeaconBitsFit(uint32_t a_u32FirstBit, uint64_t a_u64Count)
 
 bool CKSrvBeacon::DoGetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t (&a_ai16Position)[3])
 {
+    uint8_t au8Record[8];
+    if (!GetBeaconRecord(a_au8Indices, au8Record))
+    {
+        return false;
+    }
+    std::memcpy(a_ai16Position, au8Record, 6);
+    return true;
+}
+
+bool CKSrvBeacon::GetBeaconRecord(uint8_t const (&a_au8Indices)[4], uint8_t (&a_au8Record)[8])
+{
     if (a_au8Indices[0] >= m_u32NbSectors)
     {
         return false;
@@ -468,7 +479,9 @@ bool CKSrvBeacon::DoGetBeaconPosition(uint8_t const (&a_au8Indices)[4], int16_t 
     {
         return false;
     }
-    std::memcpy(a_ai16Position, pSet->m_pBeacons + size_t(a_au8Indices[3]) * pSet->m_u8BeaconSize, 6);
+    size_t const uSize = pSet->m_u8BeaconSize < 8 ? pSet->m_u8BeaconSize : 8;
+    std::memset(a_au8Record, 0, 8);
+    std::memcpy(a_au8Record, pSet->m_pBeacons + size_t(a_au8Indices[3]) * pSet->m_u8BeaconSize, uSize);
     return true;
 }
 

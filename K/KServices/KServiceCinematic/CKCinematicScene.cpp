@@ -3,10 +3,15 @@
 // scenes' actors.
 #include "K/KServices/KServiceCinematic/CKCinematicScene.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "K/KBasic/CMatrix34.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/CKSrvBeacon.h"
 #include "K/KCore/CKSrvCamera.h"
 #include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
@@ -18,6 +23,9 @@
 #include "K/KCore/KGlobal.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 #include "K/KServices/KServiceCinematic/IKCinematicElement.h"
+#include "K/KServices/KServiceCollision/CKSrvCollision.h"
+#include "K/KServices/KServiceDetect/CKDetectors.h"
+#include "K/KServices/KServiceDetect/CKSrvDetect.h"
 
 K_REGISTER_CLASS(CKCinematicScene, CKCinematicScene::c_uClassType, CKCinematicScene::c_uClassID, 1);
 K_REGISTER_CLASS(CKCinematicSceneData, CKCinematicSceneData::c_uClassType, CKCinematicSceneData::c_uClassID, 1);
@@ -176,6 +184,33 @@ void CKCinematicSceneData::DestroyOriginalMatrix()
         CMatrix34::DestroyMatrix(m_pPoseMatrix);
         m_pPoseMatrix = nullptr;
     }
+}
+
+bool CKCinematicSceneData::GetInterruptPos(CVector3& a_rvPos) const
+{
+    CKSrvBeacon* pBeacons = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    uint8_t au8Record[8];
+    if (!HasMarker() || !pBeacons || !pBeacons->GetBeaconRecord(m_au8Marker, au8Record))
+    {
+        return false;
+    }
+    int16_t ai16[3];
+    std::memcpy(ai16, au8Record, 6);
+    a_rvPos = CVector3(ai16[0] * 0.1f, ai16[1] * 0.1f, ai16[2] * 0.1f);
+    return true;
+}
+
+bool CKCinematicSceneData::GetInterruptDir(CVector3& a_rvDir) const
+{
+    CKSrvBeacon* pBeacons = g_pYellowPages ? g_pYellowPages->GetServiceBeacon() : nullptr;
+    uint8_t au8Record[8];
+    if (!HasMarker() || !pBeacons || !pBeacons->GetBeaconRecord(m_au8Marker, au8Record))
+    {
+        return false;
+    }
+    float const fAngle = float(int8_t(au8Record[6])) * 3.14159265358979f / 128.0f;
+    a_rvDir = CVector3(std::sin(fAngle), 0.0f, std::cos(fAngle));
+    return true;
 }
 
 // ---- Scene: data ----------------------------------------------------------------------
@@ -495,6 +530,7 @@ void CKCinematicScene::StartCinematic()
     if (AreBlackBandsOn())
     {
         m_u8BandFlags &= c_u8BandFlagsMask;
+        StartBlackBand();
     }
     if (m_u8SectorCameraOff && pService)
     {
@@ -527,7 +563,10 @@ void CKCinematicScene::FinishStop()
 
 void CKCinematicScene::StopCinematic()
 {
-    if (m_bWarning)
+    // A stop while the bands' stop animation runs would fire the end
+    // triggers and restart the animation a second time.
+    bool const bBandsLeaving = IsPlaying() && AreBlackBandsOn() && (m_u8BandFlags & eBandStopAnimation);
+    if (m_bWarning || bBandsLeaving)
     {
         return;
     }
@@ -538,12 +577,8 @@ void CKCinematicScene::StopCinematic()
     EmptyCurrentList();
     if (AreBlackBandsOn())
     {
-        // The bands take no time to leave until their animation is drawn:
-        // the end comes at once, played bits kept.
-        m_u8BandFlags &= uint8_t(~(eBandStartAnimation | eBandStopAnimation));
-        m_u16State &= uint16_t(~(ePlaying | eStopRequested));
-        m_EndTriggers.Activate();
-        Warn(1);
+        // The scene plays on until the bands have left; played bits kept.
+        StopBlackBand();
     }
     else
     {
@@ -560,10 +595,19 @@ void CKCinematicScene::UpdateCinematic(IKTime* a_pTime)
         return;
     }
     m_uNestedStarts = 0;
+    if (m_u8BandFlags & eBandInterruptFade)
+    {
+        UpdateFadeInterrupt(a_pTime);
+        return;
+    }
     if (!(m_u16State & eStopRequested) && !m_pCurrent)
     {
         StopCinematic();
         m_u16State |= eStopRequested;
+    }
+    if (AreBlackBandsOn())
+    {
+        UpdateBlackBands(a_pTime);
     }
     for (IKCinematicElement* p = m_pCurrent; p;)
     {
@@ -595,11 +639,18 @@ void CKCinematicScene::InterruptCinematic()
     StopListed();
     m_u16State |= ePlayed;
     EmptyCurrentList();
-    InterruptSceneByCut();
+    MakeAnInterruptFade();
 }
 
 void CKCinematicScene::InterruptSceneByCut()
 {
+    for (uint32_t i = 0; i < m_u32ActorCount; ++i)
+    {
+        if (m_ppActors[i] && (m_ppActors[i]->m_u8Flags & CKCinematicSceneData::eTakesPart))
+        {
+            PutLikeMarker(m_ppActors[i]);
+        }
+    }
     m_EndTriggers.Activate();
     Warn(1);
     LockHookLife(false);
@@ -709,6 +760,59 @@ void CKCinematicScene::LockGroupLife(bool a_bLock)
         {
             pCore->KLockLife(pLife, a_bLock);
         }
+    }
+}
+
+void CKCinematicScene::PutLikeMarker(CKCinematicSceneData* a_pActor)
+{
+    CVector3 vPos;
+    CVector3 vDir;
+    if (!a_pActor || !a_pActor->GetInterruptPos(vPos) || !a_pActor->GetInterruptDir(vDir))
+    {
+        return;  // no marker, or one the beacon service cannot find: the actor stays
+    }
+    // The request the moving blocs use: on the ground below or just above the marker.
+    CGroundContactDatasIn const in{0.5f, 1.2f, 1, 8};
+    CGroundContactDatasInOut contact;
+    CKSrvCollision::GetGroundContact(in, &contact, &vPos, 1);
+    if (contact.m_i32State != CGroundContactDatasInOut::eStateNoGround)
+    {
+        vPos = contact.m_v3Projection;
+    }
+    vDir.y = 0.0f;
+    float const fDir = std::sqrt(vDir.x * vDir.x + vDir.z * vDir.z);
+    if (fDir != 0.0f)
+    {
+        vDir = CVector3(vDir.x / fDir, 0.0f, vDir.z / fDir);
+    }
+    // Y x D: (up.y * D.z, 0, -up.y * D.x).
+    CVector3 vRight(vDir.z, 0.0f, -vDir.x);
+    float const fRight = std::sqrt(vRight.x * vRight.x + vRight.z * vRight.z);
+    if (fRight != 0.0f)
+    {
+        vRight = CVector3(vRight.x / fRight, 0.0f, vRight.z / fRight);
+    }
+    IKHook* pHook = a_pActor->m_pHook;
+    CSGLeaf* pLeaf = pHook ? pHook->GetSceneLeaf() : nullptr;
+    if (CKSrvDetect* pDetect = g_pYellowPages ? g_pYellowPages->GetServiceDetect() : nullptr)
+    {
+        for (uint32_t i = 0; pLeaf && i < pDetect->m_u32MovableCount; ++i)
+        {
+            CKDetectedMovable* pMovable = pDetect->m_ppMovables[i];
+            if (pMovable && pMovable->m_u8Active && pMovable->m_pLeaf == pLeaf)
+            {
+                pMovable->m_avRecorded[0] = vPos;
+            }
+        }
+    }
+    if (pLeaf && pLeaf->m_pFrame)
+    {
+        LwMatrix& rMatrix = pLeaf->LocalMatrix();
+        rMatrix.pos = vPos;
+        rMatrix.at = vDir;
+        rMatrix.up = CVector3(0.0f, 1.0f, 0.0f);
+        rMatrix.right = vRight;
+        FrameUpdateObjects(pLeaf->m_pFrame);
     }
 }
 

@@ -12,7 +12,8 @@
 class CKCinematicSceneData;
 class CKSoundDictionaryID;
 class CKStartDoor;
-class CMatrix34;
+struct CMatrix34;
+struct CVector3;
 class IKCinematicElement;
 class IKComponent;
 class IKHook;
@@ -54,6 +55,11 @@ public:
     }
     void CreateOriginalMatrix();
     void DestroyOriginalMatrix();
+    // The marker beacon's position (tenths) and heading (signed byte 6, a
+    // 256th of a turn) through the beacon service; false without a marker
+    // or when the beacon cannot be found.
+    bool GetInterruptPos(CVector3& a_rvPos) const;
+    bool GetInterruptDir(CVector3& a_rvDir) const;
 
     IKHook* m_pHook = nullptr;
     IKSerializable* m_pAnimationDictionary = nullptr;
@@ -125,10 +131,10 @@ public:
     void StartCinematic();
     void StopCinematic();
     void UpdateCinematic(IKTime* a_pTime);
-    // The player's skip: the listed elements stopped, then the scene ended
-    // by a cut until the interrupt fade is drawn.
+    // The player's skip: the listed elements stopped, then the interrupt
+    // fade, which ends the scene once it has covered and uncovered the screen.
     void InterruptCinematic();
-    void InterruptSceneByCut();
+    void InterruptSceneByCut();  // the skip without a fade
     void PauseCinematic();
     void ResumeCinematic();
     void ResetCinematicDataWhenServiceStopped();
@@ -139,6 +145,17 @@ public:
     void LockHookLife(bool a_bLock);
     void LockGroupLife(bool a_bLock);
     void RestoreCameraAndTargetIfNecessary();
+    void PutLikeMarker(CKCinematicSceneData* a_pActor);  // the actor stands at its marker, on the ground
+
+    // Bands and fades (CKCinematicScene_bands.cpp).
+    void StartBlackBand();
+    void StopBlackBand();
+    void UpdateBlackBands(IKTime* a_pTime);
+    void MakeAnInterruptFade();
+    void UpdateFadeInterrupt(IKTime* a_pTime);
+    // Mode fields of the band flags: start in bits 1-2, stop in bits 3-4.
+    unsigned StartMode() const { return (m_u8BandFlags >> 1) & 3u; }
+    unsigned StopMode() const { return (m_u8BandFlags >> 3) & 3u; }
 
     void AddElementToCurrentList(IKCinematicElement* a_pElement);
     void RemoveElementFromCurrentList(IKCinematicElement* a_pElement);
@@ -196,6 +213,15 @@ public:
     float m_fCameraReturnTime = 0.0f;
 
 private:
+    // Bands A and B at rest (A at the top), or slid by a_fOffset (A at the
+    // bottom): both of size (1.5, h).
+    void PlaceBands() const;
+    void SlideBands(float a_fOffset) const;
+    void ColourBands(uint32_t a_u32Colour) const;
+    void ColourFadeBand(uint32_t a_u32Colour) const;
+    void StepColour(float a_fDelta) const;  // the service's current colour towards its target
+    void EndByBands(bool a_bTriggers);      // the stop animation's end
+    float BandHeight() const;               // the band height, 0 when it is no number
     void EmptyCurrentList();
     void FreeArrays();
     void StopListed();  // Stop on every element of the current list

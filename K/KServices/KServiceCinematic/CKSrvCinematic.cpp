@@ -10,6 +10,7 @@
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKFile.h"
 #include "K/KCore/IKLoadingInterfaces.h"
+#include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
@@ -367,6 +368,11 @@ void CKSrvCinematic::HideBlackBands()
     m_BandsHidden();
 }
 
+bool CKSrvCinematic::IsBandNode(IKNode2d const* a_pNode) const
+{
+    return a_pNode && (a_pNode == static_cast<IKNode2d const*>(m_pBandA) || a_pNode == static_cast<IKNode2d const*>(m_pBandB));
+}
+
 void CKSrvCinematic::ShowFadeBand()
 {
     CScene2d* pScene = PictureScene();
@@ -387,8 +393,10 @@ void CKSrvCinematic::HideFadeBand()
 
 void CKSrvCinematic::Update(IKTime* a_pTime)
 {
-    // Until the host reports the bridge's video, no video counts as playing.
-    if (m_u8VideoChainPending && m_i32VideoChainIndex >= 0)
+    // No host: no video plays.
+    IKMirrorEntityHost* pHost = IKMirrorEntityHost::Get();
+    bool const bVideoFinished = !pHost || pHost->IsTheCurrentVideoFinished();
+    if (bVideoFinished && m_u8VideoChainPending && m_i32VideoChainIndex >= 0)
     {
         for (uint32_t i = 0; i < m_u32SceneCount; ++i)
         {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,16 @@ class CCinematicWorld
 {
 public:
     CCinematicWorld()
+        : m_pOwnEngine(std::make_unique<LwTestEngine>()),
+          m_pOwnWorld(std::make_unique<CKTestWorld>()),
+          m_World(*m_pOwnWorld)
+    {
+        Initialize();
+    }
+    // In a world that already runs, whose graphic module has started the
+    // scene library (the 2D test world's).
+    explicit CCinematicWorld(CKTestWorld& a_rWorld) : m_World(a_rWorld) { Initialize(); }
+    void Initialize()
     {
         m_World.Register<CTestBloc>();
         m_World.Register<CListener>();
@@ -241,8 +252,9 @@ public:
         return log;
     }
 
-    LwTestEngine m_Engine;  // the scene library's matrices
-    CKTestWorld m_World;
+    std::unique_ptr<LwTestEngine> m_pOwnEngine;  // the scene library's matrices
+    std::unique_ptr<CKTestWorld> m_pOwnWorld;
+    CKTestWorld& m_World;
     std::vector<IKSerializable*> m_Objects;
     SKTestGuidTable m_Guids;
     CKTestLoadingInterface m_Loading;
