@@ -170,6 +170,7 @@ struct SSyncScene
             LpHAnimHierarchyDestroy(ro.m_pHierarchy);
             ro.m_pHierarchy = nullptr;
         }
+        qCZ4Bridge::_GraphicNodeDestroyNow(m_oRoot);
         m_oRoot.m_pFirstChild = nullptr;
         m_oScene.m_vpLightBlocs.Clear();
         g_pYellowPages->SetRendererRootNode(nullptr);

@@ -257,6 +257,7 @@ protected:
                 p->m_pFirstGeometry = nullptr;
                 qCZ4Bridge::_GraphicNodeDestroyNow(*p);
             }
+            qCZ4Bridge::_GraphicNodeDestroyNow(m_oRoot);
             m_oRoot.m_pFirstChild = nullptr;
             m_oScene.m_vpLightBlocs.Clear();
             g_pYellowPages->SetRendererRootNode(nullptr);

@@ -156,6 +156,7 @@ protected:
     {
         for (CSGLeaf* p : m_vpLeaves)
             qCZ4Bridge::_GraphicNodeDestroyNow(*p);
+        qCZ4Bridge::_GraphicNodeDestroyNow(_Root());   // the copy gave the root data too
         _Root().m_pFirstChild = nullptr;
         m_oScene.m_vpLightBlocs.Clear();
         qCZ4BridgeLeafTest::TearDown();
