@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "Benchmarks/KAllocationCount_bench.h"
+#include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qMemory.h"
 #include "Common/Render/q3dAnimGraphicObject.h"
 #include "Common/Render/q3dObject.h"
@@ -82,6 +83,9 @@ struct SSyncScene
 {
     SSyncScene()
     {
+        // The program's start-up functions (classes, libraries), as the game's start runs them.
+        qCGlobalFunction::Sort();
+        qCGlobalFunction::InvokeAll(true);
         m_oFolder = std::filesystem::temp_directory_path() / ("qZ4PlayGsSync_bench." + std::to_string(::getpid()));
         std::filesystem::create_directories(m_oFolder);
         std::ofstream(m_oFolder / "EngineSettings.ini") << "[Debug]\nUseRscCache=0\n";
@@ -109,7 +113,7 @@ struct SSyncScene
         SSyncRandom r;
         CSGLeaf** ppLink = &m_oRoot.m_pFirstChild;
         m_vNodes.reset(new CNode[c_uLeaves]);
-        m_vGeometries.reset(new CGeometry[c_uLeaves]);
+        m_vGeometries.reset(new CGeometry[c_uLeaves + c_uAnimated]);
         for (unsigned int u = 0; u < c_uLeaves; ++u)
         {
             CNode& ro = m_vNodes[u];
@@ -135,6 +139,9 @@ struct SSyncScene
             for (unsigned int b = 0; b < c_uBones; ++b)
                 std::snprintf(ro.m_pBoneNames + b * uSize, uSize, "Bone%02u", b);
             ro.m_ui32BoneNamesCapacity = ro.m_ui32NbBoneNames = c_uBones;
+            CGeometry& roGeometry = m_vGeometries[c_uLeaves + u];
+            roGeometry.m_Color = LwRGBA{uint8_t(u), 64, 128, 255};
+            ro.m_pFirstGeometry = &roGeometry;
             SyncPlace(ro.LocalMatrix(), r.Next(-100.0f, 100.0f), 0.0f, r.Next(-100.0f, 100.0f));
             ro.WorldMatrix() = ro.LocalMatrix();
             _Hang(ro, ppLink);
@@ -167,6 +174,7 @@ struct SSyncScene
         {
             CAnimatedNode& ro = m_vAnimated[u];
             qCZ4Bridge::_GraphicNodeDestroyNow(ro);
+            ro.m_pFirstGeometry = nullptr;
             LpHAnimHierarchyDestroy(ro.m_pHierarchy);
             ro.m_pHierarchy = nullptr;
         }
@@ -177,7 +185,13 @@ struct SSyncScene
         m_pModel = qCTResourcePtr<qCGeometry>();
         m_pSkinned = qCTResourcePtr<qCGeometry>();
         m_pMaterial = qCTResourcePtr<qCMaterial>();
+        qCZ4Bridge::UnloadAllResources();
         qCZ4Bridge::UnSetupGameScene();
+        // What the models held goes now, while the libraries' classes live.
+        qCGeometry::FlushPendingLibraries();
+        g_oMaterialLibrary.FlushPendingResources();
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
         std::error_code e;
         std::filesystem::remove_all(m_oFolder, e);
     }

@@ -226,8 +226,9 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     qCZ4BridgeLeafAdditionnalData* const pData = static_cast<qCZ4BridgeLeafAdditionnalData*>(roLeaf.m_pAdditionnalData);
     bool const bHidden = roLeaf.IsHidden();
     bool bBackground = false;
+    // The bridge gives every game-engine node node data (InitLeafAdditionnalData).
     qCZ4NodeAdditionnalData* const pNodeData =
-        roLeaf.IsCNode() ? dynamic_cast<qCZ4NodeAdditionnalData*>(roLeaf.m_pAdditionnalData) : nullptr;
+        roLeaf.IsCNode() ? static_cast<qCZ4NodeAdditionnalData*>(roLeaf.m_pAdditionnalData) : nullptr;
     if (pNodeData && pNodeData->m_vpModels.GetLength() != 0)
     {
         CNode& roNode = static_cast<CNode&>(roLeaf);
