@@ -162,8 +162,11 @@ void qCZ4NodeAdditionnalData::UpdateColors()
             qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
             if (pMaterial)
             {
-                if (auto const* pOwn = dynamic_cast<qCVec4ShaderParam const*>(
-                        pMaterial->m_oParams._FindParam(c_oObjectColorParamId)))
+                // Told apart by class id: this runs for every mesh of every node each frame.
+                qIShaderParam const* const pFound = pMaterial->m_oParams._FindParam(c_oObjectColorParamId);
+                if (auto const* pOwn = pFound && pFound->GetClassId() == qCVec4ShaderParam::c_uClassId
+                                           ? static_cast<qCVec4ShaderParam const*>(pFound)
+                                           : nullptr)
                 {
                     qCColor const oOwn = pOwn->GetValueColor();
                     oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
