@@ -180,11 +180,20 @@ void qIZ4PlayGsCalls::ProcessAsync()
     qCZ4Bridge::ProcessAsync();
 }
 
-void qIZ4PlayGsCalls::SynchronizeCamera() {}
+void qIZ4PlayGsCalls::SynchronizeCamera(qCZ4PlayGsSync& a_roSync)
+{
+    a_roSync._SynchronizeCamera();
+}
 
-void qIZ4PlayGsCalls::SynchronizeSceneGraph() {}
+void qIZ4PlayGsCalls::SynchronizeSceneGraph(qCZ4PlayGsSync& a_roSync)
+{
+    a_roSync._SynchronizeSceneGraph();
+}
 
-void qIZ4PlayGsCalls::UpdateMirror2d() {}
+void qIZ4PlayGsCalls::UpdateMirror2d(qCZ4Billboard2dMirror& a_roMirror)
+{
+    a_roMirror.Update();
+}
 
 void qIZ4PlayGsCalls::CopyFromKR5Structure(qCZ4Profile& a_roProfile)
 {
@@ -377,6 +386,8 @@ void qCZ4PlayGs::OnEnter(qSTime const& a_rt)
 
     if (pGame)
     {
+        // Under the HUD and the bands: built before both in the same layer.
+        m_oMirror2d.Create(*pGame);
         m_oHud.Create(*pGame);
         m_oMessageBoxHud.Create(*pGame);
         qCGameUiDesktop* const pDesktop = pGame->GetGameDesktop();
@@ -435,6 +446,7 @@ void qCZ4PlayGs::OnExit(qSTime const& a_rt)
     m_pUpperBand = nullptr;
     m_pLowerBand = nullptr;
     m_oBlackBands.DestroyGameUi();
+    m_oMirror2d.Destroy();
     roCalls.StopAndUnloadGame();
     m_oMessageBoxHud.Destroy();
     if (m_pInGameSettingsLevel)
@@ -472,10 +484,10 @@ void qCZ4PlayGs::PreUpdate(qSTime const& a_rt)
         if (!roCalls.ZorbLoopStep())
             AskPopThisStateRec();
         roCalls.ProcessAsync();
-        roCalls.SynchronizeCamera();
+        roCalls.SynchronizeCamera(m_oSync);
         if (roCalls.HasRendererRoot())
-            roCalls.SynchronizeSceneGraph();
-        roCalls.UpdateMirror2d();
+            roCalls.SynchronizeSceneGraph(m_oSync);
+        roCalls.UpdateMirror2d(m_oMirror2d);
         if (pProfile)
             roCalls.CopyFromKR5Structure(*pProfile);
         unsigned int const uHealth = pProfile ? pProfile->m_uHealth : 0;
