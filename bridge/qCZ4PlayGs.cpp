@@ -48,8 +48,6 @@ namespace
 bool s_bZorbInit = false;
 qCTVector<qCBasic3dGraphNode*> g_vNodesToDestroy;
 
-qCTStr<char> const c_sPlayGsGameKind = "GAM"_qs;
-
 qIZ4PlayGsCalls s_oDefaultCalls;
 qIZ4PlayGsCalls* s_pCalls = nullptr;
 
@@ -689,7 +687,7 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
     qCTString<char> sVideo, sMain, sVoice;
     qStringBlindFormat(sVideo, "{}{}.ogv", qCTStr<char>(sFolder), qCTStr<char>(sName));
     qStringBlindFormat(sMain, "{}{}_MainAudio.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName));
-    unsigned int const uLanguage = unsigned(qLocal::GetKindCurrentLanguage(c_sPlayGsGameKind));
+    unsigned int const uLanguage = unsigned(qLocal::GetKindCurrentLanguage(c_sZ4DefaultGameKind));
     qStringBlindFormat(sVoice, "{}{}_{}.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName),
                        qSLanguage::GetSymbol(uLanguage < 29 ? uLanguage : 0u));
     // A name from game data that would leave the archive is not played.
@@ -700,9 +698,10 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
     m_oVideo.m_rVideo = qCResourceRef(c_sZ4VideoArchive, sVideo, nullptr);
     m_oVideo.m_rMainTrack = qCResourceRef(c_sZ4VideoArchive, sMain, nullptr);
     m_oVideo.m_rSecondTrack = qCResourceRef(c_sZ4VideoArchive, sVoice, nullptr);
-    m_oVideo.m_rVideo.Load(&qCRscRequest::Default);
-    m_oVideo.m_rMainTrack.Load(&qCRscRequest::Default);
-    m_oVideo.m_rSecondTrack.Load(&qCRscRequest::Default);
+    // Each library's default request.
+    m_oVideo.m_rVideo.Load();
+    m_oVideo.m_rMainTrack.Load();
+    m_oVideo.m_rSecondTrack.Load();
     qCMusic const* const pVoice = m_oVideo.m_rSecondTrack.GetResource();
     if (!pVoice || pVoice->GetResourceState() != qIResource::Loaded || pVoice->m_bDefaultLoaded)
     {
@@ -710,7 +709,7 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
         sVoice.Clear();
         qStringBlindFormat(sVoice, "{}{}_{}.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName), qSLanguage::GetSymbol(0));
         m_oVideo.m_rSecondTrack = qCResourceRef(c_sZ4VideoArchive, sVoice, nullptr);
-        m_oVideo.m_rSecondTrack.Load(&qCRscRequest::Default);
+        m_oVideo.m_rSecondTrack.Load();
     }
     pVideoGs->Setup(*pScene, m_oVideo);
     AskPushChildState(*pVideoGs);

@@ -23,6 +23,7 @@
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Ui/qUIPicture.h"
 #include "Platform/System/PfSystem.h"
+#include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
@@ -402,4 +403,624 @@ TEST_F(Z4PlayGs, VideosHoldSavingBackAndTheVideoBackgroundUntilTheLastEnds)
     ro.SetReadyForSave(true);
     EXPECT_TRUE(ro.IsReadyForSave());
     EXPECT_EQ(ro.GetVideoCount(), 0u);
+}
+
+// ---- Challenges ------------------------------------------------------------------------
+
+namespace
+{
+// What the challenge messages change: the helmets given, the challenge, the
+// reward collection and the HUD's challenge elements.
+struct qSZ4PlayGsChallengeView
+{
+    std::vector<std::string> m_vHelmets;
+    bool m_bChallenge = false;
+    int m_iGrade = -2;
+    bool m_bCollecting = false;
+    std::string m_sReward;              // the reward label's text while shown, else "-"
+    bool m_bBaseFrame = false;
+    unsigned int m_uLadderReached = 0;  // ladder pictures in the reached tint
+
+    bool operator==(qSZ4PlayGsChallengeView const&) const = default;
+};
+
+void PrintTo(qSZ4PlayGsChallengeView const& a_ro, std::ostream* a_pOut)
+{
+    *a_pOut << "{helmets [";
+    for (std::string const& s : a_ro.m_vHelmets)
+        *a_pOut << s << ";";
+    *a_pOut << "] challenge " << a_ro.m_bChallenge << " grade " << a_ro.m_iGrade << " collecting " << a_ro.m_bCollecting
+            << " reward " << a_ro.m_sReward << " base " << a_ro.m_bBaseFrame << " ladder " << a_ro.m_uLadderReached << "}";
+}
+
+class Z4PlayGsChallenge : public qCZ4PlayGsTest
+{
+public:
+    Z4PlayGsChallenge()
+    {
+        for (unsigned int u = 0; u < 3; ++u)
+            m_oDesc.m_aiHelmetReward[u] = static_cast<int>(m_auRewards[u]);
+        m_pPlay = &PushPlay();
+    }
+    // A running challenge of the description, at a_iGrade (-1: none reached).
+    void Start(int a_iGrade)
+    {
+        Profile().StartChallenge();
+        Profile().GetChallenge()->m_pDesc = &m_oDesc;
+        for (int i = 0; i <= a_iGrade; ++i)
+            Profile().GetChallenge()->LadderUp();
+        m_pPlay->GetHud().ShowBaseChallengeFrame();
+    }
+    qSZ4PlayGsChallengeView View()
+    {
+        qSZ4PlayGsChallengeView o;
+        for (std::string const& s : m_oHost.m_vCalls)
+            if (s.rfind("ExtPlayerTakeHelmet", 0) == 0)
+                o.m_vHelmets.push_back(s);
+        m_oHost.m_vCalls.clear();
+        qCZ4Challenge const* const p = Profile().GetChallenge();
+        o.m_bChallenge = p != nullptr;
+        o.m_iGrade = p ? p->m_iCurrentGrade : -2;
+        o.m_bCollecting = m_pPlay->IsCollectingReward();
+        qCUIWindow const* const pReward = HudElement(*m_pPlay, "CHALLENGE_REWARD_LABEL");
+        o.m_sReward = pReward && pReward->IsVisible() ? std::string(pReward->m_sTitle.m_sz) : "-";
+        o.m_bBaseFrame = HudVisible(*m_pPlay, "CHALLENGE_BASE_FRAME");
+        for (char const* sz : {"CUR_GRADE_BRONZE_PICTURE", "CUR_GRADE_SILVER_PICTURE", "CUR_GRADE_GOLD_PICTURE"})
+            if (qCUIPicture const* const pLadder = dynamic_cast<qCUIPicture const*>(HudElement(*m_pPlay, sz)))
+                o.m_uLadderReached += pLadder->m_cTint == qColors::White ? 1u : 0u;
+        return o;
+    }
+
+    qCZ4RecordingFrontEndHost m_oHost;
+    qCZ4ChalengeDesc m_oDesc;
+    unsigned int const m_auRewards[3] = {105, 255, 1000};
+    qCZ4PlayGs* m_pPlay = nullptr;
+};
+} // namespace
+
+TEST_F(Z4PlayGsChallenge, EachMessageActsOnTheCurrentChallengeAndTheHud)
+{
+    using V = qSZ4PlayGsChallengeView;
+    struct
+    {
+        char const* m_szCase;
+        int m_iStartGrade;          // -2: no challenge before the message
+        char const* m_szMessage;
+        V m_oView;
+    } const aRows[] = {
+        {"start, none running", -2, "KMSG_R5_GM_CHALLENGE_START", V{{}, true, -1, false, "-", true, 0}},
+        {"start over a running one: its unpaid reward given", 0, "KMSG_R5_GM_CHALLENGE_START",
+         V{{"ExtPlayerTakeHelmet 105"}, true, -1, false, "-", true, 0}},
+        {"timeout at silver", 1, "KMSG_R5_GM_CHALLENGE_TIMEOUT", V{{}, true, 1, true, "255", false, 0}},
+        {"timeout before any grade", -1, "KMSG_R5_GM_CHALLENGE_TIMEOUT", V{{}, true, -1, false, "-", false, 0}},
+        {"ladder up to silver: the HUD only", 0, "KMSG_R5_GM_CHALLENGE_LADDER_UP", V{{}, true, 1, false, "-", true, 2}},
+        {"ladder up to gold: the reward shown and collected", 1, "KMSG_R5_GM_CHALLENGE_LADDER_UP",
+         V{{}, true, 2, true, "1000", true, 3}},
+        {"death", 1, "KMSG_R5_GM_CHALLENGE_DEATH", V{{}, false, -2, false, "-", false, 0}},
+        {"another text", 1, "KMSG_R5_GM_SOMETHING_ELSE", V{{}, true, 1, false, "-", true, 0}},
+        // Without a current challenge the other messages are ignored.
+        {"timeout, none running", -2, "KMSG_R5_GM_CHALLENGE_TIMEOUT", V{{}, false, -2, false, "-", true, 0}},
+        {"ladder up, none running", -2, "KMSG_R5_GM_CHALLENGE_LADDER_UP", V{{}, false, -2, false, "-", true, 0}},
+        {"death, none running", -2, "KMSG_R5_GM_CHALLENGE_DEATH", V{{}, false, -2, false, "-", true, 0}},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szCase);
+        Profile().StopChallenge();
+        m_pPlay->GetHud().OnBaseChallengeInit();    // the ladder unreached
+        m_pPlay->GetHud().ShowBaseChallengeFrame();
+        m_pPlay->GetHud().HideChallengeEventFrame();
+        if (r.m_iStartGrade >= -1)
+            Start(r.m_iStartGrade);
+        m_pPlay->OnChallengeMsgProcess(qCTStr<char>(r.m_szMessage));
+        // A new challenge has no description yet: the test gives it the same.
+        if (Profile().GetChallenge() && !Profile().GetChallenge()->m_pDesc)
+            Profile().GetChallenge()->m_pDesc = &m_oDesc;
+        EXPECT_EQ(View(), r.m_oView);
+        // The next row starts without a challenge or a collection: a frame
+        // ends a collection whose challenge went.
+        m_pPlay->OnChallengeMsgProcess("KMSG_R5_GM_CHALLENGE_DEATH"_qs);
+        Frames(1, 0.01f);
+        ASSERT_FALSE(m_pPlay->IsCollectingReward());
+        m_oHost.m_vCalls.clear();
+    }
+}
+
+TEST_F(Z4PlayGsChallenge, TheMessagesReachTheStateThroughTheBridgesSignal)
+{
+    qCZ4Bridge::OnGameManagerMessage("KMSG_R5_GM_CHALLENGE_START"_qs);
+    EXPECT_NE(Profile().GetChallenge(), nullptr);
+    m_oGame.GrabStack().Pop();
+    Profile().StopChallenge();
+    qCZ4Bridge::OnGameManagerMessage("KMSG_R5_GM_CHALLENGE_START"_qs);
+    EXPECT_EQ(Profile().GetChallenge(), nullptr) << "disconnected at the exit";
+}
+
+// Gold reached: the reward is paid over 6 s of frames as the elapsed
+// fraction of it, then the challenge stops.
+TEST_F(Z4PlayGsChallenge, GoldPaysItsRewardOverSixSecondsThenStopsTheChallenge)
+{
+    Start(1);
+    m_pPlay->OnChallengeMsgProcess("KMSG_R5_GM_CHALLENGE_LADDER_UP"_qs);
+    ASSERT_TRUE(m_pPlay->IsCollectingReward());
+    m_oHost.m_vCalls.clear();
+    std::vector<std::string> vExpected;
+    uint32_t uPaid = 0;
+    for (unsigned int u = 1; u <= 4; ++u)
+    {
+        Frames(1, 1.5f);
+        uint32_t const uNow = static_cast<uint32_t>(1000.0f * (1.5f * float(u) / 6.0f));
+        vExpected.push_back("ExtPlayerTakeHelmet " + std::to_string(uNow - uPaid));
+        uPaid = uNow;
+        EXPECT_EQ(m_pPlay->IsCollectingReward(), u < 4) << u;
+    }
+    EXPECT_EQ(View().m_vHelmets, vExpected);
+    EXPECT_EQ(uPaid, 1000u);
+    EXPECT_EQ(Profile().GetChallenge(), nullptr) << "stopped once paid";
+    Frames(2, 1.5f);
+    EXPECT_EQ(View().m_vHelmets, std::vector<std::string>{}) << "nothing more";
+}
+
+TEST_F(Z4PlayGsChallenge, WithoutAFrontEndHostNoHelmetIsGiven)
+{
+    qIZ4FrontEndHost::Install(nullptr);
+    Start(0);
+    m_pPlay->OnChallengeMsgProcess("KMSG_R5_GM_CHALLENGE_START"_qs);
+    EXPECT_NE(Profile().GetChallenge(), nullptr);
+    qIZ4FrontEndHost::Install(&m_oHost);
+    EXPECT_EQ(View().m_vHelmets, std::vector<std::string>{});
+}
+
+// ---- Black bands -------------------------------------------------------------------------
+
+TEST_F(Z4PlayGs, TheBandsShowOverTheHudAndHideToGiveItBack)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    qCUIWindow* const pFront = ro.GetHud().GetFrontHolder().GetWindow();
+    ASSERT_NE(pFront, nullptr);
+    Profile().m_uMaxPunchLevel = 3;
+    ro.GetHud().OnKNotifyPunchLevel(2, 0.5f);
+    ro.GetHud().OnKShowPotion();
+    ASSERT_TRUE(HudVisible(ro, "POTION_FRAME"));
+
+    ro._OnShowBlackBands();
+    EXPECT_TRUE(ro.GetUpperBand()->IsVisible());
+    EXPECT_TRUE(ro.GetLowerBand()->IsVisible());
+    EXPECT_FALSE(pFront->IsVisible());
+    EXPECT_EQ(Profile().m_uPunchLevel, 0u);
+    EXPECT_FALSE(HudVisible(ro, "POTION_FRAME"));
+
+    ro._OnHideBlackBands();
+    EXPECT_FALSE(ro.GetUpperBand()->IsVisible());
+    EXPECT_FALSE(ro.GetLowerBand()->IsVisible());
+    EXPECT_TRUE(pFront->IsVisible());
+    EXPECT_TRUE(HudVisible(ro, "POTION_FRAME"));
+
+    // Hidden bands: hiding again gives nothing back.
+    ro.GetHud().OnKHidePotion();
+    ro._OnHideBlackBands();
+    EXPECT_FALSE(HudVisible(ro, "POTION_FRAME"));
+
+    // Under a pause menu the punch level stays.
+    Push<qCZ4PauseMenuGs>();
+    ro.GetHud().OnKNotifyPunchLevel(2, 0.5f);
+    ro._OnShowBlackBands();
+    EXPECT_EQ(Profile().m_uPunchLevel, 2u);
+    EXPECT_TRUE(ro.GetUpperBand()->IsVisible());
+}
+
+class Z4PlayGsNoBands : public qCZ4PlayGsTest
+{
+public:
+    Z4PlayGsNoBands() : qCZ4PlayGsTest(qSZ4PlayGsSetup{false, {}}) {}
+};
+
+TEST_F(Z4PlayGsNoBands, WithoutBandPicturesTheCallbacksLeaveTheHudFront)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    EXPECT_EQ(ro.GetUpperBand(), nullptr);
+    EXPECT_EQ(ro.GetLowerBand(), nullptr);
+    qCUIWindow* const pFront = ro.GetHud().GetFrontHolder().GetWindow();
+    ASSERT_NE(pFront, nullptr);
+    ro._OnShowBlackBands();
+    EXPECT_TRUE(pFront->IsVisible());
+    ro.SetActiveFrontHud(false);
+    ro._OnHideBlackBands();
+    EXPECT_FALSE(pFront->IsVisible());
+    ro.SetActiveFrontHud(true);
+    EXPECT_TRUE(pFront->IsVisible());
+}
+
+// ---- Pause ---------------------------------------------------------------------------------
+
+namespace
+{
+// The input module on the off-screen window system, as the input tests run
+// it; the focus is theirs (g_bInputTestFocus).
+class qCZ4PlayGsInputRig : public qCInputTest
+{
+public:
+    void TestBody() override {}
+    void Begin() { SetUp(); }
+    void End() { TearDown(); }
+    using qCInputTest::Key;
+};
+
+class Z4PlayGsPause : public qCZ4PlayGsTest
+{
+public:
+    Z4PlayGsPause()
+    {
+        m_oRig.Begin();
+        qCZ4Bridge::GrabPauseMenuGsAskFromPlayGsCall().Add(this, &Z4PlayGsPause::OnAsk);
+    }
+    ~Z4PlayGsPause() override
+    {
+        qCZ4Bridge::GrabPauseMenuGsAskFromPlayGsCall().Remove(qCTCall1<bool>(this, &Z4PlayGsPause::OnAsk));
+        m_oGame.GrabStack().PopAll();
+        m_oRig.End();
+    }
+    void OnAsk(bool) { ++m_uAsks; }
+    // One frame: Escape's record (down or up) through the window system, the
+    // input module, then the states.
+    void Frame(int a_iEscape = 0)
+    {
+        if (a_iEscape != 0)
+            Pf::PushEvent(qCZ4PlayGsInputRig::Key(a_iEscape > 0 ? Pf::EEventKind::KeyDown : Pf::EEventKind::KeyUp,
+                                                  uint16_t(qSInputKey::ToMac(qSInputKey::KEY_Esc)), ""));
+        qMac::PeekTranslateDispatchMessage();
+        m_oTime.Increment(0.05f);
+        g_oInputsModule._UpdateModule(m_oTime);
+        Frames(1, 0.05f);
+    }
+    unsigned int PauseMenus() const
+    {
+        unsigned int u = 0;
+        qCGameStateStack const& ro = const_cast<qCZ4Game&>(m_oGame).GrabStack();
+        for (unsigned int i = 0; i < ro.GetCount(); ++i)
+            u += dynamic_cast<qCZ4PauseMenuGs*>(ro.GetState(i)) ? 1u : 0u;
+        return u;
+    }
+    std::vector<std::string> Calls(std::vector<std::string> const& a_v)
+    {
+        std::vector<std::string> vOut;
+        for (std::string const& s : a_v)
+            if (s == "PauseGameManager" || s == "PauseGameLoop" || s == "ResumeGameLoop")
+                vOut.push_back(s);
+        return vOut;
+    }
+
+    qCZ4PlayGsInputRig m_oRig;
+    qSTime m_oTime;
+    unsigned int m_uAsks = 0;
+};
+} // namespace
+
+TEST_F(Z4PlayGsPause, EscapeOpensOnePauseMenuThatPausesTheGameUntilItGoes)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    m_oCalls.Take();
+    Frame(+1);
+    EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{"PauseGameManager"});
+    EXPECT_EQ(m_uAsks, 1u);
+    EXPECT_FALSE(ro.GetPauseKeyAction().GetJustStroke()) << "the stroke was eaten";
+    Frame();
+    EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{"PauseGameLoop"});
+    EXPECT_EQ(PauseMenus(), 1u);
+    EXPECT_NE(dynamic_cast<qCZ4PauseMenuGs*>(m_oGame.GrabStack().GetTop()), nullptr);
+    // Escape again under the menu: the play state has no focus.
+    Frame(-1);
+    Frame(+1);
+    Frame();
+    EXPECT_EQ(PauseMenus(), 1u);
+    EXPECT_EQ(m_uAsks, 1u);
+    m_oGame.GrabStack().Pop();
+    EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{"ResumeGameLoop"});
+}
+
+TEST_F(Z4PlayGsPause, DeadHeroesOpenNoPauseMenu)
+{
+    PushPlay();
+    Profile().m_uHealth = 0;
+    m_oCalls.Take();
+    Frame(+1);
+    Frame(-1);
+    g_bInputTestFocus = false;
+    Frame();
+    Frame();
+    EXPECT_EQ(Calls(m_oCalls.Take()), std::vector<std::string>{});
+    EXPECT_EQ(PauseMenus(), 0u);
+    EXPECT_EQ(m_uAsks, 0u);
+}
+
+TEST_F(Z4PlayGsPause, LosingTheSystemFocusPausesUnlessAChildWaits)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    Frame();
+    // A child asked during the game engine's frame waits to be pushed.
+    g_bInputTestFocus = false;
+    m_oCalls.m_fnDuringStep = [&ro]
+    {
+        ro.AskPushChildState(*qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ShopMenuGs>());
+    };
+    Frame();
+    m_oCalls.m_fnDuringStep = nullptr;
+    Frame();
+    EXPECT_EQ(PauseMenus(), 0u);
+    EXPECT_NE(dynamic_cast<qCZ4ShopMenuGs*>(ro.GetChildState()), nullptr);
+    m_oGame.GrabStack().Pop();
+    // Without one, the next frame opens the pause menu.
+    m_oCalls.Take();
+    Frame();
+    EXPECT_EQ(m_uAsks, 1u);
+    Frame();
+    EXPECT_EQ(PauseMenus(), 1u);
+    EXPECT_EQ(Calls(m_oCalls.Take()), (std::vector<std::string>{"PauseGameManager", "PauseGameLoop"}));
+}
+
+// ---- Autosave --------------------------------------------------------------------------------
+
+namespace
+{
+class Z4PlayGsSave : public qCZ4PlayGsTest
+{
+public:
+    Z4PlayGsSave()
+    {
+        Pf::SetExecutableDirectoryOverride(m_oExe.Path().c_str());
+        qCTString<char> sRoot;
+        qZ4GetRootSaveDirectory(sRoot);
+        g_oSavesMgr.Initialize(sRoot);
+        Profile().Initialize(m_oGame);
+        m_oGame.GrabLocalSettings().Initialize();
+        m_oGame.GrabLocalSettings().GrabSaveHelper().m_oSavingStartSignal.Add(this, &Z4PlayGsSave::OnStart);
+        Profile().GrabSaveHelper().m_oSavingStartSignal.Add(this, &Z4PlayGsSave::OnStart);
+    }
+    ~Z4PlayGsSave() override
+    {
+        m_oGame.GrabStack().PopAll();
+        m_oGame.GrabLocalSettings().GrabSaveHelper().m_oSavingStartSignal.Remove(
+            qCTCall1<qCSaveHelper const&>(this, &Z4PlayGsSave::OnStart));
+        Profile().GrabSaveHelper().m_oSavingStartSignal.Remove(qCTCall1<qCSaveHelper const&>(this, &Z4PlayGsSave::OnStart));
+        m_oGame.GrabLocalSettings().Terminate();
+        Profile().Terminate();
+        g_oSavesMgr.Terminate();
+        Pf::SetExecutableDirectoryOverride(nullptr);
+    }
+    void OnStart(qCSaveHelper const& a_ro)
+    {
+        qCTString<char> s;
+        a_ro.GetShortFileName(s);
+        m_vsStarted.push_back(PlayGsStr(s));
+    }
+    // Frames of 0.25 s, the saves manager's update after the states' as the game runs it.
+    void SaveFrames(unsigned int a_uCount)
+    {
+        for (unsigned int u = 0; u < a_uCount; ++u)
+        {
+            Frames(1, 0.25f);
+            qSTime t;
+            t.m_fDelta = 0.25f;
+            g_oSavesMgr.Update(t);
+        }
+    }
+    bool Written(char const* a_szFile) const { return qCTestFolder::Exists(m_oExe.Path() + "_Save/" + a_szFile); }
+
+    qCTestFolder m_oExe;
+    std::vector<std::string> m_vsStarted;
+};
+} // namespace
+
+TEST_F(Z4PlayGsSave, AChangedProfileIsSavedWithTheLocalSettingsASecondLater)
+{
+    PushPlay();
+    SaveFrames(1);
+    EXPECT_EQ(m_vsStarted, std::vector<std::string>{}) << "nothing changed";
+    Profile().ForceSetDirty();
+    SaveFrames(1);
+    EXPECT_EQ(m_vsStarted, (std::vector<std::string>{"Local Settings", "Profile"}));
+    EXPECT_FALSE(Profile().IsDirty());
+    EXPECT_FALSE(Written("Profile.ob"));
+    SaveFrames(2);
+    EXPECT_FALSE(Written("Profile.ob")) << "half a second";
+    SaveFrames(3);
+    EXPECT_TRUE(Written("Local Settings.ob"));
+    EXPECT_TRUE(Written("Profile.ob"));
+    EXPECT_TRUE(g_oSavesMgr.IsAvailable());
+}
+
+TEST_F(Z4PlayGsSave, AVideoHoldsTheSaveBackUntilItEnds)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    ro.SetReadyForSave(false);
+    ro.SetReadyForSave(false);
+    ro.SetReadyForSave(true);
+    Profile().ForceSetDirty();
+    SaveFrames(6);
+    EXPECT_EQ(m_vsStarted, std::vector<std::string>{});
+    EXPECT_TRUE(Profile().IsDirty()) << "retried while dirty";
+    ro.SetReadyForSave(true);
+    SaveFrames(1);
+    EXPECT_EQ(m_vsStarted, (std::vector<std::string>{"Local Settings", "Profile"}));
+    // A busy saves manager: the next change waits for it.
+    m_vsStarted.clear();
+    Profile().ForceSetDirty();
+    SaveFrames(1);
+    EXPECT_EQ(m_vsStarted, std::vector<std::string>{});
+    EXPECT_TRUE(Profile().IsDirty());
+    SaveFrames(6);
+    EXPECT_EQ(m_vsStarted, (std::vector<std::string>{"Local Settings", "Profile"}));
+}
+
+// ---- The game engine's videos ----------------------------------------------------------
+
+TEST(qCZ4PlayGsRules, AVideoPathGivesItsFolderAndName)
+{
+    std::string const s300 = std::string(296, 'x') + ".vid";
+    struct
+    {
+        std::string m_sPath;
+        bool m_bOk;
+        char const* m_szFolder;
+        std::string m_sName;
+    } const aRows[] = {
+        {"D:\\Data\\Videos\\INTRO12.vid", true, "12/", "INTRO12"},
+        {"ENDA.vid", true, "A/", "ENDA"},
+        {"INTROA1.vid", true, "1/", "INTROA1"},
+        {"V.vid", true, "V/", "V"},                                      // a one-character name
+        {"A\\B12.vid\\C", true, "12/", "B12"},                            // the last part holding ".vid"
+        {"X\\A7.vid\\B3.vid", true, "3/", "B3"},
+        {"INTRO12", true, "T/", "INT"},                                   // none: the first part, 4 cut all the same
+        {s300, true, "x/", std::string(296, 'x')},
+        {"\xC3\xA9t\xFF.vid", true, "\xFF/", "\xC3\xA9t\xFF"},
+        {"", false, "", ""},
+        {"a", false, "", ""},
+        {"\\\\\\", false, "", ""},
+        {".vid", false, "", ""},                                          // nothing before the extension
+        {"\\x\\.vid", false, "", ""},
+    };
+    for (auto const& r : aRows)
+    {
+        qCTString<char> sFolder("old"), sName("old");
+        EXPECT_EQ(qCZ4PlayGs::SplitVideoPath(qCTStr<char>(r.m_sPath.c_str()), sFolder, sName), r.m_bOk) << r.m_sPath;
+        EXPECT_EQ(PlayGsStr(sFolder), r.m_szFolder) << r.m_sPath;
+        EXPECT_EQ(PlayGsStr(sName), r.m_sName) << r.m_sPath;
+    }
+}
+
+namespace
+{
+class Z4PlayGsVideo : public qCZ4PlayGsTest
+{
+public:
+    Z4PlayGsVideo()
+        : qCZ4PlayGsTest(qSZ4PlayGsSetup{true,
+                                         {"Videos/12/INTRO12.ogv", "Videos/12/INTRO12_MainAudio.ogg", "Videos/12/INTRO12_EN.ogg",
+                                          "Videos/1/INTROA1_FR.ogg", "Videos/1/INTROA1_EN.ogg"}})
+    {
+        if (qLocal::IsKindExisting(c_sZ4DefaultGameKind))
+        {
+            m_eSavedLanguage = qLocal::GetKindCurrentLanguage(c_sZ4DefaultGameKind);
+            qLocal::ChangeKindCurrentLanguage(c_sZ4DefaultGameKind, qSLanguage::FR);
+        }
+        else
+            qLocal::AddKind(c_sZ4DefaultGameKind, qSLanguage::FR);
+        m_pPlay = &PushPlay();
+    }
+    ~Z4PlayGsVideo() override
+    {
+        m_oGame.GrabStack().PopAll();
+        qLocal::ChangeKindCurrentLanguage(c_sZ4DefaultGameKind, m_eSavedLanguage);
+    }
+    // The video state the play state asked for, pushed by a frame, then
+    // everything above the play state popped.
+    bool PushedAndPopped(qCZ4VideoGs* a_pVideo)
+    {
+        bool const bWaiting = m_pPlay->m_pPendingChild == a_pVideo;
+        Frames(1, 0.05f);
+        bool const bPushed = !a_pVideo || m_pPlay->GetChildState() == a_pVideo || m_pPlay->GetChildState() == nullptr;
+        while (m_oGame.GrabStack().GetTop() != m_pPlay)
+            m_oGame.GrabStack().Pop();
+        return bWaiting && bPushed;
+    }
+
+    qSLanguage::EType m_eSavedLanguage = qSLanguage::EN;
+    qCZ4PlayGs* m_pPlay = nullptr;
+};
+} // namespace
+
+TEST_F(Z4PlayGsVideo, TheVideoAndItsTracksComeFromTheVideosArchiveAndTheVoiceFallsBackToEnglish)
+{
+    struct
+    {
+        char const* m_szPath;
+        char const* m_szVideo;
+        char const* m_szMain;
+        char const* m_szVoice;
+    } const aRows[] = {
+        {"C:\\Game\\Data\\INTRO12.vid", "12/INTRO12.ogv", "12/INTRO12_MainAudio.ogg", "12/INTRO12_EN.ogg"},
+        {"ENDA.vid", "A/ENDA.ogv", "A/ENDA_MainAudio.ogg", "A/ENDA_EN.ogg"},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szPath);
+        qCZ4VideoGs* const p = m_pPlay->PlayVideo(qCTStr<char>(r.m_szPath));
+        ASSERT_NE(p, nullptr);
+        qCZ4Video const& ro = m_pPlay->GetVideo();
+        EXPECT_EQ(PlayGsStr(ro.m_rVideo.m_sArchiveId), "Videos");
+        EXPECT_EQ(PlayGsStr(ro.m_rVideo.m_sStreamId), r.m_szVideo);
+        EXPECT_EQ(PlayGsStr(ro.m_rMainTrack.m_sStreamId), r.m_szMain);
+        EXPECT_EQ(PlayGsStr(ro.m_rSecondTrack.m_sArchiveId), "Videos");
+        EXPECT_EQ(PlayGsStr(ro.m_rSecondTrack.m_sStreamId), r.m_szVoice);
+        EXPECT_TRUE(PushedAndPopped(p)) << "pushed as the play state's child";
+    }
+}
+
+TEST_F(Z4PlayGsVideo, AVoiceOfTheCurrentLanguageIsKept)
+{
+    qCZ4VideoGs* const p = m_pPlay->PlayVideo("INTROA1.vid"_qs);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(PlayGsStr(m_pPlay->GetVideo().m_rSecondTrack.m_sStreamId), "1/INTROA1_FR.ogg");
+    EXPECT_TRUE(PushedAndPopped(p));
+}
+
+TEST_F(Z4PlayGsVideo, APathWithoutAUsableNamePlaysNothing)
+{
+    std::string const s300 = std::string(300, '\\');
+    for (std::string const& s : {std::string(""), std::string("a"), std::string("\\\\\\"), std::string(".vid"), s300,
+                                 std::string("a/../../x.vid"), std::string("../up.vid")})
+    {
+        EXPECT_EQ(m_pPlay->PlayVideo(qCTStr<char>(s.c_str())), nullptr) << s;
+        EXPECT_EQ(m_pPlay->m_pPendingChild, nullptr) << s;
+    }
+    // Long and high-byte names play (nothing of them is found).
+    for (std::string const& s : {std::string(296, 'y') + ".vid", std::string("\xC3\xA9\xFF.vid")})
+    {
+        qCZ4VideoGs* const p = m_pPlay->PlayVideo(qCTStr<char>(s.c_str()));
+        EXPECT_NE(p, nullptr) << s;
+        EXPECT_TRUE(PushedAndPopped(p)) << s;
+    }
+}
+
+// ---- Leaving -----------------------------------------------------------------------------------
+
+TEST_F(Z4PlayGs, LeavingDestroysTheDeferredNodesButKeepsTheirChildren)
+{
+    qCBasic3dGraphNode* const pParent = new qCBasic3dGraphNode;
+    qCBasic3dGraphNode* const pChild = new qCBasic3dGraphNode;
+    pParent->AttachChild(*pChild);
+    PushPlay();
+    qCZ4PlayGs::DeferNodeDestroy(*pParent);
+    EXPECT_EQ(qCZ4PlayGs::GetDeferredNodeCount(), 1u);
+    m_oGame.GrabStack().Pop();
+    EXPECT_EQ(qCZ4PlayGs::GetDeferredNodeCount(), 0u);
+    EXPECT_EQ(pChild->GetParent(), nullptr) << "kept, detached";
+    delete pChild;
+}
+
+TEST_F(Z4PlayGs, LeavingUndoesTheEntry)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    EXPECT_TRUE(ro.GetPauseKeyAction().IsInModule());
+    qIZ4HudCallback const* const pHud = &ro.GetHud();
+    ASSERT_EQ(qCZ4HudBridge::GetHudCallback(), pHud);
+    unsigned int const uActions = [] {
+        unsigned int u = 0;
+        qCTNodeList<qCInputKeyAction, 0>& rl = qCInputModule::GetKeyActions();
+        for (qCInputKeyAction* p = rl.GetFirst(); !rl.IsEnd(p); p = p->GetNext())
+            ++u;
+        return u;
+    }();
+    m_oCalls.Take();
+    m_oGame.GrabStack().Pop();
+    EXPECT_EQ(m_oCalls.Take(), std::vector<std::string>{"StopAndUnloadGame"});
+    unsigned int uAfter = 0;
+    qCTNodeList<qCInputKeyAction, 0>& rl = qCInputModule::GetKeyActions();
+    for (qCInputKeyAction* p = rl.GetFirst(); !rl.IsEnd(p); p = p->GetNext())
+        ++uAfter;
+    EXPECT_EQ(uAfter + 1, uActions) << "the pause action left the module";
+    EXPECT_EQ(Uses("BlackBandsUiDesc"), 0u);
+    EXPECT_EQ(Uses("InGame/FrontHudUiDesc"), 0u);
+    EXPECT_NE(qCZ4HudBridge::GetHudCallback(), pHud) << "the HUD is no longer the game engine's";
+    EXPECT_TRUE(qCZ4PlayGs::IsZorbInit()) << "the game engine stays started";
 }
