@@ -15,6 +15,7 @@
 #include "Common/Render/qRenderWindow.h"
 #include "bridge/qCZ4RenderPipeline.h"
 #include "bridge/qZ4Common.h"
+#include "bridge/qZ4Inputs.h"
 
 qIMPLEMENT_CLASS(qCZ4Game);
 
@@ -274,7 +275,7 @@ void qCZ4Game::Start(qSTime const& a_rt)
     qLocal::AddKind(c_sZ4DefaultGameKind, qSLanguage::EN);
     for (qSLanguage::EType eLanguage : c_aeZ4AvailableLanguages)
         qLocal::AddKindAvailableLanguage(c_sZ4DefaultGameKind, eLanguage);
-    // The game inputs of play are set up here once their definitions exist.
+    g_oGameInputs.Init(*this);
     if (qIEngine* const pEngine = *qIEngine::_GrabPointer(); pEngine && !m_bConfigConnected)
     {
         pEngine->GrabConfigFileModifiedSignal().Add(this, &qCZ4Game::_OnConfigFileModified);
@@ -308,6 +309,7 @@ void qCZ4Game::Stop(qSTime const& a_rt)
                 qCTCall1<qCConfigFile const&>(this, &qCZ4Game::_OnConfigFileModified));
         m_bConfigConnected = false;
     }
+    g_oGameInputs.Shutdown();
     qIGame::Stop(a_rt);
 }
 
