@@ -25,6 +25,7 @@
 #include "Platform/System/PfSystem.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
+#include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4Hud_testutil.h"
@@ -1023,4 +1024,53 @@ TEST_F(Z4PlayGs, LeavingUndoesTheEntry)
     EXPECT_EQ(Uses("InGame/FrontHudUiDesc"), 0u);
     EXPECT_NE(qCZ4HudBridge::GetHudCallback(), pHud) << "the HUD is no longer the game engine's";
     EXPECT_TRUE(qCZ4PlayGs::IsZorbInit()) << "the game engine stays started";
+}
+
+// ---- The game's front-end host -------------------------------------------------------------
+
+TEST_F(Z4PlayGs, TheGamesFrontEndHostAnswersFromTheTopMostPlayState)
+{
+    ASSERT_EQ(qIZ4FrontEndHost::Get(), nullptr);
+    qCZ4FrontEndHost::InstallFor(&m_oGame);
+    qIZ4FrontEndHost* const pHost = qIZ4FrontEndHost::Get();
+    ASSERT_NE(pHost, nullptr);
+    EXPECT_EQ(qZ4FrontEnd::GetPlayGameState(), nullptr);
+    EXPECT_EQ(qZ4FrontEnd::GetPlayMessageBoxHud(), nullptr);
+    EXPECT_FALSE(qZ4FrontEnd::IsAnActiveChallenge());
+
+    qCZ4PlayGs& roFirst = PushPlay();
+    Push<qCZ4ShopMenuGs>();
+    qCZ4PlayGs& ro = PushPlay();
+    EXPECT_EQ(qZ4FrontEnd::GetPlayGameState(), &ro);
+    EXPECT_EQ(qZ4FrontEnd::GetPlayMessageBoxHud(), &ro.GetMessageBoxHud());
+    EXPECT_NE(&roFirst, &ro);
+
+    // The video background goes only once no video holds it.
+    ro.ActiveVideoBackgrnd();
+    ro.SetReadyForSave(false);
+    qZ4FrontEnd::DeactiveVideoBckgrnd(ro);
+    EXPECT_TRUE(HudVisible(ro, "VIDEO_BLACK_BCKGRND_PICTURE"));
+    ro.SetReadyForSave(true);
+    qZ4FrontEnd::DeactiveVideoBckgrnd(*m_oGame.GrabStack().GetState(1));   // not a play state
+    EXPECT_TRUE(HudVisible(ro, "VIDEO_BLACK_BCKGRND_PICTURE"));
+    qZ4FrontEnd::DeactiveVideoBckgrnd(ro);
+    EXPECT_FALSE(HudVisible(ro, "VIDEO_BLACK_BCKGRND_PICTURE"));
+
+    // The HUD's challenge grade event.
+    qZ4FrontEnd::DisplayChallengeNewGrade(1, 3.0f);
+    EXPECT_TRUE(HudVisible(ro, "CHALLENGE_GRADE_FRAME"));
+    EXPECT_TRUE(HudVisible(ro, "CHALLENGE_SILVER_PICTURE"));
+    EXPECT_FALSE(HudVisible(roFirst, "CHALLENGE_SILVER_PICTURE"));
+
+    // Another host stays in place; the game's goes only when it is installed.
+    qCZ4FrontEndHost::InstallFor(nullptr);
+    EXPECT_EQ(qIZ4FrontEndHost::Get(), nullptr);
+    {
+        qCZ4RecordingFrontEndHost oRecording;
+        qCZ4FrontEndHost::InstallFor(&m_oGame);
+        EXPECT_EQ(qIZ4FrontEndHost::Get(), &oRecording);
+        qCZ4FrontEndHost::InstallFor(nullptr);
+        EXPECT_EQ(qIZ4FrontEndHost::Get(), &oRecording);
+    }
+    EXPECT_EQ(qIZ4FrontEndHost::Get(), nullptr);
 }
