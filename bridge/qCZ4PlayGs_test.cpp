@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,19 @@
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Ui/qUIPicture.h"
+#include "Common/Kernel/qGlobalFunction.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KCore/IKGameManager.h"
+#include "K/KCore/IKTime.h"
+#include "K/KModules/KGL/KRenderFrame.h"
+#include "K/Projects/MainCommon/KMain.h"
+#include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "Platform/System/PfSystem.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Challenge.h"
 #include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4Hud_testutil.h"
 #include "bridge/qCZ4PauseMenuGs.h"
@@ -60,7 +71,12 @@ public:
     void PauseGameManager() override { Log("PauseGameManager"); }
     void PauseGameLoop() override { Log("PauseGameLoop"); }
     void ResumeGameLoop() override { Log("ResumeGameLoop"); }
-    void StopAndUnloadGame() override { Log("StopAndUnloadGame"); }
+    void StopAndUnloadGame() override
+    {
+        Log("StopAndUnloadGame");
+        if (m_fnDuringStop)
+            m_fnDuringStop();
+    }
     void SetTimeScale(float a_fScale) override
     {
         char sz[32];
@@ -117,6 +133,7 @@ public:
     bool m_bStep = true;
     bool m_bRendererRoot = true;
     std::function<void()> m_fnDuringStep;
+    std::function<void()> m_fnDuringStop;
 };
 
 qSWindowDescTestLevel PlayGsBandsLevel(bool a_bWithBands)
@@ -1073,4 +1090,132 @@ TEST_F(Z4PlayGs, TheGamesFrontEndHostAnswersFromTheTopMostPlayState)
         EXPECT_EQ(qIZ4FrontEndHost::Get(), &oRecording);
     }
     EXPECT_EQ(qIZ4FrontEndHost::Get(), nullptr);
+}
+
+// The exit's order seen from its game-engine step: the challenge listener,
+// the deferred nodes, the pause action, the HUD and the bands are gone
+// before it; the message-box HUD and the settings level after it.
+TEST_F(Z4PlayGs, LeavingStopsTheGameEngineBetweenTheHudAndTheMessageBoxes)
+{
+    qCZ4PlayGs& ro = PushPlay();
+    qCBasic3dGraphNode* const pNode = new qCBasic3dGraphNode;
+    qCZ4PlayGs::DeferNodeDestroy(*pNode);
+    qIZ4HudCallback const* const pHud = &ro.GetHud();
+    qCZ4MessageBoxHud const* const pMessages = &ro.GetMessageBoxHud();
+    bool bSeen = false;
+    m_oCalls.m_fnDuringStop = [&]
+    {
+        bSeen = true;
+        Profile().StopChallenge();
+        qCZ4Bridge::OnGameManagerMessage("KMSG_R5_GM_CHALLENGE_START"_qs);
+        EXPECT_EQ(Profile().GetChallenge(), nullptr) << "the listener went first";
+        EXPECT_EQ(qCZ4PlayGs::GetDeferredNodeCount(), 0u);
+        EXPECT_FALSE(ro.GetPauseKeyAction().IsInModule());
+        EXPECT_NE(qCZ4HudBridge::GetHudCallback(), pHud) << "the HUD destroyed";
+        EXPECT_EQ(ro.GetUpperBand(), nullptr);
+        EXPECT_EQ(Uses("BlackBandsUiDesc"), 0u);
+        EXPECT_EQ(pMessages, &ro.GetMessageBoxHud());
+    };
+    m_oGame.GrabStack().Pop();
+    EXPECT_TRUE(bSeen);
+}
+
+// The default calls without a started game engine do nothing, but for the
+// time scale of whatever time manager exists.
+TEST(qCZ4PlayGsRules, TheGameEngineCallsNeedTheirManagers)
+{
+    qIZ4PlayGsCalls& ro = qIZ4PlayGsCalls::Get();
+    ro.ImportKGame();
+    ro.StartGame();
+    ro.PauseGameManager();
+    ro.PauseGameLoop();
+    ro.ResumeGameLoop();
+    ro.ActiveVibration(false);
+    ro.ExtPlayerTakeHelmet(3);
+    EXPECT_FALSE(ro.HasRendererRoot());
+    CTimeManager oTime;
+    ro.SetTimeScale(5.0f);
+    EXPECT_EQ(oTime.m_fTimeScale, 5.0f);
+    ro.SetTimeScale(1.0f);
+    EXPECT_EQ(oTime.m_fTimeScale, 1.0f);
+}
+
+// ---- On the game engine ------------------------------------------------------------------
+
+namespace
+{
+void _qPlayGsWrite(std::filesystem::path const& a_oPath, kwn::Bytes const& a_Bytes)
+{
+    std::filesystem::create_directories(a_oPath.parent_path());
+    std::ofstream(a_oPath, std::ios::binary).write(reinterpret_cast<char const*>(a_Bytes.data()),
+                                                     std::streamsize(a_Bytes.size()));
+}
+} // namespace
+
+// The sample game written by the data builder under "K": the first entry
+// starts the game engine (fast with "-FAST") and steps it one frame per
+// engine frame; the exit unloads the game, and a later entry reloads it and
+// steps again, without a second start.
+TEST(qCZ4PlayGsEngine, TheFirstEntryStartsTheGameEngineAndALaterOneReloadsItsGame)
+{
+    qCTestFolder oFolder;
+    std::filesystem::path const oRoot(oFolder.Path());
+    {
+        CDefaultGameManager oNamed;
+        _qPlayGsWrite(oRoot / "K" / kwn::c_szSampleGameFile, kwn::SampleGameFile(oNamed));
+    }
+    _qPlayGsWrite(oRoot / "K" / kwn::c_szSampleLevelFile, kwn::SampleLevelFile());
+    qCTestFolder::Write(oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+    g_oArchiveManager.Init(qCTStr<char>(oFolder.Path().c_str()));
+    g_oArchiveManager.ScanArchives(qCTStr<char>((oFolder / "EngineSettings.ini").c_str()));
+    g_oLibraryManager.Init(&g_oArchiveManager);
+    qPlatform::SetHasFocusFunction([] { return true; });
+    qCGlobalFunction::InvokeAll(true, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qCZ4GameScene oScene;
+    qCZ4Bridge::SetupGameScene(oScene);
+    qCZ4PlayGs::_SetZorbInit(false);
+    {
+        qCZ4Game oGame;
+        oGame.m_pGameScene = &oScene;
+        qCGameStateStack& roStack = oGame.GrabStack();
+        auto const Steps = [&roStack](unsigned int a_uFrames)
+        {
+            uint16_t const u16First = g_ui16ThisRenderFrame;
+            qSTime t;
+            t.m_fDelta = 1.0f / 60.0f;
+            for (unsigned int u = 0; u < a_uFrames; ++u)
+                roStack.Update(t);
+            return unsigned(uint16_t(g_ui16ThisRenderFrame - u16First));
+        };
+
+        char const* const aszFast[] = {"Zorb", "-FAST"};
+        auto pLine = std::make_unique<qCCommandLine>(2, aszFast);
+        qCZ4PlayGs* const pFirst = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        roStack.Push(*pFirst);
+        EXPECT_TRUE(qCZ4PlayGs::IsZorbInit());
+        ASSERT_NE(g_pTimeManager, nullptr);
+        EXPECT_EQ(g_pTimeManager->m_fTimeScale, 5.0f);
+        EXPECT_EQ(Steps(4), 4u);
+        EXPECT_EQ(roStack.GetTop(), pFirst) << "the game engine went on";
+        roStack.Pop();
+        EXPECT_EQ(g_pYellowPages->GetCurrentLevel<IKUpdatable>(), nullptr) << "the level unloaded";
+
+        char const* const aszPlain[] = {"Zorb"};
+        pLine = std::make_unique<qCCommandLine>(1, aszPlain);
+        qCZ4PlayGs* const pSecond = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
+        roStack.Push(*pSecond);
+        EXPECT_EQ(g_pTimeManager->m_fTimeScale, 1.0f);
+        EXPECT_EQ(Steps(4), 4u);
+        EXPECT_EQ(roStack.GetTop(), pSecond) << "the reloaded game went on";
+        roStack.PopAll();
+        oGame.m_pGameScene = nullptr;
+    }
+    // The process's end, which the play state leaves to the program.
+    Zorb_Shutdown();
+    qCZ4PlayGs::_SetZorbInit(false);
+    qCZ4Bridge::UnSetupGameScene();
+    qCGlobalFunction::InvokeAll(false, qSGlobalFunctionPriority::Game, qSGlobalFunctionPriority::Game);
+    qPlatform::SetHasFocusFunction(nullptr);
+    g_oLibraryManager.ShutDown();
+    g_oArchiveManager.ShutDown();
 }
