@@ -68,6 +68,23 @@ IKGameManager* _PlayGameManager()
 }
 } // namespace
 
+// ---- The debug node kind -------------------------------------------------------------
+
+namespace
+{
+unsigned int g_eCurrentlyDraw = 0;
+}
+
+unsigned int qSZ4DebugNodeShown::GetCurrentNodeShown()
+{
+    return g_eCurrentlyDraw;
+}
+
+bool qSZ4DebugNodeShown::IsCurrentlyDrawn(unsigned int a_uKind)
+{
+    return g_eCurrentlyDraw == 0 || g_eCurrentlyDraw == a_uKind;
+}
+
 // ---- The outside calls -----------------------------------------------------------
 
 void qIZ4PlayGsCalls::Install(qIZ4PlayGsCalls* a_pCalls)

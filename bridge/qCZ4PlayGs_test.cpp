@@ -1219,3 +1219,10 @@ TEST(qCZ4PlayGsEngine, TheFirstEntryStartsTheGameEngineAndALaterOneReloadsItsGam
     g_oLibraryManager.ShutDown();
     g_oArchiveManager.ShutDown();
 }
+
+TEST(qCZ4PlayGsRules, EveryDebugNodeKindIsDrawn)
+{
+    EXPECT_EQ(qSZ4DebugNodeShown::GetCurrentNodeShown(), 0u);
+    for (unsigned int u : {0u, 1u, 7u, 0xFFFFFFFFu})
+        EXPECT_TRUE(qSZ4DebugNodeShown::IsCurrentlyDrawn(u)) << u;
+}
