@@ -508,9 +508,11 @@ void qCZ4PlayGs::PreUpdate(qSTime const& a_rt)
         unsigned int const uHealth = pProfile ? pProfile->m_uHealth : 0;
 
         roCalls.PauseCheck();
-        // The stroke is eaten whether or not it pauses.
+        // The stroke is eaten whether or not it pauses. A child asked for
+        // during this frame (a video) goes first: asking for the pause menu
+        // too would drop it.
         bool const bStroke = m_oPauseKey._GetAndEat(m_oPauseKey.GetJustStroke());
-        if ((bStroke || (!qPlatform::HasFocus() && !m_pPendingChild)) && uHealth != 0)
+        if ((bStroke || !qPlatform::HasFocus()) && !m_pPendingChild && uHealth != 0)
             AskPauseGs();
 
         roCalls.Autosave();

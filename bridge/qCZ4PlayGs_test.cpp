@@ -751,29 +751,37 @@ TEST_F(Z4PlayGsPause, DeadHeroesOpenNoPauseMenu)
     EXPECT_EQ(m_uAsks, 0u);
 }
 
-TEST_F(Z4PlayGsPause, LosingTheSystemFocusPausesUnlessAChildWaits)
+TEST_F(Z4PlayGsPause, LosingTheSystemFocusOrEscapePausesUnlessAChildWaits)
 {
-    qCZ4PlayGs& ro = PushPlay();
-    Frame();
-    // A child asked during the game engine's frame waits to be pushed.
-    g_bInputTestFocus = false;
-    m_oCalls.m_fnDuringStep = [&ro]
+    for (bool bEscape : {false, true})
     {
-        ro.AskPushChildState(*qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ShopMenuGs>());
-    };
-    Frame();
-    m_oCalls.m_fnDuringStep = nullptr;
-    Frame();
-    EXPECT_EQ(PauseMenus(), 0u);
-    EXPECT_NE(dynamic_cast<qCZ4ShopMenuGs*>(ro.GetChildState()), nullptr);
-    m_oGame.GrabStack().Pop();
-    // Without one, the next frame opens the pause menu.
-    m_oCalls.Take();
-    Frame();
-    EXPECT_EQ(m_uAsks, 1u);
-    Frame();
-    EXPECT_EQ(PauseMenus(), 1u);
-    EXPECT_EQ(Calls(m_oCalls.Take()), (std::vector<std::string>{"PauseGameManager", "PauseGameLoop"}));
+        SCOPED_TRACE(bEscape ? "Escape" : "focus loss");
+        m_uAsks = 0;
+        qCZ4PlayGs& ro = PushPlay();
+        Frame();
+        // A child asked during the game engine's frame waits to be pushed.
+        m_oCalls.m_fnDuringStep = [&ro]
+        {
+            ro.AskPushChildState(*qCTRegisterClass<qCZ4ShopMenuGs>::MetaClass()->CreateObjectPtrT<qCZ4ShopMenuGs>());
+        };
+        g_bInputTestFocus = bEscape;
+        Frame(bEscape ? +1 : 0);
+        m_oCalls.m_fnDuringStep = nullptr;
+        Frame(bEscape ? -1 : 0);
+        EXPECT_EQ(PauseMenus(), 0u);
+        EXPECT_EQ(m_uAsks, 0u);
+        EXPECT_NE(dynamic_cast<qCZ4ShopMenuGs*>(ro.GetChildState()), nullptr);
+        m_oGame.GrabStack().Pop();
+        // Without one, the next frame opens the pause menu.
+        m_oCalls.Take();
+        Frame(bEscape ? +1 : 0);
+        EXPECT_EQ(m_uAsks, 1u);
+        Frame(bEscape ? -1 : 0);
+        EXPECT_EQ(PauseMenus(), 1u);
+        EXPECT_EQ(Calls(m_oCalls.Take()), (std::vector<std::string>{"PauseGameManager", "PauseGameLoop"}));
+        g_bInputTestFocus = true;
+        m_oGame.GrabStack().PopAll();
+    }
 }
 
 // ---- Autosave --------------------------------------------------------------------------------
