@@ -18,6 +18,7 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUIPicture.h"
+#include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKLoadingManager.h"
@@ -146,6 +147,15 @@ void qIZ4PlayGsCalls::StopAndUnloadGame()
         pLoading->UnloadKLevel();
         pLoading->UnloadKGame();
         pLoading->DestroyGame();
+    }
+    // The game file made the game manager: it goes with the game, and the
+    // next import makes a new one (it would drop this one unreleased).
+    if (CKGameLoop* const pLoop = _PlayGameLoop(); pLoop && pLoop->m_pGameManager)
+    {
+        IKGameManager* const pManager = pLoop->m_pGameManager;
+        pLoop->SetGameManager(nullptr);
+        pManager->DestroyManager();
+        KDeleteClass(pManager);
     }
     if (g_pYellowPages)
     {

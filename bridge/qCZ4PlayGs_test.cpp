@@ -1206,7 +1206,7 @@ TEST(qCZ4PlayGsEngine, TheFirstEntryStartsTheGameEngineAndALaterOneReloadsItsGam
         EXPECT_EQ(Steps(4), 4u);
         EXPECT_EQ(roStack.GetTop(), pFirst) << "the game engine went on";
         roStack.Pop();
-        EXPECT_EQ(g_pYellowPages->GetCurrentLevel<IKUpdatable>(), nullptr) << "the level unloaded";
+        EXPECT_EQ(g_pYellowPages->GetKGameManager(), nullptr) << "the game file's manager went with the game";
 
         char const* const aszPlain[] = {"Zorb"};
         pLine = std::make_unique<qCCommandLine>(1, aszPlain);
@@ -1215,6 +1215,7 @@ TEST(qCZ4PlayGsEngine, TheFirstEntryStartsTheGameEngineAndALaterOneReloadsItsGam
         EXPECT_EQ(g_pTimeManager->m_fTimeScale, 1.0f);
         EXPECT_EQ(Steps(4), 4u);
         EXPECT_EQ(roStack.GetTop(), pSecond) << "the reloaded game went on";
+        EXPECT_NE(g_pYellowPages->GetKGameManager(), nullptr) << "the reloaded game's manager";
         roStack.PopAll();
         oGame.m_pGameScene = nullptr;
     }
