@@ -26,6 +26,7 @@ public:
         SetFlag(c_uFlagTabStop, false);
         SetFlag(c_uFlagFocusOnClick, false);
         SetFlag(c_uFlagNavigable, false);
+        m_InnerMargin.Set(0);   // the quads reach the screen's edges
     }
     void Draw(qCUiDrawer& a_roDrawer) override
     {
