@@ -13,6 +13,7 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderWindow.h"
+#include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4RenderPipeline.h"
 #include "bridge/qZ4Common.h"
 #include "bridge/qZ4Inputs.h"
@@ -291,10 +292,12 @@ void qCZ4Game::Start(qSTime const& a_rt)
     m_rPlatformSpecificLocalText.Load();
     m_rCommonLangText = c_rCommonLangText;
     m_rCommonLangText.Load();
+    qCZ4FrontEndHost::InstallFor(this);
 }
 
 void qCZ4Game::Stop(qSTime const& a_rt)
 {
+    qCZ4FrontEndHost::InstallFor(nullptr);
     m_rMainFont.Unload();
     m_rTitleFont.Unload();
     m_rCommonLocalText.Unload();
