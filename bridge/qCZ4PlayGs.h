@@ -47,7 +47,9 @@ public:
     virtual void PauseGameManager();
     virtual void PauseGameLoop();
     virtual void ResumeGameLoop();
-    virtual void StopAndUnloadGame();                   // loop stopped, level and game unloaded, game data destroyed
+    // The loop stopped, the level and game unloaded, the game data and the
+    // game file's manager destroyed; the game engine stays initialised.
+    virtual void StopAndUnloadGame();
     virtual void SetTimeScale(float a_fScale);
     virtual void ActiveVibration(bool a_bOn);
     virtual bool HasRendererRoot();                     // the game engine's renderer has a root node
