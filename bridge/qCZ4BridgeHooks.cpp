@@ -55,9 +55,8 @@ qCZ4MessageBoxHud* _qZ4HooksMessageBoxHud()
 
 qCZ4PlayGs* qCZ4Bridge::GetPlayGameState()
 {
-    qCGameStateStack* const pStack = _qZ4HooksStack();
-    return pStack ? static_cast<qCZ4PlayGs*>(pStack->FindTopMostOfKind(*qCTRegisterClass<qCZ4PlayGs>::MetaClass()))
-                  : nullptr;
+    qCZ4GameScene* const pScene = GetGameScene();
+    return qCZ4PlayGs::FindTopMost(pScene ? pScene->GetGame() : nullptr);
 }
 
 // ---- Text boxes ----
