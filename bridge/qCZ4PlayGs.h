@@ -14,8 +14,10 @@
 #include "Common/Engine/qGameState.h"
 #include "Common/Input/qInputKeyAction.h"
 #include "Common/Kernel/qString.h"
+#include "bridge/qCZ4Billboard2dMirror.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4MessageBoxHud.h"
+#include "bridge/qCZ4PlayGsSync.h"
 #include "bridge/qCZ4Video.h"
 
 class IKGameManager;
@@ -56,9 +58,9 @@ public:
     virtual void FlushPendingResources();
     virtual void UpdateInputs(qSTime const& a_rt);
     virtual void ProcessAsync();
-    virtual void SynchronizeCamera();
-    virtual void SynchronizeSceneGraph();
-    virtual void UpdateMirror2d();
+    virtual void SynchronizeCamera(qCZ4PlayGsSync& a_roSync);
+    virtual void SynchronizeSceneGraph(qCZ4PlayGsSync& a_roSync);
+    virtual void UpdateMirror2d(qCZ4Billboard2dMirror& a_roMirror);
     virtual void CopyFromKR5Structure(qCZ4Profile& a_roProfile);
     virtual void PauseCheck();                          // marks the frame's pause decision (nothing by default)
     virtual void Autosave();                            // marks the frame's autosave decision (nothing by default)
@@ -102,7 +104,7 @@ public:
     void DeactiveVideoBckgrnd();                        // only while no video holds saving back
     void SetReadyForSave(bool a_bReady);                // false nests; each true undoes one
     void SetActiveFrontHud(bool a_bActive);
-    float GetCurrentFOVHeight() const { return m_fFovHeight; }
+    float GetCurrentFOVHeight() const { return m_oSync.GetCurrentFOVHeight(); }
     void OnChallengeMsgProcess(qCTStr<char> const& a_rsMessage);
     void _OnShowBlackBands();
     void _OnHideBlackBands();
@@ -111,6 +113,8 @@ public:
     qCZ4Hud& GetHud() { return m_oHud; }
     qCZ4MessageBoxHud& GetMessageBoxHud() { return m_oMessageBoxHud; }
     qCZ4Video& GetVideo() { return m_oVideo; }
+    qCZ4PlayGsSync& GrabSync() { return m_oSync; }
+    qCZ4Billboard2dMirror& GrabMirror2d() { return m_oMirror2d; }
     bool IsNewGame() const { return m_bNewGame; }
     bool IsReadyForSave() const { return m_bReadyForSave; }
     unsigned int GetVideoCount() const { return m_uVideoCount; }
@@ -160,6 +164,7 @@ private:
     bool m_bCollecting = false;
     float m_fRewardDuration = c_fRewardDuration;
     float m_fRewardElapsed = 0.0f;
-    float m_fFovHeight = 1.0f;
+    qCZ4PlayGsSync m_oSync;
+    qCZ4Billboard2dMirror m_oMirror2d;
     bool m_bSignalConnected = false;
 };
