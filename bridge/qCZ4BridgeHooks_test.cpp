@@ -615,3 +615,61 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoWithoutAPlayStateAnswersZero)
     EXPECT_EQ(qCZ4Bridge::PlayVideo("Videos\\INTRO12.vid"_qs, nullptr), 0.0f);
     EXPECT_EQ(m_oGame.GrabStack().GetCount(), 0u);
 }
+
+// The play state is asked for the video and its state gets the sequence's
+// lines; paths from game data that leave no name play nothing and answer 0.
+TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
+{
+    struct qSCase
+    {
+        std::string m_sPath;
+        bool m_bPlays;
+    };
+    qSCase const aCases[] = {
+        {"Videos\\Intro\\INTRO12.vid", true},
+        {"", false},
+        {"a", false},
+        {"\\\\\\", false},
+        {".vid", false},
+        {"Videos\\" + std::string(287, 'x') + "A1.vid", true},   // 300 characters
+        {"Videos\\\xC3\xA9\xFF\x80Z1.vid", true},
+        {"\xC3\xA9\xFF\x80", false},
+    };
+    Enter(WithBoth);
+    qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState();
+    ASSERT_NE(pPlay, nullptr);
+    for (qSCase const& c : aCases)
+    {
+        CKSekens::SBlock aBlocks[2] = {{0xFFFFFFFFu, 2.0f, 2.0f, -1}, {0xFFFFFFFFu, 0.5f, 0.5f, -1}};
+        CKSekens oSekens;
+        oSekens.m_pBlocks = aBlocks;
+        oSekens.m_u32BlockCount = 2;
+        oSekens.m_fStartTimer = 1.0f;
+        float const fTotal = qCZ4Bridge::PlayVideo(qCTStr<char>(c.m_sPath.c_str(), static_cast<unsigned int>(c.m_sPath.size())),
+                                                   &oSekens);
+        // The video state waits to be pushed over the play state.
+        qCZ4VideoGs* const pVideo = dynamic_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild);
+        EXPECT_EQ(pVideo != nullptr, c.m_bPlays) << c.m_sPath.size() << " characters";
+        EXPECT_FLOAT_EQ(fTotal, c.m_bPlays ? 4.5f : 0.0f) << c.m_sPath.size() << " characters";
+        std::vector<std::string> vLines;
+        if (pVideo)
+            for (qCZ4Dialogue const& ro : pVideo->GetDialogLines())
+                vLines.push_back(HooksLine(ro.m_sText, ro.m_fDuration, ro.m_fStart, ro.m_fEnd));
+        std::vector<std::string> const vExpected =
+            c.m_bPlays ? std::vector<std::string>{"\"\" 2 [1, 3]", "\"\" 0.5 [4, 4.5]"} : std::vector<std::string>{};
+        EXPECT_EQ(vLines, vExpected) << c.m_sPath.size() << " characters";
+        delete pPlay->m_pPendingChild;
+        pPlay->m_pPendingChild = nullptr;
+
+        // Without a sequence the video still plays, with no line.
+        if (c.m_bPlays)
+        {
+            EXPECT_EQ(qCZ4Bridge::PlayVideo(qCTStr<char>(c.m_sPath.c_str(), static_cast<unsigned int>(c.m_sPath.size())), nullptr), 0.0f);
+            ASSERT_NE(dynamic_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild), nullptr);
+            EXPECT_EQ(static_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild)->GetDialogLines().GetLength(), 0u);
+            delete pPlay->m_pPendingChild;
+            pPlay->m_pPendingChild = nullptr;
+        }
+    }
+    Leave();
+}
