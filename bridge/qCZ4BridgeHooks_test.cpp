@@ -256,6 +256,13 @@ public:
             s += (s.empty() ? "" : " ") + r;
         return s;
     }
+    // A state asked for but never pushed goes as the stack's states go.
+    static void DropPendingChild(qIGameState& a_roState)
+    {
+        if (qIGameState* const p = a_roState.m_pPendingChild)
+            p->GetMetaClass()->DestroyObject(p);
+        a_roState.m_pPendingChild = nullptr;
+    }
     std::string DockFlags() const
     {
         qCZ4ModuleSpawnpoint const* const p = Dock();
@@ -366,7 +373,12 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
         {"death fade out", [](qCZ4BridgeHooksTest& t) { t.Set("SLOW_BLACK_FADE_PICTURE", true); },
          [](qCZ4BridgeHooksTest&) { qCZ4Bridge::FadeOutPlayerDeath(); },
          [](qCZ4BridgeHooksTest& t) { return t.Seen("SLOW_BLACK_FADE_PICTURE"); }, {"fading out", "fading out", "none"}},
-        {"text box shown", [](qCZ4BridgeHooksTest& t) { t.Set("MSG_TOBB", false); },
+        {"text box shown",
+         [](qCZ4BridgeHooksTest& t)
+         {
+             t.Set("MSG_TOBB", false);
+             t.Set("MSG_SUBTITLE", false);
+         },
          [&](qCZ4BridgeHooksTest&)
          {
              qCZ4HooksText oText(szDialogue);
@@ -658,8 +670,7 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
         std::vector<std::string> const vExpected =
             c.m_bPlays ? std::vector<std::string>{"\"\" 2 [1, 3]", "\"\" 0.5 [4, 4.5]"} : std::vector<std::string>{};
         EXPECT_EQ(vLines, vExpected) << c.m_sPath.size() << " characters";
-        delete pPlay->m_pPendingChild;
-        pPlay->m_pPendingChild = nullptr;
+        DropPendingChild(*pPlay);
 
         // Without a sequence the video still plays, with no line.
         if (c.m_bPlays)
@@ -667,8 +678,7 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
             EXPECT_EQ(qCZ4Bridge::PlayVideo(qCTStr<char>(c.m_sPath.c_str(), static_cast<unsigned int>(c.m_sPath.size())), nullptr), 0.0f);
             ASSERT_NE(dynamic_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild), nullptr);
             EXPECT_EQ(static_cast<qCZ4VideoGs*>(pPlay->m_pPendingChild)->GetDialogLines().GetLength(), 0u);
-            delete pPlay->m_pPendingChild;
-            pPlay->m_pPendingChild = nullptr;
+            DropPendingChild(*pPlay);
         }
     }
     Leave();
