@@ -18,6 +18,7 @@
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
 #include "Common/Ui/qUIPicture.h"
+#include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKLoadingManager.h"
@@ -48,8 +49,6 @@ namespace
 bool s_bZorbInit = false;
 qCTVector<qCBasic3dGraphNode*> g_vNodesToDestroy;
 
-qCTStr<char> const c_sPlayGsGameKind = "GAM"_qs;
-
 qIZ4PlayGsCalls s_oDefaultCalls;
 qIZ4PlayGsCalls* s_pCalls = nullptr;
 
@@ -69,6 +68,23 @@ IKGameManager* _PlayGameManager()
     return pLoop ? pLoop->m_pGameManager : nullptr;
 }
 } // namespace
+
+// ---- The debug node kind -------------------------------------------------------------
+
+namespace
+{
+unsigned int g_eCurrentlyDraw = 0;
+}
+
+unsigned int qSZ4DebugNodeShown::GetCurrentNodeShown()
+{
+    return g_eCurrentlyDraw;
+}
+
+bool qSZ4DebugNodeShown::IsCurrentlyDrawn(unsigned int a_uKind)
+{
+    return g_eCurrentlyDraw == 0 || g_eCurrentlyDraw == a_uKind;
+}
 
 // ---- The outside calls -----------------------------------------------------------
 
@@ -131,6 +147,15 @@ void qIZ4PlayGsCalls::StopAndUnloadGame()
         pLoading->UnloadKLevel();
         pLoading->UnloadKGame();
         pLoading->DestroyGame();
+    }
+    // The game file made the game manager: it goes with the game, and the
+    // next import makes a new one (it would drop this one unreleased).
+    if (CKGameLoop* const pLoop = _PlayGameLoop(); pLoop && pLoop->m_pGameManager)
+    {
+        IKGameManager* const pManager = pLoop->m_pGameManager;
+        pLoop->SetGameManager(nullptr);
+        pManager->DestroyManager();
+        KDeleteClass(pManager);
     }
     if (g_pYellowPages)
     {
@@ -493,9 +518,11 @@ void qCZ4PlayGs::PreUpdate(qSTime const& a_rt)
         unsigned int const uHealth = pProfile ? pProfile->m_uHealth : 0;
 
         roCalls.PauseCheck();
-        // The stroke is eaten whether or not it pauses.
+        // The stroke is eaten whether or not it pauses. A child asked for
+        // during this frame (a video) goes first: asking for the pause menu
+        // too would drop it.
         bool const bStroke = m_oPauseKey._GetAndEat(m_oPauseKey.GetJustStroke());
-        if ((bStroke || (!qPlatform::HasFocus() && !m_pPendingChild)) && uHealth != 0)
+        if ((bStroke || !qPlatform::HasFocus()) && !m_pPendingChild && uHealth != 0)
             AskPauseGs();
 
         roCalls.Autosave();
@@ -689,7 +716,7 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
     qCTString<char> sVideo, sMain, sVoice;
     qStringBlindFormat(sVideo, "{}{}.ogv", qCTStr<char>(sFolder), qCTStr<char>(sName));
     qStringBlindFormat(sMain, "{}{}_MainAudio.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName));
-    unsigned int const uLanguage = unsigned(qLocal::GetKindCurrentLanguage(c_sPlayGsGameKind));
+    unsigned int const uLanguage = unsigned(qLocal::GetKindCurrentLanguage(c_sZ4DefaultGameKind));
     qStringBlindFormat(sVoice, "{}{}_{}.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName),
                        qSLanguage::GetSymbol(uLanguage < 29 ? uLanguage : 0u));
     // A name from game data that would leave the archive is not played.
@@ -700,9 +727,10 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
     m_oVideo.m_rVideo = qCResourceRef(c_sZ4VideoArchive, sVideo, nullptr);
     m_oVideo.m_rMainTrack = qCResourceRef(c_sZ4VideoArchive, sMain, nullptr);
     m_oVideo.m_rSecondTrack = qCResourceRef(c_sZ4VideoArchive, sVoice, nullptr);
-    m_oVideo.m_rVideo.Load(&qCRscRequest::Default);
-    m_oVideo.m_rMainTrack.Load(&qCRscRequest::Default);
-    m_oVideo.m_rSecondTrack.Load(&qCRscRequest::Default);
+    // Each library's default request.
+    m_oVideo.m_rVideo.Load();
+    m_oVideo.m_rMainTrack.Load();
+    m_oVideo.m_rSecondTrack.Load();
     qCMusic const* const pVoice = m_oVideo.m_rSecondTrack.GetResource();
     if (!pVoice || pVoice->GetResourceState() != qIResource::Loaded || pVoice->m_bDefaultLoaded)
     {
@@ -710,7 +738,7 @@ qCZ4VideoGs* qCZ4PlayGs::PlayVideo(qCTStr<char> const& a_rsPath)
         sVoice.Clear();
         qStringBlindFormat(sVoice, "{}{}_{}.ogg", qCTStr<char>(sFolder), qCTStr<char>(sName), qSLanguage::GetSymbol(0));
         m_oVideo.m_rSecondTrack = qCResourceRef(c_sZ4VideoArchive, sVoice, nullptr);
-        m_oVideo.m_rSecondTrack.Load(&qCRscRequest::Default);
+        m_oVideo.m_rSecondTrack.Load();
     }
     pVideoGs->Setup(*pScene, m_oVideo);
     AskPushChildState(*pVideoGs);

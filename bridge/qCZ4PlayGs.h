@@ -74,6 +74,13 @@ public:
     static qIZ4PlayGsCalls& Get();
 };
 
+// The debug node kind being shown (0: all). Nothing sets it: it stays 0.
+struct qSZ4DebugNodeShown
+{
+    static unsigned int GetCurrentNodeShown();
+    static bool IsCurrentlyDrawn(unsigned int a_uKind);      // every kind while the value is 0
+};
+
 class qCZ4PlayGs : public qIGameState
 {
     qDECLARE_CLASS(qCZ4PlayGs, qIGameState, 256750431)
