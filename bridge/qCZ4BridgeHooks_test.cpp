@@ -683,3 +683,30 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
     }
     Leave();
 }
+
+// With the bridge's host installed, the game engine's text node and spawn
+// point reach the hooks by themselves.
+TEST_F(qCZ4BridgeHooksTest, TheGameEnginesTextsAndSpawnPointsReachTheHooks)
+{
+    IKMirrorEntityHost* const pPrevious = IKMirrorEntityHost::Get();
+    IKMirrorEntityHost::Install(&qCZ4MirrorEntityHost::Grab());
+    ResetProfile();
+    Enter(WithBoth);
+    Set("MSG_TOBB", false);
+    {
+        qCZ4HooksText oText(qEZ4MsgBoxType::c_asStringMsg[qEZ4MsgBoxType::Dialogue]);
+        oText.m_oText.Enable();
+        EXPECT_EQ(Seen("MSG_TOBB"), "fading in");
+        oText.m_oText.SetTextId(12);
+        EXPECT_EQ(Title("MSG_TOBB_TEXT"), "\"KTexts not loaded\"");
+        Frames(20, 0.05f);
+        oText.m_oText.Disable();
+        EXPECT_EQ(Seen("MSG_TOBB"), "fading out");
+    }
+    m_oKSpawnPoint.MessageProc(eGameMessageSpawnHide, nullptr);
+    EXPECT_EQ(DockFlags(), "hidden unlocked");
+    m_oKSpawnPoint.MessageProc(eGameMessageSpawnLock, nullptr);
+    EXPECT_EQ(DockFlags(), "hidden locked");
+    Leave();
+    IKMirrorEntityHost::Install(pPrevious);
+}
