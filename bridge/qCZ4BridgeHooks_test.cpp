@@ -109,7 +109,7 @@ std::vector<qSWindowDescTestLevel> HooksLevels()
 }
 
 // The play state's three situations in the table.
-enum EZ4HooksPlay : unsigned int { WithBoth, WithoutMessageBoxHud, NoPlayState, PlayCount };
+enum EZ4HooksPlay : unsigned int { HooksWithBoth, HooksBeforeMessageBoxHud, HooksNoPlayState, HooksPlayCount };
 
 class qCZ4BridgeHooksTest : public qCWindowDescTest
 {
@@ -197,9 +197,9 @@ public:
     void Enter(EZ4HooksPlay a_ePlay)
     {
         m_oCallback.m_vCalls.clear();
-        if (a_ePlay != NoPlayState)
+        if (a_ePlay != HooksNoPlayState)
         {
-            qCZ4HooksTestPlayGs::s_bWithMessageBoxHud = a_ePlay == WithBoth;
+            qCZ4HooksTestPlayGs::s_bWithMessageBoxHud = a_ePlay == HooksWithBoth;
             m_oGame.GrabStack().Push(*qCTRegisterClass<qCZ4HooksTestPlayGs>::MetaClass()->CreateObjectPtrT<qCZ4HooksTestPlayGs>());
         }
         // The HUD registered itself; the recorder stands in for it.
@@ -343,7 +343,7 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
         tStep m_fnPrepare;
         tStep m_fnHook;
         tSeen m_fnSeen;
-        char const* m_aszExpected[PlayCount];   // with both HUDs, before the message-box HUD, no play state
+        char const* m_aszExpected[HooksPlayCount];   // with both HUDs, before the message-box HUD, no play state
     };
     qCZ4MirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
     char const* const szDialogue = qEZ4MsgBoxType::c_asStringMsg[qEZ4MsgBoxType::Dialogue];
@@ -510,7 +510,7 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
          {"A on | Niv_Venice", "A on | Niv_Venice", "A on | Niv_Venice"}},
     };
     for (qSCase const& c : aCases)
-        for (unsigned int uPlay = 0; uPlay < PlayCount; ++uPlay)
+        for (unsigned int uPlay = 0; uPlay < HooksPlayCount; ++uPlay)
         {
             ResetProfile();
             Enter(static_cast<EZ4HooksPlay>(uPlay));
@@ -525,14 +525,14 @@ TEST_F(qCZ4BridgeHooksTest, HooksActOnThePlayStateAndDoNothingWithoutIt)
 // The level's unloading empties the play state's message boxes at once and resets the HUD.
 TEST_F(qCZ4BridgeHooksTest, LevelUnloadHidesEveryMessageBox)
 {
-    for (EZ4HooksPlay ePlay : {WithBoth, NoPlayState})
+    for (EZ4HooksPlay ePlay : {HooksWithBoth, HooksNoPlayState})
     {
         Enter(ePlay);
         Set("MSG_TOBB", true);
         Set("SKIP_INFO", true);
         qCZ4Bridge::OnLevelUnloaded();
         EXPECT_EQ(Seen("MSG_TOBB") + " " + Seen("SKIP_INFO") + " | " + Calls(),
-                  ePlay == WithBoth ? "hidden hidden | ResetHUD" : "none none | ResetHUD");
+                  ePlay == HooksWithBoth ? "hidden hidden | ResetHUD" : "none none | ResetHUD");
         Leave();
     }
 }
@@ -542,7 +542,7 @@ TEST_F(qCZ4BridgeHooksTest, LevelUnloadHidesEveryMessageBox)
 TEST_F(qCZ4BridgeHooksTest, LoadingScreenFadesThePlayStatesBlackPicture)
 {
     ASSERT_EQ(qCZ4Bridge::GetLoadingScreenRequestCount(), 0u);
-    Enter(WithBoth);
+    Enter(HooksWithBoth);
     Set("FAST_BLACK_FADE_PICTURE", false);
     qCZ4Bridge::RequestStartLoadingScreen();
     EXPECT_EQ(Seen("FAST_BLACK_FADE_PICTURE"), "fading in");
@@ -566,7 +566,7 @@ TEST_F(qCZ4BridgeHooksTest, VideoIsUnfinishedExactlyWhileAVideoStateIsOnTheStack
 {
     qCZ4MirrorEntityHost& roHost = qCZ4MirrorEntityHost::Grab();
     EXPECT_TRUE(roHost.IsTheCurrentVideoFinished()) << "empty stack";
-    Enter(WithBoth);
+    Enter(HooksWithBoth);
     EXPECT_TRUE(roHost.IsTheCurrentVideoFinished()) << "play state alone";
     m_oGame.GrabStack().Push(*qCTRegisterClass<qCZ4HooksTestVideoGs>::MetaClass()->CreateObjectPtrT<qCZ4HooksTestVideoGs>());
     EXPECT_FALSE(roHost.IsTheCurrentVideoFinished());
@@ -647,7 +647,7 @@ TEST_F(qCZ4BridgeHooksTest, PlayVideoGivesTheVideoStateTheSequencesLines)
         {"Videos\\\xC3\xA9\xFF\x80Z1.vid", true},
         {"\xC3\xA9\xFF\x80", false},
     };
-    Enter(WithBoth);
+    Enter(HooksWithBoth);
     qCZ4PlayGs* const pPlay = qCZ4Bridge::GetPlayGameState();
     ASSERT_NE(pPlay, nullptr);
     for (qSCase const& c : aCases)
@@ -691,7 +691,7 @@ TEST_F(qCZ4BridgeHooksTest, TheGameEnginesTextsAndSpawnPointsReachTheHooks)
     IKMirrorEntityHost* const pPrevious = IKMirrorEntityHost::Get();
     IKMirrorEntityHost::Install(&qCZ4MirrorEntityHost::Grab());
     ResetProfile();
-    Enter(WithBoth);
+    Enter(HooksWithBoth);
     Set("MSG_TOBB", false);
     {
         qCZ4HooksText oText(qEZ4MsgBoxType::c_asStringMsg[qEZ4MsgBoxType::Dialogue]);
