@@ -13,6 +13,11 @@
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderWindow.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Main/CRenderer.h"
+#include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4RenderPipeline.h"
@@ -26,6 +31,28 @@ bool qCZorbStandInRootGs::HasGameEngineData(qCTStr<char> const& a_rsRoot)
     qCTString<char> sFolder;
     sFolder.AddPrint("%sK", qCTString<char>(a_rsRoot).m_sz);
     return qFile::GetFileExists(sFolder);   // a folder counts
+}
+
+bool qCZorbStandInRootGs::IsGameEngineCameraUnplaced()
+{
+    CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
+    CScreen* const pScreen = pGraphic && pGraphic->m_pRenderer ? pGraphic->m_pRenderer->m_pScreen : nullptr;
+    if (!pScreen || !pScreen->m_pCameraMovable)
+        return true;
+    LwMatrix const& m = pScreen->m_pCameraMovable->WorldMatrix();
+    return m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f && m.up.x == 0.0f && m.up.y == 1.0f &&
+           m.up.z == 0.0f && m.at.x == 0.0f && m.at.y == 0.0f && m.at.z == 1.0f && m.pos.x == 0.0f && m.pos.y == 0.0f &&
+           m.pos.z == 0.0f;
+}
+
+void qCZorbStandInRootGs::FrameSample(qCCamera& a_roCamera)
+{
+    a_roCamera.SetPos(qCVec3(1.5f, 1.25f, 2.5f));
+    a_roCamera.SetLookAt(qCVec3(0.0f, 0.0f, 0.0f), true);
+    a_roCamera.SetRequiredUp(qCVec3(0.0f, 1.0f, 0.0f));
+    a_roCamera.SetHeightFovInDegree(45.0f);
+    a_roCamera.SetNear(0.1f);
+    a_roCamera.SetFar(100.0f);
 }
 
 void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
@@ -60,8 +87,11 @@ void qCZorbStandInRootGs::PostUpdate(qSTime const& a_rt)
     }
     // The scene's own update: its graph's transforms and drawable objects
     // for this frame's draw of what play mirrored.
-    if (GetChildState())
-        GrabGameScene().GameUpdate(a_rt);
+    if (!GetChildState())
+        return;
+    if (qIGame* const pGame = GetGame(); pGame && IsGameEngineCameraUnplaced())
+        FrameSample(pGame->GrabCamera());
+    GrabGameScene().GameUpdate(a_rt);
 }
 
 void qCZorbStandInRootGs::OnGameStopping()

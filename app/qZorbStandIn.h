@@ -2,11 +2,14 @@
 // state is a stand-in under a class id of the program's own. When the
 // resource tree holds a game-engine data folder ("K"), it pushes a play state,
 // which runs the game engine and mirrors its world; the stand-in updates the
-// game scene after it each frame. Started with "-video <clip.ogv>", it first
+// game scene after it each frame. While nothing in the game engine places
+// its camera (the program's sample has no camera service), the stand-in
+// frames the sample in its place. Started with "-video <clip.ogv>", it first
 // plays the clip centred in the window through the 2D module, the game's 3D
 // drawing held off meanwhile, and only then goes on. Main thread only.
 #pragma once
 
+#include "Common/Basis/qCamera.h"
 #include "Common/Kernel/qString.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Video/qVideo.h"
@@ -32,6 +35,11 @@ public:
 
     // The resource root holds the game engine's data folder "K".
     static bool HasGameEngineData(qCTStr<char> const& a_rsRoot);
+    // The game engine's main camera still where the game engine made it
+    // (identity): nothing placed it.
+    static bool IsGameEngineCameraUnplaced();
+    // The sample's view: the origin seen from above and in front.
+    static void FrameSample(qCCamera& a_roCamera);
 
     // The path after "-video" (or "-video=path") on the command line, or null.
     static char const* FindVideoArgument();

@@ -15,10 +15,6 @@
 
 namespace
 {
-// A scene's list comes from level data: a list that loops or runs this long
-// is walked no further.
-constexpr unsigned int c_uZ4MirrorMaxNodesPerScene = 0x10000;
-
 // Draws the mirror's quads over its whole client area, 2D units mapped with
 // y up; it takes no mouse and no focus.
 class qCZ4Billboard2dMirrorWindow : public qCUIWindow
@@ -30,6 +26,7 @@ public:
         SetFlag(c_uFlagTabStop, false);
         SetFlag(c_uFlagFocusOnClick, false);
         SetFlag(c_uFlagNavigable, false);
+        m_InnerMargin.Set(0);   // the quads reach the screen's edges
     }
     void Draw(qCUiDrawer& a_roDrawer) override
     {
@@ -111,9 +108,10 @@ void qCZ4Billboard2dMirror::_AddScene(CScene2d const* a_pScene)
 {
     if (!a_pScene || !a_pScene->IsEnable())
         return;
+    // A scene's list may come from level data: a list that loops is walked no
+    // further than the scene's count.
     unsigned int uWalked = 0;
-    for (IKNode2d const* p = a_pScene->GetRoot(); p && uWalked < c_uZ4MirrorMaxNodesPerScene;
-         p = p->GetNext(), ++uWalked)
+    for (IKNode2d const* p = a_pScene->GetRoot(); p && uWalked < a_pScene->Count(); p = p->GetNext(), ++uWalked)
     {
         if (!_IsMirrored(*p))
             continue;

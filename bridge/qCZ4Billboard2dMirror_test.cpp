@@ -190,6 +190,21 @@ TEST_F(qCZ4Billboard2dMirrorTest, ABillboardRemovedFromItsSceneIsGoneTheNextFram
     EXPECT_TRUE(Drawn().empty());
 }
 
+// A scene list from bad data that loops back is walked once, no further than
+// the scene's count.
+TEST_F(qCZ4Billboard2dMirrorTest, ALoopingSceneListIsWalkedNoFurtherThanItsCount)
+{
+    ASSERT_TRUE(m_o2dWorld.Ready());
+    CBillboard2d& rFirst = Board(m_oBack, {0.25f, 0.5f, 0.5f, 1.0f, 1, 1, true, CColor{255, 0, 0, 255}});
+    CBillboard2d& rSecond = Board(m_oBack, {0.75f, 0.5f, 0.5f, 1.0f, 1, 1, true, CColor{0, 0, 255, 255}});
+    rSecond.m_pNext = &rFirst;
+    m_oMirror.Update();
+    rSecond.m_pNext = nullptr;
+    ASSERT_EQ(m_oMirror.GetQuads().GetLength(), 2u);
+    EXPECT_EQ(m_oMirror.GetQuads()[0].m_cColor.m_fR, 1.0f);
+    EXPECT_EQ(m_oMirror.GetQuads()[1].m_cColor.m_fB, 1.0f);
+}
+
 // One window, first (lowest) of the game layer "InGame", covering it; none
 // without the game's desktop; gone at Destroy. No 2D manager, or one whose
 // screen has no aspect yet, gives no quads.

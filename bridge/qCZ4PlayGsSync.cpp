@@ -94,6 +94,24 @@ inline float qZ4SyncLength2(qCVec3 const& a_v)
     return a_v.m_fX * a_v.m_fX + a_v.m_fY * a_v.m_fY + a_v.m_fZ * a_v.m_fZ;
 }
 
+// The axis rows' lengths into the scale, and the rows normalised when all
+// three are long enough to measure; otherwise they stay as they are. Answers
+// whether the matrix then holds a rotation: rows too short (or not numbers)
+// give none, a quaternion of them would be made up.
+inline bool qZ4SyncNormaliseAxes(qCMatrix4& a_rm, qCVec3& a_rvScale)
+{
+    a_rvScale = qCVec3(std::sqrt(qZ4SyncLength2(a_rm.GetRow(0))), std::sqrt(qZ4SyncLength2(a_rm.GetRow(1))),
+                       std::sqrt(qZ4SyncLength2(a_rm.GetRow(2))));
+    if (!(a_rvScale.m_fX * a_rvScale.m_fX > qCZ4PlayGsSync::c_fMinAxisLength2 &&
+          a_rvScale.m_fY * a_rvScale.m_fY > qCZ4PlayGsSync::c_fMinAxisLength2 &&
+          a_rvScale.m_fZ * a_rvScale.m_fZ > qCZ4PlayGsSync::c_fMinAxisLength2))
+        return false;
+    a_rm.SetRow(0, a_rm.GetRow(0) * (1.0f / a_rvScale.m_fX));
+    a_rm.SetRow(1, a_rm.GetRow(1) * (1.0f / a_rvScale.m_fY));
+    a_rm.SetRow(2, a_rm.GetRow(2) * (1.0f / a_rvScale.m_fZ));
+    return qMat4IsValid(a_rm);
+}
+
 // The graphic object a node of this data draws with, when it is a skinned
 // object that has its skeleton; null otherwise.
 inline qCAnimGraphic3dObject* qZ4SyncPosedObject(qCZ4NodeAdditionnalData const& a_roData, unsigned int a_uModel)
@@ -198,20 +216,8 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     if (roLeaf.m_pAdditionnalData)
         qZ4SyncCarryOnBone(roLeaf, static_cast<qCZ4BridgeLeafAdditionnalData const&>(*roLeaf.m_pAdditionnalData), mLocal);
 
-    // Axis rows too short to measure (or not numbers) stay as they are, and
-    // then give no rotation: a quaternion of them would be made up.
-    qCVec3 const vScale(std::sqrt(qZ4SyncLength2(mLocal.GetRow(0))), std::sqrt(qZ4SyncLength2(mLocal.GetRow(1))),
-                        std::sqrt(qZ4SyncLength2(mLocal.GetRow(2))));
-    bool const bNormalised = vScale.m_fX * vScale.m_fX > c_fMinAxisLength2 &&
-                             vScale.m_fY * vScale.m_fY > c_fMinAxisLength2 &&
-                             vScale.m_fZ * vScale.m_fZ > c_fMinAxisLength2;
-    if (bNormalised)
-    {
-        mLocal.SetRow(0, mLocal.GetRow(0) * (1.0f / vScale.m_fX));
-        mLocal.SetRow(1, mLocal.GetRow(1) * (1.0f / vScale.m_fY));
-        mLocal.SetRow(2, mLocal.GetRow(2) * (1.0f / vScale.m_fZ));
-    }
-    bool const bRotation = bNormalised && qMat4IsValid(mLocal);
+    qCVec3 vScale;
+    bool const bRotation = qZ4SyncNormaliseAxes(mLocal, vScale);
     qCMatrix4 mWorld;
     qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
 
@@ -235,11 +241,12 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
         {
             bBackground = true;
             qZ4SyncSetTranslation(roOut, mWorld.GetTranslation());
-            if (qMat4IsValid(mWorld))
+            // The turn of the world's axes without their lengths: a quaternion
+            // of scaled rows would turn by another angle.
+            qCVec3 vWorldScale;
+            if (qZ4SyncNormaliseAxes(mWorld, vWorldScale))
                 qZ4SyncSetRotation(roOut, mWorld);
-            qZ4SyncSetScale(roOut, qCVec3(std::sqrt(qZ4SyncLength2(mWorld.GetRow(0))),
-                                          std::sqrt(qZ4SyncLength2(mWorld.GetRow(1))),
-                                          std::sqrt(qZ4SyncLength2(mWorld.GetRow(2)))));
+            qZ4SyncSetScale(roOut, vWorldScale);
             qZ4SyncSetVisible(*pNodeData, !bHidden);
         }
         else

@@ -97,14 +97,14 @@ void SyncSetRows(LwMatrix& a_rm, qCVec3 const& a_vRight, qCVec3 const& a_vUp, qC
 void SyncSetTurn(LwMatrix& a_rm, float a_fDegrees, float a_fScale, qCVec3 const& a_vPos)
 {
     float const c = std::cos(a_fDegrees * c_fSyncPi / 180.0f), s = std::sin(a_fDegrees * c_fSyncPi / 180.0f);
-    SyncSetRows(a_rm, qCVec3(c, 0.0f, -s) * a_fScale, qCVec3(0.0f, a_fScale, 0.0f), qCVec3(s, 0.0f, c) * a_fScale, a_vPos);
+    SyncSetRows(a_rm, qCVec3(c, 0.0f, 0.0f - s) * a_fScale, qCVec3(0.0f, a_fScale, 0.0f), qCVec3(s, 0.0f, c) * a_fScale, a_vPos);
 }
 
 qCQuaternion SyncTurnQuaternion(float a_fDegrees)
 {
     qCMatrix4 m;
     float const c = std::cos(a_fDegrees * c_fSyncPi / 180.0f), s = std::sin(a_fDegrees * c_fSyncPi / 180.0f);
-    m.SetRow(0, qCVec3(c, 0.0f, -s));
+    m.SetRow(0, qCVec3(c, 0.0f, 0.0f - s));
     m.SetRow(2, qCVec3(s, 0.0f, c));
     qCQuaternion q;
     q.SetFromMatrix(m);
@@ -156,6 +156,7 @@ protected:
     {
         for (CSGLeaf* p : m_vpLeaves)
             qCZ4Bridge::_GraphicNodeDestroyNow(*p);
+        qCZ4Bridge::_GraphicNodeDestroyNow(_Root());   // the copy gave the root data too
         _Root().m_pFirstChild = nullptr;
         m_oScene.m_vpLightBlocs.Clear();
         qCZ4BridgeLeafTest::TearDown();
@@ -171,6 +172,13 @@ protected:
         a_roLeaf.m_pParent = &_Root();
         qCZ4Bridge::InitLeafAdditionnalData(&a_roLeaf);
         m_vpLeaves.push_back(&a_roLeaf);
+    }
+    // A leaf the fixture keeps past TearDown's clean-up of its data.
+    template <class T>
+    T& _Make()
+    {
+        m_vpOwned.push_back(std::make_unique<T>());
+        return static_cast<T&>(*m_vpOwned.back());
     }
     void _Light(SyncLightBox& a_ro) { m_oScene.m_vpLightBlocs.AddParam(&a_ro.m_oBox); }
     qCRenderLightConfig& _Config(CSGLeaf const& a_ro, unsigned int a_uModel)
@@ -424,7 +432,7 @@ TEST_F(qCZ4PlayGsSyncTest, EdgeCasesOfTheLeafCopy)
 // measured again, until the game engine asks for a light refresh.
 TEST_F(qCZ4PlayGsSyncTest, AnUnchangedNodeIsNotCopiedAgainUntilALightRefreshIsAsked)
 {
-    CNode oNode;
+    CNode& oNode = _Make<CNode>();
     _Hang(oNode);
     _NodeData(oNode)->AddGraphicObject(SyncModel(1, c_oSyncUnitBox));
     SyncSetTurn(oNode.LocalMatrix(), 0.0f, 1.0f, qCVec3(1.0f, 2.0f, 3.0f));
@@ -467,13 +475,13 @@ TEST_F(qCZ4PlayGsSyncTest, ABackgroundLeafTakesItsWorldTransform)
 {
     CGeometry oSky;
     _Name(oSky, "Decor/Sky_Dome.KIF");
-    CNode oNode;
+    CNode& oNode = _Make<CNode>();
     oNode.m_pFirstGeometry = &oSky;
     _Hang(oNode);
     oNode.m_pFirstGeometry = nullptr;
     ASSERT_EQ(_NodeData(oNode)->m_vpModels.GetLength(), 1u);
     ASSERT_TRUE(qCZ4Bridge::IsLeafBackground(oNode));
-    CSGLight oChild;
+    CSGLight& oChild = _Make<CSGLight>();
     oNode.m_pFirstChild = &oChild;
     oChild.m_pParent = &oNode;
     qCZ4Bridge::InitLeafAdditionnalData(&oChild);
@@ -501,14 +509,14 @@ TEST_F(qCZ4PlayGsSyncTest, ABackgroundLeafTakesItsWorldTransform)
 // their pose matrix alone.
 TEST_F(qCZ4PlayGsSyncTest, ABoneAttachedLeafFollowsTheMappedBone)
 {
-    CAnimatedNode oAnimated;
+    CAnimatedNode& oAnimated = _Make<CAnimatedNode>();
     // Game-engine bones Root, Arm, Tail; the skeleton's Arm first, no Tail.
     _Bone(oAnimated, {"Root", "Arm", "Tail"}, {"Bip:Arm", "Bip:Root", "Bip:Head"});
     oAnimated.m_ui16LastRenderFrame = g_ui16ThisRenderFrame;
     _SetBone(oAnimated, 0, 0.0f, qCVec3(0.0f, 1.0f, 0.0f));
     _SetBone(oAnimated, 1, 90.0f, qCVec3(5.0f, 0.0f, 0.0f));
     _SetBone(oAnimated, 2, 0.0f, qCVec3(0.0f, 0.0f, 9.0f));
-    CNode oHeld;
+    CNode& oHeld = _Make<CNode>();
     oHeld.m_pParent = &oAnimated;
     oHeld.m_ui8BoneIndex = 1;
     oAnimated.m_pFirstBoneChild = &oHeld;
@@ -618,7 +626,7 @@ TEST_F(qCZ4PlayGsSyncTest, TheSamplingBoxIsTwiceTheModelsBoxAtTheWorldPosition)
     for (auto const& r : aCases)
     {
         SCOPED_TRACE(r.m_szCase);
-        CNode oNode;
+        CNode& oNode = _Make<CNode>();
         _Hang(oNode);
         _NodeData(oNode)->AddGraphicObject(SyncModel(1, oOffCentre));
         qCMatrix4 mWorld;
@@ -642,10 +650,10 @@ TEST_F(qCZ4PlayGsSyncTest, ClonesLightTheirFirstModelOnly)
 {
     SyncLightBox oBox(qCBox3(qCVec3(-10.0f), qCVec3(10.0f)), 0, c_cSyncLevel7);
     _Light(oBox);
-    CNode oNode;
-    CClone oClone;
-    CAnimatedNode oAnimated;
-    CAnimatedClone oAnimatedClone;
+    CNode& oNode = _Make<CNode>();
+    CClone& oClone = _Make<CClone>();
+    CAnimatedNode& oAnimated = _Make<CAnimatedNode>();
+    CAnimatedClone& oAnimatedClone = _Make<CAnimatedClone>();
     struct
     {
         CNode* m_pNode;
@@ -679,7 +687,7 @@ TEST_F(qCZ4PlayGsSyncTest, ClonesLightTheirFirstModelOnly)
 TEST_F(qCZ4PlayGsSyncTest, AtMostThirtyTwoOverridesOfAModelAreLit)
 {
     ASSERT_EQ(qCMaterialOverrideSet::c_uCount, 32u);
-    CNode oNode;
+    CNode& oNode = _Make<CNode>();
     _Hang(oNode);
     qCZ4NodeAdditionnalData& roData = *_NodeData(oNode);
     roData.AddGraphicObject(SyncModel(40, c_oSyncUnitBox));

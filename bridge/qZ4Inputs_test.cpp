@@ -68,7 +68,6 @@ protected:
         m_pWasList = g_pCGameInputDefList;
         g_pCGameInputDefList = &m_oList;
         g_oInputsModule._qInputPadDriverChangeTo(nullptr);
-        g_oInputsModule.m_bPadsDisabledByExternal = true;   // no real pad of the machine
         for (unsigned int u = 0; u < Z4InCtl::Count; ++u)
             Settings().m_aeKeyboardControls[u] = static_cast<qSInputKey::EType>(Z4InKey::KEY_A + u);
     }
@@ -76,7 +75,6 @@ protected:
     {
         g_oGameInputs.Shutdown();
         g_oInputsModule._qInputPadDriverChangeTo(nullptr);
-        g_oInputsModule.m_bPadsDisabledByExternal = false;
         g_pCGameInputDefList = m_pWasList;
     }
     qCZ4LocalSettings& Settings() { return m_oGame.GrabLocalSettings(); }
