@@ -2,6 +2,7 @@
 #include "bridge/qCZ4FrontEndHost.h"
 
 #include "Common/Engine/qGame.h"
+#include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4PlayGs.h"
 #include "bridge/qZ4Inputs.h"
@@ -30,6 +31,21 @@ void qCZ4FrontEndHost::InstallFor(qIGame* a_pGame)
 void qCZ4FrontEndHost::RefreshInputDefs(qCZ4LocalSettings const& a_roSettings)
 {
     g_oGameInputs.RefreshInputDefs(a_roSettings);
+}
+
+bool qCZ4FrontEndHost::IsPlayerUnderPotionEffect()
+{
+    return qCZ4Bridge::IsPlayerUnderPotionEffect();
+}
+
+void qCZ4FrontEndHost::StopPotionSounds()
+{
+    qCZ4Bridge::StopPotionSounds();
+}
+
+void qCZ4FrontEndHost::SetTribalPotionInPause(bool a_bPause)
+{
+    qCZ4Bridge::SetTribalPotionInPause(a_bPause);
 }
 
 qCZ4PlayGs* qCZ4FrontEndHost::GetPlay() const

@@ -21,7 +21,7 @@ public:
     static void InstallFor(qIGame* a_pGame);
 
     void RefreshInputDefs(qCZ4LocalSettings const& a_roSettings) override;
-    bool IsPlayerUnderPotionEffect() override { return false; }         // the level potion comes later
+    bool IsPlayerUnderPotionEffect() override;                          // the bridge's hooks
     void ExtPlayerTakeHealth() override {}
     void ExtPlayerTakeShield() override {}
     void ExtPlayerDeacreaseHelmet(unsigned int) override {}
@@ -46,8 +46,8 @@ public:
     bool IsAnActiveChallenge() override;                                // the play state's HUD
     void DisplayChallengeNewGrade(unsigned int a_uGrade, float a_fDuration) override;
 
-    void StopPotionSounds() override {}
-    void SetTribalPotionInPause(bool) override {}
+    void StopPotionSounds() override;
+    void SetTribalPotionInPause(bool a_bPause) override;
     int GetHeroLeader() override { return -1; }
 
     qCZ4PlayGs* GetPlay() const;                                        // the top-most play state; null without one
