@@ -10,7 +10,8 @@
 // engine's geometries, and the mirroring of its scene leaves),
 // qCZ4BridgeSound.cpp (sounds, music streams and voices), qCZ4BridgeText.cpp
 // (the game engine's text table),
-// qCZ4BridgeLevel.cpp (levels, sectors, the loading screen, the light list).
+// qCZ4BridgeLevel.cpp (levels, sectors, the loading screen, the light list),
+// qCZ4BridgeHooks.cpp (the game engine's text boxes, videos and game events).
 #pragma once
 
 #include "Common/Containers/qVector.h"
@@ -21,6 +22,8 @@
 
 class CAnimatedClone;
 class CClone;
+class CKGameSpawnPoint;
+class CKSekens;
 class CGeometry;
 class CKSound;
 class CKSoundStream;
@@ -30,6 +33,8 @@ class CNode;
 class CSGBranch;
 class CSGLeaf;
 class CSGLight;
+class CText2d;
+class IKText2d;
 class PfChannelGroup;
 class PfSoundGroup;
 class qCArchive;
@@ -40,11 +45,13 @@ class qCMutex;
 class qCResourceRef;
 class qCRenderWindowProgress;
 class qCSceneGraph;
+class qCUIWindow;
 class qCMusic;
 class qCSound;
 class qCStreamedGameLevel;
 class qCZ4BridgeSettingsGo;
 class qCZ4GameScene;
+class qCZ4PlayGs;
 class qCZ4Profile;
 class qCZ4RootGs;
 
@@ -56,6 +63,12 @@ struct qSBranchLeafPair
     int m_iBoneIndex = 255;
 
     bool operator==(qSBranchLeafPair const& a_ro) const { return m_pBranch == a_ro.m_pBranch && m_pLeaf == a_ro.m_pLeaf; }
+};
+
+// What a spawn point's message asks of the player's fast-travel list.
+struct qEZ4FastTravelEvent
+{
+    enum EType : unsigned int { Show, Hide, Lock, Unlock };
 };
 
 class qCZ4Bridge
@@ -244,6 +257,64 @@ public:
     static qCTVector<CSGLight*> const& GetLights();
     // Main-thread body of OnSectorChange (also the drain's).
     static void _SectorChangeNow(unsigned int a_uSector);
+
+    // ---- Game hooks (qCZ4BridgeHooks.cpp): the game engine's text boxes,
+    // videos and game events. Those that need the play state or a level
+    // potion do nothing without one (false, 0). ----
+    // The topmost play state on the scene's game's stack; null without one.
+    static qCZ4PlayGs* GetPlayGameState();
+    // A window of the play state's HUD by identifier, front screen first;
+    // null without a play state or such a window.
+    static qCUIWindow* _FindPlayHudWindow(qCTStr<char> const& a_rsName);
+    // To the play state's message-box HUD, the box chosen by the text's name.
+    static void OnText2dEnable(CText2d& a_roText);
+    static void OnText2dDisable(CText2d& a_roText);
+    static void OnText2dSetTextId(IKText2d& a_roText, unsigned int a_uTextId);
+    static void OnLocVarValueModified();
+    static void OnShowSkipButton();
+    static void OnHideSkipButton();
+    // Starts the video in a video state over the play state and gives it the
+    // sequence's blocks as subtitle lines: the lines' end, 0 without a
+    // sequence or a video state.
+    static float PlayVideo(qCTStr<char> const& a_rsName, CKSekens* a_pSekens);
+    // The walk of PlayVideo over a sequence, for any type with the game
+    // engine's sequence accessors: from the current block on, each line
+    // begins at the previous line's end plus the start timer read then and
+    // lasts the block's duration; at most one line per block, none once the
+    // sequence has ended. Answers the last line's end (0 without a line).
+    template <class TSekens, class TAddLine>
+    static float _AddSekensLines(TSekens& a_roSekens, TAddLine const& a_rfnAddLine)
+    {
+        float fEnd = 0.0f;
+        for (unsigned int u = 0; u < a_roSekens.BlocksCount(); ++u)
+        {
+            unsigned int const uBlock = a_roSekens.GetCurrentBlock();
+            if (uBlock >= a_roSekens.BlocksCount())
+                break;
+            float const fBegin = fEnd + a_roSekens.GetStartTimer();
+            float const fDuration = a_roSekens.GetDuration();
+            fEnd = fBegin + fDuration;
+            a_rfnAddLine(GetStringFromTextId(a_roSekens.GetTextId(uBlock)), fDuration, fBegin, fEnd);
+            if (!a_roSekens.ForceNextBlock())
+                break;
+        }
+        return fEnd;
+    }
+    static bool IsTheCurrentVideoFinished();                // no video state on the stack
+    static void OnPlayerDeath();
+    static void FadeOutPlayerDeath();
+    static void OnRestart();
+    static void OnPlateformPostLoad();                      // the profile from the structure, then back into it
+    static void LaunchEndGameGs();                          // no end-game state yet: nothing
+    static void UnlockEverySpawnPoints();
+    static void OnFastTravelEvent(CKGameSpawnPoint const& a_roPoint, qEZ4FastTravelEvent::EType a_eEvent);
+    static void SetAchievementStun10Soldiers();
+    // No level potion yet: false, and nothing to stop or pause.
+    static bool IsPlayerUnderPotionEffect();
+    static void StopPotionSounds();
+    static void SetTribalPotionInPause(bool a_bPause);
+    static void PlaySpamInputForPotionCombo();
+    static void StopSpamInputForPotionCombo();
 
     // ---- Attachments held while no level is ready (qCZ4Bridge.cpp) ----
     // Level and sector are written under the queue lock: the hold reads

@@ -32,6 +32,8 @@
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4InputBridge.h"
+#include "bridge/qCZ4MessageBoxHud.h"
+#include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4RootGs.h"
 
 namespace
@@ -212,6 +214,8 @@ void qCZ4Bridge::OnLevelUnloaded()
 {
     if (qCZ4InputBridge* const pInputs = *qCZ4InputBridge::_GrabPointer())
         pInputs->StopInputs();
+    if (qCZ4PlayGs* const pPlay = GetPlayGameState())
+        pPlay->GetMessageBoxHud().HideAll();
     qCZ4HudBridge::GetHudCallback()->ResetHUD();
     _RemoveSetsLevel();
     qCZ4GameScene* const pScene = GetGameScene();
@@ -307,6 +311,8 @@ void qCZ4Bridge::RequestStartLoadingScreen()
             if (qCUIWindow* const pFrame = pWindow->FindChildByIdentifierRec("ROTATING_FRAME"_qs))
                 pFrame->PlayAnimation("LoadingRotation"_qs, true);
         }
+        if (qCUIWindow* const pFade = _FindPlayHudWindow("FAST_BLACK_FADE_PICTURE"_qs))
+            pFade->Show();
     }
     ++g_uLoadingScreenRequestCount;
 }
@@ -338,6 +344,8 @@ void qCZ4Bridge::RequestStopLoadingScreen()
     if (pWindow)
         if (qCUIWindow* const pFrame = pWindow->FindChildByIdentifierRec("ROTATING_FRAME"_qs))
             pFrame->StopAnimation();
+    if (qCUIWindow* const pFade = _FindPlayHudWindow("FAST_BLACK_FADE_PICTURE"_qs))
+        pFade->Hide();
 }
 
 unsigned int qCZ4Bridge::GetLoadingScreenRequestCount() { return g_uLoadingScreenRequestCount; }

@@ -16,6 +16,7 @@
 #include "bridge/qCZ4EntitySceneContext.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qZ4Common.h"
+#include "K/KCore/CKGameModule.h"
 #include "K/KCore/IKHook.h"
 #include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
@@ -87,7 +88,34 @@ void qCZ4MirrorEntityHost::DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bI
             return;
         }
 }
-void qCZ4MirrorEntityHost::OnLocVarValueModified() {}
+void qCZ4MirrorEntityHost::OnLocVarValueModified() { qCZ4Bridge::OnLocVarValueModified(); }
+
+// ---- The game's flow, text boxes and videos ----
+
+void qCZ4MirrorEntityHost::OnRestart() { qCZ4Bridge::OnRestart(); }
+void qCZ4MirrorEntityHost::OnPlateformPostLoad() { qCZ4Bridge::OnPlateformPostLoad(); }
+
+void qCZ4MirrorEntityHost::OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind)
+{
+    if (!a_pSpawnPoint || !a_pSpawnPoint->IsKindOfClass(CKGameSpawnPoint::c_uIdent))
+        return;
+    // Any other number shows the point, as the hook's own table does.
+    qEZ4FastTravelEvent::EType const eEvent =
+        a_iKind >= 0 && a_iKind <= static_cast<int>(qEZ4FastTravelEvent::Unlock)
+            ? static_cast<qEZ4FastTravelEvent::EType>(a_iKind)
+            : qEZ4FastTravelEvent::Show;
+    qCZ4Bridge::OnFastTravelEvent(*static_cast<CKGameSpawnPoint const*>(a_pSpawnPoint), eEvent);
+}
+
+void qCZ4MirrorEntityHost::OnText2dEnable(CText2d& a_roText) { qCZ4Bridge::OnText2dEnable(a_roText); }
+void qCZ4MirrorEntityHost::OnText2dDisable(CText2d& a_roText) { qCZ4Bridge::OnText2dDisable(a_roText); }
+
+void qCZ4MirrorEntityHost::OnText2dSetTextId(IKText2d& a_roText, unsigned a_uTextId)
+{
+    qCZ4Bridge::OnText2dSetTextId(a_roText, a_uTextId);
+}
+
+bool qCZ4MirrorEntityHost::IsTheCurrentVideoFinished() { return qCZ4Bridge::IsTheCurrentVideoFinished(); }
 
 // ---- The bridge settings object's answers ----
 

@@ -16,6 +16,16 @@ public:
     void DespawnMirrorEntity(qCSpawnable* a_pEntity, bool a_bFlag) override;
     void OnLocVarValueModified() override;
 
+    // ---- The game's flow, text boxes and videos: to the bridge's game hooks ----
+    void OnRestart() override;
+    void OnPlateformPostLoad() override;
+    // A spawn point's message; anything else is no spawn point and is ignored.
+    void OnFastTravelEvent(IKSerializable* a_pSpawnPoint, int a_iKind) override;
+    void OnText2dEnable(CText2d& a_roText) override;
+    void OnText2dDisable(CText2d& a_roText) override;
+    void OnText2dSetTextId(IKText2d& a_roText, unsigned a_uTextId) override;
+    bool IsTheCurrentVideoFinished() override;
+
     // ---- The bridge settings object's answers (null without one) ----
     bool HasBridgeSettingsGo() override;
     // Names from data: any bytes, any length; null when nothing matches and there is no default.

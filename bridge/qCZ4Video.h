@@ -89,6 +89,7 @@ public:
     bool IsSkipPromptShown() const { return m_bSkipPrompt; }
     float GetSkipPromptTimer() const { return m_fSkipPromptTimer; }
     unsigned int GetNextLine() const { return m_uNextLine; }
+    qCTVector<qCZ4Dialogue> const& GetDialogLines() const { return m_vLines; }
 
     static qCResourceRef const c_arScreens[c_uPresentationCount];   // "Ui"/"InGame/Video...UiDesc.level.ot"
     static qCResourceRef const c_rDecodeMaterial;                     // "Videos"/"VideoDecode.mat.ot"

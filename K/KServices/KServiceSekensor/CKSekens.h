@@ -31,6 +31,26 @@ public:
 
     uint32_t GetCurrentBlock() const { return m_u32CurrentBlock; }  // 0xFFFFFFFF once the sequence has ended
     uint32_t BlocksCount() const { return m_u32BlockCount; }
+    uint32_t GetTextId(uint32_t a_u32Block) const  // 0xFFFFFFFF outside the blocks
+    {
+        return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_u32TextId : 0xFFFFFFFFu;
+    }
+    float GetStartTimer() const { return m_fStartTimer; }
+    float GetDuration() const  // the current block's; 0 once the sequence has ended
+    {
+        return m_pBlocks && m_u32CurrentBlock < m_u32BlockCount ? m_pBlocks[m_u32CurrentBlock].m_fDuration : 0.0f;
+    }
+    // The next block becomes current, timer and speech untouched; false once
+    // the sequence has ended or at its last block.
+    bool ForceNextBlock()
+    {
+        if (m_u32CurrentBlock >= m_u32BlockCount || m_u32CurrentBlock + 1 >= m_u32BlockCount)
+        {
+            return false;
+        }
+        ++m_u32CurrentBlock;
+        return true;
+    }
     int32_t GetBlockVoice(uint32_t a_u32Block) const  // -1 outside the blocks
     {
         return m_pBlocks && a_u32Block < m_u32BlockCount ? m_pBlocks[a_u32Block].m_i32Voice : -1;
@@ -39,4 +59,5 @@ public:
     uint32_t m_u32BlockCount = 0;
     SBlock* m_pBlocks = nullptr;  // not owned here
     uint32_t m_u32CurrentBlock = 0;
+    float m_fStartTimer = 0.0f;  // game time at which the current block began (0 when stepped by its owner)
 };
