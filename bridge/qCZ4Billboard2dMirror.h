@@ -43,6 +43,8 @@ public:
 
 private:
     void _AddScene(CScene2d const* a_pScene);
+    // Enabled, exactly a billboard, untextured. Where the cinematic service's
+    // black-band quads are to be left to the play state's band window.
     static bool _IsMirrored(IKNode2d const& a_roNode);
 
     qCUIWindow* m_pWindow = nullptr;
