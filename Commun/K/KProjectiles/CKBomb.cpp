@@ -57,9 +57,18 @@ void CKBomb::Destroy()
     m_pShadowCpnt = nullptr;
 }
 
+void CKBomb::FailLoadReferences()
+{
+    for (CParticlesNodeFx*& p : m_apEffects)
+    {
+        p = nullptr;
+    }
+}
+
 void CKBomb::FailLoad()
 {
     Destroy();
+    FailLoadReferences();
     m_ui8Capacity = 0;
 }
 
@@ -70,6 +79,7 @@ int CKBomb::Load(IKFile* a_pFile, ESerializationType a_eType)
         return IKProjectileType::Load(a_pFile, a_eType);
     }
     Destroy();
+    FailLoadReferences();
     if (IKProjectileType::Load(a_pFile, a_eType) != 1)
     {
         return 0;

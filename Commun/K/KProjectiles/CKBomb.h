@@ -121,4 +121,5 @@ private:
                       IKSerializable* a_pOwner);
     void RestoreGroundLimits();
     void FailLoad();
+    void FailLoadReferences();  // the effect references forgotten
 };

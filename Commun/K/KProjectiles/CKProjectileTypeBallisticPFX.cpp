@@ -66,6 +66,11 @@ void CKProjectileTypeBallisticPFX::ClearRecords()
 {
     Destroy();
     m_ui8ActiveCount = 0;
+    m_pCollisionParticles = m_pFlightParticles = nullptr;
+    m_pTrail = nullptr;
+    m_pExplosion = nullptr;
+    m_pShockWave = nullptr;
+    m_pFireBall = nullptr;
 }
 
 int CKProjectileTypeBallisticPFX::Load(IKFile* a_pFile, ESerializationType a_eType)
@@ -91,6 +96,7 @@ int CKProjectileTypeBallisticPFX::Load(IKFile* a_pFile, ESerializationType a_eTy
         !KReferencesFit(a_pFile, m_ui8Capacity) ||
         !AllocateRecords<SRecord>(m_ppRecords, m_pRecordBuffer, m_ui8Capacity))
     {
+        ClearRecords();
         m_ui8Capacity = 0;
         return 0;
     }

@@ -170,6 +170,7 @@ TEST(CKProjectileTypeBallisticPFXTest, LoadLandsEveryFieldAndFailsLeavingNothing
             EXPECT_EQ(t.m_ppRecords, nullptr) << uCut;
             EXPECT_EQ(t.m_pRecordBuffer, nullptr) << uCut;
             EXPECT_EQ(t.m_ui8ActiveCount, 0) << uCut;
+            EXPECT_EQ(t.m_pCollisionParticles, nullptr) << uCut;
         }
         t.Destroy();
     }

@@ -43,6 +43,7 @@ int CKProjectileTypeScrap::Load(IKFile* a_pFile, ESerializationType a_eType)
         return IKProjectileType::Load(a_pFile, a_eType);
     }
     Destroy();
+    m_pDeathFx = m_pTrailFx = nullptr;
     if (IKProjectileType::Load(a_pFile, a_eType) != 1)
     {
         return 0;
@@ -62,6 +63,7 @@ int CKProjectileTypeScrap::Load(IKFile* a_pFile, ESerializationType a_eType)
     {
         Destroy();
         m_ui8Capacity = 0;
+        m_pDeathFx = m_pTrailFx = nullptr;
         return 0;
     }
     m_fGravity = af[0];
@@ -302,9 +304,9 @@ void CKProjectileTypeScrap::ApplyTransform(uint8_t a_u8Index)
         }
     }
     PlaceNode(pNode, r.m_vPosition);
-    // A fade time of 0 or less has nothing to divide: no fade.
+    // A fade time or a lifetime of 0 or less: no fade (the piece dies at its kill test).
     float const fLeft = r.m_fLifetime - r.m_fAge;
-    if ((m_ui32Flags & eFlagFade) && m_fFadeTime > 0.0f && fLeft < m_fFadeTime)
+    if ((m_ui32Flags & eFlagFade) && m_fFadeTime > 0.0f && r.m_fLifetime > 0.0f && fLeft < m_fFadeTime)
     {
         float const fAlpha = std::clamp(fLeft / m_fFadeTime * 255.0f, 0.0f, 255.0f);
         SetNodeGeometriesAlpha(pNode, uint8_t(fAlpha));

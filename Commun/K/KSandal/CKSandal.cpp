@@ -31,6 +31,8 @@ int CKSandal::Load(IKFile* a_pFile, ESerializationType a_eType)
         return IKProjectileType::Load(a_pFile, a_eType);
     }
     Destroy();
+    m_pDeathFx = nullptr;
+    m_pAnimations = nullptr;
     if (IKProjectileType::Load(a_pFile, a_eType) != 1)
     {
         return 0;
