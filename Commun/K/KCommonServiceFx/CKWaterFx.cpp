@@ -12,7 +12,6 @@
 #include "K/KCore/IKLoadingInterfaces.h"
 #include "K/KCore/IKTime.h"
 #include "K/KCore/KGlobal.h"
-#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
@@ -48,14 +47,9 @@ void MoveLeafTo(CSGLeaf* a_pLeaf, CVector3 const& a_vPosition)
 
 void SetColumnAlpha(CSGLeaf* a_pColumn, unsigned char a_u8Alpha)
 {
-    if (!a_pColumn || !a_pColumn->IsCNode())
+    if (a_pColumn && a_pColumn->IsCNode())
     {
-        return;
-    }
-    for (CGeometry* pGeometry = static_cast<CNode*>(a_pColumn)->m_pFirstGeometry; pGeometry;
-         pGeometry = pGeometry->m_pNext)
-    {
-        KSetGeometryAlpha(pGeometry, a_u8Alpha);
+        KSetNodeGeometriesAlpha(static_cast<CNode*>(a_pColumn), a_u8Alpha);
     }
 }
 

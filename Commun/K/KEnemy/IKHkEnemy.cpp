@@ -436,6 +436,21 @@ void IKHkEnemy::DesactiveShadow()
     m_ShadowSpot.m_u8InUse = 0;
 }
 
+void IKHkEnemy::PlayPointListFX(unsigned int a_uIndex, CVector3 a_vPoint, bool a_bImpulse)
+{
+    CParticlesNodeFx* pEffect = a_uIndex < m_u8ParticleCount ? m_ppParticles[a_uIndex] : nullptr;
+    if (!pEffect)
+    {
+        return;
+    }
+    pEffect->AddPointToList(&a_vPoint, nullptr);
+    if (a_bImpulse)
+    {
+        pEffect->m_ui32Flags |= CParticlesNodeFx::eFlagImpulse;
+    }
+    pEffect->ActivateEmitter(true);
+}
+
 void IKHkEnemy::UpdateShadow()
 {
     CGround* pGround = m_GroundContact.m_pMesh;
@@ -607,6 +622,25 @@ int IKHkEnemy::SlideFromTo(CVector3 const& a_vFrom)
     return iResult;
 }
 
+CVector3 IKHkEnemy::MovingGroundSlideStart(CBBox const& a_Box, CVector3 const& a_vPosition, float a_fHeight)
+{
+    float const cx = 0.5f * (a_Box.m_vMin.x + a_Box.m_vMax.x);
+    float const cz = 0.5f * (a_Box.m_vMin.z + a_Box.m_vMax.z);
+    float const ex = a_Box.m_vMax.x - a_Box.m_vMin.x;
+    float const ez = a_Box.m_vMax.z - a_Box.m_vMin.z;
+    float const r = 0.5f * std::sqrt(ex * ex + ez * ez);
+    float const dx = a_vPosition.x - cx;
+    float const dz = a_vPosition.z - cz;
+    float const fLength = std::sqrt(dx * dx + dz * dz);
+    CVector3 vStart(cx, a_fHeight, cz);
+    if (fLength > 0.0f)
+    {
+        vStart.x += dx / fLength * r;
+        vStart.z += dz / fLength * r;
+    }
+    return vStart;
+}
+
 bool IKHkEnemy::StickToGround()
 {
     // 1-2. The fight zone's area; an enemy with no zone above it has none to keep to.
@@ -678,23 +712,8 @@ bool IKHkEnemy::StickToGround()
     case CGroundContactDatasInOut::eStateDeepBelow:
         if (bMoving)
         {
-            // From where the way in from the ground's centre crosses its circle.
-            CBBox const& box = pGround->m_oBBox;
-            float const cx = 0.5f * (box.m_vMin.x + box.m_vMax.x);
-            float const cz = 0.5f * (box.m_vMin.z + box.m_vMax.z);
-            float const ex = box.m_vMax.x - box.m_vMin.x;
-            float const ez = box.m_vMax.z - box.m_vMin.z;
-            float const r = 0.5f * std::sqrt(ex * ex + ez * ez);
-            float const dx = m_vPosition.x - cx;
-            float const dz = m_vPosition.z - cz;
-            float const fLength = std::sqrt(dx * dx + dz * dz);
-            CVector3 vStart(cx, m_vPreviousPosition.y, cz);
-            if (fLength > 0.0f)
-            {
-                vStart.x += dx / fLength * r;
-                vStart.z += dz / fLength * r;
-            }
-            int const iResult = SlideFromTo(vStart);
+            int const iResult =
+                SlideFromTo(MovingGroundSlideStart(pGround->m_oBBox, m_vPosition, m_vPreviousPosition.y));
             if (iResult == 0)
             {
                 m_GroundContact.ComputeWorldProjectionOnGround(m_vPosition);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Commun/K/KHero/IKEnemyMotion.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
@@ -34,7 +35,7 @@ class ICollisionMesh;
 class IKBoundingVolume;
 class IKGrpEnemy;
 
-class IKHkEnemy : public IKHook
+class IKHkEnemy : public IKHook, public IKEnemyMotion
 {
 public:
     static constexpr unsigned c_uClassType = 2;
@@ -119,11 +120,22 @@ public:
     virtual int GetAndActiveFreeTrail(unsigned char a_u8Effect, CVector3& a_rvA, CVector3& a_rvB);
     virtual void FreeAndDescativateTrail(unsigned char a_u8Effect, unsigned char a_u8Trail);
 
+    CVector3 const& GetEnemyMotion() const override { return m_vMotion; }  // what pushes a hero
+
     static IKGrpEnemy* GetGroupEnemy();
     // The other volume of the pair: its second when its first is mine, else its first.
     static IKBoundingVolume* GetCollidingBV(IKBoundingVolume* a_pMine, ICollision const* a_pCollision);
     void ActiveShadow();
     void DesactiveShadow();
+    // The point (no direction) joins particle effect i's emission points; an
+    // impulse when asked; then the emitter is switched on. An index past the
+    // effects, or an empty entry, does nothing.
+    void PlayPointListFX(unsigned int a_uIndex, CVector3 a_vPoint, bool a_bImpulse);
+    // Where a slide onto a moving ground starts: the ray from the box's xz
+    // centre towards the position crosses the circle of half the box's xz
+    // diagonal there (the centre itself for a position at the centre), at
+    // the given height.
+    static CVector3 MovingGroundSlideStart(CBBox const& a_Box, CVector3 const& a_vPosition, float a_fHeight);
     CKHkMoveCpnt* GetMoveCpnt() const;
     float GetRadius() const;  // the move component's first float; 0 without one
 

@@ -19,6 +19,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/CFogBoxNodeFx.h"
 #include "K/KServices/KServiceAvoidance/CKSrvAvoidance.h"
@@ -500,4 +501,60 @@ TEST(IKHkEnemyTest, CollidingVolumeIsTheOtherOfThePair)
     EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, &first), &other);
     EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, &second), &other);
     EXPECT_EQ(IKHkEnemy::GetCollidingBV(&mine, nullptr), nullptr);
+}
+
+// A point joins particle effect i's points (no direction) and the emitter is
+// switched on, through an impulse when asked; an index past the effects or
+// an empty entry does nothing.
+TEST(IKHkEnemyTest, PlayPointListFXAddsThePointAndSwitchesTheEmitterOn)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        unsigned m_uIndex;
+        bool m_bImpulse;
+        bool m_bPlayed;
+        char const* m_szLastCall;
+    };
+    SCase const aCases[] = {
+        {"switched on", 0, false, true, "activate 1"},
+        {"an impulse", 0, true, true, "impulse 1"},
+        {"an empty entry", 1, false, false, nullptr},
+        {"past the effects", 2, true, false, nullptr},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SEnemyWorld w;
+        kgl::CFxHost host;
+        host.m_Settings["Fx"] = true;
+        CParticlesNodeFx effect;
+        std::strncpy(effect.m_szModelName, "Fx", sizeof effect.m_szModelName - 1);
+        effect.m_ui32EmitterKind = CParticlesNodeFx::c_u32PointListKind;
+        effect.UpdateSceneGraph(true);
+        CParticlesNodeFx* apEffects[2] = {&effect, nullptr};
+        CTestHkEnemy e;
+        e.m_ppParticles = apEffects;
+        e.m_u8ParticleCount = 2;
+        host.TakeCalls();
+        e.PlayPointListFX(c.m_uIndex, CVector3(1, 2, 3), c.m_bImpulse);
+        std::vector<std::string> const calls = host.TakeCalls();
+        EXPECT_EQ(effect.m_ui8PointCount, c.m_bPlayed ? 1 : 0);
+        if (c.m_bPlayed)
+        {
+            ASSERT_NE(effect.m_pPointPositions, nullptr);
+            EXPECT_EQ(effect.m_pPointPositions[0], CVector3(1, 2, 3));
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.back(), c.m_szLastCall);
+            EXPECT_EQ((effect.m_ui32Flags & CParticlesNodeFx::eFlagImpulse) != 0, c.m_bImpulse);
+        }
+        else
+        {
+            EXPECT_TRUE(calls.empty());
+            EXPECT_FALSE(effect.m_ui32Flags & CParticlesNodeFx::eFlagImpulse);
+        }
+        e.m_ppParticles = nullptr;
+        e.m_u8ParticleCount = 0;
+        effect.Destroy();
+    }
 }

@@ -581,6 +581,7 @@ void IKHkHero::FreeMemory()
     FreeArray(m_pfBoundingRadii);
     FreeArray(m_pu8InputStates);
     m_u8InputCount = 0;
+    m_HiterList.Clear();  // its nodes go back to the shared free list while it is there
 }
 
 void IKHkHero::Destroy()
@@ -657,7 +658,7 @@ void IKHkHero::Update(IKTime* a_pTime)
         m_fBodyHeight = m_Tuning.m_fDefaultBodyHeight;
     }
     // 7.
-    TestBoundingsCollisions();
+    TestBoundingsCollisions(a_pTime);
     TestGroundFlags(a_pTime);
     IAManager(a_pTime);
     // 8. Usable object: the game manager's offer of this frame, unless one

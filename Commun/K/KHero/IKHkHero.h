@@ -14,6 +14,7 @@
 #include "Commun/K/KHero/KHeroStates.h"
 #include "K/KBasic/CVector3.h"
 #include "K/KBasic/KVector3Ops.h"
+#include "K/KBasic/TSList.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/IKHook.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
@@ -21,6 +22,7 @@
 #include "K/KServices/KServicePathFinding/PFGraph/CPFCharacter.h"
 
 class CAnimationDictionary;
+class CKBoundingSphere;
 class CKShadowCpnt;
 class CKSoundDictionaryID;
 class CSGHotSpot;
@@ -72,6 +74,21 @@ protected:
 };
 void KSetHeroUsableOffers(IKHeroUsableOffers* a_pOffers);
 IKHeroUsableOffers* KGetHeroUsableOffers();
+
+// A volume that has hit the hero during its current contact, and whether it
+// touched the hero again this frame.
+struct SHiterBVCollision
+{
+    IKBoundingVolume const* m_pVolume = nullptr;
+    uint8_t m_u8Seen = 0;
+    bool operator==(SHiterBVCollision const&) const = default;
+};
+// True, the volume listed as seen, when it is not listed yet (its contact
+// begins); false, its entry marked seen, when it is.
+bool IsFirstHiterBVCollision(TSList<SHiterBVCollision>& a_rList, IKBoundingVolume const* a_pVolume);
+// Entries not seen this frame leave the list (the contact ended); the seen
+// flag of the others is cleared for the next frame.
+void UpdateHiterBVCollision(TSList<SHiterBVCollision>& a_rList);
 
 class IKHkHero : public IKHook
 {
@@ -222,11 +239,14 @@ public:
     virtual void ChildReleaseControl() = 0;
     virtual bool GetChildGroundDontLandFlag() const = 0;
     virtual void GetChildTargetPosition(STargetPosition* a_pTarget) const = 0;
+    // A hit from the hitter (null: nothing) through its volume (may be null):
+    // the hitter fills the hit's record, the hero is let go, pushed, hurt.
+    virtual void TakeHit(IKSerializable* a_pHitter, IKBoundingVolume* a_pVolume);
 
     // Steps of Update that other parts of the hero fill; here they run the
     // plain engine scheme or nothing.
     virtual uint8_t ComputeSpeedMode(float a_fSpeed);
-    virtual void TestBoundingsCollisions() {}
+    virtual void TestBoundingsCollisions(IKTime* a_pTime);
     virtual void TestGroundFlags(IKTime* a_pTime);
     virtual void IAManager(IKTime* a_pTime) { m_IAEngine.Run(this, a_pTime, m_pSortedIAStates); }
     virtual void FightManager(IKTime* a_pTime) { m_FightEngine.Run(this, a_pTime, m_pSortedFightStates); }
@@ -234,7 +254,7 @@ public:
     virtual void TeleportBehindCamera(bool, bool) {}
     virtual void ConstructObjectMatrix(IKTime* a_pTime);
     virtual void AnimationManager(IKTime* a_pTime) { m_AnimEngine.Run(this, a_pTime, m_pSortedAnimStates); }
-    virtual void UpdateBoundings() {}
+    virtual void UpdateBoundings();
     virtual void FxAndSoundManager(IKTime*) {}
     virtual void ActiveShadow(bool) {}
     virtual void LockFxAndSound() {}
@@ -286,6 +306,20 @@ public:
     bool EvaluateDynamicStateSwim(IKTime* a_pTime, uint8_t a_u8Index);
     uint8_t DynamicStateSwim(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
     void MakeImpactImpulse(SHeroImpulse const& a_Impulse, CVector3 const& a_vSource);
+
+    // ---- Bounding volumes (IKHkHero_hits.cpp) ----
+    static constexpr unsigned c_uBossHookIdent = KMakeIdent(2, 254);  // 16258
+    static constexpr unsigned short c_u16MsgHitProperties = 0x0C32;
+    static constexpr float c_fMaxBossPush = 3.0f;
+    // Collision-property bits.
+    static constexpr uint16_t c_u16BVAttack = 0x006E;     // on the hero's own volume
+    static constexpr uint16_t c_u16BVSolid = 0x0100;      // on the other volume
+    static constexpr uint16_t c_u16BVHurtsHero = 0x0200;  // on the other volume
+    static constexpr uint16_t c_u16BVFullPush = 0x2000;   // pushes fully; on the hero's: ignores pushes
+    // Parent -1 the hero's node, -2 the common sector root, else a hot spot
+    // index below the hot-spot count (another value reparents nothing); the
+    // radius is set in every case.
+    void BSUpdateParentAndRadius(CKBoundingSphere* a_pSphere, char a_cParent, float a_fRadius);
     // The ground's value (water height, bounce speed or damage level).
     static float GroundValue(CGround const* a_pGround);
 
@@ -460,6 +494,7 @@ public:
     IKSerializable* m_pForcedHitter = nullptr;
     IKSerializable* m_pAttackedVolume = nullptr;
     IKSerializable* m_pLastPushingOwner = nullptr;
+    TSList<SHiterBVCollision> m_HiterList;  // the volumes that hit the hero in their current contact
     uint16_t m_u16CurrentAnim = 0xFFFF;
     uint16_t m_u16PreviousAnim = 0xFFFF;
     float m_fStaticStartTime = -1000.0f;
@@ -567,4 +602,16 @@ private:
 
     template <class TIO>
     bool SerializeRows(TIO& a_IO);
+
+    enum class EPush : uint8_t
+    {
+        eNone,
+        eFull,
+        eHalf,
+        eSliding,
+    };
+    EPush PushFromEnemy(IKBoundingVolume const* a_pOther) const;
+    EPush PushFromHero(IKBoundingVolume const* a_pOther) const;
+    void Push(ICollision const& a_Collision, IKBoundingVolume* a_pMine, IKBoundingVolume const* a_pOther,
+              EPush a_ePush, float a_fDelta);
 };

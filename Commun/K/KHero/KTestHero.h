@@ -224,7 +224,11 @@ public:
         Step("ComputeSpeedMode");
         return IKHkHero::ComputeSpeedMode(a_fSpeed);
     }
-    void TestBoundingsCollisions() override { Step("TestBoundingsCollisions"); }
+    void TestBoundingsCollisions(IKTime* a_pTime) override
+    {
+        Step("TestBoundingsCollisions");
+        IKHkHero::TestBoundingsCollisions(a_pTime);
+    }
     void TestGroundFlags(IKTime* a_pTime) override
     {
         Step("TestGroundFlags");
@@ -256,7 +260,11 @@ public:
         Step("AnimationManager");
         IKHkHero::AnimationManager(a_pTime);
     }
-    void UpdateBoundings() override { Step("UpdateBoundings"); }
+    void UpdateBoundings() override
+    {
+        Step("UpdateBoundings");
+        IKHkHero::UpdateBoundings();
+    }
     void FxAndSoundManager(IKTime*) override { Step("FxAndSoundManager"); }
     void ActiveShadow(bool a_bOn) override { Write(a_bOn ? "ActiveShadow on" : "ActiveShadow off"); }
     void LockFxAndSound() override { Write("LockFxAndSound"); }
@@ -332,6 +340,7 @@ struct SGroupCounts
     uint8_t m_u8Inputs = 6;
     uint8_t m_u8Players = 1;
     uint8_t m_au8States[eEngineCount] = {3, 2, 3, 4};
+    uint8_t m_u8GlobalBounding = 0;  // the volume the global sphere is
 };
 
 class CTestHeroGroup : public TKTestClass<4, 86, IKGrpHero>
@@ -453,7 +462,7 @@ public:
     uint16_t GetChildCommonSoundFirstIndex(uint8_t) const override { return 0; }
     uint8_t GetChildNumberOfGroundMaterial() const override { return 0; }
     SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t) const override { return nullptr; }
-    uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return 0; }
+    uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return m_Counts.m_u8GlobalBounding; }
     uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 0; }
     void TransformLeaderPadActions() override
     {

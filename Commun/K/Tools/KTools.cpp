@@ -112,6 +112,18 @@ void KSetGeometryAlpha(CGeometry* a_pGeometry, unsigned char a_u8Alpha)
     a_pGeometry->UpdateProperties();
 }
 
+void KSetNodeGeometriesAlpha(CNode* a_pNode, unsigned char a_u8Alpha)
+{
+    if (!a_pNode)
+    {
+        return;
+    }
+    for (CGeometry* pGeometry = a_pNode->m_pFirstGeometry; pGeometry; pGeometry = pGeometry->m_pNext)
+    {
+        KSetGeometryAlpha(pGeometry, a_u8Alpha);
+    }
+}
+
 void ChangeNodeTransparency(CNode* a_pNode, unsigned char a_u8Alpha)
 {
     if (!a_pNode)

@@ -31,3 +31,7 @@ void ChangeNodeTransparency(CNode* a_pNode, unsigned char a_u8Alpha);
 // The geometry's colour takes the alpha under the rule above (the water
 // effects share it); its colour channels stay.
 void KSetGeometryAlpha(CGeometry* a_pGeometry, unsigned char a_u8Alpha);
+// Every geometry of the node fades under that rule, each keeping its own
+// colour channels (a fading object keeps its colours; ChangeNodeTransparency
+// would turn it white). No node: nothing.
+void KSetNodeGeometriesAlpha(CNode* a_pNode, unsigned char a_u8Alpha);

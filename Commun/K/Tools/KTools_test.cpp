@@ -233,4 +233,53 @@ TEST(KToolsTest, ChangeNodeTransparencyKeepsOpaqueKindsAndRecomputesOnlyOnABlend
     EXPECT_EQ(geometry.m_iUpdates, 1);
     node.m_pFirstGeometry = nullptr;
 }
+
+// A fading node: each geometry keeps its own colour and takes the alpha by
+// the same rule (the opaque kinds hold 255 and never blend).
+TEST(KToolsTest, NodeGeometriesFadeKeepingEachColour)
+{
+    struct SCase
+    {
+        bool m_bKeepFlag;
+        uint32_t m_u32Kind;
+        bool m_bKeepsOpaque;
+    };
+    SCase const aCases[] = {{false, 3, false}, {true, 0, false}, {true, 1, true}, {true, 6, true}, {true, 7, false}};
+    for (SCase const& c : aCases)
+    {
+        CMaterial material;
+        material.m_ui32Flags = c.m_u32Kind << 3;
+        CCountedGeometry aGeometries[2];
+        CNode node;
+        node.m_pFirstGeometry = &aGeometries[0];
+        aGeometries[0].m_pNext = &aGeometries[1];
+        aGeometries[0].m_Color = {10, 20, 30, 255};
+        aGeometries[1].m_Color = {200, 100, 50, 255};
+        for (CCountedGeometry& geometry : aGeometries)
+        {
+            geometry.m_pMaterial = &material;
+            geometry.m_ui32RenderingFlags = c.m_bKeepFlag ? 0x800u : 0u;
+        }
+        for (uint8_t u8Alpha : {uint8_t(128), uint8_t(0), uint8_t(255)})
+        {
+            KSetNodeGeometriesAlpha(&node, u8Alpha);
+            uint8_t const u8Expected = c.m_bKeepsOpaque ? 255 : u8Alpha;
+            EXPECT_EQ(aGeometries[0].m_Color.red, 10);
+            EXPECT_EQ(aGeometries[0].m_Color.green, 20);
+            EXPECT_EQ(aGeometries[0].m_Color.blue, 30);
+            EXPECT_EQ(aGeometries[1].m_Color.red, 200);
+            EXPECT_EQ(aGeometries[1].m_Color.green, 100);
+            EXPECT_EQ(aGeometries[1].m_Color.blue, 50);
+            for (CCountedGeometry const& geometry : aGeometries)
+            {
+                EXPECT_EQ(geometry.m_Color.alpha, u8Expected) << c.m_u32Kind << " " << int(u8Alpha);
+                EXPECT_EQ((geometry.m_ui32RenderingFlags & 0x400u) != 0, u8Expected != 255);
+            }
+        }
+        // Into translucency and back: two recomputations, none for the opaque kinds.
+        EXPECT_EQ(aGeometries[1].m_iUpdates, c.m_bKeepsOpaque ? 0 : 2) << c.m_u32Kind;
+        node.m_pFirstGeometry = nullptr;
+    }
+    KSetNodeGeometriesAlpha(nullptr, 0);  // no node: nothing to change
+}
 }  // namespace
