@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Commun/K/KProjectiles/KProjectileCommon.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKFile.h"
@@ -168,7 +169,7 @@ void CKProjectileTypeScrap::InitProjectileScrapFireFrom(uint8_t a_u8Index, CVect
     }
     if (m_ui32Flags & eFlagFade)
     {
-        SetNodeGeometriesAlpha(pNode, 255);
+        KSetNodeGeometriesAlpha(pNode, 255);
     }
 }
 
@@ -309,7 +310,7 @@ void CKProjectileTypeScrap::ApplyTransform(uint8_t a_u8Index)
     if ((m_ui32Flags & eFlagFade) && m_fFadeTime > 0.0f && r.m_fLifetime > 0.0f && fLeft < m_fFadeTime)
     {
         float const fAlpha = std::clamp(fLeft / m_fFadeTime * 255.0f, 0.0f, 255.0f);
-        SetNodeGeometriesAlpha(pNode, uint8_t(fAlpha));
+        KSetNodeGeometriesAlpha(pNode, uint8_t(fAlpha));
     }
 }
 

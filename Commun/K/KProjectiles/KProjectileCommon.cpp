@@ -5,11 +5,9 @@
 #include "Commun/K/KEnemy/IKGrpEnemy.h"
 #include "Commun/K/KEnemy/IKHkEnemy.h"
 #include "Commun/K/KHero/KHeroHitProperties.h"
-#include "Commun/K/Tools/KTools.h"
 #include "K/KCore/CKSrvFx.h"
 #include "K/KCore/CKYellowPages.h"
-#include "K/KModules/KGL/Geometry/CGeometry.h"
-#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceFx/Effects/CKExplosionNodeFx.h"
@@ -67,14 +65,6 @@ void RotateNodeLocally(CSGMovable* a_pNode, CVector3 const& a_vAxis, float a_fRa
     if (a_pNode)
     {
         a_pNode->LocalRotate(a_vAxis, a_fRadians * c_fDegreesPerRadian);
-    }
-}
-
-void SetNodeGeometriesAlpha(CNode* a_pNode, uint8_t a_u8Alpha)
-{
-    for (CGeometry* p = a_pNode ? a_pNode->m_pFirstGeometry : nullptr; p; p = p->m_pNext)
-    {
-        KSetGeometryAlpha(p, a_u8Alpha);
     }
 }
 

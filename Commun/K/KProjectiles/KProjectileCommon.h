@@ -17,7 +17,6 @@ class CKExplosionFxData;
 class CKFireBallFxData;
 class CKFireBallNodeFx;
 class CKShockWaveFxData;
-class CNode;
 class CSGBranch;
 class CSGLeaf;
 class CSGMovable;
@@ -59,8 +58,6 @@ void PlaceNode(CSGMovable* a_pNode, CVector3 const& a_vPosition);
 void ShowNode(CSGLeaf* a_pNode, bool a_bShown);
 // The rotation is handed to the scene graph in degrees.
 void RotateNodeLocally(CSGMovable* a_pNode, CVector3 const& a_vAxis, float a_fRadians);
-// Every geometry's alpha byte alone, by the hero's geometry alpha rule.
-void SetNodeGeometriesAlpha(CNode* a_pNode, uint8_t a_u8Alpha);
 
 // A pool volume made the projectile's: under the node at its origin, with the
 // radius as its radius, the owner, no velocity, both positions at a_vPosition.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Commun/K/KProjectiles/KProjectileCommon.h"
+#include "Commun/K/Tools/KTools.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKFile.h"
@@ -92,7 +93,7 @@ void CKSandal::FireFrom(CVector3 const& a_v3Position, CVector3 const& a_v3Direct
         r.m_pNode->SetLocalMatrixToIdentity();
         r.m_pNode->SetLocalAtWithRespectToUp(f, g_unitYVector);
         PlaceNode(r.m_pNode, a_v3Position);
-        SetNodeGeometriesAlpha(r.m_pNode, 255);
+        KSetNodeGeometriesAlpha(r.m_pNode, 255);
     }
     r.m_fAge = 0.0f;
     r.m_fBlend = (std::clamp(Dot(a_v3Direction, f), -c_fBlendLimit, c_fBlendLimit) + c_fBlendLimit) /
@@ -118,7 +119,7 @@ void CKSandal::ApplyTransform(uint8_t a_u8Index)
     // A fade time of 0 or less has nothing to divide: no fade.
     if ((m_ui32Flags & c_u32FlagFade) && m_fFadeTime > 0.0f && fLeft < m_fFadeTime)
     {
-        SetNodeGeometriesAlpha(r.m_pNode, uint8_t(std::clamp(fLeft / m_fFadeTime * 255.0f, 0.0f, 255.0f)));
+        KSetNodeGeometriesAlpha(r.m_pNode, uint8_t(std::clamp(fLeft / m_fFadeTime * 255.0f, 0.0f, 255.0f)));
     }
 }
 
