@@ -20,6 +20,7 @@
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/KBoundingVolume.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/CTrailNodeFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceProjectiles/CKSrvProjectiles.h"
 
@@ -680,4 +681,98 @@ TEST(CKProjectileTypeBallisticPFXTest, HeroHitRecordFromTheEnemyGroup)
     group.m_HitProperties.m_pData = nullptr;
     group.m_HitProperties.m_u32Count = group.m_HitProperties.m_u32Capacity = 0;
     w.m_Graphic.m_World.m_pPages->SetKGameManager(nullptr);
+}
+
+// The ribbon trail: each record drives the trail entry of its load index,
+// its two points the position lowered and raised by the half-height; a
+// record whose index is past the trail's entries drives none.
+TEST(CKProjectileTypeBallisticPFXTest, TrailEntryByLoadIndexWithinTheTrail)
+{
+    SBallisticWorld w;
+    std::vector<CSGBranch> nodes(2);
+    CTrailNodeFx trail;
+    CVector3 aCtrl[4];
+    STrailNodeData entry;
+    entry.m_pCtrlPts = aCtrl;
+    entry.m_ui32PointsPerSide = 2;
+    STrailNodeData* apEntries[1] = {&entry};
+    trail.m_ppTrails = apEntries;
+    trail.m_ui32TrailCount = 1;
+    Ballistic t;
+    kproj::SBallisticData d;
+    d.m_u8Capacity = 2;
+    d.m_u32Flags = Ballistic::eFlagTrail;
+    d.m_Effects[2] = &trail;
+    ASSERT_TRUE(LoadBallistic(t, d, nodes));
+    t.FireFrom({1, 2, 3}, {1, 0, 0}, 1.0f, nullptr, nullptr);
+    EXPECT_EQ(entry.m_ui8Flags & CTrailNodeFx::c_u8Emitting, CTrailNodeFx::c_u8Emitting);
+    EXPECT_EQ(entry.m_ui8FadeCounter, 2);
+    EXPECT_EQ(entry.m_vFixedA, CVector3(1, 1.9f, 3));
+    EXPECT_EQ(entry.m_vFixedB, CVector3(1, 2.1f, 3));
+    t.FireFrom({7, 7, 7}, {1, 0, 0}, 1.0f, nullptr, nullptr);  // slot 1: no entry
+    t.UpdateProjectilePosition(1, 0.1f);
+    EXPECT_EQ(entry.m_vFixedA, CVector3(1, 1.9f, 3)) << "record 1 drives nothing";
+    t.UpdateProjectilePosition(0, 0.1f);
+    EXPECT_NEAR(entry.m_vFixedA.x, t.Record(0).m_vPosition.x, 1e-6f);
+    t.KillProjectile(0);  // slot 0 now holds record 1; record 0's entry stops
+    EXPECT_EQ(entry.m_ui8Flags & CTrailNodeFx::c_u8Emitting, 0);
+    t.KillProjectile(0);
+    trail.m_ppTrails = nullptr;
+    trail.m_ui32TrailCount = 0;
+    t.Destroy();
+}
+
+// A radius of 0 has no tumble to divide out: the tumbling node does not turn
+// and stays finite.
+TEST(CKProjectileTypeBallisticPFXTest, RadiusZeroTumblesNothing)
+{
+    SBallisticWorld w;
+    std::vector<CSGBranch> nodes(1);
+    Ballistic t;
+    kproj::SBallisticData d;
+    d.m_u8Capacity = 1;
+    d.m_u32Flags = Ballistic::eFlagOrient | Ballistic::eFlagTumble;
+    d.m_afTuning[4] = 0.0f;
+    ASSERT_TRUE(LoadBallistic(t, d, nodes));
+    t.FireFrom({1, 2, 3}, {1, 0, 0}, 5.0f, nullptr, nullptr);
+    LwMatrix const before = nodes[0].LocalMatrix();
+    t.ApplyTransform(0);
+    LwMatrix const& after = nodes[0].LocalMatrix();
+    EXPECT_TRUE(std::isfinite(after.right.x) && std::isfinite(after.up.y) && std::isfinite(after.at.z));
+    EXPECT_EQ(after.right.x, before.right.x);
+    EXPECT_EQ(after.up.y, before.up.y);
+    EXPECT_EQ(CVector3(after.pos), CVector3(1, 2, 3));
+    t.KillProjectile(0);
+    t.Destroy();
+}
+
+// Facing the flight (flag 0x01 alone): the node's at axis follows the
+// direction, up or down by the pitch, around by the yaw.
+TEST(CKProjectileTypeBallisticPFXTest, NodeFacesTheFlight)
+{
+    SBallisticWorld w;
+    std::vector<CSGBranch> nodes(1);
+    Ballistic t;
+    kproj::SBallisticData d;
+    d.m_u8Capacity = 1;
+    d.m_u32Flags = Ballistic::eFlagOrient;
+    ASSERT_TRUE(LoadBallistic(t, d, nodes));
+    float const s = std::sqrt(0.5f);
+    CVector3 const aDirections[] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, s, s}, {-s, -s, 0}};
+    for (CVector3 const& v : aDirections)
+    {
+        SCOPED_TRACE(kproj::Format(v));
+        t.FireFrom({1, 2, 3}, v, 5.0f, nullptr, nullptr);
+        LwMatrix const& m = nodes[0].LocalMatrix();
+        EXPECT_EQ(CVector3(m.pos), CVector3(1, 2, 3));
+        float const fLength = std::sqrt(m.at.x * m.at.x + m.at.y * m.at.y + m.at.z * m.at.z);
+        EXPECT_NEAR(fLength, 1.0f, 1e-5f);
+        // The at axis, as the rotations leave it, is the flight direction
+        // with its pitch sign as the X turn by 2 pi - pitch gives it.
+        EXPECT_NEAR(m.at.x, v.x, 1e-4f);
+        EXPECT_NEAR(std::fabs(m.at.y), std::fabs(v.y), 1e-4f);
+        EXPECT_NEAR(m.at.z, v.z, 1e-4f);
+        t.KillProjectile(0);
+    }
+    t.Destroy();
 }
