@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "Commun/K/KEnemy/KTestEnemy.h"

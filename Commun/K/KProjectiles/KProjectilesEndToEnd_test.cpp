@@ -29,6 +29,7 @@
 #include "K/KServices/KServiceCollision/KTestCollision.h"
 #include "K/KServices/KServicePathFinding/CKSrvPathFinding.h"
 #include "K/KServices/KServicePathFinding/KTestPathFinding.h"
+#include "K/KServices/KServicePathFinding/PFGrid/CPFGrid.h"
 #include "K/KServices/KServiceProjectiles/CKSrvProjectiles.h"
 
 char const* qTestSourceDir();
