@@ -2805,6 +2805,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
 #include "K/KCore/KTestKwnEnemy.h"
+#include "K/KCore/KTestKwnProjectiles.h"
 
 namespace kwnmalformed
 {
@@ -2972,6 +2973,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"enemy", EnemySeeds, ReadEnemy},
         {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
         {"enemy component", EnemyCpntSeeds, ReadEnemyCpnt},
+        // The projectile types'.
+        {"ballistic projectile type", BallisticSeeds<false>, ReadBallistic<false>},
+        {"target-lock projectile type", BallisticSeeds<true>, ReadBallistic<true>},
+        {"bomb projectile type", BombSeeds, ReadBomb},
+        {"scrap projectile type", ScrapSeeds, ReadScrap},
+        {"sandal projectile type", SandalSeeds, ReadSandal},
     };
     return s_Rows;
 }
