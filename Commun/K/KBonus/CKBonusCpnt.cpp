@@ -116,6 +116,7 @@ void CKBonusCpnt::UpdateRotationMatrix(float a_fTime)
             pRow->z *= f;
         }
     }
+    m.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY | (ScalesModel() ? lwMATRIXTYPENORMAL : 0u));
     float const fBob = std::sin(kbonus::Frac(a_fTime * m_fHoverFrequency) * 2.0f * float(M_PI));
     m.pos = {0.0f, m_fHoverHeight + m_fHoverAmplitude * fBob, 0.0f};
 }

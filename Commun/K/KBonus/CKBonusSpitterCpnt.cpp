@@ -6,6 +6,7 @@
 #include "Commun/K/KBonus/CKGrpBonusPool.h"
 #include "Commun/K/KBonus/KBonusUtil.h"
 #include "Commun/K/KHero/IKHkHero.h"
+#include "K/KBasic/CFreeList.h"
 #include "K/KBasic/KReference.h"
 #include "K/KCore/CKCoreFactory.h"
 #include "K/KCore/IKFile.h"
@@ -14,34 +15,38 @@
 
 namespace
 {
-// Nodes given back wait here for the next spitter that needs one (main thread only).
-CKBonusSpitterCpnt::SEntry* s_pSpitterFreeNodes = nullptr;
+// The engine's shared list of the smallest slots that hold an entry.
+CFreeList* SpitterNodeList()
+{
+    for (CFreeList& rList : g_aKFreeLists)
+    {
+        if (rList.m_u32SlotSize >= sizeof(CKBonusSpitterCpnt::SEntry))
+        {
+            return &rList;
+        }
+    }
+    return nullptr;
+}
 
 float SpitterSpread(float a_fSpread)
 {
-    uint32_t const r = uint32_t(KRand()) & 0xFFFF;
+    uint32_t const r = KRand() & 0xFFFF;
     return (1.0f - 2.0f * float(r) / 65535.0f) * a_fSpread;
 }
 }  // namespace
 
 CKBonusSpitterCpnt::SEntry* CKBonusSpitterCpnt::TakeNode()
 {
-    SEntry* p = s_pSpitterFreeNodes;
-    if (p)
-    {
-        s_pSpitterFreeNodes = p->m_pNext;
-        *p = SEntry();
-        return p;
-    }
-    return new (std::nothrow) SEntry();
+    CFreeList* pList = SpitterNodeList();
+    void* pSlot = pList ? pList->Allocate() : nullptr;
+    return pSlot ? new (pSlot) SEntry() : nullptr;
 }
 
 void CKBonusSpitterCpnt::GiveNode(SEntry* a_p)
 {
-    if (a_p)
+    if (CFreeList* pList = a_p ? SpitterNodeList() : nullptr)
     {
-        a_p->m_pNext = s_pSpitterFreeNodes;
-        s_pSpitterFreeNodes = a_p;
+        pList->Free(a_p);
     }
 }
 

@@ -18,7 +18,7 @@ public:
     static constexpr unsigned c_uClassID = 45;
     static constexpr unsigned c_uIdent = KMakeIdent(c_uClassType, c_uClassID);  // 2886
 
-    // One queue entry; the nodes come from a free list shared by every spitter.
+    // One queue entry; the nodes come from the engine's shared small-slot lists.
     struct SEntry
     {
         SEntry* m_pNext = nullptr;

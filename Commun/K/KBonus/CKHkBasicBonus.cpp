@@ -29,6 +29,13 @@ using kbonus::Sub;
 
 namespace
 {
+// A matrix written row by row is no longer the identity the library may
+// have marked it; nor, scaled, of unit axes.
+void BonusMatrixWritten(LwMatrix& a_rm)
+{
+    a_rm.flags &= ~uint32_t(lwMATRIXINTERNALIDENTITY | lwMATRIXTYPENORMAL);
+}
+
 void BonusRefreshWorld(CSGLeaf* a_pLeaf)
 {
     if (a_pLeaf && a_pLeaf->m_pFrame)
@@ -44,6 +51,7 @@ CVector3 BonusWorldPosition(CSGLeaf const* a_pLeaf)
 
 void BonusScaleAxes(LwMatrix& a_rm, float a_f)
 {
+    BonusMatrixWritten(a_rm);
     for (LwV3d* pRow : {&a_rm.right, &a_rm.up, &a_rm.at})
     {
         pRow->x *= a_f;
@@ -54,6 +62,7 @@ void BonusScaleAxes(LwMatrix& a_rm, float a_f)
 
 void BonusSetRotation(LwMatrix& a_rm, LwMatrix const& a_rFrom)
 {
+    BonusMatrixWritten(a_rm);
     a_rm.right = a_rFrom.right;
     a_rm.up = a_rFrom.up;
     a_rm.at = a_rFrom.at;
@@ -61,6 +70,7 @@ void BonusSetRotation(LwMatrix& a_rm, LwMatrix const& a_rFrom)
 
 void BonusSetScale(LwMatrix& a_rm, float a_f)
 {
+    BonusMatrixWritten(a_rm);
     a_rm.right = {a_f, 0.0f, 0.0f};
     a_rm.up = {0.0f, a_f, 0.0f};
     a_rm.at = {0.0f, 0.0f, a_f};
@@ -214,6 +224,7 @@ void CKHkBasicBonus::Spawn(CVector3 const& a_vPosition, float a_fLifetime)
     {
         pLeaf->SetLocalMatrixToIdentity();
         pLeaf->LocalMatrix().pos = {a_vPosition.x, a_vPosition.y + fHover, a_vPosition.z};
+        BonusMatrixWritten(pLeaf->LocalMatrix());
         pLeaf->m_ui32Flags &= ~CSGLeaf::eFlagHidden;
         BonusRefreshWorld(pLeaf);
     }
@@ -246,6 +257,7 @@ void CKHkBasicBonus::FastSpawn(CVector3 const& a_vPosition)
     {
         pLeaf->SetLocalMatrixToIdentity();
         pLeaf->LocalMatrix().pos = a_vPosition;
+        BonusMatrixWritten(pLeaf->LocalMatrix());
         pLeaf->m_ui32Flags &= ~CSGLeaf::eFlagHidden;
         BonusRefreshWorld(pLeaf);
     }
@@ -648,6 +660,7 @@ void CKHkBasicBonus::Update(IKTime* a_pTime)
         }
     }
     pLeaf->LocalMatrix().pos = p;
+    BonusMatrixWritten(pLeaf->LocalMatrix());
     BonusRefreshWorld(pLeaf);
     if (m_pPool && m_pPool->m_pTrailEffect)
     {
