@@ -2805,6 +2805,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnFxSequencer.h"
 #include "K/KCore/KTestKwnCinematic.h"
 #include "K/KCore/KTestKwnEnemy.h"
+#include "K/KCore/KTestKwnBonus.h"
 
 namespace kwnmalformed
 {
@@ -2972,6 +2973,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"enemy", EnemySeeds, ReadEnemy},
         {"enemy group", EnemyGroupSeeds, ReadEnemyGroup},
         {"enemy component", EnemyCpntSeeds, ReadEnemyCpnt},
+        // The bonus hook's, the bonus group's and pool's, and the bonus components'.
+        {"basic bonus", BasicBonusSeeds, ReadBasicBonus},
+        {"bonus group", BonusGroupSeeds, ReadBonusGroup},
+        {"bonus pool", BonusPoolSeeds, ReadBonusPool},
+        {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
+        {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
     };
     return s_Rows;
 }
