@@ -66,6 +66,20 @@ TEST(CKGrpBonusPoolTest, RequestsTakeTheFreeHeadAndTheGroupFindsThePoolByType)
     EXPECT_FALSE(w.m_Bonuses[0].IsShown());
 }
 
+TEST(CKGrpBonusPoolTest, AFakeBonusAppliesItsEffectWithoutABonus)
+{
+    CBonusWorld w(1);
+    ASSERT_TRUE(w.m_bReady);
+    w.m_Group.TakeFakeBonus(3, &w.m_World.m_Leader, true, true, true);
+    EXPECT_TRUE(w.m_Pool.m_Effects.empty()) << "no pool of type 3";
+    w.m_Group.TakeFakeBonus(2, &w.m_World.m_Leader, false, true, true);
+    EXPECT_TRUE(w.m_Pool.m_Effects.empty());
+    w.m_Group.TakeFakeBonus(2, &w.m_World.m_Leader, true, false, false);
+    ASSERT_EQ(w.m_Pool.m_Effects.size(), 1u);
+    EXPECT_EQ(w.m_Pool.m_Effects[0], &w.m_World.m_Leader);
+    EXPECT_EQ(CBonusWorld::Count(w.m_Pool.m_pFree), 1u) << "no bonus taken";
+}
+
 TEST(CKGrpBonusPoolTest, BeaconBonusesNearestFirstWithinTheMaximumAndTheSpawnDistance)
 {
     struct SCase

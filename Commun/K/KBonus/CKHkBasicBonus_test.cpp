@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Commun/K/KBonus/KBonusUtil.h"
 #include "Commun/K/KBonus/KTestBonus.h"
@@ -360,6 +361,38 @@ TEST(CKHkBasicBonusTest, CaughtOnAMovingPlatformKeepsItsWorldPosition)
     EXPECT_NEAR(v.z, -3.0f, 1e-5f);
     root.DetachChild(pLeaf);
     w.m_World.m_W.m_World.m_pPages->SetCommunSectorRootNode(nullptr);
+}
+
+// The host's mirror hears every spawn and despawn, the catch effect bursts
+// only on a despawn that is not fast.
+TEST(CKHkBasicBonusTest, TheMirrorHearsEverySpawnAndDespawn)
+{
+    struct CRecordingMirror : IKBonusEntityCpnt
+    {
+        void OnKSpawn() override { m_Log.push_back("spawn"); }
+        void OnKDespawn() override { m_Log.push_back("despawn"); }
+        void OnKFastSpawn() override { m_Log.push_back("fast spawn"); }
+        void OnKFastDespawn() override { m_Log.push_back("fast despawn"); }
+        std::vector<std::string> m_Log;
+    };
+    CBonusWorld w;
+    ASSERT_TRUE(w.m_bReady);
+    CRecordingMirror mirror;
+    B& b = w.m_Bonuses[0];
+    b.m_pBonusEntityCpnt = &mirror;
+    b.Spawn({1, 0, 1}, 0.0f);
+    EXPECT_TRUE(b.IsShown());
+    b.Despawn();
+    EXPECT_FALSE(b.IsShown());
+    b.FastSpawn(CVector3{2, 0, 2});
+    EXPECT_TRUE(b.IsShown());
+    EXPECT_TRUE(b.IsFastSpawned());
+    EXPECT_EQ(b.m_fCatchDelay, -1.0f) << "catchable at once";
+    EXPECT_EQ(b.m_fLifetime, -1.0f);
+    b.FastDespawn();
+    EXPECT_FALSE(b.IsShown());
+    EXPECT_EQ(mirror.m_Log, (std::vector<std::string>{"spawn", "despawn", "fast spawn", "fast despawn"}));
+    b.m_pBonusEntityCpnt = nullptr;
 }
 
 TEST(CKHkBasicBonusTest, LoadsItsDataAndRefusesOtherKindsAndOddTimes)
