@@ -18,6 +18,7 @@
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
+#include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KServices/KServiceCollision/CKSrvCollision.h"
 #include "K/KServices/KServiceCollision/KCollisionMesh/CDynamicGround.h"
 
