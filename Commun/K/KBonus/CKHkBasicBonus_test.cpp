@@ -205,6 +205,7 @@ TEST(CKHkBasicBonusTest, EveryCatchEndsInExactlyOneEffect)
         ASSERT_EQ(w.m_Pool.m_Effects.size(), 1u) << c.m_u32Dynamic;
         EXPECT_EQ(w.m_Pool.m_Effects[0], &w.m_World.m_Leader);
         EXPECT_GE(iCaughtAt + 1, 18) << "not during the catch delay of 0.3 s (18 frames)";
+        EXPECT_LE(iCaughtAt + 1, 19) << "as soon as the delay is over";
         EXPECT_GE(iEffectAt - iCaughtAt, c.m_iFramesAtLeast) << c.m_u32Dynamic;
         EXPECT_FALSE(b.IsShown());
         EXPECT_EQ(CBonusWorld::Count(w.m_Pool.m_pFree), 3u);
