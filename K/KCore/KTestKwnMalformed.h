@@ -2806,6 +2806,7 @@ inline int ReadMenuManager2d(CKwnWorld& a_W, Bytes const& a_Input)
 #include "K/KCore/KTestKwnCinematic.h"
 #include "K/KCore/KTestKwnEnemy.h"
 #include "K/KCore/KTestKwnProjectiles.h"
+#include "K/KCore/KTestKwnBonus.h"
 
 namespace kwnmalformed
 {
@@ -2979,6 +2980,12 @@ inline std::vector<SKwnRow> const& Rows()
         {"bomb projectile type", BombSeeds, ReadBomb},
         {"scrap projectile type", ScrapSeeds, ReadScrap},
         {"sandal projectile type", SandalSeeds, ReadSandal},
+        // The bonus hook's, the bonus group's and pool's, and the bonus components'.
+        {"basic bonus", BasicBonusSeeds, ReadBasicBonus},
+        {"bonus group", BonusGroupSeeds, ReadBonusGroup},
+        {"bonus pool", BonusPoolSeeds, ReadBonusPool},
+        {"bonus component", BonusCpntSeeds, ReadBonusCpnt},
+        {"bonus spitter", BonusSpitterSeeds, ReadBonusSpitter},
     };
     return s_Rows;
 }
