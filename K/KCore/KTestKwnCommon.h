@@ -1,13 +1,20 @@
 // The ".KWN" malformed-input harness's rows for the common characters' data:
 // the water splash and water wave data (their curves and key counts), both
-// water nodes (their emitters, outer column, ids and state byte) and the
-// extended marker beacon's switch word.
+// water nodes (their emitters, outer column, ids and state byte), the
+// extended marker beacon's switch word and the three screen-effect data (the
+// blur's source and keys, the tint's and the distortion's descriptions).
 // Included by KTestKwnMalformed.h before its row list, whose world, object
 // table and writers these use. Tests only.
 #pragma once
 
+#include <type_traits>
+
+#include "Commun/K/KCommonServiceFx/CKCommonScreenFx.h"
 #include "Commun/K/KCommonServiceFx/CKWaterFx.h"
 #include "Commun/K/KExtendedMarkerBeacon/CKExtendedMarkerBeacon.h"
+#include "K/KModules/KGL/Main/ScreenFx/CColorizedScreenFx.h"
+#include "K/KModules/KGL/Main/ScreenFx/CDistortionScreenFx.h"
+#include "K/KModules/KGL/Main/ScreenFx/CPostRenderingFx.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 
 namespace kwnmalformed
@@ -163,5 +170,86 @@ inline int ReadExtendedMarkerBeacon(CKwnWorld& a_W, Bytes const& a_Input)
                    ? 1
                    : 0;
     });
+}
+
+// What the screen-effect data name: a blur source, a tint and a distortion
+// description, and a marker beacon that is none of those, for a mutated
+// handle to name.
+struct SKwnScreenFx
+{
+    SKwnScreenFx() : m_Table({&m_Source, &m_Tint, &m_Warp, &m_Marker}) {}
+    CBlurData m_Source;
+    CColorizedScreenData m_Tint;
+    CDistortionScreenData m_Warp;
+    CKMarkerBeacon m_Marker;
+    CKwnObjectTable m_Table;
+};
+
+// A timed blur whose byte count says a_u8Count and which carries a_uKeys keys.
+inline Bytes KwnBlurRecord(SKwnScreenFx const& a_O, uint8_t a_u8Count, unsigned a_uKeys)
+{
+    return KwnWrittenWithHandles(a_O.m_Table, [&](IKFile* f) {
+        uint8_t const au8Fields[2] = {CKBlurFxData::c_u8Timed, a_u8Count};
+        float const fDuration = 2.0f;
+        bool bOk = KwnCommonFxHeader(f) && KWriteReference(f, const_cast<CBlurData*>(&a_O.m_Source)) &&
+                   KwnCommonPut(f, au8Fields, 2) && KwnCommonPut(f, &fDuration, 4);
+        for (unsigned i = 0; bOk && i < a_uKeys; ++i)
+        {
+            float const afKey[2] = {0.01f * float(i), float(i % 7)};
+            bOk = KwnCommonPut(f, afKey, 8);
+        }
+        return bOk;
+    });
+}
+
+// Key counts 2, 0 and 255. The mutations' cuts and byte changes put the
+// count beyond the keys left.
+inline std::vector<Bytes> BlurDataSeeds(CKwnWorld&)
+{
+    SKwnScreenFx o;
+    return {KwnBlurRecord(o, 2, 2), KwnBlurRecord(o, 0, 0), KwnBlurRecord(o, 255, 255)};
+}
+
+inline int ReadBlurData(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenFx o;
+    CKBlurFxData data;
+    int const iResult =
+        KwnReadWithStream(a_W, a_Input, [&](IKFile* f) { return data.Load(f, eSerializationLevel); }, &o.m_Table);
+    if (iResult == 1)
+    {
+        for (float t : {-1.0f, 0.0f, 0.015f, 1.0f, 2.55f, 100.0f})
+        {
+            volatile float fValue = data.GetIntensityCoef(t);
+            (void)fValue;
+        }
+    }
+    data.Destroy();
+    return iResult;
+}
+
+// A tint's or a distortion's record: its description, then nothing.
+template <class TData>
+std::vector<Bytes> ScreenDescriptionSeeds(CKwnWorld&)
+{
+    SKwnScreenFx o;
+    IKSerializable* pDescription = std::is_same_v<TData, CKScreenColorFxData>
+                                       ? static_cast<IKSerializable*>(&o.m_Tint)
+                                       : static_cast<IKSerializable*>(&o.m_Warp);
+    return {KwnWrittenWithHandles(o.m_Table,
+                                  [&](IKFile* f) { return KwnCommonFxHeader(f) && KWriteReference(f, pDescription); })};
+}
+
+template <class TData>
+int ReadScreenDescriptionData(CKwnWorld& a_W, Bytes const& a_Input)
+{
+    SKwnScreenFx o;
+    TData data;
+    return KwnReadWithStream(
+        a_W, a_Input,
+        [&](IKFile* f) {
+            return data.Load(f, eSerializationLevel) == 1 && data.PostLoad(eSerializationLevel) == 1 ? 1 : 0;
+        },
+        &o.m_Table);
 }
 }  // namespace kwnmalformed

@@ -2943,6 +2943,10 @@ inline std::vector<SKwnRow> const& Rows()
         {"water wave data", WaterWaveDataSeeds, ReadWaterWaveData},
         {"water nodes", WaterNodeSeeds, ReadWaterNodes},
         {"extended marker beacon", ExtendedMarkerBeaconSeeds, ReadExtendedMarkerBeacon},
+        {"blur data", BlurDataSeeds, ReadBlurData},
+        {"screen tint data", ScreenDescriptionSeeds<CKScreenColorFxData>,
+         ReadScreenDescriptionData<CKScreenColorFxData>},
+        {"distortion data", ScreenDescriptionSeeds<CKDistortionFxData>, ReadScreenDescriptionData<CKDistortionFxData>},
         // The camera service's.
         {"camera service", CameraServiceSeeds, ReadCameraService},
         {"camera sector", CameraSectorSeeds, ReadCameraSector},
