@@ -37,6 +37,7 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntChallengeSettings.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTester.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
@@ -355,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     StaticMeshLight(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntProfileTesterSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntPostcardSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntChallengeSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntShadowTabletSettings>(a_pData, a_sSize);
     ShadowFactor(a_pData, a_sSize);
     ProfileTester(a_pData, a_sSize);

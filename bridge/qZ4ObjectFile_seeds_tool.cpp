@@ -32,6 +32,7 @@
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntChallengeSettings.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
@@ -286,6 +287,18 @@ int main(int a_iArgc, char** a_aszArgv)
         oCard.m_uPostCard = uIndex;
         Seeds(sFolder, "postcard-" + sIndex, oCard, "262514776", 3);
     }
+    // The challenge panel: stages and indexes inside and past their tables,
+    // its panel named short and of 300 characters with bytes from 0x80 up.
+    for (unsigned int uIndex : {1u, 0xFFFFFFFFu})
+        for (std::string const& sName : {std::string("Panel"), sLong})
+        {
+            qCZ4EntityCpntChallengeSettings oChallenge;
+            oChallenge.m_uStage = uIndex == 1u ? 2u : 11u;
+            oChallenge.m_uChallenge = uIndex;
+            oChallenge.m_oChallengeUiPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+            Seeds(sFolder, "challenge-" + std::to_string(uIndex) + (sName.size() > 100 ? "-long" : ""), oChallenge,
+                  "265649562", 0);
+        }
     // The shadow tablet at every minor, names short and of 300 characters;
     // equal and inverted height bounds.
     for (std::string const& sName : {std::string("Bip01 Spine"), sLong})
