@@ -251,11 +251,13 @@ TEST_P(qCZ4ChallengeSkipTest, NoPanelOrNoDescriptorSkipsThePanel)
     EXPECT_EQ(p->GetChallengeUi() != nullptr, r.m_bPanel);
     qIEntityCpnt::SafeActivate(p);
     EXPECT_TRUE(p->IsInPostUpdate());
-    EXPECT_EQ(p->FindDesc(), nullptr);
+    // Without a panel the descriptor is still the running challenge's.
+    qCZ4ChalengeDesc const* const pDesc = r.m_bPanel ? nullptr : m_pZone->m_vpChalenges[1];
+    EXPECT_EQ(p->FindDesc(), pDesc);
     qCZ4Profile& ro = m_oGame.GrabProfile();
     ro.StartChallenge();
     m_oScene.Frame();
-    EXPECT_EQ(ro.GetChallenge()->m_pDesc, nullptr);
+    EXPECT_EQ(ro.GetChallenge()->m_pDesc, pDesc);
     ro.StopChallenge();
     EXPECT_EQ(Title("LEVEL_NAME_LABEL"), "");
     EXPECT_EQ(Title("BRONZE_FRAME/UNLOCK_COUNT_LABEL"), "");

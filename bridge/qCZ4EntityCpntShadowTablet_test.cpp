@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "Common/Render/q3dObject.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResource_testutil.h"
 #include "K/KCore/CGround.h"
 #include "K/KCore/CKKluster.h"
 #include "K/KCore/CKLevel.h"
@@ -328,49 +331,77 @@ TEST_F(qCZ4ShadowTabletTest, TheBoneTurnsTheShadowUnlessItsAtAxisIsNearlyVertica
     pEntity->Despawn(true);
 }
 
+namespace
+{
+// A scanned tree whose archives list a geometry, another and a material, so
+// that each reference names a resource of its own.
+struct qCZ4ShadowEditorTree
+{
+    qCZ4ShadowEditorTree()
+    {
+        for (char const* sz : {"Models/Disc.qgeo", "Models/Square.qgeo", "Materials/Blob.mat.ot"})
+            m_oTree.Add(sz);
+        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
+        qStartLibrariesOnTree(m_oTree);
+    }
+    ~qCZ4ShadowEditorTree()
+    {
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+    qCTestResourceTree m_oTree;
+};
+} // namespace
+
 // The editor's references: each setter takes its reference and holds both
 // resources requested afresh; the one it replaced is let go; an empty
 // reference holds nothing.
-TEST_F(qCZ4ShadowTabletTest, TheEditorAccessorsHoldTheNamedResources)
+TEST(qCZ4EntityCpntShadowTabletSettings, TheEditorAccessorsHoldTheNamedResources)
 {
+    qCZ4ShadowEditorTree const oTree;
     qCTResourceRef<qCGeometry> const rrDisc("Models"_qs, "Disc.qgeo"_qs), rrSquare("Models"_qs, "Square.qgeo"_qs);
     qCTResourceRef<qCMaterial> const rrBlob("Materials"_qs, "Blob.mat.ot"_qs);
     qCTResourcePtr<qCGeometry> const pDisc = qCGeometry::Request(rrDisc, qCRscRequest::Default);
     qCTResourcePtr<qCGeometry> const pSquare = qCGeometry::Request(rrSquare, qCRscRequest::Default);
     qCTResourcePtr<qCMaterial> const pBlob = qCMaterial::Request(rrBlob, qCRscRequest::DefaultMaterial);
-    ASSERT_TRUE(pDisc.Get() && pSquare.Get() && pBlob.Get()) << "the libraries answer even for absent files";
+    ASSERT_TRUE(pDisc.Get() && pSquare.Get() && pBlob.Get());
+    ASSERT_NE(pDisc.Get(), pSquare.Get()) << "each entry a resource of its own";
     int const iDisc = pDisc->m_iRefCount, iSquare = pSquare->m_iRefCount, iBlob = pBlob->m_iRefCount;
+    {
+        qCZ4EntityCpntShadowTabletSettings o;
+        EXPECT_EQ(o.GetEditorGeometry(), nullptr);
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr);
+        o.Ui_SetGeometryRef(rrDisc);
+        EXPECT_TRUE(o.Ui_GetGeometryRef() == rrDisc);
+        EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get());
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1);
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr) << "no material named";
 
-    qCZ4EntityCpntShadowTabletSettings o;
-    EXPECT_EQ(o.GetEditorGeometry(), nullptr);
-    EXPECT_EQ(o.GetEditorMaterial(), nullptr);
-    o.Ui_SetGeometryRef(rrDisc);
-    EXPECT_TRUE(o.Ui_GetGeometryRef() == rrDisc);
-    EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get());
-    EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1);
-    EXPECT_EQ(o.GetEditorMaterial(), nullptr) << "no material named";
+        o.Ui_SetMaterialRef(rrBlob);
+        EXPECT_TRUE(o.Ui_GetMaterialRef() == rrBlob);
+        EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
+        EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get()) << "the geometry requested again";
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1) << "dropped, then held again: once";
 
-    o.Ui_SetMaterialRef(rrBlob);
-    EXPECT_TRUE(o.Ui_GetMaterialRef() == rrBlob);
-    EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
-    EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
-    EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get()) << "the geometry requested again";
-    EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1) << "dropped, then held again: once";
+        o.Ui_SetGeometryRef(rrSquare);
+        EXPECT_EQ(o.GetEditorGeometry(), pSquare.Get());
+        EXPECT_EQ(pSquare->m_iRefCount, iSquare + 1);
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc) << "the replaced geometry let go";
+        EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
 
-    o.Ui_SetGeometryRef(rrSquare);
-    EXPECT_EQ(o.GetEditorGeometry(), pSquare.Get());
-    EXPECT_EQ(pSquare->m_iRefCount, iSquare + 1);
-    EXPECT_EQ(pDisc->m_iRefCount, iDisc) << "the replaced geometry let go";
-    EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
-    EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
-
-    o.Ui_SetGeometryRef(qCTResourceRef<qCGeometry>());
-    EXPECT_TRUE(o.Ui_GetGeometryRef().IsEmpty());
-    EXPECT_EQ(o.GetEditorGeometry(), nullptr);
-    EXPECT_EQ(pSquare->m_iRefCount, iSquare);
-    o.Ui_SetMaterialRef(qCTResourceRef<qCMaterial>());
-    EXPECT_EQ(o.GetEditorMaterial(), nullptr);
-    EXPECT_EQ(pBlob->m_iRefCount, iBlob);
+        o.Ui_SetGeometryRef(qCTResourceRef<qCGeometry>());
+        EXPECT_TRUE(o.Ui_GetGeometryRef().IsEmpty());
+        EXPECT_EQ(o.GetEditorGeometry(), nullptr);
+        EXPECT_EQ(pSquare->m_iRefCount, iSquare);
+        o.Ui_SetMaterialRef(qCTResourceRef<qCMaterial>());
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr);
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob);
+        o.Ui_SetMaterialRef(rrBlob);
+    }
+    EXPECT_EQ(pBlob->m_iRefCount, iBlob) << "the settings gone, nothing held";
 }
 
 namespace
