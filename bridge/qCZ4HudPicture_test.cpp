@@ -139,18 +139,18 @@ protected:
 
     // The input list in keyboard mode: "Hero Punch" on J, whose cap is the
     // keyboard atlas's key background (cell (0, 0) of its 8 x 4 grid, two by
-    // two texels of four greys, the lower right half transparent) with the
-    // letter over it.
+    // two texels of four darker greys, the lower right half transparent)
+    // with the letter over it.
     void KeyboardInputs()
     {
         m_pWasInputs = g_pCGameInputDefList;
         m_pInputs = std::make_unique<qCGameInputDefList>();
         g_pCGameInputDefList = m_pInputs.get();
         std::vector<qCColor4u> vAtlas(16 * 8, qCColor4u(255, 0, 255, 255));
-        vAtlas[0] = qCColor4u(235, 235, 235, 255);
-        vAtlas[1] = qCColor4u(190, 190, 190, 255);
-        vAtlas[16] = qCColor4u(150, 150, 150, 255);
-        vAtlas[17] = qCColor4u(100, 100, 100, 128);
+        vAtlas[0] = qCColor4u(160, 160, 160, 255);
+        vAtlas[1] = qCColor4u(130, 130, 130, 255);
+        vAtlas[16] = qCColor4u(100, 100, 100, 255);
+        vAtlas[17] = qCColor4u(70, 70, 70, 128);
         qCTexture& rAtlas = Texture(16, 8, vAtlas);
         qCGameInputAtlas* const pPad = m_pInputs->AddInputAtlas();
         pPad->SetDefaultPadLayout();
@@ -186,6 +186,8 @@ TEST_F(qCZ4HudPictureTest, HeartsShieldsABronzeGradeAndASubtitleWithIconsAsRevie
     m_oHud.Create(m_oGame);
     ASSERT_TRUE(m_oMsgHud.Create(m_oGame));
     ASSERT_NE(m_oMsgHud.GetHitControl(), nullptr);
+    // The style's colour tints the key cap and draws its letter.
+    m_oMsgHud.GetHitControl()->SetTextColor(qCColor(1.0f, 0.85f, 0.3f, 1.0f));
     m_oHost.m_pPlayMessageBoxHud = &m_oMsgHud;
     ASSERT_NE(m_oHud.GetFrontHolder().GetWindow(), nullptr);
     ASSERT_EQ(m_oHud.GetHearts().GetLength(), 3u);
