@@ -35,6 +35,7 @@ public:
     void ExtPlayerTakeHealth() override {}
     void ExtPlayerTakeShield() override {}
     void ExtPlayerDeacreaseHelmet(unsigned int) override {}
+    void ExtPlayerTakeHelmet(unsigned int) override {}
     qCZ4MessageBoxHud* GetPlayMessageBoxHud() override { return nullptr; }
     unsigned int GetLocVarId(unsigned int) override { return 0xFFFFFFFFu; }
     unsigned int GetPlayerHealth() override { return 12; }

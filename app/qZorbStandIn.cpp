@@ -13,31 +13,36 @@
 #include "Common/Render/qRenderModule.h"
 #include "Common/Render/qRenderWindow.h"
 #include "Common/Resource/qArchiveManager.h"
-#include "K/Projects/MainCommon/KMain.h"
-#include "bridge/qCZ4Bridge.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Main/CRenderer.h"
+#include "K/KModules/KGL/Main/CScreen.h"
+#include "K/KModules/KGL/SceneGraph/CSGMovable.h"
 #include "bridge/qCZ4Game.h"
+#include "bridge/qCZ4PlayGs.h"
 #include "bridge/qCZ4RenderPipeline.h"
 
 qIMPLEMENT_CLASS(qCZorbStandInRootGs);
 
-// ---- The root state: the game engine's run -------------------------------------
+// ---- The root state: play pushed ----------------------------------------------------
 
-bool qCZorbStandInRootGs::BuildCommandLine(qCTStr<char> const& a_rsRoot, qCTString<char>& a_rsOut)
+bool qCZorbStandInRootGs::HasGameEngineData(qCTStr<char> const& a_rsRoot)
 {
-    // The path goes between quotes: a quote inside would end it early and
-    // hand the rest of the root to the game engine as arguments.
-    if (a_rsRoot.FindFirstIndex('"') != 0xFFFFFFFF)
-        return false;
-    qCTString<char> sLine;
-    sLine.AddPrint("-Path \"%sK\\\" ", qCTString<char>(a_rsRoot).m_sz);
-    if (qCCommandLine const* const pLine = *qCCommandLine::_GrabPointer())
-        for (unsigned int u = 1; u < pLine->GetCount(); ++u)
-        {
-            sLine += (*pLine)[u];
-            sLine += " ";
-        }
-    a_rsOut = sLine;
-    return true;
+    qCTString<char> sFolder;
+    sFolder.AddPrint("%sK", qCTString<char>(a_rsRoot).m_sz);
+    return qFile::GetFileExists(sFolder);   // a folder counts
+}
+
+bool qCZorbStandInRootGs::IsGameEngineCameraUnplaced()
+{
+    CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
+    CScreen* const pScreen = pGraphic && pGraphic->m_pRenderer ? pGraphic->m_pRenderer->m_pScreen : nullptr;
+    if (!pScreen || !pScreen->m_pCameraMovable)
+        return true;
+    LwMatrix const& m = pScreen->m_pCameraMovable->WorldMatrix();
+    return m.right.x == 1.0f && m.right.y == 0.0f && m.right.z == 0.0f && m.up.x == 0.0f && m.up.y == 1.0f &&
+           m.up.z == 0.0f && m.at.x == 0.0f && m.at.y == 0.0f && m.at.z == 1.0f && m.pos.x == 0.0f && m.pos.y == 0.0f &&
+           m.pos.z == 0.0f;
 }
 
 void qCZorbStandInRootGs::FrameSample(qCCamera& a_roCamera)
@@ -48,29 +53,6 @@ void qCZorbStandInRootGs::FrameSample(qCCamera& a_roCamera)
     a_roCamera.SetHeightFovInDegree(45.0f);
     a_roCamera.SetNear(0.1f);
     a_roCamera.SetFar(100.0f);
-}
-
-void qCZorbStandInRootGs::_Start()
-{
-    qCTStr<char> const sRoot = g_oArchiveManager.GetRootDirectory();
-    qCTString<char> sGame;
-    sGame.AddPrint("%sK/GAME.KWN", qCTString<char>(sRoot).m_sz);
-    if (!qFile::GetFileExists(sGame))
-        return;
-    qCTString<char> sLine;
-    if (!BuildCommandLine(sRoot, sLine))
-    {
-        std::fprintf(stderr, "Zorb: the game engine is not started: its data path cannot be given for the resource "
-                             "folder \"%s\", which holds a '\"'\n",
-                     qCTString<char>(sRoot).m_sz);
-        return;
-    }
-    Zorb_Init(sLine.m_sz);
-    m_bRunning = true;
-    m_bStepping = true;
-    // The game's pipeline draws the game scene through the game's camera.
-    if (qIGame* const pGame = GetGame())
-        FrameSample(pGame->GrabCamera());
 }
 
 void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
@@ -87,28 +69,29 @@ void qCZorbStandInRootGs::PreUpdate(qSTime const& a_rt)
                 std::fprintf(stderr, "Zorb: the clip \"%s\" cannot be played; the program goes on without it\n", szPath);
         }
     }
-    if (IsPlayingVideo())
+    if (IsPlayingVideo() || m_bStartTried)
         return;
-    if (!m_bStartTried)
-    {
-        m_bStartTried = true;
-        _Start();
-    }
-    if (!m_bRunning)
-        return;
-    if (m_bStepping)
-        m_bStepping = Zorb_LoopStep();
-    qCZ4Bridge::ProcessAsync();
-    // The scene's own update: its graph's transforms and drawable objects
-    // for this frame's draw of what the drain mirrored.
-    GrabGameScene().GameUpdate(a_rt);
+    m_bStartTried = true;
+    if (HasGameEngineData(g_oArchiveManager.GetRootDirectory()))
+        AskPushChildState(*qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>());
 }
 
 void qCZorbStandInRootGs::PostUpdate(qSTime const& a_rt)
 {
     qCZ4RootGs::PostUpdate(a_rt);
-    if (IsPlayingVideo() && !_DrawVideoPicture(a_rt))
-        EndVideo();
+    if (IsPlayingVideo())
+    {
+        if (!_DrawVideoPicture(a_rt))
+            EndVideo();
+        return;
+    }
+    // The scene's own update: its graph's transforms and drawable objects
+    // for this frame's draw of what play mirrored.
+    if (!GetChildState())
+        return;
+    if (qIGame* const pGame = GetGame(); pGame && IsGameEngineCameraUnplaced())
+        FrameSample(pGame->GrabCamera());
+    GrabGameScene().GameUpdate(a_rt);
 }
 
 void qCZorbStandInRootGs::OnGameStopping()
@@ -120,12 +103,6 @@ void qCZorbStandInRootGs::OnGameStopping()
 void qCZorbStandInRootGs::OnExit(qSTime const& a_rt)
 {
     EndVideo();
-    if (m_bRunning)
-    {
-        Zorb_Shutdown();
-        m_bRunning = false;
-        m_bStepping = false;
-    }
     qCZ4RootGs::OnExit(a_rt);
 }
 

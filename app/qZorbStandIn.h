@@ -1,11 +1,12 @@
-// Until the front end's root state exists, the program's first state is a
-// stand-in under a class id of the program's own. When the resource tree
-// holds a game-engine game ("K/GAME.KWN"), it runs it, one game-engine frame
-// per frame, and points the game's main camera at the sample's fixed view;
-// the game's pipeline draws the game scene through it. Started with
-// "-video <clip.ogv>", it first plays the clip centred in the window through
-// the 2D module, the game's 3D drawing held off meanwhile, and only then goes
-// on. A scaffold until the play state exists. Main thread only.
+// Until the front end's root state and main menu exist, the program's first
+// state is a stand-in under a class id of the program's own. When the
+// resource tree holds a game-engine data folder ("K"), it pushes a play state,
+// which runs the game engine and mirrors its world; the stand-in updates the
+// game scene after it each frame. While nothing in the game engine places
+// its camera (the program's sample has no camera service), the stand-in
+// frames the sample in its place. Started with "-video <clip.ogv>", it first
+// plays the clip centred in the window through the 2D module, the game's 3D
+// drawing held off meanwhile, and only then goes on. Main thread only.
 #pragma once
 
 #include "Common/Basis/qCamera.h"
@@ -23,20 +24,21 @@ class qCZorbStandInRootGs : public qCZ4RootGs
     qDECLARE_CLASS(qCZorbStandInRootGs, qCZ4RootGs, c_uZorbStandInRootGsClassId)
 
 public:
-    // At the first update: the game engine started on the resource tree's
-    // game, when there is one; then one game-engine frame each update, until
-    // a step answers false, and the bridge's queues drained.
-    // While a clip plays, nothing else: the game engine waits for its end.
+    // After the clip, once: a play state asked for when the resource tree
+    // holds the game engine's data folder. While a clip plays, nothing else.
     void PreUpdate(qSTime const& a_rt) override;
-    // The clip's next picture while it plays, or its end.
+    // The clip's next picture while it plays, or its end; else the game
+    // scene's update for this frame's draw of what play mirrored.
     void PostUpdate(qSTime const& a_rt) override;
     void OnGameStopping() override;                 // a clip still playing ends with the game
-    void OnExit(qSTime const& a_rt) override;       // the game engine shut down before the bridge
+    void OnExit(qSTime const& a_rt) override;
 
-    // "-Path "<root>K\" " and the program's arguments; false, nothing
-    // written, for a root the quoted path cannot hold (one with '"').
-    static bool BuildCommandLine(qCTStr<char> const& a_rsRoot, qCTString<char>& a_rsOut);
-    // The fixed view of the sample: the origin seen from above and in front.
+    // The resource root holds the game engine's data folder "K".
+    static bool HasGameEngineData(qCTStr<char> const& a_rsRoot);
+    // The game engine's main camera still where the game engine made it
+    // (identity): nothing placed it.
+    static bool IsGameEngineCameraUnplaced();
+    // The sample's view: the origin seen from above and in front.
     static void FrameSample(qCCamera& a_roCamera);
 
     // The path after "-video" (or "-video=path") on the command line, or null.
@@ -46,14 +48,11 @@ public:
     bool IsPlayingVideo() const { return m_pVideoTexture.Get() != nullptr; }
 
     bool m_bStartTried = false;
-    bool m_bRunning = false;                        // Zorb_Init ran: Zorb_Shutdown is owed
-    bool m_bStepping = false;                       // the last step answered true
     bool m_bVideoLooked = false;                    // the command line was read for a clip
     qCVideo m_oVideo;
     qCTResourcePtr<qCTexture> m_pVideoTexture;
 
 private:
-    void _Start();
     void _Enable3dRendering(bool a_bEnable);
     bool _DrawVideoPicture(qSTime const& a_rt);
 };

@@ -13,8 +13,10 @@
 #include "Common/Reflection/qMetaClass.h"
 #include "Common/Render/qGfxView.h"
 #include "Common/Render/qRenderWindow.h"
+#include "bridge/qCZ4FrontEndHost.h"
 #include "bridge/qCZ4RenderPipeline.h"
 #include "bridge/qZ4Common.h"
+#include "bridge/qZ4Inputs.h"
 
 qIMPLEMENT_CLASS(qCZ4Game);
 
@@ -274,7 +276,7 @@ void qCZ4Game::Start(qSTime const& a_rt)
     qLocal::AddKind(c_sZ4DefaultGameKind, qSLanguage::EN);
     for (qSLanguage::EType eLanguage : c_aeZ4AvailableLanguages)
         qLocal::AddKindAvailableLanguage(c_sZ4DefaultGameKind, eLanguage);
-    // The game inputs of play are set up here once their definitions exist.
+    g_oGameInputs.Init(*this);
     if (qIEngine* const pEngine = *qIEngine::_GrabPointer(); pEngine && !m_bConfigConnected)
     {
         pEngine->GrabConfigFileModifiedSignal().Add(this, &qCZ4Game::_OnConfigFileModified);
@@ -290,10 +292,12 @@ void qCZ4Game::Start(qSTime const& a_rt)
     m_rPlatformSpecificLocalText.Load();
     m_rCommonLangText = c_rCommonLangText;
     m_rCommonLangText.Load();
+    qCZ4FrontEndHost::InstallFor(this);
 }
 
 void qCZ4Game::Stop(qSTime const& a_rt)
 {
+    qCZ4FrontEndHost::InstallFor(nullptr);
     m_rMainFont.Unload();
     m_rTitleFont.Unload();
     m_rCommonLocalText.Unload();
@@ -308,6 +312,7 @@ void qCZ4Game::Stop(qSTime const& a_rt)
                 qCTCall1<qCConfigFile const&>(this, &qCZ4Game::_OnConfigFileModified));
         m_bConfigConnected = false;
     }
+    g_oGameInputs.Shutdown();
     qIGame::Stop(a_rt);
 }
 

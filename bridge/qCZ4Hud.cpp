@@ -451,6 +451,11 @@ void qCZ4Hud::SetScreenBlackAtFirstFrameAndNow()
     qZ4ShowNow(m_pVideoBackground, true);
 }
 
+void qCZ4Hud::SetFrontVisible(bool a_bVisible)
+{
+    m_oFrontHolder.SetVisibleRightNow(a_bVisible);
+}
+
 void qCZ4Hud::ActiveVideoBackground()
 {
     qZ4ShowNow(m_pVideoBackground, true);

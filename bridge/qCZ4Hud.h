@@ -96,6 +96,7 @@ public:
     void Destroy();
     void Update(qCZ4Profile const& a_roProfile, qSTime const& a_rt);
     void SetScreenBlackAtFirstFrameAndNow();
+    void SetFrontVisible(bool a_bVisible);                  // at once; nothing while the front screen is not built
     void ActiveVideoBackground();
     void DeactiveVideoBackground();
     void OnHidePotion();                                    // black bands appear

@@ -14,6 +14,7 @@
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qIZ4FrontEndHost.h"
+#include "bridge/qZ4GameInputDef.h"
 
 qIMPLEMENT_CLASS(qCZ4LocalSettings);
 
@@ -21,29 +22,30 @@ namespace
 {
 using K = qSInputKey;
 using T = qSZ4LocalTextCommon;
+using Z4Input = qSZ4GameInputDef;
 
 struct qSZ4KeyboardControlRow
 {
-    qCTStr<char> m_sLabel;
+    qSZ4GameInputDef::EType m_eInput;                   // the label is the input's
     unsigned int m_uText;
     qSInputKey::EType m_eKey;
     qSInputKey::EType m_eKeyFr;
 };
 constexpr qSZ4KeyboardControlRow c_aControls[qSZ4KeyboardControl::Count] = {
-    {"Hero Move Up"_qs, T::Option_MoveUP, K::KEY_Up, K::KEY_Up},
-    {"Hero Move Down"_qs, T::Option_MoveDown, K::KEY_Down, K::KEY_Down},
-    {"Hero Move Left"_qs, T::Option_MoveLeft, K::KEY_Left, K::KEY_Left},
-    {"Hero Move Right"_qs, T::Option_MoveRight, K::KEY_Right, K::KEY_Right},
-    {"Hero Punch"_qs, T::Option_Punch, K::KEY_D, K::KEY_D},
-    {"Hero Kick"_qs, T::Option_Kick, K::KEY_S, K::KEY_S},
-    {"Hero Grab"_qs, T::Option_Grab, K::KEY_A, K::KEY_Q},
-    {"Hero Jump"_qs, T::Option_Jump, K::KEY_Space, K::KEY_Space},
-    {"Hero Switch"_qs, T::Option_Switch, K::KEY_Shift, K::KEY_Shift},
-    {"Attack Snibbet"_qs, T::Option_Snibbet, K::KEY_V, K::KEY_V},
-    {"Camera Up"_qs, T::Option_CameraUp, K::KEY_W, K::KEY_Z},
-    {"Camera Down"_qs, T::Option_CameraDown, K::KEY_Z, K::KEY_W},
-    {"Camera Left"_qs, T::Option_CameraLeft, K::KEY_Q, K::KEY_A},
-    {"Camera Right"_qs, T::Option_CameraRight, K::KEY_E, K::KEY_E},
+    {Z4Input::HeroMoveUp, T::Option_MoveUP, K::KEY_Up, K::KEY_Up},
+    {Z4Input::HeroMoveDown, T::Option_MoveDown, K::KEY_Down, K::KEY_Down},
+    {Z4Input::HeroMoveLeft, T::Option_MoveLeft, K::KEY_Left, K::KEY_Left},
+    {Z4Input::HeroMoveRight, T::Option_MoveRight, K::KEY_Right, K::KEY_Right},
+    {Z4Input::HeroPunch, T::Option_Punch, K::KEY_D, K::KEY_D},
+    {Z4Input::HeroKick, T::Option_Kick, K::KEY_S, K::KEY_S},
+    {Z4Input::HeroGrab, T::Option_Grab, K::KEY_A, K::KEY_Q},
+    {Z4Input::HeroJump, T::Option_Jump, K::KEY_Space, K::KEY_Space},
+    {Z4Input::HeroSwitch, T::Option_Switch, K::KEY_Shift, K::KEY_Shift},
+    {Z4Input::AttackSnibbet, T::Option_Snibbet, K::KEY_V, K::KEY_V},
+    {Z4Input::CameraUp, T::Option_CameraUp, K::KEY_W, K::KEY_Z},
+    {Z4Input::CameraDown, T::Option_CameraDown, K::KEY_Z, K::KEY_W},
+    {Z4Input::CameraLeft, T::Option_CameraLeft, K::KEY_Q, K::KEY_A},
+    {Z4Input::CameraRight, T::Option_CameraRight, K::KEY_E, K::KEY_E},
 };
 
 constexpr unsigned int c_uMinorVersion = 6;
@@ -68,7 +70,7 @@ unsigned int LoadedChoice(unsigned int a_u)
 
 qCTStr<char> qSZ4KeyboardControl::GetLabel(unsigned int a_uControl)
 {
-    return a_uControl < Count ? c_aControls[a_uControl].m_sLabel : qCTStr<char>();
+    return a_uControl < Count ? qSZ4GameInputDef::GetLabel(c_aControls[a_uControl].m_eInput) : qCTStr<char>();
 }
 
 unsigned int qSZ4KeyboardControl::GetLocalTextValue(unsigned int a_uControl)

@@ -47,6 +47,12 @@ void ExtPlayerDeacreaseHelmet(unsigned int a_uCount)
         s_pHost->ExtPlayerDeacreaseHelmet(a_uCount);
 }
 
+void ExtPlayerTakeHelmet(unsigned int a_uCount)
+{
+    if (s_pHost)
+        s_pHost->ExtPlayerTakeHelmet(a_uCount);
+}
+
 // ---- Message-box HUD and text icons ----
 qCZ4MessageBoxHud* GetPlayMessageBoxHud()
 {

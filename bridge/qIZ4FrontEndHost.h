@@ -25,6 +25,7 @@ public:
     virtual void ExtPlayerTakeHealth() = 0;
     virtual void ExtPlayerTakeShield() = 0;
     virtual void ExtPlayerDeacreaseHelmet(unsigned int a_uCount) = 0;
+    virtual void ExtPlayerTakeHelmet(unsigned int a_uCount) = 0;   // the play state's challenge reward
 
     // ---- Message-box HUD and text icons ----
     // The message-box HUD of the top-most play state on the stack (qCZ4Bridge::GetPlayGameState); null without one.
@@ -76,6 +77,7 @@ bool IsPlayerUnderPotionEffect();
 void ExtPlayerTakeHealth();
 void ExtPlayerTakeShield();
 void ExtPlayerDeacreaseHelmet(unsigned int a_uCount);
+void ExtPlayerTakeHelmet(unsigned int a_uCount);
 
 // ---- Message-box HUD and text icons ----
 qCZ4MessageBoxHud* GetPlayMessageBoxHud();                  // null without a host

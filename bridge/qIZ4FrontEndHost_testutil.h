@@ -1,6 +1,6 @@
 // A front-end host for tests: records every call in order as text
 // ("RefreshInputDefs", "ExtPlayerTakeHealth", "ExtPlayerTakeShield",
-// "ExtPlayerDeacreaseHelmet 5", "IsPlayerUnderPotionEffect") and answers the
+// "ExtPlayerDeacreaseHelmet 5", "ExtPlayerTakeHelmet 5", "IsPlayerUnderPotionEffect") and answers the
 // potion question with m_bUnderPotion. Installed for its lifetime; the
 // previous host comes back when it goes.
 #pragma once
@@ -35,6 +35,10 @@ public:
     void ExtPlayerDeacreaseHelmet(unsigned int a_uCount) override
     {
         m_vCalls.push_back("ExtPlayerDeacreaseHelmet " + std::to_string(a_uCount));
+    }
+    void ExtPlayerTakeHelmet(unsigned int a_uCount) override
+    {
+        m_vCalls.push_back("ExtPlayerTakeHelmet " + std::to_string(a_uCount));
     }
 
     // ---- Message-box HUD and text icons: answers, not recorded (asked every draw) ----

@@ -1,18 +1,22 @@
 // Test helpers of the graphics module: a host that records the scene
 // graph's reports under names the test gives and answers a render-window
-// size, doubles of the renderer's managers that log their calls, and the
-// module started on the null device over a world of the test's own. Tests
-// and benchmarks only.
+// size, doubles of the renderer's managers that log their calls, the module
+// started on the null device over a world of the test's own, and the writer
+// of the renderer's record in a level file. Tests, benchmarks and the
+// program's sample content only.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Common/Resource/qResourceRef.h"
+#include "K/KBasic/KReference.h"
 #include "K/KCore/IKMirrorEntityHost.h"
 #include "K/KCore/KTestClasses.h"
+#include "K/KCore/KTestKwn.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/2d/Maestro/Manager/CKFlashManager.h"
@@ -340,4 +344,107 @@ public:
     int m_iInitialized = 0;
     CRenderer* m_pRenderer = nullptr;
 };
+
+// ---- The renderer's record in a level file -------------------------------------------
+
+// The renderer's managers a level may list, by class id (type 13), in the
+// order the game data lists them: light, 2D, clone, background, spawn, video.
+inline std::vector<unsigned> const& RendererManagerIds()
+{
+    static std::vector<unsigned> const s_Ids = {36, 16, 3, 26, 46, 39};
+    return s_Ids;
+}
+
+// Names a manager of the renderer in a level file: the loader takes the
+// module's own object for it (CKGraphic::FindNonRecreableInstances).
+class CRendererManagerName : public IKSerializable
+{
+public:
+    explicit CRendererManagerName(unsigned a_uId) : m_uId(a_uId) {}
+    unsigned GetClassType() const override { return 13; }
+    unsigned GetClassID() const override { return m_uId; }
+    unsigned m_uId;
+};
+
+inline IKSerializable* RendererManagerName(unsigned a_uId)
+{
+    static std::map<unsigned, std::unique_ptr<CRendererManagerName>> s_Names;
+    std::unique_ptr<CRendererManagerName>& rName = s_Names[a_uId];
+    if (!rName)
+    {
+        rName = std::make_unique<CRendererManagerName>(a_uId);
+    }
+    return rName.get();
+}
+
+// A listed manager's own level block, holding nothing: the rendable part (no
+// priority parent, no light set, flags 0) and empty lists. False for a class
+// that is not one of the six.
+inline bool WriteTestEmptyManager(IKFile* a_pFile, unsigned a_uId)
+{
+    uint32_t const au32Zero[2] = {0, 0};
+    uint8_t const au8Zero[3] = {0, 0, 0};
+    bool const bRendable = KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
+                           a_pFile->Write(au32Zero, 4) == 4;
+    switch (a_uId)
+    {
+    case 36:  // no light set
+    case 3:   // no clone
+        return bRendable && a_pFile->Write(au32Zero, 4) == 4;
+    case 16:  // no menu manager, main, back or text-box scene
+        return bRendable && KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr) &&
+               KWriteReference(a_pFile, nullptr) && KWriteReference(a_pFile, nullptr);
+    case 26:  // no background, no fog in either pass
+        return bRendable && a_pFile->Write(au8Zero, 3) == 3;
+    case 46:  // no pool, no parameters
+        return bRendable && a_pFile->Write(au32Zero, 8) == 8;
+    case 39:  // its videos come with the game file
+        return bRendable;
+    default:
+        return false;
+    }
+}
+
+// What the renderer reads from the graphics module's level block.
+struct SRendererBlock
+{
+    IKSerializable* m_pRoot = nullptr;
+    CColor m_Fog{0, 0, 0, 255};
+    float m_fFogStart = 0.8f;
+    uint32_t m_u32Flags = 0;
+    std::vector<unsigned> m_Listed;  // manager class ids, in file order
+};
+
+// Root, fog colour and start, flags, then the listed managers by reference;
+// the level needs their class entries (TestRendererManagerClasses).
+inline bool WriteTestRendererBlock(IKFile* a_pFile, SRendererBlock const& a_Block)
+{
+    auto const u32Count = static_cast<uint32_t>(a_Block.m_Listed.size());
+    bool bWritten = KWriteReference(a_pFile, a_Block.m_pRoot) && a_pFile->Write(&a_Block.m_Fog, 4) == 4 &&
+                    a_pFile->Write(&a_Block.m_fFogStart, 4) == 4 && a_pFile->Write(&a_Block.m_u32Flags, 4) == 4 &&
+                    a_pFile->Write(&u32Count, 4) == 4;
+    for (unsigned uId : a_Block.m_Listed)
+    {
+        bWritten = bWritten && KWriteReference(a_pFile, RendererManagerName(uId));
+    }
+    return bWritten;
+}
+
+// One mode-0 class entry for each listed manager (once each), its object the
+// existing manager, its block empty.
+inline std::vector<kwn::SLevelClass> TestRendererManagerClasses(std::vector<unsigned> const& a_Listed)
+{
+    std::vector<kwn::SLevelClass> classes;
+    std::set<unsigned> done;
+    for (unsigned uId : a_Listed)
+    {
+        if (!done.insert(uId).second)
+        {
+            continue;
+        }
+        kwn::SLevelClass& c = classes.emplace_back(13, uId, 0);
+        c.m_Level = {{RendererManagerName(uId), [uId](IKFile* a_pFile) { return WriteTestEmptyManager(a_pFile, uId); }}};
+    }
+    return classes;
+}
 }  // namespace kgl

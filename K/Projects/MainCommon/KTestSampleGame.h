@@ -2,7 +2,8 @@
 // that run it: the end-to-end game file with its stage on level 9, and level
 // 9, whose common sector holds one node drawing one geometry named after the
 // sample cube's converted model. The level: the graphics module's block (the
-// root node, no fog, no texture), the root node over the common sector's root, the node
+// root node, no fog, the renderer's managers the level lists (the six the game
+// data lists, unless told otherwise), no texture), the root node over the common sector's root, the node
 // (at the origin) with its geometry (no atomic: the general engine draws the
 // converted model), and the level with its one sector. Tests and the
 // program's sample content only.
@@ -21,6 +22,7 @@
 #include "K/KModules/KGL/CKGraphic.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGeometry.h"
+#include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
@@ -51,7 +53,7 @@ inline bool WriteSampleLeaf(IKFile* a_pFile, IKSerializable* a_pParent, IKSerial
            a_pFile->Write(&u32Flags, 4) == 4 && a_pFile->Write(&u8Bone, 1) == 1 && KWriteReference(a_pFile, a_pNext);
 }
 
-inline Bytes SampleLevelFile()
+inline Bytes SampleLevelFile(std::vector<unsigned> const& a_Listed = kgl::RendererManagerIds())
 {
     CKGraphic graphic;  // names the loaded graphics module's block
     CSGRootNode root;
@@ -62,14 +64,14 @@ inline Bytes SampleLevelFile()
     CKLevel level;  // names the engine's current level
     SLevelClass module(0, 2, 0), roots(11, 1), sectorRoots(11, 2), nodes(11, 3), geometries(10, 2), sectors(12, 4),
         levels(12, 5, 0);
+    kgl::SRendererBlock block;
+    block.m_pRoot = &root;
+    block.m_fFogStart = 0.0f;
+    block.m_Listed = a_Listed;
     module.m_Level = {{&graphic, [&](IKFile* f) {
-                           uint8_t const aFog[4] = {0, 0, 0, 255};
-                           float const fFogStart = 0.0f;
-                           // The renderer's flags, no listed object; the texture
-                           // manager's: no dynamic texture, no dictionary.
-                           uint32_t const au32Words[3] = {0, 0, 0};
-                           return KWriteReference(f, &root) && f->Write(aFog, 4) == 4 &&
-                                  f->Write(&fFogStart, 4) == 4 && f->Write(au32Words, 12) == 12 &&
+                           // The texture manager's: no dynamic texture, no dictionary.
+                           uint32_t const u32NoTexture = 0;
+                           return kgl::WriteTestRendererBlock(f, block) && f->Write(&u32NoTexture, 4) == 4 &&
                                   KWriteReference(f, nullptr);
                        }}};
     roots.m_Level = {{&root, [&](IKFile* f) {
@@ -96,6 +98,11 @@ inline Bytes SampleLevelFile()
     common.m_pRoot = &sectorRoot;
     sectors.m_Level = {{&sector, SectorData(common)}};
     levels.m_Level = {{&level, LevelData({&sector}, 0, 0, CGuid{{5, 6, 7, 8}})}};
-    return CLevelWriter({module, roots, sectorRoots, nodes, geometries, sectors, levels}).Level();
+    std::vector<SLevelClass> classes = kgl::TestRendererManagerClasses(a_Listed);
+    for (SLevelClass const& c : {module, roots, sectorRoots, nodes, geometries, sectors, levels})
+    {
+        classes.push_back(c);
+    }
+    return CLevelWriter(classes).Level();
 }
 }  // namespace kwn

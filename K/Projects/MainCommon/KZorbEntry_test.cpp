@@ -3,7 +3,8 @@
 // their real idents: a start that loads GAME.KWN, steps until the game exits, a
 // shutdown and a second start, and starts that fail; then a whole game with
 // the engine's default manager, structure and players on its first level,
-// and the program's sample game.
+// the program's sample game, and the renderer's managers its level lists
+// taking part in each frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include "K/KCore/KTestGameStructure.h"
 #include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestDisk.h"
+#include "K/KModules/KGL/KTestFlash.h"
+#include "K/KModules/KGL/Main/CRenderer.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
@@ -273,5 +276,121 @@ TEST_F(CHostTest, TheSampleGameLoadsItsLevelWhoseCommonSectorHoldsTheCubesNode)
     }
     pManager->ExitGame();
     EXPECT_FALSE(Zorb_LoopStep());
+}
+}  // namespace
+
+namespace
+{
+// The Flash manager's frame calls logged, its own behaviour kept.
+class CFlashFrameLog : public CKFlashManager
+{
+public:
+    void PreUpdate(IKTime* a_pTime) override
+    {
+        s_Log.push_back("flash.PreUpdate");
+        CKFlashManager::PreUpdate(a_pTime);
+    }
+    void Update(IKTime* a_pTime) override
+    {
+        s_Log.push_back("flash.Update");
+        CKFlashManager::Update(a_pTime);
+    }
+};
+
+std::vector<std::string> HostListedManagers()
+{
+    CRenderer const* pRenderer = g_pRenderer;
+    std::vector<std::string> listed;
+    if (!pRenderer)
+    {
+        return listed;
+    }
+    std::vector<std::pair<IRendableObject const*, char const*>> const names = {
+        {pRenderer->m_pVideoManager, "video"},         {pRenderer->m_pSpawnManager, "spawn"},
+        {pRenderer->m_pBackgroundManager, "background"}, {pRenderer->m_pCloneManager, "clone"},
+        {pRenderer->m_pManager2d, "2d"},               {pRenderer->m_pLightManager, "light"}};
+    for (CRenderer::SRendableNode const* p = pRenderer->m_pRendableList; p; p = p->m_pNext)
+    {
+        auto it = std::find_if(names.begin(), names.end(), [p](auto const& a_r) { return a_r.first == p->m_pObject; });
+        listed.push_back(it == names.end() ? "?" : it->second);
+    }
+    return listed;
+}
+
+// The sample level lists the six managers the game data lists: they are the
+// renderer's, the video manager first, and the 2D manager's frame calls run
+// the Flash manager once per game-engine frame, so a started interface gets
+// its frame (its hot-spot pass clears its hidden-hot-spots flag). A level
+// listing none leaves only the video manager, and the interface stands still.
+TEST_F(CHostTest, TheManagersTheLevelListsTakePartInEachGameEngineFrame)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        std::vector<unsigned> m_Listed;
+        std::vector<std::string> m_Expected;
+        bool m_bFlashFrames;
+    };
+    SCase const aCases[] = {
+        {"the six", kgl::RendererManagerIds(), {"video", "spawn", "background", "clone", "2d", "light"}, true},
+        {"none", {}, {"video"}, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        CDefaultGameManager named;
+        kwn::Bytes const game = kwn::SampleGameFile(named);
+        m_Dir.Write(std::string("K/") + kwn::c_szSampleGameFile, std::string(game.begin(), game.end()));
+        kwn::Bytes const level = kwn::SampleLevelFile(c.m_Listed);
+        m_Dir.Write(std::string("K/") + kwn::c_szSampleLevelFile, std::string(level.begin(), level.end()));
+        CKTestLevelHost host;
+
+        UseTestInput();
+        SKClassVector* pRow = g_pYellowPages->GetCoreFactory()->GetClassVector(13);
+        ASSERT_TRUE(pRow && pRow->m_u32Count > 28 && pRow->m_pEntries[28].m_pCreate);
+        SKClassEntry& rFlash = pRow->m_pEntries[28];
+        rFlash.m_pCreate = &KTCreateClass<CFlashFrameLog>;
+        rFlash.m_pDelete = &KTDeleteClass<CFlashFrameLog>;
+        rFlash.m_pCreateArray = &KTCreateArrayClass<CFlashFrameLog>;
+        rFlash.m_pDeleteArray = &KTDeleteArrayClass<CFlashFrameLog>;
+        Zorb_Init(m_sCommandLine.c_str());
+        ASSERT_NE(Common_GetGameLoop(), nullptr);
+        EXPECT_EQ(HostListedManagers(), c.m_Expected);
+        auto* pFlash = dynamic_cast<CFlashFrameLog*>(g_pYellowPages->GetFlashManager());
+        ASSERT_NE(pFlash, nullptr);
+        ASSERT_EQ(pFlash->m_u32InterfaceCount, 0u) << "the level lists no interface";
+
+        CKFlashUI ui;
+        ui.m_pMaestro = kgl::FlashTestMaestro();
+        CKFlashUI* apInterfaces[1] = {&ui};
+        pFlash->m_ppInterfaces = apInterfaces;
+        pFlash->m_u32InterfaceCount = 1;
+        ui.StartInterface(true);
+        ASSERT_TRUE(ui.IsRunning() && ui.IsInterfaceVisible());
+        ASSERT_NE(ui.m_u32Flags & CKFlashUI::eFlagHotSpotsHidden, 0u);
+        s_Log.clear();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(Zorb_LoopStep()) << i;
+        }
+        std::vector<std::string> expected;
+        for (int i = 0; c.m_bFlashFrames && i < 3; ++i)
+        {
+            expected.insert(expected.end(), {"flash.PreUpdate", "flash.Update"});
+        }
+        std::vector<std::string> flash;
+        std::copy_if(s_Log.begin(), s_Log.end(), std::back_inserter(flash),
+                     [](std::string const& a_s) { return a_s.rfind("flash.", 0) == 0; });
+        EXPECT_EQ(flash, expected);
+        EXPECT_EQ((ui.m_u32Flags & CKFlashUI::eFlagHotSpotsHidden) == 0, c.m_bFlashFrames);
+
+        pFlash->m_ppInterfaces = nullptr;
+        pFlash->m_u32InterfaceCount = 0;
+        ui.Destroy();
+        Common_GetGameLoop()->ExitGame();
+        EXPECT_FALSE(Zorb_LoopStep());
+        Zorb_Shutdown();
+        Common_PreMain();
+    }
 }
 }  // namespace

@@ -1,13 +1,18 @@
 // The renderer's frame and its accumulators: the order of a frame with its
 // managers, a frame that does not walk the root, the accumulator kinds by
 // index, priority lists and parents, the renderable list, the dirty-frame
-// flush and the render-state stack.
+// flush and the render-state stack; a level's record of the renderer as the
+// test writer makes it, its managers found as the module's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "K/KCore/KGlobal.h"
+#include "K/KCore/KTestFile.h"
+#include "K/KCore/KTestLoading.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "SceneLib/src/LwCamera.h"
 #include "SceneLib/src/LwEngine.h"
@@ -256,4 +261,81 @@ TEST(CRendererTest, TheRenderStateStackHoldsTwenty)
         EXPECT_TRUE(r.PopRenderStates()) << i;
     }
     EXPECT_FALSE(r.PopRenderStates());
+}
+
+// The graphics module's level block as the test writer makes it: the
+// managers it lists are the module's own, each listed once, and the
+// renderer's post-load puts the video manager first, whether it was listed
+// or not.
+TEST(CRendererTest, ALevelListsTheRenderersOwnManagersWithTheVideoManagerFirst)
+{
+    struct SCase
+    {
+        char const* m_szWhat;
+        std::vector<unsigned> m_Listed;
+        std::vector<std::string> m_Expected;
+    };
+    std::vector<std::string> const six = {"video", "spawn", "background", "clone", "2d", "light"};
+    SCase const aCases[] = {
+        {"the six in the game data's order", kgl::RendererManagerIds(), six},
+        {"the video manager first in the file", {39, 36, 16, 3, 26, 46}, six},
+        {"the 2D manager twice", {16, 16}, {"video", "2d"}},
+        {"none", {}, {"video"}},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        kwn::CLoadingWorld lw;
+        kgl::CSceneHost host;
+        CKParams params;
+        CKGraphic graphic;
+        lw.m_World.m_pPages->SetGraphicModule(&graphic);
+        CRenderer* pRenderer = graphic.CreateRender(&params);
+        ASSERT_NE(pRenderer, nullptr);
+        kwn::SLevelClass module(0, 2, 0);
+        kgl::SRendererBlock block;
+        block.m_Fog = CColor{10, 20, 30, 40};
+        block.m_fFogStart = 0.25f;
+        block.m_u32Flags = 0x0F;
+        block.m_Listed = c.m_Listed;
+        module.m_Level = {{&graphic, [&](IKFile* f) { return kgl::WriteTestRendererBlock(f, block); }}};
+        std::vector<kwn::SLevelClass> classes = kgl::TestRendererManagerClasses(c.m_Listed);
+        classes.push_back(module);
+        lw.Put("LVL002\\LVL02.KWN", kwn::CLevelWriter(classes).Level());
+        ASSERT_EQ(lw.m_Loading.ImportKLevel(2), 1);
+
+        EXPECT_EQ(pRenderer->m_FogColor, (CColor{10, 20, 30, 40}));
+        EXPECT_EQ(pRenderer->m_fFogStart, 0.25f);
+        EXPECT_EQ(pRenderer->m_ui32Flags, 0x01u) << "the stop bits cleared";
+        std::map<IRendableObject const*, std::string> const names = {
+            {pRenderer->m_pVideoManager, "video"}, {pRenderer->m_pSpawnManager, "spawn"},
+            {pRenderer->m_pBackgroundManager, "background"}, {pRenderer->m_pCloneManager, "clone"},
+            {pRenderer->m_pManager2d, "2d"}, {pRenderer->m_pLightManager, "light"}};
+        std::vector<std::string> listed;
+        for (IRendableObject* p : RendererListed(*pRenderer))
+        {
+            auto it = names.find(p);
+            listed.push_back(it == names.end() ? "?" : it->second);
+        }
+        EXPECT_EQ(listed, c.m_Expected);
+        for (auto const& [p, sName] : names)
+        {
+            bool const bExpected = std::find(c.m_Expected.begin(), c.m_Expected.end(), sName) != c.m_Expected.end();
+            EXPECT_EQ(pRenderer->IsRendableListed(p), bExpected) << sName;
+        }
+        lw.m_Loading.UnloadStream(-1);
+        graphic.DestroyModule();
+        lw.m_World.m_pPages->SetGraphicModule(nullptr);
+    }
+}
+
+// A class the writer has no empty block for fails the file's writing.
+TEST(CRendererTest, TheTestWriterKnowsOnlyTheSixManagers)
+{
+    CKTestMemFile file;
+    EXPECT_FALSE(kgl::WriteTestEmptyManager(&file, 28)) << "the Flash manager";
+    for (unsigned uId : kgl::RendererManagerIds())
+    {
+        EXPECT_TRUE(kgl::WriteTestEmptyManager(&file, uId)) << uId;
+    }
 }

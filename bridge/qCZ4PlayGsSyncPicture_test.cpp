@@ -1,0 +1,448 @@
+// The play state's copy seen on llvmpipe at 320 x 180: a game-engine ground
+// node and an off-centre cube node with converted models, mirrored through
+// the bridge into the game scene's graph, copied by the play state's scene
+// copy (transforms and light-box lights) and drawn through the game
+// pipeline. The cube sits in an opaque level-3 light box, the ground outside
+// every box. The geometry-buffer material shades with the light
+// configuration its object was given; the test computes the same formula.
+#include "bridge/qCZ4PlayGsSync.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cmake/qTestPaths.h"
+#include "Common/Basis/qCamera.h"
+#include "Common/GlEngine/qGlImage_testutil.h"
+#include "Common/GlEngine/qGlStates.h"
+#include "Common/GlEngine/qGlslRenderModule_testutil.h"
+#include "Common/Kernel/qTime.h"
+#include "Common/Math/qTriangleMesh.h"
+#include "Common/Render/q3dGraphNode.h"
+#include "Common/Render/qGeometry.h"
+#include "Common/Render/qGfxView.h"
+#include "Common/Render/qMaterial.h"
+#include "Common/Render/qMesh.h"
+#include "Common/Render/qMeshBuffer.h"
+#include "Common/Render/qRenderTarget.h"
+#include "Common/Render/qSceneGraph.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResourceCooking.h"
+#include "Common/Serialization/qSerializable.h"
+#include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
+#include "K/KModules/KGL/KTestGraphic.h"
+#include "K/KModules/KGL/SceneGraph/CNode.h"
+#include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4LeafAdditionnalData.h"
+#include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RenderPipeline.h"
+
+namespace
+{
+// The geometry-buffer material of the pipeline's pictures, lit: with lights
+// (SH_LIGHTS 1 to 5) the base colour times the sum over its lights of
+//   colour * (ambient + diffuse * max(0, n . -direction)),
+// without any the base colour as it is. The layout the lighting pass reads.
+constexpr char c_szSyncLitVertex[] =
+    "in vec3 position;\n"
+    "in vec3 normal;\n"
+    "uniform mat4 world;\n"
+    "uniform mat4 normalWorld;\n"
+    "uniform mat4 modelViewProj;\n"
+    "uniform mat4 g_ViewMat;\n"
+    "out vec3 vViewNormal;\n"
+    "out vec3 vWorldNormal;\n"
+    "out float fViewDepth;\n"
+    "void main()\n"
+    "{\n"
+    "    vWorldNormal = mat3(normalWorld) * normal;\n"
+    "    vViewNormal = mat3(g_ViewMat) * vWorldNormal;\n"
+    "    fViewDepth = -(g_ViewMat * (world * vec4(position, 1.0))).z;\n"
+    "    gl_Position = modelViewProj * vec4(position, 1.0);\n"
+    "}\n";
+constexpr char c_szSyncLitPixel[] =
+    "#ifndef SH_LIGHTS\n"
+    "#define SH_LIGHTS 0\n"
+    "#endif\n"
+    "uniform vec4 u_color;\n"
+    "uniform vec4 lightsColorArray[4];\n"
+    "uniform vec4 lightsConfigArray[4];\n"
+    "uniform vec4 lightsDirArray[4];\n"
+    "in vec3 vViewNormal;\n"
+    "in vec3 vWorldNormal;\n"
+    "in float fViewDepth;\n"
+    "out vec4 fragOutColor;\n"
+    "out vec4 fragOutColor2;\n"
+    "out vec4 fragOutColor3;\n"
+    "vec3 syncLight(int i, vec3 n)\n"
+    "{\n"
+    "    float fFacing = max(dot(n, -normalize(lightsDirArray[i].xyz)), 0.0);\n"
+    "    return lightsColorArray[i].rgb * (lightsConfigArray[i].z + lightsConfigArray[i].w * fFacing);\n"
+    "}\n"
+    "void main()\n"
+    "{\n"
+    "    vec3 n = normalize(vWorldNormal);\n"
+    "    vec3 c = u_color.rgb;\n"
+    "#if SH_LIGHTS >= 1 && SH_LIGHTS <= 5\n"
+    "    vec3 l = syncLight(0, n);\n"
+    "#if SH_LIGHTS >= 2\n"
+    "    l += syncLight(1, n);\n"
+    "#endif\n"
+    "#if SH_LIGHTS >= 3\n"
+    "    l += syncLight(2, n);\n"
+    "#endif\n"
+    "    c *= l;\n"
+    "#endif\n"
+    "    fragOutColor = vec4(c, 1.0);\n"
+    "    fragOutColor2 = vec4(normalize(vViewNormal) * 0.5 + 0.5, fViewDepth);\n"
+    "    fragOutColor3 = vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "}\n";
+
+constexpr int c_iSyncViewWidth = 320, c_iSyncViewHeight = 180;
+
+qCColor const c_cSyncGround(0.6f, 0.6f, 0.2f, 1.0f);
+constexpr std::array<uint8_t, 3> c_aSyncGroundBytes = {153, 153, 51};
+// The box's three lights: ambient, main, back (slots of the dynamic-light settings).
+struct SSyncBoxLight
+{
+    qCColor m_cColor;
+    qCVec3 m_vDirection;
+};
+SSyncBoxLight const c_asSyncBoxLights[3] = {
+    {qCColor(0.2f, 0.2f, 0.2f, 1.0f), qCVec3(0.0f, -1.0f, 0.0f)},
+    {qCColor(0.5f, 0.4f, 0.3f, 1.0f), qCVec3(-1.0f, -2.0f, -3.0f)},
+    {qCColor(0.1f, 0.3f, 0.5f, 1.0f), qCVec3(1.0f, 0.0f, 0.0f)},
+};
+
+// The material's formula for a face of a white model with that normal, in
+// bytes as the colour pass writes them.
+std::array<uint8_t, 3> SyncLitFace(qCVec3 const& a_vNormal)
+{
+    qCZ4DynamicLightSettings const oSettings;
+    float afSum[3] = {0.0f, 0.0f, 0.0f};
+    for (unsigned int n = 0; n < 3; ++n)
+    {
+        SSyncBoxLight const& r = c_asSyncBoxLights[n];
+        qCVec3 const d = r.m_vDirection / r.m_vDirection.GetNorm();
+        float const fFacing = std::max(-(a_vNormal.m_fX * d.m_fX + a_vNormal.m_fY * d.m_fY + a_vNormal.m_fZ * d.m_fZ), 0.0f);
+        float const fScale = oSettings.m_afAmbientIntensity[n] + oSettings.m_afDiffuseIntensity[n] * fFacing;
+        afSum[0] += r.m_cColor.m_fR * fScale;
+        afSum[1] += r.m_cColor.m_fG * fScale;
+        afSum[2] += r.m_cColor.m_fB * fScale;
+    }
+    std::array<uint8_t, 3> a;
+    for (unsigned int k = 0; k < 3; ++k)
+        a[k] = uint8_t(std::lround(std::clamp(afSum[k], 0.0f, 1.0f) * 255.0f));
+    return a;
+}
+
+::testing::AssertionResult SyncIsColor(std::array<uint8_t, 3> const& a_aActual, std::array<uint8_t, 3> const& a_aExpected,
+                                       int a_iTolerance, char const* a_szWhere)
+{
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int(a_aActual[i]) - int(a_aExpected[i])) > a_iTolerance)
+            return ::testing::AssertionFailure() << a_szWhere << ": (" << int(a_aActual[0]) << ", " << int(a_aActual[1]) << ", "
+                                                 << int(a_aActual[2]) << "), not (" << int(a_aExpected[0]) << ", "
+                                                 << int(a_aExpected[1]) << ", " << int(a_aExpected[2]) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// One flat face of four vertices around the centre, counter-clockwise seen
+// from the side the normal u x v points to.
+void SyncAddFace(qSTriangleMesh& a_ro, qCVec3 const& a_vCentre, qCVec3 const& a_vU, qCVec3 const& a_vV)
+{
+    qCVec3 n = a_vU.Cross(a_vV);
+    n = n / n.GetNorm();
+    qSVertex* const pV = a_ro.AddQuads(1);
+    qCVec3 const aCorners[4] = {a_vCentre - a_vU - a_vV, a_vCentre + a_vU - a_vV, a_vCentre + a_vU + a_vV,
+                                a_vCentre - a_vU + a_vV};
+    for (int k = 0; k < 4; ++k)
+    {
+        pV[k].m_v3Position = aCorners[k];
+        pV[k].m_v3Normal = n;
+        pV[k].m_cColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+}
+
+// A box's six faces about the centre, with those half extents.
+void SyncAddBox(qSTriangleMesh& a_ro, qCVec3 const& a_vCentre, qCVec3 const& a_vHalf)
+{
+    float const afHalf[3] = {a_vHalf.m_fX, a_vHalf.m_fY, a_vHalf.m_fZ};
+    for (int iAxis = 0; iAxis < 3; ++iAxis)
+        for (float const fSign : {1.0f, -1.0f})
+        {
+            float an[3] = {0, 0, 0}, au[3] = {0, 0, 0}, av[3] = {0, 0, 0};
+            an[iAxis] = fSign * afHalf[iAxis];
+            au[(iAxis + 1) % 3] = afHalf[(iAxis + 1) % 3];
+            av[(iAxis + 2) % 3] = fSign * afHalf[(iAxis + 2) % 3];
+            SyncAddFace(a_ro, a_vCentre + qCVec3(an[0], an[1], an[2]), qCVec3(au[0], au[1], au[2]), qCVec3(av[0], av[1], av[2]));
+        }
+}
+} // namespace
+
+class qCZ4PlayGsSyncPictureTest : public qCGlslModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        qCGlslModuleTest::SetUp();
+        if (!HasContext())
+            return;
+        Module().LoadModuleResources();
+        std::filesystem::path const oRoot(m_oFolder.Path());
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "@shaders"))
+            std::filesystem::copy_file(rEntry.path(), oRoot / "@shaders" / rEntry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.gl.vx", c_szSyncLitVertex);
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.gl.px", c_szSyncLitPixel);
+        qCTestFolder::Write(m_oFolder / "@shaders/Z4SyncLit.px.ot", "");
+        std::filesystem::create_directories(oRoot / "_Cooking/PostFx");
+        std::filesystem::create_directories(oRoot / "_Cooking/@shaders");
+        for (auto const& rEntry : std::filesystem::directory_iterator(std::string(Q_RESOURCE_ROOT) + "_Cooking/PostFx"))
+            std::filesystem::copy_file(rEntry.path(), oRoot / "_Cooking/PostFx" / rEntry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(std::string(Q_RESOURCE_ROOT) + "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
+                                   oRoot / "_Cooking/@shaders/RGBTable16x1.png.Texture.gen",
+                                   std::filesystem::copy_options::overwrite_existing);
+        qCTestFolder::Write(m_oFolder / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oFolder.Path().c_str()));
+        g_oArchiveManager.ScanArchives(qCTStr<char>((m_oFolder / "EngineSettings.ini").c_str()));
+        g_oLibraryManager.Init(&g_oArchiveManager);
+        m_bScanned = true;
+        _Entry("shaders", "RGBTable16x1.png");
+        for (char const* sz : {"LightingFx.mat.ot", "PostFx.mat.ot", "NoPostFx.mat.ot"})
+            _Entry("PostFx", sz);
+        qCArchive& roModels = g_oArchiveManager._CreateArchive("KModels"_qs, false);
+        for (char const* sz : {"Decor/Ground.fbx", "Decor/Cube.fbx"})
+            roModels.AddEntry(qCTStr<char>((m_oFolder / sz).c_str()), qCTStr<char>(sz));
+        // A ground slab 8 m square with its top at y 0; a unit cube.
+        ASSERT_TRUE(_WriteModel("Decor/Ground.fbx", c_cSyncGround, [](qSTriangleMesh& r) {
+            SyncAddBox(r, qCVec3(0.0f, -0.1f, 0.0f), qCVec3(4.0f, 0.1f, 4.0f));
+        }));
+        ASSERT_TRUE(_WriteModel("Decor/Cube.fbx", qCColor(1, 1, 1, 1), [](qSTriangleMesh& r) {
+            SyncAddBox(r, qCVec3(0.0f, 0.0f, 0.0f), qCVec3(0.5f, 0.5f, 0.5f));
+        }));
+        qCZ4Bridge::SetupGameScene(m_oScene);
+        m_bSetUp = true;
+        g_pYellowPages->SetRendererRootNode(&m_oRoot);
+
+        m_oStates.Init();
+        g_pCurrentGlStates = &m_oStates;
+        m_oCamera.SetHeightFovInDegree(50.0f);
+        m_oCamera.SetNear(0.5f);
+        m_oCamera.SetFar(100.0f);
+        m_oCamera.SetPos(qCVec3(0.0f, 3.0f, 7.0f));
+        m_oCamera.SetLookAt(qCVec3(0.0f, 0.8f, 0.0f), true);
+        m_oView.SetSize(qCUInt2(unsigned(c_iSyncViewWidth), unsigned(c_iSyncViewHeight)));
+        m_pView._Set(&m_oView);
+    }
+    void TearDown() override
+    {
+        if (g_pCurrentGlStates == &m_oStates)
+            g_pCurrentGlStates = nullptr;
+        if (m_bSetUp)
+        {
+            for (CNode* p : {&m_oGround, &m_oCube})
+            {
+                p->m_pFirstGeometry = nullptr;
+                qCZ4Bridge::_GraphicNodeDestroyNow(*p);
+            }
+            qCZ4Bridge::_GraphicNodeDestroyNow(m_oRoot);
+            m_oRoot.m_pFirstChild = nullptr;
+            m_oScene.m_vpLightBlocs.Clear();
+            g_pYellowPages->SetRendererRootNode(nullptr);
+            qCZ4Bridge::UnloadAllResources();
+            qCZ4Bridge::UnSetupGameScene();
+        }
+        if (m_pModule)
+        {
+            m_oView.SetPipeline(nullptr);
+            g_oShaderLibrary.FlushPendingResources();
+            g_oShaderVariantLibrary.FlushPendingResources();
+            g_oMaterialLibrary.FlushPendingResources();
+            qCGeometry::FlushPendingLibraries();
+            g_oRenderTargetLibrary.FlushPendingResources();
+            if (m_bScanned)
+            {
+                g_oLibraryManager.ShutDown();
+                g_oArchiveManager.ShutDown();
+            }
+            m_pModule->FreeModuleResources();
+        }
+        qCGlslModuleTest::TearDown();
+    }
+
+    // A cooked converted model of one mesh with its material embedded, for
+    // its "KModels" entry, as the cooking tools write it.
+    template <class F>
+    bool _WriteModel(char const* a_szEntry, qCColor const& a_cColor, F a_fnBuild)
+    {
+        qCResourceRef const oRef("KModels"_qs, qCTStr<char>(a_szEntry), qCTRegisterClass<qCGeometry>::MetaClass());
+        qCArchiveEntry const* const pEntry = g_oArchiveManager.FindArchiveEntry(oRef);
+        if (!pEntry)
+            return false;
+        qCTResourcePtr<qCMaterial> const pMaterial = qCMaterial::Request(
+            qCResourceRef(g_DynamicArchiveId, qCTStr<char>(), qCTRegisterClass<qCMaterial>::MetaClass(), false), qCRscRequest(0u));
+        qCTResourcePtr<qCMesh> const pMesh = qCMesh::RequestDynamic(qCRscRequest(0u));
+        pMaterial->m_oShaderRef = qCTResourceRef<qCShader>("shaders"_qs, "Z4SyncLit.px.ot"_qs);
+        pMaterial->m_oParams.AddParamVec4(qCGfxId("u_color"))->SetValueColor(a_cColor);
+        pMaterial->m_uAlphaMode = qCMaterial::AlphaMode::Opaque;
+        pMaterial->m_oCastsShadows = qCTriBool::False;
+        pMaterial->m_oReceivesShadows = qCTriBool::False;
+        pMesh->m_pMaterial = pMaterial;
+        pMesh->m_pMeshBuffer = qCMeshBuffer::RequestDynamic(qCRscRequest(0u));
+        a_fnBuild(*pMesh->m_pMeshBuffer->GrabSingle());
+        pMesh->m_pMeshBuffer->RecomputeBBox();
+        qCGeometry oModel;
+        oModel._AddMesh(pMesh);
+        qCResourceCookingInfo const oInfo(*oRef.m_pClass, *pEntry, qCResourceCookingInfo::c_sGenCookExtension, "_Cooking"_qs,
+                                          nullptr, &qCCookingPlatform::PfmEditor);
+        bool const bWritten = qIResource::_CreateCookingFolderIfNeeded(oInfo.m_sCookedFilePath) &&
+                              qISerializable::SaveContentToFile(oModel, oInfo.m_sCookedFilePath.m_sz, true);
+        oModel.Unload();
+        return bWritten;
+    }
+    static void _Entry(char const* a_szArchive, char const* a_szStream)
+    {
+        qCArchive* const p = g_oArchiveManager.FindArchive(qCTStr<char>(a_szArchive), false);
+        ASSERT_NE(p, nullptr) << a_szArchive;
+        if (!p->FindEntry(qCTStr<char>(a_szStream)))
+            p->AddEntry(qCTStr<char>(), qCTStr<char>(a_szStream));
+    }
+    // A game-engine node of that model, at the position, hung on the root
+    // branch as a level load does it: the bridge mirrors it.
+    void _Node(CNode& a_roNode, CGeometry& a_roGeometry, char const* a_szName, qCVec3 const& a_vPos)
+    {
+        a_roGeometry.m_sName = a_szName;
+        a_roGeometry.m_i16NameLength = static_cast<int16_t>(std::strlen(a_szName));
+        a_roGeometry.m_ui32NameId = qCHashId::BuildId(qCTStr<char>(a_szName), qCHashId::c_uLowerCase);
+        qCResourceRef oRef;
+        ASSERT_TRUE(qCZ4Bridge::FindGeomEntryFromName(qCTStr<char>(a_szName), a_roGeometry.m_ui32NameId, oRef));
+        a_roGeometry.m_ModelRef = oRef;
+        a_roNode.m_pFirstGeometry = &a_roGeometry;
+        _Move(a_roNode, a_vPos);
+        a_roNode.m_pNext = m_oRoot.m_pFirstChild;
+        m_oRoot.m_pFirstChild = &a_roNode;
+        a_roNode.m_pParent = &m_oRoot;
+        qCZ4Bridge::_BranchAttachChildNow(m_oRoot, a_roNode, 255);
+        ASSERT_NE(a_roNode.m_pAdditionnalData, nullptr);
+        qCZ4NodeAdditionnalData const* const pData = dynamic_cast<qCZ4NodeAdditionnalData*>(a_roNode.m_pAdditionnalData);
+        ASSERT_NE(pData, nullptr);
+        ASSERT_EQ(pData->m_vpModels.GetLength(), 1u);
+        ASSERT_FALSE(pData->m_vpModels[0]->m_bDefaultLoaded) << a_szName;
+        ASSERT_EQ(pData->m_oNode.GetParent(), &m_oScene.GrabSceneGraph().GrabRootNode());
+    }
+    // What the game engine does when a node moves: local and world matrices
+    // (a node under the root), and the light refresh asked.
+    static void _Move(CNode& a_roNode, qCVec3 const& a_vPos)
+    {
+        for (LwMatrix* p : {&a_roNode.LocalMatrix(), &a_roNode.WorldMatrix()})
+        {
+            p->right = LwV3d{1.0f, 0.0f, 0.0f};
+            p->up = LwV3d{0.0f, 1.0f, 0.0f};
+            p->at = LwV3d{0.0f, 0.0f, 1.0f};
+            p->pos = LwV3d{a_vPos.m_fX, a_vPos.m_fY, a_vPos.m_fZ};
+        }
+        a_roNode.m_bSyncNeeded = 1;
+    }
+
+    // The play state's frame of copy, then one pipeline frame, read back.
+    qSTestImage _Frame()
+    {
+        m_oSync._SynchronizeSceneGraph();
+        m_oScene.GrabSceneGraph().StepRun(qSTime());
+        qCZ4RenderPipeline* const pPipeline = new qCZ4RenderPipeline;
+        m_oView.SetPipeline(pPipeline);
+        pPipeline->CreateLayers(m_pView);
+        pPipeline->Init();
+        pPipeline->SetDefaultSceneGraph(&m_oScene.GrabSceneGraph());
+        pPipeline->UpdateRenderCam(m_oCamera);
+        pPipeline->SetMainCullingCamera(m_oCamera);
+        pPipeline->Render(m_oView);
+        m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), m_mViewProj, false, false);
+        g_oGl.ReadBuffer(GL_BACK);
+        qSTestImage o = qReadFramebuffer(c_iSyncViewWidth, c_iSyncViewHeight);
+        pPipeline->SetDefaultSceneGraph(nullptr);
+        pPipeline->Destroy();
+        m_oView.SetPipeline(nullptr);
+        return o;
+    }
+    // The pixel where the world point lands.
+    std::array<uint8_t, 3> _At(qSTestImage const& a_ro, qCVec3 const& a_vWorld) const
+    {
+        qCVec3 const v = m_mViewProj.TransformPointH(a_vWorld);
+        int const iX = std::clamp(int((v.m_fX + 1.0f) * 0.5f * float(c_iSyncViewWidth)), 0, c_iSyncViewWidth - 1);
+        int const iY = std::clamp(int((1.0f - v.m_fY) * 0.5f * float(c_iSyncViewHeight)), 0, c_iSyncViewHeight - 1);
+        uint8_t const* const p = a_ro.At(iX, iY);
+        return {p[0], p[1], p[2]};
+    }
+
+    kgl::CGraphicWorld w;
+    CSGRootNode m_oRoot;
+    CGeometry m_oGroundGeometry, m_oCubeGeometry;
+    CNode m_oGround, m_oCube;
+    qCZ4GameScene m_oScene;
+    qCZ4PlayGsSync m_oSync;
+    qCZ4LightBlocGo m_oBox;
+    bool m_bScanned = false;
+    bool m_bSetUp = false;
+    qCGlStates m_oStates;
+    qCCamera m_oCamera;
+    qCMatrix4 m_mViewProj;
+    qCGfxView m_oView;
+    qCTResourcePtr<qCGfxView> m_pView;
+};
+
+// The cube's faces show the box's three lights by the material's formula,
+// the ground outside the box its own colour; once the game-engine node has
+// moved, the next frame shows the cube at its new place, lit the same way.
+TEST_F(qCZ4PlayGsSyncPictureTest, TheCubeInALightBoxShowsItsLightsAndFollowsItsNode)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    _Node(m_oGround, m_oGroundGeometry, "Decor/Ground.KIF", qCVec3(0.0f, 0.0f, 0.0f));
+    _Node(m_oCube, m_oCubeGeometry, "Decor/Cube.KIF", qCVec3(1.2f, 1.5f, 0.0f));
+    // Level 3, opaque, above the ground's sampling box (y up to 0.1) and
+    // around both places of the cube.
+    m_oBox.m_uOcclusionLevel = 3;
+    m_oBox.SetWorldBox(qCBox3(qCVec3(-3.0f, 0.3f, -1.5f), qCVec3(3.0f, 3.0f, 1.5f)));
+    for (unsigned int n = 0; n < 3; ++n)
+        m_oBox.SetLightConfig(qSLightConfig{c_asSyncBoxLights[n].m_cColor, c_asSyncBoxLights[n].m_vDirection}, n);
+    m_oScene.m_vpLightBlocs.AddParam(&m_oBox);
+
+    qSTestImage const o = _Frame();
+    std::array<uint8_t, 3> const aTop = SyncLitFace(qCVec3(0, 1, 0)), aFront = SyncLitFace(qCVec3(0, 0, 1)),
+                                 aLeft = SyncLitFace(qCVec3(-1, 0, 0)), aRight = SyncLitFace(qCVec3(1, 0, 0));
+    ASSERT_NE(aTop, aFront);                // faces the test tells apart
+    ASSERT_NE(aLeft, aFront);
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(1.2f, 2.0f, -0.1f)), aTop, 2, "cube, top face"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(1.2f, 1.5f, 0.5f)), aFront, 2, "cube, front face"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(0.7f, 1.5f, 0.0f)), aLeft, 2, "cube, left face"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(2.5f, 0.0f, 2.5f)), c_aSyncGroundBytes, 1, "ground, near right"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(-2.5f, 0.0f, 2.5f)), c_aSyncGroundBytes, 1, "ground, near left"));
+    EXPECT_TRUE(SyncIsColor(_At(o, qCVec3(-1.2f, 0.0f, 0.0f)), c_aSyncGroundBytes, 1, "ground where the cube is not"));
+
+    // The game engine moves the node to the left of the centre.
+    _Move(m_oCube, qCVec3(-1.2f, 1.5f, 0.0f));
+    qSTestImage const oMoved = _Frame();
+    EXPECT_TRUE(SyncIsColor(_At(oMoved, qCVec3(-1.2f, 2.0f, -0.1f)), aTop, 2, "moved cube, top face"));
+    EXPECT_TRUE(SyncIsColor(_At(oMoved, qCVec3(-1.2f, 1.5f, 0.5f)), aFront, 2, "moved cube, front face"));
+    EXPECT_TRUE(SyncIsColor(_At(oMoved, qCVec3(-0.7f, 1.5f, 0.0f)), aRight, 2, "moved cube, right face"));
+    // Where it was: the ground seen past it.
+    EXPECT_TRUE(SyncIsColor(_At(oMoved, qCVec3(1.2f, 0.0f, 0.3f)), c_aSyncGroundBytes, 1, "ground where the cube was"));
+    if (HasFailure())
+    {
+        qWritePng("Z4SyncLitCube.actual.png", o);
+        qWritePng("Z4SyncLitCubeMoved.actual.png", oMoved);
+    }
+}
