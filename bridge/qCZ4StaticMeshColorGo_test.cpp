@@ -62,12 +62,12 @@ struct qCZ4StaticMeshColorTest : qCZ4MirrorCpntTest
         o.m_fMaxCameraDist = a_fMax;
         m_oPipeline.ApplySettings(o);
     }
-    // The mesh's update as its step calls it (the step's place is checked apart).
+    // One run of the scene's scheduler: the started mesh's step updates it.
     void Step()
     {
         qSTime t;
         t.m_fDelta = 0.02f;
-        m_pMesh->Update(t);
+        m_oScene.GrabScheduler().Run(t);
     }
     // Registered and started, its own distances 90 and 100.
     void Start()
@@ -127,6 +127,9 @@ TEST_F(qCZ4StaticMeshColorTest, IdentityUpdateStepAndTheColourWrittenAtRegistrat
     EXPECT_NEAR(SlotColor(3).m_fW, 0.4f, 1e-5f) << "half faded: 0.8 x 0.5";
     m_pMesh->GameStop();
     EXPECT_EQ(m_oScene.GrabScheduler().FindFirstStepById(270304831), nullptr) << "left at stop";
+    At(50.0f);
+    Step();
+    EXPECT_NEAR(SlotColor(3).m_fW, 0.4f, 1e-5f) << "stopped: no more fading";
 }
 
 // The edge cases: start 90, maximum 100, alpha 1 at the reference view; a
