@@ -1,9 +1,11 @@
-// The HUD's steady frame (hearts and shields unchanged, the helmet count
-// written, fury smoothing its gauge, the multiplier, a reward counting down)
-// beside a hand-written floor doing the same required work on the same
-// windows through the same UI calls: the same comparisons for the six life
-// elements, the same formatted label texts, gauge value and visibilities.
-// The HUD's screens are written by the level writer and built as in play.
+// The HUD's and the message-box HUD's steady frame (hearts and shields
+// unchanged, the helmet count written, fury smoothing its gauge, the
+// multiplier, a reward counting down; a subtitle and the helmet notice shown,
+// the notice's expiry checked) beside a hand-written floor doing the same
+// required work on the same windows through the same UI calls: the same
+// comparisons for the six life elements, the same formatted label texts,
+// gauge value and visibilities, the same expiry check. The screens are
+// written by the level writer and built as in play.
 #include <benchmark/benchmark.h>
 
 #include "cmake/qTestPaths.h"
@@ -13,9 +15,12 @@
 #include "Common/Kernel/qStringFormat.h"
 #include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIGauge.h"
+#include "bridge/qCZ4Bridge.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4Hud_testutil.h"
+#include "bridge/qCZ4MessageBoxHud.h"
 
 // The UI test kit's data folders; the benchmark reads none of them.
 char const* qTestSourceDir() { return ""; }
@@ -31,7 +36,7 @@ constexpr unsigned int c_uRewardAmount = 100000;
 class qCZ4HudBenchScene : public qCWindowDescTest
 {
 public:
-    qCZ4HudBenchScene() : qCWindowDescTest((StartReflection(), qZ4HudTest::HudLevels("")))
+    qCZ4HudBenchScene() : qCWindowDescTest((StartReflection(), Levels()))
     {
         m_pGameDesktop = new qCGameUiDesktop;
         m_pDesktop->AddChild(*m_pGameDesktop);
@@ -52,13 +57,25 @@ public:
         m_oHud.DisplayChallengeReward(qSZ4Grades::Gold, c_fRewardDuration, true, c_uRewardAmount);
         m_t.m_fDelta = c_fFrame;
         m_oHud.Update(ro, m_t);                            // hearts, shields and helmets settle
+        m_oMsgHud.Create(m_oGame);
+        m_oMsgHud.ChangeSubtitle("Hit \xEE\x80\x80 for a \xEE\x80\x82"_qs, 0);
+        m_oMsgHud.ShowSubtitle();
+        m_oMsgHud.ChangeCasque("Diamond helmet \"Ruins\""_qs);
+        m_oMsgHud.ShowCasque();                            // the scene's clock stays: never expires
     }
     ~qCZ4HudBenchScene() override
     {
+        m_oMsgHud.Destroy();
         m_oHud.Destroy();
         m_oGame.m_pGameScene = nullptr;
     }
     void TestBody() override {}
+    static std::vector<qSWindowDescTestLevel> Levels()
+    {
+        std::vector<qSWindowDescTestLevel> v = qZ4HudTest::HudLevels("");
+        v.push_back(qZ4HudTest::MessageBoxLevel());
+        return v;
+    }
     // The reflection classes, as the bridge's tests start them.
     static void StartReflection()
     {
@@ -74,6 +91,7 @@ public:
     qCGameUiDesktop* m_pGameDesktop = nullptr;
     qCZ4Game m_oGame;
     qCZ4Hud m_oHud;
+    qCZ4MessageBoxHud m_oMsgHud;
     qSTime m_t;
 };
 
@@ -82,7 +100,10 @@ void BM_HudSteadyFrame(benchmark::State& a_rState)
     qCZ4HudBenchScene oScene;
     qCZ4Profile const& roProfile = oScene.m_oGame.GrabProfile();
     for (auto _ : a_rState)
+    {
         oScene.m_oHud.Update(roProfile, oScene.m_t);
+        oScene.m_oMsgHud.Update(oScene.m_oScene.GetTime());
+    }
     benchmark::DoNotOptimize(oScene.m_oHud.GetGradeRemaining());
 }
 BENCHMARK(BM_HudSteadyFrame);
@@ -102,6 +123,8 @@ void BM_HudSteadyFrameFloor(benchmark::State& a_rState)
                                          oScene.Find<qCUIWindow>(roBack, "MULTI_X9")};
     qCUILabel* const pReward = oScene.Find<qCUILabel>(roBack, "CHALLENGE_REWARD_LABEL");
     qCUIWindow* const pCheck = oScene.Find<qCUIWindow>(roBack, "CHEKMARK_PICTURE");
+    qCUIWindow* const pCasque = oScene.Find<qCUIWindow>(oScene.m_oMsgHud.GetHolder(), "MSG_CASQUE");
+    float const fCasqueShown = oScene.m_oScene.GetTime().m_fTime;
     unsigned int auShown[6] = {4, 4, 2, 4, 1, 0};
     unsigned int uHelmetsShown = roProfile.m_uHelmets;
     float fTarget = 0.7f, fSmoothed = oScene.m_oHud.GetSmoothedFury();
@@ -148,6 +171,12 @@ void BM_HudSteadyFrameFloor(benchmark::State& a_rState)
         pReward->SetTitle(s);
         if (fRemaining <= fCheck && !pCheck->IsVisible())
             pCheck->_SetVisible(true, false);
+        // The helmet notice's expiry on the scene's clock.
+        float fDuration = qCZ4BridgeSettingsGo::c_fDefaultMessageDuration;
+        if (qCZ4BridgeSettingsGo const* const pSettings = qCZ4Bridge::GetBridgeSettingsGo())
+            fDuration = pSettings->m_fDiamondHelmetmessageDuration;
+        if (pCasque->IsVisible() && fCasqueShown < oScene.m_oScene.GetTime().m_fTime - fDuration)
+            pCasque->Hide();
     }
     benchmark::DoNotOptimize(auShown);
     benchmark::DoNotOptimize(fRemaining);

@@ -134,6 +134,7 @@ void qCZ4EntityCpntShadowTablet::PostUpdate(qSTime const&)
     oIn.m_ui32ExcludeMask = c_uExcludeMask;
     CGroundContactDatasInOut oContact;   // fresh: no mesh, face -1, state 4, sector 0
     CKSrvCollision::GetGroundContact(oIn, &oContact, &vQuery, 1);
+    m_iGroundState = oContact.m_i32State;
     if (oContact.m_i32State == CGroundContactDatasInOut::eStateNoGround || !oContact.m_pMesh)
     {
         m_vShadowPosition = qCVec3(0.0f, 0.0f, 0.0f);

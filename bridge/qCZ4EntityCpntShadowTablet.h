@@ -58,6 +58,8 @@ public:
     float GetOpacityFactor() const { return m_fOpacityFactor; }
     qCColor const& GetSentColor() const { return m_cColorSent; }
     qCVec3 const& GetShadowPosition() const { return m_vShadowPosition; }
+    // The state the ground query answered last (4: no ground, also before any).
+    int GetGroundState() const { return m_iGroundState; }
     // How many times the node's transform was marked changed.
     unsigned int GetTransformChanges() const { return m_uTransformChanges; }
 
@@ -81,4 +83,5 @@ private:
     CAnimatedNode* m_pBoneNode = nullptr;   // of the mirrored object; null without a matching bone
     unsigned int m_uBoneIndex = 0xFFFFFFFFu;
     unsigned int m_uTransformChanges = 0;
+    int m_iGroundState = 4;
 };

@@ -32,3 +32,27 @@ float qCZ4EntityCpntShadowTabletSettings::ComputeHeightFactor(float a_fHeight) c
     // A NaN height lands on 0 too.
     return a > 0.0f ? (a > 1.0f ? 1.0f : a) : 0.0f;
 }
+
+void qCZ4EntityCpntShadowTabletSettings::Ui_SetGeometryRef(qCTResourceRef<qCGeometry> const& a_rrGeometry)
+{
+    m_pEditorGeometry = qCTResourcePtr<qCGeometry>();
+    m_pEditorMaterial = qCTResourcePtr<qCMaterial>();
+    m_rrGeometry = a_rrGeometry;
+    _RequestEditorResources();
+}
+
+void qCZ4EntityCpntShadowTabletSettings::Ui_SetMaterialRef(qCTResourceRef<qCMaterial> const& a_rrMaterial)
+{
+    m_pEditorGeometry = qCTResourcePtr<qCGeometry>();
+    m_pEditorMaterial = qCTResourcePtr<qCMaterial>();
+    m_rrMaterial = a_rrMaterial;
+    _RequestEditorResources();
+}
+
+void qCZ4EntityCpntShadowTabletSettings::_RequestEditorResources()
+{
+    if (!m_rrGeometry.IsEmpty())
+        m_pEditorGeometry = qCGeometry::Request(m_rrGeometry, qCRscRequest::Default);
+    if (!m_rrMaterial.IsEmpty())
+        m_pEditorMaterial = qCMaterial::Request(m_rrMaterial, qCRscRequest::DefaultMaterial);
+}

@@ -35,6 +35,15 @@ public:
     float GetOpacityFactor(float a_fFactor) const { return m_fOpacityAtLowest * (1.0f - a_fFactor) + m_fOpacityAtHighest * a_fFactor; }
     float GetScaleFactor(float a_fFactor) const { return m_fScaleAtLowest * (1.0f - a_fFactor) + m_fScaleAtHighest * a_fFactor; }
 
+    // The editor's: a setter drops both resources held, takes the reference,
+    // then requests and holds both again (an empty reference holds nothing).
+    qCTResourceRef<qCGeometry> const& Ui_GetGeometryRef() const { return m_rrGeometry; }
+    void Ui_SetGeometryRef(qCTResourceRef<qCGeometry> const& a_rrGeometry);
+    qCTResourceRef<qCMaterial> const& Ui_GetMaterialRef() const { return m_rrMaterial; }
+    void Ui_SetMaterialRef(qCTResourceRef<qCMaterial> const& a_rrMaterial);
+    qCGeometry const* GetEditorGeometry() const { return m_pEditorGeometry.Get(); }
+    qCMaterial const* GetEditorMaterial() const { return m_pEditorMaterial.Get(); }
+
     qCTResourceRef<qCGeometry> m_rrGeometry;          // minor 2
     qCTResourceRef<qCMaterial> m_rrMaterial;          // minor 1
     qCVec3 m_vSize = qCVec3(1.0f, 1.0f, 1.0f);        // minor 7; the scale before the height factor
@@ -48,4 +57,10 @@ public:
     float m_fScaleAtLowest = 1.0f;                    // minor 1
     float m_fScaleAtHighest = 1.0f;                   // minor 3
     qCTString<char> m_sBoneName;                      // minor 6; empty: the entity's position
+
+private:
+    void _RequestEditorResources();
+
+    qCTResourcePtr<qCGeometry> m_pEditorGeometry;     // held for the editor
+    qCTResourcePtr<qCMaterial> m_pEditorMaterial;
 };

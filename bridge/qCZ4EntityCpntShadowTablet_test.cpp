@@ -6,11 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/Render/q3dObject.h"
+#include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
+#include "Common/Resource/qResource_testutil.h"
+#include "K/KCore/CGround.h"
+#include "K/KCore/CKKluster.h"
+#include "K/KCore/CKLevel.h"
+#include "K/KCore/CKYellowPages.h"
 #include "Common/Render/qShaderParam.h"
 #include "Common/Serialization/qObjectFile_testutil.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
@@ -319,4 +329,208 @@ TEST_F(qCZ4ShadowTabletTest, TheBoneTurnsTheShadowUnlessItsAtAxisIsNearlyVertica
     EXPECT_EQ(p->GetNode().m_qRotation, p->ComputeRotation());
     EXPECT_NE(p->GetNode().m_qRotation, qCQuaternion::Identity);
     pEntity->Despawn(true);
+}
+
+namespace
+{
+// A scanned tree whose archives list a geometry, another and a material, so
+// that each reference names a resource of its own.
+struct qCZ4ShadowEditorTree
+{
+    qCZ4ShadowEditorTree()
+    {
+        for (char const* sz : {"Models/Disc.qgeo", "Models/Square.qgeo", "Materials/Blob.mat.ot"})
+            m_oTree.Add(sz);
+        m_oTree.Write(m_oTree / "EngineSettings.ini", "[Debug]\nUseRscCache=0\n");
+        g_oArchiveManager.Init(qCTStr<char>(m_oTree.Path()));
+        qStartLibrariesOnTree(m_oTree);
+    }
+    ~qCZ4ShadowEditorTree()
+    {
+        g_oLibraryManager.ShutDown();
+        g_oArchiveManager.ShutDown();
+    }
+    qCTestResourceTree m_oTree;
+};
+} // namespace
+
+// The editor's references: each setter takes its reference and holds both
+// resources requested afresh; the one it replaced is let go; an empty
+// reference holds nothing.
+TEST(qCZ4EntityCpntShadowTabletSettings, TheEditorAccessorsHoldTheNamedResources)
+{
+    qCZ4ShadowEditorTree const oTree;
+    qCTResourceRef<qCGeometry> const rrDisc("Models"_qs, "Disc.qgeo"_qs), rrSquare("Models"_qs, "Square.qgeo"_qs);
+    qCTResourceRef<qCMaterial> const rrBlob("Materials"_qs, "Blob.mat.ot"_qs);
+    qCTResourcePtr<qCGeometry> const pDisc = qCGeometry::Request(rrDisc, qCRscRequest::Default);
+    qCTResourcePtr<qCGeometry> const pSquare = qCGeometry::Request(rrSquare, qCRscRequest::Default);
+    qCTResourcePtr<qCMaterial> const pBlob = qCMaterial::Request(rrBlob, qCRscRequest::DefaultMaterial);
+    ASSERT_TRUE(pDisc.Get() && pSquare.Get() && pBlob.Get());
+    ASSERT_NE(pDisc.Get(), pSquare.Get()) << "each entry a resource of its own";
+    int const iDisc = pDisc->m_iRefCount, iSquare = pSquare->m_iRefCount, iBlob = pBlob->m_iRefCount;
+    {
+        qCZ4EntityCpntShadowTabletSettings o;
+        EXPECT_EQ(o.GetEditorGeometry(), nullptr);
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr);
+        o.Ui_SetGeometryRef(rrDisc);
+        EXPECT_TRUE(o.Ui_GetGeometryRef() == rrDisc);
+        EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get());
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1);
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr) << "no material named";
+
+        o.Ui_SetMaterialRef(rrBlob);
+        EXPECT_TRUE(o.Ui_GetMaterialRef() == rrBlob);
+        EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
+        EXPECT_EQ(o.GetEditorGeometry(), pDisc.Get()) << "the geometry requested again";
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc + 1) << "dropped, then held again: once";
+
+        o.Ui_SetGeometryRef(rrSquare);
+        EXPECT_EQ(o.GetEditorGeometry(), pSquare.Get());
+        EXPECT_EQ(pSquare->m_iRefCount, iSquare + 1);
+        EXPECT_EQ(pDisc->m_iRefCount, iDisc) << "the replaced geometry let go";
+        EXPECT_EQ(o.GetEditorMaterial(), pBlob.Get());
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob + 1);
+
+        o.Ui_SetGeometryRef(qCTResourceRef<qCGeometry>());
+        EXPECT_TRUE(o.Ui_GetGeometryRef().IsEmpty());
+        EXPECT_EQ(o.GetEditorGeometry(), nullptr);
+        EXPECT_EQ(pSquare->m_iRefCount, iSquare);
+        o.Ui_SetMaterialRef(qCTResourceRef<qCMaterial>());
+        EXPECT_EQ(o.GetEditorMaterial(), nullptr);
+        EXPECT_EQ(pBlob->m_iRefCount, iBlob);
+        o.Ui_SetMaterialRef(rrBlob);
+    }
+    EXPECT_EQ(pBlob->m_iRefCount, iBlob) << "the settings gone, nothing held";
+}
+
+namespace
+{
+// A level of one sector and one mesh kluster whose grounds are flat squares,
+// laid out in memory as the loader leaves them (the kluster's active grounds
+// highest first, each ground's vertices and faces in one block) and made the
+// current level the collision service asks.
+class qCZ4ShadowGroundLevel
+{
+public:
+    struct qSSquare
+    {
+        float m_fX0, m_fX1, m_fZ0, m_fZ1, m_fY;
+        uint16_t m_u16Flags;
+    };
+    explicit qCZ4ShadowGroundLevel(std::vector<qSSquare> const& a_rv)
+    {
+        for (qSSquare const& r : a_rv)
+        {
+            m_vpGrounds.push_back(std::make_unique<CGround>());
+            CGround& ro = *m_vpGrounds.back();
+            void* const pBlock = std::calloc(1, 4 * sizeof(CVector3) + 2 * sizeof(SCollisionFace));
+            ro.m_pVertices = static_cast<CVector3*>(pBlock);
+            ro.m_pFaces = reinterpret_cast<SCollisionFace*>(ro.m_pVertices + 4);
+            ro.m_pVertices[0] = CVector3(r.m_fX0, r.m_fY, r.m_fZ0);
+            ro.m_pVertices[1] = CVector3(r.m_fX0, r.m_fY, r.m_fZ1);
+            ro.m_pVertices[2] = CVector3(r.m_fX1, r.m_fY, r.m_fZ1);
+            ro.m_pVertices[3] = CVector3(r.m_fX1, r.m_fY, r.m_fZ0);
+            ro.m_pFaces[0] = SCollisionFace{{0, 1, 2}};
+            ro.m_pFaces[1] = SCollisionFace{{0, 2, 3}};
+            ro.m_ui16NbVertices = 4;
+            ro.m_ui16NbFaces = 2;
+            ro.m_oBBox.m_vMin = CVector3(r.m_fX0, r.m_fY, r.m_fZ0);
+            ro.m_oBBox.m_vMax = CVector3(r.m_fX1, r.m_fY, r.m_fZ1);
+            ro.m_ui16Flags = r.m_u16Flags;
+            ro.m_pSector = &m_oSector;
+        }
+        std::vector<CGround*> vp;
+        for (auto const& rp : m_vpGrounds)
+            vp.push_back(rp.get());
+        std::stable_sort(vp.begin(), vp.end(),
+                         [](CGround const* a, CGround const* b) { return a->m_oBBox.m_vMin.y > b->m_oBBox.m_vMin.y; });
+        m_oKluster.m_ppActiveGrounds = static_cast<CGround**>(std::calloc(vp.size(), sizeof(CGround*)));
+        std::copy(vp.begin(), vp.end(), m_oKluster.m_ppActiveGrounds);
+        m_oKluster.m_ui16NbActiveGrounds = static_cast<uint16_t>(vp.size());
+        float const afBox[6] = {40.0f, 40.0f, 40.0f, -40.0f, -40.0f, -40.0f};   // max corner first
+        std::copy(afBox, afBox + 6, m_oKluster.m_oBox);
+        std::copy(afBox, afBox + 6, m_oSector.m_afBox);
+        m_oSector.m_ui16Number = 0;
+        m_oSector.m_ui16Flags = static_cast<uint16_t>(m_oSector.m_ui16Flags | CKSector::eFlagLoaded);
+        m_oSector.m_pMeshKlusters = &m_oKluster;
+        m_oLevel.m_vpSectors = static_cast<CKSector**>(std::calloc(1, sizeof(CKSector*)));
+        m_oLevel.m_vpSectors[0] = &m_oSector;
+        m_oLevel.m_ui32NbSectors = 1;
+        g_pYellowPages->SetCurrentLevel(&m_oLevel);
+    }
+    ~qCZ4ShadowGroundLevel()
+    {
+        g_pYellowPages->SetCurrentLevel(nullptr);
+        m_oSector.m_pMeshKlusters = nullptr;
+    }
+    qCZ4ShadowGroundLevel(qCZ4ShadowGroundLevel const&) = delete;
+    qCZ4ShadowGroundLevel& operator=(qCZ4ShadowGroundLevel const&) = delete;
+
+    CKLevel m_oLevel;
+    CKSector m_oSector;
+    CKMeshKluster m_oKluster;
+    std::vector<std::unique_ptr<CGround>> m_vpGrounds;
+};
+} // namespace
+
+// Through the collision service over a real ground: the query finds the
+// grounds its masks admit, within its two depth tolerances, and the shadow
+// lies on the one found with the height factor of the entity above it.
+TEST_F(qCZ4ShadowTabletTest, OverRealGroundTheQueryFindsTheGroundItsMasksAndTolerancesAdmit)
+{
+    // A floor at 0 everywhere; over x < 0 a roof at 2 the exclude mask 8
+    // leaves out; over x > 10 a ledge at 4 of another kind (bit 1).
+    qCZ4ShadowGroundLevel const oGround({{-20.0f, 20.0f, -20.0f, 20.0f, 0.0f, 0x1},
+                                         {-20.0f, 0.0f, -20.0f, 20.0f, 2.0f, 0x9},
+                                         {10.0f, 20.0f, -20.0f, 20.0f, 4.0f, 0x3}});
+    qCZ4EntityCpntShadowTablet* const p = SpawnTablet(true);
+    ASSERT_NE(p, nullptr);
+    m_pSettings->m_fOpacityAtHighest = 0.0f;
+    m_pSettings->m_fScaleAtHighest = 3.0f;
+    m_pSettings->m_cColor = qCColor(0.25f, 0.5f, 0.75f, 0.8f);
+    float const c = CGround::c_fProjectionOffset;   // the projection lies this much above the surface
+    struct
+    {
+        char const* m_szWhat;
+        qCVec3 m_vEntity;
+        int m_iState;                   // 4: no ground
+        float m_fGroundY, m_fHeight;    // the surface found, the entity's height above the shadow
+        float m_fOpacity, m_fScale;
+    } const aRows[] = {
+        {"1.5 above the floor: a = 0.5", {5.0f, 1.5f + c, 3.0f}, 0, 0.0f, 1.5f, 0.5f, 2.0f},
+        {"under the excluded roof: the floor", {-5.0f, 1.5f + c, 3.0f}, 0, 0.0f, 1.5f, 0.5f, 2.0f},
+        {"above the highest", {5.0f, 5.0f + c, 3.0f}, 0, 0.0f, 5.0f, 0.0f, 3.0f},
+        {"0.4 below the floor: within the first tolerance, below the lowest", {5.0f, -0.4f + c, 3.0f}, 1, 0.0f, -0.4f,
+         1.0f, 1.0f},
+        {"0.6 below the floor: past the first tolerance", {5.0f, -0.6f + c, 3.0f}, 2, 0.0f, -0.6f, 1.0f, 1.0f},
+        {"1.1 under the ledge: within the second tolerance", {15.0f, 2.9f + c, 3.0f}, 2, 4.0f, -1.1f, 1.0f, 1.0f},
+        {"1.3 under the ledge: the floor", {15.0f, 2.7f + c, 3.0f}, 0, 0.0f, 2.7f, 0.1f, 2.8f},
+        {"1.3 under the floor: none", {5.0f, -1.3f + c, 3.0f}, 4, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"off the level: none", {30.0f, 1.0f, 3.0f}, 4, 0.0f, 0.0f, 0.0f, 0.0f},
+    };
+    for (auto const& r : aRows)
+    {
+        SCOPED_TRACE(r.m_szWhat);
+        m_pEntity->SetPosition(r.m_vEntity);
+        m_oScene.Frame();
+        EXPECT_EQ(p->GetGroundState(), r.m_iState);
+        if (r.m_iState == 4)
+        {
+            EXPECT_EQ(p->GetShadowPosition(), qCVec3(0.0f, 0.0f, 0.0f));
+            EXPECT_FALSE(p->GetNode().IsVisible());
+            continue;
+        }
+        qCVec3 const vShadow = p->GetShadowPosition();
+        EXPECT_EQ(vShadow.m_fX, r.m_vEntity.m_fX);
+        EXPECT_EQ(vShadow.m_fZ, r.m_vEntity.m_fZ);
+        EXPECT_NEAR(vShadow.m_fY, r.m_fGroundY + c, 1e-5f);
+        EXPECT_NEAR(p->GetHeight(), r.m_fHeight, 1e-5f);
+        EXPECT_NEAR(p->GetOpacityFactor(), r.m_fOpacity, 1e-5f);
+        EXPECT_NEAR(p->GetScaleFactor(), r.m_fScale, 1e-5f);
+        EXPECT_NEAR(p->GetColorParam()->GetValueColor().m_fA, 0.8f * r.m_fOpacity, 1e-5f);
+        EXPECT_TRUE(p->GetNode().IsVisible());
+        EXPECT_EQ(p->GetNode().GetTranslation(), vShadow);
+    }
+    m_pEntity->Despawn(true);
 }

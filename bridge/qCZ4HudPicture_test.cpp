@@ -3,15 +3,19 @@
 // built in a game desktop, each heart's and shield's five pictures given
 // flat quarter textures (k of four columns lit), health 10 and shield 5 over
 // three hearts and three shields, the helmet count, and a bronze grade
-// event. Guarded by testdata/Z4Hud.png, whose content is listed in
-// testdata/Z4Hud.txt.
+// event; over it the message-box HUD's subtitle, whose text carries the Punch
+// key (a key cap of the keyboard atlas with its letter) and the helmet
+// picture, both drawn by the text icons. Guarded by testdata/Z4Hud.png,
+// whose content is listed in testdata/Z4Hud.txt.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameInputDef.h"
 #include "Common/Engine/qGameUiDesktop.h"
+#include "Common/Engine/qUIGameInputDisplay.h"
 #include "Common/GlEngine/qGl2dRenderModule_testutil.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/Render/qFont.h"
@@ -23,10 +27,25 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4Hud.h"
 #include "bridge/qCZ4Hud_testutil.h"
+#include "bridge/qCZ4MessageBoxHud.h"
+#include "bridge/qIZ4FrontEndHost_testutil.h"
 #include "cmake/qTestPaths.h"
 
 namespace
 {
+// The HUD's screens and the message-box screen.
+std::vector<qSWindowDescTestLevel> HudPictureLevels()
+{
+    std::vector<qSWindowDescTestLevel> v = qZ4HudTest::HudLevels("");
+    v.push_back(qZ4HudTest::MessageBoxLevel());
+    return v;
+}
+
+qCResourceRef HudPictureHelmetRef()
+{
+    return qCResourceRef("Ui"_qs, "Textures/icon_helm.png"_qs, qCTRegisterClass<qCTexture>::MetaClass(), false);
+}
+
 class qCZ4HudPictureTest : public qCGl2dModuleTest
 {
 protected:
@@ -43,7 +62,24 @@ protected:
             m_pWasDefaultFont = pRender->m_pDefaultFont;
             pRender->m_pDefaultFont._Set(&m_oFont);
         }
-        m_pArchive = std::make_unique<qCWindowDescTestArchive>(qZ4HudTest::HudLevels(""));
+        m_pArchive = std::make_unique<qCWindowDescTestArchive>(HudPictureLevels(),
+                                                               std::vector<std::string>{"Ui/Textures/icon_helm.png"});
+        // The helmet icon: a gold helmet with a dark visor slit on its right,
+        // its lower corners half transparent, written as a cooked texture the
+        // icon's request loads.
+        std::vector<qCColor4u> vHelmet(8 * 8, qCColor4u(0, 0, 0, 0));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                bool const bDome = y >= 1 && (y > 2 || (x >= 2 && x <= 5)) && x >= 1 && x <= 6;
+                if (!bDome)
+                    continue;
+                bool const bSlit = y == 4 && x >= 4;
+                uint8_t const uAlpha = y == 7 && (x <= 2 || x >= 5) ? 128 : 255;
+                vHelmet[size_t(y) * 8 + size_t(x)] = bSlit ? qCColor4u(40, 20, 0, 255) : qCColor4u(250, 200, 40, uAlpha);
+            }
+        ASSERT_TRUE(qWriteCookedTexture(HudPictureHelmetRef(), qCUInt2(8, 8), qSTexturePixelFormat::RGBA8, vHelmet.data(),
+                                        vHelmet.size() * 4));
         m_oScene.GrabStreamer().m_oRequest = qCRscRequest(9);
         m_pMgr = std::make_unique<qCUIWindowMgr>();
         m_pMgr->GetSkin()->SetFont(&m_oFont);
@@ -62,7 +98,16 @@ protected:
     {
         if (HasContext())
         {
+            m_oMsgHud.Destroy();
             m_oHud.Destroy();
+            if (m_pInputs)
+            {
+                // The atlas texture is the harness's, not the library's.
+                m_pInputs->GetKeyboardAtlas()->m_pTexture._Set(nullptr);
+                m_pInputs->Clear();
+                m_pInputs.reset();
+                g_pCGameInputDefList = m_pWasInputs;
+            }
             m_o2d.Flush2DTextureBuffer();
             m_oGame.m_pGameScene = nullptr;
             if (m_oScene.IsStarted())
@@ -92,6 +137,30 @@ protected:
         return Texture(4, 1, v);
     }
 
+    // The input list in keyboard mode: "Hero Punch" on J, whose cap is the
+    // keyboard atlas's key background (cell (0, 0) of its 8 x 4 grid, two by
+    // two texels of four darker greys, the lower right half transparent)
+    // with the letter over it.
+    void KeyboardInputs()
+    {
+        m_pWasInputs = g_pCGameInputDefList;
+        m_pInputs = std::make_unique<qCGameInputDefList>();
+        g_pCGameInputDefList = m_pInputs.get();
+        std::vector<qCColor4u> vAtlas(16 * 8, qCColor4u(255, 0, 255, 255));
+        vAtlas[0] = qCColor4u(160, 160, 160, 255);
+        vAtlas[1] = qCColor4u(130, 130, 130, 255);
+        vAtlas[16] = qCColor4u(100, 100, 100, 255);
+        vAtlas[17] = qCColor4u(70, 70, 70, 128);
+        qCTexture& rAtlas = Texture(16, 8, vAtlas);
+        qCGameInputAtlas* const pPad = m_pInputs->AddInputAtlas();
+        pPad->SetDefaultPadLayout();
+        qCGameInputAtlas* const pKeyboard = m_pInputs->AddInputAtlas();
+        pKeyboard->SetDefaultKeyboardLayout();
+        pKeyboard->m_pTexture._Set(&rAtlas);
+        m_pInputs->Initialize(pPad, pKeyboard, true);
+        m_pInputs->AddInputDef("Hero Punch"_qs, qCGameInputCombo(qSInputKey::KEY_J), qCGameInputCombo(qSInputKey::KEY_PadButton0));
+    }
+
     std::unique_ptr<qCWindowDescTestArchive> m_pArchive;
     qCGameScene m_oScene;
     qCTexture m_oPage;
@@ -102,14 +171,24 @@ protected:
     qCGameUiDesktop* m_pGameDesktop = nullptr;
     qCZ4Game m_oGame;
     qCZ4Hud m_oHud;
+    qCZ4MessageBoxHud m_oMsgHud;
+    qCZ4RecordingFrontEndHost m_oHost;
+    qCGameInputDefList* m_pWasInputs = nullptr;
+    std::unique_ptr<qCGameInputDefList> m_pInputs;
 };
 } // namespace
 
-TEST_F(qCZ4HudPictureTest, HeartsShieldsAndABronzeGradeAsReviewed)
+TEST_F(qCZ4HudPictureTest, HeartsShieldsABronzeGradeAndASubtitleWithIconsAsReviewed)
 {
     if (!HasContext())
         return;
+    KeyboardInputs();
     m_oHud.Create(m_oGame);
+    ASSERT_TRUE(m_oMsgHud.Create(m_oGame));
+    ASSERT_NE(m_oMsgHud.GetHitControl(), nullptr);
+    // The style's colour tints the key cap and draws its letter.
+    m_oMsgHud.GetHitControl()->SetTextColor(qCColor(1.0f, 0.85f, 0.3f, 1.0f));
+    m_oHost.m_pPlayMessageBoxHud = &m_oMsgHud;
     ASSERT_NE(m_oHud.GetFrontHolder().GetWindow(), nullptr);
     ASSERT_EQ(m_oHud.GetHearts().GetLength(), 3u);
     for (unsigned int k = 0; k < 5; ++k)
@@ -133,6 +212,10 @@ TEST_F(qCZ4HudPictureTest, HeartsShieldsAndABronzeGradeAsReviewed)
     qSTime t;
     t.m_fDelta = 1.0f / 30.0f;
     m_oHud.Update(ro, t);
+    // The game engine's private-use icons: Punch, then the helmet.
+    m_oMsgHud.ChangeSubtitle("Hit \xEE\x80\x80  for a \xEE\x80\x82"_qs, 0);
+    m_oMsgHud.ShowSubtitle();
+    m_oMsgHud.Update(m_oScene.GetTime());
     // Any fade ends before the frame is drawn.
     qSTime tUi;
     for (unsigned int u = 0; u < 30; ++u)
@@ -147,6 +230,7 @@ TEST_F(qCZ4HudPictureTest, HeartsShieldsAndABronzeGradeAsReviewed)
     oDrawer.m_oUiClip = qCIntRect(0, 0, c_iWidth, c_iHeight);
     m_pDesktop->DrawWithChildren(oDrawer);
     m_o2d.Flush2DTextureBuffer();
+    EXPECT_EQ(m_oMsgHud.m_oTextModifier.m_uIconCount, 0u) << "the icons were drawn and forgotten";
     qSTestImage const oFrame = ReadFrame();
     EXPECT_TRUE(qMatchesReferencePng(oFrame, std::string(Q_TEST_SOURCE_DIR) + "/testdata/Z4Hud.png", "Z4Hud"));
 }

@@ -1,6 +1,7 @@
 // Test support (never in the program): the HUD's four screens as the level
 // writer stores them, every element the HUD looks up in place; a_sWithout
-// names one element left out (renamed), for the missing-element tests.
+// names one element left out (renamed), for the missing-element tests. Beside
+// them the message-box screen as the picture and the benchmark lay it out.
 #pragma once
 
 #include "Common/Engine/q2dWindowDesc_testutil.h"
@@ -116,6 +117,32 @@ inline std::vector<qSWindowDescTestLevel> HudLevels(std::string const& a_sWithou
          }},
         {"InGame/HudHeartElementUiDesc", Life("HeartDesc", 0.1f)},
         {"InGame/HudShieldElementUiDesc", Life("ShieldDesc", 0.05f)}};
+}
+
+// The message-box screen: the subtitle box across the upper middle with its
+// left-aligned label covering it, the helmet notice's box and label, and the
+// input display the text icons take as their style; both boxes hidden.
+inline qSWindowDescTestLevel MessageBoxLevel()
+{
+    return {"InGame/MessageBoxHudUiDesc", [](qCGameLevel& l)
+            {
+                qTNamed const Named = [](char const* sz) { return sz; };
+                qC2dWindowDescGo& ro = WindowDescTestAddGo(l, "MessageBoxHudDesc", "MSG_ROOT");
+                char const* const aszBoxes[][2] = {{"MSG_SUBTITLE", "MSG_SUBTITLE_TEXT"}, {"MSG_CASQUE", "MSG_CASQUE_TEXT"}};
+                float const afY[] = {0.35f, 0.75f};
+                for (unsigned int u = 0; u < 2; ++u)
+                {
+                    qC2dElementDesc* const pBox = HudAdd(ro.m_oRootElement, Named, aszBoxes[u][0], 0.05f, afY[u], 0.9f, 0.2f);
+                    pBox->m_bVisible = false;
+                    qC2dLabelDesc* const pText = AddT<qC2dLabelDesc>(*pBox, Named, aszBoxes[u][1]);
+                    pText->m_oPos.SetPosX(0.0f);
+                    pText->m_oPos.SetPosY(0.0f);
+                    pText->m_fSizeX = pText->m_fSizeY = 1.0f;
+                    pText->m_oTextStyle.m_fSize = 0.12f;
+                    pText->m_oTextStyle.m_uHAlign = 0;
+                }
+                AddT<qCUIGameInputDisplayDesc>(ro.m_oRootElement, Named, "HIT_CONTROL");
+            }};
 }
 
 } // namespace qZ4HudTest

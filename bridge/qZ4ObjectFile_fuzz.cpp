@@ -36,7 +36,9 @@
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
+#include "bridge/qCZ4StaticMeshColorGo.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntChallengeSettings.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTester.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
@@ -171,6 +173,23 @@ void StaticMeshLight(uint8_t const* a_pData, size_t a_sSize)
     o.GameStop();
     if (o.m_oLightConfig.GetTotalLightsCount() != 0)
         std::abort();
+}
+// A loaded coloured mesh outside a scene registers, fades and hides by its
+// distances without a camera, and writes no more than its 16 slots.
+void StaticMeshColor(uint8_t const* a_pData, size_t a_sSize)
+{
+    qCZ4StaticMeshColorGo o;
+    if (!LoadObjectFileBytes(a_pData, a_sSize, o))
+        return;
+    (void)o.GetStartDisappearDist();
+    (void)o.GetMaxCamDist();
+    o.OnGameRegister();
+    o.SetVisible(true);
+    qSTime t;
+    o.Update(t);
+    o.SetVisible(false);
+    o.Update(t);
+    o.OnGameUnregister();
 }
 // A loaded list answers for each of its items, registers into the shop
 // table at its kind and leaves it empty again.
@@ -353,8 +372,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* a_pData, size_t a_sSize)
     CpntSettings<qCZ4EntityCpntFastTravelsSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntDynamicLightSettings>(a_pData, a_sSize);
     StaticMeshLight(a_pData, a_sSize);
+    StaticMeshColor(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntProfileTesterSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntPostcardSettings>(a_pData, a_sSize);
+    CpntSettings<qCZ4EntityCpntChallengeSettings>(a_pData, a_sSize);
     CpntSettings<qCZ4EntityCpntShadowTabletSettings>(a_pData, a_sSize);
     ShadowFactor(a_pData, a_sSize);
     ProfileTester(a_pData, a_sSize);

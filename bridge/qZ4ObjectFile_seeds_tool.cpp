@@ -31,7 +31,9 @@
 #include "bridge/qCZ4EntityCpntHeroSettings.h"
 #include "bridge/qCZ4EntityCpntLockableSettings.h"
 #include "bridge/qCZ4EntityCpntDynamicLightSettings.h"
+#include "bridge/qCZ4StaticMeshColorGo.h"
 #include "bridge/qCZ4StaticMeshLightGo.h"
+#include "bridge/qCZ4EntityCpntChallengeSettings.h"
 #include "bridge/qCZ4EntityCpntPostcardSettings.h"
 #include "bridge/qCZ4EntityCpntProfileTesterSettings.h"
 #include "bridge/qCZ4EntityCpntShadowTabletSettings.h"
@@ -270,6 +272,20 @@ int main(int a_iArgc, char** a_aszArgv)
         Seeds(sFolder, std::string("static-mesh-light") + (sName.size() > 100 ? "-long" : ""), oLit, "260963321", 0);
     }
 
+    // The coloured mesh at every minor: a geometry named short and of 300
+    // characters with bytes from 0x80 up; its own distances, one maximum 0.
+    for (std::string const& sName : {std::string("Rock.qgeo"), sLong})
+    {
+        qCZ4StaticMeshColorGo oColor;
+        oColor.SetInitialPos(qCVec3(1.0f, 2.0f, 3.0f));
+        oColor.m_oGeometry.m_rrGeometry = qCTResourceRef<qCGeometry>("Models"_qs, qCTStr<char>(sName.c_str()));
+        oColor.m_cColor = qCColor(0.5f, 0.25f, 1.0f, 0.75f);
+        oColor.m_bUseGlobalDistances = false;
+        oColor.m_fStartDisappearDist = sName.size() > 100 ? 0.0f : 30.0f;
+        oColor.m_fMaxCamDist = sName.size() > 100 ? 0.0f : 40.0f;
+        Seeds(sFolder, std::string("static-mesh-color") + (sName.size() > 100 ? "-long" : ""), oColor, "258471737", 2);
+    }
+
     // The collectables: indexes and stages inside and past their tables; the
     // profile tester's minor 0 with its dropped string, short and long.
     for (unsigned int uIndex : {3u, 13u, 23u, 0xFFFFFFFFu})
@@ -286,6 +302,18 @@ int main(int a_iArgc, char** a_aszArgv)
         oCard.m_uPostCard = uIndex;
         Seeds(sFolder, "postcard-" + sIndex, oCard, "262514776", 3);
     }
+    // The challenge panel: stages and indexes inside and past their tables,
+    // its panel named short and of 300 characters with bytes from 0x80 up.
+    for (unsigned int uIndex : {1u, 0xFFFFFFFFu})
+        for (std::string const& sName : {std::string("Panel"), sLong})
+        {
+            qCZ4EntityCpntChallengeSettings oChallenge;
+            oChallenge.m_uStage = uIndex == 1u ? 2u : 11u;
+            oChallenge.m_uChallenge = uIndex;
+            oChallenge.m_oChallengeUiPicker.m_oManualName.SetName(qCTStr<char>(sName.c_str()));
+            Seeds(sFolder, "challenge-" + std::to_string(uIndex) + (sName.size() > 100 ? "-long" : ""), oChallenge,
+                  "265649562", 0);
+        }
     // The shadow tablet at every minor, names short and of 300 characters;
     // equal and inverted height bounds.
     for (std::string const& sName : {std::string("Bip01 Spine"), sLong})

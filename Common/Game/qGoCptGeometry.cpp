@@ -1,7 +1,11 @@
 // The geometry components' registrations and stored forms.
 #include "Common/Game/qGoCptGeometry.h"
 
+#include "Common/Render/q3dObject.h"
+#include "Common/Render/qGfxId.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qShaderParamSet.h"
 #include "Common/Serialization/qSerializer.h"
 #include "Common/Serialization/qValueSerialization.h"
 
@@ -24,6 +28,39 @@ unsigned int qCGoCptGeometry::GetMeshCount() const
 {
     qCGeometry const* const p = m_rrGeometry.m_ptrResource.Get();
     return p ? p->GetMeshCount() : 0;
+}
+
+template <class P, class F>
+P* qCGoCptGeometry::_OverrideParam(unsigned int a_uIndex, qCGfxId const& a_roId, F a_fnAdd)
+{
+    if (a_uIndex >= c_uMatOverrides)
+        return nullptr;
+    qCMaterialOverride& ro = m_aoMatOverrides[a_uIndex];
+    // An id already there under another kind is reused as it is (and then not written).
+    if (qIShaderParam* const pFound = ro.m_oPxParams._FindParam(a_roId))
+        return dynamic_cast<P*>(pFound);
+    P* const p = a_fnAdd(ro.m_oPxParams);
+    if (IsGameRegistered() && m_pGraphic)
+    {
+        qCMaterialOverride*& rpSlot = m_pGraphic->GrabOverrides().m_apOverrides[a_uIndex];
+        if (!rpSlot)
+            rpSlot = &ro;
+    }
+    return p;
+}
+
+void qCGoCptGeometry::OverrideShaderParam(unsigned int a_uIndex, qCGfxId const& a_roId, float a_fValue)
+{
+    if (qCFloatShaderParam* const p = _OverrideParam<qCFloatShaderParam>(
+            a_uIndex, a_roId, [&a_roId](qCShaderParamSet& a_ro) { return a_ro.AddParamFloat(a_roId); }))
+        p->SetValue(a_fValue);
+}
+
+void qCGoCptGeometry::OverrideShaderParam(unsigned int a_uIndex, qCGfxId const& a_roId, qCColor const& a_cValue)
+{
+    if (qCVec4ShaderParam* const p = _OverrideParam<qCVec4ShaderParam>(
+            a_uIndex, a_roId, [&a_roId](qCShaderParamSet& a_ro) { return a_ro.AddParamVec4(a_roId); }))
+        p->SetValueColor(a_cValue);
 }
 
 namespace qGoCptGeometryLocal

@@ -13,10 +13,11 @@
 #include "Common/Math/qVec3.h"
 #include "Common/Render/qAnimation.h"
 #include "Common/Render/qGeometry.h"
+#include "Common/Render/qMaterial.h"
 #include "Common/Resource/qResource.h"
 
+class qCGfxId;
 class qCGraphic3dObject;
-class qCMaterial;
 
 class qCGoCptGeometry : public qCGoComponent
 {
@@ -68,6 +69,21 @@ public:
     // The held geometry's own bounding box; an empty box without one.
     qCBox3 GetLocalBox() const { return IsEmpty() ? qCBox3() : m_rrGeometry.GetResource()->m_oBox; }
     unsigned int GetMeshCount() const;                  // of the held geometry; 0 without one
+
+    // Pixel-shader values of one sub-mesh (0 to 15; others are ignored): the
+    // parameter is made on first use and updated after; while registered, a
+    // graphic object's empty slot of that sub-mesh then takes the override.
+    static constexpr unsigned int c_uMatOverrides = 16;
+    void OverrideShaderParam(unsigned int a_uIndex, qCGfxId const& a_roId, float a_fValue);
+    void OverrideShaderParam(unsigned int a_uIndex, qCGfxId const& a_roId, qCColor const& a_cValue);
+    qCMaterialOverride& GrabMaterialOverride(unsigned int a_uIndex) { return m_aoMatOverrides[a_uIndex]; }   // 0 to 15
+
+private:
+    // The parameter of that id in override a_uIndex, made by a_fnAdd when absent.
+    template <class P, class F>
+    P* _OverrideParam(unsigned int a_uIndex, qCGfxId const& a_roId, F a_fnAdd);
+
+    qCMaterialOverride m_aoMatOverrides[c_uMatOverrides];
 };
 
 class qCGoCptGeometryAnim : public qCGoCptGeometry

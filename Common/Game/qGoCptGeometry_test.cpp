@@ -1,5 +1,6 @@
 // The geometry components' stored forms: the current minor in text and
-// binary, and the older minors' scale and material forms.
+// binary, and the older minors' scale and material forms; the per-sub-mesh
+// shader-parameter overrides.
 #include "Common/Game/qGoCptGeometry.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,11 @@
 #include <string>
 
 #include "Common/Kernel/qStream.h"
+#include "Common/Render/q3dObject.h"
+#include "Common/Render/qGfxId.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qShaderParam.h"
+#include "Common/Render/qShaderParamSet.h"
 
 namespace
 {
@@ -92,4 +97,46 @@ TEST(qCGoCptGeometry, MinorOneScaleIsOneFloat)
     EXPECT_EQ(oOld.m_vScale, qCVec3(2.5f));
     EXPECT_TRUE(oOld.m_bCastsShadow);
     EXPECT_EQ(oOld.m_vrrMaterials.GetLength(), 0u);
+}
+
+// Sub-meshes 0 to 15 take pixel-shader values, each id made once and then
+// updated; past 15 nothing happens. Only while registered does a graphic
+// object's empty slot take the override; a slot already taken is kept.
+TEST(qCGoCptGeometry, ShaderParamOverridesPerSubMesh)
+{
+    qCGoCptGeometry o;
+    qCGraphic3dObject oGraphic;
+    qCMaterialOverride oOwn;
+    oGraphic.GrabOverrides().m_apOverrides[3] = &oOwn;
+    o.m_pGraphic = &oGraphic;
+
+    o.OverrideShaderParam(2, qCGfxId("u_Strength"), 0.25f);
+    EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[2], nullptr) << "not registered: no slot taken";
+    o.OnGameRegister();
+    o.OverrideShaderParam(2, qCGfxId("u_Strength"), 0.75f);
+    o.OverrideShaderParam(2, qCGfxId("u_objectColor"), qCColor(0.1f, 0.2f, 0.3f, 0.4f));
+    o.OverrideShaderParam(15, qCGfxId("u_objectColor"), qCColor(1.0f, 0.5f, 0.0f, 1.0f));
+    o.OverrideShaderParam(3, qCGfxId("u_Strength"), 2.0f);
+    o.OverrideShaderParam(16, qCGfxId("u_Strength"), 9.0f);
+    o.OverrideShaderParam(0xFFFFFFFFu, qCGfxId("u_Strength"), 9.0f);
+
+    qCShaderParamSet const& ro2 = o.GrabMaterialOverride(2).m_oPxParams;
+    ASSERT_EQ(ro2.GetParamCount(), 2u) << "the same id twice is one parameter";
+    qCFloatShaderParam const* const pStrength = dynamic_cast<qCFloatShaderParam const*>(ro2._FindParam(qCGfxId("u_Strength")));
+    ASSERT_NE(pStrength, nullptr);
+    EXPECT_EQ(pStrength->GetValue(), 0.75f);
+    EXPECT_TRUE(pStrength->m_bModified);
+    qCVec4ShaderParam const* const pColor = dynamic_cast<qCVec4ShaderParam const*>(ro2._FindParam(qCGfxId("u_objectColor")));
+    ASSERT_NE(pColor, nullptr);
+    EXPECT_EQ(pColor->GetValue(), qCVec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[2], &o.GrabMaterialOverride(2));
+    EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[15], &o.GrabMaterialOverride(15));
+    EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[3], &oOwn) << "a taken slot is kept";
+    EXPECT_EQ(o.GrabMaterialOverride(3).m_oPxParams.GetParamCount(), 1u);
+    for (unsigned int u : {0u, 1u, 4u, 14u})
+        EXPECT_EQ(o.GrabMaterialOverride(u).m_oPxParams.GetParamCount(), 0u) << u;
+    for (unsigned int u = 16; u < qCMaterialOverrideSet::c_uCount; ++u)
+        EXPECT_EQ(oGraphic.GrabOverrides().m_apOverrides[u], nullptr) << "past 15 nothing: " << u;
+    o.OnGameUnregister();
+    o.m_pGraphic = nullptr;
 }
