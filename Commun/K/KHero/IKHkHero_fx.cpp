@@ -136,7 +136,8 @@ CKSound* IKHkHero::CommonSound(uint8_t a_u8Kind, int a_iOffset) const
 {
     uint16_t const u16First = m_pHeroGroup ? m_pHeroGroup->GetChildCommonSoundFirstIndex(a_u8Kind) : c_u16NoFirstIndex;
     int const iIndex = int(u16First) + a_iOffset;
-    if (u16First == c_u16NoFirstIndex || !m_pSoundDictionary || iIndex < 0)
+    // A negative offset (no jump) would name another kind's sound.
+    if (u16First == c_u16NoFirstIndex || !m_pSoundDictionary || a_iOffset < 0 || iIndex < 0)
     {
         return nullptr;
     }
