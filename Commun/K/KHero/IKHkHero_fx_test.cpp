@@ -203,6 +203,7 @@ TEST_F(CHeroFxTest, EachSoundKindPlaysFromItsFirstIndexAndAMissingKindIsSkipped)
     // The swim stroke is not played at the first swim speed mode.
     m_Hero.m_u8SpeedMode = 0;
     m_Hero.m_u32DynamicFlags = IKHkHero::eDynAnimChanged;
+    m_Hero.m_u32ControlFlags = 0;
     m_Hero.m_u32StateFlags = c_uSwim;
     Frame(m_Hero);
     EXPECT_EQ(Plays(), Strings{});
