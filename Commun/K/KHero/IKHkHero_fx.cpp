@@ -4,6 +4,7 @@
 // group's tables are checked before use: a bad table skips its effect.
 #include "Commun/K/KHero/IKHkHero.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Commun/K/KHero/IKGrpHero.h"

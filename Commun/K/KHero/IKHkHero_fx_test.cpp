@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGHotSpot.h"
 #include "K/KModules/KGL/SceneGraph/NodeFx/INodeFx.h"
 #include "K/KModules/KSL/KTestSound.h"
+#include "K/KServices/KServiceShadow/CKShadowCpnt.h"
 
 using namespace khero;
 
@@ -363,6 +366,46 @@ TEST_F(CHeroFxTest, ComputedSoundAndParticleIndicesOutsideTheirArraysSkipTheEffe
     }
     m_Hero.m_ppHotSpots = nullptr;
     m_Hero.m_ppParticles = nullptr;
+}
+
+TEST_F(CHeroFxTest, TheShadowSpotFollowsTheGroundFlagsAndTakesTheGroundFound)
+{
+    CKShadowCpnt shadow;
+    m_Hero.m_pShadowCpnt = &shadow;
+    m_Hero.m_vPositionOnGround = CVector3(1.0f, 2.0f, 3.0f);
+    m_Hero.m_vGroundNormal = CVector3(0.0f, 1.0f, 0.0f);
+    m_Hero.m_GroundContact.m_fDistance = 0.5f;
+    struct SCase
+    {
+        char const* m_szWhat;
+        uint32_t m_u32Ctrl;
+        uint32_t m_u32State;
+        int32_t m_i32Contact;
+        bool m_bActive;
+        bool m_bCopied;
+    };
+    SCase const aCases[] = {
+        {"on ground", 0, 0, CGroundContactDatasInOut::eStateAbove, true, true},
+        {"just below", 0, 0, CGroundContactDatasInOut::eStateBelow, true, true},
+        {"deep below: the last ground kept", 0, 0, CGroundContactDatasInOut::eStateDeepBelow, true, false},
+        {"ground forbids shadows", 1u << 23, 0, CGroundContactDatasInOut::eStateAbove, false, false},
+        {"shadow disabled", 0, IKHkHero::eStateShadowDisabled, CGroundContactDatasInOut::eStateAbove, false, false},
+    };
+    for (SCase const& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        m_Hero.m_ShadowGround = SHeroShadowGround();
+        m_Hero.m_ShadowGround.m_u8Active = c.m_bActive ? 0 : 1;  // each case switches it
+        m_Hero.m_u32DynamicFlags = 0;
+        m_Hero.m_u32ControlFlags = c.m_u32Ctrl;
+        m_Hero.m_u32StateFlags = c.m_u32State;
+        m_Hero.m_GroundContact.m_i32State = c.m_i32Contact;
+        Frame(m_Hero);
+        EXPECT_EQ(m_Hero.m_ShadowGround.m_u8Active != 0, c.m_bActive);
+        EXPECT_EQ(m_Hero.m_ShadowGround.m_vPosition, c.m_bCopied ? CVector3(1.0f, 2.0f, 3.0f) : CVector3());
+        EXPECT_EQ(m_Hero.m_ShadowGround.m_fDistance, c.m_bCopied ? 0.5f : 0.0f);
+    }
+    m_Hero.m_pShadowCpnt = nullptr;
 }
 
 // ---- Wave and splash from the effect service's pools ----
