@@ -24,6 +24,7 @@
 class CAnimationDictionary;
 class CKBoundingSphere;
 class CKShadowCpnt;
+class CKSound;
 class CKSoundDictionaryID;
 class CSGHotSpot;
 class CKSrvCamera;
@@ -255,15 +256,41 @@ public:
     virtual void ConstructObjectMatrix(IKTime* a_pTime);
     virtual void AnimationManager(IKTime* a_pTime) { m_AnimEngine.Run(this, a_pTime, m_pSortedAnimStates); }
     virtual void UpdateBoundings();
-    virtual void FxAndSoundManager(IKTime*) {}
-    virtual void ActiveShadow(bool) {}
-    virtual void LockFxAndSound() {}
+    virtual void FxAndSoundManager(IKTime* a_pTime);
+    virtual void ActiveShadow(bool a_bOn);
+    virtual void LockFxAndSound();  // the wave given back
     virtual void ResetObjectMatrix();
     virtual void TransformPadActions() {}
     // Either may be null: the node's own position or forward axis then.
     virtual void InitializeDynamicCurPosAndCurDir(CVector3 const* a_pPosition, CVector3 const* a_pDirection);
     // The moves' keeping inside the path-finding grid: nothing until the moves have it.
     virtual void KeepInValidPF(CVector3&, CVector3&, bool) {}
+
+    // ---- Effects and sounds (IKHkHero_fx.cpp) ----
+    static constexpr uint32_t eDynLeftFootstep = 1u << 27;   // the left mark crossed this frame
+    static constexpr uint32_t eDynRightFootstep = 1u << 28;  // the right mark crossed this frame
+    static constexpr uint32_t eDynSpeedModeAnim = 1u << 29;  // the speed-mode animation plays
+    static constexpr uint32_t eCtrlFootInWater = 1u << 8;
+    static constexpr uint32_t eCtrlEnteredWater = 1u << 9;
+    static constexpr uint32_t eStateLeftWater = 1u << 14;
+    // The group's sound kinds (first index 0xFF: none).
+    enum ECommonSound : uint8_t
+    {
+        eSoundFootstep = 0,
+        eSoundLanding = 1,
+        eSoundJump = 2,
+        eSoundHurt = 3,
+        eSoundSwim = 4,
+        eSoundWaterEntry = 5,
+        eSoundLeaderChange = 6,
+    };
+    static constexpr uint16_t c_u16NoFirstIndex = 0xFF;
+    virtual void ParticleManager(IKTime* a_pTime);
+    virtual void SoundManager(IKTime* a_pTime);
+    virtual void OtherFxManager(IKTime* a_pTime);
+    virtual void TrailManager(IKTime*) {}
+    virtual void VibrationManager(IKTime*) {}
+    void UpdateShadowGroundProperties();
 
     // ---- Dynamics (IKHkHero_dynamics.cpp) ----
     bool EvaluateDynamicStateGround(IKTime*, uint8_t) { return true; }
@@ -602,6 +629,12 @@ private:
 
     template <class TIO>
     bool SerializeRows(TIO& a_IO);
+
+    // The kind's sound at first + offset, null when the kind has none or the
+    // index falls outside the dictionary.
+    CKSound* CommonSound(uint8_t a_u8Kind, int a_iOffset) const;
+    void PlayCommonSound(uint8_t a_u8Kind, int a_iOffset);
+    void Splash(CVector3 const& a_vPoint);
 
     enum class EPush : uint8_t
     {

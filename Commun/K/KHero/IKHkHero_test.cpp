@@ -216,6 +216,7 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
     SHero h;
     CTestHero& hero = h.m_Hero;
     hero.m_bLogSteps = true;
+    hero.m_bRealFx = true;
     hero.m_u32DynamicFlags = 0xFFFFFFFFu & ~IKHkHero::eDynInAir;
     hero.m_u32ControlFlags =
         0xFFFFFFFFu & ~(IKHkHero::eCtrlHeld | IKHkHero::eCtrlAnimHandedOut | IKHkHero::eCtrlDynamicsHandedOut);
@@ -239,7 +240,9 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
                                                "ComputeSpeedMode",  // the dynamics' own, at their end
                                                "TeleportBehindCamera", "ConstructObjectMatrix",
                                                "AnimationManager", "UpdateBoundings", "ChildUpdateBoundings",
-                                               "FxAndSoundManager", "ChildTestImpactFlag"}));
+                                               "FxAndSoundManager", "ChildParticleManager", "ChildTrailManager",
+                                               "ChildVibrationManager", "ChildSoundManager", "ChildOtherFxManager",
+                                               "ChildTestImpactFlag"}));
     // The engines run in their steps: IA before fight before dynamics before animation.
     auto const At = [&](std::string const& a_s) {
         return std::find(hero.m_Log.begin(), hero.m_Log.end(), a_s) - hero.m_Log.begin();
@@ -267,7 +270,12 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
     // Step 9: bit 3 := bit 0, bit 2 cleared, before the dynamics.
     std::vector<unsigned> const dynamics = Words("DynamicManager");
     EXPECT_EQ(dynamics[0] & ((1u << 3) | (1u << 2)), 0u);
-    // Step 13: 19, 20, 21 cleared before the impact test.
+    // Step 13: the touched bits 19, 20, 21 still seen by the effects, cleared
+    // before the impact test; no walk cycle, so no footstep mark (27, 28).
+    EXPECT_EQ(Words("FxAndSoundManager")[0] & ((1u << 19) | (1u << 20) | (1u << 21)),
+              (1u << 19) | (1u << 20) | (1u << 21));
+    EXPECT_EQ(Words("ChildParticleManager")[0] & ((1u << 27) | (1u << 28)), 0u);
+    EXPECT_EQ(Words("FxAndSoundManager")[0] & ((1u << 27) | (1u << 28)), (1u << 27) | (1u << 28));
     EXPECT_EQ(Words("ChildTestImpactFlag")[0] & ((1u << 19) | (1u << 20) | (1u << 21)), 0u);
     // End of frame.
     EXPECT_EQ(hero.m_u32DynamicFlags & ((1u << 24) | (1u << 12)), 0u);

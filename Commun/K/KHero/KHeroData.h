@@ -117,6 +117,14 @@ struct SHeroTuning
 };
 static_assert(sizeof(SHeroTuning) == 45 * 4, "read as stored");
 
+// What a ground material does under a hero's feet (the hero group's table).
+struct SHeroGroundMaterialProperties
+{
+    uint8_t m_u8EmitsDust = 0;
+    uint8_t m_u8PlaysFootsteps = 0;
+    uint8_t m_u8RandomPitch = 0;
+};
+
 // Row 73.
 struct SHeroRates
 {

@@ -161,7 +161,8 @@ public:
         return m_bCanTakeControl;
     }
     void ChildTransformPadActions() override {}
-    uint8_t ChildTestGroundMaterial() override { return 0; }
+    uint8_t m_u8Material = 0;  // what the ground-material test answers
+    uint8_t ChildTestGroundMaterial() override { return m_u8Material; }
     bool ChildTestImpactFlag() override
     {
         Step("ChildTestImpactFlag");
@@ -169,11 +170,11 @@ public:
     }
     uint8_t ChildTestTrackLeadMode() override { return 0; }
     void ChildUpdateBoundings() override { Step("ChildUpdateBoundings"); }
-    void ChildParticleManager(IKTime*) override {}
-    void ChildTrailManager(IKTime*) override {}
-    void ChildVibrationManager(IKTime*) override {}
-    void ChildSoundManager(IKTime*) override {}
-    void ChildOtherFxManager(IKTime*) override {}
+    void ChildParticleManager(IKTime*) override { Step("ChildParticleManager"); }
+    void ChildTrailManager(IKTime*) override { Step("ChildTrailManager"); }
+    void ChildVibrationManager(IKTime*) override { Step("ChildVibrationManager"); }
+    void ChildSoundManager(IKTime*) override { Step("ChildSoundManager"); }
+    void ChildOtherFxManager(IKTime*) override { Step("ChildOtherFxManager"); }
     void ChildReleaseControl() override
     {
         char sz[96];
@@ -265,9 +266,34 @@ public:
         Step("UpdateBoundings");
         IKHkHero::UpdateBoundings();
     }
-    void FxAndSoundManager(IKTime*) override { Step("FxAndSoundManager"); }
-    void ActiveShadow(bool a_bOn) override { Write(a_bOn ? "ActiveShadow on" : "ActiveShadow off"); }
-    void LockFxAndSound() override { Write("LockFxAndSound"); }
+    // The effects' own steps run only when asked: the shadow calls they
+    // make every frame would fill the other tests' logs.
+    bool m_bRealFx = false;
+    void FxAndSoundManager(IKTime* a_pTime) override
+    {
+        Step("FxAndSoundManager");
+        if (m_bRealFx)
+        {
+            IKHkHero::FxAndSoundManager(a_pTime);
+        }
+    }
+    void ActiveShadow(bool a_bOn) override
+    {
+        if (m_bRealFx)
+        {
+            IKHkHero::ActiveShadow(a_bOn);
+            return;
+        }
+        Write(a_bOn ? "ActiveShadow on" : "ActiveShadow off");
+    }
+    void LockFxAndSound() override
+    {
+        Write("LockFxAndSound");
+        if (m_bRealFx)
+        {
+            IKHkHero::LockFxAndSound();
+        }
+    }
     void ResetObjectMatrix() override
     {
         Write("ResetObjectMatrix");
@@ -458,12 +484,23 @@ public:
     uint8_t GetChildNumberOfIAStates() const override { return m_Counts.m_au8States[eIA]; }
     SHeroFightStateProperties const* GetChildFightStateProperties() const override { return FightTable(); }
     uint8_t GetChildNumberOfFightStates() const override { return m_Counts.m_au8States[eFight]; }
-    uint8_t GetChildCommonParticleFirstIndex(uint8_t, uint8_t) const override { return 0; }
-    uint16_t GetChildCommonSoundFirstIndex(uint8_t) const override { return 0; }
-    uint8_t GetChildNumberOfGroundMaterial() const override { return 0; }
-    SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t) const override { return nullptr; }
+    // The effects' tables: first indices by kind, the ground materials.
+    uint8_t m_u8ParticleFirst = 0;
+    uint16_t m_au16SoundFirst[7] = {};
+    std::vector<SHeroGroundMaterialProperties> m_Materials;
+    uint8_t m_u8SwimFirstSpeedMode = 0;
+    uint8_t GetChildCommonParticleFirstIndex(uint8_t, uint8_t) const override { return m_u8ParticleFirst; }
+    uint16_t GetChildCommonSoundFirstIndex(uint8_t a_u8Kind) const override
+    {
+        return a_u8Kind < 7 ? m_au16SoundFirst[a_u8Kind] : 0xFF;
+    }
+    uint8_t GetChildNumberOfGroundMaterial() const override { return uint8_t(m_Materials.size()); }
+    SHeroGroundMaterialProperties const* GetChildGroundMaterialProperties(uint8_t a_u8Material) const override
+    {
+        return a_u8Material < m_Materials.size() ? &m_Materials[a_u8Material] : nullptr;
+    }
     uint8_t GetChildGlobalBoundingIndex(uint8_t) const override { return m_Counts.m_u8GlobalBounding; }
-    uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return 0; }
+    uint8_t GetChildSwimFirstSpeedMode(uint8_t) const override { return m_u8SwimFirstSpeedMode; }
     void TransformLeaderPadActions() override
     {
         if (!m_bPlain)
