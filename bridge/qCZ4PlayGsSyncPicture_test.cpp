@@ -5,6 +5,8 @@
 // pipeline. The cube sits in an opaque level-3 light box, the ground outside
 // every box. The geometry-buffer material shades with the light
 // configuration its object was given; the test computes the same formula.
+// Over the same level, the 2D mirror's half-alpha quad under a HUD picture,
+// drawn as the engine draws the desktop after the pipeline.
 #include "bridge/qCZ4PlayGsSync.h"
 
 #include <gtest/gtest.h>
