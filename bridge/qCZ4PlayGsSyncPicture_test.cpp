@@ -5,6 +5,8 @@
 // pipeline. The cube sits in an opaque level-3 light box, the ground outside
 // every box. The geometry-buffer material shades with the light
 // configuration its object was given; the test computes the same formula.
+// Over the same level, the 2D mirror's half-alpha quad under a HUD picture,
+// drawn as the engine draws the desktop after the pipeline.
 #include "bridge/qCZ4PlayGsSync.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +15,15 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cmake/qTestPaths.h"
 #include "Common/Basis/qCamera.h"
+#include "Common/Engine/qGameUiDesktop.h"
+#include "Common/GlEngine/qGl2dRenderModule.h"
 #include "Common/GlEngine/qGlImage_testutil.h"
 #include "Common/GlEngine/qGlStates.h"
 #include "Common/GlEngine/qGlslRenderModule_testutil.h"
@@ -35,13 +41,21 @@
 #include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
 #include "Common/Serialization/qSerializable.h"
+#include "Common/Ui/qUIPicture.h"
+#include "Common/Ui/qUIWindowMgr.h"
+#include "Common/Ui/qUiDrawer.h"
 #include "K/KCore/CKYellowPages.h"
+#include "K/KModules/KGL/2d/CBillboard2d.h"
+#include "K/KModules/KGL/2d/CManager2d.h"
+#include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/SceneGraph/CNode.h"
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
+#include "bridge/qCZ4Billboard2dMirror.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4DynamicLightSettings.h"
+#include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4LeafAdditionnalData.h"
 #include "bridge/qCZ4LightBlocGo.h"
@@ -356,10 +370,15 @@ protected:
         a_roNode.m_bSyncNeeded = 1;
     }
 
+    // What the play state does after the scene copy in its frame, and what
+    // the engine draws over the pipeline's picture: nothing here.
+    virtual void _AfterCopy() {}
+    virtual void _DrawOver() {}
     // The play state's frame of copy, then one pipeline frame, read back.
     qSTestImage _Frame()
     {
         m_oSync._SynchronizeSceneGraph();
+        _AfterCopy();
         m_oScene.GrabSceneGraph().StepRun(qSTime());
         qCZ4RenderPipeline* const pPipeline = new qCZ4RenderPipeline;
         m_oView.SetPipeline(pPipeline);
@@ -369,6 +388,7 @@ protected:
         pPipeline->UpdateRenderCam(m_oCamera);
         pPipeline->SetMainCullingCamera(m_oCamera);
         pPipeline->Render(m_oView);
+        _DrawOver();
         m_oCamera.ComputeViewProjectionMatrix(m_oView.GetSize(), m_mViewProj, false, false);
         g_oGl.ReadBuffer(GL_BACK);
         qSTestImage o = qReadFramebuffer(c_iSyncViewWidth, c_iSyncViewHeight);
@@ -444,5 +464,152 @@ TEST_F(qCZ4PlayGsSyncPictureTest, TheCubeInALightBoxShowsItsLightsAndFollowsItsN
     {
         qWritePng("Z4SyncLitCube.actual.png", o);
         qWritePng("Z4SyncLitCubeMoved.actual.png", oMoved);
+    }
+}
+
+// ---- The 2D mirror over the mirrored level ---------------------------------------------
+
+// The same level, and over the pipeline's picture the game desktop drawn as
+// the engine draws it after the pipeline: the 2D mirror's window in the game
+// layer "InGame" (updated after the scene copy, as in the play state's
+// frame) and an opaque HUD picture in the layer above. The game engine's 2D
+// manager is the test graphic module's, its screen of the test's 320 x 180.
+class qCZ4PlayGsMirrorPictureTest : public qCZ4PlayGsSyncPictureTest
+{
+protected:
+    void SetUp() override
+    {
+        qCZ4PlayGsSyncPictureTest::SetUp();
+        if (!HasContext() || !m_bSetUp)
+            return;
+        m_o2d.LoadModuleResources();
+        m_o2d.SetViewSize(qCUInt2(unsigned(c_iSyncViewWidth), unsigned(c_iSyncViewHeight)));
+        m_pManager2d = w.m_pRenderer ? w.m_pRenderer->m_pManager2d : nullptr;
+        ASSERT_NE(m_pManager2d, nullptr);
+        m_pManager2d->UpdateScreen();
+        m_pManager2d->m_pBackScene = &m_oBack;
+        m_pMgr = std::make_unique<qCUIWindowMgr>();
+        m_pDesktop = m_pMgr->_AddDesktop(nullptr);
+        m_pDesktop->SetSize(c_iSyncViewWidth, c_iSyncViewHeight, true);
+        m_pGameDesktop = new qCGameUiDesktop;
+        m_pDesktop->AddChild(*m_pGameDesktop);
+        m_pGameDesktop->SetSize(c_iSyncViewWidth, c_iSyncViewHeight, true);
+        for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+            m_pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+        m_oGame.m_pGameDesktop = m_pGameDesktop;
+        m_bUi = true;
+    }
+    void TearDown() override
+    {
+        if (m_bUi)
+        {
+            m_oMirror.Destroy();
+            while (!m_oBack.IsEmpty())
+                m_oBack.RemoveNode(0u);
+            m_pManager2d->m_pBackScene = nullptr;
+            m_o2d.Flush2DTextureBuffer();
+            m_pModule->UninstallTexture(m_oHudTexture);
+            m_pMgr->_RemoveDesktop(*m_pDesktop);
+            m_pMgr->FreeModuleResources();
+            m_pMgr.reset();
+        }
+        if (HasContext() && m_pModule)
+            m_o2d.FreeModuleResources();
+        qCZ4PlayGsSyncPictureTest::TearDown();
+    }
+    void _AfterCopy() override { m_oMirror.Update(); }
+    void _DrawOver() override
+    {
+        qCUiDrawer::RenderDesktopToView(*m_pDesktop, nullptr, nullptr,
+                                        qCUInt2(unsigned(c_iSyncViewWidth), unsigned(c_iSyncViewHeight)));
+        m_o2d.Flush2DTextureBuffer();
+    }
+    // A one-pixel opaque texture of that colour, installed (nearest, clamped).
+    void _HudTexture(qCColor4u const& a_c)
+    {
+        m_oHudTexture._SetDimensions(qCUInt2(1, 1));
+        m_oHudTexture.m_uPixelFormat = qSTexturePixelFormat::RGBA8;
+        std::memcpy(m_oHudTexture.GetOrAllocPixelsRawSize(4, 4), &a_c, 4);
+        m_oHudTexture.m_uMinFilter = m_oHudTexture.m_uMagFilter = qSTextureFilterMode::Nearest;
+        m_oHudTexture.m_bNoMips = true;
+        m_oHudTexture.m_uUvClampMode = qSTextureUvClampMode::Clamp;
+        m_oHudTexture.m_oRequest = qCRscRequest(1 | qCTexture::c_uRqKeepPixels);
+        m_oHudTexture.InvalidateAllLockFlags();
+        ASSERT_TRUE(m_pModule->InstallTexture(m_oHudTexture));
+        m_oHudTexture.m_eLoadState = qIResource::Loaded;
+        m_oHudTexture.m_uInstallState = 1;
+    }
+
+    qCGl2dRenderModule m_o2d;
+    CManager2d* m_pManager2d = nullptr;
+    CScene2d m_oBack;
+    CBillboard2d m_oBoard;
+    std::unique_ptr<qCUIWindowMgr> m_pMgr;
+    qCUIDesktop* m_pDesktop = nullptr;
+    qCGameUiDesktop* m_pGameDesktop = nullptr;
+    qCTexture m_oHudTexture;
+    qCZ4Game m_oGame;
+    qCZ4Billboard2dMirror m_oMirror;
+    bool m_bUi = false;
+};
+
+// The back scene's half-alpha black billboard over the lower half keeps
+// 1 - 128/255 of every level pixel there and leaves the upper half as it
+// was; the HUD picture in the lower half stays its own colour on top.
+TEST_F(qCZ4PlayGsMirrorPictureTest, TheHalfAlphaBlackQuadDarkensTheLowerHalfOverTheLevelUnderTheHud)
+{
+    if (IsSkipped())
+        GTEST_SKIP();
+    ASSERT_TRUE(m_bUi);
+    ASSERT_GT(m_pManager2d->m_fAspect, 0.0f);
+    _Node(m_oGround, m_oGroundGeometry, "Decor/Ground.KIF", qCVec3(0.0f, 0.0f, 0.0f));
+    _Node(m_oCube, m_oCubeGeometry, "Decor/Cube.KIF", qCVec3(1.2f, 1.5f, 0.0f));
+
+    constexpr int c_iHudX = 16, c_iHudY = 120, c_iHudW = 64, c_iHudH = 32;
+    constexpr std::array<uint8_t, 3> c_aHud = {255, 160, 0};
+    _HudTexture(qCColor4u(c_aHud[0], c_aHud[1], c_aHud[2], 255));
+    qCUIPicture* const pHud = m_pGameDesktop->GetGameUiLayer(qSZ4GameUiLayer::GetId(qSZ4GameUiLayer::InGameTopHud))->AddPicture();
+    pHud->SetTexture(&m_oHudTexture);
+    pHud->_SetPosition(qCInt2(c_iHudX, c_iHudY));
+    pHud->SetSize(c_iHudW, c_iHudH, true);
+
+    ASSERT_TRUE(m_oMirror.Create(m_oGame));
+    m_oBoard.m_vPos = CVector2{0.5f, 0.25f};
+    m_oBoard.SetBillboardSize(CVector2{1.0f, 0.5f});
+    m_oBoard.m_u8HAnchor = m_oBoard.m_u8VAnchor = 1;
+    m_oBoard.m_bStretch = true;
+    m_oBoard.SetColor(CColor{0, 0, 0, 128});
+    m_oBoard.m_u8Flags = 0;
+    m_oBack.AddNode(&m_oBoard);
+
+    // The level under the HUD alone: the billboard disabled.
+    qSTestImage const oLevel = _Frame();
+    EXPECT_EQ(m_oMirror.GetQuads().GetLength(), 0u);
+    EXPECT_TRUE(SyncIsColor(_At(oLevel, qCVec3(2.5f, 0.0f, 2.5f)), c_aSyncGroundBytes, 1, "ground, near right"));
+    EXPECT_TRUE(SyncIsColor(_At(oLevel, qCVec3(1.2f, 2.0f, -0.1f)), {255, 255, 255}, 1, "cube, top face"));
+    uint8_t const* const pHudPixel = oLevel.At(c_iHudX + 4, c_iHudY + 4);
+    EXPECT_TRUE(SyncIsColor({pHudPixel[0], pHudPixel[1], pHudPixel[2]}, c_aHud, 0, "HUD picture"));
+
+    // Enabled: the same level with its lower half darkened, the HUD on top.
+    m_oBoard.m_u8Flags = IKNode2d::c_u8Enabled;
+    qSTestImage const oDarkened = _Frame();
+    ASSERT_EQ(m_oMirror.GetQuads().GetLength(), 1u);
+    qSTestImage oExpected = oLevel;
+    float const fKept = 1.0f - 128.0f / 255.0f;
+    for (int y = c_iSyncViewHeight / 2; y < c_iSyncViewHeight; ++y)
+        for (int x = 0; x < c_iSyncViewWidth; ++x)
+        {
+            if (x >= c_iHudX && x < c_iHudX + c_iHudW && y >= c_iHudY && y < c_iHudY + c_iHudH)
+                continue;
+            uint8_t const* const p = oLevel.At(x, y);
+            auto const Kept = [fKept](uint8_t a_u) { return uint8_t(std::lround(float(a_u) * fKept)); };
+            oExpected.Set(x, y, Kept(p[0]), Kept(p[1]), Kept(p[2]));
+        }
+    qSImageComparison const oCompared = qCompareImages(oDarkened, oExpected, 2, 0.0);
+    EXPECT_TRUE(oCompared.bMatch) << oCompared.sWhy;
+    if (HasFailure())
+    {
+        qWritePng("Z4MirrorOverLevel.actual.png", oDarkened);
+        qWritePng("Z4MirrorOverLevel.level.png", oLevel);
     }
 }
