@@ -719,6 +719,7 @@ TEST_F(Z4PlayGsCinematic, LeavingClearsTheCallbacksBeforeTheGameEngineStopsAndFo
         EXPECT_EQ(m_oService.m_i32VideoChainIndex, 2) << "the chain is reset after the game engine stops";
     };
     m_oGame.GrabStack().Pop();
+    m_oCalls.m_fnDuringStop = nullptr;
     EXPECT_TRUE(bSeen);
     EXPECT_EQ(m_oService.m_i32VideoChainIndex, -1);
     EXPECT_EQ(m_oService.m_u8VideoChainPending, 0u);
