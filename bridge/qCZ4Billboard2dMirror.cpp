@@ -7,10 +7,12 @@
 #include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Ui/qUIWindow.h"
 #include "Common/Ui/qUiDrawer.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
+#include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
 
 namespace
@@ -82,16 +84,16 @@ bool qCZ4Billboard2dMirror::Create(qCZ4Game& a_roGame)
 
 void qCZ4Billboard2dMirror::Update()
 {
-    Update(g_pYellowPages ? g_pYellowPages->GetManager2d() : nullptr);
+    Update(g_pYellowPages ? g_pYellowPages->GetManager2d() : nullptr, qCZ4Bridge::GetKSrvCinematic());
 }
 
-void qCZ4Billboard2dMirror::Update(CManager2d const* a_pManager)
+void qCZ4Billboard2dMirror::Update(CManager2d const* a_pManager, CKSrvCinematic const* a_pCinematic)
 {
     m_vQuads.Empty();
     if (!a_pManager)
         return;
-    _AddScene(a_pManager->m_pBackScene);
-    _AddScene(a_pManager->m_pMainScene);
+    _AddScene(a_pManager->m_pBackScene, a_pCinematic);
+    _AddScene(a_pManager->m_pMainScene, a_pCinematic);
 }
 
 void qCZ4Billboard2dMirror::Destroy()
@@ -104,7 +106,7 @@ void qCZ4Billboard2dMirror::Destroy()
     pWindow->DestroyAndDelete();
 }
 
-void qCZ4Billboard2dMirror::_AddScene(CScene2d const* a_pScene)
+void qCZ4Billboard2dMirror::_AddScene(CScene2d const* a_pScene, CKSrvCinematic const* a_pCinematic)
 {
     if (!a_pScene || !a_pScene->IsEnable())
         return;
@@ -113,7 +115,7 @@ void qCZ4Billboard2dMirror::_AddScene(CScene2d const* a_pScene)
     unsigned int uWalked = 0;
     for (IKNode2d const* p = a_pScene->GetRoot(); p && uWalked < a_pScene->Count(); p = p->GetNext(), ++uWalked)
     {
-        if (!_IsMirrored(*p))
+        if (!_IsMirrored(*p, a_pCinematic))
             continue;
         CBillboard2d const& roBoard = static_cast<CBillboard2d const&>(*p);
         CBox2D oBox;
@@ -129,13 +131,15 @@ void qCZ4Billboard2dMirror::_AddScene(CScene2d const* a_pScene)
     }
 }
 
-bool qCZ4Billboard2dMirror::_IsMirrored(IKNode2d const& a_roNode)
+bool qCZ4Billboard2dMirror::_IsMirrored(IKNode2d const& a_roNode, CKSrvCinematic const* a_pCinematic)
 {
     if (!a_roNode.IsEnabled() || KMakeIdent(a_roNode.GetClassType(), a_roNode.GetClassID()) != CBillboard2d::c_uIdent)
         return false;
+    // The cinematic service's bands are drawn by the play state's band
+    // window; a second copy here would double them (its fade band is not one).
+    if (a_pCinematic && a_pCinematic->IsBandNode(&a_roNode))
+        return false;
     // A textured billboard shows a picture the game engine holds no pixels
-    // of: skipped until its source is decided. The cinematic service's bands
-    // are drawn by the play state's band window; they are skipped here once
-    // that service can name them.
+    // of: skipped until its source is decided.
     return static_cast<CBillboard2d const&>(a_roNode).GetTexture() == nullptr;
 }

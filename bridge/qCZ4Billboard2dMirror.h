@@ -9,6 +9,7 @@
 #include "Common/Kernel/qColor.h"
 #include "Common/Math/qVec2.h"
 
+class CKSrvCinematic;
 class CManager2d;
 class CScene2d;
 class IKNode2d;
@@ -34,7 +35,8 @@ public:
 
     bool Create(qCZ4Game& a_roGame);                        // false, nothing built, without the game's desktop
     void Update();                                          // from the game engine's 2D manager; none: no quads
-    void Update(CManager2d const* a_pManager);
+    // The cinematic service names the band billboards left out; null: none.
+    void Update(CManager2d const* a_pManager, CKSrvCinematic const* a_pCinematic);
     void Destroy();
     bool IsCreated() const { return m_pWindow != nullptr; }
 
@@ -42,10 +44,10 @@ public:
     qCUIWindow* GetWindow() const { return m_pWindow; }
 
 private:
-    void _AddScene(CScene2d const* a_pScene);
-    // Enabled, exactly a billboard, untextured. Where the cinematic service's
-    // black-band quads are to be left to the play state's band window.
-    static bool _IsMirrored(IKNode2d const& a_roNode);
+    void _AddScene(CScene2d const* a_pScene, CKSrvCinematic const* a_pCinematic);
+    // Enabled, exactly a billboard, untextured, and not one of the cinematic
+    // service's two bands (the play state's band window stands for them).
+    static bool _IsMirrored(IKNode2d const& a_roNode, CKSrvCinematic const* a_pCinematic);
 
     qCUIWindow* m_pWindow = nullptr;
     qCTVector<qSQuad> m_vQuads;

@@ -18,13 +18,16 @@
 #include "Common/Ui/qUIPicture.h"
 #include "Common/Ui/qUIWindowMgr.h"
 #include "Common/Ui/qUi_testutil.h"
+#include "K/KCore/IKTime.h"
 #include "K/KModules/KGL/2d/CBillboard2d.h"
 #include "K/KModules/KGL/2d/CBillboardList2d.h"
 #include "K/KModules/KGL/2d/CScene2d.h"
 #include "K/KModules/KGL/2d/CText2d.h"
 #include "K/KModules/KGL/KTest2d.h"
+#include "K/KServices/KServiceCinematic/KTestCinematic.h"
 #include "SceneLib/tool/2d/Lt2dBrush.h"
 #include "SceneLib/world/LpTestTextures.h"
+#include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4Game.h"
 
 namespace
@@ -225,7 +228,7 @@ TEST_F(qCZ4Billboard2dMirrorTest, OneFullWindowUnderTheGameLayersOthersAndNothin
     EXPECT_EQ(m_oMirror.GetWindow(), pWindow) << "a second Create builds no second window";
 
     Board(m_oBack, {0.5f, 0.25f, 1.0f, 0.5f, 1, 1, false, CColor{0, 0, 0, 128}});
-    m_oMirror.Update(nullptr);
+    m_oMirror.Update(nullptr, nullptr);
     EXPECT_EQ(m_oMirror.GetQuads().GetLength(), 0u);
     float const fAspect = m_o2dWorld.m_pManager->m_fAspect;
     m_o2dWorld.m_pManager->m_fAspect = 0.0f;
@@ -244,6 +247,104 @@ TEST_F(qCZ4Billboard2dMirrorTest, OneFullWindowUnderTheGameLayersOthersAndNothin
     qCZ4Billboard2dMirror oMirror;
     EXPECT_FALSE(oMirror.Create(oNoDesktop));
     EXPECT_FALSE(oMirror.IsCreated());
+}
+
+// ---- The cinematic service's bands ------------------------------------------------------
+
+namespace
+{
+class qCZ4MirrorCinematicClock : public IKTime
+{
+public:
+    explicit qCZ4MirrorCinematicClock(float a_fDelta)
+    {
+        m_i32State = eRunning;
+        m_afDeltas[eGame] = a_fDelta;
+    }
+    double KGetExactTime() const override { return 0.0; }
+    int Initialize() override { return 1; }
+    void Destroy() override {}
+    void Update() override {}
+};
+
+// The 2D manager's back scene is the cinematic service's picture scene; the
+// service holds bands A and B and the fade band (a full-screen billboard).
+class qCZ4Billboard2dMirrorCinematicTest : public qCZ4Billboard2dMirrorTest
+{
+protected:
+    ~qCZ4Billboard2dMirrorCinematicTest() override
+    {
+        // The world owns the billboards: out of the scenes before it goes.
+        EmptyScenes();
+    }
+    // The service loaded with its three billboards, each enabled, anchored
+    // at its centre and stretched; the fade band covers the screen.
+    bool Install(CKCinematicScene* a_pScene)
+    {
+        m_pService = m_W.Make<CKSrvCinematic>(CKSrvCinematic::c_uIdent);
+        m_pService->InitializeService();
+        for (CBillboard2d** pp : {&m_pA, &m_pB, &m_pFade})
+        {
+            *pp = m_W.Make<CBillboard2d>(CBillboard2d::c_uIdent);
+            Z4MirrorSetUp(**pp, {0.5f, 0.5f, 1.0f, 1.0f});
+        }
+        kcin::SBytes data;
+        data.U32(1).U32(m_W.Handle(a_pScene));
+        data.U32(m_W.Handle(m_pA)).U32(m_W.Handle(m_pB)).U32(m_W.Handle(m_pFade)).U32(0).U32(0);
+        return m_W.Load(m_pService, data) == 1;
+    }
+    // Which of the service's billboards the back scene holds, in its order.
+    std::string Picture() const
+    {
+        std::string s;
+        for (unsigned int u = 0; u < m_oBack.Count(); ++u)
+        {
+            IKNode2d const* const p = m_oBack.GetNode(u);
+            s += p == m_pA ? 'A' : p == m_pB ? 'B' : p == m_pFade ? 'F' : '?';
+        }
+        return s;
+    }
+
+    kcin::CCinematicWorld m_W{m_o2dWorld.m_W.m_World};
+    CKSrvCinematic* m_pService = nullptr;
+    CBillboard2d* m_pA = nullptr;
+    CBillboard2d* m_pB = nullptr;
+    CBillboard2d* m_pFade = nullptr;
+};
+} // namespace
+
+// A scene in start mode 3 (the fade band over the picture, fading out while
+// the bands stay): the band window stands for bands A and B, so the mirror
+// draws the fade band's quad alone, frame after frame; the same scene seen
+// without the service draws all three.
+TEST_F(qCZ4Billboard2dMirrorCinematicTest, WhileAFadeBandStartFadesInOnlyTheFadeBandIsDrawn)
+{
+    ASSERT_TRUE(m_o2dWorld.Ready());
+    ASSERT_TRUE(m_oMirror.Create(m_oGame));
+    CKCinematicScene* const pScene = m_W.Scene({m_W.Bloc("bloc", 0)}, 1);
+    pScene->m_u8BandFlags = uint8_t(CKCinematicScene::eBandsOn | (3 << 1));
+    pScene->m_u32BandColour = 0xFF1E140A;   // red 10, green 20, blue 30
+    pScene->m_fBandHeight = 0.2f;
+    pScene->m_fFadeBandTime = 0.4f;         // half of it to clear the picture
+    ASSERT_TRUE(Install(pScene));
+    ASSERT_EQ(qCZ4Bridge::GetKSrvCinematic(), m_pService);
+
+    qCZ4MirrorCinematicClock oClock(0.1f);
+    pScene->StartCinematic();
+    char const* const aszFade[] = {"1.00", "0.50", "0.00"};
+    for (unsigned int u = 0; u < 3; ++u)
+    {
+        SCOPED_TRACE("frame " + std::to_string(u));
+        if (u > 0)
+            m_pService->Update(&oClock);
+        ASSERT_EQ(Picture(), "FAB") << "the bands are in the picture scene";
+        m_oMirror.Update();
+        EXPECT_EQ(Drawn(), std::vector<std::string>{std::string("rect 0.00 0.00 640.00 360.00 (0.04 0.08 0.12 ") +
+                                                    aszFade[u] + ")"});
+    }
+    m_oMirror.Update(m_o2dWorld.m_pManager, nullptr);
+    EXPECT_EQ(Drawn().size(), 3u) << "without the service nothing names the bands";
+    pScene->ResetCinematicDataWhenServiceStopped();
 }
 
 // ---- On the software rasteriser ------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "K/KCore/CKCoreManager.h"
 #include "K/KCore/CKGameLoop.h"
 #include "K/KCore/CKLoadingManager.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/CLocManager.h"
 #include "K/KCore/IKGameManager.h"
@@ -430,8 +431,11 @@ void qCZ4PlayGs::OnEnter(qSTime const& a_rt)
         if (m_pLowerBand)
             m_pLowerBand->HideRightNow();
     }
-    // The cinematic service's band callbacks are registered once the service
-    // offers them; until then there is none to call.
+    if (CKSrvCinematic* const pCinematic = qCZ4Bridge::GetKSrvCinematic())
+    {
+        pCinematic->m_BandsShown = {this, [](void* a_p) { static_cast<qCZ4PlayGs*>(a_p)->_OnShowBlackBands(); }};
+        pCinematic->m_BandsHidden = {this, [](void* a_p) { static_cast<qCZ4PlayGs*>(a_p)->_OnHideBlackBands(); }};
+    }
 
     m_oPauseKey.SetKeys(c_uPauseKey, c_uPausePadKey, qSInputKey::KEY_Count);
     m_oPauseKey.AddToModule(0xFFFFFFFFu);
@@ -467,7 +471,13 @@ void qCZ4PlayGs::OnExit(qSTime const& a_rt)
     _DestroyDeferredNodes();
     m_oPauseKey.RemoveFromModule();
     m_oHud.Destroy();
-    // The cinematic service's callbacks would be cleared here once registered.
+    // Before the game engine stops: stopping its service hides the bands
+    // through the callback, into a state whose bands are gone.
+    if (CKSrvCinematic* const pCinematic = qCZ4Bridge::GetKSrvCinematic())
+    {
+        pCinematic->m_BandsShown = {};
+        pCinematic->m_BandsHidden = {};
+    }
     m_pUpperBand = nullptr;
     m_pLowerBand = nullptr;
     m_oBlackBands.DestroyGameUi();
@@ -481,7 +491,9 @@ void qCZ4PlayGs::OnExit(qSTime const& a_rt)
                 pScene->GrabStreamer().RemoveMasterLevel(c_rrInGameSettingsLevel, true);
         m_pInGameSettingsLevel = nullptr;
     }
-    // The cinematic service's current cinematic is reset here once it has one.
+    // A video chain armed in this game must not start a scene in the next.
+    if (CKSrvCinematic* const pCinematic = qCZ4Bridge::GetKSrvCinematic())
+        pCinematic->ResetVideoChain();
     qIGameState::OnExit(a_rt);
 }
 

@@ -26,9 +26,11 @@
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Ui/qUIPicture.h"
 #include "Common/Kernel/qGlobalFunction.h"
+#include "K/KCore/CKSrvCinematic.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KCore/IKGameManager.h"
 #include "K/KCore/IKTime.h"
+#include "K/KCore/KTestClasses.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/Projects/MainCommon/KMain.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
@@ -647,6 +649,86 @@ TEST_F(Z4PlayGsNoBands, WithoutBandPicturesTheCallbacksLeaveTheHudFront)
     EXPECT_FALSE(pFront->IsVisible());
     ro.SetActiveFrontHud(true);
     EXPECT_TRUE(pFront->IsVisible());
+}
+
+namespace
+{
+// The game engine's pages with its cinematic service, as the bridge finds
+// them (`GetKSrvCinematic`).
+class Z4PlayGsCinematic : public qCZ4PlayGsTest
+{
+public:
+    ~Z4PlayGsCinematic() override { m_oGame.GrabStack().PopAll(); }
+
+    CKTestWorld m_oWorld;
+    CKSrvCinematic m_oService;
+};
+} // namespace
+
+// Entering registers the state's band callbacks with the service, which
+// then shows and hides the bands over the HUD as the state's own calls do.
+TEST_F(Z4PlayGsCinematic, TheServiceShowsAndHidesTheBandsThroughTheStatesCallbacks)
+{
+    ASSERT_EQ(qCZ4Bridge::GetKSrvCinematic(), &m_oService);
+    ASSERT_EQ(m_oService.m_BandsShown.m_pfCall, nullptr);
+    qCZ4PlayGs& ro = PushPlay();
+    EXPECT_EQ(m_oService.m_BandsShown.m_pObject, &ro);
+    EXPECT_EQ(m_oService.m_BandsHidden.m_pObject, &ro);
+    qCUIWindow* const pFront = ro.GetHud().GetFrontHolder().GetWindow();
+    ASSERT_NE(pFront, nullptr);
+    Profile().m_uMaxPunchLevel = 3;
+    ro.GetHud().OnKNotifyPunchLevel(2, 0.5f);
+    ro.GetHud().OnKShowPotion();
+
+    m_oService.ShowBlackBands();
+    EXPECT_TRUE(ro.GetUpperBand()->IsVisible());
+    EXPECT_TRUE(ro.GetLowerBand()->IsVisible());
+    EXPECT_FALSE(pFront->IsVisible());
+    EXPECT_EQ(Profile().m_uPunchLevel, 0u);
+    EXPECT_FALSE(HudVisible(ro, "POTION_FRAME"));
+
+    m_oService.HideBlackBands();
+    EXPECT_FALSE(ro.GetUpperBand()->IsVisible());
+    EXPECT_FALSE(ro.GetLowerBand()->IsVisible());
+    EXPECT_TRUE(pFront->IsVisible());
+    EXPECT_TRUE(HudVisible(ro, "POTION_FRAME"));
+
+    // A frame of the service without a scene wanting bands only hides them.
+    m_oService.ShowBlackBands();
+    m_oService.Update(nullptr);
+    EXPECT_FALSE(ro.GetUpperBand()->IsVisible());
+    EXPECT_TRUE(pFront->IsVisible());
+}
+
+// Leaving clears the callbacks before the game engine stops (stopping its
+// service calls the hidden callback) and forgets the video chain after it,
+// so a chain armed in this game starts nothing in the next.
+TEST_F(Z4PlayGsCinematic, LeavingClearsTheCallbacksBeforeTheGameEngineStopsAndForgetsTheVideoChainAfter)
+{
+    PushPlay();
+    m_oService.m_u8VideoChainPending = 1;
+    m_oService.m_i32VideoChainIndex = 2;
+    bool bSeen = false;
+    m_oCalls.m_fnDuringStop = [&]
+    {
+        bSeen = true;
+        EXPECT_EQ(m_oService.m_BandsShown.m_pfCall, nullptr);
+        EXPECT_EQ(m_oService.m_BandsShown.m_pObject, nullptr);
+        EXPECT_EQ(m_oService.m_BandsHidden.m_pfCall, nullptr);
+        EXPECT_EQ(m_oService.m_BandsHidden.m_pObject, nullptr);
+        EXPECT_EQ(m_oService.m_i32VideoChainIndex, 2) << "the chain is reset after the game engine stops";
+    };
+    m_oGame.GrabStack().Pop();
+    m_oCalls.m_fnDuringStop = nullptr;
+    EXPECT_TRUE(bSeen);
+    EXPECT_EQ(m_oService.m_i32VideoChainIndex, -1);
+    EXPECT_EQ(m_oService.m_u8VideoChainPending, 0u);
+
+    // The next entry registers again.
+    qCZ4PlayGs& roNext = PushPlay();
+    EXPECT_EQ(m_oService.m_BandsShown.m_pObject, &roNext);
+    m_oService.ShowBlackBands();
+    EXPECT_TRUE(roNext.GetUpperBand()->IsVisible());
 }
 
 // ---- Pause ---------------------------------------------------------------------------------
