@@ -72,6 +72,7 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
 
     qCTVector<qCMaterialOverride*>& rvpOverrides = m_vvpOverrides.Add();
     qCTVector<qCVec4ShaderParam*>& rvpColors = m_vvpColorParams.Add();
+    qCTVector<SColorSource>& rvSources = m_vvColorSources.Add();
     m_vColors.AddParam(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
     unsigned int const uMeshes = a_rpModel->GetMeshCount();
     for (unsigned int u = 0; u < uMeshes; ++u)
@@ -83,6 +84,8 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
             qCVec4ShaderParam* const pColor = pOverride->m_oPxParams.AddParamVec4(c_oObjectColorParamId);
             pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
             rvpColors.AddParam(pColor);
+            qCMesh const* const pMesh = a_rpModel->m_vpMeshes[u].Get();
+            _FindOwnColor(pMesh ? pMesh->m_pMaterial.Get() : nullptr, rvSources.Add());
         }
         rvpOverrides.AddParam(pOverride);
         // The object's set has room for the first meshes only; the others'
@@ -128,6 +131,7 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
     m_vpLightConfigs.Remove(a_uIndex);
     m_vColors.Remove(a_uIndex);
     m_vvpColorParams.Remove(a_uIndex);
+    m_vvColorSources.Remove(a_uIndex);
     m_vbVisible.Remove(a_uIndex);
 }
 
@@ -155,27 +159,36 @@ void qCZ4NodeAdditionnalData::UpdateColors()
         }
         qCGeometry const& roModel = *m_vpModels[u];
         qCTVector<qCVec4ShaderParam*> const& rvpParams = m_vvpColorParams[u];
+        qCTVector<SColorSource>& rvSources = m_vvColorSources[u];
+        qCColor const oModel = m_vColors[u];
         for (unsigned int uMesh = 0; uMesh < rvpParams.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
         {
-            qCColor oColor = m_vColors[u];
+            qCColor oColor = oModel;
             qCMesh const* const pMesh = roModel.m_vpMeshes[uMesh].Get();
             qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
-            if (pMaterial)
+            SColorSource& roSource = rvSources[uMesh];
+            if (pMaterial != roSource.m_pMaterial || (pMaterial && pMaterial->m_oParams.GetLayoutStamp() != roSource.m_uLayout))
+                _FindOwnColor(pMaterial, roSource);
+            if (qCVec4ShaderParam const* const pOwn = roSource.m_pOwn)
             {
-                // Told apart by class id: this runs for every mesh of every node each frame.
-                qIShaderParam const* const pFound = pMaterial->m_oParams._FindParam(c_oObjectColorParamId);
-                if (auto const* pOwn = pFound && pFound->GetClassId() == qCVec4ShaderParam::c_uClassId
-                                           ? static_cast<qCVec4ShaderParam const*>(pFound)
-                                           : nullptr)
-                {
-                    qCColor const oOwn = pOwn->GetValueColor();
-                    oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
-                                     oColor.m_fA * oOwn.m_fA);
-                }
+                qCColor const oOwn = pOwn->GetValueColor();
+                oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
+                                 oColor.m_fA * oOwn.m_fA);
             }
             rvpParams[uMesh]->SetValueColor(oColor);
         }
     }
+}
+
+void qCZ4NodeAdditionnalData::_FindOwnColor(qCMaterial const* a_pMaterial, SColorSource& a_roSource)
+{
+    a_roSource.m_pMaterial = a_pMaterial;
+    a_roSource.m_uLayout = a_pMaterial ? a_pMaterial->m_oParams.GetLayoutStamp() : 0;
+    // Told apart by class id: a parameter of another type under the name is no colour.
+    qIShaderParam const* const pFound = a_pMaterial ? a_pMaterial->m_oParams._FindParam(c_oObjectColorParamId) : nullptr;
+    a_roSource.m_pOwn = pFound && pFound->GetClassId() == qCVec4ShaderParam::c_uClassId
+                            ? static_cast<qCVec4ShaderParam const*>(pFound)
+                            : nullptr;
 }
 
 // ---- Animated nodes ----

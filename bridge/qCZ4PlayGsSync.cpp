@@ -218,8 +218,8 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
 
     qCVec3 vScale;
     bool const bRotation = qZ4SyncNormaliseAxes(mLocal, vScale);
+    // The world matrix is read only by the background copy and the lighting.
     qCMatrix4 mWorld;
-    qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
 
     if (!roLeaf.m_pAdditionnalData)
         qCZ4Bridge::InitLeafAdditionnalData(&roLeaf);
@@ -233,14 +233,16 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     {
         CNode& roNode = static_cast<CNode&>(roLeaf);
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
-        unsigned int const m = qZ4SyncModelInUse(roNode);
+        unsigned int const m = bHero && qCZ4Bridge::GetHeroesUseNewModel() ? 1u : 0u;
         if (!bHero)
             pNodeData->UpdateColors();
         unsigned int const uSkeletonModel = bHero ? 1u : 0u;
         qCBasic3dGraphNode& roOut = pNodeData->m_oNode;
-        if (qCZ4Bridge::IsLeafBackground(roLeaf))
+        // The data keeps the bridge's answer once known: no lookup per frame.
+        if (pNodeData->m_bBackgroundKnown ? pNodeData->m_bBackground : qCZ4Bridge::IsLeafBackground(roLeaf))
         {
             bBackground = true;
+            qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
             qZ4SyncSetTranslation(roOut, mWorld.GetTranslation());
             // The turn of the world's axes without their lengths: a quaternion
             // of scaled rows would turn by another angle.
@@ -260,7 +262,8 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
                 if (bRotation)
                     qZ4SyncSetRotation(roOut, mLocal);
                 qZ4SyncSetScale(roOut, vScale);
-                ApplyLightOnNode(roNode, mWorld);
+                qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
+                _LightNode(roNode, *pNodeData, mWorld);
                 roLeaf.m_bSyncNeeded = 0;
             }
             unsigned int const uClass = roLeaf.GetClassID();
@@ -317,15 +320,18 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
 
 void qCZ4PlayGsSync::ApplyLightOnNode(CNode& a_roNode, qCMatrix4 const& a_rm4World)
 {
-    qCZ4NodeAdditionnalData* const pData = dynamic_cast<qCZ4NodeAdditionnalData*>(a_roNode.m_pAdditionnalData);
-    if (!pData)
-        return;
+    if (qCZ4NodeAdditionnalData* const pData = dynamic_cast<qCZ4NodeAdditionnalData*>(a_roNode.m_pAdditionnalData))
+        _LightNode(a_roNode, *pData, a_rm4World);
+}
+
+void qCZ4PlayGsSync::_LightNode(CNode const& a_roNode, qCZ4NodeAdditionnalData& a_roData, qCMatrix4 const& a_rm4World)
+{
     unsigned int const uClass = a_roNode.GetClassID();
-    unsigned int const uModels = pData->m_vpModels.GetLength();
+    unsigned int const uModels = a_roData.m_vpModels.GetLength();
     unsigned int const uLit = uClass == c_uCloneClassId || uClass == c_uAnimatedCloneClassId ? (uModels ? 1u : 0u)
                                                                                                : uModels;
     for (unsigned int m = 0; m < uLit; ++m)
-        ApplyLightToGeometry(*pData, m, a_rm4World);
+        ApplyLightToGeometry(a_roData, m, a_rm4World);
 }
 
 void qCZ4PlayGsSync::ApplyLightToGeometry(qCZ4NodeAdditionnalData& a_roData, unsigned int a_uModel,
