@@ -225,6 +225,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
         qCZ4Bridge::InitLeafAdditionnalData(&roLeaf);
     qCZ4BridgeLeafAdditionnalData* const pData = static_cast<qCZ4BridgeLeafAdditionnalData*>(roLeaf.m_pAdditionnalData);
     bool const bHidden = roLeaf.IsHidden();
+    unsigned int const uClass = roLeaf.GetClassID();
     bool bBackground = false;
     // The bridge gives every game-engine node node data (InitLeafAdditionnalData).
     qCZ4NodeAdditionnalData* const pNodeData =
@@ -266,7 +267,6 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
                 _LightNode(roNode, *pNodeData, mWorld);
                 roLeaf.m_bSyncNeeded = 0;
             }
-            unsigned int const uClass = roLeaf.GetClassID();
             qCZ4AnimNodeAdditionnalData* const pAnim =
                 uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId
                     ? dynamic_cast<qCZ4AnimNodeAdditionnalData*>(pNodeData)
@@ -304,7 +304,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
             qZ4SyncSetRotation(pData->m_oNode, mLocal);
         qZ4SyncSetScale(pData->m_oNode, vScale);
         // A zone node hides itself outside its zones; its content decides.
-        qZ4SyncSetVisible(*pData, !bHidden || roLeaf.GetClassID() == c_uZoneNodeClassId);
+        qZ4SyncSetVisible(*pData, !bHidden || uClass == c_uZoneNodeClassId);
     }
 
     qI3dGraphNode& roParent = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roParent;
@@ -312,7 +312,6 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     if (roLeaf.IsBranch())
         for (CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild; p; p = p->m_pNext)
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
-    unsigned int const uClass = roLeaf.GetClassID();
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
         for (CSGLeaf* p = static_cast<CAnimatedNode&>(roLeaf).m_pFirstBoneChild; p; p = p->m_pNext)
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
