@@ -18,6 +18,7 @@
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
 class CAnimatedNode;
+class CNode;
 class qCGraphic3dObject;
 class qCMaterial;
 class qCMaterialOverride;
@@ -65,6 +66,9 @@ public:
     // bytes / 255), and each sub-mesh's object colour: that colour times the
     // mesh material's own "u_objectColor" when it has one. Clones keep theirs.
     void UpdateColors();
+    // The same for an owner and class id the caller already holds (the play
+    // state's copy has both in hand for every node it visits).
+    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId);
 
     // Seven lists, one entry per model in the order added. The overrides and
     // the light configurations are held by address: the graphic object's
@@ -82,11 +86,13 @@ public:
     // the layout of that material's parameters changed.
     struct SColorSource
     {
+        qCVec4ShaderParam* m_pParam = nullptr;   // the override's, as in the colour parameters
         qCMaterial const* m_pMaterial = nullptr;
         uint64_t m_uLayout = 0;
         qCVec4ShaderParam const* m_pOwn = nullptr;
     };
     qCTVector<qCTVector<SColorSource>> m_vvColorSources;
+    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
     bool m_bBackgroundKnown = false;
     bool m_bBackground = false;
 

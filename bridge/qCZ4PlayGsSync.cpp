@@ -86,7 +86,8 @@ inline void qZ4SyncSetRotation(qCBasic3dGraphNode& a_roNode, qCMatrix4 const& a_
 inline void qZ4SyncSetVisible(qCZ4BridgeLeafAdditionnalData& a_roData, bool a_bVisible)
 {
     a_roData.m_bVisible = a_bVisible;
-    a_roData.m_oNode.SetVisible(a_bVisible);
+    if (a_roData.m_oNode.IsVisible() != a_bVisible)
+        a_roData.m_oNode.SetVisible(a_bVisible);
 }
 
 inline float qZ4SyncLength2(qCVec3 const& a_v)
@@ -236,7 +237,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
         unsigned int const m = bHero && qCZ4Bridge::GetHeroesUseNewModel() ? 1u : 0u;
         if (!bHero)
-            pNodeData->UpdateColors();
+            pNodeData->_UpdateColors(roNode, uClass);
         unsigned int const uSkeletonModel = bHero ? 1u : 0u;
         qCBasic3dGraphNode& roOut = pNodeData->m_oNode;
         // The data keeps the bridge's answer once known: no lookup per frame.
