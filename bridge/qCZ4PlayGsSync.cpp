@@ -14,6 +14,7 @@
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "K/KModules/KGL/Main/CScreen.h"
@@ -151,6 +152,34 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
     if (j == qCZ4AnimNodeAdditionnalData::c_uNoBoneMatch || j >= rvPose.GetLength())
         return;
     rvPose[j].TransformMatrix(a_rm, a_rm);
+}
+
+// The copy walks sibling lists whose leaves' data lie wherever they were
+// made: the next leaves' data are asked for ahead, so a leaf's copy does not
+// wait on them. Two leaves ahead the data itself; one ahead, once it is
+// there, the lists a node's colour refresh and comparison read.
+inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData)
+        return;
+    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData);
+    for (unsigned int u = 0; u < sizeof(qCZ4NodeAdditionnalData); u += 64)
+        __builtin_prefetch(p + u);
+}
+
+inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
+        return;
+    qCZ4NodeAdditionnalData const& ro = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
+    if (ro.m_vpModels.GetLength() == 0)
+        return;
+    __builtin_prefetch(ro.m_vColors.GetData());
+    __builtin_prefetch(ro.m_vvColorSources.GetData());
+    __builtin_prefetch(ro.m_vvColorSources[0].GetData());
+    __builtin_prefetch(&static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry);
+    if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
+        __builtin_prefetch(&pGeometry->m_Color);
 }
 
 qCZ4DynamicLightSettings const& qZ4SyncLightSettings(qCZ4GameScene const* a_pScene)
@@ -312,7 +341,14 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     qI3dGraphNode& roRoot = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roRoot;
     if (roLeaf.IsBranch())
         for (CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild; p; p = p->m_pNext)
+        {
+            if (CSGLeaf const* const pNext = p->m_pNext)
+            {
+                qZ4SyncPrefetchData(pNext->m_pNext);
+                qZ4SyncPrefetchLists(pNext);
+            }
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
+        }
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
         for (CSGLeaf* p = static_cast<CAnimatedNode&>(roLeaf).m_pFirstBoneChild; p; p = p->m_pNext)
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
