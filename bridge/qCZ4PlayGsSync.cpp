@@ -340,15 +340,29 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     qI3dGraphNode& roParent = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roParent;
     qI3dGraphNode& roRoot = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roRoot;
     if (roLeaf.IsBranch())
-        for (CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild; p; p = p->m_pNext)
+    {
+        // Three leaves ahead the links, two ahead the data, one ahead its
+        // lists; the copy never relinks the game engine's leaves.
+        CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
+        CSGLeaf* p1 = p ? p->m_pNext : nullptr;
+        CSGLeaf* p2 = p1 ? p1->m_pNext : nullptr;
+        CSGLeaf* p3 = p2 ? p2->m_pNext : nullptr;
+        while (p)
         {
-            if (CSGLeaf const* const pNext = p->m_pNext)
+            if (p3)
             {
-                qZ4SyncPrefetchData(pNext->m_pNext);
-                qZ4SyncPrefetchLists(pNext);
+                __builtin_prefetch(&p3->m_pNext);
+                __builtin_prefetch(&p3->m_pAdditionnalData);
             }
+            qZ4SyncPrefetchData(p2);
+            qZ4SyncPrefetchLists(p1);
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
+            p = p1;
+            p1 = p2;
+            p2 = p3;
+            p3 = p3 ? p3->m_pNext : nullptr;
         }
+    }
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
         for (CSGLeaf* p = static_cast<CAnimatedNode&>(roLeaf).m_pFirstBoneChild; p; p = p->m_pNext)
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
