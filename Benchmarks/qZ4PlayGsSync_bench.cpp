@@ -3,9 +3,11 @@
 // nodes of 60 bones each, among 64 light boxes, beside a hand-written loop
 // over flat arrays doing the same required work: per visible leaf the
 // 64-byte comparison with its engine node, the matrix copy with its axis
-// normalisation and validity test, the visibility and colour writes; for the
-// moved leaves the transform writes and the light-box lighting of their
-// sampling box; for the animated nodes the bone matrices into their poses.
+// normalisation and validity test, the visibility and colour writes (the
+// colour refresh reads the material's own colour anew each frame); for the
+// moved leaves the transform writes, the light-box lighting of their sampling
+// box and the override pointed at it; for the animated nodes the bone
+// matrices into their poses.
 // Both count the program's allocations over the timed frames: none is
 // expected.
 #include <benchmark/benchmark.h>
@@ -305,12 +307,14 @@ struct SFlatLeaf
     uint32_t const* m_pFlags;
     uint8_t* m_pRefresh;
     LwRGBA const* m_pColor;
+    qCVec4ShaderParam const* m_pOwnColor;   // its mesh material's object colour, found once; null: no mesh colour
     float m_afEngineWorld[16];          // the engine node's world, as the graph left it
     float m_afTranslation[3], m_afRotation[4], m_afScale[3];
     bool m_bVisible = true;
     float m_afColor[4];                 // the model's colour
     float m_afMeshColor[4];             // its mesh's object colour
     qCRenderLightConfig* m_pConfig;
+    qCRenderLightConfig const* m_pLitBy = nullptr;   // the mesh override's light set
 };
 
 struct SFlatAnimated
@@ -324,11 +328,8 @@ struct SFlatScene
 {
     explicit SFlatScene(SSyncScene& a_ro)
     {
-        qCColor const cMaterial = c_cMaterial;
-        m_afMaterial[0] = cMaterial.m_fR;
-        m_afMaterial[1] = cMaterial.m_fG;
-        m_afMaterial[2] = cMaterial.m_fB;
-        m_afMaterial[3] = cMaterial.m_fA;
+        qCVec4ShaderParam const* const pOwnColor =
+            static_cast<qCVec4ShaderParam const*>(a_ro.m_pMaterial->m_oParams._FindParam(qCGfxId("u_objectColor")));
         m_oBox = a_ro.m_pModel->m_oBox;
         m_vLeaves.resize(c_uLeaves + c_uAnimated);
         m_vConfigs.reserve(c_uLeaves + c_uAnimated);
@@ -341,6 +342,8 @@ struct SFlatScene
             r.m_pFlags = &ro.m_ui32Flags;
             r.m_pRefresh = &ro.m_bSyncNeeded;
             r.m_pColor = &ro.m_pFirstGeometry->m_Color;
+            // Characters' models take no object colour: only the model's own.
+            r.m_pOwnColor = u < c_uLeaves ? pOwnColor : nullptr;
             std::memcpy(r.m_afEngineWorld,
                         &static_cast<qCZ4BridgeLeafAdditionnalData*>(ro.m_pAdditionnalData)->m_oNode.GetWorldTransform(), 64);
             m_vConfigs.push_back(std::make_unique<qCRenderLightConfig>(3));
@@ -355,7 +358,6 @@ struct SFlatScene
         }
         m_pBoxes = &a_ro.m_oScene.m_vpLightBlocs;
     }
-    float m_afMaterial[4];
     qCBox3 m_oBox;
     std::vector<SFlatLeaf> m_vLeaves;
     std::vector<std::unique_ptr<qCRenderLightConfig>> m_vConfigs;
@@ -393,13 +395,18 @@ void FlatCopy(SFlatScene& f)
         bool bValid = true;
         for (unsigned int k = 0; k < 16; ++k)
             bValid &= (k % 4 == 3) || std::isfinite(m[k]);
-        // Colours: the geometry's bytes, times the material's object colour.
+        // Colours: the geometry's bytes, times the material's object colour
+        // as it is this frame.
         float const afColor[4] = {r.m_pColor->red / 255.0f, r.m_pColor->green / 255.0f, r.m_pColor->blue / 255.0f,
                                   r.m_pColor->alpha / 255.0f};
         for (unsigned int k = 0; k < 4; ++k)
-        {
             r.m_afColor[k] = afColor[k];
-            r.m_afMeshColor[k] = afColor[k] * f.m_afMaterial[k];
+        if (r.m_pOwnColor)
+        {
+            qCColor const oOwn = r.m_pOwnColor->GetValueColor();
+            float const afOwn[4] = {oOwn.m_fR, oOwn.m_fG, oOwn.m_fB, oOwn.m_fA};
+            for (unsigned int k = 0; k < 4; ++k)
+                r.m_afMeshColor[k] = afColor[k] * afOwn[k];
         }
         r.m_bVisible = (*r.m_pFlags & CSGLeaf::eFlagHidden) == 0;
         if (!r.m_bVisible || (std::memcmp(m, r.m_afEngineWorld, 64) == 0 && !*r.m_pRefresh))
@@ -424,6 +431,7 @@ void FlatCopy(SFlatScene& f)
         qCVec3 const vCentre = (f.m_oBox.m_v3Min + f.m_oBox.m_v3Max) * 0.5f + vPos;
         qCVec3 const vSize = f.m_oBox.m_v3Max - f.m_oBox.m_v3Min;
         qZ4ComputeLightBoxLighting(qCBox3(vCentre - vSize, vCentre + vSize), vPos, *f.m_pBoxes, f.m_oSettings, *r.m_pConfig);
+        r.m_pLitBy = r.m_pConfig;
         *r.m_pRefresh = 0;
         // The engine graph's step, as in the measured frame: outside the copy.
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -490,6 +491,49 @@ TEST_F(qCZ4NodeColorTest, ClonesKeepTheirColoursAndAModelPastTheGeometriesKeepsI
     roAnimated.AddGraphicObject(_ModelWith({_Material(&oTint)}));
     roAnimated.UpdateColors();
     _ExpectColor(roAnimated.m_vColors[0], qCColor(1.0f, 1.0f, 1.0f, 1.0f), "animated");
+}
+
+// The colour refresh keeps what it found of each material between frames: a
+// changed value, another material, a parameter added or all of them cleared
+// must each show in the next refresh.
+TEST_F(qCZ4NodeColorTest, TheMaterialsObjectColourIsReadAnewAndFoundAgainWhenTheMaterialChanges)
+{
+    CGeometry oGeometry;
+    oGeometry.m_Color = {255, 255, 255, 255};
+    m_oNode.m_pFirstGeometry = &oGeometry;
+    qCColor const oHalf(0.5f, 0.5f, 0.5f, 0.5f);
+    qCTResourcePtr<qCMaterial> const pTinted = _Material(&oHalf);
+    qCTResourcePtr<qCMaterial> const pPlain = _Material(nullptr);
+    qCTResourcePtr<qCGeometry> const pModel = _ModelWith({pTinted});
+    qCZ4NodeAdditionnalData& roData = _Data<qCZ4NodeAdditionnalData>(m_oNode);
+    roData.AddGraphicObject(pModel);
+    qCColor const oWhite(1.0f, 1.0f, 1.0f, 1.0f);
+    qCColor const oQuarter(0.25f, 0.25f, 0.25f, 0.25f);
+    qCColor const oMost(0.75f, 0.75f, 0.75f, 0.75f);
+    struct SStep
+    {
+        char const* m_szWhat;
+        std::function<void()> m_fChange;
+        qCColor m_oWant;
+    };
+    SStep const aSteps[] = {
+        {"as added", [] {}, oHalf},
+        {"value changed",
+         [&] { static_cast<qCVec4ShaderParam*>(pTinted->m_oParams._FindParam(qCGfxId("u_objectColor")))->SetValueColor(oQuarter); },
+         oQuarter},
+        {"material without one", [&] { pModel->m_vpMeshes[0]->m_pMaterial = pPlain; }, oWhite},
+        {"one added to it", [&] { pPlain->m_oParams.AddParamVec4(qCGfxId("u_objectColor"))->SetValueColor(oMost); }, oMost},
+        {"its parameters cleared", [&] { pPlain->m_oParams.Clear(); }, oWhite},
+        {"no material", [&] { pModel->m_vpMeshes[0]->m_pMaterial = qCTResourcePtr<qCMaterial>(); }, oWhite},
+        {"the first again", [&] { pModel->m_vpMeshes[0]->m_pMaterial = pTinted; }, oQuarter},
+    };
+    for (SStep const& ro : aSteps)
+    {
+        ro.m_fChange();
+        roData.m_vvpColorParams[0][0]->SetValueColor(c_oUnset);
+        roData.UpdateColors();
+        _ExpectColor(roData.m_vvpColorParams[0][0]->GetValueColor(), ro.m_oWant, ro.m_szWhat);
+    }
 }
 
 // The fuzz target's check over its seeds, each record in a block of its own.

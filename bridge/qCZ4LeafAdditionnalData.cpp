@@ -72,6 +72,7 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
 
     qCTVector<qCMaterialOverride*>& rvpOverrides = m_vvpOverrides.Add();
     qCTVector<qCVec4ShaderParam*>& rvpColors = m_vvpColorParams.Add();
+    qCTVector<SColorSource>& rvSources = m_vvColorSources.Add();
     m_vColors.AddParam(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
     unsigned int const uMeshes = a_rpModel->GetMeshCount();
     for (unsigned int u = 0; u < uMeshes; ++u)
@@ -83,6 +84,10 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
             qCVec4ShaderParam* const pColor = pOverride->m_oPxParams.AddParamVec4(c_oObjectColorParamId);
             pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
             rvpColors.AddParam(pColor);
+            qCMesh const* const pMesh = a_rpModel->m_vpMeshes[u].Get();
+            SColorSource& roSource = rvSources.Add();
+            roSource.m_pParam = pColor;
+            _FindOwnColor(pMesh ? pMesh->m_pMaterial.Get() : nullptr, roSource);
         }
         rvpOverrides.AddParam(pOverride);
         // The object's set has room for the first meshes only; the others'
@@ -92,6 +97,7 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
     }
     m_vpLightConfigs.AddParam(new qCRenderLightConfig(a_uLights));
     m_vbVisible.AddParam(true);
+    ++m_uShownModels;
 }
 
 void qCZ4NodeAdditionnalData::RemoveGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel)
@@ -107,6 +113,7 @@ void qCZ4NodeAdditionnalData::SetVisibleGraphicObject(qCTResourcePtr<qCGeometry>
     if (!a_rpModel.Get() || uIndex == c_uNotFound || m_vbVisible[uIndex] == a_bVisible)
         return;
     m_vbVisible[uIndex] = a_bVisible;
+    m_uShownModels += a_bVisible ? 1u : unsigned(-1);
     qCGraphic3dObject& roObject = *m_vpGraphicObjects[uIndex];
     if (a_bVisible)
         m_oNode.AttachObject(roObject);
@@ -118,6 +125,8 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
 {
     qCGraphic3dObject* const pObject = m_vpGraphicObjects[a_uIndex];
     m_oNode.DetachObject(*pObject);   // nothing when hidden
+    if (m_vbVisible[a_uIndex])
+        --m_uShownModels;
     delete pObject;
     for (unsigned int u = 0; u < m_vvpOverrides[a_uIndex].GetLength(); ++u)
         delete m_vvpOverrides[a_uIndex][u];
@@ -128,22 +137,29 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
     m_vpLightConfigs.Remove(a_uIndex);
     m_vColors.Remove(a_uIndex);
     m_vvpColorParams.Remove(a_uIndex);
+    m_vvColorSources.Remove(a_uIndex);
     m_vbVisible.Remove(a_uIndex);
 }
 
 void qCZ4NodeAdditionnalData::UpdateColors()
 {
     CSGLeaf* const pOwner = m_pLeaf;
-    if (!pOwner || !pOwner->IsCNode())
+    if (pOwner && pOwner->IsCNode())
+        _UpdateColors(static_cast<CNode const&>(*pOwner), pOwner->GetClassID());
+}
+
+void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId)
+{
+    if (a_uClassId == 12 || a_uClassId == 22)   // clones and animated clones
         return;
-    unsigned const uClassId = pOwner->GetClassID();
-    if (uClassId == 12 || uClassId == 22)   // clones and animated clones
-        return;
-    CGeometry* pGeometry = static_cast<CNode*>(pOwner)->m_pFirstGeometry;
+    // Each shown model's object hangs on this data's node (only this data
+    // attaches or detaches them), so that is the node to show: counted here
+    // rather than reached through every object each frame.
+    if (m_uShownModels != 0 && !m_oNode.IsVisible())
+        m_oNode.SetVisible(true);
+    CGeometry* pGeometry = a_roOwner.m_pFirstGeometry;
     for (unsigned int u = 0; u < m_vpModels.GetLength(); ++u)
     {
-        if (qI3dGraphNode* const pNode = m_vpGraphicObjects[u]->GetNode())
-            pNode->SetVisible(true);
         // Models may outnumber the geometries (a model added by hand, a
         // geometry detached since): such a colour stays as it is.
         if (pGeometry)
@@ -154,28 +170,36 @@ void qCZ4NodeAdditionnalData::UpdateColors()
             pGeometry = pGeometry->CSBaseNode<CGeometry*>::m_pNext;
         }
         qCGeometry const& roModel = *m_vpModels[u];
-        qCTVector<qCVec4ShaderParam*> const& rvpParams = m_vvpColorParams[u];
-        for (unsigned int uMesh = 0; uMesh < rvpParams.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
+        qCTVector<SColorSource>& rvSources = m_vvColorSources[u];
+        qCColor const oModel = m_vColors[u];
+        for (unsigned int uMesh = 0; uMesh < rvSources.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
         {
-            qCColor oColor = m_vColors[u];
+            qCColor oColor = oModel;
             qCMesh const* const pMesh = roModel.m_vpMeshes[uMesh].Get();
             qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
-            if (pMaterial)
+            SColorSource& roSource = rvSources[uMesh];
+            if (pMaterial != roSource.m_pMaterial || (pMaterial && pMaterial->m_oParams.GetLayoutStamp() != roSource.m_uLayout))
+                _FindOwnColor(pMaterial, roSource);
+            if (qCVec4ShaderParam const* const pOwn = roSource.m_pOwn)
             {
-                // Told apart by class id: this runs for every mesh of every node each frame.
-                qIShaderParam const* const pFound = pMaterial->m_oParams._FindParam(c_oObjectColorParamId);
-                if (auto const* pOwn = pFound && pFound->GetClassId() == qCVec4ShaderParam::c_uClassId
-                                           ? static_cast<qCVec4ShaderParam const*>(pFound)
-                                           : nullptr)
-                {
-                    qCColor const oOwn = pOwn->GetValueColor();
-                    oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
-                                     oColor.m_fA * oOwn.m_fA);
-                }
+                qCColor const oOwn = pOwn->GetValueColor();
+                oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
+                                 oColor.m_fA * oOwn.m_fA);
             }
-            rvpParams[uMesh]->SetValueColor(oColor);
+            roSource.m_pParam->SetValueColor(oColor);
         }
     }
+}
+
+void qCZ4NodeAdditionnalData::_FindOwnColor(qCMaterial const* a_pMaterial, SColorSource& a_roSource)
+{
+    a_roSource.m_pMaterial = a_pMaterial;
+    a_roSource.m_uLayout = a_pMaterial ? a_pMaterial->m_oParams.GetLayoutStamp() : 0;
+    // Told apart by class id: a parameter of another type under the name is no colour.
+    qIShaderParam const* const pFound = a_pMaterial ? a_pMaterial->m_oParams._FindParam(c_oObjectColorParamId) : nullptr;
+    a_roSource.m_pOwn = pFound && pFound->GetClassId() == qCVec4ShaderParam::c_uClassId
+                            ? static_cast<qCVec4ShaderParam const*>(pFound)
+                            : nullptr;
 }
 
 // ---- Animated nodes ----

@@ -8,6 +8,8 @@
 // animated nodes and animated clones the animated data with its bones map.
 #pragma once
 
+#include <cstdint>
+
 #include "Common/Containers/qVector.h"
 #include "Common/Render/q3dGraphNode.h"
 #include "Common/Render/qGeometry.h"
@@ -16,7 +18,9 @@
 #include "K/KModules/KGL/SceneGraph/CSGLeaf.h"
 
 class CAnimatedNode;
+class CNode;
 class qCGraphic3dObject;
+class qCMaterial;
 class qCMaterialOverride;
 class qCRenderLightConfig;
 class qCVec4ShaderParam;
@@ -62,6 +66,9 @@ public:
     // bytes / 255), and each sub-mesh's object colour: that colour times the
     // mesh material's own "u_objectColor" when it has one. Clones keep theirs.
     void UpdateColors();
+    // The same for an owner and class id the caller already holds (the play
+    // state's copy has both in hand for every node it visits).
+    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId);
 
     // Seven lists, one entry per model in the order added. The overrides and
     // the light configurations are held by address: the graphic object's
@@ -73,6 +80,19 @@ public:
     qCTVector<qCColor> m_vColors;
     qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
     qCTVector<bool> m_vbVisible;
+    // Per model and sub-mesh, beside its colour parameter: the mesh
+    // material's own object colour as last found. The colours are refreshed
+    // every frame; the lookup is made again only when the mesh's material or
+    // the layout of that material's parameters changed.
+    struct SColorSource
+    {
+        qCVec4ShaderParam* m_pParam = nullptr;   // the override's, as in the colour parameters
+        qCMaterial const* m_pMaterial = nullptr;
+        uint64_t m_uLayout = 0;
+        qCVec4ShaderParam const* m_pOwn = nullptr;
+    };
+    qCTVector<qCTVector<SColorSource>> m_vvColorSources;
+    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
     bool m_bBackgroundKnown = false;
     bool m_bBackground = false;
 
@@ -82,6 +102,8 @@ protected:
     void _AddModel(qCTResourcePtr<qCGeometry> const& a_rpModel, qCGraphic3dObject* a_pObject, bool a_bColorParams,
                    unsigned int a_uLights);
     void _DestroyModel(unsigned int a_uIndex);  // the object, overrides and light configuration
+    // The material's own "u_objectColor" (null without one), with what it was found in.
+    static void _FindOwnColor(qCMaterial const* a_pMaterial, SColorSource& a_roSource);
 };
 
 // Characters: skinned models are posed from the game engine's bones, which

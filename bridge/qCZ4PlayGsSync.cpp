@@ -14,6 +14,7 @@
 #include "K/KBasic/CMatrix34.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/CKGraphic.h"
+#include "K/KModules/KGL/Geometry/CGeometry.h"
 #include "K/KModules/KGL/KRenderFrame.h"
 #include "K/KModules/KGL/Main/CRenderer.h"
 #include "K/KModules/KGL/Main/CScreen.h"
@@ -86,7 +87,8 @@ inline void qZ4SyncSetRotation(qCBasic3dGraphNode& a_roNode, qCMatrix4 const& a_
 inline void qZ4SyncSetVisible(qCZ4BridgeLeafAdditionnalData& a_roData, bool a_bVisible)
 {
     a_roData.m_bVisible = a_bVisible;
-    a_roData.m_oNode.SetVisible(a_bVisible);
+    if (a_roData.m_oNode.IsVisible() != a_bVisible)
+        a_roData.m_oNode.SetVisible(a_bVisible);
 }
 
 inline float qZ4SyncLength2(qCVec3 const& a_v)
@@ -150,6 +152,34 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
     if (j == qCZ4AnimNodeAdditionnalData::c_uNoBoneMatch || j >= rvPose.GetLength())
         return;
     rvPose[j].TransformMatrix(a_rm, a_rm);
+}
+
+// The copy walks sibling lists whose leaves' data lie wherever they were
+// made: the next leaves' data are asked for ahead, so a leaf's copy does not
+// wait on them. Two leaves ahead the data itself; one ahead, once it is
+// there, the lists a node's colour refresh and comparison read.
+inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData)
+        return;
+    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData);
+    for (unsigned int u = 0; u < sizeof(qCZ4NodeAdditionnalData); u += 64)
+        __builtin_prefetch(p + u);
+}
+
+inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
+        return;
+    qCZ4NodeAdditionnalData const& ro = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
+    if (ro.m_vpModels.GetLength() == 0)
+        return;
+    __builtin_prefetch(ro.m_vColors.GetData());
+    __builtin_prefetch(ro.m_vvColorSources.GetData());
+    __builtin_prefetch(ro.m_vvColorSources[0].GetData());
+    __builtin_prefetch(&static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry);
+    if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
+        __builtin_prefetch(&pGeometry->m_Color);
 }
 
 qCZ4DynamicLightSettings const& qZ4SyncLightSettings(qCZ4GameScene const* a_pScene)
@@ -218,13 +248,14 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
 
     qCVec3 vScale;
     bool const bRotation = qZ4SyncNormaliseAxes(mLocal, vScale);
+    // The world matrix is read only by the background copy and the lighting.
     qCMatrix4 mWorld;
-    qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
 
     if (!roLeaf.m_pAdditionnalData)
         qCZ4Bridge::InitLeafAdditionnalData(&roLeaf);
     qCZ4BridgeLeafAdditionnalData* const pData = static_cast<qCZ4BridgeLeafAdditionnalData*>(roLeaf.m_pAdditionnalData);
     bool const bHidden = roLeaf.IsHidden();
+    unsigned int const uClass = roLeaf.GetClassID();
     bool bBackground = false;
     // The bridge gives every game-engine node node data (InitLeafAdditionnalData).
     qCZ4NodeAdditionnalData* const pNodeData =
@@ -233,14 +264,16 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     {
         CNode& roNode = static_cast<CNode&>(roLeaf);
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
-        unsigned int const m = qZ4SyncModelInUse(roNode);
+        unsigned int const m = bHero && qCZ4Bridge::GetHeroesUseNewModel() ? 1u : 0u;
         if (!bHero)
-            pNodeData->UpdateColors();
+            pNodeData->_UpdateColors(roNode, uClass);
         unsigned int const uSkeletonModel = bHero ? 1u : 0u;
         qCBasic3dGraphNode& roOut = pNodeData->m_oNode;
-        if (qCZ4Bridge::IsLeafBackground(roLeaf))
+        // The data keeps the bridge's answer once known: no lookup per frame.
+        if (pNodeData->m_bBackgroundKnown ? pNodeData->m_bBackground : qCZ4Bridge::IsLeafBackground(roLeaf))
         {
             bBackground = true;
+            qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
             qZ4SyncSetTranslation(roOut, mWorld.GetTranslation());
             // The turn of the world's axes without their lengths: a quaternion
             // of scaled rows would turn by another angle.
@@ -260,10 +293,10 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
                 if (bRotation)
                     qZ4SyncSetRotation(roOut, mLocal);
                 qZ4SyncSetScale(roOut, vScale);
-                ApplyLightOnNode(roNode, mWorld);
+                qZ4SyncLwToMatrix(roLeaf.WorldMatrix(), mWorld);
+                _LightNode(roNode, *pNodeData, mWorld);
                 roLeaf.m_bSyncNeeded = 0;
             }
-            unsigned int const uClass = roLeaf.GetClassID();
             qCZ4AnimNodeAdditionnalData* const pAnim =
                 uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId
                     ? dynamic_cast<qCZ4AnimNodeAdditionnalData*>(pNodeData)
@@ -301,15 +334,35 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
             qZ4SyncSetRotation(pData->m_oNode, mLocal);
         qZ4SyncSetScale(pData->m_oNode, vScale);
         // A zone node hides itself outside its zones; its content decides.
-        qZ4SyncSetVisible(*pData, !bHidden || roLeaf.GetClassID() == c_uZoneNodeClassId);
+        qZ4SyncSetVisible(*pData, !bHidden || uClass == c_uZoneNodeClassId);
     }
 
     qI3dGraphNode& roParent = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roParent;
     qI3dGraphNode& roRoot = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roRoot;
     if (roLeaf.IsBranch())
-        for (CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild; p; p = p->m_pNext)
+    {
+        // Three leaves ahead the links, two ahead the data, one ahead its
+        // lists; the copy never relinks the game engine's leaves.
+        CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
+        CSGLeaf* p1 = p ? p->m_pNext : nullptr;
+        CSGLeaf* p2 = p1 ? p1->m_pNext : nullptr;
+        CSGLeaf* p3 = p2 ? p2->m_pNext : nullptr;
+        while (p)
+        {
+            if (p3)
+            {
+                __builtin_prefetch(&p3->m_pNext);
+                __builtin_prefetch(&p3->m_pAdditionnalData);
+            }
+            qZ4SyncPrefetchData(p2);
+            qZ4SyncPrefetchLists(p1);
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
-    unsigned int const uClass = roLeaf.GetClassID();
+            p = p1;
+            p1 = p2;
+            p2 = p3;
+            p3 = p3 ? p3->m_pNext : nullptr;
+        }
+    }
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
         for (CSGLeaf* p = static_cast<CAnimatedNode&>(roLeaf).m_pFirstBoneChild; p; p = p->m_pNext)
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
@@ -317,15 +370,18 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
 
 void qCZ4PlayGsSync::ApplyLightOnNode(CNode& a_roNode, qCMatrix4 const& a_rm4World)
 {
-    qCZ4NodeAdditionnalData* const pData = dynamic_cast<qCZ4NodeAdditionnalData*>(a_roNode.m_pAdditionnalData);
-    if (!pData)
-        return;
+    if (qCZ4NodeAdditionnalData* const pData = dynamic_cast<qCZ4NodeAdditionnalData*>(a_roNode.m_pAdditionnalData))
+        _LightNode(a_roNode, *pData, a_rm4World);
+}
+
+void qCZ4PlayGsSync::_LightNode(CNode const& a_roNode, qCZ4NodeAdditionnalData& a_roData, qCMatrix4 const& a_rm4World)
+{
     unsigned int const uClass = a_roNode.GetClassID();
-    unsigned int const uModels = pData->m_vpModels.GetLength();
+    unsigned int const uModels = a_roData.m_vpModels.GetLength();
     unsigned int const uLit = uClass == c_uCloneClassId || uClass == c_uAnimatedCloneClassId ? (uModels ? 1u : 0u)
                                                                                                : uModels;
     for (unsigned int m = 0; m < uLit; ++m)
-        ApplyLightToGeometry(*pData, m, a_rm4World);
+        ApplyLightToGeometry(a_roData, m, a_rm4World);
 }
 
 void qCZ4PlayGsSync::ApplyLightToGeometry(qCZ4NodeAdditionnalData& a_roData, unsigned int a_uModel,

@@ -47,4 +47,8 @@ public:
     float GetCurrentFOVHeight() const { return m_fFOVHeight; }   // tan of the vertical field of view
 
     float m_fFOVHeight = 1.0f;
+
+private:
+    // The node's lighting with its data already in hand (the copy has it).
+    void _LightNode(CNode const& a_roNode, qCZ4NodeAdditionnalData& a_roData, qCMatrix4 const& a_rm4World);
 };

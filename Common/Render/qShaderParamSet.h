@@ -6,6 +6,9 @@
 // its parameters, each an object of the file that the set then owns.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "Common/Containers/qSortedVector.h"
 #include "Common/Render/qShaderParam.h"
 
@@ -126,8 +129,28 @@ class qCShaderParamSet : public qISerializable
     qIShaderParam* GetParam(unsigned int a_uIndex) const { return m_vpParams[a_uIndex]; }
     qCTVector<qIShaderParam*, qCBasicAllocator, 0> const& UiGetParams() const { return m_vpParams; }
 
+    // The index's mark. Every time it is marked stale (a parameter added or
+    // removed, the set cleared) the set takes a new layout stamp, unique over
+    // all sets: a caller keeping a parameter it found can tell whether the
+    // set's layout moved since, without looking it up again.
+    struct SFastKeysMark
+    {
+        SFastKeysMark& operator=(bool a_bValid)
+        {
+            if (!a_bValid)
+                m_uLayout = s_uNextLayout.fetch_add(1, std::memory_order_relaxed) + 1;
+            m_bValid = a_bValid;
+            return *this;
+        }
+        operator bool() const { return m_bValid; }
+        bool m_bValid = false;
+        uint64_t m_uLayout = s_uNextLayout.fetch_add(1, std::memory_order_relaxed) + 1;
+        static inline std::atomic<uint64_t> s_uNextLayout{0};
+    };
+    uint64_t GetLayoutStamp() const { return m_bFastKeysValid.m_uLayout; }
+
     mutable qCTIndexVector<unsigned int, qIShaderParam*> m_vFastKeys;
-    mutable bool m_bFastKeysValid = false;
+    mutable SFastKeysMark m_bFastKeysValid;
     qCTVector<qIShaderParam*, qCBasicAllocator, 0> m_vpParams;
 
 private:
