@@ -72,8 +72,10 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
 
     qCTVector<qCMaterialOverride*>& rvpOverrides = m_vvpOverrides.Add();
     qCTVector<qCVec4ShaderParam*>& rvpColors = m_vvpColorParams.Add();
-    qCTVector<SColorSource>& rvSources = m_vvColorSources.Add();
-    m_vColors.AddParam(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
+    qCTVector<SColorCell> vCells;
+    vCells.InsertCopyRange(0, _Cells(), m_uCells);
+    unsigned int const uHead = vCells.GetLength();
+    vCells.Add().m_oHead = SModelHead{qCColor(1.0f, 1.0f, 1.0f, 1.0f), a_rpModel.Get(), 0};
     unsigned int const uMeshes = a_rpModel->GetMeshCount();
     for (unsigned int u = 0; u < uMeshes; ++u)
     {
@@ -85,9 +87,10 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
             pColor->SetValueColor(qCColor(1.0f, 1.0f, 1.0f, 1.0f));
             rvpColors.AddParam(pColor);
             qCMesh const* const pMesh = a_rpModel->m_vpMeshes[u].Get();
-            SColorSource& roSource = rvSources.Add();
+            SColorSource& roSource = vCells.Add().m_oSource;
             roSource.m_pParam = pColor;
             _FindOwnColor(pMesh ? pMesh->m_pMaterial.Get() : nullptr, roSource);
+            ++vCells[uHead].m_oHead.m_uSources;
         }
         rvpOverrides.AddParam(pOverride);
         // The object's set has room for the first meshes only; the others'
@@ -98,6 +101,31 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
     m_vpLightConfigs.AddParam(new qCRenderLightConfig(a_uLights));
     m_vbVisible.AddParam(true);
     ++m_uShownModels;
+    _StoreCells(vCells);
+}
+
+qCZ4NodeAdditionnalData::SModelHead& qCZ4NodeAdditionnalData::_Head(unsigned int a_uModel)
+{
+    SColorCell* pCell = _Cells();
+    for (unsigned int u = 0; u < a_uModel; ++u)
+        pCell += 1 + pCell->m_oHead.m_uSources;
+    return pCell->m_oHead;
+}
+
+void qCZ4NodeAdditionnalData::_StoreCells(qCTVector<SColorCell> const& a_rvCells)
+{
+    m_uCells = a_rvCells.GetLength();
+    if (m_uCells <= c_uInlineCells)
+    {
+        for (unsigned int u = 0; u < m_uCells; ++u)
+            m_aCells[u] = a_rvCells[u];
+        m_vMoreCells.Clear();
+    }
+    else
+    {
+        m_vMoreCells.SetLength(0, false);
+        m_vMoreCells.InsertCopyRange(0, a_rvCells.GetData(), m_uCells);
+    }
 }
 
 void qCZ4NodeAdditionnalData::RemoveGraphicObject(qCTResourcePtr<qCGeometry> const& a_rpModel)
@@ -135,10 +163,17 @@ void qCZ4NodeAdditionnalData::_DestroyModel(unsigned int a_uIndex)
     m_vpModels.Remove(a_uIndex);
     m_vvpOverrides.Remove(a_uIndex);
     m_vpLightConfigs.Remove(a_uIndex);
-    m_vColors.Remove(a_uIndex);
     m_vvpColorParams.Remove(a_uIndex);
-    m_vvColorSources.Remove(a_uIndex);
     m_vbVisible.Remove(a_uIndex);
+    // The model's head and sources leave the colour run.
+    qCTVector<SColorCell> vCells;
+    vCells.InsertCopyRange(0, _Cells(), m_uCells);
+    unsigned int uFirst = 0;
+    for (unsigned int u = 0; u < a_uIndex; ++u)
+        uFirst += 1 + vCells[uFirst].m_oHead.m_uSources;
+    for (unsigned int u = 1 + vCells[uFirst].m_oHead.m_uSources; u > 0; --u)
+        vCells.Remove(uFirst);
+    _StoreCells(vCells);
 }
 
 void qCZ4NodeAdditionnalData::UpdateColors()
@@ -158,26 +193,31 @@ void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int
     if (m_uShownModels != 0 && !m_oNode.IsVisible())
         m_oNode.SetVisible(true);
     CGeometry* pGeometry = a_roOwner.m_pFirstGeometry;
-    for (unsigned int u = 0; u < m_vpModels.GetLength(); ++u)
+    // One pass over the colour run: a model's head, then its sources.
+    SColorCell* pCell = _Cells();
+    SColorCell* const pEnd = pCell + m_uCells;
+    while (pCell != pEnd)
     {
+        SModelHead& roHead = pCell->m_oHead;
+        SColorCell* const pSources = pCell + 1;
+        pCell = pSources + roHead.m_uSources;
         // Models may outnumber the geometries (a model added by hand, a
         // geometry detached since): such a colour stays as it is.
         if (pGeometry)
         {
             LwRGBA const& rColor = pGeometry->m_Color;
-            m_vColors[u] = qCColor(rColor.red / 255.0f, rColor.green / 255.0f, rColor.blue / 255.0f,
-                                   rColor.alpha / 255.0f);
+            roHead.m_oColor = qCColor(rColor.red / 255.0f, rColor.green / 255.0f, rColor.blue / 255.0f,
+                                      rColor.alpha / 255.0f);
             pGeometry = pGeometry->CSBaseNode<CGeometry*>::m_pNext;
         }
-        qCGeometry const& roModel = *m_vpModels[u];
-        qCTVector<SColorSource>& rvSources = m_vvColorSources[u];
-        qCColor const oModel = m_vColors[u];
-        for (unsigned int uMesh = 0; uMesh < rvSources.GetLength() && uMesh < roModel.GetMeshCount(); ++uMesh)
+        qCGeometry const& roModel = *roHead.m_pModel;
+        qCColor const oModel = roHead.m_oColor;
+        for (unsigned int uMesh = 0; uMesh < roHead.m_uSources && uMesh < roModel.GetMeshCount(); ++uMesh)
         {
             qCColor oColor = oModel;
             qCMesh const* const pMesh = roModel.m_vpMeshes[uMesh].Get();
             qCMaterial const* const pMaterial = pMesh ? pMesh->m_pMaterial.Get() : nullptr;
-            SColorSource& roSource = rvSources[uMesh];
+            SColorSource& roSource = pSources[uMesh].m_oSource;
             if (pMaterial != roSource.m_pMaterial || (pMaterial && pMaterial->m_oParams.GetLayoutStamp() != roSource.m_uLayout))
                 _FindOwnColor(pMaterial, roSource);
             if (qCVec4ShaderParam const* const pOwn = roSource.m_pOwn)

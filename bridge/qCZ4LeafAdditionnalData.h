@@ -27,7 +27,13 @@ class qCVec4ShaderParam;
 
 extern unsigned int g_uDebugNum;  // every leaf data made takes the next number
 
-class qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
+// Laid out for the play state's per-frame copy, which reads of an unchanged
+// leaf the node's world matrix, its flags and what follows them: the data is
+// aligned on a cache line and the node placed so that its world matrix fills
+// the third line and its flags open the fourth, where the per-frame fields of
+// this data and of the node data sit (the node data's colour cells fill the
+// fifth).
+class alignas(64) qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
 {
 public:
     static constexpr unsigned int c_uNoBone = 255;
@@ -38,10 +44,10 @@ public:
     ~qCZ4BridgeLeafAdditionnalData() override;
     void Clean() override;  // children detached, the node's objects destroyed
 
-    qCBasic3dGraphNode m_oNode;        // identity, unit scale, at the origin
+    unsigned int m_uDebugNum = 0;
+    alignas(32) qCBasic3dGraphNode m_oNode;   // identity, unit scale, at the origin
     unsigned int m_uBoneIndex = c_uNoBone;
     bool m_bVisible = true;            // the last visibility applied
-    unsigned int m_uDebugNum = 0;
 };
 
 class qCZ4NodeAdditionnalData : public qCZ4BridgeLeafAdditionnalData
@@ -70,16 +76,6 @@ public:
     // state's copy has both in hand for every node it visits).
     void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId);
 
-    // Seven lists, one entry per model in the order added. The overrides and
-    // the light configurations are held by address: the graphic object's
-    // override set borrows them, so they must never move.
-    qCTVector<qCGraphic3dObject*> m_vpGraphicObjects;           // owned
-    qCTVector<qCTResourcePtr<qCGeometry>> m_vpModels;
-    qCTVector<qCTVector<qCMaterialOverride*>> m_vvpOverrides;   // owned; one per sub-mesh
-    qCTVector<qCRenderLightConfig*> m_vpLightConfigs;           // owned
-    qCTVector<qCColor> m_vColors;
-    qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
-    qCTVector<bool> m_vbVisible;
     // Per model and sub-mesh, beside its colour parameter: the mesh
     // material's own object colour as last found. The colours are refreshed
     // every frame; the lookup is made again only when the mesh's material or
@@ -91,12 +87,72 @@ public:
         uint64_t m_uLayout = 0;
         qCVec4ShaderParam const* m_pOwn = nullptr;
     };
-    qCTVector<qCTVector<SColorSource>> m_vvColorSources;
-    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
+    // What the colour refresh reads, in one run of 32-byte cells in model
+    // order: each model's head (its colour, the model, how many of its meshes
+    // have a colour source) followed by one cell per such mesh. A node of one
+    // model with one mesh holds its run in a single cache line of its own.
+    struct SModelHead
+    {
+        qCColor m_oColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
+        qCGeometry const* m_pModel = nullptr;   // held by the model list
+        unsigned int m_uSources = 0;
+    };
+    union SColorCell
+    {
+        SColorCell() : m_oSource() {}
+        SModelHead m_oHead;
+        SColorSource m_oSource;
+    };
+    static_assert(sizeof(SColorCell) == 32, "two cells to a cache line");
+
+    // Each model's colour, kept in its head cell: a list's operations over it.
+    class CModelColors
+    {
+    public:
+        explicit CModelColors(qCZ4NodeAdditionnalData& a_roOwner) : m_roOwner(a_roOwner) {}
+        CModelColors(CModelColors const&) = delete;
+        CModelColors& operator=(CModelColors const&) = delete;
+        unsigned int GetLength() const { return m_roOwner.m_vpModels.GetLength(); }
+        qCColor& operator[](unsigned int a_uModel) { return m_roOwner._Head(a_uModel).m_oColor; }
+        qCColor const& operator[](unsigned int a_uModel) const { return m_roOwner._Head(a_uModel).m_oColor; }
+
+    private:
+        qCZ4NodeAdditionnalData& m_roOwner;
+    };
+
+    // The per-frame fields first: they share the line that the node's flags open.
     bool m_bBackgroundKnown = false;
     bool m_bBackground = false;
+    unsigned int m_uShownModels = 0;   // models whose object hangs on the node
+    unsigned int m_uCells = 0;         // in the colour run; none without models
 
 protected:
+    static constexpr unsigned int c_uInlineCells = 2;
+    // The colour run when it fits here: the line after the per-frame fields.
+    alignas(64) SColorCell m_aCells[c_uInlineCells];
+
+public:
+    bool HasModels() const { return m_uCells != 0; }
+    SColorCell* _Cells() { return m_uCells <= c_uInlineCells ? m_aCells : m_vMoreCells.GetData(); }
+
+    // Six lists, one entry per model in the order added, and the colours. The
+    // overrides and the light configurations are held by address: the
+    // graphic object's override set borrows them, so they must never move.
+    qCTVector<qCGraphic3dObject*> m_vpGraphicObjects;           // owned
+    qCTVector<qCTResourcePtr<qCGeometry>> m_vpModels;
+    qCTVector<qCTVector<qCMaterialOverride*>> m_vvpOverrides;   // owned; one per sub-mesh
+    qCTVector<qCRenderLightConfig*> m_vpLightConfigs;           // owned
+    CModelColors m_vColors{*this};
+    qCTVector<qCTVector<qCVec4ShaderParam*>> m_vvpColorParams;  // each override's object colour
+    qCTVector<bool> m_vbVisible;
+
+protected:
+    SModelHead& _Head(unsigned int a_uModel);   // the model's head cell
+    // The run after a change, in the data when it fits, else in its own block.
+    void _StoreCells(qCTVector<SColorCell> const& a_rvCells);
+
+    qCTVector<SColorCell> m_vMoreCells;   // the run when longer than the data holds
+
     // The model's entries appended around the object made for it, which the
     // node takes; with colour parameters or not, and room for that many lights.
     void _AddModel(qCTResourcePtr<qCGeometry> const& a_rpModel, qCGraphic3dObject* a_pObject, bool a_bColorParams,

@@ -156,28 +156,31 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
 
 // The copy walks sibling lists whose leaves' data lie wherever they were
 // made: the next leaves' data are asked for ahead, so a leaf's copy does not
-// wait on them. Two leaves ahead the data itself; one ahead, once it is
-// there, the lists a node's colour refresh and comparison read.
+// wait on them. Two leaves ahead the lines the copy reads of the data (the
+// node's world matrix, its flags with the per-frame fields, the colour run);
+// one ahead, once they are there, what the colour refresh reads through them.
+constexpr unsigned int c_uFirstFrameLine = 128;
+constexpr unsigned int c_uFrameLines = 3;
+
 inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
 {
     if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData)
         return;
-    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData);
-    for (unsigned int u = 0; u < sizeof(qCZ4NodeAdditionnalData); u += 64)
-        __builtin_prefetch(p + u);
+    char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData) + c_uFirstFrameLine;
+    for (unsigned int u = 0; u < c_uFrameLines; ++u)
+        __builtin_prefetch(p + u * 64);
 }
 
 inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
 {
     if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
         return;
-    qCZ4NodeAdditionnalData const& ro = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
-    if (ro.m_vpModels.GetLength() == 0)
+    qCZ4NodeAdditionnalData& ro = static_cast<qCZ4NodeAdditionnalData&>(*a_pLeaf->m_pAdditionnalData);
+    if (ro.m_uCells < 2)
         return;
-    __builtin_prefetch(ro.m_vColors.GetData());
-    __builtin_prefetch(ro.m_vvColorSources.GetData());
-    __builtin_prefetch(ro.m_vvColorSources[0].GetData());
-    __builtin_prefetch(&static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry);
+    qCZ4NodeAdditionnalData::SColorCell const* const pCells = ro._Cells();
+    if (pCells[0].m_oHead.m_uSources != 0)
+        __builtin_prefetch(pCells[1].m_oSource.m_pParam, 1);
     if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
         __builtin_prefetch(&pGeometry->m_Color);
 }
@@ -260,7 +263,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     // The bridge gives every game-engine node node data (InitLeafAdditionnalData).
     qCZ4NodeAdditionnalData* const pNodeData =
         roLeaf.IsCNode() ? static_cast<qCZ4NodeAdditionnalData*>(roLeaf.m_pAdditionnalData) : nullptr;
-    if (pNodeData && pNodeData->m_vpModels.GetLength() != 0)
+    if (pNodeData && pNodeData->HasModels())
     {
         CNode& roNode = static_cast<CNode&>(roLeaf);
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
