@@ -16,6 +16,110 @@
 
 unsigned int g_uDebugNum = 0;
 
+namespace
+{
+// The leaf data's blocks: 64-byte multiples cut in turn from 64 KiB slabs,
+// freed blocks kept per size for the next of that size. Slabs are never
+// given back (a level's next load takes the same blocks again) and the pool
+// is never destroyed, so that data freed while the program exits finds it.
+class qCZ4LeafDataPool
+{
+public:
+    static constexpr size_t c_sLine = 64;
+    static constexpr size_t c_sSlab = 64 * 1024;
+    static constexpr size_t c_sLargest = 2048;   // larger blocks are made on their own
+
+    static qCZ4LeafDataPool& Grab()
+    {
+        alignas(qCZ4LeafDataPool) static unsigned char s_aStorage[sizeof(qCZ4LeafDataPool)];
+        static qCZ4LeafDataPool* const s_pPool = new (s_aStorage) qCZ4LeafDataPool();
+        return *s_pPool;
+    }
+
+    void* Allocate(size_t a_sSize)
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Each block on its own, so that leaks and late uses stay visible.
+        return qCBasicAllocator::Allocate(a_sSize, c_sLine);
+#else
+        size_t const sBlock = _Block(a_sSize);
+        if (sBlock > c_sLargest)
+            return qCBasicAllocator::Allocate(a_sSize, c_sLine);
+        SFree*& rpFree = m_apFree[sBlock / c_sLine - 1];
+        if (SFree* const p = rpFree)
+        {
+            rpFree = p->m_pNext;
+            return p;
+        }
+        if (m_sLeft < sBlock)
+        {
+            // The old slab's tail, too short for this block, stays unused.
+            char* const pSlab = static_cast<char*>(qCBasicAllocator::Allocate(c_sSlab, c_sLine));
+            m_vpSlabs.AddParam(pSlab);
+            m_pCut = pSlab;
+            m_sLeft = c_sSlab;
+        }
+        void* const p = m_pCut;
+        m_pCut += sBlock;
+        m_sLeft -= sBlock;
+        return p;
+#endif
+    }
+
+    void Deallocate(void* a_pBlock, size_t a_sSize)
+    {
+        if (!a_pBlock)
+            return;
+#if defined(__SANITIZE_ADDRESS__)
+        qCBasicAllocator::Deallocate(a_pBlock, a_sSize, c_sLine);
+#else
+        size_t const sBlock = _Block(a_sSize);
+        if (sBlock > c_sLargest)
+        {
+            qCBasicAllocator::Deallocate(a_pBlock, a_sSize, c_sLine);
+            return;
+        }
+        SFree*& rpFree = m_apFree[sBlock / c_sLine - 1];
+        SFree* const p = static_cast<SFree*>(a_pBlock);
+        p->m_pNext = rpFree;
+        rpFree = p;
+#endif
+    }
+
+private:
+    struct SFree
+    {
+        SFree* m_pNext;
+    };
+    static size_t _Block(size_t a_sSize) { return a_sSize ? (a_sSize + c_sLine - 1) & ~(c_sLine - 1) : c_sLine; }
+
+    SFree* m_apFree[c_sLargest / c_sLine] = {};
+    char* m_pCut = nullptr;
+    size_t m_sLeft = 0;
+    qCTVector<char*> m_vpSlabs;   // every slab made, kept
+};
+} // namespace
+
+void* qCZ4BridgeLeafAdditionnalData::operator new(size_t a_sSize)
+{
+    return qCZ4LeafDataPool::Grab().Allocate(a_sSize);
+}
+
+void* qCZ4BridgeLeafAdditionnalData::operator new(size_t a_sSize, std::align_val_t)
+{
+    return qCZ4LeafDataPool::Grab().Allocate(a_sSize);   // every block starts a cache line
+}
+
+void qCZ4BridgeLeafAdditionnalData::operator delete(void* a_pBlock, size_t a_sSize)
+{
+    qCZ4LeafDataPool::Grab().Deallocate(a_pBlock, a_sSize);
+}
+
+void qCZ4BridgeLeafAdditionnalData::operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t)
+{
+    qCZ4LeafDataPool::Grab().Deallocate(a_pBlock, a_sSize);
+}
+
 qCZ4BridgeLeafAdditionnalData::qCZ4BridgeLeafAdditionnalData() : m_uDebugNum(g_uDebugNum++) {}
 
 qCZ4BridgeLeafAdditionnalData::~qCZ4BridgeLeafAdditionnalData()

@@ -8,7 +8,9 @@
 // animated nodes and animated clones the animated data with its bones map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "Common/Containers/qVector.h"
 #include "Common/Render/q3dGraphNode.h"
@@ -43,6 +45,14 @@ public:
     // go, never destroyed; the node leaves its parent.
     ~qCZ4BridgeLeafAdditionnalData() override;
     void Clean() override;  // children detached, the node's objects destroyed
+
+    // Every kind's data is cut from shared slabs one after another in the
+    // order made, which is the order the copy walks them; a freed block goes
+    // back to the blocks of its size. Main thread only, as the data is.
+    static void* operator new(size_t a_sSize);
+    static void* operator new(size_t a_sSize, std::align_val_t);
+    static void operator delete(void* a_pBlock, size_t a_sSize);
+    static void operator delete(void* a_pBlock, size_t a_sSize, std::align_val_t);
 
     unsigned int m_uDebugNum = 0;
     alignas(32) qCBasic3dGraphNode m_oNode;   // identity, unit scale, at the origin

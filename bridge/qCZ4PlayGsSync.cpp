@@ -161,6 +161,9 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
 // one ahead, once they are there, what the colour refresh reads through them.
 constexpr unsigned int c_uFirstFrameLine = 128;
 constexpr unsigned int c_uFrameLines = 3;
+constexpr unsigned int c_uRing = 8;          // siblings known ahead of the copy
+constexpr unsigned int c_uDataAhead = 4;     // leaves ahead whose data is asked for
+constexpr unsigned int c_uListsAhead = 2;    // leaves ahead whose colour targets are
 
 inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
 {
@@ -344,26 +347,28 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
     qI3dGraphNode& roRoot = bBackground ? qCZ4Bridge::GrabBgRoot() : a_roRoot;
     if (roLeaf.IsBranch())
     {
-        // Three leaves ahead the links, two ahead the data, one ahead its
-        // lists; the copy never relinks the game engine's leaves.
-        CSGLeaf* p = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
-        CSGLeaf* p1 = p ? p->m_pNext : nullptr;
-        CSGLeaf* p2 = p1 ? p1->m_pNext : nullptr;
-        CSGLeaf* p3 = p2 ? p2->m_pNext : nullptr;
-        while (p)
+        // The next siblings are kept in a ring: the farthest one's links are
+        // asked for as it is found, the data some leaves ahead once its
+        // pointer is there, what the data points at a little ahead once the
+        // data is there. The copy never relinks the game engine's leaves.
+        CSGLeaf* apRing[c_uRing] = {};
+        CSGLeaf* pFar = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
+        for (unsigned int u = 0; u < c_uRing && pFar; ++u, pFar = pFar->m_pNext)
+            apRing[u] = pFar;
+        for (unsigned int i = 0; CSGLeaf* const p = apRing[i % c_uRing]; ++i)
         {
-            if (p3)
-            {
-                __builtin_prefetch(&p3->m_pNext);
-                __builtin_prefetch(&p3->m_pAdditionnalData);
-            }
-            qZ4SyncPrefetchData(p2);
-            qZ4SyncPrefetchLists(p1);
+            qZ4SyncPrefetchData(apRing[(i + c_uDataAhead) % c_uRing]);
+            qZ4SyncPrefetchLists(apRing[(i + c_uListsAhead) % c_uRing]);
             _SynchronizeSceneGraphRec(roParent, p, roRoot);
-            p = p1;
-            p1 = p2;
-            p2 = p3;
-            p3 = p3 ? p3->m_pNext : nullptr;
+            // The slot just copied takes the leaf after the farthest.
+            CSGLeaf* const pLast = apRing[(i + c_uRing - 1) % c_uRing];
+            CSGLeaf* const pNext = pLast ? pLast->m_pNext : nullptr;
+            if (pNext)
+            {
+                __builtin_prefetch(&pNext->m_pNext);
+                __builtin_prefetch(&pNext->m_pAdditionnalData);
+            }
+            apRing[i % c_uRing] = pNext;
         }
     }
     if (uClass == c_uAnimatedNodeClassId || uClass == c_uAnimatedCloneClassId)
