@@ -165,9 +165,28 @@ constexpr unsigned int c_uRing = 8;          // siblings known ahead of the copy
 constexpr unsigned int c_uDataAhead = 4;     // leaves ahead whose data is asked for
 constexpr unsigned int c_uListsAhead = 2;    // leaves ahead whose colour targets are
 
+// The leaf's own lines: its first (the class, the frame's address) and the
+// two from its sibling link on (the data's address, the flags and, for a
+// node, its first geometry).
+inline void qZ4SyncPrefetchLeaf(CSGLeaf const* a_pLeaf)
+{
+    if (!a_pLeaf)
+        return;
+    char const* const pLinks = reinterpret_cast<char const*>(&a_pLeaf->m_pNext);
+    __builtin_prefetch(a_pLeaf);
+    __builtin_prefetch(pLinks);
+    __builtin_prefetch(pLinks + 64);
+}
+
 inline void qZ4SyncPrefetchData(CSGLeaf const* a_pLeaf)
 {
-    if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData)
+    if (!a_pLeaf)
+        return;
+    // The frame's local matrix, which the copy reads first.
+    char const* const pLocal = reinterpret_cast<char const*>(&a_pLeaf->LocalMatrix());
+    __builtin_prefetch(pLocal);
+    __builtin_prefetch(pLocal + sizeof(LwMatrix) - 1);
+    if (!a_pLeaf->m_pAdditionnalData)
         return;
     char const* const p = reinterpret_cast<char const*>(a_pLeaf->m_pAdditionnalData) + c_uFirstFrameLine;
     for (unsigned int u = 0; u < c_uFrameLines; ++u)
@@ -354,7 +373,10 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
         CSGLeaf* apRing[c_uRing] = {};
         CSGLeaf* pFar = static_cast<CSGBranch&>(roLeaf).m_pFirstChild;
         for (unsigned int u = 0; u < c_uRing && pFar; ++u, pFar = pFar->m_pNext)
+        {
+            qZ4SyncPrefetchLeaf(pFar);
             apRing[u] = pFar;
+        }
         for (unsigned int i = 0; CSGLeaf* const p = apRing[i % c_uRing]; ++i)
         {
             qZ4SyncPrefetchData(apRing[(i + c_uDataAhead) % c_uRing]);
@@ -363,11 +385,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
             // The slot just copied takes the leaf after the farthest.
             CSGLeaf* const pLast = apRing[(i + c_uRing - 1) % c_uRing];
             CSGLeaf* const pNext = pLast ? pLast->m_pNext : nullptr;
-            if (pNext)
-            {
-                __builtin_prefetch(&pNext->m_pNext);
-                __builtin_prefetch(&pNext->m_pAdditionnalData);
-            }
+            qZ4SyncPrefetchLeaf(pNext);
             apRing[i % c_uRing] = pNext;
         }
     }
