@@ -193,6 +193,7 @@ void qCZ4NodeAdditionnalData::_AddModel(qCTResourcePtr<qCGeometry> const& a_rpMo
             qCMesh const* const pMesh = a_rpModel->m_vpMeshes[u].Get();
             SColorSource& roSource = vCells.Add().m_oSource;
             roSource.m_pParam = pColor;
+            roSource.m_oWritten = pColor->GetValueColor();
             _FindOwnColor(pMesh ? pMesh->m_pMaterial.Get() : nullptr, roSource);
             ++vCells[uHead].m_oHead.m_uSources;
         }
@@ -287,7 +288,7 @@ void qCZ4NodeAdditionnalData::UpdateColors()
         _UpdateColors(static_cast<CNode const&>(*pOwner), pOwner->GetClassID());
 }
 
-void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId)
+void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId, bool a_bChangedOnly)
 {
     if (a_uClassId == 12 || a_uClassId == 22)   // clones and animated clones
         return;
@@ -330,7 +331,11 @@ void qCZ4NodeAdditionnalData::_UpdateColors(CNode const& a_roOwner, unsigned int
                 oColor = qCColor(oColor.m_fR * oOwn.m_fR, oColor.m_fG * oOwn.m_fG, oColor.m_fB * oOwn.m_fB,
                                  oColor.m_fA * oOwn.m_fA);
             }
-            roSource.m_pParam->SetValueColor(oColor);
+            if (!a_bChangedOnly || !(oColor == roSource.m_oWritten))
+            {
+                roSource.m_pParam->SetValueColor(oColor);
+                roSource.m_oWritten = oColor;
+            }
         }
     }
 }

@@ -81,10 +81,14 @@ public:
     // Each model's colour from the owner's geometry of the same index (its
     // bytes / 255), and each sub-mesh's object colour: that colour times the
     // mesh material's own "u_objectColor" when it has one. Clones keep theirs.
+    // Every object colour is written.
     void UpdateColors();
     // The same for an owner and class id the caller already holds (the play
-    // state's copy has both in hand for every node it visits).
-    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId);
+    // state's copy has both in hand for every node it visits). With
+    // a_bChangedOnly, an object colour equal to the one this data last wrote
+    // is left alone: only this data writes its overrides' colours, and the
+    // parameters lie apart from the data, a cache miss each.
+    void _UpdateColors(CNode const& a_roOwner, unsigned int a_uClassId, bool a_bChangedOnly = false);
 
     // Per model and sub-mesh, beside its colour parameter: the mesh
     // material's own object colour as last found. The colours are refreshed
@@ -96,11 +100,13 @@ public:
         qCMaterial const* m_pMaterial = nullptr;
         uint64_t m_uLayout = 0;
         qCVec4ShaderParam const* m_pOwn = nullptr;
+        qCColor m_oWritten;                      // what the parameter was last given
     };
-    // What the colour refresh reads, in one run of 32-byte cells in model
+    // What the colour refresh reads, in one run of 48-byte cells in model
     // order: each model's head (its colour, the model, how many of its meshes
     // have a colour source) followed by one cell per such mesh. A node of one
-    // model with one mesh holds its run in a single cache line of its own.
+    // model with one mesh holds its run in the data, in the two lines after
+    // the per-frame fields.
     struct SModelHead
     {
         qCColor m_oColor = qCColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -113,7 +119,7 @@ public:
         SModelHead m_oHead;
         SColorSource m_oSource;
     };
-    static_assert(sizeof(SColorCell) == 32, "two cells to a cache line");
+    static_assert(sizeof(SColorCell) == 48, "a head and a source in two cache lines");
 
     // Each model's colour, kept in its head cell: a list's operations over it.
     class CModelColors

@@ -156,11 +156,11 @@ void qZ4SyncCarryOnBone(CSGLeaf const& a_roLeaf, qCZ4BridgeLeafAdditionnalData c
 
 // The copy walks sibling lists whose leaves' data lie wherever they were
 // made: the next leaves' data are asked for ahead, so a leaf's copy does not
-// wait on them. Two leaves ahead the lines the copy reads of the data (the
+// wait on them. Some leaves ahead the lines the copy reads of the data (the
 // node's world matrix, its flags with the per-frame fields, the colour run);
-// one ahead, once they are there, what the colour refresh reads through them.
+// nearer, once they are there, the geometry whose colour the refresh reads.
 constexpr unsigned int c_uFirstFrameLine = 128;
-constexpr unsigned int c_uFrameLines = 3;
+constexpr unsigned int c_uFrameLines = 4;
 constexpr unsigned int c_uRing = 8;          // siblings known ahead of the copy
 constexpr unsigned int c_uDataAhead = 4;     // leaves ahead whose data is asked for
 constexpr unsigned int c_uListsAhead = 2;    // leaves ahead whose colour targets are
@@ -197,12 +197,8 @@ inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
 {
     if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
         return;
-    qCZ4NodeAdditionnalData& ro = static_cast<qCZ4NodeAdditionnalData&>(*a_pLeaf->m_pAdditionnalData);
-    if (ro.m_uCells < 2)
+    if (!static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData).HasModels())
         return;
-    qCZ4NodeAdditionnalData::SColorCell const* const pCells = ro._Cells();
-    if (pCells[0].m_oHead.m_uSources != 0)
-        __builtin_prefetch(pCells[1].m_oSource.m_pParam, 1);
     if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
         __builtin_prefetch(&pGeometry->m_Color);
 }
@@ -291,7 +287,7 @@ void qCZ4PlayGsSync::_SynchronizeSceneGraphRec(qI3dGraphNode& a_roParent, CSGLea
         bool const bHero = qCZ4Bridge::IsCorlanNode(&roNode) || qCZ4Bridge::IsGrummetNode(&roNode);
         unsigned int const m = bHero && qCZ4Bridge::GetHeroesUseNewModel() ? 1u : 0u;
         if (!bHero)
-            pNodeData->_UpdateColors(roNode, uClass);
+            pNodeData->_UpdateColors(roNode, uClass, true);
         unsigned int const uSkeletonModel = bHero ? 1u : 0u;
         qCBasic3dGraphNode& roOut = pNodeData->m_oNode;
         // The data keeps the bridge's answer once known: no lookup per frame.
