@@ -658,6 +658,30 @@ TEST(qCZ4LeafDataBlocks, EveryKindStartsACacheLineAndAFreedBlockIsTakenAgain)
 #endif
 }
 
+// What the play state's copy reads of an unchanged node's data lies where its
+// look-ahead asks for it: the node's world matrix fills the third line, its
+// flags and the per-frame fields share the fourth, the colour run follows.
+TEST(qCZ4LeafDataBlocks, TheCopysPerFrameFieldsLieInTheLinesItAsksFor)
+{
+    qCZ4NodeAdditionnalData oData;
+    char const* const pStart = reinterpret_cast<char const*>(&oData);
+    auto const Line = [pStart](void const* a_p) { return size_t(static_cast<char const*>(a_p) - pStart) / 64; };
+    EXPECT_EQ(static_cast<char const*>(static_cast<void const*>(&oData.m_oNode.m_mWorld)) - pStart, 128);
+    struct SField
+    {
+        char const* m_szName;
+        void const* m_p;
+    } const aFields[] = {
+        {"node flags", &oData.m_oNode.m_uFlags},   {"bone index", &oData.m_uBoneIndex},
+        {"visible", &oData.m_bVisible},            {"background known", &oData.m_bBackgroundKnown},
+        {"background", &oData.m_bBackground},      {"shown models", &oData.m_uShownModels},
+        {"cells", &oData.m_uCells},
+    };
+    for (SField const& r : aFields)
+        EXPECT_EQ(Line(r.m_p), 3u) << r.m_szName;
+    EXPECT_EQ(static_cast<char const*>(static_cast<void const*>(oData._Cells())) - pStart, 256);
+}
+
 // The fuzz target's check over its seeds, each record in a block of its own.
 TEST(qCZ4BoneNames, AnyBytesAsABoneRecordGiveAnAgreeingAnswer)
 {
