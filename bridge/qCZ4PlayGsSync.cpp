@@ -197,8 +197,17 @@ inline void qZ4SyncPrefetchLists(CSGLeaf const* a_pLeaf)
 {
     if (!a_pLeaf || !a_pLeaf->m_pAdditionnalData || !a_pLeaf->IsCNode())
         return;
-    if (!static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData).HasModels())
+    qCZ4NodeAdditionnalData const& roData = static_cast<qCZ4NodeAdditionnalData const&>(*a_pLeaf->m_pAdditionnalData);
+    if (!roData.HasModels())
         return;
+    // A leaf the game engine moved is lit again: the model lists the
+    // lighting reads come after the colour run.
+    if (a_pLeaf->m_bSyncNeeded)
+    {
+        char const* const pLists = reinterpret_cast<char const*>(&roData.m_vpGraphicObjects);
+        __builtin_prefetch(pLists);
+        __builtin_prefetch(pLists + sizeof(roData.m_vpGraphicObjects) * 4 - 1);
+    }
     if (CGeometry const* const pGeometry = static_cast<CNode const*>(a_pLeaf)->m_pFirstGeometry)
         __builtin_prefetch(&pGeometry->m_Color);
 }
@@ -421,12 +430,16 @@ void qCZ4PlayGsSync::ApplyLightToGeometry(qCZ4NodeAdditionnalData& a_roData, uns
     qCVec3 const vCentre = (pModel->m_oBox.m_v3Min + pModel->m_oBox.m_v3Max) * 0.5f + a_rm4World.GetTranslation();
     qCVec3 const vSize = pModel->m_oBox.m_v3Max - pModel->m_oBox.m_v3Min;
     b3GeoBox = qCBox3(vCentre - vSize, vCentre + vSize);
+    // What the overrides' pointing writes lies apart from the data: asked
+    // for now, it arrives while the light boxes are measured.
+    qCTVector<qCMaterialOverride*> const& rvpOverrides = a_roData.m_vvpOverrides[a_uModel];
+    qCGraphic3dObject* const pObject = a_roData.m_vpGraphicObjects[a_uModel];
+    __builtin_prefetch(rvpOverrides.GetData());
+    __builtin_prefetch(pObject);
     qCZ4GameScene const* const pScene = qCZ4Bridge::GetGameScene();
     static qCTVector<qCZ4LightBlocGo*> const s_vpNoBoxes;
     qZ4ComputeLightBoxLighting(b3GeoBox, a_rm4World.GetTranslation(), pScene ? pScene->m_vpLightBlocs : s_vpNoBoxes,
                                qZ4SyncLightSettings(pScene), *pConfig);
-    qCTVector<qCMaterialOverride*> const& rvpOverrides = a_roData.m_vvpOverrides[a_uModel];
-    qCGraphic3dObject* const pObject = a_roData.m_vpGraphicObjects[a_uModel];
     qCMaterialOverrideSet* const pSlots = pObject ? &pObject->GrabOverrides() : nullptr;
     // The object's override set has one slot per mesh up to its size: meshes
     // past it are drawn with their own materials, unlit by the boxes.
