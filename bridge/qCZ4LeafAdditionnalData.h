@@ -33,8 +33,7 @@ extern unsigned int g_uDebugNum;  // every leaf data made takes the next number
 // leaf the node's world matrix, its flags and what follows them: the data is
 // aligned on a cache line and the node placed so that its world matrix fills
 // the third line and its flags open the fourth, where the per-frame fields of
-// this data and of the node data sit (the node data's colour cells fill the
-// fifth).
+// this data and of the node data sit (the node data's colour run follows).
 class alignas(64) qCZ4BridgeLeafAdditionnalData : public qCZ4LeafAdditionnalData
 {
 public:
