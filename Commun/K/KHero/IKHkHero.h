@@ -351,6 +351,7 @@ public:
     void BSUpdateParentAndRadius(CKBoundingSphere* a_pSphere, char a_cParent, float a_fRadius);
 
     // Seams the moves fill; nothing here.
+    virtual void TrackLeadWithPF(IKTime*) {}
     virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
     virtual bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) { return false; }
     virtual bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) { return false; }
