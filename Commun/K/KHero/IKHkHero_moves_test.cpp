@@ -25,20 +25,37 @@ constexpr float c_fMovesDt = 1.0f / 60.0f;
 // [4, 8] x [4, 8]; the heroes tuned for the moves.
 struct SMovesWorld
 {
-    SMovesWorld()
+    // a_bTwoNodes: the flat as two nodes split at x = 0, joined both ways by
+    // open walking transitions.
+    explicit SMovesWorld(bool a_bTwoNodes = false)
     {
         g_fPFFixedCellSize = 1.0f;
         CKSrvPathFinding::UpdatePFConstant();
         CPFGrid::InitializePalette();
-        std::vector<std::string> rows(40, std::string(40, '1'));
-        for (int z = 24; z < 28; ++z)
+        if (a_bTwoNodes)
         {
-            for (int x = 24; x < 28; ++x)
-            {
-                rows[z][x] = '7';
-            }
+            std::vector<std::string> const half(40, std::string(20, '1'));
+            m_Graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), half, 2.0f);
+            m_Graph.AddNode(CVector3(0.0f, -1.0f, -20.0f), half, 2.0f);
+            CBBox const west = kpftest::Box({-1, -1, -20}, {0, 1, 20});
+            CBBox const east = kpftest::Box({0, -1, -20}, {1, 1, 20});
+            uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen | CKPFGraphTransition::c_u32FlagOpenByDefault;
+            CPFCharacter const anyone{0x7FF, 1.0f};
+            m_Graph.Link(0, 1, u32Open, {kpftest::Portal(west, east, 0u << 7)}, anyone);
+            m_Graph.Link(1, 0, u32Open, {kpftest::Portal(east, west, 1u << 7)}, anyone);
         }
-        m_Graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), rows, 2.0f);
+        else
+        {
+            std::vector<std::string> rows(40, std::string(40, '1'));
+            for (int z = 24; z < 28; ++z)
+            {
+                for (int x = 24; x < 28; ++x)
+                {
+                    rows[z][x] = '7';
+                }
+            }
+            m_Graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), rows, 2.0f);
+        }
         EXPECT_TRUE(m_Graph.Publish());
         EXPECT_EQ(m_Service.InitializeService(), 1);
         m_Service.m_Graph.m_ppNodes = m_Graph.m_Graph.m_ppNodes;
@@ -79,6 +96,9 @@ struct SMovesWorld
         {
             a_rHero.m_pSpeedModes[i].m_fAlternativeSpeed = 6.0f;
         }
+        // Class 1: the one the transitions allow.
+        a_rHero.m_PFCharacter.m_u32Word |= 1u << 3;
+        a_rHero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 1u << 3;
     }
     void SetDrawn(CGroundHero& a_rHero, bool a_bDrawn)
     {
@@ -360,6 +380,39 @@ TEST(IKHkHeroMovesTest, TheFollowerGivesTheNextPointAndTheReachableGoal)
         EXPECT_EQ(vReachable, hero.m_vPosition);
         pPages->SetServicePathFinding(&w.m_Service);
     }
+}
+
+TEST(IKHkHeroMovesTest, AFollowerStuckOnAJumpTransitionPastTheTimeLimitIsTeleportedToItsNextPoint)
+{
+    SMovesWorld w(true);
+    ASSERT_TRUE(w.m_bImported);
+    CGroundHero& hero = w.m_World.m_Follower;
+    CHeroGroundWorld::Place(hero, {-2, 0, 0}, {1, 0, 0});
+    CVector3 const vStart = hero.m_vPosition;
+    kgl::CFxClock& time = w.m_World.m_Time;
+    time.m_afTotals[IKTime::eGame] = 10.0f;
+    time.m_afDeltas[IKTime::eGame] = 0.25f;
+    CVector3 vNext, vReachable;
+    hero.ApplyPF(&time, {3, 0, 0}, vNext, vReachable);
+    ASSERT_TRUE(hero.m_u32PathFollowingFlags & IKHkHero::c_u32PathJumpTransition) << std::hex
+                                                                                    << hero.m_u32PathFollowingFlags;
+    EXPECT_EQ(hero.m_fJumpTransitionStartTime, 10.0f);
+    EXPECT_FALSE(hero.m_u32DynamicFlags & IKHkHero::eDynInAir) << "a walking crossing: no jump";
+    // Stuck where it is: the start time holds while the transition lasts.
+    for (float fTotal : {10.25f, 10.5f, 10.75f, 11.0f})
+    {
+        time.m_afTotals[IKTime::eGame] = fTotal;
+        hero.ApplyPF(&time, {3, 0, 0}, vNext, vReachable);
+        EXPECT_EQ(hero.m_vPosition, vStart) << fTotal;
+        EXPECT_FALSE(hero.m_u32ControlFlags & IKHkHero::eCtrlTeleported) << fTotal;
+    }
+    EXPECT_EQ(hero.m_fJumpTransitionStartTime, 10.0f);
+    time.m_afTotals[IKTime::eGame] = 11.25f;
+    hero.ApplyPF(&time, {3, 0, 0}, vNext, vReachable);
+    EXPECT_TRUE(hero.m_u32ControlFlags & IKHkHero::eCtrlTeleported);
+    EXPECT_NEAR(hero.m_vPosition.x, vNext.x, 1e-6f);
+    EXPECT_NEAR(hero.m_vPosition.z, vNext.z, 1e-6f);
+    EXPECT_NEAR(hero.m_vPosition.x, 3.0f, 1e-6f);
 }
 
 TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
