@@ -425,7 +425,6 @@ public:
     // ---- Moves (IKHkHero_moves.cpp): goals, path following, teleports ----
     static constexpr uint32_t eCtrlTeleported = 1u << 15;
     static constexpr uint32_t eCtrlUncheckedLastFrame = 1u << 17;  // KeepInValidPF left the hero free
-    static constexpr uint32_t eStateTrackingLeader = 1u << 5;      // allows the teleport behind the camera
     // Path status bits (the follower's answer kept by ApplyPF).
     static constexpr uint32_t c_u32PathFailed = 1u << 0;
     static constexpr uint32_t c_u32PathNextPoint = 1u << 1;
