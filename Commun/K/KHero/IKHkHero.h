@@ -254,7 +254,8 @@ public:
     virtual void IAManager(IKTime* a_pTime);
     virtual void FightManager(IKTime* a_pTime);
     virtual void DynamicManager(IKTime* a_pTime);
-    virtual void TeleportBehindCamera(bool, bool) {}
+    // A follower lost off the ground goes one unit behind the camera while unseen.
+    virtual bool TeleportBehindCamera(bool a_bReleaseControl, bool a_bKeepDynamicState);
     virtual void ConstructObjectMatrix(IKTime* a_pTime);
     virtual void AnimationManager(IKTime* a_pTime);
     virtual void UpdateBoundings();
@@ -265,8 +266,8 @@ public:
     virtual void TransformPadActions();
     // Either may be null: the node's own position or forward axis then.
     virtual void InitializeDynamicCurPosAndCurDir(CVector3 const* a_pPosition, CVector3 const* a_pDirection);
-    // The moves' keeping inside the path-finding grid: nothing until the moves have it.
-    virtual void KeepInValidPF(CVector3&, CVector3&, bool) {}
+    // An AI-moved hero's new position put back on walkable path-finding ground.
+    virtual void KeepInValidPF(IKTime* a_pTime, CVector3& a_rMove, CVector3& a_rNewPosition, bool a_bForced);
 
     // ---- Input (IKHkHero_input.cpp) ----
     // The input states from the group's dictionary for this hero's player;
@@ -421,18 +422,41 @@ public:
     // radius is set in every case.
     void BSUpdateParentAndRadius(CKBoundingSphere* a_pSphere, char a_cParent, float a_fRadius);
 
-    // Seams the moves fill; nothing here.
-    virtual void TrackLeadWithPF(IKTime*) {}
-    virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
-    virtual bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) { return false; }
-    virtual bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) { return false; }
-    // Path-finding helpers of the moves the group's placement asks the leader.
-    virtual bool IsNextGrid(int16_t, int16_t) const { return false; }
-    virtual bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint&, CPFCharacter const&, bool,
-                                                     uint8_t*)
-    {
-        return false;
-    }
+    // ---- Moves (IKHkHero_moves.cpp): goals, path following, teleports ----
+    static constexpr uint32_t eCtrlTeleported = 1u << 15;
+    static constexpr uint32_t eCtrlUncheckedLastFrame = 1u << 17;  // KeepInValidPF left the hero free
+    // Path status bits (the follower's answer kept by ApplyPF).
+    static constexpr uint32_t c_u32PathFailed = 1u << 0;
+    static constexpr uint32_t c_u32PathNextPoint = 1u << 1;
+    static constexpr uint32_t c_u32PathJumpTransition = 1u << 6;
+    static constexpr uint32_t c_u32PathAtTarget = 1u << 7;
+    // The follower's step of the leader-tracking state.
+    virtual void TrackLeadWithPF(IKTime* a_pTime);
+    // True once the goal is reached; the leader direction is not used.
+    bool GoToMovablePosWithPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                              CVector3 const& a_vLeaderDirection, float a_fLeaderSpeed, bool a_bTopSpeed);
+    bool GoToMovablePos(IKTime* a_pTime, CVector3 const& a_vNext, CVector3 const& a_vGoal,
+                        CVector3 const& a_vFinalDirection, float a_fLeaderSpeed, bool a_bTopSpeed);
+    virtual bool GoToStaticPosWithPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                                     bool a_bNormalSpeed);
+    virtual bool GoToStaticPos(CVector3 const& a_vNext, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                               bool a_bNormalSpeed);
+    // True when the reachable goal is the next point itself, or without path information.
+    bool ApplyPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3& a_rNext, CVector3& a_rReachable);
+    void TeleportHeroIfBlocked(IKTime* a_pTime);
+    // False, nothing changed, when put on ground finds no walkable path-finding ground there.
+    virtual bool Teleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection, bool a_bReleaseControl,
+                          bool a_bPutOnGround, int16_t a_i16Node, bool a_bKeepDynamicState);
+    virtual bool IsNextGrid(int16_t a_i16A, int16_t a_i16B) const;
+    // The ground under the point, probed from the top of its node, lowered by 0.01.
+    void FindPosOnGroundFromPFPoint(CPFPoint const& a_Point, CVector3& a_rOut) const;
+    virtual bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
+                                                     CPFCharacter const& a_Character, bool a_bSameNode,
+                                                     uint8_t* a_pu8Raised);
+    bool IsPosInValidPF(CPFPoint& a_rPoint, CPFCharacter const& a_Character, bool a_bSameNode) const;
+    bool PutPosAndGroundWithPFHelp(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint) const;
+    // The hero's node was extracted for the render frame being drawn.
+    bool IsNodeDrawn() const;
 
     // ---- External control (IKHkHero_control.cpp): what outside objects use ----
     // One controller at a time; the setters act only while held.
@@ -621,6 +645,7 @@ public:
     float m_fGoToTimeout = 0.0f;
     float m_fGoToStartTime = -1000.0f;
     float m_afOtherTimes[2] = {-1000.0f, -1000.0f};
+    float m_fJumpTransitionStartTime = -1000.0f;
     CGroundContactDatasIn m_GroundContactIn;
     CGroundContactDatasInOut m_GroundContact;
     float m_fBodyHeight = 0.0f;

@@ -398,9 +398,9 @@ TEST(IKHkHeroTest, MessagesTable)
         {0x0C43, true, avTrack, 0, 0, 0},
         {0x0C44, false, nullptr, 0, 0, u32Behind},
         {0x0C44, true, nullptr, 0, 0, 0},
-        {0x0C39, false, &actionLeaf, 0, 1, 0},
-        {0x0C3C, true, &actionLeaf, 0, 1, 0},
-        {0x0C3D, false, &actionLeaf, 0, 1, 0},
+        {0x0C39, false, &actionLeaf, 0, 0, 0},
+        {0x0C3C, true, &actionLeaf, 0, 0, 0},
+        {0x0C3D, false, &actionLeaf, 0, 0, 0},
         {0x0C45, false, nullptr, 0, 1, 0},
         {0x0401, false, nullptr, 0, 1, 0},
     };

@@ -205,11 +205,19 @@ public:
     bool GetChildGroundDontLandFlag() const override { return false; }
     void GetChildTargetPosition(STargetPosition*) const override {}
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return (m_u32DynamicFlags & eDynImpact) != 0; }
+    // With a path-finding graph in the world: the hero's own test.
+    bool m_bPathFindingGround = false;
     // The group's places without a path-finding graph: grounded where this
     // hero's ground test finds ground under the point, and put on it.
     bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
-                                             CPFCharacter const&, bool, uint8_t*) override
+                                             CPFCharacter const& a_Character, bool a_bSameNode,
+                                             uint8_t* a_pu8Raised) override
     {
+        if (m_bPathFindingGround)
+        {
+            return IKHkHero::PutPosOnGroundIfPFAndGroundAreValid(a_rGround, a_rPoint, a_Character, a_bSameNode,
+                                                                 a_pu8Raised);
+        }
         CVector3 vPoint = a_rPoint.m_vPosition;
         CKSrvCollision::GetGroundContact(m_GroundContactIn, &a_rGround, &vPoint, 1);
         if (!a_rGround.m_pMesh || (a_rGround.m_i32State != CGroundContactDatasInOut::eStateAbove &&
