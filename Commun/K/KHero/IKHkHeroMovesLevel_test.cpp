@@ -3,8 +3,8 @@
 // camera: 600 frames of a stick script (walk, double jump, turns); the
 // followers track the leader along the graph and one is sent behind the
 // camera while it is not drawn. Each frame's positions, IA and animation
-// states and animation numbers match the reviewed trace beside this test
-// (written anew with Q_UPDATE_GOLDENS set).
+// states, animation numbers and the sounds played match the reviewed trace
+// beside this test (written anew with Q_UPDATE_GOLDENS set).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "Commun/K/KHero/KTestHeroGeneric.h"
 #include "Common/Kernel/qFile_testutil.h"
 #include "K/KModules/KGL/KRenderFrame.h"
+#include "K/KModules/KSL/KTestSound.h"
 #include "K/KServices/KServiceCamera/CKCameraClassicTrack.h"
 #include "K/KServices/KServiceCamera/CKCameraSector.h"
 #include "K/KServices/KServiceCamera/KTestCamera.h"
@@ -34,6 +35,8 @@ constexpr float c_fLevelDt = 1.0f / 30.0f;
 constexpr int c_iBehindCameraAsked = 380;  // follower 2 is asked to go behind the camera
 constexpr int c_iUndrawnFirst = 400;       // and is not drawn from here
 constexpr int c_iUndrawnLast = 420;
+constexpr unsigned c_uLevelSounds = 10;
+constexpr int c_iSoundRow = 9;  // the hero column of a sound row
 
 // The moves of the hook itself, not the recording ones of the generic hero.
 class CMovingHero : public CGenericHero
@@ -105,7 +108,32 @@ protected:
         m_Service.m_Graph.m_ppNodes = m_Graph.m_Graph.m_ppNodes;
         m_Service.m_Graph.m_u32Count = m_Graph.m_Graph.m_u32Count;
         ASSERT_TRUE(m_W.Import());
-        m_W.m_W.m_World.m_pPages->SetServicePathFinding(&m_Service);
+        CKYellowPages* pPages = m_W.m_W.m_World.m_pPages;
+        pPages->SetServicePathFinding(&m_Service);
+        // The sounds "0".."9" of one dictionary, played through the recording host.
+        // The sound module opens the file systems itself; the level's are done with.
+        CloseLwFileSystem();
+        pPages->SetSoundModule(&m_Sound);
+        ASSERT_EQ(m_Sound.InitializeModule(nullptr), 1);
+        m_Sound.m_ppDictionaries = new CKSoundDictionary*[1]{&m_SoundData};
+        m_Sound.m_u32DictionaryCount = 1;
+        m_SoundData.m_pWaves = new CKWave[c_uLevelSounds];
+        m_SoundData.m_u32WaveCount = c_uLevelSounds;
+        for (unsigned u = 0; u < c_uLevelSounds; ++u)
+        {
+            m_SoundData.m_pWaves[u].m_fDuration = 0.5f;
+            m_SoundData.m_pWaves[u].m_u16Rate = 22050;
+            m_aSounds[u].m_u32Id = u;
+            m_aSounds[u].m_pWave = m_Sound.GetKWaveFromSoundID(u);
+            m_apSounds[u] = &m_aSounds[u];
+            m_Host.m_Names[&m_aSounds[u]] = std::to_string(u);
+        }
+        m_SoundDictionary.m_ppSounds = m_apSounds;
+        m_SoundDictionary.m_u32Count = c_uLevelSounds;
+        // Footstep 0, landing 2, jump 4, hurt 6, swim 7, water entry 8, leader change 9.
+        uint16_t const au16First[7] = {0, 2, 4, 6, 7, 8, 9};
+        std::copy(au16First, au16First + 7, m_Group.m_au16SoundFirst);
+        m_Group.m_Materials = {{0, 1, 0}};
         // The group: hero 0 leads player 0, heroes 1 and 2 follow it.
         m_Group.m_bPlain = false;
         m_Group.m_Counts.m_u8Heros = 3;
@@ -142,6 +170,11 @@ protected:
                 hero.m_pSpeedModes[k].m_u8StickThreshold = au8Threshold[k];
             }
             hero.m_bRecordMoves = false;
+            hero.m_pSoundDictionary = &m_SoundDictionary;
+            hero.m_Angles.m_u8LeftFootstepMark = 25;
+            hero.m_Angles.m_u8RightFootstepMark = 75;
+            hero.m_Tuning.m_fLeaderFootstepVolume = 0.75f;
+            hero.m_Tuning.m_fFollowerFootstepVolume = 0.25f;
             hero.m_pAnimDictionary = &m_Anims.m_Dictionary;
             hero.m_apRefs[1] = &m_aNodes[i];
             m_aNodes[i].WorldMatrix() = HeroIdentity();
@@ -205,9 +238,16 @@ protected:
         {
             hero.m_apRefs[1] = nullptr;
             hero.m_pAnimDictionary = nullptr;
+            hero.m_pSoundDictionary = nullptr;
             hero.Destroy();
         }
-        m_W.m_W.m_World.m_pPages->SetServicePathFinding(nullptr);
+        m_SoundDictionary.m_ppSounds = nullptr;
+        m_SoundDictionary.m_u32Count = 0;
+        m_Sound.DestroyModule();
+        m_Sound.Destroy();
+        CKYellowPages* pPages = m_W.m_W.m_World.m_pPages;
+        pPages->SetSoundModule(nullptr);
+        pPages->SetServicePathFinding(nullptr);
         m_Service.m_Graph.Initialize();
         g_ui16ThisRenderFrame = 0;
     }
@@ -215,6 +255,12 @@ protected:
     kpftest::CKTestPFGraph m_Graph;
     CKSrvPathFinding m_Service;
     CHeroGroundWorld m_W;
+    ksl::CSoundHost m_Host;
+    CKSoundManager m_Sound;
+    CKSoundDictionary m_SoundData;
+    CKSound m_aSounds[c_uLevelSounds];
+    CKSound* m_apSounds[c_uLevelSounds] = {};
+    CKSoundDictionaryID m_SoundDictionary;
     CGenericAnims m_Anims;
     CGenericHeroGroup m_Group;
     CMovingHero m_aHeroes[3];
@@ -259,6 +305,7 @@ TEST_F(CHeroMovesLevelTest, TheLeaderAndTwoFollowersMatchTheReviewedTrace)
         {
             EXPECT_EQ(m_aHeroes[2].MessageProc(0x0C44, nullptr), 0u);
         }
+        m_Host.m_Log.clear();
         for (CMovingHero& hero : m_aHeroes)
         {
             bool const bMarked = hero.m_u32StateFlags & IKHkHero::eStateTeleportBehindCamera;
@@ -268,10 +315,17 @@ TEST_F(CHeroMovesLevelTest, TheLeaderAndTwoFollowersMatchTheReviewedTrace)
                 iBehindFrame = i;
             }
         }
-        // The scene graph's pass for the nodes, which have no parent.
+        // The scene graph's pass for the nodes, which have no parent and no
+        // skeleton: their matrices and the animation clock.
         for (CAnimatedNode& node : m_aNodes)
         {
             node.WorldMatrix() = node.LocalMatrix();
+            node.m_fTime += c_fLevelDt;
+            float const fDuration = node.GetCurrentAnimDuration();
+            node.m_fAnimTime = node.m_fTime > fDuration && fDuration > 0.0f
+                                   ? node.m_fTime - std::trunc(node.m_fTime / fDuration) * fDuration
+                                   : node.m_fTime;
+            node.m_pCurrentAnimation = node.m_pNextAnimation;
         }
         m_W.m_Camera.UpdateFrame(c_fLevelDt);
         m_Group.ComputePosAroundLeads();
@@ -286,14 +340,39 @@ TEST_F(CHeroMovesLevelTest, TheLeaderAndTwoFollowersMatchTheReviewedTrace)
                           hero.m_u32DynamicFlags & (IKHkHero::eDynInAir | IKHkHero::eDynJumped));
             sTrace += szLine;
         }
+        for (std::string const& sPlay : m_Host.Only("play "))
+        {
+            char szLine[64];
+            std::snprintf(szLine, sizeof szLine, "%3d %d %s\n", i, c_iSoundRow, sPlay.c_str() + 5);
+            sTrace += szLine;
+        }
     }
 
     // What a reviewer checks in the trace, whatever the golden file says.
     std::vector<std::vector<double>> const got = ParseLevelTrace(sTrace);
-    ASSERT_EQ(got.size(), size_t(3 * c_iLevelFrames));
+    std::vector<std::vector<double>> heroRows, soundRows;
+    for (std::vector<double> const& row : got)
+    {
+        (int(row[1]) == c_iSoundRow ? soundRows : heroRows).push_back(row);
+    }
+    ASSERT_EQ(heroRows.size(), size_t(3 * c_iLevelFrames));
     auto const Row = [&](int a_iFrame, int a_iHero) -> std::vector<double> const& {
-        return got[size_t(3 * a_iFrame + a_iHero)];
+        return heroRows[size_t(3 * a_iFrame + a_iHero)];
     };
+    // Sounds: footsteps while walking (none while everyone stands at the
+    // start), a jump sound at each take-off, a landing.
+    auto const Plays = [&](int a_iFirst, int a_iLast, int a_iSound) {
+        int n = 0;
+        for (std::vector<double> const& row : soundRows)
+        {
+            n += row[0] >= a_iFirst && row[0] <= a_iLast && int(row[2]) == a_iSound ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(Plays(0, 19, 0) + Plays(0, 19, 1), 0);
+    EXPECT_GT(Plays(30, 100, 0) + Plays(30, 100, 1), 5);
+    EXPECT_GE(Plays(110, 160, 4) + Plays(110, 160, 5), 2) << "two jumps";
+    EXPECT_GE(Plays(110, 160, 2) + Plays(110, 160, 3), 1) << "a landing";
     // The leader runs forward (+z, away from the camera), then jumps twice.
     EXPECT_GT(Row(109, 0)[4], Row(20, 0)[4] + 5.0);
     // Jump blocks of 5 from animation 16: the second jump's block is 21 to 25.
