@@ -268,7 +268,6 @@ TEST(IKHkHeroAnimTest, AlternativeStaticDrawsAfterTheDelayAndNeverStartsWithCoun
         hero.m_Tuning.m_fAlternativeStaticDelay = 0.35f;
         hero.m_Angles.m_u8AlternativeStaticChance = c.m_u8Chance;
         hero.m_Angles.m_u8AlternativeStaticCount = c.m_u8Count;
-        std::srand(c.m_uSeed);
         // The draws the hero makes, replayed from the same seed.
         std::srand(c.m_uSeed);
         std::vector<uint32_t> draws;
