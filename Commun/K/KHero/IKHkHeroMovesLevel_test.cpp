@@ -1,6 +1,6 @@
 // A leader and two followers of the generic group through whole frames on
 // the ground fixture with a path-finding graph over the flat and the classic
-// camera: 600 frames of a stick script (walk, double jump, turns); the
+// camera: 600 frames of a stick script (walk, double jump, wading); the
 // followers track the leader along the graph and one is sent behind the
 // camera while it is not drawn. Each frame's positions, IA and animation
 // states, animation numbers and the sounds played match the reviewed trace
@@ -65,11 +65,10 @@ std::vector<SStickStretch> const& StickScript()
         {12, 0, -1, true},     // a jump
         {30, 0, -1, true},     // the second jump at the top of the first
         {40, 0, 0, false},     // landed, standing
-        {60, 1, 0, false},     // sideways
-        {60, 0, 0.3f, false},  // a slow walk back
-        {60, 0, 0, false},     // standing while the followers settle
-        {80, -1, 0, false},    // the other way
-        {148, 0, 0, false},    // standing to the end
+        {80, 0, -1, false},    // forward to the edge of the flat
+        {100, 0, 0, false},    // standing while the followers settle
+        {60, 0, -1, false},    // down into the shallow pool
+        {168, 0, 0, false},    // standing in the water to the end
     };
     return s;
 }
@@ -98,11 +97,12 @@ class CHeroMovesLevelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The graph: one node over the flat, cells of 1, as high as the camera flies.
+        // The graph: one node over the flat and the shallow pool, cells of 1,
+        // as high as the camera flies.
         g_fPFFixedCellSize = 1.0f;
         CKSrvPathFinding::UpdatePFConstant();
         CPFGrid::InitializePalette();
-        m_Graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), std::vector<std::string>(40, std::string(40, '1')), 6.0f);
+        m_Graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), std::vector<std::string>(48, std::string(40, '1')), 6.0f);
         ASSERT_TRUE(m_Graph.Publish());
         ASSERT_EQ(m_Service.InitializeService(), 1);
         m_Service.m_Graph.m_ppNodes = m_Graph.m_Graph.m_ppNodes;
@@ -254,7 +254,7 @@ protected:
 
     kpftest::CKTestPFGraph m_Graph;
     CKSrvPathFinding m_Service;
-    CHeroGroundWorld m_W;
+    CHeroGroundWorld m_W{false, false, true};
     ksl::CSoundHost m_Host;
     CKSoundManager m_Sound;
     CKSoundDictionary m_SoundData;
@@ -333,11 +333,12 @@ TEST_F(CHeroMovesLevelTest, TheLeaderAndTwoFollowersMatchTheReviewedTrace)
         {
             CMovingHero const& hero = m_aHeroes[h];
             char szLine[256];
-            std::snprintf(szLine, sizeof szLine, "%3d %d %.5f %.5f %.5f %.5f %d %d %d %u\n", i, h,
+            std::snprintf(szLine, sizeof szLine, "%3d %d %.5f %.5f %.5f %.5f %d %d %d %u %d\n", i, h,
                           double(hero.m_vPosition.x), double(hero.m_vPosition.y), double(hero.m_vPosition.z),
                           double(hero.m_fHorizontalSpeed), int(hero.m_IAEngine.GetCurrent()),
                           int(hero.m_AnimEngine.GetCurrent()), m_Anims.IndexOf(m_aNodes[h].m_pNextAnimation),
-                          hero.m_u32DynamicFlags & (IKHkHero::eDynInAir | IKHkHero::eDynJumped));
+                          hero.m_u32DynamicFlags & (IKHkHero::eDynInAir | IKHkHero::eDynJumped),
+                          (hero.m_u32ControlFlags & IKHkHero::eCtrlFootInWater) ? 1 : 0);
             sTrace += szLine;
         }
         for (std::string const& sPlay : m_Host.Only("play "))
@@ -394,6 +395,17 @@ TEST_F(CHeroMovesLevelTest, TheLeaderAndTwoFollowersMatchTheReviewedTrace)
         EXPECT_LT(std::sqrt(dX * dX + dZ * dZ), 4.0) << "follower " << h;
     }
     EXPECT_EQ(int(Row(20, 0)[6]), int(eIARowLeader));
+    // Everyone ends wading in the shallow pool: on its floor, feet in the water,
+    // not swimming; the water entry was heard.
+    for (int h = 0; h < 3; ++h)
+    {
+        std::vector<double> const& last = Row(c_iLevelFrames - 1, h);
+        EXPECT_GT(last[4], 20.0) << "hero " << h;
+        EXPECT_NEAR(last[3], -0.299, 1e-4) << "hero " << h;
+        EXPECT_EQ(int(last[10]), 1) << "hero " << h;
+        EXPECT_NE(int(last[7]), int(eAnimRowSwim)) << "hero " << h;
+    }
+    EXPECT_GE(Plays(372, c_iLevelFrames - 1, 8), 1) << "the water entry";
     // Follower 2 goes behind the camera on the first undrawn frame.
     EXPECT_EQ(iBehindFrame, c_iUndrawnFirst);
 

@@ -26,8 +26,8 @@ constexpr float c_fMovesDt = 1.0f / 60.0f;
 struct SMovesWorld
 {
     // a_bTwoNodes: the flat as two nodes split at x = 0, joined both ways by
-    // open walking transitions.
-    explicit SMovesWorld(bool a_bTwoNodes = false)
+    // open walking transitions. a_bFlatOnly: the flat alone, with its border edges.
+    explicit SMovesWorld(bool a_bTwoNodes = false, bool a_bFlatOnly = false) : m_World(a_bFlatOnly)
     {
         g_fPFFixedCellSize = 1.0f;
         CKSrvPathFinding::UpdatePFConstant();
@@ -659,6 +659,69 @@ TEST(IKHkHeroMovesTest, KeepInValidPFPutsAnAIHeroBackOnTheGridAndLeavesThePlayer
     leader.KeepInValidPF(&w.m_World.m_Time, vMove, vNew, true);
     EXPECT_TRUE(leader.m_u32ControlFlags & IKHkHero::eCtrlPathCorrected);
     EXPECT_TRUE(w.m_Service.IsPointInGridWalkable(CPFPoint{vNew, 0}, leader.m_PFCharacter));
+}
+
+TEST(IKHkHeroMovesTest, AHeroBackUnderControlOffTheGridIsRescuedByJumpOrTeleport)
+{
+    struct SCase
+    {
+        char const* m_szName;
+        bool m_bFlatOnly;       // border edges to slide on
+        CVector3 m_vPosition;   // where it was left
+        int16_t m_i16Node;      // its stored node
+        bool m_bSlid;
+        CVector3 m_vMove;
+        float m_fTargetY;       // the tracking target's height
+        bool m_bTeleported;
+        bool m_bJumps;
+    };
+    SCase const aCases[] = {
+        // Without an edge slide: a valid node waits, so does a target above; else the teleport.
+        {"on its node, left on blocked cells", false, {6, 0, 6}, 0, false, {0.1f, 0, 0}, 0.0f, false, false},
+        {"no node, target above", false, {6, 0, 6}, -1, false, {0.1f, 0, 0}, 0.5f, false, false},
+        {"no node, target level", false, {6, 0, 6}, -1, false, {0.1f, 0, 0}, 0.0f, true, false},
+        // Slid on an edge: no edge on the way makes it jump.
+        {"slid, no edge ahead", false, {6, 0, 6}, -1, true, {0.1f, 0, 0}, 0.0f, false, true},
+        // The flat's border ahead: turned back by 135 degrees or more, teleported; else left.
+        {"slid, pushed straight back", true, {25, 0, 0}, -1, true, {0.6f, 0, 0}, 0.0f, true, false},
+        {"slid, grazing the edge", true, {25, 0, 0}, -1, true, {0.3f, 0, 0.9f}, 0.0f, false, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SCOPED_TRACE(k.m_szName);
+        SMovesWorld w(false, k.m_bFlatOnly);
+        ASSERT_TRUE(w.m_bImported);
+        CGroundHero& hero = w.m_World.m_Follower;
+        CVector3 const vStand = k.m_bFlatOnly ? CVector3(19.5f, 0, 0) : CVector3(5.5f, 0, 3.5f);
+        CHeroGroundWorld::Place(hero, vStand, {0, 0, 1});
+        CVector3 const vStart = hero.m_vPosition;
+        hero.m_PFPoint = CPFPoint{k.m_vPosition, k.m_i16Node};
+        hero.m_u32ControlFlags |= IKHkHero::eCtrlUncheckedLastFrame;
+        hero.m_u32DynamicFlags = k.m_bSlid ? hero.m_u32DynamicFlags | IKHkHero::eDynSlidOnEdge
+                                           : hero.m_u32DynamicFlags & ~IKHkHero::eDynSlidOnEdge;
+        hero.m_vLastMove = k.m_vMove;
+        hero.m_vTrackingTarget = CVector3(-3, k.m_fTargetY, -3);
+        hero.m_vTrackingTargetDirection = CVector3(1, 0, 0);
+        CVector3 vMove = k.m_vMove;
+        CVector3 vNew = KVec::Add(vStart, k.m_vMove);
+        CVector3 const vNewBefore = vNew;
+        hero.KeepInValidPF(&w.m_World.m_Time, vMove, vNew, false);
+        EXPECT_EQ((hero.m_u32ControlFlags & IKHkHero::eCtrlTeleported) != 0, k.m_bTeleported);
+        EXPECT_EQ((hero.m_u32DynamicFlags & IKHkHero::eDynInAir) != 0, k.m_bJumps);
+        if (k.m_bTeleported)
+        {
+            EXPECT_NEAR(hero.m_vPosition.x, -3.0f, 1e-6f);
+            EXPECT_NEAR(hero.m_vPosition.z, -3.0f, 1e-6f);
+            EXPECT_EQ(vNew, hero.m_vPosition) << "the dynamics go on from the new place";
+            EXPECT_EQ(vMove, CVector3());
+        }
+        else
+        {
+            EXPECT_EQ(vNew, vNewBefore);
+            EXPECT_EQ(vMove, k.m_vMove);
+        }
+        EXPECT_FALSE(hero.m_u32ControlFlags & IKHkHero::eCtrlPathCorrected);
+    }
 }
 
 TEST(IKHkHeroMovesTest, TheTeleportMessagesReadTheObjectFromTheActionRecord)
