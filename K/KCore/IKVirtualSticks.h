@@ -41,6 +41,8 @@ public:
     virtual CVector2 GetStickPosition(unsigned a_uStick) const = 0;
     virtual bool GetJustStroke(unsigned /*a_uAction*/) const { return false; }
     virtual bool GetPressed(unsigned /*a_uAction*/) const { return false; }
+    // How long the action's keys have been held (seconds); 0 when not held.
+    virtual float GetHeldTime(unsigned /*a_uAction*/) const { return 0.0f; }
     virtual unsigned GetComboProgress(unsigned /*a_uCombo*/) const { return 0; }
     // Set for the one update after the combo's last input.
     virtual bool GetComboComplete(unsigned /*a_uCombo*/) const { return false; }

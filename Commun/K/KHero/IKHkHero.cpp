@@ -459,6 +459,7 @@ void IKHkHero::InitializeDatas(bool a_bRestart)
     m_fGoToTimeout = 0.0f;
     m_fGoToStartTime = -1000.0f;
     m_afOtherTimes[0] = m_afOtherTimes[1] = -1000.0f;
+    m_fJumpTransitionStartTime = -1000.0f;
     m_GroundContactIn = CGroundContactDatasIn();
     m_GroundContact = CGroundContactDatasInOut();
     m_fBodyHeight = m_Tuning.m_fDefaultBodyHeight;
@@ -798,6 +799,24 @@ unsigned IKHkHero::MessageProc(unsigned short a_u16Id, void* a_pData)
             }
             return Forward(c_u16GroupSelectLeader, uFirstLeader, uint16_t(0x0C02 + (a_u16Id - 0x0C36)),
                            m_u8HeroIndex);
+        }
+        case 0x0C39:
+        case 0x0C3C:
+        case 0x0C3D:
+        {
+            if ((a_u16Id == 0x0C3C && !IsLeader()) || (a_u16Id == 0x0C3D && IsLeader()))
+            {
+                return 0;
+            }
+            // The record's first 8 bytes name the object; it must be a scene leaf.
+            auto* pLeaf = KReferenceOfKind<CSGLeaf>(ObjectOfActionRecord(a_pData), CSGLeaf::c_uIdent);
+            if (!pLeaf)
+            {
+                return 0;
+            }
+            LwMatrix const& m = pLeaf->WorldMatrix();
+            Teleport(m.pos, m.at, true, false, -1, false);
+            return 0;
         }
         case 0x0C3A:
         {

@@ -21,7 +21,9 @@
 #include "K/KServices/KServicePathFinding/PFFollower/CKPathFindingCpnt.h"
 #include "K/KServices/KServicePathFinding/PFGraph/CPFCharacter.h"
 
+class CAnimation;
 class CAnimationDictionary;
+class CKInputDico;
 class CKBoundingSphere;
 class CKShadowCpnt;
 class CKSound;
@@ -249,22 +251,92 @@ public:
     virtual uint8_t ComputeSpeedMode(float a_fSpeed);
     virtual void TestBoundingsCollisions(IKTime* a_pTime);
     virtual void TestGroundFlags(IKTime* a_pTime);
-    virtual void IAManager(IKTime* a_pTime) { m_IAEngine.Run(this, a_pTime, m_pSortedIAStates); }
-    virtual void FightManager(IKTime* a_pTime) { m_FightEngine.Run(this, a_pTime, m_pSortedFightStates); }
+    virtual void IAManager(IKTime* a_pTime);
+    virtual void FightManager(IKTime* a_pTime);
     virtual void DynamicManager(IKTime* a_pTime);
-    virtual void TeleportBehindCamera(bool, bool) {}
+    // A follower lost off the ground goes one unit behind the camera while unseen.
+    virtual bool TeleportBehindCamera(bool a_bReleaseControl, bool a_bKeepDynamicState);
     virtual void ConstructObjectMatrix(IKTime* a_pTime);
-    virtual void AnimationManager(IKTime* a_pTime) { m_AnimEngine.Run(this, a_pTime, m_pSortedAnimStates); }
+    virtual void AnimationManager(IKTime* a_pTime);
     virtual void UpdateBoundings();
     virtual void FxAndSoundManager(IKTime* a_pTime);
     virtual void ActiveShadow(bool a_bOn);
     virtual void LockFxAndSound();  // the wave given back
     virtual void ResetObjectMatrix();
-    virtual void TransformPadActions() {}
+    virtual void TransformPadActions();
     // Either may be null: the node's own position or forward axis then.
     virtual void InitializeDynamicCurPosAndCurDir(CVector3 const* a_pPosition, CVector3 const* a_pDirection);
-    // The moves' keeping inside the path-finding grid: nothing until the moves have it.
-    virtual void KeepInValidPF(CVector3&, CVector3&, bool) {}
+    // An AI-moved hero's new position put back on walkable path-finding ground.
+    virtual void KeepInValidPF(IKTime* a_pTime, CVector3& a_rMove, CVector3& a_rNewPosition, bool a_bForced);
+
+    // ---- Input (IKHkHero_input.cpp) ----
+    // The input states from the group's dictionary for this hero's player;
+    // an index at or past the dictionary's count reads "not pressed".
+    void ScanPad();
+    // The dictionary's reading at a wide index: 0 at or past its count (the
+    // dictionary's own getter takes a byte, so a wide index would wrap).
+    static uint8_t ReadInputAction(CKInputDico const* a_pDico, unsigned a_uIndex);
+
+    // ---- IA and fight (IKHkHero_ia.cpp) ----
+    static constexpr uint32_t eStateTrackingLeader = 1u << 5;
+    static constexpr uint32_t eStateClearedOnTracking = 1u << 16;
+    static constexpr uint32_t c_u32PathArrived = 1u << 1;  // of the path-following flags
+    bool EvaluateIAStateNone(IKTime*, uint8_t) { return true; }
+    uint8_t IAStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateIAStateLeader(IKTime*, uint8_t) { return IsLeader(); }
+    uint8_t IAStateLeader(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateIAStateTracker(IKTime*, uint8_t) { return !IsLeader(); }
+    uint8_t IAStateTracker(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateIAStateGoToStaticPos(IKTime*, uint8_t) { return m_u32StateFlags & eStateGoToTrackingTarget; }
+    uint8_t IAStateGoToStaticPos(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateIAStateWait(IKTime*, uint8_t) { return m_u32StateFlags & eStateWait; }
+    uint8_t IAStateWait(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateFightStateNone(IKTime*, uint8_t) { return true; }
+    uint8_t FightStateNone(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+
+    // ---- Animation (IKHkHero_anim.cpp) ----
+    static constexpr float c_fStaticNotRunning = -1000.0f;
+    static constexpr uint32_t eDynStandingLanding = 1u << 16;
+    static constexpr uint32_t eDynMovingLanding = 1u << 17;
+    static constexpr uint32_t eDynNoAlternativeStatic = 1u << 14;
+    // Switches (blend 0, or just restarted) or blends into the animation. An
+    // index outside the dictionary, or an unresolved entry, keeps the current
+    // animation and changes nothing.
+    void SetCurrentAnim(unsigned short a_u16Animation, float a_fStart, float a_fBlend);
+    // The same with a computed index: negative ones are outside too.
+    void SetCurrentAnimChecked(int a_iAnimation, float a_fStart, float a_fBlend);
+    // The current play position's fraction of the current cycle, in the given
+    // animation's duration; 0 without animation, unknown animation or a
+    // current duration of 0.
+    float ComputeAnimProportionalTime(unsigned short a_u16Animation) const;
+    // The dictionary's animation, null outside it or unresolved.
+    CAnimation* DictionaryAnimation(int a_iAnimation) const;
+    bool EvaluateAnimStateStatic(IKTime*, uint8_t) { return true; }
+    uint8_t AnimStateStatic(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateAlternativeStatic(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateAlternativeStatic(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateStaticTurn(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateStaticTurn(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateSpeedMode(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateSpeedMode(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateJump(IKTime* a_pTime, uint8_t a_u8Index);
+    uint8_t AnimStateJump(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateImpact(IKTime*, uint8_t)
+    {
+        return (m_u32DynamicFlags & (eDynImpact | eDynLanded)) == eDynImpact;
+    }
+    uint8_t AnimStateImpact(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateSkid(IKTime*, uint8_t) { return m_u32ControlFlags & eCtrlSliding; }
+    uint8_t AnimStateSkid(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    bool EvaluateAnimStateSwim(IKTime*, uint8_t) { return m_u32StateFlags & eStateSwimming; }
+    uint8_t AnimStateSwim(IKTime* a_pTime, STATE_EVENT a_eEvent, uint8_t a_u8Index);
+    // The base animation of a row of the sorted table (0 without one).
+    uint16_t AnimBase(uint8_t a_u8Row) const;
+    // The speed mode's animation for the current slope modifier.
+    int SpeedModeAnim(uint16_t a_u16Base) const;
+    int SwimAnim(uint16_t a_u16Base) const;
+    // Adds the frame delta (or a given step) to the node's animation time.
+    void AdvanceAnim(float a_fStep);
 
     // ---- Effects and sounds (IKHkHero_fx.cpp) ----
     static constexpr uint32_t eDynLeftFootstep = 1u << 27;   // the left mark crossed this frame
@@ -350,17 +422,41 @@ public:
     // radius is set in every case.
     void BSUpdateParentAndRadius(CKBoundingSphere* a_pSphere, char a_cParent, float a_fRadius);
 
-    // Seams the moves fill; nothing here.
-    virtual bool Teleport(CVector3 const&, CVector3 const&, bool, bool, int16_t, bool) { return false; }
-    virtual bool GoToStaticPosWithPF(IKTime*, CVector3 const&, CVector3 const&, bool) { return false; }
-    virtual bool GoToStaticPos(CVector3 const&, CVector3 const&, CVector3 const&, bool) { return false; }
-    // Path-finding helpers of the moves the group's placement asks the leader.
-    virtual bool IsNextGrid(int16_t, int16_t) const { return false; }
-    virtual bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut&, CPFPoint&, CPFCharacter const&, bool,
-                                                     uint8_t*)
-    {
-        return false;
-    }
+    // ---- Moves (IKHkHero_moves.cpp): goals, path following, teleports ----
+    static constexpr uint32_t eCtrlTeleported = 1u << 15;
+    static constexpr uint32_t eCtrlUncheckedLastFrame = 1u << 17;  // KeepInValidPF left the hero free
+    // Path status bits (the follower's answer kept by ApplyPF).
+    static constexpr uint32_t c_u32PathFailed = 1u << 0;
+    static constexpr uint32_t c_u32PathNextPoint = 1u << 1;
+    static constexpr uint32_t c_u32PathJumpTransition = 1u << 6;
+    static constexpr uint32_t c_u32PathAtTarget = 1u << 7;
+    // The follower's step of the leader-tracking state.
+    virtual void TrackLeadWithPF(IKTime* a_pTime);
+    // True once the goal is reached; the leader direction is not used.
+    bool GoToMovablePosWithPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                              CVector3 const& a_vLeaderDirection, float a_fLeaderSpeed, bool a_bTopSpeed);
+    bool GoToMovablePos(IKTime* a_pTime, CVector3 const& a_vNext, CVector3 const& a_vGoal,
+                        CVector3 const& a_vFinalDirection, float a_fLeaderSpeed, bool a_bTopSpeed);
+    virtual bool GoToStaticPosWithPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                                     bool a_bNormalSpeed);
+    virtual bool GoToStaticPos(CVector3 const& a_vNext, CVector3 const& a_vGoal, CVector3 const& a_vFinalDirection,
+                               bool a_bNormalSpeed);
+    // True when the reachable goal is the next point itself, or without path information.
+    bool ApplyPF(IKTime* a_pTime, CVector3 const& a_vGoal, CVector3& a_rNext, CVector3& a_rReachable);
+    void TeleportHeroIfBlocked(IKTime* a_pTime);
+    // False, nothing changed, when put on ground finds no walkable path-finding ground there.
+    virtual bool Teleport(CVector3 const& a_vPosition, CVector3 const& a_vDirection, bool a_bReleaseControl,
+                          bool a_bPutOnGround, int16_t a_i16Node, bool a_bKeepDynamicState);
+    virtual bool IsNextGrid(int16_t a_i16A, int16_t a_i16B) const;
+    // The ground under the point, probed from the top of its node, lowered by 0.01.
+    void FindPosOnGroundFromPFPoint(CPFPoint const& a_Point, CVector3& a_rOut) const;
+    virtual bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
+                                                     CPFCharacter const& a_Character, bool a_bSameNode,
+                                                     uint8_t* a_pu8Raised);
+    bool IsPosInValidPF(CPFPoint& a_rPoint, CPFCharacter const& a_Character, bool a_bSameNode) const;
+    bool PutPosAndGroundWithPFHelp(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint) const;
+    // The hero's node was extracted for the render frame being drawn.
+    bool IsNodeDrawn() const;
 
     // ---- External control (IKHkHero_control.cpp): what outside objects use ----
     // One controller at a time; the setters act only while held.
@@ -549,6 +645,7 @@ public:
     float m_fGoToTimeout = 0.0f;
     float m_fGoToStartTime = -1000.0f;
     float m_afOtherTimes[2] = {-1000.0f, -1000.0f};
+    float m_fJumpTransitionStartTime = -1000.0f;
     CGroundContactDatasIn m_GroundContactIn;
     CGroundContactDatasInOut m_GroundContact;
     float m_fBodyHeight = 0.0f;

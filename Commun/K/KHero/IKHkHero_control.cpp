@@ -356,6 +356,7 @@ void IKHkHero::ExtComputeJoyProperties(SHeroExtJoyProperties* a_pProperties)
     {
         return;
     }
+    ScanPad();
     TransformPadActions();
     m_u32ControlFlags |= eCtrlStickForOutside;
     a_pProperties->m_vDirection = m_vStickDirection;

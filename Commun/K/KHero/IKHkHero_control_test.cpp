@@ -3,6 +3,7 @@
 // the stick as outside objects read it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "Commun/K/KHero/IKHeroEntityCpnt.h"
 #include "Commun/K/KHero/IKHkHero.h"
 #include "Commun/K/KHero/KTestHero.h"
+#include "Commun/K/KHero/KTestHeroGeneric.h"
 #include "K/KCore/IKLife.h"
 #include "K/KModules/KGL/KTestGraphic.h"
 #include "K/KModules/KGL/KTestNodeFx.h"
@@ -402,9 +404,24 @@ TEST(IKHkHeroControlTest, StickQueriesAnswerOnlyTheFreeLeader)
     c.Hold(c.m_Leader, false, false, true);
     SHeroExtJoyProperties const held = Read(c.m_Leader);
     EXPECT_EQ(std::memcmp(&held, &zero, sizeof zero), 0);
+    // The record is read from the sticks at the call: x 120.5/255 gives X -120,
+    // y -1 gives Y 255, the length above 254 intensity 255.
+    CHeroSticks sticks;
+    sticks.m_Hero = {120.5f / 255.0f, -1.0f};
+    sticks.m_u32Stroke = (1u << IKVirtualSticks::eKeyJump) | (1u << IKVirtualSticks::eKeyPunchHeld);
+    sticks.m_u32Pressed = 1u << IKVirtualSticks::eKeyPunchHeld;
+    sticks.m_fHeld = 0.75f;
     SHeroExtJoyProperties record{};
     c.m_Leader.ExtComputeJoyProperties(&record);
-    EXPECT_EQ(std::memcmp(&record, &leader, sizeof record), 0);
+    EXPECT_EQ(record.m_fActionHoldTime, 0.75f);
+    EXPECT_EQ(record.m_i16X, -120);
+    EXPECT_EQ(record.m_i16Y, 255);
+    EXPECT_EQ(record.m_u8Intensity, 255);
+    EXPECT_EQ(record.m_u8Jump, 1);
+    EXPECT_EQ(record.m_u8Action, 1);
+    // No camera: the stick's own direction, a unit vector.
+    EXPECT_NEAR(record.m_vDirection.x, -120.0f / std::sqrt(120.0f * 120.0f + 255.0f * 255.0f), 1e-5f);
+    EXPECT_NEAR(record.m_vDirection.z, 255.0f / std::sqrt(120.0f * 120.0f + 255.0f * 255.0f), 1e-5f);
     EXPECT_TRUE(c.m_Leader.m_u32ControlFlags & IKHkHero::eCtrlStickForOutside);
     c.m_Leader.ExtComputeJoyProperties(nullptr);  // no record: nothing
     // A follower's record stays untouched.

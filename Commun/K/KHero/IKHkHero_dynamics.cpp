@@ -254,7 +254,7 @@ void IKHkHero::DynamicManager(IKTime* a_pTime)
             bool const bNoCarry = vCarry.x == 0.0f && vCarry.y == 0.0f && vCarry.z == 0.0f;
             SlideOnBoundEdge(m_vMove, vNewPosition, vCarry, bNoCarry);
         }
-        KeepInValidPF(m_vMove, vNewPosition, false);
+        KeepInValidPF(a_pTime, m_vMove, vNewPosition, false);
         ConfigureGroundContact(m_vMove.y, m_fHorizontalSpeed);
         ApplyGroundContact(a_pTime, vNewPosition);
     }

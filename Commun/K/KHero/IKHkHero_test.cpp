@@ -218,8 +218,9 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
     hero.m_bLogSteps = true;
     hero.m_bRealFx = true;
     hero.m_u32DynamicFlags = 0xFFFFFFFFu & ~IKHkHero::eDynInAir;
-    hero.m_u32ControlFlags =
-        0xFFFFFFFFu & ~(IKHkHero::eCtrlHeld | IKHkHero::eCtrlAnimHandedOut | IKHkHero::eCtrlDynamicsHandedOut);
+    // Nothing handed out: every engine runs.
+    hero.m_u32ControlFlags = 0xFFFFFFFFu & ~(IKHkHero::eCtrlHeld | IKHkHero::eCtrlAnimHandedOut |
+                                             IKHkHero::eCtrlDynamicsHandedOut | IKHkHero::eCtrlIAHandedOut);
     // Every state bit but the suspended dynamics, which would skip the dynamics' own steps.
     hero.m_u32StateFlags = 0xFFFFFFFFu & ~IKHkHero::eStateDynamicsSuspended;
     hero.m_bImpact = false;
@@ -279,7 +280,8 @@ TEST(IKHkHeroTest, UpdateRunsItsStepsInOrderAndSetsAndClearsTheFrameBits)
     EXPECT_EQ(Words("ChildTestImpactFlag")[0] & ((1u << 19) | (1u << 20) | (1u << 21)), 0u);
     // End of frame.
     EXPECT_EQ(hero.m_u32DynamicFlags & ((1u << 24) | (1u << 12)), 0u);
-    EXPECT_NE(hero.m_u32DynamicFlags & (1u << 13), 0u) << "kept while the animation is not handed out";
+    // The animation engine clears it before its states run, and the test's states set no animation.
+    EXPECT_EQ(hero.m_u32DynamicFlags & (1u << 13), 0u);
     EXPECT_EQ(hero.m_u32ControlFlags & ((1u << 5) | (1u << 6) | (1u << 14) | (1u << 15) | (1u << 16)), 0u);
     EXPECT_EQ(hero.m_u32ControlFlags & (0x1Fu << 23), 0u) << "no ground";
     EXPECT_EQ(hero.m_u32StateFlags & (1u << 15), 0u);
@@ -396,9 +398,9 @@ TEST(IKHkHeroTest, MessagesTable)
         {0x0C43, true, avTrack, 0, 0, 0},
         {0x0C44, false, nullptr, 0, 0, u32Behind},
         {0x0C44, true, nullptr, 0, 0, 0},
-        {0x0C39, false, &actionLeaf, 0, 1, 0},
-        {0x0C3C, true, &actionLeaf, 0, 1, 0},
-        {0x0C3D, false, &actionLeaf, 0, 1, 0},
+        {0x0C39, false, &actionLeaf, 0, 0, 0},
+        {0x0C3C, true, &actionLeaf, 0, 0, 0},
+        {0x0C3D, false, &actionLeaf, 0, 0, 0},
         {0x0C45, false, nullptr, 0, 1, 0},
         {0x0401, false, nullptr, 0, 1, 0},
     };

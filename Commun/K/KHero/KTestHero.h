@@ -250,7 +250,11 @@ public:
         Step("DynamicManager");
         IKHkHero::DynamicManager(a_pTime);
     }
-    void TeleportBehindCamera(bool, bool) override { Step("TeleportBehindCamera"); }
+    bool TeleportBehindCamera(bool, bool) override
+    {
+        Step("TeleportBehindCamera");
+        return false;
+    }
     void ConstructObjectMatrix(IKTime* a_pTime) override
     {
         Step("ConstructObjectMatrix");

@@ -27,6 +27,9 @@
 //   high      [60, 70] at 0.3
 //   low       [70, 80] at -1.7 (the ledge's drop of 2)
 //   pool      [80, 110] at -5, water mark, water height -1.7
+//
+// With the shallow pool: [-20, 20] x [20, 28] at -0.3 (a step down off the
+// flat going +z), water mark, water height 0.2 (wading depth).
 #pragma once
 
 #include <cstdint>
@@ -85,6 +88,7 @@ enum EHeroCourseGround
 inline constexpr float c_fCourseZ0 = -100.0f;
 inline constexpr float c_fCourseZ1 = -90.0f;
 inline constexpr float c_fCoursePoolHeight = -1.7f;
+inline constexpr float c_fShallowPoolHeight = 0.2f;
 
 // The ground's second flag word: the kinds the hook copies into its control word.
 inline constexpr uint16_t c_u16SecondBounce = 1u << 0;
@@ -205,11 +209,19 @@ public:
     bool GetChildGroundDontLandFlag() const override { return false; }
     void GetChildTargetPosition(STargetPosition*) const override {}
     bool EvaluateDynamicStateImpulse(IKTime*, uint8_t) { return (m_u32DynamicFlags & eDynImpact) != 0; }
+    // With a path-finding graph in the world: the hero's own test.
+    bool m_bPathFindingGround = false;
     // The group's places without a path-finding graph: grounded where this
     // hero's ground test finds ground under the point, and put on it.
     bool PutPosOnGroundIfPFAndGroundAreValid(CGroundContactDatasInOut& a_rGround, CPFPoint& a_rPoint,
-                                             CPFCharacter const&, bool, uint8_t*) override
+                                             CPFCharacter const& a_Character, bool a_bSameNode,
+                                             uint8_t* a_pu8Raised) override
     {
+        if (m_bPathFindingGround)
+        {
+            return IKHkHero::PutPosOnGroundIfPFAndGroundAreValid(a_rGround, a_rPoint, a_Character, a_bSameNode,
+                                                                 a_pu8Raised);
+        }
         CVector3 vPoint = a_rPoint.m_vPosition;
         CKSrvCollision::GetGroundContact(m_GroundContactIn, &a_rGround, &vPoint, 1);
         if (!a_rGround.m_pMesh || (a_rGround.m_i32State != CGroundContactDatasInOut::eStateAbove &&
@@ -328,9 +340,9 @@ class CHeroGroundWorld
 {
 public:
     // a_bFlatOnly: the flat alone, two triangles with its border edges (the benchmark's ground).
-    // a_bCourse: the course's grounds as well.
-    explicit CHeroGroundWorld(bool a_bFlatOnly = false, bool a_bCourse = false)
-        : m_bFlatOnly(a_bFlatOnly), m_bCourse(a_bCourse && !a_bFlatOnly)
+    // a_bCourse: the course's grounds as well. a_bShallowPool: the shallow pool as well.
+    explicit CHeroGroundWorld(bool a_bFlatOnly = false, bool a_bCourse = false, bool a_bShallowPool = false)
+        : m_bFlatOnly(a_bFlatOnly), m_bCourse(a_bCourse && !a_bFlatOnly), m_bShallowPool(a_bShallowPool && !a_bFlatOnly)
     {
         kwn::Logging() = false;
         CKYellowPages* pPages = m_W.m_World.m_pPages;
@@ -441,6 +453,14 @@ public:
                 all.push_back(&m_aCourseSource[i]);
             }
         }
+        if (m_bShallowPool)
+        {
+            kwn::SMeshData d = HeroRectangle(-20, 20, 20, 28, -0.3f, -0.3f, pS);
+            d.m_u16Flags |= IKHkHero::c_u16GroundWater;
+            d.m_u32Value = FloatBits(c_fShallowPoolHeight);
+            grounds.m_Level.push_back({&m_ShallowPoolSource, kwn::GroundData(d)});
+            all.push_back(&m_ShallowPoolSource);
+        }
         kwn::SLevelClass klusters(12, 66);
         klusters.m_Level = {
             {&m_KlusterSource, kwn::MeshKlusterData(all, {}, {}, nullptr, {-200, -50, -200}, {200, 50, 200})}};
@@ -460,7 +480,8 @@ public:
         }
         m_Level.m_i32CurrentSector = 0;
         CKMeshKluster* pKluster = m_Level.GetSector(0)->m_pMeshKlusters;
-        if (!pKluster || pKluster->m_ui16NbGrounds < GroundCount() + (m_bCourse ? eCourseCount : 0))
+        if (!pKluster ||
+            pKluster->m_ui16NbGrounds < GroundCount() + (m_bCourse ? eCourseCount : 0) + (m_bShallowPool ? 1 : 0))
         {
             return false;
         }
@@ -555,6 +576,7 @@ public:
 
     bool m_bFlatOnly = false;
     bool m_bCourse = false;
+    bool m_bShallowPool = false;
     kwn::CLoadingWorld m_W;
     CKSrvCollision m_Collision;
     CKSrvCameraService m_Camera;
@@ -567,6 +589,7 @@ public:
     CKMeshKluster m_KlusterSource;
     CGround m_aGroundSource[eGroundCount];
     CGround m_aCourseSource[eCourseCount];
+    CGround m_ShallowPoolSource;
     CGround* m_apCourse[eCourseCount] = {};
     CSGMovable m_NodeSource;
     CGround* m_apGrounds[eGroundCount + 1] = {};  // the last stays null: no ground
