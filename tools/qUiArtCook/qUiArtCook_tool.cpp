@@ -20,6 +20,9 @@
 //   samples/Lens1.mat.ot      the sample lens material: additive, vertex
 //                             colour, on the "Lens" shader (u_texture times
 //                             the vertex colour)
+//   samples/Materials/default_particle.mat.ot, Textures/default_particle.png
+//                             the particle material the default sphere
+//                             billboard setup names (qWriteParticleSample)
 //   PostFx/LightingFx.mat.ot  the game's full-screen materials, each on its
 //   PostFx/PostFx.mat.ot      shader: the lighting pass ("LightingFx"), the
 //   PostFx/NoPostFx.mat.ot    colour pass ("ColorPostFx") and the colour pass
@@ -39,9 +42,11 @@
 #include "Common/Kernel/qFile.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Render/qMaterial.h"
+#include "Common/Render/qParticleSample.h"
 #include "Common/Render/qShader.h"
 #include "Common/Render/qTexture.h"
 #include "Common/Resource/qArchiveManager.h"
+#include "Common/Resource/qLibrary.h"
 #include "Common/Resource/qResourceCooking.h"
 
 namespace
@@ -210,6 +215,8 @@ int main(int a_iArgc, char** a_aszArgv)
     std::string const sConfig = sRoot + "EngineSettings.ini";
     g_oArchiveManager.Init(qCTStr<char>(sRoot.c_str()));
     g_oArchiveManager.ScanArchives(qCTStr<char>(sConfig.c_str()));
+    // The particle material requests its texture, which the library then holds.
+    g_oLibraryManager.Init(&g_oArchiveManager);
     if (!_qUiArtWrite("ui", "UI.png", _qUiArtSkin()))
         return _qUiArtCookFail("cannot write", "ui/UI.png");
     if (!_qUiArtWrite("Editor", "Ui/SliderBg.png", _qUiArtSliderBg()))
@@ -307,6 +314,8 @@ int main(int a_iArgc, char** a_aszArgv)
         if (!_qUiArtWriteMaterial("samples", "Lens1.mat.ot", oLens))
             return _qUiArtCookFail("cannot write", "samples/Lens1.mat.ot");
     }
+    if (!qWriteParticleSample())
+        return _qUiArtCookFail("cannot write", "samples/Materials/default_particle.mat.ot");
     struct
     {
         char const* m_szStream;
@@ -324,10 +333,11 @@ int main(int a_iArgc, char** a_aszArgv)
         if (!_qUiArtWriteMaterial("PostFx", ro.m_szStream, oFx))
             return _qUiArtCookFail("cannot write", ro.m_szStream);
     }
+    g_oLibraryManager.ShutDown();
     g_oArchiveManager.ShutDown();
     qCGlobalFunction::InvokeAll(false);
     std::printf("qUiArtCook: ui/UI.png 256x344, Editor/Ui/SliderBg.png 16x16, 5 Editor/Icon pictures 16x16, samples/Flare.png 64x64, "
-                "samples/Lens1.mat.ot, PostFx/LightingFx.mat.ot, PostFx.mat.ot and NoPostFx.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
+                "samples/Lens1.mat.ot, samples/Materials/default_particle.mat.ot with its 4x4 texture, PostFx/LightingFx.mat.ot, PostFx.mat.ot and NoPostFx.mat.ot, shaders/RGBTable16x1.png 256x16, the command bar's three 32x32, the graph panel's grid 64x64, "
                 "node box 32x32 and plug 8x8, the bar pictures 8x32 and 32x8, copy and paste 16x16, the document 32x32\n");
     return 0;
 }
