@@ -11,6 +11,9 @@ foreach(var Q_ROOT Q_FONT_COOK Q_CONTENT_MAKE Q_AUTHORED)
     message(FATAL_ERROR "qZorbContent.cmake: ${var} is not set")
   endif()
 endforeach()
+if(NOT Q_ROOT MATCHES "/$")
+  string(APPEND Q_ROOT "/")
+endif()
 set(q_fonts /usr/share/fonts/truetype/dejavu)
 
 function(q_content_run)
@@ -28,6 +31,11 @@ endif()
 # The game's title and main fonts, from two cuts of the system font's face.
 q_content_run(${Q_FONT_COOK} ${Q_ROOT} ${q_fonts}/DejaVuSans-Bold.ttf 32 ui Fonts/HalvikTitle~GAM)
 q_content_run(${Q_FONT_COOK} ${Q_ROOT} ${q_fonts}/DejaVuSans.ttf 24 ui Fonts/GrummetPro~GAM)
+# The folders read as they are hold only what the builders write: nothing of
+# an earlier content stays behind.
+foreach(folder K KAudio Videos)
+  file(REMOVE_RECURSE ${Q_ROOT}${folder})
+endforeach()
 q_content_run(${Q_CONTENT_MAKE} ${Q_ROOT} ${Q_AUTHORED})
 if(Q_STAMP)
   file(TOUCH ${Q_STAMP})
