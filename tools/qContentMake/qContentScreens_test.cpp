@@ -11,7 +11,7 @@
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "Common/Game/qUIGameButton.h"
 #include "Common/Ui/qUIGauge.h"
-#include "Common/Ui/qUILabel.h"
+#include "Common/Ui/qUIButton.h"
 #include "Common/Ui/qUIPicture.h"
 #include "tools/qContentMake/qContentManifest_testutil.h"
 
