@@ -22,6 +22,9 @@ enum class EKind : std::uint8_t
     InputDisplay,   // the key or pad button of a game input
     NavZone,        // a navigable zone holding buttons
     AnimPicture,    // a picture that cycles cells
+    ScrollPanel,    // a scrolled page of a list
+    ScrollBar,      // a value slider
+    SplitPicture,   // a stretched nine-part picture
 };
 
 // Short names for the tables.
@@ -61,7 +64,7 @@ enum EPictureLook : std::uint8_t
 // corner to the window's top-left corner.
 struct SWindow
 {
-    char const* m_szParent;  // identifier of a window written before; null: the screen's root
+    char const* m_szParent;  // identifier of a window written before (the last one of that name); null: the root
     char const* m_szId;
     EKind m_eKind;
     float m_fX, m_fY, m_fW, m_fH;
@@ -111,6 +114,9 @@ std::vector<SScreen> BootScreens();   // splash, saving, engagement, message box
 std::vector<SScreen> HudScreens();    // the HUD's four screens and the message-box HUD
 std::vector<SScreen> MenuScreens();   // the menus of the front end
 std::vector<SScreen> AllScreens();    // all of them, in that order
+// Levels of "ui" holding no screen: the progression menu's viewers stream
+// them into their own scenes, which get their meshes at run time.
+std::vector<char const*> SceneLevels();
 
 std::vector<SText> const& Texts();
 SText const* FindText(std::string const& a_sId);  // null when the id is not authored

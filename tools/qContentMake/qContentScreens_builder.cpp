@@ -21,6 +21,9 @@
 #include "Common/Ui/q2dCircularGaugeDesc.h"
 #include "Common/Ui/q2dGaugeDesc.h"
 #include "Common/Ui/q2dLabelDesc.h"
+#include "Common/Ui/q2dScrollBarDesc.h"
+#include "Common/Ui/q2dScrollPanelDesc.h"
+#include "Common/Ui/qUISplitPicture.h"
 #include "tools/qContentMake/qContentMake.h"
 #include "tools/qContentMake/qContentScreens.h"
 
@@ -240,6 +243,15 @@ qC2dElementDesc* AddWindow(qC2dElementDesc& a_roParent, SWindow const& a_rWindow
     case EKind::NavZone:
         p = Add<qCUINavigableZoneDesc>(a_roParent);
         break;
+    case EKind::ScrollPanel:
+        p = Add<qCUIScrollPanelDesc>(a_roParent);
+        break;
+    case EKind::ScrollBar:
+        p = Add<qC2dScrollBarDesc>(a_roParent);
+        break;
+    case EKind::SplitPicture:
+        p = Add<qCUISplitPictureDesc>(a_roParent);
+        break;
     }
     if (!p)
     {
@@ -297,6 +309,23 @@ uint32_t LevelId(std::string const& a_s)
     return u ? u : 1u;
 }
 
+// The level cooked as the game stream of its entry of "ui".
+bool WriteLevel(qSContentContext& a_rContext, char const* a_szStream, qCGameLevel& a_roLevel)
+{
+    qCGameLevelIdentifier oId;
+    qCGameLevelLinks oLinks;
+    oId.m_oIdentifier.m_oRef = UiRef(a_szStream, nullptr);
+    oId.m_oIdentifier.m_oId.m_u32Val1 = LevelId(a_szStream);
+    qCGameStream oStream;
+    if (!a_roLevel.SaveToBinaryStream(oStream.m_oStream, true, &oId, &oLinks))
+    {
+        a_rContext.m_sError = std::string("ui/") + a_szStream + ": the level does not write";
+        return false;
+    }
+    return qContentEntry(a_rContext, "ui", a_szStream) &&
+           qContentSaveCooked(a_rContext, "ui", a_szStream, *qCTRegisterClass<qCGameStream>::MetaClass(), oStream);
+}
+
 bool WriteScreen(qSContentContext& a_rContext, SScreen const& a_rScreen)
 {
     std::string const sWhere = std::string("ui/") + a_rScreen.m_szStream + ": ";
@@ -309,21 +338,29 @@ bool WriteScreen(qSContentContext& a_rContext, SScreen const& a_rScreen)
     Place(rRoot, {nullptr, a_rScreen.m_szDescName, EKind::Frame, 0.0f, 0.0f, a_rScreen.m_fRootW, a_rScreen.m_fRootH});
     rRoot.m_fShowHideTime = a_rScreen.m_fShowHideTime;
     oLevel.AddGameObject(*pGo);
+    // Written windows by name, the last of a name found first: a repeated
+    // parent ("SCROLL_PANEL" in each page) is the one just written.
+    std::vector<std::pair<std::string, qC2dElementDesc*>> vWritten;
     for (SWindow const& r : a_rScreen.m_vWindows)
     {
-        qC2dElementDesc* const pParent =
-            r.m_szParent ? rRoot.FindChildRec(qCTStr<char>(r.m_szParent)) : &rRoot;
+        qC2dElementDesc* pParent = r.m_szParent ? nullptr : &rRoot;
+        for (auto it = vWritten.rbegin(); !pParent && it != vWritten.rend(); ++it)
+            if (it->first == r.m_szParent)
+                pParent = it->second;
         if (!pParent)
         {
             a_rContext.m_sError = sWhere + (r.m_szId ? r.m_szId : "?") + ": no parent " + r.m_szParent + " written before it";
             return false;
         }
         std::string sError;
-        if (!AddWindow(*pParent, r, sError))
+        qC2dElementDesc* const pWindow = AddWindow(*pParent, r, sError);
+        if (!pWindow)
         {
             a_rContext.m_sError = sWhere + sError;
             return false;
         }
+        if (r.m_szId)
+            vWritten.emplace_back(r.m_szId, pWindow);
     }
     for (SAnim const& r : a_rScreen.m_vAnims)
     {
@@ -333,19 +370,7 @@ bool WriteScreen(qSContentContext& a_rContext, SScreen const& a_rScreen)
         oLevel.AddGameObject(*pAnim);
     }
 
-    qCGameLevelIdentifier oId;
-    qCGameLevelLinks oLinks;
-    oId.m_oIdentifier.m_oRef = UiRef(a_rScreen.m_szStream, nullptr);
-    oId.m_oIdentifier.m_oId.m_u32Val1 = LevelId(a_rScreen.m_szStream);
-    qCGameStream oStream;
-    if (!oLevel.SaveToBinaryStream(oStream.m_oStream, true, &oId, &oLinks))
-    {
-        a_rContext.m_sError = sWhere + "the level does not write";
-        return false;
-    }
-    return qContentEntry(a_rContext, "ui", a_rScreen.m_szStream) &&
-           qContentSaveCooked(a_rContext, "ui", a_rScreen.m_szStream, *qCTRegisterClass<qCGameStream>::MetaClass(),
-                              oStream);
+    return WriteLevel(a_rContext, a_rScreen.m_szStream, oLevel);
 }
 
 bool _qContentBuildScreens(qSContentContext& a_rContext)
@@ -356,6 +381,12 @@ bool _qContentBuildScreens(qSContentContext& a_rContext)
     for (SScreen const& r : AllScreens())
         if (!WriteScreen(a_rContext, r))
             return false;
+    for (char const* sz : SceneLevels())
+    {
+        qCGameLevel oEmpty;
+        if (!WriteLevel(a_rContext, sz, oEmpty))
+            return false;
+    }
     return true;
 }
 
