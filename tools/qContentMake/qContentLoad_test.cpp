@@ -51,7 +51,8 @@ std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
 // The play state pushed on the generated tree: the game engine starts, loads
 // the game file and its first stage's level 0 with its first stream, the
 // bridge loads level 0's engine levels, and the play state builds its HUD,
-// message boxes and bands. Nothing asked for is missing, and the level data
+// message boxes and bands; then the level's clip pushes the video state,
+// which builds its screen. Nothing asked for is missing, and the level data
 // put the renderer's six managers into its list.
 TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
 {
@@ -67,7 +68,7 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
     qCZ4GameScene oScene;
     qCZ4Bridge::SetupGameScene(oScene);
     qCZ4PlayGs::_SetZorbInit(false);
-    bool bLevel = false;
+    bool bLevel = false, bVideo = false;
     std::vector<std::string> vListed;
     {
         qCZ4Game oGame;
@@ -85,6 +86,18 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
             roStack.Update(t);
             oScene.GameUpdate(t);
             bLevel = qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        }
+        // The level's cinematic clip, as the game engine's video block asks
+        // for it: the video state builds its screen over the play state.
+        if (bLevel)
+        {
+            bVideo = pPlay->PlayVideo("W_V18.vid"_qs) != nullptr;
+            for (unsigned int u = 0; u < 10; ++u)
+            {
+                roStack.Update(t);
+                oScene.GameUpdate(t);
+            }
+            bVideo = bVideo && roStack.GetTop() != pPlay;
         }
         CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
         CRenderer* const pRenderer = pGraphic ? pGraphic->m_pRenderer : nullptr;
@@ -108,6 +121,7 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
     qSetResourceMissingHook(nullptr, nullptr);
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
+    EXPECT_TRUE(bVideo) << "the level's clip did not push its video state";
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";
     EXPECT_EQ(_qContentLoadJoin(vMissing), "") << "requests that ended in a default resource";
