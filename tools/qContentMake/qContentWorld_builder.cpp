@@ -199,15 +199,17 @@ void _qWorldLevel(kwn::Bytes& a_rLevel, kwn::Bytes& a_rStream)
     roots.m_Level = {{&root, [&](IKFile* f) {
                           return kwn::WriteSampleLeaf(f, nullptr, nullptr) && KWriteReference(f, &commonRoot);
                       }}};
-    auto const SectorRoot = [&](CSGSectorRoot* a_pRoot, IKSerializable* a_pFirst, int32_t a_i32Number) {
-        return [&root, a_pRoot, a_pFirst, a_i32Number](IKFile* f) {
-            (void)a_pRoot;
-            return kwn::WriteSampleLeaf(f, &root, nullptr) && KWriteReference(f, a_pFirst) &&
+    // A streamed sector's root has no parent in the file: the level hangs it
+    // under the root node when its stream has loaded (and refuses one that
+    // already has a parent).
+    auto const SectorRoot = [](IKSerializable* a_pParent, IKSerializable* a_pFirst, int32_t a_i32Number) {
+        return [a_pParent, a_pFirst, a_i32Number](IKFile* f) {
+            return kwn::WriteSampleLeaf(f, a_pParent, nullptr) && KWriteReference(f, a_pFirst) &&
                    KWriteReference(f, nullptr) && f->Write(&a_i32Number, 4) == 4 && KWriteReference(f, nullptr);
         };
     };
-    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&commonRoot, nullptr, 0)}};
-    sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(&sectorRoot, &nodes[0], 1)}};
+    sectorRoots.m_Level = {{&commonRoot, SectorRoot(&root, nullptr, 0)}};
+    sectorRoots.m_Streams[0] = {{&sectorRoot, SectorRoot(nullptr, &nodes[0], 1)}};
     for (size_t i = 0; i < things.size(); ++i)
     {
         SWorldThing const& t = things[i];
@@ -494,7 +496,16 @@ bool _qWorldSaveLevel(qCGameLevel& a_roLevel, qSContentContext& a_rContext, char
         a_rContext.m_sError = "cannot write " + oPath.string();
         return false;
     }
-    return true;
+    // The program reads levels cooked: the level in its binary form, without
+    // the source path (the entry gives it at load), so the bytes do not
+    // depend on where the tree lies.
+    qCGameStream oStream;
+    if (!a_roLevel.SaveToBinaryStream(oStream.m_oStream, true, &oId, &oLinks))
+    {
+        a_rContext.m_sError = std::string("cannot convert ") + a_szArchive + "/" + a_szStream;
+        return false;
+    }
+    return qContentSaveCooked(a_rContext, a_szArchive, a_szStream, *qCTRegisterClass<qCGameStream>::MetaClass(), oStream);
 }
 }  // namespace
 
@@ -531,5 +542,5 @@ bool _qContentBuildWorld(qSContentContext& a_rContext)
            qContentWorld::WriteLevels(a_rContext);
 }
 
-qCContentBuilderRegistrar const s_oWorldBuilder("World", 200, &_qContentBuildWorld, {"KModels"});
+qCContentBuilderRegistrar const s_oWorldBuilder("World", 200, &_qContentBuildWorld, {"KModels", "Levels"});
 }  // namespace
