@@ -14,6 +14,8 @@
 
 #include "Common/Engine/q2dWindowDesc.h"
 #include "Common/Engine/qGameLevel.h"
+#include "Common/Engine/qGameScene.h"
+#include "Common/Engine/qGameStreamer.h"
 #include "Common/Kernel/qFile.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
@@ -162,6 +164,12 @@ inline std::string qContentCheckScreen(qCUIWindow& a_roParent, qSContentScreenRo
     qC2dWindowDescWindow* const pScreen = new qC2dWindowDescWindow;
     a_roParent.AddChild(*pScreen);
     qCResourceRef const oLevel("Ui"_qs, qCTStr<char>(a_oRow.m_sLevel.c_str()), qCTRegisterClass<qCGameStream>::MetaClass());
+    // The front end streams a screen's level into its scene, which registers
+    // the level's objects: its animation objects publish their animations.
+    qCGameScene oScene;
+    qCStreamedGameLevel* pStreamed = nullptr;
+    if (!oScene.GrabStreamer().AddManualLevelIfNotExist(oLevel, &pStreamed) || !pStreamed)
+        sFailures += sScreen + "does not stream into a scene\n";
     if (!pScreen->LoadAndBuildFromLevel(oLevel, qCTStr<char>(a_oRow.m_sDescName.c_str())))
         sFailures += sScreen + "no description object" +
                      (a_oRow.m_sDescName.empty() ? std::string() : " named " + a_oRow.m_sDescName) + "\n";
@@ -199,5 +207,7 @@ inline std::string qContentCheckScreen(qCUIWindow& a_roParent, qSContentScreenRo
         }
     }
     pScreen->DestroyAndDelete();
+    if (pStreamed)
+        oScene.GrabStreamer().RemoveManualLevel(*pStreamed);
     return sFailures;
 }
