@@ -50,7 +50,17 @@
 #include "K/KModules/KGL/SceneGraph/CSGBranch.h"
 #include "K/Projects/MainCommon/KTestSampleGame.h"
 #include "SceneLib/src/plcore/LwMatrix.h"
+#include "Common/Game/qGameCredits.h"
+#include "Common/GameEntity/qEntity.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
+#include "bridge/qCZ4EntityCpntBonusSettings.h"
+#include "bridge/qCZ4EntityCpntEnemySettings.h"
+#include "bridge/qCZ4EntityCpntHeroSettings.h"
+#include "bridge/qCZ4EntityCpntShopSettings.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RootSettingGo.h"
 
 namespace
 {
@@ -534,13 +544,129 @@ bool qContentWorld::WriteLevels(qSContentContext& a_rContext)
            _qWorldSaveLevel(oAll, a_rContext, "Levels", "Level0/Level0_All.level.ot");
 }
 
+// ---- Settings levels ----------------------------------------------------------------------
+
 namespace
 {
+// The credits lines of the authored credits table, in its order: each id
+// names its style ("BigTitle" before "Title", which it contains).
+bool _qWorldCredits(qSContentContext& a_rContext, qCGameCredits& a_roCredits)
+{
+    std::string const sPath = a_rContext.m_sSourceDir + "Texts/Credits~GAM.tsv";
+    std::ifstream oFile(sPath, std::ios::binary);
+    if (!oFile)
+    {
+        a_rContext.m_sError = "cannot read " + sPath;
+        return false;
+    }
+    qCTResourceRef<qCLocalText> const oTable("Texts"_qs, "Credits~GAM.xls"_qs);
+    a_roCredits.m_rrCreditsText = oTable;
+    std::string sLine;
+    bool bHeader = true;
+    while (std::getline(oFile, sLine))
+    {
+        if (bHeader)
+        {
+            bHeader = false;
+            continue;
+        }
+        std::string const sId = sLine.substr(0, sLine.find('\t'));
+        char const* szKind = sId.find("BigTitle") != std::string::npos ? "BigTitle"
+                             : sId.find("Title") != std::string::npos  ? "Title"
+                             : sId.find("Name") != std::string::npos   ? "Name"
+                                                                       : nullptr;
+        if (!szKind)
+            continue;
+        qCGameCreditsLine* const pLine =
+            qCTRegisterClass<qCGameCreditsLine>::MetaClass()->CreateObjectPtrT<qCGameCreditsLine>();
+        pLine->m_sLineType = qCTStr<char>(szKind);
+        pLine->SetTextId(oTable, qCTStr<char>(sId.c_str()));
+        a_roCredits.m_vpLines.AddParam(pLine);
+    }
+    return true;
+}
+
+// An entity settings object of the level with one component of the kind.
+template <class TCpnt>
+qCEntitySettingsGo* _qWorldEntitySettings(qCGameLevel& a_roLevel, char const* a_szName)
+{
+    qCEntitySettingsGo* const p = _qWorldAddGo<qCEntitySettingsGo>(a_roLevel, a_szName, "EntitySettings");
+    if (qIMetaClass const* const pClass = qCTRegisterClass<TCpnt>::MetaClass())
+    {
+        p->GrabEntitySettings().m_vpCpntSettings.AddParam(pClass->template CreateObjectPtrT<TCpnt>());
+        p->GrabEntitySettings().SetCpntListDirty();
+    }
+    return p;
+}
+
+bool _qWorldSettings(qSContentContext& a_rContext)
+{
+    // The root settings: the credits, and the spawn point the end of the
+    // game sends the profile back to, by its short name.
+    qCGameLevel oRoot;
+    qCZ4RootSettingGo* const pRoot = _qWorldAddGo<qCZ4RootSettingGo>(oRoot, "RootSettings", "Settings");
+    pRoot->m_sSpawnPointName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);
+    if (!_qWorldCredits(a_rContext, pRoot->GrabGameCredits()))
+        return false;
+
+    // The play settings: the entity settings the game engine's hooks take,
+    // and zone 0's settings with one descriptor of each kind.
+    qCGameLevel oInGame;
+    qCZ4BridgeSettingsGo* const pBridge = _qWorldAddGo<qCZ4BridgeSettingsGo>(oInGame, "BridgeSettings", "Settings");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Corlan");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Grummet");
+    _qWorldEntitySettings<qCZ4EntityCpntHeroSettings>(oInGame, "Snibbet");
+    _qWorldEntitySettings<qCZ4EntityCpntEnemySettings>(oInGame, "Enemy");
+    _qWorldEntitySettings<qCZ4EntityCpntShopSettings>(oInGame, "Shop");
+    pBridge->m_pCorlanHeroEntitySettingGo.SetTargetName("level:Corlan"_qs);
+    pBridge->m_pGrummetHeroEntitySettingGo.SetTargetName("level:Grummet"_qs);
+    pBridge->m_pSnibbetHeroEntitySettingGo.SetTargetName("level:Snibbet"_qs);
+    pBridge->m_pEnemyEntitySettingsGo.SetTargetName("level:Enemy"_qs);
+    pBridge->m_pShopEntitySettingGo.SetTargetName("level:Shop"_qs);
+    for (unsigned int u = 0; u < qCZ4BridgeSettingsGo::c_uBonusCount; ++u)
+    {
+        std::string const sName = "Bonus" + std::to_string(u);
+        _qWorldEntitySettings<qCZ4EntityCpntBonusSettings>(oInGame, sName.c_str());
+        pBridge->m_apBonusEntitySettingGos[u].SetTargetName(qCTStr<char>(("level:" + sName).c_str()));
+    }
+
+    qCTResourceRef<qCLocalText> const oTexts("Texts"_qs, "World~GAM.xls"_qs);
+    qCTResourceRef<qCTexture> const oPicture{qCTStr<char>(c_szWorldModels), qCTStr<char>(c_szWorldChecker)};
+    qCZ4GameZoneSettingGo* const pZone = _qWorldAddGo<qCZ4GameZoneSettingGo>(oInGame, "Zone0Settings", "Settings");
+    pZone->m_uZoneId = 0;
+    pZone->m_lsTitle.Set(oTexts, "Zone_Capitale_Title"_qs);
+    pZone->m_rPicture = oPicture;
+    pZone->_AddChalenge();
+    pZone->_AddPostCard();
+    pZone->_AddDiamondHelmet();
+    pZone->_AddFastTravel();
+    qCZ4ChalengeDesc& rChallenge = *pZone->m_vpChalenges[0];
+    rChallenge.m_lsTitle.Set(oTexts, "Challenge_Capitale_Title"_qs);
+    rChallenge.m_lsDescription.Set(oTexts, "Challenge_Capitale_Desc"_qs);
+    std::string const sModule = std::string(qContentWorld::c_szModuleName).substr(12);
+    for (unsigned int g = 0; g < 3; ++g)
+    {
+        rChallenge.m_asModuleShortNames[g] = qCTStr<char>(sModule.c_str());
+        rChallenge.m_aiCountToUnlock[g] = 1 + 2 * g;
+        rChallenge.m_aiHelmetReward[g] = 1;
+    }
+    pZone->m_vpPostCards[0]->m_sModuleShortName = qCTStr<char>(sModule.c_str());
+    pZone->m_vpPostCards[0]->m_oPreviewPic = oPicture;
+    pZone->m_vpDiamondHelmets[0]->m_lsTitle.Set(oTexts, "Helmet_Capitale_Gate"_qs);
+    pZone->m_vpDiamondHelmets[0]->m_sDiamondHelmetShortName = "Gate_Helmet"_qs;
+    pZone->m_vpFastTravels[0]->m_lsTitle.Set(oTexts, "Travel_Capitale_Gate"_qs);
+    pZone->m_vpFastTravels[0]->m_rLargePic = oPicture;
+    pZone->m_vpFastTravels[0]->m_sSpawnPointShortName = qCTStr<char>(qContentWorld::c_szSpawnPointName + 13);
+
+    return _qWorldSaveLevel(oRoot, a_rContext, "Settings", "RootSettings.level.ot") &&
+           _qWorldSaveLevel(oInGame, a_rContext, "Settings", "InGameSettings.level.ot");
+}
+
 bool _qContentBuildWorld(qSContentContext& a_rContext)
 {
     return qContentWorld::WriteGameEngineData(a_rContext) && qContentWorld::WriteModels(a_rContext) &&
-           qContentWorld::WriteLevels(a_rContext);
+           qContentWorld::WriteLevels(a_rContext) && _qWorldSettings(a_rContext);
 }
 
-qCContentBuilderRegistrar const s_oWorldBuilder("World", 200, &_qContentBuildWorld, {"KModels", "Levels"});
+qCContentBuilderRegistrar const s_oWorldBuilder("World", 200, &_qContentBuildWorld, {"KModels", "Levels", "Settings"});
 }  // namespace

@@ -37,7 +37,12 @@
 #include "K/Projects/MainCommon/KMain.h"
 #include "bridge/qCZ4Bridge.h"
 #include "bridge/qCZ4GameScene.h"
+#include "bridge/qCZ4BridgeSettingsGo.h"
+#include "bridge/qCZ4GameZoneSettingGo.h"
 #include "bridge/qCZ4LightBlocGo.h"
+#include "bridge/qCZ4RootSettingGo.h"
+#include "Common/Game/qGameCredits.h"
+#include "Common/GameEntity/qGameEntityCommon.h"
 #include "bridge/qCZ4PlayGsSync.h"
 #include "cmake/qTestPaths.h"
 #include "tools/qContentMake/qContentTree_testutil.h"
@@ -121,6 +126,71 @@ TEST_F(qCContentWorldTreeTest, LevelZerosSetsPlaceTheSunAndTheRenderSettingsInSe
     qCGameLevel oAll;
     std::string const sAll = Root() + "Levels/Level0/Level0_All.level.ot";
     EXPECT_TRUE(oAll.LoadFromTextFile(qCTStr<char>(sAll.c_str()), nullptr, nullptr));
+}
+
+namespace
+{
+// The first object of the level of that class, or null.
+template <class T>
+T* _qWorldFind(qCGameLevel const& a_roLevel, char const* a_szName = nullptr)
+{
+    for (qCGameObject* p : a_roLevel.GetGameObjects())
+        if (p->GetMetaClass()->IsKindOf(*qCTRegisterClass<T>::MetaClass()) &&
+            (!a_szName || p->GetGoName().Equals(qCTStr<char>(a_szName))))
+            return static_cast<T*>(p);
+    return nullptr;
+}
+} // namespace
+
+TEST_F(qCContentWorldTreeTest, TheRootSettingsHoldCreditsOfEachStyleAndTheGameFilesSpawnPoint)
+{
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>((Root() + "Settings/RootSettings.level.ot").c_str()), nullptr, nullptr));
+    qCZ4RootSettingGo* const pRoot = _qWorldFind<qCZ4RootSettingGo>(oLevel);
+    ASSERT_NE(pRoot, nullptr);
+    std::set<std::string> sStyles;
+    for (qCGameCreditsLine const* p : pRoot->GrabGameCredits().m_vpLines)
+        sStyles.insert(p->m_sLineType.m_sz);
+    EXPECT_EQ(sStyles, (std::set<std::string>{"BigTitle", "Name", "Title"})) << "at least one line of each style";
+    // The end of the game forces the profile's spawn point by short name: the
+    // game file's spawn point without the 13 characters the rule drops.
+    ASSERT_GT(pRoot->GetSpawnPointName().GetLength(), 0u);
+    std::string const sFull = std::string("SPW_Capitale_") + pRoot->GetSpawnPointName().m_sz;
+    EXPECT_NE(Read("K/GAME.KWN").find(sFull), std::string::npos) << sFull;
+}
+
+TEST_F(qCContentWorldTreeTest, ThePlaySettingsNameEveryEntitySettingAndZoneZerosDescriptors)
+{
+    qCGameLevel oLevel;
+    ASSERT_TRUE(oLevel.LoadFromTextFile(qCTStr<char>((Root() + "Settings/InGameSettings.level.ot").c_str()), nullptr, nullptr));
+    qCZ4BridgeSettingsGo* const pBridge = _qWorldFind<qCZ4BridgeSettingsGo>(oLevel);
+    ASSERT_NE(pBridge, nullptr);
+    // Each reference names an entity settings object of the level ("level:<name>").
+    std::vector<qCTString<char> const*> vNames = {
+        &pBridge->m_pCorlanHeroEntitySettingGo.GetTargetName(), &pBridge->m_pGrummetHeroEntitySettingGo.GetTargetName(),
+        &pBridge->m_pSnibbetHeroEntitySettingGo.GetTargetName(), &pBridge->m_pEnemyEntitySettingsGo.GetTargetName(),
+        &pBridge->m_pShopEntitySettingGo.GetTargetName()};
+    for (auto const& r : pBridge->m_apBonusEntitySettingGos)
+        vNames.push_back(&r.GetTargetName());
+    for (qCTString<char> const* p : vNames)
+    {
+        std::string const s(p->m_sz);
+        ASSERT_EQ(s.rfind("level:", 0), 0u) << s;
+        EXPECT_NE(_qWorldFind<qCEntitySettingsGo>(oLevel, s.c_str() + 6), nullptr) << s;
+    }
+    qCZ4GameZoneSettingGo* const pZone = _qWorldFind<qCZ4GameZoneSettingGo>(oLevel);
+    ASSERT_NE(pZone, nullptr);
+    EXPECT_EQ(pZone->m_uZoneId, 0u);
+    ASSERT_EQ(pZone->m_vpChalenges.GetLength(), 1u);
+    EXPECT_EQ(pZone->m_vpPostCards.GetLength(), 1u);
+    EXPECT_EQ(pZone->m_vpDiamondHelmets.GetLength(), 1u);
+    ASSERT_EQ(pZone->FastTravelLength(), 1u);
+    // Matched by short name against the game file's module and spawn point.
+    std::string const sGame = Read("K/GAME.KWN");
+    for (qCTString<char> const& r : pZone->m_vpChalenges[0]->m_asModuleShortNames)
+        EXPECT_NE(sGame.find(std::string("GM_Capitale_") + r.m_sz), std::string::npos) << r.m_sz;
+    EXPECT_NE(sGame.find(std::string("SPW_Capitale_") + pZone->GetFastTravel(0)->m_sSpawnPointShortName.m_sz),
+              std::string::npos);
 }
 
 namespace
