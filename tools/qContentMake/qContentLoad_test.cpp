@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "Common/Engine/qGameUiDesktop.h"
 #include "Common/Kernel/qCommandLine.h"
 #include "Common/Kernel/qGlobalFunction.h"
 #include "Common/Kernel/qPlatform.h"
 #include "Common/Resource/qArchiveManager.h"
 #include "Common/Resource/qLibrary.h"
+#include "Common/Ui/qUi_testutil.h"
 #include "K/KCore/CKYellowPages.h"
 #include "K/KModules/KGL/2d/CManager2d.h"
 #include "K/KModules/KGL/CKGraphic.h"
@@ -28,6 +30,7 @@
 #include "bridge/qCZ4Game.h"
 #include "bridge/qCZ4GameScene.h"
 #include "bridge/qCZ4PlayGs.h"
+#include "bridge/qCZ4Video.h"
 #include "cmake/qTestPaths.h"
 
 namespace
@@ -48,12 +51,35 @@ std::string _qContentLoadJoin(std::vector<std::string> const& a_v)
 }
 } // namespace
 
-// The play state pushed on the generated tree: the game engine starts, loads
+// The play state pushed on the generated tree, with a game desktop of the
+// game's UI layers over the UI test's desktop: the game engine starts, loads
 // the game file and its first stage's level 0 with its first stream, the
 // bridge loads level 0's engine levels, and the play state builds its HUD,
-// message boxes and bands. Nothing asked for is missing, and the level data
+// message boxes and bands; then the level's clip pushes the video state,
+// which builds its screens. Nothing asked for is missing, and the level data
 // put the renderer's six managers into its list.
-TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
+class qCContentLoadTest : public qCUiTest
+{
+protected:
+    // Frames of the UI (fades), the states and the scene, until the condition holds.
+    template <class F>
+    bool FramesUntil(qCZ4Game& a_roGame, qCZ4GameScene& a_roScene, unsigned int a_uMax, F const& a_fnDone)
+    {
+        qSTime t;
+        t.m_fDelta = 1.0f / 60.0f;
+        for (unsigned int u = 0; u < a_uMax; ++u)
+        {
+            Run(qSUiFrame(t.m_fDelta));
+            a_roGame.GrabStack().Update(t);
+            a_roScene.GameUpdate(t);
+            if (a_fnDone())
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(qCContentLoadTest, LevelZeroAndItsScreensLoadThroughTheBridgeWithNothingMissing)
 {
     std::string const sRoot = Q_RESOURCE_ROOT;
     ASSERT_TRUE(std::filesystem::exists(sRoot + "K/GAME.KWN")) << "the tree has no game (the ZorbContent step)";
@@ -67,25 +93,27 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
     qCZ4GameScene oScene;
     qCZ4Bridge::SetupGameScene(oScene);
     qCZ4PlayGs::_SetZorbInit(false);
-    bool bLevel = false;
+    qCGameUiDesktop* const pGameDesktop = new qCGameUiDesktop;
+    m_pDesktop->AddChild(*pGameDesktop);
+    pGameDesktop->SetSize(640, 360, true);
+    for (unsigned int u = 0; u < qSZ4GameUiLayer::Count; ++u)
+        pGameDesktop->AddGameUiLayer(c_asZ4GameUiLayerIds[u], c_asZ4GameUiLayerLabels[u]);
+    bool bLevel = false, bScreens = false, bAsked = false, bVideo = false;
     std::vector<std::string> vListed;
     {
         qCZ4Game oGame;
         oGame.m_pGameScene = &oScene;
-        qCGameStateStack& roStack = oGame.GrabStack();
+        oGame.m_pGameDesktop = pGameDesktop;
         char const* const aszLine[] = {"Zorb"};
         auto const pLine = std::make_unique<qCCommandLine>(1, aszLine);
         qCZ4PlayGs* const pPlay = qCTRegisterClass<qCZ4PlayGs>::MetaClass()->CreateObjectPtrT<qCZ4PlayGs>();
-        roStack.Push(*pPlay);
-        qSTime t;
-        t.m_fDelta = 1.0f / 60.0f;
+        oGame.GrabStack().Push(*pPlay);
         // The level's streams load on the game engine's loading thread.
-        for (unsigned int u = 0; u < 600 && !bLevel; ++u)
-        {
-            roStack.Update(t);
-            oScene.GameUpdate(t);
-            bLevel = qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
-        }
+        bLevel = FramesUntil(oGame, oScene, 600, [] {
+            return qCZ4Bridge::GetCurrentStreamedLevel() && qCZ4Bridge::GetLoadingScreenRequestCount() == 0;
+        });
+        bScreens = pPlay->GetHud().GetFrontHolder().GetWindow() && pPlay->GetHud().GetBackHolder().GetWindow() &&
+                   pPlay->GetMessageBoxHud().GetHolder().GetWindow() && pPlay->GetUpperBand();
         CKGraphic* const pGraphic = g_pYellowPages ? g_pYellowPages->GetGraphicModule<CKGraphic>() : nullptr;
         CRenderer* const pRenderer = pGraphic ? pGraphic->m_pRenderer : nullptr;
         if (pRenderer)
@@ -95,9 +123,24 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
                      {pRenderer->m_pManager2d, "2d"}, {pRenderer->m_pLightManager, "light"}})
                 if (p && pRenderer->IsRendableListed(p))
                     vListed.emplace_back(szName);
-        roStack.PopAll();
+        // The level's cinematic clip, as the game engine's video block asks
+        // for it: the video state builds its screens when it enters. Without a
+        // GL context the clip cannot start, so the state ends on that same
+        // frame; either way it must have been pushed as the play state's child.
+        if (bLevel)
+        {
+            qIGameState const* const pVideo = pPlay->PlayVideo("W_V18.vid"_qs);
+            bAsked = pVideo != nullptr && pPlay->m_pPendingChild == pVideo;
+            bVideo = bAsked && FramesUntil(oGame, oScene, 10, [&] {
+                         return !pPlay->m_pPendingChild &&
+                                (pPlay->GetChildState() == pVideo || pPlay->GetChildState() == nullptr);
+                     });
+        }
+        oGame.GrabStack().PopAll();
         oGame.m_pGameScene = nullptr;
+        oGame.m_pGameDesktop = nullptr;
     }
+    pGameDesktop->DestroyAndDelete();
     Zorb_Shutdown();
     qCZ4PlayGs::_SetZorbInit(false);
     qCZ4Bridge::UnSetupGameScene();
@@ -108,6 +151,8 @@ TEST(qContentLoad, LevelZeroLoadsThroughTheBridgeWithNothingMissing)
     qSetResourceMissingHook(nullptr, nullptr);
 
     EXPECT_TRUE(bLevel) << "level 0's engine levels were not loaded";
+    EXPECT_TRUE(bScreens) << "the play state did not build its HUD, message boxes and bands";
+    EXPECT_TRUE(bVideo) << "the level's clip did not enter its video state" << (bAsked ? "" : " (refused)");
     EXPECT_EQ(vListed, (std::vector<std::string>{"video", "spawn", "background", "clone", "2d", "light"}))
         << "the renderer's managers listed after level 0";
     EXPECT_EQ(_qContentLoadJoin(vMissing), "") << "requests that ended in a default resource";
