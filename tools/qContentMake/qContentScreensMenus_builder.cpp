@@ -109,7 +109,7 @@ std::vector<SScreen> MenuScreens()
                 {{"CONTINUE_BUTTON", "MENU_CONTINUE"}, {"NEWGAME_BUTTON", "MENU_NEW_GAME"},
                  {"PROGRESSION_BUTTON", "MENU_PROGRESSION"}, {"OPTIONS_BUTTON", "MENU_OPTIONS"},
                  {"CREDITS_BUTTON", "MENU_CREDITS"}, {"EXIT_BUTTON", "MENU_EXIT"}},
-                0.03f, 0.16f, 0.13f);
+                0.04f, 0.155f, 0.12f);
     v.push_back({"Menus/MainMenuUiDesc.level.ot", "MainMenuDesc", 0.4f, vMain, {}});
 
     std::vector<SWindow> vPause;

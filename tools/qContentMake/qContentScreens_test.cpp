@@ -7,6 +7,9 @@
 // in every language.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Common/Engine/q2dWindowDesc.h"
 #include "Common/Engine/qUIGameInputDisplay.h"
 #include "Common/Game/qUIGameButton.h"
@@ -574,4 +577,49 @@ TEST_F(qCContentScreensTest, EveryTextFitsItsBoxInEveryLanguage)
     }
     EXPECT_GT(uMeasured, 100u) << qContentScreens::Texts().size() << " texts, " << qContentScreens::AllScreens().size() << " screens";
     EXPECT_EQ(sFailures, "");
+}
+
+// The screens' text table is authored input: a malformed source fails with
+// its reason and leaves the texts read before; a good one replaces them.
+TEST(qContentScreensTexts, AMalformedTableFailsWithItsReason)
+{
+    std::filesystem::path const oDir = std::filesystem::temp_directory_path() / "qContentScreensTexts";
+    std::filesystem::create_directories(oDir / "Texts");
+    std::string const sDir = oDir.string() + "/";
+    auto const fnWrite = [&](std::string const& a_s)
+    {
+        std::ofstream oFile(oDir / qContentScreens::c_szScreensTextSource, std::ios::binary | std::ios::trunc);
+        oFile << a_s;
+    };
+    std::string sError;
+    fnWrite("ID\tEN\tFR\r\nHELLO\tHello\tBonjour\r\n\nBYE\tBye\tAu revoir\n");
+    ASSERT_TRUE(qContentScreens::LoadTexts(sDir, sError)) << sError;
+    ASSERT_EQ(qContentScreens::Texts().size(), 2u);
+    EXPECT_EQ(qContentScreens::FindText("BYE")->m_sFrench, "Au revoir");
+    EXPECT_EQ(qContentScreens::FindText("HELLO")->m_sEnglish, "Hello") << "the carriage return is not part of a text";
+    EXPECT_EQ(qContentScreens::FindText("NOPE"), nullptr);
+    struct
+    {
+        char const* szSource;
+        char const* szReason;
+    } const aCases[] = {
+        {"ID\tFR\tEN\nA\ta\tb\n", "the header must be ID, EN, FR"},
+        {"", "the header must be ID, EN, FR"},
+        {"ID\tEN\tFR\nA\tonly one\n", "line 2 is not an id and two texts"},
+        {"ID\tEN\tFR\nA\ta\tb\n\tno id\tpas d'id\n", "line 3 is not an id and two texts"},
+        {"ID\tEN\tFR\nA\ta\tb\tc\n", "line 2 is not an id and two texts"},
+    };
+    for (auto const& c : aCases)
+    {
+        SCOPED_TRACE(c.szSource);
+        fnWrite(c.szSource);
+        sError.clear();
+        EXPECT_FALSE(qContentScreens::LoadTexts(sDir, sError));
+        EXPECT_NE(sError.find(c.szReason), std::string::npos) << sError;
+        EXPECT_EQ(qContentScreens::Texts().size(), 2u) << "the texts read before stay";
+    }
+    std::filesystem::remove_all(oDir);
+    sError.clear();
+    EXPECT_FALSE(qContentScreens::LoadTexts(sDir, sError));
+    EXPECT_NE(sError.find("cannot read"), std::string::npos) << sError;
 }
