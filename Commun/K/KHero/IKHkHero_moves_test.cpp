@@ -26,8 +26,11 @@ constexpr float c_fMovesDt = 1.0f / 60.0f;
 struct SMovesWorld
 {
     // a_bTwoNodes: the flat as two nodes split at x = 0, joined both ways by
-    // open walking transitions. a_bFlatOnly: the flat alone, with its border edges.
-    explicit SMovesWorld(bool a_bTwoNodes = false, bool a_bFlatOnly = false) : m_World(a_bFlatOnly)
+    // open walking transitions (with a_u32JumpClass, one complex transition
+    // each way through a portal of that class: a jump).
+    // a_bFlatOnly: the flat alone, with its border edges.
+    explicit SMovesWorld(bool a_bTwoNodes = false, bool a_bFlatOnly = false, uint32_t a_u32JumpClass = 0)
+        : m_World(a_bFlatOnly)
     {
         g_fPFFixedCellSize = 1.0f;
         CKSrvPathFinding::UpdatePFConstant();
@@ -39,10 +42,11 @@ struct SMovesWorld
             m_Graph.AddNode(CVector3(0.0f, -1.0f, -20.0f), half, 2.0f);
             CBBox const west = kpftest::Box({-1, -1, -20}, {0, 1, 20});
             CBBox const east = kpftest::Box({0, -1, -20}, {1, 1, 20});
-            uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen | CKPFGraphTransition::c_u32FlagOpenByDefault;
+            uint32_t const u32Open = CKPFGraphTransition::c_u32FlagOpen | CKPFGraphTransition::c_u32FlagOpenByDefault |
+                                     (a_u32JumpClass ? CKPFGraphTransition::c_u32FlagComplex : 0u);
             CPFCharacter const anyone{0x7FF, 1.0f};
-            m_Graph.Link(0, 1, u32Open, {kpftest::Portal(west, east, 0u << 7)}, anyone);
-            m_Graph.Link(1, 0, u32Open, {kpftest::Portal(east, west, 1u << 7)}, anyone);
+            m_Graph.Link(0, 1, u32Open, {kpftest::Portal(west, east, a_u32JumpClass | 0u << 7)}, anyone);
+            m_Graph.Link(1, 0, u32Open, {kpftest::Portal(east, west, a_u32JumpClass | 1u << 7)}, anyone);
         }
         else
         {
@@ -413,6 +417,66 @@ TEST(IKHkHeroMovesTest, AFollowerStuckOnAJumpTransitionPastTheTimeLimitIsTelepor
     EXPECT_NEAR(hero.m_vPosition.x, vNext.x, 1e-6f);
     EXPECT_NEAR(hero.m_vPosition.z, vNext.z, 1e-6f);
     EXPECT_NEAR(hero.m_vPosition.x, 3.0f, 1e-6f);
+}
+
+TEST(IKHkHeroMovesTest, JumpTransitionsOfOneJumpGoFromTheGroundChainedOnesAlsoAtTheTop)
+{
+    struct SCase
+    {
+        uint32_t m_u32Kind;  // the portal's class: 2, 4, 8 for 1, 2, 3 jumps
+        bool m_bInAir;
+        int8_t m_i8JumpIndex;
+        uint8_t m_u8Rows;  // jump rows enabled
+        float m_fVerticalSpeed;
+        bool m_bTaken;  // the follower crosses
+        bool m_bJumps;
+    };
+    SCase const aCases[] = {
+        {2, false, -1, 3, 0.0f, true, true},  {2, true, 0, 3, -1.0f, true, false},
+        {4, false, -1, 3, 0.0f, true, true},  {4, true, 0, 3, 2.0f, true, false},
+        {4, true, 0, 3, -1.0f, true, true},   {8, true, -1, 3, 0.0f, true, true},
+        // In the first of two jumps no 2-jump transition is taken.
+        {4, true, 0, 2, -1.0f, false, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << k.m_u32Kind << " air " << k.m_bInAir << " vy "
+                                        << k.m_fVerticalSpeed << " rows " << int(k.m_u8Rows));
+        SMovesWorld w(true, false, k.m_u32Kind);
+        ASSERT_TRUE(w.m_bImported);
+        CGroundHero& hero = w.m_World.m_Follower;
+        CHeroGroundWorld::Place(hero, {-0.5f, 0, 0}, {1, 0, 0});
+        hero.m_PathFindingCpnt.m_BaseCharacter.m_u32Word |= 0x70u;  // every jump transition
+        hero.m_PathFindingCpnt.ResetCurrentPosition(hero.m_vPosition);
+        for (uint8_t i = 0; i < 3; ++i)
+        {
+            hero.m_pJumps[i].m_u8Enabled = i < k.m_u8Rows ? 1 : 0;
+        }
+        kgl::CFxClock& time = w.m_World.m_Time;
+        CVector3 vNext, vReachable;
+        bool bJumped = false;
+        // The search runs in the service's updates; the hero waits at the exit.
+        for (int i = 0; i < 10 && !(hero.m_u32PathFollowingFlags & IKHkHero::c_u32PathJumpTransition); ++i)
+        {
+            w.m_Service.Update(&time);
+            if (k.m_bInAir)
+            {
+                hero.m_u32DynamicFlags |= IKHkHero::eDynInAir;
+                hero.m_i8JumpIndex = k.m_i8JumpIndex;
+                hero.m_fVerticalSpeed = k.m_fVerticalSpeed;
+            }
+            hero.m_afEventTimes[IKHkHero::eTimeEdgeLeft] = -1000.0f;
+            hero.ApplyPF(&time, {3, 0, 0}, vNext, vReachable);
+            bJumped = bJumped || hero.m_fVerticalSpeed != k.m_fVerticalSpeed;
+        }
+        EXPECT_EQ((hero.m_u32PathFollowingFlags & IKHkHero::c_u32PathJumpTransition) != 0, k.m_bTaken)
+            << std::hex << hero.m_u32PathFollowingFlags;
+        if (k.m_bTaken)
+        {
+            EXPECT_EQ(hero.m_PathFindingCpnt.m_u32PortalClassBits, k.m_u32Kind);
+        }
+        EXPECT_EQ(bJumped, k.m_bJumps);
+    }
 }
 
 TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
