@@ -492,9 +492,11 @@ TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
         char const* m_szName;
         CVector3 m_vTo;
     };
-    // The blocked square, off the graph, and over no ground (the graph ends with the flat).
+    // The blocked square, off the graph, over no ground (the graph ends with the flat), and no place at all.
+    float const fNaN = std::nanf("");
     for (SCase const& k : {SCase{"blocked cells", {6, 0, 6}}, SCase{"off the graph", {25, 0.3f, 0}},
-                           SCase{"beyond the node", {0, 0, 30}}})
+                           SCase{"beyond the node", {0, 0, 30}}, SCase{"not a number", {fNaN, 0, 0}},
+                           SCase{"infinitely far", {0, 0, -INFINITY}}})
     {
         SCOPED_TRACE(k.m_szName);
         CVector3 const vBefore = hero.m_vPosition;
