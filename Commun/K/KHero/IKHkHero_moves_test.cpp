@@ -479,6 +479,101 @@ TEST(IKHkHeroMovesTest, JumpTransitionsOfOneJumpGoFromTheGroundChainedOnesAlsoAt
     }
 }
 
+TEST(IKHkHeroMovesTest, NeighbourNodesOnFootAreJoinedByAnOpenWalkingTransitionTheHeroMayTake)
+{
+    SMovesWorld walk(true);
+    ASSERT_TRUE(walk.m_bImported);
+    CGroundHero& hero = walk.m_World.m_Follower;
+    EXPECT_TRUE(hero.IsNextGrid(0, 1));
+    EXPECT_TRUE(hero.IsNextGrid(1, 0));
+    EXPECT_FALSE(hero.IsNextGrid(0, 0));
+    EXPECT_FALSE(hero.IsNextGrid(-1, 0));
+    EXPECT_FALSE(hero.IsNextGrid(1, -1));
+    EXPECT_FALSE(hero.IsNextGrid(0, 7));
+    // Without the class the transition allows.
+    hero.m_PFCharacter.m_u32Word &= ~CPFCharacter::c_u32ClassMask;
+    EXPECT_FALSE(hero.IsNextGrid(0, 1));
+    hero.m_PFCharacter.m_u32Word |= 1u << 3;
+    // Closed.
+    walk.m_Graph.m_Transitions[0]->MessageProc(CKPFGraphTransition::c_u16MessageClose, nullptr);
+    EXPECT_FALSE(hero.IsNextGrid(0, 1));
+    EXPECT_TRUE(hero.IsNextGrid(1, 0));
+    // A jump.
+    SMovesWorld jump(true, false, 2);
+    ASSERT_TRUE(jump.m_bImported);
+    EXPECT_FALSE(jump.m_World.m_Follower.IsNextGrid(0, 1));
+}
+
+TEST(IKHkHeroMovesTest, APlaceOnGroundIsWalkableInItsNodeAndNotForbidden)
+{
+    SMovesWorld w;
+    ASSERT_TRUE(w.m_bImported);
+    CGroundHero& hero = w.m_World.m_Follower;
+    struct SCase
+    {
+        char const* m_szName;
+        CVector3 m_vPoint;
+        uint16_t m_u16Forbidden;
+        bool m_bSameNode;
+        int16_t m_i16Node;
+        bool m_bPlaced;
+    };
+    SCase const aCases[] = {
+        {"on the flat", {2, 0.5f, 2}, 0, false, -1, true},
+        {"the same node asked, none known", {2, 0.5f, 2}, 0, true, -1, false},
+        {"the same node asked and kept", {2, 0.5f, 2}, 0, true, 0, true},
+        {"forbidden ground", {2, 0.5f, 2}, 0x1, false, -1, false},
+        {"blocked cells", {6, 0.5f, 6}, 0, false, -1, false},
+        {"above the node", {2, 1.5f, 2}, 0, false, -1, false},
+    };
+    for (SCase const& k : aCases)
+    {
+        SCOPED_TRACE(k.m_szName);
+        w.m_World.m_Group.m_u16ForbiddenGroundTypes = k.m_u16Forbidden;
+        CGroundContactDatasInOut ground = hero.m_GroundContact;
+        CPFPoint p{k.m_vPoint, k.m_i16Node};
+        uint8_t u8Raised = 7;
+        bool const bPlaced = hero.PutPosOnGroundIfPFAndGroundAreValid(ground, p, hero.m_PFCharacter, k.m_bSameNode,
+                                                                      &u8Raised);
+        EXPECT_EQ(bPlaced, k.m_bPlaced);
+        EXPECT_EQ(u8Raised, 0);
+        if (bPlaced)
+        {
+            EXPECT_EQ(p.m_i16NodeIndex, 0);
+            EXPECT_NEAR(p.m_vPosition.y, 0.001f - 0.01f, 1e-6f);
+            EXPECT_EQ(ground.m_pMesh, w.m_World.m_apGrounds[eGroundFlat]);
+        }
+    }
+    w.m_World.m_Group.m_u16ForbiddenGroundTypes = 0;
+}
+
+TEST(IKHkHeroMovesTest, APlaceInShallowWaterIsRaisedToItsSurface)
+{
+    g_fPFFixedCellSize = 1.0f;
+    CKSrvPathFinding::UpdatePFConstant();
+    CPFGrid::InitializePalette();
+    kpftest::CKTestPFGraph graph;
+    graph.AddNode(CVector3(-20.0f, -1.0f, -20.0f), std::vector<std::string>(48, std::string(40, '1')), 2.0f);
+    ASSERT_TRUE(graph.Publish());
+    CKSrvPathFinding service;
+    ASSERT_EQ(service.InitializeService(), 1);
+    service.m_Graph.m_ppNodes = graph.m_Graph.m_ppNodes;
+    service.m_Graph.m_u32Count = graph.m_Graph.m_u32Count;
+    CHeroGroundWorld world(false, false, true);
+    ASSERT_TRUE(world.Import());
+    world.m_W.m_World.m_pPages->SetServicePathFinding(&service);
+    CGroundHero& hero = world.m_Follower;
+    hero.m_bPathFindingGround = true;
+    CGroundContactDatasInOut ground = hero.m_GroundContact;
+    CPFPoint p{{0, 0.5f, 24}, -1};
+    uint8_t u8Raised = 0;
+    EXPECT_TRUE(hero.PutPosOnGroundIfPFAndGroundAreValid(ground, p, hero.m_PFCharacter, false, &u8Raised));
+    EXPECT_EQ(u8Raised, 1);
+    EXPECT_EQ(p.m_vPosition.y, c_fShallowPoolHeight);
+    world.m_W.m_World.m_pPages->SetServicePathFinding(nullptr);
+    service.m_Graph.Initialize();
+}
+
 TEST(IKHkHeroMovesTest, TeleportToAnUnwalkablePlaceFailsAndChangesNothing)
 {
     SMovesWorld w;
